@@ -1,0 +1,25 @@
+#pragma once
+// The one path of user-visible German texts into the current language.
+
+#include <QString>
+#include <cstdint>
+
+extern uint8_t SprachIndex; // 0 German, 1 English, 2 French
+
+struct TTranslation {
+    QString DEString;
+    QString UKString;
+    QString FRString;
+    int ID = 0;
+};
+
+// Low byte of [Sprache] Sprache in "SPRACHE.INI" of the program folder (0 when missing).
+uint8_t ReadLanguageIndex();
+void InitTranslations();   // builds the table once; further calls do nothing
+void FreeTranslations();
+bool TranslationsExist();
+void AddTranslation(const QString& de, const QString& uk, const QString& fr);
+int TranslationCount();
+
+// Text of the current language; "??? <text>" + ">" when the text is not in the table.
+QString Translate(const QString& text);

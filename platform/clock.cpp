@@ -1,0 +1,35 @@
+#include "platform/clock.h"
+
+#include <atomic>
+#include <time.h>
+
+namespace platform {
+namespace {
+
+// 10 MHz like the usual performance counter: callers scale counts by 1000 or 1000000 before
+// dividing by the frequency, which would overflow 64 bits within hours at 1 GHz.
+class MonotonicClock final : public ClockSource {
+public:
+    int64_t counter() const override { return nowNs() / 100; }
+    int64_t frequency() const override { return 10'000'000; }
+    uint64_t tickMs() const override { return static_cast<uint64_t>(nowNs() / 1'000'000); }
+
+private:
+    static int64_t nowNs()
+    {
+        timespec ts;
+        clock_gettime(CLOCK_MONOTONIC, &ts);
+        return int64_t(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+    }
+};
+
+MonotonicClock gMonotonic;
+// Read from worker threads too; a test may install its clock meanwhile.
+std::atomic<ClockSource*> gSource{&gMonotonic};
+
+} // namespace
+
+void setClockSource(ClockSource* source) { gSource.store(source ? source : &gMonotonic, std::memory_order_release); }
+ClockSource& clockSource() { return *gSource.load(std::memory_order_acquire); }
+
+} // namespace platform

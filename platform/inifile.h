@@ -1,0 +1,51 @@
+#pragma once
+// Ini files with the semantics of the Windows profile functions: sections and keys match
+// without regard to case, Booleans are 1/0, the first of two equal keys wins on reading.
+// Files are read from UTF-16 (with BOM), UTF-8 (with or without BOM) or 8-bit ANSI and written
+// as UTF-16LE with BOM, atomically.
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+namespace platform {
+
+class IniFile {
+public:
+    // Reads the file if it exists; a missing file is an empty ini.
+    explicit IniFile(const QString& fileName);
+    ~IniFile(); // writes pending changes, like the Windows functions that write at once
+    IniFile(const IniFile&) = delete;
+    IniFile& operator=(const IniFile&) = delete;
+
+    const QString& fileName() const;
+
+    QString readString(const QString& section, const QString& key, const QString& def) const;
+    int readInteger(const QString& section, const QString& key, int def) const;
+    bool readBool(const QString& section, const QString& key, bool def) const;
+    double readFloat(const QString& section, const QString& key, double def) const;
+
+    void writeString(const QString& section, const QString& key, const QString& value);
+    void writeInteger(const QString& section, const QString& key, int value);
+    void writeBool(const QString& section, const QString& key, bool value);
+    void writeFloat(const QString& section, const QString& key, double value);
+
+    bool sectionExists(const QString& section) const;
+    bool valueExists(const QString& section, const QString& key) const;
+    QStringList sections() const;
+    QStringList keys(const QString& section) const;
+    void eraseSection(const QString& section);
+    void deleteKey(const QString& section, const QString& key);
+
+    // Writes the file now when something changed. False with errorString() when it could not be
+    // written; the previous file is then untouched.
+    bool updateFile();
+    QString errorString() const;
+    bool isDirty() const;
+
+private:
+    struct Data;
+    std::unique_ptr<Data> d;
+};
+
+} // namespace platform

@@ -1,0 +1,51 @@
+#pragma once
+// Loading shared libraries (vendor libraries, user libraries, our plug-ins) by absolute path.
+// A library that cannot be loaded is reported once, through the reporter the program installs,
+// with a message that names it; later attempts fail silently.
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+namespace platform {
+
+class SharedLibrary {
+public:
+    SharedLibrary() = default;
+    ~SharedLibrary(); // unloads
+    SharedLibrary(const SharedLibrary&) = delete;
+    SharedLibrary& operator=(const SharedLibrary&) = delete;
+
+    // Absolute paths only; a relative name is refused (never searched in the working folder).
+    bool load(const QString& absolutePath);
+    void unload();
+    bool isLoaded() const { return handle_ != nullptr; }
+    void* symbol(const char* name) const;
+    template <typename Fn> Fn function(const char* name) const { return reinterpret_cast<Fn>(symbol(name)); }
+    const QString& path() const { return path_; }
+    const QString& errorString() const { return error_; }
+
+private:
+    void* handle_ = nullptr;
+    QString path_;
+    QString error_;
+};
+
+// Folders searched, in order, for a library named without a path: the program's library folder
+// and the folders the user configured.
+void setLibrarySearchDirs(const QStringList& dirs);
+QStringList librarySearchDirs();
+
+// Receives the one message about a library that could not be loaded.
+using LibraryReporter = std::function<void(const QString& message)>;
+void setLibraryReporter(LibraryReporter reporter);
+
+// The program-wide table of loaded libraries: a name ("libfoo.so" or an absolute path) is
+// loaded on first use and kept until freeAllLibraries(). Returns nullptr when it cannot be loaded;
+// the failure is reported only the first time for each name.
+SharedLibrary* acquireLibrary(const QString& name);
+bool isLibraryLoaded(const QString& name);
+void freeAllLibraries();
+
+} // namespace platform
