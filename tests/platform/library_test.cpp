@@ -1,0 +1,142 @@
+#include "platform/library.h"
+
+#include "platform/winpath.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+using namespace platform;
+
+namespace {
+
+const QString kFakeLib = QStringLiteral(TESSEL_FAKE_LIB);
+
+class LibraryTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(QFileInfo(kFakeLib).isAbsolute());
+        setLibraryReporter([this](const QString& m) { messages << m; });
+    }
+    void TearDown() override
+    {
+        freeAllLibraries();
+        setLibrarySearchDirs({});
+        setLibraryReporter(nullptr);
+        setProgramDirOverride({});
+    }
+
+    QStringList messages;
+    QTemporaryDir dir;
+    const QString fakeName = QFileInfo(kFakeLib).fileName();
+    const QString fakeDir = QFileInfo(kFakeLib).absolutePath();
+};
+
+TEST_F(LibraryTest, LoadsByAbsolutePathAndFindsItsFunctions)
+{
+    SharedLibrary lib;
+    ASSERT_TRUE(lib.load(kFakeLib)) << lib.errorString().toStdString();
+    EXPECT_TRUE(lib.isLoaded());
+    auto answer = lib.function<int (*)()>("tessel_fake_answer");
+    ASSERT_NE(answer, nullptr);
+    EXPECT_EQ(answer(), 42);
+    EXPECT_EQ(lib.symbol("tessel_gibt_es_nicht"), nullptr);
+    lib.unload();
+    EXPECT_FALSE(lib.isLoaded());
+    EXPECT_EQ(lib.symbol("tessel_fake_answer"), nullptr);
+
+    SharedLibrary missing;
+    EXPECT_FALSE(missing.load(dir.filePath("libfehlt.so")));
+    EXPECT_TRUE(missing.errorString().contains("libfehlt.so")) << missing.errorString().toStdString();
+}
+
+TEST_F(LibraryTest, RelativePathsAreRefused)
+{
+    // Even from the library's own folder: a relative name would search the working folder.
+    const QString savedCwd = QDir::currentPath();
+    QDir::setCurrent(fakeDir);
+    for (const QString& name : {fakeName, "./" + fakeName}) {
+        SharedLibrary lib;
+        EXPECT_FALSE(lib.load(name)) << name.toStdString();
+        EXPECT_TRUE(lib.errorString().contains(name)) << lib.errorString().toStdString();
+        EXPECT_TRUE(lib.errorString().contains("absolut")) << lib.errorString().toStdString();
+    }
+    // acquireLibrary looks only in the configured folders, not in the working folder.
+    setLibrarySearchDirs({dir.path()});
+    EXPECT_EQ(acquireLibrary(fakeName), nullptr);
+    QDir::setCurrent(savedCwd);
+}
+
+TEST_F(LibraryTest, NamesAreSearchedInTheConfiguredFoldersInOrder)
+{
+    setLibrarySearchDirs({dir.filePath("leer"), "relativ/ignoriert", fakeDir});
+    SharedLibrary* lib = acquireLibrary(fakeName);
+    ASSERT_NE(lib, nullptr) << messages.join('\n').toStdString();
+    EXPECT_EQ(lib->path(), kFakeLib);
+    EXPECT_TRUE(isLibraryLoaded(fakeName));
+    EXPECT_EQ(acquireLibrary(fakeName), lib); // loaded once, kept
+    EXPECT_EQ(lib->function<int (*)()>("tessel_fake_answer")(), 42);
+
+    SharedLibrary* byPath = acquireLibrary(kFakeLib);
+    ASSERT_NE(byPath, nullptr);
+    EXPECT_TRUE(isLibraryLoaded(kFakeLib));
+
+    freeAllLibraries();
+    EXPECT_FALSE(isLibraryLoaded(fakeName));
+    EXPECT_FALSE(isLibraryLoaded(kFakeLib));
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(LibraryTest, DefaultFoldersAreTheProgramFolderAndItsLibFolder)
+{
+    setProgramDirOverride(dir.path());
+    EXPECT_EQ(librarySearchDirs(), QStringList({dir.path() + "/lib/", dir.path() + u'/'}));
+    ASSERT_TRUE(QDir(dir.path()).mkdir("lib"));
+    ASSERT_TRUE(QFile::copy(kFakeLib, dir.filePath("lib/libkopie.so")));
+    SharedLibrary* lib = acquireLibrary("libkopie.so");
+    ASSERT_NE(lib, nullptr) << messages.join('\n').toStdString();
+    EXPECT_EQ(lib->path(), dir.filePath("lib/libkopie.so"));
+}
+
+TEST_F(LibraryTest, FailureIsReportedOncePerName)
+{
+    QFile broken(dir.filePath("libkaputt.so"));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("no ELF here");
+    broken.close();
+    setLibrarySearchDirs({dir.path()});
+
+    EXPECT_EQ(acquireLibrary("libfehlt.so"), nullptr);
+    EXPECT_EQ(acquireLibrary("libfehlt.so"), nullptr);
+    EXPECT_EQ(acquireLibrary("libkaputt.so"), nullptr);
+    EXPECT_EQ(acquireLibrary("libkaputt.so"), nullptr);
+    EXPECT_EQ(acquireLibrary(dir.filePath("libauchweg.so")), nullptr);
+    ASSERT_EQ(messages.size(), 3) << messages.join('\n').toStdString();
+    EXPECT_TRUE(messages[0].startsWith("Die Bibliothek \"libfehlt.so\" konnte nicht geladen werden: "))
+        << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains(dir.path())) << messages[0].toStdString(); // where it looked
+    EXPECT_TRUE(messages[1].startsWith("Die Bibliothek \"libkaputt.so\"")) << messages[1].toStdString();
+    EXPECT_TRUE(messages[2].contains(dir.filePath("libauchweg.so"))) << messages[2].toStdString();
+    EXPECT_FALSE(isLibraryLoaded("libfehlt.so"));
+
+    // The program's end forgets everything; a new start reports again.
+    freeAllLibraries();
+    EXPECT_EQ(acquireLibrary("libfehlt.so"), nullptr);
+    EXPECT_EQ(messages.size(), 4);
+}
+
+TEST_F(LibraryTest, ReporterMayLoadLibrariesItself)
+{
+    // A reporter that shows a dialog may load a library; the table must not be locked then.
+    setLibrarySearchDirs({fakeDir});
+    SharedLibrary* fromReporter = nullptr;
+    setLibraryReporter([&](const QString&) { fromReporter = acquireLibrary(fakeName); });
+    EXPECT_EQ(acquireLibrary("libfehlt.so"), nullptr);
+    EXPECT_NE(fromReporter, nullptr);
+}
+
+} // namespace
