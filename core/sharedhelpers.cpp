@@ -1,0 +1,110 @@
+#include "core/sharedhelpers.h"
+
+#include "core/publics.h"
+#include "platform/winpath.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <algorithm>
+
+namespace {
+
+bool sharedHelpersIsFile(const QString& path)
+{
+    return !path.isEmpty() && QFileInfo(path).isFile();
+}
+
+// File-name part of a stored name, which may still be a Windows path.
+QString sharedHelpersFileName(const QString& f)
+{
+    const qsizetype cut = std::max(f.lastIndexOf(QLatin1Char('/')), f.lastIndexOf(QLatin1Char('\\')));
+    return f.mid(cut + 1);
+}
+
+} // namespace
+
+QString AddBackslash(const QString& p)
+{
+    if (p.isEmpty() || p.endsWith(QLatin1Char('/')))
+        return p;
+    return p + QLatin1Char('/');
+}
+
+QString GetTempDirectory()
+{
+    return AddBackslash(QDir::tempPath());
+}
+
+QString CopyFileToTemp(const QString& f)
+{
+    // A fixed name in the shared temp folder could be planted by another user; a private
+    // owner-only folder cannot. It goes away with the process.
+    static QTemporaryDir privateTemp(QDir::tempPath() + QLatin1String("/tessel-XXXXXX"));
+    const QString name = QFileInfo(f).fileName();
+    if (!privateTemp.isValid() || name.isEmpty())
+        return QString();
+    const QString target = privateTemp.filePath(name);
+    QFile::remove(target);
+    return QFile::copy(f, target) ? target : QString();
+}
+
+QString FindDataFile(const QString& f)
+{
+    if (f.isEmpty())
+        return f;
+    const QString name = sharedHelpersFileName(f);
+    QString result = f;
+    if (!ProjektPfad.isEmpty() && !name.isEmpty()) {
+        const QString inProjects = platform::resolveWinPath(ProjektPfad, name);
+        if (sharedHelpersIsFile(inProjects))
+            result = inProjects;
+    }
+    const QString inData = platform::resolveWinPath(ProgrammPfad, QLatin1String("Data\\") + name);
+    if (sharedHelpersIsFile(inData))
+        result = inData;
+    if (!sharedHelpersIsFile(result))
+        result = inData;
+    return result;
+}
+
+QString SafeFileName(const QString& s)
+{
+    QString r = s;
+    for (QChar& c : r) {
+        switch (c.unicode()) {
+        case '"': case '*': case '/': case ':': case '<': case '>': case '?': case '\\': case '|':
+            c = QLatin1Char('_');
+            break;
+        default:
+            break;
+        }
+    }
+    return r;
+}
+
+QString WebServerDataDirectory()
+{
+    // Both programs run as the same user, so the per-user data folder is the one they share;
+    // a machine-wide folder writable by everyone would let other users plant the pages and
+    // pictures the web server hands out.
+    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (base.isEmpty())
+        base = ProgrammPfad;
+    return AddBackslash(base) + QLatin1String("TSWebServer10/");
+}
+
+QString ColorToHtml(QRgb c)
+{
+    return QString::asprintf("#%02X%02X%02X", qRed(c), qGreen(c), qBlue(c));
+}
+
+QString StoredColorToHtml(int32_t c)
+{
+    if (c < 0)
+        return QStringLiteral("#ECE9D8");
+    return QString::asprintf("#%02X%02X%02X", c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+}

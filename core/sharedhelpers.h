@@ -1,0 +1,27 @@
+#pragma once
+// Paths, data files and colour texts shared by components, drivers and panels. Paths are native
+// with '/' separators.
+
+#include <QRgb>
+#include <QString>
+#include <cstdint>
+
+// p with a trailing '/' unless empty or already there (the name stays from the Windows days).
+QString AddBackslash(const QString& p);
+// The system's temp folder, with a trailing '/'.
+QString GetTempDirectory();
+// Copies f under its own name into a private folder of this process inside the temp folder
+// (replacing an older copy) and returns the copy's path; empty when the copy failed.
+QString CopyFileToTemp(const QString& f);
+// Where a stored file name is found now: the projects folder, then the program's "Data" folder
+// (which wins); when neither holds it and f itself does not exist, the "Data" path.
+QString FindDataFile(const QString& f);
+// Each of " * / : < > ? \ | becomes '_'.
+QString SafeFileName(const QString& s);
+// The folder this program shares with the web server program, with a trailing '/'.
+QString WebServerDataDirectory();
+// "#RRGGBB" in upper-case hexadecimal.
+QString ColorToHtml(QRgb c);
+// The same for a colour as records store it (0x00BBGGRR); a negative value is a system colour
+// and shows as the panel grey '#ECE9D8'.
+QString StoredColorToHtml(int32_t c);

@@ -1,0 +1,22 @@
+#pragma once
+// Shared dialog routines: the colour dialog with remembered custom colours, modal runs centred
+// over another window, and context help.
+
+#include <QRgb>
+#include <QString>
+
+class QDialog;
+class QWidget;
+
+// "Settings\Colors.dat" under EinstellungsPfad (the settings folder when that is empty).
+QString CustomColorsFileName();
+// Loads the colour dialog's custom colours from the file; false when it cannot be read.
+bool LoadCustomColors(const QString& fileName);
+// Saves them atomically; false (and the reason in *error) when that fails.
+bool SaveCustomColors(const QString& fileName, QString* error = nullptr);
+// The colour dialog starting at c; the chosen colour after OK, c after Cancel.
+QRgb SelectColor(QRgb c);
+// Shows form modally with its centre on the centre of `over` (when given); 0 for no form.
+int ShowModalCentered(QDialog* form, QWidget* over);
+// Opens the help at a context; nothing in a compiled program.
+void ShowHelpContext(int context);
