@@ -134,13 +134,25 @@ private:
 
 // The backend of the process: the Linux one unless another was installed. Not owned.
 void setPortBackend(PortBackend* backend);
+PortBackend* installedPortBackend(); // nullptr: the Linux one
 PortBackend& portBackend();
 
 // Installs a simulated port space for the lifetime of the object.
 class ScopedSimulatedPorts {
 public:
-    ScopedSimulatedPorts() { setPortBackend(&ports); }
-    ~ScopedSimulatedPorts() { setPortBackend(nullptr); }
+    ScopedSimulatedPorts()
+        : previous_(installedPortBackend())
+    {
+        setPortBackend(&ports);
+    }
+    ~ScopedSimulatedPorts() { setPortBackend(previous_); }
+    ScopedSimulatedPorts(const ScopedSimulatedPorts&) = delete;
+    ScopedSimulatedPorts& operator=(const ScopedSimulatedPorts&) = delete;
+
+private:
+    PortBackend* previous_;
+
+public:
     SimulatedPortSpace ports;
 };
 

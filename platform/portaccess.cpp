@@ -1,0 +1,295 @@
+#include "platform/portaccess.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <sys/io.h>
+#define TESSEL_PORTACCESS_X86 1
+#else
+#define TESSEL_PORTACCESS_X86 0
+#endif
+
+namespace platform {
+
+namespace {
+
+bool portAccessBitClear(const std::array<uint8_t, PortBackend::MapBytes>& map, uint32_t port)
+{
+    return (map[port >> 3] & (1u << (port & 7))) == 0;
+}
+
+PortBackend* gPortBackend = nullptr;
+
+} // namespace
+
+std::array<uint8_t, PortBackend::MapBytes> PortBackend::filledMap()
+{
+    std::array<uint8_t, MapBytes> m;
+    m.fill(0xFF);
+    return m;
+}
+
+int PortBackend::open()
+{
+    open_ = true;
+    return 0;
+}
+
+int PortBackend::readMapByte(uint32_t index, uint8_t& value)
+{
+    if (!open_)
+        return EBADF;
+    if (index >= MapBytes)
+        return EINVAL;
+    value = map_[index];
+    mapAccessed(false, index, value);
+    return 0;
+}
+
+int PortBackend::writeMapByte(uint32_t index, uint8_t value)
+{
+    if (!open_)
+        return EBADF;
+    if (index >= MapBytes)
+        return EINVAL;
+    map_[index] = value;
+    mapAccessed(true, index, value);
+    return 0;
+}
+
+int PortBackend::activate()
+{
+    if (map_ == active_)
+        return 0;
+    const int err = applyGrants(map_);
+    if (err == 0)
+        active_ = map_;
+    return err;
+}
+
+bool PortBackend::allowed(uint16_t port, int width) const
+{
+    const uint32_t last = uint32_t(port) + uint32_t(width) - 1;
+    if (width < 1 || last > 0xFFFF)
+        return false;
+    for (uint32_t p = port; p <= last; ++p)
+        if (!portAccessBitClear(active_, p))
+            return false;
+    return true;
+}
+
+std::optional<uint8_t> PortBackend::inByte(uint16_t port)
+{
+    if (!allowed(port, 1))
+        return std::nullopt;
+    return rawInByte(port);
+}
+
+std::optional<uint16_t> PortBackend::inWord(uint16_t port)
+{
+    if (!allowed(port, 2))
+        return std::nullopt;
+    return rawInWord(port);
+}
+
+bool PortBackend::outByte(uint16_t port, uint8_t value)
+{
+    return allowed(port, 1) && rawOutByte(port, value);
+}
+
+bool PortBackend::outWord(uint16_t port, uint16_t value)
+{
+    return allowed(port, 2) && rawOutWord(port, value);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+LinuxPortBackend::LinuxPortBackend() = default;
+
+LinuxPortBackend::~LinuxPortBackend()
+{
+    if (devPort_ >= 0)
+        ::close(devPort_);
+}
+
+QString LinuxPortBackend::name() const
+{
+    return devPort_ >= 0 ? QStringLiteral("/dev/port") : QStringLiteral("ioperm");
+}
+
+int LinuxPortBackend::applyGrants(const std::array<uint8_t, MapBytes>& newMap)
+{
+    if (devPort_ >= 0)
+        return 0; // /dev/port reaches every port; the map alone decides
+    int err = ENOSYS;
+#if TESSEL_PORTACCESS_X86
+    // Change only the runs of ports whose grant differs, so an unchanged map costs no system call.
+    struct Run {
+        uint32_t first;
+        uint32_t count;
+        bool on;
+    };
+    std::vector<Run> done;
+    const auto& old = activeMap();
+    err = 0;
+    uint32_t p = 0;
+    while (p < 0x10000 && err == 0) {
+        if (newMap[p >> 3] == old[p >> 3] && (p & 7) == 0) {
+            p += 8;
+            continue;
+        }
+        const bool want = portAccessBitClear(newMap, p);
+        if (want == portAccessBitClear(old, p)) {
+            ++p;
+            continue;
+        }
+        uint32_t end = p + 1;
+        while (end < 0x10000 && portAccessBitClear(newMap, end) == want && portAccessBitClear(old, end) != want)
+            ++end;
+        if (ioperm(p, end - p, want ? 1 : 0) == 0)
+            done.push_back({p, end - p, want});
+        else
+            err = errno ? errno : EPERM;
+        p = end;
+    }
+    if (err == 0)
+        return 0;
+    for (auto it = done.rbegin(); it != done.rend(); ++it)
+        ioperm(it->first, it->count, it->on ? 0 : 1);
+#endif
+    // Refused (no CAP_SYS_RAWIO, kernel lockdown, not x86): /dev/port needs the same rights but
+    // may be open to this user.
+    const int fd = ::open("/dev/port", O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return err;
+    devPort_ = fd;
+#if TESSEL_PORTACCESS_X86
+    ioperm(0, 0x10000, 0);
+#endif
+    return 0;
+}
+
+std::optional<uint8_t> LinuxPortBackend::rawInByte(uint16_t port)
+{
+    if (devPort_ >= 0) {
+        uint8_t b = 0;
+        if (pread(devPort_, &b, 1, port) != 1)
+            return std::nullopt;
+        return b;
+    }
+#if TESSEL_PORTACCESS_X86
+    return inb(port);
+#else
+    return std::nullopt;
+#endif
+}
+
+std::optional<uint16_t> LinuxPortBackend::rawInWord(uint16_t port)
+{
+    if (devPort_ >= 0) {
+        uint8_t b[2] = {0, 0};
+        if (pread(devPort_, b, 2, port) != 2)
+            return std::nullopt;
+        return uint16_t(b[0] | (b[1] << 8));
+    }
+#if TESSEL_PORTACCESS_X86
+    return inw(port);
+#else
+    return std::nullopt;
+#endif
+}
+
+bool LinuxPortBackend::rawOutByte(uint16_t port, uint8_t value)
+{
+    if (devPort_ >= 0)
+        return pwrite(devPort_, &value, 1, port) == 1;
+#if TESSEL_PORTACCESS_X86
+    outb(value, port);
+    return true;
+#else
+    return false;
+#endif
+}
+
+bool LinuxPortBackend::rawOutWord(uint16_t port, uint16_t value)
+{
+    if (devPort_ >= 0) {
+        const uint8_t b[2] = {uint8_t(value & 0xFF), uint8_t(value >> 8)};
+        return pwrite(devPort_, b, 2, port) == 2;
+    }
+#if TESSEL_PORTACCESS_X86
+    outw(value, port);
+    return true;
+#else
+    return false;
+#endif
+}
+
+// ---------------------------------------------------------------------------------------------
+
+SimulatedPortSpace::SimulatedPortSpace()
+    : ports_(0x10000, 0)
+{
+}
+
+QString SimulatedPortSpace::name() const { return QStringLiteral("simulated"); }
+
+int SimulatedPortSpace::open()
+{
+    if (openError_ != 0)
+        return openError_;
+    return PortBackend::open();
+}
+
+void SimulatedPortSpace::mapAccessed(bool write, uint32_t index, uint8_t value)
+{
+    mapLog_.push_back({write ? MapOp::Write : MapOp::Read, index, value});
+}
+
+int SimulatedPortSpace::applyGrants(const std::array<uint8_t, MapBytes>&) { return activateError_; }
+
+std::optional<uint8_t> SimulatedPortSpace::rawInByte(uint16_t port)
+{
+    ++ioCount_;
+    return ports_[port];
+}
+
+std::optional<uint16_t> SimulatedPortSpace::rawInWord(uint16_t port)
+{
+    ++ioCount_;
+    return uint16_t(ports_[port] | (ports_[port + 1u] << 8));
+}
+
+bool SimulatedPortSpace::rawOutByte(uint16_t port, uint8_t value)
+{
+    ++ioCount_;
+    ports_[port] = value;
+    return true;
+}
+
+bool SimulatedPortSpace::rawOutWord(uint16_t port, uint16_t value)
+{
+    ++ioCount_;
+    ports_[port] = uint8_t(value & 0xFF);
+    ports_[port + 1u] = uint8_t(value >> 8);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void setPortBackend(PortBackend* backend) { gPortBackend = backend; }
+
+PortBackend* installedPortBackend() { return gPortBackend; }
+
+PortBackend& portBackend()
+{
+    if (gPortBackend)
+        return *gPortBackend;
+    // Created on first use: a program that never touches ports never asks for rights.
+    static LinuxPortBackend linuxBackend;
+    return linuxBackend;
+}
+
+} // namespace platform
