@@ -1,0 +1,380 @@
+#pragma once
+// Everything placed on a circuit sheet derives from TBauteil; everything with pins from
+// TIOBauteil, which owns its TBauteilPin objects. The typed pin accessors below are the inner
+// loop of every simulation pass: they are inline, allocate nothing and never look at texts
+// (a text pin's number is parsed once, when its text is written).
+
+#include "core/rect.h"
+
+#include <QColor>
+#include <QPoint>
+#include <QString>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <stdexcept>
+#include <vector>
+
+class QFont;
+class QPainter;
+class QTransform;
+class TWriter;
+class TReader;
+class TPlatine;
+class TSegment;
+class TFrontElement;
+class TIOBauteil;
+namespace platform {
+class IniFile;
+}
+
+// "Listenindex überschreitet das Maximum (%d)": a pin index outside the component's pin list.
+class EListError : public std::out_of_range {
+public:
+    explicit EListError(int32_t index);
+};
+
+// A pin label: at most 10 characters, cut on assignment like the short strings the records were
+// made of. A leading "$" marks a text pin; that is worked out here once, so the pass reads a flag.
+class TPinText {
+public:
+    TPinText() = default;
+    TPinText(const QString& s) { *this = s; }
+    TPinText& operator=(const QString& s)
+    {
+        fText = s.left(MaxLaenge);
+        fIstText = fText.startsWith(QLatin1Char('$'));
+        return *this;
+    }
+    TPinText& operator=(const char* s) { return *this = QString::fromUtf8(s); }
+
+    operator const QString&() const { return fText; }
+    const QString& str() const { return fText; }
+    bool istText() const { return fIstText; }
+    bool isEmpty() const { return fText.isEmpty(); }
+    qsizetype length() const { return fText.length(); }
+
+    friend bool operator==(const TPinText& a, const QString& b) { return a.fText == b; }
+    friend bool operator==(const TPinText& a, const TPinText& b) { return a.fText == b.fText; }
+
+    static constexpr int MaxLaenge = 10;
+
+private:
+    bool fIstText = false; // first, so it shares the cache line with the pin's value
+    QString fText;
+};
+
+// The 80-bit loads and stores of the FPU cost more than the rest of a pin access, so the
+// Boolean accessors work on the value's bytes.
+namespace bauteil_detail {
+static_assert(std::numeric_limits<long double>::digits == 64, "pins hold the x87 80-bit extended float");
+inline constexpr long double Pegel[2] = {0.0L, 5.0L};
+
+inline void SetzePegel(long double& ziel, bool hoch)
+{
+    std::memcpy(&ziel, &Pegel[hoch], sizeof(long double));
+}
+
+// x >= 2.5, the same answer the FPU gives, NaN and invalid encodings included.
+inline bool PegelHoch(const long double& x)
+{
+    uint64_t mantisse;
+    uint16_t exponent; // with the sign in bit 15
+    std::memcpy(&mantisse, &x, 8);
+    std::memcpy(&exponent, reinterpret_cast<const char*>(&x) + 8, 2);
+    constexpr uint64_t einsBit = uint64_t(1) << 63; // explicit integer bit of a normal number
+    if (exponent >= 0x7FFF) // negative, or infinity and NaN
+        return exponent == 0x7FFF && mantisse == einsBit;
+    if (exponent == 0x4000) // 2.0 <= |x| < 4.0; 2.5 has mantissa 0xA000...
+        return mantisse >= 0xA000000000000000u;
+    return exponent > 0x4000 && (mantisse & einsBit) != 0;
+}
+} // namespace bauteil_detail
+
+// One pin. Output pins share a net through VerbundeneAusgaenge; an input reads the output that
+// drives its net through ConnectedTo. The fields the pass touches come first.
+class TBauteilPin {
+public:
+    TPinText Text;                         // label; "$..." marks a text pin
+    TBauteilPin* ConnectedTo = nullptr;    // inputs: the output driving the net, or none
+    bool Invertiert = false;
+    bool Belegt = false;                   // a wire is attached
+    long double Value = 0;                 // for an output the value of its net
+    long double Soll = 0;                  // outputs on a shared net: what this one drives
+    std::vector<TBauteilPin*> VerbundeneAusgaenge; // outputs: every output on the net, self included
+    QPoint Pos;                            // free end of the stub, where wires attach
+    TSegment* S = nullptr;                 // the wire segment at this pin
+    int32_t Laenge = 40;
+
+    const QString& StringValue() const { return fStringValue; }
+    // Stores the text and its number (Value); "True" reads as 5.0.
+    void SetStringValue(const QString& s);
+
+    // The number this pin gives a reader: the text's number for a text pin, else Value.
+    long double Zahl() const { return ZahlRef(); }
+    bool ZahlHoch() const { return bauteil_detail::PegelHoch(ZahlRef()); } // Zahl() >= 2.5
+
+private:
+    const long double& ZahlRef() const
+    {
+        if (Text.istText()) [[unlikely]]
+            return fStringZahl;
+        return Value;
+    }
+
+    QString fStringValue;
+    long double fStringZahl = 0; // TextToNumber(fStringValue), kept with the text
+};
+
+class TBauteil {
+public:
+    TBauteil() = default;
+    virtual ~TBauteil();
+    TBauteil(const TBauteil&) = delete;
+    TBauteil& operator=(const TBauteil&) = delete;
+
+    virtual void Paint(QPainter& aCanvas);
+    virtual void Markieren(bool aStatus);
+    virtual bool istMarkiert() const;
+    // p in device pixels; Abbildung maps circuit coordinates to the device (the sheet's zoom).
+    virtual bool angeklickt(QPoint p, const QTransform& Abbildung) const;
+    virtual QPoint* MausAufAnschluss(QPoint P, const QTransform& Abbildung);
+    virtual TBauteil* MausInvertiertAnschluss(QPoint P, const QTransform& Abbildung);
+    virtual void verschieben(QPoint delta);
+    virtual TRect MaxRect() const;
+    virtual void WriteToStream(TWriter& w);
+    // Version is the file's version byte, not BauteilVersion.
+    virtual void ReadFromStream(TReader& r, uint8_t Version);
+    virtual void Takt();
+    virtual int32_t ShowDlg();
+    virtual QString HintText() const;
+    virtual void SaveStandby(platform::IniFile& f, const QString& S);
+    virtual bool LoadStandby(platform::IniFile& f, const QString& S, bool TestOnly);
+
+    QPoint Pos;
+    TPlatine* Schaltung = nullptr;
+
+protected:
+    bool fMarkiert = false;
+
+public:
+    int32_t BauteilVersion = 0;
+    int32_t RasterMass = 20;
+    bool WillsteTakt = false;
+    bool HasteDialog = false;
+    bool Simulation = false;       // pin stubs in state colours
+    bool StatusZeichnen = false;   // level marks at the pins
+    bool ZustandZeichnenFlag = false;
+    bool PinStatusZeichnenFlag = false;
+    bool PrintFlag = false;        // black on white for the printer and the clipboard picture
+    int32_t HelpContext = 0;
+    void* Node = nullptr;          // the component's item in the object tree
+};
+
+// The wiring layer marks the wire at a pin together with its component and has it redrawn.
+extern std::function<void(TSegment* S, bool Markiert)> OnSegmentMarkieren;
+
+// Counts a component record may ask for; anything else is refused before pins are made.
+inline constexpr int32_t MaxPinAnzahl = 65535;
+
+class TIOBauteil : public TBauteil {
+public:
+    using TBauteilEvent = std::function<void(TIOBauteil* Sender)>;
+
+    TIOBauteil();
+    ~TIOBauteil() override;
+
+    void Markieren(bool aStatus) override;
+    bool angeklickt(QPoint p, const QTransform& Abbildung) const override;
+    void verschieben(QPoint delta) override;
+    TRect MaxRect() const override;
+    void WriteToStream(TWriter& w) override;
+    void ReadFromStream(TReader& r, uint8_t Version) override;
+    QString HintText() const override;
+
+    virtual void Simuliere();
+    virtual void Reset();
+    // Fire OnOptimieren always; rebuild the pins only when the count changes.
+    virtual void SetEingangsAnz(int32_t Anz);
+    virtual void SetAusgangsAnz(int32_t Anz);
+    virtual void ErsetzeEingangsnamen();
+    virtual void ErsetzeAusgangsnamen();
+    virtual void SimulationStop();
+    virtual void SimulationStart();
+    virtual int32_t BauteilBreite() const;
+    virtual void setPRIndex(int32_t i);
+    virtual QString BiboName() const;
+    // Until a name is set the component is named after its palette caption. (A C++ base
+    // constructor cannot ask the derived class for it, so the default is taken when asked.)
+    virtual QString getName() const;
+    virtual void setName(const QString& aName);
+    virtual void SetFrontplattenPointer(TFrontElement* P);
+
+    int32_t EingangsAnz() const { return fEingangsAnz; }
+    int32_t AusgangsAnz() const { return fAusgangsAnz; }
+    int32_t PRIndex() const { return fPRIndex; }
+    bool PinTausch() const { return fPinTausch; }
+    TFrontElement* FrontplattenPointer() const { return fFrontPlattenPointer; }
+
+    void SetPinTausch(bool B);
+    void BerechnePositionen();
+
+    // Typed pin accessors: i is an input index for the getters, an output index for the setters.
+    bool GetBoolean(int32_t i) const;
+    long double GetExtended(int32_t i) const;
+    uint16_t GetWord(int32_t i) const;
+    long double GetDigitalExtended(int32_t i) const;
+    QString GetString(int32_t i) const;
+    void SetBoolean(int32_t i, bool B);
+    void SetExtended(int32_t i, long double x);
+    void SetDigitalExtended(int32_t i, long double E);
+    void SetString(int32_t i, const QString& S);
+
+    // Txt at (X, Y) in Arial of the canvas font's size, turned by Winkel degrees.
+    void DrehTextOut(QPainter& ACanvas, int X, int Y, int Winkel, const QString& Txt);
+    // A caption reading upwards in the middle of the box, shrunk until it fits.
+    void ZeichneBeschriftung(QPainter& aCanvas, const QString& S, const QColor& Farbe);
+
+    TRect Gehaeuse;
+    std::vector<TBauteilPin*> E_Pin; // owned
+    std::vector<TBauteilPin*> A_Pin; // owned; the output k-th from the top is at count-1-k
+    QString FrontplattenTyp;         // class of the front-panel element, at most 20 characters
+    QString Praefix;                 // name prefix, at most 10 characters
+    TBauteilEvent OnAnschluesse;     // after the pins were rebuilt
+    TBauteilEvent OnOptimieren;      // before every change of a pin count
+    TBauteilPin* HiloPointer = nullptr;
+    QColor FunctionColor = Qt::black;
+    bool RunTimeEditable = false;
+
+protected:
+    const TBauteilPin& Eingang(int32_t i) const
+    {
+        if (static_cast<uint32_t>(i) >= E_Pin.size()) [[unlikely]]
+            ListenIndexFehler(i);
+        return *E_Pin[static_cast<size_t>(i)];
+    }
+    TBauteilPin& Ausgang(int32_t i)
+    {
+        if (static_cast<uint32_t>(i) >= A_Pin.size()) [[unlikely]]
+            ListenIndexFehler(i);
+        return *A_Pin[static_cast<size_t>(i)];
+    }
+    const TBauteilPin& Ausgang(int32_t i) const { return const_cast<TIOBauteil*>(this)->Ausgang(i); }
+
+private:
+    [[noreturn]] static void ListenIndexFehler(int32_t i);
+    static void SetzeNetzWert(TBauteilPin& p, long double v);
+    void LoeschePins(std::vector<TBauteilPin*>& Liste);
+
+    TFrontElement* fFrontPlattenPointer = nullptr;
+    QString fName;
+    bool fNameGesetzt = false;
+    int32_t fEingangsAnz = 0;
+    int32_t fAusgangsAnz = 0;
+    int32_t fPRIndex = 0;
+    bool fPinTausch = false;
+};
+
+// A font of the given family with the canvas's "height" rule of the records and drawing code:
+// a positive height is the cell height (ascent + descent), a negative one the character height.
+QFont SchriftMitHoehe(const QString& Familie, int Hoehe);
+
+inline bool TIOBauteil::GetBoolean(int32_t i) const
+{
+    const TBauteilPin& p = Eingang(i);
+    const TBauteilPin* q = p.ConnectedTo;
+    if (!q)
+        return !p.Invertiert; // an open input reads high
+    return q->ZahlHoch() != p.Invertiert;
+}
+
+inline long double TIOBauteil::GetExtended(int32_t i) const
+{
+    const TBauteilPin& p = Eingang(i);
+    const TBauteilPin* q = p.ConnectedTo;
+    if (!q)
+        return p.Invertiert ? -0.0L : 0.0L;
+    const long double x = q->Zahl();
+    return p.Invertiert ? -x : x;
+}
+
+inline uint16_t TIOBauteil::GetWord(int32_t i) const
+{
+    long double x = GetExtended(i);
+    if (x > 65535.0L)
+        x = 65535.0L;
+    else if (!(x >= 0.0L)) // below 0, and NaN, which has no whole number
+        x = 0.0L;
+    return static_cast<uint16_t>(std::nearbyint(x)); // halves to even
+}
+
+inline long double TIOBauteil::GetDigitalExtended(int32_t i) const
+{
+    const TBauteilPin& p = Eingang(i);
+    const TBauteilPin* q = p.ConnectedTo;
+    if (!q)
+        return p.Invertiert ? 0.0L : 5.0L;
+    const long double x = q->Zahl();
+    if (p.Invertiert)
+        return x > 2.5L ? 0.0L : 5.0L;
+    return x;
+}
+
+inline void TIOBauteil::SetBoolean(int32_t i, bool B)
+{
+    TBauteilPin& p = Ausgang(i);
+    const bool b = B != p.Invertiert;
+    if (p.VerbundeneAusgaenge.size() < 2) [[likely]] {
+        bauteil_detail::SetzePegel(p.Value, b);
+        return;
+    }
+    // Outputs on one net combine as a logical OR.
+    bauteil_detail::SetzePegel(p.Soll, b);
+    bool hoch = false;
+    for (const TBauteilPin* a : p.VerbundeneAusgaenge)
+        hoch |= a->Soll > 2.5L;
+    for (TBauteilPin* a : p.VerbundeneAusgaenge)
+        bauteil_detail::SetzePegel(a->Value, hoch);
+}
+
+inline void TIOBauteil::SetzeNetzWert(TBauteilPin& p, long double v)
+{
+    if (p.VerbundeneAusgaenge.size() < 2) [[likely]] {
+        p.Value = v;
+        return;
+    }
+    // Outputs on one net driven by numbers add up.
+    p.Soll = v;
+    long double summe = 0;
+    for (const TBauteilPin* a : p.VerbundeneAusgaenge)
+        summe += a->Soll;
+    for (TBauteilPin* a : p.VerbundeneAusgaenge)
+        a->Value = summe;
+}
+
+inline void TIOBauteil::SetExtended(int32_t i, long double x)
+{
+    TBauteilPin& p = Ausgang(i);
+    SetzeNetzWert(p, p.Invertiert ? -x : x);
+}
+
+inline void TIOBauteil::SetDigitalExtended(int32_t i, long double E)
+{
+    TBauteilPin& p = Ausgang(i);
+    if (p.Invertiert) {
+        if (E == 5.0L)
+            E = 0.0L;
+        else if (E == 0.0L)
+            E = 5.0L;
+        else
+            E = -E;
+    }
+    SetzeNetzWert(p, E);
+}
+
+inline void TIOBauteil::SetString(int32_t i, const QString& S)
+{
+    Ausgang(i).SetStringValue(S);
+}

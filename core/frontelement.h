@@ -1,0 +1,13 @@
+#pragma once
+// What a component asks of the front-panel element it owns. The element classes live in the
+// front-panel layer and implement this; the component only holds the pointer the main window
+// gives it when it binds the two.
+
+#include <QString>
+
+class TFrontElement {
+public:
+    virtual ~TFrontElement() = default;
+    // The element's hint, appended to the component's hint text.
+    virtual QString Hint() const = 0;
+};
