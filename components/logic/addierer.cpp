@@ -1,0 +1,166 @@
+#include "components/logic/addierer.h"
+
+#include "components/logic/logikbits.h"
+
+#include <QPainter>
+
+namespace {
+
+const TAddiererArt addiererADD2{"TBTADD2", 2, {"2ADD", "2ADD", "2ADD"},
+                                {"Addierer (2)", "Full Adder", "Additionneur"},
+                                {"2-bit-Volladdierer", "Full adder (2 bit)", "Additionneur\rcomplet 2 bits"}};
+const TAddiererArt addiererADD4{"TBTADD4", 4, {"4ADD", "4ADD", "4ADD"},
+                                {"Addierer (4)", "Full adder (4)", "Additionneur (4)"},
+                                {"4-bit-Volladdierer", "Full adder (4 bit)", "Additionneur\rcomplet 4 bits"}};
+const TAddiererArt addiererADD8{"TBTADD8", 8, {"8ADD", "8ADD", "8ADD"},
+                                {"Addierer (8)", "Full Adder (8)", "Additionneur (8)"},
+                                {"8-bit-Volladdierer", "Full adder (8 bit)", "Additionneur\rcomplet 8 bits"}};
+const TAddiererArt addiererVGL4{"TBTVGL4", 4, {"VGL", "CMP", "CMP"},
+                                {"Vergleicher (4)", "Comparator (4)", "Comparateur (4)"},
+                                {"4-bit Vergleicher", "Comparator (4 bit)", "Comparateur\r4 bits"}};
+const TAddiererArt addiererVGL8{"TBTVGL8", 8, {"VGL", "CMP", "CMP"},
+                                {"Vergleicher (8)", "Comparator (8)", "Comparateur (8)"},
+                                {"8-bit Vergleicher", "Comparator (8 bit)", "Comparateur\r8 bits"}};
+
+void addiererEinrichten(TIOBauteil& B, const TAddiererArt& Art, int32_t Eingaenge, int32_t Ausgaenge, int32_t Hilfe)
+{
+    B.SetEingangsAnz(Eingaenge);
+    B.SetAusgangsAnz(Ausgaenge);
+    B.FrontplattenTyp.clear();
+    B.Praefix = LogikSprachText(Art.Praefix[0], Art.Praefix[1], Art.Praefix[2]);
+    B.HasteDialog = false;
+    B.WillsteTakt = false;
+    B.HelpContext = Hilfe;
+}
+
+// "A0".."An-1", "B0".."Bn-1", then the given tail.
+void addiererEingangsNamen(TIOBauteil& B, int32_t Bits, std::initializer_list<const char*> Rest)
+{
+    for (size_t i = 0; i < B.E_Pin.size(); ++i) {
+        const auto k = static_cast<int32_t>(i);
+        if (k < 2 * Bits)
+            B.E_Pin[i]->Text = QStringLiteral("%1%2").arg(k < Bits ? QLatin1Char('A') : QLatin1Char('B')).arg(k % Bits);
+        else if (size_t(k - 2 * Bits) < Rest.size())
+            B.E_Pin[i]->Text = QString::fromLatin1(Rest.begin()[k - 2 * Bits]);
+    }
+}
+
+} // namespace
+
+// --- adders ---
+
+TBTAddierer::TBTAddierer(const TAddiererArt& Art) : fArt(Art), fBits(Art.Bits)
+{
+    addiererEinrichten(*this, Art, 2 * fBits + 1, fBits + 1, 18375);
+}
+
+QString TBTAddierer::BiboName() const
+{
+    return LogikSprachText(fArt.Bibo[0], fArt.Bibo[1], fArt.Bibo[2]);
+}
+
+void TBTAddierer::ErsetzeEingangsnamen()
+{
+    addiererEingangsNamen(*this, fBits, {"C0"});
+}
+
+void TBTAddierer::ErsetzeAusgangsnamen()
+{
+    const auto n = static_cast<int32_t>(A_Pin.size());
+    for (int32_t i = 0; i < n; ++i)
+        A_Pin[size_t(i)]->Text = i == 0 ? QStringLiteral("C%1").arg(n - 1) : QStringLiteral("S%1").arg(n - 1 - i);
+}
+
+void TBTAddierer::Paint(QPainter& aCanvas)
+{
+    TGrundBT::Paint(aCanvas);
+    ZeichneBeschriftung(aCanvas, LogikSprachText(fArt.Titel[0], fArt.Titel[1], fArt.Titel[2]), Qt::black);
+}
+
+void TBTAddierer::ReadFromStream(TReader& r, uint8_t Version)
+{
+    TGrundBT::ReadFromStream(r, Version);
+    LogikPruefePins(*this, fArt.Klasse, 2 * fBits + 1, fBits + 1);
+}
+
+void TBTAddierer::Simuliere()
+{
+    const uint32_t a = LogikLeseWort(*this, 0, fBits);
+    const uint32_t b = LogikLeseWort(*this, fBits, fBits);
+    const uint32_t s = a + b + uint32_t(GetBoolean(2 * fBits));
+    // S0..Sn-1 and the carry as bit n, top to bottom.
+    LogikSetzeWort(*this, s, fBits + 1);
+}
+
+void TBTAddierer::Reset()
+{
+    LogikAlleAusgaenge(*this, false);
+}
+
+// --- comparators ---
+
+TBTVergleicher::TBTVergleicher(const TAddiererArt& Art) : fArt(Art), fBits(Art.Bits)
+{
+    addiererEinrichten(*this, Art, 2 * fBits + 3, 3, 18380);
+}
+
+QString TBTVergleicher::BiboName() const
+{
+    return LogikSprachText(fArt.Bibo[0], fArt.Bibo[1], fArt.Bibo[2]);
+}
+
+void TBTVergleicher::ErsetzeEingangsnamen()
+{
+    addiererEingangsNamen(*this, fBits, {"A<B", "A>B", "A=B"});
+}
+
+void TBTVergleicher::ErsetzeAusgangsnamen()
+{
+    const char* const namen[] = {"A=B", "A>B", "A<B"};
+    for (size_t i = 0; i < A_Pin.size() && i < 3; ++i)
+        A_Pin[i]->Text = QString::fromLatin1(namen[i]);
+}
+
+void TBTVergleicher::Paint(QPainter& aCanvas)
+{
+    TGrundBT::Paint(aCanvas);
+    ZeichneBeschriftung(aCanvas, LogikSprachText(fArt.Titel[0], fArt.Titel[1], fArt.Titel[2]), Qt::black);
+}
+
+void TBTVergleicher::ReadFromStream(TReader& r, uint8_t Version)
+{
+    TGrundBT::ReadFromStream(r, Version);
+    LogikPruefePins(*this, fArt.Klasse, 2 * fBits + 3, 3);
+}
+
+void TBTVergleicher::Simuliere()
+{
+    const uint32_t a = LogikLeseWort(*this, 0, fBits);
+    const uint32_t b = LogikLeseWort(*this, fBits, fBits);
+    bool kleiner = a < b;
+    bool groesser = a > b;
+    bool gleich = false;
+    if (a == b) {
+        const int32_t k = 2 * fBits;
+        const bool kk = GetBoolean(k);     // cascade "A<B"
+        const bool kg = GetBoolean(k + 1); // cascade "A>B"
+        const bool kgl = GetBoolean(k + 2); // cascade "A=B"
+        gleich = kgl || (!kk && !kg);
+        kleiner = kk && !kgl && !kg;
+        groesser = kg && !kgl;
+    }
+    SetBoolean(A_Kleiner, kleiner);
+    SetBoolean(A_Groesser, groesser);
+    SetBoolean(A_Gleich, gleich);
+}
+
+void TBTVergleicher::Reset()
+{
+    LogikAlleAusgaenge(*this, false);
+}
+
+TBTADD2::TBTADD2() : TBTAddierer(addiererADD2) {}
+TBTADD4::TBTADD4() : TBTAddierer(addiererADD4) {}
+TBTADD8::TBTADD8() : TBTAddierer(addiererADD8) {}
+TBTVGL4::TBTVGL4() : TBTVergleicher(addiererVGL4) {}
+TBTVGL8::TBTVGL8() : TBTVergleicher(addiererVGL8) {}

@@ -1,0 +1,78 @@
+#pragma once
+// Arithmetic on logic pins: full adders of 2, 4 and 8 bits with carry in and out, and magnitude
+// comparators of 4 and 8 bits with cascade inputs for wider words. Combinational: every pass
+// computes the outputs from the inputs of the same pass.
+
+#include "components/logic/logikbauteil.h"
+
+#include <cstdint>
+
+struct TAddiererArt {
+    const char* Klasse;
+    int32_t Bits;
+    const char* Praefix[3]; // by the language in force at creation
+    const char* Titel[3];   // caption on the box
+    const char* Bibo[3];    // palette name: German, English, French
+};
+
+// A0.., B0.., C0 in; S0.., and the carry out drawn last (output 0).
+class TBTAddierer : public TGrundBT {
+public:
+    void Paint(QPainter& aCanvas) override;
+    void ReadFromStream(TReader& r, uint8_t Version) override;
+    void Simuliere() override;
+    void Reset() override;
+    void ErsetzeEingangsnamen() override;
+    void ErsetzeAusgangsnamen() override;
+    QString BiboName() const override;
+
+protected:
+    explicit TBTAddierer(const TAddiererArt& Art);
+
+private:
+    const TAddiererArt& fArt;
+    const int32_t fBits;
+};
+
+// A0.., B0.., then the cascade inputs "A<B", "A>B", "A=B"; outputs drawn "A<B", "A>B", "A=B"
+// (stored as 2, 1, 0). Equal words are decided by the cascade inputs.
+class TBTVergleicher : public TGrundBT {
+public:
+    void Paint(QPainter& aCanvas) override;
+    void ReadFromStream(TReader& r, uint8_t Version) override;
+    void Simuliere() override;
+    void Reset() override;
+    void ErsetzeEingangsnamen() override;
+    void ErsetzeAusgangsnamen() override;
+    QString BiboName() const override;
+
+    enum : int32_t { A_Gleich, A_Groesser, A_Kleiner };
+
+protected:
+    explicit TBTVergleicher(const TAddiererArt& Art);
+
+private:
+    const TAddiererArt& fArt;
+    const int32_t fBits;
+};
+
+class TBTADD2 : public TBTAddierer {
+public:
+    TBTADD2();
+};
+class TBTADD4 : public TBTAddierer {
+public:
+    TBTADD4();
+};
+class TBTADD8 : public TBTAddierer {
+public:
+    TBTADD8();
+};
+class TBTVGL4 : public TBTVergleicher {
+public:
+    TBTVGL4();
+};
+class TBTVGL8 : public TBTVergleicher {
+public:
+    TBTVGL8();
+};

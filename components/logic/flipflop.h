@@ -1,0 +1,121 @@
+#pragma once
+// One-bit storage: RS, clocked RS, master-slave RS, JK and D, and the transparent D latch. The
+// master-slave types take their data on the rising clock edge and show it on the falling one.
+// Their state is kept in the retained-state file; the prefix (and so the section) of some types
+// depends on the language, so reading also looks under the other languages' prefixes.
+
+#include "components/logic/logikbauteil.h"
+
+// Pins, prefix and retained-state section handling shared by the six. Output 0 is "/Q", output 1
+// "Q". No dialog, no clock pass, no fields in the record.
+class TBTFlipFlop : public TGrundBT {
+public:
+    void ReadFromStream(TReader& r, uint8_t Version) override;
+    void ErsetzeEingangsnamen() override;
+    void ErsetzeAusgangsnamen() override;
+
+    // The prefixes of the three languages (German, English, French).
+    struct TPraefixe {
+        const char* de;
+        const char* en;
+        const char* fr;
+    };
+
+protected:
+    TBTFlipFlop(std::initializer_list<const char*> Eingaenge, TPraefixe Praefixe, int32_t HelpContext);
+    // Drives Q with q and /Q with its inverse.
+    void ZeigeQ(bool q)
+    {
+        SetBoolean(1, q);
+        SetBoolean(0, !q);
+    }
+    // Where LoadStandby reads: the section under the current prefix, or under the prefix of
+    // another language when only that one is in the file.
+    QString LeseSektion(const platform::IniFile& f, const QString& S) const;
+
+private:
+    std::vector<const char*> fEingangsNamen;
+    TPraefixe fPraefixe;
+};
+
+class TBTRSFF : public TBTFlipFlop {
+public:
+    TBTRSFF();
+    void SaveStandby(platform::IniFile& f, const QString& S) override;
+    bool LoadStandby(platform::IniFile& f, const QString& S, bool TestOnly) override;
+    void Simuliere() override;
+    void Reset() override;
+    QString BiboName() const override;
+
+    bool Bit = false;
+};
+
+class TBTRSFFZ : public TBTFlipFlop {
+public:
+    TBTRSFFZ();
+    void SaveStandby(platform::IniFile& f, const QString& S) override;
+    bool LoadStandby(platform::IniFile& f, const QString& S, bool TestOnly) override;
+    void Simuliere() override;
+    void Reset() override;
+    QString BiboName() const override;
+
+    bool Bit = false;
+};
+
+class TBTRSFFF : public TBTFlipFlop {
+public:
+    TBTRSFFF();
+    void Paint(QPainter& aCanvas) override;
+    void SaveStandby(platform::IniFile& f, const QString& S) override;
+    bool LoadStandby(platform::IniFile& f, const QString& S, bool TestOnly) override;
+    void Simuliere() override;
+    void Reset() override;
+    QString BiboName() const override;
+
+    TFlanke CKAlt;
+    bool QAlt = false;
+    bool QFF1 = false; // master
+};
+
+class TBTJKFF : public TBTFlipFlop {
+public:
+    TBTJKFF();
+    void Paint(QPainter& aCanvas) override;
+    void SaveStandby(platform::IniFile& f, const QString& S) override;
+    bool LoadStandby(platform::IniFile& f, const QString& S, bool TestOnly) override;
+    void Simuliere() override;
+    void Reset() override;
+    QString BiboName() const override;
+
+    TFlanke CKAlt;
+    bool QAlt = false;
+    bool IJ1 = false; // master copy of J
+    bool IK1 = false; // master copy of K
+};
+
+class TBTDFFZ : public TBTFlipFlop {
+public:
+    TBTDFFZ();
+    void SaveStandby(platform::IniFile& f, const QString& S) override;
+    bool LoadStandby(platform::IniFile& f, const QString& S, bool TestOnly) override;
+    void Simuliere() override;
+    void Reset() override;
+    QString BiboName() const override;
+
+    bool Bit = false;
+};
+
+class TBTDFFF : public TBTFlipFlop {
+public:
+    TBTDFFF();
+    void Paint(QPainter& aCanvas) override;
+    void SaveStandby(platform::IniFile& f, const QString& S) override;
+    bool LoadStandby(platform::IniFile& f, const QString& S, bool TestOnly) override;
+    void Simuliere() override;
+    void Reset() override;
+    QString BiboName() const override;
+
+    bool LatchedInput = false; // master
+    TFlanke CKAlt;
+    bool QAlt = false;
+};

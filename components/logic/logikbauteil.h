@@ -1,0 +1,110 @@
+#pragma once
+// What every logic component does the same way: edges, palette names, the property dialog with
+// its "Optionen" group, the retained-state section, and the symbol drawn over the box. Components
+// derive from TGrundBT directly and use these pieces; nothing here is virtual or allocates in
+// the pass.
+
+#include "core/grundbt.h"
+
+#include <QString>
+#include <cstdint>
+#include <initializer_list>
+
+class QPainter;
+class TPropSheet;
+namespace platform {
+class IniFile;
+}
+
+// The level of an input in the previous pass. Each check updates it in the same pass, so an
+// edge is seen in exactly one pass. Components name the field after the input (CKAlt, E_Alt).
+struct TFlanke {
+    enum TArt : uint8_t { Keine, Steigend, Fallend };
+
+    bool Alt = false;
+
+    // Rising: high now, low in the previous pass.
+    bool Steigt(bool jetzt)
+    {
+        const bool f = jetzt && !Alt;
+        Alt = jetzt;
+        return f;
+    }
+    // Falling: low now, high in the previous pass.
+    bool Faellt(bool jetzt)
+    {
+        const bool f = !jetzt && Alt;
+        Alt = jetzt;
+        return f;
+    }
+    // Either edge, for components that act on both.
+    TArt Pruefe(bool jetzt)
+    {
+        const TArt a = jetzt == Alt ? Keine : jetzt ? Steigend : Fallend;
+        Alt = jetzt;
+        return a;
+    }
+};
+
+// One of three fixed texts by the current language (0 German, 1 English, anything else French).
+// Palette names and language-dependent prefixes; "\r" splits a palette caption into two lines.
+QString LogikSprachText(const char* de, const char* en, const char* fr);
+
+// The retained-state section of a component: S + "." + Praefix + number (e.g. "MAIN.RS3").
+QString LogikStandbySektion(const QString& S, const QString& Praefix, int32_t PRIndex);
+QString LogikStandbySektion(const TIOBauteil& B, const QString& S);
+// The section to read: the one under the component's own prefix when the file has it, else the
+// first of the other prefixes (the same component under another language) that the file has,
+// else the own one (so every key reads its default).
+QString LogikStandbyLeseSektion(const platform::IniFile& f, const TIOBauteil& B, const QString& S,
+                                std::initializer_list<QString> AnderePraefixe);
+
+// One showing of the shared property dialog (Default_Dlg) for a logic component. The
+// constructor sets the caption and help context; the component adds its rows to Sheet(), calls
+// Optionen() where it may be changed at run time, and Zeigen() runs the dialog. On OK every row
+// has written back and the name is taken over; on Cancel nothing changed.
+class TLogikDialog {
+public:
+    enum TTitel : uint8_t { TitelBiboName, TitelName };
+
+    TLogikDialog(TIOBauteil& B, TTitel Titel);
+    TLogikDialog(const TLogikDialog&) = delete;
+    TLogikDialog& operator=(const TLogikDialog&) = delete;
+
+    TPropSheet& Sheet();
+    // Caption row "Optionen", text row "Name" (width 120) and check row "Zur Laufzeit
+    // einstellbar", only while no run is going on and the program is not compiled.
+    void Optionen();
+    // The modal result: 1 OK, 2 Cancel.
+    int32_t Zeigen();
+
+private:
+    TIOBauteil& fBauteil;
+    QString fName;
+    bool fMitOptionen = false;
+};
+
+// Symbol drawing over the box, in the component's FunctionColor, red while it is selected.
+QColor LogikSymbolFarbe(const TIOBauteil& B);
+// Arial of the given cell height, transparent, with the text's top-left corner at (X, Y).
+void LogikSymbolText(QPainter& aCanvas, const TIOBauteil& B, int Hoehe, int X, int Y, const QString& Text);
+// A polyline in pen width Breite.
+void LogikSymbolLinie(QPainter& aCanvas, const TIOBauteil& B, std::initializer_list<QPoint> Punkte,
+                      int Breite = 2);
+// Counts per second of the performance counter (QPCFrequenz, which the main window reads at
+// start; the clock's own frequency until it has).
+int64_t LogikZaehlerFrequenz();
+// A duration in seconds as performance-counter counts, to the nearest count.
+int64_t LogikSekundenInZaehlern(long double Sekunden);
+
+// Classes with fixed pins refuse a record that gives them other counts, so a damaged file
+// cannot leave a component whose pass reads pins it lacks. Raises EReadError.
+void LogikPinAnzahlPruefen(const TIOBauteil& B, int32_t Eingaenge, int32_t Ausgaenge);
+
+// The general floating text of a number (15 significant digits, the user's decimal separator),
+// as hint texts show settings.
+QString LogikZahlText(long double x);
+
+// The centre of the box.
+inline int LogikMitteX(const TIOBauteil& B) { return (B.Gehaeuse.Left + B.Gehaeuse.Right) / 2; }
+inline int LogikMitteY(const TIOBauteil& B) { return (B.Gehaeuse.Top + B.Gehaeuse.Bottom) / 2; }

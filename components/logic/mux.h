@@ -1,0 +1,118 @@
+#pragma once
+// Selection on logic lines: multiplexers with 2 to 16 data inputs, demultiplexers with 2 to 16
+// outputs (decoders with enable), and the bus driver that switches 2 to 16 lines onto a shared
+// bus or lets go of it.
+
+#include "components/logic/logikbauteil.h"
+
+#include <cstdint>
+
+// Width of the bus driver and the address decoder. Not stored: it follows from the pin counts
+// of the component record.
+enum TBusType : int32_t { Bus2, Bus4, Bus8, Bus16 };
+int32_t BusBreite(TBusType t); // 2, 4, 8, 16
+
+struct TMuxArt {
+    const char* Klasse;
+    const char* Praefix;
+    int32_t Auswahlbits; // 1 to 4 select inputs
+    const char* Titel;   // caption on the box
+    const char* Bibo[3]; // palette name: German, English, French
+};
+
+// EN, S0.., D0..: Q shows the selected data input while EN is high, else low; /Q its inverse.
+class TBTMultiplexer : public TGrundBT {
+public:
+    void Paint(QPainter& aCanvas) override;
+    void ReadFromStream(TReader& r, uint8_t Version) override;
+    void Simuliere() override;
+    void Reset() override;
+    void ErsetzeEingangsnamen() override;
+    void ErsetzeAusgangsnamen() override;
+    QString BiboName() const override;
+
+protected:
+    explicit TBTMultiplexer(const TMuxArt& Art);
+
+private:
+    const TMuxArt& fArt;
+    const int32_t fAuswahlbits;
+};
+
+// EN, S0..: with EN high exactly the selected output is high, with EN low none.
+class TBTDemultiplexer : public TGrundBT {
+public:
+    void Paint(QPainter& aCanvas) override;
+    void ReadFromStream(TReader& r, uint8_t Version) override;
+    void Simuliere() override;
+    void Reset() override;
+    void ErsetzeEingangsnamen() override;
+    void ErsetzeAusgangsnamen() override;
+    QString BiboName() const override;
+
+    int32_t SAlt = -1; // the selection last put out; -1 none or disabled
+
+protected:
+    explicit TBTDemultiplexer(const TMuxArt& Art);
+
+private:
+    const TMuxArt& fArt;
+    const int32_t fAuswahlbits;
+};
+
+class TBTMUX2 : public TBTMultiplexer {
+public:
+    TBTMUX2();
+};
+class TBTMUX4 : public TBTMultiplexer {
+public:
+    TBTMUX4();
+};
+class TBTMUX8 : public TBTMultiplexer {
+public:
+    TBTMUX8();
+};
+class TBTMUX16 : public TBTMultiplexer {
+public:
+    TBTMUX16();
+};
+class TBTDMUX2 : public TBTDemultiplexer {
+public:
+    TBTDMUX2();
+};
+class TBTDMUX4 : public TBTDemultiplexer {
+public:
+    TBTDMUX4();
+};
+class TBTDMUX8 : public TBTDemultiplexer {
+public:
+    TBTDMUX8();
+};
+class TBTDMUX16 : public TBTDemultiplexer {
+public:
+    TBTDMUX16();
+};
+
+// D0..Dn-1 and EN in, D0..Dn-1 out. Enabled it drives the bus lines with its inputs; released it
+// drives 0.0 whatever the outputs' inversion, so it adds nothing to the OR of a shared net.
+class TBTBustreiber : public TGrundBT {
+public:
+    TBTBustreiber();
+
+    void Paint(QPainter& aCanvas) override;
+    void ReadFromStream(TReader& r, uint8_t Version) override;
+    int32_t ShowDlg() override;
+    void Simuliere() override;
+    void Reset() override;
+    void ErsetzeEingangsnamen() override;
+    void ErsetzeAusgangsnamen() override;
+    QString BiboName() const override;
+
+    // 3 inputs Bus2, 5 Bus4, 17 Bus16, any other count Bus8.
+    TBusType getBusType() const;
+    // Both pin counts, then the labels; an unchanged type keeps the pins and their wires.
+    void setBusType(TBusType t);
+
+private:
+    void Loslassen();
+};

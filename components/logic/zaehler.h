@@ -1,0 +1,87 @@
+#pragma once
+// Synchronous counters: binary of 4, 8 and 16 bits and decade, each also with parallel load.
+// They count on the falling clock edge, up or down, with an active-low reset, two enables, a
+// carry that shows one pass late and (loadable ones) a level-sensitive load. The count lives
+// only in a run and in the retained state; the record is the plain component record.
+
+#include "components/logic/logikbauteil.h"
+
+#include <cstdint>
+
+// What tells the family's members apart; one constant per class.
+struct TZaehlerArt {
+    const char* Klasse;
+    const char* Praefix;
+    int32_t Bits;
+    int32_t Maximum; // the last count before the wrap: 2^Bits - 1, or 9 for decades
+    bool Ladbar;
+    const char* Bibo[3];  // palette name: German, English, French
+    const char* Titel[3]; // caption on the box
+};
+
+class TBTZaehler : public TGrundBT {
+public:
+    void Paint(QPainter& aCanvas) override;
+    void ReadFromStream(TReader& r, uint8_t Version) override;
+    void SaveStandby(platform::IniFile& f, const QString& S) override;
+    bool LoadStandby(platform::IniFile& f, const QString& S, bool TestOnly) override;
+    void Simuliere() override;
+    void Reset() override;
+    void ErsetzeEingangsnamen() override;
+    void ErsetzeAusgangsnamen() override;
+    QString BiboName() const override;
+
+    const TZaehlerArt& Art() const { return fArt; }
+
+    TFlanke CKAlt;      // clock level of the previous pass
+    bool RCO = false;   // the carry of the previous pass, shown in this one
+    int32_t ZStand = 0; // the count
+
+    // Input positions; the data inputs of the loadable ones follow "/LD".
+    enum : int32_t { E_CK, E_RST, E_UD, E_ENT, E_ENP, E_LD, E_D0 };
+
+protected:
+    explicit TBTZaehler(const TZaehlerArt& Art);
+
+private:
+    // One step from ZStand; a count above the maximum (loaded or retained) steps to 0.
+    int32_t Schritt(bool Auf) const;
+
+    const TZaehlerArt& fArt;
+    const int32_t fBits;
+    const int32_t fMaximum;
+    const bool fLadbar;
+};
+
+class TBTCNT4 : public TBTZaehler {
+public:
+    TBTCNT4();
+};
+class TBTCNT8 : public TBTZaehler {
+public:
+    TBTCNT8();
+};
+class TBTCNT16 : public TBTZaehler {
+public:
+    TBTCNT16();
+};
+class TBTCNT4D : public TBTZaehler {
+public:
+    TBTCNT4D();
+};
+class TBTCNTLD : public TBTZaehler {
+public:
+    TBTCNTLD();
+};
+class TBTCNTL : public TBTZaehler {
+public:
+    TBTCNTL();
+};
+class TBTCNTL8 : public TBTZaehler {
+public:
+    TBTCNTL8();
+};
+class TBTCNTL16 : public TBTZaehler {
+public:
+    TBTCNTL16();
+};

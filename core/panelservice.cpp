@@ -1,0 +1,49 @@
+#include "core/panelservice.h"
+
+#include "core/hotkey.h"
+
+#include <algorithm>
+
+TPanelService& PanelService()
+{
+    static TPanelService dienst;
+    return dienst;
+}
+
+void FrontplatteAktivieren(int32_t Anfrage)
+{
+    if (const auto& f = PanelService().FrontplatteAktivieren)
+        f(Anfrage);
+}
+
+std::vector<THotkey*>& HotkeyEmpfaengerListe()
+{
+    static std::vector<THotkey*> liste;
+    return liste;
+}
+
+void HotkeyEmpfaengerAnmelden(THotkey* H)
+{
+    HotkeyEmpfaengerListe().push_back(H);
+}
+
+void HotkeyEmpfaengerAbmelden(THotkey* H)
+{
+    auto& liste = HotkeyEmpfaengerListe();
+    liste.erase(std::remove(liste.begin(), liste.end(), H), liste.end());
+}
+
+void HotkeyEmpfaengerKeyDown(uint16_t Key, platform::TShiftState Shift)
+{
+    // By index: a handler may create or free a receiver while the event is passed on.
+    auto& liste = HotkeyEmpfaengerListe();
+    for (size_t i = 0; i < liste.size(); ++i)
+        liste[i]->HandleKeyDownEvent(Key, Shift);
+}
+
+void HotkeyEmpfaengerKeyUp(uint16_t Key, platform::TShiftState Shift)
+{
+    auto& liste = HotkeyEmpfaengerListe();
+    for (size_t i = 0; i < liste.size(); ++i)
+        liste[i]->HandleKeyUpEvent(Key, Shift);
+}
