@@ -1,0 +1,11 @@
+#pragma once
+// The registry of front-panel element classes: design surfaces create elements by the class
+// names that projects and libraries store. Filled once at start, like the component table.
+
+#include "core/klassenregister.h"
+
+class TDesign;
+class TFP_Element;
+
+// Every factory gets the surface that will hold the element (its owner).
+TKlassenRegister<TFP_Element, TDesign*>& ElementKlassen();

@@ -1,0 +1,156 @@
+#pragma once
+// The base of every front-panel element (meters, LEDs, switches, displays, labels ...) and of the
+// design surface itself: panel tab, id, stacking position, frame and background that may follow
+// the panel colour, transparency, hotkeys, the property-dialog hook, retained settings and the
+// element record of the project stream.
+//
+// A transparent element paints nothing of its own frame and background, so Qt's compositing of
+// sibling widgets shows the panel and the elements behind it; no screen pixels are read.
+
+#include "core/frontelement.h"
+#include "platform/virtualkeys.h"
+
+#include <QImage>
+#include <QRgb>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class QPainter;
+class TDesign;
+class THotkey;
+class TIOBauteil;
+class TPropSheet;
+class TReader;
+class TWriter;
+namespace platform {
+class IniFile;
+}
+
+// Bevel kinds as the records and the frame dialog number them.
+enum TBevelKind : int32_t { bvNone = 0, bvLowered = 1, bvRaised = 2 };
+
+class TFP_Element : public QWidget, public TFrontElement {
+    Q_OBJECT
+public:
+    explicit TFP_Element(QWidget* AOwner = nullptr);
+    ~TFP_Element() override;
+
+    // The element record; classes write it first and append their own fields.
+    virtual void WriteToStream(TWriter& w);
+    // Version is the file's version (255 when a record is copied in memory).
+    virtual void ReadFromStream(TReader& r, uint8_t Version);
+    // The property dialog; the base shows nothing and returns 0.
+    virtual int32_t ShowDlg();
+    virtual void SetDlgValues();
+    virtual void SetWebValues();
+    // The frame and background dialog (transparency, bevels, widths, colours).
+    virtual void ShowPanelDlg();
+    // Renders what lies behind the element on its panel into BKBitmap.
+    virtual void GetBKBitmap();
+    virtual void SetTransparent(bool B);
+    virtual bool GetTransparent() const;
+    virtual void SetDefault();
+    virtual void SimPrepare();
+    // False keeps the width (V) or the height (H) fixed: those handles of the frame stay grey.
+    virtual bool getVSkalierbar() const;
+    virtual bool getHSkalierbar() const;
+    virtual void setFrontplattenNr(int32_t FPNr);
+    // Run-time values kept in the settings file, section S + "." + Bezeichner.
+    virtual void SaveSetting(platform::IniFile& f, const QString& S);
+    virtual bool LoadSetting(platform::IniFile& f, const QString& S, bool TestOnly);
+    // Builds the control path S + "." + Bezeichner; true when it is Section.
+    virtual bool ConfirmExistance(const QString& S, const QString& Section);
+    // > 0 fixes the interior's width-to-height ratio; 0 leaves both free.
+    virtual double WidthHeightRatio() const;
+    // Also gives the frame the colour; a frame that follows the panel takes the panel's back
+    // at the next paint.
+    virtual void SetHintergrundfarbe(QRgb C);
+    virtual void HotKeyPressed(uint16_t Key, platform::TShiftState Shift);
+    virtual void HotKeyReleased(uint16_t Key, platform::TShiftState Shift);
+    virtual bool GetWebPublished() const;
+    // Placement within the parent. Classes with size rules override it and may keep their size.
+    virtual void SetBounds(int ALeft, int ATop, int AWidth, int AHeight);
+    // Frame and background; classes paint their content after calling it.
+    virtual void Paint(QPainter& Canvas);
+
+    QString Hint() const override { return fHint; }
+    void SetHint(const QString& s) { fHint = s; }
+    bool userEdit() const { return FUserEdit; }
+    int32_t FrontplattenNR() const { return fFrontplattenNr; }
+    QRgb HintergrundFarbe() const { return fHintergrundfarbe; }
+
+    // The registered class name the element was created by (its C++ class name otherwise).
+    QString KlassenName() const;
+    void SetKlassenName(const QString& Name) { fKlassenName = Name; }
+
+    // Frame width: border, plus the bevel width for each bevel that is set.
+    int32_t Rand() const;
+    // The red focus mark of an element that has the keyboard focus.
+    void DrawFocus(QPainter& Canvas) const;
+    // 8 significant digits with the user's decimal separator.
+    static QString RealToStr(long double E);
+    // The first "," becomes "."; the number the text begins with, 0 when it begins with none.
+    // Never reports an error.
+    static long double StrToReal(const QString& s);
+    // The control path without the panel title: MainModul.Demo.LED1 -> MainModul.LED1.
+    QString GetControlIDS() const;
+    // The double-click: the property dialog in edit mode or when editable at run time.
+    void FPEDblClick();
+    // The rows every element dialog ends with: the hotkeys, the background colour when it is
+    // the element's own, and "Zur Laufzeit einstellbar" in edit mode.
+    void AddElementEndRows(TPropSheet& Sheet);
+
+    QString fControlIDS;
+    bool fWebPublished = true;
+    int32_t fFrontplattenNr = 0;
+    QRgb fHintergrundfarbe;
+    bool RunTimeEditable = false;
+    bool FUserEdit = false;
+    QString Bezeichner;
+    int32_t ZPos = 0;
+    QImage BKBitmap;
+    bool fBisteTransparent = false;
+    TDesign* Designer = nullptr;
+    bool RahmenWieFrontplatte = true;
+    bool HintergrundWieFrontplatte = false;
+    std::vector<std::unique_ptr<THotkey>> HotKeyList;
+    std::unique_ptr<QStringList> HotKeyActions; // created by classes that offer actions
+    TIOBauteil* Bauteil = nullptr;
+    int32_t WebIndex = 0;
+    bool WebShowCaption = true;
+    QStringList WebHeader;
+    QStringList WebFooter;
+
+    // The panel part: frame colour (also the area outside the interior), border and bevels.
+    QRgb Color;
+    int32_t BorderWidth = 0;
+    int32_t BevelWidth = 1;
+    int32_t BevelInner = bvNone;
+    int32_t BevelOuter = bvNone;
+    bool ShowHint = true;
+
+protected:
+    // The header and footer lines of the records: a count, then the lines. A negative count
+    // is refused.
+    static void WebZeilenSchreiben(TWriter& w, const QStringList& Zeilen);
+    static void WebZeilenLesen(TReader& r, QStringList& Zeilen);
+
+    void paintEvent(QPaintEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    QString fHint;
+    QString fKlassenName;
+};
+
+// A design surface's list entry of one element; the selection frame refers to the same entry.
+struct TElement {
+    TFP_Element* Komponente = nullptr;
+};
+using PElement = TElement*;
