@@ -6,7 +6,11 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <stdexcept>
+#include <typeindex>
+#include <typeinfo>
+#include <unordered_map>
 
 // "Klasse <name> nicht gefunden": a stream names a class nobody registered.
 class EClassNotFound : public std::runtime_error {
@@ -37,6 +41,16 @@ public:
     template <class T> void Register(const QString& name)
     {
         Register(name, [](Args... a) -> Base* { return new T(a...); });
+        // The name a stream writes for an object of this class (the first name given to it).
+        typeNames_.try_emplace(std::type_index(typeid(T)), RegisteredName(name));
+    }
+
+    // The registered name of an object's own class; empty when its class was registered only
+    // through a plain factory or not at all.
+    QString NameOf(const Base& obj) const
+    {
+        const auto it = typeNames_.find(std::type_index(typeid(obj)));
+        return it == typeNames_.end() ? QString() : it->second;
     }
 
     // nullptr when the name is unknown.
@@ -68,6 +82,7 @@ public:
     {
         table_.clear();
         order_.clear();
+        typeNames_.clear();
     }
 
 private:
@@ -77,6 +92,7 @@ private:
     };
     QHash<QString, Entry> table_;
     QStringList order_;
+    std::unordered_map<std::type_index, QString> typeNames_;
 };
 
 class TBauteil;
@@ -85,3 +101,22 @@ class TIOInterface;
 // Components (everything on a circuit sheet) and hardware drivers.
 TKlassenRegister<TBauteil>& BauteilKlassen();
 TKlassenRegister<TIOInterface>& TreiberKlassen();
+
+// The classes of the component model itself: the bases a stream may name (TBauteil, TIOBauteil,
+// TGrundBT), the macro and its pin, and the driver base TIOInterface. Component and driver
+// families register their own classes next to these; registering again changes nothing.
+void RegisterKernKlassen(TKlassenRegister<TBauteil>& Bauteile = BauteilKlassen(),
+                         TKlassenRegister<TIOInterface>& Treiber = TreiberKlassen());
+
+// Every component and driver class a complete program registers, as projects, libraries and the
+// palette name them: the main window checks the tables against these once they are filled.
+const QStringList& VorgeseheneBauteilKlassen();
+const QStringList& VorgeseheneTreiberKlassen();
+// The names of those two lists that are not registered (yet), components first.
+QStringList FehlendeKlassen(const TKlassenRegister<TBauteil>& Bauteile = BauteilKlassen(),
+                            const TKlassenRegister<TIOInterface>& Treiber = TreiberKlassen());
+
+// Creation by a stored class name, as every loader does it: an old hardware component name
+// (and "TBTHardware") makes a hardware component for its driver, any other name goes through
+// the component table. An unknown name raises EClassNotFound.
+std::unique_ptr<TBauteil> ErzeugeBauteil(const QString& KlassenName);

@@ -1,0 +1,290 @@
+#pragma once
+// A circuit sheet: the ordered list of everything placed on it, its painting, and the editing
+// rules (what a click, a drag or a command does to the objects). The sheet works in board units
+// and knows no window; a view (core/ui/platinenansicht.h) shows it, turns pixels into board
+// points and calls the operations below. So a circuit loads, edits and runs without a display.
+
+#include "core/rect.h"
+
+#include <QColor>
+#include <QPoint>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <typeinfo>
+#include <vector>
+
+class QBuffer;
+class QIODevice;
+class QPainter;
+class QRect;
+class QTransform;
+class TBauteil;
+class TBauteilPin;
+class TBTPin;
+class TIOBauteil;
+class TMakro;
+class TReader;
+class TSegment;
+class TWriter;
+
+enum TEditMode { emZoom, emStandard, emLine, emPaste, emText };
+enum TScrollDirection { sdNone, sdOben, sdUnten, sdLinks, sdRechts };
+
+// --- the mapping of a sheet onto its control ---
+
+inline constexpr int32_t PlatinenGroesse = 20000; // board units, both directions
+inline constexpr double MinZoom = 0.5;
+inline constexpr double MaxZoom = 20.0;
+inline constexpr double StartZoom = 5.0;
+
+// Pixels per board unit: 16 x zoom / 254.
+double EinheitInPixel(double Zoom);
+// The control's length for a sheet length: Einheiten x round(16 x zoom) / 254, integer division.
+int64_t ControlAusdehnung(int32_t Einheiten, double Zoom);
+// The zoom kept within 0.5 .. 20.
+double ZoomBegrenzen(double Zoom);
+// Board units to control pixels (no scroll offset).
+QTransform PlatinenAbbildung(double Zoom);
+// Spacing of the drawn grid: Raster x 2^k for the smallest k >= 0 measuring at least 10 pixels.
+int32_t RasterAbstand(int32_t Raster, double Zoom);
+// Each coordinate to the nearest multiple of Raster.
+QPoint VPunktAufRaster(QPoint P, int32_t Raster = 20);
+// The end of a straight wire piece from S towards P: the larger displacement wins, on the grid.
+QPoint MachGerade(QPoint S, QPoint P, int32_t Raster = 20);
+// Windows' rectangle overlap: true only when the two share an area.
+bool RechteckeUeberlappen(const TRect& a, const TRect& b);
+
+// One end of an unselected wire that a moving selection drags along.
+struct TGummibandPoint {
+    QPoint Pos;
+    QPoint NewPos;
+    // Drawn (and made a wire at the end) only while it has moved and stays straight.
+    bool Gueltig() const { return NewPos != Pos && (NewPos.x() == Pos.x() || NewPos.y() == Pos.y()); }
+};
+
+// What the sheet needs of the windows and panels it cannot reach from here. The program fills
+// these at start; unset ones do nothing (and the question answers No).
+struct TPlatinenDienste {
+    // A Yes/No question box owned by the main window; true for Yes.
+    std::function<bool(const QString& Caption, const QString& Text)> Frage;
+    // Selects or deselects the front-panel element of a component, or a macro's panel area.
+    std::function<void(TIOBauteil* B, bool Status)> ElementMarkieren;
+    // A component got a new number: its element's identifier, window captions.
+    std::function<void(TIOBauteil* B)> BauteilNumeriert;
+    // The front panel's web link is dropped around every deletion and made again afterwards.
+    std::function<void()> WebServerTrennen;
+    std::function<void()> WebServerVerbinden;
+};
+TPlatinenDienste& PlatinenDienste();
+
+class TPlatine {
+public:
+    using TNotifyEvent = std::function<void(TPlatine* Sender)>;
+    using TNeuesBauteilEvent =
+        std::function<void(TPlatine* Sender, TIOBauteil* B, QIODevice& aStream, TReader& R, uint8_t Version)>;
+    using TEntferneBauteilEvent = std::function<void(TPlatine* Sender, TIOBauteil* B)>;
+    using TWriteFPDatenEvent = std::function<void(TPlatine* Sender, TIOBauteil* B, QIODevice& aStream, TWriter& W)>;
+    using TNeuesMakroEvent =
+        std::function<void(TMakro* Makro, QIODevice& aStream, TReader& R, TPlatine* Schaltung)>;
+
+    // What a left click in the resting mode found before any selecting.
+    enum TPinKlick { pkNichts, pkLeitung, pkInvertiert };
+
+    TPlatine();
+    virtual ~TPlatine();
+    TPlatine(const TPlatine&) = delete;
+    TPlatine& operator=(const TPlatine&) = delete;
+
+    // --- painting ---
+
+    // Background, grid and objects of the part of the control given in control pixels. The
+    // painter draws in control pixels; the mapping is set here.
+    void Paint(QPainter& aCanvas, double Zoom, const QRect& PixelBereich);
+    // The objects whose MaxRect meets Sichtbar (board units), in list order. The painter already
+    // maps board units.
+    virtual void ZeichnePlatine(QPainter& aCanvas, const TRect& Sichtbar);
+    QColor HintergrundFarbe() const;
+    bool RasterSichtbar() const;
+    // Repaint requests to the view: an object's area, or everything.
+    void NeuZeichnen(TBauteil* B);
+    void Invalidate();
+
+    // --- the objects ---
+
+    // Takes B in (owned from now on) at the end of the list: its circuit, its events, its class
+    // numbered anew, the DDE names passed on.
+    void BauteilAufnehmen(TBauteil* B);
+    // Removes B with the deletion hooks and frees it.
+    void deleteBauteil(TBauteil* B);
+    // The components of exactly this class numbered 1, 2, ... in list order.
+    void PraefixNeuNumerieren(const std::type_info& Klasse);
+    // The inner circuit when B is a macro placed on this sheet.
+    TPlatine* InnereSchaltung(const TBauteil* B) const;
+    // The macro pin components on this sheet: how many, and the one numbered Nummer.
+    int32_t GetPinAnzahl() const;
+    TBTPin* GetBTPin(int32_t Nummer) const;
+    QString GetPinBezeichnung(int32_t Nummer) const;
+    // Wire segments are left out of the selection counts and the properties commands.
+    bool IstSegment(const TBauteil* B) const;
+    TPlatine* Haupt() { return Hauptschaltung ? Hauptschaltung : this; }
+    const TPlatine* Haupt() const { return Hauptschaltung ? Hauptschaltung : this; }
+
+    // --- selection ---
+
+    void BtMarkieren(TBauteil* B, bool Status);
+    void AllesMarkieren(bool Status);
+    int32_t AnzahlMarkierte() const;
+    TBauteil* MarkiertesBauteil() const;
+    // Union of the MaxRect of all (or the selected) objects; empty when there are none.
+    TRect MaxRect(bool nurMarkierte) const;
+    bool HatObjekte(bool nurMarkierte) const;
+
+    // --- commands ---
+
+    void OnDelete();
+    void btBringToFront();
+    void btSendToBack();
+    void OnEigenschaften();
+    // Vorlage's record read into every later selected object of its class, positions kept.
+    void EigenschaftenUebernehmen(TBauteil* Vorlage);
+    void OnTauschen();
+    bool kannsteKopieren() const;
+    bool kannsteEinfuegen() const;
+    bool kannsteEigenschaften() const;
+    bool kannsteTauschen() const;
+    bool kannsteBearbeiten() const;
+
+    // --- DDE naming ---
+
+    void SetDDENames(const QString& Name);
+    void CreateDDEServers();
+
+    // --- editing by mouse; P in board units ---
+
+    // The pin whose connection point lies within 10 units of P (square, left and top edges in).
+    TBauteilPin* AnschlussBei(QPoint P, TIOBauteil** Besitzer = nullptr) const;
+    bool IstMausAufAnschluss(QPoint P) const { return AnschlussBei(P) != nullptr; }
+    // The pin whose inversion spot (where it meets the box) lies within 10 units of P.
+    TBauteilPin* InvertierungBei(QPoint P, TIOBauteil** Besitzer = nullptr) const;
+    // The cursor of the resting mode: 0 default, 14 on a pin end, 16 on an inversion spot;
+    // -1 (none) in wire mode.
+    int32_t CursorNummer(QPoint P) const;
+    // The first steps of a left click in the resting mode: a pin end enters wire mode, an
+    // inversion spot toggles the pin.
+    TPinKlick PinKlick(QPoint P);
+    // Selecting with a click at a device pixel; Abbildung maps board units to that device.
+    // Returns whether any object was hit (a left click then starts a move drag).
+    bool KlickMarkieren(QPoint Pixel, const QTransform& Abbildung, bool Shift);
+    // Every object whose MaxRect meets R (board units) becomes selected; others stay as they are.
+    void RechteckMarkieren(const TRect& R);
+    // The hint of the first object under the pixel; empty when none.
+    QString HinweisBei(QPoint Pixel, const QTransform& Abbildung) const;
+
+    // A move drag of the selection, started at P.
+    void VerschiebenBeginnen(QPoint P);
+    // One step towards P: the distance snapped to the grid; a step that would take the
+    // selection off the sheet is ignored. True when something moved.
+    bool Verschieben(QPoint P);
+    void VerschiebenEnde(bool RechteMaustaste);
+    // Pasting: the selected objects follow the mouse from their centre until a click.
+    void EinfuegenBeginnen();
+
+    // Wire mode: the first click starts a wire at the grid point nearest P; further clicks go on
+    // from the straightened end; a right click drops the wire, or with none leaves the mode.
+    void LeitungsKlick(QPoint P);
+    void LeitungsRechtsKlick();
+    bool LeitungLaeuft() const { return EditMode == emLine && ZiehenFlag; }
+
+    // A mouse button pressed at P (board units) and Pixel (the device of Abbildung), by mode.
+    // The view starts what the answer asks for; zooming stays with the view.
+    enum TMausAktion { maNichts, maZiehen, maRechteck, maLeitung };
+    TMausAktion LinksRunter(QPoint P, QPoint Pixel, const QTransform& Abbildung, bool Shift);
+    void RechtsRunter(QPoint Pixel, const QTransform& Abbildung, bool Shift);
+    // The mouse at P: the drag in progress follows it.
+    void MausBewegt(QPoint P);
+    // Left button released; Rechteck is the selection rectangle that ended with it, if any.
+    void LinksHoch(const TRect* Rechteck);
+
+    void MeldeAktTools();
+
+    // --- fields ---
+
+    int32_t RasterMass = 20;
+    int32_t Hoehe = PlatinenGroesse;
+    int32_t Breite = PlatinenGroesse;
+    TEditMode AltEditMode = emStandard;
+    TEditMode EditMode = emStandard;
+    bool ZiehenFlag = false;            // a move, paste or wire drag is in progress
+    bool WurdeVerschoben = false;       // the current drag moved something
+    bool FirstVerschiebeFlag = false;   // the next move step is the first of this drag
+    bool GummibandAktiv = false;        // the rubber band of this drag is still on
+    std::vector<TGummibandPoint> GummibandPoints;
+    QPoint TempVonPunkt;                // drag start or wire start, board units
+    QPoint TempNachPunkt;
+
+    std::vector<TBauteil*> BauteilListe; // owned; painting order, later = on top
+    TBauteil* AktBauteil = nullptr;      // the last segment created
+
+    QBuffer* AblageStream = nullptr;     // the paste stream, owned by the main window
+    bool BiboSave = false;
+    bool BiboPaste = false;
+
+    std::vector<TSegment*> AlleSegmente;
+    std::vector<TSegment*> TouchList;
+    std::vector<TSegment*> SegmentListe;
+    std::vector<TBauteil*> TaktListe;
+    std::vector<TIOBauteil*> SimListe;
+    std::vector<TMakro*> MakroListe;
+    std::vector<TBauteil*> Sprungliste;
+    int32_t IdleCount = 0;
+
+    QPoint ScrollPos;                    // remembered by the main window when switching sheets
+    TPlatine* BenutztVonSchaltung = nullptr;
+    TMakro* BenutztVonMakro = nullptr;
+    TPlatine* Hauptschaltung = nullptr;
+    bool NoPaint = false;
+    bool MakroPinAktualisieren = false;
+    bool WillsteHilo = false;
+    bool WillstePinStatus = false;
+    bool WillsteRaster = false;
+    bool PrintFlag = false;
+    bool SimFlag = false;
+    QString DDEName = QStringLiteral("MAIN");
+
+    // Print settings, stored with the circuit.
+    QPoint PrintVerschiebung;
+    QPoint PrintDlgVerschiebung;
+    int32_t PrintZoomPos = 120;
+    double PrintZoom = 0.5;
+    QString Headline;
+    bool PrintBW = true;
+    bool PrintMittig = true;
+    bool PrintBackground = false;
+    int32_t PrinterInt = -1;
+    int32_t PrinterOrient = 0;
+    QStringList Kommentar;
+
+    // --- events ---
+
+    TNotifyEvent OnChanged;        // zoom or scroll offset changed (raised by the view)
+    TNotifyEvent OnPopupRequest;   // right click in the resting mode (raised by the view)
+    TNotifyEvent OnModeChange;     // the sheet changed EditMode by itself
+    TNotifyEvent OnAktTools;       // selection changed: tool buttons to update
+    TNeuesBauteilEvent OnNeuesBauteil;
+    TEntferneBauteilEvent OnEntferneBauteil;
+    TWriteFPDatenEvent OnWriteFPDaten;
+    TNeuesMakroEvent OnNeuesMakro;
+    // The hint under the mouse for the main window's status line; empty text clears it.
+    std::function<void(const QString& Text)> OnHinweisText;
+    // To the view: an area in board units to repaint, or the whole control.
+    std::function<void(const TRect& Bereich)> OnNeuZeichnenBereich;
+    std::function<void()> OnNeuZeichnenAlles;
+
+private:
+    void AnschluesseGeaendert(TIOBauteil* B);
+    void PinBezeichnungGeaendert(TBTPin* P);
+    void ZeichneUmrisse(QPainter& aCanvas, const TRect& Sichtbar);
+    void BereichNeuZeichnen(const TRect& R);
+};
