@@ -1,0 +1,251 @@
+#include "panel/fpsettings.h"
+
+#include "core/publics.h"
+#include "panel/design.h"
+#include "panel/fpshared.h"
+#include "panel/frontplatte.h"
+#include "panel/storedcolor.h"
+#include "platform/inifile.h"
+#include "platform/winpath.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+
+namespace {
+
+const QString fpsSektion = QString::fromLatin1(FPEinstellungSektion);
+const QString fpsWurzel = QString::fromLatin1(FPEinstellungWurzel);
+
+// A settings file could not be written: the old one is still there, and the user learns why.
+void fpsSpeicherFehler(QWidget* parent, const platform::IniFile& ini)
+{
+    QMessageBox box(QMessageBox::Warning, parent->windowTitle(),
+                    FPSprachText("Die Datei %1 konnte nicht gespeichert werden:", "The file %1 could not be saved:",
+                                 "Le fichier %1 n'a pas pu être enregistré :")
+                            .arg(QDir::toNativeSeparators(ini.fileName())) +
+                        QLatin1Char('\n') + ini.errorString(),
+                    QMessageBox::Ok, parent);
+    box.exec();
+}
+
+// Window states as the settings files number them.
+int fpsZustand(int z) { return z >= 0 && z <= 2 ? z : 0; }
+
+} // namespace
+
+QString RetainedSettingsFileName(const QString& ProjektDatei)
+{
+    const QString f = ProjektDatei.isEmpty() ? platform::settingsBaseDir() + QStringLiteral("UNSAVED.PRJ")
+                                             : platform::nativePath(ProjektDatei);
+    QString ordner = QFileInfo(f).absolutePath();
+    if (!ordner.endsWith(QLatin1Char('/')))
+        ordner += QLatin1Char('/');
+    return platform::resolveWinPath(ordner, ExtractProjectName(f) + QStringLiteral("_Default.set"));
+}
+
+void TFrontplatte::WriteWindowOptions(platform::IniFile& ini)
+{
+    const QString& s = fpsSektion;
+    ini.writeBool(s, QStringLiteral("InternalBtn"), WillsteInternalBtn);
+    ini.writeBool(s, QStringLiteral("OpenBtn"), WillsteOpenBtn);
+    ini.writeBool(s, QStringLiteral("SaveBtn"), WillsteSaveBtn);
+    ini.writeBool(s, QStringLiteral("HelpBtn"), WillsteHelpBtn);
+    ini.writeBool(s, QStringLiteral("ToolTitel"), WillsteToolTitel);
+    ini.writeInteger(s, QStringLiteral("ToolbarMode"), ToolbarMode);
+    ini.writeBool(s, QStringLiteral("Skalierbar"), WillsteSkalierbar);
+    ini.writeBool(s, QStringLiteral("AutoSave"), WillsteAutoSave);
+    ini.writeString(s, QStringLiteral("HelpFile"), HelpFilename);
+    ini.writeBool(s, QStringLiteral("ShowHint"), fShowHint);
+    ini.writeBool(s, QStringLiteral("HintBtn"), WillsteHintBtn);
+    ini.writeBool(s, QStringLiteral("PrintBtn"), WillstePrintBtn);
+    ini.writeBool(s, QStringLiteral("CopyBtn"), WillsteCopyBtn);
+    ini.writeString(s, QStringLiteral("IconFile"), fIconFilename);
+    ini.writeBool(s, QStringLiteral("HWBtn"), WillsteHWBtn);
+    ini.writeInteger(s, QStringLiteral("Color"), ColorToStored(FrontplattenFarbe));
+    ini.writeBool(s, QStringLiteral("FullScreen"), FullScreen);
+    const int zustand = FensterZustand();
+    ini.writeInteger(s, QStringLiteral("Window state"), zustand);
+    if (zustand == 0) {
+        const QRect r = AussenGeometrie();
+        ini.writeInteger(s, QStringLiteral("Left"), r.x());
+        ini.writeInteger(s, QStringLiteral("Top"), r.y());
+        ini.writeInteger(s, QStringLiteral("Width"), r.width());
+        ini.writeInteger(s, QStringLiteral("Height"), r.height());
+    }
+}
+
+void TFrontplatte::ReadWindowOptions(const platform::IniFile& ini)
+{
+    const QString& s = fpsSektion;
+    WillsteInternalBtn = ini.readBool(s, QStringLiteral("InternalBtn"), false);
+    WillsteOpenBtn = ini.readBool(s, QStringLiteral("OpenBtn"), false);
+    WillsteSaveBtn = ini.readBool(s, QStringLiteral("SaveBtn"), false);
+    WillsteHelpBtn = ini.readBool(s, QStringLiteral("HelpBtn"), false);
+    WillsteToolTitel = ini.readBool(s, QStringLiteral("ToolTitel"), false);
+    const int modus = ini.readInteger(s, QStringLiteral("ToolbarMode"), tm_Auto);
+    ToolbarMode = modus >= tm_open && modus <= tm_Closed ? TToolbarMode(modus) : tm_Auto;
+    WillsteSkalierbar = ini.readBool(s, QStringLiteral("Skalierbar"), false);
+    WillsteAutoSave = ini.readBool(s, QStringLiteral("AutoSave"), false);
+    HelpFilename = ini.readString(s, QStringLiteral("HelpFile"), QString());
+    SetFormShowHint(ini.readBool(s, QStringLiteral("ShowHint"), false));
+    WillsteHintBtn = ini.readBool(s, QStringLiteral("HintBtn"), false);
+    WillstePrintBtn = ini.readBool(s, QStringLiteral("PrintBtn"), false);
+    WillsteCopyBtn = ini.readBool(s, QStringLiteral("CopyBtn"), false);
+    SetIconFilename(ini.readString(s, QStringLiteral("IconFile"), QString()));
+    WillsteHWBtn = ini.readBool(s, QStringLiteral("HWBtn"), false);
+    FrontplattenFarbe = ColorFromStored(ini.readInteger(s, QStringLiteral("Color"), 14215660));
+    // A set list loading a file changes the panel's values, not the window.
+    if (!SetlisteLaedt) {
+        FullScreen = ini.readBool(s, QStringLiteral("FullScreen"), false);
+        const TRect grenzen{ini.readInteger(s, QStringLiteral("Left"), 10), ini.readInteger(s, QStringLiteral("Top"), 10),
+                            ini.readInteger(s, QStringLiteral("Width"), 600),
+                            ini.readInteger(s, QStringLiteral("Height"), 400)};
+        const int zustand = fpsZustand(ini.readInteger(s, QStringLiteral("Window state"), 0));
+        if (!FullScreen)
+            NormalSize = grenzen;
+        SetzeFensterZustand(0);
+        SetzeAussenGeometrie(grenzen);
+        SetzeFensterZustand(zustand);
+    }
+    SetSimulieren(fSimulieren);
+}
+
+void TFrontplatte::SaveBtnClick()
+{
+    if (!SaveBtn->isVisible())
+        return;
+    QString vorschlag;
+    if (!OpenDialog1.FileName.isEmpty()) {
+        vorschlag = OpenDialog1.FileName;
+    } else {
+        const QString name = ProjektDateiname.isEmpty()
+                                 ? FPSprachText("Neues_Projekt", "New_project", "Nouveau_projet")
+                                 : ExtractProjectName(ProjektDateiname);
+        const QString ordner =
+            ProjektDateiname.isEmpty() ? QString() : QFileInfo(platform::nativePath(ProjektDateiname)).absolutePath();
+        vorschlag = (ordner.isEmpty() ? QString() : ordner + QLatin1Char('/')) + name + QStringLiteral(".EST");
+    }
+    QFileDialog dlg(this, QString(), vorschlag, FPQtFilter(SaveDialog1.Filter));
+    dlg.setAcceptMode(QFileDialog::AcceptSave);
+    dlg.setDefaultSuffix(SaveDialog1.DefaultExt);
+    dlg.setFileMode(QFileDialog::AnyFile);
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+        return;
+    SaveDialog1.FileName = dlg.selectedFiles().first();
+    EinstellungSpeichern(SaveDialog1.FileName);
+}
+
+bool TFrontplatte::EinstellungSpeichern(const QString& F)
+{
+    platform::IniFile ini(F);
+    for (const QString& sektion : ini.sections())
+        ini.eraseSection(sektion);
+    ini.writeString(fpsSektion, QString::fromLatin1(FPEinstellungProjekt),
+                    ProjektDateiname.isEmpty() ? QString() : ExtractProjectName(ProjektDateiname));
+    WriteWindowOptions(ini);
+    MainModul->SaveSetting(ini, fpsWurzel);
+    if (!ini.updateFile()) {
+        fpsSpeicherFehler(this, ini);
+        return false;
+    }
+    return true;
+}
+
+void TFrontplatte::OpenBtnClick()
+{
+    if (!OpenBtn->isVisible())
+        return;
+    QFileDialog dlg(this, QString(), OpenDialog1.FileName, FPQtFilter(OpenDialog1.Filter));
+    dlg.setAcceptMode(QFileDialog::AcceptOpen);
+    dlg.setFileMode(QFileDialog::ExistingFile);
+    dlg.setDefaultSuffix(OpenDialog1.DefaultExt);
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+        return;
+    OpenDialog1.FileName = dlg.selectedFiles().first();
+    EinstellungLaden(OpenDialog1.FileName);
+}
+
+void TFrontplatte::EinstellungLaden(const QString& F)
+{
+    platform::IniFile ini(F);
+    if (!ini.valueExists(fpsSektion, QString::fromLatin1(FPEinstellungProjekt))) {
+        QMessageBox box(QMessageBox::Warning, windowTitle(),
+                        FPSprachText("Diese Datei enthält keine gültigen Einstellungen!",
+                                     "No valid setting found in this file!",
+                                     "Aucun réglage valide trouvé dans ce fichier !"),
+                        QMessageBox::Ok, this);
+        box.exec();
+        return;
+    }
+    bool passt = true;
+    for (const QString& sektion : ini.sections())
+        if (sektion.compare(fpsSektion, Qt::CaseInsensitive) != 0 && !MainModul->ConfirmExistance(fpsWurzel, sektion))
+            passt = false;
+    if (passt)
+        passt = MainModul->LoadSetting(ini, fpsWurzel, true);
+    if (!passt) {
+        const QString cr = QStringLiteral("\r");
+        QMessageBox frage(QMessageBox::Warning, FPSprachText("Warnung", "Warning", "Warning"),
+                          FPSprachText("Die Einstellungsdatei stimmt nicht mit dem Projekt überein.",
+                                       "The setting in this file does not match the project.",
+                                       "Les réglages de ce fichier ne correspondent pas à ce fichier.") +
+                              cr +
+                              FPSprachText("Das Laden kann zu unerwarteten Einstellungen führen.",
+                                           "Unexpected settings can occur.",
+                                           "Des réglages inappropriés peuvent survenir.") +
+                              cr + cr +
+                              FPSprachText("Möchten Sie die Einstellung trotzdem laden?", "Load setting file anyway?",
+                                           "Charger tout de même les réglages ?"),
+                          QMessageBox::Yes | QMessageBox::No, this);
+        if (frage.exec() != QMessageBox::Yes)
+            return;
+    }
+    ReadWindowOptions(ini);
+    MainModul->LoadSetting(ini, fpsWurzel, false);
+    if (!passt) {
+        QMessageBox hinweis(QMessageBox::NoIcon, FPSprachText("Hinweis", "Information", "Information"),
+                            FPSprachText("Bitte überprüfen Sie die Einstellungen und", "Please verify all settings and ",
+                                         "Vérifiez s´il vous plait tous les réglages et ") +
+                                QStringLiteral("\r") +
+                                FPSprachText("speichern Sie die Einstellungsdatei neu ab.",
+                                             "save the setting file again.",
+                                             "sauvegardez à nouveau le fichier des réglages."),
+                            QMessageBox::Ok, this);
+        hinweis.exec();
+    }
+}
+
+bool TFrontplatte::SaveDefaults(const QString& F)
+{
+    platform::IniFile ini(RetainedSettingsFileName(F));
+    WriteWindowOptions(ini);
+    MainModul->SaveSetting(ini, fpsWurzel);
+    if (!ini.updateFile()) {
+        fpsSpeicherFehler(this, ini);
+        return false;
+    }
+    return true;
+}
+
+bool TFrontplatte::SaveRunTimeOptions(const QString& F)
+{
+    platform::IniFile ini(RetainedSettingsFileName(F));
+    WriteWindowOptions(ini);
+    if (!ini.updateFile()) {
+        fpsSpeicherFehler(this, ini);
+        return false;
+    }
+    return true;
+}
+
+void TFrontplatte::LoadDefaults(const QString& F)
+{
+    platform::IniFile ini(RetainedSettingsFileName(F));
+    ReadWindowOptions(ini);
+    MainModul->LoadSetting(ini, fpsWurzel, false);
+    if (!ini.updateFile())
+        fpsSpeicherFehler(this, ini);
+}

@@ -1,0 +1,181 @@
+#include "panel/previewdlg.h"
+
+#include "panel/frontplatte.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPageSize>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPrinterInfo>
+#include <QPushButton>
+#include <QSlider>
+#include <QVBoxLayout>
+
+TPreviewPaintBox::TPreviewPaintBox(QWidget* parent) : QWidget(parent)
+{
+    setMinimumSize(240, 300);
+    setCursor(Qt::OpenHandCursor);
+}
+
+QRect TPreviewPaintBox::Seite() const
+{
+    const QRect innen = rect().adjusted(8, 8, -8, -8);
+    int b = innen.width();
+    int h = int(b / Seitenverhaeltnis);
+    if (h > innen.height()) {
+        h = innen.height();
+        b = int(h * Seitenverhaeltnis);
+    }
+    return QRect(innen.x() + (innen.width() - b) / 2, innen.y() + (innen.height() - h) / 2, std::max(b, 1),
+                 std::max(h, 1));
+}
+
+void TPreviewPaintBox::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), QColor(0x80, 0x80, 0x80));
+    const QRect seite = Seite();
+    p.fillRect(seite.translated(3, 3), QColor(0x40, 0x40, 0x40));
+    p.fillRect(seite, Qt::white);
+    p.setClipRect(seite);
+    p.translate(seite.topLeft());
+    if (OnPaint)
+        OnPaint(p, seite.size());
+}
+
+void TPreviewPaintBox::mousePressEvent(QMouseEvent* event) { fLetzte = event->position().toPoint(); }
+
+void TPreviewPaintBox::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!(event->buttons() & Qt::LeftButton))
+        return;
+    const QPoint p = event->position().toPoint();
+    if (OnVerschieben)
+        OnVerschieben(p - fLetzte);
+    fLetzte = p;
+}
+
+TPreviewDlg::TPreviewDlg(QWidget* parent) : QDialog(parent)
+{
+    auto* haupt = new QHBoxLayout(this);
+    pvPaintBox = new TPreviewPaintBox(this);
+    haupt->addWidget(pvPaintBox, 1);
+    auto* rechts = new QVBoxLayout;
+    haupt->addLayout(rechts);
+    auto* form = new QFormLayout;
+    rechts->addLayout(form);
+    PrinterCombo = new QComboBox(this);
+    PrinterCombo->addItem(QString());
+    PrinterCombo->addItems(QPrinterInfo::availablePrinterNames());
+    OrientCombo = new QComboBox(this);
+    OrientCombo->addItems({QString(), QString()});
+    ZoomScroller = new QSlider(Qt::Horizontal, this);
+    ZoomScroller->setRange(0, 200);
+    ZoomScroller->setValue(100);
+    CB_Mitte = new QCheckBox(this);
+    CB_SW = new QCheckBox(this);
+    cb_Hintergrund = new QCheckBox(this);
+    HeadlineEdit = new QLineEdit(this);
+    Memo1 = new QPlainTextEdit(this);
+    Memo1->setMinimumHeight(80);
+    form->addRow(FPSprachText("Drucker:", "Printer:", "Imprimante :"), PrinterCombo);
+    form->addRow(FPSprachText("Ausrichtung:", "Orientation:", "Orientation :"), OrientCombo);
+    form->addRow(QStringLiteral("Zoom:"), ZoomScroller);
+    form->addRow(CB_Mitte);
+    form->addRow(CB_SW);
+    form->addRow(cb_Hintergrund);
+    form->addRow(FPSprachText("Überschrift:", "Headline:", "Titre :"), HeadlineEdit);
+    form->addRow(FPSprachText("Kommentar:", "Comment:", "Commentaire :"), Memo1);
+    rechts->addStretch(1);
+    auto* knoepfe = new QHBoxLayout;
+    rechts->addLayout(knoepfe);
+    PrintBtn = new QPushButton(this);
+    OKBtn = new QPushButton(QStringLiteral("OK"), this);
+    CancelBtn = new QPushButton(this);
+    knoepfe->addWidget(PrintBtn);
+    knoepfe->addWidget(OKBtn);
+    knoepfe->addWidget(CancelBtn);
+    PrintBtn->setDefault(true);
+    connect(PrintBtn, &QPushButton::clicked, this, [this] { done(mrYes); });
+    connect(OKBtn, &QPushButton::clicked, this, [this] { done(mrOk); });
+    connect(CancelBtn, &QPushButton::clicked, this, [this] { done(mrCancel); });
+    SetzeSprache();
+
+    pvPaintBox->OnPaint = [this](QPainter& p, QSize s) {
+        if (fOnPaint)
+            fOnPaint(p, s);
+    };
+    pvPaintBox->OnVerschieben = [this](QPoint weg) {
+        if (CB_Mitte->isChecked())
+            return;
+        Verschiebung += weg;
+        pvPaintBox->update();
+    };
+    const auto beschriftung = [this] {
+        if (fOnBeschriftungChange)
+            fOnBeschriftungChange();
+        pvPaintBox->update();
+    };
+    connect(HeadlineEdit, &QLineEdit::textChanged, this, beschriftung);
+    connect(Memo1, &QPlainTextEdit::textChanged, this, beschriftung);
+    connect(ZoomScroller, &QSlider::valueChanged, this, [this] {
+        if (fOnZoomChange)
+            fOnZoomChange();
+        pvPaintBox->update();
+    });
+    connect(CB_Mitte, &QCheckBox::toggled, pvPaintBox, qOverload<>(&QWidget::update));
+    connect(PrinterCombo, &QComboBox::currentIndexChanged, this, [this] { SeiteAnpassen(); });
+    connect(OrientCombo, &QComboBox::currentIndexChanged, this, [this] { SeiteAnpassen(); });
+    SeiteAnpassen();
+    resize(760, 520);
+}
+
+void TPreviewDlg::SetzeSprache()
+{
+    setWindowTitle(FPSprachText("Druckvorschau", "Print preview", "Aperçu avant impression"));
+    PrinterCombo->setItemText(0, FPSprachText("Standarddrucker", "Default printer", "Imprimante par défaut"));
+    OrientCombo->setItemText(0, FPSprachText("Hochformat", "Portrait", "Portrait"));
+    OrientCombo->setItemText(1, FPSprachText("Querformat", "Landscape", "Paysage"));
+    CB_Mitte->setText(FPSprachText("Seitenmitte", "Centre on page", "Centrer sur la page"));
+    CB_SW->setText(FPSprachText("Schwarz/Weiss", "Black and white", "Noir et blanc"));
+    cb_Hintergrund->setText(FPSprachText("Hintergrund", "Background", "Fond"));
+    PrintBtn->setText(FPSprachText("&Drucken", "&Print", "&Imprimer"));
+    CancelBtn->setText(FPSprachText("&Abbrechen", "&Cancel", "&Annuler"));
+}
+
+int32_t TPreviewDlg::PrinterIndex() const { return PrinterCombo->currentIndex() - 1; }
+
+void TPreviewDlg::SetPrinterIndex(int32_t Index)
+{
+    PrinterCombo->setCurrentIndex(Index >= 0 && Index + 1 < PrinterCombo->count() ? Index + 1 : 0);
+}
+
+int32_t TPreviewDlg::Orientation() const { return OrientCombo->currentIndex() == 1 ? 1 : 0; }
+
+void TPreviewDlg::SetOrientation(int32_t O) { OrientCombo->setCurrentIndex(O == 1 ? 1 : 0); }
+
+QStringList TPreviewDlg::Kommentar() const
+{
+    const QString text = Memo1->toPlainText();
+    return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
+}
+
+void TPreviewDlg::SeiteAnpassen()
+{
+    const QString name = PrinterIndex() >= 0 ? PrinterCombo->currentText() : QPrinterInfo::defaultPrinterName();
+    QSizeF seite = QPageSize(QPageSize::A4).size(QPageSize::Millimeter);
+    if (!name.isEmpty()) {
+        const QPageSize ps = QPrinterInfo::printerInfo(name).defaultPageSize();
+        if (ps.isValid())
+            seite = ps.size(QPageSize::Millimeter);
+    }
+    if (Orientation() == 1)
+        seite.transpose();
+    pvPaintBox->Seitenverhaeltnis = seite.height() > 0 ? seite.width() / seite.height() : 210.0 / 297.0;
+    pvPaintBox->update();
+}

@@ -1,0 +1,82 @@
+#pragma once
+// The print preview: a page-shaped paint box that the caller paints, the printer and its
+// orientation, a zoom slider (0..200), "centre on page", black and white, background, headline
+// and comment lines. The caller fills it, binds its events and reads it back; the dialog keeps
+// nothing itself. Ends with Cancel, OK, or "print".
+
+#include <QDialog>
+#include <QPoint>
+#include <QSize>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPainter;
+class QPlainTextEdit;
+class QPushButton;
+class QSlider;
+
+// Modal results in the system's numbering.
+inline constexpr int mrOk = 1;
+inline constexpr int mrCancel = 2;
+inline constexpr int mrYes = 6; // print
+
+class TPreviewPaintBox : public QWidget {
+    Q_OBJECT
+public:
+    explicit TPreviewPaintBox(QWidget* parent = nullptr);
+    std::function<void(QPainter& Canvas, QSize Groesse)> OnPaint;
+    // A drag moves the picture by the mouse's way (when the dialog allows it).
+    std::function<void(QPoint Weg)> OnVerschieben;
+    // Width to height of the page.
+    double Seitenverhaeltnis = 210.0 / 297.0;
+    // The largest page-shaped rectangle in the widget: the painting happens there.
+    QRect Seite() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+
+private:
+    QPoint fLetzte;
+};
+
+class TPreviewDlg : public QDialog {
+    Q_OBJECT
+public:
+    explicit TPreviewDlg(QWidget* parent = nullptr);
+
+    QComboBox* PrinterCombo;  // index 0: the default printer, then the installed printers
+    QComboBox* OrientCombo;   // 0 portrait, 1 landscape
+    QSlider* ZoomScroller;    // 0..200
+    QCheckBox* CB_Mitte;
+    QCheckBox* CB_SW;
+    QCheckBox* cb_Hintergrund;
+    QLineEdit* HeadlineEdit;
+    QPlainTextEdit* Memo1;
+    TPreviewPaintBox* pvPaintBox;
+    QPushButton* PrintBtn;
+    QPushButton* OKBtn;
+    QPushButton* CancelBtn;
+    QPoint Verschiebung; // offset of the picture in preview pixels
+
+    std::function<void(QPainter& Canvas, QSize Groesse)> fOnPaint;
+    std::function<void()> fOnBeschriftungChange;
+    std::function<void()> fOnZoomChange;
+
+    // -1 for the default printer.
+    int32_t PrinterIndex() const;
+    void SetPrinterIndex(int32_t Index);
+    int32_t Orientation() const;
+    void SetOrientation(int32_t O);
+    QStringList Kommentar() const;
+    // The paint box takes the shape of the chosen printer's page.
+    void SeiteAnpassen();
+
+private:
+    void SetzeSprache();
+};

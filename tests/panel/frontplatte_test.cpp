@@ -1,0 +1,530 @@
+#include "panel/frontplatte.h"
+
+#include "core/hotkey.h"
+#include "panel/elementklassen.h"
+#include "panel/hintbox.h"
+#include "panel/selectionframe.h"
+#include "frontplatte_testsupport.h"
+
+#include <QAction>
+#include <QCursor>
+#include <QMenu>
+#include <QMessageBox>
+#include <QScrollArea>
+#include <QToolButton>
+
+namespace {
+
+using B = TFormBorderStyle;
+
+TEST(RahmenStil, FollowsTheOrderedRules)
+{
+    struct Fall {
+        bool R, C, S, T, F;
+        TFormBorderStyle stil;
+        bool icons;
+    };
+    const Fall faelle[] = {
+        // editing
+        {false, false, false, false, false, B::bsSizeable, true},
+        {false, false, false, true, false, B::bsSizeToolWin, true},
+        {false, false, true, true, false, B::bsSizeToolWin, true},
+        {false, false, false, false, true, B::bsSizeable, true}, // full screen only at run time
+        // running in the editor
+        {true, false, false, false, false, B::bsSingle, false},
+        {true, false, true, false, false, B::bsSizeable, true},
+        {true, false, false, true, false, B::bsToolWindow, false},
+        {true, false, true, true, false, B::bsSizeToolWin, true},
+        {true, false, false, false, true, B::bsNone, false},
+        {true, false, true, true, true, B::bsNone, false},
+        // a compiled program outside a run: sizeable only as a small-title window
+        {false, true, false, false, false, B::bsSingle, false},
+        {false, true, true, false, false, B::bsSingle, true},
+        {false, true, false, true, false, B::bsToolWindow, false},
+        {false, true, true, true, false, B::bsSizeToolWin, true},
+        {false, true, true, false, true, B::bsNone, false},
+    };
+    for (const Fall& f : faelle) {
+        const TRahmenStil s = BerechneRahmenStil(f.R, f.C, f.S, f.T, f.F);
+        EXPECT_EQ(int(s.Stil), int(f.stil)) << f.R << f.C << f.S << f.T << f.F;
+        EXPECT_EQ(s.MinMaxIcons, f.icons) << f.R << f.C << f.S << f.T << f.F;
+    }
+}
+
+class FrontplatteTest : public FensterTest {};
+
+TEST_F(FrontplatteTest, StartsInEditModeWithOnePageAndTheWindowsServices)
+{
+    EXPECT_EQ(Frontplatte, fp.get());
+    EXPECT_EQ(HiddenPanel, fp->HiddenPanel);
+    EXPECT_EQ(fp->TabCount(), 1);
+    EXPECT_EQ(fp->TabCaption(0), QStringLiteral("Frontplatte 1"));
+    EXPECT_TRUE(fp->TabControl1->isHidden()); // one page: no tabs
+    EXPECT_EQ(fp->AktiverDesigner, fp->MainModul);
+    EXPECT_EQ(fp->MainModul->Bezeichner, QStringLiteral("Frontplatte"));
+    EXPECT_EQ(HauptBezeichner, QStringLiteral("Frontplatte"));
+    EXPECT_EQ(fp->windowTitle(), QStringLiteral("Frontplatte"));
+    EXPECT_EQ(FrontplattenFarbe, qRgb(236, 233, 216));
+    EXPECT_EQ(RasterWeite, 16);
+    EXPECT_FALSE(fp->Simulieren());
+    EXPECT_TRUE(fp->MainModul->isEditing());
+    EXPECT_TRUE(fp->MainModul->isEnabled()); // the shown surface must get the mouse
+    EXPECT_EQ(fp->MainModul->PopupMenu(), fp->MainModul->FP_Popup());
+    EXPECT_FALSE(fp->Statusbar->isHidden());
+    EXPECT_TRUE(ElementKlassen().Contains(QStringLiteral("TDesign")));
+    EXPECT_TRUE(bool(OnEinstellungLaden));
+    EXPECT_TRUE(bool(OnDesignHint));
+    EXPECT_TRUE(bool(PanelService().FrontplatteAktivieren));
+    EXPECT_EQ(fp->PrintZoom, 1.0);
+    EXPECT_EQ(fp->PrintZoomPos, 100);
+    EXPECT_EQ(fp->PrinterInt, -1);
+    EXPECT_TRUE(fp->PrintMittig);
+}
+
+TEST_F(FrontplatteTest, RunModeEnablesTheElementsAndShowsOnlyTheChosenButtons)
+{
+    TTestElement* e = element(0, {40, 40, 40, 20});
+    EXPECT_FALSE(e->isEnabled());
+    EXPECT_TRUE(e->testAttribute(Qt::WA_TransparentForMouseEvents));
+    fp->WillsteOpenBtn = true;
+    fp->WillsteSaveBtn = false;
+    fp->WillsteHWBtn = false;
+    fp->WillstePrintBtn = true;
+    fp->SetSimulieren(true);
+    EXPECT_TRUE(e->isEnabled());
+    EXPECT_FALSE(e->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_FALSE(fp->MainModul->isEditing());
+    EXPECT_EQ(fp->MainModul->PopupMenu(), nullptr);
+    EXPECT_TRUE(fp->Statusbar->isHidden());
+    EXPECT_TRUE(fp->OpenBtn->isVisible());
+    EXPECT_FALSE(fp->SaveBtn->isVisible());
+    EXPECT_FALSE(fp->HWBtn->isVisible());
+    EXPECT_TRUE(fp->PrintBtn->isVisible());
+    EXPECT_TRUE(fp->ToolsVerfuegbar());
+    EXPECT_EQ(int(fp->RahmenStil().Stil), int(B::bsSingle));
+
+    fp->SetSimulieren(false);
+    EXPECT_TRUE(DesignerNeuZeichnen);
+    EXPECT_FALSE(e->isEnabled());
+    EXPECT_TRUE(fp->HWBtn->isVisible()); // every configuration button while editing
+    EXPECT_FALSE(fp->OpenBtn->isVisible());
+    EXPECT_FALSE(fp->ToolsVerfuegbar());
+    EXPECT_EQ(int(fp->RahmenStil().Stil), int(B::bsSizeable));
+}
+
+TEST_F(FrontplatteTest, ANestedSurfaceIsShownAloneAndGoesBackWhereItWas)
+{
+    auto* makro = static_cast<TDesign*>(fp->MainModul->CreateComponent(QStringLiteral("TDesign")));
+    makro->Bezeichner = QStringLiteral("Regler");
+    makro->setGeometry(50, 60, 120, 90);
+    auto* innen = static_cast<TTestElement*>(makro->CreateComponent(QStringLiteral("TTestElement")));
+    fp->show();
+    EXPECT_TRUE(makro->testAttribute(Qt::WA_TransparentForMouseEvents));
+
+    fp->AktiviereDesigner(makro);
+    EXPECT_EQ(fp->AktiverDesigner, makro);
+    EXPECT_EQ(fp->AlterParent, fp->MainModul);
+    EXPECT_EQ(fp->AltRect, (TRect{50, 60, 120, 90}));
+    EXPECT_NE(makro->parentWidget(), fp->MainModul);
+    EXPECT_TRUE(makro->isEnabled());
+    EXPECT_FALSE(makro->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_EQ(makro->size(), fp->ScrollBox->viewport()->size());
+    EXPECT_EQ(fp->windowTitle(), QStringLiteral("REGLER"));
+    EXPECT_TRUE(fp->TabControl1->isHidden());
+
+    fp->SetSimulieren(true);
+    EXPECT_TRUE(innen->isEnabled());
+    fp->SetSimulieren(false);
+
+    fp->AktiviereDesigner(fp->MainModul);
+    EXPECT_EQ(makro->parentWidget(), fp->MainModul);
+    EXPECT_EQ(makro->geometry(), QRect(50, 60, 120, 90));
+    EXPECT_TRUE(makro->testAttribute(Qt::WA_TransparentForMouseEvents)); // an element again
+    EXPECT_EQ(fp->windowTitle(), QStringLiteral("Frontplatte"));
+}
+
+// Page k of n deleted: the later pages move down, the page shown is the one now at k (or the
+// new last page), with its elements on the surface.
+TEST_F(FrontplatteTest, DeletingAPageRenumbersTheLaterPagesAndKeepsTheRightPage)
+{
+    struct Fall {
+        int n, k, erwartet;
+    };
+    for (const Fall f : {Fall{4, 1, 1}, Fall{4, 3, 2}, Fall{3, 0, 0}}) {
+        fp = std::make_unique<TFrontplatte>();
+        seiten(f.n);
+        std::vector<TTestElement*> els(size_t(f.n), nullptr);
+        for (int s = 0; s < f.n; ++s)
+            if (s != f.k)
+                els[size_t(s)] = element(s, {10 + s, 10, 20, 20});
+        QStringList namen;
+        for (int i = 0; i < f.n; ++i)
+            namen << fp->TabCaption(i);
+        zeigeSeite(f.k);
+        fp->Lschen1Click();
+
+        namen.removeAt(f.k);
+        ASSERT_EQ(fp->TabCount(), f.n - 1);
+        for (int i = 0; i < f.n - 1; ++i)
+            EXPECT_EQ(fp->TabCaption(i), namen[i]);
+        EXPECT_EQ(fp->TabIndex(), f.erwartet) << f.n << f.k;
+        EXPECT_EQ(fp->MainModul->AktiveFrontplatte(), f.erwartet);
+        for (int s = 0; s < f.n; ++s) {
+            if (s == f.k)
+                continue;
+            const int neu = s > f.k ? s - 1 : s;
+            EXPECT_EQ(els[size_t(s)]->FrontplattenNR(), neu);
+            EXPECT_EQ(els[size_t(s)]->parentWidget() == fp->MainModul, neu == f.erwartet) << f.k << " " << s;
+        }
+    }
+}
+
+TEST_F(FrontplatteTest, ANonEmptyPageIsNotDeleted)
+{
+    SprachIndex = 1;
+    element(1, {10, 10, 20, 20});
+    seiten(2);
+    zeigeSeite(1);
+    QString text, titel;
+    PanelWhenModal<QMessageBox>([&](QMessageBox* m) {
+        text = m->text();
+        titel = m->windowTitle();
+        m->accept();
+    });
+    fp->Lschen1Click();
+    EXPECT_EQ(text, QStringLiteral("Only empty front panels can be deleted!"));
+    EXPECT_EQ(titel, QStringLiteral("Delete front panel"));
+    EXPECT_EQ(fp->TabCount(), 2);
+    EXPECT_EQ(fp->TabIndex(), 1);
+
+    // The last page is never deleted, empty or not.
+    fp = std::make_unique<TFrontplatte>();
+    fp->Lschen1Click();
+    EXPECT_EQ(fp->TabCount(), 1);
+}
+
+TEST_F(FrontplatteTest, MovingAPageSwapsItWithItsNeighbour)
+{
+    TTestElement* a = element(0, {10, 10, 20, 20});
+    TTestElement* b = element(1, {10, 10, 20, 20});
+    seiten(3);
+    const QString name0 = fp->TabCaption(0), name1 = fp->TabCaption(1);
+    zeigeSeite(0);
+    fp->FPopupPopup();
+    EXPECT_FALSE(fp->Nachlinks1->isEnabled());
+    EXPECT_TRUE(fp->Nachrechts1->isEnabled());
+
+    fp->Nachrechts1Click();
+    EXPECT_EQ(a->FrontplattenNR(), 1);
+    EXPECT_EQ(b->FrontplattenNR(), 0);
+    EXPECT_EQ(fp->TabCaption(0), name1);
+    EXPECT_EQ(fp->TabCaption(1), name0);
+    EXPECT_EQ(fp->TabIndex(), 1);
+    EXPECT_EQ(a->parentWidget(), fp->MainModul);
+    EXPECT_EQ(b->parentWidget(), HiddenPanel);
+
+    zeigeSeite(2);
+    fp->FPopupPopup();
+    EXPECT_TRUE(fp->Nachlinks1->isEnabled());
+    EXPECT_FALSE(fp->Nachrechts1->isEnabled());
+    fp->Nachlinks1Click();
+    EXPECT_EQ(a->FrontplattenNR(), 2);
+    EXPECT_EQ(fp->TabIndex(), 1);
+}
+
+TEST_F(FrontplatteTest, NewPagesTakeTheSelectionAndMissingPagesAreAdded)
+{
+    TTestElement* a = element(0, {10, 10, 20, 20});
+    fp->MainModul->select(0);
+    fp->NeueFrontplatte1Click();
+    EXPECT_EQ(fp->TabCount(), 2);
+    EXPECT_EQ(fp->TabCaption(1), QStringLiteral("Frontplatte 2"));
+    EXPECT_EQ(fp->TabIndex(), 1);
+    EXPECT_EQ(a->FrontplattenNR(), 1);
+    EXPECT_EQ(a->parentWidget(), fp->MainModul);
+    EXPECT_FALSE(fp->TabControl1->isHidden());
+
+    auto* b = static_cast<TTestElement*>(fp->MainModul->CreateComponent(QStringLiteral("TTestElement")));
+    b->setFrontplattenNr(3);
+    fp->CheckeFrontplattenNummern();
+    EXPECT_EQ(fp->TabCount(), 4);
+    EXPECT_EQ(fp->TabIndex(), 3);
+    EXPECT_EQ(b->parentWidget(), fp->MainModul);
+
+    // A page number from a broken file does not make billions of tabs.
+    b->setFrontplattenNr(INT32_MAX);
+    fp->CheckeFrontplattenNummern();
+    EXPECT_EQ(fp->TabCount(), FrontplatteNummerMaske);
+}
+
+TEST_F(FrontplatteTest, AnActivateRequestShowsThePageAndPrintsItWithoutPreview)
+{
+    seiten(4);
+    TTestElement* e = element(2, {30, 30, 60, 30});
+    fp->show();
+    const QString pdf = druckNachPdf();
+    // A preview would wait for the user: none may come up.
+    ModalWaechter waechter;
+    FrontplatteAktivieren(0x1003);
+    EXPECT_EQ(waechter.Gesehen, 0);
+    EXPECT_EQ(fp->TabIndex(), 2);
+    EXPECT_EQ(fp->MainModul->AktiveFrontplatte(), 2);
+    EXPECT_EQ(e->parentWidget(), fp->MainModul);
+    EXPECT_EQ(PdfSeiten(pdf), 1);
+    EXPECT_TRUE(fp->FormImage.isNull()); // freed after printing
+    EXPECT_EQ(fp->NewToolPanel->height(), 2);
+
+    // Without the print bit nothing is printed; a page the window lacks is not switched to.
+    QFile::remove(pdf);
+    FrontplatteAktivieren(1);
+    EXPECT_EQ(fp->TabIndex(), 0);
+    FrontplatteAktivieren(9);
+    EXPECT_EQ(fp->TabIndex(), 0);
+    EXPECT_FALSE(QFile::exists(pdf));
+}
+
+// A key in run mode reaches the elements' and the hotkey components' bindings, the function
+// keys too, also when their toolbar action ran.
+TEST_F(FrontplatteTest, RunModeKeysReachElementsAndHotkeyReceivers)
+{
+    TTestElement* e = element(0, {10, 10, 20, 20});
+    THotkey empfaenger;
+    HotkeyEmpfaengerAnmelden(&empfaenger);
+    int elementDruck = 0, elementLos = 0, empfDruck = 0, empfLos = 0;
+    e->HotKeyList[0]->OnPressed = [&](THotkey*) { ++elementDruck; };
+    e->HotKeyList[0]->OnReleased = [&](THotkey*) { ++elementLos; };
+    empfaenger.OnPressed = [&](THotkey*) { ++empfDruck; };
+    empfaenger.OnReleased = [&](THotkey*) { ++empfLos; };
+    // Only the options that open nothing modal; F7 opens the settings dialog, scripted here.
+    fp->WillsteOpenBtn = fp->WillsteSaveBtn = fp->WillstePrintBtn = fp->WillsteCopyBtn = false;
+    fp->WillsteDlgBtn = true;
+    fp->WillsteHintBtn = true;
+    TScriptedPropDialog dlg;
+    SetDefaultDlg(&dlg);
+    fp->show();
+    fp->SetSimulieren(true);
+
+    struct Fall {
+        Qt::Key qt;
+        uint16_t vk;
+        Qt::KeyboardModifiers mod;
+    };
+    const Fall faelle[] = {{Qt::Key_A, 'A', {}},         {Qt::Key_F1, 0x70, {}}, {Qt::Key_F2, 0x71, {}},
+                           {Qt::Key_F3, 0x72, {}},       {Qt::Key_F4, 0x73, {}}, {Qt::Key_F5, 0x74, {}},
+                           {Qt::Key_F6, 0x75, {}},       {Qt::Key_F7, 0x76, {}}, {Qt::Key_F8, 0x77, {}},
+                           {Qt::Key_B, 'B', Qt::ControlModifier}};
+    for (const Fall& f : faelle) {
+        elementDruck = elementLos = empfDruck = empfLos = 0;
+        e->HotKeyList[0]->TheKey = f.vk;
+        e->HotKeyList[0]->TheShift = platform::ShiftStateFromQt(f.mod);
+        empfaenger.TheKey = f.vk;
+        empfaenger.TheShift = platform::ShiftStateFromQt(f.mod);
+        taste(f.qt, f.mod);
+        EXPECT_EQ(elementDruck, 1) << f.vk;
+        EXPECT_EQ(elementLos, 1) << f.vk;
+        EXPECT_EQ(empfDruck, 1) << f.vk;
+        EXPECT_EQ(empfLos, 1) << f.vk;
+    }
+    EXPECT_EQ(dlg.ShowCount, 1);           // F7
+    EXPECT_FALSE(fp->FormShowHint());      // F8 switched the hints off
+    EXPECT_FALSE(fp->HintBtn->isChecked());
+
+    // In edit mode the panel keeps its keys to itself.
+    fp->SetSimulieren(false);
+    elementDruck = empfDruck = 0;
+    taste(Qt::Key_A);
+    EXPECT_EQ(elementDruck, 0);
+    EXPECT_EQ(empfDruck, 0);
+    HotkeyEmpfaengerAbmelden(&empfaenger);
+}
+
+TEST_F(FrontplatteTest, EscapeAndF9GoToTheMainWindowInBothModes)
+{
+    int esc = 0, start = 0;
+    fp->fOnEscape = [&](TFrontplatte* s) {
+        EXPECT_EQ(s, fp.get());
+        ++esc;
+    };
+    fp->fOnSimStart = [&](TFrontplatte*) { ++start; };
+    fp->show();
+    taste(Qt::Key_Escape);
+    taste(Qt::Key_F9);
+    fp->SetSimulieren(true);
+    taste(Qt::Key_Escape);
+    taste(Qt::Key_F9);
+    EXPECT_EQ(esc, 2);
+    EXPECT_EQ(start, 2);
+}
+
+// Arrows nudge the selection by the grid step; with Ctrl by exactly one pixel, and the grid
+// step is the same afterwards.
+TEST_F(FrontplatteTest, ArrowKeysNudgeTheSelectionInEditMode)
+{
+    TTestElement* e = element(0, {40, 40, 40, 20});
+    fp->show();
+    struct Fall {
+        Qt::Key k;
+        Qt::KeyboardModifiers m;
+        QPoint nach;
+    };
+    const Fall faelle[] = {
+        {Qt::Key_Right, Qt::ControlModifier, {41, 40}}, {Qt::Key_Down, Qt::ControlModifier, {40, 41}},
+        {Qt::Key_Left, Qt::ControlModifier, {39, 40}},  {Qt::Key_Up, Qt::ControlModifier, {40, 39}},
+        {Qt::Key_Right, {}, {56, 40}},                  {Qt::Key_Up, {}, {40, 24}},
+    };
+    for (const Fall& f : faelle) {
+        e->move(40, 40);
+        fp->MainModul->select(0);
+        taste(f.k, f.m);
+        fp->MainModul->Deselect(-1);
+        EXPECT_EQ(e->pos(), f.nach) << f.k;
+        EXPECT_EQ(RasterWeite, 16);
+    }
+    // Without snapping the step is 1.
+    fp->SB_Raster->setChecked(false);
+    fp->SB_RasterClick();
+    EXPECT_EQ(RasterWeite, 1);
+    EXPECT_FALSE(fp->SB_R16->isEnabled());
+    fp->SB_Raster->setChecked(true);
+    fp->SB_RasterClick();
+    EXPECT_EQ(RasterWeite, 16);
+}
+
+TEST_F(FrontplatteTest, ClosingDuringARunStopsItInTheEditorAndEndsACompiledProgram)
+{
+    int esc = 0, ende = 0;
+    fp->fOnEscape = [&](TFrontplatte*) { ++esc; };
+    fp->OnEnde = [&](TFrontplatte*) { ++ende; };
+    fp->show();
+    fp->SetSimulieren(true);
+    EXPECT_FALSE(fp->close());
+    EXPECT_TRUE(fp->isVisible());
+    EXPECT_EQ(esc, 1);
+    EXPECT_EQ(ende, 0);
+
+    CompiledFlag = true;
+    EXPECT_FALSE(fp->close());
+    EXPECT_TRUE(fp->isVisible());
+    EXPECT_EQ(ende, 1);
+    EXPECT_EQ(esc, 1);
+
+    CompiledFlag = false;
+    fp->SetSimulieren(false);
+    EXPECT_TRUE(fp->close());
+    EXPECT_FALSE(fp->isVisible());
+}
+
+TEST_F(FrontplatteTest, TheHintBoxSitsAboveTheCursorInsideTheWindow)
+{
+    fp->show();
+    QCursor::setPos(fp->mapToGlobal(QPoint(100, 200)));
+    OnDesignHint(QStringLiteral("LED LED1"));
+    ASSERT_TRUE(fp->HintBox->isVisible());
+    EXPECT_EQ(fp->HintBox->Text(), QStringLiteral("LED LED1"));
+    QRect box(fp->HintBox->mapTo(fp.get(), QPoint(0, 0)), fp->HintBox->size());
+    EXPECT_EQ(box.left(), 100);
+    EXPECT_EQ(box.bottom() + 1, 195);
+
+    QCursor::setPos(fp->mapToGlobal(QPoint(fp->width() - 3, 200)));
+    OnDesignHint(QStringLiteral("LED LED1"));
+    box = QRect(fp->HintBox->mapTo(fp.get(), QPoint(0, 0)), fp->HintBox->size());
+    EXPECT_EQ(box.right() + 1, fp->width() - 10);
+
+    OnDesignHint(QString());
+    EXPECT_FALSE(fp->HintBox->isVisible());
+}
+
+TEST_F(FrontplatteTest, TheSettingsDialogAppliesItsRowsOnOK)
+{
+    TScriptedPropDialog dlg;
+    SetDefaultDlg(&dlg);
+    ProjektDateiname = ordner.filePath(QStringLiteral("demo.prj"));
+    seiten(2);
+    QStringList zeilen;
+    int32_t ergebnis = 1;
+    dlg.Script = [&](TScriptedPropDialog& d) {
+        zeilen.clear();
+        for (const auto& p : d.PropScrollBox().PropList) {
+            zeilen << p->Name;
+            if (p->Name == QStringLiteral("Titel"))
+                static_cast<TEditProp*>(p.get())->SetText(QStringLiteral("Mischpult"));
+            else if (p->Name == QStringLiteral("Name"))
+                static_cast<TEditProp*>(p.get())->SetText(QStringLiteral("Kanal A"));
+            else if (p->Name == QStringLiteral("Werkzeugleiste"))
+                static_cast<TComboProp*>(p.get())->SetItemIndex(2);
+            else if (p->Name == QStringLiteral("Veröffentlichen"))
+                static_cast<TComboProp*>(p.get())->SetItemIndex(1);
+            else if (p->Name == QStringLiteral("Hinweistexte anzeigen"))
+                static_cast<TCheckProp*>(p.get())->SetChecked(false);
+            else if (p->Name == QStringLiteral("Letzte Einstellung merken"))
+                static_cast<TCheckProp*>(p.get())->SetChecked(true);
+        }
+        return ergebnis;
+    };
+    fp->SetupBtnClick();
+    EXPECT_EQ(dlg.ShownCaption, QStringLiteral("Frontplatte"));
+    EXPECT_EQ(dlg.HelpContext, 5400);
+    EXPECT_TRUE(zeilen.contains(QStringLiteral("Konfiguration: Frontplatte"))); // while editing
+    EXPECT_TRUE(zeilen.contains(QStringLiteral("Refresh [s]")));
+    EXPECT_EQ(fp->TitelZeile, QStringLiteral("Mischpult"));
+    EXPECT_EQ(fp->windowTitle(), QStringLiteral("Mischpult"));
+    EXPECT_EQ(fp->TabCaption(0), QStringLiteral("Kanal A"));
+    EXPECT_EQ(fp->ToolbarMode, tm_Closed);
+    EXPECT_EQ(fp->WebPublishMode(), 1);
+    EXPECT_FALSE(fp->FormShowHint());
+    EXPECT_TRUE(fp->WillsteAutoSave);
+    // The window options went into the project's retained settings.
+    EXPECT_TRUE(QFile::exists(ordner.filePath(QStringLiteral("DEMO_Default.set"))));
+
+    // Cancel changes nothing; at run time the panel-configuration row is not offered.
+    fp->SetSimulieren(true);
+    ergebnis = 2;
+    fp->SetupBtnClick();
+    EXPECT_FALSE(zeilen.contains(QStringLiteral("Konfiguration: Frontplatte")));
+    EXPECT_EQ(fp->TitelZeile, QStringLiteral("Mischpult"));
+    EXPECT_EQ(fp->ToolbarMode, tm_Closed);
+}
+
+TEST_F(FrontplatteTest, TheToolPanelFoldsAwayOnlyInTheClosingModes)
+{
+    fp->show();
+    QCursor::setPos(fp->mapToGlobal(QPoint(200, 200)));
+    fp->ToolbarMode = tm_Auto;
+    fp->Timer1Timer();
+    EXPECT_EQ(fp->NewToolPanel->height(), 2);
+    fp->NewToolPanelMouseEnter();
+    EXPECT_EQ(fp->NewToolPanel->height(), 25);
+
+    fp->ToolbarMode = tm_Closed;
+    fp->SetSimulieren(true);
+    fp->Timer1Timer();
+    fp->NewToolPanelMouseEnter(); // closed at run time: the mouse does not open it
+    EXPECT_EQ(fp->NewToolPanel->height(), 2);
+
+    fp->ToolbarMode = tm_open;
+    fp->Timer1Timer();
+    EXPECT_EQ(fp->NewToolPanel->height(), 25);
+}
+
+TEST_F(FrontplatteTest, AnIconFileThatCannotBeLoadedLeavesTheApplicationIcon)
+{
+    const QString ico = ordner.filePath(QStringLiteral("panel.png"));
+    QImage bild(16, 16, QImage::Format_ARGB32);
+    bild.fill(Qt::red);
+    ASSERT_TRUE(bild.save(ico));
+    fp->SetIconFilename(ico);
+    EXPECT_EQ(fp->IconFilename(), ico);
+    EXPECT_FALSE(fp->windowIcon().isNull());
+
+    const QString kaputt = ordner.filePath(QStringLiteral("kaputt.ico"));
+    QFile f(kaputt);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("kein Bild");
+    f.close();
+    fp->SetIconFilename(kaputt);
+    EXPECT_TRUE(fp->IconFilename().isEmpty());
+    fp->SetIconFilename(ordner.filePath(QStringLiteral("fehlt.ico")));
+    EXPECT_TRUE(fp->IconFilename().isEmpty());
+}
+
+} // namespace
