@@ -1,7 +1,5 @@
 #include "core/publics.h"
 
-#include <QLocale>
-
 QString EinstellungsPfad;
 QString ProgrammPfad;
 QString ProjektPfad;
@@ -22,13 +20,3 @@ int64_t DDEZeitStart = 0;
 
 QChar DecimalSeparator = QLatin1Char(',');
 QChar ThousandSeparator = QLatin1Char('.');
-
-void InitLocaleSeparators()
-{
-    const QLocale locale = QLocale::system();
-    DecimalSeparator = locale.decimalPoint().isEmpty() ? QLatin1Char('.') : locale.decimalPoint().at(0);
-    ThousandSeparator = locale.groupSeparator().isEmpty() ? QLatin1Char(' ') : locale.groupSeparator().at(0);
-    // Number input reads both; they must never be the same character.
-    if (ThousandSeparator == DecimalSeparator)
-        ThousandSeparator = DecimalSeparator == QLatin1Char('.') ? QLatin1Char(',') : QLatin1Char('.');
-}

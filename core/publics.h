@@ -25,8 +25,7 @@ extern bool DDEAufbau;
 extern int64_t DDEZeitJetzt;
 extern int64_t DDEZeitStart;
 
-// The user's decimal and thousands separators; read from the system locale at start and kept
-// distinct from each other. Tests set them directly.
+// The user's decimal and thousands separators; set at start by the main program (which keeps them
+// distinct from each other). Tests set them directly.
 extern QChar DecimalSeparator;
 extern QChar ThousandSeparator;
-void InitLocaleSeparators();

@@ -1,0 +1,249 @@
+#pragma once
+// The main window: it owns the main circuit and the circuits of the macros, the list of open
+// circuits, the clipboard stream, the two run timers and the main settings file, and carries
+// the file commands (new, open, save, save as, macros, history). The front-panel window is a
+// window of its own (Frontplatte) that the main window drives.
+//
+// Run control, the editing commands, the palette and the application dialogs plug in through
+// TLaufSteuerung and the handlers named in the menus; until they do, their commands are shown
+// disabled.
+
+#include "app/einstellungen.h"
+#include "app/projektdatei.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QStringList>
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QAction;
+class QBuffer;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QProgressBar;
+class QScrollArea;
+class QSplashScreen;
+class QTabBar;
+class QTimer;
+class QToolBar;
+class QToolButton;
+class TDesign;
+class THintBox;
+class TIOBauteil;
+class TMakro;
+class TPlatine;
+class TPlatinenAnsicht;
+class TReader;
+class TScrollBoxEx;
+namespace platform {
+class IniFile;
+}
+
+struct TStartParameter {
+    bool Compiled = false;  // the executable is not named like the editor
+    QStringList Argumente;  // the command line without the program
+    bool Splash = true;     // the title picture while the window is made (editor only)
+};
+
+// What the run control puts in; nothing is done while a hook is empty.
+struct TLaufSteuerung {
+    std::function<void()> Starten;   // the start button: start a run
+    std::function<void()> Stoppen;   // stop the run in progress
+    std::function<void()> SimTakt;   // tick of the 1 ms simulation timer
+    std::function<void()> UhrTakt;   // tick of the 50 ms clock timer
+};
+
+enum class TDateiDialogArt { ProjektOeffnen, ProjektSpeichern, MakroSpeichern, MakroImportieren };
+
+class TForm1 : public QMainWindow {
+public:
+    explicit TForm1(const TStartParameter& P = {}, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // --- start-up and close ---
+    void FormShow();
+    void FormActivate();
+    // False: the close is refused (Cancel, or a run that is stopped first).
+    bool FormCloseQuery();
+    void CloseTimerTimer();
+    // Raised once the window has closed for good: the program ends.
+    std::function<void()> OnGeschlossen;
+    // A compiled program without a readable "comp.mod" closes at once.
+    bool SofortGeschlossen() const { return fSofortGeschlossen; }
+
+    // --- project files ---
+    const QString& AktDatei() const { return fAktDatei; }
+    void SetAktDatei(const QString& Name);
+    // Writes a project, or a macro file for ".MAK": the circuit shown and its panel surface.
+    // False (with the message shown) when it could not be written; the old file then stays.
+    bool SaveProjectFile(const QString& Datei);
+    // Reads a project (a macro file as if it were one). Fragen: the save question runs first.
+    // A file that cannot be read leaves the open project and its name as they were.
+    bool LoadProjectFile(const QString& Datei, bool Fragen = true);
+    // The save question; false only for Cancel. Nothing is asked for an empty main circuit or
+    // in a compiled program.
+    bool AskSave();
+    void NewProject();
+    // The project cleared as by New, without the question.
+    void ProjektLeeren();
+    void ffnen2Click();
+    void Speichern1Click();
+    void Speichernals1Click();
+    void MakroSpeichern1Click();
+    void Makroimportieren1Click();
+    void Datei1Click();
+    void HistoryClick(int Tag);
+    // Reads a macro file into Ziel as a new macro; false (message shown) when it could not be read.
+    bool ImportMacro(const QString& Datei, bool VonHand, TPlatine* Ziel);
+    // A macro's inner circuit from the stream: for M == nullptr a new macro named after Datei,
+    // appended to Ziel. Also the circuit stream's handler for every macro record it meets.
+    TMakro* LoadMacroCircuit(TMakro* M, TReader& R, const QString& Datei, uint8_t Version, TPlatine* Ziel,
+                             bool AusDatei);
+
+    // --- settings and history ---
+    void ReadHistory();
+    void ShowHistory();
+    void AddHistory(const QString& Datei);
+    void EinstellungenLesen();
+    void EinstellungenSchreiben();
+
+    // --- retained state and web link ---
+    void SaveStandbyFile(const QString& ProjektDatei);
+    void LoadStandbyFile(const QString& ProjektDatei);
+    void ConnectToWebServer();
+    void DisconnectFromWebServer();
+    void Timer10SecTimer();
+
+    // A new circuit with the main window's events bound (the main circuit, a macro's inside).
+    std::unique_ptr<TPlatine> NeueSchaltung();
+    // Starts a run through the run control (start button pressed).
+    void StarteLauf();
+
+    // --- fields ---
+    bool AutoRun = false;
+    QStringList AlleBauteilNamen;
+    QStringList AlleBauteilKlassen;
+    int TimerCount = 0;
+    TPlatine* AktSchaltung = nullptr;
+    TPlatine* HauptSchaltung = nullptr;
+    std::vector<TPlatine*> SchaltungsListe; // item 0 is the main circuit
+    bool LoadFlag = false;
+    TDesign* AktDesigner = nullptr;
+    TDesign* HauptDesigner = nullptr;
+    bool TasteNochGedrueckt = false;
+    TProgramm Programm = TProgramm::Vorrak;
+    TDateiKennung DateiKennung;
+    std::unique_ptr<platform::IniFile> TSIniFile; // "Settings\VORTES.INI", held in memory
+    THistory HistoryList;
+    bool Compiling = false;
+    uint8_t DateiVersion = AktuelleDateiVersion;
+    QString MakroPfad;
+    bool WillsteSimulieren = false;
+    QString BiboVerz;
+    bool BinInSimTimer = false;
+    bool SimSchnell = true;
+    TLaufSteuerung Lauf;
+
+    QTimer* SimTimer = nullptr;    // 1 ms
+    QTimer* LMDHiTimer1 = nullptr; // 50 ms
+    QTimer* CloseTimer = nullptr;  // 1000 ms, off
+    QTimer* Timer10Sec = nullptr;  // 10000 ms
+    QBuffer* AblageStream = nullptr;
+    THintBox* HintBox = nullptr;
+
+    // --- controls ---
+    TScrollBoxEx* PlatineScrollbox = nullptr;
+    TPlatinenAnsicht* Ansicht = nullptr;
+    QScrollArea* SB_Bibliothek = nullptr;
+    QWidget* Panel7 = nullptr;
+    QWidget* P_TabSet = nullptr;
+    QTabBar* TabSet = nullptr;
+    QLabel* Status = nullptr;
+    QComboBox* cbSpeed = nullptr;
+    QToolBar* ToolBar1 = nullptr;
+    QLineEdit* MakroPathEdit = nullptr;
+    QProgressBar* ProgressBar1 = nullptr;
+    QToolButton* SB_Start = nullptr;
+    QToolButton* SB_Stop = nullptr;
+    QToolButton* SB_HILO = nullptr;
+    QToolButton* StandardBtn = nullptr;
+    QToolButton* LineBtn = nullptr;
+    QToolButton* ZoomBtn = nullptr;
+    QToolButton* SB_Front = nullptr;
+    QToolButton* SB_Status = nullptr;
+    QToolButton* HintBtn = nullptr;
+    QToolButton* CloseBibo = nullptr;
+    QToolButton* cb_NurText = nullptr;
+    QToolButton* sb_BiboPlus = nullptr;
+    QToolButton* sb_BiboMinus = nullptr;
+    QToolButton* SearchBtn = nullptr;
+
+    QMenu* Datei1 = nullptr;
+    QAction* DateiNeuBtn = nullptr;
+    QAction* ffnen2 = nullptr;
+    QAction* Speichern1 = nullptr;
+    QAction* Speichernals1 = nullptr;
+    QAction* Makroimportieren1 = nullptr;
+    QAction* MakroSpeichern1 = nullptr;
+    QAction* Drucken1 = nullptr;
+    QAction* N3 = nullptr;
+    QAction* Compilieren = nullptr;
+    std::array<QAction*, 4> History{};
+    QAction* HistoryTrenner = nullptr;
+    QAction* Beenden1 = nullptr;
+    QAction* SB_Raster = nullptr;  // tool bar grid button
+    QAction* tb_Compile = nullptr;
+    QAction* ToolButton3 = nullptr; // save
+
+protected:
+    // Message boxes and file dialogs; tests answer them without a window.
+    virtual void Meldung(const QString& Titel, const QString& Text);
+    // QMessageBox::Yes, No or Cancel.
+    virtual int SpeichernFrage();
+    // The chosen file, empty for Cancel.
+    virtual QString DateiWaehlen(TDateiDialogArt Art);
+
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void changeEvent(QEvent* e) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+    struct TMakroSchaltung {
+        TMakro* Makro = nullptr;
+        std::unique_ptr<TPlatine> Schaltung;
+        QPointer<TDesign> Designer;
+    };
+
+    void FormCreate();
+    void ErzeugeFenster();
+    void ErzeugeMenue();
+    void ErzeugeToolbar();
+    void SetzeSprache();
+    void BauteilEntfernt(TPlatine* S, TIOBauteil* B);
+    void FensterInBildschirm();
+    // Writes the project parts that follow the header.
+    void SchreibeInhalt(TWriter& W, bool Makro);
+    void LeseInhalt(TReader& R, uint8_t Version);
+    QString ProjektAnzeige(const QString& Datei) const;
+    // The front panel's main surface, also before the first showing.
+    TDesign* Hauptflaeche() const;
+
+    TStartParameter fStart;
+    QString fAktDatei;
+    std::unique_ptr<TPlatine> fHauptSchaltung;
+    std::vector<TMakroSchaltung> fMakroSchaltungen;
+    bool fErsteAnzeige = true;
+    bool fSofortGeschlossen = false;
+    bool fGeschlossen = false;
+    bool fHinweiseZeigen = true;
+    QSplashScreen* fSplash = nullptr;
+};
+
+// The one main window, set while it exists.
+extern TForm1* Form1;

@@ -1,0 +1,135 @@
+#pragma once
+// Shared by the main-program tests: a program folder of its own in a temporary folder (settings
+// beside it), the globals the main window sets restored after every test, and a main window
+// whose message boxes and file dialogs are answered by the test.
+
+#include "app/form1.h"
+#include "core/publics.h"
+#include "core/translate.h"
+#include "panel/fpshared.h"
+#include "panel/frontplatte.h"
+#include "platform/winpath.h"
+
+#include <QCoreApplication>
+#include <QMessageBox>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <memory>
+#include <ostream>
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+// A program folder that is also the settings folder, and the globals put back afterwards.
+class AppOrdner {
+public:
+    AppOrdner()
+        : compiled_(CompiledFlag), sim_(SimLaeuft), import_(ImportModus), sprache_(SprachIndex),
+          programm_(ProgrammPfad), einst_(EinstellungsPfad), projekt_(ProjektPfad), datei_(ProjektDateiname),
+          raster_(RasterWeite), sichtbar_(RasterSichtbar), farbe_(RasterFarbe), hinweise_(BauteilHinweise)
+    {
+        platform::setProgramDirOverride(dir.path());
+        platform::setSettingsBaseDirOverride(dir.path());
+        CompiledFlag = false;
+        SimLaeuft = false;
+        ImportModus = false;
+        SprachIndex = 0;
+        ProgrammPfad = EinstellungsPfad = pfad();
+    }
+    ~AppOrdner()
+    {
+        platform::setProgramDirOverride(QString());
+        platform::setSettingsBaseDirOverride(QString());
+        CompiledFlag = compiled_;
+        SimLaeuft = sim_;
+        ImportModus = import_;
+        SprachIndex = sprache_;
+        ProgrammPfad = programm_;
+        EinstellungsPfad = einst_;
+        ProjektPfad = projekt_;
+        ProjektDateiname = datei_;
+        RasterWeite = raster_;
+        RasterSichtbar = sichtbar_;
+        RasterFarbe = farbe_;
+        BauteilHinweise = hinweise_;
+    }
+    QString pfad() const { return dir.path() + QLatin1Char('/'); }
+    QString datei(const QString& name) const { return dir.filePath(name); }
+
+    QTemporaryDir dir;
+
+private:
+    bool compiled_, sim_, import_;
+    uint8_t sprache_;
+    QString programm_, einst_, projekt_, datei_;
+    int32_t raster_;
+    bool sichtbar_;
+    QRgb farbe_;
+    bool hinweise_;
+};
+
+// The main window with scripted answers: every box is recorded, file dialogs take the next
+// queued name, the save question answers Antwort.
+class TestForm1 : public TForm1 {
+public:
+    using TForm1::TForm1;
+
+    struct Box {
+        QString Titel;
+        QString Text;
+    };
+    std::vector<Box> Boxen;
+    std::deque<QString> Dateien;
+    std::vector<TDateiDialogArt> Dialoge;
+    int Antwort = QMessageBox::No;
+    int Fragen = 0;
+
+protected:
+    void Meldung(const QString& Titel, const QString& Text) override { Boxen.push_back({Titel, Text}); }
+    int SpeichernFrage() override
+    {
+        ++Fragen;
+        return Antwort;
+    }
+    QString DateiWaehlen(TDateiDialogArt Art) override
+    {
+        Dialoge.push_back(Art);
+        if (Dateien.empty())
+            return QString();
+        QString d = Dateien.front();
+        Dateien.pop_front();
+        return d;
+    }
+};
+
+// A main window and front panel in their own program folder; the window is made on demand so
+// a test can prepare the folder first.
+class AppTest : public ::testing::Test {
+protected:
+    TestForm1& starte(const TStartParameter& p = TStartParameter{false, {}, false})
+    {
+        form = std::make_unique<TestForm1>(p);
+        frontplatte = std::make_unique<TFrontplatte>();
+        return *form;
+    }
+    // Shows the window made by starte(), or a new one.
+    TestForm1& zeige(const TStartParameter& p = TStartParameter{false, {}, false})
+    {
+        if (!form)
+            starte(p);
+        form->show();
+        QCoreApplication::processEvents();
+        return *form;
+    }
+    void TearDown() override
+    {
+        form.reset(); // before the panel: macros take their surfaces from it
+        frontplatte.reset();
+    }
+
+    AppOrdner ordner;
+    std::unique_ptr<TestForm1> form;
+    std::unique_ptr<TFrontplatte> frontplatte;
+};

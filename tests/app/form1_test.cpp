@@ -1,0 +1,484 @@
+#include "app/form1.h"
+
+#include "app/standbydatei.h"
+#include "app_testsupport.h"
+#include "components/logic/gatter.h"
+#include "core/klassenregister.h"
+#include "core/makro.h"
+#include "core/platine.h"
+#include "core/segment.h"
+#include "core/typedstream.h"
+#include "core/ui/platinenansicht.h"
+#include "panel/design.h"
+#include "platform/clock.h"
+#include "platform/inifile.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QBuffer>
+#include <QComboBox>
+#include <QFile>
+#include <QImage>
+#include <QSplashScreen>
+#include <QTabBar>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray f1Lies(const QString& datei)
+{
+    QFile f(datei);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The title picture the editor shows while it starts, and how many splash windows are up.
+void f1TitelBild(const QString& ordner)
+{
+    QImage bild(60, 20, QImage::Format_RGB32);
+    bild.fill(Qt::blue);
+    ASSERT_TRUE(bild.save(ordner + QStringLiteral("TITEL.BMP"), "BMP"));
+}
+
+int f1Splashs()
+{
+    int n = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        n += qobject_cast<QSplashScreen*>(w) && w->isVisible() ? 1 : 0;
+    return n;
+}
+
+template <class T>
+T* f1Neu(TPlatine& s, QPoint p)
+{
+    auto* b = new T;
+    b->verschieben(p - b->Pos);
+    s.BauteilAufnehmen(b);
+    return b;
+}
+
+// The objects on a sheet, without the pin segments that every component brings along.
+std::vector<TBauteil*> f1Objekte(const TPlatine& s)
+{
+    std::vector<TBauteil*> o;
+    for (TBauteil* b : s.BauteilListe)
+        if (auto* seg = dynamic_cast<TSegment*>(b); !seg || !seg->IstPinSegment())
+            o.push_back(b);
+    return o;
+}
+
+QStringList f1Klassen(const TPlatine& s)
+{
+    QStringList k;
+    for (TBauteil* b : f1Objekte(s))
+        k << BauteilKlassen().NameOf(*b);
+    return k;
+}
+
+} // namespace
+
+class Form1Test : public AppTest {};
+
+TEST_F(Form1Test, StartsWithTheMainCircuitTimersAndRegistry)
+{
+    f1TitelBild(ordner.pfad());
+    TForm1& f = starte({false, {}, true});
+    EXPECT_EQ(f1Splashs(), 1); // until the window shows
+    EXPECT_EQ(Form1, &f);
+    EXPECT_EQ(f.windowTitle(), QStringLiteral("Tessel Vorrak 4.0"));
+    ASSERT_NE(f.HauptSchaltung, nullptr);
+    EXPECT_EQ(f.AktSchaltung, f.HauptSchaltung);
+    EXPECT_EQ(f.SchaltungsListe, std::vector<TPlatine*>{f.HauptSchaltung});
+    EXPECT_EQ(f.SimTimer->interval(), 1);
+    EXPECT_EQ(f.LMDHiTimer1->interval(), 50);
+    EXPECT_FALSE(f.SimTimer->isActive());
+    EXPECT_FALSE(f.LMDHiTimer1->isActive());
+    EXPECT_EQ(QPCFrequenz, platform::perfFrequency());
+    EXPECT_EQ(f.DateiKennung.Version, 47);
+    EXPECT_EQ(f.DateiKennung.Programm, TProgramm::Vorrak);
+    EXPECT_TRUE(BauteilKlassen().Contains(QStringLiteral("TBTAnd")));
+    EXPECT_TRUE(BauteilKlassen().Contains(QStringLiteral("TMakro")));
+    EXPECT_EQ(ProgrammPfad, ordner.pfad());
+    EXPECT_EQ(ProjektPfad, ordner.pfad());
+    EXPECT_TRUE(f.SimSchnell);
+    EXPECT_EQ(f.cbSpeed->currentIndex(), 0);
+
+    zeige();
+    EXPECT_EQ(f1Splashs(), 0);
+    EXPECT_EQ(f.HauptDesigner, frontplatte->MainModul);
+    EXPECT_TRUE(frontplatte->isVisible());
+    EXPECT_TRUE(f.Compilieren->isVisible()); // the editor offers the compiler
+    EXPECT_TRUE(BauteilHinweise);             // fresh settings: component hints on
+    EXPECT_TRUE(f.isMaximized());
+}
+
+TEST_F(Form1Test, TheSpeedBoxFollowsAndWritesSpeedIni)
+{
+    TForm1& f = starte();
+    f.cbSpeed->setCurrentIndex(1);
+    EXPECT_FALSE(f.SimSchnell);
+    EXPECT_FALSE(LeseSimSchnell());
+    form.reset();
+    frontplatte.reset();
+    TForm1& g = starte();
+    EXPECT_FALSE(g.SimSchnell);
+    EXPECT_EQ(g.cbSpeed->currentIndex(), 1);
+}
+
+TEST_F(Form1Test, SavingWritesTheHeaderTakesTheNameAndEntersTheHistory)
+{
+    TestForm1& f = zeige();
+    f1Neu<TBTAnd>(*f.HauptSchaltung, QPoint(400, 400));
+    frontplatte->WillsteAutoSave = true; // its settings go beside the project
+    const QString datei = ordner.datei(QStringLiteral("Anlage.prj"));
+    f.Dateien.push_back(datei);
+    f.Speichern1Click(); // no name yet: save as
+    ASSERT_TRUE(f.Boxen.empty()) << f.Boxen.front().Text.toStdString();
+    EXPECT_EQ(f.Dialoge, std::vector<TDateiDialogArt>{TDateiDialogArt::ProjektSpeichern});
+    EXPECT_EQ(f1Lies(datei).left(5), QByteArray::fromHex("0200002F00"));
+    EXPECT_EQ(f.AktDatei(), datei);
+    EXPECT_EQ(f.windowTitle(), QStringLiteral("Tessel Vorrak 4.0 - [") + datei.toLower() + QLatin1Char(']'));
+    EXPECT_EQ(f.HistoryList.D[0], datei);
+    EXPECT_EQ(ProjektDateiname, datei);
+    // Save as also writes the retained state beside the project.
+    const platform::IniFile beiseite(ordner.datei(QStringLiteral("ANLAGE_Default.set")));
+    EXPECT_TRUE(beiseite.sectionExists(QStringLiteral("Tessel")));
+
+    // Saving again goes to the same file without asking.
+    f.Speichern1Click();
+    EXPECT_EQ(f.Dialoge.size(), 1u);
+}
+
+TEST_F(Form1Test, AProjectLoadsBackWithItsComponentsAndPanel)
+{
+    TestForm1& f = zeige();
+    f1Neu<TBTAnd>(*f.HauptSchaltung, QPoint(400, 400));
+    f1Neu<TBTOr>(*f.HauptSchaltung, QPoint(800, 400));
+    f.HauptSchaltung->NeuesSegment(QPoint(1200, 1000), QPoint(1600, 1000));
+    f.HauptSchaltung->Headline = QStringLiteral("Kopfzeile");
+    frontplatte->TitelZeile = QStringLiteral("Meine Anlage");
+    const QString datei = ordner.datei(QStringLiteral("Zwei.prj"));
+    ASSERT_TRUE(f.SaveProjectFile(datei));
+
+    f.NewProject(); // asks; the fixture answers No
+    EXPECT_EQ(f.Fragen, 1);
+    EXPECT_TRUE(f.HauptSchaltung->BauteilListe.empty());
+    EXPECT_TRUE(f.AktDatei().isEmpty());
+    EXPECT_EQ(frontplatte->TitelZeile, QStringLiteral("Frontplatte"));
+
+    ASSERT_TRUE(f.LoadProjectFile(datei));
+    // Pin segments are made anew, not stored.
+    EXPECT_EQ(f1Klassen(*f.HauptSchaltung), (QStringList{"TBTAnd", "TBTOr", "TSegment"}));
+    EXPECT_EQ(f1Objekte(*f.HauptSchaltung)[1]->Pos, QPoint(800, 400));
+    EXPECT_EQ(static_cast<TSegment*>(f1Objekte(*f.HauptSchaltung)[2])->Stop, QPoint(1600, 1000));
+    EXPECT_EQ(f.HauptSchaltung->AnzahlMarkierte(), 0);
+    EXPECT_EQ(f.HauptSchaltung->Headline, QStringLiteral("Kopfzeile"));
+    EXPECT_EQ(frontplatte->TitelZeile, QStringLiteral("Meine Anlage"));
+    EXPECT_EQ(f.AktDatei(), datei);
+    EXPECT_EQ(ProjektPfad, ordner.pfad());
+    EXPECT_FALSE(f.LoadFlag);
+    EXPECT_TRUE(frontplatte->isVisible());
+}
+
+TEST_F(Form1Test, AFailedLoadKeepsTheOpenProjectAndItsName)
+{
+    TestForm1& f = zeige();
+    f1Neu<TBTAnd>(*f.HauptSchaltung, QPoint(400, 400));
+    const QString gut = ordner.datei(QStringLiteral("Gut.prj"));
+    ASSERT_TRUE(f.SaveProjectFile(gut));
+    frontplatte->TitelZeile = QStringLiteral("Gut");
+    f1Neu<TBTOr>(*f.HauptSchaltung, QPoint(800, 400)); // unsaved change, kept too
+
+    // Three ways to fail: a newer file, one that breaks off, one naming an unknown class.
+    const QByteArray bytes = f1Lies(gut);
+    QByteArray neuer = bytes;
+    neuer[3] = char(48);
+    QByteArray unbekannt;
+    {
+        QBuffer b(&unbekannt);
+        b.open(QIODevice::WriteOnly);
+        TWriter w(b);
+        w.Write(bytes.constData(), 5);
+        w.WriteInteger(int32_t(1));
+        w.WriteString(QStringLiteral("TGibtEsNicht"));
+    }
+    const std::pair<const char*, QByteArray> faelle[] = {
+        {"Neuer.prj", neuer}, {"Halb.prj", bytes.left(bytes.size() - 10)}, {"Fremd.prj", unbekannt}};
+    for (const auto& [name, inhalt] : faelle) {
+        const QString datei = ordner.datei(QString::fromLatin1(name));
+        QFile d(datei);
+        ASSERT_TRUE(d.open(QIODevice::WriteOnly));
+        d.write(inhalt);
+        d.close();
+        f.Boxen.clear();
+        EXPECT_FALSE(f.LoadProjectFile(datei, false)) << name;
+        EXPECT_EQ(f1Klassen(*f.HauptSchaltung), (QStringList{"TBTAnd", "TBTOr"})) << name;
+        EXPECT_EQ(f.AktDatei(), gut) << name;
+        EXPECT_EQ(frontplatte->TitelZeile, QStringLiteral("Gut")) << name;
+        EXPECT_FALSE(f.LoadFlag);
+        ASSERT_EQ(f.Boxen.size(), 1u) << name;
+        EXPECT_TRUE(f.Boxen[0].Text.contains(QString::fromLatin1(name))) << f.Boxen[0].Text.toStdString();
+        EXPECT_NE(f.HistoryList.D[0], datei);
+    }
+    EXPECT_TRUE(f.Boxen[0].Text.contains(QStringLiteral("TGibtEsNicht"))) << f.Boxen[0].Text.toStdString();
+}
+
+TEST_F(Form1Test, CancelInTheSaveQuestionKeepsTheProject)
+{
+    TestForm1& f = zeige();
+    f1Neu<TBTAnd>(*f.HauptSchaltung, QPoint(400, 400));
+    f.Antwort = QMessageBox::Cancel;
+    f.NewProject();
+    EXPECT_EQ(f1Objekte(*f.HauptSchaltung).size(), 1u);
+    EXPECT_FALSE(f.close());
+    EXPECT_EQ(f1Objekte(*f.HauptSchaltung).size(), 1u);
+    // Yes saves first (here: save as, with a name from the dialog).
+    f.Antwort = QMessageBox::Yes;
+    f.Dateien.push_back(ordner.datei(QStringLiteral("Ja.prj")));
+    f.NewProject();
+    EXPECT_TRUE(QFile::exists(ordner.datei(QStringLiteral("Ja.prj"))));
+    EXPECT_TRUE(f.HauptSchaltung->BauteilListe.empty());
+}
+
+TEST_F(Form1Test, SavingAMacroMakesItTheCurrentFileButNotAHistoryEntry)
+{
+    TestForm1& f = zeige();
+    f1Neu<TBTPin>(*f.HauptSchaltung, QPoint(200, 200));
+    f1Neu<TBTPin>(*f.HauptSchaltung, QPoint(200, 400));
+    f1Neu<TBTAnd>(*f.HauptSchaltung, QPoint(600, 300));
+    ASSERT_TRUE(QDir(ordner.dir.path()).mkpath(QStringLiteral("makros")));
+    const QString datei = ordner.datei(QStringLiteral("makros/Verknuepfung.mak"));
+    f.Dateien.push_back(datei);
+    f.MakroSpeichern1Click();
+    EXPECT_EQ(f.Dialoge, std::vector<TDateiDialogArt>{TDateiDialogArt::MakroSpeichern});
+    EXPECT_TRUE(f.Boxen.empty());
+    EXPECT_EQ(f1Lies(datei).left(5), QByteArray::fromHex("0200002F00"));
+    EXPECT_EQ(f.AktDatei(), datei);
+    EXPECT_TRUE(f.windowTitle().endsWith(QStringLiteral("verknuepfung.mak]")));
+    EXPECT_TRUE(f.HistoryList.D[0].isEmpty());
+    EXPECT_EQ(f.MakroPfad, ordner.pfad() + QStringLiteral("makros/"));
+    // The save command now writes to the macro file.
+    f.Speichern1Click();
+    EXPECT_EQ(f.Dialoge.size(), 1u);
+}
+
+TEST_F(Form1Test, SaveAsMacroWithoutMacroPinsShowsTheBoxAndWritesNothing)
+{
+    TestForm1& f = zeige();
+    f1Neu<TBTAnd>(*f.HauptSchaltung, QPoint(600, 300));
+    f.Dateien.push_back(ordner.datei(QStringLiteral("Nie.mak")));
+    f.MakroSpeichern1Click();
+    EXPECT_TRUE(f.Dialoge.empty());
+    ASSERT_EQ(f.Boxen.size(), 1u);
+    EXPECT_EQ(f.Boxen[0].Titel, QStringLiteral("Als Makro speichern ( Hauptschaltung )"));
+    EXPECT_TRUE(f.Boxen[0].Text.startsWith(QStringLiteral("Diese Schaltung hat keine Pins für Makros definiert.")));
+    EXPECT_FALSE(QFile::exists(ordner.datei(QStringLiteral("Nie.mak"))));
+    EXPECT_TRUE(f.AktDatei().isEmpty());
+
+    // English, and with pins but a second panel page: the other box.
+    SprachIndex = 1;
+    f.Boxen.clear();
+    f.MakroSpeichern1Click();
+    EXPECT_TRUE(f.Boxen[0].Text.startsWith(QStringLiteral("Missing macro pins!")));
+    f1Neu<TBTPin>(*f.HauptSchaltung, QPoint(200, 200));
+    frontplatte->AddTab(QStringLiteral("Zwei"));
+    f.Boxen.clear();
+    f.MakroSpeichern1Click();
+    ASSERT_EQ(f.Boxen.size(), 1u);
+    EXPECT_TRUE(f.Boxen[0].Text.startsWith(QStringLiteral("This circuit contains more than one front panel.")));
+    EXPECT_TRUE(f.Dialoge.empty());
+}
+
+TEST_F(Form1Test, ALongMacroFileNameImportsAsAMacroNamedByItsFirstTenCharacters)
+{
+    TestForm1& f = zeige();
+    auto* e = f1Neu<TBTPin>(*f.HauptSchaltung, QPoint(200, 200));
+    f1Neu<TBTPin>(*f.HauptSchaltung, QPoint(200, 400));
+    f1Neu<TBTPin>(*f.HauptSchaltung, QPoint(800, 300));
+    e->Bezeichnung = QStringLiteral("EIN");
+    const QString datei = ordner.datei(QStringLiteral("Lauflichtsteuerung.mak"));
+    ASSERT_TRUE(f.SaveProjectFile(datei));
+    f.ProjektLeeren();
+
+    ASSERT_TRUE(f.ImportMacro(datei, false, f.HauptSchaltung)) << (f.Boxen.empty() ? "" : f.Boxen[0].Text.toStdString());
+    ASSERT_EQ(f1Objekte(*f.HauptSchaltung).size(), 1u);
+    auto* m = dynamic_cast<TMakro*>(f1Objekte(*f.HauptSchaltung)[0]);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(QString(m->Name), QStringLiteral("Lauflichts"));
+    EXPECT_EQ(m->Filename, datei);
+    EXPECT_TRUE(m->istMarkiert());
+    // Three pin components make four pins, two in and two out; the fourth has no name.
+    EXPECT_EQ(m->PinAnzahl(), 4);
+    EXPECT_EQ(m->E_Pin.size(), 2u);
+    EXPECT_EQ(m->A_Pin.size(), 2u);
+    TPlatine* innen = f.HauptSchaltung->InnereSchaltung(m);
+    ASSERT_NE(innen, nullptr);
+    EXPECT_EQ(f1Objekte(*innen).size(), 3u);
+    EXPECT_EQ(innen->BenutztVonMakro, m);
+    ASSERT_NE(m->Designer, nullptr);
+    EXPECT_EQ(m->ParentDesigner, frontplatte->MainModul);
+
+    // Deleting the macro takes its circuit and surface along.
+    QPointer<TDesign> flaeche = m->Designer;
+    f.ProjektLeeren();
+    EXPECT_TRUE(f.HauptSchaltung->BauteilListe.empty());
+    EXPECT_TRUE(flaeche.isNull());
+}
+
+TEST_F(Form1Test, TheCommandLineLoadsTheProjectAndRunAsksForTheRun)
+{
+    // A project in a folder with a blank in its name.
+    ASSERT_TRUE(QDir(ordner.dir.path()).mkpath(QStringLiteral("mit blank")));
+    const QString datei = ordner.datei(QStringLiteral("mit blank/Anlage.prj"));
+    {
+        TestForm1& f = starte();
+        f1Neu<TBTAnd>(*f.HauptSchaltung, QPoint(400, 400));
+        ASSERT_TRUE(f.SaveProjectFile(datei));
+        f.HauptSchaltung->AllesMarkieren(true);
+        f.HauptSchaltung->OnDelete();
+        TearDown();
+    }
+    for (const QString& schalter : {QStringLiteral("/run"), QStringLiteral("/RUN"), QString()}) {
+        QStringList argumente = datei.split(u' ');
+        if (!schalter.isEmpty())
+            argumente << schalter;
+        TestForm1& f = starte({false, argumente, false});
+        int starts = 0;
+        f.Lauf.Starten = [&] { ++starts; };
+        f.show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(f.AktDatei(), datei);
+        EXPECT_EQ(f1Objekte(*f.HauptSchaltung).size(), 1u);
+        EXPECT_EQ(f.AutoRun, !schalter.isEmpty());
+        EXPECT_EQ(starts, schalter.isEmpty() ? 0 : 1);
+        TearDown();
+    }
+}
+
+TEST_F(Form1Test, ACompiledProgramWithoutCompModClosesAtOnce)
+{
+    TestForm1& f = starte({true, {}, true});
+    int starts = 0;
+    f.Lauf.Starten = [&] { ++starts; };
+    bool geschlossen = false;
+    f.OnGeschlossen = [&] { geschlossen = true; };
+    f.show();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(f.SofortGeschlossen());
+    EXPECT_TRUE(geschlossen);
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_EQ(starts, 0);
+    EXPECT_EQ(f.Fragen, 0);
+}
+
+TEST_F(Form1Test, ACompiledProgramLoadsCompModAndStartsTheRun)
+{
+    // The compiler writes comp.mod with the compiled prefix.
+    {
+        TestForm1& f = starte();
+        f1Neu<TBTAnd>(*f.HauptSchaltung, QPoint(400, 400));
+        f.Compiling = true;
+        ASSERT_TRUE(f.SaveProjectFile(ordner.datei(QStringLiteral("comp.mod"))));
+        f.Compiling = false;
+        EXPECT_TRUE(f.HistoryList.D[0].isEmpty()); // comp.mod never enters the history
+        f.HauptSchaltung->AllesMarkieren(true);
+        f.HauptSchaltung->OnDelete();
+        TearDown();
+    }
+    const QByteArray vorher = f1Lies(ordner.datei(QStringLiteral("Settings/VORTES.INI")));
+    f1TitelBild(ordner.pfad());
+    TestForm1& f = starte({true, {}, true});
+    EXPECT_TRUE(CompiledFlag);
+    EXPECT_EQ(f1Splashs(), 0);
+    int starts = 0;
+    f.Lauf.Starten = [&] { ++starts; };
+    f.show();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(f.SofortGeschlossen());
+    EXPECT_EQ(f1Objekte(*f.HauptSchaltung).size(), 1u);
+    EXPECT_EQ(starts, 1);
+    EXPECT_FALSE(f.Compilieren->isVisible()); // no compiler in a compiled program
+    EXPECT_LT(f.x(), -1000);                  // kept off the screen
+    EXPECT_TRUE(f.HistoryList.D[0].isEmpty());
+
+    // Closing asks nothing and writes the hardware settings, not the editor's settings.
+    EXPECT_TRUE(f.close());
+    EXPECT_EQ(f.Fragen, 0);
+    EXPECT_EQ(f1Lies(ordner.datei(QStringLiteral("Settings/VORTES.INI"))), vorher);
+}
+
+TEST_F(Form1Test, ClosingClearsTheProjectAndWritesTheSettings)
+{
+    TestForm1& f = zeige();
+    f.HauptSchaltung->WillsteRaster = true;
+    const QString datei = ordner.datei(QStringLiteral("Letzte.prj"));
+    ASSERT_TRUE(f.SaveProjectFile(datei));
+    f1Neu<TBTAnd>(*f.HauptSchaltung, QPoint(400, 400));
+    bool geschlossen = false;
+    f.OnGeschlossen = [&] { geschlossen = true; };
+    EXPECT_TRUE(f.close());
+    EXPECT_EQ(f.Fragen, 1);
+    EXPECT_TRUE(geschlossen);
+    EXPECT_EQ(f.HauptSchaltung, nullptr);
+    const platform::IniFile ini(ordner.datei(QStringLiteral("Settings/VORTES.INI")));
+    EXPECT_EQ(ini.readString(QStringLiteral("History"), QStringLiteral("D1"), {}), datei);
+    EXPECT_EQ(ini.readInteger(QStringLiteral("OPTIONS"), QStringLiteral("FPGrid"), 0), 16);
+    EXPECT_TRUE(ini.readBool(QStringLiteral("OPTIONS"), QStringLiteral("COMPONENTHINT"), false));
+    EXPECT_TRUE(ini.readBool(QStringLiteral("HAUPTFENSTER"), QStringLiteral("MAX"), false));
+    EXPECT_EQ(ini.readString(QStringLiteral("DIRECTORIES"), QStringLiteral("PROJECTS"), {}), ordner.pfad());
+    // The sheet's grid is written from the cleared main circuit.
+    EXPECT_TRUE(ini.readBool(QStringLiteral("OPTIONS"), QStringLiteral("RASTER"), false));
+
+    // The next start finds the history and the options.
+    TearDown();
+    TestForm1& g = starte();
+    EXPECT_EQ(g.HistoryList.D[0], datei);
+    EXPECT_EQ(g.History[0]->text(), QStringLiteral("&1 ") + datei.toLower());
+}
+
+TEST_F(Form1Test, ClosingDuringARunStopsItAndClosesASecondLater)
+{
+    TestForm1& f = zeige();
+    int stops = 0;
+    f.Lauf.Stoppen = [&] {
+        ++stops;
+        SimLaeuft = false;
+    };
+    SimLaeuft = true;
+    EXPECT_FALSE(f.close());
+    EXPECT_EQ(stops, 1);
+    EXPECT_TRUE(f.CloseTimer->isActive());
+    EXPECT_NE(f.HauptSchaltung, nullptr);
+    f.CloseTimerTimer();
+    EXPECT_FALSE(f.CloseTimer->isActive());
+    EXPECT_EQ(f.HauptSchaltung, nullptr);
+}
+
+TEST_F(Form1Test, TheWebLinkTimerConnectsByPublishMode)
+{
+    TestForm1& f = zeige();
+    // The panel window answers "not connected" until the web link exists; connecting is its job.
+    frontplatte->SetWebPublishMode(0);
+    f.Timer10SecTimer();
+    EXPECT_TRUE(f.Timer10Sec->isActive());
+}
+
+TEST_F(Form1Test, StartupScreenshot)
+{
+    const QByteArray ziel = qgetenv("TESSEL_SCREENSHOT_DIR");
+    if (ziel.isEmpty())
+        GTEST_SKIP() << "TESSEL_SCREENSHOT_DIR not set";
+    TestForm1& f = zeige();
+    f1Neu<TBTAnd>(*f.HauptSchaltung, QPoint(2000, 2000));
+    f1Neu<TBTOr>(*f.HauptSchaltung, QPoint(2000, 2600));
+    f.showNormal();
+    f.resize(1000, 700);
+    frontplatte->resize(500, 380);
+    QCoreApplication::processEvents();
+    f.Ansicht->ZoomObjects(false);
+    QCoreApplication::processEvents();
+    const QString ordnerName = QString::fromLocal8Bit(ziel);
+    EXPECT_TRUE(f.grab().save(ordnerName + QStringLiteral("/tessel40_start.png")));
+    EXPECT_TRUE(frontplatte->grab().save(ordnerName + QStringLiteral("/tessel40_frontplatte.png")));
+}
