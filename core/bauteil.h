@@ -67,41 +67,57 @@ private:
 };
 
 // The 80-bit loads and stores of the FPU cost more than the rest of a pin access, so the
-// Boolean accessors work on the value's bytes.
+// Boolean accessors work on the value's bytes. A level is written as two stores, the low 16
+// mantissa bits and then the 8 bytes above them (exponent and the top 48 mantissa bits), and the
+// level test reads exactly those 8 bytes: a gate that reads what the gate before it wrote in the
+// same pass gets the value forwarded from the store at once. (Reading the exponent word apart,
+// or writing the value in one 16-byte store, makes the CPU wait for the store to reach the
+// cache, which costs more than the whole gate.)
 namespace bauteil_detail {
 static_assert(std::numeric_limits<long double>::digits == 64, "pins hold the x87 80-bit extended float");
-inline constexpr long double Pegel[2] = {0.0L, 5.0L};
+
+// The upper 8 bytes of 5.0 (exponent 0x4001, mantissa 0xA000...) and of 2.5 (0x4000, 0xA000...).
+inline constexpr uint64_t ObenFuenf = 0x4001A00000000000u;
+inline constexpr uint64_t ObenSchwelle = 0x4000A00000000000u;
+inline constexpr uint64_t ObenUnendlich = 0x7FFF800000000000u; // +infinity, and NaNs below it
+inline constexpr uint64_t ObenGrenze = 0x7FFF000000000000u;   // from here: infinity, NaN, negative
 
 inline void SetzePegel(long double& ziel, bool hoch)
 {
-    std::memcpy(&ziel, &Pegel[hoch], sizeof(long double));
+    const uint16_t unten = 0;
+    const uint64_t oben = (uint64_t(0) - uint64_t(hoch)) & ObenFuenf;
+    char* z = reinterpret_cast<char*>(&ziel);
+    std::memcpy(z, &unten, 2);
+    std::memcpy(z + 2, &oben, 8);
 }
 
 // x >= 2.5, the same answer the FPU gives, NaN and invalid encodings included.
 inline bool PegelHoch(const long double& x)
 {
-    uint64_t mantisse;
-    uint16_t exponent; // with the sign in bit 15
-    std::memcpy(&mantisse, &x, 8);
-    std::memcpy(&exponent, reinterpret_cast<const char*>(&x) + 8, 2);
-    constexpr uint64_t einsBit = uint64_t(1) << 63; // explicit integer bit of a normal number
-    if (exponent >= 0x7FFF) // negative, or infinity and NaN
-        return exponent == 0x7FFF && mantisse == einsBit;
-    if (exponent == 0x4000) // 2.0 <= |x| < 4.0; 2.5 has mantissa 0xA000...
-        return mantisse >= 0xA000000000000000u;
-    return exponent > 0x4000 && (mantisse & einsBit) != 0;
+    uint64_t oben; // sign and exponent, then the top 48 mantissa bits
+    std::memcpy(&oben, reinterpret_cast<const char*>(&x) + 2, 8);
+    if (oben == ObenUnendlich) [[unlikely]] {
+        uint16_t unten;
+        std::memcpy(&unten, &x, 2);
+        return unten == 0; // infinity, not a NaN
+    }
+    // Finite and positive from 2.5 on, with the explicit integer bit of a normal number set;
+    // the low mantissa bits cannot lift a value over the threshold, whose own are zero.
+    constexpr uint64_t einsBit = uint64_t(1) << 47;
+    return oben - ObenSchwelle < ObenGrenze - ObenSchwelle && (oben & einsBit) != 0;
 }
 } // namespace bauteil_detail
 
 // One pin. Output pins share a net through VerbundeneAusgaenge; an input reads the output that
-// drives its net through ConnectedTo. The fields the pass touches come first.
+// drives its net through ConnectedTo. The fields a pass touches share the pin's first cache
+// line: a reader of an output needs its value and the text flag (the first byte of Text).
 class TBauteilPin {
 public:
+    long double Value = 0;                 // for an output the value of its net
     TPinText Text;                         // label; "$..." marks a text pin
     TBauteilPin* ConnectedTo = nullptr;    // inputs: the output driving the net, or none
     bool Invertiert = false;
     bool Belegt = false;                   // a wire is attached
-    long double Value = 0;                 // for an output the value of its net
     long double Soll = 0;                  // outputs on a shared net: what this one drives
     std::vector<TBauteilPin*> VerbundeneAusgaenge; // outputs: every output on the net, self included
     QPoint Pos;                            // free end of the stub, where wires attach
@@ -114,7 +130,15 @@ public:
 
     // The number this pin gives a reader: the text's number for a text pin, else Value.
     long double Zahl() const { return ZahlRef(); }
-    bool ZahlHoch() const { return bauteil_detail::PegelHoch(ZahlRef()); } // Zahl() >= 2.5
+    // Zahl() >= 2.5. The value is tested before the text flag is looked at: that order keeps
+    // the level test off the path that waits for the flag.
+    bool ZahlHoch() const
+    {
+        const bool hoch = bauteil_detail::PegelHoch(Value);
+        if (Text.istText()) [[unlikely]]
+            return bauteil_detail::PegelHoch(fStringZahl);
+        return hoch;
+    }
 
 private:
     const long double& ZahlRef() const
@@ -179,6 +203,12 @@ extern std::function<void(TSegment* S, bool Markiert)> OnSegmentMarkieren;
 // Counts a component record may ask for; anything else is refused before pins are made.
 inline constexpr int32_t MaxPinAnzahl = 65535;
 
+// A component whose pass is nothing but one logic combination of all its inputs (each read as
+// GetBoolean reads it) driven into output 0 (as SetBoolean drives it) may name the combination:
+// the circuit then evaluates it inside its own pass loop instead of calling Simuliere, with the
+// same result. A class that names one must do nothing else in its pass (the gates are final).
+enum class TLogikKern : uint8_t { Keiner, Und, Nand, Oder, Nor, Exor };
+
 class TIOBauteil : public TBauteil {
 public:
     using TBauteilEvent = std::function<void(TIOBauteil* Sender)>;
@@ -211,6 +241,7 @@ public:
     virtual QString getName() const;
     virtual void setName(const QString& aName);
     virtual void SetFrontplattenPointer(TFrontElement* P);
+    virtual TLogikKern LogikKern() const { return TLogikKern::Keiner; }
 
     int32_t EingangsAnz() const { return fEingangsAnz; }
     int32_t AusgangsAnz() const { return fAusgangsAnz; }

@@ -4,6 +4,9 @@
 #include "core/grundbt.h"
 #include "core/iointerface.h"
 #include "core/makro.h"
+#include "core/segment.h"
+#include "core/sprung.h"
+#include "core/textmarke.h"
 
 namespace {
 
@@ -131,6 +134,10 @@ void RegisterKernKlassen(TKlassenRegister<TBauteil>& Bauteile, TKlassenRegister<
     Bauteile.Register<TGrundBT>(QStringLiteral("TGrundBT"));
     Bauteile.Register<TMakro>(QStringLiteral("TMakro"));
     Bauteile.Register<TBTPin>(QStringLiteral("TBTPin"));
+    // Wires and labels: projects and the clipboard name them like components.
+    Bauteile.Register<TSegment>(QStringLiteral("TSegment"));
+    Bauteile.Register<TText>(QStringLiteral("TText"));
+    Bauteile.Register<TBTJump>(QStringLiteral("TBTJump"));
     // TBTHardware is not registered: FindeHardwareKlasse knows its stream name.
     Treiber.Register<TIOInterface>(QStringLiteral("TIOInterface"));
 }

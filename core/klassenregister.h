@@ -103,8 +103,9 @@ TKlassenRegister<TBauteil>& BauteilKlassen();
 TKlassenRegister<TIOInterface>& TreiberKlassen();
 
 // The classes of the component model itself: the bases a stream may name (TBauteil, TIOBauteil,
-// TGrundBT), the macro and its pin, and the driver base TIOInterface. Component and driver
-// families register their own classes next to these; registering again changes nothing.
+// TGrundBT), the macro and its pin, wires, text and jump labels, and the driver base
+// TIOInterface. Component and driver families register their own classes next to these;
+// registering again changes nothing.
 void RegisterKernKlassen(TKlassenRegister<TBauteil>& Bauteile = BauteilKlassen(),
                          TKlassenRegister<TIOInterface>& Treiber = TreiberKlassen());
 

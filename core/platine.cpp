@@ -7,6 +7,9 @@
 #include "core/iointerface.h"
 #include "core/makro.h"
 #include "core/publics.h"
+#include "core/segment.h"
+#include "core/segmentindex.h"
+#include "core/textmarke.h"
 #include "core/translate.h"
 #include "core/typedstream.h"
 
@@ -254,6 +257,9 @@ void TPlatine::ZeichneUmrisse(QPainter& aCanvas, const TRect& Sichtbar)
     std::vector<Gruppe> gruppen;
     std::vector<QLine> stummel[3]; // red, black, silver
     const QColor stummelFarbe[3] = {platineRot, platineSchwarz, platineSilber};
+    // Wires and their junction dots, black and red, batched like the stubs.
+    std::vector<QLine> draehte[2];
+    std::vector<QPoint> punkte[2];
 
     const auto leeren = [&] {
         for (Gruppe& g : gruppen) {
@@ -271,11 +277,37 @@ void TPlatine::ZeichneUmrisse(QPainter& aCanvas, const TRect& Sichtbar)
             aCanvas.drawLines(stummel[i].data(), int(stummel[i].size()));
             stummel[i].clear();
         }
+        for (int i = 0; i < 2; ++i) {
+            const QColor& farbe = i ? platineRot : platineSchwarz;
+            if (!draehte[i].empty()) {
+                aCanvas.setPen(QPen(farbe, 3, Qt::SolidLine, Qt::RoundCap));
+                aCanvas.drawLines(draehte[i].data(), int(draehte[i].size()));
+                draehte[i].clear();
+            }
+            if (!punkte[i].empty()) {
+                aCanvas.setPen(Qt::NoPen);
+                aCanvas.setBrush(farbe);
+                for (const QPoint& p : punkte[i])
+                    aCanvas.drawEllipse(QRect(p.x() - 6, p.y() - 6, 13, 13));
+                punkte[i].clear();
+            }
+        }
     };
 
     for (TBauteil* b : BauteilListe) {
         if (!RechteckeUeberlappen(b->MaxRect(), Sichtbar))
             continue;
+        if (const auto* seg = platineAls<TSegment>(b)) {
+            if (seg->IstPinSegment())
+                continue; // drawn by its component
+            const int rot = seg->istMarkiert() || (seg->Simulation && seg->SegmentPot);
+            draehte[rot].emplace_back(seg->Start, seg->Stop);
+            if (seg->StartLP)
+                punkte[rot].push_back(seg->Start);
+            if (seg->StopLP)
+                punkte[rot].push_back(seg->Stop);
+            continue;
+        }
         auto* g = platineAls<TGrundBT>(b);
         if (!g) {
             leeren();
@@ -337,22 +369,33 @@ TPlatine* TPlatine::InnereSchaltung(const TBauteil* B) const
     return platineIst<TMakro>(B) ? B->Schaltung : nullptr;
 }
 
-bool TPlatine::IstSegment(const TBauteil*) const
+bool TPlatine::IstSegment(const TBauteil* B) const
 {
-    return false; // wires do not take part in this sheet's object list yet
+    return B && platineIst<TSegment>(B);
 }
 
 void TPlatine::BauteilAufnehmen(TBauteil* B)
 {
     if (!B)
         return;
+    if (auto* seg = platineAls<TSegment>(B)) {
+        SegmentAufnehmen(seg);
+        return;
+    }
     if (!InnereSchaltung(B))
         B->Schaltung = this;
     BauteilListe.push_back(B);
     if (auto* pin = platineAls<TBTPin>(B))
         pin->OnBezeichnungChanged = [this](TBTPin* p) { PinBezeichnungGeaendert(p); };
+    if (auto* text = platineAls<TText>(B))
+        text->OnNeuZeichnen = [this](TText* t) { NeuZeichnen(t); };
     if (auto* io = platineAls<TIOBauteil>(B)) {
         io->OnAnschluesse = [this](TIOBauteil* s) { AnschluesseGeaendert(s); };
+        io->OnOptimieren = [this](TIOBauteil*) { OptimiereOhneMarkierte(); };
+        AddAnschluesse(io);
+        // Its pin segments share its selection, so a drag never leaves them behind.
+        for (TSegment* s : SegmentIndex().PinSegmente(io))
+            s->Markieren(io->istMarkiert());
         PraefixNeuNumerieren(typeid(*B));
         SetDDENames(DDEName);
         CreateDDEServers();
@@ -362,6 +405,12 @@ void TPlatine::BauteilAufnehmen(TBauteil* B)
 
 void TPlatine::AnschluesseGeaendert(TIOBauteil* B)
 {
+    DeleteAnschluesse(B);
+    AddAnschluesse(B);
+    OptimiereNurMarkierte();
+    // The new pin segments were made selected for the optimisation; they follow the component.
+    for (TSegment* s : SegmentIndex().PinSegmente(B))
+        s->Markieren(B->istMarkiert());
     if (InnereSchaltung(B))
         NeuZeichnen(B);
     else
@@ -397,11 +446,18 @@ QString TPlatine::GetPinBezeichnung(int32_t Nummer) const
 
 void TPlatine::deleteBauteil(TBauteil* B)
 {
-    if (std::find(BauteilListe.begin(), BauteilListe.end(), B) == BauteilListe.end())
+    // Searched from the end: the sheet is emptied from there, and new wires sit there.
+    if (std::find(BauteilListe.rbegin(), BauteilListe.rend(), B) == BauteilListe.rend())
         return;
+    if (auto* seg = platineAls<TSegment>(B)) {
+        SegmentEntfernen(seg);
+        return;
+    }
     auto* io = platineAls<TIOBauteil>(B);
     if (io && OnEntferneBauteil)
         OnEntferneBauteil(this, io);
+    if (io)
+        DeleteAnschluesse(io); // its pin segments go with it
     const auto it = std::find(BauteilListe.begin(), BauteilListe.end(), B);
     if (it == BauteilListe.end())
         return; // the handler took it already
@@ -520,12 +576,17 @@ void TPlatine::OnDelete()
     TPlatinenDienste& dienste = PlatinenDienste();
     if (dienste.WebServerTrennen)
         dienste.WebServerTrennen();
+    if (!NoPaint)
+        OptimiereOhneMarkierte();
     const bool altNoPaint = NoPaint;
     NoPaint = true;
     std::vector<TBauteil*> weg;
-    for (TBauteil* b : BauteilListe)
-        if (b->istMarkiert())
+    for (TBauteil* b : BauteilListe) {
+        // A pin segment goes only with its component.
+        const auto* seg = platineAls<TSegment>(b);
+        if (b->istMarkiert() && !(seg && seg->IstPinSegment()))
             weg.push_back(b);
+    }
     for (TBauteil* b : weg) {
         if (std::find(BauteilListe.begin(), BauteilListe.end(), b) == BauteilListe.end())
             continue; // an earlier deletion took it with it
@@ -567,6 +628,22 @@ void TPlatine::OnEigenschaften()
     TBauteil* vorlage = *it;
     if (vorlage->ShowDlg() != 1)
         return;
+    // A dialog may move pins without changing their number (the pins were not rebuilt then):
+    // the pin segments go where the pins are now.
+    if (auto* io = platineAls<TIOBauteil>(vorlage)) {
+        bool versetzt = false;
+        for (const auto* liste : {&io->E_Pin, &io->A_Pin})
+            for (const TBauteilPin* p : *liste)
+                versetzt |= !p->S || p->S->Start != p->Pos;
+        if (versetzt) {
+            DeleteAnschluesse(io);
+            for (const auto* liste : {&io->E_Pin, &io->A_Pin})
+                for (TBauteilPin* p : *liste)
+                    p->Belegt = false;
+            AddAnschluesse(io);
+            OptimiereNurMarkierte();
+        }
+    }
     Invalidate(); // the dialog may have changed its size or pins
     if (AnzahlMarkierte() <= 1)
         return;
@@ -599,14 +676,43 @@ void TPlatine::EigenschaftenUebernehmen(TBauteil* Vorlage)
             hw->Hardware.reset(); // the record names the driver anew
         satz.seek(0);
         {
+            // Pins renewed while the record is read stand at the template's place for a while;
+            // the sheet must not wire them there (they are done below, where they end up).
+            auto* io = platineAls<TIOBauteil>(b);
+            TIOBauteil::TBauteilEvent anschluesse, optimieren;
+            if (io) {
+                std::swap(anschluesse, io->OnAnschluesse);
+                std::swap(optimieren, io->OnOptimieren);
+            }
             TReader r(satz);
-            b->ReadFromStream(r, 255);
+            try {
+                b->ReadFromStream(r, 255);
+            } catch (...) {
+                if (io) {
+                    io->OnAnschluesse = std::move(anschluesse);
+                    io->OnOptimieren = std::move(optimieren);
+                }
+                throw;
+            }
+            if (io) {
+                io->OnAnschluesse = std::move(anschluesse);
+                io->OnOptimieren = std::move(optimieren);
+            }
         }
         if (b->Pos != alt)
             b->verschieben(alt - b->Pos);
-        if (auto* io = platineAls<TIOBauteil>(b))
+        if (auto* io = platineAls<TIOBauteil>(b)) {
             io->BerechnePositionen();
+            // The record may have moved or renewed the pins: new pin segments where they are
+            // now, connected afresh below.
+            DeleteAnschluesse(io);
+            for (const auto* liste : {&io->E_Pin, &io->A_Pin})
+                for (TBauteilPin* p : *liste)
+                    p->Belegt = false;
+            AddAnschluesse(io);
+        }
     }
+    OptimiereNurMarkierte();
     Invalidate();
 }
 
@@ -617,9 +723,12 @@ void TPlatine::OnTauschen()
         if (!io || !io->istMarkiert())
             continue;
         io->SetPinTausch(!io->PinTausch());
+        DeleteAnschluesse(io);
+        AddAnschluesse(io);
         for (const auto* liste : {&io->E_Pin, &io->A_Pin})
             for (TBauteilPin* p : *liste)
                 p->Belegt = false;
+        OptimiereNurMarkierte();
         Invalidate();
         return;
     }
@@ -812,9 +921,14 @@ bool TPlatine::KlickMarkieren(QPoint Pixel, const QTransform& Abbildung, bool Sh
 
 void TPlatine::RechteckMarkieren(const TRect& R)
 {
-    for (size_t i = 0; i < BauteilListe.size(); ++i)
-        if (RechteckeUeberlappen(BauteilListe[i]->MaxRect(), R))
-            BtMarkieren(BauteilListe[i], true);
+    for (size_t i = 0; i < BauteilListe.size(); ++i) {
+        TBauteil* b = BauteilListe[i];
+        // Pin segments are selected with their component.
+        if (const auto* seg = platineAls<TSegment>(b); seg && seg->IstPinSegment())
+            continue;
+        if (RechteckeUeberlappen(b->MaxRect(), R))
+            BtMarkieren(b, true);
+    }
 }
 
 QString TPlatine::HinweisBei(QPoint Pixel, const QTransform& Abbildung) const
@@ -844,6 +958,8 @@ bool TPlatine::Verschieben(QPoint P)
     if (delta.isNull())
         return false;
     WurdeVerschoben = true;
+    if (FirstVerschiebeFlag)
+        OptimiereOhneMarkierte(); // the wires left behind are tidied before the selection goes
     FirstVerschiebeFlag = false;
     BereichNeuZeichnen(alt.Inflated(50));
     for (size_t i = 0; i < BauteilListe.size(); ++i)
@@ -860,8 +976,24 @@ bool TPlatine::Verschieben(QPoint P)
 
 void TPlatine::VerschiebenEnde(bool RechteMaustaste)
 {
+    if (GummibandAktiv && WurdeVerschoben) {
+        // Each band that stayed straight becomes a wire to where the dragged end is now.
+        const std::vector<TGummibandPoint> baender = GummibandPoints;
+        for (const TGummibandPoint& g : baender) {
+            if (!g.Gueltig())
+                continue;
+            auto* s = new TSegment;
+            s->Start = g.Pos;
+            s->Stop = g.NewPos;
+            s->Markieren(true);
+            SegmentAufnehmen(s);
+            OptimiereNurMarkierte();
+        }
+    }
     if (RechteMaustaste)
         OnDelete(); // a right click ends a paste by deleting what was pasted
+    else
+        OptimiereNurMarkierte(); // the moved wires join what they touch now
     bool hardwareDialog = false;
     if (EditMode == emPaste) {
         EditMode = AltEditMode;
@@ -906,8 +1038,10 @@ void TPlatine::LeitungsKlick(QPoint P)
         return;
     }
     // The polyline goes on from the straightened end.
-    TempVonPunkt = MachGerade(TempVonPunkt, P, RasterMass);
-    TempNachPunkt = TempVonPunkt;
+    const QPoint ende = MachGerade(TempVonPunkt, P, RasterMass);
+    NeuesSegment(TempVonPunkt, ende);
+    TempVonPunkt = ende;
+    TempNachPunkt = ende;
 }
 
 void TPlatine::LeitungsRechtsKlick()
@@ -927,6 +1061,7 @@ TPlatine::TMausAktion TPlatine::LinksRunter(QPoint P, QPoint Pixel, const QTrans
     switch (EditMode) {
     case emStandard:
         if (KlickMarkieren(Pixel, Abbildung, Shift)) {
+            GummibandSammeln();
             VerschiebenBeginnen(P);
             return maZiehen;
         }
@@ -938,11 +1073,28 @@ TPlatine::TMausAktion TPlatine::LinksRunter(QPoint P, QPoint Pixel, const QTrans
         return maLeitung;
     case emZoom:
         return maRechteck;
-    case emPaste:
     case emText:
+        TextSetzen(P);
+        break;
+    case emPaste:
         break;
     }
     return maNichts;
+}
+
+TText* TPlatine::TextSetzen(QPoint P)
+{
+    auto* t = new TText;
+    t->Pos = VPunktAufRaster(P, RasterMass);
+    BauteilAufnehmen(t);
+    AllesMarkieren(false);
+    BtMarkieren(t, true);
+    NeuZeichnen(t);
+    t->ShowDlg();
+    EditMode = emStandard;
+    if (OnModeChange)
+        OnModeChange(this);
+    return t;
 }
 
 void TPlatine::RechtsRunter(QPoint Pixel, const QTransform& Abbildung, bool Shift)

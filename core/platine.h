@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <typeinfo>
 #include <vector>
 
@@ -27,6 +28,9 @@ class TIOBauteil;
 class TMakro;
 class TReader;
 class TSegment;
+class TSegmentIndex;
+struct TSimDaten;
+class TText;
 class TWriter;
 
 enum TEditMode { emZoom, emStandard, emLine, emPaste, emText };
@@ -209,6 +213,30 @@ public:
 
     void MeldeAktTools();
 
+    // --- wires, pin segments and labels (core/segment.cpp, core/sprung.cpp) ---
+
+    // One zero-length pin segment per pin of B (inputs, then outputs), appended selected; and
+    // B's pin segments taken away again.
+    void AddAnschluesse(TIOBauteil* B);
+    void DeleteAnschluesse(TIOBauteil* B);
+    // A wire from A to B, made one with what it touches (merged, split, dots, pins connected).
+    void NeuesSegment(QPoint A, QPoint B);
+    // After moving, pasting and pin changes: the selected segments join what they touch.
+    void OptimiereNurMarkierte();
+    // Before the selection moves or goes: the wiring left behind is tidied without it.
+    void OptimiereOhneMarkierte();
+    // After a file or macro was read: the whole sheet.
+    void OptimiereGeladeneDatei();
+    // One step of the tidy-up command: zero-length wires go, then the next wire with a loose
+    // end is selected. False when there is none.
+    bool RedundanzEntfernen();
+    // At the start of a move drag: every end of a selected segment on an end of an unselected one.
+    void GummibandSammeln();
+    // Text mode: a label at the grid point nearest P, the only one selected, its dialog shown.
+    TText* TextSetzen(QPoint P);
+    // The jump labels of this sheet in list order, collected anew.
+    const std::vector<TBauteil*>& GetSprungliste();
+
     // --- fields ---
 
     int32_t RasterMass = 20;
@@ -282,9 +310,75 @@ public:
     std::function<void(const TRect& Bereich)> OnNeuZeichnenBereich;
     std::function<void()> OnNeuZeichnenAlles;
 
+    // --- a run: nets and passes (core/netze.cpp, core/simulation.cpp) ---
+
+    // On the main circuit before a run: component lists, start operations, net numbers across
+    // the macro hierarchy, every input pointed at the output driving its net, the outputs of a
+    // net tied together, DDE clients, then every component's Reset. False when it cannot be
+    // done now (inside a pass, or asked again from a message pump), or when a component failed
+    // in its start or reset or the sheet was edited meanwhile: then everything is stopped again
+    // and SimulationsFehler says why.
+    bool SimulationVorbereiten();
+    // One pass over this circuit and then its macros' circuits. On the main circuit it also
+    // counts the pass, and an exception inside stops the run and is reported (OnSimulationsFehler).
+    // A driver that waits runs it nested through its OnSleeping event.
+    void Simuliere();
+    // The clock pass (every 50 ms): Takt of everything that asked for it, then the macros.
+    void Takt();
+    void SimulationStop();
+    // Reset of every component with pins, then the macros' circuits.
+    void RReset();
+    // The level colours and the pin-state marks switched on or off, recursively.
+    void HiloAnzeigen(bool on);
+    void PinStatusAnzeigen(bool on);
+    // The redraws of a running circuit: wires whose level changed, and every pin state.
+    void HiloAktualisieren();
+    void PinStatusAktualisieren();
+    // How many nets the last preparation numbered, across the hierarchy.
+    uint32_t NetzAnzahl() const;
+    // Editing must wait while a preparation pumps messages or a pass is running.
+    bool BearbeitungGesperrt() const;
+
+    bool Sichtbar = false;           // shown in a window (the main window sets it): passes redraw it
+    bool VorbereitungLaeuft = false; // main circuit: SimulationVorbereiten is running
+    QString SimulationsFehler;       // main circuit: why the last run was stopped; empty if it was not
+
+    // The main window's part of a preparation, on the main circuit: its progress window shown or
+    // updated (Position 0 to 100, caption) and closed, and the message pump, called every few
+    // hundred objects so the user interface stays alive. Unset ones do nothing.
+    std::function<void(int32_t Position, const QString& Text)> OnFortschritt;
+    std::function<void()> OnFortschrittEnde;
+    std::function<void()> OnNachrichtenPumpen;
+    // A pass or clock pass raised an exception: the main window stops the run (timers off,
+    // SimulationStop, editing enabled) and shows the text, queued: it is called at once, maybe
+    // inside a pass that a waiting driver runs. Unset, the circuit stops itself. Either way the
+    // text stays in SimulationsFehler and no pass runs until the next preparation.
+    std::function<void(const QString& Meldung)> OnSimulationsFehler;
+
 private:
+    // Wiring steps on TouchList (core/segment.cpp).
+    void SegmentAufnehmen(TSegment* S);
+    void SegmentEntfernen(TSegment* S);
+    TSegmentIndex& SegmentIndex();
+    void TouchListAufnehmen(TSegment* S);
+    void FuelleTouchList(TSegment* S);
+    void TouchListVerschmelzen();
+    void TouchListTrennen();
+    void TouchListCheckLoetpunkte();
+    void SetzeBauteilAnschluesse();
+    void EntferneBauteilAnschluesse();
+    void TouchListLeeren();
+    int32_t TouchZahl(QPoint P);
+    void LoetpunkteSetzen(TSegment* S);
+    std::unique_ptr<TSegmentIndex> fSegmentIndex;
+    uint64_t fSegmentFolge = 0;
+
     void AnschluesseGeaendert(TIOBauteil* B);
     void PinBezeichnungGeaendert(TBTPin* P);
     void ZeichneUmrisse(QPainter& aCanvas, const TRect& Sichtbar);
     void BereichNeuZeichnen(const TRect& R);
+
+    // The prepared run of this circuit (core/simdaten.h).
+    friend struct TSimDaten;
+    std::shared_ptr<TSimDaten> fSim;
 };

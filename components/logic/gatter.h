@@ -1,6 +1,8 @@
 #pragma once
 // The gates: AND, NAND, OR, NOR, EXOR with 2 to 16 inputs, and the inverter. They hold no
-// state; the output is a function of the inputs read in the same pass.
+// state; the output is a function of the inputs read in the same pass. They name their
+// combination (LogikKern), so a running circuit evaluates them in its own loop; their Simuliere
+// gives the same result when called directly.
 
 #include "core/grundbt.h"
 
@@ -23,52 +25,59 @@ protected:
     void ZeichneOder(QPainter& aCanvas);
 };
 
-class TBTAnd : public TBTGatter {
+class TBTAnd final : public TBTGatter {
 public:
     TBTAnd();
     void Paint(QPainter& aCanvas) override;
     void Simuliere() override;
+    TLogikKern LogikKern() const override { return TLogikKern::Und; }
     QString BiboName() const override;
 };
 
-class TBTNand : public TBTGatter {
+class TBTNand final : public TBTGatter {
 public:
     TBTNand();
     void Paint(QPainter& aCanvas) override;
     void Simuliere() override;
+    TLogikKern LogikKern() const override { return TLogikKern::Nand; }
     QString BiboName() const override;
 };
 
-class TBTOr : public TBTGatter {
+class TBTOr final : public TBTGatter {
 public:
     TBTOr();
     void Paint(QPainter& aCanvas) override;
     void Simuliere() override;
+    TLogikKern LogikKern() const override { return TLogikKern::Oder; }
     QString BiboName() const override;
 };
 
-class TBTNor : public TBTGatter {
+class TBTNor final : public TBTGatter {
 public:
     TBTNor();
     void Paint(QPainter& aCanvas) override;
     void Simuliere() override;
+    TLogikKern LogikKern() const override { return TLogikKern::Nor; }
     QString BiboName() const override;
 };
 
-class TBTExor : public TBTGatter {
+class TBTExor final : public TBTGatter {
 public:
     TBTExor();
     void Paint(QPainter& aCanvas) override;
     void Simuliere() override;
+    TLogikKern LogikKern() const override { return TLogikKern::Exor; }
     QString BiboName() const override;
 };
 
-class TBTInverter : public TGrundBT {
+class TBTInverter final : public TGrundBT {
 public:
     TBTInverter();
     void Paint(QPainter& aCanvas) override;
     void ReadFromStream(TReader& r, uint8_t Version) override;
     void Simuliere() override;
+    // The NAND of its one input.
+    TLogikKern LogikKern() const override { return TLogikKern::Nand; }
     void ErsetzeEingangsnamen() override;
     void ErsetzeAusgangsnamen() override;
     QString BiboName() const override;

@@ -4,11 +4,13 @@
 #include "core/ioservices.h"
 #include "core/publics.h"
 #include "core/ui/selector.h"
+#include "core/ui/templine.h"
 
 #include <QCursor>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTransform>
@@ -323,7 +325,19 @@ void TPlatinenAnsicht::paintEvent(QPaintEvent* e)
 {
     fAusstehend = QRect();
     QPainter p(this);
-    fPlatine.Paint(p, fZoom, e->rect());
+    // The crosshair's strips span the view; painted piece by piece, a strip only paints what
+    // lies under it instead of everything between the strips.
+    const QRegion& region = e->region();
+    if (region.rectCount() > 1 && region.rectCount() <= 8) {
+        for (const QRect& r : region) {
+            p.save();
+            p.setClipRect(r);
+            fPlatine.Paint(p, fZoom, r);
+            p.restore();
+        }
+    } else {
+        fPlatine.Paint(p, fZoom, e->rect());
+    }
     if (fPlatine.GummibandAktiv) {
         p.save();
         p.setTransform(Abbildung());
@@ -333,8 +347,48 @@ void TPlatinenAnsicht::paintEvent(QPaintEvent* e)
                 p.drawLine(g.Pos, g.NewPos);
         p.restore();
     }
+    if (fTempLine) {
+        fTempLine->Abbildung = Abbildung();
+        fTempLine->Zeichne(p);
+    }
+    if (fFadenKreuz && fPlatine.EditMode == emLine) {
+        fFadenKreuz->Abbildung = Abbildung();
+        fFadenKreuz->Zeichne(p, e->rect());
+    }
     if (fSelektor)
         fSelektor->Zeichne(p);
+}
+
+// The rubber line exists while a wire is drawn and runs from its start to the straightened
+// mouse point.
+void TPlatinenAnsicht::GummiLinieNachfuehren()
+{
+    if (!fPlatine.LeitungLaeuft()) {
+        fTempLine.reset();
+        return;
+    }
+    if (!fTempLine)
+        fTempLine = std::make_unique<TTempline>(this);
+    fTempLine->Abbildung = Abbildung();
+    fTempLine->Setze(fPlatine.TempVonPunkt, fPlatine.TempNachPunkt);
+}
+
+// In wire mode the crosshair stands on the grid point nearest the mouse.
+void TPlatinenAnsicht::FadenKreuzNachfuehren(QPoint P, bool Zeigen)
+{
+    if (!Zeigen || fPlatine.EditMode != emLine) {
+        if (fFadenKreuz)
+            fFadenKreuz->Aus();
+        return;
+    }
+    if (!fFadenKreuz)
+        fFadenKreuz = std::make_unique<TFadenKreuz>(this);
+    fFadenKreuz->Abbildung = Abbildung();
+    const QPoint k = VPunktAufRaster(P, fPlatine.RasterMass);
+    if (fFadenKreuz->isVisible && k == fFadenKreuz->AltPos)
+        return;
+    fFadenKreuz->Pos = k;
+    fFadenKreuz->Update();
 }
 
 void TPlatinenAnsicht::DoCursor(QPoint P)
@@ -362,6 +416,8 @@ void TPlatinenAnsicht::mousePressEvent(QMouseEvent* e)
                 fPlatine.RechtsRunter(px, Abbildung(), shift);
             if (!fPlatine.ZiehenFlag)
                 ZiehenBeenden();
+            GummiLinieNachfuehren();
+            FadenKreuzNachfuehren(P, false);
         } else if (e->button() == Qt::LeftButton) {
             switch (fPlatine.LinksRunter(P, px, Abbildung(), shift)) {
             case TPlatine::maZiehen:
@@ -379,6 +435,8 @@ void TPlatinenAnsicht::mousePressEvent(QMouseEvent* e)
             case TPlatine::maNichts:
                 break;
             }
+            GummiLinieNachfuehren();
+            FadenKreuzNachfuehren(P, true);
         }
         DoCursor(P);
     });
@@ -396,6 +454,8 @@ void TPlatinenAnsicht::mouseMoveEvent(QMouseEvent* e)
             fSelektor->Update(px);
         }
         fPlatine.MausBewegt(P);
+        GummiLinieNachfuehren();
+        FadenKreuzNachfuehren(P, true);
         if (fPlatine.EditMode == emStandard && fPlatine.OnHinweisText)
             fPlatine.OnHinweisText(BauteilHinweise ? fPlatine.HinweisBei(px, Abbildung()) : QString());
         if (WillsteAutoScroll)

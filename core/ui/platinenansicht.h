@@ -13,7 +13,9 @@
 
 class QCursor;
 class QScrollArea;
+class TFadenKreuz;
 class TSelector;
+class TTempline;
 
 class TPlatinenAnsicht : public QWidget {
 public:
@@ -55,6 +57,10 @@ public:
 
     // The selection rectangle while one is dragged open, else none.
     TSelector* Selektor() const { return fSelektor.get(); }
+    // Wire mode: the rubber line while a wire is drawn, else none; the crosshair from its first
+    // use on.
+    TTempline* TempLine() const { return fTempLine.get(); }
+    TFadenKreuz* FadenKreuz() const { return fFadenKreuz.get(); }
     // The selected objects follow the mouse from their centre until a click (paste).
     void EinfuegenBeginnen();
 
@@ -83,12 +89,16 @@ private:
     void DoCursor(QPoint P);
     void SetzeAutoScrollRichtung(QPoint GlobalPixel);
     void BereichNeuZeichnen(const TRect& R);
+    void GummiLinieNachfuehren();
+    void FadenKreuzNachfuehren(QPoint P, bool Zeigen);
     template <class F>
     void Geschuetzt(F f);
 
     TPlatine& fPlatine;
     double fZoom = StartZoom;
     std::unique_ptr<TSelector> fSelektor;
+    std::unique_ptr<TTempline> fTempLine;
+    std::unique_ptr<TFadenKreuz> fFadenKreuz;
     QRect fAusstehend; // what is already waiting to be repainted
     int32_t fCursorNummer = -2;
 };

@@ -93,7 +93,9 @@ TEST_F(KlassenRegisterTest, FilledTablesCanBeCheckedAgainstTheLists)
     const QStringList fehlend = FehlendeKlassen(bauteile, treiber);
     EXPECT_FALSE(fehlend.contains(QStringLiteral("TMakro")));
     EXPECT_FALSE(fehlend.contains(QStringLiteral("TBTPin")));
-    EXPECT_EQ(fehlend.size(), 211 + 266 - 2);
+    EXPECT_FALSE(fehlend.contains(QStringLiteral("TText")));
+    EXPECT_FALSE(fehlend.contains(QStringLiteral("TBTJump")));
+    EXPECT_EQ(fehlend.size(), 211 + 266 - 4);
 
     for (const QString& n : VorgeseheneBauteilKlassen())
         bauteile.Register<TGrundBT>(n.toUpper()); // found whatever the case

@@ -123,11 +123,20 @@ protected:
     static QPoint pixel(QPoint P) { return PlatinenAbbildung(StartZoom).map(P); }
     static QTransform abb() { return PlatinenAbbildung(StartZoom); }
 
+    // The selected objects, and all objects, leaving out wire and pin segments.
     std::vector<TBauteil*> markierte() const
     {
         std::vector<TBauteil*> r;
         for (TBauteil* b : pl.BauteilListe)
-            if (b->istMarkiert())
+            if (b->istMarkiert() && !pl.IstSegment(b))
+                r.push_back(b);
+        return r;
+    }
+    std::vector<TBauteil*> objekte() const
+    {
+        std::vector<TBauteil*> r;
+        for (TBauteil* b : pl.BauteilListe)
+            if (!pl.IstSegment(b))
                 r.push_back(b);
         return r;
     }
@@ -225,7 +234,7 @@ TEST_F(Platine, DeletingRenumbersTheRemainingOfItsClassInListOrder)
     pl.OnDelete();
 
     EXPECT_EQ(entfernt, std::vector<TIOBauteil*>{a2});
-    ASSERT_EQ(pl.BauteilListe, (std::vector<TBauteil*>{a3, b1, a1}));
+    ASSERT_EQ(objekte(), (std::vector<TBauteil*>{a3, b1, a1}));
     EXPECT_EQ(a3->PRIndex(), 1);
     EXPECT_EQ(a1->PRIndex(), 2);
     EXPECT_EQ(b1->PRIndex(), 1);
@@ -247,7 +256,8 @@ TEST_F(Platine, DeleteRunsTheHooksAroundAndReportsTools)
     pl.OnDelete();
     EXPECT_EQ(ablauf, (std::vector<QString>{QStringLiteral("trennen"), QStringLiteral("entfernt"),
                                             QStringLiteral("tools"), QStringLiteral("verbinden")}));
-    EXPECT_EQ(pl.BauteilListe.size(), 1u);
+    EXPECT_EQ(objekte().size(), 1u);
+    EXPECT_EQ(pl.BauteilListe.size(), 4u) << "the other one and its three pin segments";
     EXPECT_EQ(neuZeichnen, 1);
     EXPECT_FALSE(pl.NoPaint);
 }
@@ -263,9 +273,9 @@ TEST_F(Platine, BringToFrontKeepsOrderSendToBackReverses)
     pl.BtMarkieren(b[3], true);
 
     pl.btBringToFront();
-    EXPECT_EQ(pl.BauteilListe, (std::vector<TBauteil*>{b[0], b[2], b[4], b[1], b[3]}));
+    EXPECT_EQ(objekte(), (std::vector<TBauteil*>{b[0], b[2], b[4], b[1], b[3]}));
     pl.btSendToBack();
-    EXPECT_EQ(pl.BauteilListe, (std::vector<TBauteil*>{b[3], b[1], b[0], b[2], b[4]}));
+    EXPECT_EQ(objekte(), (std::vector<TBauteil*>{b[3], b[1], b[0], b[2], b[4]}));
 }
 
 // --- selection ---
@@ -476,7 +486,8 @@ TEST_F(Platine, PasteDragEndedWithTheRightButtonDeletesTheDraggedObjects)
     EXPECT_EQ(a->Pos, QPoint(300 + 500, 300 + 640));
 
     pl.RechtsRunter(pixel(QPoint(1000, 1000)), abb(), false);
-    EXPECT_EQ(pl.BauteilListe, std::vector<TBauteil*>{bleibt});
+    EXPECT_EQ(objekte(), std::vector<TBauteil*>{bleibt});
+    EXPECT_EQ(pl.BauteilListe.size(), 4u) << "with its pin segments";
     EXPECT_EQ(pl.EditMode, emStandard);
     EXPECT_FALSE(pl.ZiehenFlag);
 }
@@ -489,7 +500,7 @@ TEST_F(Platine, PasteDragEndedWithTheLeftButtonDropsTheObjects)
     pl.EinfuegenBeginnen();
     pl.MausBewegt(QPoint(1000, 1000));
     pl.LinksHoch(nullptr);
-    EXPECT_EQ(pl.BauteilListe.size(), 1u);
+    EXPECT_EQ(objekte().size(), 1u);
     EXPECT_EQ(pl.EditMode, emLine);
     EXPECT_FALSE(pl.ZiehenFlag);
 }

@@ -1,10 +1,13 @@
 #include "components/logic/gatter.h"
 
+#include "core/platine.h"
+#include "core/segment.h"
 #include "schaltkreis_testhelper.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <random>
 
 namespace {
 
@@ -184,6 +187,56 @@ TEST(GatterRecord, RefusesPinCountsTheClassCannotHave)
     roh.SetEingangsAnz(2);
     TBTInverter inv;
     EXPECT_THROW(SkLese(inv, SkSchreibe(roh)), EReadError);
+}
+
+// On a prepared sheet the circuit evaluates gates in its own loop; that must give exactly what
+// the gate's Simuliere gives, for every kind, count and inversion, open inputs included.
+TEST(Gatter, ARunningSheetGivesWhatSimuliereGives)
+{
+    std::mt19937 zufall(11);
+    TPlatine p;
+    auto* q = new SkQuelle(6);
+    q->verschieben(QPoint(400, 400) - q->Pos);
+    p.BauteilAufnehmen(q);
+    std::vector<TIOBauteil*> gatter;
+    for (int i = 0; i < 60; ++i) {
+        const auto art = GtArt(i % 6);
+        TIOBauteil* g = nullptr;
+        switch (art) {
+        case GtArt::And: g = new TBTAnd; break;
+        case GtArt::Nand: g = new TBTNand; break;
+        case GtArt::Or: g = new TBTOr; break;
+        case GtArt::Nor: g = new TBTNor; break;
+        case GtArt::Exor: g = new TBTExor; break;
+        case GtArt::Inv: g = new TBTInverter; break;
+        }
+        if (art != GtArt::Inv)
+            g->SetEingangsAnz(2 + i % 4);
+        g->verschieben(QPoint(1200 + (i % 10) * 400, 400 + (i / 10) * 800) - g->Pos);
+        p.BauteilAufnehmen(g);
+        g->A_Pin[0]->Invertiert = zufall() % 2;
+        for (TBauteilPin* e : g->E_Pin) {
+            e->Invertiert = zufall() % 2;
+            if (zufall() % 5 == 0)
+                continue; // open
+            auto* s = new TSegment;
+            s->Start = q->A_Pin[zufall() % 6]->Pos;
+            s->Stop = e->Pos;
+            p.BauteilAufnehmen(s);
+        }
+        gatter.push_back(g);
+    }
+    ASSERT_TRUE(p.SimulationVorbereiten());
+    for (int runde = 0; runde < 50; ++runde) {
+        for (int32_t i = 0; i < 6; ++i)
+            q->Setze(i, zufall() % 2);
+        p.Simuliere();
+        for (TIOBauteil* g : gatter) {
+            const long double imLauf = g->A_Pin[0]->Value;
+            g->Simuliere();
+            ASSERT_EQ(imLauf, g->A_Pin[0]->Value) << g->BiboName().toStdString() << " " << g->EingangsAnz();
+        }
+    }
 }
 
 } // namespace

@@ -3,7 +3,9 @@
 #include "core/grundbt.h"
 #include "core/publics.h"
 #include "core/ui/scrollboxex.h"
+#include "core/segment.h"
 #include "core/ui/selector.h"
+#include "core/ui/templine.h"
 #include "prop_testsupport.h"
 
 #include <QImage>
@@ -105,11 +107,20 @@ protected:
         druecke(pos, keys, taste);
         loese(pos, keys, taste);
     }
+    // The selected objects, and all objects, leaving out wire and pin segments.
     std::vector<TBauteil*> markierte() const
     {
         std::vector<TBauteil*> r;
         for (TBauteil* b : pl.BauteilListe)
-            if (b->istMarkiert())
+            if (b->istMarkiert() && !pl.IstSegment(b))
+                r.push_back(b);
+        return r;
+    }
+    std::vector<TBauteil*> objekte() const
+    {
+        std::vector<TBauteil*> r;
+        for (TBauteil* b : pl.BauteilListe)
+            if (!pl.IstSegment(b))
                 r.push_back(b);
         return r;
     }
@@ -209,7 +220,7 @@ TEST_F(PlatinenAnsichtTest, PasteDragEndedWithTheRightButtonDeletesWhatWasDragge
     EXPECT_NE(a->Pos, vorher);
     EXPECT_EQ(a->Pos.x() % 20, 0);
     druecke(hier, Qt::NoModifier, Qt::RightButton);
-    EXPECT_EQ(pl.BauteilListe, std::vector<TBauteil*>{bleibt});
+    EXPECT_EQ(objekte(), std::vector<TBauteil*>{bleibt});
     EXPECT_EQ(pl.EditMode, emStandard);
     EXPECT_FALSE(ansicht->WillsteAutoScroll);
     loese(hier, Qt::NoModifier, Qt::RightButton);
@@ -425,6 +436,136 @@ TEST_F(PlatinenAnsichtTest, HintFollowsTheMouseWhileHintsAreOn)
     bewege(px(QPoint(400, 360)));
     bewege(px(QPoint(3000, 1500)));
     EXPECT_EQ(hinweise, (std::vector<QString>{QString(), QStringLiteral("Baustein 1"), QString()}));
+}
+
+// --- wire mode ---
+
+class PaWire : public PlatinenAnsichtTest {
+protected:
+    std::vector<std::pair<QPoint, QPoint>> draehte() const
+    {
+        std::vector<std::pair<QPoint, QPoint>> r;
+        for (TBauteil* b : pl.BauteilListe)
+            if (auto* s = dynamic_cast<TSegment*>(b); s && !s->IstPinSegment())
+                r.emplace_back(s->Start, s->Stop);
+        return r;
+    }
+    QImage bild() const { return ansicht->grab(QRect(QPoint(0, 0), klient())).toImage(); }
+};
+
+TEST_F(PaWire, PolylineDrawnWithTheMouse)
+{
+    pl.EditMode = emLine;
+    std::vector<TEditMode> modi;
+    pl.OnModeChange = [&](TPlatine* s) { modi.push_back(s->EditMode); };
+
+    bewege(px(QPoint(1008, 993)));
+    ASSERT_NE(ansicht->FadenKreuz(), nullptr);
+    EXPECT_TRUE(ansicht->FadenKreuz()->isVisible);
+    EXPECT_EQ(ansicht->FadenKreuz()->AltPos, QPoint(1000, 1000)) << "on the nearest grid point";
+    EXPECT_EQ(ansicht->TempLine(), nullptr);
+
+    klick(px(QPoint(1000, 1000)));
+    ASSERT_NE(ansicht->TempLine(), nullptr);
+    bewege(px(QPoint(1003, 1185)));
+    EXPECT_TRUE(ansicht->TempLine()->isVisible);
+    EXPECT_EQ(ansicht->TempLine()->fvon, QPoint(1000, 1000));
+    EXPECT_EQ(ansicht->TempLine()->fnach, QPoint(1000, 1180)) << "straightened and on the grid";
+    klick(px(QPoint(1003, 1185)));
+    bewege(px(QPoint(1300, 1190)));
+    klick(px(QPoint(1300, 1190)));
+    EXPECT_EQ(ansicht->TempLine()->fvon, QPoint(1300, 1180)) << "the polyline goes on";
+
+    klick(px(QPoint(1300, 1190)), Qt::NoModifier, Qt::RightButton);
+    EXPECT_EQ(ansicht->TempLine(), nullptr);
+    EXPECT_FALSE(ansicht->FadenKreuz()->isVisible);
+    EXPECT_EQ(pl.EditMode, emLine);
+    EXPECT_EQ(draehte(), (std::vector<std::pair<QPoint, QPoint>>{{QPoint(1000, 1000), QPoint(1000, 1180)},
+                                                                  {QPoint(1000, 1180), QPoint(1300, 1180)}}));
+    EXPECT_TRUE(modi.empty());
+
+    klick(px(QPoint(1300, 1190)), Qt::NoModifier, Qt::RightButton);
+    EXPECT_EQ(pl.EditMode, emStandard);
+    EXPECT_EQ(modi, std::vector<TEditMode>{emStandard});
+}
+
+TEST_F(PaWire, WireFromAPinEndMarksBothPins)
+{
+    ansicht->SetZoom(10);
+    ansicht->SetOoffset(QPoint(0, 0));
+    auto* a = neu(QPoint(300, 300));   // output ends at (440, 360)
+    auto* b = neu(QPoint(800, 300));   // first input ends at (760, 340)
+    klick(px(QPoint(440, 360)));
+    EXPECT_EQ(pl.EditMode, emLine);
+    bewege(px(QPoint(600, 362)));
+    klick(px(QPoint(600, 362)));
+    bewege(px(QPoint(603, 340)));
+    klick(px(QPoint(603, 340)));
+    bewege(px(QPoint(760, 341)));
+    klick(px(QPoint(760, 341)));
+    klick(px(QPoint(760, 341)), Qt::NoModifier, Qt::RightButton);
+    EXPECT_TRUE(a->A_Pin[0]->Belegt);
+    EXPECT_TRUE(b->E_Pin[0]->Belegt);
+    EXPECT_FALSE(b->E_Pin[1]->Belegt);
+    EXPECT_EQ(draehte().size(), 3u);
+}
+
+TEST_F(PaWire, CrosshairAndRubberLineLeaveThePictureAsItWas)
+{
+    neu(QPoint(300, 300));
+    pl.EditMode = emLine;
+    QCoreApplication::processEvents();
+    const QImage vorher = bild();
+
+    bewege(px(QPoint(1000, 1000)));
+    const QImage mitKreuz = bild();
+    EXPECT_NE(mitKreuz, vorher);
+    // The crosshair runs across the view through the grid point.
+    const QPoint k = px(QPoint(1000, 1000));
+    EXPECT_NE(mitKreuz.pixelColor(5, k.y()), vorher.pixelColor(5, k.y()));
+    EXPECT_NE(mitKreuz.pixelColor(k.x(), 5), vorher.pixelColor(k.x(), 5));
+
+    klick(px(QPoint(1000, 1000)));
+    bewege(px(QPoint(1600, 1000)));
+    const QImage mitLinie = bild();
+    const QPoint mitte = px(QPoint(1300, 1000));
+    EXPECT_NE(mitLinie.pixelColor(mitte), vorher.pixelColor(mitte));
+
+    // The wire dropped and the mode left: nothing of either stays.
+    klick(px(QPoint(1600, 1000)), Qt::NoModifier, Qt::RightButton);
+    klick(px(QPoint(1600, 1000)), Qt::NoModifier, Qt::RightButton);
+    EXPECT_EQ(bild(), vorher);
+}
+
+TEST_F(PaWire, WiresAreDrawnBlackWithJunctionDots)
+{
+    ansicht->SetZoom(20);
+    ansicht->SetOoffset(QPoint(0, 0));
+    pl.NeuesSegment(QPoint(100, 100), QPoint(500, 100));
+    pl.NeuesSegment(QPoint(300, 300), QPoint(300, 100));
+    pl.EditMode = emStandard;
+    const QImage b = bild();
+    const QPoint draht = px(QPoint(200, 100));
+    EXPECT_EQ(b.pixelColor(draht), QColor(0, 0, 0));
+    // The dot is wider than the wire: black beside the wire at the junction, not elsewhere.
+    const QPoint nebenPunkt = px(QPoint(300, 100)) + QPoint(0, 5);
+    const QPoint nebenDraht = draht + QPoint(0, 5);
+    EXPECT_EQ(b.pixelColor(nebenPunkt), QColor(0, 0, 0));
+    EXPECT_NE(b.pixelColor(nebenDraht), QColor(0, 0, 0));
+
+    // Selected, a wire is red.
+    pl.BtMarkieren(pl.SegmentListe.front(), true);
+    EXPECT_EQ(bild().pixelColor(draht), QColor(255, 0, 0));
+
+    // Far out, where components are drawn as outlines, wires are still drawn.
+    ansicht->SetZoom(1);
+    ansicht->SetOoffset(QPoint(0, 0));
+    const QImage fern = bild();
+    const QPoint w = px(QPoint(300, 200));
+    int farbig = 0;
+    for (int dx = -1; dx <= 1; ++dx)
+        farbig += fern.pixelColor(w + QPoint(dx, 0)) != pl.HintergrundFarbe();
+    EXPECT_GT(farbig, 0);
 }
 
 } // namespace

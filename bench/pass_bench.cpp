@@ -1,0 +1,143 @@
+// Whole passes of prepared circuits, wired with real wires on a sheet and run headless as the
+// main window runs them: a chain of gates where each gate reads what the one before it wrote in
+// the same pass, 100 eight-bit counters on one clock, and a ring of flip-flops on one clock.
+// The clock is an inverter whose output is wired back to its input, so it flips every pass.
+// One iteration is one pass of the main circuit; items per second are passes per second.
+
+#include "components/logic/flipflop.h"
+#include "components/logic/gatter.h"
+#include "components/logic/zaehler.h"
+#include "core/platine.h"
+#include "core/segment.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+class PassBenchSchaltung {
+public:
+    PassBenchSchaltung() { Platine.NoPaint = true; }
+
+    // Components in rows of 90, far enough apart that no two pins meet.
+    template <class T>
+    T* Neu()
+    {
+        auto* b = new T;
+        const int n = fAnzahl++;
+        b->verschieben(QPoint(300 + (n % 90) * 220, 300 + (n / 90) * 220) - b->Pos);
+        Platine.BauteilAufnehmen(b);
+        return b;
+    }
+
+    // A wire from an output to an input; the net is found through its two ends.
+    void Draht(TIOBauteil& Von, int32_t Aus, TIOBauteil& Nach, int32_t Ein)
+    {
+        auto* s = new TSegment;
+        s->Start = Von.A_Pin[size_t(Aus)]->Pos;
+        s->Stop = Nach.E_Pin[size_t(Ein)]->Pos;
+        Platine.BauteilAufnehmen(s);
+    }
+
+    // The clock: an inverter driving its own input.
+    TBTInverter* Takt()
+    {
+        auto* t = Neu<TBTInverter>();
+        Draht(*t, 0, *t, 0);
+        return t;
+    }
+
+    void Vorbereiten()
+    {
+        if (!Platine.SimulationVorbereiten())
+            throw std::runtime_error("preparation failed");
+    }
+
+    TPlatine Platine;
+
+private:
+    int fAnzahl = 0;
+};
+
+void passBenchLaufen(benchmark::State& state, TPlatine& p, int64_t Bauteile)
+{
+    for (auto _ : state) {
+        p.Simuliere();
+        benchmark::ClobberMemory();
+    }
+    if (!p.SimulationsFehler.isEmpty())
+        state.SkipWithError("the run stopped");
+    state.SetItemsProcessed(state.iterations());
+    // Seconds per component and pass, shown with an SI prefix (n = nanoseconds).
+    state.counters["per_component"] = benchmark::Counter(double(state.iterations()) * double(Bauteile),
+                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// The clock, then N two-input gates: AND, OR, NAND, NOR, EXOR in turn, each fed by the gate
+// before it and by the clock.
+void PassBenchGatterkette(benchmark::State& state)
+{
+    PassBenchSchaltung s;
+    TIOBauteil* takt = s.Takt();
+    TIOBauteil* vorher = takt;
+    const int n = int(state.range(0));
+    for (int i = 0; i < n; ++i) {
+        TIOBauteil* g = nullptr;
+        switch (i % 5) {
+        case 0: g = s.Neu<TBTAnd>(); break;
+        case 1: g = s.Neu<TBTOr>(); break;
+        case 2: g = s.Neu<TBTNand>(); break;
+        case 3: g = s.Neu<TBTNor>(); break;
+        default: g = s.Neu<TBTExor>(); break;
+        }
+        s.Draht(*vorher, 0, *g, 0);
+        s.Draht(*takt, 0, *g, 1);
+        vorher = g;
+    }
+    s.Vorbereiten();
+    passBenchLaufen(state, s.Platine, n);
+}
+BENCHMARK(PassBenchGatterkette)->Arg(10)->Arg(1000)->Arg(10000);
+
+// 100 eight-bit counters on one clock; reset, direction and enables open (high).
+void PassBenchZaehler(benchmark::State& state)
+{
+    PassBenchSchaltung s;
+    TIOBauteil* takt = s.Takt();
+    std::vector<TBTCNT8*> zaehler;
+    for (int i = 0; i < 100; ++i) {
+        auto* z = s.Neu<TBTCNT8>();
+        s.Draht(*takt, 0, *z, TBTZaehler::E_CK);
+        zaehler.push_back(z);
+    }
+    s.Vorbereiten();
+    passBenchLaufen(state, s.Platine, 100);
+    benchmark::DoNotOptimize(zaehler.front()->ZStand);
+}
+BENCHMARK(PassBenchZaehler);
+
+// N master-slave D flip-flops as a twisted ring (each 1D from the Q before, the first from the
+// last /Q) on one clock.
+void PassBenchFlipFlopRing(benchmark::State& state)
+{
+    PassBenchSchaltung s;
+    TIOBauteil* takt = s.Takt();
+    std::vector<TBTDFFF*> ring;
+    const int n = int(state.range(0));
+    for (int i = 0; i < n; ++i) {
+        auto* ff = s.Neu<TBTDFFF>();
+        s.Draht(*takt, 0, *ff, 2);
+        ring.push_back(ff);
+    }
+    for (size_t i = 1; i < ring.size(); ++i)
+        s.Draht(*ring[i - 1], 1, *ring[i], 1);
+    s.Draht(*ring.back(), 0, *ring.front(), 1);
+    s.Vorbereiten();
+    passBenchLaufen(state, s.Platine, n);
+}
+BENCHMARK(PassBenchFlipFlopRing)->Arg(1000);
+
+} // namespace

@@ -1,0 +1,66 @@
+#pragma once
+// Where the segments of one sheet end and run, so that the wiring finds the neighbours of a
+// segment without looking at every other one: a sheet of 50,000 segments takes one more wire as
+// fast as an empty one. The sheet owns one and keeps it in step with its segments.
+
+#include <QPoint>
+#include <cstdint>
+#include <map>
+#include <set>
+#include <unordered_map>
+#include <vector>
+
+class TIOBauteil;
+class TSegment;
+
+class TSegmentIndex {
+public:
+    TSegmentIndex() = default;
+    ~TSegmentIndex();
+    TSegmentIndex(const TSegmentIndex&) = delete;
+    TSegmentIndex& operator=(const TSegmentIndex&) = delete;
+
+    void Aufnehmen(TSegment* S);
+    void Entfernen(TSegment* S);
+    // S changed its ends; it is indexed anew before the next question.
+    void Bewegt(TSegment* S);
+
+    // The segments with an end at P, each once.
+    const std::vector<TSegment*>& MitEnde(QPoint P);
+    // Every segment connected to S (an end on an end, or an end of one on the inside of the
+    // other), without S itself, each once, in the order they came onto the sheet.
+    void Verbundene(const TSegment& S, std::vector<TSegment*>& Ergebnis);
+
+    // Every segment of the sheet, in no particular order (fFolge tells the order they came in).
+    const std::vector<TSegment*>& Alle() const { return fAlle; }
+    // The pin segments standing for pins of B.
+    std::vector<TSegment*> PinSegmente(const TIOBauteil* B) const;
+    size_t Anzahl() const { return fAlle.size(); }
+
+private:
+    using Schluessel = uint64_t;
+    static Schluessel ZeilenSchluessel(int32_t x, int32_t y);
+    static Schluessel SpaltenSchluessel(int32_t x, int32_t y);
+    void Eintragen(TSegment* S);
+    void Austragen(TSegment* S);
+    void Nachfuehren();
+    void PunktAustragen(QPoint P, TSegment* S);
+    template <class F>
+    void EndenInnen(const TSegment& S, F f);
+    template <class F>
+    void Durch(QPoint P, F f);
+
+    // End points ordered by row, then column: one row's points are a range. Each holds the
+    // segments ending there.
+    std::map<Schluessel, std::vector<TSegment*>> fZeilen;
+    // The same points ordered by column, then row.
+    std::set<Schluessel> fSpalten;
+    // Horizontal segments per row, vertical ones per column (zero-length ones in neither).
+    std::unordered_map<int32_t, std::vector<TSegment*>> fWaagerecht;
+    std::unordered_map<int32_t, std::vector<TSegment*>> fSenkrecht;
+    std::vector<TSegment*> fVeraltet;
+    std::vector<TSegment*> fAlle;
+    std::unordered_map<const TIOBauteil*, std::vector<TSegment*>> fPinSegmente;
+    uint32_t fBesuch = 0;
+    const std::vector<TSegment*> fLeer;
+};

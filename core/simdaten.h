@@ -1,0 +1,92 @@
+#pragma once
+// What a prepared run keeps for each circuit: its pass compiled from SimListe (gates evaluated
+// in the loop, everything else called), the circuits of its macros in order, and on the main
+// circuit the state of the run itself. Shared by the preparation (core/netze.cpp) and the
+// passes (core/simulation.cpp); nothing else includes it.
+
+#include <QString>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class TBauteil;
+class TBauteilPin;
+class TIOBauteil;
+class TPlatine;
+
+// How a pass handles one component.
+enum TPassArt : uint8_t {
+    paVirtuell, // its Simuliere
+    paUnd2,     // a gate with up to two inputs: Q and Inv below
+    paOder2,
+    paExor2,
+    paUnd,      // a gate with more: Anzahl inputs from Eingaenge[Erster]
+    paOder,
+    paExor,
+};
+
+struct TPassEingang {
+    const TBauteilPin* Q; // the output read; a constant high pin where nothing drives the input
+    bool Inv;
+};
+
+struct TPassEintrag {
+    void* Ziel;                    // paVirtuell: the component; a gate: its output pin
+    const TBauteilPin* Q[2];       // two-input gates
+    uint32_t Erster;               // more inputs
+    uint8_t Art;                   // TPassArt
+    uint8_t Anzahl;
+    bool Inv[2];
+    bool InvAus;                   // output inversion, NAND and NOR included
+};
+
+// The answers a preparation needs about an object's class, found once per class.
+struct TSimArt {
+    bool Segment = false;
+    bool IO = false;       // a component with pins
+    bool Hardware = false;
+    bool BTPin = false;
+    bool Makro = false;
+    bool DDEClient = false;
+};
+const TSimArt& SimArtVon(const TBauteil* B);
+
+struct TSimDaten {
+    TPlatine* Haupt = nullptr; // the main circuit of the run this circuit was prepared for
+    uint32_t Lauf = 0;         // which preparation of Haupt; older ones are not part of the run
+
+    std::vector<TPassEintrag> Pass;
+    std::vector<TPassEingang> Eingaenge;
+    std::vector<TPlatine*> Innere; // the macros' circuits, in MakroListe order
+    // What Pass was compiled from; a changed list is compiled again before the next pass.
+    bool Veraltet = true;
+    const void* QuellListe = nullptr;
+    size_t QuellAnzahl = 0;
+    size_t QuellMakros = 0;
+
+    // --- main circuit only ---
+    std::vector<TPlatine*> Kreise; // the prepared hierarchy, this one first, macros depth first
+    uint32_t Netze = 0;
+    int32_t Tiefe = 0;              // passes and clock passes running, nested ones included
+    bool Abbruch = false;           // an exception ended the run: no passes until the next preparation
+    QString Meldung;
+    const TBauteil* Aktuell = nullptr; // whose Simuliere or Takt was called last, for the message
+
+    // The data of P, made on first use.
+    static TSimDaten& Von(TPlatine& P);
+    // Whether P was prepared in Haupt's last preparation.
+    static bool ImLauf(const TPlatine* P, const TPlatine* Haupt);
+    // Pass, Eingaenge and Innere of P from its SimListe and MakroListe.
+    static void Uebersetzen(TPlatine& P);
+    // Before the outermost pass: every circuit of the run whose lists changed compiled again.
+    static void Pruefen(TSimDaten& H);
+    static void Kreis(TPlatine& P, TSimDaten& H);
+    static void TaktKreis(TPlatine& P, TSimDaten& H);
+    // An exception in a pass (called in its catch): the run is stopped and reported at once.
+    static void FehlerMerken(TSimDaten& H);
+    static void StopKreis(TPlatine& P, std::vector<const TPlatine*>& Besucht);
+    static void ResetKreis(TPlatine& P, std::vector<const TPlatine*>& Besucht);
+};
+
+// The message of an exception in flight, in the current language, naming the component.
+QString SimFehlerText(const TBauteil* Bauteil);

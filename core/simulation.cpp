@@ -1,0 +1,496 @@
+// The passes of a running circuit. A pass calls Simuliere of every component in list order and
+// then runs the macros' circuits; gates (components that name their logic in LogikKern) are
+// evaluated right in the loop instead, from a list compiled once per run: a call costs more
+// than a whole gate. Nothing in a pass allocates, looks at texts or searches.
+//
+// An exception in a pass ends the run: the pass that caught it marks the run stopped, every
+// pass around it returns at once, and the outermost one stops the components and reports.
+
+#include "core/bauteil.h"
+#include "core/bthardware.h"
+#include "core/ddeclientdienst.h"
+#include "core/iointerface.h"
+#include "core/makro.h"
+#include "core/platine.h"
+#include "core/publics.h"
+#include "core/segment.h"
+#include "core/simdaten.h"
+#include "core/translate.h"
+
+#include <algorithm>
+#include <exception>
+
+std::function<void()> DDEClientKonversationenFreigeben;
+
+namespace {
+
+// What an input reads where nothing drives it: high, turned by its inversion like any other.
+TBauteilPin& simOffenerEingang()
+{
+    static TBauteilPin* pin = [] {
+        auto* p = new TBauteilPin; // lives as long as the program: compiled passes point at it
+        bauteil_detail::SetzePegel(p->Value, true);
+        return p;
+    }();
+    return *pin;
+}
+
+QString simText(const char* de, const char* en, const char* fr)
+{
+    switch (SprachIndex) {
+    case 1:
+        return QString::fromUtf8(en);
+    case 2:
+        return QString::fromUtf8(fr);
+    default:
+        return QString::fromUtf8(de);
+    }
+}
+
+// GetBoolean of an input whose driver is Q.
+[[gnu::always_inline]] inline bool simHoch(const TBauteilPin* Q, bool Inv)
+{
+    return Q->ZahlHoch() != Inv;
+}
+
+void simEingangSetzen(TPassEingang& E, const TBauteilPin& Pin)
+{
+    E.Q = Pin.ConnectedTo ? Pin.ConnectedTo : &simOffenerEingang();
+    E.Inv = Pin.Invertiert;
+}
+
+// A gate is compiled only where nothing can change its wiring during the run: a component that
+// may be edited while running keeps its own Simuliere, and so does an output that shares its
+// net with others (the combining writer).
+bool simGatterUebersetzen(const TIOBauteil& B, TPassEintrag& E, std::vector<TPassEingang>& Eingaenge)
+{
+    if (B.RunTimeEditable || B.A_Pin.empty())
+        return false;
+    const TLogikKern kern = B.LogikKern();
+    if (kern == TLogikKern::Keiner)
+        return false;
+    TBauteilPin& aus = *B.A_Pin[0];
+    if (aus.VerbundeneAusgaenge.size() >= 2)
+        return false;
+    const size_t n = B.E_Pin.size();
+    if (n > 255)
+        return false;
+    bool negiert = false;
+    switch (kern) {
+    case TLogikKern::Und:
+    case TLogikKern::Nand:
+        E.Art = n <= 2 ? paUnd2 : paUnd;
+        negiert = kern == TLogikKern::Nand;
+        break;
+    case TLogikKern::Oder:
+    case TLogikKern::Nor:
+        E.Art = n <= 2 ? paOder2 : paOder;
+        negiert = kern == TLogikKern::Nor;
+        break;
+    case TLogikKern::Exor:
+        E.Art = n <= 2 ? paExor2 : paExor;
+        break;
+    case TLogikKern::Keiner:
+        return false;
+    }
+    E.Ziel = &aus;
+    E.InvAus = aus.Invertiert != negiert;
+    E.Anzahl = uint8_t(n);
+    if (n <= 2) {
+        // Missing inputs read as the neutral level: high for AND, low for OR and EXOR.
+        const bool neutralInv = E.Art != paUnd2;
+        for (size_t i = 0; i < 2; ++i) {
+            TPassEingang e{&simOffenerEingang(), neutralInv};
+            if (i < n)
+                simEingangSetzen(e, *B.E_Pin[i]);
+            E.Q[i] = e.Q;
+            E.Inv[i] = e.Inv;
+        }
+    } else {
+        E.Erster = uint32_t(Eingaenge.size());
+        for (const TBauteilPin* p : B.E_Pin) {
+            TPassEingang e{};
+            simEingangSetzen(e, *p);
+            Eingaenge.push_back(e);
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+// --- compiled passes ---
+
+TSimDaten& TSimDaten::Von(TPlatine& P)
+{
+    if (!P.fSim)
+        P.fSim = std::make_shared<TSimDaten>();
+    return *P.fSim;
+}
+
+bool TSimDaten::ImLauf(const TPlatine* P, const TPlatine* Haupt)
+{
+    return P && P->fSim && Haupt && Haupt->fSim && P->fSim->Haupt == Haupt && P->fSim->Lauf == Haupt->fSim->Lauf;
+}
+
+void TSimDaten::Uebersetzen(TPlatine& P)
+{
+    TSimDaten& d = Von(P);
+    d.Pass.clear();
+    d.Eingaenge.clear();
+    d.Innere.clear();
+    d.Pass.reserve(P.SimListe.size());
+    for (TIOBauteil* b : P.SimListe) {
+        TPassEintrag e{};
+        if (!simGatterUebersetzen(*b, e, d.Eingaenge)) {
+            e = TPassEintrag{};
+            e.Art = paVirtuell;
+            e.Ziel = b;
+        }
+        d.Pass.push_back(e);
+    }
+    const TPlatine* haupt = d.Haupt ? d.Haupt : &P;
+    for (TMakro* m : P.MakroListe) {
+        TPlatine* innen = P.InnereSchaltung(m);
+        if (innen && innen != haupt && ImLauf(innen, haupt))
+            d.Innere.push_back(innen);
+    }
+    d.QuellListe = P.SimListe.data();
+    d.QuellAnzahl = P.SimListe.size();
+    d.QuellMakros = P.MakroListe.size();
+    d.Veraltet = false;
+}
+
+void TSimDaten::Pruefen(TSimDaten& H)
+{
+    for (TPlatine* p : H.Kreise) {
+        TSimDaten& d = Von(*p);
+        if (d.Veraltet || d.QuellListe != p->SimListe.data() || d.QuellAnzahl != p->SimListe.size() ||
+            d.QuellMakros != p->MakroListe.size())
+            Uebersetzen(*p);
+    }
+}
+
+void TSimDaten::Kreis(TPlatine& P, TSimDaten& H)
+{
+    const TSimDaten& d = *P.fSim;
+    const TPassEintrag* e = d.Pass.data();
+    const TPassEintrag* const ende = e + d.Pass.size();
+    const TPassEingang* const eingaenge = d.Eingaenge.data();
+    for (; e != ende; ++e) {
+        bool r;
+        switch (e->Art) {
+        case paVirtuell: {
+            auto* b = static_cast<TIOBauteil*>(e->Ziel);
+            H.Aktuell = b;
+            b->Simuliere();
+            if (H.Abbruch) [[unlikely]]
+                return;
+            continue;
+        }
+        case paUnd2:
+            r = simHoch(e->Q[0], e->Inv[0]) & simHoch(e->Q[1], e->Inv[1]);
+            break;
+        case paOder2:
+            r = simHoch(e->Q[0], e->Inv[0]) | simHoch(e->Q[1], e->Inv[1]);
+            break;
+        case paExor2:
+            r = simHoch(e->Q[0], e->Inv[0]) ^ simHoch(e->Q[1], e->Inv[1]);
+            break;
+        case paUnd: {
+            const TPassEingang* q = eingaenge + e->Erster;
+            r = true;
+            for (uint32_t i = 0; i < e->Anzahl; ++i)
+                r &= simHoch(q[i].Q, q[i].Inv);
+            break;
+        }
+        case paOder: {
+            const TPassEingang* q = eingaenge + e->Erster;
+            r = false;
+            for (uint32_t i = 0; i < e->Anzahl; ++i)
+                r |= simHoch(q[i].Q, q[i].Inv);
+            break;
+        }
+        default: {
+            const TPassEingang* q = eingaenge + e->Erster;
+            r = false;
+            for (uint32_t i = 0; i < e->Anzahl; ++i)
+                r ^= simHoch(q[i].Q, q[i].Inv);
+            break;
+        }
+        }
+        bauteil_detail::SetzePegel(static_cast<TBauteilPin*>(e->Ziel)->Value, r != e->InvAus);
+    }
+    for (TPlatine* innen : d.Innere) {
+        Kreis(*innen, H);
+        if (H.Abbruch) [[unlikely]]
+            return;
+    }
+    // About 57 redraws a second, and only above 60 passes a second; below that the clock pass
+    // redraws.
+    if (P.Sichtbar) {
+        const TPlatine& haupt = *H.Haupt;
+        const int32_t rate = SimFrequenz;
+        if (rate > 60 && haupt.IdleCount % (rate / 57) == 0) {
+            if (haupt.WillsteHilo)
+                P.HiloAktualisieren();
+            if (haupt.WillstePinStatus)
+                P.PinStatusAktualisieren();
+        }
+    }
+}
+
+void TSimDaten::TaktKreis(TPlatine& P, TSimDaten& H)
+{
+    for (size_t i = 0; i < P.TaktListe.size(); ++i) {
+        TBauteil* b = P.TaktListe[i];
+        H.Aktuell = b;
+        b->Takt();
+        if (H.Abbruch) [[unlikely]]
+            return;
+    }
+    for (TPlatine* innen : P.fSim->Innere) {
+        TaktKreis(*innen, H);
+        if (H.Abbruch) [[unlikely]]
+            return;
+    }
+    if (P.Sichtbar) {
+        if (H.Haupt->WillsteHilo)
+            P.HiloAktualisieren();
+        if (H.Haupt->WillstePinStatus)
+            P.PinStatusAktualisieren();
+    }
+}
+
+void TSimDaten::FehlerMerken(TSimDaten& H)
+{
+    if (H.Abbruch)
+        return; // the first error is the one reported
+    H.Abbruch = true;
+    H.Meldung = SimFehlerText(H.Aktuell);
+    // Stopped at once, also inside a pass that a waiting driver runs: the stopped drivers end
+    // their waits, and every pass around this one returns as soon as its current call does.
+    TPlatine& haupt = *H.Haupt;
+    haupt.SimulationsFehler = H.Meldung;
+    try {
+        if (haupt.OnSimulationsFehler)
+            haupt.OnSimulationsFehler(H.Meldung);
+        else
+            haupt.SimulationStop();
+    } catch (...) {
+        // Stopping the rest still matters more than why one stop failed.
+    }
+}
+
+QString SimFehlerText(const TBauteil* Bauteil)
+{
+    QString grund;
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        grund = QString::fromUtf8(e.what());
+    } catch (...) {
+        grund = simText("Unbekannter Fehler", "Unknown error", "Erreur inconnue");
+    }
+    QString text = simText("Die Simulation wurde wegen eines Fehlers angehalten",
+                           "The simulation was stopped because of an error",
+                           "La simulation a \xc3\xa9t\xc3\xa9 arr\xc3\xaat\xc3\xa9" "e \xc3\xa0 cause d'une erreur");
+    if (const auto* io = dynamic_cast<const TIOBauteil*>(Bauteil))
+        text += QStringLiteral(" (%1%2)").arg(io->Praefix).arg(io->PRIndex());
+    return text + QStringLiteral(": ") + grund;
+}
+
+// --- the passes ---
+
+void TPlatine::Simuliere()
+{
+    if (fSim && fSim->Haupt && fSim->Haupt != this) {
+        // A macro's circuit on its own; the main circuit's pass runs it as part of itself.
+        TSimDaten& h = TSimDaten::Von(*fSim->Haupt);
+        if (h.Abbruch)
+            return;
+        if (fSim->Veraltet)
+            TSimDaten::Uebersetzen(*this);
+        TSimDaten::Kreis(*this, h);
+        return;
+    }
+    TSimDaten& h = TSimDaten::Von(*this);
+    if (h.Abbruch)
+        return;
+    if (!h.Haupt) {
+        h.Haupt = this; // never prepared: this circuit's own lists as they are
+        h.Kreise.assign(1, this);
+    }
+    if (h.Tiefe == 0)
+        TSimDaten::Pruefen(h);
+    ++IdleCount;
+    ++h.Tiefe;
+    const TBauteil* aussen = h.Aktuell; // the component whose wait runs this pass, if nested
+    try {
+        TSimDaten::Kreis(*this, h);
+    } catch (...) {
+        TSimDaten::FehlerMerken(h);
+    }
+    h.Aktuell = aussen;
+    --h.Tiefe;
+}
+
+void TPlatine::Takt()
+{
+    if (fSim && fSim->Haupt && fSim->Haupt != this) {
+        TSimDaten& h = TSimDaten::Von(*fSim->Haupt);
+        if (!h.Abbruch)
+            TSimDaten::TaktKreis(*this, h);
+        return;
+    }
+    TSimDaten& h = TSimDaten::Von(*this);
+    if (h.Abbruch)
+        return;
+    if (!h.Haupt) {
+        h.Haupt = this;
+        h.Kreise.assign(1, this);
+    }
+    if (h.Tiefe == 0)
+        TSimDaten::Pruefen(h);
+    ++h.Tiefe;
+    const TBauteil* aussen = h.Aktuell;
+    h.Aktuell = nullptr;
+    try {
+        TSimDaten::TaktKreis(*this, h);
+    } catch (...) {
+        TSimDaten::FehlerMerken(h);
+    }
+    h.Aktuell = aussen;
+    --h.Tiefe;
+}
+
+// --- stop and reset ---
+
+void TSimDaten::StopKreis(TPlatine& P, std::vector<const TPlatine*>& Besucht)
+{
+    Besucht.push_back(&P);
+    for (size_t i = 0; i < P.BauteilListe.size(); ++i) {
+        TBauteil* b = P.BauteilListe[i];
+        const TSimArt& art = SimArtVon(b);
+        if (art.IO)
+            static_cast<TIOBauteil*>(b)->SimulationStop();
+        if (art.Hardware)
+            if (TIOInterface* hw = static_cast<TBTHardware*>(b)->Hardware.get()) {
+                hw->OnSleeping = nullptr;
+                for (auto& port : hw->PortListe)
+                    port->OnSleeping = nullptr;
+            }
+    }
+    // Every macro on the sheet, prepared or not, so a stop after a failed start misses none.
+    for (size_t i = 0; i < P.BauteilListe.size(); ++i) {
+        TPlatine* innen = P.InnereSchaltung(P.BauteilListe[i]);
+        if (innen && std::find(Besucht.begin(), Besucht.end(), innen) == Besucht.end())
+            StopKreis(*innen, Besucht);
+    }
+    if (DDEClientKonversationenFreigeben)
+        DDEClientKonversationenFreigeben();
+}
+
+void TPlatine::SimulationStop()
+{
+    std::vector<const TPlatine*> besucht;
+    TSimDaten::StopKreis(*this, besucht);
+}
+
+void TSimDaten::ResetKreis(TPlatine& P, std::vector<const TPlatine*>& Besucht)
+{
+    Besucht.push_back(&P);
+    for (size_t i = 0; i < P.SimListe.size(); ++i)
+        P.SimListe[i]->Reset();
+    Von(P).Veraltet = true; // a reset may have given a component other pins
+    for (size_t i = 0; i < P.MakroListe.size(); ++i) {
+        TPlatine* innen = P.InnereSchaltung(P.MakroListe[i]);
+        if (innen && std::find(Besucht.begin(), Besucht.end(), innen) == Besucht.end())
+            ResetKreis(*innen, Besucht);
+    }
+}
+
+void TPlatine::RReset()
+{
+    std::vector<const TPlatine*> besucht;
+    TSimDaten::ResetKreis(*this, besucht);
+}
+
+// --- display ---
+
+void TPlatine::HiloAktualisieren()
+{
+    for (TSegment* s : SegmentListe) {
+        const TBauteilPin* q = s->PotentialPtr;
+        const bool hoch = !q || bauteil_detail::PegelHoch(q->Value);
+        if (hoch == s->SegmentPot)
+            continue;
+        s->SegmentPot = hoch;
+        NeuZeichnen(s);
+        if (s->Bauteil) {
+            s->Bauteil->ZustandZeichnenFlag = true;
+            s->Bauteil->PinStatusZeichnenFlag = true;
+        }
+    }
+    for (TIOBauteil* b : SimListe)
+        if (b->ZustandZeichnenFlag) {
+            NeuZeichnen(b);
+            b->ZustandZeichnenFlag = false;
+        }
+}
+
+void TPlatine::PinStatusAktualisieren()
+{
+    // Every component redraws its pin states, marked or not: one repaint of the whole view.
+    for (TIOBauteil* b : SimListe)
+        b->PinStatusZeichnenFlag = false;
+    if (!SimListe.empty())
+        Invalidate();
+}
+
+namespace {
+
+template <class F>
+void simAnzeigeRekursiv(TPlatine& P, std::vector<const TPlatine*>& Besucht, F&& f)
+{
+    Besucht.push_back(&P);
+    if (!f(P))
+        return;
+    for (size_t i = 0; i < P.BauteilListe.size(); ++i) {
+        TPlatine* innen = P.BauteilListe[i] ? P.InnereSchaltung(P.BauteilListe[i]) : nullptr;
+        if (innen && std::find(Besucht.begin(), Besucht.end(), innen) == Besucht.end())
+            simAnzeigeRekursiv(*innen, Besucht, f);
+    }
+}
+
+} // namespace
+
+void TPlatine::HiloAnzeigen(bool on)
+{
+    std::vector<const TPlatine*> besucht;
+    simAnzeigeRekursiv(*this, besucht, [on](TPlatine& p) {
+        for (TBauteil* b : p.BauteilListe) {
+            b->Simulation = on;
+            b->ZustandZeichnenFlag = false;
+        }
+        if (p.Sichtbar)
+            p.Invalidate();
+        return true;
+    });
+}
+
+void TPlatine::PinStatusAnzeigen(bool on)
+{
+    std::vector<const TPlatine*> besucht;
+    simAnzeigeRekursiv(*this, besucht, [on](TPlatine& p) {
+        for (TBauteil* b : p.BauteilListe) {
+            if (!b)
+                return false;
+            b->StatusZeichnen = on;
+            b->PinStatusZeichnenFlag = false;
+        }
+        if (p.Sichtbar)
+            p.Invalidate();
+        return true;
+    });
+}
