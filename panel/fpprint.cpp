@@ -252,6 +252,45 @@ void ZeichneFrontplattenBild(QPainter& Canvas, const QImage& Bild, QSize Fenster
 
 // The window's part ----------------------------------------------------------------------------
 
+// The window's options as the record holds them: what is written, and the defaults a record of an
+// older version keeps for the items it lacks.
+void TFrontplatte::RecordOptionenEintragen(TFrontplattenRecord& r) const
+{
+    r.WillsteDlgBtn = WillsteDlgBtn;
+    r.WillsteOpenBtn = WillsteOpenBtn;
+    r.WillsteSaveBtn = WillsteSaveBtn;
+    r.WillsteHelpBtn = WillsteHelpBtn;
+    r.WillsteToolTitel = WillsteToolTitel;
+    r.WillsteSkalierbar = WillsteSkalierbar;
+    r.WillsteAutoSave = WillsteAutoSave;
+    r.HelpFilename = HelpFilename;
+    r.ShowHint = fShowHint;
+    r.WillsteHintBtn = WillsteHintBtn;
+    r.WillstePrintBtn = WillstePrintBtn;
+    r.WillsteCopyBtn = WillsteCopyBtn;
+    r.IconFilename = fIconFilename;
+    r.WillsteHWBtn = WillsteHWBtn;
+    r.Farbe = ColorToStored(FrontplattenFarbe);
+    r.WillsteInternalBtn = WillsteInternalBtn;
+    r.PrintVerschiebung = PrintVerschiebung;
+    r.PrintDlgVerschiebung = PrintDlgVerschiebung;
+    r.PrintZoomPos = PrintZoomPos;
+    r.PrintZoom = PrintZoom;
+    r.Headline = Headline;
+    r.PrintBW = PrintBW;
+    r.PrintMittig = PrintMittig;
+    r.PrintBackground = PrintBackground;
+    r.PrinterInt = PrinterInt;
+    r.PrinterOrient = PrinterOrient;
+    r.Kommentar = Kommentar;
+    r.ToolbarMode = ToolbarMode;
+    r.WebServerProgramm = WebServerProgramm;
+    r.WebPublishMode = fWebPublishMode;
+    r.WebRefresh = WebRefresh;
+    r.WindowState = FensterZustand();
+    r.FullScreen = FullScreen;
+}
+
 void TFrontplatte::WriteToStream(TWriter& W)
 {
     TFrontplattenRecord r;
@@ -264,39 +303,7 @@ void TFrontplatte::WriteToStream(TWriter& W)
     for (int i = 0; i < TabCount(); ++i)
         r.Seiten << TabCaption(i);
     r.TabIndex = TabIndex();
-    r.WillsteDlgBtn = WillsteDlgBtn;
-    r.WillsteOpenBtn = WillsteOpenBtn;
-    r.WillsteSaveBtn = WillsteSaveBtn;
-    r.WillsteHelpBtn = WillsteHelpBtn;
-    r.WillsteToolTitel = WillsteToolTitel;
-    r.WillsteSkalierbar = WillsteSkalierbar;
-    r.WillsteAutoSave = WillsteAutoSave;
-    r.HelpFilename = HelpFilename;
-    r.ShowHint = fShowHint;
-    r.WillsteHintBtn = WillsteHintBtn;
-    r.WillstePrintBtn = WillstePrintBtn;
-    r.WillsteCopyBtn = WillsteCopyBtn;
-    r.IconFilename = fIconFilename;
-    r.WillsteHWBtn = WillsteHWBtn;
-    r.Farbe = ColorToStored(FrontplattenFarbe);
-    r.WillsteInternalBtn = WillsteInternalBtn;
-    r.PrintVerschiebung = PrintVerschiebung;
-    r.PrintDlgVerschiebung = PrintDlgVerschiebung;
-    r.PrintZoomPos = PrintZoomPos;
-    r.PrintZoom = PrintZoom;
-    r.Headline = Headline;
-    r.PrintBW = PrintBW;
-    r.PrintMittig = PrintMittig;
-    r.PrintBackground = PrintBackground;
-    r.PrinterInt = PrinterInt;
-    r.PrinterOrient = PrinterOrient;
-    r.Kommentar = Kommentar;
-    r.ToolbarMode = ToolbarMode;
-    r.WebServerProgramm = WebServerProgramm;
-    r.WebPublishMode = fWebPublishMode;
-    r.WebRefresh = WebRefresh;
-    r.WindowState = FensterZustand();
-    r.FullScreen = FullScreen;
+    RecordOptionenEintragen(r);
     WriteFrontplattenRecord(W, r);
 }
 
@@ -304,39 +311,7 @@ void TFrontplatte::ReadFromStream(TReader& R, uint8_t Version)
 {
     // Read the whole record first: one that breaks off leaves the window as it was.
     TFrontplattenRecord r;
-    r.WillsteDlgBtn = WillsteDlgBtn;
-    r.WillsteOpenBtn = WillsteOpenBtn;
-    r.WillsteSaveBtn = WillsteSaveBtn;
-    r.WillsteHelpBtn = WillsteHelpBtn;
-    r.WillsteToolTitel = WillsteToolTitel;
-    r.WillsteSkalierbar = WillsteSkalierbar;
-    r.WillsteAutoSave = WillsteAutoSave;
-    r.HelpFilename = HelpFilename;
-    r.ShowHint = fShowHint;
-    r.WillsteHintBtn = WillsteHintBtn;
-    r.WillstePrintBtn = WillstePrintBtn;
-    r.WillsteCopyBtn = WillsteCopyBtn;
-    r.IconFilename = fIconFilename;
-    r.WillsteHWBtn = WillsteHWBtn;
-    r.Farbe = ColorToStored(FrontplattenFarbe);
-    r.WillsteInternalBtn = WillsteInternalBtn;
-    r.PrintVerschiebung = PrintVerschiebung;
-    r.PrintDlgVerschiebung = PrintDlgVerschiebung;
-    r.PrintZoomPos = PrintZoomPos;
-    r.PrintZoom = PrintZoom;
-    r.Headline = Headline;
-    r.PrintBW = PrintBW;
-    r.PrintMittig = PrintMittig;
-    r.PrintBackground = PrintBackground;
-    r.PrinterInt = PrinterInt;
-    r.PrinterOrient = PrinterOrient;
-    r.Kommentar = Kommentar;
-    r.ToolbarMode = ToolbarMode;
-    r.WebServerProgramm = WebServerProgramm;
-    r.WebPublishMode = fWebPublishMode;
-    r.WebRefresh = WebRefresh;
-    r.WindowState = FensterZustand();
-    r.FullScreen = FullScreen;
+    RecordOptionenEintragen(r);
     ReadFrontplattenRecord(R, Version, r);
 
     SetzeAussenGeometrie({r.Left, r.Top, r.Width, r.Height});

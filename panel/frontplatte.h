@@ -34,6 +34,7 @@ class THintBox;
 class TPreviewDlg;
 class TReader;
 class TWriter;
+struct TFrontplattenRecord;
 namespace platform {
 class IniFile;
 }
@@ -299,6 +300,7 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    void RecordOptionenEintragen(TFrontplattenRecord& r) const;
     void FormCreate();
     void SetzeSprache();
     void ErzeugeStatusbar();
