@@ -614,12 +614,9 @@ void TFrontplatte::Lschen1Click()
     TabControl1Change();
 }
 
-void TFrontplatte::Nachlinks1Click()
+// Swaps page k with its neighbour j (elements and captions) and shows j, which now holds page k.
+void TFrontplatte::SeitenTauschen(int k, int j)
 {
-    const int k = TabIndex();
-    if (k <= 0)
-        return;
-    const int j = k - 1;
     for (const auto& e : MainModul->Liste) {
         TFP_Element* el = e->Komponente;
         if (el->fFrontplattenNr == k)
@@ -634,24 +631,20 @@ void TFrontplatte::Nachlinks1Click()
     TabControl1Change();
 }
 
+void TFrontplatte::Nachlinks1Click()
+{
+    const int k = TabIndex();
+    if (k <= 0)
+        return;
+    SeitenTauschen(k, k - 1);
+}
+
 void TFrontplatte::Nachrechts1Click()
 {
     const int k = TabIndex();
     if (k < 0 || k >= TabCount() - 1)
         return;
-    const int j = k + 1;
-    for (const auto& e : MainModul->Liste) {
-        TFP_Element* el = e->Komponente;
-        if (el->fFrontplattenNr == k)
-            el->setFrontplattenNr(j);
-        else if (el->fFrontplattenNr == j)
-            el->setFrontplattenNr(k);
-    }
-    const QString a = TabCaption(k);
-    TabControl1->setTabText(k, TabCaption(j));
-    TabControl1->setTabText(j, a);
-    SetTabIndex(j);
-    TabControl1Change();
+    SeitenTauschen(k, k + 1);
 }
 
 void TFrontplatte::FPopupPopup()

@@ -301,6 +301,7 @@ protected:
 
 private:
     void RecordOptionenEintragen(TFrontplattenRecord& r) const;
+    void SeitenTauschen(int k, int j);
     void FormCreate();
     void SetzeSprache();
     void ErzeugeStatusbar();
