@@ -54,7 +54,8 @@ struct NetzeBenchProjekt {
             segment(von->Pos, nach->Pos);
         } else {
             // Off the sheet's grid, so no two corners meet.
-            const QPoint ecke(-int(++draht), -int(draht));
+            ++draht;
+            const QPoint ecke(-int(draht), -int(draht));
             segment(von->Pos, ecke);
             segment(ecke, nach->Pos);
         }

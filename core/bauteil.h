@@ -109,15 +109,14 @@ inline bool PegelHoch(const long double& x)
 } // namespace bauteil_detail
 
 // One pin. Output pins share a net through VerbundeneAusgaenge; an input reads the output that
-// drives its net through ConnectedTo. The fields a pass touches share the pin's first cache
-// line: a reader of an output needs its value and the text flag (the first byte of Text).
+// drives its net through ConnectedTo. The fields the pass touches come first.
 class TBauteilPin {
 public:
-    long double Value = 0;                 // for an output the value of its net
     TPinText Text;                         // label; "$..." marks a text pin
     TBauteilPin* ConnectedTo = nullptr;    // inputs: the output driving the net, or none
     bool Invertiert = false;
     bool Belegt = false;                   // a wire is attached
+    long double Value = 0;                 // for an output the value of its net
     long double Soll = 0;                  // outputs on a shared net: what this one drives
     std::vector<TBauteilPin*> VerbundeneAusgaenge; // outputs: every output on the net, self included
     QPoint Pos;                            // free end of the stub, where wires attach
@@ -206,7 +205,8 @@ inline constexpr int32_t MaxPinAnzahl = 65535;
 // A component whose pass is nothing but one logic combination of all its inputs (each read as
 // GetBoolean reads it) driven into output 0 (as SetBoolean drives it) may name the combination:
 // the circuit then evaluates it inside its own pass loop instead of calling Simuliere, with the
-// same result. A class that names one must do nothing else in its pass (the gates are final).
+// same result. A class that names one must do nothing else in its pass and must not change its
+// pins or their labels during a run unless it is RunTimeEditable (the gates are final).
 enum class TLogikKern : uint8_t { Keiner, Und, Nand, Oder, Nor, Exor };
 
 class TIOBauteil : public TBauteil {

@@ -101,8 +101,8 @@ private:
     QString fText;
 };
 
-// Disjoint sets of segment indices; the smaller index becomes the root, which keeps nothing
-// order-dependent out of reach of the numbering below.
+// Disjoint sets of segment indices (union-find). Path halving keeps the trees flat without
+// recursion; which member is the root does not matter, the numbering below looks at order.
 class netzeMengen {
 public:
     explicit netzeMengen(size_t n) : fEltern(n)
@@ -486,6 +486,7 @@ bool TPlatine::SimulationVorbereiten()
     h.Meldung.clear();
     h.Kreise.clear();
     h.Netze = 0;
+    h.NetzeFertig = false;
     h.Aktuell = nullptr;
     SimulationsFehler.clear();
 
@@ -506,6 +507,8 @@ bool TPlatine::SimulationVorbereiten()
         // found without a search.
         for (size_t i = 0; i < v.Alle.size(); ++i)
             v.Alle[i]->Knoten = v.NetzVon[i];
+        // A driver that waits in its start runs passes from here on.
+        h.NetzeFertig = true;
         RReset();
     } catch (const ENetzeGeaendert&) {
         ok = false;

@@ -17,12 +17,20 @@ class TPlatine;
 // How a pass handles one component.
 enum TPassArt : uint8_t {
     paVirtuell, // its Simuliere
-    paUnd2,     // a gate with up to two inputs: Q and Inv below
+    // A gate with up to two inputs (Q and Inv below) whose drivers are outputs of such gates:
+    // their labels cannot make them text pins during the run, so only the value is read.
+    paUnd2,
     paOder2,
     paExor2,
-    paUnd,      // a gate with more: Anzahl inputs from Eingaenge[Erster]
+    // The same with any drivers: a text pin is read as its number.
+    paUnd2Text,
+    paOder2Text,
+    paExor2Text,
+    // A gate with more inputs: Anzahl of them from Eingaenge[Erster].
+    paUnd,
     paOder,
     paExor,
+    paArten
 };
 
 struct TPassEingang {
@@ -67,6 +75,7 @@ struct TSimDaten {
     // --- main circuit only ---
     std::vector<TPlatine*> Kreise; // the prepared hierarchy, this one first, macros depth first
     uint32_t Netze = 0;
+    bool NetzeFertig = false;       // the preparation has reached the resets
     int32_t Tiefe = 0;              // passes and clock passes running, nested ones included
     bool Abbruch = false;           // an exception ended the run: no passes until the next preparation
     QString Meldung;
@@ -80,6 +89,9 @@ struct TSimDaten {
     static void Uebersetzen(TPlatine& P);
     // Before the outermost pass: every circuit of the run whose lists changed compiled again.
     static void Pruefen(TSimDaten& H);
+    static void KreisPruefen(TPlatine& P);
+    // No passes after an error, nor while a preparation has not yet pointed the inputs anew.
+    static bool PassErlaubt(const TPlatine& Haupt, const TSimDaten& H);
     static void Kreis(TPlatine& P, TSimDaten& H);
     static void TaktKreis(TPlatine& P, TSimDaten& H);
     // An exception in a pass (called in its catch): the run is stopped and reported at once.

@@ -3,8 +3,9 @@
 // evaluated right in the loop instead, from a list compiled once per run: a call costs more
 // than a whole gate. Nothing in a pass allocates, looks at texts or searches.
 //
-// An exception in a pass ends the run: the pass that caught it marks the run stopped, every
-// pass around it returns at once, and the outermost one stops the components and reports.
+// An exception in a pass ends the run: the pass that catches it stops the components and
+// reports it at once, and every pass around it (a driver waiting inside a component's pass runs
+// passes of its own) returns as soon as its current call does.
 
 #include "core/bauteil.h"
 #include "core/bthardware.h"
@@ -53,6 +54,12 @@ QString simText(const char* de, const char* en, const char* fr)
     return Q->ZahlHoch() != Inv;
 }
 
+// The same for a driver that is known not to be a text pin.
+[[gnu::always_inline]] inline bool simHochWert(const TBauteilPin* Q, bool Inv)
+{
+    return bauteil_detail::PegelHoch(Q->Value) != Inv;
+}
+
 void simEingangSetzen(TPassEingang& E, const TBauteilPin& Pin)
 {
     E.Q = Pin.ConnectedTo ? Pin.ConnectedTo : &simOffenerEingang();
@@ -62,19 +69,31 @@ void simEingangSetzen(TPassEingang& E, const TBauteilPin& Pin)
 // A gate is compiled only where nothing can change its wiring during the run: a component that
 // may be edited while running keeps its own Simuliere, and so does an output that shares its
 // net with others (the combining writer).
+bool simKernFaehig(const TIOBauteil& B)
+{
+    return !B.RunTimeEditable && !B.A_Pin.empty() && B.A_Pin[0]->VerbundeneAusgaenge.size() < 2 &&
+           B.E_Pin.size() <= 255 && B.LogikKern() != TLogikKern::Keiner;
+}
+
+// An output whose label stays as it is for the run: that of a compiled gate (gates name their
+// outputs once, when their pins are made), or the stand-in of an open input.
+bool simFesteQuelle(const TBauteilPin* Q)
+{
+    if (Q == &simOffenerEingang())
+        return true;
+    if (Q->Text.istText() || !Q->S || !Q->S->Bauteil)
+        return false;
+    const TIOBauteil& b = *Q->S->Bauteil;
+    return !b.A_Pin.empty() && b.A_Pin[0] == Q && simKernFaehig(b);
+}
+
 bool simGatterUebersetzen(const TIOBauteil& B, TPassEintrag& E, std::vector<TPassEingang>& Eingaenge)
 {
-    if (B.RunTimeEditable || B.A_Pin.empty())
+    if (!simKernFaehig(B))
         return false;
     const TLogikKern kern = B.LogikKern();
-    if (kern == TLogikKern::Keiner)
-        return false;
     TBauteilPin& aus = *B.A_Pin[0];
-    if (aus.VerbundeneAusgaenge.size() >= 2)
-        return false;
     const size_t n = B.E_Pin.size();
-    if (n > 255)
-        return false;
     bool negiert = false;
     switch (kern) {
     case TLogikKern::Und:
@@ -99,13 +118,17 @@ bool simGatterUebersetzen(const TIOBauteil& B, TPassEintrag& E, std::vector<TPas
     if (n <= 2) {
         // Missing inputs read as the neutral level: high for AND, low for OR and EXOR.
         const bool neutralInv = E.Art != paUnd2;
+        bool fest = true;
         for (size_t i = 0; i < 2; ++i) {
             TPassEingang e{&simOffenerEingang(), neutralInv};
             if (i < n)
                 simEingangSetzen(e, *B.E_Pin[i]);
             E.Q[i] = e.Q;
             E.Inv[i] = e.Inv;
+            fest = fest && simFesteQuelle(e.Q);
         }
+        if (!fest)
+            E.Art = uint8_t(E.Art + (paUnd2Text - paUnd2));
     } else {
         E.Erster = uint32_t(Eingaenge.size());
         for (const TBauteilPin* p : B.E_Pin) {
@@ -161,14 +184,24 @@ void TSimDaten::Uebersetzen(TPlatine& P)
     d.Veraltet = false;
 }
 
+void TSimDaten::KreisPruefen(TPlatine& P)
+{
+    TSimDaten& d = Von(P);
+    if (d.Veraltet || d.QuellListe != P.SimListe.data() || d.QuellAnzahl != P.SimListe.size() ||
+        d.QuellMakros != P.MakroListe.size())
+        Uebersetzen(P);
+}
+
 void TSimDaten::Pruefen(TSimDaten& H)
 {
-    for (TPlatine* p : H.Kreise) {
-        TSimDaten& d = Von(*p);
-        if (d.Veraltet || d.QuellListe != p->SimListe.data() || d.QuellAnzahl != p->SimListe.size() ||
-            d.QuellMakros != p->MakroListe.size())
-            Uebersetzen(*p);
-    }
+    for (TPlatine* p : H.Kreise)
+        KreisPruefen(*p);
+}
+
+bool TSimDaten::PassErlaubt(const TPlatine& Haupt, const TSimDaten& H)
+{
+    // Until the nets are numbered the inputs still point where the last run left them.
+    return !H.Abbruch && (!Haupt.VorbereitungLaeuft || H.NetzeFertig);
 }
 
 void TSimDaten::Kreis(TPlatine& P, TSimDaten& H)
@@ -177,50 +210,73 @@ void TSimDaten::Kreis(TPlatine& P, TSimDaten& H)
     const TPassEintrag* e = d.Pass.data();
     const TPassEintrag* const ende = e + d.Pass.size();
     const TPassEingang* const eingaenge = d.Eingaenge.data();
-    for (; e != ende; ++e) {
-        bool r;
-        switch (e->Art) {
-        case paVirtuell: {
-            auto* b = static_cast<TIOBauteil*>(e->Ziel);
-            H.Aktuell = b;
-            b->Simuliere();
-            if (H.Abbruch) [[unlikely]]
-                return;
-            continue;
-        }
-        case paUnd2:
-            r = simHoch(e->Q[0], e->Inv[0]) & simHoch(e->Q[1], e->Inv[1]);
-            break;
-        case paOder2:
-            r = simHoch(e->Q[0], e->Inv[0]) | simHoch(e->Q[1], e->Inv[1]);
-            break;
-        case paExor2:
-            r = simHoch(e->Q[0], e->Inv[0]) ^ simHoch(e->Q[1], e->Inv[1]);
-            break;
-        case paUnd: {
-            const TPassEingang* q = eingaenge + e->Erster;
-            r = true;
-            for (uint32_t i = 0; i < e->Anzahl; ++i)
-                r &= simHoch(q[i].Q, q[i].Inv);
-            break;
-        }
-        case paOder: {
-            const TPassEingang* q = eingaenge + e->Erster;
-            r = false;
-            for (uint32_t i = 0; i < e->Anzahl; ++i)
-                r |= simHoch(q[i].Q, q[i].Inv);
-            break;
-        }
-        default: {
-            const TPassEingang* q = eingaenge + e->Erster;
-            r = false;
-            for (uint32_t i = 0; i < e->Anzahl; ++i)
-                r ^= simHoch(q[i].Q, q[i].Inv);
-            break;
-        }
-        }
-        bauteil_detail::SetzePegel(static_cast<TBauteilPin*>(e->Ziel)->Value, r != e->InvAus);
-    }
+    // Jumped to by the kind of each entry (GCC's labels as values): one indirect jump per
+    // component instead of a switch's range check and table arithmetic.
+    static const void* const sprung[paArten] = {&&virtuell, &&und2, &&oder2, &&exor2, &&und2Text,
+                                                &&oder2Text, &&exor2Text, &&und, &&oder, &&exor};
+    static_assert(paArten == 10);
+    bool r;
+    const TPassEingang* q;
+#define SIM_WEITER                                                                                                     \
+    if (++e == ende)                                                                                                   \
+        goto fertig;                                                                                                   \
+    goto* sprung[e->Art]
+#define SIM_SCHREIBEN                                                                                                  \
+    bauteil_detail::SetzePegel(static_cast<TBauteilPin*>(e->Ziel)->Value, r != e->InvAus);                             \
+    SIM_WEITER
+
+    if (e == ende)
+        goto fertig;
+    goto* sprung[e->Art];
+
+virtuell: {
+    auto* b = static_cast<TIOBauteil*>(e->Ziel);
+    H.Aktuell = b;
+    b->Simuliere();
+    if (H.Abbruch) [[unlikely]]
+        return;
+    SIM_WEITER;
+}
+und2:
+    r = simHochWert(e->Q[0], e->Inv[0]) & simHochWert(e->Q[1], e->Inv[1]);
+    SIM_SCHREIBEN;
+oder2:
+    r = simHochWert(e->Q[0], e->Inv[0]) | simHochWert(e->Q[1], e->Inv[1]);
+    SIM_SCHREIBEN;
+exor2:
+    r = simHochWert(e->Q[0], e->Inv[0]) ^ simHochWert(e->Q[1], e->Inv[1]);
+    SIM_SCHREIBEN;
+und2Text:
+    r = simHoch(e->Q[0], e->Inv[0]) & simHoch(e->Q[1], e->Inv[1]);
+    SIM_SCHREIBEN;
+oder2Text:
+    r = simHoch(e->Q[0], e->Inv[0]) | simHoch(e->Q[1], e->Inv[1]);
+    SIM_SCHREIBEN;
+exor2Text:
+    r = simHoch(e->Q[0], e->Inv[0]) ^ simHoch(e->Q[1], e->Inv[1]);
+    SIM_SCHREIBEN;
+und:
+    q = eingaenge + e->Erster;
+    r = true;
+    for (uint32_t i = 0; i < e->Anzahl; ++i)
+        r &= simHoch(q[i].Q, q[i].Inv);
+    SIM_SCHREIBEN;
+oder:
+    q = eingaenge + e->Erster;
+    r = false;
+    for (uint32_t i = 0; i < e->Anzahl; ++i)
+        r |= simHoch(q[i].Q, q[i].Inv);
+    SIM_SCHREIBEN;
+exor:
+    q = eingaenge + e->Erster;
+    r = false;
+    for (uint32_t i = 0; i < e->Anzahl; ++i)
+        r ^= simHoch(q[i].Q, q[i].Inv);
+    SIM_SCHREIBEN;
+#undef SIM_SCHREIBEN
+#undef SIM_WEITER
+
+fertig:
     for (TPlatine* innen : d.Innere) {
         Kreis(*innen, H);
         if (H.Abbruch) [[unlikely]]
@@ -307,15 +363,15 @@ void TPlatine::Simuliere()
     if (fSim && fSim->Haupt && fSim->Haupt != this) {
         // A macro's circuit on its own; the main circuit's pass runs it as part of itself.
         TSimDaten& h = TSimDaten::Von(*fSim->Haupt);
-        if (h.Abbruch)
+        if (!TSimDaten::PassErlaubt(*fSim->Haupt, h))
             return;
-        if (fSim->Veraltet)
-            TSimDaten::Uebersetzen(*this);
+        if (h.Tiefe == 0)
+            TSimDaten::KreisPruefen(*this);
         TSimDaten::Kreis(*this, h);
         return;
     }
     TSimDaten& h = TSimDaten::Von(*this);
-    if (h.Abbruch)
+    if (!TSimDaten::PassErlaubt(*this, h))
         return;
     if (!h.Haupt) {
         h.Haupt = this; // never prepared: this circuit's own lists as they are
@@ -339,12 +395,15 @@ void TPlatine::Takt()
 {
     if (fSim && fSim->Haupt && fSim->Haupt != this) {
         TSimDaten& h = TSimDaten::Von(*fSim->Haupt);
-        if (!h.Abbruch)
-            TSimDaten::TaktKreis(*this, h);
+        if (!TSimDaten::PassErlaubt(*fSim->Haupt, h))
+            return;
+        if (h.Tiefe == 0)
+            TSimDaten::KreisPruefen(*this);
+        TSimDaten::TaktKreis(*this, h);
         return;
     }
     TSimDaten& h = TSimDaten::Von(*this);
-    if (h.Abbruch)
+    if (!TSimDaten::PassErlaubt(*this, h))
         return;
     if (!h.Haupt) {
         h.Haupt = this;

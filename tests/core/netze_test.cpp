@@ -222,7 +222,7 @@ void netzeZufallsBlatt(NetzTestKreise& K, TPlatine& P, std::mt19937& Zufall, int
             for (TBauteilPin* p : *liste)
                 p->Pos = punkt();
     };
-    const int anzahl = 2 + int(Zufall() % 5);
+    const int anzahl = 2 + int(Zufall() % 9);
     for (int i = 0; i < anzahl; ++i) {
         const int art = int(Zufall() % 10);
         if (art < 2 && Tiefe < 2) {
@@ -255,7 +255,7 @@ void netzeZufallsBlatt(NetzTestKreise& K, TPlatine& P, std::mt19937& Zufall, int
 
 TEST_F(Netze, RandomSheetsGiveWhatTheFloodGives)
 {
-    for (uint32_t saat = 1; saat <= 300; ++saat) {
+    for (uint32_t saat = 1; saat <= 500; ++saat) {
         NetzTestKreise kreise;
         TPlatine p;
         std::mt19937 zufall(saat);
@@ -483,9 +483,25 @@ TEST_F(Netze, DriversSleepInThePassesOfTheMainCircuit)
     auto* hw = NetzTestKreise::Setzen(NetzTestKreise::Innen(m), new TBTHardware, QPoint(800, 1600));
     hw->SetzeTreiber(std::make_unique<NetzTestTreiber>());
     auto& treiber = static_cast<NetzTestTreiber&>(*hw->Hardware);
+    // A driver that waits runs passes through its sleep event, but only once the inputs point
+    // at this run's drivers: not while it is prepared, but while it is started.
+    auto* quelle = teil(0, 1, QPoint(400, 400));
+    auto* leser = teil(1, 0, QPoint(1200, 400));
+    NetzTestKreise::Draht(haupt, quelle->A_Pin[0], leser->E_Pin[0]);
+    haupt.IdleCount = 0;
+    const TBauteilPin* gelesen = nullptr;
+    leser->Aktion = [&](NetzTestBauteil& b) { gelesen = b.E_Pin[0]->ConnectedTo; };
+    treiber.BeimVorbereiten = [](NetzTestTreiber& t) { t.OnSleeping(); };
+    treiber.BeimStart = [](NetzTestTreiber& t) { t.OnSleeping(); };
     ASSERT_TRUE(vorbereiten());
-    EXPECT_EQ(treiber.Vorbereitet, 1);
-    EXPECT_EQ(treiber.Starts, 1); // by its component's reset
+    EXPECT_EQ(haupt.IdleCount, 1);
+    EXPECT_EQ(leser->Paesse, 1);
+    EXPECT_EQ(gelesen, quelle->A_Pin[0]);
+    treiber.BeimVorbereiten = nullptr;
+    treiber.BeimStart = nullptr;
+    ASSERT_TRUE(vorbereiten());
+    EXPECT_EQ(treiber.Vorbereitet, 2);
+    EXPECT_EQ(treiber.Starts, 2); // by its component's reset
     ASSERT_TRUE(treiber.OnSleeping);
     ASSERT_TRUE(treiber.PortListe[0]->OnSleeping);
     const int32_t vorher = haupt.IdleCount;

@@ -67,13 +67,20 @@ public:
         neuerPort(std::move(port));
         getPinListe();
     }
-    void SimPrepare() override { ++Vorbereitet; }
+    void SimPrepare() override
+    {
+        ++Vorbereitet;
+        if (BeimVorbereiten)
+            BeimVorbereiten(*this);
+    }
     void SimStart() override
     {
         ++Starts;
         SimGestartet = true;
         for (auto& p : PortListe)
             p->SimGestartet = true;
+        if (BeimStart)
+            BeimStart(*this);
     }
     void SimStop() override
     {
@@ -86,6 +93,8 @@ public:
         if (WarteMs > 0)
             mySleep(WarteMs);
     }
+    std::function<void(NetzTestTreiber&)> BeimVorbereiten;
+    std::function<void(NetzTestTreiber&)> BeimStart;
     int Vorbereitet = 0;
     int Starts = 0;
     int Stops = 0;

@@ -134,38 +134,54 @@ TEST_F(Simulation, GatesInTheLoopGiveWhatTheirSimuliereGives)
                                  std::numeric_limits<long double>::infinity(),
                                  std::numeric_limits<long double>::quiet_NaN()};
     std::mt19937 zufall(7);
-    for (TLogikKern kern : {TLogikKern::Und, TLogikKern::Nand, TLogikKern::Oder, TLogikKern::Nor, TLogikKern::Exor})
-        for (int32_t n : {0, 1, 2, 3, 6}) {
-            NetzTestKreise kreise;
-            TPlatine p;
-            auto* g = NetzTestKreise::Setzen(p, new SimTestGatter(kern, n), QPoint(4000, 4000));
-            g->A_Pin[0]->Invertiert = zufall() % 2;
-            std::vector<NetzTestBauteil*> quellen;
-            for (int32_t i = 0; i < n; ++i) {
-                g->E_Pin[size_t(i)]->Invertiert = zufall() % 2;
-                if (i == 1)
-                    continue; // open
-                auto* q = NetzTestKreise::Setzen(p, new NetzTestBauteil(0, 1), QPoint(400, 400 + i * 400));
-                if (i == 2)
-                    q->A_Pin[0]->Text = QStringLiteral("$T"); // a text output
-                NetzTestKreise::Draht(p, q->A_Pin[0], g->E_Pin[size_t(i)]);
-                quellen.push_back(q);
-            }
-            ASSERT_TRUE(p.SimulationVorbereiten());
-            for (int runde = 0; runde < 200; ++runde) {
-                for (NetzTestBauteil* q : quellen) {
-                    if (q->A_Pin[0]->Text.istText())
-                        q->SetString(0, zufall() % 2 ? QStringLiteral("True") : QString::number(int(zufall() % 7)));
-                    else
-                        q->A_Pin[0]->Value = werte[zufall() % std::size(werte)];
+    for (bool gepuffert : {false, true})
+        for (TLogikKern kern :
+             {TLogikKern::Und, TLogikKern::Nand, TLogikKern::Oder, TLogikKern::Nor, TLogikKern::Exor})
+            for (int32_t n : {0, 1, 2, 3, 6}) {
+                SCOPED_TRACE(testing::Message() << gepuffert << " " << int(kern) << " " << n);
+                NetzTestKreise kreise;
+                TPlatine p;
+                auto* g = NetzTestKreise::Setzen(p, new SimTestGatter(kern, n), QPoint(4000, 4000));
+                g->A_Pin[0]->Invertiert = zufall() % 2;
+                std::vector<NetzTestBauteil*> quellen;
+                for (int32_t i = 0; i < n; ++i) {
+                    g->E_Pin[size_t(i)]->Invertiert = zufall() % 2;
+                    if (i == 1)
+                        continue; // open
+                    auto* q = NetzTestKreise::Setzen(p, new NetzTestBauteil(0, 1), QPoint(400, 400 + i * 400));
+                    quellen.push_back(q);
+                    TBauteilPin* treiber = q->A_Pin[0];
+                    if (gepuffert) {
+                        // Read through another gate (EXOR of one input passes it on), whose
+                        // output the loop knows cannot turn into a text pin, unless labelled so.
+                        auto* puffer = NetzTestKreise::Setzen(p, new SimTestGatter(TLogikKern::Exor, 1),
+                                                              QPoint(2000, 400 + i * 400));
+                        NetzTestKreise::Draht(p, q->A_Pin[0], puffer->E_Pin[0]);
+                        treiber = puffer->A_Pin[0];
+                        if (i == 2)
+                            treiber->Text = QStringLiteral("$T");
+                    } else if (i == 2) {
+                        treiber->Text = QStringLiteral("$T"); // a text output
+                    }
+                    NetzTestKreise::Draht(p, treiber, g->E_Pin[size_t(i)]);
                 }
-                p.Simuliere();
-                const long double imLauf = g->A_Pin[0]->Value;
-                g->Simuliere();
-                ASSERT_EQ(imLauf, g->A_Pin[0]->Value) << int(kern) << " " << n << " " << runde;
+                ASSERT_TRUE(p.SimulationVorbereiten());
+                for (int runde = 0; runde < 200; ++runde) {
+                    for (NetzTestBauteil* q : quellen) {
+                        if (q->A_Pin[0]->Text.istText())
+                            q->SetString(0, zufall() % 2 ? QStringLiteral("True") : QString::number(int(zufall() % 7)));
+                        else
+                            q->A_Pin[0]->Value = werte[zufall() % std::size(werte)];
+                    }
+                    // The gate comes first in the list: the second pass sees the buffers settled.
+                    p.Simuliere();
+                    p.Simuliere();
+                    const long double imLauf = g->A_Pin[0]->Value;
+                    g->Simuliere();
+                    ASSERT_EQ(imLauf, g->A_Pin[0]->Value) << runde;
+                }
+                EXPECT_EQ(g->Aufrufe, 200) << "the pass never called it";
             }
-            EXPECT_EQ(g->Aufrufe, 200) << "the pass never called it";
-        }
 }
 
 TEST_F(Simulation, GatesThatMayChangeOrShareTheirNetRunTheirOwnSimuliere)
@@ -254,10 +270,12 @@ TEST_F(SimulationNeuZeichnen, AtFiftySevenHundredEveryHundredthPassRedraws)
     for (int i = 1; i <= 350; ++i) {
         haupt.Simuliere();
         EXPECT_EQ(alles[&haupt], i / 100) << i;
-        if (i % 100 == 0)
-            EXPECT_EQ(draht->SegmentPot, bauteil_detail::PegelHoch(draht->PotentialPtr->Value));
-        else if (i % 100 == 1)
-            EXPECT_NE(draht->SegmentPot, bauteil_detail::PegelHoch(draht->PotentialPtr->Value)); // flipped since
+        const bool pegel = bauteil_detail::PegelHoch(draht->PotentialPtr->Value);
+        if (i % 100 == 0) {
+            EXPECT_EQ(draht->SegmentPot, pegel);
+        } else if (i % 100 == 1) {
+            EXPECT_NE(draht->SegmentPot, pegel); // flipped since
+        }
     }
     // A macro's circuit is redrawn on the same passes once it is shown.
     EXPECT_EQ(alles[&NetzTestKreise::Innen(makro)], 0);
@@ -398,19 +416,17 @@ TEST_P(SimulationFehler, StopsTheRunCleanlyAndIsReported)
         };
     ASSERT_TRUE(haupt.SimulationVorbereiten());
     haupt.IdleCount = 0;
-    if (f.ImTakt) {
-        haupt.Simuliere();
+    haupt.Simuliere();
+    if (f.ImTakt)
         haupt.Takt();
-    } else {
-        haupt.Simuliere();
-    }
 
     // Reported once, naming the component and the fault.
     EXPECT_TRUE(haupt.SimulationsFehler.contains(QStringLiteral("(F%1)").arg(fehler->PRIndex())))
         << haupt.SimulationsFehler.toStdString();
     EXPECT_TRUE(haupt.SimulationsFehler.contains(QStringLiteral("Listenindex")));
-    if (f.MitMeldung)
+    if (f.MitMeldung) {
         EXPECT_EQ(meldungen, std::vector<QString>{haupt.SimulationsFehler});
+    }
     // Everything stopped, the drivers no longer run passes.
     for (NetzTestBauteil* b : {uhr, nach, fehler})
         EXPECT_EQ(b->Stops, 1) << b->Praefix.toStdString();
@@ -418,8 +434,9 @@ TEST_P(SimulationFehler, StopsTheRunCleanlyAndIsReported)
     EXPECT_FALSE(treiber().OnSleeping);
     EXPECT_FALSE(haupt.BearbeitungGesperrt());
     // The pass around a failed nested one did not go on past the waiting driver.
-    if (f.Verschachtelt && !f.ImTakt)
+    if (f.Verschachtelt && !f.ImTakt) {
         EXPECT_EQ(nach->Paesse, 2);
+    }
     // Nothing runs any more until the next preparation.
     const int vorher = uhr->Paesse;
     haupt.Simuliere();
