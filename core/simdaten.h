@@ -93,6 +93,8 @@ struct TSimDaten {
     // No passes after an error, nor while a preparation has not yet pointed the inputs anew.
     static bool PassErlaubt(const TPlatine& Haupt, const TSimDaten& H);
     static void Kreis(TPlatine& P, TSimDaten& H);
+    // A pass (Kreis) or clock pass (TaktKreis) of P as TPlatine::Simuliere and Takt start it.
+    static void Durchlauf(TPlatine& P, void (*Lauf)(TPlatine&, TSimDaten&), bool Pass);
     static void TaktKreis(TPlatine& P, TSimDaten& H);
     // An exception in a pass (called in its catch): the run is stopped and reported at once.
     static void FehlerMerken(TSimDaten& H);

@@ -358,69 +358,51 @@ QString SimFehlerText(const TBauteil* Bauteil)
 
 // --- the passes ---
 
-void TPlatine::Simuliere()
+void TSimDaten::Durchlauf(TPlatine& P, void (*Lauf)(TPlatine&, TSimDaten&), bool Pass)
 {
-    if (fSim && fSim->Haupt && fSim->Haupt != this) {
+    if (P.fSim && P.fSim->Haupt && P.fSim->Haupt != &P) {
         // A macro's circuit on its own; the main circuit's pass runs it as part of itself.
-        TSimDaten& h = TSimDaten::Von(*fSim->Haupt);
-        if (!TSimDaten::PassErlaubt(*fSim->Haupt, h))
+        TSimDaten& h = Von(*P.fSim->Haupt);
+        if (!PassErlaubt(*P.fSim->Haupt, h))
             return;
         if (h.Tiefe == 0)
-            TSimDaten::KreisPruefen(*this);
-        TSimDaten::Kreis(*this, h);
+            KreisPruefen(P);
+        Lauf(P, h);
         return;
     }
-    TSimDaten& h = TSimDaten::Von(*this);
-    if (!TSimDaten::PassErlaubt(*this, h))
+    TSimDaten& h = Von(P);
+    if (!PassErlaubt(P, h))
         return;
     if (!h.Haupt) {
-        h.Haupt = this; // never prepared: this circuit's own lists as they are
-        h.Kreise.assign(1, this);
+        h.Haupt = &P; // never prepared: this circuit's own lists as they are
+        h.Kreise.assign(1, &P);
     }
     if (h.Tiefe == 0)
-        TSimDaten::Pruefen(h);
-    ++IdleCount;
+        Pruefen(h);
+    if (Pass)
+        ++P.IdleCount;
     ++h.Tiefe;
-    const TBauteil* aussen = h.Aktuell; // the component whose wait runs this pass, if nested
+    // The component whose wait runs this pass, if nested; the clock pass names nobody.
+    const TBauteil* aussen = h.Aktuell;
+    if (!Pass)
+        h.Aktuell = nullptr;
     try {
-        TSimDaten::Kreis(*this, h);
+        Lauf(P, h);
     } catch (...) {
-        TSimDaten::FehlerMerken(h);
+        FehlerMerken(h);
     }
     h.Aktuell = aussen;
     --h.Tiefe;
 }
 
+void TPlatine::Simuliere()
+{
+    TSimDaten::Durchlauf(*this, &TSimDaten::Kreis, true);
+}
+
 void TPlatine::Takt()
 {
-    if (fSim && fSim->Haupt && fSim->Haupt != this) {
-        TSimDaten& h = TSimDaten::Von(*fSim->Haupt);
-        if (!TSimDaten::PassErlaubt(*fSim->Haupt, h))
-            return;
-        if (h.Tiefe == 0)
-            TSimDaten::KreisPruefen(*this);
-        TSimDaten::TaktKreis(*this, h);
-        return;
-    }
-    TSimDaten& h = TSimDaten::Von(*this);
-    if (!TSimDaten::PassErlaubt(*this, h))
-        return;
-    if (!h.Haupt) {
-        h.Haupt = this;
-        h.Kreise.assign(1, this);
-    }
-    if (h.Tiefe == 0)
-        TSimDaten::Pruefen(h);
-    ++h.Tiefe;
-    const TBauteil* aussen = h.Aktuell;
-    h.Aktuell = nullptr;
-    try {
-        TSimDaten::TaktKreis(*this, h);
-    } catch (...) {
-        TSimDaten::FehlerMerken(h);
-    }
-    h.Aktuell = aussen;
-    --h.Tiefe;
+    TSimDaten::Durchlauf(*this, &TSimDaten::TaktKreis, false);
 }
 
 // --- stop and reset ---
