@@ -4,30 +4,13 @@
 #include "core/gradient.h"
 #include "core/publics.h"
 
+#include "core/leinwand.h"
+
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPolygon>
 
 namespace {
-
-const QColor grundbtRot(255, 0, 0);
-const QColor grundbtSchwarz(0, 0, 0);
-const QColor grundbtGrau(128, 128, 128);
-const QColor grundbtSilber(192, 192, 192);
-const QColor grundbtKastanie(128, 0, 0);
-const QColor grundbtLimone(0, 255, 0);
-const QColor grundbtWeiss(255, 255, 255);
-
-QPen grundbtStift(const QColor& farbe, int breite)
-{
-    return QPen(farbe, breite, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-}
-
-// The canvas writes text with its top-left corner at the given point.
-void grundbtTextOben(QPainter& c, int x, int y, const QString& t)
-{
-    c.drawText(QPoint(x, y + c.fontMetrics().ascent()), t);
-}
 
 } // namespace
 
@@ -38,7 +21,7 @@ void TGrundBT::Paint(QPainter& aCanvas)
     QFont f = SchriftMitHoehe(QStringLiteral("Arial"), 26);
     f.setItalic(true);
     aCanvas.setFont(f);
-    aCanvas.setPen(grundbtStift(fMarkiert ? grundbtRot : grundbtSchwarz, 3));
+    aCanvas.setPen(leinwand::Stift(fMarkiert ? leinwand::Rot : leinwand::Schwarz, 3));
     for (const TBauteilPin* p : E_Pin)
         ZeichneAnschluss(aCanvas, *p, true);
     for (const TBauteilPin* p : A_Pin)
@@ -50,7 +33,7 @@ void TGrundBT::Paint(QPainter& aCanvas)
         ZeichneZustand(aCanvas);
 
     GradientFillRect(aCanvas, Gehaeuse, VerlaufsFarbe1, VerlaufsFarbe2, true, FarbigZeichnen);
-    aCanvas.setPen(grundbtStift(PrintFlag ? grundbtSchwarz : fMarkiert ? grundbtRot : grundbtGrau, 3));
+    aCanvas.setPen(leinwand::Stift(PrintFlag ? leinwand::Schwarz : fMarkiert ? leinwand::Rot : leinwand::Grau, 3));
     aCanvas.setBrush(Qt::NoBrush);
     // The outline leaves out the right and bottom edge lines, as the box's rectangle does.
     aCanvas.drawRect(QRect(Gehaeuse.Left, Gehaeuse.Top, Gehaeuse.Width() - 1, Gehaeuse.Height() - 1));
@@ -59,9 +42,9 @@ void TGrundBT::Paint(QPainter& aCanvas)
         const QString t = (Praefix + QString::number(PRIndex())).left(20);
         f.setItalic(true);
         aCanvas.setFont(f);
-        aCanvas.setPen(PrintFlag ? grundbtSchwarz : grundbtGrau); // grey even when selected
+        aCanvas.setPen(PrintFlag ? leinwand::Schwarz : leinwand::Grau); // grey even when selected
         const int tw = aCanvas.fontMetrics().horizontalAdvance(t);
-        grundbtTextOben(aCanvas, Gehaeuse.Left + (Gehaeuse.Width() - tw) / 2, Gehaeuse.Bottom - 30, t);
+        leinwand::TextOben(aCanvas, Gehaeuse.Left + (Gehaeuse.Width() - tw) / 2, Gehaeuse.Bottom - 30, t);
         f.setItalic(false);
         aCanvas.setFont(f);
     }
@@ -77,19 +60,19 @@ void TGrundBT::Paint(QPainter& aCanvas)
 
 void TGrundBT::ZeichneAnschluss(QPainter& aCanvas, const TBauteilPin& P, bool BisteEingang)
 {
-    QColor stift = fMarkiert ? grundbtRot : grundbtSchwarz;
-    QColor schrift = P.Belegt ? grundbtKastanie : grundbtSilber;
+    QColor stift = fMarkiert ? leinwand::Rot : leinwand::Schwarz;
+    QColor schrift = P.Belegt ? leinwand::Kastanie : leinwand::Silber;
     if (fMarkiert)
-        schrift = grundbtRot;
+        schrift = leinwand::Rot;
     if (!P.Belegt)
-        stift = grundbtSilber;
+        stift = leinwand::Silber;
     if (PrintFlag) {
-        stift = grundbtSchwarz;
-        schrift = grundbtSchwarz;
-        aCanvas.setBrush(grundbtSchwarz);
+        stift = leinwand::Schwarz;
+        schrift = leinwand::Schwarz;
+        aCanvas.setBrush(leinwand::Schwarz);
     }
     const bool links = PinLinks(BisteEingang);
-    aCanvas.setPen(grundbtStift(stift, 3));
+    aCanvas.setPen(leinwand::Stift(stift, 3));
     aCanvas.drawLine(P.Pos, QPoint(P.Pos.x() + (links ? P.Laenge : -P.Laenge), P.Pos.y()));
 
     aCanvas.setPen(schrift);
@@ -106,7 +89,7 @@ void TGrundBT::MyTextOut(QPainter& aCanvas, int X, int Y, const QString& s)
         const QString rest = s.mid(1, 9);
         if (X < Gehaeuse.Left)
             X += fm.horizontalAdvance(QLatin1Char('/'));
-        grundbtTextOben(aCanvas, X, Y, rest);
+        leinwand::TextOben(aCanvas, X, Y, rest);
         const QPen alt = aCanvas.pen();
         aCanvas.setPen(QPen(farbe, 2));
         aCanvas.drawLine(X + 3, Y - 1, X + fm.horizontalAdvance(rest) - 1, Y - 1);
@@ -122,7 +105,7 @@ void TGrundBT::MyTextOut(QPainter& aCanvas, int X, int Y, const QString& s)
             ax = X + 4;
             X += 12;
         }
-        grundbtTextOben(aCanvas, X, Y, rest);
+        leinwand::TextOben(aCanvas, X, Y, rest);
         const QPen altStift = aCanvas.pen();
         const QBrush altPinsel = aCanvas.brush();
         aCanvas.setPen(QPen(farbe, 2));
@@ -133,7 +116,7 @@ void TGrundBT::MyTextOut(QPainter& aCanvas, int X, int Y, const QString& s)
         aCanvas.setPen(altStift);
         aCanvas.setBrush(altPinsel);
     } else {
-        grundbtTextOben(aCanvas, X, Y, s);
+        leinwand::TextOben(aCanvas, X, Y, s);
     }
 }
 
@@ -143,15 +126,15 @@ void TGrundBT::ZeichneInvertierung(QPainter& aCanvas, int32_t PinIndex, bool Bis
     if (!p.Invertiert)
         return;
     const int kante = PinLinks(BisteEingang) ? Gehaeuse.Left : Gehaeuse.Right;
-    aCanvas.setPen(QPen(grundbtRot, 2));
-    aCanvas.setBrush(grundbtWeiss);
+    aCanvas.setPen(QPen(leinwand::Rot, 2));
+    aCanvas.setBrush(leinwand::Weiss);
     aCanvas.drawEllipse(QPoint(kante, p.Pos.y()), 10, 10);
 }
 
 void TGrundBT::ZeichneClock(QPainter& aCanvas, int32_t EPin)
 {
     const TBauteilPin& p = Eingang(EPin);
-    aCanvas.setPen(grundbtStift(fMarkiert ? grundbtRot : grundbtSchwarz, 3));
+    aCanvas.setPen(leinwand::Stift(fMarkiert ? leinwand::Rot : leinwand::Schwarz, 3));
     const int kante = PinTausch() ? Gehaeuse.Right : Gehaeuse.Left;
     const int d = PinTausch() ? -20 : 20;
     const int y = p.Pos.y();
@@ -178,7 +161,7 @@ void TGrundBT::ZeichneZustand(QPainter& aCanvas)
 
 void TGrundBT::DrawZustand(QPainter& aCanvas, const TBauteilPin& P, bool Status, bool BisteEingang)
 {
-    aCanvas.setPen(grundbtStift(Status ? grundbtRot : grundbtSchwarz, 3));
+    aCanvas.setPen(leinwand::Stift(Status ? leinwand::Rot : leinwand::Schwarz, 3));
     aCanvas.drawLine(P.Pos, QPoint(P.Pos.x() + (PinLinks(BisteEingang) ? 40 : -40), P.Pos.y()));
 }
 
@@ -194,8 +177,8 @@ void TGrundBT::DrawPinStatus(QPainter& aCanvas, const TBauteilPin& P, bool Statu
 {
     const int d = PinTausch() ? -7 : 7;
     const bool an = Status && SimLaeuft;
-    aCanvas.setPen(QPen(an ? grundbtGrau : grundbtSchwarz, 1));
-    aCanvas.setBrush(an ? grundbtLimone : grundbtSilber);
+    aCanvas.setPen(QPen(an ? leinwand::Grau : leinwand::Schwarz, 1));
+    aCanvas.setBrush(an ? leinwand::Limone : leinwand::Silber);
     const int kante = PinLinks(BisteEingang) ? Gehaeuse.Left : Gehaeuse.Right;
     const int y = P.Pos.y();
     aCanvas.drawPolygon(QPolygon({QPoint(kante - d, y - d), QPoint(kante + d, y), QPoint(kante - d, y + d)}));

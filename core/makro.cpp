@@ -5,30 +5,13 @@
 #include "core/translate.h"
 #include "core/typedstream.h"
 
+#include "core/leinwand.h"
+
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPolygon>
 
 namespace {
-
-const QColor makroRot(255, 0, 0);
-const QColor makroSchwarz(0, 0, 0);
-const QColor makroGrau(128, 128, 128);
-const QColor makroSilber(192, 192, 192);
-const QColor makroKastanie(128, 0, 0);
-const QColor makroLimone(0, 255, 0);
-const QColor makroWeiss(255, 255, 255);
-
-QPen makroStift(const QColor& farbe, int breite)
-{
-    return QPen(farbe, breite, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-}
-
-// The canvas writes text with its top-left corner at the given point.
-void makroTextOben(QPainter& c, int x, int y, const QString& t)
-{
-    c.drawText(QPoint(x, y + c.fontMetrics().ascent()), t);
-}
 
 QString makroSprachText(const char* de, const char* en, const char* fr)
 {
@@ -102,23 +85,23 @@ void TMakro::Paint(QPainter& aCanvas)
     QFont f = SchriftMitHoehe(QStringLiteral("Arial"), 26);
     f.setItalic(true);
     aCanvas.setFont(f);
-    aCanvas.setPen(makroStift(makroSchwarz, 3));
+    aCanvas.setPen(leinwand::Stift(leinwand::Schwarz, 3));
     aCanvas.setBackgroundMode(Qt::TransparentMode);
 
     const QFontMetrics fm = aCanvas.fontMetrics();
     const auto stub = [&](const TBauteilPin& p, bool links) {
-        QColor stift = p.Belegt ? makroSchwarz : makroSilber;
-        QColor schrift = p.Belegt ? makroKastanie : makroSilber;
+        QColor stift = p.Belegt ? leinwand::Schwarz : leinwand::Silber;
+        QColor schrift = p.Belegt ? leinwand::Kastanie : leinwand::Silber;
         if (fMarkiert)
-            stift = schrift = makroRot;
+            stift = schrift = leinwand::Rot;
         if (PrintFlag)
-            stift = schrift = makroSchwarz;
-        aCanvas.setPen(makroStift(stift, 3));
+            stift = schrift = leinwand::Schwarz;
+        aCanvas.setPen(leinwand::Stift(stift, 3));
         aCanvas.drawLine(p.Pos, QPoint(p.Pos.x() + (links ? 40 : -40), p.Pos.y()));
         aCanvas.setPen(schrift);
         const QString& t = p.Text.str();
         const int x = links ? Gehaeuse.Left - fm.horizontalAdvance(t) - 6 : Gehaeuse.Right + 6;
-        makroTextOben(aCanvas, x, p.Pos.y() - 26, t);
+        leinwand::TextOben(aCanvas, x, p.Pos.y() - 26, t);
     };
     if (!PinTausch()) {
         for (const TBauteilPin* p : E_Pin)
@@ -139,8 +122,8 @@ void TMakro::Paint(QPainter& aCanvas)
 
     // The body: a black block with a notch in the middle of its top edge (bottom edge when the
     // pins are swapped, the figure turned by 180 degrees).
-    aCanvas.setPen(makroStift(makroSchwarz, 8));
-    aCanvas.setBrush(PrintFlag ? makroWeiss : makroSchwarz);
+    aCanvas.setPen(leinwand::Stift(leinwand::Schwarz, 8));
+    aCanvas.setBrush(PrintFlag ? leinwand::Weiss : leinwand::Schwarz);
     const int l = Gehaeuse.Left;
     const int r = Gehaeuse.Right;
     const int o = Gehaeuse.Top;
@@ -157,15 +140,15 @@ void TMakro::Paint(QPainter& aCanvas)
     aCanvas.drawPolygon(koerper);
     aCanvas.setBrush(Qt::NoBrush);
 
-    ZeichneBeschriftung(aCanvas, Name, PrintFlag ? makroSchwarz : makroWeiss);
+    ZeichneBeschriftung(aCanvas, Name, PrintFlag ? leinwand::Schwarz : leinwand::Weiss);
 
     if (!Praefix.isEmpty()) {
         const QString t = QStringLiteral("MCR") + QString::number(PRIndex());
         f.setItalic(true);
         aCanvas.setFont(f);
-        aCanvas.setPen(PrintFlag ? makroSchwarz : makroSilber);
+        aCanvas.setPen(PrintFlag ? leinwand::Schwarz : leinwand::Silber);
         const int tw = aCanvas.fontMetrics().horizontalAdvance(t);
-        makroTextOben(aCanvas, Gehaeuse.Left + (Gehaeuse.Width() - tw) / 2, Gehaeuse.Bottom - 30, t);
+        leinwand::TextOben(aCanvas, Gehaeuse.Left + (Gehaeuse.Width() - tw) / 2, Gehaeuse.Bottom - 30, t);
     }
 }
 
@@ -177,7 +160,7 @@ void TMakro::ZeichneZustand(QPainter& aCanvas)
             const TBauteilPin* q = makroHilo(hilo, i);
             const bool hoch = !q || q->Value >= 2.5L;
             const TBauteilPin& p = *pins[i];
-            aCanvas.setPen(makroStift(hoch ? makroRot : makroSchwarz, 3));
+            aCanvas.setPen(leinwand::Stift(hoch ? leinwand::Rot : leinwand::Schwarz, 3));
             aCanvas.drawLine(p.Pos, QPoint(p.Pos.x() + (links ? 40 : -40), p.Pos.y()));
         }
     };
@@ -202,8 +185,8 @@ void TMakro::DrawPinStatus(QPainter& aCanvas, const TBauteilPin& P, bool Status,
     // The same mark as a drawn component's.
     const int d = PinTausch() ? -7 : 7;
     const bool an = Status && SimLaeuft;
-    aCanvas.setPen(QPen(an ? makroGrau : makroSchwarz, 1));
-    aCanvas.setBrush(an ? makroLimone : makroSilber);
+    aCanvas.setPen(QPen(an ? leinwand::Grau : leinwand::Schwarz, 1));
+    aCanvas.setBrush(an ? leinwand::Limone : leinwand::Silber);
     const int kante = BisteEingang != PinTausch() ? Gehaeuse.Left : Gehaeuse.Right;
     const int y = P.Pos.y();
     aCanvas.drawPolygon(QPolygon({QPoint(kante - d, y - d), QPoint(kante + d, y), QPoint(kante - d, y + d)}));
@@ -279,9 +262,9 @@ void TBTPin::Paint(QPainter& aCanvas)
 {
     TGrundBT::Paint(aCanvas);
     aCanvas.setFont(SchriftMitHoehe(QStringLiteral("Arial"), 26));
-    aCanvas.setPen(fMarkiert ? makroRot : FunctionColor);
+    aCanvas.setPen(fMarkiert ? leinwand::Rot : FunctionColor);
     const int tw = aCanvas.fontMetrics().horizontalAdvance(Bezeichnung);
-    makroTextOben(aCanvas, Gehaeuse.Left + (Gehaeuse.Width() - tw) / 2, (Gehaeuse.Top + Gehaeuse.Bottom) / 2 - 24,
+    leinwand::TextOben(aCanvas, Gehaeuse.Left + (Gehaeuse.Width() - tw) / 2, (Gehaeuse.Top + Gehaeuse.Bottom) / 2 - 24,
                   Bezeichnung);
 }
 
