@@ -1,0 +1,13 @@
+#include "components/analog/analogregister.h"
+
+#include "components/analog/arithmetik.h"
+#include "core/klassenregister.h"
+
+void RegisterAnalogBauteile()
+{
+    TKlassenRegister<TBauteil>& r = BauteilKlassen();
+    r.Register<TBTAdd>(QStringLiteral("TBTAdd"));
+    r.Register<TBTSub>(QStringLiteral("TBTSub"));
+    r.Register<TBTMul>(QStringLiteral("TBTMul"));
+    r.Register<TBTDiv>(QStringLiteral("TBTDiv"));
+}

@@ -1,0 +1,114 @@
+#include "components/analog/arithmetik.h"
+
+#include "components/analog/analogbauteil.h"
+#include "core/proprows.h"
+#include "core/translate.h"
+
+#include <QStringList>
+
+TBTArithmetik::TBTArithmetik(const char* aPraefix, int32_t aHelpContext, const char* Symbol) : fSymbol(Symbol)
+{
+    SetEingangsAnz(MinEingaenge);
+    SetAusgangsAnz(1);
+    Praefix = QString::fromLatin1(aPraefix);
+    HasteDialog = true;
+    HelpContext = aHelpContext;
+}
+
+void TBTArithmetik::ErsetzeEingangsnamen()
+{
+    for (size_t i = 0; i < E_Pin.size(); ++i)
+        E_Pin[i]->Text = QLatin1Char('E') + QString::number(i);
+}
+
+void TBTArithmetik::ErsetzeAusgangsnamen()
+{
+    for (TBauteilPin* p : A_Pin)
+        p->Text = QStringLiteral("A");
+}
+
+void TBTArithmetik::Reset() { SetExtended(0, 0); }
+
+void TBTArithmetik::ReadFromStream(TReader& r, uint8_t Version)
+{
+    TGrundBT::ReadFromStream(r, Version);
+    AnalogPinAnzahlPruefen(*this, MinEingaenge, MaxEingaenge, 1);
+}
+
+int32_t TBTArithmetik::ShowDlg()
+{
+    TAnalogDialog dlg(*this, BiboName());
+    QStringList anzahlen;
+    for (int32_t n = MinEingaenge; n <= MaxEingaenge; ++n)
+        anzahlen << QString::number(n);
+    int32_t index = EingangsAnz() - MinEingaenge;
+    dlg.Sheet().AddComboProp(Translate(QStringLiteral("Eingänge")), &index, anzahlen, 64);
+    const int32_t ergebnis = dlg.Zeigen();
+    // A list with nothing selected keeps the count.
+    if (index >= 0 && index <= MaxEingaenge - MinEingaenge)
+        SetEingangsAnz(index + MinEingaenge);
+    return ergebnis;
+}
+
+void TBTArithmetik::Paint(QPainter& aCanvas)
+{
+    TGrundBT::Paint(aCanvas);
+    const int cx = (Gehaeuse.Left + Gehaeuse.Right) / 2;
+    const int cy = (Gehaeuse.Top + Gehaeuse.Bottom) / 2;
+    AnalogSymbolText(aCanvas, *this, 80, cx - 20, cy - 50, QString::fromLatin1(fSymbol));
+}
+
+TBTAdd::TBTAdd() : TBTArithmetik("ADD", 18465, "+") {}
+QString TBTAdd::BiboName() const { return AnalogSprachText("Addierer", "Addition", "Addition"); }
+
+void TBTAdd::Simuliere()
+{
+    long double s = 0;
+    const int32_t n = EingangsAnz();
+    for (int32_t i = 0; i < n; ++i)
+        s += GetExtended(i);
+    SetExtended(0, s);
+}
+
+TBTSub::TBTSub() : TBTArithmetik("SUB", 18470, "-") {}
+QString TBTSub::BiboName() const { return AnalogSprachText("Subtrahierer", "Subtraction", "Soustraction"); }
+
+void TBTSub::Simuliere()
+{
+    long double s = GetExtended(0);
+    const int32_t n = EingangsAnz();
+    for (int32_t i = 1; i < n; ++i)
+        s -= GetExtended(i);
+    SetExtended(0, s);
+}
+
+TBTMul::TBTMul() : TBTArithmetik("MUL", 18475, "*") {}
+QString TBTMul::BiboName() const { return AnalogSprachText("Multiplizierer", "Multiplication", "Multiplication"); }
+
+void TBTMul::Simuliere()
+{
+    long double s = GetExtended(0);
+    const int32_t n = EingangsAnz();
+    for (int32_t i = 1; i < n; ++i)
+        s *= GetExtended(i);
+    SetExtended(0, s);
+}
+
+TBTDiv::TBTDiv() : TBTArithmetik("DIV", 18480, "/") {}
+QString TBTDiv::BiboName() const { return AnalogSprachText("Dividierer", "Division", "Division"); }
+
+void TBTDiv::Simuliere()
+{
+    long double s = GetExtended(0);
+    const int32_t n = EingangsAnz();
+    for (int32_t i = 1; i < n; ++i) {
+        const long double d = GetExtended(i);
+        if (d == 0) {
+            // The remaining inputs are not read.
+            SetExtended(0, DurchNull);
+            return;
+        }
+        s /= d;
+    }
+    SetExtended(0, s);
+}

@@ -1,0 +1,50 @@
+#include "panel/bedienbauteil.h"
+
+#include "core/bauteil.h"
+#include "core/translate.h"
+#include "core/typedstream.h"
+#include "panel/design.h"
+
+TFP_Element* FrontElementEinrichten(TIOBauteil& B, TDesign& D)
+{
+    if (B.FrontplattenTyp.isEmpty())
+        return nullptr;
+    TFP_Element* el = D.CreateComponent(B.FrontplattenTyp);
+    el->Bezeichner = B.Praefix + QString::number(B.PRIndex());
+    el->Designer = &D;
+    el->Bauteil = &B;
+    B.SetFrontplattenPointer(el);
+    return el;
+}
+
+void FrontElementEntfernen(TIOBauteil& B)
+{
+    auto* el = dynamic_cast<TFP_Element*>(B.FrontplattenPointer());
+    B.SetFrontplattenPointer(nullptr);
+    if (!el)
+        return;
+    el->Bauteil = nullptr;
+    if (el->Designer && el->Designer->GetListenIndex(el) >= 0)
+        el->Designer->DeleteComponent(el);
+    else
+        delete el;
+}
+
+QString BedienSprachText(const char* de, const char* en, const char* fr)
+{
+    switch (SprachIndex) {
+    case 0: return QString::fromUtf8(de);
+    case 1: return QString::fromUtf8(en);
+    default: return QString::fromUtf8(fr);
+    }
+}
+
+QColor BedienSymbolFarbe(const TIOBauteil& B) { return B.istMarkiert() ? QColor(Qt::red) : B.FunctionColor; }
+
+void BedienPinAnzahlPruefen(const TIOBauteil& B, int32_t Eingaenge, int32_t Ausgaenge, int32_t Ausgaenge2)
+{
+    if (B.EingangsAnz() != Eingaenge)
+        throw EReadError(QStringLiteral("Ungültige Anzahl der Eingänge (%1)").arg(B.EingangsAnz()));
+    if (B.AusgangsAnz() != Ausgaenge && B.AusgangsAnz() != Ausgaenge2)
+        throw EReadError(QStringLiteral("Ungültige Anzahl der Ausgänge (%1)").arg(B.AusgangsAnz()));
+}

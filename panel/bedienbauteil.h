@@ -1,0 +1,33 @@
+#pragma once
+// What every operator component (a component that owns one front-panel element) shares on the
+// panel side: binding a component to its element when it enters a circuit, the symbol drawing
+// and the record check. The components themselves derive from TBTFront.
+
+#include <QColor>
+#include <QString>
+#include <cstdint>
+
+class QPainter;
+class TDesign;
+class TFP_Element;
+class TIOBauteil;
+
+// The main window calls this for a component that enters a circuit (not while a library file is
+// imported). When the component names an element class, the surface creates it; it takes the id
+// prefix + number (LED1), knows the surface and the component, and the component gets its
+// pointer. Returns the element, or nullptr for a component without one. Raises EClassNotFound
+// for an unregistered element class, with nothing created.
+TFP_Element* FrontElementEinrichten(TIOBauteil& B, TDesign& D);
+// The component's element goes with the component: removed from its surface and freed.
+void FrontElementEntfernen(TIOBauteil& B);
+
+// One of three fixed texts by the current language (0 German, 1 English, anything else French):
+// palette names and language-dependent prefixes, taken whenever a component is constructed.
+QString BedienSprachText(const char* de, const char* en, const char* fr);
+
+// The symbol's pen colour: red while selected, FunctionColor otherwise.
+QColor BedienSymbolFarbe(const TIOBauteil& B);
+
+// Classes with fixed pins refuse a record with other counts (EReadError), so the pass never
+// reads pins a damaged file left out. Ausgaenge2 is a second allowed output count (-1: none).
+void BedienPinAnzahlPruefen(const TIOBauteil& B, int32_t Eingaenge, int32_t Ausgaenge, int32_t Ausgaenge2 = -1);
