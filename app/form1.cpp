@@ -3,6 +3,7 @@
 #include "app/apptexte.h"
 #include "app/kommandozeile.h"
 #include "app/standbydatei.h"
+#include "components/analog/analogregister.h"
 #include "components/logic/logikregister.h"
 #include "core/iointerface.h"
 #include "core/klassenregister.h"
@@ -16,6 +17,7 @@
 #include "panel/frontplatte.h"
 #include "panel/fpshared.h"
 #include "panel/hintbox.h"
+#include "panel/ledbauteile.h"
 #include "panel/storedcolor.h"
 #include "platform/clock.h"
 #include "platform/inifile.h"
@@ -37,6 +39,48 @@
 
 TForm1* Form1 = nullptr;
 
+namespace {
+
+// A macro's block in a circuit stream carries its panel area: position, size, stacking,
+// transparency, panel number and decorative elements.
+void form1MakroFlaechenBinden()
+{
+    TMakroFlaechenDienste& d = MakroFlaechenDienste();
+    d.Lesen = [](TMakro* m) {
+        TMakroFlaeche f;
+        TDesign* flaeche = m->Designer;
+        if (TDesign* eltern = m->ParentDesigner) {
+            eltern->DeSelectBauteil(flaeche);
+            eltern->BelegeZPositionen();
+        }
+        f.ZPos = flaeche->ZPos;
+        f.Transparent = flaeche->GetTransparent();
+        f.Left = flaeche->x();
+        f.Top = flaeche->y();
+        f.Width = flaeche->width();
+        f.Height = flaeche->height();
+        f.FrontplattenNr = flaeche->FrontplattenNR();
+        return f;
+    };
+    d.DekorSchreiben = [](TMakro* m, TWriter& W) { m->Designer->AlleVisuellenFPElementeSpeichern(W); };
+    d.Anwenden = [](TMakro* m, const TMakroFlaeche& f, int32_t Layout, bool Datei) {
+        TDesign* flaeche = m->Designer;
+        if (Layout != 0) {
+            flaeche->ZPos = f.ZPos;
+            if (m->ParentDesigner)
+                m->ParentDesigner->SetzeZPositionen();
+            flaeche->SetTransparent(f.Transparent);
+        }
+        if (Layout == -2 && Datei)
+            flaeche->setFrontplattenNr(f.FrontplattenNr);
+        flaeche->SetBounds(f.Left, f.Top, f.Width, f.Height);
+        if (m->ParentDesigner)
+            m->ParentDesigner->MachTransparent();
+    };
+}
+
+} // namespace
+
 TForm1::TForm1(const TStartParameter& P, QWidget* parent) : QMainWindow(parent), fStart(P)
 {
     Form1 = this;
@@ -52,8 +96,7 @@ TForm1::~TForm1()
         LMDHiTimer1->stop();
     // The vendor libraries' unloaders belong here, in their fixed order, once their drivers exist.
     // The view goes before its circuit; the main circuit takes the macros' circuits with it.
-    delete Ansicht;
-    Ansicht = nullptr;
+    AnsichtenFreigeben();
     fHauptSchaltung.reset();
     HauptSchaltung = AktSchaltung = nullptr;
     SchaltungsListe.clear();
@@ -132,6 +175,9 @@ void TForm1::FormCreate()
     DateiKennung.Version = AktuelleDateiVersion;
     RegisterKernKlassen();
     RegisterLogikBauteile();
+    RegisterAnalogBauteile();
+    RegisterBedienBauteile(); // with their front-panel element classes
+    form1MakroFlaechenBinden();
 
     // 13. Clipboard stream, main circuit, list of open circuits.
     AblageStream = new QBuffer(this);
@@ -143,7 +189,10 @@ void TForm1::FormCreate()
     // 14. The palette's place; the palette control itself comes with the palette host.
     BiboVerz = platform::resolveWinPath(ProgrammPfad, QStringLiteral("VOR_BIBO\\"));
     ErzeugeFenster();
+    BiboErzeugen();
     SetzeSprache();
+    BearbeitenEinrichten();
+    LaufEinrichten();
 
     // 15-17.
     SetAktDatei(QString());
@@ -168,10 +217,7 @@ void TForm1::FormCreate()
         const QSignalBlocker sperre(cbSpeed);
         cbSpeed->setCurrentIndex(SimSchnell ? 0 : 1);
     }
-    connect(cbSpeed, &QComboBox::currentIndexChanged, this, [this](int i) {
-        SimSchnell = i == 0;
-        SchreibeSimSchnell(SimSchnell);
-    });
+    connect(cbSpeed, &QComboBox::currentIndexChanged, this, [this](int) { cbSpeedChange(); });
     qApp->installEventFilter(this);
     Timer10Sec->start();
 }
@@ -180,7 +226,15 @@ std::unique_ptr<TPlatine> TForm1::NeueSchaltung()
 {
     auto s = std::make_unique<TPlatine>();
     s->AblageStream = AblageStream;
+    SchaltungsEreignisseBinden(*s);
     s->OnEntferneBauteil = [this](TPlatine* sender, TIOBauteil* b) { BauteilEntfernt(sender, b); };
+    s->OnEinfuegenBeginnen = [this](TPlatine* p) {
+        // The view also confines the cursor and puts the mouse pointer on the pasted block.
+        if (Ansicht && &Ansicht->Platine() == p)
+            Ansicht->EinfuegenBeginnen();
+        else
+            p->EinfuegenBeginnen();
+    };
     s->OnNeuesMakro = [this](TMakro* m, QIODevice& stream, TReader& r, TPlatine* ziel) {
         const bool datei = qobject_cast<QFileDevice*>(&stream) != nullptr;
         LoadMacroCircuit(m, r, QString(), datei ? DateiVersion : uint8_t(AktuelleDateiVersion), ziel, datei);
@@ -190,6 +244,7 @@ std::unique_ptr<TPlatine> TForm1::NeueSchaltung()
 
 void TForm1::BauteilEntfernt(TPlatine* S, TIOBauteil* B)
 {
+    BauteilEntferntEditor(S, B);
     // A macro takes its circuit and its panel surface with it.
     auto* m = dynamic_cast<TMakro*>(B);
     if (!m)
@@ -200,6 +255,7 @@ void TForm1::BauteilEntfernt(TPlatine* S, TIOBauteil* B)
         return;
     TMakroSchaltung weg = std::move(*it);
     fMakroSchaltungen.erase(it);
+    SchaltungsFensterEntfernen(weg.Schaltung.get());
     std::erase(SchaltungsListe, weg.Schaltung.get());
     if (AktSchaltung == weg.Schaltung.get())
         AktSchaltung = HauptSchaltung;
@@ -234,6 +290,8 @@ void TForm1::FormShow()
         delete fSplash;
         fSplash = nullptr;
     }
+    if (!CompiledFlag)
+        BiboSeiteClick(nullptr);
 
     // 2, 3. The front-panel window and its requests.
     if (Frontplatte) {
@@ -329,6 +387,8 @@ void TForm1::changeEvent(QEvent* e)
 
 bool TForm1::eventFilter(QObject* o, QEvent* e)
 {
+    if (LaufEreignis(o, e) || BearbeitenEreignis(o, e))
+        return true;
     // The hint option switches the tool tips of this window off.
     if (e->type() == QEvent::ToolTip && !fHinweiseZeigen) {
         if (auto* w = qobject_cast<QWidget*>(o); w && w->window() == this)
@@ -535,8 +595,7 @@ bool TForm1::FormCloseQuery()
     // 8.
     TSIniFile->updateFile();
     LMDHiTimer1->stop();
-    delete Ansicht; // the view holds a reference to its circuit
-    Ansicht = nullptr;
+    AnsichtenFreigeben(); // a view holds a reference to its circuit
     fHauptSchaltung.reset();
     HauptSchaltung = AktSchaltung = nullptr;
     SchaltungsListe.clear();

@@ -20,6 +20,7 @@
 #include <vector>
 
 class QAction;
+class QIODevice;
 class QBuffer;
 class QComboBox;
 class QLabel;
@@ -32,6 +33,8 @@ class QTabBar;
 class QTimer;
 class QToolBar;
 class QToolButton;
+class TBauteilPin;
+class TBibo;
 class TDesign;
 class THintBox;
 class TIOBauteil;
@@ -39,6 +42,7 @@ class TMakro;
 class TPlatine;
 class TPlatinenAnsicht;
 class TReader;
+class TWriter;
 class TScrollBoxEx;
 namespace platform {
 class IniFile;
@@ -123,6 +127,98 @@ public:
     std::unique_ptr<TPlatine> NeueSchaltung();
     // Starts a run through the run control (start button pressed).
     void StarteLauf();
+
+    // --- library palette (app/form1bibo.cpp) ---
+    // One page of the palette: its name in the current language, its library file in BiboVerz
+    // and its group (0 front-panel elements, 1 logic, 2 analogue, 3 miscellaneous, 4 hardware).
+    struct TBiboEintrag {
+        QString Name;  // up to 30 characters
+        QString Datei; // up to 20 characters
+        uint8_t Gruppe = 0;
+    };
+    static constexpr int BiboEintragAnzahl = 60;
+    std::array<TBiboEintrag, BiboEintragAnzahl> BiboEintrag;
+    TBibo* Bibo = nullptr;
+    QToolButton* BiboButton = nullptr; // caption: the page shown; its menu: PopupBibo
+    int BiboButtonTag = -1;            // entry index of the page shown, -1 for the macro page
+    QMenu* PopupBibo = nullptr;
+    std::array<QMenu*, 5> BiboGruppen{}; // the group submenus, the first five items of PopupBibo
+    QAction* Makros1 = nullptr;          // "Makros": the macro page (tag 1000)
+    QAction* Del1 = nullptr;             // "Makro löschen"
+    // A page chosen in the menu; nullptr shows entry 16 ("Anzeigen").
+    void BiboSeiteClick(QAction* Item);
+    void sb_BiboPlusClick();
+    void sb_BiboMinusClick();
+    void cb_NurTextClick();
+    // The macro page: one palette entry per macro file in MakroPfad.
+    void MakroClick();
+    void BiboSelect(TBibo* Sender);
+    void MakroSelect(TBibo* Sender);
+    void BiboLeseDateiKennung(QIODevice& aStream, TReader& R);
+    // The menu item of a page (tag = entry index), none for an entry without one.
+    QAction* BiboSeitenItem(int Eintrag) const;
+    // At creation: the page table, its menu, the palette and its events.
+    void BiboErzeugen();
+    // A page's library: the file in BiboVerz, else the page built from the component tables.
+    void BiboSeiteLaden(const QString& Datei);
+
+    // --- run control (app/form1lauf.cpp) ---
+    // Saves the backup (editor) or reads the hardware settings (compiled), prepares the circuit
+    // and runs it: in fast mode the fast loop then starts from the event loop and runs until the
+    // run stops or slow mode is chosen; in slow mode the simulation timer drives the passes.
+    void StartSimulation();
+    void SB_StopClick();
+    void SimTimerTimer();
+    void LMDHiTimer1Timer();
+    void cbSpeedChange();
+    void SB_HILOClick();
+    // The tool bar, the menus, the circuits and the palette controls: locked during a run.
+    void EditierElementeFreigeben(bool Frei);
+    TBauteilPin* MeterPin = nullptr; // output driving the wire under the mouse during a run
+
+    // --- circuit editing host and macro windows (app/form1bearbeiten.cpp) ---
+    // The circuit events, bound on every circuit the window makes.
+    void SchaltungsEreignisseBinden(TPlatine& S);
+    void PlatinePopupRequest(TPlatine* S);
+    void EditModusKnoepfeNachfuehren(int Modus); // a TEditMode
+    // Tool buttons by what the circuit shown allows (nothing while a run lasts).
+    void WerkzeugeAktualisieren();
+    // Called by the circuit reader for every component with pins: the component's front-panel
+    // element made and bound, its record read; macro pins counted; windows docked.
+    void NeuesBauteilEinrichten(TPlatine* S, TIOBauteil* B, QIODevice& aStream, TReader& R, uint8_t Version);
+    void SchreibeFPDaten(TPlatine* S, TIOBauteil* B, QIODevice& aStream, TWriter& W);
+    // 1 Standard, 2 Zoom, 3 connections: every open circuit takes the mode.
+    void EditModeBtnClick(int Tag);
+    void NeuerTextClick();
+    void RasterClick();
+    void Loeschen1Click();
+    void Eigenschaften2Click();
+    void Drehen1Click();
+    void Nachvornesetzen1Click();
+    void Nachhintensetzen1Click();
+    // Runs an edit command that reads or writes a stream; false (and shown) when it failed.
+    bool BearbeitenSicher(const std::function<void()>& Befehl);
+    void Kopieren1Click();
+    void Einfuegen1Click();
+    void Ausschneiden1Click();
+    void Duplizieren1Click();
+    void Allesauswaehlen1Click();
+    void MakroBearbeiten1Click();
+    void Bearbeiten1Click();
+    void Fenster1Click();
+    void OptionClick();
+    void HilfeClick();
+    void FrontplatteAnzeigen();
+    void HinweistexteClick();
+    // Macro windows: one tab per open circuit.
+    void MakroFensterOeffnen(TMakro* M);
+    void TabSetChange(int Index);
+    void Makrofensterschliessen1Click();
+    void Naechstes1Click();
+    void MakroUmbenannt(TMakro* M);
+    // The keys of the window (key preview); true when the key was taken.
+    bool TasteGedrueckt(int Taste, Qt::KeyboardModifiers Modifiers);
+    QMenu* BauteilMenu = nullptr;
 
     // --- fields ---
     bool AutoRun = false;
@@ -220,6 +316,43 @@ private:
         QPointer<TDesign> Designer;
     };
 
+    // Editing host (app/form1bearbeiten.cpp).
+    void BearbeitenEinrichten();
+    bool BearbeitenEreignis(QObject* o, QEvent* e);
+    // Shows S in the scroll box: the view of the circuit shown is parked, S's view (kept or new)
+    // takes its place at S's stored scroll position.
+    void SchaltungZeigen(TPlatine* S);
+    // The tab, list entry and view of a circuit that goes away (its macro was deleted).
+    void SchaltungsFensterEntfernen(TPlatine* S);
+    // Every view freed; before the circuits go.
+    void AnsichtenFreigeben();
+    // Component removed: macro pins counted anew, windows and elements freed.
+    void BauteilEntferntEditor(TPlatine* S, TIOBauteil* B);
+    QAction* Aktion(const char* Name) const;
+    std::vector<std::pair<TPlatine*, TPlatinenAnsicht*>> fAnsichten; // parked views, owned
+    std::vector<std::pair<const TPlatine*, double>> fAnsichtZoom;
+    QAction* fTbAusschneiden = nullptr;
+    QAction* fTbKopieren = nullptr;
+    QAction* fTbEinfuegen = nullptr;
+    QAction* fTbDuplizieren = nullptr;
+    QAction* fTbLoeschen = nullptr;
+    QAction* fTbZoomMarkierte = nullptr;
+    QAction* fTbZoomAlle = nullptr;
+
+    // Run control (app/form1lauf.cpp).
+    void LaufEinrichten();
+    void SchnelleSchleife();
+    void LaufFehler(const QString& Text);
+    // The run's share of the window's events: the start button's mouse, the circuit's mouse.
+    bool LaufEreignis(QObject* o, QEvent* e);
+    void MeterPinSuchen(QPoint AnsichtPixel);
+    int fSchleifenTiefe = 0;   // fast loops on the call stack
+    bool fLaufFehler = false;  // a pass failed; the stop is queued
+    bool fStartLaeuft = false; // a start is preparing the circuit (it pumps messages)
+    std::vector<std::pair<TPlatine*, int>> fLaufEditModes;        // edit modes before the run
+    std::vector<std::pair<QPointer<QAction>, bool>> fGesperrteAktionen; // enabled before the run
+    std::vector<std::pair<QPointer<QWidget>, bool>> fGesperrteWidgets;
+
     void FormCreate();
     void ErzeugeFenster();
     void ErzeugeMenue();
@@ -247,3 +380,7 @@ private:
 
 // The one main window, set while it exists.
 extern TForm1* Form1;
+
+// The pass rate as the status label shows it: "9999 Hz", "10.0 kHz" (decimal separator of the
+// program).
+QString FrequenzText(int32_t Frequenz);

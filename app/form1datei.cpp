@@ -75,7 +75,7 @@ void TForm1::SchreibeInhalt(TWriter& W, bool Makro)
 {
     TPlatine& schaltung = Makro ? *AktSchaltung : *HauptSchaltung;
     TDesign* designer = Makro && AktDesigner ? AktDesigner : Hauptflaeche();
-    SchaltungsStream().Schreiben(schaltung, W, true);
+    SchaltungsStream().Schreiben(schaltung, W);
     if (designer)
         designer->AlleVisuellenFPElementeSpeichern(W);
     if (Frontplatte)
@@ -107,7 +107,7 @@ bool TForm1::SaveProjectFile(const QString& Datei)
     if (makro) {
         MakroPfad = dateiOrdner(Datei);
         MakroPathEdit->setText(MakroPfad);
-        // The macro page of the palette is rebuilt by the palette host.
+        MakroClick(); // the macro page shows the new file
     }
     return true;
 }
@@ -117,7 +117,7 @@ bool TForm1::SaveProjectFile(const QString& Datei)
 void TForm1::LeseInhalt(TReader& R, uint8_t Version)
 {
     DateiVersion = Version;
-    SchaltungsStream().Lesen(*AktSchaltung, R, Version, true);
+    SchaltungsStream().Lesen(*AktSchaltung, R, Version);
     if (ImportModus)
         return;
     if (TDesign* haupt = Hauptflaeche()) {
@@ -454,12 +454,16 @@ TMakro* TForm1::LoadMacroCircuit(TMakro* M, TReader& R, const QString& Datei, ui
     try {
         // 6.
         AktDesigner = designer ? designer : eltern;
-        SchaltungsStream().Lesen(*innen, R, Version, AusDatei);
+        // Whether the print block follows is the circuit's call: files carry it.
+        (void)AusDatei;
+        SchaltungsStream().Lesen(*innen, R, Version);
         if (designer) {
             designer->AlleVisuellenFPElementeLaden(R, Version);
             const TRect r = designer->GetMaxRect();
             designer->resize(std::max(r.Right, 0) + 12, std::max(r.Bottom, 0) + 12);
             designer->SetzeZPositionen();
+        } else {
+            MakroDekorUeberlesen(R, Version);
         }
         AktDesigner = eltern;
     } catch (...) {

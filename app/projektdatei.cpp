@@ -17,20 +17,6 @@ namespace {
 
 TSchaltungsStream* gProjektSchaltungsStream = nullptr;
 
-// The message of whatever a reader or writer threw.
-QString projektFehlerText(const std::exception& e)
-{
-    if (const auto* r = dynamic_cast<const EReadError*>(&e))
-        return r->message();
-    if (const auto* k = dynamic_cast<const EClassNotFound*>(&e))
-        return k->message();
-    if (const auto* w = dynamic_cast<const EWriteError*>(&e))
-        return w->reason().isEmpty() ? w->message() : w->message() + QStringLiteral(": ") + w->reason();
-    if (const auto* d = dynamic_cast<const EDateiKennung*>(&e))
-        return d->message();
-    return QString::fromUtf8(e.what());
-}
-
 QString projektDateiAnzeige(const QString& Datei)
 {
     return QDir::toNativeSeparators(Datei);
@@ -85,7 +71,7 @@ TDateiKennung ReadFileHeader(TReader& R, bool Compiling, const QString& Datei)
 
 TSchaltungsStream& SchaltungsStream()
 {
-    static TBauteilListenStream eingebaut;
+    static TPlatinenStream eingebaut;
     return gProjektSchaltungsStream ? *gProjektSchaltungsStream : eingebaut;
 }
 
@@ -116,7 +102,7 @@ bool SchreibeProjektDatei(const QString& Datei, const TDateiKennung& K, bool Com
         w.FlushBuffer();
     } catch (const std::exception& e) {
         datei.cancelWriting();
-        return fehler(projektFehlerText(e));
+        return fehler(FehlerText(e));
     }
     if (!datei.commit())
         return fehler(datei.errorString());
@@ -152,7 +138,7 @@ bool LeseProjektDatei(const QString& Datei, bool Compiling, const std::function<
             *Fehler = SprachText("Die Datei \"%1\" kann nicht gelesen werden: %2 (bei Byte %3).",
                                  "The file \"%1\" cannot be read: %2 (at byte %3).",
                                  "Impossible de lire le fichier \"%1\" : %2 (à l´octet %3).")
-                          .arg(projektDateiAnzeige(Datei), projektFehlerText(e))
+                          .arg(projektDateiAnzeige(Datei), FehlerText(e))
                           .arg(datei.pos());
         return false;
     }

@@ -55,14 +55,13 @@ TDateiKennung ReadFileHeader(TReader& R, bool Compiling, const QString& Datei);
 inline uint8_t VersionsByte(const TDateiKennung& K) { return uint8_t(uint16_t(K.Version) & 0xFF); }
 
 // What a circuit writes into and reads from a project file (its section), and its retained
-// state walk. The program installs the circuit's own stream; until then a stream of its
-// component records serves (app/schaltungsstream.h).
+// state walk: the circuit's own stream (app/schaltungsstream.h) unless a test installs another.
+// Whether the print block follows the objects is the circuit's decision: files carry it.
 class TSchaltungsStream {
 public:
     virtual ~TSchaltungsStream() = default;
-    // AusDatei: the stream is a file (project, macro), which adds the print block.
-    virtual void Schreiben(TPlatine& S, TWriter& W, bool AusDatei) = 0;
-    virtual void Lesen(TPlatine& S, TReader& R, uint8_t Version, bool AusDatei) = 0;
+    virtual void Schreiben(TPlatine& S, TWriter& W) = 0;
+    virtual void Lesen(TPlatine& S, TReader& R, uint8_t Version) = 0;
     virtual void SaveStandby(TPlatine& S, platform::IniFile& F) = 0;
     virtual void LoadStandby(TPlatine& S, platform::IniFile& F) = 0;
 };

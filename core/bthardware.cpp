@@ -8,6 +8,7 @@
 #include "core/translate.h"
 #include "core/typedstream.h"
 
+#include <QHash>
 #include <algorithm>
 #include <iterator>
 
@@ -105,12 +106,15 @@ const THardwareAltName* HardwareAltNamen(int& anzahl)
 
 QString FindeHardwareKlasse(const QString& name)
 {
-    const QString gross = name.toUpper();
-    QString klasse;
-    for (const THardwareAltName& e : bthardwareAltNamen)
-        if (gross == QString::fromLatin1(e.AlterName).toUpper())
-            klasse = QString::fromLatin1(e.TreiberKlasse);
-    return klasse;
+    // Asked for every object a stream names: one lookup, not a pass over the table. A name
+    // listed twice keeps its last driver.
+    static const QHash<QString, QString> tabelle = [] {
+        QHash<QString, QString> t;
+        for (const THardwareAltName& e : bthardwareAltNamen)
+            t.insert(QString::fromLatin1(e.AlterName).toUpper(), QString::fromLatin1(e.TreiberKlasse));
+        return t;
+    }();
+    return tabelle.value(name.toUpper());
 }
 
 TBTHardware::TBTHardware()

@@ -32,18 +32,6 @@ bool ioPortTakesStoredName(const QString& className)
     return false;
 }
 
-QString ioPortLanguageText(const char* de, const char* en, const char* fr)
-{
-    switch (SprachIndex) {
-    case 1:
-        return QString::fromUtf8(en);
-    case 2:
-        return QString::fromUtf8(fr);
-    default:
-        return QString::fromUtf8(de);
-    }
-}
-
 QString ioPortNameForRecord(QString& name, int32_t version)
 {
     const qsizetype caret = name.indexOf(u'^');
@@ -579,7 +567,7 @@ void TIOInterface::PortIOAusfall(uint16_t adresse)
         return;
     TIOPort::PortIOAusfall(adresse);
     const QString port = HexWord4(adresse) + u'h';
-    IOWarnung(Name, ioPortLanguageText("Kein Zugriff auf den I/O-Port %1. Der Treiber bleibt bis zum Ende des Laufs inaktiv.",
+    IOWarnung(Name, SprachText("Kein Zugriff auf den I/O-Port %1. Der Treiber bleibt bis zum Ende des Laufs inaktiv.",
                                        "No access to I/O port %1. The driver stays inactive until the run ends.",
                                        "Pas d'accès au port E/S %1. Le pilote reste inactif jusqu'à la fin de l'exécution.")
                         .arg(port));
@@ -726,14 +714,14 @@ void TIOInterface::ShowHerstellerDlg()
 
 TDOutPort::TDOutPort()
 {
-    Name = ioPortLanguageText("Digitalausgänge", "Digital outputs", "Sorties digitales");
+    Name = SprachText("Digitalausgänge", "Digital outputs", "Sorties digitales");
     for (int i = 0; i < 8; ++i)
         neuerDigitalPin(QStringLiteral("Bit %1").arg(i), QStringLiteral("DO%1").arg(i), pdOutput);
 }
 
 TDInPort::TDInPort()
 {
-    Name = ioPortLanguageText("Digitaleingänge", "Digital inputs", "Entrées digitales");
+    Name = SprachText("Digitaleingänge", "Digital inputs", "Entrées digitales");
     for (int i = 0; i < 8; ++i)
         neuerDigitalPin(QStringLiteral("Bit %1").arg(i), QStringLiteral("DI%1").arg(i), pdInput);
     fIstEingang = true;
@@ -741,11 +729,11 @@ TDInPort::TDInPort()
 
 TAOutPort::TAOutPort()
 {
-    Name = ioPortLanguageText("Analogausgänge", "Analogue outputs", "Sorties analogiques");
+    Name = SprachText("Analogausgänge", "Analogue outputs", "Sorties analogiques");
 }
 
 TAInPort::TAInPort()
 {
-    Name = ioPortLanguageText("Analogeingänge", "Analogue inputs", "Entrées analogiques");
+    Name = SprachText("Analogeingänge", "Analogue inputs", "Entrées analogiques");
     fIstEingang = true;
 }

@@ -1,5 +1,6 @@
 #include "core/makro.h"
 
+#include "core/platine.h"
 #include "core/propdialog.h"
 #include "core/publics.h"
 #include "core/translate.h"
@@ -12,20 +13,6 @@
 #include <QPolygon>
 
 namespace {
-
-QString makroSprachText(const char* de, const char* en, const char* fr)
-{
-    switch (SprachIndex) {
-    case 0:
-        return QString::fromUtf8(de);
-    case 1:
-        return QString::fromUtf8(en);
-    case 2:
-        return QString::fromUtf8(fr);
-    default:
-        return {};
-    }
-}
 
 // The state source of macro pin i, none when the circuit has not filled that entry.
 const TBauteilPin* makroHilo(const std::vector<TBauteilPin*>& liste, size_t i)
@@ -52,7 +39,7 @@ QString TMakro::BiboName() const
 {
     if (!Name.isEmpty())
         return Name;
-    return makroSprachText("Makro", "Macro", "Macro");
+    return SprachText("Makro", "Macro", "Macro");
 }
 
 QString TMakro::HintText() const
@@ -235,7 +222,7 @@ TBTPin::TBTPin()
 
 QString TBTPin::BiboName() const
 {
-    return makroSprachText("Pin (Makros)", "Macro pin", "Broche macro");
+    return SprachText("Pin (Makros)", "Macro pin", "Broche macro");
 }
 
 QString TBTPin::HintText() const

@@ -9,9 +9,11 @@
 #include "core/kurztext.h"
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class TDesign;
+class TPlatine;
 
 class TMakro : public TIOBauteil {
 public:
@@ -55,6 +57,9 @@ public:
     std::vector<TBauteilPin*> Hilo_A;
     bool SListFlag = false; // already counted while the parts list is built
     QString Filename;       // the macro file the macro was made from
+    // The inner circuit a circuit read without a main window made for the macro (tests,
+    // benchmarks, headless tools); with a main window, the main window owns it instead.
+    std::unique_ptr<TPlatine> EigeneSchaltung;
 
 private:
     int32_t fPinAnzahl = 0;

@@ -28,18 +28,6 @@
 
 namespace {
 
-QString netzeText(const char* de, const char* en, const char* fr)
-{
-    switch (SprachIndex) {
-    case 1:
-        return QString::fromUtf8(en);
-    case 2:
-        return QString::fromUtf8(fr);
-    default:
-        return QString::fromUtf8(de);
-    }
-}
-
 // Editing in the middle of a preparation (the main window is to block it) would pull objects
 // away under the lists being built; this stops the preparation instead.
 class ENetzeGeaendert : public std::runtime_error {
@@ -361,7 +349,7 @@ void netzeTreiberFinden(netzeVorbereitung& V)
 void netzeBelegeAllePointer(netzeVorbereitung& V)
 {
     const QString titel =
-        netzeText("Schaltung vorbereiten... ", "Preparing... ", "Pr\xc3\xa9paration... ");
+        SprachText("Schaltung vorbereiten... ", "Preparing... ", "Pr\xc3\xa9paration... ");
     for (const netzeKreis& k : V.Kreise) {
         V.Pumpe.Fortschritt(0, k.Makro ? titel + k.Makro->Name.str() : titel);
         TPlatine& c = *k.P;
@@ -512,7 +500,7 @@ bool TPlatine::SimulationVorbereiten()
         RReset();
     } catch (const ENetzeGeaendert&) {
         ok = false;
-        SimulationsFehler = netzeText("Die Schaltung wurde w\xc3\xa4hrend der Vorbereitung ge\xc3\xa4ndert.",
+        SimulationsFehler = SprachText("Die Schaltung wurde w\xc3\xa4hrend der Vorbereitung ge\xc3\xa4ndert.",
                                       "The circuit was changed while it was being prepared.",
                                       "Le circuit a \xc3\xa9t\xc3\xa9 modifi\xc3\xa9 pendant la pr\xc3\xa9paration.");
     } catch (...) {

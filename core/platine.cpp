@@ -178,6 +178,7 @@ TPlatine::~TPlatine()
     AlleSegmente.clear();
     TouchList.clear();
     // From the end, through the deletion hooks, so the main window drops elements and tabs.
+    fAbbau = true;
     while (!BauteilListe.empty())
         deleteBauteil(BauteilListe.back());
 }
@@ -396,10 +397,10 @@ void TPlatine::BauteilAufnehmen(TBauteil* B)
         // Its pin segments share its selection, so a drag never leaves them behind.
         for (TSegment* s : SegmentIndex().PinSegmente(io))
             s->Markieren(io->istMarkiert());
-        PraefixNeuNumerieren(typeid(*B));
-        SetDDENames(DDEName);
-        CreateDDEServers();
+        KlasseNeuNumerieren(typeid(*B));
     }
+    if (auto* m = platineAls<TMakro>(B))
+        MakroEreignisseBinden(m);
     NeuZeichnen(B);
 }
 
@@ -446,8 +447,7 @@ QString TPlatine::GetPinBezeichnung(int32_t Nummer) const
 
 void TPlatine::deleteBauteil(TBauteil* B)
 {
-    // Searched from the end: the sheet is emptied from there, and new wires sit there.
-    if (std::find(BauteilListe.rbegin(), BauteilListe.rend(), B) == BauteilListe.rend())
+    if (platine_detail::BeidseitigSuchen(BauteilListe, B) == BauteilListe.end())
         return;
     if (auto* seg = platineAls<TSegment>(B)) {
         SegmentEntfernen(seg);
@@ -458,7 +458,7 @@ void TPlatine::deleteBauteil(TBauteil* B)
         OnEntferneBauteil(this, io);
     if (io)
         DeleteAnschluesse(io); // its pin segments go with it
-    const auto it = std::find(BauteilListe.begin(), BauteilListe.end(), B);
+    const auto it = platine_detail::BeidseitigSuchen(BauteilListe, B);
     if (it == BauteilListe.end())
         return; // the handler took it already
     BauteilListe.erase(it);
@@ -473,10 +473,48 @@ void TPlatine::deleteBauteil(TBauteil* B)
     const std::type_info& klasse = typeid(*B); // type_info outlives the object
     delete B;
     BereichNeuZeichnen(bereich);
-    if (io)
-        PraefixNeuNumerieren(klasse);
+    if (fAbbau)
+        return;
+    if (io) {
+        KlasseNeuNumerieren(klasse);
+    } else if (!fAufnahmeGesammelt) {
+        SetDDENames(DDEName);
+        CreateDDEServers();
+    }
+}
+
+void TPlatine::KlasseNeuNumerieren(const std::type_info& Klasse)
+{
+    if (fAufnahmeGesammelt) {
+        if (std::find(fGesammelteKlassen.begin(), fGesammelteKlassen.end(), &Klasse) == fGesammelteKlassen.end())
+            fGesammelteKlassen.push_back(&Klasse);
+        return;
+    }
+    PraefixNeuNumerieren(Klasse);
     SetDDENames(DDEName);
     CreateDDEServers();
+}
+
+bool TPlatine::NumerierungSammeln()
+{
+    const bool war = fAufnahmeGesammelt;
+    fAufnahmeGesammelt = true;
+    return war;
+}
+
+void TPlatine::NumerierungAbschliessen(bool WarGesammelt)
+{
+    fAufnahmeGesammelt = WarGesammelt;
+    if (WarGesammelt)
+        return;
+    std::vector<const std::type_info*> klassen;
+    klassen.swap(fGesammelteKlassen);
+    for (const std::type_info* k : klassen)
+        PraefixNeuNumerieren(*k);
+    if (!klassen.empty()) {
+        SetDDENames(DDEName);
+        CreateDDEServers();
+    }
 }
 
 void TPlatine::PraefixNeuNumerieren(const std::type_info& Klasse)
@@ -587,13 +625,21 @@ void TPlatine::OnDelete()
         if (b->istMarkiert() && !(seg && seg->IstPinSegment()))
             weg.push_back(b);
     }
-    for (TBauteil* b : weg) {
-        if (std::find(BauteilListe.begin(), BauteilListe.end(), b) == BauteilListe.end())
-            continue; // an earlier deletion took it with it
-        MakroPinAktualisieren = platineIst<TBTPin>(b);
-        deleteBauteil(b);
+    const bool warGesammelt = NumerierungSammeln();
+    try {
+        for (TBauteil* b : weg) {
+            if (platine_detail::BeidseitigSuchen(BauteilListe, b) == BauteilListe.end())
+                continue; // an earlier deletion took it with it
+            MakroPinAktualisieren = platineIst<TBTPin>(b);
+            deleteBauteil(b);
+            MakroPinAktualisieren = false;
+        }
+    } catch (...) {
         MakroPinAktualisieren = false;
+        NumerierungAbschliessen(warGesammelt);
+        throw;
     }
+    NumerierungAbschliessen(warGesammelt);
     NoPaint = altNoPaint;
     Invalidate();
     MeldeAktTools();

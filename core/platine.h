@@ -32,6 +32,9 @@ class TSegmentIndex;
 struct TSimDaten;
 class TText;
 class TWriter;
+namespace platform {
+class IniFile;
+}
 
 enum TEditMode { emZoom, emStandard, emLine, emPaste, emText };
 enum TScrollDirection { sdNone, sdOben, sdUnten, sdLinks, sdRechts };
@@ -82,6 +85,58 @@ struct TPlatinenDienste {
     std::function<void()> WebServerVerbinden;
 };
 TPlatinenDienste& PlatinenDienste();
+
+// A macro's panel area as its block in a stream carries it.
+struct TMakroFlaeche {
+    int32_t ZPos = 0;
+    bool Transparent = false;
+    int32_t Left = 0;
+    int32_t Top = 0;
+    int32_t Width = 60; // a fresh surface's size
+    int32_t Height = 90;
+    int32_t FrontplattenNr = 0;
+};
+
+// The panel areas of macros live in the front-panel layer, which the circuit cannot reach. The
+// main window fills these; they are asked only for a macro that has an area (Designer). Without
+// one, or unset, a macro is written as one whose area is fresh and empty (TMakroFlaeche{} and
+// no decorative elements).
+struct TMakroFlaechenDienste {
+    // Before a macro is written: its area deselected on the parent, the parent's z-positions
+    // assigned, then the area's values.
+    std::function<TMakroFlaeche(TMakro* M)> Lesen;
+    // The area's decorative elements in the panel's own layout.
+    std::function<void(TMakro* M, TWriter& W)> DekorSchreiben;
+    // After the inner circuit was read: Layout -2, -1 or 0 (oldest: bounds only); Datei says
+    // whether the stream is a file (the panel number is taken only then, in layout -2).
+    std::function<void(TMakro* M, const TMakroFlaeche& F, int32_t Layout, bool Datei)> Anwenden;
+};
+TMakroFlaechenDienste& MakroFlaechenDienste();
+// The decorative elements of a macro without a panel area, in the panel's own layout: written
+// as a fresh, empty area writes them; read past (elements themselves need the panel and are
+// refused with EReadError).
+void LeeresMakroDekorSchreiben(TWriter& W);
+void MakroDekorUeberlesen(TReader& R, uint8_t Version);
+
+namespace platine_detail {
+// Where X stands in L, searched from both ends at once: deleting a selection in list order
+// finds each object near the front, new wires and a sheet emptied from the back near the end,
+// so neither turns quadratic on a large sheet.
+template <class T, class U>
+typename std::vector<T*>::iterator BeidseitigSuchen(std::vector<T*>& L, const U* X)
+{
+    size_t vorn = 0;
+    size_t hinten = L.size();
+    while (vorn < hinten) {
+        if (L[vorn] == X)
+            return L.begin() + std::ptrdiff_t(vorn);
+        if (L[--hinten] == X)
+            return L.begin() + std::ptrdiff_t(hinten);
+        ++vorn;
+    }
+    return L.end();
+}
+} // namespace platine_detail
 
 class TPlatine {
 public:
@@ -304,11 +359,50 @@ public:
     TEntferneBauteilEvent OnEntferneBauteil;
     TWriteFPDatenEvent OnWriteFPDaten;
     TNeuesMakroEvent OnNeuesMakro;
+    // After OnPaste read the objects: the view starts the paste drag (cursor, mouse pointer,
+    // auto-scroll) through its own EinfuegenBeginnen. Unset, the sheet starts it by itself.
+    TNotifyEvent OnEinfuegenBeginnen;
     // The hint under the mouse for the main window's status line; empty text clears it.
     std::function<void(const QString& Text)> OnHinweisText;
     // To the view: an area in board units to repaint, or the whole control.
     std::function<void(const TRect& Bereich)> OnNeuZeichnenBereich;
     std::function<void()> OnNeuZeichnenAlles;
+
+    // --- streams, clipboard, retained state (core/platinestream.cpp) ---
+
+    // The circuit section: the count, then per object in list order (pin segments left out, with
+    // nurMarkierte only the selected ones) its class name, its record and, for a component with
+    // pins unless BiboSave, the has-element flag and element data (OnWriteFPDaten); in a file
+    // stream (IstDateiStream) the print block.
+    void WriteToStream(QIODevice& aStream, TWriter& W, bool nurMarkierte);
+    // Appends the objects of a circuit section, every one selected. A stream that breaks off, a
+    // count out of range or an unknown class raises EReadError naming the class and the stream
+    // position; the objects read before stay. NurMarkierte is not used.
+    void ReadFromStream(QIODevice& aStream, TReader& R, uint8_t Version, bool NurMarkierte = false);
+    // The nested block behind a macro's record (-2 layout on writing; -2, -1 and the oldest one
+    // read). Bound to the OnWrite / OnRead events of every macro this circuit takes in.
+    void OnMakroWrite(TMakro* Makro, QIODevice& aStream, TWriter& W);
+    void OnMakroRead(TMakro* Makro, QIODevice& aStream, TReader& R, uint8_t Version);
+    // Copy: the selection's section into AblageStream (no print block), the picture on the
+    // system clipboard, OnAktTools.
+    void OnKopieren();
+    // Paste from a paste or palette stream: ignored while pasting or for fewer than 3 bytes;
+    // the pasted objects become the selection and follow the mouse (EinfuegenBeginnen). The
+    // stream is rewound so it can be pasted again.
+    virtual void OnPaste(QIODevice& aStream, uint8_t Version);
+    // SVG and PNG of the selection on the system clipboard (needs a QGuiApplication).
+    void CopySelectionToClipboard();
+    // The selected objects painted with their selection switched off; the painter maps board units.
+    void Exportieren(QPainter& aCanvas);
+    // The retained-state walk: a macro hands the file to its inner circuit, every other object
+    // gets the file and DDEName. LoadStandby always answers false.
+    void SaveStandby(platform::IniFile& F);
+    bool LoadStandby(platform::IniFile& F, bool TestOnly);
+    // Streams that add the print block: files (QFileDevice, so QFile and QSaveFile).
+    static bool IstDateiStream(const QIODevice& aStream);
+    // Counts a stream may give before anything is made for them.
+    static constexpr int32_t MaxStreamObjekte = 10'000'000;
+    static constexpr int32_t MaxKommentarZeilen = 100'000;
 
     // --- a run: nets and passes (core/netze.cpp, core/simulation.cpp) ---
 
@@ -377,6 +471,19 @@ private:
     void PinBezeichnungGeaendert(TBTPin* P);
     void ZeichneUmrisse(QPainter& aCanvas, const TRect& Sichtbar);
     void BereichNeuZeichnen(const TRect& R);
+
+    // The nested block of a macro goes through this circuit (core/platinestream.cpp).
+    void MakroEreignisseBinden(TMakro* M);
+    // While a stream is read, numbering and DDE names are done once at the end, not per object.
+    bool fAufnahmeGesammelt = false;
+    bool fAbbau = false; // the destructor empties the list: no renumbering on the way
+    // Numbers and DDE names once at the end of a batch (reading, deleting many): per object they
+    // would cost the whole list each time. Sammeln returns whether a batch was already open.
+    bool NumerierungSammeln();
+    void NumerierungAbschliessen(bool WarGesammelt);
+    void KlasseNeuNumerieren(const std::type_info& Klasse);
+    std::vector<const std::type_info*> fGesammelteKlassen;
+    int32_t fLeseFortschritt = 0; // main circuit: the bar of the file being read
 
     // The prepared run of this circuit (core/simdaten.h).
     friend struct TSimDaten;

@@ -184,13 +184,12 @@ void TPlatine::SegmentAufnehmen(TSegment* S)
 
 void TPlatine::SegmentEntfernen(TSegment* S)
 {
-    // New segments sit at the end; merging mostly takes those away again.
-    const auto it = std::find(BauteilListe.rbegin(), BauteilListe.rend(), static_cast<TBauteil*>(S));
-    if (it == BauteilListe.rend())
+    const auto it = platine_detail::BeidseitigSuchen(BauteilListe, S);
+    if (it == BauteilListe.end())
         return;
-    BauteilListe.erase(std::next(it).base());
-    if (const auto s = std::find(SegmentListe.rbegin(), SegmentListe.rend(), S); s != SegmentListe.rend())
-        SegmentListe.erase(std::next(s).base());
+    BauteilListe.erase(it);
+    if (const auto s = platine_detail::BeidseitigSuchen(SegmentListe, S); s != SegmentListe.end())
+        SegmentListe.erase(s);
     if (S->fTouchPos >= 0 && size_t(S->fTouchPos) < TouchList.size() && TouchList[size_t(S->fTouchPos)] == S)
         TouchList[size_t(S->fTouchPos)] = nullptr; // the running step skips the gap
     if (fSegmentIndex)

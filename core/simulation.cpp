@@ -36,18 +36,6 @@ TBauteilPin& simOffenerEingang()
     return *pin;
 }
 
-QString simText(const char* de, const char* en, const char* fr)
-{
-    switch (SprachIndex) {
-    case 1:
-        return QString::fromUtf8(en);
-    case 2:
-        return QString::fromUtf8(fr);
-    default:
-        return QString::fromUtf8(de);
-    }
-}
-
 // GetBoolean of an input whose driver is Q.
 [[gnu::always_inline]] inline bool simHoch(const TBauteilPin* Q, bool Inv)
 {
@@ -346,9 +334,9 @@ QString SimFehlerText(const TBauteil* Bauteil)
     } catch (const std::exception& e) {
         grund = QString::fromUtf8(e.what());
     } catch (...) {
-        grund = simText("Unbekannter Fehler", "Unknown error", "Erreur inconnue");
+        grund = SprachText("Unbekannter Fehler", "Unknown error", "Erreur inconnue");
     }
-    QString text = simText("Die Simulation wurde wegen eines Fehlers angehalten",
+    QString text = SprachText("Die Simulation wurde wegen eines Fehlers angehalten",
                            "The simulation was stopped because of an error",
                            "La simulation a \xc3\xa9t\xc3\xa9 arr\xc3\xaat\xc3\xa9" "e \xc3\xa0 cause d'une erreur");
     if (const auto* io = dynamic_cast<const TIOBauteil*>(Bauteil))

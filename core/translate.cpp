@@ -94,3 +94,15 @@ QString Translate(const QString& text)
     }
     return QLatin1String("??? <") + text + QLatin1Char('>');
 }
+
+QString SprachText(const char* de, const char* en, const char* fr)
+{
+    switch (std::min<uint8_t>(SprachIndex, 2)) {
+    case 1:
+        return QString::fromUtf8(en);
+    case 2:
+        return QString::fromUtf8(fr);
+    default:
+        return QString::fromUtf8(de);
+    }
+}

@@ -23,3 +23,6 @@ int TranslationCount();
 
 // Text of the current language; "??? <text>" + ">" when the text is not in the table.
 QString Translate(const QString& text);
+// One of three texts written side by side (captions, hints, messages), by SprachIndex; an index
+// above 2 counts as French, as in Translate.
+QString SprachText(const char* de, const char* en, const char* fr);

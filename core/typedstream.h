@@ -41,6 +41,10 @@ private:
     QString reason_;
 };
 
+// The message of any exception raised while reading or writing (ours carry it in UTF-8, the
+// writer's with the device's reason), or of any other standard exception.
+inline QString FehlerText(const std::exception& e) { return QString::fromUtf8(e.what()); }
+
 extern const char* const SInvalidPropertyValue; // "Ungültiger Eigenschaftswert"
 extern const char* const SReadError;            // "Stream-Lesefehler"
 extern const char* const SWriteError;           // "Stream-Schreibfehler"

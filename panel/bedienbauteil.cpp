@@ -30,15 +30,6 @@ void FrontElementEntfernen(TIOBauteil& B)
         delete el;
 }
 
-QString BedienSprachText(const char* de, const char* en, const char* fr)
-{
-    switch (SprachIndex) {
-    case 0: return QString::fromUtf8(de);
-    case 1: return QString::fromUtf8(en);
-    default: return QString::fromUtf8(fr);
-    }
-}
-
 QColor BedienSymbolFarbe(const TIOBauteil& B) { return B.istMarkiert() ? QColor(Qt::red) : B.FunctionColor; }
 
 void BedienPinAnzahlPruefen(const TIOBauteil& B, int32_t Eingaenge, int32_t Ausgaenge, int32_t Ausgaenge2)

@@ -3,6 +3,7 @@
 // panel side: binding a component to its element when it enters a circuit, the symbol drawing
 // and the record check. The components themselves derive from TBTFront.
 
+#include "core/translate.h"
 #include <QColor>
 #include <QString>
 #include <cstdint>
@@ -20,10 +21,6 @@ class TIOBauteil;
 TFP_Element* FrontElementEinrichten(TIOBauteil& B, TDesign& D);
 // The component's element goes with the component: removed from its surface and freed.
 void FrontElementEntfernen(TIOBauteil& B);
-
-// One of three fixed texts by the current language (0 German, 1 English, anything else French):
-// palette names and language-dependent prefixes, taken whenever a component is constructed.
-QString BedienSprachText(const char* de, const char* en, const char* fr);
 
 // The symbol's pen colour: red while selected, FunctionColor otherwise.
 QColor BedienSymbolFarbe(const TIOBauteil& B);

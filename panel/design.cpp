@@ -24,18 +24,6 @@ std::function<void(const QString& Text)> OnDesignHint;
 
 namespace {
 
-QString designSprache(const char* de, const char* en, const char* fr)
-{
-    switch (SprachIndex) {
-    case 1:
-        return QString::fromUtf8(en);
-    case 2:
-        return QString::fromUtf8(fr);
-    default:
-        return QString::fromUtf8(de);
-    }
-}
-
 // Nearest integer, halves to the even neighbour.
 int designRund(double x) { return int(std::nearbyint(x)); }
 
@@ -52,7 +40,7 @@ void designSicher(QWidget* parent, const std::function<void()>& befehl)
     try {
         befehl();
     } catch (const std::exception& e) {
-        QMessageBox::critical(parent, designSprache("Fehler", "Error", "Erreur"), QString::fromUtf8(e.what()));
+        QMessageBox::critical(parent, SprachText("Fehler", "Error", "Erreur"), QString::fromUtf8(e.what()));
     }
 }
 
@@ -503,7 +491,7 @@ void TDesign::setFrontplattenNr(int32_t FPNr)
 
 QString TDesign::GetNewTabName() const
 {
-    return designSprache("Frontplatte ", "Front panel ", "Panneau de contrôle ") +
+    return SprachText("Frontplatte ", "Front panel ", "Panneau de contrôle ") +
            QString::number((aTabControl ? aTabControl->TabCount() : 0) + 1);
 }
 
@@ -738,23 +726,23 @@ void TDesign::CreatePopupMenu()
         QAction* a = fPopup->addAction(text);
         connect(a, &QAction::triggered, this, [this, aktion] { designSicher(this, aktion); });
     };
-    eintrag(designSprache("Eigenschaften...", "Properties...", "Propriétés..."), [this] { EigenschaftenKlick(); });
-    eintrag(designSprache("Rahmen && Hintergrund...", "Frame && Background...", "Cadre && Fond..."),
+    eintrag(SprachText("Eigenschaften...", "Properties...", "Propriétés..."), [this] { EigenschaftenKlick(); });
+    eintrag(SprachText("Rahmen && Hintergrund...", "Frame && Background...", "Cadre && Fond..."),
             [this] { TransparentKlick(); });
     eintrag(QStringLiteral("Web..."), [] {}); // the web options belong to the element's web output
     fPopup->addSeparator();
-    eintrag(designSprache("Nach vorne holen", "To front", "Vers l´avant"), [this] { NachVorn(); });
-    eintrag(designSprache("Nach hinten setzen", "To back", "Vers l´arrière"), [this] { NachHinten(); });
+    eintrag(SprachText("Nach vorne holen", "To front", "Vers l´avant"), [this] { NachVorn(); });
+    eintrag(SprachText("Nach hinten setzen", "To back", "Vers l´arrière"), [this] { NachHinten(); });
     fPopup->addSeparator();
-    eintrag(designSprache("Neuer Text", "Add label", "Ajouter texte"), [this] { NeuerText(); });
-    eintrag(designSprache("Neue Fläche", "Add shape", "Ajouter forme"), [this] { NeueFlaeche(); });
-    eintrag(designSprache("Neuer Rahmen", "Add frame", "Ajouter cadre"), [this] { NeuerRahmen(); });
-    eintrag(designSprache("Neue Bitmap", "Add bitmap", "Ajouter image"), [this] { NeueBitmap(); });
-    eintrag(designSprache("Neue Skale", "Add scale", "Ajouter échelle"), [this] { NeueSkale(); });
+    eintrag(SprachText("Neuer Text", "Add label", "Ajouter texte"), [this] { NeuerText(); });
+    eintrag(SprachText("Neue Fläche", "Add shape", "Ajouter forme"), [this] { NeueFlaeche(); });
+    eintrag(SprachText("Neuer Rahmen", "Add frame", "Ajouter cadre"), [this] { NeuerRahmen(); });
+    eintrag(SprachText("Neue Bitmap", "Add bitmap", "Ajouter image"), [this] { NeueBitmap(); });
+    eintrag(SprachText("Neue Skale", "Add scale", "Ajouter échelle"), [this] { NeueSkale(); });
     fPopup->addSeparator();
-    eintrag(designSprache("Löschen", "Delete", "Effacer"), [this] { DeleteKlick(); });
+    eintrag(SprachText("Löschen", "Delete", "Effacer"), [this] { DeleteKlick(); });
     fPopup->addSeparator();
-    eintrag(designSprache("Duplizieren", "Dublicate", "Dupliquer"), [this] { DublicateKlick(); });
+    eintrag(SprachText("Duplizieren", "Dublicate", "Dupliquer"), [this] { DublicateKlick(); });
     fPopup->addSeparator();
     connect(fPopup, &QMenu::aboutToShow, this, [this] { OnPopup(); });
 }
@@ -785,13 +773,13 @@ void TDesign::OnPopup()
         }
     if (!aTabControl)
         return;
-    const QString neueText = designSprache("Neue Frontplatte hinzufügen", "Add new front panel",
+    const QString neueText = SprachText("Neue Frontplatte hinzufügen", "Add new front panel",
                                            "Ajouter nouveau panneau de contrôle");
     QAction* neu = fPopup->addAction(neueText);
     neu->setObjectName(QStringLiteral("NEUEFP"));
     connect(neu, &QAction::triggered, this, [this] { designSicher(this, [this] { NeueFrontplatte(); }); });
 
-    auto* sub = new QMenu(designSprache("Auf andere Frontplatte setzen...", "Move to front panel...",
+    auto* sub = new QMenu(SprachText("Auf andere Frontplatte setzen...", "Move to front panel...",
                                         "Déplacer vers panneau de contrôle..."),
                           fPopup);
     const auto eintrag = [this, sub](const QString& text, int tag) {
@@ -830,8 +818,8 @@ void TDesign::EigenschaftenKlick()
     TFP_Element* erstes = Sizers.first()->Element->Komponente;
     verhaeltnisAnpassen(erstes);
     if (erstes->ShowDlg() == 1 && Sizers.size() > 1 &&
-        QMessageBox::question(this, designSprache("Eigenschaften", "Properties", "Propriétés"),
-                              designSprache("Sämtliche Eigenschaften für gewählte Objekte übernehmen?",
+        QMessageBox::question(this, SprachText("Eigenschaften", "Properties", "Propriétés"),
+                              SprachText("Sämtliche Eigenschaften für gewählte Objekte übernehmen?",
                                             "Assign all properties to selected objects?",
                                             "Assignez toutes les propriétés aux objets choisis?"),
                               QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes) {

@@ -23,7 +23,7 @@ const QString fpsWurzel = QString::fromLatin1(FPEinstellungWurzel);
 void fpsSpeicherFehler(QWidget* parent, const platform::IniFile& ini)
 {
     QMessageBox box(QMessageBox::Warning, parent->windowTitle(),
-                    FPSprachText("Die Datei %1 konnte nicht gespeichert werden:", "The file %1 could not be saved:",
+                    SprachText("Die Datei %1 konnte nicht gespeichert werden:", "The file %1 could not be saved:",
                                  "Le fichier %1 n'a pas pu être enregistré :")
                             .arg(QDir::toNativeSeparators(ini.fileName())) +
                         QLatin1Char('\n') + ini.errorString(),
@@ -122,7 +122,7 @@ void TFrontplatte::SaveBtnClick()
         vorschlag = OpenDialog1.FileName;
     } else {
         const QString name = ProjektDateiname.isEmpty()
-                                 ? FPSprachText("Neues_Projekt", "New_project", "Nouveau_projet")
+                                 ? SprachText("Neues_Projekt", "New_project", "Nouveau_projet")
                                  : ExtractProjectName(ProjektDateiname);
         const QString ordner =
             ProjektDateiname.isEmpty() ? QString() : QFileInfo(platform::nativePath(ProjektDateiname)).absolutePath();
@@ -173,7 +173,7 @@ void TFrontplatte::EinstellungLaden(const QString& F)
     platform::IniFile ini(F);
     if (!ini.valueExists(fpsSektion, QString::fromLatin1(FPEinstellungProjekt))) {
         QMessageBox box(QMessageBox::Warning, windowTitle(),
-                        FPSprachText("Diese Datei enthält keine gültigen Einstellungen!",
+                        SprachText("Diese Datei enthält keine gültigen Einstellungen!",
                                      "No valid setting found in this file!",
                                      "Aucun réglage valide trouvé dans ce fichier !"),
                         QMessageBox::Ok, this);
@@ -188,16 +188,16 @@ void TFrontplatte::EinstellungLaden(const QString& F)
         passt = MainModul->LoadSetting(ini, fpsWurzel, true);
     if (!passt) {
         const QString cr = QStringLiteral("\r");
-        QMessageBox frage(QMessageBox::Warning, FPSprachText("Warnung", "Warning", "Warning"),
-                          FPSprachText("Die Einstellungsdatei stimmt nicht mit dem Projekt überein.",
+        QMessageBox frage(QMessageBox::Warning, SprachText("Warnung", "Warning", "Warning"),
+                          SprachText("Die Einstellungsdatei stimmt nicht mit dem Projekt überein.",
                                        "The setting in this file does not match the project.",
                                        "Les réglages de ce fichier ne correspondent pas à ce fichier.") +
                               cr +
-                              FPSprachText("Das Laden kann zu unerwarteten Einstellungen führen.",
+                              SprachText("Das Laden kann zu unerwarteten Einstellungen führen.",
                                            "Unexpected settings can occur.",
                                            "Des réglages inappropriés peuvent survenir.") +
                               cr + cr +
-                              FPSprachText("Möchten Sie die Einstellung trotzdem laden?", "Load setting file anyway?",
+                              SprachText("Möchten Sie die Einstellung trotzdem laden?", "Load setting file anyway?",
                                            "Charger tout de même les réglages ?"),
                           QMessageBox::Yes | QMessageBox::No, this);
         if (frage.exec() != QMessageBox::Yes)
@@ -206,11 +206,11 @@ void TFrontplatte::EinstellungLaden(const QString& F)
     ReadWindowOptions(ini);
     MainModul->LoadSetting(ini, fpsWurzel, false);
     if (!passt) {
-        QMessageBox hinweis(QMessageBox::NoIcon, FPSprachText("Hinweis", "Information", "Information"),
-                            FPSprachText("Bitte überprüfen Sie die Einstellungen und", "Please verify all settings and ",
+        QMessageBox hinweis(QMessageBox::NoIcon, SprachText("Hinweis", "Information", "Information"),
+                            SprachText("Bitte überprüfen Sie die Einstellungen und", "Please verify all settings and ",
                                          "Vérifiez s´il vous plait tous les réglages et ") +
                                 QStringLiteral("\r") +
-                                FPSprachText("speichern Sie die Einstellungsdatei neu ab.",
+                                SprachText("speichern Sie die Einstellungsdatei neu ab.",
                                              "save the setting file again.",
                                              "sauvegardez à nouveau le fichier des réglages."),
                             QMessageBox::Ok, this);

@@ -11,7 +11,7 @@
 
 QString FPHilfeDateiFilter()
 {
-    return FPSprachText(
+    return SprachText(
         "Hilfedateien (*.HLP;*.CHM)|*.HLP;*.CHM|Textdateien (*.TXT;*.RTF)|*.TXT;*.RTF|Word-Dokumente "
         "(*.DOC;*.WRI)|*.DOC;*.WRI|HTML-Dokumente (*.HTM)|*.HTM|Acrobat-Dateien (*.PDF)|*.PDF|Alle Dateien "
         "(*.*)|*.*",

@@ -40,18 +40,6 @@
 
 TFrontplatte* Frontplatte = nullptr;
 
-QString FPSprachText(const char* de, const char* en, const char* fr)
-{
-    switch (SprachIndex) {
-    case 1:
-        return QString::fromUtf8(en);
-    case 2:
-        return QString::fromUtf8(fr);
-    default:
-        return QString::fromUtf8(de);
-    }
-}
-
 QString FPQtFilter(const QString& Filter)
 {
     // "Text (*.TXT;*.RTF)|*.TXT;*.RTF" -> "Text (*.TXT *.RTF)": Qt reads the patterns from the
@@ -313,7 +301,7 @@ void TFrontplatte::FormCreate()
     WendeFensterFarbeAn();
 
     // 5. The main surface.
-    TitelZeile = FPSprachText("Frontplatte", "Front panel", "Panneau de contrôle");
+    TitelZeile = SprachText("Frontplatte", "Front panel", "Panneau de contrôle");
     setWindowTitle(TitelZeile);
     resize(511, 380);
     MainModul = new TDesign(fScrollInhalt);
@@ -473,7 +461,7 @@ void TFrontplatte::SetzeSprache()
     InternalBtn->setToolTip(konf + Translate(QStringLiteral("Anwendung")) + QStringLiteral("..."));
     HWBtn->setToolTip(konf + Translate(QStringLiteral("Hardware")) + QStringLiteral("... F6"));
     DlgBtn->setToolTip(konf + Translate(QStringLiteral("Frontplatte")) + QStringLiteral("... F7"));
-    const auto t = [](const char* de, const char* en, const char* fr) { return FPSprachText(de, en, fr); };
+    const auto t = [](const char* de, const char* en, const char* fr) { return SprachText(de, en, fr); };
     SB_Raster->setText(t("Raster", "Grid", "Grille"));
     OpenBtn->setToolTip(t("Einstellungen laden... (F3)", "Load setting... F3", "Charger réglages... F3"));
     SaveBtn->setToolTip(t("Einstellungen speichern... (F2)", "Save setting... F2", "Sauvegarder réglages... F2"));
@@ -588,8 +576,8 @@ void TFrontplatte::Lschen1Click()
                                     [k](const auto& e) { return e->Komponente->fFrontplattenNr == k; });
     if (belegt) {
         QMessageBox box(QMessageBox::NoIcon,
-                        FPSprachText("Frontplatte löschen", "Delete front panel", "Effacer panneau de contrôle"),
-                        FPSprachText("Es können nur leere Frontplatten gelöscht werden!",
+                        SprachText("Frontplatte löschen", "Delete front panel", "Effacer panneau de contrôle"),
+                        SprachText("Es können nur leere Frontplatten gelöscht werden!",
                                      "Only empty front panels can be deleted!",
                                      "Seuls les panneaux de contrôle vides peuvent être effacés !"),
                         QMessageBox::Ok, this);

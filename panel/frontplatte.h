@@ -7,6 +7,7 @@
 // hotkey-receiving components. Its settings files live in fpsettings.cpp, its printing and its
 // project record in fpprint.cpp, its settings dialog in fpsetupdlg.cpp.
 
+#include "core/translate.h"
 #include "core/rect.h"
 #include "platform/virtualkeys.h"
 #include "panel/design.h"
@@ -49,8 +50,6 @@ struct TRahmenStil {
     friend bool operator==(const TRahmenStil&, const TRahmenStil&) = default;
 };
 
-// The text of the current language (SprachIndex), for the window's own texts.
-QString FPSprachText(const char* de, const char* en, const char* fr);
 // A filter as the settings and dialogs store it ("Text (*.TXT;*.RTF)|*.TXT;*.RTF|...") for Qt's
 // file dialogs.
 QString FPQtFilter(const QString& Filter);

@@ -96,7 +96,7 @@ TBTLed::TBTLed()
     HasteDialog = true;
 }
 
-QString TBTLed::BiboName() const { return BedienSprachText("LED", "LED", "Led"); }
+QString TBTLed::BiboName() const { return SprachText("LED", "LED", "Led"); }
 
 void TBTLed::ErsetzeEingangsnamen() { ledbtLabelsLeeren(E_Pin); }
 
@@ -191,7 +191,7 @@ TBTDuoLED::TBTDuoLED()
     HelpContext = 18010;
 }
 
-QString TBTDuoLED::BiboName() const { return BedienSprachText("Duo-LED", "Duo-LED", "Led double"); }
+QString TBTDuoLED::BiboName() const { return SprachText("Duo-LED", "Duo-LED", "Led double"); }
 
 void TBTDuoLED::ErsetzeEingangsnamen()
 {
@@ -255,7 +255,7 @@ TBTRGB_LED::TBTRGB_LED()
     HelpContext = 18012;
 }
 
-QString TBTRGB_LED::BiboName() const { return BedienSprachText("RGB-LED", "RGB-LED", "Led RGB"); }
+QString TBTRGB_LED::BiboName() const { return SprachText("RGB-LED", "RGB-LED", "Led RGB"); }
 
 void TBTRGB_LED::ErsetzeEingangsnamen()
 {
@@ -304,7 +304,7 @@ TBTLampe::TBTLampe()
     HelpContext = 18015;
 }
 
-QString TBTLampe::BiboName() const { return BedienSprachText("Plastikleuchte", "Plastic lamp", "Lampe plastique"); }
+QString TBTLampe::BiboName() const { return SprachText("Plastikleuchte", "Plastic lamp", "Lampe plastique"); }
 
 void TBTLampe::ErsetzeEingangsnamen() { ledbtLabelsLeeren(E_Pin); }
 void TBTLampe::ErsetzeAusgangsnamen() { ledbtLabelsLeeren(A_Pin); }

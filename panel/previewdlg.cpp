@@ -83,14 +83,14 @@ TPreviewDlg::TPreviewDlg(QWidget* parent) : QDialog(parent)
     HeadlineEdit = new QLineEdit(this);
     Memo1 = new QPlainTextEdit(this);
     Memo1->setMinimumHeight(80);
-    form->addRow(FPSprachText("Drucker:", "Printer:", "Imprimante :"), PrinterCombo);
-    form->addRow(FPSprachText("Ausrichtung:", "Orientation:", "Orientation :"), OrientCombo);
+    form->addRow(SprachText("Drucker:", "Printer:", "Imprimante :"), PrinterCombo);
+    form->addRow(SprachText("Ausrichtung:", "Orientation:", "Orientation :"), OrientCombo);
     form->addRow(QStringLiteral("Zoom:"), ZoomScroller);
     form->addRow(CB_Mitte);
     form->addRow(CB_SW);
     form->addRow(cb_Hintergrund);
-    form->addRow(FPSprachText("Überschrift:", "Headline:", "Titre :"), HeadlineEdit);
-    form->addRow(FPSprachText("Kommentar:", "Comment:", "Commentaire :"), Memo1);
+    form->addRow(SprachText("Überschrift:", "Headline:", "Titre :"), HeadlineEdit);
+    form->addRow(SprachText("Kommentar:", "Comment:", "Commentaire :"), Memo1);
     rechts->addStretch(1);
     auto* knoepfe = new QHBoxLayout;
     rechts->addLayout(knoepfe);
@@ -137,15 +137,15 @@ TPreviewDlg::TPreviewDlg(QWidget* parent) : QDialog(parent)
 
 void TPreviewDlg::SetzeSprache()
 {
-    setWindowTitle(FPSprachText("Druckvorschau", "Print preview", "Aperçu avant impression"));
-    PrinterCombo->setItemText(0, FPSprachText("Standarddrucker", "Default printer", "Imprimante par défaut"));
-    OrientCombo->setItemText(0, FPSprachText("Hochformat", "Portrait", "Portrait"));
-    OrientCombo->setItemText(1, FPSprachText("Querformat", "Landscape", "Paysage"));
-    CB_Mitte->setText(FPSprachText("Seitenmitte", "Centre on page", "Centrer sur la page"));
-    CB_SW->setText(FPSprachText("Schwarz/Weiss", "Black and white", "Noir et blanc"));
-    cb_Hintergrund->setText(FPSprachText("Hintergrund", "Background", "Fond"));
-    PrintBtn->setText(FPSprachText("&Drucken", "&Print", "&Imprimer"));
-    CancelBtn->setText(FPSprachText("&Abbrechen", "&Cancel", "&Annuler"));
+    setWindowTitle(SprachText("Druckvorschau", "Print preview", "Aperçu avant impression"));
+    PrinterCombo->setItemText(0, SprachText("Standarddrucker", "Default printer", "Imprimante par défaut"));
+    OrientCombo->setItemText(0, SprachText("Hochformat", "Portrait", "Portrait"));
+    OrientCombo->setItemText(1, SprachText("Querformat", "Landscape", "Paysage"));
+    CB_Mitte->setText(SprachText("Seitenmitte", "Centre on page", "Centrer sur la page"));
+    CB_SW->setText(SprachText("Schwarz/Weiss", "Black and white", "Noir et blanc"));
+    cb_Hintergrund->setText(SprachText("Hintergrund", "Background", "Fond"));
+    PrintBtn->setText(SprachText("&Drucken", "&Print", "&Imprimer"));
+    CancelBtn->setText(SprachText("&Abbrechen", "&Cancel", "&Annuler"));
 }
 
 int32_t TPreviewDlg::PrinterIndex() const { return PrinterCombo->currentIndex() - 1; }

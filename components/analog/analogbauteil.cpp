@@ -8,15 +8,6 @@
 
 #include <QPainter>
 
-QString AnalogSprachText(const char* de, const char* en, const char* fr)
-{
-    switch (SprachIndex) {
-    case 0: return QString::fromUtf8(de);
-    case 1: return QString::fromUtf8(en);
-    default: return QString::fromUtf8(fr);
-    }
-}
-
 QColor AnalogSymbolFarbe(const TIOBauteil& B) { return B.istMarkiert() ? QColor(Qt::red) : B.FunctionColor; }
 
 void AnalogSymbolText(QPainter& aCanvas, const TIOBauteil& B, int Hoehe, int X, int Y, const QString& Text)

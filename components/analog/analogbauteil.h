@@ -3,6 +3,7 @@
 // over the box, the property dialog with its "Optionen" group, the retained-state section and
 // the record check of fixed pin counts. Nothing here runs in the pass.
 
+#include "core/translate.h"
 #include "core/grundbt.h"
 
 #include <QString>
@@ -10,9 +11,6 @@
 
 class QPainter;
 class TPropSheet;
-
-// One of three fixed texts by the current language (0 German, 1 English, anything else French).
-QString AnalogSprachText(const char* de, const char* en, const char* fr);
 
 // Red while selected, FunctionColor otherwise.
 QColor AnalogSymbolFarbe(const TIOBauteil& B);

@@ -59,7 +59,7 @@ void TBTArithmetik::Paint(QPainter& aCanvas)
 }
 
 TBTAdd::TBTAdd() : TBTArithmetik("ADD", 18465, "+") {}
-QString TBTAdd::BiboName() const { return AnalogSprachText("Addierer", "Addition", "Addition"); }
+QString TBTAdd::BiboName() const { return SprachText("Addierer", "Addition", "Addition"); }
 
 void TBTAdd::Simuliere()
 {
@@ -71,7 +71,7 @@ void TBTAdd::Simuliere()
 }
 
 TBTSub::TBTSub() : TBTArithmetik("SUB", 18470, "-") {}
-QString TBTSub::BiboName() const { return AnalogSprachText("Subtrahierer", "Subtraction", "Soustraction"); }
+QString TBTSub::BiboName() const { return SprachText("Subtrahierer", "Subtraction", "Soustraction"); }
 
 void TBTSub::Simuliere()
 {
@@ -83,7 +83,7 @@ void TBTSub::Simuliere()
 }
 
 TBTMul::TBTMul() : TBTArithmetik("MUL", 18475, "*") {}
-QString TBTMul::BiboName() const { return AnalogSprachText("Multiplizierer", "Multiplication", "Multiplication"); }
+QString TBTMul::BiboName() const { return SprachText("Multiplizierer", "Multiplication", "Multiplication"); }
 
 void TBTMul::Simuliere()
 {
@@ -95,7 +95,7 @@ void TBTMul::Simuliere()
 }
 
 TBTDiv::TBTDiv() : TBTArithmetik("DIV", 18480, "/") {}
-QString TBTDiv::BiboName() const { return AnalogSprachText("Dividierer", "Division", "Division"); }
+QString TBTDiv::BiboName() const { return SprachText("Dividierer", "Division", "Division"); }
 
 void TBTDiv::Simuliere()
 {

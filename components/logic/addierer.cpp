@@ -27,7 +27,7 @@ void addiererEinrichten(TIOBauteil& B, const TAddiererArt& Art, int32_t Eingaeng
     B.SetEingangsAnz(Eingaenge);
     B.SetAusgangsAnz(Ausgaenge);
     B.FrontplattenTyp.clear();
-    B.Praefix = LogikSprachText(Art.Praefix[0], Art.Praefix[1], Art.Praefix[2]);
+    B.Praefix = SprachText(Art.Praefix[0], Art.Praefix[1], Art.Praefix[2]);
     B.HasteDialog = false;
     B.WillsteTakt = false;
     B.HelpContext = Hilfe;
@@ -56,7 +56,7 @@ TBTAddierer::TBTAddierer(const TAddiererArt& Art) : fArt(Art), fBits(Art.Bits)
 
 QString TBTAddierer::BiboName() const
 {
-    return LogikSprachText(fArt.Bibo[0], fArt.Bibo[1], fArt.Bibo[2]);
+    return SprachText(fArt.Bibo[0], fArt.Bibo[1], fArt.Bibo[2]);
 }
 
 void TBTAddierer::ErsetzeEingangsnamen()
@@ -74,7 +74,7 @@ void TBTAddierer::ErsetzeAusgangsnamen()
 void TBTAddierer::Paint(QPainter& aCanvas)
 {
     TGrundBT::Paint(aCanvas);
-    ZeichneBeschriftung(aCanvas, LogikSprachText(fArt.Titel[0], fArt.Titel[1], fArt.Titel[2]), Qt::black);
+    ZeichneBeschriftung(aCanvas, SprachText(fArt.Titel[0], fArt.Titel[1], fArt.Titel[2]), Qt::black);
 }
 
 void TBTAddierer::ReadFromStream(TReader& r, uint8_t Version)
@@ -106,7 +106,7 @@ TBTVergleicher::TBTVergleicher(const TAddiererArt& Art) : fArt(Art), fBits(Art.B
 
 QString TBTVergleicher::BiboName() const
 {
-    return LogikSprachText(fArt.Bibo[0], fArt.Bibo[1], fArt.Bibo[2]);
+    return SprachText(fArt.Bibo[0], fArt.Bibo[1], fArt.Bibo[2]);
 }
 
 void TBTVergleicher::ErsetzeEingangsnamen()
@@ -124,7 +124,7 @@ void TBTVergleicher::ErsetzeAusgangsnamen()
 void TBTVergleicher::Paint(QPainter& aCanvas)
 {
     TGrundBT::Paint(aCanvas);
-    ZeichneBeschriftung(aCanvas, LogikSprachText(fArt.Titel[0], fArt.Titel[1], fArt.Titel[2]), Qt::black);
+    ZeichneBeschriftung(aCanvas, SprachText(fArt.Titel[0], fArt.Titel[1], fArt.Titel[2]), Qt::black);
 }
 
 void TBTVergleicher::ReadFromStream(TReader& r, uint8_t Version)

@@ -51,7 +51,7 @@ TBTAdressdekoder::TBTAdressdekoder()
 
 QString TBTAdressdekoder::BiboName() const
 {
-    return LogikSprachText("Adressdekoder", "Address decoder", "Décodeur\rd´adresses");
+    return SprachText("Adressdekoder", "Address decoder", "Décodeur\rd´adresses");
 }
 
 TBusType TBTAdressdekoder::getBusType() const
@@ -157,7 +157,7 @@ TBTBCDDekoder::TBTBCDDekoder()
 
 QString TBTBCDDekoder::BiboName() const
 {
-    return LogikSprachText("BCD-Dekoder", "BCD Decoder", "Décodeur BCD");
+    return SprachText("BCD-Dekoder", "BCD Decoder", "Décodeur BCD");
 }
 
 void TBTBCDDekoder::ErsetzeEingangsnamen()
@@ -212,7 +212,7 @@ TBTSeg7Decoder::TBTSeg7Decoder()
 
 QString TBTSeg7Decoder::BiboName() const
 {
-    return LogikSprachText("7-Segment-\rDekoder", "7-Segment\rDecoder", "Décodeur\r7 segments");
+    return SprachText("7-Segment-\rDekoder", "7-Segment\rDecoder", "Décodeur\r7 segments");
 }
 
 uint8_t TBTSeg7Decoder::Segmente(uint32_t Code)
@@ -236,7 +236,7 @@ void TBTSeg7Decoder::ErsetzeAusgangsnamen()
 void TBTSeg7Decoder::Paint(QPainter& aCanvas)
 {
     TGrundBT::Paint(aCanvas);
-    ZeichneBeschriftung(aCanvas, LogikSprachText("Seg7-Dekoder", "Seg7-Decoder", "Décodeur 7 seg."), Qt::black);
+    ZeichneBeschriftung(aCanvas, SprachText("Seg7-Dekoder", "Seg7-Decoder", "Décodeur 7 seg."), Qt::black);
 }
 
 void TBTSeg7Decoder::ReadFromStream(TReader& r, uint8_t Version)

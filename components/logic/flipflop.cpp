@@ -17,7 +17,7 @@ TBTFlipFlop::TBTFlipFlop(std::initializer_list<const char*> Eingaenge, TPraefixe
     : fEingangsNamen(Eingaenge), fPraefixe(Praefixe)
 {
     // Chosen by the language in force when the component is made, also when read from a file.
-    Praefix = LogikSprachText(Praefixe.de, Praefixe.en, Praefixe.fr);
+    Praefix = SprachText(Praefixe.de, Praefixe.en, Praefixe.fr);
     HasteDialog = false;
     WillsteTakt = false;
     HelpContext = aHelpContext;
@@ -56,7 +56,7 @@ QString TBTFlipFlop::LeseSektion(const platform::IniFile& f, const QString& S) c
 
 TBTRSFF::TBTRSFF() : TBTFlipFlop({"S", "R"}, {"RS", "RS", "RS"}, 18300) {}
 
-QString TBTRSFF::BiboName() const { return LogikSprachText("RS-FlipFlop", "RS-FF", "RS-FF"); }
+QString TBTRSFF::BiboName() const { return SprachText("RS-FlipFlop", "RS-FF", "RS-FF"); }
 
 void TBTRSFF::Simuliere()
 {
@@ -90,7 +90,7 @@ TBTRSFFZ::TBTRSFFZ() : TBTFlipFlop({"1S", "C1", "1R"}, {"RSZ", "RSC", "RSC"}, 18
 
 QString TBTRSFFZ::BiboName() const
 {
-    return LogikSprachText("RS-FF\r(zustandsgest.)", "RS-FF\rwith clock", "RS-FF\ravec horloge");
+    return SprachText("RS-FF\r(zustandsgest.)", "RS-FF\rwith clock", "RS-FF\ravec horloge");
 }
 
 void TBTRSFFZ::Simuliere()
@@ -129,7 +129,7 @@ TBTRSFFF::TBTRSFFF() : TBTFlipFlop({"/S", "1S", "|C1", "1R", "/R"}, {"RSF", "RS-
 
 QString TBTRSFFF::BiboName() const
 {
-    return LogikSprachText("RS-FF\r(flankengest.)", "RS-FF\r(master-slave)", "RS-FF\r(maître-esclave)");
+    return SprachText("RS-FF\r(flankengest.)", "RS-FF\r(master-slave)", "RS-FF\r(maître-esclave)");
 }
 
 void TBTRSFFF::Paint(QPainter& aCanvas)
@@ -201,7 +201,7 @@ TBTJKFF::TBTJKFF() : TBTFlipFlop({"/S", "1J", "|C1", "1K", "/R"}, {"JK", "JK", "
 
 QString TBTJKFF::BiboName() const
 {
-    return LogikSprachText("JK-FlipFlop\r(master-slave)", "JK-FF\r(master-slave)", "JK-FF\r(maître-esclave)");
+    return SprachText("JK-FlipFlop\r(master-slave)", "JK-FF\r(master-slave)", "JK-FF\r(maître-esclave)");
 }
 
 void TBTJKFF::Paint(QPainter& aCanvas)
@@ -273,7 +273,7 @@ TBTDFFZ::TBTDFFZ() : TBTFlipFlop({"1D", "C1"}, {"DZ", "DL", "LT"}, 18320) {}
 
 QString TBTDFFZ::BiboName() const
 {
-    return LogikSprachText("D-FF\r(zustandsgest.)", "D-FF\r(transparent latch)", "Latch D-FF\r(transparent)");
+    return SprachText("D-FF\r(zustandsgest.)", "D-FF\r(transparent latch)", "Latch D-FF\r(transparent)");
 }
 
 void TBTDFFZ::Simuliere()
@@ -306,7 +306,7 @@ TBTDFFF::TBTDFFF() : TBTFlipFlop({"/S", "1D", "|C1", "/R"}, {"DF", "D-MS", "D-MS
 
 QString TBTDFFF::BiboName() const
 {
-    return LogikSprachText("D-FF\r(flankengest.)", "D-FF\r(master-slave)", "D-FF\r(maître-esclave)");
+    return SprachText("D-FF\r(flankengest.)", "D-FF\r(master-slave)", "D-FF\r(maître-esclave)");
 }
 
 void TBTDFFF::Paint(QPainter& aCanvas)

@@ -192,7 +192,7 @@ TBTInverter::TBTInverter()
     SetAusgangsAnz(1);
 }
 
-QString TBTInverter::BiboName() const { return LogikSprachText("Inverter", "Inverter", "Inverseur"); }
+QString TBTInverter::BiboName() const { return SprachText("Inverter", "Inverter", "Inverseur"); }
 
 void TBTInverter::ErsetzeEingangsnamen()
 {

@@ -25,7 +25,7 @@ TBTHotkey_Empfangen::~TBTHotkey_Empfangen()
 
 QString TBTHotkey_Empfangen::BiboName() const
 {
-    return LogikSprachText("Hotkey empfangen", "Receive Hotkey", "Réception\rtouche raccourci");
+    return SprachText("Hotkey empfangen", "Receive Hotkey", "Réception\rtouche raccourci");
 }
 
 void TBTHotkey_Empfangen::ErsetzeAusgangsnamen()
@@ -78,7 +78,7 @@ TBTFPActivate::TBTFPActivate()
 
 QString TBTFPActivate::BiboName() const
 {
-    return LogikSprachText("Frontplatte\raktivieren/drucken", "Front Panel\rActivate/Print",
+    return SprachText("Frontplatte\raktivieren/drucken", "Front Panel\rActivate/Print",
                            "Activation/Imprimer\rPanneau de contr.");
 }
 

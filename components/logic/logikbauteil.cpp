@@ -14,15 +14,6 @@
 
 #include <cmath>
 
-QString LogikSprachText(const char* de, const char* en, const char* fr)
-{
-    switch (SprachIndex) {
-    case 0: return QString::fromUtf8(de);
-    case 1: return QString::fromUtf8(en);
-    default: return QString::fromUtf8(fr);
-    }
-}
-
 QString LogikStandbySektion(const QString& S, const QString& Praefix, int32_t PRIndex)
 {
     return S + QLatin1Char('.') + Praefix + QString::number(PRIndex);

@@ -4,6 +4,7 @@
 // derive from TGrundBT directly and use these pieces; nothing here is virtual or allocates in
 // the pass.
 
+#include "core/translate.h"
 #include "core/grundbt.h"
 
 #include <QString>
@@ -45,10 +46,6 @@ struct TFlanke {
         return a;
     }
 };
-
-// One of three fixed texts by the current language (0 German, 1 English, anything else French).
-// Palette names and language-dependent prefixes; "\r" splits a palette caption into two lines.
-QString LogikSprachText(const char* de, const char* en, const char* fr);
 
 // The retained-state section of a component: S + "." + Praefix + number (e.g. "MAIN.RS3").
 QString LogikStandbySektion(const QString& S, const QString& Praefix, int32_t PRIndex);

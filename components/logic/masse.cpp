@@ -29,7 +29,7 @@ TBTMasse::TBTMasse()
 
 QString TBTMasse::BiboName() const
 {
-    return LogikSprachText("Masse", "Ground", "Masse");
+    return SprachText("Masse", "Ground", "Masse");
 }
 
 void TBTMasse::ErsetzeEingangsnamen() {}

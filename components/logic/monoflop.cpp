@@ -56,7 +56,7 @@ TBTMonoFlop::TBTMonoFlop()
     SetAusgangsAnz(2);
 }
 
-QString TBTMonoFlop::BiboName() const { return LogikSprachText("MonoFlop", "Mono-flop", "Monoflop"); }
+QString TBTMonoFlop::BiboName() const { return SprachText("MonoFlop", "Mono-flop", "Monoflop"); }
 
 void TBTMonoFlop::ErsetzeEingangsnamen()
 {
@@ -164,7 +164,7 @@ TBTMonoFlopDyn::TBTMonoFlopDyn()
 
 QString TBTMonoFlopDyn::BiboName() const
 {
-    return LogikSprachText("MonoFlop, einstellbar", "Mono-flop", "Monoflop ajustable");
+    return SprachText("MonoFlop, einstellbar", "Mono-flop", "Monoflop ajustable");
 }
 
 void TBTMonoFlopDyn::ErsetzeEingangsnamen()
@@ -266,7 +266,7 @@ TBTOnOffDelay::TBTOnOffDelay()
 
 QString TBTOnOffDelay::BiboName() const
 {
-    return LogikSprachText("Schaltverzögerung", "Switch delay", "Interrupteur\rtemporisé");
+    return SprachText("Schaltverzögerung", "Switch delay", "Interrupteur\rtemporisé");
 }
 
 void TBTOnOffDelay::ErsetzeEingangsnamen()
@@ -372,7 +372,7 @@ TBTVerzoegerung::TBTVerzoegerung()
     SetAusgangsAnz(1);
 }
 
-QString TBTVerzoegerung::BiboName() const { return LogikSprachText("Verzögerung", "Delay", "Délais"); }
+QString TBTVerzoegerung::BiboName() const { return SprachText("Verzögerung", "Delay", "Délais"); }
 
 void TBTVerzoegerung::ErsetzeEingangsnamen()
 {
@@ -451,7 +451,7 @@ TBTPowerOnReset::TBTPowerOnReset()
 
 QString TBTPowerOnReset::BiboName() const
 {
-    return LogikSprachText("Power-On-Reset", "Power-On-Reset", "Reset à la mise\rsous tension");
+    return SprachText("Power-On-Reset", "Power-On-Reset", "Reset à la mise\rsous tension");
 }
 
 void TBTPowerOnReset::ErsetzeAusgangsnamen()

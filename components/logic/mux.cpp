@@ -59,7 +59,7 @@ TBTMultiplexer::TBTMultiplexer(const TMuxArt& Art) : fArt(Art), fAuswahlbits(Art
 
 QString TBTMultiplexer::BiboName() const
 {
-    return LogikSprachText(fArt.Bibo[0], fArt.Bibo[1], fArt.Bibo[2]);
+    return SprachText(fArt.Bibo[0], fArt.Bibo[1], fArt.Bibo[2]);
 }
 
 void TBTMultiplexer::ErsetzeEingangsnamen()
@@ -118,7 +118,7 @@ TBTDemultiplexer::TBTDemultiplexer(const TMuxArt& Art) : fArt(Art), fAuswahlbits
 
 QString TBTDemultiplexer::BiboName() const
 {
-    return LogikSprachText(fArt.Bibo[0], fArt.Bibo[1], fArt.Bibo[2]);
+    return SprachText(fArt.Bibo[0], fArt.Bibo[1], fArt.Bibo[2]);
 }
 
 void TBTDemultiplexer::ErsetzeEingangsnamen()
@@ -185,7 +185,7 @@ TBTBustreiber::TBTBustreiber()
 
 QString TBTBustreiber::BiboName() const
 {
-    return LogikSprachText("Bustreiber\rdigital", "Digital bus\rdriver", "Driver\rbus digital");
+    return SprachText("Bustreiber\rdigital", "Digital bus\rdriver", "Driver\rbus digital");
 }
 
 TBusType TBTBustreiber::getBusType() const

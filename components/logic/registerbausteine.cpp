@@ -42,7 +42,7 @@ TBTRegister::TBTRegister(const TRegisterArt& Art) : fArt(Art), fBits(Art.Bits), 
 
 QString TBTRegister::BiboName() const
 {
-    return LogikSprachText(fArt.Bibo[0], fArt.Bibo[1], fArt.Bibo[2]);
+    return SprachText(fArt.Bibo[0], fArt.Bibo[1], fArt.Bibo[2]);
 }
 
 void TBTRegister::ErsetzeEingangsnamen()

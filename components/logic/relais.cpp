@@ -42,7 +42,7 @@ TBTRelais::TBTRelais()
 
 QString TBTRelais::BiboName() const
 {
-    return LogikSprachText("Relais\r2 Eingänge", "Relay\r2 Inputs", "Relais\r2 entrées");
+    return SprachText("Relais\r2 Eingänge", "Relay\r2 Inputs", "Relais\r2 entrées");
 }
 
 void TBTRelais::ErsetzeEingangsnamen()
@@ -84,7 +84,7 @@ TBTRelais_2::TBTRelais_2()
 
 QString TBTRelais_2::BiboName() const
 {
-    return LogikSprachText("Relais\r2 Ausgänge", "Relay\r2 Outputs", "Relais\r2 sorties");
+    return SprachText("Relais\r2 Ausgänge", "Relay\r2 Outputs", "Relais\r2 sorties");
 }
 
 void TBTRelais_2::ErsetzeEingangsnamen()

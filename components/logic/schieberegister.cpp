@@ -50,7 +50,7 @@ TBTSchieberegister::TBTSchieberegister(const TSchieberegisterArt& Art)
 
 QString TBTSchieberegister::BiboName() const
 {
-    return LogikSprachText(fArt.Bibo[0], fArt.Bibo[1], fArt.Bibo[2]);
+    return SprachText(fArt.Bibo[0], fArt.Bibo[1], fArt.Bibo[2]);
 }
 
 void TBTSchieberegister::ErsetzeEingangsnamen()

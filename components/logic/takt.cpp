@@ -43,7 +43,7 @@ TBTTaktgeber::TBTTaktgeber()
 
 QString TBTTaktgeber::BiboName() const
 {
-    return LogikSprachText("Taktgenerator\r0,1s...1000s", "Pulse generator\r0,1s...1000s", "Impulsion\r0,1s...1000s");
+    return SprachText("Taktgenerator\r0,1s...1000s", "Pulse generator\r0,1s...1000s", "Impulsion\r0,1s...1000s");
 }
 
 void TBTTaktgeber::ErsetzeEingangsnamen() {}
@@ -108,7 +108,7 @@ TBTTaktgeber_ES::TBTTaktgeber_ES()
 
 QString TBTTaktgeber_ES::BiboName() const
 {
-    return LogikSprachText("Takt, einstellbar\r0,1s...1000s", "Pulse, adjustable\r0,1s...1000s",
+    return SprachText("Takt, einstellbar\r0,1s...1000s", "Pulse, adjustable\r0,1s...1000s",
                            "Impulsion ajustable\r0,1s...1000s");
 }
 
@@ -172,7 +172,7 @@ TBTHiTakt::TBTHiTakt()
 
 QString TBTHiTakt::BiboName() const
 {
-    return LogikSprachText("Taktgenerator\r1Hz...1kHz", "Pulse generator\r1Hz...1kHz", "Impulsion\r1Hz...1kHz");
+    return SprachText("Taktgenerator\r1Hz...1kHz", "Pulse generator\r1Hz...1kHz", "Impulsion\r1Hz...1kHz");
 }
 
 void TBTHiTakt::ErsetzeEingangsnamen() {}
@@ -248,7 +248,7 @@ TBTVCO::TBTVCO()
 
 QString TBTVCO::BiboName() const
 {
-    return LogikSprachText("Takt, einstellbar\r0.01Hz...1kHz", "Pulse, adjustable\r0.01Hz...1kHz",
+    return SprachText("Takt, einstellbar\r0.01Hz...1kHz", "Pulse, adjustable\r0.01Hz...1kHz",
                            "Impulsion ajustable\r0.01Hz...1kHz");
 }
 

@@ -53,7 +53,7 @@ TBTZaehler::TBTZaehler(const TZaehlerArt& Art)
 
 QString TBTZaehler::BiboName() const
 {
-    return LogikSprachText(fArt.Bibo[0], fArt.Bibo[1], fArt.Bibo[2]);
+    return SprachText(fArt.Bibo[0], fArt.Bibo[1], fArt.Bibo[2]);
 }
 
 void TBTZaehler::ErsetzeEingangsnamen()
@@ -75,7 +75,7 @@ void TBTZaehler::Paint(QPainter& aCanvas)
 {
     TGrundBT::Paint(aCanvas);
     ZeichneClock(aCanvas, E_CK);
-    ZeichneBeschriftung(aCanvas, LogikSprachText(fArt.Titel[0], fArt.Titel[1], fArt.Titel[2]), Qt::black);
+    ZeichneBeschriftung(aCanvas, SprachText(fArt.Titel[0], fArt.Titel[1], fArt.Titel[2]), Qt::black);
 }
 
 void TBTZaehler::ReadFromStream(TReader& r, uint8_t Version)

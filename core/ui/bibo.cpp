@@ -74,17 +74,6 @@ QString biboKlassenName(const TBauteil& B)
     return k;
 }
 
-QString biboFehlerText(const std::exception& e)
-{
-    if (const auto* k = dynamic_cast<const EClassNotFound*>(&e))
-        return k->message();
-    if (const auto* r = dynamic_cast<const EReadError*>(&e))
-        return r->message();
-    if (const auto* w = dynamic_cast<const EWriteError*>(&e))
-        return w->message();
-    return QString::fromLocal8Bit(e.what());
-}
-
 } // namespace
 
 TBibo::TBibo(QWidget* parent) : QWidget(parent)
@@ -400,7 +389,7 @@ void TBibo::mousePressEvent(QMouseEvent* e)
         Klick(e->button(), p.x(), p.y());
     } catch (const std::exception& ex) {
         BiboStream = nullptr;
-        IOWarnung(QStringLiteral("Tessel"), biboFehlerText(ex));
+        IOWarnung(QStringLiteral("Tessel"), FehlerText(ex));
     }
 }
 

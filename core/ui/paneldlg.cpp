@@ -71,15 +71,6 @@ QRect panelDlgBevel(QPainter& p, QRect r, int kind, int width)
     return r;
 }
 
-QString panelDlgText(const char* de, const char* en, const char* fr)
-{
-    switch (SprachIndex) {
-    case 1: return QString::fromUtf8(en);
-    case 2: return QString::fromUtf8(fr);
-    default: return QString::fromUtf8(de);
-    }
-}
-
 } // namespace
 
 void TFramePreview::paintEvent(QPaintEvent*)
@@ -202,8 +193,8 @@ TPanelDlg::TPanelDlg(QWidget* parent) : QDialog(parent)
 
 void TPanelDlg::SetzeSprache()
 {
-    const QStringList bevels = {panelDlgText("Kein", "None", "Aucun"), panelDlgText("Vertiefung", "Lowered", "Enfoncé"),
-                                panelDlgText("Erhöhung", "Raised", "Surélevé")};
+    const QStringList bevels = {SprachText("Kein", "None", "Aucun"), SprachText("Vertiefung", "Lowered", "Enfoncé"),
+                                SprachText("Erhöhung", "Raised", "Surélevé")};
     for (QComboBox* cb : {cb_Outer, cb_Inner}) {
         const int index = cb->currentIndex();
         const QSignalBlocker block(cb);

@@ -21,15 +21,6 @@ TPinPortDlg* PinPortDlg = nullptr;
 
 namespace {
 
-QString pinPortText(const char* de, const char* en, const char* fr)
-{
-    switch (SprachIndex) {
-    case 1: return QString::fromUtf8(en);
-    case 2: return QString::fromUtf8(fr);
-    default: return QString::fromUtf8(de);
-    }
-}
-
 // A pin's range as the info label shows it: fixed point with 3 decimals, the user's separator.
 QString pinPortRangeNumber(long double x)
 {
@@ -86,8 +77,8 @@ TPinEdit::TPinEdit(QWidget* aOwner) : QWidget(aOwner)
     Grid->setColumnCount(2);
     Grid->setFrameShape(QFrame::Box);
     Grid->setFrameShadow(QFrame::Plain);
-    Grid->setHorizontalHeaderLabels({pinPortText("Anschluss", "Connection", "Connexion"),
-                                     pinPortText("Beschreibung", "Comment", "Commentaire")});
+    Grid->setHorizontalHeaderLabels({SprachText("Anschluss", "Connection", "Connexion"),
+                                     SprachText("Beschreibung", "Comment", "Commentaire")});
     Grid->verticalHeader()->hide();
     Grid->verticalHeader()->setDefaultSectionSize(17 + 4);
     Grid->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -96,7 +87,7 @@ TPinEdit::TPinEdit(QWidget* aOwner) : QWidget(aOwner)
 
     Rangebox = new QGroupBox(this);
     Rangebox->setFixedHeight(67);
-    ConfigBtn = new QPushButton(pinPortText("&Konfigurieren...", "&Configuration...", "&Configuration..."), Rangebox);
+    ConfigBtn = new QPushButton(SprachText("&Konfigurieren...", "&Configuration...", "&Configuration..."), Rangebox);
     ConfigBtn->setAutoDefault(false);
     InfoLabel = new QLabel(Rangebox);
     InfoLabel->setAlignment(Qt::AlignCenter);
@@ -202,8 +193,8 @@ void TPinEdit::PinDatenDarstellen(TPin* aPin)
     Rangebox->setTitle(aPin->Name + QLatin1String(" [") + aPin->KurzName + QLatin1Char(']'));
     ConfigBtn->setEnabled(aPin->Einstellbar);
     if (aPin->Einstellbar) {
-        const QString direction = aPin->Direction == pdOutput ? pinPortText("(Ausgang)", "(output)", "(Sortie)")
-                                                              : pinPortText("(Eingang)", "(input)", "(Entrée)");
+        const QString direction = aPin->Direction == pdOutput ? SprachText("(Ausgang)", "(output)", "(Sortie)")
+                                                              : SprachText("(Eingang)", "(input)", "(Entrée)");
         InfoLabel->setText(pinPortRangeNumber(aPin->LowValue) + QLatin1String(" ... ")
                            + pinPortRangeNumber(aPin->HighValue) + QLatin1Char(' ') + direction);
     } else {
@@ -305,7 +296,7 @@ TPinPortDlg::TPinPortDlg(QWidget* parent) : QDialog(parent)
     OKBtn = new QPushButton(QStringLiteral("&OK"), bar);
     OKBtn->setFixedSize(120, 32);
     OKBtn->setDefault(true);
-    CancelBtn = new QPushButton(pinPortText("&Abbrechen", "&Cancel", "&Annuler"), bar);
+    CancelBtn = new QPushButton(SprachText("&Abbrechen", "&Cancel", "&Annuler"), bar);
     CancelBtn->setFixedSize(120, 32);
     CancelBtn->setAutoDefault(false);
     auto* barLayout = new QHBoxLayout(bar);

@@ -14,15 +14,6 @@
 
 namespace {
 
-QString plampeText(const char* de, const char* en, const char* fr)
-{
-    switch (SprachIndex) {
-    case 0: return QString::fromUtf8(de);
-    case 1: return QString::fromUtf8(en);
-    default: return QString::fromUtf8(fr);
-    }
-}
-
 // Sizes a record may give the lamp; the old records held them in 16 bits.
 constexpr int32_t plampeMaxGroesse = 32767;
 constexpr int32_t plampeMaxRand = 1000;
@@ -60,7 +51,7 @@ TPLampe::TPLampe(QWidget* AOwner) : TFP_Element(AOwner)
     setMinimumSize(16, 16);
     resize(32, 32);
     ausrichten();
-    SetHint(plampeText("Plastiklampe", "Plastic lamp", "Lampe plastique"));
+    SetHint(SprachText("Plastiklampe", "Plastic lamp", "Lampe plastique"));
     Farbe = Lampe->LedPlasticColor();
 }
 
@@ -201,9 +192,9 @@ int32_t TPLampe::ShowDlg()
     s.AddColorProp(Translate(QStringLiteral("Farbe")), &Farbe);
     int32_t form = Lampe->LedClass();
     const QStringList formen = {
-        plampeText("Rechteck", "Rectangle", "Rectangle"), plampeText("Kreis", "Circle", "Cercle"),
-        plampeText("Raute", "Rhomb", "Losange"),          plampeText("Halbkreis", "Semicircle", "Demi-cercle"),
-        plampeText("Dreieck", "Triangle", "Triangle"),    plampeText("Trapez", "Trapezium", "Trapèze")};
+        SprachText("Rechteck", "Rectangle", "Rectangle"), SprachText("Kreis", "Circle", "Cercle"),
+        SprachText("Raute", "Rhomb", "Losange"),          SprachText("Halbkreis", "Semicircle", "Demi-cercle"),
+        SprachText("Dreieck", "Triangle", "Triangle"),    SprachText("Trapez", "Trapezium", "Trapèze")};
     s.AddComboProp(Translate(QStringLiteral("Form")), &form, formen, 120);
     int32_t drehung = Lampe->Angle() / 900;
     while (drehung < 0)
@@ -212,8 +203,8 @@ int32_t TPLampe::ShowDlg()
                    {QStringLiteral("0°"), QStringLiteral("90°"), QStringLiteral("180°"), QStringLiteral("270°")}, 64);
     s.AddCaptionProp(Translate(QStringLiteral("Rand")));
     int32_t stil = Lampe->OuterBorderStyle();
-    const QStringList stile = {plampeText("Erhöhung", "Raised", "Surélevée"),
-                               plampeText("Vertiefung", "Lowered", "Sous jacente"), plampeText("Kein", "None", "Aucun")};
+    const QStringList stile = {SprachText("Erhöhung", "Raised", "Surélevée"),
+                               SprachText("Vertiefung", "Lowered", "Sous jacente"), SprachText("Kein", "None", "Aucun")};
     s.AddComboProp(Translate(QStringLiteral("Stil")), &stil, stile, 120);
     int32_t breite = Lampe->OuterBorderDepth();
     s.AddSpinProp(Translate(QStringLiteral("Breite")), &breite, 0, 6, 64);

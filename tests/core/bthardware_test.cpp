@@ -1,4 +1,5 @@
 #include "core/bthardware.h"
+#include "tests/core/streambytes_testhelper.h"
 
 #include "core/iointerface.h"
 #include "core/klassenregister.h"
@@ -93,25 +94,6 @@ public:
     int ShowModal() override { return TScriptedPropDialog::ShowModal(); }
     void SetHelpContext(int context) override { HelpContext = context; }
 };
-
-QByteArray btHwSchreibe(const std::function<void(TWriter&)>& body)
-{
-    QByteArray data;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::WriteOnly);
-    TWriter w(buffer);
-    body(w);
-    w.FlushBuffer();
-    return data;
-}
-
-void btHwLies(QByteArray data, const std::function<void(TReader&)>& body)
-{
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::ReadOnly);
-    TReader r(buffer);
-    body(r);
-}
 
 class BTHardwareTest : public ::testing::Test {
 protected:
@@ -326,10 +308,10 @@ TEST_F(BTHardwareTest, RecordNamesTheDriverAndReadsItBack)
     treiber(b).pin(1, 0).KurzName = QStringLiteral("X0");
     treiber(b).pin(1, 0).Name = QStringLiteral("Eingang X");
     b.setName(QStringLiteral("Karte\rlinks"));
-    const QByteArray data = btHwSchreibe([&](TWriter& w) { b.WriteToStream(w); });
+    const QByteArray data = StreamBytes([&](TWriter& w) { b.WriteToStream(w); });
 
     TBTHardware c;
-    btHwLies(data, [&](TReader& r) {
+    ReadBytes(data, [&](TReader& r) {
         c.ReadFromStream(r, 47);
         EXPECT_TRUE(r.EndOfStream());
     });
@@ -346,9 +328,9 @@ TEST_F(BTHardwareTest, RecordNamesTheDriverAndReadsItBack)
 TEST_F(BTHardwareTest, ComponentWithoutDriverStillWritesAReadableRecord)
 {
     TBTHardware b;
-    const QByteArray data = btHwSchreibe([&](TWriter& w) { b.WriteToStream(w); });
+    const QByteArray data = StreamBytes([&](TWriter& w) { b.WriteToStream(w); });
     TBTHardware c;
-    btHwLies(data, [&](TReader& r) {
+    ReadBytes(data, [&](TReader& r) {
         c.ReadFromStream(r, 47);
         EXPECT_TRUE(r.EndOfStream());
     });
@@ -361,7 +343,7 @@ TEST_F(BTHardwareTest, OldFileHoldsTheDriverRecordWithoutClassName)
 {
     TBTHardware alt(QStringLiteral("TwPort"));
     alt.Hardware->BasisAdresse = 0x2F8;
-    const QByteArray data = btHwSchreibe([&](TWriter& w) {
+    const QByteArray data = StreamBytes([&](TWriter& w) {
         alt.TGrundBT::WriteToStream(w);
         alt.Hardware->writeToStream(w);
     });
@@ -369,7 +351,7 @@ TEST_F(BTHardwareTest, OldFileHoldsTheDriverRecordWithoutClassName)
     std::unique_ptr<TBauteil> neu = ErzeugeBauteil(QStringLiteral("TBTPort_W"));
     auto* b = dynamic_cast<TBTHardware*>(neu.get());
     ASSERT_NE(b, nullptr);
-    btHwLies(data, [&](TReader& r) {
+    ReadBytes(data, [&](TReader& r) {
         b->ReadFromStream(r, 47);
         EXPECT_TRUE(r.EndOfStream());
     });
@@ -380,12 +362,12 @@ TEST_F(BTHardwareTest, OldFileHoldsTheDriverRecordWithoutClassName)
 TEST_F(BTHardwareTest, UnknownDriverInRecordStopsTheRead)
 {
     TBTHardware b(QStringLiteral("TwPort"));
-    const QByteArray data = btHwSchreibe([&](TWriter& w) {
+    const QByteArray data = StreamBytes([&](TWriter& w) {
         b.TGrundBT::WriteToStream(w);
         w.WriteString(QStringLiteral("TGibtEsNicht"));
     });
     TBTHardware c;
-    btHwLies(data, [&](TReader& r) {
+    ReadBytes(data, [&](TReader& r) {
         try {
             c.ReadFromStream(r, 47);
             FAIL() << "read an unknown driver";
@@ -400,13 +382,13 @@ TEST_F(BTHardwareTest, ObsoleteDriverPointsToTheObsoleteHelpTopic)
 {
     TBTHardware b(QStringLiteral("TwPort"));
     b.Hardware->Veraltet = true;
-    const QByteArray data = btHwSchreibe([&](TWriter& w) {
+    const QByteArray data = StreamBytes([&](TWriter& w) {
         b.TGrundBT::WriteToStream(w);
         b.Hardware->writeToStream(w);
     });
     TBTHardware c(QStringLiteral("TwPort"));
     c.Hardware->Veraltet = true;
-    btHwLies(data, [&](TReader& r) { c.ReadFromStream(r, 47); });
+    ReadBytes(data, [&](TReader& r) { c.ReadFromStream(r, 47); });
     EXPECT_EQ(c.HelpContext, 221);
 }
 

@@ -1,4 +1,5 @@
 #include "core/iointerface.h"
+#include "tests/core/streambytes_testhelper.h"
 
 #include "core/translate.h"
 #include "core/typedstream.h"
@@ -42,27 +43,6 @@ public:
         maxAnzahl = 16;
     }
 };
-
-QByteArray ioWrite(const std::function<void(TWriter&)>& body)
-{
-    QByteArray data;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::WriteOnly);
-    {
-        TWriter w(buffer);
-        body(w);
-    }
-    return data;
-}
-
-void ioRead(const QByteArray& data, const std::function<void(TReader&)>& body)
-{
-    QByteArray copy = data;
-    QBuffer buffer(&copy);
-    buffer.open(QIODevice::ReadOnly);
-    TReader r(buffer);
-    body(r);
-}
 
 // A port record as older versions wrote it: no "^" in the name, pin records of version 0.
 void ioWriteOldPortRecord(TWriter& w, const QString& name, bool input, int pins)
@@ -202,26 +182,26 @@ TEST_F(IOInterfaceTest, PortRecordNameAndVersion)
     TIOPort port;
     port.Name = "A^B";
     port.neuerPin("P", "p", 0, 10, true);
-    const QByteArray data = ioWrite([&](TWriter& w) { port.writeToStream(w); });
+    const QByteArray data = StreamBytes([&](TWriter& w) { port.writeToStream(w); });
     EXPECT_EQ(port.Name, "A B");
-    ioRead(data, [](TReader& r) { EXPECT_EQ(r.ReadString(), "A B^1"); });
+    ReadBytes(data, [](TReader& r) { EXPECT_EQ(r.ReadString(), "A B^1"); });
 
     // The constructor's name stays, in the current language.
     SprachIndex = 0;
     TDOutPort german;
-    const QByteArray germanRecord = ioWrite([&](TWriter& w) { german.writeToStream(w); });
+    const QByteArray germanRecord = StreamBytes([&](TWriter& w) { german.writeToStream(w); });
     SprachIndex = 1;
     TDOutPort english;
-    ioRead(germanRecord, [&](TReader& r) { english.readFromStream(r); });
+    ReadBytes(germanRecord, [&](TReader& r) { english.readFromStream(r); });
     EXPECT_EQ(english.Name, "Digital outputs");
     EXPECT_EQ(english.FilePortVersion, 1);
 }
 
 TEST_F(IOInterfaceTest, OldPortRecordSetsDirectionsFromInputFlag)
 {
-    const QByteArray data = ioWrite([](TWriter& w) { ioWriteOldPortRecord(w, "Digitalausgänge", false, 8); });
+    const QByteArray data = StreamBytes([](TWriter& w) { ioWriteOldPortRecord(w, "Digitalausgänge", false, 8); });
     TDOutPort port;
-    ioRead(data, [&](TReader& r) { port.readFromStream(r); });
+    ReadBytes(data, [&](TReader& r) { port.readFromStream(r); });
     EXPECT_EQ(port.FilePortVersion, 0);
     EXPECT_EQ(port.BasisAdresse, 0x300);
     ASSERT_EQ(port.PinListe.size(), 8u);
@@ -235,17 +215,17 @@ TEST_F(IOInterfaceTest, LibraryReadKeepsNamesProjectReadTakesThem)
     TDOutPort src;
     src.PinListe[0]->Name = "Pumpe";
     src.PinListe[0]->HighValue = 7;
-    const QByteArray data = ioWrite([&](TWriter& w) { src.writeToStream(w); });
+    const QByteArray data = StreamBytes([&](TWriter& w) { src.writeToStream(w); });
 
     BiboLesen = true;
     TDOutPort lib;
-    ioRead(data, [&](TReader& r) { lib.readFromStream(r); });
+    ReadBytes(data, [&](TReader& r) { lib.readFromStream(r); });
     EXPECT_EQ(lib.PinListe[0]->Name, "Bit 0");
     EXPECT_EQ(lib.PinListe[0]->HighValue, 7) << "the rest of the record is read";
 
     BiboLesen = false;
     TDOutPort project;
-    ioRead(data, [&](TReader& r) { project.readFromStream(r); });
+    ReadBytes(data, [&](TReader& r) { project.readFromStream(r); });
     EXPECT_EQ(project.PinListe[0]->Name, "Pumpe");
 }
 
@@ -258,13 +238,13 @@ TEST_F(IOInterfaceTest, RecordWithOtherPinCountKeepsThePortsPins)
         const char* pin7;
     } cases[] = {{10, 8, "Alt 0", "Alt 7"}, {3, 8, "Alt 0", "Bit 7"}, {0, 8, "Bit 0", "Bit 7"}};
     for (const auto& c : cases) {
-        const QByteArray data = ioWrite([&](TWriter& w) {
+        const QByteArray data = StreamBytes([&](TWriter& w) {
             ioWriteOldPortRecord(w, "x", false, c.stored);
             w.WriteInteger(int32_t(4711)); // the next record must still be found
         });
         TDOutPort port;
         TPin* first = port.PinListe[0].get();
-        ioRead(data, [&](TReader& r) {
+        ReadBytes(data, [&](TReader& r) {
             port.readFromStream(r);
             EXPECT_EQ(r.ReadInteger(), 4711) << c.stored;
         });
@@ -274,9 +254,9 @@ TEST_F(IOInterfaceTest, RecordWithOtherPinCountKeepsThePortsPins)
         EXPECT_EQ(port.PinListe[7]->Name, c.pin7);
     }
 
-    const QByteArray negative = ioWrite([](TWriter& w) { ioWriteOldPortRecord(w, "x", false, -1); });
+    const QByteArray negative = StreamBytes([](TWriter& w) { ioWriteOldPortRecord(w, "x", false, -1); });
     TDOutPort port;
-    ioRead(negative, [&](TReader& r) { EXPECT_THROW(port.readFromStream(r), EReadError); });
+    ReadBytes(negative, [&](TReader& r) { EXPECT_THROW(port.readFromStream(r), EReadError); });
     EXPECT_EQ(port.PinListe.size(), 8u);
 }
 
@@ -286,9 +266,9 @@ TEST_F(IOInterfaceTest, ChannelPortTakesStoredCount)
     for (int i = 4; i < 12; ++i)
         src.neuerPin(QStringLiteral("Kanal %1").arg(i), QStringLiteral("AI%1").arg(i), 0, 10, true);
     src.setIstEingang(true);
-    const QByteArray data = ioWrite([&](TWriter& w) { src.writeToStream(w); });
+    const QByteArray data = StreamBytes([&](TWriter& w) { src.writeToStream(w); });
     IOTestChannelPort dst;
-    ioRead(data, [&](TReader& r) { dst.readFromStream(r); });
+    ReadBytes(data, [&](TReader& r) { dst.readFromStream(r); });
     ASSERT_EQ(dst.PinListe.size(), 12u);
     EXPECT_EQ(dst.PinListe[11]->KurzName, "AI11");
     EXPECT_EQ(dst.PinListe[11]->PinIndex, 11);
@@ -301,10 +281,10 @@ TEST_F(IOInterfaceTest, DriverRecordRoundTrip)
     src.PortListe[1]->PinListe[3]->Name = "Endschalter";
     src.PortListe[0]->PinListe[0]->SetStatus(5);
     src.getPinListe();
-    const QByteArray data = ioWrite([&](TWriter& w) { src.writeToStream(w); });
+    const QByteArray data = StreamBytes([&](TWriter& w) { src.writeToStream(w); });
 
     IOTestDioDriver dst;
-    ioRead(data, [&](TReader& r) { dst.readFromStream(r); });
+    ReadBytes(data, [&](TReader& r) { dst.readFromStream(r); });
     EXPECT_EQ(dst.BasisAdresse, 0x378);
     EXPECT_EQ(dst.Name, "Testkarte");
     EXPECT_EQ(dst.InPinName(3), "Endschalter");
@@ -320,10 +300,10 @@ TEST_F(IOInterfaceTest, DriverRecordWithExtraPinsKeepsTheDriversPins)
     src.PortListe[1]->PinListe[0]->Name = "Nach den Extras";
     src.getPinListe();
     ASSERT_EQ(src.OutputAnz, 10);
-    const QByteArray data = ioWrite([&](TWriter& w) { src.writeToStream(w); });
+    const QByteArray data = StreamBytes([&](TWriter& w) { src.writeToStream(w); });
 
     IOTestDioDriver dst;
-    ioRead(data, [&](TReader& r) { dst.readFromStream(r); });
+    ReadBytes(data, [&](TReader& r) { dst.readFromStream(r); });
     EXPECT_EQ(dst.OutputAnz, 8);
     EXPECT_EQ(dst.InputAnz(), 8);
     EXPECT_EQ(dst.PortListe[0]->PinListe.size(), 8u);

@@ -1,4 +1,5 @@
 #include "core/iopin.h"
+#include "tests/core/streambytes_testhelper.h"
 
 #include "core/typedstream.h"
 
@@ -12,27 +13,6 @@
 #include <vector>
 
 namespace {
-
-QByteArray iopinWrite(const std::function<void(TWriter&)>& body)
-{
-    QByteArray data;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::WriteOnly);
-    {
-        TWriter w(buffer);
-        body(w);
-    }
-    return data;
-}
-
-void iopinRead(const QByteArray& data, const std::function<void(TReader&)>& body)
-{
-    QByteArray copy = data;
-    QBuffer buffer(&copy);
-    buffer.open(QIODevice::ReadOnly);
-    TReader r(buffer);
-    body(r);
-}
 
 struct HistoryCase {
     int historyLen;
@@ -195,12 +175,12 @@ TEST(TPinTest, RecordRoundTripAndCaretInName)
     for (int i = 0; i < 11; ++i)
         src.Options[size_t(i)] = i * 3 - 4;
 
-    const QByteArray data = iopinWrite([&](TWriter& w) { src.writeToStream(w); });
+    const QByteArray data = StreamBytes([&](TWriter& w) { src.writeToStream(w); });
     EXPECT_EQ(src.Name, "Kanal 1");
-    iopinRead(data, [](TReader& r) { EXPECT_EQ(r.ReadString(), "Kanal 1^1"); });
+    ReadBytes(data, [](TReader& r) { EXPECT_EQ(r.ReadString(), "Kanal 1^1"); });
 
     TPin dst;
-    iopinRead(data, [&](TReader& r) { dst.readFromStream(r, true); });
+    ReadBytes(data, [&](TReader& r) { dst.readFromStream(r, true); });
     EXPECT_EQ(dst.Name, "Kanal 1");
     EXPECT_EQ(dst.KurzName, "K1");
     EXPECT_EQ(dst.LowValue, src.LowValue);
@@ -220,7 +200,7 @@ TEST(TPinTest, RecordRoundTripAndCaretInName)
     TPin keep;
     keep.Name = "Alt";
     keep.KurzName = "A";
-    iopinRead(data, [&](TReader& r) { keep.readFromStream(r, false); });
+    ReadBytes(data, [&](TReader& r) { keep.readFromStream(r, false); });
     EXPECT_EQ(keep.Name, "Alt");
     EXPECT_EQ(keep.KurzName, "A");
     EXPECT_EQ(keep.HighValue, 7.25L);
@@ -242,7 +222,7 @@ void iopinWriteOldRecord(TWriter& w, const QString& nameText)
 
 TEST(TPinTest, OldRecordGetsDefaults)
 {
-    const QByteArray data = iopinWrite([](TWriter& w) {
+    const QByteArray data = StreamBytes([](TWriter& w) {
         iopinWriteOldRecord(w, "Alt");
         w.WriteInteger(int32_t(77)); // what follows the record
     });
@@ -250,7 +230,7 @@ TEST(TPinTest, OldRecordGetsDefaults)
     pin.Gain = 9;
     pin.Direction = pdOutput;
     pin.Options.fill(5);
-    iopinRead(data, [&](TReader& r) {
+    ReadBytes(data, [&](TReader& r) {
         pin.readFromStream(r, true);
         EXPECT_EQ(r.ReadInteger(), 77);
     });
@@ -264,11 +244,11 @@ TEST(TPinTest, OldRecordGetsDefaults)
 TEST(TPinTest, BadRecordsAreRefused)
 {
     TPin pin;
-    const QByteArray badVersion = iopinWrite([](TWriter& w) { iopinWriteOldRecord(w, "Pin^x1"); });
-    iopinRead(badVersion, [&](TReader& r) { EXPECT_THROW(pin.readFromStream(r, true), EReadError); });
+    const QByteArray badVersion = StreamBytes([](TWriter& w) { iopinWriteOldRecord(w, "Pin^x1"); });
+    ReadBytes(badVersion, [&](TReader& r) { EXPECT_THROW(pin.readFromStream(r, true), EReadError); });
 
     // A version-1 record whose Direction is 7.
-    const QByteArray prefix = iopinWrite([&](TWriter& w) {
+    const QByteArray prefix = StreamBytes([&](TWriter& w) {
         w.WriteString("Pin^1");
         w.WriteString("P");
         w.WriteInteger(int32_t(0));
@@ -283,7 +263,7 @@ TEST(TPinTest, BadRecordsAreRefused)
         w.WriteFloat(0);
         w.WriteInteger(int32_t(7));
     });
-    iopinRead(prefix, [&](TReader& r) { EXPECT_THROW(pin.readFromStream(r, true), EReadError); });
+    ReadBytes(prefix, [&](TReader& r) { EXPECT_THROW(pin.readFromStream(r, true), EReadError); });
 }
 
 TEST(TPinTest, SplitRecordName)

@@ -1,4 +1,5 @@
 #include "core/makro.h"
+#include "tests/core/streambytes_testhelper.h"
 
 #include "core/platine.h"
 #include "core/propdialog.h"
@@ -15,25 +16,6 @@
 #include <functional>
 
 namespace {
-
-QByteArray makroSchreibe(const std::function<void(TWriter&)>& body)
-{
-    QByteArray data;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::WriteOnly);
-    TWriter w(buffer);
-    body(w);
-    w.FlushBuffer();
-    return data;
-}
-
-void makroLies(QByteArray data, const std::function<void(TReader&)>& body)
-{
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::ReadOnly);
-    TReader r(buffer);
-    body(r);
-}
 
 QStringList makroLabels(const std::vector<TBauteilPin*>& pins)
 {
@@ -223,7 +205,7 @@ TEST_F(MakroTest, MacroRecordCarriesNameAndNestedPart)
     m.Pos = QPoint(700, 420);
     m.Name = QStringLiteral("Zaehler");
     m.OnWrite = [](TMakro*, TWriter& w) { w.WriteInteger(int32_t(-2)); };
-    const QByteArray data = makroSchreibe([&](TWriter& w) { m.WriteToStream(w); });
+    const QByteArray data = StreamBytes([&](TWriter& w) { m.WriteToStream(w); });
 
     TMakro n;
     int32_t innen = 0;
@@ -234,7 +216,7 @@ TEST_F(MakroTest, MacroRecordCarriesNameAndNestedPart)
         innen = r.ReadInteger();
         version = v;
     };
-    makroLies(data, [&](TReader& r) {
+    ReadBytes(data, [&](TReader& r) {
         n.ReadFromStream(r, 47);
         EXPECT_TRUE(r.EndOfStream());
     });
@@ -246,7 +228,7 @@ TEST_F(MakroTest, MacroRecordCarriesNameAndNestedPart)
 
     // Without a read event the record ends with the name.
     TMakro o;
-    makroLies(makroSchreibe([&](TWriter& w) { m.TIOBauteil::WriteToStream(w), w.WriteString("Z"); }),
+    ReadBytes(StreamBytes([&](TWriter& w) { m.TIOBauteil::WriteToStream(w), w.WriteString("Z"); }),
               [&](TReader& r) {
                   o.ReadFromStream(r, 47);
                   EXPECT_TRUE(r.EndOfStream());
@@ -257,21 +239,21 @@ TEST_F(MakroTest, MacroRecordCarriesNameAndNestedPart)
 TEST_F(MakroTest, LongTextsInRecordsAreCut)
 {
     TIOBauteil kopf;
-    const QByteArray makro = makroSchreibe([&](TWriter& w) {
+    const QByteArray makro = StreamBytes([&](TWriter& w) {
         kopf.WriteToStream(w);
         w.WriteString(QStringLiteral("Elf_Zeichen"));
     });
     TMakro m;
-    makroLies(makro, [&](TReader& r) { m.ReadFromStream(r, 47); });
+    ReadBytes(makro, [&](TReader& r) { m.ReadFromStream(r, 47); });
     EXPECT_EQ(m.Name.str(), QStringLiteral("Elf_Zeiche"));
 
     TBTPin quelle;
-    const QByteArray pin = makroSchreibe([&](TWriter& w) {
+    const QByteArray pin = StreamBytes([&](TWriter& w) {
         quelle.TGrundBT::WriteToStream(w);
         w.WriteString(QStringLiteral("Ausgang"));
     });
     TBTPin p;
-    makroLies(pin, [&](TReader& r) { p.ReadFromStream(r, 47); });
+    ReadBytes(pin, [&](TReader& r) { p.ReadFromStream(r, 47); });
     EXPECT_EQ(p.Bezeichnung.str(), QStringLiteral("Ausga"));
     EXPECT_TRUE(p.E_Pin[0]->Text.isEmpty());
 }
@@ -282,7 +264,7 @@ TEST_F(MakroTest, CaptionsByLanguage)
         uint8_t sprache;
         const char* makro;
         const char* pin;
-    } faelle[] = {{0, "Makro", "Pin (Makros)"}, {1, "Macro", "Macro pin"}, {2, "Macro", "Broche macro"}, {3, "", ""}};
+    } faelle[] = {{0, "Makro", "Pin (Makros)"}, {1, "Macro", "Macro pin"}, {2, "Macro", "Broche macro"}, {3, "Macro", "Broche macro"}};
     for (const auto& f : faelle) {
         SprachIndex = f.sprache;
         TMakro m;

@@ -58,7 +58,7 @@ TEST(BedienBauteil, TextsAndPinCounts)
     const char* const erwartet[] = {"Taster", "Push button", "Bouton-poussoir"};
     for (uint8_t spr = 0; spr < 3; ++spr) {
         SprachIndex = spr;
-        EXPECT_EQ(BedienSprachText("Taster", "Push button", "Bouton-poussoir"), QString::fromUtf8(erwartet[spr]));
+        EXPECT_EQ(SprachText("Taster", "Push button", "Bouton-poussoir"), QString::fromUtf8(erwartet[spr]));
     }
     BedienTestBauteil b;
     EXPECT_NO_THROW(BedienPinAnzahlPruefen(b, 1, 0));

@@ -418,9 +418,9 @@ TEST_F(DesignTest, PlacementRecordUsesSurfaceCoordinatesAndPastedElementsTakeThe
     a->setFrontplattenNr(3);
     a->Wert = 8;
     d.select(0);
-    const QByteArray data = PanelRecord([&](TWriter& w) { d.WriteToStream(a, w); });
+    const QByteArray data = StreamBytes([&](TWriter& w) { d.WriteToStream(a, w); });
     EXPECT_TRUE(d.Selected(a)); // writing leaves the selection alone
-    PanelReadRecord(data, [](TReader& r) {
+    ReadBytes(data, [](TReader& r) {
         EXPECT_EQ(r.ReadInteger(), 50);
         EXPECT_EQ(r.ReadInteger(), 60);
     });
@@ -428,13 +428,13 @@ TEST_F(DesignTest, PlacementRecordUsesSurfaceCoordinatesAndPastedElementsTakeThe
     d.fFrontplattenNr = 1;
     TTestElement* b = neu({0, 0, 10, 10});
     d.select(d.GetListenIndex(b));
-    PanelReadRecord(data, [&](TReader& r) { d.ReadFromStream(b, r, 47); });
+    ReadBytes(data, [&](TReader& r) { d.ReadFromStream(b, r, 47); });
     EXPECT_FALSE(d.Selected(b));
     EXPECT_EQ(b->geometry(), QRect(50, 60, 40, 20));
     EXPECT_EQ(b->Wert, 8);
     EXPECT_EQ(b->FrontplattenNR(), 1); // pasted: onto the surface's panel
 
-    PanelReadRecord(data, [&](TReader& r) { d.ReadFromStream(b, r, 47, true); });
+    ReadBytes(data, [&](TReader& r) { d.ReadFromStream(b, r, 47, true); });
     EXPECT_EQ(b->FrontplattenNR(), 3);
 
     QTemporaryFile datei;
@@ -449,7 +449,7 @@ TEST_F(DesignTest, PlacementRecordUsesSurfaceCoordinatesAndPastedElementsTakeThe
     EXPECT_EQ(b->FrontplattenNR(), 3); // from a file: as stored
 
     TTestElement fremd;
-    EXPECT_TRUE(PanelRecord([&](TWriter& w) { d.WriteToStream(&fremd, w); }).isEmpty());
+    EXPECT_TRUE(StreamBytes([&](TWriter& w) { d.WriteToStream(&fremd, w); }).isEmpty());
 }
 
 TEST_F(DesignTest, DecorativeElementsAndTheSurfaceFrameRoundTrip)
@@ -464,10 +464,10 @@ TEST_F(DesignTest, DecorativeElementsAndTheSurfaceFrameRoundTrip)
     d.HintergrundWieFrontplatte = false;
     d.WebIndex = 4;
     d.WebFooter = QStringList{QStringLiteral("<hr>")};
-    const QByteArray data = PanelRecord([&](TWriter& w) { d.AlleVisuellenFPElementeSpeichern(w); });
+    const QByteArray data = StreamBytes([&](TWriter& w) { d.AlleVisuellenFPElementeSpeichern(w); });
 
     TDesign zwei;
-    EXPECT_EQ(PanelReadRecord(data, [&](TReader& r) { zwei.AlleVisuellenFPElementeLaden(r, 47); }), 0);
+    EXPECT_EQ(ReadBytes(data, [&](TReader& r) { zwei.AlleVisuellenFPElementeLaden(r, 47); }), 0);
     ASSERT_EQ(zwei.Liste.size(), 2u);
     EXPECT_EQ(zwei.Liste[0]->Komponente->KlassenName(), QStringLiteral("TBeschriftung"));
     EXPECT_EQ(zwei.Liste[1]->Komponente->KlassenName(), QStringLiteral("TLogo"));
@@ -486,7 +486,7 @@ TEST_F(DesignTest, DecorativeElementsAndTheSurfaceFrameRoundTrip)
 
 TEST_F(DesignTest, Version41SurfaceStreamTakesZPosAsWebIndex)
 {
-    const QByteArray data = PanelRecord([](TWriter& w) {
+    const QByteArray data = StreamBytes([](TWriter& w) {
         w.WriteInteger(0);
         for (int32_t v : {2, 1, int(bvNone), int(bvLowered), 0x00FF00, 0x0000FF})
             w.WriteInteger(v);
@@ -496,7 +496,7 @@ TEST_F(DesignTest, Version41SurfaceStreamTakesZPosAsWebIndex)
     });
     d.ZPos = 5;
     d.WebIndex = 1;
-    PanelReadRecord(data, [&](TReader& r) {
+    ReadBytes(data, [&](TReader& r) {
         d.AlleVisuellenFPElementeLaden(r, 41);
         EXPECT_EQ(r.ReadInteger(), 777);
     });
@@ -507,8 +507,8 @@ TEST_F(DesignTest, Version41SurfaceStreamTakesZPosAsWebIndex)
     EXPECT_FALSE(d.RahmenWieFrontplatte);
     EXPECT_EQ(d.WebIndex, 5);
 
-    const QByteArray negativ = PanelRecord([](TWriter& w) { w.WriteInteger(-1); });
-    EXPECT_THROW(PanelReadRecord(negativ, [&](TReader& r) { d.AlleVisuellenFPElementeLaden(r, 47); }), EReadError);
+    const QByteArray negativ = StreamBytes([](TWriter& w) { w.WriteInteger(-1); });
+    EXPECT_THROW(ReadBytes(negativ, [&](TReader& r) { d.AlleVisuellenFPElementeLaden(r, 47); }), EReadError);
 }
 
 TEST_F(DesignTest, DuplicatingGivesAnUnselectedCopyFourPixelsDownRight)

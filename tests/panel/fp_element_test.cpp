@@ -55,9 +55,9 @@ TEST_F(FPElementTest, ElementOnTab2WritesThePanelMarkerAndItsRawSize)
     e.resize(40, 20);
     e.ZPos = 3;
     e.SetHint(QStringLiteral("Lampe"));
-    const QByteArray data = PanelRecord([&](TWriter& w) { e.WriteToStream(w); });
+    const QByteArray data = StreamBytes([&](TWriter& w) { e.WriteToStream(w); });
 
-    PanelReadRecord(data, [](TReader& r) {
+    ReadBytes(data, [](TReader& r) {
         EXPECT_EQ(r.ReadInteger(), 3);
         EXPECT_FALSE(r.ReadBoolean());
         EXPECT_EQ(r.ReadInteger(), -9998);
@@ -70,7 +70,7 @@ TEST_F(FPElementTest, ElementOnTab2WritesThePanelMarkerAndItsRawSize)
 
     TTestElement f;
     f.resize(90, 90);
-    const qint64 rest = PanelReadRecord(data, [&](TReader& r) { f.ReadFromStream(r, 47); });
+    const qint64 rest = ReadBytes(data, [&](TReader& r) { f.ReadFromStream(r, 47); });
     EXPECT_EQ(rest, 0);
     EXPECT_EQ(f.FrontplattenNR(), 2);
     EXPECT_EQ(f.size(), QSize(40, 20));
@@ -79,14 +79,14 @@ TEST_F(FPElementTest, ElementOnTab2WritesThePanelMarkerAndItsRawSize)
 
 TEST_F(FPElementTest, PanelFieldNotNegativeIsTheTabItselfWithNoSizeFields)
 {
-    const QByteArray data = PanelRecord([](TWriter& w) {
+    const QByteArray data = StreamBytes([](TWriter& w) {
         schreibeKopf(w, 5, false, 3, QStringLiteral("Alt"), true);
         schreibeRahmen(w);
         w.WriteInteger(77);
     });
     TTestElement e;
     e.resize(50, 30);
-    EXPECT_EQ(PanelReadRecord(data, [&](TReader& r) { e.ReadFromStream(r, 40); }), 0);
+    EXPECT_EQ(ReadBytes(data, [&](TReader& r) { e.ReadFromStream(r, 40); }), 0);
     EXPECT_EQ(e.Wert, 77); // the class's field is found where it was written: no size was read
     EXPECT_EQ(e.FrontplattenNR(), 3);
     EXPECT_EQ(e.size(), QSize(50, 30));
@@ -96,7 +96,7 @@ TEST_F(FPElementTest, PanelFieldNotNegativeIsTheTabItselfWithNoSizeFields)
 
 TEST_F(FPElementTest, Version2RecordHoldsOnlyZPosAndTransparency)
 {
-    const QByteArray data = PanelRecord([](TWriter& w) {
+    const QByteArray data = StreamBytes([](TWriter& w) {
         w.WriteInteger(7);
         w.WriteBoolean(true);
         w.WriteInteger(4711); // the class's own field follows at once
@@ -104,7 +104,7 @@ TEST_F(FPElementTest, Version2RecordHoldsOnlyZPosAndTransparency)
     TTestElement e;
     e.SetHint(QStringLiteral("bleibt"));
     e.resize(33, 44);
-    const qint64 rest = PanelReadRecord(data, [&](TReader& r) { e.ReadFromStream(r, 2); });
+    const qint64 rest = ReadBytes(data, [&](TReader& r) { e.ReadFromStream(r, 2); });
     EXPECT_EQ(rest, 0);
     EXPECT_EQ(e.ZPos, 7);
     EXPECT_TRUE(e.GetTransparent());
@@ -118,7 +118,7 @@ TEST_F(FPElementTest, Versions3To39StopAfterTheRunTimeFlag)
 {
     for (uint8_t version : {3, 39}) {
         SCOPED_TRACE(int(version));
-        const QByteArray data = PanelRecord([](TWriter& w) {
+        const QByteArray data = StreamBytes([](TWriter& w) {
             w.WriteInteger(1);
             w.WriteBoolean(false);
             w.WriteInteger(-9999);
@@ -130,7 +130,7 @@ TEST_F(FPElementTest, Versions3To39StopAfterTheRunTimeFlag)
         });
         TTestElement e;
         e.BorderWidth = 7;
-        PanelReadRecord(data, [&](TReader& r) { e.ReadFromStream(r, version); });
+        ReadBytes(data, [&](TReader& r) { e.ReadFromStream(r, version); });
         EXPECT_EQ(e.Wert, 99);
         EXPECT_EQ(e.FrontplattenNR(), 1);
         EXPECT_EQ(e.size(), QSize(20, 10));
@@ -142,7 +142,7 @@ TEST_F(FPElementTest, Versions40To42RestoreFrameColoursAndHotkeysAndTakeZPosAsWe
 {
     for (uint8_t version : {40, 41, 42}) {
         SCOPED_TRACE(int(version));
-        const QByteArray data = PanelRecord([](TWriter& w) {
+        const QByteArray data = StreamBytes([](TWriter& w) {
             schreibeKopf(w, 6, false, 0, QString(), false);
             schreibeRahmen(w);
             w.WriteInteger(12345);
@@ -150,7 +150,7 @@ TEST_F(FPElementTest, Versions40To42RestoreFrameColoursAndHotkeysAndTakeZPosAsWe
         TTestElement e;
         e.WebShowCaption = false;
         e.WebHeader = QStringList{QStringLiteral("<p>")};
-        const qint64 rest = PanelReadRecord(data, [&](TReader& r) { e.ReadFromStream(r, version); });
+        const qint64 rest = ReadBytes(data, [&](TReader& r) { e.ReadFromStream(r, version); });
         EXPECT_EQ(rest, 0);
         EXPECT_EQ(e.Wert, 12345);
         EXPECT_EQ(e.BorderWidth, 2);
@@ -197,11 +197,11 @@ TEST_F(FPElementTest, CurrentRecordRoundTripsEveryField)
     e.WebHeader = QStringList{QStringLiteral("a"), QStringLiteral("b")};
     e.WebFooter = QStringList{QStringLiteral("c")};
     e.Wert = -3;
-    const QByteArray data = PanelRecord([&](TWriter& w) { e.WriteToStream(w); });
+    const QByteArray data = StreamBytes([&](TWriter& w) { e.WriteToStream(w); });
 
     TTestElement f;
     f.WebFooter = QStringList{QStringLiteral("alt"), QStringLiteral("alt")};
-    EXPECT_EQ(PanelReadRecord(data, [&](TReader& r) { f.ReadFromStream(r, 47); }), 0);
+    EXPECT_EQ(ReadBytes(data, [&](TReader& r) { f.ReadFromStream(r, 47); }), 0);
     EXPECT_EQ(f.ZPos, 4);
     EXPECT_TRUE(f.GetTransparent());
     EXPECT_EQ(f.FrontplattenNR(), 1);
@@ -229,10 +229,10 @@ TEST_F(FPElementTest, CurrentRecordRoundTripsEveryField)
 TEST_F(FPElementTest, ReaderAppliesPanelAndTransparencyThroughTheClassOperations)
 {
     TTestElement e;
-    const QByteArray data = PanelRecord([&](TWriter& w) { e.WriteToStream(w); });
+    const QByteArray data = StreamBytes([&](TWriter& w) { e.WriteToStream(w); });
     TTestElement f;
     const int transparent = f.TransparentAufrufe, panel = f.PanelAufrufe;
-    PanelReadRecord(data, [&](TReader& r) { f.ReadFromStream(r, 47); });
+    ReadBytes(data, [&](TReader& r) { f.ReadFromStream(r, 47); });
     EXPECT_EQ(f.TransparentAufrufe, transparent + 1);
     EXPECT_EQ(f.PanelAufrufe, panel + 1);
 }
@@ -240,7 +240,7 @@ TEST_F(FPElementTest, ReaderAppliesPanelAndTransparencyThroughTheClassOperations
 TEST_F(FPElementTest, NegativeLineCountIsRefused)
 {
     TTestElement e;
-    QByteArray data = PanelRecord([&](TWriter& w) {
+    QByteArray data = StreamBytes([&](TWriter& w) {
         e.WebHeader.clear();
         schreibeKopf(w, 1, false, 0, QString(), false);
         schreibeRahmen(w);
@@ -249,7 +249,7 @@ TEST_F(FPElementTest, NegativeLineCountIsRefused)
         w.WriteBoolean(true);
         w.WriteInteger(-1); // header lines
     });
-    EXPECT_THROW(PanelReadRecord(data, [&](TReader& r) { e.ReadFromStream(r, 47); }), EReadError);
+    EXPECT_THROW(ReadBytes(data, [&](TReader& r) { e.ReadFromStream(r, 47); }), EReadError);
 }
 
 TEST_F(FPElementTest, NewElementsCascadeOverFivePositionsEachWay)

@@ -21,7 +21,7 @@ namespace {
 // a new window does not have.
 QByteArray RecordBis(uint8_t Version, const QByteArray& titel = "Anlage")
 {
-    return PanelRecord([&](TWriter& w) {
+    return StreamBytes([&](TWriter& w) {
         for (int16_t v : {int16_t(11), int16_t(22), int16_t(333), int16_t(244)}) {
             const int16_t le = qToLittleEndian(v);
             w.Write(&le, 2);
@@ -78,7 +78,7 @@ class FpPrintTest : public FensterTest {
 protected:
     qint64 lies(const QByteArray& daten, uint8_t version)
     {
-        return PanelReadRecord(daten, [&](TReader& r) { fp->ReadFromStream(r, version); });
+        return ReadBytes(daten, [&](TReader& r) { fp->ReadFromStream(r, version); });
     }
     // Values the older records must leave alone.
     void vorbelegen()
@@ -188,7 +188,7 @@ TEST_F(FpPrintTest, TheRecordComesBackAsItWasWritten)
     fp->SetWebPublishMode(1);
     fp->WebRefresh = 12;
     fp->WebServerProgramm = QStringLiteral("/opt/tsweb");
-    const QByteArray daten = PanelRecord([&](TWriter& w) { fp->WriteToStream(w); });
+    const QByteArray daten = StreamBytes([&](TWriter& w) { fp->WriteToStream(w); });
 
     fp = std::make_unique<TFrontplatte>();
     ASSERT_EQ(lies(daten, 44), 0);
@@ -221,7 +221,7 @@ TEST_F(FpPrintTest, TheRecordComesBackAsItWasWritten)
 TEST_F(FpPrintTest, TheTitleIsStoredAsFiftyAnsiCharacters)
 {
     fp->TitelZeile = QStringLiteral("Ł") + QString(59, QLatin1Char('x'));
-    const QByteArray daten = PanelRecord([&](TWriter& w) { fp->WriteToStream(w); });
+    const QByteArray daten = StreamBytes([&](TWriter& w) { fp->WriteToStream(w); });
     ASSERT_GT(daten.size(), 8 + 51);
     EXPECT_EQ(uint8_t(daten[8]), 50);
     EXPECT_EQ(daten.mid(9, 50), QByteArray("?") + QByteArray(49, 'x'));
@@ -242,9 +242,9 @@ TEST_F(FpPrintTest, ABrokenRecordIsRefusedAndChangesNothing)
     QByteArray langerTitel = RecordBis(44);
     langerTitel[8] = char(51);
     QByteArray negativ = RecordBis(2);
-    negativ += PanelRecord([](TWriter& w) { w.WriteInteger(int32_t(-1)); });
+    negativ += StreamBytes([](TWriter& w) { w.WriteInteger(int32_t(-1)); });
     QByteArray indexDanach = RecordBis(2);
-    indexDanach += PanelRecord([](TWriter& w) {
+    indexDanach += StreamBytes([](TWriter& w) {
         w.WriteInteger(int32_t(1));
         w.WriteString(QStringLiteral("Eins"));
         w.WriteInteger(int32_t(1));

@@ -4,6 +4,7 @@
 // records, pictures and mouse input.
 
 #include "core/hotkey.h"
+#include "tests/core/streambytes_testhelper.h"
 #include "core/publics.h"
 #include "core/translate.h"
 #include "core/typedstream.h"
@@ -129,31 +130,6 @@ private:
     std::function<void(const QString&)> hint_;
     QChar dezimal_;
 };
-
-// A record written by fill into a fresh buffer, ready for reading.
-inline QByteArray PanelRecord(const std::function<void(TWriter&)>& fill)
-{
-    QByteArray data;
-    QBuffer buf(&data);
-    buf.open(QIODevice::WriteOnly);
-    TWriter w(buf);
-    fill(w);
-    w.FlushBuffer();
-    return data;
-}
-
-// Reads from data with read; returns what is left unread.
-inline qint64 PanelReadRecord(const QByteArray& data, const std::function<void(TReader&)>& read)
-{
-    QByteArray copy = data;
-    QBuffer buf(&copy);
-    buf.open(QIODevice::ReadOnly);
-    {
-        TReader r(buf);
-        read(r);
-    }
-    return buf.size() - buf.pos();
-}
 
 inline QRgb PanelPixel(QWidget& w, QPoint p) { return w.grab().toImage().pixel(p); }
 

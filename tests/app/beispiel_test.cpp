@@ -1,0 +1,162 @@
+// The example project shipped in examples/: built here in code and written by the program's own
+// project writer (TESSEL_BEISPIEL_SCHREIBEN=1 writes examples/zaehler.prj anew), and the shipped
+// file checked to load and run.
+
+#include "app/form1.h"
+#include "app_testsupport.h"
+#include "components/logic/gatter.h"
+#include "components/logic/takt.h"
+#include "components/logic/zaehler.h"
+#include "core/platine.h"
+#include "core/segment.h"
+#include "panel/design.h"
+#include "panel/elements/pled.h"
+#include "panel/ledbauteile.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString beispielDatei()
+{
+    return QDir(QStringLiteral(TESSEL_TEST_DATA "/../../examples")).absoluteFilePath(QStringLiteral("zaehler.prj"));
+}
+
+template <class T>
+T* beispielNeu(TPlatine& s, QPoint p)
+{
+    auto* b = new T;
+    b->verschieben(p - b->Pos);
+    s.BauteilAufnehmen(b);
+    return b;
+}
+
+// A wire from pin end A over the column X to pin end B: right, down or up, right.
+void beispielDraht(TPlatine& s, QPoint a, int32_t x, QPoint b)
+{
+    s.NeuesSegment(a, QPoint(x, a.y()));
+    s.NeuesSegment(QPoint(x, a.y()), QPoint(x, b.y()));
+    s.NeuesSegment(QPoint(x, b.y()), b);
+}
+
+// A clock of 2.5 Hz counts a 4-bit counter; four LEDs show the count, a fifth the AND of the two
+// high bits (lit from 12 to 15).
+void beispielBauen(TPlatine& s)
+{
+    auto* takt = beispielNeu<TBTTaktgeber>(s, QPoint(200, 400));
+    takt->TaktFaktor = 4; // 200 ms per level
+    auto* zaehler = beispielNeu<TBTCNT4>(s, QPoint(800, 400));
+    auto* und = beispielNeu<TBTAnd>(s, QPoint(2400, 1000));
+    std::vector<TBTLed*> leds;
+    for (int i = 0; i < 5; ++i)
+        leds.push_back(beispielNeu<TBTLed>(s, QPoint(3400, 1600 + 300 * i)));
+
+    beispielDraht(s, takt->A_Pin[0]->Pos, 600, zaehler->E_Pin[TBTZaehler::E_CK]->Pos);
+    // Q0 .. Q3: the output drawn k-th from the top is A_Pin[count - 1 - k]; /RCO is the last.
+    const size_t n = zaehler->A_Pin.size();
+    std::vector<int32_t> spalte;
+    for (size_t bit = 0; bit < 4; ++bit) {
+        const QPoint q = zaehler->A_Pin[n - 1 - bit]->Pos;
+        spalte.push_back(1600 + 100 * int32_t(bit));
+        beispielDraht(s, q, spalte.back(), leds[bit]->E_Pin[0]->Pos);
+    }
+    // The gate's inputs branch off the columns of Q2 and Q3.
+    for (size_t e = 0; e < 2; ++e) {
+        const QPoint ein = und->E_Pin[e]->Pos;
+        s.NeuesSegment(QPoint(spalte[2 + e], ein.y()), ein);
+    }
+    beispielDraht(s, und->A_Pin[0]->Pos, 3000, leds[4]->E_Pin[0]->Pos);
+}
+
+// The LEDs in a row on the front panel, from Q0 on the right (as a number reads) to the AND.
+void beispielFrontplatte(TPlatine& s)
+{
+    int k = 0;
+    for (TBauteil* b : s.BauteilListe)
+        if (auto* led = dynamic_cast<TBTLed*>(b)) {
+            auto* element = dynamic_cast<QWidget*>(led->FrontplattenPointer());
+            ASSERT_NE(element, nullptr);
+            const int platz = k < 4 ? 3 - k : 5;
+            element->move(40 + 60 * platz, 40);
+            ++k;
+        }
+    // Below the circuit's visible part, so both show at once.
+    if (Frontplatte)
+        Frontplatte->setGeometry(560, 640, 420, 180);
+}
+
+std::vector<TPLED*> beispielLeds(const TPlatine& s)
+{
+    std::vector<TPLED*> leds;
+    for (TBauteil* b : s.BauteilListe)
+        if (auto* led = dynamic_cast<TBTLed*>(b))
+            leds.push_back(dynamic_cast<TPLED*>(led->FrontplattenPointer()));
+    return leds;
+}
+
+} // namespace
+
+class BeispielTest : public AppTest {};
+
+TEST_F(BeispielTest, TheExampleCircuitCountsAndShowsTheCountOnTheFrontPanel)
+{
+    TestForm1& f = zeige();
+    const QString datei = qEnvironmentVariableIsSet("TESSEL_BEISPIEL_SCHREIBEN")
+                              ? beispielDatei()
+                              : ordner.datei(QStringLiteral("zaehler.prj"));
+    {
+        beispielBauen(*f.HauptSchaltung);
+        // The elements come with reading: the file is written, read back and laid out.
+        ASSERT_TRUE(f.SaveProjectFile(datei));
+        ASSERT_TRUE(f.LoadProjectFile(datei, false));
+        beispielFrontplatte(*f.HauptSchaltung);
+        f.HauptSchaltung->AllesMarkieren(false);
+        f.HauptDesigner->Deselect(-1);
+        ASSERT_TRUE(f.SaveProjectFile(datei));
+    }
+    ASSERT_TRUE(f.LoadProjectFile(datei, false));
+    EXPECT_TRUE(f.Boxen.empty()) << f.Boxen.front().Text.toStdString();
+
+    // One clock tick every 50 ms: the counter steps every eight ticks.
+    ASSERT_TRUE(f.HauptSchaltung->SimulationVorbereiten()) << f.HauptSchaltung->SimulationsFehler.toStdString();
+    const std::vector<TPLED*> leds = beispielLeds(*f.HauptSchaltung);
+    ASSERT_EQ(leds.size(), 5u);
+    for (TPLED* l : leds)
+        ASSERT_NE(l, nullptr);
+    std::vector<int> gesehen;
+    for (int tick = 0; tick < 8 * 16; ++tick) {
+        f.HauptSchaltung->Takt();
+        for (int p = 0; p < 3; ++p)
+            f.HauptSchaltung->Simuliere();
+        int zahl = 0;
+        for (int bit = 0; bit < 4; ++bit)
+            zahl |= leds[size_t(bit)]->Eingeschaltet() ? 1 << bit : 0;
+        EXPECT_EQ(leds[4]->Eingeschaltet(), zahl >= 12) << zahl;
+        if (gesehen.empty() || gesehen.back() != zahl)
+            gesehen.push_back(zahl);
+    }
+    f.HauptSchaltung->SimulationStop();
+    // Every count from 0 (or 1) up to 15 in order, then round again.
+    ASSERT_GE(gesehen.size(), 15u);
+    for (size_t i = 1; i < gesehen.size(); ++i)
+        EXPECT_EQ(gesehen[i], (gesehen[i - 1] + 1) % 16) << i;
+}
+
+TEST_F(BeispielTest, TheShippedExampleLoadsAndRuns)
+{
+    // A copy: a run leaves its retained state beside the project.
+    const QString kopie = ordner.datei(QStringLiteral("kopie.prj"));
+    ASSERT_TRUE(QFile::copy(beispielDatei(), kopie)) << beispielDatei().toStdString();
+    TestForm1& f = zeige();
+    f.cbSpeed->setCurrentIndex(1);
+    ASSERT_TRUE(f.LoadProjectFile(kopie, false)) << f.Boxen.front().Text.toStdString();
+    EXPECT_EQ(beispielLeds(*f.HauptSchaltung).size(), 5u);
+    f.StartSimulation();
+    EXPECT_TRUE(SimLaeuft);
+    EXPECT_TRUE(f.Boxen.empty());
+    f.SB_StopClick();
+}

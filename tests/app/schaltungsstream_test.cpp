@@ -1,0 +1,160 @@
+#include "app/schaltungsstream.h"
+
+#include "app_testsupport.h"
+#include "components/logic/gatter.h"
+#include "core/klassenregister.h"
+#include "core/makro.h"
+#include "core/platine.h"
+#include "core/segment.h"
+#include "core/typedstream.h"
+#include "panel/design.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+template <class T>
+T* schStreamNeu(TPlatine& s, QPoint p)
+{
+    auto* b = new T;
+    b->verschieben(p - b->Pos);
+    s.BauteilAufnehmen(b);
+    return b;
+}
+
+std::vector<TBauteil*> schStreamObjekte(const TPlatine& s)
+{
+    std::vector<TBauteil*> o;
+    for (TBauteil* b : s.BauteilListe)
+        if (auto* seg = dynamic_cast<TSegment*>(b); !seg || !seg->IstPinSegment())
+            o.push_back(b);
+    return o;
+}
+
+QByteArray schStreamLies(const QString& datei)
+{
+    QFile f(datei);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class SchaltungsStreamTest : public AppTest {};
+
+TEST_F(SchaltungsStreamTest, AProjectWithAMacroSavesAndLoadsWithItsInsideAndSurface)
+{
+    TestForm1& f = zeige();
+    // A macro file of three pin components, imported into a project beside a gate.
+    auto* e = schStreamNeu<TBTPin>(*f.HauptSchaltung, QPoint(200, 200));
+    schStreamNeu<TBTPin>(*f.HauptSchaltung, QPoint(200, 400));
+    auto* a = schStreamNeu<TBTPin>(*f.HauptSchaltung, QPoint(800, 300));
+    e->Bezeichnung = QStringLiteral("EIN");
+    a->Bezeichnung = QStringLiteral("AUS");
+    const QString makroDatei = ordner.datei(QStringLiteral("Teiler.mak"));
+    ASSERT_TRUE(f.SaveProjectFile(makroDatei));
+    f.ProjektLeeren();
+
+    schStreamNeu<TBTAnd>(*f.HauptSchaltung, QPoint(400, 400));
+    ASSERT_TRUE(f.ImportMacro(makroDatei, false, f.HauptSchaltung));
+    auto* m = dynamic_cast<TMakro*>(schStreamObjekte(*f.HauptSchaltung).back());
+    ASSERT_NE(m, nullptr);
+    m->verschieben(QPoint(1600, 1600) - m->Pos);
+    ASSERT_NE(m->Designer, nullptr);
+    m->Designer->SetBounds(30, 40, 200, 150);
+    const QString projekt = ordner.datei(QStringLiteral("MitMakro.prj"));
+    ASSERT_TRUE(f.SaveProjectFile(projekt)) << (f.Boxen.empty() ? "" : f.Boxen[0].Text.toStdString());
+
+    f.NewProject();
+    ASSERT_TRUE(f.HauptSchaltung->BauteilListe.empty());
+    ASSERT_TRUE(f.LoadProjectFile(projekt, false)) << (f.Boxen.empty() ? "" : f.Boxen[0].Text.toStdString());
+
+    const auto objekte = schStreamObjekte(*f.HauptSchaltung);
+    ASSERT_EQ(objekte.size(), 2u);
+    EXPECT_NE(dynamic_cast<TBTAnd*>(objekte[0]), nullptr);
+    auto* n = dynamic_cast<TMakro*>(objekte[1]);
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(QString(n->Name), QStringLiteral("Teiler"));
+    EXPECT_EQ(n->Pos, QPoint(1600, 1600));
+    EXPECT_EQ(n->PinAnzahl(), 4);
+    EXPECT_EQ(QString(n->E_Pin[0]->Text), QStringLiteral("EIN"));
+    EXPECT_EQ(QString(n->A_Pin[0]->Text), QStringLiteral("AUS"));
+    TPlatine* innen = f.HauptSchaltung->InnereSchaltung(n);
+    ASSERT_NE(innen, nullptr);
+    EXPECT_EQ(innen->BenutztVonMakro, n);
+    EXPECT_EQ(innen->BenutztVonSchaltung, f.HauptSchaltung);
+    EXPECT_EQ(schStreamObjekte(*innen).size(), 3u);
+    ASSERT_NE(n->Designer, nullptr);
+    EXPECT_EQ(n->ParentDesigner, frontplatte->MainModul);
+    EXPECT_EQ(n->Designer->geometry(), QRect(30, 40, 200, 150));
+
+    // Written again, the project is the same file.
+    const QString wieder = ordner.datei(QStringLiteral("Wieder.prj"));
+    ASSERT_TRUE(f.SaveProjectFile(wieder));
+    EXPECT_EQ(schStreamLies(wieder), schStreamLies(projekt));
+}
+
+TEST_F(SchaltungsStreamTest, CopyAndPasteOfAMacroGivesASecondMacroWithItsOwnInsideAndSurface)
+{
+    TestForm1& f = zeige();
+    auto* e = schStreamNeu<TBTPin>(*f.HauptSchaltung, QPoint(200, 200));
+    schStreamNeu<TBTPin>(*f.HauptSchaltung, QPoint(200, 400));
+    e->Bezeichnung = QStringLiteral("EIN");
+    const QString makroDatei = ordner.datei(QStringLiteral("Paar.mak"));
+    ASSERT_TRUE(f.SaveProjectFile(makroDatei));
+    f.ProjektLeeren();
+    ASSERT_TRUE(f.ImportMacro(makroDatei, false, f.HauptSchaltung));
+    auto* m = dynamic_cast<TMakro*>(schStreamObjekte(*f.HauptSchaltung).back());
+    ASSERT_NE(m, nullptr);
+
+    f.HauptSchaltung->AllesMarkieren(false);
+    f.HauptSchaltung->BtMarkieren(m, true);
+    f.HauptSchaltung->OnKopieren();
+    f.HauptSchaltung->OnPaste(*f.AblageStream, uint8_t(AktuelleDateiVersion));
+    EXPECT_EQ(f.HauptSchaltung->EditMode, emPaste);
+    f.HauptSchaltung->VerschiebenEnde(false);
+
+    const auto objekte = schStreamObjekte(*f.HauptSchaltung);
+    ASSERT_EQ(objekte.size(), 2u);
+    auto* kopie = dynamic_cast<TMakro*>(objekte[1]);
+    ASSERT_NE(kopie, nullptr);
+    EXPECT_EQ(kopie->PRIndex(), 2);
+    EXPECT_EQ(kopie->PinAnzahl(), m->PinAnzahl());
+    EXPECT_EQ(QString(kopie->E_Pin[0]->Text), QStringLiteral("EIN"));
+    TPlatine* innen = f.HauptSchaltung->InnereSchaltung(kopie);
+    ASSERT_NE(innen, nullptr);
+    EXPECT_NE(innen, f.HauptSchaltung->InnereSchaltung(m));
+    EXPECT_EQ(schStreamObjekte(*innen).size(), 2u);
+    ASSERT_NE(kopie->Designer, nullptr);
+    EXPECT_NE(kopie->Designer, m->Designer);
+    EXPECT_EQ(kopie->Designer->geometry(), m->Designer->geometry());
+}
+
+TEST_F(SchaltungsStreamTest, AMacroWithoutSurfaceWritesTheDecorationOfAFreshEmptySurface)
+{
+    starte();
+    // A macro's surface always sits on another one.
+    TDesign eltern;
+    TDesign& leer = *new TDesign(&eltern);
+    QByteArray erwartet, headless;
+    {
+        QBuffer b(&erwartet);
+        b.open(QIODevice::WriteOnly);
+        TWriter W(b);
+        leer.AlleVisuellenFPElementeSpeichern(W);
+    }
+    {
+        QBuffer b(&headless);
+        b.open(QIODevice::WriteOnly);
+        TWriter W(b);
+        LeeresMakroDekorSchreiben(W);
+    }
+    EXPECT_EQ(headless.toHex(' '), erwartet.toHex(' '));
+    // And a fresh surface's place in the macro block.
+    const TMakroFlaeche f;
+    EXPECT_EQ(QRect(f.Left, f.Top, f.Width, f.Height), leer.geometry());
+    EXPECT_EQ(f.ZPos, leer.ZPos);
+    EXPECT_EQ(f.Transparent, leer.GetTransparent());
+    EXPECT_EQ(f.FrontplattenNr, leer.FrontplattenNR());
+}
+
+} // namespace
