@@ -6,6 +6,7 @@
 #include "app_testsupport.h"
 #include "components/logic/gatter.h"
 #include "components/logic/takt.h"
+#include "components/analog/arithmetik.h"
 #include "components/logic/zaehler.h"
 #include "core/platine.h"
 #include "core/segment.h"
@@ -44,7 +45,8 @@ void beispielDraht(TPlatine& s, QPoint a, int32_t x, QPoint b)
 }
 
 // A clock of 2.5 Hz counts a 4-bit counter; four LEDs show the count, a fifth the AND of the two
-// high bits (lit from 12 to 15).
+// high bits (lit from 12 to 15). Below, an arithmetic chain: Q0 + Q1, minus Q2, mixes the colour
+// of an RGB LED with Q3 as its blue.
 void beispielBauen(TPlatine& s)
 {
     auto* takt = beispielNeu<TBTTaktgeber>(s, QPoint(200, 400));
@@ -70,6 +72,22 @@ void beispielBauen(TPlatine& s)
         s.NeuesSegment(QPoint(spalte[2 + e], ein.y()), ein);
     }
     beispielDraht(s, und->A_Pin[0]->Pos, 3000, leds[4]->E_Pin[0]->Pos);
+
+    auto* add = beispielNeu<TBTAdd>(s, QPoint(2200, 3000));
+    auto* sub = beispielNeu<TBTSub>(s, QPoint(2900, 3600));
+    auto* rgb = beispielNeu<TBTRGB_LED>(s, QPoint(3600, 4200));
+    // Each bit's column carries on below its LED's wire down to the chain's inputs.
+    const QPoint abgriff[4] = {add->E_Pin[0]->Pos, add->E_Pin[1]->Pos, sub->E_Pin[1]->Pos, rgb->E_Pin[2]->Pos};
+    for (size_t bit = 0; bit < 4; ++bit) {
+        const QPoint ecke(spalte[bit], leds[bit]->E_Pin[0]->Pos.y());
+        const QPoint unten(spalte[bit], abgriff[bit].y());
+        s.NeuesSegment(ecke, unten);
+        s.NeuesSegment(unten, abgriff[bit]);
+    }
+    const QPoint summe = add->A_Pin[0]->Pos;
+    beispielDraht(s, summe, 2800, sub->E_Pin[0]->Pos);
+    beispielDraht(s, QPoint(2800, summe.y()), 3300, rgb->E_Pin[0]->Pos);
+    beispielDraht(s, sub->A_Pin[0]->Pos, 3400, rgb->E_Pin[1]->Pos);
 }
 
 // The LEDs in a row on the front panel, from Q0 on the right (as a number reads) to the AND.
@@ -83,6 +101,10 @@ void beispielFrontplatte(TPlatine& s)
             const int platz = k < 4 ? 3 - k : 5;
             element->move(40 + 60 * platz, 40);
             ++k;
+        } else if (auto* rgb = dynamic_cast<TBTRGB_LED*>(b)) {
+            auto* element = dynamic_cast<QWidget*>(rgb->FrontplattenPointer());
+            ASSERT_NE(element, nullptr);
+            element->move(40 + 60 * 7, 40);
         }
     // Below the circuit's visible part, so both show at once.
     if (Frontplatte)
@@ -124,6 +146,18 @@ TEST_F(BeispielTest, TheExampleCircuitCountsAndShowsTheCountOnTheFrontPanel)
     // One clock tick every 50 ms: the counter steps every eight ticks.
     ASSERT_TRUE(f.HauptSchaltung->SimulationVorbereiten()) << f.HauptSchaltung->SimulationsFehler.toStdString();
     const std::vector<TPLED*> leds = beispielLeds(*f.HauptSchaltung);
+    TBTAdd* add = nullptr;
+    TBTSub* sub = nullptr;
+    TBTRGB_LED* rgb = nullptr;
+    for (TBauteil* b : f.HauptSchaltung->BauteilListe) {
+        if (auto* a = dynamic_cast<TBTAdd*>(b))
+            add = a;
+        if (auto* d = dynamic_cast<TBTSub*>(b))
+            sub = d;
+        if (auto* r = dynamic_cast<TBTRGB_LED*>(b))
+            rgb = r;
+    }
+    ASSERT_TRUE(add && sub && rgb);
     ASSERT_EQ(leds.size(), 5u);
     for (TPLED* l : leds)
         ASSERT_NE(l, nullptr);
@@ -136,6 +170,13 @@ TEST_F(BeispielTest, TheExampleCircuitCountsAndShowsTheCountOnTheFrontPanel)
         for (int bit = 0; bit < 4; ++bit)
             zahl |= leds[size_t(bit)]->Eingeschaltet() ? 1 << bit : 0;
         EXPECT_EQ(leds[4]->Eingeschaltet(), zahl >= 12) << zahl;
+        const auto bit = [zahl](int b) { return (zahl >> b) & 1 ? 5.0L : 0.0L; };
+        EXPECT_EQ(add->A_Pin[0]->Value, bit(0) + bit(1)) << zahl;
+        EXPECT_EQ(sub->A_Pin[0]->Value, bit(0) + bit(1) - bit(2)) << zahl;
+        const uint32_t farbe = TBTRGB_LED::Farbe(bit(0) + bit(1), bit(0) + bit(1) - bit(2), bit(3));
+        auto* rgbElement = dynamic_cast<TPLED*>(rgb->FrontplattenPointer());
+        ASSERT_NE(rgbElement, nullptr);
+        EXPECT_EQ(rgbElement->RGBFarbe(), qRgb(farbe & 0xFF, (farbe >> 8) & 0xFF, (farbe >> 16) & 0xFF)) << zahl;
         if (gesehen.empty() || gesehen.back() != zahl)
             gesehen.push_back(zahl);
     }
