@@ -274,6 +274,9 @@ void TForm1::BearbeitenEinrichten()
     dienste.BauteilNumeriert = [](TIOBauteil* B) {
         if (auto* element = dynamic_cast<TFP_Element*>(B->FrontplattenPointer()))
             element->Bezeichner = B->Praefix + QString::number(B->PRIndex());
+        // A macro's panel surface is named by the macro's number and name.
+        if (auto* m = dynamic_cast<TMakro*>(B); m && m->Designer)
+            m->Designer->Bezeichner = QStringLiteral("Makro %1: %2").arg(m->PRIndex()).arg(m->Name);
         // A macro pin's number is the macro pin it stands for.
         if (dynamic_cast<TBTPin*>(B) && B->Schaltung && B->Schaltung->BenutztVonMakro)
             MakroPinsAbgleichen(*B->Schaltung->BenutztVonMakro, B->Schaltung->BauteilListe);

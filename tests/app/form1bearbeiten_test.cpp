@@ -106,6 +106,10 @@ TEST_F(BearbeitenTest, MacroTabsOpenOnceAndCloseToTheNeighbour)
     TMakro* b = makro(f, *f.HauptSchaltung, QStringLiteral("Beta"), 2);
     TMakro* c = makro(f, *f.HauptSchaltung, QStringLiteral("Gamma"), 2);
     ASSERT_TRUE(a && b && c);
+    // Each macro's panel surface is named by its number and name.
+    ASSERT_TRUE(a->Designer && c->Designer);
+    EXPECT_EQ(a->Designer->Bezeichner, QStringLiteral("Makro 1: Alpha"));
+    EXPECT_EQ(c->Designer->Bezeichner, QStringLiteral("Makro 3: Gamma"));
 
     f.MakroFensterOeffnen(a);
     EXPECT_EQ(f.AktSchaltung, a->Schaltung);
