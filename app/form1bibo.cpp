@@ -4,7 +4,7 @@
 
 #include "app/apptexte.h"
 #include "app/form1.h"
-#include "components/logic/logikbibo2.h"
+#include "core/biboseiten.h"
 #include "core/bauteil.h"
 #include "core/klassenregister.h"
 #include "core/makro.h"
@@ -146,7 +146,7 @@ private:
 // the file header, the count, and per entry its class name and the new component's record.
 bool form1BiboSeiteAusTabelle(const QString& Datei, const TDateiKennung& Kennung, QBuffer& Ziel)
 {
-    for (const TLogikBiboSeite& seite : LogikBiboSeiten2()) {
+    for (const TBiboSeite& seite : BiboSeiten()) {
         if (seite.Datei.compare(Datei, Qt::CaseInsensitive) != 0)
             continue;
         Ziel.open(QIODevice::ReadWrite);

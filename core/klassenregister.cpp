@@ -1,5 +1,7 @@
 #include "core/klassenregister.h"
 
+#include "core/biboseiten.h"
+
 #include "core/bthardware.h"
 #include "core/grundbt.h"
 #include "core/iointerface.h"
@@ -138,6 +140,8 @@ void RegisterKernKlassen(TKlassenRegister<TBauteil>& Bauteile, TKlassenRegister<
     Bauteile.Register<TSegment>(QStringLiteral("TSegment"));
     Bauteile.Register<TText>(QStringLiteral("TText"));
     Bauteile.Register<TBTJump>(QStringLiteral("TBTJump"));
+    // Macro pins and jump labels are placed from the palette like any component.
+    BiboSeiteHinzufuegen({QStringLiteral("diverses.bib"), {QStringLiteral("TBTPin"), QStringLiteral("TBTJump")}});
     // TBTHardware is not registered: FindeHardwareKlasse knows its stream name.
     Treiber.Register<TIOInterface>(QStringLiteral("TIOInterface"));
 }

@@ -1,5 +1,6 @@
 #include "panel/ledbauteile.h"
 
+#include "core/biboseiten.h"
 #include "core/klassenregister.h"
 #include "core/propdialog.h"
 #include "core/proprows.h"
@@ -65,6 +66,8 @@ void RegisterBedienBauteile()
     b.Register<TBTDuoLED>(QStringLiteral("TBTDuoLED"));
     b.Register<TBTRGB_LED>(QStringLiteral("TBTRGB_LED"));
     b.Register<TBTLampe>(QStringLiteral("TBTLampe"));
+    BiboSeiteHinzufuegen({QStringLiteral("anzeigen.bib"), {QStringLiteral("TBTLed"), QStringLiteral("TBTDuoLED"),
+                                                          QStringLiteral("TBTRGB_LED"), QStringLiteral("TBTLampe")}});
     auto& e = ElementKlassen();
     e.Register<TPLED>(QStringLiteral("TPLED"));
     e.Register<TDuoLED>(QStringLiteral("TDuoLED"));

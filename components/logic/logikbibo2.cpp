@@ -1,8 +1,8 @@
 #include "components/logic/logikbibo2.h"
 
-const std::vector<TLogikBiboSeite>& LogikBiboSeiten2()
+const std::vector<TBiboSeite>& LogikBiboSeiten2()
 {
-    static const std::vector<TLogikBiboSeite> seiten = {
+    static const std::vector<TBiboSeite> seiten = {
         {QStringLiteral("zaehler.bib"),
          {QStringLiteral("TBTCNT4"), QStringLiteral("TBTCNT8"), QStringLiteral("TBTCNT16"), QStringLiteral("TBTCNT4D"),
           QStringLiteral("TBTCNTL"), QStringLiteral("TBTCNTL8"), QStringLiteral("TBTCNTL16"), QStringLiteral("TBTCNTLD")}},

@@ -1,15 +1,10 @@
 #pragma once
 // Which palette page (library file in the library folder) offers which of the counters,
 // registers, shift registers, multiplexers, decoders, arithmetic, constant sources and relays,
-// in palette order. The library files are written from this table.
+// in palette order; RegisterLogikBauteile2 hands them to the palette's page table.
 
-#include <QString>
-#include <QStringList>
+#include "core/biboseiten.h"
+
 #include <vector>
 
-struct TLogikBiboSeite {
-    QString Datei;        // library file name, e.g. "zaehler.bib"
-    QStringList Klassen;  // registered class names, in the order they are shown
-};
-
-const std::vector<TLogikBiboSeite>& LogikBiboSeiten2();
+const std::vector<TBiboSeite>& LogikBiboSeiten2();

@@ -6,6 +6,7 @@
 #include "components/logic/hotkeybauteile.h"
 #include "components/logic/monoflop.h"
 #include "components/logic/takt.h"
+#include "core/biboseiten.h"
 #include "core/klassenregister.h"
 
 void RegisterLogikBauteile()
@@ -39,6 +40,18 @@ void RegisterLogikBauteile()
     // Hotkey receiver and panel activation
     r.Register<TBTHotkey_Empfangen>(QStringLiteral("TBTHotkey_Empfangen"));
     r.Register<TBTFPActivate>(QStringLiteral("TBTFPActivate"));
+    // Their palette pages
+    const auto seite = [](const char* Datei, std::initializer_list<const char*> Klassen) {
+        TBiboSeite s{QString::fromLatin1(Datei), {}};
+        for (const char* k : Klassen)
+            s.Klassen.push_back(QString::fromLatin1(k));
+        BiboSeiteHinzufuegen(s);
+    };
+    seite("gatter.bib", {"TBTAnd", "TBTNand", "TBTOr", "TBTNor", "TBTExor", "TBTInverter"});
+    seite("flipflop.bib", {"TBTRSFF", "TBTRSFFZ", "TBTRSFFF", "TBTJKFF", "TBTDFFZ", "TBTDFFF"});
+    seite("timer.bib", {"TBTTaktgeber", "TBTTaktgeber_ES", "TBTHiTakt", "TBTVCO", "TBTMonoFlop", "TBTMonoFlopDyn",
+                        "TBTOnOffDelay", "TBTVerzoegerung", "TBTPowerOnReset"});
+    seite("Hotkeys.bib", {"TBTHotkey_Empfangen", "TBTFPActivate"});
     // Counters, registers, multiplexers, decoders, arithmetic, sources, relays
     RegisterLogikBauteile2();
 }

@@ -2,6 +2,7 @@
 
 #include "components/logic/addierer.h"
 #include "components/logic/dekoder.h"
+#include "components/logic/logikbibo2.h"
 #include "components/logic/masse.h"
 #include "components/logic/mux.h"
 #include "components/logic/registerbausteine.h"
@@ -63,4 +64,6 @@ void RegisterLogikBauteile2()
     r.Register<TBTADD8>(QStringLiteral("TBTADD8"));
     r.Register<TBTVGL4>(QStringLiteral("TBTVGL4"));
     r.Register<TBTVGL8>(QStringLiteral("TBTVGL8"));
+    for (const TBiboSeite& seite : LogikBiboSeiten2())
+        BiboSeiteHinzufuegen(seite);
 }

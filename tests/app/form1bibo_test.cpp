@@ -2,6 +2,7 @@
 
 #include "app_testsupport.h"
 #include "core/bauteil.h"
+#include "core/biboseiten.h"
 #include "core/klassenregister.h"
 #include "core/makro.h"
 #include "core/platine.h"
@@ -109,8 +110,9 @@ TEST_F(Form1BiboTest, FirstShowingShowsTheDisplaysPage)
     TestForm1& f = zeige();
     EXPECT_EQ(f.BiboButtonTag, 16);
     EXPECT_EQ(f.BiboButton->text(), QStringLiteral("Anzeigen"));
-    // No library of that page ships yet: an empty page, no message.
-    EXPECT_TRUE(f.Bibo->BauteilListe.empty());
+    // Built from the display components' page table: the LEDs and the lamp, no message.
+    ASSERT_EQ(f.Bibo->BauteilListe.size(), 4u);
+    EXPECT_EQ(BauteilKlassen().NameOf(*f.Bibo->BauteilListe.front()), QStringLiteral("TBTLed"));
     EXPECT_TRUE(f.Boxen.empty());
     EXPECT_FALSE(f.MakroPathEdit->isVisible());
 }
@@ -263,4 +265,28 @@ TEST_F(Form1BiboTest, MacroPageListsTheMacroFilesAndAnEmptyFolderGivesAnEmptyPag
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(m->Filename, b->Filename);
     EXPECT_EQ(m->PinAnzahl(), 4);
+}
+
+TEST_F(Form1BiboTest, EveryPlaceableComponentIsOnAPalettePage)
+{
+    starte();
+    QStringList aufSeiten;
+    for (const TBiboSeite& s : BiboSeiten())
+        aufSeiten += s.Klassen;
+    // Bases, wires, labels and the macro itself (which comes from its own file) are not placed
+    // from a page.
+    const QStringList keine = {QStringLiteral("TBauteil"), QStringLiteral("TIOBauteil"), QStringLiteral("TGrundBT"),
+                               QStringLiteral("TBTFront"), QStringLiteral("TMakro"),     QStringLiteral("TSegment"),
+                               QStringLiteral("TText")};
+    for (const QString& k : BauteilKlassen().Names()) {
+        if (keine.contains(k, Qt::CaseInsensitive))
+            continue;
+        std::unique_ptr<TBauteil> b = ErzeugeBauteil(k);
+        auto* io = dynamic_cast<TIOBauteil*>(b.get());
+        if (!io || io->BiboName().isEmpty())
+            continue;
+        EXPECT_TRUE(aufSeiten.contains(k, Qt::CaseInsensitive)) << k.toStdString();
+    }
+    for (const QString& k : aufSeiten)
+        EXPECT_NO_THROW(ErzeugeBauteil(k)) << k.toStdString();
 }

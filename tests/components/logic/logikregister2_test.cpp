@@ -29,7 +29,7 @@ std::unique_ptr<TIOBauteil> logik2Erzeuge(const QString& klasse)
 QStringList logik2AlleKlassen()
 {
     QStringList alle;
-    for (const TLogikBiboSeite& s : LogikBiboSeiten2())
+    for (const TBiboSeite& s : LogikBiboSeiten2())
         alle += s.Klassen;
     return alle;
 }
@@ -54,7 +54,7 @@ TEST(LogikRegister2, EveryClassIsRegisteredAndOnAPalettePage)
 // name and the component's record; read back the way the palette reads it.
 TEST(LogikRegister2, PalettePagesSaveAndLoad)
 {
-    for (const TLogikBiboSeite& seite : LogikBiboSeiten2()) {
+    for (const TBiboSeite& seite : LogikBiboSeiten2()) {
         SCOPED_TRACE(seite.Datei.toStdString());
         QBuffer buf;
         buf.open(QIODevice::ReadWrite);
