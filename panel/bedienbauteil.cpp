@@ -30,8 +30,6 @@ void FrontElementEntfernen(TIOBauteil& B)
         delete el;
 }
 
-QColor BedienSymbolFarbe(const TIOBauteil& B) { return B.istMarkiert() ? QColor(Qt::red) : B.FunctionColor; }
-
 void BedienPinAnzahlPruefen(const TIOBauteil& B, int32_t Eingaenge, int32_t Ausgaenge, int32_t Ausgaenge2)
 {
     if (B.EingangsAnz() != Eingaenge)

@@ -1,4 +1,5 @@
 #include "panel/ledbauteile.h"
+#include "core/bauteilhilfen.h"
 
 #include "core/biboseiten.h"
 #include "core/klassenregister.h"
@@ -32,7 +33,7 @@ void ledbtSymbol(QPainter& aCanvas, const TIOBauteil& B, QRgb Fuellung, bool Kre
     const int cy = (B.Gehaeuse.Top + B.Gehaeuse.Bottom) / 2;
     const QRect r(cx - d / 2, cy - d / 2, d, d);
     aCanvas.save();
-    aCanvas.setPen(QPen(BedienSymbolFarbe(B), 2));
+    aCanvas.setPen(QPen(SymbolFarbe(B), 2));
     aCanvas.setBrush(QColor::fromRgb(Fuellung));
     if (Kreis)
         aCanvas.drawEllipse(r);

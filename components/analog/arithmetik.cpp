@@ -37,7 +37,7 @@ void TBTArithmetik::ReadFromStream(TReader& r, uint8_t Version)
 
 int32_t TBTArithmetik::ShowDlg()
 {
-    TAnalogDialog dlg(*this, BiboName());
+    TBauteilDialog dlg(*this, BiboName());
     QStringList anzahlen;
     for (int32_t n = MinEingaenge; n <= MaxEingaenge; ++n)
         anzahlen << QString::number(n);
@@ -55,7 +55,7 @@ void TBTArithmetik::Paint(QPainter& aCanvas)
     TGrundBT::Paint(aCanvas);
     const int cx = (Gehaeuse.Left + Gehaeuse.Right) / 2;
     const int cy = (Gehaeuse.Top + Gehaeuse.Bottom) / 2;
-    AnalogSymbolText(aCanvas, *this, 80, cx - 20, cy - 50, QString::fromLatin1(fSymbol));
+    SymbolText(aCanvas, *this, 80, cx - 20, cy - 50, QString::fromLatin1(fSymbol));
 }
 
 TBTAdd::TBTAdd() : TBTArithmetik("ADD", 18465, "+") {}

@@ -75,7 +75,7 @@ void TBTRSFF::Reset()
 
 void TBTRSFF::SaveStandby(platform::IniFile& f, const QString& S)
 {
-    f.writeBool(LogikStandbySektion(*this, S), flipflopKeyQ, Bit);
+    f.writeBool(StandbySektion(*this, S), flipflopKeyQ, Bit);
 }
 
 bool TBTRSFF::LoadStandby(platform::IniFile& f, const QString& S, bool)
@@ -114,7 +114,7 @@ void TBTRSFFZ::Reset()
 
 void TBTRSFFZ::SaveStandby(platform::IniFile& f, const QString& S)
 {
-    f.writeBool(LogikStandbySektion(*this, S), flipflopKeyQ, Bit);
+    f.writeBool(StandbySektion(*this, S), flipflopKeyQ, Bit);
 }
 
 bool TBTRSFFZ::LoadStandby(platform::IniFile& f, const QString& S, bool)
@@ -181,7 +181,7 @@ void TBTRSFFF::Reset()
 
 void TBTRSFFF::SaveStandby(platform::IniFile& f, const QString& S)
 {
-    const QString sektion = LogikStandbySektion(*this, S);
+    const QString sektion = StandbySektion(*this, S);
     f.writeBool(sektion, flipflopKeyQ, QAlt);
     f.writeBool(sektion, flipflopKeyQintern, QFF1);
 }
@@ -251,7 +251,7 @@ void TBTJKFF::Reset()
 
 void TBTJKFF::SaveStandby(platform::IniFile& f, const QString& S)
 {
-    const QString sektion = LogikStandbySektion(*this, S);
+    const QString sektion = StandbySektion(*this, S);
     f.writeBool(sektion, flipflopKeyQ, QAlt);
     f.writeBool(sektion, flipflopKeyJ1, IJ1);
     f.writeBool(sektion, flipflopKeyK1, IK1);
@@ -291,7 +291,7 @@ void TBTDFFZ::Reset()
 
 void TBTDFFZ::SaveStandby(platform::IniFile& f, const QString& S)
 {
-    f.writeBool(LogikStandbySektion(*this, S), flipflopKeyQ, Bit);
+    f.writeBool(StandbySektion(*this, S), flipflopKeyQ, Bit);
 }
 
 bool TBTDFFZ::LoadStandby(platform::IniFile& f, const QString& S, bool)
@@ -347,7 +347,7 @@ void TBTDFFF::Reset()
 
 void TBTDFFF::SaveStandby(platform::IniFile& f, const QString& S)
 {
-    const QString sektion = LogikStandbySektion(*this, S);
+    const QString sektion = StandbySektion(*this, S);
     f.writeBool(sektion, flipflopKeyQ, QAlt);
     f.writeBool(sektion, flipflopKeyQintern, LatchedInput);
 }

@@ -70,16 +70,16 @@ int32_t TBTGatter::ShowDlg()
 
 void TBTGatter::ZeichneUnd(QPainter& aCanvas)
 {
-    LogikSymbolText(aCanvas, *this, 60, LogikMitteX(*this) - 20, LogikMitteY(*this) - 30, QStringLiteral("&"));
+    SymbolText(aCanvas, *this, 60, LogikMitteX(*this) - 20, LogikMitteY(*this) - 30, QStringLiteral("&"));
 }
 
 void TBTGatter::ZeichneOder(QPainter& aCanvas)
 {
     const int cx = LogikMitteX(*this);
     const int cy = LogikMitteY(*this);
-    LogikSymbolText(aCanvas, *this, 60, cx - 5, cy - 30, QStringLiteral("1"));
-    LogikSymbolText(aCanvas, *this, 40, cx - 28, cy - 28, QStringLiteral(">"));
-    LogikSymbolText(aCanvas, *this, 40, cx - 28, cy - 10, QStringLiteral("="));
+    SymbolText(aCanvas, *this, 60, cx - 5, cy - 30, QStringLiteral("1"));
+    SymbolText(aCanvas, *this, 40, cx - 28, cy - 28, QStringLiteral(">"));
+    SymbolText(aCanvas, *this, 40, cx - 28, cy - 10, QStringLiteral("="));
 }
 
 // --- the five gates ---
@@ -166,8 +166,8 @@ void TBTExor::Paint(QPainter& aCanvas)
     TGrundBT::Paint(aCanvas);
     const int cx = LogikMitteX(*this);
     const int cy = LogikMitteY(*this);
-    LogikSymbolText(aCanvas, *this, 60, cx - 5, cy - 30, QStringLiteral("1"));
-    LogikSymbolText(aCanvas, *this, 40, cx - 28, cy - 20, QStringLiteral("="));
+    SymbolText(aCanvas, *this, 60, cx - 5, cy - 30, QStringLiteral("1"));
+    SymbolText(aCanvas, *this, 40, cx - 28, cy - 20, QStringLiteral("="));
 }
 
 void TBTExor::Simuliere()
@@ -215,7 +215,7 @@ void TBTInverter::ReadFromStream(TReader& r, uint8_t Version)
 void TBTInverter::Paint(QPainter& aCanvas)
 {
     TGrundBT::Paint(aCanvas);
-    LogikSymbolText(aCanvas, *this, 48, LogikMitteX(*this) - 10, LogikMitteY(*this) - 34, QStringLiteral("1"));
+    SymbolText(aCanvas, *this, 48, LogikMitteX(*this) - 10, LogikMitteY(*this) - 34, QStringLiteral("1"));
     gatterZeichneNegation(aCanvas, *this);
 }
 

@@ -42,7 +42,7 @@ void TBTHotkey_Empfangen::Reset() { SetBoolean(0, false); }
 void TBTHotkey_Empfangen::Paint(QPainter& aCanvas)
 {
     TGrundBT::Paint(aCanvas);
-    LogikSymbolText(aCanvas, *this, 40, LogikMitteX(*this) - 30, LogikMitteY(*this) - 34, QStringLiteral("Key"));
+    SymbolText(aCanvas, *this, 40, LogikMitteX(*this) - 30, LogikMitteY(*this) - 34, QStringLiteral("Key"));
 }
 
 void TBTHotkey_Empfangen::WriteToStream(TWriter& w)
@@ -91,7 +91,7 @@ void TBTFPActivate::ErsetzeEingangsnamen()
 void TBTFPActivate::Paint(QPainter& aCanvas)
 {
     TGrundBT::Paint(aCanvas);
-    LogikSymbolText(aCanvas, *this, 35, LogikMitteX(*this) - 30, LogikMitteY(*this) - 34, QStringLiteral("FPA"));
+    SymbolText(aCanvas, *this, 35, LogikMitteX(*this) - 30, LogikMitteY(*this) - 34, QStringLiteral("FPA"));
 }
 
 void TBTFPActivate::WriteToStream(TWriter& w)

@@ -4,6 +4,7 @@
 // derive from TGrundBT directly and use these pieces; nothing here is virtual or allocates in
 // the pass.
 
+#include "core/bauteilhilfen.h"
 #include "core/translate.h"
 #include "core/grundbt.h"
 
@@ -47,44 +48,20 @@ struct TFlanke {
     }
 };
 
-// The retained-state section of a component: S + "." + Praefix + number (e.g. "MAIN.RS3").
-QString LogikStandbySektion(const QString& S, const QString& Praefix, int32_t PRIndex);
-QString LogikStandbySektion(const TIOBauteil& B, const QString& S);
 // The section to read: the one under the component's own prefix when the file has it, else the
 // first of the other prefixes (the same component under another language) that the file has,
 // else the own one (so every key reads its default).
 QString LogikStandbyLeseSektion(const platform::IniFile& f, const TIOBauteil& B, const QString& S,
                                 std::initializer_list<QString> AnderePraefixe);
 
-// One showing of the shared property dialog (Default_Dlg) for a logic component. The
-// constructor sets the caption and help context; the component adds its rows to Sheet(), calls
-// Optionen() where it may be changed at run time, and Zeigen() runs the dialog. On OK every row
-// has written back and the name is taken over; on Cancel nothing changed.
-class TLogikDialog {
+// The property dialog of a logic component, captioned with its palette name or its own name.
+class TLogikDialog : public TBauteilDialog {
 public:
     enum TTitel : uint8_t { TitelBiboName, TitelName };
 
     TLogikDialog(TIOBauteil& B, TTitel Titel);
-    TLogikDialog(const TLogikDialog&) = delete;
-    TLogikDialog& operator=(const TLogikDialog&) = delete;
-
-    TPropSheet& Sheet();
-    // Caption row "Optionen", text row "Name" (width 120) and check row "Zur Laufzeit
-    // einstellbar", only while no run is going on and the program is not compiled.
-    void Optionen();
-    // The modal result: 1 OK, 2 Cancel.
-    int32_t Zeigen();
-
-private:
-    TIOBauteil& fBauteil;
-    QString fName;
-    bool fMitOptionen = false;
 };
 
-// Symbol drawing over the box, in the component's FunctionColor, red while it is selected.
-QColor LogikSymbolFarbe(const TIOBauteil& B);
-// Arial of the given cell height, transparent, with the text's top-left corner at (X, Y).
-void LogikSymbolText(QPainter& aCanvas, const TIOBauteil& B, int Hoehe, int X, int Y, const QString& Text);
 // A polyline in pen width Breite.
 void LogikSymbolLinie(QPainter& aCanvas, const TIOBauteil& B, std::initializer_list<QPoint> Punkte,
                       int Breite = 2);

@@ -45,7 +45,7 @@ void TBTMasse::Paint(QPainter& aCanvas)
     TGrundBT::Paint(aCanvas);
     const int cx = LogikMitteX(*this);
     const int cy = LogikMitteY(*this);
-    const QColor farbe = LogikSymbolFarbe(*this);
+    const QColor farbe = SymbolFarbe(*this);
     // Right and bottom edges are outside the filled area, as with the canvas rectangles.
     aCanvas.fillRect(QRect(cx - 3, cy - 24, 6, 30), farbe);
     aCanvas.fillRect(QRect(cx - 25, cy + 6, 50, 16), farbe);
@@ -87,7 +87,7 @@ void TBTVcc::ErsetzeAusgangsnamen()
 void TBTVcc::Paint(QPainter& aCanvas)
 {
     TGrundBT::Paint(aCanvas);
-    LogikSymbolText(aCanvas, *this, 80, LogikMitteX(*this) - 22, LogikMitteY(*this) - 38, QStringLiteral("+"));
+    SymbolText(aCanvas, *this, 80, LogikMitteX(*this) - 22, LogikMitteY(*this) - 38, QStringLiteral("+"));
 }
 
 void TBTVcc::ReadFromStream(TReader& r, uint8_t Version)

@@ -113,13 +113,13 @@ QString TBTMonoFlop::HintText() const
 
 void TBTMonoFlop::SaveStandby(platform::IniFile& f, const QString& S)
 {
-    f.writeBool(LogikStandbySektion(*this, S), monoflopKeyTriggered, Ausgeloest);
+    f.writeBool(StandbySektion(*this, S), monoflopKeyTriggered, Ausgeloest);
 }
 
 bool TBTMonoFlop::LoadStandby(platform::IniFile& f, const QString& S, bool)
 {
     // A pulse that ran when the state was saved runs again for its full length.
-    Ausgeloest = f.readBool(LogikStandbySektion(*this, S), monoflopKeyTriggered, false);
+    Ausgeloest = f.readBool(StandbySektion(*this, S), monoflopKeyTriggered, false);
     SetBoolean(0, !Ausgeloest);
     SetBoolean(1, Ausgeloest);
     TStart = platform::perfCounter();
@@ -207,12 +207,12 @@ int32_t TBTMonoFlopDyn::ShowDlg()
 
 void TBTMonoFlopDyn::SaveStandby(platform::IniFile& f, const QString& S)
 {
-    f.writeBool(LogikStandbySektion(*this, S), monoflopKeyTriggered, Ausgeloest);
+    f.writeBool(StandbySektion(*this, S), monoflopKeyTriggered, Ausgeloest);
 }
 
 bool TBTMonoFlopDyn::LoadStandby(platform::IniFile& f, const QString& S, bool)
 {
-    Ausgeloest = f.readBool(LogikStandbySektion(*this, S), monoflopKeyTriggered, false);
+    Ausgeloest = f.readBool(StandbySektion(*this, S), monoflopKeyTriggered, false);
     SetBoolean(0, !Ausgeloest);
     SetBoolean(1, Ausgeloest);
     TStart = platform::perfCounter();
@@ -389,7 +389,7 @@ void TBTVerzoegerung::ErsetzeAusgangsnamen()
 void TBTVerzoegerung::Paint(QPainter& aCanvas)
 {
     TGrundBT::Paint(aCanvas);
-    LogikSymbolText(aCanvas, *this, 60, LogikMitteX(*this) - 22, LogikMitteY(*this) - 54, QStringLiteral("..."));
+    SymbolText(aCanvas, *this, 60, LogikMitteX(*this) - 22, LogikMitteY(*this) - 54, QStringLiteral("..."));
 }
 
 void TBTVerzoegerung::WriteToStream(TWriter& w)
@@ -463,7 +463,7 @@ void TBTPowerOnReset::ErsetzeAusgangsnamen()
 void TBTPowerOnReset::Paint(QPainter& aCanvas)
 {
     TGrundBT::Paint(aCanvas);
-    LogikSymbolText(aCanvas, *this, 40, LogikMitteX(*this) - 14, LogikMitteY(*this) - 32, QStringLiteral("R"));
+    SymbolText(aCanvas, *this, 40, LogikMitteX(*this) - 14, LogikMitteY(*this) - 32, QStringLiteral("R"));
 }
 
 void TBTPowerOnReset::ReadFromStream(TReader& r, uint8_t Version)

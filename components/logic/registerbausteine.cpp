@@ -114,7 +114,7 @@ void TBTRegister::Reset()
 
 void TBTRegister::SaveStandby(platform::IniFile& f, const QString& S)
 {
-    const QString sektion = LogikStandbySektion(*this, S);
+    const QString sektion = StandbySektion(*this, S);
     f.writeInteger(sektion, QStringLiteral("State"), Zustand);
     if (fGetaktet)
         f.writeInteger(sektion, QStringLiteral("StateInternal"), VZ);
@@ -122,7 +122,7 @@ void TBTRegister::SaveStandby(platform::IniFile& f, const QString& S)
 
 bool TBTRegister::LoadStandby(platform::IniFile& f, const QString& S, bool)
 {
-    const QString sektion = LogikStandbySektion(*this, S);
+    const QString sektion = StandbySektion(*this, S);
     Zustand = f.readInteger(sektion, QStringLiteral("State"), 0);
     if (fGetaktet)
         VZ = f.readInteger(sektion, QStringLiteral("StateInternal"), 0);

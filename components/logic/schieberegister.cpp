@@ -122,12 +122,12 @@ void TBTSchieberegister::Reset()
 
 void TBTSchieberegister::SaveStandby(platform::IniFile& f, const QString& S)
 {
-    f.writeInteger(LogikStandbySektion(*this, S), QStringLiteral("State"), RStand);
+    f.writeInteger(StandbySektion(*this, S), QStringLiteral("State"), RStand);
 }
 
 bool TBTSchieberegister::LoadStandby(platform::IniFile& f, const QString& S, bool)
 {
-    RStand = f.readInteger(LogikStandbySektion(*this, S), QStringLiteral("State"), 0);
+    RStand = f.readInteger(StandbySektion(*this, S), QStringLiteral("State"), 0);
     LogikSetzeWort(*this, uint32_t(RStand), fBits);
     return true;
 }

@@ -133,12 +133,12 @@ void TBTZaehler::Reset()
 
 void TBTZaehler::SaveStandby(platform::IniFile& f, const QString& S)
 {
-    f.writeInteger(LogikStandbySektion(*this, S), QStringLiteral("Z"), ZStand);
+    f.writeInteger(StandbySektion(*this, S), QStringLiteral("Z"), ZStand);
 }
 
 bool TBTZaehler::LoadStandby(platform::IniFile& f, const QString& S, bool)
 {
-    ZStand = f.readInteger(LogikStandbySektion(*this, S), QStringLiteral("Z"), 0);
+    ZStand = f.readInteger(StandbySektion(*this, S), QStringLiteral("Z"), 0);
     LogikSetzeWort(*this, uint32_t(ZStand), fBits);
     return true;
 }

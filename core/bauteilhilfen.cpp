@@ -1,0 +1,58 @@
+#include "core/bauteilhilfen.h"
+
+#include "core/bauteil.h"
+#include "core/propdialog.h"
+#include "core/proprows.h"
+#include "core/publics.h"
+#include "core/translate.h"
+
+#include <QPainter>
+
+QString StandbySektion(const QString& S, const QString& Praefix, int32_t PRIndex)
+{
+    return S + QLatin1Char('.') + Praefix + QString::number(PRIndex);
+}
+
+QString StandbySektion(const TIOBauteil& B, const QString& S) { return StandbySektion(S, B.Praefix, B.PRIndex()); }
+
+QColor SymbolFarbe(const TIOBauteil& B) { return B.istMarkiert() ? QColor(Qt::red) : B.FunctionColor; }
+
+void SymbolText(QPainter& aCanvas, const TIOBauteil& B, int Hoehe, int X, int Y, const QString& Text)
+{
+    aCanvas.save();
+    aCanvas.setFont(SchriftMitHoehe(QStringLiteral("Arial"), Hoehe));
+    aCanvas.setPen(SymbolFarbe(B));
+    aCanvas.setBackgroundMode(Qt::TransparentMode);
+    aCanvas.drawText(QPoint(X, Y + aCanvas.fontMetrics().ascent()), Text);
+    aCanvas.restore();
+}
+
+TBauteilDialog::TBauteilDialog(TIOBauteil& B, const QString& Caption) : fBauteil(B), fName(B.getName())
+{
+    Default_Dlg->Caption = Caption;
+    Default_Dlg->HelpContext = B.HelpContext;
+}
+
+TPropSheet& TBauteilDialog::Sheet() { return Default_Dlg->PropScrollBox(); }
+
+void TBauteilDialog::Optionen()
+{
+    if (SimLaeuft || CompiledFlag)
+        return;
+    TPropSheet& s = Sheet();
+    s.AddCaptionProp(Translate(QStringLiteral("Optionen")));
+    s.AddEditProp(Translate(QStringLiteral("Name")), &fName, 0, 120);
+    s.AddCheckProp(Translate(QStringLiteral("Zur Laufzeit einstellbar")), &fBauteil.RunTimeEditable);
+    fMitOptionen = true;
+}
+
+int32_t TBauteilDialog::Zeigen()
+{
+    const QString vorher = fName;
+    const int32_t ergebnis = Default_Dlg->ShowModal();
+    // Only a name the user changed is taken over, so an untouched one keeps following the
+    // palette name of the current language.
+    if (ergebnis == 1 && fMitOptionen && fName != vorher)
+        fBauteil.setName(fName);
+    return ergebnis;
+}
