@@ -5,6 +5,7 @@
 #include "core/proprows.h"
 #include "core/publics.h"
 #include "core/translate.h"
+#include "core/typedstream.h"
 
 #include <QPainter>
 
@@ -14,6 +15,19 @@ QString StandbySektion(const QString& S, const QString& Praefix, int32_t PRIndex
 }
 
 QString StandbySektion(const TIOBauteil& B, const QString& S) { return StandbySektion(S, B.Praefix, B.PRIndex()); }
+
+void PinAnzahlPruefen(const TIOBauteil& B, int32_t Eingaenge, int32_t Ausgaenge, int32_t Ausgaenge2)
+{
+    EingangsAnzahlPruefen(B, Eingaenge, Eingaenge);
+    if (B.AusgangsAnz() != Ausgaenge && B.AusgangsAnz() != Ausgaenge2)
+        throw EReadError(QStringLiteral("Ungültige Anzahl der Ausgänge (%1)").arg(B.AusgangsAnz()));
+}
+
+void EingangsAnzahlPruefen(const TIOBauteil& B, int32_t Min, int32_t Max)
+{
+    if (B.EingangsAnz() < Min || B.EingangsAnz() > Max)
+        throw EReadError(QStringLiteral("Ungültige Anzahl der Eingänge (%1)").arg(B.EingangsAnz()));
+}
 
 QColor SymbolFarbe(const TIOBauteil& B) { return B.istMarkiert() ? QColor(Qt::red) : B.FunctionColor; }
 

@@ -15,6 +15,12 @@ class TPropSheet;
 QString StandbySektion(const QString& S, const QString& Praefix, int32_t PRIndex);
 QString StandbySektion(const TIOBauteil& B, const QString& S);
 
+// A record whose pin counts the class cannot have is refused (EReadError), so the pass never
+// reads pins a damaged file left out: exactly Eingaenge inputs and Ausgaenge (or Ausgaenge2)
+// outputs; or, for classes with a choice of inputs, Min to Max of them.
+void PinAnzahlPruefen(const TIOBauteil& B, int32_t Eingaenge, int32_t Ausgaenge, int32_t Ausgaenge2 = -1);
+void EingangsAnzahlPruefen(const TIOBauteil& B, int32_t Min, int32_t Max);
+
 // The symbol's colour: red while selected, FunctionColor otherwise.
 QColor SymbolFarbe(const TIOBauteil& B);
 // Symbol text in Arial of the given cell height, transparent, its top-left corner at (X, Y).

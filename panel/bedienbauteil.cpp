@@ -29,11 +29,3 @@ void FrontElementEntfernen(TIOBauteil& B)
     else
         delete el;
 }
-
-void BedienPinAnzahlPruefen(const TIOBauteil& B, int32_t Eingaenge, int32_t Ausgaenge, int32_t Ausgaenge2)
-{
-    if (B.EingangsAnz() != Eingaenge)
-        throw EReadError(QStringLiteral("Ungültige Anzahl der Eingänge (%1)").arg(B.EingangsAnz()));
-    if (B.AusgangsAnz() != Ausgaenge && B.AusgangsAnz() != Ausgaenge2)
-        throw EReadError(QStringLiteral("Ungültige Anzahl der Ausgänge (%1)").arg(B.AusgangsAnz()));
-}

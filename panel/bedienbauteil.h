@@ -21,7 +21,3 @@ class TIOBauteil;
 TFP_Element* FrontElementEinrichten(TIOBauteil& B, TDesign& D);
 // The component's element goes with the component: removed from its surface and freed.
 void FrontElementEntfernen(TIOBauteil& B);
-
-// Classes with fixed pins refuse a record with other counts (EReadError), so the pass never
-// reads pins a damaged file left out. Ausgaenge2 is a second allowed output count (-1: none).
-void BedienPinAnzahlPruefen(const TIOBauteil& B, int32_t Eingaenge, int32_t Ausgaenge, int32_t Ausgaenge2 = -1);

@@ -117,7 +117,7 @@ void TBTLed::ErsetzeAusgangsnamen()
 void TBTLed::ReadFromStream(TReader& r, uint8_t Version)
 {
     TBTFront::ReadFromStream(r, Version);
-    BedienPinAnzahlPruefen(*this, 1, 0, 3);
+    PinAnzahlPruefen(*this, 1, 0, 3);
 }
 
 void TBTLed::Reset()
@@ -210,7 +210,7 @@ void TBTDuoLED::ErsetzeAusgangsnamen() { ledbtLabelsLeeren(A_Pin); }
 void TBTDuoLED::ReadFromStream(TReader& r, uint8_t Version)
 {
     TBTFront::ReadFromStream(r, Version);
-    BedienPinAnzahlPruefen(*this, 2, 0);
+    PinAnzahlPruefen(*this, 2, 0);
 }
 
 void TBTDuoLED::Reset()
@@ -275,7 +275,7 @@ void TBTRGB_LED::ErsetzeAusgangsnamen() { ledbtLabelsLeeren(A_Pin); }
 void TBTRGB_LED::ReadFromStream(TReader& r, uint8_t Version)
 {
     TBTFront::ReadFromStream(r, Version);
-    BedienPinAnzahlPruefen(*this, 3, 0);
+    PinAnzahlPruefen(*this, 3, 0);
 }
 
 uint32_t TBTRGB_LED::Farbe(long double R, long double G, long double B)
@@ -324,7 +324,7 @@ TPLampe* TBTLampe::Lampe() const { return fLampe.data(); }
 void TBTLampe::ReadFromStream(TReader& r, uint8_t Version)
 {
     TBTFront::ReadFromStream(r, Version);
-    BedienPinAnzahlPruefen(*this, 1, 0);
+    PinAnzahlPruefen(*this, 1, 0);
 }
 
 void TBTLampe::Simuliere()

@@ -1,8 +1,9 @@
 #include "components/analog/arithmetik.h"
 
-#include "components/analog/analogbauteil.h"
+#include "core/bauteilhilfen.h"
 #include "core/proprows.h"
 #include "core/translate.h"
+#include "core/typedstream.h"
 
 #include <QStringList>
 
@@ -32,7 +33,8 @@ void TBTArithmetik::Reset() { SetExtended(0, 0); }
 void TBTArithmetik::ReadFromStream(TReader& r, uint8_t Version)
 {
     TGrundBT::ReadFromStream(r, Version);
-    AnalogPinAnzahlPruefen(*this, MinEingaenge, MaxEingaenge, 1);
+    EingangsAnzahlPruefen(*this, MinEingaenge, MaxEingaenge);
+    PinAnzahlPruefen(*this, EingangsAnz(), 1);
 }
 
 int32_t TBTArithmetik::ShowDlg()

@@ -42,7 +42,7 @@ void TBTFlipFlop::ErsetzeAusgangsnamen()
 void TBTFlipFlop::ReadFromStream(TReader& r, uint8_t Version)
 {
     TGrundBT::ReadFromStream(r, Version);
-    LogikPinAnzahlPruefen(*this, static_cast<int32_t>(fEingangsNamen.size()), 2);
+    PinAnzahlPruefen(*this, static_cast<int32_t>(fEingangsNamen.size()), 2);
 }
 
 QString TBTFlipFlop::LeseSektion(const platform::IniFile& f, const QString& S) const

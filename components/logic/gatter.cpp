@@ -48,9 +48,8 @@ void TBTGatter::ErsetzeAusgangsnamen()
 void TBTGatter::ReadFromStream(TReader& r, uint8_t Version)
 {
     TGrundBT::ReadFromStream(r, Version);
-    if (EingangsAnz() < MinEingaenge || EingangsAnz() > MaxEingaenge)
-        throw EReadError(QStringLiteral("Ungültige Anzahl der Eingänge (%1)").arg(EingangsAnz()));
-    LogikPinAnzahlPruefen(*this, EingangsAnz(), 1);
+    EingangsAnzahlPruefen(*this, MinEingaenge, MaxEingaenge);
+    PinAnzahlPruefen(*this, EingangsAnz(), 1);
 }
 
 int32_t TBTGatter::ShowDlg()
@@ -209,7 +208,7 @@ void TBTInverter::ErsetzeAusgangsnamen()
 void TBTInverter::ReadFromStream(TReader& r, uint8_t Version)
 {
     TGrundBT::ReadFromStream(r, Version);
-    LogikPinAnzahlPruefen(*this, 1, 1);
+    PinAnzahlPruefen(*this, 1, 1);
 }
 
 void TBTInverter::Paint(QPainter& aCanvas)

@@ -54,7 +54,7 @@ void TBTHotkey_Empfangen::WriteToStream(TWriter& w)
 void TBTHotkey_Empfangen::ReadFromStream(TReader& r, uint8_t Version)
 {
     TGrundBT::ReadFromStream(r, Version);
-    LogikPinAnzahlPruefen(*this, 0, 1);
+    PinAnzahlPruefen(*this, 0, 1);
     TheHotkey.ReadFromStream(r, Version);
 }
 
@@ -103,7 +103,7 @@ void TBTFPActivate::WriteToStream(TWriter& w)
 void TBTFPActivate::ReadFromStream(TReader& r, uint8_t Version)
 {
     TGrundBT::ReadFromStream(r, Version);
-    LogikPinAnzahlPruefen(*this, 1, 0);
+    PinAnzahlPruefen(*this, 1, 0);
     FP_Nr = r.ReadInteger();
 }
 

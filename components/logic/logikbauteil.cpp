@@ -54,14 +54,6 @@ int64_t LogikSekundenInZaehlern(long double Sekunden)
     return static_cast<int64_t>(std::llround(Sekunden * static_cast<long double>(LogikZaehlerFrequenz())));
 }
 
-void LogikPinAnzahlPruefen(const TIOBauteil& B, int32_t Eingaenge, int32_t Ausgaenge)
-{
-    if (B.EingangsAnz() != Eingaenge)
-        throw EReadError(QStringLiteral("Ungültige Anzahl der Eingänge (%1)").arg(B.EingangsAnz()));
-    if (B.AusgangsAnz() != Ausgaenge)
-        throw EReadError(QStringLiteral("Ungültige Anzahl der Ausgänge (%1)").arg(B.AusgangsAnz()));
-}
-
 QString LogikZahlText(long double x)
 {
     return LocalizeDecimalSeparator(QString::number(static_cast<double>(x), 'g', 15));

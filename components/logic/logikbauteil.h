@@ -71,10 +71,6 @@ int64_t LogikZaehlerFrequenz();
 // A duration in seconds as performance-counter counts, to the nearest count.
 int64_t LogikSekundenInZaehlern(long double Sekunden);
 
-// Classes with fixed pins refuse a record that gives them other counts, so a damaged file
-// cannot leave a component whose pass reads pins it lacks. Raises EReadError.
-void LogikPinAnzahlPruefen(const TIOBauteil& B, int32_t Eingaenge, int32_t Ausgaenge);
-
 // The general floating text of a number (15 significant digits, the user's decimal separator),
 // as hint texts show settings.
 QString LogikZahlText(long double x);

@@ -85,7 +85,7 @@ void TBTMonoFlop::WriteToStream(TWriter& w)
 void TBTMonoFlop::ReadFromStream(TReader& r, uint8_t Version)
 {
     TGrundBT::ReadFromStream(r, Version);
-    LogikPinAnzahlPruefen(*this, 2, 2);
+    PinAnzahlPruefen(*this, 2, 2);
     Zeitkonstante = static_cast<long double>(r.ReadInteger()) * 0.05L;
     if (Version >= 40) {
         Retrigger = r.ReadBoolean();
@@ -193,7 +193,7 @@ void TBTMonoFlopDyn::WriteToStream(TWriter& w)
 void TBTMonoFlopDyn::ReadFromStream(TReader& r, uint8_t Version)
 {
     TGrundBT::ReadFromStream(r, Version);
-    LogikPinAnzahlPruefen(*this, 3, 2);
+    PinAnzahlPruefen(*this, 3, 2);
     Retrigger = r.ReadBoolean();
 }
 
@@ -303,7 +303,7 @@ void TBTOnOffDelay::WriteToStream(TWriter& w)
 void TBTOnOffDelay::ReadFromStream(TReader& r, uint8_t Version)
 {
     TGrundBT::ReadFromStream(r, Version);
-    LogikPinAnzahlPruefen(*this, 1, 1);
+    PinAnzahlPruefen(*this, 1, 1);
     OnDelay = r.ReadInteger();
     OffDelay = r.ReadInteger();
 }
@@ -401,7 +401,7 @@ void TBTVerzoegerung::WriteToStream(TWriter& w)
 void TBTVerzoegerung::ReadFromStream(TReader& r, uint8_t Version)
 {
     TGrundBT::ReadFromStream(r, Version);
-    LogikPinAnzahlPruefen(*this, 1, 1);
+    PinAnzahlPruefen(*this, 1, 1);
     const int32_t n = r.ReadInteger();
     // The ring holds MaxTakte values; a longer delay cannot be kept.
     if (n < 1 || n > MaxTakte)
@@ -469,7 +469,7 @@ void TBTPowerOnReset::Paint(QPainter& aCanvas)
 void TBTPowerOnReset::ReadFromStream(TReader& r, uint8_t Version)
 {
     TGrundBT::ReadFromStream(r, Version);
-    LogikPinAnzahlPruefen(*this, 0, 1);
+    PinAnzahlPruefen(*this, 0, 1);
 }
 
 void TBTPowerOnReset::Reset()

@@ -64,7 +64,7 @@ void TBTTaktgeber::WriteToStream(TWriter& w)
 void TBTTaktgeber::ReadFromStream(TReader& r, uint8_t Version)
 {
     TGrundBT::ReadFromStream(r, Version);
-    LogikPinAnzahlPruefen(*this, 0, 1);
+    PinAnzahlPruefen(*this, 0, 1);
     TaktFaktor = r.ReadInteger();
 }
 
@@ -133,7 +133,7 @@ void TBTTaktgeber_ES::Paint(QPainter& aCanvas)
 void TBTTaktgeber_ES::ReadFromStream(TReader& r, uint8_t Version)
 {
     TGrundBT::ReadFromStream(r, Version);
-    LogikPinAnzahlPruefen(*this, 1, 1);
+    PinAnzahlPruefen(*this, 1, 1);
 }
 
 void TBTTaktgeber_ES::Takt()
@@ -193,7 +193,7 @@ void TBTHiTakt::WriteToStream(TWriter& w)
 void TBTHiTakt::ReadFromStream(TReader& r, uint8_t Version)
 {
     TGrundBT::ReadFromStream(r, Version);
-    LogikPinAnzahlPruefen(*this, 0, 1);
+    PinAnzahlPruefen(*this, 0, 1);
     // The half period divides by it: a damaged value is kept to what the dialog allows.
     Frequenz = std::clamp(r.ReadInteger(), MinFrequenz, MaxFrequenz);
 }
@@ -273,7 +273,7 @@ void TBTVCO::Paint(QPainter& aCanvas)
 void TBTVCO::ReadFromStream(TReader& r, uint8_t Version)
 {
     TGrundBT::ReadFromStream(r, Version);
-    LogikPinAnzahlPruefen(*this, 1, 1);
+    PinAnzahlPruefen(*this, 1, 1);
 }
 
 void TBTVCO::Reset()

@@ -1,3 +1,4 @@
+#include "core/bauteilhilfen.h"
 #include "panel/bedienbauteil.h"
 
 #include "core/grundbt.h"
@@ -61,11 +62,11 @@ TEST(BedienBauteil, TextsAndPinCounts)
         EXPECT_EQ(SprachText("Taster", "Push button", "Bouton-poussoir"), QString::fromUtf8(erwartet[spr]));
     }
     BedienTestBauteil b;
-    EXPECT_NO_THROW(BedienPinAnzahlPruefen(b, 1, 0));
-    EXPECT_THROW(BedienPinAnzahlPruefen(b, 2, 0), EReadError);
+    EXPECT_NO_THROW(PinAnzahlPruefen(b, 1, 0));
+    EXPECT_THROW(PinAnzahlPruefen(b, 2, 0), EReadError);
     b.SetAusgangsAnz(3);
-    EXPECT_THROW(BedienPinAnzahlPruefen(b, 1, 0), EReadError);
-    EXPECT_NO_THROW(BedienPinAnzahlPruefen(b, 1, 0, 3));
+    EXPECT_THROW(PinAnzahlPruefen(b, 1, 0), EReadError);
+    EXPECT_NO_THROW(PinAnzahlPruefen(b, 1, 0, 3));
 }
 
 } // namespace
