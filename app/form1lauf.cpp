@@ -16,6 +16,7 @@
 #include "panel/hintbox.h"
 #include "platform/winpath.h"
 
+#include <QElapsedTimer>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -195,12 +196,20 @@ void TForm1::SchnelleSchleife()
         return;
     QPointer<TForm1> selbst(this);
     ++fSchleifenTiefe;
+    // Serving the queue costs some microseconds, as much as hundreds of passes of a small
+    // circuit: it is served at every 17th pass once 0.2 ms have gone by since it last was,
+    // which no one at the window can tell from every 17th pass.
+    QElapsedTimer seitEreignissen;
+    seitEreignissen.start();
     while (selbst && SimLaeuft && SimSchnell && !fLaufFehler && HauptSchaltung && !CloseTimer->isActive()) {
         const int32_t vorher = HauptSchaltung->IdleCount;
         HauptSchaltung->Simuliere();
         // A pass that was refused counts nothing; the queue must still be served then.
-        if (HauptSchaltung->IdleCount % 17 == 0 || HauptSchaltung->IdleCount == vorher)
+        if (HauptSchaltung->IdleCount == vorher ||
+            (HauptSchaltung->IdleCount % 17 == 0 && seitEreignissen.nsecsElapsed() >= 200000)) {
             QCoreApplication::processEvents();
+            seitEreignissen.restart();
+        }
     }
     if (selbst)
         --fSchleifenTiefe;
