@@ -98,10 +98,10 @@ TEST_F(LedBauteile, LedFollowsItsInputAndWritesOnlyChanges)
 
 TEST_F(LedBauteile, SensorOutputsFromTheDialog)
 {
-    SkDialog d;
+    SkriptDialog d;
     auto& led = Neu<TBTLed>();
     EXPECT_EQ(led.AusgangsAnz(), 0);
-    d.Skript([](TPropSheet& sh) { SkDialog::Zeile<TCheckProp>(sh, QStringLiteral("Sensorausgänge"))->SetChecked(true); },
+    d.Skript([](TPropSheet& sh) { SkriptDialog::Zeile<TCheckProp>(sh, QStringLiteral("Sensorausgänge"))->SetChecked(true); },
              true);
     EXPECT_EQ(led.ShowDlg(), 1);
     EXPECT_EQ(d.helpContext, 18005);
@@ -112,11 +112,11 @@ TEST_F(LedBauteile, SensorOutputsFromTheDialog)
     EXPECT_TRUE(led.E_Pin[0]->Text.isEmpty());
 
     // Cancel keeps them; switching off removes them.
-    d.Skript([](TPropSheet& sh) { SkDialog::Zeile<TCheckProp>(sh, QStringLiteral("Sensorausgänge"))->SetChecked(false); },
+    d.Skript([](TPropSheet& sh) { SkriptDialog::Zeile<TCheckProp>(sh, QStringLiteral("Sensorausgänge"))->SetChecked(false); },
              false);
     led.ShowDlg();
     EXPECT_EQ(led.AusgangsAnz(), 3);
-    d.Skript([](TPropSheet& sh) { SkDialog::Zeile<TCheckProp>(sh, QStringLiteral("Sensorausgänge"))->SetChecked(false); },
+    d.Skript([](TPropSheet& sh) { SkriptDialog::Zeile<TCheckProp>(sh, QStringLiteral("Sensorausgänge"))->SetChecked(false); },
              true);
     led.ShowDlg();
     EXPECT_EQ(led.AusgangsAnz(), 0);

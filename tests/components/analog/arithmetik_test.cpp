@@ -113,19 +113,19 @@ TEST(Arithmetik, ClassesNamesAndPins)
 TEST(Arithmetik, InputCountDialog)
 {
     SkSprache sprache;
-    SkDialog d;
+    SkriptDialog d;
     TBTDiv div;
-    d.Skript([](TPropSheet& sh) { SkDialog::Zeile<TComboProp>(sh, QStringLiteral("Eingänge"))->SetItemIndex(14); }, true);
+    d.Skript([](TPropSheet& sh) { SkriptDialog::Zeile<TComboProp>(sh, QStringLiteral("Eingänge"))->SetItemIndex(14); }, true);
     EXPECT_EQ(div.ShowDlg(), 1);
     EXPECT_EQ(d.helpContext, 18480);
     EXPECT_EQ(d.dlg.ShownCaption, QStringLiteral("Dividierer"));
     ASSERT_EQ(div.EingangsAnz(), 16);
     EXPECT_EQ(div.E_Pin[15]->Text.str(), QStringLiteral("E15"));
 
-    d.Skript([](TPropSheet& sh) { SkDialog::Zeile<TComboProp>(sh, QStringLiteral("Eingänge"))->SetItemIndex(0); }, false);
+    d.Skript([](TPropSheet& sh) { SkriptDialog::Zeile<TComboProp>(sh, QStringLiteral("Eingänge"))->SetItemIndex(0); }, false);
     div.ShowDlg();
     EXPECT_EQ(div.EingangsAnz(), 16) << "cancelled";
-    d.Skript([](TPropSheet& sh) { SkDialog::Zeile<TComboProp>(sh, QStringLiteral("Eingänge"))->SetItemIndex(0); }, true);
+    d.Skript([](TPropSheet& sh) { SkriptDialog::Zeile<TComboProp>(sh, QStringLiteral("Eingänge"))->SetItemIndex(0); }, true);
     div.ShowDlg();
     ASSERT_EQ(div.EingangsAnz(), 2);
     EXPECT_EQ(div.E_Pin[0]->Text.str(), QStringLiteral("E0"));

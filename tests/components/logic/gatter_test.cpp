@@ -112,7 +112,7 @@ TEST(Gatter, BodySizeFollowsTheInputCount)
 TEST(GatterDialog, OkSetsTheCountCancelKeepsCountAndWires)
 {
     SkSprache de;
-    SkDialog dlg;
+    SkriptDialog dlg;
     Schaltkreis s;
     auto& q = s.Quelle(4);
     auto& g = s.Neu<TBTAnd>();
@@ -124,7 +124,7 @@ TEST(GatterDialog, OkSetsTheCountCancelKeepsCountAndWires)
 
     // Picking 3 and cancelling changes nothing.
     const auto waehle3 = [](TPropSheet& sheet) {
-        auto* row = SkDialog::Zeile<TComboProp>(sheet, QStringLiteral("Eingänge"));
+        auto* row = SkriptDialog::Zeile<TComboProp>(sheet, QStringLiteral("Eingänge"));
         ASSERT_NE(row, nullptr);
         EXPECT_EQ(row->ItemIndex(), 2);
         EXPECT_EQ(row->Items().size(), 15);

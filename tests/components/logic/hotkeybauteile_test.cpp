@@ -23,13 +23,13 @@ public:
 TEST(FPActivate, PanelThreeWithPrintStores4099AndShowsItInTheHint)
 {
     SkSprache de;
-    SkDialog dlg;
+    SkriptDialog dlg;
     TBTFPActivate a;
     EXPECT_EQ(a.FP_Nr, 1);
     dlg.Skript(
         [](TPropSheet& sheet) {
-            auto* nr = SkDialog::Zeile<TSpinProp>(sheet, QStringLiteral("Frontplatte #"));
-            auto* druck = SkDialog::Zeile<TCheckProp>(sheet, QStringLiteral("Drucken"));
+            auto* nr = SkriptDialog::Zeile<TSpinProp>(sheet, QStringLiteral("Frontplatte #"));
+            auto* druck = SkriptDialog::Zeile<TCheckProp>(sheet, QStringLiteral("Drucken"));
             ASSERT_TRUE(nr && druck);
             EXPECT_EQ(nr->Min, 1);
             EXPECT_EQ(nr->Max, 50);
@@ -45,9 +45,9 @@ TEST(FPActivate, PanelThreeWithPrintStores4099AndShowsItInTheHint)
     // Cancel keeps number and print flag.
     dlg.Skript(
         [](TPropSheet& sheet) {
-            auto* nr = SkDialog::Zeile<TSpinProp>(sheet, QStringLiteral("Frontplatte #"));
+            auto* nr = SkriptDialog::Zeile<TSpinProp>(sheet, QStringLiteral("Frontplatte #"));
             EXPECT_EQ(nr->Value(), 3);
-            EXPECT_TRUE(SkDialog::Zeile<TCheckProp>(sheet, QStringLiteral("Drucken"))->Checked());
+            EXPECT_TRUE(SkriptDialog::Zeile<TCheckProp>(sheet, QStringLiteral("Drucken"))->Checked());
             nr->SetValue(9);
         },
         false);
@@ -124,11 +124,11 @@ TEST(HotkeyEmpfangen, ListHoldsEveryLiveReceiver)
 TEST(HotkeyEmpfangen, DialogAndRecord)
 {
     SkSprache en(1);
-    SkDialog dlg;
+    SkriptDialog dlg;
     TBTHotkey_Empfangen h;
     dlg.Skript(
         [](TPropSheet& sheet) {
-            auto* row = SkDialog::Zeile<THotkeyProp>(sheet, QStringLiteral("Hotkey"));
+            auto* row = SkriptDialog::Zeile<THotkeyProp>(sheet, QStringLiteral("Hotkey"));
             ASSERT_NE(row, nullptr);
             EXPECT_FALSE(row->HasActions);
             row->SetKeyIndex(12); // "B"

@@ -199,14 +199,14 @@ TEST(MonoFlopRecord, RoundTripAndFilesBeforeVersion40)
 TEST(MonoFlopDialog, LengthAsTextTakenOnlyOnOk)
 {
     SkSprache de;
-    SkDialog dlg;
+    SkriptDialog dlg;
     TBTMonoFlop m;
     m.Zeitkonstante = 1.0L;
     const auto setze = [](TPropSheet& sheet) {
-        auto* dauer = SkDialog::Zeile<TEditProp>(sheet, QStringLiteral("Dauer [s]"));
+        auto* dauer = SkriptDialog::Zeile<TEditProp>(sheet, QStringLiteral("Dauer [s]"));
         ASSERT_NE(dauer, nullptr);
         dauer->SetText(QStringLiteral("0,5"));
-        SkDialog::Zeile<TCheckProp>(sheet, QStringLiteral("Retrigger"))->SetChecked(false);
+        SkriptDialog::Zeile<TCheckProp>(sheet, QStringLiteral("Retrigger"))->SetChecked(false);
     };
     dlg.Skript(setze, false);
     EXPECT_EQ(m.ShowDlg(), 2);
@@ -322,12 +322,12 @@ TEST(OnOffDelay, LoweredDelayTakesEffectAtOnce)
 TEST(OnOffDelay, DialogAndRecord)
 {
     SkSprache en(1);
-    SkDialog dlg;
+    SkriptDialog dlg;
     TBTOnOffDelay d;
     dlg.Skript(
         [](TPropSheet& sheet) {
-            auto* ein = SkDialog::Zeile<TSpinProp>(sheet, QStringLiteral("On delay [x 50ms]"));
-            auto* aus = SkDialog::Zeile<TSpinProp>(sheet, QStringLiteral("Off delay [x 50ms]"));
+            auto* ein = SkriptDialog::Zeile<TSpinProp>(sheet, QStringLiteral("On delay [x 50ms]"));
+            auto* aus = SkriptDialog::Zeile<TSpinProp>(sheet, QStringLiteral("Off delay [x 50ms]"));
             ASSERT_TRUE(ein && aus);
             EXPECT_EQ(ein->Max, 9999);
             ein->SetValue(7);

@@ -4,6 +4,7 @@
 // passes and the stop in the order the circuit does, on a fake clock. Also the record, dialog
 // and retained-state helpers every logic test needs.
 
+#include "tests/core/skriptdialog_testhelper.h"
 #include "core/bauteil.h"
 #include "core/propdialog.h"
 #include "core/proprows.h"
@@ -179,41 +180,6 @@ inline bool SkLese(TBauteil& b, const QByteArray& data, uint8_t Version = Schalt
     b.ReadFromStream(r, Version);
     return r.ReadInteger() == 4711;
 }
-
-// The headless property dialog, scripted by the test; restored when the object goes.
-class SkDialog {
-public:
-    SkDialog() { SetDefaultDlg(&dlg); }
-    ~SkDialog() { SetDefaultDlg(nullptr); }
-    SkDialog(const SkDialog&) = delete;
-    SkDialog& operator=(const SkDialog&) = delete;
-
-    // Runs edit on the rows, then OK (true) or Cancel.
-    void Skript(std::function<void(TPropSheet&)> edit, bool ok)
-    {
-        dlg.Script = [this, edit, ok](TScriptedPropDialog& d) {
-            namen.clear();
-            for (const auto& row : d.PropScrollBox().PropList)
-                namen << row->Name;
-            helpContext = d.HelpContext;
-            if (edit)
-                edit(d.PropScrollBox());
-            return ok ? 1 : 2;
-        };
-    }
-    // The row of that label in the dialog being shown.
-    template <class Row> static Row* Zeile(TPropSheet& s, const QString& name)
-    {
-        for (const auto& row : s.PropList)
-            if (row->Name == name)
-                return dynamic_cast<Row*>(row.get());
-        return nullptr;
-    }
-
-    TScriptedPropDialog dlg;
-    QStringList namen; // row labels of the last showing
-    int32_t helpContext = 0;
-};
 
 // Translation table and language for a test; German afterwards.
 class SkSprache {

@@ -159,11 +159,11 @@ TEST(HiTakt, LatePassTogglesOnceAndCatchesUp)
 TEST(HiTakt, DialogRecordAndHint)
 {
     SkSprache de;
-    SkDialog dlg;
+    SkriptDialog dlg;
     TBTHiTakt g;
     dlg.Skript(
         [](TPropSheet& sheet) {
-            auto* row = SkDialog::Zeile<TSpinProp>(sheet, QStringLiteral("Frequenz [Hz]"));
+            auto* row = SkriptDialog::Zeile<TSpinProp>(sheet, QStringLiteral("Frequenz [Hz]"));
             ASSERT_NE(row, nullptr);
             EXPECT_EQ(row->Min, 1);
             EXPECT_EQ(row->Max, 1000);
@@ -188,17 +188,17 @@ TEST(HiTakt, DialogRecordAndHint)
 TEST(TaktgeberDialog, IntervalRowOptionsOnlyWhileStopped)
 {
     SkSprache en(1);
-    SkDialog dlg;
+    SkriptDialog dlg;
     TBTTaktgeber g;
     g.setName(QStringLiteral("Blinker"));
     dlg.Skript(
         [](TPropSheet& sheet) {
-            auto* row = SkDialog::Zeile<TSpinProp>(sheet, QStringLiteral("Interval [x100ms]"));
+            auto* row = SkriptDialog::Zeile<TSpinProp>(sheet, QStringLiteral("Interval [x100ms]"));
             ASSERT_NE(row, nullptr);
             EXPECT_EQ(row->Max, 9999);
             row->SetValue(5);
-            SkDialog::Zeile<TEditProp>(sheet, QStringLiteral("Name"))->SetText(QStringLiteral("Takt A"));
-            SkDialog::Zeile<TCheckProp>(sheet, QStringLiteral("Configurable at run-time"))->SetChecked(true);
+            SkriptDialog::Zeile<TEditProp>(sheet, QStringLiteral("Name"))->SetText(QStringLiteral("Takt A"));
+            SkriptDialog::Zeile<TCheckProp>(sheet, QStringLiteral("Configurable at run-time"))->SetChecked(true);
         },
         true);
     EXPECT_EQ(g.ShowDlg(), 1);

@@ -149,16 +149,16 @@ TEST(PLampe, DamagedRecordsAreRefused)
 
 TEST(PLampe, Dialog)
 {
-    ElDialog d;
+    SkriptDialog d;
     TPLampe l;
     l.FUserEdit = true;
     d.Skript(
         [](TPropSheet& s) {
-            ElDialog::Zeile<TEditProp>(s, QStringLiteral("Spannung [V]"))->SetText(QStringLiteral("12,5"));
-            ElDialog::Zeile<TComboProp>(s, QStringLiteral("Form"))->SetItemIndex(2);
-            ElDialog::Zeile<TComboProp>(s, QStringLiteral("Drehung"))->SetItemIndex(3);
-            ElDialog::Zeile<TComboProp>(s, QStringLiteral("Stil"))->SetItemIndex(0);
-            ElDialog::Zeile<TSpinProp>(s, QStringLiteral("Breite"))->SetValue(5);
+            SkriptDialog::Zeile<TEditProp>(s, QStringLiteral("Spannung [V]"))->SetText(QStringLiteral("12,5"));
+            SkriptDialog::Zeile<TComboProp>(s, QStringLiteral("Form"))->SetItemIndex(2);
+            SkriptDialog::Zeile<TComboProp>(s, QStringLiteral("Drehung"))->SetItemIndex(3);
+            SkriptDialog::Zeile<TComboProp>(s, QStringLiteral("Stil"))->SetItemIndex(0);
+            SkriptDialog::Zeile<TSpinProp>(s, QStringLiteral("Breite"))->SetValue(5);
         },
         true);
     EXPECT_EQ(l.ShowDlg(), 1);
@@ -174,8 +174,8 @@ TEST(PLampe, Dialog)
     // A turned lamp shows its rotation index; a rated voltage of 0 keeps the old one.
     d.Skript(
         [](TPropSheet& s) {
-            EXPECT_EQ(ElDialog::Zeile<TComboProp>(s, QStringLiteral("Drehung"))->ItemIndex(), 3);
-            ElDialog::Zeile<TEditProp>(s, QStringLiteral("Spannung [V]"))->SetText(QStringLiteral("0"));
+            EXPECT_EQ(SkriptDialog::Zeile<TComboProp>(s, QStringLiteral("Drehung"))->ItemIndex(), 3);
+            SkriptDialog::Zeile<TEditProp>(s, QStringLiteral("Spannung [V]"))->SetText(QStringLiteral("0"));
         },
         true);
     l.ShowDlg();

@@ -234,13 +234,13 @@ TEST(PLED, DamagedRecordsAreRefused)
 
 TEST(PLED, DialogRowsAndShape)
 {
-    ElDialog d;
+    SkriptDialog d;
     TDuoLED duo;
     duo.FUserEdit = true;
     d.Skript(
         [](TPropSheet& s) {
-            ElDialog::Zeile<TComboProp>(s, QStringLiteral("Stil"))->SetItemIndex(1);
-            ElDialog::Zeile<TEditProp>(s, QStringLiteral("Text"))->SetText(QStringLiteral("AN"));
+            SkriptDialog::Zeile<TComboProp>(s, QStringLiteral("Stil"))->SetItemIndex(1);
+            SkriptDialog::Zeile<TEditProp>(s, QStringLiteral("Text"))->SetText(QStringLiteral("AN"));
         },
         true);
     EXPECT_EQ(duo.ShowDlg(), 1);
@@ -253,7 +253,7 @@ TEST(PLED, DialogRowsAndShape)
     EXPECT_EQ(duo.TextString, QStringLiteral("AN"));
 
     // Cancel keeps the shape.
-    d.Skript([](TPropSheet& s) { ElDialog::Zeile<TComboProp>(s, QStringLiteral("Stil"))->SetItemIndex(6); }, false);
+    d.Skript([](TPropSheet& s) { SkriptDialog::Zeile<TComboProp>(s, QStringLiteral("Stil"))->SetItemIndex(6); }, false);
     duo.FUserEdit = false;
     duo.SetTransparent(false);
     EXPECT_EQ(duo.ShowDlg(), 2);
