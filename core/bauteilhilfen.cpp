@@ -8,6 +8,7 @@
 #include "core/typedstream.h"
 
 #include <QPainter>
+#include <QStringList>
 
 QString StandbySektion(const QString& S, const QString& Praefix, int32_t PRIndex)
 {
@@ -68,5 +69,18 @@ int32_t TBauteilDialog::Zeigen()
     // palette name of the current language.
     if (ergebnis == 1 && fMitOptionen && fName != vorher)
         fBauteil.setName(fName);
+    return ergebnis;
+}
+
+int32_t EingangsAnzahlZeigen(TBauteilDialog& Dlg, TIOBauteil& B, int32_t Min, int32_t Max)
+{
+    QStringList anzahlen;
+    for (int32_t n = Min; n <= Max; ++n)
+        anzahlen << QString::number(n);
+    int32_t index = B.EingangsAnz() - Min;
+    Dlg.Sheet().AddComboProp(Translate(QStringLiteral("Eingänge")), &index, anzahlen, 64);
+    const int32_t ergebnis = Dlg.Zeigen();
+    if (index >= 0 && index <= Max - Min)
+        B.SetEingangsAnz(index + Min);
     return ergebnis;
 }

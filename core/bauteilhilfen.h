@@ -48,3 +48,8 @@ private:
     QString fName;
     bool fMitOptionen = false;
 };
+
+// The dialog of a component whose setting is its number of inputs (Min..Max): a list row
+// "Eingänge" after what the component added; OK takes the chosen count, a list with nothing
+// selected keeps it. Returns the modal result.
+int32_t EingangsAnzahlZeigen(TBauteilDialog& Dlg, TIOBauteil& B, int32_t Min, int32_t Max);

@@ -40,16 +40,7 @@ void TBTArithmetik::ReadFromStream(TReader& r, uint8_t Version)
 int32_t TBTArithmetik::ShowDlg()
 {
     TBauteilDialog dlg(*this, BiboName());
-    QStringList anzahlen;
-    for (int32_t n = MinEingaenge; n <= MaxEingaenge; ++n)
-        anzahlen << QString::number(n);
-    int32_t index = EingangsAnz() - MinEingaenge;
-    dlg.Sheet().AddComboProp(Translate(QStringLiteral("Eingänge")), &index, anzahlen, 64);
-    const int32_t ergebnis = dlg.Zeigen();
-    // A list with nothing selected keeps the count.
-    if (index >= 0 && index <= MaxEingaenge - MinEingaenge)
-        SetEingangsAnz(index + MinEingaenge);
-    return ergebnis;
+    return EingangsAnzahlZeigen(dlg, *this, MinEingaenge, MaxEingaenge);
 }
 
 void TBTArithmetik::Paint(QPainter& aCanvas)
