@@ -330,6 +330,9 @@ void TReader::checkCount(qint64 count)
 {
     if (count < 0)
         readError();
+    // Most counts lie within what is buffered; only longer ones ask the device for its size.
+    if (count <= qint64(buffer_.size()) - pos_)
+        return;
     if (!stream_.isSequential()) {
         const qint64 left = (buffer_.size() - pos_) + std::max<qint64>(0, stream_.size() - stream_.pos());
         if (count > left)
