@@ -166,7 +166,7 @@ TPlatinenDienste& PlatinenDienste()
 
 // --- TPlatine ---
 
-TPlatine::TPlatine() = default;
+TPlatine::TPlatine() : TDruckEinstellungen(120, 0.5L, true) {}
 
 TPlatine::~TPlatine()
 {

@@ -4,6 +4,7 @@
 // and knows no window; a view (core/ui/platinenansicht.h) shows it, turns pixels into board
 // points and calls the operations below. So a circuit loads, edits and runs without a display.
 
+#include "core/druckeinstellungen.h"
 #include "core/rect.h"
 
 #include <QColor>
@@ -138,7 +139,8 @@ typename std::vector<T*>::iterator BeidseitigSuchen(std::vector<T*>& L, const U*
 }
 } // namespace platine_detail
 
-class TPlatine {
+// A circuit keeps the settings of its print-out (TDruckEinstellungen) and stores them in files.
+class TPlatine : public TDruckEinstellungen {
 public:
     using TNotifyEvent = std::function<void(TPlatine* Sender)>;
     using TNeuesBauteilEvent =
@@ -336,19 +338,6 @@ public:
     bool SimFlag = false;
     QString DDEName = QStringLiteral("MAIN");
 
-    // Print settings, stored with the circuit.
-    QPoint PrintVerschiebung;
-    QPoint PrintDlgVerschiebung;
-    int32_t PrintZoomPos = 120;
-    double PrintZoom = 0.5;
-    QString Headline;
-    bool PrintBW = true;
-    bool PrintMittig = true;
-    bool PrintBackground = false;
-    int32_t PrinterInt = -1;
-    int32_t PrinterOrient = 0;
-    QStringList Kommentar;
-
     // --- events ---
 
     TNotifyEvent OnChanged;        // zoom or scroll offset changed (raised by the view)
@@ -402,7 +391,6 @@ public:
     static bool IstDateiStream(const QIODevice& aStream);
     // Counts a stream may give before anything is made for them.
     static constexpr int32_t MaxStreamObjekte = 10'000'000;
-    static constexpr int32_t MaxKommentarZeilen = 100'000;
 
     // --- a run: nets and passes (core/netze.cpp, core/simulation.cpp) ---
 

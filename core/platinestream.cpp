@@ -66,62 +66,6 @@ QString platStreamKlassenName(const TBauteil& B)
     return BauteilKlassen().NameOf(B);
 }
 
-void platStreamDruckBlockSchreiben(const TPlatine& S, TWriter& W)
-{
-    W.WriteInteger(S.PrintVerschiebung.x());
-    W.WriteInteger(S.PrintVerschiebung.y());
-    W.WriteInteger(S.PrintDlgVerschiebung.x());
-    W.WriteInteger(S.PrintDlgVerschiebung.y());
-    W.WriteInteger(S.PrintZoomPos);
-    W.WriteFloat(S.PrintZoom);
-    W.WriteString(S.Headline);
-    W.WriteBoolean(S.PrintBW);
-    W.WriteBoolean(S.PrintMittig);
-    W.WriteBoolean(S.PrintBackground);
-    W.WriteInteger(S.PrinterInt);
-    W.WriteInteger(S.PrinterOrient);
-    W.WriteInteger(int32_t(S.Kommentar.size()));
-    for (const QString& z : S.Kommentar)
-        W.WriteString(z);
-}
-
-void platStreamDruckBlockLesen(TPlatine& S, TReader& R)
-{
-    // Read completely before anything is taken over: a block that breaks off changes nothing.
-    const int32_t vx = R.ReadInteger();
-    const int32_t vy = R.ReadInteger();
-    const int32_t dx = R.ReadInteger();
-    const int32_t dy = R.ReadInteger();
-    const int32_t zoomPos = R.ReadInteger();
-    const double zoom = double(R.ReadFloat());
-    const QString headline = R.ReadString();
-    const bool bw = R.ReadBoolean();
-    const bool mittig = R.ReadBoolean();
-    const bool hintergrund = R.ReadBoolean();
-    const int32_t printer = R.ReadInteger();
-    const int32_t orient = R.ReadInteger();
-    const int32_t n = R.ReadInteger();
-    if (n < 0 || n > TPlatine::MaxKommentarZeilen)
-        throw EReadError(SprachText("Ungültige Anzahl der Kommentarzeilen (%1)",
-                                        "Invalid number of comment lines (%1)",
-                                        "Nombre de lignes de commentaire invalide (%1)")
-                             .arg(n));
-    QStringList kommentar;
-    for (int32_t i = 0; i < n; ++i)
-        kommentar << R.ReadString();
-    S.PrintVerschiebung = QPoint(vx, vy);
-    S.PrintDlgVerschiebung = QPoint(dx, dy);
-    S.PrintZoomPos = zoomPos;
-    S.PrintZoom = zoom;
-    S.Headline = headline;
-    S.PrintBW = bw;
-    S.PrintMittig = mittig;
-    S.PrintBackground = hintergrund;
-    S.PrinterInt = printer;
-    S.PrinterOrient = orient;
-    S.Kommentar = kommentar;
-}
-
 } // namespace
 
 // A fresh, empty panel area's decorative elements in the panel's own layout: no elements,
@@ -220,7 +164,7 @@ void TPlatine::WriteToStream(QIODevice& aStream, TWriter& W, bool nurMarkierte)
         }
     }
     if (IstDateiStream(aStream))
-        platStreamDruckBlockSchreiben(*this, W);
+        DruckBlockSchreiben(W);
 }
 
 void TPlatine::OnMakroWrite(TMakro* Makro, QIODevice& aStream, TWriter& W)
@@ -330,7 +274,7 @@ void TPlatine::ReadFromStream(QIODevice& aStream, TReader& R, uint8_t Version, b
 
     if (Version >= 40 && IstDateiStream(aStream)) {
         try {
-            platStreamDruckBlockLesen(*this, R);
+            DruckBlockLesen(R);
         } catch (const EReadError& e) {
             const qint64 pos = platStreamPosition(R);
             throw EReadError(

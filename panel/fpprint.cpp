@@ -80,21 +80,7 @@ void WriteFrontplattenRecord(TWriter& W, const TFrontplattenRecord& R)
     W.Write(&farbe, 4);
 
     W.WriteBoolean(R.WillsteInternalBtn);
-    W.WriteInteger(int32_t(R.PrintVerschiebung.x()));
-    W.WriteInteger(int32_t(R.PrintVerschiebung.y()));
-    W.WriteInteger(int32_t(R.PrintDlgVerschiebung.x()));
-    W.WriteInteger(int32_t(R.PrintDlgVerschiebung.y()));
-    W.WriteInteger(R.PrintZoomPos);
-    W.WriteFloat(R.PrintZoom);
-    W.WriteString(R.Headline);
-    W.WriteBoolean(R.PrintBW);
-    W.WriteBoolean(R.PrintMittig);
-    W.WriteBoolean(R.PrintBackground);
-    W.WriteInteger(R.PrinterInt);
-    W.WriteInteger(R.PrinterOrient);
-    W.WriteInteger(int32_t(R.Kommentar.size()));
-    for (const QString& s : R.Kommentar)
-        W.WriteString(s);
+    R.DruckBlockSchreiben(W);
     W.WriteInteger(R.ToolbarMode);
 
     W.WriteString(R.WebServerProgramm);
@@ -159,26 +145,7 @@ void ReadFrontplattenRecord(TReader& R, uint8_t Version, TFrontplattenRecord& Re
         return;
     }
     Rec.WillsteInternalBtn = R.ReadBoolean();
-    const int32_t vx = R.ReadInteger();
-    const int32_t vy = R.ReadInteger();
-    Rec.PrintVerschiebung = QPoint(vx, vy);
-    const int32_t dx = R.ReadInteger();
-    const int32_t dy = R.ReadInteger();
-    Rec.PrintDlgVerschiebung = QPoint(dx, dy);
-    Rec.PrintZoomPos = R.ReadInteger();
-    Rec.PrintZoom = R.ReadFloat();
-    Rec.Headline = R.ReadString();
-    Rec.PrintBW = R.ReadBoolean();
-    Rec.PrintMittig = R.ReadBoolean();
-    Rec.PrintBackground = R.ReadBoolean();
-    Rec.PrinterInt = R.ReadInteger();
-    Rec.PrinterOrient = R.ReadInteger();
-    const int32_t m = R.ReadInteger();
-    if (m < 0)
-        fppUngueltig();
-    Rec.Kommentar.clear();
-    for (int32_t i = 0; i < m; ++i)
-        Rec.Kommentar << R.ReadString();
+    Rec.DruckBlockLesen(R);
     Rec.ToolbarMode = R.ReadInteger();
     if (Version < 43) {
         Rec.WebServerProgramm =
@@ -272,17 +239,7 @@ void TFrontplatte::RecordOptionenEintragen(TFrontplattenRecord& r) const
     r.WillsteHWBtn = WillsteHWBtn;
     r.Farbe = ColorToStored(FrontplattenFarbe);
     r.WillsteInternalBtn = WillsteInternalBtn;
-    r.PrintVerschiebung = PrintVerschiebung;
-    r.PrintDlgVerschiebung = PrintDlgVerschiebung;
-    r.PrintZoomPos = PrintZoomPos;
-    r.PrintZoom = PrintZoom;
-    r.Headline = Headline;
-    r.PrintBW = PrintBW;
-    r.PrintMittig = PrintMittig;
-    r.PrintBackground = PrintBackground;
-    r.PrinterInt = PrinterInt;
-    r.PrinterOrient = PrinterOrient;
-    r.Kommentar = Kommentar;
+    static_cast<TDruckEinstellungen&>(r) = *this;
     r.ToolbarMode = ToolbarMode;
     r.WebServerProgramm = WebServerProgramm;
     r.WebPublishMode = fWebPublishMode;
@@ -346,17 +303,7 @@ void TFrontplatte::ReadFromStream(TReader& R, uint8_t Version)
     WillsteHWBtn = r.WillsteHWBtn;
     FrontplattenFarbe = ColorFromStored(r.Farbe);
     WillsteInternalBtn = r.WillsteInternalBtn;
-    PrintVerschiebung = r.PrintVerschiebung;
-    PrintDlgVerschiebung = r.PrintDlgVerschiebung;
-    PrintZoomPos = r.PrintZoomPos;
-    PrintZoom = double(r.PrintZoom);
-    Headline = r.Headline;
-    PrintBW = r.PrintBW;
-    PrintMittig = r.PrintMittig;
-    PrintBackground = r.PrintBackground;
-    PrinterInt = r.PrinterInt;
-    PrinterOrient = r.PrinterOrient;
-    Kommentar = r.Kommentar;
+    static_cast<TDruckEinstellungen&>(*this) = r;
     // Unknown ordinals take the value a new window has.
     ToolbarMode = r.ToolbarMode >= tm_open && r.ToolbarMode <= tm_Closed ? TToolbarMode(r.ToolbarMode) : tm_open;
     WebServerProgramm = r.WebServerProgramm;

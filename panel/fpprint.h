@@ -3,6 +3,8 @@
 // of its captured picture onto a printer page or the print preview. The window's operations on
 // them (capture, preview, print, WriteToStream, ReadFromStream) are in fpprint.cpp.
 
+#include "core/druckeinstellungen.h"
+
 #include <QPoint>
 #include <QSize>
 #include <QString>
@@ -16,7 +18,9 @@ class TWriter;
 
 // Everything the record holds, in the window's terms. Readers start from the window's current
 // values, so items an older version lacks keep what the rules say they keep.
-struct TFrontplattenRecord {
+struct TFrontplattenRecord : TDruckEinstellungen {
+    TFrontplattenRecord() : TDruckEinstellungen(100, 1.0L, false) {}
+
     int16_t Left = 0, Top = 0, Width = 0, Height = 0; // outer window bounds
     QString Titel;                                    // at most 50 characters survive
     QStringList Seiten;                               // empty: one page with the new-page name
@@ -30,13 +34,6 @@ struct TFrontplattenRecord {
     bool WillsteHWBtn = false;
     int32_t Farbe = 14215660; // as stored: 0x00BBGGRR
     bool WillsteInternalBtn = false;
-    QPoint PrintVerschiebung, PrintDlgVerschiebung;
-    int32_t PrintZoomPos = 100;
-    long double PrintZoom = 1.0L;
-    QString Headline;
-    bool PrintBW = false, PrintMittig = true, PrintBackground = false;
-    int32_t PrinterInt = -1, PrinterOrient = 0;
-    QStringList Kommentar;
     int32_t ToolbarMode = 0;
     QString WebServerProgramm;
     int32_t WebPublishMode = 0, WebRefresh = 5;

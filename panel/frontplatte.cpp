@@ -194,7 +194,8 @@ QSize TFPTabBar::tabSizeHint(int index) const
     return s;
 }
 
-TFrontplatte::TFrontplatte(QWidget* parent) : QWidget(parent, Qt::Window)
+TFrontplatte::TFrontplatte(QWidget* parent)
+    : QWidget(parent, Qt::Window), TDruckEinstellungen(100, 1.0L, false)
 {
     FormCreate();
 }

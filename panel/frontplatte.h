@@ -7,6 +7,7 @@
 // hotkey-receiving components. Its settings files live in fpsettings.cpp, its printing and its
 // project record in fpprint.cpp, its settings dialog in fpsetupdlg.cpp.
 
+#include "core/druckeinstellungen.h"
 #include "core/translate.h"
 #include "core/rect.h"
 #include "platform/virtualkeys.h"
@@ -78,7 +79,9 @@ struct TFPDateiDialog {
     QString DefaultExt; // without the dot
 };
 
-class TFrontplatte : public QWidget, public TPanelTabs {
+// The window keeps the settings of its print-out (TDruckEinstellungen; PrinterOrient 0 portrait,
+// 1 landscape) and stores them in its record.
+class TFrontplatte : public QWidget, public TPanelTabs, public TDruckEinstellungen {
     Q_OBJECT
 public:
     using TNotifyEvent = std::function<void(TFrontplatte* Sender)>;
@@ -250,17 +253,6 @@ public:
     bool FullScreen = false;
     QImage FormImage;
     TPreviewDlg* Dlg = nullptr;
-    double PrintZoom = 1.0;
-    int32_t PrintZoomPos = 100;
-    bool PrintBW = false;
-    bool PrintMittig = true;
-    int32_t PrinterInt = -1;
-    int32_t PrinterOrient = 0; // 0 portrait, 1 landscape
-    bool PrintBackground = false;
-    QPoint PrintVerschiebung;
-    QPoint PrintDlgVerschiebung;
-    QString Headline;
-    QStringList Kommentar;
     TToolbarMode ToolbarMode = tm_open;
     TRect NormalSize; // left, top, width, height
     TDesign* MainModul = nullptr;
