@@ -1,4 +1,5 @@
 #include "core/platine.h"
+#include "tests/core/platinenobjekte_testhelper.h"
 
 #include "core/bthardware.h"
 #include "core/ddeserverdienst.h"
@@ -124,22 +125,8 @@ protected:
     static QTransform abb() { return PlatinenAbbildung(StartZoom); }
 
     // The selected objects, and all objects, leaving out wire and pin segments.
-    std::vector<TBauteil*> markierte() const
-    {
-        std::vector<TBauteil*> r;
-        for (TBauteil* b : pl.BauteilListe)
-            if (b->istMarkiert() && !pl.IstSegment(b))
-                r.push_back(b);
-        return r;
-    }
-    std::vector<TBauteil*> objekte() const
-    {
-        std::vector<TBauteil*> r;
-        for (TBauteil* b : pl.BauteilListe)
-            if (!pl.IstSegment(b))
-                r.push_back(b);
-        return r;
-    }
+    std::vector<TBauteil*> markierte() const { return PlatinenObjekte(pl, true); }
+    std::vector<TBauteil*> objekte() const { return PlatinenObjekte(pl); }
 
     // Macro circuits, which the main window keeps longer than the sheet holding the macros.
     TPlatine tief, innen2, innen1;

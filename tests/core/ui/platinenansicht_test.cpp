@@ -1,4 +1,5 @@
 #include "core/ui/platinenansicht.h"
+#include "tests/core/platinenobjekte_testhelper.h"
 
 #include "core/grundbt.h"
 #include "core/publics.h"
@@ -108,22 +109,8 @@ protected:
         loese(pos, keys, taste);
     }
     // The selected objects, and all objects, leaving out wire and pin segments.
-    std::vector<TBauteil*> markierte() const
-    {
-        std::vector<TBauteil*> r;
-        for (TBauteil* b : pl.BauteilListe)
-            if (b->istMarkiert() && !pl.IstSegment(b))
-                r.push_back(b);
-        return r;
-    }
-    std::vector<TBauteil*> objekte() const
-    {
-        std::vector<TBauteil*> r;
-        for (TBauteil* b : pl.BauteilListe)
-            if (!pl.IstSegment(b))
-                r.push_back(b);
-        return r;
-    }
+    std::vector<TBauteil*> markierte() const { return PlatinenObjekte(pl, true); }
+    std::vector<TBauteil*> objekte() const { return PlatinenObjekte(pl); }
 
     TPlatine pl; // outlives the view
     std::unique_ptr<TScrollBoxEx> box;
