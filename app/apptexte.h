@@ -1,6 +1,6 @@
 #pragma once
 // The main window's own texts come in three languages side by side; SprachIndex picks one.
 
-#include "core/translate.h"
+#include "base/translate.h"
 
 #include <QString>

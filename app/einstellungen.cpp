@@ -1,9 +1,9 @@
 #include "app/einstellungen.h"
 
 #include "core/bthardware.h"
-#include "core/iointerface.h"
+#include "hardware/iointerface.h"
 #include "core/platine.h"
-#include "core/publics.h"
+#include "base/publics.h"
 #include "platform/inifile.h"
 #include "platform/winpath.h"
 

@@ -4,10 +4,10 @@
 #include "app/apptexte.h"
 #include "app/form1.h"
 #include "core/platine.h"
-#include "core/publics.h"
-#include "core/translate.h"
+#include "base/publics.h"
+#include "base/translate.h"
 #include "core/ui/platinenansicht.h"
-#include "core/ui/scrollboxex.h"
+#include "hardware/ui/scrollboxex.h"
 
 #include <QAction>
 #include <QComboBox>

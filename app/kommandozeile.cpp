@@ -1,6 +1,6 @@
 #include "app/kommandozeile.h"
 
-#include "core/publics.h"
+#include "base/publics.h"
 
 #include <QFileInfo>
 #include <QLocale>

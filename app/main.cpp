@@ -3,8 +3,10 @@
 
 #include "app/form1.h"
 #include "app/kommandozeile.h"
-#include "core/translate.h"
-#include "core/ui/default_dlg.h"
+#include "base/translate.h"
+#include "drivers/serial/portio.h"
+#include "hardware/ioservices.h"
+#include "hardware/ui/default_dlg.h"
 #include "panel/frontplatte.h"
 
 #include <QApplication>
@@ -27,6 +29,7 @@ int main(int argc, char* argv[])
     auto* form1 = new TForm1(start);
     auto* frontplatte = new TFrontplatte;
     InstallPropDialogs();
+    IOServices().PortZugang = &NT40Zugang();
     form1->OnGeschlossen = [] { QTimer::singleShot(0, qApp, &QCoreApplication::quit); };
 
     form1->show();

@@ -4,7 +4,7 @@
 #include "app/schaltungsstream.h"
 #include "core/bauteil.h"
 #include "core/klassenregister.h"
-#include "core/typedstream.h"
+#include "base/typedstream.h"
 
 #include <QDir>
 #include <QFile>

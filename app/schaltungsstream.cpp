@@ -1,7 +1,7 @@
 #include "app/schaltungsstream.h"
 
 #include "core/platine.h"
-#include "core/typedstream.h"
+#include "base/typedstream.h"
 
 void TPlatinenStream::Schreiben(TPlatine& S, TWriter& W)
 {

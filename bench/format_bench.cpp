@@ -1,8 +1,8 @@
 // Numeric displays format their value on every pass; these are the calls they make.
 
-#include "core/format.h"
-#include "core/publics.h"
-#include "core/translate.h"
+#include "base/format.h"
+#include "base/publics.h"
+#include "base/translate.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,4 +1,4 @@
-#include "core/iointerface.h"
+#include "hardware/iointerface.h"
 
 #include <benchmark/benchmark.h>
 

@@ -7,7 +7,7 @@
 #include "core/klassenregister.h"
 #include "core/platine.h"
 #include "core/segment.h"
-#include "core/typedstream.h"
+#include "base/typedstream.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,9 +1,9 @@
 #include "core/bauteil.h"
 
-#include "core/format.h"
+#include "base/format.h"
 #include "core/frontelement.h"
-#include "core/publics.h"
-#include "core/typedstream.h"
+#include "base/publics.h"
+#include "base/typedstream.h"
 
 #include <QFont>
 #include <QFontMetricsF>

@@ -1,11 +1,11 @@
 #include "core/bauteilhilfen.h"
 
 #include "core/bauteil.h"
-#include "core/propdialog.h"
-#include "core/proprows.h"
-#include "core/publics.h"
-#include "core/translate.h"
-#include "core/typedstream.h"
+#include "base/propdialog.h"
+#include "base/proprows.h"
+#include "base/publics.h"
+#include "base/translate.h"
+#include "base/typedstream.h"
 
 #include <QPainter>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #include "core/druckeinstellungen.h"
 
-#include "core/translate.h"
-#include "core/typedstream.h"
+#include "base/translate.h"
+#include "base/typedstream.h"
 
 void TDruckEinstellungen::DruckBlockSchreiben(TWriter& W) const
 {

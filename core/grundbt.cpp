@@ -2,7 +2,7 @@
 
 #include "core/frontelement.h"
 #include "core/gradient.h"
-#include "core/publics.h"
+#include "base/publics.h"
 
 #include "core/leinwand.h"
 

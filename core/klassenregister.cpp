@@ -4,7 +4,7 @@
 
 #include "core/bthardware.h"
 #include "core/grundbt.h"
-#include "core/iointerface.h"
+#include "hardware/iointerface.h"
 #include "core/makro.h"
 #include "core/segment.h"
 #include "core/sprung.h"

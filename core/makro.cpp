@@ -1,10 +1,10 @@
 #include "core/makro.h"
 
 #include "core/platine.h"
-#include "core/propdialog.h"
-#include "core/publics.h"
-#include "core/translate.h"
-#include "core/typedstream.h"
+#include "base/propdialog.h"
+#include "base/publics.h"
+#include "base/translate.h"
+#include "base/typedstream.h"
 
 #include "core/leinwand.h"
 

@@ -12,13 +12,13 @@
 #include "core/bauteil.h"
 #include "core/bthardware.h"
 #include "core/ddeclientdienst.h"
-#include "core/iointerface.h"
+#include "hardware/iointerface.h"
 #include "core/makro.h"
 #include "core/platine.h"
-#include "core/publics.h"
+#include "base/publics.h"
 #include "core/segment.h"
 #include "core/simdaten.h"
-#include "core/translate.h"
+#include "base/translate.h"
 
 #include <QPoint>
 #include <algorithm>

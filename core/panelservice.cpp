@@ -1,6 +1,6 @@
 #include "core/panelservice.h"
 
-#include "core/hotkey.h"
+#include "base/hotkey.h"
 
 #include <algorithm>
 

@@ -4,14 +4,14 @@
 #include "core/bthardware.h"
 #include "core/ddeserverdienst.h"
 #include "core/grundbt.h"
-#include "core/iointerface.h"
+#include "hardware/iointerface.h"
 #include "core/makro.h"
-#include "core/publics.h"
+#include "base/publics.h"
 #include "core/segment.h"
 #include "core/segmentindex.h"
 #include "core/textmarke.h"
-#include "core/translate.h"
-#include "core/typedstream.h"
+#include "base/translate.h"
+#include "base/typedstream.h"
 
 #include <QBuffer>
 #include <QLine>

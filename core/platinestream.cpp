@@ -7,10 +7,10 @@
 #include "core/bthardware.h"
 #include "core/klassenregister.h"
 #include "core/makro.h"
-#include "core/publics.h"
+#include "base/publics.h"
 #include "core/segment.h"
-#include "core/translate.h"
-#include "core/typedstream.h"
+#include "base/translate.h"
+#include "base/typedstream.h"
 
 #include <QBuffer>
 #include <QClipboard>

@@ -3,7 +3,7 @@
 #include "core/makro.h"
 #include "core/platine.h"
 #include "core/segmentindex.h"
-#include "core/typedstream.h"
+#include "base/typedstream.h"
 
 #include <QPainter>
 #include <QTransform>

@@ -1,8 +1,8 @@
 #include "core/sprung.h"
 
 #include "core/platine.h"
-#include "core/propdialog.h"
-#include "core/translate.h"
+#include "base/propdialog.h"
+#include "base/translate.h"
 
 #include <QFontMetrics>
 #include <QPainter>

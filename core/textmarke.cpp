@@ -1,8 +1,8 @@
 #include "core/textmarke.h"
 
-#include "core/propdialog.h"
-#include "core/translate.h"
-#include "core/typedstream.h"
+#include "base/propdialog.h"
+#include "base/translate.h"
+#include "base/typedstream.h"
 #include "platform/ansicodepage.h"
 
 #include <QFontMetrics>

@@ -1,8 +1,8 @@
 #include "panel/bedienbauteil.h"
 
 #include "core/bauteil.h"
-#include "core/translate.h"
-#include "core/typedstream.h"
+#include "base/translate.h"
+#include "base/typedstream.h"
 #include "panel/design.h"
 
 TFP_Element* FrontElementEinrichten(TIOBauteil& B, TDesign& D)

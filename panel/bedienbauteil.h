@@ -3,7 +3,7 @@
 // panel side: binding a component to its element when it enters a circuit, the symbol drawing
 // and the record check. The components themselves derive from TBTFront.
 
-#include "core/translate.h"
+#include "base/translate.h"
 #include <QColor>
 #include <QString>
 #include <cstdint>

@@ -1,8 +1,8 @@
 #include "panel/design.h"
 
-#include "core/publics.h"
-#include "core/translate.h"
-#include "core/typedstream.h"
+#include "base/publics.h"
+#include "base/translate.h"
+#include "base/typedstream.h"
 #include "panel/elementklassen.h"
 #include "panel/fpshared.h"
 #include "panel/selectionframe.h"

@@ -1,7 +1,7 @@
 #include "panel/fpprint.h"
 
-#include "core/publics.h"
-#include "core/typedstream.h"
+#include "base/publics.h"
+#include "base/typedstream.h"
 #include "panel/fpshared.h"
 #include "panel/frontplatte.h"
 #include "panel/previewdlg.h"

@@ -1,6 +1,6 @@
 #include "panel/fpsettings.h"
 
-#include "core/publics.h"
+#include "base/publics.h"
 #include "panel/design.h"
 #include "panel/fpshared.h"
 #include "panel/frontplatte.h"

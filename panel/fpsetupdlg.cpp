@@ -1,8 +1,8 @@
 #include "panel/fpsetupdlg.h"
 
-#include "core/propdialog.h"
-#include "core/publics.h"
-#include "core/translate.h"
+#include "base/propdialog.h"
+#include "base/publics.h"
+#include "base/translate.h"
 #include "panel/fpsettings.h"
 #include "panel/fpshared.h"
 #include "panel/frontplatte.h"

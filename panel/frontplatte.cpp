@@ -1,9 +1,9 @@
 #include "panel/frontplatte.h"
 
 #include "core/panelservice.h"
-#include "core/publics.h"
-#include "core/translate.h"
-#include "core/ui/dialoghelpers.h"
+#include "base/publics.h"
+#include "base/translate.h"
+#include "hardware/ui/dialoghelpers.h"
 #include "panel/elementklassen.h"
 #include "panel/fpshared.h"
 #include "panel/hintbox.h"

@@ -8,7 +8,7 @@
 // project record in fpprint.cpp, its settings dialog in fpsetupdlg.cpp.
 
 #include "core/druckeinstellungen.h"
-#include "core/translate.h"
+#include "base/translate.h"
 #include "core/rect.h"
 #include "platform/virtualkeys.h"
 #include "panel/design.h"

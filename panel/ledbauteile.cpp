@@ -3,9 +3,9 @@
 
 #include "core/biboseiten.h"
 #include "core/klassenregister.h"
-#include "core/propdialog.h"
-#include "core/proprows.h"
-#include "core/translate.h"
+#include "base/propdialog.h"
+#include "base/proprows.h"
+#include "base/translate.h"
 #include "panel/bedienbauteil.h"
 #include "panel/design.h"
 #include "panel/elementklassen.h"

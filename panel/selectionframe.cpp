@@ -1,6 +1,6 @@
 #include "panel/selectionframe.h"
 
-#include "core/publics.h"
+#include "base/publics.h"
 #include "panel/fp_element.h"
 #include "panel/fpshared.h"
 

@@ -3,7 +3,7 @@
 
 #include "app/form1.h"
 #include "core/platine.h"
-#include "core/publics.h"
+#include "base/publics.h"
 #include "panel/frontplatte.h"
 #include "platform/clock.h"
 #include "platform/winpath.h"

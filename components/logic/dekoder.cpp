@@ -1,11 +1,11 @@
 #include "components/logic/dekoder.h"
 
 #include "components/logic/logikbits.h"
-#include "core/driverhelpers.h"
-#include "core/proprows.h"
-#include "core/publics.h"
-#include "core/translate.h"
-#include "core/typedstream.h"
+#include "hardware/bytelist.h"
+#include "base/proprows.h"
+#include "base/publics.h"
+#include "base/translate.h"
+#include "base/typedstream.h"
 
 #include <QPainter>
 
@@ -124,8 +124,8 @@ int32_t TBTAdressdekoder::ShowDlg()
     if (ergebnis == 1) {
         if (mitBreite && typ >= Bus2 && typ <= Bus16)
             setBusType(TBusType(typ));
-        LoAddress = HexTextToInt(von);
-        HiAddress = HexTextToInt(bis);
+        LoAddress = HexTextToWord(von);
+        HiAddress = HexTextToWord(bis);
     }
     return ergebnis;
 }

@@ -1,9 +1,9 @@
 #include "components/logic/gatter.h"
 
 #include "components/logic/logikbauteil.h"
-#include "core/proprows.h"
-#include "core/translate.h"
-#include "core/typedstream.h"
+#include "base/proprows.h"
+#include "base/translate.h"
+#include "base/typedstream.h"
 
 #include <QPainter>
 

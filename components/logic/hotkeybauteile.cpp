@@ -1,9 +1,9 @@
 #include "components/logic/hotkeybauteile.h"
 
 #include "core/panelservice.h"
-#include "core/proprows.h"
-#include "core/translate.h"
-#include "core/typedstream.h"
+#include "base/proprows.h"
+#include "base/translate.h"
+#include "base/typedstream.h"
 
 // --- TBTHotkey_Empfangen ---
 

@@ -4,7 +4,7 @@
 // and, when asked, prints it.
 
 #include "core/grundbt.h"
-#include "core/hotkey.h"
+#include "base/hotkey.h"
 
 #include "components/logic/logikbauteil.h"
 

@@ -5,7 +5,7 @@
 // the pass.
 
 #include "core/bauteilhilfen.h"
-#include "core/translate.h"
+#include "base/translate.h"
 #include "core/grundbt.h"
 
 #include <QString>

@@ -1,6 +1,6 @@
 #include "components/logic/logikbits.h"
 
-#include "core/typedstream.h"
+#include "base/typedstream.h"
 
 void LogikPruefePins(const TIOBauteil& B, const char* Klasse, int32_t Eingaenge, int32_t Ausgaenge)
 {

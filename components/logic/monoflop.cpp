@@ -1,9 +1,9 @@
 #include "components/logic/monoflop.h"
 
-#include "core/format.h"
-#include "core/proprows.h"
-#include "core/translate.h"
-#include "core/typedstream.h"
+#include "base/format.h"
+#include "base/proprows.h"
+#include "base/translate.h"
+#include "base/typedstream.h"
 #include "platform/clock.h"
 #include "platform/inifile.h"
 

@@ -1,9 +1,9 @@
 #include "components/logic/mux.h"
 
 #include "components/logic/logikbits.h"
-#include "core/proprows.h"
-#include "core/translate.h"
-#include "core/typedstream.h"
+#include "base/proprows.h"
+#include "base/translate.h"
+#include "base/typedstream.h"
 
 #include <QPainter>
 

@@ -1,7 +1,7 @@
 #include "components/logic/registerbausteine.h"
 
 #include "components/logic/logikbits.h"
-#include "core/translate.h"
+#include "base/translate.h"
 #include "platform/inifile.h"
 
 #include <QPainter>

@@ -3,14 +3,14 @@
 #include "core/bauteil.h"
 #include "core/bthardware.h"
 #include "core/gradient.h"
-#include "core/iointerface.h"
-#include "core/ioservices.h"
+#include "hardware/iointerface.h"
+#include "hardware/ioservices.h"
 #include "core/klassenregister.h"
 #include "core/makro.h"
 #include "core/platine.h"
-#include "core/publics.h"
-#include "core/typedstream.h"
-#include "core/ui/dialoghelpers.h"
+#include "base/publics.h"
+#include "base/typedstream.h"
+#include "hardware/ui/dialoghelpers.h"
 
 #include <QBuffer>
 #include <QFile>

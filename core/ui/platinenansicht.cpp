@@ -1,8 +1,8 @@
 #include "core/ui/platinenansicht.h"
 
 #include "core/bauteil.h"
-#include "core/ioservices.h"
-#include "core/publics.h"
+#include "hardware/ioservices.h"
+#include "base/publics.h"
 #include "core/ui/selector.h"
 #include "core/ui/templine.h"
 

@@ -1,9 +1,9 @@
 #include "panel/elements/plampe.h"
 
-#include "core/propdialog.h"
-#include "core/proprows.h"
-#include "core/translate.h"
-#include "core/typedstream.h"
+#include "base/propdialog.h"
+#include "base/proprows.h"
+#include "base/translate.h"
+#include "base/typedstream.h"
 #include "panel/elements/iagaloled.h"
 #include "panel/storedcolor.h"
 

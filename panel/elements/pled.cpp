@@ -1,10 +1,10 @@
 #include "panel/elements/pled.h"
 
 #include "core/bauteil.h"
-#include "core/propdialog.h"
-#include "core/proprows.h"
-#include "core/translate.h"
-#include "core/typedstream.h"
+#include "base/propdialog.h"
+#include "base/proprows.h"
+#include "base/translate.h"
+#include "base/typedstream.h"
 #include "panel/storedcolor.h"
 
 #include <QFontMetrics>

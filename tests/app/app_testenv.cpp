@@ -1,6 +1,6 @@
 // One application object for the whole test program and the translation table.
 
-#include "core/translate.h"
+#include "base/translate.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>

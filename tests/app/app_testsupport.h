@@ -4,8 +4,8 @@
 // whose message boxes and file dialogs are answered by the test.
 
 #include "app/form1.h"
-#include "core/publics.h"
-#include "core/translate.h"
+#include "base/publics.h"
+#include "base/translate.h"
 #include "panel/fpshared.h"
 #include "panel/frontplatte.h"
 #include "platform/winpath.h"

@@ -2,7 +2,7 @@
 
 #include "app_testsupport.h"
 #include "core/bthardware.h"
-#include "core/iointerface.h"
+#include "hardware/iointerface.h"
 #include "core/makro.h"
 #include "core/platine.h"
 #include "platform/inifile.h"

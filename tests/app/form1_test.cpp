@@ -7,7 +7,7 @@
 #include "core/makro.h"
 #include "core/platine.h"
 #include "core/segment.h"
-#include "core/typedstream.h"
+#include "base/typedstream.h"
 #include "core/ui/platinenansicht.h"
 #include "panel/design.h"
 #include "platform/clock.h"

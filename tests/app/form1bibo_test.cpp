@@ -7,7 +7,7 @@
 #include "core/makro.h"
 #include "core/platine.h"
 #include "core/segment.h"
-#include "core/typedstream.h"
+#include "base/typedstream.h"
 #include "core/ui/bibo.h"
 
 #include <QAction>

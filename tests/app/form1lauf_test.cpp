@@ -5,7 +5,7 @@
 #include "components/logic/gatter.h"
 #include "core/bthardware.h"
 #include "core/grundbt.h"
-#include "core/iointerface.h"
+#include "hardware/iointerface.h"
 #include "core/klassenregister.h"
 #include "core/platine.h"
 #include "core/segment.h"

@@ -1,7 +1,7 @@
 #include "app/projektdatei.h"
 
 #include "app_testsupport.h"
-#include "core/typedstream.h"
+#include "base/typedstream.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -6,7 +6,7 @@
 #include "core/makro.h"
 #include "core/platine.h"
 #include "core/segment.h"
-#include "core/typedstream.h"
+#include "base/typedstream.h"
 #include "panel/design.h"
 
 #include <QBuffer>

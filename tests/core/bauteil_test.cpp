@@ -1,8 +1,8 @@
 #include "core/bauteil.h"
 
-#include "core/format.h"
-#include "core/publics.h"
-#include "core/typedstream.h"
+#include "base/format.h"
+#include "base/publics.h"
+#include "base/typedstream.h"
 
 #include <QBuffer>
 #include <QTransform>

@@ -1,13 +1,13 @@
 #include "core/bthardware.h"
 #include "tests/core/streambytes_testhelper.h"
 
-#include "core/iointerface.h"
+#include "hardware/iointerface.h"
 #include "core/klassenregister.h"
-#include "core/propdialog.h"
-#include "core/publics.h"
-#include "core/serialservices.h"
-#include "core/translate.h"
-#include "core/typedstream.h"
+#include "base/propdialog.h"
+#include "base/publics.h"
+#include "hardware/serialservices.h"
+#include "base/translate.h"
+#include "base/typedstream.h"
 #include "guiapp_testhelper.h"
 
 #include <QBuffer>

@@ -1,7 +1,7 @@
 #include "core/grundbt.h"
 
 #include "core/frontelement.h"
-#include "core/publics.h"
+#include "base/publics.h"
 #include "guiapp_testhelper.h"
 
 #include <QFontMetrics>

@@ -1,7 +1,7 @@
 #include "core/klassenregister.h"
 
 #include "core/bthardware.h"
-#include "core/iointerface.h"
+#include "hardware/iointerface.h"
 #include "core/makro.h"
 
 #include <QSet>

@@ -2,10 +2,10 @@
 #include "tests/core/streambytes_testhelper.h"
 
 #include "core/platine.h"
-#include "core/propdialog.h"
-#include "core/publics.h"
-#include "core/translate.h"
-#include "core/typedstream.h"
+#include "base/propdialog.h"
+#include "base/publics.h"
+#include "base/translate.h"
+#include "base/typedstream.h"
 #include "guiapp_testhelper.h"
 
 #include <QBuffer>

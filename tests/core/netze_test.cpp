@@ -2,9 +2,9 @@
 #include "core/ddeclientdienst.h"
 #include "core/makro.h"
 #include "core/platine.h"
-#include "core/publics.h"
+#include "base/publics.h"
 #include "core/segment.h"
-#include "core/translate.h"
+#include "base/translate.h"
 #include "netze_testhelper.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 // and a driver that counts what the circuit asks of it.
 
 #include "core/bthardware.h"
-#include "core/iointerface.h"
+#include "hardware/iointerface.h"
 #include "core/makro.h"
 #include "core/platine.h"
 #include "core/segment.h"

@@ -5,9 +5,9 @@
 #include "core/ddeserverdienst.h"
 #include "core/grundbt.h"
 #include "core/makro.h"
-#include "core/publics.h"
-#include "core/translate.h"
-#include "core/typedstream.h"
+#include "base/publics.h"
+#include "base/translate.h"
+#include "base/typedstream.h"
 #include "guiapp_testhelper.h"
 
 #include <QImage>

@@ -7,7 +7,7 @@
 #include "core/makro.h"
 #include "core/segment.h"
 #include "core/textmarke.h"
-#include "core/typedstream.h"
+#include "base/typedstream.h"
 #include "platform/inifile.h"
 #include "tests/core/guiapp_testhelper.h"
 

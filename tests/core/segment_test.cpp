@@ -2,7 +2,7 @@
 
 #include "core/grundbt.h"
 #include "core/platine.h"
-#include "core/typedstream.h"
+#include "base/typedstream.h"
 
 #include <QBuffer>
 #include <QTransform>

@@ -1,6 +1,6 @@
 #include "core/sharedhelpers.h"
 
-#include "core/publics.h"
+#include "base/publics.h"
 
 #include <QDir>
 #include <QFile>

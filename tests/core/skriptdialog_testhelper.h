@@ -2,8 +2,8 @@
 // The headless property dialog for one test: installed while the object lives, the script edits
 // the rows and answers OK or Cancel, and what the dialog showed is kept for the test.
 
-#include "core/propdialog.h"
-#include "core/proprows.h"
+#include "base/propdialog.h"
+#include "base/proprows.h"
 
 #include <QString>
 #include <QStringList>

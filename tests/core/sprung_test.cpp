@@ -1,9 +1,9 @@
 #include "core/sprung.h"
 
 #include "core/platine.h"
-#include "core/propdialog.h"
-#include "core/translate.h"
-#include "core/typedstream.h"
+#include "base/propdialog.h"
+#include "base/translate.h"
+#include "base/typedstream.h"
 #include "guiapp_testhelper.h"
 
 #include <QBuffer>

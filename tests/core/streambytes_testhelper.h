@@ -1,7 +1,7 @@
 #pragma once
 // Records written into bytes and read back from them, as the tests of every record need.
 
-#include "core/typedstream.h"
+#include "base/typedstream.h"
 
 #include <QBuffer>
 #include <QByteArray>

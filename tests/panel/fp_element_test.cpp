@@ -1,7 +1,7 @@
 #include "panel/fp_element.h"
 
-#include "core/proprows.h"
-#include "core/ui/paneldlg.h"
+#include "base/proprows.h"
+#include "hardware/ui/paneldlg.h"
 #include "panel/storedcolor.h"
 #include "panel_testsupport.h"
 

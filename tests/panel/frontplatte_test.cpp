@@ -1,6 +1,6 @@
 #include "panel/frontplatte.h"
 
-#include "core/hotkey.h"
+#include "base/hotkey.h"
 #include "panel/elementklassen.h"
 #include "panel/hintbox.h"
 #include "panel/selectionframe.h"

@@ -4,7 +4,7 @@
 // a printer that writes a PDF into a temporary folder.
 
 #include "core/panelservice.h"
-#include "core/propdialog.h"
+#include "base/propdialog.h"
 #include "panel/frontplatte.h"
 #include "panel_testsupport.h"
 

@@ -3,11 +3,11 @@
 // decorative class names), the front-panel globals restored after every test, and helpers for
 // records, pictures and mouse input.
 
-#include "core/hotkey.h"
+#include "base/hotkey.h"
 #include "tests/core/streambytes_testhelper.h"
-#include "core/publics.h"
-#include "core/translate.h"
-#include "core/typedstream.h"
+#include "base/publics.h"
+#include "base/translate.h"
+#include "base/typedstream.h"
 #include "panel/design.h"
 #include "panel/fp_element.h"
 #include "panel/fpshared.h"

@@ -1,9 +1,9 @@
 #include "components/logic/dekoder.h"
-#include "core/propdialog.h"
-#include "core/proprows.h"
-#include "core/publics.h"
-#include "core/translate.h"
-#include "core/typedstream.h"
+#include "base/propdialog.h"
+#include "base/proprows.h"
+#include "base/publics.h"
+#include "base/translate.h"
+#include "base/typedstream.h"
 #include "logik2_testhelper.h"
 
 #include <QBuffer>

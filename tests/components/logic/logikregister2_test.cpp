@@ -2,8 +2,8 @@
 #include "components/logic/logikregister.h"
 #include "core/bauteil.h"
 #include "core/klassenregister.h"
-#include "core/translate.h"
-#include "core/typedstream.h"
+#include "base/translate.h"
+#include "base/typedstream.h"
 #include "tests/core/guiapp_testhelper.h"
 
 #include <QBuffer>

@@ -1,7 +1,7 @@
 #include "components/logic/mux.h"
-#include "core/propdialog.h"
-#include "core/proprows.h"
-#include "core/translate.h"
+#include "base/propdialog.h"
+#include "base/proprows.h"
+#include "base/translate.h"
 #include "logik2_testhelper.h"
 
 #include <gtest/gtest.h>

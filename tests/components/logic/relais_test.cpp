@@ -1,6 +1,6 @@
 #include "components/logic/masse.h"
 #include "components/logic/relais.h"
-#include "core/translate.h"
+#include "base/translate.h"
 #include "logik2_testhelper.h"
 
 #include <gtest/gtest.h>

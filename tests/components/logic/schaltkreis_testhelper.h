@@ -6,11 +6,11 @@
 
 #include "tests/core/skriptdialog_testhelper.h"
 #include "core/bauteil.h"
-#include "core/propdialog.h"
-#include "core/proprows.h"
-#include "core/publics.h"
-#include "core/translate.h"
-#include "core/typedstream.h"
+#include "base/propdialog.h"
+#include "base/proprows.h"
+#include "base/publics.h"
+#include "base/translate.h"
+#include "base/typedstream.h"
 #include "platform/clock.h"
 
 #include <QBuffer>

@@ -1,5 +1,5 @@
 #include "components/logic/zaehler.h"
-#include "core/translate.h"
+#include "base/translate.h"
 #include "logik2_testhelper.h"
 #include "platform/inifile.h"
 

@@ -2,14 +2,14 @@
 
 #include "core/bthardware.h"
 #include "core/grundbt.h"
-#include "core/iointerface.h"
-#include "core/ioservices.h"
+#include "hardware/iointerface.h"
+#include "hardware/ioservices.h"
 #include "core/klassenregister.h"
 #include "core/makro.h"
 #include "core/platine.h"
-#include "core/publics.h"
-#include "core/typedstream.h"
-#include "prop_testsupport.h"
+#include "base/publics.h"
+#include "base/typedstream.h"
+#include "tests/hardware/ui/prop_testsupport.h"
 
 #include <QBuffer>
 #include <QImage>

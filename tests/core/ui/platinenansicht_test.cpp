@@ -2,12 +2,12 @@
 #include "tests/core/platinenobjekte_testhelper.h"
 
 #include "core/grundbt.h"
-#include "core/publics.h"
-#include "core/ui/scrollboxex.h"
+#include "base/publics.h"
+#include "hardware/ui/scrollboxex.h"
 #include "core/segment.h"
 #include "core/ui/selector.h"
 #include "core/ui/templine.h"
-#include "prop_testsupport.h"
+#include "tests/hardware/ui/prop_testsupport.h"
 
 #include <QImage>
 #include <QMouseEvent>

@@ -1,6 +1,6 @@
 // One application object for the element tests (widgets need it) and the translation table.
 
-#include "core/translate.h"
+#include "base/translate.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>

@@ -2,10 +2,10 @@
 // Records, the scripted property dialog and the language for the element tests.
 
 #include "tests/core/skriptdialog_testhelper.h"
-#include "core/propdialog.h"
-#include "core/proprows.h"
-#include "core/translate.h"
-#include "core/typedstream.h"
+#include "base/propdialog.h"
+#include "base/proprows.h"
+#include "base/translate.h"
+#include "base/typedstream.h"
 
 #include <QBuffer>
 #include <QByteArray>

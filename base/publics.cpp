@@ -1,0 +1,22 @@
+#include "base/publics.h"
+
+QString EinstellungsPfad;
+QString ProgrammPfad;
+QString ProjektPfad;
+bool CompiledFlag = false;
+bool SimLaeuft = false;
+int32_t SimFrequenz = 0;
+bool FarbigZeichnen = true;
+bool BauteilHinweise = false;
+QRgb FrontplattenFarbe = qRgb(236, 233, 216);
+std::function<void(const QString&)> OnEinstellungLaden;
+bool SetlisteLaedt = false;
+int64_t QPCFrequenz = 0;
+bool ImportModus = false;
+bool DesignerNeuZeichnen = false;
+bool DDEAufbau = false;
+int64_t DDEZeitJetzt = 0;
+int64_t DDEZeitStart = 0;
+
+QChar DecimalSeparator = QLatin1Char(',');
+QChar ThousandSeparator = QLatin1Char('.');

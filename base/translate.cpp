@@ -1,0 +1,108 @@
+#include "base/translate.h"
+
+#include "base/translationtable.h"
+#include "platform/inifile.h"
+#include "platform/winpath.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+uint8_t SprachIndex = 0;
+
+namespace {
+
+struct TranslateTable {
+    std::vector<TTranslation> rows;
+    QHash<QString, qsizetype> index; // German key -> first row with that key
+};
+
+std::unique_ptr<TranslateTable> translateList;
+
+} // namespace
+
+uint8_t ReadLanguageIndex()
+{
+    const platform::IniFile ini(platform::resolveWinPath(platform::programDir(), QStringLiteral("SPRACHE.INI")));
+    return static_cast<uint8_t>(ini.readInteger(QStringLiteral("Sprache"), QStringLiteral("Sprache"), 0) & 0xFF);
+}
+
+void InitTranslations()
+{
+    if (translateList)
+        return;
+    translateList = std::make_unique<TranslateTable>();
+    translateList->rows.reserve(BuiltinTranslationCount);
+    translateList->index.reserve(qsizetype(BuiltinTranslationCount));
+    for (std::size_t i = 0; i < BuiltinTranslationCount; ++i) {
+        const TTranslationText& t = BuiltinTranslations[i];
+        AddTranslation(QString::fromUtf8(t.de), QString::fromUtf8(t.uk), QString::fromUtf8(t.fr));
+    }
+}
+
+void FreeTranslations()
+{
+    translateList.reset();
+}
+
+bool TranslationsExist()
+{
+    return translateList != nullptr;
+}
+
+void AddTranslation(const QString& de, const QString& uk, const QString& fr)
+{
+    // Forms that open without the main window may add rows before anything built the table.
+    if (!translateList)
+        translateList = std::make_unique<TranslateTable>();
+    TranslateTable& table = *translateList;
+    table.rows.push_back(TTranslation{de, uk, fr, 0});
+    if (!table.index.contains(de))
+        table.index.insert(de, qsizetype(table.rows.size() - 1));
+}
+
+int TranslationCount()
+{
+    return translateList ? int(translateList->rows.size()) : 0;
+}
+
+QString Translate(const QString& text)
+{
+    if (translateList) {
+        const TranslateTable& table = *translateList;
+        // Texts with line breaks are stored with blanks; only those pay for a copy.
+        QHash<QString, qsizetype>::const_iterator it;
+        if (text.contains(QLatin1Char('\r'))) {
+            QString key = text;
+            key.replace(QLatin1Char('\r'), QLatin1Char(' '));
+            it = table.index.constFind(key);
+        } else {
+            it = table.index.constFind(text);
+        }
+        if (it != table.index.cend()) {
+            const TTranslation& row = table.rows[std::size_t(*it)];
+            // A language index beyond French (a stray byte in SPRACHE.INI) reads as French
+            // rather than marking every text of the program.
+            switch (std::min<uint8_t>(SprachIndex, 2)) {
+            case 0: return row.DEString;
+            case 1: return row.UKString;
+            default: return row.FRString;
+            }
+        }
+    }
+    return QLatin1String("??? <") + text + QLatin1Char('>');
+}
+
+QString SprachText(const char* de, const char* en, const char* fr)
+{
+    switch (std::min<uint8_t>(SprachIndex, 2)) {
+    case 1:
+        return QString::fromUtf8(en);
+    case 2:
+        return QString::fromUtf8(fr);
+    default:
+        return QString::fromUtf8(de);
+    }
+}

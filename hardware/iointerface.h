@@ -1,0 +1,217 @@
+#pragma once
+// The frame of every hardware driver: a driver (TIOInterface) owns ports (TIOPort), a port owns
+// pins (TPin). The hardware component sees the driver as one flat pin list, outputs first, and
+// in every pass calls setOutput ..., MachEsJetzt, getInput ... on it.
+
+#include "hardware/iopin.h"
+#include "hardware/ioservices.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace platform {
+class IniFile;
+}
+
+// Called on every turn of TIOPort::mySleep; the circuit binds it to a pass of the main circuit
+// for the length of a run, so a waiting driver keeps the circuit running.
+using TSleepEvent = std::function<void()>;
+
+extern bool SimSchnell;                      // fast run mode: mySleep does not sleep 1 ms per turn
+extern bool BiboLesen;                       // a library file is being read: ports read pins in place
+extern platform::IniFile* HardwareLinksIni;  // "Settings\HardwareLinks.ini"; owned by the main window
+
+class TIOPort {
+public:
+    TIOPort();
+    virtual ~TIOPort();
+    TIOPort(const TIOPort&) = delete;
+    TIOPort& operator=(const TIOPort&) = delete;
+
+    // The registered class name; stream records and the links file are keyed by it.
+    virtual QString ClassName() const { return QStringLiteral("TIOPort"); }
+
+    bool fIstEingang = false;
+    bool BisteCompiler = false;
+    bool Simulieren = false;
+    QStringList Resources;
+    std::vector<std::unique_ptr<TPin>> PinListe;
+    int32_t BasisAdresse = 0;
+    QString Name;
+    std::unique_ptr<TKonfigDialog> KonfigDlg;
+    bool SimGestartet = false;
+    bool isSleeping = false;
+    TSleepEvent OnSleeping;
+    bool DisableProcessMessages = false;
+    int32_t CurrentPortVersion = 1;
+    int32_t FilePortVersion = 0;
+    int64_t QPCAltZeit = 0;
+    int32_t fNumPinsAngeschlossen = 0;
+    bool ScopewellFlag = false;
+    // A port access failed in this run (PortIOAusfall); the driver then stays inactive.
+    bool PortIOGestoert = false;
+    uint16_t PortIOAdresse = 0;
+
+    bool istEingang() const { return fIstEingang; }
+
+    virtual int Pinanzahl();
+    virtual void MachEsJetzt() {}
+    virtual void setOutput(int index, long double aStatus);
+    virtual void setStringOutput(int index, const QString& aStatus);
+    virtual long double OutputState(int index);
+    virtual long double getInput(int index);
+    virtual QString getStringInput(int index);
+    virtual QStringList* getListInput(int index);
+    virtual int64_t getTimeCount(int index);
+    virtual void reset();
+    virtual void setKonfigData();
+    virtual void getKonfigData() {}
+    virtual void writeToStream(TWriter& w);
+    virtual void readFromStream(TReader& r);
+    virtual void loeschePinListe();
+    virtual void SimStart();
+    virtual void SimStop();
+    virtual void SimPrepare() {}
+    virtual void getResources();
+    virtual void Clock() {}
+    virtual int enable_NT_Ports() { return 0; }
+    virtual void setOutputAngeschlossen(int index, bool aBoolean);
+    virtual void setInputAngeschlossen(int index, bool aBoolean);
+
+    // The pin counts a stored port record may bring. A record within them rebuilds the pins as
+    // stored; any other keeps this port's pins, fills them from the first records and skips the
+    // rest. By default only the present count fits; ports whose channel count is a setting widen it.
+    virtual void PinAnzahlBereich(int& minAnzahl, int& maxAnzahl) const;
+
+    // A port access of this port or driver failed (no way to the port at `adresse`). Marks the
+    // port; the driver reports it once and stays inactive for the rest of the run.
+    virtual void PortIOAusfall(uint16_t adresse);
+
+    TPin* neuerPin(const QString& aName, const QString& aKurzName, long double LowVal, long double HighVal,
+                   bool einstellbar);
+    TPin* neuerDigitalPin(const QString& aName, const QString& aKurzName, TPinDirection Direction);
+    void setIstEingang(bool Eingang);
+    int NumPinsAngeschlossen();
+    void mySleep(double T);
+    void SetPortWord(uint16_t W);
+    uint16_t getPortWord() const;
+    void SetPortDWord(uint32_t W);
+    uint32_t getPortDWord() const;
+    uint16_t getPortChangesWord();
+    uint32_t getPortChangesDWord();
+    bool ZeitVergangen(uint32_t ms);
+
+private:
+    void sleepTurn();
+};
+
+class TIOInterface : public TIOPort {
+public:
+    TIOInterface();
+    ~TIOInterface() override;
+    QString ClassName() const override { return QStringLiteral("TIOInterface"); }
+
+    QString BasisStr;
+    int32_t BasisInt = 0;
+    int32_t fTesselHelpContext = 35500;
+    uint32_t Status = 0;
+    std::vector<std::unique_ptr<TIOPort>> PortListe; // the driver's pins are copies of theirs
+    int32_t OutputAnz = 8;
+    bool WertFlag = false;
+    bool Veraltet = false;
+    // The driver record taken by getKonfigData, read back by RestorePinNamen.
+    std::optional<QByteArray> KonfigStream;
+
+    // Appends a port and returns it.
+    template <class P>
+    P* neuerPort(std::unique_ptr<P> port)
+    {
+        P* p = port.get();
+        PortListe.push_back(std::move(port));
+        return p;
+    }
+
+    int Pinanzahl() override;
+    void MachEsJetzt() override;
+    void setOutput(int index, long double aStatus) override;
+    void setStringOutput(int index, const QString& aStatus) override;
+    long double OutputState(int index) override;
+    long double getInput(int index) override;
+    QString getStringInput(int index) override;
+    QStringList* getListInput(int index) override;
+    int64_t getTimeCount(int index) override;
+    void reset() override;
+    void setKonfigData() override;
+    void getKonfigData() override;
+    void writeToStream(TWriter& w) override;
+    void readFromStream(TReader& r) override;
+    void SimStart() override;
+    void SimStop() override;
+    void getResources() override;
+    void Clock() override;
+    void setOutputAngeschlossen(int index, bool aBoolean) override;
+    void setInputAngeschlossen(int index, bool aBoolean) override;
+    void PortIOAusfall(uint16_t adresse) override;
+
+    virtual QString InPinName(int Index);
+    virtual QString OutPinName(int Index);
+    virtual QString InKurzName(int Index);
+    virtual QString OutKurzName(int Index);
+    virtual void getPinListe();
+    virtual int DoKonfigDlg();
+    // A new configuration dialog (IOServices().CreateKonfigDlg); none where the program has no
+    // dialogs. The hardware component owns it through KonfigDlg and frees it afterwards.
+    virtual std::unique_ptr<TKonfigDialog> CreateKonfigDlg();
+    virtual void RestorePinNamen();
+    virtual void SetBasisAdresse();
+    virtual void loeschePortListe();
+    virtual void writeToIni(platform::IniFile& f, const QString& s);
+    virtual void readFromIni(platform::IniFile& f, const QString& s);
+    virtual QString Praefix() { return QStringLiteral("HW"); }
+    virtual QString BiboName() { return QStringLiteral("Hardware"); }
+    virtual QString Beschriftung() { return QStringLiteral("Interface"); }
+    virtual void GetRequiredExtFiles(QStringList& FilesRequired) {}
+
+    int InputAnz();
+    void SetHelpContext(int aContext) { fTesselHelpContext = aContext; }
+    int GetHelpContext() const;
+    void ShowHerstellerDlg();
+
+private:
+    // The copy at driver index `index`, and its port; false when either does not exist.
+    bool pinZiel(int index, TIOPort*& port, int& pinIndex) const;
+};
+
+// The four plain ports; their names follow the language chosen at creation.
+class TDOutPort : public TIOPort {
+public:
+    TDOutPort();
+    QString ClassName() const override { return QStringLiteral("TDOutPort"); }
+};
+
+class TDInPort : public TIOPort {
+public:
+    TDInPort();
+    QString ClassName() const override { return QStringLiteral("TDInPort"); }
+};
+
+class TAOutPort : public TIOPort {
+public:
+    TAOutPort();
+    QString ClassName() const override { return QStringLiteral("TAOutPort"); }
+};
+
+class TAInPort : public TIOPort {
+public:
+    TAInPort();
+    QString ClassName() const override { return QStringLiteral("TAInPort"); }
+};
+
+// Four hexadecimal digits, upper case (more when the value needs them).
+QString HexWord4(int32_t value);

@@ -1,0 +1,56 @@
+#pragma once
+// What the hardware model needs of windows, which core/ cannot create: the driver's
+// configuration dialog, the maker-information dialog, message boxes and opening a web link.
+// The program installs widget versions at start; until then there is no dialog, messages go to
+// the log and links are not opened.
+
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class TIOInterface;
+
+// Direct port access as the driver base opens it at the start of a run and closes it at the end;
+// between Oeffnen and Aktivieren the driver declares its ports (enable_NT_Ports). The port-I/O
+// layer supplies it (drivers/serial/portio.h); without it no driver has direct access.
+class TDirektPortZugang {
+public:
+    virtual ~TDirektPortZugang() = default;
+    virtual uint32_t Oeffnen() = 0;
+    // Puts the declared ports into force: 0 on success.
+    virtual uint32_t Aktivieren() = 0;
+    // Whether the driver that just started may reach its ports directly.
+    virtual void DirektSetzen(bool direkt) = 0;
+    virtual void Schliessen() = 0;
+};
+
+// A driver's configuration dialog as the driver and the hardware component see it.
+class TKonfigDialog {
+public:
+    virtual ~TKonfigDialog() = default;
+    // Modal result: 1 OK, 2 cancel.
+    virtual int ShowModal() = 0;
+    virtual void SetHelpContext(int context) {}
+};
+
+struct TIOServices {
+    // A new configuration dialog for the driver (its Name as caption, help topic 0, pins button
+    // shown); none when unset.
+    std::function<std::unique_ptr<TKonfigDialog>(TIOInterface& driver)> CreateKonfigDlg;
+    // The maker-information dialog, modal, captioned; edits the three links in place. Returns
+    // the modal result (2 cancelled; 6, 5, 4 open link 1, 2, 3).
+    std::function<int(const QString& caption, std::array<QString, 3>& links)> HerstellerDlg;
+    // Opens a web address in the desktop's browser.
+    std::function<void(const QString& link)> OpenLink;
+    // A warning message box owned by the main window.
+    std::function<void(const QString& caption, const QString& text)> Warnung;
+    // Direct port access for every driver's run; none where the program links no port I/O.
+    TDirektPortZugang* PortZugang = nullptr;
+};
+
+TIOServices& IOServices();
+
+// Shows a warning through IOServices().Warnung, or logs it when none is installed.
+void IOWarnung(const QString& caption, const QString& text);

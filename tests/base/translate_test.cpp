@@ -1,0 +1,123 @@
+#include "base/translate.h"
+
+#include "base/translationtable.h"
+#include "platform/winpath.h"
+
+#include <QFile>
+#include <QSet>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class TranslateTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        InitTranslations();
+        saved_ = SprachIndex;
+    }
+    void TearDown() override { SprachIndex = saved_; }
+
+    QString in(uint8_t language, const QString& text)
+    {
+        SprachIndex = language;
+        return Translate(text);
+    }
+
+private:
+    uint8_t saved_ = 0;
+};
+
+TEST_F(TranslateTest, GivesTheTextOfEachLanguage)
+{
+    EXPECT_EQ(in(0, QStringLiteral("Eingänge")), QStringLiteral("Eingänge"));
+    EXPECT_EQ(in(1, QStringLiteral("Eingänge")), QStringLiteral("Inputs"));
+    EXPECT_EQ(in(2, QStringLiteral("Eingänge")), QStringLiteral("Entrées"));
+    EXPECT_EQ(in(1, QStringLiteral("Verschlüsselung")), QStringLiteral("Encryption"));
+    EXPECT_EQ(in(2, QStringLiteral("Abtastrate")), QStringLiteral("Taux d´echantillonage"));
+}
+
+TEST_F(TranslateTest, MarksTextsOutsideTheTable)
+{
+    // Case and accents count.
+    EXPECT_EQ(in(1, QStringLiteral("eingänge")), QStringLiteral("??? <eingänge>"));
+    EXPECT_EQ(in(0, QStringLiteral("Eingange")), QStringLiteral("??? <Eingange>"));
+    EXPECT_EQ(in(1, QString()), QStringLiteral("??? <>"));
+}
+
+TEST_F(TranslateTest, CarriageReturnMatchesABlank)
+{
+    const QString withCr = QStringLiteral("Anzahl der Messwerte zur Bildung\rdes Mittelwertes");
+    EXPECT_EQ(in(1, withCr), QStringLiteral("Number of samples for mean value"));
+    EXPECT_EQ(in(0, withCr), QStringLiteral("Anzahl der Messwerte zur Bildung des Mittelwertes"));
+    // The mark keeps the text as it was given.
+    EXPECT_EQ(in(1, QStringLiteral("Zeile\rzwei")), QStringLiteral("??? <Zeile\rzwei>"));
+}
+
+TEST_F(TranslateTest, LanguageIndexBeyondFrenchReadsAsFrench)
+{
+    EXPECT_EQ(in(3, QStringLiteral("Ausgänge")), QStringLiteral("Sorties"));
+    EXPECT_EQ(in(255, QStringLiteral("Ausgänge")), QStringLiteral("Sorties"));
+    EXPECT_EQ(in(7, QStringLiteral("gibt es nicht")), QStringLiteral("??? <gibt es nicht>"));
+}
+
+TEST_F(TranslateTest, TableHasEveryRowOnceAndComplete)
+{
+    EXPECT_EQ(TranslationCount(), 385);
+    ASSERT_EQ(BuiltinTranslationCount, 385u);
+    QSet<QString> keys;
+    for (std::size_t i = 0; i < BuiltinTranslationCount; ++i) {
+        const TTranslationText& row = BuiltinTranslations[i];
+        const QString de = QString::fromUtf8(row.de);
+        EXPECT_FALSE(keys.contains(de)) << row.de;
+        keys.insert(de);
+        EXPECT_FALSE(QString::fromUtf8(row.uk).isEmpty()) << row.de;
+        EXPECT_FALSE(QString::fromUtf8(row.fr).isEmpty()) << row.de;
+        // Every key finds its own row.
+        EXPECT_EQ(in(1, de), QString::fromUtf8(row.uk)) << row.de;
+    }
+    EXPECT_EQ(QString::fromUtf8(BuiltinTranslations[0].de), QStringLiteral("Abfolgen"));
+    EXPECT_EQ(QString::fromUtf8(BuiltinTranslations[384].de), QStringLiteral("Verschlüsselung"));
+}
+
+TEST_F(TranslateTest, FirstRowOfAKeyWins)
+{
+    AddTranslation(QStringLiteral("Eingänge"), QStringLiteral("later"), QStringLiteral("plus tard"));
+    EXPECT_EQ(in(1, QStringLiteral("Eingänge")), QStringLiteral("Inputs"));
+    FreeTranslations();
+    EXPECT_FALSE(TranslationsExist());
+    EXPECT_EQ(in(1, QStringLiteral("Eingänge")), QStringLiteral("??? <Eingänge>"));
+    InitTranslations();
+    EXPECT_EQ(TranslationCount(), 385);
+}
+
+class LanguageIndexTest : public ::testing::Test {
+protected:
+    void TearDown() override { platform::setProgramDirOverride({}); }
+
+    void writeIni(const QByteArray& text)
+    {
+        QFile f(dir.filePath(QStringLiteral("SPRACHE.INI")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(LanguageIndexTest, ReadsTheLowByteOfTheKey)
+{
+    ASSERT_TRUE(dir.isValid());
+    platform::setProgramDirOverride(dir.path());
+    EXPECT_EQ(ReadLanguageIndex(), 0); // no file
+    writeIni("[Sprache]\r\nSprache=2\r\n");
+    EXPECT_EQ(ReadLanguageIndex(), 2);
+    writeIni("[Sprache]\r\nSprache=257\r\n");
+    EXPECT_EQ(ReadLanguageIndex(), 1);
+    writeIni("[Andere]\r\nSprache=1\r\n");
+    EXPECT_EQ(ReadLanguageIndex(), 0);
+}
+
+} // namespace

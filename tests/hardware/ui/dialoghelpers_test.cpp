@@ -1,0 +1,118 @@
+#include "hardware/ui/dialoghelpers.h"
+
+#include "base/publics.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QDialog>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class DialogHelpersTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (!QApplication::instance()) {
+            static int argc = 1;
+            static char name[] = "test_core_ui";
+            static char* argv[] = {name, nullptr};
+            new QApplication(argc, argv); // lives for the whole test program
+        }
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        savedSettings_ = EinstellungsPfad;
+        EinstellungsPfad = dir.path() + QLatin1Char('/');
+    }
+    void TearDown() override { EinstellungsPfad = savedSettings_; }
+
+    // Runs action on the modal dialog as soon as it is up.
+    static void whenModal(std::function<void(QWidget*)> action)
+    {
+        QTimer::singleShot(0, [action] {
+            QWidget* w = QApplication::activeModalWidget();
+            if (w)
+                action(w);
+            else
+                whenModal(action);
+        });
+    }
+
+    QTemporaryDir dir;
+
+private:
+    QString savedSettings_;
+};
+
+TEST_F(DialogHelpersTest, CustomColoursRoundTrip)
+{
+    const QString file = CustomColorsFileName();
+    EXPECT_TRUE(file.startsWith(dir.path()));
+    EXPECT_FALSE(LoadCustomColors(file)); // optional file
+    QColorDialog::setCustomColor(0, QColor(0x12, 0x34, 0x56));
+    QColorDialog::setCustomColor(15, QColor(0xAB, 0xCD, 0xEF));
+    ASSERT_TRUE(SaveCustomColors(file));
+    QColorDialog::setCustomColor(0, Qt::black);
+    QColorDialog::setCustomColor(15, Qt::black);
+    ASSERT_TRUE(LoadCustomColors(file));
+    EXPECT_EQ(QColorDialog::customColor(0), QColor(0x12, 0x34, 0x56));
+    EXPECT_EQ(QColorDialog::customColor(15), QColor(0xAB, 0xCD, 0xEF));
+
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().startsWith("#123456\n"));
+}
+
+TEST_F(DialogHelpersTest, SelectColorReturnsTheChoiceAndKeepsCustomColours)
+{
+    QColorDialog::setCustomColor(3, QColor(1, 2, 3));
+    whenModal([](QWidget* w) {
+        auto* dlg = qobject_cast<QColorDialog*>(w);
+        ASSERT_NE(dlg, nullptr);
+        dlg->setCurrentColor(QColor(10, 20, 30));
+        dlg->accept();
+    });
+    EXPECT_EQ(SelectColor(qRgb(200, 100, 0)), qRgb(10, 20, 30));
+    EXPECT_TRUE(QFile::exists(CustomColorsFileName()));
+
+    whenModal([](QWidget* w) { static_cast<QDialog*>(w)->reject(); });
+    EXPECT_EQ(SelectColor(qRgb(200, 100, 0)), qRgb(200, 100, 0));
+}
+
+TEST_F(DialogHelpersTest, ShowModalCenteredPlacesTheFormOverTheOther)
+{
+    EXPECT_EQ(ShowModalCentered(nullptr, nullptr), 0);
+    QWidget over;
+    over.setGeometry(100, 100, 400, 300);
+    over.show();
+    QDialog form;
+    form.resize(100, 50);
+    QPoint shownCentre;
+    whenModal([&](QWidget* w) {
+        shownCentre = w->geometry().center();
+        static_cast<QDialog*>(w)->done(5);
+    });
+    EXPECT_EQ(ShowModalCentered(&form, &over), 5);
+    EXPECT_LE((shownCentre - over.geometry().center()).manhattanLength(), 2);
+    EXPECT_EQ(form.size(), QSize(100, 50));
+}
+
+TEST_F(DialogHelpersTest, HelpIsQuietWithoutAHelpFile)
+{
+    const QString saved = ProgrammPfad;
+    ProgrammPfad = dir.path() + QLatin1Char('/');
+    ShowHelpContext(0);
+    CompiledFlag = true;
+    ShowHelpContext(18030);
+    CompiledFlag = false;
+    ProgrammPfad = saved;
+}
+
+} // namespace

@@ -1,0 +1,74 @@
+#pragma once
+// Shared by the tests of the property sheet and its dialogs: the application object, modal
+// dialogs answered from the event loop, and the settings folder kept in a temporary folder
+// (the colour dialog remembers its custom colours there).
+
+#include "base/publics.h"
+#include "base/translate.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <ostream>
+
+// Failure messages show texts as texts.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+inline void PropTestEnsureApp()
+{
+    if (!QApplication::instance()) {
+        static int argc = 1;
+        static char name[] = "test_core_ui";
+        static char* argv[] = {name, nullptr};
+        new QApplication(argc, argv); // lives for the whole test program
+    }
+    InitTranslations();
+}
+
+// Runs action on the topmost modal dialog of type D as soon as it is up. A dialog that never
+// comes up fails the test instead of hanging it: after many turns every modal window is closed.
+template <class D>
+void PropTestWhenModal(std::function<void(D*)> action, int turnsLeft = 2000)
+{
+    QTimer::singleShot(turnsLeft == 2000 ? 0 : 5, [action, turnsLeft] {
+        if (auto* d = dynamic_cast<D*>(QApplication::activeModalWidget())) {
+            action(d);
+            return;
+        }
+        if (turnsLeft <= 0) {
+            ADD_FAILURE() << "the expected modal dialog did not come up";
+            while (QWidget* w = QApplication::activeModalWidget())
+                w->close();
+            return;
+        }
+        PropTestWhenModal<D>(action, turnsLeft - 1);
+    });
+}
+
+// The language and the settings folder of one test, restored afterwards.
+class PropTestState {
+public:
+    explicit PropTestState(uint8_t language = 0)
+        : language_(SprachIndex), settings_(EinstellungsPfad), separator_(DecimalSeparator)
+    {
+        SprachIndex = language;
+        EinstellungsPfad = dir_.path() + QLatin1Char('/');
+    }
+    ~PropTestState()
+    {
+        SprachIndex = language_;
+        EinstellungsPfad = settings_;
+        DecimalSeparator = separator_;
+    }
+
+private:
+    uint8_t language_;
+    QString settings_;
+    QChar separator_;
+    QTemporaryDir dir_;
+};
