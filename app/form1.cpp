@@ -116,7 +116,7 @@ void TForm1::FormCreate()
     InitTranslations();
     FarbigZeichnen = true;
 
-    // 5. The two run timers, off; the run control binds their work.
+    // The two run timers, off; the run control binds their work.
     SimTimer = new QTimer(this);
     SimTimer->setObjectName(QStringLiteral("SimTimer"));
     SimTimer->setTimerType(Qt::PreciseTimer);
@@ -160,7 +160,7 @@ void TForm1::FormCreate()
             QApplication::setWindowIcon(QIcon(icon));
     }
 
-    // 10. The title picture while the rest is made.
+    // The title picture while the rest is made.
     if (!CompiledFlag && fStart.Splash) {
         const QPixmap titel(platform::resolveWinPath(ProgrammPfad, QStringLiteral("TITEL.BMP")));
         if (!titel.isNull()) {
@@ -179,14 +179,14 @@ void TForm1::FormCreate()
     RegisterBedienBauteile(); // with their front-panel element classes
     form1MakroFlaechenBinden();
 
-    // 13. Clipboard stream, main circuit, list of open circuits.
+    // Clipboard stream, main circuit, list of open circuits.
     AblageStream = new QBuffer(this);
     AblageStream->open(QIODevice::ReadWrite);
     fHauptSchaltung = NeueSchaltung();
     HauptSchaltung = AktSchaltung = fHauptSchaltung.get();
     SchaltungsListe = {HauptSchaltung};
 
-    // 14. The palette's place; the palette control itself comes with the palette host.
+    // The palette's place; the palette control itself comes with the palette host.
     BiboVerz = platform::resolveWinPath(ProgrammPfad, QStringLiteral("VOR_BIBO\\"));
     ErzeugeFenster();
     BiboErzeugen();
@@ -283,7 +283,7 @@ void TForm1::showEvent(QShowEvent* e)
 
 void TForm1::FormShow()
 {
-    // 1. Search lists, the displays page of the palette and the update check are not built yet;
+    // Search lists, the displays page of the palette and the update check are not built yet;
     // the compiled program has none of them anyway.
     if (fSplash) {
         fSplash->close();
@@ -310,7 +310,7 @@ void TForm1::FormShow()
         HauptDesigner = AktDesigner = Frontplatte->MainModul;
     }
 
-    // 4. Folders.
+    // Folders.
     const THauptEinstellungen e = LeseHauptEinstellungen(*TSIniFile, [] {
         THauptEinstellungen v;
         v.Macros = VorgabeMakroPfad();
@@ -321,7 +321,7 @@ void TForm1::FormShow()
     ProjektPfad = e.Projects;
     MakroPathEdit->setText(MakroPfad);
 
-    // 5. A compiled program runs its "comp.mod" at once, or ends.
+    // A compiled program runs its "comp.mod" at once, or ends.
     if (CompiledFlag) {
         const QString comp = platform::resolveWinPath(ProgrammPfad, QStringLiteral("comp.mod"));
         bool geladen = false;
@@ -343,15 +343,15 @@ void TForm1::FormShow()
         return;
     }
 
-    // 6. The compiler's commands; the compiler itself comes later.
+    // The compiler's commands; the compiler itself comes later.
     N3->setVisible(true);
     Compilieren->setVisible(true);
     tb_Compile->setVisible(true);
 
-    // 8. Options and the window's place.
+    // Options and the window's place.
     EinstellungenLesen();
 
-    // 9. Command line.
+    // Command line.
     const TKommandozeile k = WerteKommandozeileAus(fStart.Argumente);
     AutoRun = k.AutoRun;
     if (!k.Datei.isEmpty())
@@ -565,7 +565,7 @@ bool TForm1::FormCloseQuery()
         return false;
     // 3.
     AktDesigner = HauptDesigner;
-    // 4. A run is stopped first; the close comes again a second later.
+    // A run is stopped first; the close comes again a second later.
     if (SimLaeuft) {
         if (Lauf.Stoppen)
             Lauf.Stoppen();

@@ -448,10 +448,10 @@ void TForm1::BauteilEntferntEditor(TPlatine* S, TIOBauteil* B)
 {
     if (MeterPin)
         MeterPin = nullptr; // it may have been one of B's
-    // 2. A macro pin that goes: the macro keeps one pin less.
+    // A macro pin that goes: the macro keeps one pin less.
     if (dynamic_cast<TBTPin*>(B) && S->BenutztVonMakro && S->MakroPinAktualisieren)
         bearbeitenMakroPins(*S->BenutztVonMakro, *S, B);
-    // 4. Its element goes with it.
+    // Its element goes with it.
     FrontElementEntfernen(*B);
 }
 

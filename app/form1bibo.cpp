@@ -388,7 +388,7 @@ void TForm1::MakroSelect(TBibo* Sender)
 
 void TForm1::MakroClick()
 {
-    // 1. A folder that is gone falls back to the program's macros.
+    // A folder that is gone falls back to the program's macros.
     if (MakroPfad.isEmpty() || !QFileInfo(MakroPfad).isDir()) {
         MakroPfad = ProgrammPfad;
         const QString makros = platform::resolveWinPath(ProgrammPfad, QStringLiteral("MAKROS"));
@@ -402,14 +402,14 @@ void TForm1::MakroClick()
     if (!MakroPfad.endsWith(QLatin1Char('/')))
         MakroPfad += QLatin1Char('/');
 
-    // 3. The macro files in name order, as the file list shows them.
+    // The macro files in name order, as the file list shows them.
     const QStringList dateien = QDir(MakroPfad).entryList({QStringLiteral("*.mak")}, QDir::Files,
                                                           QDir::Name | QDir::IgnoreCase);
     SB_Bibliothek->hide();
     ProgressBar1->setValue(0);
     ProgressBar1->show();
 
-    // 4. A circuit of their own for the macros, read onto the main surface, which stays hidden.
+    // A circuit of their own for the macros, read onto the main surface, which stays hidden.
     std::unique_ptr<TPlatine> temp = NeueSchaltung();
     temp->Hauptschaltung = HauptSchaltung;
     TDesign* altDesigner = AktDesigner;
@@ -418,7 +418,7 @@ void TForm1::MakroClick()
     if (AktDesigner)
         AktDesigner->hide();
 
-    // 5. Each file as a macro (what cannot be read is reported and left out).
+    // Each file as a macro (what cannot be read is reported and left out).
     std::vector<TMakro*> makros;
     QStringList namen;
     const int n = int(dateien.size());
@@ -447,7 +447,7 @@ void TForm1::MakroClick()
         AktDesigner->show();
     AktDesigner = altDesigner;
 
-    // 7. The macros as a library, as the circuit writes one in library mode (no nested
+    // The macros as a library, as the circuit writes one in library mode (no nested
     // circuits, no element flags); kept in memory rather than in a shared temporary folder.
     try {
         QBuffer bibliothek;
@@ -464,7 +464,7 @@ void TForm1::MakroClick()
         }
         Bibo->BiboLadenAusStream(bibliothek, MakroPfad + QStringLiteral("Temp.bib"));
 
-        // 8. Names, files and pins of the macros.
+        // Names, files and pins of the macros.
         for (size_t i = 0; i < makros.size() && i < Bibo->BauteilListe.size(); ++i) {
             auto* p = dynamic_cast<TMakro*>(Bibo->BauteilListe[i]);
             if (!p)
@@ -480,7 +480,7 @@ void TForm1::MakroClick()
         Meldung(QStringLiteral("Tessel"), FehlerText(e));
     }
 
-    // 9. The temporary circuit goes as the circuit shown, so its macros' windows go with it.
+    // The temporary circuit goes as the circuit shown, so its macros' windows go with it.
     TPlatine* altSchaltung = AktSchaltung;
     AktSchaltung = temp.get();
     temp.reset();

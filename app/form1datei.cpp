@@ -253,7 +253,7 @@ void TForm1::ProjektLeeren()
     if (HauptDesigner)
         HauptDesigner->hide();
     AktSchaltung = HauptSchaltung;
-    // 2. Macros take their circuits and panel surfaces with them.
+    // Macros take their circuits and panel surfaces with them.
     HauptSchaltung->NoPaint = true;
     HauptSchaltung->AllesMarkieren(true);
     HauptSchaltung->OnDelete();
@@ -431,7 +431,7 @@ TMakro* TForm1::LoadMacroCircuit(TMakro* M, TReader& R, const QString& Datei, ui
         neu->Filename = Datei;
         M = neu.get();
     }
-    // 3. The macro's panel surface, nested in the one shown.
+    // The macro's panel surface, nested in the one shown.
     TDesign* eltern = AktDesigner ? AktDesigner : Hauptflaeche();
     TDesign* designer = eltern ? qobject_cast<TDesign*>(eltern->CreateComponent(QStringLiteral("TDesign"))) : nullptr;
     if (designer) {
@@ -439,7 +439,7 @@ TMakro* TForm1::LoadMacroCircuit(TMakro* M, TReader& R, const QString& Datei, ui
         M->Designer = designer;
         M->ParentDesigner = eltern;
     }
-    // 5. Its circuit, bound both ways; the main window owns it from here on.
+    // Its circuit, bound both ways; the main window owns it from here on.
     TMakroSchaltung eintrag;
     eintrag.Makro = M;
     eintrag.Schaltung = NeueSchaltung();

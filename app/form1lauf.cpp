@@ -97,14 +97,14 @@ void TForm1::StartSimulation()
         const QRect g = Frontplatte->frameGeometry();
         Frontplatte->NormalSize = {g.x(), g.y(), g.width(), g.height()};
     }
-    // 2. The backup goes through the ordinary writer (and so into the history); the project
+    // The backup goes through the ordinary writer (and so into the history); the project
     // keeps its name.
     if (!CompiledFlag) {
         const QString vorher = AktDatei();
         SaveProjectFile(platform::resolveWinPath(ProgrammPfad, QStringLiteral("Backup.prj")));
         SetAktDatei(vorher);
     }
-    // 3. At every start, so a changed file counts at once.
+    // At every start, so a changed file counts at once.
     if (CompiledFlag)
         LeseHardwareIni(*HauptSchaltung, EinstellungsDateiName(QStringLiteral("HARDWARE.INI")));
     // 4.
@@ -175,10 +175,10 @@ void TForm1::StartSimulation()
     }
     if (Frontplatte)
         Frontplatte->repaint();
-    // 10. The value-link and raw-TCP servers come with their drivers.
+    // The value-link and raw-TCP servers come with their drivers.
     ConnectToWebServer();
 
-    // 11. The fast loop begins from the event loop, not inside the caller: a start from the
+    // The fast loop begins from the event loop, not inside the caller: a start from the
     // window's first showing (/RUN), a key or a button handler returns first.
     if (SimSchnell) {
         QPointer<TForm1> selbst(this);
@@ -242,7 +242,7 @@ void TForm1::LMDHiTimer1Timer()
 {
     if (!HauptSchaltung || CloseTimer->isActive() || !SimLaeuft || fLaufFehler)
         return;
-    // 1. Once a second: the passes counted since.
+    // Once a second: the passes counted since.
     if (++TimerCount >= 20) {
         SimFrequenz = HauptSchaltung->IdleCount;
         Status->setText(FrequenzText(SimFrequenz));
@@ -278,7 +278,7 @@ void TForm1::SB_StopClick()
     BinInSimTimer = false;
     MeterPin = nullptr;
     HintBox->hide();
-    // 3. The panel's settings and the components' state share the retained-state file.
+    // The panel's settings and the components' state share the retained-state file.
     if (Frontplatte && Frontplatte->WillsteAutoSave)
         Frontplatte->SaveDefaults(AktDatei());
     SaveStandbyFile(AktDatei());
@@ -302,8 +302,8 @@ void TForm1::SB_StopClick()
     // 8.
     if (Frontplatte && AktDesigner)
         Frontplatte->AktiviereDesigner(AktDesigner);
-    // 9. The raw-TCP and value-link servers come with their drivers.
-    // 10. Mode 1 (only during runs) disconnects.
+    // The raw-TCP and value-link servers come with their drivers.
+    // Mode 1 (only during runs) disconnects.
     if (Frontplatte)
         Frontplatte->SetWebPublishMode(Frontplatte->WebPublishMode());
     // 11.
@@ -341,7 +341,7 @@ void TForm1::cbSpeedChange()
     const bool schnell = cbSpeed->currentIndex() == 0;
     SchreibeSimSchnell(schnell);
     if (!schnell && SimSchnell) {
-        // 2. The fast loop ends at its next test.
+        // The fast loop ends at its next test.
         SimSchnell = false;
         BinInSimTimer = false;
         if (SimLaeuft && !fLaufFehler)

@@ -271,7 +271,7 @@ void TFrontplatte::FormCreate()
     Timer1->setInterval(1000);
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
 
-    // 1. Hidden panel, print defaults, grid.
+    // Hidden panel, print defaults, grid.
     ::HiddenPanel = HiddenPanel;
     PrintZoom = 1.0;
     PrintBW = false;
@@ -285,7 +285,7 @@ void TFrontplatte::FormCreate()
     RasterFarbe = qRgb(0x80, 0x80, 0x80);
     Kommentar.clear();
 
-    // 2. Texts, options.
+    // Texts, options.
     SetzeSprache();
     FullScreen = false;
     WillsteOpenBtn = WillsteSaveBtn = WillstePrintBtn = WillsteCopyBtn = WillsteDlgBtn = true;
@@ -294,14 +294,14 @@ void TFrontplatte::FormCreate()
     SetFormShowHint(true);
     Splitter1->setEnabled(false);
 
-    // 3. Element classes: the others register with their own code.
+    // Element classes: the others register with their own code.
     RegisterDesignKlasse();
 
-    // 4. Panel colour.
+    // Panel colour.
     FrontplattenFarbe = ColorFromStored(14215660);
     WendeFensterFarbeAn();
 
-    // 5. The main surface.
+    // The main surface.
     TitelZeile = SprachText("Frontplatte", "Front panel", "Panneau de contrôle");
     setWindowTitle(TitelZeile);
     resize(511, 380);
@@ -313,7 +313,7 @@ void TFrontplatte::FormCreate()
     HauptBezeichner = MainModul->Bezeichner;
     AktiverDesigner = MainModul;
 
-    // 6. One page.
+    // One page.
     {
         const QSignalBlocker sperre(TabControl1);
         while (TabControl1->count() > 0)
@@ -323,12 +323,12 @@ void TFrontplatte::FormCreate()
     AlterDesigner = nullptr;
     AlterParent = nullptr;
 
-    // 7. Hint box, normal bounds.
+    // Hint box, normal bounds.
     HintBox = new THintBox(fScrollInhalt);
     const QRect aussen = AussenGeometrie();
     NormalSize = {aussen.x(), aussen.y(), aussen.width(), aussen.height()};
 
-    // 8. Edit mode once, the window's services.
+    // Edit mode once, the window's services.
     fSimulieren = true;
     SetSimulieren(false);
     WendeFensterFarbeAn();
