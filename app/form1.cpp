@@ -2,7 +2,7 @@
 
 #include "app/apptexte.h"
 #include "app/kommandozeile.h"
-#include "app/standbydatei.h"
+#include "core/standbydatei.h"
 #include "components/analog/analogregister.h"
 #include "components/logic/logikregister.h"
 #include "hardware/iointerface.h"

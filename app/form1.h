@@ -9,7 +9,7 @@
 // disabled.
 
 #include "app/einstellungen.h"
-#include "app/projektdatei.h"
+#include "core/projektdatei.h"
 
 #include <QMainWindow>
 #include <QPointer>

@@ -7,6 +7,9 @@
 
 #include "core/grundbt.h"
 #include "core/kurztext.h"
+#include "core/makroflaeche.h"
+
+#include <QByteArray>
 
 #include <functional>
 #include <memory>
@@ -60,6 +63,10 @@ public:
     // The inner circuit a circuit read without a main window made for the macro (tests,
     // benchmarks, headless tools); with a main window, the main window owns it instead.
     std::unique_ptr<TPlatine> EigeneSchaltung;
+    // Without a panel area the macro keeps the area's values and decoration as they were read,
+    // so it is written back unchanged.
+    TMakroFlaeche Flaeche;
+    QByteArray DekorBytes;
 
 private:
     int32_t fPinAnzahl = 0;

@@ -5,6 +5,7 @@
 // points and calls the operations below. So a circuit loads, edits and runs without a display.
 
 #include "core/druckeinstellungen.h"
+#include "core/makroflaeche.h"
 #include "core/rect.h"
 
 #include <QColor>
@@ -86,17 +87,6 @@ struct TPlatinenDienste {
     std::function<void()> WebServerVerbinden;
 };
 TPlatinenDienste& PlatinenDienste();
-
-// A macro's panel area as its block in a stream carries it.
-struct TMakroFlaeche {
-    int32_t ZPos = 0;
-    bool Transparent = false;
-    int32_t Left = 0;
-    int32_t Top = 0;
-    int32_t Width = 60; // a fresh surface's size
-    int32_t Height = 90;
-    int32_t FrontplattenNr = 0;
-};
 
 // The panel areas of macros live in the front-panel layer, which the circuit cannot reach. The
 // main window fills these; they are asked only for a macro that has an area (Designer). Without

@@ -7,6 +7,7 @@
 #include "core/bthardware.h"
 #include "core/klassenregister.h"
 #include "core/makro.h"
+#include "core/projektdatei.h"
 #include "base/publics.h"
 #include "core/segment.h"
 #include "base/translate.h"
@@ -170,7 +171,7 @@ void TPlatine::WriteToStream(QIODevice& aStream, TWriter& W, bool nurMarkierte)
 void TPlatine::OnMakroWrite(TMakro* Makro, QIODevice& aStream, TWriter& W)
 {
     TMakroFlaechenDienste& dienste = MakroFlaechenDienste();
-    const TMakroFlaeche f = dienste.Lesen && Makro->Designer ? dienste.Lesen(Makro) : TMakroFlaeche{};
+    const TMakroFlaeche f = dienste.Lesen && Makro->Designer ? dienste.Lesen(Makro) : Makro->Flaeche;
     W.WriteInteger(-2);
     W.WriteInteger(f.ZPos);
     W.WriteBoolean(f.Transparent);
@@ -187,6 +188,8 @@ void TPlatine::OnMakroWrite(TMakro* Makro, QIODevice& aStream, TWriter& W)
     }
     if (dienste.DekorSchreiben && Makro->Designer)
         dienste.DekorSchreiben(Makro, W);
+    else if (!Makro->DekorBytes.isEmpty())
+        W.Write(Makro->DekorBytes.constData(), int(Makro->DekorBytes.size()));
     else
         LeeresMakroDekorSchreiben(W);
 }
@@ -304,6 +307,7 @@ void TPlatine::OnMakroRead(TMakro* Makro, QIODevice& aStream, TReader& R, uint8_
     f.Height = R.ReadInteger();
     if (layout == -2)
         f.FrontplattenNr = R.ReadInteger();
+    Makro->Flaeche = f;
 
     if (OnNeuesMakro) {
         OnNeuesMakro(Makro, aStream, R, this);
@@ -318,7 +322,7 @@ void TPlatine::OnMakroRead(TMakro* Makro, QIODevice& aStream, TReader& R, uint8_
         Makro->EigeneSchaltung = std::move(innen);
         TPlatine& s = *Makro->EigeneSchaltung;
         s.ReadFromStream(aStream, R, Version);
-        MakroDekorUeberlesen(R, Version);
+        Makro->DekorBytes = MitgeleseneBytes(R, [&] { MakroDekorUeberlesen(R, Version); });
         s.AllesMarkieren(false);
         s.OptimiereGeladeneDatei();
         MakroPinsAbgleichen(*Makro, s.BauteilListe);

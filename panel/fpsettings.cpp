@@ -1,4 +1,5 @@
 #include "panel/fpsettings.h"
+#include "core/standbydatei.h"
 
 #include "base/publics.h"
 #include "panel/design.h"
@@ -38,12 +39,8 @@ int fpsZustand(int z) { return z >= 0 && z <= 2 ? z : 0; }
 
 QString RetainedSettingsFileName(const QString& ProjektDatei)
 {
-    const QString f = ProjektDatei.isEmpty() ? platform::settingsBaseDir() + QStringLiteral("UNSAVED.PRJ")
-                                             : platform::nativePath(ProjektDatei);
-    QString ordner = QFileInfo(f).absolutePath();
-    if (!ordner.endsWith(QLatin1Char('/')))
-        ordner += QLatin1Char('/');
-    return platform::resolveWinPath(ordner, ExtractProjectName(f) + QStringLiteral("_Default.set"));
+    // One rule for the components and the front panel, which share the file.
+    return StandbyDateiName(ProjektDatei);
 }
 
 void TFrontplatte::WriteWindowOptions(platform::IniFile& ini)

@@ -1,6 +1,6 @@
 #include "app/einstellungen.h"
 #include "app/form1.h"
-#include "app/standbydatei.h"
+#include "core/standbydatei.h"
 #include "app_testsupport.h"
 #include "components/logic/gatter.h"
 #include "core/bthardware.h"

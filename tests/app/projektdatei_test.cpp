@@ -1,4 +1,4 @@
-#include "app/projektdatei.h"
+#include "core/projektdatei.h"
 
 #include "app_testsupport.h"
 #include "base/typedstream.h"

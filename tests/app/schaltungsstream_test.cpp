@@ -1,4 +1,4 @@
-#include "app/schaltungsstream.h"
+#include "core/schaltungsstream.h"
 
 #include "app_testsupport.h"
 #include "components/logic/gatter.h"

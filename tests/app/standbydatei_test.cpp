@@ -1,4 +1,4 @@
-#include "app/standbydatei.h"
+#include "core/standbydatei.h"
 
 #include "app_testsupport.h"
 #include "core/bauteil.h"

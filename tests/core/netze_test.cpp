@@ -227,19 +227,14 @@ void netzeZufallsBlatt(NetzTestKreise& K, TPlatine& P, std::mt19937& Zufall, int
         const int art = int(Zufall() % 10);
         if (art < 2 && Tiefe < 2) {
             const int32_t pins = 2 + int32_t(Zufall() % 3) * 2;
-            auto innen = std::make_unique<TPlatine>();
             auto* m = new TMakro;
-            innen->BenutztVonSchaltung = &P;
-            innen->BenutztVonMakro = m;
-            m->Schaltung = innen.get();
+            TPlatine& ziel = K.Projekt.MakroSchaltungAnlegen(*m, P);
             for (int32_t j = 0; j < pins; ++j) {
                 auto* bt = new TBTPin;
                 pinsSetzen(*bt);
-                innen->BauteilAufnehmen(bt);
+                ziel.BauteilAufnehmen(bt);
             }
-            MakroPinsAbgleichen(*m, innen->BauteilListe);
-            TPlatine& ziel = *innen;
-            K.Innere.push_back(std::move(innen));
+            MakroPinsAbgleichen(*m, ziel.BauteilListe);
             netzeZufallsBlatt(K, ziel, Zufall, Tiefe + 1);
             pinsSetzen(*m);
             P.BauteilAufnehmen(m);

@@ -7,6 +7,7 @@
 #include "hardware/iointerface.h"
 #include "core/makro.h"
 #include "core/platine.h"
+#include "core/projekt.h"
 #include "core/segment.h"
 
 #include <QPoint>
@@ -105,7 +106,8 @@ public:
 // Owns the macros' circuits, as the main window does; declared before the main circuit so they
 // outlive it.
 struct NetzTestKreise {
-    std::vector<std::unique_ptr<TPlatine>> Innere;
+    // Owns the macros' inner circuits.
+    TProjekt Projekt;
 
     template <class T>
     static T* Setzen(TPlatine& P, T* B, QPoint Pos)
@@ -130,20 +132,15 @@ struct NetzTestKreise {
     TMakro* Makro(TPlatine& Aussen, int32_t PinAnzahl, QPoint Pos, std::vector<TBTPin*>* Pins = nullptr,
                   const QString& Name = QStringLiteral("M"))
     {
-        auto innen = std::make_unique<TPlatine>();
         auto* m = new TMakro;
         m->Name = Name;
-        innen->BenutztVonSchaltung = &Aussen;
-        innen->BenutztVonMakro = m;
-        innen->Hauptschaltung = Aussen.Haupt();
-        m->Schaltung = innen.get();
+        TPlatine& innen = Projekt.MakroSchaltungAnlegen(*m, Aussen);
         for (int32_t i = 0; i < PinAnzahl; ++i) {
-            auto* p = Setzen(*innen, new TBTPin, QPoint(400 + i * 400, 400));
+            auto* p = Setzen(innen, new TBTPin, QPoint(400 + i * 400, 400));
             if (Pins)
                 Pins->push_back(p);
         }
-        MakroPinsAbgleichen(*m, innen->BauteilListe);
-        Innere.push_back(std::move(innen));
+        MakroPinsAbgleichen(*m, innen.BauteilListe);
         return Setzen(Aussen, m, Pos);
     }
     static TPlatine& Innen(TMakro* M) { return *M->Schaltung; }

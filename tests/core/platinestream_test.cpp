@@ -1,4 +1,5 @@
 #include "core/platine.h"
+#include "core/projekt.h"
 
 #include "core/bauteil.h"
 #include "core/bthardware.h"
@@ -251,7 +252,6 @@ TEST_F(PlatineStream, VersionBelowFortyLeavesThePrintSettingsAtTheirDefaults)
 
 TEST_F(PlatineStream, ReadingAFileShowsProgressAndClosesIt)
 {
-    std::vector<std::unique_ptr<TPlatine>> innere;
     TPlatine quelle;
     for (int i = 0; i < 3; ++i)
         streamGatter(quelle, QPoint(400 + 400 * i, 400));
@@ -390,15 +390,11 @@ TEST_F(PlatineStream, PasteIgnoresTinyStreamsAndASheetAlreadyPasting)
 }
 
 // A macro with Pins pin components inside, labelled "P1", "P2", ...
-TMakro* streamMakro(TPlatine& Aussen, int32_t Pins, std::vector<std::unique_ptr<TPlatine>>& Innere)
+TMakro* streamMakro(TPlatine& Aussen, int32_t Pins, TProjekt& Innere)
 {
-    auto innen = std::make_unique<TPlatine>();
     auto* m = new TMakro;
     m->Name = QStringLiteral("Zaehler");
-    innen->BenutztVonSchaltung = &Aussen;
-    innen->BenutztVonMakro = m;
-    innen->Hauptschaltung = Aussen.Haupt();
-    m->Schaltung = innen.get();
+    TPlatine* innen = &Innere.MakroSchaltungAnlegen(*m, Aussen);
     for (int32_t i = 0; i < Pins; ++i) {
         auto* p = new TBTPin;
         p->Bezeichnung = QStringLiteral("P%1").arg(i + 1);
@@ -411,13 +407,12 @@ TMakro* streamMakro(TPlatine& Aussen, int32_t Pins, std::vector<std::unique_ptr<
     MakroPinsAbgleichen(*m, innen->BauteilListe);
     m->verschieben(QPoint(2000, 2000) - m->Pos);
     Aussen.BauteilAufnehmen(m);
-    Innere.push_back(std::move(innen));
     return m;
 }
 
 TEST_F(PlatineStream, AMacroTravelsWithItsWholeInnerCircuit)
 {
-    std::vector<std::unique_ptr<TPlatine>> innere;
+    TProjekt innere;
     TPlatine quelle;
     streamGatter(quelle, QPoint(400, 400));
     TMakro* m = streamMakro(quelle, 4, innere);
@@ -471,7 +466,7 @@ TEST_F(PlatineStream, MacroSurfaceGoesThroughTheServicesAndOlderLayoutsRead)
         angewandt.push_back({F, Layout, Datei});
     };
 
-    std::vector<std::unique_ptr<TPlatine>> innere;
+    TProjekt innere;
     TPlatine quelle;
     TMakro* m = streamMakro(quelle, 2, innere);
     m->Designer = attrappe;
@@ -663,7 +658,7 @@ TEST_F(PlatineStream, DamagedStreamsStopWithTheClassAndPosition)
 
 TEST_F(PlatineStream, RandomDamageToASavedProjectNeverCrashes)
 {
-    std::vector<std::unique_ptr<TPlatine>> innere;
+    TProjekt innere;
     TPlatine quelle;
     beispiel(quelle);
     streamMakro(quelle, 2, innere);

@@ -1,4 +1,4 @@
-#include "app/schaltungsstream.h"
+#include "core/schaltungsstream.h"
 
 #include "core/platine.h"
 #include "base/typedstream.h"

@@ -3,7 +3,7 @@
 // circuit's own stream (TPlatine::WriteToStream / ReadFromStream), macros with their whole
 // inside, and the retained-state walk.
 
-#include "app/projektdatei.h"
+#include "core/projektdatei.h"
 
 class TPlatinenStream : public TSchaltungsStream {
 public:

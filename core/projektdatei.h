@@ -4,6 +4,7 @@
 // by its owner (circuit, panel surface, front-panel window). Saving is atomic; reading checks
 // the header before anything of the open project is touched.
 
+#include <QByteArray>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -83,6 +84,9 @@ bool SchreibeProjektDatei(const QString& Datei, const TDateiKennung& K, bool Com
 bool LeseProjektDatei(const QString& Datei, bool Compiling,
                       const std::function<void(TReader& R, uint8_t Version)>& Inhalt, QString* Fehler = nullptr,
                       const std::function<void(const TDateiKennung& K)>& KopfGeprueft = {});
+
+// The bytes a read step took from R's device (empty for a device that cannot seek back).
+QByteArray MitgeleseneBytes(TReader& R, const std::function<void()>& Lesen);
 
 // ".MAK" in any case: the file is a macro.
 bool IstMakroDatei(const QString& Datei);

@@ -1,7 +1,7 @@
-#include "app/projektdatei.h"
+#include "core/projektdatei.h"
 
-#include "app/apptexte.h"
-#include "app/schaltungsstream.h"
+#include "base/translate.h"
+#include "core/schaltungsstream.h"
 #include "core/bauteil.h"
 #include "core/klassenregister.h"
 #include "base/typedstream.h"
@@ -143,6 +143,22 @@ bool LeseProjektDatei(const QString& Datei, bool Compiling, const std::function<
         return false;
     }
     return true;
+}
+
+QByteArray MitgeleseneBytes(TReader& R, const std::function<void()>& Lesen)
+{
+    QIODevice& d = R.stream();
+    if (d.isSequential()) {
+        Lesen();
+        return {};
+    }
+    R.FinishReading();
+    const qint64 von = d.pos();
+    Lesen();
+    R.FinishReading();
+    const qint64 bis = d.pos();
+    d.seek(von);
+    return d.read(bis - von);
 }
 
 bool IstMakroDatei(const QString& Datei)

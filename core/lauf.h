@@ -1,0 +1,93 @@
+#pragma once
+// A run of a project: preparing the main circuit, the passes (the fast loop, or one pass per
+// tick of the 1 ms simulation clock in slow mode), the clock pass every 50 ms with the pass
+// rate, the stop, and the retained state loaded at the start and kept at the stop. The ticks
+// and the event queue belong to the program: it hands them in as a TLaufUhr (timers and its
+// event loop in the program; a test drives them by hand).
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class TProjekt;
+
+class TLaufUhr {
+public:
+    virtual ~TLaufUhr() = default;
+    // The 1 ms tick (TLauf::SimTakt) and the 50 ms tick (TLauf::UhrTakt) on or off.
+    virtual void SimTaktSetzen(bool An) = 0;
+    virtual void UhrTaktSetzen(bool An) = 0;
+    // Serves the events waiting in the queue once.
+    virtual void NachrichtenPumpen() = 0;
+    // F runs from the event loop once the current event has returned.
+    virtual void Spaeter(std::function<void()> F) = 0;
+};
+
+// Ticks and pump that do nothing: the caller drives passes and clock passes itself.
+class TStilleUhr : public TLaufUhr {
+public:
+    void SimTaktSetzen(bool) override {}
+    void UhrTaktSetzen(bool) override {}
+    void NachrichtenPumpen() override {}
+    void Spaeter(std::function<void()> F) override { F(); }
+};
+
+class TLauf {
+public:
+    TLauf(TProjekt& Projekt, TLaufUhr& Uhr);
+    ~TLauf();
+    TLauf(const TLauf&) = delete;
+    TLauf& operator=(const TLauf&) = delete;
+
+    // Prepares the main circuit; false (Fehler says why) when it could not be prepared, or while
+    // a preparation is already pumping events.
+    bool Vorbereiten();
+    // After a preparation: both ticks on, the retained state of StandbyDatei's project loaded,
+    // and in fast mode the fast loop queued.
+    void Starten(const QString& StandbyDatei);
+    // Ticks off; a run in progress keeps its retained state in StandbyDatei's file, its level
+    // display goes and every component stops. False when no run was in progress.
+    bool Stoppen(const QString& StandbyDatei);
+    bool Laeuft() const { return fLaeuft; }
+
+    // Passes until the run stops, slow mode is chosen, Angehalten answers true or a pass fails;
+    // the queue is served at every 17th pass once 0.2 ms have gone by since it last was.
+    void SchnelleSchleife();
+    void SimTakt();
+    void UhrTakt();
+    // Fast or slow mode; fast during a run enters the fast loop at once.
+    void SetSchnell(bool Schnell);
+    bool Schnell() const { return fSchnell; }
+    // Passes counted over the last 20 clock ticks.
+    int32_t Frequenz() const { return fFrequenz; }
+    const QString& Fehler() const { return fFehler; }
+
+    // While it answers true (the program is closing) loop and ticks do nothing.
+    std::function<bool()> Angehalten;
+    // The program's whole stop (its windows and panel with the run); unset, Stoppen alone.
+    std::function<void()> OnStoppen;
+    // A pass failed: after the stop the text is shown.
+    std::function<void(const QString& Text)> OnFehler;
+    std::function<void(int32_t Frequenz)> OnFrequenz;
+    // After every clock pass of a run.
+    std::function<void()> OnTakt;
+
+private:
+    bool angehalten() const { return Angehalten && Angehalten(); }
+    void passFehler(const QString& Text);
+
+    TProjekt& fProjekt;
+    TLaufUhr& fUhr;
+    bool fLaeuft = false;
+    bool fSchnell = true;
+    bool fStartLaeuft = false;
+    bool fInSimTakt = false;
+    bool fPassFehler = false;
+    int fSchleifenTiefe = 0;
+    int fTaktZaehler = 0;
+    int32_t fFrequenz = 0;
+    QString fFehler;
+    // Cleared when the run goes before a queued call of it comes.
+    std::shared_ptr<bool> fLebt;
+};
