@@ -457,7 +457,7 @@ void TForm1::MakroClick()
             WriteFileHeader(W, DateiKennung, false);
             W.WriteInteger(int32_t(makros.size()));
             for (TMakro* m : makros) {
-                W.WriteString(BauteilKlassen().NameOf(*m));
+                W.WriteString(m->KlassenName());
                 m->WriteToStream(W);
             }
             W.FlushBuffer();

@@ -23,10 +23,10 @@ public:
     PassBenchSchaltung() { Platine.NoPaint = true; }
 
     // Components in rows of 90, far enough apart that no two pins meet.
-    template <class T>
-    T* Neu()
+    template <class T, class... A>
+    T* Neu(A... a)
     {
-        auto* b = new T;
+        auto* b = new T(a...);
         const int n = fAnzahl++;
         b->verschieben(QPoint(300 + (n % 90) * 220, 300 + (n / 90) * 220) - b->Pos);
         Platine.BauteilAufnehmen(b);
@@ -107,9 +107,9 @@ void PassBenchZaehler(benchmark::State& state)
 {
     PassBenchSchaltung s;
     TIOBauteil* takt = s.Takt();
-    std::vector<TBTCNT8*> zaehler;
+    std::vector<TBTZaehler*> zaehler;
     for (int i = 0; i < 100; ++i) {
-        auto* z = s.Neu<TBTCNT8>();
+        auto* z = s.Neu<TBTZaehler>("TBTCNT8");
         s.Draht(*takt, 0, *z, TBTZaehler::E_CK);
         zaehler.push_back(z);
     }

@@ -33,10 +33,10 @@ private:
 void ZaehlerBenchPass(benchmark::State& state)
 {
     ZaehlerBenchTakt takt(state.range(0) != 0);
-    std::vector<std::unique_ptr<TBTCNT8>> zaehler;
+    std::vector<std::unique_ptr<TBTZaehler>> zaehler;
     std::vector<TIOBauteil*> liste{&takt};
     for (int i = 0; i < 100; ++i) {
-        auto z = std::make_unique<TBTCNT8>();
+        auto z = std::make_unique<TBTZaehler>("TBTCNT8");
         z->E_Pin[TBTZaehler::E_CK]->ConnectedTo = takt.A_Pin[0];
         z->Reset();
         liste.push_back(z.get());

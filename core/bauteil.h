@@ -176,6 +176,11 @@ public:
     virtual void SaveStandby(platform::IniFile& f, const QString& S);
     virtual bool LoadStandby(platform::IniFile& f, const QString& S, bool TestOnly);
 
+    // The class name streams write for it: the name of the registry row that made it, or the
+    // one its class gives itself when made directly. Empty for an unnamed object.
+    const QString& KlassenName() const { return fKlassenName; }
+    void SetKlassenName(const QString& Name) { fKlassenName = Name; }
+
     QPoint Pos;
     TPlatine* Schaltung = nullptr;
 
@@ -194,6 +199,9 @@ public:
     bool PrintFlag = false;        // black on white for the printer and the clipboard picture
     int32_t HelpContext = 0;
     void* Node = nullptr;          // the component's item in the object tree
+
+private:
+    QString fKlassenName;
 };
 
 // The wiring layer marks the wire at a pin together with its component and has it redrawn.

@@ -119,6 +119,8 @@ QString FindeHardwareKlasse(const QString& name)
 
 TBTHardware::TBTHardware()
 {
+    // Always written as itself, whatever old name it was read under; its record names the driver.
+    SetKlassenName(QStringLiteral("TBTHardware"));
     VerlaufsFarbe1 = QColor(144, 144, 144);
     VerlaufsFarbe2 = QColor(208, 208, 208);
     HasteDialog = true;

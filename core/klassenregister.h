@@ -1,119 +1,57 @@
 #pragma once
-// Turns the class names stored in projects, libraries and the clipboard into objects. Each family
-// (components, drivers, front-panel elements) has its own table; names compare without regard to
-// case. The tables are filled once at start, before anything is loaded.
+// The component table: every class a circuit sheet, a library or the clipboard names. Each
+// component library registers from its table of rows; a row also puts the class onto its
+// palette page, so the palette offers exactly what is registered.
 
-#include <QHash>
-#include <QString>
-#include <QStringList>
+#include "base/klassenregister.h"
+#include "hardware/treiberklassen.h"
+
 #include <memory>
-#include <stdexcept>
-#include <typeindex>
-#include <typeinfo>
-#include <unordered_map>
-
-// "Klasse <name> nicht gefunden": a stream names a class nobody registered.
-class EClassNotFound : public std::runtime_error {
-public:
-    explicit EClassNotFound(const QString& className);
-    const QString& className() const { return className_; }
-    const QString& message() const { return message_; }
-
-private:
-    QString className_;
-    QString message_;
-};
-
-template <class Base, class... Args>
-class TKlassenRegister {
-public:
-    using Fabrik = Base* (*)(Args...);
-
-    // A name registered before keeps its first class.
-    void Register(const QString& name, Fabrik make)
-    {
-        const QString key = name.toLower();
-        if (!table_.contains(key)) {
-            table_.insert(key, Entry{name, make});
-            order_.append(name);
-        }
-    }
-    template <class T> void Register(const QString& name)
-    {
-        Register(name, [](Args... a) -> Base* { return new T(a...); });
-        // The name a stream writes for an object of this class (the first name given to it).
-        typeNames_.try_emplace(std::type_index(typeid(T)), RegisteredName(name));
-    }
-
-    // The registered name of an object's own class; empty when its class was registered only
-    // through a plain factory or not at all.
-    QString NameOf(const Base& obj) const
-    {
-        const auto it = typeNames_.find(std::type_index(typeid(obj)));
-        return it == typeNames_.end() ? QString() : it->second;
-    }
-
-    // nullptr when the name is unknown.
-    Fabrik Lookup(const QString& name) const
-    {
-        const auto it = table_.constFind(name.toLower());
-        return it == table_.constEnd() ? nullptr : it->make;
-    }
-    // Raises EClassNotFound when the name is unknown.
-    Fabrik Find(const QString& name) const
-    {
-        if (Fabrik f = Lookup(name))
-            return f;
-        throw EClassNotFound(name);
-    }
-    Base* Create(const QString& name, Args... a) const { return Find(name)(a...); }
-
-    bool Contains(const QString& name) const { return table_.contains(name.toLower()); }
-    // The registered spelling of a name, empty when unknown.
-    QString RegisteredName(const QString& name) const
-    {
-        const auto it = table_.constFind(name.toLower());
-        return it == table_.constEnd() ? QString() : it->name;
-    }
-    // Names in registration order (the developer's "Create" list).
-    const QStringList& Names() const { return order_; }
-    int Count() const { return int(order_.size()); }
-    void Clear()
-    {
-        table_.clear();
-        order_.clear();
-        typeNames_.clear();
-    }
-
-private:
-    struct Entry {
-        QString name;
-        Fabrik make;
-    };
-    QHash<QString, Entry> table_;
-    QStringList order_;
-    std::unordered_map<std::type_index, QString> typeNames_;
-};
+#include <span>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 class TBauteil;
-class TIOInterface;
 
-// Components (everything on a circuit sheet) and hardware drivers.
 TKlassenRegister<TBauteil>& BauteilKlassen();
-TKlassenRegister<TIOInterface>& TreiberKlassen();
+using TBauteilZeile = TKlassenRegister<TBauteil>::Zeile;
+
+template <class T> TBauteil* NeuesBauteil() { return new T; }
+
+// One row per variant of a family whose variants are the rows of its own table (each naming
+// its class), all on one palette page.
+template <class T, const auto& Arten> std::vector<TBauteilZeile> VariantenZeilen(const char* Seite)
+{
+    return [Seite]<size_t... I>(std::index_sequence<I...>) {
+        return std::vector<TBauteilZeile>{
+            {Arten[I]->Klasse, []() -> TBauteil* { return new T(*Arten[I]); }, Seite}...};
+    }(std::make_index_sequence<std::size(Arten)>());
+}
+
+// The variant of a family's table that carries this class name; EClassNotFound when none does.
+template <class Art, size_t N> const Art& VarianteVon(const Art* const (&Arten)[N], std::string_view Klasse)
+{
+    for (const Art* a : Arten)
+        if (Klasse == a->Klasse)
+            return *a;
+    throw EClassNotFound(QString::fromLatin1(Klasse.data(), qsizetype(Klasse.size())));
+}
+
+// Registers a library's rows and appends each class to its palette page, in row order.
+void RegisterBauteile(std::span<const TBauteilZeile> Zeilen, TKlassenRegister<TBauteil>& Bauteile = BauteilKlassen());
 
 // The classes of the component model itself: the bases a stream may name (TBauteil, TIOBauteil,
 // TGrundBT), the macro and its pin, wires, text and jump labels, and the driver base
-// TIOInterface. Component and driver families register their own classes next to these;
-// registering again changes nothing.
+// TIOInterface. Registering again changes nothing.
 void RegisterKernKlassen(TKlassenRegister<TBauteil>& Bauteile = BauteilKlassen(),
                          TKlassenRegister<TIOInterface>& Treiber = TreiberKlassen());
 
-// Every component and driver class a complete program registers, as projects, libraries and the
-// palette name them: the main window checks the tables against these once they are filled.
+// Every component class a complete program registers, as projects, libraries and the palette
+// name them: the main window checks the tables against these and the driver list once they are
+// filled. A name of a library not built yet stays unknown and its load fails naming the class.
 const QStringList& VorgeseheneBauteilKlassen();
-const QStringList& VorgeseheneTreiberKlassen();
-// The names of those two lists that are not registered (yet), components first.
+// The names of the two lists that are not registered (yet), components first.
 QStringList FehlendeKlassen(const TKlassenRegister<TBauteil>& Bauteile = BauteilKlassen(),
                             const TKlassenRegister<TIOInterface>& Treiber = TreiberKlassen());
 

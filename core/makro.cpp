@@ -26,6 +26,7 @@ const TBauteilPin* makroHilo(const std::vector<TBauteilPin*>& liste, size_t i)
 
 TMakro::TMakro()
 {
+    SetKlassenName(QStringLiteral("TMakro")); // the project makes its macros directly
     SetEingangsAnz(1);
     SetAusgangsAnz(1);
     HasteDialog = true;
@@ -213,6 +214,7 @@ void TMakro::ReadFromStream(TReader& r, uint8_t Version)
 
 TBTPin::TBTPin()
 {
+    SetKlassenName(QStringLiteral("TBTPin"));
     IstMakroPin = true;
     SetEingangsAnz(1);
     Praefix = QStringLiteral("Pin");

@@ -58,14 +58,6 @@ qint64 platStreamPosition(TReader& R)
     throw platStreamObjektFehler(text);
 }
 
-// The name a stream writes for an object: the hardware component always as itself, its record
-// names the driver.
-QString platStreamKlassenName(const TBauteil& B)
-{
-    if (dynamic_cast<const TBTHardware*>(&B))
-        return QStringLiteral("TBTHardware");
-    return BauteilKlassen().NameOf(B);
-}
 
 } // namespace
 
@@ -151,7 +143,7 @@ void TPlatine::WriteToStream(QIODevice& aStream, TWriter& W, bool nurMarkierte)
     }
     W.WriteInteger(int32_t(objekte.size()));
     for (TBauteil* b : objekte) {
-        const QString klasse = platStreamKlassenName(*b);
+        const QString& klasse = b->KlassenName();
         if (klasse.isEmpty())
             throw EWriteError(QString::fromUtf8(SWriteError), QStringLiteral("Klasse %1 nicht registriert")
                                                                   .arg(QString::fromLatin1(typeid(*b).name())));

@@ -35,7 +35,8 @@ bool segmentAufEinerLinie(const TSegment& a, const TSegment& b)
 
 // --- TSegment ---
 
-TSegment::TSegment() = default;
+// Wires are drawn on the sheet, never made through the registry.
+TSegment::TSegment() { SetKlassenName(QStringLiteral("TSegment")); }
 
 TSegment::~TSegment()
 {

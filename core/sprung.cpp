@@ -10,6 +10,7 @@
 
 TBTJump::TBTJump()
 {
+    SetKlassenName(QStringLiteral("TBTJump"));
     SetEingangsAnz(1);
     FrontplattenTyp.clear();
     Praefix = QStringLiteral("JMP");

@@ -72,6 +72,7 @@ void textmarkeStilSetzen(QFont& f, uint8_t stil)
 // Arial, size 20: the height the 96-dpi screens the files were made on give that size.
 TText::TText() : Font(QStringLiteral("Arial")), FontHeight(-27)
 {
+    SetKlassenName(QStringLiteral("TText")); // the sheet places labels directly
     HasteDialog = true;
     HelpContext = 9000;
 }

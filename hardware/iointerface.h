@@ -115,7 +115,12 @@ class TIOInterface : public TIOPort {
 public:
     TIOInterface();
     ~TIOInterface() override;
-    QString ClassName() const override { return QStringLiteral("TIOInterface"); }
+    // The name the driver table created it under; a driver of one class may name itself instead.
+    QString ClassName() const override
+    {
+        return fKlassenName.isEmpty() ? QStringLiteral("TIOInterface") : fKlassenName;
+    }
+    void SetKlassenName(const QString& Name) { fKlassenName = Name; }
 
     QString BasisStr;
     int32_t BasisInt = 0;
@@ -186,6 +191,8 @@ public:
 private:
     // The copy at driver index `index`, and its port; false when either does not exist.
     bool pinZiel(int index, TIOPort*& port, int& pinIndex) const;
+
+    QString fKlassenName;
 };
 
 // The four plain ports; their names follow the language chosen at creation.

@@ -87,9 +87,7 @@ TDesign::~TDesign()
 
 TFP_Element* TDesign::CreateComponent(const QString& Klasse)
 {
-    const auto fabrik = ElementKlassen().Find(Klasse);
-    TFP_Element* el = fabrik(this);
-    el->SetKlassenName(ElementKlassen().RegisteredName(Klasse));
+    TFP_Element* el = ElementKlassen().Create(Klasse, this);
     Liste.push_back(std::make_unique<TElement>(TElement{el}));
     if (el->parentWidget() != this)
         el->setParent(this);

@@ -1,7 +1,6 @@
 #include "panel/ledbauteile.h"
 #include "core/bauteilhilfen.h"
 
-#include "core/biboseiten.h"
 #include "core/klassenregister.h"
 #include "base/propdialog.h"
 #include "base/proprows.h"
@@ -58,22 +57,28 @@ uint32_t ledbtKanal(long double v)
     return uint32_t(std::nearbyint(double(c)));
 }
 
+const TBauteilZeile ledKlassen[] = {
+    {"TBTLed", &NeuesBauteil<TBTLed>, "anzeigen.bib"},
+    {"TBTDuoLED", &NeuesBauteil<TBTDuoLED>, "anzeigen.bib"},
+    {"TBTRGB_LED", &NeuesBauteil<TBTRGB_LED>, "anzeigen.bib"},
+    {"TBTLampe", &NeuesBauteil<TBTLampe>, "anzeigen.bib"},
+};
+
+template <TLedArt Art> TFP_Element* ledbtNeueLed(TDesign* D) { return new TPLED(D, Art); }
+
+const TElementZeile ledElemente[] = {
+    {"TPLED", &ledbtNeueLed<TLedArt::Einfach>},
+    {"TDuoLED", &ledbtNeueLed<TLedArt::Duo>},
+    {"TRGBLED", &ledbtNeueLed<TLedArt::RGB>},
+    {"TPLampe", &TKlassenRegister<TFP_Element, TDesign*>::Neu<TPLampe>},
+};
+
 } // namespace
 
 void RegisterBedienBauteile()
 {
-    TKlassenRegister<TBauteil>& b = BauteilKlassen();
-    b.Register<TBTLed>(QStringLiteral("TBTLed"));
-    b.Register<TBTDuoLED>(QStringLiteral("TBTDuoLED"));
-    b.Register<TBTRGB_LED>(QStringLiteral("TBTRGB_LED"));
-    b.Register<TBTLampe>(QStringLiteral("TBTLampe"));
-    BiboSeiteHinzufuegen({QStringLiteral("anzeigen.bib"), {QStringLiteral("TBTLed"), QStringLiteral("TBTDuoLED"),
-                                                          QStringLiteral("TBTRGB_LED"), QStringLiteral("TBTLampe")}});
-    auto& e = ElementKlassen();
-    e.Register<TPLED>(QStringLiteral("TPLED"));
-    e.Register<TDuoLED>(QStringLiteral("TDuoLED"));
-    e.Register<TRGBLED>(QStringLiteral("TRGBLED"));
-    e.Register<TPLampe>(QStringLiteral("TPLampe"));
+    RegisterBauteile(ledKlassen);
+    ElementKlassen().Register(ledElemente);
 }
 
 // --- LED symbol base ---
@@ -92,6 +97,7 @@ void TBTLedBasis::ZeichneLed(QPainter& aCanvas, QRgb Fuellung) { ledbtSymbol(aCa
 
 TBTLed::TBTLed()
 {
+    SetKlassenName(QStringLiteral("TBTLed"));
     SetEingangsAnz(1);
     SetAusgangsAnz(0);
     FrontplattenTyp = QStringLiteral("TPLed");
@@ -188,6 +194,7 @@ void TBTLed::Paint(QPainter& aCanvas)
 
 TBTDuoLED::TBTDuoLED()
 {
+    SetKlassenName(QStringLiteral("TBTDuoLED"));
     SetEingangsAnz(2);
     SetAusgangsAnz(0);
     FrontplattenTyp = QStringLiteral("TDuoLED");
@@ -252,6 +259,7 @@ void TBTDuoLED::Paint(QPainter& aCanvas)
 
 TBTRGB_LED::TBTRGB_LED()
 {
+    SetKlassenName(QStringLiteral("TBTRGB_LED"));
     SetEingangsAnz(3);
     SetAusgangsAnz(0);
     FrontplattenTyp = QStringLiteral("TRGBLED");
@@ -301,6 +309,7 @@ void TBTRGB_LED::Paint(QPainter& aCanvas)
 
 TBTLampe::TBTLampe()
 {
+    SetKlassenName(QStringLiteral("TBTLampe"));
     SetEingangsAnz(1);
     SetAusgangsAnz(0);
     FrontplattenTyp = QStringLiteral("TPLampe");

@@ -1,16 +1,17 @@
 #include "components/analog/analogregister.h"
 
 #include "components/analog/arithmetik.h"
-#include "core/biboseiten.h"
 #include "core/klassenregister.h"
 
-void RegisterAnalogBauteile()
-{
-    TKlassenRegister<TBauteil>& r = BauteilKlassen();
-    r.Register<TBTAdd>(QStringLiteral("TBTAdd"));
-    r.Register<TBTSub>(QStringLiteral("TBTSub"));
-    r.Register<TBTMul>(QStringLiteral("TBTMul"));
-    r.Register<TBTDiv>(QStringLiteral("TBTDiv"));
-    BiboSeiteHinzufuegen({QStringLiteral("Math.bib"), {QStringLiteral("TBTAdd"), QStringLiteral("TBTSub"),
-                                                       QStringLiteral("TBTMul"), QStringLiteral("TBTDiv")}});
-}
+namespace {
+
+const TBauteilZeile analogKlassen[] = {
+    {"TBTAdd", &NeuesBauteil<TBTAdd>, "Math.bib"},
+    {"TBTSub", &NeuesBauteil<TBTSub>, "Math.bib"},
+    {"TBTMul", &NeuesBauteil<TBTMul>, "Math.bib"},
+    {"TBTDiv", &NeuesBauteil<TBTDiv>, "Math.bib"},
+};
+
+} // namespace
+
+void RegisterAnalogBauteile() { RegisterBauteile(analogKlassen); }

@@ -1,3 +1,3 @@
 #pragma once
-// Enters every analog component class into the component registry by its class name.
+// Enters the analog library's classes into the component table and onto their palette page.
 void RegisterAnalogBauteile();

@@ -51,7 +51,7 @@ void TBTArithmetik::Paint(QPainter& aCanvas)
     SymbolText(aCanvas, *this, 80, cx - 20, cy - 50, QString::fromLatin1(fSymbol));
 }
 
-TBTAdd::TBTAdd() : TBTArithmetik("ADD", 18465, "+") {}
+TBTAdd::TBTAdd() : TBTArithmetik("ADD", 18465, "+") { SetKlassenName(QStringLiteral("TBTAdd")); }
 QString TBTAdd::BiboName() const { return SprachText("Addierer", "Addition", "Addition"); }
 
 void TBTAdd::Simuliere()
@@ -63,7 +63,7 @@ void TBTAdd::Simuliere()
     SetExtended(0, s);
 }
 
-TBTSub::TBTSub() : TBTArithmetik("SUB", 18470, "-") {}
+TBTSub::TBTSub() : TBTArithmetik("SUB", 18470, "-") { SetKlassenName(QStringLiteral("TBTSub")); }
 QString TBTSub::BiboName() const { return SprachText("Subtrahierer", "Subtraction", "Soustraction"); }
 
 void TBTSub::Simuliere()
@@ -75,7 +75,7 @@ void TBTSub::Simuliere()
     SetExtended(0, s);
 }
 
-TBTMul::TBTMul() : TBTArithmetik("MUL", 18475, "*") {}
+TBTMul::TBTMul() : TBTArithmetik("MUL", 18475, "*") { SetKlassenName(QStringLiteral("TBTMul")); }
 QString TBTMul::BiboName() const { return SprachText("Multiplizierer", "Multiplication", "Multiplication"); }
 
 void TBTMul::Simuliere()
@@ -87,7 +87,7 @@ void TBTMul::Simuliere()
     SetExtended(0, s);
 }
 
-TBTDiv::TBTDiv() : TBTArithmetik("DIV", 18480, "/") {}
+TBTDiv::TBTDiv() : TBTArithmetik("DIV", 18480, "/") { SetKlassenName(QStringLiteral("TBTDiv")); }
 QString TBTDiv::BiboName() const { return SprachText("Dividierer", "Division", "Division"); }
 
 void TBTDiv::Simuliere()

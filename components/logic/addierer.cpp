@@ -1,5 +1,7 @@
 #include "components/logic/addierer.h"
 
+#include "components/logic/logikregister.h"
+
 #include "components/logic/logikbits.h"
 
 #include <QPainter>
@@ -45,12 +47,17 @@ void addiererEingangsNamen(TIOBauteil& B, int32_t Bits, std::initializer_list<co
     }
 }
 
+const TAddiererArt* const addiererArten[] = {&addiererADD2, &addiererADD4, &addiererADD8};
+
+const TAddiererArt* const vergleicherArten[] = {&addiererVGL4, &addiererVGL8};
+
 } // namespace
 
 // --- adders ---
 
 TBTAddierer::TBTAddierer(const TAddiererArt& Art) : fArt(Art), fBits(Art.Bits)
 {
+    SetKlassenName(QString::fromLatin1(Art.Klasse));
     addiererEinrichten(*this, Art, 2 * fBits + 1, fBits + 1, 18375);
 }
 
@@ -101,6 +108,7 @@ void TBTAddierer::Reset()
 
 TBTVergleicher::TBTVergleicher(const TAddiererArt& Art) : fArt(Art), fBits(Art.Bits)
 {
+    SetKlassenName(QString::fromLatin1(Art.Klasse));
     addiererEinrichten(*this, Art, 2 * fBits + 3, 3, 18380);
 }
 
@@ -159,8 +167,14 @@ void TBTVergleicher::Reset()
     LogikAlleAusgaenge(*this, false);
 }
 
-TBTADD2::TBTADD2() : TBTAddierer(addiererADD2) {}
-TBTADD4::TBTADD4() : TBTAddierer(addiererADD4) {}
-TBTADD8::TBTADD8() : TBTAddierer(addiererADD8) {}
-TBTVGL4::TBTVGL4() : TBTVergleicher(addiererVGL4) {}
-TBTVGL8::TBTVGL8() : TBTVergleicher(addiererVGL8) {}
+
+TBTAddierer::TBTAddierer(std::string_view Klasse) : TBTAddierer(VarianteVon(addiererArten, Klasse)) {}
+
+std::vector<TBauteilZeile> AddiererZeilen() { return VariantenZeilen<TBTAddierer, addiererArten>("arithm.bib"); }
+
+TBTVergleicher::TBTVergleicher(std::string_view Klasse) : TBTVergleicher(VarianteVon(vergleicherArten, Klasse)) {}
+
+std::vector<TBauteilZeile> VergleicherZeilen()
+{
+    return VariantenZeilen<TBTVergleicher, vergleicherArten>("arithm.bib");
+}

@@ -6,6 +6,7 @@
 #include "components/logic/logikbauteil.h"
 
 #include <cstdint>
+#include <string_view>
 
 struct TAddiererArt {
     const char* Klasse;
@@ -18,6 +19,10 @@ struct TAddiererArt {
 // A0.., B0.., C0 in; S0.., and the carry out drawn last (output 0).
 class TBTAddierer : public TGrundBT {
 public:
+    explicit TBTAddierer(const TAddiererArt& Art);
+    // The variant of that class name; raises EClassNotFound for a name not of the family.
+    explicit TBTAddierer(std::string_view Klasse);
+
     void Paint(QPainter& aCanvas) override;
     void ReadFromStream(TReader& r, uint8_t Version) override;
     void Simuliere() override;
@@ -25,9 +30,6 @@ public:
     void ErsetzeEingangsnamen() override;
     void ErsetzeAusgangsnamen() override;
     QString BiboName() const override;
-
-protected:
-    explicit TBTAddierer(const TAddiererArt& Art);
 
 private:
     const TAddiererArt& fArt;
@@ -38,6 +40,10 @@ private:
 // (stored as 2, 1, 0). Equal words are decided by the cascade inputs.
 class TBTVergleicher : public TGrundBT {
 public:
+    explicit TBTVergleicher(const TAddiererArt& Art);
+    // The variant of that class name; raises EClassNotFound for a name not of the family.
+    explicit TBTVergleicher(std::string_view Klasse);
+
     void Paint(QPainter& aCanvas) override;
     void ReadFromStream(TReader& r, uint8_t Version) override;
     void Simuliere() override;
@@ -48,31 +54,8 @@ public:
 
     enum : int32_t { A_Gleich, A_Groesser, A_Kleiner };
 
-protected:
-    explicit TBTVergleicher(const TAddiererArt& Art);
-
 private:
     const TAddiererArt& fArt;
     const int32_t fBits;
 };
 
-class TBTADD2 : public TBTAddierer {
-public:
-    TBTADD2();
-};
-class TBTADD4 : public TBTAddierer {
-public:
-    TBTADD4();
-};
-class TBTADD8 : public TBTAddierer {
-public:
-    TBTADD8();
-};
-class TBTVGL4 : public TBTVergleicher {
-public:
-    TBTVGL4();
-};
-class TBTVGL8 : public TBTVergleicher {
-public:
-    TBTVGL8();
-};

@@ -41,6 +41,7 @@ constexpr uint8_t dekoderSegmente[16] = {
 
 TBTAdressdekoder::TBTAdressdekoder()
 {
+    SetKlassenName(QStringLiteral("TBTAdressdekoder"));
     setBusType(Bus8);
     FrontplattenTyp.clear();
     Praefix = QStringLiteral("ADEC");
@@ -146,6 +147,7 @@ void TBTAdressdekoder::Simuliere()
 
 TBTBCDDekoder::TBTBCDDekoder()
 {
+    SetKlassenName(QStringLiteral("TBTBCDDekoder"));
     SetEingangsAnz(4);
     SetAusgangsAnz(10);
     FrontplattenTyp.clear();
@@ -201,6 +203,7 @@ void TBTBCDDekoder::Reset()
 
 TBTSeg7Decoder::TBTSeg7Decoder()
 {
+    SetKlassenName(QStringLiteral("TBTSeg7Decoder"));
     SetEingangsAnz(4);
     SetAusgangsAnz(7);
     FrontplattenTyp.clear();

@@ -54,7 +54,7 @@ QString TBTFlipFlop::LeseSektion(const platform::IniFile& f, const QString& S) c
 
 // --- TBTRSFF ---
 
-TBTRSFF::TBTRSFF() : TBTFlipFlop({"S", "R"}, {"RS", "RS", "RS"}, 18300) {}
+TBTRSFF::TBTRSFF() : TBTFlipFlop({"S", "R"}, {"RS", "RS", "RS"}, 18300) { SetKlassenName(QStringLiteral("TBTRSFF")); }
 
 QString TBTRSFF::BiboName() const { return SprachText("RS-FlipFlop", "RS-FF", "RS-FF"); }
 
@@ -86,7 +86,10 @@ bool TBTRSFF::LoadStandby(platform::IniFile& f, const QString& S, bool)
 
 // --- TBTRSFFZ ---
 
-TBTRSFFZ::TBTRSFFZ() : TBTFlipFlop({"1S", "C1", "1R"}, {"RSZ", "RSC", "RSC"}, 18305) {}
+TBTRSFFZ::TBTRSFFZ() : TBTFlipFlop({"1S", "C1", "1R"}, {"RSZ", "RSC", "RSC"}, 18305)
+{
+    SetKlassenName(QStringLiteral("TBTRSFFZ"));
+}
 
 QString TBTRSFFZ::BiboName() const
 {
@@ -125,7 +128,10 @@ bool TBTRSFFZ::LoadStandby(platform::IniFile& f, const QString& S, bool)
 
 // --- TBTRSFFF ---
 
-TBTRSFFF::TBTRSFFF() : TBTFlipFlop({"/S", "1S", "|C1", "1R", "/R"}, {"RSF", "RS-MS", "RS-MS"}, 18310) {}
+TBTRSFFF::TBTRSFFF() : TBTFlipFlop({"/S", "1S", "|C1", "1R", "/R"}, {"RSF", "RS-MS", "RS-MS"}, 18310)
+{
+    SetKlassenName(QStringLiteral("TBTRSFFF"));
+}
 
 QString TBTRSFFF::BiboName() const
 {
@@ -197,7 +203,10 @@ bool TBTRSFFF::LoadStandby(platform::IniFile& f, const QString& S, bool)
 
 // --- TBTJKFF ---
 
-TBTJKFF::TBTJKFF() : TBTFlipFlop({"/S", "1J", "|C1", "1K", "/R"}, {"JK", "JK", "JK"}, 18315) {}
+TBTJKFF::TBTJKFF() : TBTFlipFlop({"/S", "1J", "|C1", "1K", "/R"}, {"JK", "JK", "JK"}, 18315)
+{
+    SetKlassenName(QStringLiteral("TBTJKFF"));
+}
 
 QString TBTJKFF::BiboName() const
 {
@@ -269,7 +278,7 @@ bool TBTJKFF::LoadStandby(platform::IniFile& f, const QString& S, bool)
 
 // --- TBTDFFZ ---
 
-TBTDFFZ::TBTDFFZ() : TBTFlipFlop({"1D", "C1"}, {"DZ", "DL", "LT"}, 18320) {}
+TBTDFFZ::TBTDFFZ() : TBTFlipFlop({"1D", "C1"}, {"DZ", "DL", "LT"}, 18320) { SetKlassenName(QStringLiteral("TBTDFFZ")); }
 
 QString TBTDFFZ::BiboName() const
 {
@@ -302,7 +311,10 @@ bool TBTDFFZ::LoadStandby(platform::IniFile& f, const QString& S, bool)
 
 // --- TBTDFFF ---
 
-TBTDFFF::TBTDFFF() : TBTFlipFlop({"/S", "1D", "|C1", "/R"}, {"DF", "D-MS", "D-MS"}, 18325) {}
+TBTDFFF::TBTDFFF() : TBTFlipFlop({"/S", "1D", "|C1", "/R"}, {"DF", "D-MS", "D-MS"}, 18325)
+{
+    SetKlassenName(QStringLiteral("TBTDFFF"));
+}
 
 QString TBTDFFF::BiboName() const
 {

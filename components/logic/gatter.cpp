@@ -74,7 +74,7 @@ void TBTGatter::ZeichneOder(QPainter& aCanvas)
 
 // --- the five gates ---
 
-TBTAnd::TBTAnd() : TBTGatter("AND", 18235) {}
+TBTAnd::TBTAnd() : TBTGatter("AND", 18235) { SetKlassenName(QStringLiteral("TBTAnd")); }
 QString TBTAnd::BiboName() const { return QStringLiteral("AND"); }
 
 void TBTAnd::Paint(QPainter& aCanvas)
@@ -92,7 +92,7 @@ void TBTAnd::Simuliere()
     SetBoolean(0, b);
 }
 
-TBTNand::TBTNand() : TBTGatter("NAND", 18240) {}
+TBTNand::TBTNand() : TBTGatter("NAND", 18240) { SetKlassenName(QStringLiteral("TBTNand")); }
 QString TBTNand::BiboName() const { return QStringLiteral("NAND"); }
 
 void TBTNand::Paint(QPainter& aCanvas)
@@ -111,7 +111,7 @@ void TBTNand::Simuliere()
     SetBoolean(0, !b);
 }
 
-TBTOr::TBTOr() : TBTGatter("OR", 18245) {}
+TBTOr::TBTOr() : TBTGatter("OR", 18245) { SetKlassenName(QStringLiteral("TBTOr")); }
 QString TBTOr::BiboName() const { return QStringLiteral("OR"); }
 
 void TBTOr::Paint(QPainter& aCanvas)
@@ -129,7 +129,7 @@ void TBTOr::Simuliere()
     SetBoolean(0, b);
 }
 
-TBTNor::TBTNor() : TBTGatter("NOR", 18250) {}
+TBTNor::TBTNor() : TBTGatter("NOR", 18250) { SetKlassenName(QStringLiteral("TBTNor")); }
 QString TBTNor::BiboName() const { return QStringLiteral("NOR"); }
 
 void TBTNor::Paint(QPainter& aCanvas)
@@ -148,7 +148,7 @@ void TBTNor::Simuliere()
     SetBoolean(0, !b);
 }
 
-TBTExor::TBTExor() : TBTGatter("EXOR", 18255) {}
+TBTExor::TBTExor() : TBTGatter("EXOR", 18255) { SetKlassenName(QStringLiteral("TBTExor")); }
 QString TBTExor::BiboName() const { return QStringLiteral("EXOR"); }
 
 void TBTExor::Paint(QPainter& aCanvas)
@@ -174,6 +174,7 @@ void TBTExor::Simuliere()
 
 TBTInverter::TBTInverter()
 {
+    SetKlassenName(QStringLiteral("TBTInverter"));
     Praefix = QStringLiteral("INV");
     HasteDialog = false;
     WillsteTakt = false;

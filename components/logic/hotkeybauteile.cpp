@@ -9,6 +9,7 @@
 
 TBTHotkey_Empfangen::TBTHotkey_Empfangen()
 {
+    SetKlassenName(QStringLiteral("TBTHotkey_Empfangen"));
     Praefix = QStringLiteral("HKR");
     HasteDialog = true;
     HelpContext = 18865;
@@ -70,6 +71,7 @@ int32_t TBTHotkey_Empfangen::ShowDlg()
 
 TBTFPActivate::TBTFPActivate()
 {
+    SetKlassenName(QStringLiteral("TBTFPActivate"));
     Praefix = QStringLiteral("FPA");
     HasteDialog = true;
     HelpContext = 18580;

@@ -1,57 +1,72 @@
 #include "components/logic/logikregister.h"
-#include "components/logic/logikregister2.h"
 
+#include "components/logic/addierer.h"
+#include "components/logic/dekoder.h"
 #include "components/logic/flipflop.h"
 #include "components/logic/gatter.h"
 #include "components/logic/hotkeybauteile.h"
+#include "components/logic/masse.h"
 #include "components/logic/monoflop.h"
+#include "components/logic/mux.h"
+#include "components/logic/relais.h"
 #include "components/logic/takt.h"
-#include "core/biboseiten.h"
-#include "core/klassenregister.h"
 
-void RegisterLogikBauteile()
+namespace {
+
+// Rows in palette order within each page.
+std::vector<TBauteilZeile> logikTabelle()
 {
-    TKlassenRegister<TBauteil>& r = BauteilKlassen();
-    // Gates
-    r.Register<TBTAnd>(QStringLiteral("TBTAnd"));
-    r.Register<TBTNand>(QStringLiteral("TBTNand"));
-    r.Register<TBTOr>(QStringLiteral("TBTOr"));
-    r.Register<TBTNor>(QStringLiteral("TBTNor"));
-    r.Register<TBTExor>(QStringLiteral("TBTExor"));
-    r.Register<TBTInverter>(QStringLiteral("TBTInverter"));
-    // Clocks
-    r.Register<TBTTaktgeber>(QStringLiteral("TBTTaktgeber"));
-    r.Register<TBTTaktgeber_ES>(QStringLiteral("TBTTaktgeber_ES"));
-    r.Register<TBTHiTakt>(QStringLiteral("TBTHiTakt"));
-    r.Register<TBTVCO>(QStringLiteral("TBTVCO"));
-    // Flip-flops
-    r.Register<TBTRSFF>(QStringLiteral("TBTRSFF"));
-    r.Register<TBTRSFFZ>(QStringLiteral("TBTRSFFZ"));
-    r.Register<TBTRSFFF>(QStringLiteral("TBTRSFFF"));
-    r.Register<TBTJKFF>(QStringLiteral("TBTJKFF"));
-    r.Register<TBTDFFZ>(QStringLiteral("TBTDFFZ"));
-    r.Register<TBTDFFF>(QStringLiteral("TBTDFFF"));
-    // Monoflops, delays, power-on reset
-    r.Register<TBTMonoFlop>(QStringLiteral("TBTMonoFlop"));
-    r.Register<TBTMonoFlopDyn>(QStringLiteral("TBTMonoFlopDyn"));
-    r.Register<TBTOnOffDelay>(QStringLiteral("TBTOnOffDelay"));
-    r.Register<TBTVerzoegerung>(QStringLiteral("TBTVerzoegerung"));
-    r.Register<TBTPowerOnReset>(QStringLiteral("TBTPowerOnReset"));
-    // Hotkey receiver and panel activation
-    r.Register<TBTHotkey_Empfangen>(QStringLiteral("TBTHotkey_Empfangen"));
-    r.Register<TBTFPActivate>(QStringLiteral("TBTFPActivate"));
-    // Their palette pages
-    const auto seite = [](const char* Datei, std::initializer_list<const char*> Klassen) {
-        TBiboSeite s{QString::fromLatin1(Datei), {}};
-        for (const char* k : Klassen)
-            s.Klassen.push_back(QString::fromLatin1(k));
-        BiboSeiteHinzufuegen(s);
+    std::vector<TBauteilZeile> z = {
+        {"TBTAnd", &NeuesBauteil<TBTAnd>, "gatter.bib"},
+        {"TBTNand", &NeuesBauteil<TBTNand>, "gatter.bib"},
+        {"TBTOr", &NeuesBauteil<TBTOr>, "gatter.bib"},
+        {"TBTNor", &NeuesBauteil<TBTNor>, "gatter.bib"},
+        {"TBTExor", &NeuesBauteil<TBTExor>, "gatter.bib"},
+        {"TBTInverter", &NeuesBauteil<TBTInverter>, "gatter.bib"},
+        {"TBTRSFF", &NeuesBauteil<TBTRSFF>, "flipflop.bib"},
+        {"TBTRSFFZ", &NeuesBauteil<TBTRSFFZ>, "flipflop.bib"},
+        {"TBTRSFFF", &NeuesBauteil<TBTRSFFF>, "flipflop.bib"},
+        {"TBTJKFF", &NeuesBauteil<TBTJKFF>, "flipflop.bib"},
+        {"TBTDFFZ", &NeuesBauteil<TBTDFFZ>, "flipflop.bib"},
+        {"TBTDFFF", &NeuesBauteil<TBTDFFF>, "flipflop.bib"},
+        {"TBTTaktgeber", &NeuesBauteil<TBTTaktgeber>, "timer.bib"},
+        {"TBTTaktgeber_ES", &NeuesBauteil<TBTTaktgeber_ES>, "timer.bib"},
+        {"TBTHiTakt", &NeuesBauteil<TBTHiTakt>, "timer.bib"},
+        {"TBTVCO", &NeuesBauteil<TBTVCO>, "timer.bib"},
+        {"TBTMonoFlop", &NeuesBauteil<TBTMonoFlop>, "timer.bib"},
+        {"TBTMonoFlopDyn", &NeuesBauteil<TBTMonoFlopDyn>, "timer.bib"},
+        {"TBTOnOffDelay", &NeuesBauteil<TBTOnOffDelay>, "timer.bib"},
+        {"TBTVerzoegerung", &NeuesBauteil<TBTVerzoegerung>, "timer.bib"},
+        {"TBTPowerOnReset", &NeuesBauteil<TBTPowerOnReset>, "timer.bib"},
+        {"TBTHotkey_Empfangen", &NeuesBauteil<TBTHotkey_Empfangen>, "Hotkeys.bib"},
+        {"TBTFPActivate", &NeuesBauteil<TBTFPActivate>, "Hotkeys.bib"},
     };
-    seite("gatter.bib", {"TBTAnd", "TBTNand", "TBTOr", "TBTNor", "TBTExor", "TBTInverter"});
-    seite("flipflop.bib", {"TBTRSFF", "TBTRSFFZ", "TBTRSFFF", "TBTJKFF", "TBTDFFZ", "TBTDFFF"});
-    seite("timer.bib", {"TBTTaktgeber", "TBTTaktgeber_ES", "TBTHiTakt", "TBTVCO", "TBTMonoFlop", "TBTMonoFlopDyn",
-                        "TBTOnOffDelay", "TBTVerzoegerung", "TBTPowerOnReset"});
-    seite("Hotkeys.bib", {"TBTHotkey_Empfangen", "TBTFPActivate"});
-    // Counters, registers, multiplexers, decoders, arithmetic, sources, relays
-    RegisterLogikBauteile2();
+    for (const std::vector<TBauteilZeile>& familie :
+         {ZaehlerZeilen(), RegisterZeilen(), SchieberegisterZeilen(), MultiplexerZeilen(), DemultiplexerZeilen()})
+        z.insert(z.end(), familie.begin(), familie.end());
+    z.insert(z.end(), {
+                          {"TBTBustreiber", &NeuesBauteil<TBTBustreiber>, "mux.bib"},
+                          {"TBTAdressdekoder", &NeuesBauteil<TBTAdressdekoder>, "dekoder.bib"},
+                          {"TBTBCDDekoder", &NeuesBauteil<TBTBCDDekoder>, "dekoder.bib"},
+                          {"TBTSeg7Decoder", &NeuesBauteil<TBTSeg7Decoder>, "dekoder.bib"},
+                      });
+    for (const std::vector<TBauteilZeile>& familie : {AddiererZeilen(), VergleicherZeilen()})
+        z.insert(z.end(), familie.begin(), familie.end());
+    z.insert(z.end(), {
+                          {"TBTMasse", &NeuesBauteil<TBTMasse>, "Masse.bib"},
+                          {"TBTVcc", &NeuesBauteil<TBTVcc>, "Masse.bib"},
+                          {"TBTRelais", &NeuesBauteil<TBTRelais>, "AMUX.bib"},
+                          {"TBTRelais_2", &NeuesBauteil<TBTRelais_2>, "AMUX.bib"},
+                      });
+    return z;
 }
+
+} // namespace
+
+std::span<const TBauteilZeile> LogikKlassen()
+{
+    static const std::vector<TBauteilZeile> tabelle = logikTabelle();
+    return tabelle;
+}
+
+void RegisterLogikBauteile() { RegisterBauteile(LogikKlassen()); }

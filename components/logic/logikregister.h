@@ -1,3 +1,21 @@
 #pragma once
-// Enters every logic component class into the component registry by its class name.
+// The logic library's class table: gates, clocks, flip-flops, monoflops, counters, registers,
+// shift registers, multiplexers, decoders, arithmetic, constant sources and relays.
+
+#include "core/klassenregister.h"
+
+#include <span>
+#include <vector>
+
+// Every row of the library, each with its palette page.
+std::span<const TBauteilZeile> LogikKlassen();
 void RegisterLogikBauteile();
+
+// The variant rows of the families, each defined beside its family.
+std::vector<TBauteilZeile> ZaehlerZeilen();
+std::vector<TBauteilZeile> RegisterZeilen();
+std::vector<TBauteilZeile> SchieberegisterZeilen();
+std::vector<TBauteilZeile> MultiplexerZeilen();
+std::vector<TBauteilZeile> DemultiplexerZeilen();
+std::vector<TBauteilZeile> AddiererZeilen();
+std::vector<TBauteilZeile> VergleicherZeilen();

@@ -24,6 +24,7 @@ void masseEinrichten(TIOBauteil& B, int32_t Hilfe)
 
 TBTMasse::TBTMasse()
 {
+    SetKlassenName(QStringLiteral("TBTMasse"));
     masseEinrichten(*this, 18525);
 }
 
@@ -68,6 +69,7 @@ void TBTMasse::Reset()
 
 TBTVcc::TBTVcc()
 {
+    SetKlassenName(QStringLiteral("TBTVcc"));
     masseEinrichten(*this, 18530);
 }
 

@@ -49,6 +49,7 @@ long double monoflopVerstrichen(int64_t Start)
 
 TBTMonoFlop::TBTMonoFlop()
 {
+    SetKlassenName(QStringLiteral("TBTMonoFlop"));
     Praefix = QStringLiteral("MF");
     HasteDialog = true;
     HelpContext = 18280;
@@ -155,6 +156,7 @@ void TBTMonoFlop::Reset()
 
 TBTMonoFlopDyn::TBTMonoFlopDyn()
 {
+    SetKlassenName(QStringLiteral("TBTMonoFlopDyn"));
     Praefix = QStringLiteral("MFD");
     HasteDialog = true;
     HelpContext = 18281;
@@ -256,6 +258,7 @@ void TBTMonoFlopDyn::Reset()
 
 TBTOnOffDelay::TBTOnOffDelay()
 {
+    SetKlassenName(QStringLiteral("TBTOnOffDelay"));
     Praefix = QStringLiteral("DLY");
     WillsteTakt = true;
     HasteDialog = true;
@@ -365,6 +368,7 @@ void TBTOnOffDelay::Reset()
 
 TBTVerzoegerung::TBTVerzoegerung()
 {
+    SetKlassenName(QStringLiteral("TBTVerzoegerung"));
     Praefix = QStringLiteral("DLY");
     HasteDialog = true;
     HelpContext = 18535;
@@ -443,6 +447,7 @@ void TBTVerzoegerung::Reset()
 
 TBTPowerOnReset::TBTPowerOnReset()
 {
+    SetKlassenName(QStringLiteral("TBTPowerOnReset"));
     Praefix = QStringLiteral("PON");
     HasteDialog = false;
     HelpContext = 18540;

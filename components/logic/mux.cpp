@@ -1,5 +1,7 @@
 #include "components/logic/mux.h"
 
+#include "components/logic/logikregister.h"
+
 #include "components/logic/logikbits.h"
 #include "base/proprows.h"
 #include "base/translate.h"
@@ -37,6 +39,10 @@ void muxAuswahlNamen(TIOBauteil& B, int32_t Auswahlbits)
     }
 }
 
+const TMuxArt* const muxArten[] = {&muxMUX2, &muxMUX4, &muxMUX8, &muxMUX16};
+
+const TMuxArt* const demuxArten[] = {&muxDMUX2, &muxDMUX4, &muxDMUX8, &muxDMUX16};
+
 } // namespace
 
 int32_t BusBreite(TBusType t)
@@ -48,6 +54,7 @@ int32_t BusBreite(TBusType t)
 
 TBTMultiplexer::TBTMultiplexer(const TMuxArt& Art) : fArt(Art), fAuswahlbits(Art.Auswahlbits)
 {
+    SetKlassenName(QString::fromLatin1(Art.Klasse));
     SetEingangsAnz(1 + fAuswahlbits + (1 << fAuswahlbits));
     SetAusgangsAnz(2);
     FrontplattenTyp.clear();
@@ -107,6 +114,7 @@ void TBTMultiplexer::Reset()
 
 TBTDemultiplexer::TBTDemultiplexer(const TMuxArt& Art) : fArt(Art), fAuswahlbits(Art.Auswahlbits)
 {
+    SetKlassenName(QString::fromLatin1(Art.Klasse));
     SetEingangsAnz(1 + fAuswahlbits);
     SetAusgangsAnz(1 << fAuswahlbits);
     FrontplattenTyp.clear();
@@ -162,19 +170,12 @@ void TBTDemultiplexer::Reset()
     SAlt = -1;
 }
 
-TBTMUX2::TBTMUX2() : TBTMultiplexer(muxMUX2) {}
-TBTMUX4::TBTMUX4() : TBTMultiplexer(muxMUX4) {}
-TBTMUX8::TBTMUX8() : TBTMultiplexer(muxMUX8) {}
-TBTMUX16::TBTMUX16() : TBTMultiplexer(muxMUX16) {}
-TBTDMUX2::TBTDMUX2() : TBTDemultiplexer(muxDMUX2) {}
-TBTDMUX4::TBTDMUX4() : TBTDemultiplexer(muxDMUX4) {}
-TBTDMUX8::TBTDMUX8() : TBTDemultiplexer(muxDMUX8) {}
-TBTDMUX16::TBTDMUX16() : TBTDemultiplexer(muxDMUX16) {}
 
 // --- bus driver ---
 
 TBTBustreiber::TBTBustreiber()
 {
+    SetKlassenName(QStringLiteral("TBTBustreiber"));
     setBusType(Bus8);
     FrontplattenTyp.clear();
     Praefix = QStringLiteral("DBus");
@@ -269,3 +270,11 @@ void TBTBustreiber::Reset()
 {
     Loslassen();
 }
+
+TBTMultiplexer::TBTMultiplexer(std::string_view Klasse) : TBTMultiplexer(VarianteVon(muxArten, Klasse)) {}
+
+std::vector<TBauteilZeile> MultiplexerZeilen() { return VariantenZeilen<TBTMultiplexer, muxArten>("mux.bib"); }
+
+TBTDemultiplexer::TBTDemultiplexer(std::string_view Klasse) : TBTDemultiplexer(VarianteVon(demuxArten, Klasse)) {}
+
+std::vector<TBauteilZeile> DemultiplexerZeilen() { return VariantenZeilen<TBTDemultiplexer, demuxArten>("mux.bib"); }

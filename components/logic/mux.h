@@ -6,6 +6,7 @@
 #include "components/logic/logikbauteil.h"
 
 #include <cstdint>
+#include <string_view>
 
 // Width of the bus driver and the address decoder. Not stored: it follows from the pin counts
 // of the component record.
@@ -23,6 +24,10 @@ struct TMuxArt {
 // EN, S0.., D0..: Q shows the selected data input while EN is high, else low; /Q its inverse.
 class TBTMultiplexer : public TGrundBT {
 public:
+    explicit TBTMultiplexer(const TMuxArt& Art);
+    // The variant of that class name; raises EClassNotFound for a name not of the family.
+    explicit TBTMultiplexer(std::string_view Klasse);
+
     void Paint(QPainter& aCanvas) override;
     void ReadFromStream(TReader& r, uint8_t Version) override;
     void Simuliere() override;
@@ -30,9 +35,6 @@ public:
     void ErsetzeEingangsnamen() override;
     void ErsetzeAusgangsnamen() override;
     QString BiboName() const override;
-
-protected:
-    explicit TBTMultiplexer(const TMuxArt& Art);
 
 private:
     const TMuxArt& fArt;
@@ -42,6 +44,10 @@ private:
 // EN, S0..: with EN high exactly the selected output is high, with EN low none.
 class TBTDemultiplexer : public TGrundBT {
 public:
+    explicit TBTDemultiplexer(const TMuxArt& Art);
+    // The variant of that class name; raises EClassNotFound for a name not of the family.
+    explicit TBTDemultiplexer(std::string_view Klasse);
+
     void Paint(QPainter& aCanvas) override;
     void ReadFromStream(TReader& r, uint8_t Version) override;
     void Simuliere() override;
@@ -52,46 +58,11 @@ public:
 
     int32_t SAlt = -1; // the selection last put out; -1 none or disabled
 
-protected:
-    explicit TBTDemultiplexer(const TMuxArt& Art);
-
 private:
     const TMuxArt& fArt;
     const int32_t fAuswahlbits;
 };
 
-class TBTMUX2 : public TBTMultiplexer {
-public:
-    TBTMUX2();
-};
-class TBTMUX4 : public TBTMultiplexer {
-public:
-    TBTMUX4();
-};
-class TBTMUX8 : public TBTMultiplexer {
-public:
-    TBTMUX8();
-};
-class TBTMUX16 : public TBTMultiplexer {
-public:
-    TBTMUX16();
-};
-class TBTDMUX2 : public TBTDemultiplexer {
-public:
-    TBTDMUX2();
-};
-class TBTDMUX4 : public TBTDemultiplexer {
-public:
-    TBTDMUX4();
-};
-class TBTDMUX8 : public TBTDemultiplexer {
-public:
-    TBTDMUX8();
-};
-class TBTDMUX16 : public TBTDemultiplexer {
-public:
-    TBTDMUX16();
-};
 
 // D0..Dn-1 and EN in, D0..Dn-1 out. Enabled it drives the bus lines with its inputs; released it
 // drives 0.0 whatever the outputs' inversion, so it adds nothing to the OR of a shared net.

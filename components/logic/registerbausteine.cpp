@@ -1,5 +1,7 @@
 #include "components/logic/registerbausteine.h"
 
+#include "components/logic/logikregister.h"
+
 #include "components/logic/logikbits.h"
 #include "base/translate.h"
 #include "platform/inifile.h"
@@ -27,10 +29,14 @@ const TRegisterArt registerREG8T{"TBTREG8_T", "8LAT", 8, false,
 const TRegisterArt registerREG16T{"TBTREG16_T", "16LAT", 16, false,
                                   {"16-bit Latch", "Latch (16-bit)", "Latch (16 bits)"}, "Latch (16)", nullptr};
 
+const TRegisterArt* const registerArten[] = {&registerREG2,  &registerREG4,  &registerREG8,  &registerREG16,
+                                             &registerREG2T, &registerREG4T, &registerREG8T, &registerREG16T};
+
 } // namespace
 
 TBTRegister::TBTRegister(const TRegisterArt& Art) : fArt(Art), fBits(Art.Bits), fGetaktet(Art.Getaktet)
 {
+    SetKlassenName(QString::fromLatin1(Art.Klasse));
     SetEingangsAnz(E_D0 + fBits);
     SetAusgangsAnz(fBits);
     FrontplattenTyp.clear();
@@ -130,11 +136,6 @@ bool TBTRegister::LoadStandby(platform::IniFile& f, const QString& S, bool)
     return true;
 }
 
-TBTREG2::TBTREG2() : TBTRegister(registerREG2) {}
-TBTREG4::TBTREG4() : TBTRegister(registerREG4) {}
-TBTREG8::TBTREG8() : TBTRegister(registerREG8) {}
-TBTREG16::TBTREG16() : TBTRegister(registerREG16) {}
-TBTREG2_T::TBTREG2_T() : TBTRegister(registerREG2T) {}
-TBTREG4_T::TBTREG4_T() : TBTRegister(registerREG4T) {}
-TBTREG8_T::TBTREG8_T() : TBTRegister(registerREG8T) {}
-TBTREG16_T::TBTREG16_T() : TBTRegister(registerREG16T) {}
+TBTRegister::TBTRegister(std::string_view Klasse) : TBTRegister(VarianteVon(registerArten, Klasse)) {}
+
+std::vector<TBauteilZeile> RegisterZeilen() { return VariantenZeilen<TBTRegister, registerArten>("register.bib"); }

@@ -7,6 +7,7 @@
 #include "components/logic/logikbauteil.h"
 
 #include <cstdint>
+#include <string_view>
 
 struct TRegisterArt {
     const char* Klasse;
@@ -20,6 +21,10 @@ struct TRegisterArt {
 
 class TBTRegister : public TGrundBT {
 public:
+    explicit TBTRegister(const TRegisterArt& Art);
+    // The variant of that class name; raises EClassNotFound for a name not of the family.
+    explicit TBTRegister(std::string_view Klasse);
+
     void Paint(QPainter& aCanvas) override;
     void ReadFromStream(TReader& r, uint8_t Version) override;
     void SaveStandby(platform::IniFile& f, const QString& S) override;
@@ -38,44 +43,9 @@ public:
 
     enum : int32_t { E_RST, E_CK, E_D0 };
 
-protected:
-    explicit TBTRegister(const TRegisterArt& Art);
-
 private:
     const TRegisterArt& fArt;
     const int32_t fBits;
     const bool fGetaktet;
 };
 
-class TBTREG2 : public TBTRegister {
-public:
-    TBTREG2();
-};
-class TBTREG4 : public TBTRegister {
-public:
-    TBTREG4();
-};
-class TBTREG8 : public TBTRegister {
-public:
-    TBTREG8();
-};
-class TBTREG16 : public TBTRegister {
-public:
-    TBTREG16();
-};
-class TBTREG2_T : public TBTRegister {
-public:
-    TBTREG2_T();
-};
-class TBTREG4_T : public TBTRegister {
-public:
-    TBTREG4_T();
-};
-class TBTREG8_T : public TBTRegister {
-public:
-    TBTREG8_T();
-};
-class TBTREG16_T : public TBTRegister {
-public:
-    TBTREG16_T();
-};

@@ -37,6 +37,7 @@ void relaisSymbol(QPainter& aCanvas, const TIOBauteil& B)
 
 TBTRelais::TBTRelais()
 {
+    SetKlassenName(QStringLiteral("TBTRelais"));
     relaisEinrichten(*this, 3, 1, 18420);
 }
 
@@ -79,6 +80,7 @@ void TBTRelais::Simuliere()
 
 TBTRelais_2::TBTRelais_2()
 {
+    SetKlassenName(QStringLiteral("TBTRelais_2"));
     relaisEinrichten(*this, 2, 2, 18422);
 }
 

@@ -1,5 +1,7 @@
 #include "components/logic/schieberegister.h"
 
+#include "components/logic/logikregister.h"
+
 #include "components/logic/logikbits.h"
 #include "platform/inifile.h"
 
@@ -33,12 +35,16 @@ const TSchieberegisterArt schiebeSREGL16{"TBTSREGL16", "SRL16-", 16, true,
 
 const char* const schiebeEingaenge[] = {"|CK", "/RST", "L/R", "DL", "DR", "/LD"};
 
+const TSchieberegisterArt* const schiebeArten[] = {&schiebeSREG,  &schiebeSREG8,  &schiebeSREG16,
+                                                   &schiebeSREGL, &schiebeSREGL8, &schiebeSREGL16};
+
 } // namespace
 
 TBTSchieberegister::TBTSchieberegister(const TSchieberegisterArt& Art)
     : fArt(Art), fBits(Art.Bits), fMaske((uint32_t(1) << Art.Bits) - 1), fOberstesBit(uint32_t(1) << (Art.Bits - 1)),
       fLadbar(Art.Ladbar)
 {
+    SetKlassenName(QString::fromLatin1(Art.Klasse));
     SetEingangsAnz(fLadbar ? E_D0 + fBits : E_LD);
     SetAusgangsAnz(fBits);
     FrontplattenTyp.clear();
@@ -132,9 +138,12 @@ bool TBTSchieberegister::LoadStandby(platform::IniFile& f, const QString& S, boo
     return true;
 }
 
-TBTSREG::TBTSREG() : TBTSchieberegister(schiebeSREG) {}
-TBTSREG8::TBTSREG8() : TBTSchieberegister(schiebeSREG8) {}
-TBTSREG16::TBTSREG16() : TBTSchieberegister(schiebeSREG16) {}
-TBTSREGL::TBTSREGL() : TBTSchieberegister(schiebeSREGL) {}
-TBTSREGL8::TBTSREGL8() : TBTSchieberegister(schiebeSREGL8) {}
-TBTSREGL16::TBTSREGL16() : TBTSchieberegister(schiebeSREGL16) {}
+TBTSchieberegister::TBTSchieberegister(std::string_view Klasse)
+    : TBTSchieberegister(VarianteVon(schiebeArten, Klasse))
+{
+}
+
+std::vector<TBauteilZeile> SchieberegisterZeilen()
+{
+    return VariantenZeilen<TBTSchieberegister, schiebeArten>("schieber.bib");
+}

@@ -7,6 +7,7 @@
 #include "components/logic/logikbauteil.h"
 
 #include <cstdint>
+#include <string_view>
 
 struct TSchieberegisterArt {
     const char* Klasse;
@@ -19,6 +20,10 @@ struct TSchieberegisterArt {
 
 class TBTSchieberegister : public TGrundBT {
 public:
+    explicit TBTSchieberegister(const TSchieberegisterArt& Art);
+    // The variant of that class name; raises EClassNotFound for a name not of the family.
+    explicit TBTSchieberegister(std::string_view Klasse);
+
     void Paint(QPainter& aCanvas) override;
     void ReadFromStream(TReader& r, uint8_t Version) override;
     void SaveStandby(platform::IniFile& f, const QString& S) override;
@@ -39,9 +44,6 @@ public:
 
     enum : int32_t { E_CK, E_RST, E_LR, E_DL, E_DR, E_LD, E_D0 };
 
-protected:
-    explicit TBTSchieberegister(const TSchieberegisterArt& Art);
-
 private:
     const TSchieberegisterArt& fArt;
     const int32_t fBits;
@@ -50,27 +52,3 @@ private:
     const bool fLadbar;
 };
 
-class TBTSREG : public TBTSchieberegister {
-public:
-    TBTSREG();
-};
-class TBTSREG8 : public TBTSchieberegister {
-public:
-    TBTSREG8();
-};
-class TBTSREG16 : public TBTSchieberegister {
-public:
-    TBTSREG16();
-};
-class TBTSREGL : public TBTSchieberegister {
-public:
-    TBTSREGL();
-};
-class TBTSREGL8 : public TBTSchieberegister {
-public:
-    TBTSREGL8();
-};
-class TBTSREGL16 : public TBTSchieberegister {
-public:
-    TBTSREGL16();
-};

@@ -34,6 +34,7 @@ void taktLeereNamen(std::vector<TBauteilPin*>& Pins)
 
 TBTTaktgeber::TBTTaktgeber()
 {
+    SetKlassenName(QStringLiteral("TBTTaktgeber"));
     Praefix = QStringLiteral("G");
     WillsteTakt = true;
     HasteDialog = true;
@@ -98,6 +99,7 @@ QString TBTTaktgeber::HintText() const
 
 TBTTaktgeber_ES::TBTTaktgeber_ES()
 {
+    SetKlassenName(QStringLiteral("TBTTaktgeber_ES"));
     Praefix = QStringLiteral("G");
     WillsteTakt = true;
     HasteDialog = false;
@@ -164,6 +166,7 @@ void TBTTaktgeber_ES::Reset() { TaktCounter = 0; }
 
 TBTHiTakt::TBTHiTakt()
 {
+    SetKlassenName(QStringLiteral("TBTHiTakt"));
     Praefix = QStringLiteral("G");
     HasteDialog = true;
     HelpContext = 18275;
@@ -239,6 +242,7 @@ QString TBTHiTakt::HintText() const
 
 TBTVCO::TBTVCO()
 {
+    SetKlassenName(QStringLiteral("TBTVCO"));
     Praefix = QStringLiteral("VCO");
     HasteDialog = false;
     HelpContext = 18290;

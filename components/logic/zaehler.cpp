@@ -1,5 +1,7 @@
 #include "components/logic/zaehler.h"
 
+#include "components/logic/logikregister.h"
+
 #include "components/logic/logikbits.h"
 #include "platform/inifile.h"
 
@@ -37,11 +39,16 @@ const TZaehlerArt zaehlerCNTL16{"TBTCNTL16", "Z16BINL", 16, 65535, true,
 
 const char* const zaehlerEingaenge[] = {"|CK", "/RST", "U/D", "/ENT", "/ENP", "/LD"};
 
+// In palette order.
+const TZaehlerArt* const zaehlerArten[] = {&zaehlerCNT4, &zaehlerCNT8,  &zaehlerCNT16,   &zaehlerCNT4D,
+                                           &zaehlerCNTL, &zaehlerCNTL8, &zaehlerCNTL16, &zaehlerCNTLD};
+
 } // namespace
 
 TBTZaehler::TBTZaehler(const TZaehlerArt& Art)
     : fArt(Art), fBits(Art.Bits), fMaximum(Art.Maximum), fLadbar(Art.Ladbar)
 {
+    SetKlassenName(QString::fromLatin1(Art.Klasse));
     SetEingangsAnz(fLadbar ? E_D0 + fBits : E_LD);
     SetAusgangsAnz(fBits + 1);
     FrontplattenTyp.clear();
@@ -143,11 +150,6 @@ bool TBTZaehler::LoadStandby(platform::IniFile& f, const QString& S, bool)
     return true;
 }
 
-TBTCNT4::TBTCNT4() : TBTZaehler(zaehlerCNT4) {}
-TBTCNT8::TBTCNT8() : TBTZaehler(zaehlerCNT8) {}
-TBTCNT16::TBTCNT16() : TBTZaehler(zaehlerCNT16) {}
-TBTCNT4D::TBTCNT4D() : TBTZaehler(zaehlerCNT4D) {}
-TBTCNTLD::TBTCNTLD() : TBTZaehler(zaehlerCNTLD) {}
-TBTCNTL::TBTCNTL() : TBTZaehler(zaehlerCNTL) {}
-TBTCNTL8::TBTCNTL8() : TBTZaehler(zaehlerCNTL8) {}
-TBTCNTL16::TBTCNTL16() : TBTZaehler(zaehlerCNTL16) {}
+TBTZaehler::TBTZaehler(std::string_view Klasse) : TBTZaehler(VarianteVon(zaehlerArten, Klasse)) {}
+
+std::vector<TBauteilZeile> ZaehlerZeilen() { return VariantenZeilen<TBTZaehler, zaehlerArten>("zaehler.bib"); }

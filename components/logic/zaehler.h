@@ -7,8 +7,9 @@
 #include "components/logic/logikbauteil.h"
 
 #include <cstdint>
+#include <string_view>
 
-// What tells the family's members apart; one constant per class.
+// What tells the family's members apart; one row per registered class name.
 struct TZaehlerArt {
     const char* Klasse;
     const char* Praefix;
@@ -21,6 +22,10 @@ struct TZaehlerArt {
 
 class TBTZaehler : public TGrundBT {
 public:
+    explicit TBTZaehler(const TZaehlerArt& Art);
+    // The variant of that class name; raises EClassNotFound for a name not of the family.
+    explicit TBTZaehler(std::string_view Klasse);
+
     void Paint(QPainter& aCanvas) override;
     void ReadFromStream(TReader& r, uint8_t Version) override;
     void SaveStandby(platform::IniFile& f, const QString& S) override;
@@ -40,9 +45,6 @@ public:
     // Input positions; the data inputs of the loadable ones follow "/LD".
     enum : int32_t { E_CK, E_RST, E_UD, E_ENT, E_ENP, E_LD, E_D0 };
 
-protected:
-    explicit TBTZaehler(const TZaehlerArt& Art);
-
 private:
     // One step from ZStand; a count above the maximum (loaded or retained) steps to 0.
     int32_t Schritt(bool Auf) const;
@@ -53,35 +55,3 @@ private:
     const bool fLadbar;
 };
 
-class TBTCNT4 : public TBTZaehler {
-public:
-    TBTCNT4();
-};
-class TBTCNT8 : public TBTZaehler {
-public:
-    TBTCNT8();
-};
-class TBTCNT16 : public TBTZaehler {
-public:
-    TBTCNT16();
-};
-class TBTCNT4D : public TBTZaehler {
-public:
-    TBTCNT4D();
-};
-class TBTCNTLD : public TBTZaehler {
-public:
-    TBTCNTLD();
-};
-class TBTCNTL : public TBTZaehler {
-public:
-    TBTCNTL();
-};
-class TBTCNTL8 : public TBTZaehler {
-public:
-    TBTCNTL8();
-};
-class TBTCNTL16 : public TBTZaehler {
-public:
-    TBTCNTL16();
-};

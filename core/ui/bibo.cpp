@@ -64,10 +64,7 @@ void biboTextOben(QPainter& c, int x, int y, const QString& t)
 
 QString biboKlassenName(const TBauteil& B)
 {
-    // The hardware component is made directly, never through the registry.
-    if (dynamic_cast<const TBTHardware*>(&B))
-        return QStringLiteral("TBTHardware");
-    const QString k = BauteilKlassen().NameOf(B);
+    const QString& k = B.KlassenName();
     if (k.isEmpty())
         throw std::runtime_error(
             QStringLiteral("Klasse %1 nicht registriert").arg(QString::fromLatin1(typeid(B).name())).toStdString());

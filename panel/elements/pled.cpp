@@ -83,30 +83,23 @@ void DrawLEDShape(QPainter& Canvas, const TRect& R, TLEDTyp Shape, const QFont& 
     Canvas.setPen(stift);
 }
 
-TPLED::TPLED(QWidget* AOwner)
-    : TFP_Element(AOwner), Farbe(qRgb(0, 0xFF, 0)), Farbe2(qRgb(0xFF, 0, 0)), Farbe3(qRgb(0xFF, 0xFF, 0)),
+TPLED::TPLED(QWidget* AOwner, TLedArt Art)
+    : TFP_Element(AOwner), BisteDuoLED(Art == TLedArt::Duo), BisteRGBLED(Art == TLedArt::RGB),
+      Farbe(qRgb(0, 0xFF, 0)), Farbe2(qRgb(0xFF, 0, 0)), Farbe3(qRgb(0xFF, 0xFF, 0)),
       fRGBFarbe(qRgb(0, 0, 0)), SchriftFarbe(qRgb(0, 0, 0))
 {
     resize(16, 16);
     BorderWidth = 1;
-    SetHint(QStringLiteral("LED"));
     SetTransparent(true);
     setMouseTracking(true);
+    switch (Art) {
+    case TLedArt::Einfach: SetKlassenName(QStringLiteral("TPLED")); SetHint(QStringLiteral("LED")); break;
+    case TLedArt::Duo: SetKlassenName(QStringLiteral("TDuoLED")); SetHint(QStringLiteral("Duo-LED")); break;
+    case TLedArt::RGB: SetKlassenName(QStringLiteral("TRGBLED")); SetHint(QStringLiteral("RGB-LED")); break;
+    }
 }
 
 TPLED::~TPLED() = default;
-
-TDuoLED::TDuoLED(QWidget* AOwner) : TPLED(AOwner)
-{
-    BisteDuoLED = true;
-    SetHint(QStringLiteral("Duo-LED"));
-}
-
-TRGBLED::TRGBLED(QWidget* AOwner) : TPLED(AOwner)
-{
-    BisteRGBLED = true;
-    SetHint(QStringLiteral("RGB-LED"));
-}
 
 void TPLED::neuZeichnen()
 {

@@ -24,10 +24,13 @@ QPolygon LEDShapePolygon(const TRect& R, TLEDTyp Shape);
 void DrawLEDShape(QPainter& Canvas, const TRect& R, TLEDTyp Shape, const QFont& Font, QRgb FontColor,
                   const QString& Text);
 
+// The kinds of LED element; panels store each under its own class name.
+enum class TLedArt : uint8_t { Einfach, Duo, RGB };
+
 class TPLED : public TFP_Element {
     Q_OBJECT
 public:
-    explicit TPLED(QWidget* AOwner = nullptr);
+    explicit TPLED(QWidget* AOwner = nullptr, TLedArt Art = TLedArt::Einfach);
     ~TPLED() override;
 
     void Paint(QPainter& Canvas) override;
@@ -76,14 +79,3 @@ private:
     void neuZeichnen();
 };
 
-class TDuoLED : public TPLED {
-    Q_OBJECT
-public:
-    explicit TDuoLED(QWidget* AOwner = nullptr);
-};
-
-class TRGBLED : public TPLED {
-    Q_OBJECT
-public:
-    explicit TRGBLED(QWidget* AOwner = nullptr);
-};

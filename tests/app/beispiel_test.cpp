@@ -27,10 +27,10 @@ const QString beispielDatei()
     return QDir(QStringLiteral(TESSEL_TEST_DATA "/../../examples")).absoluteFilePath(QStringLiteral("zaehler.prj"));
 }
 
-template <class T>
-T* beispielNeu(TPlatine& s, QPoint p)
+template <class T, class... A>
+T* beispielNeu(TPlatine& s, QPoint p, A... a)
 {
-    auto* b = new T;
+    auto* b = new T(a...);
     b->verschieben(p - b->Pos);
     s.BauteilAufnehmen(b);
     return b;
@@ -51,7 +51,7 @@ void beispielBauen(TPlatine& s)
 {
     auto* takt = beispielNeu<TBTTaktgeber>(s, QPoint(200, 400));
     takt->TaktFaktor = 4; // 200 ms per level
-    auto* zaehler = beispielNeu<TBTCNT4>(s, QPoint(800, 400));
+    auto* zaehler = beispielNeu<TBTZaehler>(s, QPoint(800, 400), "TBTCNT4");
     auto* und = beispielNeu<TBTAnd>(s, QPoint(2400, 1000));
     std::vector<TBTLed*> leds;
     for (int i = 0; i < 5; ++i)

@@ -71,7 +71,7 @@ QStringList f1Klassen(const TPlatine& s)
 {
     QStringList k;
     for (TBauteil* b : f1Objekte(s))
-        k << BauteilKlassen().NameOf(*b);
+        k << b->KlassenName();
     return k;
 }
 

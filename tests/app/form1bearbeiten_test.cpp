@@ -55,6 +55,7 @@ class BearbTestBT : public TGrundBT {
 public:
     BearbTestBT()
     {
+        SetKlassenName(QStringLiteral("TBearbTestBT"));
         Praefix = QStringLiteral("TE");
         FrontplattenTyp = QStringLiteral("TBearbTestElement");
         SetEingangsAnz(1);

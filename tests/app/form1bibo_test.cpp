@@ -27,7 +27,7 @@ QStringList fbKlassen(const TBibo& b)
 {
     QStringList k;
     for (TBauteil* e : b.BauteilListe)
-        k << BauteilKlassen().NameOf(*e);
+        k << e->KlassenName();
     return k;
 }
 
@@ -112,7 +112,7 @@ TEST_F(Form1BiboTest, FirstShowingShowsTheDisplaysPage)
     EXPECT_EQ(f.BiboButton->text(), QStringLiteral("Anzeigen"));
     // Built from the display components' page table: the LEDs and the lamp, no message.
     ASSERT_EQ(f.Bibo->BauteilListe.size(), 4u);
-    EXPECT_EQ(BauteilKlassen().NameOf(*f.Bibo->BauteilListe.front()), QStringLiteral("TBTLed"));
+    EXPECT_EQ(f.Bibo->BauteilListe.front()->KlassenName(), QStringLiteral("TBTLed"));
     EXPECT_TRUE(f.Boxen.empty());
     EXPECT_FALSE(f.MakroPathEdit->isVisible());
 }
@@ -192,7 +192,7 @@ TEST_F(Form1BiboTest, ChoosingAnEntryPastesItOntoTheCircuitShown)
     QTest::mousePress(f.Bibo, Qt::LeftButton, {}, fbEintrag(*f.Bibo, 1));
     const std::vector<TBauteil*> o = fbObjekte(*f.HauptSchaltung);
     ASSERT_EQ(o.size(), 1u) << (f.Boxen.empty() ? "" : f.Boxen[0].Text.toStdString());
-    EXPECT_EQ(BauteilKlassen().NameOf(*o[0]), QStringLiteral("TBTVcc"));
+    EXPECT_EQ(o[0]->KlassenName(), QStringLiteral("TBTVcc"));
     EXPECT_TRUE(o[0]->istMarkiert());
     EXPECT_EQ(f.HauptSchaltung->EditMode, emPaste);
     EXPECT_TRUE(f.HauptSchaltung->BiboPaste);
@@ -267,7 +267,9 @@ TEST_F(Form1BiboTest, MacroPageListsTheMacroFilesAndAnEmptyFolderGivesAnEmptyPag
     EXPECT_EQ(m->PinAnzahl(), 4);
 }
 
-TEST_F(Form1BiboTest, EveryPlaceableComponentIsOnAPalettePage)
+// The palette and the registry come from the same rows: with every library of the program
+// registered, each registered class is on a page and each page entry is a registered class.
+TEST_F(Form1BiboTest, PalettePagesAndRegistryAgree)
 {
     starte();
     QStringList aufSeiten;
@@ -276,17 +278,25 @@ TEST_F(Form1BiboTest, EveryPlaceableComponentIsOnAPalettePage)
     // Bases, wires, labels and the macro itself (which comes from its own file) are not placed
     // from a page.
     const QStringList keine = {QStringLiteral("TBauteil"), QStringLiteral("TIOBauteil"), QStringLiteral("TGrundBT"),
-                               QStringLiteral("TBTFront"), QStringLiteral("TMakro"),     QStringLiteral("TSegment"),
-                               QStringLiteral("TText")};
-    for (const QString& k : BauteilKlassen().Names()) {
-        if (keine.contains(k, Qt::CaseInsensitive))
-            continue;
-        std::unique_ptr<TBauteil> b = ErzeugeBauteil(k);
-        auto* io = dynamic_cast<TIOBauteil*>(b.get());
-        if (!io || io->BiboName().isEmpty())
-            continue;
-        EXPECT_TRUE(aufSeiten.contains(k, Qt::CaseInsensitive)) << k.toStdString();
+                               QStringLiteral("TMakro"), QStringLiteral("TSegment"), QStringLiteral("TText")};
+    for (const QString& k : BauteilKlassen().Names())
+        if (!keine.contains(k))
+            EXPECT_TRUE(aufSeiten.contains(k, Qt::CaseInsensitive)) << k.toStdString() << " is on no page";
+    for (const QString& k : aufSeiten) {
+        EXPECT_TRUE(BauteilKlassen().Contains(k)) << k.toStdString() << " is not registered";
+        EXPECT_EQ(ErzeugeBauteil(k)->KlassenName(), k) << "a page names a class in its registered spelling";
     }
-    for (const QString& k : aufSeiten)
-        EXPECT_NO_THROW(ErzeugeBauteil(k)) << k.toStdString();
+    EXPECT_FALSE(aufSeiten.isEmpty());
+}
+
+// An object made directly (wires drawn, tests, benchmarks) writes the same name as one made by
+// its row, so the class's own name and its row's must agree. Bases have no name of their own.
+TEST_F(Form1BiboTest, EveryRegisteredClassNamesItselfAsItsRow)
+{
+    starte();
+    const QStringList basen = {QStringLiteral("TBauteil"), QStringLiteral("TIOBauteil"), QStringLiteral("TGrundBT")};
+    for (const QString& k : BauteilKlassen().Names()) {
+        std::unique_ptr<TBauteil> b(BauteilKlassen().Find(k)());
+        EXPECT_EQ(b->KlassenName(), basen.contains(k) ? QString() : k) << k.toStdString();
+    }
 }

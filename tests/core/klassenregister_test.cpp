@@ -2,6 +2,7 @@
 
 #include "core/bthardware.h"
 #include "hardware/iointerface.h"
+#include "core/biboseiten.h"
 #include "core/makro.h"
 
 #include <QSet>
@@ -128,22 +129,70 @@ TEST(ErzeugeBauteilTest, OldHardwareNamesMakeHardwareComponents)
 } // namespace
 
 namespace {
-struct KlregTestA : TIOBauteil {};
-struct KlregTestB : KlregTestA {};
+
+struct KlregVariante {
+    const char* Klasse;
+    int32_t Bits;
+};
+const KlregVariante klregSchmal{"TKlregSchmal", 4};
+const KlregVariante klregBreit{"TKlregBreit", 16};
+const KlregVariante* const klregVarianten[] = {&klregSchmal, &klregBreit};
+
+// A family whose variants differ only by their row.
+struct KlregFamilie : TIOBauteil {
+    explicit KlregFamilie(const KlregVariante& Art) : Bits(Art.Bits) {}
+    int32_t Bits;
+};
+
 } // namespace
 
-// Streams write an object's class name; a subclass must not be written under its base's name.
-TEST(KlassenRegisterNamen, AnObjectIsNamedByItsOwnClass)
+// Streams write the name an object carries: the registered spelling of the row that made it, so
+// two variants of one C++ class keep their own names.
+TEST(KlassenRegisterNamen, AnObjectCarriesTheNameOfItsRow)
 {
     TKlassenRegister<TBauteil> r;
-    r.Register<KlregTestA>(QStringLiteral("TA"));
-    r.Register<KlregTestB>(QStringLiteral("TB"));
-    r.Register<KlregTestB>(QStringLiteral("TB2")); // a second name keeps the first for writing
-    KlregTestA a;
-    KlregTestB b;
-    TIOBauteil unbekannt;
-    EXPECT_EQ(r.NameOf(a), QStringLiteral("TA"));
-    EXPECT_EQ(r.NameOf(b), QStringLiteral("TB"));
-    EXPECT_TRUE(r.NameOf(unbekannt).isEmpty());
-    EXPECT_TRUE(r.Contains(QStringLiteral("tb2")));
+    r.Register(VariantenZeilen<KlregFamilie, klregVarianten>("klreg.bib"));
+    r.Register<TIOBauteil>(QStringLiteral("TKlregEinzeln"));
+    for (const char* name : {"tklregschmal", "TKLREGBREIT", "tklregeinzeln"}) {
+        std::unique_ptr<TBauteil> b(r.Create(QString::fromLatin1(name)));
+        EXPECT_EQ(b->KlassenName(), r.RegisteredName(QString::fromLatin1(name))) << name;
+    }
+    std::unique_ptr<TBauteil> breit(r.Create(QStringLiteral("TKlregBreit")));
+    EXPECT_EQ(static_cast<KlregFamilie&>(*breit).Bits, 16);
+
+    // Without a row an object has no name, and a stream refuses to write it.
+    EXPECT_TRUE(TIOBauteil().KlassenName().isEmpty());
+    // Classes the engine makes itself name themselves.
+    EXPECT_EQ(TMakro().KlassenName(), QStringLiteral("TMakro"));
+    EXPECT_EQ(TBTHardware().KlassenName(), QStringLiteral("TBTHardware"));
+}
+
+TEST(KlassenRegisterNamen, RowsFillThePalettePages)
+{
+    TKlassenRegister<TBauteil> r;
+    const TBauteilZeile zeilen[] = {
+        {"TKlregOhneSeite", &NeuesBauteil<TIOBauteil>},
+        {"TKlregA", &NeuesBauteil<TIOBauteil>, "klregseite.bib"},
+        {"TKlregB", &NeuesBauteil<TIOBauteil>, "KLREGSEITE.bib"},
+    };
+    RegisterBauteile(zeilen, r);
+    RegisterBauteile(zeilen, r); // again: nothing twice
+    EXPECT_EQ(r.Count(), 3);
+    EXPECT_EQ(BiboSeitenKlassen(QStringLiteral("klregseite.bib")), QStringList({"TKlregA", "TKlregB"}));
+    EXPECT_EQ(VarianteVon(klregVarianten, "TKlregBreit").Bits, 16);
+    EXPECT_THROW(VarianteVon(klregVarianten, "TKlregMittel"), EClassNotFound);
+}
+
+// A name of the registry's list whose library this program does not link fails like any
+// unknown name, naming the class.
+TEST(KlassenRegisterNamen, ListedClassOfALibraryNotBuiltIsNotFound)
+{
+    RegisterKernKlassen();
+    ASSERT_TRUE(VorgeseheneBauteilKlassen().contains(QStringLiteral("TBTStrPlus")));
+    try {
+        ErzeugeBauteil(QStringLiteral("TBTStrPlus"));
+        FAIL();
+    } catch (const EClassNotFound& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Klasse TBTStrPlus nicht gefunden"));
+    }
 }

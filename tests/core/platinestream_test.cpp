@@ -46,6 +46,7 @@ public:
 TGrundBT* streamGatter(TPlatine& S, QPoint Pos, int32_t Ein = 2, int32_t Aus = 1)
 {
     auto* g = new TGrundBT;
+    g->SetKlassenName(QStringLiteral("TGrundBT")); // a base, so it carries no name of its own
     g->SetEingangsAnz(Ein);
     g->SetAusgangsAnz(Aus);
     g->verschieben(Pos - g->Pos);
@@ -608,14 +609,19 @@ TEST_F(PlatineStream, DamagedStreamsStopWithTheClassAndPosition)
     gut.open(QIODevice::ReadWrite);
     const QByteArray daten = streamSchreiben(quelle, gut);
 
-    QByteArray unbekannt;
-    {
-        QBuffer b(&unbekannt);
+    const auto einObjekt = [](const char* klasse) {
+        QByteArray d;
+        QBuffer b(&d);
         b.open(QIODevice::WriteOnly);
         TWriter W(b);
         W.WriteInteger(1);
-        W.WriteString(QStringLiteral("TGibtsNicht"));
-    }
+        W.WriteString(QString::fromLatin1(klasse));
+        W.FlushBuffer();
+        return d;
+    };
+    // A class of the registry's list whose library this program does not link.
+    ASSERT_TRUE(VorgeseheneBauteilKlassen().contains(QStringLiteral("TBTStrPlus")));
+    ASSERT_FALSE(BauteilKlassen().Contains(QStringLiteral("TBTStrPlus")));
     QByteArray negativ;
     {
         QBuffer b(&negativ);
@@ -629,7 +635,8 @@ TEST_F(PlatineStream, DamagedStreamsStopWithTheClassAndPosition)
         const char* ImText;
         size_t Bleiben;
     } faelle[] = {
-        {"unknown class", unbekannt, "TGibtsNicht", 0},
+        {"unknown class", einObjekt("TGibtsNicht"), "Klasse TGibtsNicht nicht gefunden", 0},
+        {"class of a library not built", einObjekt("TBTStrPlus"), "Klasse TBTStrPlus nicht gefunden", 0},
         {"negative count", negativ, "-3", 0},
         {"cut in the second record", daten.left(daten.size() - 4), "TGrundBT", 1},
     };

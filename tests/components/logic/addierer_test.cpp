@@ -35,11 +35,11 @@ TEST(Addierer, Sums)
     for (const Fall& f : faelle) {
         std::unique_ptr<TBTAddierer> add;
         if (f.bits == 2)
-            add = std::make_unique<TBTADD2>();
+            add = std::make_unique<TBTAddierer>("TBTADD2");
         else if (f.bits == 4)
-            add = std::make_unique<TBTADD4>();
+            add = std::make_unique<TBTAddierer>("TBTADD4");
         else
-            add = std::make_unique<TBTADD8>();
+            add = std::make_unique<TBTAddierer>("TBTADD8");
         Rechenbank r(*add, f.bits);
         TLogikPruefstand::Wort(r.a, f.a);
         TLogikPruefstand::Wort(r.bb, f.b);
@@ -51,7 +51,7 @@ TEST(Addierer, Sums)
 
 TEST(Addierer, PinsAndNames)
 {
-    TBTADD8 a;
+    TBTAddierer a("TBTADD8");
     EXPECT_EQ(a.EingangsAnz(), 17);
     EXPECT_EQ(a.AusgangsAnz(), 9);
     EXPECT_EQ(a.A_Pin[0]->Text.str(), QStringLiteral("C8"));
@@ -60,7 +60,7 @@ TEST(Addierer, PinsAndNames)
     EXPECT_EQ(a.E_Pin[16]->Text.str(), QStringLiteral("C0"));
     EXPECT_EQ(a.Praefix, QStringLiteral("8ADD"));
     EXPECT_EQ(a.HelpContext, 18375);
-    TBTADD2 b;
+    TBTAddierer b("TBTADD2");
     EXPECT_EQ(b.A_Pin[0]->Text.str(), QStringLiteral("C2"));
     EXPECT_EQ(b.A_Pin[1]->Text.str(), QStringLiteral("S1"));
     EXPECT_EQ(b.E_Pin[4]->Text.str(), QStringLiteral("C0"));
@@ -87,9 +87,9 @@ TEST(Vergleicher, Cascade)
     for (int32_t bits : {4, 8}) {
         std::unique_ptr<TBTVergleicher> v;
         if (bits == 4)
-            v = std::make_unique<TBTVGL4>();
+            v = std::make_unique<TBTVergleicher>("TBTVGL4");
         else
-            v = std::make_unique<TBTVGL8>();
+            v = std::make_unique<TBTVergleicher>("TBTVGL8");
         EXPECT_EQ(v->E_Pin[size_t(2 * bits)]->Text.str(), QStringLiteral("A<B"));
         EXPECT_EQ(v->E_Pin[size_t(2 * bits + 2)]->Text.str(), QStringLiteral("A=B"));
         EXPECT_EQ(TLogikPruefstand::Oben(*v, 0).Text.str(), QStringLiteral("A<B"));
@@ -119,7 +119,7 @@ TEST(Vergleicher, Cascade)
 // A 16-bit compare from two 8-bit ones: the low word's outputs feed the high word's cascade.
 TEST(Vergleicher, ChainedWords)
 {
-    TBTVGL8 lo, hi;
+    TBTVergleicher lo("TBTVGL8"), hi("TBTVGL8");
     TLogikPruefstand s;
     const auto la = s.Quellen(lo, 0, 8), lb = s.Quellen(lo, 8, 8);
     const auto ha = s.Quellen(hi, 0, 8), hb = s.Quellen(hi, 8, 8);
@@ -144,11 +144,11 @@ TEST(Vergleicher, PrefixFollowsTheLanguageAtCreation)
 {
     const uint8_t sprache = SprachIndex;
     SprachIndex = 0;
-    TBTVGL4 de;
+    TBTVergleicher de("TBTVGL4");
     SprachIndex = 1;
-    TBTVGL8 en;
+    TBTVergleicher en("TBTVGL8");
     SprachIndex = 2;
-    TBTVGL4 fr;
+    TBTVergleicher fr("TBTVGL4");
     SprachIndex = sprache;
     EXPECT_EQ(de.Praefix, QStringLiteral("VGL"));
     EXPECT_EQ(en.Praefix, QStringLiteral("CMP"));

@@ -1,6 +1,6 @@
-#include "components/logic/logikbibo2.h"
 #include "components/logic/logikregister.h"
 #include "core/bauteil.h"
+#include "core/biboseiten.h"
 #include "core/klassenregister.h"
 #include "base/translate.h"
 #include "base/typedstream.h"
@@ -26,10 +26,22 @@ std::unique_ptr<TIOBauteil> logik2Erzeuge(const QString& klasse)
     return std::unique_ptr<TIOBauteil>(io);
 }
 
+// The pages of the counters, registers, shift registers, multiplexers, decoders, arithmetic,
+// constant sources and relays, as the library's rows fill them.
+std::vector<TBiboSeite> logik2BiboSeiten()
+{
+    RegisterLogikBauteile();
+    std::vector<TBiboSeite> seiten;
+    for (const char* datei : {"zaehler.bib", "register.bib", "schieber.bib", "mux.bib", "dekoder.bib", "arithm.bib",
+                              "Masse.bib", "AMUX.bib"})
+        seiten.push_back({QString::fromLatin1(datei), BiboSeitenKlassen(QString::fromLatin1(datei))});
+    return seiten;
+}
+
 QStringList logik2AlleKlassen()
 {
     QStringList alle;
-    for (const TBiboSeite& s : LogikBiboSeiten2())
+    for (const TBiboSeite& s : logik2BiboSeiten())
         alle += s.Klassen;
     return alle;
 }
@@ -54,7 +66,7 @@ TEST(LogikRegister2, EveryClassIsRegisteredAndOnAPalettePage)
 // name and the component's record; read back the way the palette reads it.
 TEST(LogikRegister2, PalettePagesSaveAndLoad)
 {
-    for (const TBiboSeite& seite : LogikBiboSeiten2()) {
+    for (const TBiboSeite& seite : logik2BiboSeiten()) {
         SCOPED_TRACE(seite.Datei.toStdString());
         QBuffer buf;
         buf.open(QIODevice::ReadWrite);
@@ -92,6 +104,7 @@ TEST(LogikRegister2, PalettePagesSaveAndLoad)
             const TIOBauteil& o = *original[size_t(i)];
             SCOPED_TRACE(k.toStdString());
             EXPECT_EQ(typeid(*b), typeid(o));
+            EXPECT_EQ(b->KlassenName(), k);
             EXPECT_EQ(b->getName(), o.getName());
             EXPECT_EQ(b->EingangsAnz(), o.EingangsAnz());
             EXPECT_EQ(b->AusgangsAnz(), o.AusgangsAnz());

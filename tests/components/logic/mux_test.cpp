@@ -19,14 +19,14 @@ TEST(Multiplexer, FamilyTable)
         const char* biboEn;
     };
     Fall faelle[] = {
-        {std::make_unique<TBTMUX2>(), "2MUX", 1, 4, 2, "2-Channel\rMultiplexer"},
-        {std::make_unique<TBTMUX4>(), "4MUX", 2, 7, 2, "4-Channel\rMultiplexer"},
-        {std::make_unique<TBTMUX8>(), "8MUX", 3, 12, 2, "8-Channel\rMultiplexer"},
-        {std::make_unique<TBTMUX16>(), "16MUX", 4, 21, 2, "16-Channel\rMultiplexer"},
-        {std::make_unique<TBTDMUX2>(), "2DMX", 1, 2, 2, "2-Channel\rDemultiplexer"},
-        {std::make_unique<TBTDMUX4>(), "4DMX", 2, 3, 4, "4-Channel\rDemultiplexer"},
-        {std::make_unique<TBTDMUX8>(), "8DMX", 3, 4, 8, "8-Channel\rDemultiplexer"},
-        {std::make_unique<TBTDMUX16>(), "16DMX", 4, 5, 16, "16-Channel\rDemultiplexer"},
+        {std::make_unique<TBTMultiplexer>("TBTMUX2"), "2MUX", 1, 4, 2, "2-Channel\rMultiplexer"},
+        {std::make_unique<TBTMultiplexer>("TBTMUX4"), "4MUX", 2, 7, 2, "4-Channel\rMultiplexer"},
+        {std::make_unique<TBTMultiplexer>("TBTMUX8"), "8MUX", 3, 12, 2, "8-Channel\rMultiplexer"},
+        {std::make_unique<TBTMultiplexer>("TBTMUX16"), "16MUX", 4, 21, 2, "16-Channel\rMultiplexer"},
+        {std::make_unique<TBTDemultiplexer>("TBTDMUX2"), "2DMX", 1, 2, 2, "2-Channel\rDemultiplexer"},
+        {std::make_unique<TBTDemultiplexer>("TBTDMUX4"), "4DMX", 2, 3, 4, "4-Channel\rDemultiplexer"},
+        {std::make_unique<TBTDemultiplexer>("TBTDMUX8"), "8DMX", 3, 4, 8, "8-Channel\rDemultiplexer"},
+        {std::make_unique<TBTDemultiplexer>("TBTDMUX16"), "16DMX", 4, 5, 16, "16-Channel\rDemultiplexer"},
     };
     const uint8_t sprache = SprachIndex;
     SprachIndex = 1;
@@ -87,7 +87,7 @@ TEST(Multiplexer, FamilyTable)
 
 TEST(Multiplexer, UnconnectedShowsTheLastDataInput)
 {
-    TBTMUX4 m;
+    TBTMultiplexer m("TBTMUX4");
     m.Reset();
     EXPECT_FALSE(TLogikPruefstand::Hoch(m, 0));
     EXPECT_TRUE(TLogikPruefstand::Hoch(m, 1));
@@ -98,7 +98,7 @@ TEST(Multiplexer, UnconnectedShowsTheLastDataInput)
 
 TEST(Demultiplexer, WritesOnlyWhenTheSelectionChanges)
 {
-    TBTDMUX4 d;
+    TBTDemultiplexer d("TBTDMUX4");
     TLogikPruefstand s;
     TBauteilPin& en = s.Quelle(d, 0, 0.0L);
     const auto sel = s.Quellen(d, 1, 2);

@@ -41,14 +41,14 @@ TEST(Register, FamilyTable)
         const char* biboFr;
     };
     Fall faelle[] = {
-        {std::make_unique<TBTREG2>(), "2REG", 2, true, "Registre (2 bits)"},
-        {std::make_unique<TBTREG4>(), "4REG", 4, true, "Registre (4 bits)"},
-        {std::make_unique<TBTREG8>(), "8REG", 8, true, "Registre 8 bits"},
-        {std::make_unique<TBTREG16>(), "16REG", 16, true, "Registre 16 bits"},
-        {std::make_unique<TBTREG2_T>(), "2LAT", 2, false, "Latch (2 bits)"},
-        {std::make_unique<TBTREG4_T>(), "4LAT", 4, false, "Latch 4 bits"},
-        {std::make_unique<TBTREG8_T>(), "8LAT", 8, false, "Latch 8 bits"},
-        {std::make_unique<TBTREG16_T>(), "16LAT", 16, false, "Latch (16 bits)"},
+        {std::make_unique<TBTRegister>("TBTREG2"), "2REG", 2, true, "Registre (2 bits)"},
+        {std::make_unique<TBTRegister>("TBTREG4"), "4REG", 4, true, "Registre (4 bits)"},
+        {std::make_unique<TBTRegister>("TBTREG8"), "8REG", 8, true, "Registre 8 bits"},
+        {std::make_unique<TBTRegister>("TBTREG16"), "16REG", 16, true, "Registre 16 bits"},
+        {std::make_unique<TBTRegister>("TBTREG2_T"), "2LAT", 2, false, "Latch (2 bits)"},
+        {std::make_unique<TBTRegister>("TBTREG4_T"), "4LAT", 4, false, "Latch 4 bits"},
+        {std::make_unique<TBTRegister>("TBTREG8_T"), "8LAT", 8, false, "Latch 8 bits"},
+        {std::make_unique<TBTRegister>("TBTREG16_T"), "16LAT", 16, false, "Latch (16 bits)"},
     };
     const uint8_t sprache = SprachIndex;
     SprachIndex = 2;
@@ -81,7 +81,7 @@ TEST(Register, FamilyTable)
 
 TEST(Register, ClockedTakesAtTheRisingShowsAtTheFallingEdge)
 {
-    TBTREG8 r;
+    TBTRegister r("TBTREG8");
     RegisterBank b(r);
     b.Data(5);
     b.Clock(true);
@@ -98,7 +98,7 @@ TEST(Register, ClockedTakesAtTheRisingShowsAtTheFallingEdge)
 
 TEST(Register, ClockedResetKeepsTheTakenValue)
 {
-    TBTREG4 r;
+    TBTRegister r("TBTREG4");
     RegisterBank b(r);
     b.Data(7);
     b.Clock(true);
@@ -136,7 +136,7 @@ TEST(Register, ClockedResetKeepsTheTakenValue)
 
 TEST(Register, ClockHighAcrossRunsGivesNoEdge)
 {
-    TBTREG2 r;
+    TBTRegister r("TBTREG2");
     RegisterBank b(r);
     b.Data(2);
     b.Clock(true);
@@ -152,7 +152,7 @@ TEST(Register, ClockHighAcrossRunsGivesNoEdge)
 
 TEST(Register, LatchPassesWhileTheClockIsHigh)
 {
-    TBTREG8_T r;
+    TBTRegister r("TBTREG8_T");
     RegisterBank b(r);
     b.Clock(true);
     for (uint32_t v : {1u, 200u, 77u}) {
@@ -172,7 +172,7 @@ TEST(Register, LatchPassesWhileTheClockIsHigh)
 
 TEST(Register, OutputsAreWrittenOnlyWhenTheValueChanges)
 {
-    TBTREG4_T r;
+    TBTRegister r("TBTREG4_T");
     RegisterBank b(r);
     b.Clock(true);
     b.Data(1);
@@ -189,26 +189,26 @@ TEST(Register, RetainedState)
 {
     QTemporaryDir dir;
     platform::IniFile ini(dir.filePath(QStringLiteral("P_Default.set")));
-    TBTREG8 a;
+    TBTRegister a("TBTREG8");
     a.setPRIndex(2);
     a.Zustand = 0x81;
     a.VZ = 0x18;
     a.SaveStandby(ini, QStringLiteral("MAIN"));
-    TBTREG8_T l;
+    TBTRegister l("TBTREG8_T");
     l.setPRIndex(1);
     l.Zustand = 6;
     l.SaveStandby(ini, QStringLiteral("MAIN"));
     EXPECT_EQ(ini.readInteger(QStringLiteral("MAIN.8REG2"), QStringLiteral("StateInternal"), -1), 0x18);
     EXPECT_FALSE(ini.valueExists(QStringLiteral("MAIN.8LAT1"), QStringLiteral("StateInternal")));
 
-    TBTREG8 b;
+    TBTRegister b("TBTREG8");
     b.setPRIndex(2);
     b.LoadStandby(ini, QStringLiteral("MAIN"), false);
     EXPECT_EQ(b.Zustand, 0x81);
     EXPECT_EQ(b.VZ, 0x18);
     EXPECT_EQ(TLogikPruefstand::LiesWort(b, 8), 0x81u);
 
-    TBTREG8_T m;
+    TBTRegister m("TBTREG8_T");
     m.setPRIndex(1);
     m.LoadStandby(ini, QStringLiteral("MAIN"), false);
     EXPECT_EQ(TLogikPruefstand::LiesWort(m, 8), 6u);

@@ -51,12 +51,12 @@ TEST(Schieberegister, FamilyTable)
         const char* biboDe;
     };
     Fall faelle[] = {
-        {std::make_unique<TBTSREG>(), "SR-", 4, 5, "Schieberegister\r(4 bit)"},
-        {std::make_unique<TBTSREG8>(), "SR8-", 8, 5, "Schieberegister\r(8 bit)"},
-        {std::make_unique<TBTSREG16>(), "SR16-", 16, 5, "Schieberegister\r(16 bit)"},
-        {std::make_unique<TBTSREGL>(), "SRL-", 4, 10, "Schieberegister\r(4 bit, ladbar)"},
-        {std::make_unique<TBTSREGL8>(), "SRL8-", 8, 14, "Schieberegister\r(8 bit, ladbar)"},
-        {std::make_unique<TBTSREGL16>(), "SRL16-", 16, 22, "Schieberegister\r(16 Bit, ladbar)"},
+        {std::make_unique<TBTSchieberegister>("TBTSREG"), "SR-", 4, 5, "Schieberegister\r(4 bit)"},
+        {std::make_unique<TBTSchieberegister>("TBTSREG8"), "SR8-", 8, 5, "Schieberegister\r(8 bit)"},
+        {std::make_unique<TBTSchieberegister>("TBTSREG16"), "SR16-", 16, 5, "Schieberegister\r(16 bit)"},
+        {std::make_unique<TBTSchieberegister>("TBTSREGL"), "SRL-", 4, 10, "Schieberegister\r(4 bit, ladbar)"},
+        {std::make_unique<TBTSchieberegister>("TBTSREGL8"), "SRL8-", 8, 14, "Schieberegister\r(8 bit, ladbar)"},
+        {std::make_unique<TBTSchieberegister>("TBTSREGL16"), "SRL16-", 16, 22, "Schieberegister\r(16 Bit, ladbar)"},
     };
     const uint8_t sprache = SprachIndex;
     SprachIndex = 0;
@@ -96,7 +96,7 @@ TEST(Schieberegister, ChainOnOneClockIgnoresListOrder)
 {
     for (bool ersterZuerst : {true, false}) {
         SCOPED_TRACE(ersterZuerst);
-        TBTSREG8 a, b;
+        TBTSchieberegister a("TBTSREG8"), b("TBTSREG8");
         TLogikPruefstand s;
         TBauteilPin& ck = s.Quelle(a, TBTSchieberegister::E_CK);
         b.E_Pin[TBTSchieberegister::E_CK]->ConnectedTo = &ck;
@@ -130,7 +130,7 @@ TEST(Schieberegister, ChainOnOneClockIgnoresListOrder)
 
 TEST(Schieberegister, DataOfTheEdgePassAreNotShiftedIn)
 {
-    TBTSREG s;
+    TBTSchieberegister s("TBTSREG");
     SchiebeBank b(s);
     TLogikPruefstand::Pegel(*b.ck, true);
     b.Pass(); // DL low sampled
@@ -144,7 +144,7 @@ TEST(Schieberegister, DataOfTheEdgePassAreNotShiftedIn)
 
 TEST(Schieberegister, LoadWinsOverResetAndShift)
 {
-    TBTSREGL8 s;
+    TBTSchieberegister s("TBTSREGL8");
     SchiebeBank b(s);
     TLogikPruefstand::Wort(b.d, 0xA5);
     b.Pass(); // sampled
@@ -182,7 +182,7 @@ TEST(Schieberegister, LoadWinsOverResetAndShift)
 
 TEST(Schieberegister, OutputsAreWrittenOnlyWhenTheContentChanges)
 {
-    TBTSREG8 s;
+    TBTSchieberegister s("TBTSREG8");
     SchiebeBank b(s);
     TLogikPruefstand::Pegel(*b.dl, true);
     b.Puls();
@@ -202,13 +202,13 @@ TEST(Schieberegister, RetainedContent)
 {
     QTemporaryDir dir;
     platform::IniFile ini(dir.filePath(QStringLiteral("P_Default.set")));
-    TBTSREGL16 a;
+    TBTSchieberegister a("TBTSREGL16");
     a.setPRIndex(1);
     a.RStand = 0xBEEF;
     a.SaveStandby(ini, QStringLiteral("M"));
     EXPECT_EQ(ini.readInteger(QStringLiteral("M.SRL16-1"), QStringLiteral("State"), -1), 0xBEEF);
 
-    TBTSREGL16 b;
+    TBTSchieberegister b("TBTSREGL16");
     b.setPRIndex(1);
     b.LoadStandby(ini, QStringLiteral("M"), false);
     EXPECT_EQ(b.RStand, 0xBEEF);

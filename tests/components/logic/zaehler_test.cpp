@@ -64,14 +64,14 @@ TEST(Zaehler, FamilyTable)
         const char* biboEn;
     };
     Fall faelle[] = {
-        {std::make_unique<TBTCNT4>(), "ZBIN", 5, 5, 15, "Counter\r(4 bit)"},
-        {std::make_unique<TBTCNT8>(), "Z8BIN", 5, 9, 255, "Counter\r(8 bit)"},
-        {std::make_unique<TBTCNT16>(), "Z16BIN", 5, 17, 65535, "Counter\r(16 bit)"},
-        {std::make_unique<TBTCNT4D>(), "ZDEK", 5, 5, 9, "Decade counter\r(4 bit)"},
-        {std::make_unique<TBTCNTLD>(), "ZDEKL", 10, 5, 9, "Decade counter\rwith load"},
-        {std::make_unique<TBTCNTL>(), "ZBINL", 10, 5, 15, "Counter\rwith load (4 bit)"},
-        {std::make_unique<TBTCNTL8>(), "Z8BINL", 14, 9, 255, "Counter (8 bit)\rwith load"},
-        {std::make_unique<TBTCNTL16>(), "Z16BINL", 22, 17, 65535, "Counter (16 bit)\rwith load"},
+        {std::make_unique<TBTZaehler>("TBTCNT4"), "ZBIN", 5, 5, 15, "Counter\r(4 bit)"},
+        {std::make_unique<TBTZaehler>("TBTCNT8"), "Z8BIN", 5, 9, 255, "Counter\r(8 bit)"},
+        {std::make_unique<TBTZaehler>("TBTCNT16"), "Z16BIN", 5, 17, 65535, "Counter\r(16 bit)"},
+        {std::make_unique<TBTZaehler>("TBTCNT4D"), "ZDEK", 5, 5, 9, "Decade counter\r(4 bit)"},
+        {std::make_unique<TBTZaehler>("TBTCNTLD"), "ZDEKL", 10, 5, 9, "Decade counter\rwith load"},
+        {std::make_unique<TBTZaehler>("TBTCNTL"), "ZBINL", 10, 5, 15, "Counter\rwith load (4 bit)"},
+        {std::make_unique<TBTZaehler>("TBTCNTL8"), "Z8BINL", 14, 9, 255, "Counter (8 bit)\rwith load"},
+        {std::make_unique<TBTZaehler>("TBTCNTL16"), "Z16BINL", 22, 17, 65535, "Counter (16 bit)\rwith load"},
     };
     const uint8_t sprache = SprachIndex;
     SprachIndex = 1;
@@ -116,7 +116,7 @@ TEST(Zaehler, FamilyTable)
 
 TEST(Zaehler, ResetAndLoad)
 {
-    TBTCNTL8 z;
+    TBTZaehler z("TBTCNTL8");
     ZaehlerBank b(z);
 
     // Reset wins over load.
@@ -150,7 +150,7 @@ TEST(Zaehler, ResetAndLoad)
 
 TEST(Zaehler, EnablesAndCarry)
 {
-    TBTCNTL8 z;
+    TBTZaehler z("TBTCNTL8");
     ZaehlerBank b(z);
     b.Lade(254);
 
@@ -200,7 +200,7 @@ TEST(Zaehler, EnablesAndCarry)
 TEST(Zaehler, DecadeLoadedAboveNine)
 {
     for (bool auf : {true, false}) {
-        TBTCNTLD z;
+        TBTZaehler z("TBTCNTLD");
         ZaehlerBank b(z);
         TLogikPruefstand::Pegel(*b.ud, auf);
         b.Lade(12);
@@ -214,7 +214,7 @@ TEST(Zaehler, DecadeLoadedAboveNine)
 
 TEST(Zaehler, InvertedClockCountsOnTheRisingEdge)
 {
-    TBTCNT4 z;
+    TBTZaehler z("TBTCNT4");
     ZaehlerBank b(z);
     z.E_Pin[TBTZaehler::E_CK]->Invertiert = true;
     b.Pass(); // the wire is low: the inverted input reads high
@@ -228,7 +228,7 @@ TEST(Zaehler, InvertedClockCountsOnTheRisingEdge)
 
 TEST(Zaehler, ResetKeepsTheClockMemory)
 {
-    TBTCNT8 z;
+    TBTZaehler z("TBTCNT8");
     ZaehlerBank b(z);
     b.Puls();
     b.Puls();
@@ -250,7 +250,7 @@ TEST(Zaehler, ResetKeepsTheClockMemory)
 
 TEST(Zaehler, OutputsAreWrittenOnlyWhenTheCountChanges)
 {
-    TBTCNT8 z;
+    TBTZaehler z("TBTCNT8");
     ZaehlerBank b(z);
     b.Puls();
     ASSERT_EQ(b.Q(), 1u);
@@ -273,21 +273,21 @@ TEST(Zaehler, RetainedCount)
 {
     QTemporaryDir dir;
     platform::IniFile ini(dir.filePath(QStringLiteral("P_Default.set")));
-    TBTCNTL16 a;
+    TBTZaehler a("TBTCNTL16");
     a.setPRIndex(3);
     ZaehlerBank ba(a);
     ba.Lade(0x1234);
     a.SaveStandby(ini, QStringLiteral("MAIN"));
     EXPECT_EQ(ini.readInteger(QStringLiteral("MAIN.Z16BINL3"), QStringLiteral("Z"), -1), 0x1234);
 
-    TBTCNTL16 b;
+    TBTZaehler b("TBTCNTL16");
     b.setPRIndex(3);
     b.LoadStandby(ini, QStringLiteral("MAIN"), false);
     EXPECT_EQ(b.ZStand, 0x1234);
     EXPECT_EQ(TLogikPruefstand::LiesWort(b, 16), 0x1234u);
 
     // Another number finds no section: 0.
-    TBTCNTL16 c;
+    TBTZaehler c("TBTCNTL16");
     c.setPRIndex(4);
     c.ZStand = 9;
     c.LoadStandby(ini, QStringLiteral("MAIN"), false);
@@ -295,7 +295,7 @@ TEST(Zaehler, RetainedCount)
 
     // A retained count out of range steps to 0, also at the ends of the integer range.
     for (int32_t wert : {300, 2147483647, -2147483647 - 1}) {
-        TBTCNT8 z;
+        TBTZaehler z("TBTCNT8");
         ZaehlerBank bz(z);
         z.ZStand = wert;
         bz.Puls();

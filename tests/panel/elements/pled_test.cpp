@@ -99,14 +99,14 @@ TEST(PLED, StatusColourPerKind)
     led.setStatus(true);
     EXPECT_EQ(led.StatusFarbe(), led.Farbe); // fDuoLEDStatus stays at its default 1
 
-    TDuoLED duo;
+    TPLED duo(nullptr, TLedArt::Duo);
     duo.setDuoLEDStatus(2);
     EXPECT_TRUE(duo.Eingeschaltet());
     EXPECT_EQ(duo.StatusFarbe(), duo.Farbe2);
     duo.setDuoLEDStatus(3);
     EXPECT_EQ(duo.StatusFarbe(), duo.Farbe3);
 
-    TRGBLED rgb;
+    TPLED rgb(nullptr, TLedArt::RGB);
     rgb.setRGBFarbe(qRgb(1, 2, 3));
     EXPECT_FALSE(rgb.Eingeschaltet());
     EXPECT_EQ(rgb.StatusFarbe(), qRgb(1, 2, 3));
@@ -114,7 +114,7 @@ TEST(PLED, StatusColourPerKind)
 
 TEST(PLED, SettersRepaintOnlyOnChange)
 {
-    TDuoLED led;
+    TPLED led(nullptr, TLedArt::Duo);
     led.setDuoLEDStatus(1);
     const uint32_t n = led.NeuZeichnungen;
     led.setDuoLEDStatus(7); // above 3: off
@@ -137,8 +137,8 @@ TEST(PLED, SettersRepaintOnlyOnChange)
 TEST(PLED, KindsDifferByConstructor)
 {
     TPLED led;
-    TDuoLED duo;
-    TRGBLED rgb;
+    TPLED duo(nullptr, TLedArt::Duo);
+    TPLED rgb(nullptr, TLedArt::RGB);
     EXPECT_EQ(led.Hint(), QStringLiteral("LED"));
     EXPECT_EQ(duo.Hint(), QStringLiteral("Duo-LED"));
     EXPECT_EQ(rgb.Hint(), QStringLiteral("RGB-LED"));
@@ -153,7 +153,7 @@ TEST(PLED, KindsDifferByConstructor)
 
 TEST(PLED, RecordRoundTrip)
 {
-    TDuoLED a;
+    TPLED a(nullptr, TLedArt::Duo);
     a.Farbe = qRgb(1, 2, 3);
     a.Farbe2 = qRgb(4, 5, 6);
     a.Farbe3 = qRgb(7, 8, 9);
@@ -167,7 +167,7 @@ TEST(PLED, RecordRoundTrip)
     a.resize(33, 21);
     const QByteArray data = ElRecord([&](TWriter& w) { a.WriteToStream(w); });
 
-    TDuoLED b;
+    TPLED b(nullptr, TLedArt::Duo);
     ASSERT_TRUE(ElRead(data, [&](TReader& r) { b.ReadFromStream(r, 47); }));
     EXPECT_EQ(b.Farbe, a.Farbe);
     EXPECT_EQ(b.Farbe2, a.Farbe2);
@@ -235,7 +235,7 @@ TEST(PLED, DamagedRecordsAreRefused)
 TEST(PLED, DialogRowsAndShape)
 {
     SkriptDialog d;
-    TDuoLED duo;
+    TPLED duo(nullptr, TLedArt::Duo);
     duo.FUserEdit = true;
     d.Skript(
         [](TPropSheet& s) {
