@@ -23,7 +23,7 @@ void laufBenchZaehler(TPlatine& P)
     auto* takt = new TBTTaktgeber;
     takt->verschieben(QPoint(400, 400) - takt->Pos);
     P.BauteilAufnehmen(takt);
-    auto* z = new TBTCNT4;
+    auto* z = new TBTZaehler("TBTCNT4");
     z->verschieben(QPoint(2000, 400) - z->Pos);
     P.BauteilAufnehmen(z);
     const QPoint a = takt->A_Pin[0]->Pos;

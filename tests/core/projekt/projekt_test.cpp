@@ -78,7 +78,7 @@ protected:
     static void ZaehlerMitTakt(TPlatine& P)
     {
         auto* takt = projektSetzen(P, new TBTTaktgeber, QPoint(400, 400));
-        auto* z = projektSetzen(P, new TBTCNT4, QPoint(2000, 400));
+        auto* z = projektSetzen(P, new TBTZaehler("TBTCNT4"), QPoint(2000, 400));
         projektDraht(P, takt->A_Pin[0]->Pos, QPoint(takt->A_Pin[0]->Pos.x(), z->E_Pin[TBTZaehler::E_CK]->Pos.y()));
         projektDraht(P, QPoint(takt->A_Pin[0]->Pos.x(), z->E_Pin[TBTZaehler::E_CK]->Pos.y()),
                      z->E_Pin[TBTZaehler::E_CK]->Pos);
@@ -119,8 +119,8 @@ TEST_F(ProjektKopflos, LoadsRunsAndSavesTheSameBytes)
     ASSERT_TRUE(p.Laden(datei, &fehler)) << fehler.toStdString();
     EXPECT_EQ(p.Datei(), datei);
     ASSERT_EQ(p.MakroSchaltungen().size(), 1u);
-    auto* z = projektFinde<TBTCNT4>(p.Haupt());
-    auto* innen = projektFinde<TBTCNT4>(*p.MakroSchaltungen()[0]);
+    auto* z = projektFinde<TBTZaehler>(p.Haupt());
+    auto* innen = projektFinde<TBTZaehler>(*p.MakroSchaltungen()[0]);
     ASSERT_TRUE(z && innen);
 
     TStilleUhr uhr;
