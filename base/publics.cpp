@@ -9,7 +9,6 @@ int32_t SimFrequenz = 0;
 bool FarbigZeichnen = true;
 bool BauteilHinweise = false;
 QRgb FrontplattenFarbe = qRgb(236, 233, 216);
-std::function<void(const QString&)> OnEinstellungLaden;
 bool SetlisteLaedt = false;
 int64_t QPCFrequenz = 0;
 bool ImportModus = false;

@@ -5,7 +5,6 @@
 #include <QRgb>
 #include <QString>
 #include <cstdint>
-#include <functional>
 
 extern QString EinstellungsPfad; // base folder of the "Settings\" files, trailing '/'
 extern QString ProgrammPfad;     // program folder, trailing '/'
@@ -16,7 +15,6 @@ extern int32_t SimFrequenz;
 extern bool FarbigZeichnen;
 extern bool BauteilHinweise;
 extern QRgb FrontplattenFarbe;   // default RGB 236, 233, 216
-extern std::function<void(const QString& fileName)> OnEinstellungLaden;
 extern bool SetlisteLaedt;
 extern int64_t QPCFrequenz;
 extern bool ImportModus;
