@@ -9,6 +9,8 @@
 extern QString EinstellungsPfad; // base folder of the "Settings\" files, trailing '/'
 extern QString ProgrammPfad;     // program folder, trailing '/'
 extern QString ProjektPfad;      // projects folder
+// The folder this program shares with the web server program, with a trailing '/'.
+QString WebServerDataDirectory();
 extern bool CompiledFlag;
 extern bool SimLaeuft;
 extern int32_t SimFrequenz;
