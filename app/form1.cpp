@@ -39,48 +39,6 @@
 
 TForm1* Form1 = nullptr;
 
-namespace {
-
-// A macro's block in a circuit stream carries its panel area: position, size, stacking,
-// transparency, panel number and decorative elements.
-void form1MakroFlaechenBinden()
-{
-    TMakroFlaechenDienste& d = MakroFlaechenDienste();
-    d.Lesen = [](TMakro* m) {
-        TMakroFlaeche f;
-        TDesign* flaeche = m->Designer;
-        if (TDesign* eltern = m->ParentDesigner) {
-            eltern->DeSelectBauteil(flaeche);
-            eltern->BelegeZPositionen();
-        }
-        f.ZPos = flaeche->ZPos;
-        f.Transparent = flaeche->GetTransparent();
-        f.Left = flaeche->x();
-        f.Top = flaeche->y();
-        f.Width = flaeche->width();
-        f.Height = flaeche->height();
-        f.FrontplattenNr = flaeche->FrontplattenNR();
-        return f;
-    };
-    d.DekorSchreiben = [](TMakro* m, TWriter& W) { m->Designer->AlleVisuellenFPElementeSpeichern(W); };
-    d.Anwenden = [](TMakro* m, const TMakroFlaeche& f, int32_t Layout, bool Datei) {
-        TDesign* flaeche = m->Designer;
-        if (Layout != 0) {
-            flaeche->ZPos = f.ZPos;
-            if (m->ParentDesigner)
-                m->ParentDesigner->SetzeZPositionen();
-            flaeche->SetTransparent(f.Transparent);
-        }
-        if (Layout == -2 && Datei)
-            flaeche->setFrontplattenNr(f.FrontplattenNr);
-        flaeche->SetBounds(f.Left, f.Top, f.Width, f.Height);
-        if (m->ParentDesigner)
-            m->ParentDesigner->MachTransparent();
-    };
-}
-
-} // namespace
-
 TForm1::TForm1(const TStartParameter& P, QWidget* parent) : QMainWindow(parent), fStart(P)
 {
     Form1 = this;
@@ -177,7 +135,6 @@ void TForm1::FormCreate()
     RegisterLogikBauteile();
     RegisterAnalogBauteile();
     RegisterBedienBauteile(); // with their front-panel element classes
-    form1MakroFlaechenBinden();
 
     // Clipboard stream, main circuit, list of open circuits.
     AblageStream = new QBuffer(this);
@@ -264,8 +221,8 @@ void TForm1::BauteilEntfernt(TPlatine* S, TIOBauteil* B)
     if (TDesign* d = weg.Designer) {
         if (AktDesigner == d)
             AktDesigner = HauptDesigner;
-        if (m->ParentDesigner && m->ParentDesigner->GetListenIndex(d) >= 0)
-            m->ParentDesigner->DeleteComponent(d);
+        if (TDesign* eltern = AlsDesign(m->ParentDesigner); eltern && eltern->GetListenIndex(d) >= 0)
+            eltern->DeleteComponent(d);
     }
     m->Designer = nullptr;
 }
@@ -608,6 +565,15 @@ bool TForm1::FormCloseQuery()
 void TForm1::Meldung(const QString& Titel, const QString& Text)
 {
     QMessageBox::information(this, Titel, Text);
+}
+
+void TForm1::WarnungEinmal(const QString& Titel, const QString& Text)
+{
+    const QString schluessel = Titel + QLatin1Char('\n') + Text;
+    if (fGezeigteWarnungen.contains(schluessel))
+        return;
+    fGezeigteWarnungen.insert(schluessel);
+    Meldung(Titel, Text);
 }
 
 int TForm1::SpeichernFrage()

@@ -13,6 +13,7 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 #include <array>
 #include <functional>
@@ -120,6 +121,8 @@ public:
     void SaveStandbyFile(const QString& ProjektDatei);
     void LoadStandbyFile(const QString& ProjektDatei);
     void ConnectToWebServer();
+    // A warning of a driver or a library load, as a message box: each text once per run.
+    void WarnungEinmal(const QString& Titel, const QString& Text);
     void DisconnectFromWebServer();
     void Timer10SecTimer();
 
@@ -348,6 +351,7 @@ private:
     void MeterPinSuchen(QPoint AnsichtPixel);
     int fSchleifenTiefe = 0;   // fast loops on the call stack
     bool fLaufFehler = false;  // a pass failed; the stop is queued
+    QSet<QString> fGezeigteWarnungen; // since the run started; a new run shows them again
     bool fStartLaeuft = false; // a start is preparing the circuit (it pumps messages)
     std::vector<std::pair<TPlatine*, int>> fLaufEditModes;        // edit modes before the run
     std::vector<std::pair<QPointer<QAction>, bool>> fGesperrteAktionen; // enabled before the run

@@ -255,44 +255,6 @@ void TForm1::BearbeitenEinrichten()
             hw->Hardware->ShowHerstellerDlg();
     });
 
-    // What the circuits ask of the panels: through the one main window while it exists.
-    TPlatinenDienste& dienste = PlatinenDienste();
-    dienste.ElementMarkieren = [](TIOBauteil* B, bool Status) {
-        TFP_Element* element = dynamic_cast<TFP_Element*>(B->FrontplattenPointer());
-        TDesign* flaeche = element ? element->Designer : nullptr;
-        if (auto* m = dynamic_cast<TMakro*>(B)) {
-            element = m->Designer;
-            flaeche = m->ParentDesigner;
-        }
-        if (!element || !flaeche)
-            return;
-        if (!Status)
-            flaeche->DeSelectBauteil(element);
-        else if (const int i = flaeche->GetListenIndex(element); i >= 0 && !flaeche->Selected(element))
-            flaeche->select(i);
-    };
-    dienste.BauteilNumeriert = [](TIOBauteil* B) {
-        if (auto* element = dynamic_cast<TFP_Element*>(B->FrontplattenPointer()))
-            element->Bezeichner = B->Praefix + QString::number(B->PRIndex());
-        // A macro's panel surface is named by the macro's number and name.
-        if (auto* m = dynamic_cast<TMakro*>(B); m && m->Designer)
-            m->Designer->Bezeichner = QStringLiteral("Makro %1: %2").arg(m->PRIndex()).arg(m->Name);
-        // A macro pin's number is the macro pin it stands for.
-        if (dynamic_cast<TBTPin*>(B) && B->Schaltung && B->Schaltung->BenutztVonMakro)
-            MakroPinsAbgleichen(*B->Schaltung->BenutztVonMakro, B->Schaltung->BauteilListe);
-    };
-    dienste.Frage = [](const QString& Caption, const QString& Text) {
-        return QMessageBox::question(Form1, Caption, Text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
-    };
-    dienste.WebServerTrennen = [] {
-        if (Form1)
-            Form1->DisconnectFromWebServer();
-    };
-    dienste.WebServerVerbinden = [] {
-        if (Form1 && Frontplatte && (Frontplatte->WebPublishMode() == 2 || (Frontplatte->WebPublishMode() == 1 && SimLaeuft)))
-            Form1->ConnectToWebServer();
-    };
-
     WerkzeugeAktualisieren();
 }
 
@@ -422,7 +384,7 @@ void TForm1::NeuesBauteilEinrichten(TPlatine* S, TIOBauteil* B, QIODevice& aStre
                 // The nested panels of the macros around this circuit show when they hold
                 // something, from the innermost outward.
                 for (TPlatine* p = S; p && p->BenutztVonMakro; p = p->BenutztVonSchaltung)
-                    if (TDesign* d = p->BenutztVonMakro->Designer)
+                    if (TDesign* d = AlsDesign(p->BenutztVonMakro->Designer))
                         d->SetisVisible(!d->isEmpty());
                 if (Frontplatte)
                     Frontplatte->CheckeFrontplattenNummern();
@@ -689,7 +651,7 @@ void TForm1::TabSetChange(int Index)
     MeterPin = nullptr;
     SchaltungZeigen(s);
     TMakro* m = s->BenutztVonMakro;
-    AktDesigner = m && m->Designer ? m->Designer : HauptDesigner;
+    AktDesigner = m && m->Designer ? AlsDesign(m->Designer) : HauptDesigner;
     if (Frontplatte && AktDesigner) {
         Frontplatte->AktiviereDesigner(AktDesigner);
         Frontplatte->NewToolPanel->setVisible(AktDesigner == Frontplatte->MainModul);

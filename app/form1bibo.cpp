@@ -428,8 +428,8 @@ void TForm1::MakroClick()
             for (auto it = temp->BauteilListe.rbegin(); it != temp->BauteilListe.rend() && !m; ++it)
                 m = dynamic_cast<TMakro*>(*it);
             if (m && std::find(makros.begin(), makros.end(), m) == makros.end()) {
-                if (m->ParentDesigner && m->Designer)
-                    m->ParentDesigner->DeSelectBauteil(m->Designer);
+                if (TDesign* eltern = AlsDesign(m->ParentDesigner); eltern && m->Designer)
+                    eltern->DeSelectBauteil(AlsDesign(m->Designer));
                 m->OnRead = nullptr;
                 m->OnWrite = nullptr;
                 makros.push_back(m);
@@ -441,8 +441,8 @@ void TForm1::MakroClick()
 
     // 6.
     for (TMakro* m : makros)
-        if (m->Designer)
-            m->Designer->hide();
+        if (TDesign* flaeche = AlsDesign(m->Designer))
+            flaeche->hide();
     if (AktDesigner && flaecheSichtbar)
         AktDesigner->show();
     AktDesigner = altDesigner;

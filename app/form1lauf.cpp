@@ -116,6 +116,7 @@ void TForm1::StartSimulation()
     Status->setText(QStringLiteral("Start..."));
     Status->repaint();
     fLaufFehler = false;
+    fGezeigteWarnungen.clear();
     bool ok;
     {
         LaufWarteCursor warten;

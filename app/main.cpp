@@ -1,15 +1,15 @@
 // tessel40: the schematic editor and simulator, or, under any other name, a compiled
 // stand-alone program that runs its "comp.mod" with only its front panel.
 
+#include "app/dienste.h"
 #include "app/form1.h"
 #include "app/kommandozeile.h"
 #include "base/translate.h"
-#include "drivers/serial/portio.h"
-#include "hardware/ioservices.h"
-#include "hardware/ui/default_dlg.h"
+#include "core/dienste.h"
 #include "panel/frontplatte.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QTimer>
 
 int main(int argc, char* argv[])
@@ -28,8 +28,13 @@ int main(int argc, char* argv[])
     // The main window first, then the front panel and the shared dialogs.
     auto* form1 = new TForm1(start);
     auto* frontplatte = new TFrontplatte;
-    InstallPropDialogs();
-    IOServices().PortZugang = &NT40Zugang();
+    DiensteInstallieren(*form1, *frontplatte);
+    // A service left unset would fail silently later; say so at once.
+    if (const QStringList fehlend = FehlendeDienste(); !fehlend.isEmpty()) {
+        const QString text = QStringLiteral("Nicht eingerichtete Dienste: %1").arg(fehlend.join(QStringLiteral(", ")));
+        qCritical().noquote() << text;
+        QMessageBox::warning(form1, QStringLiteral("Tessel"), text);
+    }
     form1->OnGeschlossen = [] { QTimer::singleShot(0, qApp, &QCoreApplication::quit); };
 
     form1->show();
@@ -38,9 +43,9 @@ int main(int argc, char* argv[])
     if (form1->SofortGeschlossen() && ergebnis == 0)
         ergebnis = 1;
 
+    DiensteEntfernen();
     delete form1;
     delete frontplatte;
-    FreePropDialogs();
     FreeTranslations();
     return ergebnis;
 }

@@ -5,18 +5,18 @@
 #include <QRgb>
 #include <QString>
 #include <cstdint>
-#include <functional>
 
 extern QString EinstellungsPfad; // base folder of the "Settings\" files, trailing '/'
 extern QString ProgrammPfad;     // program folder, trailing '/'
 extern QString ProjektPfad;      // projects folder
+// The folder this program shares with the web server program, with a trailing '/'.
+QString WebServerDataDirectory();
 extern bool CompiledFlag;
 extern bool SimLaeuft;
 extern int32_t SimFrequenz;
 extern bool FarbigZeichnen;
 extern bool BauteilHinweise;
 extern QRgb FrontplattenFarbe;   // default RGB 236, 233, 216
-extern std::function<void(const QString& fileName)> OnEinstellungLaden;
 extern bool SetlisteLaedt;
 extern int64_t QPCFrequenz;
 extern bool ImportModus;

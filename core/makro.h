@@ -15,7 +15,7 @@
 #include <memory>
 #include <vector>
 
-class TDesign;
+class TFrontElement;
 class TPlatine;
 
 class TMakro : public TIOBauteil {
@@ -51,8 +51,10 @@ public:
     TMakroEvent OnNeuerName; // after the name was edited
     TMakroReadEvent OnRead;
     TMakroWriteEvent OnWrite;
-    TDesign* Designer = nullptr;       // the macro's panel area; owned by the main window
-    TDesign* ParentDesigner = nullptr; // the surface that holds Designer
+    // The macro's panel area and the surface that holds it, as elements of the front-panel
+    // layer; owned by the main window.
+    TFrontElement* Designer = nullptr;
+    TFrontElement* ParentDesigner = nullptr;
     TKurzText<10> Name;
     // For the state display: the output that drives the net at each macro input / output (none
     // when nothing drives it). Rebuilt by the circuit before every run; not owned.

@@ -1,18 +1,13 @@
 #include "core/panelservice.h"
 
 #include "base/hotkey.h"
+#include "core/dienste.h"
 
 #include <algorithm>
 
-TPanelService& PanelService()
-{
-    static TPanelService dienst;
-    return dienst;
-}
-
 void FrontplatteAktivieren(int32_t Anfrage)
 {
-    if (const auto& f = PanelService().FrontplatteAktivieren)
+    if (const auto& f = Dienste().FrontplatteAktivieren)
         f(Anfrage);
 }
 

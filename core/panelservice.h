@@ -1,13 +1,12 @@
 #pragma once
 // What components of a circuit ask of the front-panel window, which core/ cannot reach: switch
 // to a panel (and print it), and the key bindings of the hotkey-receiving components that the
-// window feeds with its key events during a run. The window installs and reads these; without
-// it (tests, headless runs) activating a panel does nothing.
+// window feeds with its key events during a run. Without a window (tests, headless runs)
+// activating a panel does nothing.
 
 #include "platform/virtualkeys.h"
 
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 class THotkey;
@@ -17,14 +16,9 @@ class THotkey;
 inline constexpr int32_t FrontplatteDruckenBit = 4096;
 inline constexpr int32_t FrontplatteNummerMaske = 4095;
 
-struct TPanelService {
-    // Switches the window to panel (Anfrage and 4095) and prints it when the print bit is set;
-    // returns when that is done. The window checks the number against its panels.
-    std::function<void(int32_t Anfrage)> FrontplatteAktivieren;
-};
-TPanelService& PanelService();
-
-// Calls the window's FrontplatteAktivieren when one is installed.
+// Calls the program's FrontplatteAktivieren (core/dienste.h) when one is installed: switches the
+// window to panel (Anfrage and 4095) and prints it when the print bit is set. The window checks
+// the number against its panels.
 void FrontplatteAktivieren(int32_t Anfrage);
 
 // The bindings of every hotkey-receiving component, in creation order. A component enters its

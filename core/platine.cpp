@@ -3,6 +3,7 @@
 #include "core/bauteil.h"
 #include "core/bthardware.h"
 #include "core/ddeserverdienst.h"
+#include "core/dienste.h"
 #include "core/grundbt.h"
 #include "hardware/iointerface.h"
 #include "core/makro.h"
@@ -156,12 +157,6 @@ QPoint MachGerade(QPoint S, QPoint P, int32_t Raster)
 bool RechteckeUeberlappen(const TRect& a, const TRect& b)
 {
     return a.Left < b.Right && b.Left < a.Right && a.Top < b.Bottom && b.Top < a.Bottom;
-}
-
-TPlatinenDienste& PlatinenDienste()
-{
-    static TPlatinenDienste dienste;
-    return dienste;
 }
 
 // --- TPlatine ---
@@ -520,7 +515,7 @@ void TPlatine::NumerierungAbschliessen(bool WarGesammelt)
 void TPlatine::PraefixNeuNumerieren(const std::type_info& Klasse)
 {
     int32_t n = 0;
-    TPlatinenDienste& dienste = PlatinenDienste();
+    TDienste& dienste = Dienste();
     for (TBauteil* b : BauteilListe) {
         if (typeid(*b) != Klasse)
             continue;
@@ -544,7 +539,7 @@ void TPlatine::BtMarkieren(TBauteil* B, bool Status)
         return;
     B->Markieren(Status);
     if (auto* io = platineAls<TIOBauteil>(B)) {
-        TPlatinenDienste& dienste = PlatinenDienste();
+        TDienste& dienste = Dienste();
         if (dienste.ElementMarkieren && (io->FrontplattenPointer() || InnereSchaltung(io)))
             dienste.ElementMarkieren(io, Status);
     }
@@ -611,7 +606,7 @@ void TPlatine::MeldeAktTools()
 
 void TPlatine::OnDelete()
 {
-    TPlatinenDienste& dienste = PlatinenDienste();
+    TDienste& dienste = Dienste();
     if (dienste.WebServerTrennen)
         dienste.WebServerTrennen();
     if (!NoPaint)
@@ -693,7 +688,7 @@ void TPlatine::OnEigenschaften()
     Invalidate(); // the dialog may have changed its size or pins
     if (AnzahlMarkierte() <= 1)
         return;
-    const auto& frage = PlatinenDienste().Frage;
+    const auto& frage = Dienste().Frage;
     if (frage && frage(Translate(QStringLiteral("Eigenschaften")),
                        Translate(QStringLiteral("Sämtliche Eigenschaften für gewählte Objekte übernehmen?"))))
         EigenschaftenUebernehmen(vorlage);
@@ -1065,7 +1060,7 @@ void TPlatine::EinfuegenBeginnen()
     const TRect r = MaxRect(true);
     VerschiebenBeginnen(QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
     // Selected anew through the sheet, so their front-panel elements are selected too.
-    TPlatinenDienste& dienste = PlatinenDienste();
+    TDienste& dienste = Dienste();
     if (dienste.ElementMarkieren)
         for (TBauteil* b : BauteilListe) {
             auto* io = platineAls<TIOBauteil>(b);

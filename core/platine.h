@@ -73,36 +73,6 @@ struct TGummibandPoint {
     bool Gueltig() const { return NewPos != Pos && (NewPos.x() == Pos.x() || NewPos.y() == Pos.y()); }
 };
 
-// What the sheet needs of the windows and panels it cannot reach from here. The program fills
-// these at start; unset ones do nothing (and the question answers No).
-struct TPlatinenDienste {
-    // A Yes/No question box owned by the main window; true for Yes.
-    std::function<bool(const QString& Caption, const QString& Text)> Frage;
-    // Selects or deselects the front-panel element of a component, or a macro's panel area.
-    std::function<void(TIOBauteil* B, bool Status)> ElementMarkieren;
-    // A component got a new number: its element's identifier, window captions.
-    std::function<void(TIOBauteil* B)> BauteilNumeriert;
-    // The front panel's web link is dropped around every deletion and made again afterwards.
-    std::function<void()> WebServerTrennen;
-    std::function<void()> WebServerVerbinden;
-};
-TPlatinenDienste& PlatinenDienste();
-
-// The panel areas of macros live in the front-panel layer, which the circuit cannot reach. The
-// main window fills these; they are asked only for a macro that has an area (Designer). Without
-// one, or unset, a macro is written as one whose area is fresh and empty (TMakroFlaeche{} and
-// no decorative elements).
-struct TMakroFlaechenDienste {
-    // Before a macro is written: its area deselected on the parent, the parent's z-positions
-    // assigned, then the area's values.
-    std::function<TMakroFlaeche(TMakro* M)> Lesen;
-    // The area's decorative elements in the panel's own layout.
-    std::function<void(TMakro* M, TWriter& W)> DekorSchreiben;
-    // After the inner circuit was read: Layout -2, -1 or 0 (oldest: bounds only); Datei says
-    // whether the stream is a file (the panel number is taken only then, in layout -2).
-    std::function<void(TMakro* M, const TMakroFlaeche& F, int32_t Layout, bool Datei)> Anwenden;
-};
-TMakroFlaechenDienste& MakroFlaechenDienste();
 // The decorative elements of a macro without a panel area, in the panel's own layout: written
 // as a fresh, empty area writes them; read past (elements themselves need the panel and are
 // refused with EReadError).

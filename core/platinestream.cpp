@@ -5,6 +5,7 @@
 
 #include "core/bauteil.h"
 #include "core/bthardware.h"
+#include "core/dienste.h"
 #include "core/klassenregister.h"
 #include "core/makro.h"
 #include "core/projektdatei.h"
@@ -110,12 +111,6 @@ void MakroDekorUeberlesen(TReader& R, uint8_t Version)
     }
 }
 
-TMakroFlaechenDienste& MakroFlaechenDienste()
-{
-    static TMakroFlaechenDienste dienste;
-    return dienste;
-}
-
 bool TPlatine::IstDateiStream(const QIODevice& aStream)
 {
     return qobject_cast<const QFileDevice*>(&aStream) != nullptr;
@@ -162,8 +157,9 @@ void TPlatine::WriteToStream(QIODevice& aStream, TWriter& W, bool nurMarkierte)
 
 void TPlatine::OnMakroWrite(TMakro* Makro, QIODevice& aStream, TWriter& W)
 {
-    TMakroFlaechenDienste& dienste = MakroFlaechenDienste();
-    const TMakroFlaeche f = dienste.Lesen && Makro->Designer ? dienste.Lesen(Makro) : Makro->Flaeche;
+    TDienste& dienste = Dienste();
+    const TMakroFlaeche f =
+        dienste.MakroFlaecheLesen && Makro->Designer ? dienste.MakroFlaecheLesen(Makro) : Makro->Flaeche;
     W.WriteInteger(-2);
     W.WriteInteger(f.ZPos);
     W.WriteBoolean(f.Transparent);
@@ -178,8 +174,8 @@ void TPlatine::OnMakroWrite(TMakro* Makro, QIODevice& aStream, TWriter& W)
         TPlatine leer;
         leer.WriteToStream(aStream, W, false);
     }
-    if (dienste.DekorSchreiben && Makro->Designer)
-        dienste.DekorSchreiben(Makro, W);
+    if (dienste.MakroDekorSchreiben && Makro->Designer)
+        dienste.MakroDekorSchreiben(Makro, W);
     else if (!Makro->DekorBytes.isEmpty())
         W.Write(Makro->DekorBytes.constData(), int(Makro->DekorBytes.size()));
     else
@@ -319,8 +315,8 @@ void TPlatine::OnMakroRead(TMakro* Makro, QIODevice& aStream, TReader& R, uint8_
         s.OptimiereGeladeneDatei();
         MakroPinsAbgleichen(*Makro, s.BauteilListe);
     }
-    if (TMakroFlaechenDienste& dienste = MakroFlaechenDienste(); dienste.Anwenden && Makro->Designer)
-        dienste.Anwenden(Makro, f, layout, IstDateiStream(aStream));
+    if (TDienste& dienste = Dienste(); dienste.MakroFlaecheAnwenden && Makro->Designer)
+        dienste.MakroFlaecheAnwenden(Makro, f, layout, IstDateiStream(aStream));
 }
 
 // --- copy and paste ---

@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -84,17 +83,6 @@ QString SafeFileName(const QString& s)
         }
     }
     return r;
-}
-
-QString WebServerDataDirectory()
-{
-    // Both programs run as the same user, so the per-user data folder is the one they share;
-    // a machine-wide folder writable by everyone would let other users plant the pages and
-    // pictures the web server hands out.
-    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (base.isEmpty())
-        base = ProgrammPfad;
-    return AddBackslash(base) + QLatin1String("TSWebServer10/");
 }
 
 QString ColorToHtml(QRgb c)

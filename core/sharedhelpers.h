@@ -18,8 +18,6 @@ QString CopyFileToTemp(const QString& f);
 QString FindDataFile(const QString& f);
 // Each of " * / : < > ? \ | becomes '_'.
 QString SafeFileName(const QString& s);
-// The folder this program shares with the web server program, with a trailing '/'.
-QString WebServerDataDirectory();
 // "#RRGGBB" in upper-case hexadecimal.
 QString ColorToHtml(QRgb c);
 // The same for a colour as records store it (0x00BBGGRR); a negative value is a system colour

@@ -521,7 +521,7 @@ void TIOInterface::readFromStream(TReader& r)
 
 void TIOInterface::SimStart()
 {
-    if (TDirektPortZugang* zugang = IOServices().PortZugang) {
+    if (TDirektPortZugang* zugang = HardwareDienste().PortZugang) {
         zugang->Oeffnen();
         const bool granted = enable_NT_Ports() == 0;
         const bool active = zugang->Aktivieren() == 0;
@@ -538,7 +538,7 @@ void TIOInterface::SimStart()
 void TIOInterface::SimStop()
 {
     SimGestartet = false;
-    if (TDirektPortZugang* zugang = IOServices().PortZugang)
+    if (TDirektPortZugang* zugang = HardwareDienste().PortZugang)
         zugang->Schliessen();
     OnSleeping = nullptr;
     for (auto& port : PortListe) {
@@ -643,8 +643,8 @@ int TIOInterface::DoKonfigDlg()
 
 std::unique_ptr<TKonfigDialog> TIOInterface::CreateKonfigDlg()
 {
-    if (IOServices().CreateKonfigDlg)
-        return IOServices().CreateKonfigDlg(*this);
+    if (HardwareDienste().CreateKonfigDlg)
+        return HardwareDienste().CreateKonfigDlg(*this);
     return nullptr;
 }
 
@@ -693,9 +693,9 @@ void TIOInterface::ShowHerstellerDlg()
     if (HardwareLinksIni)
         for (int k = 0; k < 3; ++k)
             links[size_t(k)] = HardwareLinksIni->readString(section, QStringLiteral("Link%1").arg(k + 1), QString());
-    if (!IOServices().HerstellerDlg)
+    if (!HardwareDienste().HerstellerDlg)
         return;
-    const int result = IOServices().HerstellerDlg(Name, links);
+    const int result = HardwareDienste().HerstellerDlg(Name, links);
     if (result != 2 && HardwareLinksIni) {
         for (int k = 0; k < 3; ++k)
             HardwareLinksIni->writeString(section, QStringLiteral("Link%1").arg(k + 1), links[size_t(k)]);
@@ -708,8 +708,8 @@ void TIOInterface::ShowHerstellerDlg()
         open = 1;
     else if (result == 4)
         open = 2;
-    if (open >= 0 && !links[size_t(open)].isEmpty() && IOServices().OpenLink)
-        IOServices().OpenLink(links[size_t(open)]);
+    if (open >= 0 && !links[size_t(open)].isEmpty() && HardwareDienste().OpenLink)
+        HardwareDienste().OpenLink(links[size_t(open)]);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -4,7 +4,7 @@
 // in every pass calls setOutput ..., MachEsJetzt, getInput ... on it.
 
 #include "hardware/iopin.h"
-#include "hardware/ioservices.h"
+#include "hardware/hardwaredienste.h"
 
 #include <QByteArray>
 #include <QString>
@@ -170,7 +170,7 @@ public:
     virtual QString OutKurzName(int Index);
     virtual void getPinListe();
     virtual int DoKonfigDlg();
-    // A new configuration dialog (IOServices().CreateKonfigDlg); none where the program has no
+    // A new configuration dialog (HardwareDienste().CreateKonfigDlg); none where the program has no
     // dialogs. The hardware component owns it through KonfigDlg and frees it afterwards.
     virtual std::unique_ptr<TKonfigDialog> CreateKonfigDlg();
     virtual void RestorePinNamen();

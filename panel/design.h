@@ -184,3 +184,9 @@ private:
     QMenu* fAktivesPopup = nullptr;
     TBandOverlay* fBand = nullptr;
 };
+
+// The surface behind an element the circuit holds (a macro's Designer or ParentDesigner).
+inline TDesign* AlsDesign(TFrontElement* E)
+{
+    return dynamic_cast<TDesign*>(E);
+}

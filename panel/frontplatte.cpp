@@ -207,8 +207,6 @@ TFrontplatte::~TFrontplatte()
     if (Frontplatte == this) {
         Frontplatte = nullptr;
         OnDesignHint = nullptr;
-        OnEinstellungLaden = nullptr;
-        PanelService().FrontplatteAktivieren = nullptr;
     }
     // The surface frees its elements, some of which are parked on the hidden panel.
     delete MainModul;
@@ -334,9 +332,7 @@ void TFrontplatte::FormCreate()
     WendeFensterFarbeAn();
     AktiviereDesigner(MainModul);
     Frontplatte = this;
-    OnEinstellungLaden = [this](const QString& f) { EinstellungLaden(f); };
     OnDesignHint = [this](const QString& t) { wm_FPHinweisText(t); };
-    PanelService().FrontplatteAktivieren = [this](int32_t a) { wm_FPActivate(a); };
     ToolbarMode = tm_open;
 
     connect(TabControl1, &QTabBar::currentChanged, this, [this](int) { TabControl1Change(); });

@@ -117,6 +117,13 @@ void setLibraryReporter(LibraryReporter reporter)
     t.reporter = std::move(reporter);
 }
 
+bool hasLibraryReporter()
+{
+    LibraryTable& t = libraryTable();
+    QMutexLocker lock(&t.mutex);
+    return bool(t.reporter);
+}
+
 SharedLibrary* acquireLibrary(const QString& name)
 {
     LibraryTable& t = libraryTable();

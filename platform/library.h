@@ -40,6 +40,8 @@ QStringList librarySearchDirs();
 // Receives the one message about a library that could not be loaded.
 using LibraryReporter = std::function<void(const QString& message)>;
 void setLibraryReporter(LibraryReporter reporter);
+// Whether a program installed one (its check of its services at start).
+bool hasLibraryReporter();
 
 // The program-wide table of loaded libraries: a name ("libfoo.so" or an absolute path) is
 // loaded on first use and kept until freeAllLibraries(). Returns nullptr when it cannot be loaded;

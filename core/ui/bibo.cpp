@@ -4,7 +4,7 @@
 #include "core/bthardware.h"
 #include "core/gradient.h"
 #include "hardware/iointerface.h"
-#include "hardware/ioservices.h"
+#include "hardware/hardwaredienste.h"
 #include "core/klassenregister.h"
 #include "core/makro.h"
 #include "core/platine.h"

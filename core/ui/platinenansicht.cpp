@@ -1,7 +1,7 @@
 #include "core/ui/platinenansicht.h"
 
 #include "core/bauteil.h"
-#include "hardware/ioservices.h"
+#include "hardware/hardwaredienste.h"
 #include "base/publics.h"
 #include "core/ui/selector.h"
 #include "core/ui/templine.h"

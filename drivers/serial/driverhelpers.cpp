@@ -1,6 +1,6 @@
 #include "drivers/serial/driverhelpers.h"
 
-#include "hardware/ioservices.h"
+#include "hardware/hardwaredienste.h"
 #include "base/translate.h"
 
 #include <cmath>

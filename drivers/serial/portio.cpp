@@ -1,6 +1,6 @@
 #include "drivers/serial/portio.h"
 
-#include "hardware/ioservices.h"
+#include "hardware/hardwaredienste.h"
 #include "platform/library.h"
 #include "platform/portaccess.h"
 

@@ -265,7 +265,7 @@ void InstallPropDialogs()
         PinPortDlg = new TPinPortDlg;
     if (!PanelDlg)
         PanelDlg = new TPanelDlg;
-    IOServices().CreateKonfigDlg = [](TIOInterface& driver) -> std::unique_ptr<TKonfigDialog> {
+    HardwareDienste().CreateKonfigDlg = [](TIOInterface& driver) -> std::unique_ptr<TKonfigDialog> {
         auto dlg = std::make_unique<TDefault_Dlg>();
         dlg->Caption = driver.Name;
         dlg->HelpContext = 0;
@@ -277,7 +277,7 @@ void InstallPropDialogs()
 
 void FreePropDialogs()
 {
-    IOServices().CreateKonfigDlg = nullptr;
+    HardwareDienste().CreateKonfigDlg = nullptr;
     delete defaultDlgShared;
     defaultDlgShared = nullptr;
     SetDefaultDlg(nullptr);

@@ -4,7 +4,7 @@
 // the mouse cursor. One shared instance serves components and panel elements (Default_Dlg);
 // every driver configuration gets its own.
 
-#include "hardware/ioservices.h"
+#include "hardware/hardwaredienste.h"
 #include "base/propdialog.h"
 
 #include <QDialog>

@@ -1,6 +1,6 @@
 #include "hardware/ui/makerinfodlg.h"
 
-#include "hardware/ioservices.h"
+#include "hardware/hardwaredienste.h"
 #include "base/translate.h"
 
 #include <QGridLayout>
@@ -41,8 +41,8 @@ THerstellerDlg::THerstellerDlg(QWidget* parent)
     WebBrowser1 = new QTextBrowser(this);
     WebBrowser1->setOpenLinks(false);
     connect(WebBrowser1, &QTextBrowser::anchorClicked, this, [](const QUrl& url) {
-        if (IOServices().OpenLink)
-            IOServices().OpenLink(url.toString());
+        if (HardwareDienste().OpenLink)
+            HardwareDienste().OpenLink(url.toString());
     });
 
     auto* layout = new QVBoxLayout(this);
@@ -114,4 +114,4 @@ int RunHerstellerDlg(const QString& caption, std::array<QString, 3>& links)
     return result;
 }
 
-void InstallHerstellerDlg() { IOServices().HerstellerDlg = &RunHerstellerDlg; }
+void InstallHerstellerDlg() { HardwareDienste().HerstellerDlg = &RunHerstellerDlg; }

@@ -2,7 +2,7 @@
 // The maker-information dialog: up to three web addresses about a driver's device (product page,
 // data sheet, dealer) that the user keeps per driver class, and a page area that shows the one
 // chosen. The page area shows the address as a link; clicking it opens the page in the desktop's
-// browser through IOServices().OpenLink.
+// browser through HardwareDienste().OpenLink.
 
 #include <QDialog>
 #include <QString>
@@ -44,6 +44,6 @@ private:
 };
 
 // Runs the dialog modally and maximised, captioned, with the three links; they come back edited.
-// Returns the modal result. Installed as IOServices().HerstellerDlg by InstallHerstellerDlg().
+// Returns the modal result. Installed as HardwareDienste().HerstellerDlg by InstallHerstellerDlg().
 int RunHerstellerDlg(const QString& caption, std::array<QString, 3>& links);
 void InstallHerstellerDlg();

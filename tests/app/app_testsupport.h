@@ -3,6 +3,7 @@
 // beside it), the globals the main window sets restored after every test, and a main window
 // whose message boxes and file dialogs are answered by the test.
 
+#include "app/dienste.h"
 #include "app/form1.h"
 #include "base/publics.h"
 #include "base/translate.h"
@@ -112,6 +113,7 @@ protected:
     {
         form = std::make_unique<TestForm1>(p);
         frontplatte = std::make_unique<TFrontplatte>();
+        DiensteInstallieren(*form, *frontplatte);
         return *form;
     }
     // Shows the window made by starte(), or a new one.
@@ -125,6 +127,7 @@ protected:
     }
     void TearDown() override
     {
+        DiensteEntfernen();
         form.reset(); // before the panel: macros take their surfaces from it
         frontplatte.reset();
     }

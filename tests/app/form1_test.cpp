@@ -319,7 +319,7 @@ TEST_F(Form1Test, ALongMacroFileNameImportsAsAMacroNamedByItsFirstTenCharacters)
     EXPECT_EQ(m->ParentDesigner, frontplatte->MainModul);
 
     // Deleting the macro takes its circuit and surface along.
-    QPointer<TDesign> flaeche = m->Designer;
+    QPointer<TDesign> flaeche = AlsDesign(m->Designer);
     f.ProjektLeeren();
     EXPECT_TRUE(f.HauptSchaltung->BauteilListe.empty());
     EXPECT_TRUE(flaeche.isNull());

@@ -109,13 +109,13 @@ TEST_F(BearbeitenTest, MacroTabsOpenOnceAndCloseToTheNeighbour)
     ASSERT_TRUE(a && b && c);
     // Each macro's panel surface is named by its number and name.
     ASSERT_TRUE(a->Designer && c->Designer);
-    EXPECT_EQ(a->Designer->Bezeichner, QStringLiteral("Makro 1: Alpha"));
-    EXPECT_EQ(c->Designer->Bezeichner, QStringLiteral("Makro 3: Gamma"));
+    EXPECT_EQ(AlsDesign(a->Designer)->Bezeichner, QStringLiteral("Makro 1: Alpha"));
+    EXPECT_EQ(AlsDesign(c->Designer)->Bezeichner, QStringLiteral("Makro 3: Gamma"));
 
     f.MakroFensterOeffnen(a);
     EXPECT_EQ(f.AktSchaltung, a->Schaltung);
     EXPECT_EQ(&f.Ansicht->Platine(), a->Schaltung);
-    EXPECT_EQ(f.AktDesigner, a->Designer);
+    EXPECT_EQ(f.AktDesigner, AlsDesign(a->Designer));
     f.MakroFensterOeffnen(b);
     f.MakroFensterOeffnen(c);
     ASSERT_EQ(f.TabSet->count(), 4);
@@ -156,7 +156,7 @@ TEST_F(BearbeitenTest, DeletingAMacroClosesItsTabAndFreesItsCircuitAndPanel)
     ASSERT_NE(m, nullptr);
     f.MakroFensterOeffnen(m);
     ASSERT_EQ(f.TabSet->count(), 2);
-    QPointer<TDesign> flaeche = m->Designer;
+    QPointer<TDesign> flaeche = AlsDesign(m->Designer);
     f.TabSet->setCurrentIndex(0);
     f.HauptSchaltung->AllesMarkieren(false);
     f.HauptSchaltung->BtMarkieren(m, true);

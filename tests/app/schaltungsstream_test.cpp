@@ -2,6 +2,7 @@
 
 #include "app_testsupport.h"
 #include "components/logic/gatter.h"
+#include "core/dienste.h"
 #include "core/klassenregister.h"
 #include "core/makro.h"
 #include "core/platine.h"
@@ -60,7 +61,7 @@ TEST_F(SchaltungsStreamTest, AProjectWithAMacroSavesAndLoadsWithItsInsideAndSurf
     ASSERT_NE(m, nullptr);
     m->verschieben(QPoint(1600, 1600) - m->Pos);
     ASSERT_NE(m->Designer, nullptr);
-    m->Designer->SetBounds(30, 40, 200, 150);
+    AlsDesign(m->Designer)->SetBounds(30, 40, 200, 150);
     const QString projekt = ordner.datei(QStringLiteral("MitMakro.prj"));
     ASSERT_TRUE(f.SaveProjectFile(projekt)) << (f.Boxen.empty() ? "" : f.Boxen[0].Text.toStdString());
 
@@ -85,7 +86,7 @@ TEST_F(SchaltungsStreamTest, AProjectWithAMacroSavesAndLoadsWithItsInsideAndSurf
     EXPECT_EQ(schStreamObjekte(*innen).size(), 3u);
     ASSERT_NE(n->Designer, nullptr);
     EXPECT_EQ(n->ParentDesigner, frontplatte->MainModul);
-    EXPECT_EQ(n->Designer->geometry(), QRect(30, 40, 200, 150));
+    EXPECT_EQ(AlsDesign(n->Designer)->geometry(), QRect(30, 40, 200, 150));
 
     // Written again, the project is the same file.
     const QString wieder = ordner.datei(QStringLiteral("Wieder.prj"));
@@ -126,7 +127,7 @@ TEST_F(SchaltungsStreamTest, CopyAndPasteOfAMacroGivesASecondMacroWithItsOwnInsi
     EXPECT_EQ(schStreamObjekte(*innen).size(), 2u);
     ASSERT_NE(kopie->Designer, nullptr);
     EXPECT_NE(kopie->Designer, m->Designer);
-    EXPECT_EQ(kopie->Designer->geometry(), m->Designer->geometry());
+    EXPECT_EQ(AlsDesign(kopie->Designer)->geometry(), AlsDesign(m->Designer)->geometry());
 }
 
 TEST_F(SchaltungsStreamTest, AMacroWithoutSurfaceWritesTheDecorationOfAFreshEmptySurface)

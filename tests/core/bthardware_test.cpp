@@ -112,7 +112,7 @@ protected:
     {
         SimLaeuft = false;
         CompiledFlag = false;
-        IOServices().CreateKonfigDlg = nullptr;
+        HardwareDienste().CreateKonfigDlg = nullptr;
     }
 
     static BtHwTreiber& treiber(TBTHardware& b) { return static_cast<BtHwTreiber&>(*b.Hardware); }
@@ -399,7 +399,7 @@ TEST_F(BTHardwareTest, CancelledDialogRestoresPinNamesAndCounts)
     int hilfe = -1;
     bool laufzeitZeile = false;
     int32_t ergebnis = 2;
-    IOServices().CreateKonfigDlg = [&](TIOInterface&) -> std::unique_ptr<TKonfigDialog> {
+    HardwareDienste().CreateKonfigDlg = [&](TIOInterface&) -> std::unique_ptr<TKonfigDialog> {
         auto dlg = std::make_unique<BtHwKonfigDialog>();
         dlg->Script = [&](TScriptedPropDialog& d) {
             hilfe = d.HelpContext;

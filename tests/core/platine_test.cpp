@@ -1,6 +1,7 @@
 #include "core/platine.h"
 #include "tests/core/platinenobjekte_testhelper.h"
 
+#include "core/dienste.h"
 #include "core/bthardware.h"
 #include "core/ddeserverdienst.h"
 #include "core/grundbt.h"
@@ -96,7 +97,7 @@ protected:
     // The handlers of a test refer to its locals, which are gone when the sheet is destroyed.
     void TearDown() override
     {
-        PlatinenDienste() = TPlatinenDienste{};
+        Dienste() = TDienste{};
         for (TPlatine* p : {&pl, &innen1, &innen2, &tief}) {
             p->OnEntferneBauteil = nullptr;
             p->OnAktTools = nullptr;
@@ -215,7 +216,7 @@ TEST_F(Platine, DeletingRenumbersTheRemainingOfItsClassInListOrder)
         EXPECT_EQ(s, &pl);
         entfernt.push_back(b);
     };
-    PlatinenDienste().BauteilNumeriert = [&](TIOBauteil* b) { numeriert.push_back(b); };
+    Dienste().BauteilNumeriert = [&](TIOBauteil* b) { numeriert.push_back(b); };
     pl.AllesMarkieren(false);
     pl.BtMarkieren(a2, true);
     pl.OnDelete();
@@ -233,8 +234,8 @@ TEST_F(Platine, DeleteRunsTheHooksAroundAndReportsTools)
     neu(QPoint(300, 300));
     auto* b = neu(QPoint(600, 300));
     std::vector<QString> ablauf;
-    PlatinenDienste().WebServerTrennen = [&] { ablauf.push_back(QStringLiteral("trennen")); };
-    PlatinenDienste().WebServerVerbinden = [&] { ablauf.push_back(QStringLiteral("verbinden")); };
+    Dienste().WebServerTrennen = [&] { ablauf.push_back(QStringLiteral("trennen")); };
+    Dienste().WebServerVerbinden = [&] { ablauf.push_back(QStringLiteral("verbinden")); };
     pl.OnEntferneBauteil = [&](TPlatine*, TIOBauteil*) { ablauf.push_back(QStringLiteral("entfernt")); };
     pl.OnAktTools = [&](TPlatine*) { ablauf.push_back(QStringLiteral("tools")); };
     int neuZeichnen = 0;
@@ -353,7 +354,7 @@ TEST_F(Platine, SelectingReachesTheElementOfAComponentOnlyWhenItHasOne)
     auto* einfach = neu(QPoint(300, 300));
     auto* makro = neu<PlTestMakro>(QPoint(1000, 300), innen1);
     std::vector<std::pair<TIOBauteil*, bool>> gemeldet;
-    PlatinenDienste().ElementMarkieren = [&](TIOBauteil* b, bool s) { gemeldet.emplace_back(b, s); };
+    Dienste().ElementMarkieren = [&](TIOBauteil* b, bool s) { gemeldet.emplace_back(b, s); };
     pl.AllesMarkieren(true);
     pl.BtMarkieren(makro, true); // no change, no call
     pl.AllesMarkieren(false);
@@ -697,7 +698,7 @@ TEST_F(Platine, PropertiesAskBeforeAssigningToSeveral)
     a->Wert = 7;
     std::vector<QString> gefragt;
     bool antwort = false;
-    PlatinenDienste().Frage = [&](const QString& c, const QString& t) {
+    Dienste().Frage = [&](const QString& c, const QString& t) {
         gefragt.push_back(c + QLatin1Char('|') + t);
         return antwort;
     };

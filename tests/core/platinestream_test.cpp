@@ -11,6 +11,8 @@
 #include "base/typedstream.h"
 #include "platform/inifile.h"
 #include "tests/core/guiapp_testhelper.h"
+#include "core/dienste.h"
+#include "core/frontelement.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -94,7 +96,7 @@ protected:
         ASSERT_TRUE(ensureTestGuiApplication());
         RegisterKernKlassen();
         BauteilKlassen().Register<StreamStandbyBauteil>(QStringLiteral("TStreamStandbyBauteil"));
-        MakroFlaechenDienste() = {};
+        Dienste() = TDienste{};
         ASSERT_TRUE(dir.isValid());
     }
 
@@ -456,14 +458,17 @@ TEST_F(PlatineStream, MacroSurfaceGoesThroughTheServicesAndOlderLayoutsRead)
     };
     std::vector<Angewandt> angewandt;
     int dekor = 0;
-    TDesign* attrappe = reinterpret_cast<TDesign*>(0x1000); // never dereferenced here
-    TMakroFlaechenDienste& d = MakroFlaechenDienste();
-    d.Lesen = [](TMakro*) { return TMakroFlaeche{7, true, 10, 20, 300, 400, 2}; };
-    d.DekorSchreiben = [&](TMakro*, TWriter& W) {
+    struct FlaechenAttrappe : TFrontElement {
+        QString Hint() const override { return {}; }
+    } flaeche;
+    TFrontElement* attrappe = &flaeche;
+    TDienste& d = Dienste();
+    d.MakroFlaecheLesen = [](TMakro*) { return TMakroFlaeche{7, true, 10, 20, 300, 400, 2}; };
+    d.MakroDekorSchreiben = [&](TMakro*, TWriter& W) {
         ++dekor;
         LeeresMakroDekorSchreiben(W);
     };
-    d.Anwenden = [&](TMakro*, const TMakroFlaeche& F, int32_t Layout, bool Datei) {
+    d.MakroFlaecheAnwenden = [&](TMakro*, const TMakroFlaeche& F, int32_t Layout, bool Datei) {
         angewandt.push_back({F, Layout, Datei});
     };
 
@@ -541,7 +546,7 @@ TEST_F(PlatineStream, MacroSurfaceGoesThroughTheServicesAndOlderLayoutsRead)
         angewandt.clear();
         TPlatine S;
         TReader R(b);
-        d.Anwenden = [&](TMakro*, const TMakroFlaeche& F, int32_t Layout, bool Datei) {
+        d.MakroFlaecheAnwenden = [&](TMakro*, const TMakroFlaeche& F, int32_t Layout, bool Datei) {
             angewandt.push_back({F, Layout, Datei});
         };
         // Headless, the services are not asked at all; with a surface they are.
@@ -597,7 +602,7 @@ TEST_F(PlatineStream, MacroSurfaceGoesThroughTheServicesAndOlderLayoutsRead)
         EXPECT_EQ(angewandt[0].F.ZPos, layout == -1 ? 5 : 0);
         EXPECT_EQ(angewandt[0].F.Transparent, layout == -1);
     }
-    MakroFlaechenDienste() = {};
+    Dienste() = TDienste{};
 }
 
 TEST_F(PlatineStream, DamagedStreamsStopWithTheClassAndPosition)

@@ -35,11 +35,6 @@ TEST(SharedHelpersTest, ColorToHtml)
     EXPECT_EQ(StoredColorToHtml(0), QStringLiteral("#000000"));
 }
 
-TEST(SharedHelpersTest, WebServerFolderEndsWithItsName)
-{
-    EXPECT_TRUE(WebServerDataDirectory().endsWith(QLatin1String("/TSWebServer10/")));
-}
-
 TEST(SharedHelpersTest, CopyFileToTempMakesAPrivateCopy)
 {
     QTemporaryDir dir;

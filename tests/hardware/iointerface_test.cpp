@@ -71,14 +71,14 @@ protected:
     {
         SprachIndex = 0;
         BiboLesen = false;
-        IOServices() = TIOServices{};
+        HardwareDienste() = THardwareDienste{};
     }
     void TearDown() override
     {
         SprachIndex = 0;
         BiboLesen = false;
         HardwareLinksIni = nullptr;
-        IOServices() = TIOServices{};
+        HardwareDienste() = THardwareDienste{};
     }
     platform::ScopedSimulatedPorts ports; // no test here reaches the machine's ports
 };
@@ -363,7 +363,7 @@ TEST_F(IOInterfaceTest, DoKonfigDlg)
     EXPECT_EQ(d.OutPinName(0), "Bit 0") << "no dialog counts as cancelled";
 
     for (int result : {1, 2}) {
-        IOServices().CreateKonfigDlg = [&](TIOInterface& drv) -> std::unique_ptr<TKonfigDialog> {
+        HardwareDienste().CreateKonfigDlg = [&](TIOInterface& drv) -> std::unique_ptr<TKonfigDialog> {
             return std::make_unique<IOTestKonfigDialog>(result, [&drv] { drv.PortListe[0]->PinListe[0]->Name = "Neu"; });
         };
         d.KonfigDlg = d.CreateKonfigDlg();
@@ -574,13 +574,13 @@ TEST_F(IOInterfaceTest, MakerLinks)
         QString opened;
         QString caption;
         std::array<QString, 3> seen;
-        IOServices().HerstellerDlg = [&](const QString& cap, std::array<QString, 3>& links) {
+        HardwareDienste().HerstellerDlg = [&](const QString& cap, std::array<QString, 3>& links) {
             caption = cap;
             seen = links;
             links[0] = "https://example.com/neu";
             return c.result;
         };
-        IOServices().OpenLink = [&](const QString& link) { opened = link; };
+        HardwareDienste().OpenLink = [&](const QString& link) { opened = link; };
         IOTestDioDriver d;
         d.ShowHerstellerDlg();
         EXPECT_EQ(caption, "Testkarte");
@@ -595,7 +595,7 @@ TEST_F(IOInterfaceTest, MakerLinks)
 
     // Without a links file the fields start empty and nothing is stored.
     std::array<QString, 3> seen{"x", "x", "x"};
-    IOServices().HerstellerDlg = [&](const QString&, std::array<QString, 3>& links) {
+    HardwareDienste().HerstellerDlg = [&](const QString&, std::array<QString, 3>& links) {
         seen = links;
         return 1;
     };

@@ -409,7 +409,7 @@ TEST_F(FpPrintTest, Screenshot)
         p.setOutputFormat(QPrinter::PdfFormat);
         p.setOutputFileName(pdf);
     };
-    FrontplatteAktivieren(FrontplatteDruckenBit | 1);
+    fp->wm_FPActivate(FrontplatteDruckenBit | 1);
     EXPECT_EQ(PdfSeiten(pdf), 1);
 }
 

@@ -149,7 +149,7 @@ TEST_F(FpSettingsTest, AMatchingFileLoadsWithoutAQuestion)
     poti->Wert = 0;
     fp->WillsteHWBtn = false;
     ModalWaechter waechter;
-    OnEinstellungLaden(datei); // the set list's way in
+    fp->EinstellungLaden(datei); // as the set list loads it
     EXPECT_EQ(waechter.Gesehen, 0);
     EXPECT_EQ(poti->Wert, 42);
     EXPECT_TRUE(fp->WillsteHWBtn);

@@ -72,9 +72,7 @@ TEST_F(FrontplatteTest, StartsInEditModeWithOnePageAndTheWindowsServices)
     EXPECT_EQ(fp->MainModul->PopupMenu(), fp->MainModul->FP_Popup());
     EXPECT_FALSE(fp->Statusbar->isHidden());
     EXPECT_TRUE(ElementKlassen().Contains(QStringLiteral("TDesign")));
-    EXPECT_TRUE(bool(OnEinstellungLaden));
     EXPECT_TRUE(bool(OnDesignHint));
-    EXPECT_TRUE(bool(PanelService().FrontplatteAktivieren));
     EXPECT_EQ(fp->PrintZoom, 1.0);
     EXPECT_EQ(fp->PrintZoomPos, 100);
     EXPECT_EQ(fp->PrinterInt, -1);
@@ -265,7 +263,7 @@ TEST_F(FrontplatteTest, AnActivateRequestShowsThePageAndPrintsItWithoutPreview)
     const QString pdf = druckNachPdf();
     // A preview would wait for the user: none may come up.
     ModalWaechter waechter;
-    FrontplatteAktivieren(0x1003);
+    fp->wm_FPActivate(0x1003);
     EXPECT_EQ(waechter.Gesehen, 0);
     EXPECT_EQ(fp->TabIndex(), 2);
     EXPECT_EQ(fp->MainModul->AktiveFrontplatte(), 2);
@@ -276,9 +274,9 @@ TEST_F(FrontplatteTest, AnActivateRequestShowsThePageAndPrintsItWithoutPreview)
 
     // Without the print bit nothing is printed; a page the window lacks is not switched to.
     QFile::remove(pdf);
-    FrontplatteAktivieren(1);
+    fp->wm_FPActivate(1);
     EXPECT_EQ(fp->TabIndex(), 0);
-    FrontplatteAktivieren(9);
+    fp->wm_FPActivate(9);
     EXPECT_EQ(fp->TabIndex(), 0);
     EXPECT_FALSE(QFile::exists(pdf));
 }

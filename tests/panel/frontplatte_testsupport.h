@@ -20,8 +20,7 @@ class FensterGlobals {
 public:
     FensterGlobals()
         : compiled_(CompiledFlag), sim_(SimLaeuft), rasterFarbe_(RasterFarbe), neuZeichnen_(DesignerNeuZeichnen),
-          laden_(OnEinstellungLaden), projekt_(ProjektDateiname), setliste_(SetlisteLaedt),
-          aktivieren_(PanelService().FrontplatteAktivieren), empfaenger_(HotkeyEmpfaengerListe()),
+          projekt_(ProjektDateiname), setliste_(SetlisteLaedt), empfaenger_(HotkeyEmpfaengerListe()),
           dialog_(Default_Dlg)
     {
         CompiledFlag = false;
@@ -35,10 +34,8 @@ public:
         SimLaeuft = sim_;
         RasterFarbe = rasterFarbe_;
         DesignerNeuZeichnen = neuZeichnen_;
-        OnEinstellungLaden = laden_;
         ProjektDateiname = projekt_;
         SetlisteLaedt = setliste_;
-        PanelService().FrontplatteAktivieren = aktivieren_;
         HotkeyEmpfaengerListe() = empfaenger_;
         if (Default_Dlg != dialog_)
             SetDefaultDlg(nullptr); // the tests' dialogs are scripted ones of their own
@@ -48,10 +45,8 @@ private:
     bool compiled_, sim_;
     QRgb rasterFarbe_;
     bool neuZeichnen_;
-    std::function<void(const QString&)> laden_;
     QString projekt_;
     bool setliste_;
-    std::function<void(int32_t)> aktivieren_;
     std::vector<THotkey*> empfaenger_;
     TPropDialog* dialog_;
 };

@@ -1,5 +1,6 @@
 #include "components/logic/hotkeybauteile.h"
 
+#include "core/dienste.h"
 #include "core/panelservice.h"
 #include "schaltkreis_testhelper.h"
 
@@ -14,9 +15,9 @@ class HkPanelAufrufe {
 public:
     HkPanelAufrufe()
     {
-        PanelService().FrontplatteAktivieren = [this](int32_t a) { anfragen.push_back(a); };
+        Dienste().FrontplatteAktivieren = [this](int32_t a) { anfragen.push_back(a); };
     }
-    ~HkPanelAufrufe() { PanelService().FrontplatteAktivieren = nullptr; }
+    ~HkPanelAufrufe() { Dienste().FrontplatteAktivieren = nullptr; }
     std::vector<int32_t> anfragen;
 };
 
@@ -80,7 +81,7 @@ TEST(FPActivate, OnlyAFallingEdgeCallsThePanel)
     EXPECT_EQ(panel.anfragen, std::vector<int32_t>{4099});
 
     // Without a window nothing happens.
-    PanelService().FrontplatteAktivieren = nullptr;
+    Dienste().FrontplatteAktivieren = nullptr;
     q.Setze(0, true);
     s.Pass();
     q.Setze(0, false);

@@ -3,7 +3,7 @@
 #include "core/bthardware.h"
 #include "core/grundbt.h"
 #include "hardware/iointerface.h"
-#include "hardware/ioservices.h"
+#include "hardware/hardwaredienste.h"
 #include "core/klassenregister.h"
 #include "core/makro.h"
 #include "core/platine.h"
@@ -161,7 +161,7 @@ protected:
     void TearDown() override
     {
         box.reset();
-        IOServices().HerstellerDlg = nullptr;
+        HardwareDienste().HerstellerDlg = nullptr;
     }
     QString datei(const QString& name, const QByteArray& inhalt)
     {
@@ -348,7 +348,7 @@ TEST_F(BiboTest, InfoBoxShowsMakerDialogOnlyForCurrentDrivers)
 {
     lade({QStringLiteral("TBTHardware"), QStringLiteral("TBTHardware:alt")});
     QStringList dialoge;
-    IOServices().HerstellerDlg = [&](const QString& caption, std::array<QString, 3>&) {
+    HardwareDienste().HerstellerDlg = [&](const QString& caption, std::array<QString, 3>&) {
         dialoge << caption;
         return 2;
     };

@@ -1,6 +1,7 @@
 #include "core/ui/platinenansicht.h"
 #include "tests/core/platinenobjekte_testhelper.h"
 
+#include "core/dienste.h"
 #include "core/grundbt.h"
 #include "base/publics.h"
 #include "hardware/ui/scrollboxex.h"
@@ -58,7 +59,7 @@ protected:
     void TearDown() override
     {
         box.reset();
-        PlatinenDienste() = TPlatinenDienste{};
+        Dienste() = TDienste{};
         pl.OnChanged = nullptr;
         pl.OnPopupRequest = nullptr;
         pl.OnModeChange = nullptr;

@@ -1,6 +1,6 @@
 #include "drivers/serial/driverhelpers.h"
 
-#include "hardware/ioservices.h"
+#include "hardware/hardwaredienste.h"
 #include "base/translate.h"
 
 #include <gtest/gtest.h>
@@ -59,7 +59,7 @@ TEST(DriverHelpersTest, Crc16StepMatchesModbus)
 TEST(DriverHelpersTest, DriverRequiredMessageByLanguage)
 {
     QString caption, text;
-    IOServices().Warnung = [&](const QString& c, const QString& t) {
+    HardwareDienste().Warnung = [&](const QString& c, const QString& t) {
         caption = c;
         text = t;
     };
@@ -74,7 +74,7 @@ TEST(DriverHelpersTest, DriverRequiredMessageByLanguage)
         EXPECT_TRUE(text.startsWith(QString::fromUtf8(start))) << text.toStdString();
     }
     SprachIndex = 0;
-    IOServices() = TIOServices{};
+    HardwareDienste() = THardwareDienste{};
 }
 
 } // namespace

@@ -22,9 +22,9 @@ protected:
         platform::freeAllLibraries();
         TVicPortLibName = QStringLiteral("/nonexistent/libTVicPort.so");
         KlibDrvLibName = QStringLiteral("/nonexistent/libKlibDrv.so");
-        IOServices() = TIOServices{};
-        IOServices().PortZugang = &NT40Zugang();
-        IOServices().Warnung = [this](const QString& caption, const QString& text) { warnings.push_back(caption + ": " + text); };
+        HardwareDienste() = THardwareDienste{};
+        HardwareDienste().PortZugang = &NT40Zugang();
+        HardwareDienste().Warnung = [this](const QString& caption, const QString& text) { warnings.push_back(caption + ": " + text); };
         platform::setLibraryReporter([](const QString&) {});
     }
     void TearDown() override
@@ -32,7 +32,7 @@ protected:
         ResetPortIOState();
         platform::freeAllLibraries();
         platform::setLibraryReporter(nullptr);
-        IOServices() = TIOServices{};
+        HardwareDienste() = THardwareDienste{};
         TVicPortLibName = QStringLiteral("libTVicPort.so");
         KlibDrvLibName = QStringLiteral("libKlibDrv.so");
     }

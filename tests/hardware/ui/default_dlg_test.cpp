@@ -243,8 +243,8 @@ TEST_F(DefaultDlgTest, PinsButtonShowsTheDriversPortsWithItsOwnConfigureHandler)
     // A driver's configuration dialog is such a dialog with its pins button.
     TIOInterface driver;
     driver.Name = QStringLiteral("Treiber");
-    ASSERT_TRUE(IOServices().CreateKonfigDlg);
-    std::unique_ptr<TKonfigDialog> konfig = IOServices().CreateKonfigDlg(driver);
+    ASSERT_TRUE(HardwareDienste().CreateKonfigDlg);
+    std::unique_ptr<TKonfigDialog> konfig = HardwareDienste().CreateKonfigDlg(driver);
     auto* props = dynamic_cast<TPropDialog*>(konfig.get());
     ASSERT_NE(props, nullptr);
     EXPECT_EQ(props->Caption, QStringLiteral("Treiber"));

@@ -1,6 +1,6 @@
 #include "hardware/ui/makerinfodlg.h"
 
-#include "hardware/ioservices.h"
+#include "hardware/hardwaredienste.h"
 #include "base/translate.h"
 
 #include <QApplication>
@@ -28,7 +28,7 @@ protected:
     void TearDown() override
     {
         SprachIndex = 0;
-        IOServices() = TIOServices{};
+        HardwareDienste() = THardwareDienste{};
     }
 };
 
@@ -65,7 +65,7 @@ TEST_F(MakerInfoDlgTest, ButtonsNavigateAndLinksOpenOutside)
     EXPECT_EQ(dlg.CurrentAddress(), "") << "an empty field navigates too";
 
     QString opened;
-    IOServices().OpenLink = [&](const QString& link) { opened = link; };
+    HardwareDienste().OpenLink = [&](const QString& link) { opened = link; };
     dlg.ConnectBtn->click();
     emit dlg.WebBrowser1->anchorClicked(QUrl("https://example.com/a"));
     EXPECT_EQ(opened, "https://example.com/a");
@@ -105,13 +105,13 @@ TEST_F(MakerInfoDlgTest, GroupCaptionByLanguage)
 TEST_F(MakerInfoDlgTest, InstallsItselfAsTheMakerDialog)
 {
     InstallHerstellerDlg();
-    ASSERT_TRUE(bool(IOServices().HerstellerDlg));
+    ASSERT_TRUE(bool(HardwareDienste().HerstellerDlg));
     std::array<QString, 3> links;
     QTimer::singleShot(0, [] {
         if (QWidget* w = QApplication::activeModalWidget())
             w->close();
     });
-    EXPECT_EQ(IOServices().HerstellerDlg("Karte", links), 1);
+    EXPECT_EQ(HardwareDienste().HerstellerDlg("Karte", links), 1);
 }
 
 } // namespace

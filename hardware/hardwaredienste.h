@@ -1,13 +1,16 @@
 #pragma once
-// What the hardware model needs of windows, which core/ cannot create: the driver's
-// configuration dialog, the maker-information dialog, message boxes and opening a web link.
-// The program installs widget versions at start; until then there is no dialog, messages go to
-// the log and links are not opened.
+// What the hardware model needs of the program around it: the driver's configuration dialog,
+// the maker-information dialog, message boxes, opening a web link and direct port access. It is
+// the hardware part of the program's services (core/dienste.h); a program that links only the
+// hardware layer installs it alone. Until installed there is no dialog, messages go to the log
+// and links are not opened.
 
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 
 class TIOInterface;
@@ -35,7 +38,7 @@ public:
     virtual void SetHelpContext(int context) {}
 };
 
-struct TIOServices {
+struct THardwareDienste {
     // A new configuration dialog for the driver (its Name as caption, help topic 0, pins button
     // shown); none when unset.
     std::function<std::unique_ptr<TKonfigDialog>(TIOInterface& driver)> CreateKonfigDlg;
@@ -44,13 +47,24 @@ struct TIOServices {
     std::function<int(const QString& caption, std::array<QString, 3>& links)> HerstellerDlg;
     // Opens a web address in the desktop's browser.
     std::function<void(const QString& link)> OpenLink;
-    // A warning message box owned by the main window.
+    // A warning for the user; the program shows each text once per run.
     std::function<void(const QString& caption, const QString& text)> Warnung;
     // Direct port access for every driver's run; none where the program links no port I/O.
     TDirektPortZugang* PortZugang = nullptr;
 };
 
-TIOServices& IOServices();
+THardwareDienste& HardwareDienste();
 
-// Shows a warning through IOServices().Warnung, or logs it when none is installed.
+// The names of the members of D that are unset, for the program's check at start.
+QStringList FehlendeDienste(const THardwareDienste& D);
+
+// A service as the check at start sees it.
+struct TDienstEintrag {
+    bool Gesetzt;
+    const char* Name;
+};
+// Appends the name of every unset entry to Fehlend.
+void UngesetzteAnhaengen(QStringList& Fehlend, std::initializer_list<TDienstEintrag> Eintraege);
+
+// Shows a warning through HardwareDienste().Warnung, or logs it when none is installed.
 void IOWarnung(const QString& caption, const QString& text);

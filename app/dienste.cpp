@@ -1,0 +1,141 @@
+#include "app/dienste.h"
+
+#include "app/form1.h"
+#include "base/proprows.h"
+#include "base/publics.h"
+#include "core/bauteil.h"
+#include "core/dienste.h"
+#include "core/makro.h"
+#include "core/platine.h"
+#include "drivers/serial/portio.h"
+#include "hardware/ui/default_dlg.h"
+#include "hardware/ui/makerinfodlg.h"
+#include "panel/design.h"
+#include "panel/frontplatte.h"
+#include "platform/library.h"
+
+#include <QMessageBox>
+#include <QPointer>
+
+namespace {
+
+// A macro's block in a circuit stream carries its panel area: position, size, stacking,
+// transparency, panel number and decorative elements.
+void makroFlaechenInstallieren(TDienste& d)
+{
+    d.MakroFlaecheLesen = [](TMakro* m) {
+        TMakroFlaeche f;
+        TDesign* flaeche = AlsDesign(m->Designer);
+        if (TDesign* eltern = AlsDesign(m->ParentDesigner)) {
+            eltern->DeSelectBauteil(flaeche);
+            eltern->BelegeZPositionen();
+        }
+        f.ZPos = flaeche->ZPos;
+        f.Transparent = flaeche->GetTransparent();
+        f.Left = flaeche->x();
+        f.Top = flaeche->y();
+        f.Width = flaeche->width();
+        f.Height = flaeche->height();
+        f.FrontplattenNr = flaeche->FrontplattenNR();
+        return f;
+    };
+    d.MakroDekorSchreiben = [](TMakro* m, TWriter& W) { AlsDesign(m->Designer)->AlleVisuellenFPElementeSpeichern(W); };
+    d.MakroFlaecheAnwenden = [](TMakro* m, const TMakroFlaeche& f, int32_t Layout, bool Datei) {
+        TDesign* flaeche = AlsDesign(m->Designer);
+        TDesign* eltern = AlsDesign(m->ParentDesigner);
+        if (Layout != 0) {
+            flaeche->ZPos = f.ZPos;
+            if (eltern)
+                eltern->SetzeZPositionen();
+            flaeche->SetTransparent(f.Transparent);
+        }
+        if (Layout == -2 && Datei)
+            flaeche->setFrontplattenNr(f.FrontplattenNr);
+        flaeche->SetBounds(f.Left, f.Top, f.Width, f.Height);
+        if (eltern)
+            eltern->MachTransparent();
+    };
+}
+
+// What the circuits ask of the panels.
+void panelDiensteInstallieren(TDienste& d, QPointer<TForm1> F, QPointer<TFrontplatte> P)
+{
+    d.ElementMarkieren = [](TIOBauteil* B, bool Status) {
+        TFP_Element* element = dynamic_cast<TFP_Element*>(B->FrontplattenPointer());
+        TDesign* flaeche = element ? element->Designer : nullptr;
+        if (auto* m = dynamic_cast<TMakro*>(B)) {
+            element = AlsDesign(m->Designer);
+            flaeche = AlsDesign(m->ParentDesigner);
+        }
+        if (!element || !flaeche)
+            return;
+        if (!Status)
+            flaeche->DeSelectBauteil(element);
+        else if (const int i = flaeche->GetListenIndex(element); i >= 0 && !flaeche->Selected(element))
+            flaeche->select(i);
+    };
+    d.BauteilNumeriert = [](TIOBauteil* B) {
+        if (auto* element = dynamic_cast<TFP_Element*>(B->FrontplattenPointer()))
+            element->Bezeichner = B->Praefix + QString::number(B->PRIndex());
+        // A macro's panel surface is named by the macro's number and name.
+        if (auto* m = dynamic_cast<TMakro*>(B); m && m->Designer)
+            AlsDesign(m->Designer)->Bezeichner = QStringLiteral("Makro %1: %2").arg(m->PRIndex()).arg(m->Name);
+        // A macro pin's number is the macro pin it stands for.
+        if (dynamic_cast<TBTPin*>(B) && B->Schaltung && B->Schaltung->BenutztVonMakro)
+            MakroPinsAbgleichen(*B->Schaltung->BenutztVonMakro, B->Schaltung->BauteilListe);
+    };
+    d.WebServerTrennen = [F] {
+        if (F)
+            F->DisconnectFromWebServer();
+    };
+    d.WebServerVerbinden = [F, P] {
+        if (F && P && (P->WebPublishMode() == 2 || (P->WebPublishMode() == 1 && SimLaeuft)))
+            F->ConnectToWebServer();
+    };
+    d.FrontplatteAktivieren = [P](int32_t Anfrage) {
+        if (P)
+            P->wm_FPActivate(Anfrage);
+    };
+    d.EinstellungLaden = [P](const QString& Datei) {
+        if (P)
+            P->EinstellungLaden(Datei);
+    };
+}
+
+} // namespace
+
+void DiensteInstallieren(TForm1& F, TFrontplatte& P)
+{
+    const QPointer<TForm1> form(&F);
+    TDienste& d = Dienste();
+    d.Frage = [form](const QString& Caption, const QString& Text) {
+        return QMessageBox::question(form, Caption, Text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    };
+    panelDiensteInstallieren(d, form, QPointer<TFrontplatte>(&P));
+    makroFlaechenInstallieren(d);
+
+    THardwareDienste& hw = d.Hardware();
+    InstallPropDialogs();
+    InstallHerstellerDlg();
+    hw.OpenLink = [](const QString& Link) { OpenLink(Link); };
+    hw.PortZugang = &NT40Zugang();
+    // Drivers and library loads may report from any thread; the window shows each text once
+    // per run.
+    const auto zeigen = [form](const QString& Caption, const QString& Text) {
+        if (form)
+            QMetaObject::invokeMethod(form.data(), [form, Caption, Text] {
+                if (form)
+                    form->WarnungEinmal(Caption, Text);
+            });
+    };
+    hw.Warnung = zeigen;
+    platform::setLibraryReporter([zeigen](const QString& Text) { zeigen(QStringLiteral("Tessel"), Text); });
+}
+
+void DiensteEntfernen()
+{
+    platform::setLibraryReporter(nullptr);
+    FreePropDialogs();
+    HardwareDienste() = THardwareDienste{};
+    Dienste() = TDienste{};
+}
