@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <ostream>
 
@@ -82,6 +83,11 @@ public:
     };
     std::vector<Box> Boxen;
     std::deque<QString> Dateien;
+    // Set: a start or a stop of the run calls these instead.
+    std::function<void()> StartErsatz;
+    std::function<void()> StopErsatz;
+    void StartSimulation() override { StartErsatz ? StartErsatz() : TForm1::StartSimulation(); }
+    void SB_StopClick() override { StopErsatz ? StopErsatz() : TForm1::SB_StopClick(); }
     std::vector<TDateiDialogArt> Dialoge;
     int Antwort = QMessageBox::No;
     int Fragen = 0;

@@ -4,6 +4,7 @@
 #include "app_testsupport.h"
 #include "components/logic/gatter.h"
 #include "core/klassenregister.h"
+#include "core/lauf.h"
 #include "core/makro.h"
 #include "core/platine.h"
 #include "core/segment.h"
@@ -100,7 +101,7 @@ TEST_F(Form1Test, StartsWithTheMainCircuitTimersAndRegistry)
     EXPECT_TRUE(BauteilKlassen().Contains(QStringLiteral("TMakro")));
     EXPECT_EQ(ProgrammPfad, ordner.pfad());
     EXPECT_EQ(ProjektPfad, ordner.pfad());
-    EXPECT_TRUE(f.SimSchnell);
+    EXPECT_TRUE(f.Lauf().Schnell());
     EXPECT_EQ(f.cbSpeed->currentIndex(), 0);
 
     zeige();
@@ -116,12 +117,12 @@ TEST_F(Form1Test, TheSpeedBoxFollowsAndWritesSpeedIni)
 {
     TForm1& f = starte();
     f.cbSpeed->setCurrentIndex(1);
-    EXPECT_FALSE(f.SimSchnell);
+    EXPECT_FALSE(f.Lauf().Schnell());
     EXPECT_FALSE(LeseSimSchnell());
     form.reset();
     frontplatte.reset();
     TForm1& g = starte();
-    EXPECT_FALSE(g.SimSchnell);
+    EXPECT_FALSE(g.Lauf().Schnell());
     EXPECT_EQ(g.cbSpeed->currentIndex(), 1);
 }
 
@@ -344,7 +345,7 @@ TEST_F(Form1Test, TheCommandLineLoadsTheProjectAndRunAsksForTheRun)
             argumente << schalter;
         TestForm1& f = starte({false, argumente, false});
         int starts = 0;
-        f.Lauf.Starten = [&] { ++starts; };
+        f.StartErsatz = [&] { ++starts; };
         f.show();
         QCoreApplication::processEvents();
         EXPECT_EQ(f.AktDatei(), datei);
@@ -359,7 +360,7 @@ TEST_F(Form1Test, ACompiledProgramWithoutCompModClosesAtOnce)
 {
     TestForm1& f = starte({true, {}, true});
     int starts = 0;
-    f.Lauf.Starten = [&] { ++starts; };
+    f.StartErsatz = [&] { ++starts; };
     bool geschlossen = false;
     f.OnGeschlossen = [&] { geschlossen = true; };
     f.show();
@@ -392,7 +393,7 @@ TEST_F(Form1Test, ACompiledProgramLoadsCompModAndStartsTheRun)
     EXPECT_TRUE(CompiledFlag);
     EXPECT_EQ(f1Splashs(), 0);
     int starts = 0;
-    f.Lauf.Starten = [&] { ++starts; };
+    f.StartErsatz = [&] { ++starts; };
     f.show();
     QCoreApplication::processEvents();
     EXPECT_FALSE(f.SofortGeschlossen());
@@ -441,7 +442,7 @@ TEST_F(Form1Test, ClosingDuringARunStopsItAndClosesASecondLater)
 {
     TestForm1& f = zeige();
     int stops = 0;
-    f.Lauf.Stoppen = [&] {
+    f.StopErsatz = [&] {
         ++stops;
         SimLaeuft = false;
     };
