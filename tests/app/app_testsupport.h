@@ -83,6 +83,8 @@ public:
     };
     std::vector<Box> Boxen;
     std::deque<QString> Dateien;
+    // Runs while a box is shown.
+    std::function<void()> BeiMeldung;
     // Set: a start or a stop of the run calls these instead.
     std::function<void()> StartErsatz;
     std::function<void()> StopErsatz;
@@ -93,7 +95,12 @@ public:
     int Fragen = 0;
 
 protected:
-    void Meldung(const QString& Titel, const QString& Text) override { Boxen.push_back({Titel, Text}); }
+    void Meldung(const QString& Titel, const QString& Text) override
+    {
+        Boxen.push_back({Titel, Text});
+        if (BeiMeldung)
+            BeiMeldung();
+    }
     int SpeichernFrage() override
     {
         ++Fragen;

@@ -10,7 +10,9 @@
 #include "core/segment.h"
 #include "base/typedstream.h"
 #include "core/ui/platinenansicht.h"
+#include "hardware/ui/scrollboxex.h"
 #include "panel/design.h"
+#include "panel/ledbauteile.h"
 #include "platform/clock.h"
 #include "platform/inifile.h"
 
@@ -222,6 +224,82 @@ TEST_F(Form1Test, AFailedLoadKeepsTheOpenProjectAndItsName)
         EXPECT_NE(f.HistoryList.D[0], datei);
     }
     EXPECT_TRUE(f.Boxen[0].Text.contains(QStringLiteral("TGibtEsNicht"))) << f.Boxen[0].Text.toStdString();
+}
+
+TEST_F(Form1Test, ADamagedProjectLeavesTheOpenOneWithItsMacrosPanelAndViewsUntouched)
+{
+    TestForm1& f = zeige();
+    // A macro holding an LED, beside a gate and an LED of the main circuit; both LEDs get their
+    // elements when the project is read.
+    f1Neu<TBTPin>(*f.HauptSchaltung, QPoint(200, 200));
+    f1Neu<TBTPin>(*f.HauptSchaltung, QPoint(200, 600));
+    f1Neu<TBTLed>(*f.HauptSchaltung, QPoint(800, 400));
+    const QString makro = ordner.datei(QStringLiteral("Lampe.mak"));
+    ASSERT_TRUE(f.SaveProjectFile(makro));
+    f.ProjektLeeren();
+    f1Neu<TBTAnd>(*f.HauptSchaltung, QPoint(400, 400));
+    f1Neu<TBTLed>(*f.HauptSchaltung, QPoint(1200, 400));
+    ASSERT_TRUE(f.ImportMacro(makro, false, f.HauptSchaltung));
+    const QString offen = ordner.datei(QStringLiteral("Offen.prj"));
+    ASSERT_TRUE(f.SaveProjectFile(offen));
+    ASSERT_TRUE(f.LoadProjectFile(offen, false));
+    auto* m = dynamic_cast<TMakro*>(f1Objekte(*f.HauptSchaltung).back());
+    ASSERT_NE(m, nullptr);
+    ASSERT_NE(m->Designer, nullptr);
+    EXPECT_FALSE(m->Designer->isEmpty());
+    f.MakroFensterOeffnen(m);
+    f.TabSet->setCurrentIndex(0);
+    ASSERT_TRUE(f.SaveProjectFile(offen));
+    const QByteArray bytes = f1Lies(offen);
+
+    // Broken off inside the macro's circuit, an unknown class inside the macro, an unknown class
+    // on the main circuit.
+    const qsizetype imMakro = bytes.indexOf("TBTLed", bytes.indexOf("TMakro"));
+    ASSERT_GT(imMakro, 0);
+    QByteArray fremdInnen = bytes;
+    fremdInnen[imMakro + 5] = 'x';
+    QByteArray fremdAussen = bytes;
+    fremdAussen[bytes.indexOf("TBTAnd") + 5] = 'x';
+    const std::pair<const char*, QByteArray> faelle[] = {
+        {"Halb.prj", bytes.left(imMakro + 3)}, {"FremdInnen.prj", fremdInnen}, {"FremdAussen.prj", fremdAussen}};
+
+    TPlatine* haupt = f.HauptSchaltung;
+    TPlatinenAnsicht* ansicht = f.Ansicht;
+    TDesign* flaeche = frontplatte->MainModul;
+    const size_t elemente = flaeche->Liste.size();
+    for (const auto& [name, inhalt] : faelle) {
+        const QString datei = ordner.datei(QString::fromLatin1(name));
+        QFile d(datei);
+        ASSERT_TRUE(d.open(QIODevice::WriteOnly));
+        d.write(inhalt);
+        d.close();
+        // While the box is up the window shows the open project as it was.
+        int gesehen = 0;
+        f.BeiMeldung = [&] {
+            ++gesehen;
+            EXPECT_EQ(f.HauptSchaltung, haupt);
+            EXPECT_EQ(f.Ansicht, ansicht);
+            EXPECT_TRUE(f.PlatineScrollbox->isVisible());
+            EXPECT_EQ(f.TabSet->count(), 2);
+            EXPECT_EQ(frontplatte->MainModul, flaeche);
+            EXPECT_TRUE(frontplatte->isVisible());
+        };
+        f.Boxen.clear();
+        EXPECT_FALSE(f.LoadProjectFile(datei, false)) << name;
+        f.BeiMeldung = nullptr;
+        EXPECT_EQ(gesehen, 1) << name;
+        EXPECT_EQ(f.AktDatei(), offen) << name;
+        EXPECT_NE(f.HistoryList.D[0], datei) << name;
+        EXPECT_EQ(f.SchaltungsListe.size(), 2u) << name;
+        EXPECT_EQ(flaeche->Liste.size(), elemente) << name;
+        EXPECT_EQ(m->Schaltung, f.SchaltungsListe[1]) << name;
+        ASSERT_EQ(f.Boxen.size(), 1u) << name;
+        EXPECT_TRUE(f.Boxen[0].Text.contains(QString::fromLatin1(name))) << f.Boxen[0].Text.toStdString();
+        const QString wieder = ordner.datei(QStringLiteral("Wieder.prj"));
+        ASSERT_TRUE(f.SaveProjectFile(wieder));
+        EXPECT_EQ(f1Lies(wieder), bytes) << name;
+        f.SetAktDatei(offen);
+    }
 }
 
 TEST_F(Form1Test, CancelInTheSaveQuestionKeepsTheProject)
