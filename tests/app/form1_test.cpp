@@ -35,6 +35,12 @@ QByteArray f1Lies(const QString& datei)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+bool f1Schreib(const QString& datei, const QByteArray& inhalt)
+{
+    QFile f(datei);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(inhalt) == inhalt.size();
+}
+
 // The title picture the editor shows while it starts, and how many splash windows are up.
 void f1TitelBild(const QString& ordner)
 {
@@ -209,10 +215,7 @@ TEST_F(Form1Test, AFailedLoadKeepsTheOpenProjectAndItsName)
         {"Neuer.prj", neuer}, {"Halb.prj", bytes.left(bytes.size() - 10)}, {"Fremd.prj", unbekannt}};
     for (const auto& [name, inhalt] : faelle) {
         const QString datei = ordner.datei(QString::fromLatin1(name));
-        QFile d(datei);
-        ASSERT_TRUE(d.open(QIODevice::WriteOnly));
-        d.write(inhalt);
-        d.close();
+        ASSERT_TRUE(f1Schreib(datei, inhalt));
         f.Boxen.clear();
         EXPECT_FALSE(f.LoadProjectFile(datei, false)) << name;
         EXPECT_EQ(f1Klassen(*f.HauptSchaltung), (QStringList{"TBTAnd", "TBTOr"})) << name;
@@ -269,10 +272,7 @@ TEST_F(Form1Test, ADamagedProjectLeavesTheOpenOneWithItsMacrosPanelAndViewsUntou
     const size_t elemente = flaeche->Liste.size();
     for (const auto& [name, inhalt] : faelle) {
         const QString datei = ordner.datei(QString::fromLatin1(name));
-        QFile d(datei);
-        ASSERT_TRUE(d.open(QIODevice::WriteOnly));
-        d.write(inhalt);
-        d.close();
+        ASSERT_TRUE(f1Schreib(datei, inhalt));
         // While the box is up the window shows the open project as it was.
         int gesehen = 0;
         f.BeiMeldung = [&] {
