@@ -12,50 +12,13 @@
 #include "hardware/ui/makerinfodlg.h"
 #include "panel/design.h"
 #include "panel/frontplatte.h"
+#include "panel/frontplattenprojekt.h"
 #include "platform/library.h"
 
 #include <QMessageBox>
 #include <QPointer>
 
 namespace {
-
-// A macro's block in a circuit stream carries its panel area: position, size, stacking,
-// transparency, panel number and decorative elements.
-void makroFlaechenInstallieren(TDienste& d)
-{
-    d.MakroFlaecheLesen = [](TMakro* m) {
-        TMakroFlaeche f;
-        TDesign* flaeche = AlsDesign(m->Designer);
-        if (TDesign* eltern = AlsDesign(m->ParentDesigner)) {
-            eltern->DeSelectBauteil(flaeche);
-            eltern->BelegeZPositionen();
-        }
-        f.ZPos = flaeche->ZPos;
-        f.Transparent = flaeche->GetTransparent();
-        f.Left = flaeche->x();
-        f.Top = flaeche->y();
-        f.Width = flaeche->width();
-        f.Height = flaeche->height();
-        f.FrontplattenNr = flaeche->FrontplattenNR();
-        return f;
-    };
-    d.MakroDekorSchreiben = [](TMakro* m, TWriter& W) { AlsDesign(m->Designer)->AlleVisuellenFPElementeSpeichern(W); };
-    d.MakroFlaecheAnwenden = [](TMakro* m, const TMakroFlaeche& f, int32_t Layout, bool Datei) {
-        TDesign* flaeche = AlsDesign(m->Designer);
-        TDesign* eltern = AlsDesign(m->ParentDesigner);
-        if (Layout != 0) {
-            flaeche->ZPos = f.ZPos;
-            if (eltern)
-                eltern->SetzeZPositionen();
-            flaeche->SetTransparent(f.Transparent);
-        }
-        if (Layout == -2 && Datei)
-            flaeche->setFrontplattenNr(f.FrontplattenNr);
-        flaeche->SetBounds(f.Left, f.Top, f.Width, f.Height);
-        if (eltern)
-            eltern->MachTransparent();
-    };
-}
 
 // What the circuits ask of the panels.
 void panelDiensteInstallieren(TDienste& d, QPointer<TForm1> F, QPointer<TFrontplatte> P)
@@ -112,7 +75,7 @@ void DiensteInstallieren(TForm1& F, TFrontplatte& P)
         return QMessageBox::question(form, Caption, Text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
     };
     panelDiensteInstallieren(d, form, QPointer<TFrontplatte>(&P));
-    makroFlaechenInstallieren(d);
+    MakroFlaechenDiensteEintragen(d);
 
     THardwareDienste& hw = d.Hardware();
     InstallPropDialogs();

@@ -2,19 +2,21 @@
 
 #include "app/apptexte.h"
 #include "app/kommandozeile.h"
-#include "core/standbydatei.h"
 #include "components/analog/analogregister.h"
 #include "components/logic/logikregister.h"
 #include "hardware/iointerface.h"
 #include "core/klassenregister.h"
+#include "core/lauf.h"
 #include "core/makro.h"
 #include "core/platine.h"
+#include "core/projekt.h"
 #include "base/publics.h"
 #include "base/translate.h"
 #include "core/ui/platinenansicht.h"
 #include "hardware/ui/scrollboxex.h"
 #include "panel/design.h"
 #include "panel/frontplatte.h"
+#include "panel/frontplattenprojekt.h"
 #include "panel/fpshared.h"
 #include "panel/hintbox.h"
 #include "panel/ledbauteile.h"
@@ -30,6 +32,7 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QMessageBox>
 #include <QScreen>
 #include <QSplashScreen>
@@ -53,12 +56,8 @@ TForm1::~TForm1()
     if (LMDHiTimer1)
         LMDHiTimer1->stop();
     // The vendor libraries' unloaders belong here, in their fixed order, once their drivers exist.
-    // The view goes before its circuit; the main circuit takes the macros' circuits with it.
-    AnsichtenFreigeben();
-    fHauptSchaltung.reset();
-    HauptSchaltung = AktSchaltung = nullptr;
-    SchaltungsListe.clear();
-    fMakroSchaltungen.clear();
+    // The views go before their circuits; the main circuit takes the macros' circuits with it.
+    ProjektFreigeben();
     delete HardwareLinksIni;
     HardwareLinksIni = nullptr;
     if (TSIniFile)
@@ -79,18 +78,12 @@ void TForm1::FormCreate()
     SimTimer->setObjectName(QStringLiteral("SimTimer"));
     SimTimer->setTimerType(Qt::PreciseTimer);
     SimTimer->setInterval(1);
-    connect(SimTimer, &QTimer::timeout, this, [this] {
-        if (Lauf.SimTakt)
-            Lauf.SimTakt();
-    });
+    connect(SimTimer, &QTimer::timeout, this, [this] { SimTimerTimer(); });
     LMDHiTimer1 = new QTimer(this);
     LMDHiTimer1->setObjectName(QStringLiteral("LMDHiTimer1"));
     LMDHiTimer1->setTimerType(Qt::PreciseTimer);
     LMDHiTimer1->setInterval(50);
-    connect(LMDHiTimer1, &QTimer::timeout, this, [this] {
-        if (Lauf.UhrTakt)
-            Lauf.UhrTakt();
-    });
+    connect(LMDHiTimer1, &QTimer::timeout, this, [this] { LMDHiTimer1Timer(); });
     CloseTimer = new QTimer(this);
     CloseTimer->setInterval(1000);
     connect(CloseTimer, &QTimer::timeout, this, [this] { CloseTimerTimer(); });
@@ -136,11 +129,24 @@ void TForm1::FormCreate()
     RegisterAnalogBauteile();
     RegisterBedienBauteile(); // with their front-panel element classes
 
-    // Clipboard stream, main circuit, list of open circuits.
+    // Clipboard stream, the project with its main circuit, the list of open circuits.
     AblageStream = new QBuffer(this);
     AblageStream->open(QIODevice::ReadWrite);
-    fHauptSchaltung = NeueSchaltung();
-    HauptSchaltung = AktSchaltung = fHauptSchaltung.get();
+    fProjekt = std::make_unique<TProjekt>(std::make_unique<TFrontplattenProjekt>());
+    fProjekt->OnNeueSchaltung = [this](TPlatine& S) { SchaltungEinrichten(S); };
+    fProjekt->OnBauteilEntfernt = [this](TPlatine* S, TIOBauteil* B) { BauteilEntfernt(S, B); };
+    fProjekt->OnSchaltungEntfernt = [this](TPlatine* S) { SchaltungsFensterEntfernen(S); };
+    // A project read whole replaces the open one: the views of its circuits go first.
+    fProjekt->OnWechsel = [this] {
+        AnsichtenFreigeben();
+        MeterPin = nullptr;
+        SchaltungsListe.clear();
+        HauptSchaltung = AktSchaltung = nullptr;
+    };
+    SchaltungEinrichten(fProjekt->Haupt());
+    if (auto* fp = dynamic_cast<TFrontplattenProjekt*>(&fProjekt->Frontplatte()))
+        fp->Gezeigt = [this]() -> TDesign* { return AktDesigner; };
+    HauptSchaltung = AktSchaltung = &fProjekt->Haupt();
     SchaltungsListe = {HauptSchaltung};
 
     // The palette's place; the palette control itself comes with the palette host.
@@ -169,62 +175,51 @@ void TForm1::FormCreate()
     QPCFrequenz = platform::perfFrequency();
     HintBox = new THintBox(PlatineScrollbox->viewport());
     HintBox->hide();
-    SimSchnell = LeseSimSchnell();
+    fLauf->SetSchnell(LeseSimSchnell());
     {
         const QSignalBlocker sperre(cbSpeed);
-        cbSpeed->setCurrentIndex(SimSchnell ? 0 : 1);
+        cbSpeed->setCurrentIndex(fLauf->Schnell() ? 0 : 1);
     }
     connect(cbSpeed, &QComboBox::currentIndexChanged, this, [this](int) { cbSpeedChange(); });
     qApp->installEventFilter(this);
     Timer10Sec->start();
 }
 
-std::unique_ptr<TPlatine> TForm1::NeueSchaltung()
+void TForm1::SchaltungEinrichten(TPlatine& S)
 {
-    auto s = std::make_unique<TPlatine>();
-    s->AblageStream = AblageStream;
-    SchaltungsEreignisseBinden(*s);
-    s->OnEntferneBauteil = [this](TPlatine* sender, TIOBauteil* b) { BauteilEntfernt(sender, b); };
-    s->OnEinfuegenBeginnen = [this](TPlatine* p) {
+    S.AblageStream = AblageStream;
+    SchaltungsEreignisseBinden(S);
+    S.OnEinfuegenBeginnen = [this](TPlatine* p) {
         // The view also confines the cursor and puts the mouse pointer on the pasted block.
         if (Ansicht && &Ansicht->Platine() == p)
             Ansicht->EinfuegenBeginnen();
         else
             p->EinfuegenBeginnen();
     };
-    s->OnNeuesMakro = [this](TMakro* m, QIODevice& stream, TReader& r, TPlatine* ziel) {
-        const bool datei = qobject_cast<QFileDevice*>(&stream) != nullptr;
-        LoadMacroCircuit(m, r, QString(), datei ? DateiVersion : uint8_t(AktuelleDateiVersion), ziel, datei);
+    // The preparation of a run shows its progress beside the palette and keeps the window alive.
+    S.OnFortschritt = [this](int32_t Position, const QString&) {
+        ProgressBar1->setValue(Position);
+        ProgressBar1->show();
     };
-    return s;
+    S.OnFortschrittEnde = [this] { ProgressBar1->hide(); };
+    S.OnNachrichtenPumpen = [] { QCoreApplication::processEvents(); };
 }
 
 void TForm1::BauteilEntfernt(TPlatine* S, TIOBauteil* B)
 {
     BauteilEntferntEditor(S, B);
-    // A macro takes its circuit and its panel surface with it.
-    auto* m = dynamic_cast<TMakro*>(B);
-    if (!m)
-        return;
-    const auto it = std::find_if(fMakroSchaltungen.begin(), fMakroSchaltungen.end(),
-                                 [m](const TMakroSchaltung& e) { return e.Makro == m; });
-    if (it == fMakroSchaltungen.end())
-        return;
-    TMakroSchaltung weg = std::move(*it);
-    fMakroSchaltungen.erase(it);
-    SchaltungsFensterEntfernen(weg.Schaltung.get());
-    std::erase(SchaltungsListe, weg.Schaltung.get());
-    if (AktSchaltung == weg.Schaltung.get())
-        AktSchaltung = HauptSchaltung;
-    weg.Schaltung.reset(); // nested macros go the same way
-    m->Schaltung = S;      // no inner circuit any more
-    if (TDesign* d = weg.Designer) {
-        if (AktDesigner == d)
-            AktDesigner = HauptDesigner;
-        if (TDesign* eltern = AlsDesign(m->ParentDesigner); eltern && eltern->GetListenIndex(d) >= 0)
-            eltern->DeleteComponent(d);
-    }
-    m->Designer = nullptr;
+    // A macro's surface shown goes with it: the main surface is shown instead.
+    if (auto* m = dynamic_cast<TMakro*>(B); m && m->Designer && AktDesigner == AlsDesign(m->Designer))
+        AktDesigner = HauptDesigner;
+}
+
+void TForm1::ProjektFreigeben()
+{
+    AnsichtenFreigeben(); // a view holds a reference to its circuit
+    HauptSchaltung = AktSchaltung = nullptr;
+    SchaltungsListe.clear();
+    fLauf.reset(); // before the project it runs
+    fProjekt.reset();
 }
 
 // --- showing ---
@@ -254,8 +249,8 @@ void TForm1::FormShow()
     if (Frontplatte) {
         Frontplatte->hide();
         Frontplatte->fOnEscape = [this](TFrontplatte*) {
-            if (SimLaeuft && Lauf.Stoppen)
-                Lauf.Stoppen();
+            if (SimLaeuft)
+                SB_StopClick();
         };
         Frontplatte->fOnSimStart = [this](TFrontplatte*) {
             if (!SimLaeuft)
@@ -356,11 +351,11 @@ bool TForm1::eventFilter(QObject* o, QEvent* e)
 
 void TForm1::StarteLauf()
 {
-    if (!Lauf.Starten)
+    if (!fLauf)
         return;
     SB_Start->setChecked(true);
     SB_Stop->setChecked(false);
-    Lauf.Starten();
+    StartSimulation();
 }
 
 // --- settings ---
@@ -462,13 +457,13 @@ void TForm1::AddHistory(const QString& Datei)
 void TForm1::SaveStandbyFile(const QString& ProjektDatei)
 {
     QString fehler;
-    if (!::SaveStandbyFile(*HauptSchaltung, ProjektDatei, &fehler))
+    if (!fProjekt->SaveStandby(ProjektDatei, &fehler))
         Meldung(QStringLiteral("Tessel"), fehler);
 }
 
 void TForm1::LoadStandbyFile(const QString& ProjektDatei)
 {
-    ::LoadStandbyFile(*HauptSchaltung, ProjektDatei);
+    fProjekt->LoadStandby(ProjektDatei);
 }
 
 void TForm1::ConnectToWebServer()
@@ -524,8 +519,7 @@ bool TForm1::FormCloseQuery()
     AktDesigner = HauptDesigner;
     // A run is stopped first; the close comes again a second later.
     if (SimLaeuft) {
-        if (Lauf.Stoppen)
-            Lauf.Stoppen();
+        SB_StopClick();
         CloseTimer->start();
         return false;
     }
@@ -552,11 +546,7 @@ bool TForm1::FormCloseQuery()
     // 8.
     TSIniFile->updateFile();
     LMDHiTimer1->stop();
-    AnsichtenFreigeben(); // a view holds a reference to its circuit
-    fHauptSchaltung.reset();
-    HauptSchaltung = AktSchaltung = nullptr;
-    SchaltungsListe.clear();
-    fMakroSchaltungen.clear();
+    ProjektFreigeben();
     return true;
 }
 

@@ -1,12 +1,9 @@
 #pragma once
-// The main window: it owns the main circuit and the circuits of the macros, the list of open
-// circuits, the clipboard stream, the two run timers and the main settings file, and carries
-// the file commands (new, open, save, save as, macros, history). The front-panel window is a
-// window of its own (Frontplatte) that the main window drives.
-//
-// Run control, the editing commands, the palette and the application dialogs plug in through
-// TLaufSteuerung and the handlers named in the menus; until they do, their commands are shown
-// disabled.
+// The main window: it holds the project (the main circuit, the circuits of the macros and their
+// front-panel parts, core/projekt.h) and its run (core/lauf.h), shows the open circuits in tabs,
+// and carries the clipboard stream, the two run timers, the main settings file and the file
+// commands (new, open, save, save as, macros, history). The front-panel window is a window of
+// its own (Frontplatte) that the main window drives.
 
 #include "app/einstellungen.h"
 #include "core/projektdatei.h"
@@ -39,8 +36,11 @@ class TBibo;
 class TDesign;
 class THintBox;
 class TIOBauteil;
+class TLauf;
+class TLaufUhr;
 class TMakro;
 class TPlatine;
+class TProjekt;
 class TPlatinenAnsicht;
 class TReader;
 class TWriter;
@@ -53,14 +53,6 @@ struct TStartParameter {
     bool Compiled = false;  // the executable is not named like the editor
     QStringList Argumente;  // the command line without the program
     bool Splash = true;     // the title picture while the window is made (editor only)
-};
-
-// What the run control puts in; nothing is done while a hook is empty.
-struct TLaufSteuerung {
-    std::function<void()> Starten;   // the start button: start a run
-    std::function<void()> Stoppen;   // stop the run in progress
-    std::function<void()> SimTakt;   // tick of the 1 ms simulation timer
-    std::function<void()> UhrTakt;   // tick of the 50 ms clock timer
 };
 
 enum class TDateiDialogArt { ProjektOeffnen, ProjektSpeichern, MakroSpeichern, MakroImportieren };
@@ -105,10 +97,9 @@ public:
     void HistoryClick(int Tag);
     // Reads a macro file into Ziel as a new macro; false (message shown) when it could not be read.
     bool ImportMacro(const QString& Datei, bool VonHand, TPlatine* Ziel);
-    // A macro's inner circuit from the stream: for M == nullptr a new macro named after Datei,
-    // appended to Ziel. Also the circuit stream's handler for every macro record it meets.
-    TMakro* LoadMacroCircuit(TMakro* M, TReader& R, const QString& Datei, uint8_t Version, TPlatine* Ziel,
-                             bool AusDatei);
+    // The project shown and its run; gone once the window has closed.
+    TProjekt& Projekt() const { return *fProjekt; }
+    TLauf& Lauf() const { return *fLauf; }
 
     // --- settings and history ---
     void ReadHistory();
@@ -126,9 +117,9 @@ public:
     void DisconnectFromWebServer();
     void Timer10SecTimer();
 
-    // A new circuit with the main window's events bound (the main circuit, a macro's inside).
-    std::unique_ptr<TPlatine> NeueSchaltung();
-    // Starts a run through the run control (start button pressed).
+    // The main window's events bound on a circuit the project made (the main one, a macro's).
+    void SchaltungEinrichten(TPlatine& S);
+    // Starts a run (start button pressed).
     void StarteLauf();
 
     // --- library palette (app/form1bibo.cpp) ---
@@ -169,8 +160,8 @@ public:
     // Saves the backup (editor) or reads the hardware settings (compiled), prepares the circuit
     // and runs it: in fast mode the fast loop then starts from the event loop and runs until the
     // run stops or slow mode is chosen; in slow mode the simulation timer drives the passes.
-    void StartSimulation();
-    void SB_StopClick();
+    virtual void StartSimulation();
+    virtual void SB_StopClick();
     void SimTimerTimer();
     void LMDHiTimer1Timer();
     void cbSpeedChange();
@@ -186,10 +177,6 @@ public:
     void EditModusKnoepfeNachfuehren(int Modus); // a TEditMode
     // Tool buttons by what the circuit shown allows (nothing while a run lasts).
     void WerkzeugeAktualisieren();
-    // Called by the circuit reader for every component with pins: the component's front-panel
-    // element made and bound, its record read; macro pins counted; windows docked.
-    void NeuesBauteilEinrichten(TPlatine* S, TIOBauteil* B, QIODevice& aStream, TReader& R, uint8_t Version);
-    void SchreibeFPDaten(TPlatine* S, TIOBauteil* B, QIODevice& aStream, TWriter& W);
     // 1 Standard, 2 Zoom, 3 connections: every open circuit takes the mode.
     void EditModeBtnClick(int Tag);
     void NeuerTextClick();
@@ -227,26 +214,21 @@ public:
     bool AutoRun = false;
     QStringList AlleBauteilNamen;
     QStringList AlleBauteilKlassen;
-    int TimerCount = 0;
     TPlatine* AktSchaltung = nullptr;
-    TPlatine* HauptSchaltung = nullptr;
-    std::vector<TPlatine*> SchaltungsListe; // item 0 is the main circuit
+    TPlatine* HauptSchaltung = nullptr;     // the project's main circuit; none after the close
+    std::vector<TPlatine*> SchaltungsListe; // the circuits in the tabs; item 0 is the main circuit
     bool LoadFlag = false;
-    TDesign* AktDesigner = nullptr;
-    TDesign* HauptDesigner = nullptr;
+    QPointer<TDesign> AktDesigner;
+    QPointer<TDesign> HauptDesigner;
     bool TasteNochGedrueckt = false;
     TProgramm Programm = TProgramm::Vorrak;
     TDateiKennung DateiKennung;
     std::unique_ptr<platform::IniFile> TSIniFile; // "Settings\VORTES.INI", held in memory
     THistory HistoryList;
     bool Compiling = false;
-    uint8_t DateiVersion = AktuelleDateiVersion;
     QString MakroPfad;
     bool WillsteSimulieren = false;
     QString BiboVerz;
-    bool BinInSimTimer = false;
-    bool SimSchnell = true;
-    TLaufSteuerung Lauf;
 
     QTimer* SimTimer = nullptr;    // 1 ms
     QTimer* LMDHiTimer1 = nullptr; // 50 ms
@@ -313,12 +295,6 @@ protected:
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
-    struct TMakroSchaltung {
-        TMakro* Makro = nullptr;
-        std::unique_ptr<TPlatine> Schaltung;
-        QPointer<TDesign> Designer;
-    };
-
     // Editing host (app/form1bearbeiten.cpp).
     void BearbeitenEinrichten();
     bool BearbeitenEreignis(QObject* o, QEvent* e);
@@ -344,15 +320,12 @@ private:
 
     // Run control (app/form1lauf.cpp).
     void LaufEinrichten();
-    void SchnelleSchleife();
-    void LaufFehler(const QString& Text);
     // The run's share of the window's events: the start button's mouse, the circuit's mouse.
     bool LaufEreignis(QObject* o, QEvent* e);
     void MeterPinSuchen(QPoint AnsichtPixel);
-    int fSchleifenTiefe = 0;   // fast loops on the call stack
-    bool fLaufFehler = false;  // a pass failed; the stop is queued
     QSet<QString> fGezeigteWarnungen; // since the run started; a new run shows them again
-    bool fStartLaeuft = false; // a start is preparing the circuit (it pumps messages)
+    // The run's ticks on the two timers and its event pump on the application's queue.
+    std::unique_ptr<TLaufUhr> fUhr;
     std::vector<std::pair<TPlatine*, int>> fLaufEditModes;        // edit modes before the run
     std::vector<std::pair<QPointer<QAction>, bool>> fGesperrteAktionen; // enabled before the run
     std::vector<std::pair<QPointer<QWidget>, bool>> fGesperrteWidgets;
@@ -364,17 +337,18 @@ private:
     void SetzeSprache();
     void BauteilEntfernt(TPlatine* S, TIOBauteil* B);
     void FensterInBildschirm();
-    // Writes the project parts that follow the header.
-    void SchreibeInhalt(TWriter& W, bool Makro);
-    void LeseInhalt(TReader& R, uint8_t Version);
+    // The project's main circuit shown alone in the tab of the main circuit (after a load).
+    void HauptschaltungZeigen();
+    // The project's circuits close the run and the views; the close frees them.
+    void ProjektFreigeben();
     QString ProjektAnzeige(const QString& Datei) const;
     // The front panel's main surface, also before the first showing.
     TDesign* Hauptflaeche() const;
 
     TStartParameter fStart;
     QString fAktDatei;
-    std::unique_ptr<TPlatine> fHauptSchaltung;
-    std::vector<TMakroSchaltung> fMakroSchaltungen;
+    std::unique_ptr<TProjekt> fProjekt;
+    std::unique_ptr<TLauf> fLauf;
     bool fErsteAnzeige = true;
     bool fSofortGeschlossen = false;
     bool fGeschlossen = false;

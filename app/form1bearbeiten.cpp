@@ -14,7 +14,6 @@
 #include "hardware/ui/dialoghelpers.h"
 #include "core/ui/platinenansicht.h"
 #include "hardware/ui/scrollboxex.h"
-#include "panel/bedienbauteil.h"
 #include "panel/design.h"
 #include "panel/fp_element.h"
 #include "panel/frontplatte.h"
@@ -270,12 +269,6 @@ void TForm1::SchaltungsEreignisseBinden(TPlatine& S)
         if (p == AktSchaltung)
             WerkzeugeAktualisieren();
     };
-    S.OnNeuesBauteil = [this](TPlatine* p, TIOBauteil* b, QIODevice& stream, TReader& r, uint8_t v) {
-        NeuesBauteilEinrichten(p, b, stream, r, v);
-    };
-    S.OnWriteFPDaten = [this](TPlatine* p, TIOBauteil* b, QIODevice& stream, TWriter& w) {
-        SchreibeFPDaten(p, b, stream, w);
-    };
 }
 
 // --- circuit events ---
@@ -360,52 +353,9 @@ void TForm1::RasterClick()
     AktSchaltung->Invalidate();
 }
 
-// --- front-panel elements ---
+// --- removed components ---
 
-void TForm1::NeuesBauteilEinrichten(TPlatine* S, TIOBauteil* B, QIODevice& aStream, TReader& R, uint8_t Version)
-{
-    (void)aStream; // the surface tells a file from a paste by the device itself
-    if (!ImportModus) {
-        if (!B->FrontplattenTyp.isEmpty()) {
-            TDesign* flaeche = AktDesigner ? AktDesigner : Hauptflaeche();
-            TFP_Element* element = nullptr;
-            if (flaeche)
-                element = FrontElementEinrichten(*B, *flaeche);
-            // The class-specific bindings (push buttons, text displays, recorders, stopwatch,
-            // time switch) come with those components.
-            if (R.ReadBoolean()) {
-                if (!element)
-                    throw EReadError(QStringLiteral("Frontplattenelement %1 ohne Frontplatte").arg(B->FrontplattenTyp));
-                // Only the surface's own number, which a pasted element takes; the setter would
-                // move every element of the surface to that page.
-                if (TDesign* haupt = Hauptflaeche())
-                    flaeche->fFrontplattenNr = haupt->AktiveFrontplatte();
-                flaeche->ReadFromStream(element, R, Version);
-                // The nested panels of the macros around this circuit show when they hold
-                // something, from the innermost outward.
-                for (TPlatine* p = S; p && p->BenutztVonMakro; p = p->BenutztVonSchaltung)
-                    if (TDesign* d = AlsDesign(p->BenutztVonMakro->Designer))
-                        d->SetisVisible(!d->isEmpty());
-                if (Frontplatte)
-                    Frontplatte->CheckeFrontplattenNummern();
-            }
-        } else {
-            R.ReadBoolean(); // a component without element has nothing behind the flag
-        }
-    }
-    // A macro pin inside a macro: the macro's pins follow its pin components.
-    if (dynamic_cast<TBTPin*>(B) && S->BenutztVonMakro)
-        MakroPinsAbgleichen(*S->BenutztVonMakro, S->BauteilListe);
-    // Analyser and scope windows are docked by their components once those exist.
-}
-
-void TForm1::SchreibeFPDaten(TPlatine*, TIOBauteil* B, QIODevice&, TWriter& W)
-{
-    auto* element = dynamic_cast<TFP_Element*>(B->FrontplattenPointer());
-    if (element && element->Designer)
-        element->Designer->WriteToStream(element, W);
-}
-
+// Its element goes with it in the project's panel part.
 void TForm1::BauteilEntferntEditor(TPlatine* S, TIOBauteil* B)
 {
     if (MeterPin)
@@ -413,8 +363,6 @@ void TForm1::BauteilEntferntEditor(TPlatine* S, TIOBauteil* B)
     // A macro pin that goes: the macro keeps one pin less.
     if (dynamic_cast<TBTPin*>(B) && S->BenutztVonMakro && S->MakroPinAktualisieren)
         bearbeitenMakroPins(*S->BenutztVonMakro, *S, B);
-    // Its element goes with it.
-    FrontElementEntfernen(*B);
 }
 
 // --- edit commands ---
@@ -651,7 +599,7 @@ void TForm1::TabSetChange(int Index)
     MeterPin = nullptr;
     SchaltungZeigen(s);
     TMakro* m = s->BenutztVonMakro;
-    AktDesigner = m && m->Designer ? AlsDesign(m->Designer) : HauptDesigner;
+    AktDesigner = m && m->Designer ? AlsDesign(m->Designer) : HauptDesigner.data();
     if (Frontplatte && AktDesigner) {
         Frontplatte->AktiviereDesigner(AktDesigner);
         Frontplatte->NewToolPanel->setVisible(AktDesigner == Frontplatte->MainModul);
@@ -771,8 +719,8 @@ bool TForm1::TasteGedrueckt(int Taste, Qt::KeyboardModifiers Modifiers)
         return true;
     switch (t) {
     case btStop:
-        if (SimLaeuft && Lauf.Stoppen) {
-            Lauf.Stoppen();
+        if (SimLaeuft) {
+            SB_StopClick();
             SB_Stop->setChecked(true);
         }
         break;

@@ -9,6 +9,7 @@
 #include "core/klassenregister.h"
 #include "core/makro.h"
 #include "core/platine.h"
+#include "core/projekt.h"
 #include "base/publics.h"
 #include "base/translate.h"
 #include "base/typedstream.h"
@@ -410,7 +411,7 @@ void TForm1::MakroClick()
     ProgressBar1->show();
 
     // A circuit of their own for the macros, read onto the main surface, which stays hidden.
-    std::unique_ptr<TPlatine> temp = NeueSchaltung();
+    std::unique_ptr<TPlatine> temp = fProjekt->NeueSchaltung();
     temp->Hauptschaltung = HauptSchaltung;
     TDesign* altDesigner = AktDesigner;
     AktDesigner = Hauptflaeche();

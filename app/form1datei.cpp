@@ -4,6 +4,7 @@
 #include "app/form1.h"
 #include "core/makro.h"
 #include "core/platine.h"
+#include "core/projekt.h"
 #include "base/publics.h"
 #include "base/typedstream.h"
 #include "core/ui/platinenansicht.h"
@@ -25,7 +26,6 @@
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QTabBar>
-#include <QTemporaryDir>
 
 namespace {
 
@@ -64,40 +64,19 @@ QString TForm1::ProjektAnzeige(const QString& Datei) const
 
 TDesign* TForm1::Hauptflaeche() const
 {
-    if (HauptDesigner)
-        return HauptDesigner;
-    return Frontplatte ? Frontplatte->MainModul : nullptr;
+    return Frontplatte ? Frontplatte->MainModul : HauptDesigner.data();
 }
 
 // --- writing ---
-
-void TForm1::SchreibeInhalt(TWriter& W, bool Makro)
-{
-    TPlatine& schaltung = Makro ? *AktSchaltung : *HauptSchaltung;
-    TDesign* designer = Makro && AktDesigner ? AktDesigner : Hauptflaeche();
-    SchaltungsStream().Schreiben(schaltung, W);
-    if (designer)
-        designer->AlleVisuellenFPElementeSpeichern(W);
-    if (Frontplatte)
-        Frontplatte->WriteToStream(W);
-}
 
 bool TForm1::SaveProjectFile(const QString& Datei)
 {
     const bool makro = IstMakroDatei(Datei);
     DateiWarteCursor warten;
-    QPointer<TDesign> gezeigt = Frontplatte ? Frontplatte->AktiverDesigner : QPointer<TDesign>();
-    if (TDesign* haupt = Hauptflaeche(); Frontplatte && haupt) {
-        if (!makro)
-            Frontplatte->AktiviereDesigner(haupt);
-        haupt->BelegeZPositionen();
-    }
     QString fehler;
-    const bool ok = SchreibeProjektDatei(Datei, DateiKennung, Compiling,
-                                         [&](TWriter& W) { SchreibeInhalt(W, makro); }, &fehler);
-    if (Frontplatte && gezeigt)
-        Frontplatte->AktiviereDesigner(gezeigt);
-    if (!ok) {
+    fProjekt->Kennung = DateiKennung;
+    fProjekt->Compiling = Compiling;
+    if (!fProjekt->Speichern(Datei, &fehler, AktSchaltung)) {
         // The old file stays, and so does the name the project had.
         Meldung(QStringLiteral("Tessel"), fehler);
         return false;
@@ -114,23 +93,6 @@ bool TForm1::SaveProjectFile(const QString& Datei)
 
 // --- reading ---
 
-void TForm1::LeseInhalt(TReader& R, uint8_t Version)
-{
-    DateiVersion = Version;
-    SchaltungsStream().Lesen(*AktSchaltung, R, Version);
-    if (ImportModus)
-        return;
-    if (TDesign* haupt = Hauptflaeche()) {
-        haupt->AlleVisuellenFPElementeLaden(R, Version);
-        haupt->SetzeZPositionen();
-    }
-    if (Frontplatte) {
-        Frontplatte->ReadFromStream(R, Version);
-        if (CompiledFlag)
-            QGuiApplication::setApplicationDisplayName(Frontplatte->windowTitle());
-    }
-}
-
 bool TForm1::LoadProjectFile(const QString& DateiName, bool Fragen)
 {
     if (Fragen && !AskSave())
@@ -139,61 +101,60 @@ bool TForm1::LoadProjectFile(const QString& DateiName, bool Fragen)
     // program never moves its working folder.
     const QString Datei = QFileInfo(platform::nativePath(DateiName)).absoluteFilePath();
 
-    const bool frontplatteSichtbar = Frontplatte && Frontplatte->isVisible();
-    if (Frontplatte)
-        Frontplatte->hide();
-    PlatineScrollbox->hide();
+    // The project is read aside: the circuit, its tabs and the front panel stay as they are,
+    // also while a failure is reported, and change only once the whole file was read.
     DateiWarteCursor warten;
-
-    // What was open is kept aside: a file that breaks off in the middle brings it back.
-    QTemporaryDir ablage;
-    const QString sicherung = ablage.isValid() ? ablage.filePath(QStringLiteral("vorher.prj")) : QString();
-    const bool gesichert =
-        !sicherung.isEmpty() &&
-        SchreibeProjektDatei(sicherung, DateiKennung, false, [this](TWriter& W) { SchreibeInhalt(W, false); });
-    const QString alteDatei = fAktDatei;
-    const QString alterProjektPfad = ProjektPfad;
-
-    bool geleert = false;
+    // What the window set on the main circuit, not the file, carries over to the one read.
+    const TEditMode modus = HauptSchaltung->EditMode;
+    const TEditMode altModus = HauptSchaltung->AltEditMode;
+    const bool raster = HauptSchaltung->WillsteRaster;
+    const bool hilo = HauptSchaltung->WillsteHilo;
+    LoadFlag = true;
+    fProjekt->Compiling = Compiling;
     QString fehler;
-    const bool ok = LeseProjektDatei(
-        Datei, Compiling, [this](TReader& R, uint8_t v) { LeseInhalt(R, v); }, &fehler,
-        [&](const TDateiKennung&) {
-            ProjektLeeren();
-            geleert = true;
-            LoadFlag = true;
-            if (!ImportModus)
-                ProjektPfad = dateiOrdner(Datei);
-        });
-
-    if (ok) {
-        AktSchaltung->AllesMarkieren(false);
-        AktSchaltung->OptimiereGeladeneDatei();
-        if (Ansicht && AktSchaltung == &Ansicht->Platine())
-            Ansicht->ZoomObjects(false);
-        SetAktDatei(Datei);
-        AddHistory(Datei);
-        FensterInBildschirm();
-    } else {
-        if (geleert) {
-            ProjektLeeren();
-            if (gesichert)
-                LeseProjektDatei(sicherung, false, [this](TReader& R, uint8_t v) { LeseInhalt(R, v); });
-            AktSchaltung->AllesMarkieren(false);
-            AktSchaltung->OptimiereGeladeneDatei();
-            SetAktDatei(alteDatei);
-            ProjektPfad = alterProjektPfad;
-        }
-        Meldung(QStringLiteral("Tessel"), fehler);
-    }
+    const bool ok = fProjekt->Laden(Datei, &fehler);
     LoadFlag = false;
-    if (Frontplatte && !ImportModus && !CompiledFlag && (ok || frontplatteSichtbar)) {
+    if (!ok) {
+        Meldung(QStringLiteral("Tessel"), fehler);
+        return false;
+    }
+    TPlatine& haupt = fProjekt->Haupt();
+    haupt.EditMode = modus;
+    haupt.AltEditMode = altModus;
+    haupt.WillsteRaster = raster;
+    haupt.WillsteHilo = hilo;
+    HauptschaltungZeigen();
+    if (!ImportModus)
+        ProjektPfad = dateiOrdner(Datei);
+    if (CompiledFlag && Frontplatte && !ImportModus)
+        QGuiApplication::setApplicationDisplayName(Frontplatte->windowTitle());
+    SetAktDatei(Datei);
+    AddHistory(Datei);
+    FensterInBildschirm();
+    if (Frontplatte && !ImportModus && !CompiledFlag) {
         Frontplatte->show();
         if (Frontplatte->AktiverDesigner)
             Frontplatte->AktiverDesigner->MachTransparent();
     }
-    PlatineScrollbox->show();
-    return ok;
+    return true;
+}
+
+void TForm1::HauptschaltungZeigen()
+{
+    HauptSchaltung = AktSchaltung = &fProjekt->Haupt();
+    HauptDesigner = AktDesigner = Hauptflaeche();
+    SchaltungsListe = {HauptSchaltung};
+    {
+        const QSignalBlocker sperre(TabSet);
+        while (TabSet->count() > 1)
+            TabSet->removeTab(TabSet->count() - 1);
+        TabSet->setCurrentIndex(0);
+    }
+    SchaltungZeigen(HauptSchaltung);
+    if (Ansicht)
+        Ansicht->ZoomObjects(false);
+    ToolButton3->setEnabled(true);
+    WerkzeugeAktualisieren();
 }
 
 void TForm1::FensterInBildschirm()
@@ -248,57 +209,12 @@ void TForm1::NewProject()
 void TForm1::ProjektLeeren()
 {
     DateiWarteCursor warten;
-    // 1.
     AktDesigner = HauptDesigner;
     if (HauptDesigner)
         HauptDesigner->hide();
     AktSchaltung = HauptSchaltung;
-    // Macros take their circuits and panel surfaces with them.
-    HauptSchaltung->NoPaint = true;
-    HauptSchaltung->AllesMarkieren(true);
-    HauptSchaltung->OnDelete();
-    HauptSchaltung->NoPaint = false;
-    HauptSchaltung->Invalidate();
-    // 3-5. The front panel as new.
-    if (Frontplatte) {
-        TFrontplatte& fp = *Frontplatte;
-        fp.AllesEntfernen();
-        fp.AlterDesigner = nullptr;
-        fp.AlterParent = nullptr;
-        fp.TitelZeile = SprachText("Frontplatte", "Front panel", "Panneau de contrôle");
-        fp.setWindowTitle(fp.TitelZeile);
-        TDesign& haupt = *fp.MainModul;
-        haupt.Bezeichner = fp.TitelZeile;
-        HauptBezeichner = fp.TitelZeile;
-        fp.AktiviereDesigner(&haupt);
-        {
-            const QSignalBlocker sperre(fp.TabControl1);
-            while (fp.TabControl1->count() > 0)
-                fp.TabControl1->removeTab(0);
-        }
-        fp.AddTab(haupt.GetNewTabName());
-        fp.SetTabIndex(0);
-        fp.TabControl1Change();
-        fp.WillsteDlgBtn = fp.WillsteOpenBtn = fp.WillsteSaveBtn = true;
-        fp.WillsteHelpBtn = fp.WillsteToolTitel = fp.WillsteSkalierbar = false;
-        fp.WillsteAutoSave = true;
-        fp.HelpFilename.clear();
-        fp.SetSimulieren(false);
-        fp.SaveDialog1.FileName.clear();
-        FrontplattenFarbe = ColorFromStored(14215660);
-        haupt.BorderWidth = 0;
-        haupt.BevelWidth = 1;
-        haupt.BevelInner = bvNone;
-        haupt.BevelOuter = bvNone;
-        haupt.Color = FrontplattenFarbe;
-        haupt.SetHintergrundfarbe(FrontplattenFarbe);
-        haupt.RahmenWieFrontplatte = true;
-        haupt.HintergrundWieFrontplatte = true;
-        haupt.setEnabled(true);
-        fp.NewToolPanel->show();
-        fp.SetWebPublishMode(0);
-    }
-    // 6.
+    // Macros take their circuits and panel surfaces with them; the front panel as new.
+    fProjekt->Leeren();
     SetAktDatei(QString());
     {
         const QSignalBlocker sperre(TabSet);
@@ -400,13 +316,9 @@ void TForm1::HistoryClick(int Tag)
 
 bool TForm1::ImportMacro(const QString& Datei, bool VonHand, TPlatine* Ziel)
 {
-    TMakro* makro = nullptr;
     QString fehler;
-    const bool ok = LeseProjektDatei(
-        Datei, false,
-        [&](TReader& R, uint8_t Version) { makro = LoadMacroCircuit(nullptr, R, Datei, Version, Ziel, true); },
-        &fehler);
-    if (!ok) {
+    TMakro* makro = fProjekt->MakroImportieren(Datei, *Ziel, &fehler);
+    if (!makro) {
         Meldung(QStringLiteral("Tessel"), fehler);
         return false;
     }
@@ -417,73 +329,6 @@ bool TForm1::ImportMacro(const QString& Datei, bool VonHand, TPlatine* Ziel)
     if (HauptDesigner)
         HauptDesigner->MachTransparent();
     return true;
-}
-
-TMakro* TForm1::LoadMacroCircuit(TMakro* M, TReader& R, const QString& Datei, uint8_t Version, TPlatine* Ziel,
-                                 bool AusDatei)
-{
-    // 1, 2.
-    const QPoint scrollPos = Ziel->ScrollPos;
-    std::unique_ptr<TMakro> neu;
-    if (!M) {
-        neu = std::make_unique<TMakro>();
-        neu->Name = MakroNameAusDatei(Datei);
-        neu->Filename = Datei;
-        M = neu.get();
-    }
-    // The macro's panel surface, nested in the one shown.
-    TDesign* eltern = AktDesigner ? AktDesigner : Hauptflaeche();
-    TDesign* designer = eltern ? qobject_cast<TDesign*>(eltern->CreateComponent(QStringLiteral("TDesign"))) : nullptr;
-    if (designer) {
-        designer->setFrontplattenNr(Hauptflaeche() ? Hauptflaeche()->AktiveFrontplatte() : 0);
-        M->Designer = designer;
-        M->ParentDesigner = eltern;
-    }
-    // Its circuit, bound both ways; the main window owns it from here on.
-    TMakroSchaltung eintrag;
-    eintrag.Makro = M;
-    eintrag.Schaltung = NeueSchaltung();
-    eintrag.Designer = designer;
-    TPlatine* innen = eintrag.Schaltung.get();
-    innen->BenutztVonSchaltung = Ziel;
-    innen->BenutztVonMakro = M;
-    innen->Hauptschaltung = Ziel->Haupt();
-    M->Schaltung = innen;
-    fMakroSchaltungen.push_back(std::move(eintrag));
-
-    try {
-        // 6.
-        AktDesigner = designer ? designer : eltern;
-        // Whether the print block follows is the circuit's call: files carry it.
-        (void)AusDatei;
-        SchaltungsStream().Lesen(*innen, R, Version);
-        if (designer) {
-            designer->AlleVisuellenFPElementeLaden(R, Version);
-            const TRect r = designer->GetMaxRect();
-            designer->resize(std::max(r.Right, 0) + 12, std::max(r.Bottom, 0) + 12);
-            designer->SetzeZPositionen();
-        } else {
-            MakroDekorUeberlesen(R, Version);
-        }
-        AktDesigner = eltern;
-    } catch (...) {
-        AktDesigner = eltern;
-        // A macro that could not be read leaves no circuit or surface behind.
-        BauteilEntfernt(Ziel, M);
-        throw;
-    }
-    // 7, 8.
-    innen->AllesMarkieren(false);
-    innen->OptimiereGeladeneDatei();
-    Ziel->ScrollPos = scrollPos;
-    MakroPinsAbgleichen(*M, innen->BauteilListe);
-    // 9.
-    if (neu)
-        Ziel->BauteilAufnehmen(neu.release());
-    // 10.
-    if (designer)
-        designer->setVisible(!designer->isEmpty());
-    return M;
 }
 
 // --- file dialogs ---

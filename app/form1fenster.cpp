@@ -144,8 +144,8 @@ void TForm1::ErzeugeFenster()
         connect(b, &QToolButton::clicked, this, [this, b] {
             if (b == SB_Start && !SimLaeuft)
                 StarteLauf();
-            else if (b == SB_Stop && SimLaeuft && Lauf.Stoppen)
-                Lauf.Stoppen();
+            else if (b == SB_Stop && SimLaeuft)
+                SB_StopClick();
             // The buttons show what is, not what was clicked.
             SB_Start->setChecked(SimLaeuft);
             SB_Stop->setChecked(!SimLaeuft);

@@ -4,6 +4,7 @@
 #include "app/einstellungen.h"
 #include "app/form1.h"
 #include "core/bauteil.h"
+#include "core/lauf.h"
 #include "base/format.h"
 #include "core/platine.h"
 #include "base/publics.h"
@@ -16,7 +17,6 @@
 #include "panel/hintbox.h"
 #include "platform/winpath.h"
 
-#include <QElapsedTimer>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -51,14 +51,58 @@ public:
     ~LaufWarteCursor() { QApplication::restoreOverrideCursor(); }
 };
 
+class TFensterUhr : public TLaufUhr {
+public:
+    explicit TFensterUhr(TForm1& F) : fF(F) {}
+    void SimTaktSetzen(bool An) override { An ? fF.SimTimer->start() : fF.SimTimer->stop(); }
+    void UhrTaktSetzen(bool An) override { An ? fF.LMDHiTimer1->start() : fF.LMDHiTimer1->stop(); }
+    void NachrichtenPumpen() override { QCoreApplication::processEvents(); }
+    void Spaeter(std::function<void()> F) override { QTimer::singleShot(0, &fF, std::move(F)); }
+
+private:
+    TForm1& fF;
+};
+
 } // namespace
 
 void TForm1::LaufEinrichten()
 {
-    Lauf.Starten = [this] { StartSimulation(); };
-    Lauf.Stoppen = [this] { SB_StopClick(); };
-    Lauf.SimTakt = [this] { SimTimerTimer(); };
-    Lauf.UhrTakt = [this] { LMDHiTimer1Timer(); };
+    fUhr = std::make_unique<TFensterUhr>(*this);
+    fLauf = std::make_unique<TLauf>(*fProjekt, *fUhr);
+    // While a close is pending no pass is made.
+    fLauf->Angehalten = [this] { return CloseTimer->isActive(); };
+    fLauf->OnStoppen = [this] { SB_StopClick(); };
+    fLauf->OnFehler = [this](const QString& Text) { Meldung(QStringLiteral("Tessel"), Text); };
+    fLauf->OnFrequenz = [this](int32_t Frequenz) {
+        Status->setText(FrequenzText(Frequenz));
+        Status->repaint();
+    };
+    fLauf->OnTakt = [this] {
+        if (MeterPin) {
+            const QString label = MeterPin->Text.str();
+            const QString wert =
+                label.startsWith(QLatin1Char('$')) ? MeterPin->StringValue() : NumberToText(MeterPin->Value);
+            HintBox->SetText(label + QStringLiteral(" = ") + wert);
+            HintBox->show();
+            HintBox->raise();
+        } else if (HintBox->isVisible()) {
+            HintBox->hide();
+        }
+    };
+    // The panel's settings are loaded before the components' retained state, as they were kept.
+    fLauf->OnGestartet = [this] {
+        if (AktSchaltung)
+            AktSchaltung->Invalidate();
+        SB_Start->setChecked(true);
+        SB_Stop->setChecked(false);
+        if (Frontplatte) {
+            if (Frontplatte->WillsteAutoSave)
+                Frontplatte->LoadDefaults(AktDatei());
+            else if (Frontplatte->MainModul)
+                Frontplatte->MainModul->SetDefault();
+            Frontplatte->show();
+        }
+    };
 
     // A click only asks for the run; moving the mouse over the button then starts it.
     QObject::disconnect(SB_Start, &QToolButton::clicked, this, nullptr);
@@ -70,29 +114,16 @@ void TForm1::LaufEinrichten()
         SB_Start->setChecked(SimLaeuft || WillsteSimulieren);
     });
     connect(SB_Stop, &QToolButton::clicked, this, [this] {
-        if (SimLaeuft && Lauf.Stoppen)
-            Lauf.Stoppen();
-        else
-            SB_StopClick();
+        SB_StopClick();
         SB_Stop->setChecked(!SimLaeuft);
     });
     connect(SB_HILO, &QToolButton::clicked, this, [this] { SB_HILOClick(); });
-
-    // The preparation shows its progress beside the palette and keeps the window alive.
-    HauptSchaltung->OnFortschritt = [this](int32_t Position, const QString&) {
-        ProgressBar1->setValue(Position);
-        ProgressBar1->show();
-    };
-    HauptSchaltung->OnFortschrittEnde = [this] { ProgressBar1->hide(); };
-    HauptSchaltung->OnNachrichtenPumpen = [] { QCoreApplication::processEvents(); };
-    HauptSchaltung->OnSimulationsFehler = [this](const QString& Text) { LaufFehler(Text); };
 }
 
 void TForm1::StartSimulation()
 {
-    if (!HauptSchaltung || fStartLaeuft)
+    if (!fLauf || fLauf->StartLaeuft())
         return;
-    // 1.
     if (Frontplatte) {
         const QRect g = Frontplatte->frameGeometry();
         Frontplatte->NormalSize = {g.x(), g.y(), g.width(), g.height()};
@@ -107,36 +138,31 @@ void TForm1::StartSimulation()
     // At every start, so a changed file counts at once.
     if (CompiledFlag)
         LeseHardwareIni(*HauptSchaltung, EinstellungsDateiName(QStringLiteral("HARDWARE.INI")));
-    // 4.
     WillsteSimulieren = false;
     if (SimLaeuft)
         return;
 
-    // 5.
     Status->setText(QStringLiteral("Start..."));
     Status->repaint();
-    fLaufFehler = false;
     fGezeigteWarnungen.clear();
+    TLauf* lauf = fLauf.get();
     bool ok;
     {
         LaufWarteCursor warten;
-        fStartLaeuft = true;
-        ok = HauptSchaltung && HauptSchaltung->SimulationVorbereiten();
-        fStartLaeuft = false;
+        ok = lauf->Vorbereiten();
     }
-    if (!HauptSchaltung)
+    if (!fLauf)
         return; // closed while the preparation pumped messages
     if (!ok) {
         // The circuit has stopped what it started; nothing runs.
         Status->setText(QStringLiteral("---"));
         SB_Start->setChecked(false);
         SB_Stop->setChecked(true);
-        Meldung(QStringLiteral("Tessel"), HauptSchaltung->SimulationsFehler);
+        Meldung(QStringLiteral("Tessel"), fLauf->Fehler());
         return;
     }
     SimFrequenz = 0;
 
-    // 6.
     if (AktDesigner) {
         AktDesigner->Deselect(-1);
         AktDesigner->SetzeZPositionen();
@@ -147,29 +173,9 @@ void TForm1::StartSimulation()
     if (Frontplatte)
         Frontplatte->showNormal();
 
-    // 7.
-    HauptSchaltung->IdleCount = 0;
-    TimerCount = 0;
-    LMDHiTimer1->start();
-    SimLaeuft = true;
-    SimTimer->start();
-    HauptSchaltung->SimFlag = true;
-    if (AktSchaltung)
-        AktSchaltung->Invalidate();
-    SB_Start->setChecked(true);
-    SB_Stop->setChecked(false);
-
-    // 8.
-    if (Frontplatte) {
-        if (Frontplatte->WillsteAutoSave)
-            Frontplatte->LoadDefaults(AktDatei());
-        else if (Frontplatte->MainModul)
-            Frontplatte->MainModul->SetDefault();
-    }
-    // 9.
-    if (Frontplatte)
-        Frontplatte->show();
-    LoadStandbyFile(AktDatei());
+    // The run: timers, flags, the panel's settings (OnGestartet), the retained state, and in
+    // fast mode the fast loop from the event loop.
+    fLauf->Starten(AktDatei());
     if (Frontplatte && Frontplatte->AktiverDesigner) {
         Frontplatte->AktiverDesigner->MachTransparent();
         Frontplatte->AktiverDesigner->update();
@@ -178,188 +184,63 @@ void TForm1::StartSimulation()
         Frontplatte->repaint();
     // The value-link and raw-TCP servers come with their drivers.
     ConnectToWebServer();
-
-    // The fast loop begins from the event loop, not inside the caller: a start from the
-    // window's first showing (/RUN), a key or a button handler returns first.
-    if (SimSchnell) {
-        QPointer<TForm1> selbst(this);
-        QTimer::singleShot(0, this, [selbst] {
-            if (selbst)
-                selbst->SchnelleSchleife();
-        });
-    }
-}
-
-void TForm1::SchnelleSchleife()
-{
-    // A loop further down the stack goes on by itself once the current event returns.
-    if (fSchleifenTiefe > 0)
-        return;
-    QPointer<TForm1> selbst(this);
-    ++fSchleifenTiefe;
-    // Serving the queue costs some microseconds, as much as hundreds of passes of a small
-    // circuit: it is served at every 17th pass once 0.2 ms have gone by since it last was,
-    // which no one at the window can tell from every 17th pass.
-    QElapsedTimer seitEreignissen;
-    seitEreignissen.start();
-    while (selbst && SimLaeuft && SimSchnell && !fLaufFehler && HauptSchaltung && !CloseTimer->isActive()) {
-        const int32_t vorher = HauptSchaltung->IdleCount;
-        HauptSchaltung->Simuliere();
-        // A pass that was refused counts nothing; the queue must still be served then.
-        if (HauptSchaltung->IdleCount == vorher ||
-            (HauptSchaltung->IdleCount % 17 == 0 && seitEreignissen.nsecsElapsed() >= 200000)) {
-            QCoreApplication::processEvents();
-            seitEreignissen.restart();
-        }
-    }
-    if (selbst)
-        --fSchleifenTiefe;
 }
 
 void TForm1::SimTimerTimer()
 {
-    if (BinInSimTimer || !HauptSchaltung || CloseTimer->isActive())
-        return;
-    QPointer<TForm1> selbst(this);
-    BinInSimTimer = true;
-    SimTimer->stop();
-    for (int i = 0; i < 100 && selbst; ++i)
-        QCoreApplication::processEvents();
-    if (!selbst)
-        return;
-    if (SimLaeuft && !SimSchnell && !fLaufFehler && HauptSchaltung && !CloseTimer->isActive()) {
-        HauptSchaltung->Simuliere();
-        for (int i = 0; i < 100 && selbst; ++i)
-            QCoreApplication::processEvents();
-        if (!selbst)
-            return;
-    }
-    BinInSimTimer = false;
-    if (SimLaeuft && !fLaufFehler)
-        SimTimer->start();
+    if (fLauf)
+        fLauf->SimTakt();
 }
 
 void TForm1::LMDHiTimer1Timer()
 {
-    if (!HauptSchaltung || CloseTimer->isActive() || !SimLaeuft || fLaufFehler)
-        return;
-    // Once a second: the passes counted since.
-    if (++TimerCount >= 20) {
-        SimFrequenz = HauptSchaltung->IdleCount;
-        Status->setText(FrequenzText(SimFrequenz));
-        Status->repaint();
-        TimerCount = 0;
-        HauptSchaltung->IdleCount = 0;
-    }
-    // 2.
-    HauptSchaltung->Takt();
-    if (!HauptSchaltung || !SimLaeuft)
-        return;
-    // 3.
-    if (MeterPin) {
-        const QString label = MeterPin->Text.str();
-        const QString wert = label.startsWith(QLatin1Char('$')) ? MeterPin->StringValue() : NumberToText(MeterPin->Value);
-        HintBox->SetText(label + QStringLiteral(" = ") + wert);
-        HintBox->show();
-        HintBox->raise();
-    } else if (HintBox->isVisible()) {
-        HintBox->hide();
-    }
+    if (fLauf)
+        fLauf->UhrTakt();
 }
 
 void TForm1::SB_StopClick()
 {
-    // 1.
-    SimTimer->stop();
-    if (!SimLaeuft)
+    if (!fLauf || !fLauf->Laeuft()) {
+        SimTimer->stop();
         return;
-    // 2.
-    LMDHiTimer1->stop();
-    SimLaeuft = false;
-    BinInSimTimer = false;
+    }
     MeterPin = nullptr;
     HintBox->hide();
     // The panel's settings and the components' state share the retained-state file.
     if (Frontplatte && Frontplatte->WillsteAutoSave)
         Frontplatte->SaveDefaults(AktDatei());
-    SaveStandbyFile(AktDatei());
-    // 4.
+    QString fehler;
+    fLauf->Stoppen(AktDatei(), &fehler);
+    if (!fehler.isEmpty())
+        Meldung(QStringLiteral("Tessel"), fehler);
     if (Frontplatte)
         Frontplatte->SetSimulieren(false);
     if (!CompiledFlag)
         EditierElementeFreigeben(true);
-    // 5.
     Status->setText(QStringLiteral("---"));
-    // 6.
-    if (HauptSchaltung->WillsteHilo)
-        HauptSchaltung->HiloAnzeigen(false);
-    // 7.
-    HauptSchaltung->SimulationStop();
-    HauptSchaltung->SimFlag = false;
     if (AktSchaltung)
         AktSchaltung->Invalidate();
     SB_Start->setChecked(false);
     SB_Stop->setChecked(true);
-    // 8.
     if (Frontplatte && AktDesigner)
         Frontplatte->AktiviereDesigner(AktDesigner);
     // The raw-TCP and value-link servers come with their drivers.
     // Mode 1 (only during runs) disconnects.
     if (Frontplatte)
         Frontplatte->SetWebPublishMode(Frontplatte->WebPublishMode());
-    // 11.
     if (Frontplatte && !Frontplatte->WillsteAutoSave && Frontplatte->MainModul)
         Frontplatte->MainModul->SetDefault();
-    // 12.
     if (Frontplatte)
         Frontplatte->raise();
     WerkzeugeAktualisieren();
 }
 
-void TForm1::LaufFehler(const QString& Text)
-{
-    // Called inside the pass: no pass runs from here on, the stop itself follows from the
-    // event loop.
-    if (fLaufFehler)
-        return;
-    fLaufFehler = true;
-    SimTimer->stop();
-    LMDHiTimer1->stop();
-    QPointer<TForm1> selbst(this);
-    QTimer::singleShot(0, this, [selbst, Text] {
-        if (!selbst)
-            return;
-        if (SimLaeuft)
-            selbst->SB_StopClick();
-        selbst->fLaufFehler = false;
-        selbst->Meldung(QStringLiteral("Tessel"), Text);
-    });
-}
-
 void TForm1::cbSpeedChange()
 {
-    // 1.
     const bool schnell = cbSpeed->currentIndex() == 0;
     SchreibeSimSchnell(schnell);
-    if (!schnell && SimSchnell) {
-        // The fast loop ends at its next test.
-        SimSchnell = false;
-        BinInSimTimer = false;
-        if (SimLaeuft && !fLaufFehler)
-            SimTimer->start();
-        else
-            SimTimer->stop();
-    } else if (schnell && !SimSchnell) {
-        // 3.
-        SimSchnell = true;
-        BinInSimTimer = false;
-        if (SimLaeuft && !fLaufFehler)
-            SimTimer->start();
-        else
-            SimTimer->stop();
-        if (SimLaeuft)
-            SchnelleSchleife();
-    }
+    if (fLauf)
+        fLauf->SetSchnell(schnell);
 }
 
 void TForm1::SB_HILOClick()

@@ -45,6 +45,8 @@ void TLauf::Starten(const QString& StandbyDatei)
     fLaeuft = SimLaeuft = true;
     fUhr.SimTaktSetzen(true);
     h.SimFlag = true;
+    if (OnGestartet)
+        OnGestartet();
     fProjekt.LoadStandby(StandbyDatei);
     // The fast loop begins from the event loop, not inside the caller: a start from a key or
     // a button handler returns first.
@@ -57,7 +59,7 @@ void TLauf::Starten(const QString& StandbyDatei)
     }
 }
 
-bool TLauf::Stoppen(const QString& StandbyDatei)
+bool TLauf::Stoppen(const QString& StandbyDatei, QString* Fehler)
 {
     fUhr.SimTaktSetzen(false);
     if (!fLaeuft)
@@ -66,7 +68,7 @@ bool TLauf::Stoppen(const QString& StandbyDatei)
     fLaeuft = SimLaeuft = false;
     fInSimTakt = false;
     TPlatine& h = fProjekt.Haupt();
-    fProjekt.SaveStandby(StandbyDatei);
+    fProjekt.SaveStandby(StandbyDatei, Fehler);
     if (h.WillsteHilo)
         h.HiloAnzeigen(false);
     h.SimulationStop();

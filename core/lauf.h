@@ -43,12 +43,14 @@ public:
     // Prepares the main circuit; false (Fehler says why) when it could not be prepared, or while
     // a preparation is already pumping events.
     bool Vorbereiten();
+    bool StartLaeuft() const { return fStartLaeuft; }
     // After a preparation: both ticks on, the retained state of StandbyDatei's project loaded,
     // and in fast mode the fast loop queued.
     void Starten(const QString& StandbyDatei);
-    // Ticks off; a run in progress keeps its retained state in StandbyDatei's file, its level
-    // display goes and every component stops. False when no run was in progress.
-    bool Stoppen(const QString& StandbyDatei);
+    // Ticks off; a run in progress keeps its retained state in StandbyDatei's file (Fehler says
+    // why it could not), its level display goes and every component stops. False when no run
+    // was in progress.
+    bool Stoppen(const QString& StandbyDatei, QString* Fehler = nullptr);
     bool Laeuft() const { return fLaeuft; }
 
     // Passes until the run stops, slow mode is chosen, Angehalten answers true or a pass fails;
@@ -56,6 +58,10 @@ public:
     void SchnelleSchleife();
     void SimTakt();
     void UhrTakt();
+    // The 1 ms tick is being served (it serves the queue itself, a tick meanwhile returns).
+    bool InSimTakt() const { return fInSimTakt; }
+    // Clock ticks since the pass rate was last taken.
+    int TaktZaehler() const { return fTaktZaehler; }
     // Fast or slow mode; fast during a run enters the fast loop at once.
     void SetSchnell(bool Schnell);
     bool Schnell() const { return fSchnell; }
@@ -72,6 +78,8 @@ public:
     std::function<void(int32_t Frequenz)> OnFrequenz;
     // After every clock pass of a run.
     std::function<void()> OnTakt;
+    // A start has set the ticks and the run flags; the retained state is loaded next.
+    std::function<void()> OnGestartet;
 
 private:
     bool angehalten() const { return Angehalten && Angehalten(); }

@@ -52,6 +52,10 @@ void TRoheFrontplatte::Leeren()
     Rest.clear();
 }
 
+void TRoheFrontplatte::BauteilEntfernt(TPlatine&, TIOBauteil&) {}
+
+void TRoheFrontplatte::Uebernehmen(TProjektFrontplatte&) {}
+
 // --- the project ---
 
 struct TProjekt::TInhalt {
@@ -118,6 +122,7 @@ std::unique_ptr<TPlatine> TProjekt::NeueSchaltung(TInhalt& I)
             i->Projekt->OnBauteilEntfernt(S, B);
         if (auto* m = dynamic_cast<TMakro*>(B))
             i->Projekt->SchaltungEntfernen(*i, *m);
+        i->Frontplatte->BauteilEntfernt(*S, *B);
     };
     return s;
 }
@@ -145,6 +150,11 @@ void TProjekt::SetDatei(const QString& Datei)
 uint8_t TProjekt::DateiVersion() const
 {
     return fInhalt->Version;
+}
+
+std::unique_ptr<TPlatine> TProjekt::NeueSchaltung()
+{
+    return NeueSchaltung(*fInhalt);
 }
 
 TPlatine& TProjekt::MakroSchaltungAnlegen(TMakro& M, TPlatine& Ziel)
@@ -199,9 +209,10 @@ void TProjekt::LeseMakro(TInhalt& I, TMakro& M, TReader& R, uint8_t Version, TPl
         SchaltungsStream().Lesen(innen, R, Version);
         I.Frontplatte->MakroDekorLesen(M, R, Version);
     } catch (...) {
-        // A macro that could not be read leaves no circuit or area behind.
-        I.Frontplatte->MakroEnde(M, false);
+        // A macro that could not be read leaves no circuit or area behind; the area goes after
+        // the circuit, whose elements it holds.
         SchaltungEntfernen(I, M);
+        I.Frontplatte->MakroEnde(M, false);
         throw;
     }
     I.Frontplatte->MakroEnde(M, true);
@@ -228,6 +239,9 @@ bool TProjekt::Laden(const QString& Datei, QString* Fehler)
     neu->Haupt->AllesMarkieren(false);
     neu->Haupt->OptimiereGeladeneDatei();
     neu->Datei = Datei;
+    if (OnWechsel)
+        OnWechsel();
+    neu->Frontplatte->Uebernehmen(*fInhalt->Frontplatte);
     std::swap(fInhalt, neu);
     return true;
 }

@@ -36,7 +36,7 @@ public:
     // of the circuit being read). After the circuit, the area's decorative elements follow.
     virtual void MakroBeginnen(TMakro& M) = 0;
     virtual void MakroDekorLesen(TMakro& M, TReader& R, uint8_t Version) = 0;
-    // The macro's circuit was read, or failed (Ok false: its area goes again).
+    // The macro's circuit was read, or failed (Ok false: its circuit is gone, its area goes too).
     virtual void MakroEnde(TMakro& M, bool Ok) = 0;
     // What follows the main circuit in a project file: the main surface's elements and the
     // front-panel window's record. Makro: a macro file, which holds the surface shown.
@@ -44,6 +44,11 @@ public:
     virtual void Schreiben(TWriter& W, bool Makro) = 0;
     // Everything of the panel as a new project has it.
     virtual void Leeren() = 0;
+    // B leaves circuit S: its element goes, and a macro's area (after its inner circuit went).
+    virtual void BauteilEntfernt(TPlatine& S, TIOBauteil& B) = 0;
+    // A project read aside through this object replaces the one Bisher served: this object takes
+    // the panel's place, and what Bisher showed is left to Bisher, to go with it.
+    virtual void Uebernehmen(TProjektFrontplatte& Bisher) = 0;
 };
 
 // Without a panel: element flags must be clear (an element needs the panel to be read), the
@@ -60,6 +65,8 @@ public:
     void Lesen(TReader& R, uint8_t Version) override;
     void Schreiben(TWriter& W, bool Makro) override;
     void Leeren() override;
+    void BauteilEntfernt(TPlatine& S, TIOBauteil& B) override;
+    void Uebernehmen(TProjektFrontplatte& Bisher) override;
 
     QByteArray Rest; // the main surface and the panel record as read
 };
@@ -94,6 +101,9 @@ public:
 
     // A macro's inner circuit, made and owned here, bound both ways to M placed on Ziel.
     TPlatine& MakroSchaltungAnlegen(TMakro& M, TPlatine& Ziel);
+    // A scratch circuit outside the project with the project's events, so the macros read onto
+    // it get their circuits and panel areas here; it must go before the project does.
+    std::unique_ptr<TPlatine> NeueSchaltung();
     // The inner circuits in the order they were made.
     std::vector<TPlatine*> MakroSchaltungen() const;
 
@@ -108,6 +118,9 @@ public:
     std::function<void(TPlatine* S, TIOBauteil* B)> OnBauteilEntfernt;
     // A macro's circuit goes (its macro was deleted): views of it must go first.
     std::function<void(TPlatine* S)> OnSchaltungEntfernt;
+    // A project was read aside and is about to replace this one, whose circuits then go: views
+    // of them must go first.
+    std::function<void()> OnWechsel;
     // The header written into every file; Compiling adds the compiled prefix (comp.mod).
     TDateiKennung Kennung;
     bool Compiling = false;

@@ -268,9 +268,18 @@ void TFrontplatte::ReadFromStream(TReader& R, uint8_t Version)
 {
     // Read the whole record first: one that breaks off leaves the window as it was.
     TFrontplattenRecord r;
-    RecordOptionenEintragen(r);
-    ReadFrontplattenRecord(R, Version, r);
+    RecordLesen(R, Version, r);
+    RecordAnwenden(r);
+}
 
+void TFrontplatte::RecordLesen(TReader& R, uint8_t Version, TFrontplattenRecord& Rec) const
+{
+    RecordOptionenEintragen(Rec);
+    ReadFrontplattenRecord(R, Version, Rec);
+}
+
+void TFrontplatte::RecordAnwenden(const TFrontplattenRecord& r)
+{
     SetzeAussenGeometrie({r.Left, r.Top, r.Width, r.Height});
     NormalSize = {r.Left, r.Top, r.Width, r.Height};
     TitelZeile = r.Titel;

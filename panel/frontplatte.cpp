@@ -779,6 +779,87 @@ void TFrontplatte::AllesEntfernen()
         MainModul->DeleteComponent(MainModul->Liste.front()->Komponente);
 }
 
+namespace {
+
+// The border, bevels and colours of a main surface in a new project.
+void fpwNeueFlaeche(TDesign& D, QRgb Farbe)
+{
+    D.BorderWidth = 0;
+    D.BevelWidth = 1;
+    D.BevelInner = bvNone;
+    D.BevelOuter = bvNone;
+    D.Color = Farbe;
+    D.SetHintergrundfarbe(Farbe);
+    D.RahmenWieFrontplatte = true;
+    D.HintergrundWieFrontplatte = true;
+    D.setEnabled(true);
+}
+
+} // namespace
+
+void TFrontplatte::NeuesProjekt()
+{
+    AllesEntfernen();
+    AlterDesigner = nullptr;
+    AlterParent = nullptr;
+    TitelZeile = SprachText("Frontplatte", "Front panel", "Panneau de contrôle");
+    setWindowTitle(TitelZeile);
+    TDesign& haupt = *MainModul;
+    haupt.Bezeichner = TitelZeile;
+    HauptBezeichner = TitelZeile;
+    AktiviereDesigner(&haupt);
+    {
+        const QSignalBlocker sperre(TabControl1);
+        while (TabControl1->count() > 0)
+            TabControl1->removeTab(0);
+    }
+    AddTab(haupt.GetNewTabName());
+    SetTabIndex(0);
+    TabControl1Change();
+    WillsteDlgBtn = WillsteOpenBtn = WillsteSaveBtn = true;
+    WillsteHelpBtn = WillsteToolTitel = WillsteSkalierbar = false;
+    WillsteAutoSave = true;
+    HelpFilename.clear();
+    SetSimulieren(false);
+    SaveDialog1.FileName.clear();
+    FrontplattenFarbe = ColorFromStored(14215660);
+    fpwNeueFlaeche(haupt, FrontplattenFarbe);
+    NewToolPanel->show();
+    SetWebPublishMode(0);
+}
+
+TDesign* TFrontplatte::NeueHauptflaeche() const
+{
+    auto* d = new TDesign;
+    d->hide();
+    d->SetEditing(true);
+    d->VersetzenErlaubt = true;
+    d->Bezeichner = SprachText("Frontplatte", "Front panel", "Panneau de contrôle");
+    fpwNeueFlaeche(*d, ColorFromStored(14215660));
+    return d;
+}
+
+TDesign* TFrontplatte::HauptflaecheEinsetzen(TDesign* Neu)
+{
+    // A macro's surface shown goes back into the old main surface first.
+    AktiviereDesigner(MainModul);
+    TDesign* alt = MainModul;
+    auto* inhalt = static_cast<TFPWScrollInhalt*>(fScrollInhalt);
+    if (inhalt->Ausgerichtet == alt)
+        inhalt->Ausgerichtet = nullptr;
+    alt->hide();
+    alt->setParent(nullptr);
+    alt->aTabControl = nullptr;
+    alt->OnFPSetupClick = nullptr;
+    MainModul = Neu;
+    Neu->aTabControl = this;
+    AlterDesigner = nullptr;
+    AlterParent = nullptr;
+    AktiverDesigner = nullptr;
+    AktiviereDesigner(Neu);
+    return alt;
+}
+
 void TFrontplatte::SetSimulieren(bool Value)
 {
     if (!Value)

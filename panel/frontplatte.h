@@ -145,6 +145,18 @@ public:
     // that cannot be read leaves the window as it was.
     void WriteToStream(TWriter& W);
     void ReadFromStream(TReader& R, uint8_t Version);
+    // The same in two halves, so a project can be read aside and shown only when all of it was
+    // read: the record read from the window's current options, then applied.
+    void RecordLesen(TReader& R, uint8_t Version, TFrontplattenRecord& Rec) const;
+    void RecordAnwenden(const TFrontplattenRecord& Rec);
+
+    // The window as a new project has it: no elements, one page, the default options and colour.
+    void NeuesProjekt();
+    // A main surface as a new project has it, hidden and not yet in the window (the caller owns it).
+    TDesign* NeueHauptflaeche() const;
+    // Neu becomes the main surface shown; the one before leaves the window, hidden, and is
+    // returned to the caller, who frees it.
+    TDesign* HauptflaecheEinsetzen(TDesign* Neu);
 
     // Requests from components, once window messages: switch to a panel and print it
     // (panel number 1.. in the low 12 bits, 4096 to print), and show or hide the hint box.

@@ -1,10 +1,17 @@
-// The fast loop with the main window open against the bare passes of the same circuit: the
-// example project, loaded by the main window, run once without and once with the window's loop.
+// The fast loop with the main window open against the bare passes of the same project: the
+// example project run first with no main window (a project and a run object, the front panel
+// hidden), then loaded by the main window and run by its fast loop.
+
+#include "reinepaesse.h"
 
 #include "app/form1.h"
-#include "core/platine.h"
 #include "base/publics.h"
+#include "base/translate.h"
+#include "components/analog/analogregister.h"
+#include "components/logic/logikregister.h"
+#include "core/klassenregister.h"
 #include "panel/frontplatte.h"
+#include "panel/ledbauteile.h"
 #include "platform/clock.h"
 #include "platform/winpath.h"
 
@@ -31,79 +38,69 @@ void laufBenchApp()
     new QApplication(argc, argv); // lives as long as the program
 }
 
-// The main window in a program folder of its own, with the example loaded.
-struct LaufBenchFenster {
-    LaufBenchFenster()
+// A program folder of its own with the example in it.
+struct LaufBenchOrdner {
+    LaufBenchOrdner()
     {
         laufBenchApp();
         platform::setProgramDirOverride(ordner.path());
         platform::setSettingsBaseDirOverride(ordner.path());
         ProgrammPfad = EinstellungsPfad = ordner.path() + QLatin1Char('/');
-        form = std::make_unique<TForm1>(TStartParameter{false, {}, false});
-        frontplatte = std::make_unique<TFrontplatte>();
-        form->show();
-        QCoreApplication::processEvents();
-        const QString beispiel = QStringLiteral(TESSEL_SOURCE_DIR "/examples/zaehler.prj");
-        QFile::copy(beispiel, ordner.filePath(QStringLiteral("zaehler.prj")));
-        ok = form->LoadProjectFile(ordner.filePath(QStringLiteral("zaehler.prj")), false);
+        QFile::copy(QStringLiteral(TESSEL_SOURCE_DIR "/examples/zaehler.prj"), datei);
+        QFile::setPermissions(datei, QFile::ReadOwner | QFile::WriteOwner);
     }
-    ~LaufBenchFenster()
+    ~LaufBenchOrdner()
     {
-        form.reset();
-        frontplatte.reset();
         platform::setProgramDirOverride(QString());
         platform::setSettingsBaseDirOverride(QString());
     }
     QTemporaryDir ordner;
-    std::unique_ptr<TForm1> form;
-    std::unique_ptr<TFrontplatte> frontplatte;
-    bool ok = false;
+    const QString datei = ordner.filePath(QStringLiteral("zaehler.prj"));
 };
-
-double laufBenchSekunden(int64_t von, int64_t bis)
-{
-    return double(bis - von) / double(platform::perfFrequency());
-}
 
 void BM_SchnelleSchleifeGegenReinePaesse(benchmark::State& state)
 {
-    LaufBenchFenster f;
-    if (!f.ok) {
-        state.SkipWithError("example project not loaded");
-        return;
-    }
-    TPlatine& s = *f.form->HauptSchaltung;
+    LaufBenchOrdner o;
     double rein = 0, schleife = 0;
     for (auto _ : state) {
-        // Bare passes of the prepared circuit, with the clock pass every 50 ms as in a run.
-        s.SimulationVorbereiten();
-        const int64_t start = platform::perfCounter();
-        int64_t takt = start;
-        int64_t paesse = 0;
-        while (laufBenchSekunden(start, platform::perfCounter()) < 2.0) {
-            for (int i = 0; i < 1000; ++i)
-                s.Simuliere();
-            paesse += 1000;
-            if (laufBenchSekunden(takt, platform::perfCounter()) >= 0.05) {
-                s.Takt();
-                takt = platform::perfCounter();
+        // Bare passes with no main window. The front panel is hidden and serves only this run.
+        {
+            InitTranslations();
+            RegisterKernKlassen();
+            RegisterLogikBauteile();
+            RegisterAnalogBauteile();
+            RegisterBedienBauteile();
+            TFrontplatte fenster;
+            QString fehler;
+            rein = ReinePaesseProSekunde(o.datei, 2.0, &fehler);
+            if (rein < 0) {
+                state.SkipWithError(fehler.toStdString().c_str());
+                return;
             }
         }
-        rein = double(paesse) / laufBenchSekunden(start, platform::perfCounter());
-        s.SimulationStop();
 
         // The window's own run in fast mode; the rate it shows is the passes of the last second.
-        f.form->cbSpeed->setCurrentIndex(0);
-        f.form->StartSimulation();
+        auto form = std::make_unique<TForm1>(TStartParameter{false, {}, false});
+        auto frontplatte = std::make_unique<TFrontplatte>();
+        form->show();
+        QCoreApplication::processEvents();
+        if (!form->LoadProjectFile(o.datei, false)) {
+            state.SkipWithError("example project not loaded");
+            return;
+        }
+        form->cbSpeed->setCurrentIndex(0);
+        form->StartSimulation();
         // The loop runs inside this event loop and processes its events: the stop ends it first.
         QEventLoop warten;
         QTimer::singleShot(3200, &warten, [&] {
             schleife = SimFrequenz;
-            f.form->SB_StopClick();
+            form->SB_StopClick();
             warten.quit();
         });
         warten.exec();
         QCoreApplication::processEvents();
+        form.reset();
+        frontplatte.reset();
     }
     state.counters["bare_passes_per_s"] = rein;
     state.counters["fast_loop_passes_per_s"] = schleife;

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <ostream>
 
@@ -83,12 +84,24 @@ public:
     };
     std::vector<Box> Boxen;
     std::deque<QString> Dateien;
+    // Runs while a box is shown.
+    std::function<void()> BeiMeldung;
+    // Set: a start or a stop of the run calls these instead.
+    std::function<void()> StartErsatz;
+    std::function<void()> StopErsatz;
+    void StartSimulation() override { StartErsatz ? StartErsatz() : TForm1::StartSimulation(); }
+    void SB_StopClick() override { StopErsatz ? StopErsatz() : TForm1::SB_StopClick(); }
     std::vector<TDateiDialogArt> Dialoge;
     int Antwort = QMessageBox::No;
     int Fragen = 0;
 
 protected:
-    void Meldung(const QString& Titel, const QString& Text) override { Boxen.push_back({Titel, Text}); }
+    void Meldung(const QString& Titel, const QString& Text) override
+    {
+        Boxen.push_back({Titel, Text});
+        if (BeiMeldung)
+            BeiMeldung();
+    }
     int SpeichernFrage() override
     {
         ++Fragen;

@@ -4,12 +4,15 @@
 #include "app_testsupport.h"
 #include "components/logic/gatter.h"
 #include "core/klassenregister.h"
+#include "core/lauf.h"
 #include "core/makro.h"
 #include "core/platine.h"
 #include "core/segment.h"
 #include "base/typedstream.h"
 #include "core/ui/platinenansicht.h"
+#include "hardware/ui/scrollboxex.h"
 #include "panel/design.h"
+#include "panel/ledbauteile.h"
 #include "platform/clock.h"
 #include "platform/inifile.h"
 
@@ -30,6 +33,12 @@ QByteArray f1Lies(const QString& datei)
 {
     QFile f(datei);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool f1Schreib(const QString& datei, const QByteArray& inhalt)
+{
+    QFile f(datei);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(inhalt) == inhalt.size();
 }
 
 // The title picture the editor shows while it starts, and how many splash windows are up.
@@ -100,7 +109,7 @@ TEST_F(Form1Test, StartsWithTheMainCircuitTimersAndRegistry)
     EXPECT_TRUE(BauteilKlassen().Contains(QStringLiteral("TMakro")));
     EXPECT_EQ(ProgrammPfad, ordner.pfad());
     EXPECT_EQ(ProjektPfad, ordner.pfad());
-    EXPECT_TRUE(f.SimSchnell);
+    EXPECT_TRUE(f.Lauf().Schnell());
     EXPECT_EQ(f.cbSpeed->currentIndex(), 0);
 
     zeige();
@@ -116,12 +125,12 @@ TEST_F(Form1Test, TheSpeedBoxFollowsAndWritesSpeedIni)
 {
     TForm1& f = starte();
     f.cbSpeed->setCurrentIndex(1);
-    EXPECT_FALSE(f.SimSchnell);
+    EXPECT_FALSE(f.Lauf().Schnell());
     EXPECT_FALSE(LeseSimSchnell());
     form.reset();
     frontplatte.reset();
     TForm1& g = starte();
-    EXPECT_FALSE(g.SimSchnell);
+    EXPECT_FALSE(g.Lauf().Schnell());
     EXPECT_EQ(g.cbSpeed->currentIndex(), 1);
 }
 
@@ -206,10 +215,7 @@ TEST_F(Form1Test, AFailedLoadKeepsTheOpenProjectAndItsName)
         {"Neuer.prj", neuer}, {"Halb.prj", bytes.left(bytes.size() - 10)}, {"Fremd.prj", unbekannt}};
     for (const auto& [name, inhalt] : faelle) {
         const QString datei = ordner.datei(QString::fromLatin1(name));
-        QFile d(datei);
-        ASSERT_TRUE(d.open(QIODevice::WriteOnly));
-        d.write(inhalt);
-        d.close();
+        ASSERT_TRUE(f1Schreib(datei, inhalt));
         f.Boxen.clear();
         EXPECT_FALSE(f.LoadProjectFile(datei, false)) << name;
         EXPECT_EQ(f1Klassen(*f.HauptSchaltung), (QStringList{"TBTAnd", "TBTOr"})) << name;
@@ -221,6 +227,79 @@ TEST_F(Form1Test, AFailedLoadKeepsTheOpenProjectAndItsName)
         EXPECT_NE(f.HistoryList.D[0], datei);
     }
     EXPECT_TRUE(f.Boxen[0].Text.contains(QStringLiteral("TGibtEsNicht"))) << f.Boxen[0].Text.toStdString();
+}
+
+TEST_F(Form1Test, ADamagedProjectLeavesTheOpenOneWithItsMacrosPanelAndViewsUntouched)
+{
+    TestForm1& f = zeige();
+    // A macro holding an LED, beside a gate and an LED of the main circuit; both LEDs get their
+    // elements when the project is read.
+    f1Neu<TBTPin>(*f.HauptSchaltung, QPoint(200, 200));
+    f1Neu<TBTPin>(*f.HauptSchaltung, QPoint(200, 600));
+    f1Neu<TBTLed>(*f.HauptSchaltung, QPoint(800, 400));
+    const QString makro = ordner.datei(QStringLiteral("Lampe.mak"));
+    ASSERT_TRUE(f.SaveProjectFile(makro));
+    f.ProjektLeeren();
+    f1Neu<TBTAnd>(*f.HauptSchaltung, QPoint(400, 400));
+    f1Neu<TBTLed>(*f.HauptSchaltung, QPoint(1200, 400));
+    ASSERT_TRUE(f.ImportMacro(makro, false, f.HauptSchaltung));
+    const QString offen = ordner.datei(QStringLiteral("Offen.prj"));
+    ASSERT_TRUE(f.SaveProjectFile(offen));
+    ASSERT_TRUE(f.LoadProjectFile(offen, false));
+    auto* m = dynamic_cast<TMakro*>(f1Objekte(*f.HauptSchaltung).back());
+    ASSERT_NE(m, nullptr);
+    ASSERT_NE(m->Designer, nullptr);
+    EXPECT_FALSE(AlsDesign(m->Designer)->isEmpty());
+    f.MakroFensterOeffnen(m);
+    f.TabSet->setCurrentIndex(0);
+    ASSERT_TRUE(f.SaveProjectFile(offen));
+    const QByteArray bytes = f1Lies(offen);
+
+    // Broken off inside the macro's circuit, an unknown class inside the macro, an unknown class
+    // on the main circuit.
+    const qsizetype imMakro = bytes.indexOf("TBTLed", bytes.indexOf("TMakro"));
+    ASSERT_GT(imMakro, 0);
+    QByteArray fremdInnen = bytes;
+    fremdInnen[imMakro + 5] = 'x';
+    QByteArray fremdAussen = bytes;
+    fremdAussen[bytes.indexOf("TBTAnd") + 5] = 'x';
+    const std::pair<const char*, QByteArray> faelle[] = {
+        {"Halb.prj", bytes.left(imMakro + 3)}, {"FremdInnen.prj", fremdInnen}, {"FremdAussen.prj", fremdAussen}};
+
+    TPlatine* haupt = f.HauptSchaltung;
+    TPlatinenAnsicht* ansicht = f.Ansicht;
+    TDesign* flaeche = frontplatte->MainModul;
+    const size_t elemente = flaeche->Liste.size();
+    for (const auto& [name, inhalt] : faelle) {
+        const QString datei = ordner.datei(QString::fromLatin1(name));
+        ASSERT_TRUE(f1Schreib(datei, inhalt));
+        // While the box is up the window shows the open project as it was.
+        int gesehen = 0;
+        f.BeiMeldung = [&] {
+            ++gesehen;
+            EXPECT_EQ(f.HauptSchaltung, haupt);
+            EXPECT_EQ(f.Ansicht, ansicht);
+            EXPECT_TRUE(f.PlatineScrollbox->isVisible());
+            EXPECT_EQ(f.TabSet->count(), 2);
+            EXPECT_EQ(frontplatte->MainModul, flaeche);
+            EXPECT_TRUE(frontplatte->isVisible());
+        };
+        f.Boxen.clear();
+        EXPECT_FALSE(f.LoadProjectFile(datei, false)) << name;
+        f.BeiMeldung = nullptr;
+        EXPECT_EQ(gesehen, 1) << name;
+        EXPECT_EQ(f.AktDatei(), offen) << name;
+        EXPECT_NE(f.HistoryList.D[0], datei) << name;
+        EXPECT_EQ(f.SchaltungsListe.size(), 2u) << name;
+        EXPECT_EQ(flaeche->Liste.size(), elemente) << name;
+        EXPECT_EQ(m->Schaltung, f.SchaltungsListe[1]) << name;
+        ASSERT_EQ(f.Boxen.size(), 1u) << name;
+        EXPECT_TRUE(f.Boxen[0].Text.contains(QString::fromLatin1(name))) << f.Boxen[0].Text.toStdString();
+        const QString wieder = ordner.datei(QStringLiteral("Wieder.prj"));
+        ASSERT_TRUE(f.SaveProjectFile(wieder));
+        EXPECT_EQ(f1Lies(wieder), bytes) << name;
+        f.SetAktDatei(offen);
+    }
 }
 
 TEST_F(Form1Test, CancelInTheSaveQuestionKeepsTheProject)
@@ -344,7 +423,7 @@ TEST_F(Form1Test, TheCommandLineLoadsTheProjectAndRunAsksForTheRun)
             argumente << schalter;
         TestForm1& f = starte({false, argumente, false});
         int starts = 0;
-        f.Lauf.Starten = [&] { ++starts; };
+        f.StartErsatz = [&] { ++starts; };
         f.show();
         QCoreApplication::processEvents();
         EXPECT_EQ(f.AktDatei(), datei);
@@ -359,7 +438,7 @@ TEST_F(Form1Test, ACompiledProgramWithoutCompModClosesAtOnce)
 {
     TestForm1& f = starte({true, {}, true});
     int starts = 0;
-    f.Lauf.Starten = [&] { ++starts; };
+    f.StartErsatz = [&] { ++starts; };
     bool geschlossen = false;
     f.OnGeschlossen = [&] { geschlossen = true; };
     f.show();
@@ -392,7 +471,7 @@ TEST_F(Form1Test, ACompiledProgramLoadsCompModAndStartsTheRun)
     EXPECT_TRUE(CompiledFlag);
     EXPECT_EQ(f1Splashs(), 0);
     int starts = 0;
-    f.Lauf.Starten = [&] { ++starts; };
+    f.StartErsatz = [&] { ++starts; };
     f.show();
     QCoreApplication::processEvents();
     EXPECT_FALSE(f.SofortGeschlossen());
@@ -441,7 +520,7 @@ TEST_F(Form1Test, ClosingDuringARunStopsItAndClosesASecondLater)
 {
     TestForm1& f = zeige();
     int stops = 0;
-    f.Lauf.Stoppen = [&] {
+    f.StopErsatz = [&] {
         ++stops;
         SimLaeuft = false;
     };

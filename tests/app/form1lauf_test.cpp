@@ -1,5 +1,6 @@
 #include "app/einstellungen.h"
 #include "app/form1.h"
+#include "core/lauf.h"
 #include "core/standbydatei.h"
 #include "app_testsupport.h"
 #include "components/logic/gatter.h"
@@ -237,7 +238,7 @@ TEST_F(LaufTest, SlowToFastEntersTheLoopAtOnceFastToSlowEndsItAfterThePass)
     // The loop ended after the pass in which slow mode was chosen; the run goes on.
     EXPECT_EQ(f.HauptSchaltung->IdleCount, beimUmschalten);
     EXPECT_TRUE(SimLaeuft);
-    EXPECT_FALSE(f.SimSchnell);
+    EXPECT_FALSE(f.Lauf().Schnell());
     EXPECT_TRUE(f.SimTimer->isActive());
     f.SimTimerTimer();
     EXPECT_EQ(f.HauptSchaltung->IdleCount, beimUmschalten + 1);
@@ -262,14 +263,26 @@ TEST_F(LaufTest, TheSimulationTimerMakesOnePassPerTickInSlowModeOnly)
     nochmal.stop();
     EXPECT_GT(verschachtelt, 0);
     EXPECT_EQ(f.HauptSchaltung->IdleCount, 1);
-    EXPECT_FALSE(f.BinInSimTimer);
+    EXPECT_FALSE(f.Lauf().InSimTakt());
     EXPECT_TRUE(f.SimTimer->isActive());
 
-    // In fast mode the loop makes the passes; the timer only serves the queue.
-    f.SimSchnell = true;
-    f.SimTimerTimer();
-    EXPECT_EQ(f.HauptSchaltung->IdleCount, 1);
-    f.SimSchnell = false;
+    // In fast mode the loop makes the passes; a tick inside it only serves the queue.
+    int32_t vorTakt = -1, nachTakt = -2;
+    QTimer imLauf;
+    imLauf.setInterval(0);
+    QObject::connect(&imLauf, &QTimer::timeout, [&] {
+        if (vorTakt >= 0 || f.HauptSchaltung->IdleCount < 50)
+            return;
+        vorTakt = f.HauptSchaltung->IdleCount;
+        f.SimTimerTimer();
+        nachTakt = f.HauptSchaltung->IdleCount;
+        f.SB_StopClick();
+    });
+    imLauf.start();
+    f.cbSpeed->setCurrentIndex(0);
+    imLauf.stop();
+    EXPECT_EQ(nachTakt, vorTakt);
+    f.cbSpeed->setCurrentIndex(1);
 }
 
 TEST_F(LaufTest, TheClockPassShowsThePassRateOnceASecond)
@@ -285,7 +298,7 @@ TEST_F(LaufTest, TheClockPassShowsThePassRateOnceASecond)
     EXPECT_EQ(f.Status->text(), QStringLiteral("9999 Hz"));
     EXPECT_EQ(SimFrequenz, 9999);
     EXPECT_EQ(f.HauptSchaltung->IdleCount, 0);
-    EXPECT_EQ(f.TimerCount, 0);
+    EXPECT_EQ(f.Lauf().TaktZaehler(), 0);
 }
 
 TEST_F(LaufTest, TheWireUnderTheMouseShowsItsValue)
