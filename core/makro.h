@@ -3,7 +3,8 @@
 // circuit the macro is placed on); the pins of the macro are the pin components (TBTPin) inside
 // that circuit. Macro pin N (from 1) is input E_Pin[N-1] while N <= EingangsAnz, otherwise
 // output A_Pin[N-EingangsAnz-1]; the circuit joins the nets inside and outside along that
-// mapping. The main window creates and owns the inner circuit and the panel area.
+// mapping. The project (core/projekt.h) creates and owns the inner circuit; the panel area
+// belongs to the project's panel part.
 
 #include "core/grundbt.h"
 #include "core/kurztext.h"
@@ -52,7 +53,7 @@ public:
     TMakroReadEvent OnRead;
     TMakroWriteEvent OnWrite;
     // The macro's panel area and the surface that holds it, as elements of the front-panel
-    // layer; owned by the main window.
+    // layer; owned by the panel.
     TFrontElement* Designer = nullptr;
     TFrontElement* ParentDesigner = nullptr;
     TKurzText<10> Name;
@@ -62,8 +63,8 @@ public:
     std::vector<TBauteilPin*> Hilo_A;
     bool SListFlag = false; // already counted while the parts list is built
     QString Filename;       // the macro file the macro was made from
-    // The inner circuit a circuit read without a main window made for the macro (tests,
-    // benchmarks, headless tools); with a main window, the main window owns it instead.
+    // The inner circuit a circuit read outside a project made for the macro (a paste, tests);
+    // in a project, the project owns it instead.
     std::unique_ptr<TPlatine> EigeneSchaltung;
     // Without a panel area the macro keeps the area's values and decoration as they were read,
     // so it is written back unchanged.
@@ -97,7 +98,7 @@ public:
     TKurzText<5> Bezeichnung;
 };
 
-// What the main window does once a macro's inner circuit is read or its pin components change:
+// What a project does once a macro's inner circuit is read or its pin components change:
 // as many macro pins as pin components inside (made even), pin N labelled with the label of the
 // pin component numbered N, empty when there is none.
 void MakroPinsAbgleichen(TMakro& Makro, const std::vector<TBauteil*>& InnereBauteile);

@@ -300,7 +300,7 @@ void TPlatine::OnMakroRead(TMakro* Makro, QIODevice& aStream, TReader& R, uint8_
     if (OnNeuesMakro) {
         OnNeuesMakro(Makro, aStream, R, this);
     } else {
-        // No main window: the macro keeps its inner circuit itself.
+        // Outside a project: the macro keeps its inner circuit itself.
         auto innen = std::make_unique<TPlatine>();
         innen->BenutztVonSchaltung = this;
         innen->BenutztVonMakro = Makro;
