@@ -231,7 +231,9 @@ int applyLineSettings(termios2& t, const SerialLineSettings& s)
     t.c_ispeed = s.baud;
     t.c_ospeed = s.baud;
 
-    t.c_cc[VMIN] = 0;
+    // With VMIN 1 an empty queue gives EAGAIN (the descriptor is non-blocking) and a read of 0
+    // bytes means end of file: the line was hung up.
+    t.c_cc[VMIN] = 1;
     t.c_cc[VTIME] = 0;
     t.c_cc[VSTART] = s.xonChar;
     t.c_cc[VSTOP] = s.xoffChar;
