@@ -106,6 +106,10 @@ private:
     const uint32_t mask_;
     int epoll_ = -1;
     int wake_ = -1;
+    bool hatLinien_ = false;
+    bool hatZaehler_ = false;
+    uint32_t linien_ = 0;
+    platform::SerialCounters zaehler_;
     std::atomic<bool> terminated_{false};
     bool selbstFreigeben_ = false;
     std::thread thread_;
@@ -142,6 +146,9 @@ TCommEventThread::TCommEventThread(TCustomComm& owner, platform::SerialDevice& d
     w.events = EPOLLIN;
     w.data.u32 = 1;
     ::epoll_ctl(epoll_, EPOLL_CTL_ADD, wake_, &w);
+    // The lines as they are now: a change before the thread runs is still a change.
+    hatLinien_ = (mask_ & (EV_CTS | EV_DSR | EV_RING | EV_RLSD)) && device_.modemLines(linien_) == 0;
+    hatZaehler_ = (mask_ & (EV_BREAK | EV_ERR)) && device_.counters(zaehler_) == 0;
     thread_ = std::thread([this] { Execute(); });
 }
 
@@ -182,17 +189,13 @@ void TCommEventThread::Kick()
 
 void TCommEventThread::Execute()
 {
-    const bool linienBeobachten = (mask_ & (EV_CTS | EV_DSR | EV_RING | EV_RLSD)) != 0;
-    const bool zaehlerBeobachten = (mask_ & (EV_BREAK | EV_ERR)) != 0;
-    uint32_t linien = 0;
-    platform::SerialCounters zaehler;
-    const bool hatLinien = linienBeobachten && device_.modemLines(linien) == 0;
-    const bool hatZaehler = zaehlerBeobachten && device_.counters(zaehler) == 0;
+    uint32_t linien = linien_;
+    platform::SerialCounters zaehler = zaehler_;
     bool sendetNoch = false;
     bool aufgelegt = false;
 
     while (!terminated_.load()) {
-        const int warten = sendetNoch ? kSendenMs : (hatLinien || hatZaehler) ? kLeitungenMs : -1;
+        const int warten = sendetNoch ? kSendenMs : (hatLinien_ || hatZaehler_) ? kLeitungenMs : -1;
         epoll_event ev[2];
         const int n = ::epoll_wait(epoll_, ev, 2, warten);
         if (terminated_.load())
@@ -211,7 +214,7 @@ void TCommEventThread::Execute()
                 status |= EV_RXCHAR;
             }
         }
-        if (hatLinien && !aufgelegt) {
+        if (hatLinien_ && !aufgelegt) {
             uint32_t jetzt = 0;
             if (const int e = device_.modemLines(jetzt)) {
                 aufgelegt = aufgelegtFehler(e);
@@ -228,7 +231,7 @@ void TCommEventThread::Execute()
                     status |= EV_RLSD;
             }
         }
-        if (hatZaehler && !aufgelegt) {
+        if (hatZaehler_ && !aufgelegt) {
             platform::SerialCounters jetzt;
             if (const int e = device_.counters(jetzt)) {
                 aufgelegt = aufgelegtFehler(e);
@@ -394,9 +397,10 @@ void TCustomComm::closeLocked()
 
 void TCustomComm::aufgelegt()
 {
-    d->offen.store(false);
     if (!d->gemeldet.exchange(true))
         qWarning().noquote() << QStringLiteral("COM %1 (%2): Gerät getrennt, Port geschlossen").arg(int(FPort)).arg(Geraet());
+    d->offen.store(false); // after the report: whoever sees the port closed finds it logged
+
 }
 
 int32_t TCustomComm::Write(const void* Buffer, int32_t Count)

@@ -31,6 +31,7 @@ ComPortSandbox::~ComPortSandbox()
 PtyDevice& ComPortSandbox::attach(int com)
 {
     auto& p = ptys_[com];
+    p.reset();
     p = std::make_unique<PtyDevice>(devRoot() + QStringLiteral("/ttyKIT%1").arg(com));
     ComPorts().SetPfad(com, p->link());
     return *p;

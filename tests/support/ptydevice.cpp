@@ -66,7 +66,8 @@ void PtyDevice::unplug()
     std::lock_guard g(lock_);
     if (master_ < 0)
         return;
-    QFile::remove(link_);
+    if (QFileInfo(link_).symLinkTarget() == slave_)
+        QFile::remove(link_); // another device may have taken the name meanwhile
     ::close(slaveHold_);
     ::close(master_);
     master_ = slaveHold_ = -1;
