@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 namespace {
 
@@ -26,6 +28,15 @@ QString uartName(int typ)
     return QStringLiteral("UART");
 }
 
+// Slaves of the Unix 98 pseudo-terminals have majors 136 .. 143.
+bool istPty(const QString& knoten)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(knoten).constData(), &st) != 0 || !S_ISCHR(st.st_mode))
+        return false;
+    return major(st.st_rdev) >= 136 && major(st.st_rdev) <= 143;
+}
+
 struct Geraet {
     QString name;         // product or UART
     QString beschreibung; // maker and product
@@ -35,7 +46,7 @@ struct Geraet {
 Geraet geraetAusSysfs(const TComPortTabelle::Wurzeln& w, const QString& knoten)
 {
     Geraet g;
-    if (knoten.startsWith(QFileInfo(w.Dev + QStringLiteral("/pts")).canonicalFilePath() + QLatin1Char('/'))) {
+    if (istPty(knoten)) {
         g.name = g.beschreibung = QStringLiteral("Pseudo-Terminal");
         g.bus = QStringLiteral("pty");
         return g;

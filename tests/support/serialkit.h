@@ -22,4 +22,5 @@
 #include "platform/clock.h"
 #include "tests/support/comsandbox.h"
 #include "tests/support/ptydevice.h"
+#include "tests/support/qtprint.h"
 #include "tests/support/simlines.h"
