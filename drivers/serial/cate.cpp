@@ -30,8 +30,8 @@ constexpr uint32_t kEventBits[] = {EV_BREAK, EV_CTS, EV_DSR, EV_ERR, EV_RING, EV
 bool ohneLeitungen(int error) { return error == ENOTTY || error == EINVAL; }
 bool aufgelegtFehler(int error) { return error == EIO || error == ENXIO || error == ENODEV; }
 
-// While lines or error counters are watched the thread looks at them this often; the kernel
-// offers no wait on line changes that a second descriptor could end.
+// While line handlers listen the thread looks at the lines this often: the kernel offers no wait
+// on line changes that a second descriptor could end. Ports nobody listens to cost nothing idle.
 constexpr int kLeitungenMs = 10;
 // While written data drains, for the transmit-empty event.
 constexpr int kSendenMs = 1;
@@ -83,7 +83,8 @@ void TCommEventChars::Assign(const TCommEventChars& other)
 // changes, hang-up and a drained transmit queue as an event mask.
 class TCommEventThread {
 public:
-    TCommEventThread(TCustomComm& owner, platform::SerialDevice& device, uint32_t mask, bool sync);
+    // `mask`: the events to report; line changes are looked for only when `linienHoeren`.
+    TCommEventThread(TCustomComm& owner, platform::SerialDevice& device, uint32_t mask, bool linienHoeren, bool sync);
     ~TCommEventThread();
 
     // Ends the loop and waits for it.
@@ -125,14 +126,17 @@ struct TCustomComm::Laufzeit {
     std::unique_ptr<TCommEventThread> thread;
     std::atomic<bool> gemeldet{false};
     std::atomic<int32_t> fehler{0};  // CE_ flags since the last dispatch
-    // Queued delivery: the receiver lives on the object's home thread.
+    // Queued delivery: the receiver lives on the user-interface thread; a delivery still queued
+    // when the port object goes finds the token empty.
     std::unique_ptr<QObject> ziel;
+    std::shared_ptr<std::atomic<TCustomComm*>> token;
     std::atomic<uint32_t> wartend{0};
     std::atomic<bool> postiert{false};
     std::atomic<bool> liefern{false};
 };
 
-TCommEventThread::TCommEventThread(TCustomComm& owner, platform::SerialDevice& device, uint32_t mask, bool sync)
+TCommEventThread::TCommEventThread(TCustomComm& owner, platform::SerialDevice& device, uint32_t mask, bool linienHoeren,
+                                   bool sync)
     : SyncComEvents(sync), owner_(owner), device_(device), mask_(mask)
 {
     epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
@@ -147,7 +151,8 @@ TCommEventThread::TCommEventThread(TCustomComm& owner, platform::SerialDevice& d
     w.data.u32 = 1;
     ::epoll_ctl(epoll_, EPOLL_CTL_ADD, wake_, &w);
     // The lines as they are now: a change before the thread runs is still a change.
-    hatLinien_ = (mask_ & (EV_CTS | EV_DSR | EV_RING | EV_RLSD)) && device_.modemLines(linien_) == 0;
+    hatLinien_ = linienHoeren && (mask_ & (EV_CTS | EV_DSR | EV_RING | EV_RLSD)) && device_.modemLines(linien_) == 0;
+    // A break or a bad byte arrives as a byte: the counters are read when data comes.
     hatZaehler_ = (mask_ & (EV_BREAK | EV_ERR)) && device_.counters(zaehler_) == 0;
     thread_ = std::thread([this] { Execute(); });
 }
@@ -195,7 +200,7 @@ void TCommEventThread::Execute()
     bool aufgelegt = false;
 
     while (!terminated_.load()) {
-        const int warten = sendetNoch ? kSendenMs : (hatLinien_ || hatZaehler_) ? kLeitungenMs : -1;
+        const int warten = sendetNoch ? kSendenMs : hatLinien_ ? kLeitungenMs : -1;
         epoll_event ev[2];
         const int n = ::epoll_wait(epoll_, ev, 2, warten);
         if (terminated_.load())
@@ -203,6 +208,7 @@ void TCommEventThread::Execute()
         if (n < 0 && errno != EINTR)
             break;
         uint32_t status = 0;
+        bool daten = false;
         for (int i = 0; i < n; ++i) {
             if (ev[i].data.u32 == 1) {
                 uint64_t count;
@@ -212,6 +218,7 @@ void TCommEventThread::Execute()
                 aufgelegt = true;
             } else if (ev[i].events & EPOLLIN) {
                 status |= EV_RXCHAR;
+                daten = true;
             }
         }
         if (hatLinien_ && !aufgelegt) {
@@ -231,7 +238,7 @@ void TCommEventThread::Execute()
                     status |= EV_RLSD;
             }
         }
-        if (hatZaehler_ && !aufgelegt) {
+        if (hatZaehler_ && daten && !aufgelegt) {
             platform::SerialCounters jetzt;
             if (const int e = device_.counters(jetzt)) {
                 aufgelegt = aufgelegtFehler(e);
@@ -285,8 +292,13 @@ void TCommEventThread::DoSignal(uint32_t status)
     TCustomComm::Laufzeit& d = *owner_.d;
     d.wartend.fetch_or(status);
     if (!d.postiert.exchange(true)) {
-        TCustomComm* owner = &owner_;
-        QMetaObject::invokeMethod(d.ziel.get(), [owner] { owner->zustellen(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            d.ziel.get(),
+            [token = d.token] {
+                if (TCustomComm* owner = token->load())
+                    owner->zustellen();
+            },
+            Qt::QueuedConnection);
     }
 }
 
@@ -295,6 +307,7 @@ void TCommEventThread::DoSignal(uint32_t status)
 TCustomComm::TCustomComm() : d(std::make_unique<Laufzeit>())
 {
     d->ziel = std::make_unique<QObject>();
+    d->token = std::make_shared<std::atomic<TCustomComm*>>(this);
     // Events go to the user-interface thread even when a worker made the port.
     if (QCoreApplication* app = QCoreApplication::instance(); app && d->ziel->thread() != app->thread())
         d->ziel->moveToThread(app->thread());
@@ -302,6 +315,7 @@ TCustomComm::TCustomComm() : d(std::make_unique<Laufzeit>())
 
 TCustomComm::~TCustomComm()
 {
+    d->token->store(nullptr);
     Close();
     if (d->ziel->thread() != QThread::currentThread())
         d->ziel.release()->deleteLater();
@@ -360,7 +374,8 @@ void TCustomComm::open(bool sync)
     d->wartend.store(0);
     d->offen.store(true);
     d->liefern.store(true);
-    d->thread = std::make_unique<TCommEventThread>(*this, *d->geraet, CommEventMaske(FMonitorEvents), sync);
+    const bool linienHoeren = OnCts || OnDsr || OnRing || OnRlsd;
+    d->thread = std::make_unique<TCommEventThread>(*this, *d->geraet, CommEventMaske(FMonitorEvents), linienHoeren, sync);
     try {
         UpdateDataControlBlock();
     } catch (...) {

@@ -2,9 +2,9 @@
 // The COM port object: one serial device by COM number (the port table maps numbers to device
 // paths), line settings, non-blocking reads, writes with a time-out, queue lengths, handshake
 // lines, and an event thread per open port that turns line events into the On... handlers.
-// Every call works from any thread; handlers run on the thread the object was made on (the
-// user-interface thread, queued, one delivery pending per port) or, after OpenAsync, on the
-// event thread itself. Failures raise ECommError.
+// Every call works from any thread; handlers run on the user-interface thread (queued, one
+// delivery pending per port, never blocking the event thread) or, after OpenAsync, on the event
+// thread itself. Failures raise ECommError.
 
 #include <QString>
 #include <cstdint>
@@ -85,7 +85,8 @@ private:
 class TCustomComm {
 public:
     TCustomComm();
-    // Closes. Free it on the thread its events are delivered on (the user-interface thread).
+    // Closes. Freeing it on another thread than the one its handlers run on must not overlap a
+    // handler that is running.
     virtual ~TCustomComm();
     TCustomComm(const TCustomComm&) = delete;
     TCustomComm& operator=(const TCustomComm&) = delete;
@@ -93,7 +94,9 @@ public:
     using TNotifyEvent = std::function<void(TCustomComm& Sender)>;
     using TCountEvent = std::function<void(TCustomComm& Sender, int32_t Count)>;
 
-    // Assign handlers while the port is closed: the event thread reads them after OpenAsync.
+    // Assign handlers while the port is closed: the event thread reads them after OpenAsync, and
+    // the lines are watched (every 10 ms) only when OnCts, OnDsr, OnRing or OnRlsd was assigned
+    // at the opening. Breaks and line errors are seen with the byte they arrive with.
     TNotifyEvent OnBreak, OnCts, OnDsr, OnRing, OnRlsd, OnRxFlag, OnTxEmpty, OnReceive;
     TCountEvent OnErr;    // the line error flags (CE_...)
     TCountEvent OnRxChar; // bytes waiting in the receive queue
@@ -104,7 +107,8 @@ public:
     // DTR off; both false leaves lines and handshake as the device has them.
     bool Multimeter = true;
     bool BisteGDM = false;
-    // true: handlers run on the thread the object was made on; false: on the event thread.
+    // true: handlers run on the user-interface thread (without an application object: the thread
+    // that made the port); false: on the event thread.
     bool SyncEvents = true;
     TPort DefaultPort = NoPort;
 

@@ -39,7 +39,9 @@ public:
     std::vector<platform::SerialLineSettings> settings() const; // every setLine, in order
     int opened() const { return opened_.load(); }
 
-    // What the device drives; the port's event thread sees it at its next look (10 ms).
+    // What the device drives; the port's event thread sees lines at its next look (10 ms) and
+    // breaks and line errors with the next byte that arrives (send it through the PtyDevice,
+    // as a UART delivers a break as a 0 byte).
     void setCts(bool on);
     void setDsr(bool on);
     void setRing(bool on);

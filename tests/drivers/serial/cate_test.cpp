@@ -278,6 +278,38 @@ TEST_F(CatePty, RxCharOnTheHomeThread)
     EXPECT_EQ(calls, before);
 }
 
+TEST_F(CatePty, MadeOnAWorkerDeliversToTheUserInterfaceThread)
+{
+    serialkit::PtyDevice& pty = box.attach(3);
+    FakeDevice dev(pty);
+    std::atomic<int> calls{0};
+    std::atomic<bool> fremd{false};
+    auto arbeit = [&](bool freigeben) {
+        auto c = std::make_unique<TCate>();
+        c->OnRxChar = [&](TCustomComm& s, int32_t) {
+            ++calls;
+            fremd = QThread::currentThread() != QCoreApplication::instance()->thread();
+            char buf[8];
+            s.Read(buf, 8);
+        };
+        c->SetPort(Com3);
+        dev.send("w");
+        for (int i = 0; i < 5000 && c->InQueLen() < 1; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (!freigeben)
+            return c;
+        c.reset(); // freed with its delivery still queued
+        return c;
+    };
+    std::unique_ptr<TCate> behalten;
+    std::thread([&] { arbeit(true); }).join();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(calls, 0) << "a freed port gets nothing";
+    std::thread([&] { behalten = arbeit(false); }).join();
+    EXPECT_TRUE(waitUntil([&] { return calls > 0; }));
+    EXPECT_FALSE(fremd);
+}
+
 TEST_F(CatePty, RxCharOnTheEventThreadAfterOpenAsync)
 {
     serialkit::PtyDevice& pty = box.attach(3);
@@ -325,7 +357,7 @@ TEST_F(CatePty, HandlerClosesItsOwnPort)
 TEST_F(CatePty, LineEventsFromTheDevice)
 {
     serialkit::SimulatedLines lines;
-    box.attach(3);
+    serialkit::PtyDevice& pty = box.attach(3);
     TCate c;
     std::vector<QString> seen;
     int32_t errors = 0;
@@ -348,8 +380,8 @@ TEST_F(CatePty, LineEventsFromTheDevice)
         {[&] { lines.setDsr(true); }, QStringLiteral("DSR")},
         {[&] { lines.setRing(true); }, QStringLiteral("RING")},
         {[&] { lines.setDcd(true); }, QStringLiteral("RLSD")},
-        {[&] { lines.sendBreak(); }, QStringLiteral("BREAK")},
-        {[&] { lines.frameError(); }, QStringLiteral("ERR")},
+        {[&] { lines.sendBreak(); pty.write(QByteArray(1, '\0')); }, QStringLiteral("BREAK")},
+        {[&] { lines.frameError(); pty.write("?"); }, QStringLiteral("ERR")},
         {[&] { c.Write("a", 1); }, QStringLiteral("TXEMPTY")},
     };
     for (const auto& s : steps) {
