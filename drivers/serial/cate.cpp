@@ -653,65 +653,35 @@ void TCate::SetPort(TPort Value)
     }
 }
 
-void TCate::SetReadBufferSize(int32_t Value)
+namespace {
+
+// Buffer sizes and the monitored events take effect at the next opening.
+template <class T>
+void nurGeschlossen(const TCate& c, T& feld, T wert)
 {
-    if (Value == FReadBufSize)
+    if (wert == feld)
         return;
-    if (isOpen())
+    if (c.isOpen())
         RaiseCommError(QStringLiteral("Port already assigned (open)"), -1);
-    FReadBufSize = Value;
+    feld = wert;
 }
 
-void TCate::SetWriteBufferSize(int32_t Value)
+// Line settings apply at once when open.
+template <class T>
+void anwenden(TCate& c, T& feld, T wert)
 {
-    if (Value == FWriteBufSize)
-        return;
-    if (isOpen())
-        RaiseCommError(QStringLiteral("Port already assigned (open)"), -1);
-    FWriteBufSize = Value;
+    feld = wert;
+    c.UpdateDataControlBlock();
 }
 
-void TCate::SetEvents(TCommEventTypes Value)
-{
-    if (Value == FMonitorEvents)
-        return;
-    if (isOpen())
-        RaiseCommError(QStringLiteral("Port already assigned (open)"), -1);
-    FMonitorEvents = Value;
-}
+} // namespace
 
-void TCate::SetBaudRate(TBaudRate Value)
-{
-    FBaudRate = Value;
-    UpdateDataControlBlock();
-}
-
-void TCate::SetParity(TParity Value)
-{
-    FParity = Value;
-    UpdateDataControlBlock();
-}
-
-void TCate::SetStopbits(TStopBits Value)
-{
-    FStopbits = Value;
-    UpdateDataControlBlock();
-}
-
-void TCate::SetDatabits(TDataBits Value)
-{
-    FDatabits = Value;
-    UpdateDataControlBlock();
-}
-
-void TCate::SetOptions(TCommOptions Value)
-{
-    FOptions = Value;
-    UpdateDataControlBlock();
-}
-
-void TCate::SetFlowControl(TFlowControl Value)
-{
-    FFlowControl = Value;
-    UpdateDataControlBlock();
-}
+void TCate::SetReadBufferSize(int32_t Value) { nurGeschlossen(*this, FReadBufSize, Value); }
+void TCate::SetWriteBufferSize(int32_t Value) { nurGeschlossen(*this, FWriteBufSize, Value); }
+void TCate::SetEvents(TCommEventTypes Value) { nurGeschlossen(*this, FMonitorEvents, Value); }
+void TCate::SetBaudRate(TBaudRate Value) { anwenden(*this, FBaudRate, Value); }
+void TCate::SetParity(TParity Value) { anwenden(*this, FParity, Value); }
+void TCate::SetStopbits(TStopBits Value) { anwenden(*this, FStopbits, Value); }
+void TCate::SetDatabits(TDataBits Value) { anwenden(*this, FDatabits, Value); }
+void TCate::SetOptions(TCommOptions Value) { anwenden(*this, FOptions, Value); }
+void TCate::SetFlowControl(TFlowControl Value) { anwenden(*this, FFlowControl, Value); }
