@@ -369,13 +369,17 @@ void TCustomComm::open(bool sync)
     std::lock_guard g(d->oeffnen);
     if (!CreateHandle())
         return;
-    d->gemeldet.store(false);
-    d->fehler.store(0);
-    d->wartend.store(0);
-    d->offen.store(true);
-    d->liefern.store(true);
-    const bool linienHoeren = OnCts || OnDsr || OnRing || OnRlsd;
-    d->thread = std::make_unique<TCommEventThread>(*this, *d->geraet, CommEventMaske(FMonitorEvents), linienHoeren, sync);
+    {
+        std::unique_lock g(d->geraetLock); // callers on other threads see the thread with the port
+        d->gemeldet.store(false);
+        d->fehler.store(0);
+        d->wartend.store(0);
+        const bool linienHoeren = OnCts || OnDsr || OnRing || OnRlsd;
+        d->thread = std::make_unique<TCommEventThread>(*this, *d->geraet, CommEventMaske(FMonitorEvents),
+                                                       linienHoeren, sync);
+        d->offen.store(true);
+        d->liefern.store(true);
+    }
     try {
         UpdateDataControlBlock();
     } catch (...) {
@@ -394,13 +398,15 @@ void TCustomComm::closeLocked()
 {
     d->offen.store(false);
     d->liefern.store(false);
-    if (d->thread) {
-        if (d->thread->IsCurrent())
-            d->thread.release()->StopFromInside(); // a handler closes its own port
-        else
-            d->thread->StopAndJoin();
-    }
+    TCommEventThread* thread = d->thread.get();
+    const bool vonInnen = thread && thread->IsCurrent(); // a handler closes its own port
+    if (vonInnen)
+        thread->StopFromInside(); // it frees itself once the handler returns
+    else if (thread)
+        thread->StopAndJoin();
     std::unique_lock g(d->geraetLock);
+    if (vonInnen)
+        (void)d->thread.release();
     d->thread.reset();
     if (d->geraet) {
         d->geraet->flush(true, true); // a close would otherwise wait for unsent output
