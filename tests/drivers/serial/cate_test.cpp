@@ -150,6 +150,13 @@ TEST_F(CatePty, AllRatesAndSettingsReachTheDevice)
     EXPECT_EQ(last.parity, platform::SerialParity::Mark);
     EXPECT_EQ(last.stopBits, 2) << "1.5 stop bits go out as 2";
     EXPECT_EQ(last.handshake, platform::SerialHandshake::Off) << "Multimeter switches the handshake off";
+
+    c.EventChars().SetEventChar(1, 0x11 + 1);
+    c.EventChars().SetEventChar(2, 0x13 + 1);
+    EXPECT_EQ(lines.settings().back().xonChar, 0x12) << "a flow character applies at once";
+    EXPECT_EQ(lines.settings().back().xoffChar, 0x14);
+    char buf[4];
+    EXPECT_EQ(c.Read(buf, 0), 0);
 }
 
 TEST_F(CatePty, FourDataBitsAreRefused)
