@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Runs the engine's tests once more under AddressSanitizer and UndefinedBehaviorSanitizer.
-# Only the headless libraries: that is where records from files and devices are parsed.
+# Only the headless libraries: that is where records from files and devices are parsed, and
+# where the serial layer shares port objects between threads and drivers.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${TESSEL_ASAN_BUILD_DIR:-$root/build-asan}"
 "$root/scripts/deps.sh"
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 cmake -S "$root" -B "$build" -G Ninja -DTESSEL_SANITIZE=ON -DTESSEL_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug >/dev/null
-targets=(test_platform test_base test_hardware test_core)
+targets=(test_platform test_base test_hardware test_core test_drivers_serial)
 cmake --build "$build" --parallel "$(nproc)" --target "${targets[@]}"
 export QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1
 for t in "${targets[@]}"; do

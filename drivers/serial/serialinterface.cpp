@@ -1,0 +1,359 @@
+#include "drivers/serial/serialinterface.h"
+
+#include "base/propdialog.h"
+#include "base/translate.h"
+#include "drivers/serial/comports.h"
+#include "drivers/serial/serialportlist.h"
+#include "platform/clock.h"
+#include "platform/inifile.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+int32_t KonfigBaudRate = 0, KonfigParity = 0, KonfigDatabits = 0, KonfigStopbits = 0;
+QStringList BaudRateListe, ParityListe, DatabitsListe, StopbitsListe, ComListe;
+
+TCateTabelle CateTabelle;
+
+namespace {
+
+constexpr int64_t kReconnectMs = 2000;
+
+// The recovery gives the device time to settle between its steps.
+void pause50() { std::this_thread::sleep_for(std::chrono::milliseconds(50)); }
+
+void uebernimmLeitung(TCate& ziel, const TCate& quelle)
+{
+    ziel.SetBaudRate(quelle.BaudRate());
+    ziel.SetParity(quelle.Parity());
+    ziel.SetDatabits(quelle.Databits());
+    ziel.SetStopbits(quelle.Stopbits());
+}
+
+} // namespace
+
+void BaueSerielleListen()
+{
+    if (!BaudRateListe.isEmpty())
+        return;
+    for (int i = 0; i < BaudRateAnzahl; ++i)
+        BaudRateListe << QString::number(TCustomComm::BaudrateToInt(TBaudRate(i)));
+    ParityListe = {QStringLiteral("None"), QStringLiteral("Odd"), QStringLiteral("Even"), QStringLiteral("Mark"),
+                   QStringLiteral("Space")};
+    DatabitsListe = {QStringLiteral("4"), QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("7"), QStringLiteral("8")};
+    StopbitsListe = {QStringLiteral("1"), QStringLiteral("1,5"), QStringLiteral("2")};
+}
+
+void TCateTabelle::Freigeben()
+{
+    for (auto& slot : slots_) {
+        if (slot)
+            slot->Close();
+        slot.reset();
+    }
+    laufnutzer_.fill(0);
+}
+
+TSerialDOutPort::TSerialDOutPort()
+{
+    Name = SprachText("8-Bit Digital Ausgang", "8 bit digital output", "Sortie digitale 8 bits");
+    for (int i = 0; i < 8; ++i)
+        neuerPin(QStringLiteral("Bit %1").arg(i), QStringLiteral("DO%1").arg(i), 0, 5.0L, false);
+    setIstEingang(false);
+}
+
+TSerialDInPort::TSerialDInPort()
+{
+    Name = SprachText("8-Bit Digitaleingang", "8 bit digital input", "Entrée digitale 8 bits");
+    for (int i = 0; i < 8; ++i)
+        neuerPin(QStringLiteral("Bit %1").arg(i), QStringLiteral("DI%1").arg(i), 0, 5.0L, false);
+    setIstEingang(true);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TSerialInterface::TSerialInterface()
+{
+    Name = SprachText("Serielle Schnittstelle", "Serial interface", "Interface série");
+}
+
+TSerialInterface::~TSerialInterface()
+{
+    if (fLaufCom >= 0)
+        laufEnde();
+}
+
+TCate* TSerialInterface::getCate()
+{
+    std::shared_ptr<TCate>& slot = CateTabelle[fComIndex];
+    if (!slot) {
+        slot = std::make_shared<TCate>();
+        fCate = slot;
+        if (RecoverCate) {
+            uebernimmLeitung(*slot, *RecoverCate); // closed: only stored
+            RecoverCate.reset();
+        }
+        setComParams();
+    } else if (fCate != slot) {
+        fCate = slot;
+        RecoverCate.reset();
+    }
+    return fCate.get();
+}
+
+void TSerialInterface::serialPortsAuffrischen()
+{
+    for (auto& port : PortListe)
+        if (auto* sp = dynamic_cast<TSerialPort*>(port.get()); sp && sp->Cate != fCate)
+            sp->Cate = fCate;
+}
+
+void TSerialInterface::setComIndex(int32_t n)
+{
+    if (n < 0 || n > TComPortTabelle::MaxCom || n == fComIndex)
+        return;
+    const int16_t alt = fComIndex;
+    std::shared_ptr<TCate>& neu = CateTabelle[n];
+    if (!neu) {
+        neu = std::make_shared<TCate>();
+        neu->SetReadBufferSize(16000);
+        setComParams(); // on the old number's object, whose settings the new one takes next
+    }
+    if (fLaufCom == alt) {
+        laufEnde();
+        if (SimGestartet) {
+            ++CateTabelle.Laufnutzer(n);
+            fLaufCom = int16_t(n);
+        }
+    }
+    std::shared_ptr<TCate> altCate = CateTabelle[alt];
+    if (altCate) {
+        try {
+            uebernimmLeitung(*neu, *altCate);
+        } catch (const ECommError&) {
+            // The settings are stored; an open port that refuses them fails its next I/O.
+        }
+    }
+    fComIndex = int16_t(n);
+    BasisAdresse = n;
+    fCate = neu;
+    serialPortsAuffrischen();
+    // The old object goes once only the table holds it (and altCate here).
+    if (altCate && altCate.use_count() == 2) {
+        CateTabelle[alt].reset();
+        if (CateTabelle.Laufnutzer(alt) <= 0)
+            altCate->Close();
+    }
+}
+
+bool TSerialInterface::TryReconnect()
+{
+    const int64_t jetzt = int64_t(platform::tickCount64());
+    if (jetzt < ReconnectTime)
+        ReconnectTime = jetzt;
+    if (jetzt - ReconnectTime < kReconnectMs)
+        return false;
+    ReconnectTime = jetzt;
+    if (getCate()->isOpen())
+        return false;
+    SimStart();
+    pause50();
+    reset();
+    pause50();
+    return true;
+}
+
+int32_t TSerialInterface::CateRead(void* Buffer, int32_t Count)
+{
+    try {
+        return getCate()->Read(Buffer, Count);
+    } catch (const ECommError&) {
+        SerialExceptionHandler();
+        return 0;
+    }
+}
+
+int32_t TSerialInterface::CateWrite(const void* Buffer, int32_t Count)
+{
+    try {
+        return getCate()->Write(Buffer, Count);
+    } catch (const ECommError&) {
+        SerialExceptionHandler();
+        return 0;
+    }
+}
+
+void TSerialInterface::SerialExceptionHandler()
+{
+    SimStop();
+    RecoverCate = std::move(CateTabelle[fComIndex]);
+    if (RecoverCate)
+        RecoverCate->Close(); // other drivers of the number take the fresh object at their next step
+    pause50();
+    SimStart();
+    pause50();
+    reset();
+    pause50();
+}
+
+void TSerialInterface::MachEsJetzt()
+{
+    if (!EnableExceptionHandler) {
+        TIOInterface::MachEsJetzt();
+        return;
+    }
+    for (auto& port : PortListe) {
+        for (auto& p : PortListe)
+            if (p->isSleeping)
+                return;
+        TCate* cate = getCate();
+        if (auto* sp = dynamic_cast<TSerialPort*>(port.get()); sp && sp->Cate != fCate)
+            sp->Cate = fCate;
+        if (TryReconnect())
+            return;
+        if (!cate->isOpen())
+            continue;
+        try {
+            port->MachEsJetzt();
+        } catch (const ECommError&) {
+            SerialExceptionHandler();
+        } catch (...) {
+            AntwortVerworfen(); // the driver's own check of a reply: no reason to restart the port
+        }
+    }
+}
+
+void TSerialInterface::reset()
+{
+    try {
+        TCate* c = getCate();
+        c->FlushInQue();
+        c->FlushOutQue();
+    } catch (const ECommError&) {
+        // A port that cannot purge fails its next read or write, which recovers it.
+    }
+    TIOInterface::reset();
+}
+
+void TSerialInterface::SimStart()
+{
+    TCate* c = getCate();
+    if (!c->isOpen())
+        setComParams();
+    SetBasisAdresse();
+    try {
+        c->SetPort(TPort(fComIndex));
+    } catch (const ECommError&) {
+        c->SetPort(NoPort);
+    }
+    if (fLaufCom != fComIndex) {
+        if (fLaufCom >= 0)
+            laufEnde();
+        ++CateTabelle.Laufnutzer(fComIndex);
+        fLaufCom = fComIndex;
+    }
+    TIOInterface::SimStart();
+}
+
+void TSerialInterface::SimStop()
+{
+    TIOInterface::SimStop();
+    laufEnde();
+}
+
+void TSerialInterface::laufEnde()
+{
+    const int com = fLaufCom >= 0 ? fLaufCom : fComIndex;
+    int32_t& nutzer = CateTabelle.Laufnutzer(com);
+    if (fLaufCom >= 0 && nutzer > 0)
+        --nutzer;
+    fLaufCom = -1;
+    if (nutzer > 0)
+        return; // another driver of this run still uses the port
+    TCate* c = com == fComIndex ? getCate() : CateTabelle[com].get();
+    if (!c)
+        return;
+    try {
+        c->FlushInQue();
+        c->FlushOutQue();
+    } catch (const ECommError&) {
+        // Closing purges as well.
+    }
+    c->SetPort(NoPort);
+}
+
+void TSerialInterface::getResources()
+{
+    Resources.clear();
+    if (fComIndex <= 0)
+        Resources << Name + QStringLiteral(": ") + QStringLiteral("keine");
+    else
+        Resources << Name + QStringLiteral(": ") + QStringLiteral("Com ") + QString::number(fComIndex);
+}
+
+void TSerialInterface::SetBasisAdresse()
+{
+    TIOInterface::SetBasisAdresse();
+    TCate* c = getCate();
+    serialPortsAuffrischen();
+    KonfigBaudRate = int32_t(c->BaudRate());
+    KonfigParity = int32_t(c->Parity());
+    KonfigDatabits = int32_t(c->Databits());
+    KonfigStopbits = int32_t(c->Stopbits());
+}
+
+void TSerialInterface::GetComStrings()
+{
+    ComListe = QStringList{Translate(QStringLiteral("Kein"))};
+    for (int i = 1; i <= 99; ++i)
+        ComListe << QStringLiteral("COM %1").arg(i);
+    AddFriendlyPortNames(ComListe);
+}
+
+void TSerialInterface::getKonfigData()
+{
+    TIOInterface::getKonfigData();
+    TCate* c = getCate();
+    KonfigBaudRate = int32_t(c->BaudRate());
+    KonfigParity = int32_t(c->Parity());
+    KonfigDatabits = int32_t(c->Databits());
+    KonfigStopbits = int32_t(c->Stopbits());
+    BaueSerielleListen();
+    ComInt = fComIndex;
+    GetComStrings();
+    auto* dlg = dynamic_cast<TPropDialog*>(KonfigDlg.get());
+    if (!dlg)
+        return;
+    dlg->Caption = BiboName();
+    dlg->PinPortListe = &PortListe;
+    ComPortCombo = dlg->PropScrollBox().AddComboProp(QStringLiteral("COM"), &ComInt, ComListe, 400);
+}
+
+void TSerialInterface::setKonfigData()
+{
+    TIOInterface::setKonfigData();
+    ComPortCombo = nullptr;
+    setComIndex(ComInt);
+    TCate* c = getCate();
+    try {
+        c->SetBaudRate(TBaudRate(std::clamp(KonfigBaudRate, 0, BaudRateAnzahl - 1)));
+        c->SetDatabits(TDataBits(std::clamp(KonfigDatabits, 0, 4)));
+        c->SetParity(TParity(std::clamp(KonfigParity, 0, 4)));
+        c->SetStopbits(TStopBits(std::clamp(KonfigStopbits, 0, 2)));
+    } catch (const ECommError&) {
+        SerialExceptionHandler(); // only an open port applies settings: the run goes on
+    }
+    getPinListe();
+}
+
+void TSerialInterface::writeToIni(platform::IniFile& f, const QString& s)
+{
+    f.writeString(s, QStringLiteral("Name"), Name);
+    f.writeInteger(s, QStringLiteral("COM"), fComIndex);
+}
+
+void TSerialInterface::readFromIni(platform::IniFile& f, const QString& s)
+{
+    setComIndex(f.readInteger(s, QStringLiteral("COM"), 0));
+}

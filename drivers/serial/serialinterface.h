@@ -1,0 +1,127 @@
+#pragma once
+// The frame of every driver on a COM port: its COM number, the shared port object of that
+// number (one TCate per number, held by count by the table, the drivers and their ports), the
+// COM row of its dialog, its ini keys, and the recovery that keeps a run going when an adapter
+// is unplugged: a failed read, write or line setting restarts the driver on a fresh port
+// object; a closed port is tried again every 2000 ms.
+//
+// A driver: sets EnableExceptionHandler when it wants the recovery, makes its ports (usually
+// TSerialPort descendants), getPinListe, SetBasisAdresse; sets its fixed line settings in
+// setComParams; in its own MachEsJetzt returns when TryReconnect acted, else does its I/O on
+// getCate inside a guard that calls SerialExceptionHandler for ECommError (or through CateRead
+// and CateWrite); polls InQueLen before reading and never keeps the port object across steps.
+// A reply that fails the driver's own checks is no port error: it is dropped and counted
+// (AntwortVerworfen), and the port stays as it is.
+
+#include "drivers/serial/cate.h"
+#include "hardware/iointerface.h"
+
+#include <QStringList>
+#include <array>
+#include <cstdint>
+#include <memory>
+
+class TComboProp;
+
+// The values of the "Baud", "Parity", "Data" and "Stop" rows of a serial driver's dialog, as
+// ordinals of TBaudRate, TParity, TDataBits, TStopBits; one set for all drivers.
+extern int32_t KonfigBaudRate, KonfigParity, KonfigDatabits, KonfigStopbits;
+// The items of those rows (built by BaueSerielleListen) and of the COM row.
+extern QStringList BaudRateListe, ParityListe, DatabitsListe, StopbitsListe, ComListe;
+// Builds the four item lists once.
+void BaueSerielleListen();
+
+// The port object of each COM number 0 .. 100; slot 0 is that of drivers without a port and is
+// never opened. Users of the user-interface thread only.
+class TCateTabelle {
+public:
+    static constexpr int Anzahl = 101;
+    std::shared_ptr<TCate>& operator[](int com) { return slots_[size_t(com)]; }
+    // Drivers of the current run on a number; the last one to stop closes the port.
+    int32_t& Laufnutzer(int com) { return laufnutzer_[size_t(com)]; }
+    // Closes every port (threads joined) and lets the table's hold go; at program end.
+    void Freigeben();
+
+private:
+    std::array<std::shared_ptr<TCate>, Anzahl> slots_;
+    std::array<int32_t, Anzahl> laufnutzer_{};
+};
+extern TCateTabelle CateTabelle;
+
+// A port whose I/O goes through its driver's port object (refreshed at every guarded step).
+class TSerialPort : public TIOPort {
+public:
+    QString ClassName() const override { return QStringLiteral("TSerialPort"); }
+    std::shared_ptr<TCate> Cate;
+};
+
+class TSerialDOutPort : public TSerialPort {
+public:
+    TSerialDOutPort();
+    QString ClassName() const override { return QStringLiteral("TSerialDOutPort"); }
+};
+
+class TSerialDInPort : public TSerialPort {
+public:
+    TSerialDInPort();
+    QString ClassName() const override { return QStringLiteral("TSerialDInPort"); }
+};
+
+class TSerialInterface : public TIOInterface {
+public:
+    TSerialInterface();
+    ~TSerialInterface() override;
+    QString ClassName() const override { return QStringLiteral("TSerialInterface"); }
+
+    int16_t ComIndex() const { return fComIndex; }
+    // The port object of the COM number, made on demand (taking over the line settings of a
+    // set-aside object, then setComParams). Valid until the next getCate, setComIndex or recovery.
+    virtual TCate* getCate();
+    TCate* Cate() { return getCate(); }
+    // The driver's fixed line settings on getCate; nothing here.
+    virtual void setComParams() {}
+
+    // Moves the driver to COM n (0 .. 100; others and the current number are ignored). The
+    // object of n is made when missing (16000-byte receive buffer) and takes the line settings
+    // of the old number's object; that object is freed once no other driver holds it.
+    void setComIndex(int32_t n);
+    // At most one reconnect attempt every 2000 ms, only while the port is closed: SimStart,
+    // reset. True when it attempted one.
+    bool TryReconnect();
+    // Read and Write on getCate; a port error runs the recovery and gives 0.
+    int32_t CateRead(void* Buffer, int32_t Count);
+    int32_t CateWrite(const void* Buffer, int32_t Count);
+    // Restarts the driver on a fresh port object; the set-aside one is closed at once.
+    void SerialExceptionHandler();
+    // A reply failed the driver's checks: dropped and counted, nothing restarted.
+    void AntwortVerworfen() { ++VerworfeneAntworten; }
+    // Rebuilds ComListe: "Kein", "COM 1" .. "COM 99", each with its device name.
+    void GetComStrings();
+
+    void MachEsJetzt() override;
+    void reset() override;
+    void setKonfigData() override;
+    void getKonfigData() override;
+    void SimStart() override;
+    void SimStop() override;
+    void getResources() override;
+    void SetBasisAdresse() override;
+    void writeToIni(platform::IniFile& f, const QString& s) override;
+    void readFromIni(platform::IniFile& f, const QString& s) override;
+
+    bool EnableExceptionHandler = false;
+    std::shared_ptr<TCate> RecoverCate;
+    int32_t ComInt = 0;        // the COM row's value while the dialog is open
+    int64_t ReconnectTime = 0; // ms (64-bit tick count) of the last reconnect test
+    TComboProp* ComPortCombo = nullptr;
+    int32_t VerworfeneAntworten = 0;
+
+protected:
+    int16_t fComIndex = 0;
+    std::shared_ptr<TCate> fCate; // this driver's hold on the port object
+
+private:
+    void laufEnde(); // this driver leaves the run's users of its number
+    void serialPortsAuffrischen();
+    int16_t fLaufCom = -1; // the number this driver counts as a run user of
+};

@@ -1,0 +1,356 @@
+#include "drivers/serial/serialinterface.h"
+
+#include "base/propdialog.h"
+#include "drivers/serial/comports.h"
+#include "platform/inifile.h"
+#include "tests/support/serialkit.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+using serialkit::FakeDevice;
+using serialkit::waitUntil;
+
+namespace {
+
+// An input port that asks "?" and takes a reply of two digits; anything else fails its check.
+class FragePort : public TSerialPort {
+public:
+    FragePort()
+    {
+        Name = QStringLiteral("Frage");
+        neuerPin(QStringLiteral("Wert"), QStringLiteral("W"), 0, 99, false);
+        setIstEingang(true);
+    }
+    void MachEsJetzt() override
+    {
+        ++schritte;
+        if (!Cate)
+            return;
+        if (!wartet) {
+            Cate->FlushInQue();
+            Cate->Write("?", 1);
+            wartet = true;
+            return;
+        }
+        if (Cate->InQueLen() < 2)
+            return;
+        char buf[2];
+        Cate->Read(buf, 2);
+        wartet = false;
+        if (buf[0] < '0' || buf[0] > '9' || buf[1] < '0' || buf[1] > '9')
+            throw std::runtime_error("reply fails its check");
+        PinListe[0]->SetStatus((buf[0] - '0') * 10 + (buf[1] - '0'));
+    }
+    bool wartet = false;
+    int schritte = 0;
+};
+
+class TestTreiber : public TSerialInterface {
+public:
+    explicit TestTreiber(bool erholen = true)
+    {
+        EnableExceptionHandler = erholen;
+        Name = QStringLiteral("Test");
+        port = neuerPort(std::make_unique<FragePort>());
+        getPinListe();
+        SetBasisAdresse();
+    }
+    void setComParams() override
+    {
+        ++comParams;
+        getCate()->SetBaudRate(TBaudRate::br19200);
+    }
+    double wert() { return double(port->PinListe[0]->GetStatus()); }
+    FragePort* port;
+    int comParams = 0;
+};
+
+class SerialInterfaceTest : public ::testing::Test {
+protected:
+    serialkit::ComPortSandbox box;
+    platform::ScopedFakeClock clock;
+};
+
+TEST_F(SerialInterfaceTest, ComIndexOutsideOrCurrentChangesNothing)
+{
+    TestTreiber t;
+    t.setComIndex(3);
+    ASSERT_EQ(t.ComIndex(), 3);
+    TCate* c = t.getCate();
+    for (int n : {101, -1, 3, 70000}) {
+        t.setComIndex(n);
+        EXPECT_EQ(t.ComIndex(), 3) << n;
+        EXPECT_EQ(t.BasisAdresse, 3) << n;
+        EXPECT_EQ(t.getCate(), c) << n;
+    }
+    EXPECT_FALSE(CateTabelle[100]);
+}
+
+TEST_F(SerialInterfaceTest, ResourcesAndIniKeys)
+{
+    TestTreiber t;
+    t.getResources();
+    EXPECT_EQ(t.Resources, QStringList{QStringLiteral("Test: keine")});
+    t.setComIndex(12);
+    t.getResources();
+    EXPECT_EQ(t.Resources, QStringList{QStringLiteral("Test: Com 12")});
+
+    platform::IniFile ini(box.dir() + QStringLiteral("/hw.ini"));
+    t.writeToIni(ini, QStringLiteral("HW1"));
+    EXPECT_EQ(ini.readString(QStringLiteral("HW1"), QStringLiteral("Name"), QString()), QStringLiteral("Test"));
+    EXPECT_EQ(ini.readInteger(QStringLiteral("HW1"), QStringLiteral("COM"), 0), 12);
+    TestTreiber u;
+    u.readFromIni(ini, QStringLiteral("HW1"));
+    EXPECT_EQ(u.ComIndex(), 12);
+    ini.writeInteger(QStringLiteral("HW1"), QStringLiteral("COM"), 101);
+    u.readFromIni(ini, QStringLiteral("HW1"));
+    EXPECT_EQ(u.ComIndex(), 12) << "out of range: ignored";
+}
+
+TEST_F(SerialInterfaceTest, TwoDriversShareOnePortObject)
+{
+    TestTreiber a, b;
+    a.setComIndex(3);
+    b.setComIndex(3);
+    EXPECT_EQ(a.getCate(), b.getCate());
+    EXPECT_EQ(a.port->Cate.get(), b.getCate());
+    // The second driver's dialog settings are the line's.
+    KonfigBaudRate = int(TBaudRate::br57600);
+    KonfigParity = int(TParity::Even);
+    KonfigDatabits = int(TDataBits::db7);
+    KonfigStopbits = int(TStopBits::sb2);
+    b.ComInt = 3;
+    b.setKonfigData();
+    EXPECT_EQ(a.getCate()->BaudRate(), TBaudRate::br57600);
+    EXPECT_EQ(a.getCate()->Databits(), TDataBits::db7);
+}
+
+TEST_F(SerialInterfaceTest, OneMovesWhileTheOtherKeepsWorking)
+{
+    serialkit::PtyDevice& pty3 = box.attach(3);
+    serialkit::PtyDevice& pty4 = box.attach(4);
+    FakeDevice dev3(pty3), dev4(pty4);
+    dev3.on("?", FakeDevice::Reply::whole("33"));
+    dev4.on("?", FakeDevice::Reply::whole("44"));
+    TestTreiber a, b;
+    a.setComIndex(3);
+    b.setComIndex(3);
+    a.SimStart();
+    b.SimStart();
+    TCate* alt = a.getCate();
+    alt->SetBaudRate(TBaudRate::br38400); // after the start, whose setComParams sets 19200
+    alt->SetParity(TParity::Odd);
+    alt->SetDatabits(TDataBits::db7);
+    alt->SetStopbits(TStopBits::sb2);
+    // One driver asks until it has its answer (two drivers asking at once on one line would
+    // take each other's replies: each flushes before it asks).
+    auto frage = [&](TestTreiber& t) {
+        t.port->PinListe[0]->SetStatus(0);
+        t.port->wartet = false;
+        for (int i = 0; i < 200 && t.wert() == 0; ++i) {
+            t.MachEsJetzt();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return t.wert();
+    };
+    EXPECT_EQ(frage(a), 33);
+    EXPECT_EQ(frage(b), 33);
+
+    a.setComIndex(4);
+    TCate* neu = a.getCate();
+    EXPECT_NE(neu, alt);
+    EXPECT_EQ(neu->BaudRate(), TBaudRate::br19200) << "the driver's own setting, set before the copy";
+    EXPECT_EQ(neu->Parity(), TParity::Odd);
+    EXPECT_EQ(neu->Databits(), TDataBits::db7);
+    EXPECT_EQ(neu->Stopbits(), TStopBits::sb2);
+    EXPECT_EQ(neu->ReadBufferSize(), 16000);
+    EXPECT_EQ(CateTabelle[3].get(), alt) << "b still holds COM 3";
+    EXPECT_TRUE(alt->isOpen());
+
+    clock.clock.advanceMs(2000); // a's reconnect test opens COM 4
+    EXPECT_EQ(frage(a), 44);
+    EXPECT_TRUE(neu->isOpen());
+    EXPECT_EQ(frage(b), 33) << "b works on";
+
+    b.setComIndex(4);
+    EXPECT_FALSE(CateTabelle[3]) << "nobody holds COM 3 now";
+    a.SimStop();
+    EXPECT_TRUE(neu->isOpen()) << "b still runs on COM 4";
+    b.SimStop();
+    EXPECT_FALSE(neu->isOpen()) << "the last one closes";
+    EXPECT_EQ(neu->Port(), NoPort);
+}
+
+TEST_F(SerialInterfaceTest, LastUserOfARunCloses)
+{
+    box.attach(3);
+    TestTreiber a, b;
+    a.setComIndex(3);
+    b.setComIndex(3);
+    a.SimStart();
+    b.SimStart();
+    TCate* c = a.getCate();
+    ASSERT_TRUE(c->isOpen());
+    b.SimStop();
+    EXPECT_TRUE(c->isOpen()) << "a still uses it";
+    a.SimStop();
+    EXPECT_FALSE(c->isOpen());
+}
+
+TEST_F(SerialInterfaceTest, NoPortAfterAFailingFlush)
+{
+    serialkit::SimulatedLines lines;
+    box.attach(3);
+    TestTreiber t;
+    t.setComIndex(3);
+    t.SimStart();
+    ASSERT_TRUE(t.getCate()->isOpen());
+    lines.failNext(serialkit::SimulatedLines::Op::Flush, EIO);
+    t.SimStop();
+    EXPECT_EQ(t.getCate()->Port(), NoPort);
+    EXPECT_FALSE(t.getCate()->isOpen());
+}
+
+TEST_F(SerialInterfaceTest, StartWithoutADeviceRunsIdle)
+{
+    TestTreiber t;
+    t.setComIndex(7); // nothing named COM 7
+    t.SimStart();
+    EXPECT_FALSE(t.getCate()->isOpen());
+    for (int i = 0; i < 5; ++i)
+        t.MachEsJetzt();
+    EXPECT_EQ(t.port->schritte, 0) << "no I/O on a closed port";
+    EXPECT_EQ(t.CateWrite("x", 1), 0);
+    t.SimStop();
+}
+
+// The run's reconnect tests against the clock: none before 2000 ms, one at 2000 ms.
+void unplugInARun(platform::FakeClock& clock, serialkit::ComPortSandbox& box)
+{
+    serialkit::SimulatedLines lines; // counts the opens
+    serialkit::PtyDevice& pty = box.attach(3);
+    FakeDevice dev(pty);
+    dev.on("?", FakeDevice::Reply::whole("42"));
+    TestTreiber t;
+    t.setComIndex(3);
+    clock.advanceMs(2000);
+    t.SimStart();
+    t.MachEsJetzt(); // the first reconnect test is due at once and finds the port open
+    for (int i = 0; i < 20 && t.wert() != 42; ++i) {
+        t.MachEsJetzt();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_EQ(t.wert(), 42);
+    const int opened = lines.opened();
+
+    pty.unplug();
+    ASSERT_TRUE(waitUntil([&] { return !t.getCate()->isOpen(); }));
+    clock.advanceMs(1999);
+    t.MachEsJetzt();
+    EXPECT_EQ(lines.opened(), opened) << "not at 1999 ms";
+    clock.advanceMs(1);
+    pty.plug();
+    t.MachEsJetzt();
+    EXPECT_EQ(lines.opened(), opened + 1) << "at 2000 ms";
+    ASSERT_TRUE(t.getCate()->isOpen());
+
+    t.port->PinListe[0]->SetStatus(0);
+    t.port->wartet = false;
+    for (int i = 0; i < 50 && t.wert() != 42; ++i) {
+        t.MachEsJetzt();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(t.wert(), 42) << "data after the replug";
+    t.SimStop();
+}
+
+TEST_F(SerialInterfaceTest, UnplugInARunReconnects)
+{
+    unplugInARun(clock.clock, box);
+}
+
+TEST_F(SerialInterfaceTest, ReconnectAcrossA32BitTickWrap)
+{
+    clock.clock.advanceMs((int64_t(1) << 32) - 3000 - int64_t(platform::tickCount64()));
+    unplugInARun(clock.clock, box);
+    EXPECT_GT(platform::tickCount64(), uint64_t(1) << 32) << "the run crossed the wrap";
+}
+
+TEST_F(SerialInterfaceTest, PortErrorsRecoverBadRepliesDoNot)
+{
+    serialkit::SimulatedLines lines;
+    serialkit::PtyDevice& pty = box.attach(3);
+    FakeDevice dev(pty);
+    dev.on("?", FakeDevice::Reply::whole("x1"));
+    TestTreiber t;
+    t.setComIndex(3);
+    t.SimStart();
+    t.getCate()->SetParity(TParity::Even);
+    TCate* erst = t.getCate();
+    for (int i = 0; i < 30 && t.VerworfeneAntworten == 0; ++i) {
+        t.MachEsJetzt();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(t.VerworfeneAntworten, 1);
+    EXPECT_EQ(t.getCate(), erst) << "a bad reply restarts nothing";
+    const int opened = lines.opened();
+
+    lines.failNext(serialkit::SimulatedLines::Op::Write, EIO);
+    t.port->wartet = false;
+    t.MachEsJetzt();
+    EXPECT_EQ(lines.opened(), opened + 1) << "a write error restarts the driver on a fresh object";
+    TCate* frisch = t.getCate();
+    EXPECT_NE(frisch, erst);
+    EXPECT_TRUE(frisch->isOpen());
+    EXPECT_EQ(frisch->Parity(), TParity::Even) << "the line settings carry over";
+    EXPECT_EQ(frisch->BaudRate(), TBaudRate::br19200);
+    EXPECT_EQ(t.port->Cate.get(), frisch);
+
+    lines.failNext(serialkit::SimulatedLines::Op::Read, EIO);
+    char buf[4];
+    EXPECT_EQ(t.CateRead(buf, 4), 0);
+    EXPECT_EQ(lines.opened(), opened + 2);
+    t.SimStop();
+}
+
+// A dialog that is a driver's configuration dialog as well.
+class KonfigSkript : public TScriptedPropDialog, public TKonfigDialog {
+public:
+    int32_t ShowModal() override { return TScriptedPropDialog::ShowModal(); }
+};
+
+TEST_F(SerialInterfaceTest, ComRowOfTheDialog)
+{
+    box.attach(2);
+    TestTreiber t;
+    t.setComIndex(3);
+    auto dlg = std::make_unique<KonfigSkript>();
+    KonfigSkript* d = dlg.get();
+    t.KonfigDlg = std::move(dlg);
+    t.getKonfigData();
+    ASSERT_NE(t.ComPortCombo, nullptr);
+    EXPECT_EQ(t.ComPortCombo->Name, QStringLiteral("COM"));
+    EXPECT_EQ(t.ComPortCombo->Wdth, 400);
+    EXPECT_EQ(t.ComPortCombo->ItemIndex(), 3);
+    ASSERT_EQ(ComListe.size(), 100);
+    EXPECT_EQ(ComListe[2], QStringLiteral("COM 2 - Pseudo-Terminal (") + box.pty(2).slave() + QLatin1Char(')'));
+    EXPECT_EQ(ComListe[3], QStringLiteral("COM 3 ---"));
+    EXPECT_EQ(BaudRateListe.size(), BaudRateAnzahl);
+    EXPECT_EQ(BaudRateListe[14], QStringLiteral("256000"));
+    EXPECT_EQ(StopbitsListe[1], QStringLiteral("1,5"));
+    EXPECT_EQ(KonfigBaudRate, int(TBaudRate::br19200)) << "from the port object";
+    d->Script = [&](TScriptedPropDialog&) {
+        t.ComPortCombo->SetItemIndex(2);
+        return 1;
+    };
+    ASSERT_EQ(t.DoKonfigDlg(), 1);
+    t.setKonfigData();
+    EXPECT_EQ(t.ComIndex(), 2);
+    EXPECT_EQ(t.getCate()->BaudRate(), TBaudRate::br19200);
+    t.KonfigDlg.reset();
+}
+
+} // namespace

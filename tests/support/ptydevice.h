@@ -1,0 +1,115 @@
+#pragma once
+// A serial device for tests: a pseudo-terminal pair whose slave the code under test opens
+// through a symbolic link, and a scripted device that answers on the master. See serialkit.h.
+
+#include <QByteArray>
+#include <QString>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace serialkit {
+
+// One pty pair. The code under test opens `link()` (a symlink to the slave); the test speaks
+// for the device on the master. A pty carries data both ways at any rate, but keeps 8 data bits
+// without parity and has no modem lines (SimulatedLines adds them).
+class PtyDevice {
+public:
+    // Creates the pair and the link (replacing what is there).
+    explicit PtyDevice(const QString& linkPath);
+    ~PtyDevice(); // closes the master, removes the link
+    PtyDevice(const PtyDevice&) = delete;
+    PtyDevice& operator=(const PtyDevice&) = delete;
+
+    QString link() const { return link_; }
+    QString slave() const; // /dev/pts/N of the current pair
+    int master() const;    // non-blocking; -1 while unplugged (for poll only: read and write here)
+    bool plugged() const { return master() >= 0; }
+
+    // Device side: writes everything (waiting while the slave's queue is full).
+    void write(const QByteArray& bytes);
+    // Device side: exactly `count` bytes, or what came within `timeoutMs`.
+    QByteArray read(int count, int timeoutMs = 5000);
+    // Device side: what has arrived so far, without waiting.
+    QByteArray readAvailable();
+
+    // The adapter goes: the master closes (an open slave sees hang-up, reads fail with EIO)
+    // and the link disappears.
+    void unplug();
+    // The adapter comes back on a new pair; the link points at its slave.
+    void plug();
+    void replug()
+    {
+        unplug();
+        plug();
+    }
+
+private:
+    mutable std::mutex lock_; // the master may go while the device thread reads it
+    QString link_;
+    QString slave_;
+    int master_ = -1;
+    int slaveHold_ = -1; // keeps the slave from hanging up before the code under test opens it
+};
+
+// A device on a PtyDevice: a thread that reads the master and answers by rules. Requests are
+// matched in the order the rules were added, as a prefix of what has arrived; bytes that start
+// no request are dropped. Everything received is kept for the test to look at.
+class FakeDevice {
+public:
+    struct Reply {
+        enum Kind { Whole, Partial, Split, HangUp, Silent };
+        Kind kind = Whole;
+        QByteArray bytes;
+        int partialBytes = 0;    // Partial: only the first n bytes go out
+        std::vector<int> pieces; // Split: sizes of the pieces (the rest in the last one)
+        int pauseMs = 5;         // Split: between pieces
+
+        static Reply whole(const QByteArray& b) { return Reply{Whole, b, 0, {}, 5}; }
+        // A frame that fails its check is just other bytes: pass them to whole().
+        static Reply partial(const QByteArray& b, int n) { return Reply{Partial, b, n, {}, 5}; }
+        static Reply split(const QByteArray& b, std::vector<int> sizes, int pauseMs = 5)
+        {
+            return Reply{Split, b, 0, std::move(sizes), pauseMs};
+        }
+        static Reply hangUp() { return Reply{HangUp, {}, 0, {}, 5}; } // unplugs the PtyDevice
+        static Reply silent() { return Reply{Silent, {}, 0, {}, 5}; } // takes the request, says nothing
+    };
+
+    explicit FakeDevice(PtyDevice& pty);
+    ~FakeDevice(); // stops the thread
+
+    // Answers every `request` with `reply` (the rule stays).
+    void on(const QByteArray& request, const Reply& reply);
+    // Sends bytes of the device's own accord (spontaneous frames).
+    void send(const QByteArray& bytes);
+    // Everything received so far, in order.
+    QByteArray received() const;
+    // Waits until at least `count` bytes were received; false after `timeoutMs`.
+    bool waitReceived(int count, int timeoutMs = 5000) const;
+    // Requests that matched a rule.
+    int answered() const { return answered_.load(); }
+
+private:
+    struct Rule {
+        QByteArray request;
+        Reply reply;
+    };
+    void run();
+    void serve(QByteArray& pending);
+    void act(const Reply& r);
+
+    PtyDevice& pty_;
+    mutable std::mutex lock_;
+    mutable std::condition_variable arrived_;
+    std::vector<Rule> rules_;
+    QByteArray received_;
+    std::atomic<int> answered_{0};
+    std::atomic<bool> stop_{false};
+    int wake_ = -1;
+    std::thread thread_;
+};
+
+} // namespace serialkit

@@ -1,0 +1,235 @@
+#include "tests/support/simlines.h"
+
+namespace serialkit {
+
+class SimulatedLines::Device final : public platform::SerialDevice {
+public:
+    Device(std::unique_ptr<platform::SerialDevice> real, SimulatedLines& sim) : real_(std::move(real)), sim_(sim) {}
+
+    int fd() const override { return real_->fd(); }
+
+    int64_t read(void* buffer, size_t count) override
+    {
+        if (const int e = sim_.failure(Op::Read))
+            return -e;
+        return real_->read(buffer, count);
+    }
+
+    int64_t write(const void* buffer, size_t count) override
+    {
+        if (const int e = sim_.failure(Op::Write))
+            return -e;
+        return real_->write(buffer, count);
+    }
+
+    int64_t inQueue() override { return real_->inQueue(); }
+    int64_t outQueue() override { return real_->outQueue(); }
+
+    int flush(bool input, bool output) override
+    {
+        if (const int e = sim_.failure(Op::Flush))
+            return e;
+        return real_->flush(input, output);
+    }
+
+    int setLine(const platform::SerialLineSettings& s) override
+    {
+        if (const int e = sim_.failure(Op::SetLine))
+            return e;
+        if (const int e = real_->setLine(s))
+            return e;
+        std::lock_guard g(sim_.lock_);
+        sim_.settings_.push_back(s);
+        if (s.handshake == platform::SerialHandshake::Off)
+            sim_.handshake_ = false;
+        return 0;
+    }
+
+    bool handshakeOn() override
+    {
+        std::lock_guard g(sim_.lock_);
+        return sim_.handshake_;
+    }
+
+    int modemLines(uint32_t& lines) override
+    {
+        std::lock_guard g(sim_.lock_);
+        lines = sim_.lines_;
+        return 0;
+    }
+
+    int setModemLines(uint32_t set, uint32_t clear) override
+    {
+        if (const int e = sim_.failure(Op::SetModemLines))
+            return e;
+        for (uint32_t line : {uint32_t(platform::LineDtr), uint32_t(platform::LineRts)}) {
+            const LineChange::Line name = line == platform::LineDtr ? LineChange::Dtr : LineChange::Rts;
+            if (set & line)
+                sim_.drive(name, true);
+            if (clear & line)
+                sim_.drive(name, false);
+        }
+        return 0;
+    }
+
+    int setBreak(bool on) override
+    {
+        sim_.drive(LineChange::Break, on);
+        return 0;
+    }
+
+    int setOutputFlow(bool on) override
+    {
+        sim_.drive(LineChange::OutputFlow, on);
+        return real_->setOutputFlow(on);
+    }
+
+    int counters(platform::SerialCounters& c) override
+    {
+        if (const int e = sim_.failure(Op::Counters))
+            return e;
+        std::lock_guard g(sim_.lock_);
+        c = sim_.counters_;
+        return 0;
+    }
+
+private:
+    std::unique_ptr<platform::SerialDevice> real_;
+    SimulatedLines& sim_;
+};
+
+SimulatedLines::SimulatedLines() { platform::setSerialDeviceFactory(this); }
+
+SimulatedLines::~SimulatedLines() { platform::setSerialDeviceFactory(nullptr); }
+
+std::unique_ptr<platform::SerialDevice> SimulatedLines::open(const QString& path, int& error)
+{
+    std::unique_ptr<platform::SerialDevice> real = platform::openSerialDevice(path, error);
+    if (!real)
+        return nullptr;
+    ++opened_;
+    return std::make_unique<Device>(std::move(real), *this);
+}
+
+int SimulatedLines::failure(Op op)
+{
+    std::lock_guard g(lock_);
+    Failure& f = failures_[int(op)];
+    const int e = f.error;
+    if (!f.always)
+        f.error = 0;
+    return e;
+}
+
+void SimulatedLines::drive(LineChange::Line line, bool on)
+{
+    std::lock_guard g(lock_);
+    auto setze = [&](bool& state) {
+        const bool changed = state != on;
+        state = on;
+        return changed;
+    };
+    bool changed = false;
+    if (line == LineChange::Dtr || line == LineChange::Rts) {
+        const uint32_t bit = line == LineChange::Dtr ? platform::LineDtr : platform::LineRts;
+        bool state = lines_ & bit;
+        changed = setze(state);
+        lines_ = state ? lines_ | bit : lines_ & ~bit;
+    } else {
+        changed = setze(line == LineChange::Break ? break_ : flowOn_);
+    }
+    if (changed)
+        changes_.push_back({line, on});
+}
+
+void SimulatedLines::input(uint32_t line, bool on)
+{
+    std::lock_guard g(lock_);
+    lines_ = on ? lines_ | line : lines_ & ~line;
+}
+
+bool SimulatedLines::dtr() const
+{
+    std::lock_guard g(lock_);
+    return lines_ & platform::LineDtr;
+}
+
+bool SimulatedLines::rts() const
+{
+    std::lock_guard g(lock_);
+    return lines_ & platform::LineRts;
+}
+
+bool SimulatedLines::breakOn() const
+{
+    std::lock_guard g(lock_);
+    return break_;
+}
+
+std::vector<LineChange> SimulatedLines::changes() const
+{
+    std::lock_guard g(lock_);
+    return changes_;
+}
+
+void SimulatedLines::clearChanges()
+{
+    std::lock_guard g(lock_);
+    changes_.clear();
+}
+
+std::vector<platform::SerialLineSettings> SimulatedLines::settings() const
+{
+    std::lock_guard g(lock_);
+    return settings_;
+}
+
+void SimulatedLines::setCts(bool on) { input(platform::LineCts, on); }
+void SimulatedLines::setDsr(bool on) { input(platform::LineDsr, on); }
+void SimulatedLines::setRing(bool on) { input(platform::LineRing, on); }
+void SimulatedLines::setDcd(bool on) { input(platform::LineDcd, on); }
+
+void SimulatedLines::sendBreak()
+{
+    std::lock_guard g(lock_);
+    ++counters_.breaks;
+}
+
+void SimulatedLines::frameError()
+{
+    std::lock_guard g(lock_);
+    ++counters_.frame;
+}
+
+void SimulatedLines::parityError()
+{
+    std::lock_guard g(lock_);
+    ++counters_.parity;
+}
+
+void SimulatedLines::overrun()
+{
+    std::lock_guard g(lock_);
+    ++counters_.overrun;
+}
+
+void SimulatedLines::failNext(Op op, int error)
+{
+    std::lock_guard g(lock_);
+    failures_[int(op)] = Failure{error, false};
+}
+
+void SimulatedLines::failAlways(Op op, int error)
+{
+    std::lock_guard g(lock_);
+    failures_[int(op)] = Failure{error, true};
+}
+
+void SimulatedLines::clearFailures()
+{
+    std::lock_guard g(lock_);
+    for (Failure& f : failures_)
+        f = Failure{};
+}
+
+} // namespace serialkit

@@ -1,0 +1,82 @@
+#pragma once
+// Modem lines, break and line errors for devices that have none (a pty): see serialkit.h.
+
+#include "platform/serialport.h"
+
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+namespace serialkit {
+
+// One change the port made on its lines, as a logic analyser on the wire would list it.
+struct LineChange {
+    enum Line { Dtr, Rts, Break, OutputFlow };
+    Line line;
+    bool on;
+    bool operator==(const LineChange&) const = default;
+};
+
+// While it lives, every serial device opened (platform::serialDeviceFactory) is the real one
+// with simulated lines: the port's DTR, RTS, break and output flow are recorded, CTS, DSR, RING,
+// DCD, breaks and line errors come from the test, the applied line settings are kept (a pty
+// itself stays 8N), and any operation can be made to fail. All devices share one line state,
+// which outlives reopening, as a cable does.
+class SimulatedLines : public platform::SerialDeviceFactory {
+public:
+    enum class Op { Read, Write, Flush, SetLine, SetModemLines, Counters };
+
+    SimulatedLines();  // installs itself
+    ~SimulatedLines(); // puts the termios factory back
+    std::unique_ptr<platform::SerialDevice> open(const QString& path, int& error) override;
+
+    // What the port drives.
+    bool dtr() const;
+    bool rts() const;
+    bool breakOn() const;
+    std::vector<LineChange> changes() const; // only real changes, in order
+    void clearChanges();
+    std::vector<platform::SerialLineSettings> settings() const; // every setLine, in order
+    int opened() const { return opened_.load(); }
+
+    // What the device drives; the port's event thread sees lines at its next look (10 ms) and
+    // breaks and line errors with the next byte that arrives (send it through the PtyDevice,
+    // as a UART delivers a break as a 0 byte).
+    void setCts(bool on);
+    void setDsr(bool on);
+    void setRing(bool on);
+    void setDcd(bool on);
+    void sendBreak();
+    void frameError();
+    void parityError();
+    void overrun();
+
+    // The next call of `op` fails with errno `error` (once), or every call with failAlways.
+    void failNext(Op op, int error);
+    void failAlways(Op op, int error);
+    void clearFailures();
+
+private:
+    class Device;
+    friend class Device;
+    int failure(Op op); // 0 or the errno to fail with
+    void drive(LineChange::Line line, bool on);
+    void input(uint32_t line, bool on);
+
+    mutable std::mutex lock_;
+    uint32_t lines_ = 0; // platform::SerialLine bits
+    bool break_ = false;
+    bool flowOn_ = true;
+    bool handshake_ = false;
+    platform::SerialCounters counters_;
+    std::vector<LineChange> changes_;
+    std::vector<platform::SerialLineSettings> settings_;
+    struct Failure {
+        int error = 0;
+        bool always = false;
+    };
+    Failure failures_[6];
+    std::atomic<int> opened_{0};
+};
+
+} // namespace serialkit
