@@ -604,7 +604,7 @@ TEST_F(PlatineStream, MacroSurfaceGoesThroughTheServicesAndOlderLayoutsRead)
     MakroFlaechenDienste() = {};
 }
 
-TEST_F(PlatineStream, DamagedStreamsStopWithTheClassAndPosition)
+TEST_F(PlatineStream, DamagedStreamsStopWithTheObjectAndItsClass)
 {
     TPlatine quelle;
     streamGatter(quelle, QPoint(400, 400));
@@ -632,11 +632,15 @@ TEST_F(PlatineStream, DamagedStreamsStopWithTheClassAndPosition)
         const char* Name;
         QByteArray Daten;
         const char* ImText;
+        const char* NichtImText;
         size_t Bleiben;
     } faelle[] = {
-        {"unknown class", unbekannt, "TGibtsNicht", 0},
-        {"negative count", negativ, "-3", 0},
-        {"cut in the second record", daten.left(daten.size() - 4), "TGrundBT", 1},
+        {"unknown class", unbekannt, "(Objekt 1 von 1, Klasse \"TGibtsNicht\")", "Byte", 0},
+        {"negative count", negativ, "-3", "Byte", 0},
+        {"cut in the second record", daten.left(daten.size() - 4), "(Objekt 2 von 2, Klasse \"TGrundBT\")", "Byte", 1},
+        // A class name that breaks off names no class; the file reader says where it stopped.
+        {"cut in the second class name", daten.left(daten.lastIndexOf("TGrundBT") + 3), "(Objekt 2 von 2)", "Klasse",
+         1},
     };
     for (const auto& fall : faelle) {
         SCOPED_TRACE(fall.Name);
@@ -649,9 +653,8 @@ TEST_F(PlatineStream, DamagedStreamsStopWithTheClassAndPosition)
             S.ReadFromStream(b, R, 47);
             FAIL() << "no error";
         } catch (const EReadError& e) {
-            EXPECT_TRUE(e.message().contains(QLatin1String(fall.ImText))) << e.message().toStdString();
-            if (fall.Bleiben)
-                EXPECT_TRUE(e.message().contains(QLatin1String("Byte"))) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(fall.ImText))) << e.message().toStdString();
+            EXPECT_FALSE(e.message().contains(QString::fromUtf8(fall.NichtImText))) << e.message().toStdString();
         }
         // What was read before the damage stays (a loader throws the whole circuit away).
         size_t bauteile = 0;
