@@ -143,6 +143,7 @@ void TForm1::FormCreate()
     // 6, 7. Edition, language, mode.
     Programm = TProgramm::Vorrak;
     SprachIndex = ReadLanguageIndex();
+    QtTexteLaden(SprachIndex);
     CompiledFlag = fStart.Compiled;
 
     // 8, 9. Folders and settings files. The settings live in the program folder when it is

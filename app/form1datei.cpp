@@ -494,6 +494,7 @@ QString TForm1::DateiWaehlen(TDateiDialogArt Art)
     QFileDialog::AcceptMode modus = QFileDialog::AcceptOpen;
     switch (Art) {
     case TDateiDialogArt::ProjektOeffnen:
+        titel = SprachText("Projekt öffnen", "Open project", "Ouvrir projet");
         filter = SprachText("Projektdatei (*.prj);;Makro (*.mak)", "Project (*.prj);;Macro (*.mak)",
                             "Projet (*.prj);;Macro (*.mak)");
         endung = QStringLiteral("prj");
@@ -514,6 +515,7 @@ QString TForm1::DateiWaehlen(TDateiDialogArt Art)
         modus = QFileDialog::AcceptSave;
         break;
     case TDateiDialogArt::MakroImportieren:
+        titel = SprachText("Makro importieren", "Import macro", "Importer macro");
         filter = SprachText("Projektdatei (*.prj);;Makro (*.mak)", "Project (*.prj);;Macro (*.mak)",
                             "Projet (*.prj);;Macro (*.mak)");
         endung = QStringLiteral("mak");

@@ -470,7 +470,11 @@ QString TFilePropEditor::QtFilter(const QString& flter)
 void TFilePropEditor::browse()
 {
     auto& row = static_cast<TFileProp&>(Prop);
-    QFileDialog dlg(window());
+    // Named like every file dialog of the program: by what is chosen, in the current language.
+    QString titel = row.Name.trimmed();
+    if (titel.endsWith(QLatin1Char(':')))
+        titel.chop(1);
+    QFileDialog dlg(window(), titel);
     dlg.setAcceptMode(row.SaveDialog ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dlg.setFileMode(row.SaveDialog ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     if (!row.Flter.isEmpty())
