@@ -11,9 +11,11 @@
 #include "core/platine.h"
 #include "core/publics.h"
 #include "core/translate.h"
+#include "core/typedstream.h"
 #include "core/ui/platinenansicht.h"
 #include "core/ui/scrollboxex.h"
 #include "panel/design.h"
+#include "panel/fpprint.h"
 #include "panel/frontplatte.h"
 #include "panel/fpshared.h"
 #include "panel/hintbox.h"
@@ -27,12 +29,14 @@
 #include <QBuffer>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCryptographicHash>
 #include <QFileInfo>
 #include <QIcon>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QScreen>
 #include <QSplashScreen>
+#include <QTemporaryFile>
 #include <QTabBar>
 #include <QTimer>
 #include <QToolButton>
@@ -507,7 +511,7 @@ void TForm1::SaveStandbyFile(const QString& ProjektDatei)
 {
     QString fehler;
     if (!::SaveStandbyFile(*HauptSchaltung, ProjektDatei, &fehler))
-        Meldung(QStringLiteral("Tessel"), fehler);
+        Meldung(QStringLiteral("Tessel"), fehler, TMeldungsArt::Warnung);
 }
 
 void TForm1::LoadStandbyFile(const QString& ProjektDatei)
@@ -534,6 +538,55 @@ void TForm1::Timer10SecTimer()
     const int32_t modus = Frontplatte->WebPublishMode();
     if (modus == 2 || (modus == 1 && SimLaeuft))
         ConnectToWebServer();
+}
+
+// --- the project's state ---
+
+QByteArray TForm1::ProjektStand()
+{
+    if (!HauptSchaltung)
+        return {};
+    // A file, so that the circuit writes everything a project file holds (its print block too).
+    QTemporaryFile datei;
+    if (!datei.open())
+        return {};
+    TDesign* haupt = Hauptflaeche();
+    try {
+        TWriter w(datei, 2000);
+        SchaltungsStream().Schreiben(*HauptSchaltung, w);
+        if (haupt) {
+            haupt->BelegeZPositionen();
+            haupt->AlleVisuellenFPElementeSpeichern(w);
+        }
+        if (Frontplatte) {
+            TFrontplattenRecord r;
+            Frontplatte->RecordFuellen(r);
+            // Moving, sizing or maximising the window and turning its pages edit nothing.
+            r.Left = r.Top = r.Width = r.Height = 0;
+            r.WindowState = 0;
+            r.TabIndex = 0;
+            WriteFrontplattenRecord(w, r);
+        }
+        w.FlushBuffer();
+    } catch (const std::exception&) {
+        return {};
+    }
+    QCryptographicHash summe(QCryptographicHash::Sha256);
+    datei.seek(0);
+    if (!summe.addData(&datei))
+        return {};
+    return summe.result();
+}
+
+bool TForm1::ProjektGeaendert()
+{
+    const QByteArray jetzt = ProjektStand();
+    return jetzt.isEmpty() || fGemerkterStand.isEmpty() || jetzt != fGemerkterStand;
+}
+
+void TForm1::ProjektStandMerken()
+{
+    fGemerkterStand = ProjektStand();
 }
 
 // --- closing ---
@@ -606,9 +659,13 @@ bool TForm1::FormCloseQuery()
 
 // --- messages ---
 
-void TForm1::Meldung(const QString& Titel, const QString& Text)
+void TForm1::MeldungZeigen(const QString& Titel, const QString& Text, TMeldungsArt Art)
 {
-    QMessageBox::information(this, Titel, Text);
+    const QMessageBox::Icon symbol = Art == TMeldungsArt::Fehler    ? QMessageBox::Critical
+                                     : Art == TMeldungsArt::Warnung ? QMessageBox::Warning
+                                                                    : QMessageBox::Information;
+    QMessageBox box(symbol, Titel, Text, QMessageBox::Ok, this);
+    box.exec();
 }
 
 int TForm1::SpeichernFrage()

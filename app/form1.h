@@ -11,6 +11,7 @@
 #include "app/einstellungen.h"
 #include "app/projektdatei.h"
 
+#include <QByteArray>
 #include <QMainWindow>
 #include <QPointer>
 #include <QStringList>
@@ -64,6 +65,9 @@ struct TLaufSteuerung {
 
 enum class TDateiDialogArt { ProjektOeffnen, ProjektSpeichern, MakroSpeichern, MakroImportieren };
 
+// What a message box says, and so its icon: a failure never looks like a mere notice.
+enum class TMeldungsArt { Hinweis, Warnung, Fehler };
+
 class TForm1 : public QMainWindow {
 public:
     explicit TForm1(const TStartParameter& P = {}, QWidget* parent = nullptr);
@@ -89,9 +93,15 @@ public:
     // Reads a project (a macro file as if it were one). Fragen: the save question runs first.
     // A file that cannot be read leaves the open project and its name as they were.
     bool LoadProjectFile(const QString& Datei, bool Fragen = true);
-    // The save question; false only for Cancel. Nothing is asked for an empty main circuit or
-    // in a compiled program.
+    // The save question; false only for Cancel. Nothing is asked for an empty main circuit, an
+    // unchanged project or in a compiled program.
     bool AskSave();
+    // Whether the project differs from what was last opened, saved or made new. Only what the
+    // file would hold counts: the panel window's place and size or the page shown do not. A
+    // project whose state cannot be taken counts as changed.
+    bool ProjektGeaendert();
+    // The project as it stands is the one opened or saved.
+    void ProjektStandMerken();
     void NewProject();
     // The project cleared as by New, without the question.
     void ProjektLeeren();
@@ -296,9 +306,15 @@ public:
     QAction* tb_Compile = nullptr;
     QAction* ToolButton3 = nullptr; // save
 
+    // A message box with the icon of its kind.
+    void Meldung(const QString& Titel, const QString& Text, TMeldungsArt Art = TMeldungsArt::Fehler)
+    {
+        MeldungZeigen(Titel, Text, Art);
+    }
+
 protected:
     // Message boxes and file dialogs; tests answer them without a window.
-    virtual void Meldung(const QString& Titel, const QString& Text);
+    virtual void MeldungZeigen(const QString& Titel, const QString& Text, TMeldungsArt Art);
     // QMessageBox::Yes, No or Cancel.
     virtual int SpeichernFrage();
     // The chosen file, empty for Cancel.
@@ -364,11 +380,15 @@ private:
     void SchreibeInhalt(TWriter& W, bool Makro);
     void LeseInhalt(TReader& R, uint8_t Version);
     QString ProjektAnzeige(const QString& Datei) const;
+    // A digest of what a project file would hold (see ProjektGeaendert); empty when it could not
+    // be written.
+    QByteArray ProjektStand();
     // The front panel's main surface, also before the first showing.
     TDesign* Hauptflaeche() const;
 
     TStartParameter fStart;
     QString fAktDatei;
+    QByteArray fGemerkterStand; // ProjektStand() when last opened, saved or made new
     std::unique_ptr<TPlatine> fHauptSchaltung;
     std::vector<TMakroSchaltung> fMakroSchaltungen;
     bool fErsteAnzeige = true;

@@ -282,7 +282,7 @@ public:
     void OptimiereNurMarkierte();
     // Before the selection moves or goes: the wiring left behind is tidied without it.
     void OptimiereOhneMarkierte();
-    // After a file or macro was read: the whole sheet.
+    // After a file or macro was read: the whole sheet; then OnAktTools.
     void OptimiereGeladeneDatei();
     // One step of the tidy-up command: zero-length wires go, then the next wire with a loose
     // end is selected. False when there is none.
@@ -343,7 +343,7 @@ public:
     TNotifyEvent OnChanged;        // zoom or scroll offset changed (raised by the view)
     TNotifyEvent OnPopupRequest;   // right click in the resting mode (raised by the view)
     TNotifyEvent OnModeChange;     // the sheet changed EditMode by itself
-    TNotifyEvent OnAktTools;       // selection changed: tool buttons to update
+    TNotifyEvent OnAktTools;       // selection or contents changed: tool buttons to update
     TNeuesBauteilEvent OnNeuesBauteil;
     TEntferneBauteilEvent OnEntferneBauteil;
     TWriteFPDatenEvent OnWriteFPDaten;

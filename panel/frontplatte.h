@@ -145,6 +145,8 @@ public:
     // that cannot be read leaves the window as it was.
     void WriteToStream(TWriter& W);
     void ReadFromStream(TReader& R, uint8_t Version);
+    // The record as WriteToStream writes it.
+    void RecordFuellen(TFrontplattenRecord& r) const;
 
     // Requests from components, once window messages: switch to a panel and print it
     // (panel number 1.. in the low 12 bits, 4096 to print), and show or hide the hint box.

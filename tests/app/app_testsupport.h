@@ -79,6 +79,7 @@ public:
     struct Box {
         QString Titel;
         QString Text;
+        TMeldungsArt Art = TMeldungsArt::Hinweis;
     };
     std::vector<Box> Boxen;
     std::deque<QString> Dateien;
@@ -87,7 +88,10 @@ public:
     int Fragen = 0;
 
 protected:
-    void Meldung(const QString& Titel, const QString& Text) override { Boxen.push_back({Titel, Text}); }
+    void MeldungZeigen(const QString& Titel, const QString& Text, TMeldungsArt Art) override
+    {
+        Boxen.push_back({Titel, Text, Art});
+    }
     int SpeichernFrage() override
     {
         ++Fragen;

@@ -181,6 +181,8 @@ TEST_F(BeispielTest, TheExampleCircuitCountsAndShowsTheCountOnTheFrontPanel)
             gesehen.push_back(zahl);
     }
     f.HauptSchaltung->SimulationStop();
+    // A run edits nothing: the project is still the one opened.
+    EXPECT_FALSE(f.ProjektGeaendert());
     // Every count from 0 (or 1) up to 15 in order, then round again.
     ASSERT_GE(gesehen.size(), 15u);
     for (size_t i = 1; i < gesehen.size(); ++i)
@@ -200,4 +202,7 @@ TEST_F(BeispielTest, TheShippedExampleLoadsAndRuns)
     EXPECT_TRUE(SimLaeuft);
     EXPECT_TRUE(f.Boxen.empty());
     f.SB_StopClick();
+    // Opened, run and stopped: closing asks nothing.
+    EXPECT_TRUE(f.close());
+    EXPECT_EQ(f.Fragen, 0);
 }
