@@ -31,6 +31,7 @@
 #include <QComboBox>
 #include <QCryptographicHash>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -39,7 +40,9 @@
 #include <QTemporaryFile>
 #include <QTabBar>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
+#include <algorithm>
 
 TForm1* Form1 = nullptr;
 
@@ -359,12 +362,19 @@ void TForm1::FormShow()
     // 9. Command line.
     const TKommandozeile k = WerteKommandozeileAus(fStart.Argumente);
     AutoRun = k.AutoRun;
-    if (!k.Datei.isEmpty())
-        LoadProjectFile(k.Datei);
+    const bool geladen = !k.Datei.isEmpty() && LoadProjectFile(k.Datei);
 
-    // 10.
+    // 10. A panel that no project placed keeps clear of the main window: without a window
+    // manager it would open at the screen's corner, over the menu.
     if (Frontplatte) {
         Frontplatte->show();
+        // Placed once shown, when its size is final.
+        const QScreen* bildschirm = screen() ? screen() : QGuiApplication::primaryScreen();
+        if (!geladen && bildschirm)
+            Frontplatte->move(FrontplattenVorgabePlatz(frameGeometry(),
+                                                       ToolBar1->mapToGlobal(QPoint(0, ToolBar1->height())).y(),
+                                                       Frontplatte->frameGeometry().size(),
+                                                       bildschirm->availableGeometry()));
         if (Frontplatte->AktiverDesigner)
             Frontplatte->AktiverDesigner->MachTransparent();
     }
@@ -538,6 +548,29 @@ void TForm1::Timer10SecTimer()
     const int32_t modus = Frontplatte->WebPublishMode();
     if (modus == 2 || (modus == 1 && SimLaeuft))
         ConnectToWebServer();
+}
+
+QPoint FrontplattenVorgabePlatz(const QRect& Hauptfenster, int LeistenUnten, QSize Frontplatte, const QRect& Bildschirm)
+{
+    const auto platz = [&](QPoint p) {
+        QRect r(p, Frontplatte);
+        r.moveLeft(std::max(Bildschirm.left(), std::min(r.left(), Bildschirm.right() + 1 - r.width())));
+        r.moveTop(std::max(Bildschirm.top(), std::min(r.top(), Bildschirm.bottom() + 1 - r.height())));
+        const bool ueberLeisten = r.left() <= Hauptfenster.right() && r.right() >= Hauptfenster.left() &&
+                                  r.top() <= LeistenUnten && r.bottom() >= Hauptfenster.top();
+        // Below the bars, unless that leaves the screen: a screen too small for both keeps the
+        // whole panel in sight.
+        if (ueberLeisten)
+            r.moveTop(std::max(Bildschirm.top(), std::min(LeistenUnten + 1, Bildschirm.bottom() + 1 - r.height())));
+        return r;
+    };
+    const auto verdeckt = [&](const QRect& r) {
+        const QRect v = r.intersected(Hauptfenster);
+        return v.isEmpty() ? 0LL : qint64(v.width()) * v.height();
+    };
+    const QRect daneben = platz({Hauptfenster.right() + 1, Hauptfenster.top()});
+    const QRect darunter = platz({Hauptfenster.left(), Hauptfenster.bottom() + 1});
+    return (verdeckt(darunter) < verdeckt(daneben) ? darunter : daneben).topLeft();
 }
 
 // --- the project's state ---

@@ -401,6 +401,12 @@ private:
 // The one main window, set while it exists.
 extern TForm1* Form1;
 
+// Where the front-panel window goes when no project placed it: beside the main window (its
+// frame Hauptfenster), else below it, within the free area of its screen. Where neither has room
+// the place that covers least of the main window wins, and it never covers the menu and tool
+// bar, which end at LeistenUnten (screen pixels).
+QPoint FrontplattenVorgabePlatz(const QRect& Hauptfenster, int LeistenUnten, QSize Frontplatte, const QRect& Bildschirm);
+
 // The pass rate as the status label shows it: "9999 Hz", "10.0 kHz" (decimal separator of the
 // program).
 QString FrequenzText(int32_t Frequenz);

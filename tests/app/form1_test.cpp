@@ -22,6 +22,7 @@
 #include <QSplashScreen>
 #include <QTabBar>
 #include <QTimer>
+#include <QToolBar>
 #include <gtest/gtest.h>
 
 namespace {
@@ -332,6 +333,43 @@ TEST_F(Form1Test, OnlyEditsMakeTheSaveQuestionCome)
     const int fragen = f.Fragen;
     EXPECT_TRUE(f.close());
     EXPECT_EQ(f.Fragen, fragen);
+}
+
+TEST(FrontplattenVorgabePlatz, BesideOrBelowTheMainWindowNeverOverItsMenuAndToolBar)
+{
+    const QSize panel(511, 380);
+    const struct {
+        const char* Fall;
+        QRect Haupt;
+        QRect Bildschirm;
+        QPoint Platz;
+    } faelle[] = {
+        {"room beside", {0, 0, 800, 600}, {0, 0, 1920, 1080}, {800, 0}},
+        {"room below only", {0, 0, 1200, 500}, {0, 0, 1280, 1024}, {0, 500}},
+        // Neither fits whole: below covers less of the main window than beside would.
+        {"little room", {0, 0, 1000, 700}, {0, 0, 1280, 1024}, {0, 644}},
+        // Filling the screen: at the right edge, below the tool bar.
+        {"full screen", {0, 0, 1280, 1024}, {0, 0, 1280, 1024}, {769, 71}},
+        {"second screen", {1920, 100, 800, 600}, {1920, 0, 1280, 1024}, {2689, 171}},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.Fall);
+        const int leisten = f.Haupt.top() + 70;
+        const QPoint p = FrontplattenVorgabePlatz(f.Haupt, leisten, panel, f.Bildschirm);
+        EXPECT_EQ(p, f.Platz);
+        const QRect r(p, panel);
+        EXPECT_TRUE(f.Bildschirm.contains(r));
+        EXPECT_FALSE(r.intersects(QRect(f.Haupt.left(), f.Haupt.top(), f.Haupt.width(), leisten - f.Haupt.top() + 1)));
+    }
+}
+
+TEST_F(Form1Test, WithoutAProjectThePanelOpensClearOfTheMenuAndToolBar)
+{
+    TestForm1& f = zeige();
+    ASSERT_TRUE(frontplatte->isVisible());
+    const QRect leisten(f.mapToGlobal(QPoint(0, 0)), f.ToolBar1->mapToGlobal(QPoint(f.width() - 1, f.ToolBar1->height() - 1)));
+    EXPECT_FALSE(frontplatte->frameGeometry().intersects(leisten))
+        << frontplatte->frameGeometry().x() << "," << frontplatte->frameGeometry().y();
 }
 
 TEST_F(Form1Test, CancelInTheSaveQuestionKeepsTheProject)
