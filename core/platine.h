@@ -458,6 +458,9 @@ private:
     void AnschluesseGeaendert(TIOBauteil* B);
     void PinBezeichnungGeaendert(TBTPin* P);
     void ZeichneUmrisse(QPainter& aCanvas, const TRect& Sichtbar);
+    // Components drawn in full at this scale (pixels per unit): their symbols readable, and few
+    // enough of them in Sichtbar to draw within a frame. Else outlines.
+    bool VollZeichnen(double Massstab, const TRect& Sichtbar) const;
     void BereichNeuZeichnen(const TRect& R);
 
     // The nested block of a macro goes through this circuit (core/platinestream.cpp).

@@ -1,5 +1,6 @@
 #include "core/textmarke.h"
 
+#include "core/leinwand.h"
 #include "core/propdialog.h"
 #include "core/translate.h"
 #include "core/typedstream.h"
@@ -96,7 +97,7 @@ void TText::Paint(QPainter& aCanvas)
         aCanvas.drawRect(QRectF(x + 2, y + 2, TWidth - 4, THeight - 4));
     }
     aCanvas.setPen(fMarkiert ? QColor(255, 0, 0) : QColor::fromRgb(FontColor));
-    aCanvas.drawText(QPoint(x + 10, y + fm.ascent()), Beschriftung);
+    leinwand::TextOben(aCanvas, x + 10, y, Beschriftung);
     // What lies beyond the area the sheet asked for is drawn on the next paint.
     if (groesser && OnNeuZeichnen)
         OnNeuZeichnen(this);
