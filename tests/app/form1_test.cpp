@@ -420,7 +420,7 @@ TEST_F(Form1Test, SaveAsMacroWithoutMacroPinsShowsTheBoxAndWritesNothing)
     EXPECT_TRUE(f.Dialoge.empty());
     ASSERT_EQ(f.Boxen.size(), 1u);
     EXPECT_EQ(f.Boxen[0].Titel, QStringLiteral("Als Makro speichern ( Hauptschaltung )"));
-    // A notice, not a failure: the Part's information box.
+    // A notice that explains, not a failure: the information icon.
     EXPECT_EQ(f.Boxen[0].Art, TMeldungsArt::Hinweis);
     EXPECT_TRUE(f.Boxen[0].Text.startsWith(QStringLiteral("Diese Schaltung hat keine Pins für Makros definiert.")));
     EXPECT_FALSE(QFile::exists(ordner.datei(QStringLiteral("Nie.mak"))));
