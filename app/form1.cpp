@@ -12,9 +12,11 @@
 #include "core/projekt.h"
 #include "base/publics.h"
 #include "base/translate.h"
+#include "base/typedstream.h"
 #include "core/ui/platinenansicht.h"
 #include "hardware/ui/scrollboxex.h"
 #include "panel/design.h"
+#include "panel/fpprint.h"
 #include "panel/frontplatte.h"
 #include "panel/frontplattenprojekt.h"
 #include "panel/fpshared.h"
@@ -29,16 +31,21 @@
 #include <QBuffer>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCryptographicHash>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QMessageBox>
 #include <QScreen>
 #include <QSplashScreen>
+#include <QTemporaryFile>
 #include <QTabBar>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
+#include <algorithm>
 
 TForm1* Form1 = nullptr;
 
@@ -94,6 +101,7 @@ void TForm1::FormCreate()
     // 6, 7. Edition, language, mode.
     Programm = TProgramm::Vorrak;
     SprachIndex = ReadLanguageIndex();
+    QtTexteLaden(SprachIndex);
     CompiledFlag = fStart.Compiled;
 
     // 8, 9. Folders and settings files. The settings live in the program folder when it is
@@ -306,12 +314,19 @@ void TForm1::FormShow()
     // Command line.
     const TKommandozeile k = WerteKommandozeileAus(fStart.Argumente);
     AutoRun = k.AutoRun;
-    if (!k.Datei.isEmpty())
-        LoadProjectFile(k.Datei);
+    const bool geladen = !k.Datei.isEmpty() && LoadProjectFile(k.Datei);
 
-    // 10.
+    // 10. A panel that no project placed keeps clear of the main window: without a window
+    // manager it would open at the screen's corner, over the menu.
     if (Frontplatte) {
         Frontplatte->show();
+        // Placed once shown, when its size is final.
+        const QScreen* bildschirm = screen() ? screen() : QGuiApplication::primaryScreen();
+        if (!geladen && bildschirm)
+            Frontplatte->move(FrontplattenVorgabePlatz(frameGeometry(),
+                                                       ToolBar1->mapToGlobal(QPoint(0, ToolBar1->height())).y(),
+                                                       Frontplatte->frameGeometry().size(),
+                                                       bildschirm->availableGeometry()));
         if (Frontplatte->AktiverDesigner)
             Frontplatte->AktiverDesigner->MachTransparent();
     }
@@ -458,7 +473,7 @@ void TForm1::SaveStandbyFile(const QString& ProjektDatei)
 {
     QString fehler;
     if (!fProjekt->SaveStandby(ProjektDatei, &fehler))
-        Meldung(QStringLiteral("Tessel"), fehler);
+        Meldung(QStringLiteral("Tessel"), fehler, TMeldungsArt::Warnung);
 }
 
 void TForm1::LoadStandbyFile(const QString& ProjektDatei)
@@ -485,6 +500,78 @@ void TForm1::Timer10SecTimer()
     const int32_t modus = Frontplatte->WebPublishMode();
     if (modus == 2 || (modus == 1 && SimLaeuft))
         ConnectToWebServer();
+}
+
+QPoint FrontplattenVorgabePlatz(const QRect& Hauptfenster, int LeistenUnten, QSize Frontplatte, const QRect& Bildschirm)
+{
+    const auto platz = [&](QPoint p) {
+        QRect r(p, Frontplatte);
+        r.moveLeft(std::max(Bildschirm.left(), std::min(r.left(), Bildschirm.right() + 1 - r.width())));
+        r.moveTop(std::max(Bildschirm.top(), std::min(r.top(), Bildschirm.bottom() + 1 - r.height())));
+        const bool ueberLeisten = r.left() <= Hauptfenster.right() && r.right() >= Hauptfenster.left() &&
+                                  r.top() <= LeistenUnten && r.bottom() >= Hauptfenster.top();
+        // Below the bars, unless that leaves the screen: a screen too small for both keeps the
+        // whole panel in sight.
+        if (ueberLeisten)
+            r.moveTop(std::max(Bildschirm.top(), std::min(LeistenUnten + 1, Bildschirm.bottom() + 1 - r.height())));
+        return r;
+    };
+    const auto verdeckt = [&](const QRect& r) {
+        const QRect v = r.intersected(Hauptfenster);
+        return v.isEmpty() ? 0LL : qint64(v.width()) * v.height();
+    };
+    const QRect daneben = platz({Hauptfenster.right() + 1, Hauptfenster.top()});
+    const QRect darunter = platz({Hauptfenster.left(), Hauptfenster.bottom() + 1});
+    return (verdeckt(darunter) < verdeckt(daneben) ? darunter : daneben).topLeft();
+}
+
+// --- the project's state ---
+
+QByteArray TForm1::ProjektStand()
+{
+    if (!HauptSchaltung)
+        return {};
+    // A file, so that the circuit writes everything a project file holds (its print block too).
+    QTemporaryFile datei;
+    if (!datei.open())
+        return {};
+    TDesign* haupt = Hauptflaeche();
+    try {
+        TWriter w(datei, 2000);
+        SchaltungsStream().Schreiben(*HauptSchaltung, w);
+        if (haupt) {
+            haupt->BelegeZPositionen();
+            haupt->AlleVisuellenFPElementeSpeichern(w);
+        }
+        if (Frontplatte) {
+            TFrontplattenRecord r;
+            Frontplatte->RecordFuellen(r);
+            // Moving, sizing or maximising the window and turning its pages edit nothing.
+            r.Left = r.Top = r.Width = r.Height = 0;
+            r.WindowState = 0;
+            r.TabIndex = 0;
+            WriteFrontplattenRecord(w, r);
+        }
+        w.FlushBuffer();
+    } catch (const std::exception&) {
+        return {};
+    }
+    QCryptographicHash summe(QCryptographicHash::Sha256);
+    datei.seek(0);
+    if (!summe.addData(&datei))
+        return {};
+    return summe.result();
+}
+
+bool TForm1::ProjektGeaendert()
+{
+    const QByteArray jetzt = ProjektStand();
+    return jetzt.isEmpty() || fGemerkterStand.isEmpty() || jetzt != fGemerkterStand;
+}
+
+void TForm1::ProjektStandMerken()
+{
+    fGemerkterStand = ProjektStand();
 }
 
 // --- closing ---
@@ -552,9 +639,13 @@ bool TForm1::FormCloseQuery()
 
 // --- messages ---
 
-void TForm1::Meldung(const QString& Titel, const QString& Text)
+void TForm1::MeldungZeigen(const QString& Titel, const QString& Text, TMeldungsArt Art)
 {
-    QMessageBox::information(this, Titel, Text);
+    const QMessageBox::Icon symbol = Art == TMeldungsArt::Fehler    ? QMessageBox::Critical
+                                     : Art == TMeldungsArt::Warnung ? QMessageBox::Warning
+                                                                    : QMessageBox::Information;
+    QMessageBox box(symbol, Titel, Text, QMessageBox::Ok, this);
+    box.exec();
 }
 
 void TForm1::WarnungEinmal(const QString& Titel, const QString& Text)
@@ -563,7 +654,7 @@ void TForm1::WarnungEinmal(const QString& Titel, const QString& Text)
     if (fGezeigteWarnungen.contains(schluessel))
         return;
     fGezeigteWarnungen.insert(schluessel);
-    Meldung(Titel, Text);
+    Meldung(Titel, Text, TMeldungsArt::Warnung);
 }
 
 int TForm1::SpeichernFrage()

@@ -8,6 +8,7 @@
 #include "app/einstellungen.h"
 #include "core/projektdatei.h"
 
+#include <QByteArray>
 #include <QMainWindow>
 #include <QPointer>
 #include <QSet>
@@ -57,6 +58,9 @@ struct TStartParameter {
 
 enum class TDateiDialogArt { ProjektOeffnen, ProjektSpeichern, MakroSpeichern, MakroImportieren };
 
+// What a message box says, and so its icon: a failure never looks like a mere notice.
+enum class TMeldungsArt { Hinweis, Warnung, Fehler };
+
 class TForm1 : public QMainWindow {
 public:
     explicit TForm1(const TStartParameter& P = {}, QWidget* parent = nullptr);
@@ -82,9 +86,15 @@ public:
     // Reads a project (a macro file as if it were one). Fragen: the save question runs first.
     // A file that cannot be read leaves the open project and its name as they were.
     bool LoadProjectFile(const QString& Datei, bool Fragen = true);
-    // The save question; false only for Cancel. Nothing is asked for an empty main circuit or
-    // in a compiled program.
+    // The save question; false only for Cancel. Nothing is asked for an empty main circuit, an
+    // unchanged project or in a compiled program.
     bool AskSave();
+    // Whether the project differs from what was last opened, saved or made new. Only what the
+    // file would hold counts: the panel window's place and size or the page shown do not. A
+    // project whose state cannot be taken counts as changed.
+    bool ProjektGeaendert();
+    // The project as it stands is the one opened or saved.
+    void ProjektStandMerken();
     void NewProject();
     // The project cleared as by New, without the question.
     void ProjektLeeren();
@@ -281,9 +291,15 @@ public:
     QAction* tb_Compile = nullptr;
     QAction* ToolButton3 = nullptr; // save
 
+    // A message box with the icon of its kind.
+    void Meldung(const QString& Titel, const QString& Text, TMeldungsArt Art = TMeldungsArt::Fehler)
+    {
+        MeldungZeigen(Titel, Text, Art);
+    }
+
 protected:
     // Message boxes and file dialogs; tests answer them without a window.
-    virtual void Meldung(const QString& Titel, const QString& Text);
+    virtual void MeldungZeigen(const QString& Titel, const QString& Text, TMeldungsArt Art);
     // QMessageBox::Yes, No or Cancel.
     virtual int SpeichernFrage();
     // The chosen file, empty for Cancel.
@@ -342,6 +358,9 @@ private:
     // The project's circuits close the run and the views; the close frees them.
     void ProjektFreigeben();
     QString ProjektAnzeige(const QString& Datei) const;
+    // A digest of what a project file would hold (see ProjektGeaendert); empty when it could not
+    // be written.
+    QByteArray ProjektStand();
     // The front panel's main surface, also before the first showing.
     TDesign* Hauptflaeche() const;
 
@@ -349,6 +368,7 @@ private:
     QString fAktDatei;
     std::unique_ptr<TProjekt> fProjekt;
     std::unique_ptr<TLauf> fLauf;
+    QByteArray fGemerkterStand; // ProjektStand() when last opened, saved or made new
     bool fErsteAnzeige = true;
     bool fSofortGeschlossen = false;
     bool fGeschlossen = false;
@@ -358,6 +378,12 @@ private:
 
 // The one main window, set while it exists.
 extern TForm1* Form1;
+
+// Where the front-panel window goes when no project placed it: beside the main window (its
+// frame Hauptfenster), else below it, within the free area of its screen. Where neither has room
+// the place that covers least of the main window wins, and it never covers the menu and tool
+// bar, which end at LeistenUnten (screen pixels).
+QPoint FrontplattenVorgabePlatz(const QRect& Hauptfenster, int LeistenUnten, QSize Frontplatte, const QRect& Bildschirm);
 
 // The pass rate as the status label shows it: "9999 Hz", "10.0 kHz" (decimal separator of the
 // program).

@@ -131,6 +131,7 @@ bool TForm1::LoadProjectFile(const QString& DateiName, bool Fragen)
     SetAktDatei(Datei);
     AddHistory(Datei);
     FensterInBildschirm();
+    ProjektStandMerken();
     if (Frontplatte && !ImportModus && !CompiledFlag) {
         Frontplatte->show();
         if (Frontplatte->AktiverDesigner)
@@ -192,18 +193,23 @@ void TForm1::FensterInBildschirm()
 
 bool TForm1::AskSave()
 {
-    if (!HauptSchaltung || HauptSchaltung->BauteilListe.empty() || CompiledFlag)
+    if (!HauptSchaltung || HauptSchaltung->BauteilListe.empty() || CompiledFlag || !ProjektGeaendert())
         return true;
     const int antwort = SpeichernFrage();
-    if (antwort == QMessageBox::Yes)
+    if (antwort == QMessageBox::Yes) {
         Speichern1Click();
+        // A save that failed or whose dialog was cancelled keeps the project: it is still changed.
+        return !ProjektGeaendert();
+    }
     return antwort != QMessageBox::Cancel;
 }
 
 void TForm1::NewProject()
 {
-    if (AskSave())
+    if (AskSave()) {
         ProjektLeeren();
+        ProjektStandMerken();
+    }
 }
 
 void TForm1::ProjektLeeren()
@@ -236,10 +242,10 @@ void TForm1::ffnen2Click()
 
 void TForm1::Speichern1Click()
 {
-    if (!fAktDatei.isEmpty())
-        SaveProjectFile(fAktDatei);
-    else
+    if (fAktDatei.isEmpty())
         Speichernals1Click();
+    else if (SaveProjectFile(fAktDatei) && !IstMakroDatei(fAktDatei))
+        ProjektStandMerken();
 }
 
 void TForm1::Speichernals1Click()
@@ -247,6 +253,7 @@ void TForm1::Speichernals1Click()
     const QString datei = DateiWaehlen(TDateiDialogArt::ProjektSpeichern);
     if (datei.isEmpty() || !SaveProjectFile(datei))
         return;
+    ProjektStandMerken();
     ProjektPfad = dateiOrdner(datei);
     if (Frontplatte && Frontplatte->WillsteAutoSave)
         Frontplatte->SaveDefaults(datei);
@@ -274,7 +281,8 @@ void TForm1::MakroSpeichern1Click()
                                   "before saving as macro.",
                                   "Aucune broche macro n´est présente !\n"
                                   "Activez un circuit macro ou ajoutez des broches macro\n"
-                                  "avant de sauvegarder comme une macro."));
+                                  "avant de sauvegarder comme une macro."),
+                TMeldungsArt::Hinweis);
     else
         Meldung(titel, SprachText("Diese Schaltung verwendet mehr als eine Frontplatte.\n"
                                   "Dies ist für Makros nicht erlaubt. Setzen Sie alle Bedienungs-\n"
@@ -284,7 +292,8 @@ void TForm1::MakroSpeichern1Click()
                                   "before saving as macro.",
                                   "Ce circuit dispose de plusieurs panneaux de contrôle.\n"
                                   "Déplacez toutes les commandes de macro sur un seul panneau de contrôle\n"
-                                  "avant de sauvegarder comme une macro."));
+                                  "avant de sauvegarder comme une macro."),
+                TMeldungsArt::Hinweis);
 }
 
 void TForm1::Makroimportieren1Click()
@@ -339,6 +348,7 @@ QString TForm1::DateiWaehlen(TDateiDialogArt Art)
     QFileDialog::AcceptMode modus = QFileDialog::AcceptOpen;
     switch (Art) {
     case TDateiDialogArt::ProjektOeffnen:
+        titel = SprachText("Projekt öffnen", "Open project", "Ouvrir projet");
         filter = SprachText("Projektdatei (*.prj);;Makro (*.mak)", "Project (*.prj);;Macro (*.mak)",
                             "Projet (*.prj);;Macro (*.mak)");
         endung = QStringLiteral("prj");
@@ -359,6 +369,7 @@ QString TForm1::DateiWaehlen(TDateiDialogArt Art)
         modus = QFileDialog::AcceptSave;
         break;
     case TDateiDialogArt::MakroImportieren:
+        titel = SprachText("Makro importieren", "Import macro", "Importer macro");
         filter = SprachText("Projektdatei (*.prj);;Makro (*.mak)", "Project (*.prj);;Macro (*.mak)",
                             "Projet (*.prj);;Macro (*.mak)");
         endung = QStringLiteral("mak");

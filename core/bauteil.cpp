@@ -4,6 +4,7 @@
 #include "core/frontelement.h"
 #include "base/publics.h"
 #include "base/typedstream.h"
+#include "core/leinwand.h"
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -345,6 +346,8 @@ void bauteilTextOben(QPainter& p, const QString& Txt)
 
 void TIOBauteil::DrehTextOut(QPainter& ACanvas, int X, int Y, int Winkel, const QString& Txt)
 {
+    if (!leinwand::TextLesbar(ACanvas))
+        return;
     ACanvas.save();
     QFont f = ACanvas.font(); // keeps its size, in whatever unit it was given
     f.setFamily(QStringLiteral("Arial"));

@@ -38,7 +38,7 @@ void TGrundBT::Paint(QPainter& aCanvas)
     // The outline leaves out the right and bottom edge lines, as the box's rectangle does.
     aCanvas.drawRect(QRect(Gehaeuse.Left, Gehaeuse.Top, Gehaeuse.Width() - 1, Gehaeuse.Height() - 1));
 
-    if (!Praefix.isEmpty()) {
+    if (!Praefix.isEmpty() && leinwand::TextLesbar(aCanvas)) {
         const QString t = (Praefix + QString::number(PRIndex())).left(20);
         f.setItalic(true);
         aCanvas.setFont(f);
@@ -75,8 +75,11 @@ void TGrundBT::ZeichneAnschluss(QPainter& aCanvas, const TBauteilPin& P, bool Bi
     aCanvas.setPen(leinwand::Stift(stift, 3));
     aCanvas.drawLine(P.Pos, QPoint(P.Pos.x() + (links ? P.Laenge : -P.Laenge), P.Pos.y()));
 
-    aCanvas.setPen(schrift);
+    // Measuring costs more than the line; a name nobody could read is not even measured.
     const QString& text = P.Text.str();
+    if (text.isEmpty() || !leinwand::TextLesbar(aCanvas))
+        return;
+    aCanvas.setPen(schrift);
     const int x = links ? Gehaeuse.Left - aCanvas.fontMetrics().horizontalAdvance(text) - 6 : Gehaeuse.Right + 6;
     MyTextOut(aCanvas, x, P.Pos.y() - 26, text);
 }

@@ -25,11 +25,14 @@
 
 namespace {
 
-// Labels are 26 units high; below this many pixels they are unreadable blots, and a dense sheet
-// draws its components as outlines in a few batched calls instead (a full paint of thousands of
-// components with their texts takes far longer than a frame).
-constexpr double platineUmrissTextPixel = 5.0;
-constexpr double platineTextHoehe = 26.0;
+// A component's symbol ("&", "≥1", a counter's inscription) can be read from about 8 pixels; the
+// common symbol is 60 units high. Smaller, components are drawn as their outlines in a few
+// batched calls. Texts too small to read are left out by the painters themselves.
+constexpr double platineSymbolPixel = 8.0;
+constexpr double platineSymbolHoehe = 60.0;
+// Drawn in full a component costs some ten microseconds: with more of them in view, outlines
+// keep a paint of the sheet within a frame.
+constexpr size_t platineVollMax = 1500;
 // Pin ends and inversion spots are hit within this many units.
 constexpr int32_t platineFangweite = 10;
 
@@ -224,14 +227,24 @@ void TPlatine::Paint(QPainter& aCanvas, double Zoom, const QRect& PixelBereich)
     aCanvas.restore();
 }
 
+bool TPlatine::VollZeichnen(double Massstab, const TRect& Sichtbar) const
+{
+    if (Massstab * platineSymbolHoehe < platineSymbolPixel)
+        return false;
+    size_t n = 0;
+    for (const TBauteil* b : BauteilListe)
+        if (platineIst<TGrundBT>(b) && RechteckeUeberlappen(b->MaxRect(), Sichtbar) && ++n > platineVollMax)
+            return false;
+    return true;
+}
+
 void TPlatine::ZeichnePlatine(QPainter& aCanvas, const TRect& Sichtbar)
 {
-    const double s = aCanvas.worldTransform().m11();
-    if (!PrintFlag && s * platineTextHoehe < platineUmrissTextPixel) {
-        ZeichneUmrisse(aCanvas, Sichtbar.Inflated(1));
+    const TRect clip = Sichtbar.Inflated(1);
+    if (!PrintFlag && !VollZeichnen(aCanvas.worldTransform().m11(), clip)) {
+        ZeichneUmrisse(aCanvas, clip);
         return;
     }
-    const TRect clip = Sichtbar.Inflated(1);
     for (TBauteil* b : BauteilListe) {
         b->PrintFlag = PrintFlag;
         if (RechteckeUeberlappen(b->MaxRect(), clip))

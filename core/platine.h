@@ -242,7 +242,7 @@ public:
     void OptimiereNurMarkierte();
     // Before the selection moves or goes: the wiring left behind is tidied without it.
     void OptimiereOhneMarkierte();
-    // After a file or macro was read: the whole sheet.
+    // After a file or macro was read: the whole sheet; then OnAktTools.
     void OptimiereGeladeneDatei();
     // One step of the tidy-up command: zero-length wires go, then the next wire with a loose
     // end is selected. False when there is none.
@@ -303,7 +303,7 @@ public:
     TNotifyEvent OnChanged;        // zoom or scroll offset changed (raised by the view)
     TNotifyEvent OnPopupRequest;   // right click in the resting mode (raised by the view)
     TNotifyEvent OnModeChange;     // the sheet changed EditMode by itself
-    TNotifyEvent OnAktTools;       // selection changed: tool buttons to update
+    TNotifyEvent OnAktTools;       // selection or contents changed: tool buttons to update
     TNeuesBauteilEvent OnNeuesBauteil;
     TEntferneBauteilEvent OnEntferneBauteil;
     TWriteFPDatenEvent OnWriteFPDaten;
@@ -418,6 +418,9 @@ private:
     void AnschluesseGeaendert(TIOBauteil* B);
     void PinBezeichnungGeaendert(TBTPin* P);
     void ZeichneUmrisse(QPainter& aCanvas, const TRect& Sichtbar);
+    // Components drawn in full at this scale (pixels per unit): their symbols readable, and few
+    // enough of them in Sichtbar to draw within a frame. Else outlines.
+    bool VollZeichnen(double Massstab, const TRect& Sichtbar) const;
     void BereichNeuZeichnen(const TRect& R);
 
     // The nested block of a macro goes through this circuit (core/platinestream.cpp).

@@ -35,26 +35,14 @@ public:
     using EReadError::EReadError;
 };
 
-// Where the reader stopped, as a device position; -1 for devices without one.
-qint64 platStreamPosition(TReader& R)
+// Which object of the section failed, and its class when its name was read. The file's reader
+// adds where in the file it stopped; the object's number says where in the circuit.
+[[noreturn]] void platStreamObjektFehlerWerfen(const QString& Grund, const QString* Klasse, int32_t Nr, int32_t Anzahl)
 {
-    try {
-        R.FinishReading();
-    } catch (...) {
-        return -1;
-    }
-    return R.stream().isSequential() ? -1 : R.stream().pos();
-}
-
-[[noreturn]] void platStreamObjektFehlerWerfen(TReader& R, const QString& Grund, const QString& Klasse, int32_t Nr,
-                                               int32_t Anzahl)
-{
-    const qint64 pos = platStreamPosition(R);
-    QString text = SprachText("%1 (Objekt %2 von %3, Klasse \"%4\"", "%1 (object %2 of %3, class \"%4\"",
-                                  "%1 (objet %2 sur %3, classe \"%4\"")
-                       .arg(Grund, QString::number(Nr), QString::number(Anzahl), Klasse);
-    if (pos >= 0)
-        text += SprachText(", Byte %1", ", byte %1", ", octet %1").arg(pos);
+    QString text = SprachText("%1 (Objekt %2 von %3", "%1 (object %2 of %3", "%1 (objet %2 sur %3")
+                       .arg(Grund, QString::number(Nr), QString::number(Anzahl));
+    if (Klasse)
+        text += SprachText(", Klasse \"%1\"", ", class \"%1\"", ", classe \"%1\"").arg(*Klasse);
     text += QLatin1Char(')');
     throw platStreamObjektFehler(text);
 }
@@ -229,8 +217,10 @@ void TPlatine::ReadFromStream(QIODevice& aStream, TReader& R, uint8_t Version, b
                 letzterBalken = fLeseFortschritt = balken;
             }
             QString klasse;
+            bool klasseGelesen = false;
             try {
                 klasse = R.ReadString();
+                klasseGelesen = true;
                 std::unique_ptr<TBauteil> b = ErzeugeBauteil(klasse);
                 b->Schaltung = this;
                 if (auto* m = dynamic_cast<TMakro*>(b.get()))
@@ -250,11 +240,11 @@ void TPlatine::ReadFromStream(QIODevice& aStream, TReader& R, uint8_t Version, b
             } catch (const platStreamObjektFehler&) {
                 throw;
             } catch (const EClassNotFound& e) {
-                platStreamObjektFehlerWerfen(R, e.message(), klasse, i, anzahl);
+                platStreamObjektFehlerWerfen(e.message(), klasseGelesen ? &klasse : nullptr, i, anzahl);
             } catch (const EReadError& e) {
-                platStreamObjektFehlerWerfen(R, e.message(), klasse, i, anzahl);
+                platStreamObjektFehlerWerfen(e.message(), klasseGelesen ? &klasse : nullptr, i, anzahl);
             } catch (const std::exception& e) {
-                platStreamObjektFehlerWerfen(R, QString::fromLocal8Bit(e.what()), klasse, i, anzahl);
+                platStreamObjektFehlerWerfen(FehlerText(e), klasseGelesen ? &klasse : nullptr, i, anzahl);
             }
         }
     } catch (...) {
@@ -267,11 +257,9 @@ void TPlatine::ReadFromStream(QIODevice& aStream, TReader& R, uint8_t Version, b
         try {
             DruckBlockLesen(R);
         } catch (const EReadError& e) {
-            const qint64 pos = platStreamPosition(R);
-            throw EReadError(
-                SprachText("%1 (Druckeinstellungen, Byte %2)", "%1 (print settings, byte %2)",
-                               "%1 (paramètres d´impression, octet %2)")
-                    .arg(e.message(), QString::number(pos)));
+            throw EReadError(SprachText("%1 (Druckeinstellungen)", "%1 (print settings)",
+                                        "%1 (paramètres d´impression)")
+                                 .arg(e.message()));
         }
     }
 }

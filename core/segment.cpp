@@ -561,17 +561,20 @@ void TPlatine::OptimiereOhneMarkierte()
 
 void TPlatine::OptimiereGeladeneDatei()
 {
-    if (!fSegmentIndex)
-        return;
-    std::vector<TSegment*> alle = fSegmentIndex->Alle();
-    std::sort(alle.begin(), alle.end(), [](const TSegment* a, const TSegment* b) { return a->fFolge < b->fFolge; });
-    for (TSegment* s : alle)
-        TouchListAufnehmen(s);
-    TouchListVerschmelzen();
-    TouchListCheckLoetpunkte();
-    TouchListTrennen();
-    SetzeBauteilAnschluesse();
-    TouchListLeeren();
+    if (fSegmentIndex) {
+        std::vector<TSegment*> alle = fSegmentIndex->Alle();
+        std::sort(alle.begin(), alle.end(),
+                  [](const TSegment* a, const TSegment* b) { return a->fFolge < b->fFolge; });
+        for (TSegment* s : alle)
+            TouchListAufnehmen(s);
+        TouchListVerschmelzen();
+        TouchListCheckLoetpunkte();
+        TouchListTrennen();
+        SetzeBauteilAnschluesse();
+        TouchListLeeren();
+    }
+    // What the tools offer (zooming to the objects, copying) changed with the whole sheet.
+    MeldeAktTools();
 }
 
 bool TPlatine::RedundanzEntfernen()

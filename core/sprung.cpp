@@ -1,5 +1,6 @@
 #include "core/sprung.h"
 
+#include "core/leinwand.h"
 #include "core/platine.h"
 #include "base/propdialog.h"
 #include "base/translate.h"
@@ -61,8 +62,8 @@ void TBTJump::Paint(QPainter& aCanvas)
 
     aCanvas.setFont(SchriftMitHoehe(QStringLiteral("Arial"), 25));
     aCanvas.setPen(QColor(0, 0, 0));
-    const QRect flaeche = fahne.boundingRect();
-    aCanvas.drawText(flaeche, Qt::AlignCenter, getName());
+    if (leinwand::TextLesbar(aCanvas))
+        aCanvas.drawText(fahne.boundingRect(), Qt::AlignCenter, getName());
 }
 
 int32_t TBTJump::ShowDlg()

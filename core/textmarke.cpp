@@ -3,6 +3,7 @@
 #include "base/propdialog.h"
 #include "base/translate.h"
 #include "base/typedstream.h"
+#include "core/leinwand.h"
 #include "platform/ansicodepage.h"
 
 #include <QFontMetrics>
@@ -97,7 +98,7 @@ void TText::Paint(QPainter& aCanvas)
         aCanvas.drawRect(QRectF(x + 2, y + 2, TWidth - 4, THeight - 4));
     }
     aCanvas.setPen(fMarkiert ? QColor(255, 0, 0) : QColor::fromRgb(FontColor));
-    aCanvas.drawText(QPoint(x + 10, y + fm.ascent()), Beschriftung);
+    leinwand::TextOben(aCanvas, x + 10, y, Beschriftung);
     // What lies beyond the area the sheet asked for is drawn on the next paint.
     if (groesser && OnNeuZeichnen)
         OnNeuZeichnen(this);

@@ -251,6 +251,12 @@ void TFrontplatte::RecordOptionenEintragen(TFrontplattenRecord& r) const
 void TFrontplatte::WriteToStream(TWriter& W)
 {
     TFrontplattenRecord r;
+    RecordFuellen(r);
+    WriteFrontplattenRecord(W, r);
+}
+
+void TFrontplatte::RecordFuellen(TFrontplattenRecord& r) const
+{
     const QRect g = AussenGeometrie();
     r.Left = fppKappen(g.x());
     r.Top = fppKappen(g.y());
@@ -261,7 +267,6 @@ void TFrontplatte::WriteToStream(TWriter& W)
         r.Seiten << TabCaption(i);
     r.TabIndex = TabIndex();
     RecordOptionenEintragen(r);
-    WriteFrontplattenRecord(W, r);
 }
 
 void TFrontplatte::ReadFromStream(TReader& R, uint8_t Version)

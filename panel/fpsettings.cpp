@@ -125,7 +125,8 @@ void TFrontplatte::SaveBtnClick()
             ProjektDateiname.isEmpty() ? QString() : QFileInfo(platform::nativePath(ProjektDateiname)).absolutePath();
         vorschlag = (ordner.isEmpty() ? QString() : ordner + QLatin1Char('/')) + name + QStringLiteral(".EST");
     }
-    QFileDialog dlg(this, QString(), vorschlag, FPQtFilter(SaveDialog1.Filter));
+    QFileDialog dlg(this, SprachText("Einstellungen speichern", "Save setting", "Sauvegarder réglages"), vorschlag,
+                    FPQtFilter(SaveDialog1.Filter));
     dlg.setAcceptMode(QFileDialog::AcceptSave);
     dlg.setDefaultSuffix(SaveDialog1.DefaultExt);
     dlg.setFileMode(QFileDialog::AnyFile);
@@ -155,7 +156,8 @@ void TFrontplatte::OpenBtnClick()
 {
     if (!OpenBtn->isVisible())
         return;
-    QFileDialog dlg(this, QString(), OpenDialog1.FileName, FPQtFilter(OpenDialog1.Filter));
+    QFileDialog dlg(this, SprachText("Einstellungen laden", "Load setting", "Charger réglages"), OpenDialog1.FileName,
+                    FPQtFilter(OpenDialog1.Filter));
     dlg.setAcceptMode(QFileDialog::AcceptOpen);
     dlg.setFileMode(QFileDialog::ExistingFile);
     dlg.setDefaultSuffix(OpenDialog1.DefaultExt);

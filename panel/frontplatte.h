@@ -157,6 +157,8 @@ public:
     // Neu becomes the main surface shown; the one before leaves the window, hidden, and is
     // returned to the caller, who frees it.
     TDesign* HauptflaecheEinsetzen(TDesign* Neu);
+    // The record as WriteToStream writes it.
+    void RecordFuellen(TFrontplattenRecord& r) const;
 
     // Requests from components, once window messages: switch to a panel and print it
     // (panel number 1.. in the low 12 bits, 4096 to print), and show or hide the hint box.

@@ -44,7 +44,7 @@ TBTTaktgeber::TBTTaktgeber()
 
 QString TBTTaktgeber::BiboName() const
 {
-    return SprachText("Taktgenerator\r0,1s...1000s", "Pulse generator\r0,1s...1000s", "Impulsion\r0,1s...1000s");
+    return SprachText("Taktgenerator\r0,1s...1000s", "Pulse generator\r0.1s...1000s", "Impulsion\r0,1s...1000s");
 }
 
 void TBTTaktgeber::ErsetzeEingangsnamen() {}
@@ -110,7 +110,7 @@ TBTTaktgeber_ES::TBTTaktgeber_ES()
 
 QString TBTTaktgeber_ES::BiboName() const
 {
-    return SprachText("Takt, einstellbar\r0,1s...1000s", "Pulse, adjustable\r0,1s...1000s",
+    return SprachText("Takt, einstellbar\r0,1s...1000s", "Pulse, adjustable\r0.1s...1000s",
                            "Impulsion ajustable\r0,1s...1000s");
 }
 
@@ -252,8 +252,8 @@ TBTVCO::TBTVCO()
 
 QString TBTVCO::BiboName() const
 {
-    return SprachText("Takt, einstellbar\r0.01Hz...1kHz", "Pulse, adjustable\r0.01Hz...1kHz",
-                           "Impulsion ajustable\r0.01Hz...1kHz");
+    return SprachText("Takt, einstellbar\r0,01Hz...1kHz", "Pulse, adjustable\r0.01Hz...1kHz",
+                           "Impulsion ajustable\r0,01Hz...1kHz");
 }
 
 void TBTVCO::ErsetzeEingangsnamen()

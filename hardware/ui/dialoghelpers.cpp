@@ -1,13 +1,16 @@
 #include "hardware/ui/dialoghelpers.h"
 
 #include "base/publics.h"
+#include "base/translate.h"
 #include "platform/winpath.h"
 
+#include <QApplication>
 #include <QColorDialog>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QSaveFile>
 #include <QUrl>
 
@@ -74,13 +77,26 @@ int ShowModalCentered(QDialog* form, QWidget* over)
     return result;
 }
 
+QString HelpFileName()
+{
+    return platform::resolveWinPath(ProgrammPfad, QStringLiteral("Tessel40.CHM"));
+}
+
 void ShowHelpContext(int context)
 {
     Q_UNUSED(context);
     if (CompiledFlag)
         return;
     // Only the help file the program ships, never a name taken from a project.
-    const QString file = platform::resolveWinPath(ProgrammPfad, QStringLiteral("Tessel40.CHM"));
-    if (QFileInfo(file).isFile())
-        QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+    const QString file = HelpFileName();
+    QString text;
+    if (!QFileInfo(file).isFile())
+        text = SprachText("Die Hilfedatei fehlt:\n%1", "The help file is missing:\n%1",
+                          "Le fichier d´aide est absent :\n%1");
+    else if (!QDesktopServices::openUrl(QUrl::fromLocalFile(file)))
+        text = SprachText("Kein Programm zeigt die Hilfedatei an:\n%1", "No program shows the help file:\n%1",
+                          "Aucun programme n´affiche le fichier d´aide :\n%1");
+    if (!text.isEmpty())
+        QMessageBox::warning(QApplication::activeWindow(), QStringLiteral("Tessel"),
+                             text.arg(QDir::toNativeSeparators(file)));
 }

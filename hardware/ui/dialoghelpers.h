@@ -18,5 +18,8 @@ bool SaveCustomColors(const QString& fileName, QString* error = nullptr);
 QRgb SelectColor(QRgb c);
 // Shows form modally with its centre on the centre of `over` (when given); 0 for no form.
 int ShowModalCentered(QDialog* form, QWidget* over);
-// Opens the help at a context; nothing in a compiled program.
+// The help file the program ships: "Tessel40.CHM" in the program folder.
+QString HelpFileName();
+// Opens the help at a context; nothing in a compiled program. A help file that is missing or
+// that no viewer opens is said in a warning that names the file.
 void ShowHelpContext(int context);

@@ -131,10 +131,24 @@ int TPropEditor::ContentRight() const
     int right = 0;
     for (QObject* child : PropPanel->children()) {
         auto* w = qobject_cast<QWidget*>(child);
-        if (w && w != ChangeBtn && !w->isHidden())
+        if (!w || w == ChangeBtn || w->isHidden())
+            continue;
+        if (w == stretched_)
+            right = std::max(right, w->x() + stretchedOwnWidth_);
+        else if (w == rightOfStretched_ && stretched_)
+            right = std::max(right, stretched_->x() + stretchedOwnWidth_ + 1 + w->width());
+        else
             right = std::max(right, w->geometry().right() + 1);
     }
     return right;
+}
+
+void TPropEditor::setStretched(QWidget* control, int ownWidth, QWidget* rightOfIt)
+{
+    stretched_ = control;
+    stretchedOwnWidth_ = ownWidth;
+    rightOfStretched_ = rightOfIt;
+    layoutParts();
 }
 
 void TPropEditor::ApplyLayout()
@@ -165,6 +179,18 @@ void TPropEditor::layoutParts()
     PropPanel->setGeometry(px, 1, std::max(0, width() - px), std::max(0, h - 1));
     if (ChangeBtn->parentWidget() == PropPanel)
         ChangeBtn->setGeometry(PropPanel->width() - 20, 0, 20, PropPanel->height());
+    if (stretched_) {
+        // The same margin on the right as on the left, clear of "..." and the browse button.
+        int free = PropPanel->width() - stretched_->x() - 4;
+        if (ChangeBtn->parentWidget() == PropPanel && !ChangeBtn->isHidden())
+            free -= ChangeBtn->width();
+        if (rightOfStretched_)
+            free -= rightOfStretched_->width() + 1;
+        const int w = std::max(stretchedOwnWidth_, free);
+        stretched_->resize(w, stretched_->height());
+        if (rightOfStretched_)
+            rightOfStretched_->move(stretched_->x() + w + 1, rightOfStretched_->y());
+    }
 }
 
 void TPropEditor::setPanelClickable()
@@ -244,6 +270,7 @@ TEditPropEditor::TEditPropEditor(TEditProp& prop, TPropScrollbox& sheet, QWidget
         Edit->setMaxLength(prop.MaxLen);
     Edit->setText(prop.Text());
     Edit->setGeometry(4, 1, prop.Wdth, Edit->sizeHint().height());
+    setStretched(Edit, prop.Wdth);
     connect(Edit, &QLineEdit::textChanged, this, [this](const QString& text) {
         static_cast<TEditProp&>(Prop).SetText(text);
         updateLinkButton();
@@ -280,6 +307,7 @@ TEditComboPropEditor::TEditComboPropEditor(TEditComboProp& prop, TPropScrollbox&
     Combo->addItems(prop.Items);
     Combo->setEditText(prop.Text());
     Combo->setGeometry(4, 1, prop.Wdth, Combo->sizeHint().height());
+    setStretched(Combo, prop.Wdth);
     connect(Combo, &QComboBox::editTextChanged, this,
             [this](const QString& text) { static_cast<TEditComboProp&>(Prop).SetText(text); });
 }
@@ -318,6 +346,7 @@ TComboPropEditor::TComboPropEditor(TComboProp& prop, TPropScrollbox& sheet, QWid
         Combo->setGeometry(4, 1, prop.Wdth, height);
         setRowHeight(height + 5);
     }
+    setStretched(Combo, prop.Wdth);
     connect(Combo, &QComboBox::currentIndexChanged, this,
             [this](int index) { static_cast<TComboProp&>(Prop).SetItemIndex(index); });
 }
@@ -409,6 +438,7 @@ TMemoPropEditor::TMemoPropEditor(TMemoProp& prop, TPropScrollbox& sheet, QWidget
     Memo->setPlainText(TextOf(prop.Lines()));
     Memo->setGeometry(4, 1, prop.Wdth, prop.Hght);
     setRowHeight(prop.Hght + 5);
+    setStretched(Memo, prop.Wdth);
     connect(Memo, &QPlainTextEdit::textChanged, this,
             [this] { static_cast<TMemoProp&>(Prop).SetLines(LinesOf(Memo->toPlainText())); });
 }
@@ -447,6 +477,7 @@ TFilePropEditor::TFilePropEditor(TFileProp& prop, TPropScrollbox& sheet, QWidget
     const int w = std::max(prop.Wdth, 40);
     Edit->setGeometry(4, 1, w - 23, 25);
     BrowseBtn->setGeometry(4 + w - 22, 1, 22, 25);
+    setStretched(Edit, w - 23, BrowseBtn);
     connect(Edit, &QLineEdit::textChanged, this,
             [this](const QString& t) { static_cast<TFileProp&>(Prop).SetText(t); });
     connect(BrowseBtn, &QToolButton::clicked, this, [this] { browse(); });
@@ -470,7 +501,11 @@ QString TFilePropEditor::QtFilter(const QString& flter)
 void TFilePropEditor::browse()
 {
     auto& row = static_cast<TFileProp&>(Prop);
-    QFileDialog dlg(window());
+    // Named like every file dialog of the program: by what is chosen, in the current language.
+    QString titel = row.Name.trimmed();
+    if (titel.endsWith(QLatin1Char(':')))
+        titel.chop(1);
+    QFileDialog dlg(window(), titel);
     dlg.setAcceptMode(row.SaveDialog ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dlg.setFileMode(row.SaveDialog ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     if (!row.Flter.isEmpty())

@@ -50,10 +50,17 @@ protected:
     void setPanelClickable();
     // The height of the row: the row's value and the sheet's TopPos follow it.
     void setRowHeight(int height);
+    // The value control that takes the free width of the sheet, never less than its own width;
+    // a control right of it (a browse button) moves along. The sheet's width is measured with
+    // the own widths.
+    void setStretched(QWidget* control, int ownWidth, QWidget* rightOfIt = nullptr);
 
 private:
     bool panelClickable_ = false;
     bool detached_ = false;
+    QWidget* stretched_ = nullptr;
+    QWidget* rightOfStretched_ = nullptr;
+    int stretchedOwnWidth_ = 0;
 };
 
 class TCaptionPropEditor : public TPropEditor {

@@ -81,6 +81,7 @@ public:
     struct Box {
         QString Titel;
         QString Text;
+        TMeldungsArt Art = TMeldungsArt::Hinweis;
     };
     std::vector<Box> Boxen;
     std::deque<QString> Dateien;
@@ -96,9 +97,9 @@ public:
     int Fragen = 0;
 
 protected:
-    void Meldung(const QString& Titel, const QString& Text) override
+    void MeldungZeigen(const QString& Titel, const QString& Text, TMeldungsArt Art) override
     {
-        Boxen.push_back({Titel, Text});
+        Boxen.push_back({Titel, Text, Art});
         if (BeiMeldung)
             BeiMeldung();
     }

@@ -10,6 +10,7 @@
 #include "components/logic/zaehler.h"
 #include "core/platine.h"
 #include "core/segment.h"
+#include "core/ui/platinenansicht.h"
 #include "panel/design.h"
 #include "panel/elements/pled.h"
 #include "panel/ledbauteile.h"
@@ -52,10 +53,10 @@ void beispielBauen(TPlatine& s)
     auto* takt = beispielNeu<TBTTaktgeber>(s, QPoint(200, 400));
     takt->TaktFaktor = 4; // 200 ms per level
     auto* zaehler = beispielNeu<TBTZaehler>(s, QPoint(800, 400), "TBTCNT4");
-    auto* und = beispielNeu<TBTAnd>(s, QPoint(2400, 1000));
+    auto* und = beispielNeu<TBTAnd>(s, QPoint(2400, 900));
     std::vector<TBTLed*> leds;
     for (int i = 0; i < 5; ++i)
-        leds.push_back(beispielNeu<TBTLed>(s, QPoint(3400, 1600 + 300 * i)));
+        leds.push_back(beispielNeu<TBTLed>(s, QPoint(3400, 1200 + 200 * i)));
 
     beispielDraht(s, takt->A_Pin[0]->Pos, 600, zaehler->E_Pin[TBTZaehler::E_CK]->Pos);
     // Q0 .. Q3: the output drawn k-th from the top is A_Pin[count - 1 - k]; /RCO is the last.
@@ -73,9 +74,9 @@ void beispielBauen(TPlatine& s)
     }
     beispielDraht(s, und->A_Pin[0]->Pos, 3000, leds[4]->E_Pin[0]->Pos);
 
-    auto* add = beispielNeu<TBTAdd>(s, QPoint(2200, 3000));
-    auto* sub = beispielNeu<TBTSub>(s, QPoint(2900, 3600));
-    auto* rgb = beispielNeu<TBTRGB_LED>(s, QPoint(3600, 4200));
+    auto* add = beispielNeu<TBTAdd>(s, QPoint(2200, 2200));
+    auto* sub = beispielNeu<TBTSub>(s, QPoint(2900, 2500));
+    auto* rgb = beispielNeu<TBTRGB_LED>(s, QPoint(3600, 2800));
     // Each bit's column carries on below its LED's wire down to the chain's inputs.
     const QPoint abgriff[4] = {add->E_Pin[0]->Pos, add->E_Pin[1]->Pos, sub->E_Pin[1]->Pos, rgb->E_Pin[2]->Pos};
     for (size_t bit = 0; bit < 4; ++bit) {
@@ -106,9 +107,9 @@ void beispielFrontplatte(TPlatine& s)
             ASSERT_NE(element, nullptr);
             element->move(40 + 60 * 7, 40);
         }
-    // Below the circuit's visible part, so both show at once.
+    // Below the main window as it first opens (1000 x 700 pixels), so both show at once.
     if (Frontplatte)
-        Frontplatte->setGeometry(560, 640, 420, 180);
+        Frontplatte->setGeometry(560, 730, 420, 180);
 }
 
 std::vector<TPLED*> beispielLeds(const TPlatine& s)
@@ -181,6 +182,8 @@ TEST_F(BeispielTest, TheExampleCircuitCountsAndShowsTheCountOnTheFrontPanel)
             gesehen.push_back(zahl);
     }
     f.HauptSchaltung->SimulationStop();
+    // A run edits nothing: the project is still the one opened.
+    EXPECT_FALSE(f.ProjektGeaendert());
     // Every count from 0 (or 1) up to 15 in order, then round again.
     ASSERT_GE(gesehen.size(), 15u);
     for (size_t i = 1; i < gesehen.size(); ++i)
@@ -196,8 +199,18 @@ TEST_F(BeispielTest, TheShippedExampleLoadsAndRuns)
     f.cbSpeed->setCurrentIndex(1);
     ASSERT_TRUE(f.LoadProjectFile(kopie, false)) << f.Boxen.front().Text.toStdString();
     EXPECT_EQ(beispielLeds(*f.HauptSchaltung).size(), 5u);
+    // In the main window as it first opens, the whole example shows at a zoom where its symbols
+    // (60 units high) come out at 8 pixels or more.
+    f.showNormal();
+    f.resize(1000, 700);
+    QCoreApplication::processEvents();
+    f.Ansicht->ZoomObjects(false);
+    EXPECT_GE(EinheitInPixel(f.Ansicht->Zoom()) * 60, 8.0) << f.Ansicht->Zoom();
     f.StartSimulation();
     EXPECT_TRUE(SimLaeuft);
     EXPECT_TRUE(f.Boxen.empty());
     f.SB_StopClick();
+    // Opened, run and stopped: closing asks nothing.
+    EXPECT_TRUE(f.close());
+    EXPECT_EQ(f.Fragen, 0);
 }

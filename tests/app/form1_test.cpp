@@ -25,6 +25,7 @@
 #include <QSplashScreen>
 #include <QTabBar>
 #include <QTimer>
+#include <QToolBar>
 #include <gtest/gtest.h>
 
 namespace {
@@ -224,6 +225,7 @@ TEST_F(Form1Test, AFailedLoadKeepsTheOpenProjectAndItsName)
         EXPECT_FALSE(f.LoadFlag);
         ASSERT_EQ(f.Boxen.size(), 1u) << name;
         EXPECT_TRUE(f.Boxen[0].Text.contains(QString::fromLatin1(name))) << f.Boxen[0].Text.toStdString();
+        EXPECT_EQ(f.Boxen[0].Art, TMeldungsArt::Fehler) << name;
         EXPECT_NE(f.HistoryList.D[0], datei);
     }
     EXPECT_TRUE(f.Boxen[0].Text.contains(QStringLiteral("TGibtEsNicht"))) << f.Boxen[0].Text.toStdString();
@@ -302,6 +304,153 @@ TEST_F(Form1Test, ADamagedProjectLeavesTheOpenOneWithItsMacrosPanelAndViewsUntou
     }
 }
 
+TEST_F(Form1Test, ATruncatedProjectSaysWhereOnceAndNamesOnlyAClassItRead)
+{
+    TestForm1& f = zeige();
+    f1Neu<TBTAnd>(*f.HauptSchaltung, QPoint(400, 400));
+    f1Neu<TBTOr>(*f.HauptSchaltung, QPoint(800, 400));
+    const QString gut = ordner.datei(QStringLiteral("Gut.prj"));
+    ASSERT_TRUE(f.SaveProjectFile(gut));
+    const QByteArray bytes = f1Lies(gut);
+    const qsizetype oder = bytes.indexOf("TBTOr");
+    ASSERT_GT(oder, 0);
+    const struct {
+        const char* Name;
+        qsizetype Laenge;
+        const char* ImText;
+        const char* NichtImText;
+    } faelle[] = {
+        {"Name.prj", oder + 3, "(Objekt 2 von 2) (bei Byte", "Klasse"},
+        {"Satz.prj", oder + 12, "(Objekt 2 von 2, Klasse \"TBTOr\") (bei Byte", "Klasse \"\""},
+    };
+    for (const auto& fall : faelle) {
+        SCOPED_TRACE(fall.Name);
+        const QString datei = ordner.datei(QString::fromLatin1(fall.Name));
+        QFile d(datei);
+        ASSERT_TRUE(d.open(QIODevice::WriteOnly));
+        d.write(bytes.left(fall.Laenge));
+        d.close();
+        f.Boxen.clear();
+        EXPECT_FALSE(f.LoadProjectFile(datei, false));
+        ASSERT_EQ(f.Boxen.size(), 1u);
+        const QString& text = f.Boxen[0].Text;
+        EXPECT_TRUE(text.contains(QString::fromUtf8(fall.ImText))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QString::fromUtf8(fall.NichtImText))) << text.toStdString();
+        EXPECT_EQ(text.count(QStringLiteral("Byte")), 1) << text.toStdString();
+    }
+}
+
+TEST_F(Form1Test, OnlyEditsMakeTheSaveQuestionCome)
+{
+    TestForm1& f = zeige();
+    TBTAnd* und = f1Neu<TBTAnd>(*f.HauptSchaltung, QPoint(400, 400));
+    EXPECT_TRUE(f.ProjektGeaendert()); // new and not empty
+    const QString a = ordner.datei(QStringLiteral("A.prj"));
+    f.Dateien.push_back(a);
+    f.Speichernals1Click();
+    EXPECT_FALSE(f.ProjektGeaendert());
+
+    // What a project file does not hold is no edit: the selection, the panel window's place,
+    // size and page.
+    f.HauptSchaltung->AllesMarkieren(true);
+    frontplatte->move(frontplatte->pos() + QPoint(37, 21));
+    frontplatte->resize(frontplatte->size() + QSize(40, 30));
+    frontplatte->AddTab(QStringLiteral("Zwei"));
+    const QString b = ordner.datei(QStringLiteral("B.prj"));
+    f.Dateien.push_back(b);
+    f.Speichernals1Click();
+    frontplatte->SetTabIndex(1);
+    EXPECT_FALSE(f.ProjektGeaendert());
+
+    // Moving a component is one; saving under the current name makes the project unchanged.
+    und->verschieben(QPoint(40, 0));
+    EXPECT_TRUE(f.AskSave());
+    EXPECT_EQ(f.Fragen, 1);
+    f.Speichern1Click();
+    EXPECT_FALSE(f.ProjektGeaendert());
+
+    // Opening asks nothing about an unchanged project, and what was opened is unchanged.
+    f.Dateien.push_back(a);
+    f.ffnen2Click();
+    EXPECT_EQ(f.AktDatei(), a);
+    EXPECT_EQ(f.Fragen, 1);
+    EXPECT_FALSE(f.ProjektGeaendert());
+    // So is a history entry.
+    ASSERT_EQ(f.HistoryList.D[0], b);
+    f.HistoryClick(1);
+    EXPECT_EQ(f.AktDatei(), b);
+    EXPECT_EQ(f.Fragen, 1);
+    EXPECT_FALSE(f.ProjektGeaendert());
+
+    // A load that fails keeps the project as it was, changed or not.
+    const QString kaputt = ordner.datei(QStringLiteral("Kaputt.prj"));
+    {
+        QFile d(kaputt);
+        ASSERT_TRUE(d.open(QIODevice::WriteOnly));
+        d.write(f1Lies(b).left(12));
+    }
+    EXPECT_FALSE(f.LoadProjectFile(kaputt));
+    EXPECT_EQ(f.Fragen, 1);
+    EXPECT_FALSE(f.ProjektGeaendert());
+    frontplatte->TitelZeile = QStringLiteral("Neu"); // the panel's title is part of the project
+    EXPECT_TRUE(f.ProjektGeaendert());
+    EXPECT_FALSE(f.LoadProjectFile(kaputt, false));
+    EXPECT_TRUE(f.ProjektGeaendert());
+
+    // Yes with a save that fails: the command does not go on, the project stays changed.
+    f.SetAktDatei(ordner.datei(QStringLiteral("fehlt/B.prj")));
+    f.Antwort = QMessageBox::Yes;
+    f.Boxen.clear();
+    EXPECT_FALSE(f.AskSave());
+    ASSERT_EQ(f.Boxen.size(), 1u);
+    EXPECT_EQ(f.Boxen[0].Art, TMeldungsArt::Fehler);
+    EXPECT_TRUE(f.ProjektGeaendert());
+
+    // Beenden right after opening asks nothing.
+    f.Antwort = QMessageBox::Cancel;
+    ASSERT_TRUE(f.LoadProjectFile(a, false));
+    const int fragen = f.Fragen;
+    EXPECT_TRUE(f.close());
+    EXPECT_EQ(f.Fragen, fragen);
+}
+
+TEST(FrontplattenVorgabePlatz, BesideOrBelowTheMainWindowNeverOverItsMenuAndToolBar)
+{
+    const QSize panel(511, 380);
+    const struct {
+        const char* Fall;
+        QRect Haupt;
+        QRect Bildschirm;
+        QPoint Platz;
+    } faelle[] = {
+        {"room beside", {0, 0, 800, 600}, {0, 0, 1920, 1080}, {800, 0}},
+        {"room below only", {0, 0, 1200, 500}, {0, 0, 1280, 1024}, {0, 500}},
+        // Neither fits whole: below covers less of the main window than beside would.
+        {"little room", {0, 0, 1000, 700}, {0, 0, 1280, 1024}, {0, 644}},
+        // Filling the screen: at the right edge, below the tool bar.
+        {"full screen", {0, 0, 1280, 1024}, {0, 0, 1280, 1024}, {769, 71}},
+        {"second screen", {1920, 100, 800, 600}, {1920, 0, 1280, 1024}, {2689, 171}},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.Fall);
+        const int leisten = f.Haupt.top() + 70;
+        const QPoint p = FrontplattenVorgabePlatz(f.Haupt, leisten, panel, f.Bildschirm);
+        EXPECT_EQ(p, f.Platz);
+        const QRect r(p, panel);
+        EXPECT_TRUE(f.Bildschirm.contains(r));
+        EXPECT_FALSE(r.intersects(QRect(f.Haupt.left(), f.Haupt.top(), f.Haupt.width(), leisten - f.Haupt.top() + 1)));
+    }
+}
+
+TEST_F(Form1Test, WithoutAProjectThePanelOpensClearOfTheMenuAndToolBar)
+{
+    TestForm1& f = zeige();
+    ASSERT_TRUE(frontplatte->isVisible());
+    const QRect leisten(f.mapToGlobal(QPoint(0, 0)), f.ToolBar1->mapToGlobal(QPoint(f.width() - 1, f.ToolBar1->height() - 1)));
+    EXPECT_FALSE(frontplatte->frameGeometry().intersects(leisten))
+        << frontplatte->frameGeometry().x() << "," << frontplatte->frameGeometry().y();
+}
+
 TEST_F(Form1Test, CancelInTheSaveQuestionKeepsTheProject)
 {
     TestForm1& f = zeige();
@@ -350,6 +499,8 @@ TEST_F(Form1Test, SaveAsMacroWithoutMacroPinsShowsTheBoxAndWritesNothing)
     EXPECT_TRUE(f.Dialoge.empty());
     ASSERT_EQ(f.Boxen.size(), 1u);
     EXPECT_EQ(f.Boxen[0].Titel, QStringLiteral("Als Makro speichern ( Hauptschaltung )"));
+    // A notice that explains, not a failure: the information icon.
+    EXPECT_EQ(f.Boxen[0].Art, TMeldungsArt::Hinweis);
     EXPECT_TRUE(f.Boxen[0].Text.startsWith(QStringLiteral("Diese Schaltung hat keine Pins für Makros definiert.")));
     EXPECT_FALSE(QFile::exists(ordner.datei(QStringLiteral("Nie.mak"))));
     EXPECT_TRUE(f.AktDatei().isEmpty());

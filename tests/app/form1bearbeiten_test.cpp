@@ -22,6 +22,7 @@
 #include <QPointer>
 #include <QTabBar>
 #include <QTest>
+#include <QToolBar>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -291,6 +292,10 @@ TEST_F(BearbeitenTest, AComponentGetsItsElementWhichComesBackFromTheFileAndGoesW
     element = dynamic_cast<BearbTestElement*>(neu->FrontplattenPointer());
     ASSERT_NE(element, nullptr);
     EXPECT_EQ(element->pos(), QPoint(33, 44));
+    // Moving the element on the panel is an edit of the project.
+    EXPECT_FALSE(f.ProjektGeaendert());
+    element->move(50, 60);
+    EXPECT_TRUE(f.ProjektGeaendert());
 
     // A second one on another page: reading the next element leaves the first one's page alone.
     element->setFrontplattenNr(1);
@@ -411,5 +416,25 @@ TEST_F(BearbeitenTest, ADamagedPasteStreamIsReportedAndPastesNothing)
     f.Einfuegen1Click();
     ASSERT_EQ(f.Boxen.size(), 1u);
     EXPECT_FALSE(f.Boxen.back().Text.isEmpty());
+    EXPECT_EQ(f.Boxen.back().Art, TMeldungsArt::Fehler);
     EXPECT_EQ(bearbObjekte(*f.HauptSchaltung).size(), 1u);
+}
+
+TEST_F(BearbeitenTest, AnOpenedProjectOffersZoomToAllObjectsAtOnce)
+{
+    TestForm1& f = bereit();
+    QAction* zoomAlle = nullptr;
+    for (QAction* a : f.ToolBar1->actions())
+        if (a->text() == QStringLiteral("◱"))
+            zoomAlle = a;
+    ASSERT_NE(zoomAlle, nullptr);
+    EXPECT_FALSE(zoomAlle->isEnabled());
+    bearbNeu<TBTAnd>(*f.HauptSchaltung, QPoint(400, 400));
+    const QString datei = ordner.datei(QStringLiteral("Zoom.prj"));
+    ASSERT_TRUE(f.SaveProjectFile(datei));
+    f.NewProject();
+    EXPECT_FALSE(zoomAlle->isEnabled());
+    // No click on the sheet in between.
+    ASSERT_TRUE(f.LoadProjectFile(datei, false));
+    EXPECT_TRUE(zoomAlle->isEnabled());
 }

@@ -2,9 +2,11 @@
 #include "tests/core/platinenobjekte_testhelper.h"
 
 #include "core/dienste.h"
+#include "core/bauteilhilfen.h"
 #include "core/bthardware.h"
 #include "core/ddeserverdienst.h"
 #include "core/grundbt.h"
+#include "core/leinwand.h"
 #include "core/makro.h"
 #include "base/publics.h"
 #include "base/translate.h"
@@ -904,14 +906,68 @@ TEST_F(PlatineZeichnen, FarOutViewDrawsOutlinesInsteadOfTheComponents)
         rot += markiert.pixelColor(x, 66) == QColor(255, 0, 0);
     EXPECT_GE(rot, 1); // the left edge of the box, red
 
-    // Labels of 5 pixels and more can be read: from zoom 3.06 on the component paints itself.
-    zeichne(3.0);
+    // A symbol of 60 units can be read from 8 pixels: from zoom 2.12 on the component paints
+    // itself.
+    zeichne(2.1);
     EXPECT_EQ(a->Gezeichnet, 0);
-    zeichne(3.1);
+    zeichne(2.15);
     EXPECT_EQ(a->Gezeichnet, 1);
     pl.PrintFlag = true;
     zeichne(1);
     EXPECT_EQ(a->Gezeichnet, 2);
+}
+
+TEST_F(PlatineZeichnen, SymbolsShowOnceReadableLabelsOnlyFromFivePixels)
+{
+    // A gate-like component: its symbol in blue, its number label in grey below it.
+    struct Symbolbaustein : PlTestBaustein {
+        Symbolbaustein() { FunctionColor = QColor(0, 0, 255); }
+        void Paint(QPainter& c) override
+        {
+            PlTestBaustein::Paint(c);
+            SymbolText(c, *this, 60, Pos.x() + 30, Pos.y() + 30, QStringLiteral("&"));
+        }
+    };
+    neu<Symbolbaustein>(QPoint(200, 200));
+    const auto blau = [](const QImage& bild) {
+        int n = 0;
+        for (int y = 0; y < bild.height(); ++y)
+            for (int x = 0; x < bild.width(); ++x)
+                n += bild.pixelColor(x, y).blue() > 200 && bild.pixelColor(x, y).red() < 100;
+        return n;
+    };
+    EXPECT_EQ(blau(zeichne(2.0)), 0); // 7.6 pixels: an outline
+    EXPECT_GT(blau(zeichne(2.2)), 0); // 8.3 pixels: the symbol
+
+    // Labels: a 26-unit line comes out 5 pixels high at zoom 3.05.
+    QImage bild(10, 10, QImage::Format_RGB32);
+    QPainter p(&bild);
+    p.setFont(SchriftMitHoehe(QStringLiteral("Arial"), 26));
+    p.scale(EinheitInPixel(2.9), EinheitInPixel(2.9));
+    EXPECT_FALSE(leinwand::TextLesbar(p));
+    p.resetTransform();
+    p.scale(EinheitInPixel(3.2), EinheitInPixel(3.2));
+    EXPECT_TRUE(leinwand::TextLesbar(p));
+    p.rotate(90); // turned text is as high
+    EXPECT_TRUE(leinwand::TextLesbar(p));
+}
+
+TEST_F(PlatineZeichnen, AViewFullOfComponentsDrawsOutlinesWhereSymbolsCouldBeRead)
+{
+    // 1500 components in view paint themselves; one more and the view draws outlines, which
+    // keeps a paint of a dense sheet within a frame.
+    std::vector<PlTestBaustein*> alle;
+    for (int i = 0; i < 1500; ++i)
+        alle.push_back(neu(QPoint(200, 200)));
+    zeichne(5);
+    EXPECT_EQ(alle.front()->Gezeichnet, 1);
+    neu(QPoint(200, 200));
+    zeichne(5);
+    EXPECT_EQ(alle.front()->Gezeichnet, 1);
+    // Printing draws everything.
+    pl.PrintFlag = true;
+    zeichne(5);
+    EXPECT_EQ(alle.front()->Gezeichnet, 2);
 }
 
 TEST_F(PlatineZeichnen, NothingWhileNoPaint)

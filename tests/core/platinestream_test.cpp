@@ -605,7 +605,7 @@ TEST_F(PlatineStream, MacroSurfaceGoesThroughTheServicesAndOlderLayoutsRead)
     Dienste() = TDienste{};
 }
 
-TEST_F(PlatineStream, DamagedStreamsStopWithTheClassAndPosition)
+TEST_F(PlatineStream, DamagedStreamsStopWithTheObjectAndItsClass)
 {
     TPlatine quelle;
     streamGatter(quelle, QPoint(400, 400));
@@ -638,12 +638,16 @@ TEST_F(PlatineStream, DamagedStreamsStopWithTheClassAndPosition)
         const char* Name;
         QByteArray Daten;
         const char* ImText;
+        const char* NichtImText;
         size_t Bleiben;
     } faelle[] = {
-        {"unknown class", einObjekt("TGibtsNicht"), "Klasse TGibtsNicht nicht gefunden", 0},
-        {"class of a library not built", einObjekt("TBTStrPlus"), "Klasse TBTStrPlus nicht gefunden", 0},
-        {"negative count", negativ, "-3", 0},
-        {"cut in the second record", daten.left(daten.size() - 4), "TGrundBT", 1},
+        {"unknown class", einObjekt("TGibtsNicht"), "(Objekt 1 von 1, Klasse \"TGibtsNicht\")", "Byte", 0},
+        {"class of a library not built", einObjekt("TBTStrPlus"), "Klasse TBTStrPlus nicht gefunden", "Byte", 0},
+        {"negative count", negativ, "-3", "Byte", 0},
+        {"cut in the second record", daten.left(daten.size() - 4), "(Objekt 2 von 2, Klasse \"TGrundBT\")", "Byte", 1},
+        // A class name that breaks off names no class; the file reader says where it stopped.
+        {"cut in the second class name", daten.left(daten.lastIndexOf("TGrundBT") + 3), "(Objekt 2 von 2)", "Klasse",
+         1},
     };
     for (const auto& fall : faelle) {
         SCOPED_TRACE(fall.Name);
@@ -656,9 +660,8 @@ TEST_F(PlatineStream, DamagedStreamsStopWithTheClassAndPosition)
             S.ReadFromStream(b, R, 47);
             FAIL() << "no error";
         } catch (const EReadError& e) {
-            EXPECT_TRUE(e.message().contains(QLatin1String(fall.ImText))) << e.message().toStdString();
-            if (fall.Bleiben)
-                EXPECT_TRUE(e.message().contains(QLatin1String("Byte"))) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(fall.ImText))) << e.message().toStdString();
+            EXPECT_FALSE(e.message().contains(QString::fromUtf8(fall.NichtImText))) << e.message().toStdString();
         }
         // What was read before the damage stays (a loader throws the whole circuit away).
         size_t bauteile = 0;

@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -37,6 +38,10 @@ TEST(LogikRegister, EveryClassIsMadeNamedStoredDrawnAndRun)
             sprache.Setze(i);
             EXPECT_FALSE(b->BiboName().isEmpty()) << int(i);
             EXPECT_FALSE(b->BiboName().startsWith(QLatin1String("???"))) << int(i);
+            // A number in a caption has the language's decimal separator.
+            static const QRegularExpression zahl(QStringLiteral("\\d([.,])\\d"));
+            for (const QRegularExpressionMatch& m : zahl.globalMatch(b->BiboName()))
+                EXPECT_EQ(m.captured(1), i == 1 ? QStringLiteral(".") : QStringLiteral(",")) << int(i);
         }
         sprache.Setze(0);
         if (!b->Praefix.isEmpty()) {

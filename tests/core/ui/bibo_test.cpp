@@ -13,6 +13,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QMessageBox>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -357,8 +358,14 @@ TEST_F(BiboTest, InfoBoxShowsMakerDialogOnlyForCurrentDrivers)
     QTest::mousePress(bibo, Qt::LeftButton, {}, boxPixel(0, 70));
     QTest::mousePress(bibo, Qt::LeftButton, {}, boxPixel(1, 70));
     EXPECT_EQ(dialoge, QStringList{QStringLiteral("Testtreiber")});
-    // Help boxes open the help, never a paste.
+    // Help boxes open the help (here: say that its file is missing), never a paste.
+    bool hilfe = false;
+    PropTestWhenModal<QMessageBox>([&](QMessageBox* box) {
+        hilfe = box->text().contains(QStringLiteral("Tessel40.CHM"));
+        box->accept();
+    });
     QTest::mousePress(bibo, Qt::LeftButton, {}, boxPixel(0, 20));
+    EXPECT_TRUE(hilfe);
     EXPECT_EQ(auswahl, 0);
 }
 

@@ -5,7 +5,9 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -104,11 +106,25 @@ TEST_F(DialogHelpersTest, ShowModalCenteredPlacesTheFormOverTheOther)
     EXPECT_EQ(form.size(), QSize(100, 50));
 }
 
-TEST_F(DialogHelpersTest, HelpIsQuietWithoutAHelpFile)
+TEST_F(DialogHelpersTest, AMissingHelpFileIsSaidWithItsPath)
 {
     const QString saved = ProgrammPfad;
     ProgrammPfad = dir.path() + QLatin1Char('/');
+    EXPECT_EQ(HelpFileName(), dir.filePath(QStringLiteral("Tessel40.CHM")));
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    whenModal([&](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        ASSERT_NE(box, nullptr);
+        text = box->text();
+        icon = box->icon();
+        box->accept();
+    });
     ShowHelpContext(0);
+    EXPECT_TRUE(text.contains(QStringLiteral("Hilfedatei fehlt"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QDir::toNativeSeparators(HelpFileName()))) << text.toStdString();
+    EXPECT_EQ(icon, QMessageBox::Warning);
+    // A compiled program has no help and says nothing.
     CompiledFlag = true;
     ShowHelpContext(18030);
     CompiledFlag = false;

@@ -136,6 +136,36 @@ TEST_F(PropScrollboxTest, NameColumnFromTheMeasuredLabels)
     EXPECT_EQ(editor<TCheckPropEditor>(checkRow)->ContentRight(), 4 + 25);
 }
 
+TEST_F(PropScrollboxTest, ValueEditorsTakeTheFreeWidthOfTheSheet)
+{
+    QString name = QStringLiteral("Taktgenerator 0,1s...1000s");
+    QString datei = QStringLiteral("/tmp/a.txt");
+    int32_t modus = 0;
+    int32_t zahl = 3;
+    TEditProp* nameRow = sheet.AddEditProp(QStringLiteral("Name"), &name, 0, 120);
+    sheet.AddComboProp(QStringLiteral("Modus"), &modus, {QStringLiteral("a"), QStringLiteral("b")}, 320);
+    TFileProp* dateiRow = sheet.AddFileProp(QStringLiteral("Datei"), &datei, 0, 200, QStringLiteral("Text|*.txt"),
+                                            QStringLiteral("txt"));
+    TSpinProp* zahlRow = sheet.AddSpinProp(QStringLiteral("Zahl"), &zahl, 0, 9, 60);
+    sheet.OptimizeHeight();
+    sheet.OptimizeNameLabelWidth();
+    sheet.OptimizePropPanelWidth(0);
+    const int breite = sheet.PropList.front()->Width;
+
+    auto* e = editor<TEditPropEditor>(nameRow);
+    EXPECT_EQ(e->Edit->geometry().right() + 1, e->PropPanel->width() - 4);
+    EXPECT_GT(e->Edit->width(), e->Edit->fontMetrics().horizontalAdvance(name));
+    auto* f = editor<TFilePropEditor>(dateiRow);
+    EXPECT_EQ(f->BrowseBtn->geometry().right() + 1, f->PropPanel->width() - 4);
+    EXPECT_EQ(f->BrowseBtn->x(), f->Edit->geometry().right() + 2);
+    // Numbers keep their own width.
+    EXPECT_EQ(editor<TSpinPropEditor>(zahlRow)->Spin->width(), 60);
+    // Laid out again the sheet keeps its width: it is measured with the editors' own widths.
+    sheet.OptimizePropPanelWidth(0);
+    EXPECT_EQ(sheet.PropList.front()->Width, breite);
+    EXPECT_EQ(e->ContentRight(), 4 + 120);
+}
+
 TEST_F(PropScrollboxTest, CaptionBarLosesItsDotsAndShowsItsSectionWhenClicked)
 {
     bool a = false, b = false;
