@@ -6,6 +6,7 @@
 #include "components/logic/logikregister.h"
 #include "hardware/iointerface.h"
 #include "core/klassenregister.h"
+#include "drivers/serial/comports.h"
 #include "core/lauf.h"
 #include "core/makro.h"
 #include "core/platine.h"
@@ -75,7 +76,7 @@ TForm1::~TForm1()
 
 void TForm1::FormCreate()
 {
-    // 1, 2. Translations; the DDE client list, the MIDI administrator and the shared COM port
+    // Translations; the DDE client list, the MIDI administrator and the shared COM port
     // table come with the drivers that use them.
     InitTranslations();
     FarbigZeichnen = true;
@@ -98,19 +99,21 @@ void TForm1::FormCreate()
     Timer10Sec->setInterval(10000);
     connect(Timer10Sec, &QTimer::timeout, this, [this] { Timer10SecTimer(); });
 
-    // 6, 7. Edition, language, mode.
+    // Edition, language, mode.
     Programm = TProgramm::Vorrak;
     SprachIndex = ReadLanguageIndex();
     QtTexteLaden(SprachIndex);
     CompiledFlag = fStart.Compiled;
 
-    // 8, 9. Folders and settings files. The settings live in the program folder when it is
+    // Folders and settings files. The settings live in the program folder when it is
     // writable, otherwise in the user's own folder.
     ProgrammPfad = platform::programDir();
     EinstellungsPfad = platform::settingsBaseDir();
     delete HardwareLinksIni;
     HardwareLinksIni = new platform::IniFile(HardwareLinksDateiName());
     TSIniFile = std::make_unique<platform::IniFile>(EinstellungsDateiName(QStringLiteral("VORTES.INI")));
+    // COM numbers name device paths through a table gaugette shares.
+    ComPortsLaden(EinstellungsDateiName(QStringLiteral("COMPORTS.INI")));
     DateiKennung.Programm = TProgramm::Vorrak;
     if (CompiledFlag) {
         // The icon of the stand-alone program, from its own folder (never the working folder).
@@ -129,7 +132,7 @@ void TForm1::FormCreate()
         }
     }
 
-    // 11, 12. File version; the classes every stream may name. The front-panel window registers
+    // File version; the classes every stream may name. The front-panel window registers
     // the element classes itself.
     DateiKennung.Version = AktuelleDateiVersion;
     RegisterKernKlassen();
@@ -165,7 +168,6 @@ void TForm1::FormCreate()
     BearbeitenEinrichten();
     LaufEinrichten();
 
-    // 15-17.
     SetAktDatei(QString());
     SimLaeuft = false;
     LoadFlag = false;
@@ -176,10 +178,9 @@ void TForm1::FormCreate()
     ImportModus = false;
     WillsteSimulieren = false;
 
-    // 18, 19. The SetupAPI and HID bindings and the I/O-permission driver service have no
+    // The SetupAPI and HID bindings and the I/O-permission driver service have no
     // counterpart here: HID goes through its own library, and port access installs nothing.
 
-    // 20-22.
     QPCFrequenz = platform::perfFrequency();
     HintBox = new THintBox(PlatineScrollbox->viewport());
     HintBox->hide();
@@ -253,7 +254,7 @@ void TForm1::FormShow()
     if (!CompiledFlag)
         BiboSeiteClick(nullptr);
 
-    // 2, 3. The front-panel window and its requests.
+    // The front-panel window and its requests.
     if (Frontplatte) {
         Frontplatte->hide();
         Frontplatte->fOnEscape = [this](TFrontplatte*) {
@@ -316,7 +317,7 @@ void TForm1::FormShow()
     AutoRun = k.AutoRun;
     const bool geladen = !k.Datei.isEmpty() && LoadProjectFile(k.Datei);
 
-    // 10. A panel that no project placed keeps clear of the main window: without a window
+    // A panel that no project placed keeps clear of the main window: without a window
     // manager it would open at the screen's corner, over the menu.
     if (Frontplatte) {
         Frontplatte->show();
@@ -598,11 +599,9 @@ void TForm1::CloseTimerTimer()
 
 bool TForm1::FormCloseQuery()
 {
-    // 1, 2.
     DisconnectFromWebServer();
     if (!CloseTimer->isActive() && !SimLaeuft && !fSofortGeschlossen && !AskSave())
         return false;
-    // 3.
     AktDesigner = HauptDesigner;
     // A run is stopped first; the close comes again a second later.
     if (SimLaeuft) {
@@ -610,7 +609,6 @@ bool TForm1::FormCloseQuery()
         CloseTimer->start();
         return false;
     }
-    // 5.
     SimLaeuft = false;
     SimTimer->stop();
     Compiling = true;
@@ -623,14 +621,11 @@ bool TForm1::FormCloseQuery()
         SchreibeHardwareIni(*HauptSchaltung, EinstellungsDateiName(QStringLiteral("HARDWARE.INI")));
     }
     Compiling = false;
-    // 6.
     Timer10Sec->stop();
-    // 7.
     if (!CompiledFlag) {
         ProjektLeeren();
         EinstellungenSchreiben();
     }
-    // 8.
     TSIniFile->updateFile();
     LMDHiTimer1->stop();
     ProjektFreigeben();

@@ -397,7 +397,6 @@ void TForm1::MakroClick()
             MakroPfad = makros + QLatin1Char('/');
         MakroPathEdit->setText(MakroPfad);
     }
-    // 2.
     BiboButton->setText(SprachText("Makros", "Macros", "Macros"));
     BiboButtonTag = -1;
     if (!MakroPfad.endsWith(QLatin1Char('/')))
@@ -440,7 +439,6 @@ void TForm1::MakroClick()
         ProgressBar1->setValue(int(std::lround(double(i + 1) / n * 100.0)));
     }
 
-    // 6.
     for (TMakro* m : makros)
         if (TDesign* flaeche = AlsDesign(m->Designer))
             flaeche->hide();
@@ -487,7 +485,6 @@ void TForm1::MakroClick()
     temp.reset();
     AktSchaltung = altSchaltung;
 
-    // 10.
     MakroPathEdit->show();
     MakroPathEdit->setToolTip(MakroPfad);
     ProgressBar1->hide();

@@ -4,6 +4,7 @@
 #include "app/dienste.h"
 #include "app/form1.h"
 #include "app/kommandozeile.h"
+#include "drivers/serial/serialinterface.h"
 #include "base/translate.h"
 #include "core/dienste.h"
 #include "panel/frontplatte.h"
@@ -46,6 +47,8 @@ int main(int argc, char* argv[])
     DiensteEntfernen();
     delete form1;
     delete frontplatte;
+    // Serial ports close and their event threads end while the application still exists.
+    CateTabelle.Freigeben();
     FreeTranslations();
     return ergebnis;
 }

@@ -1,9 +1,11 @@
 #include "app/form1.h"
+#include "app/einstellungen.h"
 
 #include "core/standbydatei.h"
 #include "app_testsupport.h"
 #include "components/logic/gatter.h"
 #include "core/klassenregister.h"
+#include "drivers/serial/comports.h"
 #include "core/lauf.h"
 #include "core/makro.h"
 #include "core/platine.h"
@@ -20,7 +22,9 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QSplashScreen>
 #include <QTabBar>
@@ -120,6 +124,22 @@ TEST_F(Form1Test, StartsWithTheMainCircuitTimersAndRegistry)
     EXPECT_TRUE(f.Compilieren->isVisible()); // the editor offers the compiler
     EXPECT_TRUE(BauteilHinweise);             // fresh settings: component hints on
     EXPECT_TRUE(f.isMaximized());
+}
+
+TEST_F(Form1Test, StartReadsTheComPortTableOfTheSettingsFolder)
+{
+    // A number the user pointed at a path of his own is there once the window has started.
+    const QString ini = EinstellungsDateiName(QStringLiteral("COMPORTS.INI"));
+    QDir().mkpath(QFileInfo(ini).absolutePath());
+    {
+        QFile f(ini);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[COM]\r\nCOM7=/dev/tessel-test-port\r\n");
+    }
+    starte({false, {}, false});
+    EXPECT_EQ(ComPorts().IniDatei(), ini);
+    EXPECT_EQ(ComPorts().Pfad(7), QStringLiteral("/dev/tessel-test-port"));
+    ComPorts().Laden(QString());
 }
 
 TEST_F(Form1Test, TheSpeedBoxFollowsAndWritesSpeedIni)
