@@ -36,6 +36,22 @@ uint32_t baudCode(uint32_t rate)
 
 int errnoOf(int result) { return result < 0 ? errno : 0; }
 
+struct LineBit {
+    uint32_t line;
+    int tiocm;
+};
+constexpr LineBit kLineBits[] = {{LineDtr, TIOCM_DTR}, {LineRts, TIOCM_RTS},  {LineCts, TIOCM_CTS},
+                                 {LineDsr, TIOCM_DSR}, {LineRing, TIOCM_RI}, {LineDcd, TIOCM_CD}};
+
+int tiocmOf(uint32_t lines)
+{
+    int bits = 0;
+    for (const LineBit& b : kLineBits)
+        if (lines & b.line)
+            bits |= b.tiocm;
+    return bits;
+}
+
 int ioctlRetry(int fd, unsigned long request, void* arg)
 {
     int r;
@@ -125,37 +141,28 @@ public:
         if (ioctlRetry(fd_, TIOCMGET, &bits) < 0)
             return errno;
         lines = 0;
-        if (bits & TIOCM_DTR)
-            lines |= LineDtr;
-        if (bits & TIOCM_RTS)
-            lines |= LineRts;
-        if (bits & TIOCM_CTS)
-            lines |= LineCts;
-        if (bits & TIOCM_DSR)
-            lines |= LineDsr;
-        if (bits & TIOCM_RI)
-            lines |= LineRing;
-        if (bits & TIOCM_CD)
-            lines |= LineDcd;
+        for (const LineBit& b : kLineBits)
+            if (bits & b.tiocm)
+                lines |= b.line;
         return 0;
     }
 
     int setModemLines(uint32_t set, uint32_t clear) override
     {
-        auto bits = [](uint32_t lines) {
-            int b = 0;
-            if (lines & LineDtr)
-                b |= TIOCM_DTR;
-            if (lines & LineRts)
-                b |= TIOCM_RTS;
-            return b;
-        };
-        int on = bits(set), off = bits(clear);
+        // Only the outputs: the inputs cannot be set.
+        int on = tiocmOf(set & (LineDtr | LineRts)), off = tiocmOf(clear & (LineDtr | LineRts));
         if (on && ioctlRetry(fd_, TIOCMBIS, &on) < 0)
             return errno;
         if (off && ioctlRetry(fd_, TIOCMBIC, &off) < 0)
             return errno;
         return 0;
+    }
+
+    int waitLineChange(uint32_t lines) override
+    {
+        // No retry: EINTR is the caller's stop.
+        const unsigned long mask = unsigned(tiocmOf(lines & (LineCts | LineDsr | LineRing | LineDcd)));
+        return errnoOf(::ioctl(fd_, TIOCMIWAIT, mask));
     }
 
     int setBreak(bool on) override { return errnoOf(::ioctl(fd_, on ? TIOCSBRK : TIOCCBRK)); }

@@ -73,6 +73,10 @@ public:
     virtual bool handshakeOn() = 0;
     virtual int modemLines(uint32_t& lines) = 0;
     virtual int setModemLines(uint32_t set, uint32_t clear) = 0;
+    // Blocks until one of the input `lines` (CTS, DSR, RING, DCD) changes: 0 then. A signal
+    // ends the wait with EINTR, which is how the waiting thread is stopped; any other error
+    // means the device cannot wait (a pseudo-terminal) and its lines must be polled.
+    virtual int waitLineChange(uint32_t lines) = 0;
     virtual int setBreak(bool on) = 0;
     // Output stopped or resumed as if XOFF or XON had been received.
     virtual int setOutputFlow(bool on) = 0;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <benchmark/benchmark.h>
+#include <cerrno>
 #include <chrono>
 #include <fcntl.h>
 #include <poll.h>
@@ -143,8 +144,8 @@ void BM_RequestResponse(benchmark::State& state)
 }
 BENCHMARK(BM_RequestResponse)->UseRealTime()->Iterations(5000);
 
-// Devices that answer the line queries, as a UART does: the event thread then looks at the
-// lines every 10 ms.
+// Devices that answer the line queries and wait for line changes that never come, as an idle
+// UART does.
 class LinesFactory : public platform::SerialDeviceFactory {
 public:
     std::unique_ptr<platform::SerialDevice> open(const QString& path, int& error) override
@@ -174,6 +175,11 @@ private:
             return 0;
         }
         int setModemLines(uint32_t, uint32_t) override { return 0; }
+        int waitLineChange(uint32_t) override
+        {
+            ::ppoll(nullptr, 0, nullptr, nullptr); // until the port's stop signal
+            return errno;
+        }
         int setBreak(bool) override { return 0; }
         int setOutputFlow(bool on) override { return r_->setOutputFlow(on); }
         int counters(platform::SerialCounters& c) override

@@ -10,8 +10,11 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
+#include <future>
 #include <mutex>
 #include <poll.h>
+#include <pthread.h>
 #include <shared_mutex>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
@@ -30,11 +33,28 @@ constexpr uint32_t kEventBits[] = {EV_BREAK, EV_CTS, EV_DSR, EV_ERR, EV_RING, EV
 bool ohneLeitungen(int error) { return error == ENOTTY || error == EINVAL; }
 bool aufgelegtFehler(int error) { return error == EIO || error == ENXIO || error == ENODEV; }
 
-// While line handlers listen the thread looks at the lines this often: the kernel offers no wait
-// on line changes that a second descriptor could end. Ports nobody listens to cost nothing idle.
+// While line handlers listen, a thread of its own waits in the kernel for a line change; a device
+// that cannot wait so has its lines looked at this often. Ports nobody listens to cost nothing.
 constexpr int kLeitungenMs = 10;
+// A change between two kernel waits is not seen by the second: the lines are looked at anyway.
+constexpr int kLeitungenNachsehenMs = 1000;
 // While written data drains, for the transmit-empty event.
 constexpr int kSendenMs = 1;
+
+// Ends the line thread's wait (EINTR); the handler does nothing, it is installed without
+// SA_RESTART so the wait is not resumed.
+int linienSignal()
+{
+    static const int signal = [] {
+        const int s = SIGRTMIN + 2;
+        struct sigaction a {};
+        a.sa_handler = [](int) {};
+        sigemptyset(&a.sa_mask);
+        ::sigaction(s, &a, nullptr);
+        return s;
+    }();
+    return signal;
+}
 
 } // namespace
 
@@ -99,6 +119,8 @@ public:
 
 private:
     void Execute();
+    void WaitLines();
+    void StopLines();
     void DoSignal(uint32_t status);
     void wake();
 
@@ -107,13 +129,17 @@ private:
     const uint32_t mask_;
     int epoll_ = -1;
     int wake_ = -1;
+    int linienWake_ = -1; // the line thread saw a change, or gave up waiting
     bool hatLinien_ = false;
+    std::atomic<bool> linienPollen_{false};
     bool hatZaehler_ = false;
     uint32_t linien_ = 0;
     platform::SerialCounters zaehler_;
     std::atomic<bool> terminated_{false};
     bool selbstFreigeben_ = false;
     std::thread thread_;
+    std::thread linienThread_;
+    std::future<void> linienEnde_;
 };
 
 struct TCustomComm::Laufzeit {
@@ -154,15 +180,69 @@ TCommEventThread::TCommEventThread(TCustomComm& owner, platform::SerialDevice& d
     hatLinien_ = linienHoeren && (mask_ & (EV_CTS | EV_DSR | EV_RING | EV_RLSD)) && device_.modemLines(linien_) == 0;
     // A break or a bad byte arrives as a byte: the counters are read when data comes.
     hatZaehler_ = (mask_ & (EV_BREAK | EV_ERR)) && device_.counters(zaehler_) == 0;
+    if (hatLinien_) {
+        linienWake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        epoll_event l{};
+        l.events = EPOLLIN;
+        l.data.u32 = 2;
+        ::epoll_ctl(epoll_, EPOLL_CTL_ADD, linienWake_, &l);
+        linienSignal();
+        std::packaged_task<void()> task([this] { WaitLines(); });
+        linienEnde_ = task.get_future();
+        linienThread_ = std::thread(std::move(task));
+    }
     thread_ = std::thread([this] { Execute(); });
 }
 
 TCommEventThread::~TCommEventThread()
 {
+    StopLines();
     if (thread_.joinable())
         thread_.join();
     ::close(epoll_);
     ::close(wake_);
+    if (linienWake_ >= 0)
+        ::close(linienWake_);
+}
+
+void TCommEventThread::WaitLines()
+{
+    sigset_t s;
+    sigemptyset(&s);
+    sigaddset(&s, linienSignal());
+    ::pthread_sigmask(SIG_UNBLOCK, &s, nullptr); // the thread that opened the port may block it
+    static constexpr struct {
+        uint32_t event, line;
+    } kLinien[] = {{EV_CTS, platform::LineCts}, {EV_DSR, platform::LineDsr}, {EV_RING, platform::LineRing},
+                   {EV_RLSD, platform::LineDcd}};
+    uint32_t linien = 0;
+    for (const auto& l : kLinien)
+        if (mask_ & l.event)
+            linien |= l.line;
+    const uint64_t one = 1;
+    while (!terminated_.load()) {
+        const int e = device_.waitLineChange(linien);
+        if (e == EINTR)
+            continue;
+        if (e)
+            linienPollen_.store(true);
+        [[maybe_unused]] const ssize_t n = ::write(linienWake_, &one, sizeof one);
+        if (e)
+            break;
+    }
+}
+
+// The wait cannot be woken by a descriptor: the line thread is signalled until it has ended, as a
+// signal that comes just before it starts waiting is lost. Joined before the device is closed.
+void TCommEventThread::StopLines()
+{
+    if (!linienThread_.joinable())
+        return;
+    terminated_.store(true);
+    do
+        ::pthread_kill(linienThread_.native_handle(), linienSignal());
+    while (linienEnde_.wait_for(std::chrono::milliseconds(2)) != std::future_status::ready);
+    linienThread_.join();
 }
 
 void TCommEventThread::wake()
@@ -177,11 +257,13 @@ void TCommEventThread::StopAndJoin()
     wake();
     if (thread_.joinable())
         thread_.join();
+    StopLines();
 }
 
 void TCommEventThread::StopFromInside()
 {
     terminated_.store(true);
+    StopLines(); // the device is closed before this thread ends
     selbstFreigeben_ = true;
     thread_.detach();
 }
@@ -200,9 +282,12 @@ void TCommEventThread::Execute()
     bool aufgelegt = false;
 
     while (!terminated_.load()) {
-        const int warten = sendetNoch ? kSendenMs : hatLinien_ ? kLeitungenMs : -1;
-        epoll_event ev[2];
-        const int n = ::epoll_wait(epoll_, ev, 2, warten);
+        const int warten = sendetNoch            ? kSendenMs
+                           : !hatLinien_         ? -1
+                           : linienPollen_.load() ? kLeitungenMs
+                                                 : kLeitungenNachsehenMs;
+        epoll_event ev[3];
+        const int n = ::epoll_wait(epoll_, ev, 3, warten);
         if (terminated_.load())
             break;
         if (n < 0 && errno != EINTR)
@@ -214,6 +299,9 @@ void TCommEventThread::Execute()
                 uint64_t count;
                 [[maybe_unused]] const ssize_t r = ::read(wake_, &count, sizeof count);
                 sendetNoch = (mask_ & EV_TXEMPTY) != 0;
+            } else if (ev[i].data.u32 == 2) {
+                uint64_t count;
+                [[maybe_unused]] const ssize_t r = ::read(linienWake_, &count, sizeof count);
             } else if (ev[i].events & (EPOLLHUP | EPOLLERR)) {
                 aufgelegt = true;
             } else if (ev[i].events & EPOLLIN) {

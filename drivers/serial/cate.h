@@ -95,8 +95,9 @@ public:
     using TCountEvent = std::function<void(TCustomComm& Sender, int32_t Count)>;
 
     // Assign handlers while the port is closed: the event thread reads them after OpenAsync, and
-    // the lines are watched (every 10 ms) only when OnCts, OnDsr, OnRing or OnRlsd was assigned
-    // at the opening. Breaks and line errors are seen with the byte they arrive with.
+    // the lines are watched only when OnCts, OnDsr, OnRing or OnRlsd was assigned at the opening
+    // (a thread waits for their changes; every 10 ms a look where the device cannot wait). Breaks
+    // and line errors are seen with the byte they arrive with.
     TNotifyEvent OnBreak, OnCts, OnDsr, OnRing, OnRlsd, OnRxFlag, OnTxEmpty, OnReceive;
     TCountEvent OnErr;    // the line error flags (CE_...)
     TCountEvent OnRxChar; // bytes waiting in the receive queue

@@ -1,10 +1,30 @@
 #include "tests/support/simlines.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 namespace serialkit {
 
 class SimulatedLines::Device final : public platform::SerialDevice {
 public:
-    Device(std::unique_ptr<platform::SerialDevice> real, SimulatedLines& sim) : real_(std::move(real)), sim_(sim) {}
+    Device(std::unique_ptr<platform::SerialDevice> real, SimulatedLines& sim)
+        : real_(std::move(real)), sim_(sim), wake_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+    {
+        std::lock_guard g(sim_.lock_);
+        sim_.waiters_.push_back(wake_);
+    }
+
+    ~Device() override
+    {
+        {
+            std::lock_guard g(sim_.lock_);
+            std::erase(sim_.waiters_, wake_);
+        }
+        ::close(wake_);
+    }
 
     int fd() const override { return real_->fd(); }
 
@@ -72,6 +92,29 @@ public:
         return 0;
     }
 
+    // Like TIOCMIWAIT: a signal ends it with EINTR (poll is never restarted).
+    int waitLineChange(uint32_t lines) override
+    {
+        if (const int e = sim_.failure(Op::WaitLineChange))
+            return e;
+        ++sim_.lineWaits_;
+        uint32_t vorher;
+        {
+            std::lock_guard g(sim_.lock_);
+            vorher = sim_.lines_;
+        }
+        for (;;) {
+            pollfd p{wake_, POLLIN, 0};
+            if (::poll(&p, 1, -1) < 0)
+                return errno;
+            uint64_t n;
+            [[maybe_unused]] const ssize_t r = ::read(wake_, &n, sizeof n);
+            std::lock_guard g(sim_.lock_);
+            if ((sim_.lines_ ^ vorher) & lines)
+                return 0;
+        }
+    }
+
     int setBreak(bool on) override
     {
         sim_.drive(LineChange::Break, on);
@@ -96,6 +139,7 @@ public:
 private:
     std::unique_ptr<platform::SerialDevice> real_;
     SimulatedLines& sim_;
+    int wake_;
 };
 
 SimulatedLines::SimulatedLines() { platform::setSerialDeviceFactory(this); }
@@ -146,6 +190,9 @@ void SimulatedLines::input(uint32_t line, bool on)
 {
     std::lock_guard g(lock_);
     lines_ = on ? lines_ | line : lines_ & ~line;
+    const uint64_t one = 1;
+    for (int fd : waiters_)
+        [[maybe_unused]] const ssize_t r = ::write(fd, &one, sizeof one);
 }
 
 bool SimulatedLines::dtr() const

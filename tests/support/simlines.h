@@ -24,7 +24,7 @@ struct LineChange {
 // which outlives reopening, as a cable does.
 class SimulatedLines : public platform::SerialDeviceFactory {
 public:
-    enum class Op { Read, Write, Flush, SetLine, SetModemLines, Counters };
+    enum class Op { Read, Write, Flush, SetLine, SetModemLines, Counters, WaitLineChange };
 
     SimulatedLines();  // installs itself
     ~SimulatedLines(); // puts the termios factory back
@@ -38,10 +38,12 @@ public:
     void clearChanges();
     std::vector<platform::SerialLineSettings> settings() const; // every setLine, in order
     int opened() const { return opened_.load(); }
+    int lineWaits() const { return lineWaits_.load(); } // waitLineChange calls begun
 
-    // What the device drives; the port's event thread sees lines at its next look (10 ms) and
-    // breaks and line errors with the next byte that arrives (send it through the PtyDevice,
-    // as a UART delivers a break as a 0 byte).
+    // What the device drives; a line change ends the device's waitLineChange at once (the port
+    // polls the lines every 10 ms instead while WaitLineChange fails). Breaks and line errors
+    // come with the next byte that arrives (send it through the PtyDevice, as a UART delivers a
+    // break as a 0 byte).
     void setCts(bool on);
     void setDsr(bool on);
     void setRing(bool on);
@@ -75,8 +77,10 @@ private:
         int error = 0;
         bool always = false;
     };
-    Failure failures_[6];
+    Failure failures_[7];
+    std::vector<int> waiters_; // an eventfd per open device, written at every line change
     std::atomic<int> opened_{0};
+    std::atomic<int> lineWaits_{0};
 };
 
 } // namespace serialkit

@@ -361,6 +361,35 @@ TEST_F(CatePty, HandlerClosesItsOwnPort)
     c.SetPort(NoPort);
 }
 
+// Line changes end the device's wait at once; a device that cannot wait has its lines polled.
+TEST_F(CatePty, LineChangeEndsTheWaitOrIsPolled)
+{
+    box.attach(3);
+    for (const bool kannWarten : {true, false}) {
+        SCOPED_TRACE(kannWarten ? "wait" : "poll");
+        serialkit::SimulatedLines lines;
+        if (!kannWarten)
+            lines.failAlways(serialkit::SimulatedLines::Op::WaitLineChange, EINVAL);
+        TCate c;
+        std::atomic<int> cts{0};
+        c.SyncEvents = false;
+        c.OnCts = [&](TCustomComm&) { ++cts; };
+        c.SetPort(Com3);
+        if (kannWarten) {
+            ASSERT_TRUE(waitUntil([&] { return lines.lineWaits() >= 1; }));
+        }
+        for (int i = 1; i <= 3; ++i) {
+            lines.setCts(i % 2 == 1);
+            ASSERT_TRUE(waitUntil([&] { return cts >= i; })) << i;
+            if (kannWarten) {
+                EXPECT_TRUE(waitUntil([&] { return lines.lineWaits() >= i + 1; })) << "waits again";
+            }
+        }
+        c.SetPort(NoPort); // ends the waiting thread
+        EXPECT_FALSE(c.isOpen());
+    }
+}
+
 TEST_F(CatePty, LineEventsFromTheDevice)
 {
     serialkit::SimulatedLines lines;
