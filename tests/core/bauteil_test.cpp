@@ -513,8 +513,9 @@ TEST_F(BauteilRecord, OldVersionsLackFlagsAndName)
 
 TEST_F(BauteilRecord, ImpossiblePinCountsAreRefused)
 {
-    for (const auto& [ein, aus] : {std::pair{-1, 0}, std::pair{0, -5}, std::pair{MaxPinAnzahl + 1, 0},
-                                  std::pair{2, std::numeric_limits<int32_t>::max()}}) {
+    for (const auto& fall : {std::pair{-1, 0}, std::pair{0, -5}, std::pair{MaxPinAnzahl + 1, 0},
+                             std::pair{2, std::numeric_limits<int32_t>::max()}}) {
+        const int32_t ein = fall.first, aus = fall.second; // a lambda cannot capture a binding in clang 14
         const QByteArray data = schreibe([&](TWriter& w) {
             for (int v : {0, 10, 20, ein, aus})
                 w.WriteInteger(v);
