@@ -11,6 +11,8 @@
 #include <QPainter>
 #include <QTransform>
 
+#include <algorithm>
+
 std::function<void(TSegment*, bool)> OnSegmentMarkieren;
 
 EListError::EListError(int32_t index)
@@ -269,11 +271,15 @@ void TIOBauteil::ReadFromStream(TReader& r, uint8_t Version)
     const int32_t y = r.ReadInteger();
     const int32_t ein = r.ReadInteger();
     const int32_t aus = r.ReadInteger();
-    // A damaged record must not make millions of pins or index past the lists.
-    if (ein < 0 || ein > MaxPinAnzahl)
+    // A damaged record must not make more pins than the class can have or index past the lists.
+    const TPinAnzahl grenze = PinGrenze();
+    if (ein < 0 || ein > std::min(grenze.Eingaenge, MaxPinAnzahl))
         throw EReadError(QStringLiteral("Ungültige Anzahl der Eingänge (%1)").arg(ein));
-    if (aus < 0 || aus > MaxPinAnzahl)
+    if (aus < 0 || aus > std::min(grenze.Ausgaenge, MaxPinAnzahl))
         throw EReadError(QStringLiteral("Ungültige Anzahl der Ausgänge (%1)").arg(aus));
+    // From version 3 on a flag per pin follows: the stream must still hold them.
+    if (Version >= 3)
+        r.CheckCount(int64_t(ein) + aus);
     Pos = QPoint(x, y);
     SetEingangsAnz(ein);
     SetAusgangsAnz(aus);

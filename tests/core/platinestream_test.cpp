@@ -42,9 +42,15 @@ public:
     static inline std::vector<QString> Gesehen;
 };
 
+// A component whose pin counts are a setting.
+class StreamGatter : public TGrundBT {
+public:
+    TPinAnzahl PinGrenze() const override { return {MaxPinAnzahl, MaxPinAnzahl}; }
+};
+
 TGrundBT* streamGatter(TPlatine& S, QPoint Pos, int32_t Ein = 2, int32_t Aus = 1)
 {
-    auto* g = new TGrundBT;
+    auto* g = new StreamGatter;
     g->SetEingangsAnz(Ein);
     g->SetAusgangsAnz(Aus);
     g->verschieben(Pos - g->Pos);
@@ -92,6 +98,7 @@ protected:
         ASSERT_TRUE(ensureTestGuiApplication());
         RegisterKernKlassen();
         BauteilKlassen().Register<StreamStandbyBauteil>(QStringLiteral("TStreamStandbyBauteil"));
+        BauteilKlassen().Register<StreamGatter>(QStringLiteral("TStreamGatter"));
         MakroFlaechenDienste() = {};
         ASSERT_TRUE(dir.isValid());
     }
@@ -304,6 +311,45 @@ TEST_F(PlatineStream, AHardwareComponentIsWrittenUnderItsOwnClassName)
     ASSERT_FALSE(ziel.BauteilListe.empty());
     EXPECT_NE(dynamic_cast<TBTHardware*>(ziel.BauteilListe[0]), nullptr);
     EXPECT_EQ(ziel.BauteilListe[0]->Pos, QPoint(400, 400));
+}
+
+TEST_F(PlatineStream, RecordsWithoutPinDataGetNoPinsTheirClassCannotHave)
+{
+    // Files before version 3 store no flags behind the pin counts: a few bytes could ask for any
+    // number of pins and pin segments.
+    // What each class reads behind the record: the pin's label; the macro's name, its oldest
+    // panel block, an empty inner circuit and no decorative elements.
+    const std::vector<int32_t> makroBlock = {0, 0, 60, 90, 0, 0};
+    const struct {
+        const char* Klasse;
+        int32_t Ein, Aus;
+        const char* Text;
+        std::vector<int32_t> Danach;
+    } faelle[] = {
+        {"TBTJump", 400, 0, nullptr, {}},  {"TBTJump", 1, 400, nullptr, {}}, {"TBTPin", 65535, 65535, "P", {}},
+        {"TGrundBT", 2, 1, nullptr, {}},   {"TMakro", MaxPinAnzahl + 1, 1, "M", makroBlock},
+    };
+    for (const auto& fall : faelle) {
+        SCOPED_TRACE(fall.Klasse);
+        const QString pfad = dir.filePath(QStringLiteral("alt.bin"));
+        {
+            QFile f(pfad);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            TWriter W(f);
+            W.WriteInteger(1);
+            W.WriteString(QString::fromLatin1(fall.Klasse));
+            for (int32_t v : {0, 400, 400, fall.Ein, fall.Aus})
+                W.WriteInteger(v);
+            W.WriteBoolean(false);
+            if (fall.Text)
+                W.WriteString(QString::fromLatin1(fall.Text));
+            for (int32_t v : fall.Danach)
+                W.WriteInteger(v);
+        }
+        TPlatine S;
+        EXPECT_THROW(laden(S, pfad, 2), EReadError);
+        EXPECT_TRUE(S.BauteilListe.empty());
+    }
 }
 
 TEST_F(PlatineStream, ShortStreamsReadAsEmptyCircuits)
@@ -636,7 +682,7 @@ TEST_F(PlatineStream, DamagedStreamsStopWithTheClassAndPosition)
     } faelle[] = {
         {"unknown class", unbekannt, "TGibtsNicht", 0},
         {"negative count", negativ, "-3", 0},
-        {"cut in the second record", daten.left(daten.size() - 4), "TGrundBT", 1},
+        {"cut in the second record", daten.left(daten.size() - 4), "TStreamGatter", 1},
     };
     for (const auto& fall : faelle) {
         SCOPED_TRACE(fall.Name);
