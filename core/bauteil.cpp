@@ -2,6 +2,7 @@
 
 #include "core/format.h"
 #include "core/frontelement.h"
+#include "core/platine.h"
 #include "core/publics.h"
 #include "core/typedstream.h"
 
@@ -18,6 +19,13 @@ std::function<void(TSegment*, bool)> OnSegmentMarkieren;
 EListError::EListError(int32_t index)
     : std::out_of_range(QStringLiteral("Listenindex überschreitet das Maximum (%1)").arg(index).toStdString())
 {
+}
+
+QPoint PlatinenPosition(int32_t x, int32_t y)
+{
+    if (x < 0 || y < 0 || x > PlatinenGroesse || y > PlatinenGroesse)
+        throw EReadError(QStringLiteral("Position außerhalb der Platine (%1, %2)").arg(x).arg(y));
+    return {x, y};
 }
 
 void TBauteilPin::SetStringValue(const QString& s)
@@ -280,7 +288,7 @@ void TIOBauteil::ReadFromStream(TReader& r, uint8_t Version)
     // From version 3 on a flag per pin follows: the stream must still hold them.
     if (Version >= 3)
         r.CheckCount(int64_t(ein) + aus);
-    Pos = QPoint(x, y);
+    Pos = PlatinenPosition(x, y);
     SetEingangsAnz(ein);
     SetAusgangsAnz(aus);
     SetPinTausch(r.ReadBoolean());

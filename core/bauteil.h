@@ -196,6 +196,11 @@ public:
     void* Node = nullptr;          // the component's item in the object tree
 };
 
+// A position read from a record (component, wire end, text label): on the sheet, 0 to
+// PlatinenGroesse both ways, as editing keeps everything; anything else is refused (EReadError),
+// so no geometry computed from a file can leave 32 bits.
+QPoint PlatinenPosition(int32_t x, int32_t y);
+
 // The wiring layer marks the wire at a pin together with its component and has it redrawn.
 extern std::function<void(TSegment* S, bool Markiert)> OnSegmentMarkieren;
 

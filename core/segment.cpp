@@ -156,8 +156,8 @@ void TSegment::ReadFromStream(TReader& r, uint8_t Version)
     const int32_t y2 = r.ReadInteger();
     StartLP = r.ReadBoolean();
     StopLP = r.ReadBoolean();
-    Start = QPoint(x1, y1);
-    Stop = QPoint(x2, y2);
+    Start = PlatinenPosition(x1, y1);
+    Stop = PlatinenPosition(x2, y2);
     if (fIndex)
         fIndex->Bewegt(this);
 }

@@ -19,6 +19,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <limits>
 #include <memory>
 #include <random>
 #include <vector>
@@ -349,6 +351,73 @@ TEST_F(PlatineStream, RecordsWithoutPinDataGetNoPinsTheirClassCannotHave)
         TPlatine S;
         EXPECT_THROW(laden(S, pfad, 2), EReadError);
         EXPECT_TRUE(S.BauteilListe.empty());
+    }
+}
+
+TEST_F(PlatineStream, PositionsOffTheSheetAreRefused)
+{
+    // Objects written with whatever position they were given (nothing computed from it).
+    using Macher = std::function<std::unique_ptr<TBauteil>()>;
+    const auto gatter = [](QPoint P) -> Macher {
+        return [P] {
+            auto g = std::make_unique<StreamGatter>();
+            g->Pos = P;
+            return g;
+        };
+    };
+    const auto draht = [](QPoint A, QPoint B) -> Macher {
+        return [A, B] {
+            auto s = std::make_unique<TSegment>();
+            s->Start = A;
+            s->Stop = B;
+            return s;
+        };
+    };
+    const auto text = [](QPoint P) -> Macher {
+        return [P] {
+            auto t = std::make_unique<TText>();
+            t->Pos = P;
+            return t;
+        };
+    };
+    const int32_t ganz = PlatinenGroesse;
+    const int32_t gross = std::numeric_limits<int32_t>::max() - 10;
+    const struct {
+        const char* Klasse;
+        Macher Objekt;
+        bool Gelesen;
+    } faelle[] = {
+        {"TStreamGatter", gatter({0, 0}), true},        {"TStreamGatter", gatter({ganz, ganz}), true},
+        {"TStreamGatter", gatter({-1, 0}), false},      {"TStreamGatter", gatter({0, ganz + 1}), false},
+        {"TStreamGatter", gatter({5, gross}), false},   {"TSegment", draht({0, 0}, {ganz, ganz}), true},
+        {"TSegment", draht({0, 0}, {-20, 0}), false},   {"TSegment", draht({gross, 0}, {0, 0}), false},
+        {"TText", text({ganz, ganz}), true},            {"TText", text({ganz, 32000}), false},
+        {"TText", text({-5, 0}), false},
+    };
+    for (size_t i = 0; i < std::size(faelle); ++i) {
+        const auto& fall = faelle[i];
+        const std::unique_ptr<TBauteil> b = fall.Objekt();
+        SCOPED_TRACE(testing::Message() << "case " << i << ", " << fall.Klasse);
+        const QString pfad = dir.filePath(QStringLiteral("lage.bin"));
+        {
+            QFile f(pfad);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            TWriter W(f);
+            W.WriteInteger(1);
+            W.WriteString(QString::fromLatin1(fall.Klasse));
+            b->WriteToStream(W);
+            if (dynamic_cast<TIOBauteil*>(b.get()))
+                W.WriteBoolean(false); // no front-panel element
+            TPlatine().DruckBlockSchreiben(W);
+        }
+        TPlatine S;
+        if (fall.Gelesen) {
+            EXPECT_NO_THROW(laden(S, pfad));
+            EXPECT_FALSE(S.BauteilListe.empty());
+        } else {
+            EXPECT_THROW(laden(S, pfad), EReadError);
+            EXPECT_TRUE(S.BauteilListe.empty());
+        }
     }
 }
 
