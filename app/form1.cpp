@@ -73,7 +73,7 @@ void form1MakroFlaechenBinden()
         }
         if (Layout == -2 && Datei)
             flaeche->setFrontplattenNr(f.FrontplattenNr);
-        flaeche->SetBounds(f.Left, f.Top, f.Width, f.Height);
+        flaeche->SetBounds(ElementLage(f.Left), ElementLage(f.Top), ElementGroesse(f.Width), ElementGroesse(f.Height));
         if (m->ParentDesigner)
             m->ParentDesigner->MachTransparent();
     };

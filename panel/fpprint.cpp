@@ -11,6 +11,7 @@
 
 #include <QCheckBox>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLayout>
 #include <QLineEdit>
@@ -19,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QtEndian>
@@ -270,6 +272,12 @@ void TFrontplatte::ReadFromStream(TReader& R, uint8_t Version)
     TFrontplattenRecord r;
     RecordOptionenEintragen(r);
     ReadFrontplattenRecord(R, Version, r);
+    // A window larger than the screen area shows nothing more, only costs its backing store.
+    if (const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen()) {
+        const QSize platz = s->availableVirtualSize();
+        r.Width = int16_t(std::min<int>(r.Width, platz.width()));
+        r.Height = int16_t(std::min<int>(r.Height, platz.height()));
+    }
 
     SetzeAussenGeometrie({r.Left, r.Top, r.Width, r.Height});
     NormalSize = {r.Left, r.Top, r.Width, r.Height};
