@@ -10,6 +10,7 @@
 #include "core/typedstream.h"
 #include "platform/inifile.h"
 #include "tests/core/guiapp_testhelper.h"
+#include "tests/fuzz/korpus_testhelper.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -122,6 +123,8 @@ protected:
     {
         QFile f(Pfad);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        FuzzKorpusAblegen("projekt", FuzzKorpusProjekt(Version, f.readAll()));
+        f.seek(0);
         TReader R(f, 2000);
         S.ReadFromStream(f, R, Version);
         S.AllesMarkieren(false);

@@ -1,5 +1,7 @@
 #include "platform/inifile.h"
 
+#include "tests/fuzz/korpus_testhelper.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -46,6 +48,12 @@ protected:
             }
         }
         return text;
+    }
+
+    void TearDown() override
+    {
+        for (const QString& name : QDir(dir.path()).entryList(QDir::Files))
+            FuzzKorpusAblegen("inifile", readBytes(name));
     }
 
     QTemporaryDir dir;
