@@ -110,6 +110,9 @@ public:
     void Read(void* data, int count);
     void SkipValue();       // one value of any tag; vaList/vaCollection up to their closing vaNull
     bool EndOfStream();     // no more bytes
+    // Refuses (EReadError) a count of values, each at least one byte, that the rest of a device
+    // of known size cannot hold: checked before anything is made for them.
+    void CheckCount(qint64 count) { checkCount(count); }
     void FinishReading();   // repositions the device now; reading may go on afterwards
 
     QIODevice& stream() { return stream_; }

@@ -2,10 +2,13 @@
 // wire drawn into it, as a T that splits a wire and as a collinear piece that merges. The sheet
 // finds the neighbours through its index of end points, so the size of the sheet does not count.
 
+#include "core/grundbt.h"
 #include "core/platine.h"
 #include "core/segment.h"
 
 #include <benchmark/benchmark.h>
+
+#include <memory>
 
 namespace {
 
@@ -84,5 +87,36 @@ void BM_SegmentGeladeneDatei(benchmark::State& state)
         p.OptimiereGeladeneDatei();
 }
 BENCHMARK(BM_SegmentGeladeneDatei)->Unit(benchmark::kMillisecond);
+
+// A component with the most pins a record may give both sides, in the middle of 20,000 wires,
+// deleted: its pin segments leave the lists in one pass, not one search and shift each.
+void BM_SegmentBauteilMitVielenPinsLoeschen(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto p = std::make_unique<TPlatine>();
+        const auto draehte = [&](int y) {
+            for (int i = 0; i < 10000; ++i) {
+                auto* seg = new TSegment;
+                seg->Start = QPoint(20 + 40 * (i % 400), y + 40 * (i / 400));
+                seg->Stop = seg->Start + QPoint(20, 0);
+                p->BauteilAufnehmen(seg);
+            }
+        };
+        draehte(20);
+        auto* b = new TGrundBT;
+        b->SetEingangsAnz(MaxPinAnzahl);
+        b->SetAusgangsAnz(MaxPinAnzahl);
+        b->verschieben(QPoint(1000, 0));
+        p->BauteilAufnehmen(b);
+        draehte(10000);
+        state.ResumeTiming();
+        p->deleteBauteil(b);
+        state.PauseTiming();
+        p.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_SegmentBauteilMitVielenPinsLoeschen)->Unit(benchmark::kMillisecond);
 
 } // namespace

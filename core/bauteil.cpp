@@ -5,6 +5,7 @@
 #include "base/publics.h"
 #include "base/typedstream.h"
 #include "core/leinwand.h"
+#include "core/platine.h"
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -12,11 +13,20 @@
 #include <QPainter>
 #include <QTransform>
 
+#include <algorithm>
+
 std::function<void(TSegment*, bool)> OnSegmentMarkieren;
 
 EListError::EListError(int32_t index)
     : std::out_of_range(QStringLiteral("Listenindex überschreitet das Maximum (%1)").arg(index).toStdString())
 {
+}
+
+QPoint PlatinenPosition(int32_t x, int32_t y)
+{
+    if (x < 0 || y < 0 || x > PlatinenGroesse || y > PlatinenGroesse)
+        throw EReadError(QStringLiteral("Position außerhalb der Platine (%1, %2)").arg(x).arg(y));
+    return {x, y};
 }
 
 void TBauteilPin::SetStringValue(const QString& s)
@@ -270,12 +280,16 @@ void TIOBauteil::ReadFromStream(TReader& r, uint8_t Version)
     const int32_t y = r.ReadInteger();
     const int32_t ein = r.ReadInteger();
     const int32_t aus = r.ReadInteger();
-    // A damaged record must not make millions of pins or index past the lists.
-    if (ein < 0 || ein > MaxPinAnzahl)
+    // A damaged record must not make more pins than the class can have or index past the lists.
+    const TPinAnzahl grenze = PinGrenze();
+    if (ein < 0 || ein > std::min(grenze.Eingaenge, MaxPinAnzahl))
         throw EReadError(QStringLiteral("Ungültige Anzahl der Eingänge (%1)").arg(ein));
-    if (aus < 0 || aus > MaxPinAnzahl)
+    if (aus < 0 || aus > std::min(grenze.Ausgaenge, MaxPinAnzahl))
         throw EReadError(QStringLiteral("Ungültige Anzahl der Ausgänge (%1)").arg(aus));
-    Pos = QPoint(x, y);
+    // From version 3 on a flag per pin follows: the stream must still hold them.
+    if (Version >= 3)
+        r.CheckCount(int64_t(ein) + aus);
+    Pos = PlatinenPosition(x, y);
     SetEingangsAnz(ein);
     SetAusgangsAnz(aus);
     SetPinTausch(r.ReadBoolean());

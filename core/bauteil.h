@@ -204,11 +204,23 @@ private:
     QString fKlassenName;
 };
 
+// A position read from a record (component, wire end, text label): on the sheet, 0 to
+// PlatinenGroesse both ways, as editing keeps everything; anything else is refused (EReadError),
+// so no geometry computed from a file can leave 32 bits.
+QPoint PlatinenPosition(int32_t x, int32_t y);
+
 // The wiring layer marks the wire at a pin together with its component and has it redrawn.
 extern std::function<void(TSegment* S, bool Markiert)> OnSegmentMarkieren;
 
-// Counts a component record may ask for; anything else is refused before pins are made.
-inline constexpr int32_t MaxPinAnzahl = 65535;
+// The most pins of one side a component record may ask for: the box of a component with more
+// would not fit the 20,000-unit sheet ((499 + 1) x 40 = 20,000). Larger counts are refused
+// before any pin is made.
+inline constexpr int32_t MaxPinAnzahl = 499;
+
+struct TPinAnzahl {
+    int32_t Eingaenge = 0;
+    int32_t Ausgaenge = 0;
+};
 
 // A component whose pass is nothing but one logic combination of all its inputs (each read as
 // GetBoolean reads it) driven into output 0 (as SetBoolean drives it) may name the combination:
@@ -250,6 +262,10 @@ public:
     virtual void setName(const QString& aName);
     virtual void SetFrontplattenPointer(TFrontElement* P);
     virtual TLogikKern LogikKern() const { return TLogikKern::Keiner; }
+    // The most inputs and outputs a record of this class may bring, checked before any pin is
+    // made: the counts the component has. A class whose counts are a setting widens this (up to
+    // MaxPinAnzahl) and checks the exact counts after reading.
+    virtual TPinAnzahl PinGrenze() const { return {fEingangsAnz, fAusgangsAnz}; }
 
     int32_t EingangsAnz() const { return fEingangsAnz; }
     int32_t AusgangsAnz() const { return fAusgangsAnz; }

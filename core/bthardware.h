@@ -38,6 +38,8 @@ public:
     QString BiboName() const override;
     QString getName() const override;
     void setName(const QString& aName) override;
+    // The record's counts stand until the driver record behind it sets the driver's own.
+    TPinAnzahl PinGrenze() const override { return {MaxPinAnzahl, MaxPinAnzahl}; }
 
     // Takes a driver into a component that has none yet (the developer's "Create" of a driver
     // class): prefix, caption, pins and help topic as on creation.

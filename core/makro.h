@@ -36,6 +36,8 @@ public:
     void ReadFromStream(TReader& r, uint8_t Version) override;
     QString HintText() const override;
     QString BiboName() const override;
+    // Its pins are the macro pins inside, however many there are.
+    TPinAnzahl PinGrenze() const override { return {MaxPinAnzahl, MaxPinAnzahl}; }
 
     // Odd counts are raised by one: the first half of the pins are inputs, the second outputs.
     void SetPinAnzahl(int32_t i);

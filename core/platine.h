@@ -401,6 +401,10 @@ private:
     // Wiring steps on TouchList (core/segment.cpp).
     void SegmentAufnehmen(TSegment* S);
     void SegmentEntfernen(TSegment* S);
+    // Segments of this sheet taken off its lists at once and freed.
+    void SegmenteEntfernen(std::vector<TSegment*> Weg);
+    // Off the touch list and the index, unhooked from its pin, freed and its area redrawn.
+    void SegmentFreigeben(TSegment* S);
     TSegmentIndex& SegmentIndex();
     void TouchListAufnehmen(TSegment* S);
     void FuelleTouchList(TSegment* S);

@@ -157,8 +157,8 @@ void TSegment::ReadFromStream(TReader& r, uint8_t Version)
     const int32_t y2 = r.ReadInteger();
     StartLP = r.ReadBoolean();
     StopLP = r.ReadBoolean();
-    Start = QPoint(x1, y1);
-    Stop = QPoint(x2, y2);
+    Start = PlatinenPosition(x1, y1);
+    Stop = PlatinenPosition(x2, y2);
     if (fIndex)
         fIndex->Bewegt(this);
 }
@@ -191,6 +191,26 @@ void TPlatine::SegmentEntfernen(TSegment* S)
     BauteilListe.erase(it);
     if (const auto s = platine_detail::BeidseitigSuchen(SegmentListe, S); s != SegmentListe.end())
         SegmentListe.erase(s);
+    SegmentFreigeben(S);
+}
+
+void TPlatine::SegmenteEntfernen(std::vector<TSegment*> Weg)
+{
+    if (Weg.empty())
+        return;
+    // One pass over each list for all of them: one at a time, a component with hundreds of
+    // pins would shift the lists hundreds of times.
+    std::vector<const TBauteil*> sortiert(Weg.begin(), Weg.end());
+    std::sort(sortiert.begin(), sortiert.end());
+    const auto geht = [&](const TBauteil* b) { return std::binary_search(sortiert.begin(), sortiert.end(), b); };
+    std::erase_if(BauteilListe, geht);
+    std::erase_if(SegmentListe, geht);
+    for (TSegment* s : Weg)
+        SegmentFreigeben(s);
+}
+
+void TPlatine::SegmentFreigeben(TSegment* S)
+{
     if (S->fTouchPos >= 0 && size_t(S->fTouchPos) < TouchList.size() && TouchList[size_t(S->fTouchPos)] == S)
         TouchList[size_t(S->fTouchPos)] = nullptr; // the running step skips the gap
     if (fSegmentIndex)
@@ -234,8 +254,7 @@ void TPlatine::DeleteAnschluesse(TIOBauteil* B)
         return;
     // Found through the index, not the pins: after a change of the pin count the pins that
     // pointed at them are gone already.
-    for (TSegment* s : fSegmentIndex->PinSegmente(B))
-        SegmentEntfernen(s);
+    SegmenteEntfernen(fSegmentIndex->PinSegmente(B));
     for (const auto* liste : {&B->E_Pin, &B->A_Pin})
         for (TBauteilPin* p : *liste)
             p->S = nullptr;

@@ -87,6 +87,7 @@ private:
     bool fIndexVeraltet = false;     // moved since the index last looked
     int32_t fTouchPos = -1;          // position in the sheet's TouchList, -1 = not in it
     int32_t fAllePos = -1;           // position in the index's list of all segments
+    int32_t fPinPos = -1;            // pin segments: position in the index's list of its component's
     uint32_t fBesuch = 0;            // marks a segment already found by one question
     uint64_t fFolge = 0;             // when it came onto the sheet: later ones count later
 };

@@ -39,6 +39,7 @@ TSegmentIndex::~TSegmentIndex()
     for (TSegment* s : fAlle) {
         s->fIndex = nullptr;
         s->fAllePos = -1;
+        s->fPinPos = -1;
     }
 }
 
@@ -61,8 +62,11 @@ void TSegmentIndex::Aufnehmen(TSegment* S)
     Eintragen(S);
     S->fAllePos = int32_t(fAlle.size());
     fAlle.push_back(S);
-    if (S->Bauteil)
-        fPinSegmente[S->Bauteil].push_back(S);
+    if (S->Bauteil) {
+        std::vector<TSegment*>& pins = fPinSegmente[S->Bauteil];
+        S->fPinPos = int32_t(pins.size());
+        pins.push_back(S);
+    }
 }
 
 void TSegmentIndex::Entfernen(TSegment* S)
@@ -81,12 +85,19 @@ void TSegmentIndex::Entfernen(TSegment* S)
     fAlle.pop_back();
     S->fAllePos = -1;
     if (S->Bauteil) {
+        // Each knows its place, so a component's hundreds of pin segments go in linear time.
         const auto it = fPinSegmente.find(S->Bauteil);
-        if (it != fPinSegmente.end()) {
-            segindexWeg(it->second, S);
-            if (it->second.empty())
+        const size_t platz = size_t(S->fPinPos);
+        if (it != fPinSegmente.end() && platz < it->second.size() && it->second[platz] == S) {
+            std::vector<TSegment*>& pins = it->second;
+            TSegment* letzterPin = pins.back();
+            pins[platz] = letzterPin;
+            letzterPin->fPinPos = S->fPinPos;
+            pins.pop_back();
+            if (pins.empty())
                 fPinSegmente.erase(it);
         }
+        S->fPinPos = -1;
     }
 }
 

@@ -62,5 +62,5 @@ private:
     std::vector<TSegment*> fAlle;
     std::unordered_map<const TIOBauteil*, std::vector<TSegment*>> fPinSegmente;
     uint32_t fBesuch = 0;
-    const std::vector<TSegment*> fLeer;
+    const std::vector<TSegment*> fLeer{};
 };

@@ -198,5 +198,5 @@ void TText::ReadFromStream(TReader& r, uint8_t Version)
     textmarkeStilSetzen(Font, stil);
     FontHeight = hoehe;
     FontColor = textmarkeFarbeLesen(farbe);
-    Pos = QPoint(x, y);
+    Pos = PlatinenPosition(x, y);
 }

@@ -365,7 +365,7 @@ void TDesign::ReadFromStream(TFP_Element* FBt, TReader& R, uint8_t Version, std:
     DeSelectBauteil(FBt);
     const int32_t links = R.ReadInteger();
     const int32_t oben = R.ReadInteger();
-    FBt->move(links, oben);
+    FBt->move(ElementLage(links), ElementLage(oben));
     FBt->ReadFromStream(R, Version);
     const bool datei = AusDatei ? *AusDatei : qobject_cast<QFileDevice*>(&R.stream()) != nullptr;
     if (!datei)

@@ -105,6 +105,9 @@ void TFP_Element::WriteToStream(TWriter& w)
     WebZeilenSchreiben(w, WebFooter);
 }
 
+int ElementGroesse(int64_t Wert) { return int(std::clamp<int64_t>(Wert, 0, MaxElementGroesse)); }
+int ElementLage(int64_t Wert) { return int(std::clamp<int64_t>(Wert, INT16_MIN, INT16_MAX)); }
+
 void TFP_Element::ReadFromStream(TReader& r, uint8_t Version)
 {
     ZPos = r.ReadInteger();
@@ -117,7 +120,7 @@ void TFP_Element::ReadFromStream(TReader& r, uint8_t Version)
         int16_t breite = 0, hoehe = 0;
         r.Read(&breite, 2);
         r.Read(&hoehe, 2);
-        SetBounds(x(), y(), qFromLittleEndian(breite), qFromLittleEndian(hoehe));
+        SetBounds(x(), y(), ElementGroesse(qFromLittleEndian(breite)), ElementGroesse(qFromLittleEndian(hoehe)));
     } else {
         setFrontplattenNr(platte);
     }

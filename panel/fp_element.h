@@ -30,6 +30,14 @@ namespace platform {
 class IniFile;
 }
 
+// What a file may give an element is kept to this on reading (clamped): a side of at most
+// MaxElementGroesse pixels, more than any surface shows (a surface fills at most its window, and a
+// window is kept to the screen), and a place within the 16 bits the older records held, so that
+// place plus size stays far inside int.
+inline constexpr int MaxElementGroesse = 8192;
+int ElementGroesse(int64_t Wert);
+int ElementLage(int64_t Wert);
+
 // Bevel kinds as the records and the frame dialog number them.
 enum TBevelKind : int32_t { bvNone = 0, bvLowered = 1, bvRaised = 2 };
 

@@ -11,6 +11,7 @@
 
 #include <QCheckBox>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLayout>
 #include <QLineEdit>
@@ -19,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QtEndian>
@@ -281,6 +283,12 @@ void TFrontplatte::RecordLesen(TReader& R, uint8_t Version, TFrontplattenRecord&
 {
     RecordOptionenEintragen(Rec);
     ReadFrontplattenRecord(R, Version, Rec);
+    // A window larger than the screen area shows nothing more, only costs its backing store.
+    if (const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen()) {
+        const QSize platz = s->availableVirtualSize();
+        Rec.Width = int16_t(std::min<int>(Rec.Width, platz.width()));
+        Rec.Height = int16_t(std::min<int>(Rec.Height, platz.height()));
+    }
 }
 
 void TFrontplatte::RecordAnwenden(const TFrontplattenRecord& r)

@@ -62,7 +62,7 @@ void MakroFlaechenDiensteEintragen(TDienste& d)
         }
         if (Layout == -2 && Datei)
             flaeche->setFrontplattenNr(f.FrontplattenNr);
-        flaeche->SetBounds(f.Left, f.Top, f.Width, f.Height);
+        flaeche->SetBounds(ElementLage(f.Left), ElementLage(f.Top), ElementGroesse(f.Width), ElementGroesse(f.Height));
         if (eltern)
             eltern->MachTransparent();
     };

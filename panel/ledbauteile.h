@@ -32,6 +32,7 @@ public:
     TBTLed();
     void Paint(QPainter& aCanvas) override;
     void ReadFromStream(TReader& r, uint8_t Version) override;
+    TPinAnzahl PinGrenze() const override { return {1, 3}; } // with or without the sensor outputs
     int32_t ShowDlg() override;
     void Simuliere() override;
     void Reset() override;

@@ -102,8 +102,9 @@ bool iniFileParseInt(const QString& text, int& out)
         // Hex is the 32-bit pattern: "0xFFFFFFFF" is -1.
         if (magnitude > 0xFFFFFFFFull)
             return false;
-        const auto bits = static_cast<int32_t>(static_cast<uint32_t>(magnitude));
-        out = negative ? -bits : bits;
+        // Negated as the 32-bit pattern: "-0x80000000" has no positive counterpart in int.
+        const auto bits = static_cast<uint32_t>(magnitude);
+        out = static_cast<int32_t>(negative ? 0u - bits : bits);
         return true;
     }
     if (negative ? magnitude > 2147483648ull : magnitude > 2147483647ull)

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Runs the engine's tests once more under AddressSanitizer and UndefinedBehaviorSanitizer.
-# Only the headless libraries: that is where records from files and devices are parsed, and
-# where the serial layer shares port objects between threads and drivers.
+# Runs the engine's tests once more under AddressSanitizer and UndefinedBehaviorSanitizer: the
+# headless libraries' tests, where records from files and devices are parsed, and the corpus
+# replay of every fuzz target (tests/fuzz), the main window's project loader included.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${TESSEL_ASAN_BUILD_DIR:-$root/build-asan}"
@@ -9,10 +9,13 @@ build="${TESSEL_ASAN_BUILD_DIR:-$root/build-asan}"
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 cmake -S "$root" -B "$build" -G Ninja -DTESSEL_SANITIZE=ON -DTESSEL_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug >/dev/null
 targets=(test_platform test_base test_hardware test_core test_drivers_serial)
-cmake --build "$build" --parallel "$(nproc)" --target "${targets[@]}"
+fuzz=(fuzz_typedstream fuzz_bytelist fuzz_inifile fuzz_projekt fuzz_form1datei)
+cmake --build "$build" --parallel "$(nproc)" --target "${targets[@]}" "${fuzz[@]}"
 export QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1
 for t in "${targets[@]}"; do
   exe=$(find "$build/tests" -maxdepth 1 -type f -name "$t" | head -1)
   echo "== $t (sanitizers)"
   "$exe" --gtest_brief=1
 done
+echo "== fuzz corpus replay (sanitizers)"
+(cd "$build" && ctest -L fuzz --output-on-failure)

@@ -12,6 +12,7 @@ public:
 
     void Paint(QPainter& aCanvas) override;
     void ReadFromStream(TReader& r, uint8_t Version) override;
+    TPinAnzahl PinGrenze() const override { return {MaxEingaenge, 1}; }
     int32_t ShowDlg() override;
     void Reset() override;
     void ErsetzeEingangsnamen() override;

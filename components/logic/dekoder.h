@@ -15,6 +15,7 @@ public:
     // The range follows the component record as two untagged 32-bit little-endian words.
     void WriteToStream(TWriter& w) override;
     void ReadFromStream(TReader& r, uint8_t Version) override;
+    TPinAnzahl PinGrenze() const override { return {16, 1}; } // the widest bus
     int32_t ShowDlg() override;
     QString HintText() const override;
     void Simuliere() override;

@@ -14,6 +14,7 @@ public:
     static constexpr int32_t MaxEingaenge = 16;
 
     void ReadFromStream(TReader& r, uint8_t Version) override;
+    TPinAnzahl PinGrenze() const override { return {MaxEingaenge, 1}; }
     int32_t ShowDlg() override;
     void ErsetzeEingangsnamen() override;
     void ErsetzeAusgangsnamen() override;

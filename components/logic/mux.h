@@ -72,6 +72,7 @@ public:
 
     void Paint(QPainter& aCanvas) override;
     void ReadFromStream(TReader& r, uint8_t Version) override;
+    TPinAnzahl PinGrenze() const override { return {17, 16}; } // the widest bus
     int32_t ShowDlg() override;
     void Simuliere() override;
     void Reset() override;

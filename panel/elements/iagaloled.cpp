@@ -511,10 +511,27 @@ void TIAgaloLED::BuildPolygons()
         setMask(form);
 }
 
-void TIAgaloLED::GetPaintBitmap()
+void TIAgaloLED::GetPaintBitmap() { fBilderVeraltet = true; }
+
+void TIAgaloLED::bilderBereitstellen()
 {
+    if (!fBilderVeraltet)
+        return;
+    fBilderVeraltet = false;
     bildRendern(FPaintBitmapOFF, false);
     bildRendern(FPaintBitmap, true);
+}
+
+const QImage& TIAgaloLED::PaintBitmap()
+{
+    bilderBereitstellen();
+    return FPaintBitmap;
+}
+
+const QImage& TIAgaloLED::PaintBitmapOFF()
+{
+    bilderBereitstellen();
+    return FPaintBitmapOFF;
 }
 
 void TIAgaloLED::bildRendern(QImage& Bild, bool An)
@@ -656,6 +673,7 @@ void TIAgaloLED::haloAnpassen()
 
 void TIAgaloLED::paintEvent(QPaintEvent*)
 {
+    bilderBereitstellen();
     QPainter p(this);
     p.drawImage(0, 0, FLedOn ? FPaintBitmap : FPaintBitmapOFF);
     if (parentWidget() && parentWidget()->hasFocus()) {

@@ -90,6 +90,8 @@ public:
     // The size the body, rings and angle give; the window is moved to it.
     void UpdateBounds();
     void BuildPolygons();
+    // The two pictures (lit and dark) are drawn anew when next needed, for painting or through
+    // PaintBitmap: a lamp that is never shown costs no picture, however large it was made.
     void GetPaintBitmap();
     // The window's size message: at a multiple of 90 degrees the body follows the new size; a
     // turned lamp snaps back to its computed size.
@@ -103,8 +105,8 @@ public:
     const TIAglPoly& GapPoints() const { return FGapPoints; }
     const TIAglPoly& InnerPoints() const { return FInnerPoints; }
     const TIAglPoly& OuterPoints() const { return FOuterPoints; }
-    const QImage& PaintBitmap() const { return FPaintBitmap; }
-    const QImage& PaintBitmapOFF() const { return FPaintBitmapOFF; }
+    const QImage& PaintBitmap();
+    const QImage& PaintBitmapOFF();
     int LastWidth() const { return FLastWidth; }
     int LastHeight() const { return FLastHeight; }
 
@@ -122,6 +124,7 @@ private:
     friend class TIAgaloHalo;
     void geometrieGeaendert();
     void bildRendern(QImage& Bild, bool An);
+    void bilderBereitstellen();
     void haloAnpassen();
     bool rechterWinkel() const;
 
@@ -155,6 +158,7 @@ private:
     bool FLedOn = false;
     QImage FPaintBitmap;
     QImage FPaintBitmapOFF;
+    bool fBilderVeraltet = true;
 
     bool fEigeneGroesse = false; // a resize of our own is under way
     QPointer<TIAgaloHalo> fHalo;

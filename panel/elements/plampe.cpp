@@ -14,8 +14,6 @@
 
 namespace {
 
-// Sizes a record may give the lamp; the old records held them in 16 bits.
-constexpr int32_t plampeMaxGroesse = 32767;
 constexpr int32_t plampeMaxRand = 1000;
 constexpr long double plampeMaxNennSpannung = 1e300L;
 
@@ -158,7 +156,7 @@ void TPLampe::ReadFromStream(TReader& r, uint8_t Version)
         TFP_Element::ReadFromStream(r, Version);
         const int32_t breite = r.ReadInteger();
         const int32_t hoehe = r.ReadInteger();
-        if (breite < 0 || hoehe < 0 || breite > plampeMaxGroesse || hoehe > plampeMaxGroesse)
+        if (breite < 0 || hoehe < 0)
             throw EReadError(QStringLiteral("Ungültige Größe der Lampe (%1 x %2)").arg(breite).arg(hoehe));
         int32_t farbe = 0;
         r.Read(&farbe, 4);
@@ -171,7 +169,7 @@ void TPLampe::ReadFromStream(TReader& r, uint8_t Version)
         if (form > ialcTrapezium || stil > iablsNone || rand < 0 || rand > plampeMaxRand)
             throw EReadError(
                 QStringLiteral("Ungültige Form der Lampe (%1, %2, %3)").arg(form).arg(stil).arg(rand));
-        TFP_Element::SetBounds(x(), y(), breite, hoehe);
+        TFP_Element::SetBounds(x(), y(), ElementGroesse(breite), ElementGroesse(hoehe));
         Farbe = ColorFromStored(qFromLittleEndian(farbe));
         Lampe->SetLedClass(TIALedClass(form));
         Lampe->SetAngle(winkel);

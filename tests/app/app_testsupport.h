@@ -10,8 +10,12 @@
 #include "panel/fpshared.h"
 #include "panel/frontplatte.h"
 #include "platform/winpath.h"
+#include "tests/fuzz/korpus_testhelper.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -42,6 +46,15 @@ public:
     }
     ~AppOrdner()
     {
+        // The projects a test wrote are seeds for both project loaders.
+        for (const QFileInfo& d : QDir(dir.path()).entryInfoList({QStringLiteral("*.prj")}, QDir::Files)) {
+            QFile f(d.filePath());
+            if (f.open(QIODevice::ReadOnly)) {
+                const QByteArray daten = f.readAll();
+                FuzzKorpusAblegen("projekt", daten);
+                FuzzKorpusAblegen("form1datei", daten);
+            }
+        }
         platform::setProgramDirOverride(QString());
         platform::setSettingsBaseDirOverride(QString());
         CompiledFlag = compiled_;

@@ -18,6 +18,8 @@ QByteArray projLies(const QString& datei)
 
 void projSchreibRoh(const QString& datei, const QByteArray& bytes)
 {
+    FuzzKorpusAblegen("projekt", bytes);
+    FuzzKorpusAblegen("form1datei", bytes);
     QFile f(datei);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(bytes);

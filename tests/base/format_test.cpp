@@ -3,6 +3,7 @@
 #include "base/publics.h"
 #include "base/translate.h"
 #include "base/typedstream.h"
+#include "tests/fuzz/korpus_testhelper.h"
 
 #include <QBuffer>
 
@@ -216,6 +217,7 @@ QByteArray formatRecord(const TFormat& f)
     TWriter w(buffer);
     f.WriteToStream(w);
     w.FlushBuffer();
+    FuzzKorpusAblegen("bytelist", data);
     return data;
 }
 

@@ -23,6 +23,7 @@ public:
         SetAusgangsAnz(aus);
     }
     QString BiboName() const override { return QStringLiteral("Testbaustein"); }
+    TPinAnzahl PinGrenze() const override { return {MaxPinAnzahl, MaxPinAnzahl}; } // counts as a setting
 };
 
 // Labels of its own, as component classes write them.
@@ -33,6 +34,16 @@ public:
     {
         E_Pin[0]->Text = QStringLiteral("$Text");
         E_Pin[1]->Text = QStringLiteral("Sehr langer Name");
+    }
+};
+
+// Two inputs and one output, and no others: its counts are no setting.
+class BtFestesBauteil : public TIOBauteil {
+public:
+    BtFestesBauteil()
+    {
+        SetEingangsAnz(2);
+        SetAusgangsAnz(1);
     }
 };
 
@@ -513,8 +524,9 @@ TEST_F(BauteilRecord, OldVersionsLackFlagsAndName)
 
 TEST_F(BauteilRecord, ImpossiblePinCountsAreRefused)
 {
-    for (const auto& [ein, aus] : {std::pair{-1, 0}, std::pair{0, -5}, std::pair{MaxPinAnzahl + 1, 0},
-                                  std::pair{2, std::numeric_limits<int32_t>::max()}}) {
+    for (const auto& fall : {std::pair{-1, 0}, std::pair{0, -5}, std::pair{MaxPinAnzahl + 1, 0},
+                             std::pair{2, std::numeric_limits<int32_t>::max()}}) {
+        const int32_t ein = fall.first, aus = fall.second; // a lambda cannot capture a binding in clang 14
         const QByteArray data = schreibe([&](TWriter& w) {
             for (int v : {0, 10, 20, ein, aus})
                 w.WriteInteger(v);
@@ -527,6 +539,40 @@ TEST_F(BauteilRecord, ImpossiblePinCountsAreRefused)
         TReader r(buf);
         EXPECT_THROW(b.ReadFromStream(r, 44), EReadError) << ein << " " << aus;
         EXPECT_EQ(b.E_Pin.size(), 2u); // nothing rebuilt
+    }
+}
+
+TEST_F(BauteilRecord, PinCountsAreBoundedByTheClassAndByTheFlagsPresent)
+{
+    // Version, X, Y, the counts, the swap flag and as many inversion flags as given.
+    const auto satz = [&](int32_t ein, int32_t aus, int flags) {
+        return schreibe([&](TWriter& w) {
+            for (int32_t v : {0, 10, 20, ein, aus})
+                w.WriteInteger(v);
+            w.WriteBoolean(false);
+            for (int i = 0; i < flags; ++i)
+                w.WriteBoolean(false);
+        });
+    };
+    const auto pinsNachFehler = [&](TIOBauteil& b, const QByteArray& data) {
+        QByteArray kopie = data;
+        QBuffer buf(&kopie);
+        buf.open(QIODevice::ReadOnly);
+        TReader r(buf);
+        EXPECT_THROW(b.ReadFromStream(r, 44), EReadError);
+        return b.E_Pin.size() + b.A_Pin.size();
+    };
+    {
+        SCOPED_TRACE("a class with fixed counts");
+        BtFestesBauteil b;
+        EXPECT_EQ(pinsNachFehler(b, satz(3, 1, 4)), 3u);
+        EXPECT_EQ(pinsNachFehler(b, satz(2, 2, 4)), 3u);
+    }
+    {
+        SCOPED_TRACE("flags the stream does not hold");
+        BtTestBauteil b(2, 1);
+        EXPECT_EQ(pinsNachFehler(b, satz(400, 0, 3)), 3u);
+        EXPECT_EQ(pinsNachFehler(b, satz(0, MaxPinAnzahl, 10)), 3u);
     }
 }
 

@@ -36,6 +36,7 @@ public:
         Praefix = QStringLiteral("T");
         HasteDialog = true;
     }
+    TPinAnzahl PinGrenze() const override { return {MaxPinAnzahl, MaxPinAnzahl}; } // counts as a setting
     void WriteToStream(TWriter& w) override
     {
         TGrundBT::WriteToStream(w);

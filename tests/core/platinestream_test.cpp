@@ -13,6 +13,7 @@
 #include "tests/core/guiapp_testhelper.h"
 #include "core/dienste.h"
 #include "core/frontelement.h"
+#include "tests/fuzz/korpus_testhelper.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -22,6 +23,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <limits>
 #include <memory>
 #include <random>
 #include <vector>
@@ -45,10 +48,16 @@ public:
     static inline std::vector<QString> Gesehen;
 };
 
+// A component whose pin counts are a setting.
+class StreamGatter : public TGrundBT {
+public:
+    StreamGatter() { SetKlassenName(QStringLiteral("TStreamGatter")); }
+    TPinAnzahl PinGrenze() const override { return {MaxPinAnzahl, MaxPinAnzahl}; }
+};
+
 TGrundBT* streamGatter(TPlatine& S, QPoint Pos, int32_t Ein = 2, int32_t Aus = 1)
 {
-    auto* g = new TGrundBT;
-    g->SetKlassenName(QStringLiteral("TGrundBT")); // a base, so it carries no name of its own
+    auto* g = new StreamGatter;
     g->SetEingangsAnz(Ein);
     g->SetAusgangsAnz(Aus);
     g->verschieben(Pos - g->Pos);
@@ -97,6 +106,7 @@ protected:
         RegisterKernKlassen();
         BauteilKlassen().Register<StreamStandbyBauteil>(QStringLiteral("TStreamStandbyBauteil"));
         Dienste() = TDienste{};
+        BauteilKlassen().Register<StreamGatter>(QStringLiteral("TStreamGatter"));
         ASSERT_TRUE(dir.isValid());
     }
 
@@ -117,6 +127,8 @@ protected:
     {
         QFile f(Pfad);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        FuzzKorpusAblegen("projekt", FuzzKorpusProjekt(Version, f.readAll()));
+        f.seek(0);
         TReader R(f, 2000);
         S.ReadFromStream(f, R, Version);
         S.AllesMarkieren(false);
@@ -307,6 +319,112 @@ TEST_F(PlatineStream, AHardwareComponentIsWrittenUnderItsOwnClassName)
     ASSERT_FALSE(ziel.BauteilListe.empty());
     EXPECT_NE(dynamic_cast<TBTHardware*>(ziel.BauteilListe[0]), nullptr);
     EXPECT_EQ(ziel.BauteilListe[0]->Pos, QPoint(400, 400));
+}
+
+TEST_F(PlatineStream, RecordsWithoutPinDataGetNoPinsTheirClassCannotHave)
+{
+    // Files before version 3 store no flags behind the pin counts: a few bytes could ask for any
+    // number of pins and pin segments.
+    // What each class reads behind the record: the pin's label; the macro's name, its oldest
+    // panel block, an empty inner circuit and no decorative elements.
+    const std::vector<int32_t> makroBlock = {0, 0, 60, 90, 0, 0};
+    const struct {
+        const char* Klasse;
+        int32_t Ein, Aus;
+        const char* Text;
+        std::vector<int32_t> Danach;
+    } faelle[] = {
+        {"TBTJump", 400, 0, nullptr, {}},  {"TBTJump", 1, 400, nullptr, {}}, {"TBTPin", 65535, 65535, "P", {}},
+        {"TGrundBT", 2, 1, nullptr, {}},   {"TMakro", MaxPinAnzahl + 1, 1, "M", makroBlock},
+    };
+    for (const auto& fall : faelle) {
+        SCOPED_TRACE(fall.Klasse);
+        const QString pfad = dir.filePath(QStringLiteral("alt.bin"));
+        {
+            QFile f(pfad);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            TWriter W(f);
+            W.WriteInteger(1);
+            W.WriteString(QString::fromLatin1(fall.Klasse));
+            for (int32_t v : {0, 400, 400, fall.Ein, fall.Aus})
+                W.WriteInteger(v);
+            W.WriteBoolean(false);
+            if (fall.Text)
+                W.WriteString(QString::fromLatin1(fall.Text));
+            for (int32_t v : fall.Danach)
+                W.WriteInteger(v);
+        }
+        TPlatine S;
+        EXPECT_THROW(laden(S, pfad, 2), EReadError);
+        EXPECT_TRUE(S.BauteilListe.empty());
+    }
+}
+
+TEST_F(PlatineStream, PositionsOffTheSheetAreRefused)
+{
+    // Objects written with whatever position they were given (nothing computed from it).
+    using Macher = std::function<std::unique_ptr<TBauteil>()>;
+    const auto gatter = [](QPoint P) -> Macher {
+        return [P] {
+            auto g = std::make_unique<StreamGatter>();
+            g->Pos = P;
+            return g;
+        };
+    };
+    const auto draht = [](QPoint A, QPoint B) -> Macher {
+        return [A, B] {
+            auto s = std::make_unique<TSegment>();
+            s->Start = A;
+            s->Stop = B;
+            return s;
+        };
+    };
+    const auto text = [](QPoint P) -> Macher {
+        return [P] {
+            auto t = std::make_unique<TText>();
+            t->Pos = P;
+            return t;
+        };
+    };
+    const int32_t ganz = PlatinenGroesse;
+    const int32_t gross = std::numeric_limits<int32_t>::max() - 10;
+    const struct {
+        const char* Klasse;
+        Macher Objekt;
+        bool Gelesen;
+    } faelle[] = {
+        {"TStreamGatter", gatter({0, 0}), true},        {"TStreamGatter", gatter({ganz, ganz}), true},
+        {"TStreamGatter", gatter({-1, 0}), false},      {"TStreamGatter", gatter({0, ganz + 1}), false},
+        {"TStreamGatter", gatter({5, gross}), false},   {"TSegment", draht({0, 0}, {ganz, ganz}), true},
+        {"TSegment", draht({0, 0}, {-20, 0}), false},   {"TSegment", draht({gross, 0}, {0, 0}), false},
+        {"TText", text({ganz, ganz}), true},            {"TText", text({ganz, 32000}), false},
+        {"TText", text({-5, 0}), false},
+    };
+    for (size_t i = 0; i < std::size(faelle); ++i) {
+        const auto& fall = faelle[i];
+        const std::unique_ptr<TBauteil> b = fall.Objekt();
+        SCOPED_TRACE(testing::Message() << "case " << i << ", " << fall.Klasse);
+        const QString pfad = dir.filePath(QStringLiteral("lage.bin"));
+        {
+            QFile f(pfad);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            TWriter W(f);
+            W.WriteInteger(1);
+            W.WriteString(QString::fromLatin1(fall.Klasse));
+            b->WriteToStream(W);
+            if (dynamic_cast<TIOBauteil*>(b.get()))
+                W.WriteBoolean(false); // no front-panel element
+            TPlatine().DruckBlockSchreiben(W);
+        }
+        TPlatine S;
+        if (fall.Gelesen) {
+            EXPECT_NO_THROW(laden(S, pfad));
+            EXPECT_FALSE(S.BauteilListe.empty());
+        } else {
+            EXPECT_THROW(laden(S, pfad), EReadError);
+            EXPECT_TRUE(S.BauteilListe.empty());
+        }
+    }
 }
 
 TEST_F(PlatineStream, ShortStreamsReadAsEmptyCircuits)
@@ -644,9 +762,9 @@ TEST_F(PlatineStream, DamagedStreamsStopWithTheObjectAndItsClass)
         {"unknown class", einObjekt("TGibtsNicht"), "(Objekt 1 von 1, Klasse \"TGibtsNicht\")", "Byte", 0},
         {"class of a library not built", einObjekt("TBTStrPlus"), "Klasse TBTStrPlus nicht gefunden", "Byte", 0},
         {"negative count", negativ, "-3", "Byte", 0},
-        {"cut in the second record", daten.left(daten.size() - 4), "(Objekt 2 von 2, Klasse \"TGrundBT\")", "Byte", 1},
+        {"cut in the second record", daten.left(daten.size() - 4), "(Objekt 2 von 2, Klasse \"TStreamGatter\")", "Byte", 1},
         // A class name that breaks off names no class; the file reader says where it stopped.
-        {"cut in the second class name", daten.left(daten.lastIndexOf("TGrundBT") + 3), "(Objekt 2 von 2)", "Klasse",
+        {"cut in the second class name", daten.left(daten.lastIndexOf("TStreamGatter") + 3), "(Objekt 2 von 2)", "Klasse",
          1},
     };
     for (const auto& fall : faelle) {

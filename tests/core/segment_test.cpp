@@ -27,6 +27,7 @@ public:
         SetEingangsAnz(2);
         SetAusgangsAnz(1);
     }
+    TPinAnzahl PinGrenze() const override { return {MaxPinAnzahl, MaxPinAnzahl}; } // counts as a setting
 };
 
 // A wire as the tests compare them: its ends and dots.

@@ -2,6 +2,7 @@
 // Records written into bytes and read back from them, as the tests of every record need.
 
 #include "base/typedstream.h"
+#include "tests/fuzz/korpus_testhelper.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -17,6 +18,7 @@ inline QByteArray StreamBytes(const std::function<void(TWriter&)>& body)
         TWriter w(buffer);
         body(w);
     }
+    FuzzKorpusAblegen("typedstream", data);
     return data;
 }
 

@@ -39,7 +39,7 @@ QByteArray textmarkeString(const QString& s)
 }
 
 // The fixed part of the record for "Arial", height -27, bold and underlined, colour
-// 0x563412 (red 0x12, green 0x34, blue 0x56), at (100, -20).
+// 0x563412 (red 0x12, green 0x34, blue 0x56), at (100, 20).
 QByteArray textmarkeKopf()
 {
     QByteArray b = QByteArray::fromHex("0200"); // BauteilVersion 0
@@ -47,7 +47,7 @@ QByteArray textmarkeKopf()
     name[0] = 5;
     name.replace(1, 5, "Arial");
     b += name;
-    b += QByteArray::fromHex("e5ff" "05" "12345600" "6400" "ecff");
+    b += QByteArray::fromHex("e5ff" "05" "12345600" "6400" "1400");
     return b;
 }
 
@@ -68,7 +68,7 @@ protected:
         t.Font.setUnderline(true);
         t.FontHeight = -27;
         t.FontColor = qRgb(0x12, 0x34, 0x56);
-        t.Pos = QPoint(100, -20);
+        t.Pos = QPoint(100, 20);
     }
 };
 
@@ -130,7 +130,7 @@ TEST_P(TextMarkeLesen, ReadsTheTextByTheFileVersion)
     EXPECT_TRUE(t.Font.underline());
     EXPECT_FALSE(t.Font.italic());
     EXPECT_EQ(t.FontColor, qRgb(0x12, 0x34, 0x56));
-    EXPECT_EQ(t.Pos, QPoint(100, -20));
+    EXPECT_EQ(t.Pos, QPoint(100, 20));
 }
 
 QByteArray tmAlt(uint8_t laenge, const QByteArray& zeichen)

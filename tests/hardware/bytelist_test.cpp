@@ -1,5 +1,6 @@
 #include "hardware/bytelist.h"
 #include "base/translate.h"
+#include "tests/fuzz/korpus_testhelper.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@ class ByteListParse : public testing::TestWithParam<ByteListCase> {};
 TEST_P(ByteListParse, GivesTheBytes)
 {
     const ByteListCase& c = GetParam();
+    FuzzKorpusAblegen("bytelist", QByteArray(c.text));
     EXPECT_EQ(ParseByteList(QByteArrayView(c.text)), c.bytes) << "text: " << c.text;
     // A dialog's text takes the same way through the code page.
     EXPECT_EQ(ParseByteList(QString::fromLatin1(c.text)), c.bytes) << "text: " << c.text;

@@ -77,6 +77,37 @@ TEST_F(FPElementTest, ElementOnTab2WritesThePanelMarkerAndItsRawSize)
     EXPECT_EQ(f.Hint(), QStringLiteral("Lampe"));
 }
 
+TEST_F(FPElementTest, SizesFromARecordAreKeptToTheElementMaximum)
+{
+    // A few bytes must not make an element of 32767 x 32767 pixels (its pictures follow its size).
+    const struct {
+        int16_t Breite, Hoehe;
+        QSize Erwartet;
+    } faelle[] = {{32767, 30000, {MaxElementGroesse, MaxElementGroesse}},
+                  {-5, MaxElementGroesse, {0, MaxElementGroesse}},
+                  {640, 480, {640, 480}}};
+    for (const auto& fall : faelle) {
+        const QByteArray data = StreamBytes([&](TWriter& w) {
+            w.WriteInteger(0);
+            w.WriteBoolean(false);
+            w.WriteInteger(-9999); // tab 1, with the size behind it
+            for (int16_t v : {fall.Breite, fall.Hoehe}) {
+                const int16_t le = qToLittleEndian(v);
+                w.Write(&le, 2);
+            }
+            w.WriteString(QString());
+            w.WriteBoolean(false);
+            w.WriteInteger(0); // the class's own field
+        });
+        TTestElement e;
+        ReadBytes(data, [&](TReader& r) { e.ReadFromStream(r, 39); });
+        EXPECT_EQ(e.size(), fall.Erwartet) << fall.Breite << " x " << fall.Hoehe;
+    }
+    EXPECT_EQ(ElementLage(100000), 32767);
+    EXPECT_EQ(ElementLage(-100000), -32768);
+    EXPECT_EQ(ElementGroesse(int64_t(1) << 40), MaxElementGroesse);
+}
+
 TEST_F(FPElementTest, PanelFieldNotNegativeIsTheTabItselfWithNoSizeFields)
 {
     const QByteArray data = StreamBytes([](TWriter& w) {

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QSlider>
 #include <QToolButton>
 #include <QtEndian>
@@ -161,6 +162,22 @@ TEST_F(FpPrintTest, OldRecordsStopAtTheirVersionsGates)
         }
         EXPECT_EQ(fp->FullScreen, v >= 44);
     }
+}
+
+TEST_F(FpPrintTest, TheWindowIsKeptToTheScreenArea)
+{
+    // 31056 x 25964 pixels would be gigabytes of backing store.
+    TFrontplattenRecord r;
+    r.Left = 10;
+    r.Top = 20;
+    r.Width = 31056;
+    r.Height = 25964;
+    r.Seiten = {QStringLiteral("Eins")};
+    ASSERT_EQ(lies(StreamBytes([&](TWriter& w) { WriteFrontplattenRecord(w, r); }), 44), 0);
+    const QSize platz = QGuiApplication::primaryScreen()->availableVirtualSize();
+    EXPECT_EQ(fp->NormalSize, (TRect{10, 20, platz.width(), platz.height()}));
+    EXPECT_LE(fp->frameGeometry().width(), platz.width());
+    EXPECT_LE(fp->frameGeometry().height(), platz.height());
 }
 
 TEST_F(FpPrintTest, TheRecordComesBackAsItWasWritten)

@@ -1,5 +1,7 @@
 #include "platform/inifile.h"
 
+#include "tests/fuzz/korpus_testhelper.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -46,6 +48,12 @@ protected:
             }
         }
         return text;
+    }
+
+    void TearDown() override
+    {
+        for (const QString& name : QDir(dir.path()).entryList(QDir::Files))
+            FuzzKorpusAblegen("inifile", readBytes(name));
     }
 
     QTemporaryDir dir;
@@ -129,6 +137,8 @@ TEST_F(IniFileTest, NumbersAndBooleansParseLikeTheOldConversions)
         {"", -7, -1},           {"abc", -7, -1},        {"12abc", -7, -1},     {"1 2", -7, -1},
         {"--1", -7, -1},        {"0x", -7, -1},         {"true", -7, 1},       {"FALSE", -7, 0},
         {"yes", -7, -1},
+        // Negating the hex pattern of INT_MIN must not overflow.
+        {"-0x80000000", INT_MIN, 1}, {"-$80000000", INT_MIN, 1}, {"-0xFFFFFFFF", 1, 1}, {"-$1", -1, 1},
     };
     IniFile ini(path());
     for (const Case& c : cases) {

@@ -137,13 +137,23 @@ TEST(PLampe, OldRecordKeepsFiveVolts)
 TEST(PLampe, DamagedRecordsAreRefused)
 {
     const QByteArray faelle[] = {plampeRecord(30, 6, 0, 2, true), plampeRecord(30, 0, 3, 2, true),
-                                 plampeRecord(-1, 0, 0, 2, true), plampeRecord(30, 0, 0, -2, true),
-                                 plampeRecord(1 << 20, 0, 0, 2, true)};
+                                 plampeRecord(-1, 0, 0, 2, true), plampeRecord(30, 0, 0, -2, true)};
     for (const QByteArray& d : faelle) {
         TPLampe l;
         EXPECT_THROW(ElRead(d, [&](TReader& r) { l.ReadFromStream(r, 2); }), EReadError);
         l.SetBounds(0, 0, 40, 40);
         EXPECT_EQ(l.Lampe->size(), QSize(40, 40)) << "still aligned after a refused record";
+    }
+}
+
+TEST(PLampe, SizeIsKeptToTheElementMaximum)
+{
+    // The lamp's two pictures take its size: a record of a few bytes must not ask for gigabytes.
+    for (int32_t breite : {30000, 1 << 20}) {
+        TPLampe l;
+        ASSERT_TRUE(ElRead(plampeRecord(breite, 0, 0, 2, false), [&](TReader& r) { l.ReadFromStream(r, 2); }));
+        EXPECT_EQ(l.size(), QSize(MaxElementGroesse, 20)) << breite;
+        EXPECT_EQ(l.Lampe->width(), MaxElementGroesse);
     }
 }
 

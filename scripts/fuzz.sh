@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Runs one fuzz target under libFuzzer for the given number of seconds (default 60):
+#   scripts/fuzz.sh <typedstream|bytelist|inifile|projekt|form1datei> [seconds]
+# Builds everything with clang and TESSEL_FUZZ into build-fuzz/ (or $TESSEL_FUZZ_BUILD_DIR),
+# starts from tests/fuzz/corpus/<target>/ (and the examples for the project loaders) in a working
+# corpus of its own, and leaves what it finds in build-fuzz/funde/<target>/. The limits are the
+# ones every reader must keep: one second and 256 MB per input of up to 32 kB.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+ziel="${1:?target: typedstream, bytelist, inifile, projekt or form1datei}"
+sekunden="${2:-60}"
+build="${TESSEL_FUZZ_BUILD_DIR:-$root/build-fuzz}"
+
+"$root/scripts/deps.sh"
+# clang and its libFuzzer runtime (libclang_rt.fuzzer, in libclang-rt-14-dev on Debian 12).
+fehlt=()
+for p in clang libclang-rt-14-dev; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || fehlt+=("$p")
+done
+if ((${#fehlt[@]})); then
+  SUDO=""
+  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${fehlt[@]}"
+fi
+
+export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
+CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DTESSEL_FUZZ=ON -DTESSEL_TESTS=OFF \
+  -DTESSEL_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" --parallel "$(nproc)" --target "fuzz_$ziel"
+
+korpus="$build/korpus/$ziel"
+funde="$build/funde/$ziel"
+mkdir -p "$korpus" "$funde"
+if compgen -G "$root/tests/fuzz/corpus/$ziel/*" >/dev/null; then
+  cp -n "$root/tests/fuzz/corpus/$ziel"/* "$korpus"/
+fi
+case "$ziel" in
+projekt | form1datei) cp -n "$root"/examples/*.prj "$korpus"/ ;;
+esac
+
+export QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}" UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}"
+cd "$funde"
+exec "$build/tests/fuzz/fuzz_$ziel" "$korpus" -max_total_time="$sekunden" -timeout=1 -rss_limit_mb=256 \
+  -max_len=32768 -artifact_prefix="$funde/" -print_final_stats=1
