@@ -48,8 +48,8 @@ namespace {
 
 constexpr qint64 kTypedStreamMaxInt32 = std::numeric_limits<int32_t>::max();
 // Payloads from devices of unknown size grow by this much at a time, so a forged length costs at
-// most one step of memory before the data runs out.
-constexpr qint64 kTypedStreamSequentialStep = qint64(1) << 20;
+// most one step of memory before the data runs out: a few bytes must not cost a megabyte.
+constexpr qint64 kTypedStreamSequentialStep = qint64(1) << 16;
 
 bool typedStreamHasHighByte(const QByteArray& bytes)
 {

@@ -40,7 +40,13 @@ projekt | form1datei) cp -n "$root"/examples/*.prj "$korpus"/ ;;
 esac
 
 export QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8
-export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}" UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}"
+# AddressSanitizer holds back 256 MB of freed memory by default, and keeps every allocation's
+# call stack: through Qt (built without frame pointers) the stacks are partly garbage, all
+# different, and that store alone outgrows the limit in minutes. Both would count against the
+# 256 MB limit, so the quarantine is small and two frames are kept. Qt's caches are reported as
+# leaks, so leaks are left to the memory limit.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0:quarantine_size_mb=16:malloc_context_size=2}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}"
 cd "$funde"
 exec "$build/tests/fuzz/fuzz_$ziel" "$korpus" -max_total_time="$sekunden" -timeout=1 -rss_limit_mb=256 \
   -max_len=32768 -artifact_prefix="$funde/" -print_final_stats=1

@@ -574,7 +574,7 @@ TEST(TypedStreamReader, ForgedCountsAreRefusedBeforeAllocating)
             TReader reader(pipe, 16);
             EXPECT_THROW(reader.ReadString(), EReadError);
         }
-        EXPECT_LE(pipe.largestRequest(), 1 << 20);
+        EXPECT_LE(pipe.largestRequest(), 1 << 16);
     }
     EXPECT_EQ(readErrorOf(bytesOf({10}) + int32Le(-5), [](TReader& r) { r.SkipValue(); }), kReadError);
     EXPECT_EQ(readErrorOf(QByteArray(100, 'x'), [](TReader& r) { r.Read(nullptr, -1); }), kReadError);
