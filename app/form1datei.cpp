@@ -271,11 +271,7 @@ void TForm1::ProjektLeeren()
         haupt.Bezeichner = fp.TitelZeile;
         HauptBezeichner = fp.TitelZeile;
         fp.AktiviereDesigner(&haupt);
-        {
-            const QSignalBlocker sperre(fp.TabControl1);
-            while (fp.TabControl1->count() > 0)
-                fp.TabControl1->removeTab(0);
-        }
+        fp.AlleTabsEntfernen();
         fp.AddTab(haupt.GetNewTabName());
         fp.SetTabIndex(0);
         fp.TabControl1Change();

@@ -1,5 +1,6 @@
 #include "panel/fpprint.h"
 
+#include "core/panelservice.h"
 #include "core/publics.h"
 #include "core/typedstream.h"
 #include "panel/fpshared.h"
@@ -119,8 +120,9 @@ void ReadFrontplattenRecord(TReader& R, uint8_t Version, TFrontplattenRecord& Re
         Rec.Farbe = 14215660;
         return;
     }
+    // No more pages than panel numbers can name (12 bits).
     const int32_t n = R.ReadInteger();
-    if (n < 0)
+    if (n < 0 || n > FrontplatteNummerMaske)
         fppUngueltig();
     Rec.Seiten.clear();
     for (int32_t i = 0; i < n; ++i)
@@ -285,15 +287,10 @@ void TFrontplatte::ReadFromStream(TReader& R, uint8_t Version)
     setWindowTitle(TitelZeile);
     MainModul->Bezeichner = TitelZeile;
     HauptBezeichner = TitelZeile;
-    {
-        const QSignalBlocker sperre(TabControl1);
-        while (TabControl1->count() > 0)
-            TabControl1->removeTab(0);
-    }
+    AlleTabsEntfernen();
     if (r.Seiten.isEmpty())
         AddTab(MainModul->GetNewTabName());
-    for (const QString& s : r.Seiten)
-        AddTab(s);
+    TabsAnfuegen(r.Seiten.size(), [&r](qsizetype i) { return r.Seiten[i]; });
     SetTabIndex(std::max(r.TabIndex, 0));
     WillsteDlgBtn = r.WillsteDlgBtn;
     WillsteOpenBtn = r.WillsteOpenBtn;

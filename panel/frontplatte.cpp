@@ -314,11 +314,7 @@ void TFrontplatte::FormCreate()
     AktiverDesigner = MainModul;
 
     // 6. One page.
-    {
-        const QSignalBlocker sperre(TabControl1);
-        while (TabControl1->count() > 0)
-            TabControl1->removeTab(0);
-    }
+    AlleTabsEntfernen();
     AddTab(MainModul->GetNewTabName());
     AlterDesigner = nullptr;
     AlterParent = nullptr;
@@ -516,6 +512,32 @@ void TFrontplatte::AddTab(const QString& Caption)
     TabControl1->addTab(Caption);
 }
 
+void TFrontplatte::AlleTabsEntfernen()
+{
+    // From the last one, with the first selected: then no removal moves the selection, which
+    // would lay out every remaining tab again (a file may bring thousands).
+    const QSignalBlocker sperre(TabControl1);
+    TabControl1->setCurrentIndex(0);
+    while (TabControl1->count() > 0)
+        TabControl1->removeTab(TabControl1->count() - 1);
+}
+
+void TFrontplatte::TabsAnfuegen(qsizetype Anzahl, const std::function<QString(qsizetype)>& Name)
+{
+    // Qt's tab bar lays out all its tabs after every tab added, which makes thousands of pages
+    // take seconds; hidden tabs cost next to nothing there, so the new ones come in hidden and
+    // are shown together.
+    const QSignalBlocker sperre(TabControl1);
+    const int erste = TabControl1->count();
+    for (qsizetype i = 0; i < Anzahl; ++i) {
+        const int k = TabControl1->addTab(Name(i));
+        if (k != TabControl1->currentIndex())
+            TabControl1->setTabVisible(k, false);
+    }
+    for (int k = erste; k < TabControl1->count(); ++k)
+        TabControl1->setTabVisible(k, true);
+}
+
 void TFrontplatte::SetTabIndex(int Index)
 {
     const QSignalBlocker sperre(TabControl1);
@@ -550,10 +572,8 @@ void TFrontplatte::CheckeFrontplattenNummern()
     // Panel numbers come from files: no more pages than a request can name.
     hoechste = std::min<int32_t>(hoechste, FrontplatteNummerMaske - 1);
     if (hoechste >= TabCount()) {
-        // Hidden meanwhile, so the tabs are laid out once and not after every one.
         TabControl1->hide();
-        while (hoechste >= TabCount())
-            AddTab(MainModul->GetNewTabName());
+        TabsAnfuegen(hoechste + 1 - TabCount(), [this](qsizetype) { return MainModul->GetNewTabName(); });
         SetTabIndex(TabCount() - 1);
     }
     TabControl1Change();
