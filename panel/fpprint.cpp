@@ -1,6 +1,5 @@
 #include "panel/fpprint.h"
 
-#include "core/panelservice.h"
 #include "core/publics.h"
 #include "core/typedstream.h"
 #include "panel/fpshared.h"
@@ -120,9 +119,8 @@ void ReadFrontplattenRecord(TReader& R, uint8_t Version, TFrontplattenRecord& Re
         Rec.Farbe = 14215660;
         return;
     }
-    // No more pages than panel numbers can name (12 bits).
     const int32_t n = R.ReadInteger();
-    if (n < 0 || n > FrontplatteNummerMaske)
+    if (n < 0 || n > MaxFrontplatten)
         fppUngueltig();
     Rec.Seiten.clear();
     for (int32_t i = 0; i < n; ++i)

@@ -524,9 +524,8 @@ void TFrontplatte::AlleTabsEntfernen()
 
 void TFrontplatte::TabsAnfuegen(qsizetype Anzahl, const std::function<QString(qsizetype)>& Name)
 {
-    // Qt's tab bar lays out all its tabs after every tab added, which makes thousands of pages
-    // take seconds; hidden tabs cost next to nothing there, so the new ones come in hidden and
-    // are shown together.
+    // Qt's tab bar lays out all its tabs after every tab added; hidden ones cost next to nothing
+    // there, so the new ones come in hidden and are shown together.
     const QSignalBlocker sperre(TabControl1);
     const int erste = TabControl1->count();
     for (qsizetype i = 0; i < Anzahl; ++i) {
@@ -569,8 +568,8 @@ void TFrontplatte::CheckeFrontplattenNummern()
     int32_t hoechste = -1;
     for (const auto& e : MainModul->Liste)
         hoechste = std::max(hoechste, e->Komponente->fFrontplattenNr);
-    // Panel numbers come from files: no more pages than a request can name.
-    hoechste = std::min<int32_t>(hoechste, FrontplatteNummerMaske - 1);
+    // Panel numbers come from files: no more pages than a window has.
+    hoechste = std::min<int32_t>(hoechste, MaxFrontplatten - 1);
     if (hoechste >= TabCount()) {
         TabControl1->hide();
         TabsAnfuegen(hoechste + 1 - TabCount(), [this](qsizetype) { return MainModul->GetNewTabName(); });
@@ -581,6 +580,8 @@ void TFrontplatte::CheckeFrontplattenNummern()
 
 void TFrontplatte::NeueFrontplatte1Click()
 {
+    if (TabCount() >= MaxFrontplatten)
+        return;
     AddTab(MainModul->GetNewTabName());
     MainModul->ElementeVersetzen(TabCount() - 1);
     SetTabIndex(TabCount() - 1);

@@ -180,11 +180,10 @@ TEST_F(FpPrintTest, TheWindowIsKeptToTheScreenArea)
     EXPECT_LE(fp->frameGeometry().height(), platz.height());
 }
 
-TEST_F(FpPrintTest, NoMorePagesThanPanelNumbersCanName)
+TEST_F(FpPrintTest, NoMorePagesThanAWindowHas)
 {
-    // A few bytes a page: a damaged record must neither make tens of thousands of tabs nor take
-    // seconds over the most a valid one has.
-    for (const int seiten : {FrontplatteNummerMaske, FrontplatteNummerMaske + 1}) {
+    // A few bytes a page: a damaged record must not make tens of thousands of tabs.
+    for (const int seiten : {MaxFrontplatten, MaxFrontplatten + 1}) {
         fp = std::make_unique<TFrontplatte>();
         TFrontplattenRecord r;
         r.Width = 300;
@@ -192,7 +191,7 @@ TEST_F(FpPrintTest, NoMorePagesThanPanelNumbersCanName)
         for (int i = 0; i < seiten; ++i)
             r.Seiten << QString::number(i + 1);
         const QByteArray daten = StreamBytes([&](TWriter& w) { WriteFrontplattenRecord(w, r); });
-        if (seiten > FrontplatteNummerMaske) {
+        if (seiten > MaxFrontplatten) {
             EXPECT_THROW(lies(daten, 44), EReadError);
             EXPECT_EQ(fp->TabCount(), 1) << "a refused record leaves the window as it was";
         } else {
