@@ -495,7 +495,7 @@ QString TDesign::GetNewTabName() const
 
 void TDesign::NeueFrontplatte()
 {
-    if (!aTabControl)
+    if (!aTabControl || aTabControl->TabCount() >= MaxFrontplatten)
         return;
     aTabControl->AddTab(GetNewTabName());
     aTabControl->SetTabIndex(aTabControl->TabCount() - 1);
@@ -504,7 +504,7 @@ void TDesign::NeueFrontplatte()
 
 void TDesign::AufNeueFrontplatteSetzen()
 {
-    if (!aTabControl)
+    if (!aTabControl || aTabControl->TabCount() >= MaxFrontplatten)
         return;
     ElementeVersetzen(aTabControl->TabCount());
     NeueFrontplatte();

@@ -23,6 +23,12 @@ class TBandOverlay;
 class TSizer;
 
 // The window's panel tabs, as the top surface uses them.
+// The most pages (tabs) a front-panel window has, made by hand or read from a file. Qt's tab bar
+// lays out all its tabs after every one added, so the cost of n pages grows with n squared:
+// 1000 take a few milliseconds and about 16 MB of passing allocations, the 4095 that panel numbers
+// could name took seconds. Nobody picks among more from one row of tabs.
+inline constexpr int MaxFrontplatten = 1000;
+
 class TPanelTabs {
 public:
     virtual ~TPanelTabs() = default;

@@ -120,7 +120,7 @@ void ReadFrontplattenRecord(TReader& R, uint8_t Version, TFrontplattenRecord& Re
         return;
     }
     const int32_t n = R.ReadInteger();
-    if (n < 0)
+    if (n < 0 || n > MaxFrontplatten)
         fppUngueltig();
     Rec.Seiten.clear();
     for (int32_t i = 0; i < n; ++i)
@@ -299,15 +299,10 @@ void TFrontplatte::RecordAnwenden(const TFrontplattenRecord& r)
     setWindowTitle(TitelZeile);
     MainModul->Bezeichner = TitelZeile;
     HauptBezeichner = TitelZeile;
-    {
-        const QSignalBlocker sperre(TabControl1);
-        while (TabControl1->count() > 0)
-            TabControl1->removeTab(0);
-    }
+    AlleTabsEntfernen();
     if (r.Seiten.isEmpty())
         AddTab(MainModul->GetNewTabName());
-    for (const QString& s : r.Seiten)
-        AddTab(s);
+    TabsAnfuegen(r.Seiten.size(), [&r](qsizetype i) { return r.Seiten[i]; });
     SetTabIndex(std::max(r.TabIndex, 0));
     WillsteDlgBtn = r.WillsteDlgBtn;
     WillsteOpenBtn = r.WillsteOpenBtn;

@@ -312,11 +312,7 @@ void TFrontplatte::FormCreate()
     AktiverDesigner = MainModul;
 
     // One page.
-    {
-        const QSignalBlocker sperre(TabControl1);
-        while (TabControl1->count() > 0)
-            TabControl1->removeTab(0);
-    }
+    AlleTabsEntfernen();
     AddTab(MainModul->GetNewTabName());
     AlterDesigner = nullptr;
     AlterParent = nullptr;
@@ -512,6 +508,31 @@ void TFrontplatte::AddTab(const QString& Caption)
     TabControl1->addTab(Caption);
 }
 
+void TFrontplatte::AlleTabsEntfernen()
+{
+    // From the last one, with the first selected: then no removal moves the selection, which
+    // would lay out every remaining tab again (a file may bring thousands).
+    const QSignalBlocker sperre(TabControl1);
+    TabControl1->setCurrentIndex(0);
+    while (TabControl1->count() > 0)
+        TabControl1->removeTab(TabControl1->count() - 1);
+}
+
+void TFrontplatte::TabsAnfuegen(qsizetype Anzahl, const std::function<QString(qsizetype)>& Name)
+{
+    // Qt's tab bar lays out all its tabs after every tab added; hidden ones cost next to nothing
+    // there, so the new ones come in hidden and are shown together.
+    const QSignalBlocker sperre(TabControl1);
+    const int erste = TabControl1->count();
+    for (qsizetype i = 0; i < Anzahl; ++i) {
+        const int k = TabControl1->addTab(Name(i));
+        if (k != TabControl1->currentIndex())
+            TabControl1->setTabVisible(k, false);
+    }
+    for (int k = erste; k < TabControl1->count(); ++k)
+        TabControl1->setTabVisible(k, true);
+}
+
 void TFrontplatte::SetTabIndex(int Index)
 {
     const QSignalBlocker sperre(TabControl1);
@@ -543,13 +564,11 @@ void TFrontplatte::CheckeFrontplattenNummern()
     int32_t hoechste = -1;
     for (const auto& e : MainModul->Liste)
         hoechste = std::max(hoechste, e->Komponente->fFrontplattenNr);
-    // Panel numbers come from files: no more pages than a request can name.
-    hoechste = std::min<int32_t>(hoechste, FrontplatteNummerMaske - 1);
+    // Panel numbers come from files: no more pages than a window has.
+    hoechste = std::min<int32_t>(hoechste, MaxFrontplatten - 1);
     if (hoechste >= TabCount()) {
-        // Hidden meanwhile, so the tabs are laid out once and not after every one.
         TabControl1->hide();
-        while (hoechste >= TabCount())
-            AddTab(MainModul->GetNewTabName());
+        TabsAnfuegen(hoechste + 1 - TabCount(), [this](qsizetype) { return MainModul->GetNewTabName(); });
         SetTabIndex(TabCount() - 1);
     }
     TabControl1Change();
@@ -557,6 +576,8 @@ void TFrontplatte::CheckeFrontplattenNummern()
 
 void TFrontplatte::NeueFrontplatte1Click()
 {
+    if (TabCount() >= MaxFrontplatten)
+        return;
     AddTab(MainModul->GetNewTabName());
     MainModul->ElementeVersetzen(TabCount() - 1);
     SetTabIndex(TabCount() - 1);
@@ -808,11 +829,7 @@ void TFrontplatte::NeuesProjekt()
     haupt.Bezeichner = TitelZeile;
     HauptBezeichner = TitelZeile;
     AktiviereDesigner(&haupt);
-    {
-        const QSignalBlocker sperre(TabControl1);
-        while (TabControl1->count() > 0)
-            TabControl1->removeTab(0);
-    }
+    AlleTabsEntfernen();
     AddTab(haupt.GetNewTabName());
     SetTabIndex(0);
     TabControl1Change();

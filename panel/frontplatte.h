@@ -96,6 +96,10 @@ public:
     void SetTabIndex(int Index) override;
     void TabChange(TDesign* Sender) override;
     int TabIndex() const;
+    // Every tab removed, without change events.
+    void AlleTabsEntfernen();
+    // Anzahl tabs appended, the i-th named Name(i), without change events.
+    void TabsAnfuegen(qsizetype Anzahl, const std::function<QString(qsizetype)>& Name);
 
     // Surfaces and modes.
     void AktiviereDesigner(TDesign* D);

@@ -48,5 +48,7 @@ export QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0:quarantine_size_mb=16:malloc_context_size=2}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}"
 cd "$funde"
+# Inputs of every length up to 32 kB from the start: counts and sizes that cost only with many
+# records behind them would otherwise wait for the length limit to grow.
 exec "$build/tests/fuzz/fuzz_$ziel" "$korpus" -max_total_time="$sekunden" -timeout=1 -rss_limit_mb=256 \
-  -max_len=32768 -artifact_prefix="$funde/" -print_final_stats=1
+  -max_len=32768 -len_control=0 -artifact_prefix="$funde/" -print_final_stats=1

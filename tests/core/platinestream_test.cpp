@@ -122,6 +122,19 @@ protected:
         return pfad;
     }
 
+    // A circuit file of one object: its class name, then what Satz writes.
+    QString einObjekt(const char* Klasse, const std::function<void(TWriter&)>& Satz)
+    {
+        const QString pfad = dir.filePath(QStringLiteral("objekt.bin"));
+        QFile f(pfad);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        TWriter W(f);
+        W.WriteInteger(1);
+        W.WriteString(QString::fromLatin1(Klasse));
+        Satz(W);
+        return pfad;
+    }
+
     // Reads a file into S as a loader does: read, deselect, tidy.
     static void laden(TPlatine& S, const QString& Pfad, uint8_t Version = 47)
     {
@@ -339,13 +352,7 @@ TEST_F(PlatineStream, RecordsWithoutPinDataGetNoPinsTheirClassCannotHave)
     };
     for (const auto& fall : faelle) {
         SCOPED_TRACE(fall.Klasse);
-        const QString pfad = dir.filePath(QStringLiteral("alt.bin"));
-        {
-            QFile f(pfad);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            TWriter W(f);
-            W.WriteInteger(1);
-            W.WriteString(QString::fromLatin1(fall.Klasse));
+        const QString pfad = einObjekt(fall.Klasse, [&](TWriter& W) {
             for (int32_t v : {0, 400, 400, fall.Ein, fall.Aus})
                 W.WriteInteger(v);
             W.WriteBoolean(false);
@@ -353,7 +360,7 @@ TEST_F(PlatineStream, RecordsWithoutPinDataGetNoPinsTheirClassCannotHave)
                 W.WriteString(QString::fromLatin1(fall.Text));
             for (int32_t v : fall.Danach)
                 W.WriteInteger(v);
-        }
+        });
         TPlatine S;
         EXPECT_THROW(laden(S, pfad, 2), EReadError);
         EXPECT_TRUE(S.BauteilListe.empty());
@@ -404,18 +411,12 @@ TEST_F(PlatineStream, PositionsOffTheSheetAreRefused)
         const auto& fall = faelle[i];
         const std::unique_ptr<TBauteil> b = fall.Objekt();
         SCOPED_TRACE(testing::Message() << "case " << i << ", " << fall.Klasse);
-        const QString pfad = dir.filePath(QStringLiteral("lage.bin"));
-        {
-            QFile f(pfad);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            TWriter W(f);
-            W.WriteInteger(1);
-            W.WriteString(QString::fromLatin1(fall.Klasse));
+        const QString pfad = einObjekt(fall.Klasse, [&](TWriter& W) {
             b->WriteToStream(W);
             if (dynamic_cast<TIOBauteil*>(b.get()))
                 W.WriteBoolean(false); // no front-panel element
             TPlatine().DruckBlockSchreiben(W);
-        }
+        });
         TPlatine S;
         if (fall.Gelesen) {
             EXPECT_NO_THROW(laden(S, pfad));

@@ -180,6 +180,28 @@ TEST_F(FpPrintTest, TheWindowIsKeptToTheScreenArea)
     EXPECT_LE(fp->frameGeometry().height(), platz.height());
 }
 
+TEST_F(FpPrintTest, NoMorePagesThanAWindowHas)
+{
+    // A few bytes a page: a damaged record must not make tens of thousands of tabs.
+    for (const int seiten : {MaxFrontplatten, MaxFrontplatten + 1}) {
+        fp = std::make_unique<TFrontplatte>();
+        TFrontplattenRecord r;
+        r.Width = 300;
+        r.Height = 200;
+        for (int i = 0; i < seiten; ++i)
+            r.Seiten << QString::number(i + 1);
+        const QByteArray daten = StreamBytes([&](TWriter& w) { WriteFrontplattenRecord(w, r); });
+        if (seiten > MaxFrontplatten) {
+            EXPECT_THROW(lies(daten, 44), EReadError);
+            EXPECT_EQ(fp->TabCount(), 1) << "a refused record leaves the window as it was";
+        } else {
+            ASSERT_EQ(lies(daten, 44), 0);
+            EXPECT_EQ(fp->TabCount(), seiten);
+            EXPECT_EQ(fp->TabCaption(seiten - 1), QString::number(seiten));
+        }
+    }
+}
+
 TEST_F(FpPrintTest, TheRecordComesBackAsItWasWritten)
 {
     fp->setGeometry(40, 50, 420, 300);

@@ -252,7 +252,9 @@ TEST_F(FrontplatteTest, NewPagesTakeTheSelectionAndMissingPagesAreAdded)
     // A page number from a broken file does not make billions of tabs.
     b->setFrontplattenNr(INT32_MAX);
     fp->CheckeFrontplattenNummern();
-    EXPECT_EQ(fp->TabCount(), FrontplatteNummerMaske);
+    EXPECT_EQ(fp->TabCount(), MaxFrontplatten);
+    fp->NeueFrontplatte1Click();
+    EXPECT_EQ(fp->TabCount(), MaxFrontplatten) << "nor by hand";
 }
 
 TEST_F(FrontplatteTest, AnActivateRequestShowsThePageAndPrintsItWithoutPreview)
