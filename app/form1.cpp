@@ -7,6 +7,7 @@
 #include "hardware/iointerface.h"
 #include "core/klassenregister.h"
 #include "drivers/serial/comports.h"
+#include "drivers/serialdev/serialdevklassen.h"
 #include "core/lauf.h"
 #include "core/makro.h"
 #include "core/platine.h"
@@ -139,6 +140,7 @@ void TForm1::FormCreate()
     RegisterLogikBauteile();
     RegisterAnalogBauteile();
     RegisterBedienBauteile(); // with their front-panel element classes
+    RegisterSerialDevTreiber();
 
     // Clipboard stream, the project with its main circuit, the list of open circuits.
     AblageStream = new QBuffer(this);

@@ -17,7 +17,7 @@ HARDWARE_UI = HARDWARE + ["hardware/ui"]
 CORE = HARDWARE + ["core"]
 CORE_UI = CORE + ["core/ui", "hardware/ui"]
 SERIAL = HARDWARE_UI + ["drivers/serial"]
-DRIVERS = CORE + SERIAL + ["drivers/dmm"]
+DRIVERS = CORE + SERIAL + ["drivers/dmm", "drivers/serialdev"]
 PANEL = CORE_UI + ["panel"]
 COMPONENTS = PANEL + ["components"]
 ALLOWED = {
@@ -29,6 +29,7 @@ ALLOWED = {
     "core/ui": CORE_UI,
     "drivers/serial": SERIAL,
     "drivers/dmm": SERIAL + ["drivers/dmm"],
+    "drivers/serialdev": CORE + SERIAL + ["drivers/serialdev"],
     "drivers": DRIVERS + ["drivers"],
     "panel": PANEL,
     "components": COMPONENTS,

@@ -164,6 +164,9 @@ public:
     TCommEventChars& EventChars() { return FEventChars; }
     // The device path the port was opened on (empty when closed).
     QString Geraet() const;
+    // Why the last Open left the port closed (no device for the number, or the device's error);
+    // empty after a successful Open and for NoPort.
+    QString OeffnenFehler() const;
 
     // Applies the line settings when open; raises "Error updating DataControlBlock".
     void UpdateDataControlBlock();

@@ -106,6 +106,9 @@ public:
     void SimStop() override;
     void getResources() override;
     void SetBasisAdresse() override;
+    // The driver record, then the COM index as one raw byte (an index above 100 is ignored).
+    void writeToStream(TWriter& w) override;
+    void readFromStream(TReader& r) override;
     void writeToIni(platform::IniFile& f, const QString& s) override;
     void readFromIni(platform::IniFile& f, const QString& s) override;
 
@@ -115,6 +118,9 @@ public:
     int64_t ReconnectTime = 0; // ms (64-bit tick count) of the last reconnect test
     TComboProp* ComPortCombo = nullptr;
     int32_t VerworfeneAntworten = 0;
+    // Why the port of the COM index did not open at the last start (empty while open or with no
+    // port chosen). The run goes on silently; the resource line shows it and the log has it once.
+    QString NichtOffen;
 
 protected:
     int16_t fComIndex = 0;
