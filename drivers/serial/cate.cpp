@@ -161,6 +161,7 @@ struct TCustomComm::Laufzeit {
     std::atomic<uint32_t> wartend{0};
     std::atomic<bool> postiert{false};
     std::atomic<bool> liefern{false};
+    std::atomic<uint32_t> ankuenfte{0};
 };
 
 TCommEventThread::TCommEventThread(TCustomComm& owner, platform::SerialDevice& device, uint32_t mask, bool linienHoeren,
@@ -311,6 +312,8 @@ void TCommEventThread::Execute()
                 daten = true;
             }
         }
+        if (daten)
+            owner_.d->ankuenfte.fetch_add(1, std::memory_order_release);
         if (hatLinien_ && !aufgelegt) {
             uint32_t jetzt = 0;
             if (const int e = device_.modemLines(jetzt)) {
@@ -578,6 +581,8 @@ int32_t TCustomComm::Read(void* Buffer, int32_t Count)
     }
     return int32_t(n);
 }
+
+uint32_t TCustomComm::Ankuenfte() const { return d->ankuenfte.load(std::memory_order_acquire); }
 
 int32_t TCustomComm::InQueLen()
 {

@@ -129,6 +129,9 @@ public:
     // Bytes read, what the queue holds up to Count; 0 when closed or Count = 0.
     int32_t Read(void* Buffer, int32_t Count);
     int32_t InQueLen(); // -1 when closed
+    // Counts the arrivals of data the event thread saw; no system call. A caller that polls for
+    // an answer asks InQueLen only when it changed, or when it left bytes queued the last time.
+    uint32_t Ankuenfte() const;
     int32_t OutQueLen();
     void FlushInQue();
     void FlushOutQue();

@@ -124,6 +124,7 @@ public:
         terminator_ = terminator;
         ueberlang_ = false;
         fertig_ = false;
+        nachsehen_ = true;
     }
     // Takes what the port object holds (nothing when closed or empty); true when complete. Only
     // as many bytes as the answer still needs are read, so a following frame stays queued.
@@ -131,13 +132,22 @@ public:
     {
         if (fertig_)
             return true;
+        // Asking the queue is a system call: only after new data, or while bytes wait.
+        const uint32_t ankuenfte = c.Ankuenfte();
+        if (!nachsehen_ && ankuenfte == gesehen_ && &c == quelle_)
+            return false;
+        gesehen_ = ankuenfte;
+        quelle_ = &c;
+        nachsehen_ = false;
         const int32_t wartend = c.InQueLen();
         if (wartend <= 0)
             return false;
         if (laenge_ > 0) {
             const int frei = laenge_ - anzahl_;
-            anzahl_ += c.Read(puffer_.data() + anzahl_, wartend < frei ? wartend : frei);
+            const int32_t n = wartend < frei ? wartend : frei;
+            anzahl_ += c.Read(puffer_.data() + anzahl_, n);
             fertig_ = anzahl_ >= laenge_;
+            nachsehen_ = !fertig_ && n < wartend;
             return fertig_;
         }
         // Up to the terminator: byte by byte, so nothing after it is taken.
@@ -168,4 +178,7 @@ private:
     int terminator_ = -1;
     bool ueberlang_ = false;
     bool fertig_ = false;
+    bool nachsehen_ = true;
+    uint32_t gesehen_ = 0;
+    const TCate* quelle_ = nullptr;
 };

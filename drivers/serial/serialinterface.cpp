@@ -110,6 +110,7 @@ void TSerialInterface::serialPortsAuffrischen()
     for (auto& port : PortListe)
         if (auto* sp = dynamic_cast<TSerialPort*>(port.get()); sp && sp->Cate != fCate)
             sp->Cate = fCate;
+    fPortsCate = fCate.get();
 }
 
 void TSerialInterface::setComIndex(int32_t n)
@@ -211,8 +212,8 @@ void TSerialInterface::MachEsJetzt()
             if (p->isSleeping)
                 return;
         TCate* cate = getCate();
-        if (auto* sp = dynamic_cast<TSerialPort*>(port.get()); sp && sp->Cate != fCate)
-            sp->Cate = fCate;
+        if (cate != fPortsCate) // a new object since the ports last got theirs
+            serialPortsAuffrischen();
         if (TryReconnect())
             return;
         if (!cate->isOpen())

@@ -130,4 +130,5 @@ private:
     void laufEnde(); // this driver leaves the run's users of its number
     void serialPortsAuffrischen();
     int16_t fLaufCom = -1; // the number this driver counts as a run user of
+    const TCate* fPortsCate = nullptr; // the object the ports were last given
 };
