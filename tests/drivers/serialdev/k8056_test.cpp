@@ -220,6 +220,8 @@ TEST_F(K8056Test, RecordAddressFirstComIndexAsTaggedIntLast)
     const QByteArray adresse = StreamBytes([](TWriter& w) { w.WriteInteger(int32_t(7)); });
     const QByteArray com = StreamBytes([](TWriter& w) { w.WriteInteger(int32_t(12)); });
     EXPECT_EQ(data, adresse + basis + com);
+    FuzzKorpusAblegen("serialdev", data);
+    FuzzKorpusAblegen("serialdev", basis + QByteArray(1, '\x0c'));
 
     TK8056 gelesen;
     EXPECT_EQ(ReadBytes(data, [&](TReader& r) { gelesen.readFromStream(r); }), 0);
