@@ -12,6 +12,8 @@
 // and CateWrite); polls InQueLen before reading and never keeps the port object across steps.
 // A reply that fails the driver's own checks is no port error: it is dropped and counted
 // (AntwortVerworfen), and the port stays as it is.
+// At most one request per step, never waiting for its answer: the pieces of pacing.h (delay,
+// expect, queue gate, change gate, stale answer, answer buffer) give the usual forms.
 
 #include "drivers/serial/cate.h"
 #include "hardware/iointerface.h"
