@@ -3,6 +3,7 @@
 #include "base/propdialog.h"
 #include "base/typedstream.h"
 #include "core/bthardware.h"
+#include "hardware/hardwaredienste.h"
 #include "hardware/treiberklassen.h"
 #include "platform/inifile.h"
 #include "tests/core/streambytes_testhelper.h"
@@ -252,33 +253,43 @@ public:
     int32_t ShowModal() override { return TScriptedPropDialog::ShowModal(); }
 };
 
+// The component's dialog: the frame's COM row, the address row, OK takes both.
 TEST_F(K8056Test, AddressRowOfTheSharedDialog)
 {
-    treiber->SetKartenAdresse(9);
-    auto dlg = std::make_unique<KonfigSkript>();
-    KonfigSkript* d = dlg.get();
-    treiber->KonfigDlg = std::move(dlg);
-    treiber->getKonfigData();
-    auto& rows = d->PropScrollBox().PropList;
-    ASSERT_GE(rows.size(), 2u);
-    EXPECT_EQ(rows[0]->Name, QStringLiteral("COM"));
-    auto* spin = dynamic_cast<TSpinProp*>(rows.back().get());
-    ASSERT_NE(spin, nullptr);
-    EXPECT_EQ(spin->Name, QStringLiteral("Adresse (Karte)"));
-    EXPECT_EQ(spin->Min, 1);
-    EXPECT_EQ(spin->Max, 255);
-    EXPECT_EQ(spin->Wdth, 90);
-    EXPECT_EQ(spin->Value(), 9);
-    d->Script = [&](TScriptedPropDialog&) {
-        spin->SetValue(42);
-        treiber->ComPortCombo->SetItemIndex(3);
-        return 1;
+    TBTHardware b(QStringLiteral("TK8056"));
+    auto& k = static_cast<TK8056&>(*b.Hardware);
+    k.SetKartenAdresse(9);
+    QStringList zeilen;
+    TSpinProp* spin = nullptr;
+    HardwareDienste().CreateKonfigDlg = [&](TIOInterface&) {
+        auto d = std::make_unique<KonfigSkript>();
+        d->Script = [&](TScriptedPropDialog& dlg) {
+            for (auto& row : dlg.PropScrollBox().PropList) {
+                zeilen << row->Name;
+                if (auto* s = dynamic_cast<TSpinProp*>(row.get()))
+                    spin = s;
+            }
+            if (!spin)
+                return 2;
+            EXPECT_EQ(spin->Value(), 9);
+            EXPECT_EQ(spin->Min, 1);
+            EXPECT_EQ(spin->Max, 255);
+            EXPECT_EQ(spin->Wdth, 90);
+            spin->SetValue(42);
+            k.ComPortCombo->SetItemIndex(5);
+            return 1;
+        };
+        return std::unique_ptr<TKonfigDialog>(std::move(d));
     };
-    ASSERT_EQ(treiber->DoKonfigDlg(), 1);
-    treiber->setKonfigData();
-    EXPECT_EQ(treiber->KartenAdresse(), 42);
-    EXPECT_EQ(treiber->ComIndex(), 3);
-    treiber->KonfigDlg.reset();
+    EXPECT_EQ(b.ShowDlg(), 1);
+    HardwareDienste().CreateKonfigDlg = nullptr;
+    ASSERT_GE(zeilen.size(), 2);
+    EXPECT_EQ(zeilen[0], QStringLiteral("COM"));
+    EXPECT_EQ(zeilen[1], QStringLiteral("Adresse (Karte)"));
+    EXPECT_EQ(k.KartenAdresse(), 42);
+    EXPECT_EQ(k.ComIndex(), 5);
+    EXPECT_EQ(k.BasisAdresse, 5);
+    EXPECT_EQ(b.E_Pin.size(), 8u);
 }
 
 TEST_F(K8056Test, HardwareIniKeys)
