@@ -283,6 +283,12 @@ TEST_F(Form1BiboTest, PalettePagesAndRegistryAgree)
         if (!keine.contains(k))
             EXPECT_TRUE(aufSeiten.contains(k, Qt::CaseInsensitive)) << k.toStdString() << " is on no page";
     for (const QString& k : aufSeiten) {
+        if (TreiberKlassen().Contains(k)) {
+            // A driver is placed as a hardware component of that driver.
+            EXPECT_EQ(TreiberKlassen().RegisteredName(k), k) << "a page names a driver in its registered spelling";
+            EXPECT_EQ(ErzeugeBauteil(k)->KlassenName(), QStringLiteral("TBTHardware")) << k.toStdString();
+            continue;
+        }
         EXPECT_TRUE(BauteilKlassen().Contains(k)) << k.toStdString() << " is not registered";
         EXPECT_EQ(ErzeugeBauteil(k)->KlassenName(), k) << "a page names a class in its registered spelling";
     }
