@@ -113,7 +113,6 @@ std::span<const TTreiberZeile> ComTreiberZeilen() { return comTreiberZeilen; }
 
 TComInterface::TComInterface(const TComArt& art) : fArt(&art)
 {
-    SetKlassenName(QString::fromLatin1(art.Klasse));
     EnableExceptionHandler = true;
     Name = SprachText("serielle Schnittstelle", "Serial interface", "Interface série");
     setPortType(art.Art);

@@ -63,6 +63,7 @@ public:
     static constexpr int MaxSendung = 1000;
 
     explicit TComInterface(const TComArt& art = ComArt(ComReceiveByte));
+    QString ClassName() const override { return QString::fromLatin1(fArt->Klasse); }
 
     TPortType PortType() const override { return fPortType; }
     // Frees the ports and makes the kind's one port with its pins.

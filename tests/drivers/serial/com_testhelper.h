@@ -1,0 +1,94 @@
+#pragma once
+// A generic COM component on COM 3, a pty with a scripted device behind it, simulated lines and
+// a clock that moves only when the test says so.
+
+#include "base/propdialog.h"
+#include "base/translate.h"
+#include "base/typedstream.h"
+#include "drivers/serial/cominterface.h"
+#include "hardware/hardwaredienste.h"
+#include "tests/support/linecalls.h"
+#include "tests/support/serialkit.h"
+
+#include <QBuffer>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+// A driver's configuration dialog without a window.
+class ComKonfigSkript : public TScriptedPropDialog, public TKonfigDialog {
+public:
+    int32_t ShowModal() override { return TScriptedPropDialog::ShowModal(); }
+};
+
+inline QByteArray ComRecord(TIOInterface& d)
+{
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    TWriter w(buffer, 2000);
+    d.writeToStream(w);
+    w.FlushBuffer();
+    return data;
+}
+
+inline void ComRecordLesen(TIOInterface& d, QByteArray data)
+{
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    TReader r(buffer, 2000);
+    d.readFromStream(r);
+}
+
+class ComFixture : public ::testing::Test {
+protected:
+    serialkit::SimulatedLines lines;
+    serialkit::LineCalls calls;
+    serialkit::ComPortSandbox box;
+    platform::ScopedFakeClock clock;
+    serialkit::PtyDevice* pty = nullptr;
+    std::unique_ptr<serialkit::FakeDevice> dev;
+
+    void SetUp() override
+    {
+        SprachIndex = 0;
+        pty = &box.attach(3);
+        dev = std::make_unique<serialkit::FakeDevice>(*pty);
+    }
+    void TearDown() override { dev.reset(); }
+
+    // A component of that kind on COM 3, its run started.
+    static std::unique_ptr<TComInterface> gestartet(TPortType art, int com = 3)
+    {
+        auto d = std::make_unique<TComInterface>(ComArt(art));
+        d->setComIndex(com);
+        d->SimStart();
+        return d;
+    }
+
+    // Builds the dialog, lets `script` edit its rows and confirms (or cancels) it.
+    static int dialog(TComInterface& d, const std::function<int32_t(TScriptedPropDialog&)>& script)
+    {
+        auto dlg = std::make_unique<ComKonfigSkript>();
+        ComKonfigSkript* s = dlg.get();
+        d.KonfigDlg = std::move(dlg);
+        d.getKonfigData();
+        s->Script = script;
+        const int r = d.DoKonfigDlg();
+        if (r == 1)
+            d.setKonfigData();
+        d.KonfigDlg.reset();
+        return r;
+    }
+
+    template <class Row>
+    static Row* zeile(TScriptedPropDialog& s, const QString& name)
+    {
+        for (auto& p : s.PropScrollBox().PropList)
+            if (p->Name == name)
+                if (auto* r = dynamic_cast<Row*>(p.get()))
+                    return r;
+        return nullptr;
+    }
+};
