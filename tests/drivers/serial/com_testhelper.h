@@ -68,7 +68,7 @@ protected:
     }
 
     // Builds the dialog, lets `script` edit its rows and confirms (or cancels) it.
-    static int dialog(TComInterface& d, const std::function<int32_t(TScriptedPropDialog&)>& script)
+    static int dialog(TIOInterface& d, const std::function<int32_t(TScriptedPropDialog&)>& script)
     {
         auto dlg = std::make_unique<ComKonfigSkript>();
         ComKonfigSkript* s = dlg.get();
