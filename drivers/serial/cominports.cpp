@@ -238,7 +238,7 @@ void TComStringInPort::MachEsJetzt()
     if (!offen())
         return;
     if (isWaiting) {
-        gesammelt_.clear();
+        gesammelt_.resize(0); // keeps its room
         while (isWaiting && byteDa()) {
             DatenPuffer.Anhaengen(leseByte());
             if (!DatenPuffer.EndetMit(SyncBuffer.data(), SyncBufferLength))
@@ -365,7 +365,7 @@ void TComRequestResponsePort::anfrage()
 
 void TComRequestResponsePort::antwort()
 {
-    gesammelt_.clear();
+    gesammelt_.resize(0); // keeps its room
     const bool festeLaenge = PinListe[ReadLength]->angeschlossen && ReadLen > 0;
     while (isWaiting && byteDa()) {
         DatenPuffer.Anhaengen(leseByte());

@@ -7,12 +7,14 @@
 #include "base/typedstream.h"
 #include "drivers/serial/cominterface.h"
 #include "hardware/hardwaredienste.h"
+#include "tests/fuzz/korpus_testhelper.h"
 #include "tests/support/linecalls.h"
 #include "tests/support/serialkit.h"
 
 #include <QBuffer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -22,6 +24,7 @@ public:
     int32_t ShowModal() override { return TScriptedPropDialog::ShowModal(); }
 };
 
+// The record; kept as a seed of the driver records' fuzz target under its class's number.
 inline QByteArray ComRecord(TIOInterface& d)
 {
     QByteArray data;
@@ -30,6 +33,11 @@ inline QByteArray ComRecord(TIOInterface& d)
     TWriter w(buffer, 2000);
     d.writeToStream(w);
     w.FlushBuffer();
+    const auto arten = ComArten();
+    uint8_t wahl = uint8_t(arten.size()); // the handshake-line driver
+    if (auto* com = dynamic_cast<TComInterface*>(&d))
+        wahl = uint8_t(std::find(arten.begin(), arten.end(), &ComArt(com->PortType())) - arten.begin());
+    FuzzKorpusAblegen("comtreiber", char(wahl) + data);
     return data;
 }
 
