@@ -103,6 +103,7 @@ void TComByteInPort::readFromStream(TReader& r)
 TComSyncPort::TComSyncPort(TComInterface* owner) : TComInPort(owner)
 {
     loeschePinListe();
+    gesammelt_.reserve(1024);
     setSyncString(QByteArrayLiteral("13"));
 }
 
@@ -151,23 +152,25 @@ uint8_t TComSyncPort::leseByte()
     return b;
 }
 
-bool TComSyncPort::ruhigNach5ms()
+template <int N>
+bool TComSyncPort::abschnittFertig(TEmpfangsPuffer<N>& puffer, QString& ziel)
 {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    return !byteDa();
+    if (!puffer.EndetMit(SyncBuffer.data(), SyncBufferLength))
+        return false;
+    gesammelt_.append(reinterpret_cast<const char*>(puffer.data()), puffer.Laenge());
+    puffer.Leeren();
+    if (SyncWait5ms()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (byteDa())
+            return false; // more came: the text grows
+    }
+    ziel = comEmpfangsText(gesammelt_, SyncBufferLength);
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------
 
-TComZahlInPort::TComZahlInPort(TComInterface* owner) : TComSyncPort(owner)
-{
-    Name = SprachText("Zahlenwert empfangen", "Receive value", "Valeur reçue");
-    neuerPin(SprachText("Zahlenwert", "Value", "Value"), QStringLiteral("Z"), -1e99L, 1e99L, false);
-    neuerPin(comBsyName(true), QStringLiteral("BSY"), 0, 5.0L, false);
-    setIstEingang(true);
-}
-
-void TComZahlInPort::Clock()
+void TComTextInPort::Clock()
 {
     if (isWaiting)
         return;
@@ -176,13 +179,21 @@ void TComZahlInPort::Clock()
     DatenPuffer.Leeren();
 }
 
-void TComZahlInPort::SimStart()
+void TComTextInPort::SimStart()
 {
     TIOPort::SimStart();
     isWaiting = false;
     DatenPuffer.Leeren();
     PinListe[1]->SetStatus(0);
     PinListe[0]->SetStatus(0);
+}
+
+TComZahlInPort::TComZahlInPort(TComInterface* owner) : TComTextInPort(owner)
+{
+    Name = SprachText("Zahlenwert empfangen", "Receive value", "Valeur reçue");
+    neuerPin(SprachText("Zahlenwert", "Value", "Value"), QStringLiteral("Z"), -1e99L, 1e99L, false);
+    neuerPin(comBsyName(true), QStringLiteral("BSY"), 0, 5.0L, false);
+    setIstEingang(true);
 }
 
 void TComZahlInPort::MachEsJetzt()
@@ -205,31 +216,17 @@ void TComZahlInPort::MachEsJetzt()
 
 // ---------------------------------------------------------------------------------------------
 
-TComStringInPort::TComStringInPort(TComInterface* owner) : TComSyncPort(owner)
+TComStringInPort::TComStringInPort(TComInterface* owner) : TComTextInPort(owner)
 {
     Name = SprachText("String empfangen", "Receive String", "String reçue");
     neuerPin(QStringLiteral("String"), QStringLiteral("$"), 0, 5.0L, false);
     neuerPin(comBsyName(true), QStringLiteral("BSY"), 0, 5.0L, false);
     setIstEingang(true);
-    gesammelt_.reserve(1024);
-}
-
-void TComStringInPort::Clock()
-{
-    if (isWaiting)
-        return;
-    PinListe[1]->SetStatus(5.0L);
-    isWaiting = true;
-    DatenPuffer.Leeren();
 }
 
 void TComStringInPort::SimStart()
 {
-    TIOPort::SimStart();
-    isWaiting = false;
-    DatenPuffer.Leeren();
-    PinListe[1]->SetStatus(0);
-    PinListe[0]->SetStatus(0);
+    TComTextInPort::SimStart();
     PinListe[0]->StringStatus.clear();
 }
 
@@ -238,17 +235,11 @@ void TComStringInPort::MachEsJetzt()
     if (!offen())
         return;
     if (isWaiting) {
-        gesammelt_.resize(0); // keeps its room
+        gesammelt_.resize(0);
         while (isWaiting && byteDa()) {
             DatenPuffer.Anhaengen(leseByte());
-            if (!DatenPuffer.EndetMit(SyncBuffer.data(), SyncBufferLength))
-                continue;
-            gesammelt_.append(reinterpret_cast<const char*>(DatenPuffer.data()), DatenPuffer.Laenge());
-            DatenPuffer.Leeren();
-            if (!SyncWait5ms() || ruhigNach5ms()) {
-                PinListe[0]->StringStatus = comEmpfangsText(gesammelt_, SyncBufferLength);
+            if (abschnittFertig(DatenPuffer, PinListe[0]->StringStatus))
                 isWaiting = false;
-            }
         }
     }
     if (!isWaiting)
@@ -277,7 +268,6 @@ TComRequestResponsePort::TComRequestResponsePort(TComInterface* owner) : TComSyn
         neuerPin(QString::fromLatin1(p.name), QString::fromLatin1(p.kurz), 0, p.hoch, false)->Direction = p.richtung;
     PinListe[ReadLength]->PinType = ptNumeric;
     fIstEingang = true;
-    gesammelt_.reserve(1024);
 }
 
 bool TComRequestResponsePort::fallend(Pin p) const
@@ -365,7 +355,7 @@ void TComRequestResponsePort::anfrage()
 
 void TComRequestResponsePort::antwort()
 {
-    gesammelt_.resize(0); // keeps its room
+    gesammelt_.resize(0);
     const bool festeLaenge = PinListe[ReadLength]->angeschlossen && ReadLen > 0;
     while (isWaiting && byteDa()) {
         DatenPuffer.Anhaengen(leseByte());
@@ -376,13 +366,8 @@ void TComRequestResponsePort::antwort()
                 DatenPuffer.Leeren();
                 isWaiting = false;
             }
-        } else if (DatenPuffer.EndetMit(SyncBuffer.data(), SyncBufferLength)) {
-            gesammelt_.append(reinterpret_cast<const char*>(DatenPuffer.data()), DatenPuffer.Laenge());
-            DatenPuffer.Leeren();
-            if (!SyncWait5ms() || ruhigNach5ms()) {
-                PinListe[Response]->StringStatus = comEmpfangsText(gesammelt_, SyncBufferLength);
-                isWaiting = false;
-            }
+        } else if (abschnittFertig(DatenPuffer, PinListe[Response]->StringStatus)) {
+            isWaiting = false;
         }
     }
 }

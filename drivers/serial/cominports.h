@@ -79,36 +79,39 @@ protected:
     // Whether the receive queue holds a byte, and one byte read.
     bool byteDa() const;
     uint8_t leseByte();
-    // "Sync wait 5ms": waits and tells whether the queue stayed empty.
-    bool ruhigNach5ms();
+    // At a separator the window's bytes join the text collected in this step; the text less the
+    // separator goes into `ziel` unless "Sync wait 5ms" sees more bytes come within 5 ms.
+    template <int N>
+    bool abschnittFertig(TEmpfangsPuffer<N>& puffer, QString& ziel);
+    QByteArray gesammelt_; // reused: its room stays
 
 private:
     QByteArray fSyncString;
 };
 
-class TComZahlInPort : public TComSyncPort {
+// The number and string receivers: a value pin (0), BSY (1) and the 250-byte window.
+class TComTextInPort : public TComSyncPort {
 public:
-    explicit TComZahlInPort(TComInterface* owner);
-    QString ClassName() const override { return QStringLiteral("TComZahlInPort"); }
+    using TComSyncPort::TComSyncPort;
     void Clock() override;
     void SimStart() override;
-    void MachEsJetzt() override;
 
     TEmpfangsPuffer<250> DatenPuffer;
 };
 
-class TComStringInPort : public TComSyncPort {
+class TComZahlInPort : public TComTextInPort {
+public:
+    explicit TComZahlInPort(TComInterface* owner);
+    QString ClassName() const override { return QStringLiteral("TComZahlInPort"); }
+    void MachEsJetzt() override;
+};
+
+class TComStringInPort : public TComTextInPort {
 public:
     explicit TComStringInPort(TComInterface* owner);
     QString ClassName() const override { return QStringLiteral("TComStringInPort"); }
-    void Clock() override;
     void SimStart() override;
     void MachEsJetzt() override;
-
-    TEmpfangsPuffer<250> DatenPuffer;
-
-private:
-    QByteArray gesammelt_;
 };
 
 class TComRequestResponsePort : public TComSyncPort {
@@ -130,5 +133,4 @@ private:
     void merke(Pin p);
     void anfrage();
     void antwort();
-    QByteArray gesammelt_;
 };
