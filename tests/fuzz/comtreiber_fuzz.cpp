@@ -7,8 +7,8 @@
 #include "drivers/serial/com_d.h"
 #include "drivers/serial/cominports.h"
 #include "drivers/serial/cominterface.h"
+#include "tests/drivers/serial/comrecord_testhelper.h"
 
-#include <QBuffer>
 #include <QByteArray>
 
 #include <cstddef>
@@ -25,25 +25,6 @@ std::unique_ptr<TIOInterface> comFuzzTreiber(uint8_t wahl)
     if (wahl % (arten.size() + 1) == arten.size())
         return std::make_unique<TCOM_D>();
     return std::make_unique<TComInterface>(*arten[wahl % arten.size()]);
-}
-
-QByteArray comFuzzSchreiben(TIOInterface& d)
-{
-    QByteArray data;
-    QBuffer b(&data);
-    b.open(QIODevice::WriteOnly);
-    TWriter w(b, 2000);
-    d.writeToStream(w);
-    w.FlushBuffer();
-    return data;
-}
-
-void comFuzzLesen(TIOInterface& d, QByteArray data)
-{
-    QBuffer b(&data);
-    b.open(QIODevice::ReadOnly);
-    TReader r(b, 2000);
-    d.readFromStream(r);
 }
 
 template <int N>
@@ -75,11 +56,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QByteArray record(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
     std::unique_ptr<TIOInterface> d = comFuzzTreiber(data[0]);
     try {
-        comFuzzLesen(*d, record);
-        const QByteArray einmal = comFuzzSchreiben(*d);
+        ComRecordLesen(*d, record);
+        const QByteArray einmal = ComRecordBytes(*d);
         std::unique_ptr<TIOInterface> e = comFuzzTreiber(data[0]);
-        comFuzzLesen(*e, einmal);
-        if (comFuzzSchreiben(*e) != einmal)
+        ComRecordLesen(*e, einmal);
+        if (ComRecordBytes(*e) != einmal)
             std::abort();
     } catch (const EReadError&) {
     }

@@ -7,6 +7,7 @@
 #include "base/typedstream.h"
 #include "drivers/serial/cominterface.h"
 #include "hardware/hardwaredienste.h"
+#include "tests/drivers/serial/comrecord_testhelper.h"
 #include "tests/fuzz/korpus_testhelper.h"
 #include "tests/support/linecalls.h"
 #include "tests/support/serialkit.h"
@@ -27,26 +28,13 @@ public:
 // The record; kept as a seed of the driver records' fuzz target under its class's number.
 inline QByteArray ComRecord(TIOInterface& d)
 {
-    QByteArray data;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::WriteOnly);
-    TWriter w(buffer, 2000);
-    d.writeToStream(w);
-    w.FlushBuffer();
+    const QByteArray data = ComRecordBytes(d);
     const auto arten = ComArten();
     uint8_t wahl = uint8_t(arten.size()); // the handshake-line driver
     if (auto* com = dynamic_cast<TComInterface*>(&d))
         wahl = uint8_t(std::find(arten.begin(), arten.end(), &ComArt(com->PortType())) - arten.begin());
     FuzzKorpusAblegen("comtreiber", char(wahl) + data);
     return data;
-}
-
-inline void ComRecordLesen(TIOInterface& d, QByteArray data)
-{
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::ReadOnly);
-    TReader r(buffer, 2000);
-    d.readFromStream(r);
 }
 
 class ComFixture : public ::testing::Test {
