@@ -38,8 +38,9 @@ void TCOM_DOutPort::MachEsJetzt()
         return;
     // Every step without looking for a change; a device without lines just refuses.
     const auto an = [this](size_t i) { return i < PinListe.size() && PinListe[i]->GetStatus() > 2.5L; };
-    hcomm->setModemLines(an(0) ? platform::LineDtr : 0, an(0) ? 0 : platform::LineDtr);
-    hcomm->setModemLines(an(1) ? platform::LineRts : 0, an(1) ? 0 : platform::LineRts);
+    const auto linie = [this](uint32_t bit, bool ein) { hcomm->setModemLines(ein ? bit : 0u, ein ? 0u : bit); };
+    linie(platform::LineDtr, an(0));
+    linie(platform::LineRts, an(1));
     hcomm->setBreak(an(2));
 }
 

@@ -107,7 +107,7 @@ TComSyncPort::TComSyncPort(TComInterface* owner) : TComInPort(owner)
     setSyncString(QByteArrayLiteral("13"));
 }
 
-void TComSyncPort::setSyncString(const QByteArray& text)
+bool TComSyncPort::setSyncString(const QByteArray& text)
 {
     fSyncString = text;
     const std::vector<uint8_t> b = ParseByteList(QByteArrayView(text));
@@ -117,6 +117,7 @@ void TComSyncPort::setSyncString(const QByteArray& text)
     SyncBuffer.fill(0);
     std::copy_n(b.begin(), n, SyncBuffer.begin());
     SyncBufferLength = int32_t(n);
+    return n < size_t(ende - b.begin());
 }
 
 bool TComSyncPort::SyncWait5ms() const { return !PinListe.empty() && PinListe[0]->Options[SyncWaitOption] == 1; }
@@ -138,7 +139,7 @@ void TComSyncPort::readFromStream(TReader& r)
 {
     TIOPort::readFromStream(r);
     (void)r.ReadInteger();
-    setSyncString(platform::toAnsi(r.ReadString()));
+    (void)setSyncString(platform::toAnsi(r.ReadString()));
 }
 
 bool TComSyncPort::offen() const { return Cate && Cate->Port() != NoPort && Cate->isOpen(); }

@@ -61,8 +61,8 @@ private:
 class TComSyncPort : public TComInPort {
 public:
     explicit TComSyncPort(TComInterface* owner);
-    // Stores the text and parses it (at most 255 bytes; a zero byte ends it).
-    void setSyncString(const QByteArray& text);
+    // Stores the text and parses it (at most 255 bytes; a zero byte ends it); true when cut.
+    bool setSyncString(const QByteArray& text);
     const QByteArray& SyncString() const { return fSyncString; }
     // The row of the driver dialog edits the text in place; setSyncString parses it again.
     QByteArray* SyncStringVar() { return &fSyncString; }

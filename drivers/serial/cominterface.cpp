@@ -301,21 +301,25 @@ void TComInterface::setKonfigData()
     TCate* c = getCate();
     c->BisteGDM = false;
     c->Multimeter = true;
+    bool gekuerzt = false;
     if (comSyncArt(fPortType)) {
         auto* syncPort = static_cast<TComSyncPort*>(port);
-        syncPort->setSyncString(syncPort->SyncString());
+        gekuerzt = syncPort->setSyncString(syncPort->SyncString());
         if (fPortType != ComReceiveValue)
             syncPort->SetSyncWait5ms(SyncWait5ms);
     }
     getPinListe();
-    RahmenSetzen();
+    if (RahmenSetzen() || gekuerzt)
+        IOWarnung(Name, SprachText("Rahmen und Trennzeichen haben höchstens 255 Bytes; der Rest wird nicht verwendet.",
+                                   "Frames and separators have at most 255 bytes; the rest is not used.",
+                                   "Les cadres et séparateurs ont au plus 255 octets ; le reste n'est pas utilisé."));
     SetBasisAdresse();
 }
 
-void TComInterface::RahmenSetzen()
+bool TComInterface::RahmenSetzen()
 {
-    PrefixBuffer.Setzen(PrefixString);
-    SuffixBuffer.Setzen(SuffixString);
+    const bool prefixGekuerzt = PrefixBuffer.Setzen(PrefixString);
+    return SuffixBuffer.Setzen(SuffixString) || prefixGekuerzt;
 }
 
 void TComInterface::writeToStream(TWriter& w)

@@ -83,8 +83,8 @@ public:
     QString BiboName() override;
     QString Beschriftung() override;
 
-    // Parses the frame texts into the buffers.
-    void RahmenSetzen();
+    // Parses the frame texts into the buffers; true when one had to be cut.
+    bool RahmenSetzen();
 
     TByteFolge<MaxRahmen> PrefixBuffer, SuffixBuffer;
     bool SyncWait5ms = false;

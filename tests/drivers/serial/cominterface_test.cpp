@@ -208,9 +208,25 @@ TEST_F(ComInterfaceTest, LongSequencesAndFramesAreCut)
     EXPECT_EQ(port->Folge(0).size(), size_t(TComInterface::MaxSendung));
     d.PrefixString = QString(300, u'7').split(QString()).join(u' ').trimmed();
     d.SuffixString = QStringLiteral("\"%1\"").arg(QString(256, u'y'));
-    d.RahmenSetzen();
+    EXPECT_TRUE(d.RahmenSetzen());
     EXPECT_EQ(d.PrefixBuffer.Laenge, TComInterface::MaxRahmen);
     EXPECT_EQ(d.SuffixBuffer.Laenge, TComInterface::MaxRahmen);
+
+    // The dialog says so when it cuts a frame or a separator.
+    QStringList warnungen;
+    HardwareDienste().Warnung = [&](const QString&, const QString& text) { warnungen << text; };
+    TComInterface r(ComArt(ComRequestResponse));
+    const QString lang = QStringLiteral("\"%1\"").arg(QString(256, u'z'));
+    for (const bool zuLang : {false, true}) {
+        warnungen.clear();
+        dialog(r, [&](TScriptedPropDialog& s) {
+            zeile<TSyncProp>(s, QStringLiteral("Trennzeichen"))->ApplyDialog(zuLang ? lang : QStringLiteral("13"));
+            return 1;
+        });
+        EXPECT_EQ(warnungen.size(), zuLang ? 1 : 0);
+    }
+    EXPECT_EQ(static_cast<TComSyncPort&>(*r.PortListe[0]).SyncBufferLength, TComInterface::MaxRahmen);
+    HardwareDienste().Warnung = nullptr;
 }
 
 TEST_F(ComInterfaceTest, SendValueBringsItsSuffixOnceTheDialogWasConfirmed)
