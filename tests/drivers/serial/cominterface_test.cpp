@@ -435,3 +435,42 @@ TEST_F(ComInterfaceTest, ReceiveClockIsTheOneInputAndWaitsOneStep)
 }
 
 } // namespace
+
+namespace {
+
+// A failing write or read inside a step restarts the driver on a fresh port object; the step
+// itself returns normally and the next send goes out.
+TEST_F(ComInterfaceTest, FailuresInAStepGoToTheRecovery)
+{
+    auto d = gestartet(ComSendByte);
+    const int geoeffnet = lines.opened();
+    auto senden = [&](int bit) {
+        d->setOutput(bit, 5);
+        d->setOutput(8, 5);
+        d->MachEsJetzt();
+        d->setOutput(8, 0);
+        d->MachEsJetzt();
+        d->setOutput(bit, 0);
+    };
+    lines.failNext(serialkit::SimulatedLines::Op::Write, EIO);
+    EXPECT_NO_THROW(senden(0));
+    EXPECT_EQ(lines.opened(), geoeffnet + 1) << "restarted once";
+    EXPECT_TRUE(d->getCate()->isOpen());
+    senden(1);
+    EXPECT_EQ(empfangen(QByteArray("\x02", 1)), QByteArray("\x02", 1));
+    d->SimStop();
+
+    auto e = gestartet(ComReceiveByte);
+    const int vorher = lines.opened();
+    e->setOutput(0, 5);
+    e->setOutput(0, 0);
+    e->MachEsJetzt();
+    dev->send("x");
+    ASSERT_TRUE(waitUntil([&] { return e->getCate()->InQueLen() > 0; }));
+    lines.failNext(serialkit::SimulatedLines::Op::Read, EIO);
+    EXPECT_NO_THROW(e->MachEsJetzt());
+    EXPECT_EQ(lines.opened(), vorher + 1);
+    e->SimStop();
+}
+
+} // namespace
