@@ -72,16 +72,6 @@ void comEnumPruefen(int32_t wert, int32_t max, const char* was)
 } // namespace
 
 template <int N>
-bool TByteFolge<N>::SetzenAnsi(const QByteArray& text)
-{
-    const std::vector<uint8_t> b = ParseByteList(QByteArrayView(text));
-    const size_t n = std::min(b.size(), size_t(N));
-    std::copy_n(b.begin(), n, Bytes.begin());
-    Laenge = int32_t(n);
-    return b.size() > n;
-}
-
-template <int N>
 bool TByteFolge<N>::Setzen(const QString& text)
 {
     const std::vector<uint8_t> b = ParseByteList(text);

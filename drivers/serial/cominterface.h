@@ -10,7 +10,6 @@
 #include "hardware/serialservices.h"
 #include "hardware/treiberklassen.h"
 
-#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -39,7 +38,6 @@ struct TByteFolge {
     int32_t Laenge = 0;
     // The parsed text, cut to N bytes; true when it had to be cut.
     bool Setzen(const QString& text);
-    bool SetzenAnsi(const QByteArray& text);
     const uint8_t* data() const { return Bytes.data(); }
 };
 

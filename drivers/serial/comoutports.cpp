@@ -18,7 +18,7 @@ void comAusPins(TIOPort& port, const char* kurz)
                       false);
 }
 
-// Older files wrote the byte as a number; only the count of that value matters here.
+// Every port record of these kinds starts with an Integer 0 that carries nothing.
 void comAusKennungLesen(TReader& r) { (void)r.ReadInteger(); }
 
 } // namespace
