@@ -6,8 +6,10 @@
 #include "components/logic/logikregister.h"
 #include "hardware/iointerface.h"
 #include "core/klassenregister.h"
+#include "drivers/serial/cominterface.h"
 #include "drivers/serial/comports.h"
 #include "drivers/serialdev/serialdevklassen.h"
+#include "drivers/serial/ui/byte_dlg.h"
 #include "core/lauf.h"
 #include "core/makro.h"
 #include "core/platine.h"
@@ -141,6 +143,8 @@ void TForm1::FormCreate()
     RegisterAnalogBauteile();
     RegisterBedienBauteile(); // with their front-panel element classes
     RegisterSerialDevTreiber();
+    RegisterTreiber(ComTreiberZeilen());
+    ErzeugeByte_Dlg(this);
 
     // Clipboard stream, the project with its main circuit, the list of open circuits.
     AblageStream = new QBuffer(this);
