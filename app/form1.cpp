@@ -6,6 +6,7 @@
 #include "components/logic/logikregister.h"
 #include "hardware/iointerface.h"
 #include "core/klassenregister.h"
+#include "drivers/dmm/dmminterface.h"
 #include "drivers/serial/comports.h"
 #include "core/lauf.h"
 #include "core/makro.h"
@@ -139,6 +140,7 @@ void TForm1::FormCreate()
     RegisterLogikBauteile();
     RegisterAnalogBauteile();
     RegisterBedienBauteile(); // with their front-panel element classes
+    RegisterTreiber(DMMTreiberZeilen());
 
     // Clipboard stream, the project with its main circuit, the list of open circuits.
     AblageStream = new QBuffer(this);

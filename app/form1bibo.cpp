@@ -156,7 +156,9 @@ bool form1BiboSeiteAusTabelle(const QString& Datei, const TDateiKennung& Kennung
         W.WriteInteger(int32_t(seite.Klassen.size()));
         for (const QString& k : seite.Klassen) {
             std::unique_ptr<TBauteil> b = ErzeugeBauteil(k);
-            W.WriteString(BauteilKlassen().RegisteredName(k));
+            // A driver's entry is the hardware component hosting it, which names itself.
+            const QString klasse = BauteilKlassen().RegisteredName(k);
+            W.WriteString(klasse.isEmpty() ? b->KlassenName() : klasse);
             b->WriteToStream(W);
         }
         W.FlushBuffer();

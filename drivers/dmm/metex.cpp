@@ -151,7 +151,8 @@ TME32::TME32(TModell Modell) : TMetex(Modell)
     KTimer.OnTimer = [this](TMMTimer&) { OnKTimer(); };
 }
 
-TME32::~TME32() { KTimer.SetEnabled(false); }
+// Every timer first: a tick must not run while the object is being taken apart.
+TME32::~TME32() { TimerStoppen(); }
 
 void TME32::Request_DMM_Data() { KTimer.SetEnabled(true); }
 

@@ -34,8 +34,7 @@ TSerialMultimeter::TSerialMultimeter()
 
 TSerialMultimeter::~TSerialMultimeter()
 {
-    MyTimer.SetEnabled(false);
-    ReceiveTimer->stop();
+    TSerialMultimeter::TimerStoppen();
     Comm->OnRxChar = nullptr;
 }
 

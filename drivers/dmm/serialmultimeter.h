@@ -22,7 +22,8 @@ class TSerialMultimeter : public TMultimeter {
 public:
     TSerialMultimeter();
     // Stops both timers and detaches the character event; the port object lives on with its
-    // other holders (the port table).
+    // other holders (the port table). Owners stop the timers (TimerStoppen) before freeing it,
+    // so no tick meets a half-destroyed protocol object.
     ~TSerialMultimeter() override;
 
     // Opens the port of that number (0 closes it; an open port of the same number stays open),

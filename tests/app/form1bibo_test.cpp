@@ -3,11 +3,13 @@
 #include "app_testsupport.h"
 #include "core/bauteil.h"
 #include "core/biboseiten.h"
+#include "core/bthardware.h"
 #include "core/klassenregister.h"
 #include "core/makro.h"
 #include "core/platine.h"
 #include "core/segment.h"
 #include "base/typedstream.h"
+#include "hardware/iointerface.h"
 #include "core/ui/bibo.h"
 
 #include <QAction>
@@ -283,10 +285,20 @@ TEST_F(Form1BiboTest, PalettePagesAndRegistryAgree)
         if (!keine.contains(k))
             EXPECT_TRUE(aufSeiten.contains(k, Qt::CaseInsensitive)) << k.toStdString() << " is on no page";
     for (const QString& k : aufSeiten) {
+        if (TreiberKlassen().Contains(k) && !BauteilKlassen().Contains(k)) {
+            // A driver is placed as the hardware component hosting it.
+            std::unique_ptr<TBauteil> b = ErzeugeBauteil(k);
+            EXPECT_EQ(b->KlassenName(), QStringLiteral("TBTHardware")) << k.toStdString();
+            auto* hw = dynamic_cast<TBTHardware*>(b.get());
+            ASSERT_TRUE(hw && hw->Hardware) << k.toStdString();
+            EXPECT_EQ(hw->Hardware->ClassName(), k);
+            continue;
+        }
         EXPECT_TRUE(BauteilKlassen().Contains(k)) << k.toStdString() << " is not registered";
         EXPECT_EQ(ErzeugeBauteil(k)->KlassenName(), k) << "a page names a class in its registered spelling";
     }
     EXPECT_FALSE(aufSeiten.isEmpty());
+    EXPECT_EQ(BiboSeitenKlassen(QStringLiteral("dmm.bib")), QStringList{QStringLiteral("TDMMInterface")});
 }
 
 // An object made directly (wires drawn, tests, benchmarks) writes the same name as one made by
