@@ -33,7 +33,19 @@ public:
             f();
             return true;
         }
-        return QMetaObject::invokeMethod(ziel, f, Qt::BlockingQueuedConnection);
+        // What the caller wrote before is seen by `f`, and what `f` wrote is seen by the caller
+        // afterwards: the hand-over through the event queue, made explicit.
+        uebergabe_.fetch_add(1, std::memory_order_acq_rel);
+        const bool ok = QMetaObject::invokeMethod(
+            ziel,
+            [this, &f] {
+                uebergabe_.load(std::memory_order_acquire);
+                f();
+                uebergabe_.fetch_add(1, std::memory_order_release);
+            },
+            Qt::BlockingQueuedConnection);
+        uebergabe_.load(std::memory_order_acquire);
+        return ok;
     }
 
     bool imThread()
@@ -76,6 +88,7 @@ private:
     }
 
     std::mutex lock_;
+    std::atomic<uint64_t> uebergabe_{0};
     QThread* thread_ = nullptr;
     QObject* kontext_ = nullptr;
     bool postRoutine_ = false;
@@ -99,10 +112,10 @@ TMMTimer::TMMTimer() = default;
 
 TMMTimer::~TMMTimer()
 {
-    QTimer* t = timer_;
-    const bool lief = meterThread().ausfuehren([this, t] {
+    const bool lief = meterThread().ausfuehren([this] {
         stoppen();
-        delete t;
+        delete timer_;
+        timer_ = nullptr;
     });
     if (!lief)
         fEnabled.store(false);
@@ -110,7 +123,7 @@ TMMTimer::~TMMTimer()
 
 void TMMTimer::SetEnabled(bool Value)
 {
-    bool ok = false;
+    std::atomic<bool> ok{false};
     const bool lief = meterThread().ausfuehren([this, Value, &ok] {
         if (Value) {
             starten();
