@@ -1,97 +1,157 @@
 #include "drivers/dmm/mmtimer.h"
 
-#include <QCoreApplication>
-#include <QMetaObject>
-#include <QThread>
-#include <QTimer>
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <mutex>
+#include <pthread.h>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace {
 
-// The one thread of all meter timers, made on first use and joined at program end.
+using Uhr = std::chrono::steady_clock;
+
+// The one thread of all meter timers: it runs the calls handed to it and the ticks of the timers
+// when they come due, one at a time, and is joined at program end.
 class MeterThread {
 public:
     ~MeterThread() { beenden(); }
 
-    // Runs `f` on the meter timer thread and returns when it ran; directly when already there.
-    // False when the thread cannot run it.
+    bool imThread() const { return std::this_thread::get_id() == id_.load(); }
+
+    // Runs `f` on the thread and returns when it ran; directly when already there. False when
+    // the thread cannot be started.
     bool ausfuehren(const std::function<void()>& f)
     {
-        QObject* ziel = nullptr;
-        {
-            std::lock_guard<std::mutex> g(lock_);
-            if (thread_ && QThread::currentThread() == thread_) {
-                ziel = nullptr;
-            } else {
-                if (!thread_)
-                    starten();
-                ziel = kontext_;
-            }
-        }
-        if (!ziel) {
+        if (imThread()) {
             f();
             return true;
         }
-        // What the caller wrote before is seen by `f`, and what `f` wrote is seen by the caller
-        // afterwards: the hand-over through the event queue, made explicit.
-        uebergabe_.fetch_add(1, std::memory_order_acq_rel);
-        const bool ok = QMetaObject::invokeMethod(
-            ziel,
-            [this, &f] {
-                uebergabe_.load(std::memory_order_acquire);
-                f();
-                uebergabe_.fetch_add(1, std::memory_order_release);
-            },
-            Qt::BlockingQueuedConnection);
-        uebergabe_.load(std::memory_order_acquire);
-        return ok;
+        std::unique_lock g(lock_);
+        if (stop_) {
+            // Program end: once the thread is gone no tick runs, so the call needs no thread.
+            fertig_.wait(g, [&] { return beendet_; });
+            g.unlock();
+            f();
+            return true;
+        }
+        if (!thread_.joinable()) {
+            try {
+                thread_ = std::thread([this] { lauf(); });
+            } catch (const std::system_error&) {
+                return false;
+            }
+        }
+        Auftrag a{&f};
+        auftraege_.push_back(&a);
+        wecken_.notify_one();
+        fertig_.wait(g, [&] { return a.erledigt; });
+        return true;
     }
 
-    bool imThread()
+    // On the thread: the timer comes due every `ms` from now on.
+    void planen(TMMTimer* t, uint32_t ms)
     {
-        std::lock_guard<std::mutex> g(lock_);
-        return thread_ && QThread::currentThread() == thread_;
+        entfernen(t);
+        const Uhr::duration periode = std::chrono::milliseconds(std::max<uint32_t>(ms, 1));
+        plaene_.push_back({t, Uhr::now() + periode, periode});
+    }
+
+    void entfernen(TMMTimer* t)
+    {
+        std::erase_if(plaene_, [t](const Plan& p) { return p.timer == t; });
     }
 
     void beenden()
     {
-        QThread* t;
-        QObject* k;
-        {
-            std::lock_guard<std::mutex> g(lock_);
-            t = thread_;
-            k = kontext_;
-            thread_ = nullptr;
-            kontext_ = nullptr;
-        }
-        if (!t)
+        if (imThread())
             return;
-        t->quit();
-        t->wait();
-        delete k;
-        delete t;
+        std::unique_lock g(lock_);
+        if (!thread_.joinable())
+            return;
+        stop_ = true;
+        wecken_.notify_one();
+        g.unlock();
+        thread_.join();
+        g.lock();
+        thread_ = std::thread();
+        stop_ = false;
+        beendet_ = false;
     }
 
 private:
-    void starten()
+    struct Auftrag {
+        const std::function<void()>* f;
+        bool erledigt = false;
+    };
+    struct Plan {
+        TMMTimer* timer;
+        Uhr::time_point faellig;
+        Uhr::duration periode;
+    };
+
+    void lauf()
     {
-        thread_ = new QThread;
-        thread_->setObjectName(QStringLiteral("Meter timers"));
-        kontext_ = new QObject;
-        kontext_->moveToThread(thread_);
-        thread_->start(QThread::TimeCriticalPriority);
-        if (QCoreApplication::instance() && !postRoutine_) {
-            postRoutine_ = true;
-            qAddPostRoutine([] { MeterTimerThreadBeenden(); });
+        pthread_setname_np(pthread_self(), "Meter timers");
+        id_.store(std::this_thread::get_id());
+        std::unique_lock g(lock_);
+        for (;;) {
+            while (!auftraege_.empty()) {
+                Auftrag* a = auftraege_.front();
+                auftraege_.pop_front();
+                g.unlock();
+                (*a->f)();
+                g.lock();
+                a->erledigt = true;
+                fertig_.notify_all();
+            }
+            if (stop_)
+                break;
+            const auto frueheste = std::min_element(plaene_.begin(), plaene_.end(),
+                                                    [](const Plan& a, const Plan& b) { return a.faellig < b.faellig; });
+            const auto weiter = [this] { return stop_ || !auftraege_.empty(); };
+            if (frueheste == plaene_.end()) {
+                wecken_.wait(g, weiter);
+                continue;
+            }
+            const Uhr::time_point jetzt = Uhr::now();
+            if (jetzt < frueheste->faellig) {
+                wecken_.wait_until(g, frueheste->faellig, weiter);
+                continue;
+            }
+            // A timer that fell behind (a long tick) skips what it missed instead of catching up.
+            frueheste->faellig += frueheste->periode;
+            if (frueheste->faellig <= jetzt)
+                frueheste->faellig = jetzt + frueheste->periode;
+            TMMTimer* t = frueheste->timer;
+            g.unlock();
+            t->Tick(); // may start and stop timers: the plans are touched only on this thread
+            g.lock();
         }
+        // Timers still planned stop with the thread.
+        std::vector<Plan> rest;
+        rest.swap(plaene_);
+        g.unlock();
+        for (const Plan& p : rest)
+            p.timer->SetEnabled(false);
+        g.lock();
+        id_.store(std::thread::id());
+        beendet_ = true;
+        fertig_.notify_all();
     }
 
     std::mutex lock_;
-    std::atomic<uint64_t> uebergabe_{0};
-    QThread* thread_ = nullptr;
-    QObject* kontext_ = nullptr;
-    bool postRoutine_ = false;
+    std::condition_variable wecken_; // calls or the end for the thread
+    std::condition_variable fertig_; // a call ran, or the thread ended
+    std::deque<Auftrag*> auftraege_;
+    std::vector<Plan> plaene_; // the thread's own
+    std::thread thread_;
+    std::atomic<std::thread::id> id_{};
+    bool stop_ = false;
+    bool beendet_ = false;
 };
 
 MeterThread& meterThread()
@@ -112,28 +172,19 @@ TMMTimer::TMMTimer() = default;
 
 TMMTimer::~TMMTimer()
 {
-    const bool lief = meterThread().ausfuehren([this] {
-        stoppen();
-        delete timer_;
-        timer_ = nullptr;
-    });
-    if (!lief)
+    if (!meterThread().ausfuehren([this] { stoppen(); }))
         fEnabled.store(false);
 }
 
 void TMMTimer::SetEnabled(bool Value)
 {
-    std::atomic<bool> ok{false};
-    const bool lief = meterThread().ausfuehren([this, Value, &ok] {
-        if (Value) {
+    const bool lief = meterThread().ausfuehren([this, Value] {
+        if (Value)
             starten();
-            ok = fTimerID.load() != 0;
-        } else {
+        else
             stoppen();
-            ok = true;
-        }
     });
-    if (Value && (!lief || !ok))
+    if (Value && (!lief || !Enabled()))
         throw EMMTimer(QStringLiteral("Unable to start multimedia timer."));
 }
 
@@ -153,28 +204,19 @@ void TMMTimer::SetResolution(uint32_t Value)
 
 void TMMTimer::starten()
 {
-    stoppen();
-    if (!timer_) {
-        timer_ = new QTimer;
-        timer_->setTimerType(Qt::PreciseTimer);
-        QObject::connect(timer_, &QTimer::timeout, [this] { tick(); });
-    }
-    timer_->start(int(std::min<uint32_t>(fInterval.load(), uint32_t(INT32_MAX))));
-    if (!timer_->isActive())
-        return;
+    meterThread().planen(this, fInterval.load());
     fTimerID.store(naechsteTimerID.fetch_add(1));
     fEnabled.store(true, std::memory_order_release);
 }
 
 void TMMTimer::stoppen()
 {
-    if (timer_)
-        timer_->stop();
+    meterThread().entfernen(this);
     fTimerID.store(0);
     fEnabled.store(false, std::memory_order_release);
 }
 
-void TMMTimer::tick()
+void TMMTimer::Tick()
 {
     if (fTimerID.load() != 0 && OnTimer)
         OnTimer(*this);

@@ -1,7 +1,7 @@
 #pragma once
 // The meters' precise periodic timer. Every TMMTimer of the program ticks on one meter timer
-// thread with its own event loop, so frame decoding and follow-up requests never wait for the
-// user-interface thread. Enabling, disabling and changing the interval work from any thread;
+// thread with its own loop of timers and calls (steady clock, no event queue of Qt), so frame
+// decoding and follow-up requests never wait for the user-interface thread. Enabling, disabling and changing the interval work from any thread;
 // disabling returns only when no tick of that timer runs any more (from inside its own tick it
 // returns at once). Assign OnTimer while the timer is stopped.
 
@@ -10,8 +10,6 @@
 #include <cstdint>
 #include <functional>
 #include <stdexcept>
-
-class QTimer;
 
 class EMMTimer : public std::runtime_error {
 public:
@@ -39,16 +37,17 @@ public:
     // The id of the running timer, 0 when stopped.
     int32_t TimerID() const { return fTimerID.load(); }
 
+    // On the meter timer thread: the timer's period came round.
+    void Tick();
+
 private:
     void starten(); // on the meter timer thread
     void stoppen();
-    void tick();
 
     std::atomic<int32_t> fTimerID{0};
     std::atomic<uint32_t> fInterval{100};
     std::atomic<uint32_t> fResolution{10};
     std::atomic<bool> fEnabled{false};
-    QTimer* timer_ = nullptr; // lives on the meter timer thread
 };
 
 // True on the meter timer thread.
