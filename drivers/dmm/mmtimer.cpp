@@ -178,13 +178,17 @@ TMMTimer::~TMMTimer()
 
 void TMMTimer::SetEnabled(bool Value)
 {
-    const bool lief = meterThread().ausfuehren([this, Value] {
-        if (Value)
+    // Judged on the thread: the first tick may stop the timer again before this returns.
+    bool gestartet = false;
+    const bool lief = meterThread().ausfuehren([this, Value, &gestartet] {
+        if (Value) {
             starten();
-        else
+            gestartet = Enabled();
+        } else {
             stoppen();
+        }
     });
-    if (Value && (!lief || !Enabled()))
+    if (Value && (!lief || !gestartet))
         throw EMMTimer(QStringLiteral("Unable to start multimedia timer."));
 }
 

@@ -120,6 +120,9 @@ TEST(MMTimer, ManyTimersShareTheThreadAndAreJoined)
     c.SetInterval(1);
     c.SetEnabled(true);
     EXPECT_TRUE(waitUntil([&] { return c_ticks.load() >= 1; }));
+    MeterTimerThreadBeenden(); // a timer still running stops with the thread
+    EXPECT_FALSE(c.Enabled());
+    EXPECT_FALSE(ImMeterTimerThread());
 }
 
 } // namespace
