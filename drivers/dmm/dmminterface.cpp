@@ -157,11 +157,16 @@ void TDMMInterface::multimeterErsetzen()
 
 void TDMMInterface::portEintragen()
 {
+    // Slot 0 is shared by every driver without a port, whose line settings would reach the
+    // meter's: without a number the meter keeps its port object to itself.
     const std::shared_ptr<TCate>& comm = DMMPort->Multimeter->Comm;
     for (int com = 0; com < TCateTabelle::Anzahl; ++com)
         if (com != fComIndex && CateTabelle[com] == comm)
             CateTabelle[com].reset();
-    CateTabelle[fComIndex] = comm;
+    if (fComIndex != 0)
+        CateTabelle[fComIndex] = comm;
+    else if (CateTabelle[0] == comm)
+        CateTabelle[0].reset();
     fCate = comm;
     DMMPort->Cate = comm;
     RecoverCate.reset();
@@ -172,7 +177,7 @@ TCate* TDMMInterface::getCate()
     // Called every pass: the table is searched only when the slot holds another object (a new
     // COM number, a recovery).
     const std::shared_ptr<TCate>& comm = DMMPort->Multimeter->Comm;
-    if (CateTabelle[fComIndex] != comm || fCate != comm)
+    if ((fComIndex != 0 && CateTabelle[fComIndex] != comm) || fCate != comm)
         portEintragen();
     return comm.get();
 }

@@ -71,6 +71,7 @@ TEST_F(DMMInterfaceTest, ConstructionAndPins)
     EXPECT_EQ(d.getInput(2), 5.0L) << "no frame yet";
     EXPECT_EQ(d.getCate(), d.Multimeter()->Comm.get());
     EXPECT_FALSE(d.getCate()->isOpen());
+    EXPECT_NE(CateTabelle[0].get(), d.getCate()) << "the shared slot of drivers without a port stays out of reach";
 
     TDMMStringInterface s;
     ASSERT_EQ(s.PortListe.size(), 1u);
