@@ -299,6 +299,11 @@ TEST_F(Form1BiboTest, PalettePagesAndRegistryAgree)
     }
     EXPECT_FALSE(aufSeiten.isEmpty());
     EXPECT_EQ(BiboSeitenKlassen(QStringLiteral("dmm.bib")), QStringList{QStringLiteral("TDMMInterface")});
+    // Projects of older versions name the meter component by its own class.
+    std::unique_ptr<TBauteil> alt = ErzeugeBauteil(QStringLiteral("TBTDMM"));
+    auto* hw = dynamic_cast<TBTHardware*>(alt.get());
+    ASSERT_TRUE(hw && hw->Hardware);
+    EXPECT_EQ(hw->Hardware->ClassName(), QStringLiteral("TDMMInterface"));
 }
 
 // An object made directly (wires drawn, tests, benchmarks) writes the same name as one made by
