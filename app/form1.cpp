@@ -7,6 +7,7 @@
 #include "hardware/iointerface.h"
 #include "core/klassenregister.h"
 #include "drivers/serial/cominterface.h"
+#include "drivers/dmm/dmminterface.h"
 #include "drivers/serial/comports.h"
 #include "drivers/serialdev/serialdevklassen.h"
 #include "drivers/serial/ui/byte_dlg.h"
@@ -145,6 +146,7 @@ void TForm1::FormCreate()
     RegisterSerialDevTreiber();
     RegisterTreiber(ComTreiberZeilen());
     ErzeugeByte_Dlg(this);
+    RegisterTreiber(DMMTreiberZeilen());
 
     // Clipboard stream, the project with its main circuit, the list of open circuits.
     AblageStream = new QBuffer(this);

@@ -114,9 +114,8 @@ QStringList FehlendeKlassen(const TKlassenRegister<TBauteil>& Bauteile, const TK
 
 std::unique_ptr<TBauteil> ErzeugeBauteil(const QString& KlassenName)
 {
-    if (!FindeHardwareKlasse(KlassenName).isEmpty())
-        return std::make_unique<TBTHardware>(KlassenName);
-    if (!BauteilKlassen().Contains(KlassenName) && TreiberKlassen().Contains(KlassenName))
+    if (!FindeHardwareKlasse(KlassenName).isEmpty()
+        || (TreiberKlassen().Contains(KlassenName) && !BauteilKlassen().Contains(KlassenName)))
         return std::make_unique<TBTHardware>(KlassenName);
     return std::unique_ptr<TBauteil>(BauteilKlassen().Create(KlassenName));
 }

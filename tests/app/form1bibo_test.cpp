@@ -10,6 +10,7 @@
 #include "core/platine.h"
 #include "core/segment.h"
 #include "base/typedstream.h"
+#include "hardware/iointerface.h"
 #include "core/ui/bibo.h"
 
 #include <QAction>
@@ -285,16 +286,25 @@ TEST_F(Form1BiboTest, PalettePagesAndRegistryAgree)
         if (!keine.contains(k))
             EXPECT_TRUE(aufSeiten.contains(k, Qt::CaseInsensitive)) << k.toStdString() << " is on no page";
     for (const QString& k : aufSeiten) {
-        if (TreiberKlassen().Contains(k)) {
-            // A driver is placed as a hardware component of that driver.
-            EXPECT_EQ(TreiberKlassen().RegisteredName(k), k) << "a page names a driver in its registered spelling";
-            EXPECT_EQ(ErzeugeBauteil(k)->KlassenName(), QStringLiteral("TBTHardware")) << k.toStdString();
+        if (TreiberKlassen().Contains(k) && !BauteilKlassen().Contains(k)) {
+            // A driver is placed as the hardware component hosting it.
+            std::unique_ptr<TBauteil> b = ErzeugeBauteil(k);
+            EXPECT_EQ(b->KlassenName(), QStringLiteral("TBTHardware")) << k.toStdString();
+            auto* hw = dynamic_cast<TBTHardware*>(b.get());
+            ASSERT_TRUE(hw && hw->Hardware) << k.toStdString();
+            EXPECT_EQ(hw->Hardware->ClassName(), k);
             continue;
         }
         EXPECT_TRUE(BauteilKlassen().Contains(k)) << k.toStdString() << " is not registered";
         EXPECT_EQ(ErzeugeBauteil(k)->KlassenName(), k) << "a page names a class in its registered spelling";
     }
     EXPECT_FALSE(aufSeiten.isEmpty());
+    EXPECT_EQ(BiboSeitenKlassen(QStringLiteral("dmm.bib")), QStringList{QStringLiteral("TDMMInterface")});
+    // Projects of older versions name the meter component by its own class.
+    std::unique_ptr<TBauteil> alt = ErzeugeBauteil(QStringLiteral("TBTDMM"));
+    auto* hw = dynamic_cast<TBTHardware*>(alt.get());
+    ASSERT_TRUE(hw && hw->Hardware);
+    EXPECT_EQ(hw->Hardware->ClassName(), QStringLiteral("TDMMInterface"));
 }
 
 // An object made directly (wires drawn, tests, benchmarks) writes the same name as one made by

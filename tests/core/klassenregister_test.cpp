@@ -126,6 +126,29 @@ TEST(ErzeugeBauteilTest, OldHardwareNamesMakeHardwareComponents)
     }
 }
 
+class KlregSeitenTreiber : public TIOInterface {
+public:
+    KlregSeitenTreiber() { Name = QStringLiteral("Seitentreiber"); }
+};
+
+TEST(ErzeugeBauteilTest, DriverRowsGoOntoTheirPageAsHardwareComponents)
+{
+    RegisterKernKlassen();
+    const TTreiberZeile zeilen[] = {
+        {"TKlregSeitenTreiber", &TKlassenRegister<TIOInterface>::Neu<KlregSeitenTreiber>, "klregtreiber.bib"},
+        {"TKlregOhneSeite", &TKlassenRegister<TIOInterface>::Neu<KlregSeitenTreiber>},
+    };
+    RegisterTreiber(zeilen);
+    EXPECT_TRUE(TreiberKlassen().Contains(QStringLiteral("TKlregOhneSeite")));
+    EXPECT_EQ(BiboSeitenKlassen(QStringLiteral("klregtreiber.bib")), QStringList{QStringLiteral("TKlregSeitenTreiber")});
+    std::unique_ptr<TBauteil> b = ErzeugeBauteil(QStringLiteral("TKlregSeitenTreiber"));
+    auto* hw = dynamic_cast<TBTHardware*>(b.get());
+    ASSERT_NE(hw, nullptr);
+    ASSERT_NE(hw->Hardware, nullptr);
+    EXPECT_EQ(hw->Hardware->Name, QStringLiteral("Seitentreiber"));
+    EXPECT_EQ(hw->KlassenName(), QStringLiteral("TBTHardware")) << "the palette writes it under this name";
+}
+
 } // namespace
 
 namespace {
