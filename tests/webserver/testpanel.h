@@ -67,6 +67,19 @@ public:
         return ok ? n : -1;
     }
 
+    // Reads a page request for `tab` and `control`, answers it with the count and the lines, and
+    // reads the server's closing line; false where any of it differs.
+    bool ServePage(int tab, const QByteArray& control, const QList<QByteArray>& lines)
+    {
+        if (Message() != "FPL=" + QByteArray::number(tab) || Line() != control)
+            return false;
+        Send(QByteArray::number(lines.size()));
+        for (const QByteArray& line : lines)
+            Send(line);
+        const std::optional<QByteArray> end = Message();
+        return end && !end->isEmpty();
+    }
+
     // Connects, passes the peer check and runs the connect handshake.
     int Join(quint16 port, const QByteArray& token, const QByteArray& name, int number)
     {

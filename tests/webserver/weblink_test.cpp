@@ -128,10 +128,7 @@ TEST_F(WebLinkTest, PageRequestsRelayTheCountedLines)
         EXPECT_EQ(page.get(), std::optional<QByteArray>(k.body));
     }
     auto details = fetch(1, 0, "Schalter1");
-    EXPECT_EQ(p.Message(), QByteArray("FPL=0"));
-    EXPECT_EQ(p.Line(), QByteArray("Schalter1"));
-    p.Send("1");
-    p.Send("<b>Schalter1</b>");
+    EXPECT_TRUE(p.ServePage(0, "Schalter1", {"<b>Schalter1</b>"}));
     EXPECT_EQ(details.get(), std::optional<QByteArray>("<b>Schalter1</b>"));
 }
 
@@ -172,12 +169,8 @@ TEST_F(WebLinkTest, ABadReplyFailsThePageAndCutsOffOnlyThatPanel)
         ASSERT_EQ(other.Message(), QByteArray("Name?"));
         EXPECT_EQ(other.AnswerHandshake("andere", 1), 1);
         auto fine = fetch(1, 0);
-        EXPECT_EQ(other.Message(), QByteArray("FPL=0"));
-        EXPECT_EQ(other.Line(), QByteArray());
-        other.Send("1");
-        other.Send("ok");
+        EXPECT_TRUE(other.ServePage(0, {}, {"ok"}));
         EXPECT_EQ(fine.get(), std::optional<QByteArray>("ok"));
-        EXPECT_EQ(other.Message(), QByteArray("OK"));
     }
 }
 
@@ -205,10 +198,7 @@ TEST_F(WebLinkTest, ASlowPanelHoldsUpOnlyItsOwnPages)
     EXPECT_EQ(slow.Message(), QByteArray("FPL=0"));
     EXPECT_EQ(slow.Line(), QByteArray());
     auto served = fetch(2, 0);
-    EXPECT_EQ(quick.Message(), QByteArray("FPL=0"));
-    EXPECT_EQ(quick.Line(), QByteArray());
-    quick.Send("1");
-    quick.Send("schnell");
+    EXPECT_TRUE(quick.ServePage(0, {}, {"schnell"}));
     EXPECT_EQ(served.get(), std::optional<QByteArray>("schnell"));
     // A second page of the slow panel waits behind the first; nothing of it is written yet.
     auto queued = fetch(1, 3);
@@ -216,9 +206,7 @@ TEST_F(WebLinkTest, ASlowPanelHoldsUpOnlyItsOwnPages)
     slow.Send("erste");
     EXPECT_EQ(waiting.get(), std::optional<QByteArray>("erste"));
     EXPECT_EQ(slow.Message(), QByteArray("OK"));
-    EXPECT_EQ(slow.Message(), QByteArray("FPL=3"));
-    EXPECT_EQ(slow.Line(), QByteArray());
-    slow.Send("0");
+    EXPECT_TRUE(slow.ServePage(3, {}, {}));
     EXPECT_EQ(queued.get(), std::optional<QByteArray>(""));
 }
 
@@ -288,9 +276,7 @@ TEST_F(WebLinkTest, WhenAPanelLeavesTheListIsRebuiltFromTheOthers)
     EXPECT_EQ(server->LastClientNo(), 3);
 
     auto page = fetch(3, 0);
-    EXPECT_EQ(c.Message(), QByteArray("FPL=0"));
-    EXPECT_EQ(c.Line(), QByteArray());
-    c.Send("0");
+    EXPECT_TRUE(c.ServePage(0, {}, {}));
     EXPECT_EQ(page.get(), std::optional<QByteArray>(""));
 }
 
