@@ -210,6 +210,25 @@ TEST_F(WebLinkTest, ASlowPanelHoldsUpOnlyItsOwnPages)
     EXPECT_EQ(queued.get(), std::optional<QByteArray>(""));
 }
 
+TEST_F(WebLinkTest, APageThatTricklesBeyondItsTimeIsCutOff)
+{
+    TWebLinkLimits limits;
+    limits.PageMs = 300; // each line comes in time, the page as a whole does not
+    start(limits);
+    TestPanel p;
+    ASSERT_EQ(p.Join(server->Port(), token, "tröpfelnd", 0), 1);
+    auto page = fetch(1, 0);
+    EXPECT_EQ(p.Message(), QByteArray("FPL=0"));
+    p.Line();
+    p.Send("100");
+    for (int i = 0; i < 100 && p.socket.state() == QAbstractSocket::ConnectedState; ++i) {
+        p.Send("<p>");
+        p.socket.waitForReadyRead(50);
+    }
+    EXPECT_EQ(page.get(), std::nullopt);
+    EXPECT_TRUE(p.ClosedByServer());
+}
+
 TEST_F(WebLinkTest, UnknownPanelsAndLineBreaksInRelayedTextAreRefused)
 {
     start();
@@ -299,6 +318,17 @@ TEST_F(WebLinkTest, TheHomePageHandshakesWithEveryPanelInOrder)
     EXPECT_EQ((*panels)[0].Name, QStringLiteral("A2"));
     EXPECT_EQ((*panels)[1].ClientNo, 2);
     EXPECT_EQ((*panels)[1].Name, QStringLiteral("B2"));
+
+    // A panel that answers with no number spoils the home page and is cut off.
+    all = std::async(std::launch::async, [&] { return server->HandshakeAll(); });
+    ASSERT_EQ(a.Message(), QByteArray("Name?"));
+    a.Line();
+    a.Send("A3");
+    a.Send("drei");
+    ASSERT_EQ(b.Message(), QByteArray("Name?"));
+    EXPECT_EQ(b.AnswerHandshake("B3", 2), 2);
+    EXPECT_EQ(all.get(), std::nullopt);
+    EXPECT_TRUE(a.ClosedByServer());
 }
 
 TEST_F(WebLinkTest, ShutDownReachesEveryPanel)
