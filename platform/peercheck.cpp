@@ -13,6 +13,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace platform {
@@ -40,17 +41,16 @@ QByteArray fromHexExactly(const QByteArray& hex, int bytes)
     return QByteArray::fromHex(hex);
 }
 
-bool sameBytes(const QByteArray& a, const QByteArray& b)
+} // namespace
+
+bool constantTimeEqual(const QByteArray& a, const QByteArray& b)
 {
-    if (a.size() != b.size())
-        return false;
-    unsigned char diff = 0; // in constant time: the comparison tells nothing about where they differ
-    for (qsizetype i = 0; i < a.size(); ++i)
+    unsigned char diff = a.size() == b.size() ? 0 : 1;
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i)
         diff |= static_cast<unsigned char>(a[i] ^ b[i]);
     return diff == 0;
 }
-
-} // namespace
 
 QString peerRuntimeDir()
 {
@@ -158,7 +158,7 @@ QByteArray PeerCheck::take(const QByteArray& line)
             return fail();
         peerChallenge_ = fromHexExactly(line.left(2 * kChallengeBytes), kChallengeBytes);
         const QByteArray theirs = fromHexExactly(line.mid(2 * kChallengeBytes + 1), 32);
-        if (peerChallenge_.isEmpty() || theirs.isEmpty() || !sameBytes(theirs, proof('C', ownChallenge_, peerChallenge_)))
+        if (peerChallenge_.isEmpty() || theirs.isEmpty() || !constantTimeEqual(theirs, proof('C', ownChallenge_, peerChallenge_)))
             return fail();
         state_ = State::Passed;
         return proof('S', peerChallenge_, ownChallenge_).toHex();
@@ -173,7 +173,7 @@ QByteArray PeerCheck::take(const QByteArray& line)
         return ownChallenge_.toHex() + ' ' + proof('C', peerChallenge_, ownChallenge_).toHex();
     }
     const QByteArray theirs = fromHexExactly(line, 32);
-    if (theirs.isEmpty() || !sameBytes(theirs, proof('S', ownChallenge_, peerChallenge_)))
+    if (theirs.isEmpty() || !constantTimeEqual(theirs, proof('S', ownChallenge_, peerChallenge_)))
         return fail();
     state_ = State::Passed;
     return {};

@@ -28,6 +28,9 @@ QByteArray createPeerToken(const QString& path, QString* error = nullptr);
 // (with the reason) otherwise.
 QByteArray readPeerToken(const QString& path, QString* error = nullptr);
 
+// Equal bytes, compared in a time that tells nothing about where they differ (proofs, passwords).
+bool constantTimeEqual(const QByteArray& a, const QByteArray& b);
+
 // Whether a program listens on the local socket at that path (the single-instance check).
 bool instanceRunning(const QString& socketPath);
 

@@ -1,6 +1,7 @@
 #include "webserver/settings.h"
 
 #include "base/typedstream.h"
+#include "platform/peercheck.h"
 
 #include <QFile>
 #include <QPasswordDigestor>
@@ -19,15 +20,6 @@ constexpr int kMaxIterations = 10'000'000; // a damaged file must not stall the 
 QByteArray deriveKey(const QString& clear, const QByteArray& salt, int iterations)
 {
     return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, clear.toUtf8(), salt, iterations, kKeyBytes);
-}
-
-bool sameBytes(const QByteArray& a, const QByteArray& b)
-{
-    unsigned char diff = a.size() == b.size() ? 0 : 1;
-    const qsizetype n = std::min(a.size(), b.size());
-    for (qsizetype i = 0; i < n; ++i)
-        diff |= static_cast<unsigned char>(a[i] ^ b[i]);
-    return diff == 0;
 }
 
 QString hashPassword(const QString& clear)
@@ -51,7 +43,7 @@ bool PasswordMatches(const TServerSettings& settings, const QString& clear)
 {
     const QString& stored = settings.Password;
     if (!PasswordIsHashed(stored))
-        return sameBytes(stored.toUtf8(), clear.toUtf8());
+        return platform::constantTimeEqual(stored.toUtf8(), clear.toUtf8());
     const QStringList parts = stored.mid(kHashMarker.size()).split(u'$');
     bool ok = false;
     const int iterations = parts.size() == 3 ? parts[0].toInt(&ok) : 0;
@@ -61,7 +53,7 @@ bool PasswordMatches(const TServerSettings& settings, const QString& clear)
     const QByteArray key = QByteArray::fromBase64(parts[2].toLatin1());
     if (salt.isEmpty() || key.size() != kKeyBytes)
         return false;
-    return sameBytes(deriveKey(clear, salt, iterations), key);
+    return platform::constantTimeEqual(deriveKey(clear, salt, iterations), key);
 }
 
 bool ReadSettings(QIODevice& device, TServerSettings& out)
