@@ -274,7 +274,7 @@ void TForm1::FormShow()
                 StarteLauf();
         };
         Frontplatte->WebServerProgramm =
-            platform::resolveWinPath(ProgrammPfad, QStringLiteral("TSWebServer\\TSWebServer10"));
+            platform::resolveWinPath(ProgrammPfad, QStringLiteral("TSWebServer10"));
         Frontplatte->WebRefresh = 5;
         HauptDesigner = AktDesigner = Frontplatte->MainModul;
     }
