@@ -3,6 +3,7 @@
 #include "base/publics.h"
 #include "base/typedstream.h"
 #include "panel/fpshared.h"
+#include "panel/druckerwahl.h"
 #include "panel/frontplatte.h"
 #include "panel/previewdlg.h"
 #include "panel/storedcolor.h"
@@ -351,12 +352,7 @@ void TFrontplatte::FreeFormImage() { FormImage = QImage(); }
 
 void TFrontplatte::DruckerWaehlen(QPrinter& Drucker) const
 {
-    const QStringList drucker = QPrinterInfo::availablePrinterNames();
-    if (PrinterInt >= 0 && PrinterInt < drucker.size())
-        Drucker.setPrinterName(drucker[PrinterInt]);
-    else if (const QString standard = QPrinterInfo::defaultPrinterName(); !standard.isEmpty())
-        Drucker.setPrinterName(standard);
-    Drucker.setPageOrientation(PrinterOrient == 1 ? QPageLayout::Landscape : QPageLayout::Portrait);
+    ::DruckerWaehlen(Drucker, PrinterInt, PrinterOrient);
 }
 
 bool TFrontplatte::DruckeFormImage()

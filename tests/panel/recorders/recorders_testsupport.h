@@ -1,0 +1,57 @@
+#pragma once
+// Shared by the chart tests: modal dialogs driven by a timer, pictures of layers.
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <ostream>
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+// Runs action on the topmost modal dialog of type D once it is up; one that never comes up
+// fails the test instead of hanging it.
+template <class D>
+void WhenModal(std::function<void(D*)> action, int turnsLeft = 2000)
+{
+    QTimer::singleShot(turnsLeft == 2000 ? 0 : 5, [action, turnsLeft] {
+        if (auto* d = dynamic_cast<D*>(QApplication::activeModalWidget())) {
+            action(d);
+            return;
+        }
+        if (turnsLeft <= 0) {
+            ADD_FAILURE() << "the expected modal dialog did not come up";
+            while (QWidget* w = QApplication::activeModalWidget())
+                w->close();
+            return;
+        }
+        WhenModal<D>(action, turnsLeft - 1);
+    });
+}
+
+// A white picture of the given size painted by zeichne.
+inline QImage Bild(QSize Groesse, const std::function<void(QPainter&)>& zeichne)
+{
+    QImage b(Groesse, QImage::Format_RGB32);
+    b.fill(Qt::white);
+    QPainter p(&b);
+    zeichne(p);
+    return b;
+}
+
+// How many pixels of the picture have exactly this colour.
+inline int Pixel(const QImage& b, QRgb Farbe, QRect Bereich = QRect())
+{
+    const QRect r = Bereich.isNull() ? b.rect() : Bereich & b.rect();
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            n += (b.pixel(x, y) & 0xFFFFFF) == (Farbe & 0xFFFFFF);
+    return n;
+}
