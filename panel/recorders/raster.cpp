@@ -157,12 +157,20 @@ void TRaster::paintEvent(QPaintEvent* event)
     QPainter p(this);
     const int n = OffenerStreifen;
     OffenerStreifen = 0;
-    if (n > 0 && event->rect().left() >= width() - n - 1) {
+    LetzterStreifen = 0;
+    QRegion rest = event->region();
+    if (n > 0) {
+        const QRect streifen(width() - n - 1, 0, n + 1, height());
         ZeichneStreifen(p, n);
         LetzterStreifen = n;
-    } else {
+        rest -= streifen;
+    }
+    // Whatever else is asked for (the whole area, or what the captions over it uncovered).
+    if (!rest.isEmpty()) {
+        p.save();
+        p.setClipRegion(rest);
         Zeichne(p);
-        LetzterStreifen = 0;
+        p.restore();
     }
     if (Selector)
         Selector->Zeichne(p);

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <ostream>
+#include <string>
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
@@ -43,6 +44,23 @@ inline QImage Bild(QSize Groesse, const std::function<void(QPainter&)>& zeichne)
     QPainter p(&b);
     zeichne(p);
     return b;
+}
+
+// Where two pictures of one size differ: the count and the first pixel, for the message.
+inline std::string Unterschiede(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return "sizes differ";
+    int n = 0;
+    QPoint erste;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y) && n++ == 0)
+                erste = QPoint(x, y);
+    if (n == 0)
+        return std::string();
+    return std::to_string(n) + " pixels, first at " + std::to_string(erste.x()) + "," + std::to_string(erste.y()) +
+           " " + std::to_string(a.pixel(erste) & 0xFFFFFF) + " vs " + std::to_string(b.pixel(erste) & 0xFFFFFF);
 }
 
 // How many pixels of the picture have exactly this colour.
