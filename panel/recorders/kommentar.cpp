@@ -1,5 +1,6 @@
 #include "panel/recorders/kommentar.h"
 
+#include "base/publics.h"
 #include "base/translate.h"
 #include "panel/recorders/grafmass.h"
 
@@ -16,11 +17,14 @@
 
 bool KommentarZahl(const QString& Text, double& Wert)
 {
+    // The texts the dialog shows use the program's decimal separator; a point is taken too.
+    QString t = Text.trimmed();
+    if (!DecimalSeparator.isNull())
+        t.replace(DecimalSeparator, QLatin1Char('.'));
+    QLocale c = QLocale::c();
+    c.setNumberOptions(QLocale::RejectGroupSeparator);
     bool ok = false;
-    const QString t = Text.trimmed();
-    Wert = QLocale().toDouble(t, &ok);
-    if (!ok)
-        Wert = QLocale::c().toDouble(QString(t).replace(QLatin1Char(','), QLatin1Char('.')), &ok);
+    Wert = c.toDouble(t, &ok);
     return ok && std::isfinite(Wert);
 }
 

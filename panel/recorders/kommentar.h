@@ -75,5 +75,5 @@ private:
     bool editsLesen();
 };
 
-// A number in the locale's or the plain form; false for anything else.
+// A number with the program's decimal separator or a point; false for anything else.
 bool KommentarZahl(const QString& Text, double& Wert);
