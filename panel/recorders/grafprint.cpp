@@ -246,8 +246,15 @@ void TGraf::Preview()
         PrintZoomPos = dlg.ZoomScroller->value();
         Headline = dlg.HeadlineEdit->text();
         Kommentar = dlg.Kommentar();
-        PrintDlgVerschiebung = dlg.Verschiebung;
         ZoomChange();
+        // The place on the page comes from the preview's drawing: draw once more so that it
+        // is there even when the box was never painted with these settings.
+        QImage seite(dlg.pvPaintBox->Seite().size(), QImage::Format_RGB32);
+        {
+            QPainter p(&seite);
+            PreviewPaint(p, seite.size());
+        }
+        PrintDlgVerschiebung = dlg.Verschiebung;
     } else {
         PrintZoom = vorher;
         Headline = kopf;
