@@ -20,8 +20,9 @@ TGraf::TGraf(QWidget* owner) : QWidget(owner), TDruckEinstellungen(100, 1.0L, fa
     YScale = new TYScale(this);
     XPanel = new QWidget(Display);
     XScale = new TXScale(XPanel);
+    // The captions lie on the plot area, which moves its pixels under them while it scrolls.
     const auto einheit = [this](const QString& text) {
-        auto* l = new QLabel(text, Display);
+        auto* l = new QLabel(text, Raster);
         QFont f(QStringLiteral("Arial"));
         f.setBold(true);
         l->setFont(f);

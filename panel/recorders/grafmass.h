@@ -35,6 +35,14 @@ inline int32_t Runden(F v)
     return int32_t(std::nearbyint(v)); // halves to even
 }
 
+// The curves map millions of points: adding and taking away 1.5 * 2^52 rounds a double that
+// fits in 32 bits to the nearest integer, halves to even, without a library call.
+inline int32_t Runden(double v)
+{
+    constexpr double k = 6755399441055744.0;
+    return int32_t((v + k) - k);
+}
+
 } // namespace grafmass
 
 // The plot area's mappings (W, H: its size).

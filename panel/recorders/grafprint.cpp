@@ -82,7 +82,7 @@ void TRaster::print(QPainter& Canvas, double xoff, bool BK, bool SW, double yoff
         f.setPixelSize(std::max(1, rund(hoehe * F)));
         Canvas.setFont(f);
         const QFontMetrics fm(f, Canvas.device());
-        const QRect kasten(rund((k->x() - x()) * F), rund((k->y() - y()) * F), fm.horizontalAdvance(k->text()),
+        const QRect kasten(rund(k->x() * F), rund(k->y() * F), fm.horizontalAdvance(k->text()),
                            fm.height());
         Canvas.setBrush(Qt::white);
         Canvas.drawRect(kasten);

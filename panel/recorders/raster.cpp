@@ -62,7 +62,7 @@ void TRaster::setRange(long double xl, long double xr, long double yu, long doub
         yoben = yunten + std::fabs(yunten / 1000);
     berechneRasterweiten();
     for (TKommentar* k : KommentarListe)
-        k->move(xPixelPos(k->realLeft) + x(), yPixelPos(k->realTop) + y());
+        k->move(xPixelPos(k->realLeft), yPixelPos(k->realTop));
 }
 
 void TRaster::berechneRasterweiten()
@@ -146,8 +146,12 @@ void TRaster::ScrollX(int n)
     if (n <= 0 || W <= 0)
         return;
     OffenerStreifen = std::min(W, OffenerStreifen + n);
-    // The frame stays where it is; what lies inside it moves.
+    // The frame stays where it is; what lies inside it moves. Captions and labels on the plot
+    // area keep their place: the shift took their pixels along, so they paint again.
     scroll(-n, 0, QRect(1, 1, W - 2, H - 2));
+    for (QObject* o : children())
+        if (auto* w = qobject_cast<QWidget*>(o); w && w->isVisible())
+            w->update();
     // The old right edge moved in by n: the strip starts one pixel left of the uncovered part.
     update(QRect(W - OffenerStreifen - 1, 0, OffenerStreifen + 1, H));
 }
@@ -164,6 +168,10 @@ void TRaster::paintEvent(QPaintEvent* event)
         ZeichneStreifen(p, n);
         LetzterStreifen = n;
         rest -= streifen;
+        // Opaque captions and labels on the plot area paint themselves.
+        for (const QObject* o : children())
+            if (const auto* w = qobject_cast<const QWidget*>(o); w && w->isVisible() && w->autoFillBackground())
+                rest -= w->geometry();
     }
     // Whatever else is asked for (the whole area, or what the captions over it uncovered).
     if (!rest.isEmpty()) {
@@ -219,15 +227,15 @@ void TRaster::mouseReleaseEvent(QMouseEvent* event)
 
 void TRaster::NeuerKommentar(int px, int py)
 {
-    auto* k = new TKommentar(parentWidget() ? parentWidget() : this);
+    // On the plot area itself, so that a scroll does not have to work around it.
+    auto* k = new TKommentar(this);
     k->setText(KommentarText(double(xRealPos(px)), double(yRealPos(py)), TimeMode, double(xlinks), double(xrechts),
                              StartZeit));
     QFont f(QStringLiteral("Arial"));
     f.setPixelSize(12);
     k->setFont(f);
     k->adjustSize();
-    const QPoint ursprung = parentWidget() ? pos() : QPoint();
-    k->move(xPixelPos(xRealPos(px + 10)) + ursprung.x(), yPixelPos(yRealPos(py + 10)) + ursprung.y());
+    k->move(xPixelPos(xRealPos(px + 10)), yPixelPos(yRealPos(py + 10)));
     k->PunktX = xRealPos(px);
     k->PunktY = yRealPos(py);
     k->realLeft = xRealPos(px + 10);
@@ -242,9 +250,8 @@ void TRaster::NeuerKommentar(int px, int py)
 
 void TRaster::KommentarPosChange(TKommentar* Sender)
 {
-    const QPoint ursprung = parentWidget() ? pos() : QPoint();
-    Sender->realTop = yRealPos(Sender->y() - ursprung.y());
-    Sender->realLeft = xRealPos(Sender->x() - ursprung.x());
+    Sender->realTop = yRealPos(Sender->y());
+    Sender->realLeft = xRealPos(Sender->x());
     update();
 }
 

@@ -7,6 +7,7 @@
 #include "recorders_testsupport.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QClipboard>
 #include <QFile>
 #include <QGuiApplication>
@@ -232,6 +233,88 @@ TEST(GrafDruckText, TooWideCaptionsShrinkAndOthersStay)
     EXPECT_TRUE(QFontInfo(f).family().contains(QStringLiteral("Liberation Sans")) ||
                 QFontInfo(f).family().contains(QStringLiteral("Arial")))
         << QFontInfo(f).family().toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// At the printer's resolution too, the columns' four points give the pixels of every segment.
+TEST(GrafKurvenDruck, PerColumnEqualsEverySegmentAtPrintScale)
+{
+    std::vector<TKurvenpunkt> punkte;
+    for (int i = 0; i < 300000; ++i)
+        punkte.push_back({i * 0.001, (i % 4001 == 0 ? 90.0 : 0.0) + 40 * std::sin(i * 0.37)});
+    TKurve k;
+    k.resize(200, 120);
+    k.setRange(0, 300, -100, 100);
+    for (TKurvenpunkt& p : punkte)
+        k.PunktListe.push_back(&p);
+    const QSize seite(1300, 800);
+    for (double F : {1.0, 6.25}) {
+        k.ProSpalte = true;
+        const QImage schnell = Bild(seite, [&](QPainter& p) { k.Print(p, 3, false, 5, F); });
+        k.ProSpalte = false;
+        const QImage jede = Bild(seite, [&](QPainter& p) { k.Print(p, 3, false, 5, F); });
+        EXPECT_EQ(Unterschiede(schnell, jede), "") << F;
+        EXPECT_GT(Pixel(schnell, qRgb(255, 0, 0)), 100) << F;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// With TESSEL_SCREENSHOT_DIR set, a chart with two curves and a label is saved there as a
+// picture, its preview as a second one, and printed into a PDF file.
+TEST(GrafBilder, Screenshot)
+{
+    const QString ziel = qEnvironmentVariable("TESSEL_SCREENSHOT_DIR");
+    if (ziel.isEmpty())
+        GTEST_SKIP() << "TESSEL_SCREENSHOT_DIR not set";
+    const QDir aus(ziel);
+    TGraf g;
+    g.resize(640, 400);
+    std::vector<TKurvenpunkt> a, b;
+    for (int i = 0; i <= 3000; ++i) {
+        a.push_back({i * 0.1, 5 + 4 * std::sin(i / 40.0)});
+        b.push_back({i * 0.1, (i / 500) % 2 ? 7.5 : 1.5});
+    }
+    TKurve* ka = g.neueKurve();
+    TKurve* kb = g.neueKurve();
+    kb->Farbe = Qt::blue;
+    kb->Stiftbreite = 2;
+    for (auto& p : a)
+        ka->PunktListe.push_back(&p);
+    for (auto& p : b)
+        kb->PunktListe.push_back(&p);
+    g.yEinheit->setText(QStringLiteral("V"));
+    g.xEinheit->setText(QStringLiteral("t/s"));
+    g.setRange(0, 300, -1, 10);
+    g.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&g));
+    g.Raster->NeuerKommentar(g.Raster->xPixelPos(100), g.Raster->yPixelPos(5 + 4 * std::sin(1000 / 40.0)));
+    QTest::qWait(50);
+    EXPECT_TRUE(g.grab().save(aus.filePath(QStringLiteral("chart.png"))));
+    g.Headline = QStringLiteral("Kessel 3, Vorlauf");
+    g.Kommentar = {QStringLiteral("Messung vom Montag"), QStringLiteral("zweiter Kanal: Pumpe")};
+    g.PrintBackground = true;
+    WhenModal<TPreviewDlg>([&](TPreviewDlg* d) {
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(d));
+        QTest::qWait(50);
+        EXPECT_TRUE(d->grab().save(aus.filePath(QStringLiteral("preview.png"))));
+        d->OKBtn->click();
+    });
+    g.Preview();
+    const QString pdf = aus.filePath(QStringLiteral("chart.pdf"));
+    DruckerUmleitung = [pdf](QPrinter& p) {
+        p.setOutputFormat(QPrinter::PdfFormat);
+        p.setOutputFileName(pdf);
+    };
+    EXPECT_TRUE(g.PrintNow());
+    DruckerUmleitung = nullptr;
+    g.CopyToClipBoard();
+    EXPECT_TRUE(QGuiApplication::clipboard()->image().save(aus.filePath(QStringLiteral("clipboard.png"))));
 }
 
 } // namespace

@@ -49,7 +49,7 @@ TEST_F(KommentarTest, DoubleClickMakesALabelOnlyWhileStopped)
     ASSERT_EQ(g.Raster->KommentarListe.size(), 1);
     const TKommentar* k = g.Raster->KommentarListe[0];
     EXPECT_EQ(k->text(), QStringLiteral("x=100 ; y=293"));
-    EXPECT_EQ(k->parentWidget(), g.Display);
+    EXPECT_EQ(k->parentWidget(), g.Raster);
     EXPECT_DOUBLE_EQ(double(k->PunktX), 100.0);
     EXPECT_DOUBLE_EQ(double(k->realLeft), double(g.Raster->xRealPos(109)));
     erwarteAmPlatz(k);
