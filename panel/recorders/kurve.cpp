@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPen>
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
 TKurve::TKurve(QWidget* parent) : QWidget(parent)
@@ -122,6 +123,75 @@ void KurvenLinien(const std::vector<TKurvenpunkt*>& Punkte, size_t Von, size_t B
 
 namespace {
 
+// The screen's per-column drawing without mapping every y: within the range the y mapping
+// only falls as the value rises, so each column's highest and lowest value give its topmost
+// and bottommost pixel. A value the mapping cannot reach lands at the far bottom; the first
+// such value of a column is that column's bottommost point.
+void spaltenAmSchirm(const std::vector<TKurvenpunkt*>& P, size_t Von, size_t Bis, double xl, double xr, int W,
+                     double yu, double yo, int H, QRect Clip, std::vector<QLine>& Linien)
+{
+    const double spanne = 2e9 * (yo - yu) / (H - 1);
+    const double lo = yu - spanne, hi = yu + spanne;
+    TKurvenEcke vorige{0, 0, false};
+    bool erste = true;
+    const auto ecke = [&](int32_t x, double y) {
+        const TKurvenEcke e{x, RasterYPixel(y, yu, yo, H), true};
+        QLine l;
+        if (!erste && SegmentKappen(vorige, e, Clip, l))
+            Linien.push_back(l);
+        vorige = e;
+        erste = false;
+    };
+    constexpr size_t keiner = size_t(-1);
+    bool offen = false;
+    int32_t spalte = 0;
+    size_t anfang = 0, ende = 0, oben = 0, unten = 0, aussen = keiner;
+    double vMax = 0, vMin = 0;
+    const auto schliessen = [&] {
+        if (!offen)
+            return;
+        const size_t u = aussen != keiner ? aussen : unten;
+        ecke(spalte, P[anfang]->yValue);
+        if (oben < u) {
+            ecke(spalte, P[oben]->yValue);
+            ecke(spalte, P[u]->yValue);
+        } else {
+            ecke(spalte, P[u]->yValue);
+            ecke(spalte, P[oben]->yValue);
+        }
+        ecke(spalte, P[ende]->yValue);
+    };
+    for (size_t i = Von; i < Bis; ++i) {
+        const TKurvenpunkt& p = *P[i];
+        const int32_t px = KurveXPixel(p.xValue, xl, xr, W);
+        const double y = p.yValue;
+        const bool erreichbar = y >= lo && y <= hi;
+        if (!offen || px != spalte) {
+            schliessen();
+            offen = true;
+            spalte = px;
+            anfang = oben = unten = i;
+            aussen = erreichbar ? keiner : i;
+            vMax = erreichbar ? y : -HUGE_VAL;
+            vMin = erreichbar ? y : HUGE_VAL;
+        } else if (!erreichbar) {
+            if (aussen == keiner)
+                aussen = i;
+        } else {
+            if (y > vMax) {
+                vMax = y;
+                oben = i;
+            }
+            if (y < vMin) {
+                vMin = y;
+                unten = i;
+            }
+        }
+        ende = i;
+    }
+    schliessen();
+}
+
 QPen kurvenStift(const QColor& c, int breite)
 {
     QPen pen(c, breite);
@@ -142,8 +212,12 @@ void TKurve::Zeichne(QPainter& Canvas)
         return TKurvenEcke{KurveXPixel(p.xValue, xl, xr, W), RasterYPixel(p.yValue, yu, yo, H), true};
     };
     const int rand = Stiftbreite + 2;
+    const QRect clip(-rand, -rand, W + 2 * rand, H + 2 * rand);
     fLinien.clear();
-    KurvenLinien(PunktListe, 0, n, abb, QRect(-rand, -rand, W + 2 * rand, H + 2 * rand), ProSpalte, fLinien);
+    if (ProSpalte && H >= 2 && yo > yu && std::isfinite(yo - yu))
+        spaltenAmSchirm(PunktListe, 0, n, xl, xr, W, yu, yo, H, clip, fLinien);
+    else
+        KurvenLinien(PunktListe, 0, n, abb, clip, ProSpalte, fLinien);
     Canvas.setPen(kurvenStift(Farbe, Stiftbreite));
     Canvas.drawLines(fLinien.data(), int(fLinien.size()));
 }

@@ -270,6 +270,11 @@ TEST(GrafKurve, PerColumnDrawingEqualsEverySegment)
         {"noise", [&](int) { return rauschen(zufall); }},
         {"steps", [](int i) { return (i / 5000) % 2 ? 80.0 : -60.0; }},
         {"single spikes", [](int i) { return i % 7919 == 0 ? 95.0 : (i % 104729 == 0 ? -95.0 : 1.0); }},
+        // Beyond what the mapping reaches, and no number at all.
+        {"far and missing values",
+         [](int i) {
+             return i % 5003 == 0 ? 1e15 : i % 7001 == 0 ? std::nan("") : i % 9001 == 0 ? -1e15 : 50 * std::sin(i * 1e-3);
+         }},
     };
     for (const auto& form : formen) {
         for (int breite : {0, 2}) {
