@@ -1,5 +1,6 @@
 #include "panel/previewdlg.h"
 
+#include "core/druckeinstellungen.h"
 #include "panel/frontplatte.h"
 
 #include <QCheckBox>
@@ -15,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPrinterInfo>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QVBoxLayout>
 
@@ -199,6 +201,33 @@ void TPreviewDlg::TextBtnClick()
     if (fOnBeschriftungChange)
         fOnBeschriftungChange();
     pvPaintBox->update();
+}
+
+void TPreviewDlg::EinstellungenZeigen(const TDruckEinstellungen& E)
+{
+    SetPrinterIndex(E.PrinterInt);
+    SetOrientation(E.PrinterOrient);
+    const QSignalBlocker a(HeadlineEdit), b(Memo1), c(ZoomScroller), d(CB_Mitte), e(CB_SW), f(cb_Hintergrund);
+    HeadlineEdit->setText(E.Headline);
+    Memo1->setPlainText(E.Kommentar.join(QLatin1Char('\n')));
+    ZoomScroller->setValue(E.PrintZoomPos);
+    CB_Mitte->setChecked(E.PrintMittig);
+    CB_SW->setChecked(E.PrintBW);
+    cb_Hintergrund->setChecked(E.PrintBackground);
+    Verschiebung = E.PrintDlgVerschiebung;
+}
+
+void TPreviewDlg::EinstellungenUebernehmen(TDruckEinstellungen& E) const
+{
+    E.PrinterOrient = Orientation();
+    E.PrinterInt = PrinterIndex();
+    E.PrintMittig = CB_Mitte->isChecked();
+    E.PrintBW = CB_SW->isChecked();
+    E.PrintBackground = cb_Hintergrund->isChecked();
+    E.PrintZoomPos = ZoomScroller->value();
+    E.Headline = HeadlineEdit->text();
+    E.Kommentar = Kommentar();
+    E.PrintDlgVerschiebung = Verschiebung;
 }
 
 QStringList TPreviewDlg::Kommentar() const

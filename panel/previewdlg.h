@@ -14,6 +14,7 @@
 
 class QCheckBox;
 class QComboBox;
+struct TDruckEinstellungen;
 class QLabel;
 class QLineEdit;
 class QPainter;
@@ -99,6 +100,10 @@ public:
     void SeiteAnpassen();
     // The caption dialog; on OK the caption and the picture follow.
     void TextBtnClick();
+    // Shows the stored print settings, without firing the dialog's events.
+    void EinstellungenZeigen(const TDruckEinstellungen& E);
+    // Stores what the dialog shows (after OK or "print").
+    void EinstellungenUebernehmen(TDruckEinstellungen& E) const;
 
 private:
     void SetzeSprache();

@@ -41,15 +41,23 @@ std::vector<TKurvenpunkt> rauschen(size_t n, double dx)
     return p;
 }
 
-void BM_MillionPointRedraw(benchmark::State& state)
+// A chart of a million noisy points over 0..1000.
+TKurve* millionKurve(TGraf& g, std::vector<TKurvenpunkt>& punkte)
 {
-    TGraf g;
     chartGroesse(g);
-    std::vector<TKurvenpunkt> punkte = rauschen(1'000'000, 1e-3);
+    punkte = rauschen(1'000'000, 1e-3);
     TKurve* k = g.neueKurve();
     for (TKurvenpunkt& p : punkte)
         k->PunktListe.push_back(&p);
     g.setRange(0, 1000, -20, 80);
+    return k;
+}
+
+void BM_MillionPointRedraw(benchmark::State& state)
+{
+    TGraf g;
+    std::vector<TKurvenpunkt> punkte;
+    millionKurve(g, punkte);
     QImage bild(g.Raster->size(), QImage::Format_RGB32);
     for (auto _ : state) {
         QPainter p(&bild);
@@ -165,12 +173,8 @@ void BM_MillionPointPrintToPdf(benchmark::State& state)
         p.setOutputFileName(pdf);
     };
     TGraf g;
-    chartGroesse(g);
-    std::vector<TKurvenpunkt> punkte = rauschen(1'000'000, 1e-3);
-    TKurve* k = g.neueKurve();
-    for (TKurvenpunkt& p : punkte)
-        k->PunktListe.push_back(&p);
-    g.setRange(0, 1000, -20, 80);
+    std::vector<TKurvenpunkt> punkte;
+    millionKurve(g, punkte);
     for (auto _ : state)
         benchmark::DoNotOptimize(g.PrintNow());
     DruckerUmleitung = nullptr;

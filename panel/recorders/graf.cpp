@@ -203,82 +203,54 @@ void TGraf::resizeEvent(QResizeEvent*)
 
 bool TGraf::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == YScale)
-        return yAchseMaus(event);
-    if (watched == XScale)
-        return xAchseMaus(event);
+    if (watched == YScale || watched == XScale)
+        return achseMaus(event, watched == XScale);
     return QWidget::eventFilter(watched, event);
 }
 
-bool TGraf::yAchseMaus(QEvent* event)
+bool TGraf::achseMaus(QEvent* event, bool X)
 {
     const auto* m = dynamic_cast<QMouseEvent*>(event);
     if (!m)
         return false;
+    QWidget* achse = X ? static_cast<QWidget*>(XScale) : static_cast<QWidget*>(YScale);
+    bool& zieht = X ? MoveX : MoveY;
+    // The time axis stays put while running; the value axis only when the owner zooms too.
+    const bool gesperrt = X ? Running : Running && AutoRange;
     const QPoint pos = m->position().toPoint();
     switch (event->type()) {
     case QEvent::MouseButtonPress:
-        if (Running && AutoRange)
+        if (gesperrt)
             return true;
         MausPos = pos;
         if (m->button() == Qt::LeftButton)
-            MoveY = true;
+            zieht = true;
         return true;
     case QEvent::MouseMove: {
-        YScale->setCursor(Running && AutoRange ? Qt::ArrowCursor : Qt::SizeVerCursor);
-        if (!MoveY)
+        achse->setCursor(gesperrt ? Qt::ArrowCursor : X ? Qt::SizeHorCursor : Qt::SizeVerCursor);
+        if (!zieht)
             return true;
-        const double yo = double(Raster->yoben), yu = double(Raster->yunten);
-        const double a = (pos.y() - MausPos.y()) * (yo - yu) / std::max(Raster->height(), 1);
-        if (m->modifiers() & Qt::ShiftModifier)
-            setRange(double(Raster->xlinks), double(Raster->xrechts), yu - a, yo + a);
-        else
-            setRange(double(Raster->xlinks), double(Raster->xrechts), yu + a, yo + a);
-        Raster->update();
-        YScale->update();
-        MausPos = pos;
-        return true;
-    }
-    case QEvent::MouseButtonRelease: MoveY = false; return true;
-    default: return false;
-    }
-}
-
-bool TGraf::xAchseMaus(QEvent* event)
-{
-    const auto* m = dynamic_cast<QMouseEvent*>(event);
-    if (!m)
-        return false;
-    const QPoint pos = m->position().toPoint();
-    switch (event->type()) {
-    case QEvent::MouseButtonPress:
-        if (Running)
-            return true;
-        MausPos = pos;
-        if (m->button() == Qt::LeftButton)
-            MoveX = true;
-        return true;
-    case QEvent::MouseMove: {
-        XScale->setCursor(Running ? Qt::ArrowCursor : Qt::SizeHorCursor);
-        if (!MoveX)
-            return true;
+        const bool shift = m->modifiers() & Qt::ShiftModifier;
         const double xl = double(Raster->xlinks), xr = double(Raster->xrechts);
-        const int breite = std::max(Raster->width(), 1);
-        const double d = (pos.x() - MausPos.x()) * (xr - xl) / breite;
-        if (m->modifiers() & Qt::ShiftModifier) {
-            const double nr = xr - d, nl = xl + d;
-            const double mass = std::fabs(nr - nl) / breite;
-            if (mass > 1e-6 && mass < 1e6)
-                setRange(nl, nr, double(Raster->yunten), double(Raster->yoben));
+        const double yu = double(Raster->yunten), yo = double(Raster->yoben);
+        if (X) {
+            const int breite = std::max(Raster->width(), 1);
+            const double d = (pos.x() - MausPos.x()) * (xr - xl) / breite;
+            if (!shift) {
+                setRange(xl - d, xr - d, yu, yo);
+            } else if (const double mass = std::fabs((xr - d) - (xl + d)) / breite; mass > 1e-6 && mass < 1e6) {
+                setRange(xl + d, xr - d, yu, yo);
+            }
         } else {
-            setRange(xl - d, xr - d, double(Raster->yunten), double(Raster->yoben));
+            const double a = (pos.y() - MausPos.y()) * (yo - yu) / std::max(Raster->height(), 1);
+            setRange(xl, xr, shift ? yu - a : yu + a, yo + a);
         }
         Raster->update();
-        XScale->update();
+        achse->update();
         MausPos = pos;
         return true;
     }
-    case QEvent::MouseButtonRelease: MoveX = false; return true;
+    case QEvent::MouseButtonRelease: zieht = false; return true;
     default: return false;
     }
 }

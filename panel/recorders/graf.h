@@ -82,7 +82,7 @@ protected:
 
 private:
     void anordnen();
-    bool yAchseMaus(QEvent* event);
-    bool xAchseMaus(QEvent* event);
+    // Drags on the time axis (X) or the value axis.
+    bool achseMaus(QEvent* event, bool X);
     void zoom(double Faktor, bool X);
 };

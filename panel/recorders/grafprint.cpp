@@ -215,18 +215,7 @@ void TGraf::Preview()
 {
     TPreviewDlg dlg(this);
     Dlg = &dlg;
-    dlg.SetPrinterIndex(DruckerIndex(PrinterInt, int32_t(QPrinterInfo::availablePrinterNames().size())));
-    dlg.SetOrientation(PrinterOrient);
-    {
-        const QSignalBlocker a(dlg.ZoomScroller);
-        dlg.HeadlineEdit->setText(Headline);
-        dlg.Memo1->setPlainText(Kommentar.join(QLatin1Char('\n')));
-        dlg.ZoomScroller->setValue(PrintZoomPos);
-    }
-    dlg.CB_Mitte->setChecked(PrintMittig);
-    dlg.CB_SW->setChecked(PrintBW);
-    dlg.cb_Hintergrund->setChecked(PrintBackground);
-    dlg.Verschiebung = PrintDlgVerschiebung;
+    dlg.EinstellungenZeigen(*this);
     dlg.fOnPaint = [this](QPainter& c, QSize s) { PreviewPaint(c, s); };
     dlg.fOnBeschriftungChange = [this] { BeschriftungChange(); };
     dlg.fOnZoomChange = [this] { ZoomChange(); };
@@ -238,14 +227,7 @@ void TGraf::Preview()
     ZoomChange();
     const int ergebnis = dlg.exec();
     if (ergebnis != mrCancel) {
-        PrinterOrient = dlg.Orientation();
-        PrinterInt = dlg.PrinterIndex();
-        PrintMittig = dlg.CB_Mitte->isChecked();
-        PrintBW = dlg.CB_SW->isChecked();
-        PrintBackground = dlg.cb_Hintergrund->isChecked();
-        PrintZoomPos = dlg.ZoomScroller->value();
-        Headline = dlg.HeadlineEdit->text();
-        Kommentar = dlg.Kommentar();
+        dlg.EinstellungenUebernehmen(*this);
         ZoomChange();
         // The place on the page comes from the preview's drawing: draw once more so that it
         // is there even when the box was never painted with these settings.

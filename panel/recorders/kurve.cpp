@@ -5,7 +5,6 @@
 #include <QPen>
 #include <algorithm>
 #include <cmath>
-#include <functional>
 
 TKurve::TKurve(QWidget* parent) : QWidget(parent)
 {
@@ -57,6 +56,10 @@ bool SegmentKappen(TKurvenEcke a, TKurvenEcke b, QRect Clip, QLine& Linie)
     return true;
 }
 
+namespace {
+
+// Segments through the mapped points [Von, Bis), per column when ProSpalte, each clipped to
+// Clip; appended to Linien.
 template <class Map>
 void KurvenLinien(const std::vector<TKurvenpunkt*>& Punkte, size_t Von, size_t Bis, const Map& Abbildung,
                   QRect Clip, bool ProSpalte, std::vector<QLine>& Linien)
@@ -120,8 +123,6 @@ void KurvenLinien(const std::vector<TKurvenpunkt*>& Punkte, size_t Von, size_t B
     }
     schliessen();
 }
-
-namespace {
 
 // The screen's per-column drawing without mapping every y: within the range the y mapping
 // only falls as the value rises, so each column's highest and lowest value give its topmost
@@ -203,39 +204,32 @@ QPen kurvenStift(const QColor& c, int breite)
 
 void TKurve::Zeichne(QPainter& Canvas)
 {
-    const size_t n = PunktListe.size();
-    if (n < 2)
-        return;
-    const int W = width(), H = height();
-    const double xl = xlinks, xr = xrechts, yu = yunten, yo = yoben;
-    const auto abb = [=](const TKurvenpunkt& p) {
-        return TKurvenEcke{KurveXPixel(p.xValue, xl, xr, W), RasterYPixel(p.yValue, yu, yo, H), true};
-    };
-    const int rand = Stiftbreite + 2;
-    const QRect clip(-rand, -rand, W + 2 * rand, H + 2 * rand);
-    fLinien.clear();
-    if (ProSpalte && H >= 2 && yo > yu && std::isfinite(yo - yu))
-        spaltenAmSchirm(PunktListe, 0, n, xl, xr, W, yu, yo, H, clip, fLinien);
-    else
-        KurvenLinien(PunktListe, 0, n, abb, clip, ProSpalte, fLinien);
-    Canvas.setPen(kurvenStift(Farbe, Stiftbreite));
-    Canvas.drawLines(fLinien.data(), int(fLinien.size()));
+    if (PunktListe.size() >= 2)
+        zeichneAb(Canvas, 0, ProSpalte);
 }
 
 void TKurve::ScrollX(QPainter& Canvas, int n)
 {
     const size_t anzahl = PunktListe.size();
-    if (n <= 0 || anzahl < size_t(n) + 1)
-        return;
+    if (n > 0 && anzahl >= size_t(n) + 1)
+        zeichneAb(Canvas, anzahl - size_t(n) - 1, false);
+}
+
+void TKurve::zeichneAb(QPainter& Canvas, size_t Von, bool Spaltenweise)
+{
     const int W = width(), H = height();
     const double xl = xlinks, xr = xrechts, yu = yunten, yo = yoben;
-    const auto abb = [=](const TKurvenpunkt& p) {
-        return TKurvenEcke{KurveXPixel(p.xValue, xl, xr, W), RasterYPixel(p.yValue, yu, yo, H), true};
-    };
     const int rand = Stiftbreite + 2;
+    const QRect clip(-rand, -rand, W + 2 * rand, H + 2 * rand);
     fLinien.clear();
-    KurvenLinien(PunktListe, anzahl - size_t(n) - 1, anzahl, abb, QRect(-rand, -rand, W + 2 * rand, H + 2 * rand),
-                 false, fLinien);
+    if (Spaltenweise && H >= 2 && yo > yu && std::isfinite(yo - yu)) {
+        spaltenAmSchirm(PunktListe, Von, PunktListe.size(), xl, xr, W, yu, yo, H, clip, fLinien);
+    } else {
+        const auto abb = [=](const TKurvenpunkt& p) {
+            return TKurvenEcke{KurveXPixel(p.xValue, xl, xr, W), RasterYPixel(p.yValue, yu, yo, H), true};
+        };
+        KurvenLinien(PunktListe, Von, PunktListe.size(), abb, clip, Spaltenweise, fLinien);
+    }
     Canvas.setPen(kurvenStift(Farbe, Stiftbreite));
     Canvas.drawLines(fLinien.data(), int(fLinien.size()));
 }
@@ -270,6 +264,3 @@ void TKurve::paintEvent(QPaintEvent*)
     QPainter p(this);
     Zeichne(p);
 }
-
-template void KurvenLinien(const std::vector<TKurvenpunkt*>&, size_t, size_t,
-                           const std::function<TKurvenEcke(const TKurvenpunkt&)>&, QRect, bool, std::vector<QLine>&);

@@ -44,6 +44,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void zeichneAb(QPainter& Canvas, size_t Von, bool Spaltenweise);
     std::vector<QLine> fLinien; // reused from paint to paint
 };
 
@@ -53,10 +54,5 @@ struct TKurvenEcke {
     bool ok;
 };
 
-// Segments through the mapped points [Von, Bis), per column when ProSpalte, each clipped to
-// Clip; appended to Linien.
-template <class Map>
-void KurvenLinien(const std::vector<TKurvenpunkt*>& Punkte, size_t Von, size_t Bis, const Map& Abbildung,
-                  QRect Clip, bool ProSpalte, std::vector<QLine>& Linien);
 // Clips the segment a-b to Clip (integer pixels); false when nothing of it is inside.
 bool SegmentKappen(TKurvenEcke a, TKurvenEcke b, QRect Clip, QLine& Linie);

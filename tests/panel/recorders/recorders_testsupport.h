@@ -1,6 +1,8 @@
 #pragma once
 // Shared by the chart tests: modal dialogs driven by a timer, pictures of layers.
 
+#include "tests/support/whenmodal.h"
+
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
@@ -15,26 +17,6 @@
 #include <string>
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-
-// Runs action on the topmost modal dialog of type D once it is up; one that never comes up
-// fails the test instead of hanging it.
-template <class D>
-void WhenModal(std::function<void(D*)> action, int turnsLeft = 2000)
-{
-    QTimer::singleShot(turnsLeft == 2000 ? 0 : 5, [action, turnsLeft] {
-        if (auto* d = dynamic_cast<D*>(QApplication::activeModalWidget())) {
-            action(d);
-            return;
-        }
-        if (turnsLeft <= 0) {
-            ADD_FAILURE() << "the expected modal dialog did not come up";
-            while (QWidget* w = QApplication::activeModalWidget())
-                w->close();
-            return;
-        }
-        WhenModal<D>(action, turnsLeft - 1);
-    });
-}
 
 // A white picture of the given size painted by zeichne.
 inline QImage Bild(QSize Groesse, const std::function<void(QPainter&)>& zeichne)
