@@ -321,3 +321,27 @@ TEST(GrafKurve, FarSegmentsAreClippedToWhatTheMappingMeans)
 }
 
 } // namespace
+
+namespace {
+
+// Grid lines and zero lines stand where the mapping puts them.
+TEST(GrafRaster, GridAndZeroLinesAtTheirPixels)
+{
+    TRaster r;
+    r.resize(501, 201);
+    r.TimeMode = tmNone;
+    r.setRange(-2, 8, -5, 15);
+    ASSERT_EQ(double(r.xRasterweite), 1.0);
+    const QImage b = Bild(r.size(), [&](QPainter& p) { r.Zeichne(p); });
+    const QRgb grau = r.Farbe.rgb() & 0xFFFFFF, schwarz = 0;
+    for (int t = -1; t < 8; ++t) {
+        const int x = r.xPixelPos(t);
+        // Down the whole column, but for where the horizontal lines cross it.
+        EXPECT_GE(Pixel(b, t == 0 ? schwarz : grau, QRect(x, 0, 1, r.height())), r.height() * 8 / 10) << t;
+        EXPECT_NE(b.pixel(x + 3, 37) & 0xFFFFFF, grau) << "nothing between the lines";
+    }
+    const int null = r.yPixelPos(0);
+    EXPECT_GE(Pixel(b, schwarz, QRect(0, null, r.width(), 1)), r.width() * 9 / 10);
+}
+
+} // namespace
