@@ -439,6 +439,13 @@ QString NumberToText(long double x)
     return formatAssemble(QString(), t.s, t.n, FormatLocalize::PointAndComma, QString());
 }
 
+QString GeneralNumberText(long double x, int Precision, int ExpDigits)
+{
+    FormatText t;
+    formatGeneral(t, x, std::clamp(Precision, 1, 18), std::clamp(ExpDigits, 0, 4));
+    return formatAssemble(QString(), t.s, t.n, FormatLocalize::PointAndComma, QString());
+}
+
 QString LocalizeDecimalSeparator(const QString& s)
 {
     if (DecimalSeparator.isNull())

@@ -69,6 +69,9 @@ QString FormatOptionText(TFormatOptions options);
 
 // General form with at most 8 significant digits, localized.
 QString NumberToText(long double x);
+// General form with Precision significant digits and at least ExpDigits exponent digits,
+// localized: the axis, cursor and label texts of the charts.
+QString GeneralNumberText(long double x, int Precision, int ExpDigits);
 long double TextToNumber(const QString& s);
 long double ParseNumberText(const QString& s);
 QString IntToBinText(int64_t v, int n);

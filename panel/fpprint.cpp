@@ -3,6 +3,7 @@
 #include "base/publics.h"
 #include "base/typedstream.h"
 #include "panel/fpshared.h"
+#include "panel/druckerwahl.h"
 #include "panel/frontplatte.h"
 #include "panel/previewdlg.h"
 #include "panel/storedcolor.h"
@@ -351,12 +352,7 @@ void TFrontplatte::FreeFormImage() { FormImage = QImage(); }
 
 void TFrontplatte::DruckerWaehlen(QPrinter& Drucker) const
 {
-    const QStringList drucker = QPrinterInfo::availablePrinterNames();
-    if (PrinterInt >= 0 && PrinterInt < drucker.size())
-        Drucker.setPrinterName(drucker[PrinterInt]);
-    else if (const QString standard = QPrinterInfo::defaultPrinterName(); !standard.isEmpty())
-        Drucker.setPrinterName(standard);
-    Drucker.setPageOrientation(PrinterOrient == 1 ? QPageLayout::Landscape : QPageLayout::Portrait);
+    ::DruckerWaehlen(Drucker, PrinterInt, PrinterOrient);
 }
 
 bool TFrontplatte::DruckeFormImage()
@@ -383,21 +379,10 @@ void TFrontplatte::DruckVorschau()
 {
     TPreviewDlg dlg(this);
     Dlg = &dlg;
-    dlg.SetPrinterIndex(PrinterInt);
-    dlg.SetOrientation(PrinterOrient);
-    {
-        const QSignalBlocker a(dlg.HeadlineEdit), b(dlg.Memo1), c(dlg.ZoomScroller);
-        dlg.HeadlineEdit->setText(Headline);
-        dlg.Memo1->setPlainText(Kommentar.join(QLatin1Char('\n')));
-        dlg.ZoomScroller->setValue(PrintZoomPos);
-    }
-    dlg.CB_Mitte->setChecked(PrintMittig);
-    dlg.CB_SW->setChecked(PrintBW);
-    dlg.cb_Hintergrund->setChecked(PrintBackground);
+    dlg.EinstellungenZeigen(*this);
     // Neither changes how a panel is drawn.
     dlg.CB_SW->hide();
     dlg.cb_Hintergrund->hide();
-    dlg.Verschiebung = PrintDlgVerschiebung;
     PrintZoom = PrintZoomAusPosition(dlg.ZoomScroller->value());
     const QSize fenster = AussenGeometrie().size();
     dlg.fOnPaint = [this, &dlg, fenster](QPainter& p, QSize box) {
@@ -412,17 +397,8 @@ void TFrontplatte::DruckVorschau()
     dlg.fOnZoomChange = [this, &dlg] { PrintZoom = PrintZoomAusPosition(dlg.ZoomScroller->value()); };
 
     const int ergebnis = dlg.exec();
-    if (ergebnis == mrOk || ergebnis == mrYes) {
-        PrinterOrient = dlg.Orientation();
-        PrinterInt = dlg.PrinterIndex();
-        PrintMittig = dlg.CB_Mitte->isChecked();
-        PrintBW = dlg.CB_SW->isChecked();
-        PrintBackground = dlg.cb_Hintergrund->isChecked();
-        PrintZoomPos = dlg.ZoomScroller->value();
-        Headline = dlg.HeadlineEdit->text();
-        Kommentar = dlg.Kommentar();
-        PrintDlgVerschiebung = dlg.Verschiebung;
-    }
+    if (ergebnis == mrOk || ergebnis == mrYes)
+        dlg.EinstellungenUebernehmen(*this);
     dlg.fOnPaint = nullptr;
     dlg.fOnBeschriftungChange = nullptr;
     dlg.fOnZoomChange = nullptr;

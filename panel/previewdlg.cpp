@@ -1,8 +1,11 @@
 #include "panel/previewdlg.h"
 
+#include "core/druckeinstellungen.h"
 #include "panel/frontplatte.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
+#include <QLabel>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -13,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPrinterInfo>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QVBoxLayout>
 
@@ -48,7 +52,12 @@ void TPreviewPaintBox::paintEvent(QPaintEvent*)
         OnPaint(p, seite.size());
 }
 
-void TPreviewPaintBox::mousePressEvent(QMouseEvent* event) { fLetzte = event->position().toPoint(); }
+void TPreviewPaintBox::mousePressEvent(QMouseEvent* event)
+{
+    fLetzte = event->position().toPoint();
+    if (OnDragBeginn)
+        OnDragBeginn();
+}
 
 void TPreviewPaintBox::mouseMoveEvent(QMouseEvent* event)
 {
@@ -60,8 +69,33 @@ void TPreviewPaintBox::mouseMoveEvent(QMouseEvent* event)
     fLetzte = p;
 }
 
+TprTextDlg::TprTextDlg(QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle(SprachText("Ausdruck beschriften...", "Inscription for printout",
+                              "Inscription pour sortie imprimante"));
+    auto* l = new QVBoxLayout(this);
+    Label1 = new QLabel(SprachText("Überschrift", "Headline", "En-tête"), this);
+    HeadlineEdit = new QLineEdit(this);
+    HeadlineEdit->setMaxLength(40);
+    Label2 = new QLabel(SprachText("Kommentar", "Comment", "Commentaire"), this);
+    Memo1 = new QPlainTextEdit(this);
+    Memo1->setMinimumHeight(80);
+    OKBtn = new QPushButton(SprachText("Beschriftung fertigstellen", "&Finished", "&Terminer"), this);
+    OKBtn->setDefault(true);
+    for (QWidget* w : std::initializer_list<QWidget*>{Label1, HeadlineEdit, Label2, Memo1, OKBtn})
+        l->addWidget(w);
+    connect(OKBtn, &QPushButton::clicked, this, [this] { done(mrOk); });
+}
+
+void TprTextDlg::closeEvent(QCloseEvent* event)
+{
+    setResult(mrCancel);
+    QDialog::closeEvent(event);
+}
+
 TPreviewDlg::TPreviewDlg(QWidget* parent) : QDialog(parent)
 {
+    setMinimumSize(300, 300);
     auto* haupt = new QHBoxLayout(this);
     pvPaintBox = new TPreviewPaintBox(this);
     haupt->addWidget(pvPaintBox, 1);
@@ -80,17 +114,17 @@ TPreviewDlg::TPreviewDlg(QWidget* parent) : QDialog(parent)
     CB_Mitte = new QCheckBox(this);
     CB_SW = new QCheckBox(this);
     cb_Hintergrund = new QCheckBox(this);
-    HeadlineEdit = new QLineEdit(this);
-    Memo1 = new QPlainTextEdit(this);
-    Memo1->setMinimumHeight(80);
+    TextDlg = new TprTextDlg(this);
+    HeadlineEdit = TextDlg->HeadlineEdit;
+    Memo1 = TextDlg->Memo1;
+    TextBtn = new QPushButton(this);
     form->addRow(SprachText("Drucker:", "Printer:", "Imprimante :"), PrinterCombo);
     form->addRow(SprachText("Ausrichtung:", "Orientation:", "Orientation :"), OrientCombo);
     form->addRow(QStringLiteral("Zoom:"), ZoomScroller);
     form->addRow(CB_Mitte);
     form->addRow(CB_SW);
     form->addRow(cb_Hintergrund);
-    form->addRow(SprachText("Überschrift:", "Headline:", "Titre :"), HeadlineEdit);
-    form->addRow(SprachText("Kommentar:", "Comment:", "Commentaire :"), Memo1);
+    form->addRow(TextBtn);
     rechts->addStretch(1);
     auto* knoepfe = new QHBoxLayout;
     rechts->addLayout(knoepfe);
@@ -110,19 +144,18 @@ TPreviewDlg::TPreviewDlg(QWidget* parent) : QDialog(parent)
         if (fOnPaint)
             fOnPaint(p, s);
     };
+    pvPaintBox->OnDragBeginn = [this] {
+        // The picture goes where it is dragged; the place it had when centred is the start.
+        CB_Mitte->setChecked(false);
+        isMoving = true;
+    };
     pvPaintBox->OnVerschieben = [this](QPoint weg) {
-        if (CB_Mitte->isChecked())
-            return;
         Verschiebung += weg;
         pvPaintBox->update();
     };
-    const auto beschriftung = [this] {
-        if (fOnBeschriftungChange)
-            fOnBeschriftungChange();
-        pvPaintBox->update();
-    };
-    connect(HeadlineEdit, &QLineEdit::textChanged, this, beschriftung);
-    connect(Memo1, &QPlainTextEdit::textChanged, this, beschriftung);
+    connect(TextBtn, &QPushButton::clicked, this, [this] { TextBtnClick(); });
+    for (QCheckBox* cb : {CB_SW, cb_Hintergrund})
+        connect(cb, &QCheckBox::toggled, pvPaintBox, qOverload<>(&QWidget::update));
     connect(ZoomScroller, &QSlider::valueChanged, this, [this] {
         if (fOnZoomChange)
             fOnZoomChange();
@@ -137,14 +170,16 @@ TPreviewDlg::TPreviewDlg(QWidget* parent) : QDialog(parent)
 
 void TPreviewDlg::SetzeSprache()
 {
-    setWindowTitle(SprachText("Druckvorschau", "Print preview", "Aperçu avant impression"));
+    setWindowTitle(SprachText("Schreiber-Druckvorschau", "Preview", "Vue préliminaire"));
     PrinterCombo->setItemText(0, SprachText("Standarddrucker", "Default printer", "Imprimante par défaut"));
     OrientCombo->setItemText(0, SprachText("Hochformat", "Portrait", "Portrait"));
     OrientCombo->setItemText(1, SprachText("Querformat", "Landscape", "Paysage"));
-    CB_Mitte->setText(SprachText("Seitenmitte", "Centre on page", "Centrer sur la page"));
-    CB_SW->setText(SprachText("Schwarz/Weiss", "Black and white", "Noir et blanc"));
-    cb_Hintergrund->setText(SprachText("Hintergrund", "Background", "Fond"));
-    PrintBtn->setText(SprachText("&Drucken", "&Print", "&Imprimer"));
+    CB_Mitte->setText(SprachText("Seitenmitte", "&Center", "&Centrer"));
+    CB_SW->setText(SprachText("s/w-&Druck", "&Black&&White", "&Noir&&Blanc"));
+    cb_Hintergrund->setText(SprachText("Hintergrund", "&Background", "&Fond"));
+    PrintBtn->setText(SprachText("Drucken", "&Print", "&Imprimer"));
+    OKBtn->setText(QStringLiteral("&OK"));
+    TextBtn->setText(SprachText("&Beschriftung...", "&Inscription...", "&Inscription..."));
     CancelBtn->setText(SprachText("&Abbrechen", "&Cancel", "&Annuler"));
 }
 
@@ -158,6 +193,42 @@ void TPreviewDlg::SetPrinterIndex(int32_t Index)
 int32_t TPreviewDlg::Orientation() const { return OrientCombo->currentIndex() == 1 ? 1 : 0; }
 
 void TPreviewDlg::SetOrientation(int32_t O) { OrientCombo->setCurrentIndex(O == 1 ? 1 : 0); }
+
+void TPreviewDlg::TextBtnClick()
+{
+    if (TextDlg->exec() != mrOk)
+        return;
+    if (fOnBeschriftungChange)
+        fOnBeschriftungChange();
+    pvPaintBox->update();
+}
+
+void TPreviewDlg::EinstellungenZeigen(const TDruckEinstellungen& E)
+{
+    SetPrinterIndex(E.PrinterInt);
+    SetOrientation(E.PrinterOrient);
+    const QSignalBlocker a(HeadlineEdit), b(Memo1), c(ZoomScroller), d(CB_Mitte), e(CB_SW), f(cb_Hintergrund);
+    HeadlineEdit->setText(E.Headline);
+    Memo1->setPlainText(E.Kommentar.join(QLatin1Char('\n')));
+    ZoomScroller->setValue(E.PrintZoomPos);
+    CB_Mitte->setChecked(E.PrintMittig);
+    CB_SW->setChecked(E.PrintBW);
+    cb_Hintergrund->setChecked(E.PrintBackground);
+    Verschiebung = E.PrintDlgVerschiebung;
+}
+
+void TPreviewDlg::EinstellungenUebernehmen(TDruckEinstellungen& E) const
+{
+    E.PrinterOrient = Orientation();
+    E.PrinterInt = PrinterIndex();
+    E.PrintMittig = CB_Mitte->isChecked();
+    E.PrintBW = CB_SW->isChecked();
+    E.PrintBackground = cb_Hintergrund->isChecked();
+    E.PrintZoomPos = ZoomScroller->value();
+    E.Headline = HeadlineEdit->text();
+    E.Kommentar = Kommentar();
+    E.PrintDlgVerschiebung = Verschiebung;
+}
 
 QStringList TPreviewDlg::Kommentar() const
 {

@@ -1,8 +1,9 @@
 #pragma once
-// The print preview: a page-shaped paint box that the caller paints, the printer and its
-// orientation, a zoom slider (0..200), "centre on page", black and white, background, headline
-// and comment lines. The caller fills it, binds its events and reads it back; the dialog keeps
-// nothing itself. Ends with Cancel, OK, or "print".
+// The print preview of the front panel, the recorders and the instruments: a page-shaped paint
+// box that the caller paints, the printer and its orientation, a zoom slider (0..200), "centre on
+// page", black and white, background, and the caption dialog for headline and comment lines. The
+// caller fills it, binds its events and reads it back; the dialog keeps nothing itself. Ends with
+// Cancel, OK, or "print".
 
 #include <QDialog>
 #include <QPoint>
@@ -13,6 +14,8 @@
 
 class QCheckBox;
 class QComboBox;
+struct TDruckEinstellungen;
+class QLabel;
 class QLineEdit;
 class QPainter;
 class QPlainTextEdit;
@@ -29,7 +32,8 @@ class TPreviewPaintBox : public QWidget {
 public:
     explicit TPreviewPaintBox(QWidget* parent = nullptr);
     std::function<void(QPainter& Canvas, QSize Groesse)> OnPaint;
-    // A drag moves the picture by the mouse's way (when the dialog allows it).
+    // A press starts a drag; a drag moves the picture by the mouse's way.
+    std::function<void()> OnDragBeginn;
     std::function<void(QPoint Weg)> OnVerschieben;
     // Width to height of the page.
     double Seitenverhaeltnis = 210.0 / 297.0;
@@ -45,6 +49,21 @@ private:
     QPoint fLetzte;
 };
 
+// The caption dialog: a headline of at most 40 characters and comment lines.
+class TprTextDlg : public QDialog {
+    Q_OBJECT
+public:
+    explicit TprTextDlg(QWidget* parent = nullptr);
+    QLabel* Label1;
+    QLabel* Label2;
+    QLineEdit* HeadlineEdit;
+    QPlainTextEdit* Memo1;
+    QPushButton* OKBtn;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+};
+
 class TPreviewDlg : public QDialog {
     Q_OBJECT
 public:
@@ -56,13 +75,16 @@ public:
     QCheckBox* CB_Mitte;
     QCheckBox* CB_SW;
     QCheckBox* cb_Hintergrund;
-    QLineEdit* HeadlineEdit;
-    QPlainTextEdit* Memo1;
+    TprTextDlg* TextDlg;
+    QPushButton* TextBtn;
+    QLineEdit* HeadlineEdit; // the caption dialog's
+    QPlainTextEdit* Memo1;   // the caption dialog's
     TPreviewPaintBox* pvPaintBox;
     QPushButton* PrintBtn;
     QPushButton* OKBtn;
     QPushButton* CancelBtn;
     QPoint Verschiebung; // offset of the picture in preview pixels
+    bool isMoving = false;
 
     std::function<void(QPainter& Canvas, QSize Groesse)> fOnPaint;
     std::function<void()> fOnBeschriftungChange;
@@ -76,6 +98,12 @@ public:
     QStringList Kommentar() const;
     // The paint box takes the shape of the chosen printer's page.
     void SeiteAnpassen();
+    // The caption dialog; on OK the caption and the picture follow.
+    void TextBtnClick();
+    // Shows the stored print settings, without firing the dialog's events.
+    void EinstellungenZeigen(const TDruckEinstellungen& E);
+    // Stores what the dialog shows (after OK or "print").
+    void EinstellungenUebernehmen(TDruckEinstellungen& E) const;
 
 private:
     void SetzeSprache();

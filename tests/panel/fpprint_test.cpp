@@ -4,6 +4,7 @@
 #include "platform/ansicodepage.h"
 #include "frontplatte_testsupport.h"
 
+#include <QPushButton>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDir>
@@ -386,6 +387,21 @@ TEST_F(FpPrintTest, CancellingThePreviewKeepsItsSettings)
     EXPECT_EQ(fp->PrinterOrient, 0);
     // Taken over by the dialog's events as they happened.
     EXPECT_DOUBLE_EQ(fp->PrintZoom, 0.1);
+    // Typed but never confirmed in the caption dialog.
+    EXPECT_EQ(fp->Headline, QStringLiteral("vorher"));
+    EXPECT_TRUE(fp->Kommentar.isEmpty());
+
+    // Confirming the caption dialog takes the caption over at once.
+    PanelWhenModal<TPreviewDlg>([](TPreviewDlg* d) {
+        PanelWhenModal<TprTextDlg>([](TprTextDlg* t) {
+            t->HeadlineEdit->setText(QStringLiteral("neu"));
+            t->Memo1->setPlainText(QStringLiteral("Zeile 1\nZeile 2"));
+            t->OKBtn->click();
+        });
+        d->TextBtnClick();
+        d->done(mrCancel);
+    });
+    fp->PrintBtnClick();
     EXPECT_EQ(fp->Headline, QStringLiteral("neu"));
     EXPECT_EQ(fp->Kommentar, (QStringList{QStringLiteral("Zeile 1"), QStringLiteral("Zeile 2")}));
 

@@ -11,6 +11,7 @@
 #include "panel/design.h"
 #include "panel/fp_element.h"
 #include "panel/fpshared.h"
+#include "tests/support/whenmodal.h"
 
 #include <QBuffer>
 #include <QApplication>
@@ -153,22 +154,8 @@ inline void PanelHover(QWidget* w, QPoint p)
     QCoreApplication::sendEvent(w, &e);
 }
 
-// Runs action on the topmost modal dialog of type D as soon as it is up; a dialog that never
-// comes up fails the test instead of hanging it.
 template <class D>
-void PanelWhenModal(std::function<void(D*)> action, int turnsLeft = 2000)
+void PanelWhenModal(std::function<void(D*)> action)
 {
-    QTimer::singleShot(turnsLeft == 2000 ? 0 : 5, [action, turnsLeft] {
-        if (auto* d = dynamic_cast<D*>(QApplication::activeModalWidget())) {
-            action(d);
-            return;
-        }
-        if (turnsLeft <= 0) {
-            ADD_FAILURE() << "the expected modal dialog did not come up";
-            while (QWidget* w = QApplication::activeModalWidget())
-                w->close();
-            return;
-        }
-        PanelWhenModal<D>(action, turnsLeft - 1);
-    });
+    WhenModal<D>(std::move(action));
 }

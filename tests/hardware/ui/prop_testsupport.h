@@ -5,6 +5,7 @@
 
 #include "base/publics.h"
 #include "base/translate.h"
+#include "tests/support/whenmodal.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -30,24 +31,10 @@ inline void PropTestEnsureApp()
     InitTranslations();
 }
 
-// Runs action on the topmost modal dialog of type D as soon as it is up. A dialog that never
-// comes up fails the test instead of hanging it: after many turns every modal window is closed.
 template <class D>
-void PropTestWhenModal(std::function<void(D*)> action, int turnsLeft = 2000)
+void PropTestWhenModal(std::function<void(D*)> action)
 {
-    QTimer::singleShot(turnsLeft == 2000 ? 0 : 5, [action, turnsLeft] {
-        if (auto* d = dynamic_cast<D*>(QApplication::activeModalWidget())) {
-            action(d);
-            return;
-        }
-        if (turnsLeft <= 0) {
-            ADD_FAILURE() << "the expected modal dialog did not come up";
-            while (QWidget* w = QApplication::activeModalWidget())
-                w->close();
-            return;
-        }
-        PropTestWhenModal<D>(action, turnsLeft - 1);
-    });
+    WhenModal<D>(std::move(action));
 }
 
 // The language and the settings folder of one test, restored afterwards.
