@@ -8,6 +8,10 @@
 #include <QLabel>
 #include <QComboBox>
 #include <QFormLayout>
+#include <QGroupBox>
+#include <QPageLayout>
+#include <QPageSetupDialog>
+#include <QPrinter>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -28,12 +32,25 @@ TPreviewPaintBox::TPreviewPaintBox(QWidget* parent) : QWidget(parent)
 
 QRect TPreviewPaintBox::Seite() const
 {
-    const QRect innen = rect().adjusted(8, 8, -8, -8);
-    int b = innen.width();
-    int h = int(b / Seitenverhaeltnis);
-    if (h > innen.height()) {
+    // The sheet keeps the page's shape with a 5-pixel margin: a portrait page is fitted by
+    // height first, a landscape page by width first; the other side follows, truncated.
+    const QRect innen = rect().adjusted(5, 5, -5, -5);
+    const double r = Seitenverhaeltnis > 0 ? Seitenverhaeltnis : 210.0 / 297.0;
+    int b, h;
+    if (r < 1) {
         h = innen.height();
-        b = int(h * Seitenverhaeltnis);
+        b = int(r * h);
+        if (b > innen.width()) {
+            b = innen.width();
+            h = int(b / r);
+        }
+    } else {
+        b = innen.width();
+        h = int(b / r);
+        if (h > innen.height()) {
+            h = innen.height();
+            b = int(r * h);
+        }
     }
     return QRect(innen.x() + (innen.width() - b) / 2, innen.y() + (innen.height() - h) / 2, std::max(b, 1),
                  std::max(h, 1));
@@ -108,9 +125,19 @@ TPreviewDlg::TPreviewDlg(QWidget* parent) : QDialog(parent)
     PrinterCombo->addItems(QPrinterInfo::availablePrinterNames());
     OrientCombo = new QComboBox(this);
     OrientCombo->addItems({QString(), QString()});
-    ZoomScroller = new QSlider(Qt::Horizontal, this);
+    BitBtn1 = new QPushButton(this);
+    // "Max" at the top: the slider's lowest position is the largest zoom.
+    GroupBox1 = new QGroupBox(this);
+    ZoomScroller = new QSlider(Qt::Vertical, GroupBox1);
     ZoomScroller->setRange(0, 200);
+    ZoomScroller->setInvertedAppearance(true);
     ZoomScroller->setValue(100);
+    {
+        auto* g = new QVBoxLayout(GroupBox1);
+        g->addWidget(new QLabel(QStringLiteral("Max"), GroupBox1), 0, Qt::AlignHCenter);
+        g->addWidget(ZoomScroller, 1, Qt::AlignHCenter);
+        g->addWidget(new QLabel(QStringLiteral("Min"), GroupBox1), 0, Qt::AlignHCenter);
+    }
     CB_Mitte = new QCheckBox(this);
     CB_SW = new QCheckBox(this);
     cb_Hintergrund = new QCheckBox(this);
@@ -120,7 +147,8 @@ TPreviewDlg::TPreviewDlg(QWidget* parent) : QDialog(parent)
     TextBtn = new QPushButton(this);
     form->addRow(SprachText("Drucker:", "Printer:", "Imprimante :"), PrinterCombo);
     form->addRow(SprachText("Ausrichtung:", "Orientation:", "Orientation :"), OrientCombo);
-    form->addRow(QStringLiteral("Zoom:"), ZoomScroller);
+    form->addRow(BitBtn1);
+    form->addRow(GroupBox1);
     form->addRow(CB_Mitte);
     form->addRow(CB_SW);
     form->addRow(cb_Hintergrund);
@@ -154,6 +182,7 @@ TPreviewDlg::TPreviewDlg(QWidget* parent) : QDialog(parent)
         pvPaintBox->update();
     };
     connect(TextBtn, &QPushButton::clicked, this, [this] { TextBtnClick(); });
+    connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
     for (QCheckBox* cb : {CB_SW, cb_Hintergrund})
         connect(cb, &QCheckBox::toggled, pvPaintBox, qOverload<>(&QWidget::update));
     connect(ZoomScroller, &QSlider::valueChanged, this, [this] {
@@ -180,6 +209,8 @@ void TPreviewDlg::SetzeSprache()
     PrintBtn->setText(SprachText("Drucken", "&Print", "&Imprimer"));
     OKBtn->setText(QStringLiteral("&OK"));
     TextBtn->setText(SprachText("&Beschriftung...", "&Inscription...", "&Inscription..."));
+    BitBtn1->setText(QStringLiteral("&Setup..."));
+    GroupBox1->setTitle(SprachText("Größe", "Size", "Dimensions"));
     CancelBtn->setText(SprachText("&Abbrechen", "&Cancel", "&Annuler"));
 }
 
@@ -236,9 +267,49 @@ QStringList TPreviewDlg::Kommentar() const
     return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
 }
 
+QString TPreviewDlg::DruckerName() const
+{
+    return PrinterIndex() >= 0 ? PrinterCombo->currentText() : QPrinterInfo::defaultPrinterName();
+}
+
+void TPreviewDlg::TitelNachDrucker()
+{
+    // The caption names the printer the picture goes to; without any printer it stays the form's own.
+    const QString name = DruckerName();
+    if (name.isEmpty())
+        setWindowTitle(SprachText("Schreiber-Druckvorschau", "Preview", "Vue préliminaire"));
+    else
+        setWindowTitle(name);
+}
+
+void TPreviewDlg::showEvent(QShowEvent* event)
+{
+    TitelNachDrucker();
+    SeiteAnpassen();
+    QDialog::showEvent(event);
+}
+
+void TPreviewDlg::BitBtn1Click()
+{
+    QPrinter drucker;
+    const QString name = DruckerName();
+    if (!name.isEmpty())
+        drucker.setPrinterName(name);
+    drucker.setPageOrientation(Orientation() == 1 ? QPageLayout::Landscape : QPageLayout::Portrait);
+    QPageSetupDialog dlg(&drucker, this);
+    if (dlg.exec() == QDialog::Accepted) {
+        SetOrientation(drucker.pageLayout().orientation() == QPageLayout::Landscape ? 1 : 0);
+        const int i = PrinterCombo->findText(drucker.printerName());
+        if (i > 0 && drucker.printerName() != QPrinterInfo::defaultPrinterName())
+            PrinterCombo->setCurrentIndex(i);
+    }
+    TitelNachDrucker();
+    SeiteAnpassen();
+}
+
 void TPreviewDlg::SeiteAnpassen()
 {
-    const QString name = PrinterIndex() >= 0 ? PrinterCombo->currentText() : QPrinterInfo::defaultPrinterName();
+    const QString name = DruckerName();
     QSizeF seite = QPageSize(QPageSize::A4).size(QPageSize::Millimeter);
     if (!name.isEmpty()) {
         const QPageSize ps = QPrinterInfo::printerInfo(name).defaultPageSize();

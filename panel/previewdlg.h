@@ -14,6 +14,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QGroupBox;
 struct TDruckEinstellungen;
 class QLabel;
 class QLineEdit;
@@ -71,7 +72,9 @@ public:
 
     QComboBox* PrinterCombo;  // index 0: the default printer, then the installed printers
     QComboBox* OrientCombo;   // 0 portrait, 1 landscape
-    QSlider* ZoomScroller;    // 0..200
+    QPushButton* BitBtn1;     // the printer setup
+    QGroupBox* GroupBox1;     // "Größe" around the slider
+    QSlider* ZoomScroller;    // 0..200, 0 ("Max") at the top
     QCheckBox* CB_Mitte;
     QCheckBox* CB_SW;
     QCheckBox* cb_Hintergrund;
@@ -100,11 +103,19 @@ public:
     void SeiteAnpassen();
     // The caption dialog; on OK the caption and the picture follow.
     void TextBtnClick();
+    // The printer setup; afterwards the caption names the printer and the sheet takes its page.
+    void BitBtn1Click();
+    // The chosen printer's name, the default printer's for index -1 (empty without printers).
+    QString DruckerName() const;
     // Shows the stored print settings, without firing the dialog's events.
     void EinstellungenZeigen(const TDruckEinstellungen& E);
     // Stores what the dialog shows (after OK or "print").
     void EinstellungenUebernehmen(TDruckEinstellungen& E) const;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void SetzeSprache();
+    void TitelNachDrucker();
 };

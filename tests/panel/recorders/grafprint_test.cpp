@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QClipboard>
 #include <QFile>
+#include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -216,6 +217,43 @@ TEST_F(GrafPrintTest, ClipboardCopyIsInColourWithBackgroundsAtScaleOne)
     EXPECT_GT(Pixel(bild, qRgb(255, 0, 0)), 200);
     const QPoint mitte = g.Raster->mapTo(&g, QPoint(0, 0)) + QPoint(2, 2) + QPoint(g.Raster->width() / 3, 20);
     EXPECT_EQ(bild.pixel(mitte) & 0xFFFFFF, qRgb(0x20, 0x40, 0x60) & 0xFFFFFF);
+}
+
+// The dialog's own parts: the size group with "Max" above "Min", the sheet in the page's shape
+// with a 5-pixel margin, the caption naming the printer (the form's caption without printers).
+TEST(PreviewDlg, SizeGroupSheetAndCaption)
+{
+    TPreviewDlg d;
+    EXPECT_EQ(d.BitBtn1->text(), QStringLiteral("&Setup..."));
+    EXPECT_EQ(d.ZoomScroller->orientation(), Qt::Vertical);
+    EXPECT_TRUE(d.ZoomScroller->invertedAppearance()) << "position 0 (Max) is at the top";
+    EXPECT_EQ(d.ZoomScroller->minimum(), 0);
+    EXPECT_EQ(d.ZoomScroller->maximum(), 200);
+    QStringList labels;
+    for (QLabel* l : d.GroupBox1->findChildren<QLabel*>())
+        labels << l->text();
+    EXPECT_EQ(labels, QStringList({QStringLiteral("Max"), QStringLiteral("Min")}));
+
+    struct Fall {
+        QSize Box;
+        double Verhaeltnis;
+        QRect Seite;
+    };
+    const Fall faelle[] = {
+        {{300, 400}, 0.5, {52, 5, 195, 390}},  // portrait, fitted by height
+        {{240, 600}, 0.5, {5, 70, 230, 460}},  // portrait, too wide: by width
+        {{400, 300}, 2.0, {5, 52, 390, 195}},  // landscape, fitted by width
+        {{800, 300}, 2.0, {110, 5, 580, 290}}, // landscape, too tall: by height
+    };
+    for (const Fall& f : faelle) {
+        d.pvPaintBox->resize(f.Box);
+        d.pvPaintBox->Seitenverhaeltnis = f.Verhaeltnis;
+        EXPECT_EQ(d.pvPaintBox->Seite(), f.Seite) << f.Box.width() << "x" << f.Box.height();
+    }
+
+    d.show();
+    const QString drucker = d.DruckerName();
+    EXPECT_EQ(d.windowTitle(), drucker.isEmpty() ? QStringLiteral("Schreiber-Druckvorschau") : drucker);
 }
 
 TEST(GrafDruckText, TooWideCaptionsShrinkAndOthersStay)
