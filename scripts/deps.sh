@@ -5,7 +5,7 @@ packages=(
   cmake ninja-build g++ pkg-config ccache python3
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-svg-dev libxkbcommon-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth x11-utils fonts-dejavu-core
+  xvfb xauth x11-utils fonts-dejavu-core fonts-liberation
   qt6-translations-l10n
 )
 missing=()
