@@ -10,6 +10,9 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <functional>
+#include <ostream>
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 // A record written by fill, with a sentinel after it.
 inline QByteArray ElRecord(const std::function<void(TWriter&)>& fill)
