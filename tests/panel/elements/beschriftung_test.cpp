@@ -1,6 +1,7 @@
 #include "panel/elements/beschriftung.h"
 
 #include "elements_testsupport.h"
+#include "tests/fuzz/korpus_testhelper.h"
 #include "base/publics.h"
 #include "core/bauteil.h"
 #include "panel/design.h"
@@ -561,12 +562,14 @@ TEST_F(DekorTest, RecordsRoundTripByteForByte)
             return l;
         },
     };
+    char art = 0;
     for (const auto& neu : faelle) {
         std::unique_ptr<TFP_Element> a(neu());
         SCOPED_TRACE(a->KlassenName().toStdString());
         a->SetHint(QStringLiteral("Hinweis"));
         a->BevelOuter = bvRaised;
         const QByteArray eins = ElRecord([&](TWriter& w) { a->WriteToStream(w); });
+        FuzzKorpusAblegen("dekorelemente", QByteArray(1, art++) + char(47) + eins);
         std::unique_ptr<TFP_Element> b(neu());
         ASSERT_TRUE(ElRead(eins, [&](TReader& r) { b->ReadFromStream(r, 47); }));
         const QByteArray zwei = ElRecord([&](TWriter& w) { b->WriteToStream(w); });
@@ -595,6 +598,7 @@ TEST_F(DekorTest, OlderRecordsReadAtTheirVersionGates)
         RohInt16Schreiben(w, 150);
         RohInt16Schreiben(w, 40);
     });
+    FuzzKorpusAblegen("dekorelemente", QByteArray("\x03\x27") + v39);
     ASSERT_TRUE(ElRead(v39, [&](TReader& r) { s.ReadFromStream(r, 39); }));
     EXPECT_EQ(s.getTeile(), 10);
     EXPECT_EQ(s.getGStart(), 2);
@@ -611,6 +615,7 @@ TEST_F(DekorTest, OlderRecordsReadAtTheirVersionGates)
     EXPECT_EQ(ElRecord([&](TWriter& w) { t.WriteToStream(w); }), heute);
 
     TBeschriftung b;
+    FuzzKorpusAblegen("dekorelemente", QByteArray("\x00\x2E", 2) + dekorTestLabel(2, 46));
     ASSERT_TRUE(ElRead(dekorTestLabel(2, 46), [&](TReader& r) { b.ReadFromStream(r, 46); }));
     const QByteArray label = ElRecord([&](TWriter& w) { b.WriteToStream(w); });
     TBeschriftung c;

@@ -1,5 +1,7 @@
 #include "panel/elements/bmpdrehen.h"
 
+#include "tests/fuzz/korpus_testhelper.h"
+
 #include <QImage>
 #include <QtEndian>
 #include <gtest/gtest.h>
@@ -115,6 +117,8 @@ TEST(BitmapDrehen, HalfAndClockwiseTurns)
         SCOPED_TRACE(bits);
         const auto muster = [bits](int x, int y) { return bmpTestMuster(x, y, bits); };
         const QByteArray vorher = bmpTestBild(W, H, bits, muster);
+        FuzzKorpusAblegen("bmpdrehen", vorher);
+        FuzzKorpusAblegen("bmpdrehen", bmpTestBild(W, H, bits, muster, true));
         QByteArray halb = vorher;
         ASSERT_TRUE(MirrorBitmap(halb));
         QByteArray rechts = vorher;
