@@ -7,6 +7,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace {
 
 const QRgb gradTestNavy = qRgb(0, 0, 0x80);
@@ -253,6 +255,46 @@ TEST(GradBtn, DisabledCaptionIsDrawnInsetInTheDisabledColour)
         for (int x = 0; x < bild.width() && !gruen; ++x)
             gruen = qGreen(bild.pixel(x, y)) > 200 && qRed(bild.pixel(x, y)) < 60;
     EXPECT_TRUE(gruen);
+}
+
+} // namespace
+
+namespace {
+
+class GradTestMalZaehler : public QObject {
+public:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint)
+            ++Anzahl[o];
+        return false;
+    }
+    std::map<QObject*, int> Anzahl;
+};
+
+TEST(GradBtn, PressingOneButtonRepaintsOnlyIt)
+{
+    QWidget flaeche;
+    flaeche.resize(250, 30);
+    TGradBtn* knoepfe[3];
+    GradTestMalZaehler zaehler;
+    for (int i = 0; i < 3; ++i) {
+        knoepfe[i] = new TGradBtn(&flaeche);
+        knoepfe[i]->move(i * 80, 0);
+        knoepfe[i]->installEventFilter(&zaehler);
+    }
+    flaeche.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&flaeche));
+    knoepfe[1]->setFocus();
+    QCoreApplication::processEvents();
+    zaehler.Anzahl.clear();
+    QTest::mousePress(knoepfe[1], Qt::LeftButton, {}, QPoint(10, 10));
+    QCoreApplication::processEvents();
+    QTest::mouseRelease(knoepfe[1], Qt::LeftButton, {}, QPoint(10, 10));
+    QCoreApplication::processEvents();
+    EXPECT_GE(zaehler.Anzahl[knoepfe[1]], 1);
+    EXPECT_EQ(zaehler.Anzahl[knoepfe[0]], 0);
+    EXPECT_EQ(zaehler.Anzahl[knoepfe[2]], 0);
 }
 
 } // namespace
