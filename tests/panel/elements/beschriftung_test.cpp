@@ -4,14 +4,20 @@
 #include "tests/fuzz/korpus_testhelper.h"
 #include "base/publics.h"
 #include "core/bauteil.h"
+#include "hardware/ui/default_dlg.h"
 #include "panel/design.h"
 #include "panel/elementklassen.h"
+#include "panel/elements/gradbtn.h"
 #include "panel/elements/logo.h"
 #include "panel/elements/rohfeld.h"
 #include "panel/fpshared.h"
 #include "panel/storedcolor.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QFontMetrics>
+#include <QTest>
+#include <QTimer>
 #include <QPainter>
 #include <gtest/gtest.h>
 
@@ -640,3 +646,109 @@ TEST_F(DekorTest, ShortStringsFillTheirFieldWithZerosInTheCodePage)
 }
 
 } // namespace
+
+namespace {
+
+// Grabs the properties dialog as soon as it is up, then closes it.
+void dekorTestDialogBild(const QString& Datei)
+{
+    QTimer::singleShot(50, [Datei] {
+        QWidget* d = QApplication::activeModalWidget();
+        if (!d) {
+            dekorTestDialogBild(Datei);
+            return;
+        }
+        EXPECT_TRUE(d->grab().save(Datei));
+        d->close();
+    });
+}
+
+// A page with every shape, frame, orientation, picture and button face, in one language.
+void dekorTestSeite(const QDir& Aus, const QString& Sprache)
+{
+    TDesign seite;
+    seite.SetEditing(false);
+    seite.resize(900, 560);
+    const auto text = [&](const QString& t, QRect g, TBeschriftung::TAusrichtung a = TBeschriftung::Links) {
+        auto* b = static_cast<TBeschriftung*>(seite.CreateComponent(QStringLiteral("TBeschriftung")));
+        b->TextString = t;
+        b->Ausrichtung = a;
+        b->SetBounds(g.x(), g.y(), g.width(), g.height());
+    };
+    const char* formen[] = {"Rechteck", "Quadrat", "Rechteck, abgerundet", "Quadrat, abgerundet", "Ellipse", "Kreis"};
+    for (int i = 0; i < 6; ++i) {
+        auto* f = static_cast<TFlaeche*>(seite.CreateComponent(QStringLiteral("TFlaeche")));
+        f->Form = TShapeType(i);
+        f->Fuellfarbe = qRgb(255, 230 - 30 * i, 120);
+        f->Stiftbreite = int16_t(1 + i % 3);
+        f->SetBounds(10 + i * 145, 30, 130, 70);
+        text(Translate(QString::fromUtf8(formen[i])), QRect(10 + i * 145, 10, 140, 18));
+    }
+    const char* rahmen[] = {"Panel", "Rahmen", "Oben", "Unten", "Links", "Rechts"};
+    for (int stil = 0; stil < 2; ++stil)
+        for (int i = 0; i < 6; ++i) {
+            auto* r = static_cast<TRahmen*>(seite.CreateComponent(QStringLiteral("TRahmen")));
+            r->Form = TBevelShape(i);
+            r->Stil = TBevelStyle(stil);
+            r->SetBounds(10 + i * 145, 140 + stil * 60, 100, 40);
+            if (stil == 0)
+                text(Translate(QString::fromUtf8(rahmen[i])), QRect(10 + i * 145, 118, 140, 18));
+        }
+    text(Translate(QStringLiteral("Vertiefung")), QRect(760, 190, 130, 18), TBeschriftung::Rechts);
+    text(Translate(QStringLiteral("Erhöhung")), QRect(760, 250, 130, 18), TBeschriftung::Rechts);
+    const TOrientierung richtungen[] = {rechts, links, oben, unten};
+    for (int i = 0; i < 4; ++i) {
+        auto* s = static_cast<TSkale*>(seite.CreateComponent(QStringLiteral("TSkale")));
+        s->setOrientierung(richtungen[i]);
+        const bool senkrecht = i < 2;
+        s->BorderWidth = 1;
+        s->SetBounds(senkrecht ? 10 + i * 40 : 100, senkrecht ? 290 : 290 + (i - 2) * 40, senkrecht ? 30 : 200, senkrecht ? 200 : 30);
+    }
+    auto* bild = static_cast<TLogo*>(seite.CreateComponent(QStringLiteral("TLogo")));
+    bild->BitmapDatei = QStringLiteral(TESSEL_TEST_DATA "/logo/bild.png");
+    bild->LadeBitmap();
+    bild->SetBounds(330, 290, 120, 80);
+    auto* platzhalter = static_cast<TLogo*>(seite.CreateComponent(QStringLiteral("TLogo")));
+    platzhalter->BorderWidth = 2;
+    platzhalter->BitmapDatei = QStringLiteral("fehlt.bmp");
+    platzhalter->LadeBitmap();
+    platzhalter->move(470, 290);
+    for (int i = 0; i < GradientStyleAnzahl; ++i)
+        for (int gedrueckt = 0; gedrueckt < 2; ++gedrueckt) {
+            auto* k = new TGradBtn(&seite);
+            k->SetGradientStyle(TGradientStyle(i));
+            k->SetTextStyle(TTextStyle(i % 3));
+            k->SetCaption(QStringLiteral("&Knopf %1").arg(i));
+            k->SetBtnFrameSize(2);
+            k->move(330 + gedrueckt * 90 + (i / 3) * 200, 400 + (i % 3) * 35);
+            k->show(); // the surface is visible from its start
+            if (gedrueckt)
+                QTest::mousePress(k, Qt::LeftButton, {}, QPoint(5, 5));
+        }
+    text(QStringLiteral("Sprache: ") + Sprache, QRect(600, 300, 200, 20), TBeschriftung::Zentriert);
+    seite.show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(seite.grab().save(Aus.filePath(QStringLiteral("dekor-%1.png").arg(Sprache))));
+}
+
+} // namespace
+
+TEST_F(DekorTest, Screenshot)
+{
+    const QString ziel = qEnvironmentVariable("TESSEL_SCREENSHOT_DIR");
+    if (ziel.isEmpty())
+        GTEST_SKIP() << "TESSEL_SCREENSHOT_DIR not set";
+    const QDir aus(ziel);
+    for (uint8_t sprache : {0, 1}) {
+        ElSprache s(sprache);
+        const QString kuerzel = sprache ? QStringLiteral("en") : QStringLiteral("de");
+        dekorTestSeite(aus, kuerzel);
+        TDefault_Dlg dialog;
+        SetDefaultDlg(&dialog);
+        TSkale skale;
+        skale.FUserEdit = true;
+        dekorTestDialogBild(aus.filePath(QStringLiteral("skale-dialog-%1.png").arg(kuerzel)));
+        skale.ShowDlg();
+        SetDefaultDlg(nullptr);
+    }
+}
