@@ -113,9 +113,9 @@ void bmpAufrichten(QByteArray& b, BmpLage& L)
     L.TopDown = false;
 }
 
-} // namespace
-
-bool RotateBitmap90(QByteArray& Bmp, QString* Fehler)
+// Moves every pixel of a checked picture into a new one: a quarter turn anticlockwise (stored
+// column x of stored row r goes to stored row x, column H - 1 - r) or a half turn.
+bool bmpDrehen(QByteArray& Bmp, bool Viertel, QString* Fehler)
 {
     BmpLage L;
     if (!bmpPruefen(Bmp, L, Fehler))
@@ -123,46 +123,36 @@ bool RotateBitmap90(QByteArray& Bmp, QString* Fehler)
     QByteArray quelle = Bmp;
     bmpAufrichten(quelle, L);
     const int W = L.Breite, H = L.Hoehe;
-    const qsizetype zielZeile = bmpZeilenBytes(H, L.Bits);
-    QByteArray ziel(L.Offset + zielZeile * W, '\0');
+    const qsizetype zielZeile = Viertel ? bmpZeilenBytes(H, L.Bits) : L.Zeile;
+    QByteArray ziel(L.Offset + zielZeile * (Viertel ? W : H), '\0');
     std::memcpy(ziel.data(), quelle.constData(), size_t(L.Offset)); // headers and palette
     const auto* q = reinterpret_cast<const uint8_t*>(quelle.constData()) + L.Offset;
     auto* z = reinterpret_cast<uint8_t*>(ziel.data()) + L.Offset;
     const BmpPixel pixel(L.Bits);
     for (int r = 0; r < H; ++r) {
         const uint8_t* zeile = q + r * L.Zeile;
-        for (int x = 0; x < W; ++x)
-            pixel.kopiere(zeile, x, z + x * zielZeile, H - 1 - r);
+        for (int x = 0; x < W; ++x) {
+            if (Viertel)
+                pixel.kopiere(zeile, x, z + x * zielZeile, H - 1 - r);
+            else
+                pixel.kopiere(zeile, x, z + (H - 1 - r) * zielZeile, W - 1 - x);
+        }
     }
-    bmpSetzeU32(ziel, bmpBreite, uint32_t(H));
-    bmpSetzeU32(ziel, bmpHoehe, uint32_t(W));
-    bmpSetzeU32(ziel, bmpBildGroesse, 0);
+    if (Viertel) {
+        bmpSetzeU32(ziel, bmpBreite, uint32_t(H));
+        bmpSetzeU32(ziel, bmpHoehe, uint32_t(W));
+        bmpSetzeU32(ziel, bmpBildGroesse, 0);
+    }
     bmpSetzeU32(ziel, 2, uint32_t(ziel.size()));
     Bmp = ziel;
     return true;
 }
 
-bool MirrorBitmap(QByteArray& Bmp, QString* Fehler)
-{
-    BmpLage L;
-    if (!bmpPruefen(Bmp, L, Fehler))
-        return false;
-    QByteArray quelle = Bmp;
-    bmpAufrichten(quelle, L);
-    QByteArray ziel = quelle;
-    const int W = L.Breite, H = L.Hoehe;
-    const auto* q = reinterpret_cast<const uint8_t*>(quelle.constData()) + L.Offset;
-    auto* z = reinterpret_cast<uint8_t*>(ziel.data()) + L.Offset;
-    const BmpPixel pixel(L.Bits);
-    for (int r = 0; r < H; ++r) {
-        const uint8_t* zeile = q + r * L.Zeile;
-        uint8_t* zielzeile = z + (H - 1 - r) * L.Zeile;
-        for (int x = 0; x < W; ++x)
-            pixel.kopiere(zeile, x, zielzeile, W - 1 - x);
-    }
-    Bmp = ziel;
-    return true;
-}
+} // namespace
+
+bool RotateBitmap90(QByteArray& Bmp, QString* Fehler) { return bmpDrehen(Bmp, true, Fehler); }
+
+bool MirrorBitmap(QByteArray& Bmp, QString* Fehler) { return bmpDrehen(Bmp, false, Fehler); }
 
 bool TurnBitmap(QByteArray& Bmp, int Vierteldrehungen, QString* Fehler)
 {

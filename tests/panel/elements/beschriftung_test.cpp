@@ -29,15 +29,7 @@ namespace {
 
 const QRgb dekorTestWeiss = qRgb(255, 255, 255);
 
-// The element painted on its own, its interior white unless it follows the panel.
-QImage dekorTestBild(TFP_Element& e)
-{
-    QImage b(e.size(), QImage::Format_RGB32);
-    b.fill(Qt::white);
-    QPainter p(&b);
-    e.Paint(p);
-    return b;
-}
+QImage dekorTestBild(TFP_Element& e) { return ElBild(e, dekorTestWeiss); }
 
 void dekorTestWeisserGrund(TFP_Element& e)
 {

@@ -15,14 +15,7 @@ namespace {
 
 QString logoTestDatei(const char* Name) { return QDir(QStringLiteral(TESSEL_TEST_DATA "/logo")).filePath(QString::fromLatin1(Name)); }
 
-QImage logoTestBild(TLogo& l)
-{
-    QImage b(l.size(), QImage::Format_RGB32);
-    b.fill(Qt::gray);
-    QPainter p(&b);
-    l.Paint(p);
-    return b;
-}
+QImage logoTestBild(TLogo& l) { return ElBild(l, qRgb(128, 128, 128)); }
 
 // Paths of the data folders for one test.
 class LogoTest : public ::testing::Test {
