@@ -14,7 +14,6 @@
 
 #include <QFontMetrics>
 #include <QPainter>
-#include <QRegularExpression>
 #include <algorithm>
 #include <array>
 
@@ -67,6 +66,13 @@ QRect dekorInnen(const TFP_Element& e)
     return QRect(QPoint(r, r), QPoint(e.width() - r - 1, e.height() - r - 1));
 }
 
+// Only one line is drawn: the text up to its first line break.
+QString dekorErsteZeile(const QString& Text)
+{
+    const auto ende = std::find_if(Text.begin(), Text.end(), [](QChar c) { return c == QLatin1Char('\r') || c == QLatin1Char('\n'); });
+    return Text.left(ende - Text.begin());
+}
+
 uint8_t dekorStilBits(const QFont& f)
 {
     return uint8_t((f.bold() ? 1 : 0) | (f.italic() ? 2 : 0) | (f.underline() ? 4 : 0) | (f.strikeOut() ? 8 : 0));
@@ -90,8 +96,7 @@ TBeschriftung::TBeschriftung(QWidget* AOwner)
 QPoint TBeschriftung::TextPosition() const
 {
     const QFontMetrics fm(Schrift);
-    const QString zeile = TextString.section(QRegularExpression(QStringLiteral("[\r\n]")), 0, 0);
-    const int breite = fm.horizontalAdvance(zeile);
+    const int breite = fm.horizontalAdvance(dekorErsteZeile(TextString));
     const int y = (height() - fm.height()) / 2;
     switch (Ausrichtung) {
     case Rechts: return QPoint(width() - Rand() - breite, y);
@@ -112,8 +117,7 @@ void TBeschriftung::Paint(QPainter& Canvas)
     Canvas.setFont(Schrift);
     Canvas.setPen(QColor::fromRgb(SchriftFarbe));
     const QPoint p = TextPosition();
-    Canvas.drawText(p.x(), p.y() + QFontMetrics(Schrift).ascent(),
-                    TextString.section(QRegularExpression(QStringLiteral("[\r\n]")), 0, 0));
+    Canvas.drawText(p.x(), p.y() + QFontMetrics(Schrift).ascent(), dekorErsteZeile(TextString));
     Canvas.restore();
 }
 

@@ -60,10 +60,13 @@ void TLogo::LadeBitmap()
     QImage bild;
     if (QFileInfo(pfad).isFile()) {
         QImageReader leser(pfad);
+        leser.setAllocationLimit(MaxBildMB);
+        // A size the file declares is checked before any pixel is decoded, the decoded one after.
         const QSize groesse = leser.size();
-        // The declared size is checked before any pixel is decoded.
-        if (groesse.isValid() && groesse.width() <= MaxBildSeite && groesse.height() <= MaxBildSeite)
+        if (!groesse.isValid() || (groesse.width() <= MaxBildSeite && groesse.height() <= MaxBildSeite))
             leser.read(&bild);
+        if (bild.width() > MaxBildSeite || bild.height() > MaxBildSeite)
+            bild = QImage();
     }
     if (bild.isNull()) {
         platzhalterZeigen();

@@ -11,8 +11,10 @@
 class TLogo : public TDekorElement {
     Q_OBJECT
 public:
-    // A picture file larger than this on either side is not loaded.
-    static constexpr int MaxBildSeite = 16384;
+    // A picture file larger than this on either side, or one that decodes to more than
+    // MaxBildMB megabytes, is not loaded: no element shows more.
+    static constexpr int MaxBildSeite = 8192;
+    static constexpr int MaxBildMB = 128;
 
     explicit TLogo(QWidget* AOwner = nullptr);
 
