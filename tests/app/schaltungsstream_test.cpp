@@ -246,14 +246,14 @@ TEST_F(SchaltungsStreamTest, RandomDamageToAProjectWithDecorativeElementsIsReadO
     TestForm1& f = zeige();
     const QString projekt = schStreamDekorProjekt(f, *frontplatte, ordner.datei(QStringLiteral("Heil.prj")));
     ASSERT_FALSE(projekt.isEmpty());
-    const QByteArray original = schStreamLies(projekt);
-    ASSERT_GT(original.size(), 1000);
+    const QByteArray heil = schStreamLies(projekt);
+    ASSERT_GT(heil.size(), 1000);
 
     std::mt19937 zufall(4711);
     int abgelehnt = 0;
     const QString pfad = ordner.datei(QStringLiteral("kaputt.prj"));
     for (int runde = 0; runde < 150; ++runde) {
-        QByteArray d = original;
+        QByteArray d = heil;
         switch (runde % 3) {
         case 0:
             for (int k = 0, n = 1 + int(zufall() % 4); k < n; ++k)
