@@ -23,13 +23,15 @@
 
 namespace {
 
-// The button colours the bevels were drawn with.
-const QRgb fpElementHighlight = qRgb(255, 255, 255);
-const QRgb fpElementShadow = qRgb(172, 168, 153);
+void fpElementBevelColors(int32_t bevel, QRgb& top, QRgb& bottom)
+{
+    top = bevel == bvLowered ? KnopfSchatten : KnopfLicht;
+    bottom = bevel == bvLowered ? KnopfLicht : KnopfSchatten;
+}
 
-// A frame of `width` one-pixel rings: top and left in `top`, bottom and right in `bottom`; r
-// shrinks by the rings drawn. Never more rings than the rectangle holds, whatever a record says.
-void fpElementFrame3D(QPainter& p, QRect& r, QRgb top, QRgb bottom, int32_t width)
+} // namespace
+
+void ZeichneRahmen3D(QPainter& p, QRect& r, QRgb top, QRgb bottom, int32_t width)
 {
     const int rings = std::min<int64_t>(std::max(width, 0), (std::max(r.width(), r.height()) + 1) / 2);
     for (int i = 0; i < rings && r.width() > 0 && r.height() > 0; ++i) {
@@ -43,14 +45,6 @@ void fpElementFrame3D(QPainter& p, QRect& r, QRgb top, QRgb bottom, int32_t widt
         r.adjust(1, 1, -1, -1);
     }
 }
-
-void fpElementBevelColors(int32_t bevel, QRgb& top, QRgb& bottom)
-{
-    top = bevel == bvLowered ? fpElementShadow : fpElementHighlight;
-    bottom = bevel == bvLowered ? fpElementHighlight : fpElementShadow;
-}
-
-} // namespace
 
 TFP_Element::TFP_Element(QWidget* AOwner) : QWidget(AOwner), fHintergrundfarbe(FrontplattenFarbe), Color(FrontplattenFarbe)
 {
@@ -299,12 +293,12 @@ void TFP_Element::Paint(QPainter& Canvas)
     Canvas.setRenderHint(QPainter::Antialiasing, false);
     if (BevelOuter != bvNone) {
         fpElementBevelColors(BevelOuter, top, bottom);
-        fpElementFrame3D(Canvas, r, top, bottom, BevelWidth);
+        ZeichneRahmen3D(Canvas, r, top, bottom, BevelWidth);
     }
-    fpElementFrame3D(Canvas, r, Color, Color, BorderWidth);
+    ZeichneRahmen3D(Canvas, r, Color, Color, BorderWidth);
     if (BevelInner != bvNone) {
         fpElementBevelColors(BevelInner, top, bottom);
-        fpElementFrame3D(Canvas, r, top, bottom, BevelWidth);
+        ZeichneRahmen3D(Canvas, r, top, bottom, BevelWidth);
     }
     if (r.isValid())
         Canvas.fillRect(r, QColor::fromRgb(Color));

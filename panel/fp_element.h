@@ -20,6 +20,7 @@
 #include <vector>
 
 class QPainter;
+class QRect;
 class TDesign;
 class THotkey;
 class TIOBauteil;
@@ -37,6 +38,14 @@ class IniFile;
 inline constexpr int MaxElementGroesse = 8192;
 int ElementGroesse(int64_t Wert);
 int ElementLage(int64_t Wert);
+
+// The system's button colours, which bevels, frames and button faces are drawn with.
+inline constexpr QRgb KnopfLicht = qRgb(255, 255, 255);
+inline constexpr QRgb KnopfSchatten = qRgb(172, 168, 153);
+
+// A frame of Breite one-pixel rings: top and left in Oben, bottom and right in Unten; R shrinks by
+// the rings drawn. Never more rings than the rectangle holds, whatever a record says.
+void ZeichneRahmen3D(QPainter& p, QRect& R, QRgb Oben, QRgb Unten, int32_t Breite);
 
 // Bevel kinds as the records and the frame dialog number them.
 enum TBevelKind : int32_t { bvNone = 0, bvLowered = 1, bvRaised = 2 };

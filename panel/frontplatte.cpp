@@ -5,6 +5,7 @@
 #include "base/translate.h"
 #include "hardware/ui/dialoghelpers.h"
 #include "panel/elementklassen.h"
+#include "panel/elements/beschriftung.h"
 #include "panel/fpshared.h"
 #include "panel/hintbox.h"
 #include "panel/selectionframe.h"
@@ -294,6 +295,7 @@ void TFrontplatte::FormCreate()
 
     // Element classes: the others register with their own code.
     RegisterDesignKlasse();
+    RegisterDekorElemente();
 
     // Panel colour.
     FrontplattenFarbe = ColorFromStored(14215660);

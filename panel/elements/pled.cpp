@@ -5,6 +5,7 @@
 #include "base/proprows.h"
 #include "base/translate.h"
 #include "base/typedstream.h"
+#include "panel/elements/rohfeld.h"
 #include "panel/storedcolor.h"
 
 #include <QFontMetrics>
@@ -17,27 +18,6 @@ namespace {
 
 const QRgb pledGrau = qRgb(0x80, 0x80, 0x80);
 const QRgb pledSilber = qRgb(0xC0, 0xC0, 0xC0);
-
-void pledRawInt32(TWriter& w, int32_t v)
-{
-    const int32_t le = qToLittleEndian(v);
-    w.Write(&le, 4);
-}
-
-int32_t pledLeseInt32(TReader& r)
-{
-    int32_t le = 0;
-    r.Read(&le, 4);
-    return qFromLittleEndian(le);
-}
-
-// The height as the canvas rule stores it: negative is the character height in pixels.
-int32_t pledSchriftHoehe(const QFont& f)
-{
-    if (f.pixelSize() > 0)
-        return -f.pixelSize();
-    return -int32_t(std::lround(f.pointSizeF() * 96.0 / 72.0));
-}
 
 } // namespace
 
@@ -163,17 +143,17 @@ void TPLED::Paint(QPainter& Canvas)
 void TPLED::WriteToStream(TWriter& w)
 {
     TFP_Element::WriteToStream(w);
-    pledRawInt32(w, ColorToStored(Farbe));
-    pledRawInt32(w, ColorToStored(Color));
+    RohInt32Schreiben(w, ColorToStored(Farbe));
+    RohInt32Schreiben(w, ColorToStored(Color));
     const uint8_t typ = Typ;
     w.Write(&typ, 1);
     const int16_t alteGroesse = 0;
     w.Write(&alteGroesse, 2);
-    pledRawInt32(w, ColorToStored(Farbe2));
-    pledRawInt32(w, ColorToStored(Farbe3));
+    RohInt32Schreiben(w, ColorToStored(Farbe2));
+    RohInt32Schreiben(w, ColorToStored(Farbe3));
     w.WriteString(TextString);
     w.WriteString(Schrift.family());
-    w.WriteInteger(pledSchriftHoehe(Schrift));
+    w.WriteInteger(SchriftHoehe(Schrift));
     w.WriteBoolean(Schrift.bold());
     w.WriteBoolean(Schrift.italic());
     w.WriteBoolean(Schrift.underline());
@@ -184,8 +164,8 @@ void TPLED::WriteToStream(TWriter& w)
 void TPLED::ReadFromStream(TReader& r, uint8_t Version)
 {
     TFP_Element::ReadFromStream(r, Version);
-    Farbe = ColorFromStored(pledLeseInt32(r));
-    const int32_t farbe = pledLeseInt32(r);
+    Farbe = ColorFromStored(RohInt32Lesen(r));
+    const int32_t farbe = RohInt32Lesen(r);
     if (farbe >= 0)
         Color = ColorFromStored(farbe);
     uint8_t typ = 0;
@@ -197,8 +177,8 @@ void TPLED::ReadFromStream(TReader& r, uint8_t Version)
     r.Read(&le, 2);
     const int16_t alteGroesse = qFromLittleEndian(le);
     if (Version >= 3) {
-        Farbe2 = ColorFromStored(pledLeseInt32(r));
-        Farbe3 = ColorFromStored(pledLeseInt32(r));
+        Farbe2 = ColorFromStored(RohInt32Lesen(r));
+        Farbe3 = ColorFromStored(RohInt32Lesen(r));
     }
     if (Version >= 40) {
         TextString = r.ReadString();

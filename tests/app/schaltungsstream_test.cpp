@@ -9,10 +9,13 @@
 #include "core/segment.h"
 #include "base/typedstream.h"
 #include "panel/design.h"
+#include "panel/elements/beschriftung.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <gtest/gtest.h>
+
+#include <random>
 
 namespace {
 
@@ -159,3 +162,119 @@ TEST_F(SchaltungsStreamTest, AMacroWithoutSurfaceWritesTheDecorationOfAFreshEmpt
 }
 
 } // namespace
+
+namespace {
+
+// A project with a macro, the five decorative classes on the panel and two on the macro's area.
+QString schStreamDekorProjekt(TestForm1& f, TFrontplatte& fp, const QString& Datei)
+{
+    schStreamNeu<TBTPin>(*f.HauptSchaltung, QPoint(200, 200));
+    schStreamNeu<TBTPin>(*f.HauptSchaltung, QPoint(800, 300));
+    const QString makroDatei = Datei + QStringLiteral(".mak");
+    EXPECT_TRUE(f.SaveProjectFile(makroDatei));
+    f.ProjektLeeren();
+    EXPECT_TRUE(f.ImportMacro(makroDatei, false, f.HauptSchaltung));
+    auto* m = dynamic_cast<TMakro*>(schStreamObjekte(*f.HauptSchaltung).back());
+    EXPECT_NE(m, nullptr);
+    if (!m || !m->Designer)
+        return {};
+    auto* text = dynamic_cast<TBeschriftung*>(fp.MainModul->CreateComponent(QStringLiteral("TBeschriftung")));
+    text->TextString = QStringLiteral("Kessel Ä");
+    text->SetBounds(10, 10, 90, 24);
+    for (const char* k : {"TFlaeche", "TRahmen", "TLogo", "TSkale"})
+        fp.MainModul->CreateComponent(QString::fromLatin1(k));
+    TDesign* innen = AlsDesign(m->Designer);
+    auto* skale = dynamic_cast<TSkale*>(innen->CreateComponent(QStringLiteral("TSkale")));
+    skale->setTeile(8);
+    skale->setOrientierung(links);
+    skale->SetBounds(5, 5, 30, 120);
+    innen->CreateComponent(QStringLiteral("TRahmen"));
+    EXPECT_TRUE(f.SaveProjectFile(Datei)) << (f.Boxen.empty() ? "" : f.Boxen[0].Text.toStdString());
+    return Datei;
+}
+
+QStringList schStreamDekorKlassen(const TDesign* d)
+{
+    QStringList l;
+    for (const auto& e : d->Liste)
+        if (TDesign::BisteVisuellesElement(e->Komponente))
+            l << e->Komponente->KlassenName();
+    return l;
+}
+
+} // namespace
+
+TEST_F(SchaltungsStreamTest, DecorativeElementsOfThePanelAndOfAMacroAreaRoundTripThroughAProject)
+{
+    TestForm1& f = zeige();
+    const QString projekt = schStreamDekorProjekt(f, *frontplatte, ordner.datei(QStringLiteral("Dekor.prj")));
+    ASSERT_FALSE(projekt.isEmpty());
+
+    f.NewProject();
+    EXPECT_TRUE(schStreamDekorKlassen(frontplatte->MainModul).isEmpty());
+    ASSERT_TRUE(f.LoadProjectFile(projekt, false)) << (f.Boxen.empty() ? "" : f.Boxen[0].Text.toStdString());
+    EXPECT_EQ(schStreamDekorKlassen(frontplatte->MainModul),
+              (QStringList{"TBeschriftung", "TFlaeche", "TRahmen", "TLogo", "TSkale"}));
+    TBeschriftung* text = nullptr;
+    for (const auto& e : frontplatte->MainModul->Liste)
+        if (auto* b = dynamic_cast<TBeschriftung*>(e->Komponente))
+            text = b;
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->TextString, QStringLiteral("Kessel Ä"));
+    EXPECT_EQ(text->geometry(), QRect(10, 10, 90, 24));
+
+    auto* m = dynamic_cast<TMakro*>(schStreamObjekte(*f.HauptSchaltung).back());
+    ASSERT_NE(m, nullptr);
+    TDesign* innen = AlsDesign(m->Designer);
+    ASSERT_NE(innen, nullptr);
+    EXPECT_EQ(schStreamDekorKlassen(innen), (QStringList{"TSkale", "TRahmen"}));
+    auto* skale = dynamic_cast<TSkale*>(innen->Liste[0]->Komponente);
+    ASSERT_NE(skale, nullptr);
+    EXPECT_EQ(skale->getTeile(), 8);
+    EXPECT_EQ(skale->getOrientierung(), links);
+    EXPECT_EQ(skale->geometry(), QRect(5, 5, 30, 120));
+
+    const QString wieder = ordner.datei(QStringLiteral("DekorWieder.prj"));
+    ASSERT_TRUE(f.SaveProjectFile(wieder));
+    EXPECT_EQ(schStreamLies(wieder), schStreamLies(projekt));
+}
+
+// Flipped bytes and cut ends of such a project: each file is read whole or refused with a
+// message (run it under the sanitizer build for what goes unseen).
+TEST_F(SchaltungsStreamTest, RandomDamageToAProjectWithDecorativeElementsIsReadOrRefused)
+{
+    TestForm1& f = zeige();
+    const QString projekt = schStreamDekorProjekt(f, *frontplatte, ordner.datei(QStringLiteral("Heil.prj")));
+    ASSERT_FALSE(projekt.isEmpty());
+    const QByteArray heil = schStreamLies(projekt);
+    ASSERT_GT(heil.size(), 1000);
+
+    std::mt19937 zufall(4711);
+    int abgelehnt = 0;
+    const QString pfad = ordner.datei(QStringLiteral("kaputt.prj"));
+    for (int runde = 0; runde < 150; ++runde) {
+        QByteArray d = heil;
+        switch (runde % 3) {
+        case 0:
+            for (int k = 0, n = 1 + int(zufall() % 4); k < n; ++k)
+                d[qsizetype(zufall() % d.size())] = char(zufall() & 0xFF);
+            break;
+        case 1: d.truncate(qsizetype(zufall() % d.size())); break;
+        default:
+            d[qsizetype(zufall() % d.size())] ^= char(1 << (zufall() % 8));
+            d.truncate(d.size() - qsizetype(zufall() % 16));
+            break;
+        }
+        {
+            QFile datei(pfad);
+            ASSERT_TRUE(datei.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            datei.write(d);
+        }
+        f.Boxen.clear();
+        if (!f.LoadProjectFile(pfad, false)) {
+            ++abgelehnt;
+            EXPECT_FALSE(f.Boxen.empty()) << runde;
+        }
+    }
+    EXPECT_GT(abgelehnt, 0);
+}

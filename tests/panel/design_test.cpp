@@ -1,6 +1,7 @@
 #include "panel/design.h"
 
 #include "panel/elementklassen.h"
+#include "panel/elements/beschriftung.h"
 #include "panel/selectionframe.h"
 #include "platform/inifile.h"
 #include "panel_testsupport.h"
@@ -51,9 +52,11 @@ protected:
 
     DesignTest() { d.resize(400, 300); }
 
-    TTestElement* neu(QRect g, const char* klasse = "TTestElement")
+    TTestElement* neu(QRect g) { return static_cast<TTestElement*>(dekor(g, "TTestElement")); }
+    // An element of a registered class, a decorative one say.
+    TFP_Element* dekor(QRect g, const char* klasse)
     {
-        auto* e = static_cast<TTestElement*>(d.CreateComponent(QString::fromLatin1(klasse)));
+        TFP_Element* e = d.CreateComponent(QString::fromLatin1(klasse));
         e->SetBounds(g.x(), g.y(), g.width(), g.height());
         return e;
     }
@@ -320,8 +323,8 @@ TEST_F(DesignTest, ContextMenuOffersEveryTabToMoveTo)
     d.VersetzenErlaubt = true;
     SprachIndex = 1;
     neu({10, 10, 30, 20});
-    neu({50, 10, 30, 20}, "TBeschriftung");
-    neu({90, 10, 30, 20}, "TFlaeche");
+    dekor({50, 10, 30, 20}, "TBeschriftung");
+    dekor({90, 10, 30, 20}, "TFlaeche");
 
     const auto untermenue = [&]() -> QAction* {
         QAction* gefunden = nullptr;
@@ -454,10 +457,10 @@ TEST_F(DesignTest, PlacementRecordUsesSurfaceCoordinatesAndPastedElementsTakeThe
 
 TEST_F(DesignTest, DecorativeElementsAndTheSurfaceFrameRoundTrip)
 {
-    TTestElement* text = neu({10, 20, 30, 40}, "TBeschriftung");
-    text->Wert = 5;
+    auto* text = static_cast<TBeschriftung*>(dekor({10, 20, 30, 40}, "TBeschriftung"));
+    text->TextString = QStringLiteral("fünf");
     neu({50, 20, 30, 40}); // belongs to a component: written with it, not here
-    neu({90, 20, 30, 40}, "TLogo");
+    dekor({90, 20, 30, 40}, "TLogo");
     d.BorderWidth = 3;
     d.BevelOuter = bvRaised;
     d.Color = qRgb(1, 2, 3);
@@ -472,7 +475,7 @@ TEST_F(DesignTest, DecorativeElementsAndTheSurfaceFrameRoundTrip)
     EXPECT_EQ(zwei.Liste[0]->Komponente->KlassenName(), QStringLiteral("TBeschriftung"));
     EXPECT_EQ(zwei.Liste[1]->Komponente->KlassenName(), QStringLiteral("TLogo"));
     EXPECT_EQ(zwei.Liste[0]->Komponente->geometry(), QRect(10, 20, 30, 40));
-    EXPECT_EQ(static_cast<TTestElement*>(zwei.Liste[0]->Komponente)->Wert, 5);
+    EXPECT_EQ(static_cast<TBeschriftung*>(zwei.Liste[0]->Komponente)->TextString, QStringLiteral("fünf"));
     EXPECT_EQ(zwei.BorderWidth, 3);
     EXPECT_EQ(zwei.BevelOuter, bvRaised);
     EXPECT_EQ(zwei.Color, qRgb(1, 2, 3));
@@ -513,8 +516,8 @@ TEST_F(DesignTest, Version41SurfaceStreamTakesZPosAsWebIndex)
 
 TEST_F(DesignTest, DuplicatingGivesAnUnselectedCopyFourPixelsDownRight)
 {
-    TTestElement* text = neu({30, 40, 50, 20}, "TBeschriftung");
-    text->Wert = 12;
+    auto* text = static_cast<TBeschriftung*>(dekor({30, 40, 50, 20}, "TBeschriftung"));
+    text->TextString = QStringLiteral("zwölf");
     text->SetHint(QStringLiteral("Titel"));
     text->fHintergrundfarbe = qRgb(9, 9, 9);
     neu({200, 200, 10, 10});
@@ -522,11 +525,11 @@ TEST_F(DesignTest, DuplicatingGivesAnUnselectedCopyFourPixelsDownRight)
     d.DublicateKlick();
     EXPECT_TRUE(d.Sizers.isEmpty());
     ASSERT_EQ(d.Liste.size(), 3u);
-    auto* kopie = static_cast<TTestElement*>(an(2));
+    auto* kopie = static_cast<TBeschriftung*>(an(2));
     EXPECT_NE(kopie, text);
     EXPECT_EQ(kopie->KlassenName(), QStringLiteral("TBeschriftung"));
     EXPECT_EQ(kopie->geometry(), QRect(34, 44, 50, 20));
-    EXPECT_EQ(kopie->Wert, 12);
+    EXPECT_EQ(kopie->TextString, QStringLiteral("zwölf"));
     EXPECT_EQ(kopie->Hint(), QStringLiteral("Titel"));
     EXPECT_EQ(kopie->fHintergrundfarbe, qRgb(9, 9, 9));
     EXPECT_EQ(kopie->ZPos, 3);
@@ -620,7 +623,7 @@ TEST_F(DesignTest, PropertiesOfTheFirstSelectedMayGoToAllSelected)
 {
     TTestElement* a = neu({10, 10, 33, 20});
     TTestElement* b = neu({60, 10, 40, 20});
-    TTestElement* c = neu({120, 10, 40, 20}, "TBeschriftung");
+    auto* c = static_cast<TBeschriftung*>(dekor({120, 10, 40, 20}, "TBeschriftung"));
     a->Verhaeltnis = 2; // fitted before its dialog: width 2 x 20
     a->DlgErgebnis = 1;
     a->OnDlg = [](TTestElement& e) {
@@ -639,7 +642,7 @@ TEST_F(DesignTest, PropertiesOfTheFirstSelectedMayGoToAllSelected)
     EXPECT_EQ(a->DlgAufrufe, 1);
     EXPECT_EQ(b->Wert, 42);
     EXPECT_EQ(b->Hint(), QStringLiteral("neu"));
-    EXPECT_EQ(c->Wert, 0); // another class keeps its own
+    EXPECT_EQ(c->TextString, QStringLiteral("Text")); // another class keeps its own
     EXPECT_TRUE(d.Sizers.isEmpty());
 
     d.select(0);

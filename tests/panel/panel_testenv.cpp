@@ -1,7 +1,8 @@
 // One application object for the whole test program (widgets need it), the translation table,
-// and the element classes the tests create by name.
+// and the element classes the tests create by name: the test element and the decorative ones.
 
 #include "panel/elementklassen.h"
+#include "panel/elements/beschriftung.h"
 #include "panel_testsupport.h"
 
 #include <QApplication>
@@ -20,11 +21,8 @@ public:
         }
         InitTranslations();
         RegisterDesignKlasse();
-        auto& r = ElementKlassen();
-        r.Register<TTestElement>(QStringLiteral("TTestElement"));
-        // Stand-ins for the decorative classes, which the surface tells apart by name.
-        for (const char* name : {"TBeschriftung", "TFlaeche", "TRahmen", "TSkale", "TLogo"})
-            r.Register<TTestElement>(QString::fromLatin1(name));
+        RegisterDekorElemente();
+        ElementKlassen().Register<TTestElement>(QStringLiteral("TTestElement"));
     }
 };
 

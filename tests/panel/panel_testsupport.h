@@ -1,7 +1,7 @@
 #pragma once
-// Shared by the front-panel tests: a test element class (registered as "TTestElement" and as the
-// decorative class names), the front-panel globals restored after every test, and helpers for
-// records, pictures and mouse input.
+// Shared by the front-panel tests: a test element class (registered as "TTestElement"), the
+// front-panel globals restored after every test, and helpers for records, pictures and mouse
+// input.
 
 #include "base/hotkey.h"
 #include "tests/core/streambytes_testhelper.h"

@@ -6,10 +6,16 @@
 #include "base/proprows.h"
 #include "base/translate.h"
 #include "base/typedstream.h"
+#include "panel/fp_element.h"
 
 #include <QBuffer>
+#include <QImage>
+#include <QPainter>
 #include <QByteArray>
 #include <functional>
+#include <ostream>
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 // A record written by fill, with a sentinel after it.
 inline QByteArray ElRecord(const std::function<void(TWriter&)>& fill)
@@ -34,6 +40,16 @@ inline bool ElRead(const QByteArray& data, const std::function<void(TReader&)>& 
     TReader r(buf);
     read(r);
     return r.ReadInteger() == 4711;
+}
+
+// The element painted on its own onto Grund.
+inline QImage ElBild(TFP_Element& e, QRgb Grund)
+{
+    QImage b(e.size(), QImage::Format_RGB32);
+    b.fill(Grund);
+    QPainter p(&b);
+    e.Paint(p);
+    return b;
 }
 
 // The language for one test; German afterwards.
