@@ -1,0 +1,81 @@
+#include "panel/webausgabe.h"
+
+#include "base/publics.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageWriter>
+#include <QPainter>
+#include <QSaveFile>
+#include <QUrl>
+
+int32_t WebClientNr = 0;
+QString WebServerPfad;
+
+QString WebText(const QString& s)
+{
+    QString r;
+    r.reserve(s.size() + s.size() / 8);
+    for (const QChar c : s) {
+        switch (c.unicode()) {
+        case '&': r += QLatin1String("&amp;"); break;
+        case '<': r += QLatin1String("&lt;"); break;
+        case '>': r += QLatin1String("&gt;"); break;
+        case '"': r += QLatin1String("&quot;"); break;
+        case '\'': r += QLatin1String("&#39;"); break;
+        case '\r': r += QLatin1String("&#13;"); break;
+        case '\n': r += QLatin1String("&#10;"); break;
+        default: r += c;
+        }
+    }
+    return r;
+}
+
+QString WebUrlText(const QString& s) { return QString::fromLatin1(QUrl::toPercentEncoding(s)); }
+
+QString WebRootOrdner() { return WebServerDataDirectory() + QLatin1String("wwwRoot/"); }
+
+QString WebTempOrdner() { return WebRootOrdner() + QLatin1String("TempFiles/"); }
+
+QString WebBildName(const QString& ControlName)
+{
+    QString n = ControlName;
+    for (QChar& c : n) {
+        if (c == QLatin1Char(':'))
+            c = QLatin1Char(' ');
+        else if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 0x20 || c.unicode() == 0x7f)
+            c = QLatin1Char('_');
+    }
+    return n;
+}
+
+QString SafeFileName(const QString& Name)
+{
+    if (Name.isEmpty() || Name == QLatin1String(".") || Name == QLatin1String("..") ||
+        Name.contains(QLatin1Char('/')) || Name.contains(QLatin1Char('\\')) || Name.contains(QChar(0)))
+        return {};
+    return WebTempOrdner() + Name;
+}
+
+bool WebJpegSchreiben(const QImage& Bild, const QString& Datei)
+{
+    if (Datei.isEmpty() || Bild.isNull())
+        return false;
+    QDir().mkpath(QFileInfo(Datei).absolutePath());
+    QSaveFile f(Datei);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    QImageWriter w(&f, "jpeg");
+    // JPEG has no alpha: a transparent element shows on the panel colour, not on black.
+    if (Bild.hasAlphaChannel()) {
+        QImage flach(Bild.size(), QImage::Format_RGB32);
+        flach.fill(FrontplattenFarbe);
+        QPainter(&flach).drawImage(0, 0, Bild);
+        if (!w.write(flach))
+            return false;
+    } else if (!w.write(Bild)) {
+        return false;
+    }
+    return f.commit();
+}
