@@ -593,7 +593,7 @@ QString TFP_Element::WebBildAdresse(QChar Trenner) const
 
 bool TFP_Element::SaveWebPicture()
 {
-    const QString datei = SafeFileName(WebBildName() + QLatin1String(".JPG"));
+    const QString datei = WebTempDatei(WebBildName() + QLatin1String(".JPG"));
     if (datei.isEmpty() || width() <= 0 || height() <= 0)
         return false;
     if (!fWebBild)

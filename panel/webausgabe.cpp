@@ -1,6 +1,7 @@
 #include "panel/webausgabe.h"
 
 #include "base/publics.h"
+#include "core/sharedhelpers.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -44,18 +45,18 @@ QString WebBildName(const QString& ControlName)
     for (QChar& c : n) {
         if (c == QLatin1Char(':'))
             c = QLatin1Char(' ');
-        else if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 0x20 || c.unicode() == 0x7f)
+        else if (c.unicode() < 0x20 || c.unicode() == 0x7f)
             c = QLatin1Char('_');
     }
     return n;
 }
 
-QString SafeFileName(const QString& Name)
+QString WebTempDatei(const QString& Name)
 {
-    if (Name.isEmpty() || Name == QLatin1String(".") || Name == QLatin1String("..") ||
-        Name.contains(QLatin1Char('/')) || Name.contains(QLatin1Char('\\')) || Name.contains(QChar(0)))
+    const QString n = SafeFileName(Name);
+    if (n.isEmpty() || n == QLatin1String(".") || n == QLatin1String("..") || n.contains(QChar(0)))
         return {};
-    return WebTempOrdner() + Name;
+    return WebTempOrdner() + n;
 }
 
 bool WebJpegSchreiben(const QImage& Bild, const QString& Datei)

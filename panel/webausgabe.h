@@ -26,12 +26,12 @@ QString WebUrlText(const QString& s);
 // picture folder, both with a trailing '/'.
 QString WebRootOrdner();
 QString WebTempOrdner();
-// The picture name of a control name: ':' (nested panel ids) becomes a blank; folder separators
-// and control characters become '_', so the name stays one file name.
+// The picture name of a control name: ':' (nested panel ids) becomes a blank, control characters
+// become '_'.
 QString WebBildName(const QString& ControlName);
-// The one way to a file below WebTempOrdner(): the folder joined with Name, or an empty text for
-// a name that is not one plain file name there (empty, "." or "..", separators, NUL).
-QString SafeFileName(const QString& Name);
+// The one way to a file below WebTempOrdner(): the folder joined with Name made safe
+// (SafeFileName: separators and reserved characters become '_'); empty for "", "." and "..".
+QString WebTempDatei(const QString& Name);
 // Writes Bild as a JPEG (the codec's default quality) to a temporary file beside Datei and
 // renames it over Datei, so no reader ever sees half a picture. Creates the folder. False when
 // the picture could not be written; the file before stays then.

@@ -116,11 +116,16 @@ TEST(WebText, EscapesEveryCharacterThatCouldLeaveATextOrALine)
 TEST_F(WebAusgabeTest, PictureFilesStayOnePlainNameBelowTempFiles)
 {
     EXPECT_EQ(WebBildName(QStringLiteral("MainModul.M1:2.LED1")), QStringLiteral("MainModul.M1 2.LED1"));
-    EXPECT_EQ(WebBildName(QStringLiteral("MainModul.a/b\\c\n")), QStringLiteral("MainModul.a_b_c_"));
+    EXPECT_EQ(WebBildName(QStringLiteral("MainModul.a\nb")), QStringLiteral("MainModul.a_b"));
     EXPECT_EQ(WebTempOrdner(), daten.path() + QStringLiteral("/TSWebServer10/wwwRoot/TempFiles/"));
-    for (const char* schlecht : {"", ".", "..", "../x.JPG", "a/b.JPG", "a\\b.JPG"})
-        EXPECT_TRUE(SafeFileName(QString::fromLatin1(schlecht)).isEmpty()) << schlecht;
-    EXPECT_EQ(SafeFileName(QStringLiteral("1.JPG")), WebTempOrdner() + QStringLiteral("1.JPG"));
+    for (const char* schlecht : {"", ".", ".."})
+        EXPECT_TRUE(WebTempDatei(QString::fromLatin1(schlecht)).isEmpty()) << schlecht;
+    const struct {
+        const char* name;
+        const char* datei;
+    } faelle[] = {{"1.JPG", "1.JPG"}, {"../x.JPG", ".._x.JPG"}, {"a/b\\c.JPG", "a_b_c.JPG"}};
+    for (const auto& f : faelle)
+        EXPECT_EQ(WebTempDatei(QString::fromLatin1(f.name)), WebTempOrdner() + QString::fromLatin1(f.datei)) << f.name;
 }
 
 TEST_F(WebAusgabeTest, BuildingBlocksGiveTheLinesBrowsersAndTheServerExpect)
