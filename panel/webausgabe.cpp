@@ -8,8 +8,9 @@
 #include <QImage>
 #include <QImageWriter>
 #include <QPainter>
-#include <QSaveFile>
+#include <QTemporaryFile>
 #include <QUrl>
+#include <filesystem>
 
 int32_t WebClientNr = 0;
 QString WebServerPfad;
@@ -63,20 +64,27 @@ bool WebJpegSchreiben(const QImage& Bild, const QString& Datei)
 {
     if (Datei.isEmpty() || Bild.isNull())
         return false;
-    QDir().mkpath(QFileInfo(Datei).absolutePath());
-    QSaveFile f(Datei);
-    if (!f.open(QIODevice::WriteOnly))
+    const QString ordner = QFileInfo(Datei).absolutePath();
+    QDir().mkpath(ordner);
+    // A picture is rewritten every time the element changes: renamed into place, but not synced
+    // to disk, which would cost more than the encoding.
+    QTemporaryFile f(ordner + QLatin1String("/.web-XXXXXX.part"));
+    if (!f.open())
         return false;
     QImageWriter w(&f, "jpeg");
     // JPEG has no alpha: a transparent element shows on the panel colour, not on black.
+    QImage flach = Bild;
     if (Bild.hasAlphaChannel()) {
-        QImage flach(Bild.size(), QImage::Format_RGB32);
+        flach = QImage(Bild.size(), QImage::Format_RGB32);
         flach.fill(FrontplattenFarbe);
         QPainter(&flach).drawImage(0, 0, Bild);
-        if (!w.write(flach))
-            return false;
-    } else if (!w.write(Bild)) {
-        return false;
     }
-    return f.commit();
+    if (!w.write(flach) || !f.flush())
+        return false;
+    std::error_code fehler;
+    std::filesystem::rename(QFile::encodeName(f.fileName()).toStdString(), QFile::encodeName(Datei).toStdString(), fehler);
+    if (fehler)
+        return false;
+    f.setAutoRemove(false);
+    return true;
 }
