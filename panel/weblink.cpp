@@ -115,7 +115,7 @@ void TWebLink::Verbinden()
 
 void TWebLink::verbindenJetzt()
 {
-    Trennen();
+    abbrechen();
     fPruefung = webLinkPruefung();
     fStand = Stand::Pruefung;
     ++fVersuch;
@@ -123,6 +123,13 @@ void TWebLink::verbindenJetzt()
 }
 
 void TWebLink::Trennen()
+{
+    fStartWarten->stop();
+    fStartFrist = 0;
+    abbrechen();
+}
+
+void TWebLink::abbrechen()
 {
     fSocket->abort();
     fStand = Stand::Pruefung;

@@ -43,6 +43,7 @@ private:
     enum class Stand { Pruefung, Bereit, Wurzel, Nummer, AktionName, AktionNummer, SeitenName, SeitenEnde };
 
     void verbindenJetzt();
+    void abbrechen();
     void verbunden();
     void lesen();
     void zeile(const QByteArray& z);
