@@ -6,7 +6,11 @@
 #include "components/logic/logikregister.h"
 #include "hardware/iointerface.h"
 #include "core/klassenregister.h"
+#include "drivers/serial/cominterface.h"
+#include "drivers/dmm/dmminterface.h"
 #include "drivers/serial/comports.h"
+#include "drivers/serialdev/serialdevklassen.h"
+#include "drivers/serial/ui/byte_dlg.h"
 #include "core/lauf.h"
 #include "core/makro.h"
 #include "core/platine.h"
@@ -139,6 +143,10 @@ void TForm1::FormCreate()
     RegisterLogikBauteile();
     RegisterAnalogBauteile();
     RegisterBedienBauteile(); // with their front-panel element classes
+    RegisterSerialDevTreiber();
+    RegisterTreiber(ComTreiberZeilen());
+    ErzeugeByte_Dlg(this);
+    RegisterTreiber(DMMTreiberZeilen());
 
     // Clipboard stream, the project with its main circuit, the list of open circuits.
     AblageStream = new QBuffer(this);
@@ -266,7 +274,7 @@ void TForm1::FormShow()
                 StarteLauf();
         };
         Frontplatte->WebServerProgramm =
-            platform::resolveWinPath(ProgrammPfad, QStringLiteral("TSWebServer\\TSWebServer10"));
+            platform::resolveWinPath(ProgrammPfad, QStringLiteral("TSWebServer10"));
         Frontplatte->WebRefresh = 5;
         HauptDesigner = AktDesigner = Frontplatte->MainModul;
     }

@@ -156,7 +156,9 @@ bool form1BiboSeiteAusTabelle(const QString& Datei, const TDateiKennung& Kennung
         W.WriteInteger(int32_t(seite.Klassen.size()));
         for (const QString& k : seite.Klassen) {
             std::unique_ptr<TBauteil> b = ErzeugeBauteil(k);
-            W.WriteString(BauteilKlassen().RegisteredName(k));
+            // A driver's entry is a hardware component, whose record names its driver.
+            const QString name = BauteilKlassen().RegisteredName(k);
+            W.WriteString(name.isEmpty() ? b->KlassenName() : name);
             b->WriteToStream(W);
         }
         W.FlushBuffer();

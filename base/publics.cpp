@@ -1,6 +1,6 @@
 #include "base/publics.h"
 
-#include <QStandardPaths>
+#include "platform/webserverfolder.h"
 
 QString EinstellungsPfad;
 QString ProgrammPfad;
@@ -19,18 +19,7 @@ bool DDEAufbau = false;
 int64_t DDEZeitJetzt = 0;
 int64_t DDEZeitStart = 0;
 
-QString WebServerDataDirectory()
-{
-    // Both programs run as the same user, so the per-user data folder is the one they share;
-    // a machine-wide folder writable by everyone would let other users plant the pages and
-    // pictures the web server hands out.
-    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (base.isEmpty())
-        base = ProgrammPfad;
-    if (!base.endsWith(QLatin1Char('/')))
-        base += QLatin1Char('/');
-    return base + QLatin1String("TSWebServer10/");
-}
+QString WebServerDataDirectory() { return platform::webServerDataDir(); }
 
 QChar DecimalSeparator = QLatin1Char(',');
 QChar ThousandSeparator = QLatin1Char('.');

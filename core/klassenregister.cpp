@@ -79,6 +79,14 @@ void RegisterBauteile(std::span<const TBauteilZeile> Zeilen, TKlassenRegister<TB
             BiboSeiteHinzufuegen({QString::fromLatin1(z.Seite), {QString::fromLatin1(z.Klasse)}});
 }
 
+void RegisterTreiber(std::span<const TTreiberZeile> Zeilen, TKlassenRegister<TIOInterface>& Treiber)
+{
+    Treiber.Register(Zeilen);
+    for (const TTreiberZeile& z : Zeilen)
+        if (z.Seite)
+            BiboSeiteHinzufuegen({QString::fromLatin1(z.Seite), {QString::fromLatin1(z.Klasse)}});
+}
+
 void RegisterKernKlassen(TKlassenRegister<TBauteil>& Bauteile, TKlassenRegister<TIOInterface>& Treiber)
 {
     // TBTHardware is not registered: FindeHardwareKlasse knows its stream name.
@@ -106,7 +114,8 @@ QStringList FehlendeKlassen(const TKlassenRegister<TBauteil>& Bauteile, const TK
 
 std::unique_ptr<TBauteil> ErzeugeBauteil(const QString& KlassenName)
 {
-    if (!FindeHardwareKlasse(KlassenName).isEmpty())
+    if (!FindeHardwareKlasse(KlassenName).isEmpty()
+        || (TreiberKlassen().Contains(KlassenName) && !BauteilKlassen().Contains(KlassenName)))
         return std::make_unique<TBTHardware>(KlassenName);
     return std::unique_ptr<TBauteil>(BauteilKlassen().Create(KlassenName));
 }

@@ -41,6 +41,10 @@ template <class Art, size_t N> const Art& VarianteVon(const Art* const (&Arten)[
 // Registers a library's rows and appends each class to its palette page, in row order.
 void RegisterBauteile(std::span<const TBauteilZeile> Zeilen, TKlassenRegister<TBauteil>& Bauteile = BauteilKlassen());
 
+// Registers driver rows; a row with a page puts its driver onto that palette page, placed as a
+// hardware component of that driver.
+void RegisterTreiber(std::span<const TTreiberZeile> Zeilen, TKlassenRegister<TIOInterface>& Treiber = TreiberKlassen());
+
 // The classes of the component model itself: the bases a stream may name (TBauteil, TIOBauteil,
 // TGrundBT), the macro and its pin, wires, text and jump labels, and the driver base
 // TIOInterface. Registering again changes nothing.
@@ -56,6 +60,7 @@ QStringList FehlendeKlassen(const TKlassenRegister<TBauteil>& Bauteile = Bauteil
                             const TKlassenRegister<TIOInterface>& Treiber = TreiberKlassen());
 
 // Creation by a stored class name, as every loader does it: an old hardware component name
-// (and "TBTHardware") makes a hardware component for its driver, any other name goes through
-// the component table. An unknown name raises EClassNotFound.
+// (and "TBTHardware") makes a hardware component for its driver, a component name goes through
+// the component table, and a registered driver name makes a hardware component of that driver.
+// An unknown name raises EClassNotFound.
 std::unique_ptr<TBauteil> ErzeugeBauteil(const QString& KlassenName);

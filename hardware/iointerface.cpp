@@ -429,28 +429,28 @@ long double TIOInterface::getInput(int index)
 {
     TIOPort* port;
     int pin;
-    return pinZiel(index + OutputAnz, port, pin) ? port->getInput(pin) : 0;
+    return pinZiel(index + EingangsBasis(), port, pin) ? port->getInput(pin) : 0;
 }
 
 QString TIOInterface::getStringInput(int index)
 {
     TIOPort* port;
     int pin;
-    return pinZiel(index + OutputAnz, port, pin) ? port->getStringInput(pin) : QString();
+    return pinZiel(index + EingangsBasis(), port, pin) ? port->getStringInput(pin) : QString();
 }
 
 QStringList* TIOInterface::getListInput(int index)
 {
     TIOPort* port;
     int pin;
-    return pinZiel(index + OutputAnz, port, pin) ? port->getListInput(pin) : nullptr;
+    return pinZiel(index + EingangsBasis(), port, pin) ? port->getListInput(pin) : nullptr;
 }
 
 int64_t TIOInterface::getTimeCount(int index)
 {
     TIOPort* port;
     int pin;
-    return pinZiel(index + OutputAnz, port, pin) ? port->getTimeCount(pin) : 0;
+    return pinZiel(index + EingangsBasis(), port, pin) ? port->getTimeCount(pin) : 0;
 }
 
 void TIOInterface::setOutputAngeschlossen(int index, bool aBoolean)
@@ -465,7 +465,7 @@ void TIOInterface::setInputAngeschlossen(int index, bool aBoolean)
 {
     TIOPort* port;
     int pin;
-    if (pinZiel(index + OutputAnz, port, pin))
+    if (pinZiel(index + EingangsBasis(), port, pin))
         port->setInputAngeschlossen(pin, aBoolean);
 }
 
@@ -577,7 +577,7 @@ void TIOInterface::PortIOAusfall(uint16_t adresse)
 
 QString TIOInterface::InPinName(int Index)
 {
-    const int i = Index + OutputAnz;
+    const int i = Index + EingangsBasis();
     if (i < 0 || size_t(i) >= PinListe.size())
         return QStringLiteral("Pin nicht vorhanden!");
     return PinListe[size_t(i)]->Name;
@@ -592,7 +592,7 @@ QString TIOInterface::OutPinName(int Index)
 
 QString TIOInterface::InKurzName(int Index)
 {
-    const int i = Index + OutputAnz;
+    const int i = Index + EingangsBasis();
     if (i < 0 || size_t(i) >= PinListe.size())
         return QStringLiteral("!!!");
     return PinListe[size_t(i)]->KurzName;
@@ -676,7 +676,7 @@ void TIOInterface::readFromIni(platform::IniFile& f, const QString& s)
 int TIOInterface::InputAnz()
 {
     getPinListe();
-    return Pinanzahl() - OutputAnz;
+    return Pinanzahl() - EingangsBasis();
 }
 
 int TIOInterface::GetHelpContext() const

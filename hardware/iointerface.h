@@ -184,6 +184,9 @@ public:
     virtual void GetRequiredExtFiles(QStringList& FilesRequired) {}
 
     int InputAnz();
+    // Where driver input 0 stands in the pin copies: after the outputs. A driver whose component
+    // inputs are not all pins (a clock it handles itself) counts them apart.
+    virtual int EingangsBasis() const { return OutputAnz; }
     void SetHelpContext(int aContext) { fTesselHelpContext = aContext; }
     int GetHelpContext() const;
     void ShowHerstellerDlg();

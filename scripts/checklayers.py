@@ -17,7 +17,8 @@ HARDWARE_UI = HARDWARE + ["hardware/ui"]
 CORE = HARDWARE + ["core"]
 CORE_UI = CORE + ["core/ui", "hardware/ui"]
 SERIAL = HARDWARE_UI + ["drivers/serial"]
-DRIVERS = CORE + SERIAL + ["drivers/dmm"]
+SERIAL_UI = SERIAL + ["drivers/serial/ui"]
+DRIVERS = CORE + SERIAL + ["drivers/dmm", "drivers/serialdev"]
 PANEL = CORE_UI + ["panel"]
 COMPONENTS = PANEL + ["components"]
 ALLOWED = {
@@ -28,11 +29,13 @@ ALLOWED = {
     "core": CORE,
     "core/ui": CORE_UI,
     "drivers/serial": SERIAL,
+    "drivers/serial/ui": SERIAL_UI,
     "drivers/dmm": SERIAL + ["drivers/dmm"],
+    "drivers/serialdev": CORE + SERIAL + ["drivers/serialdev"],
     "drivers": DRIVERS + ["drivers"],
     "panel": PANEL,
     "components": COMPONENTS,
-    "app": COMPONENTS + DRIVERS + ["drivers", "app"],
+    "app": COMPONENTS + DRIVERS + ["drivers", "drivers/serial/ui", "app"],
     "gaugette": SERIAL + ["drivers/dmm", "gaugette"],
     "hwlist": BASE + ["hwlist"],
     "webserver": BASE + ["webserver"],

@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Runs one fuzz target under libFuzzer for the given number of seconds (default 60):
-#   scripts/fuzz.sh <typedstream|bytelist|inifile|projekt|form1datei> [seconds]
+#   scripts/fuzz.sh <typedstream|bytelist|inifile|projekt|form1datei|webserversettings|weblinklines> [seconds]
 # Builds everything with clang and TESSEL_FUZZ into build-fuzz/ (or $TESSEL_FUZZ_BUILD_DIR),
 # starts from tests/fuzz/corpus/<target>/ (and the examples for the project loaders) in a working
 # corpus of its own, and leaves what it finds in build-fuzz/funde/<target>/. The limits are the
 # ones every reader must keep: one second and 256 MB per input of up to 32 kB.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-ziel="${1:?target: typedstream, bytelist, inifile, projekt or form1datei}"
+ziel="${1:?target: typedstream, bytelist, inifile, projekt, form1datei, webserversettings or weblinklines}"
 sekunden="${2:-60}"
 build="${TESSEL_FUZZ_BUILD_DIR:-$root/build-fuzz}"
 

@@ -9,7 +9,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${TESSEL_BUILD_DIR:-$root/build}"
 projekt="$(realpath "${1:-$root/examples/zaehler.prj}")"
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
-  exec "$build/app/tessel40" "$projekt" /RUN
+  exec "$build/bin/tessel40" "$projekt" /RUN
 fi
 
 # Inside xvfb-run: DISPLAY and XAUTHORITY name the virtual screen and its key.
@@ -34,4 +34,4 @@ tessel40 runs on the virtual display $DISPLAY (no screen here; Ctrl+C ends it). 
 EOF
   fi
   wait "$programm"
-' tessel40 "$build/app/tessel40" "$projekt" /RUN
+' tessel40 "$build/bin/tessel40" "$projekt" /RUN

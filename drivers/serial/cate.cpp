@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <future>
 #include <mutex>
 #include <poll.h>
@@ -148,6 +149,7 @@ struct TCustomComm::Laufzeit {
     std::mutex io;                   // Read and Write one at a time
     std::unique_ptr<platform::SerialDevice> geraet;
     QString pfad;
+    QString oeffnenFehler;
     std::atomic<bool> offen{false};  // a device, not hung up
     std::unique_ptr<TCommEventThread> thread;
     std::atomic<bool> gemeldet{false};
@@ -159,6 +161,7 @@ struct TCustomComm::Laufzeit {
     std::atomic<uint32_t> wartend{0};
     std::atomic<bool> postiert{false};
     std::atomic<bool> liefern{false};
+    std::atomic<uint32_t> ankuenfte{0};
 };
 
 TCommEventThread::TCommEventThread(TCustomComm& owner, platform::SerialDevice& device, uint32_t mask, bool linienHoeren,
@@ -309,6 +312,8 @@ void TCommEventThread::Execute()
                 daten = true;
             }
         }
+        if (daten)
+            owner_.d->ankuenfte.fetch_add(1, std::memory_order_release);
         if (hatLinien_ && !aufgelegt) {
             uint32_t jetzt = 0;
             if (const int e = device_.modemLines(jetzt)) {
@@ -425,20 +430,32 @@ QString TCustomComm::Geraet() const
     return d->pfad;
 }
 
+QString TCustomComm::OeffnenFehler() const
+{
+    std::shared_lock g(d->geraetLock);
+    return d->oeffnenFehler;
+}
+
 bool TCustomComm::CreateHandle()
 {
-    if (FPort == NoPort)
+    auto fehlschlag = [this](const QString& grund) {
+        std::unique_lock g(d->geraetLock);
+        d->oeffnenFehler = grund;
         return false;
+    };
+    if (FPort == NoPort)
+        return fehlschlag(QString());
     const QString pfad = ComPorts().Pfad(FPort);
     if (pfad.isEmpty())
-        return false;
+        return fehlschlag(QStringLiteral("COM %1: kein Gerät zugeordnet").arg(int(FPort)));
     int error = 0;
     std::unique_ptr<platform::SerialDevice> geraet = platform::serialDeviceFactory().open(pfad, error);
     if (!geraet)
-        return false;
+        return fehlschlag(pfad + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error)));
     std::unique_lock g(d->geraetLock);
     d->geraet = std::move(geraet);
     d->pfad = pfad;
+    d->oeffnenFehler.clear();
     return true;
 }
 
@@ -564,6 +581,8 @@ int32_t TCustomComm::Read(void* Buffer, int32_t Count)
     }
     return int32_t(n);
 }
+
+uint32_t TCustomComm::Ankuenfte() const { return d->ankuenfte.load(std::memory_order_acquire); }
 
 int32_t TCustomComm::InQueLen()
 {

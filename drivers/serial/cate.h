@@ -129,6 +129,9 @@ public:
     // Bytes read, what the queue holds up to Count; 0 when closed or Count = 0.
     int32_t Read(void* Buffer, int32_t Count);
     int32_t InQueLen(); // -1 when closed
+    // Counts the arrivals of data the event thread saw; no system call. A caller that polls for
+    // an answer asks InQueLen only when it changed, or when it left bytes queued the last time.
+    uint32_t Ankuenfte() const;
     int32_t OutQueLen();
     void FlushInQue();
     void FlushOutQue();
@@ -164,6 +167,9 @@ public:
     TCommEventChars& EventChars() { return FEventChars; }
     // The device path the port was opened on (empty when closed).
     QString Geraet() const;
+    // Why the last Open left the port closed (no device for the number, or the device's error);
+    // empty after a successful Open and for NoPort.
+    QString OeffnenFehler() const;
 
     // Applies the line settings when open; raises "Error updating DataControlBlock".
     void UpdateDataControlBlock();

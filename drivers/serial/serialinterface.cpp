@@ -5,7 +5,10 @@
 #include "drivers/serial/comports.h"
 #include "drivers/serial/serialportlist.h"
 #include "platform/clock.h"
+#include "base/typedstream.h"
 #include "platform/inifile.h"
+
+#include <QDebug>
 
 #include <algorithm>
 #include <chrono>
@@ -107,6 +110,7 @@ void TSerialInterface::serialPortsAuffrischen()
     for (auto& port : PortListe)
         if (auto* sp = dynamic_cast<TSerialPort*>(port.get()); sp && sp->Cate != fCate)
             sp->Cate = fCate;
+    fPortsCate = fCate.get();
 }
 
 void TSerialInterface::setComIndex(int32_t n)
@@ -208,8 +212,8 @@ void TSerialInterface::MachEsJetzt()
             if (p->isSleeping)
                 return;
         TCate* cate = getCate();
-        if (auto* sp = dynamic_cast<TSerialPort*>(port.get()); sp && sp->Cate != fCate)
-            sp->Cate = fCate;
+        if (cate != fPortsCate) // a new object since the ports last got theirs
+            serialPortsAuffrischen();
         if (TryReconnect())
             return;
         if (!cate->isOpen())
@@ -242,10 +246,22 @@ void TSerialInterface::SimStart()
     if (!c->isOpen())
         setComParams();
     SetBasisAdresse();
+    QString grund;
     try {
         c->SetPort(TPort(fComIndex));
-    } catch (const ECommError&) {
+        grund = c->OeffnenFehler();
+    } catch (const ECommError& e) {
+        grund = e.Message();
         c->SetPort(NoPort);
+    }
+    if (fComIndex > 0 && !c->isOpen()) {
+        if (grund.isEmpty())
+            grund = QStringLiteral("COM %1").arg(fComIndex);
+        if (grund != NichtOffen) // reconnect attempts every 2000 ms: the log has it once
+            qWarning().noquote() << Name + QStringLiteral(": not open: ") + grund;
+        NichtOffen = grund;
+    } else {
+        NichtOffen.clear();
     }
     if (fLaufCom != fComIndex) {
         if (fLaufCom >= 0)
@@ -288,8 +304,26 @@ void TSerialInterface::getResources()
     Resources.clear();
     if (fComIndex <= 0)
         Resources << Name + QStringLiteral(": ") + QStringLiteral("keine");
-    else
+    else if (NichtOffen.isEmpty())
         Resources << Name + QStringLiteral(": ") + QStringLiteral("Com ") + QString::number(fComIndex);
+    else
+        Resources << Name + QStringLiteral(": ") + QStringLiteral("Com ") + QString::number(fComIndex) +
+                         QStringLiteral(" (not open: ") + NichtOffen + QLatin1Char(')');
+}
+
+void TSerialInterface::writeToStream(TWriter& w)
+{
+    TIOInterface::writeToStream(w);
+    const uint8_t com = uint8_t(fComIndex);
+    w.Write(&com, 1);
+}
+
+void TSerialInterface::readFromStream(TReader& r)
+{
+    TIOInterface::readFromStream(r);
+    uint8_t com = 0;
+    r.Read(&com, 1);
+    setComIndex(com);
 }
 
 void TSerialInterface::SetBasisAdresse()

@@ -12,6 +12,8 @@
 // and CateWrite); polls InQueLen before reading and never keeps the port object across steps.
 // A reply that fails the driver's own checks is no port error: it is dropped and counted
 // (AntwortVerworfen), and the port stays as it is.
+// At most one request per step, never waiting for its answer: the pieces of pacing.h (delay,
+// expect, queue gate, change gate, stale answer, answer buffer) give the usual forms.
 
 #include "drivers/serial/cate.h"
 #include "hardware/iointerface.h"
@@ -106,6 +108,9 @@ public:
     void SimStop() override;
     void getResources() override;
     void SetBasisAdresse() override;
+    // The driver record, then the COM index as one raw byte (an index above 100 is ignored).
+    void writeToStream(TWriter& w) override;
+    void readFromStream(TReader& r) override;
     void writeToIni(platform::IniFile& f, const QString& s) override;
     void readFromIni(platform::IniFile& f, const QString& s) override;
 
@@ -115,6 +120,9 @@ public:
     int64_t ReconnectTime = 0; // ms (64-bit tick count) of the last reconnect test
     TComboProp* ComPortCombo = nullptr;
     int32_t VerworfeneAntworten = 0;
+    // Why the port of the COM index did not open at the last start (empty while open or with no
+    // port chosen). The run goes on silently; the resource line shows it and the log has it once.
+    QString NichtOffen;
 
 protected:
     int16_t fComIndex = 0;
@@ -124,4 +132,5 @@ private:
     void laufEnde(); // this driver leaves the run's users of its number
     void serialPortsAuffrischen();
     int16_t fLaufCom = -1; // the number this driver counts as a run user of
+    const TCate* fPortsCate = nullptr; // the object the ports were last given
 };

@@ -2,12 +2,15 @@
 
 #include "app_testsupport.h"
 #include "core/bauteil.h"
+#include "core/bthardware.h"
+#include "hardware/iointerface.h"
 #include "core/biboseiten.h"
 #include "core/klassenregister.h"
 #include "core/makro.h"
 #include "core/platine.h"
 #include "core/segment.h"
 #include "base/typedstream.h"
+#include "hardware/iointerface.h"
 #include "core/ui/bibo.h"
 
 #include <QAction>
@@ -283,10 +286,25 @@ TEST_F(Form1BiboTest, PalettePagesAndRegistryAgree)
         if (!keine.contains(k))
             EXPECT_TRUE(aufSeiten.contains(k, Qt::CaseInsensitive)) << k.toStdString() << " is on no page";
     for (const QString& k : aufSeiten) {
+        if (TreiberKlassen().Contains(k) && !BauteilKlassen().Contains(k)) {
+            // A driver is placed as the hardware component hosting it.
+            std::unique_ptr<TBauteil> b = ErzeugeBauteil(k);
+            EXPECT_EQ(b->KlassenName(), QStringLiteral("TBTHardware")) << k.toStdString();
+            auto* hw = dynamic_cast<TBTHardware*>(b.get());
+            ASSERT_TRUE(hw && hw->Hardware) << k.toStdString();
+            EXPECT_EQ(hw->Hardware->ClassName(), k);
+            continue;
+        }
         EXPECT_TRUE(BauteilKlassen().Contains(k)) << k.toStdString() << " is not registered";
         EXPECT_EQ(ErzeugeBauteil(k)->KlassenName(), k) << "a page names a class in its registered spelling";
     }
     EXPECT_FALSE(aufSeiten.isEmpty());
+    EXPECT_EQ(BiboSeitenKlassen(QStringLiteral("dmm.bib")), QStringList{QStringLiteral("TDMMInterface")});
+    // Projects of older versions name the meter component by its own class.
+    std::unique_ptr<TBauteil> alt = ErzeugeBauteil(QStringLiteral("TBTDMM"));
+    auto* hw = dynamic_cast<TBTHardware*>(alt.get());
+    ASSERT_TRUE(hw && hw->Hardware);
+    EXPECT_EQ(hw->Hardware->ClassName(), QStringLiteral("TDMMInterface"));
 }
 
 // An object made directly (wires drawn, tests, benchmarks) writes the same name as one made by
@@ -300,3 +318,48 @@ TEST_F(Form1BiboTest, EveryRegisteredClassNamesItselfAsItsRow)
         EXPECT_EQ(b->KlassenName(), basen.contains(k) ? QString() : k) << k.toStdString();
     }
 }
+
+namespace {
+
+QStringList fbBeschriftungen(const std::vector<TBauteilPin*>& pins)
+{
+    QStringList l;
+    for (const TBauteilPin* p : pins)
+        l << p->Text.str();
+    return l;
+}
+
+// The generic COM components are placed from their page as hardware components of their
+// drivers; a receiving one shows its clock as the only input.
+TEST_F(Form1BiboTest, Rs232PageOffersTheComComponents)
+{
+    TestForm1& f = zeige();
+    int eintrag = -1;
+    for (int e = 0; e < TForm1::BiboEintragAnzahl; ++e)
+        if (f.BiboEintrag[size_t(e)].Datei == QLatin1String("com.bib"))
+            eintrag = e;
+    ASSERT_GE(eintrag, 0);
+    seite(f, eintrag);
+    QStringList treiber;
+    for (TBauteil* b : f.Bibo->BauteilListe) {
+        auto* hw = dynamic_cast<TBTHardware*>(b);
+        ASSERT_NE(hw, nullptr);
+        ASSERT_NE(hw->Hardware, nullptr);
+        treiber << hw->Hardware->ClassName();
+    }
+    EXPECT_EQ(treiber, (QStringList{"TComByteSenden", "TComBytefolgeSenden", "TComZahlSenden", "TComStringSenden",
+                                    "TComByteEmpfangen", "TComZahlEmpfangen", "TComStringEmpfangen", "TComControl",
+                                    "TComRequestResponse"}));
+    EXPECT_TRUE(f.Boxen.empty());
+    auto& empfang = static_cast<TBTHardware&>(*f.Bibo->BauteilListe[5]);
+    EXPECT_EQ(fbBeschriftungen(empfang.E_Pin), QStringList{"|CK"});
+    EXPECT_EQ(fbBeschriftungen(empfang.A_Pin), (QStringList{"BSY", "Z"}));
+    auto& anfrage = static_cast<TBTHardware&>(*f.Bibo->BauteilListe[8]);
+    EXPECT_EQ(fbBeschriftungen(anfrage.E_Pin), (QStringList{"|CK", "|BRK", "|FLSH", "$REQ", "RDL"}));
+    EXPECT_EQ(fbBeschriftungen(anfrage.A_Pin), (QStringList{"BSY", "ERR", "$RES"}));
+
+    std::unique_ptr<TBauteil> alt = ErzeugeBauteil(QStringLiteral("TBTCOM_ReceiveValue"));
+    EXPECT_EQ(static_cast<TBTHardware&>(*alt).Hardware->ClassName(), QStringLiteral("TComZahlEmpfangen"));
+}
+
+} // namespace

@@ -126,6 +126,29 @@ TEST(ErzeugeBauteilTest, OldHardwareNamesMakeHardwareComponents)
     }
 }
 
+class KlregSeitenTreiber : public TIOInterface {
+public:
+    KlregSeitenTreiber() { Name = QStringLiteral("Seitentreiber"); }
+};
+
+TEST(ErzeugeBauteilTest, DriverRowsGoOntoTheirPageAsHardwareComponents)
+{
+    RegisterKernKlassen();
+    const TTreiberZeile zeilen[] = {
+        {"TKlregSeitenTreiber", &TKlassenRegister<TIOInterface>::Neu<KlregSeitenTreiber>, "klregtreiber.bib"},
+        {"TKlregOhneSeite", &TKlassenRegister<TIOInterface>::Neu<KlregSeitenTreiber>},
+    };
+    RegisterTreiber(zeilen);
+    EXPECT_TRUE(TreiberKlassen().Contains(QStringLiteral("TKlregOhneSeite")));
+    EXPECT_EQ(BiboSeitenKlassen(QStringLiteral("klregtreiber.bib")), QStringList{QStringLiteral("TKlregSeitenTreiber")});
+    std::unique_ptr<TBauteil> b = ErzeugeBauteil(QStringLiteral("TKlregSeitenTreiber"));
+    auto* hw = dynamic_cast<TBTHardware*>(b.get());
+    ASSERT_NE(hw, nullptr);
+    ASSERT_NE(hw->Hardware, nullptr);
+    EXPECT_EQ(hw->Hardware->Name, QStringLiteral("Seitentreiber"));
+    EXPECT_EQ(hw->KlassenName(), QStringLiteral("TBTHardware")) << "the palette writes it under this name";
+}
+
 } // namespace
 
 namespace {
@@ -196,3 +219,33 @@ TEST(KlassenRegisterNamen, ListedClassOfALibraryNotBuiltIsNotFound)
         EXPECT_EQ(e.message(), QStringLiteral("Klasse TBTStrPlus nicht gefunden"));
     }
 }
+
+namespace {
+
+// A driver with a palette page is placed by its own name as a hardware component of it.
+class KlRegSeitenTreiber : public TIOInterface {
+public:
+    KlRegSeitenTreiber() { Name = QStringLiteral("Seitentreiber"); }
+};
+
+TEST(ErzeugeBauteilTest, RegisteredDriverNamesMakeHardwareComponents)
+{
+    RegisterKernKlassen();
+    const TTreiberZeile zeilen[] = {
+        {"TKlRegSeitenTreiber", &TKlassenRegister<TIOInterface>::Neu<KlRegSeitenTreiber>, "klregtest.bib"},
+        {"TKlRegOhneSeite", &TKlassenRegister<TIOInterface>::Neu<KlRegSeitenTreiber>, nullptr},
+    };
+    RegisterTreiber(zeilen);
+    EXPECT_EQ(BiboSeitenKlassen(QStringLiteral("KLREGTEST.bib")), QStringList{QStringLiteral("TKlRegSeitenTreiber")});
+    for (const char* name : {"tklregseitentreiber", "TKlRegOhneSeite"}) {
+        std::unique_ptr<TBauteil> b = ErzeugeBauteil(QString::fromLatin1(name));
+        auto* hw = dynamic_cast<TBTHardware*>(b.get());
+        ASSERT_NE(hw, nullptr) << name;
+        ASSERT_NE(hw->Hardware, nullptr);
+        EXPECT_EQ(hw->Hardware->Name, QStringLiteral("Seitentreiber"));
+    }
+    EXPECT_NE(dynamic_cast<TMakro*>(ErzeugeBauteil(QStringLiteral("TMakro")).get()), nullptr)
+        << "a component name stays a component";
+}
+
+} // namespace

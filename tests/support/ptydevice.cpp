@@ -247,7 +247,24 @@ void FakeDevice::act(const Reply& r)
     }
     case Reply::HangUp: pty_.unplug(); break;
     case Reply::Silent: break;
+    case Reply::Delayed:
+        std::this_thread::sleep_for(std::chrono::milliseconds(r.pauseMs));
+        pty_.write(r.bytes);
+        break;
     }
+}
+
+QByteArray FakeDevice::Reply::noise(int n, uint32_t seed)
+{
+    QByteArray b(n, Qt::Uninitialized);
+    uint32_t x = seed ? seed : 1;
+    for (char& c : b) {
+        x ^= x << 13; // xorshift: cheap, repeatable, no pattern a parser would mistake for order
+        x ^= x >> 17;
+        x ^= x << 5;
+        c = char(x >> 24);
+    }
+    return b;
 }
 
 } // namespace serialkit

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 #include <atomic>
+#include <cstdint>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -60,12 +61,12 @@ private:
 class FakeDevice {
 public:
     struct Reply {
-        enum Kind { Whole, Partial, Split, HangUp, Silent };
+        enum Kind { Whole, Partial, Split, HangUp, Silent, Delayed };
         Kind kind = Whole;
         QByteArray bytes;
         int partialBytes = 0;    // Partial: only the first n bytes go out
         std::vector<int> pieces; // Split: sizes of the pieces (the rest in the last one)
-        int pauseMs = 5;         // Split: between pieces
+        int pauseMs = 5;         // Split: between pieces; Delayed: before the reply
 
         static Reply whole(const QByteArray& b) { return Reply{Whole, b, 0, {}, 5}; }
         // A frame that fails its check is just other bytes: pass them to whole().
@@ -76,6 +77,11 @@ public:
         }
         static Reply hangUp() { return Reply{HangUp, {}, 0, {}, 5}; } // unplugs the PtyDevice
         static Reply silent() { return Reply{Silent, {}, 0, {}, 5}; } // takes the request, says nothing
+        // The whole reply after `ms` (a slow device; the device reads nothing meanwhile).
+        static Reply delayed(const QByteArray& b, int ms) { return Reply{Delayed, b, 0, {}, ms}; }
+        // `n` bytes of line noise, the same for the same seed.
+        static Reply garbage(int n, uint32_t seed = 1) { return whole(noise(n, seed)); }
+        static QByteArray noise(int n, uint32_t seed);
     };
 
     explicit FakeDevice(PtyDevice& pty);

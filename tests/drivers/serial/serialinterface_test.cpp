@@ -2,13 +2,16 @@
 
 #include "base/propdialog.h"
 #include "drivers/serial/comports.h"
+#include "base/typedstream.h"
 #include "platform/inifile.h"
+#include "tests/core/streambytes_testhelper.h"
 #include "tests/support/serialkit.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <vector>
 
 using serialkit::FakeDevice;
 using serialkit::waitUntil;
@@ -31,7 +34,7 @@ public:
             return;
         if (!wartet) {
             Cate->FlushInQue();
-            Cate->Write("?", 1);
+            Cate->Write(frage.constData(), int32_t(frage.size()));
             wartet = true;
             return;
         }
@@ -46,6 +49,7 @@ public:
     }
     bool wartet = false;
     int schritte = 0;
+    QByteArray frage = "?";
 };
 
 class TestTreiber : public TSerialInterface {
@@ -63,9 +67,15 @@ public:
         ++comParams;
         getCate()->SetBaudRate(TBaudRate::br19200);
     }
+    void SimStart() override
+    {
+        startZeiten.push_back(platform::tickCount64());
+        TSerialInterface::SimStart();
+    }
     double wert() { return double(port->PinListe[0]->GetStatus()); }
     FragePort* port;
     int comParams = 0;
+    std::vector<uint64_t> startZeiten;
 };
 
 class SerialInterfaceTest : public ::testing::Test {
@@ -351,6 +361,187 @@ TEST_F(SerialInterfaceTest, ComRowOfTheDialog)
     EXPECT_EQ(t.ComIndex(), 2);
     EXPECT_EQ(t.getCate()->BaudRate(), TBaudRate::br19200);
     t.KonfigDlg.reset();
+}
+
+// Counts the warnings the code under test logs while it lives.
+class WarnungsZaehler {
+public:
+    WarnungsZaehler()
+    {
+        zaehler_ = this;
+        alt_ = qInstallMessageHandler(&fange);
+    }
+    ~WarnungsZaehler()
+    {
+        qInstallMessageHandler(alt_);
+        zaehler_ = nullptr;
+    }
+    QStringList texte;
+
+private:
+    static void fange(QtMsgType typ, const QMessageLogContext&, const QString& text)
+    {
+        if (zaehler_ && typ == QtWarningMsg)
+            zaehler_->texte << text;
+    }
+    static inline WarnungsZaehler* zaehler_ = nullptr;
+    QtMessageHandler alt_;
+};
+
+// Consecutive restart attempts (the starts after the run's first) lie at least 2000 ms apart.
+void restartsPaced(const std::vector<uint64_t>& zeiten)
+{
+    for (size_t i = 2; i < zeiten.size(); ++i)
+        EXPECT_GE(zeiten[i] - zeiten[i - 1], 2000u) << "restart " << i;
+}
+
+TEST_F(SerialInterfaceTest, StoredWithoutAPortLoadsAndRunsIdle)
+{
+    TestTreiber gespeichert;
+    const QByteArray data = StreamBytes([&](TWriter& w) { gespeichert.writeToStream(w); });
+    TestTreiber t;
+    t.setComIndex(5);
+    ReadBytes(data, [&](TReader& r) { t.readFromStream(r); });
+    ASSERT_EQ(t.ComIndex(), 0);
+
+    WarnungsZaehler warnungen;
+    t.SimStart();
+    for (int i = 0; i < 100; ++i) {
+        t.MachEsJetzt();
+        clock.clock.advanceMs(70);
+    }
+    EXPECT_EQ(t.port->schritte, 0) << "no I/O";
+    EXPECT_TRUE(warnungen.texte.isEmpty()) << "no message";
+    EXPECT_GE(t.startZeiten.size(), 3u) << "it keeps trying over 7 s";
+    restartsPaced(t.startZeiten);
+    t.getResources();
+    EXPECT_EQ(t.Resources, QStringList{QStringLiteral("Test: keine")});
+    t.SimStop();
+}
+
+TEST_F(SerialInterfaceTest, ComIndexIsARawByteAfterTheDriverRecord)
+{
+    TestTreiber t;
+    t.setComIndex(12);
+    const QByteArray data = StreamBytes([&](TWriter& w) { t.writeToStream(w); });
+    const QByteArray basis = StreamBytes([&](TWriter& w) { t.TIOInterface::writeToStream(w); });
+    EXPECT_EQ(data, basis + QByteArray(1, '\x0c'));
+
+    const struct {
+        char roh;
+        int erwartet;
+    } faelle[] = {{'\x0c', 12}, {'\x64', 100}, {'\x65', 4}, {'\xff', 4}, {'\x00', 0}};
+    for (const auto& f : faelle) {
+        TestTreiber u;
+        u.setComIndex(4);
+        EXPECT_EQ(ReadBytes(basis + QByteArray(1, f.roh), [&](TReader& r) { u.readFromStream(r); }), 0);
+        EXPECT_EQ(u.ComIndex(), f.erwartet) << int(uint8_t(f.roh));
+    }
+}
+
+// A port that waits inside its step, as drivers do that clock their device.
+class SchlafPort : public TSerialPort {
+public:
+    SchlafPort()
+    {
+        neuerPin(QStringLiteral("A"), QStringLiteral("A"), 0, 5, false);
+        setIstEingang(false);
+    }
+    void MachEsJetzt() override
+    {
+        ++schritte;
+        mySleep(20);
+    }
+    int schritte = 0;
+};
+
+TEST_F(SerialInterfaceTest, PassesWhileAPortSleepsSkipTheDriver)
+{
+    box.attach(3);
+    for (bool erholen : {true, false}) {
+        TestTreiber t(erholen);
+        auto* schlaf = t.neuerPort(std::make_unique<SchlafPort>());
+        t.getPinListe();
+        t.setComIndex(3);
+        t.SimStart();
+        t.port->frage = "";
+        int verschachtelt = 0;
+        schlaf->OnSleeping = [&] {
+            clock.clock.advanceMs(5);
+            ++verschachtelt;
+            t.MachEsJetzt(); // a pass that begins meanwhile
+        };
+        t.MachEsJetzt();
+        const int fragen = t.port->schritte;
+        EXPECT_GT(verschachtelt, 0) << erholen;
+        EXPECT_EQ(schlaf->schritte, 1) << erholen;
+        t.MachEsJetzt();
+        EXPECT_EQ(schlaf->schritte, 2) << erholen;
+        EXPECT_EQ(t.port->schritte, fragen + 1) << erholen;
+        t.SimStop();
+    }
+}
+
+TEST_F(SerialInterfaceTest, APortThatDoesNotOpenSaysWhyOnce)
+{
+    TestTreiber t;
+    t.setComIndex(7); // no device has that number
+    WarnungsZaehler warnungen;
+    t.SimStart();
+    for (int i = 0; i < 3; ++i) {
+        clock.clock.advanceMs(2000);
+        t.MachEsJetzt();
+    }
+    EXPECT_EQ(t.startZeiten.size(), 4u);
+    EXPECT_EQ(warnungen.texte.size(), 1) << warnungen.texte.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(warnungen.texte.value(0).contains(QStringLiteral("not open")));
+    t.getResources();
+    ASSERT_EQ(t.Resources.size(), 1);
+    EXPECT_TRUE(t.Resources[0].startsWith(QStringLiteral("Test: Com 7 (not open: "))) << t.Resources[0].toStdString();
+    EXPECT_TRUE(t.Resources[0].contains(QStringLiteral("COM 7"))) << "the reason";
+
+    box.attach(7);
+    clock.clock.advanceMs(2000);
+    t.MachEsJetzt();
+    EXPECT_TRUE(t.getCate()->isOpen());
+    t.getResources();
+    EXPECT_EQ(t.Resources, QStringList{QStringLiteral("Test: Com 7")});
+    t.SimStop();
+}
+
+TEST_F(SerialInterfaceTest, HangUpOnARequestRecoversWithoutSpinning)
+{
+    serialkit::SimulatedLines lines;
+    serialkit::PtyDevice& pty = box.attach(3);
+    FakeDevice dev(pty);
+    dev.on("X", FakeDevice::Reply::hangUp());
+    dev.on("?", FakeDevice::Reply::whole("17"));
+    TestTreiber t;
+    t.setComIndex(3);
+    t.SimStart();
+    t.port->frage = "X";
+    t.MachEsJetzt();
+    ASSERT_TRUE(waitUntil([&] { return !t.getCate()->isOpen(); }));
+    const int opened = lines.opened();
+    const size_t starts = t.startZeiten.size();
+    for (int i = 0; i < 50; ++i) { // 5 s of passes without the device
+        t.MachEsJetzt();
+        clock.clock.advanceMs(100);
+    }
+    EXPECT_LE(t.startZeiten.size() - starts, 3u) << "one restart per 2000 ms at most";
+    restartsPaced(t.startZeiten);
+    EXPECT_EQ(lines.opened(), opened) << "nothing to open";
+
+    pty.plug();
+    t.port->frage = "?";
+    t.port->wartet = false;
+    clock.clock.advanceMs(2000);
+    for (int i = 0; i < 50 && t.wert() != 17; ++i) {
+        t.MachEsJetzt();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(t.wert(), 17) << "the steps after the replug go on";
+    t.SimStop();
 }
 
 } // namespace

@@ -1,0 +1,131 @@
+// The web link under load: a page of 1,000 lines (100 kB) relayed from a panel to a browser's
+// request over loopback, and what 100 idle panels cost the network thread.
+
+#include "tests/webserver/testpanel.h"
+#include "webserver/weblink.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+const QByteArray kToken(32, 't');
+
+// A panel on its own thread that answers every page request with `lines` lines of 100 bytes.
+class PagePanel {
+public:
+    PagePanel(quint16 port, int lines)
+        : thread_([this, port, lines] { run(port, lines); })
+    {
+        while (!ready_)
+            std::this_thread::yield();
+    }
+    ~PagePanel()
+    {
+        stop_ = true;
+        thread_.join();
+    }
+
+private:
+    void run(quint16 port, int lines)
+    {
+        TestPanel p;
+        const bool joined = p.Join(port, kToken, "Bank", 0) == 1;
+        ready_ = true;
+        if (!joined)
+            return;
+        QByteArray reply = QByteArray::number(lines) + "\r\n";
+        for (int i = 0; i < lines; ++i)
+            reply += QByteArray(98, char('a' + i % 26)) + "\r\n";
+        while (!stop_) {
+            if (!p.socket.canReadLine() && !p.socket.waitForReadyRead(50))
+                continue;
+            const QByteArray line = p.socket.readLine();
+            if (line.startsWith("FPL=")) {
+                p.Line(); // control line
+                p.socket.write(reply);
+                p.socket.waitForBytesWritten(1000);
+            }
+        }
+    }
+
+    std::atomic<bool> ready_{false};
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+void BM_PageOf1000Lines(benchmark::State& state)
+{
+    TWebLinkServer server(QStringLiteral("/tmp/wwwRoot/"), kToken);
+    if (!server.Listen(0))
+        return state.SkipWithError("cannot listen");
+    PagePanel panel(server.Port(), 1000);
+    for (auto _ : state) {
+        const std::optional<QByteArray> page = server.FPLContent(1, 0, {});
+        if (!page || page->size() != 98000)
+            return state.SkipWithError("page lost");
+        benchmark::DoNotOptimize(page->data());
+    }
+    state.SetBytesProcessed(state.iterations() * 98000);
+}
+BENCHMARK(BM_PageOf1000Lines)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// CPU time of this process's thread of that name, in seconds (utime + stime from /proc).
+double threadCpuSeconds(const QByteArray& name)
+{
+    QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
+        if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != name)
+            continue;
+        QFile stat(tasks.filePath(tid + QStringLiteral("/stat")));
+        if (!stat.open(QIODevice::ReadOnly))
+            return -1;
+        const QByteArray all = stat.readAll();
+        const QList<QByteArray> fields = all.mid(all.lastIndexOf(')') + 2).split(' ');
+        return (fields.value(11).toDouble() + fields.value(12).toDouble()) / double(sysconf(_SC_CLK_TCK));
+    }
+    return -1;
+}
+
+void BM_HundredIdlePanels(benchmark::State& state)
+{
+    TWebLinkServer server(QStringLiteral("/tmp/wwwRoot/"), kToken);
+    if (!server.Listen(0))
+        return state.SkipWithError("cannot listen");
+    std::vector<std::unique_ptr<TestPanel>> panels;
+    for (int i = 0; i < 100; ++i) {
+        panels.push_back(std::make_unique<TestPanel>());
+        if (panels.back()->Join(server.Port(), kToken, "Leerlauf", 0) <= 0)
+            return state.SkipWithError("panel not joined");
+    }
+    double share = 0;
+    for (auto _ : state) {
+        const double before = threadCpuSeconds("weblink");
+        const auto start = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(std::chrono::seconds(5));
+        for (auto& p : panels)
+            p->socket.readAll();
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        share = 100.0 * (threadCpuSeconds("weblink") - before) / wall;
+    }
+    state.counters["server_cpu_percent"] = share;
+}
+BENCHMARK(BM_HundredIdlePanels)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,108 @@
+#include "drivers/dmm/modelle.h"
+
+#include "drivers/dmm/metex.h"
+
+#include <iterator>
+
+namespace {
+
+template <class T> TSerialMultimeter* neu(TModell m) { return new T(m); }
+
+using B = TBaudRate;
+using D = TDataBits;
+using S = TStopBits;
+using P = TParity;
+
+// Indexed by protocol number. Rows without a factory keep their class name until their
+// protocol is built.
+const TProtokollZeile protokolle[ModellAnzahl] = {
+    {"TMetex", &neu<TMetex>, true, B::br1200, D::db7, S::sb2, P::None, 2, true, 200, 0},
+    {"TMetex", &neu<TMetex>, true, B::br9600, D::db7, S::sb2, P::None, 5, true, 200, 0},
+    {"TPR506", nullptr, false},
+    {"TGDM70x", nullptr, true},
+    {"TME32", &neu<TME32>, true, B::br2400, D::db7, S::sb2, P::None, 2, true, 200, 400},
+    {"TME32", &neu<TME32>, true, B::br600, D::db7, S::sb2, P::None, 2, true, 400, 400},
+    {"TVC350", nullptr, true},
+    {"TVC6x0", &neu<TVC6x0>, true, B::br4800, D::db7, S::sb2, P::None, 1, false, 200, 0},
+    {"TVC350", nullptr, true},
+    {"TAnemometer8903", nullptr, true},
+    {"THygrometer8711", nullptr, true},
+    {"TME32", &neu<TME32>, true, B::br600, D::db7, S::sb2, P::None, 2, true, 400, 400},
+    {"TSartoriusWaage", nullptr, true},
+    {"TVC6x5", nullptr, true},
+    {"TVC8x0", nullptr, false},
+    {"THC608", nullptr, false},
+    {"TThermometer8851", nullptr, true},
+    {"TManometer82xxx", nullptr, true},
+    {"TThermometer8851", nullptr, true},
+    {"TGDM70x", nullptr, true},
+    {"TDT_4000ZC", nullptr, true},
+    {"TVC9x0", nullptr, false},
+    {"TLX1108", nullptr, false},
+    {"TMetexMS1280", nullptr, true},
+    {"TVA18B", nullptr, true},
+    {"TDPM8xx", nullptr, true},
+    {"TBenningMM10", nullptr, true},
+    {"TUT803", nullptr, false},
+    {"TUT70D", nullptr, false},
+    {"TUT70B", nullptr, false},
+    {"TVC870", nullptr, false},
+    {"TVC850", nullptr, false},
+    {"TUT803II", nullptr, false},
+    {"TUT61E", nullptr, false},
+    {"TManometer910", nullptr, true},
+    {"TPCE_T390", nullptr, false},
+    {"TPeakTech3430", nullptr, true},
+    {"TPeakTech2025A", nullptr, true},
+    {"TPeakTech2025A", nullptr, true},
+    {"TPeakTech2025A", nullptr, true},
+};
+
+const TProtokollZeile plainZeile = {"TSerialMultimeter", nullptr, false};
+
+const TModellName modellNamen[] = {
+    {"M 3610 D", MetexStandard}, {"M 3640 D", MetexStandard}, {"M 3650 D", MetexStandard},
+    {"M 3830", MetexStandard},   {"M 3850", MetexStandard},   {"M 4650 CR", MetexStandard},
+    {"MS 9150", MetexStandard},  {"MS 9160", MetexStandard},  {"Protek 506", Protek506},
+    {"M 3860 M", Metex4Kanal},   {"M 4660", Metex4Kanal},     {"GDM 703", GDM7xx},
+    {"GDM 705", GDM7xx},         {"ME-22", ME22},             {"ME-32", ME32},
+    {"VC 350 (alt)", VC350alt},  {"VC 630", VC6xxStandard},   {"VC 650", VC6xxStandard},
+    {"VC 670", VC6xxStandard},   {"VC 350 (neu)", VC350neu},  {"MXD 4660A", Metex4Kanal},
+    {"M 3850 M", Metex4Kanal},   {"ME-42", ME42},             {"VC 635", VC6x5Standard},
+    {"VC 655", VC6x5Standard},   {"VC 675", VC6x5Standard},   {"GDM 704", GDM7xx},
+    {"VC 820", VC8x0},           {"VC 840", VC8x0},           {"VC 608", HC608},
+    {"DMM 750", Scope_DMM750},   {"DT 4000 ZC", DT4000ZC},    {"MAS-345", ME42},
+    {"DVM 345 DI", ME42},        {"UT60E", VC8x0},            {"VC 920", VC9x0},
+    {"VC 960", VC9x0},           {"LX 1108", LX1108},         {"MS-1280", MetexMS1280},
+    {"VC 940", VC9x0},           {"VA18B", VA18B},            {"Benning MM10", Benning_MM10},
+    {"UT803", UT803},            {"UT70D", UT70D},            {"UT70B", UT70B},
+    {"VC 870", VC870},           {"VC 850", VC850},           {"VC 830", VC850},
+    {"UT803-V2", UT803II},       {"UT61E", UT61E},            {"PeakTech 3430", PeakTech3430},
+    {"PeakTech 2025A", PeakTech2025A}, {"PeakTech 2035A", PeakTech2035A}, {"PeakTech 2040", PeakTech2040},
+};
+static_assert(std::size(modellNamen) == 54);
+
+} // namespace
+
+const TProtokollZeile& ProtokollZeile(int Modell)
+{
+    return Modell >= 0 && Modell < ModellAnzahl ? protokolle[Modell] : plainZeile;
+}
+
+std::span<const TModellName> ModellNamen() { return modellNamen; }
+
+QStringList ModellNamenListe()
+{
+    QStringList l;
+    for (const TModellName& m : modellNamen)
+        l << QString::fromLatin1(m.Name);
+    return l;
+}
+
+TSerialMultimeter* NeuesMultimeter(int Modell)
+{
+    const TProtokollZeile& z = ProtokollZeile(Modell);
+    if (z.Erzeuge)
+        return z.Erzeuge(TModell(Modell));
+    return new TSerialMultimeter;
+}

@@ -1,0 +1,160 @@
+#include "drivers/dmm/serialmultimeter.h"
+
+#include "drivers/dmm/modelle.h"
+#include "drivers/serial/cate.h"
+
+#include <QTimer>
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr int kReceiveMs = 2000;
+constexpr int kPortion = 99;
+
+} // namespace
+
+TSerialMultimeter::TSerialMultimeter()
+{
+    Comm = std::make_shared<TCate>();
+    Comm->SetReadBufferSize(256);
+    Comm->SetWriteBufferSize(256);
+    Comm->Multimeter = true;
+    Comm->SetParity(TParity::None);
+    Comm->OnRxChar = [this](TCustomComm&, int32_t Count) { CommRXChar(Count); };
+    ReceiveTimer = std::make_unique<QTimer>();
+    ReceiveTimer->setInterval(kReceiveMs);
+    ReceiveTimer->callOnTimeout([this] { OnReceiveTimer(); });
+    ReceiveTimer->start();
+    SetKanalAnz(1);
+    MyTimer.SetInterval(200);
+    MyTimer.SetResolution(10);
+    MyTimer.OnTimer = [this](TMMTimer&) { OnFrameTimer(); };
+}
+
+TSerialMultimeter::~TSerialMultimeter()
+{
+    TSerialMultimeter::TimerStoppen();
+    Comm->OnRxChar = nullptr;
+}
+
+void TSerialMultimeter::ZeileAnwenden(const TProtokollZeile& Zeile)
+{
+    if (Zeile.Kanaele == 0)
+        return;
+    Comm->SetBaudRate(Zeile.Baud);
+    Comm->SetDatabits(Zeile.Datenbits);
+    Comm->SetStopbits(Zeile.Stoppbits);
+    Comm->SetParity(Zeile.Paritaet);
+    SetKanalAnz(Zeile.Kanaele);
+    if (Zeile.Overrange) {
+        KanalNamen.last() = QStringLiteral("Overrange");
+        KanalKurzNamen.last() = QStringLiteral("OL");
+    }
+    MyTimer.SetInterval(Zeile.FrameMs);
+}
+
+void TSerialMultimeter::setAnschluss(uint8_t Port)
+{
+    try {
+        if (Port == 0 || !Comm->isOpen() || Comm->Port() != TPort(Port))
+            Comm->SetPort(TPort(Port));
+    } catch (...) {
+        // A port that cannot be opened stays silent; the receive timer clears the values.
+    }
+    fAnschluss = Port;
+    if (Port != 0)
+        ErsteAnfrage();
+}
+
+void TSerialMultimeter::ErsteAnfrage()
+{
+    try {
+        Request_DMM_Data();
+    } catch (...) {
+    }
+}
+
+bool TSerialMultimeter::CreateMesswert()
+{
+    SetMesswert(1, 0);
+    return false;
+}
+
+void TSerialMultimeter::Request_DMM_Data() { Comm->Write("D", 1); }
+
+void TSerialMultimeter::CommRXChar(int32_t)
+{
+    if (MyTimer.Enabled())
+        return; // the frame timer takes what follows
+    char puffer[kPortion + 1] = {};
+    try {
+        const int32_t n = std::min(Comm->InQueLen(), kPortion);
+        if (n > 0)
+            Comm->Read(puffer, n);
+    } catch (...) {
+        return;
+    }
+    DatenPuffer = QByteArray(puffer, qsizetype(std::strlen(puffer)));
+    try {
+        MyTimer.SetEnabled(true);
+    } catch (const EMMTimer&) {
+        // Without a frame timer no frame is handled; the receive timer reports the silence.
+    }
+}
+
+void TSerialMultimeter::OnFrameTimer()
+{
+    bool laengeGelesen = false;
+    try {
+        char puffer[kPortion];
+        const int32_t n = std::min(Comm->InQueLen(), kPortion);
+        laengeGelesen = true;
+        if (n > 0) {
+            const int32_t gelesen = Comm->Read(puffer, n);
+            DatenPuffer.append(puffer, qsizetype(std::max(gelesen, 0)));
+        }
+        if (CreateMesswert()) {
+            HasteDatenEmpfangen.store(true);
+            Ready.store(true);
+        } else if (!DatenPuffer.isEmpty()) {
+            Verwerfen();
+        }
+    } catch (...) {
+        // A port or decoder failure ends this frame; the timer still stops below.
+    }
+    // Stopped whatever happened above, so the next character event starts a fresh frame.
+    MyTimer.SetEnabled(false);
+    if (laengeGelesen) {
+        try {
+            Request_DMM_Data();
+        } catch (...) {
+        }
+    }
+}
+
+void TSerialMultimeter::OnReceiveTimer()
+{
+    if (HasteDatenEmpfangen.exchange(false)) {
+        TCounter = 0;
+        return;
+    }
+    try {
+        Request_DMM_Data();
+    } catch (...) {
+    }
+    if (TCounter < 2)
+        ++TCounter;
+    if (TCounter >= 2) {
+        AlleMesswerteInvalidieren();
+        Ready.store(false);
+    }
+}
+
+void TSerialMultimeter::ReceiveTimerStarten() { ReceiveTimer->start(); }
+
+void TSerialMultimeter::TimerStoppen()
+{
+    ReceiveTimer->stop();
+    MyTimer.SetEnabled(false);
+}

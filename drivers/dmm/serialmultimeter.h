@@ -1,0 +1,70 @@
+#pragma once
+// The frame of every meter on a COM port. The character event (user-interface thread) takes the
+// first bytes of a frame and starts the frame timer; its tick (meter timer thread) takes the
+// rest, hands the frame to the protocol's decoder and asks for the next one. A receive timer on
+// the user-interface thread repeats the request when nothing came and, after two silent periods,
+// sets every value to 0 and the ready flag false. Only a frame the decoder accepted counts as
+// data: bytes that decode to nothing never make the meter ready.
+
+#include "drivers/dmm/mmtimer.h"
+#include "drivers/dmm/multimeter.h"
+
+#include <QByteArray>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+class QTimer;
+class TCate;
+struct TProtokollZeile;
+
+class TSerialMultimeter : public TMultimeter {
+public:
+    TSerialMultimeter();
+    // Stops both timers and detaches the character event; the port object lives on with its
+    // other holders (the port table). Owners stop the timers (TimerStoppen) before freeing it,
+    // so no tick meets a half-destroyed protocol object.
+    ~TSerialMultimeter() override;
+
+    // Opens the port of that number (0 closes it; an open port of the same number stays open),
+    // then asks for the first frame. Port errors are dropped.
+    virtual void setAnschluss(uint8_t Port);
+    uint8_t Anschluss() const { return fAnschluss; }
+    // Decodes DatenPuffer into values and display text. True when the frame was accepted; a
+    // frame it refuses changes nothing.
+    virtual bool CreateMesswert();
+    // Sends the request ("D"); meters that send by themselves send nothing.
+    virtual void Request_DMM_Data();
+    virtual void OnReceiveTimer();
+    virtual void CommRXChar(int32_t Count);
+    // The frame timer's tick.
+    void OnFrameTimer();
+    // Starts the receive timer (at a run's start; it also runs from creation).
+    void ReceiveTimerStarten();
+    // Every timer of the object stopped; no tick runs when it returns.
+    virtual void TimerStoppen();
+
+    // Frames the decoder refused (length, a value text that is no number).
+    int32_t Verworfen() const { return fVerworfen.load(); }
+
+    // Held by count: the driver enters it into the port table, which may outlive this object.
+    std::shared_ptr<TCate> Comm;
+    int32_t TCounter = 0;
+    std::unique_ptr<QTimer> ReceiveTimer;
+    TMMTimer MyTimer;
+    QByteArray DatenPuffer; // the character event writes it only while the frame timer stands
+    std::atomic<bool> HasteDatenEmpfangen{false};
+
+protected:
+    // Line settings, channels and timers of the protocol's row; a row without channels keeps
+    // the framework's one channel.
+    void ZeileAnwenden(const TProtokollZeile& Zeile);
+    // The request(s) after the port was opened.
+    virtual void ErsteAnfrage();
+    void Verwerfen() { fVerworfen.fetch_add(1); }
+
+    uint8_t fAnschluss = 0;
+
+private:
+    std::atomic<int32_t> fVerworfen{0};
+};

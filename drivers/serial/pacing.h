@@ -1,0 +1,184 @@
+#pragma once
+// How a serial driver paces its requests within its step: at most one request per step, never
+// waiting for the answer. A driver composes the pieces it needs and states only its numbers:
+//
+//   TDelayForm   one request every RequestDelay ms, none while one is outstanding
+//   TExpectForm  an input port asks only when it awaits no answer (ErwartetWerte)
+//   QueueGate    output frames only when the transmit queue is empty
+//   TChangeGate  an output frame only when the outputs differ from those last sent
+//   TStaleAnswer an outstanding request is given up after a time-out, so the next step asks again
+//   TAntwortPuffer  collects the bytes of one answer up to its length or terminator
+//
+// Times are tick counts in ms (platform::tickCount64), read once per step by the driver and
+// passed in. A tick below the remembered one (a clock that went back, a 32-bit count that
+// wrapped) restarts the wait from now instead of blocking for ages. Nothing here allocates after
+// construction: these run in every simulation pass.
+
+#include "drivers/serial/cate.h"
+
+#include <cstdint>
+#include <vector>
+
+class TDelayForm {
+public:
+    uint64_t RequestTime = 0;  // tick of the last request
+    uint32_t RequestDelay = 0; // ms between requests
+    bool Ausstehend = false;   // a request is out and its answer awaited
+
+    // True when a request is due: none outstanding and RequestDelay passed since the last one
+    // (or the first since Neustart). Then the request counts as sent now and outstanding.
+    bool Faellig(uint64_t jetzt)
+    {
+        if (Ausstehend)
+            return false;
+        if (jetzt < RequestTime)
+            RequestTime = jetzt;
+        if (!sofort_ && jetzt - RequestTime < RequestDelay)
+            return false;
+        sofort_ = false;
+        RequestTime = jetzt;
+        Ausstehend = true;
+        return true;
+    }
+    void Beantwortet() { Ausstehend = false; }
+    // At a run start: the first request goes out at the first step.
+    void Neustart()
+    {
+        Ausstehend = false;
+        sofort_ = true;
+    }
+
+private:
+    bool sofort_ = true;
+};
+
+// The expect form of an input port: it writes its request only while it awaits no answer; the
+// reader of the answer clears the flag.
+struct TExpectForm {
+    bool ErwartetWerte = false;
+    // True when the port may ask now; it then awaits the answer.
+    bool Fragen()
+    {
+        if (ErwartetWerte)
+            return false;
+        ErwartetWerte = true;
+        return true;
+    }
+    void Erhalten() { ErwartetWerte = false; }
+};
+
+// Output frames wait until the port object has sent everything queued before.
+inline bool QueueGate(TCate& c) { return c.OutQueLen() == 0; }
+
+// Remembers what was last sent. Unbekannt (after construction or Vergessen) lets the next value
+// through whatever it is, so the first frame of a run is certain to go out.
+template <class T>
+class TChangeGate {
+public:
+    bool Anders(const T& wert) const { return !bekannt_ || !(wert == alt_); }
+    void Gesendet(const T& wert)
+    {
+        alt_ = wert;
+        bekannt_ = true;
+    }
+    void Vergessen() { bekannt_ = false; }
+    const T& Alt() const { return alt_; }
+
+private:
+    T alt_{};
+    bool bekannt_ = false;
+};
+
+// The time-out of an outstanding request, counted from the request or the last byte received.
+class TStaleAnswer {
+public:
+    explicit TStaleAnswer(uint32_t fristMs = 2000) : FristMs(fristMs) {}
+    uint32_t FristMs;
+
+    void Start(uint64_t jetzt) { seit_ = jetzt; }
+    // True once FristMs passed since Start; a tick below the start restarts the count.
+    bool Abgelaufen(uint64_t jetzt)
+    {
+        if (jetzt < seit_)
+            seit_ = jetzt;
+        return jetzt - seit_ >= FristMs;
+    }
+
+private:
+    uint64_t seit_ = 0;
+};
+
+// The bytes of one answer, collected over steps from a port object that never blocks. The answer
+// is complete at `laenge` bytes or, with a terminator, at the first byte equal to it. Bytes past
+// the capacity are dropped and the answer counts as complete and overlong (Ueberlang), which a
+// driver treats like a failed check.
+class TAntwortPuffer {
+public:
+    explicit TAntwortPuffer(int kapazitaet = 256) : puffer_(size_t(kapazitaet)) {}
+
+    // Before each request: empty, expecting `laenge` bytes (0: up to the terminator).
+    void Erwarte(int laenge, int terminator = -1)
+    {
+        anzahl_ = 0;
+        laenge_ = laenge < int(puffer_.size()) ? laenge : int(puffer_.size());
+        terminator_ = terminator;
+        ueberlang_ = false;
+        fertig_ = false;
+        nachsehen_ = true;
+    }
+    // Takes what the port object holds (nothing when closed or empty); true when complete. Only
+    // as many bytes as the answer still needs are read, so a following frame stays queued.
+    bool Sammle(TCate& c)
+    {
+        if (fertig_)
+            return true;
+        // Asking the queue is a system call: only after new data, or while bytes wait.
+        const uint32_t ankuenfte = c.Ankuenfte();
+        if (!nachsehen_ && ankuenfte == gesehen_ && &c == quelle_)
+            return false;
+        gesehen_ = ankuenfte;
+        quelle_ = &c;
+        nachsehen_ = false;
+        const int32_t wartend = c.InQueLen();
+        if (wartend <= 0)
+            return false;
+        if (laenge_ > 0) {
+            const int frei = laenge_ - anzahl_;
+            const int32_t n = wartend < frei ? wartend : frei;
+            anzahl_ += c.Read(puffer_.data() + anzahl_, n);
+            fertig_ = anzahl_ >= laenge_;
+            nachsehen_ = !fertig_ && n < wartend;
+            return fertig_;
+        }
+        // Up to the terminator: byte by byte, so nothing after it is taken.
+        for (int32_t i = 0; i < wartend; ++i) {
+            uint8_t b;
+            if (c.Read(&b, 1) != 1)
+                break;
+            if (anzahl_ < int(puffer_.size()))
+                puffer_[size_t(anzahl_++)] = b;
+            else
+                ueberlang_ = true;
+            if (int(b) == terminator_ || ueberlang_) {
+                fertig_ = true;
+                break;
+            }
+        }
+        return fertig_;
+    }
+    bool Fertig() const { return fertig_; }
+    bool Ueberlang() const { return ueberlang_; }
+    const uint8_t* Daten() const { return puffer_.data(); }
+    int Anzahl() const { return anzahl_; }
+
+private:
+    std::vector<uint8_t> puffer_;
+    int anzahl_ = 0;
+    int laenge_ = 0;
+    int terminator_ = -1;
+    bool ueberlang_ = false;
+    bool fertig_ = false;
+    bool nachsehen_ = true;
+    uint32_t gesehen_ = 0;
+    const TCate* quelle_ = nullptr;
+};

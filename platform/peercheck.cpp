@@ -1,0 +1,208 @@
+#include "platform/peercheck.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QIODevice>
+#include <QMessageAuthenticationCode>
+#include <QRandomGenerator>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace platform {
+namespace {
+
+constexpr int kTokenBytes = 32;
+constexpr int kChallengeBytes = 16;
+const QByteArray kGreeting = QByteArrayLiteral("TesselPeer ");
+
+QByteArray randomBytes(int count)
+{
+    QByteArray out(count, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(out.data()), count / 4);
+    return out;
+}
+
+// Strict lower-case hex of exactly `bytes` bytes, so no two spellings of one value pass.
+QByteArray fromHexExactly(const QByteArray& hex, int bytes)
+{
+    if (hex.size() != 2 * bytes)
+        return {};
+    for (char c : hex)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return {};
+    return QByteArray::fromHex(hex);
+}
+
+} // namespace
+
+bool constantTimeEqual(const QByteArray& a, const QByteArray& b)
+{
+    unsigned char diff = a.size() == b.size() ? 0 : 1;
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i)
+        diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return diff == 0;
+}
+
+QString peerRuntimeDir()
+{
+    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (!dir.endsWith(u'/'))
+        dir += u'/';
+    return dir;
+}
+
+QString peerTokenPath(const QString& service) { return peerRuntimeDir() + service + QStringLiteral(".token"); }
+
+QString instanceSocketPath(const QString& service) { return peerRuntimeDir() + service + QStringLiteral(".socket"); }
+
+QByteArray createPeerToken(const QString& path, QString* error)
+{
+    const QByteArray token = randomBytes(kTokenBytes);
+    QSaveFile f(path);
+    // The rights are narrowed before the first byte is written, on the file that is renamed later.
+    if (!f.open(QIODevice::WriteOnly) || !f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+        || f.write(token.toHex() + '\n') < 0 || !f.commit()) {
+        if (error)
+            *error = QStringLiteral("Die Schlüsseldatei \"%1\" kann nicht geschrieben werden: %2").arg(path, f.errorString());
+        return {};
+    }
+    return token;
+}
+
+QByteArray readPeerToken(const QString& path, QString* error)
+{
+    auto refuse = [&](const QString& why) {
+        if (error)
+            *error = QStringLiteral("Die Schlüsseldatei \"%1\" wird nicht verwendet: %2").arg(path, why);
+        return QByteArray();
+    };
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return refuse(f.errorString());
+    const QFileInfo info(path);
+    if (info.ownerId() != ::geteuid())
+        return refuse(QStringLiteral("sie gehört einem anderen Benutzer"));
+    constexpr auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                          | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    if (f.permissions() & others)
+        return refuse(QStringLiteral("andere Benutzer haben Zugriff darauf"));
+    const QByteArray token = fromHexExactly(f.read(2 * kTokenBytes + 2).trimmed(), kTokenBytes);
+    if (token.isEmpty())
+        return refuse(QStringLiteral("ihr Inhalt ist kein Schlüssel"));
+    return token;
+}
+
+bool instanceRunning(const QString& socketPath)
+{
+    const QByteArray name = QFile::encodeName(socketPath);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (name.isEmpty() || name.size() >= qsizetype(sizeof address.sun_path))
+        return false;
+    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const bool listening = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return listening;
+}
+
+PeerCheck::PeerCheck(Role role, QByteArray token)
+    : role_(role)
+    , token_(std::move(token))
+{
+    if (token_.isEmpty())
+        state_ = State::Failed;
+}
+
+QByteArray PeerCheck::firstLine()
+{
+    if (role_ != Role::Server || state_ != State::Waiting || !ownChallenge_.isEmpty())
+        return {};
+    ownChallenge_ = randomBytes(kChallengeBytes);
+    return kGreeting + ownChallenge_.toHex();
+}
+
+QByteArray PeerCheck::proof(char side, const QByteArray& first, const QByteArray& second) const
+{
+    QMessageAuthenticationCode mac(QCryptographicHash::Sha256, token_);
+    mac.addData(QByteArray(1, side));
+    mac.addData(first);
+    mac.addData(second);
+    return mac.result();
+}
+
+QByteArray PeerCheck::fail()
+{
+    state_ = State::Failed;
+    return {};
+}
+
+QByteArray PeerCheck::take(const QByteArray& line)
+{
+    if (state_ != State::Waiting)
+        return {};
+    if (role_ == Role::Server) {
+        // "<client challenge> <proof>"
+        if (ownChallenge_.isEmpty() || line.size() != 2 * kChallengeBytes + 1 + 64 || line[2 * kChallengeBytes] != ' ')
+            return fail();
+        peerChallenge_ = fromHexExactly(line.left(2 * kChallengeBytes), kChallengeBytes);
+        const QByteArray theirs = fromHexExactly(line.mid(2 * kChallengeBytes + 1), 32);
+        if (peerChallenge_.isEmpty() || theirs.isEmpty() || !constantTimeEqual(theirs, proof('C', ownChallenge_, peerChallenge_)))
+            return fail();
+        state_ = State::Passed;
+        return proof('S', peerChallenge_, ownChallenge_).toHex();
+    }
+    if (ownChallenge_.isEmpty()) {
+        if (!line.startsWith(kGreeting))
+            return fail();
+        peerChallenge_ = fromHexExactly(line.mid(kGreeting.size()), kChallengeBytes);
+        if (peerChallenge_.isEmpty())
+            return fail();
+        ownChallenge_ = randomBytes(kChallengeBytes);
+        return ownChallenge_.toHex() + ' ' + proof('C', peerChallenge_, ownChallenge_).toHex();
+    }
+    const QByteArray theirs = fromHexExactly(line, 32);
+    if (theirs.isEmpty() || !constantTimeEqual(theirs, proof('S', ownChallenge_, peerChallenge_)))
+        return fail();
+    state_ = State::Passed;
+    return {};
+}
+
+bool clientPeerCheck(QIODevice& device, const QByteArray& token, int timeoutMs)
+{
+    PeerCheck check(PeerCheck::Role::Client, token);
+    const QDeadlineTimer deadline(timeoutMs);
+    while (check.state() == PeerCheck::State::Waiting) {
+        while (!device.canReadLine()) {
+            if (device.bytesAvailable() > PeerCheck::MaxLineLength || deadline.hasExpired()
+                || !device.waitForReadyRead(int(deadline.remainingTime())))
+                return false;
+        }
+        QByteArray line = device.readLine(PeerCheck::MaxLineLength + 2);
+        if (!line.endsWith('\n'))
+            return false;
+        line.chop(1);
+        if (line.endsWith('\r'))
+            line.chop(1);
+        const QByteArray answer = check.take(line);
+        if (!answer.isEmpty()) {
+            device.write(answer + "\r\n");
+            if (device.bytesToWrite() > 0 && !device.waitForBytesWritten(int(std::max<qint64>(deadline.remainingTime(), 0))))
+                return false;
+        }
+    }
+    return check.state() == PeerCheck::State::Passed;
+}
+
+} // namespace platform

@@ -1,0 +1,67 @@
+#pragma once
+// Checks that the peer of a local connection is one of our own programs. The server keeps a
+// random token in an owner-only file of the per-user runtime folder; before anything else is said
+// on a connection, each side proves with an HMAC-SHA256 over fresh challenges that it could read
+// that file. The token itself never crosses the wire. Lines end in CR LF:
+//
+//   server -> client  "TesselPeer " + server challenge (32 hex digits)
+//   client -> server  client challenge (32 hex) + " " + HMAC(token, "C" + both challenges) (64 hex)
+//   server -> client  HMAC(token, "S" + both challenges, client's first) (64 hex)
+//
+// A side that gets a wrong line, or nothing within PeerCheck::TimeoutMs, hangs up.
+
+#include <QByteArray>
+#include <QString>
+
+class QIODevice;
+
+namespace platform {
+
+// Per-user runtime folder (XDG_RUNTIME_DIR), where tokens and instance sockets live.
+QString peerRuntimeDir();
+QString peerTokenPath(const QString& service);      // <runtime>/<service>.token
+QString instanceSocketPath(const QString& service); // <runtime>/<service>.socket
+
+// Server: a fresh token, saved atomically to an owner-only file. Empty on failure, with the reason.
+QByteArray createPeerToken(const QString& path, QString* error = nullptr);
+// Client: the token of a file that belongs to this user and is readable by nobody else; empty
+// (with the reason) otherwise.
+QByteArray readPeerToken(const QString& path, QString* error = nullptr);
+
+// Equal bytes, compared in a time that tells nothing about where they differ (proofs, passwords).
+bool constantTimeEqual(const QByteArray& a, const QByteArray& b);
+
+// Whether a program listens on the local socket at that path (the single-instance check).
+bool instanceRunning(const QString& socketPath);
+
+// One side of the check, line by line, for any transport.
+class PeerCheck {
+public:
+    enum class Role { Server, Client };
+    enum class State { Waiting, Passed, Failed };
+    static constexpr int TimeoutMs = 2000;
+    static constexpr int MaxLineLength = 200; // longer lines are never part of the check
+
+    PeerCheck(Role role, QByteArray token);
+    // The server's opening line; empty for the client, which speaks only when asked.
+    QByteArray firstLine();
+    // One received line without its line end; returns the line to send back (empty: nothing).
+    QByteArray take(const QByteArray& line);
+    State state() const { return state_; }
+
+private:
+    QByteArray proof(char side, const QByteArray& first, const QByteArray& second) const;
+    QByteArray fail();
+
+    Role role_;
+    QByteArray token_;
+    QByteArray ownChallenge_;
+    QByteArray peerChallenge_;
+    State state_ = State::Waiting;
+};
+
+// The client's side on a connected device, blocking: true once the server has proved itself.
+// False on a wrong proof, an empty token, a line too long, or silence beyond timeoutMs.
+bool clientPeerCheck(QIODevice& device, const QByteArray& token, int timeoutMs = PeerCheck::TimeoutMs);
+
+} // namespace platform

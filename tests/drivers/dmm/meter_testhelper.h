@@ -1,0 +1,41 @@
+#pragma once
+// A protocol object on a pty whose handlers the test calls itself: the character event is
+// detached and the timers are stopped or slowed down, so nothing runs behind the test's back.
+
+#include "drivers/dmm/serialmultimeter.h"
+#include "drivers/serial/cate.h"
+#include "tests/support/serialkit.h"
+
+#include <QTimer>
+#include <chrono>
+#include <thread>
+
+// Opens the meter on COM `com` with its handlers detached and reads away its first requests.
+inline void meterVonHand(TSerialMultimeter& m, serialkit::PtyDevice& pty, int com)
+{
+    m.Comm->OnRxChar = nullptr;
+    m.ReceiveTimer->stop();
+    m.MyTimer.SetInterval(3600 * 1000);
+    m.setAnschluss(uint8_t(com));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    pty.readAvailable();
+}
+
+// The device sends `bytes`; returns when the port's queue holds them.
+inline bool meterSendet(TSerialMultimeter& m, serialkit::PtyDevice& pty, const QByteArray& bytes)
+{
+    const int vorher = std::max(m.Comm->InQueLen(), 0);
+    pty.write(bytes);
+    return serialkit::waitUntil([&] { return m.Comm->InQueLen() >= vorher + int(bytes.size()); });
+}
+
+// One frame through the framework: the first `erste` bytes at the character event, the rest at
+// the frame tick.
+inline void meterFrame(TSerialMultimeter& m, serialkit::PtyDevice& pty, const QByteArray& frame, int erste)
+{
+    meterSendet(m, pty, frame.left(erste));
+    m.CommRXChar(m.Comm->InQueLen());
+    if (erste < frame.size())
+        meterSendet(m, pty, frame.mid(erste));
+    m.OnFrameTimer();
+}

@@ -1,0 +1,163 @@
+#include "drivers/serial/pacing.h"
+
+#include "tests/support/serialkit.h"
+
+#include <gtest/gtest.h>
+
+using serialkit::FakeDevice;
+using serialkit::waitUntil;
+
+namespace {
+
+TEST(DelayForm, OneRequestPerDelayAndNoneWhileOneIsOut)
+{
+    // Each row: the tick of a step, whether the answer came before it, whether a request goes out.
+    const struct {
+        uint64_t jetzt;
+        bool antwort;
+        bool faellig;
+    } schritte[] = {
+        {10'000, false, true},  // the first of a run goes out at once
+        {10'050, false, false}, // outstanding
+        {10'600, false, false}, // outstanding, however long
+        {10'700, true, true},   // answered, and the delay (500) passed
+        {10'800, true, false},  // answered, delay not passed
+        {11'199, false, false},
+        {11'200, false, true},
+        {11'300, true, false},
+        {200, false, false},    // the tick went back: the wait starts again from here
+        {699, false, false},
+        {700, false, true},     // one delay after the wrap
+    };
+    TDelayForm f;
+    f.RequestDelay = 500;
+    f.Neustart();
+    for (const auto& s : schritte) {
+        if (s.antwort)
+            f.Beantwortet();
+        EXPECT_EQ(f.Faellig(s.jetzt), s.faellig) << s.jetzt;
+    }
+    EXPECT_EQ(f.RequestTime, 700u);
+}
+
+TEST(DelayForm, DelayNearTheTopOfTheCounter)
+{
+    TDelayForm f;
+    f.RequestDelay = 1000;
+    f.Neustart();
+    const uint64_t oben = UINT64_MAX - 10;
+    EXPECT_TRUE(f.Faellig(oben));
+    f.Beantwortet();
+    EXPECT_FALSE(f.Faellig(UINT64_MAX)) << "no overflow of RequestTime + RequestDelay";
+    EXPECT_FALSE(f.Faellig(5)) << "wrapped: restarts the wait";
+    EXPECT_TRUE(f.Faellig(1005));
+}
+
+TEST(StaleAnswer, GivesUpAfterItsTimeOut)
+{
+    TStaleAnswer s(2000);
+    s.Start(50'000);
+    EXPECT_FALSE(s.Abgelaufen(51'999));
+    EXPECT_TRUE(s.Abgelaufen(52'000));
+    s.Start(52'000);
+    EXPECT_FALSE(s.Abgelaufen(100)) << "a tick below the start restarts the count";
+    EXPECT_FALSE(s.Abgelaufen(2099));
+    EXPECT_TRUE(s.Abgelaufen(2100));
+}
+
+TEST(ChangeGate, FirstAlwaysThenOnlyChanges)
+{
+    TChangeGate<uint8_t> g;
+    EXPECT_TRUE(g.Anders(0)) << "nothing sent yet: even the zero value goes";
+    g.Gesendet(0);
+    EXPECT_FALSE(g.Anders(0));
+    EXPECT_TRUE(g.Anders(7));
+    g.Gesendet(7);
+    g.Vergessen();
+    EXPECT_TRUE(g.Anders(7)) << "a new run sends again";
+    EXPECT_EQ(g.Alt(), 7);
+}
+
+TEST(ExpectForm, AsksOnlyWhenNoAnswerIsAwaited)
+{
+    TExpectForm e;
+    EXPECT_TRUE(e.Fragen());
+    EXPECT_FALSE(e.Fragen());
+    e.Erhalten();
+    EXPECT_TRUE(e.Fragen());
+}
+
+class AntwortPufferTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dev = std::make_unique<FakeDevice>(box.attach(2));
+        cate.SetPort(Com2);
+        ASSERT_TRUE(cate.isOpen());
+    }
+    void TearDown() override
+    {
+        cate.Close();
+        dev.reset();
+    }
+    // Collects over steps until complete or nothing more comes.
+    bool sammle(TAntwortPuffer& p, int erwarteteBytes)
+    {
+        waitUntil([&] { return cate.InQueLen() >= erwarteteBytes; }, 2000);
+        for (int i = 0; i < 20 && !p.Sammle(cate); ++i)
+            waitUntil([&] { return cate.InQueLen() > 0; }, 50);
+        return p.Fertig();
+    }
+    QByteArray inhalt(const TAntwortPuffer& p) { return QByteArray(reinterpret_cast<const char*>(p.Daten()), p.Anzahl()); }
+
+    serialkit::ComPortSandbox box;
+    std::unique_ptr<FakeDevice> dev;
+    TCate cate;
+};
+
+TEST_F(AntwortPufferTest, KnownLengthLeavesTheNextFrameQueued)
+{
+    TAntwortPuffer p;
+    p.Erwarte(5);
+    EXPECT_FALSE(p.Sammle(cate)) << "nothing there yet";
+    dev->on("?", FakeDevice::Reply::split("ABCDEFG", {2, 2}));
+    cate.Write("?", 1);
+    ASSERT_TRUE(sammle(p, 7));
+    EXPECT_EQ(inhalt(p), QByteArray("ABCDE"));
+    EXPECT_FALSE(p.Ueberlang());
+    EXPECT_EQ(cate.InQueLen(), 2);
+}
+
+TEST_F(AntwortPufferTest, TerminatorAndOverlongNoise)
+{
+    TAntwortPuffer p(16);
+    p.Erwarte(0, '\r');
+    dev->send("12\r34");
+    ASSERT_TRUE(sammle(p, 5));
+    EXPECT_EQ(inhalt(p), QByteArray("12\r"));
+    EXPECT_EQ(cate.InQueLen(), 2);
+    cate.FlushInQue();
+
+    QByteArray rauschen = FakeDevice::Reply::noise(40, 3);
+    rauschen.replace('\r', 'x');
+    p.Erwarte(0, '\r');
+    dev->send(rauschen);
+    ASSERT_TRUE(sammle(p, 17));
+    EXPECT_TRUE(p.Ueberlang()) << "noise without an end is refused, not kept growing";
+    EXPECT_EQ(p.Anzahl(), 16);
+
+    p.Erwarte(1000); // longer than the buffer: complete when full
+    cate.FlushInQue();
+    dev->send(FakeDevice::Reply::noise(20, 4));
+    ASSERT_TRUE(sammle(p, 20));
+    EXPECT_EQ(p.Anzahl(), 16);
+}
+
+TEST_F(AntwortPufferTest, QueueGateOpensOnAnEmptyTransmitQueue)
+{
+    EXPECT_TRUE(QueueGate(cate));
+    cate.Close();
+    EXPECT_FALSE(QueueGate(cate)) << "closed: no frames";
+}
+
+} // namespace

@@ -1,0 +1,50 @@
+// The fixed-line meter frames: the input as the buffer of a Metex four-channel, a Metex standard
+// and a VC 6x0 meter, and as a buffer of every channel count. A refused buffer changes nothing;
+// an accepted one gives finite values, a 14-character display text and an Overrange of 0 or 5.
+
+#include "drivers/dmm/metex.h"
+
+#include <QByteArray>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+void pruefen(TMetexArt art, const char* daten, int laenge, int kanaele)
+{
+    double werte[MetexMaxKanaele];
+    for (double& w : werte)
+        w = 7.5;
+    QByteArray text("vorher");
+    const bool ok = MetexDekodieren(art, daten, laenge, werte, kanaele, text);
+    for (int k = 0; k < MetexMaxKanaele; ++k) {
+        if (!std::isfinite(werte[k]) || (!ok && werte[k] != 7.5) || (k >= kanaele && werte[k] != 7.5))
+            std::abort();
+    }
+    if (!ok && text != "vorher")
+        std::abort();
+    if (ok && (text.size() != MetexZeile || (art == TMetexArt::Metex && werte[kanaele - 1] != 0 && werte[kanaele - 1] != 5)))
+        std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size > 4096)
+        return 0;
+    const char* d = reinterpret_cast<const char*>(data);
+    const int n = int(size);
+    pruefen(TMetexArt::Metex, d, n, 5);
+    pruefen(TMetexArt::Metex, d, n, 2);
+    pruefen(TMetexArt::VC6x0, d, n, 1);
+    // The buffer cut to whole lines, for every channel count.
+    for (int k = 0; k <= MetexMaxKanaele + 1; ++k) {
+        const int kanaele = std::min(k, MetexMaxKanaele);
+        pruefen(TMetexArt::Metex, d, std::min(n, (kanaele - 1) * MetexZeile), std::max(kanaele, 0));
+        pruefen(TMetexArt::VC6x0, d, std::min(n, kanaele * MetexZeile), kanaele);
+    }
+    return 0;
+}

@@ -1,0 +1,428 @@
+#include "webserver/weblink.h"
+
+#include "tests/webserver/testpanel.h"
+
+#include <QMutex>
+#include <QRandomGenerator>
+#include <QTcpServer>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <future>
+#include <memory>
+
+namespace {
+
+QByteArray randomToken()
+{
+    QByteArray t(32, Qt::Uninitialized);
+    QRandomGenerator::global()->fillRange(reinterpret_cast<quint32*>(t.data()), 8);
+    return t;
+}
+
+// Waits for a condition another thread brings about; false only when it never comes.
+template <typename F> bool eventually(F condition)
+{
+    for (int i = 0; i < 2000; ++i) {
+        if (condition())
+            return true;
+        QThread::msleep(5);
+    }
+    return condition();
+}
+
+class WebLinkTest : public ::testing::Test {
+protected:
+    void start(TWebLinkLimits limits = {})
+    {
+        limits.PeerCheckMs = std::min(limits.PeerCheckMs, 1000);
+        server = std::make_unique<TWebLinkServer>(root, token, limits);
+        QString error;
+        ASSERT_TRUE(server->Listen(0, &error)) << error.toStdString();
+        QObject::connect(server.get(), &TWebLinkServer::ApplicationsCleared, server.get(), [this] {
+            QMutexLocker lock(&listMutex);
+            applications.clear();
+        }, Qt::DirectConnection);
+        QObject::connect(server.get(), &TWebLinkServer::ApplicationAdded, server.get(), [this](const QString& name) {
+            QMutexLocker lock(&listMutex);
+            applications.append(name);
+        }, Qt::DirectConnection);
+    }
+
+    QStringList listed()
+    {
+        QMutexLocker lock(&listMutex);
+        QStringList l = applications;
+        l.sort();
+        return l;
+    }
+
+    // A page fetched by a browser's request thread while the test plays the panel.
+    std::future<std::optional<QByteArray>> fetch(int clientNo, int tab, const QByteArray& control = {})
+    {
+        return std::async(std::launch::async, [=, this] { return server->FPLContent(clientNo, tab, control); });
+    }
+
+    const QByteArray token = randomToken();
+    const QString root = QStringLiteral("/home/u/.local/share/TSWebServer10/wwwRoot/");
+    QMutex listMutex;
+    QStringList applications;
+    std::unique_ptr<TWebLinkServer> server; // last: goes first, before what its signals fill
+};
+
+TEST_F(WebLinkTest, NewPanelsCountUpAndClaimedNumbersStay)
+{
+    start();
+    QByteArray webRoot;
+    TestPanel a, b, c, d;
+    ASSERT_TRUE(a.Connect(server->Port(), token));
+    ASSERT_EQ(a.Message(), QByteArray("Name?"));
+    EXPECT_EQ(a.AnswerHandshake("Anlage A", 0, &webRoot), 1);
+    EXPECT_EQ(webRoot, root.toUtf8());
+    EXPECT_EQ(b.Join(server->Port(), token, "Anlage B", 0), 2);
+    EXPECT_EQ(c.Join(server->Port(), token, "Anlage C", 5), 5);
+    EXPECT_EQ(server->LastClientNo(), 2);
+    // A second claim of 5 while the first holder is still connected.
+    EXPECT_EQ(d.Join(server->Port(), token, "Anlage D", 5), 3);
+    EXPECT_TRUE(eventually([&] { return listed() == QStringList({"Anlage A", "Anlage B", "Anlage C", "Anlage D"}); }));
+    EXPECT_EQ(server->PanelCount(), 4);
+}
+
+TEST_F(WebLinkTest, NewNumbersSkipThoseOldPanelsStillHold)
+{
+    start();
+    // After a restart of the server, panels from before come back with their numbers.
+    TestPanel old1, old3, fresh1, fresh2;
+    EXPECT_EQ(old1.Join(server->Port(), token, "alt 1", 1), 1);
+    EXPECT_EQ(old3.Join(server->Port(), token, "alt 3", 3), 3);
+    EXPECT_EQ(fresh1.Join(server->Port(), token, "neu", 0), 2);
+    EXPECT_EQ(fresh2.Join(server->Port(), token, "neu", 0), 4);
+}
+
+TEST_F(WebLinkTest, PageRequestsRelayTheCountedLines)
+{
+    struct Case {
+        const char* what;
+        QList<QByteArray> reply; // count line, then the HTML lines
+        QByteArray body;
+    };
+    const Case cases[] = {
+        {"no lines", {"0"}, ""},
+        {"negative count", {"-1"}, ""},
+        {"three lines joined without separator", {"3", "<p>", "Wert: 3,5 V", "</p>"}, "<p>Wert: 3,5 V</p>"},
+        {"empty lines count", {"2", "", "x"}, "x"},
+    };
+    start();
+    TestPanel p;
+    ASSERT_EQ(p.Join(server->Port(), token, "Anlage", 0), 1);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        auto page = fetch(1, 2);
+        EXPECT_EQ(p.Message(), QByteArray("FPL=2"));
+        EXPECT_EQ(p.Line(), QByteArray()); // the whole tab: an empty control line
+        for (const QByteArray& line : k.reply)
+            p.Send(line);
+        const std::optional<QByteArray> end = p.Message();
+        ASSERT_TRUE(end);
+        EXPECT_FALSE(end->isEmpty());
+        EXPECT_EQ(page.get(), std::optional<QByteArray>(k.body));
+    }
+    auto details = fetch(1, 0, "Schalter1");
+    EXPECT_TRUE(p.ServePage(0, "Schalter1", {"<b>Schalter1</b>"}));
+    EXPECT_EQ(details.get(), std::optional<QByteArray>("<b>Schalter1</b>"));
+}
+
+TEST_F(WebLinkTest, ABadReplyFailsThePageAndCutsOffOnlyThatPanel)
+{
+    struct Case {
+        const char* what;
+        QList<QByteArray> reply;
+    };
+    const Case cases[] = {
+        {"count not a number", {"x"}},
+        {"empty count", {""}},
+        {"count beyond the bound", {"1000000000"}},
+        {"count beyond 32 bits", {"99999999999"}},
+        {"line beyond the bound", {"1", QByteArray(4096, 'a')}},
+        {"page beyond the bound", {"20", QByteArray(900, 'a'), QByteArray(900, 'b'), QByteArray(900, 'c')}},
+    };
+    TWebLinkLimits limits;
+    limits.MaxLineBytes = 1024;
+    limits.MaxPageBytes = 2048;
+    start(limits);
+    TestPanel other;
+    ASSERT_EQ(other.Join(server->Port(), token, "andere", 0), 1);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        TestPanel p;
+        const int n = p.Join(server->Port(), token, "Anlage", 0);
+        ASSERT_GT(n, 1);
+        auto page = fetch(n, 1);
+        EXPECT_EQ(p.Message(), QByteArray("FPL=1"));
+        EXPECT_EQ(p.Line(), QByteArray());
+        for (const QByteArray& line : k.reply)
+            p.Send(line);
+        EXPECT_EQ(page.get(), std::nullopt);
+        EXPECT_TRUE(p.ClosedByServer());
+
+        // The remaining panel is asked again for its name, then served as before.
+        ASSERT_EQ(other.Message(), QByteArray("Name?"));
+        EXPECT_EQ(other.AnswerHandshake("andere", 1), 1);
+        auto fine = fetch(1, 0);
+        EXPECT_TRUE(other.ServePage(0, {}, {"ok"}));
+        EXPECT_EQ(fine.get(), std::optional<QByteArray>("ok"));
+    }
+}
+
+TEST_F(WebLinkTest, APanelThatDoesNotAnswerIsCutOffSoNoLateReplyIsTaken)
+{
+    TWebLinkLimits limits;
+    limits.LineMs = 200;
+    start(limits);
+    TestPanel p;
+    ASSERT_EQ(p.Join(server->Port(), token, "langsam", 0), 1);
+    auto page = fetch(1, 0);
+    EXPECT_EQ(p.Message(), QByteArray("FPL=0"));
+    EXPECT_EQ(page.get(), std::nullopt);
+    EXPECT_TRUE(p.ClosedByServer());
+    EXPECT_EQ(server->FPLContent(1, 0, {}), std::nullopt);
+}
+
+TEST_F(WebLinkTest, ASlowPanelHoldsUpOnlyItsOwnPages)
+{
+    start();
+    TestPanel slow, quick;
+    ASSERT_EQ(slow.Join(server->Port(), token, "langsam", 0), 1);
+    ASSERT_EQ(quick.Join(server->Port(), token, "schnell", 0), 2);
+    auto waiting = fetch(1, 0);
+    EXPECT_EQ(slow.Message(), QByteArray("FPL=0"));
+    EXPECT_EQ(slow.Line(), QByteArray());
+    auto served = fetch(2, 0);
+    EXPECT_TRUE(quick.ServePage(0, {}, {"schnell"}));
+    EXPECT_EQ(served.get(), std::optional<QByteArray>("schnell"));
+    // A second page of the slow panel waits behind the first; nothing of it is written yet.
+    auto queued = fetch(1, 3);
+    slow.Send("1");
+    slow.Send("erste");
+    EXPECT_EQ(waiting.get(), std::optional<QByteArray>("erste"));
+    EXPECT_EQ(slow.Message(), QByteArray("OK"));
+    EXPECT_TRUE(slow.ServePage(3, {}, {}));
+    EXPECT_EQ(queued.get(), std::optional<QByteArray>(""));
+}
+
+TEST_F(WebLinkTest, APageThatTricklesBeyondItsTimeIsCutOff)
+{
+    TWebLinkLimits limits;
+    limits.PageMs = 300; // each line comes in time, the page as a whole does not
+    start(limits);
+    TestPanel p;
+    ASSERT_EQ(p.Join(server->Port(), token, "tröpfelnd", 0), 1);
+    auto page = fetch(1, 0);
+    EXPECT_EQ(p.Message(), QByteArray("FPL=0"));
+    p.Line();
+    p.Send("100");
+    for (int i = 0; i < 100 && p.socket.state() == QAbstractSocket::ConnectedState; ++i) {
+        p.Send("<p>");
+        p.socket.waitForReadyRead(50);
+    }
+    EXPECT_EQ(page.get(), std::nullopt);
+    EXPECT_TRUE(p.ClosedByServer());
+}
+
+TEST_F(WebLinkTest, UnknownPanelsAndLineBreaksInRelayedTextAreRefused)
+{
+    start();
+    TestPanel p;
+    ASSERT_EQ(p.Join(server->Port(), token, "Anlage", 0), 1);
+    EXPECT_FALSE(server->Action(7, "Schalter1", "1"));
+    EXPECT_EQ(server->FPLContent(7, 0, {}), std::nullopt);
+    EXPECT_FALSE(server->Action(1, "Schalter1\r\nShutDown!", "1"));
+    EXPECT_FALSE(server->Action(1, "Schalter1", "1\n"));
+    EXPECT_EQ(server->FPLContent(1, 0, "a\nb"), std::nullopt);
+    EXPECT_TRUE(server->Action(1, "Schalter1", "12"));
+    EXPECT_EQ(p.Message(), QByteArray("Action!")); // the refused ones sent nothing
+    EXPECT_EQ(p.Line(), QByteArray("Schalter1"));
+    EXPECT_EQ(p.Line(), QByteArray("12"));
+}
+
+TEST_F(WebLinkTest, KeepAlivesNeverFallInsideAnAction)
+{
+    TWebLinkLimits limits;
+    limits.KeepAliveMs = 1;
+    start(limits);
+    TestPanel p;
+    ASSERT_EQ(p.Join(server->Port(), token, "Anlage", 0), 1);
+    constexpr int count = 1000;
+    auto browser = std::async(std::launch::async, [&] {
+        int relayed = 0;
+        for (int i = 0; i < count; ++i)
+            relayed += server->Action(1, "Knopf" + QByteArray::number(i), QByteArray::number(i % 13 + 1));
+        return relayed;
+    });
+    int keepAlives = 0;
+    for (int i = 0; i < count; ++i) {
+        std::optional<QByteArray> line = p.Line();
+        for (; line && line->isEmpty(); line = p.Line())
+            ++keepAlives;
+        ASSERT_EQ(line, QByteArray("Action!")) << "action " << i;
+        ASSERT_EQ(p.Line(), "Knopf" + QByteArray::number(i)) << "action " << i;
+        ASSERT_EQ(p.Line(), QByteArray::number(i % 13 + 1)) << "action " << i;
+    }
+    EXPECT_EQ(browser.get(), count);
+    // Keep-alives went on meanwhile, so the test really interleaved them.
+    while (keepAlives == 0 && p.Line() == QByteArray())
+        ++keepAlives;
+    EXPECT_GT(keepAlives, 0);
+}
+
+TEST_F(WebLinkTest, WhenAPanelLeavesTheListIsRebuiltFromTheOthers)
+{
+    start();
+    TestPanel a, b, c;
+    ASSERT_EQ(a.Join(server->Port(), token, "Anlage A", 0), 1);
+    ASSERT_EQ(b.Join(server->Port(), token, "Anlage B", 0), 2);
+    ASSERT_EQ(c.Join(server->Port(), token, "Anlage C", 0), 3);
+    ASSERT_TRUE(eventually([&] { return listed().size() == 3; }));
+
+    b.socket.disconnectFromHost();
+    // The refresh hands back the number as the panel sends it and changes nothing.
+    ASSERT_EQ(a.Message(), QByteArray("Name?"));
+    EXPECT_EQ(a.AnswerHandshake("Anlage A (neu)", 1), 1);
+    ASSERT_EQ(c.Message(), QByteArray("Name?"));
+    EXPECT_EQ(c.AnswerHandshake("Anlage C", 0), 0);
+    EXPECT_TRUE(eventually([&] { return listed() == QStringList({"Anlage A (neu)", "Anlage C"}); }));
+    EXPECT_EQ(server->PanelCount(), 2);
+    EXPECT_EQ(server->LastClientNo(), 3);
+
+    auto page = fetch(3, 0);
+    EXPECT_TRUE(c.ServePage(0, {}, {}));
+    EXPECT_EQ(page.get(), std::optional<QByteArray>(""));
+}
+
+TEST_F(WebLinkTest, TheHomePageHandshakesWithEveryPanelInOrder)
+{
+    start();
+    TestPanel a, b;
+    ASSERT_EQ(a.Join(server->Port(), token, "A", 0), 1);
+    ASSERT_EQ(b.Join(server->Port(), token, "B", 0), 2);
+    auto all = std::async(std::launch::async, [&] { return server->HandshakeAll(); });
+    // Answered in the other order: each panel's exchange runs on its own.
+    ASSERT_EQ(b.Message(), QByteArray("Name?"));
+    EXPECT_EQ(b.AnswerHandshake("B2", 2), 2);
+    ASSERT_EQ(a.Message(), QByteArray("Name?"));
+    EXPECT_EQ(a.AnswerHandshake("A2", 0), 3); // a panel without a number gets one here too
+    const std::optional<QList<TPanelInfo>> panels = all.get();
+    ASSERT_TRUE(panels);
+    ASSERT_EQ(panels->size(), 2);
+    EXPECT_EQ((*panels)[0].ClientNo, 3);
+    EXPECT_EQ((*panels)[0].Name, QStringLiteral("A2"));
+    EXPECT_EQ((*panels)[1].ClientNo, 2);
+    EXPECT_EQ((*panels)[1].Name, QStringLiteral("B2"));
+
+    // A panel that answers with no number spoils the home page and is cut off.
+    all = std::async(std::launch::async, [&] { return server->HandshakeAll(); });
+    ASSERT_EQ(a.Message(), QByteArray("Name?"));
+    a.Line();
+    a.Send("A3");
+    a.Send("drei");
+    ASSERT_EQ(b.Message(), QByteArray("Name?"));
+    EXPECT_EQ(b.AnswerHandshake("B3", 2), 2);
+    EXPECT_EQ(all.get(), std::nullopt);
+    EXPECT_TRUE(a.ClosedByServer());
+}
+
+TEST_F(WebLinkTest, ShutDownReachesEveryPanel)
+{
+    start();
+    TestPanel a, b;
+    ASSERT_EQ(a.Join(server->Port(), token, "A", 0), 1);
+    ASSERT_EQ(b.Join(server->Port(), token, "B", 0), 2);
+    server->ShutDown(TestPanel::WaitMs);
+    EXPECT_EQ(a.Message(), QByteArray("ShutDown!"));
+    EXPECT_EQ(b.Message(), QByteArray("ShutDown!"));
+}
+
+TEST_F(WebLinkTest, WithoutTheTokenNoNameIsAsked)
+{
+    start();
+    struct Case {
+        const char* what;
+        std::function<void(TestPanel&)> act;
+    };
+    const Case cases[] = {
+        {"wrong token", [&](TestPanel& p) { EXPECT_FALSE(platform::clientPeerCheck(p.socket, randomToken(), TestPanel::WaitMs)); }},
+        {"no token", [&](TestPanel& p) { EXPECT_FALSE(platform::clientPeerCheck(p.socket, {}, TestPanel::WaitMs)); }},
+        {"silence", [&](TestPanel&) {}},
+        {"a made-up proof", [&](TestPanel& p) {
+             p.Line();
+             p.Send(QByteArray(32, 'a') + ' ' + QByteArray(64, 'b'));
+         }},
+        {"Name? skipped", [&](TestPanel& p) {
+             p.Line();
+             p.Send("Anlage");
+             p.Send("0");
+         }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        TestPanel p;
+        p.socket.connectToHost(QHostAddress::LocalHost, server->Port());
+        ASSERT_TRUE(p.socket.waitForConnected(TestPanel::WaitMs));
+        k.act(p);
+        EXPECT_TRUE(p.ClosedByServer());
+        EXPECT_FALSE(p.rest.contains("Name?"));
+    }
+    EXPECT_EQ(server->PanelCount(), 0);
+    EXPECT_EQ(server->LastClientNo(), 0);
+}
+
+// A listener of the test's own that plays the server's part with what it is given.
+void listenerSays(QTcpServer& listener, std::function<void(QTcpSocket&)> play)
+{
+    ASSERT_TRUE(listener.waitForNewConnection(TestPanel::WaitMs));
+    std::unique_ptr<QTcpSocket> s(listener.nextPendingConnection());
+    play(*s);
+    s->waitForBytesWritten(TestPanel::WaitMs);
+    s->waitForReadyRead(500);
+}
+
+TEST(WebLinkClientTest, TheClientRefusesAListenerWithoutTheToken)
+{
+    const QByteArray token = randomToken();
+    struct Case {
+        const char* what;
+        QByteArray listenerToken; // empty: no check at all
+        bool passes;
+    };
+    const Case cases[] = {
+        {"the same token", token, true},
+        {"another token", randomToken(), false},
+        {"no check, straight to Name?", {}, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        QTcpServer listener;
+        ASSERT_TRUE(listener.listen(QHostAddress::LocalHost, 0));
+        auto client = std::async(std::launch::async, [&] {
+            QTcpSocket s;
+            s.connectToHost(QHostAddress::LocalHost, listener.serverPort());
+            return s.waitForConnected(TestPanel::WaitMs) && platform::clientPeerCheck(s, token, 1000);
+        });
+        listenerSays(listener, [&](QTcpSocket& s) {
+            if (k.listenerToken.isEmpty()) {
+                s.write("Name?\r\n/tmp/\r\n");
+                return;
+            }
+            platform::PeerCheck check(platform::PeerCheck::Role::Server, k.listenerToken);
+            s.write(check.firstLine() + "\r\n");
+            while (!s.canReadLine() && s.waitForReadyRead(TestPanel::WaitMs)) {}
+            QByteArray line = s.readLine().trimmed();
+            // A listener with another token answers anyway, with what its token makes of it.
+            const QByteArray answer = check.take(line);
+            s.write((answer.isEmpty() ? QByteArray(64, '0') : answer) + "\r\n");
+        });
+        EXPECT_EQ(client.get(), k.passes);
+    }
+}
+
+} // namespace

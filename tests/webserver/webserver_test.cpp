@@ -1,0 +1,80 @@
+#include "webserver/webserver.h"
+
+#include "platform/peercheck.h"
+#include "platform/webserverfolder.h"
+#include "tests/webserver/testpanel.h"
+#include "webserver/weblink.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(WebServerTest, StartsOncePerUserAndLetsOnlyTokenHoldersIn)
+{
+    TWebServer server;
+    QString error;
+    ASSERT_TRUE(server.Start(0, &error)) << error.toStdString();
+    EXPECT_EQ(server.Settings, TServerSettings());
+    EXPECT_EQ(server.WebRootPath, platform::webServerDataDir() + QStringLiteral("wwwRoot/"));
+    EXPECT_TRUE(QDir(server.WebRootPath + QStringLiteral("TempFiles")).exists());
+
+    const QString service = platform::webServerServiceName();
+    EXPECT_TRUE(platform::instanceRunning(platform::instanceSocketPath(service)));
+    TWebServer second;
+    EXPECT_FALSE(second.Start(0, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("läuft bereits"))) << error.toStdString();
+
+    const QByteArray token = platform::readPeerToken(platform::peerTokenPath(service), &error);
+    ASSERT_FALSE(token.isEmpty()) << error.toStdString();
+    TestPanel p;
+    ASSERT_TRUE(p.Connect(server.WebLink()->Port(), token));
+    ASSERT_EQ(p.Message(), QByteArray("Name?"));
+    QByteArray root;
+    EXPECT_EQ(p.AnswerHandshake("Anlage", 0, &root), 1);
+    EXPECT_EQ(root, server.WebRootPath.toUtf8());
+
+    server.ShutDown(0);
+    EXPECT_EQ(p.Message(), QByteArray("ShutDown!"));
+    EXPECT_FALSE(QFile::exists(platform::peerTokenPath(service)));
+    EXPECT_FALSE(platform::instanceRunning(platform::instanceSocketPath(service)));
+    TWebServer again;
+    EXPECT_TRUE(again.Start(0, &error)) << error.toStdString();
+}
+
+TEST(WebServerProgramTest, SigtermTellsEveryPanelAndEnds)
+{
+    QTemporaryDir data, runtime;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_DATA_HOME"), data.path());
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(TESSEL_WEBSERVER_PROGRAM), {QStringLiteral("--weblink-port"), QStringLiteral("0")});
+    ASSERT_TRUE(program.waitForStarted(TestPanel::WaitMs));
+    QByteArray said;
+    while (!said.contains('\n') && program.waitForReadyRead(TestPanel::WaitMs))
+        said += program.readAllStandardOutput();
+    const qsizetype at = said.indexOf("port ");
+    ASSERT_GE(at, 0) << said.toStdString() << program.readAllStandardError().toStdString();
+    const quint16 port = quint16(said.mid(at + 5).trimmed().toUInt());
+
+    const QString tokenFile = runtime.filePath(QStringLiteral("TSWebServer10.token"));
+    TestPanel p;
+    EXPECT_EQ(p.Join(port, platform::readPeerToken(tokenFile), "Anlage", 0), 1);
+    // The templates beside the program went into the web root.
+    EXPECT_TRUE(QFile::exists(data.filePath(QStringLiteral("TSWebServer10/wwwRoot/HTML/Welcome.html"))));
+
+    program.terminate(); // SIGTERM
+    EXPECT_EQ(p.Message(), QByteArray("ShutDown!"));
+    ASSERT_TRUE(program.waitForFinished(TestPanel::WaitMs));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_FALSE(QFile::exists(tokenFile));
+}
+
+} // namespace

@@ -1,0 +1,502 @@
+#include "webserver/weblink.h"
+
+#include "platform/peercheck.h"
+#include "webserver/linereader.h"
+
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <future>
+#include <vector>
+
+namespace {
+
+const QByteArray kCrLf = QByteArrayLiteral("\r\n");
+// Follows every page; the panel skips empty lines looking for it, so it must not be empty.
+const QByteArray kPageEnd = QByteArrayLiteral("OK");
+
+bool hasLineBreak(const QByteArray& text) { return text.contains('\r') || text.contains('\n'); }
+
+// One message on a connection: the lines the server writes at its start, and for those that wait
+// for a reply, what it makes of the panel's lines.
+struct TExchange {
+    enum Kind { Connect, Assign, Refresh, Page, Write };
+    Kind kind;
+    QByteArray lines; // written as one piece, so nothing can fall between them
+    QByteArray name;
+    int clientNo = 0;
+    int expected = -1; // page lines announced; -1 until the count line came
+    int received = 0;
+    QByteArray body;
+    int step = 0;
+    std::function<void(bool ok, TExchange& x)> done;
+};
+
+struct TConn {
+    enum Phase { Checking, Connecting, Ready };
+    TConn(QTcpSocket* s, const QByteArray& token, qsizetype maxLine)
+        : socket(s)
+        , reader(maxLine)
+        , check(platform::PeerCheck::Role::Server, token)
+    {}
+    QTcpSocket* socket;
+    TLineReader reader;
+    platform::PeerCheck check;
+    Phase phase = Checking;
+    int clientNo = 0;
+    QString name;
+    std::deque<std::unique_ptr<TExchange>> queue; // front is the one running when `active`
+    bool active = false;
+    bool closed = false;
+    QTimer deadline;
+    QElapsedTimer pageClock;
+};
+
+template <typename T> T waitFor(std::future<T> f, T failed)
+{
+    try {
+        return f.get();
+    } catch (const std::future_error&) {
+        return failed; // the network thread ended before it got to the request
+    }
+}
+
+} // namespace
+
+class TWebLinkWorker : public QObject {
+public:
+    TWebLinkWorker(TWebLinkServer& owner, const QString& webRoot, const QByteArray& token, const TWebLinkLimits& limits)
+        : owner_(owner)
+        , webRoot_(webRoot.toUtf8())
+        , token_(token)
+        , limits_(limits)
+        , server_(this)
+        , keepAlive_(this)
+    {
+        connect(&server_, &QTcpServer::newConnection, this, [this] { accept(); });
+        connect(&keepAlive_, &QTimer::timeout, this, [this] { tick(); });
+    }
+
+    ~TWebLinkWorker() override
+    {
+        server_.close();
+        for (auto& c : conns_)
+            close(c.get(), false);
+        conns_.clear();
+    }
+
+    bool listen(quint16 port, QString* error)
+    {
+        if (!server_.listen(QHostAddress::LocalHost, port)) {
+            if (error)
+                *error = server_.errorString();
+            return false;
+        }
+        port_ = server_.serverPort();
+        keepAlive_.start(limits_.KeepAliveMs);
+        return true;
+    }
+
+    void page(int clientNo, int tab, const QByteArray& control, std::function<void(bool, TExchange&)> done)
+    {
+        auto x = exchange(TExchange::Page, QByteArrayLiteral("FPL=") + QByteArray::number(tab) + kCrLf + control + kCrLf, std::move(done));
+        TConn* c = hasLineBreak(control) ? nullptr : lookup(clientNo);
+        if (!c)
+            return x->done(false, *x);
+        enqueue(c, std::move(x));
+    }
+
+    bool action(int clientNo, const QByteArray& control, const QByteArray& action)
+    {
+        TConn* c = hasLineBreak(control) || hasLineBreak(action) ? nullptr : lookup(clientNo);
+        if (!c)
+            return false;
+        enqueue(c, exchange(TExchange::Write, "Action!" + kCrLf + control + kCrLf + action + kCrLf, {}));
+        return true;
+    }
+
+    void handshakeAll(std::shared_ptr<std::promise<std::optional<QList<TPanelInfo>>>> result)
+    {
+        struct Gathered {
+            QList<TPanelInfo> panels;
+            int missing = 0;
+            bool failed = false;
+        };
+        auto g = std::make_shared<Gathered>();
+        std::vector<TConn*> ready;
+        for (auto& c : conns_)
+            if (c->phase == TConn::Ready && !c->closed)
+                ready.push_back(c.get());
+        g->panels.resize(ready.size());
+        g->missing = int(ready.size());
+        if (ready.empty())
+            return result->set_value(g->panels);
+        for (size_t i = 0; i < ready.size(); ++i)
+            enqueue(ready[i], handshake(TExchange::Assign, [g, i, result](bool ok, TExchange& x) {
+                        g->failed = g->failed || !ok;
+                        g->panels[qsizetype(i)] = {x.clientNo, QString::fromUtf8(x.name)};
+                        if (--g->missing == 0)
+                            result->set_value(g->failed ? std::nullopt : std::optional(g->panels));
+                    }));
+    }
+
+    void shutDown(std::shared_ptr<std::promise<bool>> written)
+    {
+        auto missing = std::make_shared<int>(0);
+        for (auto& c : conns_)
+            if (c->phase == TConn::Ready && !c->closed)
+                ++*missing;
+        if (*missing == 0)
+            return written->set_value(true);
+        for (auto& c : conns_)
+            if (c->phase == TConn::Ready && !c->closed)
+                enqueue(c.get(), exchange(TExchange::Write, "ShutDown!" + kCrLf, [missing, written](bool, TExchange&) {
+                            if (--*missing == 0)
+                                written->set_value(true);
+                        }));
+    }
+
+    quint16 port_ = 0;
+    std::atomic<int> lastClientNo_{0};
+    std::atomic<int> panels_{0};
+
+private:
+    static std::unique_ptr<TExchange> exchange(TExchange::Kind kind, QByteArray lines, std::function<void(bool, TExchange&)> done)
+    {
+        auto x = std::make_unique<TExchange>();
+        x->kind = kind;
+        x->lines = std::move(lines);
+        x->done = std::move(done);
+        return x;
+    }
+
+    std::unique_ptr<TExchange> handshake(TExchange::Kind kind, std::function<void(bool, TExchange&)> done)
+    {
+        return exchange(kind, "Name?" + kCrLf + webRoot_ + kCrLf, std::move(done));
+    }
+
+    // The last open panel with that number: the one accepted most recently wins.
+    TConn* lookup(int clientNo)
+    {
+        for (auto it = conns_.rbegin(); it != conns_.rend(); ++it)
+            if ((*it)->clientNo == clientNo && (*it)->phase == TConn::Ready && !(*it)->closed)
+                return it->get();
+        return nullptr;
+    }
+
+    bool heldByOther(const TConn* self, int number) const
+    {
+        for (const auto& c : conns_)
+            if (c.get() != self && !c->closed && c->clientNo == number)
+                return true;
+        return false;
+    }
+
+    // A panel without a number, or claiming one another open connection holds (an old panel
+    // after a server restart), gets the next number no open connection holds.
+    int assign(const TConn* self, int claimed)
+    {
+        if (claimed != 0 && !heldByOther(self, claimed))
+            return claimed;
+        int n = ++lastClientNo_;
+        while (heldByOther(self, n))
+            n = ++lastClientNo_;
+        return n;
+    }
+
+    void accept()
+    {
+        while (QTcpSocket* s = server_.nextPendingConnection()) {
+            dropOldestUnchecked();
+            auto owned = std::make_unique<TConn>(s, token_, limits_.MaxLineBytes);
+            TConn* c = owned.get();
+            conns_.push_back(std::move(owned));
+            c->deadline.setSingleShot(true);
+            connect(&c->deadline, &QTimer::timeout, this, [this, c] { close(c); });
+            connect(s, &QTcpSocket::readyRead, this, [this, c] { readable(c); });
+            connect(s, &QTcpSocket::disconnected, this, [this, c] { close(c); });
+            connect(s, &QTcpSocket::errorOccurred, this, [this, c] { close(c); });
+            c->deadline.start(limits_.PeerCheckMs);
+            write(c, c->check.firstLine() + kCrLf);
+        }
+    }
+
+    void dropOldestUnchecked()
+    {
+        int unchecked = 0;
+        for (auto& c : conns_)
+            unchecked += c->phase == TConn::Checking && !c->closed;
+        if (unchecked < limits_.MaxUncheckedConnections)
+            return;
+        for (auto& c : conns_)
+            if (c->phase == TConn::Checking && !c->closed)
+                return close(c.get());
+    }
+
+    void write(TConn* c, const QByteArray& bytes)
+    {
+        if (!c->closed && c->socket->write(bytes) != bytes.size())
+            close(c);
+    }
+
+    void readable(TConn* c)
+    {
+        if (c->closed)
+            return;
+        c->reader.Append(c->socket->readAll());
+        QByteArray line;
+        while (!c->closed && c->reader.Next(line))
+            take(c, line);
+        if (!c->closed && c->reader.Overlong())
+            close(c);
+    }
+
+    void take(TConn* c, const QByteArray& line)
+    {
+        if (c->phase == TConn::Checking) {
+            const QByteArray answer = c->check.take(line);
+            if (c->check.state() != platform::PeerCheck::State::Passed)
+                return close(c);
+            c->deadline.stop();
+            c->phase = TConn::Connecting;
+            write(c, answer + kCrLf);
+            if (!c->closed)
+                enqueue(c, handshake(TExchange::Connect, {}));
+            return;
+        }
+        if (!c->active)
+            return; // nothing asked: a stray line, dropped
+        TExchange& x = *c->queue.front();
+        switch (x.kind) {
+        case TExchange::Page:
+            return takePageLine(c, x, line);
+        default:
+            return takeHandshakeLine(c, x, line);
+        }
+    }
+
+    void takeHandshakeLine(TConn* c, TExchange& x, const QByteArray& line)
+    {
+        if (x.step++ == 0) {
+            x.name = line;
+            return restartDeadline(c, x);
+        }
+        const std::optional<int> number = ParseWireInteger(line);
+        if (!number || *number < 0)
+            return fail(c);
+        if (x.kind == TExchange::Refresh) {
+            x.clientNo = *number;
+        } else {
+            x.clientNo = c->clientNo = assign(c, *number);
+            c->name = QString::fromUtf8(x.name);
+        }
+        write(c, QByteArray::number(x.clientNo) + kCrLf);
+        if (c->closed)
+            return;
+        if (x.kind == TExchange::Connect) {
+            c->phase = TConn::Ready;
+            ++panels_;
+            emit owner_.ApplicationAdded(c->name);
+        } else if (x.kind == TExchange::Refresh) {
+            emit owner_.ApplicationAdded(QString::fromUtf8(x.name));
+        }
+        finish(c, true);
+    }
+
+    void takePageLine(TConn* c, TExchange& x, const QByteArray& line)
+    {
+        if (x.expected < 0) {
+            const std::optional<int> n = ParseWireInteger(line);
+            if (!n || *n > limits_.MaxPageLines)
+                return fail(c);
+            x.expected = std::max(*n, 0);
+        } else {
+            x.body += line;
+            ++x.received;
+            if (x.body.size() > limits_.MaxPageBytes)
+                return fail(c);
+        }
+        if (x.received < x.expected)
+            return restartDeadline(c, x);
+        write(c, kPageEnd + kCrLf);
+        finish(c, true);
+    }
+
+    void restartDeadline(TConn* c, const TExchange& x)
+    {
+        qint64 ms = limits_.LineMs;
+        if (x.kind == TExchange::Page)
+            ms = std::min<qint64>(ms, limits_.PageMs - c->pageClock.elapsed());
+        if (ms <= 0)
+            return fail(c);
+        c->deadline.start(int(ms));
+    }
+
+    void enqueue(TConn* c, std::unique_ptr<TExchange> x)
+    {
+        c->queue.push_back(std::move(x));
+        pump(c);
+    }
+
+    void pump(TConn* c)
+    {
+        while (!c->closed && !c->active && !c->queue.empty()) {
+            TExchange& x = *c->queue.front();
+            write(c, x.lines);
+            if (c->closed)
+                return;
+            if (x.kind == TExchange::Write) {
+                c->socket->flush();
+                finish(c, true);
+                continue;
+            }
+            c->active = true;
+            c->pageClock.start();
+            restartDeadline(c, x);
+        }
+    }
+
+    void finish(TConn* c, bool ok)
+    {
+        if (c->closed)
+            return; // close() has already failed what was queued
+        std::unique_ptr<TExchange> x = std::move(c->queue.front());
+        c->queue.pop_front();
+        c->active = false;
+        c->deadline.stop();
+        if (x->done)
+            x->done(ok, *x);
+        pump(c);
+    }
+
+    // A reply that is wrong, too long or too late: answering on would mistake its remains for
+    // the reply to the next request, so the panel is cut off and reconnects.
+    void fail(TConn* c) { close(c); }
+
+    void close(TConn* c, bool refresh = true)
+    {
+        if (c->closed)
+            return;
+        c->closed = true;
+        c->deadline.stop();
+        c->socket->disconnect(this);
+        c->socket->abort();
+        c->socket->deleteLater();
+        while (!c->queue.empty()) {
+            std::unique_ptr<TExchange> x = std::move(c->queue.front());
+            c->queue.pop_front();
+            if (x->done)
+                x->done(false, *x);
+        }
+        const bool wasPanel = c->phase == TConn::Ready;
+        // Removed once the current event is handled: a caller up the stack may still hold it.
+        QMetaObject::invokeMethod(this, [this] { reap(); }, Qt::QueuedConnection);
+        if (!wasPanel)
+            return;
+        --panels_;
+        if (!refresh)
+            return;
+        emit owner_.ApplicationsCleared();
+        for (auto& other : conns_)
+            if (other->phase == TConn::Ready && !other->closed)
+                enqueue(other.get(), handshake(TExchange::Refresh, {}));
+    }
+
+    void reap()
+    {
+        std::erase_if(conns_, [](const std::unique_ptr<TConn>& c) { return c->closed; });
+    }
+
+    void tick()
+    {
+        for (auto& c : conns_)
+            if (c->phase == TConn::Ready && !c->closed && !c->active && c->queue.empty())
+                write(c.get(), kCrLf);
+    }
+
+    TWebLinkServer& owner_;
+    const QByteArray webRoot_;
+    const QByteArray token_;
+    const TWebLinkLimits limits_;
+    QTcpServer server_;
+    QTimer keepAlive_;
+    std::vector<std::unique_ptr<TConn>> conns_; // in the order they were accepted
+};
+
+TWebLinkServer::TWebLinkServer(const QString& webRootPath, const QByteArray& token, const TWebLinkLimits& limits)
+    : thread_(std::make_unique<QThread>())
+{
+    thread_->setObjectName(QStringLiteral("weblink"));
+    worker_ = new TWebLinkWorker(*this, webRootPath, token, limits);
+    worker_->moveToThread(thread_.get());
+    thread_->start();
+}
+
+TWebLinkServer::~TWebLinkServer()
+{
+    QMetaObject::invokeMethod(worker_, [w = worker_] { delete w; }, Qt::BlockingQueuedConnection);
+    thread_->quit();
+    thread_->wait();
+}
+
+bool TWebLinkServer::Listen(quint16 port, QString* error)
+{
+    bool ok = false;
+    QMetaObject::invokeMethod(worker_, [&] { ok = worker_->listen(port, error); }, Qt::BlockingQueuedConnection);
+    return ok;
+}
+
+quint16 TWebLinkServer::Port() const { return worker_->port_; }
+
+int TWebLinkServer::LastClientNo() const { return worker_->lastClientNo_; }
+
+int TWebLinkServer::PanelCount() const { return worker_->panels_; }
+
+std::optional<QByteArray> TWebLinkServer::FPLContent(int clientNo, int tab, const QByteArray& control)
+{
+    Q_ASSERT(QThread::currentThread() != thread_.get());
+    auto result = std::make_shared<std::promise<std::optional<QByteArray>>>();
+    auto future = result->get_future();
+    QMetaObject::invokeMethod(worker_, [w = worker_, clientNo, tab, control, result] {
+        w->page(clientNo, tab, control, [result](bool ok, TExchange& x) {
+            result->set_value(ok ? std::optional(std::move(x.body)) : std::nullopt);
+        });
+    });
+    return waitFor<std::optional<QByteArray>>(std::move(future), std::nullopt);
+}
+
+bool TWebLinkServer::Action(int clientNo, const QByteArray& control, const QByteArray& action)
+{
+    Q_ASSERT(QThread::currentThread() != thread_.get());
+    auto result = std::make_shared<std::promise<bool>>();
+    auto future = result->get_future();
+    QMetaObject::invokeMethod(worker_, [w = worker_, clientNo, control, action, result] {
+        result->set_value(w->action(clientNo, control, action));
+    });
+    return waitFor(std::move(future), false);
+}
+
+std::optional<QList<TPanelInfo>> TWebLinkServer::HandshakeAll()
+{
+    Q_ASSERT(QThread::currentThread() != thread_.get());
+    auto result = std::make_shared<std::promise<std::optional<QList<TPanelInfo>>>>();
+    auto future = result->get_future();
+    QMetaObject::invokeMethod(worker_, [w = worker_, result] { w->handshakeAll(result); });
+    return waitFor<std::optional<QList<TPanelInfo>>>(std::move(future), std::nullopt);
+}
+
+void TWebLinkServer::ShutDown(int waitMs)
+{
+    Q_ASSERT(QThread::currentThread() != thread_.get());
+    auto written = std::make_shared<std::promise<bool>>();
+    auto future = written->get_future();
+    QMetaObject::invokeMethod(worker_, [w = worker_, written] { w->shutDown(written); });
+    future.wait_for(std::chrono::milliseconds(waitMs));
+}

@@ -1,0 +1,80 @@
+#include "webserver/webserver.h"
+
+#include "platform/peercheck.h"
+#include "platform/webserverfolder.h"
+#include "platform/winpath.h"
+#include "webserver/weblink.h"
+
+#include <QFile>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QThread>
+
+QString GetProgramFolder() { return platform::programDir(); }
+
+QString GetDataFolder() { return platform::prepareWebServerDataDir(GetProgramFolder()); }
+
+TWebServer::TWebServer() = default;
+
+TWebServer::~TWebServer()
+{
+    webLink_.reset();
+    instance_.reset();
+    if (!tokenPath_.isEmpty())
+        QFile::remove(tokenPath_);
+}
+
+bool TWebServer::Start(quint16 webLinkPort, QString* error)
+{
+    auto failed = [&](const QString& why) {
+        if (error)
+            *error = why;
+        webLink_.reset();
+        instance_.reset();
+        return false;
+    };
+    const QString service = platform::webServerServiceName();
+    // The main program asks this socket whether a server runs (instead of looking for a window).
+    const QString socketPath = platform::instanceSocketPath(service);
+    if (platform::instanceRunning(socketPath))
+        return failed(QStringLiteral("Der Web-Server läuft bereits."));
+    QLocalServer::removeServer(socketPath); // left behind by a server that did not end cleanly
+    instance_ = std::make_unique<QLocalServer>();
+    instance_->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!instance_->listen(socketPath))
+        return failed(QStringLiteral("Der lokale Anschluss \"%1\" kann nicht geöffnet werden: %2")
+                          .arg(socketPath, instance_->errorString()));
+    QObject::connect(instance_.get(), &QLocalServer::newConnection, instance_.get(), [s = instance_.get()] {
+        while (QLocalSocket* asked = s->nextPendingConnection())
+            asked->disconnectFromServer();
+    });
+
+    const QString data = GetDataFolder();
+    Settings = LoadSettings(data);
+    WebRootPath = data + QStringLiteral("wwwRoot/");
+
+    QString why;
+    tokenPath_ = platform::peerTokenPath(service);
+    const QByteArray token = platform::createPeerToken(tokenPath_, &why);
+    if (token.isEmpty()) {
+        tokenPath_.clear();
+        return failed(why);
+    }
+    webLink_ = std::make_unique<TWebLinkServer>(WebRootPath, token);
+    if (!webLink_->Listen(webLinkPort, &why))
+        return failed(QStringLiteral("Die Web-Verbindung kann auf Port %1 nicht lauschen: %2").arg(webLinkPort).arg(why));
+    return true;
+}
+
+void TWebServer::ShutDown(int graceMs)
+{
+    if (!webLink_)
+        return;
+    webLink_->ShutDown(graceMs);
+    QThread::msleep(static_cast<unsigned long>(graceMs));
+    webLink_.reset();
+    instance_.reset();
+    if (!tokenPath_.isEmpty())
+        QFile::remove(tokenPath_);
+    tokenPath_.clear();
+}

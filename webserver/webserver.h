@@ -1,0 +1,38 @@
+#pragma once
+// The web server program without its window: settings, data folder, the single-instance socket,
+// the peer token and the web link. Tests run it whole on a free port.
+
+#include "webserver/settings.h"
+
+#include <QString>
+#include <memory>
+
+class QLocalServer;
+class TWebLinkServer;
+
+// The folder of the running program file, with a trailing '/'.
+QString GetProgramFolder();
+// The server's data folder, prepared (folders made, templates copied where missing).
+QString GetDataFolder();
+
+class TWebServer {
+public:
+    static constexpr quint16 DefaultWebLinkPort = 31234;
+
+    TWebServer();
+    ~TWebServer();
+
+    // Fails when another server of this user runs, or the web link cannot listen.
+    bool Start(quint16 webLinkPort = DefaultWebLinkPort, QString* error = nullptr);
+    // "ShutDown!" to every panel, then graceMs for them to let go, then everything stops.
+    void ShutDown(int graceMs = 1000);
+
+    TServerSettings Settings;
+    QString WebRootPath; // absolute, '/' separators, ending in '/'
+    TWebLinkServer* WebLink() const { return webLink_.get(); }
+
+private:
+    std::unique_ptr<QLocalServer> instance_;
+    std::unique_ptr<TWebLinkServer> webLink_;
+    QString tokenPath_;
+};
