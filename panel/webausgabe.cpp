@@ -2,6 +2,7 @@
 
 #include "base/publics.h"
 #include "core/sharedhelpers.h"
+#include "platform/webserverfolder.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -36,7 +37,7 @@ QString WebText(const QString& s)
 
 QString WebUrlText(const QString& s) { return QString::fromLatin1(QUrl::toPercentEncoding(s)); }
 
-QString WebRootOrdner() { return WebServerDataDirectory() + QLatin1String("wwwRoot/"); }
+QString WebRootOrdner() { return platform::webServerRootDir(); }
 
 QString WebTempOrdner() { return WebRootOrdner() + QLatin1String("TempFiles/"); }
 

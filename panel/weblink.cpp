@@ -4,6 +4,8 @@
 #include "panel/fpshared.h"
 #include "panel/frontplatte.h"
 #include "panel/webausgabe.h"
+#include "platform/peercheck.h"
+#include "platform/webserverfolder.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -20,42 +22,13 @@
 #include <QTimer>
 #include <QUrl>
 
-// The proof, before anything else crosses the link, that the listener is our own server.
-class TWebPeerCheck {
-public:
-    enum Ergebnis { Weiter, Bestanden, Abgelehnt };
-    virtual ~TWebPeerCheck() = default;
-    // What the client sends as soon as the connection stands.
-    virtual QByteArray Start() = 0;
-    // One line of the server's during the check; Antwort gets what to send back.
-    virtual Ergebnis Zeile(const QByteArray& z, QByteArray& Antwort) = 0;
-};
-
 namespace {
 
 // A line longer than any the server sends (control names are at most a few thousand
 // characters) ends the connection instead of growing the buffer.
 constexpr qint64 webLinkMaxZeile = 64 * 1024;
-// A server that does not finish the check in this time is cut off.
-constexpr int webLinkPruefFrist = 2000;
 // After starting the server, connecting is retried for this long.
 constexpr int webLinkStartFrist = 1000;
-
-class TOhnePruefung : public TWebPeerCheck {
-public:
-    QByteArray Start() override { return {}; }
-    Ergebnis Zeile(const QByteArray&, QByteArray&) override { return Bestanden; }
-};
-
-std::unique_ptr<TWebPeerCheck> webLinkPruefung() { return std::make_unique<TOhnePruefung>(); }
-
-// Whether the server of this user runs: it holds its local socket.
-bool webLinkServerLaeuft()
-{
-    QLocalSocket s;
-    s.connectToServer(QStringLiteral("TSWebServer10"));
-    return s.waitForConnected(200);
-}
 
 // "12", not "+12", " 12" or "12x".
 bool webLinkZahl(const QString& s, int32_t& Wert)
@@ -78,6 +51,12 @@ QByteArray webLinkZeile(const QString& s)
 }
 
 } // namespace
+
+// Whether the server of this user runs: it holds its instance socket.
+bool webLinkServerLaeuft()
+{
+    return platform::instanceRunning(platform::instanceSocketPath(platform::webServerServiceName()));
+}
 
 TWebLink::TWebLink(TFrontplatte& Fenster)
     : QObject(&Fenster), fFenster(Fenster), fSocket(new QTcpSocket(this)), fStartWarten(new QTimer(this))
@@ -116,7 +95,7 @@ void TWebLink::Verbinden()
 void TWebLink::verbindenJetzt()
 {
     abbrechen();
-    fPruefung = webLinkPruefung();
+    fPruefung.reset();
     fStand = Stand::Pruefung;
     ++fVersuch;
     fSocket->connectToHost(QHostAddress(QHostAddress::LocalHost), Port);
@@ -138,13 +117,13 @@ void TWebLink::abbrechen()
 void TWebLink::verbunden()
 {
     fStartFrist = 0;
-    const QByteArray start = fPruefung->Start();
-    if (!start.isEmpty())
-        fSocket->write(start);
-    else
-        fStand = Stand::Bereit;
+    // Read now, so the token of a server started a moment ago is found. Without one, nothing
+    // this listener says will be answered.
+    fPruefung = std::make_unique<platform::PeerCheck>(
+        platform::PeerCheck::Role::Client,
+        platform::readPeerToken(platform::peerTokenPath(platform::webServerServiceName())));
     // A listener that never proves itself is not kept waiting on.
-    QTimer::singleShot(webLinkPruefFrist, this, [this, versuch = fVersuch] {
+    QTimer::singleShot(platform::PeerCheck::TimeoutMs, this, [this, versuch = fVersuch] {
         if (versuch == fVersuch && fStand == Stand::Pruefung && fSocket->state() == QAbstractSocket::ConnectedState)
             Trennen();
     });
@@ -175,13 +154,16 @@ void TWebLink::zeile(const QByteArray& z)
     const QString s = QString::fromUtf8(z);
     switch (fStand) {
     case Stand::Pruefung: {
-        QByteArray antwort;
-        const auto e = fPruefung->Zeile(z, antwort);
-        if (!antwort.isEmpty())
-            fSocket->write(antwort);
-        if (e == TWebPeerCheck::Abgelehnt)
+        if (!fPruefung || z.size() > platform::PeerCheck::MaxLineLength) {
             Trennen();
-        else if (e == TWebPeerCheck::Bestanden)
+            return;
+        }
+        const QByteArray antwort = fPruefung->take(z);
+        if (!antwort.isEmpty())
+            fSocket->write(antwort + "\r\n");
+        if (fPruefung->state() == platform::PeerCheck::State::Failed)
+            Trennen();
+        else if (fPruefung->state() == platform::PeerCheck::State::Passed)
             fStand = Stand::Bereit;
         return;
     }

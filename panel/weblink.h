@@ -15,7 +15,9 @@
 class QTcpSocket;
 class QTimer;
 class TFrontplatte;
-class TWebPeerCheck;
+namespace platform {
+class PeerCheck;
+}
 
 class TWebLink : public QObject {
     Q_OBJECT
@@ -58,7 +60,7 @@ private:
     QTimer* fStartWarten;
     qint64 fStartFrist = 0;
     uint32_t fVersuch = 0; // connection attempts, so a late time-out spares a newer one
-    std::unique_ptr<TWebPeerCheck> fPruefung;
+    std::unique_ptr<platform::PeerCheck> fPruefung;
     Stand fStand = Stand::Pruefung;
     int32_t fSeite = 0;
     QString fAktionName;

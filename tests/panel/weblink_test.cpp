@@ -2,9 +2,12 @@
 
 #include "panel/elementklassen.h"
 #include "panel/webausgabe.h"
+#include "platform/peercheck.h"
+#include "platform/webserverfolder.h"
 #include "frontplatte_testsupport.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QImageReader>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -25,7 +28,19 @@ public:
     LinkPeer() { EXPECT_TRUE(server.listen(QHostAddress::LocalHost, 0)); }
     explicit LinkPeer(uint16_t port) { EXPECT_TRUE(server.listen(QHostAddress::LocalHost, port)); }
 
-    bool annehmen()
+    // Takes the panel's connection and proves itself with the token, as our server does.
+    bool annehmen(const QByteArray& token)
+    {
+        if (!annehmenOhnePruefung())
+            return false;
+        platform::PeerCheck pruefung(platform::PeerCheck::Role::Server, token);
+        senden({QString::fromLatin1(pruefung.firstLine())});
+        const QByteArray antwort = pruefung.take(zeile().toLatin1());
+        if (!antwort.isEmpty())
+            senden({QString::fromLatin1(antwort)});
+        return pruefung.state() == platform::PeerCheck::State::Passed;
+    }
+    bool annehmenOhnePruefung()
     {
         if (!QTest::qWaitFor([&] { return server.hasPendingConnections(); }, 5000))
             return false;
@@ -74,21 +89,26 @@ public:
     QTcpSocket* panel = nullptr;
 };
 
-class WebLinkTest : public FensterTest {
+class WebLinkClientTest : public FensterTest {
 protected:
-    WebLinkTest() : xdgAlt_(qgetenv("XDG_DATA_HOME")), nrAlt_(WebClientNr)
+    WebLinkClientTest()
+        : xdgAlt_(qgetenv("XDG_DATA_HOME")), laufzeitAlt_(qgetenv("XDG_RUNTIME_DIR")), nrAlt_(WebClientNr)
     {
         qputenv("XDG_DATA_HOME", ordner.path().toLocal8Bit());
+        qputenv("XDG_RUNTIME_DIR", laufzeit.path().toLocal8Bit());
+        QFile::setPermissions(laufzeit.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        token = platform::createPeerToken(platform::peerTokenPath(platform::webServerServiceName()));
         WebClientNr = 0;
         ElementKlassen().Register<TAktionElement>(QStringLiteral("TAktionElement"));
         fp->setWindowTitle(QStringLiteral("Kessel"));
         fp->WebRefresh = 5;
         fp->WebLink().ServerProgramm.clear();
     }
-    ~WebLinkTest() override
+    ~WebLinkClientTest() override
     {
         fp.reset();
         qputenv("XDG_DATA_HOME", xdgAlt_);
+        qputenv("XDG_RUNTIME_DIR", laufzeitAlt_);
         WebClientNr = nrAlt_;
         WebServerPfad.clear();
     }
@@ -97,7 +117,7 @@ protected:
     {
         fp->WebLink().Port = peer.server.serverPort();
         fp->SetWebPublishMode(2);
-        ASSERT_TRUE(peer.annehmen());
+        ASSERT_TRUE(peer.annehmen(token));
         EXPECT_EQ(peer.gruss(WebRootOrdner(), QString::number(nr)),
                   QStringList({QStringLiteral("Kessel"), QString::number(WebClientNr)}));
         ASSERT_TRUE(QTest::qWaitFor([&] { return WebClientNr == nr; }, 5000));
@@ -107,12 +127,15 @@ protected:
         return l.contains(QStringLiteral("<meta http-equiv=\"refresh\" content=\"%1\">").arg(s));
     }
 
+    QTemporaryDir laufzeit;
+    QByteArray token;
+
 private:
-    QByteArray xdgAlt_;
+    QByteArray xdgAlt_, laufzeitAlt_;
     int32_t nrAlt_;
 };
 
-TEST_F(WebLinkTest, GreetingGivesTheNumberAndPublishesTheIcon)
+TEST_F(WebLinkClientTest, GreetingGivesTheNumberAndPublishesTheIcon)
 {
     LinkPeer peer;
     verbinden(peer);
@@ -122,7 +145,7 @@ TEST_F(WebLinkTest, GreetingGivesTheNumberAndPublishesTheIcon)
     EXPECT_EQ(WebServerPfad, WebRootOrdner());
 }
 
-TEST_F(WebLinkTest, PagesHeadLinesControlsRefreshAndModes)
+TEST_F(WebLinkClientTest, PagesHeadLinesControlsRefreshAndModes)
 {
     auto* led = static_cast<TAktionElement*>(element(0, {10, 10, 30, 30}, "TAktionElement"));
     led->Bezeichner = QStringLiteral("A B");
@@ -179,7 +202,7 @@ TEST_F(WebLinkTest, PagesHeadLinesControlsRefreshAndModes)
     EXPECT_TRUE(peer.seite(QStringLiteral("0"), QStringLiteral("MainModul.A B")).isEmpty());
 }
 
-TEST_F(WebLinkTest, ShutDownDisconnectsAndTheNextConnectKeepsTheNumber)
+TEST_F(WebLinkClientTest, ShutDownDisconnectsAndTheNextConnectKeepsTheNumber)
 {
     LinkPeer peer;
     verbinden(peer);
@@ -189,23 +212,23 @@ TEST_F(WebLinkTest, ShutDownDisconnectsAndTheNextConnectKeepsTheNumber)
 
     // The main window's timer connects again; the panel offers its old number.
     fp->ConnectToWebServer();
-    ASSERT_TRUE(peer.annehmen());
+    ASSERT_TRUE(peer.annehmen(token));
     EXPECT_EQ(peer.gruss(WebRootOrdner(), QStringLiteral("1")), QStringList({QStringLiteral("Kessel"), QStringLiteral("1")}));
 }
 
-TEST_F(WebLinkTest, RefusesAForeignWebRootAndOverlongLines)
+TEST_F(WebLinkClientTest, RefusesAForeignWebRootAndOverlongLines)
 {
     LinkPeer peer;
     fp->WebLink().Port = peer.server.serverPort();
     fp->SetWebPublishMode(2);
-    ASSERT_TRUE(peer.annehmen());
+    ASSERT_TRUE(peer.annehmen(token));
     peer.senden({QStringLiteral("Name?"), QStringLiteral("/tmp/")});
     EXPECT_TRUE(QTest::qWaitFor([&] { return peer.panel->state() == QAbstractSocket::UnconnectedState; }, 5000));
     EXPECT_FALSE(peer.panel->canReadLine()) << "no name was sent";
     EXPECT_TRUE(WebServerPfad.isEmpty());
 
     fp->ConnectToWebServer();
-    ASSERT_TRUE(peer.annehmen());
+    ASSERT_TRUE(peer.annehmen(token));
     peer.panel->write(QByteArray(100 * 1024, 'x'));
     EXPECT_TRUE(QTest::qWaitFor([&] { return peer.panel->state() == QAbstractSocket::UnconnectedState; }, 5000));
 
@@ -214,5 +237,100 @@ TEST_F(WebLinkTest, RefusesAForeignWebRootAndOverlongLines)
     fp->ConnectToWebServer();
     EXPECT_FALSE(QTest::qWaitFor([&] { return peer.server.hasPendingConnections(); }, 200));
 }
+
+TEST_F(WebLinkClientTest, AListenerWithoutTheTokenGetsNothing)
+{
+    const auto nichtsGesagt = [&](LinkPeer& peer, const QStringList& zuerst) {
+        fp->WebLink().Port = peer.server.serverPort();
+        fp->SetWebPublishMode(2);
+        EXPECT_TRUE(peer.annehmenOhnePruefung());
+        peer.senden(zuerst);
+        peer.senden({QStringLiteral("Name?"), WebRootOrdner(), QStringLiteral("FPL=0"), {}});
+        EXPECT_TRUE(QTest::qWaitFor([&] { return peer.panel->state() == QAbstractSocket::UnconnectedState; }, 5000));
+        const QByteArray gesagt = peer.panel->readAll();
+        EXPECT_FALSE(gesagt.contains("Kessel")) << gesagt.toStdString();
+        EXPECT_FALSE(gesagt.contains("<head>")) << gesagt.toStdString();
+        EXPECT_FALSE(fp->WebClientConnected());
+    };
+    {
+        SCOPED_TRACE("straight to the greeting");
+        LinkPeer peer;
+        nichtsGesagt(peer, {});
+    }
+    {
+        SCOPED_TRACE("a challenge, then a proof made with another token");
+        LinkPeer peer;
+        platform::PeerCheck falsch(platform::PeerCheck::Role::Server, QByteArray(32, 'x'));
+        fp->WebLink().Port = peer.server.serverPort();
+        fp->SetWebPublishMode(2);
+        ASSERT_TRUE(peer.annehmenOhnePruefung());
+        peer.senden({QString::fromLatin1(falsch.firstLine())});
+        const QString antwort = peer.zeile();
+        EXPECT_FALSE(antwort.contains(QString::fromLatin1(token.toHex()))) << "the token never crosses the wire";
+        falsch.take(antwort.toLatin1());
+        peer.senden({QString(64, QLatin1Char('0'))});
+        peer.senden({QStringLiteral("Name?"), WebRootOrdner()});
+        EXPECT_TRUE(QTest::qWaitFor([&] { return peer.panel->state() == QAbstractSocket::UnconnectedState; }, 5000));
+        EXPECT_FALSE(peer.panel->readAll().contains("Kessel"));
+    }
+}
+
+#ifdef TESSEL_WEBSERVER
+// The installed server program, run by the test on a free port, with the test's folders.
+class ServerProgramm {
+public:
+    ServerProgramm()
+    {
+        prozess.setProgram(QStringLiteral(TESSEL_WEBSERVER));
+        prozess.setArguments({QStringLiteral("--weblink-port"), QStringLiteral("0")});
+        prozess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        prozess.start();
+        EXPECT_TRUE(prozess.waitForStarted(5000));
+        // "TSWebServer10: web link on port <n>"
+        EXPECT_TRUE(QTest::qWaitFor([&] { return prozess.canReadLine(); }, 10000));
+        const QByteArray z = prozess.readLine().trimmed();
+        Port = uint16_t(z.mid(z.lastIndexOf(' ') + 1).toUInt());
+        EXPECT_NE(Port, 0) << z.toStdString();
+    }
+    ~ServerProgramm() { Beenden(); }
+    void Beenden()
+    {
+        if (prozess.state() == QProcess::NotRunning)
+            return;
+        prozess.terminate();
+        if (!prozess.waitForFinished(10000))
+            prozess.kill();
+    }
+    QProcess prozess;
+    uint16_t Port = 0;
+};
+
+TEST_F(WebLinkClientTest, WithTheServerProgramNumberIconShutDownAndReconnect)
+{
+    QFile::remove(platform::peerTokenPath(platform::webServerServiceName())); // the server makes its own
+    auto server = std::make_unique<ServerProgramm>();
+    ASSERT_NE(server->Port, 0);
+    fp->WebLink().Port = server->Port;
+    fp->SetWebPublishMode(2);
+    ASSERT_TRUE(QTest::qWaitFor([] { return WebClientNr == 1; }, 10000));
+    EXPECT_TRUE(fp->WebClientConnected());
+    EXPECT_EQ(WebServerPfad, platform::webServerRootDir());
+    ASSERT_TRUE(QTest::qWaitFor([] { return QFile::exists(WebTempOrdner() + QStringLiteral("1.JPG")); }, 5000));
+    EXPECT_EQ(QImageReader(WebTempOrdner() + QStringLiteral("1.JPG")).format(), "jpeg");
+
+    // Ending, the server says "ShutDown!": the panel lets go.
+    server->Beenden();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fp->WebClientConnected(); }, 10000));
+
+    // A new server counts from 0 again; the timer's connect offers the old number, which stays.
+    server = std::make_unique<ServerProgramm>();
+    ASSERT_NE(server->Port, 0);
+    fp->WebLink().Port = server->Port;
+    fp->ConnectToWebServer();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fp->WebClientConnected(); }, 10000));
+    QTest::qWait(200);
+    EXPECT_EQ(WebClientNr, 1);
+}
+#endif
 
 } // namespace
