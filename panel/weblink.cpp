@@ -86,7 +86,8 @@ void TWebLink::Verbinden()
         return;
     fStartFrist = 0;
     if (!ServerProgramm.isEmpty() && QFileInfo(ServerProgramm).isExecutable() && !webLinkServerLaeuft() &&
-        QProcess::startDetached(ServerProgramm, {})) {
+        QProcess::startDetached(ServerProgramm, {QStringLiteral("--weblink-port"), QString::number(Port)}, {},
+                                &GestarteterServer)) {
         fStartFrist = QDateTime::currentMSecsSinceEpoch() + webLinkStartFrist;
     }
     verbindenJetzt();

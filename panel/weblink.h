@@ -38,8 +38,10 @@ public:
     uint16_t Port = StandardPort;
     // The next page refreshes after 5 s, once: set by an action.
     bool WebActionFlag = false;
-    // The server program started when none answers; empty: none is started.
+    // The server program started (on Port) when none answers; empty: none is started.
     QString ServerProgramm;
+    // The process id of the server this link started last, 0 for none.
+    qint64 GestarteterServer = 0;
 
 private:
     enum class Stand { Pruefung, Bereit, Wurzel, Nummer, AktionName, AktionNummer, SeitenName, SeitenEnde };

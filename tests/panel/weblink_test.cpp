@@ -12,6 +12,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <csignal>
+
 namespace {
 
 // Records what reaches it from a browser.
@@ -330,6 +332,30 @@ TEST_F(WebLinkClientTest, WithTheServerProgramNumberIconShutDownAndReconnect)
     ASSERT_TRUE(QTest::qWaitFor([&] { return fp->WebClientConnected(); }, 10000));
     QTest::qWait(200);
     EXPECT_EQ(WebClientNr, 1);
+}
+
+TEST_F(WebLinkClientTest, StartsTheInstalledServerWhenNoneRuns)
+{
+    QFile::remove(platform::peerTokenPath(platform::webServerServiceName()));
+    uint16_t port = 0;
+    {
+        QTcpServer frei; // a port free a moment ago
+        ASSERT_TRUE(frei.listen(QHostAddress::LocalHost, 0));
+        port = frei.serverPort();
+    }
+    const QString programmPfad = ProgrammPfad;
+    ProgrammPfad = QFileInfo(QStringLiteral(TESSEL_WEBSERVER)).absolutePath() + QLatin1Char('/');
+    fp->WebServerProgramm = QStringLiteral("/bin/false"); // what a project names is never started
+    fp->WebLink().Port = port;
+    fp->SetWebPublishMode(2);
+    const qint64 pid = fp->WebLink().GestarteterServer;
+    ProgrammPfad = programmPfad;
+    ASSERT_NE(pid, 0);
+    EXPECT_TRUE(QTest::qWaitFor([] { return WebClientNr == 1; }, 10000));
+    EXPECT_TRUE(fp->WebClientConnected());
+    ::kill(pid_t(pid), SIGTERM);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !fp->WebClientConnected(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ::kill(pid_t(pid), 0) != 0; }, 10000)) << "the server ended";
 }
 #endif
 
