@@ -65,7 +65,7 @@ void LeeresMakroDekorSchreiben(TWriter& W)
     W.WriteBoolean(true);                       // frame as the panel's
     W.WriteBoolean(true);                       // background as the panel's
     W.WriteInteger(0);                          // web index
-    W.WriteBoolean(true);                       // published
+    W.WriteBoolean(false);                      // published: an area without elements is not
     W.WriteBoolean(true);                       // caption shown
     W.WriteInteger(0);                          // header lines
     W.WriteInteger(0);                          // footer lines

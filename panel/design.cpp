@@ -7,6 +7,7 @@
 #include "panel/fpshared.h"
 #include "panel/selectionframe.h"
 #include "panel/storedcolor.h"
+#include "panel/webausgabe.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -727,7 +728,7 @@ void TDesign::CreatePopupMenu()
     eintrag(SprachText("Eigenschaften...", "Properties...", "Propriétés..."), [this] { EigenschaftenKlick(); });
     eintrag(SprachText("Rahmen && Hintergrund...", "Frame && Background...", "Cadre && Fond..."),
             [this] { TransparentKlick(); });
-    eintrag(QStringLiteral("Web..."), [] {}); // the web options belong to the element's web output
+    eintrag(QStringLiteral("Web..."), [this] { WebKlick(); });
     fPopup->addSeparator();
     eintrag(SprachText("Nach vorne holen", "To front", "Vers l´avant"), [this] { NachVorn(); });
     eintrag(SprachText("Nach hinten setzen", "To back", "Vers l´arrière"), [this] { NachHinten(); });
@@ -756,7 +757,7 @@ void TDesign::OnPopup()
     a[0]->setEnabled(n == 0 || (KlasseEinheitlich() &&
                                 Sizers.first()->Element->Komponente->KlassenName() != QLatin1String("TDesign")));
     a[1]->setEnabled(n < 2);
-    a[2]->setEnabled(false);
+    a[2]->setEnabled(n == 1 && Sizers.first()->Element->Komponente->WebPublishPossible());
     a[4]->setEnabled(n >= 1);
     a[5]->setEnabled(n >= 1);
     a[13]->setEnabled(alleVisuell);
@@ -815,7 +816,14 @@ void TDesign::EigenschaftenKlick()
     }
     TFP_Element* erstes = Sizers.first()->Element->Komponente;
     verhaeltnisAnpassen(erstes);
-    if (erstes->ShowDlg() == 1 && Sizers.size() > 1 &&
+    if (erstes->ShowDlg() == 1)
+        AuswahlUebernehmen(erstes);
+    Deselect(-1);
+}
+
+void TDesign::AuswahlUebernehmen(TFP_Element* erstes)
+{
+    if (Sizers.size() > 1 &&
         QMessageBox::question(this, SprachText("Eigenschaften", "Properties", "Propriétés"),
                               SprachText("Sämtliche Eigenschaften für gewählte Objekte übernehmen?",
                                             "Assign all properties to selected objects?",
@@ -840,9 +848,9 @@ void TDesign::EigenschaftenKlick()
                 el->ReadFromStream(r, 255);
             }
             verhaeltnisAnpassen(el);
+            el->update();
         }
     }
-    Deselect(-1);
 }
 
 void TDesign::TransparentKlick()
@@ -1124,4 +1132,137 @@ void TDesign::contextMenuEvent(QContextMenuEvent* event)
         return;
     }
     fAktivesPopup->exec(event->globalPos());
+}
+
+// Web output ------------------------------------------------------------------------------------
+
+void TDesign::WebKlick()
+{
+    if (Sizers.isEmpty())
+        return;
+    TFP_Element* erstes = Sizers.first()->Element->Komponente;
+    verhaeltnisAnpassen(erstes);
+    erstes->update();
+    erstes->PrepareWebDlg();
+    if (erstes->ShowWebDlg() == 1) {
+        WebIndizesNeu(erstes);
+        AuswahlUebernehmen(erstes);
+    }
+    Deselect(-1);
+}
+
+std::vector<TFP_Element*> TDesign::nachWebIndex() const
+{
+    std::vector<TFP_Element*> v;
+    v.reserve(Liste.size());
+    for (const auto& e : Liste)
+        v.push_back(e->Komponente);
+    std::stable_sort(v.begin(), v.end(), [](const TFP_Element* a, const TFP_Element* b) { return a->WebIndex < b->WebIndex; });
+    return v;
+}
+
+void TDesign::WebIndizesNeu(const TFP_Element* Bearbeitet)
+{
+    for (const auto& e : Liste) {
+        TFP_Element* el = e->Komponente;
+        if (el != Bearbeitet && el->WebIndex >= Bearbeitet->WebIndex && el->WebIndex < INT32_MAX)
+            ++el->WebIndex;
+    }
+    int32_t n = 0;
+    for (TFP_Element* el : nachWebIndex())
+        if (el->GetWebPublished())
+            el->WebIndex = ++n;
+}
+
+bool TDesign::GetWebPublished() const
+{
+    if (OnFPSetupClick)
+        return true;
+    return std::any_of(Liste.begin(), Liste.end(), [](const auto& e) { return e->Komponente->GetWebPublished(); });
+}
+
+void TDesign::GetWebCaption(QStringList& WebContent)
+{
+    const auto zelle = [&](const QString& text) {
+        WebContent << QLatin1String("<th><div align=\"left\"><FONT SIZE=\"2\"><FONT COLOR=#FFFFFF>") + WebText(text) +
+                          QLatin1String("</div></th>");
+    };
+    if (WebShowCaption)
+        WebContent << QStringLiteral("</BR></BR>");
+    WebContent << QStringLiteral("<table border=\"0\" width=\"100%\" bgcolor=#666666><colgroup><col width=\"40\">"
+                                 "<col width=\"100\"><col width=\"150\"></colgroup><tr>");
+    zelle({});
+    zelle(SimLaeuft ? QString() : GetControlIDS());
+    zelle(Bezeichner);
+    WebContent << QStringLiteral("</tr></table>");
+}
+
+void TDesign::GetWebContent(int32_t FPLNo, const QString& Control, QStringList& aStringList)
+{
+    for (TFP_Element* el : nachWebIndex()) {
+        if (!el->GetWebPublished() || (FPLNo >= 0 && el->FrontplattenNR() != FPLNo))
+            continue;
+        auto* flaeche = AlsDesign(el);
+        if (!Control.isEmpty()) {
+            if (el->GetControlIDS() == Control)
+                el->GetDetailedContent(aStringList);
+            if (flaeche)
+                flaeche->GetWebContent(FPLNo, Control, aStringList);
+        } else if (flaeche) {
+            if (flaeche->WebShowCaption)
+                flaeche->GetWebCaption(aStringList);
+            aStringList += flaeche->WebHeader;
+            flaeche->GetWebContent(-1, {}, aStringList);
+            aStringList += flaeche->WebFooter;
+            if (flaeche->WebShowCaption)
+                aStringList << QStringLiteral("<HR>");
+        } else {
+            if (el->WebShowCaption)
+                aStringList << QStringLiteral("</BR>");
+            el->GetWebContent(aStringList);
+        }
+    }
+}
+
+void TDesign::GetDetailedContent(QStringList& WebContent)
+{
+    TFP_Element::GetDetailedContent(WebContent);
+    GetWebContent(-1, {}, WebContent);
+}
+
+void TDesign::DoWebAction(const QString& Control, int32_t Action)
+{
+    constexpr qsizetype maxLaenge = 1000;
+    for (QStringView item : QStringView(Control).split(QLatin1Char('&'))) {
+        item = item.left(maxLaenge);
+        const qsizetype start = item.indexOf(QLatin1String("MainModul"));
+        if (start > 0)
+            item = item.mid(start);
+        const qsizetype gleich = item.indexOf(QLatin1Char('='));
+        if (gleich < 0)
+            webAktion(item.toString(), {}, Action);
+        else
+            webAktion(item.left(gleich).toString(), item.mid(gleich + 1, maxLaenge).toString(), Action);
+    }
+}
+
+void TDesign::webAktion(const QString& Name, const QString& Wert, int32_t Action)
+{
+    // An action may change the list (a class could remove an element); the copy stays valid.
+    std::vector<QPointer<TFP_Element>> elemente;
+    elemente.reserve(Liste.size());
+    for (const auto& e : Liste)
+        elemente.emplace_back(e->Komponente);
+    for (const QPointer<TFP_Element>& el : elemente) {
+        if (!el)
+            continue;
+        if (el->GetControlIDS() == Name && el->GetWebPublished()) {
+            if (Action == 12)
+                el->OnWebSubmit(Wert);
+            else
+                el->OnWebAction(Action);
+        }
+        if (auto* flaeche = AlsDesign(el.data()))
+            flaeche->webAktion(Name, Wert, Action);
+    }
 }

@@ -134,6 +134,24 @@ public:
     void TransparentKlick();
     void DeleteKlick();
     void DublicateKlick();
+    // "Web...": the web options of the first selected element, then the page order renumbered.
+    void WebKlick();
+
+    // Web output of the surface and its elements.
+    using TFP_Element::GetWebContent;
+    void GetWebCaption(QStringList& WebContent) override;
+    // The body of panel tab FPLNo (-1: every tab) for an empty Control, else the detail page of
+    // the element with that control name. Only published elements, in WebIndex order.
+    void GetWebContent(int32_t FPLNo, const QString& Control, QStringList& aStringList);
+    void GetDetailedContent(QStringList& WebContent) override;
+    // An action from a browser; with action 12 a submission "name=value". Only a published
+    // element with that control name takes it; any other text is ignored.
+    void DoWebAction(const QString& Control, int32_t Action);
+    // The top surface (it has the setup handler) always; a nested one when an element is.
+    bool GetWebPublished() const override;
+    // After Bearbeitet took the page place it asked for: the others at or behind it move back
+    // one, then the published elements are numbered 1, 2, 3 ... in that order.
+    void WebIndizesNeu(const TFP_Element* Bearbeitet);
 
     // Moving a selection, called by the frames.
     void SizerChange(TSizer* Sender);
@@ -171,6 +189,10 @@ protected:
 
 private:
     void CreatePopupMenu();
+    // Asks whether the other selected elements take Erstes' whole record, and copies it.
+    void AuswahlUebernehmen(TFP_Element* Erstes);
+    void webAktion(const QString& Name, const QString& Wert, int32_t Action);
+    std::vector<TFP_Element*> nachWebIndex() const;
     void elementVergessen(QObject* o);
     void setzeBearbeitbar(TFP_Element* el, bool edit);
     void umhaengen(QWidget* w, QWidget* neuerParent);

@@ -1,16 +1,22 @@
 #include "panel/fp_element.h"
 
 #include "base/format.h"
+#include "base/propdialog.h"
 #include "base/hotkey.h"
 #include "base/proprows.h"
 #include "base/publics.h"
 #include "base/translate.h"
 #include "base/typedstream.h"
 #include "hardware/ui/paneldlg.h"
+#include "core/bauteil.h"
+#include "panel/design.h"
 #include "panel/fpshared.h"
+#include "panel/webausgabe.h"
 #include "panel/storedcolor.h"
 
 #include <QCheckBox>
+#include <QChildEvent>
+#include <QFileInfo>
 #include <QComboBox>
 #include <QMouseEvent>
 #include <QPainter>
@@ -19,6 +25,7 @@
 #include <QtEndian>
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -273,7 +280,7 @@ void TFP_Element::HotKeyReleased(uint16_t Key, platform::TShiftState Shift)
         h->HandleKeyUpEvent(Key, Shift);
 }
 
-bool TFP_Element::GetWebPublished() const { return fWebPublished; }
+bool TFP_Element::GetWebPublished() const { return fWebPublished && !TDesign::BisteVisuellesElement(this); }
 
 void TFP_Element::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
 {
@@ -387,6 +394,8 @@ void TFP_Element::AddElementEndRows(TPropSheet& Sheet)
 
 void TFP_Element::paintEvent(QPaintEvent*)
 {
+    if (!fWebMalt)
+        ++fGemalt;
     QPainter p(this);
     Paint(p);
 }
@@ -408,4 +417,227 @@ void TFP_Element::focusOutEvent(QFocusEvent* event)
 {
     QWidget::focusOutEvent(event);
     update();
+}
+
+// Web output --------------------------------------------------------------------------------------
+
+struct TFP_Element::TWebBildStand {
+    QString Datei;       // where the picture was written last
+    QImage Bild;         // what was written there
+    uint32_t Gemalt = 0; // the paint count it was taken at
+    bool Sichtbar = false;
+};
+
+void TFP_Element::GetWebContent(QStringList& WebContent)
+{
+    if (WebShowCaption)
+        GetWebCaption(WebContent);
+    WebContent += WebHeader;
+    GetWebStatus(WebContent);
+    WebContent += WebFooter;
+}
+
+void TFP_Element::GetDetailedContent(QStringList& WebContent)
+{
+    GetWebCaption(WebContent);
+    WebContent += WebHeader;
+    SaveWebPicture();
+    WebContent << QLatin1String("<meta http-equiv=\"refresh\" content=\"3\"><img src=\"") + WebBildAdresse(QLatin1Char('/')) +
+                      QLatin1String("\" Alt=\"") + WebText(Hint()) + QLatin1String("\"> ");
+    GetWebActions(WebContent);
+    WebContent += WebFooter;
+}
+
+void TFP_Element::GetWebStatus(QStringList& WebContent)
+{
+    SaveWebPicture();
+    WebContent << GetWebImageLink(WebBildAdresse(QLatin1Char('\\')), Hint(), 1);
+    GetWebActions(WebContent);
+}
+
+void TFP_Element::GetWebCaption(QStringList& WebContent)
+{
+    const auto zelle = [&](const QString& text) {
+        WebContent << QLatin1String("<th><div align=\"left\"><FONT SIZE=\"2\">") + WebText(text) + QLatin1String("</div></th>");
+    };
+    WebContent << QStringLiteral("</BR><table border=\"0\" width=\"100%\" bgcolor=#CCCCCC><colgroup><col width=\"40\">"
+                                 "<col width=\"100\"><col width=\"150\"></colgroup><tr>");
+    if (SimLaeuft) {
+        zelle({});
+        zelle({});
+    } else {
+        zelle(Bezeichner);
+        if (Bauteil)
+            zelle(Bauteil->getName());
+    }
+    zelle(Hint());
+    WebContent << QStringLiteral("</tr></table></BR>");
+}
+
+void TFP_Element::GetWebActions(QStringList&) {}
+
+void TFP_Element::OnWebAction(int32_t Action)
+{
+    if (Action == 1)
+        SaveWebPicture();
+}
+
+void TFP_Element::OnWebSubmit(const QString&) {}
+
+void TFP_Element::PaintWebBitmap(QImage& TheBitmap)
+{
+    fWebMalt = true;
+    render(&TheBitmap, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    fWebMalt = false;
+}
+
+void TFP_Element::PrepareWebDlg()
+{
+    Default_Dlg->Caption = fHint;
+    TPropSheet& s = Default_Dlg->PropScrollBox();
+    s.AddCaptionProp(QStringLiteral("Web"));
+    s.AddCheckProp(Translate(QStringLiteral("Veröffentlichen")), &fWebPublished);
+    s.AddCheckProp(Translate(QStringLiteral("Titel")), &WebShowCaption);
+    s.AddSpinProp(Translate(QStringLiteral("Sortierung")), &WebIndex, -1, 10000, 60);
+    s.AddMemoProp(QLatin1String("HTML (") + Translate(QStringLiteral("Kopf")) + QLatin1Char(')'), &WebHeader, 250, 150);
+    s.AddMemoProp(QLatin1String("HTML (") + Translate(QStringLiteral("Fuss")) + QLatin1Char(')'), &WebFooter, 250, 150);
+}
+
+int32_t TFP_Element::ShowWebDlg()
+{
+    Default_Dlg->HelpContext = 48100;
+    const int32_t ergebnis = Default_Dlg->ShowModal();
+    if (ergebnis == 1)
+        SetWebValues();
+    return ergebnis;
+}
+
+QString TFP_Element::WebActionLink(int32_t Action) const
+{
+    return QStringLiteral("HREF=\"/Details?ClientNo=%1&FPLNo=%2&Control=%3&Action=%4\"")
+        .arg(WebClientNr)
+        .arg(fFrontplattenNr)
+        .arg(WebUrlText(GetControlIDS()))
+        .arg(Action);
+}
+
+QString TFP_Element::GetWebImageLink(const QString& Src, const QString& Alt, int32_t Action) const
+{
+    return QLatin1String("<A ") + WebActionLink(Action) + QLatin1String("><IMG BORDER=\"0\" SRC=\"") + WebText(Src) +
+           QLatin1String("\" Alt=\"") + WebText(Alt) + QLatin1String("\"></A> ");
+}
+
+namespace {
+
+QString fpElementArea(const char* shape, const QString& coords, const QString& link, const QString& Text)
+{
+    const QString t = WebText(Text);
+    return QLatin1String("<area shape=\"") + QLatin1String(shape) + QLatin1String("\" coords=\"") + coords +
+           QLatin1String("\" ") + link + QLatin1String("alt=\"") + t + QLatin1String("\" title=\"") + t +
+           QLatin1String("\">");
+}
+
+} // namespace
+
+QString TFP_Element::GetWebAreaRect(int32_t Action, const TRect& R, const QString& Text) const
+{
+    const QString c = QStringLiteral("%1,%2,%3,%4").arg(R.Left).arg(R.Top).arg(R.Right).arg(R.Bottom);
+    return fpElementArea("rect", c, WebActionLink(Action), Text);
+}
+
+QString TFP_Element::GetWebAreaPoly(int32_t Action, const QPoint (&Points)[3], const QString& Text) const
+{
+    const QString c = QStringLiteral("%1,%2,%3,%4,%5,%6")
+                          .arg(Points[0].x()).arg(Points[0].y())
+                          .arg(Points[1].x()).arg(Points[1].y())
+                          .arg(Points[2].x()).arg(Points[2].y());
+    return fpElementArea("poly", c, WebActionLink(Action), Text);
+}
+
+TRect TFP_Element::GetChildRect(const QWidget* Control) const
+{
+    if (!Control || !isAncestorOf(Control))
+        return {};
+    const QPoint p = Control->mapTo(this, QPoint(0, 0));
+    return {p.x(), p.y(), p.x() + Control->width(), p.y() + Control->height()};
+}
+
+void TFP_Element::WebAddComboOptions(QStringList& WebContent, const QComboBox& aCombobox, QChar aID) const
+{
+    // Halves to even, as the page widths always were.
+    const long breite = std::lrint(aCombobox.width() * 1.5);
+    WebContent << QStringLiteral("<select style=\"width:%1px;\" name=\"Client%2.FPL%3.%4\">")
+                      .arg(breite)
+                      .arg(WebClientNr)
+                      .arg(fFrontplattenNr)
+                      .arg(WebText(GetControlIDS()));
+    const QString id = WebText(QString(aID));
+    for (int i = 0; i < aCombobox.count(); ++i)
+        WebContent << QLatin1String("<option VALUE=\"") + id + QString::number(i) +
+                          QLatin1String(i == aCombobox.currentIndex() ? "\"selected>" : "\">") + WebText(aCombobox.itemText(i));
+    WebContent << QLatin1String("</select> ") + WebText(aCombobox.toolTip()) + QLatin1String("</BR>");
+}
+
+QString TFP_Element::WebBildName() const { return ::WebBildName(GetControlIDS()); }
+
+QString TFP_Element::WebBildAdresse(QChar Trenner) const
+{
+    return Trenner + QLatin1String("TempFiles") + Trenner + WebUrlText(WebBildName()) + QLatin1String(".jpg");
+}
+
+bool TFP_Element::SaveWebPicture()
+{
+    const QString datei = WebTempDatei(WebBildName() + QLatin1String(".JPG"));
+    if (datei.isEmpty() || width() <= 0 || height() <= 0)
+        return false;
+    if (!fWebBild)
+        fWebBild = std::make_unique<TWebBildStand>();
+    TWebBildStand& s = *fWebBild;
+    const bool sichtbar = isVisible();
+    const bool gleicheDatei = s.Datei == datei && QFileInfo::exists(datei);
+    // A shown element repaints whenever its look changes; one that is not shown is compared
+    // with what was written, which still saves the encoding.
+    if (gleicheDatei && sichtbar && s.Sichtbar && s.Gemalt == fGemalt && s.Bild.size() == size())
+        return true;
+    QImage bild(size(), QImage::Format_ARGB32_Premultiplied);
+    bild.fill(Qt::transparent);
+    PaintWebBitmap(bild);
+    s.Gemalt = fGemalt;
+    s.Sichtbar = sichtbar;
+    if (gleicheDatei && bild == s.Bild)
+        return true;
+    if (!WebJpegSchreiben(bild, datei)) {
+        s.Datei.clear();
+        return false;
+    }
+    s.Datei = datei;
+    s.Bild = std::move(bild);
+    return true;
+}
+
+bool TFP_Element::WebPublishPossible()
+{
+    if (GetWebPublished())
+        return true;
+    const bool vorher = fWebPublished;
+    fWebPublished = true;
+    const bool moeglich = GetWebPublished();
+    fWebPublished = vorher;
+    return moeglich;
+}
+
+bool TFP_Element::event(QEvent* event)
+{
+    if (event->type() == QEvent::ChildAdded) {
+        if (auto* w = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child()))
+            w->installEventFilter(this);
+    }
+    return QWidget::event(event);
+}
+
+bool TFP_Element::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Paint && !fWebMalt)
+        ++fGemalt;
+    return QWidget::eventFilter(watched, event);
 }

@@ -8,6 +8,7 @@
 // sibling widgets shows the panel and the elements behind it; no screen pixels are read.
 
 #include "core/frontelement.h"
+#include "core/rect.h"
 #include "platform/virtualkeys.h"
 
 #include <QImage>
@@ -19,6 +20,7 @@
 #include <memory>
 #include <vector>
 
+class QComboBox;
 class QPainter;
 class QRect;
 class TDesign;
@@ -88,7 +90,49 @@ public:
     virtual void SetHintergrundfarbe(QRgb C);
     virtual void HotKeyPressed(uint16_t Key, platform::TShiftState Shift);
     virtual void HotKeyReleased(uint16_t Key, platform::TShiftState Shift);
+    // Published on the web page: fWebPublished; never a decorative element.
     virtual bool GetWebPublished() const;
+
+    // Web output. The lines go into pages as they stand: every text from the project is escaped
+    // by the building blocks below; WebHeader and WebFooter are the author's own HTML.
+    // The element's block on the panel page: caption table, header, status, footer.
+    virtual void GetWebContent(QStringList& WebContent);
+    // The detail page of the element: caption, header, refreshing picture, actions, footer.
+    virtual void GetDetailedContent(QStringList& WebContent);
+    // The picture (saved first) linked to action 1, then the actions.
+    virtual void GetWebStatus(QStringList& WebContent);
+    virtual void GetWebCaption(QStringList& WebContent);
+    // Classes add their action links or image maps.
+    virtual void GetWebActions(QStringList& WebContent);
+    // From a browser, for a published element only. The base takes action 1 (save the picture);
+    // classes take only the codes and values their operator could give on the panel itself.
+    virtual void OnWebAction(int32_t Action);
+    virtual void OnWebSubmit(const QString& Value);
+    // Paints the element with its child controls into TheBitmap at (0, 0).
+    virtual void PaintWebBitmap(QImage& TheBitmap);
+    // The web options rows on the shared dialog, and the dialog (SetWebValues on OK).
+    virtual void PrepareWebDlg();
+    virtual int32_t ShowWebDlg();
+
+    // Building blocks for the classes' web output; Alt, Text and Src are escaped here.
+    QString WebActionLink(int32_t Action) const;
+    QString GetWebImageLink(const QString& Src, const QString& Alt, int32_t Action) const;
+    QString GetWebAreaRect(int32_t Action, const TRect& R, const QString& Text) const;
+    // Over the first three points.
+    QString GetWebAreaPoly(int32_t Action, const QPoint (&Points)[3], const QString& Text) const;
+    // The child's client rectangle in the element's client coordinates.
+    TRect GetChildRect(const QWidget* Control) const;
+    // A selection list whose form field names this client, panel and control; values aID + index.
+    void WebAddComboOptions(QStringList& WebContent, const QComboBox& aCombobox, QChar aID) const;
+    // The control name as a picture file name (':' becomes a blank) and the picture's address.
+    QString WebBildName() const;
+    QString WebBildAdresse(QChar Trenner) const;
+    // Writes the picture file below TempFiles; encoded again only when the element's look
+    // changed since the last time. False when it could not be written.
+    bool SaveWebPicture();
+    // Whether the element could be published at all (the "Web..." item).
+    bool WebPublishPossible();
+
     // Placement within the parent. Classes with size rules override it and may keep their size.
     virtual void SetBounds(int ALeft, int ATop, int AWidth, int AHeight);
     // Frame and background; classes paint their content after calling it.
@@ -157,13 +201,22 @@ protected:
     static void WebZeilenLesen(TReader& r, QStringList& Zeilen);
 
     void paintEvent(QPaintEvent* event) override;
+    // Counts the paints of child controls too, so the web picture knows the look changed.
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    struct TWebBildStand;
+
     QString fHint;
     QString fKlassenName;
+    // Paints of the element and its children, not counting the web picture's own.
+    uint32_t fGemalt = 0;
+    bool fWebMalt = false;
+    std::unique_ptr<TWebBildStand> fWebBild;
 };
 
 // A design surface's list entry of one element; the selection frame refers to the same entry.

@@ -1,6 +1,7 @@
 #include "panel/frontplatte.h"
 
 #include "core/panelservice.h"
+#include "core/sharedhelpers.h"
 #include "base/publics.h"
 #include "base/translate.h"
 #include "hardware/ui/dialoghelpers.h"
@@ -10,6 +11,8 @@
 #include "panel/hintbox.h"
 #include "panel/selectionframe.h"
 #include "panel/storedcolor.h"
+#include "panel/webausgabe.h"
+#include "panel/weblink.h"
 #include "platform/winpath.h"
 
 #include <QAction>
@@ -219,6 +222,7 @@ TFrontplatte::~TFrontplatte()
 void TFrontplatte::FormCreate()
 {
     setObjectName(QStringLiteral("Frontplatte"));
+    fWebLink = new TWebLink(*this);
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
     lay->setSpacing(0);
@@ -1474,9 +1478,61 @@ void TFrontplatte::StatusbarMouseMove() { Statusbar->setFixedHeight(29); }
 void TFrontplatte::SetWebPublishMode(int32_t Value)
 {
     fWebPublishMode = Value;
-    // Connecting and disconnecting belong to the web link, which follows this mode.
+    if (Value == 2 || (Value == 1 && fSimulieren))
+        ConnectToWebServer();
+    else
+        DisconnectFromWebServer();
 }
 
-void TFrontplatte::ConnectToWebServer() {}
+void TFrontplatte::ConnectToWebServer()
+{
+    if (fWebPublishMode == 0)
+        return;
+    // Only the installed server starts, never a path from a project or a shortcut.
+    fWebLink->ServerProgramm = ProgrammPfad.isEmpty() ? QString() : ProgrammPfad + QStringLiteral("TSWebServer10");
+    fWebLink->Verbinden();
+}
 
-void TFrontplatte::DisconnectFromWebServer() {}
+void TFrontplatte::DisconnectFromWebServer() { fWebLink->Trennen(); }
+
+bool TFrontplatte::WebClientConnected() const { return fWebLink->Verbunden(); }
+
+void TFrontplatte::GetWebContent(int32_t FPLNo, const QString& Control, QStringList& WebContent)
+{
+    if (fWebPublishMode == 0 || !MainModul)
+        return;
+    HauptBezeichner = MainModul->Bezeichner;
+    MainModul->ConfirmExistance(QStringLiteral("MainModul"), {});
+    GetWebPageHeader(FPLNo, WebContent);
+    MainModul->GetWebContent(FPLNo, Control, WebContent);
+}
+
+void TFrontplatte::GetWebPageHeader(int32_t FPLNo, QStringList& WebContent)
+{
+    if (fWebPublishMode == 0 || !MainModul)
+        return;
+    const QString titel = WebText(windowTitle());
+    const int seiten = TabCount();
+    const QRgb farbe = MainModul->HintergrundWieFrontplatte ? FrontplattenFarbe : MainModul->HintergrundFarbe();
+    WebContent << QStringLiteral("<BASEFONT SIZE=\"2\">") << QStringLiteral("<BODY BGCOLOR=") + ColorToHtml(farbe) + QLatin1Char('>');
+    if (seiten > 1)
+        WebContent << QStringLiteral("<TITLE>") + titel + QStringLiteral(" - ") +
+                          WebText(FPLNo >= 0 && FPLNo < seiten ? TabCaption(FPLNo) : QString()) + QStringLiteral("</TITLE>");
+    else
+        WebContent << QStringLiteral("<TITLE>") + titel + QStringLiteral("</TITLE>");
+    WebContent << QStringLiteral("<FONT Size=\"5\">") + titel + QStringLiteral("</FONT></BR></BR>");
+    if (seiten > 1) {
+        QString z = QStringLiteral(" | ");
+        for (int i = 0; i < seiten; ++i)
+            z += QStringLiteral("<span style=\"font-weight:%1\"><A HREF=\"/Front?ClientNo=%2&FPLNo=%3\">%4</A></span> | ")
+                     .arg(QLatin1String(i == FPLNo ? "bold" : "normal"))
+                     .arg(WebClientNr)
+                     .arg(i)
+                     .arg(WebText(TabCaption(i)));
+        WebContent << z;
+    }
+    if (WillsteHelpBtn)
+        WebContent << QStringLiteral("<a href=\"\\TempFiles\\") + WebUrlText(FPDateiName(HelpFilename)) +
+                          QStringLiteral("\">Help</a>");
+    WebContent << QStringLiteral("</BR>");
+}

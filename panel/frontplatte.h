@@ -35,6 +35,7 @@ class QToolButton;
 class THintBox;
 class TPreviewDlg;
 class TReader;
+class TWebLink;
 class TWriter;
 struct TFrontplattenRecord;
 namespace platform {
@@ -197,12 +198,17 @@ public:
     void WriteWindowOptions(platform::IniFile& ini);
     void ReadWindowOptions(const platform::IniFile& ini);
 
-    // Web link: the publishing settings are kept; connecting belongs to the web link.
+    // Web link: 0 never published, 1 only at run time, 2 always.
     int32_t WebPublishMode() const { return fWebPublishMode; }
     void SetWebPublishMode(int32_t Value);
+    // Starts the installed server when none runs and connects; nothing in mode 0.
     void ConnectToWebServer();
     void DisconnectFromWebServer();
-    bool WebClientConnected() const { return false; }
+    bool WebClientConnected() const;
+    TWebLink& WebLink() { return *fWebLink; }
+    // The lines of page FPLNo (its heading and the elements), or of one control's details.
+    void GetWebContent(int32_t FPLNo, const QString& Control, QStringList& WebContent);
+    void GetWebPageHeader(int32_t FPLNo, QStringList& WebContent);
 
     // Capture, print and preview (fpprint.cpp).
     // The window's picture with the tool panel folded away; kept in FormImage.
@@ -339,6 +345,7 @@ private:
     TRahmenStil fRahmenStil;
     bool fRahmenAngewandt = false;
     QWidget* fScrollInhalt = nullptr;
+    TWebLink* fWebLink = nullptr;
 };
 
 // The one front-panel window, set by its constructor.

@@ -2,18 +2,46 @@
 // The bare pass rate of a project with its front panel and no main window: read into a project
 // object with the panel's part (the one front-panel window must exist, hidden is enough, and
 // must serve no other project), run by a run object whose ticks the caller makes, with the
-// clock pass every 50 ms as the tick would make it. Passes per second, or -1 (Fehler says why).
+// clock pass every 50 ms as the tick would make it. Zwischendurch, when given, runs after every
+// 1000 passes, where the run loop serves events. Passes per second, or -1 (Fehler says why).
 
+#include "base/translate.h"
+#include "components/analog/analogregister.h"
+#include "components/logic/logikregister.h"
+#include "core/klassenregister.h"
 #include "core/lauf.h"
 #include "core/platine.h"
 #include "core/projekt.h"
 #include "panel/frontplattenprojekt.h"
+#include "panel/ledbauteile.h"
 #include "platform/clock.h"
 
+#include <QApplication>
 #include <QString>
+#include <functional>
 #include <memory>
 
-inline double ReinePaesseProSekunde(const QString& Datei, double Sekunden, QString* Fehler)
+// The one application object of a bench program (offscreen unless told otherwise) and the
+// component classes the example project needs.
+inline void ReinePaesseApp()
+{
+    if (QCoreApplication::instance())
+        return;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "tessel_bench_projekt";
+    static char* argv[] = {name, nullptr};
+    new QApplication(argc, argv); // lives as long as the program
+    InitTranslations();
+    RegisterKernKlassen();
+    RegisterLogikBauteile();
+    RegisterAnalogBauteile();
+    RegisterBedienBauteile();
+}
+
+inline double ReinePaesseProSekunde(const QString& Datei, double Sekunden, QString* Fehler,
+                                    const std::function<void()>& Zwischendurch = {})
 {
     TProjekt p(std::make_unique<TFrontplattenProjekt>());
     if (!p.Laden(Datei, Fehler))
@@ -36,6 +64,8 @@ inline double ReinePaesseProSekunde(const QString& Datei, double Sekunden, QStri
         for (int i = 0; i < 1000; ++i)
             h.Simuliere();
         paesse += 1000;
+        if (Zwischendurch)
+            Zwischendurch();
         if (sekunden(takt, platform::perfCounter()) >= 0.05) {
             lauf.UhrTakt();
             takt = platform::perfCounter();

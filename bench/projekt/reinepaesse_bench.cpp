@@ -4,40 +4,17 @@
 
 #include "reinepaesse.h"
 
-#include "base/translate.h"
-#include "components/analog/analogregister.h"
-#include "components/logic/logikregister.h"
-#include "core/klassenregister.h"
 #include "panel/frontplatte.h"
-#include "panel/ledbauteile.h"
 
-#include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 namespace {
 
-void reineApp()
-{
-    if (QCoreApplication::instance())
-        return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "tessel_bench_projekt";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv); // lives as long as the program
-    InitTranslations();
-    RegisterKernKlassen();
-    RegisterLogikBauteile();
-    RegisterAnalogBauteile();
-    RegisterBedienBauteile();
-}
-
 void BM_BeispielOhneHauptfenster(benchmark::State& state)
 {
-    reineApp();
+    ReinePaesseApp();
     QTemporaryDir ordner;
     const QString datei = ordner.filePath(QStringLiteral("zaehler.prj"));
     QFile::copy(QStringLiteral(TESSEL_SOURCE_DIR "/examples/zaehler.prj"), datei);

@@ -1,0 +1,362 @@
+#include "panel/weblink.h"
+
+#include "panel/elementklassen.h"
+#include "panel/webausgabe.h"
+#include "platform/peercheck.h"
+#include "platform/webserverfolder.h"
+#include "frontplatte_testsupport.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QImageReader>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <csignal>
+
+namespace {
+
+// Records what reaches it from a browser.
+class TAktionElement : public TTestElement {
+public:
+    using TTestElement::TTestElement;
+    void OnWebAction(int32_t Action) override { Aktionen << Action; }
+    QList<int32_t> Aktionen;
+};
+
+// The server's side of the link, scripted line by line on a free loopback port.
+class LinkPeer {
+public:
+    LinkPeer() { EXPECT_TRUE(server.listen(QHostAddress::LocalHost, 0)); }
+    explicit LinkPeer(uint16_t port) { EXPECT_TRUE(server.listen(QHostAddress::LocalHost, port)); }
+
+    // Takes the panel's connection and proves itself with the token, as our server does.
+    bool annehmen(const QByteArray& token)
+    {
+        if (!annehmenOhnePruefung())
+            return false;
+        platform::PeerCheck pruefung(platform::PeerCheck::Role::Server, token);
+        senden({QString::fromLatin1(pruefung.firstLine())});
+        const QByteArray antwort = pruefung.take(zeile().toLatin1());
+        if (!antwort.isEmpty())
+            senden({QString::fromLatin1(antwort)});
+        return pruefung.state() == platform::PeerCheck::State::Passed;
+    }
+    bool annehmenOhnePruefung()
+    {
+        if (!QTest::qWaitFor([&] { return server.hasPendingConnections(); }, 5000))
+            return false;
+        panel = server.nextPendingConnection();
+        return true;
+    }
+    void senden(const QStringList& zeilen)
+    {
+        for (const QString& z : zeilen)
+            panel->write(z.toUtf8() + "\r\n");
+        panel->flush();
+    }
+    // The next line from the panel; "<timeout>" when none came.
+    QString zeile()
+    {
+        if (!QTest::qWaitFor([&] { return panel->canReadLine(); }, 5000))
+            return QStringLiteral("<timeout>");
+        QByteArray z = panel->readLine();
+        EXPECT_TRUE(z.endsWith("\r\n")) << z.toStdString();
+        z.chop(2);
+        return QString::fromUtf8(z);
+    }
+    // The handshake as the server runs it; returns the panel's name and number lines.
+    QStringList gruss(const QString& wurzel, const QString& nummer)
+    {
+        senden({QStringLiteral("Name?"), wurzel});
+        QStringList l{zeile(), zeile()};
+        senden({nummer});
+        return l;
+    }
+    // A page request: the panel's lines after the count, then the server's closing line.
+    QStringList seite(const QString& fpl, const QString& control)
+    {
+        senden({QStringLiteral("FPL=") + fpl, control});
+        bool ok = false;
+        const int n = zeile().toInt(&ok);
+        EXPECT_TRUE(ok);
+        QStringList l;
+        for (int i = 0; i < n; ++i)
+            l << zeile();
+        senden({QStringLiteral("fertig")});
+        return l;
+    }
+
+    QTcpServer server;
+    QTcpSocket* panel = nullptr;
+};
+
+class WebLinkClientTest : public FensterTest {
+protected:
+    WebLinkClientTest()
+        : xdgAlt_(qgetenv("XDG_DATA_HOME")), laufzeitAlt_(qgetenv("XDG_RUNTIME_DIR")), nrAlt_(WebClientNr)
+    {
+        qputenv("XDG_DATA_HOME", ordner.path().toLocal8Bit());
+        qputenv("XDG_RUNTIME_DIR", laufzeit.path().toLocal8Bit());
+        QFile::setPermissions(laufzeit.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        token = platform::createPeerToken(platform::peerTokenPath(platform::webServerServiceName()));
+        WebClientNr = 0;
+        ElementKlassen().Register<TAktionElement>(QStringLiteral("TAktionElement"));
+        fp->setWindowTitle(QStringLiteral("Kessel"));
+        fp->WebRefresh = 5;
+        fp->WebLink().ServerProgramm.clear();
+    }
+    ~WebLinkClientTest() override
+    {
+        fp.reset();
+        qputenv("XDG_DATA_HOME", xdgAlt_);
+        qputenv("XDG_RUNTIME_DIR", laufzeitAlt_);
+        WebClientNr = nrAlt_;
+        WebServerPfad.clear();
+    }
+    // Publishing at any time, linked to peer, which gives the panel number nr.
+    void verbinden(LinkPeer& peer, int32_t nr = 1)
+    {
+        fp->WebLink().Port = peer.server.serverPort();
+        fp->SetWebPublishMode(2);
+        ASSERT_TRUE(peer.annehmen(token));
+        EXPECT_EQ(peer.gruss(WebRootOrdner(), QString::number(nr)),
+                  QStringList({QStringLiteral("Kessel"), QString::number(WebClientNr)}));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return WebClientNr == nr; }, 5000));
+    }
+    static bool hatRefresh(const QStringList& l, int s)
+    {
+        return l.contains(QStringLiteral("<meta http-equiv=\"refresh\" content=\"%1\">").arg(s));
+    }
+
+    QTemporaryDir laufzeit;
+    QByteArray token;
+
+private:
+    QByteArray xdgAlt_, laufzeitAlt_;
+    int32_t nrAlt_;
+};
+
+TEST_F(WebLinkClientTest, GreetingGivesTheNumberAndPublishesTheIcon)
+{
+    LinkPeer peer;
+    verbinden(peer);
+    ASSERT_TRUE(QFile::exists(WebTempOrdner() + QStringLiteral("1.JPG")));
+    EXPECT_EQ(QImageReader(WebTempOrdner() + QStringLiteral("1.JPG")).format(), "jpeg");
+    EXPECT_TRUE(fp->WebClientConnected());
+    EXPECT_EQ(WebServerPfad, WebRootOrdner());
+}
+
+TEST_F(WebLinkClientTest, PagesHeadLinesControlsRefreshAndModes)
+{
+    auto* led = static_cast<TAktionElement*>(element(0, {10, 10, 30, 30}, "TAktionElement"));
+    led->Bezeichner = QStringLiteral("A B");
+    LinkPeer peer;
+    verbinden(peer);
+    // Keep-alive lines between requests are skipped.
+    peer.senden({{}, {}});
+
+    // Tab 12 with an empty control: the head lines, then the page heading and body.
+    QStringList l = peer.seite(QStringLiteral("12"), {});
+    ASSERT_GE(l.size(), 12);
+    EXPECT_EQ(l[0], QStringLiteral("<head>"));
+    EXPECT_TRUE(hatRefresh(l, 5));
+    EXPECT_EQ(l.count(QStringLiteral("<head>")), 1);
+    EXPECT_EQ(l[l.indexOf(QStringLiteral("<body onload=\"doScroll()\" onunload=\"detectScrollbar()\">")) + 1],
+              QStringLiteral("<BASEFONT SIZE=\"2\">"));
+    // One page: the caption alone as title, no page links.
+    EXPECT_TRUE(l.contains(QStringLiteral("<TITLE>Kessel</TITLE>")));
+    EXPECT_FALSE(l.join(QString()).contains(QStringLiteral("/Front?")));
+
+    // With a control: no head lines, the heading and the control's details.
+    l = peer.seite(QStringLiteral("0"), QStringLiteral("MainModul.A B"));
+    ASSERT_FALSE(l.isEmpty());
+    EXPECT_EQ(l[0], QStringLiteral("<BASEFONT SIZE=\"2\">"));
+    EXPECT_TRUE(l.join(QString()).contains(QStringLiteral("<img src=\"/TempFiles/MainModul.A%20B.jpg\"")));
+
+    // An encoded plus arrives as a blank; the next page refreshes after 5 s, once.
+    fp->WebRefresh = 0;
+    peer.senden({QStringLiteral("Action!"), QStringLiteral("MainModul.A%2BB"), {}, QStringLiteral("2")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !led->Aktionen.isEmpty(); }, 5000));
+    EXPECT_EQ(led->Aktionen, QList<int32_t>{2});
+    EXPECT_TRUE(hatRefresh(peer.seite(QStringLiteral("0"), {}), 5));
+    l = peer.seite(QStringLiteral("0"), {});
+    EXPECT_FALSE(l.join(QString()).contains(QStringLiteral("refresh")));
+
+    // Numbers that are no numbers are ignored; the link stays in step.
+    peer.senden({QStringLiteral("Action!"), QStringLiteral("MainModul.A B"), QStringLiteral("zwei")});
+    EXPECT_TRUE(peer.seite(QStringLiteral("x"), {}).isEmpty());
+    EXPECT_EQ(led->Aktionen, QList<int32_t>{2});
+
+    // More pages: the title names the page, and every page is linked.
+    seiten(2);
+    fp->TabControl1->setTabText(1, QStringLiteral("Druck<2>"));
+    l = peer.seite(QStringLiteral("1"), {});
+    EXPECT_TRUE(l.contains(QStringLiteral("<TITLE>Kessel - Druck&lt;2&gt;</TITLE>")));
+    EXPECT_TRUE(l.join(QString()).contains(
+        QStringLiteral("<span style=\"font-weight:bold\"><A HREF=\"/Front?ClientNo=1&FPLNo=1\">Druck&lt;2&gt;</A></span> | ")));
+
+    // Mode 0 keeps nothing but the head lines of a whole page.
+    fp->fWebPublishMode = 0;
+    l = peer.seite(QStringLiteral("0"), {});
+    EXPECT_EQ(l.first(), QStringLiteral("<head>"));
+    EXPECT_EQ(l.last(), QStringLiteral("<body onload=\"doScroll()\" onunload=\"detectScrollbar()\">"));
+    EXPECT_TRUE(peer.seite(QStringLiteral("0"), QStringLiteral("MainModul.A B")).isEmpty());
+}
+
+TEST_F(WebLinkClientTest, ShutDownDisconnectsAndTheNextConnectKeepsTheNumber)
+{
+    LinkPeer peer;
+    verbinden(peer);
+    peer.senden({QStringLiteral("ShutDown!")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fp->WebClientConnected(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return peer.panel->state() == QAbstractSocket::UnconnectedState; }, 5000));
+
+    // The main window's timer connects again; the panel offers its old number.
+    fp->ConnectToWebServer();
+    ASSERT_TRUE(peer.annehmen(token));
+    EXPECT_EQ(peer.gruss(WebRootOrdner(), QStringLiteral("1")), QStringList({QStringLiteral("Kessel"), QStringLiteral("1")}));
+}
+
+TEST_F(WebLinkClientTest, RefusesAForeignWebRootAndOverlongLines)
+{
+    LinkPeer peer;
+    fp->WebLink().Port = peer.server.serverPort();
+    fp->SetWebPublishMode(2);
+    ASSERT_TRUE(peer.annehmen(token));
+    peer.senden({QStringLiteral("Name?"), QStringLiteral("/tmp/")});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return peer.panel->state() == QAbstractSocket::UnconnectedState; }, 5000));
+    EXPECT_FALSE(peer.panel->canReadLine()) << "no name was sent";
+    EXPECT_TRUE(WebServerPfad.isEmpty());
+
+    fp->ConnectToWebServer();
+    ASSERT_TRUE(peer.annehmen(token));
+    peer.panel->write(QByteArray(100 * 1024, 'x'));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return peer.panel->state() == QAbstractSocket::UnconnectedState; }, 5000));
+
+    // Mode 0 neither connects nor starts anything.
+    fp->SetWebPublishMode(0);
+    fp->ConnectToWebServer();
+    EXPECT_FALSE(QTest::qWaitFor([&] { return peer.server.hasPendingConnections(); }, 200));
+}
+
+TEST_F(WebLinkClientTest, AListenerWithoutTheTokenGetsNothing)
+{
+    const auto nichtsGesagt = [&](LinkPeer& peer, const QStringList& zuerst) {
+        fp->WebLink().Port = peer.server.serverPort();
+        fp->SetWebPublishMode(2);
+        EXPECT_TRUE(peer.annehmenOhnePruefung());
+        peer.senden(zuerst);
+        peer.senden({QStringLiteral("Name?"), WebRootOrdner(), QStringLiteral("FPL=0"), {}});
+        EXPECT_TRUE(QTest::qWaitFor([&] { return peer.panel->state() == QAbstractSocket::UnconnectedState; }, 5000));
+        const QByteArray gesagt = peer.panel->readAll();
+        EXPECT_FALSE(gesagt.contains("Kessel")) << gesagt.toStdString();
+        EXPECT_FALSE(gesagt.contains("<head>")) << gesagt.toStdString();
+        EXPECT_FALSE(fp->WebClientConnected());
+    };
+    {
+        SCOPED_TRACE("straight to the greeting");
+        LinkPeer peer;
+        nichtsGesagt(peer, {});
+    }
+    {
+        SCOPED_TRACE("a challenge, then a proof made with another token");
+        LinkPeer peer;
+        platform::PeerCheck falsch(platform::PeerCheck::Role::Server, QByteArray(32, 'x'));
+        fp->WebLink().Port = peer.server.serverPort();
+        fp->SetWebPublishMode(2);
+        ASSERT_TRUE(peer.annehmenOhnePruefung());
+        peer.senden({QString::fromLatin1(falsch.firstLine())});
+        const QString antwort = peer.zeile();
+        EXPECT_FALSE(antwort.contains(QString::fromLatin1(token.toHex()))) << "the token never crosses the wire";
+        falsch.take(antwort.toLatin1());
+        peer.senden({QString(64, QLatin1Char('0'))});
+        peer.senden({QStringLiteral("Name?"), WebRootOrdner()});
+        EXPECT_TRUE(QTest::qWaitFor([&] { return peer.panel->state() == QAbstractSocket::UnconnectedState; }, 5000));
+        EXPECT_FALSE(peer.panel->readAll().contains("Kessel"));
+    }
+}
+
+#ifdef TESSEL_WEBSERVER
+// The installed server program, run by the test on a free port, with the test's folders.
+class ServerProgramm {
+public:
+    ServerProgramm()
+    {
+        prozess.setProgram(QStringLiteral(TESSEL_WEBSERVER));
+        prozess.setArguments({QStringLiteral("--weblink-port"), QStringLiteral("0")});
+        prozess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        prozess.start();
+        EXPECT_TRUE(prozess.waitForStarted(5000));
+        // "TSWebServer10: web link on port <n>"
+        EXPECT_TRUE(QTest::qWaitFor([&] { return prozess.canReadLine(); }, 10000));
+        const QByteArray z = prozess.readLine().trimmed();
+        Port = uint16_t(z.mid(z.lastIndexOf(' ') + 1).toUInt());
+        EXPECT_NE(Port, 0) << z.toStdString();
+    }
+    ~ServerProgramm() { Beenden(); }
+    void Beenden()
+    {
+        if (prozess.state() == QProcess::NotRunning)
+            return;
+        prozess.terminate();
+        if (!prozess.waitForFinished(10000))
+            prozess.kill();
+    }
+    QProcess prozess;
+    uint16_t Port = 0;
+};
+
+TEST_F(WebLinkClientTest, WithTheServerProgramNumberIconShutDownAndReconnect)
+{
+    QFile::remove(platform::peerTokenPath(platform::webServerServiceName())); // the server makes its own
+    auto server = std::make_unique<ServerProgramm>();
+    ASSERT_NE(server->Port, 0);
+    fp->WebLink().Port = server->Port;
+    fp->SetWebPublishMode(2);
+    ASSERT_TRUE(QTest::qWaitFor([] { return WebClientNr == 1; }, 10000));
+    EXPECT_TRUE(fp->WebClientConnected());
+    EXPECT_EQ(WebServerPfad, platform::webServerRootDir());
+    ASSERT_TRUE(QTest::qWaitFor([] { return QFile::exists(WebTempOrdner() + QStringLiteral("1.JPG")); }, 5000));
+    EXPECT_EQ(QImageReader(WebTempOrdner() + QStringLiteral("1.JPG")).format(), "jpeg");
+
+    // Ending, the server says "ShutDown!": the panel lets go.
+    server->Beenden();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fp->WebClientConnected(); }, 10000));
+
+    // A new server counts from 0 again; the timer's connect offers the old number, which stays.
+    server = std::make_unique<ServerProgramm>();
+    ASSERT_NE(server->Port, 0);
+    fp->WebLink().Port = server->Port;
+    fp->ConnectToWebServer();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fp->WebClientConnected(); }, 10000));
+    QTest::qWait(200);
+    EXPECT_EQ(WebClientNr, 1);
+}
+
+TEST_F(WebLinkClientTest, StartsTheInstalledServerWhenNoneRuns)
+{
+    QFile::remove(platform::peerTokenPath(platform::webServerServiceName()));
+    uint16_t port = 0;
+    {
+        QTcpServer frei; // a port free a moment ago
+        ASSERT_TRUE(frei.listen(QHostAddress::LocalHost, 0));
+        port = frei.serverPort();
+    }
+    const QString programmPfad = ProgrammPfad;
+    ProgrammPfad = QFileInfo(QStringLiteral(TESSEL_WEBSERVER)).absolutePath() + QLatin1Char('/');
+    fp->WebServerProgramm = QStringLiteral("/bin/false"); // what a project names is never started
+    fp->WebLink().Port = port;
+    fp->SetWebPublishMode(2);
+    const qint64 pid = fp->WebLink().GestarteterServer;
+    ProgrammPfad = programmPfad;
+    ASSERT_NE(pid, 0);
+    EXPECT_TRUE(QTest::qWaitFor([] { return WebClientNr == 1; }, 10000));
+    EXPECT_TRUE(fp->WebClientConnected());
+    ::kill(pid_t(pid), SIGTERM);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !fp->WebClientConnected(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ::kill(pid_t(pid), 0) != 0; }, 10000)) << "the server ended";
+}
+#endif
+
+} // namespace
