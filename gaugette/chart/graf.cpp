@@ -152,7 +152,7 @@ void TRaster::setRange(double xl, double xr, double yu, double yo)
     yoben = f->yo;
     berechneRasterweiten();
     for (TKommentar* k : KommentarListe)
-        k->move(xPixelPos(k->realLeft) + x(), yPixelPos(k->realTop) + y());
+        k->move(xPixelPos(k->realLeft), yPixelPos(k->realTop));
 }
 
 void TRaster::berechneRasterweiten()
@@ -184,6 +184,7 @@ void TRaster::paintEvent(QPaintEvent* e)
 {
     QPainter p(this);
     const int W = width(), H = height();
+    LetzterBereich = e->rect();
     if (NurNeuesteSpalte && e->rect().left() >= W - 3) {
         NurNeuesteSpalte = false;
         ZeichneSpalte(p, W - 1);
@@ -217,7 +218,6 @@ void TRaster::paintEvent(QPaintEvent* e)
             k->Paint(p);
     if (Selector)
         Selector->Zeichne(p);
-    (void)W;
 }
 
 void TRaster::mousePressEvent(QMouseEvent* e)
@@ -263,7 +263,7 @@ void TRaster::mouseDoubleClickEvent(QMouseEvent* e)
 
 void TRaster::NeuerKommentar(int px, int py)
 {
-    auto* k = new TKommentar(KommentarText(xRealPos(px), yRealPos(py), TimeMode, xlinks, xrechts), parentWidget());
+    auto* k = new TKommentar(KommentarText(xRealPos(px), yRealPos(py), TimeMode, xlinks, xrechts), this);
     QFont f(QStringLiteral("Arial"));
     f.setPixelSize(12);
     k->setFont(f);
@@ -276,7 +276,7 @@ void TRaster::NeuerKommentar(int px, int py)
     k->PunktY = yRealPos(py);
     k->realLeft = xRealPos(px + 10);
     k->realTop = yRealPos(py + 10);
-    k->move(xPixelPos(k->realLeft) + x(), yPixelPos(k->realTop) + y());
+    k->move(xPixelPos(k->realLeft), yPixelPos(k->realTop));
     k->OnPosChange = [this](TKommentar* s) { KommentarPosChange(s); };
     k->OnDelete = [this](TKommentar*) { KommentarDelete(); };
     k->show();
@@ -286,8 +286,8 @@ void TRaster::NeuerKommentar(int px, int py)
 
 void TRaster::KommentarPosChange(TKommentar* k)
 {
-    k->realLeft = xRealPos(k->x() - x());
-    k->realTop = yRealPos(k->y() - y());
+    k->realLeft = xRealPos(k->x());
+    k->realTop = yRealPos(k->y());
     update();
 }
 
@@ -363,10 +363,10 @@ void TXScale::Marke(QPainter& p, double v, bool druck) const
         p.drawText(c - w - 3, 2 + p.fontMetrics().ascent(), t);
 }
 
-void TXScale::Zeichne(QPainter& p, bool druck) const
+void TXScale::Zeichne(QPainter& p, bool druck, bool sw) const
 {
     p.setFont(Arial12());
-    p.setPen(QPen(druck ? Silber : QColor(Qt::gray), 0));
+    p.setPen(QPen(sw ? QColor(Qt::black) : druck ? Silber : QColor(Qt::gray), 0));
     for (double v = ErsterWert(xlinks, xRasterweite); v <= xrechts; v += xRasterweite)
         Marke(p, v, druck);
     p.setPen(QPen(Qt::black, 0));
@@ -389,20 +389,14 @@ void TXScale::paintEvent(QPaintEvent* e)
         return;
     }
     NurNeuesteSpalte = false;
-    Zeichne(p, false);
+    Zeichne(p, false, false);
 }
 
 void TXScale::Print(QPainter& p, double xoff, double yoff, bool sw) const
 {
     p.save();
     p.translate(xoff, yoff);
-    Zeichne(p, true);
-    if (sw) {
-        p.setPen(QPen(Qt::black, 0));
-        for (double v = ErsterWert(xlinks, xRasterweite); v <= xrechts; v += xRasterweite)
-            if (xPixelPos(v) > 0)
-                p.drawLine(xPixelPos(v), 0, xPixelPos(v), height() - 1);
-    }
+    Zeichne(p, true, sw);
     p.restore();
 }
 
@@ -462,7 +456,7 @@ TGraf::TGraf(QWidget* parent)
     connect(&ScrollTimer, &QTimer::timeout, this, [this] { AutoScroll(); });
     ScrollTimer.start();
     auto einheit = [this](const QString& t) {
-        auto* l = new QLabel(t, Raster->parentWidget());
+        auto* l = new QLabel(t, Raster);
         QFont f(QStringLiteral("Arial"));
         f.setBold(true);
         l->setFont(f);
@@ -521,11 +515,9 @@ void TGraf::RasterChange()
 
 void TGraf::ScrollX()
 {
-    // Whatever waits to be painted goes first, so the shifted pixels are the current ones.
-    Raster->repaint();
+    // Qt moves a pending dirty region along with the pixels, so nothing needs flushing first.
     Raster->scroll(-1, 0, Raster->rect());
     Raster->NurNeuesteSpalte = true;
-    XScale->repaint();
     XScale->scroll(-1, 0, XScale->rect());
     XScale->NurNeuesteSpalte = true;
     const double v = std::nearbyint(XScale->xrechts / XScale->xRasterweite) * XScale->xRasterweite;
@@ -628,8 +620,8 @@ void TGraf::resizeEvent(QResizeEvent*)
         l->setFont(f);
         l->adjustSize();
     }
-    yEinheit->move(d.left() + 3, d.top() + 3);
-    xEinheit->move(d.left() + d.width() - xEinheit->width() - 5, d.top() + d.height() - xEinheit->height() - 5);
+    yEinheit->move(3, 3);
+    xEinheit->move(d.width() - xEinheit->width() - 5, d.height() - xEinheit->height() - 5);
 }
 
 void TGraf::Print(QPainter& p, double f, bool sw, bool clip)
@@ -677,7 +669,7 @@ void TGraf::Print(QPainter& p, double f, bool sw, bool clip)
     p.scale(f, f);
     p.translate(gx, gy);
     for (QLabel* l : {yEinheit, xEinheit}) {
-        const QRect r(l->pos() - d.topLeft(), l->size());
+        const QRect r(l->pos(), l->size());
         p.fillRect(r, Qt::white);
         p.setFont(l->font());
         p.setPen(sw ? QColor(Qt::black) : QColor(Qt::gray));

@@ -75,6 +75,8 @@ public:
     bool NoZoom = false;
     // Set by the chart's one-pixel scroll: the next paint draws only the newest column.
     bool NurNeuesteSpalte = false;
+    // What the last paint covered.
+    QRect LetzterBereich;
 
 protected:
     void paintEvent(QPaintEvent* e) override;
@@ -91,7 +93,7 @@ public:
     void setRange(double l, double r);
     int32_t xPixelPos(double x) const { return XPixel(x, xlinks, xrechts, width()); }
     void Print(QPainter& p, double xoff, double yoff, bool sw) const;
-    void Zeichne(QPainter& p, bool druck) const;
+    void Zeichne(QPainter& p, bool druck, bool sw) const;
     double xlinks = 0, xrechts = 10, xRasterweite = 1;
     bool TimeMode = true;
     bool NurNeuesteSpalte = false;
