@@ -3,6 +3,7 @@
 #include "base/format.h"
 #include "core/ui/selector.h"
 #include "gaugette/chart/kommentar.h"
+#include "gaugette/chart/vorschau.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -11,7 +12,12 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QLineEdit>
 #include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPrinter>
+#include <QCheckBox>
+#include <QScrollBar>
 #include <cmath>
 
 namespace logger {
@@ -676,6 +682,53 @@ void TGraf::Print(QPainter& p, double f, bool sw, bool clip)
         p.drawText(r, Qt::AlignCenter, l->text());
     }
     p.restore();
+}
+
+double TGraf::DruckerFaktor(QSizeF seite) const
+{
+    const int fh = yEinheit->font().pixelSize();
+    const double T = (Kommentar.size() * fh * 2) / 3 + fh + height();
+    if (seite.width() / width() >= seite.height() / height())
+        return seite.height() / T * PrintZoom;
+    return seite.width() / width() * PrintZoom;
+}
+
+double TGraf::VorschauFaktor(QSizeF box) const
+{
+    const int fh = yEinheit->font().pixelSize();
+    const double T = (Kommentar.size() * fh * 2) / 3 + fh + height();
+    if (box.height() / height() > box.width() / width())
+        return box.width() / width() * PrintZoom;
+    return box.height() / T * PrintZoom;
+}
+
+void TGraf::Preview(QPrinter* printer)
+{
+    PrintOffset = QPoint(0, yEinheit->font().pixelSize());
+    TPreviewDlg dlg(printer, this);
+    dlg.TextDlg->HeadlineEdit->setText(Headline);
+    dlg.TextDlg->Memo1->setPlainText(Kommentar.join('\n'));
+    dlg.Verschiebung = PrintOffset;
+    dlg.OnPaint = [this, &dlg](QPainter& p, QSize box) {
+        PrintOffset = dlg.Verschiebung;
+        Print(p, VorschauFaktor(box), dlg.CB_SW->isChecked());
+    };
+    dlg.OnBeschriftungChange = [this, &dlg] {
+        Headline = dlg.TextDlg->HeadlineEdit->text();
+        Kommentar = dlg.TextDlg->Memo1->toPlainText().split('\n');
+    };
+    dlg.OnZoomChange = [this, &dlg] { PrintZoom = ZoomFaktor(dlg.ZoomScroller->value()); };
+    PrintZoom = 1.0;
+    if (dlg.exec() == QDialog::Accepted && printer) {
+        QPainter p;
+        if (p.begin(printer)) {
+            Print(p, DruckerFaktor(printer->pageLayout().paintRectPixels(printer->resolution()).size()),
+                  dlg.CB_SW->isChecked());
+            p.end();
+        }
+    }
+    dlg.OnPaint = nullptr;
+    dlg.OnBeschriftungChange = nullptr;
 }
 
 QImage TGraf::ClipImage()

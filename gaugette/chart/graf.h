@@ -18,6 +18,7 @@
 
 class QLabel;
 class QPainter;
+class QPrinter;
 class TSelector;
 
 namespace logger {
@@ -132,6 +133,11 @@ public:
     void SetTimeMode(bool on);
     // The whole chart at factor f with the headline and comment lines; sw prints black.
     void Print(QPainter& p, double f, bool sw, bool clip = false);
+    // Print preview; on OK the printout goes to the printer.
+    void Preview(QPrinter* printer);
+    // The factor that fits the chart and its text lines into a page or the preview's paper.
+    double DruckerFaktor(QSizeF seite) const;
+    double VorschauFaktor(QSizeF box) const;
     QImage ClipImage();
     void CopyToClipBoard();
 

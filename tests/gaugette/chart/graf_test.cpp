@@ -5,6 +5,12 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFileInfo>
+#include <QPrinter>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include "gaugette/chart/vorschau.h"
+#include <cmath>
 #include <QImage>
 #include <QLineEdit>
 #include <QPainter>
@@ -256,4 +262,61 @@ TEST_F(Chart, FlowingScrollShiftsThePlotByOnePixel)
     QApplication::processEvents();
     EXPECT_FALSE(g.Raster->NurNeuesteSpalte);
     EXPECT_EQ(g.Raster->LetzterBereich, QRect(399, 0, 1, 400));
+}
+
+TEST(ChartPreview, ZoomBarRunsFromATenthToTenTimes)
+{
+    const struct {
+        int position;
+        double faktor;
+    } cases[] = {{0, 0.1}, {100, 1}, {200, 10}, {50, std::sqrt(10.0) / 10}};
+    for (const auto& c : cases)
+        EXPECT_NEAR(ZoomFaktor(c.position), c.faktor, 1e-12) << c.position;
+}
+
+TEST_F(Chart, WideHeadlineShrinksToThePlotWidth)
+{
+    auto tinte = [&](const QString& kopf) {
+        g.Headline = kopf;
+        g.PrintOffset = QPoint(0, 40);
+        QImage img(g.width(), g.height() + 60, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        {
+            QPainter p(&img);
+            g.Print(p, 1.0, false);
+        }
+        // Ink above the chart, right of the value axis's labels.
+        int links = img.width(), rechts = -1;
+        for (int y = 0; y < 41; ++y)
+            for (int x = 44; x < img.width(); ++x)
+                if ((img.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF) {
+                    links = std::min(links, x);
+                    rechts = std::max(rechts, x);
+                }
+        return std::pair(links, rechts);
+    };
+    const auto [l, r] = tinte(QString(120, QLatin1Char('W')));
+    // The texts stand relative to the value axis's origin (6, 1).
+    EXPECT_GE(l, 6 + 46 - 1);
+    EXPECT_LE(r, 6 + 46 + 400 + 1);
+    EXPECT_GT(r - l, 300); // shrunk, not cut off
+}
+
+TEST_F(Chart, PreviewFollowsTheZoomBarAndCaptions)
+{
+    QPrinter printer(QPrinter::ScreenResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    QTemporaryDir dir;
+    printer.setOutputFileName(dir.filePath("chart.pdf"));
+    WhenModal<TPreviewDlg>([&](TPreviewDlg* d) {
+        d->ZoomScroller->setValue(200);
+        EXPECT_DOUBLE_EQ(g.PrintZoom, 10);
+        d->ZoomScroller->setValue(100);
+        d->TextDlg->HeadlineEdit->setText("Messung");
+        d->OnBeschriftungChange();
+        d->accept();
+    });
+    g.Preview(&printer);
+    EXPECT_EQ(g.Headline, "Messung");
+    EXPECT_GT(QFileInfo(dir.filePath("chart.pdf")).size(), 0);
 }
