@@ -32,21 +32,28 @@ double Klammer(double span, double Faktor)
     return s;
 }
 
+// At most 21 steps by Faktor until one spacing measures lo .. hi pixels; the last measure.
+template <class Mass>
+int Einpendeln(double& s, Mass mass, int lo, int hi, double Faktor)
+{
+    int d = 0;
+    for (int i = 0; i < 21; ++i) {
+        d = mass(s);
+        if (d < lo)
+            s *= Faktor;
+        if (d > hi)
+            s /= Faktor;
+        if (d >= lo && d <= hi)
+            break;
+    }
+    return d;
+}
+
 template <class Mass>
 double Dezimal(double span, Mass mass, int Teilgrenze)
 {
     double s = Klammer(span, 10);
-    int d = 0;
-    for (int i = 0; i < 21; ++i) {
-        d = mass(s);
-        if (d < 50)
-            s *= 10;
-        if (d > 500)
-            s /= 10;
-        if (d >= 50 && d <= 500)
-            break;
-    }
-    if (d > Teilgrenze)
+    if (Einpendeln(s, mass, 50, 500, 10) > Teilgrenze)
         s /= 5;
     return s;
 }
@@ -55,16 +62,7 @@ template <class Mass>
 double Minuten(double span, Mass mass, bool Raster)
 {
     double s = Klammer(span, 60);
-    int d = 0;
-    for (int i = 0; i < 21; ++i) {
-        d = mass(s);
-        if (d > 1800)
-            s /= 60;
-        if (d < 30)
-            s *= 60;
-        if (d >= 30 && d <= 1800)
-            break;
-    }
+    const int d = Einpendeln(s, mass, 30, 1800, 60);
     if (Raster) {
         if (d > 300)
             s /= 10;
