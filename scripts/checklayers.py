@@ -36,7 +36,8 @@ ALLOWED = {
     "panel": PANEL,
     "components": COMPONENTS,
     "app": COMPONENTS + DRIVERS + ["drivers", "drivers/serial/ui", "app"],
-    "gaugette": SERIAL + ["drivers/dmm", "gaugette"],
+    "gaugette": SERIAL + ["drivers/dmm", "gaugette", "gaugette/chart"],
+    "gaugette/chart": BASE + ["core", "core/ui", "gaugette/chart"],
     "hwlist": BASE + ["hwlist"],
     "webserver": BASE + ["webserver"],
 }
