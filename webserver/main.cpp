@@ -6,6 +6,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QHostAddress>
 #include <QSocketNotifier>
 
 #include <sys/socket.h>
@@ -36,6 +37,9 @@ int main(int argc, char** argv)
     const QCommandLineOption portOption(QStringLiteral("weblink-port"), QStringLiteral("Port der Web-Verbindung (0: frei)"),
                                         QStringLiteral("port"), QString::number(TWebServer::DefaultWebLinkPort));
     options.addOption(portOption);
+    const QCommandLineOption httpOption(QStringLiteral("http-port"), QStringLiteral("HTTP-Port (sonst aus den Einstellungen; 0: frei)"),
+                                        QStringLiteral("port"));
+    options.addOption(httpOption);
     options.process(app);
     bool ok = false;
     const uint port = options.value(portOption).toUInt(&ok);
@@ -59,6 +63,19 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "TSWebServer10: %s\n", qPrintable(error));
         return 1;
     }
+    uint httpPort = uint(server.Settings.HTTPPort);
+    if (options.isSet(httpOption))
+        httpPort = options.value(httpOption).toUInt(&ok);
+    if (!ok || httpPort > 65535) {
+        std::fprintf(stderr, "TSWebServer10: kein gültiger Port: %s\n", qPrintable(options.value(httpOption)));
+        return 2;
+    }
+    // Browsers on other machines are what the server is for: it listens on every address.
+    if (!server.StartHttp(QHostAddress::Any, quint16(httpPort), &error)) {
+        std::fprintf(stderr, "TSWebServer10: %s\n", qPrintable(error));
+        return 1;
+    }
+    std::printf("TSWebServer10: http on port %u\n", unsigned(server.HttpPort()));
     std::printf("TSWebServer10: web link on port %u\n", unsigned(server.WebLink()->Port()));
     std::fflush(stdout);
 

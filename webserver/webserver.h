@@ -7,7 +7,10 @@
 #include <QString>
 #include <memory>
 
+class QHostAddress;
 class QLocalServer;
+class THttpInterface;
+class THttpServer;
 class TWebLinkServer;
 
 // The folder of the running program file, with a trailing '/'.
@@ -24,6 +27,10 @@ public:
 
     // Fails when another server of this user runs, or the web link cannot listen.
     bool Start(quint16 webLinkPort = DefaultWebLinkPort, QString* error = nullptr);
+    // The browsers' side on `port` of `address`; the message names the port and the reason.
+    bool StartHttp(const QHostAddress& address, quint16 port, QString* error = nullptr);
+    quint16 HttpPort() const;
+    THttpInterface* Pages() const { return pages_.get(); }
     // "ShutDown!" to every panel, then graceMs for them to let go, then everything stops.
     void ShutDown(int graceMs = 1000);
 
@@ -34,5 +41,7 @@ public:
 private:
     std::unique_ptr<QLocalServer> instance_;
     std::unique_ptr<TWebLinkServer> webLink_;
+    std::unique_ptr<THttpInterface> pages_;
+    std::unique_ptr<THttpServer> http_; // declared last: stops first, before the pages it calls
     QString tokenPath_;
 };

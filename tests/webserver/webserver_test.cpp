@@ -54,14 +54,18 @@ TEST(WebServerProgramTest, SigtermTellsEveryPanelAndEnds)
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
     QProcess program;
     program.setProcessEnvironment(env);
-    program.start(QStringLiteral(TESSEL_WEBSERVER_PROGRAM), {QStringLiteral("--weblink-port"), QStringLiteral("0")});
+    program.start(QStringLiteral(TESSEL_WEBSERVER_PROGRAM), {QStringLiteral("--weblink-port"), QStringLiteral("0"),
+                                                                         QStringLiteral("--http-port"), QStringLiteral("0")});
     ASSERT_TRUE(program.waitForStarted(TestPanel::WaitMs));
     QByteArray said;
-    while (!said.contains('\n') && program.waitForReadyRead(TestPanel::WaitMs))
-        said += program.readAllStandardOutput();
-    const qsizetype at = said.indexOf("port ");
+    while (!said.contains("web link on port") || !said.endsWith('\n'))
+        if (!program.waitForReadyRead(TestPanel::WaitMs))
+            break;
+        else
+            said += program.readAllStandardOutput();
+    const qsizetype at = said.indexOf("web link on port ");
     ASSERT_GE(at, 0) << said.toStdString() << program.readAllStandardError().toStdString();
-    const quint16 port = quint16(said.mid(at + 5).trimmed().toUInt());
+    const quint16 port = quint16(said.mid(at + 17).trimmed().toUInt());
 
     const QString tokenFile = runtime.filePath(QStringLiteral("TSWebServer10.token"));
     TestPanel p;
