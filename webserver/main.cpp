@@ -2,12 +2,17 @@
 // panel it closes. "--weblink-port 0" takes any free port; the port is printed on standard output.
 
 #include "webserver/webserver.h"
+
+#include "platform/peercheck.h"
+#include "platform/webserverfolder.h"
+#include "webserver/httpinterface.h"
 #include "webserver/weblink.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QHostAddress>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -57,6 +62,10 @@ int main(int argc, char** argv)
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
 
+    if (platform::instanceRunning(platform::instanceSocketPath(platform::webServerServiceName()))) {
+        std::fprintf(stderr, "Server already running.\n");
+        return 0;
+    }
     TWebServer server;
     QString error;
     if (!server.Start(quint16(port), &error)) {
@@ -78,6 +87,21 @@ int main(int argc, char** argv)
     std::printf("TSWebServer10: http on port %u\n", unsigned(server.HttpPort()));
     std::printf("TSWebServer10: web link on port %u\n", unsigned(server.WebLink()->Port()));
     std::fflush(stdout);
+
+    // The browsers seen lately; one goes every 15 s. Without a window they are shown on the
+    // standard output as they change.
+    TRecentClients recent;
+    QObject::connect(server.Pages(), &THttpInterface::BrowserSeen, &app, [&recent](const QString& address) {
+        const QStringList before = recent.Entries();
+        recent.Add(address);
+        if (recent.Entries() != before) {
+            std::printf("TSWebServer10: recent %s\n", qPrintable(recent.Entries().join(QLatin1Char(' '))));
+            std::fflush(stdout);
+        }
+    });
+    QTimer expiry;
+    QObject::connect(&expiry, &QTimer::timeout, &app, [&recent] { recent.RemoveOldest(); });
+    expiry.start(TRecentClients::ExpiryMs);
 
     QSocketNotifier stop(gSignalPipe[0], QSocketNotifier::Read);
     QObject::connect(&stop, &QSocketNotifier::activated, &app, [&] {

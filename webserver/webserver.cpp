@@ -7,7 +7,9 @@
 #include "webserver/httpserver.h"
 #include "webserver/weblink.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QThread>
@@ -79,10 +81,21 @@ void TWebServer::ShutDown(int graceMs)
     http_.reset();
     pages_.reset();
     webLink_.reset();
+    ClearTempFiles(WebRootPath + QStringLiteral("TempFiles"));
     instance_.reset();
     if (!tokenPath_.isEmpty())
         QFile::remove(tokenPath_);
     tokenPath_.clear();
+}
+
+void ClearTempFiles(const QString& folder)
+{
+    if (folder.isEmpty())
+        return;
+    const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files | QDir::NoSymLinks);
+    for (const QFileInfo& f : files)
+        if (!f.isSymLink())
+            QFile::remove(f.absoluteFilePath());
 }
 
 bool TWebServer::StartHttp(const QHostAddress& address, quint16 port, QString* error)

@@ -18,6 +18,10 @@ QString GetProgramFolder();
 // The server's data folder, prepared (folders made, templates copied where missing).
 QString GetDataFolder();
 
+// Deletes the plain files directly in `folder`; folders, hidden files and symbolic links stay (a
+// link is never followed).
+void ClearTempFiles(const QString& folder);
+
 class TWebServer {
 public:
     static constexpr quint16 DefaultWebLinkPort = 31234;
@@ -31,7 +35,8 @@ public:
     bool StartHttp(const QHostAddress& address, quint16 port, QString* error = nullptr);
     quint16 HttpPort() const;
     THttpInterface* Pages() const { return pages_.get(); }
-    // "ShutDown!" to every panel, then graceMs for them to let go, then everything stops.
+    // "ShutDown!" to every panel, then graceMs for them to let go, then everything stops and the
+    // panels' files in "TempFiles" are deleted.
     void ShutDown(int graceMs = 1000);
 
     TServerSettings Settings;
