@@ -6,6 +6,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -51,6 +53,7 @@ protected:
         write(QStringLiteral("HTML/Error.html"), "<P>Fehler</P>\n");
         write(QStringLiteral("HTML/Welcome.html"), "<H1>Willkommen</H1>\n<P>Panels:</P>\n");
         write(QStringLiteral("TempFiles/1.JPG"), "jpeg-bytes");
+        write(QStringLiteral("favicon.ico"), "icon"); // else a browser's icon request gets the home page
         link = std::make_unique<TWebLinkServer>(root, token);
         ASSERT_TRUE(link->Listen(0));
         settings.ServerName = QStringLiteral("Halle \"3\" <Ost>");
@@ -295,6 +298,46 @@ TEST_F(HttpInterfaceTest, BrowserLeavingBeforeItsPageHarmsNothing)
     auto again = fetch("/Front?ClientNo=1&FPLNo=0");
     ASSERT_TRUE(p.ServePage(0, "", {"<P>neu</P>"}));
     EXPECT_EQ(again.get().Body, "<P>neu</P>");
+}
+
+// A real browser: headless Chromium loads the home page and an action link, as a click does,
+// and follows the redirect to the panel page.
+TEST_F(HttpInterfaceTest, ChromiumFollowsAnActionLinkToTheFreshPage)
+{
+    const QString chromium = QStandardPaths::findExecutable(QStringLiteral("chromium"));
+    if (chromium.isEmpty())
+        GTEST_SKIP() << "chromium is not installed (scripts/deps.sh)";
+    QTemporaryDir profile;
+    auto dump = [&](const QByteArray& target) {
+        auto p = std::make_unique<QProcess>();
+        p->start(chromium, {QStringLiteral("--headless"), QStringLiteral("--no-sandbox"), QStringLiteral("--disable-gpu"),
+                            QStringLiteral("--disable-quic"), QStringLiteral("--no-first-run"),
+                            QStringLiteral("--disable-background-networking"), QStringLiteral("--disable-component-update"),
+                            QStringLiteral("--disable-sync"), QStringLiteral("--user-data-dir=") + profile.path(),
+                            QStringLiteral("--dump-dom"),
+                            QStringLiteral("http://127.0.0.1:%1").arg(http->Port()) + QString::fromLatin1(target)});
+        return p;
+    };
+    auto dom = [](QProcess& p) {
+        p.waitForFinished(60000);
+        return p.readAllStandardOutput();
+    };
+
+    TestPanel p;
+    join(p, "Anlage <1>", 1);
+    auto home = dump("/");
+    ASSERT_EQ(p.Message(), QByteArray("Name?"));
+    EXPECT_EQ(p.AnswerHandshake("Anlage <1>", 1), 1);
+    const QByteArray homeDom = dom(*home);
+    EXPECT_TRUE(homeDom.contains("Anlage &lt;1&gt;")) << homeDom.toStdString();
+    EXPECT_TRUE(homeDom.contains("TempFiles")) << homeDom.toStdString();
+
+    auto click = dump("/Details?ClientNo=1&FPLNo=0&Control=Schalter1&Action=2");
+    EXPECT_EQ(p.Message(), QByteArray("Action!"));
+    EXPECT_EQ(p.Line(), QByteArray("Schalter1"));
+    EXPECT_EQ(p.Line(), QByteArray("2"));
+    ASSERT_TRUE(p.ServePage(0, "", {"<P id=\"s\">Schalter1: EIN</P>"}));
+    EXPECT_TRUE(dom(*click).contains("Schalter1: EIN"));
 }
 
 } // namespace
