@@ -46,26 +46,46 @@ TEST(WebServerTest, StartsOncePerUserAndLetsOnlyTokenHoldersIn)
     EXPECT_TRUE(again.Start(0, &error)) << error.toStdString();
 }
 
-TEST(WebServerProgramTest, SigtermTellsEveryPanelAndEnds)
-{
+// The program on free ports, with data and runtime folders of its own; the ports it prints.
+struct TRunningProgram {
+    TRunningProgram()
+    {
+        env.insert(QStringLiteral("XDG_DATA_HOME"), data.path());
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        program.setProcessEnvironment(env);
+        program.start(QStringLiteral(TESSEL_WEBSERVER_PROGRAM), {QStringLiteral("--weblink-port"), QStringLiteral("0"),
+                                                                 QStringLiteral("--http-port"), QStringLiteral("0")});
+        while (!said.contains("web link on port") || !said.endsWith('\n'))
+            if (!program.waitForReadyRead(TestPanel::WaitMs))
+                break;
+            else
+                said += program.readAllStandardOutput();
+        Link = portAfter("web link on port ");
+        Http = portAfter("http on port ");
+    }
+
+    quint16 portAfter(const QByteArray& what) const
+    {
+        const qsizetype at = said.indexOf(what);
+        return at < 0 ? 0 : quint16(said.mid(at + what.size()).split('\n').first().trimmed().toUInt());
+    }
+
     QTemporaryDir data, runtime;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_DATA_HOME"), data.path());
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
     QProcess program;
-    program.setProcessEnvironment(env);
-    program.start(QStringLiteral(TESSEL_WEBSERVER_PROGRAM), {QStringLiteral("--weblink-port"), QStringLiteral("0"),
-                                                                         QStringLiteral("--http-port"), QStringLiteral("0")});
-    ASSERT_TRUE(program.waitForStarted(TestPanel::WaitMs));
     QByteArray said;
-    while (!said.contains("web link on port") || !said.endsWith('\n'))
-        if (!program.waitForReadyRead(TestPanel::WaitMs))
-            break;
-        else
-            said += program.readAllStandardOutput();
-    const qsizetype at = said.indexOf("web link on port ");
-    ASSERT_GE(at, 0) << said.toStdString() << program.readAllStandardError().toStdString();
-    const quint16 port = quint16(said.mid(at + 17).trimmed().toUInt());
+    quint16 Link = 0;
+    quint16 Http = 0;
+};
+
+TEST(WebServerProgramTest, SigtermTellsEveryPanelAndEnds)
+{
+    TRunningProgram run;
+    QProcess& program = run.program;
+    QTemporaryDir& data = run.data;
+    const quint16 port = run.Link;
+    ASSERT_NE(port, 0) << run.said.toStdString() << program.readAllStandardError().toStdString();
+    QTemporaryDir& runtime = run.runtime;
 
     const QString tokenFile = runtime.filePath(QStringLiteral("TSWebServer10.token"));
     TestPanel p;
@@ -85,28 +105,15 @@ TEST(WebServerProgramTest, SigtermTellsEveryPanelAndEnds)
 // files gone after the end.
 TEST(WebServerProgramTest, ServesPanelsToCurlAndClearsTheirFilesAtTheEnd)
 {
-    QTemporaryDir data, runtime;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_DATA_HOME"), data.path());
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
-    QProcess program;
-    program.setProcessEnvironment(env);
-    program.start(QStringLiteral(TESSEL_WEBSERVER_PROGRAM), {QStringLiteral("--weblink-port"), QStringLiteral("0"),
-                                                             QStringLiteral("--http-port"), QStringLiteral("0")});
-    QByteArray said;
-    while (!said.contains("web link on port") || !said.endsWith('\n'))
-        if (!program.waitForReadyRead(TestPanel::WaitMs))
-            break;
-        else
-            said += program.readAllStandardOutput();
-    auto portAfter = [&](const QByteArray& what) {
-        const qsizetype at = said.indexOf(what);
-        return at < 0 ? 0 : quint16(said.mid(at + what.size()).split('\n').first().trimmed().toUInt());
-    };
-    const quint16 link = portAfter("web link on port ");
-    const quint16 http = portAfter("http on port ");
-    ASSERT_NE(link, 0) << said.toStdString();
-    ASSERT_NE(http, 0) << said.toStdString();
+    TRunningProgram run;
+    QProcess& program = run.program;
+    const QProcessEnvironment& env = run.env;
+    QTemporaryDir& data = run.data;
+    QTemporaryDir& runtime = run.runtime;
+    const quint16 link = run.Link;
+    const quint16 http = run.Http;
+    ASSERT_NE(link, 0) << run.said.toStdString();
+    ASSERT_NE(http, 0) << run.said.toStdString();
 
     auto curl = [&](const QString& path, QStringList extra = {}) {
         auto p = std::make_unique<QProcess>();
