@@ -76,16 +76,6 @@ public:
 protected:
     void incomingConnection(qintptr descriptor) override
     {
-        // Full: the connection that has waited longest without a request in hand makes room.
-        if (connections_.size() >= limits_.MaxConnections) {
-            THttpConnection* oldest = nullptr;
-            for (THttpConnection* c : std::as_const(connections_))
-                if (!oldest || (oldest->Busy && !c->Busy)
-                    || (oldest->Busy == c->Busy && c->LastActive < oldest->LastActive))
-                    oldest = c;
-            if (oldest)
-                drop(oldest);
-        }
         auto* c = new THttpConnection;
         c->Id = ++lastId_;
         c->Socket = new QTcpSocket;
@@ -93,6 +83,23 @@ protected:
             delete c->Socket;
             delete c;
             return;
+        }
+        // Full: the connection that has waited longest without a request in hand makes room; an
+        // address that holds more than its share gives up one of its own.
+        if (connections_.size() >= limits_.MaxConnections) {
+            const QHostAddress from = c->Socket->peerAddress();
+            const int share = std::max(1, limits_.MaxConnections / 4);
+            int own = 0;
+            for (THttpConnection* o : std::as_const(connections_))
+                own += o->Socket->peerAddress() == from;
+            THttpConnection* oldest = nullptr;
+            for (THttpConnection* o : std::as_const(connections_))
+                if ((own < share || o->Socket->peerAddress() == from)
+                    && (!oldest || (oldest->Busy && !o->Busy)
+                        || (oldest->Busy == o->Busy && o->LastActive < oldest->LastActive)))
+                    oldest = o;
+            if (oldest)
+                drop(oldest);
         }
         c->Socket->setReadBufferSize(limits_.MaxRequestLine + limits_.MaxHeaders + limits_.MaxBody);
         c->Reader = std::make_unique<THttpRequestReader>(limits_);

@@ -276,6 +276,22 @@ TEST_F(HttpLimitsTest, SlowAndOversizedClientsAreCutOffOthersServed)
     }
     EXPECT_EQ(get(http->Port(), "/TempFiles/1.JPG").Body, "jpeg-bytes");
     EXPECT_LE(http->ConnectionCount(), limits.MaxConnections);
+
+    // One address past its share makes room among its own: the other address keeps its place.
+    QTcpSocket other;
+    other.bind(QHostAddress(QStringLiteral("127.0.0.2")));
+    other.connectToHost(QHostAddress::LocalHost, http->Port());
+    ASSERT_TRUE(other.waitForConnected(TestPanel::WaitMs));
+    for (auto& s : idle) {
+        s = std::make_unique<QTcpSocket>();
+        s->connectToHost(QHostAddress::LocalHost, http->Port());
+        ASSERT_TRUE(s->waitForConnected(TestPanel::WaitMs));
+        s->waitForDisconnected(20);
+    }
+    EXPECT_FALSE(other.waitForDisconnected(200));
+    other.write("GET /TempFiles/1.JPG HTTP/1.1\r\nHost: x\r\n\r\n");
+    EXPECT_TRUE(other.waitForReadyRead(TestPanel::WaitMs));
+    EXPECT_TRUE(other.readAll().endsWith("jpeg-bytes"));
 }
 
 TEST_F(HttpInterfaceTest, BrowserLeavingBeforeItsPageHarmsNothing)
