@@ -101,6 +101,7 @@ protected:
             if (oldest)
                 drop(oldest);
         }
+        c->Socket->setSocketOption(QAbstractSocket::LowDelayOption, 1); // answers go out whole, at once
         c->Socket->setReadBufferSize(limits_.MaxRequestLine + limits_.MaxHeaders + limits_.MaxBody);
         c->Reader = std::make_unique<THttpRequestReader>(limits_);
         c->LastActive = QDateTime::currentMSecsSinceEpoch();
