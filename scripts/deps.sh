@@ -7,6 +7,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils fonts-dejavu-core fonts-liberation poppler-utils
   qt6-translations-l10n
+  chromium # headless browser of the web server tests
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -215,6 +215,8 @@ private:
     {
         while (QTcpSocket* s = server_.nextPendingConnection()) {
             dropOldestUnchecked();
+            // A request goes out as several short lines: without this each waits for the panel's ack.
+            s->setSocketOption(QAbstractSocket::LowDelayOption, 1);
             auto owned = std::make_unique<TConn>(s, token_, limits_.MaxLineBytes);
             TConn* c = owned.get();
             conns_.push_back(std::move(owned));

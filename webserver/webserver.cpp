@@ -3,9 +3,13 @@
 #include "platform/peercheck.h"
 #include "platform/webserverfolder.h"
 #include "platform/winpath.h"
+#include "webserver/httpinterface.h"
+#include "webserver/httpserver.h"
 #include "webserver/weblink.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QThread>
@@ -18,6 +22,8 @@ TWebServer::TWebServer() = default;
 
 TWebServer::~TWebServer()
 {
+    http_.reset();
+    pages_.reset();
     webLink_.reset();
     instance_.reset();
     if (!tokenPath_.isEmpty())
@@ -72,9 +78,43 @@ void TWebServer::ShutDown(int graceMs)
         return;
     webLink_->ShutDown(graceMs);
     QThread::msleep(static_cast<unsigned long>(graceMs));
+    http_.reset();
+    pages_.reset();
     webLink_.reset();
+    ClearTempFiles(WebRootPath + QStringLiteral("TempFiles"));
     instance_.reset();
     if (!tokenPath_.isEmpty())
         QFile::remove(tokenPath_);
     tokenPath_.clear();
 }
+
+void ClearTempFiles(const QString& folder)
+{
+    if (folder.isEmpty())
+        return;
+    const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files | QDir::NoSymLinks);
+    for (const QFileInfo& f : files)
+        if (!f.isSymLink())
+            QFile::remove(f.absoluteFilePath());
+}
+
+bool TWebServer::StartHttp(const QHostAddress& address, quint16 port, QString* error)
+{
+    if (!webLink_)
+        return false;
+    http_.reset();
+    pages_ = std::make_unique<THttpInterface>(*webLink_, WebRootPath, Settings);
+    http_ = std::make_unique<THttpServer>([p = pages_.get()](std::shared_ptr<THttpExchange> x) {
+        p->HTTPServerCommandGet(std::move(x));
+    });
+    QString why;
+    if (!http_->Listen(address, port, &why)) {
+        http_.reset();
+        if (error)
+            *error = QStringLiteral("Der HTTP-Server kann Port %1 nicht öffnen: %2").arg(port).arg(why);
+        return false;
+    }
+    return true;
+}
+
+quint16 TWebServer::HttpPort() const { return http_ ? http_->Port() : 0; }

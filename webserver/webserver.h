@@ -7,13 +7,20 @@
 #include <QString>
 #include <memory>
 
+class QHostAddress;
 class QLocalServer;
+class THttpInterface;
+class THttpServer;
 class TWebLinkServer;
 
 // The folder of the running program file, with a trailing '/'.
 QString GetProgramFolder();
 // The server's data folder, prepared (folders made, templates copied where missing).
 QString GetDataFolder();
+
+// Deletes the plain files directly in `folder`; folders, hidden files and symbolic links stay (a
+// link is never followed).
+void ClearTempFiles(const QString& folder);
 
 class TWebServer {
 public:
@@ -24,7 +31,12 @@ public:
 
     // Fails when another server of this user runs, or the web link cannot listen.
     bool Start(quint16 webLinkPort = DefaultWebLinkPort, QString* error = nullptr);
-    // "ShutDown!" to every panel, then graceMs for them to let go, then everything stops.
+    // The browsers' side on `port` of `address`; the message names the port and the reason.
+    bool StartHttp(const QHostAddress& address, quint16 port, QString* error = nullptr);
+    quint16 HttpPort() const;
+    THttpInterface* Pages() const { return pages_.get(); }
+    // "ShutDown!" to every panel, then graceMs for them to let go, then everything stops and the
+    // panels' files in "TempFiles" are deleted.
     void ShutDown(int graceMs = 1000);
 
     TServerSettings Settings;
@@ -34,5 +46,7 @@ public:
 private:
     std::unique_ptr<QLocalServer> instance_;
     std::unique_ptr<TWebLinkServer> webLink_;
+    std::unique_ptr<THttpInterface> pages_;
+    std::unique_ptr<THttpServer> http_; // declared last: stops first, before the pages it calls
     QString tokenPath_;
 };

@@ -1,7 +1,10 @@
 // The web link under load: a page of 1,000 lines (100 kB) relayed from a panel to a browser's
-// request over loopback, and what 100 idle panels cost the network thread.
+// request over loopback, what 100 idle panels cost the network thread, and 50 keep-alive
+// browsers asking for a panel page at once through the HTTP layer.
 
 #include "tests/webserver/testpanel.h"
+#include "webserver/httpinterface.h"
+#include "webserver/httpserver.h"
 #include "webserver/weblink.h"
 
 #include <QCoreApplication>
@@ -9,6 +12,9 @@
 #include <QFile>
 #include <benchmark/benchmark.h>
 
+#include <QTcpSocket>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -118,6 +124,50 @@ void BM_HundredIdlePanels(benchmark::State& state)
     state.counters["server_cpu_percent"] = share;
 }
 BENCHMARK(BM_HundredIdlePanels)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// 50 browsers with keep-alive each ask for a page of 10 lines at once; every answer is a page the
+// panel built after the request arrived. Latency of each request, its median and 99th percentile.
+void BM_FiftyBrowsersFront(benchmark::State& state)
+{
+    TWebLinkServer link(QStringLiteral("/tmp/wwwRoot/"), kToken);
+    if (!link.Listen(0))
+        return state.SkipWithError("cannot listen");
+    PagePanel panel(link.Port(), 10);
+    THttpInterface pages(link, QStringLiteral("/tmp/wwwRoot/"), TServerSettings());
+    THttpServer http([&pages](std::shared_ptr<THttpExchange> x) { pages.HTTPServerCommandGet(std::move(x)); });
+    if (!http.Listen(QHostAddress::LocalHost, 0))
+        return state.SkipWithError("cannot listen");
+    std::vector<std::unique_ptr<QTcpSocket>> browsers;
+    for (int i = 0; i < 50; ++i) {
+        browsers.push_back(std::make_unique<QTcpSocket>());
+        browsers.back()->connectToHost(QHostAddress::LocalHost, http.Port());
+        if (!browsers.back()->waitForConnected(5000))
+            return state.SkipWithError("browser not connected");
+    }
+    const QByteArray request = "GET /Front?ClientNo=1&FPLNo=0 HTTP/1.1\r\nHost: b\r\n\r\n";
+    std::vector<double> latencies;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        for (auto& b : browsers)
+            b->write(request);
+        for (auto& b : browsers) {
+            QByteArray got;
+            while (!got.endsWith(QByteArray(98, 'j') + "")) {
+                if (!b->waitForReadyRead(10000))
+                    return state.SkipWithError("answer lost");
+                got += b->readAll();
+                if (got.size() >= 980 && got.contains("\r\n\r\n") && got.size() - got.indexOf("\r\n\r\n") - 4 >= 980)
+                    break;
+            }
+            latencies.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        }
+    }
+    std::sort(latencies.begin(), latencies.end());
+    state.counters["p50_ms"] = latencies[latencies.size() / 2];
+    state.counters["p99_ms"] = latencies[latencies.size() * 99 / 100];
+    state.SetItemsProcessed(state.iterations() * 50);
+}
+BENCHMARK(BM_FiftyBrowsersFront)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

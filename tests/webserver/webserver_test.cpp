@@ -46,22 +46,46 @@ TEST(WebServerTest, StartsOncePerUserAndLetsOnlyTokenHoldersIn)
     EXPECT_TRUE(again.Start(0, &error)) << error.toStdString();
 }
 
-TEST(WebServerProgramTest, SigtermTellsEveryPanelAndEnds)
-{
+// The program on free ports, with data and runtime folders of its own; the ports it prints.
+struct TRunningProgram {
+    TRunningProgram()
+    {
+        env.insert(QStringLiteral("XDG_DATA_HOME"), data.path());
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        program.setProcessEnvironment(env);
+        program.start(QStringLiteral(TESSEL_WEBSERVER_PROGRAM), {QStringLiteral("--weblink-port"), QStringLiteral("0"),
+                                                                 QStringLiteral("--http-port"), QStringLiteral("0")});
+        while (!said.contains("web link on port") || !said.endsWith('\n'))
+            if (!program.waitForReadyRead(TestPanel::WaitMs))
+                break;
+            else
+                said += program.readAllStandardOutput();
+        Link = portAfter("web link on port ");
+        Http = portAfter("http on port ");
+    }
+
+    quint16 portAfter(const QByteArray& what) const
+    {
+        const qsizetype at = said.indexOf(what);
+        return at < 0 ? 0 : quint16(said.mid(at + what.size()).split('\n').first().trimmed().toUInt());
+    }
+
     QTemporaryDir data, runtime;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_DATA_HOME"), data.path());
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
     QProcess program;
-    program.setProcessEnvironment(env);
-    program.start(QStringLiteral(TESSEL_WEBSERVER_PROGRAM), {QStringLiteral("--weblink-port"), QStringLiteral("0")});
-    ASSERT_TRUE(program.waitForStarted(TestPanel::WaitMs));
     QByteArray said;
-    while (!said.contains('\n') && program.waitForReadyRead(TestPanel::WaitMs))
-        said += program.readAllStandardOutput();
-    const qsizetype at = said.indexOf("port ");
-    ASSERT_GE(at, 0) << said.toStdString() << program.readAllStandardError().toStdString();
-    const quint16 port = quint16(said.mid(at + 5).trimmed().toUInt());
+    quint16 Link = 0;
+    quint16 Http = 0;
+};
+
+TEST(WebServerProgramTest, SigtermTellsEveryPanelAndEnds)
+{
+    TRunningProgram run;
+    QProcess& program = run.program;
+    QTemporaryDir& data = run.data;
+    const quint16 port = run.Link;
+    ASSERT_NE(port, 0) << run.said.toStdString() << program.readAllStandardError().toStdString();
+    QTemporaryDir& runtime = run.runtime;
 
     const QString tokenFile = runtime.filePath(QStringLiteral("TSWebServer10.token"));
     TestPanel p;
@@ -75,6 +99,65 @@ TEST(WebServerProgramTest, SigtermTellsEveryPanelAndEnds)
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
     EXPECT_FALSE(QFile::exists(tokenFile));
+}
+
+// The real program with curl as the browser: page, refused path, second start, and the panels'
+// files gone after the end.
+TEST(WebServerProgramTest, ServesPanelsToCurlAndClearsTheirFilesAtTheEnd)
+{
+    TRunningProgram run;
+    QProcess& program = run.program;
+    const QProcessEnvironment& env = run.env;
+    QTemporaryDir& data = run.data;
+    QTemporaryDir& runtime = run.runtime;
+    const quint16 link = run.Link;
+    const quint16 http = run.Http;
+    ASSERT_NE(link, 0) << run.said.toStdString();
+    ASSERT_NE(http, 0) << run.said.toStdString();
+
+    auto curl = [&](const QString& path, QStringList extra = {}) {
+        auto p = std::make_unique<QProcess>();
+        p->start(QStringLiteral("curl"), extra << QStringLiteral("-s") << QStringLiteral("--path-as-is")
+                                             << QStringLiteral("-w") << QStringLiteral("\n%{http_code}")
+                                             << QStringLiteral("http://127.0.0.1:%1%2").arg(http).arg(path));
+        return p;
+    };
+    auto result = [](QProcess& p) {
+        p.waitForFinished(TestPanel::WaitMs);
+        return p.readAllStandardOutput();
+    };
+
+    TestPanel p;
+    ASSERT_EQ(p.Join(link, platform::readPeerToken(runtime.filePath(QStringLiteral("TSWebServer10.token"))), "Anlage", 1), 1);
+    auto front = curl(QStringLiteral("/Front?ClientNo=1&FplNo=0"));
+    ASSERT_TRUE(p.ServePage(0, "", {"<P>Pumpe an</P>"}));
+    EXPECT_EQ(result(*front), "<P>Pumpe an</P>\n200");
+    auto outside = curl(QStringLiteral("/../../etc/passwd"));
+    EXPECT_EQ(result(*outside), "\n404");
+
+    QProcess second;
+    second.setProcessEnvironment(env);
+    second.start(QStringLiteral(TESSEL_WEBSERVER_PROGRAM), {QStringLiteral("--http-port"), QStringLiteral("0")});
+    ASSERT_TRUE(second.waitForFinished(TestPanel::WaitMs));
+    EXPECT_EQ(second.readAllStandardError(), "Server already running.\n");
+
+    const QString temp = data.filePath(QStringLiteral("TSWebServer10/wwwRoot/TempFiles/"));
+    QFile thumbnail(temp + QStringLiteral("1.JPG"));
+    ASSERT_TRUE(thumbnail.open(QIODevice::WriteOnly));
+    thumbnail.write("jpeg");
+    thumbnail.close();
+    QFile kept(data.filePath(QStringLiteral("kept.txt")));
+    ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+    kept.close();
+    QFile::link(kept.fileName(), temp + QStringLiteral("link.JPG"));
+    auto file = curl(QStringLiteral("/tempfiles/1.jpg"));
+    EXPECT_EQ(result(*file), "jpeg\n200");
+
+    program.terminate();
+    EXPECT_EQ(p.Message(), QByteArray("ShutDown!"));
+    ASSERT_TRUE(program.waitForFinished(TestPanel::WaitMs));
+    EXPECT_FALSE(QFile::exists(temp + QStringLiteral("1.JPG")));
+    EXPECT_TRUE(QFile::exists(kept.fileName()));
 }
 
 } // namespace

@@ -1,0 +1,71 @@
+#include "webserver/httprequest.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using State = THttpRequestReader::State;
+
+TEST(HttpRequestReaderTest, ReadsRequestsInAnyPiecesOneAfterAnother)
+{
+    const QByteArray bytes = "GET /Front?ClientNo=1&FplNo=2 HTTP/1.1\r\nHost: a:80\r\nConnection: close\r\n\r\n"
+                             "POST /x HTTP/1.0\nContent-Length: 3\n\nabc";
+    for (qsizetype piece : {qsizetype(1), qsizetype(7), bytes.size()}) {
+        THttpRequestReader reader({});
+        QList<THttpRequest> got;
+        for (qsizetype at = 0; at < bytes.size(); at += piece)
+            for (State s = reader.Append(bytes.mid(at, piece)); s == State::Complete; s = reader.Append({}))
+                got.append(reader.Take());
+        ASSERT_EQ(got.size(), 2) << piece;
+        EXPECT_EQ(got[0].RawPath(), "/Front");
+        EXPECT_EQ(got[0].RawQuery(), "ClientNo=1&FplNo=2");
+        EXPECT_EQ(got[0].Header("host"), QByteArray("a:80"));
+        EXPECT_FALSE(got[0].KeepAlive());
+        EXPECT_EQ(got[1].Method, "POST");
+        EXPECT_EQ(got[1].Body, "abc");
+        EXPECT_FALSE(got[1].KeepAlive());
+    }
+}
+
+TEST(HttpRequestReaderTest, BoundsAndMalformedRequests)
+{
+    THttpLimits limits;
+    limits.MaxRequestLine = 32;
+    limits.MaxHeaders = 64;
+    limits.MaxBody = 4;
+    const struct {
+        QByteArray bytes;
+        State state;
+    } cases[] = {
+        {"GET /" + QByteArray(40, 'a'), State::Bad},
+        {"GET / HTTP/1.1\r\nX: " + QByteArray(80, 'b'), State::Bad},
+        {"GET / HTTP/1.1\r\nX: 1\r\n", State::Incomplete},
+        {"GET /\r\n\r\n", State::Bad},
+        {"GET / FTP/1.0\r\n\r\n", State::Bad},
+        {"GET / HTTP/1.1\r\nno colon\r\n\r\n", State::Bad},
+        {"GET / HTTP/1.1\r\nContent-Length: -1\r\n\r\n", State::Bad},
+        {"GET / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n", State::Bad},
+        {"GET /a\x01 HTTP/1.1\r\n\r\n", State::Bad},
+        {"POST / HTTP/1.1\r\nContent-Length: 10\r\n\r\n12345", State::Incomplete},
+    };
+    for (const auto& c : cases) {
+        THttpRequestReader reader(limits);
+        EXPECT_EQ(reader.Append(c.bytes), c.state) << c.bytes.toStdString();
+    }
+    THttpRequestReader reader(limits);
+    ASSERT_EQ(reader.Append("POST / HTTP/1.1\r\nContent-Length: 10\r\n\r\n0123456789"), State::Complete);
+    EXPECT_EQ(reader.Take().Body, "0123"); // cut, and the rest is not taken for a next request
+    EXPECT_FALSE(reader.Started());
+}
+
+TEST(HttpRequestReaderTest, QueryValuesAreDecodedOnceNamesWithoutCase)
+{
+    const QByteArray q = "ClientNo=3&FPLNo=0&Control=LED%201&Action=1&Text=a+b%252";
+    EXPECT_EQ(QueryValue(q, "fplno"), QByteArray("0"));
+    EXPECT_EQ(QueryValue(q, "Control"), QByteArray("LED 1"));
+    EXPECT_EQ(QueryValue(q, "Text"), QByteArray("a b%2"));
+    EXPECT_EQ(QueryValue(q, "Missing"), std::nullopt);
+    EXPECT_EQ(PercentDecode("%2e%2E%zz%4", false), QByteArray("..%zz%4"));
+}
+
+} // namespace

@@ -1,0 +1,64 @@
+#pragma once
+// Reads HTTP/1.1 requests from the bytes of one browser connection, within fixed bounds: an
+// overlong request line or header block makes the request bad, a body beyond its bound is read
+// but cut. Several requests may follow each other on one connection; each is taken in turn.
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <optional>
+
+struct THttpLimits {
+    qsizetype MaxRequestLine = 8 * 1024;
+    qsizetype MaxHeaders = 16 * 1024;
+    qsizetype MaxBody = 64 * 1024;
+    int CompleteMs = 10000; // from a request's first byte to its last
+    int IdleMs = 30000;     // between requests
+    int MaxConnections = 256;
+};
+
+struct THttpRequest {
+    QByteArray Method;
+    QByteArray Target; // as received: path and query
+    QByteArray Version;
+    QList<QPair<QByteArray, QByteArray>> Headers;
+    QByteArray Body; // at most MaxBody bytes
+
+    QByteArray RawPath() const;  // before '?', still encoded
+    QByteArray RawQuery() const; // after '?', still encoded
+    // The first header of that name (any case), blanks around the value removed.
+    std::optional<QByteArray> Header(const QByteArray& name) const;
+    bool KeepAlive() const;
+};
+
+class THttpRequestReader {
+public:
+    enum class State { Incomplete, Complete, Bad };
+
+    explicit THttpRequestReader(const THttpLimits& limits)
+        : limits_(limits)
+    {}
+
+    State Append(const QByteArray& bytes);
+    // The request just completed; the reader then goes on with the bytes after it.
+    THttpRequest Take();
+    // Whether part of a request (not yet complete) has arrived.
+    bool Started() const { return !buffer_.isEmpty() || inBody_; }
+
+private:
+    State parseHead();
+    State readBody();
+
+    THttpLimits limits_;
+    QByteArray buffer_;
+    THttpRequest current_;
+    bool inBody_ = false;
+    bool complete_ = false;
+    qint64 bodyLeft_ = 0;
+};
+
+// Percent-decoding, once; with `plusIsSpace` a '+' is a blank (form values). A '%' not followed by
+// two hex digits stays as it is.
+QByteArray PercentDecode(const QByteArray& text, bool plusIsSpace);
+// The decoded value of the first query parameter of that name (names without regard to case).
+std::optional<QByteArray> QueryValue(const QByteArray& rawQuery, const QByteArray& name);

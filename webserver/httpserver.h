@@ -1,0 +1,57 @@
+#pragma once
+// The browsers' side of the web server: an HTTP/1.1 layer on a listening socket of its own, on a
+// thread of its own. It holds the bounds of THttpLimits (sizes, times, connection count), hands
+// each complete request to the handler and writes the answer whenever the handler gives it, also
+// from another thread; an answer for a connection that has gone meanwhile is dropped.
+
+#include "webserver/httprequest.h"
+
+#include <QHostAddress>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+
+class QThread;
+class THttpServerWorker;
+
+struct THttpResponse {
+    int Status = 200;
+    QList<QPair<QByteArray, QByteArray>> Headers; // checked: no CR or LF reaches the wire
+    QByteArray Body;
+    QByteArray ContentType = "text/html; charset=utf-8";
+    int DelayMs = 0; // the answer goes out this much later, by a timer
+
+    void Redirect(const QByteArray& location);
+};
+
+// One request in flight. Reply may be called once, from any thread.
+class THttpExchange {
+public:
+    THttpRequest Request;
+    QHostAddress Peer;
+    QObject* Context = nullptr; // lives on the server's thread: timers for the handler's waits
+    std::function<void(THttpResponse)> Reply;
+};
+
+class THttpServer : public QObject {
+    Q_OBJECT
+public:
+    // Called on the server's thread for every complete request.
+    using Handler = std::function<void(std::shared_ptr<THttpExchange>)>;
+
+    THttpServer(Handler handler, const THttpLimits& limits = {});
+    ~THttpServer() override; // closes every connection and stops the thread
+
+    // All addresses when `address` is Any; port 0 takes a free one.
+    bool Listen(const QHostAddress& address, quint16 port, QString* error = nullptr);
+    quint16 Port() const;
+    void Close();
+    int ConnectionCount() const;
+
+private:
+    std::unique_ptr<QThread> thread_;
+    THttpServerWorker* worker_ = nullptr;
+};
+
+QByteArray HttpStatusText(int status);
