@@ -160,7 +160,7 @@ QStringList TQRForm1::veraltetTexte() const
                 "des programmes pilotes de périphérique ne sont plus", "mis à jour par le fabricant."};
     default:
         return {"Obsolete devices appear in light gray.",
-                "They can no longer be purchased, or their drivers are no longer updated by the manufacturer.",
+                "No longer sold, or the maker no longer updates their drivers.",
                 "Software support for them stays as it is."};
     }
 }
