@@ -151,6 +151,7 @@ bool TGeraeteTabelle::schreibe(int zeile, TFeld feld, const QString& text)
         return false;
     }
     alt.close();
+    kopie.setPermissions(QFile::permissions(datei_)); // the table keeps who may read it
     bool gut = false;
     {
         const DbfHandle h = oeffne(kopie.fileName(), "r+b");
