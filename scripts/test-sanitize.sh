@@ -8,8 +8,8 @@ build="${TESSEL_ASAN_BUILD_DIR:-$root/build-asan}"
 "$root/scripts/deps.sh"
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 cmake -S "$root" -B "$build" -G Ninja -DTESSEL_SANITIZE=ON -DTESSEL_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug >/dev/null
-targets=(test_platform test_base test_hardware test_core test_drivers_serial)
-fuzz=(fuzz_typedstream fuzz_bytelist fuzz_inifile fuzz_projekt fuzz_form1datei)
+targets=(test_platform test_base test_hardware test_core test_drivers_serial test_hwlist)
+fuzz=(fuzz_typedstream fuzz_bytelist fuzz_inifile fuzz_projekt fuzz_form1datei fuzz_devicesdbf)
 cmake --build "$build" --parallel "$(nproc)" --target "${targets[@]}" "${fuzz[@]}"
 export QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1
 for t in "${targets[@]}"; do

@@ -1,0 +1,33 @@
+#pragma once
+// The grid's view of the device table: the chosen rows in their order, grey text for obsolete
+// devices, column colours; cells are editable only in maintenance mode.
+
+#include "hwlist/geraetetabelle.h"
+
+#include <QAbstractTableModel>
+
+class TGeraeteModell : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    TGeraeteModell(TGeraeteTabelle& tabelle, bool wartung, QObject* parent = nullptr)
+        : QAbstractTableModel(parent), tabelle_(tabelle), wartung_(wartung) {}
+
+    void setzeZeilen(std::vector<int> zeilen);
+    const std::vector<int>& zeilen() const { return zeilen_; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+
+signals:
+    void schreibFehler(const QString& meldung);
+
+private:
+    TGeraeteTabelle& tabelle_;
+    bool wartung_;
+    std::vector<int> zeilen_;
+};
+int gitterBreite(int spalte); // the grid width of a column, by TFeld

@@ -1,0 +1,210 @@
+#include "hwlist/hardwareform.h"
+#include "hwlist/geraetemodell.h"
+#include "hwlist/qrform1.h"
+#include "hwlist/sprachdlg.h"
+#include "platform/inifile.h"
+#include "tests/hwlist/dbffixture.h"
+#include "tests/support/whenmodal.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+class HardwareFormTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(hwtest::schreibeTabelle(dir.path())); }
+
+    TForm_Hardware& oeffne(bool vorrak = false, int sprache = 1, bool wartung = false)
+    {
+        form = std::make_unique<TForm_Hardware>(report, tabelle, dir.path(), wartung, sprache);
+        form->cb_Vorrak->setChecked(vorrak);
+        form->show();
+        return *form;
+    }
+    QStringList boerde() const
+    {
+        QStringList b;
+        const auto& m = form->modell();
+        for (int r = 0; r < m.rowCount(); ++r)
+            b << m.data(m.index(r, int(TFeld::BORD)), Qt::DisplayRole).toString();
+        return b;
+    }
+    static QStringList eintraege(const QComboBox* c)
+    {
+        QStringList l;
+        for (int i = 0; i < c->count(); ++i)
+            l << c->itemText(i);
+        return l;
+    }
+
+    QTemporaryDir dir;
+    TGeraeteTabelle tabelle;
+    TQRForm1 report{tabelle};
+    std::unique_ptr<TForm_Hardware> form;
+};
+
+TEST_F(HardwareFormTest, VorrakCallListsItsDevicesAndResetShowsAllWithObsoleteInSilver)
+{
+    auto& f = oeffne(true);
+    EXPECT_EQ(boerde(), (QStringList{"A2", "OB", "Z1"}));
+    EXPECT_TRUE(f.Rst_Btn->isEnabled());
+    EXPECT_EQ(report.zeilen, f.modell().zeilen());
+
+    f.Rst_Btn->click();
+    EXPECT_EQ(boerde(), (QStringList{"A1", "A2", "B1", "OB", "Z1"}));
+    EXPECT_FALSE(f.Rst_Btn->isEnabled());
+    EXPECT_FALSE(f.cb_Vorrak->isChecked());
+    const auto& m = f.modell();
+    for (int r = 0; r < m.rowCount(); ++r) {
+        const QVariant farbe = m.data(m.index(r, 0), Qt::ForegroundRole);
+        const bool grau = boerde()[r] == "A1" || boerde()[r] == "B1";
+        EXPECT_EQ(farbe.isValid() && farbe.value<QBrush>().color() == QColor(0xC0, 0xC0, 0xC0), grau) << r;
+    }
+    EXPECT_TRUE(f.DBGrid1->isColumnHidden(int(TFeld::ALT)));
+}
+
+TEST_F(HardwareFormTest, ColumnBoxesConnectionAndMaker)
+{
+    auto& f = oeffne();
+    EXPECT_EQ(eintraege(f.ManuCombo), (QStringList{"Acme", "All", "Bäcker", "O'Brien", "Zeta"}));
+    EXPECT_EQ(f.ManuCombo->currentText(), "All");
+    EXPECT_EQ(eintraege(f.AtCombo), (QStringList{"All", "USB", "LPT", "RS232"}));
+
+    f.cb_DI->click();
+    EXPECT_EQ(boerde(), (QStringList{"A1", "Z1"}));
+    f.cb_DI->click();
+
+    f.AtCombo->setCurrentIndex(f.AtCombo->findText("USB"));
+    f.ManuCombo->setCurrentIndex(f.ManuCombo->findText("Acme"));
+    f.ApplyFilter();
+    EXPECT_EQ(boerde(), QStringList{"A2"});
+    f.ManuCombo->setCurrentIndex(f.ManuCombo->findText("O'Brien"));
+    f.ApplyFilter();
+    EXPECT_EQ(boerde(), QStringList{"OB"});
+    EXPECT_TRUE(f.Rst_Btn->isEnabled());
+
+    f.Rst_BtnClick();
+    f.cb_Veraltet->click();
+    EXPECT_EQ(boerde(), (QStringList{"A2", "OB", "Z1"}));
+    EXPECT_FALSE(report.veraltetDrucken);
+}
+
+TEST_F(HardwareFormTest, SortListOrdersRowsAndGroupsTheReport)
+{
+    auto& f = oeffne();
+    ASSERT_EQ(report.gruppe, TFeld::MANUFACT);
+    f.SortCombo->setCurrentIndex(1);
+    f.SortComboChange();
+    EXPECT_EQ(boerde(), (QStringList{"A1", "B1", "Z1", "OB", "A2"}));
+    EXPECT_EQ(report.gruppe, TFeld::CONNECTION);
+    f.SortCombo->setCurrentIndex(2); // "Device": file order
+    f.SortComboChange();
+    EXPECT_EQ(boerde(), (QStringList{"Z1", "A1", "OB", "A2", "B1"}));
+    EXPECT_FALSE(report.gruppe.has_value());
+}
+
+TEST_F(HardwareFormTest, TextsOfTheThreeLanguages)
+{
+    struct Fall {
+        int sprache;
+        const char* titel;
+        const char* reset;
+        const char* alle;
+        const char* analogIn;
+        int sortierungen;
+    };
+    const Fall faelle[] = {
+        {0, "Hardwareunterstützung von QUIRBA-Software-Produkten", "Alle Filter AUS", "Alle", "Analog IN", 2},
+        {1, "Hardware supported by QUIRBA software products", "All filters OFF", "All", "Analogue IN", 3},
+        {2, "Soutien matériel de logiciels de QUIRBA", "Désactiver", "Tout", "Entrées analog.", 2},
+        {7, "Hardware supported by QUIRBA software products", "All filters OFF", "", "Analogue IN", 3},
+    };
+    for (const Fall& fall : faelle) {
+        auto& f = oeffne(false, fall.sprache);
+        EXPECT_EQ(f.windowTitle(), QString::fromUtf8(fall.titel)) << fall.sprache;
+        EXPECT_EQ(f.Rst_Btn->text(), QString::fromUtf8(fall.reset)) << fall.sprache;
+        EXPECT_EQ(f.AtCombo->itemText(0), QString::fromUtf8(fall.alle)) << fall.sprache;
+        EXPECT_EQ(f.cb_AI->text(), QString::fromUtf8(fall.analogIn)) << fall.sprache;
+        EXPECT_EQ(f.SortCombo->count(), fall.sortierungen) << fall.sprache;
+        EXPECT_EQ(report.titel, f.windowTitle());
+        EXPECT_EQ(report.ueberschrift, f.windowTitle());
+        EXPECT_EQ(report.sprache, fall.sprache);
+    }
+    EXPECT_EQ(oeffne(false, 2).cb_DI->text(), QStringLiteral("Entrées numériq."));
+    EXPECT_EQ(oeffne(false, 0).CloseBtn->text(), QStringLiteral("&Schliessen"));
+}
+
+TEST_F(HardwareFormTest, MissingTableNamesTheFileAndTheWindowOpensEmpty)
+{
+    QFile::remove(dir.filePath("DEVICES.DBF"));
+    QString gezeigt;
+    WhenModal<QMessageBox>([&](QMessageBox* m) {
+        gezeigt = m->text();
+        m->accept();
+    });
+    auto& f = oeffne(true);
+    EXPECT_TRUE(gezeigt.contains("DEVICES.DBF")) << gezeigt.toStdString();
+    EXPECT_EQ(f.modell().rowCount(), 0);
+    EXPECT_TRUE(f.isVisible());
+}
+
+TEST_F(HardwareFormTest, MaintenanceShowsAltAndWritesEdits)
+{
+    auto& f = oeffne(false, 1, true);
+    EXPECT_FALSE(f.DBGrid1->isColumnHidden(int(TFeld::ALT)));
+    EXPECT_EQ(f.width(), 850);
+    auto& m = const_cast<TGeraeteModell&>(f.modell());
+    ASSERT_EQ(boerde().first(), "A1");
+    ASSERT_TRUE(m.setData(m.index(0, int(TFeld::ALT)), QStringLiteral("0"), Qt::EditRole));
+    TGeraeteTabelle neu;
+    ASSERT_TRUE(neu.lade(dir.filePath("DEVICES.DBF")));
+    EXPECT_EQ(neu.geraete()[1][TFeld::ALT], QStringLiteral("0"));
+    EXPECT_FALSE(m.data(m.index(0, 0), Qt::ForegroundRole).isValid());
+}
+
+TEST_F(HardwareFormTest, ReadOnlyOutsideMaintenance)
+{
+    auto& f = oeffne();
+    auto& m = const_cast<TGeraeteModell&>(f.modell());
+    EXPECT_FALSE(m.flags(m.index(0, 0)) & Qt::ItemIsEditable);
+    EXPECT_FALSE(m.setData(m.index(0, 0), QStringLiteral("x"), Qt::EditRole));
+}
+
+TEST(WartungsHost, ByFileNameInAnyCase)
+{
+    const std::pair<const char*, bool> faelle[] = {
+        {"/opt/x/VORRAK.EXE", true}, {"/opt/x/vorrak.exe", true}, {"/opt/x/Vorrak", true},
+        {"/opt/vorrak/tessel40", false}, {"/opt/x/vorrak.exe.bak", false}, {"/opt/x/xvorrak", false},
+    };
+    for (const auto& [name, wartung] : faelle)
+        EXPECT_EQ(istWartungsHost(QString::fromLatin1(name)), wartung) << name;
+}
+
+TEST(SprachDialog, OkStoresTheChoiceCancelKeepsTheStoredLanguage)
+{
+    QTemporaryDir dir;
+    const QString ini = dir.filePath("SPRACHE.INI");
+    WhenModal<TDlgSprache>([](TDlgSprache* d) {
+        EXPECT_EQ(d->SpracheCombo->currentIndex(), 1);
+        d->SpracheCombo->setCurrentIndex(2);
+        d->reject();
+    });
+    EXPECT_EQ(ChooseLanguage(dir.path(), 1), 1);
+    EXPECT_FALSE(QFile::exists(ini));
+
+    WhenModal<TDlgSprache>([](TDlgSprache* d) {
+        d->SpracheCombo->setCurrentIndex(2);
+        d->accept();
+    });
+    EXPECT_EQ(ChooseLanguage(dir.path(), 1), 2);
+    EXPECT_EQ(platform::IniFile(ini).readInteger("Sprache", "Sprache", -1), 2);
+}
+
+} // namespace
