@@ -16,6 +16,7 @@
 #include "panel/recorders/raster.h"
 #include "panel/recorders/skalen.h"
 #include "panel/storedcolor.h"
+#include "platform/ansicodepage.h"
 #include "platform/inifile.h"
 
 #include <QComboBox>
@@ -567,7 +568,7 @@ void TFPGraf::WriteToStream(TWriter& w)
     fpgrafReal48Schreiben(w, YVon);
     fpgrafReal48Schreiben(w, YBis);
     uint8_t einheit[11] = {}; // what lies past the unit's length is zeros
-    const QByteArray e = YEinheit.toLatin1().left(10);
+    const QByteArray e = platform::toAnsi(YEinheit).left(10);
     einheit[0] = uint8_t(e.size());
     std::copy(e.begin(), e.end(), einheit + 1);
     w.Write(einheit, 11);
@@ -608,7 +609,7 @@ void TFPGraf::ReadFromStream(TReader& r, uint8_t Version)
         TimeBase = double(tb);
     YVon = von;
     YBis = bis;
-    YEinheit = QString::fromLatin1(reinterpret_cast<const char*>(einheit + 1), std::min<int>(einheit[0], 10));
+    YEinheit = platform::fromAnsi(reinterpret_cast<const char*>(einheit + 1), std::min<int>(einheit[0], 10));
     Graf->yEinheit->setText(YEinheit);
     Graf->SoftScroll = soft != 0;
     if (Version < 3)

@@ -5,17 +5,20 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 namespace {
 
 const QByteArray grafVersionMarke = QByteArrayLiteral("#FileVersion");
 
+// The lines as places in the text: a file of a million samples is not copied line by line.
 class GrafZeilen {
 public:
-    explicit GrafZeilen(const QByteArray& Text)
+    explicit GrafZeilen(const QByteArray& Text) : fText(Text)
     {
         qsizetype a = 0;
         while (a < Text.size()) {
@@ -25,43 +28,52 @@ public:
             qsizetype ende = e;
             if (ende > a && Text[ende - 1] == '\r')
                 --ende;
-            fZeilen.append(Text.mid(a, ende - a));
+            fZeilen.push_back({a, ende});
             a = e + 1;
         }
     }
 
-    qsizetype Rest() const { return fZeilen.size() - fPos; }
+    qsizetype Rest() const { return qsizetype(fZeilen.size()) - fPos; }
     int Nummer() const { return int(fPos); } // of the line read last
 
-    const QByteArray& Roh()
+    QByteArrayView Roh()
     {
-        if (fPos >= fZeilen.size()) {
+        if (fPos >= qsizetype(fZeilen.size())) {
             ++fPos;
             throw std::runtime_error("Unerwartetes Dateiende");
         }
-        return fZeilen[fPos++];
+        const auto [a, e] = fZeilen[size_t(fPos++)];
+        return QByteArrayView(fText.constData() + a, e - a);
     }
-    QString Text() { return platform::fromAnsi(Roh()); }
+    QString Text()
+    {
+        const QByteArrayView z = Roh();
+        return platform::fromAnsi(z.data(), z.size());
+    }
 
     int64_t Ganz()
     {
-        const QByteArray z = Roh().trimmed();
+        const QByteArrayView z = Roh().trimmed();
         int64_t v = 0;
-        const auto [p, ec] = std::from_chars(z.constData(), z.constData() + z.size(), v);
-        if (z.isEmpty() || ec != std::errc() || p != z.constData() + z.size())
+        const auto [p, ec] = std::from_chars(z.data(), z.data() + z.size(), v);
+        if (z.isEmpty() || ec != std::errc() || p != z.data() + z.size())
             throw std::runtime_error("Keine ganze Zahl");
         return v;
     }
 
     double Reell()
     {
-        QByteArray z = Roh().trimmed();
-        z.replace(',', '.');
+        QByteArrayView z = Roh().trimmed();
+        QByteArray kopie;
+        if (z.contains(',')) { // written with a decimal comma
+            kopie = z.toByteArray().replace(',', '.');
+            z = kopie;
+        }
         if (!z.isEmpty() && z[0] == '+')
-            z.remove(0, 1);
+            z = z.sliced(1);
         double v = 0;
-        const auto [p, ec] = std::from_chars(z.constData(), z.constData() + z.size(), v);
-        if (z.isEmpty() || ec != std::errc() || p != z.constData() + z.size() || !std::isfinite(v))
+        const auto [p, ec] = std::from_chars(z.data(), z.data() + z.size(), v);
+        if (z.isEmpty() || ec != std::errc() || p != z.data() + z.size() || !std::isfinite(v))
             throw std::runtime_error("Keine Zahl");
         return v;
     }
@@ -76,9 +88,28 @@ public:
     }
 
 private:
-    QList<QByteArray> fZeilen;
+    const QByteArray& fText;
+    std::vector<std::pair<qsizetype, qsizetype>> fZeilen;
     qsizetype fPos = 0;
 };
+
+// The 23 characters of a real, without a terminating zero.
+void grafZahl(double x, char* aus)
+{
+    if (!std::isfinite(x))
+        x = 0;
+    char puffer[48];
+    const auto [p, ec] = std::to_chars(puffer, puffer + sizeof puffer, std::fabs(x), std::chars_format::scientific, 14);
+    // p - puffer is 16 digits and point, then e, sign and at least two digits.
+    const int exponent = ec == std::errc() ? std::atoi(puffer + 17) : 0;
+    aus[0] = std::signbit(x) && x != 0 ? '-' : ' ';
+    std::memcpy(aus + 1, puffer, 16);
+    aus[17] = 'E';
+    aus[18] = exponent < 0 ? '-' : '+';
+    int rest = std::abs(exponent);
+    for (int i = 22; i >= 19; --i, rest /= 10)
+        aus[i] = char('0' + rest % 10);
+}
 
 void grafZeile(QByteArray& t, const QByteArray& z)
 {
@@ -90,24 +121,26 @@ void grafZeile(QByteArray& t, const QByteArray& z)
 
 QByteArray GrafZahlText(double x)
 {
-    if (!std::isfinite(x))
-        x = 0;
-    char puffer[48];
-    const auto [p, ec] = std::to_chars(puffer, puffer + sizeof puffer, std::fabs(x), std::chars_format::scientific, 14);
-    const QByteArray s(puffer, ec == std::errc() ? int(p - puffer) : 0); // d.dddddddddddddde+XX
-    const qsizetype e = s.indexOf('e');
-    const int exponent = std::atoi(s.constData() + e + 1);
-    char aus[32];
-    std::snprintf(aus, sizeof aus, "%c%sE%c%04d", std::signbit(x) && x != 0 ? '-' : ' ', s.left(e).constData(),
-                  exponent < 0 ? '-' : '+', std::abs(exponent));
-    return QByteArray(aus);
+    char aus[23];
+    grafZahl(x, aus);
+    return QByteArray(aus, 23);
 }
 
 QByteArray GrafDateiText(const TGrafDatei& d)
 {
+    size_t punkte = 0;
+    for (const TGrafDateiKurve& k : d.Kurven)
+        punkte += k.Punkte.size();
     QByteArray t;
+    t.reserve(qsizetype(4096 + punkte * 50 + d.Labels.size() * 200));
     const auto ganz = [&t](int64_t v) { grafZeile(t, QByteArray::number(qlonglong(v))); };
-    const auto reell = [&t](double v) { grafZeile(t, GrafZahlText(v)); };
+    const auto reell = [&t](double v) {
+        char aus[25];
+        grafZahl(v, aus);
+        aus[23] = '\r';
+        aus[24] = '\n';
+        t.append(aus, 25);
+    };
     const auto text = [&t](const QString& s) { grafZeile(t, platform::toAnsi(s)); };
     ganz(d.TimeBaseIndex);
     text(d.xEinheit);
@@ -156,7 +189,7 @@ bool GrafDateiLesen(const QByteArray& Text, TGrafDatei& d, QString& Fehler)
         d.yEinheit = z.Text();
         for (double* v : {&d.xl, &d.xr, &d.yu, &d.yo, &d.xMin, &d.XMax, &d.yMin, &d.yMax})
             *v = z.Reell();
-        const QByteArray kopf = z.Roh();
+        const QByteArray kopf = z.Roh().toByteArray();
         const qsizetype p = kopf.indexOf(grafVersionMarke);
         d.Version = 0;
         if (p >= 0) {
