@@ -5,8 +5,8 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -101,7 +101,9 @@ void grafZahl(double x, char* aus)
     char puffer[48];
     const auto [p, ec] = std::to_chars(puffer, puffer + sizeof puffer, std::fabs(x), std::chars_format::scientific, 14);
     // p - puffer is 16 digits and point, then e, sign and at least two digits.
-    const int exponent = ec == std::errc() ? std::atoi(puffer + 17) : 0;
+    int exponent = 0;
+    if (ec == std::errc())
+        std::from_chars(puffer + (puffer[17] == '+' ? 18 : 17), p, exponent); // to_chars writes no zero
     aus[0] = std::signbit(x) && x != 0 ? '-' : ' ';
     std::memcpy(aus + 1, puffer, 16);
     aus[17] = 'E';
