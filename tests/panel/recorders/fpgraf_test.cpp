@@ -213,7 +213,7 @@ TEST(FPGraf, PopupItemsFollowRunning)
 }
 
 // Fields 1 to 8 of the record after a base part of the given version.
-QByteArray fpgrafRecord(uint8_t Version, int16_t Index, const QString& Einheit)
+QByteArray fpgrafRecord(uint8_t Version, int16_t Index, const QString& Einheit, long double TimeBase = 1)
 {
     return ElRecord([&](TWriter& w) {
         w.WriteInteger(int32_t(0));
@@ -233,7 +233,7 @@ QByteArray fpgrafRecord(uint8_t Version, int16_t Index, const QString& Einheit)
         }
         const int16_t groesse[2] = {500, 250};
         w.Write(groesse, 4);
-        for (long double v : {1.0L, -5.0L, 5.0L})
+        for (long double v : {TimeBase, -5.0L, 5.0L})
             w.Write(Real48Aus(v)->data(), 6);
         uint8_t e[11] = {uint8_t(Einheit.size())};
         for (int i = 0; i < Einheit.size() && i < 10; ++i)
@@ -287,6 +287,15 @@ TEST(FPGraf, HandBuiltRecordsLoad)
         EXPECT_EQ(g->YVon, -5);
         EXPECT_EQ(g->size(), QSize(500, 250));
     }
+    // A time base of 0 with an index outside the list never reaches the divisions.
+    auto g = fpgrafNeu();
+    ASSERT_TRUE(ElRead(fpgrafRecord(39, -1, QStringLiteral("V"), 0), [&](TReader& r) { g->ReadFromStream(r, 39); }));
+    EXPECT_DOUBLE_EQ(g->TimeBase, 0.1);
+    g->AddKurvenPunkt(0, 0, 0);
+    g->AddKurvenPunkt(0, 1, 0);
+    g->ScrollToLast(1);
+    g->KurvenUpdate();
+    EXPECT_TRUE(std::isfinite(double(g->Graf->Raster->xlinks)));
 }
 
 QByteArray fpgrafSchreiben(TFPGraf& g)
