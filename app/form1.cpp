@@ -27,6 +27,7 @@
 #include "panel/fpshared.h"
 #include "panel/hintbox.h"
 #include "panel/ledbauteile.h"
+#include "panel/recorders/fpgraf.h"
 #include "panel/storedcolor.h"
 #include "platform/clock.h"
 #include "platform/inifile.h"
@@ -143,6 +144,7 @@ void TForm1::FormCreate()
     RegisterLogikBauteile();
     RegisterAnalogBauteile();
     RegisterBedienBauteile(); // with their front-panel element classes
+    RegisterFPGraf();
     RegisterSerialDevTreiber();
     RegisterTreiber(ComTreiberZeilen());
     ErzeugeByte_Dlg(this);

@@ -1,0 +1,117 @@
+#pragma once
+// The Y/t recorder element: up to four channels against time at a fixed time base, every sample
+// kept, shown thinned out to about one point per pixel column. Its component samples on HiTimer
+// and calls AddKurvenPunkt; the element never samples by itself.
+
+#include "panel/fp_element.h"
+#include "panel/recorders/grafmass.h"
+
+#include <QFrame>
+#include <QTimer>
+#include <array>
+#include <deque>
+#include <functional>
+
+class QComboBox;
+class QLabel;
+class QMenu;
+class QToolButton;
+class TGraf;
+struct TGrafDatei;
+
+// The toolbar: buttons whose tag is the action they trigger, the time-base list and the status.
+class TYT_Control : public QFrame {
+    Q_OBJECT
+public:
+    explicit TYT_Control(QWidget* parent = nullptr);
+    QToolButton* Knopf(int Tag) const;
+
+    QFrame* P_Speedbar;
+    QComboBox* TB_Combo;
+    QLabel* StatusLabel;
+    QLabel* xPosLabel;
+    QLabel* yPosLabel;
+    std::vector<QToolButton*> Knoepfe;
+    std::function<void(int Tag)> OnKlick;
+};
+
+class TFPGraf : public TFP_Element {
+    Q_OBJECT
+public:
+    explicit TFPGraf(QWidget* AOwner = nullptr);
+    ~TFPGraf() override;
+
+    void InitWindow();
+    void WriteToStream(TWriter& w) override;
+    void ReadFromStream(TReader& r, uint8_t Version) override;
+    int32_t ShowDlg() override;
+    void SaveSetting(platform::IniFile& f, const QString& S) override;
+    bool LoadSetting(platform::IniFile& f, const QString& S, bool TestOnly) override;
+    void SetHintergrundfarbe(QRgb C) override;
+
+    // A channel outside 0..3 is ignored.
+    void AddKurvenPunkt(int Index, double X, double Y);
+    void Reset();
+    int64_t LeftIndex() const;
+    int64_t RightIndex() const;
+    void ScrollToLast(uint8_t ScrollPixels);
+    void KurvenUpdate();
+    // A time base that is not above 0 is refused: the divisions by it stay defined.
+    void SetTimeBase(double tb);
+    void SetTimebaseFromIndex();
+    void SetRunning(bool r);
+    void setBedienteilSichtbar(bool V);
+    void ToolBtnClick() { setBedienteilSichtbar(!fBedienteilSichtbar); }
+    void TB_ComboChange();
+    void OnPopupClick(int Tag);
+    void ZoomAll();
+    void ZoomReset();
+    void NextPage();
+    void PreviousPage();
+    // Popup items 5, 7, 8 and 9 follow Running each time the menu opens.
+    void PopupOeffnen();
+
+    // False with a message naming the file and the line; the element keeps what it showed.
+    bool SaveToFile(const QString& Datei, QString* Fehler = nullptr);
+    bool LoadFromFile(const QString& Datei, QString* Fehler = nullptr);
+
+    static double TimeBaseWert(int Index); // 0 outside the list
+    static const QStringList& TimebaseStrings();
+
+    long double xRange = 0;
+    long double YVon = -10, YBis = 10;
+    QString YEinheit = QStringLiteral("mV");
+    QToolButton* ToolBtn;
+    bool fBedienteilSichtbar = true;
+    // Chunked storage: a sample keeps its address while more are appended, and the curves
+    // point into it.
+    std::array<std::deque<TKurvenpunkt>, 4> Messwerte;
+    TGraf* Graf;
+    double TimeBase = 0.1;
+    std::function<void()> OnTimeBaseChanged, OnREC, OnPlay, OnStop;
+    bool Running = false, Playing = false;
+    QTimer HiTimer;
+    TYT_Control* Bedienteil;
+    QString SaveFile, LoadFile;
+    bool OverwriteFile = false;
+    bool GraphLoaded = false;
+    int64_t LastRefresh = 0;
+    int16_t CBTimeBaseIndex = 0;
+    QMenu* PopupMenu;
+
+    static constexpr int MaxSamples = 72000;
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void bereichSetzen();
+    void neuZeichnen(bool Skalen);
+    void uebernehmen(const TGrafDatei& d);
+    void hotkeyAktion(int Aktion);
+    void textFarbe(QRgb Farbe);
+};
+
+// Adds "TFPGraf" to ElementKlassen().
+void RegisterFPGraf();

@@ -1,0 +1,470 @@
+#include "panel/recorders/fpgraf.h"
+
+#include "base/hotkey.h"
+#include "base/real48.h"
+#include "panel/recorders/graf.h"
+#include "panel/recorders/kommentar.h"
+#include "panel/recorders/kurve.h"
+#include "panel/recorders/raster.h"
+#include "platform/inifile.h"
+#include "recorders_testsupport.h"
+#include "tests/panel/elements/elements_testsupport.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+std::unique_ptr<TFPGraf> fpgrafNeu()
+{
+    auto g = std::make_unique<TFPGraf>();
+    g->InitWindow();
+    return g;
+}
+
+struct FpgrafEreignisse {
+    QStringList Folge;
+    explicit FpgrafEreignisse(TFPGraf& g)
+    {
+        g.OnStop = [this] { Folge << "Stop"; };
+        g.OnREC = [this] { Folge << "REC"; };
+        g.OnPlay = [this] { Folge << "Play"; };
+        g.OnTimeBaseChanged = [this] { Folge << "TB"; };
+    }
+};
+
+TEST(FPGraf, ChannelOutsideTheListIsIgnored)
+{
+    auto g = fpgrafNeu();
+    for (int i : {-1, 4, 1000})
+        g->AddKurvenPunkt(i, 1, 2);
+    for (const auto& m : g->Messwerte)
+        EXPECT_TRUE(m.empty());
+    g->AddKurvenPunkt(3, 1, 2);
+    EXPECT_EQ(g->Messwerte[3].size(), 1u);
+}
+
+TEST(FPGraf, SamplesKeepTheirAddresses)
+{
+    auto g = fpgrafNeu();
+    g->AddKurvenPunkt(0, 0, 1);
+    const TKurvenpunkt* erster = &g->Messwerte[0].front();
+    for (int i = 1; i < 10000; ++i)
+        g->AddKurvenPunkt(0, i, i);
+    EXPECT_EQ(&g->Messwerte[0].front(), erster);
+}
+
+TEST(FPGraf, FullChannelFiresStopForEverySample)
+{
+    auto g = fpgrafNeu();
+    FpgrafEreignisse e(*g);
+    for (int i = 0; i < TFPGraf::MaxSamples - 1; ++i)
+        g->AddKurvenPunkt(2, i, 0);
+    EXPECT_TRUE(e.Folge.isEmpty());
+    for (int i = 0; i < 3; ++i)
+        g->AddKurvenPunkt(2, i, 0);
+    EXPECT_EQ(e.Folge, QStringList({"Stop", "Stop", "Stop"}));
+    EXPECT_EQ(g->Messwerte[2].size(), size_t(TFPGraf::MaxSamples + 2));
+}
+
+TEST(FPGraf, PixelModeWindow)
+{
+    auto g = fpgrafNeu();
+    g->Graf->Raster->resize(300, 100);
+    for (int i = 0; i < 320; ++i)
+        g->AddKurvenPunkt(0, i * 0.1, 1);
+    g->ScrollToLast(1);
+    EXPECT_NEAR(double(g->Graf->Raster->xlinks), 2.0, 1e-9);
+    EXPECT_NEAR(double(g->Graf->Raster->xrechts), 31.9, 1e-9);
+    EXPECT_EQ(g->LeftIndex(), 20);
+    EXPECT_EQ(g->RightIndex(), 319);
+}
+
+TEST(FPGraf, CurveUpdateThinsToTheWindow)
+{
+    auto g = fpgrafNeu();
+    for (int i = 0; i < 20; ++i)
+        g->AddKurvenPunkt(0, i * 0.1, i);
+    g->AddKurvenPunkt(1, 0, 0); // one sample: its curve list stays
+    TKurvenpunkt fremd{7, 7};
+    g->Graf->KurvenListe[1]->PunktListe = {&fremd};
+    const struct {
+        double xl, xr;
+        std::vector<int> Erwartet;
+    } faelle[] = {
+        {0.5, 1.0, {4, 6, 7, 8, 9, 10, 11}},
+        {0.0, 1.0, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
+        {1.5, 1.9, {14, 16, 17, 18, 19}},
+    };
+    for (const auto& f : faelle) {
+        g->Graf->Raster->resize(300, 100);
+        g->Graf->Raster->setRange(f.xl, f.xr, -10, 10);
+        g->KurvenUpdate();
+        std::vector<int> ist;
+        for (const TKurvenpunkt* p : g->Graf->KurvenListe[0]->PunktListe)
+            ist.push_back(int(std::lround(p->yValue)));
+        EXPECT_EQ(ist, f.Erwartet) << f.xl;
+        ASSERT_EQ(g->Graf->KurvenListe[1]->PunktListe.size(), 1u);
+        EXPECT_EQ(g->Graf->KurvenListe[1]->PunktListe[0], &fremd);
+    }
+}
+
+TEST(FPGraf, TimeBaseChangeClearsOnlyARecording)
+{
+    auto g = fpgrafNeu();
+    FpgrafEreignisse e(*g);
+    g->AddKurvenPunkt(0, 0, 1);
+    g->SetRunning(true);
+    g->SetTimeBase(0.5);
+    EXPECT_TRUE(g->Messwerte[0].empty());
+    EXPECT_EQ(e.Folge, QStringList({"TB", "Stop", "REC"}));
+    EXPECT_FALSE(g->Bedienteil->TB_Combo->isEnabled());
+
+    e.Folge.clear();
+    g->AddKurvenPunkt(0, 0, 1);
+    g->Playing = true;
+    g->SetTimeBase(0.2);
+    EXPECT_EQ(g->Messwerte[0].size(), 1u);
+    EXPECT_EQ(e.Folge, QStringList({"TB", "Stop", "Play"}));
+
+    // Not above 0: the divisions by it stay defined.
+    for (double tb : {0.0, -1.0, std::nan("")})
+        g->SetTimeBase(tb);
+    EXPECT_EQ(g->TimeBase, 0.2);
+    g->SetRunning(false);
+    EXPECT_FALSE(g->Playing);
+    EXPECT_TRUE(g->Bedienteil->TB_Combo->isEnabled());
+}
+
+TEST(FPGraf, TimeBaseHotkeysStopAtTheEnds)
+{
+    auto g = fpgrafNeu();
+    THotkey* plus = g->HotKeyList[0].get();
+    THotkey* minus = g->HotKeyList[1].get();
+    plus->Action = 12;
+    minus->Action = 13;
+    QComboBox* c = g->Bedienteil->TB_Combo;
+    c->setCurrentIndex(0);
+    minus->OnPressed(minus);
+    EXPECT_EQ(c->currentIndex(), 0);
+    plus->OnPressed(plus);
+    EXPECT_EQ(c->currentIndex(), 1);
+    EXPECT_EQ(g->CBTimeBaseIndex, 1);
+    c->setCurrentIndex(19);
+    plus->OnPressed(plus);
+    EXPECT_EQ(c->currentIndex(), 19);
+    g->SetRunning(true);
+    minus->OnPressed(minus);
+    EXPECT_EQ(c->currentIndex(), 19) << "the list is locked while running";
+}
+
+TEST(FPGraf, ZoomAllResetAndPaging)
+{
+    auto g = fpgrafNeu();
+    const TRaster* r = g->Graf->Raster;
+    g->ZoomAll(); // no samples: unchanged
+    const long double xl0 = r->xlinks;
+    EXPECT_EQ(r->xlinks, xl0);
+    g->AddKurvenPunkt(0, 1, 3);
+    g->AddKurvenPunkt(1, 5, -2);
+    g->ZoomAll();
+    EXPECT_DOUBLE_EQ(double(r->xlinks), 1);
+    EXPECT_DOUBLE_EQ(double(r->xrechts), 5);
+    EXPECT_DOUBLE_EQ(double(r->yunten), -2);
+    EXPECT_DOUBLE_EQ(double(r->yoben), 3);
+    g->NextPage();
+    EXPECT_DOUBLE_EQ(double(r->xlinks), 5);
+    EXPECT_DOUBLE_EQ(double(r->xrechts), 9);
+    EXPECT_DOUBLE_EQ(double(r->yunten), -10);
+    g->PreviousPage();
+    g->PreviousPage();
+    EXPECT_DOUBLE_EQ(double(r->xlinks), -3);
+    g->xRange = 20;
+    g->ZoomReset();
+    EXPECT_DOUBLE_EQ(double(r->xlinks), 0);
+    EXPECT_DOUBLE_EQ(double(r->xrechts), 20);
+    g->SetRunning(true);
+    g->AddKurvenPunkt(0, 100, 100);
+    g->ZoomAll();
+    EXPECT_DOUBLE_EQ(double(r->xrechts), 20) << "no zoom all while running";
+}
+
+TEST(FPGraf, PopupItemsFollowRunning)
+{
+    auto g = fpgrafNeu();
+    const QList<QAction*> a = g->PopupMenu->actions();
+    ASSERT_EQ(a.size(), 13);
+    EXPECT_EQ(a[4]->text(), QStringLiteral("Einstellungen..."));
+    g->SetRunning(true);
+    g->PopupOeffnen();
+    for (int i = 0; i < a.size(); ++i)
+        EXPECT_EQ(a[i]->isEnabled(), !(i == 5 || i == 7 || i == 8 || i == 9)) << i;
+    g->SetRunning(false);
+    g->PopupOeffnen();
+    for (QAction* x : a)
+        EXPECT_TRUE(x->isEnabled());
+}
+
+// Fields 1 to 8 of the record after a base part of the given version.
+QByteArray fpgrafRecord(uint8_t Version, int16_t Index, const QString& Einheit, long double TimeBase = 1)
+{
+    return ElRecord([&](TWriter& w) {
+        w.WriteInteger(int32_t(0));
+        w.WriteBoolean(false);
+        if (Version > 2) {
+            w.WriteInteger(int32_t(0));
+            w.WriteString(QStringLiteral("Schreiber"));
+            w.WriteBoolean(false);
+        }
+        if (Version > 39) {
+            for (int32_t v : {0, 1, 0, 1, 0xFFFFFF, 0xFFFFFF})
+                w.WriteInteger(v);
+            w.WriteBoolean(false);
+            w.WriteBoolean(false);
+            for (int i = 0; i < 10; ++i)
+                THotkey().WriteToStream(w);
+        }
+        const int16_t groesse[2] = {500, 250};
+        w.Write(groesse, 4);
+        for (long double v : {TimeBase, -5.0L, 5.0L})
+            w.Write(Real48Aus(v)->data(), 6);
+        uint8_t e[11] = {uint8_t(Einheit.size())};
+        for (int i = 0; i < Einheit.size() && i < 10; ++i)
+            e[i + 1] = uint8_t(Einheit[i].toLatin1());
+        w.Write(e, 11);
+        const uint8_t soft = 0;
+        w.Write(&soft, 1);
+        w.Write(&Index, 2);
+        if (Version >= 40) {
+            w.WriteBoolean(true);
+            for (int32_t v : {1, 2, 3, 4, 5, 6, 7, 1, 2, 3, 4})
+                w.WriteInteger(v);
+            w.WriteString(QStringLiteral("pre"));
+            w.WriteString(QString());
+            w.WriteBoolean(true);
+            w.WriteBoolean(false);
+            w.WriteInteger(int32_t(2));
+            TDruckEinstellungen(120, 0.5L, false).DruckBlockSchreiben(w);
+        }
+        if (Version >= 41)
+            w.WriteFloat(25.0L);
+    });
+}
+
+TEST(FPGraf, HandBuiltRecordsLoad)
+{
+    const struct {
+        uint8_t Version;
+        int16_t Index;
+        int16_t IndexDanach;
+        double TimeBase;
+        long double xRange;
+        bool AutoRange;
+    } faelle[] = {
+        {2, 3, 9, 1, 0, false},
+        {39, 3, 3, 0.01, 0, false},
+        {40, 4, 4, 0.02, 0, true},
+        {41, 19, 19, 1800, 25, true},
+        {41, 25, 25, 1, 25, true}, // outside the list: the record's time base stays
+    };
+    for (const auto& f : faelle) {
+        auto g = fpgrafNeu();
+        ASSERT_TRUE(ElRead(fpgrafRecord(f.Version, f.Index, QStringLiteral("Volt")),
+                           [&](TReader& r) { g->ReadFromStream(r, f.Version); }))
+            << int(f.Version);
+        EXPECT_EQ(g->CBTimeBaseIndex, f.IndexDanach);
+        EXPECT_DOUBLE_EQ(g->TimeBase, f.TimeBase);
+        EXPECT_EQ(g->xRange, f.xRange);
+        EXPECT_EQ(g->Graf->AutoRange, f.AutoRange);
+        EXPECT_EQ(g->YEinheit, QStringLiteral("Volt"));
+        EXPECT_EQ(g->YVon, -5);
+        EXPECT_EQ(g->size(), QSize(500, 250));
+    }
+    // A time base of 0 with an index outside the list never reaches the divisions.
+    auto g = fpgrafNeu();
+    ASSERT_TRUE(ElRead(fpgrafRecord(39, -1, QStringLiteral("V"), 0), [&](TReader& r) { g->ReadFromStream(r, 39); }));
+    EXPECT_DOUBLE_EQ(g->TimeBase, 0.1);
+    g->AddKurvenPunkt(0, 0, 0);
+    g->AddKurvenPunkt(0, 1, 0);
+    g->ScrollToLast(1);
+    g->KurvenUpdate();
+    EXPECT_TRUE(std::isfinite(double(g->Graf->Raster->xlinks)));
+}
+
+QByteArray fpgrafSchreiben(TFPGraf& g)
+{
+    return ElRecord([&](TWriter& w) { g.WriteToStream(w); });
+}
+
+TEST(FPGraf, RecordRoundTripIsByteIdentical)
+{
+    auto g = fpgrafNeu();
+    g->YEinheit = QStringLiteral("A");
+    g->CBTimeBaseIndex = 7;
+    g->SetTimebaseFromIndex();
+    g->xRange = 12.5L;
+    g->SaveFile = QStringLiteral("aufnahme");
+    g->Graf->Kommentar = {QStringLiteral("eins"), QStringLiteral("zwei")};
+    g->Graf->KurvenListe[2]->Stiftbreite = 3;
+    const QByteArray eins = fpgrafSchreiben(*g);
+    auto h = fpgrafNeu();
+    ASSERT_TRUE(ElRead(eins, [&](TReader& r) { h->ReadFromStream(r, 255); }));
+    EXPECT_EQ(h->xRange, 12.5L);
+    EXPECT_EQ(h->CBTimeBaseIndex, 7);
+    const QByteArray zwei = fpgrafSchreiben(*h);
+    qsizetype anders = 0;
+    while (anders < std::min(eins.size(), zwei.size()) && eins[anders] == zwei[anders])
+        ++anders;
+    EXPECT_EQ(zwei, eins) << "first difference at byte " << anders << ": " << eins.mid(anders - 8, 24).toHex().toStdString()
+                          << " / " << zwei.mid(anders - 8, 24).toHex().toStdString();
+    // The unit's bytes past its length are zeros.
+    const int p = eins.indexOf(QByteArray("\x01" "A", 2));
+    ASSERT_GE(p, 0);
+    EXPECT_EQ(eins.mid(p + 2, 9), QByteArray(9, '\0'));
+}
+
+TEST(FPGraf, DialogKeepsDataUnlessTheRateChanges)
+{
+    SkriptDialog d;
+    auto g = fpgrafNeu();
+    g->AddKurvenPunkt(0, 0, 1);
+    d.Skript(
+        [](TPropSheet& s) {
+            SkriptDialog::Zeile<TEditProp>(s, QStringLiteral("Einheit"))->SetText(QStringLiteral("Millivolt123"));
+        },
+        true);
+    EXPECT_EQ(g->ShowDlg(), 1);
+    EXPECT_EQ(g->YEinheit, QStringLiteral("Millivolt1"));
+    EXPECT_EQ(g->Messwerte[0].size(), 1u);
+    d.Skript([](TPropSheet& s) { SkriptDialog::Zeile<TComboProp>(s, QStringLiteral("Abtastrate"))->SetItemIndex(9); },
+             true);
+    FpgrafEreignisse e(*g);
+    EXPECT_EQ(g->ShowDlg(), 1);
+    EXPECT_EQ(g->CBTimeBaseIndex, 9);
+    EXPECT_EQ(g->TimeBase, 1);
+    EXPECT_TRUE(g->Messwerte[0].empty());
+    EXPECT_EQ(e.Folge, QStringList{"TB"});
+}
+
+TEST(FPGraf, SettingsAndAChartLoadedAtRunStart)
+{
+    QTemporaryDir dir;
+    platform::IniFile ini(dir.filePath(QStringLiteral("a.ini")));
+    auto g = fpgrafNeu();
+    g->Bezeichner = QStringLiteral("YT1");
+    EXPECT_FALSE(g->LoadSetting(ini, QStringLiteral("FP"), true));
+    g->YVon = -1;
+    g->CBTimeBaseIndex = 3;
+    g->SaveSetting(ini, QStringLiteral("FP"));
+    EXPECT_TRUE(g->LoadSetting(ini, QStringLiteral("FP"), true));
+
+    auto h = fpgrafNeu();
+    h->Bezeichner = QStringLiteral("YT1");
+    h->GraphLoaded = true;
+    h->YEinheit = QStringLiteral("Datei");
+    EXPECT_TRUE(h->LoadSetting(ini, QStringLiteral("FP"), false));
+    EXPECT_FALSE(h->GraphLoaded);
+    EXPECT_EQ(h->YEinheit, QStringLiteral("Datei"));
+    EXPECT_EQ(h->CBTimeBaseIndex, 0);
+    EXPECT_TRUE(h->LoadSetting(ini, QStringLiteral("FP"), false));
+    EXPECT_EQ(h->YEinheit, QStringLiteral("mV"));
+    EXPECT_EQ(h->CBTimeBaseIndex, 3);
+    EXPECT_EQ(h->YVon, -1);
+    EXPECT_DOUBLE_EQ(h->TimeBase, 0.01);
+}
+
+TEST(FPGraf, ChartFileRoundTrip)
+{
+    QTemporaryDir dir;
+    const QString datei = dir.filePath(QStringLiteral("a.GRF"));
+    auto g = fpgrafNeu();
+    g->CBTimeBaseIndex = 5;
+    g->SetTimebaseFromIndex();
+    for (int i = 0; i < 50; ++i)
+        for (int k = 0; k < 4; ++k)
+            g->AddKurvenPunkt(k, i * 0.05, std::sin(i * 0.1 + k) / 3);
+    g->Graf->Headline = QStringLiteral("Kopf");
+    g->Graf->Kommentar = {QStringLiteral("Zeile ä")};
+    g->Graf->KurvenListe[1]->Name = QStringLiteral("Druck");
+    g->Graf->KurvenListe[1]->Einheit = QStringLiteral("bar");
+    g->Graf->SetTimeMode(tmUhrzeit);
+    g->Graf->SetStartZeit(45123.25);
+    g->Graf->setRange(0.5, 2, -1, 1);
+    g->Graf->Raster->NeuerKommentar(0, 0);
+    g->Graf->Raster->KommentarListe.back()->setText(QStringLiteral("Marke"));
+    g->Graf->Raster->KommentarListe.back()->PunktX = 1.25L;
+    QString fehler;
+    ASSERT_TRUE(g->SaveToFile(datei, &fehler)) << fehler.toStdString();
+
+    auto h = fpgrafNeu();
+    ASSERT_TRUE(h->LoadFromFile(datei, &fehler)) << fehler.toStdString();
+    EXPECT_EQ(h->CBTimeBaseIndex, 5);
+    EXPECT_DOUBLE_EQ(h->TimeBase, 0.05);
+    EXPECT_EQ(h->Graf->Headline, QStringLiteral("Kopf"));
+    EXPECT_EQ(h->Graf->Kommentar, g->Graf->Kommentar);
+    EXPECT_EQ(h->Graf->fTimeMode, tmUhrzeit);
+    EXPECT_DOUBLE_EQ(h->Graf->fStartZeit, 45123.25);
+    EXPECT_EQ(h->Graf->KurvenListe[1]->Name, QStringLiteral("Druck"));
+    EXPECT_EQ(h->Graf->KurvenListe[1]->Einheit, QStringLiteral("bar"));
+    EXPECT_EQ(h->Graf->KurvenListe[3]->Farbe, g->Graf->KurvenListe[3]->Farbe);
+    EXPECT_DOUBLE_EQ(double(h->Graf->Raster->xlinks), 0.5);
+    EXPECT_DOUBLE_EQ(double(h->Graf->Raster->yoben), 1);
+    for (int k = 0; k < 4; ++k) {
+        ASSERT_EQ(h->Messwerte[k].size(), 50u);
+        for (size_t i = 0; i < 50; ++i)
+            EXPECT_NEAR(h->Messwerte[k][i].yValue, g->Messwerte[k][i].yValue, 1e-14);
+    }
+    ASSERT_EQ(h->Graf->Raster->KommentarListe.size(), 1);
+    EXPECT_EQ(h->Graf->Raster->KommentarListe[0]->text(), QStringLiteral("Marke"));
+    EXPECT_EQ(h->Graf->Raster->KommentarListe[0]->PunktX, 1.25L);
+
+    // Written again, the file is the same.
+    const QString zwei = dir.filePath(QStringLiteral("b.GRF"));
+    ASSERT_TRUE(h->SaveToFile(zwei));
+    QFile a(datei), b(zwei);
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    EXPECT_EQ(a.readAll(), b.readAll());
+}
+
+TEST(FPGraf, DamagedChartFileLeavesTheElement)
+{
+    QTemporaryDir dir;
+    QFile gut(QStringLiteral(TESSEL_TEST_DATA "/grf/zwei_kurven.grf"));
+    ASSERT_TRUE(gut.open(QIODevice::ReadOnly));
+    const QByteArray text = gut.readAll();
+    auto g = fpgrafNeu();
+    g->AddKurvenPunkt(0, 0, 42);
+    g->Graf->Headline = QStringLiteral("vorher");
+    const QString datei = dir.filePath(QStringLiteral("kaputt.GRF"));
+    for (qsizetype n : {qsizetype(3), text.size() / 2, text.size() - 25}) {
+        QFile f(datei);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text.left(n));
+        f.close();
+        QString fehler;
+        EXPECT_FALSE(g->LoadFromFile(datei, &fehler));
+        EXPECT_TRUE(fehler.startsWith(datei)) << fehler.toStdString();
+        EXPECT_TRUE(fehler.contains(QStringLiteral("Zeile"))) << fehler.toStdString();
+        ASSERT_EQ(g->Messwerte[0].size(), 1u);
+        EXPECT_EQ(g->Graf->Headline, QStringLiteral("vorher"));
+    }
+    EXPECT_FALSE(g->LoadFromFile(dir.filePath(QStringLiteral("fehlt.GRF"))));
+    EXPECT_EQ(g->Messwerte[0].size(), 1u);
+    // The golden file itself loads.
+    QFile f(datei);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+    f.close();
+    EXPECT_TRUE(g->LoadFromFile(datei));
+    EXPECT_EQ(g->Messwerte[0].size(), 2u);
+    EXPECT_EQ(g->Graf->Headline, QStringLiteral("Messung"));
+}
+
+} // namespace
