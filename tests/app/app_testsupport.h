@@ -25,8 +25,8 @@
 #include <functional>
 #include <memory>
 #include <ostream>
+#include "tests/support/qtprint.h"
 
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 // A program folder that is also the settings folder, and the globals put back afterwards.
 class AppOrdner {

@@ -25,8 +25,8 @@
 
 #include <functional>
 #include <ostream>
+#include "tests/support/qtprint.h"
 
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 // An element with two hotkeys, an action list, a field of its own in the record, and switches
 // for the rules a class may have (fixed ratio, fixed width or height, refused sizes).

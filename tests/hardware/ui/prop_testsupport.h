@@ -16,9 +16,9 @@
 
 #include <functional>
 #include <ostream>
+#include "tests/support/qtprint.h"
 
 // Failure messages show texts as texts.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 inline void PropTestEnsureApp()
 {

@@ -14,8 +14,8 @@
 #include <QByteArray>
 #include <functional>
 #include <ostream>
+#include "tests/support/qtprint.h"
 
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 // A record written by fill, with a sentinel after it.
 inline QByteArray ElRecord(const std::function<void(TWriter&)>& fill)

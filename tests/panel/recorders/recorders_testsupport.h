@@ -15,8 +15,8 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include "tests/support/qtprint.h"
 
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 // A white picture of the given size painted by zeichne.
 inline QImage Bild(QSize Groesse, const std::function<void(QPainter&)>& zeichne)
