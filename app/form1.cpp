@@ -9,6 +9,7 @@
 #include "drivers/serial/cominterface.h"
 #include "drivers/dmm/dmminterface.h"
 #include "drivers/serial/comports.h"
+#include "drivers/serial/ports/portklassen.h"
 #include "drivers/serialdev/serialdevklassen.h"
 #include "drivers/serial/ui/byte_dlg.h"
 #include "core/lauf.h"
@@ -144,6 +145,7 @@ void TForm1::FormCreate()
     RegisterAnalogBauteile();
     RegisterBedienBauteile(); // with their front-panel element classes
     RegisterSerialDevTreiber();
+    RegisterPortTreiber();
     RegisterTreiber(ComTreiberZeilen());
     ErzeugeByte_Dlg(this);
     RegisterTreiber(DMMTreiberZeilen());

@@ -61,6 +61,10 @@ int PortBackend::writeMapByte(uint32_t index, uint8_t value)
 
 int PortBackend::activate()
 {
+    // The PCI configuration ports reach every PCI device; no card of ours sits there, so no
+    // declaration may open them.
+    if (map_[PciKonfigPorts / 8] != 0xFF)
+        return EACCES;
     if (map_ == active_)
         return 0;
     const int err = applyGrants(map_);
@@ -265,6 +269,7 @@ std::optional<uint16_t> SimulatedPortSpace::rawInWord(uint16_t port)
 bool SimulatedPortSpace::rawOutByte(uint16_t port, uint8_t value)
 {
     ++ioCount_;
+    writeLog_.push_back({port, value});
     ports_[port] = value;
     return true;
 }
@@ -272,6 +277,7 @@ bool SimulatedPortSpace::rawOutByte(uint16_t port, uint8_t value)
 bool SimulatedPortSpace::rawOutWord(uint16_t port, uint16_t value)
 {
     ++ioCount_;
+    writeLog_.push_back({port, value});
     ports_[port] = uint8_t(value & 0xFF);
     ports_[port + 1u] = uint8_t(value >> 8);
     return true;

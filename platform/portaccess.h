@@ -35,8 +35,12 @@ public:
     int readMapByte(uint32_t index, uint8_t& value);
     int writeMapByte(uint32_t index, uint8_t value);
 
+    // The PCI configuration address and data ports 0xCF8 .. 0xCFF: never granted.
+    static constexpr uint16_t PciKonfigPorts = 0xCF8;
+
     // Applies the edited map: grants its cleared bits and withdraws the others. On failure the
-    // previous grants stay in force and the errno value is returned.
+    // previous grants stay in force and the errno value is returned; a map that grants any of
+    // the PCI configuration ports is refused with EACCES.
     int activate();
 
     // The ports port .. port + width - 1 are granted by the last successful activation.
@@ -116,6 +120,15 @@ public:
 
     int ioCount() const { return ioCount_; } // in/out operations that reached the port space
 
+    // Every write that reached the port space, in order (a word write is one entry).
+    struct PortWrite {
+        uint16_t port;
+        uint16_t value;
+        bool operator==(const PortWrite&) const = default;
+    };
+    const std::vector<PortWrite>& writeLog() const { return writeLog_; }
+    void clearWriteLog() { writeLog_.clear(); }
+
 protected:
     int applyGrants(const std::array<uint8_t, MapBytes>& newMap) override;
     std::optional<uint8_t> rawInByte(uint16_t port) override;
@@ -127,6 +140,7 @@ protected:
 private:
     std::vector<uint8_t> ports_;
     std::vector<MapAccess> mapLog_;
+    std::vector<PortWrite> writeLog_;
     int openError_ = 0;
     int activateError_ = 0;
     int ioCount_ = 0;
