@@ -9,6 +9,8 @@
 // and takes effect with activate(); ports are reachable only when the last successful activation
 // allowed them. Reads that cannot be done say so (no value), writes report false.
 
+#include "platform/parport.h"
+
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -46,6 +48,10 @@ public:
     // The ports port .. port + width - 1 are granted by the last successful activation.
     bool allowed(uint16_t port, int width) const;
 
+    // Parallel ports the kernel drives (listed under procRoot, normally "/proc/sys/dev/parport")
+    // go through ppdev when a grant covers their three registers; an empty procRoot: none.
+    void setParport(const QString& procRoot, ParportOeffner oeffner);
+
     std::optional<uint8_t> inByte(uint16_t port);
     std::optional<uint16_t> inWord(uint16_t port);
     bool outByte(uint16_t port, uint8_t value);
@@ -66,6 +72,18 @@ protected:
     const std::array<uint8_t, MapBytes>& activeMap() const { return active_; }
 
 private:
+    struct ParportWeg {
+        uint16_t basis;
+        std::unique_ptr<ParportGeraet> geraet;
+    };
+    ParportWeg* parportWeg(uint16_t port);
+    // The ppdev routes for map; the ports they carry are withdrawn from grantMap.
+    std::vector<ParportWeg> parportWegeFuer(const std::array<uint8_t, MapBytes>& map,
+                                            std::array<uint8_t, MapBytes>& grantMap);
+
+    QString parportProc_;
+    ParportOeffner parportOeffner_;
+    std::vector<ParportWeg> parportWege_;
     bool open_ = false;
     std::array<uint8_t, MapBytes> map_ = filledMap();
     std::array<uint8_t, MapBytes> active_ = filledMap();
@@ -73,8 +91,9 @@ private:
     static std::array<uint8_t, MapBytes> filledMap();
 };
 
-// The real ports of this machine. Grants go through ioperm() on x86; when that is refused,
-// /dev/port is tried (a word there is two byte accesses). Without either, activation fails.
+// The real ports of this machine. A parallel port the kernel drives goes through ppdev; other
+// grants go through ioperm() on x86, and when that is refused, /dev/port is tried (a word there
+// is two byte accesses). Without either, activation fails.
 class LinuxPortBackend final : public PortBackend {
 public:
     LinuxPortBackend();
