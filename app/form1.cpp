@@ -145,7 +145,7 @@ void TForm1::FormCreate()
     RegisterAnalogBauteile();
     RegisterBedienBauteile(); // with their front-panel element classes
     RegisterSerialDevTreiber();
-    RegisterPortTreiber();
+    RegisterTreiber(PortTreiberKlassen());
     RegisterTreiber(ComTreiberZeilen());
     ErzeugeByte_Dlg(this);
     RegisterTreiber(DMMTreiberZeilen());

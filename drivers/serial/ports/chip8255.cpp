@@ -110,13 +110,11 @@ void T8255Interface::SimStart()
 
 void T8255Interface::getKonfigData()
 {
-    TIOInterface::getKonfigData();
+    TPropDialog* dlg = KonfigDialog();
     if (DirStrings.isEmpty())
         DirStrings << Translate(QStringLiteral("Eingang")) << Translate(QStringLiteral("Ausgang"));
-    auto* dlg = dynamic_cast<TPropDialog*>(KonfigDlg.get());
     if (!dlg)
         return;
-    dlg->PinPortListe = &PortListe;
     TPropSheet& sheet = dlg->PropScrollBox();
     sheet.AddEditProp(Translate(QStringLiteral("Basisadresse")) + QStringLiteral(" [hex]"), &BasisStr, 4, 50);
     PortACombo = PortBCombo = PortCLCombo = PortCHCombo = nullptr;

@@ -108,11 +108,9 @@ QString TLPTInterface::BiboName() { return SprachText("LPT-Port", "LPT port", "P
 
 void TLPTInterface::getKonfigData()
 {
-    TIOInterface::getKonfigData();
-    auto* dlg = dynamic_cast<TPropDialog*>(KonfigDlg.get());
+    TPropDialog* dlg = KonfigDialog();
     if (!dlg)
         return;
-    dlg->PinPortListe = &PortListe;
     dlg->PropScrollBox().AddCaptionProp(QStringLiteral("LPT1=0378 LPT2=0278 LPT3=03BC"));
     dlg->PropScrollBox().AddEditProp(Translate(QStringLiteral("Adresse")) + QStringLiteral(" [LPT]"), &BasisStr, 4, 50);
 }

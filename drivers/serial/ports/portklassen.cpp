@@ -6,13 +6,14 @@
 
 namespace {
 
+// All on the port access page.
 const TTreiberZeile zeilen[] = {
-    {"TLPTInterface", &TKlassenRegister<TIOInterface>::Neu<TLPTInterface>},
-    {"T8255Interface", &TKlassenRegister<TIOInterface>::Neu<T8255Interface>},
-    {"TwPort", &TKlassenRegister<TIOInterface>::Neu<TwPort>},
-    {"TrPort", &TKlassenRegister<TIOInterface>::Neu<TrPort>},
-    {"TrPort16", &TKlassenRegister<TIOInterface>::Neu<TrPort16>},
-    {"TwPort16", &TKlassenRegister<TIOInterface>::Neu<TwPort16>},
+    {"TLPTInterface", &TKlassenRegister<TIOInterface>::Neu<TLPTInterface>, "ports.bib"},
+    {"TwPort", &TKlassenRegister<TIOInterface>::Neu<TwPort>, "ports.bib"},
+    {"TrPort", &TKlassenRegister<TIOInterface>::Neu<TrPort>, "ports.bib"},
+    {"TwPort16", &TKlassenRegister<TIOInterface>::Neu<TwPort16>, "ports.bib"},
+    {"TrPort16", &TKlassenRegister<TIOInterface>::Neu<TrPort16>, "ports.bib"},
+    {"T8255Interface", &TKlassenRegister<TIOInterface>::Neu<T8255Interface>, "ports.bib"},
 };
 
 } // namespace

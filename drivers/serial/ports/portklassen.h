@@ -1,5 +1,5 @@
 #pragma once
-// The direct port-I/O drivers as rows of the driver table.
+// The direct port-I/O drivers as rows of the driver table, on the "Portzugriffe" page.
 
 #include "hardware/treiberklassen.h"
 

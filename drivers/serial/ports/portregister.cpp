@@ -118,11 +118,9 @@ void TPortRegister::SimStart()
 
 void TPortRegister::getKonfigData()
 {
-    TIOInterface::getKonfigData();
-    auto* dlg = dynamic_cast<TPropDialog*>(KonfigDlg.get());
+    TPropDialog* dlg = KonfigDialog();
     if (!dlg)
         return;
-    dlg->PinPortListe = &PortListe;
     dlg->PropScrollBox().AddEditProp(Translate(QStringLiteral("Adresse")) + QStringLiteral(" [hex]"), &BasisStr, 4, 50);
 }
 

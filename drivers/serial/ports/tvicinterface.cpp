@@ -1,5 +1,6 @@
 #include "drivers/serial/ports/tvicinterface.h"
 
+#include "base/propdialog.h"
 #include "drivers/serial/portio.h"
 #include "platform/inifile.h"
 
@@ -48,6 +49,15 @@ void TTVicInterface::SimStart()
     PortWarnungAktiv = true;
     IOWarnung(Name, QStringLiteral("Port access failed!"));
     PortWarnungGezeigt();
+}
+
+TPropDialog* TTVicInterface::KonfigDialog()
+{
+    TIOInterface::getKonfigData();
+    auto* dlg = dynamic_cast<TPropDialog*>(KonfigDlg.get());
+    if (dlg)
+        dlg->PinPortListe = &PortListe;
+    return dlg;
 }
 
 void TTVicInterface::SimStop()

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+class TPropDialog;
+
 // The message of this run has been shown; every SimStop clears it.
 extern bool PortWarnungAktiv;
 
@@ -26,6 +28,9 @@ public:
     int enable_NT_Ports() override;
 
 protected:
+    // The base part of getKonfigData; the dialog with the pin editor on this driver's ports, or
+    // none where the program has no dialogs.
+    TPropDialog* KonfigDialog();
     // How many consecutive ports from the base address the driver uses.
     virtual int PortAnzahl() const { return 1; }
     // Runs once with the run's message, after it was shown.

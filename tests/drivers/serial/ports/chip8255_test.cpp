@@ -7,6 +7,17 @@ namespace {
 
 using W = platform::SimulatedPortSpace::PortWrite;
 
+// The dialog's values as OK hands them over: base 0x300 and the four directions (0 input).
+void konfigurieren(T8255Interface& chip, int32_t a, int32_t b, int32_t cl, int32_t ch)
+{
+    chip.BasisStr = QStringLiteral("300");
+    chip.DirAInt = a;
+    chip.DirBInt = b;
+    chip.DirCLInt = cl;
+    chip.DirCHInt = ch;
+    chip.setKonfigData();
+}
+
 class KonfigSkript : public TScriptedPropDialog, public TKonfigDialog {
 public:
     int32_t ShowModal() override { return TScriptedPropDialog::ShowModal(); }
@@ -26,12 +37,7 @@ TEST_F(PortTreiberTest, ControlWordGoesOutAtStart)
 TEST_F(PortTreiberTest, PortCHalfWritesBitCommands)
 {
     T8255Interface chip;
-    chip.BasisStr = QStringLiteral("300");
-    chip.DirAInt = 0;
-    chip.DirBInt = 0;
-    chip.DirCLInt = 0;
-    chip.DirCHInt = 1;
-    chip.setKonfigData();
+    konfigurieren(chip, 0, 0, 0, 1);
     EXPECT_EQ(chip.SteuerReg, 0x80 | 0x10 | 0x02 | 0x01);
     chip.SimStart();
     sim.ports.clearWriteLog();
@@ -44,9 +50,7 @@ TEST_F(PortTreiberTest, PortCHalfWritesBitCommands)
 TEST_F(PortTreiberTest, InputsReadTheirPorts)
 {
     T8255Interface chip;
-    chip.BasisStr = QStringLiteral("300");
-    chip.DirAInt = chip.DirBInt = chip.DirCLInt = chip.DirCHInt = 0;
-    chip.setKonfigData();
+    konfigurieren(chip, 0, 0, 0, 0);
     EXPECT_EQ(chip.SteuerReg, 0x9B);
     chip.SimStart();
     sim.ports.poke(0x300, 0x81);
@@ -83,12 +87,7 @@ TEST_F(PortTreiberTest, DirectionRowsOnlyWhileStopped)
 TEST_F(PortTreiberTest, RecordKeepsControlWordAndDirections)
 {
     T8255Interface gespeichert;
-    gespeichert.BasisStr = QStringLiteral("300");
-    gespeichert.DirAInt = 0;
-    gespeichert.DirBInt = 1;
-    gespeichert.DirCLInt = 0;
-    gespeichert.DirCHInt = 1;
-    gespeichert.setKonfigData();
+    konfigurieren(gespeichert, 0, 1, 0, 1);
     const QByteArray record = ComRecordBytes(gespeichert);
 
     T8255Interface chip;

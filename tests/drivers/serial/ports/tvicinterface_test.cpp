@@ -1,4 +1,5 @@
 #include "drivers/serial/ports/lptinterface.h"
+#include "drivers/serial/ports/portklassen.h"
 #include "drivers/serial/ports/portregister.h"
 #include "platform/inifile.h"
 #include "tests/drivers/serial/ports/ports_testhelper.h"
@@ -119,6 +120,24 @@ TEST_F(PortTreiberTest, PciConfigurationPortsAreNeverGranted)
     EXPECT_TRUE(w.PortIOGestoert);
     EXPECT_EQ(warnings, QStringList{QStringLiteral("8-Bit-Register (write): Port access failed!")});
     w.SimStop();
+}
+
+} // namespace
+
+namespace {
+
+TEST(PortKlassen, EveryRowCreatesItsClassOnThePortsPage)
+{
+    TKlassenRegister<TIOInterface> treiber;
+    RegisterPortTreiber(treiber);
+    for (const TTreiberZeile& z : PortTreiberKlassen()) {
+        std::unique_ptr<TIOInterface> d(treiber.Create(QString::fromLatin1(z.Klasse)));
+        ASSERT_NE(d, nullptr) << z.Klasse;
+        EXPECT_EQ(d->ClassName(), QString::fromLatin1(z.Klasse));
+        EXPECT_STREQ(z.Seite, "ports.bib");
+        EXPECT_TRUE(d->Veraltet) << z.Klasse;
+        EXPECT_NE(dynamic_cast<TTVicInterface*>(d.get()), nullptr) << z.Klasse;
+    }
 }
 
 } // namespace
