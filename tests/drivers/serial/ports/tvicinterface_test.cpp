@@ -2,6 +2,8 @@
 #include "drivers/serial/ports/portklassen.h"
 #include "drivers/serial/ports/portregister.h"
 #include "platform/inifile.h"
+#include "tests/drivers/serial/comrecord_testhelper.h"
+#include "tests/fuzz/korpus_testhelper.h"
 #include "tests/drivers/serial/ports/ports_testhelper.h"
 
 #include <QTemporaryDir>
@@ -130,9 +132,11 @@ TEST(PortKlassen, EveryRowCreatesItsClassOnThePortsPage)
 {
     TKlassenRegister<TIOInterface> treiber;
     RegisterPortTreiber(treiber);
+    char wahl = 0;
     for (const TTreiberZeile& z : PortTreiberKlassen()) {
         std::unique_ptr<TIOInterface> d(treiber.Create(QString::fromLatin1(z.Klasse)));
         ASSERT_NE(d, nullptr) << z.Klasse;
+        FuzzKorpusAblegen("porttreiber", wahl++ + ComRecordBytes(*d));
         EXPECT_EQ(d->ClassName(), QString::fromLatin1(z.Klasse));
         EXPECT_STREQ(z.Seite, "ports.bib");
         EXPECT_TRUE(d->Veraltet) << z.Klasse;
