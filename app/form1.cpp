@@ -9,6 +9,7 @@
 #include "drivers/serial/cominterface.h"
 #include "drivers/dmm/dmminterface.h"
 #include "drivers/serial/comports.h"
+#include "drivers/serial/ports/portklassen.h"
 #include "drivers/serialdev/serialdevklassen.h"
 #include "drivers/serial/ui/byte_dlg.h"
 #include "core/lauf.h"
@@ -146,6 +147,7 @@ void TForm1::FormCreate()
     RegisterBedienBauteile(); // with their front-panel element classes
     RegisterFPGraf();
     RegisterSerialDevTreiber();
+    RegisterTreiber(PortTreiberKlassen());
     RegisterTreiber(ComTreiberZeilen());
     ErzeugeByte_Dlg(this);
     RegisterTreiber(DMMTreiberZeilen());

@@ -61,12 +61,63 @@ int PortBackend::writeMapByte(uint32_t index, uint8_t value)
 
 int PortBackend::activate()
 {
+    // The PCI configuration ports reach every PCI device; no card of ours sits there, so no
+    // declaration may open them.
+    if (map_[PciKonfigPorts / 8] != 0xFF)
+        return EACCES;
     if (map_ == active_)
         return 0;
-    const int err = applyGrants(map_);
-    if (err == 0)
+    std::array<uint8_t, MapBytes> grantMap = map_;
+    std::vector<ParportWeg> wege = parportWegeFuer(map_, grantMap);
+    const int err = applyGrants(grantMap);
+    if (err == 0) {
         active_ = map_;
+        parportWege_ = std::move(wege);
+    }
     return err;
+}
+
+void PortBackend::setParport(const QString& procRoot, ParportOeffner oeffner)
+{
+    parportProc_ = procRoot;
+    parportOeffner_ = std::move(oeffner);
+    parportWege_.clear();
+}
+
+PortBackend::ParportWeg* PortBackend::parportWeg(uint16_t port)
+{
+    for (ParportWeg& w : parportWege_)
+        if (port >= w.basis && port <= w.basis + 2)
+            return &w;
+    return nullptr;
+}
+
+std::vector<PortBackend::ParportWeg> PortBackend::parportWegeFuer(const std::array<uint8_t, MapBytes>& map,
+                                                                   std::array<uint8_t, MapBytes>& grantMap)
+{
+    std::vector<ParportWeg> wege;
+    if (parportProc_.isEmpty() || !parportOeffner_)
+        return wege;
+    for (const ParportEintrag& e : ParportListe(parportProc_)) {
+        bool gewaehrt = true;
+        for (uint32_t p = e.Basis; p <= uint32_t(e.Basis) + 2; ++p)
+            gewaehrt = gewaehrt && portAccessBitClear(map, p);
+        if (!gewaehrt)
+            continue;
+        // A port claimed before stays claimed; the kernel would hand it to us again anyway.
+        std::unique_ptr<ParportGeraet> geraet;
+        for (ParportWeg& w : parportWege_)
+            if (w.basis == e.Basis)
+                geraet = std::move(w.geraet);
+        if (!geraet)
+            geraet = parportOeffner_(QStringLiteral("/dev/parport%1").arg(e.Nummer));
+        if (!geraet)
+            continue; // not allowed (lp group): the raw registers remain
+        for (uint32_t p = e.Basis; p <= uint32_t(e.Basis) + 2; ++p)
+            grantMap[p / 8] |= uint8_t(1u << (p % 8));
+        wege.push_back({e.Basis, std::move(geraet)});
+    }
+    return wege;
 }
 
 bool PortBackend::allowed(uint16_t port, int width) const
@@ -84,6 +135,8 @@ std::optional<uint8_t> PortBackend::inByte(uint16_t port)
 {
     if (!allowed(port, 1))
         return std::nullopt;
+    if (ParportWeg* w = parportWeg(port))
+        return w->geraet->lesen(port - w->basis);
     return rawInByte(port);
 }
 
@@ -91,22 +144,40 @@ std::optional<uint16_t> PortBackend::inWord(uint16_t port)
 {
     if (!allowed(port, 2))
         return std::nullopt;
+    if (parportWeg(port) || parportWeg(uint16_t(port + 1))) {
+        const auto lo = inByte(port);
+        const auto hi = inByte(uint16_t(port + 1));
+        if (!lo || !hi)
+            return std::nullopt;
+        return uint16_t(*lo | (*hi << 8));
+    }
     return rawInWord(port);
 }
 
 bool PortBackend::outByte(uint16_t port, uint8_t value)
 {
-    return allowed(port, 1) && rawOutByte(port, value);
+    if (!allowed(port, 1))
+        return false;
+    if (ParportWeg* w = parportWeg(port))
+        return w->geraet->schreiben(port - w->basis, value);
+    return rawOutByte(port, value);
 }
 
 bool PortBackend::outWord(uint16_t port, uint16_t value)
 {
-    return allowed(port, 2) && rawOutWord(port, value);
+    if (!allowed(port, 2))
+        return false;
+    if (parportWeg(port) || parportWeg(uint16_t(port + 1)))
+        return outByte(port, uint8_t(value & 0xFF)) && outByte(uint16_t(port + 1), uint8_t(value >> 8));
+    return rawOutWord(port, value);
 }
 
 // ---------------------------------------------------------------------------------------------
 
-LinuxPortBackend::LinuxPortBackend() = default;
+LinuxPortBackend::LinuxPortBackend()
+{
+    setParport(QStringLiteral("/proc/sys/dev/parport"), &PpdevOeffnen);
+}
 
 LinuxPortBackend::~LinuxPortBackend()
 {
@@ -265,6 +336,7 @@ std::optional<uint16_t> SimulatedPortSpace::rawInWord(uint16_t port)
 bool SimulatedPortSpace::rawOutByte(uint16_t port, uint8_t value)
 {
     ++ioCount_;
+    writeLog_.push_back({port, value});
     ports_[port] = value;
     return true;
 }
@@ -272,6 +344,7 @@ bool SimulatedPortSpace::rawOutByte(uint16_t port, uint8_t value)
 bool SimulatedPortSpace::rawOutWord(uint16_t port, uint16_t value)
 {
     ++ioCount_;
+    writeLog_.push_back({port, value});
     ports_[port] = uint8_t(value & 0xFF);
     ports_[port + 1u] = uint8_t(value >> 8);
     return true;

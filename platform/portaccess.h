@@ -9,6 +9,8 @@
 // and takes effect with activate(); ports are reachable only when the last successful activation
 // allowed them. Reads that cannot be done say so (no value), writes report false.
 
+#include "platform/parport.h"
+
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -35,12 +37,20 @@ public:
     int readMapByte(uint32_t index, uint8_t& value);
     int writeMapByte(uint32_t index, uint8_t value);
 
+    // The PCI configuration address and data ports 0xCF8 .. 0xCFF: never granted.
+    static constexpr uint16_t PciKonfigPorts = 0xCF8;
+
     // Applies the edited map: grants its cleared bits and withdraws the others. On failure the
-    // previous grants stay in force and the errno value is returned.
+    // previous grants stay in force and the errno value is returned; a map that grants any of
+    // the PCI configuration ports is refused with EACCES.
     int activate();
 
     // The ports port .. port + width - 1 are granted by the last successful activation.
     bool allowed(uint16_t port, int width) const;
+
+    // Parallel ports the kernel drives (listed under procRoot, normally "/proc/sys/dev/parport")
+    // go through ppdev when a grant covers their three registers; an empty procRoot: none.
+    void setParport(const QString& procRoot, ParportOeffner oeffner);
 
     std::optional<uint8_t> inByte(uint16_t port);
     std::optional<uint16_t> inWord(uint16_t port);
@@ -62,6 +72,18 @@ protected:
     const std::array<uint8_t, MapBytes>& activeMap() const { return active_; }
 
 private:
+    struct ParportWeg {
+        uint16_t basis;
+        std::unique_ptr<ParportGeraet> geraet;
+    };
+    ParportWeg* parportWeg(uint16_t port);
+    // The ppdev routes for map; the ports they carry are withdrawn from grantMap.
+    std::vector<ParportWeg> parportWegeFuer(const std::array<uint8_t, MapBytes>& map,
+                                            std::array<uint8_t, MapBytes>& grantMap);
+
+    QString parportProc_;
+    ParportOeffner parportOeffner_;
+    std::vector<ParportWeg> parportWege_;
     bool open_ = false;
     std::array<uint8_t, MapBytes> map_ = filledMap();
     std::array<uint8_t, MapBytes> active_ = filledMap();
@@ -69,8 +91,9 @@ private:
     static std::array<uint8_t, MapBytes> filledMap();
 };
 
-// The real ports of this machine. Grants go through ioperm() on x86; when that is refused,
-// /dev/port is tried (a word there is two byte accesses). Without either, activation fails.
+// The real ports of this machine. A parallel port the kernel drives goes through ppdev; other
+// grants go through ioperm() on x86, and when that is refused, /dev/port is tried (a word there
+// is two byte accesses). Without either, activation fails.
 class LinuxPortBackend final : public PortBackend {
 public:
     LinuxPortBackend();
@@ -116,6 +139,15 @@ public:
 
     int ioCount() const { return ioCount_; } // in/out operations that reached the port space
 
+    // Every write that reached the port space, in order (a word write is one entry).
+    struct PortWrite {
+        uint16_t port;
+        uint16_t value;
+        bool operator==(const PortWrite&) const = default;
+    };
+    const std::vector<PortWrite>& writeLog() const { return writeLog_; }
+    void clearWriteLog() { writeLog_.clear(); }
+
 protected:
     int applyGrants(const std::array<uint8_t, MapBytes>& newMap) override;
     std::optional<uint8_t> rawInByte(uint16_t port) override;
@@ -127,6 +159,7 @@ protected:
 private:
     std::vector<uint8_t> ports_;
     std::vector<MapAccess> mapLog_;
+    std::vector<PortWrite> writeLog_;
     int openError_ = 0;
     int activateError_ = 0;
     int ioCount_ = 0;

@@ -18,7 +18,8 @@ CORE = HARDWARE + ["core"]
 CORE_UI = CORE + ["core/ui", "hardware/ui"]
 SERIAL = HARDWARE_UI + ["drivers/serial"]
 SERIAL_UI = SERIAL + ["drivers/serial/ui"]
-DRIVERS = CORE + SERIAL + ["drivers/dmm", "drivers/serialdev"]
+SERIAL_PORTS = SERIAL + ["drivers/serial/ports"]
+DRIVERS = CORE + SERIAL + ["drivers/serial/ports", "drivers/dmm", "drivers/serialdev"]
 PANEL = CORE_UI + ["panel"]
 COMPONENTS = PANEL + ["components"]
 ALLOWED = {
@@ -30,6 +31,7 @@ ALLOWED = {
     "core/ui": CORE_UI,
     "drivers/serial": SERIAL,
     "drivers/serial/ui": SERIAL_UI,
+    "drivers/serial/ports": SERIAL_PORTS,
     "drivers/dmm": SERIAL + ["drivers/dmm"],
     "drivers/serialdev": CORE + SERIAL + ["drivers/serialdev"],
     "drivers": DRIVERS + ["drivers"],

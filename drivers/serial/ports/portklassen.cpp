@@ -1,0 +1,23 @@
+#include "drivers/serial/ports/portklassen.h"
+
+#include "drivers/serial/ports/chip8255.h"
+#include "drivers/serial/ports/lptinterface.h"
+#include "drivers/serial/ports/portregister.h"
+
+namespace {
+
+// All on the port access page.
+const TTreiberZeile zeilen[] = {
+    {"TLPTInterface", &TKlassenRegister<TIOInterface>::Neu<TLPTInterface>, "ports.bib"},
+    {"TwPort", &TKlassenRegister<TIOInterface>::Neu<TwPort>, "ports.bib"},
+    {"TrPort", &TKlassenRegister<TIOInterface>::Neu<TrPort>, "ports.bib"},
+    {"TwPort16", &TKlassenRegister<TIOInterface>::Neu<TwPort16>, "ports.bib"},
+    {"TrPort16", &TKlassenRegister<TIOInterface>::Neu<TrPort16>, "ports.bib"},
+    {"T8255Interface", &TKlassenRegister<TIOInterface>::Neu<T8255Interface>, "ports.bib"},
+};
+
+} // namespace
+
+std::span<const TTreiberZeile> PortTreiberKlassen() { return zeilen; }
+
+void RegisterPortTreiber(TKlassenRegister<TIOInterface>& Treiber) { Treiber.Register(PortTreiberKlassen()); }

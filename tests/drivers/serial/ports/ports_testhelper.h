@@ -1,0 +1,45 @@
+#pragma once
+// The port drivers' tests: a simulated port space, no port-I/O library, warnings and opened
+// links collected.
+
+#include "drivers/serial/portio.h"
+#include "drivers/serial/ports/tvicinterface.h"
+#include "platform/library.h"
+#include "platform/portaccess.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+#include <cerrno>
+
+class PortTreiberTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetPortIOState();
+        PortWarnungAktiv = false;
+        TVicPortLibName = QStringLiteral("/nonexistent/libTVicPort.so");
+        KlibDrvLibName = QStringLiteral("/nonexistent/libKlibDrv.so");
+        HardwareDienste() = THardwareDienste{};
+        HardwareDienste().PortZugang = &NT40Zugang();
+        HardwareDienste().Warnung = [this](const QString& caption, const QString& text) { warnings << caption + ": " + text; };
+        HardwareDienste().OpenLink = [this](const QString& link) { links << link; };
+        platform::setLibraryReporter([](const QString&) {});
+    }
+    void TearDown() override
+    {
+        ResetPortIOState();
+        PortWarnungAktiv = false;
+        platform::freeAllLibraries();
+        platform::setLibraryReporter(nullptr);
+        HardwareDienste() = THardwareDienste{};
+        TVicPortLibName = QStringLiteral("libTVicPort.so");
+        KlibDrvLibName = QStringLiteral("libKlibDrv.so");
+    }
+    // No way reaches any port: the backend refuses every grant and no library exists.
+    void ohneZugriff() { sim.ports.setActivateError(EPERM); }
+
+    platform::ScopedSimulatedPorts sim;
+    QStringList warnings;
+    QStringList links;
+};
