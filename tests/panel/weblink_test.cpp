@@ -284,13 +284,20 @@ public:
     ServerProgramm()
     {
         prozess.setProgram(QStringLiteral(TESSEL_WEBSERVER));
-        prozess.setArguments({QStringLiteral("--weblink-port"), QStringLiteral("0")});
+        prozess.setArguments({QStringLiteral("--weblink-port"), QStringLiteral("0"), QStringLiteral("--http-port"),
+                              QStringLiteral("0")});
         prozess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         prozess.start();
         EXPECT_TRUE(prozess.waitForStarted(5000));
-        // "TSWebServer10: web link on port <n>"
-        EXPECT_TRUE(QTest::qWaitFor([&] { return prozess.canReadLine(); }, 10000));
-        const QByteArray z = prozess.readLine().trimmed();
+        // "TSWebServer10: web link on port <n>", after the line of the HTTP port
+        QByteArray z;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                while (prozess.canReadLine() && !z.contains("web link"))
+                    z = prozess.readLine().trimmed();
+                return z.contains("web link");
+            },
+            10000));
         Port = uint16_t(z.mid(z.lastIndexOf(' ') + 1).toUInt());
         EXPECT_NE(Port, 0) << z.toStdString();
     }
