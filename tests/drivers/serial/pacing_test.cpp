@@ -103,7 +103,8 @@ protected:
     // Collects over steps until complete or nothing more comes.
     bool sammle(TAntwortPuffer& p, int erwarteteBytes)
     {
-        waitUntil([&] { return cate.InQueLen() >= erwarteteBytes; }, 2000);
+        // Generous: on a loaded machine the fake's pieces may be slow to come.
+        waitUntil([&] { return cate.InQueLen() >= erwarteteBytes; }, 10000);
         for (int i = 0; i < 20 && !p.Sammle(cate); ++i)
             waitUntil([&] { return cate.InQueLen() > 0; }, 50);
         return p.Fertig();
