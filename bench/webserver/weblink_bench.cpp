@@ -2,6 +2,7 @@
 // request over loopback, what 100 idle panels cost the network thread, and 50 keep-alive
 // browsers asking for a panel page at once through the HTTP layer.
 
+#include "polling_bench.h"
 #include "tests/webserver/testpanel.h"
 #include "webserver/httpinterface.h"
 #include "webserver/httpserver.h"
@@ -174,6 +175,16 @@ BENCHMARK(BM_FiftyBrowsersFront)->Unit(benchmark::kMillisecond)->UseRealTime();
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    // --load-seconds=<n> shortens the polling runs; the rest is for the benchmark library.
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray a(argv[i]);
+        if (a.startsWith("--load-seconds="))
+            LoadSeconds = std::max(1, a.mid(15).toInt());
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

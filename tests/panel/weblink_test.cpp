@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QImageReader>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -290,15 +292,19 @@ public:
         prozess.start();
         EXPECT_TRUE(prozess.waitForStarted(5000));
         // "TSWebServer10: web link on port <n>", after the line of the HTTP port
+        const auto portVon = [](const QByteArray& zeile) { return uint16_t(zeile.mid(zeile.lastIndexOf(' ') + 1).toUInt()); };
         QByteArray z;
         EXPECT_TRUE(QTest::qWaitFor(
             [&] {
-                while (prozess.canReadLine() && !z.contains("web link"))
+                while (prozess.canReadLine() && !z.contains("web link")) {
                     z = prozess.readLine().trimmed();
+                    if (z.contains("http on port"))
+                        HttpPort = portVon(z);
+                }
                 return z.contains("web link");
             },
             10000));
-        Port = uint16_t(z.mid(z.lastIndexOf(' ') + 1).toUInt());
+        Port = portVon(z);
         EXPECT_NE(Port, 0) << z.toStdString();
     }
     ~ServerProgramm() { Beenden(); }
@@ -312,6 +318,7 @@ public:
     }
     QProcess prozess;
     uint16_t Port = 0;
+    uint16_t HttpPort = 0;
 };
 
 TEST_F(WebLinkClientTest, WithTheServerProgramNumberIconShutDownAndReconnect)
@@ -339,6 +346,103 @@ TEST_F(WebLinkClientTest, WithTheServerProgramNumberIconShutDownAndReconnect)
     ASSERT_TRUE(QTest::qWaitFor([&] { return fp->WebClientConnected(); }, 10000));
     QTest::qWait(200);
     EXPECT_EQ(WebClientNr, 1);
+}
+
+// A switch whose state a browser sees on the panel page and turns with action 2.
+class TWebSchalter : public TTestElement {
+public:
+    using TTestElement::TTestElement;
+    void GetWebActions(QStringList& WebContent) override
+    {
+        WebContent << QLatin1String("<A ") + WebActionLink(2) + QStringLiteral(">Stand %1</A>").arg(Wert);
+    }
+    void OnWebAction(int32_t Action) override
+    {
+        if (Action == 2)
+            Wert = Wert ? 0 : 1;
+        TTestElement::OnWebAction(Action);
+    }
+};
+
+// Runs a program to its end while this thread keeps serving the panel's link; its output.
+QByteArray ausgabeVon(const QString& programm, const QStringList& argumente)
+{
+    QProcess p;
+    p.start(programm, argumente);
+    if (!p.waitForStarted(10000))
+        return {};
+    QTest::qWaitFor([&] { return p.state() == QProcess::NotRunning; }, 60000);
+    if (p.state() != QProcess::NotRunning) {
+        p.kill();
+        p.waitForFinished(5000);
+    }
+    return p.readAllStandardOutput();
+}
+
+// The whole way: a browser against the server program, which relays to this panel.
+TEST_F(WebLinkClientTest, ABrowserSeesAndSwitchesTheRunningPanel)
+{
+    const QString chromium = QStandardPaths::findExecutable(QStringLiteral("chromium"));
+    if (chromium.isEmpty())
+        GTEST_SKIP() << "chromium is not installed (scripts/deps.sh)";
+    ElementKlassen().Register<TWebSchalter>(QStringLiteral("TWebSchalter"));
+    auto* schalter = static_cast<TWebSchalter*>(element(0, {10, 10, 40, 20}, "TWebSchalter"));
+    schalter->Bezeichner = QStringLiteral("Pumpe");
+    QFile::remove(platform::peerTokenPath(platform::webServerServiceName()));
+    ServerProgramm server;
+    ASSERT_NE(server.HttpPort, 0);
+    fp->WebLink().Port = server.Port;
+    fp->SetWebPublishMode(2);
+    ASSERT_TRUE(QTest::qWaitFor([] { return WebClientNr == 1; }, 10000));
+
+    QTemporaryDir profil;
+    const QString basis = QStringLiteral("http://127.0.0.1:%1").arg(server.HttpPort);
+    const auto dom = [&](const QString& ziel) {
+        return ausgabeVon(chromium, {QStringLiteral("--headless"), QStringLiteral("--no-sandbox"), QStringLiteral("--disable-gpu"),
+                                     QStringLiteral("--disable-quic"), QStringLiteral("--no-first-run"),
+                                     QStringLiteral("--disable-background-networking"),
+                                     QStringLiteral("--disable-component-update"), QStringLiteral("--disable-sync"),
+                                     QStringLiteral("--user-data-dir=") + profil.path(), QStringLiteral("--dump-dom"),
+                                     basis + ziel});
+    };
+
+    const QByteArray home = dom(QStringLiteral("/"));
+    EXPECT_TRUE(home.contains("Kessel")) << home.toStdString();
+    EXPECT_TRUE(home.contains("TempFiles")) << "the thumbnail: " << home.toStdString();
+
+    const QByteArray front = dom(QStringLiteral("/Front?ClientNo=1&FPLNo=0"));
+    EXPECT_TRUE(front.contains("Stand 0")) << front.toStdString();
+    const QRegularExpressionMatch link =
+        QRegularExpression(QStringLiteral("/Details\\?[^\"]*Action=2")).match(QString::fromUtf8(front));
+    ASSERT_TRUE(link.hasMatch()) << front.toStdString();
+
+    // Loading the action link, as a click does, turns the switch; the redirect shows the new state.
+    const QByteArray nachKlick = dom(link.captured().replace(QStringLiteral("&amp;"), QStringLiteral("&")));
+    EXPECT_EQ(schalter->Wert, 1);
+    EXPECT_TRUE(nachKlick.contains("Stand 1")) << nachKlick.toStdString();
+
+    // A change made in the panel shows in the next page.
+    schalter->Wert = 7;
+    EXPECT_TRUE(dom(QStringLiteral("/Front?ClientNo=1&FPLNo=0")).contains("Stand 7"));
+
+    const QString curl = QStandardPaths::findExecutable(QStringLiteral("curl"));
+    if (curl.isEmpty())
+        return;
+    struct Fall {
+        const char* pfad;
+        const char* status;
+        const char* enthaelt;
+    };
+    for (const Fall& f : {Fall{"/front", "200", "Kessel"}, Fall{"/Front?ClientNo=1&FplNo=0", "200", "Stand 7"},
+                          Fall{"/../etc/passwd", "404", ""}, Fall{"/%2e%2e/etc/passwd", "404", ""},
+                          Fall{"/TempFiles/..%5C..%5Cx", "404", ""}}) {
+        SCOPED_TRACE(f.pfad);
+        const QByteArray antwort = ausgabeVon(curl, {QStringLiteral("-s"), QStringLiteral("-i"), QStringLiteral("--path-as-is"),
+                                                     basis + QString::fromLatin1(f.pfad)});
+        EXPECT_TRUE(antwort.startsWith(QByteArray("HTTP/1.1 ") + f.status)) << antwort.left(200).toStdString();
+        EXPECT_TRUE(antwort.contains(f.enthaelt));
+    }
+    EXPECT_EQ(schalter->Wert, 7);
 }
 
 TEST_F(WebLinkClientTest, StartsTheInstalledServerWhenNoneRuns)

@@ -1,0 +1,314 @@
+// The server program under browsers that poll: 50 keep-alive clients ask for /Front at an even
+// 200 requests/s in all, against a panel, with TSWebServer10 pinned to one core. Every answer must
+// be a page the panel built after the request was sent. Then the rate doubles while it is held.
+// The length of each run: --load-seconds=<n> (60 unless given).
+
+#include "polling_bench.h"
+#include "tests/webserver/testpanel.h"
+
+#include "platform/peercheck.h"
+#include "platform/webserverfolder.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+int LoadSeconds = 60;
+
+namespace {
+
+using Uhr = std::chrono::steady_clock;
+
+int64_t jetztNs() { return std::chrono::duration_cast<std::chrono::nanoseconds>(Uhr::now().time_since_epoch()).count(); }
+
+// A panel on its own thread: every page it builds names the moment it was built.
+class StempelPanel {
+public:
+    StempelPanel(quint16 port, const QByteArray& token) : thread_([this, port, token] { run(port, token); })
+    {
+        while (!ready_)
+            std::this_thread::yield();
+    }
+    ~StempelPanel()
+    {
+        stop_ = true;
+        thread_.join();
+    }
+    bool Joined() const { return joined_; }
+    int64_t Pages() const { return pages_; }
+
+private:
+    void run(quint16 port, const QByteArray& token)
+    {
+        TestPanel p;
+        joined_ = p.Join(port, token, "Last", 0) == 1;
+        ready_ = true;
+        if (!joined_)
+            return;
+        const QByteArray fest = QByteArray(98, 'x') + "\r\n";
+        while (!stop_) {
+            if (!p.socket.canReadLine() && !p.socket.waitForReadyRead(50))
+                continue;
+            if (!p.socket.readLine().startsWith("FPL="))
+                continue;
+            p.Line(); // control line
+            QByteArray page = "10\r\n<P>Gebaut " + QByteArray::number(jetztNs()) + "</P>\r\n";
+            for (int i = 0; i < 9; ++i)
+                page += fest;
+            p.socket.write(page);
+            p.socket.waitForBytesWritten(1000);
+            ++pages_;
+        }
+    }
+
+    std::atomic<bool> ready_{false};
+    std::atomic<bool> joined_{false};
+    std::atomic<bool> stop_{false};
+    std::atomic<int64_t> pages_{0};
+    std::thread thread_;
+};
+
+// The server program on free ports, pinned to one core, with folders of its own.
+class PinnedServer {
+public:
+    explicit PinnedServer(int core)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_.path());
+        env.insert(QStringLiteral("XDG_DATA_HOME"), data_.path());
+        QFile::setPermissions(runtime_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        process_.setProcessEnvironment(env);
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.start(QStringLiteral("taskset"), {QStringLiteral("-c"), QString::number(core),
+                                                    QStringLiteral(TESSEL_WEBSERVER_PROGRAM), QStringLiteral("--weblink-port"),
+                                                    QStringLiteral("0"), QStringLiteral("--http-port"), QStringLiteral("0")});
+        if (!process_.waitForStarted(5000))
+            return;
+        QByteArray line;
+        while (!line.contains("web link")) {
+            if (!process_.canReadLine() && !process_.waitForReadyRead(10000))
+                return;
+            line = process_.readLine().trimmed();
+            const quint16 port = quint16(line.mid(line.lastIndexOf(' ') + 1).toUInt());
+            (line.contains("http on port") ? HttpPort : LinkPort) = port;
+        }
+        const QByteArray dir = runtime_.path().toLocal8Bit();
+        qputenv("XDG_RUNTIME_DIR", dir);
+        Token = platform::readPeerToken(platform::peerTokenPath(platform::webServerServiceName()));
+    }
+    ~PinnedServer()
+    {
+        process_.terminate();
+        if (!process_.waitForFinished(10000))
+            process_.kill();
+    }
+    // utime + stime of the server so far, in seconds.
+    double CpuSeconds() const
+    {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(process_.processId()));
+        if (!stat.open(QIODevice::ReadOnly))
+            return -1;
+        const QByteArray all = stat.readAll();
+        const QList<QByteArray> fields = all.mid(all.lastIndexOf(')') + 2).split(' ');
+        return (fields.value(11).toDouble() + fields.value(12).toDouble()) / double(sysconf(_SC_CLK_TCK));
+    }
+
+    quint16 HttpPort = 0;
+    quint16 LinkPort = 0;
+    QByteArray Token;
+
+private:
+    QTemporaryDir runtime_, data_;
+    QProcess process_;
+};
+
+struct Browser {
+    int fd = -1;
+    QByteArray in;
+    int64_t sentNs = 0; // 0: nothing outstanding
+    int64_t dueNs = 0;
+};
+
+struct Result {
+    std::vector<double> latencyMs;
+    int64_t sent = 0, answered = 0, stale = 0, dropped = 0;
+    double seconds = 0, serverCpuPercent = 0;
+};
+
+int verbinden(quint16 port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    const int eins = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &eins, sizeof eins);
+    return fd;
+}
+
+// One whole answer at the front of b.in: its body, taken off; nullopt while incomplete.
+std::optional<QByteArray> antwort(Browser& b)
+{
+    const qsizetype kopfEnde = b.in.indexOf("\r\n\r\n");
+    if (kopfEnde < 0)
+        return std::nullopt;
+    const qsizetype lp = b.in.indexOf("Content-Length: ");
+    if (lp < 0 || lp > kopfEnde)
+        return std::nullopt;
+    const qsizetype laenge = b.in.mid(lp + 16, b.in.indexOf("\r\n", lp) - lp - 16).toLongLong();
+    if (b.in.size() < kopfEnde + 4 + laenge)
+        return std::nullopt;
+    QByteArray body = b.in.mid(kopfEnde + 4, laenge);
+    b.in.remove(0, kopfEnde + 4 + laenge);
+    return body;
+}
+
+// Open loop: each browser sends on its own schedule, one request outstanding at a time; a request
+// whose answer has not come when the next is due waits for it (the lateness is in its latency).
+Result lauf(const PinnedServer& server, int browsers, double rate, double seconds)
+{
+    Result r;
+    const QByteArray request = "GET /Front?ClientNo=1&FPLNo=0 HTTP/1.1\r\nHost: b\r\nConnection: keep-alive\r\n\r\n";
+    const int64_t periodeNs = int64_t(1e9 * browsers / rate);
+    std::vector<Browser> b(static_cast<size_t>(browsers));
+    const int64_t start = jetztNs();
+    for (int i = 0; i < browsers; ++i) {
+        b[size_t(i)].fd = verbinden(server.HttpPort);
+        b[size_t(i)].dueNs = start + periodeNs * i / browsers;
+    }
+    const int64_t ende = start + int64_t(seconds * 1e9);
+    const double cpu0 = server.CpuSeconds();
+    std::vector<pollfd> fds(static_cast<size_t>(browsers));
+    char puffer[65536];
+    for (;;) {
+        const int64_t jetzt = jetztNs();
+        bool offen = false;
+        int64_t naechste = jetzt + 100'000'000;
+        for (Browser& x : b) {
+            if (x.fd < 0)
+                continue;
+            if (x.sentNs == 0 && x.dueNs < ende && x.dueNs <= jetzt) {
+                x.sentNs = jetzt;
+                if (::send(x.fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL) != request.size()) {
+                    ++r.dropped;
+                    ::close(x.fd);
+                    x.fd = -1;
+                    continue;
+                }
+                ++r.sent;
+            }
+            offen = offen || x.sentNs != 0 || x.dueNs < ende;
+            if (x.sentNs == 0 && x.dueNs < ende)
+                naechste = std::min(naechste, x.dueNs);
+        }
+        if (!offen)
+            break;
+        if (jetzt > ende + 10'000'000'000) { // answers still missing 10 s after the last request
+            for (Browser& x : b)
+                r.dropped += x.sentNs != 0;
+            break;
+        }
+        for (size_t i = 0; i < b.size(); ++i)
+            fds[i] = {b[i].fd, POLLIN, 0};
+        ::poll(fds.data(), nfds_t(fds.size()), int(std::max<int64_t>(0, (naechste - jetzt) / 1'000'000)));
+        for (size_t i = 0; i < b.size(); ++i) {
+            Browser& x = b[i];
+            if (x.fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
+                continue;
+            const ssize_t n = ::recv(x.fd, puffer, sizeof puffer, 0);
+            if (n <= 0) {
+                r.dropped += x.sentNs != 0;
+                ::close(x.fd);
+                x.fd = -1;
+                continue;
+            }
+            x.in.append(puffer, n);
+            while (const std::optional<QByteArray> body = antwort(x)) {
+                const int64_t da = jetztNs();
+                const qsizetype g = body->indexOf("Gebaut ");
+                const int64_t gebaut = g < 0 ? 0 : body->mid(g + 7, body->indexOf('<', g) - g - 7).toLongLong();
+                r.stale += gebaut < x.sentNs;
+                ++r.answered;
+                r.latencyMs.push_back(double(da - x.sentNs) / 1e6);
+                x.sentNs = 0;
+                x.dueNs += periodeNs;
+            }
+        }
+    }
+    r.seconds = double(jetztNs() - start) / 1e9;
+    r.serverCpuPercent = 100.0 * (server.CpuSeconds() - cpu0) / r.seconds;
+    for (Browser& x : b)
+        if (x.fd >= 0)
+            ::close(x.fd);
+    std::sort(r.latencyMs.begin(), r.latencyMs.end());
+    return r;
+}
+
+double quantil(const std::vector<double>& sorted, double q)
+{
+    return sorted.empty() ? -1 : sorted[std::min(sorted.size() - 1, size_t(double(sorted.size()) * q))];
+}
+
+// Held: every request answered with a fresh page, the rate kept within 5 %, p99 under a second.
+bool gehalten(const Result& r, double rate, double seconds)
+{
+    return r.dropped == 0 && r.stale == 0 && r.answered == r.sent && double(r.answered) >= 0.95 * rate * seconds &&
+           quantil(r.latencyMs, 0.99) < 1000.0;
+}
+
+void BM_FiftyBrowsersPolling(benchmark::State& state)
+{
+    const int core = int(std::thread::hardware_concurrency()) - 1;
+    PinnedServer server(core);
+    if (server.HttpPort == 0 || server.Token.isEmpty())
+        return state.SkipWithError("server program not started");
+    StempelPanel panel(server.LinkPort, server.Token);
+    if (!panel.Joined())
+        return state.SkipWithError("panel not joined");
+    const double seconds = LoadSeconds;
+    Result r;
+    for (auto _ : state)
+        r = lauf(server, 50, 200, seconds);
+    state.counters["p50_ms"] = quantil(r.latencyMs, 0.5);
+    state.counters["p99_ms"] = quantil(r.latencyMs, 0.99);
+    state.counters["server_cpu_percent"] = r.serverCpuPercent;
+    state.counters["requests"] = double(r.sent);
+    state.counters["answered"] = double(r.answered);
+    state.counters["stale"] = double(r.stale);
+    state.counters["dropped"] = double(r.dropped);
+    state.counters["rate_per_s"] = double(r.answered) / r.seconds;
+
+    // The highest rate held: doubling from 200 in shorter runs until one fails.
+    const double stufe = std::max(2.0, seconds / 6);
+    double held = gehalten(r, 200, seconds) ? 200 : 0;
+    for (double rate = 400; held == rate / 2 && rate <= 204800; rate *= 2) {
+        const Result s = lauf(server, 50, rate, stufe);
+        if (gehalten(s, rate, stufe))
+            held = rate;
+    }
+    state.counters["highest_rate_held"] = held;
+}
+#ifdef TESSEL_WEBSERVER_PROGRAM
+BENCHMARK(BM_FiftyBrowsersPolling)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+#endif
+
+} // namespace
