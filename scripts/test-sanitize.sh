@@ -9,7 +9,13 @@ build="${TESSEL_ASAN_BUILD_DIR:-$root/build-asan}"
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 cmake -S "$root" -B "$build" -G Ninja -DTESSEL_SANITIZE=ON -DTESSEL_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug >/dev/null
 targets=(test_platform test_base test_hardware test_core test_drivers_serial test_hwlist)
-fuzz=(fuzz_typedstream fuzz_bytelist fuzz_inifile fuzz_projekt fuzz_form1datei fuzz_devicesdbf)
+# Every fuzz target of tests/fuzz (<name>_fuzz.cpp makes fuzz_<name>), so the replay below finds
+# each one built.
+fuzz=()
+for f in "$root"/tests/fuzz/*_fuzz.cpp; do
+  n=$(basename "$f" _fuzz.cpp)
+  fuzz+=("fuzz_$n")
+done
 cmake --build "$build" --parallel "$(nproc)" --target "${targets[@]}" "${fuzz[@]}"
 export QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1
 for t in "${targets[@]}"; do
