@@ -97,6 +97,15 @@ TEST_F(FormTest, TerminateWithCancelledPasswordKeepsServingAndAsksAgain)
     EXPECT_FALSE(QFile::exists(temp.fileName()));
 }
 
+TEST_F(FormTest, CloseBoxWithoutTerminateKeepsServing)
+{
+    Open(Protected());
+    form->close(); // no password asked: the window only goes aside
+    EXPECT_NE(server.HttpPort(), 0);
+    EXPECT_FALSE(form->TerminateRequested);
+    EXPECT_TRUE(form->TrayIconShown() ? form->isHidden() : form->isMinimized());
+}
+
 TEST_F(FormTest, PasswordCheckIgnoresCaseOfTheUserNameOnly)
 {
     Open(Protected());
