@@ -42,6 +42,9 @@ ALLOWED = {
     "gaugette/chart": BASE + ["core", "core/ui", "gaugette/chart"],
     "hwlist": BASE + ["hwlist"],
     "webserver": BASE + ["webserver"],
+    "webserver/ui": BASE + ["webserver", "webserver/ui"],
+    # The program puts the server and its window together.
+    "webserver/main.cpp": BASE + ["webserver", "webserver/ui"],
 }
 SKIP = ("tests", "bench", "build", ".git", "scripts", "examples")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')

@@ -1,16 +1,22 @@
-// TSWebServer10 without its window: runs the web link until SIGTERM or SIGINT, then tells every
-// panel it closes. "--weblink-port 0" takes any free port; the port is printed on standard output.
+// TSWebServer10: the web link and the HTTP server in their window and tray icon, or without a
+// window ("--headless", or no display) until SIGTERM or SIGINT; either way every panel is told
+// when the server closes. "--weblink-port 0" takes any free port; the ports are printed on
+// standard output.
 
 #include "webserver/webserver.h"
 
 #include "platform/peercheck.h"
 #include "platform/webserverfolder.h"
+#include "base/translate.h"
 #include "webserver/httpinterface.h"
+#include "webserver/ui/infodlg.h"
+#include "webserver/ui/tswebserverform.h"
 #include "webserver/weblink.h"
 
+#include <QApplication>
 #include <QCommandLineParser>
-#include <QCoreApplication>
 #include <QHostAddress>
+#include <QMessageBox>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -19,6 +25,8 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 
 namespace {
 
@@ -30,11 +38,34 @@ void onSignal(int)
     [[maybe_unused]] const ssize_t n = ::write(gSignalPipe[1], &b, 1); // all a handler may do
 }
 
+// Decided before the application object exists, since that decides whether widgets are possible.
+bool wantsHeadless(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--headless") == 0)
+            return true;
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (platform == "offscreen" || platform == "minimal")
+        return true;
+    return qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+// A failure on standard error, and in a message box when there is a window.
+void report(bool headless, const QString& text)
+{
+    std::fprintf(stderr, "TSWebServer10: %s\n", qPrintable(text));
+    if (!headless)
+        QMessageBox::critical(nullptr, QStringLiteral("TSWebServer"), text);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    const bool headless = wantsHeadless(argc, argv);
+    const std::unique_ptr<QCoreApplication> application(headless ? new QCoreApplication(argc, argv)
+                                                                 : new QApplication(argc, argv));
+    QCoreApplication& app = *application;
     app.setApplicationName(QStringLiteral("TSWebServer10"));
 
     QCommandLineParser options;
@@ -45,6 +76,7 @@ int main(int argc, char** argv)
     const QCommandLineOption httpOption(QStringLiteral("http-port"), QStringLiteral("HTTP-Port (sonst aus den Einstellungen; 0: frei)"),
                                         QStringLiteral("port"));
     options.addOption(httpOption);
+    options.addOption(QCommandLineOption(QStringLiteral("headless"), QStringLiteral("Ohne Fenster laufen")));
     options.process(app);
     bool ok = false;
     const uint port = options.value(portOption).toUInt(&ok);
@@ -64,12 +96,14 @@ int main(int argc, char** argv)
 
     if (platform::instanceRunning(platform::instanceSocketPath(platform::webServerServiceName()))) {
         std::fprintf(stderr, "Server already running.\n");
+        if (!headless)
+            QMessageBox::information(nullptr, QStringLiteral("TSWebServer"), QStringLiteral("Server already running."));
         return 0;
     }
     TWebServer server;
     QString error;
     if (!server.Start(quint16(port), &error)) {
-        std::fprintf(stderr, "TSWebServer10: %s\n", qPrintable(error));
+        report(headless, error);
         return 1;
     }
     uint httpPort = uint(server.Settings.HTTPPort);
@@ -80,13 +114,48 @@ int main(int argc, char** argv)
         return 2;
     }
     // Browsers on other machines are what the server is for: it listens on every address.
-    if (!server.StartHttp(QHostAddress::Any, quint16(httpPort), &error)) {
-        std::fprintf(stderr, "TSWebServer10: %s\n", qPrintable(error));
-        return 1;
+    const bool serving = server.StartHttp(QHostAddress::Any, quint16(httpPort), &error);
+    if (!serving) {
+        report(headless, error);
+        // With a window the settings still open, so another port can be chosen for the next start.
+        if (headless)
+            return 1;
     }
     std::printf("TSWebServer10: http on port %u\n", unsigned(server.HttpPort()));
     std::printf("TSWebServer10: web link on port %u\n", unsigned(server.WebLink()->Port()));
     std::fflush(stdout);
+
+    QSocketNotifier stop(gSignalPipe[0], QSocketNotifier::Read);
+    if (!headless) {
+        const int language = ReadLanguageIndex();
+        SprachIndex = uint8_t(language);
+        auto* splash = new TInfoDlg(GetProgramFolder(), true);
+        splash->setAttribute(Qt::WA_DeleteOnClose);
+        splash->show();
+        QTimer::singleShot(1200, splash, &QWidget::close);
+
+        TTSWebServerForm form(server, language);
+        if (server.Settings.StartMinimized) {
+            form.AddTrayIcon();
+            if (!form.TrayIconShown())
+                form.showMinimized();
+        } else {
+            form.show();
+        }
+        if (serving && server.Settings.BrowseOnStart)
+            form.Browse();
+        // The session ends: no password, just the orderly end.
+        QObject::connect(qApp, &QGuiApplication::commitDataRequest, &form, [&form] {
+            form.ShutDownServer();
+            QCoreApplication::quit();
+        });
+        QObject::connect(&stop, &QSocketNotifier::activated, &form, [&] {
+            stop.setEnabled(false);
+            form.ShutDownServer();
+            QCoreApplication::quit();
+        });
+        return app.exec();
+    }
 
     // The browsers seen lately; one goes every 15 s. Without a window they are shown on the
     // standard output as they change.
@@ -103,7 +172,6 @@ int main(int argc, char** argv)
     QObject::connect(&expiry, &QTimer::timeout, &app, [&recent] { recent.RemoveOldest(); });
     expiry.start(TRecentClients::ExpiryMs);
 
-    QSocketNotifier stop(gSignalPipe[0], QSocketNotifier::Read);
     QObject::connect(&stop, &QSocketNotifier::activated, &app, [&] {
         stop.setEnabled(false);
         server.ShutDown();

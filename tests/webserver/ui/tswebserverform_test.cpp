@@ -1,0 +1,207 @@
+#include "webserver/ui/tswebserverform.h"
+
+#include "platform/peercheck.h"
+#include "platform/webserverfolder.h"
+#include "tests/support/qtprint.h"
+#include "tests/support/whenmodal.h"
+#include "tests/webserver/testpanel.h"
+#include "webserver/httpinterface.h"
+#include "webserver/settings.h"
+#include "webserver/ui/configdlg.h"
+#include "webserver/ui/passwortdlg.h"
+#include "webserver/weblink.h"
+#include "webserver/webserver.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QFile>
+#include <QHostAddress>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace {
+
+QStringList items(const QListWidget* list)
+{
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i)
+        out << list->item(i)->text();
+    return out;
+}
+
+// The server on a port the settings dialog can show (it offers 1 to 30000) and its window.
+class FormTest : public ::testing::Test {
+protected:
+    void Open(const TServerSettings& settings, int language = 0)
+    {
+        QString error;
+        ASSERT_TRUE(server.Start(0, &error)) << error.toStdString();
+        server.Settings = settings;
+        for (quint16 p = quint16(20000 + (::getpid() % 1000) * 9); !server.HttpPort() && p < 30000; ++p)
+            if (server.StartHttp(QHostAddress::LocalHost, p))
+                server.Settings.HTTPPort = p;
+        ASSERT_NE(server.HttpPort(), 0);
+        form = std::make_unique<TTSWebServerForm>(server, language);
+        form->show();
+    }
+
+    static TServerSettings Protected()
+    {
+        TServerSettings s;
+        s.PasswordProtection = true;
+        s.UserName = QStringLiteral("Admin");
+        SetPassword(s, QStringLiteral("Geheim"));
+        return s;
+    }
+
+    // Answers the password dialog; a refused answer brings the message box, which is closed.
+    static void AnswerPassword(const QString& user, const QString& password, bool refused)
+    {
+        WhenModal<TPasswortDlg>([=](TPasswortDlg* d) {
+            d->edUserName->setText(user);
+            d->edPassword->setText(password);
+            if (refused)
+                WhenModal<QMessageBox>([](QMessageBox* box) { box->reject(); });
+            d->accept();
+        });
+    }
+
+    TWebServer server;
+    std::unique_ptr<TTSWebServerForm> form; // declared last: goes before the server
+};
+
+TEST_F(FormTest, TerminateWithCancelledPasswordKeepsServingAndAsksAgain)
+{
+    Open(Protected());
+    WhenModal<TPasswortDlg>([](TPasswortDlg* d) { d->reject(); });
+    form->Beenden1->trigger();
+    EXPECT_TRUE(form->TerminateRequested);
+    EXPECT_NE(server.HttpPort(), 0);
+    EXPECT_TRUE(form->isVisible());
+
+    // The request stays: the close box now asks for the password instead of hiding the window.
+    QFile temp(server.WebRootPath + QStringLiteral("TempFiles/n.jpg"));
+    ASSERT_TRUE(temp.open(QIODevice::WriteOnly));
+    temp.close();
+    AnswerPassword(QStringLiteral("admin"), QStringLiteral("Geheim"), false);
+    form->close();
+    EXPECT_EQ(server.HttpPort(), 0);
+    EXPECT_FALSE(QFile::exists(temp.fileName()));
+}
+
+TEST_F(FormTest, CloseBoxWithoutTerminateKeepsServing)
+{
+    Open(Protected());
+    form->close(); // no password asked: the window only goes aside
+    EXPECT_NE(server.HttpPort(), 0);
+    EXPECT_FALSE(form->TerminateRequested);
+    EXPECT_TRUE(form->TrayIconShown() ? form->isHidden() : form->isMinimized());
+}
+
+TEST_F(FormTest, PasswordCheckIgnoresCaseOfTheUserNameOnly)
+{
+    Open(Protected());
+    struct Case {
+        const char* user;
+        const char* password;
+        bool passes;
+    };
+    for (const Case& c : {Case{"Admin", "Geheim", true}, Case{"ADMIN", "Geheim", true}, Case{"Admin", "GEHEIM", false},
+                          Case{"Admin", "", false}, Case{"Gast", "Geheim", false}}) {
+        AnswerPassword(QString::fromUtf8(c.user), QString::fromUtf8(c.password), !c.passes);
+        EXPECT_EQ(form->CheckPasswort(), c.passes) << c.user << " / " << c.password;
+    }
+}
+
+TEST_F(FormTest, PortChangeAsksForRestartAndNoKeepsServing)
+{
+    Open(TServerSettings());
+    const quint16 running = server.HttpPort();
+    bool asked = false;
+    WhenModal<TConfigDlg>([&](TConfigDlg* d) {
+        EXPECT_EQ(d->sePort->value(), running);
+        d->sePort->setValue(running + 1);
+        WhenModal<QMessageBox>([&](QMessageBox* box) {
+            asked = true;
+            EXPECT_EQ(box->windowTitle(), QStringLiteral("HTTP-Port"));
+            box->button(QMessageBox::No)->click();
+        });
+        d->accept();
+    });
+    form->Einstellungen1->trigger();
+    EXPECT_TRUE(asked);
+    EXPECT_FALSE(form->TerminateRequested);
+    EXPECT_EQ(server.HttpPort(), running);
+    EXPECT_EQ(LoadSettings(GetDataFolder()).HTTPPort, running + 1); // taken at the next start
+}
+
+TEST_F(FormTest, NameChangeSavesAndRenamesWithoutRestart)
+{
+    Open(TServerSettings());
+    WhenModal<TConfigDlg>([](TConfigDlg* d) {
+        d->edName->setText(QStringLiteral("Halle 3"));
+        d->accept();
+    });
+    form->Einstellungen1->trigger();
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Halle 3"));
+    EXPECT_EQ(LoadSettings(GetDataFolder()).ServerName, QStringLiteral("Halle 3"));
+    EXPECT_FALSE(form->TerminateRequested);
+}
+
+TEST_F(FormTest, ListsConnectedPanelsAndRecentBrowsers)
+{
+    Open(TServerSettings());
+    QString error;
+    const QByteArray token =
+        platform::readPeerToken(platform::peerTokenPath(platform::webServerServiceName()), &error);
+    ASSERT_FALSE(token.isEmpty()) << error.toStdString();
+    TestPanel panel;
+    ASSERT_TRUE(panel.Connect(server.WebLink()->Port(), token));
+    ASSERT_EQ(panel.Message(), QByteArray("Name?"));
+    panel.AnswerHandshake("Anlage <1>", 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->lbTCPClients->count() == 1; }, TestPanel::WaitMs));
+    EXPECT_EQ(items(form->lbTCPClients), QStringList{QStringLiteral("Anlage <1>")});
+
+    for (const char* address : {"10.0.0.1", "10.0.0.2", "10.0.0.3", "10.0.0.4", "10.0.0.5"})
+        emit server.Pages()->BrowserSeen(QString::fromLatin1(address));
+    EXPECT_EQ(items(form->lbHTTPRequests), (QStringList{QStringLiteral("10.0.0.2"), QStringLiteral("10.0.0.3"),
+                                                        QStringLiteral("10.0.0.4"), QStringLiteral("10.0.0.5")}));
+
+    // At the end the panel hears of it before the servers stop.
+    form->ShutDownServer();
+    EXPECT_EQ(panel.Message(), QByteArray("ShutDown!"));
+}
+
+TEST_F(FormTest, CaptionsInGermanAndEnglish)
+{
+    struct Case {
+        int language;
+        const char* apps;
+        const char* requests;
+        const char* settings;
+        const char* terminate;
+    };
+    for (const Case& c : {Case{0, "Verbundene Anwendungen:", "Letzte HTTP-Anforderungen:", "Ein&stellungen...", "&Beenden"},
+                          Case{1, "Connected applications:", "Recent HTTP requests:", "&Settings...", "T&erminate!"},
+                          // Other languages keep the German window.
+                          Case{2, "Verbundene Anwendungen:", "Letzte HTTP-Anforderungen:", "Ein&stellungen...", "&Beenden"}}) {
+        TWebServer s;
+        ASSERT_TRUE(s.Start(0));
+        TTSWebServerForm f(s, c.language);
+        EXPECT_EQ(f.findChild<QLabel*>(QStringLiteral("AppLabel"))->text(), QString::fromUtf8(c.apps));
+        EXPECT_EQ(f.findChild<QLabel*>(QStringLiteral("HTTPLabel"))->text(), QString::fromUtf8(c.requests));
+        EXPECT_EQ(f.Einstellungen1->text(), QString::fromUtf8(c.settings));
+        EXPECT_EQ(f.Beenden1->text(), QString::fromUtf8(c.terminate));
+        EXPECT_EQ(f.windowTitle(), s.Settings.ServerName);
+    }
+}
+
+} // namespace

@@ -1,0 +1,245 @@
+#include "webserver/ui/tswebserverform.h"
+
+#include "webserver/httpinterface.h"
+#include "webserver/settings.h"
+#include "webserver/ui/configdlg.h"
+#include "webserver/ui/infodlg.h"
+#include "webserver/ui/passwortdlg.h"
+#include "webserver/webserver.h"
+#include "webserver/weblink.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QProcess>
+#include <QStyle>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+TTSWebServerForm::TTSWebServerForm(TWebServer& server, int language, QWidget* parent)
+    : QMainWindow(parent)
+    , lbTCPClients(new QListWidget)
+    , lbHTTPRequests(new QListWidget)
+    , ConfigDlg(new TConfigDlg(this))
+    , PasswortDlg(new TPasswortDlg(this))
+    , server_(server)
+    , language_(language)
+    , recent_(std::make_unique<TRecentClients>())
+    , timer1_(new QTimer(this))
+{
+    setWindowTitle(server.Settings.ServerName);
+    setWindowIcon(style()->standardIcon(QStyle::SP_ComputerIcon));
+    // Window captions turn English for index 1 only; dialogs and messages for every index but 0.
+    const bool en = language == 1;
+    auto caption = [en](const char* german, const char* english) { return QString::fromUtf8(en ? english : german); };
+
+    auto* central = new QWidget;
+    auto* column = new QVBoxLayout(central);
+    auto* appLabel = new QLabel(caption("Verbundene Anwendungen:", "Connected applications:"));
+    auto* httpLabel = new QLabel(caption("Letzte HTTP-Anforderungen:", "Recent HTTP requests:"));
+    appLabel->setObjectName(QStringLiteral("AppLabel"));
+    httpLabel->setObjectName(QStringLiteral("HTTPLabel"));
+    column->addWidget(appLabel);
+    column->addWidget(lbTCPClients);
+    column->addWidget(httpLabel);
+    column->addWidget(lbHTTPRequests);
+    // Display only: nothing in them can be chosen.
+    lbTCPClients->setSelectionMode(QAbstractItemView::NoSelection);
+    lbHTTPRequests->setSelectionMode(QAbstractItemView::NoSelection);
+    lbTCPClients->setFocusPolicy(Qt::NoFocus);
+    lbHTTPRequests->setFocusPolicy(Qt::NoFocus);
+    setCentralWidget(central);
+    resize(310, 207);
+
+    QMenu* serverMenu = menuBar()->addMenu(QStringLiteral("&Server"));
+    Einstellungen1 = serverMenu->addAction(caption("Ein&stellungen...", "&Settings..."), this, &TTSWebServerForm::Einstellungen1Click);
+    Einstellungen1->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
+    serverMenu->addSeparator();
+    QAction* test = serverMenu->addAction(QStringLiteral("&Test..."), this, [this] {
+        Browse();
+        const QString example = GetProgramFolder() + QStringLiteral("VirIdireDemo/compilation_viridire/VirIdire");
+        if (QFileInfo(example).isExecutable())
+            QProcess::startDetached(example, {});
+    });
+    test->setShortcut(QKeySequence(QStringLiteral("Ctrl+T")));
+    serverMenu->addAction(QStringLiteral("Bro&wse..."), this, &TTSWebServerForm::Browse)->setShortcut(QKeySequence(QStringLiteral("Ctrl+W")));
+    serverMenu->addAction(QStringLiteral("&Root..."), this,
+                          [this] { QDesktopServices::openUrl(QUrl::fromLocalFile(server_.WebRootPath)); });
+    serverMenu->addSeparator();
+    Beenden1 = serverMenu->addAction(caption("&Beenden", "T&erminate!"), this, &TTSWebServerForm::Beenden1Click);
+
+    QMenu* helpMenu = menuBar()->addMenu(QStringLiteral("&?"));
+    helpMenu->addAction(caption("&Hilfethemen...", "&Contents..."), this, [] {
+        const QString help = GetProgramFolder() + QStringLiteral("TSWebServer10.html");
+        if (QFileInfo::exists(help))
+            QDesktopServices::openUrl(QUrl::fromLocalFile(help));
+    })->setShortcut(QKeySequence(QStringLiteral("F1")));
+    helpMenu->addSeparator();
+    helpMenu->addAction(QStringLiteral("&Info..."), this, [this] {
+        TInfoDlg info(GetProgramFolder(), false, this);
+        info.exec();
+    })->setShortcut(QKeySequence(QStringLiteral("Ctrl+I")));
+
+    if (TWebLinkServer* link = server.WebLink()) {
+        connect(link, &TWebLinkServer::ApplicationAdded, this, [this](const QString& name) { lbTCPClients->addItem(name); });
+        connect(link, &TWebLinkServer::ApplicationsCleared, lbTCPClients, &QListWidget::clear);
+    }
+    if (THttpInterface* pages = server.Pages()) {
+        pages->SetLanguage(language);
+        connect(pages, &THttpInterface::BrowserSeen, this, [this](const QString& address) {
+            recent_->Add(address);
+            showRecent();
+        });
+    }
+    connect(timer1_, &QTimer::timeout, this, [this] {
+        recent_->RemoveOldest();
+        showRecent();
+    });
+    timer1_->start(TRecentClients::ExpiryMs);
+
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        tray_ = new QSystemTrayIcon(windowIcon(), this);
+        connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason why) {
+            if (why != QSystemTrayIcon::Trigger)
+                return;
+            showNormal();
+            raise();
+            activateWindow();
+            RemoveTrayIcon();
+        });
+    }
+}
+
+TTSWebServerForm::~TTSWebServerForm() = default;
+
+void TTSWebServerForm::showRecent()
+{
+    lbHTTPRequests->clear();
+    lbHTTPRequests->addItems(recent_->Entries());
+}
+
+void TTSWebServerForm::Browse()
+{
+    QDesktopServices::openUrl(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(server_.HttpPort())));
+}
+
+void TTSWebServerForm::AddTrayIcon()
+{
+    if (!tray_)
+        return;
+    tray_->setToolTip(windowTitle().left(127));
+    tray_->show();
+}
+
+void TTSWebServerForm::RemoveTrayIcon()
+{
+    if (tray_)
+        tray_->hide();
+}
+
+bool TTSWebServerForm::TrayIconShown() const { return tray_ && tray_->isVisible(); }
+
+bool TTSWebServerForm::CheckPasswort()
+{
+    const TServerSettings& s = server_.Settings;
+    if (!s.PasswordProtection)
+        return true;
+    PasswortDlg->Prepare(language_);
+    if (PasswortDlg->exec() != QDialog::Accepted)
+        return false;
+    // The user name ignores case, the password does not.
+    if (PasswortDlg->edUserName->text().compare(s.UserName, Qt::CaseInsensitive) == 0
+        && PasswordMatches(s, PasswortDlg->edPassword->text()))
+        return true;
+    ShowBadPassword(language_);
+    return false;
+}
+
+void TTSWebServerForm::Beenden1Click()
+{
+    TerminateRequested = true;
+    close();
+}
+
+void TTSWebServerForm::Einstellungen1Click()
+{
+    if (!CheckPasswort())
+        return;
+    ConfigDlg->Prepare(server_.Settings, language_);
+    if (ConfigDlg->exec() != QDialog::Accepted)
+        return;
+    TServerSettings& s = server_.Settings;
+    ConfigDlg->TakeOver(s);
+    setWindowTitle(s.ServerName);
+    if (tray_)
+        tray_->setToolTip(s.ServerName.left(127));
+    if (THttpInterface* pages = server_.Pages())
+        pages->SetSettings(s);
+    QString error;
+    if (!SaveSettings(s, GetDataFolder(), &error))
+        QMessageBox::warning(this, windowTitle(), error);
+
+    if (s.HTTPPort == server_.HttpPort())
+        return;
+    const bool de = language_ == 0;
+    const auto answer = QMessageBox::question(
+        this, de ? QStringLiteral("HTTP-Port") : QStringLiteral("HTTP port"),
+        de ? QStringLiteral("Neue Porteinstellung erfordert Neustart des Servers. Server jetzt beenden?")
+           : QStringLiteral("New port setting requires server restart. Terminate server now?"),
+        QMessageBox::Yes | QMessageBox::No);
+    if (answer != QMessageBox::No)
+        Beenden1Click();
+}
+
+void TTSWebServerForm::ShutDownServer()
+{
+    if (shutDown_)
+        return;
+    shutDown_ = true;
+    timer1_->stop();
+    server_.ShutDown(1000);
+    RemoveTrayIcon();
+}
+
+void TTSWebServerForm::closeEvent(QCloseEvent* event)
+{
+    if (!TerminateRequested) {
+        event->ignore();
+        // Without a notification area the window is only minimized, so it can still be found.
+        if (tray_) {
+            hide();
+            AddTrayIcon();
+        } else {
+            showMinimized();
+        }
+        return;
+    }
+    if (!CheckPasswort()) {
+        event->ignore();
+        return;
+    }
+    ShutDownServer();
+    event->accept();
+    QCoreApplication::quit();
+}
+
+void TTSWebServerForm::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && tray_) {
+        // Hiding inside the state change confuses some window managers; a turn later is safe.
+        QTimer::singleShot(0, this, [this] {
+            hide();
+            AddTrayIcon();
+        });
+    }
+}
