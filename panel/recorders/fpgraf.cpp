@@ -16,6 +16,7 @@
 #include "panel/recorders/raster.h"
 #include "panel/recorders/skalen.h"
 #include "panel/storedcolor.h"
+#include "panel/webausgabe.h"
 #include "platform/ansicodepage.h"
 #include "platform/inifile.h"
 
@@ -78,6 +79,18 @@ const FpgrafMenuPunkt fpgrafMenu[] = {
     {"Speichern...", "Save...", "Sauver...", 7}, {"Drucken...", "Print...", "Imprimer..."	, 6},
     {"Zwischenablage", "Clipboard", "Presse-papiers", 10},
 };
+
+// The web page's action codes of the toolbar buttons.
+struct FpgrafWebKnopf {
+    int32_t Aktion;
+    const char* Name;
+};
+const FpgrafWebKnopf fpgrafWebKnoepfe[] = {
+    {6, "SB_Start"},     {7, "SB_Stop"},      {13, "SB_Play"},      {4, "SB_ZoomPlus"},
+    {5, "SB_ZoomMinus"}, {3, "sb_ZoomReset"}, {11, "SB_ZoomAll"},   {10, "sb_PagePlus"},
+    {9, "sb_PageMinus"}, {14, "sb_ZoomXPlus"}, {15, "sb_ZoomXMinus"},
+};
+constexpr int32_t fpgrafWebToolBtn = 16;
 
 const QString fpgrafFilter = QStringLiteral("Graph (*.GRF)");
 
@@ -871,3 +884,72 @@ const TElementZeile fpgrafElemente[] = {{"TFPGraf", &TKlassenRegister<TFP_Elemen
 } // namespace
 
 void RegisterFPGraf() { ElementKlassen().Register(fpgrafElemente); }
+
+QToolButton* TFPGraf::webKnopf(int32_t Action) const
+{
+    for (const FpgrafWebKnopf& k : fpgrafWebKnoepfe)
+        if (k.Aktion == Action)
+            return Bedienteil->P_Speedbar->findChild<QToolButton*>(QString::fromLatin1(k.Name));
+    return nullptr;
+}
+
+void TFPGraf::GetWebActions(QStringList& WebContent)
+{
+    const QString name = WebText(WebBildName());
+    WebContent << QLatin1String("<IMG BORDER=\"0\" SRC=\"") + WebText(WebBildAdresse(QLatin1Char('\\'))) +
+                      QLatin1String("\" Alt=\"") + WebText(Hint()) + QLatin1String("\" usemap=\"#") + name +
+                      QLatin1String("\">");
+    WebContent << QLatin1String("<map name=\"") + name + QLatin1String("\">");
+    if (fBedienteilSichtbar)
+        for (const FpgrafWebKnopf& k : fpgrafWebKnoepfe) {
+            const QToolButton* b = webKnopf(k.Aktion);
+            WebContent << GetWebAreaRect(k.Aktion, GetChildRect(b), b->toolTip());
+        }
+    WebContent << GetWebAreaRect(fpgrafWebToolBtn, GetChildRect(ToolBtn), ToolBtn->toolTip());
+    WebContent << GetWebAreaRect(1, {0, 0, width(), height()}, Hint());
+    WebContent << QStringLiteral("</map>");
+}
+
+void TFPGraf::GetWebStatus(QStringList& WebContent)
+{
+    SaveWebPicture();
+    GetWebActions(WebContent);
+}
+
+void TFPGraf::GetDetailedContent(QStringList& WebContent)
+{
+    GetWebCaption(WebContent);
+    WebContent << QStringLiteral("</BR>") << QStringLiteral("<form action=\"/Submit\">");
+    WebAddComboOptions(WebContent, *Bedienteil->TB_Combo, QLatin1Char('T'));
+    WebContent << QStringLiteral("</BR>");
+    WebContent << QLatin1String("<input type=\"submit\" value=\"") + WebText(Translate(QStringLiteral("Absenden"))) +
+                      QLatin1String("\">");
+    WebContent << QStringLiteral("</form>");
+}
+
+void TFPGraf::OnWebAction(int32_t Action)
+{
+    if (Action == fpgrafWebToolBtn)
+        ToolBtn->click();
+    else if (QToolButton* b = webKnopf(Action)) {
+        if (fBedienteilSichtbar)
+            b->click();
+    } else
+        TFP_Element::OnWebAction(Action);
+}
+
+void TFPGraf::OnWebSubmit(const QString& Value)
+{
+    QComboBox* c = Bedienteil->TB_Combo;
+    if (!Value.startsWith(QLatin1Char('T')) || !c->isEnabled())
+        return;
+    bool zahl = false;
+    int i = Value.mid(1).toInt(&zahl);
+    if (!zahl)
+        i = 0;
+    if (i < 0 || i >= c->count())
+        return;
+    c->setCurrentIndex(i);
+    TB_ComboChange();
+    update();
+}

@@ -48,6 +48,16 @@ public:
     void SaveSetting(platform::IniFile& f, const QString& S) override;
     bool LoadSetting(platform::IniFile& f, const QString& S, bool TestOnly) override;
     void SetHintergrundfarbe(QRgb C) override;
+    // The picture with an image map of the toolbar buttons (while the toolbar shows), the
+    // toolbar switch and the whole element; the detail page is the time-base form.
+    void GetWebActions(QStringList& WebContent) override;
+    void GetWebStatus(QStringList& WebContent) override;
+    void GetDetailedContent(QStringList& WebContent) override;
+    // A button code clicks its button, as on the panel: only while the toolbar shows.
+    void OnWebAction(int32_t Action) override;
+    // "T<n>" selects time-base entry n ("T" and no number: 0) while the list may be changed on
+    // the panel; an entry outside the list is ignored.
+    void OnWebSubmit(const QString& Value) override;
 
     // A channel outside 0..3 is ignored.
     void AddKurvenPunkt(int Index, double X, double Y);
@@ -111,6 +121,7 @@ private:
     void uebernehmen(const TGrafDatei& d);
     void hotkeyAktion(int Aktion);
     void textFarbe(QRgb Farbe);
+    QToolButton* webKnopf(int32_t Action) const;
 };
 
 // Adds "TFPGraf" to ElementKlassen().

@@ -8,42 +8,47 @@
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
-#include <utility>
-#include <vector>
 
 namespace {
 
 const QByteArray grafVersionMarke = QByteArrayLiteral("#FileVersion");
 
-// The lines as places in the text: a file of a million samples is not copied line by line.
+// The lines are taken one after the other from the text; only their number is counted ahead,
+// so the counts in a file can be checked against the lines left. Neither the text nor a line
+// list is copied: a file of a million samples would spend its time there.
 class GrafZeilen {
 public:
     explicit GrafZeilen(const QByteArray& Text) : fText(Text)
     {
-        qsizetype a = 0;
-        while (a < Text.size()) {
-            qsizetype e = Text.indexOf('\n', a);
-            if (e < 0)
-                e = Text.size();
-            qsizetype ende = e;
-            if (ende > a && Text[ende - 1] == '\r')
-                --ende;
-            fZeilen.push_back({a, ende});
-            a = e + 1;
+        const char* p = Text.constData();
+        const char* const ende = p + Text.size();
+        while (p < ende) {
+            const void* n = std::memchr(p, '\n', size_t(ende - p));
+            ++fAnzahl;
+            if (!n)
+                break;
+            p = static_cast<const char*>(n) + 1;
         }
     }
 
-    qsizetype Rest() const { return qsizetype(fZeilen.size()) - fPos; }
+    qsizetype Rest() const { return fAnzahl - fPos; }
     int Nummer() const { return int(fPos); } // of the line read last
 
     QByteArrayView Roh()
     {
-        if (fPos >= qsizetype(fZeilen.size())) {
+        if (fPos >= fAnzahl) {
             ++fPos;
             throw std::runtime_error("Unerwartetes Dateiende");
         }
-        const auto [a, e] = fZeilen[size_t(fPos++)];
-        return QByteArrayView(fText.constData() + a, e - a);
+        ++fPos;
+        const char* const a = fText.constData() + fStart;
+        const qsizetype rest = fText.size() - fStart;
+        const void* n = std::memchr(a, '\n', size_t(rest));
+        qsizetype e = n ? static_cast<const char*>(n) - a : rest;
+        fStart += n ? e + 1 : e;
+        if (e > 0 && a[e - 1] == '\r')
+            --e;
+        return QByteArrayView(a, e);
     }
     QString Text()
     {
@@ -89,7 +94,8 @@ public:
 
 private:
     const QByteArray& fText;
-    std::vector<std::pair<qsizetype, qsizetype>> fZeilen;
+    qsizetype fAnzahl = 0;
+    qsizetype fStart = 0; // of the next line
     qsizetype fPos = 0;
 };
 
@@ -112,6 +118,8 @@ void grafZahl(double x, char* aus)
     for (int i = 22; i >= 19; --i, rest /= 10)
         aus[i] = char('0' + rest % 10);
 }
+
+constexpr qsizetype grafZahlZeile = 25; // the real and CR LF
 
 void grafZeile(QByteArray& t, const QByteArray& z)
 {
@@ -161,10 +169,17 @@ QByteArray GrafDateiText(const TGrafDatei& d)
         text(k.Name);
         ganz(k.Farbe);
         ganz(qsizetype(k.Punkte.size()));
-        for (const TKurvenpunkt& p : k.Punkte) {
-            reell(p.xValue);
-            reell(p.yValue);
-        }
+        // Written in place: appending line by line costs more than the numbers themselves.
+        const qsizetype a = t.size();
+        t.resize(a + qsizetype(k.Punkte.size()) * 2 * grafZahlZeile);
+        char* o = t.data() + a;
+        for (const TKurvenpunkt& p : k.Punkte)
+            for (double v : {p.xValue, p.yValue}) {
+                grafZahl(v, o);
+                o[23] = '\r';
+                o[24] = '\n';
+                o += grafZahlZeile;
+            }
     }
     ganz(qsizetype(d.Labels.size()));
     for (const TGrafDateiLabel& l : d.Labels) {

@@ -1,7 +1,13 @@
 #include "panel/recorders/fpgraf.h"
 
 #include "base/hotkey.h"
+#include "base/publics.h"
 #include "base/real48.h"
+#include "base/translate.h"
+#include "panel/design.h"
+#include "panel/elementklassen.h"
+#include "panel/fpshared.h"
+#include "panel/webausgabe.h"
 #include "panel/recorders/graf.h"
 #include "panel/recorders/kommentar.h"
 #include "panel/recorders/kurve.h"
@@ -15,7 +21,9 @@
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -465,6 +473,166 @@ TEST(FPGraf, DamagedChartFileLeavesTheElement)
     EXPECT_TRUE(g->LoadFromFile(datei));
     EXPECT_EQ(g->Messwerte[0].size(), 2u);
     EXPECT_EQ(g->Graf->Headline, QStringLiteral("Messung"));
+}
+
+// A recorder on a panel, reached the way the web server reaches it; the picture folder lies in a
+// temporary folder.
+class FPGrafWeb : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { RegisterFPGraf(); }
+    FPGrafWeb()
+        : xdgAlt_(qgetenv("XDG_DATA_HOME")), nrAlt_(WebClientNr), hauptAlt_(HauptBezeichner), spracheAlt_(SprachIndex)
+    {
+        qputenv("XDG_DATA_HOME", daten.path().toLocal8Bit());
+        WebClientNr = 7;
+        SprachIndex = 0;
+        HauptBezeichner = QStringLiteral("Demo");
+        d.resize(600, 400);
+        d.Bezeichner = QStringLiteral("Demo");
+        g = static_cast<TFPGraf*>(d.CreateComponent(QStringLiteral("TFPGraf")));
+        g->InitWindow();
+        g->Bezeichner = QStringLiteral("G1");
+        d.ConfirmExistance(QStringLiteral("MainModul"), {});
+        d.SetEditing(false);
+    }
+    ~FPGrafWeb() override
+    {
+        qputenv("XDG_DATA_HOME", xdgAlt_);
+        WebClientNr = nrAlt_;
+        HauptBezeichner = hauptAlt_;
+        SprachIndex = spracheAlt_;
+        SimLaeuft = false;
+    }
+    void aktion(int32_t code) { d.DoWebAction(QStringLiteral("MainModul.G1"), code); }
+    void senden(const QString& wert) { d.DoWebAction(QStringLiteral("Client7.FPL0.MainModul.G1=") + wert, 12); }
+    // The action codes of the areas, in their order.
+    static QList<int> codes(const QStringList& zeilen)
+    {
+        QList<int> c;
+        static const QRegularExpression re(QStringLiteral("^<area .*&Action=(\\d+)\""));
+        for (const QString& z : zeilen)
+            if (const auto m = re.match(z); m.hasMatch())
+                c << m.captured(1).toInt();
+        return c;
+    }
+
+    QTemporaryDir daten;
+    TDesign d;
+    TFPGraf* g = nullptr;
+
+private:
+    QByteArray xdgAlt_;
+    int32_t nrAlt_;
+    QString hauptAlt_;
+    uint8_t spracheAlt_;
+};
+
+TEST_F(FPGrafWeb, PictureMapHasTheToolbarOnlyWhileItShows)
+{
+    QStringList l;
+    g->GetWebActions(l);
+    ASSERT_GE(l.size(), 3);
+    EXPECT_EQ(l.first(), QStringLiteral("<IMG BORDER=\"0\" SRC=\"\\TempFiles\\MainModul.G1.jpg\" Alt=\"Y(t)-Schreiber\" "
+                                        "usemap=\"#MainModul.G1\">"));
+    EXPECT_EQ(l[1], QStringLiteral("<map name=\"MainModul.G1\">"));
+    EXPECT_EQ(l.last(), QStringLiteral("</map>"));
+    EXPECT_EQ(codes(l), QList<int>({6, 7, 13, 4, 5, 3, 11, 10, 9, 14, 15, 16, 1}));
+    // The start button's area lies where the button is, with its hint.
+    const QToolButton* start = g->Bedienteil->findChild<QToolButton*>(QStringLiteral("SB_Start"));
+    const TRect r = g->GetChildRect(start);
+    EXPECT_EQ(l[2], g->GetWebAreaRect(6, r, QStringLiteral("Aufnahme")));
+    EXPECT_GT(r.Top, 0);
+
+    QStringList status;
+    g->GetWebStatus(status);
+    EXPECT_EQ(status, l);
+    EXPECT_TRUE(QFile::exists(WebTempOrdner() + QStringLiteral("MainModul.G1.JPG")));
+
+    g->ToolBtnClick();
+    l.clear();
+    g->GetWebActions(l);
+    EXPECT_EQ(codes(l), QList<int>({16, 1}));
+}
+
+TEST_F(FPGrafWeb, DetailPageIsTheTimeBaseForm)
+{
+    g->Bedienteil->TB_Combo->setCurrentIndex(2);
+    QStringList l;
+    g->GetDetailedContent(l);
+    QStringList kopf;
+    g->GetWebCaption(kopf);
+    ASSERT_GT(l.size(), kopf.size() + 4);
+    EXPECT_EQ(l.mid(0, kopf.size()), kopf);
+    EXPECT_EQ(l.mid(kopf.size(), 3), QStringList({QStringLiteral("</BR>"), QStringLiteral("<form action=\"/Submit\">"),
+                                                  QStringLiteral("<select style=\"width:98px;\" name=\"Client7.FPL0.MainModul.G1\">")}));
+    EXPECT_TRUE(l.contains(QStringLiteral("<option VALUE=\"T2\"selected>5 ms")));
+    EXPECT_TRUE(l.contains(QStringLiteral("<option VALUE=\"T19\">30 min")));
+    EXPECT_EQ(l.mid(l.size() - 3),
+              QStringList({QStringLiteral("</BR>"), QStringLiteral("<input type=\"submit\" value=\"Absenden\">"),
+                           QStringLiteral("</form>")}));
+}
+
+TEST_F(FPGrafWeb, ButtonCodesActLikeTheToolbar)
+{
+    FpgrafEreignisse e(*g);
+    for (int32_t code : {6, 7, 13, 2, 8, 12, 17, 99})
+        aktion(code);
+    EXPECT_EQ(e.Folge, QStringList({"REC", "Stop", "Play"}));
+
+    aktion(16);
+    EXPECT_FALSE(g->fBedienteilSichtbar);
+    aktion(6);
+    EXPECT_EQ(e.Folge.size(), 3) << "a hidden toolbar offers no buttons";
+    aktion(16);
+    EXPECT_TRUE(g->fBedienteilSichtbar);
+
+    aktion(1);
+    EXPECT_TRUE(QFile::exists(WebTempOrdner() + QStringLiteral("MainModul.G1.JPG")));
+
+    g->fWebPublished = false;
+    aktion(6);
+    aktion(16);
+    EXPECT_EQ(e.Folge.size(), 3);
+    EXPECT_TRUE(g->fBedienteilSichtbar);
+
+    // A panel in edit mode takes no clicks, from the web neither.
+    g->fWebPublished = true;
+    d.SetEditing(true);
+    aktion(6);
+    aktion(16);
+    EXPECT_EQ(e.Folge.size(), 3);
+    EXPECT_TRUE(g->fBedienteilSichtbar);
+}
+
+TEST_F(FPGrafWeb, SubmitSelectsATimeBaseEntryWithinTheList)
+{
+    QComboBox* c = g->Bedienteil->TB_Combo;
+    c->setCurrentIndex(5);
+    senden(QStringLiteral("Tx"));
+    EXPECT_EQ(c->currentIndex(), 0);
+    senden(QStringLiteral("T7"));
+    EXPECT_EQ(c->currentIndex(), 7);
+    EXPECT_EQ(g->CBTimeBaseIndex, 7);
+    for (const char* wert : {"T99", "T20", "T-1", "X3", "3", ""}) {
+        senden(QString::fromLatin1(wert));
+        EXPECT_EQ(c->currentIndex(), 7) << wert;
+        EXPECT_EQ(g->CBTimeBaseIndex, 7) << wert;
+    }
+    senden(QStringLiteral("T19"));
+    EXPECT_EQ(c->currentIndex(), 19);
+
+    // As on the panel: the list is locked while recording.
+    g->SetRunning(true);
+    senden(QStringLiteral("T1"));
+    EXPECT_EQ(c->currentIndex(), 19);
+    g->SetRunning(false);
+
+    g->fWebPublished = false;
+    senden(QStringLiteral("T1"));
+    EXPECT_EQ(c->currentIndex(), 19);
+    g->fWebPublished = true;
+    senden(QStringLiteral("T1"));
+    EXPECT_EQ(c->currentIndex(), 1);
 }
 
 } // namespace

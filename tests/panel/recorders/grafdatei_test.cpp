@@ -105,6 +105,25 @@ TEST(GrafDatei, Variants)
     EXPECT_EQ(d.Version, 40);
 }
 
+TEST(GrafDatei, LinesEndWithCrLfOrLfAndTheLastMayHaveNone)
+{
+    const QByteArray crlf = grafdateiTestText(grafdateiTestZeilen());
+    TGrafDatei soll;
+    QString fehler;
+    ASSERT_TRUE(GrafDateiLesen(crlf, soll, fehler)) << fehler.toStdString();
+    QByteArray lf = crlf;
+    lf.replace("\r\n", "\n");
+    for (const QByteArray& t : {lf, crlf.chopped(2), crlf.chopped(1), lf.chopped(1)}) {
+        TGrafDatei d;
+        ASSERT_TRUE(GrafDateiLesen(t, d, fehler)) << fehler.toStdString() << " " << t.right(8).toStdString();
+        EXPECT_EQ(GrafDateiText(d), GrafDateiText(soll));
+    }
+    // Without its last line the label no longer fits the lines counted after its count.
+    TGrafDatei d;
+    EXPECT_FALSE(GrafDateiLesen(crlf.left(crlf.lastIndexOf("\r\n", crlf.size() - 3) + 2), d, fehler));
+    EXPECT_TRUE(fehler.endsWith(QStringLiteral("Zeile 32"))) << fehler.toStdString();
+}
+
 TEST(GrafDatei, DamagedFilesAreRefused)
 {
     const QStringList gut = grafdateiTestZeilen();
