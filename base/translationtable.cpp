@@ -259,7 +259,7 @@ const TTranslationText BuiltinTranslations[] = {
     {"Niemals", "Never", "Jamais"},
     {"Nur zur Laufzeit", "Only at run-time", "Seulement en mode RUN"},
     {"Jederzeit", "Always", "Toujours"},
-    {"Absenden", "Send", "Envoyer"},
+    {"Absenden", "Submit", "Soumettre"},
     {"Abmessungen", "Dimensions", "Dimensions"},
     {"Versatz", "Offset", "Décalage"},
     {"Bord", "Board edge", "Bord de carte"},
