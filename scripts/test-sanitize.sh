@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # Runs the engine's tests once more under AddressSanitizer and UndefinedBehaviorSanitizer: the
-# headless libraries' tests, where records from files and devices are parsed, and the corpus
-# replay of every fuzz target (tests/fuzz), the main window's project loader included.
+# headless libraries' tests, where records from files and devices are parsed, the chart files'
+# tests, and the corpus replay of every fuzz target (tests/fuzz), the main window's project loader included.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${TESSEL_ASAN_BUILD_DIR:-$root/build-asan}"
 "$root/scripts/deps.sh"
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 cmake -S "$root" -B "$build" -G Ninja -DTESSEL_SANITIZE=ON -DTESSEL_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug >/dev/null
-targets=(test_platform test_base test_hardware test_core test_drivers_serial test_hwlist)
+targets=(test_platform test_base test_hardware test_core test_drivers_serial test_hwlist test_panel_recorders)
 # Every fuzz target of tests/fuzz (<name>_fuzz.cpp makes fuzz_<name>), so the replay below finds
 # each one built.
 fuzz=()
