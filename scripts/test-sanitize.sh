@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the engine's tests once more under AddressSanitizer and UndefinedBehaviorSanitizer: the
 # headless libraries' tests, where records from files and devices are parsed, the chart files'
-# tests, and the corpus replay of every fuzz target (tests/fuzz), the main window's project loader included.
+# tests, and the corpus replay of every fuzz target (tests/fuzz), the main window's project
+# loader included.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${TESSEL_ASAN_BUILD_DIR:-$root/build-asan}"
