@@ -19,7 +19,7 @@ constexpr const char* HomeHead =
     "{window.name=window.pageYOffset;}}function doScroll(){if (window.name) window.scrollTo(0, "
     "window.name);}</script></head><body onload=\"doScroll()\" onunload=\"detectScrollbar()\"><TITLE>";
 
-bool hasControl(QByteArrayView t)
+bool hasControlChar(QByteArrayView t)
 {
     for (char c : t)
         if (uchar(c) < 0x20 || c == 127)
@@ -89,7 +89,7 @@ QByteArray HtmlEscaped(const QByteArray& text)
 std::optional<QString> WebRootFile(const QString& webRootPath, const QByteArray& rawPath)
 {
     const QByteArray path = PercentDecode(rawPath, false);
-    if (!path.startsWith('/') || path.contains('\\') || hasControl(path))
+    if (!path.startsWith('/') || path.contains('\\') || hasControlChar(path))
         return std::nullopt;
     const QList<QByteArray> segments = path.mid(1).split('/');
     for (const QByteArray& s : segments)
@@ -284,7 +284,7 @@ void THttpInterface::ActionResponse(THttpExchange& x)
     const std::optional<QByteArray> control = QueryValue(q, "Control");
     const std::optional<int> action = intParam(q, "Action");
     // Control and action become lines of the link: a line break inside would start a new one.
-    if (!n || !m || !control || !action || control->isEmpty() || hasControl(*control)) {
+    if (!n || !m || !control || !action || control->isEmpty() || hasControlChar(*control)) {
         errorPage(r.Body);
         x.Reply(r);
         return;
@@ -317,7 +317,7 @@ void THttpInterface::SubmitResponse(THttpExchange& x)
     const std::optional<int> n = p < 6 ? std::nullopt : ParseWireInteger(q.mid(6, p - 6));
     const std::optional<int> m = dot < 3 ? std::nullopt : ParseWireInteger(afterClient.mid(3, dot - 3));
     const QByteArray rest = dot < 0 ? QByteArray() : afterClient.mid(dot + 1, 1000);
-    if (!n || !m || rest.isEmpty() || hasControl(rest)) {
+    if (!n || !m || rest.isEmpty() || hasControlChar(rest)) {
         errorPage(r.Body);
         x.Reply(r);
         return;

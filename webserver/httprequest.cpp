@@ -12,7 +12,8 @@ bool isToken(const QByteArray& t)
     return true;
 }
 
-bool hasControl(QByteArrayView t)
+// Control characters other than the tab, which header values may hold.
+bool hasControlButTab(QByteArrayView t)
 {
     for (char c : t)
         if ((uchar(c) < 0x20 && c != '\t') || c == 127)
@@ -105,7 +106,7 @@ THttpRequestReader::State THttpRequestReader::parseHead()
     buffer_.remove(0, headEnd + headLen);
     const QList<QByteArray> lines = head.split('\n');
     const QList<QByteArray> parts = lines[0].trimmed().split(' ');
-    if (parts.size() != 3 || !isToken(parts[0]) || parts[1].isEmpty() || hasControl(parts[1])
+    if (parts.size() != 3 || !isToken(parts[0]) || parts[1].isEmpty() || hasControlButTab(parts[1])
         || !parts[2].startsWith("HTTP/1."))
         return State::Bad;
     current_.Method = parts[0];
@@ -116,7 +117,7 @@ THttpRequestReader::State THttpRequestReader::parseHead()
         if (line.endsWith('\r'))
             line.chop(1);
         const qsizetype colon = line.indexOf(':');
-        if (colon <= 0 || !isToken(line.left(colon)) || hasControl(line.mid(colon + 1)))
+        if (colon <= 0 || !isToken(line.left(colon)) || hasControlButTab(line.mid(colon + 1)))
             return State::Bad;
         current_.Headers.append({line.left(colon), line.mid(colon + 1).trimmed()});
     }

@@ -17,7 +17,6 @@ using serialkit::waitUntil;
 
 namespace {
 
-const QByteArray vierKanal = QByteArray("DC -1.234   V\r") + "AC  0.567  mV\r" + "OH  12.34kOhm\r" + "FR  1.000 kHz\r";
 
 class DMMInterfaceTest : public ::testing::Test {
 protected:

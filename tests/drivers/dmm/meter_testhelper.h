@@ -39,3 +39,7 @@ inline void meterFrame(TSerialMultimeter& m, serialkit::PtyDevice& pty, const QB
         meterSendet(m, pty, frame.mid(erste));
     m.OnFrameTimer();
 }
+
+// A four-channel frame: DC volts, AC millivolts, kilo-ohms, kilohertz.
+inline const QByteArray vierKanal =
+    QByteArray("DC -1.234   V\r") + "AC  0.567  mV\r" + "OH  12.34kOhm\r" + "FR  1.000 kHz\r";
