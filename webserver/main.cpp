@@ -135,20 +135,11 @@ int main(int argc, char** argv)
         QTimer::singleShot(1200, splash, &QWidget::close);
 
         TTSWebServerForm form(server, language);
-        if (server.Settings.StartMinimized) {
-            form.AddTrayIcon();
-            if (!form.TrayIconShown())
-                form.showMinimized();
-        } else {
-            form.show();
-        }
+        form.ShowAtStart();
         if (serving && server.Settings.BrowseOnStart)
             form.Browse();
         // The session ends: no password, just the orderly end.
-        QObject::connect(qApp, &QGuiApplication::commitDataRequest, &form, [&form] {
-            form.ShutDownServer();
-            QCoreApplication::quit();
-        });
+        QObject::connect(qApp, &QGuiApplication::commitDataRequest, &form, &TTSWebServerForm::SessionEnds);
         QObject::connect(&stop, &QSocketNotifier::activated, &form, [&] {
             stop.setEnabled(false);
             form.ShutDownServer();

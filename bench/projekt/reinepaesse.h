@@ -3,7 +3,8 @@
 // object with the panel's part (the one front-panel window must exist, hidden is enough, and
 // must serve no other project), run by a run object whose ticks the caller makes, with the
 // clock pass every 50 ms as the tick would make it. Zwischendurch, when given, runs after every
-// 1000 passes, where the run loop serves events. Passes per second, or -1 (Fehler says why).
+// 1000 passes, where the run loop serves events; Gestartet, when given, once the run has started,
+// before the clock begins. Passes per second, or -1 (Fehler says why).
 
 #include "base/translate.h"
 #include "components/analog/analogregister.h"
@@ -41,7 +42,8 @@ inline void ReinePaesseApp()
 }
 
 inline double ReinePaesseProSekunde(const QString& Datei, double Sekunden, QString* Fehler,
-                                    const std::function<void()>& Zwischendurch = {})
+                                    const std::function<void()>& Zwischendurch = {},
+                                    const std::function<void()>& Gestartet = {})
 {
     TProjekt p(std::make_unique<TFrontplattenProjekt>());
     if (!p.Laden(Datei, Fehler))
@@ -55,6 +57,8 @@ inline double ReinePaesseProSekunde(const QString& Datei, double Sekunden, QStri
         return -1;
     }
     lauf.Starten(Datei);
+    if (Gestartet)
+        Gestartet();
     TPlatine& h = p.Haupt();
     const auto sekunden = [](int64_t von, int64_t bis) { return double(bis - von) / double(platform::perfFrequency()); };
     const int64_t start = platform::perfCounter();

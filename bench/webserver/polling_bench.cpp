@@ -4,11 +4,19 @@
 // The length of each run: --load-seconds=<n> (60 unless given).
 
 #include "polling_bench.h"
+#include "reinepaesse.h"
 #include "tests/webserver/testpanel.h"
+
+#include "base/publics.h"
+#include "panel/frontplatte.h"
+#include "panel/webausgabe.h"
+#include "panel/weblink.h"
 
 #include "platform/peercheck.h"
 #include "platform/webserverfolder.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -184,10 +192,11 @@ std::optional<QByteArray> antwort(Browser& b)
 
 // Open loop: each browser sends on its own schedule, one request outstanding at a time; a request
 // whose answer has not come when the next is due waits for it (the lateness is in its latency).
-Result lauf(const PinnedServer& server, int browsers, double rate, double seconds)
+Result lauf(const PinnedServer& server, int browsers, double rate, double seconds, int clientNo = 1)
 {
     Result r;
-    const QByteArray request = "GET /Front?ClientNo=1&FPLNo=0 HTTP/1.1\r\nHost: b\r\nConnection: keep-alive\r\n\r\n";
+    const QByteArray request = "GET /Front?ClientNo=" + QByteArray::number(clientNo) +
+                               "&FPLNo=0 HTTP/1.1\r\nHost: b\r\nConnection: keep-alive\r\n\r\n";
     const int64_t periodeNs = int64_t(1e9 * browsers / rate);
     std::vector<Browser> b(static_cast<size_t>(browsers));
     const int64_t start = jetztNs();
@@ -246,7 +255,7 @@ Result lauf(const PinnedServer& server, int browsers, double rate, double second
                 const int64_t da = jetztNs();
                 const qsizetype g = body->indexOf("Gebaut ");
                 const int64_t gebaut = g < 0 ? 0 : body->mid(g + 7, body->indexOf('<', g) - g - 7).toLongLong();
-                r.stale += gebaut < x.sentNs;
+                r.stale += g >= 0 && gebaut < x.sentNs; // a real panel's page carries no stamp
                 ++r.answered;
                 r.latencyMs.push_back(double(da - x.sentNs) / 1e6);
                 x.sentNs = 0;
@@ -307,7 +316,64 @@ void BM_FiftyBrowsersPolling(benchmark::State& state)
     }
     state.counters["highest_rate_held"] = held;
 }
+// The example circuit with its front panel published to the server program: its pass rate while
+// published and unvisited, then while 50 browsers poll the panel's page at 200 requests/s in all.
+// The panel builds its pages on this thread, between passes, as in the program.
+void BM_PassRateUnderFiftyBrowsers(benchmark::State& state)
+{
+    ReinePaesseApp();
+    PinnedServer server(int(std::thread::hardware_concurrency()) - 1);
+    if (server.HttpPort == 0 || server.Token.isEmpty())
+        return state.SkipWithError("server program not started");
+    QTemporaryDir ordner;
+    const QString datei = ordner.filePath(QStringLiteral("zaehler.prj"));
+    QFile::copy(QStringLiteral(TESSEL_SOURCE_DIR "/examples/zaehler.prj"), datei);
+    QFile::setPermissions(datei, QFile::ReadOwner | QFile::WriteOwner);
+    TFrontplatte fenster;
+    fenster.show();
+    // Loading the project resets the panel's publishing: it is published again once the run started.
+    bool verbunden = false;
+    const auto veroeffentlichen = [&] {
+        fenster.WebLink().Port = server.LinkPort;
+        fenster.SetWebPublishMode(2);
+        QElapsedTimer uhr;
+        uhr.start();
+        while (WebClientNr <= 0 && uhr.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        verbunden = WebClientNr > 0;
+    };
+    const auto ereignisse = [] { QCoreApplication::processEvents(); };
+    const double seconds = LoadSeconds;
+    double ohne = 0, mit = 0;
+    Result r;
+    for (auto _ : state) {
+        QString fehler;
+        ohne = ReinePaesseProSekunde(datei, seconds, &fehler, ereignisse, veroeffentlichen);
+        std::thread last;
+        mit = ReinePaesseProSekunde(datei, seconds, &fehler, ereignisse, [&] {
+            veroeffentlichen();
+            const int client = WebClientNr;
+            last = std::thread([&r, &server, seconds, client] { r = lauf(server, 50, 200, seconds, client); });
+        });
+        if (last.joinable())
+            last.join();
+        if (ohne < 0 || mit < 0)
+            return state.SkipWithError(fehler.toStdString().c_str());
+        if (!verbunden)
+            return state.SkipWithError("panel not published");
+    }
+    state.counters["passes_per_s"] = ohne;
+    state.counters["passes_per_s_polled"] = mit;
+    state.counters["drop_percent"] = ohne > 0 ? 100.0 * (ohne - mit) / ohne : 0;
+    state.counters["p50_ms"] = quantil(r.latencyMs, 0.5);
+    state.counters["p99_ms"] = quantil(r.latencyMs, 0.99);
+    state.counters["server_cpu_percent"] = r.serverCpuPercent;
+    state.counters["answered"] = double(r.answered);
+    state.counters["dropped"] = double(r.dropped);
+}
+
 #ifdef TESSEL_WEBSERVER_PROGRAM
+BENCHMARK(BM_PassRateUnderFiftyBrowsers)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_FiftyBrowsersPolling)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 #endif
 

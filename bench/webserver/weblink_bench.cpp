@@ -2,6 +2,7 @@
 // request over loopback, what 100 idle panels cost the network thread, and 50 keep-alive
 // browsers asking for a panel page at once through the HTTP layer.
 
+#include "reinepaesse.h"
 #include "polling_bench.h"
 #include "tests/webserver/testpanel.h"
 #include "webserver/httpinterface.h"
@@ -174,7 +175,7 @@ BENCHMARK(BM_FiftyBrowsersFront)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    ReinePaesseApp(); // the application object with widgets: one run drives a front panel
     // --load-seconds=<n> shortens the polling runs; the rest is for the benchmark library.
     int kept = 1;
     for (int i = 1; i < argc; ++i) {

@@ -210,6 +210,23 @@ void TTSWebServerForm::ShutDownServer()
     RemoveTrayIcon();
 }
 
+void TTSWebServerForm::ShowAtStart()
+{
+    if (!server_.Settings.StartMinimized) {
+        show();
+        return;
+    }
+    AddTrayIcon();
+    if (!TrayIconShown())
+        showMinimized();
+}
+
+void TTSWebServerForm::SessionEnds()
+{
+    ShutDownServer();
+    QCoreApplication::quit();
+}
+
 void TTSWebServerForm::closeEvent(QCloseEvent* event)
 {
     if (!TerminateRequested) {

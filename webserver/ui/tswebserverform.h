@@ -30,6 +30,11 @@ public:
     bool CheckPasswort();
     // "ShutDown!" to every panel, the grace time, servers off, panels' files deleted; once only.
     void ShutDownServer();
+    // The first showing: minimized into the tray when the settings ask for it (an ordinary
+    // minimized window where the desktop has no notification area), else the window.
+    void ShowAtStart();
+    // The desktop session ends: the orderly end without a password, then the application quits.
+    void SessionEnds();
     void AddTrayIcon();
     void RemoveTrayIcon();
     bool TrayIconShown() const;

@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -40,7 +41,7 @@ QStringList items(const QListWidget* list)
 // The server on a port the settings dialog can show (it offers 1 to 30000) and its window.
 class FormTest : public ::testing::Test {
 protected:
-    void Open(const TServerSettings& settings, int language = 0)
+    void Open(const TServerSettings& settings, int language = 0, bool showNow = true)
     {
         QString error;
         ASSERT_TRUE(server.Start(0, &error)) << error.toStdString();
@@ -50,7 +51,8 @@ protected:
                 server.Settings.HTTPPort = p;
         ASSERT_NE(server.HttpPort(), 0);
         form = std::make_unique<TTSWebServerForm>(server, language);
-        form->show();
+        if (showNow)
+            form->show();
     }
 
     static TServerSettings Protected()
@@ -104,6 +106,56 @@ TEST_F(FormTest, CloseBoxWithoutTerminateKeepsServing)
     EXPECT_NE(server.HttpPort(), 0);
     EXPECT_FALSE(form->TerminateRequested);
     EXPECT_TRUE(form->TrayIconShown() ? form->isHidden() : form->isMinimized());
+}
+
+TEST_F(FormTest, FirstShowingIsTheWindowUnlessStartMinimized)
+{
+    Open(TServerSettings{}, 0, false);
+    form->ShowAtStart();
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_FALSE(form->isMinimized());
+    EXPECT_FALSE(form->TrayIconShown());
+}
+
+TEST_F(FormTest, StartMinimizedGoesToTheTrayOrAMinimizedWindow)
+{
+    TServerSettings settings;
+    settings.StartMinimized = true;
+    Open(settings, 0, false);
+    form->ShowAtStart();
+    if (form->TrayIconShown()) {
+        EXPECT_FALSE(form->isVisible());
+    } else {
+        // No notification area (as offscreen): a minimized window the user can still find.
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_TRUE(form->isMinimized());
+    }
+    EXPECT_NE(server.HttpPort(), 0);
+}
+
+TEST_F(FormTest, SessionEndStopsWithoutAskingForThePassword)
+{
+    Open(Protected());
+    QFile temp(server.WebRootPath + QStringLiteral("TempFiles/n.jpg"));
+    ASSERT_TRUE(temp.open(QIODevice::WriteOnly));
+    temp.close();
+
+    // Any dialog would block the desktop's logout: none may come up.
+    bool asked = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&asked] {
+        if (QWidget* w = QApplication::activeModalWidget()) {
+            asked = true;
+            w->close();
+        }
+    });
+    watch.start(5);
+    form->SessionEnds();
+    watch.stop();
+
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(server.HttpPort(), 0);
+    EXPECT_FALSE(QFile::exists(temp.fileName()));
 }
 
 TEST_F(FormTest, PasswordCheckIgnoresCaseOfTheUserNameOnly)
