@@ -152,7 +152,7 @@ void TBTSchalterBauteil::ErsetzeEingangsnamen()
         E_Pin[1]->Text = QStringLiteral("E1");
     } else {
         for (TBauteilPin* p : E_Pin)
-            p->Text.clear();
+            p->Text = QString();
     }
 }
 
@@ -164,7 +164,7 @@ void TBTSchalterBauteil::ErsetzeAusgangsnamen()
         A_Pin[0]->Text = QStringLiteral("A1");
     } else {
         for (TBauteilPin* p : A_Pin)
-            p->Text.clear();
+            p->Text = QString();
     }
 }
 
@@ -187,6 +187,10 @@ void TBTSchalterBauteil::ElementEinrichten(TFP_Element& E)
         if (auto* s = qobject_cast<TSchalter*>(&E))
             s->SetTaster(true);
 }
+
+TSchalter* TBTSchalterBauteil::Schalter() const { return fSchalter.data(); }
+TTastatur* TBTTastatur::Tastatur() const { return fTastatur.data(); }
+TSetliste* TBTSetliste::Setliste() const { return fSetliste.data(); }
 
 bool TBTSchalterBauteil::status() const
 {

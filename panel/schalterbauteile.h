@@ -53,7 +53,7 @@ public:
     void ElementEinrichten(TFP_Element& E) override;
 
     const TSchalterBauteilArt& Art() const { return fArt; }
-    TSchalter* Schalter() const { return fSchalter.data(); }
+    TSchalter* Schalter() const;
 
     bool Zustand = false;
     bool isOn = false;
@@ -76,7 +76,7 @@ public:
     void ErsetzeAusgangsnamen() override;
     QString BiboName() const override;
     void SetFrontplattenPointer(TFrontElement* P) override;
-    TTastatur* Tastatur() const { return fTastatur.data(); }
+    TTastatur* Tastatur() const;
 
     bool CLRAlt = true;
 
@@ -94,7 +94,7 @@ public:
     void ErsetzeAusgangsnamen() override;
     QString BiboName() const override;
     void SetFrontplattenPointer(TFrontElement* P) override;
-    TSetliste* Setliste() const { return fSetliste.data(); }
+    TSetliste* Setliste() const;
 
 private:
     QPointer<TSetliste> fSetliste;

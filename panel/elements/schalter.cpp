@@ -24,7 +24,6 @@
 namespace {
 
 constexpr int schalterKopf = 14; // BMP file header: "BM", file size, reserved, pixel offset
-const char* const schalterKlasse = "TSchalter";
 
 EReadError schalterFehler(const QString& Text)
 {
@@ -58,6 +57,15 @@ QByteArray schalterBmpLesen(TReader& r)
     if (!BitmapGueltig(bmp, &fehler))
         throw schalterFehler(fehler);
     return bmp;
+}
+
+// A typed size field; a negative one is refused, a large one kept to what an element may measure.
+int typedGroesse(TReader& r)
+{
+    const int32_t v = r.ReadInteger();
+    if (v < 0)
+        throw schalterFehler(QStringLiteral("Größe %1").arg(v));
+    return ElementGroesse(v);
 }
 
 } // namespace
@@ -443,9 +451,10 @@ void TSchalter::WriteToStream(TWriter& w)
     w.WriteBoolean(Default);
     w.WriteBoolean(SchalterTyp == 1);
     w.WriteString(GButton->Caption());
-    // The button holds its colours exchanged while on; written in the designed order.
-    const QRgb erste = FEingeschaltet ? GButton->EndColor() : GButton->BeginColor();
-    const QRgb zweite = FEingeschaltet ? GButton->BeginColor() : GButton->EndColor();
+    // The button holds its colours exchanged while it is down; written in the designed order.
+    const bool getauscht = GButton->Down();
+    const QRgb erste = getauscht ? GButton->EndColor() : GButton->BeginColor();
+    const QRgb zweite = getauscht ? GButton->BeginColor() : GButton->EndColor();
     RohInt32Schreiben(w, ColorToStored(erste));
     RohInt32Schreiben(w, ColorToStored(zweite));
     RohByteSchreiben(w, GButton->GradientStyle());
@@ -497,9 +506,9 @@ void TSchalter::ReadFromStream(TReader& r, uint8_t Version)
         const uint8_t textStil = RohByteLesen(r);
         if (verlauf >= GradientStyleAnzahl || textStil > tsInset)
             throw schalterFehler(QStringLiteral("Verlauf %1 oder Schriftstil %2 unbekannt").arg(verlauf).arg(textStil));
-        const int breite = RohGroesseLesen(r, QString::fromLatin1(schalterKlasse));
-        const int hoehe = RohGroesseLesen(r, QString::fromLatin1(schalterKlasse));
-        const QString schrift = RohShortStringLesen(r, 31, QString::fromLatin1(schalterKlasse));
+        const int breite = typedGroesse(r);
+        const int hoehe = typedGroesse(r);
+        const QString schrift = RohShortStringLesen(r, 31, QStringLiteral("TSchalter"));
         const int16_t schriftHoehe = RohInt16Lesen(r);
         const uint8_t schriftStil = RohByteLesen(r);
         const QRgb schriftFarbe = ColorFromStored(RohInt32Lesen(r));

@@ -309,8 +309,8 @@ void TSchalterDlg::Fuellen(TSchalter& E)
     const TGradBtn& b = *E.GButton;
     Text->setText(b.Caption());
     // The element's button holds its colours exchanged while on; the dialog shows the designed.
-    const QRgb von = E.FEingeschaltet && E.SchalterTyp == 1 ? b.EndColor() : b.BeginColor();
-    const QRgb bis = E.FEingeschaltet && E.SchalterTyp == 1 ? b.BeginColor() : b.EndColor();
+    const QRgb von = b.Down() ? b.EndColor() : b.BeginColor();
+    const QRgb bis = b.Down() ? b.BeginColor() : b.EndColor();
     VonColShape->SetColor(von);
     bisColShape->SetColor(bis);
     GradBtn1->SetTxtHiliteClr(von);

@@ -13,6 +13,7 @@
 #include "platform/inifile.h"
 
 #include <QCollator>
+#include <QEvent>
 #include <QDir>
 #include <QFileInfo>
 #include <QListWidget>

@@ -13,6 +13,18 @@
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 
+namespace {
+
+int tastaturGroesse(TReader& r)
+{
+    const int32_t v = r.ReadInteger();
+    if (v < 0)
+        throw EReadError(QStringLiteral("TTastatur: Größe %1").arg(v));
+    return ElementGroesse(v);
+}
+
+} // namespace
+
 TTastatur::TTastatur(QWidget* AOwner) : TFP_Element(AOwner), SchriftFarbe(qRgb(0, 0, 0))
 {
     BevelInner = bvLowered;
@@ -111,9 +123,8 @@ void TTastatur::WriteToStream(TWriter& w)
 void TTastatur::ReadFromStream(TReader& r, uint8_t Version)
 {
     TFP_Element::ReadFromStream(r, Version);
-    const QString klasse = QStringLiteral("TTastatur");
-    const int breite = RohGroesseLesen(r, klasse);
-    const int hoehe = RohGroesseLesen(r, klasse);
+    const int breite = tastaturGroesse(r);
+    const int hoehe = tastaturGroesse(r);
     const QString name = r.ReadString();
     const int32_t schriftHoehe = r.ReadInteger();
     const uint8_t stil = RohByteLesen(r);

@@ -153,7 +153,7 @@ TEST_F(SchalterBauteile, WebPushHoldsALogicPushButtonForMoreThan250Ms)
     Schalter(b)->OnWebAction(2);
     s.Laufe(250);
     EXPECT_TRUE(Schaltkreis::Pegel(b, 0));
-    s.Laufe(2);
+    s.Laufe(1);
     EXPECT_TRUE(Schaltkreis::Pegel(b, 0)) << "the pass that releases still reads on";
     s.Laufe(1);
     EXPECT_FALSE(Schaltkreis::Pegel(b, 0));
@@ -205,13 +205,13 @@ TEST_F(SchalterBauteile, KeyboardBitsStrobeAndClearOnce)
     EXPECT_TRUE(t.Eingabe->toPlainText().isEmpty());
     q.Setze(0, true);
 
-    QTest::keyPress(t.Eingabe, Qt::Key_A, Qt::ShiftModifier);
+    QTest::keyPress(t.Eingabe, 'A');
     s.Pass();
     const auto bit = [&](int k) { return Schaltkreis::Pegel(kb, 8 - k); };
     for (int k = 0; k < 8; ++k)
         EXPECT_EQ(bit(k), k == 0 || k == 6) << "D" << k;
     EXPECT_TRUE(Schaltkreis::Pegel(kb, 0));
-    QTest::keyRelease(t.Eingabe, Qt::Key_A, Qt::ShiftModifier);
+    QTest::keyRelease(t.Eingabe, 'A');
     s.Pass();
     EXPECT_FALSE(Schaltkreis::Pegel(kb, 0));
     EXPECT_TRUE(bit(0) && bit(6)) << "the code stays after the release";

@@ -19,6 +19,9 @@
 #include <QListWidget>
 #include <QComboBox>
 #include <QSpinBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
@@ -369,7 +372,13 @@ TEST(Schalter, EveryFaceRoundTripsByteIdentical)
         const QByteArray rec = schTestRecord(a);
         TSchalter b;
         ASSERT_TRUE(schTestLesen(b, rec)) << flaeche;
-        EXPECT_EQ(schTestRecord(b), rec) << "face " << flaeche;
+        const QByteArray wieder = schTestRecord(b);
+        qsizetype erste = 0;
+        while (erste < std::min(wieder.size(), rec.size()) && wieder[erste] == rec[erste])
+            ++erste;
+        EXPECT_EQ(wieder, rec) << "face " << flaeche << ", first difference at byte " << erste << " of " << rec.size()
+                               << ": " << wieder.mid(erste, 12).toHex().toStdString() << " instead of "
+                               << rec.mid(erste, 12).toHex().toStdString();
         EXPECT_EQ(b.SchalterTyp, flaeche);
         EXPECT_EQ(b.GButton->isVisibleTo(&b), flaeche == 1);
         EXPECT_EQ(b.Lampe->isVisibleTo(&b), flaeche == 3);
@@ -632,7 +641,7 @@ TEST(SchalterDlg, LampBorderResizesThePreview)
     d.CB_Form->setCurrentIndex(2);
     EXPECT_EQ(d.Lampe->LedClass(), ialcHalfCircle);
     d.cbWinkel->setCurrentIndex(3);
-    EXPECT_EQ(d.Lampe->Angle(), 2700);
+    EXPECT_EQ((d.Lampe->Angle() + 3600) % 3600, 2700); // the lamp keeps angles within ±180°
     d.TypCombo->setCurrentIndex(3);
     d.Uebernehmen(e);
     EXPECT_EQ(e.SchalterTyp, 3);

@@ -25,12 +25,12 @@ TEST(Tastatur, CharacterCodeAndStrobeUntilTheRealRelease)
     EXPECT_EQ(t.size(), QSize(128, 32));
     EXPECT_EQ(t.Zeichen, 0);
     EXPECT_FALSE(t.CLK);
-    QTest::keyPress(t.Eingabe, Qt::Key_A, Qt::ShiftModifier);
+    QTest::keyPress(t.Eingabe, 'A');
     EXPECT_EQ(t.Zeichen, 65);
     EXPECT_TRUE(t.TasteGedrueckt());
     tastTestTaste(t.Eingabe, QEvent::KeyRelease, Qt::Key_A, QStringLiteral("A"), true);
     EXPECT_TRUE(t.CLK) << "an auto-repeat release keeps the strobe";
-    QTest::keyRelease(t.Eingabe, Qt::Key_A, Qt::ShiftModifier);
+    QTest::keyRelease(t.Eingabe, 'A');
     EXPECT_FALSE(t.CLK);
     EXPECT_EQ(t.Zeichen, 65);
     EXPECT_EQ(t.Eingabe->toPlainText(), QStringLiteral("A"));
