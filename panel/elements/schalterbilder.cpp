@@ -153,7 +153,8 @@ void sbWippe(QPainter& p, int w, int h, SbWippe art, const SbFarbsatz& f, bool a
     const QRectF wippe(rand, rand, w - 2 * rand, h - 2 * rand);
     const QRectF oben(wippe.left(), wippe.top(), wippe.width(), wippe.height() / 2);
     const QRectF unten(wippe.left(), wippe.center().y(), wippe.width(), wippe.height() / 2);
-    QColor grund(45, 45, 48);
+    // The plain rockers take the dark shade of their colour, the lit ones light up in it.
+    QColor grund = sbC(f.Aus);
     if (art == SbWippe::Klein || art == SbWippe::Licht1)
         grund = sbC(art == SbWippe::Licht1 ? (an ? f.An : f.Aus) : f.Aus);
     if (art == SbWippe::Klein && an)

@@ -94,6 +94,7 @@ TEST(SchalterShots, AllKindsColoursAndFaces)
                     q.end();
                     e->EinBitmap.Setze(ein);
                     e->AusBitmap.Setze(aus);
+                    e->SetTransparent(false);
                 }
                 if (face == 3)
                     e->Lampe->SetLedPlasticColor(qRgb(255, 160, 0));
