@@ -31,6 +31,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWhatsThis>
 
 namespace {
 
@@ -349,6 +350,16 @@ void TSchalterDlg::Fuellen(TSchalter& E)
     HotKeyList = &E.HotKeyList;
     ActionStrings = E.HotKeyActions.get();
     TypComboChange();
+}
+
+bool TSchalterDlg::event(QEvent* event)
+{
+    if (event->type() == QEvent::EnterWhatsThisMode) {
+        QWhatsThis::leaveWhatsThisMode();
+        ShowHelpContext(17900);
+        return true;
+    }
+    return QDialog::event(event);
 }
 
 void TSchalterDlg::showEvent(QShowEvent* event)

@@ -34,9 +34,12 @@ namespace {
 
 constexpr uint8_t schTestVersion = 47;
 
-QByteArray schTestRecord(TSchalter& e, uint8_t = schTestVersion)
+QByteArray schTestRecord(TSchalter& e, uint8_t Version = schTestVersion)
 {
-    return ElRecord([&](TWriter& w) { e.WriteToStream(w); });
+    const QByteArray rec = ElRecord([&](TWriter& w) { e.WriteToStream(w); });
+    // Seeds of the record reader's fuzz target: class 0, the version, the record.
+    FuzzKorpusAblegen("schalter", QByteArray(1, '\0') + char(Version) + rec);
+    return rec;
 }
 
 // Reads the record into e; true when exactly the record was read.
