@@ -324,7 +324,8 @@ void TSchalter::mousePressEvent(QMouseEvent* event)
     TFP_Element::mousePressEvent(event);
     if (isEnabled() && isVisible())
         setFocus(Qt::MouseFocusReason);
-    // Qt keeps the mouse with the pressed widget until the release, as a capture does.
+    // Accepted, so Qt keeps the mouse with this element until the release, as a capture does.
+    event->accept();
     if (event->button() == Qt::LeftButton)
         druecken(!FEingeschaltet);
 }
@@ -332,6 +333,7 @@ void TSchalter::mousePressEvent(QMouseEvent* event)
 void TSchalter::mouseReleaseEvent(QMouseEvent* event)
 {
     TFP_Element::mouseReleaseEvent(event);
+    event->accept();
     if (event->button() == Qt::LeftButton)
         loslassen();
 }
