@@ -12,6 +12,7 @@
 #include "panel/elements/iagaloled.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
