@@ -3,12 +3,15 @@
 // pictures, and the state read of the circuit pass.
 
 #include "panel/design.h"
+#include "panel/elements/gradbtn.h"
 #include "panel/elements/schalter.h"
 #include "panel/elements/schalterbilder.h"
+#include "panel/schalterbauteile.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QWidget>
 #include <QTest>
 #include <benchmark/benchmark.h>
 
@@ -20,13 +23,26 @@ class SchalterBenchZaehler : public QObject {
 public:
     bool eventFilter(QObject* o, QEvent* e) override
     {
-        if (e->type() == QEvent::Paint)
-            ++(o == Beobachtet ? Gezielt : Andere);
+        // A face's button or lamp counts with its switch.
+        if (e->type() == QEvent::Paint) {
+            auto* w = qobject_cast<QWidget*>(o);
+            const bool gezielt = Beobachtet && w && (w == Beobachtet || Beobachtet->isAncestorOf(w));
+            ++(gezielt ? Gezielt : Andere);
+            if (qobject_cast<TSchalter*>(o))
+                ++Elemente;
+        }
         return false;
     }
-    QObject* Beobachtet = nullptr;
+    void Beobachte(QWidget* w)
+    {
+        w->installEventFilter(this);
+        for (QWidget* k : w->findChildren<QWidget*>())
+            k->installEventFilter(this);
+    }
+    QWidget* Beobachtet = nullptr;
     int Gezielt = 0;
     int Andere = 0;
+    int Elemente = 0;
 };
 
 struct SchalterBenchSeite {
@@ -34,16 +50,18 @@ struct SchalterBenchSeite {
     std::vector<TSchalter*> Schalter;
     SchalterBenchSeite()
     {
+        RegisterSchalterBauteile();
         Seite.SetEditing(false);
-        Seite.resize(1500, 1000);
+        // Within the offscreen screen (800 x 600), so every switch is on view.
+        Seite.resize(800, 600);
         for (int i = 0; i < 300; ++i) {
-            auto* s = new TSchalter(&Seite);
+            auto* s = static_cast<TSchalter*>(Seite.CreateComponent(QStringLiteral("TSchalter")));
             s->setTyp(TSchalterTyp(i % SchalterTypAnzahl));
             s->setFarbe(TFarbe(i % FarbeAnzahl));
             s->SetSchalterTyp(int16_t(i / 100 == 0 ? 0 : i / 100 == 1 ? 1 : 3));
             if (s->getHSkalierbar())
-                s->SetBounds(0, 0, 45, 45);
-            s->move((i % 30) * 50, (i / 30) * 100);
+                s->SetBounds(0, 0, 38, 38);
+            s->move((i % 20) * 40, (i / 20) * 40);
             s->setStatus(i % 2 == 0);
             Schalter.push_back(s);
         }
@@ -58,10 +76,21 @@ void BM_SchalterSeiteNeuZeichnen(benchmark::State& state)
     SchalterBenchSeite s;
     SchalterBenchZaehler z;
     for (TSchalter* e : s.Schalter)
-        e->installEventFilter(&z);
-    for (auto _ : state)
-        s.Seite.repaint();
-    state.counters["switches_painted"] = benchmark::Counter(z.Andere, benchmark::Counter::kAvgIterations);
+        z.Beobachte(e);
+    // Opaque children are not painted again with their parent: each switch is asked, and the
+    // page paints them in one pass of the event loop.
+    for (auto _ : state) {
+        for (TSchalter* e : s.Schalter) {
+            e->update();
+            // The button and the lamp cover their switch; they are asked themselves.
+            for (QWidget* k : e->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if (k->isVisible())
+                    k->update();
+        }
+        QCoreApplication::processEvents();
+    }
+    state.counters["widgets_painted"] = benchmark::Counter(z.Andere, benchmark::Counter::kAvgIterations);
+    state.counters["switches_painted"] = benchmark::Counter(z.Elemente, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_SchalterSeiteNeuZeichnen)->Unit(benchmark::kMillisecond);
 
@@ -73,7 +102,7 @@ void BM_SchalterUmschalten(benchmark::State& state)
     SchalterBenchZaehler z;
     z.Beobachtet = ziel;
     for (TSchalter* e : s.Schalter)
-        e->installEventFilter(&z);
+        z.Beobachte(e);
     QCoreApplication::processEvents();
     z.Gezielt = z.Andere = 0;
     for (auto _ : state) {
