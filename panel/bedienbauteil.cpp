@@ -14,6 +14,8 @@ TFP_Element* FrontElementEinrichten(TIOBauteil& B, TDesign& D)
     el->Designer = &D;
     el->Bauteil = &B;
     B.SetFrontplattenPointer(el);
+    if (auto* e = dynamic_cast<TElementEinrichtung*>(&B))
+        e->ElementEinrichten(*el);
     return el;
 }
 

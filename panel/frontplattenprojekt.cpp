@@ -118,8 +118,6 @@ void TFrontplattenProjekt::ElementLesen(TPlatine& S, TIOBauteil& B, TReader& R, 
     }
     TDesign* flaeche = ziel();
     TFP_Element* element = flaeche ? FrontElementEinrichten(B, *flaeche) : nullptr;
-    // The class-specific bindings (push buttons, text displays, recorders, stopwatch, time
-    // switch) come with those components.
     if (!R.ReadBoolean())
         return;
     if (!element)

@@ -12,6 +12,7 @@
 #include "panel/elements/plampe.h"
 #include "panel/elements/pled.h"
 #include "panel/fpshared.h"
+#include "panel/schalterbauteile.h"
 
 #include <QPainter>
 #include <cmath>
@@ -79,6 +80,7 @@ void RegisterBedienBauteile()
 {
     RegisterBauteile(ledKlassen);
     ElementKlassen().Register(ledElemente);
+    RegisterSchalterBauteile();
 }
 
 // --- LED symbol base ---

@@ -172,3 +172,9 @@ bool TurnBitmap(QByteArray& Bmp, int Vierteldrehungen, QString* Fehler)
     }
     }
 }
+
+bool BitmapGueltig(const QByteArray& Bmp, QString* Fehler)
+{
+    BmpLage l;
+    return bmpPruefen(Bmp, l, Fehler);
+}

@@ -20,3 +20,5 @@ bool RotateBitmap90(QByteArray& Bmp, QString* Fehler = nullptr);
 bool MirrorBitmap(QByteArray& Bmp, QString* Fehler = nullptr);
 // n quarter turns clockwise, n = 0 .. 3 (others count modulo 4).
 bool TurnBitmap(QByteArray& Bmp, int Vierteldrehungen, QString* Fehler = nullptr);
+// Whether the bytes hold a picture these operations (and the switch records) accept.
+bool BitmapGueltig(const QByteArray& Bmp, QString* Fehler = nullptr);
