@@ -5,6 +5,7 @@
 #include "elements_testsupport.h"
 #include "panel/elements/rohfeld.h"
 #include "panel/storedcolor.h"
+#include "tests/fuzz/korpus_testhelper.h"
 
 #include <QPlainTextEdit>
 #include <QTest>
@@ -61,6 +62,7 @@ TEST(HexDisplay, RecordRoundTrip)
     a.SetZeichenFarbe(qRgb(0x12, 0x34, 0x56));
     a.SetHintergrundfarbe(qRgb(0x65, 0x43, 0x21));
     const QByteArray satz = ElRecord([&](TWriter& w) { a.WriteToStream(w); });
+    FuzzKorpusAblegen("anzeigeelemente", QByteArray(1, '\2') + char(47) + satz);
     THexDisplay b;
     EXPECT_TRUE(ElRead(satz, [&](TReader& r) { b.ReadFromStream(r, 47); }));
     EXPECT_EQ(b.FZeichenFarbe, qRgb(0x12, 0x34, 0x56));
@@ -168,6 +170,7 @@ TEST(AsciiDisplay, RecordRoundTripAndStoredColours)
     a.TheMemo->setFont(f);
     a.SetHintergrundfarbe(qRgb(1, 2, 3));
     const QByteArray satz = ElRecord([&](TWriter& w) { a.WriteToStream(w); });
+    FuzzKorpusAblegen("anzeigeelemente", QByteArray(1, '\3') + char(47) + satz);
     TASCII_Display b;
     EXPECT_TRUE(ElRead(satz, [&](TReader& r) { b.ReadFromStream(r, 47); }));
     EXPECT_EQ(b.size(), QSize(200, 90));

@@ -3,6 +3,7 @@
 #include "elements_testsupport.h"
 #include "panel/elements/rohfeld.h"
 #include "panel/storedcolor.h"
+#include "tests/fuzz/korpus_testhelper.h"
 
 #include <gtest/gtest.h>
 
@@ -123,6 +124,7 @@ TEST(LcdDisplay, RecordRoundTripAndRefusals)
     a.Segment->SetLightOnColor(qRgb(0xFF, 0x20, 0x10));
     a.Segment->SetLightOffColor(qRgb(0x30, 0, 0));
     const QByteArray satz = ElRecord([&](TWriter& w) { a.WriteToStream(w); });
+    FuzzKorpusAblegen("anzeigeelemente", QByteArray(1, '\1') + char(47) + satz);
     T7Segment b;
     EXPECT_TRUE(ElRead(satz, [&](TReader& r) { b.ReadFromStream(r, 47); }));
     EXPECT_EQ(b.size(), QSize(44, 90));

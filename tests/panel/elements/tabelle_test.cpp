@@ -7,6 +7,7 @@
 #include "panel/elements/rohfeld.h"
 #include "platform/ansicodepage.h"
 #include "tests/support/whenmodal.h"
+#include "tests/fuzz/korpus_testhelper.h"
 
 #include <QClipboard>
 #include <QFile>
@@ -229,6 +230,7 @@ TEST(Tabelle, RecordRoundTrip)
     a.ExcelTemplate = QStringLiteral("blatt.xlt");
     a.SetBounds(0, 0, 300, 222);
     const QByteArray satz = ElRecord([&](TWriter& w) { a.WriteToStream(w); });
+    FuzzKorpusAblegen("anzeigeelemente", QByteArray(1, '\0') + char(47) + satz);
     TTabelle b;
     EXPECT_TRUE(ElRead(satz, [&](TReader& r) { b.ReadFromStream(r, 47); }));
     EXPECT_EQ(b.fKanal, 3);
@@ -258,6 +260,7 @@ TEST(Tabelle, OlderRecordsEndAfterTheirHeaders)
         for (const char* k : {"Eins", "Zwei", "Drei", "Vier"})
             RohShortStringSchreiben(w, QString::fromLatin1(k), 4);
     }, 1);
+    FuzzKorpusAblegen("anzeigeelemente", QByteArray(1, '\0') + char(1) + v1);
     TTabelle a;
     const QRgb schrift = a.Tab->SchriftFarbe();
     EXPECT_TRUE(ElRead(v1, [&](TReader& r) { a.ReadFromStream(r, 1); }));
@@ -278,6 +281,7 @@ TEST(Tabelle, OlderRecordsEndAfterTheirHeaders)
         for (const char* k : {"a", "bb", "ccc"})
             RohShortStringSchreiben(w, QString::fromLatin1(k), 4);
     }, 39);
+    FuzzKorpusAblegen("anzeigeelemente", QByteArray(1, '\0') + char(39) + v39);
     TTabelle b;
     EXPECT_TRUE(ElRead(v39, [&](TReader& r) { b.ReadFromStream(r, 39); }));
     EXPECT_EQ(b.fKanal, 3);
