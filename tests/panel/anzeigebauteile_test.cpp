@@ -9,7 +9,11 @@
 #include "panel/elements/tabelle.h"
 #include "panel_testsupport.h"
 
+#include "hardware/ui/default_dlg.h"
+
+#include <QDir>
 #include <QLocale>
+#include <QMenu>
 #include <QRegularExpression>
 
 namespace {
@@ -251,6 +255,111 @@ TEST_F(AnzeigeBauteile, AsciiDisplayLatchesOnTheRisingEdgeAndWritesOnTheFalling)
     EXPECT_EQ(el.Zeilen(), QStringList{QString()});
     EXPECT_EQ(a.LatchZeichen, 0);
     s.Stop();
+}
+
+} // namespace
+
+namespace {
+
+void anzTestDialogBild(const QString& Datei)
+{
+    QTimer::singleShot(50, [Datei] {
+        QWidget* d = QApplication::activeModalWidget();
+        if (!d) {
+            anzTestDialogBild(Datei);
+            return;
+        }
+        EXPECT_TRUE(d->grab().save(Datei));
+        d->close();
+    });
+}
+
+// The four displays with data, their page, the table's menu and dialog, in German and English.
+TEST_F(AnzeigeBauteile, Screenshot)
+{
+    const QString ziel = qEnvironmentVariable("TESSEL_SCREENSHOT_DIR");
+    if (ziel.isEmpty())
+        GTEST_SKIP() << "TESSEL_SCREENSHOT_DIR not set";
+    const QDir aus(ziel);
+    for (uint8_t sprache : {0, 1}) {
+        SprachIndex = sprache;
+        QLocale::setDefault(sprache ? QLocale(QLocale::English, QLocale::UnitedKingdom) : QLocale(QLocale::German, QLocale::Germany));
+        DecimalSeparator = sprache ? QLatin1Char('.') : QLatin1Char(',');
+        const QString kuerzel = sprache ? QStringLiteral("en") : QStringLiteral("de");
+        TDesign seite;
+        seite.resize(720, 420);
+        seite.show();
+        Schaltkreis k;
+        auto neu = [&](auto* typ) -> auto& {
+            auto& b = k.Neu<std::remove_pointer_t<decltype(typ)>>();
+            FrontElementEinrichten(b, seite);
+            return b;
+        };
+        auto& tab = neu(static_cast<TBTTabelle*>(nullptr));
+        tab.SetEingangsAnz(5);
+        TTabelle& t = *tab.Tabelle();
+        t.SetKanal(3);
+        t.SetBounds(10, 10, 330, 260);
+        const QStringList koepfe = {QStringLiteral("U [V]"), QStringLiteral("I [mA]"), QStringLiteral("T [°C]")};
+        for (int c = 0; c < 3; ++c) {
+            t.Tab->SetCell(c, 0, koepfe[c]);
+            t.Formate[size_t(c)].VK = 2;
+            t.Tab->SetColWidth(c, 60);
+        }
+        t.Tab->SetColWidth(3, 64);
+        t.Tab->SetColWidth(4, 80);
+        SkQuelle& q = k.Quelle(5);
+        for (int i = 0; i < 5; ++i)
+            Schaltkreis::Verbinde(q, i, tab, i);
+        q.Setze(4, true);
+        k.Start();
+        for (int r = 0; r < 14; ++r) {
+            q.SetzeWert(0, 4.5L + r * 0.125L);
+            q.SetzeWert(1, 12.0L + r * 1.5L);
+            q.SetzeWert(2, 21.0L + r * 0.25L);
+            tab.OnAdd();
+        }
+        const QString nrn = QStringLiteral("2026");
+        for (int d = 0; d < 4; ++d) {
+            auto& s = neu(static_cast<TBT7Segment*>(nullptr));
+            s.Anzeige()->SetBounds(360 + d * 44, 10, 40, 80);
+            const uint8_t m = TLcdDisplay::ZiffernMuster(nrn[d].digitValue());
+            TLcdDisplay& p = *s.Anzeige()->Segment;
+            p.fSeg1 = m & 1, p.fSeg2 = m & 2, p.fSeg3 = m & 4, p.fSeg4 = m & 8, p.fSeg5 = m & 16, p.fSeg6 = m & 32,
+            p.fSeg7 = m & 64;
+            p.regenBitMaps();
+        }
+        for (int h = 0; h < 4; ++h) {
+            auto& x = neu(static_cast<TBTHexDisplay*>(nullptr));
+            x.Anzeige()->SetBounds(560 + h * 36, 10, 32, 44);
+            x.Anzeige()->SetStand(uint32_t(h == 3 ? 15 : h * 5 + 1));
+        }
+        auto& asc = neu(static_cast<TBTASCII_Display*>(nullptr));
+        asc.Anzeige()->SetBounds(360, 110, 340, 160);
+        for (const char* z : {"Tessel ASCII-Display\r", "U = 4.50 V\r", "I = 12.0 mA\r", "> bereit_"})
+            for (const char* c = z; *c; ++c)
+                asc.Anzeige()->WriteChar(uint8_t(*c));
+        asc.Anzeige()->Uebernehmen();
+        seite.SetEditing(false);
+        t.Tab->Aktualisieren();
+        QTest::qWait(200);
+        EXPECT_TRUE(seite.grab().save(aus.filePath(QStringLiteral("anzeigen_%1.png").arg(kuerzel))));
+
+        t.Menue->popup(seite.mapToGlobal(QPoint(120, 120)));
+        QTest::qWait(100);
+        EXPECT_TRUE(t.Menue->grab().save(aus.filePath(QStringLiteral("tabelle_menue_%1.png").arg(kuerzel))));
+        t.Menue->hide();
+
+        TDefault_Dlg dialog;
+        SetDefaultDlg(&dialog);
+        t.FUserEdit = true;
+        anzTestDialogBild(aus.filePath(QStringLiteral("tabelle_dialog_%1.png").arg(kuerzel)));
+        t.ShowDlg();
+        SetDefaultDlg(nullptr);
+        k.Stop();
+        for (auto& b : k.teile)
+            FrontElementEntfernen(*b);
+    }
 }
 
 } // namespace
