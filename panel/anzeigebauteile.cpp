@@ -103,6 +103,8 @@ void TBTTabelle::ReadFromStream(TReader& r, uint8_t Version)
     PinAnzahlPruefen(*this, EingangsAnz(), 0);
 }
 
+TTabelle* TBTTabelle::Tabelle() const { return fTabelle.data(); }
+
 void TBTTabelle::SetFrontplattenPointer(TFrontElement* P)
 {
     TBTFront::SetFrontplattenPointer(P);
@@ -227,6 +229,8 @@ void TBTHexDisplay::ReadFromStream(TReader& r, uint8_t Version)
     PinAnzahlPruefen(*this, 4, 0);
 }
 
+THexDisplay* TBTHexDisplay::Anzeige() const { return fAnzeige.data(); }
+
 void TBTHexDisplay::SetFrontplattenPointer(TFrontElement* P)
 {
     TBTFront::SetFrontplattenPointer(P);
@@ -304,6 +308,8 @@ void TBT7Segment::ReadFromStream(TReader& r, uint8_t Version)
     TBTFront::ReadFromStream(r, Version);
     PinAnzahlPruefen(*this, 7, 0);
 }
+
+T7Segment* TBT7Segment::Anzeige() const { return fAnzeige.data(); }
 
 void TBT7Segment::SetFrontplattenPointer(TFrontElement* P)
 {
@@ -415,6 +421,8 @@ void TBTASCII_Display::ReadFromStream(TReader& r, uint8_t Version)
     TBTFront::ReadFromStream(r, Version);
     PinAnzahlPruefen(*this, 10, 0);
 }
+
+TASCII_Display* TBTASCII_Display::Anzeige() const { return fAnzeige.data(); }
 
 void TBTASCII_Display::SetFrontplattenPointer(TFrontElement* P)
 {

@@ -30,7 +30,7 @@ public:
     void ErsetzeAusgangsnamen() override;
     QString BiboName() const override;
     void SetFrontplattenPointer(TFrontElement* P) override;
-    TTabelle* Tabelle() const { return fTabelle.data(); }
+    TTabelle* Tabelle() const;
 
     // Appends one row of the inputs with time and date; at the cap the oldest row goes.
     void OnAdd();
@@ -58,7 +58,7 @@ public:
     QString BiboName() const override;
     void ZeichnePinStatus(QPainter& aCanvas) override;
     void SetFrontplattenPointer(TFrontElement* P) override;
-    THexDisplay* Anzeige() const { return fAnzeige.data(); }
+    THexDisplay* Anzeige() const;
 
     QChar sAlt;
 
@@ -78,7 +78,7 @@ public:
     QString BiboName() const override;
     void ZeichnePinStatus(QPainter& aCanvas) override;
     void SetFrontplattenPointer(TFrontElement* P) override;
-    T7Segment* Anzeige() const { return fAnzeige.data(); }
+    T7Segment* Anzeige() const;
 
     int32_t Segmente = 0;
     uint8_t sAlt = 0;
@@ -98,7 +98,7 @@ public:
     void ErsetzeAusgangsnamen() override;
     QString BiboName() const override;
     void SetFrontplattenPointer(TFrontElement* P) override;
-    TASCII_Display* Anzeige() const { return fAnzeige.data(); }
+    TASCII_Display* Anzeige() const;
 
     uint8_t LatchZeichen = 0;
     bool CLKAlt = false;

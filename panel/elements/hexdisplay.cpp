@@ -160,7 +160,7 @@ TASCII_Display::TASCII_Display(QWidget* AOwner) : TFP_Element(AOwner), SchriftFa
     TheMemo->viewport()->installEventFilter(this);
     schriftFarbeSetzen(SchriftFarbe);
     SetHintergrundfarbe(qRgb(0xB7, 0xEA, 0x09));
-    TFP_Element::SetBounds(x(), y(), 160, 64);
+    SetBounds(x(), y(), 160, 64);
     SetHint(QStringLiteral("ASCII-Display"));
     for (int i = 0; i < 5; ++i) {
         auto h = std::make_unique<THotkey>();
@@ -178,11 +178,22 @@ TASCII_Display::TASCII_Display(QWidget* AOwner) : TFP_Element(AOwner), SchriftFa
 
 TASCII_Display::~TASCII_Display() = default; // the memo goes with its parent
 
+void TASCII_Display::memoAusrichten()
+{
+    const int r = Rand();
+    TheMemo->setGeometry(rect().adjusted(r, r, -r, -r));
+}
+
+void TASCII_Display::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
+{
+    TFP_Element::SetBounds(ALeft, ATop, AWidth, AHeight);
+    memoAusrichten(); // a hidden element gets its resize event only when shown
+}
+
 void TASCII_Display::resizeEvent(QResizeEvent* event)
 {
     TFP_Element::resizeEvent(event);
-    const int r = Rand();
-    TheMemo->setGeometry(rect().adjusted(r, r, -r, -r));
+    memoAusrichten();
 }
 
 bool TASCII_Display::eventFilter(QObject* watched, QEvent* event)

@@ -53,6 +53,7 @@ public:
     int32_t ShowDlg() override;
     void SetHintergrundfarbe(QRgb C) override;
     void GetDetailedContent(QStringList& WebContent) override;
+    void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
 
     // One character code from the pass (code page 1252); control codes act as described in
     // the class comment of the component: 13 new line, 18 clear, 7 beep, 0, 8 and 10 nothing.
@@ -76,6 +77,7 @@ protected:
 
 private:
     void schriftFarbeSetzen(QRgb C);
+    void memoAusrichten();
     void anzeigen();
 
     // Text written since the last hand-over; lines end in '\n'.

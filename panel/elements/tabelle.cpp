@@ -83,8 +83,7 @@ void TTabellenModell::SetColCount(int32_t n)
     n = std::max(n, 1);
     fKopf.resize(size_t(n));
     for (auto& z : fRing)
-        if (!z.empty() || n > 0)
-            z.resize(size_t(n));
+        z.resize(size_t(n));
     geaendert();
 }
 
@@ -311,7 +310,7 @@ TTabelle::TTabelle(QWidget* AOwner) : TFP_Element(AOwner)
     Tab->setFont(Schrift);
     Tab->SetSchriftFarbe(qRgb(0, 0, 0));
     SetHintergrundfarbe(qRgb(0xFF, 0xFF, 0xFF));
-    TFP_Element::SetBounds(x(), y(), 192, 160);
+    SetBounds(x(), y(), 192, 160);
     SetHint(SprachText("Tabelle", "Table", "Table"));
     for (TFormat& f : Formate) {
         f.Options = TFormatOption::Fixed;
@@ -348,11 +347,22 @@ TTabelle::TTabelle(QWidget* AOwner) : TFP_Element(AOwner)
 
 TTabelle::~TTabelle() = default; // the grid and the menu go with their parent
 
+void TTabelle::gitterAusrichten()
+{
+    const int r = Rand();
+    Tab->setGeometry(rect().adjusted(r, r, -r, -r));
+}
+
+void TTabelle::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
+{
+    TFP_Element::SetBounds(ALeft, ATop, AWidth, AHeight);
+    gitterAusrichten(); // a hidden element gets its resize event only when shown
+}
+
 void TTabelle::resizeEvent(QResizeEvent* event)
 {
     TFP_Element::resizeEvent(event);
-    const int r = Rand();
-    Tab->setGeometry(rect().adjusted(r, r, -r, -r));
+    gitterAusrichten();
 }
 
 bool TTabelle::eventFilter(QObject* watched, QEvent* event)

@@ -138,6 +138,7 @@ public:
     int32_t ShowDlg() override;
     void SetHintergrundfarbe(QRgb C) override;
     void GetDetailedContent(QStringList& WebContent) override;
+    void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
 
     int16_t Kanal() const { return fKanal; }
     // Channel headers stay; the time and date headers move behind the new last channel.
@@ -185,6 +186,7 @@ protected:
 
 private:
     void zeilenHoeheSetzen();
+    void gitterAusrichten();
     // The table as a file of its own for a program; empty after a reported failure.
     QString uebergabeDatei(const QString& Name, const QByteArray& Inhalt);
     void uebergeben(const QString& Befehl, const QString& Vorlage, const QString& Datei);

@@ -2,6 +2,7 @@
 
 #include "../components/logic/schaltkreis_testhelper.h"
 #include "base/publics.h"
+#include "core/biboseiten.h"
 #include "core/klassenregister.h"
 #include "panel/bedienbauteil.h"
 #include "panel/elements/hexdisplay.h"
@@ -69,6 +70,7 @@ TEST_F(AnzeigeBauteile, RegisteredWithTheirElementsAndPins)
             pins << p->Text.str();
         EXPECT_EQ(pins, f.pins) << f.element;
         EXPECT_EQ(f.b->AusgangsAnz(), 0);
+        EXPECT_TRUE(BiboSeitenKlassen(QStringLiteral("anzeigen.bib")).contains(f.b->KlassenName())) << f.element;
     }
 }
 
