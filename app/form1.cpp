@@ -21,6 +21,7 @@
 #include "base/typedstream.h"
 #include "core/ui/platinenansicht.h"
 #include "hardware/ui/scrollboxex.h"
+#include "panel/anzeigebauteile.h"
 #include "panel/design.h"
 #include "panel/fpprint.h"
 #include "panel/frontplatte.h"
@@ -28,6 +29,7 @@
 #include "panel/fpshared.h"
 #include "panel/hintbox.h"
 #include "panel/ledbauteile.h"
+#include "panel/elements/tabelle.h"
 #include "panel/recorders/fpgraf.h"
 #include "panel/storedcolor.h"
 #include "platform/clock.h"
@@ -145,6 +147,7 @@ void TForm1::FormCreate()
     RegisterLogikBauteile();
     RegisterAnalogBauteile();
     RegisterBedienBauteile(); // with their front-panel element classes
+    RegisterAnzeigeBauteile();
     RegisterFPGraf();
     RegisterSerialDevTreiber();
     RegisterTreiber(PortTreiberKlassen());
@@ -395,6 +398,7 @@ void TForm1::EinstellungenLesen()
     v.Macros = MakroPfad;
     v.Projects = ProjektPfad;
     const THauptEinstellungen e = LeseHauptEinstellungen(*TSIniFile, v, CompiledFlag);
+    TabellenProgrammeLesen(*TSIniFile);
     HauptSchaltung->WillsteRaster = e.Raster;
     SB_Raster->setChecked(e.Raster);
     if (e.Raster)
