@@ -28,6 +28,7 @@
 #include "panel/fpshared.h"
 #include "panel/hintbox.h"
 #include "panel/ledbauteile.h"
+#include "panel/medienbauteile.h"
 #include "panel/recorders/fpgraf.h"
 #include "panel/storedcolor.h"
 #include "platform/clock.h"
@@ -145,6 +146,7 @@ void TForm1::FormCreate()
     RegisterLogikBauteile();
     RegisterAnalogBauteile();
     RegisterBedienBauteile(); // with their front-panel element classes
+    RegisterMedienBauteile();
     RegisterFPGraf();
     RegisterSerialDevTreiber();
     RegisterTreiber(PortTreiberKlassen());
