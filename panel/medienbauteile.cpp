@@ -111,13 +111,6 @@ void TBTProjektor::Reset()
         p->SetPictureIndex(0);
 }
 
-void TBTProjektor::SimulationStop()
-{
-    TBTFront::SimulationStop();
-    if (TProjektor* p = fProjektor.data())
-        p->SetPictureIndex(0);
-}
-
 void TBTProjektor::Simuliere()
 {
     long double x = GetDigitalExtended(0);

@@ -32,7 +32,6 @@ public:
     void SetFrontplattenPointer(TFrontElement* P) override;
     void Simuliere() override;
     void Reset() override;
-    void SimulationStop() override;
     TProjektor* Projektor() const;
 
     long double AltWert = -1.0L;
