@@ -11,10 +11,12 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QLabel>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
 #include <benchmark/benchmark.h>
+#include <ctime>
 
 namespace {
 
@@ -61,6 +63,13 @@ const QStringList& projbenchFotos()
         }
     }
     return fotos;
+}
+
+double projbenchThreadCpuUs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e6 + double(ts.tv_nsec) / 1e3;
 }
 
 struct ProjbenchAufbau {
@@ -119,21 +128,25 @@ void BM_ProjektorPassNeu(benchmark::State& state)
 {
     ProjbenchAufbau a;
     int n = 0;
+    double cpuSumme = 0;
     for (auto _ : state) {
-        state.PauseTiming();
         TBildLader::Instanz().Leeren();
         a.q.Setze(0);
         a.bt.Simuliere();
-        state.ResumeTiming();
+        QElapsedTimer t;
+        const double cpu0 = projbenchThreadCpuUs();
+        t.start();
         a.q.Setze(n % 20 + 1);
         a.bt.Simuliere();
-        state.PauseTiming();
+        state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
+        cpuSumme += projbenchThreadCpuUs() - cpu0;
         a.Warten();
-        state.ResumeTiming();
         ++n;
     }
+    // The pass's own processor time (the wall time also holds waits for the processor).
+    state.counters["pass_thread_cpu_us"] = cpuSumme / n;
 }
-BENCHMARK(BM_ProjektorPassNeu)->Unit(benchmark::kMicrosecond)->Iterations(20);
+BENCHMARK(BM_ProjektorPassNeu)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(20);
 
 // From the pass until the picture is painted: first time (decoded on the worker), and cached.
 void BM_ProjektorBildBisSichtbar(benchmark::State& state)

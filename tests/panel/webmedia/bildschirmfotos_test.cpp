@@ -70,6 +70,7 @@ TEST(Bildschirmfotos, MediaElements)
         auto* m = new TMediPlayer(&flaeche);
         m->move(20, 200);
         m->resize(200, 150);
+        m->FUserEdit = true; // its frame shows; a sound file has no picture
         auto* b = new TFP_Browser(&flaeche);
         b->move(260, 20);
         b->resize(600, 380);
@@ -87,7 +88,7 @@ TEST(Bildschirmfotos, MediaElements)
         d.setWindowTitle(p->Hint());
         d.HintEdit->setText(p->Hint());
         d.show();
-        d.ZeileWaehlen(2);
+        d.Grid->setCurrentCell(2, 1);
         QTest::qWait(300);
         EXPECT_TRUE(d.grab().save(ziel + QStringLiteral("/projektor_dialog_%1.png").arg(kuerzel)));
         TProjektor_Dlg leer;
