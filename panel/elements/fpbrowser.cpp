@@ -163,7 +163,7 @@ void TFP_Browser::Paint(QPainter& Canvas)
     Canvas.save();
     Canvas.setPen(stift);
     Canvas.setBrush(GetTransparent() ? QBrush(Qt::NoBrush) : QBrush(QColor::fromRgb(fHintergrundfarbe)));
-    Canvas.drawRect(QRect(QPoint(r, r), QPoint(width() - r, height() - r)));
+    Canvas.drawRect(QRect(QPoint(r, r), QPoint(width() - r - 1, height() - r - 1)));
     Canvas.restore();
 }
 

@@ -114,7 +114,7 @@ void TMediPlayer::Paint(QPainter& Canvas)
     Canvas.save();
     Canvas.setPen(stift);
     Canvas.setBrush(Qt::NoBrush);
-    Canvas.drawRect(QRect(QPoint(r, r), QPoint(width() - r, height() - r)));
+    Canvas.drawRect(QRect(QPoint(r, r), QPoint(width() - r - 1, height() - r - 1)));
     Canvas.restore();
 }
 

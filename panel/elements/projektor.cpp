@@ -129,7 +129,7 @@ void TProjektor::Paint(QPainter& Canvas)
         Canvas.setBrush(Qt::NoBrush);
     else
         Canvas.setBrush(QColor::fromRgb(fHintergrundfarbe));
-    Canvas.drawRect(QRect(QPoint(r, r), QPoint(width() - r, height() - r)));
+    Canvas.drawRect(QRect(QPoint(r, r), QPoint(width() - r - 1, height() - r - 1)));
     Canvas.restore();
 }
 

@@ -113,8 +113,9 @@ TEST_F(Form1BiboTest, FirstShowingShowsTheDisplaysPage)
     TestForm1& f = zeige();
     EXPECT_EQ(f.BiboButtonTag, 16);
     EXPECT_EQ(f.BiboButton->text(), QStringLiteral("Anzeigen"));
-    // Built from the display components' page table: the LEDs and the lamp, no message.
-    ASSERT_EQ(f.Bibo->BauteilListe.size(), 4u);
+    // Built from the display components' page table: the LEDs, the lamp, the projector, media
+    // player and browser; no message.
+    ASSERT_EQ(f.Bibo->BauteilListe.size(), 7u);
     EXPECT_EQ(f.Bibo->BauteilListe.front()->KlassenName(), QStringLiteral("TBTLed"));
     EXPECT_TRUE(f.Boxen.empty());
     EXPECT_FALSE(f.MakroPathEdit->isVisible());
