@@ -2,6 +2,7 @@
 
 #include "panel/fp_element.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPointer>
@@ -68,6 +69,12 @@ TBildLader::TBildLader(QObject* parent) : QObject(parent)
 {
     fPool.setMaxThreadCount(1);
     SetGrenze(StandardGrenze);
+    // The worker ends and the pictures go while the application still exists.
+    if (QCoreApplication* app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] {
+            fPool.waitForDone();
+            Leeren();
+        });
 }
 
 TBildLader::~TBildLader() { fPool.waitForDone(); }
