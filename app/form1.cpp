@@ -30,6 +30,7 @@
 #include "panel/hintbox.h"
 #include "panel/ledbauteile.h"
 #include "panel/elements/tabelle.h"
+#include "panel/medienbauteile.h"
 #include "panel/recorders/fpgraf.h"
 #include "panel/storedcolor.h"
 #include "platform/clock.h"
@@ -148,6 +149,7 @@ void TForm1::FormCreate()
     RegisterAnalogBauteile();
     RegisterBedienBauteile(); // with their front-panel element classes
     RegisterAnzeigeBauteile();
+    RegisterMedienBauteile();
     RegisterFPGraf();
     RegisterSerialDevTreiber();
     RegisterTreiber(PortTreiberKlassen());

@@ -9,13 +9,23 @@
 #include "core/dienste.h"
 #include "panel/frontplatte.h"
 
+#ifdef TESSEL_WEBMEDIA
+#include "panel/webmedia/webmedia.h"
+#endif
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QTimer>
 
 int main(int argc, char* argv[])
 {
+#ifdef TESSEL_WEBMEDIA
+    WebMedienVorbereiten();
+#endif
     QApplication app(argc, argv);
+#ifdef TESSEL_WEBMEDIA
+    RegisterWebMedien();
+#endif
     // Number input reads both separators; they must differ.
     InitTrennzeichen();
     QCoreApplication::setApplicationName(QStringLiteral("Tessel 4.0"));

@@ -8,6 +8,8 @@ packages=(
   xvfb xauth x11-utils fonts-dejavu-core fonts-liberation poppler-utils
   qt6-translations-l10n
   chromium # headless browser of the web server tests
+  # media player and browser elements: Qt Multimedia with GStreamer's common formats, Qt WebEngine
+  qt6-multimedia-dev qt6-webengine-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
 )
 missing=()
 for p in "${packages[@]}"; do

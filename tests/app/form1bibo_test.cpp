@@ -114,8 +114,9 @@ TEST_F(Form1BiboTest, FirstShowingShowsTheDisplaysPage)
     EXPECT_EQ(f.BiboButtonTag, 16);
     EXPECT_EQ(f.BiboButton->text(), QStringLiteral("Anzeigen"));
     // Built from the display components' page table: the LEDs and the lamp, the hex,
-    // seven-segment and ASCII displays and the table, no message.
-    ASSERT_EQ(f.Bibo->BauteilListe.size(), 8u);
+    // seven-segment and ASCII displays, the table, the projector, media player and browser; no
+    // message.
+    ASSERT_EQ(f.Bibo->BauteilListe.size(), 11u);
     EXPECT_EQ(f.Bibo->BauteilListe.front()->KlassenName(), QStringLiteral("TBTLed"));
     EXPECT_EQ(f.Bibo->BauteilListe.back()->KlassenName(), QStringLiteral("TBTTabelle"));
     EXPECT_TRUE(f.Boxen.empty());
