@@ -29,6 +29,7 @@
 #include "panel/hintbox.h"
 #include "panel/ledbauteile.h"
 #include "panel/recorders/fpgraf.h"
+#include "panel/schreiberbauteile.h"
 #include "panel/storedcolor.h"
 #include "platform/clock.h"
 #include "platform/inifile.h"
@@ -146,6 +147,7 @@ void TForm1::FormCreate()
     RegisterAnalogBauteile();
     RegisterBedienBauteile(); // with their front-panel element classes
     RegisterFPGraf();
+    RegisterSchreiberBauteile(); // the recorder components with their elements
     RegisterSerialDevTreiber();
     RegisterTreiber(PortTreiberKlassen());
     RegisterTreiber(ComTreiberZeilen());

@@ -14,6 +14,7 @@
 #include "core/projekt.h"
 #include "panel/frontplattenprojekt.h"
 #include "panel/ledbauteile.h"
+#include "panel/schreiberbauteile.h"
 #include "platform/clock.h"
 
 #include <QApplication>
@@ -38,6 +39,7 @@ inline void ReinePaesseApp()
     RegisterLogikBauteile();
     RegisterAnalogBauteile();
     RegisterBedienBauteile();
+    RegisterSchreiberBauteile();
 }
 
 inline double ReinePaesseProSekunde(const QString& Datei, double Sekunden, QString* Fehler,
