@@ -46,7 +46,7 @@ protected:
 
     QStringList datenDateien() const
     {
-        return QDir(ordner.filePath(QStringLiteral("Data"))).entryList(QDir::Files);
+        return QDir(ordner.filePath(QStringLiteral("Data"))).entryList(QDir::Files | QDir::Hidden);
     }
 
     QTemporaryDir ordner;
@@ -199,6 +199,7 @@ TEST_F(Schreiber, PlaybackPutsTheRecordingOutAndSavesNothing)
         yt.HiTakt();
     }
     y.Flanke(s, 1);
+    yt.Graf()->ZoomAll(); // the recording in the window: playback ends at its right edge
     yt.Graf()->SaveFile = QStringLiteral("Wiedergabe");
     yt.Graf()->OverwriteFile = true;
     y.Flanke(s, 6);
@@ -239,7 +240,7 @@ TEST_F(Schreiber, SaveNamesStayInTheDataFolder)
         yt.OnStop();
         EXPECT_TRUE(datenDateien().contains(QString::fromUtf8(f.Datei))) << f.Name << " " << datenDateien().join(',').toStdString();
     }
-    EXPECT_EQ(QDir(ordner.path()).entryList(QDir::Files), QStringList());
+    EXPECT_EQ(QDir(ordner.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
     s.Stop();
 }
 

@@ -154,14 +154,14 @@ TEST_F(FPXYTest, DialogOkClearsAndTakesTheValues)
             bereiche->SetVonText(QStringLiteral("0"));
             bereiche->SetBisText(QStringLiteral("2,5"));
             SkriptDialog::Zeile<TEditProp>(s, Translate(QStringLiteral("Einheit")))
-                ->SetText(QStringLiteral("Millivolt pro Meter"));
+                ->SetText(QStringLiteral("Millivoltsekunde"));
         },
         true);
     xy->ShowDlg();
     EXPECT_EQ(xy->XVon, 0);
     EXPECT_EQ(xy->XBis, 2.5L);
-    EXPECT_EQ(xy->XEinheit, QStringLiteral("Millivolt"));
-    EXPECT_EQ(xy->Graf->xEinheit->text(), QStringLiteral("Millivolt"));
+    EXPECT_EQ(xy->XEinheit, QStringLiteral("Millivolts"));
+    EXPECT_EQ(xy->Graf->xEinheit->text(), QStringLiteral("Millivolts"));
     EXPECT_DOUBLE_EQ(double(xy->Graf->Raster->xrechts), 2.5);
     // The ten hotkeys, the colours and the hint are rows of it.
     EXPECT_EQ(d.namen.count(Translate(QStringLiteral("Hotkey")) + QStringLiteral(" 10")), 1);

@@ -221,10 +221,14 @@ TEST_F(StiftplotterTest, PicturesReadBack)
         if (f == exBMP) {
             EXPECT_EQ(Unterschiede(gelesen.convertToFormat(QImage::Format_RGB32), p->Puffer), std::string());
         } else {
-            // Lossy, but the background stays white and the frame grey.
-            const QRgb w = gelesen.pixel(150, 30);
-            EXPECT_GT(qRed(w), 240);
-            EXPECT_GT(qBlue(w), 240);
+            // Lossy: close to the drawing on average.
+            double abweichung = 0;
+            for (int y = 0; y < gelesen.height(); ++y)
+                for (int x = 0; x < gelesen.width(); ++x) {
+                    const QRgb a = gelesen.pixel(x, y), b = p->Puffer.pixel(x, y);
+                    abweichung += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+                }
+            EXPECT_LT(abweichung / (gelesen.width() * gelesen.height() * 3), 8.0);
         }
     }
     // A file that cannot be written says so.
