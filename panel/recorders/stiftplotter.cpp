@@ -98,34 +98,40 @@ const TElementZeile stiftplotterElemente[] = {
 
 void RegisterStiftplotter() { ElementKlassen().Register(stiftplotterElemente); }
 
-QRgb StiftplotterBlend(QRgb P, QRgb C, uint32_t a)
-{
-    const uint32_t b = 255 - a;
-    const auto kanal = [&](int s) {
-        const uint32_t t = ((C >> s) & 0xFF) * a + ((P >> s) & 0xFF) * b + 128;
-        return ((t + (t >> 8)) >> 8) << s;
-    };
-    return 0xFF000000u | kanal(16) | kanal(8) | kanal(0);
-}
+namespace {
+
+// Red and blue as two 16-bit lanes of one word, green alone: each lane's C * a + P * (255 - a)
+// + 128 stays below 65536, and (t + (t >> 8)) >> 8 is the exact rounded quotient by 255.
+struct StiftMisch {
+    uint32_t rb, g, b;
+    StiftMisch(QRgb C, uint32_t a)
+        : rb((C & 0x00FF00FFu) * a + 0x00800080u), g(((C >> 8) & 0xFFu) * a + 0x80u), b(255 - a)
+    {
+    }
+    uint32_t operator()(uint32_t p) const
+    {
+        const uint32_t trb = (p & 0x00FF00FFu) * b + rb;
+        const uint32_t tg = ((p >> 8) & 0xFFu) * b + g;
+        const uint32_t crb = ((trb + ((trb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+        const uint32_t cg = ((tg + (tg >> 8)) >> 8) & 0xFFu;
+        return 0xFF000000u | crb | (cg << 8);
+    }
+};
+
+} // namespace
+
+QRgb StiftplotterBlend(QRgb P, QRgb C, uint32_t a) { return StiftMisch(C, std::min<uint32_t>(a, 255))(P); }
 
 void StiftplotterBlendBild(QImage& Bild, QRgb C, uint32_t a)
 {
     if (a == 0 || Bild.depth() != 32)
         return;
-    a = std::min<uint32_t>(a, 255);
-    const uint32_t b = 255 - a;
-    // The colour's share with the rounding term, per channel; the exact division by 255 below.
-    const uint32_t cr = ((C >> 16) & 0xFF) * a + 128, cg = ((C >> 8) & 0xFF) * a + 128, cb = (C & 0xFF) * a + 128;
+    const StiftMisch misch(C, std::min<uint32_t>(a, 255));
     const int w = Bild.width();
     for (int y = 0; y < Bild.height(); ++y) {
-        auto* z = reinterpret_cast<uint32_t*>(Bild.scanLine(y));
-        for (int x = 0; x < w; ++x) {
-            const uint32_t p = z[x];
-            const uint32_t tr = cr + ((p >> 16) & 0xFF) * b;
-            const uint32_t tg = cg + ((p >> 8) & 0xFF) * b;
-            const uint32_t tb = cb + (p & 0xFF) * b;
-            z[x] = 0xFF000000u | (((tr + (tr >> 8)) >> 8) << 16) | (((tg + (tg >> 8)) >> 8) << 8) | ((tb + (tb >> 8)) >> 8);
-        }
+        uint32_t* __restrict z = reinterpret_cast<uint32_t*>(Bild.scanLine(y));
+        for (int x = 0; x < w; ++x)
+            z[x] = misch(z[x]);
     }
 }
 
@@ -186,7 +192,7 @@ TStiftplotter::TStiftplotter(QWidget* AOwner) : TFP_Element(AOwner), TDruckEinst
     anordnen();
 }
 
-TStiftplotter::~TStiftplotter() = default;
+TStiftplotter::~TStiftplotter() { stiftEnde(); }
 
 void TStiftplotter::resizeEvent(QResizeEvent* event)
 {
@@ -210,6 +216,7 @@ void TStiftplotter::flaecheGeaendert()
     if (Paintbox->size() == fAltGroesse && !Puffer.isNull())
         return;
     fAltGroesse = Paintbox->size();
+    stiftEnde();
     Puffer = QImage(fAltGroesse.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
     Reset();
 }
@@ -265,11 +272,18 @@ void TStiftplotter::newPosition()
         if (neu != AltPosition) {
             Position = neu;
             if (PenDown && PositionValid) {
-                {
-                    QPainter p(&Puffer);
-                    p.setPen(QPen(QColor::fromRgb(farbe), PenW, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-                    p.drawLine(AltPosition, Position);
+                // The pen's painter stays open between segments; whatever else paints the
+                // drawing ends it first.
+                if (!fStift.isActive()) {
+                    fStift.begin(&Puffer);
+                    fStiftFarbe = ~farbe;
                 }
+                if (farbe != fStiftFarbe || PenW != fStiftBreite) {
+                    fStift.setPen(QPen(QColor::fromRgb(farbe), PenW, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+                    fStiftFarbe = farbe;
+                    fStiftBreite = PenW;
+                }
+                fStift.drawLine(AltPosition, Position);
                 ++Linien;
                 // The rectangle the segment spans, wide enough for the pen.
                 const int rand = 1 + PenW / 2;
@@ -288,6 +302,7 @@ void TStiftplotter::newPosition()
 
 void TStiftplotter::Reset()
 {
+    stiftEnde();
     Puffer.fill(Qt::black);
     PositionValid = false;
     {
@@ -306,6 +321,7 @@ void TStiftplotter::ZeichneRaster()
     const int w = Paintbox->width() - 1, h = Paintbox->height() - 1;
     if (w <= 0 || h <= 0)
         return;
+    stiftEnde();
     QPainter p(&Puffer);
     const QColor farbe = QColor::fromRgb(RasterFarbe);
     p.setPen(QPen(farbe, 2));
@@ -337,6 +353,7 @@ void TStiftplotter::ZeichneRaster()
 void TStiftplotter::ZeichneMessbereich()
 {
     const int W = Paintbox->width(), H = Paintbox->height();
+    stiftEnde();
     QPainter p(&Puffer);
     QFont f(QStringLiteral("Arial"));
     f.setPixelSize(12);
@@ -360,6 +377,7 @@ void TStiftplotter::FadeOut()
 {
     if (FadeTime == 0)
         return;
+    stiftEnde();
     StiftplotterBlendBild(Puffer, HintergrundWieFrontplatte ? FrontplattenFarbe : fHintergrundfarbe,
                           std::min<uint32_t>(FadeTime, 255));
     ZeichneRaster();
@@ -367,6 +385,12 @@ void TStiftplotter::FadeOut()
 }
 
 QImage TStiftplotter::GetBitmapfromPaintbox() const { return Puffer.copy(); }
+
+void TStiftplotter::stiftEnde()
+{
+    if (fStift.isActive())
+        fStift.end();
+}
 
 bool TStiftplotter::SaveToFile(const QString& Filename, QString* Fehler)
 {

@@ -8,11 +8,11 @@
 #include "panel/fp_element.h"
 
 #include <QImage>
+#include <QPainter>
 #include <QPoint>
 #include <QRgb>
 
 class QMenu;
-class QPainter;
 class TPreviewDlg;
 
 enum TRasterType : int32_t { rtOhne = 0, rtKartesisch = 1, rtPolar = 2 };
@@ -99,6 +99,11 @@ private:
     void labelsBauen();
     QString grenzText(long double v, const QString& Einheit) const;
 
+    void stiftEnde();
+
+    QPainter fStift; // open on Puffer while the pen draws segment after segment
+    QRgb fStiftFarbe = 0;
+    uint8_t fStiftBreite = 0;
     QSize fAltGroesse;
     // The values the labels were last built from: they are rebuilt only when one changes.
     long double fLabelWerte[4] = {0, 0, 0, 0};

@@ -11,6 +11,7 @@
 #include "core/platine.h"
 #include "core/segment.h"
 #include "core/ui/platinenansicht.h"
+#include "base/publics.h"
 #include "panel/design.h"
 #include "panel/elements/pled.h"
 #include "panel/ledbauteile.h"
@@ -123,6 +124,8 @@ void beispielFrontplatte(TPlatine& s)
             TFPGraf* g = yt->Graf();
             ASSERT_NE(g, nullptr);
             g->SetBounds(20, 100, 460, 220);
+            g->Color = FrontplattenFarbe; // its frame follows the panel, as its first paint sets it
+
             g->CBTimeBaseIndex = 6; // 100 ms a sample: two samples a clock level
             g->SetTimebaseFromIndex();
         }

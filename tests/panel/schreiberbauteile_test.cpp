@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QDate>
 #include <QDir>
+#include <QFile>
 #include <QLocale>
 #include <QTemporaryDir>
 
@@ -241,6 +242,52 @@ TEST_F(Schreiber, SaveNamesStayInTheDataFolder)
         EXPECT_TRUE(datenDateien().contains(QString::fromUtf8(f.Datei))) << f.Name << " " << datenDateien().join(',').toStdString();
     }
     EXPECT_EQ(QDir(ordner.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    s.Stop();
+}
+
+TEST_F(Schreiber, AChartThatCannotBeWrittenIsReported)
+{
+    auto& yt = Neu<TBTGraf>();
+    SkQuelle& q = s.Quelle();
+    Schaltkreis::Verbinde(q, 0, yt, 2);
+    QFile sperre(ordner.filePath(QStringLiteral("Data"))); // a file where the folder should be
+    ASSERT_TRUE(sperre.open(QIODevice::WriteOnly));
+    sperre.close();
+    QStringList meldungen;
+    SchreiberMeldungUmleitung = [&](const QString& t) { meldungen << t; };
+    yt.Graf()->SaveFile = QStringLiteral("Lauf");
+    s.Start();
+    yt.OnREC();
+    yt.HiTakt();
+    yt.OnStop();
+    SchreiberMeldungUmleitung = nullptr;
+    ASSERT_EQ(meldungen.size(), 1);
+    EXPECT_TRUE(meldungen[0].contains(QStringLiteral("Lauf"))) << meldungen[0].toStdString();
+    EXPECT_FALSE(yt.Running);
+    s.Stop();
+}
+
+TEST_F(Schreiber, AChartNamedForLoadingIsLoadedAtRunStart)
+{
+    auto& yt = Neu<TBTGraf>();
+    TFPGraf* g = yt.Graf();
+    for (int i = 0; i < 5; ++i)
+        g->AddKurvenPunkt(1, i * 0.1, i);
+    QDir().mkpath(DatenOrdner());
+    ASSERT_TRUE(g->SaveToFile(DatenOrdner() + QStringLiteral("vorher.GRF")));
+    g->Reset();
+    g->LoadFile = QStringLiteral("vorher.GRF");
+    s.Start();
+    EXPECT_TRUE(g->GraphLoaded);
+    EXPECT_EQ(g->Messwerte[1].size(), 5u) << "the reset at run start keeps a loaded chart";
+    s.Stop();
+    // A chart that is not there: nothing loaded, the element takes the component's time base.
+    g->LoadFile = QStringLiteral("fehlt.GRF");
+    yt.TimeBase = 0.5L;
+    s.Start();
+    EXPECT_FALSE(g->GraphLoaded);
+    EXPECT_TRUE(g->Messwerte[1].empty());
+    EXPECT_DOUBLE_EQ(g->TimeBase, 0.5);
     s.Stop();
 }
 

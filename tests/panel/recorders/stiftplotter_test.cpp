@@ -165,9 +165,10 @@ TEST(Stiftplotter, BlendIsTheRoundedMixEverywhere)
         for (uint32_t c = 0; c <= 255; ++c)
             for (uint32_t q = 0; q <= 255; ++q) {
                 const uint32_t soll = (2 * (c * a + q * (255 - a)) + 255) / 510;
-                const QRgb r = StiftplotterBlend(qRgb(int(q), 0, 0), qRgb(int(c), 0, 0), a);
-                if (uint32_t(qRed(r)) != soll)
-                    FAIL() << "p " << q << " c " << c << " a " << a << ": " << qRed(r) << " != " << soll;
+                const QRgb r = StiftplotterBlend(qRgb(int(q), int(q), int(q)), qRgb(int(c), int(c), int(c)), a);
+                if (uint32_t(qRed(r)) != soll || uint32_t(qGreen(r)) != soll || uint32_t(qBlue(r)) != soll)
+                    FAIL() << "p " << q << " c " << c << " a " << a << ": " << qRed(r) << "," << qGreen(r) << ","
+                           << qBlue(r) << " != " << soll;
             }
 }
 
@@ -192,6 +193,14 @@ TEST_F(StiftplotterTest, FadeOutBlendsEveryPixelTowardsTheBackground)
         const QRgb soll = StiftplotterBlend(f.Vorher, qRgb(200, 100, 0), f.FadeTime);
         EXPECT_EQ(p->Puffer.pixel(f.Ort), soll) << f.Ort.x();
     }
+    // The picture's step is the pixel's step, for every value of a channel.
+    QImage zeile(256, 1, QImage::Format_RGB32);
+    for (int x = 0; x < 256; ++x)
+        zeile.setPixel(x, 0, qRgb(x, 255 - x, (x * 7) & 0xFF));
+    const QImage vorherZeile = zeile.copy();
+    StiftplotterBlendBild(zeile, qRgb(13, 200, 77), 99);
+    for (int x = 0; x < 256; ++x)
+        ASSERT_EQ(zeile.pixel(x, 0), StiftplotterBlend(vorherZeile.pixel(x, 0), qRgb(13, 200, 77), 99)) << x;
     // Expected values by hand for the first rows: half of black towards (200, 100, 0).
     EXPECT_EQ(StiftplotterBlend(qRgb(0, 0, 0), qRgb(200, 100, 0), 128) & 0xFFFFFF, QRgb(qRgb(100, 50, 0)) & 0xFFFFFF);
     EXPECT_EQ(StiftplotterBlend(qRgb(255, 255, 255), qRgb(200, 100, 0), 128) & 0xFFFFFF,
