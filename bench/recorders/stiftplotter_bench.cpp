@@ -27,6 +27,7 @@ std::unique_ptr<TStiftplotter> stiftBenchPlotter(int Seite)
 void BM_StiftplotterNeuePosition(benchmark::State& state)
 {
     auto p = stiftBenchPlotter(400);
+    p->Shape->setVisible(state.range(0) != 0);
     // A small circle: every step a new pixel, a segment a few pixels long.
     int i = 0;
     for (auto _ : state) {
@@ -38,7 +39,8 @@ void BM_StiftplotterNeuePosition(benchmark::State& state)
     state.counters["segments"] = double(p->Linien);
     QApplication::processEvents();
 }
-BENCHMARK(BM_StiftplotterNeuePosition)->Unit(benchmark::kMicrosecond);
+// Argument: the marker shown (1) or not (0).
+BENCHMARK(BM_StiftplotterNeuePosition)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 void BM_StiftplotterFadeOut1000(benchmark::State& state)
 {

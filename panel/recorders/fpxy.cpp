@@ -23,6 +23,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QResizeEvent>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -244,8 +245,9 @@ void TFPXY::KurvenUpdate()
 
 void TFPXY::SetShape(double X, double Y)
 {
-    const int px = Graf->Raster->xPixelPos(X);
-    const int py = Graf->Raster->yPixelPos(Y);
+    // A position far outside the plot area leaves the marker just beyond its edge.
+    const int px = std::clamp(Graf->Raster->xPixelPos(X), -16, Graf->Raster->width() + 16);
+    const int py = std::clamp(Graf->Raster->yPixelPos(Y), -16, Graf->Raster->height() + 16);
     Shape->move(px - Shape->width() / 2 + 2, py - Shape->height() / 2 + 2);
 }
 

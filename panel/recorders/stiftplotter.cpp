@@ -51,6 +51,8 @@ protected:
             fOwner->ZeichneRaster();
         QPainter p(this);
         p.drawImage(event->rect(), fOwner->Puffer, event->rect());
+        if (!fOwner->Shape->isHidden() && event->rect().intersects(fOwner->Shape->geometry()))
+            fOwner->Shape->Zeichne(p);
     }
     void resizeEvent(QResizeEvent* event) override
     {
@@ -64,37 +66,48 @@ private:
 
 namespace {
 
-// The pen marker: a circle in the pen colour.
-class StiftplotterMarker : public QWidget {
-public:
-    explicit StiftplotterMarker(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
-    void SetFarbe(QRgb c)
-    {
-        if (c == fFarbe)
-            return;
-        fFarbe = c;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setPen(Qt::black);
-        p.setBrush(QColor::fromRgb(fFarbe));
-        p.drawEllipse(QRect(0, 0, width() - 1, height() - 1));
-    }
-
-private:
-    QRgb fFarbe = qRgb(255, 255, 0);
-};
-
 int stiftRund(long double v) { return int(std::nearbyint(double(v))); }
 
 const TElementZeile stiftplotterElemente[] = {
     {"TStiftplotter", &TKlassenRegister<TFP_Element, TDesign*>::Neu<TStiftplotter>}};
 
 } // namespace
+
+void TStiftMarke::setVisible(bool V)
+{
+    if (V == fSichtbar)
+        return;
+    fSichtbar = V;
+    fFlaeche->update(fRect);
+}
+
+void TStiftMarke::setGeometry(int x, int y, int w, int h)
+{
+    const QRect neu(x, y, w, h);
+    if (neu == fRect)
+        return;
+    if (fSichtbar) {
+        fFlaeche->update(fRect);
+        fFlaeche->update(neu);
+    }
+    fRect = neu;
+}
+
+void TStiftMarke::SetFarbe(QRgb c)
+{
+    if (c == fFarbe)
+        return;
+    fFarbe = c;
+    if (fSichtbar)
+        fFlaeche->update(fRect);
+}
+
+void TStiftMarke::Zeichne(QPainter& p) const
+{
+    p.setPen(Qt::black);
+    p.setBrush(QColor::fromRgb(fFarbe));
+    p.drawEllipse(fRect.adjusted(0, 0, -1, -1));
+}
 
 void RegisterStiftplotter() { ElementKlassen().Register(stiftplotterElemente); }
 
@@ -149,8 +162,8 @@ TStiftplotter::TStiftplotter(QWidget* AOwner) : TFP_Element(AOwner), TDruckEinst
     PrintMittig = true;
     PrinterInt = -1;
     Paintbox = new StiftplotterFlaeche(this);
-    Shape = new StiftplotterMarker(Paintbox);
-    Shape->setGeometry(1, 1, 7, 7);
+    fMarke = std::make_unique<TStiftMarke>(Paintbox);
+    Shape = fMarke.get();
     HintergrundWieFrontplatte = false;
     SetHintergrundfarbe(qRgb(255, 255, 255));
     SetHint(SprachText("Stiftplotter", "Pen plotter", "Plotteur"));
@@ -297,7 +310,7 @@ void TStiftplotter::newPosition()
     }
     labelsBauen();
     if (!Shape->isHidden())
-        static_cast<StiftplotterMarker*>(Shape)->SetFarbe(qRgb(Red, Green, Blue));
+        Shape->SetFarbe(qRgb(Red, Green, Blue));
 }
 
 void TStiftplotter::Reset()

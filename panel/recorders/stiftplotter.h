@@ -10,7 +10,9 @@
 #include <QImage>
 #include <QPainter>
 #include <QPoint>
+#include <QRect>
 #include <QRgb>
+#include <memory>
 
 class QMenu;
 class TPreviewDlg;
@@ -23,6 +25,30 @@ enum TExportFormat : int32_t { exJPG = 0, exBMP = 1 };
 QRgb StiftplotterBlend(QRgb P, QRgb C, uint32_t a);
 // The step over a whole picture (32-bit pixels).
 void StiftplotterBlendBild(QImage& Bild, QRgb C, uint32_t a);
+
+// The pen marker: a 7 x 7 circle the paint box draws over the drawing. Moving it repaints only
+// its old and new place; a child widget moved in every pass would cost more than the pass.
+class TStiftMarke {
+public:
+    explicit TStiftMarke(QWidget* Flaeche) : fFlaeche(Flaeche) {}
+    bool isHidden() const { return !fSichtbar; }
+    void setVisible(bool V);
+    void show() { setVisible(true); }
+    void hide() { setVisible(false); }
+    QPoint pos() const { return fRect.topLeft(); }
+    QSize size() const { return fRect.size(); }
+    QRect geometry() const { return fRect; }
+    void setGeometry(int x, int y, int w, int h);
+    void SetFarbe(QRgb c);
+    QRgb Farbe() const { return fFarbe; }
+    void Zeichne(QPainter& p) const;
+
+private:
+    QWidget* fFlaeche;
+    QRect fRect{1, 1, 7, 7};
+    bool fSichtbar = true;
+    QRgb fFarbe = qRgb(255, 255, 0);
+};
 
 class TStiftplotter : public TFP_Element, public TDruckEinstellungen {
     Q_OBJECT
@@ -79,7 +105,7 @@ public:
     uint8_t PenW = 0;
     uint32_t FadeTime = 0;
     long double xMin = -10, yMin = -10, xMax = 10, yMax = 10;
-    QWidget* Shape;
+    TStiftMarke* Shape;
     bool Printing = false, Saving = false;
     QPoint PrintOffset;
     TPreviewDlg* Dlg = nullptr;
@@ -101,6 +127,7 @@ private:
 
     void stiftEnde();
 
+    std::unique_ptr<TStiftMarke> fMarke;
     QPainter fStift; // open on Puffer while the pen draws segment after segment
     QRgb fStiftFarbe = 0;
     uint8_t fStiftBreite = 0;

@@ -133,6 +133,8 @@ TEST_F(FPXYTest, MarkerFollowsSetShape)
         xy->SetShape(x, y);
         EXPECT_EQ(xy->Shape->pos(), QPoint(r->xPixelPos(x) - 4 + 2, r->yPixelPos(y) - 4 + 2)) << x << "," << y;
     }
+    xy->SetShape(1e300, -1e300); // beyond every pixel: just outside the plot area
+    EXPECT_EQ(xy->Shape->pos(), QPoint(r->width() + 16 - 2, r->height() + 16 - 2));
 }
 
 TEST_F(FPXYTest, DialogOkClearsAndTakesTheValues)
