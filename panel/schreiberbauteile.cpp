@@ -254,8 +254,28 @@ void TBTGraf::timerStarten()
     g->HiTimer.setInterval(ms);
     MinuteCount = 0;
     QObject::disconnect(fTimer);
-    fTimer = QObject::connect(&g->HiTimer, &QTimer::timeout, g, [this] { HiTakt(); });
+    fTimer = QObject::connect(&g->HiTimer, &QTimer::timeout, g, [this] { timerTick(); });
+    fTakte = 0;
+    fUhr.start();
     g->HiTimer.start();
+}
+
+// A Qt timer drops the ticks that fell due while its thread was busy (a fast run, a dialog);
+// the samples keep to the time axis by taking every tick due since the last one, at most a
+// thousand at once.
+void TBTGraf::timerTick()
+{
+    TFPGraf* g = fGraf.data();
+    if (!g)
+        return;
+    const int64_t faellig = fUhr.elapsed() / std::max(1, g->HiTimer.interval());
+    int n = 0;
+    while (fTakte < faellig && Running && n < 1000) {
+        ++fTakte;
+        ++n;
+        HiTakt();
+    }
+    fTakte = std::max(fTakte, faellig - 1);
 }
 
 void TBTGraf::OnREC()

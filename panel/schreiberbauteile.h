@@ -6,6 +6,7 @@
 
 #include "core/grundbt.h"
 
+#include <QElapsedTimer>
 #include <QMetaObject>
 #include <QPointer>
 #include <array>
@@ -61,11 +62,14 @@ public:
 
 private:
     void timerStarten();
+    void timerTick();
     void status(const QString& Text, Qt::GlobalColor Farbe);
 
     bool fAllowPlayback = false;
     QPointer<TFPGraf> fGraf;
     QMetaObject::Connection fTimer;
+    QElapsedTimer fUhr;  // since the timer started
+    int64_t fTakte = 0;  // ticks taken since then
     QString fAbgelehnt; // the last save name refused, reported once
 };
 
