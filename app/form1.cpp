@@ -32,6 +32,7 @@
 #include "panel/elements/tabelle.h"
 #include "panel/medienbauteile.h"
 #include "panel/recorders/fpgraf.h"
+#include "panel/schreiberbauteile.h"
 #include "panel/storedcolor.h"
 #include "platform/clock.h"
 #include "platform/inifile.h"
@@ -151,6 +152,7 @@ void TForm1::FormCreate()
     RegisterAnzeigeBauteile();
     RegisterMedienBauteile();
     RegisterFPGraf();
+    RegisterSchreiberBauteile(); // the recorder components with their elements
     RegisterSerialDevTreiber();
     RegisterTreiber(PortTreiberKlassen());
     RegisterTreiber(ComTreiberZeilen());

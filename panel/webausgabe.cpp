@@ -2,12 +2,12 @@
 
 #include "base/publics.h"
 #include "core/sharedhelpers.h"
+#include "platform/jpeg.h"
 #include "platform/webserverfolder.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
-#include <QImageWriter>
 #include <QPainter>
 #include <QTemporaryFile>
 #include <QUrl>
@@ -72,15 +72,16 @@ bool WebJpegSchreiben(const QImage& Bild, const QString& Datei)
     QTemporaryFile f(ordner + QLatin1String("/.web-XXXXXX.part"));
     if (!f.open())
         return false;
-    QImageWriter w(&f, "jpeg");
     // JPEG has no alpha: a transparent element shows on the panel colour, not on black.
-    QImage flach = Bild;
+    QImage flach = Bild.convertToFormat(QImage::Format_RGB32);
     if (Bild.hasAlphaChannel()) {
-        flach = QImage(Bild.size(), QImage::Format_RGB32);
         flach.fill(FrontplattenFarbe);
         QPainter(&flach).drawImage(0, 0, Bild);
     }
-    if (!w.write(flach) || !f.flush())
+    QByteArray jpeg;
+    if (!platform::JpegKodieren(reinterpret_cast<const uint32_t*>(flach.constBits()), flach.width(), flach.height(),
+                                int(flach.bytesPerLine()), platform::JpegStandardQualitaet, jpeg) ||
+        f.write(jpeg) != jpeg.size() || !f.flush())
         return false;
     std::error_code fehler;
     std::filesystem::rename(QFile::encodeName(f.fileName()).toStdString(), QFile::encodeName(Datei).toStdString(), fehler);

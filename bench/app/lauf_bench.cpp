@@ -12,11 +12,14 @@
 #include "core/klassenregister.h"
 #include "panel/frontplatte.h"
 #include "panel/ledbauteile.h"
+#include "panel/recorders/fpgraf.h"
+#include "panel/schreiberbauteile.h"
 #include "platform/clock.h"
 #include "platform/winpath.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -70,6 +73,7 @@ void BM_SchnelleSchleifeGegenReinePaesse(benchmark::State& state)
             RegisterLogikBauteile();
             RegisterAnalogBauteile();
             RegisterBedienBauteile();
+            RegisterSchreiberBauteile();
             TFrontplatte fenster;
             QString fehler;
             rein = ReinePaesseProSekunde(o.datei, 2.0, &fehler);
@@ -107,5 +111,52 @@ void BM_SchnelleSchleifeGegenReinePaesse(benchmark::State& state)
     state.counters["fast_loop_share"] = rein > 0 ? schleife / rein : 0;
 }
 BENCHMARK(BM_SchnelleSchleifeGegenReinePaesse)->Iterations(1)->Unit(benchmark::kSecond);
+
+// The example's Y/t recorder at the 1 ms time base while the fast loop runs with the main window
+// open: the samples it takes a second (its timer shares the user-interface thread with the loop).
+void BM_YtSchreiberImSchnellenLauf(benchmark::State& state)
+{
+    LaufBenchOrdner o;
+    double proSekunde = 0;
+    for (auto _ : state) {
+        auto form = std::make_unique<TForm1>(TStartParameter{false, {}, false});
+        auto frontplatte = std::make_unique<TFrontplatte>();
+        form->show();
+        QCoreApplication::processEvents();
+        if (!form->LoadProjectFile(o.datei, false)) {
+            state.SkipWithError("example project not loaded");
+            return;
+        }
+        TBTGraf* yt = nullptr;
+        for (TBauteil* b : form->HauptSchaltung->BauteilListe)
+            if (auto* g = dynamic_cast<TBTGraf*>(b))
+                yt = g;
+        if (!yt || !yt->Graf()) {
+            state.SkipWithError("the example has no Y/t recorder");
+            return;
+        }
+        yt->Graf()->CBTimeBaseIndex = 0; // 1 ms
+        form->cbSpeed->setCurrentIndex(0);
+        form->StartSimulation();
+        QEventLoop warten;
+        QElapsedTimer uhr;
+        QTimer::singleShot(200, &warten, [&] {
+            yt->OnREC(); // at once, not at the clock's next edge
+            uhr.start();
+        });
+        QTimer::singleShot(3200, &warten, [&] {
+            const double s = uhr.nsecsElapsed() / 1e9;
+            proSekunde = s > 0 ? double(yt->Graf()->Messwerte[0].size()) / s : 0;
+            form->SB_StopClick();
+            warten.quit();
+        });
+        warten.exec();
+        QCoreApplication::processEvents();
+        form.reset();
+        frontplatte.reset();
+    }
+    state.counters["samples_per_s"] = proSekunde;
+}
+BENCHMARK(BM_YtSchreiberImSchnellenLauf)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "core/projekt.h"
 #include "panel/frontplattenprojekt.h"
 #include "panel/ledbauteile.h"
+#include "panel/schreiberbauteile.h"
 #include "platform/clock.h"
 
 #include <QApplication>
@@ -39,6 +40,7 @@ inline void ReinePaesseApp()
     RegisterLogikBauteile();
     RegisterAnalogBauteile();
     RegisterBedienBauteile();
+    RegisterSchreiberBauteile();
 }
 
 inline double ReinePaesseProSekunde(const QString& Datei, double Sekunden, QString* Fehler,

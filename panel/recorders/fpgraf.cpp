@@ -189,6 +189,9 @@ TFPGraf::~TFPGraf() = default; // samples, toolbar, chart and menu go with the e
 
 void TFPGraf::InitWindow()
 {
+    if (fFensterBereit)
+        return; // once: it fills lists and binds handlers
+    fFensterBereit = true;
     BevelOuter = bvLowered;
     BevelWidth = 1;
     Bedienteil->TB_Combo->addItems(TimebaseStrings());

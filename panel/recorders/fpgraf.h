@@ -41,6 +41,7 @@ public:
     explicit TFPGraf(QWidget* AOwner = nullptr);
     ~TFPGraf() override;
 
+    // Sets up toolbar, lists, chart and hotkeys; a second call does nothing.
     void InitWindow();
     void WriteToStream(TWriter& w) override;
     void ReadFromStream(TReader& r, uint8_t Version) override;
@@ -116,6 +117,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    bool fFensterBereit = false;
     void bereichSetzen();
     void neuZeichnen(bool Skalen);
     void uebernehmen(const TGrafDatei& d);

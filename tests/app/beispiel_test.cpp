@@ -11,9 +11,12 @@
 #include "core/platine.h"
 #include "core/segment.h"
 #include "core/ui/platinenansicht.h"
+#include "base/publics.h"
 #include "panel/design.h"
 #include "panel/elements/pled.h"
 #include "panel/ledbauteile.h"
+#include "panel/recorders/fpgraf.h"
+#include "panel/schreiberbauteile.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -89,6 +92,17 @@ void beispielBauen(TPlatine& s)
     beispielDraht(s, summe, 2800, sub->E_Pin[0]->Pos);
     beispielDraht(s, QPoint(2800, summe.y()), 3300, rgb->E_Pin[0]->Pos);
     beispielDraht(s, sub->A_Pin[0]->Pos, 3400, rgb->E_Pin[1]->Pos);
+
+    // Below it all a Y/t recorder takes Q0 .. Q3 on E1 .. E4, each column carried on down from
+    // its tap; the clock's first falling edge on "|REC" starts the recording.
+    auto* yt = beispielNeu<TBTGraf>(s, QPoint(2400, 3300));
+    for (size_t bit = 0; bit < 4; ++bit) {
+        const QPoint ein = yt->E_Pin[2 + bit]->Pos;
+        const QPoint unten(spalte[bit], abgriff[bit].y());
+        s.NeuesSegment(unten, QPoint(spalte[bit], ein.y()));
+        s.NeuesSegment(QPoint(spalte[bit], ein.y()), ein);
+    }
+    beispielDraht(s, takt->A_Pin[0]->Pos, 500, yt->E_Pin[0]->Pos);
 }
 
 // The LEDs in a row on the front panel, from Q0 on the right (as a number reads) to the AND.
@@ -106,10 +120,18 @@ void beispielFrontplatte(TPlatine& s)
             auto* element = dynamic_cast<QWidget*>(rgb->FrontplattenPointer());
             ASSERT_NE(element, nullptr);
             element->move(40 + 60 * 7, 40);
+        } else if (auto* yt = dynamic_cast<TBTGraf*>(b)) {
+            TFPGraf* g = yt->Graf();
+            ASSERT_NE(g, nullptr);
+            g->SetBounds(20, 100, 460, 220);
+            g->Color = FrontplattenFarbe; // its frame follows the panel, as its first paint sets it
+
+            g->CBTimeBaseIndex = 6; // 100 ms a sample: two samples a clock level
+            g->SetTimebaseFromIndex();
         }
-    // Below the main window as it first opens (1000 x 700 pixels), so both show at once.
+    // Beside the main window as it first opens (1000 x 700 pixels), so both show at once.
     if (Frontplatte)
-        Frontplatte->setGeometry(560, 730, 420, 180);
+        Frontplatte->setGeometry(560, 420, 500, 360);
 }
 
 std::vector<TPLED*> beispielLeds(const TPlatine& s)
@@ -158,7 +180,14 @@ TEST_F(BeispielTest, TheExampleCircuitCountsAndShowsTheCountOnTheFrontPanel)
         if (auto* r = dynamic_cast<TBTRGB_LED*>(b))
             rgb = r;
     }
-    ASSERT_TRUE(add && sub && rgb);
+    TBTGraf* yt = nullptr;
+    for (TBauteil* b : f.HauptSchaltung->BauteilListe)
+        if (auto* g = dynamic_cast<TBTGraf*>(b))
+            yt = g;
+    ASSERT_TRUE(add && sub && rgb && yt);
+    ASSERT_NE(yt->Graf(), nullptr);
+    EXPECT_DOUBLE_EQ(yt->Graf()->TimeBase, 0.1);
+    yt->Graf()->HiTimer.stop(); // sampled by hand below, once per clock tick
     ASSERT_EQ(leds.size(), 5u);
     for (TPLED* l : leds)
         ASSERT_NE(l, nullptr);
@@ -180,7 +209,16 @@ TEST_F(BeispielTest, TheExampleCircuitCountsAndShowsTheCountOnTheFrontPanel)
         EXPECT_EQ(rgbElement->RGBFarbe(), qRgb(farbe & 0xFF, (farbe >> 8) & 0xFF, (farbe >> 16) & 0xFF)) << zahl;
         if (gesehen.empty() || gesehen.back() != zahl)
             gesehen.push_back(zahl);
+        // The recorder runs from the clock's first falling edge and takes the four bits.
+        if (yt->Running) {
+            yt->Graf()->HiTimer.stop();
+            yt->HiTakt();
+            for (size_t b = 0; b < 4; ++b)
+                EXPECT_EQ(yt->Graf()->Messwerte[b].back().yValue, double(bit(int(b)))) << zahl << " bit " << b;
+        }
     }
+    EXPECT_TRUE(yt->Running);
+    EXPECT_GT(yt->Graf()->Messwerte[3].size(), 100u);
     f.HauptSchaltung->SimulationStop();
     // A run edits nothing: the project is still the one opened.
     EXPECT_FALSE(f.ProjektGeaendert());

@@ -16,6 +16,7 @@
 #include "panel/elements/pled.h"
 #include "panel/frontplatte.h"
 #include "panel/ledbauteile.h"
+#include "panel/schreiberbauteile.h"
 
 #include <QApplication>
 #include <QDir>
@@ -43,6 +44,7 @@ public:
         RegisterLogikBauteile();
         RegisterAnalogBauteile();
         RegisterBedienBauteile();
+        RegisterSchreiberBauteile();
         MakroFlaechenDiensteEintragen(Dienste());
     }
 };
