@@ -20,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShowEvent>
 #include <QStyle>
 #include <QTextCursor>
 #include <QToolButton>
@@ -459,6 +460,14 @@ void TForm1::resizeEvent(QResizeEvent* e)
 {
     QWidget::resizeEvent(e);
     MemoAnz = Messwert_Tabelle->height() / (Messwert_Tabelle->fontMetrics().height() + 3);
+}
+
+void TForm1::showEvent(QShowEvent* e)
+{
+    QWidget::showEvent(e);
+    // The window's own showing, not a restore from the task bar that would end a recording's view.
+    if (!e->spontaneous() && !Graf->Running)
+        Graf->Reset();
 }
 
 void TForm1::closeEvent(QCloseEvent* e)

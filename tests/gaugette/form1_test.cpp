@@ -149,6 +149,32 @@ TEST_F(Form1Test, TimeBaseSteps)
     EXPECT_EQ(f->P_TBDisplay->text(), QStringLiteral("0.1 Sek"));
 }
 
+// A chart file sets the time base before its samples arrive: they are not swept away by it.
+TEST_F(Form1Test, ChartFileBringsItsTimeBase)
+{
+    auto f = neueForm();
+    TYTGraf& g = *f->Graf;
+    for (int k = 0; k < 20; ++k)
+        g.AddKurvenPunkt(0, k, k * 0.5);
+    const struct {
+        int index;
+        const char* anzeige;
+        double zeitbasis;
+    } faelle[] = {{3, "1 Sek", 1}, {12, "1 Sek", 0.1}}; // an index beyond the list changes nothing
+    for (const auto& c : faelle) {
+        g.TBIndex = c.index;
+        const QString datei = dir.filePath(QStringLiteral("t%1.GRF").arg(c.index));
+        ASSERT_TRUE(g.SaveToFile(datei));
+        g.TBIndex = 0;
+        g.SetTimeBase(0.1);
+        ASSERT_TRUE(g.LoadFromFile(datei));
+        EXPECT_EQ(g.TBIndex, c.index);
+        EXPECT_EQ(f->P_TBDisplay->text(), QString::fromLatin1(c.anzeige));
+        EXPECT_DOUBLE_EQ(g.TimeBase, c.zeitbasis);
+        EXPECT_EQ(g.KurvenListe[0].size(), 20u);
+    }
+}
+
 TEST_F(Form1Test, RecordingEndsAndTheButtonsComeBack)
 {
     platform::ScopedFakeClock uhr;

@@ -2,12 +2,16 @@
 
 #include "gaugette/chart/graf.h"
 #include "gaugette/chart/kommentar.h"
+#include "gaugette/yrangedlg.h"
 #include "hardware/iointerface.h"
 #include "platform/clock.h"
+#include "tests/support/whenmodal.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cmath>
@@ -214,6 +218,42 @@ TEST_F(YTGrafTest, EachCurveIsUpdatedOnItsOwn)
     g.Graf->setRange(-1e30, 1e30, -10, 10);
     g.Graf->setRange(1e9, 1e9 + 1e8, -10, 10);
     EXPECT_TRUE(g.Anzeige[1].empty());
+}
+
+TEST_F(YTGrafTest, YRangeDialog)
+{
+    g.Graf->setRange(0, 50, -10, 10);
+    const struct {
+        const char *von, *bis, *einheit;
+        double unten, oben;
+        const char* yEinheit;
+    } faelle[] = {
+        {"-2.5", "7", "mV", -2.5, 7, "mV"},
+        // No height: widened, then the chart's own rule takes 1 % of the bottom; ten characters.
+        {"3", "3", "Millivolts per second", 3, 3.03, "Millivolts"},
+        {"kein", "4e1", "V", 3, 40, "V"},                                // a bound that is no number stays
+    };
+    for (const auto& f : faelle) {
+        WhenModal<TYRangeDlg>([&](TYRangeDlg* d) {
+            d->von->setText(QString::fromLatin1(f.von));
+            d->bis->setText(QString::fromLatin1(f.bis));
+            d->Einheit->setText(QString::fromLatin1(f.einheit));
+            d->OKBtn->click();
+        });
+        g.ShowDlg();
+        EXPECT_DOUBLE_EQ(g.Graf->Raster->yunten, f.unten) << f.von;
+        EXPECT_NEAR(g.Graf->Raster->yoben, f.oben, 1e-9) << f.bis;
+        EXPECT_EQ(g.YEinheit, QString::fromLatin1(f.yEinheit));
+        EXPECT_EQ(g.Graf->yEinheit->text(), QString::fromLatin1(f.yEinheit));
+        EXPECT_DOUBLE_EQ(g.Graf->Raster->xrechts, 50);
+    }
+    // Cancel changes nothing.
+    WhenModal<TYRangeDlg>([](TYRangeDlg* d) {
+        d->von->setText(QStringLiteral("-100"));
+        d->CancelBtn->click();
+    });
+    g.ShowDlg();
+    EXPECT_DOUBLE_EQ(g.Graf->Raster->yunten, 3);
 }
 
 TEST_F(YTGrafTest, YRangeTexts)
