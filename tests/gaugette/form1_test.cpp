@@ -32,7 +32,7 @@ using serialkit::waitUntil;
 namespace {
 
 // Settings in folders of the test's own; the COM table on empty roots.
-class Form1Test : public ::testing::Test {
+class LoggerForm1Test : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -73,7 +73,7 @@ protected:
     QStringList meldungen;
 };
 
-TEST_F(Form1Test, ReadingDisplayAndList)
+TEST_F(LoggerForm1Test, ReadingDisplayAndList)
 {
     auto f = neueForm();
     const struct {
@@ -100,7 +100,7 @@ TEST_F(Form1Test, ReadingDisplayAndList)
 }
 
 // No settings file: a COM meter "M 4660" without a port, in each language.
-TEST_F(Form1Test, FirstStartInThreeLanguages)
+TEST_F(LoggerForm1Test, FirstStartInThreeLanguages)
 {
     const struct {
         int sprache;
@@ -132,7 +132,7 @@ TEST_F(Form1Test, FirstStartInThreeLanguages)
     }
 }
 
-TEST_F(Form1Test, TimeBaseSteps)
+TEST_F(LoggerForm1Test, TimeBaseSteps)
 {
     auto f = neueForm();
     for (int i = 0; i < 12; ++i)
@@ -150,7 +150,7 @@ TEST_F(Form1Test, TimeBaseSteps)
 }
 
 // A chart file sets the time base before its samples arrive: they are not swept away by it.
-TEST_F(Form1Test, ChartFileBringsItsTimeBase)
+TEST_F(LoggerForm1Test, ChartFileBringsItsTimeBase)
 {
     auto f = neueForm();
     TYTGraf& g = *f->Graf;
@@ -175,7 +175,7 @@ TEST_F(Form1Test, ChartFileBringsItsTimeBase)
     }
 }
 
-TEST_F(Form1Test, RecordingEndsAndTheButtonsComeBack)
+TEST_F(LoggerForm1Test, RecordingEndsAndTheButtonsComeBack)
 {
     platform::ScopedFakeClock uhr;
     auto f = neueForm();
@@ -192,7 +192,7 @@ TEST_F(Form1Test, RecordingEndsAndTheButtonsComeBack)
     EXPECT_TRUE(f->SB_Stop->isChecked());
 }
 
-TEST_F(Form1Test, ClosingWritesTheSettingsEvenUnchanged)
+TEST_F(LoggerForm1Test, ClosingWritesTheSettingsEvenUnchanged)
 {
     const QString benutzer = SetupBenutzerDatei();
     ASSERT_TRUE(benutzer.startsWith(dir.path()));
@@ -210,7 +210,7 @@ TEST_F(Form1Test, ClosingWritesTheSettingsEvenUnchanged)
 }
 
 // The program folder's file is read while it is the only one; the user's file wins after.
-TEST_F(Form1Test, SettingsFromTheProgramFolder)
+TEST_F(LoggerForm1Test, SettingsFromTheProgramFolder)
 {
     setupSchreiben(SetupProgrammDatei(), 7, "VC 830");
     {
@@ -225,7 +225,7 @@ TEST_F(Form1Test, SettingsFromTheProgramFolder)
     EXPECT_EQ(f->DMM_Label->text(), QStringLiteral("VC 830"));
 }
 
-TEST_F(Form1Test, DamagedSettingsKeepTheMeter)
+TEST_F(LoggerForm1Test, DamagedSettingsKeepTheMeter)
 {
     const QString benutzer = SetupBenutzerDatei();
     QDir().mkpath(QFileInfo(benutzer).absolutePath());
@@ -259,7 +259,7 @@ TEST_F(Form1Test, DamagedSettingsKeepTheMeter)
 }
 
 // The meter-type dialog: another type replaces the driver, the same type keeps it.
-TEST_F(Form1Test, MeterSetup)
+TEST_F(LoggerForm1Test, MeterSetup)
 {
     auto f = neueForm();
     const auto waehlen = [&](bool usb) {
@@ -294,7 +294,7 @@ TEST_F(Form1Test, MeterSetup)
 
 // The fake M 4660 answering "D" on a pty: the reading shows and is recorded; the adapter
 // pulled while recording: the display says the meter is lost.
-TEST_F(Form1Test, MeterOnAPty)
+TEST_F(LoggerForm1Test, MeterOnAPty)
 {
     serialkit::PtyDevice& pty = box.attach(3);
     FakeDevice dev(pty);
