@@ -39,6 +39,9 @@ public:
 
     QList<QPointF> Punkte;
     QColor Farbe = Qt::red;
+    // Kept for the chart files.
+    QString Einheit;
+    QString Name = QStringLiteral("Kurve");
     double xlinks = 0, xrechts = 10, yunten = 0, yoben = 10;
     int W = 1, H = 1;
 };
@@ -163,13 +166,13 @@ public:
     bool TimeMode = true;
     std::function<void()> OnZoomChanged;
 
+    // The grid's window handed to every part, then everything repainted.
+    void RasterChange();
+    void alleNeuZeichnen();
+
 protected:
     void resizeEvent(QResizeEvent* e) override;
     bool eventFilter(QObject* o, QEvent* e) override;
-
-private:
-    void RasterChange();
-    void alleNeuZeichnen();
 };
 
 } // namespace logger

@@ -1,6 +1,7 @@
 #include "panel/recorders/grafdatei.h"
 
 #include "base/format.h"
+#include "base/grafzeilen.h"
 #include "platform/ansicodepage.h"
 
 #include <charconv>
@@ -13,114 +14,6 @@ namespace {
 
 const QByteArray grafVersionMarke = QByteArrayLiteral("#FileVersion");
 
-// The lines are taken one after the other from the text; only their number is counted ahead,
-// so the counts in a file can be checked against the lines left. Neither the text nor a line
-// list is copied: a file of a million samples would spend its time there.
-class GrafZeilen {
-public:
-    explicit GrafZeilen(const QByteArray& Text) : fText(Text)
-    {
-        const char* p = Text.constData();
-        const char* const ende = p + Text.size();
-        while (p < ende) {
-            const void* n = std::memchr(p, '\n', size_t(ende - p));
-            ++fAnzahl;
-            if (!n)
-                break;
-            p = static_cast<const char*>(n) + 1;
-        }
-    }
-
-    qsizetype Rest() const { return fAnzahl - fPos; }
-    int Nummer() const { return int(fPos); } // of the line read last
-
-    QByteArrayView Roh()
-    {
-        if (fPos >= fAnzahl) {
-            ++fPos;
-            throw std::runtime_error("Unerwartetes Dateiende");
-        }
-        ++fPos;
-        const char* const a = fText.constData() + fStart;
-        const qsizetype rest = fText.size() - fStart;
-        const void* n = std::memchr(a, '\n', size_t(rest));
-        qsizetype e = n ? static_cast<const char*>(n) - a : rest;
-        fStart += n ? e + 1 : e;
-        if (e > 0 && a[e - 1] == '\r')
-            --e;
-        return QByteArrayView(a, e);
-    }
-    QString Text()
-    {
-        const QByteArrayView z = Roh();
-        return platform::fromAnsi(z.data(), z.size());
-    }
-
-    int64_t Ganz()
-    {
-        const QByteArrayView z = Roh().trimmed();
-        int64_t v = 0;
-        const auto [p, ec] = std::from_chars(z.data(), z.data() + z.size(), v);
-        if (z.isEmpty() || ec != std::errc() || p != z.data() + z.size())
-            throw std::runtime_error("Keine ganze Zahl");
-        return v;
-    }
-
-    double Reell()
-    {
-        QByteArrayView z = Roh().trimmed();
-        QByteArray kopie;
-        if (z.contains(',')) { // written with a decimal comma
-            kopie = z.toByteArray().replace(',', '.');
-            z = kopie;
-        }
-        if (!z.isEmpty() && z[0] == '+')
-            z = z.sliced(1);
-        double v = 0;
-        const auto [p, ec] = std::from_chars(z.data(), z.data() + z.size(), v);
-        if (z.isEmpty() || ec != std::errc() || p != z.data() + z.size() || !std::isfinite(v))
-            throw std::runtime_error("Keine Zahl");
-        return v;
-    }
-
-    // A count the rest of the file must be able to hold, at Zeilen lines per item.
-    int64_t Anzahl(int Zeilen)
-    {
-        const int64_t n = Ganz();
-        if (n < 0 || n > Rest() / Zeilen)
-            throw std::runtime_error("Ungültige Anzahl");
-        return n;
-    }
-
-private:
-    const QByteArray& fText;
-    qsizetype fAnzahl = 0;
-    qsizetype fStart = 0; // of the next line
-    qsizetype fPos = 0;
-};
-
-// The 23 characters of a real, without a terminating zero.
-void grafZahl(double x, char* aus)
-{
-    if (!std::isfinite(x))
-        x = 0;
-    char puffer[48];
-    const auto [p, ec] = std::to_chars(puffer, puffer + sizeof puffer, std::fabs(x), std::chars_format::scientific, 14);
-    // p - puffer is 16 digits and point, then e, sign and at least two digits.
-    int exponent = 0;
-    if (ec == std::errc())
-        std::from_chars(puffer + (puffer[17] == '+' ? 18 : 17), p, exponent); // to_chars writes no zero
-    aus[0] = std::signbit(x) && x != 0 ? '-' : ' ';
-    std::memcpy(aus + 1, puffer, 16);
-    aus[17] = 'E';
-    aus[18] = exponent < 0 ? '-' : '+';
-    int rest = std::abs(exponent);
-    for (int i = 22; i >= 19; --i, rest /= 10)
-        aus[i] = char('0' + rest % 10);
-}
-
-constexpr qsizetype grafZahlZeile = 25; // the real and CR LF
-
 void grafZeile(QByteArray& t, const QByteArray& z)
 {
     t += z;
@@ -128,13 +21,6 @@ void grafZeile(QByteArray& t, const QByteArray& z)
 }
 
 } // namespace
-
-QByteArray GrafZahlText(double x)
-{
-    char aus[23];
-    grafZahl(x, aus);
-    return QByteArray(aus, 23);
-}
 
 QByteArray GrafDateiText(const TGrafDatei& d)
 {
@@ -144,13 +30,7 @@ QByteArray GrafDateiText(const TGrafDatei& d)
     QByteArray t;
     t.reserve(qsizetype(4096 + punkte * 50 + d.Labels.size() * 200));
     const auto ganz = [&t](int64_t v) { grafZeile(t, QByteArray::number(qlonglong(v))); };
-    const auto reell = [&t](double v) {
-        char aus[25];
-        grafZahl(v, aus);
-        aus[23] = '\r';
-        aus[24] = '\n';
-        t.append(aus, 25);
-    };
+    const auto reell = [&t](double v) { GrafZeileReell(t, v); };
     const auto text = [&t](const QString& s) { grafZeile(t, platform::toAnsi(s)); };
     ganz(d.TimeBaseIndex);
     text(d.xEinheit);
@@ -170,16 +50,9 @@ QByteArray GrafDateiText(const TGrafDatei& d)
         ganz(k.Farbe);
         ganz(qsizetype(k.Punkte.size()));
         // Written in place: appending line by line costs more than the numbers themselves.
-        const qsizetype a = t.size();
-        t.resize(a + qsizetype(k.Punkte.size()) * 2 * grafZahlZeile);
-        char* o = t.data() + a;
+        char* o = GrafZeilenPlatz(t, qsizetype(k.Punkte.size()) * 2);
         for (const TKurvenpunkt& p : k.Punkte)
-            for (double v : {p.xValue, p.yValue}) {
-                grafZahl(v, o);
-                o[23] = '\r';
-                o[24] = '\n';
-                o += grafZahlZeile;
-            }
+            o = GrafZahlZeileIn(p.yValue, GrafZahlZeileIn(p.xValue, o));
     }
     ganz(qsizetype(d.Labels.size()));
     for (const TGrafDateiLabel& l : d.Labels) {
@@ -192,7 +65,7 @@ QByteArray GrafDateiText(const TGrafDatei& d)
 
 bool GrafDateiLesen(const QByteArray& Text, TGrafDatei& d, QString& Fehler)
 {
-    GrafZeilen z(Text);
+    TGrafZeilen z(Text);
     try {
         QString s = z.Text();
         const long double n = ParseNumberText(s);

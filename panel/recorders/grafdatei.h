@@ -3,6 +3,7 @@
 // TGrafDatei of its own, so a damaged file never leaves half a recording behind; only a
 // complete one is handed to the recorder.
 
+#include "base/grafzeilen.h"
 #include "panel/recorders/grafmass.h"
 
 #include <QByteArray>
@@ -41,8 +42,6 @@ struct TGrafDatei {
 
 inline constexpr int GrafDateiMaxKurven = 4;
 
-// The 23-character real of the files, locale-free: " 1.50000000000000E+0000".
-QByteArray GrafZahlText(double x);
 // Always version 40.
 QByteArray GrafDateiText(const TGrafDatei& d);
 // False with a message naming the line (1-based) when the text is not a complete chart file.
