@@ -8,6 +8,7 @@ packages=(
   xvfb xauth x11-utils fonts-dejavu-core fonts-liberation poppler-utils
   qt6-translations-l10n
   chromium # headless browser of the web server tests
+  python3-pymodbus python3-serial-asyncio socat # Modbus peers of the network driver tests, pty pairs
 )
 missing=()
 for p in "${packages[@]}"; do
