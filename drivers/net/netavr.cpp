@@ -187,7 +187,8 @@ void TNetAVRTCP::MachEsJetzt()
     for (;;) {
         if (fWartet) {
             if (!s->canReadLine()) {
-                if (s->bytesAvailable() > kMaxZeile || jetzt - fGesendetUm > uint64_t(std::max(Timeout, 0)))
+                const uint64_t gewartet = platform::tickCount64() - fGesendetUm; // sent within this pass too
+                if (s->bytesAvailable() > kMaxZeile || gewartet > uint64_t(std::max(Timeout, 0)))
                     fehler();
                 return;
             }

@@ -66,6 +66,7 @@ public:
     TNetAVRAINPort* AINPort = nullptr;
     // Services begun per port, for the pacing.
     std::array<int32_t, 3> Dienste{};
+    bool ImDienst() const { return fImDienst; }
 
 private:
     // Sends the next command of the service, or ends it; false when the service is over.

@@ -460,8 +460,10 @@ void TPureTCP::Wiederverbinden(int32_t connectTimeoutMs)
     if (platform::secondOfMinute() % 30 != 0)
         return;
     TheClient = PureClients().getClient(TCP_Port, Hostname);
-    if (TheClient->Verbunden())
+    const int64_t sekunde = platform::msOfDay() / 1000;
+    if (TheClient->Verbunden() || TheClient->WiederverbindenSekunde == sekunde)
         return;
+    TheClient->WiederverbindenSekunde = sekunde;
     TheClient->ReadTimeout = Timeout;
     ClientEinstellen();
     TheClient->Verbinden(connectTimeoutMs);

@@ -95,6 +95,9 @@ public:
     TNachrichtenLog Log;
     // Connect attempts started.
     int32_t Versuche = 0;
+    // The second of the day of the last reconnect: one attempt per reconnect second, however
+    // many passes fall into it and however fast a refusal comes.
+    int64_t WiederverbindenSekunde = -1;
 
 private:
     uint16_t port_;
