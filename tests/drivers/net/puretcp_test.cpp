@@ -151,7 +151,14 @@ TEST_F(PureTcp, ServerCutsWhatClientsSendAndSendsToEveryClient)
     EXPECT_FALSE(hoch(*d.InPort->PinListe[2]));
 
     d.OutPort->PinListe[0]->StringStatus = QStringLiteral("hi");
-    nettest::flanke(d, *d.OutPort->PinListe[1]);
+    // The server drivers look at the send clock at most once a millisecond: a level held for
+    // longer is seen.
+    d.OutPort->PinListe[1]->SetStatus(5.0L);
+    for (int i = 0; i < 3; ++i) {
+        pass(d);
+        QThread::msleep(2);
+    }
+    d.OutPort->PinListe[1]->SetStatus(0);
     const QByteArray erwartet("\x02hi\r\n");
     ASSERT_TRUE(passesUntil(d, [&] { return k1.bytesAvailable() >= 5 && k2.bytesAvailable() >= 5; }));
     EXPECT_EQ(k1.readAll(), erwartet);
