@@ -6,14 +6,20 @@
 namespace modbus {
 namespace {
 
-constexpr std::array<uint16_t, 256> crcTabelle = [] {
-    std::array<uint16_t, 256> t{};
+// Eight tables: the CRC takes eight bytes per step (slicing), a 256-byte frame in well under a
+// microsecond. Table 0 is the byte-wise one.
+using CrcTabellen = std::array<std::array<uint16_t, 256>, 8>;
+constexpr CrcTabellen crcTabellen = [] {
+    CrcTabellen t{};
     for (int i = 0; i < 256; ++i) {
         uint16_t c = uint16_t(i);
         for (int b = 0; b < 8; ++b)
             c = (c & 1) ? uint16_t((c >> 1) ^ 0xA001) : uint16_t(c >> 1);
-        t[size_t(i)] = c;
+        t[0][size_t(i)] = c;
     }
+    for (size_t k = 1; k < 8; ++k)
+        for (size_t i = 0; i < 256; ++i)
+            t[k][i] = uint16_t((t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF]);
     return t;
 }();
 
@@ -29,9 +35,16 @@ uint16_t wortAus(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
 
 uint16_t Crc16(const uint8_t* p, size_t n)
 {
+    const CrcTabellen& t = crcTabellen;
     uint16_t crc = 0xFFFF;
-    for (size_t i = 0; i < n; ++i)
-        crc = uint16_t((crc >> 8) ^ crcTabelle[(crc ^ p[i]) & 0xFF]);
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const uint16_t c = uint16_t(crc ^ (p[i] | p[i + 1] << 8));
+        crc = uint16_t(t[7][c & 0xFF] ^ t[6][c >> 8] ^ t[5][p[i + 2]] ^ t[4][p[i + 3]] ^ t[3][p[i + 4]] ^
+                       t[2][p[i + 5]] ^ t[1][p[i + 6]] ^ t[0][p[i + 7]]);
+    }
+    for (; i < n; ++i)
+        crc = uint16_t((crc >> 8) ^ t[0][(crc ^ p[i]) & 0xFF]);
     return crc;
 }
 

@@ -37,6 +37,7 @@ TModbusRTU::TModbusRTU(int funktion)
     InPort = neuerPort(std::make_unique<TRTUInPort>());
     DataPort = neuerPort(std::make_unique<TModbusRTUDataPort>());
     mbFunctionCode = funktion;
+    SetKlassenName(QString::fromLatin1(MbRtuKlassenName(funktion)));
     DataPort->SetModbusFunktion(funktion, 1);
     if (modbus::FunktionBekannt(funktion))
         Name += QStringLiteral("-") + Beschriftung();

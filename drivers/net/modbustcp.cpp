@@ -128,6 +128,36 @@ QString MbRtuBeschriftung(int f)
     }
 }
 
+const char* MbTcpKlassenName(int f)
+{
+    switch (f) {
+    case 1: return "TModbus_ReadCoils";
+    case 2: return "TModbus_ReadDiscreteInputs";
+    case 3: return "TModbus_ReadRegs";
+    case 4: return "TModbus_ReadInputRegs";
+    case 5: return "TModbus_WriteSingleCoil";
+    case 6: return "TModbus_WriteSingleReg";
+    case 15: return "TModbus_WriteCoils";
+    case 16: return "TModbus_WriteRegs";
+    default: return "TModbusTCP";
+    }
+}
+
+const char* MbRtuKlassenName(int f)
+{
+    switch (f) {
+    case 1: return "TModbusRTU_ReadCoils";
+    case 2: return "TModbusRTU_ReadDiscreteInputs";
+    case 3: return "TModbusRTU_ReadRegs";
+    case 4: return "TModbusRTU_ReadInputRegs";
+    case 5: return "TModbusRTU_WriteSingleCoil";
+    case 6: return "TModbusRTU_WriteSingleReg";
+    case 15: return "TModbusRTU_WriteCoils";
+    case 16: return "TModbusRTU_WriteRegs";
+    default: return "TModbusRTU";
+    }
+}
+
 // ---- driver ----------------------------------------------------------------------------------
 
 TModbusTCP::TModbusTCP(int funktion)
@@ -149,6 +179,7 @@ TModbusTCP::TModbusTCP(int funktion)
     InPort->setIstEingang(true);
     DataPort = neuerPort(std::make_unique<TModbusTCPDataPort>());
     mbFunctionCode = funktion;
+    SetKlassenName(QString::fromLatin1(MbTcpKlassenName(funktion)));
     DataPort->SetModbusFunktion(funktion, 1);
     if (modbus::FunktionBekannt(funktion))
         Name += QStringLiteral("-") + Beschriftung();

@@ -43,6 +43,9 @@ public:
 QString MbTcpFunktionName(int funktion);
 QString MbRtuFunktionName(int funktion);
 QString MbRtuBeschriftung(int funktion);
+// The class names projects store for each function (0: the bases "TModbusTCP", "TModbusRTU").
+const char* MbTcpKlassenName(int funktion);
+const char* MbRtuKlassenName(int funktion);
 
 class TModbusTCP : public TPureTCP {
 public:

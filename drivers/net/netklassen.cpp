@@ -9,43 +9,31 @@
 
 namespace {
 
-// One Modbus class per function; its name is the one projects store.
-template <class T, int F> TIOInterface* neuerModbusTreiber(const char* klasse)
-{
-    auto* t = new T(F);
-    t->SetKlassenName(QString::fromLatin1(klasse));
-    return t;
-}
-
-#define NETZ_MODBUS(T, KLASSE, F, SEITE)                                                                           \
-    {                                                                                                              \
-        KLASSE, []() -> TIOInterface* { return neuerModbusTreiber<T, F>(KLASSE); }, SEITE                        \
-    }
+// One Modbus class per function; the driver names itself after it.
+template <class T, int F> TIOInterface* neuerModbusTreiber() { return new T(F); }
 
 const TTreiberZeile netZeilen[] = {
     {"TPureTCP", &TKlassenRegister<TIOInterface>::Neu<TPureTCP>, "hardware.bib"},
-    NETZ_MODBUS(TModbusTCP, "TModbusTCP", 0, nullptr),
-    NETZ_MODBUS(TModbusTCP, "TModbus_ReadCoils", 1, "ModbusTCP.bib"),
-    NETZ_MODBUS(TModbusTCP, "TModbus_ReadDiscreteInputs", 2, "ModbusTCP.bib"),
-    NETZ_MODBUS(TModbusTCP, "TModbus_ReadRegs", 3, "ModbusTCP.bib"),
-    NETZ_MODBUS(TModbusTCP, "TModbus_ReadInputRegs", 4, "ModbusTCP.bib"),
-    NETZ_MODBUS(TModbusTCP, "TModbus_WriteSingleCoil", 5, "ModbusTCP.bib"),
-    NETZ_MODBUS(TModbusTCP, "TModbus_WriteSingleReg", 6, "ModbusTCP.bib"),
-    NETZ_MODBUS(TModbusTCP, "TModbus_WriteCoils", 15, "ModbusTCP.bib"),
-    NETZ_MODBUS(TModbusTCP, "TModbus_WriteRegs", 16, "ModbusTCP.bib"),
-    NETZ_MODBUS(TModbusRTU, "TModbusRTU", 0, nullptr),
-    NETZ_MODBUS(TModbusRTU, "TModbusRTU_ReadCoils", 1, "ModbusRTU.bib"),
-    NETZ_MODBUS(TModbusRTU, "TModbusRTU_ReadDiscreteInputs", 2, "ModbusRTU.bib"),
-    NETZ_MODBUS(TModbusRTU, "TModbusRTU_ReadRegs", 3, "ModbusRTU.bib"),
-    NETZ_MODBUS(TModbusRTU, "TModbusRTU_ReadInputRegs", 4, "ModbusRTU.bib"),
-    NETZ_MODBUS(TModbusRTU, "TModbusRTU_WriteSingleCoil", 5, "ModbusRTU.bib"),
-    NETZ_MODBUS(TModbusRTU, "TModbusRTU_WriteSingleReg", 6, "ModbusRTU.bib"),
-    NETZ_MODBUS(TModbusRTU, "TModbusRTU_WriteCoils", 15, "ModbusRTU.bib"),
-    NETZ_MODBUS(TModbusRTU, "TModbusRTU_WriteRegs", 16, "ModbusRTU.bib"),
+    {"TModbusTCP", &neuerModbusTreiber<TModbusTCP, 0>, nullptr},
+    {"TModbus_ReadCoils", &neuerModbusTreiber<TModbusTCP, 1>, "ModbusTCP.bib"},
+    {"TModbus_ReadDiscreteInputs", &neuerModbusTreiber<TModbusTCP, 2>, "ModbusTCP.bib"},
+    {"TModbus_ReadRegs", &neuerModbusTreiber<TModbusTCP, 3>, "ModbusTCP.bib"},
+    {"TModbus_ReadInputRegs", &neuerModbusTreiber<TModbusTCP, 4>, "ModbusTCP.bib"},
+    {"TModbus_WriteSingleCoil", &neuerModbusTreiber<TModbusTCP, 5>, "ModbusTCP.bib"},
+    {"TModbus_WriteSingleReg", &neuerModbusTreiber<TModbusTCP, 6>, "ModbusTCP.bib"},
+    {"TModbus_WriteCoils", &neuerModbusTreiber<TModbusTCP, 15>, "ModbusTCP.bib"},
+    {"TModbus_WriteRegs", &neuerModbusTreiber<TModbusTCP, 16>, "ModbusTCP.bib"},
+    {"TModbusRTU", &neuerModbusTreiber<TModbusRTU, 0>, nullptr},
+    {"TModbusRTU_ReadCoils", &neuerModbusTreiber<TModbusRTU, 1>, "ModbusRTU.bib"},
+    {"TModbusRTU_ReadDiscreteInputs", &neuerModbusTreiber<TModbusRTU, 2>, "ModbusRTU.bib"},
+    {"TModbusRTU_ReadRegs", &neuerModbusTreiber<TModbusRTU, 3>, "ModbusRTU.bib"},
+    {"TModbusRTU_ReadInputRegs", &neuerModbusTreiber<TModbusRTU, 4>, "ModbusRTU.bib"},
+    {"TModbusRTU_WriteSingleCoil", &neuerModbusTreiber<TModbusRTU, 5>, "ModbusRTU.bib"},
+    {"TModbusRTU_WriteSingleReg", &neuerModbusTreiber<TModbusRTU, 6>, "ModbusRTU.bib"},
+    {"TModbusRTU_WriteCoils", &neuerModbusTreiber<TModbusRTU, 15>, "ModbusRTU.bib"},
+    {"TModbusRTU_WriteRegs", &neuerModbusTreiber<TModbusRTU, 16>, "ModbusRTU.bib"},
     {"TNetAVRTCP", &TKlassenRegister<TIOInterface>::Neu<TNetAVRTCP>, "HW_Andere.bib"},
 };
-
-#undef NETZ_MODBUS
 
 } // namespace
 

@@ -1,5 +1,7 @@
 #include "drivers/net/modbusrahmen.h"
 
+#include "drivers/serial/driverhelpers.h"
+
 #include <QByteArray>
 #include <QProcess>
 #include <QStringList>
@@ -150,6 +152,23 @@ TEST(ModbusFrame, RepliesAreCheckedAgainstTheirRequest)
     EXPECT_TRUE(BitAus(p, 8));
     EXPECT_TRUE(BitAus(p, 15));
     EXPECT_EQ(RegisterAus(p, 0), 0x0581);
+}
+
+// Every length against the serial layer's byte-wise step (the eight-byte steps and the tail).
+TEST(ModbusFrame, CrcOfEveryLengthMatchesTheBytewiseStep)
+{
+    std::array<uint8_t, 300> daten{};
+    uint32_t x = 12345;
+    for (uint8_t& b : daten) {
+        x = x * 1103515245u + 12345u;
+        b = uint8_t(x >> 16);
+    }
+    for (size_t n = 0; n <= daten.size(); ++n) {
+        uint16_t schritt = 0xFFFF;
+        for (size_t i = 0; i < n; ++i)
+            Crc16Step(daten[i], schritt);
+        ASSERT_EQ(Crc16(daten.data(), n), schritt) << n;
+    }
 }
 
 // The peer's own CRC over the same frames: what a real Modbus device computes.
