@@ -11,6 +11,7 @@
 #include "drivers/serial/comports.h"
 #include "drivers/serial/ports/portklassen.h"
 #include "drivers/serialdev/serialdevklassen.h"
+#include "drivers/net/netklassen.h"
 #include "drivers/serial/ui/byte_dlg.h"
 #include "core/lauf.h"
 #include "core/makro.h"
@@ -154,6 +155,7 @@ void TForm1::FormCreate()
     RegisterFPGraf();
     RegisterSchreiberBauteile(); // the recorder components with their elements
     RegisterSerialDevTreiber();
+    RegisterNetTreiber();
     RegisterTreiber(PortTreiberKlassen());
     RegisterTreiber(ComTreiberZeilen());
     ErzeugeByte_Dlg(this);

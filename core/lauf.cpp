@@ -5,6 +5,27 @@
 #include "base/publics.h"
 #include "platform/clock.h"
 
+#include <cstring>
+#include <vector>
+
+namespace {
+
+std::vector<TLaufVerbindung>& laufVerbindungen()
+{
+    static std::vector<TLaufVerbindung> v;
+    return v;
+}
+
+} // namespace
+
+void LaufVerbindungHinzufuegen(const TLaufVerbindung& V)
+{
+    for (const TLaufVerbindung& v : laufVerbindungen())
+        if (std::strcmp(v.Name, V.Name) == 0)
+            return;
+    laufVerbindungen().push_back(V);
+}
+
 TLauf::TLauf(TProjekt& Projekt, TLaufUhr& Uhr) : fProjekt(Projekt), fUhr(Uhr), fLebt(std::make_shared<bool>(true)) {}
 
 TLauf::~TLauf()
@@ -47,6 +68,9 @@ void TLauf::Starten(const QString& StandbyDatei)
     h.SimFlag = true;
     if (OnGestartet)
         OnGestartet();
+    for (const TLaufVerbindung& v : laufVerbindungen())
+        if (v.Oeffnen)
+            v.Oeffnen();
     fProjekt.LoadStandby(StandbyDatei);
     // The fast loop begins from the event loop, not inside the caller: a start from a key or
     // a button handler returns first.
@@ -72,6 +96,9 @@ bool TLauf::Stoppen(const QString& StandbyDatei, QString* Fehler)
     if (h.WillsteHilo)
         h.HiloAnzeigen(false);
     h.SimulationStop();
+    for (const TLaufVerbindung& v : laufVerbindungen())
+        if (v.Schliessen)
+            v.Schliessen();
     h.SimFlag = false;
     return true;
 }

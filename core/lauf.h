@@ -12,6 +12,17 @@
 
 class TProjekt;
 
+// Program-wide links that drivers set up and a run opens and closes: their listeners go on once
+// every driver has started (after the front panel is shown), and they are closed and emptied
+// once every driver has stopped, both in the order they were added. Adding a name again
+// changes nothing.
+struct TLaufVerbindung {
+    const char* Name;
+    std::function<void()> Oeffnen;
+    std::function<void()> Schliessen;
+};
+void LaufVerbindungHinzufuegen(const TLaufVerbindung& V);
+
 class TLaufUhr {
 public:
     virtual ~TLaufUhr() = default;

@@ -29,6 +29,15 @@ std::atomic<ClockSource*> gSource{&gMonotonic};
 
 } // namespace
 
+int64_t ClockSource::msOfDay() const
+{
+    timespec ts;
+    clock_gettime(CLOCK_REALTIME, &ts);
+    tm local;
+    localtime_r(&ts.tv_sec, &local);
+    return ((int64_t(local.tm_hour) * 60 + local.tm_min) * 60 + local.tm_sec) * 1000 + ts.tv_nsec / 1'000'000;
+}
+
 void setClockSource(ClockSource* source) { gSource.store(source ? source : &gMonotonic, std::memory_order_release); }
 ClockSource& clockSource() { return *gSource.load(std::memory_order_acquire); }
 

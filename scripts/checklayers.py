@@ -19,7 +19,7 @@ CORE_UI = CORE + ["core/ui", "hardware/ui"]
 SERIAL = HARDWARE_UI + ["drivers/serial"]
 SERIAL_UI = SERIAL + ["drivers/serial/ui"]
 SERIAL_PORTS = SERIAL + ["drivers/serial/ports"]
-DRIVERS = CORE + SERIAL + ["drivers/serial/ports", "drivers/dmm", "drivers/serialdev"]
+DRIVERS = CORE + SERIAL + ["drivers/serial/ports", "drivers/dmm", "drivers/serialdev", "drivers/net"]
 PANEL = CORE_UI + ["panel"]
 COMPONENTS = PANEL + ["components"]
 ALLOWED = {
@@ -34,6 +34,7 @@ ALLOWED = {
     "drivers/serial/ports": SERIAL_PORTS,
     "drivers/dmm": SERIAL + ["drivers/dmm"],
     "drivers/serialdev": CORE + SERIAL + ["drivers/serialdev"],
+    "drivers/net": CORE + SERIAL + ["drivers/net"],
     "drivers": DRIVERS + ["drivers"],
     "panel": PANEL,
     "panel/webmedia": PANEL + ["panel/webmedia"],

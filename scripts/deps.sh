@@ -11,6 +11,7 @@ packages=(
   chromium # headless browser of the web server tests
   # media player and browser elements: Qt Multimedia with GStreamer's common formats, Qt WebEngine
   qt6-multimedia-dev qt6-webengine-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
+  python3-pymodbus python3-serial-asyncio socat # Modbus peers of the network driver tests, pty pairs
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -54,3 +54,26 @@ TEST(Clock, RealClockIsBackAfterTheFake)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Clock, FakeTimeOfDayMovesWithTheCounterAndWrapsAtMidnight)
+{
+    ScopedFakeClock fake;
+    fake.clock.setTimeOfDay(23, 59, 29, 500);
+    EXPECT_EQ(secondOfMinute(), 29);
+    fake.clock.advanceMs(500);
+    EXPECT_EQ(secondOfMinute(), 30);
+    fake.clock.advanceMs(30'000);
+    EXPECT_EQ(msOfDay(), 0); // midnight
+    EXPECT_EQ(secondOfMinute(), 0);
+}
+
+TEST(Clock, RealTimeOfDayIsWithinADay)
+{
+    const int64_t ms = msOfDay();
+    EXPECT_GE(ms, 0);
+    EXPECT_LT(ms, 86'400'000);
+}
+
+} // namespace

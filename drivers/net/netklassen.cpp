@@ -1,0 +1,51 @@
+#include "drivers/net/netklassen.h"
+
+#include "core/klassenregister.h"
+#include "core/lauf.h"
+#include "drivers/net/modbusrtu.h"
+#include "drivers/net/modbustcp.h"
+#include "drivers/net/netavr.h"
+#include "drivers/net/puretcp.h"
+
+namespace {
+
+// One Modbus class per function; the driver names itself after it.
+template <class T, int F> TIOInterface* neuerModbusTreiber() { return new T(F); }
+
+const TTreiberZeile netZeilen[] = {
+    {"TPureTCP", &TKlassenRegister<TIOInterface>::Neu<TPureTCP>, "hardware.bib"},
+    {"TModbusTCP", &neuerModbusTreiber<TModbusTCP, 0>, nullptr},
+    {"TModbus_ReadCoils", &neuerModbusTreiber<TModbusTCP, 1>, "ModbusTCP.bib"},
+    {"TModbus_ReadDiscreteInputs", &neuerModbusTreiber<TModbusTCP, 2>, "ModbusTCP.bib"},
+    {"TModbus_ReadRegs", &neuerModbusTreiber<TModbusTCP, 3>, "ModbusTCP.bib"},
+    {"TModbus_ReadInputRegs", &neuerModbusTreiber<TModbusTCP, 4>, "ModbusTCP.bib"},
+    {"TModbus_WriteSingleCoil", &neuerModbusTreiber<TModbusTCP, 5>, "ModbusTCP.bib"},
+    {"TModbus_WriteSingleReg", &neuerModbusTreiber<TModbusTCP, 6>, "ModbusTCP.bib"},
+    {"TModbus_WriteCoils", &neuerModbusTreiber<TModbusTCP, 15>, "ModbusTCP.bib"},
+    {"TModbus_WriteRegs", &neuerModbusTreiber<TModbusTCP, 16>, "ModbusTCP.bib"},
+    {"TModbusRTU", &neuerModbusTreiber<TModbusRTU, 0>, nullptr},
+    {"TModbusRTU_ReadCoils", &neuerModbusTreiber<TModbusRTU, 1>, "ModbusRTU.bib"},
+    {"TModbusRTU_ReadDiscreteInputs", &neuerModbusTreiber<TModbusRTU, 2>, "ModbusRTU.bib"},
+    {"TModbusRTU_ReadRegs", &neuerModbusTreiber<TModbusRTU, 3>, "ModbusRTU.bib"},
+    {"TModbusRTU_ReadInputRegs", &neuerModbusTreiber<TModbusRTU, 4>, "ModbusRTU.bib"},
+    {"TModbusRTU_WriteSingleCoil", &neuerModbusTreiber<TModbusRTU, 5>, "ModbusRTU.bib"},
+    {"TModbusRTU_WriteSingleReg", &neuerModbusTreiber<TModbusRTU, 6>, "ModbusRTU.bib"},
+    {"TModbusRTU_WriteCoils", &neuerModbusTreiber<TModbusRTU, 15>, "ModbusRTU.bib"},
+    {"TModbusRTU_WriteRegs", &neuerModbusTreiber<TModbusRTU, 16>, "ModbusRTU.bib"},
+    {"TNetAVRTCP", &TKlassenRegister<TIOInterface>::Neu<TNetAVRTCP>, "HW_Andere.bib"},
+};
+
+} // namespace
+
+std::span<const TTreiberZeile> NetKlassen() { return netZeilen; }
+
+void RegisterNetTreiber(TKlassenRegister<TIOInterface>& Treiber)
+{
+    RegisterTreiber(NetKlassen(), Treiber);
+    LaufVerbindungHinzufuegen({"PureTCP", [] { PureServers().setActive(true); },
+                               [] {
+                                   PureServers().setActive(false);
+                                   PureServers().Clear();
+                                   PureClients().Clear();
+                               }});
+}

@@ -1,0 +1,235 @@
+#include "drivers/net/modbusrtu.h"
+
+#include "drivers/serial/comports.h"
+#include "hardware/treiberklassen.h"
+#include "platform/clock.h"
+#include "tests/drivers/net/net_testhelper.h"
+#include "tests/support/serialkit.h"
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+using nettest::pass;
+using nettest::passesUntil;
+using serialkit::FakeDevice;
+
+std::unique_ptr<TModbusRTU> mbrtuTreiber(const char* klasse, int com, TBaudRate baud, int start, int kanaele)
+{
+    std::unique_ptr<TModbusRTU> d(static_cast<TModbusRTU*>(TreiberKlassen().Create(QString::fromLatin1(klasse))));
+    d->setComIndex(com);
+    d->getCate()->SetBaudRate(baud);
+    d->mbRegisterAdress = start;
+    d->TimeOut = 1000;
+    d->DataPort->SetModbusFunktion(d->mbFunctionCode, kanaele);
+    d->getPinListe();
+    d->OutPort->PinListe[0]->SetStatus(1); // unit 1
+    return d;
+}
+
+long double mbrtuFehler(TModbusRTU& d) { return d.InPort->PinListe[0]->GetStatus(); }
+
+bool mbrtuAnfrage(TModbusRTU& d, int timeoutMs = 5000)
+{
+    const int vorher = d.GesendeteAnfragen;
+    nettest::flanke(d, *d.OutPort->PinListe[1]);
+    return passesUntil(d, [&] { return d.GesendeteAnfragen > vorher && ActiveModbusRTU == nullptr; }, timeoutMs);
+}
+
+// A socat pty pair: COM 5 is one end, pymodbus serves RTU on the other.
+class ModbusRtuGegenPymodbus : public ::testing::TestWithParam<TBaudRate> {
+protected:
+    void SetUp() override
+    {
+        a = dir.filePath(QStringLiteral("a"));
+        b = dir.filePath(QStringLiteral("b"));
+        socat.start(QStringLiteral("socat"), {QStringLiteral("pty,raw,echo=0,link=") + a,
+                                              QStringLiteral("pty,raw,echo=0,link=") + b});
+        ASSERT_TRUE(serialkit::waitUntil([&] { return QFileInfo::exists(a) && QFileInfo::exists(b); }, 10000));
+        ComPorts().SetPfad(5, a);
+        peer = std::make_unique<nettest::ModbusPeer>(b, TCustomComm::BaudrateToInt(GetParam()));
+        ASSERT_TRUE(peer->ok()) << peer->fehler().constData();
+    }
+    void TearDown() override
+    {
+        for (auto& d : treiber)
+            d->SimStop();
+        treiber.clear();
+        peer.reset();
+        socat.kill();
+        socat.waitForFinished();
+    }
+    TModbusRTU& neu(const char* klasse, int start, int kanaele)
+    {
+        treiber.push_back(mbrtuTreiber(klasse, 5, GetParam(), start, kanaele));
+        treiber.back()->SimStart();
+        return *treiber.back();
+    }
+    std::vector<long double> lesen(const char* klasse, int start, int kanaele)
+    {
+        TModbusRTU& d = neu(klasse, start, kanaele);
+        EXPECT_TRUE(mbrtuAnfrage(d));
+        EXPECT_EQ(mbrtuFehler(d), 0) << klasse;
+        std::vector<long double> v;
+        for (auto& p : d.DataPort->PinListe)
+            v.push_back(p->GetStatus());
+        return v;
+    }
+
+    serialkit::ComPortSandbox box;
+    QTemporaryDir dir;
+    QString a, b;
+    QProcess socat;
+    std::unique_ptr<nettest::ModbusPeer> peer;
+    std::vector<std::unique_ptr<TModbusRTU>> treiber;
+};
+
+TEST_P(ModbusRtuGegenPymodbus, AllFunctions)
+{
+    using V = std::vector<long double>;
+    EXPECT_EQ(lesen("TModbusRTU_ReadCoils", 1, 6), (V{5, 0, 0, 5, 0, 0}));
+    EXPECT_EQ(lesen("TModbusRTU_ReadDiscreteInputs", 1, 4), (V{5, 0, 5, 0}));
+    EXPECT_EQ(lesen("TModbusRTU_ReadRegs", 11, 3), (V{30, 33, 36}));
+    EXPECT_EQ(lesen("TModbusRTU_ReadInputRegs", 1, 2), (V{1000, 1001}));
+
+    TModbusRTU& spule = neu("TModbusRTU_WriteSingleCoil", 2, 1);
+    spule.DataPort->PinListe[0]->SetStatus(5.0L);
+    ASSERT_TRUE(mbrtuAnfrage(spule));
+    EXPECT_EQ(mbrtuFehler(spule), 0);
+    EXPECT_EQ(lesen("TModbusRTU_ReadCoils", 1, 3), (V{5, 5, 0}));
+
+    TModbusRTU& reg = neu("TModbusRTU_WriteSingleReg", 101, 1);
+    reg.DataPort->PinListe[0]->SetStatus(70000);
+    ASSERT_TRUE(mbrtuAnfrage(reg));
+    EXPECT_EQ(lesen("TModbusRTU_ReadRegs", 101, 1), (V{65535}));
+
+    TModbusRTU& spulen = neu("TModbusRTU_WriteCoils", 201, 10);
+    for (int k = 0; k < 10; ++k)
+        spulen.DataPort->PinListe[size_t(k)]->SetStatus(k < 5 ? 5.0L : 0);
+    ASSERT_TRUE(mbrtuAnfrage(spulen));
+    EXPECT_EQ(mbrtuFehler(spulen), 0);
+    EXPECT_EQ(lesen("TModbusRTU_ReadCoils", 201, 10), (V{5, 5, 5, 5, 5, 0, 0, 0, 0, 0}));
+
+    TModbusRTU& regs = neu("TModbusRTU_WriteRegs", 301, 3);
+    for (int k = 0; k < 3; ++k)
+        regs.DataPort->PinListe[size_t(k)]->SetStatus(10 * (k + 1));
+    ASSERT_TRUE(mbrtuAnfrage(regs));
+    EXPECT_EQ(mbrtuFehler(regs), 0);
+    EXPECT_EQ(lesen("TModbusRTU_ReadRegs", 301, 3), (V{10, 20, 30}));
+
+    TModbusRTU& falsch = neu("TModbusRTU_ReadRegs", 65536, 2);
+    ASSERT_TRUE(mbrtuAnfrage(falsch));
+    EXPECT_EQ(mbrtuFehler(falsch), 258);
+    EXPECT_GT(falsch.InPort->PinListe[1]->GetStatus(), 2.5L); // answered
+}
+
+INSTANTIATE_TEST_SUITE_P(Baud, ModbusRtuGegenPymodbus, ::testing::Values(TBaudRate::br115200, TBaudRate::br9600));
+
+class ModbusRtuFake : public ::testing::Test {
+protected:
+    void SetUp() override { dev = std::make_unique<FakeDevice>(box.attach(3)); }
+    void TearDown() override
+    {
+        if (d)
+            d->SimStop();
+    }
+    void starte(const char* klasse, int kanaele)
+    {
+        d = mbrtuTreiber(klasse, 3, TBaudRate::br115200, 1, kanaele);
+        d->SimStart();
+    }
+    static QByteArray rtu(const char* hexOhneCrc)
+    {
+        const QByteArray f = QByteArray::fromHex(hexOhneCrc);
+        const uint16_t crc = modbus::Crc16(reinterpret_cast<const uint8_t*>(f.constData()), size_t(f.size()));
+        return f + char(crc & 0xFF) + char(crc >> 8);
+    }
+    serialkit::ComPortSandbox box;
+    std::unique_ptr<FakeDevice> dev;
+    std::unique_ptr<TModbusRTU> d;
+};
+
+TEST_F(ModbusRtuFake, UnitIdPinIsClampedAndZeroIsABroadcast)
+{
+    starte("TModbusRTU_WriteSingleReg", 1);
+    d->DataPort->PinListe[0]->SetStatus(5);
+    d->OutPort->PinListe[0]->SetStatus(300);
+    dev->on(rtu("ff0600000005"), FakeDevice::Reply::whole(rtu("ff0600000005")));
+    ASSERT_TRUE(mbrtuAnfrage(*d));
+    EXPECT_EQ(dev->received(), rtu("ff0600000005"));
+    EXPECT_EQ(mbrtuFehler(*d), 0);
+
+    d->OutPort->PinListe[0]->SetStatus(-1);
+    const int vorher = d->GesendeteAnfragen;
+    nettest::flanke(*d, *d->OutPort->PinListe[1]);
+    pass(*d);
+    EXPECT_EQ(d->GesendeteAnfragen, vorher + 1);
+    EXPECT_EQ(ActiveModbusRTU, nullptr); // no reply awaited
+    EXPECT_EQ(mbrtuFehler(*d), 0);
+    ASSERT_TRUE(dev->waitReceived(16));
+    EXPECT_EQ(dev->received().mid(8), rtu("000600000005"));
+}
+
+TEST_F(ModbusRtuFake, BadRepliesAreDroppedAndCounted)
+{
+    starte("TModbusRTU_ReadRegs", 2);
+    QByteArray kaputt = rtu("0103040001000200");
+    kaputt[kaputt.size() - 1] = char(kaputt[kaputt.size() - 1] ^ 0x55);
+    const struct {
+        const char* was;
+        QByteArray antwort;
+    } faelle[] = {
+        {"corrupted CRC", kaputt},
+        {"other unit", rtu("0203040001000200")},
+        {"other function", rtu("0104040001000200")},
+        {"byte count short", rtu("01030200010200")},
+    };
+    QByteArray anfrage = rtu("010300000002");
+    for (const auto& f : faelle) {
+        FakeDevice einer(box.attach(4));
+        d->SimStop();
+        d->setComIndex(4);
+        d->SimStart();
+        einer.on(anfrage, FakeDevice::Reply::whole(f.antwort));
+        d->DataPort->PinListe[0]->SetStatus(-1);
+        const int verworfen = d->VerworfeneAntworten;
+        ASSERT_TRUE(mbrtuAnfrage(*d)) << f.was;
+        EXPECT_EQ(mbrtuFehler(*d), 512) << f.was;
+        EXPECT_EQ(d->DataPort->PinListe[0]->GetStatus(), -1) << f.was;
+        EXPECT_EQ(d->VerworfeneAntworten, verworfen + 1) << f.was;
+    }
+}
+
+TEST_F(ModbusRtuFake, ReplyInPiecesIsGatheredAndSilenceTimesOut)
+{
+    starte("TModbusRTU_ReadRegs", 2);
+    dev->on(rtu("010300000002"), FakeDevice::Reply::split(rtu("0103040001abcd"), {1, 2, 3}, 20));
+    ASSERT_TRUE(mbrtuAnfrage(*d));
+    EXPECT_EQ(mbrtuFehler(*d), 0);
+    EXPECT_EQ(d->DataPort->PinListe[1]->GetStatus(), 0xabcd);
+    EXPECT_GT(d->InPort->PinListe[1]->GetStatus(), 2.5L);
+
+    platform::ScopedFakeClock uhr;
+    d->mbRegisterAdress = 9; // a request the device does not answer
+    nettest::flanke(*d, *d->OutPort->PinListe[1]);
+    pass(*d);
+    ASSERT_EQ(ActiveModbusRTU, d.get());
+    EXPECT_GT(d->InPort->PinListe[2]->GetStatus(), 2.5L); // busy
+    uhr.clock.advanceMs(1000);
+    pass(*d);
+    EXPECT_EQ(ActiveModbusRTU, d.get());
+    uhr.clock.advanceMs(1);
+    pass(*d);
+    EXPECT_EQ(ActiveModbusRTU, nullptr);
+    EXPECT_EQ(mbrtuFehler(*d), 512);
+    EXPECT_LT(d->InPort->PinListe[1]->GetStatus(), 2.5L); // not connected
+    EXPECT_LT(d->InPort->PinListe[2]->GetStatus(), 2.5L);
+}
+
+} // namespace
