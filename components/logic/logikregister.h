@@ -19,3 +19,6 @@ std::vector<TBauteilZeile> MultiplexerZeilen();
 std::vector<TBauteilZeile> DemultiplexerZeilen();
 std::vector<TBauteilZeile> AddiererZeilen();
 std::vector<TBauteilZeile> VergleicherZeilen();
+// The text components ("Strings.bib"), the converters and integer operations ("wandler.bib").
+std::vector<TBauteilZeile> StringZeilen();
+std::vector<TBauteilZeile> WandlerZeilen();
