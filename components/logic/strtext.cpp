@@ -46,6 +46,16 @@ QString strGross(const QString& s)
 
 bool strOptionenErlaubt() { return !SimLaeuft && !CompiledFlag; }
 
+// Where Nadel first occurs in Heu from Ab on, or -1. A plain search: the texts of a circuit are
+// short, and the library's search first builds a skip table for every needle.
+qsizetype strSuche(const QString& Heu, const QString& Nadel, qsizetype Ab = 0)
+{
+    const std::u16string_view h(reinterpret_cast<const char16_t*>(Heu.constData()), size_t(Heu.size()));
+    const std::u16string_view n(reinterpret_cast<const char16_t*>(Nadel.constData()), size_t(Nadel.size()));
+    const size_t p = h.find(n, size_t(Ab));
+    return p == std::u16string_view::npos ? -1 : qsizetype(p);
+}
+
 } // namespace
 
 // --- the rules ---
@@ -88,7 +98,7 @@ QString StrErsetzen(const QString& S, const QString& Alt, const QString& Neu, bo
         return S;
     const QString heu = GrossKlein ? S : strGross(S);
     const QString nadel = GrossKlein ? Alt : strGross(Alt);
-    qsizetype ab = heu.indexOf(nadel);
+    qsizetype ab = strSuche(heu, nadel);
     if (ab < 0)
         return S;
     QString r;
@@ -100,7 +110,7 @@ QString StrErsetzen(const QString& S, const QString& Alt, const QString& Neu, bo
         pos = ab + Alt.size();
         if (!Alle)
             break;
-        ab = heu.indexOf(nadel, pos);
+        ab = strSuche(heu, nadel, pos);
     }
     r.append(QStringView(S).mid(pos));
     return r;
@@ -274,7 +284,7 @@ void TBTStrPos::Simuliere()
     if (EingaengeGleich())
         return;
     const QString s = GetString(1);
-    SetzeZahl(0, s.isEmpty() ? 0 : GetString(0).indexOf(s) + 1);
+    SetzeZahl(0, s.isEmpty() ? 0 : strSuche(GetString(0), s) + 1);
 }
 
 // --- trim, case, index, delete ---
