@@ -275,7 +275,10 @@ QString TBTStrInfo::ItemWert(int32_t Item)
     SysInfo.Last.Aktualisiere(SysInfo.StatLesen ? SysInfo.StatLesen() : QByteArray());
     if (Item == 79)
         return QString::number(SysInfo.Last.Anzahl());
-    return infoLastText(Item == 72 ? SysInfo.Last.Mittel() : SysInfo.Last.Last(Item - 73));
+    if (Item == 72)
+        return infoLastText(SysInfo.Last.Mittel());
+    // A machine with one processor has no loads per processor: its load is the total.
+    return infoLastText(SysInfo.Last.Anzahl() > 1 ? SysInfo.Last.Last(Item - 73) : -1.0);
 }
 
 void TBTStrInfo::Reset()

@@ -8,13 +8,14 @@
 #include "components/logic/strtext.h"
 #include "components/logic/wandler.h"
 
-// Rows in palette order.
+// Rows in palette order. The text input and display come onto the page together with their
+// panel elements ("TFP_Str_Edit", "TTDisplay"); until then they are only known by name.
 std::vector<TBauteilZeile> StringZeilen()
 {
     return {
         {"TBT_Str_Fest", &NeuesBauteil<TBT_Str_Fest>, "Strings.bib"},
-        {"TBTStrEdit", &NeuesBauteil<TBTStrEdit>, "Strings.bib"},
-        {"TBTStrDisplay", &NeuesBauteil<TBTStrDisplay>, "Strings.bib"},
+        {"TBTStrEdit", &NeuesBauteil<TBTStrEdit>, nullptr},
+        {"TBTStrDisplay", &NeuesBauteil<TBTStrDisplay>, nullptr},
         {"TBT_Str_Value", &NeuesBauteil<TBT_Str_Value>, "Strings.bib"},
         {"TBTStrFormat", &NeuesBauteil<TBTStrFormat>, "Strings.bib"},
         {"TBTStrPlus", &NeuesBauteil<TBTStrPlus>, "Strings.bib"},

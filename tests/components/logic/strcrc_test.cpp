@@ -37,7 +37,7 @@ struct CrcPins {
     TBauteilPin* d = nullptr;
 };
 
-constexpr std::nullopt_t offen = std::nullopt;
+constexpr std::nullopt_t crcOffen = std::nullopt;
 
 TEST(StrCrc, CatalogueCheckValues)
 {
@@ -47,13 +47,13 @@ TEST(StrCrc, CatalogueCheckValues)
         uint32_t check;
     };
     const Fall faelle[] = {
-        {"MODBUS", {16, 32773, 65535, 0, offen, 0, 0}, 19255},
+        {"MODBUS", {16, 32773, 65535, 0, crcOffen, 0, 0}, 19255},
         {"MODBUS, reflected polynomial", {16, 40961, 65535, 0, 0, 0, 0}, 19255},
-        {"CRC-32", {32, 79764919, 4294967295.0L, 0, offen, 0, 4294967295.0L}, 3421780262u},
-        {"CCITT-FALSE", {16, 4129, 65535, offen, offen, offen, 0}, 10673},
-        {"XMODEM", {16, 4129, 0, offen, offen, offen, 0}, 12739},
-        {"CRC-8", {8, 7, 0, offen, offen, offen, 0}, 244},
-        {"CRC-32, I and FX as -1", {32, 79764919, -1, 0, offen, 0, -1}, 3421780262u},
+        {"CRC-32", {32, 79764919, 4294967295.0L, 0, crcOffen, 0, 4294967295.0L}, 3421780262u},
+        {"CCITT-FALSE", {16, 4129, 65535, crcOffen, crcOffen, crcOffen, 0}, 10673},
+        {"XMODEM", {16, 4129, 0, crcOffen, crcOffen, crcOffen, 0}, 12739},
+        {"CRC-8", {8, 7, 0, crcOffen, crcOffen, crcOffen, 0}, 244},
+        {"CRC-32, I and FX as -1", {32, 79764919, -1, 0, crcOffen, 0, -1}, 3421780262u},
     };
     for (const Fall& f : faelle) {
         TBTStrCRC b;
@@ -67,16 +67,16 @@ TEST(StrCrc, EmptyTextWidthAndHugeNumbers)
     TBTStrCRC b;
     CrcPins p(b);
     // Empty text: I (reflected when /R3 is low) XOR FX.
-    EXPECT_EQ(p.Rechne({}, {16, 4129, 65535, offen, offen, offen, 0}), 65535u);
-    EXPECT_EQ(p.Rechne({}, {16, 4129, 1, offen, offen, 0, 0}), 32768u);
-    EXPECT_EQ(p.Rechne({}, {16, 4129, 1, offen, offen, offen, 6}), 7u);
+    EXPECT_EQ(p.Rechne({}, {16, 4129, 65535, crcOffen, crcOffen, crcOffen, 0}), 65535u);
+    EXPECT_EQ(p.Rechne({}, {16, 4129, 1, crcOffen, crcOffen, 0, 0}), 32768u);
+    EXPECT_EQ(p.Rechne({}, {16, 4129, 1, crcOffen, crcOffen, crcOffen, 6}), 7u);
     // FX is not cut to the width.
-    EXPECT_EQ(p.Rechne({}, {8, 7, 0, offen, offen, offen, 65536}), 65536u);
+    EXPECT_EQ(p.Rechne({}, {8, 7, 0, crcOffen, crcOffen, crcOffen, 65536}), 65536u);
 
     // "C" open reads 0: one bit; 40 is 32 bits.
-    EXPECT_EQ(p.Rechne(QStringLiteral("123456789"), {offen, 1, 0, offen, offen, offen, 0}),
+    EXPECT_EQ(p.Rechne(QStringLiteral("123456789"), {crcOffen, 1, 0, crcOffen, crcOffen, crcOffen, 0}),
               Crc(QStringLiteral("123456789"), 0, 0, 1, 1, 0));
-    EXPECT_EQ(p.Rechne(QStringLiteral("123456789"), {40, 79764919, 4294967295.0L, 0, offen, 0, 4294967295.0L}), 3421780262u);
+    EXPECT_EQ(p.Rechne(QStringLiteral("123456789"), {40, 79764919, 4294967295.0L, 0, crcOffen, 0, 4294967295.0L}), 3421780262u);
 
     // Numbers beyond 64 bits, NaN and infinities: the low 32 bits, or 0.
     struct Zahl {
@@ -97,7 +97,7 @@ TEST(StrCrc, EmptyTextWidthAndHugeNumbers)
     for (const Zahl& z : zahlen)
         EXPECT_EQ(CrcNiedrige32(z.x), z.low) << double(z.x);
     // The component takes them too.
-    EXPECT_EQ(p.Rechne({}, {16, std::numeric_limits<long double>::quiet_NaN(), 1e300L, offen, offen, offen, 0x1p70L}), 0u);
+    EXPECT_EQ(p.Rechne({}, {16, std::numeric_limits<long double>::quiet_NaN(), 1e300L, crcOffen, crcOffen, crcOffen, 0x1p70L}), 0u);
 }
 
 TEST(StrCrc, TableAgreesWithTheBitwiseRoutine)

@@ -54,11 +54,13 @@ TEST_F(StrRegister, EveryClassOnItsPageAndReadBackFromItsRecord)
     for (const Seite& s : {Seite{"Strings.bib", strKlassen}, Seite{"wandler.bib", wandlerKlassen}}) {
         for (const char* k : s.klassen) {
             SCOPED_TRACE(k);
+            // The text input and display join the page with their panel elements.
+            const bool mitElement = QByteArray(k) == "TBTStrEdit" || QByteArray(k) == "TBTStrDisplay";
             bool aufSeite = false;
             for (const TBauteilZeile& z : LogikKlassen())
                 if (QString::fromLatin1(z.Klasse) == QString::fromLatin1(k))
-                    aufSeite = QString::fromLatin1(z.Seite) == QString::fromLatin1(s.datei);
-            EXPECT_TRUE(aufSeite);
+                    aufSeite = z.Seite && QString::fromLatin1(z.Seite) == QString::fromLatin1(s.datei);
+            EXPECT_TRUE(aufSeite || mitElement);
             auto a = strNeu(k);
             ASSERT_TRUE(a);
             EXPECT_EQ(a->KlassenName(), QString::fromLatin1(k));
@@ -316,16 +318,36 @@ TEST(StrInfo, ProcessorLoadFromTheKernelCounters)
     int64_t sekunde = 1000;
     b.Sekunde = [&] { return sekunde; };
 
+    // One processor: its load is the total, there are no loads per processor.
     b.InfoWanted = 73;
     b.Reset();
     b.Simuliere();
-    EXPECT_EQ(TLogikPruefstand::Oben(b, 0).StringValue(), LocalizeDecimalSeparator(QStringLiteral("20.00%")));
-    EXPECT_EQ(TLogikPruefstand::Oben(b, 1).StringValue(), QStringLiteral("CPU - CPU0_Usage"));
-
-    b.InfoWanted = 74; // a second processor the machine lacks
-    b.Simuliere();
     EXPECT_EQ(TLogikPruefstand::Oben(b, 0).StringValue(), QStringLiteral("-1"));
-    EXPECT_EQ(TLogikPruefstand::Oben(b, 1).StringValue(), QStringLiteral("CPU - CPU1_Usage"));
+    EXPECT_EQ(TLogikPruefstand::Oben(b, 1).StringValue(), QStringLiteral("CPU - CPU0_Usage"));
+    b.InfoWanted = 72;
+    b.Simuliere();
+    EXPECT_EQ(TLogikPruefstand::Oben(b, 0).StringValue(), LocalizeDecimalSeparator(QStringLiteral(" 0.00%")));
+
+    // Two processors: each its own, a third is missing.
+    TBTStrInfo zwei;
+    zwei.SysInfo.StatLesen = [] {
+        return QByteArray("cpu  300 0 0 1700 0 0 0 0 0 0\ncpu0 200 0 0 800 0 0 0 0 0 0\ncpu1 100 0 0 900 0 0 0 0 0 0\n");
+    };
+    zwei.Sekunde = [] { return int64_t(7); };
+    struct Fall {
+        int32_t item;
+        const char* text;
+        const char* name;
+    };
+    for (const Fall& f : {Fall{73, "20.00%", "CPU - CPU0_Usage"}, Fall{74, "10.00%", "CPU - CPU1_Usage"},
+                          Fall{75, "-1", "CPU - CPU2_Usage"}, Fall{72, "15.00%", "CPU - TotalUsage"}, Fall{79, "2", "CPU - Count"}}) {
+        zwei.InfoWanted = f.item;
+        zwei.Reset();
+        zwei.SysInfo.Last = TProzessorLast();
+        zwei.Simuliere();
+        EXPECT_EQ(TLogikPruefstand::Oben(zwei, 0).StringValue(), LocalizeDecimalSeparator(QString::fromLatin1(f.text))) << f.item;
+        EXPECT_EQ(TLogikPruefstand::Oben(zwei, 1).StringValue(), QString::fromLatin1(f.name));
+    }
 
     // The load of the last second; the text changes only when the second does.
     b.InfoWanted = 72;

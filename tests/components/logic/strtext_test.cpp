@@ -18,9 +18,9 @@ namespace {
 // An input value: a text, a number, or open.
 using StrWert = std::variant<std::monostate, QString, long double>;
 
-StrWert T(const char* s) { return QString::fromUtf8(s); }
-StrWert Z(long double x) { return x; }
-const StrWert Offen{};
+StrWert strT(const char* s) { return QString::fromUtf8(s); }
+StrWert strZ(long double x) { return x; }
+const StrWert strOffen{};
 
 // Sources for the inputs of one component.
 class StrStand {
@@ -80,37 +80,37 @@ template <class B> void strPruefeTexte(std::initializer_list<StrFall> Faelle)
 TEST(StrText, CutAndJoin)
 {
     strPruefeTexte<TBTStrCopy>({
-        {{T("Hello"), Z(0), Z(2)}, "He"},
-        {{T("Hello"), Z(5), Z(10)}, "o"},
-        {{T("Hello"), Z(6), Z(3)}, ""},
-        {{T("Hello"), Z(2), Z(0)}, ""},
-        {{T("Hello"), Z(2), Offen}, ""}, // an open N reads 0
-        {{T("Hello"), Z(2.5), Z(1.5)}, "el"}, // halves to even: P 2, N 2
+        {{strT("Hello"), strZ(0), strZ(2)}, "He"},
+        {{strT("Hello"), strZ(5), strZ(10)}, "o"},
+        {{strT("Hello"), strZ(6), strZ(3)}, ""},
+        {{strT("Hello"), strZ(2), strZ(0)}, ""},
+        {{strT("Hello"), strZ(2), strOffen}, ""}, // an open N reads 0
+        {{strT("Hello"), strZ(2.5), strZ(1.5)}, "el"}, // halves to even: P 2, N 2
     });
 }
 
 TEST(StrText, PositionsOfCopyInsertDelete)
 {
     strPruefeTexte<TBTStrInsert>({
-        {{T("abc"), T("X"), Z(0)}, "Xabc"},
-        {{T("abc"), T("X"), Z(1)}, "Xabc"},
-        {{T("abc"), T("X"), Z(3)}, "abXc"},
-        {{T("abc"), T("X"), Z(4)}, "abcX"},
-        {{T("abc"), T("X"), Z(100)}, "abcX"},
-        {{T("abc"), Z(7), Z(2)}, "a7bc"}, // a number on a text input is its number text
+        {{strT("abc"), strT("X"), strZ(0)}, "Xabc"},
+        {{strT("abc"), strT("X"), strZ(1)}, "Xabc"},
+        {{strT("abc"), strT("X"), strZ(3)}, "abXc"},
+        {{strT("abc"), strT("X"), strZ(4)}, "abcX"},
+        {{strT("abc"), strT("X"), strZ(100)}, "abcX"},
+        {{strT("abc"), strZ(7), strZ(2)}, "a7bc"}, // a number on a text input is its number text
     });
     strPruefeTexte<TBTStrDelete>({
-        {{T("abcdef"), Z(2), Z(2)}, "adef"},
-        {{T("abcdef"), Z(0), Z(2)}, "abcdef"},
-        {{T("abcdef"), Z(7), Z(2)}, "abcdef"},
-        {{T("abcdef"), Z(5), Z(100)}, "abcd"},
-        {{T("abcdef"), Z(-3), Z(2)}, "abcdef"}, // a negative word reads 0
+        {{strT("abcdef"), strZ(2), strZ(2)}, "adef"},
+        {{strT("abcdef"), strZ(0), strZ(2)}, "abcdef"},
+        {{strT("abcdef"), strZ(7), strZ(2)}, "abcdef"},
+        {{strT("abcdef"), strZ(5), strZ(100)}, "abcd"},
+        {{strT("abcdef"), strZ(-3), strZ(2)}, "abcdef"}, // a negative word reads 0
     });
     strPruefeTexte<TBTStrIndex>({
-        {{T("abc"), Z(0)}, ""},
-        {{T("abc"), Z(3)}, "c"},
-        {{T("abc"), Z(4)}, ""},
-        {{T("abc"), Z(70000)}, ""},
+        {{strT("abc"), strZ(0)}, ""},
+        {{strT("abc"), strZ(3)}, "c"},
+        {{strT("abc"), strZ(4)}, ""},
+        {{strT("abc"), strZ(70000)}, ""},
     });
 }
 
@@ -122,17 +122,17 @@ TEST(StrText, NumbersOfTexts)
         long double aus;
     };
     const Fall faelle[] = {
-        {[] { return new TBTStrPos; }, {T("Hello"), T("")}, 0},
-        {[] { return new TBTStrPos; }, {T("Hello"), T("lo")}, 4},
-        {[] { return new TBTStrPos; }, {T("Hello"), T("LO")}, 0},
-        {[] { return new TBTStrLength; }, {T("äb\t")}, 3},
-        {[] { return new TBTStrLength; }, {Offen}, 0},
-        {[] { return new TBTStrASCII; }, {T("")}, 0},
-        {[] { return new TBTStrASCII; }, {T("AB")}, 65},
-        {[] { return new TBTStrASCII; }, {T("€")}, 128},
-        {[] { return new TBTStrASCII; }, {T("Ω")}, '?'},
-        {[] { return new TBT_Str_Value; }, {T("TRUE")}, 5},
-        {[] { return new TBT_Str_Value; }, {T("12.5")}, 12.5L},
+        {[] { return new TBTStrPos; }, {strT("Hello"), strT("")}, 0},
+        {[] { return new TBTStrPos; }, {strT("Hello"), strT("lo")}, 4},
+        {[] { return new TBTStrPos; }, {strT("Hello"), strT("LO")}, 0},
+        {[] { return new TBTStrLength; }, {strT("äb\t")}, 3},
+        {[] { return new TBTStrLength; }, {strOffen}, 0},
+        {[] { return new TBTStrASCII; }, {strT("")}, 0},
+        {[] { return new TBTStrASCII; }, {strT("AB")}, 65},
+        {[] { return new TBTStrASCII; }, {strT("€")}, 128},
+        {[] { return new TBTStrASCII; }, {strT("Ω")}, '?'},
+        {[] { return new TBT_Str_Value; }, {strT("TRUE")}, 5},
+        {[] { return new TBT_Str_Value; }, {strT("12.5")}, 12.5L},
     };
     for (const Fall& f : faelle) {
         std::unique_ptr<TIOBauteil> b(f.neu());
@@ -146,32 +146,32 @@ TEST(StrText, NumbersOfTexts)
 TEST(StrText, CharacterCompareCaseTrimReplace)
 {
     strPruefeTexte<TBTStrChr>({
-        {{Z(65)}, "A"},
-        {{Z(321)}, "A"},
-        {{Z(70000)}, "ÿ"}, // clamped to 65535: code 255
-        {{Z(128)}, "€"},
+        {{strZ(65)}, "A"},
+        {{strZ(321)}, "A"},
+        {{strZ(70000)}, "ÿ"}, // clamped to 65535: code 255
+        {{strZ(128)}, "€"},
     });
     strPruefeTexte<TBTStrUpper>({
-        {{T("äbc"), Z(5)}, "äBC"},
-        {{T("äbc"), Offen}, "äBC"},
-        {{T("ÄBc"), Z(0)}, "Äbc"},
+        {{strT("äbc"), strZ(5)}, "äBC"},
+        {{strT("äbc"), strOffen}, "äBC"},
+        {{strT("ÄBc"), strZ(0)}, "Äbc"},
     });
     strPruefeTexte<TBTStrTrim>({
-        {{T(" \t\r\nab c\n\t "), Offen, Offen}, "ab c"},
-        {{T(" ab "), Z(5), Z(0)}, "ab "},
-        {{T(" ab "), Z(0), Z(5)}, " ab"},
-        {{T(" ab "), Z(0), Z(0)}, " ab "},
-        {{T("   "), Offen, Offen}, ""},
+        {{strT(" \t\r\nab c\n\t "), strOffen, strOffen}, "ab c"},
+        {{strT(" ab "), strZ(5), strZ(0)}, "ab "},
+        {{strT(" ab "), strZ(0), strZ(5)}, " ab"},
+        {{strT(" ab "), strZ(0), strZ(0)}, " ab "},
+        {{strT("   "), strOffen, strOffen}, ""},
     });
     // $, $Old, $New, All, CS
     strPruefeTexte<TBTStrReplace>({
-        {{T("aaa"), T("a"), T("aa"), Offen, Offen}, "aaaaaa"},
-        {{T("aaa"), T("a"), T("aa"), Z(0), Offen}, "aaaa"},
-        {{T("aAa"), T("a"), T("x"), Offen, Offen}, "xAx"},
-        {{T("aAa"), T("a"), T("x"), Offen, Z(0)}, "xxx"},
-        {{T("Öl und öl"), T("öl"), T("Fett"), Offen, Z(0)}, "Fett und Fett"},
-        {{T("abc"), T(""), T("x"), Offen, Offen}, "abc"},
-        {{T("abc"), T("b"), Offen, Offen, Offen}, "ac"},
+        {{strT("aaa"), strT("a"), strT("aa"), strOffen, strOffen}, "aaaaaa"},
+        {{strT("aaa"), strT("a"), strT("aa"), strZ(0), strOffen}, "aaaa"},
+        {{strT("aAa"), strT("a"), strT("x"), strOffen, strOffen}, "xAx"},
+        {{strT("aAa"), strT("a"), strT("x"), strOffen, strZ(0)}, "xxx"},
+        {{strT("Öl und öl"), strT("öl"), strT("Fett"), strOffen, strZ(0)}, "Fett und Fett"},
+        {{strT("abc"), strT(""), strT("x"), strOffen, strOffen}, "abc"},
+        {{strT("abc"), strT("b"), strOffen, strOffen, strOffen}, "ac"},
     });
 
     struct Vergleich {
@@ -179,11 +179,11 @@ TEST(StrText, CharacterCompareCaseTrimReplace)
         bool kleiner, gleich, groesser;
     };
     const Vergleich vergleiche[] = {
-        {T("ab"), T("abc"), true, false, false},
-        {T("B"), T("a"), true, false, false},
-        {T("x"), T("x"), false, true, false},
-        {T("b"), T("B"), false, false, true},
-        {Offen, T(""), false, true, false},
+        {strT("ab"), strT("abc"), true, false, false},
+        {strT("B"), strT("a"), true, false, false},
+        {strT("x"), strT("x"), false, true, false},
+        {strT("b"), strT("B"), false, false, true},
+        {strOffen, strT(""), false, true, false},
     };
     for (const Vergleich& v : vergleiche) {
         TBTStrCompare b;
@@ -213,7 +213,7 @@ TEST(StrText, SplitterAndJoiner)
     for (const Fall& f : faelle) {
         TBTStrParts b;
         StrStand s(b);
-        s.Setze(0, T(f.text));
+        s.Setze(0, strT(f.text));
         b.Simuliere();
         for (int32_t k = 0; k < 4; ++k)
             EXPECT_EQ(s.Text(k), QString::fromUtf8(f.teile[size_t(k)])) << f.text << " part " << k;
@@ -224,7 +224,7 @@ TEST(StrText, SplitterAndJoiner)
     euro.Trennzeichen = 0x80;
     euro.SetAusgangsAnz(2);
     StrStand s(euro);
-    s.Setze(0, T("1€2€3"));
+    s.Setze(0, strT("1€2€3"));
     euro.Simuliere();
     EXPECT_EQ(s.Text(0), QStringLiteral("1"));
     EXPECT_EQ(s.Text(1), QStringLiteral("2€3"));
@@ -235,7 +235,7 @@ TEST(StrText, SplitterAndJoiner)
     plus.SetEingangsAnz(3);
     EXPECT_EQ(plus.E_Pin[2]->Text.str(), QStringLiteral("$3"));
     StrStand p(plus);
-    p.Alle({T("a"), Z(2), T("c")});
+    p.Alle({strT("a"), strZ(2), strT("c")});
     plus.Simuliere();
     EXPECT_EQ(p.Text(), QStringLiteral("a2c"));
 }
@@ -248,7 +248,7 @@ TEST(StrText, FormatWritesTheNumberInItsFormat)
     b.TheFormat.NK = 1;
     b.TheFormat.Suffix = QStringLiteral(" V");
     StrStand s(b);
-    s.Setze(0, Z(2.25L));
+    s.Setze(0, strZ(2.25L));
     b.Simuliere();
     EXPECT_EQ(s.Text(), b.TheFormat.Formatiere(2.25L));
     EXPECT_TRUE(s.Text().endsWith(QStringLiteral(" V")));
@@ -259,14 +259,14 @@ TEST(StrText, UnchangedInputsLeaveTheOutputAlone)
 {
     TBTStrReplace b;
     StrStand s(b);
-    s.Alle({T("abcabc"), T("b"), T("xy"), Offen, Offen});
+    s.Alle({strT("abcabc"), strT("b"), strT("xy"), strOffen, strOffen});
     b.Simuliere();
     const QChar* vorher = TLogikPruefstand::Oben(b, 0).StringValue().constData();
     for (int i = 0; i < 3; ++i)
         b.Simuliere();
     EXPECT_EQ(TLogikPruefstand::Oben(b, 0).StringValue().constData(), vorher);
     EXPECT_EQ(s.Text(), QStringLiteral("axycaxyc"));
-    s.Setze(0, T("b"));
+    s.Setze(0, strT("b"));
     b.Simuliere();
     EXPECT_EQ(s.Text(), QStringLiteral("xy"));
     // A new run computes again even though nothing changed.
@@ -283,23 +283,23 @@ protected:
     StrBufferTest() : s(b)
     {
         b.Reset();
-        s.Alle({T("ab"), Z(5), Z(5), Offen, Z(3)});
+        s.Alle({strT("ab"), strZ(5), strZ(5), strOffen, strZ(3)});
     }
     void Pass() { b.Simuliere(); }
     void Schreibe(const char* t)
     {
-        s.Setze(0, T(t));
-        s.Setze(1, Z(0));
+        s.Setze(0, strT(t));
+        s.Setze(1, strZ(0));
         Pass();
-        s.Setze(1, Z(5));
+        s.Setze(1, strZ(5));
         Pass();
     }
     void Lies(long double n)
     {
-        s.Setze(4, Z(n));
-        s.Setze(2, Z(0));
+        s.Setze(4, strZ(n));
+        s.Setze(2, strZ(0));
         Pass();
-        s.Setze(2, Z(5));
+        s.Setze(2, strZ(5));
         Pass();
     }
     QString Data() const { return s.Text(0); }
@@ -312,12 +312,12 @@ protected:
 TEST_F(StrBufferTest, WritesOnceReadsBlocksAndClears)
 {
     Pass();
-    s.Setze(0, T("ab"));
-    s.Setze(1, Z(0));
+    s.Setze(0, strT("ab"));
+    s.Setze(1, strZ(0));
     for (int i = 0; i < 5; ++i)
         Pass(); // held low: appended once
     EXPECT_EQ(Buf(), QStringLiteral("ab"));
-    s.Setze(1, Z(5));
+    s.Setze(1, strZ(5));
     Pass();
     Schreibe("cde");
     EXPECT_EQ(Buf(), QStringLiteral("abcde"));
@@ -334,15 +334,15 @@ TEST_F(StrBufferTest, WritesOnceReadsBlocksAndClears)
 
     // /CLR low: everything empty, edges ignored, also when it goes high again.
     Schreibe("xyz");
-    s.Setze(3, Z(0));
+    s.Setze(3, strZ(0));
     Pass();
     EXPECT_EQ(Buf(), QString());
     EXPECT_EQ(Data(), QString());
-    s.Setze(1, Z(0));
+    s.Setze(1, strZ(0));
     Pass();
-    s.Setze(2, Z(0));
+    s.Setze(2, strZ(0));
     Pass();
-    s.Setze(3, Offen);
+    s.Setze(3, strOffen);
     Pass();
     EXPECT_EQ(Buf(), QString());
     EXPECT_EQ(Data(), QString());
@@ -390,14 +390,14 @@ TEST(StrSpeicher, HoldFollowsWhileHighAndKeepsWhileLow)
 {
     TBTStrHold b;
     StrStand s(b);
-    s.Alle({T("a"), Offen});
+    s.Alle({strT("a"), strOffen});
     b.Simuliere();
     EXPECT_EQ(s.Text(), QStringLiteral("a"));
-    s.Setze(1, Z(0));
-    s.Setze(0, T("b"));
+    s.Setze(1, strZ(0));
+    s.Setze(0, strT("b"));
     b.Simuliere();
     EXPECT_EQ(s.Text(), QStringLiteral("a"));
-    s.Setze(1, Z(5));
+    s.Setze(1, strZ(5));
     b.Simuliere();
     EXPECT_EQ(s.Text(), QStringLiteral("b"));
     b.Reset();
@@ -423,20 +423,20 @@ TEST(StrSpeicher, MultiplexerTypesAndSelection)
     b.setMuxType(Mux2);
     EXPECT_EQ(b.E_Pin[1]->Text.str(), QStringLiteral("S0"));
     StrStand s(b);
-    s.Alle({Offen, Z(5), T("null"), T("eins")});
+    s.Alle({strOffen, strZ(5), strT("null"), strT("eins")});
     b.Simuliere();
     EXPECT_EQ(s.Text(), QStringLiteral("eins"));
-    s.Setze(1, Z(0));
+    s.Setze(1, strZ(0));
     b.Simuliere();
     EXPECT_EQ(s.Text(), QStringLiteral("null"));
-    s.Setze(0, Z(0));
+    s.Setze(0, strZ(0));
     b.Simuliere();
     EXPECT_EQ(s.Text(), QString());
 
     b.setMuxType(Mux16);
     StrStand g(b);
-    g.Alle({Offen, Z(5), Z(0), Z(5), Z(5)}); // address 13
-    g.Setze(5 + 13, T("dreizehn"));
+    g.Alle({strOffen, strZ(5), strZ(0), strZ(5), strZ(5)}); // address 13
+    g.Setze(5 + 13, strT("dreizehn"));
     b.Simuliere();
     EXPECT_EQ(g.Text(), QStringLiteral("dreizehn"));
 }
