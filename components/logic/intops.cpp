@@ -49,7 +49,7 @@ uint32_t MakeDWORD(long double x)
     if (x < 0)
         x += 4294967296.0L;
     // Just below 0 rounds up to 2^32: the low 32 bits of the whole number, as a DWORD keeps them.
-    return uint32_t(int64_t(std::nearbyint(x)));
+    return uint32_t(int64_t(TabRunde(x)));
 }
 
 // --- integer format ---

@@ -103,8 +103,11 @@ uint32_t CrcNiedrige32(long double x)
 {
     if (!std::isfinite(x))
         return 0;
+    long double r = TabRunde(x);
+    if (r < 0x1p63L && r > -0x1p63L)
+        return uint32_t(uint64_t(int64_t(r)));
     // fmod is exact, so the low 32 bits survive whatever the magnitude.
-    long double r = std::fmod(std::nearbyint(x), 4294967296.0L);
+    r = std::fmod(r, 4294967296.0L);
     if (r < 0)
         r += 4294967296.0L;
     return uint32_t(r);
@@ -128,7 +131,7 @@ void TBTStrCRC::Simuliere()
         w = 1;
     if (w > 32)
         w = 32;
-    const auto W = int32_t(std::nearbyint(w));
+    const auto W = int32_t(TabRunde(w));
     const uint32_t P = CrcNiedrige32(GetExtended(2));
     const uint32_t I = CrcNiedrige32(GetExtended(3));
     const uint32_t X = CrcNiedrige32(GetExtended(7));
@@ -269,7 +272,7 @@ void TBTStrBytes::Simuliere()
             v = 255;
         if (!(v >= 0)) // below 0, and NaN
             v = 0;
-        fBytes[i - 1] = char(uint8_t(std::nearbyint(v)));
+        fBytes[i - 1] = char(uint8_t(TabRunde(v)));
     }
     SetzeTextOben(0, platform::fromAnsi(fBytes));
 }

@@ -8,14 +8,11 @@
 #include "components/logic/strtext.h"
 #include "components/logic/wandler.h"
 
-// Rows in palette order. The text input and display come onto the page together with their
-// panel elements ("TFP_Str_Edit", "TTDisplay"); until then they are only known by name.
+// Rows in palette order.
 std::vector<TBauteilZeile> StringZeilen()
 {
     return {
         {"TBT_Str_Fest", &NeuesBauteil<TBT_Str_Fest>, "Strings.bib"},
-        {"TBTStrEdit", &NeuesBauteil<TBTStrEdit>, nullptr},
-        {"TBTStrDisplay", &NeuesBauteil<TBTStrDisplay>, nullptr},
         {"TBT_Str_Value", &NeuesBauteil<TBT_Str_Value>, "Strings.bib"},
         {"TBTStrFormat", &NeuesBauteil<TBTStrFormat>, "Strings.bib"},
         {"TBTStrPlus", &NeuesBauteil<TBTStrPlus>, "Strings.bib"},
@@ -39,6 +36,14 @@ std::vector<TBauteilZeile> StringZeilen()
         {"TBTStrHold", &NeuesBauteil<TBTStrHold>, "Strings.bib"},
         {"TBTStrMux", &NeuesBauteil<TBTStrMux>, "Strings.bib"},
         {"TBTStrInfo", &NeuesBauteil<TBTStrInfo>, "Strings.bib"},
+    };
+}
+
+std::vector<TBauteilZeile> StringFrontZeilen()
+{
+    return {
+        {"TBTStrEdit", &NeuesBauteil<TBTStrEdit>, "Strings.bib"},
+        {"TBTStrDisplay", &NeuesBauteil<TBTStrDisplay>, "Strings.bib"},
     };
 }
 

@@ -70,6 +70,19 @@ private:
     bool fStandGueltig = false;
 };
 
+// x to the nearest whole number, halves to even, as nearbyint does but without saving and
+// restoring the floating-point environment, which costs more than the rest of a pass: adding
+// and taking away 2^63 leaves no fraction in the 64-bit significand (rounded to nearest, the
+// mode the program runs in). Beyond 2^63 every value is whole already; NaN and infinities come
+// back as they are.
+inline long double TabRunde(long double x)
+{
+    constexpr long double c = 0x1p63L;
+    if (!(x < c && x > -c))
+        return x;
+    return x >= 0 ? (x + c) - c : (x - c) + c;
+}
+
 // The 8-bit code page of the text components: one byte as its character, and a character as its
 // byte ('?' for characters the code page lacks).
 QChar StrAnsiZeichen(uint8_t b);

@@ -154,7 +154,7 @@ uint16_t TBTADC::Code(long double x) const
         c = 0;
     if (c > 65535)
         c = 65535;
-    return uint16_t(std::nearbyint(c));
+    return uint16_t(TabRunde(c));
 }
 
 void TBTADC::Simuliere()

@@ -23,7 +23,7 @@
 namespace {
 
 const char* const strKlassen[] = {
-    "TBT_Str_Fest", "TBTStrEdit",  "TBTStrDisplay", "TBT_Str_Value", "TBTStrFormat", "TBTStrPlus",  "TBTStrCopy",
+    "TBT_Str_Fest", "TBT_Str_Value", "TBTStrFormat", "TBTStrPlus",  "TBTStrCopy",
     "TBTStrInsert", "TBTStrDelete", "TBTStrReplace", "TBTStrTrim",   "TBTStrUpper",  "TBTStrLength", "TBTStrPos",
     "TBTStrIndex",  "TBTStrCompare", "TBTStrChr",    "TBTStrASCII",  "TBTStrParts",  "TBTStrCSV",   "TBTStrBytes",
     "TBTStrCRC",    "TBTStrBuffer", "TBTStrHold",    "TBTStrMux",    "TBTStrInfo"};
@@ -41,7 +41,11 @@ std::unique_ptr<TIOBauteil> strNeu(const char* Klasse)
 
 class StrRegister : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { RegisterLogikBauteile(); }
+    static void SetUpTestSuite()
+    {
+        RegisterLogikBauteile();
+        RegisterBauteile(StringFrontZeilen());
+    }
     SkSprache sprache;
 };
 
@@ -54,13 +58,11 @@ TEST_F(StrRegister, EveryClassOnItsPageAndReadBackFromItsRecord)
     for (const Seite& s : {Seite{"Strings.bib", strKlassen}, Seite{"wandler.bib", wandlerKlassen}}) {
         for (const char* k : s.klassen) {
             SCOPED_TRACE(k);
-            // The text input and display join the page with their panel elements.
-            const bool mitElement = QByteArray(k) == "TBTStrEdit" || QByteArray(k) == "TBTStrDisplay";
             bool aufSeite = false;
             for (const TBauteilZeile& z : LogikKlassen())
                 if (QString::fromLatin1(z.Klasse) == QString::fromLatin1(k))
-                    aufSeite = z.Seite && QString::fromLatin1(z.Seite) == QString::fromLatin1(s.datei);
-            EXPECT_TRUE(aufSeite || mitElement);
+                    aufSeite = QString::fromLatin1(z.Seite) == QString::fromLatin1(s.datei);
+            EXPECT_TRUE(aufSeite);
             auto a = strNeu(k);
             ASSERT_TRUE(a);
             EXPECT_EQ(a->KlassenName(), QString::fromLatin1(k));
@@ -69,6 +71,19 @@ TEST_F(StrRegister, EveryClassOnItsPageAndReadBackFromItsRecord)
             ASSERT_TRUE(SkLese(*b, rec));
             EXPECT_EQ(SkSchreibe(*b), rec);
         }
+    }
+}
+
+TEST_F(StrRegister, InputAndDisplayAreRegisteredWithTheirElements)
+{
+    for (const TBauteilZeile& z : LogikKlassen())
+        EXPECT_NE(QByteArray(z.Klasse), "TBTStrEdit");
+    for (const char* k : {"TBTStrEdit", "TBTStrDisplay"}) {
+        auto a = strNeu(k);
+        ASSERT_TRUE(a) << k;
+        const QByteArray rec = SkSchreibe(*a);
+        auto b = strNeu(k);
+        ASSERT_TRUE(SkLese(*b, rec));
     }
 }
 

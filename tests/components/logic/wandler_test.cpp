@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -137,6 +138,14 @@ TEST(IntOps, MakeDWORD)
     };
     for (const Fall& f : faelle)
         EXPECT_EQ(MakeDWORD(f.x), f.w) << double(f.x);
+}
+
+TEST(IntOps, RoundingAgreesWithNearbyint)
+{
+    for (long double x : {0.5L, 1.5L, 2.5L, -0.5L, -1.5L, -2.5L, 127.5L, 0.49999999999999999L, 4294967295.5L,
+                          -2147483648.5L, 0x1p62L + 0.5L, 0x1p63L - 1, -0x1p63L + 1, 0x1p64L, 1e300L, 3.25L, -7.75L})
+        EXPECT_EQ(TabRunde(x), std::nearbyint(x)) << double(x);
+    EXPECT_TRUE(std::isnan(TabRunde(std::numeric_limits<long double>::quiet_NaN())));
 }
 
 TEST(IntOps, FormatConversion)
