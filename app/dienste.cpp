@@ -63,6 +63,8 @@ void panelDiensteInstallieren(TDienste& d, QPointer<TForm1> F, QPointer<TFrontpl
         if (P)
             P->EinstellungLaden(Datei);
     };
+    d.FrontplattenTitel = [P] { return P ? P->windowTitle() : QString(); };
+    d.AktiveFrontplatte = [P] { return P && P->MainModul ? int32_t(P->MainModul->AktiveFrontplatte() + 1) : 0; };
 }
 
 } // namespace

@@ -467,6 +467,27 @@ QString IntToBinText(int64_t v, int n)
     return r;
 }
 
+// Wort (lower-case ASCII) in any case anywhere in the text. Of the other characters only the
+// long s folds to one of these letters, so this is the case-insensitive search without its cost:
+// every text written to a text pin passes here.
+static bool formatEnthaeltWort(const QString& s, const char* Wort)
+{
+    const auto m = qsizetype(std::strlen(Wort));
+    const char16_t* p = reinterpret_cast<const char16_t*>(s.constData());
+    const qsizetype n = s.size();
+    for (qsizetype i = 0; i + m <= n; ++i) {
+        qsizetype k = 0;
+        for (; k < m; ++k) {
+            const char16_t c = p[i + k] == u'\u017F' ? u's' : p[i + k];
+            if (c > 0x7F || (c | 0x20) != char16_t(Wort[k]))
+                break;
+        }
+        if (k == m)
+            return true;
+    }
+    return false;
+}
+
 long double ParseNumberText(const QString& s)
 {
     if (s.isEmpty())
@@ -498,9 +519,9 @@ long double ParseNumberText(const QString& s)
         return v;
     }
 
-    if (s.contains(QLatin1String("TRUE"), Qt::CaseInsensitive))
+    if (formatEnthaeltWort(s, "true"))
         return 5.0L;
-    if (s.contains(QLatin1String("FALSE"), Qt::CaseInsensitive))
+    if (formatEnthaeltWort(s, "false"))
         return 0;
 
     QVarLengthArray<char, 128> buf;
@@ -527,7 +548,7 @@ long double ParseNumberText(const QString& s)
 long double TextToNumber(const QString& s)
 {
     long double v = s == QLatin1String("$") ? 0 : ParseNumberText(s);
-    if (s.contains(QLatin1String("TRUE"), Qt::CaseInsensitive))
+    if (formatEnthaeltWort(s, "true"))
         v = 5.0L;
     return v;
 }

@@ -24,6 +24,8 @@ QStringList FehlendeDienste()
                                   {bool(d.MakroDekorSchreiben), "MakroDekorSchreiben"},
                                   {bool(d.MakroFlaecheAnwenden), "MakroFlaecheAnwenden"},
                                   {bool(d.FrontplatteAktivieren), "FrontplatteAktivieren"},
-                                  {bool(d.EinstellungLaden), "EinstellungLaden"}});
+                                  {bool(d.EinstellungLaden), "EinstellungLaden"},
+                                  {bool(d.FrontplattenTitel), "FrontplattenTitel"},
+                                  {bool(d.AktiveFrontplatte), "AktiveFrontplatte"}});
     return fehlend;
 }

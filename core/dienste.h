@@ -48,6 +48,10 @@ struct TDienste {
     std::function<void(int32_t Anfrage)> FrontplatteAktivieren;
     // Loads a front-panel settings file (the set list's way to change the panel's look).
     std::function<void(const QString& fileName)> EinstellungLaden;
+    // The front-panel window's caption, and the number (from 1) of the panel its main surface
+    // shows, for the information component.
+    std::function<QString()> FrontplattenTitel;
+    std::function<int32_t()> AktiveFrontplatte;
 };
 
 TDienste& Dienste();

@@ -58,6 +58,8 @@ std::vector<TBauteilZeile> logikTabelle()
                           {"TBTRelais", &NeuesBauteil<TBTRelais>, "AMUX.bib"},
                           {"TBTRelais_2", &NeuesBauteil<TBTRelais_2>, "AMUX.bib"},
                       });
+    for (const std::vector<TBauteilZeile>& familie : {StringZeilen(), WandlerZeilen()})
+        z.insert(z.end(), familie.begin(), familie.end());
     return z;
 }
 

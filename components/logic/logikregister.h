@@ -19,3 +19,9 @@ std::vector<TBauteilZeile> MultiplexerZeilen();
 std::vector<TBauteilZeile> DemultiplexerZeilen();
 std::vector<TBauteilZeile> AddiererZeilen();
 std::vector<TBauteilZeile> VergleicherZeilen();
+// The text components ("Strings.bib"), the converters and integer operations ("wandler.bib").
+std::vector<TBauteilZeile> StringZeilen();
+// The text input and display: registered (RegisterBauteile) by the program together with their
+// panel elements "TFP_Str_Edit" and "TTDisplay", so none is placed without its element.
+std::vector<TBauteilZeile> StringFrontZeilen();
+std::vector<TBauteilZeile> WandlerZeilen();

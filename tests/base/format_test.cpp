@@ -403,6 +403,12 @@ TEST_F(FormatTest, TextToNumber)
     EXPECT_EQ(TextToNumber(QStringLiteral("$1F")), 31);
     EXPECT_EQ(TextToNumber(QStringLiteral("%11TRUE")), 5.0L); // TRUE wins over every reading
     EXPECT_EQ(TextToNumber(QStringLiteral("3,25")), 3.25L);
+    // Any case, at the very end too; a near miss or a letter that only looks alike is no TRUE.
+    EXPECT_EQ(TextToNumber(QStringLiteral("7 tRuE")), 5.0L);
+    EXPECT_EQ(TextToNumber(QStringLiteral("7 tru")), 7);
+    EXPECT_EQ(TextToNumber(QStringLiteral("7 TRÜE")), 7);
+    EXPECT_EQ(TextToNumber(QStringLiteral("7 faLSe")), 0);
+    EXPECT_EQ(TextToNumber(QStringLiteral("7 FALſE")), 0); // the long s folds to s
 }
 
 TEST_F(FormatTest, IntToBinText)
