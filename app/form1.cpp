@@ -3,6 +3,7 @@
 #include "app/apptexte.h"
 #include "app/kommandozeile.h"
 #include "components/analog/analogregister.h"
+#include "components/analog/ui/korrekturtabelledlg.h"
 #include "components/logic/logikregister.h"
 #include "hardware/iointerface.h"
 #include "core/klassenregister.h"
@@ -144,6 +145,7 @@ void TForm1::FormCreate()
     RegisterKernKlassen();
     RegisterLogikBauteile();
     RegisterAnalogBauteile();
+    InstalliereKorrekturtabelleDlg(this);
     RegisterBedienBauteile(); // with their front-panel element classes
     RegisterFPGraf();
     RegisterSerialDevTreiber();
