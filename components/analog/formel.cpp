@@ -59,6 +59,8 @@ void TBTFormel::Reset()
 {
     SetExtended(0, 0);
     fGueltig = false;
+    if (fProgramm)
+        fProgramm->Vergessen();
 }
 
 void TBTFormel::Simuliere()
@@ -66,31 +68,20 @@ void TBTFormel::Simuliere()
     if (!fProgramm || fProgramm->Art() == TFormelProgramm::TArt::Leer)
         return;
     const int32_t n = std::min<int32_t>(EingangsAnz(), MaxEingaenge);
-    std::array<long double, MaxEingaenge> e;
     bool gleich = fGueltig;
     for (int32_t k = 0; k < n; ++k) {
-        e[size_t(k)] = GetExtended(k);
-        gleich = gleich && std::memcmp(&e[size_t(k)], &fAlt[size_t(k)], 10) == 0;
+        const long double x = GetExtended(k);
+        gleich = gleich && std::memcmp(&x, &fAlt[size_t(k)], 10) == 0;
+        fAlt[size_t(k)] = x;
     }
     if (gleich)
         return;
-    // Inputs whose number texts stay the same leave the result the same.
-    bool textGleich = fGueltig;
-    for (int32_t k = 0; k < n; ++k) {
-        fAlt[size_t(k)] = e[size_t(k)];
-        if (!fProgramm->Benutzt(k))
-            continue;
-        const double r = FormelRunde15(e[size_t(k)]);
-        const bool neg = e[size_t(k)] < 0;
-        if (std::memcmp(&r, &fRundAlt[size_t(k)], sizeof r) != 0 || neg != fNegAlt[size_t(k)])
-            textGleich = false;
-        fRundAlt[size_t(k)] = r;
-        fNegAlt[size_t(k)] = neg;
-    }
     fGueltig = true;
-    if (textGleich)
-        return;
-    SetExtended(0, fProgramm->Auswerten(e.data()));
+    // Inputs whose number texts stay the same leave the result the same.
+    bool unveraendert = false;
+    const long double w = fProgramm->Auswerten(fAlt.data(), &unveraendert);
+    if (!unveraendert)
+        SetExtended(0, w);
 }
 
 void TBTFormel::WriteToStream(TWriter& w)

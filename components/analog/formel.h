@@ -41,7 +41,5 @@ private:
     std::unique_ptr<TFormelProgramm> fProgramm;
     // The inputs of the last evaluation: unchanged inputs leave the output as it is.
     std::array<long double, MaxEingaenge> fAlt{};
-    std::array<double, MaxEingaenge> fRundAlt{};
-    std::array<bool, MaxEingaenge> fNegAlt{};
     bool fGueltig = false;
 };

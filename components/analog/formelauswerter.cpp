@@ -2,6 +2,7 @@
 
 #include "components/analog/formelprogramm.h"
 
+#include <bit>
 #include <charconv>
 #include <clocale>
 #include <cmath>
@@ -402,14 +403,17 @@ double FormelRunde15(double x)
 {
     if (x == 0)
         return 0.0;
-    if (!std::isfinite(x))
+    const uint64_t bits = std::bit_cast<uint64_t>(x);
+    int e2 = int((bits >> 52) & 0x7ff);
+    if (e2 == 0x7ff)
         return x;
+    if (e2 == 0)
+        return formelRundeLangsam(x); // subnormal
+    e2 -= 1022;
     const double ax = std::fabs(x);
-    int e2 = 0;
-    std::frexp(ax, &e2);
-    // ax lies in [2^(e2-1), 2^e2): its decimal exponent is this one or the next.
-    int E = int(std::floor((e2 - 1) * 0.30102999566398119521));
-    for (int versuch = 0; versuch < 2; ++versuch) {
+    // |x| lies in [2^(e2-1), 2^e2): its decimal exponent is about (e2-1) log10(2).
+    int E = ((e2 - 1) * 78913) >> 18;
+    for (int versuch = 0; versuch < 3; ++versuch) {
         const int s = 14 - E;
         if (s > 27 || s < -27)
             return formelRundeLangsam(x);
@@ -419,14 +423,17 @@ double FormelRunde15(double x)
             ++E;
             continue;
         }
-        if (y < 1e14L)
-            return formelRundeLangsam(x);
-        const long double ganz = std::floor(y);
-        const long double rest = y - ganz;
+        if (y < 1e14L) {
+            --E;
+            continue;
+        }
+        // The nearest whole number: below 2^63 adding and taking away 2^63 leaves it.
+        const long double summe = y + 0x1p63L;
+        long double n = summe - 0x1p63L;
+        const long double rest = y - n;
         // Too near a half: the exact decimal digits decide.
-        if (std::fabs(rest - 0.5L) < 0x1p-10L)
+        if (std::fabs(std::fabs(rest) - 0.5L) < 0x1p-10L)
             return formelRundeLangsam(x);
-        long double n = rest > 0.5L ? ganz + 1 : ganz;
         int k = E - 14;
         if (n >= 1e15L) {
             n = 1e14L;

@@ -333,26 +333,43 @@ long double TFormelProgramm::Aufnehmen()
     return wert;
 }
 
-long double TFormelProgramm::Auswerten(const long double* Eingaenge)
+long double TFormelProgramm::Auswerten(const long double* Eingaenge, bool* Unveraendert)
 {
     switch (fArt) {
     case TArt::Leer: return 0;
     case TArt::Gesperrt: return FehlerWert;
     default: break;
     }
+    bool gleich = fAltGueltig;
+    bool endlich = true;
+    uint32_t vorzeichen = 0;
     for (int32_t k = 0; k < fAnzahl; ++k) {
         if (!fBenutzt[size_t(k)])
             continue;
         const long double x = Eingaenge[k];
-        fRund[size_t(k)] = FormelRunde15(x);
+        const double r = FormelRunde15(x);
+        fRund[size_t(k)] = r;
         fNeg[size_t(k)] = x < 0;
+        vorzeichen |= uint32_t(x < 0) << k;
+        gleich = gleich && std::memcmp(&r, &fRundAlt[size_t(k)], sizeof r) == 0 && fNeg[size_t(k)] == fNegAlt[size_t(k)];
         // A value beyond double precision fails wherever the evaluator reads it.
-        if (!std::isfinite(fRund[size_t(k)]))
-            return FehlerWert;
+        endlich = endlich && std::isfinite(r);
     }
+    if (Unveraendert) {
+        *Unveraendert = gleich;
+        if (gleich)
+            return 0;
+    }
+    fRundAlt = fRund;
+    fNegAlt = fNeg;
+    fAltGueltig = true;
+    if (!endlich)
+        return FehlerWert;
     if (fArt == TArt::Text)
         return TextAuswerten(Eingaenge);
     for (size_t i = 0; i < fSpuren.size(); ++i) {
+        if (fSpuren[i]->Vorzeichen != vorzeichen)
+            continue;
         double e = 0;
         const TLauf l = Abspielen(*fSpuren[i], e);
         if (l == TLauf::Abweichung)
@@ -364,5 +381,6 @@ long double TFormelProgramm::Auswerten(const long double* Eingaenge)
     const long double w = Aufnehmen();
     if (fArt == TArt::Text)
         return TextAuswerten(Eingaenge);
+    fSpuren.front()->Vorzeichen = vorzeichen;
     return w;
 }

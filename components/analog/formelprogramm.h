@@ -28,6 +28,7 @@ struct TFormelSchritt {
 struct TFormelSpur {
     std::vector<TFormelSchritt> Schritte;
     int32_t Ergebnis = -1; // step holding the result; -1: the evaluation fails
+    uint32_t Vorzeichen = 0; // the inputs' signs it was recorded with (bit k: input k negative)
 };
 
 // Turns the evaluator's computations into steps while it runs; see EvaluateFormulaAufnahme.
@@ -69,7 +70,7 @@ public:
     static constexpr size_t MaxLaenge = 10000;
     static constexpr int32_t MaxTiefe = 200;
     static constexpr long double FehlerWert = 1e33L;
-    static constexpr size_t MaxSpuren = 8;
+    static constexpr size_t MaxSpuren = 64;
 
     // Formel as stored (upper case, "." as decimal point), for Anzahl inputs.
     TFormelProgramm(const std::string& Formel, int32_t Anzahl);
@@ -78,8 +79,11 @@ public:
     TArt Art() const { return fArt; }
 
     // The value for these inputs (Anzahl values); the rounding of an input is the one its number
-    // text gets. Records a new program when no kept one fits.
-    long double Auswerten(const long double* Eingaenge);
+    // text gets. Records a new program when no kept one fits. With Unveraendert, inputs whose
+    // number texts are those of the last evaluation set it and evaluate nothing.
+    long double Auswerten(const long double* Eingaenge, bool* Unveraendert = nullptr);
+    // The next evaluation runs whatever the inputs.
+    void Vergessen() { fAltGueltig = false; }
     // Which inputs the formula names (their values are written into the text).
     bool Benutzt(int32_t k) const { return fBenutzt[size_t(k)]; }
     size_t SpurenAnzahl() const { return fSpuren.size(); }
@@ -103,4 +107,7 @@ private:
     std::vector<double> fWerte;                        // the steps' values while one runs
     std::array<double, 16> fRund{};
     std::array<bool, 16> fNeg{};
+    std::array<double, 16> fRundAlt{};
+    std::array<bool, 16> fNegAlt{};
+    bool fAltGueltig = false;
 };
