@@ -82,8 +82,9 @@ bool formelErsetzeErstes(std::string& s, std::string_view pat, std::string_view 
 
 bool formelPunktOp(char op) { return op == '*' || op == '/' || op == '^'; }
 
-// Deeper calls than this fail: a chain of powers recurses once per "^".
-constexpr int formelMaxRekursion = 2000;
+// Deeper calls than this fail: a chain of powers recurses once per "^", a parenthesis once or
+// twice; 200 nested parentheses stay well inside, and the stack is never at risk.
+constexpr int formelMaxRekursion = 600;
 
 // One run of the evaluator. Without a recorder numbers are texts of their values; with one they
 // are its stand-ins, and every computation goes through it too.

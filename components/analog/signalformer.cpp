@@ -187,15 +187,6 @@ void TBTOffset::Paint(QPainter& aCanvas)
 
 TBTVerstaerker::TBTVerstaerker() : TBTSignal(signalVerstaerker) {}
 
-long double TBTVerstaerker::Limit(long double v, long double Grenze)
-{
-    if (v > Grenze)
-        return Grenze;
-    if (v < -Grenze)
-        return -Grenze;
-    return v;
-}
-
 void TBTVerstaerker::Simuliere()
 {
     const long double in = Limit(GetExtended(0), 1e20L);

@@ -72,7 +72,14 @@ public:
     void Simuliere() override;
     void Reset() override;
     // v clamped to -Grenze .. +Grenze.
-    static long double Limit(long double v, long double Grenze);
+    static long double Limit(long double v, long double Grenze)
+    {
+        if (v > Grenze)
+            return Grenze;
+        if (v < -Grenze)
+            return -Grenze;
+        return v;
+    }
 };
 
 class TBTLimiter final : public TBTSignal {

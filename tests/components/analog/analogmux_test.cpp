@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr long double H = 5.0L, L = 0.0L;
+constexpr long double MuxH = 5.0L, MuxL = 0.0L;
 
 TEST(AnalogMux, SelectsOneInput)
 {
@@ -28,13 +28,13 @@ TEST(AnalogMux, SelectsOneInput)
         Schaltkreis::Verbinde(q, 3 + i, m, 3 + i);
     }
     // EN open, S0 high, S1 low: I1.
-    q.SetzeWert(0, H);
-    q.SetzeWert(1, L);
+    q.SetzeWert(0, MuxH);
+    q.SetzeWert(1, MuxL);
     Schaltkreis::Verbinde(q, 0, m, 1);
     Schaltkreis::Verbinde(q, 1, m, 2);
     s.Pass();
     EXPECT_EQ(m.A_Pin[0]->Value, 11.0L);
-    q.SetzeWert(2, L);
+    q.SetzeWert(2, MuxL);
     Schaltkreis::Verbinde(q, 2, m, 0);
     s.Pass();
     EXPECT_EQ(m.A_Pin[0]->Value, 0.0L) << "EN low";
@@ -53,11 +53,11 @@ TEST(AnalogMux, DemultiplexerRoutesAndWritesOnlyOnChange)
     for (int32_t i = 0; i < 5; ++i)
         Schaltkreis::Verbinde(q, i, d, i);
     const auto aus = [&](int32_t kanal) { return d.A_Pin[size_t(7 - kanal)]->Value; };
-    q.SetzeWert(0, H);
+    q.SetzeWert(0, MuxH);
     q.SetzeWert(1, 3.5L);
-    q.SetzeWert(2, H); // S0
-    q.SetzeWert(3, L); // S1
-    q.SetzeWert(4, H); // S2
+    q.SetzeWert(2, MuxH); // S0
+    q.SetzeWert(3, MuxL); // S1
+    q.SetzeWert(4, MuxH); // S2
     s.Start();
     s.Pass();
     for (int32_t k = 0; k < 8; ++k)
@@ -68,7 +68,7 @@ TEST(AnalogMux, DemultiplexerRoutesAndWritesOnlyOnChange)
     s.Pass();
     EXPECT_EQ(aus(5), 4.0L);
     EXPECT_EQ(aus(2), 99.0L);
-    q.SetzeWert(0, L);
+    q.SetzeWert(0, MuxL);
     s.Pass();
     for (int32_t k = 0; k < 8; ++k)
         EXPECT_EQ(aus(k), 0.0L) << "EN low " << k;
