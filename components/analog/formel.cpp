@@ -70,9 +70,20 @@ void TBTFormel::Simuliere()
     const int32_t n = std::min<int32_t>(EingangsAnz(), MaxEingaenge);
     bool gleich = fGueltig;
     for (int32_t k = 0; k < n; ++k) {
-        const long double x = GetExtended(k);
-        gleich = gleich && std::memcmp(&x, &fAlt[size_t(k)], 10) == 0;
-        fAlt[size_t(k)] = x;
+        // A plain connected input is compared as bytes where it lies: no trip through the
+        // floating-point registers on the path of unchanged inputs.
+        const TBauteilPin& p = *E_Pin[size_t(k)];
+        const TBauteilPin* q = p.ConnectedTo;
+        long double x;
+        const long double* wert = &x;
+        if (q && !p.Invertiert && !q->Text.istText())
+            wert = &q->Value;
+        else
+            x = GetExtended(k);
+        if (!gleich || std::memcmp(wert, &fAlt[size_t(k)], 10) != 0) {
+            gleich = false;
+            std::memcpy(&fAlt[size_t(k)], wert, 10);
+        }
     }
     if (gleich)
         return;
