@@ -279,9 +279,19 @@ void TBTPolynom::Simuliere()
 {
     const long double x = GetExtended(0);
     const int32_t n = EingangsAnz();
-    long double y = 0;
-    for (int32_t j = 0; j + 1 < n; ++j)
-        y += GetExtended(j + 1) * ReellePotenz(x, j);
+    long double y = std::isnan(x) ? NAN : 0;
+    for (int32_t j = 0; j + 1 < n; ++j) {
+        // X^j as the real power computes a whole exponent: by repeated squaring.
+        long double p = 1, b = x;
+        for (uint32_t k = uint32_t(j); k;) {
+            if (k & 1)
+                p *= b;
+            k >>= 1;
+            if (k)
+                b *= b;
+        }
+        y += GetExtended(j + 1) * p;
+    }
     SetExtended(0, std::isfinite(y) ? y : FehlerWert);
 }
 
