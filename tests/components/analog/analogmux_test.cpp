@@ -198,8 +198,9 @@ TEST(Zufall, RangesOutputsAndRecord)
     r.Bis = 5;
     for (int i = 0; i < 50; ++i) {
         s.Pass();
-        if (i > 5)
+        if (i > 5) {
             ASSERT_EQ(zahl(), 6);
+        }
     }
 
     // A digital component from a record shows the bit labels.

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -104,6 +105,25 @@ TEST(Korrekturtabelle, SortingKeepsItsExchangeOrder)
     EXPECT_EQ(ktPaare(v), (Paare{{0, 0}, {0.5L, 3}, {1, 1}, {5, 1}, {6, 6}, {7, 0}}));
     EXPECT_EQ(v.NearestIndex(5), 3);
     EXPECT_EQ(v.NearestIndex(100), 5);
+}
+
+TEST(Korrekturtabelle, AddingMatchesTheExchangeSortOfTheWholeList)
+{
+    std::mt19937 z(3);
+    for (int runde = 0; runde < 200; ++runde) {
+        TKorrekturwerte w;
+        Paare ref{{0, 0}, {1, 1}};
+        for (int i = 0; i < 30; ++i) {
+            const long double e = static_cast<long double>(z() % 8) / 2;
+            w.Hinzu(e, i);
+            ref.push_back({e, i});
+            for (size_t a = 0; a < ref.size(); ++a)
+                for (size_t b = a + 1; b < ref.size(); ++b)
+                    if (ref[b].first < ref[a].first)
+                        std::swap(ref[a], ref[b]);
+        }
+        ASSERT_EQ(ktPaare(w), ref) << runde;
+    }
 }
 
 TEST(Korrekturtabelle, ImportOfLines)
