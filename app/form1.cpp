@@ -3,6 +3,7 @@
 #include "app/apptexte.h"
 #include "app/kommandozeile.h"
 #include "components/analog/analogregister.h"
+#include "components/analog/ui/korrekturtabelledlg.h"
 #include "components/logic/logikregister.h"
 #include "hardware/iointerface.h"
 #include "core/klassenregister.h"
@@ -149,6 +150,7 @@ void TForm1::FormCreate()
     RegisterKernKlassen();
     RegisterLogikBauteile();
     RegisterAnalogBauteile();
+    InstalliereKorrekturtabelleDlg(this);
     RegisterBedienBauteile(); // with their front-panel element classes
     RegisterAnzeigeBauteile();
     RegisterMedienBauteile();

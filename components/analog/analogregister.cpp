@@ -1,6 +1,11 @@
 #include "components/analog/analogregister.h"
 
+#include "components/analog/analogmux.h"
 #include "components/analog/arithmetik.h"
+#include "components/analog/formel.h"
+#include "components/analog/korrekturtabelle.h"
+#include "components/analog/mathbauteile.h"
+#include "components/analog/signalformer.h"
 #include "core/klassenregister.h"
 
 namespace {
@@ -10,6 +15,25 @@ const TBauteilZeile analogKlassen[] = {
     {"TBTSub", &NeuesBauteil<TBTSub>, "Math.bib"},
     {"TBTMul", &NeuesBauteil<TBTMul>, "Math.bib"},
     {"TBTDiv", &NeuesBauteil<TBTDiv>, "Math.bib"},
+    {"TBTFormel", &NeuesBauteil<TBTFormel>, "Math.bib"},
+    {"TBTMath", &NeuesBauteil<TBTMath>, "Math.bib"},
+    {"TBTPolynom", &NeuesBauteil<TBTPolynom>, "Math.bib"},
+    {"TBTFest", &NeuesBauteil<TBTFest>, "Math.bib"},
+    {"TBTGain", &NeuesBauteil<TBTGain>, "Math.bib"},
+    {"TBTOffset", &NeuesBauteil<TBTOffset>, "Math.bib"},
+    {"TBTKorrekturtabelle", &NeuesBauteil<TBTKorrekturtabelle>, "Math.bib"},
+    {"TBTVerstaerker", &NeuesBauteil<TBTVerstaerker>, "analog.bib"},
+    {"TBTLimiter", &NeuesBauteil<TBTLimiter>, "analog.bib"},
+    {"TBTRangeCheck", &NeuesBauteil<TBTRangeCheck>, "analog.bib"},
+    {"TBT_Totzone", &NeuesBauteil<TBT_Totzone>, "analog.bib"},
+    {"TBT_Spiel", &NeuesBauteil<TBT_Spiel>, "analog.bib"},
+    {"TBTAnalogVgl", &NeuesBauteil<TBTAnalogVgl>, "analog.bib"},
+    {"TBTTrigger", &NeuesBauteil<TBTTrigger>, "analog.bib"},
+    {"TBTSample", &NeuesBauteil<TBTSample>, "analog.bib"},
+    {"TBTAnalogMux", &NeuesBauteil<TBTAnalogMux>, "analog.bib"},
+    {"TBTAnalogDemux", &NeuesBauteil<TBTAnalogDemux>, "analog.bib"},
+    {"TBT_Inkretment", &NeuesBauteil<TBT_Inkretment>, "analog.bib"},
+    {"TBTRandom", &NeuesBauteil<TBTRandom>, "analog.bib"},
 };
 
 } // namespace

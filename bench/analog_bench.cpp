@@ -1,0 +1,162 @@
+// The analog components without time. The formula 2*E0+SIN(E1)/(E2-E3)^2: its compiled form with
+// changing inputs (of one sign pattern, and of changing signs), the text evaluator on the same
+// inputs, and a pass with unchanged inputs; items are evaluations. Every other component: 100 of
+// a kind fed by one source of changing numbers; items are component passes.
+
+#include "components/analog/analogmux.h"
+#include "components/analog/formel.h"
+#include "components/analog/korrekturtabelle.h"
+#include "components/analog/mathbauteile.h"
+#include "components/analog/signalformer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace {
+
+class AnalogBenchQuelle : public TIOBauteil {
+public:
+    explicit AnalogBenchQuelle(int32_t n)
+    {
+        SetAusgangsAnz(n);
+        for (TBauteilPin* p : A_Pin)
+            p->VerbundeneAusgaenge = {p};
+    }
+    void Setze(int32_t i, long double x) { A_Pin[size_t(i)]->Value = x; }
+};
+
+constexpr const char* analogBenchFormel = "2*E0+SIN(E1)/(E2-E3)^2";
+
+std::vector<std::array<long double, 4>> analogBenchEingaben(bool gemischt)
+{
+    std::mt19937_64 z(5);
+    std::uniform_real_distribution<double> u(0, 1);
+    std::vector<std::array<long double, 4>> v(1024);
+    for (auto& e : v) {
+        e = {1 + 9 * u(z), 0.1 + 3 * u(z), 5 + 5 * u(z), 4 * u(z)};
+        if (gemischt)
+            for (auto& x : e)
+                x = (u(z) < 0.5 ? -1 : 1) * 10 * u(z);
+    }
+    return v;
+}
+
+void FormelBenchKompiliert(benchmark::State& state)
+{
+    AnalogBenchQuelle q(4);
+    TBTFormel f;
+    f.SetEingangsAnz(4);
+    for (int32_t i = 0; i < 4; ++i)
+        f.E_Pin[size_t(i)]->ConnectedTo = q.A_Pin[size_t(i)];
+    f.SetFormel(QString::fromLatin1(analogBenchFormel));
+    const auto eingaben = analogBenchEingaben(state.range(0) != 0);
+    size_t i = 0;
+    for (auto _ : state) {
+        const auto& e = eingaben[i++ & 1023];
+        for (int32_t k = 0; k < 4; ++k)
+            q.Setze(k, e[size_t(k)]);
+        f.Simuliere();
+        benchmark::DoNotOptimize(f.A_Pin[0]->Value);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(FormelBenchKompiliert)->Arg(0)->ArgName("mixedSigns");
+BENCHMARK(FormelBenchKompiliert)->Arg(1)->ArgName("mixedSigns");
+
+void FormelBenchText(benchmark::State& state)
+{
+    TFormelProgramm p(analogBenchFormel, 4);
+    const auto eingaben = analogBenchEingaben(false);
+    size_t i = 0;
+    for (auto _ : state) {
+        const auto& e = eingaben[i++ & 1023];
+        std::string r = EvaluateFormula(p.Eingesetzt(e.data()));
+        benchmark::DoNotOptimize(r);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(FormelBenchText);
+
+void FormelBenchUnveraendert(benchmark::State& state)
+{
+    AnalogBenchQuelle q(4);
+    TBTFormel f;
+    f.SetEingangsAnz(4);
+    for (int32_t i = 0; i < 4; ++i) {
+        f.E_Pin[size_t(i)]->ConnectedTo = q.A_Pin[size_t(i)];
+        q.Setze(i, 1.5L + i);
+    }
+    f.SetFormel(QString::fromLatin1(analogBenchFormel));
+    f.Simuliere();
+    for (auto _ : state) {
+        f.Simuliere();
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(FormelBenchUnveraendert);
+
+// 100 components of a kind on one source; the source's numbers change every pass.
+template <class T> void AnalogBenchPass(benchmark::State& state, const std::function<void(T&)>& einrichten)
+{
+    AnalogBenchQuelle q(21);
+    std::vector<std::unique_ptr<T>> teile;
+    for (int i = 0; i < 100; ++i) {
+        auto b = std::make_unique<T>();
+        if (einrichten)
+            einrichten(*b);
+        for (int32_t k = 0; k < b->EingangsAnz(); ++k)
+            b->E_Pin[size_t(k)]->ConnectedTo = q.A_Pin[size_t(k)];
+        b->Reset();
+        teile.push_back(std::move(b));
+    }
+    long double x = 0;
+    for (auto _ : state) {
+        x += 0.37L;
+        if (x > 7)
+            x = -3;
+        for (int32_t k = 0; k < 21; ++k)
+            q.Setze(k, x + k * 0.5L);
+        for (const auto& b : teile)
+            b->Simuliere();
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * 100);
+}
+
+#define ANALOG_BENCH(T, name, setup)                                                                                   \
+    void AnalogBench_##name(benchmark::State& s) { AnalogBenchPass<T>(s, setup); }                                  \
+    BENCHMARK(AnalogBench_##name)
+
+ANALOG_BENCH(TBTMath, MathSin, [](TBTMath& m) { m.setMathFunktion(mfSIN); });
+ANALOG_BENCH(TBTMath, MathPower, [](TBTMath& m) { m.setMathFunktion(mfPower); });
+ANALOG_BENCH(TBTMath, MathPol, [](TBTMath& m) { m.setMathFunktion(mfPOL); });
+ANALOG_BENCH(TBTPolynom, Polynom3, [](TBTPolynom& p) { p.SetEingangsAnz(5); });
+ANALOG_BENCH(TBTGain, Gain, {});
+ANALOG_BENCH(TBTOffset, Offset, {});
+ANALOG_BENCH(TBTVerstaerker, Verstaerker, {});
+ANALOG_BENCH(TBTLimiter, Limiter, {});
+ANALOG_BENCH(TBTRangeCheck, RangeCheck, {});
+ANALOG_BENCH(TBT_Totzone, Totzone, {});
+ANALOG_BENCH(TBT_Spiel, Spiel, {});
+ANALOG_BENCH(TBTAnalogVgl, AnalogVgl, {});
+ANALOG_BENCH(TBTTrigger, Trigger, {});
+ANALOG_BENCH(TBTSample, Sample, {});
+ANALOG_BENCH(TBTAnalogMux, AnalogMux16, [](TBTAnalogMux& m) { m.setMuxType(Mux16); });
+ANALOG_BENCH(TBTAnalogDemux, AnalogDemux16, [](TBTAnalogDemux& m) { m.setMuxType(Mux16); });
+ANALOG_BENCH(TBT_Inkretment, Inkrement, {});
+ANALOG_BENCH(TBTRandom, RandomAnalog, {});
+ANALOG_BENCH(TBTRandom, RandomDigital8, [](TBTRandom& r) {
+    r.BisteDigital = true;
+    r.Bis = 255;
+    r.Einrichten();
+});
+ANALOG_BENCH(TBTKorrekturtabelle, Korrekturtabelle64, [](TBTKorrekturtabelle& k) {
+    for (int i = 2; i < 64; ++i)
+        k.Korrekturwerte.Hinzu(i, i * i);
+});
+
+} // namespace

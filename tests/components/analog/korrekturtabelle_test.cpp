@@ -1,0 +1,238 @@
+#include "components/analog/korrekturtabelle.h"
+
+#include "../logic/schaltkreis_testhelper.h"
+#include "base/format.h"
+
+#include <QBuffer>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <random>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using Paare = std::vector<std::pair<long double, long double>>;
+
+Paare ktPaare(const TKorrekturwerte& w)
+{
+    Paare p;
+    for (int32_t i = 0; i < w.Count(); ++i)
+        p.push_back({w[i].Eingang, w[i].Ausgang});
+    return p;
+}
+
+TKorrekturwerte ktListe(const Paare& p)
+{
+    TKorrekturwerte w;
+    w.AlleLoeschen();
+    for (const auto& [e, a] : p)
+        w.Hinzu(e, a);
+    if (!p.empty()) {
+        w.Loeschen(0); // the identity pairs the list starts with
+        w.Loeschen(w.NearestIndex(1));
+    }
+    return w;
+}
+
+Paare ktImport(const QByteArray& text, QString* fehler = nullptr)
+{
+    QByteArray kopie = text;
+    QBuffer b(&kopie);
+    b.open(QIODevice::ReadOnly);
+    TKorrekturwerte w;
+    const QString f = w.Importieren(b);
+    if (fehler)
+        *fehler = f;
+    return ktPaare(w);
+}
+
+TEST(Korrekturtabelle, InterpolatesAndExtrapolates)
+{
+    struct Fall {
+        Paare paare;
+        long double x, y;
+    };
+    const Fall faelle[] = {
+        {{}, 5, 5},
+        {{}, -3, -3},
+        {{{0, 0}, {10, 100}}, 5, 50},
+        {{{0, 0}, {10, 100}}, 20, 200},
+        {{{0, 0}, {10, 100}}, -1, -10},
+        {{{0, 0}, {1, 10}, {2, 0}}, 1, 10},
+        {{{0, 0}, {1, 10}, {2, 0}}, 1.5L, 5},
+        {{{0, 0}, {1, 10}, {2, 0}}, 3, -10},
+    };
+    for (const Fall& f : faelle) {
+        Schaltkreis s;
+        auto& q = s.Quelle();
+        auto& k = s.Neu<TBTKorrekturtabelle>();
+        if (!f.paare.empty())
+            k.Korrekturwerte.CopyFrom(ktListe(f.paare));
+        q.SetzeWert(0, f.x);
+        Schaltkreis::Verbinde(q, 0, k, 0);
+        s.Pass();
+        EXPECT_EQ(k.A_Pin[0]->Value, f.y) << double(f.x);
+    }
+}
+
+TEST(Korrekturtabelle, TwoPairsWithOneInputGiveTheLowerOutput)
+{
+    TKorrekturwerte w;
+    w.Change(1, 0, 7); // (0, 0), (0, 7): no slope
+    for (long double x : {-1.0L, 0.0L, 2.0L})
+        EXPECT_EQ(w.GetInterpoliert(x), 0.0L) << double(x);
+}
+
+TEST(Korrekturtabelle, SortingKeepsItsExchangeOrder)
+{
+    // Hinzu sorts by exchanges; equal inputs keep the order the exchanges leave.
+    TKorrekturwerte w;
+    w.AlleLoeschen();
+    w.Hinzu(5, 1);
+    w.Hinzu(5, 2);
+    w.Hinzu(0.5L, 3);
+    EXPECT_EQ(ktPaare(w), (Paare{{0, 0}, {0.5L, 3}, {1, 1}, {5, 2}, {5, 1}}));
+    // The same through the general sort after a change.
+    TKorrekturwerte v;
+    v.AlleLoeschen();
+    v.Hinzu(5, 1);
+    v.Hinzu(5, 2);
+    v.Hinzu(7, 0);
+    v.Change(3, 0.5L, 3); // (5,2) -> (0.5,3), unsorted until the next Hinzu
+    v.Hinzu(6, 6);
+    EXPECT_EQ(ktPaare(v), (Paare{{0, 0}, {0.5L, 3}, {1, 1}, {5, 1}, {6, 6}, {7, 0}}));
+    EXPECT_EQ(v.NearestIndex(5), 3);
+    EXPECT_EQ(v.NearestIndex(100), 5);
+}
+
+TEST(Korrekturtabelle, AddingMatchesTheExchangeSortOfTheWholeList)
+{
+    std::mt19937 z(3);
+    for (int runde = 0; runde < 200; ++runde) {
+        TKorrekturwerte w;
+        Paare ref{{0, 0}, {1, 1}};
+        for (int i = 0; i < 30; ++i) {
+            const long double e = static_cast<long double>(z() % 8) / 2;
+            w.Hinzu(e, i);
+            ref.push_back({e, i});
+            for (size_t a = 0; a < ref.size(); ++a)
+                for (size_t b = a + 1; b < ref.size(); ++b)
+                    if (ref[b].first < ref[a].first)
+                        std::swap(ref[a], ref[b]);
+        }
+        ASSERT_EQ(ktPaare(w), ref) << runde;
+    }
+}
+
+TEST(Korrekturtabelle, ImportOfLines)
+{
+    struct Fall {
+        QByteArray text;
+        Paare paare;
+    };
+    const Fall faelle[] = {
+        {"2;20\n1;10\n1;11\n", {{1, 10}, {2, 20}}},
+        {"", {{0, 0}, {1, 1}}},
+        {"5;50", {{1, 1}, {5, 50}}},
+        {"3\r\n", {{0, 3}, {1, 1}}}, // no ";": the whole line is the output
+        {"-1;2,5\n4;x\n", {{-1, 2.5L}, {4, 0}}},
+        {"1;" + QByteArray(1000, '9') + "8" + "\n2;2\n", {{1, TextToNumber(QString(1000, QLatin1Char('9')))}, {2, 2}}}, // a field is cut at 1000 characters
+    };
+    for (const Fall& f : faelle)
+        EXPECT_EQ(ktImport(f.text), f.paare) << f.text.left(20).toStdString();
+}
+
+TEST(Korrekturtabelle, ImportIsBoundedAndReportsWhatItCouldNotRead)
+{
+    QByteArray viel;
+    for (int i = 0; i < TKorrekturwerte::MaxImportZeilen + 5; ++i)
+        viel += QByteArray::number(i) + ";" + QByteArray::number(2 * i) + "\n";
+    QString fehler;
+    const Paare p = ktImport(viel, &fehler);
+    EXPECT_EQ(int(p.size()), TKorrekturwerte::MaxImportZeilen);
+    EXPECT_FALSE(fehler.isEmpty());
+
+    // A long line without an end of line is read in pieces, not whole.
+    QByteArray lang = "7;1\n" + QByteArray(3'000'000, '1');
+    const Paare stuecke = ktImport(lang, &fehler);
+    ASSERT_EQ(stuecke.size(), 2u);
+    EXPECT_EQ(stuecke[1], (std::pair<long double, long double>{7, 1}));
+    EXPECT_TRUE(fehler.isEmpty());
+
+    QTemporaryDir dir;
+    TKorrekturwerte w;
+    w.Hinzu(3, 3);
+    fehler = w.Importieren(dir.filePath(QStringLiteral("fehlt.txt")));
+    EXPECT_TRUE(fehler.contains(QStringLiteral("fehlt.txt")));
+    EXPECT_EQ(w.Count(), 2) << "the import emptied the list and completed it";
+}
+
+TEST(Korrekturtabelle, RecordAndCheckedCount)
+{
+    TBTKorrekturtabelle a;
+    a.Korrekturwerte.CopyFrom(ktListe({{0, 0}, {10, 100}, {20, 50}}));
+    TBTKorrekturtabelle b;
+    ASSERT_TRUE(SkLese(b, SkSchreibe(a)));
+    EXPECT_EQ(ktPaare(b.Korrekturwerte), ktPaare(a.Korrekturwerte));
+
+    // The count is the first value after the component record: damage it.
+    const QByteArray gut = SkSchreibe(a);
+    QByteArray komponente;
+    {
+        TBTKorrekturtabelle leer;
+        TGrundBT& basis = leer;
+        QBuffer buf(&komponente);
+        buf.open(QIODevice::WriteOnly);
+        TWriter w(buf);
+        basis.TGrundBT::WriteToStream(w);
+    }
+    const qsizetype n = komponente.size();
+    ASSERT_EQ(gut.left(n), komponente);
+    for (int32_t falsch : {-1, 1'000'000, 5000}) {
+        QByteArray d;
+        QBuffer buf(&d);
+        buf.open(QIODevice::WriteOnly);
+        {
+            TWriter w(buf);
+            w.WriteInteger(falsch);
+        }
+        TBTKorrekturtabelle c;
+        EXPECT_THROW(SkLese(c, komponente + d + gut.mid(n + 2)), EReadError) << falsch;
+    }
+    // Fewer than two pairs in a record are completed as an import would.
+    QByteArray eins;
+    {
+        QBuffer buf(&eins);
+        buf.open(QIODevice::WriteOnly);
+        TWriter w(buf);
+        w.WriteInteger(1);
+        w.WriteFloat(5);
+        w.WriteFloat(50);
+        w.WriteInteger(4711);
+    }
+    TBTKorrekturtabelle c;
+    ASSERT_TRUE(SkLese(c, komponente + eins));
+    EXPECT_EQ(ktPaare(c.Korrekturwerte), (Paare{{1, 1}, {5, 50}}));
+}
+
+TEST(Korrekturtabelle, ClassAndDialogHook)
+{
+    SkSprache sprache;
+    TBTKorrekturtabelle k;
+    EXPECT_EQ(k.Praefix, QStringLiteral("KT"));
+    EXPECT_EQ(k.HelpContext, 18410);
+    EXPECT_EQ(k.ShowDlg(), 2) << "no dialog: cancel";
+    SetKorrekturtabelleDialog([](TBTKorrekturtabelle& b) {
+        b.Korrekturwerte.Hinzu(2, 4);
+        return 1;
+    });
+    EXPECT_EQ(k.ShowDlg(), 1);
+    EXPECT_EQ(k.Korrekturwerte.Count(), 3);
+    SetKorrekturtabelleDialog({});
+    sprache.Setze(2);
+    EXPECT_EQ(TBTKorrekturtabelle().Praefix, QStringLiteral("TC"));
+}
+
+} // namespace
