@@ -116,6 +116,8 @@ public:
         }
         const QByteArray dir = runtime_.path().toLocal8Bit();
         qputenv("XDG_RUNTIME_DIR", dir);
+        // A panel of this process accepts only the server whose web root it expects.
+        qputenv("XDG_DATA_HOME", data_.path().toLocal8Bit());
         Token = platform::readPeerToken(platform::peerTokenPath(platform::webServerServiceName()));
     }
     ~PinnedServer()

@@ -118,7 +118,7 @@ TEST_F(Form1BiboTest, FirstShowingShowsTheDisplaysPage)
     // message.
     ASSERT_EQ(f.Bibo->BauteilListe.size(), 11u);
     EXPECT_EQ(f.Bibo->BauteilListe.front()->KlassenName(), QStringLiteral("TBTLed"));
-    EXPECT_EQ(f.Bibo->BauteilListe.back()->KlassenName(), QStringLiteral("TBTTabelle"));
+    EXPECT_EQ(f.Bibo->BauteilListe.back()->KlassenName(), QStringLiteral("TBTBrowser"));
     EXPECT_TRUE(f.Boxen.empty());
     EXPECT_FALSE(f.MakroPathEdit->isVisible());
 }

@@ -104,6 +104,8 @@ TEST_F(PureTcp, OneHostTextSharesAConnectionNameAndAddressMakeTwo)
     EXPECT_NE(a.TheClient, c.TheClient);
     EXPECT_EQ(PureClients().Count(), 2u);
     EXPECT_TRUE(passesUntil(a, [&] { return hoch(*a.InPort->PinListe[1]); }));
+    // The name's lookup runs on a thread of the network library: the test ends after it did.
+    EXPECT_TRUE(passesUntil(c, [&] { return hoch(*c.InPort->PinListe[1]); }));
 }
 
 TEST_F(PureTcp, TwoServersOnOnePortShareOneObjectTheSecondsSettingsWin)
