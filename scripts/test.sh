@@ -3,7 +3,9 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/deps.sh"
-"$root/scripts/build.sh" "$@"
+# A unity build (16 files a unit) costs a fraction of one file a unit; the build folder keeps
+# the choice, so scripts/build.sh goes on building the same way.
+"$root/scripts/build.sh" -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=16 "$@"
 build="${TESSEL_BUILD_DIR:-$root/build}"
 cd "$build"
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$(nproc)" --timeout 300

@@ -91,20 +91,20 @@ protected:
     std::vector<std::unique_ptr<TPureTCP>> treiber;
 };
 
-TEST_F(PureTcp, OneHostTextSharesAConnectionNameAndAddressMakeTwo)
+TEST_F(PureTcp, OneHostTextSharesAConnectionTwoTextsMakeTwo)
 {
+    // Two texts of one loopback machine; numeric, so no name lookup thread outlives the test.
     QTcpServer srv;
-    ASSERT_TRUE(srv.listen(QHostAddress::LocalHost, 0));
+    ASSERT_TRUE(srv.listen(QHostAddress::AnyIPv4, 0));
     TPureTCP& a = neu(csClient, srv.serverPort());
     TPureTCP& b = neu(csClient, srv.serverPort());
-    TPureTCP& c = neu(csClient, srv.serverPort(), QStringLiteral("localhost"));
+    TPureTCP& c = neu(csClient, srv.serverPort(), QStringLiteral("127.0.0.2"));
     for (TPureTCP* d : {&a, &b, &c})
         d->SimStart();
     EXPECT_EQ(a.TheClient, b.TheClient);
     EXPECT_NE(a.TheClient, c.TheClient);
     EXPECT_EQ(PureClients().Count(), 2u);
     EXPECT_TRUE(passesUntil(a, [&] { return hoch(*a.InPort->PinListe[1]); }));
-    // The name's lookup runs on a thread of the network library: the test ends after it did.
     EXPECT_TRUE(passesUntil(c, [&] { return hoch(*c.InPort->PinListe[1]); }));
 }
 
