@@ -35,7 +35,7 @@ const TTabellenArt strDelete{"TBTStrDelete", {"$Delete", "$Delete", "$Delete"}, 
 const TTabellenArt strFormat{"TBTStrFormat", {"$Format", "$Format", "$Format"}, "$FMT", "FMT", 35010, {"V"}, {"$"}};
 const TTabellenArt strParts{"TBTStrParts", {"$Part", "$Part", "$Part"}, "$Part", "PART", 35010, {"$"}, {}};
 
-// Upper case one unit at a time, so positions in the converted text are those of the original.
+// Upper case one unit at a time, so positions in the converted text are those of the input text.
 QString strGross(const QString& s)
 {
     QString r = s;
