@@ -1,4 +1,4 @@
-// A fast run (passes back to back, events pumped every 17 passes) with a browser element on the
+// A fast run (passes back to back, events served as the run's fast loop serves them) with a browser element on the
 // panel: its pass rate while the page rests, and while a page arrives at one byte per 10 ms from
 // a loopback server. The engine loads on the user-interface thread, between the passes.
 
@@ -56,12 +56,16 @@ double browbenchRate(TBTBrowser& bt, std::vector<std::unique_ptr<BrowbenchLast>>
     QElapsedTimer t;
     t.start();
     int64_t passes = 0;
+    int64_t gepumpt = 0;
     while (t.elapsed() < ms) {
         bt.Simuliere();
         for (auto& b : last)
             b->Simuliere();
-        if (++passes % 17 == 0)
+        // As the run's fast loop: the queue at every 17th pass once 0.2 ms have gone by.
+        if (++passes % 17 == 0 && t.nsecsElapsed() - gepumpt >= 200'000) {
             QCoreApplication::processEvents();
+            gepumpt = t.nsecsElapsed();
+        }
     }
     return double(passes) * 1000.0 / double(t.elapsed());
 }
