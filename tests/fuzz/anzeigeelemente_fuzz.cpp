@@ -2,16 +2,10 @@
 // the file version, the rest is the record. What reads is written again, read back the same and
 // painted.
 
-#include "base/translate.h"
-#include "base/typedstream.h"
+#include "elementfuzz.h"
 #include "panel/elements/hexdisplay.h"
 #include "panel/elements/lcddisplay.h"
 #include "panel/elements/tabelle.h"
-
-#include <QApplication>
-#include <QBuffer>
-#include <QImage>
-#include <QPainter>
 
 #include <cstddef>
 #include <cstdint>
@@ -30,57 +24,23 @@ std::unique_ptr<TFP_Element> anzeigeFuzzNeu(uint8_t Art)
     }
 }
 
-QByteArray anzeigeFuzzSchreiben(TFP_Element& e)
-{
-    QBuffer aus;
-    aus.open(QIODevice::WriteOnly);
-    {
-        TWriter w(aus);
-        e.WriteToStream(w);
-    }
-    return aus.data();
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool bereit = [] {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "fuzz_anzeigeelemente";
-        static char* argv[] = {name, nullptr};
-        new QApplication(argc, argv);
-        InitTranslations();
-        return true;
-    }();
-    if (!bereit || size < 2)
+    static char name[] = "fuzz_anzeigeelemente";
+    if (!ElementFuzzBereit(name))
         return 0;
-    std::unique_ptr<TFP_Element> e = anzeigeFuzzNeu(data[0]);
-    QBuffer ein;
-    ein.setData(reinterpret_cast<const char*>(data) + 2, qsizetype(size - 2));
-    ein.open(QIODevice::ReadOnly);
-    try {
-        TReader r(ein);
-        e->ReadFromStream(r, data[1]);
-    } catch (const EReadError&) {
+    std::unique_ptr<TFP_Element> e = ElementFuzzLesen(data, size, anzeigeFuzzNeu);
+    if (!e)
         return 0;
-    }
     // What was taken is written in the current form and reads back to the same bytes.
-    const QByteArray satz = anzeigeFuzzSchreiben(*e);
-    std::unique_ptr<TFP_Element> zweites = anzeigeFuzzNeu(data[0]);
-    QBuffer wieder;
-    wieder.setData(satz);
-    wieder.open(QIODevice::ReadOnly);
-    {
-        TReader r(wieder);
-        zweites->ReadFromStream(r, 47);
-    }
-    if (anzeigeFuzzSchreiben(*zweites) != satz)
+    const QByteArray satz = ElementFuzzSchreiben(*e);
+    const QByteArray wieder = QByteArray(1, char(data[0])) + char(47) + satz;
+    const std::unique_ptr<TFP_Element> zweites =
+        ElementFuzzLesen(reinterpret_cast<const uint8_t*>(wieder.constData()), size_t(wieder.size()), anzeigeFuzzNeu);
+    if (!zweites || ElementFuzzSchreiben(*zweites) != satz)
         std::abort();
-    QImage bild(64, 64, QImage::Format_RGB32);
-    QPainter p(&bild);
-    e->Paint(p);
+    ElementFuzzMalen(*e);
     return 0;
 }

@@ -2,13 +2,9 @@
 // second the file version, the rest is the record. What reads is written again and then used:
 // points recorded, the pen moved and faded.
 
-#include "base/translate.h"
-#include "base/typedstream.h"
+#include "elementfuzz.h"
 #include "panel/recorders/fpxy.h"
 #include "panel/recorders/stiftplotter.h"
-
-#include <QApplication>
-#include <QBuffer>
 
 #include <cstddef>
 #include <cstdint>
@@ -16,38 +12,17 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool bereit = [] {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "fuzz_schreiberelemente";
-        static char* argv[] = {name, nullptr};
-        new QApplication(argc, argv);
-        InitTranslations();
-        return true;
-    }();
-    if (!bereit || size < 2)
+    static char name[] = "fuzz_schreiberelemente";
+    if (!ElementFuzzBereit(name))
         return 0;
-    std::unique_ptr<TFP_Element> e;
-    if (data[0] % 2 == 0)
-        e = std::make_unique<TFPXY>();
-    else
-        e = std::make_unique<TStiftplotter>();
-    QBuffer ein;
-    ein.setData(reinterpret_cast<const char*>(data) + 2, qsizetype(size - 2));
-    ein.open(QIODevice::ReadOnly);
-    try {
-        TReader r(ein);
-        e->ReadFromStream(r, data[1]);
-    } catch (const EReadError&) {
+    std::unique_ptr<TFP_Element> e = ElementFuzzLesen(data, size, [](uint8_t Art) -> std::unique_ptr<TFP_Element> {
+        if (Art % 2 == 0)
+            return std::make_unique<TFPXY>();
+        return std::make_unique<TStiftplotter>();
+    });
+    if (!e)
         return 0;
-    }
-    QBuffer aus;
-    aus.open(QIODevice::WriteOnly);
-    {
-        TWriter w(aus);
-        e->WriteToStream(w);
-    }
+    ElementFuzzSchreiben(*e);
     if (auto* xy = dynamic_cast<TFPXY*>(e.get())) {
         xy->Reset();
         for (double x : {-1e300, -10.0, 0.0, 3.3, 10.0, 1e300})
