@@ -565,16 +565,6 @@ void TFPGraf::SetHintergrundfarbe(QRgb C)
     Graf->YScale->setPalette(p);
 }
 
-void TFPGraf::textFarbe(QRgb Farbe)
-{
-    QPalette p = Graf->yEinheit->palette();
-    p.setColor(QPalette::WindowText, QColor::fromRgb(Farbe));
-    Graf->yEinheit->setPalette(p);
-    Graf->xEinheit->setPalette(p);
-    Graf->XScale->Farbe = QColor::fromRgb(Farbe);
-    Graf->YScale->Farbe = QColor::fromRgb(Farbe);
-}
-
 void TFPGraf::WriteToStream(TWriter& w)
 {
     TFP_Element::WriteToStream(w);
@@ -655,7 +645,7 @@ void TFPGraf::ReadFromStream(TReader& r, uint8_t Version)
         }
         Graf->Raster->Farbe = QColor::fromRgb(ColorFromStored(raster));
         Graf->Raster->NullFarbe = QColor::fromRgb(ColorFromStored(null));
-        textFarbe(ColorFromStored(text));
+        Graf->TextFarbeSetzen(ColorFromStored(text));
         SaveFile = save;
         LoadFile = FindDataFile(load);
         OverwriteFile = ueber;
@@ -741,7 +731,7 @@ int32_t TFPGraf::ShowDlg()
     YVon = StrToReal(von);
     YBis = StrToReal(bis);
     xRange = StrToReal(fenster);
-    textFarbe(text);
+    Graf->TextFarbeSetzen(text);
     Graf->yEinheit->setText(YEinheit);
     bereichSetzen();
     neuZeichnen(true);

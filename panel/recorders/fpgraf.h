@@ -122,7 +122,6 @@ private:
     void neuZeichnen(bool Skalen);
     void uebernehmen(const TGrafDatei& d);
     void hotkeyAktion(int Aktion);
-    void textFarbe(QRgb Farbe);
     QToolButton* webKnopf(int32_t Action) const;
 };
 

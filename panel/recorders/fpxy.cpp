@@ -299,16 +299,6 @@ void TFPXY::SetHintergrundfarbe(QRgb C)
     Graf->YScale->setPalette(p);
 }
 
-void TFPXY::textFarbe(QRgb Farbe)
-{
-    QPalette p = Graf->yEinheit->palette();
-    p.setColor(QPalette::WindowText, QColor::fromRgb(Farbe));
-    Graf->yEinheit->setPalette(p);
-    Graf->xEinheit->setPalette(p);
-    Graf->XScale->Farbe = QColor::fromRgb(Farbe);
-    Graf->YScale->Farbe = QColor::fromRgb(Farbe);
-}
-
 int32_t TFPXY::ShowDlg()
 {
     Default_Dlg->Caption = Hint();
@@ -346,7 +336,7 @@ int32_t TFPXY::ShowDlg()
     SetEinheiten(xEinheit, yEinheit);
     SetXBereich(StrToReal(xVon), StrToReal(xBis));
     SetYBereich(StrToReal(yVon), StrToReal(yBis));
-    textFarbe(text);
+    Graf->TextFarbeSetzen(text);
     Reset(); // sets the range and repaints plot area and scales
     return ergebnis;
 }
@@ -388,7 +378,7 @@ void TFPXY::ReadFromStream(TReader& r, uint8_t Version)
         Graf->DruckBlockLesen(r); // checks its comment count before taking anything
         Graf->Raster->Farbe = QColor::fromRgb(ColorFromStored(raster));
         Graf->Raster->NullFarbe = QColor::fromRgb(ColorFromStored(null));
-        textFarbe(ColorFromStored(text));
+        Graf->TextFarbeSetzen(ColorFromStored(text));
     }
 }
 

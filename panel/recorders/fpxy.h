@@ -69,7 +69,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void textFarbe(QRgb Farbe);
     void bereichZeigen();
     void anordnen();
 };

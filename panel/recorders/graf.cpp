@@ -254,3 +254,13 @@ bool TGraf::achseMaus(QEvent* event, bool X)
     default: return false;
     }
 }
+
+void TGraf::TextFarbeSetzen(QRgb Farbe)
+{
+    QPalette p = yEinheit->palette();
+    p.setColor(QPalette::WindowText, QColor::fromRgb(Farbe));
+    yEinheit->setPalette(p);
+    xEinheit->setPalette(p);
+    XScale->Farbe = QColor::fromRgb(Farbe);
+    YScale->Farbe = QColor::fromRgb(Farbe);
+}

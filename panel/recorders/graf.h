@@ -39,6 +39,8 @@ public:
     // Shows the range the owner has just set by shifting the old picture left by n pixels.
     void ScrollX(int ScrollPixels);
     void RasterChange();
+    // The colour of the unit captions and the scales' numbers.
+    void TextFarbeSetzen(QRgb Farbe);
 
     // Where Print draws: the printer's page, the clipboard's bitmap or the preview's box.
     enum TDruckZiel { dzDrucker, dzBitmap, dzVorschau };
