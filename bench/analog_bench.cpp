@@ -99,8 +99,10 @@ void FormelBenchUnveraendert(benchmark::State& state)
 }
 BENCHMARK(FormelBenchUnveraendert);
 
-// 100 components of a kind on one source; the source's numbers change every pass.
-template <class T> void AnalogBenchPass(benchmark::State& state, const std::function<void(T&)>& einrichten)
+// 100 components of a kind on one source; the source's numbers change every pass, or stay as
+// they were set once.
+template <class T>
+void AnalogBenchPass(benchmark::State& state, const std::function<void(T&)>& einrichten, bool wechselnd = true)
 {
     AnalogBenchQuelle q(21);
     std::vector<std::unique_ptr<T>> teile;
@@ -114,12 +116,16 @@ template <class T> void AnalogBenchPass(benchmark::State& state, const std::func
         teile.push_back(std::move(b));
     }
     long double x = 0;
+    for (int32_t k = 0; k < 21; ++k)
+        q.Setze(k, 0.3L + k * 0.5L);
     for (auto _ : state) {
-        x += 0.37L;
-        if (x > 7)
-            x = -3;
-        for (int32_t k = 0; k < 21; ++k)
-            q.Setze(k, x + k * 0.5L);
+        if (wechselnd) {
+            x += 0.37L;
+            if (x > 7)
+                x = -3;
+            for (int32_t k = 0; k < 21; ++k)
+                q.Setze(k, x + k * 0.5L);
+        }
         for (const auto& b : teile)
             b->Simuliere();
         benchmark::ClobberMemory();
@@ -130,6 +136,9 @@ template <class T> void AnalogBenchPass(benchmark::State& state, const std::func
 #define ANALOG_BENCH(T, name, setup)                                                                                   \
     void AnalogBench_##name(benchmark::State& s) { AnalogBenchPass<T>(s, setup); }                                  \
     BENCHMARK(AnalogBench_##name)
+#define ANALOG_BENCH_UNVERAENDERT(T, name, setup)                                                                      \
+    void AnalogBenchFest_##name(benchmark::State& s) { AnalogBenchPass<T>(s, setup, false); }                       \
+    BENCHMARK(AnalogBenchFest_##name)
 
 ANALOG_BENCH(TBTMath, MathSin, [](TBTMath& m) { m.setMathFunktion(mfSIN); });
 ANALOG_BENCH(TBTMath, MathPower, [](TBTMath& m) { m.setMathFunktion(mfPower); });
@@ -155,6 +164,12 @@ ANALOG_BENCH(TBTRandom, RandomDigital8, [](TBTRandom& r) {
     r.Einrichten();
 });
 ANALOG_BENCH(TBTKorrekturtabelle, Korrekturtabelle64, [](TBTKorrekturtabelle& k) {
+    for (int i = 2; i < 64; ++i)
+        k.Korrekturwerte.Hinzu(i, i * i);
+});
+ANALOG_BENCH_UNVERAENDERT(TBTMath, MathSin, [](TBTMath& m) { m.setMathFunktion(mfSIN); });
+ANALOG_BENCH_UNVERAENDERT(TBTMath, MathPower, [](TBTMath& m) { m.setMathFunktion(mfPower); });
+ANALOG_BENCH_UNVERAENDERT(TBTKorrekturtabelle, Korrekturtabelle64, [](TBTKorrekturtabelle& k) {
     for (int i = 2; i < 64; ++i)
         k.Korrekturwerte.Hinzu(i, i * i);
 });

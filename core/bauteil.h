@@ -108,6 +108,14 @@ inline bool PegelHoch(const long double& x)
 }
 } // namespace bauteil_detail
 
+// The same number to a component that keeps its last result: equal and, for zeros, of one sign
+// (the angle of (-1, -0) is not that of (-1, 0)). A NaN never equals: it is computed again. The
+// sign is only tested for zeros, as the x87 sign test costs more than the comparison.
+inline bool GleicherWert(long double a, long double b)
+{
+    return a == b && (a != 0 || std::signbit(a) == std::signbit(b));
+}
+
 // One pin. Output pins share a net through VerbundeneAusgaenge; an input reads the output that
 // drives its net through ConnectedTo. The fields the pass touches come first.
 class TBauteilPin {

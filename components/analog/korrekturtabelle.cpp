@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QPainter>
 #include <algorithm>
+#include <atomic>
 
 namespace {
 
@@ -17,14 +18,23 @@ TKorrekturtabelleDialog& korrekturDialog()
     return d;
 }
 
+std::atomic<uint32_t> korrekturStaende{0};
+
 } // namespace
 
 void SetKorrekturtabelleDialog(TKorrekturtabelleDialog Dialog) { korrekturDialog() = std::move(Dialog); }
 
 TKorrekturwerte::TKorrekturwerte() { AlleLoeschen(); }
 
+void TKorrekturwerte::Geaendert()
+{
+    fSegmenteGueltig = false;
+    fStand = ++korrekturStaende;
+}
+
 void TKorrekturwerte::Hinzu(long double E, long double A)
 {
+    Geaendert();
     fListe.push_back({E, A});
     if (!fSortiert) {
         Sortieren();
@@ -46,10 +56,12 @@ void TKorrekturwerte::Change(int32_t Index, long double E, long double A)
         return;
     fListe[size_t(Index)] = {E, A};
     fSortiert = false;
+    Geaendert();
 }
 
 void TKorrekturwerte::Sortieren()
 {
+    Geaendert();
     const size_t n = fListe.size();
     for (size_t i = 0; i < n; ++i)
         for (size_t j = i + 1; j < n; ++j)
@@ -63,11 +75,13 @@ void TKorrekturwerte::Loeschen(int32_t Index)
     if (Index < 0 || Index >= Count())
         return;
     fListe.erase(fListe.begin() + Index);
+    Geaendert();
 }
 
 void TKorrekturwerte::AlleLoeschen()
 {
     fListe.clear();
+    Geaendert();
     fSortiert = true;
     Hinzu(0, 0);
     Hinzu(1, 1);
@@ -84,9 +98,31 @@ int32_t TKorrekturwerte::NearestIndex(long double value) const
 void TKorrekturwerte::CopyFrom(const TKorrekturwerte& other)
 {
     fListe.clear();
+    Geaendert();
     fSortiert = true;
     for (const TKorrekturwert& w : other.fListe)
         Hinzu(w.Eingang, w.Ausgang);
+}
+
+void TKorrekturwerte::SegmenteBerechnen() const
+{
+    const size_t n = fListe.size();
+    fSegmente.assign(n > 1 ? n - 1 : 0, TSegment{});
+    for (size_t i = 0; i + 1 < n; ++i) {
+        const TKorrekturwert& p = fListe[i];
+        const TKorrekturwert& q = fListe[i + 1];
+        TSegment& s = fSegmente[i];
+        // Two pairs with one input have no slope: the lower pair's output.
+        if (q.Eingang == p.Eingang) {
+            s.flach = true;
+            s.b = p.Ausgang;
+            continue;
+        }
+        s.m = (q.Ausgang - p.Ausgang) / (q.Eingang - p.Eingang);
+        s.b = q.Ausgang - s.m * q.Eingang;
+    }
+    fLetztesSegment = 0;
+    fSegmenteGueltig = true;
 }
 
 long double TKorrekturwerte::GetInterpoliert(long double x) const
@@ -94,16 +130,19 @@ long double TKorrekturwerte::GetInterpoliert(long double x) const
     const size_t n = fListe.size();
     if (n < 2)
         return n == 1 ? fListe[0].Ausgang : 0;
-    size_t lo, hi;
+    if (!fSegmenteGueltig)
+        SegmenteBerechnen();
+    size_t lo;
     if (x > fListe[n - 1].Eingang) {
         lo = n - 2;
-        hi = n - 1;
     } else if (x < fListe[0].Eingang) {
         lo = 0;
-        hi = 1;
+    } else if (fSortiert && fListe[fLetztesSegment].Eingang < x && x <= fListe[fLetztesSegment + 1].Eingang) {
+        // In a sorted list this is the segment the search below would find.
+        lo = fLetztesSegment;
     } else {
         lo = 0;
-        hi = n - 1;
+        size_t hi = n - 1;
         while (hi - lo > 1) {
             const size_t mid = lo + (hi - lo) / 2;
             if (x <= fListe[mid].Eingang)
@@ -111,14 +150,10 @@ long double TKorrekturwerte::GetInterpoliert(long double x) const
             else
                 lo = mid;
         }
+        fLetztesSegment = lo;
     }
-    const TKorrekturwert& p = fListe[lo];
-    const TKorrekturwert& q = fListe[hi];
-    // Two pairs with one input have no slope: the lower pair's output.
-    if (q.Eingang == p.Eingang)
-        return p.Ausgang;
-    const long double m = (q.Ausgang - p.Ausgang) / (q.Eingang - p.Eingang);
-    return m * x + (q.Ausgang - m * q.Eingang);
+    const TSegment& s = fSegmente[lo];
+    return s.flach ? s.b : s.m * x + s.b;
 }
 
 void TKorrekturwerte::WriteToStream(TWriter& w) const
@@ -144,6 +179,7 @@ void TKorrekturwerte::ReadFromStream(TReader& r)
         gelesen.push_back({e, a});
     }
     fListe.clear();
+    Geaendert();
     fSortiert = true;
     for (const TKorrekturwert& w : gelesen)
         Hinzu(w.Eingang, w.Ausgang);
@@ -161,6 +197,7 @@ void TKorrekturwerte::Vervollstaendigen()
 QString TKorrekturwerte::Importieren(QIODevice& Datei)
 {
     fListe.clear();
+    Geaendert();
     fSortiert = true;
     QString fehler;
     int32_t zeilen = 0;
@@ -195,6 +232,7 @@ QString TKorrekturwerte::Importieren(QIODevice& Datei)
     for (size_t i = fListe.size() - 1; i >= 1; --i)
         if (fListe[i].Eingang == fListe[i - 1].Eingang)
             fListe.erase(fListe.begin() + long(i));
+    Geaendert();
     Vervollstaendigen();
     return fehler;
 }
@@ -204,6 +242,7 @@ QString TKorrekturwerte::Importieren(const QString& Dateiname)
     QFile f(Dateiname);
     if (!f.open(QIODevice::ReadOnly)) {
         fListe.clear();
+    Geaendert();
         Vervollstaendigen();
         return SprachText("Die Datei %1 kann nicht gelesen werden: %2", "The file %1 cannot be read: %2", "Le fichier %1 ne peut pas être lu : %2").arg(Dateiname, f.errorString());
     }
@@ -239,8 +278,22 @@ void TBTKorrekturtabelle::ErsetzeAusgangsnamen()
         p->Text = QStringLiteral("A");
 }
 
-void TBTKorrekturtabelle::Simuliere() { SetExtended(0, Korrekturwerte.GetInterpoliert(GetExtended(0))); }
-void TBTKorrekturtabelle::Reset() { SetExtended(0, 0); }
+void TBTKorrekturtabelle::Simuliere()
+{
+    const long double x = GetExtended(0);
+    if (fGerechnet && GleicherWert(x, fLetztesX) && fLetzterStand == Korrekturwerte.Stand())
+        return;
+    fGerechnet = true;
+    fLetztesX = x;
+    fLetzterStand = Korrekturwerte.Stand();
+    SetExtended(0, Korrekturwerte.GetInterpoliert(x));
+}
+void TBTKorrekturtabelle::Reset()
+{
+    fGerechnet = false;
+    Korrekturwerte.Vorbereiten();
+    SetExtended(0, 0);
+}
 
 void TBTKorrekturtabelle::WriteToStream(TWriter& w)
 {

@@ -41,6 +41,15 @@ public:
     int32_t NearestIndex(long double value) const;
     void CopyFrom(const TKorrekturwerte& other);
     long double GetInterpoliert(long double x) const;
+    // Names the contents: every change draws a number no list in the process had before, so a
+    // reader that keeps its last result compares it (copies of one list share it).
+    uint32_t Stand() const { return fStand; }
+    // Works out the slopes ahead, so that the first pass after a change does not.
+    void Vorbereiten() const
+    {
+        if (!fSegmenteGueltig)
+            SegmenteBerechnen();
+    }
 
     void WriteToStream(TWriter& w) const;
     void ReadFromStream(TReader& r);
@@ -59,8 +68,23 @@ public:
 
 private:
     void Vervollstaendigen();
+    // Marks the slopes for renewal and gives the list a new stand; every change calls it.
+    void Geaendert();
+    void SegmenteBerechnen() const;
     std::vector<TKorrekturwert> fListe;
     bool fSortiert = true; // false after Change until the next sort
+    // Slope and offset of the segment that starts at each pair, worked out once per change of
+    // the list instead of once per pass; the segment last used is tried first, as a measured
+    // input seldom jumps.
+    struct TSegment {
+        long double m = 0;
+        long double b = 0;
+        bool flach = false; // two pairs with one input
+    };
+    mutable std::vector<TSegment> fSegmente;
+    mutable bool fSegmenteGueltig = false;
+    mutable size_t fLetztesSegment = 0;
+    uint32_t fStand = 0;
 };
 
 class TBTKorrekturtabelle : public TGrundBT {
@@ -78,6 +102,12 @@ public:
     QString BiboName() const override;
 
     TKorrekturwerte Korrekturwerte;
+
+private:
+    // The input and table of the last result: a pass with both unchanged writes nothing.
+    bool fGerechnet = false;
+    long double fLetztesX = 0;
+    uint32_t fLetzterStand = 0;
 };
 
 // The dialog of the correction table, put in place by the program (no dialog: Cancel). It gets

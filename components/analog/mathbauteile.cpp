@@ -14,6 +14,7 @@
 
 namespace {
 
+
 struct TMathZeile {
     const char* Name;
     int8_t Eingaenge;
@@ -109,6 +110,7 @@ QString TBTMath::BiboName() const { return QStringLiteral("Math"); }
 void TBTMath::setMathFunktion(TMathFkt f)
 {
     fMathFunktion = f;
+    fGerechnet = false;
     SetEingangsAnz(mathZeilen[f].Eingaenge);
     SetAusgangsAnz(mathZeilen[f].Ausgaenge);
     ErsetzeEingangsnamen();
@@ -141,6 +143,11 @@ void TBTMath::Simuliere()
     const TMathZeile& z = mathZeilen[fMathFunktion];
     const long double x = z.Eingaenge >= 1 ? GetExtended(0) : 0;
     const long double y = z.Eingaenge >= 2 ? GetExtended(1) : 0;
+    if (fGerechnet && GleicherWert(x, fLetztesX) && GleicherWert(y, fLetztesY))
+        return;
+    fGerechnet = true;
+    fLetztesX = x;
+    fLetztesY = y;
     long double a = 0, b = 0;
     switch (fMathFunktion) {
     case mfSIN: a = std::sin(x); break;
@@ -215,6 +222,7 @@ void TBTMath::ReadFromStream(TReader& r, uint8_t Version)
     if (f < 0 || f >= MathFktAnzahl)
         throw EReadError(QStringLiteral("Ungültige Funktion (%1)").arg(f));
     fMathFunktion = TMathFkt(f);
+    fGerechnet = false;
     // The pass reads the pins the function needs: a record must bring exactly those.
     PinAnzahlPruefen(*this, mathZeilen[f].Eingaenge, mathZeilen[f].Ausgaenge);
     ErsetzeEingangsnamen();

@@ -30,6 +30,7 @@ public:
     int32_t ShowDlg() override;
     QString HintText() const override;
     void Simuliere() override;
+    void Reset() override { fGerechnet = false; }
     void ErsetzeEingangsnamen() override;
     void ErsetzeAusgangsnamen() override;
     QString BiboName() const override;
@@ -42,6 +43,10 @@ public:
 
 private:
     TMathFkt fMathFunktion = mfSIN;
+    // The inputs of the last computation: unchanged inputs give unchanged outputs, and the
+    // transcendental functions of the 80-bit library cost far more than a pass should.
+    bool fGerechnet = false;
+    long double fLetztesX = 0, fLetztesY = 0;
 };
 
 class TBTPolynom : public TGrundBT {

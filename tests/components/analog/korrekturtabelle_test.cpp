@@ -236,3 +236,90 @@ TEST(Korrekturtabelle, ClassAndDialogHook)
 }
 
 } // namespace
+
+namespace {
+
+// The plain reading of the table: the search from the first pair, one division per value.
+long double ktSchlicht(const TKorrekturwerte& w, long double x)
+{
+    const int32_t n = w.Count();
+    int32_t lo = 0, hi = n - 1;
+    if (x > w[n - 1].Eingang) {
+        lo = n - 2;
+    } else if (!(x < w[0].Eingang)) {
+        while (hi - lo > 1) {
+            const int32_t mid = lo + (hi - lo) / 2;
+            if (x <= w[mid].Eingang)
+                hi = mid;
+            else
+                lo = mid;
+        }
+    }
+    hi = lo + 1;
+    if (w[hi].Eingang == w[lo].Eingang)
+        return w[lo].Ausgang;
+    const long double m = (w[hi].Ausgang - w[lo].Ausgang) / (w[hi].Eingang - w[lo].Eingang);
+    return m * x + (w[hi].Ausgang - m * w[hi].Eingang);
+}
+
+} // namespace
+
+TEST(Korrekturtabelle, RememberedSegmentAndSlopesFollowEveryChange)
+{
+    std::mt19937 zufall(7);
+    std::uniform_real_distribution<double> wert(-20, 90);
+    TKorrekturwerte w;
+    for (int i = 2; i < 64; ++i)
+        w.Hinzu(i, i * i);
+    w.Hinzu(10, -5); // two pairs with one input
+    const auto pruefe = [&](const char* wo) {
+        // A slow sweep stays in one segment for several values; jumps leave it.
+        for (long double x = -3; x < 70; x += 0.37L)
+            ASSERT_EQ(w.GetInterpoliert(x), ktSchlicht(w, x)) << wo << " x " << double(x);
+        for (int i = 0; i < 500; ++i) {
+            const long double x = wert(zufall);
+            ASSERT_EQ(w.GetInterpoliert(x), ktSchlicht(w, x)) << wo << " x " << double(x);
+        }
+        for (int32_t i = 0; i < w.Count(); ++i)
+            ASSERT_EQ(w.GetInterpoliert(w[i].Eingang), ktSchlicht(w, w[i].Eingang)) << wo << " pair " << i;
+    };
+    pruefe("built");
+    w.Hinzu(30.5L, 7);
+    pruefe("after adding");
+    w.Change(5, 40, 1); // unsorted until the next sort
+    pruefe("after a change");
+    w.Sortieren();
+    pruefe("sorted");
+    w.Loeschen(3);
+    pruefe("after deleting");
+    TKorrekturwerte kopie;
+    kopie.CopyFrom(w);
+    kopie.Hinzu(-10, 100);
+    pruefe("original after copying");
+    EXPECT_EQ(kopie.GetInterpoliert(-10), 100);
+}
+
+TEST(Korrekturtabelle, ANewTableCountsEvenWhenTheInputStays)
+{
+    // The component skips passes whose input is unchanged; a table changed or replaced between
+    // two such passes must still reach the output.
+    Schaltkreis s;
+    auto& q = s.Quelle();
+    auto& k = s.Neu<TBTKorrekturtabelle>();
+    Schaltkreis::Verbinde(q, 0, k, 0);
+    q.SetzeWert(0, 5);
+    s.Pass();
+    EXPECT_EQ(k.A_Pin[0]->Value, 5);
+    k.Korrekturwerte.CopyFrom(ktListe({{0, 0}, {10, 100}}));
+    s.Pass();
+    EXPECT_EQ(k.A_Pin[0]->Value, 50);
+    k.Korrekturwerte = ktListe({{0, 0}, {10, 30}});
+    s.Pass();
+    EXPECT_EQ(k.A_Pin[0]->Value, 15);
+    k.Korrekturwerte.Change(1, 10, 40);
+    s.Pass();
+    EXPECT_EQ(k.A_Pin[0]->Value, 20);
+    q.SetzeWert(0, -0.0L);
+    s.Pass();
+    EXPECT_EQ(k.A_Pin[0]->Value, 0);
+}

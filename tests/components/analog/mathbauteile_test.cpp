@@ -236,3 +236,43 @@ TEST(Festwert, RawRecordResetAndDialog)
 }
 
 } // namespace
+
+TEST(MathFunktion, ALongRunMatchesAFreshComponentAtEveryStep)
+{
+    // One component fed a sequence with repeats, signed zeros and function changes must show
+    // what a new component computes from the same inputs.
+    struct Schritt {
+        TMathFkt f;
+        long double x, y;
+    };
+    const Schritt folge[] = {
+        {mfSIN, 0, 0},        {mfSIN, 0, 0},         {mfSIN, -0.0L, 0},   {mfSIN, 0, 0},
+               {mfSIN, mPi / 2, 0}, {mfSIN, mPi / 2, 0},
+        {mfCOS, mPi / 2, 0},  {mfCOS, 1, 0},         {mfPOL, -1, 0},      {mfPOL, -1, -0.0L},
+        {mfPOL, -1, 0},       {mfPOL, 3, 4},         {mfCRT, 3, 4},       {mfCRT, 3, 4},
+        {mfSGN, 0, 0},        {mfSGN, -0.0L, 0},     {mfPower, 2, 10},    {mfPower, 2, 10},
+        {mfPower, 2, 11},     {mfPower, 3, 11},      {mfSIN, 3, 11},
+    };
+    Schaltkreis s;
+    auto& q = s.Quelle(2);
+    auto& m = s.Neu<TBTMath>();
+    for (const Schritt& st : folge) {
+        if (m.MathFunktion() != st.f)
+            m.setMathFunktion(st.f);
+        for (int32_t i = 0; i < m.EingangsAnz(); ++i)
+            Schaltkreis::Verbinde(q, i, m, i);
+        q.SetzeWert(0, st.x);
+        q.SetzeWert(1, st.y);
+        s.Pass();
+        std::vector<long double> ist;
+        for (size_t k = m.A_Pin.size(); k-- > 0;)
+            ist.push_back(m.A_Pin[k]->Value);
+        const std::vector<long double> frisch = mathPass(st.f, {st.x, st.y});
+        ASSERT_EQ(ist.size(), frisch.size());
+        for (size_t k = 0; k < ist.size(); ++k) {
+            EXPECT_EQ(ist[k], frisch[k]) << TBTMath::FktString(st.f).toStdString() << " " << double(st.x) << ", "
+                                         << double(st.y) << " output " << k;
+            EXPECT_EQ(std::signbit(ist[k]), std::signbit(frisch[k])) << TBTMath::FktString(st.f).toStdString();
+        }
+    }
+}
