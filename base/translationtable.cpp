@@ -195,7 +195,6 @@ const TTranslationText BuiltinTranslations[] = {
     {"Sensor", "Sensor", "Capteur"},
     {"Zähler", "Counter", "Compteur"},
     {"Gerät", "Device", "Appareil"},
-    {"EEPROM schreiben erlauben", "Allow EEPROM writes", "Autoriser l´écriture de l´EEPROM"},
     {"Kanal deaktivieren", "Disable channel", "Désactiver le canal"},
     {"Übertragung", "Transmission", "Transmission"},
     {"Signal", "Signal", "Signal"},

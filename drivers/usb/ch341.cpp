@@ -128,7 +128,8 @@ void TCH341A::getKonfigData()
     TPropSheet& s = dlg->PropScrollBox();
     s.AddSpinProp(Translate(QStringLiteral("Gerät")), &BasisInt, 0, 255, 60);
     s.AddComboProp(Translate(QStringLiteral("Funktion")), &fFunktionInt, FunktionsNamen(), 250);
-    s.AddCheckProp(Translate(QStringLiteral("EEPROM schreiben erlauben")), &EEPROMSchreibenErlaubt);
+    s.AddCheckProp(SprachText("EEPROM schreiben erlauben", "Allow EEPROM writes", "Autoriser l´écriture de l´EEPROM"),
+                  &EEPROMSchreibenErlaubt);
 }
 
 void TCH341A::setKonfigData()
