@@ -13,6 +13,7 @@
 #include "drivers/serial/ports/portklassen.h"
 #include "drivers/serialdev/serialdevklassen.h"
 #include "drivers/net/netklassen.h"
+#include "drivers/usb/usbklassen.h"
 #include "drivers/serial/ui/byte_dlg.h"
 #include "core/lauf.h"
 #include "core/makro.h"
@@ -38,6 +39,7 @@
 #include "panel/storedcolor.h"
 #include "platform/clock.h"
 #include "platform/inifile.h"
+#include "platform/vendorlib.h"
 #include "platform/winpath.h"
 
 #include <QApplication>
@@ -75,7 +77,8 @@ TForm1::~TForm1()
         SimTimer->stop();
     if (LMDHiTimer1)
         LMDHiTimer1->stop();
-    // The vendor libraries' unloaders belong here, in their fixed order, once their drivers exist.
+    // The vendor libraries bound by the drivers, freed once at the program's end.
+    platform::unloadVendorLibraries();
     // The views go before their circuits; the main circuit takes the macros' circuits with it.
     ProjektFreigeben();
     delete HardwareLinksIni;
@@ -158,6 +161,7 @@ void TForm1::FormCreate()
     RegisterSchreiberBauteile(); // the recorder components with their elements
     RegisterSerialDevTreiber();
     RegisterNetTreiber();
+    RegisterUsbTreiber();
     RegisterTreiber(PortTreiberKlassen());
     RegisterTreiber(ComTreiberZeilen());
     ErzeugeByte_Dlg(this);

@@ -19,7 +19,7 @@ CORE_UI = CORE + ["core/ui", "hardware/ui"]
 SERIAL = HARDWARE_UI + ["drivers/serial"]
 SERIAL_UI = SERIAL + ["drivers/serial/ui"]
 SERIAL_PORTS = SERIAL + ["drivers/serial/ports"]
-DRIVERS = CORE + SERIAL + ["drivers/serial/ports", "drivers/dmm", "drivers/serialdev", "drivers/net"]
+DRIVERS = CORE + SERIAL + ["drivers/serial/ports", "drivers/dmm", "drivers/serialdev", "drivers/net", "drivers/usb"]
 PANEL = CORE_UI + ["panel"]
 COMPONENTS = PANEL + ["components"]
 ALLOWED = {
@@ -35,6 +35,7 @@ ALLOWED = {
     "drivers/dmm": SERIAL + ["drivers/dmm"],
     "drivers/serialdev": CORE + SERIAL + ["drivers/serialdev"],
     "drivers/net": CORE + SERIAL + ["drivers/net"],
+    "drivers/usb": CORE + SERIAL + ["drivers/usb"],
     "drivers": DRIVERS + ["drivers"],
     "panel": PANEL,
     "panel/webmedia": PANEL + ["panel/webmedia"],

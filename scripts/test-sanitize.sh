@@ -12,7 +12,7 @@ export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 # so helpers in anonymous namespaces need names unique across their library.
 cmake -S "$root" -B "$build" -G Ninja -DTESSEL_SANITIZE=ON -DTESSEL_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=16 >/dev/null
-targets=(test_platform test_base test_hardware test_core test_drivers_serial test_hwlist test_panel_recorders test_gaugette)
+targets=(test_platform test_base test_hardware test_core test_drivers_serial test_drivers_usb test_hwlist test_panel_recorders test_gaugette)
 # Every fuzz target of tests/fuzz (<name>_fuzz.cpp makes fuzz_<name>), so the replay below finds
 # each one built.
 fuzz=()

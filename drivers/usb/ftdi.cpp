@@ -1,0 +1,191 @@
+#include "drivers/usb/ftdi.h"
+
+#include "base/propdialog.h"
+#include "base/translate.h"
+#include "drivers/serial/driverhelpers.h"
+#include "hardware/hardwaredienste.h"
+#include "platform/ansicodepage.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace {
+
+const char* const ftdiNamen[] = {
+    "FT_ListDevices", "FT_ListDevices", "FT_Open", "FT_OpenEx", "FT_OpenEx", "FT_Close", "FT_Read", "FT_Write",
+    "FT_ResetDevice", "FT_SetBaudRate", "FT_SetDivisor", "FT_SetDataCharacteristics", "FT_SetFlowControl",
+    "FT_SetDtr", "FT_ClrDtr", "FT_SetRts", "FT_ClrRts", "FT_GetModemStatus", "FT_SetChars", "FT_Purge",
+    "FT_SetTimeouts", "FT_GetQueueStatus", "FT_SetBreakOn", "FT_SetBreakOff", "FT_GetStatus",
+    "FT_SetEventNotification", "FT_GetDeviceInfo", "FT_SetResetPipeRetryCount", "FT_StopInTask",
+    "FT_RestartInTask", "FT_ResetPort", "FT_CyclePort", "FT_CreateDeviceInfoList", "FT_GetDeviceInfoList",
+    "FT_GetDeviceInfoDetail", "FT_GetDriverVersion", "FT_GetLibraryVersion", "FT_EE_Read", "FT_EE_Program",
+    "FT_ReadEE", "FT_WriteEE", "FT_EraseEE", "FT_EE_UARead", "FT_EE_UAWrite", "FT_EE_UASize",
+    "FT_GetLatencyTimer", "FT_SetLatencyTimer", "FT_GetBitMode", "FT_SetBitMode", "FT_SetUSBParameters",
+};
+static_assert(std::size(ftdiNamen) == ftdiEintragAnzahl);
+
+const char* const ftdiStatusSuffixe[] = {
+    "",
+    " - Invalid handle...",
+    " - Device not found...",
+    " - Device not opened...",
+    " - General IO error...",
+    " - Insufficient resources...",
+    " - Invalid parameter...",
+    " - Invalid baud rate...",
+    " Device not opened for erase...",
+    " Device not opened for write...",
+    " - Failed to write...",
+    " - EEPROM read failed...",
+    " - EEPROM write failed...",
+    " - EEPROM erase failed...",
+    " - EEPROM not present...",
+    " - EEPROM not programmed...",
+    " - Invalid arguments...",
+    " - Other error ...",
+};
+
+} // namespace
+
+int32_t FtdiDeviceCount = 0;
+QStringList FtdiDeviceList;
+
+platform::VendorLibrary& FtdiBibliothek()
+{
+    static platform::VendorLibrary lib(FtdiLibName, ftdiNamen);
+    return lib;
+}
+
+bool LoadFtdiLibrary() { return FtdiBibliothek().load(); }
+bool FtdiLoaded() { return FtdiBibliothek().isLoaded(); }
+void UnloadFtdiLibrary() { FtdiBibliothek().unload(); }
+
+QString FtdiStatusMeldung(const QString& context, uint32_t status)
+{
+    if (status == 0)
+        return QString();
+    if (status < std::size(ftdiStatusSuffixe))
+        return context + QLatin1String(ftdiStatusSuffixe[status]);
+    // Codes of newer libraries: say which, rather than show nothing.
+    return context + QStringLiteral(" - Unknown error (status %1)...").arg(status);
+}
+
+void FtdiStatusText(const QString& context, uint32_t status)
+{
+    if (status != 0)
+        IOWarnung(QStringLiteral("FTDI"), FtdiStatusMeldung(context, status));
+}
+
+uint32_t GetFTDeviceCount()
+{
+    auto list = FtdiEntry<ftdi::ListDevices>(ftListDevices);
+    if (!list)
+        return 2; // not bound: no device to be found
+    uint32_t n = uint32_t(FtdiDeviceCount);
+    const uint32_t status = list(&n, nullptr, ftdi::ListNumberOnly);
+    FtdiDeviceCount = int32_t(n);
+    if (status != 0)
+        FtdiStatusText(QStringLiteral("GetFTDeviceCount"), status);
+    return status;
+}
+
+TFTDIDevice::TFTDIDevice()
+{
+    Name = QStringLiteral("FTDI");
+    getPinListe();
+    OutputAnz = 0;
+    BasisAdresse = 0;
+    SetBasisAdresse();
+    FtdiDeviceList.clear(); // a new driver sees the devices as they are now
+}
+
+bool TFTDIDevice::CheckDLL()
+{
+    if (LoadFtdiLibrary())
+        return true;
+    ShowDriverRequiredMessage(Name);
+    return false;
+}
+
+bool TFTDIDevice::DeviceNameFilter(const QString& description) const
+{
+    return DeviceNameFilterString.isEmpty() || DeviceNameFilterString == description;
+}
+
+int32_t TFTDIDevice::GetDeviceIndex()
+{
+    if (FtdiDeviceList.isEmpty() && FtdiLoaded()) {
+        GetFTDeviceCount();
+        auto list = FtdiEntry<ftdi::ListDevices>(ftListDevicesByIndex);
+        const int32_t n = std::clamp(FtdiDeviceCount, 0, ftdi::MaxDevices);
+        for (int32_t i = 0; i < n; ++i) {
+            std::array<char, ftdi::DescriptionSize + 1> text{};
+            list(reinterpret_cast<void*>(uintptr_t(i)), text.data(), ftdi::ListByIndexDescription);
+            FtdiDeviceList << platform::fromAnsi(text.data(), qsizetype(strnlen(text.data(), ftdi::DescriptionSize)));
+        }
+    }
+    int32_t gezaehlt = 0;
+    for (int32_t i = 0; i < FtdiDeviceList.size(); ++i)
+        if (DeviceNameFilter(FtdiDeviceList[i]) && ++gezaehlt == BasisAdresse)
+            return i;
+    return -1;
+}
+
+void TFTDIDevice::getKonfigData()
+{
+    TIOInterface::getKonfigData();
+    auto* dlg = dynamic_cast<TPropDialog*>(KonfigDlg.get());
+    if (dlg) {
+        dlg->Caption = DeviceNameFilterString;
+        dlg->PinPortListe = &PortListe;
+    }
+    GeraeteItems = QStringList{Translate(QStringLiteral("Kein"))};
+    if (CheckDLL()) {
+        FtdiDeviceList.clear();
+        GetDeviceIndex();
+        GetFTDeviceCount();
+        const int32_t n = std::min<int32_t>(std::clamp(FtdiDeviceCount, 0, ftdi::MaxDevices), int32_t(FtdiDeviceList.size()));
+        int32_t nummer = 0;
+        for (int32_t i = 0; i < n; ++i)
+            if (DeviceNameFilter(FtdiDeviceList[i]))
+                GeraeteItems << DeviceNameFilterString + QStringLiteral(" #") + QString::number(++nummer);
+    }
+    if (BasisAdresse < 0 || BasisAdresse >= GeraeteItems.size())
+        BasisAdresse = 0;
+    BasisInt = BasisAdresse;
+    if (dlg)
+        dlg->PropScrollBox().AddComboProp(Translate(QStringLiteral("Gerät")), &BasisInt, GeraeteItems, 220);
+}
+
+void TFTDIDevice::setKonfigData()
+{
+    BasisAdresse = BasisInt;
+    TIOInterface::setKonfigData();
+}
+
+void TFTDIDevice::SimStart()
+{
+    if (!FtdiLoaded())
+        return; // the drivers' CheckDLL said so
+    GetFTDeviceCount();
+    if (FtdiDeviceList.size() != FtdiDeviceCount) {
+        FtdiDeviceList.clear();
+        GetDeviceIndex();
+    }
+    DeviceHandle = nullptr;
+    const int32_t index = GetDeviceIndex();
+    if (index < 0)
+        return;
+    if (FtdiEntry<ftdi::Open>(ftOpen)(index, &DeviceHandle) != 0)
+        DeviceHandle = nullptr; // not openable: the drivers skip their set-up
+    TIOInterface::SimStart();
+}
+
+void TFTDIDevice::SimStop()
+{
+    TIOInterface::SimStop();
+    if (auto close = FtdiEntry<ftdi::Close>(ftClose))
+        close(DeviceHandle);
+    DeviceHandle = nullptr;
+}

@@ -1,0 +1,17 @@
+#include "drivers/usb/usbklassen.h"
+
+#include "drivers/usb/ch341.h"
+
+namespace {
+
+// The FTDI base is no driver of its own: only the devices built on it are placed in circuits.
+const TTreiberZeile usbZeilen[] = {
+    {"TCH341A", &TKlassenRegister<TIOInterface>::Neu<TCH341A>},
+};
+
+} // namespace
+
+std::span<const TTreiberZeile> UsbKlassen() { return usbZeilen; }
+
+void RegisterUsbTreiber(TKlassenRegister<TIOInterface>& Treiber) { Treiber.Register(UsbKlassen()); }
+

@@ -1,0 +1,135 @@
+#include "platform/vendorlib.h"
+
+#include "platform/library.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMutex>
+#include <QtDebug>
+
+#include <algorithm>
+#include <vector>
+
+namespace platform {
+namespace {
+
+struct VendorRegistry {
+    QMutex mutex;
+    std::vector<VendorLibrary*> bindings;
+};
+
+// Never destroyed: bindings are statics of their drivers and may go after it.
+VendorRegistry& vendorRegistry()
+{
+    static VendorRegistry* r = new VendorRegistry;
+    return *r;
+}
+
+} // namespace
+
+VendorLibrary::VendorLibrary(const char* fileName, std::span<const char* const> entries)
+    : fileName_(fileName), names_(entries), lib_(new SharedLibrary), slots_(new void*[entries.size()]())
+{
+    VendorRegistry& r = vendorRegistry();
+    QMutexLocker lock(&r.mutex);
+    r.bindings.push_back(this);
+}
+
+VendorLibrary::~VendorLibrary()
+{
+    {
+        VendorRegistry& r = vendorRegistry();
+        QMutexLocker lock(&r.mutex);
+        r.bindings.erase(std::remove(r.bindings.begin(), r.bindings.end(), this), r.bindings.end());
+    }
+    delete lib_; // unloads
+    delete[] slots_;
+}
+
+QString VendorLibrary::findFile() const
+{
+    if (!userPath_.isEmpty())
+        return userPath_;
+    for (const QString& dir : librarySearchDirs()) {
+        if (!QDir::isAbsolutePath(dir))
+            continue;
+        const QString candidate = QDir(dir).filePath(QString::fromLatin1(fileName_));
+        if (QFileInfo(candidate).isFile())
+            return candidate;
+    }
+    return QString();
+}
+
+bool VendorLibrary::load()
+{
+    if (loaded_)
+        return true;
+    const QString path = findFile();
+    QString why;
+    if (path.isEmpty()) {
+        why = QStringLiteral("Die Bibliothek \"%1\" wurde in keinem der Bibliotheksordner gefunden (%2).")
+                  .arg(fileName(), librarySearchDirs().join(QStringLiteral(", ")));
+    } else if (!lib_->load(path)) {
+        why = lib_->errorString();
+    } else {
+        for (size_t i = 0; i < names_.size(); ++i) {
+            slots_[i] = lib_->symbol(names_[i]);
+            if (!slots_[i]) {
+                why = QStringLiteral("Der Bibliothek \"%1\" fehlt der Einsprungpunkt %2.")
+                          .arg(path, QString::fromLatin1(names_[i]));
+                break;
+            }
+        }
+    }
+    if (!why.isEmpty()) {
+        // All or nothing: a library with a gap is not kept half bound.
+        std::fill(slots_, slots_ + names_.size(), nullptr);
+        lib_->unload();
+        failure_ = why;
+        if (why != lastLoggedFailure_) {
+            qWarning().noquote() << why;
+            lastLoggedFailure_ = why;
+        }
+        return false;
+    }
+    failure_.clear();
+    lastLoggedFailure_.clear();
+    loaded_ = true;
+    ++loadCount_;
+    qInfo().noquote() << QStringLiteral("Herstellerbibliothek geladen: %1").arg(path);
+    return true;
+}
+
+void VendorLibrary::unload()
+{
+    if (!loaded_)
+        return;
+    std::fill(slots_, slots_ + names_.size(), nullptr);
+    lib_->unload();
+    loaded_ = false;
+    ++unloadCount_;
+}
+
+void* VendorLibrary::entry(int slot) const
+{
+    if (!loaded_ || slot < 0 || size_t(slot) >= names_.size())
+        return nullptr;
+    return slots_[slot];
+}
+
+QString VendorLibrary::resolvedPath() const { return loaded_ ? lib_->path() : QString(); }
+
+void unloadVendorLibraries()
+{
+    std::vector<VendorLibrary*> all;
+    {
+        VendorRegistry& r = vendorRegistry();
+        QMutexLocker lock(&r.mutex);
+        all = r.bindings;
+    }
+    // The last bound first, as libraries loaded later may use earlier ones.
+    for (auto it = all.rbegin(); it != all.rend(); ++it)
+        (*it)->unload();
+}
+
+} // namespace platform

@@ -1,0 +1,70 @@
+#pragma once
+// The one way drivers bind a vendor library: the file is found by absolute path (a path the user
+// set, else the program's library folders, never the working or project folder), every entry the
+// drivers may call is looked up, and a library that lacks any of them counts as missing. The
+// binding keeps a loaded flag; a failed load is tried again on the next call. Every binding is
+// freed by unloadVendorLibraries(), which the main window calls at the program's end.
+
+#include <QString>
+#include <QStringList>
+#include <span>
+
+namespace platform {
+
+class SharedLibrary;
+
+class VendorLibrary {
+public:
+    // fileName: the file looked for in the library folders ("libch341.so"); entries: the names
+    // in slot order (a name may stand in several slots). Both must outlive the binding.
+    VendorLibrary(const char* fileName, std::span<const char* const> entries);
+    ~VendorLibrary();
+    VendorLibrary(const VendorLibrary&) = delete;
+    VendorLibrary& operator=(const VendorLibrary&) = delete;
+
+    // Loads and binds once; true while bound. After a failure nothing stays loaded.
+    bool load();
+    bool isLoaded() const { return loaded_; }
+    // Frees the library and clears the flag; the slots go back to null.
+    void unload();
+
+    // The slot's address, null while not bound.
+    void* entry(int slot) const;
+    template <typename Fn>
+    Fn entry(int slot) const
+    {
+        return reinterpret_cast<Fn>(entry(slot));
+    }
+
+    // An absolute path the user chose; empty returns to the library folders. A relative path
+    // is refused (the library then counts as missing).
+    void setPath(const QString& absolutePath) { userPath_ = absolutePath; }
+    const QString& userPath() const { return userPath_; }
+    QString fileName() const { return QString::fromLatin1(fileName_); }
+    // Where the bound library was found; empty while not bound.
+    QString resolvedPath() const;
+    // Why the last load failed (not found, or the entry it lacks); empty after a success.
+    const QString& failure() const { return failure_; }
+    // How often the library was loaded and freed again (each load is logged once).
+    int loadCount() const { return loadCount_; }
+    int unloadCount() const { return unloadCount_; }
+
+private:
+    QString findFile() const;
+
+    const char* fileName_;
+    std::span<const char* const> names_;
+    SharedLibrary* lib_;
+    void** slots_;
+    bool loaded_ = false;
+    QString userPath_;
+    QString failure_;
+    QString lastLoggedFailure_;
+    int loadCount_ = 0;
+    int unloadCount_ = 0;
+};
+
+// Frees every vendor library that is bound (the main window at its end).
+void unloadVendorLibraries();
+
+} // namespace platform

@@ -1,0 +1,73 @@
+#pragma once
+// What the USB driver tests share: the warnings a driver shows, and a scripted dialog that
+// the driver's getKonfigData fills and the test then edits.
+
+#include "base/propdialog.h"
+#include "hardware/hardwaredienste.h"
+#include "hardware/iointerface.h"
+#include "tests/support/standin.h"
+
+#include <QStringList>
+#include <memory>
+
+namespace usbtest {
+
+// Collects every warning (caption | text) while it lives.
+class Warnungen {
+public:
+    Warnungen()
+    {
+        HardwareDienste().Warnung = [this](const QString& caption, const QString& text) {
+            liste << caption + QStringLiteral(" | ") + text;
+        };
+    }
+    ~Warnungen() { HardwareDienste().Warnung = nullptr; }
+    QStringList liste;
+};
+
+class KonfigSkript : public TScriptedPropDialog, public TKonfigDialog {
+public:
+    int32_t ShowModal() override { return TScriptedPropDialog::ShowModal(); }
+};
+
+// Opens the driver's dialog without a window: getKonfigData fills the rows, which stay until
+// schliessen() writes them back (ok) or drops them.
+class Dialog {
+public:
+    explicit Dialog(TIOInterface& t) : treiber(t)
+    {
+        auto d = std::make_unique<KonfigSkript>();
+        dlg = d.get();
+        treiber.KonfigDlg = std::move(d);
+        treiber.getKonfigData();
+    }
+    template <class Row>
+    Row* zeile(const QString& name) const
+    {
+        for (auto& row : dlg->PropScrollBox().PropList)
+            if (row->Name == name)
+                return dynamic_cast<Row*>(row.get());
+        return nullptr;
+    }
+    QStringList namen() const
+    {
+        QStringList r;
+        for (auto& row : dlg->PropScrollBox().PropList)
+            r << row->Name;
+        return r;
+    }
+    void schliessen(bool ok)
+    {
+        if (ok) {
+            dlg->OKBtnClick();
+            treiber.setKonfigData();
+        }
+        dlg->FormClose();
+        treiber.KonfigDlg.reset();
+    }
+
+    TIOInterface& treiber;
+    KonfigSkript* dlg;
+};
+
+} // namespace usbtest

@@ -1,0 +1,43 @@
+#pragma once
+// Stand-in vendor libraries for the driver tests: .so files with a vendor's entry names, built by
+// the tests (tessel_standin_library in tests/CMakeLists.txt). They report every call to the hub in
+// the test program and answer with what the test scripted, so a driver is tested call by call
+// without its device. The hub lives in the test program (which exports it to the stand-ins), so
+// the record and the script outlast loading and unloading a stand-in.
+//
+// A stand-in's entry records a call as "Name(arg,arg,...)"; byte blocks appear as hex. Results
+// and data are looked up by key: by convention the entry's name for its result, "Name.what" for
+// anything else it hands back.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace standin {
+
+class Hub {
+public:
+    // Forgets the calls and the script.
+    void reset();
+    QStringList calls() const;
+    // The calls of one entry, in order.
+    QStringList callsOf(const QString& entry) const;
+    void clearCalls();
+
+    // The result an entry returns from now on (else the stand-in's own default).
+    void setResult(const QString& key, long long value);
+    // Bytes an entry hands back (read data, descriptions); kept until replaced.
+    void setData(const QString& key, const QByteArray& bytes);
+
+    // For the stand-ins (through the C functions in standin/standin_lib.h).
+    void record(const char* call);
+    long long result(const char* key, long long fallback) const;
+    QByteArray data(const char* key) const;
+};
+
+Hub& hub();
+
+// Whether the library at this path is mapped into the process (without mapping it).
+bool isMapped(const QString& path);
+
+} // namespace standin
