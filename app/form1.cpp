@@ -13,6 +13,7 @@
 #include "drivers/serial/ports/portklassen.h"
 #include "drivers/serialdev/serialdevklassen.h"
 #include "drivers/net/netklassen.h"
+#include "drivers/net/ui/modbusrequestlistdlg.h"
 #include "drivers/serial/ui/byte_dlg.h"
 #include "core/lauf.h"
 #include "core/makro.h"
@@ -158,6 +159,7 @@ void TForm1::FormCreate()
     RegisterSchreiberBauteile(); // the recorder components with their elements
     RegisterSerialDevTreiber();
     RegisterNetTreiber();
+    ErzeugeModbusRequestListDlg(this);
     RegisterTreiber(PortTreiberKlassen());
     RegisterTreiber(ComTreiberZeilen());
     ErzeugeByte_Dlg(this);
