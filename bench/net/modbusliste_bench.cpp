@@ -30,7 +30,7 @@ struct MblSchleife {
             QCoreApplication::processEvents();
         d.MachEsJetzt();
         for (size_t i = 0; i < pins.size(); ++i) {
-            pins[i]->SetStatus(summe + long double(i));
+            pins[i]->SetStatus(summe + static_cast<long double>(i));
             summe += pins[i]->GetStatus() * 1e-9L;
         }
         ++passes;

@@ -188,6 +188,8 @@ void TModbusList::MachEsJetzt()
 void TModbusList::anfrageBeenden()
 {
     if (currentThread) {
+        // A worker still waiting is cut short; one that has delivered ends at once.
+        currentThread->Abbrechen();
         currentThread->Warten();
         currentThread.reset();
     }

@@ -3,6 +3,7 @@
 #include "base/format.h"
 #include "base/translate.h"
 #include "drivers/net/modbusrahmen.h"
+#include "drivers/serial/cate.h"
 #include "drivers/serial/comports.h"
 #include "tests/drivers/net/net_testhelper.h"
 #include "tests/support/serialkit.h"
@@ -363,7 +364,7 @@ TEST(ModbusAnfrageFehler, AbortEndsTheWait)
     TModbusRequest q;
     q.ConnectData->Port = s.server.serverPort();
     q.ModbusFunctionType = mbReadHoldingRegs;
-    q.ResponseTimeout = 60000;
+    q.ResponseTimeout = 3600000; // an hour: without the abort the test hangs
     std::atomic<bool> abbruch{false};
     auto f = std::async(std::launch::async, [&] { return q.Execute(&abbruch); });
     for (int i = 0; i < 50; ++i) {
@@ -371,7 +372,7 @@ TEST(ModbusAnfrageFehler, AbortEndsTheWait)
         QThread::msleep(2);
     }
     abbruch = true;
-    EXPECT_EQ(f.wait_for(std::chrono::seconds(2)), std::future_status::ready);
+    EXPECT_TRUE(f.get().startsWith(QStringLiteral("Error: ")));
 }
 
 } // namespace

@@ -102,7 +102,9 @@ TEST_F(ModbusDatei, ConnectionOfVersionZeroHasChecksumOn)
         w.WriteInteger(int32_t(2));
         for (const char* name : {"old", "new"}) {
             w.WriteString(QString::fromLatin1(name));
-            for (int32_t v : {1, 0, 0, 2, 6, 4, 0, 0, 0, 5000}) // type RTU, no host, port 0, COM 2 ...
+            w.WriteInteger(int32_t(1)); // RTU
+            w.WriteString(QStringLiteral("host"));
+            for (int32_t v : {502, 2, 6, 4, 0, 0, 0, 5000}) // port, COM 2, 9600, 8 bits ...
                 w.WriteInteger(v);
             if (QByteArray(name) == "old") {
                 w.WriteInteger(int32_t(0)); // no checksum flag follows

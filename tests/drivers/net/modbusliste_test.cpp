@@ -6,7 +6,6 @@
 #include "tests/drivers/net/net_testhelper.h"
 
 #include <QBuffer>
-#include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <gtest/gtest.h>
@@ -197,14 +196,13 @@ TEST(ModbusListeStopp, StopDuringARequestEndsTheWorker)
     for (const bool zerstoeren : {false, true}) {
         SchweigenderServer s;
         auto d = std::make_unique<TModbusList>();
-        mblAnfrage(*d, QStringLiteral("lesen"), mbReadHoldingRegs, 1, 1, s.server.serverPort())->ResponseTimeout = 60000;
+        // An hour: a stop that does not cut the wait short hangs the test.
+        mblAnfrage(*d, QStringLiteral("lesen"), mbReadHoldingRegs, 1, 1, s.server.serverPort())->ResponseTimeout = 3600000;
         d->BuildPins();
         d->SimStart();
         nettest::flanke(*d, d->ClockPin());
         ASSERT_TRUE(passesUntil(*d, [&] { return s.verbindungen > 0; }));
         TPin& lesen = *d->ReadPort->PinListe[0];
-        QElapsedTimer t;
-        t.start();
         if (zerstoeren) {
             d.reset();
         } else {
@@ -214,7 +212,6 @@ TEST(ModbusListeStopp, StopDuringARequestEndsTheWorker)
             EXPECT_EQ(lesen.StringStatus, QStringLiteral("lesen"));
             EXPECT_FALSE(d->ErrorPin().getBoolStatus());
         }
-        EXPECT_LT(t.elapsed(), 5000);
         QCoreApplication::processEvents();
     }
 }

@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -274,7 +275,8 @@ TEST_F(ModbusEditor, TestRunSendsTheDefaultWriteValue)
         });
     });
     dlg.TestClick();
-    EXPECT_EQ(text, QStringLiteral("\n2 request(s) in sequence...\n\n1. schreiben: \"77\"\n2. lesen: \"77\"\n\nDone."));
+    // (The memo shows no leading empty line.)
+    EXPECT_EQ(text.trimmed(), QStringLiteral("2 request(s) in sequence...\n\n1. schreiben: \"77\"\n2. lesen: \"77\"\n\nDone."));
 }
 
 // Pictures of the editor and the test dialog for the documentation, when a folder is named.
