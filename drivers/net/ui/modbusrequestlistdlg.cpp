@@ -20,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -177,22 +178,22 @@ TModbusRequestListDlg::TModbusRequestListDlg(QWidget* parent) : QDialog(parent),
 
     Tree = new TModbusTree(this);
 
-    auto knopf = [this](const char* symbol) {
+    auto knopf = [this](QStyle::StandardPixmap bild) {
         auto* b = new QToolButton(this);
-        b->setText(QString::fromUtf8(symbol));
+        b->setIcon(style()->standardIcon(bild));
         b->setAutoRaise(true);
         return b;
     };
-    NewBtn = knopf("+");
-    CopyBtn = knopf("⧉");
-    DeleteBtn = knopf("✕");
-    UpBtn = knopf("▲");
-    DownBtn = knopf("▼");
-    SaveBtn = knopf("💾");
-    LoadBtn = knopf("📂");
-    ImportBtn = knopf("⇲");
-    TestBtn = knopf("▶");
-    HelpBtn = knopf("?");
+    NewBtn = knopf(QStyle::SP_FileIcon);
+    CopyBtn = knopf(QStyle::SP_FileDialogNewFolder);
+    DeleteBtn = knopf(QStyle::SP_TrashIcon);
+    UpBtn = knopf(QStyle::SP_ArrowUp);
+    DownBtn = knopf(QStyle::SP_ArrowDown);
+    SaveBtn = knopf(QStyle::SP_DialogSaveButton);
+    LoadBtn = knopf(QStyle::SP_DialogOpenButton);
+    ImportBtn = knopf(QStyle::SP_FileDialogToParent);
+    TestBtn = knopf(QStyle::SP_MediaPlay);
+    HelpBtn = knopf(QStyle::SP_DialogHelpButton);
     auto* leiste = new QHBoxLayout;
     for (QToolButton* b : {NewBtn, CopyBtn, DeleteBtn, UpBtn, DownBtn, SaveBtn, LoadBtn, ImportBtn, TestBtn, HelpBtn})
         leiste->addWidget(b);
@@ -436,6 +437,7 @@ void TModbusRequestListDlg::SetzeSprache()
     cbWordSwap->setText(mbuText("Swap WORDS", "WORDS tauschen"));
     cbAddrOffset->setText(mbuText("1-based", "1-basiert"));
     cbChecksum->setText(mbuText("Checksum", "Prüfsumme"));
+    cbCOM->setItemText(0, Translate(QStringLiteral("Kein")));
     CancelBtn->setText(mbuText("&Cancel", "&Abbrechen"));
 }
 

@@ -181,6 +181,11 @@ TEST_F(ModbusDatei, BrokenFileChangesNothing)
 TEST_F(ModbusDatei, FailedSaveKeepsTheOldFile)
 {
     TModbusListen l;
+    QString warum;
+    const QString fehlt = dir.filePath(QStringLiteral("fehlt/a.mbdef"));
+    EXPECT_FALSE(ModbusDateiSpeichern(fehlt, l, warum));
+    EXPECT_TRUE(warum.contains(fehlt)) << warum.toStdString();
+
     const QString pfad = schreiben(QStringLiteral("alt.mbdef"), QByteArrayLiteral("alt"));
     QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     QString fehler;

@@ -1,5 +1,6 @@
 #include "drivers/net/ui/modbusrequestlistdlg.h"
 
+#include "base/propdialog.h"
 #include "base/translate.h"
 #include "tests/drivers/net/net_testhelper.h"
 #include "tests/support/whenmodal.h"
@@ -277,6 +278,48 @@ TEST_F(ModbusEditor, TestRunSendsTheDefaultWriteValue)
     dlg.TestClick();
     // (The memo shows no leading empty line.)
     EXPECT_EQ(text.trimmed(), QStringLiteral("2 request(s) in sequence...\n\n1. schreiben: \"77\"\n2. lesen: \"77\"\n\nDone."));
+}
+
+class ModbusKonfigSkript : public TScriptedPropDialog, public TKonfigDialog {
+public:
+    int32_t ShowModal() override { return TScriptedPropDialog::ShowModal(); }
+};
+
+// The driver's dialog row opens the editor on the driver's own lists: OK rebuilds the pins,
+// cancelling the driver's dialog brings the lists back as they were.
+TEST(ModbusEditorTreiber, DialogRowEditsTheDriversLists)
+{
+    mbeApp();
+    SprachIndex = 1;
+    std::unique_ptr<TModbusRequestListDlg> editor(ErzeugeModbusRequestListDlg(nullptr));
+    TModbusList d;
+    for (const int32_t ergebnis : {1, 2}) {
+        auto konfig = std::make_unique<ModbusKonfigSkript>();
+        ModbusKonfigSkript* s = konfig.get();
+        d.KonfigDlg = std::move(konfig);
+        s->Caption = QStringLiteral("MBL1");
+        d.getKonfigData();
+        s->Script = [&](TScriptedPropDialog& sd) {
+            for (auto& row : sd.PropScrollBox().PropList)
+                if (auto* p = dynamic_cast<TDialogProp*>(row.get()))
+                    p->Run([&](QObject* o) {
+                        auto* e = dynamic_cast<TModbusRequestListDlg*>(o);
+                        EXPECT_EQ(e, editor.get());
+                        EXPECT_EQ(e->windowTitle(), QStringLiteral("MBL1"));
+                        e->Tree->clearSelection();
+                        e->SequenceRootNode->setSelected(true);
+                        e->NeuClick();
+                        return int32_t(1);
+                    });
+            return ergebnis;
+        };
+        if (d.DoKonfigDlg() == 1)
+            d.setKonfigData();
+        d.KonfigDlg.reset();
+        EXPECT_EQ(d.Listen.SequenceList.size(), 1u) << ergebnis;
+        ASSERT_EQ(d.ReadPort->PinListe.size(), 1u);
+        EXPECT_EQ(d.ReadPort->PinListe[0]->KurzName, QStringLiteral("$R1"));
+    }
 }
 
 // Pictures of the editor and the test dialog for the documentation, when a folder is named.
