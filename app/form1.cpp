@@ -14,6 +14,7 @@
 #include "drivers/serialdev/serialdevklassen.h"
 #include "drivers/net/netklassen.h"
 #include "drivers/usb/usbklassen.h"
+#include "drivers/net/ui/modbusrequestlistdlg.h"
 #include "drivers/serial/ui/byte_dlg.h"
 #include "core/lauf.h"
 #include "core/makro.h"
@@ -162,6 +163,7 @@ void TForm1::FormCreate()
     RegisterSerialDevTreiber();
     RegisterNetTreiber();
     RegisterUsbTreiber();
+    ErzeugeModbusRequestListDlg(this);
     RegisterTreiber(PortTreiberKlassen());
     RegisterTreiber(ComTreiberZeilen());
     ErzeugeByte_Dlg(this);

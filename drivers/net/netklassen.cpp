@@ -2,6 +2,7 @@
 
 #include "core/klassenregister.h"
 #include "core/lauf.h"
+#include "drivers/net/modbusliste.h"
 #include "drivers/net/modbusrtu.h"
 #include "drivers/net/modbustcp.h"
 #include "drivers/net/netavr.h"
@@ -32,6 +33,7 @@ const TTreiberZeile netZeilen[] = {
     {"TModbusRTU_WriteSingleReg", &neuerModbusTreiber<TModbusRTU, 6>, "ModbusRTU.bib"},
     {"TModbusRTU_WriteCoils", &neuerModbusTreiber<TModbusRTU, 15>, "ModbusRTU.bib"},
     {"TModbusRTU_WriteRegs", &neuerModbusTreiber<TModbusRTU, 16>, "ModbusRTU.bib"},
+    {"TModbusList", &TKlassenRegister<TIOInterface>::Neu<TModbusList>, "ModbusTCP.bib"},
     {"TNetAVRTCP", &TKlassenRegister<TIOInterface>::Neu<TNetAVRTCP>, "HW_Andere.bib"},
 };
 

@@ -3,6 +3,7 @@
 
 modbus_peer.py tcp            listens on a free loopback port and prints "PORT <n>"
 modbus_peer.py rtu DEV BAUD   serves RTU on the serial device DEV and prints "READY"
+modbus_peer.py ascii DEV BAUD serves Modbus ASCII the same way
 
 Addresses count from 0 (zero_mode). Coil k is on when k % 3 == 0, discrete input k when k is
 even, holding register k holds (3 * k) % 65536, input register k holds 1000 + k. Every table
@@ -14,7 +15,7 @@ import sys
 from pymodbus.datastore import (ModbusSequentialDataBlock, ModbusServerContext,
                                 ModbusSlaveContext)
 from pymodbus.server.async_io import ModbusSerialServer, ModbusTcpServer
-from pymodbus.transaction import ModbusRtuFramer, ModbusSocketFramer
+from pymodbus.transaction import ModbusAsciiFramer, ModbusRtuFramer, ModbusSocketFramer
 
 N = 65536
 
@@ -37,8 +38,8 @@ async def tcp():
     await task
 
 
-async def rtu(device, baud):
-    server = ModbusSerialServer(context(), ModbusRtuFramer, port=device, baudrate=baud, timeout=0.005)
+async def serial(framer, device, baud):
+    server = ModbusSerialServer(context(), framer, port=device, baudrate=baud, timeout=0.005)
     await server.start()
     print("READY", flush=True)
     await server.serve_forever()
@@ -48,4 +49,5 @@ if __name__ == "__main__":
     if sys.argv[1] == "tcp":
         asyncio.run(tcp())
     else:
-        asyncio.run(rtu(sys.argv[2], int(sys.argv[3])))
+        framer = ModbusAsciiFramer if sys.argv[1] == "ascii" else ModbusRtuFramer
+        asyncio.run(serial(framer, sys.argv[2], int(sys.argv[3])))

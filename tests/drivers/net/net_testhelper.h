@@ -65,10 +65,10 @@ class ModbusPeer {
 public:
     // TCP on a free loopback port.
     ModbusPeer() { start({QStringLiteral("tcp")}); }
-    // RTU on a serial device.
-    ModbusPeer(const QString& device, int baud)
+    // RTU (or ASCII) on a serial device.
+    ModbusPeer(const QString& device, int baud, bool ascii = false)
     {
-        start({QStringLiteral("rtu"), device, QString::number(baud)});
+        start({ascii ? QStringLiteral("ascii") : QStringLiteral("rtu"), device, QString::number(baud)});
     }
     ~ModbusPeer()
     {

@@ -32,9 +32,11 @@ TEST(NetKlassen, EveryRowMakesItsClassAndReadsItsOwnRecord)
         const QByteArray bytes = StreamBytes([&](TWriter& w) { a->writeToStream(w); });
         std::unique_ptr<TIOInterface> b(TreiberKlassen().Create(klasse));
         EXPECT_EQ(ReadBytes(bytes, [&](TReader& r) { b->readFromStream(r); }), 0) << z.Klasse;
-        EXPECT_EQ(StreamBytes([&](TWriter& w) { b->writeToStream(w); }), bytes) << z.Klasse;
+        // A request list takes its name from its devices once read (its own test covers it).
+        if (klasse != QStringLiteral("TModbusList"))
+            EXPECT_EQ(StreamBytes([&](TWriter& w) { b->writeToStream(w); }), bytes) << z.Klasse;
     }
-    EXPECT_EQ(BiboSeitenKlassen(QStringLiteral("ModbusTCP.bib")).size(), 8);
+    EXPECT_EQ(BiboSeitenKlassen(QStringLiteral("ModbusTCP.bib")).size(), 9); // with the request list
     EXPECT_EQ(BiboSeitenKlassen(QStringLiteral("ModbusRTU.bib")).size(), 8);
     EXPECT_TRUE(BiboSeitenKlassen(QStringLiteral("HW_Andere.bib")).contains(QStringLiteral("TNetAVRTCP")));
 }
