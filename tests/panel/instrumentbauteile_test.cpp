@@ -255,6 +255,7 @@ TEST_F(Instrumente, ScopeRecordWithoutWindowCarriesTheDefaults)
 {
     TBT_Scope neu; // as in the library
     const QByteArray data = SkSchreibe(neu);
+    FuzzKorpusAblegen("instrumente", QByteArray("\x02\x2f", 2) + data);
     const QByteArray erwartet = StreamBytes([](TWriter& w) {
         for (int32_t v : {10, 10, 100, 100, 5, 5})
             w.WriteInteger(v);
@@ -302,6 +303,7 @@ TEST_F(Instrumente, ScopeSettingsTravelThroughTheRecord)
     o->Kommentar = QStringList{QStringLiteral("eins"), QStringLiteral("zwei")};
     o->PrintBW = true;
     const QByteArray data = SkSchreibe(a);
+    FuzzKorpusAblegen("instrumente", QByteArray("\x02\x2f", 2) + data);
 
     auto& b = Neu<TBT_Scope>();
     ASSERT_TRUE(SkLese(b, data));
@@ -330,6 +332,7 @@ TEST_F(Instrumente, ScopeSettingsTravelThroughTheRecord)
             w.WriteInteger(v);
         w.WriteInteger(4711);
     });
+    FuzzKorpusAblegen("instrumente", QByteArray("\x02\x27", 2) + alt);
     ASSERT_TRUE(SkLese(c, alt, 39));
     EXPECT_EQ(c.Headline, QStringLiteral("bleibt"));
     EXPECT_EQ(c.ScopeTimebaseIndex, 6);
@@ -548,6 +551,8 @@ TEST_F(Instrumente, AnalyserRecordVersions)
     an.AnalyserFill = true;
     an.AnalyserTriggerIndex = 4;
     an.AnalyserFarben.fill(255);
+    FuzzKorpusAblegen("instrumente", QByteArray("\x03\x02", 2) + alt);
+    FuzzKorpusAblegen("instrumente", QByteArray("\x03\x2f", 2) + data);
     ASSERT_TRUE(SkLese(an, alt, 2));
     EXPECT_EQ(an.AnalyserTriggerIndex, 0);
     EXPECT_FALSE(an.AnalyserFill);
@@ -575,6 +580,7 @@ TEST_F(Instrumente, AnalyserSettingsTravelThroughTheRecord)
     a->setTriggerPositiv(false);
     a->Headline = QStringLiteral("Bus");
     const QByteArray data = SkSchreibe(an);
+    FuzzKorpusAblegen("instrumente", QByteArray("\x03\x2f", 2) + data);
 
     auto& b = Neu<TBT_Analyser>();
     ASSERT_TRUE(SkLese(b, data));

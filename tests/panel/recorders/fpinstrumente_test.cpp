@@ -6,6 +6,7 @@
 #include "panel/recorders/rohwerte.h"
 #include "platform/inifile.h"
 #include "recorders_testsupport.h"
+#include "tests/fuzz/korpus_testhelper.h"
 #include "tests/panel/elements/elements_testsupport.h"
 
 #include <QComboBox>
@@ -207,6 +208,7 @@ TEST(FPScope, RecordAndEmptyFrame)
 
     leer.SetBounds(5, 6, 333, 222);
     const QByteArray data = ElRecord([&](TWriter& w) { leer.WriteToStream(w); });
+    FuzzKorpusAblegen("instrumente", QByteArray("\x00\x2f", 2) + data);
     ScopeEl g;
     ASSERT_TRUE(ElRead(data, [&](TReader& r) { g.el->ReadFromStream(r, 47); }));
     EXPECT_EQ(g.el->size(), QSize(333, 222));
@@ -341,6 +343,8 @@ TEST(FPAnalyser, RecordVersions)
         w.WriteInteger(0);
         w.WriteBoolean(false);
     });
+    FuzzKorpusAblegen("instrumente", QByteArray("\x01\x2f", 2) + neu);
+    FuzzKorpusAblegen("instrumente", QByteArray("\x01\x02", 2) + alt);
     AnalyserEl g;
     ASSERT_TRUE(ElRead(neu, [&](TReader& r) { g.el->ReadFromStream(r, 47); }));
     EXPECT_EQ(g.el->size(), QSize(350, 250));
