@@ -251,7 +251,8 @@ TEST_F(Oszi, PreviewCancelKeepsTheSettings)
     bool gesehen = false;
     WhenModal<TPreviewDlg>([&](TPreviewDlg* d) {
         gesehen = true;
-        d->ZoomScroller->setValue(40);
+        d->ZoomScroller->setValue(110);
+        d->cb_Hintergrund->setChecked(true);
         QCoreApplication::processEvents();
         schuss(*d, "oszillograph_vorschau.png");
         d->CancelBtn->click();
@@ -443,6 +444,11 @@ TEST_F(Analyser, PreviewShot)
     for (int s = 0; s < 100; ++s)
         a->Add(s, (s / 3) ^ (s * 7));
     a->setFuellen(true);
+    for (TLabel_D* l : a->Text) {
+        QPalette p = l->palette();
+        p.setColor(QPalette::WindowText, QColor(0, 255, 0));
+        l->setPalette(p);
+    }
     a->ZeichneKanaele();
     QCoreApplication::processEvents();
     schuss(*a, "analyser.png");
