@@ -365,6 +365,7 @@ void TBT_Analyser::ElementEinrichten(TFP_Element& E)
     fAnalyser = a;
     el->Andocken(a);
     el->SetHintergrundfarbe(el->HintergrundFarbe());
+    el->SetHint(getName()); // a record read afterwards brings its own
     SetAnalyserCaption();
     SetAnalyserData();
 }

@@ -266,9 +266,9 @@ TEST_F(Oszi, PreviewCancelKeepsTheSettings)
 
 // --- logic analyser window ---
 
-class Analyser : public ::testing::Test {
+class AnalyserFenster : public ::testing::Test {
 protected:
-    Analyser()
+    AnalyserFenster()
     {
         a = std::make_unique<TMyAnalyser>();
         a->resize(470, 310);
@@ -278,7 +278,7 @@ protected:
     std::unique_ptr<TMyAnalyser> a;
 };
 
-TEST_F(Analyser, CursorLineOnlyForRightAndMiddleButton)
+TEST_F(AnalyserFenster, CursorLineOnlyForRightAndMiddleButton)
 {
     QWidget* d = a->P_Display;
     QTest::mousePress(d, Qt::LeftButton, {}, QPoint(120, 40));
@@ -304,7 +304,7 @@ TEST_F(Analyser, CursorLineOnlyForRightAndMiddleButton)
     schuss(*a, "analyser_cursor.png");
 }
 
-TEST_F(Analyser, FillCoversTheDrawnWidthOfAnAllOneChannel)
+TEST_F(AnalyserFenster, FillCoversTheDrawnWidthOfAnAllOneChannel)
 {
     TKanalDisplay& k = *a->Kanal[0];
     k.Bits.fill(1);
@@ -343,7 +343,7 @@ TEST_F(Analyser, FillCoversTheDrawnWidthOfAnAllOneChannel)
     EXPECT_EQ(Pixel(b, qRgb(255, 255, 255)), (x40 - x20 - 1) * (H - 1));
 }
 
-TEST_F(Analyser, HiddenToolsWidenTheTraces)
+TEST_F(AnalyserFenster, HiddenToolsWidenTheTraces)
 {
     const int breit = a->KanalWidth;
     EXPECT_EQ(breit, a->P_Display->width() - 60);
@@ -354,7 +354,7 @@ TEST_F(Analyser, HiddenToolsWidenTheTraces)
     schuss(*a, "analyser_ohne_werkzeuge.png");
 }
 
-TEST_F(Analyser, StartButtonOnlyInManualMode)
+TEST_F(AnalyserFenster, StartButtonOnlyInManualMode)
 {
     for (int i = 0; i < a->TriggerCombo->count(); ++i) {
         a->setTriggerIndex(i);
@@ -362,7 +362,7 @@ TEST_F(Analyser, StartButtonOnlyInManualMode)
     }
 }
 
-TEST_F(Analyser, LayoutListsAndClock)
+TEST_F(AnalyserFenster, LayoutListsAndClock)
 {
     const int kh = (a->P_Display->height() - 12) / 12;
     EXPECT_EQ(a->KanalHeight, kh);
@@ -408,7 +408,7 @@ TEST_F(Analyser, LayoutListsAndClock)
     }
 }
 
-TEST_F(Analyser, SamplesGoToBitsAndTheProgressBar)
+TEST_F(AnalyserFenster, SamplesGoToBitsAndTheProgressBar)
 {
     a->SetAufnahme(true);
     a->Add(0, 0b10000101);
@@ -430,7 +430,7 @@ TEST_F(Analyser, SamplesGoToBitsAndTheProgressBar)
     EXPECT_EQ(a->Fortschritt, 0);
 }
 
-TEST_F(Analyser, PrintsAsPlot)
+TEST_F(AnalyserFenster, PrintsAsPlot)
 {
     PdfDruck pdf;
     a->Headline = QStringLiteral("Ein sehr langer Titel, der breiter ist als die Anzeige des Analysators selbst");
@@ -439,7 +439,7 @@ TEST_F(Analyser, PrintsAsPlot)
     EXPECT_TRUE(pdfTitel(pdf.inhalt(), QStringLiteral("Plot")));
 }
 
-TEST_F(Analyser, PreviewShot)
+TEST_F(AnalyserFenster, PreviewShot)
 {
     for (int s = 0; s < 100; ++s)
         a->Add(s, (s / 3) ^ (s * 7));
