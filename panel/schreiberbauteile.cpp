@@ -7,6 +7,7 @@
 #include "core/bauteilhilfen.h"
 #include "core/klassenregister.h"
 #include "core/sharedhelpers.h"
+#include "panel/instrumentbauteile.h"
 #include "panel/elementklassen.h"
 #include "panel/recorders/datenordner.h"
 #include "panel/recorders/fpgraf.h"
@@ -75,6 +76,7 @@ void RegisterSchreiberBauteile()
     RegisterFPGraf();
     RegisterFPXY();
     RegisterStiftplotter();
+    RegisterInstrumentBauteile(); // oscilloscope and logic analyser, on the same page
 }
 
 // --- TBTGraf ---

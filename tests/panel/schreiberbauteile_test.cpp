@@ -62,7 +62,8 @@ TEST_F(Schreiber, RegisteredOnThePlotsPage)
     for (const TBiboSeite& b : BiboSeiten())
         if (b.Datei == QStringLiteral("Schreiber.bib"))
             seite = b.Klassen;
-    EXPECT_EQ(seite, (QStringList{QStringLiteral("TBTGraf"), QStringLiteral("TBTXY"), QStringLiteral("TBTStiftplotter")}));
+    EXPECT_EQ(seite, (QStringList{QStringLiteral("TBTGraf"), QStringLiteral("TBTXY"), QStringLiteral("TBTStiftplotter"),
+                                QStringLiteral("TBT_Scope"), QStringLiteral("TBT_Analyser")}));
     auto& yt = Neu<TBTGraf>();
     auto& xy = Neu<TBTXY>();
     auto& plot = Neu<TBTStiftplotter>();
