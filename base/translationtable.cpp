@@ -388,11 +388,6 @@ const TTranslationText BuiltinTranslations[] = {
     {"Größe", "Size", "Taille"},
     {"Rücksetzen", "Reset", "Réinitialiser"},
     {"Verschlüsselung", "Encryption", "Cryptage"},
-    // Value link
-    {"Gemeinsamer Schlüssel", "Shared key", "Clé partagée"},
-    {"Neuer Schlüssel", "New key", "Nouvelle clé"},
-    {"Der Port muss eine Zahl von 1 bis 65535 sein.", "The port must be a number from 1 to 65535.", "Le port doit être un nombre de 1 à 65535."},
-    {"Bitte einen gemeinsamen Schlüssel eingeben.", "Please enter a shared key.", "Veuillez saisir une clé partagée."},
 };
 
 const std::size_t BuiltinTranslationCount = sizeof(BuiltinTranslations) / sizeof(BuiltinTranslations[0]);

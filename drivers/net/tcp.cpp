@@ -16,6 +16,7 @@ bool tcpSending = false;
 
 bool tcpPinHoch(const TPin& p) { return p.GetStatus() >= 2.5L; }
 
+
 } // namespace
 
 bool TCPSendet() { return tcpSending; }
@@ -248,8 +249,8 @@ void TTCP::getKonfigData()
     }
     p.AddEditProp(QStringLiteral("Port [TCP]"), &PortStr, 6, 140);
     HostEdit = p.AddEditProp(QStringLiteral("Host"), &Hostname, 0, 140);
-    p.AddCheckProp(Translate(QStringLiteral("Gemeinsamer Schlüssel")), &SchluesselAn);
-    p.AddEditProp(Translate(QStringLiteral("Neuer Schlüssel")), &NeuerSchluessel, 0, 140);
+    p.AddCheckProp(SprachText("Gemeinsamer Schlüssel", "Shared key", "Clé partagée"), &SchluesselAn);
+    p.AddEditProp(SprachText("Neuer Schlüssel", "New key", "Nouvelle clé"), &NeuerSchluessel, 0, 140);
     p.AddCaptionProp(Translate(QStringLiteral("Übertragung")));
     p.AddSpinProp(Translate(QStringLiteral("Kanal")), &ChannelInt, 0, 255, 140);
     if (frei) {
@@ -273,12 +274,14 @@ QString TTCP::SheetFehler() const
     bool ok = false;
     const uint32_t port = PortStr.trimmed().toUInt(&ok);
     if (!ok || port < 1 || port > 65535)
-        return Translate(QStringLiteral("Der Port muss eine Zahl von 1 bis 65535 sein."));
+        return SprachText("Der Port muss eine Zahl von 1 bis 65535 sein.", "The port must be a number from 1 to 65535.",
+                          "Le port doit être un nombre de 1 à 65535.");
     if (SchluesselAn && NeuerSchluessel.isEmpty()) {
         const bool server = TypeInt == 1;
         const QString alt = WertLinkSchluessel(WertLinkSchluesselName(server, Hostname, uint16_t(port)));
         if (alt.isEmpty() && WertLinkSchluessel(SchluesselName()).isEmpty())
-            return Translate(QStringLiteral("Bitte einen gemeinsamen Schlüssel eingeben."));
+            return SprachText("Bitte einen gemeinsamen Schlüssel eingeben.", "Please enter a shared key.",
+                              "Veuillez saisir une clé partagée.");
     }
     return {};
 }

@@ -1,7 +1,6 @@
 #include "drivers/net/tcp.h"
 
 #include "base/propdialog.h"
-#include "base/translate.h"
 #include "core/bthardware.h"
 #include "core/lauf.h"
 #include "core/platine.h"
@@ -344,8 +343,8 @@ TEST_F(WertLinkSheet, TheSharedKeyIsKeptForItsLinkEndAndNeverShown)
 {
     TBTHardware b(QStringLiteral("TTCP"));
     auto& d = static_cast<TTCP&>(*b.Hardware);
-    const QString schluessel = Translate(QStringLiteral("Gemeinsamer Schlüssel"));
-    const QString neuer = Translate(QStringLiteral("Neuer Schlüssel"));
+    const QString schluessel = QStringLiteral("Gemeinsamer Schlüssel");
+    const QString neuer = QStringLiteral("Neuer Schlüssel");
     // Switched on with no key: refused.
     EXPECT_EQ(zeigen(b, [&](TScriptedPropDialog& dlg) { tcpZeile<TCheckProp>(dlg, schluessel)->SetChecked(true); }), 2);
     EXPECT_EQ(warnungen.size(), 1);
