@@ -7,6 +7,8 @@
 #include "drivers/net/modbustcp.h"
 #include "drivers/net/netavr.h"
 #include "drivers/net/puretcp.h"
+#include "drivers/net/tcp.h"
+#include "drivers/net/tsserver.h"
 
 namespace {
 
@@ -14,6 +16,7 @@ namespace {
 template <class T, int F> TIOInterface* neuerModbusTreiber() { return new T(F); }
 
 const TTreiberZeile netZeilen[] = {
+    {"TTCP", &TKlassenRegister<TIOInterface>::Neu<TTCP>, "hardware.bib"},
     {"TPureTCP", &TKlassenRegister<TIOInterface>::Neu<TPureTCP>, "hardware.bib"},
     {"TModbusTCP", &neuerModbusTreiber<TModbusTCP, 0>, nullptr},
     {"TModbus_ReadCoils", &neuerModbusTreiber<TModbusTCP, 1>, "ModbusTCP.bib"},
@@ -44,6 +47,13 @@ std::span<const TTreiberZeile> NetKlassen() { return netZeilen; }
 void RegisterNetTreiber(TKlassenRegister<TIOInterface>& Treiber)
 {
     RegisterTreiber(NetKlassen(), Treiber);
+    // The value link opens before the raw TCP servers, as every driver has started.
+    LaufVerbindungHinzufuegen({"WertLink", [] { LinkServers().setActive(true); },
+                               [] {
+                                   LinkServers().setActive(false);
+                                   LinkServers().Clear();
+                                   LinkClients().Clear();
+                               }});
     LaufVerbindungHinzufuegen({"PureTCP", [] { PureServers().setActive(true); },
                                [] {
                                    PureServers().setActive(false);

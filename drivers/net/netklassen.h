@@ -1,12 +1,12 @@
 #pragma once
 // The network drivers as rows of the driver table, with their palette pages, and the run's hold
-// on the raw TCP servers and clients.
+// on the value-link and raw TCP servers and clients.
 
 #include "hardware/treiberklassen.h"
 
 #include <span>
 
 std::span<const TTreiberZeile> NetKlassen();
-// Registers the rows and lets every run open the raw TCP servers after its start and close and
-// empty both lists after its stop.
+// Registers the rows and lets every run open the value-link and raw TCP servers after its start
+// and close and empty their lists after its stop.
 void RegisterNetTreiber(TKlassenRegister<TIOInterface>& Treiber = TreiberKlassen());

@@ -1,0 +1,520 @@
+#include "drivers/net/tsserver.h"
+
+#include "base/typedstream.h"
+#include "platform/clock.h"
+#include "platform/peercheck.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <algorithm>
+#include <cstring>
+#include <map>
+
+namespace {
+
+// Lines of the peer check are short; blocks are taken as they complete. This bounds what a peer
+// can make us hold.
+constexpr qint64 kWertLinkLesePuffer = 4096;
+
+// Keeps the shared key apart from any other use of the same text.
+QByteArray wertLinkKeyBeweis(const QString& key)
+{
+    return QCryptographicHash::hash(QByteArrayLiteral("Tessel value link\n") + key.toUtf8(), QCryptographicHash::Sha256);
+}
+
+// One line of the peer check out of a device: true with the line (without its end) when there is
+// one; `zuLang` when the peer sends more than a line may hold.
+bool wertLinkZeile(QIODevice& d, QByteArray& zeile, bool& zuLang)
+{
+    zuLang = false;
+    if (!d.canReadLine()) {
+        zuLang = d.bytesAvailable() > platform::PeerCheck::MaxLineLength;
+        return false;
+    }
+    zeile = d.readLine(platform::PeerCheck::MaxLineLength + 2);
+    if (!zeile.endsWith('\n')) {
+        zuLang = true;
+        return false;
+    }
+    zeile.chop(1);
+    if (zeile.endsWith('\r'))
+        zeile.chop(1);
+    return true;
+}
+
+// Every complete block waiting on the socket, handed over one by one.
+template <class F> void wertLinkBloecke(QTcpSocket& s, F&& nimm)
+{
+    unsigned char roh[CommBlkBytes];
+    while (s.bytesAvailable() >= CommBlkBytes) {
+        if (s.read(reinterpret_cast<char*>(roh), CommBlkBytes) != CommBlkBytes)
+            return;
+        nimm(CommBlkDekodieren(roh));
+    }
+}
+
+QMap<QString, QString> wertLinkSchluesselLesen()
+{
+    QMap<QString, QString> m;
+    QFile f(WertLinkSchluesselDatei());
+    if (!f.open(QIODevice::ReadOnly))
+        return m;
+    // A file others can read is not trusted to hold a secret.
+    constexpr auto andere = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
+    if (f.permissions() & andere)
+        return m;
+    while (!f.atEnd()) {
+        const QByteArray zeile = f.readLine(4096).trimmed();
+        const qsizetype i = zeile.indexOf('=');
+        if (i > 0)
+            m.insert(QString::fromUtf8(zeile.left(i)), QString::fromUtf8(QByteArray::fromHex(zeile.mid(i + 1))));
+    }
+    return m;
+}
+
+} // namespace
+
+// ---- blocks ----------------------------------------------------------------------------------
+
+void CommBlkKodieren(const TCommBlk& b, unsigned char out[CommBlkBytes])
+{
+    ExtendedToBytes(b.Value, out);
+    out[10] = b.Command;
+    out[11] = b.ChannelNo;
+}
+
+TCommBlk CommBlkDekodieren(const unsigned char in[CommBlkBytes])
+{
+    TCommBlk b;
+    b.Value = BytesToExtended(in);
+    b.Command = in[10];
+    b.ChannelNo = in[11];
+    return b;
+}
+
+// ---- proofs and keys -------------------------------------------------------------------------
+
+QString WertLinkTokenPfad() { return platform::peerTokenPath(QStringLiteral("TesselWertLink")); }
+
+QByteArray WertLinkBeweis(const QString& sharedKey, bool server, QString* why)
+{
+    if (!sharedKey.isEmpty())
+        return wertLinkKeyBeweis(sharedKey);
+    const QString pfad = WertLinkTokenPfad();
+    QString grund;
+    QByteArray token = platform::readPeerToken(pfad, &grund);
+    // Every program of this user shares the one token, so a second server must not replace it.
+    if (token.isEmpty() && server && !QFileInfo::exists(pfad))
+        token = platform::createPeerToken(pfad, &grund);
+    if (token.isEmpty() && why)
+        *why = grund;
+    return token;
+}
+
+QString WertLinkSchluesselDatei()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/tessel/valuelink.keys");
+}
+
+QString WertLinkSchluesselName(bool server, const QString& host, uint16_t port)
+{
+    return server ? QStringLiteral("server/%1").arg(port) : QStringLiteral("client/%1:%2").arg(host).arg(port);
+}
+
+QString WertLinkSchluessel(const QString& name) { return wertLinkSchluesselLesen().value(name); }
+
+bool WertLinkSchluesselSetzen(const QString& name, const QString& key, QString* why)
+{
+    QMap<QString, QString> m = wertLinkSchluesselLesen();
+    if (key.isEmpty())
+        m.remove(name);
+    else
+        m.insert(name, key);
+    const QString datei = WertLinkSchluesselDatei();
+    QDir().mkpath(QFileInfo(datei).path());
+    QSaveFile f(datei);
+    // The rights are narrowed before the first key is written, on the file that is renamed later.
+    bool ok = f.open(QIODevice::WriteOnly) && f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    for (auto it = m.cbegin(); ok && it != m.cend(); ++it)
+        ok = f.write(it.key().toUtf8() + '=' + it.value().toUtf8().toHex() + '\n') >= 0;
+    if (ok && f.commit())
+        return true;
+    if (why)
+        *why = QStringLiteral("Die Schlüsseldatei \"%1\" kann nicht geschrieben werden: %2").arg(datei, f.errorString());
+    return false;
+}
+
+// ---- server ----------------------------------------------------------------------------------
+
+struct TTSServer::Verbindung {
+    QTcpSocket* Socket;
+    platform::PeerCheck Pruefung;
+    uint64_t Aktiv; // tick of the last bytes
+    bool Bewiesen = false;
+};
+
+TTSServer::TTSServer(uint16_t port, const QString& sharedKey)
+    : port_(port), key_(sharedKey), server_(std::make_unique<QTcpServer>())
+{
+    server_->setMaxPendingConnections(MaxWertLinkVerbindungen);
+    QObject::connect(server_.get(), &QTcpServer::newConnection, server_.get(), [this] { neueVerbindungen(); });
+}
+
+TTSServer::~TTSServer() { SetActive(false); }
+
+bool TTSServer::SetActive(bool on, QString* why)
+{
+    if (!on) {
+        server_->close();
+        while (!verbindungen_.empty())
+            schliessen(*verbindungen_.back());
+        return true;
+    }
+    if (server_->isListening())
+        return true;
+    QString grund;
+    beweis_ = WertLinkBeweis(key_, true, &grund);
+    if (beweis_.isEmpty()) {
+        if (why)
+            *why = grund;
+        return false;
+    }
+    // Without a shared key only programs of this machine (and of this user) may link.
+    const QHostAddress wo = key_.isEmpty() ? QHostAddress(QHostAddress::LocalHost) : QHostAddress(QHostAddress::Any);
+    if (!server_->listen(wo, port_)) {
+        if (why)
+            *why = server_->errorString();
+        return false;
+    }
+    return true;
+}
+
+bool TTSServer::Lauscht() const { return server_->isListening(); }
+
+int32_t TTSServer::ServerClients() const
+{
+    return int32_t(std::count_if(verbindungen_.begin(), verbindungen_.end(), [](const auto& v) { return v->Bewiesen; }));
+}
+
+void TTSServer::AnAlle(const TCommBlk& b)
+{
+    unsigned char roh[CommBlkBytes];
+    CommBlkKodieren(b, roh);
+    for (auto& v : verbindungen_)
+        if (v->Bewiesen && v->Socket->state() == QAbstractSocket::ConnectedState)
+            v->Socket->write(reinterpret_cast<const char*>(roh), CommBlkBytes);
+}
+
+void TTSServer::schliessen(Verbindung& v)
+{
+    QTcpSocket* s = v.Socket;
+    QObject::disconnect(s, nullptr, server_.get(), nullptr);
+    std::erase_if(verbindungen_, [s](const std::unique_ptr<Verbindung>& x) { return x->Socket == s; });
+    s->abort();
+    s->deleteLater();
+}
+
+void TTSServer::platzMachen()
+{
+    // The address holding the most connections gives up its longest idle one.
+    std::map<QString, int> jeAdresse;
+    for (auto& v : verbindungen_)
+        ++jeAdresse[v->Socket->peerAddress().toString()];
+    int meiste = 0;
+    for (auto& [a, n] : jeAdresse)
+        meiste = std::max(meiste, n);
+    Verbindung* opfer = nullptr;
+    for (auto& v : verbindungen_)
+        if (jeAdresse[v->Socket->peerAddress().toString()] == meiste && (!opfer || v->Aktiv < opfer->Aktiv))
+            opfer = v.get();
+    if (opfer) {
+        ++Verdraengt;
+        schliessen(*opfer);
+    }
+}
+
+void TTSServer::neueVerbindungen()
+{
+    while (QTcpSocket* s = server_->nextPendingConnection()) {
+        if (int(verbindungen_.size()) >= MaxWertLinkVerbindungen)
+            platzMachen();
+        s->setReadBufferSize(kWertLinkLesePuffer);
+        verbindungen_.push_back(std::make_unique<Verbindung>(
+            Verbindung{s, platform::PeerCheck(platform::PeerCheck::Role::Server, beweis_), platform::tickCount64()}));
+        Verbindung& v = *verbindungen_.back();
+        QObject::connect(s, &QTcpSocket::readyRead, server_.get(), [this, s] {
+            for (auto& x : verbindungen_)
+                if (x->Socket == s)
+                    return lesen(*x);
+        });
+        QObject::connect(s, &QTcpSocket::disconnected, server_.get(), [this, s] {
+            for (auto& x : verbindungen_)
+                if (x->Socket == s)
+                    return schliessen(*x);
+        });
+        // Silence during the proof closes the connection; the timer dies with the socket.
+        QTimer::singleShot(WertLinkPruefMs, s, [this, s] {
+            for (auto& x : verbindungen_)
+                if (x->Socket == s && !x->Bewiesen) {
+                    ++Abgewiesen;
+                    return schliessen(*x);
+                }
+        });
+        s->write(v.Pruefung.firstLine() + "\r\n");
+        if (s->bytesAvailable() > 0)
+            lesen(v);
+    }
+}
+
+void TTSServer::lesen(Verbindung& v)
+{
+    QTcpSocket& s = *v.Socket;
+    v.Aktiv = platform::tickCount64();
+    while (!v.Bewiesen) {
+        QByteArray zeile;
+        bool zuLang = false;
+        if (!wertLinkZeile(s, zeile, zuLang)) {
+            if (zuLang) {
+                ++Abgewiesen;
+                schliessen(v);
+            }
+            return;
+        }
+        const QByteArray antwort = v.Pruefung.take(zeile);
+        if (v.Pruefung.state() == platform::PeerCheck::State::Failed) {
+            ++Abgewiesen;
+            return schliessen(v);
+        }
+        if (!antwort.isEmpty())
+            s.write(antwort + "\r\n");
+        v.Bewiesen = v.Pruefung.state() == platform::PeerCheck::State::Passed;
+    }
+    wertLinkBloecke(s, [this](const TCommBlk& b) {
+        if (b.Command == cValue)
+            ReceivedData[b.ChannelNo] = double(b.Value);
+        else if (b.Command == cChannelRequest) {
+            angefragt_[b.ChannelNo / 64] |= uint64_t(1) << (b.ChannelNo % 64);
+            RequestedChannel = b.ChannelNo;
+        }
+    });
+}
+
+void TTSServer::AnfrageErledigt(uint8_t kanal)
+{
+    angefragt_[kanal / 64] &= ~(uint64_t(1) << (kanal % 64));
+    if (angefragt_ == std::array<uint64_t, 4>{})
+        RequestedChannel = -1;
+}
+
+TServers::~TServers() { Clear(); }
+
+TTSServer* TServers::getServer(uint16_t port, const QString& sharedKey)
+{
+    for (auto& s : liste_)
+        if (s->Port() == port)
+            return s.get();
+    liste_.push_back(std::make_unique<TTSServer>(port, sharedKey));
+    if (factive)
+        liste_.back()->SetActive(true);
+    return liste_.back().get();
+}
+
+void TServers::setActive(bool on)
+{
+    factive = on;
+    for (auto& s : liste_) {
+        QString why;
+        if (!s->SetActive(on, &why))
+            qWarning("Value link port %u: %s", unsigned(s->Port()), qPrintable(why));
+    }
+}
+
+void TServers::Clear() { liste_.clear(); }
+
+// ---- client ----------------------------------------------------------------------------------
+
+struct TTSClient::Pruefung {
+    platform::PeerCheck Check;
+};
+
+TTSClient::TTSClient(uint16_t port, const QString& host, const QString& sharedKey)
+    : port_(port), host_(host), key_(sharedKey), socket_(std::make_unique<QTcpSocket>()), frist_(std::make_unique<QTimer>())
+{
+    socket_->setReadBufferSize(kWertLinkLesePuffer);
+    frist_->setSingleShot(true);
+    QObject::connect(frist_.get(), &QTimer::timeout, socket_.get(), [this] {
+        if (!bewiesen_)
+            aufgeben(QStringLiteral("Zeitüberschreitung"));
+    });
+    QObject::connect(socket_.get(), &QTcpSocket::connected, socket_.get(), [this] { verbunden(); });
+    QObject::connect(socket_.get(), &QTcpSocket::readyRead, socket_.get(), [this] { lesen(); });
+    QObject::connect(socket_.get(), &QTcpSocket::disconnected, socket_.get(), [this] {
+        bewiesen_ = false;
+        pruefung_.reset();
+    });
+    QObject::connect(socket_.get(), &QTcpSocket::errorOccurred, socket_.get(), [this](QAbstractSocket::SocketError) {
+        if (!bewiesen_)
+            Fehler = socket_->errorString();
+    });
+}
+
+TTSClient::~TTSClient()
+{
+    frist_->stop();
+    socket_->abort();
+}
+
+void TTSClient::Verbinden(int32_t timeoutMs)
+{
+    if (socket_->state() != QAbstractSocket::UnconnectedState)
+        return;
+    ++Versuche;
+    QString why;
+    const QByteArray beweis = WertLinkBeweis(key_, false, &why);
+    if (beweis.isEmpty()) {
+        Fehler = why;
+        return;
+    }
+    pruefung_ = std::make_unique<Pruefung>(Pruefung{platform::PeerCheck(platform::PeerCheck::Role::Client, beweis)});
+    bewiesen_ = false;
+    frist_->start(std::max(timeoutMs, 1));
+    socket_->connectToHost(host_, port_);
+}
+
+void TTSClient::verbunden()
+{
+    // The proof has as long again as the connect had.
+    frist_->start(std::max(frist_->interval(), WertLinkPruefMs));
+    if (socket_->bytesAvailable() > 0)
+        lesen();
+}
+
+void TTSClient::aufgeben(const QString& why)
+{
+    Fehler = why;
+    bewiesen_ = false;
+    pruefung_.reset();
+    frist_->stop();
+    socket_->abort();
+}
+
+void TTSClient::Trennen()
+{
+    frist_->stop();
+    bewiesen_ = false;
+    pruefung_.reset();
+    socket_->abort();
+}
+
+bool TTSClient::Senden(const TCommBlk& b)
+{
+    if (!bewiesen_)
+        return false;
+    unsigned char roh[CommBlkBytes];
+    CommBlkKodieren(b, roh);
+    return socket_->write(reinterpret_cast<const char*>(roh), CommBlkBytes) == CommBlkBytes;
+}
+
+void TTSClient::lesen()
+{
+    while (!bewiesen_) {
+        if (!pruefung_)
+            return (void)socket_->readAll();
+        QByteArray zeile;
+        bool zuLang = false;
+        if (!wertLinkZeile(*socket_, zeile, zuLang)) {
+            if (zuLang)
+                aufgeben(QStringLiteral("Die Gegenstelle antwortet nicht wie erwartet"));
+            return;
+        }
+        const QByteArray antwort = pruefung_->Check.take(zeile);
+        if (pruefung_->Check.state() == platform::PeerCheck::State::Failed)
+            return aufgeben(QStringLiteral("Die Gegenstelle hat sich nicht ausgewiesen"));
+        if (!antwort.isEmpty())
+            socket_->write(antwort + "\r\n");
+        if (pruefung_->Check.state() == platform::PeerCheck::State::Passed) {
+            bewiesen_ = true;
+            Fehler.clear();
+            frist_->stop();
+        }
+    }
+    wertLinkBloecke(*socket_, [this](const TCommBlk& b) {
+        // A channel request has no meaning for a client.
+        if (b.Command == cValue)
+            ReceivedData[b.ChannelNo] = double(b.Value);
+    });
+}
+
+TClients::~TClients() { Clear(); }
+
+TTSClient* TClients::getClient(uint16_t port, const QString& host, const QString& sharedKey)
+{
+    for (auto& c : liste_)
+        if (c->Port() == port && c->Host() == host)
+            return c.get();
+    liste_.push_back(std::make_unique<TTSClient>(port, host, sharedKey));
+    return liste_.back().get();
+}
+
+void TClients::Anmelden(TTSClient* client)
+{
+    if (client)
+        ++client->Nutzer;
+}
+
+void TClients::Abmelden(TTSClient* client)
+{
+    if (!client || client->Nutzer <= 0)
+        return;
+    if (--client->Nutzer == 0)
+        client->Trennen();
+}
+
+void TClients::Clear() { liste_.clear(); }
+
+namespace {
+
+TServers* gWertServers = nullptr;
+TClients* gWertClients = nullptr;
+
+// Sockets must go while the application object still exists.
+void wertLinkListenFreigeben()
+{
+    delete gWertServers;
+    delete gWertClients;
+    gWertServers = nullptr;
+    gWertClients = nullptr;
+}
+
+void wertLinkListenAnlegen()
+{
+    if (gWertServers)
+        return;
+    gWertServers = new TServers;
+    gWertClients = new TClients;
+    if (QCoreApplication::instance())
+        qAddPostRoutine(wertLinkListenFreigeben);
+}
+
+} // namespace
+
+TServers& LinkServers()
+{
+    wertLinkListenAnlegen();
+    return *gWertServers;
+}
+
+TClients& LinkClients()
+{
+    wertLinkListenAnlegen();
+    return *gWertClients;
+}

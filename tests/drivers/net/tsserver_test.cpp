@@ -1,0 +1,223 @@
+#include "drivers/net/tsserver.h"
+
+#include "platform/peercheck.h"
+#include "tests/drivers/net/net_testhelper.h"
+#include "tests/drivers/net/wertlink_testhelper.h"
+
+#include <QNetworkInterface>
+#include <QTcpSocket>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+using wertlinktest::RohPeer;
+using wertlinktest::warten;
+
+TEST(WertLinkBlock, BytesOnTheWire)
+{
+    struct Fall {
+        TCommBlk blk;
+        std::array<unsigned char, 12> bytes;
+    };
+    const Fall faelle[] = {
+        {{5.0L, cValue, 7}, {0, 0, 0, 0, 0, 0, 0, 0xA0, 0x01, 0x40, 0, 7}},
+        {{0.0L, cChannelRequest, 0}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0}},
+        {{-1.0L, cValue, 255}, {0, 0, 0, 0, 0, 0, 0, 0x80, 0xFF, 0xBF, 0, 255}},
+        {{65535.1L, cValue, 1}, {}}, // only the round trip below
+    };
+    for (const Fall& f : faelle) {
+        unsigned char roh[CommBlkBytes];
+        CommBlkKodieren(f.blk, roh);
+        if (f.bytes != std::array<unsigned char, 12>{})
+            EXPECT_EQ(std::memcmp(roh, f.bytes.data(), 12), 0) << double(f.blk.Value);
+        const TCommBlk b = CommBlkDekodieren(roh);
+        EXPECT_EQ(b.Value, f.blk.Value);
+        EXPECT_EQ(b.Command, f.blk.Command);
+        EXPECT_EQ(b.ChannelNo, f.blk.ChannelNo);
+    }
+}
+
+class WertLinkServer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        port = nettest::freierPort();
+        server = std::make_unique<TTSServer>(port, QString());
+        QString why;
+        ASSERT_TRUE(server->SetActive(true, &why)) << why.toStdString();
+    }
+    wertlinktest::Umgebung umgebung;
+    uint16_t port = 0;
+    std::unique_ptr<TTSServer> server;
+};
+
+TEST_F(WertLinkServer, ProvenPeerSetsValuesAndRequestsOtherCommandsAreConsumed)
+{
+    RohPeer p(port, umgebung.token());
+    ASSERT_TRUE(p.beweisen());
+    ASSERT_TRUE(warten([&] { return server->ServerClients() == 1; }));
+    // Channels 0 and 255, a block in pieces, commands 2 and 255 between them.
+    p.block({1.5L, cValue, 0});
+    p.block({-2.25L, cValue, 255});
+    unsigned char roh[12];
+    CommBlkKodieren({9.0L, 2, 0}, roh);
+    p.roh(QByteArray(reinterpret_cast<char*>(roh), 12));
+    CommBlkKodieren({9.0L, 255, 255}, roh);
+    p.roh(QByteArray(reinterpret_cast<char*>(roh), 5));
+    p.roh(QByteArray(reinterpret_cast<char*>(roh) + 5, 7));
+    CommBlkKodieren({42.0L, cValue, 7}, roh);
+    p.roh(QByteArray(reinterpret_cast<char*>(roh), 7));
+    ASSERT_TRUE(warten([&] { return server->ReceivedData[255] == -2.25; }));
+    EXPECT_EQ(server->ReceivedData[7], 0.0); // half a block is no block
+    p.roh(QByteArray(reinterpret_cast<char*>(roh) + 7, 5));
+    ASSERT_TRUE(warten([&] { return server->ReceivedData[7] == 42.0; }));
+    EXPECT_EQ(server->ReceivedData[0], 1.5);
+    EXPECT_EQ(server->RequestedChannel, -1);
+    // More precision than a double holds is stored converted.
+    const long double fein = 1.0L + std::ldexp(1.0L, -60);
+    p.block({fein, cValue, 3});
+    p.block({0, cChannelRequest, 200});
+    ASSERT_TRUE(warten([&] { return server->RequestedChannel == 200; }));
+    EXPECT_EQ(server->ReceivedData[3], 1.0);
+    // And back: every proven connection gets what the server sends.
+    server->AnAlle({7.5L, cValue, 9});
+    TCommBlk b;
+    ASSERT_TRUE(p.lies(b));
+    EXPECT_EQ(b.Value, 7.5L);
+    EXPECT_EQ(b.ChannelNo, 9);
+}
+
+TEST_F(WertLinkServer, PeersWithoutTheTokenAreClosedAndChangeNothing)
+{
+    struct Fall {
+        const char* was;
+        QByteArray token;
+        QByteArray statt; // sent in place of the proof
+    };
+    const Fall faelle[] = {
+        {"wrong token", QByteArray(32, 'x'), {}},
+        {"blocks at once", {}, QByteArray(12, '\0') + QByteArray(12, '\1')},
+        {"a long line", {}, QByteArray(400, 'a')},
+    };
+    for (const Fall& f : faelle) {
+        RohPeer p(port, f.token);
+        ASSERT_TRUE(p.verbunden()) << f.was;
+        if (f.statt.isEmpty())
+            EXPECT_FALSE(p.beweisen()) << f.was;
+        else
+            p.roh(f.statt);
+        EXPECT_TRUE(p.wirdGeschlossen()) << f.was;
+    }
+    EXPECT_EQ(server->ServerClients(), 0);
+    EXPECT_EQ(server->Abgewiesen, 3);
+    for (double v : server->ReceivedData)
+        ASSERT_EQ(v, 0.0);
+}
+
+TEST_F(WertLinkServer, ASilentPeerIsClosedAfterTwoSeconds)
+{
+    RohPeer p(port, {});
+    ASSERT_TRUE(p.verbunden());
+    EXPECT_TRUE(p.wirdGeschlossen(WertLinkPruefMs + 2000));
+    EXPECT_EQ(server->Abgewiesen, 1);
+}
+
+TEST_F(WertLinkServer, AtMost64ConnectionsTheLongestIdleMakesRoom)
+{
+    std::vector<std::unique_ptr<RohPeer>> peers;
+    for (int i = 0; i < MaxWertLinkVerbindungen + 1; ++i) {
+        peers.push_back(std::make_unique<RohPeer>(port, umgebung.token()));
+        ASSERT_TRUE(peers.back()->verbunden()) << i;
+    }
+    ASSERT_TRUE(warten([&] { return server->Verdraengt == 1; }));
+    EXPECT_TRUE(peers[0]->wirdGeschlossen());
+    // The newest can still prove itself.
+    EXPECT_TRUE(peers.back()->beweisen());
+}
+
+TEST_F(WertLinkServer, WithoutAKeyOnlyLoopbackIsHeard)
+{
+    const QHostAddress fremd = wertlinktest::nichtLoopbackAdresse();
+    if (fremd.isNull())
+        GTEST_SKIP() << "this machine has no other address";
+    QTcpSocket s;
+    s.connectToHost(fremd, port);
+    EXPECT_FALSE(warten([&] { return s.state() == QAbstractSocket::ConnectedState; }, 1000));
+}
+
+TEST(WertLinkSchluessel, APeerOnAnotherAddressLinksOnlyWithTheKey)
+{
+    wertlinktest::Umgebung umgebung;
+    const QHostAddress fremd = wertlinktest::nichtLoopbackAdresse();
+    if (fremd.isNull())
+        GTEST_SKIP() << "this machine has no other address";
+    umgebung.token(); // a token exists, yet it is no key
+    const uint16_t port = nettest::freierPort();
+    TTSServer server(port, QStringLiteral("geheim 1"));
+    ASSERT_TRUE(server.SetActive(true));
+    {
+        TTSClient richtig(port, fremd.toString(), QStringLiteral("geheim 1"));
+        richtig.Verbinden();
+        ASSERT_TRUE(warten([&] { return richtig.Verbunden(); })) << richtig.Fehler.toStdString();
+        EXPECT_TRUE(richtig.Senden({3.0L, cValue, 4}));
+        ASSERT_TRUE(warten([&] { return server.ReceivedData[4] == 3.0; }));
+    }
+    TTSClient falsch(port, fremd.toString(), QStringLiteral("geheim 2"));
+    falsch.Verbinden();
+    EXPECT_FALSE(warten([&] { return falsch.Verbunden(); }, 1500));
+    EXPECT_FALSE(falsch.Senden({9.0L, cValue, 4}));
+    TTSClient ohne(port, fremd.toString(), QString());
+    ohne.Verbinden();
+    EXPECT_FALSE(warten([&] { return ohne.Verbunden(); }, 1500));
+    EXPECT_GE(server.Abgewiesen, 2);
+    EXPECT_EQ(server.ReceivedData[4], 3.0);
+}
+
+TEST(WertLinkSchluessel, KeysAreKeptOwnerOnlyPerLinkEnd)
+{
+    wertlinktest::Umgebung umgebung;
+    const QString a = WertLinkSchluesselName(true, QString(), 30000);
+    const QString b = WertLinkSchluesselName(false, QStringLiteral("10.0.0.2"), 30000);
+    EXPECT_NE(a, b);
+    ASSERT_TRUE(WertLinkSchluesselSetzen(a, QStringLiteral("eins=zwei\nÄ")));
+    ASSERT_TRUE(WertLinkSchluesselSetzen(b, QStringLiteral("drei")));
+    EXPECT_EQ(WertLinkSchluessel(a), QStringLiteral("eins=zwei\nÄ"));
+    EXPECT_EQ(WertLinkSchluessel(b), QStringLiteral("drei"));
+    QFile f(WertLinkSchluesselDatei());
+    EXPECT_EQ(f.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+    ASSERT_TRUE(WertLinkSchluesselSetzen(a, QString()));
+    EXPECT_TRUE(WertLinkSchluessel(a).isEmpty());
+    EXPECT_EQ(WertLinkSchluessel(b), QStringLiteral("drei"));
+    // A file others may read holds no key we use.
+    ASSERT_TRUE(f.setPermissions(f.permissions() | QFileDevice::ReadOther));
+    EXPECT_TRUE(WertLinkSchluessel(b).isEmpty());
+}
+
+TEST(WertLinkClients, SharedClientIsClosedByItsLastUserOnly)
+{
+    wertlinktest::Umgebung umgebung;
+    const uint16_t port = nettest::freierPort();
+    TTSServer server(port, QString());
+    ASSERT_TRUE(server.SetActive(true));
+    TClients liste;
+    TTSClient* a = liste.getClient(port, QStringLiteral("127.0.0.1"));
+    TTSClient* b = liste.getClient(port, QStringLiteral("127.0.0.1"));
+    TTSClient* c = liste.getClient(port, QStringLiteral("127.0.0.2")); // another text, another link
+    EXPECT_EQ(a, b);
+    EXPECT_NE(a, c);
+    liste.Anmelden(a);
+    liste.Anmelden(b);
+    a->Verbinden();
+    ASSERT_TRUE(warten([&] { return a->Verbunden(); })) << a->Fehler.toStdString();
+    liste.Abmelden(a);
+    server.AnAlle({4.0L, cValue, 2});
+    ASSERT_TRUE(warten([&] { return b->ReceivedData[2] == 4.0; }));
+    liste.Abmelden(b);
+    EXPECT_FALSE(b->Verbunden());
+    EXPECT_TRUE(warten([&] { return server.ServerClients() == 0; }));
+}
+
+} // namespace
