@@ -10,6 +10,7 @@
 #include "panel/storedcolor.h"
 #include "platform/inifile.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QResizeEvent>
 
@@ -88,6 +89,8 @@ void TAuswahlliste::SetZeichenFarbe(QRgb C)
     for (QPalette::ColorRole rolle : {QPalette::Text, QPalette::ButtonText, QPalette::WindowText})
         p.setColor(rolle, QColor::fromRgb(C));
     Combobox->setPalette(p);
+    // The opened list shows the same colours.
+    Combobox->view()->setPalette(p);
     update();
 }
 
@@ -98,6 +101,7 @@ void TAuswahlliste::SetHintergrundfarbe(QRgb C)
         for (QPalette::ColorRole rolle : {QPalette::Base, QPalette::Button, QPalette::Window})
             p.setColor(rolle, QColor::fromRgb(C));
         Combobox->setPalette(p);
+        Combobox->view()->setPalette(p);
     }
     TFP_Element::SetHintergrundfarbe(C);
 }
