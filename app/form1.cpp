@@ -153,6 +153,8 @@ void TForm1::FormCreate()
     DateiKennung.Version = AktuelleDateiVersion;
     RegisterKernKlassen();
     RegisterLogikBauteile();
+    // The text input and display; their panel elements come with the operator components.
+    RegisterBauteile(StringFrontZeilen());
     RegisterAnalogBauteile();
     InstalliereKorrekturtabelleDlg(this);
     RegisterBedienBauteile(); // with their front-panel element classes

@@ -7,6 +7,7 @@
 #include "base/translate.h"
 #include "panel/bedienbauteil.h"
 #include "panel/design.h"
+#include "panel/eingabebauteile.h"
 #include "panel/elementklassen.h"
 #include "panel/elements/iagaloled.h"
 #include "panel/elements/plampe.h"
@@ -81,6 +82,7 @@ void RegisterBedienBauteile()
     RegisterBauteile(ledKlassen);
     ElementKlassen().Register(ledElemente);
     RegisterSchalterBauteile();
+    RegisterEingabeBauteile();
 }
 
 // --- LED symbol base ---

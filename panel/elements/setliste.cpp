@@ -8,6 +8,7 @@
 #include "base/typedstream.h"
 #include "core/dienste.h"
 #include "core/sharedhelpers.h"
+#include "panel/elements/listenweb.h"
 #include "panel/storedcolor.h"
 #include "panel/webausgabe.h"
 #include "platform/inifile.h"
@@ -253,41 +254,22 @@ bool TSetliste::LoadSetting(platform::IniFile& f, const QString& S, bool TestOnl
     return true;
 }
 
-void TSetliste::GetWebActions(QStringList& WebContent)
-{
-    SaveWebPicture();
-    const QString n = WebText(WebBildName());
-    WebContent << QLatin1String("<img src=\"") + WebBildAdresse(QLatin1Char('\\')) +
-                      QLatin1String("\" border=\"0\" alt=\"") + WebText(Hint()) + QLatin1String("\" usemap=\"#") + n +
-                      QLatin1String("\">");
-    WebContent << QLatin1String("<map name=\"") + n + QLatin1String("\">");
-    WebContent << GetWebAreaRect(1, TRect{0, 0, width(), height()}, Hint());
-    WebContent << QStringLiteral("</map>");
-}
+void TSetliste::GetWebActions(QStringList& WebContent) { ListenWebBild(*this, WebContent); }
 
 void TSetliste::GetWebStatus(QStringList& WebContent) { GetWebActions(WebContent); }
 
 void TSetliste::GetDetailedContent(QStringList& WebContent)
 {
-    GetWebCaption(WebContent);
-    WebContent << QStringLiteral("</BR>");
-    WebContent << QStringLiteral("<form style=\"display:inline;\" action=\"/Submit\">");
-    const long breite = std::lrint(Listbox->width() * 1.5);
-    WebContent << QStringLiteral("<select style=\"width:%1px; color:%2;BACKGROUND-COLOR:%3 \" name=\"Client%4.FPL%5.%6\">")
-                      .arg(breite)
-                      .arg(ColorToHtml(Listbox->palette().color(QPalette::Text).rgb()))
-                      .arg(ColorToHtml(fHintergrundfarbe))
-                      .arg(WebClientNr)
-                      .arg(fFrontplattenNr)
-                      .arg(WebText(GetControlIDS()));
-    const int32_t gewaehlt = ItemIndex();
+    QStringList eintraege;
     for (int i = 0; i < Listbox->count(); ++i)
-        WebContent << QStringLiteral("<option VALUE=\"%1\"").arg(i) + QLatin1String(i == gewaehlt ? "selected>" : ">") +
-                          WebText(Listbox->item(i)->text());
-    WebContent << QStringLiteral("</select>");
-    WebContent << QLatin1String("<input type=\"submit\" value=\"") + WebText(Translate(QStringLiteral("Absenden"))) +
-                      QLatin1String("\">");
-    WebContent << QStringLiteral("</form>");
+        eintraege << Listbox->item(i)->text();
+    TListenWebForm f;
+    f.Breite = int32_t(std::lrint(Listbox->width() * 1.5));
+    f.Schrift = Listbox->palette().color(QPalette::Text).rgb();
+    f.Grund = fHintergrundfarbe;
+    f.Eintraege = &eintraege;
+    f.Gewaehlt = ItemIndex();
+    ListenWebFormular(*this, WebContent, f);
 }
 
 void TSetliste::OnWebSubmit(const QString& Value)

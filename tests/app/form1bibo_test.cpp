@@ -303,6 +303,12 @@ TEST_F(Form1BiboTest, PalettePagesAndRegistryAgree)
     }
     EXPECT_FALSE(aufSeiten.isEmpty());
     EXPECT_EQ(BiboSeitenKlassen(QStringLiteral("dmm.bib")), QStringList{QStringLiteral("TDMMInterface")});
+    // The text input and display stand on the strings page, the selection list and the numeric
+    // input on the control pages.
+    const QStringList strings = BiboSeitenKlassen(QStringLiteral("Strings.bib"));
+    EXPECT_TRUE(strings.contains(QStringLiteral("TBTStrEdit")) && strings.contains(QStringLiteral("TBTStrDisplay")));
+    EXPECT_TRUE(BiboSeitenKlassen(QStringLiteral("bedien_d.bib")).contains(QStringLiteral("TBTAuswahlliste")));
+    EXPECT_TRUE(BiboSeitenKlassen(QStringLiteral("bedien_a.bib")).contains(QStringLiteral("TBTNumEingabe")));
     // Projects of older versions name the meter component by its own class.
     std::unique_ptr<TBauteil> alt = ErzeugeBauteil(QStringLiteral("TBTDMM"));
     auto* hw = dynamic_cast<TBTHardware*>(alt.get());

@@ -17,8 +17,8 @@
 #include "tests/support/qtprint.h"
 
 
-// A record written by fill, with a sentinel after it.
-inline QByteArray ElRecord(const std::function<void(TWriter&)>& fill)
+// A record written by fill, with a sentinel after it (unless told not to).
+inline QByteArray ElRecord(const std::function<void(TWriter&)>& fill, bool MitEnde = true)
 {
     QByteArray data;
     QBuffer buf(&data);
@@ -26,7 +26,8 @@ inline QByteArray ElRecord(const std::function<void(TWriter&)>& fill)
     {
         TWriter w(buf);
         fill(w);
-        w.WriteInteger(int32_t(4711));
+        if (MitEnde)
+            w.WriteInteger(int32_t(4711));
     }
     return data;
 }

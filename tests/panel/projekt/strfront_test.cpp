@@ -10,8 +10,10 @@
 #include "panel/bedienbauteil.h"
 #include "panel/design.h"
 #include "panel/elementklassen.h"
+#include "panel/elements/eingabefeld.h"
 #include "panel/fp_element.h"
 
+#include <QLineEdit>
 #include <gtest/gtest.h>
 
 namespace {
@@ -92,6 +94,25 @@ TEST_F(StrFront, InputTakesTheConfirmedText)
     s.Stop();
     edit.SetFrontplattenPointer(nullptr);
     EXPECT_FALSE(el->fHandler); // unbound: the element no longer calls the component
+    delete el;
+}
+
+// The panel's own text input: the start of a run publishes its field, a browser's text reaches
+// the output once.
+TEST_F(StrFront, InputFollowsThePanelsTextField)
+{
+    TBTStrEdit& edit = s.Neu<TBTStrEdit>();
+    auto* el = new TFP_Str_Edit(&flaeche);
+    edit.SetFrontplattenPointer(el);
+    ASSERT_EQ(edit.Element(), static_cast<TTextEingabeElement*>(el));
+    el->Edit->setText(QStringLiteral("Start"));
+    s.Start();
+    EXPECT_EQ(edit.A_Pin[0]->StringValue(), QStringLiteral("Start"));
+    el->OnWebSubmit(QStringLiteral("vom Netz"));
+    EXPECT_EQ(edit.A_Pin[0]->StringValue(), QStringLiteral("vom Netz"));
+    s.Stop();
+    edit.SetFrontplattenPointer(nullptr);
+    EXPECT_FALSE(el->fOnSetWert);
     delete el;
 }
 
