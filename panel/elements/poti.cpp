@@ -5,7 +5,9 @@
 #include "base/proprows.h"
 #include "base/translate.h"
 #include "base/typedstream.h"
+#include "base/publics.h"
 #include "panel/elements/rohfeld.h"
+#include "panel/fpshared.h"
 #include "panel/storedcolor.h"
 #include "platform/inifile.h"
 #include "platform/virtualkeys.h"
@@ -362,10 +364,21 @@ void TPoti::zeichnePunkt(QPainter& p, QPoint pos) const
     p.drawArc(kreis, 45 * 16, 180 * 16);
 }
 
+QByteArray TPoti::grundSchluessel() const
+{
+    const int32_t werte[] = {width(), height(), hasFocus(), GetTransparent(), parentWidget() == HiddenPanel,
+                             int32_t(FrontplattenFarbe), int32_t(fHintergrundfarbe), int32_t(Color), BevelOuter,
+                             BevelInner, BevelWidth, BorderWidth, RahmenWieFrontplatte, HintergrundWieFrontplatte,
+                             int32_t(SkalenFarbe), SkalenTyp, fSkalenteile, fGrossStrich, fGrossSchritt, KnopfID};
+    return QByteArray(reinterpret_cast<const char*>(werte), sizeof(werte));
+}
+
 void TPoti::Paint(QPainter& Canvas)
 {
     const qreal dpr = Canvas.device() ? Canvas.device()->devicePixelRatioF() : 1.0;
-    if (!fGrundGueltig || fGrund.size() != size() * dpr) {
+    const QByteArray schluessel = grundSchluessel();
+    if (!fGrundGueltig || fGrund.size() != size() * dpr || schluessel != fGrundSchluessel) {
+        fGrundSchluessel = schluessel;
         fGrund = QImage(size() * dpr, QImage::Format_ARGB32_Premultiplied);
         fGrund.setDevicePixelRatio(dpr);
         fGrund.fill(Qt::transparent);

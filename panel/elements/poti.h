@@ -12,6 +12,7 @@
 #include "panel/elements/stellerskale.h"
 #include "panel/fp_element.h"
 
+#include <QByteArray>
 #include <QImage>
 #include <QPoint>
 #include <QRgb>
@@ -114,9 +115,13 @@ private:
     void skaleMalen(QPainter& p);
     void grundVerwerfen() { fGrundGueltig = false; }
 
+    // What the cached picture was drawn for: frame and colours as the base paints them.
+    QByteArray grundSchluessel() const;
+
     // Frame, scale and knob without the dot, for the current size and look.
     QImage fGrund;
     bool fGrundGueltig = false;
+    QByteArray fGrundSchluessel;
     // The knob picture stretched to the knob area, made again only when that size changes.
     QImage fKnopfSkaliert;
     int32_t fKnopfSkaliertID = -1;

@@ -5,6 +5,8 @@
 #include "panel/elements/rohfeld.h"
 #include "platform/inifile.h"
 
+#include <QCursor>
+#include <QGuiApplication>
 #include <QPaintEvent>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -325,6 +327,31 @@ TEST(Poti, DialogTakesItsRowsAndIgnoresTheNextPress)
     EXPECT_FALSE(e.aktiv) << "the press after the dialog is ignored";
     EXPECT_FALSE(e.DlgFlag);
     StMaus(&e, QEvent::MouseButtonRelease, {24, 24});
+}
+
+} // namespace
+
+namespace {
+
+// Only an X11 session lets a program move the pointer: there the drag puts it back.
+TEST(Poti, PointerComesBackAfterADragOnX11)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X11 session (xvfb-run with QT_QPA_PLATFORM=xcb)";
+    TPoti e;
+    e.resize(96, 96);
+    e.show();
+    QApplication::processEvents();
+    const QPoint start = e.mapToGlobal(QPoint(48, 48));
+    QCursor::setPos(start);
+    QApplication::processEvents();
+    StMaus(&e, QEvent::MouseButtonPress, {48, 48});
+    EXPECT_EQ(e.AltCursorPos, QCursor::pos());
+    QCursor::setPos(start + QPoint(30, -20));
+    QApplication::processEvents();
+    StMaus(&e, QEvent::MouseButtonRelease, {78, 28});
+    QApplication::processEvents();
+    EXPECT_EQ(QCursor::pos(), e.AltCursorPos);
 }
 
 } // namespace
