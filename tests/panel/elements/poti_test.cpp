@@ -355,3 +355,26 @@ TEST(Poti, PointerComesBackAfterADragOnX11)
 }
 
 } // namespace
+
+namespace {
+
+// The cached frame and knob follow every change of the look, not only of the size.
+TEST(Poti, CachedPictureFollowsColoursScaleAndKnob)
+{
+    TPoti e;
+    e.resize(64, 64);
+    e.HintergrundWieFrontplatte = false;
+    e.SetHintergrundfarbe(qRgb(10, 20, 30));
+    const QPoint ecke(e.Rand() + 1, e.Rand() + 1);
+    EXPECT_EQ(ElBild(e, qRgb(0, 0, 0)).pixel(ecke), qRgb(10, 20, 30));
+    e.SetHintergrundfarbe(qRgb(200, 0, 0));
+    EXPECT_EQ(ElBild(e, qRgb(0, 0, 0)).pixel(ecke), qRgb(200, 0, 0));
+    const QImage mitSkale = ElBild(e, qRgb(0, 0, 0));
+    e.SkalenTyp = steller::stKeine;
+    EXPECT_NE(ElBild(e, qRgb(0, 0, 0)), mitSkale);
+    const QImage silber = ElBild(e, qRgb(0, 0, 0));
+    e.SetKnopfID(4);
+    EXPECT_NE(ElBild(e, qRgb(0, 0, 0)).pixel(32, 32), silber.pixel(32, 32));
+}
+
+} // namespace
