@@ -26,6 +26,7 @@
 #include "core/ui/platinenansicht.h"
 #include "hardware/ui/scrollboxex.h"
 #include "panel/anzeigebauteile.h"
+#include "panel/stellerbauteile.h"
 #include "panel/design.h"
 #include "panel/fpprint.h"
 #include "panel/frontplatte.h"
@@ -159,6 +160,7 @@ void TForm1::FormCreate()
     InstalliereKorrekturtabelleDlg(this);
     RegisterBedienBauteile(); // with their front-panel element classes
     RegisterAnzeigeBauteile();
+    RegisterStellerBauteile();
     RegisterMedienBauteile();
     RegisterFPGraf();
     RegisterSchreiberBauteile(); // the recorder components with their elements
