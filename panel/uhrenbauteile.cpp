@@ -150,7 +150,7 @@ void TBTStopUhr::textAusgeben()
 void TBTStopUhr::zeitGerundetAusgeben()
 {
     TStopUhr* u = fUhr.data();
-    const long double s = u ? (long double)(u->Messzeit - u->Startzeit) / platform::perfFrequency() : 0;
+    const long double s = u ? (long double)(u->Messzeit - u->Startzeit) / TStopUhr::Frequenz() : 0;
     SetExtended(0, std::nearbyint(s * 1000) / 1000);
 }
 
@@ -167,7 +167,7 @@ void TBTStopUhr::Simuliere()
     if (u && u->Running) {
         u->Messzeit = platform::perfCounter();
         u->PaintTime();
-        SetExtended(0, (long double)(u->Messzeit - u->Startzeit) / platform::perfFrequency());
+        SetExtended(0, (long double)(u->Messzeit - u->Startzeit) / TStopUhr::Frequenz());
         // The text output is written only when the text changed: a text pin parses its number.
         if (u->TextStand != fTextStand)
             textAusgeben();
@@ -250,7 +250,7 @@ bool TBTStopUhr::LoadStandby(platform::IniFile& f, const QString& S, bool)
     const uint32_t l = uint32_t(f.readInteger(sektion, QStringLiteral("TimeL"), 0));
     int64_t dauer = int64_t((uint64_t(h) << 32) | l);
     // A damaged file's negative time or one beyond a century of counts is no measurement.
-    if (dauer < 0 || dauer > int64_t(100) * 365 * 86400 * platform::perfFrequency())
+    if (dauer < 0 || dauer > int64_t(100) * 365 * 86400 * TStopUhr::Frequenz())
         dauer = 0;
     u->Startzeit = jetzt - dauer;
     u->Messzeit = jetzt;

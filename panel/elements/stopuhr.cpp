@@ -2,6 +2,7 @@
 
 #include "base/hotkey.h"
 #include "base/propdialog.h"
+#include "base/publics.h"
 #include "base/proprows.h"
 #include "base/translate.h"
 #include "base/typedstream.h"
@@ -48,10 +49,12 @@ void TStopUhr::Aktion(int32_t Nummer)
         (*e)(this);
 }
 
+int64_t TStopUhr::Frequenz() { return QPCFrequenz > 0 ? QPCFrequenz : platform::perfFrequency(); }
+
 int64_t TStopUhr::Millisekunden() const
 {
     const int64_t d = Messzeit - Startzeit;
-    const int64_t f = platform::perfFrequency();
+    const int64_t f = Frequenz();
     if (d <= 0 || f <= 0)
         return 0;
     // Split so that no product leaves 64 bits, however long the interval.

@@ -32,6 +32,8 @@ public:
     void PaintTime();
     // Menu item or hotkey action: 1 start, 2 stop, 3 reset.
     void Aktion(int32_t Nummer);
+    // Counts per second of the counter the readings come from (QPCFrequenz, read at start).
+    static int64_t Frequenz();
     // The measured milliseconds, never negative.
     int64_t Millisekunden() const;
 

@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QFont>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -102,6 +103,11 @@ TWochenUhr_Dlg::TWochenUhr_Dlg(QWidget* AOwner) : QDialog(AOwner)
     Button1->setDefault(true);
     Button2 = new QPushButton(SprachText("&Abbrechen", "&Cancel", "&Annuler"), this);
 
+    // The list shows whole lines ("Mo. 07:30:00 einschalten"); the colour column gives way.
+    ZeitenListbox->setMinimumWidth(QFontMetrics(ZeitenListbox->font()).horizontalAdvance(QString(25, QLatin1Char('0'))) + 8);
+    GroupBox1->setMaximumWidth(112);
+    GroupBox2->setMaximumWidth(112);
+    Label1->setWordWrap(true);
     auto* rechts = new QVBoxLayout;
     rechts->addWidget(GroupBox1);
     rechts->addWidget(GroupBox2);

@@ -35,10 +35,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!e)
         return 0;
     const QByteArray einmal = ElementFuzzSchreiben(*e);
-    // What was taken must be written so that it reads back as itself.
+    // What was taken must be written so that it reads back as itself (a record copied in memory
+    // carries version 255).
     QByteArray nochmal(2, 0);
     nochmal[0] = char(data[0]);
-    nochmal[1] = char(data[1]);
+    nochmal[1] = char(255);
     nochmal += einmal;
     std::unique_ptr<TFP_Element> zweit =
         ElementFuzzLesen(reinterpret_cast<const uint8_t*>(nochmal.constData()), size_t(nochmal.size()), uhrenFuzzNeu);

@@ -63,12 +63,12 @@ TEST(UhrenShots, FacesAndTheSwitchingTimeDialog)
         auto* stopp = new TStopUhr(&tafel);
         stopp->setGeometry(460, 30, 130, 32);
         stopp->Startzeit = 0;
-        stopp->Messzeit = 37'234'560; // 3723.456 s at 10 MHz
+        stopp->Messzeit = 37'234'560'000; // 3723.456 s at 10 MHz
         stopp->PaintTime();
         auto* stoppLauf = new TStopUhr(&tafel);
         stoppLauf->setGeometry(460, 70, 130, 32);
         stoppLauf->Running = true;
-        stoppLauf->Messzeit = 37'234'560;
+        stoppLauf->Messzeit = 37'234'560'000;
         stoppLauf->PaintTime();
         int x = 10;
         for (TFP_Element* e : std::initializer_list<TFP_Element*>{woche, tag, wecker, stopp}) {
