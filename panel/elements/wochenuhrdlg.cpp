@@ -53,6 +53,7 @@ TWochenUhr_Dlg::TWochenUhr_Dlg(QWidget* AOwner) : QDialog(AOwner)
     ZeitenListbox->setFont(QFont(QStringLiteral("Courier New")));
     {
         auto* g = new QGridLayout(GroupBox3);
+        g->setVerticalSpacing(3);
         g->addWidget(Label4, 0, 0, 1, 3);
         g->addWidget(STD, 1, 0);
         g->addWidget(MIN, 1, 1);
@@ -61,10 +62,10 @@ TWochenUhr_Dlg::TWochenUhr_Dlg(QWidget* AOwner) : QDialog(AOwner)
         g->addWidget(RB_Ein, 3, 0);
         g->addWidget(RB_Aus, 3, 1, 1, 2);
         g->addWidget(NeuBtn, 4, 0, 1, 3);
-        g->addWidget(DeleteBtn, 5, 0, 1, 3);
-        g->addWidget(DeleteAllBtn, 6, 0, 1, 3);
+        g->addWidget(DeleteBtn, 5, 0, 1, 1);
+        g->addWidget(DeleteAllBtn, 5, 1, 1, 2);
         g->addWidget(Label3, 0, 3);
-        g->addWidget(ZeitenListbox, 1, 3, 6, 1);
+        g->addWidget(ZeitenListbox, 1, 3, 5, 1);
         g->setColumnStretch(3, 1);
     }
 
@@ -89,6 +90,7 @@ TWochenUhr_Dlg::TWochenUhr_Dlg(QWidget* AOwner) : QDialog(AOwner)
     L_Vorschau2 = new QLabel(S_Vorschau);
     {
         auto* v = new QVBoxLayout(S_Vorschau);
+        v->setContentsMargins(6, 2, 6, 2);
         v->addWidget(L_Vorschau);
         v->addWidget(L_Vorschau2);
         auto* g = new QVBoxLayout(GroupBox2);
@@ -103,24 +105,22 @@ TWochenUhr_Dlg::TWochenUhr_Dlg(QWidget* AOwner) : QDialog(AOwner)
     Button1->setDefault(true);
     Button2 = new QPushButton(SprachText("&Abbrechen", "&Cancel", "&Annuler"), this);
 
-    // The list shows whole lines ("Mo. 07:30:00 einschalten"); the colour column gives way.
-    ZeitenListbox->setMinimumWidth(QFontMetrics(ZeitenListbox->font()).horizontalAdvance(QString(25, QLatin1Char('0'))) + 8);
-    GroupBox1->setMaximumWidth(112);
-    GroupBox2->setMaximumWidth(112);
-    Label1->setWordWrap(true);
-    auto* rechts = new QVBoxLayout;
-    rechts->addWidget(GroupBox1);
-    rechts->addWidget(GroupBox2);
-    auto* oben = new QHBoxLayout;
-    oben->addWidget(GroupBox3, 1);
-    oben->addLayout(rechts);
+    // The list shows whole lines ("Mo. 07:30:00 einschalten"): the editor and the list take the
+    // width, the colours and the preview sit beside the hint.
+    ZeitenListbox->setMinimumWidth(QFontMetrics(ZeitenListbox->font()).horizontalAdvance(QString(25, QLatin1Char('0'))) + 24);
+    auto* unten = new QHBoxLayout;
+    unten->addWidget(GB_Hint, 1);
+    unten->addWidget(GroupBox1);
+    unten->addWidget(GroupBox2);
     auto* knoepfe = new QHBoxLayout;
     knoepfe->addWidget(cb_Editierbar, 1);
     knoepfe->addWidget(Button1);
     knoepfe->addWidget(Button2);
     auto* alles = new QVBoxLayout(this);
-    alles->addLayout(oben, 1);
-    alles->addWidget(GB_Hint);
+    alles->setContentsMargins(6, 6, 6, 6);
+    alles->setSpacing(4);
+    alles->addWidget(GroupBox3, 1);
+    alles->addLayout(unten);
     alles->addLayout(knoepfe);
 
     connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
