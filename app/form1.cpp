@@ -38,6 +38,7 @@
 #include "panel/medienbauteile.h"
 #include "panel/recorders/fpgraf.h"
 #include "panel/schreiberbauteile.h"
+#include "panel/uhrenbauteile.h"
 #include "panel/storedcolor.h"
 #include "platform/clock.h"
 #include "platform/inifile.h"
@@ -164,6 +165,7 @@ void TForm1::FormCreate()
     RegisterMedienBauteile();
     RegisterFPGraf();
     RegisterSchreiberBauteile(); // the recorder components with their elements
+    RegisterUhrenBauteile();     // stopwatch, alarm clock, time switches with their elements
     RegisterSerialDevTreiber();
     RegisterNetTreiber();
     RegisterUsbTreiber();

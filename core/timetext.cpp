@@ -1,5 +1,7 @@
 #include "core/timetext.h"
 
+#include "platform/clock.h"
+
 #include <QDateTime>
 #include <QLocale>
 
@@ -113,11 +115,23 @@ QString SecondsToDurationText(double x)
     return text;
 }
 
+QString UhrzeitText(int Stunde, int Minute, int Sekunde)
+{
+    const QLocale locale;
+    return locale.toString(QTime(Stunde, Minute, Sekunde), timeTextTimeFormat(locale));
+}
+
+QString DatumText(int Jahr, int Monat, int Tag)
+{
+    const QLocale locale;
+    return locale.toString(QDate(Jahr, Monat, Tag), timeTextDateFormat(locale));
+}
+
 TTimeStampObject::TTimeStampObject()
 {
-    const QDateTime now = QDateTime::currentDateTime();
-    aDate = double(timeTextDayZero.daysTo(now.date()));
-    aTime = now.time().msecsSinceStartOfDay() / 86400000.0;
+    const platform::LocalTime now = platform::localTime();
+    aDate = double(timeTextDayZero.daysTo(QDate(now.year, now.month, now.day)));
+    aTime = now.msOfDay() / 86400000.0;
 }
 
 void TTimeStampObject::assign(const TTimeStampObject& other)

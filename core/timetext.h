@@ -12,9 +12,14 @@ QString SecondsToDateText(double day, double seconds);
 // Running time such as "1d 2h 03:04.500"; 3661.5 gives "1h 01:01.500".
 QString SecondsToDurationText(double x);
 
+// A time of day in the locale's time format with seconds ("14:05:09"), and a date in its short
+// date format with a four-digit year: what clocks on the panel show.
+QString UhrzeitText(int Stunde, int Minute, int Sekunde);
+QString DatumText(int Jahr, int Monat, int Tag);
+
 class TTimeStampObject {
 public:
-    TTimeStampObject(); // now
+    TTimeStampObject(); // now, from the system's clock (platform/clock.h)
     TTimeStampObject(double date, double time) : aTime(time), aDate(date) {}
     void assign(const TTimeStampObject& other);
 

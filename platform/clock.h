@@ -1,10 +1,28 @@
 #pragma once
-// The one clock of the system: the high-resolution counter with its frequency and the
-// millisecond tick count. Tests install a FakeClock to move time without sleeping.
+// The one clock of the system: the high-resolution counter with its frequency, the
+// millisecond tick count and the local wall-clock time with its zone. Tests install a FakeClock
+// to move time without sleeping.
 
 #include <cstdint>
+#include <string>
 
 namespace platform {
+
+// One moment of the local wall clock and the zone it was read in. Weekdays count 1 Sunday ..
+// 7 Saturday. The wall clock may jump (daylight saving, a clock set by hand); utcMs does not
+// jump with the zone, so code that compares moments compares utcMs.
+struct LocalTime {
+    int64_t utcMs = 0;     // milliseconds since 1970-01-01 00:00 UTC
+    int32_t offsetSec = 0; // local time minus UTC
+    bool dst = false;      // daylight saving time in force
+    char zone[8] = {};     // the zone's abbreviation ("CET", "CEST"), cut to 7 characters
+    int year = 1970, month = 1, day = 1;
+    int dayOfWeek = 5;
+    int hour = 0, minute = 0, second = 0, ms = 0;
+
+    int secondOfDay() const { return (hour * 60 + minute) * 60 + second; }
+    int64_t msOfDay() const { return int64_t(secondOfDay()) * 1000 + ms; }
+};
 
 class ClockSource {
 public:
@@ -15,6 +33,11 @@ public:
     // Milliseconds since local midnight (0 .. 86399999): rules that follow the wall clock
     // (a reconnect only in seconds 0 and 30 of a minute) read it here.
     virtual int64_t msOfDay() const;
+    // The wall clock as milliseconds since 1970-01-01 00:00 UTC.
+    virtual int64_t utcMs() const;
+    // Any moment in this clock's time zone (the process's zone, TZ, for the real clock).
+    virtual LocalTime localTimeAt(int64_t utcMs) const;
+    LocalTime localTime() const { return localTimeAt(utcMs()); }
 };
 
 // Installs a clock (nullptr: the real monotonic clock). Not owned.
@@ -29,29 +52,42 @@ inline uint32_t tickCount() { return static_cast<uint32_t>(clockSource().tickMs(
 inline int64_t msOfDay() { return clockSource().msOfDay(); }
 // The second within the current minute (0 .. 59) of the local time of day.
 inline int secondOfMinute() { return int(msOfDay() / 1000 % 60); }
+inline LocalTime localTime() { return clockSource().localTime(); }
+inline LocalTime localTimeAt(int64_t utc) { return clockSource().localTimeAt(utc); }
+// The first moment (UTC milliseconds) at which the clock's zone shows this local date and time.
+// A time the zone skips (the hour lost in spring) gives the moment the clock jumps over it; a
+// time shown twice (autumn) gives its first showing.
+int64_t utcMsOfLocal(int year, int month, int day, int hour, int minute, int second, int ms = 0);
 
-// A clock that moves only when told; frequency 10 MHz like the usual performance counter.
+// A clock that moves only when told; frequency 10 MHz like the usual performance counter. Its
+// wall clock (Monday 5 January 2026, 12:00:00.000 local time at first) moves with the counter;
+// its zone is the process's (TZ) unless set.
 class FakeClock final : public ClockSource {
 public:
+    FakeClock();
     int64_t counter() const override { return nanos_ / 100; }
     int64_t frequency() const override { return 10'000'000; }
     uint64_t tickMs() const override { return static_cast<uint64_t>(nanos_ / 1'000'000); }
-    // The time of day moves with the counter from where it was set (12:00:00.000 at first).
-    int64_t msOfDay() const override
-    {
-        constexpr int64_t day = 86'400'000;
-        return ((dayStartMs_ + nanos_ / 1'000'000) % day + day) % day;
-    }
+    int64_t msOfDay() const override { return localTime().msOfDay(); }
+    int64_t utcMs() const override { return utcStartMs_ + nanos_ / 1'000'000; }
+    LocalTime localTimeAt(int64_t utcMs) const override;
+
     void advanceMs(int64_t ms) { nanos_ += ms * 1'000'000; }
     void advanceNs(int64_t ns) { nanos_ += ns; }
-    void setTimeOfDay(int hour, int minute, int second, int ms = 0)
-    {
-        dayStartMs_ = ((int64_t(hour) * 60 + minute) * 60 + second) * 1000 + ms - nanos_ / 1'000'000;
-    }
+    // The time of day on the current local date.
+    void setTimeOfDay(int hour, int minute, int second, int ms = 0);
+    // The local date and time (as utcMsOfLocal reads it) in the zone, an IANA name such as
+    // "Europe/Berlin"; an empty zone keeps the current one.
+    void setLocalTime(int year, int month, int day, int hour, int minute, int second, int ms = 0,
+                      const std::string& zone = {});
+    void setUtcMs(int64_t utc) { utcStartMs_ = utc - nanos_ / 1'000'000; }
+    void setZone(const std::string& zone) { zone_ = zone; }
+    const std::string& zone() const { return zone_; }
 
 private:
     int64_t nanos_ = 1'000'000'000; // not zero, so code that treats 0 as "never" is exercised
-    int64_t dayStartMs_ = 12 * 3'600'000 - 1000;
+    int64_t utcStartMs_ = 0;
+    std::string zone_; // empty: the process's zone
 };
 
 // Installs a fake clock for the lifetime of the object.

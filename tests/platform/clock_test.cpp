@@ -1,6 +1,7 @@
 #include "platform/clock.h"
 
 #include <gtest/gtest.h>
+#include <cstdlib>
 
 using namespace platform;
 
@@ -74,6 +75,76 @@ TEST(Clock, RealTimeOfDayIsWithinADay)
     const int64_t ms = msOfDay();
     EXPECT_GE(ms, 0);
     EXPECT_LT(ms, 86'400'000);
+}
+
+} // namespace
+
+namespace {
+
+// Berlin: CET (+1 h), CEST (+2 h) from 29 March 2026 02:00 to 25 October 2026 03:00.
+TEST(Clock, FakeLocalTimeCarriesItsZoneAcrossTheDaylightSavingChanges)
+{
+    ScopedFakeClock fake;
+    fake.clock.setLocalTime(2026, 3, 29, 1, 59, 59, 0, "Europe/Berlin");
+    LocalTime t = localTime();
+    EXPECT_EQ(t.offsetSec, 3600);
+    EXPECT_FALSE(t.dst);
+    EXPECT_STREQ(t.zone, "CET");
+    EXPECT_EQ(t.dayOfWeek, 1); // Sunday
+    fake.clock.advanceMs(1000);
+    t = localTime();
+    EXPECT_EQ(t.hour, 3);
+    EXPECT_EQ(t.minute, 0);
+    EXPECT_EQ(t.offsetSec, 7200);
+    EXPECT_TRUE(t.dst);
+    EXPECT_STREQ(t.zone, "CEST");
+    EXPECT_EQ(msOfDay(), 3 * 3'600'000);
+
+    fake.clock.setLocalTime(2026, 10, 25, 2, 59, 59);
+    EXPECT_TRUE(localTime().dst) << "a time shown twice is taken at its first showing";
+    const int64_t vorher = localTime().utcMs;
+    fake.clock.advanceMs(1000);
+    t = localTime();
+    EXPECT_EQ(t.hour, 2);
+    EXPECT_EQ(t.minute, 0);
+    EXPECT_FALSE(t.dst);
+    EXPECT_EQ(t.utcMs - vorher, 1000) << "the moment moves on while the wall clock goes back";
+}
+
+TEST(Clock, LocalTimesMapToMoments)
+{
+    ScopedFakeClock fake;
+    fake.clock.setZone("Europe/Berlin");
+    const int64_t drei = utcMsOfLocal(2026, 3, 29, 3, 0, 0);
+    EXPECT_EQ(utcMsOfLocal(2026, 3, 29, 2, 30, 0), drei) << "the skipped hour comes at the jump";
+    EXPECT_EQ(drei - utcMsOfLocal(2026, 3, 29, 1, 59, 59), 1000);
+    EXPECT_EQ(utcMsOfLocal(2026, 10, 25, 2, 30, 0), utcMsOfLocal(2026, 10, 25, 1, 30, 0) + 3'600'000);
+    EXPECT_EQ(localTimeAt(utcMsOfLocal(2026, 1, 5, 8, 0, 0)).hour, 8);
+    EXPECT_EQ(utcMsOfLocal(2026, 1, 5, 0, 0, 0) % 86'400'000, 23 * 3'600'000);
+}
+
+TEST(Clock, SetTimeOfDayKeepsTheDateAndTheDefaultIsAMondayNoon)
+{
+    ScopedFakeClock fake;
+    fake.clock.setZone("Europe/Berlin");
+    fake.clock.setLocalTime(2026, 1, 5, 12, 0, 0);
+    LocalTime t = localTime();
+    EXPECT_EQ(t.dayOfWeek, 2);
+    EXPECT_EQ(msOfDay(), 12 * 3'600'000);
+    fake.clock.setTimeOfDay(23, 59, 59, 900);
+    fake.clock.advanceMs(100);
+    t = localTime();
+    EXPECT_EQ(t.day, 6);
+    EXPECT_EQ(t.dayOfWeek, 3);
+    EXPECT_EQ(t.msOfDay(), 0);
+}
+
+TEST(Clock, RealLocalTimeAgreesWithItsTimeOfDay)
+{
+    const LocalTime t = localTime();
+    EXPECT_GE(t.dayOfWeek, 1);
+    EXPECT_LE(t.dayOfWeek, 7);
+    EXPECT_LT(std::llabs(t.utcMs - clockSource().utcMs()), 5000);
 }
 
 } // namespace
