@@ -24,6 +24,7 @@
 #include "core/ui/platinenansicht.h"
 #include "hardware/ui/scrollboxex.h"
 #include "panel/anzeigebauteile.h"
+#include "panel/wertanzeigen.h"
 #include "panel/design.h"
 #include "panel/fpprint.h"
 #include "panel/frontplatte.h"
@@ -153,6 +154,7 @@ void TForm1::FormCreate()
     InstalliereKorrekturtabelleDlg(this);
     RegisterBedienBauteile(); // with their front-panel element classes
     RegisterAnzeigeBauteile();
+    RegisterWertAnzeigen();
     RegisterMedienBauteile();
     RegisterFPGraf();
     RegisterSchreiberBauteile(); // the recorder components with their elements
