@@ -120,6 +120,7 @@ TEST_F(WertAnzeigen, NumericDisplaysWriteOnlyWhatChanged)
     n.setFormat(TFormatOption::Unformatted);
     SkQuelle& q = s.Quelle(6);
     Schaltkreis::Verbinde(q, 0, nd, 0);
+    q.A_Pin[0]->Text = QStringLiteral("$"); // a text pin
     q.SetString(0, QStringLiteral("OK"));
     s.Start();
     Gemalt(n);
