@@ -128,6 +128,8 @@ void TBTNumDisplay::SetFrontplattenPointer(TFrontElement* P)
     fAnzeige = dynamic_cast<TNumDisplay*>(P);
 }
 
+TNumDisplay* TBTNumDisplay::Anzeige() const { return fAnzeige.data(); }
+
 void TBTNumDisplay::Reset()
 {
     if (TNumDisplay* d = fAnzeige.data())
@@ -259,6 +261,8 @@ void TBTZeiger::SetFrontplattenPointer(TFrontElement* P)
     fMeter = dynamic_cast<TMeter*>(P);
 }
 
+TMeter* TBTZeiger::Meter() const { return fMeter.data(); }
+
 void TBTZeiger::Reset()
 {
     AltWert = -1.0E8L;
@@ -317,6 +321,8 @@ void TBTLedBar::SetFrontplattenPointer(TFrontElement* P)
     TBTFront::SetFrontplattenPointer(P);
     fBar = dynamic_cast<TLEDBAR*>(P);
 }
+
+TLEDBAR* TBTLedBar::Bar() const { return fBar.data(); }
 
 void TBTLedBar::Reset()
 {
@@ -385,6 +391,8 @@ void TBTLeuchtbalken::SetFrontplattenPointer(TFrontElement* P)
     fBalken = dynamic_cast<TLeuchtbalken*>(P);
 }
 
+TLeuchtbalken* TBTLeuchtbalken::Balken() const { return fBalken.data(); }
+
 void TBTLeuchtbalken::Reset()
 {
     AltWert = -1.0E8L;
@@ -444,6 +452,8 @@ void TBTTextDisplay::ElementEinrichten(TFP_Element& E)
     if (auto* d = dynamic_cast<TNumDisplay*>(&E))
         d->NurText = true;
 }
+
+TNumDisplay* TBTTextDisplay::Anzeige() const { return fAnzeige.data(); }
 
 void TBTTextDisplay::Reset()
 {
@@ -536,6 +546,8 @@ void TBTCounter::SetFrontplattenPointer(TFrontElement* P)
     TBTFront::SetFrontplattenPointer(P);
     fZaehler = dynamic_cast<TCounter*>(P);
 }
+
+TCounter* TBTCounter::Zaehler() const { return fZaehler.data(); }
 
 void TBTCounter::Reset()
 {

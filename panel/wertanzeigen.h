@@ -34,7 +34,7 @@ public:
     QString BiboName() const override;
     void ZeichnePinStatus(QPainter& aCanvas) override;
     void SetFrontplattenPointer(TFrontElement* P) override;
-    TNumDisplay* Anzeige() const { return fAnzeige.data(); }
+    TNumDisplay* Anzeige() const;
 
     QString sAlt;
 
@@ -64,7 +64,7 @@ public:
     void ErsetzeAusgangsnamen() override;
     QString BiboName() const override;
     void SetFrontplattenPointer(TFrontElement* P) override;
-    TMeter* Meter() const { return fMeter.data(); }
+    TMeter* Meter() const;
 
     long double AltWert = -1.0E8L;
 
@@ -83,7 +83,7 @@ public:
     void ErsetzeAusgangsnamen() override;
     QString BiboName() const override;
     void SetFrontplattenPointer(TFrontElement* P) override;
-    TLEDBAR* Bar() const { return fBar.data(); }
+    TLEDBAR* Bar() const;
 
     long double AltWert = -1.0E8L;
 
@@ -102,7 +102,7 @@ public:
     void ErsetzeAusgangsnamen() override;
     QString BiboName() const override;
     void SetFrontplattenPointer(TFrontElement* P) override;
-    TLeuchtbalken* Balken() const { return fBalken.data(); }
+    TLeuchtbalken* Balken() const;
 
     long double AltWert = -1.0E8L;
 
@@ -127,7 +127,7 @@ public:
     void SetFrontplattenPointer(TFrontElement* P) override;
     // The element shows texts only.
     void ElementEinrichten(TFP_Element& E) override;
-    TNumDisplay* Anzeige() const { return fAnzeige.data(); }
+    TNumDisplay* Anzeige() const;
 
     std::array<QString, 16> TextStrings;
 
@@ -148,7 +148,7 @@ public:
     QString BiboName() const override;
     void ZeichnePinStatus(QPainter& aCanvas) override;
     void SetFrontplattenPointer(TFrontElement* P) override;
-    TCounter* Zaehler() const { return fZaehler.data(); }
+    TCounter* Zaehler() const;
 
     bool Z_UP_Alt = false;
     bool Z_DN_Alt = false;

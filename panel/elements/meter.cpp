@@ -246,6 +246,8 @@ void tmesswerk::Resize()
 void tmesswerk::SkalaNeu()
 {
     fSkalaGueltig = false;
+    // An opaque dial covers what lies behind it: a needle move repaints the movement alone.
+    setAttribute(Qt::WA_OpaquePaintEvent, !MesswerkTransparent);
     update();
 }
 
@@ -319,8 +321,11 @@ void tmesswerk::Paint(QPainter& Canvas)
     DisableSlew = true;
     Achse = getAchsenPunkt();
     if (!fSkalaGueltig || fSkala.size() != size()) {
-        fSkala = QImage(size().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
-        fSkala.fill(Qt::transparent);
+        setAttribute(Qt::WA_OpaquePaintEvent, !MesswerkTransparent);
+        // An opaque dial needs no alpha: it is copied, not blended.
+        fSkala = QImage(size().expandedTo(QSize(1, 1)),
+                        MesswerkTransparent ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+        fSkala.fill(MesswerkTransparent ? QColor(Qt::transparent) : QColor::fromRgb(Color));
         QPainter p(&fSkala);
         if (!MesswerkTransparent) {
             const QColor c = QColor::fromRgb(Color);
