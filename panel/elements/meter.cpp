@@ -312,8 +312,9 @@ void tmesswerk::DoSlewRate()
             klemmen();
             AktWinkel += d / S / 6;
         }
-        DoZeiger(ZeigerPunkt(AktWinkel));
     }
+    // No paint comes between the five steps: the needle is drawn where the last one ends.
+    DoZeiger(ZeigerPunkt(AktWinkel));
 }
 
 void tmesswerk::Paint(QPainter& Canvas)
