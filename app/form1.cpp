@@ -153,8 +153,8 @@ void TForm1::FormCreate()
     RegisterAnalogBauteile();
     InstalliereKorrekturtabelleDlg(this);
     RegisterBedienBauteile(); // with their front-panel element classes
-    RegisterAnzeigeBauteile();
     RegisterWertAnzeigen();
+    RegisterAnzeigeBauteile();
     RegisterMedienBauteile();
     RegisterFPGraf();
     RegisterSchreiberBauteile(); // the recorder components with their elements
