@@ -37,7 +37,6 @@ QFont meterSchrift(int hoehe)
     return f;
 }
 
-bool meterQuadrant(TMesswerkType t) { return t >= mwAchseLinksUnten; }
 bool meterQuer(TMesswerkType t) { return t == mwGeradeRechts || t == mwGeradeLinks; }
 
 // The two one-pixel lines of the needle from axis A to tip P in a box of W x H.

@@ -215,6 +215,26 @@ TEST_F(WertAnzeigen, TextDisplayRecordsOfBothVersionsLoadTheSame)
     }
 }
 
+TEST_F(WertAnzeigen, TextDisplayDialogEditsTheSixteenTexts)
+{
+    SkriptDialog dlg;
+    TBTTextDisplay td;
+    td.TextStrings[2] = QStringLiteral("alt");
+    for (bool ok : {false, true}) {
+        dlg.Skript(
+            [](TPropSheet& s) {
+                auto* z = SkriptDialog::Zeile<TEditProp>(s, QStringLiteral("E = 2"));
+                ASSERT_NE(z, nullptr);
+                z->SetText(QStringLiteral("neu"));
+            },
+            ok);
+        td.ShowDlg();
+        EXPECT_EQ(td.TextStrings[2], ok ? QStringLiteral("neu") : QStringLiteral("alt"));
+    }
+    EXPECT_TRUE(dlg.namen.contains(QStringLiteral("E = 15")));
+    EXPECT_EQ(dlg.helpContext, 18035);
+}
+
 TEST_F(WertAnzeigen, CounterCountsFallingEdgesWhileReleased)
 {
     auto& co = Neu<TBTCounter>();
