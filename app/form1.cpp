@@ -27,6 +27,7 @@
 #include "hardware/ui/scrollboxex.h"
 #include "panel/anzeigebauteile.h"
 #include "panel/stellerbauteile.h"
+#include "panel/wertanzeigen.h"
 #include "panel/design.h"
 #include "panel/fpprint.h"
 #include "panel/frontplatte.h"
@@ -160,6 +161,7 @@ void TForm1::FormCreate()
     RegisterAnalogBauteile();
     InstalliereKorrekturtabelleDlg(this);
     RegisterBedienBauteile(); // with their front-panel element classes
+    RegisterWertAnzeigen();
     RegisterAnzeigeBauteile();
     RegisterStellerBauteile();
     RegisterMedienBauteile();

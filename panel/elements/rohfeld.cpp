@@ -23,6 +23,19 @@ void RohInt32Schreiben(TWriter& w, int32_t v)
 
 void RohByteSchreiben(TWriter& w, uint8_t v) { w.Write(&v, 1); }
 
+void RohDoubleSchreiben(TWriter& w, double v)
+{
+    const double le = qToLittleEndian(v);
+    w.Write(&le, 8);
+}
+
+double RohDoubleLesen(TReader& r)
+{
+    double le = 0;
+    r.Read(&le, 8);
+    return qFromLittleEndian(le);
+}
+
 int16_t RohInt16Lesen(TReader& r)
 {
     int16_t le = 0;

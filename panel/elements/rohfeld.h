@@ -16,6 +16,9 @@ void RohByteSchreiben(TWriter& w, uint8_t v);
 int16_t RohInt16Lesen(TReader& r);
 int32_t RohInt32Lesen(TReader& r);
 uint8_t RohByteLesen(TReader& r);
+// An IEEE double of 8 bytes.
+void RohDoubleSchreiben(TWriter& w, double v);
+double RohDoubleLesen(TReader& r);
 
 // MaxLaenge + 1 bytes; a longer text is cut, the bytes after the text are zeros.
 void RohShortStringSchreiben(TWriter& w, const QString& Text, int MaxLaenge);

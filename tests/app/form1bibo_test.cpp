@@ -113,10 +113,10 @@ TEST_F(Form1BiboTest, FirstShowingShowsTheDisplaysPage)
     TestForm1& f = zeige();
     EXPECT_EQ(f.BiboButtonTag, 16);
     EXPECT_EQ(f.BiboButton->text(), QStringLiteral("Anzeigen"));
-    // Built from the display components' page table: the LEDs and the lamp, the hex,
-    // seven-segment and ASCII displays, the table, the projector, media player and browser; no
-    // message.
-    ASSERT_EQ(f.Bibo->BauteilListe.size(), 11u);
+    // Built from the display components' page table: the LEDs and the lamp, the value displays
+    // (bars, numeric, LED and text displays, counter, meter), the hex, seven-segment and ASCII
+    // displays, the table, the projector, media player and browser; no message.
+    ASSERT_EQ(f.Bibo->BauteilListe.size(), 18u);
     EXPECT_EQ(f.Bibo->BauteilListe.front()->KlassenName(), QStringLiteral("TBTLed"));
     EXPECT_EQ(f.Bibo->BauteilListe.back()->KlassenName(), QStringLiteral("TBTBrowser"));
     EXPECT_TRUE(f.Boxen.empty());
