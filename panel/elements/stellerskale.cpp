@@ -35,24 +35,6 @@ void DetailSeite(TFP_Element& E, QStringList& WebContent)
     WebContent += E.WebFooter;
 }
 
-void RohDoubleSchreiben(TWriter& w, double v)
-{
-    uint64_t bits;
-    std::memcpy(&bits, &v, 8);
-    const uint64_t le = qToLittleEndian(bits);
-    w.Write(&le, 8);
-}
-
-double RohDoubleLesen(TReader& r)
-{
-    uint64_t le;
-    r.Read(&le, 8);
-    const uint64_t bits = qFromLittleEndian(le);
-    double v;
-    std::memcpy(&v, &bits, 8);
-    return v;
-}
-
 int TypedGroesseLesen(TReader& r, const QString& Klasse)
 {
     const int32_t v = r.ReadInteger();

@@ -50,9 +50,6 @@ void KarteEnde(QStringList& WebContent);
 // The detail page: caption, header, a page that reloads every 3 seconds, the actions, footer.
 void DetailSeite(TFP_Element& E, QStringList& WebContent);
 
-// Raw 8-byte IEEE doubles of the records, little-endian.
-void RohDoubleSchreiben(TWriter& w, double v);
-double RohDoubleLesen(TReader& r);
 // A typed size field: a negative one is refused (EReadError naming Klasse), a large one kept to
 // what an element may measure.
 int TypedGroesseLesen(TReader& r, const QString& Klasse);

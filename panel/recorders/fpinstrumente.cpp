@@ -193,7 +193,7 @@ int32_t TFP_Scope::ShowDlg()
     Default_Dlg->Caption = Hint();
     Default_Dlg->HelpContext = 0;
     TPropSheet& s = Default_Dlg->PropScrollBox();
-    int32_t stil = Scope ? Scope->FarbStil() : fsBlue;
+    int32_t stil = Scope ? Scope->FarbStil() : TOscillograph::fsBlue;
     s.AddCaptionProp(Translate(QStringLiteral("Farbe")));
     s.AddComboProp(Translate(QStringLiteral("Anzeige")), &stil,
                    {Translate(QStringLiteral("Blau")), Translate(QStringLiteral("Grün")), Translate(QStringLiteral("Gelb"))},

@@ -23,8 +23,6 @@ class QToolButton;
 class TOscillograph;
 class TPreviewDlg;
 
-enum TFarbStil : int32_t { fsBlue, fsGreen, fsYellow };
-
 // The display: paints the image its window keeps.
 class TScopeDisplay : public QWidget {
     Q_OBJECT
@@ -43,6 +41,9 @@ private:
 class TOscillograph : public QWidget, public TDruckEinstellungen {
     Q_OBJECT
 public:
+    // The colour style of the display (the meter has a colour style of its own).
+    enum TFarbStil : int32_t { fsBlue, fsGreen, fsYellow };
+
     explicit TOscillograph(QWidget* parent = nullptr);
     ~TOscillograph() override;
 

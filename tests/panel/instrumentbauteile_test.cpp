@@ -298,7 +298,7 @@ TEST_F(Instrumente, ScopeSettingsTravelThroughTheRecord)
     o->TriggerSchwelle = -2.25L;
     o->RangeACombo->setCurrentIndex(18);
     o->RangeBCombo->setCurrentIndex(33);
-    o->SetFarbStil(fsYellow);
+    o->SetFarbStil(TOscillograph::fsYellow);
     o->Headline = QStringLiteral("Kopf");
     o->Kommentar = QStringList{QStringLiteral("eins"), QStringLiteral("zwei")};
     o->PrintBW = true;
@@ -314,7 +314,7 @@ TEST_F(Instrumente, ScopeSettingsTravelThroughTheRecord)
     EXPECT_EQ(double(p->TriggerSchwelle), -2.25);
     EXPECT_EQ(p->fRangeA, 1);
     EXPECT_EQ(p->fRangeB, 100000);
-    EXPECT_EQ(p->FarbStil(), fsYellow);
+    EXPECT_EQ(p->FarbStil(), TOscillograph::fsYellow);
     EXPECT_EQ(p->Headline, QStringLiteral("Kopf"));
     EXPECT_EQ(p->Kommentar.size(), 2);
     EXPECT_TRUE(p->PrintBW);
@@ -608,7 +608,7 @@ TEST_F(Instrumente, ScopeSymbolShowsTheDisplay)
     sc.BerechnePositionen();
     TOscillograph* o = sc.Scope();
     o->AngeschlossenA = true;
-    o->SetFarbStil(fsGreen);
+    o->SetFarbStil(TOscillograph::fsGreen);
     QImage bild(600, 600, QImage::Format_RGB32);
     bild.fill(Qt::white);
     {
@@ -616,8 +616,8 @@ TEST_F(Instrumente, ScopeSymbolShowsTheDisplay)
         sc.Paint(p);
     }
     const QPoint m((sc.Gehaeuse.Left + sc.Gehaeuse.Right) / 2, (sc.Gehaeuse.Top + sc.Gehaeuse.Bottom) / 2 - 14);
-    EXPECT_EQ(bild.pixel(m.x() - 30, m.y() - 30) & 0xFFFFFF, TOscillograph::Hintergrund(fsGreen) & 0xFFFFFF);
-    EXPECT_EQ(bild.pixel(m.x() - 20, m.y()) & 0xFFFFFF, TOscillograph::Spur(fsGreen) & 0xFFFFFF); // zero line of A
+    EXPECT_EQ(bild.pixel(m.x() - 30, m.y() - 30) & 0xFFFFFF, TOscillograph::Hintergrund(TOscillograph::fsGreen) & 0xFFFFFF);
+    EXPECT_EQ(bild.pixel(m.x() - 20, m.y()) & 0xFFFFFF, TOscillograph::Spur(TOscillograph::fsGreen) & 0xFFFFFF); // zero line of A
 }
 
 } // namespace

@@ -177,11 +177,11 @@ TEST(Poti, RecordsRoundTripInEveryVersionAndRefuseDamage)
         w.WriteInteger(int32_t(4)); // the element record of version 2: ZPos, transparent
         w.WriteBoolean(false);
         RohInt32Schreiben(w, 0xC0C0C0);
-        steller::RohDoubleSchreiben(w, 0);
-        steller::RohDoubleSchreiben(w, 10);
+        RohDoubleSchreiben(w, 0);
+        RohDoubleSchreiben(w, 10);
         RohInt16Schreiben(w, 100);
         RohByteSchreiben(w, 0);
-        steller::RohDoubleSchreiben(w, 5);
+        RohDoubleSchreiben(w, 5);
     });
     FuzzKorpusAblegen("stellerelemente", QByteArray(1, '\0') + char(2) + v2);
     TPoti c;

@@ -215,8 +215,8 @@ TEST_F(Oszi, ControlsAndStates)
     o->ToolBtnClick();
     EXPECT_EQ(o->Panel2->width(), 112);
     o->SetFarbStil(7); // not a style: blue
-    EXPECT_EQ(o->FarbStil(), fsBlue);
-    o->SetFarbStil(fsGreen);
+    EXPECT_EQ(o->FarbStil(), TOscillograph::fsBlue);
+    o->SetFarbStil(TOscillograph::fsGreen);
     EXPECT_EQ(o->P_Display->palette().color(QPalette::Window), QColor(0, 100, 100));
     o->RangeACombo->setCurrentIndex(12);
     o->RangeAComboChange();
