@@ -110,10 +110,17 @@ inline bool PegelHoch(const long double& x)
 
 // The same number to a component that keeps its last result: equal and, for zeros, of one sign
 // (the angle of (-1, -0) is not that of (-1, 0)). A NaN never equals: it is computed again. The
-// sign is only tested for zeros, as the x87 sign test costs more than the comparison.
+// sign of a zero is read from its top byte, as the x87 sign test costs more than the comparison.
 inline bool GleicherWert(long double a, long double b)
 {
-    return a == b && (a != 0 || std::signbit(a) == std::signbit(b));
+    if (a != b)
+        return false;
+    if (a != 0)
+        return true;
+    unsigned char oa, ob;
+    std::memcpy(&oa, reinterpret_cast<const char*>(&a) + 9, 1);
+    std::memcpy(&ob, reinterpret_cast<const char*>(&b) + 9, 1);
+    return ((oa ^ ob) & 0x80) == 0;
 }
 
 // One pin. Output pins share a net through VerbundeneAusgaenge; an input reads the output that

@@ -140,6 +140,13 @@ long double TKorrekturwerte::GetInterpoliert(long double x) const
     } else if (fSortiert && fListe[fLetztesSegment].Eingang < x && x <= fListe[fLetztesSegment + 1].Eingang) {
         // In a sorted list this is the segment the search below would find.
         lo = fLetztesSegment;
+    } else if (fSortiert && fLetztesSegment + 2 < n && fListe[fLetztesSegment + 1].Eingang < x &&
+               x <= fListe[fLetztesSegment + 2].Eingang) {
+        // A rising input most often moves on to the next segment.
+        lo = ++fLetztesSegment;
+    } else if (fSortiert && fLetztesSegment > 0 && fListe[fLetztesSegment - 1].Eingang < x &&
+               x <= fListe[fLetztesSegment].Eingang) {
+        lo = --fLetztesSegment;
     } else {
         lo = 0;
         size_t hi = n - 1;

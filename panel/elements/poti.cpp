@@ -27,7 +27,6 @@
 
 namespace {
 
-using namespace steller;
 
 const QRgb potiSilber = qRgb(0xC0, 0xC0, 0xC0);
 const QRgb potiGrau = qRgb(0x80, 0x80, 0x80);
@@ -253,8 +252,8 @@ QPoint TPoti::PunktPos() const
     const double A = fAufloesung;
     const double theta = (fStellung - A / 2) / (A / 2) * 2.4 - 1.6;
     const int rand = Rand();
-    return {Runde(std::cos(theta) * (width() - rand) / 5 + width() / 2.0),
-            Runde(std::sin(theta) * (height() - rand) / 5 + height() / 2.0)};
+    return {steller::Runde(std::cos(theta) * (width() - rand) / 5 + width() / 2.0),
+            steller::Runde(std::sin(theta) * (height() - rand) / 5 + height() / 2.0)};
 }
 
 int32_t TPoti::PunktRadius() const { return (width() - 2 * Rand()) / 30 + 2; }
@@ -296,14 +295,14 @@ void TPoti::focusOutEvent(QFocusEvent* event)
 
 void TPoti::skaleMalen(QPainter& p)
 {
-    if (SkalenTyp == stKeine)
+    if (SkalenTyp == steller::stKeine)
         return;
     p.setPen(QPen(QColor::fromRgb(SkalenFarbe), 1));
     const int rand = Rand();
-    const int d = Runde((height() - 2 * rand) / 2.0 - fSkalenLaenge);
+    const int d = steller::Runde((height() - 2 * rand) / 2.0 - fSkalenLaenge);
     const auto strich = [&](double a, bool lang) {
         const int len = d + (lang ? fSkalenLaenge : fSkalenLaenge / 2);
-        p.drawLine(Achse, Achse + QPoint(Runde(std::sin(a) * len), Runde(std::cos(a) * len)));
+        p.drawLine(Achse, Achse + QPoint(steller::Runde(std::sin(a) * len), steller::Runde(std::cos(a) * len)));
     };
     strich(5.5415926535897935, fGrossStrich == 1);
     const int32_t N = fSkalenteile;
@@ -314,11 +313,11 @@ void TPoti::skaleMalen(QPainter& p)
         const double t = double(k) / N;
         double a;
         switch (SkalenTyp) {
-        case stLogAuf: a = (0.7415926535897932 + 4.8) - 4.8 * std::log10(9 * t + 1); break;
-        case stLogAb: a = 0.7415926535897932 + 4.8 * std::log10(9 * t + 1); break;
+        case steller::stLogAuf: a = (0.7415926535897932 + 4.8) - 4.8 * std::log10(9 * t + 1); break;
+        case steller::stLogAb: a = 0.7415926535897932 + 4.8 * std::log10(9 * t + 1); break;
         default: a = (0.7415926535897932 + 4.8) - 4.8 * t; break;
         }
-        strich(a, LangerStrich(k, zaehler, fGrossStrich, fGrossSchritt));
+        strich(a, steller::LangerStrich(k, zaehler, fGrossStrich, fGrossSchritt));
     }
 }
 
@@ -474,7 +473,7 @@ void TPoti::wheelEvent(QWheelEvent* event)
 void TPoti::keyPressEvent(QKeyEvent* event)
 {
     namespace vk = platform::vk;
-    switch (StellTaste(*event)) {
+    switch (steller::StellTaste(*event)) {
     case vk::Prior: fStellung = int16_t(std::min<int32_t>(fStellung + 1, fAufloesung)); break;
     case vk::Next: fStellung = int16_t(std::max(fStellung - 1, 0)); break;
     case vk::End: fStellung = fAufloesung; break;
@@ -536,7 +535,7 @@ int32_t TPoti::ShowDlg()
     s.AddSpinProp(tr("Start"), &start, 1, 100, 64);
     s.AddComboProp(tr("Charakteristik"), &skalenTyp,
                    {tr("Keine"), tr("Linear"), paar("Logarithmisch", "Auf"), paar("Logarithmisch", "Ab")}, 0);
-    EndZeilen(*this, s, &hinweis, &grund);
+    steller::EndZeilen(*this, s, &hinweis, &grund);
     const int32_t ergebnis = Default_Dlg->ShowModal();
     SetHint(hinweis);
     SetHintergrundfarbe(grund);
@@ -546,7 +545,7 @@ int32_t TPoti::ShowDlg()
     fAufloesung = int16_t(std::clamp(aufloesung, 10, 1000));
     fStellung = std::min(fStellung, fAufloesung);
     setTyp(TPotiTyp(std::clamp(typ, 0, 2)));
-    SkalenTyp = TSkalenTyp(std::clamp(skalenTyp, 0, SkalenTypAnzahl - 1));
+    SkalenTyp = steller::TSkalenTyp(std::clamp(skalenTyp, 0, steller::SkalenTypAnzahl - 1));
     fSkalenteile = int16_t(teile);
     fGrossSchritt = int16_t(abstand);
     fGrossStrich = int16_t(start);
@@ -578,23 +577,23 @@ bool TPoti::LoadSetting(platform::IniFile& f, const QString& S, bool TestOnly)
     return true;
 }
 
-void TPoti::GetDetailedContent(QStringList& WebContent) { DetailSeite(*this, WebContent); }
+void TPoti::GetDetailedContent(QStringList& WebContent) { steller::DetailSeite(*this, WebContent); }
 
 void TPoti::GetWebStatus(QStringList& WebContent) { GetWebActions(WebContent); }
 
 void TPoti::GetWebActions(QStringList& WebContent)
 {
-    KarteAnfang(*this, WebContent);
+    steller::KarteAnfang(*this, WebContent);
     static const QPoint rand[12] = {{20, 100}, {0, 70},  {0, 50},  {0, 30},   {10, 0},   {40, 0},
                                     {60, 0},   {90, 0},  {100, 30}, {100, 50}, {100, 70}, {80, 100}};
     const auto punkt = [this](QPoint prozent) {
-        return QPoint(Runde(prozent.x() * width() / 100.0), Runde(prozent.y() * height() / 100.0));
+        return QPoint(steller::Runde(prozent.x() * width() / 100.0), steller::Runde(prozent.y() * height() / 100.0));
     };
     for (int k = 0; k <= 10; ++k) {
         const QPoint ecken[3] = {punkt({50, 50}), punkt(rand[k]), punkt(rand[k + 1])};
         WebContent << GetWebAreaPoly(100 + k, ecken, QString::number(10 * k) + QLatin1Char('%'));
     }
-    KarteEnde(WebContent);
+    steller::KarteEnde(WebContent);
 }
 
 void TPoti::OnWebAction(int32_t Action)
@@ -603,7 +602,7 @@ void TPoti::OnWebAction(int32_t Action)
         TFP_Element::OnWebAction(Action);
         return;
     }
-    SetStellung(Runde(double(fAufloesung) * (10 * Action - 1000) / 100));
+    SetStellung(steller::Runde(double(fAufloesung) * (10 * Action - 1000) / 100));
 }
 
 void TPoti::WriteToStream(TWriter& w)
@@ -645,20 +644,20 @@ void TPoti::ReadFromStream(TReader& r, uint8_t Version)
     Default = vorgabe;
     if (Version >= 3) {
         const QString klasse = QStringLiteral("TPoti");
-        const int32_t knopf = TypedOrdinalLesen(r, 9, klasse, "Knopf");
+        const int32_t knopf = steller::TypedOrdinalLesen(r, 9, klasse, "Knopf");
         const QRgb skalenFarbe = ColorFromStored(RohInt32Lesen(r));
-        const int32_t skalenTyp = TypedOrdinalLesen(r, SkalenTypAnzahl - 1, klasse, "Skale");
+        const int32_t skalenTyp = steller::TypedOrdinalLesen(r, steller::SkalenTypAnzahl - 1, klasse, "Skale");
         const int32_t teile = r.ReadInteger();
         // More ticks than a scale can show would only keep the paint busy.
         if (teile > 1000)
             throw potiFehler(QStringLiteral("%1 Teilungen").arg(teile));
         const int32_t grossStrich = r.ReadInteger();
         const int32_t grossSchritt = r.ReadInteger();
-        const int breite = TypedGroesseLesen(r, klasse);
-        const int hoehe = TypedGroesseLesen(r, klasse);
+        const int breite = steller::TypedGroesseLesen(r, klasse);
+        const int hoehe = steller::TypedGroesseLesen(r, klasse);
         WillsteMittelRaste = r.ReadBoolean();
         SkalenFarbe = skalenFarbe;
-        SkalenTyp = TSkalenTyp(skalenTyp);
+        SkalenTyp = steller::TSkalenTyp(skalenTyp);
         fSkalenteile = int16_t(teile);
         fGrossStrich = int16_t(std::clamp(grossStrich, -32768, 32767));
         fGrossSchritt = int16_t(std::clamp(grossSchritt, -32768, 32767));

@@ -21,7 +21,6 @@
 
 namespace {
 
-using namespace steller;
 
 EReadError sliderFehler(const QString& Text) { return EReadError(QStringLiteral("TSlider: ") + Text); }
 
@@ -117,9 +116,9 @@ void TSlider::BerechneBahn()
 void TSlider::knopfZentrieren()
 {
     if (fSenkrecht)
-        Knopf->move(Runde(width() / 2.0 - Knopf->width() / 2.0), Knopf->y());
+        Knopf->move(steller::Runde(width() / 2.0 - Knopf->width() / 2.0), Knopf->y());
     else
-        Knopf->move(Knopf->x(), Runde(height() / 2.0 - Knopf->height() / 2.0));
+        Knopf->move(Knopf->x(), steller::Runde(height() / 2.0 - Knopf->height() / 2.0));
 }
 
 int32_t TSlider::GetStellung() const
@@ -170,7 +169,7 @@ int32_t TSlider::LinearWertToStellung(long double x) const
         x = D * std::log(9 / D * (x - min) + 1) / std::log(10.0L) + min;
     else if (SliderTyp == sLogAb)
         x = D * (1 - std::log(1 - (x - max) * 9 / D) / std::log(10.0L)) + min;
-    return Runde(double((x - min) / D * (SlideMax - SlideMin) + SlideMin));
+    return steller::Runde(double((x - min) / D * (SlideMax - SlideMin) + SlideMin));
 }
 
 void TSlider::SetMaxWert(int16_t v)
@@ -241,7 +240,7 @@ void TSlider::Paint(QPainter& Canvas)
     TFP_Element::Paint(Canvas);
     const int rand = Rand();
     const int32_t N = fSkalenteile;
-    if (SkalenTyp != stKeine && N > 0) {
+    if (SkalenTyp != steller::stKeine && N > 0) {
         Canvas.setPen(QColor::fromRgb(FSkalenFarbe));
         const double Ds = SlideMin - SlideMax;
         const int e = (fSenkrecht ? width() : height()) - rand - 1;
@@ -250,11 +249,11 @@ void TSlider::Paint(QPainter& Canvas)
             const double L = std::log10(9.0 * j / N + 1);
             int pos;
             switch (SkalenTyp) {
-            case stLogAuf: pos = fSenkrecht ? Runde(SlideMax + L * Ds) : Runde(SlideMin - L * Ds); break;
-            case stLogAb: pos = fSenkrecht ? Runde(SlideMin - L * Ds) : Runde(SlideMax + L * Ds); break;
-            default: pos = Runde(SlideMax + j * Ds / N); break;
+            case steller::stLogAuf: pos = fSenkrecht ? steller::Runde(SlideMax + L * Ds) : steller::Runde(SlideMin - L * Ds); break;
+            case steller::stLogAb: pos = fSenkrecht ? steller::Runde(SlideMin - L * Ds) : steller::Runde(SlideMax + L * Ds); break;
+            default: pos = steller::Runde(SlideMax + j * Ds / N); break;
             }
-            const bool lang = LangerStrich(j, zaehler, fGrossStrich, fGrossSchritt);
+            const bool lang = steller::LangerStrich(j, zaehler, fGrossStrich, fGrossSchritt);
             const int a = lang ? rand + 1 : rand + 1 + e / 6;
             const int b = lang ? e : e - e / 6;
             if (fSenkrecht)
@@ -360,7 +359,7 @@ void TSlider::wheelEvent(QWheelEvent* event)
 void TSlider::keyPressEvent(QKeyEvent* event)
 {
     namespace vk = platform::vk;
-    switch (StellTaste(*event)) {
+    switch (steller::StellTaste(*event)) {
     case vk::Prior: Schritt(1); break;
     case vk::Next: Schritt(-1); break;
     case vk::End: SetStellung(SlideMax); break;
@@ -421,12 +420,12 @@ int32_t TSlider::ShowDlg()
     s.AddSpinProp(tr("Start"), &start, 1, 100, 64);
     s.AddComboProp(tr("Charakteristik"), &skalenTyp,
                    {tr("Keine"), tr("Linear"), paar("Logarithmisch", "Auf"), paar("Logarithmisch", "Ab")}, 0);
-    EndZeilen(*this, s, &hinweis, &grund);
+    steller::EndZeilen(*this, s, &hinweis, &grund);
     const int32_t ergebnis = Default_Dlg->ShowModal();
     SetHint(hinweis);
     SetHintergrundfarbe(grund);
     SliderTyp = TSliderType(std::clamp(typ, 0, 2));
-    SkalenTyp = TSkalenTyp(std::clamp(skalenTyp, 0, SkalenTypAnzahl - 1));
+    SkalenTyp = steller::TSkalenTyp(std::clamp(skalenTyp, 0, steller::SkalenTypAnzahl - 1));
     // Every text is converted before anything is taken, so a wrong one changes nothing; a range
     // without width would leave no value for any position and is refused too.
     bool okVon = true, okBis = true, okVorgabe = true;
@@ -470,23 +469,23 @@ bool TSlider::LoadSetting(platform::IniFile& f, const QString& S, bool TestOnly)
     return true;
 }
 
-void TSlider::GetDetailedContent(QStringList& WebContent) { DetailSeite(*this, WebContent); }
+void TSlider::GetDetailedContent(QStringList& WebContent) { steller::DetailSeite(*this, WebContent); }
 
 void TSlider::GetWebStatus(QStringList& WebContent) { GetWebActions(WebContent); }
 
 void TSlider::GetWebActions(QStringList& WebContent)
 {
-    KarteAnfang(*this, WebContent);
+    steller::KarteAnfang(*this, WebContent);
     const double c = (SlideMax - SlideMin) / 21.0;
     for (int i = 0; i <= 20; ++i) {
         TRect r;
         if (fSenkrecht)
-            r = {0, SlideMax - Runde(c * i), width(), SlideMax - Runde(c * (i + 1))};
+            r = {0, SlideMax - steller::Runde(c * i), width(), SlideMax - steller::Runde(c * (i + 1))};
         else
-            r = {Runde(c * i) + SlideMin, 0, Runde(c * (i + 1)) + SlideMin, height()};
+            r = {steller::Runde(c * i) + SlideMin, 0, steller::Runde(c * (i + 1)) + SlideMin, height()};
         WebContent << GetWebAreaRect(100 + i, r, QString::number(5 * i) + QLatin1Char('%'));
     }
-    KarteEnde(WebContent);
+    steller::KarteEnde(WebContent);
 }
 
 void TSlider::OnWebAction(int32_t Action)
@@ -495,7 +494,7 @@ void TSlider::OnWebAction(int32_t Action)
         TFP_Element::OnWebAction(Action);
         return;
     }
-    SetStellung(Runde((SlideMax - SlideMin) / 20.0 * (Action - 100) + SlideMin));
+    SetStellung(steller::Runde((SlideMax - SlideMin) / 20.0 * (Action - 100) + SlideMin));
 }
 
 void TSlider::WriteToStream(TWriter& w)
@@ -532,8 +531,8 @@ void TSlider::ReadFromStream(TReader& r, uint8_t Version)
     const int breite = RohGroesseLesen(r, klasse);
     const int32_t vorgabe = r.ReadInteger();
     if (Version > 2) {
-        SliderTyp = TSliderType(TypedOrdinalLesen(r, sLogAb, klasse, "Charakteristik"));
-        SkalenTyp = TSkalenTyp(TypedOrdinalLesen(r, SkalenTypAnzahl - 1, klasse, "Skale"));
+        SliderTyp = TSliderType(steller::TypedOrdinalLesen(r, sLogAb, klasse, "Charakteristik"));
+        SkalenTyp = steller::TSkalenTyp(steller::TypedOrdinalLesen(r, steller::SkalenTypAnzahl - 1, klasse, "Skale"));
         const int32_t teile = r.ReadInteger();
         if (teile > 1000)
             throw sliderFehler(QStringLiteral("%1 Teilungen").arg(teile));
