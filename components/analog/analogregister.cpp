@@ -2,6 +2,7 @@
 
 #include "components/analog/analogmux.h"
 #include "components/analog/arithmetik.h"
+#include "components/analog/benutzerdll.h"
 #include "components/analog/formel.h"
 #include "components/analog/korrekturtabelle.h"
 #include "components/analog/mathbauteile.h"
@@ -34,6 +35,7 @@ const TBauteilZeile analogKlassen[] = {
     {"TBTAnalogDemux", &NeuesBauteil<TBTAnalogDemux>, "analog.bib"},
     {"TBT_Inkretment", &NeuesBauteil<TBT_Inkretment>, "analog.bib"},
     {"TBTRandom", &NeuesBauteil<TBTRandom>, "analog.bib"},
+    {"TBTDLL", &NeuesBauteil<TBTDLL>, "diverses.bib"},
 };
 
 } // namespace
