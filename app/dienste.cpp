@@ -74,11 +74,11 @@ void panelDiensteInstallieren(TDienste& d, QPointer<TForm1> F, QPointer<TFrontpl
             P->FormKeyUp(Key, Shift);
     };
     // Closing the window ends the run (or the compiled program); queued, because the request
-    // comes from inside a pass that must finish first.
+    // comes from inside a pass that must finish first. A run ended meanwhile keeps the window.
     d.LaufBeenden = [P] {
         if (P)
             QMetaObject::invokeMethod(P.data(), [P] {
-                if (P)
+                if (P && (SimLaeuft || CompiledFlag))
                     P->close();
             }, Qt::QueuedConnection);
     };
