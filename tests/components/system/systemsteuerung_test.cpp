@@ -215,3 +215,42 @@ TEST(JumpTarget, NewTargetIsUnnamedAndHasOneTextOutput)
     z.Simuliere();
     EXPECT_EQ(z.FromJump, nullptr);
 }
+
+TEST(JumpTarget, DialogListsTheSheetsJumpsAndNothingChosenMeansUnnamed)
+{
+    SkSprache de;
+    SkriptDialog dlg;
+    TPlatine pl;
+    for (const char* n : {"Pumpe", "Ventil"}) {
+        auto* j = new TBTJump;
+        j->setName(QString::fromLatin1(n));
+        pl.BauteilAufnehmen(j);
+    }
+    auto* z = new TBTJumpTarget;
+    z->setName(QStringLiteral("Ventil"));
+    pl.BauteilAufnehmen(z);
+
+    struct Fall {
+        int wahl; // -1: nothing chosen
+        bool ok;
+        const char* name;
+    };
+    for (const Fall f : {Fall{0, false, "Ventil"}, Fall{0, true, "Pumpe"}, Fall{-1, true, "?"}}) {
+        int vorher = -2;
+        dlg.Skript(
+            [&](TPropSheet& sheet) {
+                auto* row = SkriptDialog::Zeile<TComboProp>(sheet, QStringLiteral("Sprung"));
+                ASSERT_NE(row, nullptr);
+                EXPECT_EQ(row->Items(), QStringList({"Pumpe", "Ventil"}));
+                vorher = row->ItemIndex();
+                row->SetItemIndex(f.wahl);
+            },
+            f.ok);
+        const QString alt = z->getName();
+        z->ShowDlg();
+        EXPECT_EQ(vorher, alt == QStringLiteral("Ventil") ? 1 : alt == QStringLiteral("Pumpe") ? 0 : -1);
+        EXPECT_EQ(z->getName(), QString::fromLatin1(f.name));
+    }
+    EXPECT_EQ(dlg.helpContext, 18532);
+    EXPECT_EQ(dlg.caption, QStringLiteral("Sprung (Ziel)"));
+}
