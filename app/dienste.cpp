@@ -65,6 +65,23 @@ void panelDiensteInstallieren(TDienste& d, QPointer<TForm1> F, QPointer<TFrontpl
     };
     d.FrontplattenTitel = [P] { return P ? P->windowTitle() : QString(); };
     d.AktiveFrontplatte = [P] { return P && P->MainModul ? int32_t(P->MainModul->AktiveFrontplatte() + 1) : 0; };
+    d.FrontplatteTaste = [P](bool Gedrueckt, uint16_t& Key, platform::TShiftState Shift) {
+        if (!P)
+            return;
+        if (Gedrueckt)
+            P->FormKeyDown(Key, Shift);
+        else
+            P->FormKeyUp(Key, Shift);
+    };
+    // Closing the window ends the run (or the compiled program); queued, because the request
+    // comes from inside a pass that must finish first. A run ended meanwhile keeps the window.
+    d.LaufBeenden = [P] {
+        if (P)
+            QMetaObject::invokeMethod(P.data(), [P] {
+                if (P && (SimLaeuft || CompiledFlag))
+                    P->close();
+            }, Qt::QueuedConnection);
+    };
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "app/apptexte.h"
 #include "app/kommandozeile.h"
 #include "components/analog/analogregister.h"
+#include "components/system/systemregister.h"
 #include "components/analog/ui/korrekturtabelledlg.h"
 #include "components/logic/logikregister.h"
 #include "hardware/iointerface.h"
@@ -168,6 +169,7 @@ void TForm1::FormCreate()
     RegisterFPGraf();
     RegisterSchreiberBauteile(); // the recorder components with their elements
     RegisterUhrenBauteile();     // stopwatch, alarm clock, time switches with their elements
+    RegisterSystemBauteile();    // wall clock, stop, test point, jump target, keys sent
     RegisterSerialDevTreiber();
     RegisterNetTreiber();
     RegisterUsbTreiber();

@@ -26,6 +26,8 @@ QStringList FehlendeDienste()
                                   {bool(d.FrontplatteAktivieren), "FrontplatteAktivieren"},
                                   {bool(d.EinstellungLaden), "EinstellungLaden"},
                                   {bool(d.FrontplattenTitel), "FrontplattenTitel"},
-                                  {bool(d.AktiveFrontplatte), "AktiveFrontplatte"}});
+                                  {bool(d.AktiveFrontplatte), "AktiveFrontplatte"},
+                                  {bool(d.FrontplatteTaste), "FrontplatteTaste"},
+                                  {bool(d.LaufBeenden), "LaufBeenden"}});
     return fehlend;
 }

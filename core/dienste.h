@@ -7,6 +7,7 @@
 
 #include "core/makroflaeche.h"
 #include "hardware/hardwaredienste.h"
+#include "platform/virtualkeys.h"
 
 #include <QString>
 #include <QStringList>
@@ -52,6 +53,12 @@ struct TDienste {
     // shows, for the information component.
     std::function<QString()> FrontplattenTitel;
     std::function<int32_t()> AktiveFrontplatte;
+    // A key pressed (Gedrueckt) or released on the front-panel window as if by the user: the
+    // window's own keys act and every element and hotkey receiver bound to it reacts.
+    std::function<void(bool Gedrueckt, uint16_t& Key, platform::TShiftState Shift)> FrontplatteTaste;
+    // Ends the run (in the editor) or the program (compiled), as closing the front panel does.
+    // Asked from inside a pass, so it must not tear the run down before the pass has returned.
+    std::function<void()> LaufBeenden;
 };
 
 TDienste& Dienste();

@@ -42,3 +42,21 @@ void HotkeyEmpfaengerKeyUp(uint16_t Key, platform::TShiftState Shift)
     for (size_t i = 0; i < liste.size(); ++i)
         liste[i]->HandleKeyUpEvent(Key, Shift);
 }
+
+void FrontplatteTasteDruecken(uint16_t Key, platform::TShiftState Shift)
+{
+    if (const auto& f = Dienste().FrontplatteTaste)
+        f(true, Key, Shift);
+}
+
+void FrontplatteTasteLoslassen(uint16_t Key, platform::TShiftState Shift)
+{
+    if (const auto& f = Dienste().FrontplatteTaste)
+        f(false, Key, Shift);
+}
+
+void LaufBeendenAnfordern()
+{
+    if (const auto& f = Dienste().LaufBeenden)
+        f();
+}

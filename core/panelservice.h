@@ -29,3 +29,10 @@ void HotkeyEmpfaengerAbmelden(THotkey* H);
 // The window's key events in run mode, after its own elements had them.
 void HotkeyEmpfaengerKeyDown(uint16_t Key, platform::TShiftState Shift);
 void HotkeyEmpfaengerKeyUp(uint16_t Key, platform::TShiftState Shift);
+
+// The front-panel window's key handlers, called as if the key were pressed or released there.
+// Without a window nothing happens.
+void FrontplatteTasteDruecken(uint16_t Key, platform::TShiftState Shift);
+void FrontplatteTasteLoslassen(uint16_t Key, platform::TShiftState Shift);
+// Ends the run, or the compiled program; without a window nothing happens.
+void LaufBeendenAnfordern();

@@ -3,6 +3,7 @@
 #include "app_testsupport.h"
 #include "core/bthardware.h"
 #include "core/dienste.h"
+#include "core/panelservice.h"
 #include "core/platine.h"
 #include "hardware/iointerface.h"
 #include "hardware/ui/makerinfodlg.h"
@@ -103,6 +104,34 @@ TEST_F(DiensteTest, WarningsReachTheUserOncePerRun)
     IOWarnung(QStringLiteral("Karte"), QStringLiteral("Kein Zugriff"));
     ASSERT_EQ(f.Boxen.size(), 5u) << "a new run shows it again";
     EXPECT_EQ(f.Boxen[4].Text, QStringLiteral("Kein Zugriff"));
+}
+
+// A circuit's stop request ends the run once the pass that asked has returned; a key sent by a
+// circuit acts as if pressed on the front panel (Escape ends the run too).
+TEST_F(DiensteTest, CircuitEndsTheRunAndSendsKeysThroughTheFrontPanel)
+{
+    TestForm1& f = zeige();
+    f.StartSimulation();
+    ASSERT_TRUE(SimLaeuft);
+    LaufBeendenAnfordern();
+    EXPECT_TRUE(SimLaeuft) << "not inside the asking pass";
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(SimLaeuft);
+
+    f.StartSimulation();
+    ASSERT_TRUE(SimLaeuft);
+    FrontplatteTasteDruecken(platform::vk::Escape, {});
+    FrontplatteTasteLoslassen(platform::vk::Escape, {});
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(SimLaeuft);
+
+    // A request still queued when the run ended otherwise leaves the window open.
+    f.StartSimulation();
+    LaufBeendenAnfordern();
+    f.SB_StopClick();
+    frontplatte->show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(frontplatte->isVisible());
 }
 
 } // namespace

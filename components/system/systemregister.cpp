@@ -1,0 +1,21 @@
+#include "components/system/systemregister.h"
+
+#include "components/system/systemsteuerung.h"
+#include "components/system/systemzeit.h"
+
+namespace {
+
+const TBauteilZeile systemTabelle[] = {
+    {"TBTSysTime", &NeuesBauteil<TBTSysTime>, "uhren.bib"},
+    {"TBTSysDate", &NeuesBauteil<TBTSysDate>, "uhren.bib"},
+    {"TBTStop", &NeuesBauteil<TBTStop>, "diverses.bib"},
+    {"TBTTestpunkt", &NeuesBauteil<TBTTestpunkt>, "diverses.bib"},
+    {"TBTJumpTarget", &NeuesBauteil<TBTJumpTarget>, "diverses.bib"},
+    {"TBTHotkey_Senden", &NeuesBauteil<TBTHotkey_Senden>, "Hotkeys.bib"},
+};
+
+} // namespace
+
+std::span<const TBauteilZeile> SystemKlassen() { return systemTabelle; }
+
+void RegisterSystemBauteile() { RegisterBauteile(SystemKlassen()); }
