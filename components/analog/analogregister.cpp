@@ -6,6 +6,7 @@
 #include "components/analog/korrekturtabelle.h"
 #include "components/analog/mathbauteile.h"
 #include "components/analog/signalformer.h"
+#include "components/analog/zeitglieder.h"
 #include "core/klassenregister.h"
 
 namespace {
@@ -34,6 +35,11 @@ const TBauteilZeile analogKlassen[] = {
     {"TBTAnalogDemux", &NeuesBauteil<TBTAnalogDemux>, "analog.bib"},
     {"TBT_Inkretment", &NeuesBauteil<TBT_Inkretment>, "analog.bib"},
     {"TBTRandom", &NeuesBauteil<TBTRandom>, "analog.bib"},
+    {"TBTIntegrierer", &NeuesBauteil<TBTIntegrierer>, "Regler.bib"},
+    {"TBTDifferenzierer", &NeuesBauteil<TBTDifferenzierer>, "Regler.bib"},
+    {"TBTPT1", &NeuesBauteil<TBTPT1>, "Regler.bib"},
+    {"TBTPT2", &NeuesBauteil<TBTPT2>, "Regler.bib"},
+    {"TBTDT1", &NeuesBauteil<TBTDT1>, "Regler.bib"},
 };
 
 } // namespace
