@@ -121,7 +121,7 @@ TBTZeitBT::TBTZeitBT(const TZeitArt& Art) : fArt(Art)
 {
     SetKlassenName(QString::fromLatin1(Art.Klasse));
     Praefix = QString::fromLatin1(Art.Praefix);
-    HasteDialog = true;
+    HasteDialog = Art.MitZeitbasis;
     HelpContext = Art.HelpContext;
     SetEingangsAnz(zeitAnzahl(Art.Eingaenge, 6));
     SetAusgangsAnz(zeitAnzahl(Art.Ausgaenge, 2));
@@ -146,6 +146,8 @@ void TBTZeitBT::ErsetzeAusgangsnamen()
 void TBTZeitBT::WriteToStream(TWriter& w)
 {
     TGrundBT::WriteToStream(w);
+    if (!fArt.MitZeitbasis)
+        return;
     // The period is always a list value, which the 48-bit real holds.
     const TReal48 b = Real48Aus(Timebase).value_or(TReal48{});
     w.Write(b.data(), 6);
@@ -157,6 +159,8 @@ void TBTZeitBT::ReadFromStream(TReader& r, uint8_t Version)
 {
     TGrundBT::ReadFromStream(r, Version);
     PinAnzahlPruefen(*this, zeitAnzahl(fArt.Eingaenge, 6), zeitAnzahl(fArt.Ausgaenge, 2));
+    if (!fArt.MitZeitbasis)
+        return;
     TReal48 b{};
     r.Read(b.data(), 6);
     Timebase = Real48Wert(b);

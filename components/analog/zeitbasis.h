@@ -57,6 +57,7 @@ struct TZeitArt {
     const char* Ausgaenge[2];
     int32_t HelpContext;
     bool IndexAltPlus7; // records below file version 3 counted the list from "100 ms"
+    bool MitZeitbasis = true; // false: no period, no record part and no dialog
 };
 
 class TBTZeitBT : public TGrundBT {
