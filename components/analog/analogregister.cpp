@@ -6,7 +6,9 @@
 #include "components/analog/formel.h"
 #include "components/analog/korrekturtabelle.h"
 #include "components/analog/mathbauteile.h"
+#include "components/analog/regler.h"
 #include "components/analog/signalformer.h"
+#include "components/analog/zeitglieder.h"
 #include "core/klassenregister.h"
 
 namespace {
@@ -36,6 +38,16 @@ const TBauteilZeile analogKlassen[] = {
     {"TBT_Inkretment", &NeuesBauteil<TBT_Inkretment>, "analog.bib"},
     {"TBTRandom", &NeuesBauteil<TBTRandom>, "analog.bib"},
     {"TBTDLL", &NeuesBauteil<TBTDLL>, "diverses.bib"},
+    {"TBTIntegrierer", &NeuesBauteil<TBTIntegrierer>, "Regler.bib"},
+    {"TBTDifferenzierer", &NeuesBauteil<TBTDifferenzierer>, "Regler.bib"},
+    {"TBTPT1", &NeuesBauteil<TBTPT1>, "Regler.bib"},
+    {"TBTPT2", &NeuesBauteil<TBTPT2>, "Regler.bib"},
+    {"TBTDT1", &NeuesBauteil<TBTDT1>, "Regler.bib"},
+    {"TBT_P_Regler", &NeuesBauteil<TBT_P_Regler>, "Regler.bib"},
+    {"TBT_PI_Regler", &NeuesBauteil<TBT_PI_Regler>, "Regler.bib"},
+    {"TBT_PD_Regler", &NeuesBauteil<TBT_PD_Regler>, "Regler.bib"},
+    {"TBT_PID_Regler", &NeuesBauteil<TBT_PID_Regler>, "Regler.bib"},
+    {"TBT_2_Punkt_Regler", &NeuesBauteil<TBT_2_Punkt_Regler>, "Regler.bib"},
 };
 
 } // namespace

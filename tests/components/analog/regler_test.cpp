@@ -1,0 +1,215 @@
+#include "components/analog/regler.h"
+
+#include "../logic/schaltkreis_testhelper.h"
+#include "components/analog/analogregister.h"
+#include "core/klassenregister.h"
+#include "platform/inifile.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+constexpr int64_t msR = 1'000'000; // ns
+
+template <class T> struct ReglerAufbau {
+    Schaltkreis s;
+    SkQuelle& q;
+    T& b;
+    explicit ReglerAufbau(int16_t index = 0) : q(s.Quelle(6)), b(s.Neu<T>())
+    {
+        b.CBTimebaseIndex = index;
+        b.Timebase = ZeitbasisWert(index);
+        for (int32_t i = 0; i < b.EingangsAnz(); ++i)
+            Schaltkreis::Verbinde(q, i, b, i);
+        s.Start();
+    }
+    void Setze(std::initializer_list<long double> ein)
+    {
+        int32_t i = 0;
+        for (long double x : ein)
+            q.SetzeWert(i++, x);
+    }
+    long double Y() const { return b.A_Pin[0]->Value; }
+};
+
+TEST(Regler, ProportionalInSamePass)
+{
+    ReglerAufbau<TBT_P_Regler> a;
+    a.Setze({5, 3, 2});
+    a.s.Pass();
+    EXPECT_EQ(a.Y(), 4);
+}
+
+TEST(Regler, PiWindsUpToTheLimitAndFallsAtOnce)
+{
+    ReglerAufbau<TBT_PI_Regler> a;
+    a.b.IntMax = 3;
+    a.Setze({2, 0, 0, 1, 5});
+    for (int t = 1; t <= 1000; ++t)
+        a.s.Schritt(msR);
+    EXPECT_NEAR(double(a.Y()), 2.0, 1e-9);
+    for (int t = 1; t <= 1000; ++t)
+        a.s.Schritt(msR);
+    EXPECT_EQ(a.Y(), 3) << "held at IntMax";
+    a.Setze({0, 2, 0, 1, 5});
+    a.s.Schritt(10 * msR);
+    EXPECT_NEAR(double(a.Y()), 3 - 0.02, 1e-9) << "no integral beyond the limit to unwind";
+
+    // "/RST" low: KP e + IntDefault in every pass on "Max"; a fixed base holds the output.
+    a.b.IntMax = 10;
+    a.b.IntDefault = 0.5L;
+    a.Setze({4, 2, 1.5L, 1, 0});
+    a.s.Schritt(10 * msR);
+    EXPECT_NEAR(double(a.Y()), 3.0 + 0.5, 1e-12);
+    ReglerAufbau<TBT_PI_Regler> f(10);
+    f.Setze({1, 0, 0, 1, 5});
+    f.s.Schritt(1500 * msR);
+    EXPECT_NEAR(double(f.Y()), 1.5, 1e-9) << "the measured interval of the computing pass";
+    f.Setze({1, 0, 7, 1, 0});
+    f.s.Schritt(2000 * msR);
+    EXPECT_NEAR(double(f.Y()), 1.5, 1e-9);
+}
+
+TEST(Regler, PdAndPidDerivativeStepAndPassesWithoutTime)
+{
+    ReglerAufbau<TBT_PD_Regler> a;
+    a.Setze({0, 0, 2, 1});
+    a.s.Schritt(10 * msR);
+    a.Setze({1, 0, 2, 1});
+    a.s.Schritt(10 * msR);
+    EXPECT_NEAR(double(a.Y()), 2 + 1 / 0.01, 1e-9);
+    a.s.Schritt(10 * msR);
+    EXPECT_NEAR(double(a.Y()), 2.0, 1e-9);
+    a.Setze({3, 0, 2, 1});
+    a.s.Pass(); // no time has passed: kept
+    EXPECT_NEAR(double(a.Y()), 2.0, 1e-9);
+
+    ReglerAufbau<TBT_PID_Regler> p;
+    p.b.IntMax = 1e6L;
+    p.Setze({0, 0, 2, 0, 1, 5});
+    p.s.Schritt(10 * msR);
+    p.Setze({1, 0, 2, 0, 1, 5});
+    p.s.Schritt(10 * msR);
+    EXPECT_NEAR(double(p.Y()), 2 + 1 / 0.01, 1e-9);
+    p.s.Pass();
+    EXPECT_NEAR(double(p.Y()), 2 + 1 / 0.01, 1e-9);
+    EXPECT_TRUE(std::isfinite(double(p.Y())));
+
+    // Limits: IntMin wins when they cross.
+    p.b.IntMax = -1;
+    p.b.IntMin = 1;
+    p.s.Schritt(10 * msR);
+    EXPECT_EQ(p.Y(), 1);
+}
+
+TEST(Regler, PidMarkStartsWithTheRun)
+{
+    ReglerAufbau<TBT_PID_Regler> p;
+    p.s.Stop();
+    p.b.IntMax = 1e6L;
+    p.s.uhr.clock.advanceMs(100'000);
+    p.Setze({1, 0, 0, 1, 0, 5});
+    p.s.Start();
+    p.s.Schritt(10 * msR);
+    EXPECT_NEAR(double(p.Y()), 0.01, 1e-9) << "the first interval counts from the start";
+}
+
+TEST(Regler, TwoPointHysteresisAndRetainedState)
+{
+    ReglerAufbau<TBT_2_Punkt_Regler> a;
+    const struct {
+        long double x;
+        bool ein;
+    } schritte[] = {{20, false}, {19, false}, {18.99L, true}, {21, true}, {21.01L, false}, {19.5L, false}};
+    for (const auto& s : schritte) {
+        a.Setze({20, s.x, 2});
+        a.s.Pass();
+        EXPECT_EQ(a.b.EIN, s.ein) << double(s.x);
+        EXPECT_EQ(Schaltkreis::Pegel(a.b, 0), s.ein) << double(s.x);
+    }
+    a.Setze({20, 18, 2});
+    a.s.Pass();
+    a.s.Stop();
+    a.s.Start();
+    EXPECT_TRUE(a.b.EIN);
+    EXPECT_TRUE(Schaltkreis::Pegel(a.b, 0));
+    QTemporaryDir dir;
+    platform::IniFile f(dir.filePath(QStringLiteral("x_Default.set")));
+    a.b.SaveStandby(f, QStringLiteral("P"));
+    TBT_2_Punkt_Regler neu;
+    neu.setPRIndex(a.b.PRIndex());
+    EXPECT_TRUE(neu.LoadStandby(f, QStringLiteral("P"), false));
+    EXPECT_TRUE(neu.EIN);
+    EXPECT_TRUE(Schaltkreis::Pegel(neu, 0));
+}
+
+TEST(Regler, ClassesRecordsAndDialog)
+{
+    RegisterAnalogBauteile();
+    SkSprache sprache;
+    const struct {
+        const char* klasse;
+        const char* praefix;
+        int32_t hilfe;
+        int32_t ein;
+        bool dialog;
+    } faelle[] = {
+        {"TBT_P_Regler", "P-", 18844, 3, false},
+        {"TBT_PI_Regler", "PI-", 18847, 5, true},
+        {"TBT_PD_Regler", "PD-", 18850, 4, true},
+        {"TBT_PID_Regler", "PID-", 18853, 6, true},
+        {"TBT_2_Punkt_Regler", "2HYS-", 18856, 3, false},
+    };
+    for (const auto& f : faelle) {
+        std::unique_ptr<TBauteil> b(BauteilKlassen().Create(QString::fromLatin1(f.klasse)));
+        auto* z = dynamic_cast<TBTZeitBT*>(b.get());
+        ASSERT_NE(z, nullptr) << f.klasse;
+        EXPECT_EQ(z->Praefix, QString::fromLatin1(f.praefix));
+        EXPECT_EQ(z->HelpContext, f.hilfe);
+        EXPECT_EQ(z->EingangsAnz(), f.ein);
+        EXPECT_EQ(z->HasteDialog, f.dialog);
+        if (auto* r = dynamic_cast<TBTReglerBasis*>(z)) {
+            r->IntMin = -7;
+            r->IntMax = 9;
+            r->CBTimebaseIndex = 4;
+            r->Timebase = ZeitbasisWert(4);
+        }
+        std::unique_ptr<TBauteil> c(BauteilKlassen().Create(QString::fromLatin1(f.klasse)));
+        ASSERT_TRUE(SkLese(*c, SkSchreibe(*b))) << f.klasse;
+        if (auto* r = dynamic_cast<TBTReglerBasis*>(c.get())) {
+            EXPECT_EQ(r->IntMin, -7);
+            EXPECT_EQ(r->IntMax, 9);
+            EXPECT_EQ(r->CBTimebaseIndex, 4);
+        }
+    }
+    EXPECT_EQ(TBT_2_Punkt_Regler().A_Pin[0]->Text.str(), QStringLiteral("ON"));
+    sprache.Setze(1);
+    EXPECT_EQ(TBT_2_Punkt_Regler().BiboName(), QStringLiteral("Two-position\rcontroller"));
+    sprache.Setze(0);
+
+    TBT_PID_Regler pid;
+    pid.IntDefault = 0.25L;
+    pid.Filter.Aktiv = true;
+    TBT_PID_Regler pid2;
+    ASSERT_TRUE(SkLese(pid2, SkSchreibe(pid)));
+    EXPECT_EQ(pid2.IntDefault, 0.25L);
+    EXPECT_TRUE(pid2.Filter.Aktiv);
+
+    SkriptDialog dlg;
+    dlg.Skript([](TPropSheet& sh) {
+        SkriptDialog::Zeile<TComboProp>(sh, QStringLiteral("Abtastrate"))->SetItemIndex(10);
+        SkriptDialog::Zeile<TEditProp>(sh, QStringLiteral("Init"))->SetText(QStringLiteral("3"));
+    }, true);
+    TBT_PI_Regler pi;
+    EXPECT_EQ(pi.ShowDlg(), 1);
+    EXPECT_EQ(pi.Timebase, 1);
+    EXPECT_EQ(pi.IntDefault, 3);
+    EXPECT_EQ(pi.IntMax, 1e12L);
+    EXPECT_TRUE(dlg.namen.contains(QStringLiteral("Integration")));
+}
+
+} // namespace
