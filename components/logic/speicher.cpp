@@ -203,11 +203,12 @@ void TBTRAM::Simuliere()
 {
     const int32_t n = AdressBits();
     const bool rw = GetBoolean(n + 8);
-    if (rw) {
-        Zeige(Data[LogikLeseWort(*this, 0, n)]);
-    } else if (RWAlt) {
-        Data[LogikLeseWort(*this, 0, n)] = uint8_t(LogikLeseWort(*this, n, 8));
-    }
+    // Masked, so no pin count set from code can address past the 64 KB.
+    const uint32_t adresse = LogikLeseWort(*this, 0, n) & 0xFFFFu;
+    if (rw)
+        Zeige(Data[adresse]);
+    else if (RWAlt)
+        Data[adresse] = uint8_t(LogikLeseWort(*this, n, 8));
     RWAlt = rw;
 }
 
@@ -251,4 +252,4 @@ void TBTROM::ReadFromStream(TReader& r, uint8_t Version)
     HexEditMode = THexEditMode::Hex;
 }
 
-void TBTROM::Simuliere() { Zeige(Data[LogikLeseWort(*this, 0, EingangsAnz())]); }
+void TBTROM::Simuliere() { Zeige(Data[LogikLeseWort(*this, 0, EingangsAnz()) & 0xFFFFu]); }
