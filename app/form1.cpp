@@ -5,6 +5,7 @@
 #include "components/analog/analogregister.h"
 #include "components/system/systemregister.h"
 #include "components/analog/ui/korrekturtabelledlg.h"
+#include "components/logic/ui/speichereditor.h"
 #include "components/logic/logikregister.h"
 #include "hardware/iointerface.h"
 #include "core/klassenregister.h"
@@ -161,6 +162,7 @@ void TForm1::FormCreate()
     RegisterBauteile(StringFrontZeilen());
     RegisterAnalogBauteile();
     InstalliereKorrekturtabelleDlg(this);
+    InstalliereSpeicherEditor(this);
     RegisterBedienBauteile(); // with their front-panel element classes
     RegisterWertAnzeigen();
     RegisterAnzeigeBauteile();

@@ -9,6 +9,7 @@
 #include "components/logic/monoflop.h"
 #include "components/logic/mux.h"
 #include "components/logic/relais.h"
+#include "components/logic/speicher.h"
 #include "components/logic/takt.h"
 
 namespace {
@@ -57,6 +58,8 @@ std::vector<TBauteilZeile> logikTabelle()
                           {"TBTVcc", &NeuesBauteil<TBTVcc>, "Masse.bib"},
                           {"TBTRelais", &NeuesBauteil<TBTRelais>, "AMUX.bib"},
                           {"TBTRelais_2", &NeuesBauteil<TBTRelais_2>, "AMUX.bib"},
+                          {"TBTRAM", &NeuesBauteil<TBTRAM>, "ramrom.bib"},
+                          {"TBTROM", &NeuesBauteil<TBTROM>, "ramrom.bib"},
                       });
     for (const std::vector<TBauteilZeile>& familie : {StringZeilen(), WandlerZeilen()})
         z.insert(z.end(), familie.begin(), familie.end());
