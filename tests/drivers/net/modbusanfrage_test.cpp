@@ -219,9 +219,9 @@ TEST(ModbusAnfrageFehler, NoConnectionNamesTheDevice)
 
 // A server of the test's own: answers a read of one register first with `vorher` replies that
 // carry other transaction ids, then (unless `antworten` is false) with the right one.
-class EigenerServer {
+class AnfrageEigenerServer {
 public:
-    EigenerServer(int vorher, bool antworten)
+    AnfrageEigenerServer(int vorher, bool antworten)
     {
         server.listen(QHostAddress::LocalHost, 0);
         QObject::connect(&server, &QTcpServer::newConnection, [this, vorher, antworten] {
@@ -252,7 +252,7 @@ TEST(ModbusAnfrageFehler, ReplyOfAnotherTransactionIsSkipped)
 {
     SprachWahl en(1);
     for (const bool antworten : {true, false}) {
-        EigenerServer s(2, antworten);
+        AnfrageEigenerServer s(2, antworten);
         TModbusRequest q;
         q.ConnectData->Name = QStringLiteral("Dev");
         q.ConnectData->Port = s.server.serverPort();
@@ -360,7 +360,7 @@ TEST(ModbusAnfrageFehler, ChecksumSwitchedOffAcceptsBadFrames)
 
 TEST(ModbusAnfrageFehler, AbortEndsTheWait)
 {
-    EigenerServer s(0, false);
+    AnfrageEigenerServer s(0, false);
     TModbusRequest q;
     q.ConnectData->Port = s.server.serverPort();
     q.ModbusFunctionType = mbReadHoldingRegs;
