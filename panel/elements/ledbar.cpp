@@ -280,6 +280,27 @@ void TLEDBAR::ReadFromStream(TReader& r, uint8_t Version)
     setLEDAnzahl(anzahl);
 }
 
+TBalkenZonenZeilen::TBalkenZonenZeilen(TPropSheet& S, QRgb& Grund, QRgb& F1, QRgb& F2, QRgb& F3, int16_t& G1,
+                                       int16_t& G2, int16_t& G3)
+    : fFarbZiel{&Grund, &F1, &F2, &F3}, fGrenzZiel{&G1, &G2, &G3}, fFarbe{Grund, F1, F2, F3}, fGrenze{G1, G2, G3}
+{
+    const auto t = [](const char* x) { return Translate(QString::fromUtf8(x)); };
+    S.AddCaptionProp(t("Farbe"));
+    for (int i = 0; i < 4; ++i) {
+        S.AddColorProp(t("Farbe") + QStringLiteral(" %1").arg(i + 1), &fFarbe[i]);
+        if (i < 3)
+            S.AddSpinProp(t("Grenze") + QStringLiteral(" %1 [%]").arg(i + 1), &fGrenze[i], 1, 100, 64);
+    }
+}
+
+void TBalkenZonenZeilen::Uebernehmen()
+{
+    for (int i = 0; i < 3; ++i)
+        *fGrenzZiel[i] = int16_t(fGrenze[i]);
+    for (int i = 0; i < 4; ++i)
+        *fFarbZiel[i] = fFarbe[i];
+}
+
 int32_t TLEDBAR::ShowDlg()
 {
     Default_Dlg->Caption = Hint();
@@ -306,14 +327,7 @@ int32_t TLEDBAR::ShowDlg()
                    {t("Kreis"), t("Rechteck"), t("Dreieck") + u' ' + t("Auf"), t("Dreieck") + u' ' + t("Ab"),
                     t("Dreieck") + u' ' + t("Links"), t("Dreieck") + u' ' + t("Rechts")},
                    120);
-    s.AddCaptionProp(t("Farbe"));
-    QRgb f[4] = {GrundFarbe, Farbe1, Farbe2, Farbe3};
-    int32_t g[3] = {Grenze1, Grenze2, Grenze3};
-    for (int i = 0; i < 4; ++i) {
-        s.AddColorProp(t("Farbe") + QStringLiteral(" %1").arg(i + 1), &f[i]);
-        if (i < 3)
-            s.AddSpinProp(t("Grenze") + QStringLiteral(" %1 [%]").arg(i + 1), &g[i], 1, 100, 64);
-    }
+    TBalkenZonenZeilen zonen(s, GrundFarbe, Farbe1, Farbe2, Farbe3, Grenze1, Grenze2, Grenze3);
     s.AddCaptionProp(t("Optionen"));
     QString hinweis = Hint();
     s.AddEditProp(t("Hinweistext"), &hinweis, 0, 190);
@@ -321,13 +335,7 @@ int32_t TLEDBAR::ShowDlg()
         s.AddCheckProp(t("Zur Laufzeit einstellbar"), &RunTimeEditable);
     const int32_t ergebnis = Default_Dlg->ShowModal();
     SetHint(hinweis);
-    Grenze1 = int16_t(g[0]);
-    Grenze2 = int16_t(g[1]);
-    Grenze3 = int16_t(g[2]);
-    GrundFarbe = f[0];
-    Farbe1 = f[1];
-    Farbe2 = f[2];
-    Farbe3 = f[3];
+    zonen.Uebernehmen();
     setAttack(attack);
     setDecay(decay);
     setModus(TModus(std::clamp(modus, 0, 1)));

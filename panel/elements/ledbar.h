@@ -17,6 +17,25 @@ enum TOrientation : uint8_t { LBoben, LBunten, LBrechts, LBlinks };
 int32_t BalkenProzent(long double W, double Von, double Bis);
 inline bool BalkenSenkrecht(TOrientation o) { return o == LBoben || o == LBunten; }
 
+// The colour zones of a bar in its dialog: the base colour and three more, each from its limit
+// in percent on. The rows edit copies; Uebernehmen writes them back after the dialog.
+class TPropSheet;
+
+class TBalkenZonenZeilen {
+public:
+    TBalkenZonenZeilen(TPropSheet& S, QRgb& Grund, QRgb& F1, QRgb& F2, QRgb& F3, int16_t& G1, int16_t& G2,
+                       int16_t& G3);
+    TBalkenZonenZeilen(const TBalkenZonenZeilen&) = delete;
+    TBalkenZonenZeilen& operator=(const TBalkenZonenZeilen&) = delete;
+    void Uebernehmen();
+
+private:
+    QRgb* fFarbZiel[4];
+    int16_t* fGrenzZiel[3];
+    QRgb fFarbe[4];
+    int32_t fGrenze[3];
+};
+
 class TLEDBAR : public TFP_Element {
     Q_OBJECT
 public:

@@ -4,6 +4,7 @@
 #include "base/proprows.h"
 #include "base/translate.h"
 #include "base/typedstream.h"
+#include "panel/elements/ledbar.h"
 #include "panel/elements/rohfeld.h"
 #include "panel/storedcolor.h"
 
@@ -290,14 +291,7 @@ int32_t TLeuchtbalken::ShowDlg()
     int32_t attack = fAttack, decay = fDecay;
     s.AddSpinProp(t("Anstiegszeit"), &attack, 0, 10, 64);
     s.AddSpinProp(t("Abfallzeit"), &decay, 0, 10, 64);
-    s.AddCaptionProp(t("Farbe"));
-    QRgb f[4] = {GrundFarbe, Farbe1, Farbe2, Farbe3};
-    int32_t g[3] = {Grenze1, Grenze2, Grenze3};
-    for (int i = 0; i < 4; ++i) {
-        s.AddColorProp(t("Farbe") + QStringLiteral(" %1").arg(i + 1), &f[i]);
-        if (i < 3)
-            s.AddSpinProp(t("Grenze") + QStringLiteral(" %1 [%]").arg(i + 1), &g[i], 1, 100, 64);
-    }
+    TBalkenZonenZeilen zonen(s, GrundFarbe, Farbe1, Farbe2, Farbe3, Grenze1, Grenze2, Grenze3);
     s.AddCaptionProp(t("Optionen"));
     QString hinweis = Hint();
     s.AddEditProp(t("Hinweistext"), &hinweis, 0, 190);
@@ -305,13 +299,7 @@ int32_t TLeuchtbalken::ShowDlg()
         s.AddCheckProp(t("Zur Laufzeit einstellbar"), &RunTimeEditable);
     const int32_t ergebnis = Default_Dlg->ShowModal();
     SetHint(hinweis);
-    Grenze1 = int16_t(g[0]);
-    Grenze2 = int16_t(g[1]);
-    Grenze3 = int16_t(g[2]);
-    GrundFarbe = f[0];
-    Farbe1 = f[1];
-    Farbe2 = f[2];
-    Farbe3 = f[3];
+    zonen.Uebernehmen();
     setAttack(attack);
     setDecay(decay);
     fModus = TModus(std::clamp(modus, 0, 1));

@@ -1,4 +1,5 @@
 #include "panel/elements/ledbar.h"
+#include "panel/elements/leuchtbalken.h"
 
 #include "elements_testsupport.h"
 #include "wertelemente_testhelper.h"
@@ -221,3 +222,26 @@ TEST(LEDBar, RecordRoundTripVersionGateAndDamage)
 }
 
 } // namespace
+
+TEST(LEDBar, ZoneRowsOfBothBarsWriteBackOnOkOnly)
+{
+    // The LED bar and the light bar share their colour-zone rows.
+    for (bool ok : {true, false}) {
+        SkriptDialog dlg;
+        dlg.Skript(
+            [](TPropSheet& s) { SkriptDialog::Zeile<TSpinProp>(s, QStringLiteral("Grenze 2 [%]"))->SetValue(70); },
+            ok);
+        TLEDBAR d;
+        d.ShowDlg();
+        EXPECT_EQ(d.Grenze2, ok ? 70 : 60) << ok;
+        EXPECT_EQ(d.Grenze1, 40);
+        EXPECT_EQ(d.Grenze3, 80);
+        dlg.Skript(
+            [](TPropSheet& s) { SkriptDialog::Zeile<TSpinProp>(s, QStringLiteral("Grenze 3 [%]"))->SetValue(90); },
+            ok);
+        TLeuchtbalken l;
+        l.ShowDlg();
+        EXPECT_EQ(l.Grenze3, ok ? 90 : 80) << ok;
+        EXPECT_EQ(l.Grenze2, 60);
+    }
+}
