@@ -108,6 +108,37 @@ QString instrumentFeldName(const TFP_Element& El, const QComboBox& Breite)
         .arg(WebText(El.GetControlIDS()));
 }
 
+
+// The picture lines and the area of every button the window shows; the start button only in
+// the trigger mode that offers it (StartModus). Without a window: the picture alone.
+template <class W> void instrumentWebKarte(TFP_Element& El, QStringList& WebContent, W* w, int StartModus)
+{
+    instrumentBildZeilen(El, WebContent);
+    if (!w) {
+        instrumentKartenEnde(El, WebContent, nullptr, nullptr, nullptr);
+        return;
+    }
+    instrumentKartenEnde(El, WebContent, w->getTriggerIndex() == StartModus ? w->SB_Start : nullptr,
+                         w->ToolsVisible() ? w->TriggerBtn : nullptr, w->ToolBtn);
+}
+
+// Only what the panel offers: the edge button while the tools show, start in the mode that
+// shows it, the tool button. False for every other action.
+template <class W> bool instrumentWebAktion(W& w, int32_t Action, int StartModus)
+{
+    switch (Action) {
+    case instrumentAktionKante:
+        if (w.ToolsVisible())
+            w.TriggerBtnClick();
+        return true;
+    case instrumentAktionStart:
+        if (w.getTriggerIndex() == StartModus)
+            w.SB_StartClick();
+        return true;
+    case instrumentAktionWerkzeug: w.ToolBtnClick(); return true;
+    default: return false;
+    }
+}
 } // namespace
 
 void RegisterFPInstrumente() { ElementKlassen().Register(instrumentElemente); }
@@ -260,17 +291,7 @@ bool TFP_Scope::LoadSetting(platform::IniFile& f, const QString& S, bool TestOnl
     return true;
 }
 
-void TFP_Scope::GetWebActions(QStringList& WebContent)
-{
-    instrumentBildZeilen(*this, WebContent);
-    TOscillograph* o = Scope.data();
-    if (!o) {
-        instrumentKartenEnde(*this, WebContent, nullptr, nullptr, nullptr);
-        return;
-    }
-    instrumentKartenEnde(*this, WebContent, o->getTriggerIndex() == 1 ? o->SB_Start : nullptr,
-                         o->ToolsVisible() ? o->TriggerBtn : nullptr, o->ToolBtn);
-}
+void TFP_Scope::GetWebActions(QStringList& WebContent) { instrumentWebKarte(*this, WebContent, Scope.data(), 1); }
 
 void TFP_Scope::GetWebStatus(QStringList& WebContent)
 {
@@ -280,24 +301,9 @@ void TFP_Scope::GetWebStatus(QStringList& WebContent)
 
 void TFP_Scope::OnWebAction(int32_t Action)
 {
-    TOscillograph* o = Scope.data();
-    if (!o) {
+    // Start in mode "MAN".
+    if (!Scope || !instrumentWebAktion(*Scope, Action, 1))
         TFP_Element::OnWebAction(Action);
-        return;
-    }
-    // Only what the panel offers: the edge button while the tools show, start in mode "MAN".
-    switch (Action) {
-    case instrumentAktionKante:
-        if (o->ToolsVisible())
-            o->TriggerBtnClick();
-        break;
-    case instrumentAktionStart:
-        if (o->getTriggerIndex() == 1)
-            o->SB_StartClick();
-        break;
-    case instrumentAktionWerkzeug: o->ToolBtnClick(); break;
-    default: TFP_Element::OnWebAction(Action); break;
-    }
 }
 
 void TFP_Scope::GetDetailedContent(QStringList& WebContent)
@@ -562,14 +568,7 @@ bool TFP_Analyser::LoadSetting(platform::IniFile& f, const QString& S, bool Test
 
 void TFP_Analyser::GetWebActions(QStringList& WebContent)
 {
-    instrumentBildZeilen(*this, WebContent);
-    TMyAnalyser* a = Analyser.data();
-    if (!a) {
-        instrumentKartenEnde(*this, WebContent, nullptr, nullptr, nullptr);
-        return;
-    }
-    instrumentKartenEnde(*this, WebContent, a->getTriggerIndex() == 0 ? a->SB_Start : nullptr,
-                         a->ToolsVisible() ? a->TriggerBtn : nullptr, a->ToolBtn);
+    instrumentWebKarte(*this, WebContent, Analyser.data(), 0);
 }
 
 void TFP_Analyser::GetWebStatus(QStringList& WebContent)
@@ -580,23 +579,8 @@ void TFP_Analyser::GetWebStatus(QStringList& WebContent)
 
 void TFP_Analyser::OnWebAction(int32_t Action)
 {
-    TMyAnalyser* a = Analyser.data();
-    if (!a) {
+    if (!Analyser || !instrumentWebAktion(*Analyser, Action, 0))
         TFP_Element::OnWebAction(Action);
-        return;
-    }
-    switch (Action) {
-    case instrumentAktionKante:
-        if (a->ToolsVisible())
-            a->TriggerBtnClick();
-        break;
-    case instrumentAktionStart:
-        if (a->getTriggerIndex() == 0)
-            a->SB_StartClick();
-        break;
-    case instrumentAktionWerkzeug: a->ToolBtnClick(); break;
-    default: TFP_Element::OnWebAction(Action); break;
-    }
 }
 
 void TFP_Analyser::GetDetailedContent(QStringList& WebContent)
