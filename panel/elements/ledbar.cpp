@@ -18,16 +18,6 @@ const QRgb ledbarGrau = qRgb(0x80, 0x80, 0x80);
 
 QString ledbarKlasse() { return QStringLiteral("TLEDBAR"); }
 
-void ledbarTimer(QTimer& t, int ms)
-{
-    // An interval of 0 means the timer does not run (a Qt timer of 0 would fire all the time).
-    t.setInterval(ms);
-    if (ms > 0)
-        t.start();
-    else
-        t.stop();
-}
-
 } // namespace
 
 int32_t BalkenProzent(long double W, double Von, double Bis)
@@ -52,8 +42,8 @@ TLEDBAR::TLEDBAR(QWidget* AOwner)
     setLEDAnzahl(10);
     connect(&DecayTimer, &QTimer::timeout, this, &TLEDBAR::DoDecay);
     connect(&AttackTimer, &QTimer::timeout, this, &TLEDBAR::DoAttack);
-    ledbarTimer(DecayTimer, fDecay);
-    ledbarTimer(AttackTimer, fAttack);
+    BalkenTimerSetzen(DecayTimer, fDecay);
+    BalkenTimerSetzen(AttackTimer, fAttack);
     SetHint(SprachText("LED-Bar", "LED bar", "Bargraph à leds"));
     resize(16, 160);
 }
@@ -82,13 +72,13 @@ void TLEDBAR::setLEDAnzahl(int32_t n)
 void TLEDBAR::setAttack(int32_t ms)
 {
     fAttack = int16_t(std::clamp(ms, 0, 32767));
-    ledbarTimer(AttackTimer, fAttack);
+    BalkenTimerSetzen(AttackTimer, fAttack);
 }
 
 void TLEDBAR::setDecay(int32_t ms)
 {
     fDecay = int16_t(std::clamp(ms, 0, 32767));
-    ledbarTimer(DecayTimer, fDecay);
+    BalkenTimerSetzen(DecayTimer, fDecay);
 }
 
 void TLEDBAR::setModus(TModus m)
@@ -278,6 +268,16 @@ void TLEDBAR::ReadFromStream(TReader& r, uint8_t Version)
     setAttack(attack);
     setDecay(decay);
     setLEDAnzahl(anzahl);
+}
+
+void BalkenTimerSetzen(QTimer& t, int ms)
+{
+    // An interval of 0 means the timer does not run (a Qt timer of 0 would fire all the time).
+    t.setInterval(ms);
+    if (ms > 0)
+        t.start();
+    else
+        t.stop();
 }
 
 TBalkenZonenZeilen::TBalkenZonenZeilen(TPropSheet& S, QRgb& Grund, QRgb& F1, QRgb& F2, QRgb& F3, int16_t& G1,

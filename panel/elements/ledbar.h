@@ -21,6 +21,9 @@ inline bool BalkenSenkrecht(TOrientation o) { return o == LBoben || o == LBunten
 // in percent on. The rows edit copies; Uebernehmen writes them back after the dialog.
 class TPropSheet;
 
+// Sets the attack or decay timer of a bar to its interval; 0 stops it.
+void BalkenTimerSetzen(QTimer& t, int ms);
+
 class TBalkenZonenZeilen {
 public:
     TBalkenZonenZeilen(TPropSheet& S, QRgb& Grund, QRgb& F1, QRgb& F2, QRgb& F3, int16_t& G1, int16_t& G2,

@@ -20,15 +20,6 @@ const QRgb lbGrau = qRgb(0x80, 0x80, 0x80);
 
 QString lbKlasse() { return QStringLiteral("TLeuchtbalken"); }
 
-void lbTimer(QTimer& t, int ms)
-{
-    t.setInterval(ms);
-    if (ms > 0)
-        t.start();
-    else
-        t.stop();
-}
-
 int lbRaster(int n) { return (n / 4) * 4 + 1; }
 
 } // namespace
@@ -41,8 +32,8 @@ TLeuchtbalken::TLeuchtbalken(QWidget* AOwner)
     HintergrundWieFrontplatte = true;
     connect(&DecayTimer, &QTimer::timeout, this, &TLeuchtbalken::DoDecay);
     connect(&AttackTimer, &QTimer::timeout, this, &TLeuchtbalken::DoAttack);
-    lbTimer(DecayTimer, fDecay);
-    lbTimer(AttackTimer, fAttack);
+    BalkenTimerSetzen(DecayTimer, fDecay);
+    BalkenTimerSetzen(AttackTimer, fAttack);
     SetHint(SprachText("Leuchtbalken", "Luminous row", "Rampe lumineuse"));
     TFP_Element::SetBounds(x(), y(), 16, 160);
     SetWert(0);
@@ -96,13 +87,13 @@ void TLeuchtbalken::setProzent(int32_t p)
 void TLeuchtbalken::setAttack(int32_t ms)
 {
     fAttack = int16_t(std::clamp(ms, 0, 32767));
-    lbTimer(AttackTimer, fAttack);
+    BalkenTimerSetzen(AttackTimer, fAttack);
 }
 
 void TLeuchtbalken::setDecay(int32_t ms)
 {
     fDecay = int16_t(std::clamp(ms, 0, 32767));
-    lbTimer(DecayTimer, fDecay);
+    BalkenTimerSetzen(DecayTimer, fDecay);
 }
 
 void TLeuchtbalken::setModus(TModus m)
