@@ -63,12 +63,36 @@ QString FindDataFile(const QString& f)
             result = inProjects;
     }
     const QString inData = platform::resolveWinPath(ProgrammPfad, QLatin1String("Data\\") + name);
+    // Where files are written when the program's folder is read-only (a system install).
+    const QString inOwnData = platform::resolveWinPath(DatenOrdner(), name);
+    if (sharedHelpersIsFile(inOwnData))
+        result = inOwnData;
     if (sharedHelpersIsFile(inData))
         result = inData;
     if (!sharedHelpersIsFile(result))
-        result = inData;
+        result = QFileInfo(ProgrammPfad).isWritable() ? inData : inOwnData;
     return result;
 }
+
+QString DatenOrdner()
+{
+    return AddBackslash(platform::settingsBaseDir()) + QLatin1String("Data/");
+}
+
+QString DatenDatei(const QString& Name)
+{
+    const QString sicher = SafeFileName(Name);
+    if (sicher.isEmpty())
+        return QString();
+    const QDir ordner(DatenOrdner());
+    const QString pfad = QDir::cleanPath(ordner.absoluteFilePath(sicher));
+    if (QFileInfo(pfad).absolutePath() != QDir::cleanPath(ordner.absolutePath()) || sicher == QLatin1String(".") ||
+        sicher == QLatin1String(".."))
+        return QString();
+    QDir().mkpath(ordner.absolutePath());
+    return pfad;
+}
+
 
 QString SafeFileName(const QString& s)
 {

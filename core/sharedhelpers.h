@@ -13,9 +13,17 @@ QString GetTempDirectory();
 // Copies f under its own name into a private folder of this process inside the temp folder
 // (replacing an older copy) and returns the copy's path; empty when the copy failed.
 QString CopyFileToTemp(const QString& f);
-// Where a stored file name is found now: the projects folder, then the program's "Data" folder
-// (which wins); when neither holds it and f itself does not exist, the "Data" path.
+// Where a stored file name is found now: the projects folder, then the "Data" folder of
+// DatenOrdner(), then the program's "Data" folder (which wins); when none holds it and f itself
+// does not exist, the program's "Data" path, or DatenOrdner()'s when the program's folder is
+// read-only.
 QString FindDataFile(const QString& f);
+// The "Data" folder files are written into (recorders, relative writer defaults): under
+// platform::settingsBaseDir(), so the program folder when writable, else per user. With '/'.
+QString DatenOrdner();
+// Name made safe (SafeFileName) inside DatenOrdner(), which is created when missing; empty when
+// the result would not lie directly in it (".", "..").
+QString DatenDatei(const QString& Name);
 // Each of " * / : < > ? \ | becomes '_'.
 QString SafeFileName(const QString& s);
 // "#RRGGBB" in upper-case hexadecimal.

@@ -12,22 +12,6 @@
 
 std::function<void(const QString& Text)> SchreiberMeldungUmleitung;
 
-QString DatenOrdner() { return platform::settingsBaseDir() + QStringLiteral("Data/"); }
-
-QString DatenDatei(const QString& Name)
-{
-    const QString sicher = SafeFileName(Name);
-    if (sicher.isEmpty())
-        return QString();
-    const QDir ordner(DatenOrdner());
-    const QString pfad = QDir::cleanPath(ordner.absoluteFilePath(sicher));
-    if (QFileInfo(pfad).absolutePath() != QDir::cleanPath(ordner.absolutePath()) || sicher == QLatin1String(".") ||
-        sicher == QLatin1String(".."))
-        return QString();
-    QDir().mkpath(ordner.absolutePath());
-    return pfad;
-}
-
 QString DatumZeitFuerDatei(const QDateTime& Zeit)
 {
     const QLocale l = QLocale::system();

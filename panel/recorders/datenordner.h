@@ -1,7 +1,9 @@
 #pragma once
-// Where the recorders write their files ("Data" beside the settings, which is writable), the
-// date and time in names of files saved by themselves, and how they tell the user that a file
-// could not be written without stopping the run.
+// The recorders' data folder (DatenOrdner, DatenDatei), the date and time in names of files saved
+// by themselves, and how they tell the user that a file could not be written without stopping
+// the run.
+
+#include "core/sharedhelpers.h"
 
 #include <QString>
 #include <functional>
@@ -9,11 +11,6 @@
 class QDateTime;
 class QWidget;
 
-// The "Data" folder with a trailing '/'.
-QString DatenOrdner();
-// Name made safe (SafeFileName) inside the "Data" folder, which is created when missing; empty
-// when the result would not lie directly in it (".", "..").
-QString DatenDatei(const QString& Name);
 // Date and time in the system's short date and long time formats, each made safe for file
 // names: "13.12.26 22_13_05".
 QString DatumZeitFuerDatei(const QDateTime& Zeit);

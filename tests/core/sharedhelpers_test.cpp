@@ -1,6 +1,7 @@
 #include "core/sharedhelpers.h"
 
 #include "base/publics.h"
+#include "platform/winpath.h"
 
 #include <QDir>
 #include <QFile>
@@ -116,6 +117,31 @@ TEST_F(FindDataFileTest, ExistingFileStaysWhenNoDataFolderCopy)
     touch(ProjektPfad + QLatin1String("/eigen.wav"));
     EXPECT_EQ(FindDataFile(own), ProjektPfad + QLatin1String("/eigen.wav"));
     EXPECT_EQ(FindDataFile(QString()), QString());
+}
+
+TEST_F(FindDataFileTest, PerUserDataFolderIsSearchedAndUsedWhenProgramFolderIsReadOnly)
+{
+    const QString user = dir.filePath(QStringLiteral("benutzer"));
+    platform::setSettingsBaseDirOverride(user);
+    EXPECT_EQ(DatenOrdner(), user + QLatin1String("/Data/"));
+    QDir().mkpath(DatenOrdner());
+    touch(DatenOrdner() + QLatin1String("werte.csv"));
+    EXPECT_EQ(FindDataFile(QStringLiteral("DATA\\werte.csv")), DatenOrdner() + QLatin1String("werte.csv"));
+    touch(ProgrammPfad + QLatin1String("Data/werte.csv"));
+    EXPECT_EQ(FindDataFile(QStringLiteral("werte.csv")), ProgrammPfad + QLatin1String("Data/werte.csv"));
+    EXPECT_EQ(FindDataFile(QStringLiteral("neu.txt")), ProgrammPfad + QLatin1String("Data/neu.txt"));
+
+    // A program folder nobody may write to: new files go to the per-user folder. (Root may
+    // write everywhere, so this half needs an ordinary user.)
+    QFile::setPermissions(ProgrammPfad, QFile::ReadOwner | QFile::ExeOwner);
+    if (QFileInfo(ProgrammPfad).isWritable()) {
+        QFile::setPermissions(ProgrammPfad, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        platform::setSettingsBaseDirOverride(QString());
+        GTEST_SKIP() << "running as root";
+    }
+    EXPECT_EQ(FindDataFile(QStringLiteral("neu.txt")), DatenOrdner() + QLatin1String("neu.txt"));
+    QFile::setPermissions(ProgrammPfad, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    platform::setSettingsBaseDirOverride(QString());
 }
 
 TEST_F(FindDataFileTest, NameCaseFromWindowsIsForgiven)
