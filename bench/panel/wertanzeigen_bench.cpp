@@ -12,6 +12,7 @@
 #include "panel/wertanzeigen.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -102,6 +103,50 @@ void BM_Meter200Frame(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_Meter200Frame)->Unit(benchmark::kMillisecond);
+
+// A fast run with 200 meters: every pass feeds each meter a new value, events are served every
+// 1000 passes as the run does, and the needles step at 50 Hz. The pass rate with the panel shown
+// (painting) against the same run with the panel hidden (nothing painted).
+double meterLaufRate(bool Gezeigt)
+{
+    WertBenchFlaeche<TBTZeiger> f(200, 20, 160, 96);
+    for (auto& b : f.teile)
+        b->Meter()->Skale->SlewrateTimer.setInterval(20);
+    if (!Gezeigt)
+        f.flaeche.hide();
+    QCoreApplication::processEvents();
+    QElapsedTimer uhr;
+    uhr.start();
+    int64_t paesse = 0;
+    long double x = 0;
+    while (uhr.nsecsElapsed() < 2'000'000'000) {
+        for (int i = 0; i < 1000; ++i) {
+            x += 0.001L;
+            if (x > 100)
+                x = 0;
+            f.quelle.Wert(x);
+            for (auto& b : f.teile)
+                b->Simuliere();
+        }
+        paesse += 1000;
+        QCoreApplication::processEvents();
+    }
+    return double(paesse) * 1e9 / double(uhr.nsecsElapsed());
+}
+
+void BM_Meter200SchnellerLauf(benchmark::State& state)
+{
+    wertBenchApp();
+    double verborgen = 0, gezeigt = 0;
+    for (auto _ : state) {
+        verborgen = meterLaufRate(false);
+        gezeigt = meterLaufRate(true);
+    }
+    state.counters["passes_per_s_hidden"] = verborgen;
+    state.counters["passes_per_s_shown"] = gezeigt;
+    state.counters["kept_percent"] = verborgen > 0 ? 100.0 * gezeigt / verborgen : 0;
+}
+BENCHMARK(BM_Meter200SchnellerLauf)->Iterations(1)->Unit(benchmark::kSecond);
 
 // A value through the meter component in the pass (damping 20: the target angle only).
 void BM_MeterSetMesswert(benchmark::State& state)

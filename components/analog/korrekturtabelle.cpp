@@ -112,9 +112,10 @@ void TKorrekturwerte::SegmenteBerechnen() const
         const TKorrekturwert& p = fListe[i];
         const TKorrekturwert& q = fListe[i + 1];
         TSegment& s = fSegmente[i];
+        s.von = p.Eingang;
+        s.bis = q.Eingang;
         // Two pairs with one input have no slope: the lower pair's output.
         if (q.Eingang == p.Eingang) {
-            s.flach = true;
             s.b = p.Ausgang;
             continue;
         }
@@ -132,20 +133,25 @@ long double TKorrekturwerte::GetInterpoliert(long double x) const
         return n == 1 ? fListe[0].Ausgang : 0;
     if (!fSegmenteGueltig)
         SegmenteBerechnen();
+    // A flat segment (slope 0) gives its output even for an infinite input.
+    const auto wert = [x](const TSegment& s) { return s.m == 0 ? s.b : s.m * x + s.b; };
+    if (fSortiert) {
+        // In a sorted list this is the segment the search below would find.
+        const TSegment& s = fSegmente[fLetztesSegment];
+        if (s.von < x && x <= s.bis)
+            return wert(s);
+    }
     size_t lo;
     if (x > fListe[n - 1].Eingang) {
         lo = n - 2;
     } else if (x < fListe[0].Eingang) {
         lo = 0;
-    } else if (fSortiert && fListe[fLetztesSegment].Eingang < x && x <= fListe[fLetztesSegment + 1].Eingang) {
-        // In a sorted list this is the segment the search below would find.
-        lo = fLetztesSegment;
-    } else if (fSortiert && fLetztesSegment + 2 < n && fListe[fLetztesSegment + 1].Eingang < x &&
-               x <= fListe[fLetztesSegment + 2].Eingang) {
+    } else if (fSortiert && fLetztesSegment + 2 < n && fSegmente[fLetztesSegment + 1].von < x &&
+               x <= fSegmente[fLetztesSegment + 1].bis) {
         // A rising input most often moves on to the next segment.
         lo = ++fLetztesSegment;
-    } else if (fSortiert && fLetztesSegment > 0 && fListe[fLetztesSegment - 1].Eingang < x &&
-               x <= fListe[fLetztesSegment].Eingang) {
+    } else if (fSortiert && fLetztesSegment > 0 && fSegmente[fLetztesSegment - 1].von < x &&
+               x <= fSegmente[fLetztesSegment - 1].bis) {
         lo = --fLetztesSegment;
     } else {
         lo = 0;
@@ -159,8 +165,7 @@ long double TKorrekturwerte::GetInterpoliert(long double x) const
         }
         fLetztesSegment = lo;
     }
-    const TSegment& s = fSegmente[lo];
-    return s.flach ? s.b : s.m * x + s.b;
+    return wert(fSegmente[lo]);
 }
 
 void TKorrekturwerte::WriteToStream(TWriter& w) const

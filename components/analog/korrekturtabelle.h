@@ -75,11 +75,12 @@ private:
     bool fSortiert = true; // false after Change until the next sort
     // Slope and offset of the segment that starts at each pair, worked out once per change of
     // the list instead of once per pass; the segment last used is tried first, as a measured
-    // input seldom jumps.
-    struct TSegment {
-        long double m = 0;
+    // input seldom jumps. A segment carries its input range, so that try reads one cache line.
+    struct alignas(64) TSegment {
+        long double von = 0; // the segment holds von < x <= bis
+        long double bis = 0;
+        long double m = 0; // 0 also for two pairs with one input: the output is b
         long double b = 0;
-        bool flach = false; // two pairs with one input
     };
     mutable std::vector<TSegment> fSegmente;
     mutable bool fSegmenteGueltig = false;
