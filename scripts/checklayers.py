@@ -36,6 +36,7 @@ ALLOWED = {
     "drivers/serialdev": CORE + SERIAL + ["drivers/serialdev"],
     "drivers/net": CORE + SERIAL + ["drivers/net"],
     "drivers/usb": CORE + SERIAL + ["drivers/usb"],
+    "drivers/daq": CORE + SERIAL + ["drivers/daq"],
     "drivers/net/ui": CORE + SERIAL + ["drivers/net", "drivers/net/ui"],
     "drivers": DRIVERS + ["drivers"],
     "panel": PANEL,
