@@ -20,6 +20,7 @@ SERIAL = HARDWARE_UI + ["drivers/serial"]
 SERIAL_UI = SERIAL + ["drivers/serial/ui"]
 SERIAL_PORTS = SERIAL + ["drivers/serial/ports"]
 DRIVERS = CORE + SERIAL + ["drivers/serial/ports", "drivers/dmm", "drivers/serialdev", "drivers/net", "drivers/usb"]
+DRIVERS = DRIVERS + ["drivers/daq"]
 PANEL = CORE_UI + ["panel"]
 COMPONENTS = PANEL + ["components"]
 ALLOWED = {
