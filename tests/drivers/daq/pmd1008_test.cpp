@@ -496,6 +496,34 @@ TEST_F(Pmd1008Test, FailedCallsKeepValuesAndAreReportedOnce)
     EXPECT_FALSE(t.LibFehler);
 }
 
+// A pause lets the circuit run a pass; a PMD-1008 step reached from there does nothing.
+TEST_F(Pmd1008Test, NestedPassDuringAPauseStepsNoDriver)
+{
+    TPMD1008& t = neu();
+    std::unique_ptr<TPMD1008> zweiter(static_cast<TPMD1008*>(TreiberKlassen().Create(QStringLiteral("TPMD1008"))));
+    zweiter->SimStart();
+    gestartet();
+    int verschachtelt = 0;
+    for (auto& port : t.PortListe)
+        port->OnSleeping = [&] {
+            ++verschachtelt;
+            t.MachEsJetzt();
+            zweiter->MachEsJetzt();
+        };
+    schritt();
+    EXPECT_GT(verschachtelt, 0);
+    EXPECT_EQ(aufrufe("cbAIn").size(), 8) << "one step's calls only";
+    EXPECT_EQ(aufrufe("cbDConfigBit").size(), 4);
+    zweiter->SimStop();
+
+    // The next step after it runs as usual.
+    for (auto& port : t.PortListe)
+        port->OnSleeping = nullptr;
+    hub().clearCalls();
+    schritt();
+    EXPECT_EQ(aufrufe("cbAIn").size(), 8);
+}
+
 TEST_F(Pmd1008Test, StreamRecordAndHardwareIni)
 {
     TPMD1008& t = neu();
