@@ -16,6 +16,7 @@
 #include "drivers/serialdev/serialdevklassen.h"
 #include "drivers/net/netklassen.h"
 #include "drivers/usb/usbklassen.h"
+#include "drivers/daq/daqklassen.h"
 #include "drivers/net/ui/modbusrequestlistdlg.h"
 #include "drivers/serial/ui/byte_dlg.h"
 #include "core/lauf.h"
@@ -175,6 +176,7 @@ void TForm1::FormCreate()
     RegisterSerialDevTreiber();
     RegisterNetTreiber();
     RegisterUsbTreiber();
+    RegisterDaqTreiber();
     ErzeugeModbusRequestListDlg(this);
     RegisterTreiber(PortTreiberKlassen());
     RegisterTreiber(ComTreiberZeilen());

@@ -20,6 +20,7 @@ SERIAL = HARDWARE_UI + ["drivers/serial"]
 SERIAL_UI = SERIAL + ["drivers/serial/ui"]
 SERIAL_PORTS = SERIAL + ["drivers/serial/ports"]
 DRIVERS = CORE + SERIAL + ["drivers/serial/ports", "drivers/dmm", "drivers/serialdev", "drivers/net", "drivers/usb"]
+DRIVERS = DRIVERS + ["drivers/daq"]
 PANEL = CORE_UI + ["panel"]
 COMPONENTS = PANEL + ["components"]
 ALLOWED = {
@@ -36,6 +37,7 @@ ALLOWED = {
     "drivers/serialdev": CORE + SERIAL + ["drivers/serialdev"],
     "drivers/net": CORE + SERIAL + ["drivers/net"],
     "drivers/usb": CORE + SERIAL + ["drivers/usb"],
+    "drivers/daq": CORE + SERIAL + ["drivers/daq"],
     "drivers/net/ui": CORE + SERIAL + ["drivers/net", "drivers/net/ui"],
     "drivers": DRIVERS + ["drivers"],
     "panel": PANEL,

@@ -246,11 +246,14 @@ void TPinEdit::PinListeClick()
 
 void TPinEdit::ConfigClick()
 {
+    TPin* pin = ActivePin;
     if (OnConfigClick) {
-        OnConfigClick(ActivePin);
+        // The driver's own dialog may change the pin's range: show the pin again.
+        OnConfigClick(pin);
+        if (pin && ActivePin == pin)
+            PinDatenDarstellen(pin);
         return;
     }
-    TPin* pin = ActivePin;
     if (!pin)
         return;
     TPropDialog& dlg = *Default_Dlg;

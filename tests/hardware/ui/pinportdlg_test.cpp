@@ -186,13 +186,19 @@ TEST_F(PinPortDlgTest, OwnConfigureHandlerRunsInsteadAndIsResetByTheNextPortList
     edit.setPortListe(ports);
     showAnalogPort(edit);
     TPin* seen = nullptr;
-    edit.OnConfigClick = [&](TPin* p) { seen = p; };
+    // The handler's new range shows at once.
+    edit.OnConfigClick = [&](TPin* p) {
+        seen = p;
+        p->LowValue = -2.5L;
+        p->HighValue = 2.5L;
+    };
     scripted.Script = [](TScriptedPropDialog&) {
         ADD_FAILURE() << "the built-in dialog ran";
         return 2;
     };
     edit.ConfigClick();
     EXPECT_EQ(seen, pin(0));
+    EXPECT_TRUE(edit.InfoLabel->text().startsWith(QStringLiteral("-2"))) << edit.InfoLabel->text().toStdString();
 
     edit.setPortListe(ports);
     EXPECT_FALSE(edit.OnConfigClick);

@@ -28,7 +28,7 @@ size_t standin_data(const char* key, void* buffer, size_t max);
 }
 
 // A block of bytes as lower-case hex (at most 2000 bytes shown, then "...").
-static std::string standin_hex(const void* data, size_t n)
+[[maybe_unused]] static std::string standin_hex(const void* data, size_t n)
 {
     static const char digits[] = "0123456789abcdef";
     std::string s;

@@ -1,0 +1,574 @@
+#include "drivers/daq/pmd1008.h"
+
+#include "base/propdialog.h"
+#include "base/translate.h"
+#include "base/typedstream.h"
+#include "drivers/daq/cbw32.h"
+#include "drivers/serial/driverhelpers.h"
+#include "platform/clock.h"
+#include "platform/inifile.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+// One step of any PMD-1008 at a time: a pause lets a nested pass reach the drivers again.
+bool PMD1008Busy = false;
+
+constexpr long double pmdSchwelle = 2.5L;
+constexpr uint16_t pmdAdMax = 4095;
+constexpr uint16_t pmdDaMax = 1023;
+
+bool pmdHoch(const TPin& p) { return p.GetStatus() > pmdSchwelle; }
+
+// A digital line: 0 to 5 V, high above 2.5 V.
+TPin* pmdLinie(TIOPort& port, const QString& name, const QString& kurz, TPinDirection richtung)
+{
+    TPin* p = port.neuerPin(name, kurz, 0, 5.0L, false);
+    p->Direction = richtung;
+    return p;
+}
+
+} // namespace
+
+// --- ports ---------------------------------------------------------------------------------
+
+bool TPMD1008Port::ok(int32_t status, const char* eintrag)
+{
+    if (status == cbw::NoErrors)
+        return true;
+    fTreiber.Bibliotheksfehler(status, eintrag);
+    return false;
+}
+
+TPMD1008_AInPort::TPMD1008_AInPort(TPMD1008& t) : TPMD1008Port(t)
+{
+    Name = SprachText("Analog IN", "Analogue IN", "Analogique IN");
+    setIstEingang(true);
+    SetDiffInputs(false);
+}
+
+void TPMD1008_AInPort::SetDiffInputs(bool diff)
+{
+    const size_t anzahl = diff ? 4 : 8;
+    if (PinListe.size() == anzahl)
+        return;
+    loeschePinListe();
+    const QString name = SprachText("Analog IN", "Analogue IN", "Analogique IN");
+    for (size_t i = 0; i < anzahl; ++i) {
+        TPin* p = neuerPin(name + QString::number(i), QStringLiteral("CH%1").arg(i), -10.0L, 10.0L, diff);
+        p->Direction = pdInput;
+        p->ADLowValue = 0;
+        p->ADHighValue = pmdAdMax;
+        p->InputMode = diff ? imDifferential : imSingleEnded;
+        p->Options[1] = 1;
+    }
+}
+
+void TPMD1008_AInPort::MachEsJetzt()
+{
+    if (!Cbw32Loaded())
+        return;
+    auto aIn = CbwEntry<cbw::AIn>(cbwAIn);
+    for (size_t i = 0; i < PinListe.size(); ++i) {
+        TPin& p = *PinListe[i];
+        int32_t code = 1; // +/-10 V
+        if (p.InputMode == imDifferential && p.Options[1] >= 0 && size_t(p.Options[1]) < TPMD1008::BereichsCodes.size())
+            code = TPMD1008::BereichsCodes[size_t(p.Options[1])];
+        uint16_t raw = 0;
+        if (ok(aIn(BasisAdresse, int32_t(i), code, &raw), "cbAIn"))
+            p.setWandlerWert(raw);
+        pause();
+    }
+}
+
+TPMD1008_AOutPort::TPMD1008_AOutPort(TPMD1008& t) : TPMD1008Port(t)
+{
+    Name = SprachText("Analog OUT", "Analogue OUT", "Analogique OUT");
+    for (int i = 0; i < 2; ++i) {
+        TPin* p = pmdLinie(*this, Name + QString::number(i), QStringLiteral("DA%1").arg(i), pdOutput);
+        p->ADLowValue = 0;
+        p->ADHighValue = pmdDaMax;
+    }
+}
+
+void TPMD1008_AOutPort::MachEsJetzt()
+{
+    if (!Cbw32Loaded())
+        return;
+    auto aOut = CbwEntry<cbw::AOut>(cbwAOut);
+    for (size_t i = 0; i < PinListe.size(); ++i) {
+        ok(aOut(BasisAdresse, int32_t(i), cbw::Uni5Volts, PinListe[i]->getWandlerWert()), "cbAOut");
+        pause();
+    }
+}
+
+TPMD1008_IO_IN0bis3::TPMD1008_IO_IN0bis3(TPMD1008& t) : TPMD1008Port(t)
+{
+    Name = QStringLiteral("Digital IN DI0..DI3");
+    for (int i = 0; i < 4; ++i)
+        pmdLinie(*this, QStringLiteral("Digital IN%1").arg(i), QStringLiteral("DI%1").arg(i), pdInput);
+    fIstEingang = true;
+}
+
+void TPMD1008_IO_IN0bis3::MachEsJetzt()
+{
+    if (!Cbw32Loaded())
+        return;
+    auto bitIn = CbwEntry<cbw::DBitIn>(cbwDBitIn);
+    const int64_t zeit = platform::perfCounter();
+    for (size_t i = 0; i < PinListe.size(); ++i) {
+        uint16_t bit = 0;
+        if (ok(bitIn(BasisAdresse, cbw::AuxPort, int32_t(i), &bit), "cbDBitIn")) {
+            PinListe[i]->setBoolStatus(bit == 1);
+            PinListe[i]->TimeCount = zeit;
+        }
+        pause();
+    }
+}
+
+TPMD1008_IO_OUT0bis3::TPMD1008_IO_OUT0bis3(TPMD1008& t) : TPMD1008Port(t)
+{
+    Name = QStringLiteral("Digital OUT DO0..DO3");
+    for (int i = 0; i < 4; ++i)
+        pmdLinie(*this, QStringLiteral("Digital OUT%1").arg(i), QStringLiteral("DO%1").arg(i), pdOutput);
+}
+
+void TPMD1008_IO_OUT0bis3::MachEsJetzt()
+{
+    if (!Cbw32Loaded())
+        return;
+    auto bitOut = CbwEntry<cbw::DBitOut>(cbwDBitOut);
+    for (size_t i = 0; i < PinListe.size(); ++i) {
+        ok(bitOut(BasisAdresse, cbw::AuxPort, int32_t(i), pmdHoch(*PinListe[i]) ? 1 : 0), "cbDBitOut");
+        pause();
+    }
+}
+
+TPMD1008_DIR0bis3::TPMD1008_DIR0bis3(TPMD1008& t) : TPMD1008Port(t)
+{
+    Name = SprachText("Richtung DR0..DR3 (Low=Ausgang)", "Direction DR0..DR3 (Low=Output)",
+                      "Direction DR0..DR3 (Bas=Sortie)");
+    const QString name = SprachText("Richtung DR", "Direction DR", "Direction DR");
+    for (int i = 0; i < 4; ++i)
+        pmdLinie(*this, name + QString::number(i), QStringLiteral("DR%1").arg(i), pdOutput);
+}
+
+void TPMD1008_DIR0bis3::SimStart()
+{
+    TPMD1008Port::SimStart();
+    fAlleSenden = true;
+}
+
+void TPMD1008_DIR0bis3::MachEsJetzt()
+{
+    if (!Cbw32Loaded())
+        return;
+    int32_t maske = 0;
+    for (size_t i = 0; i < 4 && i < PinListe.size(); ++i)
+        if (pmdHoch(*PinListe[i]))
+            maske |= 1 << i;
+    if (maske == xDirAlt && !fAlleSenden)
+        return;
+    xDirAlt = maske;
+    auto configBit = CbwEntry<cbw::DConfigBit>(cbwDConfigBit);
+    bool alleGesendet = true;
+    for (size_t i = 0; i < 4 && i < PinListe.size(); ++i) {
+        const bool eingang = pmdHoch(*PinListe[i]);
+        if (!fAlleSenden && eingang == DirAlt[i])
+            continue;
+        if (ok(configBit(BasisAdresse, cbw::AuxPort, int32_t(i), eingang ? cbw::DigitalIn : cbw::DigitalOut),
+               "cbDConfigBit")) {
+            DirAlt[i] = eingang;
+        } else {
+            alleGesendet = false;
+            xDirAlt = -1; // try again in the next step
+        }
+        pause();
+    }
+    if (alleGesendet)
+        fAlleSenden = false;
+}
+
+TPMD1008_DigPort::TPMD1008_DigPort(TPMD1008& t, QChar buchstabe, std::array<int32_t, 2> typen)
+    : TPMD1008Port(t), fTypen(typen)
+{
+    Name = QStringLiteral("Digital Port ") + buchstabe;
+    for (int i = 0; i < 8; ++i)
+        pmdLinie(*this, QStringLiteral("Digital ") + buchstabe + QString::number(i), buchstabe + QString::number(i),
+                 pdInput);
+    fIstEingang = true;
+}
+
+void TPMD1008_DigPort::SetzeRichtung(bool ausgang) { setIstEingang(!ausgang); }
+
+bool TPMD1008_DigPort::SetConfig()
+{
+    auto configPort = CbwEntry<cbw::DConfigPort>(cbwDConfigPort);
+    if (!configPort)
+        return false;
+    const int32_t richtung = istEingang() ? cbw::DigitalIn : cbw::DigitalOut;
+    for (int32_t typ : fTypen)
+        if (typ >= 0 && !ok(configPort(BasisAdresse, typ, richtung), "cbDConfigPort"))
+            return false;
+    return true;
+}
+
+TPMD1008_PortA::TPMD1008_PortA(TPMD1008& t) : TPMD1008_PortA(t, u'A', cbw::PortA) {}
+
+TPMD1008_PortA::TPMD1008_PortA(TPMD1008& t, QChar buchstabe, int32_t typ)
+    : TPMD1008_DigPort(t, buchstabe, {typ, -1})
+{
+}
+
+TPMD1008_PortB::TPMD1008_PortB(TPMD1008& t) : TPMD1008_PortA(t, u'B', cbw::PortB) {}
+
+void TPMD1008_PortA::SimStart()
+{
+    TPMD1008_DigPort::SimStart();
+    WertAlt = 0xFFFF;
+}
+
+void TPMD1008_PortA::MachEsJetzt()
+{
+    if (!Cbw32Loaded())
+        return;
+    const int32_t typ = fTypen[0];
+    if (istEingang()) {
+        uint16_t wert = 0;
+        if (ok(CbwEntry<cbw::DIn>(cbwDIn)(BasisAdresse, typ, &wert), "cbDIn"))
+            SetPortWord(wert);
+        pause();
+        return;
+    }
+    const uint16_t wert = getPortWord() & 0xFF;
+    if (wert == WertAlt)
+        return;
+    if (ok(CbwEntry<cbw::DOut>(cbwDOut)(BasisAdresse, typ, wert), "cbDOut"))
+        WertAlt = wert; // a failed write is tried again in the next step
+    pause();
+}
+
+TPMD1008_PortC::TPMD1008_PortC(TPMD1008& t) : TPMD1008_DigPort(t, u'C', {cbw::PortCH, cbw::PortCL}) {}
+
+void TPMD1008_PortC::SimStart()
+{
+    TPMD1008_DigPort::SimStart();
+    HAlt = 0xFFFF;
+    LAlt = 0xFFFF;
+}
+
+void TPMD1008_PortC::MachEsJetzt()
+{
+    if (!Cbw32Loaded())
+        return;
+    if (istEingang()) {
+        auto dIn = CbwEntry<cbw::DIn>(cbwDIn);
+        uint16_t hoch = 0;
+        uint16_t tief = 0;
+        const bool hOk = ok(dIn(BasisAdresse, cbw::PortCH, &hoch), "cbDIn");
+        pause();
+        const bool lOk = ok(dIn(BasisAdresse, cbw::PortCL, &tief), "cbDIn");
+        pause();
+        if (hOk && lOk)
+            SetPortWord(uint16_t(((hoch << 4) & 0xF0) | (tief & 0x0F)));
+        return;
+    }
+    auto dOut = CbwEntry<cbw::DOut>(cbwDOut);
+    const uint16_t wert = getPortWord();
+    const uint16_t hoch = (wert >> 4) & 0x0F;
+    const uint16_t tief = wert & 0x0F;
+    if (hoch != HAlt) {
+        if (ok(dOut(BasisAdresse, cbw::PortCH, hoch), "cbDOut"))
+            HAlt = hoch;
+        pause();
+    }
+    if (tief != LAlt) {
+        if (ok(dOut(BasisAdresse, cbw::PortCL, tief), "cbDOut"))
+            LAlt = tief;
+        pause();
+    }
+}
+
+TPMD1008_Control::TPMD1008_Control(TPMD1008& t) : TPMD1008Port(t)
+{
+    Name = SprachText("Steuerung", "Control", "Commande");
+    pmdLinie(*this, QStringLiteral("Reset counter"), QStringLiteral("/RES"), pdOutput);
+}
+
+void TPMD1008_Control::SimStart()
+{
+    TPMD1008Port::SimStart();
+    RSTAlt = true;
+}
+
+void TPMD1008_Control::MachEsJetzt()
+{
+    if (!Cbw32Loaded() || PinListe.empty())
+        return;
+    const bool reset = PinListe[0]->GetStatus() < pmdSchwelle;
+    if (reset == RSTAlt)
+        return;
+    if (!reset) {
+        RSTAlt = false;
+        return;
+    }
+    if (ok(CbwEntry<cbw::CLoad32>(cbwCLoad32)(BasisAdresse, 1, 0), "cbCLoad32"))
+        RSTAlt = true; // a clear that failed is tried again in the next step
+    pause();
+}
+
+TPMD1008_Counter::TPMD1008_Counter(TPMD1008& t) : TPMD1008Port(t)
+{
+    Name = SprachText("Zähler", "Counter", "Compteur");
+    neuerPin(SprachText("Zählerstand", "Count", "Compteur"), QStringLiteral("CNT"), 0, 0, false)->Direction = pdInput;
+    fIstEingang = true;
+}
+
+void TPMD1008_Counter::MachEsJetzt()
+{
+    if (!Cbw32Loaded() || PinListe.empty())
+        return;
+    uint32_t zaehler = 0;
+    const int64_t zeit = platform::perfCounter();
+    if (ok(CbwEntry<cbw::CIn32>(cbwCIn32)(BasisAdresse, 1, &zaehler), "cbCIn32")) {
+        PinListe[0]->SetStatus(zaehler);
+        PinListe[0]->TimeCount = zeit;
+    }
+    pause();
+}
+
+// --- driver --------------------------------------------------------------------------------
+
+const QStringList& TPMD1008::VoltStrings()
+{
+    static const QStringList items = {
+        QStringLiteral("+/- 20.0 V"), QStringLiteral("+/- 10.0 V"), QStringLiteral("+/- 5.00 V"),
+        QStringLiteral("+/- 4.00 V"), QStringLiteral("+/- 2.50 V"), QStringLiteral("+/- 2.00 V"),
+        QStringLiteral("+/- 1.25 V"), QStringLiteral("+/- 1.00 V"),
+    };
+    return items;
+}
+
+TPMD1008::TPMD1008()
+{
+    LoadCbw32Library(); // quietly: the dialog and the start report a missing library
+    Name = QStringLiteral("PMD-1008");
+    Veraltet = true;
+    SetHelpContext(18832);
+    neuerPort(std::make_unique<TPMD1008_AInPort>(*this));
+    neuerPort(std::make_unique<TPMD1008_AOutPort>(*this));
+    neuerPort(std::make_unique<TPMD1008_IO_IN0bis3>(*this));
+    neuerPort(std::make_unique<TPMD1008_IO_OUT0bis3>(*this));
+    neuerPort(std::make_unique<TPMD1008_DIR0bis3>(*this));
+    neuerPort(std::make_unique<TPMD1008_PortA>(*this));
+    neuerPort(std::make_unique<TPMD1008_PortB>(*this));
+    neuerPort(std::make_unique<TPMD1008_PortC>(*this));
+    neuerPort(std::make_unique<TPMD1008_Control>(*this));
+    neuerPort(std::make_unique<TPMD1008_Counter>(*this));
+    SetBasisAdresse();
+    OutputAnz = getOutputAnz();
+    getPinListe();
+}
+
+QString TPMD1008::Praefix() { return SprachIndex == 0 ? QStringLiteral("PMD") : QStringLiteral("mLb"); }
+
+TPMD1008_DigPort* TPMD1008::DigPort(int index) const
+{
+    return static_cast<TPMD1008_DigPort*>(PortListe[size_t(PortA + index)].get());
+}
+
+void TPMD1008::Bibliotheksfehler(int32_t status, const char* eintrag)
+{
+    LibFehler = true;
+    ++LibFehlerAnzahl;
+    LibFehlerCode = status;
+    if (fFehlerGemeldet || !SimGestartet)
+        return;
+    fFehlerGemeldet = true;
+    IOWarnung(Name, SprachText("Die Universal Library meldet bei %1 für Board #%2 den Fehler %3. Die Eingänge behalten "
+                               "ihre Werte.",
+                               "The Universal Library reports error %3 in %1 for board #%2. The inputs keep their "
+                               "values.",
+                               "La Universal Library signale l'erreur %3 dans %1 pour la carte #%2. Les entrées "
+                               "gardent leurs valeurs.")
+                        .arg(QString::fromLatin1(eintrag))
+                        .arg(BasisAdresse)
+                        .arg(status));
+}
+
+int TPMD1008::getOutputAnz() const
+{
+    int n = 0;
+    for (auto& port : PortListe)
+        if (!port->istEingang())
+            n += int(port->PinListe.size());
+    return n;
+}
+
+void TPMD1008::SetDiffInputs(bool diff)
+{
+    fDiffInputs = diff;
+    SetConfig();
+}
+
+void TPMD1008::SetConfig()
+{
+    static_cast<TPMD1008_AInPort*>(PortListe[AIn].get())->SetDiffInputs(fDiffInputs);
+    SetBasisAdresse();
+    // The box keeps ports A, B and C as inputs until it is told otherwise.
+    if (Cbw32Loaded())
+        for (int i = 0; i < 3; ++i)
+            if (!DigPort(i)->SetConfig())
+                break;
+    OutputAnz = getOutputAnz();
+    getPinListe();
+}
+
+bool TPMD1008::CheckDLL()
+{
+    if (LoadCbw32Library())
+        return true;
+    ShowDriverRequiredMessage(Name);
+    return false;
+}
+
+void TPMD1008::SetBasisAdresse() { TIOInterface::SetBasisAdresse(); }
+
+void TPMD1008::SimStart()
+{
+    LibFehler = false;
+    LibFehlerAnzahl = 0;
+    LibFehlerCode = 0;
+    fFehlerGemeldet = false;
+    SetBasisAdresse();
+    SetConfig();
+    TIOInterface::SimStart();
+    CheckDLL();
+}
+
+void TPMD1008::MachEsJetzt()
+{
+    if (PMD1008Busy)
+        return;
+    for (auto& port : PortListe)
+        if (port->isSleeping)
+            return;
+    struct Belegt {
+        Belegt() { PMD1008Busy = true; }
+        ~Belegt() { PMD1008Busy = false; }
+    } belegt;
+    static constexpr int reihenfolge[] = {Control, Dir, PortA, PortB, PortC, DOut, AOut, Counter, AIn, DIn};
+    for (int p : reihenfolge)
+        PortListe[size_t(p)]->MachEsJetzt();
+}
+
+int TPMD1008::DoKonfigDlg()
+{
+    int r = 2;
+    if (CheckDLL())
+        r = TIOInterface::DoKonfigDlg();
+    ModeCombo = nullptr; // its row is gone with the dialog
+    return r;
+}
+
+void TPMD1008::getKonfigData()
+{
+    TIOInterface::getKonfigData();
+    ModeCombo = nullptr;
+    auto* dlg = dynamic_cast<TPropDialog*>(KonfigDlg.get());
+    if (!dlg)
+        return;
+    if (DirStrings.isEmpty()) {
+        DirStrings << Translate(QStringLiteral("Eingang")) << Translate(QStringLiteral("Ausgang"));
+        ModeStrings << QStringLiteral("Single-ended") << QStringLiteral("Differential");
+    }
+    dlg->PinPortListe = &PortListe;
+    TPropSheet& s = dlg->PropScrollBox();
+    s.AddComboProp(Translate(QStringLiteral("Gerät")) + QStringLiteral(" (InstaCal Bd#)"), &BasisInt,
+                   Cbw32BoardNames(), 285);
+    s.AddCaptionProp(Translate(QStringLiteral("Digital")));
+    int32_t* dirs[3] = {&DirAInt, &DirBInt, &DirCInt};
+    for (int i = 0; i < 3; ++i) {
+        *dirs[i] = DigPort(i)->istEingang() ? 0 : 1;
+        s.AddComboProp(QStringLiteral("Port ") + QChar(u'A' + i), dirs[i], DirStrings, 120);
+    }
+    s.AddCaptionProp(Translate(QStringLiteral("Analog")));
+    ModeInt = fDiffInputs ? 1 : 0;
+    ModeCombo = s.AddComboProp(Translate(QStringLiteral("Modus")), &ModeInt, ModeStrings, 120);
+    ModeCombo->OnChange = [this](TProp&) { DiffInputsClick(); };
+    dlg->OnPinConfigClick = [this](TPin* pin) { ConfigClick(pin); };
+}
+
+void TPMD1008::DiffInputsClick()
+{
+    if (!ModeCombo)
+        return;
+    SetDiffInputs(ModeCombo->ItemIndex() > 0);
+    getPinListe();
+    if (auto* dlg = dynamic_cast<TPropDialog*>(KonfigDlg.get()))
+        dlg->PinPortListe = &PortListe;
+}
+
+void TPMD1008::setKonfigData()
+{
+    TIOInterface::setKonfigData();
+    ModeCombo = nullptr;
+    if (BasisInt >= 0 && BasisInt < cbw::BoardAnzahl)
+        BasisAdresse = BasisInt;
+    const int32_t dirs[3] = {DirAInt, DirBInt, DirCInt};
+    for (int i = 0; i < 3; ++i)
+        DigPort(i)->SetzeRichtung(dirs[i] != 0);
+    SetDiffInputs(ModeInt != 0);
+}
+
+void TPMD1008::ConfigClick(TPin* pin)
+{
+    if (!pin)
+        return;
+    TPropDialog& dlg = *Default_Dlg;
+    dlg.HelpContext = 0;
+    dlg.Caption = pin->Name;
+    dlg.PinBtnVisible = false;
+    int32_t bereich = pin->Options[1];
+    dlg.PropScrollBox().AddComboProp(Translate(QStringLiteral("Bereich")), &bereich, VoltStrings(), 100);
+    if (dlg.ShowModal() == 1 && bereich >= 0 && size_t(bereich) < BereichsGrenzen.size()) {
+        pin->Options[1] = bereich;
+        pin->HighValue = BereichsGrenzen[size_t(bereich)];
+        pin->LowValue = -pin->HighValue;
+    }
+}
+
+void TPMD1008::writeToStream(TWriter& w)
+{
+    w.WriteBoolean(fDiffInputs);
+    TIOInterface::writeToStream(w);
+}
+
+void TPMD1008::readFromStream(TReader& r)
+{
+    // The analog port takes its pin count first, so its record finds the pins it was written with.
+    fDiffInputs = r.ReadBoolean();
+    static_cast<TPMD1008_AInPort*>(PortListe[AIn].get())->SetDiffInputs(fDiffInputs);
+    getPinListe();
+    TIOInterface::readFromStream(r);
+    SetBasisAdresse();
+    OutputAnz = getOutputAnz();
+    getPinListe();
+}
+
+void TPMD1008::writeToIni(platform::IniFile& f, const QString& s)
+{
+    f.writeString(s, QStringLiteral("Name"), Name);
+    f.writeString(s, QStringLiteral("Device"), HexWord4(BasisAdresse));
+}
+
+void TPMD1008::readFromIni(platform::IniFile& f, const QString& s)
+{
+    // Hexadecimal, its low 16 bits; a text that is no number gives board 0.
+    bool ok = false;
+    const qulonglong wert =
+        f.readString(s, QStringLiteral("Device"), QStringLiteral("0000")).trimmed().toULongLong(&ok, 16);
+    BasisAdresse = ok ? int32_t(wert & 0xFFFF) : 0;
+    SetBasisAdresse();
+}
