@@ -2,9 +2,11 @@
 
 #include "base/publics.h"
 #include "base/translate.h"
+#include "hardware/ui/dialoghelpers.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -16,8 +18,12 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QWhatsThis>
 
 namespace {
+
+// The file dialogs' filter: every file, named in the current language.
+QString hexEdFilter() { return SprachText("Alle Dateien", "All files", "Tous fichiers") + QStringLiteral(" (*)"); }
 
 QString hexEdAdresse(int32_t a) { return QStringLiteral("$%1").arg(a, 4, 16, QLatin1Char('0')).toUpper(); }
 
@@ -36,6 +42,8 @@ bool hexEdNurZiffern(const QString& s, bool Hex)
 THexEditor::THexEditor(QWidget* parent) : QDialog(parent)
 {
     setFixedSize(398, 377);
+    // Help from the title bar, except in a compiled program, which ships no help.
+    setWindowFlag(Qt::WindowContextHelpButtonHint, !CompiledFlag);
     Label1 = new QLabel(this);
     Label1->setGeometry(8, 8, 150, 21);
     cb_Groesse = new QComboBox(this);
@@ -88,10 +96,10 @@ THexEditor::THexEditor(QWidget* parent) : QDialog(parent)
     cb_RuntimeEdit->setGeometry(8, 352, 281, 18);
 
     LadenDateiWaehlen = [this] {
-        return QFileDialog::getOpenFileName(this, QString(), QString(), Translate(QStringLiteral("Alle Dateien")) + QStringLiteral(" (*)"));
+        return QFileDialog::getOpenFileName(this, QString(), QString(), hexEdFilter());
     };
     SpeichernDateiWaehlen = [this] {
-        return QFileDialog::getSaveFileName(this, QString(), QString(), Translate(QStringLiteral("Alle Dateien")) + QStringLiteral(" (*)"));
+        return QFileDialog::getSaveFileName(this, QString(), QString(), hexEdFilter());
     };
 
     connect(HexGrid, &QTableWidget::currentCellChanged, this, [this](int, int, int alteZeile, int alteSpalte) {
@@ -312,6 +320,16 @@ void THexEditor::Button4Click()
     QString fehler;
     if (!SpeicherDateiSchreiben(f, Daten.data(), ByteAnz, &fehler))
         QMessageBox::warning(this, QStringLiteral("Tessel"), fehler);
+}
+
+bool THexEditor::event(QEvent* e)
+{
+    if (e->type() == QEvent::EnterWhatsThisMode) {
+        QWhatsThis::leaveWhatsThisMode();
+        ShowHelpContext(aTopic);
+        return true;
+    }
+    return QDialog::event(e);
 }
 
 void THexEditor::done(int r)
