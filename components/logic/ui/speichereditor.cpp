@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QWhatsThis>
@@ -166,22 +167,34 @@ void THexEditor::SetGrid()
     for (int k = 0; k < 8; ++k)
         spalten << (bin ? QStringLiteral("bit %1").arg(k) : QStringLiteral("+%1").arg(k));
     HexGrid->setHorizontalHeaderLabels(spalten);
+    // Each cell text made once and shared by every cell that shows it.
+    std::array<QString, 256> texte;
+    for (int b = 0; b < (bin ? 2 : 256); ++b)
+        texte[size_t(b)] = HexEditMode == THexEditMode::Hex ? QStringLiteral("%1").arg(b, 2, 16, QLatin1Char('0')).toUpper()
+                                                            : QString::number(b);
     adressen.reserve(zeilen);
-    for (int z = 0; z < zeilen; ++z) {
-        const int32_t a = bin ? z : z * 8;
-        adressen << (HexEditMode == THexEditMode::Dez ? QString::number(a) : hexEdAdresse(a));
-        for (int k = 0; k < 8; ++k) {
-            QString t;
-            if (bin)
-                t = (Daten[size_t(z)] >> k) & 1 ? QStringLiteral("1") : QStringLiteral("0");
-            else if (HexEditMode == THexEditMode::Hex)
-                t = QStringLiteral("%1").arg(Daten[size_t(a + k)], 2, 16, QLatin1Char('0')).toUpper();
-            else
-                t = QString::number(Daten[size_t(a + k)]);
-            HexGrid->setItem(z, k, new QTableWidgetItem(t));
+    QAbstractItemModel* modell = HexGrid->model();
+    {
+        // One change for the whole grid, not one per cell: the view would work out each cell's
+        // place, and a 64 KB memory in binary display has half a million cells.
+        const QSignalBlocker sperre(modell);
+        for (int z = 0; z < zeilen; ++z) {
+            const int32_t a = bin ? z : z * 8;
+            adressen << (HexEditMode == THexEditMode::Dez ? QString::number(a) : hexEdAdresse(a));
+            for (int k = 0; k < 8; ++k) {
+                const uint8_t wert = bin ? uint8_t((Daten[size_t(z)] >> k) & 1) : Daten[size_t(a + k)];
+                HexGrid->setItem(z, k, new QTableWidgetItem(texte[wert]));
+            }
         }
+        // The row headers the same way, each made with its text: changing the text of a header
+        // item already in the grid looks it up among all headers.
+        for (int z = 0; z < zeilen; ++z)
+            HexGrid->setVerticalHeaderItem(z, new QTableWidgetItem(adressen[z]));
     }
-    HexGrid->setVerticalHeaderLabels(adressen);
+    if (zeilen > 0) {
+        emit modell->dataChanged(modell->index(0, 0), modell->index(zeilen - 1, 7));
+        emit modell->headerDataChanged(Qt::Vertical, 0, zeilen - 1);
+    }
     const int oben = bin ? TopByte : TopByte / 8;
     if (oben < zeilen)
         HexGrid->scrollToItem(HexGrid->item(oben, 0), QAbstractItemView::PositionAtTop);
