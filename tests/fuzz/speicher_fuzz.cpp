@@ -44,14 +44,22 @@ void speicherFuzzLauf(TIOBauteil& b)
     // The content file a record names is not read here: the target reads files of its own.
     if (auto* sp = dynamic_cast<TBTSpeicher*>(&b))
         sp->AutoLoad = false;
+    // "|NOW" of the I2C master falls in the second pass, so its program is expanded and run.
+    TBauteilPin ausloeser;
+    if (dynamic_cast<TBT_I2C_Master*>(&b))
+        b.E_Pin[5]->ConnectedTo = &ausloeser;
     b.Reset();
     try {
-        for (int i = 0; i < 40; ++i)
+        for (int i = 0; i < 40; ++i) {
+            ausloeser.Value = i == 0 ? 5.0L : 0.0L;
             b.Simuliere();
+        }
     } catch (const std::runtime_error&) {
         // A program that would queue too many steps ends the run, as it does in a real one.
     }
     I2CBusy = false;
+    if (dynamic_cast<TBT_I2C_Master*>(&b))
+        b.E_Pin[5]->ConnectedTo = nullptr;
 }
 
 } // namespace
