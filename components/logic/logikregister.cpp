@@ -5,6 +5,7 @@
 #include "components/logic/flipflop.h"
 #include "components/logic/gatter.h"
 #include "components/logic/hotkeybauteile.h"
+#include "components/logic/i2cmaster.h"
 #include "components/logic/masse.h"
 #include "components/logic/monoflop.h"
 #include "components/logic/mux.h"
@@ -60,6 +61,7 @@ std::vector<TBauteilZeile> logikTabelle()
                           {"TBTRelais_2", &NeuesBauteil<TBTRelais_2>, "AMUX.bib"},
                           {"TBTRAM", &NeuesBauteil<TBTRAM>, "ramrom.bib"},
                           {"TBTROM", &NeuesBauteil<TBTROM>, "ramrom.bib"},
+                          {"TBT_I2C_Master", &NeuesBauteil<TBT_I2C_Master>, "digital.bib"},
                       });
     for (const std::vector<TBauteilZeile>& familie : {StringZeilen(), WandlerZeilen()})
         z.insert(z.end(), familie.begin(), familie.end());

@@ -5,6 +5,7 @@
 #include "platform/winpath.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QPainter>
 #include <QSaveFile>
 
@@ -36,7 +37,11 @@ int32_t SpeicherDateiLesen(const QString& Datei, uint8_t* Daten, int32_t ByteAnz
     std::fill(Daten, Daten + ByteAnz, uint8_t(0));
     if (Datei.isEmpty())
         return 0;
-    QFile f(FindDataFile(platform::nativePath(Datei)));
+    const QString pfad = FindDataFile(platform::nativePath(Datei));
+    // Only a plain file: a device or a pipe named here could block the run or never end.
+    if (!QFileInfo(pfad).isFile())
+        return 0;
+    QFile f(pfad);
     if (!f.open(QIODevice::ReadOnly))
         return 0;
     // A pair counts only when both digits stand side by side in one line; a line end is never a

@@ -2,9 +2,11 @@
 
 #include "base/publics.h"
 #include "base/translate.h"
+#include "hardware/ui/dialoghelpers.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -14,10 +16,15 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QWhatsThis>
 
 namespace {
+
+// The file dialogs' filter: every file, named in the current language.
+QString hexEdFilter() { return SprachText("Alle Dateien", "All files", "Tous fichiers") + QStringLiteral(" (*)"); }
 
 QString hexEdAdresse(int32_t a) { return QStringLiteral("$%1").arg(a, 4, 16, QLatin1Char('0')).toUpper(); }
 
@@ -36,6 +43,8 @@ bool hexEdNurZiffern(const QString& s, bool Hex)
 THexEditor::THexEditor(QWidget* parent) : QDialog(parent)
 {
     setFixedSize(398, 377);
+    // Help from the title bar, except in a compiled program, which ships no help.
+    setWindowFlag(Qt::WindowContextHelpButtonHint, !CompiledFlag);
     Label1 = new QLabel(this);
     Label1->setGeometry(8, 8, 150, 21);
     cb_Groesse = new QComboBox(this);
@@ -88,10 +97,10 @@ THexEditor::THexEditor(QWidget* parent) : QDialog(parent)
     cb_RuntimeEdit->setGeometry(8, 352, 281, 18);
 
     LadenDateiWaehlen = [this] {
-        return QFileDialog::getOpenFileName(this, QString(), QString(), Translate(QStringLiteral("Alle Dateien")) + QStringLiteral(" (*)"));
+        return QFileDialog::getOpenFileName(this, QString(), QString(), hexEdFilter());
     };
     SpeichernDateiWaehlen = [this] {
-        return QFileDialog::getSaveFileName(this, QString(), QString(), Translate(QStringLiteral("Alle Dateien")) + QStringLiteral(" (*)"));
+        return QFileDialog::getSaveFileName(this, QString(), QString(), hexEdFilter());
     };
 
     connect(HexGrid, &QTableWidget::currentCellChanged, this, [this](int, int, int alteZeile, int alteSpalte) {
@@ -158,22 +167,34 @@ void THexEditor::SetGrid()
     for (int k = 0; k < 8; ++k)
         spalten << (bin ? QStringLiteral("bit %1").arg(k) : QStringLiteral("+%1").arg(k));
     HexGrid->setHorizontalHeaderLabels(spalten);
+    // Each cell text made once and shared by every cell that shows it.
+    std::array<QString, 256> texte;
+    for (int b = 0; b < (bin ? 2 : 256); ++b)
+        texte[size_t(b)] = HexEditMode == THexEditMode::Hex ? QStringLiteral("%1").arg(b, 2, 16, QLatin1Char('0')).toUpper()
+                                                            : QString::number(b);
     adressen.reserve(zeilen);
-    for (int z = 0; z < zeilen; ++z) {
-        const int32_t a = bin ? z : z * 8;
-        adressen << (HexEditMode == THexEditMode::Dez ? QString::number(a) : hexEdAdresse(a));
-        for (int k = 0; k < 8; ++k) {
-            QString t;
-            if (bin)
-                t = (Daten[size_t(z)] >> k) & 1 ? QStringLiteral("1") : QStringLiteral("0");
-            else if (HexEditMode == THexEditMode::Hex)
-                t = QStringLiteral("%1").arg(Daten[size_t(a + k)], 2, 16, QLatin1Char('0')).toUpper();
-            else
-                t = QString::number(Daten[size_t(a + k)]);
-            HexGrid->setItem(z, k, new QTableWidgetItem(t));
+    QAbstractItemModel* modell = HexGrid->model();
+    {
+        // One change for the whole grid, not one per cell: the view would work out each cell's
+        // place, and a 64 KB memory in binary display has half a million cells.
+        const QSignalBlocker sperre(modell);
+        for (int z = 0; z < zeilen; ++z) {
+            const int32_t a = bin ? z : z * 8;
+            adressen << (HexEditMode == THexEditMode::Dez ? QString::number(a) : hexEdAdresse(a));
+            for (int k = 0; k < 8; ++k) {
+                const uint8_t wert = bin ? uint8_t((Daten[size_t(z)] >> k) & 1) : Daten[size_t(a + k)];
+                HexGrid->setItem(z, k, new QTableWidgetItem(texte[wert]));
+            }
         }
+        // The row headers the same way, each made with its text: changing the text of a header
+        // item already in the grid looks it up among all headers.
+        for (int z = 0; z < zeilen; ++z)
+            HexGrid->setVerticalHeaderItem(z, new QTableWidgetItem(adressen[z]));
     }
-    HexGrid->setVerticalHeaderLabels(adressen);
+    if (zeilen > 0) {
+        emit modell->dataChanged(modell->index(0, 0), modell->index(zeilen - 1, 7));
+        emit modell->headerDataChanged(Qt::Vertical, 0, zeilen - 1);
+    }
     const int oben = bin ? TopByte : TopByte / 8;
     if (oben < zeilen)
         HexGrid->scrollToItem(HexGrid->item(oben, 0), QAbstractItemView::PositionAtTop);
@@ -312,6 +333,16 @@ void THexEditor::Button4Click()
     QString fehler;
     if (!SpeicherDateiSchreiben(f, Daten.data(), ByteAnz, &fehler))
         QMessageBox::warning(this, QStringLiteral("Tessel"), fehler);
+}
+
+bool THexEditor::event(QEvent* e)
+{
+    if (e->type() == QEvent::EnterWhatsThisMode) {
+        QWhatsThis::leaveWhatsThisMode();
+        ShowHelpContext(aTopic);
+        return true;
+    }
+    return QDialog::event(e);
 }
 
 void THexEditor::done(int r)

@@ -71,6 +71,8 @@ public:
 
 protected:
     void done(int r) override;
+    // The title bar's help command opens the help at aTopic.
+    bool event(QEvent* e) override;
 
 private:
     uint8_t CellValue(int Zeile, int Spalte) const;

@@ -4,6 +4,7 @@
 #include "core/biboseiten.h"
 #include "tests/components/logic/logik2_testhelper.h"
 #include "tests/components/logic/schaltkreis_testhelper.h"
+#include "tests/fuzz/korpus_testhelper.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -180,6 +181,8 @@ TYPED_TEST(SpeicherRecordTest, RoundTripsContentOfTheUsedSizeAndFileSettings)
     a.Datei = QStringLiteral("Daten\\Inhalt.txt");
     a.HexEditMode = THexEditMode::Bin;
     const QByteArray rec = SkSchreibe(a);
+    FuzzKorpusAblegen("speicher", QByteArray(1, char(a.MinEingaenge() == 8 ? 1 : 0)) +
+                                      char(Schaltkreis::AktuelleVersion) + rec);
 
     TypeParam b;
     ASSERT_TRUE(SkLese(b, rec));
@@ -318,6 +321,7 @@ TEST(SpeicherDatei, HexPairsWithinALine)
     for (const Fall& f : faelle) {
         std::array<uint8_t, 8> daten;
         daten.fill(0xFF);
+        FuzzKorpusAblegen("speicher", QByteArray::fromHex("0300") + f.text);
         const int32_t n = SpeicherDateiLesen(spDatei(d, "f.txt", f.text), daten.data(), 8);
         EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(daten.data()), n), f.bytes) << f.text;
         for (size_t i = size_t(n); i < daten.size(); ++i)
@@ -362,7 +366,8 @@ TEST(SpeicherDatei, AutoLoadAtResetReadsTheUsedSize)
     EXPECT_EQ(ram.Data[65534], 0xFE);
     EXPECT_EQ(ram.Data[256], 0x00);
 
-    // A short file leaves the rest zero; so do a missing file and an empty name.
+    // A short file leaves the rest zero; so do a missing file, an empty name, a folder and a
+    // device (which would never end).
     TBTROM rom;
     rom.AutoLoad = true;
     rom.Data.fill(0x77);
@@ -370,7 +375,8 @@ TEST(SpeicherDatei, AutoLoadAtResetReadsTheUsedSize)
     rom.Reset();
     EXPECT_EQ(rom.Data[1], 0xBB);
     EXPECT_EQ(rom.Data[2], 0);
-    for (const QString& name : {d.filePath(QStringLiteral("fehlt.hex")), QString()}) {
+    for (const QString& name :
+         {d.filePath(QStringLiteral("fehlt.hex")), QString(), d.path(), QStringLiteral("/dev/zero")}) {
         rom.Data.fill(0x77);
         rom.Datei = name;
         rom.Reset();

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -24,7 +25,9 @@ QApplication& heApp()
     static int argc = 1;
     static char name[] = "test_components_logic_ui";
     static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
+    // The other dialog tests of this program may have made it already.
+    static QApplication* app = QApplication::instance() ? qobject_cast<QApplication*>(QApplication::instance())
+                                                        : new QApplication(argc, argv);
     return *app;
 }
 
@@ -211,4 +214,29 @@ TEST_F(HexEditorTest, CaptionsInThreeLanguages)
         EXPECT_EQ(e.OKBtn->text(), QStringLiteral("&OK"));
     }
     SprachIndex = 0;
+}
+
+TEST_F(HexEditorTest, BrowseKeepsTheFullPathAndTitleBarHelpOpensTheHelp)
+{
+    THexEditor e;
+    e.LadenDateiWaehlen = [] { return QStringLiteral("/daten/speicher/inhalt.hex"); };
+    e.btn_Datei->click();
+    EXPECT_EQ(e.ed_Datei->text(), QStringLiteral("/daten/speicher/inhalt.hex"));
+    e.LadenDateiWaehlen = [] { return QString(); }; // the chooser cancelled
+    e.btn_Datei->click();
+    EXPECT_EQ(e.ed_Datei->text(), QStringLiteral("/daten/speicher/inhalt.hex"));
+
+    EXPECT_TRUE(e.windowFlags() & Qt::WindowContextHelpButtonHint);
+    QString text;
+    WhenModal<QMessageBox>([&](QMessageBox* m) {
+        text = m->text();
+        m->accept();
+    });
+    QEvent hilfe(QEvent::EnterWhatsThisMode);
+    QApplication::sendEvent(&e, &hilfe);
+    EXPECT_TRUE(text.contains(QStringLiteral("Tessel40.CHM"))) << "the help is asked for: " << text.toStdString();
+
+    CompiledFlag = true;
+    EXPECT_FALSE(THexEditor().windowFlags() & Qt::WindowContextHelpButtonHint);
+    CompiledFlag = false;
 }
