@@ -68,4 +68,14 @@ BENCHMARK(ZeitBench_PT2);
 void ZeitBench_Signalgenerator(benchmark::State& s) { ZeitBenchPass<TBTFktGenerator>(s, {5, 2}); }
 BENCHMARK(ZeitBench_Signalgenerator);
 
+// The clock read alone, 100 a pass: the share every component above pays.
+void ZeitBench_Uhr(benchmark::State& state)
+{
+    for (auto _ : state)
+        for (int i = 0; i < 100; ++i)
+            benchmark::DoNotOptimize(platform::perfCounter());
+    state.SetItemsProcessed(state.iterations() * 100);
+}
+BENCHMARK(ZeitBench_Uhr);
+
 } // namespace
