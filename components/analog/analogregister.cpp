@@ -4,8 +4,10 @@
 #include "components/analog/arithmetik.h"
 #include "components/analog/benutzerdll.h"
 #include "components/analog/formel.h"
+#include "components/analog/generatoren.h"
 #include "components/analog/korrekturtabelle.h"
 #include "components/analog/mathbauteile.h"
+#include "components/analog/messglieder.h"
 #include "components/analog/regler.h"
 #include "components/analog/signalformer.h"
 #include "components/analog/zeitglieder.h"
@@ -48,6 +50,12 @@ const TBauteilZeile analogKlassen[] = {
     {"TBT_PD_Regler", &NeuesBauteil<TBT_PD_Regler>, "Regler.bib"},
     {"TBT_PID_Regler", &NeuesBauteil<TBT_PID_Regler>, "Regler.bib"},
     {"TBT_2_Punkt_Regler", &NeuesBauteil<TBT_2_Punkt_Regler>, "Regler.bib"},
+    {"TBTFktGenerator", &NeuesBauteil<TBTFktGenerator>, "Quellen.bib"},
+    {"TBTPulse", &NeuesBauteil<TBTPulse>, "Quellen.bib"},
+    {"TBTRampenGenerator", &NeuesBauteil<TBTRampenGenerator>, "Quellen.bib"},
+    {"TBTMittelwert", &NeuesBauteil<TBTMittelwert>, "Regler.bib"},
+    {"TBT_AnalogDelay", &NeuesBauteil<TBT_AnalogDelay>, "analog.bib"},
+    {"TBTFreqCount", &NeuesBauteil<TBTFreqCount>, "analog.bib"},
 };
 
 } // namespace

@@ -124,7 +124,7 @@ TBTZeitBT::TBTZeitBT(const TZeitArt& Art) : fArt(Art)
     HasteDialog = Art.MitZeitbasis;
     HelpContext = Art.HelpContext;
     SetEingangsAnz(zeitAnzahl(Art.Eingaenge, 6));
-    SetAusgangsAnz(zeitAnzahl(Art.Ausgaenge, 2));
+    SetAusgangsAnz(zeitAnzahl(Art.Ausgaenge, 5));
 }
 
 QString TBTZeitBT::BiboName() const { return SprachText(fArt.Bibo[0], fArt.Bibo[1], fArt.Bibo[2]); }
@@ -138,7 +138,7 @@ void TBTZeitBT::ErsetzeEingangsnamen()
 
 void TBTZeitBT::ErsetzeAusgangsnamen()
 {
-    const int32_t n = zeitAnzahl(fArt.Ausgaenge, 2);
+    const int32_t n = zeitAnzahl(fArt.Ausgaenge, 5);
     for (size_t i = 0; i < A_Pin.size() && int32_t(i) < n; ++i)
         A_Pin[i]->Text = QString::fromUtf8(fArt.Ausgaenge[i]);
 }
@@ -158,7 +158,7 @@ void TBTZeitBT::WriteToStream(TWriter& w)
 void TBTZeitBT::ReadFromStream(TReader& r, uint8_t Version)
 {
     TGrundBT::ReadFromStream(r, Version);
-    PinAnzahlPruefen(*this, zeitAnzahl(fArt.Eingaenge, 6), zeitAnzahl(fArt.Ausgaenge, 2));
+    PinAnzahlPruefen(*this, zeitAnzahl(fArt.Eingaenge, 6), zeitAnzahl(fArt.Ausgaenge, 5));
     if (!fArt.MitZeitbasis)
         return;
     TReal48 b{};

@@ -54,7 +54,7 @@ struct TZeitArt {
     const char* Praefix;
     const char* Bibo[3]; // German, English, French
     const char* Eingaenge[6];
-    const char* Ausgaenge[2];
+    const char* Ausgaenge[5];
     int32_t HelpContext;
     bool IndexAltPlus7; // records below file version 3 counted the list from "100 ms"
     bool MitZeitbasis = true; // false: no period, no record part and no dialog

@@ -8,7 +8,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 #include <memory>
 
 namespace {
@@ -210,6 +212,55 @@ TEST(Regler, ClassesRecordsAndDialog)
     EXPECT_EQ(pi.IntDefault, 3);
     EXPECT_EQ(pi.IntMax, 1e12L);
     EXPECT_TRUE(dlg.namen.contains(QStringLiteral("Integration")));
+}
+
+// The integral path of the PID (KP and KD 0) against its closed form: the integral of KI e,
+// held within the limits at every step, so it turns at once when the error changes sign; on a
+// fixed base it moves only at whole periods.
+TEST(Regler, PidIntegralPathAgainstClosedForm)
+{
+    struct Fall {
+        int64_t hMs;
+        int16_t index; // time base
+        long double ki, e1, e2, wechsel; // e2 from the time wechsel (s) on
+        long double init, lo, hi;
+        std::vector<double> zeiten;
+    };
+    const Fall faelle[] = {
+        {1, 0, 1, 2, -2, 2, 0, -1e12L, 3, {0.5, 1, 1.5, 2, 2.25, 3}},
+        {50, 0, 1, 2, -2, 2, 0, -1e12L, 3, {0.5, 1, 1.5, 2, 2.25, 3}},
+        {1, 9, 0.5L, 4, 4, 99, 1, -1e12L, 1e12L, {0.5, 1, 1.7}},
+        {50, 9, 0.5L, 4, 4, 99, 1, -1e12L, 1e12L, {0.5, 1, 1.7}},
+        {50, 10, 1, 1, 1, 99, 0, -1e12L, 1e12L, {1, 1.5, 2}},
+        {1, 0, 1, -2, 3, 1, 0, -1, 1e12L, {0.25, 0.5, 1, 1.2, 2}},
+    };
+    for (const Fall& f : faelle) {
+        const long double periode = f.index == 0 ? 0 : ZeitbasisWert(f.index);
+        auto soll = [&](double t) {
+            if (periode > 0)
+                t = std::floor(t / double(periode) + 1e-9) * double(periode);
+            const long double bisWechsel = std::min<long double>(t, f.wechsel);
+            long double i = std::clamp(f.init + f.ki * f.e1 * bisWechsel, f.lo, f.hi);
+            if (t > f.wechsel)
+                i = std::clamp(i + f.ki * f.e2 * (t - f.wechsel), f.lo, f.hi);
+            return i;
+        };
+        ReglerAufbau<TBT_PID_Regler> a(f.index);
+        a.s.Stop();
+        a.b.IntDefault = f.init;
+        a.b.IntMin = f.lo;
+        a.b.IntMax = f.hi;
+        a.Setze({f.e1, 0, 0, f.ki, 0, 5});
+        a.s.Start();
+        for (double t : f.zeiten) {
+            while (a.s.ZeitNs() < int64_t(std::llround(t * 1e9))) {
+                a.s.Schritt(f.hMs * msR);
+                if (a.s.ZeitNs() >= int64_t(std::llround(double(f.wechsel) * 1e9)))
+                    a.Setze({f.e2});
+            }
+            EXPECT_NEAR(double(a.Y()), double(soll(t)), 1e-9) << "h " << f.hMs << " ms, base " << f.index << ", t " << t;
+        }
+    }
 }
 
 } // namespace
