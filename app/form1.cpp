@@ -5,6 +5,7 @@
 #include "components/analog/analogregister.h"
 #include "components/system/systemregister.h"
 #include "components/analog/ui/korrekturtabelledlg.h"
+#include "components/analog/ui/dlldlg.h"
 #include "components/logic/ui/speichereditor.h"
 #include "components/logic/logikregister.h"
 #include "hardware/iointerface.h"
@@ -162,6 +163,7 @@ void TForm1::FormCreate()
     RegisterBauteile(StringFrontZeilen());
     RegisterAnalogBauteile();
     InstalliereKorrekturtabelleDlg(this);
+    InstalliereDLLDlg(this);
     InstalliereSpeicherEditor(this);
     RegisterBedienBauteile(); // with their front-panel element classes
     RegisterWertAnzeigen();
