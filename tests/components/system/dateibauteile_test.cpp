@@ -64,7 +64,7 @@ int dateiBtByte(const TIOBauteil& b)
 }
 
 // A clock source wired to a component's clock and reset inputs.
-struct Takt {
+struct DateiBtTakt {
     Schaltkreis& s;
     SkQuelle& q;
     void Pegel(bool clk, bool rst)
@@ -85,7 +85,7 @@ TEST_F(DateiBtTest, ReaderGivesEachByteWithEofHighThenZeroWithEofLow)
     Schaltkreis::Verbinde(q, 0, r, 0);
     Schaltkreis::Verbinde(q, 1, r, 1);
     r.Datei = schreibe(QStringLiteral("drei.bin"), QByteArray("\x81\x02\xff", 3));
-    Takt t{s, q};
+    DateiBtTakt t{s, q};
     t.Pegel(true, true);
     s.Start();
     std::vector<std::pair<int, bool>> gelesen;
@@ -118,7 +118,7 @@ TEST_F(DateiBtTest, ReaderReadsOnWhenTheFileGrowsAndGivesEofForAMissingFile)
     Schaltkreis::Verbinde(q, 1, r, 1);
     const QString p = schreibe(QStringLiteral("waechst.bin"), "A");
     r.Datei = p;
-    Takt t{s, q};
+    DateiBtTakt t{s, q};
     s.Start();
     t.Pegel(true, true);
     t.Pegel(false, true);
