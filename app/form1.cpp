@@ -6,6 +6,7 @@
 #include "components/system/systemregister.h"
 #include "components/analog/ui/korrekturtabelledlg.h"
 #include "components/logic/ui/i2cdlg.h"
+#include "components/analog/ui/dlldlg.h"
 #include "components/logic/ui/speichereditor.h"
 #include "components/logic/logikregister.h"
 #include "hardware/iointerface.h"
@@ -164,6 +165,7 @@ void TForm1::FormCreate()
     RegisterBauteile(StringFrontZeilen());
     RegisterAnalogBauteile();
     InstalliereKorrekturtabelleDlg(this);
+    InstalliereDLLDlg(this);
     InstalliereSpeicherEditor(this);
     InstalliereI2CDialog(this);
     RegisterBedienBauteile(); // with their front-panel element classes

@@ -259,14 +259,29 @@ void TBTDLL::AusgaengeSchreiben(bool DoubleWerte, bool MitTexten)
 
 void TBTDLL::CUserFuellen()
 {
+    // The conversions of 101 extended values cost more than the rest of a pass; they are needed
+    // only when one of the two arrays changed since they were last in step.
+    if (fBildGueltig && std::memcmp(UserValues.Bytes, fUserBild, sizeof fUserBild) == 0 &&
+        std::memcmp(CUserValues.data(), fCUserBild.data(), sizeof fCUserBild) == 0)
+        return;
     for (int32_t i = 0; i < MaxWerte; ++i)
         CUserValues[size_t(i)] = double(UserValues.Get(i));
+    std::memcpy(fUserBild, UserValues.Bytes, sizeof fUserBild);
+    fCUserBild = CUserValues;
+    fBildGueltig = true;
 }
 
 void TBTDLL::CUserZurueck()
 {
+    // What the call changed goes back; the rest keeps its full precision (a value the library
+    // did not touch is not rounded to a double on its way through).
+    if (std::memcmp(CUserValues.data(), fCUserBild.data(), sizeof fCUserBild) == 0)
+        return; // nothing changed: both still as they were filled
     for (int32_t i = 0; i < MaxWerte; ++i)
-        UserValues.Set(i, CUserValues[size_t(i)]);
+        if (std::memcmp(&CUserValues[size_t(i)], &fCUserBild[size_t(i)], sizeof(double)) != 0)
+            UserValues.Set(i, CUserValues[size_t(i)]);
+    std::memcpy(fUserBild, UserValues.Bytes, sizeof fUserBild);
+    fCUserBild = CUserValues;
 }
 
 void TBTDLL::Simuliere()

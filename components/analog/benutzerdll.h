@@ -110,6 +110,11 @@ private:
     TDLLEinsprung fE;
     std::unique_ptr<char[]> fStringMem; // MaxWerte buffers of TextGroesse bytes
     std::array<char*, MaxWerte> fStringValues{};
+    // Both user arrays as they stood when last brought in step: while neither has changed the
+    // double copy needs no refill, and after a C call only the elements it changed go back.
+    TDLLParam fUserBild{};
+    std::array<double, MaxWerte> fCUserBild{};
+    bool fBildGueltig = false;
 };
 
 // What the settings dialog works on: its own library of the chosen path and the user values of

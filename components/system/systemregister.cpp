@@ -1,5 +1,6 @@
 #include "components/system/systemregister.h"
 
+#include "components/system/dateibauteile.h"
 #include "components/system/systemsteuerung.h"
 #include "components/system/systemzeit.h"
 
@@ -12,6 +13,9 @@ const TBauteilZeile systemTabelle[] = {
     {"TBTTestpunkt", &NeuesBauteil<TBTTestpunkt>, "diverses.bib"},
     {"TBTJumpTarget", &NeuesBauteil<TBTJumpTarget>, "diverses.bib"},
     {"TBTHotkey_Senden", &NeuesBauteil<TBTHotkey_Senden>, "Hotkeys.bib"},
+    {"TBTFileRead", &NeuesBauteil<TBTFileRead>, "Files.bib"},
+    {"TBTFileWrite", &NeuesBauteil<TBTFileWrite>, "Files.bib"},
+    {"TBTFileReadLine", &NeuesBauteil<TBTFileReadLine>, "Files.bib"},
 };
 
 } // namespace

@@ -272,3 +272,32 @@ TEST(BenutzerDll, LibraryUnloadedWithItsComponentOrAnotherFile)
 }
 
 } // namespace
+
+// The double copy of the user values is refilled only when one side changed: a value set on
+// either side between passes must still arrive, and a value the C call did not touch keeps its
+// full precision.
+TEST(BenutzerDll, DoubleCopyFollowsChangesOnBothSides)
+{
+    TBTDLL b;
+    b.SetDLLFile(libBeide);
+    b.Reset();
+    b.UserValues.Set(50, 1.0L / 3);
+    b.Simuliere();
+    EXPECT_EQ(b.UserValues.Get(50), 1.0L / 3);
+    EXPECT_EQ(b.UserValues.Get(1), 11.0L); // CCalculate saw what Calculate left
+    EXPECT_EQ(b.CUserValues[50], 1.0 / 3);
+
+    // A change to the double copy alone (a cancelled CConfigure) is replaced by the real value.
+    b.CUserValues[60] = 99;
+    b.Simuliere();
+    EXPECT_EQ(b.UserValues.Get(60), 0.0L);
+    EXPECT_EQ(b.CUserValues[60], 0.0);
+
+    // A change to the values alone reaches the C call.
+    b.UserValues.Set(0, 41);
+    b.Simuliere();
+    EXPECT_EQ(b.UserValues.Get(1), 11.0L); // Calculate set element 0 to 10 again first
+    b.UserValues.Set(70, 7);
+    b.Simuliere();
+    EXPECT_EQ(b.CUserValues[70], 7.0);
+}

@@ -63,6 +63,15 @@ void CalculateEx(PDLLParam In, PDLLParam Out, PDLLParam User, PStringParam S)
 }
 void Configure(PDLLParam User) { tessel_ext_set(User, 20, 1); }
 void CConfigure(PCDLLParam User) { User[21] = 1; }
+#elif defined(USERLIB_VIER)
+// Four inputs and four outputs on the C family only, doing next to nothing: the pass benchmark's.
+uint8_t CNumInputsEx(PCDLLParam) { return 4; }
+uint8_t CNumOutputsEx(PCDLLParam) { return 4; }
+void CCalculate(PCDLLParam In, PCDLLParam Out, PCDLLParam)
+{
+    for (int k = 0; k < 4; ++k)
+        Out[k] = In[k];
+}
 #endif
 
 } // extern "C"
