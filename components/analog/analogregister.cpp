@@ -6,7 +6,9 @@
 #include "components/analog/formel.h"
 #include "components/analog/korrekturtabelle.h"
 #include "components/analog/mathbauteile.h"
+#include "components/analog/messwertrecorder.h"
 #include "components/analog/regler.h"
+#include "components/analog/sampler.h"
 #include "components/analog/signalformer.h"
 #include "components/analog/zeitglieder.h"
 #include "core/klassenregister.h"
@@ -48,6 +50,8 @@ const TBauteilZeile analogKlassen[] = {
     {"TBT_PD_Regler", &NeuesBauteil<TBT_PD_Regler>, "Regler.bib"},
     {"TBT_PID_Regler", &NeuesBauteil<TBT_PID_Regler>, "Regler.bib"},
     {"TBT_2_Punkt_Regler", &NeuesBauteil<TBT_2_Punkt_Regler>, "Regler.bib"},
+    {"TBTMesswertRecorder", &NeuesBauteil<TBTMesswertRecorder>, "Files.bib"},
+    {"TBTSampler", &NeuesBauteil<TBTSampler>, "Files.bib"},
 };
 
 } // namespace
