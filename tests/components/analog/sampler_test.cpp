@@ -353,6 +353,30 @@ TEST(Sampler, RecordDialogAndPage)
         EXPECT_THROW(SkLese(ziel, basis), EReadError) << n;
     }
 
+    // The fields in their order after the base record, as written by hand.
+    {
+        TBTSampler vier;
+        QByteArray hand;
+        QBuffer buf(&hand);
+        buf.open(QIODevice::WriteOnly);
+        TWriter w(buf);
+        vier.TGrundBT::WriteToStream(w);
+        w.WriteInteger(int32_t(4));
+        w.WriteInteger(int32_t(40));
+        w.WriteBoolean(true);
+        w.WriteBoolean(false);
+        w.WriteString(QStringLiteral("C:\\Prog\\DATA\\x.smp"));
+        w.WriteInteger(int32_t(4711));
+        buf.close();
+        TBTSampler gelesen;
+        ASSERT_TRUE(SkLese(gelesen, hand));
+        EXPECT_EQ(gelesen.SampleRate, 40);
+        EXPECT_TRUE(gelesen.WillsteSpeichern);
+        EXPECT_FALSE(gelesen.WillsteLoop);
+        EXPECT_EQ(gelesen.SaveFileName, QStringLiteral("C:\\Prog\\DATA\\x.smp"));
+        EXPECT_EQ(SkSchreibe(gelesen), hand);
+    }
+
     SkriptDialog dlg;
     dlg.Skript(
         [](TPropSheet& sh) {
