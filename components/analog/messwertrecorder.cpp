@@ -16,6 +16,7 @@
 #include <QLocale>
 #include <QTime>
 
+#include <algorithm>
 #include <vector>
 
 namespace {

@@ -16,6 +16,7 @@
 #include <QTemporaryFile>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -221,6 +222,11 @@ void TBTSampler::Simuliere()
         AltRun = run;
         isRunning = run;
         AltZeit = 0; // the first sample follows at once
+        if (run && !fTemp->isOpen() && !fTemp->open())
+            fehlerMelden(samplerFehlerText("Arbeitsdatei kann nicht angelegt werden: ",
+                                           "Working file cannot be created: ",
+                                           "Impossible de créer le fichier de travail : ", fTemp->fileTemplate(),
+                                           fTemp->errorString()));
         if (!run) {
             const bool warAufnahme = isRecording && fStreamOffen;
             fStreamOffen = false;
