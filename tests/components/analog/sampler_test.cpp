@@ -357,17 +357,18 @@ TEST(Sampler, RecordDialogAndPage)
     {
         TBTSampler vier;
         QByteArray hand;
-        QBuffer buf(&hand);
-        buf.open(QIODevice::WriteOnly);
-        TWriter w(buf);
-        vier.TGrundBT::WriteToStream(w);
-        w.WriteInteger(int32_t(4));
-        w.WriteInteger(int32_t(40));
-        w.WriteBoolean(true);
-        w.WriteBoolean(false);
-        w.WriteString(QStringLiteral("C:\\Prog\\DATA\\x.smp"));
-        w.WriteInteger(int32_t(4711));
-        buf.close();
+        {
+            QBuffer buf(&hand);
+            buf.open(QIODevice::WriteOnly);
+            TWriter w(buf);
+            vier.TGrundBT::WriteToStream(w);
+            w.WriteInteger(int32_t(4));
+            w.WriteInteger(int32_t(40));
+            w.WriteBoolean(true);
+            w.WriteBoolean(false);
+            w.WriteString(QStringLiteral("C:\\Prog\\DATA\\x.smp"));
+            w.WriteInteger(int32_t(4711));
+        }
         TBTSampler gelesen;
         ASSERT_TRUE(SkLese(gelesen, hand));
         EXPECT_EQ(gelesen.SampleRate, 40);
