@@ -8,7 +8,9 @@
 #include "components/analog/korrekturtabelle.h"
 #include "components/analog/mathbauteile.h"
 #include "components/analog/messglieder.h"
+#include "components/analog/messwertrecorder.h"
 #include "components/analog/regler.h"
+#include "components/analog/sampler.h"
 #include "components/analog/signalformer.h"
 #include "components/analog/zeitglieder.h"
 #include "core/klassenregister.h"
@@ -56,6 +58,8 @@ const TBauteilZeile analogKlassen[] = {
     {"TBTMittelwert", &NeuesBauteil<TBTMittelwert>, "Regler.bib"},
     {"TBT_AnalogDelay", &NeuesBauteil<TBT_AnalogDelay>, "analog.bib"},
     {"TBTFreqCount", &NeuesBauteil<TBTFreqCount>, "analog.bib"},
+    {"TBTMesswertRecorder", &NeuesBauteil<TBTMesswertRecorder>, "Files.bib"},
+    {"TBTSampler", &NeuesBauteil<TBTSampler>, "Files.bib"},
 };
 
 } // namespace
