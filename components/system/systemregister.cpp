@@ -1,6 +1,8 @@
 #include "components/system/systemregister.h"
 
+#include "components/system/systemaufruf.h"
 #include "components/system/systemsteuerung.h"
+#include "components/system/systemton.h"
 #include "components/system/systemzeit.h"
 
 namespace {
@@ -12,6 +14,11 @@ const TBauteilZeile systemTabelle[] = {
     {"TBTTestpunkt", &NeuesBauteil<TBTTestpunkt>, "diverses.bib"},
     {"TBTJumpTarget", &NeuesBauteil<TBTJumpTarget>, "diverses.bib"},
     {"TBTHotkey_Senden", &NeuesBauteil<TBTHotkey_Senden>, "Hotkeys.bib"},
+    {"TBTEXE", &NeuesBauteil<TBTEXE>, "diverses.bib"},
+    {"TBTEXEPARAM", &NeuesBauteil<TBTEXEPARAM>, "diverses.bib"},
+    {"TBtSendMessage", &NeuesBauteil<TBtSendMessage>, "diverses.bib"},
+    {"TBTSound", &NeuesBauteil<TBTSound>, "diverses.bib"},
+    {"TBTAudioTrigger", &NeuesBauteil<TBTAudioTrigger>, "diverses.bib"},
 };
 
 } // namespace

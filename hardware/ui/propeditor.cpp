@@ -269,6 +269,10 @@ TEditPropEditor::TEditPropEditor(TEditProp& prop, TPropScrollbox& sheet, QWidget
     if (prop.MaxLen > 0)
         Edit->setMaxLength(prop.MaxLen);
     Edit->setText(prop.Text());
+    if (!prop.PasswordChar.isNull()) {
+        Edit->setEchoMode(QLineEdit::Password);
+        Edit->setStyleSheet(QStringLiteral("lineedit-password-character: %1").arg(prop.PasswordChar.unicode()));
+    }
     Edit->setGeometry(4, 1, prop.Wdth, Edit->sizeHint().height());
     setStretched(Edit, prop.Wdth);
     connect(Edit, &QLineEdit::textChanged, this, [this](const QString& text) {
