@@ -5,8 +5,10 @@
 #include <alsa/asoundlib.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
-#include <vector>
 
 namespace platform {
 
@@ -323,7 +325,6 @@ void AudioCapture::queue(Buffer& b)
 void AudioCapture::run()
 {
     auto* pcm = static_cast<snd_pcm_t*>(pcm_);
-    std::vector<int16_t> scratch(size_t(1024 * channels_));
     Buffer* current = nullptr;
     int filled = 0;
     while (running_) {
@@ -335,9 +336,16 @@ void AudioCapture::run()
                 filled = 0;
             }
         }
-        int16_t* target = current ? current->data + qsizetype(filled) * channels_ : scratch.data();
-        const snd_pcm_uframes_t want = current ? snd_pcm_uframes_t(current->frames - filled) : 1024;
-        const snd_pcm_sframes_t n = snd_pcm_readi(pcm, target, want);
+        // Without a queued buffer nothing is read: the device overruns and what it heard meanwhile
+        // is lost, as with any capture that is not given buffers in time.
+        if (!current) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            continue;
+        }
+        int16_t* target = current->data + qsizetype(filled) * channels_;
+        // In pieces smaller than the device's buffer, which some devices require.
+        const int want = std::min(current->frames - filled, 1024);
+        const snd_pcm_sframes_t n = snd_pcm_readi(pcm, target, snd_pcm_uframes_t(want));
         if (n == -EAGAIN || n == 0) {
             snd_pcm_wait(pcm, 20);
             continue;
@@ -348,12 +356,10 @@ void AudioCapture::run()
             snd_pcm_start(pcm);
             continue;
         }
-        if (current) {
-            filled += int(n);
-            if (filled >= current->frames) {
-                current->state = Done;
-                current = nullptr;
-            }
+        filled += int(n);
+        if (filled >= current->frames) {
+            current->state = Done;
+            current = nullptr;
         }
     }
     if (current) {

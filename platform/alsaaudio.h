@@ -75,7 +75,8 @@ struct AudioDevice {
 QList<AudioDevice> captureDevices();
 
 // Reads interleaved 16-bit frames from one capture device into buffers the owner queues; each
-// buffer goes from queued to done when full. Frames that find no queued buffer are dropped.
+// buffer goes from queued to done when full. While none is queued the device is not read (it
+// overruns, and what it heard meanwhile is lost).
 class AudioCapture {
 public:
     enum : int { Free = 0, Queued = 1, Done = 2 };

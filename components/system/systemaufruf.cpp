@@ -66,7 +66,7 @@ void aufrufFensterMelden()
 // group, no shell).
 void aufrufProgrammStarten(const QString& Programm, const QString& Parameter, const QString& Ordner)
 {
-    if (!QProcess::startDetached(Programm, QProcess::splitCommand(Parameter), Ordner))
+    if (!QProcess::startDetached(Programm, ArgumenteTeilen(Parameter), Ordner))
         aufrufWarnung(SprachText("\"%1\" konnte nicht gestartet werden.", "\"%1\" could not be started.",
                                  "Impossible de lancer « %1 ».")
                           .arg(Programm));
@@ -98,6 +98,36 @@ bool IstOeffenbareAdresse(const QString& Text)
     if (s == QLatin1String("mailto"))
         return !u.path().isEmpty();
     return (s == QLatin1String("http") || s == QLatin1String("https")) && !u.host().isEmpty();
+}
+
+QStringList ArgumenteTeilen(const QString& Parameter)
+{
+    QStringList liste;
+    QString arg;
+    bool inArg = false;
+    QChar quote;
+    for (const QChar c : Parameter) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            else
+                arg += c;
+        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            quote = c;
+            inArg = true;
+        } else if (c.isSpace()) {
+            if (inArg)
+                liste << arg;
+            arg.clear();
+            inArg = false;
+        } else {
+            arg += c;
+            inArg = true;
+        }
+    }
+    if (inArg)
+        liste << arg;
+    return liste;
 }
 
 void AlteProgrammZeileTeilen(const QString& Text, QString& Datei, QString& Param)

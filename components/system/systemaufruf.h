@@ -79,6 +79,10 @@ void SetTonrixSocketPfad(const QString& Pfad);
 // code, int32 value.
 constexpr uint32_t TonrixNachricht = 0x0400;
 
+// Parameters as arguments, without a shell: blanks separate, single or double quotes group (an
+// unclosed one runs to the end), nothing else is special.
+QStringList ArgumenteTeilen(const QString& Parameter);
+
 // An old program-start text: "\"file\" parameters", or a file alone without quotes.
 void AlteProgrammZeileTeilen(const QString& Text, QString& Datei, QString& Param);
 

@@ -17,14 +17,14 @@
 
 namespace {
 
-// Texts and a level on as many outputs as a component's inputs.
+// Texts on the first outputs, numbers and levels on the rest.
 class AufrufQuelle : public TIOBauteil {
 public:
-    explicit AufrufQuelle(int32_t n)
+    AufrufQuelle(int32_t n, int32_t texte)
     {
         SetAusgangsAnz(n);
-        for (TBauteilPin* p : A_Pin)
-            p->Text = QStringLiteral("$A");
+        for (int32_t i = 0; i < texte; ++i)
+            A_Pin[size_t(i)]->Text = QStringLiteral("$A");
     }
     void Text(int32_t i, const QString& s) { SetString(i, s); }
 };
@@ -139,10 +139,36 @@ TEST(ProgrammStart, StartsOnFallingEdgeOnlyWithArgumentsSplitWithoutShell)
     EXPECT_EQ(umgebung.geoeffnet, QList<QUrl>({QUrl::fromLocalFile(exe.Datei)}));
 }
 
+TEST(ProgrammStart, ParametersSplitLikeACommandLineWithoutAShell)
+{
+    struct Fall {
+        const char* text;
+        QStringList args;
+    };
+    const Fall faelle[] = {
+        {"a 'b c'", {"a", "b c"}},
+        {"  -x   \"C:\\Pfad mit\\x.txt\" ", {"-x", "C:\\Pfad mit\\x.txt"}},
+        {"'' a\"b c\"d", {"", "ab cd"}},
+        {"$(rm -rf ~); `x` | y", {"$(rm", "-rf", "~);", "`x`", "|", "y"}},
+        {"'offen bis zum Ende", {"offen bis zum Ende"}},
+        {"", {}},
+    };
+    for (const Fall& f : faelle)
+        EXPECT_EQ(ArgumenteTeilen(QString::fromLatin1(f.text)), f.args) << f.text;
+}
+
 TEST(ProgrammStart, RecordsOfEveryVersionLoad)
 {
+    // Stored files are looked up again when read: they exist here.
+    QTemporaryDir dir;
+    for (const char* n : {"prog", "y"}) {
+        QFile f(dir.filePath(QString::fromLatin1(n)));
+        f.open(QIODevice::WriteOnly);
+    }
+    const QString prog = dir.filePath(QStringLiteral("prog"));
+    const QString y = dir.filePath(QStringLiteral("y"));
     TBTEXE a;
-    a.Datei = QStringLiteral("/opt/x/prog");
+    a.Datei = prog;
     a.Param = QStringLiteral("-v \"a b\"");
     a.WindowState = TBTEXE::wsMinimized;
     a.ActionString = QStringLiteral("OPEN");
@@ -161,9 +187,9 @@ TEST(ProgrammStart, RecordsOfEveryVersionLoad)
         int32_t zustand;
     };
     const Alt faelle[] = {
-        {4, {"\"/opt/x/prog\" -p 1"}, "/opt/x/prog", "-p 1", TBTEXE::wsMaximized},
-        {4, {"/opt/x/prog"}, "/opt/x/prog", "", TBTEXE::wsMaximized},
-        {5, {"/opt/y", "q", ""}, "/opt/y", "q", TBTEXE::wsNormal},
+        {4, {"\"" + prog + "\" -p 1"}, prog, "-p 1", TBTEXE::wsMaximized},
+        {4, {prog}, prog, "", TBTEXE::wsMaximized},
+        {5, {y, "q"}, y, "q", TBTEXE::wsNormal},
     };
     for (const Alt& f : faelle) {
         QByteArray daten;
@@ -197,7 +223,7 @@ TEST(ShellExecute, StartsOnlyAbsoluteProgramsAndOpensOnlyWebAndMailAddresses)
     AufrufSkript skript;
     QTemporaryDir ordner;
     Schaltkreis s;
-    auto& q = s.Neu<AufrufQuelle>(6);
+    auto& q = s.Neu<AufrufQuelle>(6, 4);
     auto& exe = s.Neu<TBTEXEPARAM>();
     for (int32_t i = 0; i < 6; ++i)
         Schaltkreis::Verbinde(q, i, exe, i);
@@ -218,7 +244,7 @@ TEST(ShellExecute, StartsOnlyAbsoluteProgramsAndOpensOnlyWebAndMailAddresses)
     QTest::qWait(200);
     EXPECT_TRUE(skript.ausgabe().isEmpty());
     fallen();
-    ASSERT_TRUE(skript.warteAufAusgabe());
+    ASSERT_TRUE(skript.warteAufAusgabe()) << umgebung.warnungen.join('\n').toStdString();
     EXPECT_EQ(skript.ausgabe(), QDir(ordner.path()).canonicalPath() + QStringLiteral("\n[a]\n[b c]\n"));
 
     // Texts that are not a program by absolute path, and verbs other than opening: nothing runs.
@@ -261,7 +287,7 @@ public:
     // (code, value) of each whole message; waits briefly for more.
     std::vector<std::pair<uint32_t, int32_t>> nachrichten(size_t erwartet)
     {
-        QTest::qWaitFor([&] { return size_t(puffer.size()) >= erwartet * 12; }, 2000);
+        (void)QTest::qWaitFor([&] { return size_t(puffer.size()) >= erwartet * 12; }, 2000);
         QTest::qWait(50);
         std::vector<std::pair<uint32_t, int32_t>> r;
         const auto le = [this](qsizetype i) {

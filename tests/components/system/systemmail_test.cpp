@@ -21,14 +21,14 @@
 
 namespace {
 
-// Texts and a level on the component's inputs.
+// A level on the first output, texts on the rest.
 class MailQuelle : public TIOBauteil {
 public:
     explicit MailQuelle(int32_t n)
     {
         SetAusgangsAnz(n);
-        for (TBauteilPin* p : A_Pin)
-            p->Text = QStringLiteral("$A");
+        for (size_t i = 1; i < A_Pin.size(); ++i)
+            A_Pin[i]->Text = QStringLiteral("$A");
     }
 };
 
@@ -267,7 +267,7 @@ TEST(EMail, TlsModeSendsNothingInClearAndReportsEachFailureOnce)
     a.senden();
     a.senden();
     ASSERT_TRUE(a.mail->WarteBisVersendet(20000));
-    EXPECT_FALSE(ohneTls.mit("ehlo").isEmpty());
+    EXPECT_TRUE(ohneTls.warte([](const QJsonObject& e) { return e["event"] == "ehlo"; }));
     EXPECT_TRUE(ohneTls.mit("auth").isEmpty());
     EXPECT_TRUE(ohneTls.mit("data").isEmpty());
     EXPECT_EQ(u.Warnungen().size(), 1) << u.Warnungen().join('\n').toStdString();
@@ -280,6 +280,7 @@ TEST(EMail, TlsModeSendsNothingInClearAndReportsEachFailureOnce)
     a.mail->Port = mitTls.port;
     a.senden();
     ASSERT_TRUE(a.mail->WarteBisVersendet(20000));
+    EXPECT_TRUE(mitTls.warte([](const QJsonObject& e) { return e["event"] == "ehlo"; }));
     EXPECT_TRUE(mitTls.mit("auth").isEmpty());
     EXPECT_TRUE(mitTls.mit("data").isEmpty());
     EXPECT_EQ(u.Warnungen().size(), 2);

@@ -163,6 +163,10 @@ TEST(SoundModul, RecordIs256RawBytesZeroedBehindTheName)
     EXPECT_EQ(uint8_t(ende[0]), name.size());
     EXPECT_EQ(ende.mid(1, name.size()), name);
     EXPECT_EQ(ende.mid(1 + name.size()), QByteArray(255 - name.size(), '\0'));
+    // Read back, the name is looked up again: a file that exists stays as it is.
+    QTemporaryDir dir;
+    a.Datei = dir.filePath(QStringLiteral("gong.wav"));
+    QFile(a.Datei).open(QIODevice::WriteOnly);
     TBTSound b;
     ASSERT_TRUE(SkLese(b, SkSchreibe(a)));
     EXPECT_EQ(b.Datei, a.Datei);
@@ -185,7 +189,7 @@ TEST(AudioEingang, OutputsFollowTheCapturedSamplesInPercent)
             s.Pass();
             return aud.A_Pin[0]->Zahl() == 100.0L;
         },
-        5000));
+        5000)) << double(aud.VU_Links) << " " << aud.AktiverHeader << " " << aud.AudioInput.IsOpen();
     EXPECT_EQ(aud.A_Pin[1]->Zahl(), 0.0L);
     // A quarter second later the next buffer is read: silence.
     EXPECT_TRUE(QTest::qWaitFor(
@@ -193,7 +197,7 @@ TEST(AudioEingang, OutputsFollowTheCapturedSamplesInPercent)
             s.Schritt(260'000'000);
             return aud.A_Pin[0]->Zahl() == 0.0L;
         },
-        5000));
+        5000)) << double(aud.VU_Links) << " " << aud.AktiverHeader << " " << aud.AudioInput.IsOpen();
     s.Stop();
     EXPECT_TRUE(aud.AudioInput.OffenesGeraet().isEmpty());
 }
