@@ -86,8 +86,6 @@ public:
     QString* PVar;
     int32_t MaxLen; // 0: no limit
     int32_t Wdth;
-    // Hides the text: the editor shows this character for each one (a password row); no link.
-    QChar PasswordChar;
     const QString& Text() const { return text_; }
     void SetText(const QString& text);
     // The link button beside the name: the text is a web address or an e-mail address.

@@ -219,7 +219,8 @@ void TBTAudioTrigger::ReadLevels()
 {
     const auto position = [this] {
         const int64_t f = LogikZaehlerFrequenz();
-        return f > 0 ? (platform::perfCounter() - StartZeit) * 44100 / f : 0;
+        // In long double: counts times 44100 would overflow 64 bits after a few days.
+        return f > 0 ? int64_t(static_cast<long double>(platform::perfCounter() - StartZeit) * 44100 / f) : 0;
     };
     int64_t p = position();
     if (p >= WelleFrames) {
