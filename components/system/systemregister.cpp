@@ -1,7 +1,9 @@
 #include "components/system/systemregister.h"
 
 #include "components/system/dateibauteile.h"
+#include "components/system/systemaufruf.h"
 #include "components/system/systemsteuerung.h"
+#include "components/system/systemton.h"
 #include "components/system/systemzeit.h"
 
 namespace {
@@ -16,6 +18,11 @@ const TBauteilZeile systemTabelle[] = {
     {"TBTFileRead", &NeuesBauteil<TBTFileRead>, "Files.bib"},
     {"TBTFileWrite", &NeuesBauteil<TBTFileWrite>, "Files.bib"},
     {"TBTFileReadLine", &NeuesBauteil<TBTFileReadLine>, "Files.bib"},
+    {"TBTEXE", &NeuesBauteil<TBTEXE>, "diverses.bib"},
+    {"TBTEXEPARAM", &NeuesBauteil<TBTEXEPARAM>, "diverses.bib"},
+    {"TBtSendMessage", &NeuesBauteil<TBtSendMessage>, "diverses.bib"},
+    {"TBTSound", &NeuesBauteil<TBTSound>, "diverses.bib"},
+    {"TBTAudioTrigger", &NeuesBauteil<TBTAudioTrigger>, "diverses.bib"},
 };
 
 } // namespace

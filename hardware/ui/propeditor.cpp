@@ -2,6 +2,7 @@
 
 #include "base/format.h"
 #include "base/hotkey.h"
+#include "base/passwortzeile.h"
 #include "base/translate.h"
 #include "hardware/ui/default_dlg.h"
 #include "hardware/ui/dialoghelpers.h"
@@ -269,6 +270,10 @@ TEditPropEditor::TEditPropEditor(TEditProp& prop, TPropScrollbox& sheet, QWidget
     if (prop.MaxLen > 0)
         Edit->setMaxLength(prop.MaxLen);
     Edit->setText(prop.Text());
+    if (const QChar maske = PasswortMaske(&prop); !maske.isNull()) {
+        Edit->setEchoMode(QLineEdit::Password);
+        Edit->setStyleSheet(QStringLiteral("lineedit-password-character: %1").arg(maske.unicode()));
+    }
     Edit->setGeometry(4, 1, prop.Wdth, Edit->sizeHint().height());
     setStretched(Edit, prop.Wdth);
     connect(Edit, &QLineEdit::textChanged, this, [this](const QString& text) {
@@ -295,7 +300,11 @@ void TEditPropEditor::layoutParts()
     ChangeBtn->setGeometry(NamePanel->width() - 20, 0, 20, NamePanel->height());
 }
 
-void TEditPropEditor::updateLinkButton() { ChangeBtn->setVisible(static_cast<TEditProp&>(Prop).LinkVisible()); }
+void TEditPropEditor::updateLinkButton()
+{
+    const auto& p = static_cast<TEditProp&>(Prop);
+    ChangeBtn->setVisible(PasswortMaske(&p).isNull() && p.LinkVisible());
+}
 
 TEditComboPropEditor::TEditComboPropEditor(TEditComboProp& prop, TPropScrollbox& sheet, QWidget* parent)
     : TPropEditor(prop, sheet, parent)
