@@ -42,6 +42,8 @@ void TEditProp::SetText(const QString& text)
 
 bool TEditProp::LinkVisible() const
 {
+    if (Verdeckt)
+        return false;
     const QString upper = text_.toUpper();
     return upper.contains(QLatin1String("WWW.")) || upper.contains(QLatin1String("HTTP:"))
         || upper.contains(QLatin1String("HTTPS:")) || IsEmailAddress(text_);

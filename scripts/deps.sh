@@ -12,6 +12,7 @@ packages=(
   # media player and browser elements: Qt Multimedia with GStreamer's common formats, Qt WebEngine
   qt6-multimedia-dev qt6-webengine-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
   python3-pymodbus python3-serial-asyncio socat # Modbus peers of the network driver tests, pty pairs
+  libsnmp-dev snmpd # SNMP client of the network drivers; the agent its tests start
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -268,6 +268,8 @@ TEditPropEditor::TEditPropEditor(TEditProp& prop, TPropScrollbox& sheet, QWidget
     Edit = new QLineEdit(PropPanel);
     if (prop.MaxLen > 0)
         Edit->setMaxLength(prop.MaxLen);
+    if (prop.Verdeckt)
+        Edit->setEchoMode(QLineEdit::Password);
     Edit->setText(prop.Text());
     Edit->setGeometry(4, 1, prop.Wdth, Edit->sizeHint().height());
     setStretched(Edit, prop.Wdth);
