@@ -86,7 +86,6 @@ public:
     QString* PVar;
     int32_t MaxLen; // 0: no limit
     int32_t Wdth;
-    bool Verdeckt = false; // a secret: the editor shows it masked and offers no link
     const QString& Text() const { return text_; }
     void SetText(const QString& text);
     // The link button beside the name: the text is a web address or an e-mail address.

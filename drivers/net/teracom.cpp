@@ -1,6 +1,7 @@
 #include "drivers/net/teracom.h"
 
 #include "base/format.h"
+#include "base/geheimzeile.h"
 #include "base/propdialog.h"
 #include "base/typedstream.h"
 
@@ -243,7 +244,7 @@ void TTeracomSNMP::getKonfigData()
     TPropSheet& p = dlg->PropScrollBox();
     p.AddCaptionProp(QStringLiteral("SNMP"));
     p.AddEditProp(QStringLiteral("Read Community"), &ReadCommunity, 0, 120);
-    p.AddEditProp(QStringLiteral("Write Community"), &WriteCommunity, 0, 120)->Verdeckt = true;
+    AddSecretEditProp(p, QStringLiteral("Write Community"), &WriteCommunity, 0, 120);
 }
 
 void TTeracomSNMP::readFromStream(TReader& r)

@@ -1,6 +1,7 @@
 #include "hardware/ui/propeditor.h"
 
 #include "base/format.h"
+#include "base/geheimzeile.h"
 #include "base/hotkey.h"
 #include "base/translate.h"
 #include "hardware/ui/default_dlg.h"
@@ -268,8 +269,6 @@ TEditPropEditor::TEditPropEditor(TEditProp& prop, TPropScrollbox& sheet, QWidget
     Edit = new QLineEdit(PropPanel);
     if (prop.MaxLen > 0)
         Edit->setMaxLength(prop.MaxLen);
-    if (prop.Verdeckt)
-        Edit->setEchoMode(QLineEdit::Password);
     Edit->setText(prop.Text());
     Edit->setGeometry(4, 1, prop.Wdth, Edit->sizeHint().height());
     setStretched(Edit, prop.Wdth);
@@ -285,6 +284,8 @@ TEditPropEditor::TEditPropEditor(TEditProp& prop, TPropScrollbox& sheet, QWidget
 
 void TEditPropEditor::PropValueChanged()
 {
+    if (IsSecretRow(Prop))
+        Edit->setEchoMode(QLineEdit::Password);
     propEditorSetLine(Edit, static_cast<TEditProp&>(Prop).Text());
     updateLinkButton();
 }

@@ -1,5 +1,6 @@
 #include "drivers/net/teracom.h"
 
+#include "base/geheimzeile.h"
 #include "base/propdialog.h"
 #include "base/typedstream.h"
 #include "hardware/treiberklassen.h"
@@ -420,8 +421,8 @@ TEST(TeracomRecord, ReadBackUsesTheStoredPrefixAndTheSheetMasksTheWriteCommunity
     ASSERT_TRUE(tcwZeile<TSpinProp>(sheet, QStringLiteral("Request Delay [x 100ms]")));
     auto* schreib = tcwZeile<TEditProp>(sheet, QStringLiteral("Write Community"));
     ASSERT_TRUE(schreib);
-    EXPECT_TRUE(schreib->Verdeckt);
-    EXPECT_FALSE(tcwZeile<TEditProp>(sheet, QStringLiteral("Read Community"))->Verdeckt);
+    EXPECT_TRUE(IsSecretRow(*schreib));
+    EXPECT_FALSE(IsSecretRow(*tcwZeile<TEditProp>(sheet, QStringLiteral("Read Community"))));
     tcwZeile<TEditProp>(sheet, QStringLiteral("IP"))->SetText(QStringLiteral("10.0.0.8"));
     b.BasisAdresse = 1; // as a run may have switched it meanwhile
     sheet.WriteBack();
