@@ -1,6 +1,7 @@
 #include "base/proprows.h"
 
 #include "base/format.h"
+#include "base/geheimzeile.h"
 #include "base/hotkey.h"
 #include "platform/ansicodepage.h"
 
@@ -12,7 +13,7 @@
 
 TProp::TProp(TPropKind kind, const QString& name) : Name(name), kind_(kind) {}
 
-TProp::~TProp() = default;
+TProp::~TProp() { ForgetSecretRow(*this); }
 
 void TProp::changed(bool showInEditor)
 {
@@ -42,6 +43,8 @@ void TEditProp::SetText(const QString& text)
 
 bool TEditProp::LinkVisible() const
 {
+    if (IsSecretRow(*this))
+        return false;
     const QString upper = text_.toUpper();
     return upper.contains(QLatin1String("WWW.")) || upper.contains(QLatin1String("HTTP:"))
         || upper.contains(QLatin1String("HTTPS:")) || IsEmailAddress(text_);

@@ -13,6 +13,7 @@ packages=(
   qt6-multimedia-dev qt6-webengine-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
   python3-pymodbus python3-serial-asyncio socat # Modbus peers of the network driver tests, pty pairs
   libcurl4-openssl-dev libasound2-dev python3-aiosmtpd openssl # mail (libcurl, its test server), sound (ALSA)
+  libsnmp-dev snmpd # SNMP client of the network drivers; the agent its tests start
 )
 missing=()
 for p in "${packages[@]}"; do

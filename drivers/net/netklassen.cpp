@@ -7,6 +7,7 @@
 #include "drivers/net/modbustcp.h"
 #include "drivers/net/netavr.h"
 #include "drivers/net/puretcp.h"
+#include "drivers/net/teracom.h"
 #include "drivers/net/tcp.h"
 #include "drivers/net/tsserver.h"
 
@@ -14,6 +15,7 @@ namespace {
 
 // One Modbus class per function; the driver names itself after it.
 template <class T, int F> TIOInterface* neuerModbusTreiber() { return new T(F); }
+template <TTeracomTyp T> TIOInterface* neuerTeracomTreiber() { return new TTeracomSNMP(T); }
 
 const TTreiberZeile netZeilen[] = {
     {"TTCP", &TKlassenRegister<TIOInterface>::Neu<TTCP>, "hardware.bib"},
@@ -38,6 +40,14 @@ const TTreiberZeile netZeilen[] = {
     {"TModbusRTU_WriteRegs", &neuerModbusTreiber<TModbusRTU, 16>, "ModbusRTU.bib"},
     {"TModbusList", &TKlassenRegister<TIOInterface>::Neu<TModbusList>, "ModbusTCP.bib"},
     {"TNetAVRTCP", &TKlassenRegister<TIOInterface>::Neu<TNetAVRTCP>, "HW_Andere.bib"},
+    {"TCW100", &neuerTeracomTreiber<TTeracomTyp::TCW100>, "Teracom.bib"},
+    {"TCW110", &neuerTeracomTreiber<TTeracomTyp::TCW110>, "Teracom.bib"},
+    {"TCW180", &neuerTeracomTreiber<TTeracomTyp::TCW180>, "Teracom.bib"},
+    {"TCW181", &neuerTeracomTreiber<TTeracomTyp::TCW181>, "Teracom.bib"},
+    {"TCW121", &neuerTeracomTreiber<TTeracomTyp::TCW121>, "Teracom.bib"},
+    {"TCW122", &neuerTeracomTreiber<TTeracomTyp::TCW122>, "Teracom.bib"},
+    {"TCW112", &neuerTeracomTreiber<TTeracomTyp::TCW112>, "Teracom.bib"},
+    {"TCW240B", &neuerTeracomTreiber<TTeracomTyp::TCW240B>, "Teracom.bib"},
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "hardware/ui/propeditor.h"
 
 #include "base/format.h"
+#include "base/geheimzeile.h"
 #include "base/hotkey.h"
 #include "base/passwortzeile.h"
 #include "base/translate.h"
@@ -288,6 +289,8 @@ TEditPropEditor::TEditPropEditor(TEditProp& prop, TPropScrollbox& sheet, QWidget
 
 void TEditPropEditor::PropValueChanged()
 {
+    if (IsSecretRow(Prop))
+        Edit->setEchoMode(QLineEdit::Password);
     propEditorSetLine(Edit, static_cast<TEditProp&>(Prop).Text());
     updateLinkButton();
 }

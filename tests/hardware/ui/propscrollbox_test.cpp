@@ -1,6 +1,7 @@
 #include "hardware/ui/propscrollbox.h"
 
 #include "base/format.h"
+#include "base/geheimzeile.h"
 #include "base/hotkey.h"
 #include "hardware/ui/formatdlg.h"
 #include "hardware/ui/propeditor.h"
@@ -206,6 +207,18 @@ TEST_F(PropScrollboxTest, EditRowLinkButtonOnlyForAddresses)
     EXPECT_FALSE(e->ChangeBtn->isHidden());
     e->Edit->setText(QStringLiteral("/usr/bin"));
     EXPECT_TRUE(e->ChangeBtn->isHidden());
+}
+
+TEST_F(PropScrollboxTest, SecretRowIsMaskedAndOffersNoLink)
+{
+    QString value = QStringLiteral("someone@example.com");
+    TEditProp* row = AddSecretEditProp(sheet, QStringLiteral("Write Community"), &value, 0, 120);
+    auto* e = editor<TEditPropEditor>(row);
+    EXPECT_EQ(e->Edit->echoMode(), QLineEdit::Password);
+    EXPECT_TRUE(e->ChangeBtn->isHidden());
+    e->Edit->setText(QStringLiteral("neu"));
+    sheet.WriteBack();
+    EXPECT_EQ(value, QStringLiteral("neu"));
 }
 
 TEST_F(PropScrollboxTest, ColourSwatchTakesTheChoiceOnlyWhenTheColourDialogIsConfirmed)

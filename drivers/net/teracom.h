@@ -1,0 +1,77 @@
+#pragma once
+// Teracom's Ethernet I/O controllers, read and switched over SNMPv1. Every model is a row of one
+// table: its object ids (below one of two enterprise prefixes, chosen by the base address), its
+// pins and what each control pin's falling edge writes.
+//
+// Three ports: "Status (Write)" (relay states from the circuit), "Status (Read)" (what the device
+// reports), "Control" (falling edges that switch or pulse relays; its last pin "Busy" is set by
+// the driver while a query is out). Edges are looked at in every pass. A set request takes the
+// edges it carries; once its answer came, one read request follows at once to read the states
+// back, then polls go on at the interval. A query without answer shows "no reply" on every
+// status pin and switches to the other enterprise prefix, so a device that answers on one of
+// them is found within two queries.
+
+#include "drivers/net/snmpc.h"
+
+#include <array>
+
+enum class TTeracomTyp : uint8_t { TCW100, TCW110, TCW180, TCW181, TCW121, TCW122, TCW112, TCW240B };
+
+enum TRequestType : uint8_t { rtRelDIN, rtSENSA, rtSENSB };
+
+struct TTeracomModell;
+
+class TTeracomSNMP : public TSNMPC {
+public:
+    explicit TTeracomSNMP(TTeracomTyp typ);
+    QString ClassName() const override;
+    QString Praefix() override;
+    QString BiboName() override;
+    QString Beschriftung() override;
+
+    void getKonfigData() override;
+    void readFromStream(TReader& r) override;
+    void SimStart() override;
+    void MachEsJetzt() override;
+    void BuildRequest() override;
+    void OnReply() override;
+    void OnNoReply() override;
+    bool GetTrigger() override;
+
+    // The enterprise prefix the base address selects (0 or 1), with the suffix appended.
+    QString MapID(const QString& aOID) const;
+    // Fills both object-id lists (and the control pins' ids) for the selected prefix.
+    void BuildOIDLists();
+
+    TTeracomTyp Typ() const { return fTyp; }
+    const TTeracomModell& Modell() const { return *fModell; }
+
+    TIOPort* InPort = nullptr;      // "Status (Read)"
+    TIOPort* OutPort = nullptr;     // "Status (Write)"
+    TIOPort* ControlPort = nullptr; // "Control", "Busy" last
+    // Pins are rebuilt when a record is read: reached through the port every time.
+    TPin& Busy() { return *ControlPort->PinListe.back(); }
+    int32_t Trigger = 0;            // control pins whose falling edge waits for a set request
+    TRequestType RequestType = rtRelDIN;
+    std::array<int32_t, 4> pulslen{}; // pulse length per relay (TCW240B)
+    bool RueckLesen = false;          // a read-back is due after the set request's answer
+
+    static const char* const kPrefixe[2];
+
+private:
+    void flankenPruefen();
+
+    TTeracomTyp fTyp;
+    const TTeracomModell* fModell;
+    std::vector<TSNMPOid> fSteuerOids; // per control pin: the id a pulse or all-relay bit writes
+    struct TTcwOidSatz {
+        bool Fertig = false;
+        QStringList Schreiben, Lesen;
+        std::vector<TSNMPOid> SchreibOids, LeseOids, SteuerOids;
+    };
+    std::array<TTcwOidSatz, 2> fSaetze; // per enterprise prefix
+};
+
+// A pulse input's value as a length in 100 ms steps: limited to 100 .. 86400000 ms, then to the
+// nearest step, halves to the even one.
+int32_t TeracomPulsLaenge(long double wert);

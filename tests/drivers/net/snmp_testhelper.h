@@ -1,0 +1,125 @@
+#pragma once
+// Debian's snmpd as the agent of the SNMP driver tests: started unprivileged on a free loopback
+// port with a configuration of its own in a temporary folder, no MIB files, communities "public"
+// (read) and "private" (write) for 127.0.0.1 on a view of both Teracom enterprise subtrees.
+// Object ids below one of the two prefixes are answered by tests/drivers/net/teracom_agent.py
+// from a values file; the other subtree has no handler, so asking there gets noSuchName.
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHostAddress>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QUdpSocket>
+
+#include <map>
+
+namespace snmptest {
+
+// A UDP port on loopback that nobody uses right now.
+inline uint16_t freierUdpPort()
+{
+    QUdpSocket s;
+    s.bind(QHostAddress::LocalHost, 0);
+    return s.localPort();
+}
+
+class SnmpAgent {
+public:
+    // enterprise: "17095" or "38783"; values: full object id (leading dot) -> "integer 1" etc.
+    SnmpAgent(const QString& enterprise, const std::map<QString, QString>& values)
+    {
+        port_ = freierUdpPort();
+        {
+            QFile f(dir_.filePath(QStringLiteral("values")));
+            f.open(QIODevice::WriteOnly);
+            for (const auto& [oid, v] : values)
+                f.write((oid + u' ' + v + u'\n').toUtf8());
+        }
+        QFile::resize(logPfad(), 0);
+        QFile c(dir_.filePath(QStringLiteral("snmpd.conf")));
+        c.open(QIODevice::WriteOnly);
+        c.write(QStringLiteral("agentaddress udp:127.0.0.1:%1\n"
+                               "view tv included .1.3.6.1.4.1.17095\n"
+                               "view tv included .1.3.6.1.4.1.38783\n"
+                               "rocommunity public 127.0.0.1 -V tv\n"
+                               "rwcommunity private 127.0.0.1 -V tv\n"
+                               "pass_persist .1.3.6.1.4.1.%2 /usr/bin/python3 %3 %4 %5\n")
+                    .arg(port_)
+                    .arg(enterprise, QStringLiteral(TESSEL_TERACOM_AGENT), dir_.filePath(QStringLiteral("values")),
+                         logPfad())
+                    .toUtf8());
+        c.close();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("MIBS"), QString());
+        env.insert(QStringLiteral("MIBDIRS"), dir_.path());
+        env.insert(QStringLiteral("SNMP_PERSISTENT_DIR"), dir_.filePath(QStringLiteral("persist")));
+        proc_.setProcessEnvironment(env);
+        proc_.setProcessChannelMode(QProcess::MergedChannels);
+        proc_.start(QStringLiteral("/usr/sbin/snmpd"),
+                    {QStringLiteral("-f"), QStringLiteral("-C"), QStringLiteral("-c"), c.fileName(),
+                     QStringLiteral("-Lf"), dir_.filePath(QStringLiteral("snmpd.log")), QStringLiteral("-p"),
+                     dir_.filePath(QStringLiteral("snmpd.pid")), QStringLiteral("-M"), dir_.path()});
+        // Up once the port is taken.
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 10000 && proc_.state() != QProcess::NotRunning) {
+            QUdpSocket probe;
+            if (!probe.bind(QHostAddress::LocalHost, port_)) {
+                ok_ = true;
+                break;
+            }
+            probe.close();
+            QThread::msleep(20);
+        }
+    }
+    ~SnmpAgent()
+    {
+        proc_.terminate();
+        if (!proc_.waitForFinished(3000)) {
+            proc_.kill();
+            proc_.waitForFinished(3000);
+        }
+    }
+    bool ok() const { return ok_; }
+    uint16_t port() const { return port_; }
+    QString logPfad() const { return dir_.filePath(QStringLiteral("agent.log")); }
+    // What arrived so far, a line per GET or SET.
+    QStringList log() const
+    {
+        QFile f(logPfad());
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    }
+    QStringList sets() const { return log().filter(QStringLiteral("SET ")); }
+    QStringList gets() const { return log().filter(QStringLiteral("GET ")); }
+    QString snmpdLog() const
+    {
+        QFile f(dir_.filePath(QStringLiteral("snmpd.log")));
+        f.open(QIODevice::ReadOnly);
+        return QString::fromUtf8(f.readAll());
+    }
+
+private:
+    QTemporaryDir dir_;
+    QProcess proc_;
+    uint16_t port_ = 0;
+    bool ok_ = false;
+};
+
+// A bound UDP socket that never answers: a dead device.
+class StummerAgent {
+public:
+    StummerAgent() { sock_.bind(QHostAddress::LocalHost, 0); }
+    uint16_t port() const { return sock_.localPort(); }
+    QUdpSocket& socket() { return sock_; }
+
+private:
+    QUdpSocket sock_;
+};
+
+} // namespace snmptest
