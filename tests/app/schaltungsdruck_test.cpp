@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QProcess>
 #include <QSlider>
 #include <QStandardPaths>
@@ -191,6 +192,28 @@ TEST_F(SchaltungsDruckTest, PrintsOnePdfPageWithTheComponents)
     // Identifiers and symbol words of the three.
     for (const char* w : {"AND1", "&", "Zähler", "RCO", "$C1", "COPY"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(w))) << w << " in " << text.toStdString();
+}
+
+TEST_F(SchaltungsDruckTest, WithoutAPrinterThePrintOutIsAPdfFileTheUserNames)
+{
+    if (!QPrinterInfo::availablePrinterNames().isEmpty() || !QPrinterInfo::defaultPrinterName().isEmpty())
+        GTEST_SKIP() << "a printer is installed";
+    neu(QStringLiteral("TBTAnd"), QPoint(2000, 2000));
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("ohne.pdf"));
+    int gefragt = 0;
+    ablauf.OhneDrucker = [&](QPrinter& p) {
+        ++gefragt;
+        p.setOutputFileName(pdf);
+        return true;
+    };
+    EXPECT_TRUE(SchaltungAufDrucker(s, SchaltungsBlattPixel(s), ablauf));
+    EXPECT_EQ(gefragt, 1);
+    EXPECT_EQ(sdPdfSeiten(pdf), 1);
+
+    // Declined: nothing printed, nothing reported.
+    ablauf.OhneDrucker = [](QPrinter&) { return false; };
+    EXPECT_FALSE(SchaltungAufDrucker(s, SchaltungsBlattPixel(s), ablauf));
 }
 
 } // namespace
