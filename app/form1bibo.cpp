@@ -4,6 +4,7 @@
 
 #include "app/apptexte.h"
 #include "app/form1.h"
+#include "app/biboseitelader.h"
 #include "core/biboseiten.h"
 #include "core/bauteil.h"
 #include "core/klassenregister.h"
@@ -491,4 +492,23 @@ void TForm1::MakroClick()
     MakroPathEdit->setToolTip(MakroPfad);
     ProgressBar1->hide();
     SB_Bibliothek->show();
+}
+
+bool BiboSeiteLadenIn(TBibo& Ziel, const QString& BiboVerz, const QString& Datei, const TDateiKennung& Kennung)
+{
+    Ziel.OnLeseDateiKennung = [&Ziel](QIODevice&, TReader& R) {
+        const TDateiKennung k = ReadFileHeader(R, false, Ziel.Datei);
+        Ziel.DateiVersion = VersionsByte(k);
+    };
+    const QString pfad = platform::resolveWinPath(BiboVerz, Datei);
+    if (QFileInfo(pfad).isFile()) {
+        Ziel.BiboLaden(pfad);
+        return true;
+    }
+    QBuffer seite;
+    if (form1BiboSeiteAusTabelle(Datei, Kennung, seite)) {
+        Ziel.BiboLadenAusStream(seite, pfad);
+        return true;
+    }
+    return false;
 }

@@ -305,8 +305,8 @@ void TForm1::Makroimportieren1Click()
 
 void TForm1::Datei1Click()
 {
-    // Printing needs a component to print; the print command comes with circuit printing.
-    Drucken1->setEnabled(false);
+    // Printing needs something to print.
+    Drucken1->setEnabled(AktSchaltung && AktSchaltung->HatObjekte(false));
     for (size_t i = 0; i < History.size(); ++i)
         History[i]->setVisible(HistoryList.D[i].length() > 1);
     HistoryTrenner->setVisible(History[0]->isVisible());

@@ -3,6 +3,7 @@
 
 #include "app/apptexte.h"
 #include "app/form1.h"
+#include "app/form1druck.h"
 #include "core/platine.h"
 #include "base/publics.h"
 #include "base/translate.h"
@@ -209,7 +210,8 @@ void TForm1::ErzeugeMenue()
                                    {"Als Makro s&peichern...", "Save as &macro...", "Sauvegarder comme &macro..."},
                                    ctrl(Qt::Key_M), [this] { MakroSpeichern1Click(); });
     Datei1->addSeparator();
-    Drucken1 = fensterPunkt(Datei1, "Drucken1", {"&Drucken...", "&Print...", "&Imprimer..."}, ctrl(Qt::Key_P), {});
+    Drucken1 = fensterPunkt(Datei1, "Drucken1", {"&Drucken...", "&Print...", "&Imprimer..."}, ctrl(Qt::Key_P),
+                            [this] { form1Drucken(*this); });
     N3 = Datei1->addSeparator();
     Compilieren = fensterPunkt(Datei1, "Compilieren", {"&Compilieren...", "&Compile...", "&Compiler..."}, {}, {});
     N3->setVisible(false);
@@ -260,7 +262,8 @@ void TForm1::ErzeugeMenue()
     fensterPunkt(optionen, "Raster", {"&Raster", "&Grid", "&Grille"}, ctrl(Qt::Key_G), {});
     fensterPunkt(optionen, "Hinweistexte", {"&Hinweistexte", "&Show hints", "&Montrer commentaires"}, {}, {});
     optionen->addSeparator();
-    fensterPunkt(optionen, "Stueckliste", {"&Stückliste erstellen...", "&Components list...", "&Liste de composants..."}, {}, {});
+    fensterPunkt(optionen, "Stueckliste", {"&Stückliste erstellen...", "&Components list...", "&Liste de composants..."}, {},
+                 [this] { form1Stueckliste(*this); });
 
     QMenu* fenster = menue("Fenster1", {"&Fenster", "&Window", "&Fenêtre"});
     fensterPunkt(fenster, "naechstes1", {"&Nächstes", "&Next", "&Suivant"}, ctrl(Qt::Key_Tab), {});
@@ -274,7 +277,7 @@ void TForm1::ErzeugeMenue()
     fensterPunkt(hilfe, "InternetUpdate1", {"Internet &Update...", nullptr, "&Mise à jour Internet..."}, {}, {});
     fensterPunkt(hilfe, "InternetForum1", {"Internet &Forum..."}, {}, {});
     hilfe->addSeparator();
-    fensterPunkt(hilfe, "Info", {"I&nfo..."}, {}, {});
+    fensterPunkt(hilfe, "Info", {"I&nfo..."}, {}, [this] { form1Info(*this); });
 }
 
 void TForm1::ErzeugeToolbar()
@@ -299,7 +302,7 @@ void TForm1::ErzeugeToolbar()
     knopf(st->standardIcon(QStyle::SP_DialogOpenButton), QString(), {"Öffnen", "Open", "Ouvrir"}, [this] { ffnen2Click(); });
     ToolButton3 = knopf(st->standardIcon(QStyle::SP_DialogSaveButton), QString(), {"Speichern", "Save", "Sauvegarder"},
                         [this] { Speichern1Click(); });
-    knopf(keins, QStringLiteral("P"), {"Drucken", "Print", "Imprimer"}, {});
+    knopf(keins, QStringLiteral("P"), {"Drucken", "Print", "Imprimer"}, [this] { form1Drucken(*this); });
     ToolBar1->addSeparator();
     knopf(keins, QStringLiteral("✂"), {"Ausschneiden", "Cut", "Couper"}, {});
     knopf(keins, QStringLiteral("❐"), {"Kopieren", "Copy", "Copier"}, {});
@@ -313,7 +316,7 @@ void TForm1::ErzeugeToolbar()
         AktSchaltung->Invalidate();
     });
     SB_Raster->setCheckable(true);
-    knopf(keins, QStringLiteral("≡"), {"Stückliste", "Components list", "Liste de composants"}, {});
+    knopf(keins, QStringLiteral("≡"), {"Stückliste", "Components list", "Liste de composants"}, [this] { form1Stueckliste(*this); });
     ToolBar1->addSeparator();
     knopf(keins, QStringLiteral("+"), {"Zoom (plus)", nullptr, nullptr}, [this] {
         Ansicht->ZoomToolPlus(Ansicht->PlatinenPos(QPoint(PlatineScrollbox->viewport()->width() / 2,
