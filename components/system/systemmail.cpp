@@ -1,6 +1,6 @@
 #include "components/system/systemmail.h"
 
-#include "base/passwortzeile.h"
+#include "base/geheimzeile.h"
 #include "base/proprows.h"
 #include "base/publics.h"
 #include "base/translate.h"
@@ -331,8 +331,7 @@ int32_t TBTEmailSenden::ShowDlg()
     s.AddComboProp(Translate(QStringLiteral("Verschlüsselung")), &SendMode, {QStringLiteral("---"), QStringLiteral("TLS")}, 64);
     s.AddCaptionProp(QStringLiteral("ACCOUNT"));
     s.AddEditProp(QStringLiteral("Login name"), &Login, 0, 220);
-    TEditProp* pw = s.AddEditProp(QStringLiteral("Password"), &passwort, 0, 220);
-    PasswortZeileSetzen(pw, QChar(164));
+    AddSecretEditProp(s, QStringLiteral("Password"), &passwort, 0, 220, QChar(164));
     s.AddEditProp(QStringLiteral("Email address"), &FromAddress, 0, 220);
     s.AddCaptionProp(QStringLiteral("MESSAGE"));
     s.AddMemoProp(Translate(QStringLiteral("Empfänger")), &EmpfaengerStrings, 220, 50);
@@ -340,7 +339,6 @@ int32_t TBTEmailSenden::ShowDlg()
     s.AddMemoProp(QStringLiteral("Attachments"), &AttachmentStrings, 220, 50);
     dlg.Optionen();
     const int32_t ergebnis = dlg.Zeigen();
-    PasswortZeileLoeschen(pw);
     if (ergebnis == 1) {
         SetEingangsAnz(eingaenge + 3);
         ErsetzeEingangsnamen();

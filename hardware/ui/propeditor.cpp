@@ -3,7 +3,6 @@
 #include "base/format.h"
 #include "base/geheimzeile.h"
 #include "base/hotkey.h"
-#include "base/passwortzeile.h"
 #include "base/translate.h"
 #include "hardware/ui/default_dlg.h"
 #include "hardware/ui/dialoghelpers.h"
@@ -271,10 +270,7 @@ TEditPropEditor::TEditPropEditor(TEditProp& prop, TPropScrollbox& sheet, QWidget
     if (prop.MaxLen > 0)
         Edit->setMaxLength(prop.MaxLen);
     Edit->setText(prop.Text());
-    if (const QChar maske = PasswortMaske(&prop); !maske.isNull()) {
-        Edit->setEchoMode(QLineEdit::Password);
-        Edit->setStyleSheet(QStringLiteral("lineedit-password-character: %1").arg(maske.unicode()));
-    }
+    applySecretMask();
     Edit->setGeometry(4, 1, prop.Wdth, Edit->sizeHint().height());
     setStretched(Edit, prop.Wdth);
     connect(Edit, &QLineEdit::textChanged, this, [this](const QString& text) {
@@ -287,10 +283,18 @@ TEditPropEditor::TEditPropEditor(TEditProp& prop, TPropScrollbox& sheet, QWidget
     updateLinkButton();
 }
 
+void TEditPropEditor::applySecretMask()
+{
+    if (!IsSecretRow(Prop))
+        return;
+    Edit->setEchoMode(QLineEdit::Password);
+    if (const QChar maske = SecretRowMask(Prop); !maske.isNull())
+        Edit->setStyleSheet(QStringLiteral("lineedit-password-character: %1").arg(maske.unicode()));
+}
+
 void TEditPropEditor::PropValueChanged()
 {
-    if (IsSecretRow(Prop))
-        Edit->setEchoMode(QLineEdit::Password);
+    applySecretMask();
     propEditorSetLine(Edit, static_cast<TEditProp&>(Prop).Text());
     updateLinkButton();
 }
@@ -306,7 +310,7 @@ void TEditPropEditor::layoutParts()
 void TEditPropEditor::updateLinkButton()
 {
     const auto& p = static_cast<TEditProp&>(Prop);
-    ChangeBtn->setVisible(PasswortMaske(&p).isNull() && p.LinkVisible());
+    ChangeBtn->setVisible(p.LinkVisible());
 }
 
 TEditComboPropEditor::TEditComboPropEditor(TEditComboProp& prop, TPropScrollbox& sheet, QWidget* parent)

@@ -87,6 +87,8 @@ protected:
 
 private:
     void updateLinkButton();
+    // A secret row shows its mask character in place of each one.
+    void applySecretMask();
 };
 
 class TEditComboPropEditor : public TPropEditor {

@@ -219,6 +219,12 @@ TEST_F(PropScrollboxTest, SecretRowIsMaskedAndOffersNoLink)
     e->Edit->setText(QStringLiteral("neu"));
     sheet.WriteBack();
     EXPECT_EQ(value, QStringLiteral("neu"));
+
+    QString passwort = QStringLiteral("geheim");
+    auto* p = editor<TEditPropEditor>(AddSecretEditProp(sheet, QStringLiteral("Password"), &passwort, 0, 120, QChar(164)));
+    EXPECT_EQ(p->Edit->echoMode(), QLineEdit::Password);
+    EXPECT_TRUE(p->Edit->styleSheet().contains(QLatin1String("164")));
+    EXPECT_TRUE(e->Edit->styleSheet().isEmpty());
 }
 
 TEST_F(PropScrollboxTest, ColourSwatchTakesTheChoiceOnlyWhenTheColourDialogIsConfirmed)
