@@ -110,8 +110,7 @@ BENCHMARK(BM_Meter200Frame)->Unit(benchmark::kMillisecond);
 double meterLaufRate(bool Gezeigt)
 {
     WertBenchFlaeche<TBTZeiger> f(200, 20, 160, 96);
-    for (auto& b : f.teile)
-        b->Meter()->Skale->SlewrateTimer.setInterval(20);
+    tmesswerk::SlewrateTimer().setInterval(20);
     if (!Gezeigt)
         f.flaeche.hide();
     QCoreApplication::processEvents();
@@ -131,6 +130,7 @@ double meterLaufRate(bool Gezeigt)
         paesse += 1000;
         QCoreApplication::processEvents();
     }
+    tmesswerk::SlewrateTimer().setInterval(50);
     return double(paesse) * 1e9 / double(uhr.nsecsElapsed());
 }
 

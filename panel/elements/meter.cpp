@@ -9,7 +9,9 @@
 #include "panel/elements/rohfeld.h"
 #include "panel/storedcolor.h"
 
+#include <QCoreApplication>
 #include <QFontMetrics>
+#include <QPointer>
 #include <QLine>
 #include <QLocale>
 #include <QPainter>
@@ -65,9 +67,19 @@ tmesswerk::tmesswerk(TMeter* Owner)
     setAttribute(Qt::WA_TransparentForMouseEvents);
     for (TMeterLabel* l : {&Einheit, &EndwertLinks, &EndwertRechts, &Beschriftung})
         l->Font = meterSchrift(-8);
-    SlewrateTimer.setInterval(50);
-    connect(&SlewrateTimer, &QTimer::timeout, this, &tmesswerk::DoSlewRate);
-    SlewrateTimer.start();
+    connect(&SlewrateTimer(), &QTimer::timeout, this, &tmesswerk::DoSlewRate);
+}
+
+QTimer& tmesswerk::SlewrateTimer()
+{
+    // Owned by the application object, so it goes before the event loop does.
+    static QPointer<QTimer> takt;
+    if (!takt) {
+        takt = new QTimer(QCoreApplication::instance());
+        takt->setInterval(50);
+        takt->start();
+    }
+    return *takt;
 }
 
 QPoint tmesswerk::getAchsenPunkt() const

@@ -79,7 +79,9 @@ public:
     int16_t fSlewrate = 20;
     double WertWinkel;
     double AktWinkel;
-    QTimer SlewrateTimer;
+    // The 50 ms timer all meters share: their needles move in one tick, so a panel of many
+    // meters is painted once per tick rather than once per meter.
+    static QTimer& SlewrateTimer();
     TMeterLabel Einheit, EndwertLinks, EndwertRechts, Beschriftung;
     QRgb clText;
     QRgb clZeiger;

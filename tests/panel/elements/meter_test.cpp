@@ -112,6 +112,26 @@ TEST(Meter, DampingLimitsAndSlews)
     EXPECT_EQ(d.Skale->AktZeiger, d.Skale->ZeigerPunkt(d.Skale->AktWinkel));
 }
 
+TEST(Meter, AllNeedlesMoveInTheOneSharedTick)
+{
+    TMeter a, b;
+    meterMalen(a);
+    meterMalen(b);
+    for (TMeter* m : {&a, &b}) {
+        m->setTraegheit(20);
+        m->setMesswert(100);
+    }
+    EXPECT_EQ(tmesswerk::SlewrateTimer().interval(), 50);
+    EXPECT_TRUE(tmesswerk::SlewrateTimer().isActive());
+    {
+        TMeter weg; // a meter gone before the tick is not ticked
+        meterMalen(weg);
+    }
+    emit tmesswerk::SlewrateTimer().timeout({});
+    EXPECT_LT(a.Skale->AktWinkel, 5 * mtPi / 4);
+    EXPECT_EQ(a.Skale->AktWinkel, b.Skale->AktWinkel);
+}
+
 TEST(Meter, TicksLongAtStartAndEverySpacing)
 {
     struct Fall {
