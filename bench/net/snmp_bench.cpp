@@ -97,16 +97,19 @@ struct SnmpBenchSchaltung {
     }
 };
 
-// Passes per second for `sekunden`: the circuit, the drivers' steps, the event queue every
-// 17th pass as the fast run turns it.
+// Passes per second for `sekunden`: the circuit, the drivers' steps, the event queue as the fast
+// run serves it (every 17th pass once 0.2 ms have gone by).
 double snmpBenchRate(TPlatine& p, std::vector<std::unique_ptr<TTeracomSNMP>>& treiber, double sekunden)
 {
     QElapsedTimer t;
     t.start();
     int64_t passes = 0;
+    int64_t zuletzt = 0;
     while (double(t.nsecsElapsed()) < sekunden * 1e9) {
-        if (passes % 17 == 0)
+        if (passes % 17 == 0 && t.nsecsElapsed() - zuletzt >= 200'000) {
             QCoreApplication::processEvents();
+            zuletzt = t.nsecsElapsed();
+        }
         p.Simuliere();
         for (auto& d : treiber)
             d->MachEsJetzt();
