@@ -3,6 +3,7 @@
 // from zoom 2.2 on symbols can be read, from 3.1 on labels. Once with plain boxes, once with
 // gates and counters that draw their symbols.
 
+#include "benchanwendung.h"
 #include "components/logic/gatter.h"
 #include "components/logic/zaehler.h"
 #include "core/grundbt.h"
@@ -27,14 +28,7 @@ public:
 
 void platineBenchApp()
 {
-    if (QCoreApplication::instance())
-        return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "tessel_bench";
-    static char* argv[] = {name, nullptr};
-    new QGuiApplication(argc, argv); // for the fonts; lives as long as the program
+    BenchAnwendung<QGuiApplication>("tessel_bench"); // for the fonts
 }
 
 // Of every four components: an AND, an OR, a NAND and a 4-bit counter.

@@ -2,6 +2,7 @@
 // example project run first with no main window (a project and a run object, the front panel
 // hidden), then loaded by the main window and run by its fast loop.
 
+#include "benchanwendung.h"
 #include "reinepaesse.h"
 
 #include "app/form1.h"
@@ -31,14 +32,7 @@ namespace {
 
 void laufBenchApp()
 {
-    if (QCoreApplication::instance())
-        return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "tessel_bench_app";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv); // lives as long as the program
+    BenchAnwendung<QApplication>("tessel_bench_app");
 }
 
 // A program folder of its own with the example in it.

@@ -1,6 +1,7 @@
 // The bill of materials and the print preview of a large circuit: 10,000 components and 100
 // macros, against every palette page the component families offer.
 
+#include "benchanwendung.h"
 #include "app/schaltungsdruck.h"
 #include "app/stueckliste.h"
 #include "components/logic/logikregister.h"
@@ -21,14 +22,7 @@ namespace {
 
 void stkBenchApp()
 {
-    if (QCoreApplication::instance())
-        return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "tessel_bench_app";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
+    BenchAnwendung<QApplication>("tessel_bench_app");
 }
 
 class StkBenchMakro : public TMakro {

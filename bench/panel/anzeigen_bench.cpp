@@ -3,6 +3,7 @@
 // seven-segment displays changing their pattern every pass while the panel paints at display
 // rate.
 
+#include "benchanwendung.h"
 #include "base/publics.h"
 #include "base/translate.h"
 #include "core/bauteil.h"
@@ -23,15 +24,8 @@ namespace {
 
 void anzBenchApp()
 {
-    if (QCoreApplication::instance() == nullptr) {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "tessel_bench_panel";
-        static char* argv[] = {name, nullptr};
-        new QApplication(argc, argv);
+    if (BenchAnwendung<QApplication>("tessel_bench_panel"))
         InitTranslations();
-    }
     static bool registriert = false;
     if (!registriert) {
         registriert = true;

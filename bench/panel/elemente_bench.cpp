@@ -2,6 +2,7 @@
 // shown small, and a row of gradient buttons at rest and with one pressed. A paint event counter
 // on every element says what a repaint touched.
 
+#include "benchanwendung.h"
 #include "base/publics.h"
 #include "base/translate.h"
 #include "panel/design.h"
@@ -23,14 +24,8 @@ namespace {
 
 void panelBenchApp()
 {
-    if (QCoreApplication::instance())
+    if (!BenchAnwendung<QApplication>("tessel_bench_panel"))
         return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "tessel_bench_panel";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv); // lives as long as the program
     InitTranslations();
     RegisterDesignKlasse();
     RegisterDekorElemente();

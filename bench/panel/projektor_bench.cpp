@@ -2,6 +2,7 @@
 // element: what the selecting pass costs (picture cached, and not yet), how long until a picture
 // shows the first time and once cached, and how much the cache holds.
 
+#include "benchanwendung.h"
 #include "base/translate.h"
 #include "core/bauteil.h"
 #include "panel/elements/bildlader.h"
@@ -22,15 +23,8 @@ namespace {
 
 void projbenchApp()
 {
-    if (QCoreApplication::instance())
-        return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "tessel_bench_panel";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-    InitTranslations();
+    if (BenchAnwendung<QApplication>("tessel_bench_panel"))
+        InitTranslations();
 }
 
 // The number on the projector's input.

@@ -2,6 +2,7 @@
 // painted at 50 Hz; the cost of a value in the pass; 100 numeric displays fed a new value every
 // pass; 50 LED bars of 50 LEDs moving at 50 Hz.
 
+#include "benchanwendung.h"
 #include "base/translate.h"
 #include "core/bauteil.h"
 #include "panel/bedienbauteil.h"
@@ -23,15 +24,8 @@ namespace {
 
 void wertBenchApp()
 {
-    if (QCoreApplication::instance() == nullptr) {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "tessel_bench_panel";
-        static char* argv[] = {name, nullptr};
-        new QApplication(argc, argv);
+    if (BenchAnwendung<QApplication>("tessel_bench_panel"))
         InitTranslations();
-    }
     static bool registriert = false;
     if (!registriert) {
         registriert = true;

@@ -6,6 +6,7 @@
 // 1000 passes, where the run loop serves events; Gestartet, when given, once the run has started,
 // before the clock begins. Passes per second, or -1 (Fehler says why).
 
+#include "benchanwendung.h"
 #include "base/translate.h"
 #include "components/analog/analogregister.h"
 #include "components/logic/logikregister.h"
@@ -27,14 +28,8 @@
 // component classes the example project needs.
 inline void ReinePaesseApp()
 {
-    if (QCoreApplication::instance())
+    if (!BenchAnwendung<QApplication>("tessel_bench_projekt"))
         return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "tessel_bench_projekt";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv); // lives as long as the program
     InitTranslations();
     RegisterKernKlassen();
     RegisterLogikBauteile();
