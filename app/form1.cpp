@@ -1,4 +1,5 @@
 #include "app/form1.h"
+#include "app/infodlg.h"
 
 #include "app/apptexte.h"
 #include "app/kommandozeile.h"
@@ -52,6 +53,7 @@
 #include "platform/winpath.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QBuffer>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -63,7 +65,6 @@
 #include <QProgressBar>
 #include <QMessageBox>
 #include <QScreen>
-#include <QSplashScreen>
 #include <QTemporaryFile>
 #include <QTabBar>
 #include <QTimer>
@@ -150,7 +151,11 @@ void TForm1::FormCreate()
     if (!CompiledFlag && fStart.Splash) {
         const QPixmap titel(platform::resolveWinPath(ProgrammPfad, QStringLiteral("TITEL.BMP")));
         if (!titel.isNull()) {
-            fSplash = new QSplashScreen(titel);
+            // The about box in its splash form.
+            auto* splash = new TInfoDlg();
+            splash->Titel->setPixmap(titel);
+            splash->MachKlein(false);
+            fSplash = splash;
             fSplash->show();
             QCoreApplication::processEvents();
         }

@@ -27,7 +27,7 @@ class QLineEdit;
 class QMenu;
 class QProgressBar;
 class QScrollArea;
-class QSplashScreen;
+class TInfoDlg;
 class QTabBar;
 class QTimer;
 class QToolBar;
@@ -373,7 +373,7 @@ private:
     bool fSofortGeschlossen = false;
     bool fGeschlossen = false;
     bool fHinweiseZeigen = true;
-    QSplashScreen* fSplash = nullptr;
+    TInfoDlg* fSplash = nullptr;
 };
 
 // The one main window, set while it exists.

@@ -26,7 +26,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QSplashScreen>
+#include "app/infodlg.h"
 #include <QTabBar>
 #include <QTimer>
 #include <QToolBar>
@@ -58,7 +58,8 @@ int f1Splashs()
 {
     int n = 0;
     for (QWidget* w : QApplication::topLevelWidgets())
-        n += qobject_cast<QSplashScreen*>(w) && w->isVisible() ? 1 : 0;
+        if (auto* d = qobject_cast<TInfoDlg*>(w); d && d->isVisible() && d->BisteKlein) // the splash form
+            ++n;
     return n;
 }
 
