@@ -4,6 +4,7 @@
 #include "app/apptexte.h"
 #include "app/kommandozeile.h"
 #include "components/analog/analogregister.h"
+#include "components/system/systemmail.h"
 #include "components/system/systemregister.h"
 #include "components/analog/ui/korrekturtabelledlg.h"
 #include "components/logic/ui/i2cdlg.h"
@@ -436,6 +437,8 @@ void TForm1::EinstellungenLesen()
     v.Projects = ProjektPfad;
     const THauptEinstellungen e = LeseHauptEinstellungen(*TSIniFile, v, CompiledFlag);
     TabellenProgrammeLesen(*TSIniFile);
+    // Certificates trusted besides the system's ones, for e-mail (a company's own CA).
+    SetMailCaDatei(TSIniFile->readString(QStringLiteral("Internet"), QStringLiteral("CAFile"), QString()));
     HauptSchaltung->WillsteRaster = e.Raster;
     SB_Raster->setChecked(e.Raster);
     if (e.Raster)

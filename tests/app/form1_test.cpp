@@ -27,6 +27,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include "app/infodlg.h"
+#include "components/system/systemmail.h"
 #include <QTabBar>
 #include <QTimer>
 #include <QToolBar>
@@ -657,6 +658,17 @@ TEST_F(Form1Test, ACompiledProgramLoadsCompModAndStartsTheRun)
     EXPECT_TRUE(f.close());
     EXPECT_EQ(f.Fragen, 0);
     EXPECT_EQ(f1Lies(ordner.datei(QStringLiteral("Settings/VORTES.INI"))), vorher);
+}
+
+TEST_F(Form1Test, TheCaFileSettingReachesTheMail)
+{
+    QDir().mkpath(ordner.datei(QStringLiteral("Settings")));
+    ASSERT_TRUE(f1Schreib(ordner.datei(QStringLiteral("Settings/VORTES.INI")),
+                          "[Internet]\r\nCAFile=/etc/tessel/firma-ca.pem\r\n"));
+    zeige();
+    EXPECT_EQ(MailCaDatei(), QStringLiteral("/etc/tessel/firma-ca.pem"));
+    TearDown();
+    SetMailCaDatei(QString());
 }
 
 TEST_F(Form1Test, ClosingClearsTheProjectAndWritesTheSettings)
