@@ -14,6 +14,7 @@ packages=(
   python3-pymodbus python3-serial-asyncio socat # Modbus peers of the network driver tests, pty pairs
   libcurl4-openssl-dev libasound2-dev python3-aiosmtpd openssl # mail (libcurl, its test server), sound (ALSA)
   libsnmp-dev snmpd # SNMP client of the network drivers; the agent its tests start
+  libsecret-1-dev dbus gnome-keyring # desktop keyring for kept passwords; a session bus and keyring for its tests
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,130 @@
+// Kept passwords with a desktop keyring: a real Secret Service on a private session bus, started
+// by keyring_session.sh around this program. The keyring is read back through libsecret itself.
+#include "platform/secretstore.h"
+#include "platform/winpath.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#undef signals
+#include <libsecret/secret.h>
+
+namespace {
+
+const SecretSchema kTesselSchema = {
+    "org.tessel.Secret",
+    SECRET_SCHEMA_NONE,
+    {{"kind", SECRET_SCHEMA_ATTRIBUTE_STRING}, {"key", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, {}}},
+    0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+
+// What the keyring itself holds for an entry (empty: nothing).
+QString inKeyring(const QString& kind, const QString& key)
+{
+    GError* error = nullptr;
+    gchar* found = secret_password_lookup_sync(&kTesselSchema, nullptr, &error, "kind", kind.toUtf8().constData(),
+                                               "key", key.toUtf8().constData(), nullptr);
+    if (error) {
+        ADD_FAILURE() << "keyring lookup failed: " << error->message;
+        g_error_free(error);
+    }
+    const QString secret = found ? QString::fromUtf8(found) : QString();
+    secret_password_free(found);
+    return secret;
+}
+
+class SecretKeyringTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // Only on the private bus of the wrapper: never against the user's own keyring.
+        if (const char* missing = std::getenv("TESSEL_KEYRING_MISSING"))
+            GTEST_SKIP() << "no keyring in this container: " << missing;
+        if (!std::getenv("TESSEL_KEYRING_SESSION"))
+            GTEST_SKIP() << "runs only through keyring_session.sh, which starts its own keyring";
+        platform::setSettingsBaseDirOverride(dir.path() + QLatin1Char('/'));
+    }
+    void TearDown() override { platform::setSettingsBaseDirOverride(QString()); }
+    QByteArray fileBytes() const
+    {
+        QFile f(platform::secretFile());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    void writeFile(const QJsonObject& o) const
+    {
+        QDir().mkpath(QFileInfo(platform::secretFile()).absolutePath());
+        QFile f(platform::secretFile());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        f.write(QJsonDocument(o).toJson());
+    }
+    QTemporaryDir dir;
+    const QString smtp = QStringLiteral("smtp");
+};
+
+TEST_F(SecretKeyringTest, StoredInTheKeyringNotTheFile)
+{
+    const QString anna = QStringLiteral("mail.example.org\nanna");
+    const QString bert = QStringLiteral("mail.example.org\nbert");
+    ASSERT_TRUE(platform::storeSecret(smtp, anna, QStringLiteral("geheim-ä")));
+    ASSERT_TRUE(platform::storeSecret(smtp, bert, QStringLiteral("anderes")));
+    EXPECT_EQ(platform::loadSecret(smtp, anna), QStringLiteral("geheim-ä"));
+    EXPECT_EQ(platform::loadSecret(smtp, bert), QStringLiteral("anderes"));
+    EXPECT_EQ(inKeyring(smtp, anna), QStringLiteral("geheim-ä"));
+    EXPECT_FALSE(QFile::exists(platform::secretFile()));
+
+    // Replaced, then cleared: only the one entry goes.
+    ASSERT_TRUE(platform::storeSecret(smtp, anna, QStringLiteral("neu")));
+    EXPECT_EQ(platform::loadSecret(smtp, anna), QStringLiteral("neu"));
+    ASSERT_TRUE(platform::storeSecret(smtp, anna, QString()));
+    EXPECT_EQ(platform::loadSecret(smtp, anna), QString());
+    EXPECT_EQ(inKeyring(smtp, anna), QString());
+    EXPECT_EQ(inKeyring(smtp, bert), QStringLiteral("anderes"));
+    EXPECT_FALSE(QFile::exists(platform::secretFile()));
+}
+
+TEST_F(SecretKeyringTest, FileEntriesMoveToTheKeyring)
+{
+    // Kept in the file while no keyring answered: reading one moves it, the others stay until
+    // they are read or stored.
+    const QString alt = QStringLiteral("alt.example.org\ncarla");
+    const QString old = QStringLiteral("alt.example.org\ndora");
+    const QString other = QStringLiteral("alt.example.org\nemil");
+    writeFile({{smtp + QLatin1Char('\n') + alt, QStringLiteral("aus-der-datei")},
+               {smtp + QLatin1Char('\n') + old, QStringLiteral("veraltet")},
+               {smtp + QLatin1Char('\n') + other, QStringLiteral("bleibt")}});
+
+    EXPECT_EQ(platform::loadSecret(smtp, alt), QStringLiteral("aus-der-datei"));
+    EXPECT_EQ(inKeyring(smtp, alt), QStringLiteral("aus-der-datei"));
+    EXPECT_FALSE(fileBytes().contains("aus-der-datei"));
+    EXPECT_EQ(platform::loadSecret(smtp, alt), QStringLiteral("aus-der-datei"));
+
+    // Storing a new one leaves no old copy behind in the file.
+    ASSERT_TRUE(platform::storeSecret(smtp, old, QStringLiteral("frisch")));
+    EXPECT_EQ(inKeyring(smtp, old), QStringLiteral("frisch"));
+    EXPECT_FALSE(fileBytes().contains("veraltet"));
+    EXPECT_EQ(platform::loadSecret(smtp, old), QStringLiteral("frisch"));
+
+    EXPECT_TRUE(fileBytes().contains("bleibt"));
+    EXPECT_EQ(inKeyring(smtp, other), QString());
+}
+
+TEST_F(SecretKeyringTest, KeyringWinsOverAStaleFileCopy)
+{
+    // Both hold the entry (the file written by a copy of the settings): the keyring's value
+    // counts and the file's copy is removed.
+    const QString key = QStringLiteral("mail.example.org\nfritz");
+    ASSERT_TRUE(platform::storeSecret(smtp, key, QStringLiteral("im-schluesselbund")));
+    writeFile({{smtp + QLatin1Char('\n') + key, QStringLiteral("kopie")}});
+    EXPECT_EQ(platform::loadSecret(smtp, key), QStringLiteral("im-schluesselbund"));
+    EXPECT_FALSE(fileBytes().contains("kopie"));
+}
+
+} // namespace
