@@ -12,7 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #undef signals
 #include <libsecret/secret.h>
@@ -125,6 +128,85 @@ TEST_F(SecretKeyringTest, KeyringWinsOverAStaleFileCopy)
     writeFile({{smtp + QLatin1Char('\n') + key, QStringLiteral("kopie")}});
     EXPECT_EQ(platform::loadSecret(smtp, key), QStringLiteral("im-schluesselbund"));
     EXPECT_FALSE(fileBytes().contains("kopie"));
+}
+
+// A service that takes the keyring's name and never answers: the caller must not hang on it but
+// keep to the file after the time-out. Runs on a private bus with no real keyring.
+class SilentServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("TESSEL_SILENT_SERVICE"))
+            GTEST_SKIP() << "runs only on the private bus of its own test entry";
+        platform::setSettingsBaseDirOverride(dir.path() + QLatin1Char('/'));
+        context = g_main_context_new();
+        loop = g_main_loop_new(context, FALSE);
+        service = std::thread([this] {
+            g_main_context_push_thread_default(context);
+            GError* error = nullptr;
+            GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+            ASSERT_TRUE(bus) << error->message;
+            // A fresh connection, not the process's shared one the store uses.
+            gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+            GDBusConnection* own = g_dbus_connection_new_for_address_sync(
+                address, GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                              G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+                nullptr, nullptr, &error);
+            g_free(address);
+            g_object_unref(bus);
+            ASSERT_TRUE(own) << error->message;
+            // Every message is swallowed: no reply, no error.
+            g_dbus_connection_add_filter(
+                own,
+                [](GDBusConnection*, GDBusMessage* message, gboolean incoming, gpointer) -> GDBusMessage* {
+                    if (incoming && g_dbus_message_get_message_type(message) == G_DBUS_MESSAGE_TYPE_METHOD_CALL) {
+                        g_object_unref(message);
+                        return nullptr;
+                    }
+                    return message;
+                },
+                nullptr, nullptr);
+            GVariant* reply = g_dbus_connection_call_sync(
+                own, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
+                g_variant_new("(su)", "org.freedesktop.secrets", 0u), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE,
+                -1, nullptr, &error);
+            ASSERT_TRUE(reply) << error->message;
+            g_variant_unref(reply);
+            named = true;
+            g_main_loop_run(loop);
+            g_dbus_connection_close_sync(own, nullptr, nullptr);
+            g_object_unref(own);
+            g_main_context_pop_thread_default(context);
+        });
+        for (int i = 0; i < 500 && !named; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_TRUE(named);
+    }
+    void TearDown() override
+    {
+        platform::setSettingsBaseDirOverride(QString());
+        if (loop) {
+            g_main_loop_quit(loop);
+            service.join();
+            g_main_loop_unref(loop);
+            g_main_context_unref(context);
+        }
+    }
+    QTemporaryDir dir;
+    GMainContext* context = nullptr;
+    GMainLoop* loop = nullptr;
+    std::thread service;
+    std::atomic<bool> named{false};
+};
+
+TEST_F(SilentServiceTest, FallsBackToTheFile)
+{
+    const QString key = QStringLiteral("mail.example.org\nanna");
+    ASSERT_TRUE(platform::storeSecret(QStringLiteral("smtp"), key, QStringLiteral("geheim")));
+    EXPECT_EQ(platform::loadSecret(QStringLiteral("smtp"), key), QStringLiteral("geheim"));
+    QFile f(platform::secretFile());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().contains("geheim"));
 }
 
 } // namespace
