@@ -17,8 +17,10 @@
 #include <thread>
 
 // glib's headers name struct members "signals"; Qt's keyword macro must not reach them.
+#pragma push_macro("signals")
 #undef signals
 #include <libsecret/secret.h>
+#pragma pop_macro("signals")
 
 namespace platform {
 

@@ -17,8 +17,10 @@
 #include <cstdlib>
 #include <thread>
 
+#pragma push_macro("signals")
 #undef signals
 #include <libsecret/secret.h>
+#pragma pop_macro("signals")
 
 namespace {
 
