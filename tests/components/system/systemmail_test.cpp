@@ -110,6 +110,12 @@ public:
     {
         SkGuiApplication();
         platform::setSettingsBaseDirOverride(dir.path() + QLatin1Char('/'));
+        // No session bus: the test's passwords stay in its own folder, never in the keyring of
+        // the developer running it.
+        busAlt = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+        laufzeitAlt = qgetenv("XDG_RUNTIME_DIR");
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+        qputenv("XDG_RUNTIME_DIR", dir.path().toLocal8Bit());
         Dienste().Hardware().Warnung = [this](const QString&, const QString& t) {
             std::lock_guard lock(m);
             warnungen << t;
@@ -120,6 +126,12 @@ public:
         Dienste().Hardware().Warnung = nullptr;
         platform::setSettingsBaseDirOverride(QString());
         SetMailCaDatei(QString());
+        if (!busAlt.isEmpty())
+            qputenv("DBUS_SESSION_BUS_ADDRESS", busAlt);
+        if (laufzeitAlt.isEmpty())
+            qunsetenv("XDG_RUNTIME_DIR");
+        else
+            qputenv("XDG_RUNTIME_DIR", laufzeitAlt);
     }
     QStringList Warnungen()
     {
@@ -127,6 +139,7 @@ public:
         return warnungen;
     }
     QTemporaryDir dir;
+    QByteArray busAlt, laufzeitAlt;
     std::mutex m;
     QStringList warnungen;
 };
