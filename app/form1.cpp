@@ -1,4 +1,5 @@
 #include "app/form1.h"
+#include "app/form1befehle.h"
 #include "app/infodlg.h"
 
 #include "app/apptexte.h"
@@ -69,6 +70,7 @@
 #include <QTemporaryFile>
 #include <QTabBar>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QToolBar>
 #include <QToolButton>
 #include <algorithm>
@@ -220,6 +222,7 @@ void TForm1::FormCreate()
     SetzeSprache();
     BearbeitenEinrichten();
     LaufEinrichten();
+    form1BefehleEinrichten(*this);
 
     SetAktDatei(QString());
     SimLaeuft = false;
@@ -265,6 +268,7 @@ void TForm1::SchaltungEinrichten(TPlatine& S)
     };
     S.OnFortschrittEnde = [this] { ProgressBar1->hide(); };
     S.OnNachrichtenPumpen = [] { QCoreApplication::processEvents(); };
+    S.OnHinweisText = [this](const QString& Text) { form1HinweisText(*this, Text); };
 }
 
 void TForm1::BauteilEntfernt(TPlatine* S, TIOBauteil* B)
@@ -322,6 +326,7 @@ void TForm1::FormShow()
             platform::resolveWinPath(ProgrammPfad, QStringLiteral("TSWebServer10"));
         Frontplatte->WebRefresh = 5;
         HauptDesigner = AktDesigner = Frontplatte->MainModul;
+        form1FrontplattenAnfragen(*this);
     }
 
     // Folders.
@@ -409,6 +414,9 @@ void TForm1::changeEvent(QEvent* e)
 bool TForm1::eventFilter(QObject* o, QEvent* e)
 {
     if (LaufEreignis(o, e) || BearbeitenEreignis(o, e))
+        return true;
+    // The wheel reaches the main window before the control under the mouse.
+    if (e->type() == QEvent::Wheel && form1MausRad(*this, o, static_cast<QWheelEvent*>(e)))
         return true;
     // The hint option switches the tool tips of this window off.
     if (e->type() == QEvent::ToolTip && !fHinweiseZeigen) {

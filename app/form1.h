@@ -56,7 +56,7 @@ struct TStartParameter {
     bool Splash = true;     // the title picture while the window is made (editor only)
 };
 
-enum class TDateiDialogArt { ProjektOeffnen, ProjektSpeichern, MakroSpeichern, MakroImportieren };
+enum class TDateiDialogArt { ProjektOeffnen, ProjektSpeichern, MakroSpeichern, MakroImportieren, Beispiele };
 
 // What a message box says, and so its icon: a failure never looks like a mere notice.
 enum class TMeldungsArt { Hinweis, Warnung, Fehler };
@@ -309,6 +309,8 @@ protected:
     void closeEvent(QCloseEvent* e) override;
     void changeEvent(QEvent* e) override;
     bool eventFilter(QObject* o, QEvent* e) override;
+    // The examples command opens its dialog through DateiWaehlen.
+    friend void form1Beispiele(TForm1& F);
 
 private:
     // Editing host (app/form1bearbeiten.cpp).

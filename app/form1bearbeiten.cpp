@@ -177,40 +177,35 @@ void TForm1::BearbeitenEinrichten()
             connect(m, &QMenu::aboutToShow, this, [this] { OptionClick(); });
     }
 
-    // Tool bar commands, known by their glyphs.
+    // Tool bar commands, known by their names.
     struct Werkzeug {
-        QString Text;
+        const char* Name;
         void (TForm1::*Handler)();
         QAction** Merken;
     };
     const Werkzeug werkzeuge[] = {
-        {QStringLiteral("✂"), &TForm1::Ausschneiden1Click, &fTbAusschneiden},
-        {QStringLiteral("❐"), &TForm1::Kopieren1Click, &fTbKopieren},
-        {QStringLiteral("❑"), &TForm1::Einfuegen1Click, &fTbEinfuegen},
-        {QStringLiteral("⊕"), &TForm1::Duplizieren1Click, &fTbDuplizieren},
-        {QStringLiteral("A"), &TForm1::NeuerTextClick, nullptr},
-        {QStringLiteral("#"), &TForm1::RasterClick, nullptr},
-        {QStringLiteral("◲"), nullptr, &fTbZoomMarkierte},
-        {QStringLiteral("◱"), nullptr, &fTbZoomAlle},
+        {"ToolButton6", &TForm1::Ausschneiden1Click, &fTbAusschneiden},
+        {"ToolButton7", &TForm1::Kopieren1Click, &fTbKopieren},
+        {"ToolButton8", &TForm1::Einfuegen1Click, &fTbEinfuegen},
+        {"ToolButton12", &TForm1::Duplizieren1Click, &fTbDuplizieren},
+        {"ToolButton9", &TForm1::Loeschen1Click, &fTbLoeschen},
+        {"ToolButton15", &TForm1::NeuerTextClick, nullptr},
+        {"SB_Raster", &TForm1::RasterClick, nullptr},
+        {"tb_ZoomMarked", nullptr, &fTbZoomMarkierte},
+        {"tb_ZoomObjects", nullptr, &fTbZoomAlle},
     };
-    const QString loeschen = SprachText("Löschen", "Delete", "Effacer");
     for (QAction* a : ToolBar1->actions()) {
-        void (TForm1::*handler)() = nullptr;
-        if (a->text().isEmpty() && a->toolTip() == loeschen) {
-            handler = &TForm1::Loeschen1Click;
-            fTbLoeschen = a;
+        for (const Werkzeug& w : werkzeuge) {
+            if (a->objectName() != QLatin1String(w.Name))
+                continue;
+            if (w.Merken)
+                *w.Merken = a;
+            if (!w.Handler)
+                continue;
+            QObject::disconnect(a, &QAction::triggered, nullptr, nullptr);
+            connect(a, &QAction::triggered, this, [this, h = w.Handler] { (this->*h)(); });
+            a->setEnabled(true);
         }
-        for (const Werkzeug& w : werkzeuge)
-            if (a->text() == w.Text) {
-                handler = w.Handler;
-                if (w.Merken)
-                    *w.Merken = a;
-            }
-        if (!handler)
-            continue;
-        QObject::disconnect(a, &QAction::triggered, nullptr, nullptr);
-        connect(a, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
-        a->setEnabled(true);
     }
 
     // Edit-mode buttons, the front panel button, the tabs.
@@ -232,27 +227,29 @@ void TForm1::BearbeitenEinrichten()
             connect(a, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
         return a;
     };
-    punkt("pmEigenschaften", SprachText("Eigenschaften", "Properties", "Propriétés"), &TForm1::Eigenschaften2Click);
-    punkt("pmDrehen", SprachText("Drehen", "Rotate", "Tourner"), &TForm1::Drehen1Click);
-    punkt("pmMakro", SprachText("Makro bearbeiten", "Edit macro", "Editer macro"), &TForm1::MakroBearbeiten1Click);
-    BauteilMenu->addSeparator();
-    punkt("pmAusschneiden", SprachText("A&usschneiden", "&Cut", "&Couper"), &TForm1::Ausschneiden1Click);
-    punkt("pmKopieren", SprachText("Kopieren", "&Copy", "&Copier"), &TForm1::Kopieren1Click);
-    punkt("pmEinfuegen", SprachText("&Einfügen", "&Paste", "&Coller"), &TForm1::Einfuegen1Click);
-    punkt("pmDuplizieren", SprachText("&Duplizieren", "&Duplicate", "&Dupliquer"), &TForm1::Duplizieren1Click);
-    punkt("pmLoeschen", SprachText("&Löschen", "&Delete", "&Effacer"), &TForm1::Loeschen1Click);
-    BauteilMenu->addSeparator();
-    punkt("pmVorne", SprachText("Nach &vorne setzen", "&To front", "&Vers l´avant"), &TForm1::Nachvornesetzen1Click);
-    punkt("pmHinten", SprachText("Nach &hinten setzen", "To &back", "Vers &l´arrière"), &TForm1::Nachhintensetzen1Click);
-    BauteilMenu->addSeparator();
-    punkt("pmHilfe", QString(), &TForm1::HilfeClick);
-    QAction* info = punkt("pmInfo", QStringLiteral("Weitere Informationen..."), nullptr);
+    punkt("Eigenschaften", SprachText("Eigenschaften", "Properties...", "Propriétés..."), &TForm1::Eigenschaften2Click);
+    punkt("Hilfe2", SprachText("Hilfe...", "Help...", "Aide..."), &TForm1::HilfeClick);
+    QAction* info = punkt("HerstellerDatenblattVertrieb1",
+                          SprachText("Weitere Informationen...", "More information...", "Plus d´information..."), nullptr);
     connect(info, &QAction::triggered, this, [this] {
         // The maker links of the marked hardware component's driver.
         auto* hw = AktSchaltung ? dynamic_cast<TBTHardware*>(bearbeitenEinzigesMitPins(*AktSchaltung)) : nullptr;
         if (hw && hw->Hardware)
             hw->Hardware->ShowHerstellerDlg();
     });
+    BauteilMenu->addSeparator();
+    punkt("Ausschneiden2", SprachText("Ausschneiden", "Cut", "Couper"), &TForm1::Ausschneiden1Click);
+    punkt("Kopieren", SprachText("Kopieren", "Copy", "Copier"), &TForm1::Kopieren1Click);
+    punkt("Einfgen", SprachText("Einfügen", "Paste", "Coller"), &TForm1::Einfuegen1Click);
+    punkt("Duplizieren", SprachText("Duplizieren", "Duplicate", "Dupliquer"), &TForm1::Duplizieren1Click);
+    BauteilMenu->addSeparator();
+    punkt("Lschen2", SprachText("Löschen", "Delete", "Effacer"), &TForm1::Loeschen1Click);
+    BauteilMenu->addSeparator();
+    punkt("NachVorn", SprachText("Nach vorne setzen", "To front", "Vers l´avant"), &TForm1::Nachvornesetzen1Click);
+    punkt("NachHinten", SprachText("Nach hinten setzen", "To back", "Vers l´arrière"), &TForm1::Nachhintensetzen1Click);
+    BauteilMenu->addSeparator();
+    punkt("Tauschen", SprachText("Drehen", "Flip", "Rotation"), &TForm1::Drehen1Click);
+    punkt("Bearbeiten2", SprachText("Makro bearbeiten", "Edit macro", "Editer macro"), &TForm1::MakroBearbeiten1Click);
 
     WerkzeugeAktualisieren();
 }
@@ -278,14 +275,14 @@ void TForm1::PlatinePopupRequest(TPlatine* S)
     if (!BauteilMenu || S != AktSchaltung)
         return;
     const bool kopieren = S->kannsteKopieren();
-    for (const char* n : {"pmAusschneiden", "pmDuplizieren", "pmKopieren", "pmLoeschen", "pmVorne", "pmHinten"})
+    for (const char* n : {"Ausschneiden2", "Duplizieren", "Kopieren", "Lschen2", "NachVorn", "NachHinten"})
         BauteilMenu->findChild<QAction*>(QString::fromLatin1(n))->setEnabled(kopieren);
-    BauteilMenu->findChild<QAction*>(QStringLiteral("pmEinfuegen"))->setEnabled(S->kannsteEinfuegen());
-    BauteilMenu->findChild<QAction*>(QStringLiteral("pmEigenschaften"))->setEnabled(S->kannsteEigenschaften());
-    BauteilMenu->findChild<QAction*>(QStringLiteral("pmDrehen"))->setEnabled(S->kannsteTauschen());
-    BauteilMenu->findChild<QAction*>(QStringLiteral("pmMakro"))->setEnabled(S->kannsteBearbeiten());
-    QAction* hilfe = BauteilMenu->findChild<QAction*>(QStringLiteral("pmHilfe"));
-    QAction* info = BauteilMenu->findChild<QAction*>(QStringLiteral("pmInfo"));
+    BauteilMenu->findChild<QAction*>(QStringLiteral("Einfgen"))->setEnabled(S->kannsteEinfuegen());
+    BauteilMenu->findChild<QAction*>(QStringLiteral("Eigenschaften"))->setEnabled(S->kannsteEigenschaften());
+    BauteilMenu->findChild<QAction*>(QStringLiteral("Tauschen"))->setEnabled(S->kannsteTauschen());
+    BauteilMenu->findChild<QAction*>(QStringLiteral("Bearbeiten2"))->setEnabled(S->kannsteBearbeiten());
+    QAction* hilfe = BauteilMenu->findChild<QAction*>(QStringLiteral("Hilfe2"));
+    QAction* info = BauteilMenu->findChild<QAction*>(QStringLiteral("HerstellerDatenblattVertrieb1"));
     if (TIOBauteil* b = bearbeitenEinzigesMitPins(*S)) {
         QString name = b->BiboName();
         name.replace(QLatin1Char('\r'), QLatin1Char(' '));

@@ -2,6 +2,7 @@
 
 #include "app/apptexte.h"
 #include "app/form1.h"
+#include "app/form1befehle.h"
 #include "core/makro.h"
 #include "core/platine.h"
 #include "core/projekt.h"
@@ -374,6 +375,13 @@ QString TForm1::DateiWaehlen(TDateiDialogArt Art)
                             "Projet (*.prj);;Macro (*.mak)");
         endung = QStringLiteral("mak");
         ordner = MakroPfad;
+        break;
+    case TDateiDialogArt::Beispiele:
+        titel = SprachText("Beispiele", "Examples", "Exemples");
+        filter = SprachText("Projektdatei (*.prj);;Makro (*.mak)", "Project (*.prj);;Macro (*.mak)",
+                            "Projet (*.prj);;Macro (*.mak)");
+        endung = QStringLiteral("prj");
+        ordner = form1BeispielOrdner(ProgrammPfad, SprachIndex);
         break;
     }
     QFileDialog dlg(this, titel, ordner, filter);

@@ -83,6 +83,7 @@ void TForm1::ErzeugeFenster()
 
     // The palette side: its buttons, the palette's scroll box and the macro folder.
     auto* seite = new QWidget(mitte);
+    seite->setObjectName(QStringLiteral("P_Bibo"));
     seite->setFixedWidth(180);
     auto* seitenSpalte = new QVBoxLayout(seite);
     seitenSpalte->setContentsMargins(2, 2, 2, 2);
@@ -161,6 +162,7 @@ void TForm1::ErzeugeFenster()
 
     // The circuit: tabs of the open circuits over its scroll box.
     auto* schaltungsSeite = new QWidget(mitte);
+    schaltungsSeite->setObjectName(QStringLiteral("Panel4"));
     auto* spalte = new QVBoxLayout(schaltungsSeite);
     spalte->setContentsMargins(0, 0, 0, 0);
     spalte->setSpacing(0);
@@ -286,7 +288,6 @@ void TForm1::ErzeugeToolbar()
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
     ToolBar1->setMovable(false);
     ToolBar1->setIconSize(QSize(20, 20));
-    QStyle* st = style();
     const auto knopf = [this](const QIcon& icon, const QString& text, const FensterText& hinweis,
                               std::function<void()> handler) {
         QAction* a = ToolBar1->addAction(icon, text);
@@ -298,46 +299,50 @@ void TForm1::ErzeugeToolbar()
         return a;
     };
     const QIcon keins;
-    knopf(st->standardIcon(QStyle::SP_FileIcon), QString(), {"Neu", "New", "Nouveau"}, [this] { NewProject(); });
-    knopf(st->standardIcon(QStyle::SP_DialogOpenButton), QString(), {"Öffnen", "Open", "Ouvrir"}, [this] { ffnen2Click(); });
-    ToolButton3 = knopf(st->standardIcon(QStyle::SP_DialogSaveButton), QString(), {"Speichern", "Save", "Sauvegarder"},
-                        [this] { Speichern1Click(); });
-    knopf(keins, QStringLiteral("P"), {"Drucken", "Print", "Imprimer"}, [this] { form1Drucken(*this); });
+    // Each button is known by its name; its picture comes with the commands
+    // (form1BefehleEinrichten), and its text stands in while there is none.
+    const auto benannt = [](QAction* a, const char* name) {
+        a->setObjectName(QString::fromLatin1(name));
+        return a;
+    };
+    benannt(knopf(keins, QStringLiteral("Neu"), {"Neu", "New", "Nouveau"}, [this] { NewProject(); }), "ToolButton1");
+    benannt(knopf(keins, QStringLiteral("Öffnen"), {"Öffnen", "Open", "Ouvrir"}, [this] { ffnen2Click(); }), "ToolButton2");
+    ToolButton3 = benannt(knopf(keins, QStringLiteral("Speichern"), {"Speichern", "Save", "Sauvegarder"},
+                                [this] { Speichern1Click(); }),
+                          "ToolButton3");
+    benannt(knopf(keins, QStringLiteral("Drucken"), {"Drucken", "Print", "Imprimer"}, [this] { form1Drucken(*this); }),
+            "ToolButton4");
     ToolBar1->addSeparator();
-    knopf(keins, QStringLiteral("✂"), {"Ausschneiden", "Cut", "Couper"}, {});
-    knopf(keins, QStringLiteral("❐"), {"Kopieren", "Copy", "Copier"}, {});
-    knopf(keins, QStringLiteral("❑"), {"Einfügen", "Paste", "Coller"}, {});
-    knopf(keins, QStringLiteral("⊕"), {"Duplizieren", "Duplicate", "Dupliquer"}, {});
-    knopf(st->standardIcon(QStyle::SP_TrashIcon), QString(), {"Löschen", "Delete", "Effacer"}, [this] { AktSchaltung->OnDelete(); });
+    benannt(knopf(keins, QStringLiteral("Ausschneiden"), {"Ausschneiden", "Cut", "Couper"}, {}), "ToolButton6");
+    benannt(knopf(keins, QStringLiteral("Kopieren"), {"Kopieren", "Copy", "Copier"}, {}), "ToolButton7");
+    benannt(knopf(keins, QStringLiteral("Einfügen"), {"Einfügen", "Paste", "Coller"}, {}), "ToolButton8");
+    benannt(knopf(keins, QStringLiteral("Duplizieren"), {"Duplizieren", "Duplicate", "Dupliquer"}, {}), "ToolButton12");
+    benannt(knopf(keins, QStringLiteral("Löschen"), {"Löschen", "Delete", "Effacer"}, {}), "ToolButton9");
     ToolBar1->addSeparator();
-    knopf(keins, QStringLiteral("A"), {"Neuer Text", "Label", "Texte"}, {});
-    SB_Raster = knopf(keins, QStringLiteral("#"), {"Raster", "Grid", "Grille"}, [this] {
-        AktSchaltung->WillsteRaster = SB_Raster->isChecked();
-        AktSchaltung->Invalidate();
-    });
+    benannt(knopf(keins, QStringLiteral("Neuer Text"), {"Neuer Text", "Label", "Texte"}, {}), "ToolButton15");
+    SB_Raster = benannt(knopf(keins, QStringLiteral("Raster"), {"Raster", "Grid", "Grille"}, [this] {
+                            AktSchaltung->WillsteRaster = SB_Raster->isChecked();
+                            AktSchaltung->Invalidate();
+                        }),
+                        "SB_Raster");
     SB_Raster->setCheckable(true);
-    knopf(keins, QStringLiteral("≡"), {"Stückliste", "Components list", "Liste de composants"}, [this] { form1Stueckliste(*this); });
+    benannt(knopf(keins, QStringLiteral("Stückliste"), {"Stückliste", "Components list", "Liste de composants"},
+                  [this] { form1Stueckliste(*this); }),
+            "ToolButton17");
     ToolBar1->addSeparator();
-    knopf(keins, QStringLiteral("+"), {"Zoom (plus)", nullptr, nullptr}, [this] {
-        Ansicht->ZoomToolPlus(Ansicht->PlatinenPos(QPoint(PlatineScrollbox->viewport()->width() / 2,
-                                                          PlatineScrollbox->viewport()->height() / 2)));
-    });
-    knopf(keins, QStringLiteral("−"), {"Zoom (minus)", nullptr, nullptr}, [this] {
-        Ansicht->ZoomToolMinus(Ansicht->PlatinenPos(QPoint(PlatineScrollbox->viewport()->width() / 2,
-                                                           PlatineScrollbox->viewport()->height() / 2)));
-    });
-    knopf(keins, QStringLiteral("□"), {"Zoom (ganzer Arbeitsbereich)", "Zoom (page)", "Zoom (page)"}, [this] { Ansicht->ZoomAll(); });
-    knopf(keins, QStringLiteral("◱"), {"Zoom (alle Objekte)", "Zoom (objects)", "Zoom (objets)"},
-          [this] { Ansicht->ZoomObjects(false); });
-    knopf(keins, QStringLiteral("◲"), {"Zoom (alle markierten Objekte)", "Zoom (marked objects)", "Zoom (Objets sélectionnés)"},
-          [this] { Ansicht->ZoomObjects(true); });
+    benannt(knopf(keins, QStringLiteral("Zoom +"), {"Zoom (plus)", nullptr, nullptr}, {}), "tb_ZoomPlus");
+    benannt(knopf(keins, QStringLiteral("Zoom -"), {"Zoom (minus)", nullptr, nullptr}, {}), "tb_ZoomMinus");
+    benannt(knopf(keins, QStringLiteral("Zoom"), {"Zoom (ganzer Arbeitsbereich)", "Zoom (page)", "Zoom (page)"}, {}),
+            "tb_ZoomAll");
+    benannt(knopf(keins, QStringLiteral("Zoom"), {"Zoom (alle Objekte)", "Zoom (objects)", "Zoom (objets)"}, {}),
+            "tb_ZoomObjects");
+    benannt(knopf(keins, QStringLiteral("Zoom"),
+                  {"Zoom (alle markierten Objekte)", "Zoom (marked objects)", "Zoom (Objets sélectionnés)"}, {}),
+            "tb_ZoomMarked");
     ToolBar1->addSeparator();
-    QAction* tbFrontplatte = knopf(keins, QStringLiteral("FP"), {""}, {});
-    tbFrontplatte->setObjectName(QStringLiteral("tb_Frontplatte"));
-    QAction* tbConfig = knopf(keins, QStringLiteral("⚙"), {""}, {});
-    tbConfig->setObjectName(QStringLiteral("tb_Config"));
-    QAction* tbConfigHW = knopf(keins, QStringLiteral("HW"), {""}, {});
-    tbConfigHW->setObjectName(QStringLiteral("tb_ConfigHW"));
+    benannt(knopf(keins, QStringLiteral("Frontplatte"), {""}, {}), "tb_Frontplatte");
+    benannt(knopf(keins, QStringLiteral("Anwendung"), {""}, {}), "tb_Config");
+    benannt(knopf(keins, QStringLiteral("Hardware"), {""}, {}), "tb_ConfigHW");
     ToolBar1->addSeparator();
     tb_Compile = knopf(keins, QStringLiteral("C"), {"Compilieren...", "Compile...", "Compiler..."}, {});
     tb_Compile->setVisible(false);

@@ -52,7 +52,7 @@ TEST_F(DiensteTest, MoreInformationOpensTheMakerDialog)
     f.HauptSchaltung->AllesMarkieren(false);
     f.HauptSchaltung->BtMarkieren(b, true);
     f.PlatinePopupRequest(f.HauptSchaltung);
-    auto* info = f.BauteilMenu->findChild<QAction*>(QStringLiteral("pmInfo"));
+    auto* info = f.BauteilMenu->findChild<QAction*>(QStringLiteral("HerstellerDatenblattVertrieb1"));
     ASSERT_NE(info, nullptr);
     EXPECT_TRUE(info->isVisible());
     f.BauteilMenu->hide();

@@ -384,21 +384,21 @@ TEST_F(BearbeitenTest, TheContextMenuFollowsTheSelection)
 
     f.HauptSchaltung->BtMarkieren(takt, true);
     f.PlatinePopupRequest(f.HauptSchaltung);
-    EXPECT_TRUE(punkt("pmKopieren")->isEnabled());
-    EXPECT_FALSE(punkt("pmEinfuegen")->isEnabled());
-    EXPECT_TRUE(punkt("pmHilfe")->isVisible());
-    EXPECT_EQ(punkt("pmHilfe")->text(), QStringLiteral("Hilfe zu ´Taktgenerator 0,1s...1000s´"));
-    EXPECT_FALSE(punkt("pmInfo")->isVisible()); // only for hardware
+    EXPECT_TRUE(punkt("Kopieren")->isEnabled());
+    EXPECT_FALSE(punkt("Einfgen")->isEnabled());
+    EXPECT_TRUE(punkt("Hilfe2")->isVisible());
+    EXPECT_EQ(punkt("Hilfe2")->text(), QStringLiteral("Hilfe zu ´Taktgenerator 0,1s...1000s´"));
+    EXPECT_FALSE(punkt("HerstellerDatenblattVertrieb1")->isVisible()); // only for hardware
     f.BauteilMenu->hide();
 
     // Two marked: no help item; nothing marked: nothing to copy.
     f.HauptSchaltung->AllesMarkieren(true);
     f.PlatinePopupRequest(f.HauptSchaltung);
-    EXPECT_FALSE(punkt("pmHilfe")->isVisible());
+    EXPECT_FALSE(punkt("Hilfe2")->isVisible());
     f.BauteilMenu->hide();
     f.HauptSchaltung->AllesMarkieren(false);
     f.PlatinePopupRequest(f.HauptSchaltung);
-    EXPECT_FALSE(punkt("pmKopieren")->isEnabled());
+    EXPECT_FALSE(punkt("Kopieren")->isEnabled());
     f.BauteilMenu->hide();
 }
 
@@ -425,7 +425,7 @@ TEST_F(BearbeitenTest, AnOpenedProjectOffersZoomToAllObjectsAtOnce)
     TestForm1& f = bereit();
     QAction* zoomAlle = nullptr;
     for (QAction* a : f.ToolBar1->actions())
-        if (a->text() == QStringLiteral("◱"))
+        if (a->objectName() == QLatin1String("tb_ZoomObjects"))
             zoomAlle = a;
     ASSERT_NE(zoomAlle, nullptr);
     EXPECT_FALSE(zoomAlle->isEnabled());
