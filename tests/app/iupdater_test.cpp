@@ -666,6 +666,16 @@ TEST_F(UpdaterForm1Test, NoRequestAtStartWhenSwitchedOff)
     EXPECT_TRUE(meldungen.isEmpty());
 }
 
+TEST_F(UpdaterForm1Test, CompiledProgramNeverChecks)
+{
+    einstellungen(server.basis(), true);
+    platform::IniFile(ordner.datei(QStringLiteral("Settings/VORTES.INI"))).deleteKey("News", "Date");
+    zeige(TStartParameter{true, {}, false});
+    QTest::qWait(500);
+    EXPECT_TRUE(server.anfragen().isEmpty());
+    EXPECT_TRUE(meldungen.isEmpty());
+}
+
 TEST_F(UpdaterForm1Test, ServerDownAtStartIsToldOnTheUserInterfaceThread)
 {
     einstellungen(QStringLiteral("https://127.0.0.1:%1/").arg(updFreierPort()), true);
