@@ -1,5 +1,7 @@
 #include "app/form1.h"
 #include "app/form1befehle.h"
+#include "app/iupdater.h"
+#include "app/newsdlg.h"
 #include "app/infodlg.h"
 
 #include "app/apptexte.h"
@@ -310,6 +312,8 @@ void TForm1::FormShow()
     }
     if (!CompiledFlag)
         BiboSeiteClick(nullptr);
+    // Does not wait: a newer installer opens the updater when its answer comes.
+    form1AutoUpdateCheck(*this);
 
     // The front-panel window and its requests.
     if (Frontplatte) {
@@ -369,6 +373,7 @@ void TForm1::FormShow()
 
     // Options and the window's place.
     EinstellungenLesen();
+    form1CheckNews(*this);
 
     // Command line.
     const TKommandozeile k = WerteKommandozeileAus(fStart.Argumente);

@@ -4,6 +4,7 @@
 #include "app/apptexte.h"
 #include "app/form1.h"
 #include "app/form1druck.h"
+#include "app/iupdater.h"
 #include "core/platine.h"
 #include "base/publics.h"
 #include "base/translate.h"
@@ -276,7 +277,7 @@ void TForm1::ErzeugeMenue()
     fensterPunkt(hilfe, "Index", {"&Hilfethemen...", "&Contents", "&Contenu"}, ctrl(Qt::Key_F1), {});
     fensterPunkt(hilfe, "UntersttzeHardware1", {"Unterstütze Har&dware...", "&Supported hardware...", "&Soutien matériel..."}, {}, {});
     hilfe->addSeparator();
-    fensterPunkt(hilfe, "InternetUpdate1", {"Internet &Update...", nullptr, "&Mise à jour Internet..."}, {}, {});
+    fensterPunkt(hilfe, "InternetUpdate1", {"Internet &Update...", nullptr, "&Mise à jour Internet..."}, {}, [this] { form1InternetUpdate(*this); });
     fensterPunkt(hilfe, "InternetForum1", {"Internet &Forum..."}, {}, {});
     hilfe->addSeparator();
     fensterPunkt(hilfe, "Info", {"I&nfo..."}, {}, [this] { form1Info(*this); });

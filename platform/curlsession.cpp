@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QTimeZone>
 #include <QUrl>
 
 #include <curl/curl.h>
@@ -72,6 +73,36 @@ int curlProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 {
     const auto* flag = static_cast<const std::atomic<bool>*>(user);
     return flag && flag->load() ? 1 : 0;
+}
+
+struct CurlHttpsSink {
+    CURL* curl;
+    qint64 max;
+    qint64 got = 0;
+    bool tooLarge = false;
+    bool stopped = false;
+    const std::function<bool(const char*, qint64)>* sink;
+};
+
+size_t curlHttpsWrite(char* data, size_t size, size_t count, void* user)
+{
+    auto* s = static_cast<CurlHttpsSink*>(user);
+    const size_t n = size * count;
+    long status = 0;
+    curl_easy_getinfo(s->curl, CURLINFO_RESPONSE_CODE, &status);
+    // The bodies of redirects and error pages are not the file.
+    if (status != 200)
+        return n;
+    if (s->got + qint64(n) > s->max) {
+        s->tooLarge = true;
+        return 0;
+    }
+    s->got += qint64(n);
+    if (s->sink && !(*s->sink)(data, qint64(n))) {
+        s->stopped = true;
+        return 0;
+    }
+    return n;
 }
 
 } // namespace
@@ -205,6 +236,105 @@ CurlResult CurlSession::sendMail(const SmtpJob& job)
     r.code = int(res);
     if (!r.ok)
         r.message = QString::fromUtf8(fehler[0] ? fehler : curl_easy_strerror(res));
+    return r;
+}
+
+bool CurlSession::isHttpsUrl(const QString& url)
+{
+    return url.startsWith(QLatin1String("https://"), Qt::CaseInsensitive) && QUrl(url).isValid();
+}
+
+HttpsResult CurlSession::httpsHead(const QString& url) { return httpsRequest(url, true, 0, nullptr); }
+
+HttpsResult CurlSession::httpsGet(const QString& url, qint64 maxBytes,
+                                  const std::function<bool(const char*, qint64)>& sink)
+{
+    return httpsRequest(url, false, maxBytes, &sink);
+}
+
+HttpsResult CurlSession::httpsGet(const QString& url, qint64 maxBytes, QByteArray* body)
+{
+    body->clear();
+    const std::function<bool(const char*, qint64)> sink = [body](const char* d, qint64 n) {
+        body->append(d, n);
+        return true;
+    };
+    return httpsRequest(url, false, maxBytes, &sink);
+}
+
+HttpsResult CurlSession::httpsRequest(const QString& url, bool head, qint64 maxBytes,
+                                      const std::function<bool(const char*, qint64)>* sink)
+{
+    HttpsResult r;
+    auto* c = static_cast<CURL*>(curl_);
+    if (!c) {
+        r.code = CURLE_FAILED_INIT;
+        r.message = QString::fromUtf8(curl_easy_strerror(CURLE_FAILED_INIT));
+        return r;
+    }
+    if (!isHttpsUrl(url)) {
+        r.code = CURLE_UNSUPPORTED_PROTOCOL;
+        r.message = QStringLiteral("only https addresses are allowed");
+        return r;
+    }
+    setCommon();
+    const QByteArray u = url.toUtf8();
+    curl_easy_setopt(c, CURLOPT_URL, u.constData());
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https");
+    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
+    curl_easy_setopt(c, CURLOPT_FILETIME, 1L);
+    const QByteArray user = user_.toUtf8();
+    const QByteArray password = password_.toUtf8();
+    if (!user.isEmpty()) {
+        curl_easy_setopt(c, CURLOPT_HTTPAUTH, long(CURLAUTH_BASIC));
+        curl_easy_setopt(c, CURLOPT_USERNAME, user.constData());
+        curl_easy_setopt(c, CURLOPT_PASSWORD, password.constData());
+    }
+    CurlHttpsSink s{c, maxBytes, 0, false, false, sink};
+    if (head) {
+        curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
+    } else {
+        // A length announced beyond the bound is refused before the body comes.
+        curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(maxBytes));
+        curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &curlHttpsWrite);
+        curl_easy_setopt(c, CURLOPT_WRITEDATA, &s);
+    }
+    char fehler[CURL_ERROR_SIZE] = {};
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, fehler);
+    const CURLcode res = curl_easy_perform(c);
+    long status = 0;
+    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+    curl_off_t length = -1;
+    curl_easy_getinfo(c, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    curl_off_t zeit = -1;
+    curl_easy_getinfo(c, CURLINFO_FILETIME_T, &zeit);
+    QString umleitung;
+    if (res == CURLE_UNSUPPORTED_PROTOCOL) {
+        // Where a refused redirect led: the effective address (or the one it names).
+        const char* ziel = nullptr;
+        if (curl_easy_getinfo(c, CURLINFO_EFFECTIVE_URL, &ziel) != CURLE_OK || !ziel || QByteArray(ziel) == u)
+            curl_easy_getinfo(c, CURLINFO_REDIRECT_URL, &ziel);
+        if (ziel && QByteArray(ziel) != u)
+            umleitung = QUrl(QString::fromUtf8(ziel)).toDisplayString(QUrl::RemoveUserInfo);
+    }
+    // Nothing of the request (login) stays in the handle.
+    curl_easy_reset(c);
+    r.status = int(status);
+    r.length = length;
+    if (zeit >= 0)
+        r.lastModified = QDateTime::fromSecsSinceEpoch(qint64(zeit), QTimeZone::utc());
+    r.tooLarge = s.tooLarge || res == CURLE_FILESIZE_EXCEEDED;
+    r.cancelled = res == CURLE_ABORTED_BY_CALLBACK;
+    r.code = int(res);
+    r.ok = res == CURLE_OK && status == 200;
+    if (!umleitung.isEmpty())
+        r.message = QStringLiteral("redirect to %1 refused: only https addresses are allowed").arg(umleitung);
+    else if (res != CURLE_OK)
+        r.message = QString::fromUtf8(fehler[0] ? fehler : curl_easy_strerror(res));
+    else if (status != 200)
+        r.message = QStringLiteral("HTTP %1").arg(status);
     return r;
 }
 

@@ -3,12 +3,16 @@
 // certificates and host names checked (the system's authorities plus an optional CA file),
 // a connect time-out and an overall one, and cancellation from another thread through a flag
 // that the transfer's progress callback reads. Mail goes by SMTP; the message is built here too.
+// Files come by HTTPS alone: plain addresses and redirects away from https are refused, and
+// every body is bounded.
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
 #include <atomic>
+#include <functional>
 
 namespace platform {
 
@@ -43,6 +47,16 @@ struct MailContent {
 // *unreadable when given.
 QByteArray buildMailMessage(const MailContent& mail, QStringList* unreadable = nullptr);
 
+// What an HTTPS request found. status is the HTTP status of the last response (0 when none
+// came); a request that was answered with another status than 200 is not ok.
+struct HttpsResult : CurlResult {
+    int status = 0;
+    bool tooLarge = false;  // the body went beyond the bound given
+    bool cancelled = false; // the cancel flag stopped it
+    qint64 length = -1;     // Content-Length, -1 when not announced
+    QDateTime lastModified; // invalid when not announced
+};
+
 class CurlSession {
 public:
     CurlSession();
@@ -58,7 +72,27 @@ public:
 
     CurlResult sendMail(const SmtpJob& job);
 
+    // Basic authentication for the HTTPS requests; sent only over TLS and never to another
+    // host a redirect leads to.
+    void setHttpsLogin(const QString& user, const QString& password)
+    {
+        user_ = user;
+        password_ = password;
+    }
+    // Only "https://" addresses are requested; a redirect may lead to https only.
+    static bool isHttpsUrl(const QString& url);
+    // Size and date of a file without its body.
+    HttpsResult httpsHead(const QString& url);
+    // The body, in pieces as they come, at most maxBytes in all; sink returns false to stop.
+    // Pieces of responses other than 200 (redirects, errors) never reach the sink.
+    HttpsResult httpsGet(const QString& url, qint64 maxBytes, const std::function<bool(const char*, qint64)>& sink);
+    // The whole body into memory.
+    HttpsResult httpsGet(const QString& url, qint64 maxBytes, QByteArray* body);
+
 private:
+    HttpsResult httpsRequest(const QString& url, bool head, qint64 maxBytes,
+                             const std::function<bool(const char*, qint64)>* sink);
+
     void setCommon();
 
     void* curl_ = nullptr;
@@ -66,6 +100,8 @@ private:
     long connectTimeoutMs_ = 5000;
     long timeoutMs_ = 120000;
     QString caFile_;
+    QString user_;
+    QString password_;
 };
 
 } // namespace platform
