@@ -303,8 +303,12 @@ void TForm1::showEvent(QShowEvent* e)
 
 void TForm1::FormShow()
 {
-    // Search lists, the displays page of the palette and the update check are not built yet;
-    // the compiled program has none of them anyway.
+    // The search lists and the displays page of the palette; the update check is not built yet.
+    // The compiled program has none of them.
+    if (!CompiledFlag) {
+        SammleBauteilNamen();
+        SearchEditChange();
+    }
     if (fSplash) {
         fSplash->close();
         delete fSplash;

@@ -24,6 +24,7 @@ class QBuffer;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QListWidget;
 class QMenu;
 class QProgressBar;
 class QScrollArea;
@@ -165,6 +166,26 @@ public:
     void BiboErzeugen();
     // A page's library: the file in BiboVerz, else the page built from the component tables.
     void BiboSeiteLaden(const QString& Datei);
+
+    // --- quick search (app/schnellsuche.cpp) ---
+    // At creation: the search panel on the palette side, its popup menu and their events.
+    void SchnellsucheErzeugen();
+    // AlleBauteilNamen and AlleBauteilKlassen made anew from every palette page.
+    void SammleBauteilNamen();
+    void SearchBtnClick();
+    void SearchEditChange();
+    void SearchPopupPopup();
+    // The selected result into the circuit shown, as a paste that follows the mouse.
+    void SearchAddClick();
+    // A double click arms the add; the following button release on the list runs it.
+    void SearchResultListboxDblClick();
+    void SearchResultListboxMouseUp();
+    bool SearchMouseIsDown = false;
+    QWidget* SearchPanel = nullptr; // hidden at start
+    QLineEdit* SearchEdit = nullptr;
+    QListWidget* SearchResultListbox = nullptr;
+    QMenu* SearchPopup = nullptr;
+    QAction* SearchAdd = nullptr;
 
     // --- run control (app/form1lauf.cpp) ---
     // Saves the backup (editor) or reads the hardware settings (compiled), prepares the circuit

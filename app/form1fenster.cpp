@@ -113,6 +113,7 @@ void TForm1::ErzeugeFenster()
     ProgressBar1->hide();
     seitenSpalte->addWidget(ProgressBar1);
     zeile->addWidget(seite);
+    SchnellsucheErzeugen();
 
     // The buttons at the left of the circuit.
     Panel7 = new QWidget(mitte);
