@@ -21,6 +21,7 @@
 #include "core/platine.h"
 #include "core/projekt.h"
 #include "core/segment.h"
+#include "core/standbydatei.h"
 #include "drivers/usb/ch341.h"
 #include "drivers/usb/usbklassen.h"
 #include "panel/design.h"
@@ -379,6 +380,18 @@ TEST_F(CompilerInhalt, MacrosAndPanelElementsNameTheirFilesToo)
     ASSERT_TRUE(geladen.Laden(ziel + QStringLiteral("comp.mod"), &fehler)) << fehler.toStdString();
     ASSERT_EQ(geladen.Haupt().BauteilListe.size(), 1u);
     EXPECT_EQ(geladen.Haupt().BauteilListe[0]->KlassenName(), QStringLiteral("TMakro"));
+}
+
+TEST_F(CompilerInhalt, APanelThatSavesItsSettingsGetsThemBesideCompMod)
+{
+    const QString einstellungen = StandbyDateiName(ziel + QStringLiteral("comp.mod"));
+    fenster.WillsteAutoSave = false;
+    EXPECT_EQ(compiliere(), 0);
+    EXPECT_FALSE(QFileInfo::exists(einstellungen));
+    fenster.WillsteAutoSave = true;
+    EXPECT_EQ(compiliere(), 0);
+    EXPECT_TRUE(QFileInfo::exists(einstellungen)) << einstellungen.toStdString();
+    EXPECT_FALSE(fenster.Simulieren()); // back in edit mode
 }
 
 // --- the form's command ---
