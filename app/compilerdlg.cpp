@@ -199,16 +199,14 @@ bool TCompiler::Kompiliere(bool StartenDanach)
         pfad += QLatin1Char('/');
     QDir().mkpath(pfad + QStringLiteral("Settings"));
     QDir().mkpath(pfad + QStringLiteral("Data"));
-    int fehler = 0;
-    {
+    if (OnCompile) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        fehler = OnCompile ? OnCompile(pfad, name, Protokoll) : 0;
+        OnCompile(pfad, name, Protokoll); // the last status line says what failed
         QApplication::restoreOverrideCursor();
     }
-    // Started when the program itself was copied, whatever else failed (the list says what).
+    // Started when the program itself was copied, whatever else failed.
     if (StartenDanach && Starten && QFileInfo(pfad + name).isExecutable())
         Starten(pfad + name, pfad);
-    Q_UNUSED(fehler);
     return true;
 }
 
