@@ -191,8 +191,10 @@ void ReadHardwareSettings(TPlatine& Schaltung, platform::IniFile& F, int32_t& Nu
 
 bool SchreibeHardwareIni(TPlatine& Haupt, const QString& Datei)
 {
-    QFile::remove(Datei);
+    // Written anew, but the old file stays until the new one is complete.
     platform::IniFile ini(Datei);
+    for (const QString& s : ini.sections())
+        ini.eraseSection(s);
     int32_t n = 1;
     WriteHardwareSettings(Haupt, ini, n);
     return ini.updateFile();

@@ -364,13 +364,16 @@ void TForm1::FormShow()
         }
         if (Frontplatte)
             Frontplatte->OnEnde = [this](TFrontplatte*) { close(); };
-        showNormal();
-        move(-4000, y());
+        // Only the front panel is seen; the main window goes out of sight once it is shown.
+        QTimer::singleShot(0, this, [this] {
+            if (!fGeschlossen)
+                hide();
+        });
         StarteLauf();
         return;
     }
 
-    // The compiler's commands; the compiler itself comes later.
+    // The compiler's commands.
     N3->setVisible(true);
     Compilieren->setVisible(true);
     tb_Compile->setVisible(true);

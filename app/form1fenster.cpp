@@ -5,6 +5,7 @@
 #include "app/form1.h"
 #include "app/form1druck.h"
 #include "app/iupdater.h"
+#include "app/compilieren.h"
 #include "core/platine.h"
 #include "base/publics.h"
 #include "base/translate.h"
@@ -217,7 +218,8 @@ void TForm1::ErzeugeMenue()
     Drucken1 = fensterPunkt(Datei1, "Drucken1", {"&Drucken...", "&Print...", "&Imprimer..."}, ctrl(Qt::Key_P),
                             [this] { form1Drucken(*this); });
     N3 = Datei1->addSeparator();
-    Compilieren = fensterPunkt(Datei1, "Compilieren", {"&Compilieren...", "&Compile...", "&Compiler..."}, {}, {});
+    Compilieren = fensterPunkt(Datei1, "Compilieren", {"&Compilieren...", "&Compile...", "&Compiler..."}, {},
+                              [this] { form1Compilieren(*this, false); });
     N3->setVisible(false);
     Compilieren->setVisible(false);
     Datei1->addSeparator();
@@ -346,7 +348,8 @@ void TForm1::ErzeugeToolbar()
     benannt(knopf(keins, QStringLiteral("Anwendung"), {""}, {}), "tb_Config");
     benannt(knopf(keins, QStringLiteral("Hardware"), {""}, {}), "tb_ConfigHW");
     ToolBar1->addSeparator();
-    tb_Compile = knopf(keins, QStringLiteral("C"), {"Compilieren...", "Compile...", "Compiler..."}, {});
+    tb_Compile = knopf(keins, QStringLiteral("C"), {"Compilieren...", "Compile...", "Compiler..."},
+                       [this] { form1Compilieren(*this, false); });
     tb_Compile->setVisible(false);
 
     // The run's speed and the pass rate, right of the commands.

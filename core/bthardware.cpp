@@ -1,6 +1,7 @@
 #include "core/bthardware.h"
 
 #include "hardware/iointerface.h"
+#include "core/benoetigtedateien.h"
 #include "core/klassenregister.h"
 #include "base/propdialog.h"
 #include "base/publics.h"
@@ -339,3 +340,16 @@ void TBTHardware::ReadFromStream(TReader& r, uint8_t Version)
     ErsetzeAusgangsnamen();
     HelpContext = Hardware->Veraltet ? 221 : Hardware->GetHelpContext();
 }
+
+namespace {
+
+// The driver's libraries.
+void hardwareBenoetigt(const TBauteil& B, TBenoetigteDateien& D)
+{
+    if (const auto& treiber = static_cast<const TBTHardware&>(B).Hardware)
+        treiber->GetRequiredExtFiles(D.ProgrammDateien);
+}
+
+const bool hardwareDateienAngemeldet = (BenoetigteDateienAnmelden(typeid(TBTHardware), hardwareBenoetigt), true);
+
+} // namespace

@@ -1,6 +1,7 @@
 #include "core/makro.h"
 
 #include "core/platine.h"
+#include "core/benoetigtedateien.h"
 #include "base/propdialog.h"
 #include "base/publics.h"
 #include "base/translate.h"
@@ -9,6 +10,7 @@
 #include "core/leinwand.h"
 
 #include <QFontMetrics>
+#include <algorithm>
 #include <QPainter>
 #include <QPolygon>
 
@@ -302,3 +304,20 @@ void MakroPinsAbgleichen(TMakro& Makro, const std::vector<TBauteil*>& InnereBaut
         Makro.SetPinBezeichnung(n, label);
     }
 }
+
+namespace {
+
+// What the components of the inner circuit need. Schaltung is the inner circuit only once the
+// project made it; before that it is the sheet the macro stands on, which its own walk covers.
+void makroBenoetigt(const TBauteil& B, TBenoetigteDateien& D)
+{
+    const TPlatine* innen = B.Schaltung;
+    if (!innen || std::find(innen->BauteilListe.begin(), innen->BauteilListe.end(), &B) != innen->BauteilListe.end())
+        return;
+    for (const TBauteil* b : innen->BauteilListe)
+        BenoetigteDateien(*b, D);
+}
+
+const bool makroDateienAngemeldet = (BenoetigteDateienAnmelden(typeid(TMakro), makroBenoetigt), true);
+
+} // namespace

@@ -1,4 +1,5 @@
 #include "panel/design.h"
+#include "core/benoetigtedateien.h"
 
 #include "base/publics.h"
 #include "base/translate.h"
@@ -1266,3 +1267,18 @@ void TDesign::webAktion(const QString& Name, const QString& Wert, int32_t Action
             flaeche->webAktion(Name, Wert, Action);
     }
 }
+
+namespace {
+
+// Nested surfaces (macro areas) are walked the same way.
+void designBenoetigt(const TFrontElement& E, TBenoetigteDateien& D)
+{
+    const auto& d = static_cast<const TDesign&>(E);
+    for (const auto& e : d.Liste)
+        if (e->Komponente)
+            BenoetigteDateien(*e->Komponente, D);
+}
+
+const bool designDateienAngemeldet = (BenoetigteDateienAnmelden(typeid(TDesign), designBenoetigt), true);
+
+} // namespace

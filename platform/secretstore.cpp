@@ -34,19 +34,21 @@ std::mutex& secretMutex()
 
 // ---- The owner-only file: used when no desktop keyring answers. ----
 
-QJsonObject secretRead()
+QJsonObject secretReadFrom(const QString& file)
 {
-    QFile f(secretFile());
+    QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
         return {};
     return QJsonDocument::fromJson(f.readAll()).object();
 }
 
+QJsonObject secretRead() { return secretReadFrom(secretFile()); }
+
 QString secretSlot(const QString& kind, const QString& key) { return kind + QLatin1Char('\n') + key; }
 
-bool secretFileStore(const QString& kind, const QString& key, const QString& secret)
+bool secretFileStoreIn(const QString& file, const QString& kind, const QString& key, const QString& secret)
 {
-    QJsonObject o = secretRead();
+    QJsonObject o = secretReadFrom(file);
     const QString slot = secretSlot(kind, key);
     if (o.value(slot).toString() == secret && (o.contains(slot) || secret.isEmpty()))
         return true;
@@ -54,14 +56,19 @@ bool secretFileStore(const QString& kind, const QString& key, const QString& sec
         o.remove(slot);
     else
         o.insert(slot, secret);
-    QDir().mkpath(QFileInfo(secretFile()).absolutePath());
-    QSaveFile f(secretFile());
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    QSaveFile f(file);
     if (!f.open(QIODevice::WriteOnly))
         return false;
     // Owner-only before a byte is written.
     f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     f.write(QJsonDocument(o).toJson(QJsonDocument::Compact));
     return f.commit();
+}
+
+bool secretFileStore(const QString& kind, const QString& key, const QString& secret)
+{
+    return secretFileStoreIn(secretFile(), kind, key, secret);
 }
 
 // ---- The desktop keyring (a Secret Service on the session bus). ----
@@ -248,7 +255,19 @@ bool keyringStore(const QString& kind, const QString& key, const QString& secret
 
 } // namespace
 
-QString secretFile() { return settingsBaseDir() + QStringLiteral("Settings/secrets.json"); }
+QString secretFile() { return secretFileFor(settingsBaseDir()); }
+
+QString secretFileFor(const QString& baseDir)
+{
+    return baseDir + (baseDir.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) +
+           QStringLiteral("Settings/secrets.json");
+}
+
+bool storeSecretInFile(const QString& file, const QString& kind, const QString& key, const QString& secret)
+{
+    std::lock_guard lock(secretMutex());
+    return secretFileStoreIn(file, kind, key, secret);
+}
 
 QString loadSecret(const QString& kind, const QString& key)
 {

@@ -1,4 +1,5 @@
 #include "components/analog/benutzerdll.h"
+#include "core/benoetigtedateien.h"
 
 #include "base/translate.h"
 #include "base/typedstream.h"
@@ -493,3 +494,12 @@ void TDLLDlgDaten::Freigeben()
     fLib.unload();
     fE = {};
 }
+
+namespace {
+
+// The library as it was found on reading (a ".so" in place of a ".dll" name).
+void benutzerDllBenoetigt(const TBauteil& B, TBenoetigteDateien& D) { D.Datei(static_cast<const TBTDLL&>(B).DLLFile()); }
+
+const bool benutzerDllAngemeldet = (BenoetigteDateienAnmelden(typeid(TBTDLL), benutzerDllBenoetigt), true);
+
+} // namespace

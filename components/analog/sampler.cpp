@@ -1,4 +1,5 @@
 #include "components/analog/sampler.h"
+#include "core/benoetigtedateien.h"
 
 #include "base/proprows.h"
 #include "base/publics.h"
@@ -352,3 +353,17 @@ void TBTSampler::Paint(QPainter& aCanvas)
     const int my = (Gehaeuse.Top + Gehaeuse.Bottom) / 2;
     SymbolText(aCanvas, *this, 36, mx - 38, my - 32, QStringLiteral("SMP"));
 }
+
+namespace {
+
+// Only a sampler that saves its samples reads them back.
+void samplerBenoetigt(const TBauteil& B, TBenoetigteDateien& D)
+{
+    const auto& s = static_cast<const TBTSampler&>(B);
+    if (s.WillsteSpeichern && !s.SaveFileName.isEmpty())
+        D.Datei(FindDataFile(s.SaveFileName));
+}
+
+const bool samplerDateienAngemeldet = (BenoetigteDateienAnmelden(typeid(TBTSampler), samplerBenoetigt), true);
+
+} // namespace

@@ -1,4 +1,5 @@
 #include "components/logic/speicher.h"
+#include "core/benoetigtedateien.h"
 
 #include "base/typedstream.h"
 #include "core/sharedhelpers.h"
@@ -258,3 +259,21 @@ void TBTROM::ReadFromStream(TReader& r, uint8_t Version)
 }
 
 void TBTROM::Simuliere() { Zeige(Data[LogikLeseWort(*this, 0, EingangsAnz()) & 0xFFFFu]); }
+
+namespace {
+
+// Only a memory that loads its file at the start reads it.
+void speicherBenoetigt(const TBauteil& B, TBenoetigteDateien& D)
+{
+    const auto& s = static_cast<const TBTSpeicher&>(B);
+    if (s.AutoLoad && !s.Datei.isEmpty())
+        D.Datei(FindDataFile(platform::nativePath(s.Datei)));
+}
+
+const bool speicherDateienAngemeldet = [] {
+    BenoetigteDateienAnmelden(typeid(TBTRAM), speicherBenoetigt);
+    BenoetigteDateienAnmelden(typeid(TBTROM), speicherBenoetigt);
+    return true;
+}();
+
+} // namespace

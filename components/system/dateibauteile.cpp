@@ -1,4 +1,5 @@
 #include "components/system/dateibauteile.h"
+#include "core/benoetigtedateien.h"
 
 #include "base/proprows.h"
 #include "base/publics.h"
@@ -496,3 +497,27 @@ void TBTFileReadLine::Paint(QPainter& aCanvas)
     TGrundBT::Paint(aCanvas);
     dateiBtSymbol(aCanvas, *this, "RD");
 }
+
+namespace {
+
+void dateiLeserBenoetigt(const TBauteil& B, TBenoetigteDateien& D)
+{
+    const QString& datei = static_cast<const TBTFileRead&>(B).Datei;
+    if (!datei.isEmpty())
+        D.Datei(FindDataFile(datei));
+}
+
+void zeilenLeserBenoetigt(const TBauteil& B, TBenoetigteDateien& D)
+{
+    const QString& datei = static_cast<const TBTFileReadLine&>(B).Datei;
+    if (!datei.isEmpty())
+        D.Datei(platform::nativePath(FindDataFile(datei)));
+}
+
+const bool dateiLeserAngemeldet = [] {
+    BenoetigteDateienAnmelden(typeid(TBTFileRead), dateiLeserBenoetigt);
+    BenoetigteDateienAnmelden(typeid(TBTFileReadLine), zeilenLeserBenoetigt);
+    return true;
+}();
+
+} // namespace

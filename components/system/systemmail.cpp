@@ -1,4 +1,5 @@
 #include "components/system/systemmail.h"
+#include "core/benoetigtedateien.h"
 
 #include "base/geheimzeile.h"
 #include "base/proprows.h"
@@ -351,3 +352,19 @@ int32_t TBTEmailSenden::ShowDlg()
     }
     return ergebnis;
 }
+
+namespace {
+
+// The password is not in the project file: the program gets it kept as here. The mail
+// libraries are the system's own and go nowhere.
+void mailBenoetigt(const TBauteil& B, TBenoetigteDateien& D)
+{
+    const auto& m = static_cast<const TBTEmailSenden&>(B);
+    const QString passwort = m.Passwort();
+    if (!passwort.isEmpty())
+        D.Geheimnisse.push_back({QStringLiteral("smtp"), mailSchluessel(m.Host, m.Login), passwort});
+}
+
+const bool mailDateienAngemeldet = (BenoetigteDateienAnmelden(typeid(TBTEmailSenden), mailBenoetigt), true);
+
+} // namespace

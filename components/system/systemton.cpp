@@ -1,4 +1,5 @@
 #include "components/system/systemton.h"
+#include "core/benoetigtedateien.h"
 
 #include "base/proprows.h"
 #include "base/publics.h"
@@ -281,3 +282,16 @@ int32_t TBTAudioTrigger::ShowDlg()
         DevNo = nr;
     return ergebnis;
 }
+
+namespace {
+
+void tonBenoetigt(const TBauteil& B, TBenoetigteDateien& D)
+{
+    const QString& datei = static_cast<const TBTSound&>(B).Datei;
+    if (!datei.isEmpty())
+        D.Datei(FindDataFile(datei));
+}
+
+const bool tonDateienAngemeldet = (BenoetigteDateienAnmelden(typeid(TBTSound), tonBenoetigt), true);
+
+} // namespace

@@ -1,4 +1,5 @@
 #include "panel/elements/logo.h"
+#include "core/benoetigtedateien.h"
 
 #include "base/propdialog.h"
 #include "base/proprows.h"
@@ -141,3 +142,16 @@ void TLogo::ShowPanelDlg()
     TFP_Element::ShowPanelDlg();
     GroesseZumBild();
 }
+
+namespace {
+
+void logoBenoetigt(const TFrontElement& E, TBenoetigteDateien& D)
+{
+    const QString& bild = static_cast<const TLogo&>(E).BitmapDatei;
+    if (!bild.isEmpty())
+        D.Datei(FindDataFile(bild));
+}
+
+const bool logoDateienAngemeldet = (BenoetigteDateienAnmelden(typeid(TLogo), logoBenoetigt), true);
+
+} // namespace

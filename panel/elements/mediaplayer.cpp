@@ -1,4 +1,5 @@
 #include "panel/elements/mediaplayer.h"
+#include "core/benoetigtedateien.h"
 
 #include "base/hotkey.h"
 #include "base/propdialog.h"
@@ -164,3 +165,11 @@ int32_t TMediPlayer::ShowDlg()
     update();
     return ergebnis;
 }
+
+namespace {
+
+void mediPlayerBenoetigt(const TFrontElement& E, TBenoetigteDateien& D) { D.Datei(static_cast<const TMediPlayer&>(E).FileName); }
+
+const bool mediPlayerDateienAngemeldet = (BenoetigteDateienAnmelden(typeid(TMediPlayer), mediPlayerBenoetigt), true);
+
+} // namespace

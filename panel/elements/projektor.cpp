@@ -1,4 +1,5 @@
 #include "panel/elements/projektor.h"
+#include "core/benoetigtedateien.h"
 
 #include "base/publics.h"
 #include "base/translate.h"
@@ -187,3 +188,15 @@ int32_t TProjektor::ShowDlg()
     update();
     return ergebnis;
 }
+
+namespace {
+
+void projektorBenoetigt(const TFrontElement& E, TBenoetigteDateien& D)
+{
+    for (const QString& bild : static_cast<const TProjektor&>(E).PictureFiles)
+        D.Datei(bild);
+}
+
+const bool projektorDateienAngemeldet = (BenoetigteDateienAnmelden(typeid(TProjektor), projektorBenoetigt), true);
+
+} // namespace

@@ -1,4 +1,5 @@
 #include "panel/elements/tabelle.h"
+#include "core/benoetigtedateien.h"
 
 #include "base/hotkey.h"
 #include "base/propdialog.h"
@@ -800,3 +801,19 @@ void TTabelle::GetDetailedContent(QStringList& WebContent)
     }
     WebContent << QStringLiteral("</PRE>");
 }
+
+namespace {
+
+// The templates a table hands to other programs.
+void tabelleBenoetigt(const TFrontElement& E, TBenoetigteDateien& D)
+{
+    const auto& t = static_cast<const TTabelle&>(E);
+    if (!t.ExcelTemplate.isEmpty())
+        D.Datei(FindDataFile(t.ExcelTemplate));
+    if (!t.WordTemplate.isEmpty())
+        D.Datei(FindDataFile(t.WordTemplate));
+}
+
+const bool tabelleDateienAngemeldet = (BenoetigteDateienAnmelden(typeid(TTabelle), tabelleBenoetigt), true);
+
+} // namespace

@@ -1,4 +1,5 @@
 #include "panel/recorders/fpgraf.h"
+#include "core/benoetigtedateien.h"
 
 #include "base/hotkey.h"
 #include "base/propdialog.h"
@@ -946,3 +947,17 @@ void TFPGraf::OnWebSubmit(const QString& Value)
     TB_ComboChange();
     update();
 }
+
+namespace {
+
+// The chart file a recorder shows at the start.
+void fpGrafBenoetigt(const TFrontElement& E, TBenoetigteDateien& D)
+{
+    const QString& datei = static_cast<const TFPGraf&>(E).LoadFile;
+    if (!datei.isEmpty())
+        D.Datei(FindDataFile(datei));
+}
+
+const bool fpGrafDateienAngemeldet = (BenoetigteDateienAnmelden(typeid(TFPGraf), fpGrafBenoetigt), true);
+
+} // namespace

@@ -651,7 +651,8 @@ TEST_F(Form1Test, ACompiledProgramLoadsCompModAndStartsTheRun)
     EXPECT_EQ(f1Objekte(*f.HauptSchaltung).size(), 1u);
     EXPECT_EQ(starts, 1);
     EXPECT_FALSE(f.Compilieren->isVisible()); // no compiler in a compiled program
-    EXPECT_LT(f.x(), -1000);                  // kept off the screen
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(f.isHidden()); // only the front panel is seen
     EXPECT_TRUE(f.HistoryList.D[0].isEmpty());
 
     // Closing asks nothing and writes the hardware settings, not the editor's settings.

@@ -1,0 +1,245 @@
+#include "app/compiler.h"
+
+#include "app/einstellungen.h"
+#include "base/translate.h"
+#include "core/bauteil.h"
+#include "core/benoetigtedateien.h"
+#include "core/platine.h"
+#include "core/projekt.h"
+#include "panel/design.h"
+#include "panel/frontplatte.h"
+#include "platform/secretstore.h"
+#include "platform/winpath.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+void TCompilerProtokoll::Neu(const QString& Zeile)
+{
+    Zeilen << Zeile;
+    if (OnGeaendert)
+        OnGeaendert();
+}
+
+void TCompilerProtokoll::Anhaengen(const QString& Text)
+{
+    if (Zeilen.isEmpty())
+        Zeilen << QString();
+    Zeilen.last() += Text;
+    if (OnGeaendert)
+        OnGeaendert();
+}
+
+void TCompilerProtokoll::Leeren()
+{
+    Zeilen.clear();
+    if (OnGeaendert)
+        OnGeaendert();
+}
+
+namespace {
+
+QString compilerProjektName(const QString& ProjektDatei)
+{
+    return ProjektDatei.isEmpty() ? QString() : QFileInfo(ProjektDatei).completeBaseName();
+}
+
+QString compilerFehlerText() { return SprachText("*** FEHLER ***", "*** ERROR ***", "*** ERREUR ***"); }
+
+// A step that writes a file of its own (not a copy), logged like a copy.
+bool compilerSchrittLogged(const QString& Name, TCompilerProtokoll& P, const std::function<bool()>& Schritt)
+{
+    P.Neu(Name.toLower() + QStringLiteral(" ... "));
+    const bool ok = Schritt();
+    P.Anhaengen(ok ? QStringLiteral("OK") : compilerFehlerText());
+    return ok;
+}
+
+bool compilerKopieren(const QString& Quelle, const QString& Ziel, bool Ausfuehrbar)
+{
+    QFile ein(Quelle);
+    if (!QFileInfo(Quelle).isFile() || !ein.open(QIODevice::ReadOnly))
+        return false;
+    QSaveFile aus(Ziel);
+    if (!aus.open(QIODevice::WriteOnly))
+        return false;
+    if (Ausfuehrbar)
+        aus.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                           QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser |
+                           QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                           QFileDevice::ExeOther);
+    QByteArray block;
+    while (!(block = ein.read(1 << 20)).isEmpty())
+        if (aus.write(block) != block.size()) {
+            aus.cancelWriting();
+            break;
+        }
+    if (ein.error() != QFileDevice::NoError)
+        return false; // the half copy is never renamed into place
+    if (!aus.commit())
+        return false;
+    // The copy is dated now, not like its source.
+    QFile fertig(Ziel);
+    const QDateTime jetzt = QDateTime::currentDateTime();
+    if (fertig.open(QIODevice::ReadWrite)) {
+        fertig.setFileTime(jetzt, QFileDevice::FileModificationTime);
+        fertig.setFileTime(jetzt, QFileDevice::FileAccessTime);
+    }
+    return true;
+}
+
+// Where a file the panel names lies: beside the program under its own name, else as named.
+QString compilerPanelDatei(const QString& ProgrammPfad, const QString& Name)
+{
+    if (Name.isEmpty())
+        return {};
+    const QString imProgramm = platform::resolveWinPath(ProgrammPfad, FPDateiName(Name));
+    return QFileInfo(imProgramm).isFile() ? imProgramm : platform::nativePath(Name);
+}
+
+// A driver library: from the program's library folder, else from the program's folder.
+QString compilerProgrammDatei(const QString& ProgrammPfad, const QString& Name)
+{
+    const QString imLib = platform::resolveWinPath(ProgrammPfad, QStringLiteral("lib\\") + Name);
+    return QFileInfo(imLib).isFile() ? imLib : platform::resolveWinPath(ProgrammPfad, Name);
+}
+
+} // namespace
+
+QString CompilerOrdnerVorschlag(const QString& ProjektDatei)
+{
+    return QStringLiteral("compilation_") + compilerProjektName(ProjektDatei).toLower();
+}
+
+QString CompilerProgrammName(const QString& ProjektDatei)
+{
+    const QString name = compilerProjektName(ProjektDatei).toLower();
+    return name.isEmpty() ? QStringLiteral("compilation") : name;
+}
+
+QString CompilerZielPfad(const QString& Ordner, const QString& Vorschlag)
+{
+    QString pfad = QDir::fromNativeSeparators(Ordner);
+    if (!pfad.endsWith(QLatin1Char('/')))
+        pfad += QLatin1Char('/');
+    return pfad + Vorschlag.toLower() + QLatin1Char('/');
+}
+
+bool CopyFileLogged(const QString& Quelle, const QString& Ziel, TCompilerProtokoll& P, bool Ausfuehrbar)
+{
+    P.Neu(QFileInfo(Ziel).fileName().toLower() + QStringLiteral(" ... "));
+    const bool ok = compilerKopieren(Quelle, Ziel, Ausfuehrbar);
+    P.Anhaengen(ok ? QStringLiteral("OK") : compilerFehlerText());
+    return ok;
+}
+
+int CompileProject(const TCompilerAuftrag& A, const QString& ZielOrdner, const QString& Name, TCompilerProtokoll& P)
+{
+    const QString F = ZielOrdner.endsWith(QLatin1Char('/')) ? ZielOrdner : ZielOrdner + QLatin1Char('/');
+    int fehler = 0;
+    const auto zaehle = [&](bool ok) {
+        if (!ok)
+            ++fehler;
+    };
+    QDir().mkpath(F + QStringLiteral("Settings"));
+    QDir().mkpath(F + QStringLiteral("Data"));
+
+    // The program: the running executable under the project's name, executable by all.
+    zaehle(CopyFileLogged(A.Programm, F + Name, P, true));
+
+    // The language and the settings the editor keeps, when there are any.
+    const struct {
+        const QString& Basis;
+        const char* Name;
+    } einstellungen[] = {{A.ProgrammPfad, "Sprache.ini"},
+                         {A.EinstellungsPfad, "Settings\\Colors.dat"},
+                         {A.EinstellungsPfad, "Settings\\Speed.ini"}};
+    for (const auto& e : einstellungen) {
+        const QString quelle = platform::resolveWinPath(e.Basis, QLatin1String(e.Name));
+        if (QFileInfo(quelle).isFile())
+            zaehle(CopyFileLogged(quelle, F + QString::fromLatin1(e.Name).replace(QLatin1Char('\\'), QLatin1Char('/')), P));
+    }
+
+    // The project, with the compiled prefix; the project keeps its own name and mode.
+    if (A.Projekt) {
+        TProjekt& projekt = *A.Projekt;
+        const QString datei = projekt.Datei();
+        const bool compiling = projekt.Compiling;
+        projekt.Compiling = true;
+        zaehle(compilerSchrittLogged(QStringLiteral("comp.mod"), P, [&] {
+            return projekt.Speichern(F + QStringLiteral("comp.mod"));
+        }));
+        projekt.Compiling = compiling;
+        projekt.SetDatei(datei);
+    }
+
+    // What the components, their drivers and the panel elements need.
+    TBenoetigteDateien noetig;
+    if (A.Projekt)
+        for (const TBauteil* b : A.Projekt->Haupt().BauteilListe)
+            BenoetigteDateien(*b, noetig);
+    const QStringList bauteilDateien = noetig.Dateien;
+    noetig.Dateien.clear();
+    for (const QString& d : bauteilDateien)
+        zaehle(CopyFileLogged(d, F + QFileInfo(d).fileName(), P));
+    for (const QString& name : noetig.ProgrammDateien)
+        zaehle(CopyFileLogged(compilerProgrammDatei(A.ProgrammPfad, name), F + name, P));
+    if (A.Flaeche) {
+        BenoetigteDateien(*A.Flaeche, noetig);
+        for (const QString& d : noetig.Dateien)
+            if (!bauteilDateien.contains(d))
+                zaehle(CopyFileLogged(d, F + QFileInfo(d).fileName(), P));
+    }
+    // Passwords go along kept as here: in a file only its owner may read.
+    if (!noetig.Geheimnisse.empty()) {
+        const QString datei = platform::secretFileFor(F);
+        zaehle(compilerSchrittLogged(QFileInfo(datei).fileName(), P, [&] {
+            bool ok = true;
+            for (const TGeheimnisEintrag& g : noetig.Geheimnisse)
+                ok = platform::storeSecretInFile(datei, g.Art, g.Schluessel, g.Wert) && ok;
+            return ok;
+        }));
+    }
+
+    // The panel's help and icon files, when they exist.
+    if (A.Frontplatte) {
+        for (const QString& name : {A.Frontplatte->HelpFilename, A.Frontplatte->IconFilename()}) {
+            const QString quelle = compilerPanelDatei(A.ProgrammPfad, name);
+            if (!quelle.isEmpty() && QFileInfo(quelle).isFile())
+                zaehle(CopyFileLogged(quelle, F + QFileInfo(quelle).fileName(), P));
+        }
+    }
+
+    // The hardware settings, written anew from the main circuit.
+    if (A.Projekt) {
+        const QString ini = platform::resolveWinPath(F, QStringLiteral("Settings\\HARDWARE.INI"));
+        zaehle(compilerSchrittLogged(QStringLiteral("HARDWARE.INI"), P,
+                                     [&] { return SchreibeHardwareIni(A.Projekt->Haupt(), ini); }));
+    }
+
+    // The panel's retained settings, for a panel that keeps them itself.
+    if (A.Frontplatte && A.Frontplatte->WillsteAutoSave) {
+        TDesign* aktiv = A.Frontplatte->AktiverDesigner;
+        A.Frontplatte->SetSimulieren(true);
+        const bool ok = A.Frontplatte->SaveDefaults(F + QStringLiteral("comp.mod"));
+        A.Frontplatte->SetSimulieren(false);
+        if (aktiv)
+            A.Frontplatte->AktiviereDesigner(aktiv);
+        zaehle(ok);
+    }
+
+    P.Neu(QString());
+    if (fehler == 0)
+        P.Neu(SprachText("Fertig.", "Completed.", "Terminé."));
+    else if (fehler == 1)
+        P.Neu(SprachText("Fertig. 1 Datei konnte nicht geschrieben werden.", "Completed. 1 file could not be written.",
+                         "Terminé. 1 fichier n'a pas pu être écrit."));
+    else
+        P.Neu(SprachText("Fertig. %1 Dateien konnten nicht geschrieben werden.",
+                         "Completed. %1 files could not be written.", "Terminé. %1 fichiers n'ont pas pu être écrits.")
+                  .arg(fehler));
+    return fehler;
+}
