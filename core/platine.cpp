@@ -21,6 +21,8 @@
 #include <QTransform>
 #include <algorithm>
 #include <cmath>
+#include <exception>
+#include <typeindex>
 #include <unordered_map>
 
 namespace {
@@ -485,7 +487,9 @@ void TPlatine::deleteBauteil(TBauteil* B)
         return;
     if (io) {
         KlasseNeuNumerieren(klasse);
-    } else if (!fAufnahmeGesammelt) {
+    } else if (fAufnahmeGesammelt) {
+        fNamenFaellig = true;
+    } else {
         SetDDENames(DDEName);
         CreateDDEServers();
     }
@@ -517,26 +521,67 @@ void TPlatine::NumerierungAbschliessen(bool WarGesammelt)
         return;
     std::vector<const std::type_info*> klassen;
     klassen.swap(fGesammelteKlassen);
-    for (const std::type_info* k : klassen)
-        PraefixNeuNumerieren(*k);
-    if (!klassen.empty()) {
+    const bool namen = fNamenFaellig || !klassen.empty();
+    fNamenFaellig = false;
+    KlassenNeuNumerieren(klassen);
+    if (namen) {
         SetDDENames(DDEName);
         CreateDDEServers();
     }
 }
 
+TPlatine::TStapel::TStapel(TPlatine& P)
+    : fP(P), fWar(P.NumerierungSammeln()), fAusnahmen(std::uncaught_exceptions())
+{
+}
+
+TPlatine::TStapel::~TStapel() noexcept(false)
+{
+    if (std::uncaught_exceptions() <= fAusnahmen) {
+        fP.NumerierungAbschliessen(fWar);
+        return;
+    }
+    try {
+        fP.NumerierungAbschliessen(fWar);
+    } catch (...) {
+    }
+}
+
 void TPlatine::PraefixNeuNumerieren(const std::type_info& Klasse)
 {
-    int32_t n = 0;
+    KlassenNeuNumerieren({&Klasse});
+}
+
+void TPlatine::KlassenNeuNumerieren(const std::vector<const std::type_info*>& Klassen)
+{
+    if (Klassen.empty())
+        return;
+    // The next number of each class; one class alone needs no table.
+    std::unordered_map<std::type_index, int32_t> naechste;
+    for (const std::type_info* k : Klassen)
+        naechste.emplace(*k, 0);
+    const std::type_info& einzige = *Klassen.front();
+    const bool eine = naechste.size() == 1;
+    int32_t einzigeN = 0;
     TDienste& dienste = Dienste();
     for (TBauteil* b : BauteilListe) {
-        if (typeid(*b) != Klasse)
-            continue;
+        const std::type_info& t = typeid(*b);
+        int32_t* n = nullptr;
+        if (eine) {
+            if (t != einzige)
+                continue;
+            n = &einzigeN;
+        } else {
+            const auto it = naechste.find(t);
+            if (it == naechste.end())
+                continue;
+            n = &it->second;
+        }
         auto* io = platineAls<TIOBauteil>(b);
         if (!io)
             continue;
-        const bool anders = io->PRIndex() != ++n;
-        io->setPRIndex(n);
+        const bool anders = io->PRIndex() != ++*n;
+        io->setPRIndex(*n);
         if (anders)
             NeuZeichnen(io); // the number is drawn on the box
         if (dienste.BauteilNumeriert)

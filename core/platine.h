@@ -135,8 +135,29 @@ public:
     // --- the objects ---
 
     // Takes B in (owned from now on) at the end of the list: its circuit, its events, its class
-    // numbered anew, the DDE names passed on.
+    // numbered anew, the DDE names passed on. Inside a TStapel the numbering and naming wait for
+    // its end.
     void BauteilAufnehmen(TBauteil* B);
+
+    // While one lives, placing and deleting on this sheet leave the numbering of the classes
+    // touched and the DDE names and servers for its end, where they are done once: the same
+    // numbers, names and servers as one by one, in time linear in the sheet instead of once per
+    // object. Loading, pasting and deleting a selection use one themselves; code that places
+    // many components opens one around its loop. They nest: the outermost one finishes.
+    class TStapel {
+    public:
+        explicit TStapel(TPlatine& P);
+        // A failure of the numbering or naming reaches the caller, unless an exception is
+        // already on its way out: then the sheet is finished as far as it goes.
+        ~TStapel() noexcept(false);
+        TStapel(const TStapel&) = delete;
+        TStapel& operator=(const TStapel&) = delete;
+
+    private:
+        TPlatine& fP;
+        bool fWar;
+        int fAusnahmen;
+    };
     // Removes B with the deletion hooks and frees it.
     void deleteBauteil(TBauteil* B);
     // The components of exactly this class numbered 1, 2, ... in list order.
@@ -414,6 +435,7 @@ private:
     void SetzeBauteilAnschluesse();
     void EntferneBauteilAnschluesse();
     void TouchListLeeren();
+    // Segments of the running step ending at P, counted up to 3 (more decides nothing).
     int32_t TouchZahl(QPoint P);
     void LoetpunkteSetzen(TSegment* S);
     std::unique_ptr<TSegmentIndex> fSegmentIndex;
@@ -437,7 +459,10 @@ private:
     bool NumerierungSammeln();
     void NumerierungAbschliessen(bool WarGesammelt);
     void KlasseNeuNumerieren(const std::type_info& Klasse);
+    // The components of each of these classes numbered 1, 2, ... in list order, in one pass.
+    void KlassenNeuNumerieren(const std::vector<const std::type_info*>& Klassen);
     std::vector<const std::type_info*> fGesammelteKlassen;
+    bool fNamenFaellig = false; // a deletion inside a batch left the DDE names for its end
     int32_t fLeseFortschritt = 0; // main circuit: the bar of the file being read
 
     // The prepared run of this circuit (core/simdaten.h).

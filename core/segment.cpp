@@ -278,10 +278,9 @@ void TPlatine::TouchListLeeren()
 
 int32_t TPlatine::TouchZahl(QPoint P)
 {
-    int32_t n = 0;
-    for (const TSegment* s : SegmentIndex().MitEnde(P))
-        n += s->fTouchPos >= 0;
-    return n;
+    // Every question asks for fewer than 3 or less: a point where thousands of ends meet is
+    // not counted through for each of them.
+    return SegmentIndex().EndenImSchritt(P, 3);
 }
 
 void TPlatine::FuelleTouchList(TSegment* S)
@@ -358,7 +357,7 @@ void TPlatine::TouchListVerschmelzen()
             ++i;
             continue;
         }
-        index.Verbundene(*a, nachbarn);
+        index.Verbundene(*a, nachbarn, TSegmentIndex::TVerbindung::Verschmelzbar);
         segmentNachTouchPos(nachbarn);
         TSegment* b = nullptr;
         for (TSegment* x : nachbarn)
@@ -438,7 +437,7 @@ void TPlatine::TouchListTrennen()
             ++i;
             continue;
         }
-        index.Verbundene(*a, nachbarn);
+        index.Verbundene(*a, nachbarn, TSegmentIndex::TVerbindung::Teilend);
         segmentNachTouchPos(nachbarn);
         TSegment* zuTeilen = nullptr;
         QPoint punkt;

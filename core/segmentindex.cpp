@@ -187,7 +187,7 @@ const std::vector<TSegment*>& TSegmentIndex::MitEnde(QPoint P)
     return it == fZeilen.end() ? fLeer : it->second;
 }
 
-// Every segment with an end strictly inside S.
+// Every segment with an end strictly inside S, with that end.
 template <class F>
 void TSegmentIndex::EndenInnen(const TSegment& S, F f)
 {
@@ -197,9 +197,11 @@ void TSegmentIndex::EndenInnen(const TSegment& S, F f)
         if (x1 - x0 < 2)
             return;
         const auto bis = fZeilen.upper_bound(ZeilenSchluessel(x1 - 1, a.y()));
-        for (auto it = fZeilen.lower_bound(ZeilenSchluessel(x0 + 1, a.y())); it != bis; ++it)
+        for (auto it = fZeilen.lower_bound(ZeilenSchluessel(x0 + 1, a.y())); it != bis; ++it) {
+            const QPoint p(int32_t(uint32_t(it->first) ^ 0x80000000u), a.y());
             for (TSegment* s : it->second)
-                f(s);
+                f(s, p);
+        }
     } else if (segindexSenkrecht(a, b)) {
         const int32_t y0 = std::min(a.y(), b.y()), y1 = std::max(a.y(), b.y());
         if (y1 - y0 < 2)
@@ -210,7 +212,7 @@ void TSegmentIndex::EndenInnen(const TSegment& S, F f)
             const auto z = fZeilen.find(ZeilenSchluessel(a.x(), y));
             if (z != fZeilen.end())
                 for (TSegment* s : z->second)
-                    f(s);
+                    f(s, QPoint(a.x(), y));
         }
     }
 }
@@ -229,7 +231,16 @@ void TSegmentIndex::Durch(QPoint P, F f)
                 f(s);
 }
 
-void TSegmentIndex::Verbundene(const TSegment& S, std::vector<TSegment*>& Ergebnis)
+int32_t TSegmentIndex::EndenImSchritt(QPoint P, int32_t Bis)
+{
+    int32_t n = 0;
+    for (const TSegment* s : MitEnde(P))
+        if (s->fTouchPos >= 0 && ++n >= Bis)
+            break;
+    return n;
+}
+
+void TSegmentIndex::Verbundene(const TSegment& S, std::vector<TSegment*>& Ergebnis, TVerbindung Art)
 {
     Nachfuehren();
     Ergebnis.clear();
@@ -246,14 +257,24 @@ void TSegmentIndex::Verbundene(const TSegment& S, std::vector<TSegment*>& Ergebn
         s->fBesuch = marke;
         Ergebnis.push_back(s);
     };
+    const auto punktZaehlt = [&](QPoint p) {
+        return Art != TVerbindung::Verschmelzbar || EndenImSchritt(p, 3) < 3;
+    };
     for (const QPoint p : {S.Start, S.Stop}) {
-        const auto it = fZeilen.find(ZeilenSchluessel(p.x(), p.y()));
-        if (it != fZeilen.end())
-            for (TSegment* s : it->second)
-                nimm(s);
+        if (!punktZaehlt(p))
+            continue;
+        if (Art != TVerbindung::Teilend) {
+            const auto it = fZeilen.find(ZeilenSchluessel(p.x(), p.y()));
+            if (it != fZeilen.end())
+                for (TSegment* s : it->second)
+                    nimm(s);
+        }
         Durch(p, nimm);
     }
-    EndenInnen(S, nimm);
+    EndenInnen(S, [&](TSegment* s, QPoint p) {
+        if (punktZaehlt(p))
+            nimm(s);
+    });
     std::sort(Ergebnis.begin(), Ergebnis.end(),
               [](const TSegment* a, const TSegment* b) { return a->fFolge < b->fFolge; });
 }

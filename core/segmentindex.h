@@ -27,9 +27,20 @@ public:
 
     // The segments with an end at P, each once.
     const std::vector<TSegment*>& MitEnde(QPoint P);
-    // Every segment connected to S (an end on an end, or an end of one on the inside of the
-    // other), without S itself, each once, in the order they came onto the sheet.
-    void Verbundene(const TSegment& S, std::vector<TSegment*>& Ergebnis);
+    // Which connections a question about the neighbours of a segment follows.
+    enum class TVerbindung {
+        Alle,          // an end on an end, or an end of one on the inside of the other
+        Verschmelzbar, // only through points where fewer than 3 segments of the running
+                       // optimisation step end: nowhere else may two pieces become one
+        Teilend,       // only an end of one on the inside of the other: where one cuts the other
+    };
+    // Every segment connected to S the way Art says, without S itself, each once, in the order
+    // they came onto the sheet. Asking only for what can matter keeps a point where thousands
+    // of ends meet from being gone over once for each of them.
+    void Verbundene(const TSegment& S, std::vector<TSegment*>& Ergebnis, TVerbindung Art = TVerbindung::Alle);
+    // How many segments of the running optimisation step (TouchPos() >= 0) end at P, counted
+    // up to Bis: the wiring only asks whether there are 0, 1, 2 or more.
+    int32_t EndenImSchritt(QPoint P, int32_t Bis);
 
     // Every segment of the sheet, in no particular order (fFolge tells the order they came in).
     const std::vector<TSegment*>& Alle() const { return fAlle; }

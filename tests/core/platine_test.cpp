@@ -8,6 +8,7 @@
 #include "core/grundbt.h"
 #include "core/leinwand.h"
 #include "core/makro.h"
+#include "core/textmarke.h"
 #include "base/publics.h"
 #include "base/translate.h"
 #include "base/typedstream.h"
@@ -19,7 +20,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <vector>
 
@@ -79,10 +82,19 @@ public:
         SetEingangsAnz(1);
         Praefix = QStringLiteral("DDS");
     }
-    void FreeServers() override { ++Freigegeben; }
-    void CreateServers() override { ++Erzeugt; }
+    void FreeServers() override
+    {
+        ++Freigegeben;
+        Aktiv = false;
+    }
+    void CreateServers() override
+    {
+        ++Erzeugt;
+        Aktiv = true;
+    }
     int Freigegeben = 0;
     int Erzeugt = 0;
+    bool Aktiv = false;
 };
 
 class PlTestHardware : public TBTHardware {
@@ -815,6 +827,78 @@ TEST_F(PlatineDDE, ServerComponentsGetTheNameAndMakeTheirItems)
     EXPECT_EQ(aussen->DDEString, QStringLiteral("X"));
     EXPECT_EQ(aussen->Freigegeben, frei + 1);
     EXPECT_EQ(drinnen->DDEString, QStringLiteral("X_MCR1"));
+}
+
+// Placing and deleting inside a batch ends with the numbers, names and servers one by one gives.
+TEST_F(PlatineDDE, BatchEndsAsOneByOne)
+{
+    struct Stand {
+        std::vector<int32_t> nummern;     // every component with pins, in list order
+        std::vector<int32_t> gemeldet;    // the last number reported for each of them
+        std::vector<QString> server;      // name and state of every server
+        QString makro1, makro2;
+    };
+    const auto bauen = [](TPlatine& s, TPlatine& m1, TPlatine& m2, bool gesammelt) {
+        m1.BenutztVonSchaltung = &s;
+        m2.BenutztVonSchaltung = &s;
+        std::map<const TIOBauteil*, int32_t> gemeldet;
+        Dienste().BauteilNumeriert = [&](TIOBauteil* b) { gemeldet[b] = b->PRIndex(); };
+        std::vector<TBauteil*> weg;
+        {
+            std::optional<TPlatine::TStapel> stapel;
+            if (gesammelt)
+                stapel.emplace(s);
+            int x = 300;
+            const auto setze = [&](TBauteil* b) {
+                b->verschieben(QPoint(x, 300) - b->Pos);
+                x += 300;
+                s.BauteilAufnehmen(b);
+                return b;
+            };
+            weg.push_back(setze(new PlTestBaustein));
+            setze(new PlAndererBaustein);
+            setze(new PlTestDDEServer);
+            weg.push_back(setze(new PlTestMakro(m1)));
+            setze(new PlTestBaustein);
+            weg.push_back(setze(new TText));
+            setze(new PlTestDDEServer);
+            setze(new PlTestMakro(m2));
+            setze(new PlAndererBaustein);
+            setze(new PlTestBaustein);
+            neuAuf<PlTestDDEServer>(m2, QPoint(300, 300));
+            for (TBauteil* b : weg)
+                s.deleteBauteil(b);
+        }
+        Stand st;
+        for (TBauteil* b : s.BauteilListe) {
+            if (auto* srv = dynamic_cast<PlTestDDEServer*>(b))
+                st.server.push_back(srv->DDEString + (srv->Aktiv ? "+" : "-"));
+            if (auto* io = dynamic_cast<TIOBauteil*>(b); io && !s.IstSegment(b)) {
+                st.nummern.push_back(io->PRIndex());
+                st.gemeldet.push_back(gemeldet.count(io) ? gemeldet[io] : -1);
+            }
+        }
+        for (TBauteil* b : m2.BauteilListe)
+            if (auto* srv = dynamic_cast<PlTestDDEServer*>(b))
+                st.server.push_back(srv->DDEString + (srv->Aktiv ? "+" : "-"));
+        st.makro1 = m1.DDEName;
+        st.makro2 = m2.DDEName;
+        Dienste().BauteilNumeriert = nullptr;
+        return st;
+    };
+    const Stand einzeln = bauen(pl, innen1, innen2, false);
+    TPlatine g1, g2; // outlive the sheet holding their macros
+    TPlatine gesammelt;
+    const Stand stapel = bauen(gesammelt, g1, g2, true);
+    EXPECT_EQ(stapel.nummern, einzeln.nummern);
+    EXPECT_EQ(stapel.nummern, (std::vector<int32_t>{1, 1, 1, 2, 1, 2, 2}));
+    EXPECT_EQ(stapel.gemeldet, einzeln.gemeldet);
+    EXPECT_EQ(stapel.server, einzeln.server);
+    EXPECT_EQ(stapel.server, (std::vector<QString>{"MAIN+", "MAIN+", "MAIN_MCR1+"}));
+    EXPECT_EQ(stapel.makro2, einzeln.makro2);
+    EXPECT_EQ(stapel.makro2, QStringLiteral("MAIN_MCR1"));
+    for (TPlatine* s : {&gesammelt, &g1, &g2})
+        s->NoPaint = true;
 }
 
 // --- painting ---

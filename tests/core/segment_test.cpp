@@ -635,6 +635,24 @@ public:
             punkte(t);
     }
 
+    // A loaded sheet: every segment at once, merged, dotted, then split.
+    void geladen(const std::vector<std::pair<QPoint, QPoint>>& Segmente)
+    {
+        for (const auto& [p, q] : Segmente) {
+            S s{p, q};
+            if (s.a.x() > s.b.x() || (s.a.x() == s.b.x() && s.a.y() > s.b.y()))
+                std::swap(s.a, s.b);
+            liste.push_back(s);
+        }
+        touch.clear();
+        for (size_t i = 0; i < liste.size(); ++i)
+            touch.push_back(i);
+        verschmelzen();
+        for (size_t t : touch)
+            punkte(t);
+        trennen();
+    }
+
     std::vector<S> liste;
 
 private:
@@ -793,5 +811,59 @@ TEST_P(VerdrahtungZufall, IndexedWiringMatchesThePlainRulesOnRandomDrawings)
 }
 
 INSTANTIATE_TEST_SUITE_P(Saaten, VerdrahtungZufall, ::testing::Values(4711u, 1u, 2u, 3u));
+
+// A loaded file as it may come: few points, so many ends meet in each, duplicates, overlaps and
+// pieces that only touch in a line.
+TEST_P(VerdrahtungZufall, LoadedWiringWithCrowdedPointsMatchesThePlainRules)
+{
+    std::mt19937 zufall(GetParam());
+    std::uniform_int_distribution<int> koordinate(0, 4), laenge(-2, 2), richtung(0, 1);
+    std::vector<std::pair<QPoint, QPoint>> segmente;
+    for (int n = 0; n < 120; ++n) {
+        const QPoint p(koordinate(zufall) * 20, koordinate(zufall) * 20);
+        const int l = laenge(zufall) * 20;
+        segmente.emplace_back(p, richtung(zufall) ? p + QPoint(l, 0) : p + QPoint(0, l));
+    }
+    for (const auto& [p, q] : segmente) {
+        auto* s = new TSegment;
+        s->Start = p;
+        s->Stop = q;
+        pl.BauteilAufnehmen(s);
+    }
+    pl.AllesMarkieren(false);
+    pl.OptimiereGeladeneDatei();
+    SegReferenz ref;
+    ref.geladen(segmente);
+
+    std::vector<SegDraht> ist, soll;
+    for (TBauteil* b : pl.BauteilListe)
+        if (auto* s = dynamic_cast<TSegment*>(b))
+            ist.push_back({s->Start, s->Stop, s->StartLP, s->StopLP});
+    for (const auto& s : ref.liste)
+        soll.push_back({s.a, s.b, s.lpA, s.lpB});
+    EXPECT_EQ(ist, soll);
+}
+
+// Many ends in one point: the wires stay apart and every one carries the dot there, and a pin
+// on that point counts as wired.
+TEST_F(Verdrahtung, ManyEndsInOnePointStayApartWithTheirDots)
+{
+    auto* b = baustein(QPoint(300, 300));
+    const QPoint mitte = b->A_Pin[0]->Pos;
+    const QPoint richtung[4] = {{200, 0}, {-200, 0}, {0, 200}, {0, -200}};
+    for (int i = 0; i < 400; ++i) {
+        auto* s = new TSegment;
+        s->Start = mitte;
+        s->Stop = mitte + richtung[i % 4];
+        pl.BauteilAufnehmen(s);
+    }
+    pl.AllesMarkieren(false);
+    pl.OptimiereGeladeneDatei();
+    const std::vector<SegDraht> alle = draehte();
+    ASSERT_EQ(alle.size(), 400u);
+    for (const SegDraht& d : alle)
+        EXPECT_TRUE(d.lpA && d.lpB) << d.a.x() << "," << d.a.y();
+    EXPECT_TRUE(b->A_Pin[0]->Belegt);
+}
 
 } // namespace
