@@ -129,10 +129,6 @@ TEST_F(BefehleTest, TextsOfTheHelpMenuAndTheComposedHintsByLanguage)
 
 TEST_F(BefehleTest, EveryMenuItemAndButtonHasAHandlerAndThePictures)
 {
-    // Bound by the compiler, the internet update and the quick search.
-    const QStringList ausstehend = {QStringLiteral("Compilieren"), QStringLiteral("tb_Compile"),
-                                    QStringLiteral("InternetUpdate1"), QStringLiteral("SearchBtn")};
-
     TestForm1& f = zeige();
     const QMetaMethod ausgeloest = QMetaMethod::fromSignal(&QAction::triggered);
     const QMetaMethod geklickt = QMetaMethod::fromSignal(&QAbstractButton::clicked);
@@ -149,7 +145,7 @@ TEST_F(BefehleTest, EveryMenuItemAndButtonHasAHandlerAndThePictures)
             }
             ++geprueft;
             const QString name = a->objectName().isEmpty() ? a->text() : a->objectName();
-            if (!BefehleSignalPruefer::verbunden(a, ausgeloest) && !ausstehend.contains(name))
+            if (!BefehleSignalPruefer::verbunden(a, ausgeloest))
                 ohne << wo + QLatin1Char('/') + name;
         }
     };
@@ -160,9 +156,7 @@ TEST_F(BefehleTest, EveryMenuItemAndButtonHasAHandlerAndThePictures)
     for (QToolButton* b : {f.SB_Start, f.SB_Stop, f.SB_HILO, f.StandardBtn, f.LineBtn, f.ZoomBtn, f.SB_Front, f.SB_Status,
                            f.HintBtn, f.CloseBibo, f.cb_NurText, f.sb_BiboPlus, f.sb_BiboMinus, f.SearchBtn}) {
         ++geprueft;
-        const QString name = b->objectName().isEmpty() && b == f.SearchBtn ? QStringLiteral("SearchBtn") : b->objectName();
-        if (!BefehleSignalPruefer::verbunden(b, geklickt) && !BefehleSignalPruefer::verbunden(b, umgeschaltet) &&
-            !ausstehend.contains(name))
+        if (!BefehleSignalPruefer::verbunden(b, geklickt) && !BefehleSignalPruefer::verbunden(b, umgeschaltet))
             ohne << QStringLiteral("button/") + b->toolTip();
     }
     EXPECT_TRUE(ohne.isEmpty()) << ohne.join(QStringLiteral(", ")).toStdString();
