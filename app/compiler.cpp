@@ -180,7 +180,7 @@ int CompileProject(const TCompilerAuftrag& A, const QString& ZielOrdner, const Q
     TBenoetigteDateien noetig;
     if (A.Projekt)
         for (const TBauteil* b : A.Projekt->Haupt().BauteilListe)
-            BenoetigteDateien(*b, noetig);
+            b->BenoetigteDateien(noetig);
     const QStringList bauteilDateien = noetig.Dateien;
     noetig.Dateien.clear();
     for (const QString& d : bauteilDateien)
@@ -188,7 +188,7 @@ int CompileProject(const TCompilerAuftrag& A, const QString& ZielOrdner, const Q
     for (const QString& name : noetig.ProgrammDateien)
         zaehle(CopyFileLogged(compilerProgrammDatei(A.ProgrammPfad, name), F + name, P));
     if (A.Flaeche) {
-        BenoetigteDateien(*A.Flaeche, noetig);
+        A.Flaeche->BenoetigteDateien(noetig);
         for (const QString& d : noetig.Dateien)
             if (!bauteilDateien.contains(d))
                 zaehle(CopyFileLogged(d, F + QFileInfo(d).fileName(), P));

@@ -25,6 +25,7 @@ class TReader;
 class TPlatine;
 class TSegment;
 class TFrontElement;
+struct TBenoetigteDateien;
 class TIOBauteil;
 namespace platform {
 class IniFile;
@@ -172,6 +173,10 @@ public:
     virtual ~TBauteil();
     TBauteil(const TBauteil&) = delete;
     TBauteil& operator=(const TBauteil&) = delete;
+
+    // Adds the files a stand-alone program needs for this component (data files it reads,
+    // driver libraries, kept passwords; core/benoetigtedateien.h); most need none.
+    virtual void BenoetigteDateien(TBenoetigteDateien& D) const;
 
     virtual void Paint(QPainter& aCanvas);
     virtual void Markieren(bool aStatus);

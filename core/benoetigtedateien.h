@@ -3,17 +3,13 @@
 // elements read, libraries that drivers bind from the program's folder, and passwords that
 // components keep out of the project file.
 //
-// Each class that needs any answers for itself: its own source file registers the answer for
-// its class (BenoetigteDateienAnmelden), and the compiler asks every component and element
-// through BenoetigteDateien without knowing any class. A class without an answer needs nothing.
+// Each class that needs any answers for itself in its override of the virtual
+// TBauteil::BenoetigteDateien or TFrontElement::BenoetigteDateien; the compiler asks every
+// component and element without knowing any class.
 
 #include <QString>
 #include <QStringList>
-#include <typeinfo>
 #include <vector>
-
-class TBauteil;
-class TFrontElement;
 
 struct TGeheimnisEintrag {
     QString Art;        // the kind the secret store files it under ("smtp")
@@ -35,14 +31,3 @@ struct TBenoetigteDateien {
             Dateien << Pfad;
     }
 };
-
-using TBauteilDateien = void (*)(const TBauteil& B, TBenoetigteDateien& D);
-using TElementDateien = void (*)(const TFrontElement& E, TBenoetigteDateien& D);
-
-// The answer for objects of exactly this class (a later registration replaces an earlier one).
-void BenoetigteDateienAnmelden(const std::type_info& Klasse, TBauteilDateien Antwort);
-void BenoetigteDateienAnmelden(const std::type_info& Klasse, TElementDateien Antwort);
-
-// Adds what B (or E) needs to D: nothing when its class has no answer.
-void BenoetigteDateien(const TBauteil& B, TBenoetigteDateien& D);
-void BenoetigteDateien(const TFrontElement& E, TBenoetigteDateien& D);

@@ -350,6 +350,7 @@ void hardwareBenoetigt(const TBauteil& B, TBenoetigteDateien& D)
         treiber->GetRequiredExtFiles(D.ProgrammDateien);
 }
 
-const bool hardwareDateienAngemeldet = (BenoetigteDateienAnmelden(typeid(TBTHardware), hardwareBenoetigt), true);
 
 } // namespace
+
+void TBTHardware::BenoetigteDateien(TBenoetigteDateien& D) const { hardwareBenoetigt(*this, D); }

@@ -15,6 +15,8 @@ class TIOInterface;
 
 class TBTHardware : public TGrundBT {
 public:
+    // What a stand-alone program must carry along for this one.
+    void BenoetigteDateien(TBenoetigteDateien& D) const override;
     // A component without a driver yet, as for the stream name "TBTHardware": the record
     // names the driver.
     TBTHardware();

@@ -5,9 +5,14 @@
 
 #include <QString>
 
+struct TBenoetigteDateien;
+
 class TFrontElement {
 public:
     virtual ~TFrontElement() = default;
     // The element's hint, appended to the component's hint text.
     virtual QString Hint() const = 0;
+    // Adds the files a stand-alone program needs for this element (core/benoetigtedateien.h);
+    // most need none.
+    virtual void BenoetigteDateien(TBenoetigteDateien& D) const { (void)D; }
 };

@@ -315,9 +315,10 @@ void makroBenoetigt(const TBauteil& B, TBenoetigteDateien& D)
     if (!innen || std::find(innen->BauteilListe.begin(), innen->BauteilListe.end(), &B) != innen->BauteilListe.end())
         return;
     for (const TBauteil* b : innen->BauteilListe)
-        BenoetigteDateien(*b, D);
+        b->BenoetigteDateien(D);
 }
 
-const bool makroDateienAngemeldet = (BenoetigteDateienAnmelden(typeid(TMakro), makroBenoetigt), true);
 
 } // namespace
+
+void TMakro::BenoetigteDateien(TBenoetigteDateien& D) const { makroBenoetigt(*this, D); }

@@ -21,6 +21,8 @@ class TPlatine;
 
 class TMakro : public TIOBauteil {
 public:
+    // What a stand-alone program must carry along for this one.
+    void BenoetigteDateien(TBenoetigteDateien& D) const override;
     using TMakroEvent = std::function<void(TMakro* Sender)>;
     // The circuit holding the macro reads and writes the nested part (panel area, inner circuit,
     // panel elements) right behind the macro's own record.

@@ -1276,9 +1276,10 @@ void designBenoetigt(const TFrontElement& E, TBenoetigteDateien& D)
     const auto& d = static_cast<const TDesign&>(E);
     for (const auto& e : d.Liste)
         if (e->Komponente)
-            BenoetigteDateien(*e->Komponente, D);
+            e->Komponente->BenoetigteDateien(D);
 }
 
-const bool designDateienAngemeldet = (BenoetigteDateienAnmelden(typeid(TDesign), designBenoetigt), true);
 
 } // namespace
+
+void TDesign::BenoetigteDateien(TBenoetigteDateien& D) const { designBenoetigt(*this, D); }

@@ -53,6 +53,8 @@ QString ExtractProjectName(const QString& FileName);
 class TDesign : public TFP_Element {
     Q_OBJECT
 public:
+    // What a stand-alone program must carry along for this one.
+    void BenoetigteDateien(TBenoetigteDateien& D) const override;
     explicit TDesign(QWidget* AOwner = nullptr);
     ~TDesign() override;
 

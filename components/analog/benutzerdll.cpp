@@ -500,6 +500,7 @@ namespace {
 // The library as it was found on reading (a ".so" in place of a ".dll" name).
 void benutzerDllBenoetigt(const TBauteil& B, TBenoetigteDateien& D) { D.Datei(static_cast<const TBTDLL&>(B).DLLFile()); }
 
-const bool benutzerDllAngemeldet = (BenoetigteDateienAnmelden(typeid(TBTDLL), benutzerDllBenoetigt), true);
 
 } // namespace
+
+void TBTDLL::BenoetigteDateien(TBenoetigteDateien& D) const { benutzerDllBenoetigt(*this, D); }

@@ -59,6 +59,8 @@ struct TDLLWerte {
 
 class TBTDLL : public TGrundBT {
 public:
+    // What a stand-alone program must carry along for this one.
+    void BenoetigteDateien(TBenoetigteDateien& D) const override;
     static constexpr int32_t MaxWerte = TESSEL_DLL_WERTE;
     static constexpr int32_t TextGroesse = TESSEL_DLL_TEXT_GROESSE;
     static constexpr int32_t MaxTextLaenge = TextGroesse - 1;

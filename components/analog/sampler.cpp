@@ -364,6 +364,7 @@ void samplerBenoetigt(const TBauteil& B, TBenoetigteDateien& D)
         D.Datei(FindDataFile(s.SaveFileName));
 }
 
-const bool samplerDateienAngemeldet = (BenoetigteDateienAnmelden(typeid(TBTSampler), samplerBenoetigt), true);
 
 } // namespace
+
+void TBTSampler::BenoetigteDateien(TBenoetigteDateien& D) const { samplerBenoetigt(*this, D); }

@@ -17,6 +17,8 @@ class QTemporaryFile;
 
 class TBTSampler : public TGrundBT {
 public:
+    // What a stand-alone program must carry along for this one.
+    void BenoetigteDateien(TBenoetigteDateien& D) const override;
     static constexpr int32_t MaxKanaele = 16;
 
     TBTSampler();

@@ -270,10 +270,7 @@ void speicherBenoetigt(const TBauteil& B, TBenoetigteDateien& D)
         D.Datei(FindDataFile(platform::nativePath(s.Datei)));
 }
 
-const bool speicherDateienAngemeldet = [] {
-    BenoetigteDateienAnmelden(typeid(TBTRAM), speicherBenoetigt);
-    BenoetigteDateienAnmelden(typeid(TBTROM), speicherBenoetigt);
-    return true;
-}();
 
 } // namespace
+
+void TBTSpeicher::BenoetigteDateien(TBenoetigteDateien& D) const { speicherBenoetigt(*this, D); }

@@ -27,6 +27,8 @@ bool SpeicherDateiSchreiben(const QString& Pfad, const uint8_t* Daten, int32_t B
 // What the RAM and the ROM share: content, file settings, output byte.
 class TBTSpeicher : public TGrundBT {
 public:
+    // What a stand-alone program must carry along for this one.
+    void BenoetigteDateien(TBenoetigteDateien& D) const override;
     void Paint(QPainter& aCanvas) override;
     int32_t ShowDlg() override;
     QString HintText() const override;

@@ -514,10 +514,9 @@ void zeilenLeserBenoetigt(const TBauteil& B, TBenoetigteDateien& D)
         D.Datei(platform::nativePath(FindDataFile(datei)));
 }
 
-const bool dateiLeserAngemeldet = [] {
-    BenoetigteDateienAnmelden(typeid(TBTFileRead), dateiLeserBenoetigt);
-    BenoetigteDateienAnmelden(typeid(TBTFileReadLine), zeilenLeserBenoetigt);
-    return true;
-}();
 
 } // namespace
+
+void TBTFileRead::BenoetigteDateien(TBenoetigteDateien& D) const { dateiLeserBenoetigt(*this, D); }
+
+void TBTFileReadLine::BenoetigteDateien(TBenoetigteDateien& D) const { zeilenLeserBenoetigt(*this, D); }

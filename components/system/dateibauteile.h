@@ -18,6 +18,8 @@
 
 class TBTFileRead : public TGrundBT {
 public:
+    // What a stand-alone program must carry along for this one.
+    void BenoetigteDateien(TBenoetigteDateien& D) const override;
     TBTFileRead();
     ~TBTFileRead() override;
     void Paint(QPainter& aCanvas) override;
@@ -90,6 +92,8 @@ private:
 
 class TBTFileReadLine : public TGrundBT {
 public:
+    // What a stand-alone program must carry along for this one.
+    void BenoetigteDateien(TBenoetigteDateien& D) const override;
     // Larger files are not read: the list holds the failure line instead.
     static constexpr int64_t MaxDateiGroesse = 64 * 1024 * 1024;
 

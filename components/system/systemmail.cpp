@@ -365,6 +365,7 @@ void mailBenoetigt(const TBauteil& B, TBenoetigteDateien& D)
         D.Geheimnisse.push_back({QStringLiteral("smtp"), mailSchluessel(m.Host, m.Login), passwort});
 }
 
-const bool mailDateienAngemeldet = (BenoetigteDateienAnmelden(typeid(TBTEmailSenden), mailBenoetigt), true);
 
 } // namespace
+
+void TBTEmailSenden::BenoetigteDateien(TBenoetigteDateien& D) const { mailBenoetigt(*this, D); }

@@ -12,6 +12,8 @@ class TMailVersand;
 
 class TBTEmailSenden : public TGrundBT {
 public:
+    // What a stand-alone program must carry along for this one.
+    void BenoetigteDateien(TBenoetigteDateien& D) const override;
     // Messages waiting for the worker; more are refused and reported.
     static constexpr int MaxWartend = 16;
 

@@ -292,6 +292,7 @@ void tonBenoetigt(const TBauteil& B, TBenoetigteDateien& D)
         D.Datei(FindDataFile(datei));
 }
 
-const bool tonDateienAngemeldet = (BenoetigteDateienAnmelden(typeid(TBTSound), tonBenoetigt), true);
 
 } // namespace
+
+void TBTSound::BenoetigteDateien(TBenoetigteDateien& D) const { tonBenoetigt(*this, D); }

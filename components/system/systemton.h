@@ -21,6 +21,8 @@ class AudioCapture;
 
 class TBTSound : public TGrundBT {
 public:
+    // What a stand-alone program must carry along for this one.
+    void BenoetigteDateien(TBenoetigteDateien& D) const override;
     TBTSound();
     void Paint(QPainter& aCanvas) override;
     void WriteToStream(TWriter& w) override;

@@ -152,6 +152,7 @@ void logoBenoetigt(const TFrontElement& E, TBenoetigteDateien& D)
         D.Datei(FindDataFile(bild));
 }
 
-const bool logoDateienAngemeldet = (BenoetigteDateienAnmelden(typeid(TLogo), logoBenoetigt), true);
 
 } // namespace
+
+void TLogo::BenoetigteDateien(TBenoetigteDateien& D) const { logoBenoetigt(*this, D); }

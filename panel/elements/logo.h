@@ -11,6 +11,8 @@
 class TLogo : public TDekorElement {
     Q_OBJECT
 public:
+    // What a stand-alone program must carry along for this one.
+    void BenoetigteDateien(TBenoetigteDateien& D) const override;
     // A picture file larger than this on either side, or one that decodes to more than
     // MaxBildMB megabytes, is not loaded: no element shows more.
     static constexpr int MaxBildSeite = 8192;

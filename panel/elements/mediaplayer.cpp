@@ -170,6 +170,7 @@ namespace {
 
 void mediPlayerBenoetigt(const TFrontElement& E, TBenoetigteDateien& D) { D.Datei(static_cast<const TMediPlayer&>(E).FileName); }
 
-const bool mediPlayerDateienAngemeldet = (BenoetigteDateienAnmelden(typeid(TMediPlayer), mediPlayerBenoetigt), true);
 
 } // namespace
+
+void TMediPlayer::BenoetigteDateien(TBenoetigteDateien& D) const { mediPlayerBenoetigt(*this, D); }

@@ -14,6 +14,8 @@ class TMedienMotor;
 class TMediPlayer : public TFP_Element {
     Q_OBJECT
 public:
+    // What a stand-alone program must carry along for this one.
+    void BenoetigteDateien(TBenoetigteDateien& D) const override;
     explicit TMediPlayer(QWidget* AOwner = nullptr);
     ~TMediPlayer() override;
 

@@ -197,6 +197,7 @@ void projektorBenoetigt(const TFrontElement& E, TBenoetigteDateien& D)
         D.Datei(bild);
 }
 
-const bool projektorDateienAngemeldet = (BenoetigteDateienAnmelden(typeid(TProjektor), projektorBenoetigt), true);
 
 } // namespace
+
+void TProjektor::BenoetigteDateien(TBenoetigteDateien& D) const { projektorBenoetigt(*this, D); }

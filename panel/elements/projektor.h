@@ -20,6 +20,8 @@ extern bool ProjektorGifAnimiert;
 class TProjektor : public TFP_Element {
     Q_OBJECT
 public:
+    // What a stand-alone program must carry along for this one.
+    void BenoetigteDateien(TBenoetigteDateien& D) const override;
     // A record with more pictures than this is refused.
     static constexpr int32_t MaxBilder = 10000;
 

@@ -814,6 +814,7 @@ void tabelleBenoetigt(const TFrontElement& E, TBenoetigteDateien& D)
         D.Datei(FindDataFile(t.WordTemplate));
 }
 
-const bool tabelleDateienAngemeldet = (BenoetigteDateienAnmelden(typeid(TTabelle), tabelleBenoetigt), true);
 
 } // namespace
+
+void TTabelle::BenoetigteDateien(TBenoetigteDateien& D) const { tabelleBenoetigt(*this, D); }

@@ -128,6 +128,8 @@ private:
 class TTabelle : public TFP_Element {
     Q_OBJECT
 public:
+    // What a stand-alone program must carry along for this one.
+    void BenoetigteDateien(TBenoetigteDateien& D) const override;
     static constexpr int MaxKanal = 64;
 
     explicit TTabelle(QWidget* AOwner = nullptr);

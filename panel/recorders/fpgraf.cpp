@@ -958,6 +958,7 @@ void fpGrafBenoetigt(const TFrontElement& E, TBenoetigteDateien& D)
         D.Datei(FindDataFile(datei));
 }
 
-const bool fpGrafDateienAngemeldet = (BenoetigteDateienAnmelden(typeid(TFPGraf), fpGrafBenoetigt), true);
 
 } // namespace
+
+void TFPGraf::BenoetigteDateien(TBenoetigteDateien& D) const { fpGrafBenoetigt(*this, D); }

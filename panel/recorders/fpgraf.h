@@ -38,6 +38,8 @@ public:
 class TFPGraf : public TFP_Element {
     Q_OBJECT
 public:
+    // What a stand-alone program must carry along for this one.
+    void BenoetigteDateien(TBenoetigteDateien& D) const override;
     explicit TFPGraf(QWidget* AOwner = nullptr);
     ~TFPGraf() override;
 
