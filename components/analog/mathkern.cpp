@@ -210,7 +210,11 @@ long double KernWinkel(long double x, long double y)
     long double phiHoch, phiRest;
     {
         const long double v = klein / gross;
-        const int j = int(v * 64 + 0.5L);
+        // Rounded to a whole number by adding (a cast would switch the x87 rounding mode).
+        const long double jt = v * 64 + kernRunder;
+        uint64_t jBits;
+        std::memcpy(&jBits, &jt, sizeof jBits);
+        const unsigned j = unsigned(jBits) & 127;
         const long double c = j * 0x1p-6L;
         // The top part of gross times c is exact and lies close to klein: their difference is
         // exact too, and only the small rest rounds.
