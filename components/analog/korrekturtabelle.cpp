@@ -29,6 +29,7 @@ TKorrekturwerte::TKorrekturwerte() { AlleLoeschen(); }
 void TKorrekturwerte::Geaendert()
 {
     fSegmenteGueltig = false;
+    fSchnell = false;
     fStand = ++korrekturStaende;
 }
 
@@ -124,9 +125,10 @@ void TKorrekturwerte::SegmenteBerechnen() const
     }
     fLetztesSegment = 0;
     fSegmenteGueltig = true;
+    fSchnell = fSortiert && !fSegmente.empty();
 }
 
-long double TKorrekturwerte::GetInterpoliert(long double x) const
+long double TKorrekturwerte::InterpoliertGesucht(long double x) const
 {
     const size_t n = fListe.size();
     if (n < 2)

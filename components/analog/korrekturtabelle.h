@@ -40,7 +40,17 @@ public:
     // The first index whose input is not below value; the last when every input is below it.
     int32_t NearestIndex(long double value) const;
     void CopyFrom(const TKorrekturwerte& other);
-    long double GetInterpoliert(long double x) const;
+    // Inline for the pass: an input still in the segment of the last call costs one compare of
+    // its range and no call.
+    long double GetInterpoliert(long double x) const
+    {
+        if (fSchnell) {
+            const TSegment& s = fSegmente[fLetztesSegment];
+            if (s.von < x && x <= s.bis)
+                return s.m == 0 ? s.b : s.m * x + s.b;
+        }
+        return InterpoliertGesucht(x);
+    }
     // Names the contents: every change draws a number no list in the process had before, so a
     // reader that keeps its last result compares it (copies of one list share it).
     uint32_t Stand() const { return fStand; }
@@ -71,6 +81,7 @@ private:
     // Marks the slopes for renewal and gives the list a new stand; every change calls it.
     void Geaendert();
     void SegmenteBerechnen() const;
+    long double InterpoliertGesucht(long double x) const;
     std::vector<TKorrekturwert> fListe;
     bool fSortiert = true; // false after Change until the next sort
     // Slope and offset of the segment that starts at each pair, worked out once per change of
@@ -84,6 +95,8 @@ private:
     };
     mutable std::vector<TSegment> fSegmente;
     mutable bool fSegmenteGueltig = false;
+    // The slopes are worked out and the list is sorted: the last segment may be tried.
+    mutable bool fSchnell = false;
     mutable size_t fLetztesSegment = 0;
     uint32_t fStand = 0;
 };

@@ -1,5 +1,7 @@
 #include "components/analog/mathbauteile.h"
 
+#include "components/analog/mathkern.h"
+
 #include "base/format.h"
 #include "base/proprows.h"
 #include "base/publics.h"
@@ -10,6 +12,7 @@
 #include <QPainter>
 #include <QStringList>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace {
@@ -33,22 +36,7 @@ constexpr TMathZeile mathZeilen[MathFktAnzahl] = {
 };
 
 constexpr long double mathPi = std::numbers::pi_v<long double>;
-
-// The angle of (x, y) from 0 up to below 2 pi.
-long double mathWinkel(long double x, long double y)
-{
-    if (x > 0) {
-        const long double w = std::atan(y / x);
-        return y < 0 ? w + 2 * mathPi : w;
-    }
-    if (x < 0)
-        return std::atan(y / x) + mathPi;
-    if (y > 0)
-        return mathPi / 2;
-    if (y < 0)
-        return 3 * mathPi / 2;
-    return 0;
-}
+constexpr long double mathRunder = 0x1.8p63L;
 
 } // namespace
 
@@ -56,8 +44,13 @@ long double ReellePotenz(long double x, long double y)
 {
     if (std::isnan(x) || std::isnan(y))
         return NAN;
-    if (y == std::floor(y)) {
-        const long double n = std::fabs(y);
+    // Below 2^62 adding 1.5 * 2^63 rounds to a whole number, which then stands in the low
+    // mantissa bits: a whole-number test and conversion without switching the x87 rounding mode
+    // (which floor and a cast to an integer do, at many times the cost).
+    const long double n = std::fabs(y);
+    const bool klein = n < 0x1p62L;
+    const long double gerundet = klein ? (n + mathRunder) - mathRunder : std::floor(n);
+    if (n == gerundet) {
         long double p = 1;
         if (n >= 0x1p63L) {
             const long double ax = std::fabs(x);
@@ -68,7 +61,14 @@ long double ReellePotenz(long double x, long double y)
             if (x < 0 && std::fmod(n, 2.0L) == 1)
                 p = -p;
         } else {
-            uint64_t k = uint64_t(n);
+            uint64_t k;
+            if (klein) {
+                const long double t = n + 0x1p63L;
+                std::memcpy(&k, &t, sizeof k);
+                k -= uint64_t(1) << 63;
+            } else {
+                k = uint64_t(n);
+            }
             long double b = x;
             while (k) {
                 if (k & 1)
@@ -150,8 +150,8 @@ void TBTMath::Simuliere()
     fLetztesY = y;
     long double a = 0, b = 0;
     switch (fMathFunktion) {
-    case mfSIN: a = std::sin(x); break;
-    case mfCOS: a = std::cos(x); break;
+    case mfSIN: a = KernSin(x); break;
+    case mfCOS: a = KernCos(x); break;
     case mfTAN: a = std::tan(x); break;
     case mfCOTAN: a = 1 / std::tan(x); break;
     case mfPI: a = mathPi; break;
@@ -183,12 +183,12 @@ void TBTMath::Simuliere()
     case mfINT: a = std::floor(x); break;
     case mfFRAC: a = x - std::trunc(x); break;
     case mfPOL:
-        a = (x == 0 && y == 0) ? 0 : std::sqrt(x * x + y * y);
-        b = mathWinkel(x, y);
+        a = KernBetrag(x, y);
+        b = KernWinkel(x, y);
         break;
     case mfCRT:
-        a = x * std::cos(y);
-        b = x * std::sin(y);
+        a = x * KernCos(y);
+        b = x * KernSin(y);
         break;
     case mfCOMP:
         a = x > y ? x : y;

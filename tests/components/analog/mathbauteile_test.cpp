@@ -95,6 +95,20 @@ TEST(MathFunktion, ResultsAndFaults)
     }
 }
 
+// Numbers whose squares lie beyond the 80-bit range still have a magnitude within it; sin and
+// cos of a large argument are those of its remainder modulo 2 pi.
+TEST(MathFunktion, LargeArguments)
+{
+    const std::vector<long double> pol = mathPass(mfPOL, {3e3000L, -4e3000L});
+    EXPECT_NEAR(double(pol[0] / 5e3000L), 1.0, 1e-18);
+    EXPECT_NEAR(double(pol[1]), double(2 * mPi - std::atan(4.0L / 3)), 1e-15);
+    EXPECT_EQ(mathPass(mfSIN, {1e6L})[0], std::sin(1e6L));
+    EXPECT_EQ(mathPass(mfCOS, {-1e22L})[0], std::cos(-1e22L));
+    const std::vector<long double> kart = mathPass(mfCRT, {2, 1000 * mPi});
+    EXPECT_NEAR(double(kart[0]), 2.0, 1e-15);
+    EXPECT_NEAR(double(kart[1]), 0.0, 1e-15);
+}
+
 TEST(MathFunktion, PinsFollowTheFunction)
 {
     struct Fall {
