@@ -24,12 +24,20 @@ struct LocalTime {
     int64_t msOfDay() const { return int64_t(secondOfDay()) * 1000 + ms; }
 };
 
+// The counter and the tick count taken at one moment.
+struct ClockReading {
+    int64_t counter = 0;
+    uint64_t tickMs = 0;
+};
+
 class ClockSource {
 public:
     virtual ~ClockSource() = default;
     virtual int64_t counter() const = 0;   // high-resolution counter
     virtual int64_t frequency() const = 0; // counts per second
     virtual uint64_t tickMs() const = 0;   // milliseconds since some fixed start, 64 bits
+    // Both at once; a clock that can should take them from one reading.
+    virtual ClockReading reading() const { return {counter(), tickMs()}; }
     // Milliseconds since local midnight (0 .. 86399999): rules that follow the wall clock
     // (a reconnect only in seconds 0 and 30 of a minute) read it here.
     virtual int64_t msOfDay() const;
@@ -47,6 +55,53 @@ ClockSource& clockSource();
 inline int64_t perfCounter() { return clockSource().counter(); }
 inline int64_t perfFrequency() { return clockSource().frequency(); }
 inline uint64_t tickCount64() { return clockSource().tickMs(); }
+
+// A pass is one simulated instant: each pass reads the clock once at its start (PassTime), and
+// the components in it take passCounter()/passTickCount64() for that instant instead of reading
+// the clock, which costs as much as a component's whole step. Outside a pass, and on any thread
+// but the pass's, they read the clock. Code that measures a real wait inside a pass (a driver
+// waiting for its device) keeps perfCounter()/tickCount64().
+namespace clock_detail {
+struct PassState {
+    ClockReading now;
+    int32_t depth = 0;
+};
+inline thread_local PassState pass;
+} // namespace clock_detail
+
+// Opens a pass for its lifetime. A pass inside a pass (run while a component waits) reads the
+// clock anew, so the time moves on for what follows; the outermost one's end closes the time.
+class PassTime {
+public:
+    PassTime()
+    {
+        clock_detail::pass.now = clockSource().reading();
+        ++clock_detail::pass.depth;
+    }
+    ~PassTime() { --clock_detail::pass.depth; }
+    PassTime(const PassTime&) = delete;
+    PassTime& operator=(const PassTime&) = delete;
+
+    static bool active() { return clock_detail::pass.depth > 0; }
+    // After a real wait inside the pass: the pass's instant is now.
+    static void refresh()
+    {
+        if (active())
+            clock_detail::pass.now = clockSource().reading();
+    }
+};
+
+inline int64_t passCounter()
+{
+    const clock_detail::PassState& p = clock_detail::pass;
+    return p.depth > 0 ? p.now.counter : perfCounter();
+}
+inline uint64_t passTickCount64()
+{
+    const clock_detail::PassState& p = clock_detail::pass;
+    return p.depth > 0 ? p.now.tickMs : tickCount64();
+}
+
 // The 32-bit tick count that old code compares; it wraps after 49.7 days.
 inline uint32_t tickCount() { return static_cast<uint32_t>(clockSource().tickMs()); }
 inline int64_t msOfDay() { return clockSource().msOfDay(); }

@@ -7,6 +7,7 @@
 #include "core/platine.h"
 #include "core/segment.h"
 #include "drivers/net/teracom.h"
+#include "platform/clock.h"
 #include "tests/drivers/net/snmp_testhelper.h"
 #include "tests/support/serialkit.h"
 
@@ -97,8 +98,9 @@ struct SnmpBenchSchaltung {
     }
 };
 
-// Passes per second for `sekunden`: the circuit, the drivers' steps, the event queue as the fast
-// run serves it (every 17th pass once 0.2 ms have gone by).
+// Passes per second for `sekunden`: the circuit, the drivers' steps in the same pass (as their
+// hardware components make them), the event queue as the fast run serves it (every 17th pass
+// once 0.2 ms have gone by).
 double snmpBenchRate(TPlatine& p, std::vector<std::unique_ptr<TTeracomSNMP>>& treiber, double sekunden)
 {
     QElapsedTimer t;
@@ -110,9 +112,12 @@ double snmpBenchRate(TPlatine& p, std::vector<std::unique_ptr<TTeracomSNMP>>& tr
             QCoreApplication::processEvents();
             zuletzt = t.nsecsElapsed();
         }
-        p.Simuliere();
-        for (auto& d : treiber)
-            d->MachEsJetzt();
+        {
+            const platform::PassTime pass;
+            p.Simuliere();
+            for (auto& d : treiber)
+                d->MachEsJetzt();
+        }
         ++passes;
     }
     return double(passes) / (double(t.nsecsElapsed()) / 1e9);
