@@ -56,50 +56,55 @@ inline int64_t perfCounter() { return clockSource().counter(); }
 inline int64_t perfFrequency() { return clockSource().frequency(); }
 inline uint64_t tickCount64() { return clockSource().tickMs(); }
 
-// A pass is one simulated instant: each pass reads the clock once at its start (PassTime), and
-// the components in it take passCounter()/passTickCount64() for that instant instead of reading
-// the clock, which costs as much as a component's whole step. Outside a pass, and on any thread
+// A pass is one simulated instant: the first component of a pass that asks for the time reads
+// the clock, and the others in that pass get the same reading from passCounter() and
+// passTickCount64() instead of reading the clock, which costs as much as a component's whole
+// step; a pass that asks for no time reads no clock. Outside a pass (PassTime), and on any thread
 // but the pass's, they read the clock. Code that measures a real wait inside a pass (a driver
 // waiting for its device) keeps perfCounter()/tickCount64().
 namespace clock_detail {
 struct PassState {
     ClockReading now;
     int32_t depth = 0;
+    bool taken = false; // now holds this pass's reading
 };
 inline thread_local PassState pass;
+inline const ClockReading& passReading()
+{
+    PassState& p = pass;
+    if (!p.taken) [[unlikely]] {
+        p.now = clockSource().reading();
+        p.taken = true;
+    }
+    return p.now;
+}
 } // namespace clock_detail
 
-// Opens a pass for its lifetime. A pass inside a pass (run while a component waits) reads the
-// clock anew, so the time moves on for what follows; the outermost one's end closes the time.
+// Opens a pass for its lifetime. A pass inside a pass (run while a component waits) is a later
+// instant, and what follows it in the outer pass goes on from there.
 class PassTime {
 public:
     PassTime()
     {
-        clock_detail::pass.now = clockSource().reading();
         ++clock_detail::pass.depth;
+        clock_detail::pass.taken = false;
     }
     ~PassTime() { --clock_detail::pass.depth; }
     PassTime(const PassTime&) = delete;
     PassTime& operator=(const PassTime&) = delete;
 
     static bool active() { return clock_detail::pass.depth > 0; }
-    // After a real wait inside the pass: the pass's instant is now.
-    static void refresh()
-    {
-        if (active())
-            clock_detail::pass.now = clockSource().reading();
-    }
+    // After a real wait inside the pass: the next question reads the clock again.
+    static void refresh() { clock_detail::pass.taken = false; }
 };
 
 inline int64_t passCounter()
 {
-    const clock_detail::PassState& p = clock_detail::pass;
-    return p.depth > 0 ? p.now.counter : perfCounter();
+    return clock_detail::pass.depth > 0 ? clock_detail::passReading().counter : perfCounter();
 }
 inline uint64_t passTickCount64()
 {
-    const clock_detail::PassState& p = clock_detail::pass;
-    return p.depth > 0 ? p.now.tickMs : tickCount64();
+    return clock_detail::pass.depth > 0 ? clock_detail::passReading().tickMs : tickCount64();
 }
 
 // The 32-bit tick count that old code compares; it wraps after 49.7 days.

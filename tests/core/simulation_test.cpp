@@ -369,18 +369,26 @@ TEST_F(SimulationTreiber, ADriverThatSleepsRunsNestedPassesAndReturns)
 // wait inside the pass moves the instant on for what follows it.
 TEST_F(SimulationTreiber, ComponentsOfAPassShareItsInstantUntilADriverWaits)
 {
-    std::vector<int64_t> gesehen;
+    std::vector<int64_t> gesehen, uhrZeit;
+    uhr->Aktion = [&](NetzTestBauteil&) {
+        uhrZeit.push_back(platform::passCounter());
+        fake.clock.advanceMs(1);
+    };
     nach->Aktion = [&](NetzTestBauteil&) { gesehen.push_back(platform::passCounter()); };
     ASSERT_TRUE(haupt.SimulationVorbereiten());
     const int64_t start = platform::perfCounter();
-    haupt.Simuliere(); // the clock component moves the fake clock by 1 ms
+    haupt.Simuliere();
     ASSERT_EQ(gesehen.size(), 1u);
-    EXPECT_EQ(gesehen[0], start);
+    EXPECT_EQ(uhrZeit[0], start);
+    EXPECT_EQ(gesehen[0], start) << "the clock moved by 1 ms during the pass";
     EXPECT_EQ(platform::passCounter(), start + 10'000) << "outside a pass the clock is read";
+    haupt.Simuliere();
+    EXPECT_EQ(gesehen[1], start + 10'000);
 
     hw->SetzeTreiber(std::make_unique<SimTestSchlaefer>());
     ASSERT_TRUE(haupt.SimulationVorbereiten());
     gesehen.clear();
+    uhrZeit.clear();
     const int64_t vorher = platform::perfCounter();
     haupt.Simuliere();
     // Five nested passes, each a later instant, then the rest of the outer one after the wait.

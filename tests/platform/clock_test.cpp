@@ -164,7 +164,9 @@ TEST(Clock, PassTimeHoldsOneInstantPerPassAndReadsTheClockOutside)
     int64_t start = 0;
     {
         const PassTime pass;
+        fake.clock.advanceMs(1); // the instant is read when first asked for
         start = perfCounter();
+        EXPECT_EQ(passCounter(), start);
         const uint64_t startTick = tickCount64();
         fake.clock.advanceMs(3);
         EXPECT_EQ(passCounter(), start);
@@ -191,6 +193,12 @@ TEST(Clock, PassTimeHoldsOneInstantPerPassAndReadsTheClockOutside)
     EXPECT_FALSE(PassTime::active());
     fake.clock.advanceMs(1);
     EXPECT_EQ(passCounter(), start + 60'000);
+    {
+        const PassTime zweiter; // a new pass is a new instant
+        EXPECT_EQ(passCounter(), start + 60'000);
+        fake.clock.advanceMs(1);
+        EXPECT_EQ(passCounter(), start + 60'000);
+    }
     EXPECT_EQ(passTickCount64(), tickCount64());
     PassTime::refresh(); // outside a pass it opens none
     EXPECT_FALSE(PassTime::active());
