@@ -1,7 +1,7 @@
 // The time-based components on the real clock: 100 PID controllers, 100 PT2 elements and 100
-// signal generators, each pass reading the performance counter once per component; items are
-// component passes. The first input changes every pass, the others hold working values
-// ("Max": every pass computes with the measured interval).
+// signal generators, each pass reading the performance counter once at its start as the
+// circuit's pass does; items are component passes. The first input changes every pass, the
+// others hold working values ("Max": every pass computes with the measured interval).
 
 #include "base/publics.h"
 #include "components/analog/generatoren.h"
@@ -51,6 +51,7 @@ template <class T> void ZeitBenchPass(benchmark::State& state, std::initializer_
         if (x > x0 + 1)
             x = x0;
         q.Setze(x);
+        const platform::PassTime pass;
         for (const auto& b : teile)
             b->Simuliere();
         benchmark::ClobberMemory();
@@ -68,7 +69,7 @@ BENCHMARK(ZeitBench_PT2);
 void ZeitBench_Signalgenerator(benchmark::State& s) { ZeitBenchPass<TBTFktGenerator>(s, {5, 2}); }
 BENCHMARK(ZeitBench_Signalgenerator);
 
-// The clock read alone, 100 a pass: the share every component above pays.
+// The clock read alone, 100 a pass: what each component above would pay reading it itself.
 void ZeitBench_Uhr(benchmark::State& state)
 {
     for (auto _ : state)

@@ -17,6 +17,7 @@
 #include "core/segment.h"
 #include "core/simdaten.h"
 #include "base/translate.h"
+#include "platform/clock.h"
 
 #include <algorithm>
 #include <exception>
@@ -348,6 +349,7 @@ QString SimFehlerText(const TBauteil* Bauteil)
 
 void TSimDaten::Durchlauf(TPlatine& P, void (*Lauf)(TPlatine&, TSimDaten&), bool Pass)
 {
+    const platform::PassTime passZeit; // one clock reading for every component of this pass
     if (P.fSim && P.fSim->Haupt && P.fSim->Haupt != &P) {
         // A macro's circuit on its own; the main circuit's pass runs it as part of itself.
         TSimDaten& h = Von(*P.fSim->Haupt);

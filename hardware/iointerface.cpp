@@ -295,13 +295,15 @@ void TIOPort::mySleep(double T)
             sleepTurn();
     }
     isSleeping = false;
+    // The pass goes on later than it began: what follows in it sees the time after the wait.
+    platform::PassTime::refresh();
 }
 
 void TIOPort::SetPortWord(uint16_t W) { SetPortDWord(W); }
 
 void TIOPort::SetPortDWord(uint32_t W)
 {
-    const int64_t now = platform::perfCounter();
+    const int64_t now = platform::passCounter();
     for (size_t i = 0; i < PinListe.size(); ++i) {
         TPin& pin = *PinListe[i];
         pin.fStatus = (W >> (i % 32)) & 1u ? 5.0L : 0.0L;

@@ -56,7 +56,7 @@ TPin* TPin::CreateDigital()
 
 void TPin::SetStatus(long double S)
 {
-    TimeCount = platform::perfCounter();
+    TimeCount = platform::passCounter();
     if (ioPinDiffers(S, fStatus))
         fStatusChanged = true;
     fStatus = S;
@@ -105,13 +105,6 @@ bool TPin::getBoolStatus() const
     return GetStatus() > 2.5L;
 }
 
-bool TPin::getStatusChanged()
-{
-    const bool b = fStatusChanged;
-    fStatusChanged = false;
-    return b;
-}
-
 uint8_t TPin::Status_to_Byte() const
 {
     const long double v = GetStatus();
@@ -151,7 +144,7 @@ uint16_t TPin::getWandlerWert() const
 
 void TPin::setWandlerWert(uint16_t W)
 {
-    TimeCount = platform::perfCounter();
+    TimeCount = platform::passCounter();
     const long double a = Aufloesung() * ((long double)W - (long double)ADLowValue) + LowValue;
     if (ioPinDiffers(a, fStatus))
         fStatusChanged = true;

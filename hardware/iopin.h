@@ -56,7 +56,12 @@ public:
     long double GetStatus() const;
     void setBoolStatus(bool B) { SetStatus(B ? 5.0L : 0.0L); }
     bool getBoolStatus() const;
-    bool getStatusChanged();                 // returns the flag and clears it
+    bool getStatusChanged()                  // returns the flag and clears it
+    {
+        const bool b = fStatusChanged;
+        fStatusChanged = false;
+        return b;
+    }
     void setStatusChanged(bool b) { fStatusChanged = b; }
     uint8_t Status_to_Byte() const;
     long double Aufloesung() const;          // value per converter step; 0 for a range of one word

@@ -19,6 +19,11 @@ public:
     int64_t counter() const override { return nowNs() / 100; }
     int64_t frequency() const override { return 10'000'000; }
     uint64_t tickMs() const override { return static_cast<uint64_t>(nowNs() / 1'000'000); }
+    ClockReading reading() const override
+    {
+        const int64_t ns = nowNs();
+        return {ns / 100, static_cast<uint64_t>(ns / 1'000'000)};
+    }
 
 private:
     static int64_t nowNs()

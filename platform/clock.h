@@ -24,12 +24,20 @@ struct LocalTime {
     int64_t msOfDay() const { return int64_t(secondOfDay()) * 1000 + ms; }
 };
 
+// The counter and the tick count taken at one moment.
+struct ClockReading {
+    int64_t counter = 0;
+    uint64_t tickMs = 0;
+};
+
 class ClockSource {
 public:
     virtual ~ClockSource() = default;
     virtual int64_t counter() const = 0;   // high-resolution counter
     virtual int64_t frequency() const = 0; // counts per second
     virtual uint64_t tickMs() const = 0;   // milliseconds since some fixed start, 64 bits
+    // Both at once; a clock that can should take them from one reading.
+    virtual ClockReading reading() const { return {counter(), tickMs()}; }
     // Milliseconds since local midnight (0 .. 86399999): rules that follow the wall clock
     // (a reconnect only in seconds 0 and 30 of a minute) read it here.
     virtual int64_t msOfDay() const;
@@ -47,6 +55,58 @@ ClockSource& clockSource();
 inline int64_t perfCounter() { return clockSource().counter(); }
 inline int64_t perfFrequency() { return clockSource().frequency(); }
 inline uint64_t tickCount64() { return clockSource().tickMs(); }
+
+// A pass is one simulated instant: the first component of a pass that asks for the time reads
+// the clock, and the others in that pass get the same reading from passCounter() and
+// passTickCount64() instead of reading the clock, which costs as much as a component's whole
+// step; a pass that asks for no time reads no clock. Outside a pass (PassTime), and on any thread
+// but the pass's, they read the clock. Code that measures a real wait inside a pass (a driver
+// waiting for its device) keeps perfCounter()/tickCount64().
+namespace clock_detail {
+struct PassState {
+    ClockReading now;
+    int32_t depth = 0;
+    bool taken = false; // now holds this pass's reading
+};
+inline thread_local PassState pass;
+inline const ClockReading& passReading()
+{
+    PassState& p = pass;
+    if (!p.taken) [[unlikely]] {
+        p.now = clockSource().reading();
+        p.taken = true;
+    }
+    return p.now;
+}
+} // namespace clock_detail
+
+// Opens a pass for its lifetime. A pass inside a pass (run while a component waits) is a later
+// instant, and what follows it in the outer pass goes on from there.
+class PassTime {
+public:
+    PassTime()
+    {
+        ++clock_detail::pass.depth;
+        clock_detail::pass.taken = false;
+    }
+    ~PassTime() { --clock_detail::pass.depth; }
+    PassTime(const PassTime&) = delete;
+    PassTime& operator=(const PassTime&) = delete;
+
+    static bool active() { return clock_detail::pass.depth > 0; }
+    // After a real wait inside the pass: the next question reads the clock again.
+    static void refresh() { clock_detail::pass.taken = false; }
+};
+
+inline int64_t passCounter()
+{
+    return clock_detail::pass.depth > 0 ? clock_detail::passReading().counter : perfCounter();
+}
+inline uint64_t passTickCount64()
+{
+    return clock_detail::pass.depth > 0 ? clock_detail::passReading().tickMs : tickCount64();
+}
+
 // The 32-bit tick count that old code compares; it wraps after 49.7 days.
 inline uint32_t tickCount() { return static_cast<uint32_t>(clockSource().tickMs()); }
 inline int64_t msOfDay() { return clockSource().msOfDay(); }

@@ -7,6 +7,7 @@
 #include "core/platine.h"
 #include "core/segment.h"
 #include "drivers/net/teracom.h"
+#include "platform/clock.h"
 #include "tests/drivers/net/snmp_testhelper.h"
 #include "tests/support/serialkit.h"
 
@@ -97,8 +98,9 @@ struct SnmpBenchSchaltung {
     }
 };
 
-// Passes per second for `sekunden`: the circuit, the drivers' steps, the event queue as the fast
-// run serves it (every 17th pass once 0.2 ms have gone by).
+// Passes per second for `sekunden`: the circuit, the drivers' steps in the same pass (as their
+// hardware components make them), the event queue as the fast run serves it (every 17th pass
+// once 0.2 ms have gone by).
 double snmpBenchRate(TPlatine& p, std::vector<std::unique_ptr<TTeracomSNMP>>& treiber, double sekunden)
 {
     QElapsedTimer t;
@@ -110,9 +112,12 @@ double snmpBenchRate(TPlatine& p, std::vector<std::unique_ptr<TTeracomSNMP>>& tr
             QCoreApplication::processEvents();
             zuletzt = t.nsecsElapsed();
         }
-        p.Simuliere();
-        for (auto& d : treiber)
-            d->MachEsJetzt();
+        {
+            const platform::PassTime pass;
+            p.Simuliere();
+            for (auto& d : treiber)
+                d->MachEsJetzt();
+        }
         ++passes;
     }
     return double(passes) / (double(t.nsecsElapsed()) / 1e9);
@@ -156,5 +161,38 @@ void BM_SnmpPassRate1000Gatter(benchmark::State& state)
     state.counters["answers"] = double(antworten);
 }
 BENCHMARK(BM_SnmpPassRate1000Gatter)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The drivers' share of a pass in processor time, which a busy machine does not distort: the 20
+// drivers of the pass-rate run stepping inside one pass; items are driver steps. Most steps find
+// a query in flight or the interval not yet over, as in a run.
+void BM_SnmpTreiberSchritt(benchmark::State& state)
+{
+    serialkit::ensureApplication();
+    snmptest::SnmpAgent agent(QStringLiteral("38783"), snmpBenchWerte());
+    snmptest::StummerAgent stumm;
+    if (!agent.ok()) {
+        state.SkipWithError("snmpd did not start");
+        return;
+    }
+    std::vector<std::unique_ptr<TTeracomSNMP>> treiber;
+    for (int i = 0; i < 10; ++i)
+        treiber.push_back(snmpBenchTreiber(agent.port(), 1));
+    for (int i = 0; i < 10; ++i)
+        treiber.push_back(snmpBenchTreiber(stumm.port(), 1));
+    for (auto& d : treiber)
+        d->SimStart();
+    int64_t n = 0;
+    for (auto _ : state) {
+        if (++n % 1024 == 0)
+            QCoreApplication::processEvents();
+        const platform::PassTime pass;
+        for (auto& d : treiber)
+            d->MachEsJetzt();
+    }
+    for (auto& d : treiber)
+        d->SimStop();
+    state.SetItemsProcessed(state.iterations() * int64_t(treiber.size()));
+}
+BENCHMARK(BM_SnmpTreiberSchritt);
 
 } // namespace

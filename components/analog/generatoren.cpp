@@ -46,18 +46,20 @@ TBTFktGenerator::TBTFktGenerator() : TBTZeitBT(genSignal)
 
 void TBTFktGenerator::Simuliere()
 {
-    const int64_t jetzt = platform::perfCounter();
-    Zeit += genSekunden(AltZeit, jetzt);
+    const int64_t jetzt = platform::passCounter();
+    Zeit += double(jetzt - AltZeit) * double(ZeitSekundenJeZaehler());
     AltZeit = jetzt;
     double fr = double(GetExtended(0));
     if (!(fr >= MinFrequenz)) // also NaN
         fr = MinFrequenz;
-    const double T = 1 / fr;
+    double p = Zeit * fr; // the phase in periods
     // A pass later than a period keeps the phase within the period, so no wave leaves -A..A.
-    if (Zeit > T)
-        Zeit = std::fmod(Zeit, T);
+    if (p > 1) {
+        Zeit = std::fmod(Zeit, 1 / fr);
+        p = Zeit * fr;
+    }
+    p = std::min(p, 1.0); // a product rounded up at the period's end
     const long double A = GetExtended(1);
-    const double p = Zeit / T;
     const long double m = A * p;
     const long double s = A * std::sin(2 * std::numbers::pi * p);
     SetExtended(A_SIN, s);
@@ -75,7 +77,7 @@ void TBTFktGenerator::Simuliere()
 void TBTFktGenerator::Reset()
 {
     SetExtended(A_DWN, 0);
-    StartZeit = AltZeit = platform::perfCounter();
+    StartZeit = AltZeit = platform::passCounter();
     Zeit = 0;
 }
 
@@ -102,7 +104,7 @@ TBTPulse::TBTPulse() : TBTZeitBT(genPuls) {}
 
 void TBTPulse::Simuliere()
 {
-    const int64_t jetzt = platform::perfCounter();
+    const int64_t jetzt = platform::passCounter();
     Zeit += genSekunden(AltZeit, jetzt);
     AltZeit = jetzt;
     const double th = std::max(0.0, double(GetExtended(0)));
@@ -125,7 +127,7 @@ void TBTPulse::Simuliere()
 void TBTPulse::Reset()
 {
     SetBoolean(0, false);
-    StartZeit = AltZeit = platform::perfCounter();
+    StartZeit = AltZeit = platform::passCounter();
     Zeit = 0;
     Status = false;
 }
@@ -148,7 +150,7 @@ void TBTRampenGenerator::Simuliere()
     if (run != AltClk) {
         AltClk = run;
         if (!run) {
-            StartZeit = platform::perfCounter();
+            StartZeit = platform::passCounter();
             Running = true;
             SetBoolean(A_RUN, true);
             Y1 = GetExtended(E_Y1);
@@ -164,7 +166,7 @@ void TBTRampenGenerator::Simuliere()
         SetExtended(A_Y, GetExtended(E_Y0));
         return;
     }
-    Zeit = genSekunden(StartZeit, platform::perfCounter());
+    Zeit = genSekunden(StartZeit, platform::passCounter());
     if (Tn < Zeit) {
         SetBoolean(A_RUN, false);
         Running = false;
@@ -178,7 +180,7 @@ void TBTRampenGenerator::Simuliere()
 void TBTRampenGenerator::Reset()
 {
     SetBoolean(A_RUN, false);
-    StartZeit = platform::perfCounter();
+    StartZeit = platform::passCounter();
     Zeit = 0;
     Running = false;
     AltClk = false;

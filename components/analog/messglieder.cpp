@@ -213,7 +213,7 @@ TBTFreqCount::TBTFreqCount() : TBTZeitBT(messFreq) {}
 
 void TBTFreqCount::Simuliere()
 {
-    const int64_t jetzt = platform::perfCounter();
+    const int64_t jetzt = platform::passCounter();
     const bool clk = GetBoolean(0);
     if (clk && !CLKAlt) {
         if (T1 != jetzt) {
@@ -242,7 +242,7 @@ void TBTFreqCount::Simuliere()
 // edge.
 void TBTFreqCount::Reset()
 {
-    QPC_T = T1 = platform::perfCounter();
+    QPC_T = T1 = platform::passCounter();
     CLKAlt = GetBoolean(0);
     Count = 0;
     SetExtended(0, 0);

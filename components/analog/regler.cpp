@@ -22,6 +22,16 @@ const TZeitArt reglerPID{"TBT_PID_Regler", "PID-", {"PID-Regler", "PID controlle
 const TZeitArt regler2Punkt{"TBT_2_Punkt_Regler", "2HYS-", {"2-Punkt-Regler", "Two-position\rcontroller", "Contrôleur\rdeux-positions"},
                             {"X+", "X-", "HYS"}, {"ON"}, 18856, false, false};
 
+// Whether a PD or PID step is due at jetzt: in every pass without a period, else once a period
+// has passed, measured in seconds as the period is given. Never without an interval to take a
+// slope over; the output then stays.
+bool reglerFaellig(const TBTZeitBT& r, int64_t jetzt)
+{
+    if (jetzt <= r.QPC_T)
+        return false;
+    return r.Timebase <= 0 || static_cast<long double>(jetzt - r.QPC_T) / ZeitFrequenz() >= r.Timebase;
+}
+
 } // namespace
 
 int32_t TBTReglerBasis::ReglerDialog(long double* Init, TFilter* Filter)
@@ -79,7 +89,7 @@ TBT_PI_Regler::TBT_PI_Regler() : TBTReglerBasis(reglerPI) {}
 
 void TBT_PI_Regler::Simuliere()
 {
-    const int64_t jetzt = platform::perfCounter();
+    const int64_t jetzt = platform::passCounter();
     if (!GetBoolean(4)) {
         IntAusgang = IntDefault;
         QPC_T = jetzt;
@@ -98,7 +108,7 @@ void TBT_PI_Regler::Simuliere()
 
 void TBT_PI_Regler::Reset()
 {
-    QPC_T = platform::perfCounter();
+    QPC_T = platform::passCounter();
     IntAusgang = IntDefault;
 }
 
@@ -141,20 +151,18 @@ TBT_PD_Regler::TBT_PD_Regler() : TBTReglerBasis(reglerPD) {}
 
 void TBT_PD_Regler::Simuliere()
 {
-    const int64_t jetzt = platform::perfCounter();
-    const long double dt = Vergangen(jetzt);
+    const int64_t jetzt = platform::passCounter();
     const long double e = GetExtended(0) - GetExtended(1);
     const long double ef = Filter.CalcOutput(e);
-    if (!(dt >= Timebase || Timebase == 0))
+    if (!reglerFaellig(*this, jetzt))
         return;
-    if (dt <= 0) // no interval to take a slope over: the output stays
-        return;
+    const long double dt = static_cast<long double>(jetzt - QPC_T) * ZeitSekundenJeZaehler();
     SetExtended(0, Begrenze(GetExtended(2) * e + (ef - AlterWert) * GetExtended(3) / dt));
     AlterWert = ef;
     QPC_T = jetzt;
 }
 
-void TBT_PD_Regler::Reset() { QPC_T = platform::perfCounter(); }
+void TBT_PD_Regler::Reset() { QPC_T = platform::passCounter(); }
 
 // A run starts with a cleared filter measuring from the present; the last filtered error is
 // the cleared filter's output, so clearing it makes no jump.
@@ -195,14 +203,12 @@ void TBT_PID_Regler::Simuliere()
 {
     if (!GetBoolean(5))
         Reset();
-    const int64_t jetzt = platform::perfCounter();
+    const int64_t jetzt = platform::passCounter();
     const long double e = GetExtended(0) - GetExtended(1);
     const long double ef = Filter.CalcOutput(e);
-    const long double dt = Vergangen(jetzt);
-    if (!(dt >= Timebase || Timebase == 0))
+    if (!reglerFaellig(*this, jetzt))
         return;
-    if (dt <= 0) // no interval to take a slope over: the output stays
-        return;
+    const long double dt = static_cast<long double>(jetzt - QPC_T) * ZeitSekundenJeZaehler();
     IntAusgang = Begrenze(IntAusgang + GetExtended(3) * e * dt);
     SetExtended(0, Begrenze(GetExtended(2) * e + IntAusgang + (ef - AlterWert) * GetExtended(4) / dt));
     AlterWert = ef;
@@ -215,7 +221,7 @@ void TBT_PID_Regler::Reset() { IntAusgang = IntDefault; }
 // the last run or the counter's origin.
 void TBT_PID_Regler::SimulationStart()
 {
-    QPC_T = platform::perfCounter();
+    QPC_T = platform::passCounter();
     Filter.Reset();
     if (Filter.Aktiv)
         AlterWert = Filter.FilterOut[3];

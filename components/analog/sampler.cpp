@@ -259,7 +259,7 @@ void TBTSampler::Simuliere()
 
 void TBTSampler::abtasten()
 {
-    const int64_t jetzt = platform::perfCounter();
+    const int64_t jetzt = platform::passCounter();
     const int64_t frequenz = QPCFrequenz > 0 ? QPCFrequenz : platform::perfFrequency();
     // Elapsed milliseconds against the period, compared in whole counts: a period that equals
     // the pass interval must not lose a pass to rounding.

@@ -61,14 +61,22 @@ long double ZeitFrequenz()
     return static_cast<long double>(QPCFrequenz > 0 ? QPCFrequenz : platform::perfFrequency());
 }
 
+long double zeitbasis_detail::kehrwertNeu()
+{
+    const int64_t f = QPCFrequenz > 0 ? QPCFrequenz : platform::perfFrequency();
+    if (f != kehrwert.frequenz) {
+        kehrwert.frequenz = f;
+        kehrwert.wert = 1.0L / static_cast<long double>(f);
+    }
+    return kehrwert.wert;
+}
+
 // --- filter ---
 
-long double TFilter::CalcOutput(long double sample)
+long double TFilter::Schritt(long double sample)
 {
-    if (!Aktiv)
-        return sample;
-    const int64_t jetzt = platform::perfCounter();
-    const long double k = static_cast<long double>(jetzt - Filter_T) / ZeitFrequenz() * wGrenz;
+    const int64_t jetzt = platform::passCounter();
+    const long double k = static_cast<long double>(jetzt - Filter_T) * ZeitSekundenJeZaehler() * wGrenz;
     Filter_T = jetzt;
     // The exact response of the four-stage chain to the sample held over the interval: stage j
     // moves toward the sample by e^-k times its own and the earlier stages' distances weighted
@@ -92,7 +100,7 @@ long double TFilter::CalcOutput(long double sample)
 
 void TFilter::Reset()
 {
-    Filter_T = platform::perfCounter();
+    Filter_T = platform::passCounter();
     for (int32_t i = 0; i < Ordnung && i < 8; ++i)
         FilterOut[i] = 0;
 }

@@ -24,6 +24,22 @@ QStringList ZeitbasisTexte();
 // Counts per second of the performance counter: QPCFrequenz once the program has read it,
 // else the clock's own.
 long double ZeitFrequenz();
+// Seconds per count, 1 / ZeitFrequenz(): steps multiply by it instead of dividing. Worked out
+// again only when the frequency changes, which it does once at program start.
+extern int64_t QPCFrequenz; // base/publics.h
+namespace zeitbasis_detail {
+struct Kehrwert {
+    int64_t frequenz = 0;
+    long double wert = 0;
+};
+inline thread_local Kehrwert kehrwert;
+long double kehrwertNeu();
+} // namespace zeitbasis_detail
+inline long double ZeitSekundenJeZaehler()
+{
+    const zeitbasis_detail::Kehrwert& k = zeitbasis_detail::kehrwert;
+    return QPCFrequenz > 0 && QPCFrequenz == k.frequenz ? k.wert : zeitbasis_detail::kehrwertNeu();
+}
 
 // Four equal first-order low-pass stages in a row. Each stage steps by the exact response of a
 // first-order lag over the measured interval, so it stays stable however long a pass takes.
@@ -32,7 +48,7 @@ public:
     static constexpr long double Grenze = 1e20L;
 
     // The stage outputs after the sample; the sample itself while inactive.
-    long double CalcOutput(long double sample);
+    long double CalcOutput(long double sample) { return Aktiv ? Schritt(sample) : sample; }
     // Marks the present and clears the first Ordnung stages.
     void Reset();
     void WriteToStream(TWriter& w) const;
@@ -46,6 +62,9 @@ public:
     int64_t Filter_T = 0;
     int32_t Typ = 0; // the only kind: passive
     int32_t Ordnung = 4;
+
+private:
+    long double Schritt(long double sample);
 };
 
 // What a time-based class fixes at creation.

@@ -30,7 +30,7 @@ TBTIntegrierer::TBTIntegrierer() : TBTZeitBT(zeitIntegrierer) {}
 
 void TBTIntegrierer::Simuliere()
 {
-    const int64_t jetzt = platform::perfCounter();
+    const int64_t jetzt = platform::passCounter();
     if (!GetBoolean(1)) {
         Ausgang = 0;
         SetExtended(0, 0);
@@ -53,7 +53,7 @@ void TBTIntegrierer::Simuliere()
 
 void TBTIntegrierer::Reset()
 {
-    QPC_T = platform::perfCounter();
+    QPC_T = platform::passCounter();
     Ausgang = 0;
     SetExtended(0, 0);
 }
@@ -88,7 +88,7 @@ void TBTDifferenzierer::Simuliere()
         return;
     }
     const long double x = GetExtended(0);
-    const int64_t jetzt = platform::perfCounter();
+    const int64_t jetzt = platform::passCounter();
     const long double dt = Vergangen(jetzt);
     const long double xf = Filter.CalcOutput(x);
     if (Timebase <= 0) {
@@ -112,7 +112,7 @@ void TBTDifferenzierer::Simuliere()
 
 void TBTDifferenzierer::Reset()
 {
-    QPC_T = platform::perfCounter();
+    QPC_T = platform::passCounter();
     Loop = 1;
     AlterWert = 0;
     SetExtended(0, 0);
@@ -145,7 +145,7 @@ TBTPT1::TBTPT1() : TBTZeitBT(zeitPT1) {}
 
 void TBTPT1::Simuliere()
 {
-    const int64_t jetzt = platform::perfCounter();
+    const int64_t jetzt = platform::passCounter();
     if (!GetBoolean(3)) {
         Ausgang = 0;
         SetExtended(0, 0);
@@ -169,7 +169,7 @@ void TBTPT1::Simuliere()
 
 void TBTPT1::Reset()
 {
-    QPC_T = platform::perfCounter();
+    QPC_T = platform::passCounter();
     Ausgang = 0;
     SetExtended(0, 0);
 }
@@ -198,7 +198,7 @@ TBTPT2::TBTPT2() : TBTZeitBT(zeitPT2) {}
 
 void TBTPT2::Simuliere()
 {
-    const int64_t jetzt = platform::perfCounter();
+    const int64_t jetzt = platform::passCounter();
     if (!GetBoolean(4)) {
         Int1Ausgang = Int2Ausgang = 0;
         SetExtended(0, 0);
@@ -206,9 +206,8 @@ void TBTPT2::Simuliere()
         return;
     }
     const long double x = GetExtended(0), K = GetExtended(1), w = GetExtended(2), D = GetExtended(3);
-    const long double dt = Vergangen(jetzt);
     if (Timebase > 0) {
-        if (dt < Timebase)
+        if (Vergangen(jetzt) < Timebase)
             return;
         const long double h = Timebase;
         Int1Ausgang = std::clamp(Int1Ausgang + h * (K * x - Int2Ausgang - 2 * D * Int1Ausgang) * w, -Grenze, Grenze);
@@ -217,6 +216,7 @@ void TBTPT2::Simuliere()
         QPC_T += PeriodeZaehler();
         return;
     }
+    const long double dt = static_cast<long double>(jetzt - QPC_T) * ZeitSekundenJeZaehler();
     Int1Ausgang += dt * (K * x - Int2Ausgang - 2 * D * Int1Ausgang) * w;
     Int2Ausgang += dt * Int1Ausgang * w;
     SetExtended(0, Int2Ausgang);
@@ -225,7 +225,7 @@ void TBTPT2::Simuliere()
 
 void TBTPT2::Reset()
 {
-    QPC_T = platform::perfCounter();
+    QPC_T = platform::passCounter();
     Int1Ausgang = Int2Ausgang = 0;
     SetExtended(0, 0);
 }
@@ -260,7 +260,7 @@ TBTDT1::TBTDT1() : TBTZeitBT(zeitDT1) {}
 
 void TBTDT1::Simuliere()
 {
-    const int64_t jetzt = platform::perfCounter();
+    const int64_t jetzt = platform::passCounter();
     const long double dt = Vergangen(jetzt);
     const long double x = GetExtended(0), KD = GetExtended(1), T1 = GetExtended(2);
     const long double xf = TheFilter.CalcOutput(x);
@@ -288,7 +288,7 @@ void TBTDT1::SimulationStart()
 
 void TBTDT1::Reset()
 {
-    QPC_T = platform::perfCounter();
+    QPC_T = platform::passCounter();
     Ausgang = 0;
     SetExtended(0, 0);
 }

@@ -40,7 +40,7 @@ void monoflopAusgangsnamen(std::vector<TBauteilPin*>& A)
 // Seconds since the counter stood at Start.
 long double monoflopVerstrichen(int64_t Start)
 {
-    return static_cast<long double>(platform::perfCounter() - Start) / static_cast<long double>(LogikZaehlerFrequenz());
+    return static_cast<long double>(platform::passCounter() - Start) / static_cast<long double>(LogikZaehlerFrequenz());
 }
 
 } // namespace
@@ -123,7 +123,7 @@ bool TBTMonoFlop::LoadStandby(platform::IniFile& f, const QString& S, bool)
     Ausgeloest = f.readBool(StandbySektion(*this, S), monoflopKeyTriggered, false);
     SetBoolean(0, !Ausgeloest);
     SetBoolean(1, Ausgeloest);
-    TStart = platform::perfCounter();
+    TStart = platform::passCounter();
     return true;
 }
 
@@ -139,7 +139,7 @@ void TBTMonoFlop::Simuliere()
         Ausgeloest = true;
         SetBoolean(0, false);
         SetBoolean(1, true);
-        TStart = platform::perfCounter();
+        TStart = platform::passCounter();
     }
     if (Ausgeloest && Zeitkonstante <= monoflopVerstrichen(TStart))
         Reset();
@@ -217,7 +217,7 @@ bool TBTMonoFlopDyn::LoadStandby(platform::IniFile& f, const QString& S, bool)
     Ausgeloest = f.readBool(StandbySektion(*this, S), monoflopKeyTriggered, false);
     SetBoolean(0, !Ausgeloest);
     SetBoolean(1, Ausgeloest);
-    TStart = platform::perfCounter();
+    TStart = platform::passCounter();
     return true;
 }
 
@@ -241,7 +241,7 @@ void TBTMonoFlopDyn::Simuliere()
         Ausgeloest = true;
         SetBoolean(0, false);
         SetBoolean(1, true);
-        TStart = platform::perfCounter();
+        TStart = platform::passCounter();
     }
     if (Ausgeloest && static_cast<long double>(Zeitkonstante) <= monoflopVerstrichen(TStart) * 1000.0L)
         Reset();
@@ -489,7 +489,7 @@ void TBTPowerOnReset::Simuliere()
 {
     if (!Aktiv)
         return;
-    const uint64_t jetzt = platform::tickCount64();
+    const uint64_t jetzt = platform::passTickCount64();
     if (Count == 0) {
         Zeit = jetzt;
         Count = 1;

@@ -203,7 +203,7 @@ void TBTHiTakt::ReadFromStream(TReader& r, uint8_t Version)
 
 void TBTHiTakt::Reset()
 {
-    QPC_T = platform::perfCounter();
+    QPC_T = platform::passCounter();
     Zustand = false;
     SetBoolean(0, false);
     Loop = 1;
@@ -212,7 +212,7 @@ void TBTHiTakt::Reset()
 void TBTHiTakt::Simuliere()
 {
     const long double verstrichen =
-        static_cast<long double>(platform::perfCounter() - QPC_T) / static_cast<long double>(LogikZaehlerFrequenz());
+        static_cast<long double>(platform::passCounter() - QPC_T) / static_cast<long double>(LogikZaehlerFrequenz());
     const long double faellig = static_cast<long double>(Loop) / (2.0L * static_cast<long double>(Frequenz));
     if (faellig > verstrichen)
         return;
@@ -282,7 +282,7 @@ void TBTVCO::ReadFromStream(TReader& r, uint8_t Version)
 
 void TBTVCO::Reset()
 {
-    QPC_T = platform::perfCounter();
+    QPC_T = platform::passCounter();
     Zustand = false;
     SetBoolean(0, false);
 }
@@ -299,7 +299,7 @@ int64_t taktHalbePeriode(long double f)
 
 void TBTVCO::Simuliere()
 {
-    const int64_t jetzt = platform::perfCounter();
+    const int64_t jetzt = platform::passCounter();
     const long double x = GetExtended(0);
     long double f = x;
     if (!(f >= 0.001L)) // NaN too

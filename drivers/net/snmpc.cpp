@@ -403,7 +403,7 @@ void TSNMPC::MachEsJetzt()
 {
     if (!SimGestartet)
         return;
-    const uint64_t jetzt = platform::tickCount64();
+    const uint64_t jetzt = platform::passTickCount64();
     if (fAntwortDa) {
         // The answer that came since the last pass; the interval counts from its arrival.
         fAntwortDa = Requested = false;

@@ -265,6 +265,7 @@ void TTeracomSNMP::SimStart()
     if (fTyp == TTeracomTyp::TCW180 || fTyp == TTeracomTyp::TCW181)
         Trigger = 0;
     RueckLesen = false;
+    fAlleFlanken = true;
     TSNMPC::SimStart();
     if (fModell->Gruppen)
         for (size_t i = 0; i < fModell->Steuern.size(); ++i)
@@ -274,8 +275,14 @@ void TTeracomSNMP::SimStart()
 void TTeracomSNMP::flankenPruefen()
 {
     const auto& steuern = fModell->Steuern;
+    const bool alle = fAlleFlanken;
+    fAlleFlanken = false;
     for (size_t i = 0; i < steuern.size(); ++i) {
         TPin& p = *ControlPort->PinListe[i];
+        // Only a pin set to another value since the last look can show an edge; a pin that
+        // filters its values through a history may change its level without one.
+        if (!p.getStatusChanged() && !alle && p.StatusHistory.empty())
+            continue;
         const bool hoch = p.getBoolStatus();
         if (hoch == p.AltBoolStatus)
             continue;

@@ -63,6 +63,7 @@ private:
 
     TTeracomTyp fTyp;
     const TTeracomModell* fModell;
+    bool fAlleFlanken = true; // the run's first look takes every control pin
     std::vector<TSNMPOid> fSteuerOids; // per control pin: the id a pulse or all-relay bit writes
     struct TTcwOidSatz {
         bool Fertig = false;

@@ -13,6 +13,7 @@
 #include <limits>
 #include <random>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -362,6 +363,39 @@ TEST_F(SimulationTreiber, ADriverThatSleepsRunsNestedPassesAndReturns)
     EXPECT_EQ(uhr->Paesse, 6);
     EXPECT_EQ(nach->Paesse, 6);
     EXPECT_FALSE(treiber().isSleeping);
+}
+
+// The components of a pass share its instant, though the clock moves during the pass; a driver's
+// wait inside the pass moves the instant on for what follows it.
+TEST_F(SimulationTreiber, ComponentsOfAPassShareItsInstantUntilADriverWaits)
+{
+    std::vector<int64_t> gesehen, uhrZeit;
+    uhr->Aktion = [&](NetzTestBauteil&) {
+        uhrZeit.push_back(platform::passCounter());
+        fake.clock.advanceMs(1);
+    };
+    nach->Aktion = [&](NetzTestBauteil&) { gesehen.push_back(platform::passCounter()); };
+    ASSERT_TRUE(haupt.SimulationVorbereiten());
+    const int64_t start = platform::perfCounter();
+    haupt.Simuliere();
+    ASSERT_EQ(gesehen.size(), 1u);
+    EXPECT_EQ(uhrZeit[0], start);
+    EXPECT_EQ(gesehen[0], start) << "the clock moved by 1 ms during the pass";
+    EXPECT_EQ(platform::passCounter(), start + 10'000) << "outside a pass the clock is read";
+    haupt.Simuliere();
+    EXPECT_EQ(gesehen[1], start + 10'000);
+
+    hw->SetzeTreiber(std::make_unique<SimTestSchlaefer>());
+    ASSERT_TRUE(haupt.SimulationVorbereiten());
+    gesehen.clear();
+    uhrZeit.clear();
+    const int64_t vorher = platform::perfCounter();
+    haupt.Simuliere();
+    // Five nested passes, each a later instant, then the rest of the outer one after the wait.
+    ASSERT_EQ(gesehen.size(), 6u);
+    for (size_t i = 0; i + 1 < gesehen.size(); ++i)
+        EXPECT_EQ(gesehen[i], vorher + int64_t(i + 1) * 10'000);
+    EXPECT_EQ(gesehen.back(), platform::perfCounter());
 }
 
 TEST_F(SimulationTreiber, StopClearsEveryDriversAndPortsSleepEvent)

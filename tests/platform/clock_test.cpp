@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <cstdlib>
+#include <thread>
 
 using namespace platform;
 
@@ -145,6 +146,62 @@ TEST(Clock, RealLocalTimeAgreesWithItsTimeOfDay)
     EXPECT_GE(t.dayOfWeek, 1);
     EXPECT_LE(t.dayOfWeek, 7);
     EXPECT_LT(std::llabs(t.utcMs - clockSource().utcMs()), 5000);
+}
+
+} // namespace
+
+namespace {
+
+// A pass holds one instant; outside a pass, and on other threads, the clock is read.
+TEST(Clock, PassTimeHoldsOneInstantPerPassAndReadsTheClockOutside)
+{
+    ScopedFakeClock fake;
+    ASSERT_FALSE(PassTime::active());
+    fake.clock.advanceMs(7);
+    EXPECT_EQ(passCounter(), perfCounter());
+    EXPECT_EQ(passTickCount64(), tickCount64());
+
+    int64_t start = 0;
+    {
+        const PassTime pass;
+        fake.clock.advanceMs(1); // the instant is read when first asked for
+        start = perfCounter();
+        EXPECT_EQ(passCounter(), start);
+        const uint64_t startTick = tickCount64();
+        fake.clock.advanceMs(3);
+        EXPECT_EQ(passCounter(), start);
+        EXPECT_EQ(passTickCount64(), startTick);
+        EXPECT_EQ(perfCounter(), start + 30'000) << "the clock itself moves on";
+
+        int64_t anderer = 0;
+        std::thread([&] { anderer = passCounter(); }).join();
+        EXPECT_EQ(anderer, perfCounter()) << "another thread is in no pass";
+
+        {
+            // A pass run inside the pass (while a component waits) is a later instant, and
+            // what follows it in the outer pass goes on from there.
+            const PassTime innen;
+            EXPECT_EQ(passCounter(), start + 30'000);
+            fake.clock.advanceMs(2);
+        }
+        EXPECT_TRUE(PassTime::active());
+        EXPECT_EQ(passCounter(), start + 30'000);
+        PassTime::refresh();
+        EXPECT_EQ(passCounter(), start + 50'000);
+        EXPECT_EQ(passTickCount64(), startTick + 5);
+    }
+    EXPECT_FALSE(PassTime::active());
+    fake.clock.advanceMs(1);
+    EXPECT_EQ(passCounter(), start + 60'000);
+    {
+        const PassTime zweiter; // a new pass is a new instant
+        EXPECT_EQ(passCounter(), start + 60'000);
+        fake.clock.advanceMs(1);
+        EXPECT_EQ(passCounter(), start + 60'000);
+    }
+    EXPECT_EQ(passTickCount64(), tickCount64());
+    PassTime::refresh(); // outside a pass it opens none
+    EXPECT_FALSE(PassTime::active());
 }
 
 } // namespace

@@ -271,6 +271,37 @@ TEST(TeracomStumm, NoReplyShowsOnEveryPinBusyByModelAndThePrefixAlternates)
     }
 }
 
+// A control pin that filters its values through a history turns low some passes after its value
+// did; that late edge still counts, as does a plain pin's.
+TEST(TeracomFlanken, AnEdgeCountsWhenTheLevelTurnsEvenIfTheValueDidNot)
+{
+    StummerAgent stumm;
+    platform::ScopedFakeClock uhr; // the first query stays in flight: the edges stay pending
+    auto d = tcwTreiber(TTeracomTyp::TCW112, stumm.port());
+    TPin& setzen = tcwPin(d->ControlPort, QStringLiteral("|SET"));
+    TPin& puls = tcwPin(d->ControlPort, QStringLiteral("|PR1"));
+    puls.HistoryLen = 3;
+    for (int i = 0; i < 3; ++i)
+        puls.SetStatus(5.0L);
+    setzen.SetStatus(5.0L);
+    d->SimStart();
+    pass(*d);
+    ASSERT_EQ(d->Gesendet, 1u);
+    EXPECT_EQ(d->Trigger, 0) << "a level present at the start is no edge";
+    puls.SetStatus(0); // the median of 0, 5, 5 is still high
+    pass(*d);
+    EXPECT_EQ(d->Trigger, 0);
+    puls.SetStatus(0); // 0, 0, 5: low now, the value the same as before
+    pass(*d);
+    EXPECT_EQ(d->Trigger, 2);
+    pass(*d);
+    EXPECT_EQ(d->Trigger, 2);
+    setzen.SetStatus(0);
+    pass(*d);
+    EXPECT_EQ(d->Trigger, 3);
+    d->SimStop();
+}
+
 // ---------------------------------------------------------------------------------------------
 // Switching relays.
 
