@@ -147,7 +147,7 @@ void PassBenchGatterketteGeladen(benchmark::State& state)
     }
     passBenchLaufen(state, p, n);
 }
-BENCHMARK(PassBenchGatterketteGeladen)->Arg(10000);
+BENCHMARK(PassBenchGatterketteGeladen)->Arg(1000)->Arg(10000);
 
 // 100 eight-bit counters on one clock; reset, direction and enables open (high).
 void PassBenchZaehler(benchmark::State& state)
