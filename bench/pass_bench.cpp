@@ -27,13 +27,14 @@ class PassBenchSchaltung {
 public:
     PassBenchSchaltung() : Platine(Projekt.Haupt()) { Platine.NoPaint = true; }
 
-    // Components in rows of 90, far enough apart that no two pins meet.
+    // Components in rows of 100, far enough apart that no two pins meet; 10,000 of them fit the
+    // sheet, as a project file must.
     template <class T, class... A>
     T* Neu(A... a)
     {
         auto* b = new T(a...);
         const int n = fAnzahl++;
-        b->verschieben(QPoint(300 + (n % 90) * 220, 300 + (n / 90) * 220) - b->Pos);
+        b->verschieben(QPoint(300 + (n % 100) * 190, 300 + (n / 100) * 160) - b->Pos);
         Platine.BauteilAufnehmen(b);
         return b;
     }

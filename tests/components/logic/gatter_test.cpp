@@ -389,14 +389,17 @@ TEST(Gatter, ACircuitOfGatesRunsAsTheGatesOwnPassesRunIt)
         gtGleichLaufen(gebaut.Haupt(), eigene.Haupt());
     }
 
+    // Both saved and loaded, so that they meet the pass exactly as the loader leaves them.
     QTemporaryDir ordner;
-    const QString datei = ordner.filePath(QStringLiteral("gatter.prj"));
     QString fehler;
-    ASSERT_TRUE(gebaut.Speichern(datei, &fehler)) << fehler.toStdString();
-    TProjekt geladen;
-    ASSERT_TRUE(geladen.Laden(datei, &fehler)) << fehler.toStdString();
-    TProjekt eigene2;
-    gtNetzBauen(eigene2.Haupt(), true);
+    TProjekt geladen, eigeneGeladen;
+    const std::pair<TProjekt*, TProjekt*> paare[] = {{&gebaut, &geladen}, {&eigene, &eigeneGeladen}};
+    for (const auto& [von, nach] : paare) {
+        const QString datei = ordner.filePath(von == &gebaut ? QStringLiteral("a.prj") : QStringLiteral("b.prj"));
+        ASSERT_TRUE(von->Speichern(datei, &fehler)) << fehler.toStdString();
+        ASSERT_TRUE(nach->Laden(datei, &fehler)) << fehler.toStdString();
+    }
+    TProjekt& eigene2 = eigeneGeladen;
     SCOPED_TRACE("loaded");
     gtGleichLaufen(geladen.Haupt(), eigene2.Haupt());
 }
