@@ -2,14 +2,19 @@
 // main window runs them: a chain of gates where each gate reads what the one before it wrote in
 // the same pass, 100 eight-bit counters on one clock, and a ring of flip-flops on one clock.
 // The clock is an inverter whose output is wired back to its input, so it flips every pass.
-// One iteration is one pass of the main circuit; items per second are passes per second.
+// One iteration is one pass of the main circuit; items per second are passes per second. The
+// chain also runs as a user's circuit always does: saved to a project file and loaded from it.
 
 #include "components/logic/flipflop.h"
 #include "components/logic/gatter.h"
 #include "components/logic/zaehler.h"
+#include "components/logic/logikregister.h"
+#include "core/klassenregister.h"
 #include "core/platine.h"
+#include "core/projekt.h"
 #include "core/segment.h"
 
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -20,15 +25,16 @@ namespace {
 
 class PassBenchSchaltung {
 public:
-    PassBenchSchaltung() { Platine.NoPaint = true; }
+    PassBenchSchaltung() : Platine(Projekt.Haupt()) { Platine.NoPaint = true; }
 
-    // Components in rows of 90, far enough apart that no two pins meet.
+    // Components in rows of 100, far enough apart that no two pins meet; 10,000 of them fit the
+    // sheet, as a project file must.
     template <class T, class... A>
     T* Neu(A... a)
     {
         auto* b = new T(a...);
         const int n = fAnzahl++;
-        b->verschieben(QPoint(300 + (n % 90) * 220, 300 + (n / 90) * 220) - b->Pos);
+        b->verschieben(QPoint(300 + (n % 100) * 190, 300 + (n / 100) * 160) - b->Pos);
         Platine.BauteilAufnehmen(b);
         return b;
     }
@@ -56,7 +62,8 @@ public:
             throw std::runtime_error("preparation failed");
     }
 
-    TPlatine Platine;
+    TProjekt Projekt; // owns the circuit, so that it can be saved as a project
+    TPlatine& Platine;
 
 private:
     int fAnzahl = 0;
@@ -78,12 +85,10 @@ void passBenchLaufen(benchmark::State& state, TPlatine& p, int64_t Bauteile)
 
 // The clock, then N two-input gates: AND, OR, NAND, NOR, EXOR in turn, each fed by the gate
 // before it and by the clock.
-void PassBenchGatterkette(benchmark::State& state)
+void passBenchKetteBauen(PassBenchSchaltung& s, int n)
 {
-    PassBenchSchaltung s;
     TIOBauteil* takt = s.Takt();
     TIOBauteil* vorher = takt;
-    const int n = int(state.range(0));
     for (int i = 0; i < n; ++i) {
         TIOBauteil* g = nullptr;
         switch (i % 5) {
@@ -97,10 +102,53 @@ void PassBenchGatterkette(benchmark::State& state)
         s.Draht(*takt, 0, *g, 1);
         vorher = g;
     }
+}
+
+void PassBenchGatterkette(benchmark::State& state)
+{
+    PassBenchSchaltung s;
+    const int n = int(state.range(0));
+    passBenchKetteBauen(s, n);
     s.Vorbereiten();
     passBenchLaufen(state, s.Platine, n);
 }
-BENCHMARK(PassBenchGatterkette)->Arg(10)->Arg(1000)->Arg(10000);
+BENCHMARK(PassBenchGatterkette)->Arg(10)->Arg(1000)->Arg(10000)->Arg(100000);
+
+// The same chain saved to a project file and run as loaded from it.
+void PassBenchGatterketteGeladen(benchmark::State& state)
+{
+    static const bool registriert = [] {
+        RegisterKernKlassen();
+        RegisterLogikBauteile();
+        return true;
+    }();
+    (void)registriert;
+    const int n = int(state.range(0));
+    QTemporaryDir ordner;
+    const QString datei = ordner.filePath(QStringLiteral("kette.prj"));
+    QString fehler;
+    {
+        PassBenchSchaltung s;
+        passBenchKetteBauen(s, n);
+        if (!s.Projekt.Speichern(datei, &fehler)) {
+            state.SkipWithError(fehler.toStdString().c_str());
+            return;
+        }
+    }
+    TProjekt geladen;
+    if (!geladen.Laden(datei, &fehler)) {
+        state.SkipWithError(fehler.toStdString().c_str());
+        return;
+    }
+    TPlatine& p = geladen.Haupt();
+    p.NoPaint = true;
+    if (!p.SimulationVorbereiten()) {
+        state.SkipWithError("preparation failed");
+        return;
+    }
+    passBenchLaufen(state, p, n);
+}
+BENCHMARK(PassBenchGatterketteGeladen)->Arg(1000)->Arg(10000);
 
 // 100 eight-bit counters on one clock; reset, direction and enables open (high).
 void PassBenchZaehler(benchmark::State& state)

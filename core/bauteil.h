@@ -10,6 +10,7 @@
 #include <QPoint>
 #include <QString>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -124,6 +125,59 @@ inline bool GleicherWert(long double a, long double b)
     return ((oa ^ ob) & 0x80) == 0;
 }
 
+// Where a pin's value lives. Outside a run that is the pin itself; a preparation moves the
+// value of every output of the run into a slot of the run's value table, laid out in list order,
+// so that a pass reads and writes one contiguous table however the pins lie in memory. Reading
+// and writing Value goes to wherever the value is; the table gives every value back to its pin
+// before it goes, and a pin that goes first takes itself off the table.
+class TPinWert;
+struct TPinSlot {
+    long double Wert;
+    TPinWert* Besitzer; // the pin's value here, nullptr once it went
+};
+
+class TPinWert {
+public:
+    TPinWert() = default;
+    // A copied pin has a value of its own.
+    TPinWert(const TPinWert& a) : fEigen(*a.fOrt) {}
+    TPinWert& operator=(const TPinWert& a) { *fOrt = *a.fOrt; return *this; }
+    ~TPinWert()
+    {
+        if (fOrt != &fEigen)
+            reinterpret_cast<TPinSlot*>(fOrt)->Besitzer = nullptr;
+    }
+
+    operator long double&() { return *fOrt; }
+    operator const long double&() const { return *fOrt; }
+    TPinWert& operator=(long double x) { *fOrt = x; return *this; }
+    TPinWert& operator+=(long double x) { *fOrt += x; return *this; }
+    TPinWert& operator-=(long double x) { *fOrt -= x; return *this; }
+    long double& Ref() { return *fOrt; }
+    const long double& Ref() const { return *fOrt; }
+
+    // The value moves into S (from the pin or from another table's slot).
+    void InSlot(TPinSlot& S)
+    {
+        S.Wert = *fOrt;
+        S.Besitzer = this;
+        if (fOrt != &fEigen)
+            reinterpret_cast<TPinSlot*>(fOrt)->Besitzer = nullptr;
+        fOrt = &S.Wert;
+    }
+    // Back into the pin, before the slot goes.
+    void Zurueck()
+    {
+        fEigen = *fOrt;
+        fOrt = &fEigen;
+    }
+
+private:
+    long double* fOrt = &fEigen;
+    long double fEigen = 0;
+};
+static_assert(offsetof(TPinSlot, Wert) == 0);
+
 // One pin. Output pins share a net through VerbundeneAusgaenge; an input reads the output that
 // drives its net through ConnectedTo. The fields the pass touches come first.
 class TBauteilPin {
@@ -132,7 +186,7 @@ public:
     TBauteilPin* ConnectedTo = nullptr;    // inputs: the output driving the net, or none
     bool Invertiert = false;
     bool Belegt = false;                   // a wire is attached
-    long double Value = 0;                 // for an output the value of its net
+    TPinWert Value;                        // for an output the value of its net
     long double Soll = 0;                  // outputs on a shared net: what this one drives
     std::vector<TBauteilPin*> VerbundeneAusgaenge; // outputs: every output on the net, self included
     QPoint Pos;                            // free end of the stub, where wires attach
@@ -149,7 +203,7 @@ public:
     // the level test off the path that waits for the flag.
     bool ZahlHoch() const
     {
-        const bool hoch = bauteil_detail::PegelHoch(Value);
+        const bool hoch = bauteil_detail::PegelHoch(Value.Ref());
         if (Text.istText()) [[unlikely]]
             return bauteil_detail::PegelHoch(fStringZahl);
         return hoch;
@@ -402,7 +456,7 @@ inline void TIOBauteil::SetBoolean(int32_t i, bool B)
     TBauteilPin& p = Ausgang(i);
     const bool b = B != p.Invertiert;
     if (p.VerbundeneAusgaenge.size() < 2) [[likely]] {
-        bauteil_detail::SetzePegel(p.Value, b);
+        bauteil_detail::SetzePegel(p.Value.Ref(), b);
         return;
     }
     // Outputs on one net combine as a logical OR.
@@ -411,7 +465,7 @@ inline void TIOBauteil::SetBoolean(int32_t i, bool B)
     for (const TBauteilPin* a : p.VerbundeneAusgaenge)
         hoch |= a->Soll > 2.5L;
     for (TBauteilPin* a : p.VerbundeneAusgaenge)
-        bauteil_detail::SetzePegel(a->Value, hoch);
+        bauteil_detail::SetzePegel(a->Value.Ref(), hoch);
 }
 
 inline void TIOBauteil::SetzeNetzWert(TBauteilPin& p, long double v)

@@ -430,6 +430,17 @@ void netzeVerbundeneAusgaenge(netzeVorbereitung& V)
     });
 }
 
+// Every output of the run gets its slot in the value table in the order the pass meets it, so a
+// pass walks one table front to back however the components were allocated or loaded.
+void netzeWerteAnlegen(netzeVorbereitung& V)
+{
+    std::vector<TBauteilPin*> pins;
+    for (const netzeKreis& k : V.Kreise)
+        for (TIOBauteil* b : k.P->SimListe)
+            pins.insert(pins.end(), b->A_Pin.begin(), b->A_Pin.end());
+    V.H.Werte.Anlegen(pins);
+}
+
 } // namespace
 
 // --- class answers ---
@@ -491,6 +502,7 @@ bool TPlatine::SimulationVorbereiten()
         netzeBelegeAllePointer(v);
         netzeInitDDEClients(v);
         netzeVerbundeneAusgaenge(v);
+        netzeWerteAnlegen(v);
         // Until here Knoten held each segment's place in the run, so that a pin's segment was
         // found without a search.
         for (size_t i = 0; i < v.Alle.size(); ++i)

@@ -4,25 +4,32 @@
 // circuit the state of the run itself. Shared by the preparation (core/netze.cpp) and the
 // passes (core/simulation.cpp); nothing else includes it.
 
+#include "core/bauteil.h"
+
 #include <QString>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class TBauteil;
-class TBauteilPin;
 class TIOBauteil;
 class TPlatine;
 
 // How a pass handles one component.
 enum TPassArt : uint8_t {
     paVirtuell, // its Simuliere
-    // A gate with up to two inputs (Q and Inv below) whose drivers are outputs of such gates:
+    // A gate with up to two inputs (W and Inv below) whose drivers are outputs of such gates:
     // their labels cannot make them text pins during the run, so only the value is read.
     paUnd2,
     paOder2,
     paExor2,
-    // The same with any drivers: a text pin is read as its number.
+    // The same where input 0 reads what the entry just before wrote: that level is taken as it
+    // was computed, without the round trip through memory.
+    paUnd2Kette,
+    paOder2Kette,
+    paExor2Kette,
+    // The same with any drivers (Q below): a text pin is read as its number.
     paUnd2Text,
     paOder2Text,
     paExor2Text,
@@ -30,22 +37,50 @@ enum TPassArt : uint8_t {
     paUnd,
     paOder,
     paExor,
+    // The same where no driver can be a text pin: the values alone (TPassEingang::W).
+    paUndWert,
+    paOderWert,
+    paExorWert,
     paArten
 };
 
 struct TPassEingang {
     const TBauteilPin* Q; // the output read; a constant high pin where nothing drives the input
+    const long double* W; // its value
     bool Inv;
 };
 
 struct TPassEintrag {
-    void* Ziel;                    // paVirtuell: the component; a gate: its output pin
-    const TBauteilPin* Q[2];       // two-input gates
-    uint32_t Erster;               // more inputs
-    uint8_t Art;                   // TPassArt
+    void* Ziel; // paVirtuell: the component; a gate: the value of its output (long double)
+    union {
+        const TBauteilPin* Q[2]; // two-input gates reading text pins
+        const long double* W[2]; // two-input gates reading values only
+    };
+    uint32_t Erster; // more inputs
+    uint8_t Art;     // TPassArt
     uint8_t Anzahl;
     bool Inv[2];
-    bool InvAus;                   // output inversion, NAND and NOR included
+    bool InvAus; // output inversion, NAND and NOR included
+};
+
+// The values of every output of a run, one slot each, in the order the pass meets their
+// components (main circuit, then the macros' circuits depth first). Going, it gives every value
+// still here back to its pin.
+struct TWerteTabelle {
+    TWerteTabelle() = default;
+    TWerteTabelle(const TWerteTabelle&) = delete;
+    TWerteTabelle& operator=(const TWerteTabelle&) = delete;
+    ~TWerteTabelle() { Freigeben(); }
+    void Freigeben();
+    // One slot per pin, in this order; the values move in, and what the old table still holds
+    // goes back to its pins.
+    void Anlegen(const std::vector<TBauteilPin*>& Pins);
+    // A compiled pass points into a table: one made or freed anywhere has every pass compiled
+    // again before it runs.
+    static uint64_t Stand();
+
+    std::unique_ptr<TPinSlot[]> Slots;
+    size_t Anzahl = 0;
 };
 
 // The answers a preparation needs about an object's class, found once per class.
@@ -71,6 +106,7 @@ struct TSimDaten {
     const void* QuellListe = nullptr;
     size_t QuellAnzahl = 0;
     size_t QuellMakros = 0;
+    uint64_t QuellTabellen = 0; // TWerteTabelle::Stand()
 
     // --- main circuit only ---
     std::vector<TPlatine*> Kreise; // the prepared hierarchy, this one first, macros depth first
@@ -80,6 +116,7 @@ struct TSimDaten {
     bool Abbruch = false;           // an exception ended the run: no passes until the next preparation
     QString Meldung;
     const TBauteil* Aktuell = nullptr; // whose Simuliere or Takt was called last, for the message
+    TWerteTabelle Werte;               // the outputs' values of the whole run
 
     // The data of P, made on first use.
     static TSimDaten& Von(TPlatine& P);

@@ -31,7 +31,7 @@ TBauteilPin& simOffenerEingang()
 {
     static TBauteilPin* pin = [] {
         auto* p = new TBauteilPin; // lives as long as the program: compiled passes point at it
-        bauteil_detail::SetzePegel(p->Value, true);
+        bauteil_detail::SetzePegel(p->Value.Ref(), true);
         return p;
     }();
     return *pin;
@@ -43,15 +43,16 @@ TBauteilPin& simOffenerEingang()
     return Q->ZahlHoch() != Inv;
 }
 
-// The same for a driver that is known not to be a text pin.
-[[gnu::always_inline]] inline bool simHochWert(const TBauteilPin* Q, bool Inv)
+// The same for a driver that is known not to be a text pin: its value alone.
+[[gnu::always_inline]] inline bool simHochWert(const long double* W, bool Inv)
 {
-    return bauteil_detail::PegelHoch(Q->Value) != Inv;
+    return bauteil_detail::PegelHoch(*W) != Inv;
 }
 
 void simEingangSetzen(TPassEingang& E, const TBauteilPin& Pin)
 {
     E.Q = Pin.ConnectedTo ? Pin.ConnectedTo : &simOffenerEingang();
+    E.W = &E.Q->Value.Ref();
     E.Inv = Pin.Invertiert;
 }
 
@@ -101,35 +102,94 @@ bool simGatterUebersetzen(const TIOBauteil& B, TPassEintrag& E, std::vector<TPas
     case TLogikKern::Keiner:
         return false;
     }
-    E.Ziel = &aus;
+    E.Ziel = &aus.Value.Ref();
     E.InvAus = aus.Invertiert != negiert;
     E.Anzahl = uint8_t(n);
     if (n <= 2) {
         // Missing inputs read as the neutral level: high for AND, low for OR and EXOR.
         const bool neutralInv = E.Art != paUnd2;
         bool fest = true;
+        const TBauteilPin* quelle[2];
         for (size_t i = 0; i < 2; ++i) {
-            TPassEingang e{&simOffenerEingang(), neutralInv};
+            TPassEingang e{&simOffenerEingang(), nullptr, neutralInv};
             if (i < n)
                 simEingangSetzen(e, *B.E_Pin[i]);
-            E.Q[i] = e.Q;
+            quelle[i] = e.Q;
             E.Inv[i] = e.Inv;
             fest = fest && simFesteQuelle(e.Q);
         }
-        if (!fest)
+        if (fest) {
+            E.W[0] = &quelle[0]->Value.Ref();
+            E.W[1] = &quelle[1]->Value.Ref();
+        } else {
+            E.Q[0] = quelle[0];
+            E.Q[1] = quelle[1];
             E.Art = uint8_t(E.Art + (paUnd2Text - paUnd2));
+        }
     } else {
         E.Erster = uint32_t(Eingaenge.size());
+        bool fest = true;
         for (const TBauteilPin* p : B.E_Pin) {
             TPassEingang e{};
             simEingangSetzen(e, *p);
+            fest = fest && simFesteQuelle(e.Q);
             Eingaenge.push_back(e);
         }
+        if (fest)
+            E.Art = uint8_t(E.Art + (paUndWert - paUnd));
     }
     return true;
 }
 
+// A gate reading, on a value-only input, the output of the gate just before it takes the level
+// that gate computed. AND, OR and EXOR do not care which input is which, so that input becomes
+// input 0.
+void simKetteErkennen(const TPassEintrag& Vorher, TPassEintrag& E)
+{
+    const bool vorherGatter = Vorher.Art != paVirtuell;
+    if (!vorherGatter || E.Art < paUnd2 || E.Art > paExor2)
+        return;
+    if (E.W[1] == Vorher.Ziel && E.W[0] != Vorher.Ziel) {
+        std::swap(E.W[0], E.W[1]);
+        std::swap(E.Inv[0], E.Inv[1]);
+    }
+    if (E.W[0] == Vorher.Ziel)
+        E.Art = uint8_t(E.Art + (paUnd2Kette - paUnd2));
+}
+
+uint64_t simTabellenStand = 1;
+
 } // namespace
+
+// --- the value table ---
+
+uint64_t TWerteTabelle::Stand()
+{
+    return simTabellenStand;
+}
+
+void TWerteTabelle::Freigeben()
+{
+    if (!Slots)
+        return;
+    for (size_t i = 0; i < Anzahl; ++i)
+        if (TPinWert* w = Slots[i].Besitzer)
+            w->Zurueck();
+    Slots.reset();
+    Anzahl = 0;
+    ++simTabellenStand;
+}
+
+void TWerteTabelle::Anlegen(const std::vector<TBauteilPin*>& Pins)
+{
+    auto neu = std::make_unique<TPinSlot[]>(Pins.size());
+    for (size_t i = 0; i < Pins.size(); ++i)
+        Pins[i]->Value.InSlot(neu[i]);
+    Freigeben();
+    Slots = std::move(neu);
+    Anzahl = Pins.size();
+    ++simTabellenStand;
+}
 
 // --- compiled passes ---
 
@@ -159,6 +219,8 @@ void TSimDaten::Uebersetzen(TPlatine& P)
             e.Art = paVirtuell;
             e.Ziel = b;
         }
+        if (!d.Pass.empty())
+            simKetteErkennen(d.Pass.back(), e);
         d.Pass.push_back(e);
     }
     const TPlatine* haupt = d.Haupt ? d.Haupt : &P;
@@ -170,6 +232,7 @@ void TSimDaten::Uebersetzen(TPlatine& P)
     d.QuellListe = P.SimListe.data();
     d.QuellAnzahl = P.SimListe.size();
     d.QuellMakros = P.MakroListe.size();
+    d.QuellTabellen = TWerteTabelle::Stand();
     d.Veraltet = false;
 }
 
@@ -177,7 +240,7 @@ void TSimDaten::KreisPruefen(TPlatine& P)
 {
     TSimDaten& d = Von(P);
     if (d.Veraltet || d.QuellListe != P.SimListe.data() || d.QuellAnzahl != P.SimListe.size() ||
-        d.QuellMakros != P.MakroListe.size())
+        d.QuellMakros != P.MakroListe.size() || d.QuellTabellen != TWerteTabelle::Stand())
         Uebersetzen(P);
 }
 
@@ -201,17 +264,21 @@ void TSimDaten::Kreis(TPlatine& P, TSimDaten& H)
     const TPassEingang* const eingaenge = d.Eingaenge.data();
     // Jumped to by the kind of each entry (GCC's labels as values): one indirect jump per
     // component instead of a switch's range check and table arithmetic.
-    static const void* const sprung[paArten] = {&&virtuell, &&und2, &&oder2, &&exor2, &&und2Text,
-                                                &&oder2Text, &&exor2Text, &&und, &&oder, &&exor};
-    static_assert(paArten == 10);
+    static const void* const sprung[paArten] = {&&virtuell,   &&und2,       &&oder2,      &&exor2,
+                                                &&und2Kette, &&oder2Kette, &&exor2Kette, &&und2Text,
+                                                &&oder2Text, &&exor2Text,  &&und,        &&oder,
+                                                &&exor,      &&undWert,    &&oderWert,   &&exorWert};
+    static_assert(paArten == 16);
     bool r;
+    bool w = false; // the level the last gate wrote
     const TPassEingang* q;
 #define SIM_WEITER                                                                                                     \
     if (++e == ende)                                                                                                   \
         goto fertig;                                                                                                   \
     goto* sprung[e->Art]
 #define SIM_SCHREIBEN                                                                                                  \
-    bauteil_detail::SetzePegel(static_cast<TBauteilPin*>(e->Ziel)->Value, r != e->InvAus);                             \
+    w = r != e->InvAus;                                                                                                \
+    bauteil_detail::SetzePegel(*static_cast<long double*>(e->Ziel), w);                                               \
     SIM_WEITER
 
     if (e == ende)
@@ -227,13 +294,22 @@ virtuell: {
     SIM_WEITER;
 }
 und2:
-    r = simHochWert(e->Q[0], e->Inv[0]) & simHochWert(e->Q[1], e->Inv[1]);
+    r = simHochWert(e->W[0], e->Inv[0]) & simHochWert(e->W[1], e->Inv[1]);
     SIM_SCHREIBEN;
 oder2:
-    r = simHochWert(e->Q[0], e->Inv[0]) | simHochWert(e->Q[1], e->Inv[1]);
+    r = simHochWert(e->W[0], e->Inv[0]) | simHochWert(e->W[1], e->Inv[1]);
     SIM_SCHREIBEN;
 exor2:
-    r = simHochWert(e->Q[0], e->Inv[0]) ^ simHochWert(e->Q[1], e->Inv[1]);
+    r = simHochWert(e->W[0], e->Inv[0]) ^ simHochWert(e->W[1], e->Inv[1]);
+    SIM_SCHREIBEN;
+und2Kette:
+    r = (w != e->Inv[0]) & simHochWert(e->W[1], e->Inv[1]);
+    SIM_SCHREIBEN;
+oder2Kette:
+    r = (w != e->Inv[0]) | simHochWert(e->W[1], e->Inv[1]);
+    SIM_SCHREIBEN;
+exor2Kette:
+    r = (w != e->Inv[0]) ^ simHochWert(e->W[1], e->Inv[1]);
     SIM_SCHREIBEN;
 und2Text:
     r = simHoch(e->Q[0], e->Inv[0]) & simHoch(e->Q[1], e->Inv[1]);
@@ -261,6 +337,24 @@ exor:
     r = false;
     for (uint32_t i = 0; i < e->Anzahl; ++i)
         r ^= simHoch(q[i].Q, q[i].Inv);
+    SIM_SCHREIBEN;
+undWert:
+    q = eingaenge + e->Erster;
+    r = true;
+    for (uint32_t i = 0; i < e->Anzahl; ++i)
+        r &= simHochWert(q[i].W, q[i].Inv);
+    SIM_SCHREIBEN;
+oderWert:
+    q = eingaenge + e->Erster;
+    r = false;
+    for (uint32_t i = 0; i < e->Anzahl; ++i)
+        r |= simHochWert(q[i].W, q[i].Inv);
+    SIM_SCHREIBEN;
+exorWert:
+    q = eingaenge + e->Erster;
+    r = false;
+    for (uint32_t i = 0; i < e->Anzahl; ++i)
+        r ^= simHochWert(q[i].W, q[i].Inv);
     SIM_SCHREIBEN;
 #undef SIM_SCHREIBEN
 #undef SIM_WEITER
@@ -453,7 +547,7 @@ void TPlatine::HiloAktualisieren()
 {
     for (TSegment* s : SegmentListe) {
         const TBauteilPin* q = s->PotentialPtr;
-        const bool hoch = !q || bauteil_detail::PegelHoch(q->Value);
+        const bool hoch = !q || bauteil_detail::PegelHoch(q->Value.Ref());
         if (hoch == s->SegmentPot)
             continue;
         s->SegmentPot = hoch;

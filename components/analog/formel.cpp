@@ -77,7 +77,7 @@ void TBTFormel::Simuliere()
         long double x;
         const long double* wert = &x;
         if (q && !p.Invertiert && !q->Text.istText())
-            wert = &q->Value;
+            wert = &q->Value.Ref();
         else
             x = GetExtended(k);
         if (!gleich || std::memcmp(wert, &fAlt[size_t(k)], 10) != 0) {

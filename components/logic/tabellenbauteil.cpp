@@ -113,9 +113,9 @@ bool TTabellenBauteil::EingaengeGleich()
                     gleich = false;
                 s.Text = t; // shares the text, copies nothing
             }
-        } else if (std::memcmp(s.Zahl, &q->Value, sizeof s.Zahl) != 0) {
+        } else if (std::memcmp(s.Zahl, &q->Value.Ref(), sizeof s.Zahl) != 0) {
             gleich = false;
-            std::memcpy(s.Zahl, &q->Value, sizeof s.Zahl);
+            std::memcpy(s.Zahl, &q->Value.Ref(), sizeof s.Zahl);
         }
     }
     fStandGueltig = true;

@@ -202,6 +202,36 @@ TEST_F(Simulation, GatesThatMayChangeOrShareTheirNetRunTheirOwnSimuliere)
     EXPECT_EQ(zweiter->A_Pin[0]->Value, 5.0L);
 }
 
+// During a run the outputs' values live in the run's table. A component taken off the sheet
+// keeps its value when the next preparation frees that table, and one deleted during the run
+// leaves nothing behind for the table to touch.
+TEST_F(Simulation, OutputValuesOutliveTheTableOfTheirRun)
+{
+    auto* bleibt = teil(0, 1, QPoint(400, 400));
+    auto* geht = new NetzTestBauteil(0, 1);
+    auto* geloescht = new NetzTestBauteil(0, 1);
+    for (TIOBauteil* b : {static_cast<TIOBauteil*>(geht), static_cast<TIOBauteil*>(geloescht)}) {
+        b->Schaltung = &haupt; // on the list only: no wires, nothing else refers to it
+        haupt.BauteilListe.push_back(b);
+    }
+    ASSERT_TRUE(haupt.SimulationVorbereiten());
+    bleibt->SetExtended(0, 3.25L);
+    geht->SetExtended(0, 7.5L);
+    geloescht->SetExtended(0, 1.0L);
+    haupt.BauteilListe.pop_back();
+    delete geloescht;
+    haupt.BauteilListe.pop_back();
+
+    ASSERT_TRUE(haupt.SimulationVorbereiten());
+    EXPECT_EQ(bleibt->A_Pin[0]->Value, 3.25L);
+    const TBauteilPin& pin = *geht->A_Pin[0];
+    const auto* ort = reinterpret_cast<const char*>(&pin.Value.Ref());
+    EXPECT_TRUE(ort >= reinterpret_cast<const char*>(&pin) && ort < reinterpret_cast<const char*>(&pin + 1))
+        << "the value still lies in the freed table";
+    EXPECT_EQ(pin.Value, 7.5L);
+    delete geht;
+}
+
 TEST_F(Simulation, AHeadlessCircuitRunsForNPasses)
 {
     NetzTestBauteil* w = wechsler(QPoint(400, 400));

@@ -1,11 +1,18 @@
 #include "components/logic/gatter.h"
 
+#include "components/logic/logikregister.h"
+#include "core/klassenregister.h"
 #include "core/platine.h"
+#include "core/projekt.h"
 #include "core/segment.h"
 #include "schaltkreis_testhelper.h"
 
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <limits>
 #include <optional>
 #include <random>
 
@@ -237,6 +244,164 @@ TEST(Gatter, ARunningSheetGivesWhatSimuliereGives)
             ASSERT_EQ(imLauf, g->A_Pin[0]->Value) << g->BiboName().toStdString() << " " << g->EingangsAnz();
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+// Six outputs the test sets, as a class a project file can name, so that a circuit with it can
+// be saved and loaded.
+class GtQuelle : public SkQuelle {
+public:
+    GtQuelle() : SkQuelle(6) { SetKlassenName(QStringLiteral("GtQuelle")); }
+};
+
+void gtKlassenRegistrieren()
+{
+    static const bool einmal = [] {
+        RegisterKernKlassen();
+        RegisterLogikBauteile();
+        const TBauteilZeile zeilen[] = {{"GtQuelle", []() -> TBauteil* { return new GtQuelle; }, "test.bib"}};
+        RegisterBauteile(zeilen);
+        return true;
+    }();
+    (void)einmal;
+}
+
+// 80 gates of every kind in one list, each input open or wired to the source or to a gate
+// before it, mostly the one just before (chains, which the pass hands on without a round trip
+// through memory), some fed back from later gates; inversions at random. The same seed gives
+// the same circuit; Eigene has every gate run its own Simuliere (a component that may be
+// edited during the run is never evaluated in the loop).
+std::vector<TIOBauteil*> gtNetzBauen(TPlatine& p, bool Eigene)
+{
+    std::mt19937 zufall(23);
+    auto* q = new GtQuelle;
+    q->verschieben(QPoint(400, 400) - q->Pos);
+    p.BauteilAufnehmen(q);
+    q->A_Pin[5]->Text = QStringLiteral("$T"); // a text output
+    std::vector<TIOBauteil*> gatter;
+    std::vector<std::pair<TBauteilPin*, size_t>> rueckwaerts; // inputs fed by a later gate
+    for (int i = 0; i < 80; ++i) {
+        const auto art = GtArt(zufall() % 6);
+        TIOBauteil* g = nullptr;
+        switch (art) {
+        case GtArt::And: g = new TBTAnd; break;
+        case GtArt::Nand: g = new TBTNand; break;
+        case GtArt::Or: g = new TBTOr; break;
+        case GtArt::Nor: g = new TBTNor; break;
+        case GtArt::Exor: g = new TBTExor; break;
+        case GtArt::Inv: g = new TBTInverter; break;
+        }
+        if (art != GtArt::Inv)
+            g->SetEingangsAnz(2 + int32_t(zufall() % 3));
+        g->RunTimeEditable = Eigene;
+        g->verschieben(QPoint(1200 + (i % 10) * 600, 400 + (i / 10) * 900) - g->Pos);
+        p.BauteilAufnehmen(g);
+        g->A_Pin[0]->Invertiert = zufall() % 2;
+        for (TBauteilPin* e : g->E_Pin) {
+            e->Invertiert = zufall() % 2;
+            const unsigned wahl = zufall() % 10;
+            if (wahl == 0)
+                continue; // open
+            if (wahl == 1) {
+                rueckwaerts.emplace_back(e, size_t(i + 1 + zufall() % 5));
+                continue;
+            }
+            const TBauteilPin* von = q->A_Pin[zufall() % 6];
+            if (!gatter.empty() && wahl >= 6)
+                von = gatter.back()->A_Pin[0];
+            else if (!gatter.empty() && wahl >= 4)
+                von = gatter[zufall() % gatter.size()]->A_Pin[0];
+            auto* s = new TSegment;
+            s->Start = von->Pos;
+            s->Stop = e->Pos;
+            p.BauteilAufnehmen(s);
+        }
+        gatter.push_back(g);
+    }
+    for (const auto& [e, von] : rueckwaerts) {
+        auto* s = new TSegment;
+        s->Start = gatter[std::min(von, gatter.size() - 1)]->A_Pin[0]->Pos;
+        s->Stop = e->Pos;
+        p.BauteilAufnehmen(s);
+    }
+    return gatter;
+}
+
+// The components with pins of a sheet, source first, in list order.
+std::vector<TIOBauteil*> gtBauteile(TPlatine& p)
+{
+    std::vector<TIOBauteil*> r;
+    for (TBauteil* b : p.BauteilListe)
+        if (auto* io = dynamic_cast<TIOBauteil*>(b))
+            r.push_back(io);
+    return r;
+}
+
+// Runs both sheets side by side with the same source values and compares every output's bytes
+// after every pass.
+void gtGleichLaufen(TPlatine& a, TPlatine& b)
+{
+    const long double werte[] = {0.0L, 5.0L, 2.5L, 2.4999L, -3.0L, 1e300L,
+                                 std::numeric_limits<long double>::infinity(),
+                                 std::numeric_limits<long double>::quiet_NaN()};
+    const std::vector<TIOBauteil*> ta = gtBauteile(a), tb = gtBauteile(b);
+    ASSERT_EQ(ta.size(), tb.size());
+    auto* qa = dynamic_cast<GtQuelle*>(ta.front());
+    auto* qb = dynamic_cast<GtQuelle*>(tb.front());
+    ASSERT_TRUE(qa && qb);
+    ASSERT_TRUE(a.SimulationVorbereiten());
+    ASSERT_TRUE(b.SimulationVorbereiten());
+    std::mt19937 zufall(5);
+    for (int runde = 0; runde < 100; ++runde) {
+        for (int32_t i = 0; i < 5; ++i) {
+            const long double x = zufall() % 3 ? (zufall() % 2 ? 5.0L : 0.0L) : werte[zufall() % std::size(werte)];
+            qa->SetzeWert(i, x);
+            qb->SetzeWert(i, x);
+        }
+        const QString text = zufall() % 2 ? QStringLiteral("True") : QString::number(int(zufall() % 7));
+        qa->SetString(5, text);
+        qb->SetString(5, text);
+        a.Simuliere();
+        b.Simuliere();
+        for (size_t k = 1; k < ta.size(); ++k) {
+            const long double x = ta[k]->A_Pin[0]->Value, y = tb[k]->A_Pin[0]->Value;
+            ASSERT_EQ(std::memcmp(&x, &y, 10), 0) << "pass " << runde << ", gate " << k << " ("
+                                                  << ta[k]->BiboName().toStdString() << ")";
+        }
+    }
+}
+
+// Whatever the loop makes of a circuit of gates, every output after every pass is that of the
+// same circuit whose gates all run their own Simuliere, also once it was saved and loaded.
+TEST(Gatter, ACircuitOfGatesRunsAsTheGatesOwnPassesRunIt)
+{
+    gtKlassenRegistrieren();
+    TProjekt eigene;
+    gtNetzBauen(eigene.Haupt(), true);
+
+    TProjekt gebaut;
+    gtNetzBauen(gebaut.Haupt(), false);
+    {
+        SCOPED_TRACE("placed");
+        gtGleichLaufen(gebaut.Haupt(), eigene.Haupt());
+    }
+
+    // Both saved and loaded, so that they meet the pass exactly as the loader leaves them.
+    QTemporaryDir ordner;
+    QString fehler;
+    TProjekt geladen, eigeneGeladen;
+    const std::pair<TProjekt*, TProjekt*> paare[] = {{&gebaut, &geladen}, {&eigene, &eigeneGeladen}};
+    for (const auto& [von, nach] : paare) {
+        const QString datei = ordner.filePath(von == &gebaut ? QStringLiteral("a.prj") : QStringLiteral("b.prj"));
+        ASSERT_TRUE(von->Speichern(datei, &fehler)) << fehler.toStdString();
+        ASSERT_TRUE(nach->Laden(datei, &fehler)) << fehler.toStdString();
+    }
+    TProjekt& eigene2 = eigeneGeladen;
+    SCOPED_TRACE("loaded");
+    gtGleichLaufen(geladen.Haupt(), eigene2.Haupt());
 }
 
 } // namespace
