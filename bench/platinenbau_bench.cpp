@@ -10,6 +10,7 @@
 #include "core/platine.h"
 #include "core/segment.h"
 #include "base/typedstream.h"
+#include "platinenladen.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -108,28 +109,6 @@ void bauBenchSpeichern(TPlatine& S, const QString& Pfad)
     W.FlushBuffer();
 }
 
-// Reads the file into a fresh sheet as a loader does; the sheet is freed untimed.
-size_t bauBenchLaden(benchmark::State& state, const QString& Pfad)
-{
-    size_t objekte = 0;
-    for (auto _ : state) {
-        auto neu = std::make_unique<TPlatine>();
-        QFile f(Pfad);
-        if (!f.open(QIODevice::ReadOnly))
-            break;
-        {
-            TReader R(f, 2000);
-            neu->ReadFromStream(f, R, 47);
-        }
-        neu->AllesMarkieren(false);
-        neu->OptimiereGeladeneDatei();
-        objekte = neu->BauteilListe.size();
-        state.PauseTiming();
-        neu.reset();
-        state.ResumeTiming();
-    }
-    return objekte;
-}
 
 // A saved sheet of N gates, each with a short wire on its output.
 void BM_PlatineLaden(benchmark::State& state)
@@ -154,7 +133,7 @@ void BM_PlatineLaden(benchmark::State& state)
         }
         bauBenchSpeichern(p, pfad);
     }
-    state.counters["objects"] = double(bauBenchLaden(state, pfad));
+    state.counters["objects"] = double(BenchPlatineLaden(state, pfad));
 }
 BENCHMARK(BM_PlatineLaden)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -178,7 +157,7 @@ void BM_PlatineLadenStern(benchmark::State& state)
         }
         bauBenchSpeichern(p, pfad);
     }
-    state.counters["objects"] = double(bauBenchLaden(state, pfad));
+    state.counters["objects"] = double(BenchPlatineLaden(state, pfad));
 }
 BENCHMARK(BM_PlatineLadenStern)->Arg(500)->Arg(1000)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
 

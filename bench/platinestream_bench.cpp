@@ -8,6 +8,7 @@
 #include "core/platine.h"
 #include "core/segment.h"
 #include "base/typedstream.h"
+#include "platinenladen.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -86,24 +87,7 @@ void BM_PlatineStreamLaden(benchmark::State& state)
     TPlatine& sheet = platStreamBenchSheet();
     const QString pfad = platStreamBenchDatei();
     platStreamBenchSpeichern(sheet, pfad);
-    size_t objekte = 0;
-    for (auto _ : state) {
-        auto neu = std::make_unique<TPlatine>();
-        QFile f(pfad);
-        if (!f.open(QIODevice::ReadOnly))
-            break;
-        {
-            TReader R(f, 2000);
-            neu->ReadFromStream(f, R, 47);
-        }
-        neu->AllesMarkieren(false);
-        neu->OptimiereGeladeneDatei();
-        objekte = neu->BauteilListe.size();
-        state.PauseTiming();
-        neu.reset(); // freeing is not loading
-        state.ResumeTiming();
-    }
-    state.counters["objects"] = double(objekte);
+    state.counters["objects"] = double(BenchPlatineLaden(state, pfad));
 }
 BENCHMARK(BM_PlatineStreamLaden)->Unit(benchmark::kMillisecond);
 
