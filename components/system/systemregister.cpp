@@ -2,6 +2,7 @@
 
 #include "components/system/dateibauteile.h"
 #include "components/system/systemaufruf.h"
+#include "components/system/systemmail.h"
 #include "components/system/systemsteuerung.h"
 #include "components/system/systemton.h"
 #include "components/system/systemzeit.h"
@@ -18,6 +19,7 @@ const TBauteilZeile systemTabelle[] = {
     {"TBTFileRead", &NeuesBauteil<TBTFileRead>, "Files.bib"},
     {"TBTFileWrite", &NeuesBauteil<TBTFileWrite>, "Files.bib"},
     {"TBTFileReadLine", &NeuesBauteil<TBTFileReadLine>, "Files.bib"},
+    {"TBTEmailSenden", &NeuesBauteil<TBTEmailSenden>, "diverses.bib"},
     {"TBTEXE", &NeuesBauteil<TBTEXE>, "diverses.bib"},
     {"TBTEXEPARAM", &NeuesBauteil<TBTEXEPARAM>, "diverses.bib"},
     {"TBtSendMessage", &NeuesBauteil<TBtSendMessage>, "diverses.bib"},
