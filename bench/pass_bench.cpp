@@ -87,6 +87,7 @@ void passBenchLaufen(benchmark::State& state, TPlatine& p, int64_t Bauteile)
 // before it and by the clock.
 void passBenchKetteBauen(PassBenchSchaltung& s, int n)
 {
+    const TPlatine::TStapel stapel(s.Platine); // numbered and named once, as a loader does
     TIOBauteil* takt = s.Takt();
     TIOBauteil* vorher = takt;
     for (int i = 0; i < n; ++i) {
