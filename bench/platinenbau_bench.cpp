@@ -99,16 +99,6 @@ QString bauBenchDatei(const char* Name)
     return dir.filePath(QString::fromLatin1(Name));
 }
 
-void bauBenchSpeichern(TPlatine& S, const QString& Pfad)
-{
-    QFile f(Pfad);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return;
-    TWriter W(f, 2000);
-    S.WriteToStream(f, W, false);
-    W.FlushBuffer();
-}
-
 
 // A saved sheet of N gates, each with a short wire on its output.
 void BM_PlatineLaden(benchmark::State& state)
@@ -131,7 +121,7 @@ void BM_PlatineLaden(benchmark::State& state)
             s->Stop = s->Start + QPoint(20, 0);
             p.BauteilAufnehmen(s);
         }
-        bauBenchSpeichern(p, pfad);
+        BenchPlatineSpeichern(p, pfad);
     }
     state.counters["objects"] = double(BenchPlatineLaden(state, pfad));
 }
@@ -155,7 +145,7 @@ void BM_PlatineLadenStern(benchmark::State& state)
             s->Stop = mitte + richtung[i % 4];
             p.BauteilAufnehmen(s);
         }
-        bauBenchSpeichern(p, pfad);
+        BenchPlatineSpeichern(p, pfad);
     }
     state.counters["objects"] = double(BenchPlatineLaden(state, pfad));
 }

@@ -1,6 +1,6 @@
 #pragma once
-// Loading a saved sheet into a fresh one as a loader does (read, deselect, tidy the wiring),
-// timed per iteration; freeing the sheet is not timed. Gives the number of objects loaded.
+// Saving a sheet as a project does, and loading a saved sheet into a fresh one as a loader does
+// (read, deselect, tidy the wiring), timed per iteration; freeing the sheet is not timed.
 
 #include "base/typedstream.h"
 #include "core/platine.h"
@@ -30,4 +30,14 @@ inline size_t BenchPlatineLaden(benchmark::State& state, const QString& Pfad)
         state.ResumeTiming();
     }
     return objekte;
+}
+
+inline void BenchPlatineSpeichern(TPlatine& S, const QString& Pfad)
+{
+    QFile f(Pfad);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return;
+    TWriter W(f, 2000);
+    S.WriteToStream(f, W, false);
+    W.FlushBuffer();
 }

@@ -62,22 +62,12 @@ QString platStreamBenchDatei()
     return dir.filePath(QStringLiteral("gross.prj"));
 }
 
-void platStreamBenchSpeichern(TPlatine& S, const QString& Pfad)
-{
-    QFile f(Pfad);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return;
-    TWriter W(f, 2000);
-    S.WriteToStream(f, W, false);
-    W.FlushBuffer();
-}
-
 void BM_PlatineStreamSpeichern(benchmark::State& state)
 {
     TPlatine& sheet = platStreamBenchSheet();
     const QString pfad = platStreamBenchDatei();
     for (auto _ : state)
-        platStreamBenchSpeichern(sheet, pfad);
+        BenchPlatineSpeichern(sheet, pfad);
     state.counters["bytes"] = double(QFile(pfad).size());
 }
 BENCHMARK(BM_PlatineStreamSpeichern)->Unit(benchmark::kMillisecond);
@@ -86,7 +76,7 @@ void BM_PlatineStreamLaden(benchmark::State& state)
 {
     TPlatine& sheet = platStreamBenchSheet();
     const QString pfad = platStreamBenchDatei();
-    platStreamBenchSpeichern(sheet, pfad);
+    BenchPlatineSpeichern(sheet, pfad);
     state.counters["objects"] = double(BenchPlatineLaden(state, pfad));
 }
 BENCHMARK(BM_PlatineStreamLaden)->Unit(benchmark::kMillisecond);
@@ -96,7 +86,7 @@ void BM_PlatineAllesLoeschen(benchmark::State& state)
 {
     TPlatine& sheet = platStreamBenchSheet();
     const QString pfad = platStreamBenchDatei();
-    platStreamBenchSpeichern(sheet, pfad);
+    BenchPlatineSpeichern(sheet, pfad);
     for (auto _ : state) {
         state.PauseTiming();
         auto neu = std::make_unique<TPlatine>();

@@ -1,6 +1,7 @@
 // The compiler of stand-alone programs: the folder and name it proposes, its dialog, the files it
 // puts into the folder, and the program made, run as a real process.
 
+#include "tests/support/platinebau.h"
 #include "tests/app/app_testsupport.h"
 
 #include "app/compiler.h"
@@ -62,25 +63,6 @@ void compilerSchreibe(const QString& Datei, const QByteArray& Inhalt)
     QFile f(Datei);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << Datei.toStdString();
     f.write(Inhalt);
-}
-
-template <class T> T* compilerSetzen(TPlatine& P, T* B, QPoint Pos)
-{
-    B->verschieben(Pos - B->Pos);
-    P.BauteilAufnehmen(B);
-    return B;
-}
-
-// A wire in three straight pieces, its vertical piece at x.
-void compilerDraht(TPlatine& P, QPoint von, QPoint nach, int x)
-{
-    const QPoint punkte[] = {von, QPoint(x, von.y()), QPoint(x, nach.y()), nach};
-    for (int i = 0; i < 3; ++i) {
-        auto* s = new TSegment;
-        s->Start = punkte[i];
-        s->Stop = punkte[i + 1];
-        P.BauteilAufnehmen(s);
-    }
 }
 
 // --- names and the dialog ---
@@ -262,20 +244,20 @@ TEST_F(CompilerInhalt, TheFolderHoldsExactlyWhatTheProjectNeeds)
     compilerSchreibe(daten.filePath(QStringLiteral("Bytes.txt")), "abc");
     compilerSchreibe(daten.filePath(QStringLiteral("nutzer.so")), "not a library");
 
-    auto* ram = compilerSetzen(haupt(), new TBTRAM, QPoint(400, 400));
+    auto* ram = TestSetzen(haupt(), new TBTRAM, QPoint(400, 400));
     ram->AutoLoad = true;
     ram->Datei = daten.filePath(QStringLiteral("inhalt.bin"));
-    auto* rom = compilerSetzen(haupt(), new TBTROM, QPoint(2000, 400));
+    auto* rom = TestSetzen(haupt(), new TBTROM, QPoint(2000, 400));
     rom->AutoLoad = false; // read only when asked: nothing to copy
     rom->Datei = daten.filePath(QStringLiteral("rom.bin"));
-    auto* leser = compilerSetzen(haupt(), new TBTFileRead, QPoint(4000, 400));
+    auto* leser = TestSetzen(haupt(), new TBTFileRead, QPoint(4000, 400));
     leser->Datei = daten.filePath(QStringLiteral("Bytes.txt"));
-    auto* dll = compilerSetzen(haupt(), new TBTDLL, QPoint(6000, 400));
+    auto* dll = TestSetzen(haupt(), new TBTDLL, QPoint(6000, 400));
     dll->SetDLLFile(daten.filePath(QStringLiteral("nutzer.so")));
     auto* hw = new TBTHardware;
     hw->SetzeTreiber(std::make_unique<TCH341Interface>());
-    compilerSetzen(haupt(), hw, QPoint(8000, 400));
-    auto* mail = compilerSetzen(haupt(), new TBTEmailSenden, QPoint(400, 4000));
+    TestSetzen(haupt(), hw, QPoint(8000, 400));
+    auto* mail = TestSetzen(haupt(), new TBTEmailSenden, QPoint(400, 4000));
     mail->PasswortSetzen(QStringLiteral("geheim")); // no server yet: kept in the component only
     mail->Host = QStringLiteral("smtp.example.org");
     mail->Login = QStringLiteral("anna");
@@ -334,7 +316,7 @@ TEST_F(CompilerInhalt, TheFolderHoldsExactlyWhatTheProjectNeeds)
 
 TEST_F(CompilerInhalt, AnUnreadableSourceIsAnErrorLineAndTheFinalLineCountsIt)
 {
-    auto* ram = compilerSetzen(haupt(), new TBTRAM, QPoint(400, 400));
+    auto* ram = TestSetzen(haupt(), new TBTRAM, QPoint(400, 400));
     ram->AutoLoad = true;
     ram->Datei = daten.filePath(QStringLiteral("fehlt.bin"));
     // An old copy in the target stays whole when the new one fails.
@@ -355,10 +337,10 @@ TEST_F(CompilerInhalt, MacrosAndPanelElementsNameTheirFilesToo)
 {
     compilerSchreibe(daten.filePath(QStringLiteral("innen.bin")), "i");
     TPlatine& innen = [&]() -> TPlatine& {
-        auto* m = compilerSetzen(haupt(), new TMakro, QPoint(400, 400));
+        auto* m = TestSetzen(haupt(), new TMakro, QPoint(400, 400));
         return projekt->MakroSchaltungAnlegen(*m, haupt());
     }();
-    auto* ram = compilerSetzen(innen, new TBTRAM, QPoint(400, 400));
+    auto* ram = TestSetzen(innen, new TBTRAM, QPoint(400, 400));
     ram->AutoLoad = true;
     ram->Datei = daten.filePath(QStringLiteral("innen.bin"));
 
@@ -455,12 +437,12 @@ protected:
     void taktProjekt(TProjekt& p, const QString& Ausgabe)
     {
         TPlatine& P = p.Haupt();
-        auto* takt = compilerSetzen(P, new TBTTaktgeber, QPoint(400, 400));
-        auto* schreiber = compilerSetzen(P, new TBTFileWrite, QPoint(2000, 400));
+        auto* takt = TestSetzen(P, new TBTTaktgeber, QPoint(400, 400));
+        auto* schreiber = TestSetzen(P, new TBTFileWrite, QPoint(2000, 400));
         schreiber->Datei = Ausgabe;
-        auto* vcc = compilerSetzen(P, new TBTVcc, QPoint(400, 3000));
-        compilerDraht(P, takt->A_Pin[0]->Pos, schreiber->E_Pin[8]->Pos, 1400);
-        compilerDraht(P, vcc->A_Pin[0]->Pos, schreiber->E_Pin[9]->Pos, 1600);
+        auto* vcc = TestSetzen(P, new TBTVcc, QPoint(400, 3000));
+        TestDraht(P, takt->A_Pin[0]->Pos, schreiber->E_Pin[8]->Pos, 1400);
+        TestDraht(P, vcc->A_Pin[0]->Pos, schreiber->E_Pin[9]->Pos, 1600);
     }
 
     QTemporaryDir heim, ziele;
@@ -538,7 +520,7 @@ TEST_F(CompilerSchliessen, ClosingRewritesTheHardwareSettingsAndWithAutoSaveComp
     {
         TFrontplatte fenster;
         TProjekt p(std::make_unique<TFrontplattenProjekt>());
-        compilerSetzen(p.Haupt(), new TBTTaktgeber, QPoint(400, 400));
+        TestSetzen(p.Haupt(), new TBTTaktgeber, QPoint(400, 400));
         p.Compiling = true;
         QString fehler;
         ASSERT_TRUE(p.Speichern(comp, &fehler)) << fehler.toStdString();

@@ -1,6 +1,7 @@
 // Two programs linked by value: a second tessel40, started with a project this test writes,
 // sends a counter over the value link; a driver in this process receives every step.
 
+#include "tests/support/platinebau.h"
 #include "components/logic/logikregister.h"
 #include "components/logic/masse.h"
 #include "components/logic/takt.h"
@@ -32,26 +33,6 @@
 #include <vector>
 
 namespace {
-
-template <class T> T* prozessSetzen(TPlatine& P, T* B, QPoint Pos)
-{
-    B->verschieben(Pos - B->Pos);
-    P.BauteilAufnehmen(B);
-    return B;
-}
-
-// A wire from an output to an input in three straight pieces; the vertical piece of each wire
-// stands at its own x, so no two wires share an end.
-void prozessDraht(TPlatine& P, QPoint von, QPoint nach, int x)
-{
-    const QPoint punkte[] = {von, QPoint(x, von.y()), QPoint(x, nach.y()), nach};
-    for (int i = 0; i < 3; ++i) {
-        auto* s = new TSegment;
-        s->Start = punkte[i];
-        s->Stop = punkte[i + 1];
-        P.BauteilAufnehmen(s);
-    }
-}
 
 bool prozessWarten(const std::function<bool()>& fertig, int ms)
 {
@@ -93,9 +74,9 @@ TEST(WertLinkProzess, ASecondProgramSendsItsCounterAndEveryStepArrives)
         TFrontplatte fenster; // hidden: the panel's part of the file is written from it
         TProjekt p(std::make_unique<TFrontplattenProjekt>());
         TPlatine& P = p.Haupt();
-        auto* takt = prozessSetzen(P, new TBTTaktgeber, QPoint(400, 400));
-        auto* z = prozessSetzen(P, new TBTZaehler("TBTCNT4"), QPoint(2000, 400));
-        auto* vcc = prozessSetzen(P, new TBTVcc, QPoint(400, 3000));
+        auto* takt = TestSetzen(P, new TBTTaktgeber, QPoint(400, 400));
+        auto* z = TestSetzen(P, new TBTZaehler("TBTCNT4"), QPoint(2000, 400));
+        auto* vcc = TestSetzen(P, new TBTVcc, QPoint(400, 3000));
         std::unique_ptr<TTCP> d(static_cast<TTCP*>(TreiberKlassen().Create(QStringLiteral("TTCP"))));
         d->csType = csServer;
         d->TCP_Port = port;
@@ -103,13 +84,13 @@ TEST(WertLinkProzess, ASecondProgramSendsItsCounterAndEveryStepArrives)
         d->setSignalType(stDigital);
         auto* hw = new TBTHardware;
         hw->SetzeTreiber(std::move(d));
-        prozessSetzen(P, hw, QPoint(8000, 6000));
+        TestSetzen(P, hw, QPoint(8000, 6000));
         ASSERT_EQ(hw->E_Pin.size(), 17u);
-        prozessDraht(P, takt->A_Pin[0]->Pos, z->E_Pin[TBTZaehler::E_CK]->Pos, 1600);
+        TestDraht(P, takt->A_Pin[0]->Pos, z->E_Pin[TBTZaehler::E_CK]->Pos, 1600);
         // Counter outputs: /RCO, Q3, Q2, Q1, Q0 from the top.
         for (int bit = 0; bit < 4; ++bit)
-            prozessDraht(P, z->A_Pin[size_t(4 - bit)]->Pos, hw->E_Pin[size_t(bit)]->Pos, 5000 + 200 * bit);
-        prozessDraht(P, vcc->A_Pin[0]->Pos, hw->E_Pin[16]->Pos, 6000);
+            TestDraht(P, z->A_Pin[size_t(4 - bit)]->Pos, hw->E_Pin[size_t(bit)]->Pos, 5000 + 200 * bit);
+        TestDraht(P, vcc->A_Pin[0]->Pos, hw->E_Pin[16]->Pos, 6000);
         QString fehler;
         ASSERT_TRUE(p.Speichern(datei, &fehler)) << fehler.toStdString();
         TProjekt geladen(std::make_unique<TFrontplattenProjekt>());
