@@ -11,6 +11,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <array>
+#include <functional>
 #include <memory>
 #include <random>
 #include <vector>
@@ -133,10 +135,11 @@ void AnalogBenchPass(benchmark::State& state, const std::function<void(T&)>& ein
     state.SetItemsProcessed(state.iterations() * 100);
 }
 
+// Every kind twice: with numbers that change every pass, and with numbers set once (a pass that
+// finds its inputs as they were).
 #define ANALOG_BENCH(T, name, setup)                                                                                   \
     void AnalogBench_##name(benchmark::State& s) { AnalogBenchPass<T>(s, setup); }                                  \
-    BENCHMARK(AnalogBench_##name)
-#define ANALOG_BENCH_UNVERAENDERT(T, name, setup)                                                                      \
+    BENCHMARK(AnalogBench_##name);                                                                                     \
     void AnalogBenchFest_##name(benchmark::State& s) { AnalogBenchPass<T>(s, setup, false); }                       \
     BENCHMARK(AnalogBenchFest_##name)
 
@@ -164,12 +167,6 @@ ANALOG_BENCH(TBTRandom, RandomDigital8, [](TBTRandom& r) {
     r.Einrichten();
 });
 ANALOG_BENCH(TBTKorrekturtabelle, Korrekturtabelle64, [](TBTKorrekturtabelle& k) {
-    for (int i = 2; i < 64; ++i)
-        k.Korrekturwerte.Hinzu(i, i * i);
-});
-ANALOG_BENCH_UNVERAENDERT(TBTMath, MathSin, [](TBTMath& m) { m.setMathFunktion(mfSIN); });
-ANALOG_BENCH_UNVERAENDERT(TBTMath, MathPower, [](TBTMath& m) { m.setMathFunktion(mfPower); });
-ANALOG_BENCH_UNVERAENDERT(TBTKorrekturtabelle, Korrekturtabelle64, [](TBTKorrekturtabelle& k) {
     for (int i = 2; i < 64; ++i)
         k.Korrekturwerte.Hinzu(i, i * i);
 });

@@ -294,13 +294,13 @@ void TBTKorrekturtabelle::ErsetzeAusgangsnamen()
 
 void TBTKorrekturtabelle::Simuliere()
 {
-    const long double x = GetExtended(0);
-    if (fGerechnet && GleicherWert(x, fLetztesX) && fLetzterStand == Korrekturwerte.Stand())
+    const TEingangsBits bx = EingangsBits(*this, 0);
+    if (fGerechnet && bx == fLetztesX && fLetzterStand == Korrekturwerte.Stand())
         return;
     fGerechnet = true;
-    fLetztesX = x;
+    fLetztesX = bx;
     fLetzterStand = Korrekturwerte.Stand();
-    SetExtended(0, Korrekturwerte.GetInterpoliert(x));
+    SetExtended(0, Korrekturwerte.GetInterpoliert(GetExtended(0)));
 }
 void TBTKorrekturtabelle::Reset()
 {

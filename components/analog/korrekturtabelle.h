@@ -5,6 +5,7 @@
 // components/analog/ui) edits a copy and can import pairs from a text file of "input;output"
 // lines.
 
+#include "components/analog/eingangsbits.h"
 #include "core/grundbt.h"
 
 #include <QString>
@@ -120,7 +121,7 @@ public:
 private:
     // The input and table of the last result: a pass with both unchanged writes nothing.
     bool fGerechnet = false;
-    long double fLetztesX = 0;
+    TEingangsBits fLetztesX;
     uint32_t fLetzterStand = 0;
 };
 

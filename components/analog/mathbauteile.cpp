@@ -141,13 +141,18 @@ void TBTMath::ErsetzeAusgangsnamen()
 void TBTMath::Simuliere()
 {
     const TMathZeile& z = mathZeilen[fMathFunktion];
-    const long double x = z.Eingaenge >= 1 ? GetExtended(0) : 0;
-    const long double y = z.Eingaenge >= 2 ? GetExtended(1) : 0;
-    if (fGerechnet && GleicherWert(x, fLetztesX) && GleicherWert(y, fLetztesY))
+    TEingangsBits bx, by;
+    if (z.Eingaenge >= 1)
+        bx = EingangsBits(*this, 0);
+    if (z.Eingaenge >= 2)
+        by = EingangsBits(*this, 1);
+    if (fGerechnet && bx == fLetztesX && by == fLetztesY)
         return;
     fGerechnet = true;
-    fLetztesX = x;
-    fLetztesY = y;
+    fLetztesX = bx;
+    fLetztesY = by;
+    const long double x = z.Eingaenge >= 1 ? GetExtended(0) : 0;
+    const long double y = z.Eingaenge >= 2 ? GetExtended(1) : 0;
     long double a = 0, b = 0;
     switch (fMathFunktion) {
     case mfSIN: a = KernSin(x); break;

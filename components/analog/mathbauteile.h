@@ -3,6 +3,7 @@
 // and a fixed value. A function outside its domain or beyond the range of 80-bit numbers leaves
 // the math component's outputs as they were; the polynomial then gives 1e99.
 
+#include "components/analog/eingangsbits.h"
 #include "core/grundbt.h"
 
 #include <cstdint>
@@ -46,7 +47,7 @@ private:
     // The inputs of the last computation: unchanged inputs give unchanged outputs, and the
     // transcendental functions of the 80-bit library cost far more than a pass should.
     bool fGerechnet = false;
-    long double fLetztesX = 0, fLetztesY = 0;
+    TEingangsBits fLetztesX, fLetztesY;
 };
 
 class TBTPolynom : public TGrundBT {
