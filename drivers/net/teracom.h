@@ -36,7 +36,7 @@ public:
     void BuildRequest() override;
     void OnReply() override;
     void OnNoReply() override;
-    bool GetTrigger() override;
+    bool GetTrigger() override { return Trigger != 0 || RueckLesen; }
 
     // The enterprise prefix the base address selects (0 or 1), with the suffix appended.
     QString MapID(const QString& aOID) const;
@@ -64,6 +64,10 @@ private:
     TTeracomTyp fTyp;
     const TTeracomModell* fModell;
     bool fAlleFlanken = true; // the run's first look takes every control pin
+    // The control pins of the run, taken at its start (pins are rebuilt only when a record is
+    // read), so the edge check of every pass goes to them directly.
+    uint8_t fSteuerAnzahl = 0;
+    std::array<TPin*, 31> fSteuerPins{};
     std::vector<TSNMPOid> fSteuerOids; // per control pin: the id a pulse or all-relay bit writes
     struct TTcwOidSatz {
         bool Fertig = false;

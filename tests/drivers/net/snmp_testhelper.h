@@ -15,7 +15,11 @@
 #include <QThread>
 #include <QUdpSocket>
 
+#include <algorithm>
 #include <map>
+
+#include <sched.h>
+#include <unistd.h>
 
 namespace snmptest {
 
@@ -30,7 +34,10 @@ inline uint16_t freierUdpPort()
 class SnmpAgent {
 public:
     // enterprise: "17095" or "38783"; values: full object id (leading dot) -> "integer 1" etc.
-    SnmpAgent(const QString& enterprise, const std::map<QString, QString>& values)
+    // offCaller: the agent and its handler run on the processors the caller is not bound to
+    // (when it is bound to some), as a device on the network would: a benchmark pinned to one
+    // core then measures its own work, not the agent's.
+    SnmpAgent(const QString& enterprise, const std::map<QString, QString>& values, bool offCaller = false)
     {
         port_ = freierUdpPort();
         {
@@ -58,6 +65,9 @@ public:
         env.insert(QStringLiteral("MIBDIRS"), dir_.path());
         env.insert(QStringLiteral("SNMP_PERSISTENT_DIR"), dir_.filePath(QStringLiteral("persist")));
         proc_.setProcessEnvironment(env);
+        cpu_set_t anderswo;
+        if (offCaller && andereKerne(anderswo))
+            proc_.setChildProcessModifier([anderswo] { sched_setaffinity(0, sizeof anderswo, &anderswo); });
         proc_.setProcessChannelMode(QProcess::MergedChannels);
         proc_.start(QStringLiteral("/usr/sbin/snmpd"),
                     {QStringLiteral("-f"), QStringLiteral("-C"), QStringLiteral("-c"), c.fileName(),
@@ -86,6 +96,7 @@ public:
     }
     bool ok() const { return ok_; }
     uint16_t port() const { return port_; }
+    qint64 pid() const { return proc_.processId(); }
     QString logPfad() const { return dir_.filePath(QStringLiteral("agent.log")); }
     // What arrived so far, a line per GET or SET.
     QStringList log() const
@@ -105,6 +116,20 @@ public:
     }
 
 private:
+    // The online processors the calling thread is not bound to; false when that leaves none.
+    static bool andereKerne(cpu_set_t& out)
+    {
+        cpu_set_t eigene;
+        CPU_ZERO(&out);
+        if (sched_getaffinity(0, sizeof eigene, &eigene) != 0)
+            return false;
+        const int n = std::min(int(sysconf(_SC_NPROCESSORS_ONLN)), CPU_SETSIZE);
+        for (int i = 0; i < n; ++i)
+            if (!CPU_ISSET(i, &eigene))
+                CPU_SET(i, &out);
+        return CPU_COUNT(&out) > 0;
+    }
+
     QTemporaryDir dir_;
     QProcess proc_;
     uint16_t port_ = 0;
