@@ -1,7 +1,8 @@
 // SNMP drivers against Debian's snmpd on loopback: the round trip of one GET as the pass sees it
 // (sent in one pass, handed on in a later one), and the pass rate of a 1,000-gate circuit while
 // ten drivers poll the agent every 100 ms and ten poll a port that never answers, against the
-// circuit's bare rate.
+// circuit's bare rate. The agent stands for devices on the network: it runs on the processors
+// the benchmark is not bound to, so a run pinned to one core counts the program's work alone.
 
 #include "components/logic/gatter.h"
 #include "core/platine.h"
@@ -45,7 +46,7 @@ std::unique_ptr<TTeracomSNMP> snmpBenchTreiber(uint16_t port, int32_t delay)
 void BM_SnmpGetRundlauf(benchmark::State& state)
 {
     serialkit::ensureApplication();
-    snmptest::SnmpAgent agent(QStringLiteral("38783"), snmpBenchWerte());
+    snmptest::SnmpAgent agent(QStringLiteral("38783"), snmpBenchWerte(), true);
     if (!agent.ok()) {
         state.SkipWithError("snmpd did not start");
         return;
@@ -177,7 +178,6 @@ double snmpBenchProzessMs(qint64 pid)
 void BM_SnmpPassRate1000Gatter(benchmark::State& state)
 {
     serialkit::ensureApplication();
-    // The agent stands for devices on the network: it runs off the benchmark's processor.
     snmptest::SnmpAgent agent(QStringLiteral("38783"), snmpBenchWerte(), true);
     snmptest::StummerAgent stumm;
     if (!agent.ok()) {
@@ -230,7 +230,7 @@ BENCHMARK(BM_SnmpPassRate1000Gatter)->Iterations(1)->Unit(benchmark::kMillisecon
 void BM_SnmpTreiberSchritt(benchmark::State& state)
 {
     serialkit::ensureApplication();
-    snmptest::SnmpAgent agent(QStringLiteral("38783"), snmpBenchWerte());
+    snmptest::SnmpAgent agent(QStringLiteral("38783"), snmpBenchWerte(), true);
     snmptest::StummerAgent stumm;
     if (!agent.ok()) {
         state.SkipWithError("snmpd did not start");
