@@ -23,6 +23,21 @@
 
 namespace snmptest {
 
+// Whether a UDP socket is bound to 127.0.0.1:port (from /proc/net/udp: "0100007F:PORT", hex).
+inline bool udpPortBelegt(uint16_t port)
+{
+    QFile f(QStringLiteral("/proc/net/udp"));
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray gesucht = "0100007F:" + QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
+    for (const QByteArray& zeile : f.readAll().split('\n')) {
+        const QList<QByteArray> felder = zeile.simplified().split(' ');
+        if (felder.size() > 1 && felder[1] == gesucht)
+            return true;
+    }
+    return false;
+}
+
 // A UDP port on loopback that nobody uses right now.
 inline uint16_t freierUdpPort()
 {
@@ -73,17 +88,16 @@ public:
                     {QStringLiteral("-f"), QStringLiteral("-C"), QStringLiteral("-c"), c.fileName(),
                      QStringLiteral("-Lf"), dir_.filePath(QStringLiteral("snmpd.log")), QStringLiteral("-p"),
                      dir_.filePath(QStringLiteral("snmpd.pid")), QStringLiteral("-M"), dir_.path()});
-        // Up once the port is taken.
+        // Up once the port is taken. Looked up in the kernel's table rather than by binding it
+        // ourselves, which could take the port from under the agent starting.
         QElapsedTimer t;
         t.start();
-        while (t.elapsed() < 10000 && proc_.state() != QProcess::NotRunning) {
-            QUdpSocket probe;
-            if (!probe.bind(QHostAddress::LocalHost, port_)) {
+        while (t.elapsed() < 20000 && proc_.state() != QProcess::NotRunning) {
+            if (udpPortBelegt(port_)) {
                 ok_ = true;
                 break;
             }
-            probe.close();
-            QThread::msleep(20);
+            proc_.waitForFinished(20); // notices an agent that gave up
         }
     }
     ~SnmpAgent()
