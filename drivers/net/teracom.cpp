@@ -258,6 +258,7 @@ void TTeracomSNMP::readFromStream(TReader& r)
     if (!ControlPort->PinListe.empty())
         Busy().Direction = pdInput;
     getPinListe();
+    steuerPinsMerken(); // the old pins are gone
     BuildOIDLists();
 }
 
@@ -267,13 +268,18 @@ void TTeracomSNMP::SimStart()
         Trigger = 0;
     RueckLesen = false;
     fAlleFlanken = true;
-    fSteuerAnzahl = uint8_t(std::min(fModell->Steuern.size(), fSteuerPins.size()));
-    for (size_t i = 0; i < fSteuerAnzahl; ++i)
-        fSteuerPins[i] = ControlPort->PinListe[i].get();
+    steuerPinsMerken();
     TSNMPC::SimStart();
     if (fModell->Gruppen)
         for (size_t i = 0; i < fSteuerAnzahl; ++i)
             fSteuerPins[i]->AltBoolStatus = false;
+}
+
+void TTeracomSNMP::steuerPinsMerken()
+{
+    fSteuerAnzahl = uint8_t(std::min(fModell->Steuern.size(), fSteuerPins.size()));
+    for (size_t i = 0; i < fSteuerAnzahl; ++i)
+        fSteuerPins[i] = ControlPort->PinListe[i].get();
 }
 
 void TTeracomSNMP::flankenPruefen()
@@ -309,7 +315,6 @@ void TTeracomSNMP::MachEsJetzt()
         return;
     TSNMPC::MachEsJetzt();
 }
-
 
 void TTeracomSNMP::BuildRequest()
 {

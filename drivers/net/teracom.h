@@ -59,13 +59,14 @@ public:
     static const char* const kPrefixe[2];
 
 private:
+    void steuerPinsMerken();
     void flankenPruefen();
 
     TTeracomTyp fTyp;
     const TTeracomModell* fModell;
     bool fAlleFlanken = true; // the run's first look takes every control pin
-    // The control pins of the run, taken at its start (pins are rebuilt only when a record is
-    // read), so the edge check of every pass goes to them directly.
+    // The control pins, taken at the start of a run and whenever a record rebuilds them, so the
+    // edge check of every pass goes to them directly.
     uint8_t fSteuerAnzahl = 0;
     std::array<TPin*, 31> fSteuerPins{};
     std::vector<TSNMPOid> fSteuerOids; // per control pin: the id a pulse or all-relay bit writes
