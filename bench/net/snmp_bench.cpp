@@ -1,7 +1,8 @@
 // SNMP drivers against Debian's snmpd on loopback: the round trip of one GET as the pass sees it
 // (sent in one pass, handed on in a later one), and the pass rate of a 1,000-gate circuit while
 // ten drivers poll the agent every 100 ms and ten poll a port that never answers, against the
-// circuit's bare rate.
+// circuit's bare rate. The agent stands for devices on the network: it runs on the processors
+// the benchmark is not bound to, so a run pinned to one core counts the program's work alone.
 
 #include "components/logic/gatter.h"
 #include "core/platine.h"
@@ -14,8 +15,12 @@
 #include <benchmark/benchmark.h>
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <ctime>
 #include <memory>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -41,7 +46,7 @@ std::unique_ptr<TTeracomSNMP> snmpBenchTreiber(uint16_t port, int32_t delay)
 void BM_SnmpGetRundlauf(benchmark::State& state)
 {
     serialkit::ensureApplication();
-    snmptest::SnmpAgent agent(QStringLiteral("38783"), snmpBenchWerte());
+    snmptest::SnmpAgent agent(QStringLiteral("38783"), snmpBenchWerte(), true);
     if (!agent.ok()) {
         state.SkipWithError("snmpd did not start");
         return;
@@ -98,19 +103,40 @@ struct SnmpBenchSchaltung {
     }
 };
 
-// Passes per second for `sekunden`: the circuit, the drivers' steps in the same pass (as their
-// hardware components make them), the event queue as the fast run serves it (every 17th pass
-// once 0.2 ms have gone by).
-double snmpBenchRate(TPlatine& p, std::vector<std::unique_ptr<TTeracomSNMP>>& treiber, double sekunden)
+// Processor time of the calling thread, in ns.
+int64_t snmpBenchThreadNs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return int64_t(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+struct SnmpBenchLauf {
+    double passesProS = 0;    // against the clock on the wall
+    double passesProCpuS = 0; // against this thread's processor time
+    double ereignisAnteil = 0; // share of the wall time spent serving events
+    int64_t ereignisRunden = 0;
+};
+
+// Passes for `sekunden`: the circuit, the drivers' steps in the same pass (as their hardware
+// components make them), the event queue as the fast run serves it (every 17th pass once 0.2 ms
+// have gone by).
+SnmpBenchLauf snmpBenchRate(TPlatine& p, std::vector<std::unique_ptr<TTeracomSNMP>>& treiber, double sekunden)
 {
     QElapsedTimer t;
     t.start();
+    const int64_t cpu0 = snmpBenchThreadNs();
     int64_t passes = 0;
     int64_t zuletzt = 0;
+    int64_t inEreignissen = 0;
+    SnmpBenchLauf l;
     while (double(t.nsecsElapsed()) < sekunden * 1e9) {
         if (passes % 17 == 0 && t.nsecsElapsed() - zuletzt >= 200'000) {
+            const int64_t vor = t.nsecsElapsed();
             QCoreApplication::processEvents();
             zuletzt = t.nsecsElapsed();
+            inEreignissen += zuletzt - vor;
+            ++l.ereignisRunden;
         }
         {
             const platform::PassTime pass;
@@ -120,13 +146,39 @@ double snmpBenchRate(TPlatine& p, std::vector<std::unique_ptr<TTeracomSNMP>>& tr
         }
         ++passes;
     }
-    return double(passes) / (double(t.nsecsElapsed()) / 1e9);
+    const double wand = double(t.nsecsElapsed());
+    l.passesProS = double(passes) / (wand / 1e9);
+    l.passesProCpuS = double(passes) / (double(snmpBenchThreadNs() - cpu0) / 1e9);
+    l.ereignisAnteil = double(inEreignissen) / wand;
+    return l;
+}
+
+// Processor time (user and system) of a process and of its children that still run, in ms.
+double snmpBenchProzessMs(qint64 pid)
+{
+    const double tick = double(sysconf(_SC_CLK_TCK));
+    auto eines = [tick](qint64 p) {
+        QFile f(QStringLiteral("/proc/%1/stat").arg(p));
+        if (!f.open(QIODevice::ReadOnly))
+            return 0.0;
+        const QByteArray s = f.readAll();
+        // Fields after the command's closing parenthesis; utime and stime are the 12th and 13th.
+        const QList<QByteArray> teile = s.mid(s.lastIndexOf(')') + 2).split(' ');
+        return teile.size() > 12 ? (teile[11].toDouble() + teile[12].toDouble()) * 1000.0 / tick : 0.0;
+    };
+    double ms = eines(pid);
+    QFile k(QStringLiteral("/proc/%1/task/%1/children").arg(pid));
+    if (k.open(QIODevice::ReadOnly))
+        for (const QByteArray& c : k.readAll().split(' '))
+            if (!c.trimmed().isEmpty())
+                ms += eines(c.trimmed().toLongLong());
+    return ms;
 }
 
 void BM_SnmpPassRate1000Gatter(benchmark::State& state)
 {
     serialkit::ensureApplication();
-    snmptest::SnmpAgent agent(QStringLiteral("38783"), snmpBenchWerte());
+    snmptest::SnmpAgent agent(QStringLiteral("38783"), snmpBenchWerte(), true);
     snmptest::StummerAgent stumm;
     if (!agent.ok()) {
         state.SkipWithError("snmpd did not start");
@@ -143,21 +195,31 @@ void BM_SnmpPassRate1000Gatter(benchmark::State& state)
         treiber.push_back(snmpBenchTreiber(agent.port(), 1));
     for (int i = 0; i < 10; ++i)
         treiber.push_back(snmpBenchTreiber(stumm.port(), 1));
-    double bar = 0, mit = 0;
+    SnmpBenchLauf bar, mit;
+    double agentMs = 0;
     for (auto _ : state) {
         bar = snmpBenchRate(s.Platine, keine, 1.5);
         for (auto& d : treiber)
             d->SimStart();
+        const double agent0 = snmpBenchProzessMs(agent.pid());
         mit = snmpBenchRate(s.Platine, treiber, 1.5);
+        agentMs = snmpBenchProzessMs(agent.pid()) - agent0;
         for (auto& d : treiber)
             d->SimStop();
     }
     uint64_t antworten = 0;
     for (auto& d : treiber)
         antworten += d->Beantwortet;
-    state.counters["bare_passes_per_s"] = bar;
-    state.counters["polling_passes_per_s"] = mit;
-    state.counters["ratio"] = mit / bar;
+    state.counters["bare_passes_per_s"] = bar.passesProS;
+    state.counters["polling_passes_per_s"] = mit.passesProS;
+    state.counters["ratio"] = mit.passesProS / bar.passesProS;
+    // The same against the pass thread's own processor time: what the drivers and their
+    // events cost the pass, whatever else the machine runs.
+    state.counters["ratio_cpu"] = mit.passesProCpuS / bar.passesProCpuS;
+    state.counters["event_share_bare"] = bar.ereignisAnteil;
+    state.counters["event_share_polling"] = mit.ereignisAnteil;
+    state.counters["event_rounds"] = double(mit.ereignisRunden);
+    state.counters["agent_cpu_ms"] = agentMs;
     state.counters["answers"] = double(antworten);
 }
 BENCHMARK(BM_SnmpPassRate1000Gatter)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -168,7 +230,7 @@ BENCHMARK(BM_SnmpPassRate1000Gatter)->Iterations(1)->Unit(benchmark::kMillisecon
 void BM_SnmpTreiberSchritt(benchmark::State& state)
 {
     serialkit::ensureApplication();
-    snmptest::SnmpAgent agent(QStringLiteral("38783"), snmpBenchWerte());
+    snmptest::SnmpAgent agent(QStringLiteral("38783"), snmpBenchWerte(), true);
     snmptest::StummerAgent stumm;
     if (!agent.ok()) {
         state.SkipWithError("snmpd did not start");

@@ -95,9 +95,6 @@ public:
     int32_t PortInt = 0;
     QString ReadCommunity = QStringLiteral("public");
     QString WriteCommunity = QStringLiteral("private");
-    bool Requested = false; // a query is out or its answer waits to be handed on
-    uint64_t RequestTime = 0;
-    int32_t RequestDelay = 10; // x 100 ms
     QStringList ReadOIDList, WriteOIDList;
     std::vector<TSNMPOid> ReadOIDs, WriteOIDs; // the lists parsed, kept beside them
 
@@ -112,6 +109,25 @@ public:
     // Parses both lists into ReadOIDs and WriteOIDs; call after changing them.
     void OidListenUebernehmen();
 
+    // Beside the flags below, which every pass reads.
+    bool Requested = false; // a query is out or its answer waits to be handed on
+    uint64_t RequestTime = 0;
+    int32_t RequestDelay = 10; // x 100 ms
+
+protected:
+    // Whether MachEsJetzt has more to do at `jetzt` than wait: an answer to hand on, the reply
+    // time-out or the interval over, or the clock gone back. A trigger is the caller's to ask.
+    bool StehtAn(uint64_t jetzt) const
+    {
+        if (fAntwortDa)
+            return true;
+        if (fUnterwegs)
+            return jetzt < fGesendetUm || jetzt - fGesendetUm >= kAntwortFrist;
+        return fErsteAbfrage || jetzt < RequestTime
+            || jetzt - RequestTime >= uint64_t(RequestDelay > 0 ? RequestDelay : 0) * 100;
+    }
+    bool Unterwegs() const { return fUnterwegs; }
+
 private:
     friend class TSNMPSitzung;
     void senden(uint64_t jetzt);
@@ -119,13 +135,13 @@ private:
     // From the session, outside the pass.
     void antwortKam(bool ok);
 
-    std::unique_ptr<TSNMPSitzung> fSitzung;
     bool fUnterwegs = false; // sent, no answer yet
     bool fAntwortDa = false; // an answer (or its failure) waits for the next pass
     bool fAntwortOk = false;
+    bool fErsteAbfrage = false;
     uint64_t fGesendetUm = 0;
     uint64_t fAntwortUm = 0;
-    bool fErsteAbfrage = false;
+    std::unique_ptr<TSNMPSitzung> fSitzung;
     int32_t fBasisBeimOeffnen = 0;
     QByteArray fLeseGem, fSchreibGem; // the communities as sent, taken at the start
 };

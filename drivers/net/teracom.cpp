@@ -4,6 +4,7 @@
 #include "base/geheimzeile.h"
 #include "base/propdialog.h"
 #include "base/typedstream.h"
+#include "platform/clock.h"
 
 #include <algorithm>
 #include <cmath>
@@ -257,6 +258,7 @@ void TTeracomSNMP::readFromStream(TReader& r)
     if (!ControlPort->PinListe.empty())
         Busy().Direction = pdInput;
     getPinListe();
+    steuerPinsMerken(); // the old pins are gone
     BuildOIDLists();
 }
 
@@ -266,19 +268,26 @@ void TTeracomSNMP::SimStart()
         Trigger = 0;
     RueckLesen = false;
     fAlleFlanken = true;
+    steuerPinsMerken();
     TSNMPC::SimStart();
     if (fModell->Gruppen)
-        for (size_t i = 0; i < fModell->Steuern.size(); ++i)
-            ControlPort->PinListe[i]->AltBoolStatus = false;
+        for (size_t i = 0; i < fSteuerAnzahl; ++i)
+            fSteuerPins[i]->AltBoolStatus = false;
+}
+
+void TTeracomSNMP::steuerPinsMerken()
+{
+    fSteuerAnzahl = uint8_t(std::min(fModell->Steuern.size(), fSteuerPins.size()));
+    for (size_t i = 0; i < fSteuerAnzahl; ++i)
+        fSteuerPins[i] = ControlPort->PinListe[i].get();
 }
 
 void TTeracomSNMP::flankenPruefen()
 {
-    const auto& steuern = fModell->Steuern;
     const bool alle = fAlleFlanken;
     fAlleFlanken = false;
-    for (size_t i = 0; i < steuern.size(); ++i) {
-        TPin& p = *ControlPort->PinListe[i];
+    for (size_t i = 0; i < fSteuerAnzahl; ++i) {
+        TPin& p = *fSteuerPins[i];
         // Only a pin set to another value since the last look can show an edge; a pin that
         // filters its values through a history may change its level without one.
         if (!p.getStatusChanged() && !alle && p.StatusHistory.empty())
@@ -286,6 +295,7 @@ void TTeracomSNMP::flankenPruefen()
         const bool hoch = p.getBoolStatus();
         if (hoch == p.AltBoolStatus)
             continue;
+        const auto& steuern = fModell->Steuern;
         if (!hoch)
             Trigger |= int32_t(1) << i;
         else if (steuern[i].Tat == TTcwTat::PulsLaenge)
@@ -296,13 +306,15 @@ void TTeracomSNMP::flankenPruefen()
 
 void TTeracomSNMP::MachEsJetzt()
 {
+    if (!SimGestartet)
+        return;
     // Edges count in every pass, also while a query is out or the interval is 0.
-    if (SimGestartet)
-        flankenPruefen();
+    flankenPruefen();
+    // Most passes find a query out or the interval running: nothing more to do.
+    if (!StehtAn(platform::passTickCount64()) && (Unterwegs() || !TTeracomSNMP::GetTrigger()))
+        return;
     TSNMPC::MachEsJetzt();
 }
-
-bool TTeracomSNMP::GetTrigger() { return Trigger != 0 || RueckLesen; }
 
 void TTeracomSNMP::BuildRequest()
 {

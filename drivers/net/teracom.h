@@ -36,7 +36,7 @@ public:
     void BuildRequest() override;
     void OnReply() override;
     void OnNoReply() override;
-    bool GetTrigger() override;
+    bool GetTrigger() override { return Trigger != 0 || RueckLesen; }
 
     // The enterprise prefix the base address selects (0 or 1), with the suffix appended.
     QString MapID(const QString& aOID) const;
@@ -59,11 +59,16 @@ public:
     static const char* const kPrefixe[2];
 
 private:
+    void steuerPinsMerken();
     void flankenPruefen();
 
     TTeracomTyp fTyp;
     const TTeracomModell* fModell;
     bool fAlleFlanken = true; // the run's first look takes every control pin
+    // The control pins, taken at the start of a run and whenever a record rebuilds them, so the
+    // edge check of every pass goes to them directly.
+    uint8_t fSteuerAnzahl = 0;
+    std::array<TPin*, 31> fSteuerPins{};
     std::vector<TSNMPOid> fSteuerOids; // per control pin: the id a pulse or all-relay bit writes
     struct TTcwOidSatz {
         bool Fertig = false;

@@ -15,9 +15,28 @@
 #include <QThread>
 #include <QUdpSocket>
 
+#include <algorithm>
 #include <map>
 
+#include <sched.h>
+#include <unistd.h>
+
 namespace snmptest {
+
+// Whether a UDP socket is bound to 127.0.0.1:port (from /proc/net/udp: "0100007F:PORT", hex).
+inline bool udpPortBelegt(uint16_t port)
+{
+    QFile f(QStringLiteral("/proc/net/udp"));
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray gesucht = "0100007F:" + QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
+    for (const QByteArray& zeile : f.readAll().split('\n')) {
+        const QList<QByteArray> felder = zeile.simplified().split(' ');
+        if (felder.size() > 1 && felder[1] == gesucht)
+            return true;
+    }
+    return false;
+}
 
 // A UDP port on loopback that nobody uses right now.
 inline uint16_t freierUdpPort()
@@ -30,7 +49,10 @@ inline uint16_t freierUdpPort()
 class SnmpAgent {
 public:
     // enterprise: "17095" or "38783"; values: full object id (leading dot) -> "integer 1" etc.
-    SnmpAgent(const QString& enterprise, const std::map<QString, QString>& values)
+    // offCaller: the agent and its handler run on the processors the caller is not bound to
+    // (when it is bound to some), as a device on the network would: a benchmark pinned to one
+    // core then measures its own work, not the agent's.
+    SnmpAgent(const QString& enterprise, const std::map<QString, QString>& values, bool offCaller = false)
     {
         port_ = freierUdpPort();
         {
@@ -58,22 +80,24 @@ public:
         env.insert(QStringLiteral("MIBDIRS"), dir_.path());
         env.insert(QStringLiteral("SNMP_PERSISTENT_DIR"), dir_.filePath(QStringLiteral("persist")));
         proc_.setProcessEnvironment(env);
+        cpu_set_t anderswo;
+        if (offCaller && andereKerne(anderswo))
+            proc_.setChildProcessModifier([anderswo] { sched_setaffinity(0, sizeof anderswo, &anderswo); });
         proc_.setProcessChannelMode(QProcess::MergedChannels);
         proc_.start(QStringLiteral("/usr/sbin/snmpd"),
                     {QStringLiteral("-f"), QStringLiteral("-C"), QStringLiteral("-c"), c.fileName(),
                      QStringLiteral("-Lf"), dir_.filePath(QStringLiteral("snmpd.log")), QStringLiteral("-p"),
                      dir_.filePath(QStringLiteral("snmpd.pid")), QStringLiteral("-M"), dir_.path()});
-        // Up once the port is taken.
+        // Up once the port is taken. Looked up in the kernel's table rather than by binding it
+        // ourselves, which could take the port from under the agent starting.
         QElapsedTimer t;
         t.start();
-        while (t.elapsed() < 10000 && proc_.state() != QProcess::NotRunning) {
-            QUdpSocket probe;
-            if (!probe.bind(QHostAddress::LocalHost, port_)) {
+        while (t.elapsed() < 20000 && proc_.state() != QProcess::NotRunning) {
+            if (udpPortBelegt(port_)) {
                 ok_ = true;
                 break;
             }
-            probe.close();
-            QThread::msleep(20);
+            proc_.waitForFinished(20); // notices an agent that gave up
         }
     }
     ~SnmpAgent()
@@ -86,6 +110,7 @@ public:
     }
     bool ok() const { return ok_; }
     uint16_t port() const { return port_; }
+    qint64 pid() const { return proc_.processId(); }
     QString logPfad() const { return dir_.filePath(QStringLiteral("agent.log")); }
     // What arrived so far, a line per GET or SET.
     QStringList log() const
@@ -105,6 +130,20 @@ public:
     }
 
 private:
+    // The online processors the calling thread is not bound to; false when that leaves none.
+    static bool andereKerne(cpu_set_t& out)
+    {
+        cpu_set_t eigene;
+        CPU_ZERO(&out);
+        if (sched_getaffinity(0, sizeof eigene, &eigene) != 0)
+            return false;
+        const int n = std::min(int(sysconf(_SC_NPROCESSORS_ONLN)), CPU_SETSIZE);
+        for (int i = 0; i < n; ++i)
+            if (!CPU_ISSET(i, &eigene))
+                CPU_SET(i, &out);
+        return CPU_COUNT(&out) > 0;
+    }
+
     QTemporaryDir dir_;
     QProcess proc_;
     uint16_t port_ = 0;

@@ -271,6 +271,43 @@ TEST(TeracomStumm, NoReplyShowsOnEveryPinBusyByModelAndThePrefixAlternates)
     }
 }
 
+// A clock set back restarts whatever is being timed from the new reading: neither a query at
+// once (as a wrapped difference would give) nor a wait for the old reading to come round.
+TEST(TeracomStumm, AClockSetBackRestartsTheIntervalAndTheReplyTimeOut)
+{
+    struct Fall {
+        const char* was;
+        bool unterwegs; // set back while the query is out, else during the interval
+        int64_t frist;  // ms from the set-back until the next event
+    } faelle[] = {{"reply time-out", true, 5000}, {"interval", false, 1000}};
+    StummerAgent stumm;
+    platform::ScopedFakeClock uhr;
+    uhr.clock.advanceMs(100000);
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.was);
+        auto d = tcwTreiber(TTeracomTyp::TCW112, stumm.port());
+        d->SimStart();
+        pass(*d);
+        ASSERT_EQ(d->Gesendet, 1u);
+        if (!f.unterwegs) {
+            uhr.clock.advanceMs(5000);
+            pass(*d);
+            ASSERT_EQ(d->OhneAntwort, 1u);
+        }
+        const uint64_t gesendet = d->Gesendet, ohne = d->OhneAntwort;
+        uhr.clock.advanceMs(-30000);
+        pass(*d);
+        uhr.clock.advanceMs(f.frist - 1);
+        nettest::passes(*d, 3);
+        EXPECT_EQ(d->Gesendet, gesendet);
+        EXPECT_EQ(d->OhneAntwort, ohne);
+        uhr.clock.advanceMs(1);
+        pass(*d);
+        EXPECT_EQ(f.unterwegs ? d->OhneAntwort : d->Gesendet, (f.unterwegs ? ohne : gesendet) + 1);
+        d->SimStop();
+    }
+}
+
 // A control pin that filters its values through a history turns low some passes after its value
 // did; that late edge still counts, as does a plain pin's.
 TEST(TeracomFlanken, AnEdgeCountsWhenTheLevelTurnsEvenIfTheValueDidNot)
