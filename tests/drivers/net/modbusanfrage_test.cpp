@@ -7,22 +7,18 @@
 #include "drivers/serial/comports.h"
 #include "tests/drivers/net/net_testhelper.h"
 #include "tests/support/serialkit.h"
+#include "tests/support/sprachwahl.h"
 
 #include <QFileInfo>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <future>
 
 namespace {
-
-struct SprachWahl {
-    explicit SprachWahl(uint8_t i) : alt(SprachIndex) { SprachIndex = i; }
-    ~SprachWahl() { SprachIndex = alt; }
-    uint8_t alt;
-};
 
 std::vector<uint8_t> mbaPdu(const TModbusRequest& q)
 {
@@ -142,12 +138,12 @@ TEST(ModbusAnfrage, ResultsFormatted)
 TEST(ModbusAnfrage, ExceptionTextsAndTransactionIds)
 {
     {
-        SprachWahl en(1);
+        TestSprache en(1);
         EXPECT_EQ(ModbusExceptionText(2), QStringLiteral("Illegal Data Address"));
         EXPECT_EQ(ModbusExceptionText(9), QStringLiteral("Unknown Error"));
     }
     {
-        SprachWahl de(0);
+        TestSprache de(0);
         EXPECT_EQ(ModbusExceptionText(2), QStringLiteral("Adresse nicht erlaubt"));
         EXPECT_EQ(ModbusExceptionText(11), QStringLiteral("Gateway Kein Antwort vom Gerät"));
     }
@@ -180,7 +176,7 @@ protected:
         return q;
     }
     nettest::ModbusPeer peer;
-    SprachWahl en{1};
+    TestSprache en{1};
 };
 
 TEST_F(ModbusAnfrageTcp, ReadsWritesAndExceptions)
@@ -207,13 +203,13 @@ TEST_F(ModbusAnfrageTcp, ReadsWritesAndExceptions)
 
 TEST(ModbusAnfrageFehler, NoConnectionNamesTheDevice)
 {
-    SprachWahl en(1);
+    TestSprache en(1);
     TModbusRequest q;
     q.ConnectData->Name = QStringLiteral("Pumpe");
     q.ConnectData->Port = nettest::freierPort();
     q.ConnectData->ConnectTimeOut = 500;
     EXPECT_EQ(q.Execute(), QStringLiteral("Error: No Connection! Pumpe (127.0.0.1:%1)").arg(q.ConnectData->Port));
-    SprachWahl de(0);
+    TestSprache de(0);
     EXPECT_TRUE(q.Execute().startsWith(QStringLiteral("Error: Keine Verbindung! Pumpe")));
 }
 
@@ -250,7 +246,7 @@ public:
 
 TEST(ModbusAnfrageFehler, ReplyOfAnotherTransactionIsSkipped)
 {
-    SprachWahl en(1);
+    TestSprache en(1);
     for (const bool antworten : {true, false}) {
         AnfrageEigenerServer s(2, antworten);
         TModbusRequest q;
@@ -303,7 +299,7 @@ protected:
     QString a, b;
     QProcess socat;
     std::unique_ptr<nettest::ModbusPeer> peer;
-    SprachWahl en{1};
+    TestSprache en{1};
 };
 
 TEST_P(ModbusAnfrageSeriell, ReadsWritesAndExceptions)
@@ -332,7 +328,7 @@ INSTANTIATE_TEST_SUITE_P(RtuUndAscii, ModbusAnfrageSeriell, ::testing::Values(mb
 // A fake whose checksums are wrong: refused with the check on, taken with it off.
 TEST(ModbusAnfrageFehler, ChecksumSwitchedOffAcceptsBadFrames)
 {
-    SprachWahl en(1);
+    TestSprache en(1);
     serialkit::ComPortSandbox box;
     serialkit::FakeDevice dev(box.attach(3));
     const uint8_t pdu[] = {3, 0, 0, 0, 1};

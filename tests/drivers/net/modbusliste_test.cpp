@@ -4,6 +4,7 @@
 #include "base/typedstream.h"
 #include "hardware/treiberklassen.h"
 #include "tests/drivers/net/net_testhelper.h"
+#include "tests/support/sprachwahl.h"
 
 #include <QBuffer>
 #include <QTcpServer>
@@ -166,7 +167,7 @@ TEST_F(ModbusListeLauf, TriggerWhileRunningIsIgnored)
 
 TEST_F(ModbusListeLauf, FailedRequestSetsErrorAndKeepsItsPin)
 {
-    SprachIndex = 1;
+    const TestSprache en(1);
     auto* q = mblAnfrage(d, QStringLiteral("lesen"), mbReadInputRegs, 1, 1, nettest::freierPort());
     q->ConnectData->Name = QStringLiteral("Kessel");
     q->ConnectData->ConnectTimeOut = 300;

@@ -3,6 +3,7 @@
 #include "base/propdialog.h"
 #include "base/translate.h"
 #include "tests/drivers/net/net_testhelper.h"
+#include "tests/support/sprachwahl.h"
 #include "tests/support/whenmodal.h"
 
 #include <QApplication>
@@ -36,7 +37,6 @@ protected:
     static void SetUpTestSuite() { mbeApp(); }
     void SetUp() override
     {
-        SprachIndex = 1;
         for (const char* n : {"Kessel", "Pumpe"}) {
             TModbusConnectData* c = listen.ConnectDataList.AddNewConnectData();
             c->Name = QString::fromLatin1(n);
@@ -73,6 +73,7 @@ protected:
     TModbusListen listen;
     TModbusRequestListDlg dlg;
     QStringList fragen, meldungen;
+    TestSprache sprache{1}; // after the dialog is made, as a user switching languages
 };
 
 TEST_F(ModbusEditor, TreeShowsTheThreeListsAndNumbersTheSequence)
@@ -87,7 +88,7 @@ TEST_F(ModbusEditor, TreeShowsTheThreeListsAndNumbersTheSequence)
     EXPECT_EQ(listen.SequenceList[1]->IDString, QStringLiteral("$W1"));
     EXPECT_EQ(dlg.windowTitle(), QStringLiteral("MBL1"));
 
-    SprachIndex = 0;
+    sprache.Setze(0);
     dlg.SetListen(&listen, QString());
     EXPECT_EQ(dlg.SequenceRootNode->text(0), QStringLiteral("ABLAUFSEQUENZ"));
     EXPECT_EQ(dlg.CancelBtn->text(), QStringLiteral("&Abbrechen"));
@@ -290,7 +291,7 @@ public:
 TEST(ModbusEditorTreiber, DialogRowEditsTheDriversLists)
 {
     mbeApp();
-    SprachIndex = 1;
+    const TestSprache en(1);
     std::unique_ptr<TModbusRequestListDlg> editor(ErzeugeModbusRequestListDlg(nullptr));
     TModbusList d;
     for (const int32_t ergebnis : {1, 2}) {
