@@ -31,6 +31,29 @@ bool segindexSenkrecht(QPoint a, QPoint b)
     return a.x() == b.x() && a.y() != b.y();
 }
 
+void segindexSortiertRein(std::vector<int32_t>& v, int32_t x)
+{
+    // Points mostly come in ascending order (loading, placing row by row): the end is tried first.
+    if (v.empty() || v.back() < x) {
+        v.push_back(x);
+        return;
+    }
+    v.insert(std::lower_bound(v.begin(), v.end(), x), x);
+}
+
+void segindexSortiertRaus(std::unordered_map<int32_t, std::vector<int32_t>>& m, int32_t k, int32_t x)
+{
+    const auto it = m.find(k);
+    if (it == m.end())
+        return;
+    std::vector<int32_t>& v = it->second;
+    const auto pos = std::lower_bound(v.begin(), v.end(), x);
+    if (pos != v.end() && *pos == x)
+        v.erase(pos);
+    if (v.empty())
+        m.erase(it);
+}
+
 } // namespace
 
 TSegmentIndex::~TSegmentIndex()
@@ -39,18 +62,13 @@ TSegmentIndex::~TSegmentIndex()
     for (TSegment* s : fAlle) {
         s->fIndex = nullptr;
         s->fAllePos = -1;
-        s->fPinPos = -1;
+        s->fPinNaechster = nullptr;
     }
 }
 
-TSegmentIndex::Schluessel TSegmentIndex::ZeilenSchluessel(int32_t x, int32_t y)
+TSegmentIndex::Schluessel TSegmentIndex::PunktSchluessel(int32_t x, int32_t y)
 {
     return (segindexOhneVorzeichen(y) << 32) | segindexOhneVorzeichen(x);
-}
-
-TSegmentIndex::Schluessel TSegmentIndex::SpaltenSchluessel(int32_t x, int32_t y)
-{
-    return (segindexOhneVorzeichen(x) << 32) | segindexOhneVorzeichen(y);
 }
 
 void TSegmentIndex::Aufnehmen(TSegment* S)
@@ -63,9 +81,13 @@ void TSegmentIndex::Aufnehmen(TSegment* S)
     S->fAllePos = int32_t(fAlle.size());
     fAlle.push_back(S);
     if (S->Bauteil) {
-        std::vector<TSegment*>& pins = fPinSegmente[S->Bauteil];
-        S->fPinPos = int32_t(pins.size());
-        pins.push_back(S);
+        const uint64_t k = BauteilSchluessel(S->Bauteil);
+        const auto kopf = fPinSegmente.Finde(k);
+        S->fPinNaechster = kopf.empty() ? nullptr : kopf[0];
+        if (kopf.empty())
+            fPinSegmente.Hinzu(k, S);
+        else
+            fPinSegmente.Ersetzen(k, kopf[0], S);
     }
 }
 
@@ -85,26 +107,33 @@ void TSegmentIndex::Entfernen(TSegment* S)
     fAlle.pop_back();
     S->fAllePos = -1;
     if (S->Bauteil) {
-        // Each knows its place, so a component's hundreds of pin segments go in linear time.
-        const auto it = fPinSegmente.find(S->Bauteil);
-        const size_t platz = size_t(S->fPinPos);
-        if (it != fPinSegmente.end() && platz < it->second.size() && it->second[platz] == S) {
-            std::vector<TSegment*>& pins = it->second;
-            TSegment* letzterPin = pins.back();
-            pins[platz] = letzterPin;
-            letzterPin->fPinPos = S->fPinPos;
-            pins.pop_back();
-            if (pins.empty())
-                fPinSegmente.erase(it);
+        // A component's pin segments mostly go all together, the last made first.
+        const uint64_t k = BauteilSchluessel(S->Bauteil);
+        const auto kopf = fPinSegmente.Finde(k);
+        if (!kopf.empty() && kopf[0] == S) {
+            if (S->fPinNaechster)
+                fPinSegmente.Ersetzen(k, S, S->fPinNaechster);
+            else
+                fPinSegmente.Weg(k, S);
+        } else if (!kopf.empty()) {
+            TSegment* vor = kopf[0];
+            while (vor->fPinNaechster && vor->fPinNaechster != S)
+                vor = vor->fPinNaechster;
+            if (vor->fPinNaechster == S)
+                vor->fPinNaechster = S->fPinNaechster;
         }
-        S->fPinPos = -1;
+        S->fPinNaechster = nullptr;
     }
 }
 
 std::vector<TSegment*> TSegmentIndex::PinSegmente(const TIOBauteil* B) const
 {
-    const auto it = fPinSegmente.find(B);
-    return it == fPinSegmente.end() ? std::vector<TSegment*>() : it->second;
+    std::vector<TSegment*> r;
+    const auto kopf = fPinSegmente.Finde(BauteilSchluessel(B));
+    for (TSegment* s = kopf.empty() ? nullptr : kopf[0]; s; s = s->fPinNaechster)
+        r.push_back(s);
+    std::reverse(r.begin(), r.end()); // in the order they were made
+    return r;
 }
 
 void TSegmentIndex::Bewegt(TSegment* S)
@@ -131,10 +160,10 @@ void TSegmentIndex::Eintragen(TSegment* S)
     S->fIndexStart = S->Start;
     S->fIndexStop = S->Stop;
     const auto punkt = [&](QPoint p) {
-        auto& liste = fZeilen[ZeilenSchluessel(p.x(), p.y())];
-        if (liste.empty())
-            fSpalten.insert(SpaltenSchluessel(p.x(), p.y()));
-        liste.push_back(S);
+        if (fPunkte.Hinzu(PunktSchluessel(p.x(), p.y()), S)) {
+            segindexSortiertRein(fZeilenX[p.y()], p.x());
+            segindexSortiertRein(fSpaltenY[p.x()], p.y());
+        }
     };
     punkt(S->Start);
     if (S->Stop != S->Start)
@@ -147,13 +176,9 @@ void TSegmentIndex::Eintragen(TSegment* S)
 
 void TSegmentIndex::PunktAustragen(QPoint P, TSegment* S)
 {
-    const auto it = fZeilen.find(ZeilenSchluessel(P.x(), P.y()));
-    if (it == fZeilen.end())
-        return;
-    segindexWeg(it->second, S);
-    if (it->second.empty()) {
-        fZeilen.erase(it);
-        fSpalten.erase(SpaltenSchluessel(P.x(), P.y()));
+    if (fPunkte.Weg(PunktSchluessel(P.x(), P.y()), S)) {
+        segindexSortiertRaus(fZeilenX, P.y(), P.x());
+        segindexSortiertRaus(fSpaltenY, P.x(), P.y());
     }
 }
 
@@ -180,11 +205,10 @@ void TSegmentIndex::Austragen(TSegment* S)
     }
 }
 
-const std::vector<TSegment*>& TSegmentIndex::MitEnde(QPoint P)
+std::span<TSegment* const> TSegmentIndex::MitEnde(QPoint P)
 {
     Nachfuehren();
-    const auto it = fZeilen.find(ZeilenSchluessel(P.x(), P.y()));
-    return it == fZeilen.end() ? fLeer : it->second;
+    return fPunkte.Finde(PunktSchluessel(P.x(), P.y()));
 }
 
 // Every segment with an end strictly inside S, with that end.
@@ -192,28 +216,24 @@ template <class F>
 void TSegmentIndex::EndenInnen(const TSegment& S, F f)
 {
     const QPoint a = S.Start, b = S.Stop;
-    if (segindexWaagerecht(a, b)) {
-        const int32_t x0 = std::min(a.x(), b.x()), x1 = std::max(a.x(), b.x());
-        if (x1 - x0 < 2)
-            return;
-        const auto bis = fZeilen.upper_bound(ZeilenSchluessel(x1 - 1, a.y()));
-        for (auto it = fZeilen.lower_bound(ZeilenSchluessel(x0 + 1, a.y())); it != bis; ++it) {
-            const QPoint p(int32_t(uint32_t(it->first) ^ 0x80000000u), a.y());
-            for (TSegment* s : it->second)
-                f(s, p);
-        }
-    } else if (segindexSenkrecht(a, b)) {
-        const int32_t y0 = std::min(a.y(), b.y()), y1 = std::max(a.y(), b.y());
-        if (y1 - y0 < 2)
-            return;
-        const auto bis = fSpalten.upper_bound(SpaltenSchluessel(a.x(), y1 - 1));
-        for (auto it = fSpalten.lower_bound(SpaltenSchluessel(a.x(), y0 + 1)); it != bis; ++it) {
-            const int32_t y = int32_t(uint32_t(*it) ^ 0x80000000u);
-            const auto z = fZeilen.find(ZeilenSchluessel(a.x(), y));
-            if (z != fZeilen.end())
-                for (TSegment* s : z->second)
-                    f(s, QPoint(a.x(), y));
-        }
+    const bool waagerecht = segindexWaagerecht(a, b);
+    if (!waagerecht && !segindexSenkrecht(a, b))
+        return;
+    // Along the line: the coordinate that runs, between the ends.
+    const int32_t v0 = waagerecht ? std::min(a.x(), b.x()) : std::min(a.y(), b.y());
+    const int32_t v1 = waagerecht ? std::max(a.x(), b.x()) : std::max(a.y(), b.y());
+    if (v1 - v0 < 2)
+        return;
+    const auto& linien = waagerecht ? fZeilenX : fSpaltenY;
+    const auto linie = linien.find(waagerecht ? a.y() : a.x());
+    if (linie == linien.end())
+        return;
+    const std::vector<int32_t>& v = linie->second;
+    const auto bis = std::upper_bound(v.begin(), v.end(), v1 - 1);
+    for (auto it = std::lower_bound(v.begin(), v.end(), v0 + 1); it < bis; ++it) {
+        const QPoint p = waagerecht ? QPoint(*it, a.y()) : QPoint(a.x(), *it);
+        for (TSegment* s : fPunkte.Finde(PunktSchluessel(p.x(), p.y())))
+            f(s, p);
     }
 }
 
@@ -263,12 +283,9 @@ void TSegmentIndex::Verbundene(const TSegment& S, std::vector<TSegment*>& Ergebn
     for (const QPoint p : {S.Start, S.Stop}) {
         if (!punktZaehlt(p))
             continue;
-        if (Art != TVerbindung::Teilend) {
-            const auto it = fZeilen.find(ZeilenSchluessel(p.x(), p.y()));
-            if (it != fZeilen.end())
-                for (TSegment* s : it->second)
-                    nimm(s);
-        }
+        if (Art != TVerbindung::Teilend)
+            for (TSegment* s : fPunkte.Finde(PunktSchluessel(p.x(), p.y())))
+                nimm(s);
         Durch(p, nimm);
     }
     EndenInnen(S, [&](TSegment* s, QPoint p) {
