@@ -169,9 +169,58 @@ void TSegmentIndex::Eintragen(TSegment* S)
     if (S->Stop != S->Start)
         punkt(S->Stop);
     if (segindexWaagerecht(S->Start, S->Stop))
-        fWaagerecht[S->Start.y()].push_back(S);
+        LinieRein(fWaagerecht[S->Start.y()], S, true);
     else if (segindexSenkrecht(S->Start, S->Stop))
-        fSenkrecht[S->Start.x()].push_back(S);
+        LinieRein(fSenkrecht[S->Start.x()], S, false);
+}
+
+namespace {
+
+// Where an indexed straight segment from A to B begins along its line.
+int32_t segindexAnfang(bool Waagerecht, QPoint A, QPoint B)
+{
+    return Waagerecht ? std::min(A.x(), B.x()) : std::min(A.y(), B.y());
+}
+
+} // namespace
+
+void TSegmentIndex::LinieRein(TLinie& L, TSegment* S, bool Waagerecht)
+{
+    const QPoint a = S->fIndexStart, b = S->fIndexStop;
+    const int32_t anfang = segindexAnfang(Waagerecht, a, b);
+    const int32_t laenge = Waagerecht ? std::abs(b.x() - a.x()) : std::abs(b.y() - a.y());
+    L.MaxLaenge = std::max(L.MaxLaenge, laenge);
+    const auto anfangVon = [Waagerecht](const TSegment* x) {
+        return segindexAnfang(Waagerecht, x->fIndexStart, x->fIndexStop);
+    };
+    std::vector<TSegment*>& v = L.Segmente;
+    if (v.empty() || anfangVon(v.back()) <= anfang) {
+        v.push_back(S);
+        return;
+    }
+    const auto pos = std::upper_bound(v.begin(), v.end(), anfang,
+                                      [&](int32_t w, const TSegment* x) { return w < anfangVon(x); });
+    v.insert(pos, S);
+}
+
+void TSegmentIndex::LinieRaus(std::unordered_map<int32_t, TLinie>& Linien, int32_t Nr, TSegment* S, bool Waagerecht)
+{
+    const auto it = Linien.find(Nr);
+    if (it == Linien.end())
+        return;
+    std::vector<TSegment*>& v = it->second.Segmente;
+    const auto anfangVon = [Waagerecht](const TSegment* x) {
+        return segindexAnfang(Waagerecht, x->fIndexStart, x->fIndexStop);
+    };
+    const int32_t anfang = anfangVon(S);
+    auto pos = std::lower_bound(v.begin(), v.end(), anfang,
+                                [&](const TSegment* x, int32_t w) { return anfangVon(x) < w; });
+    while (pos != v.end() && *pos != S && anfangVon(*pos) == anfang)
+        ++pos;
+    if (pos != v.end() && *pos == S)
+        v.erase(pos);
+    if (v.empty())
+        Linien.erase(it);
 }
 
 void TSegmentIndex::PunktAustragen(QPoint P, TSegment* S)
@@ -188,21 +237,10 @@ void TSegmentIndex::Austragen(TSegment* S)
     PunktAustragen(a, S);
     if (b != a)
         PunktAustragen(b, S);
-    if (segindexWaagerecht(a, b)) {
-        const auto it = fWaagerecht.find(a.y());
-        if (it != fWaagerecht.end()) {
-            segindexWeg(it->second, S);
-            if (it->second.empty())
-                fWaagerecht.erase(it);
-        }
-    } else if (segindexSenkrecht(a, b)) {
-        const auto it = fSenkrecht.find(a.x());
-        if (it != fSenkrecht.end()) {
-            segindexWeg(it->second, S);
-            if (it->second.empty())
-                fSenkrecht.erase(it);
-        }
-    }
+    if (segindexWaagerecht(a, b))
+        LinieRaus(fWaagerecht, a.y(), S, true);
+    else if (segindexSenkrecht(a, b))
+        LinieRaus(fSenkrecht, a.x(), S, false);
 }
 
 std::span<TSegment* const> TSegmentIndex::MitEnde(QPoint P)
@@ -241,14 +279,29 @@ void TSegmentIndex::EndenInnen(const TSegment& S, F f)
 template <class F>
 void TSegmentIndex::Durch(QPoint P, F f)
 {
-    if (const auto it = fWaagerecht.find(P.y()); it != fWaagerecht.end())
-        for (TSegment* s : it->second)
-            if (s->PunktAufSegment(P))
-                f(s);
-    if (const auto it = fSenkrecht.find(P.x()); it != fSenkrecht.end())
-        for (TSegment* s : it->second)
-            if (s->PunktAufSegment(P))
-                f(s);
+    LinieDurch(fWaagerecht, P.y(), P.x(), P, f);
+    LinieDurch(fSenkrecht, P.x(), P.y(), P, f);
+}
+
+// The segments of one line that begin before Entlang, and not further back than the line's
+// longest, tested for P on their inside.
+template <class F>
+void TSegmentIndex::LinieDurch(const std::unordered_map<int32_t, TLinie>& Linien, int32_t Nr, int32_t Entlang, QPoint P, F f)
+{
+    const auto it = Linien.find(Nr);
+    if (it == Linien.end())
+        return;
+    const bool waagerecht = &Linien == &fWaagerecht;
+    const auto anfangVon = [waagerecht](const TSegment* x) {
+        return segindexAnfang(waagerecht, x->fIndexStart, x->fIndexStop);
+    };
+    const std::vector<TSegment*>& v = it->second.Segmente;
+    const int64_t ab = int64_t(Entlang) - it->second.MaxLaenge;
+    auto pos = std::lower_bound(v.begin(), v.end(), ab,
+                                [&](const TSegment* x, int64_t w) { return anfangVon(x) < w; });
+    for (; pos != v.end() && anfangVon(*pos) < Entlang; ++pos)
+        if ((*pos)->PunktAufSegment(P))
+            f(*pos);
 }
 
 int32_t TSegmentIndex::EndenImSchritt(QPoint P, int32_t Bis)
@@ -280,7 +333,9 @@ void TSegmentIndex::Verbundene(const TSegment& S, std::vector<TSegment*>& Ergebn
     const auto punktZaehlt = [&](QPoint p) {
         return Art != TVerbindung::Verschmelzbar || EndenImSchritt(p, 3) < 3;
     };
-    for (const QPoint p : {S.Start, S.Stop}) {
+    const QPoint enden[2] = {S.Start, S.Stop};
+    for (int e = 0; e < (S.Start == S.Stop ? 1 : 2); ++e) { // a zero-length segment has one point
+        const QPoint p = enden[e];
         if (!punktZaehlt(p))
             continue;
         if (Art != TVerbindung::Teilend)

@@ -67,9 +67,19 @@ private:
     // inside of a straight segment are one range of them.
     std::unordered_map<int32_t, std::vector<int32_t>> fZeilenX;
     std::unordered_map<int32_t, std::vector<int32_t>> fSpaltenY;
-    // Horizontal segments per row, vertical ones per column (zero-length ones in neither).
-    std::unordered_map<int32_t, std::vector<TSegment*>> fWaagerecht;
-    std::unordered_map<int32_t, std::vector<TSegment*>> fSenkrecht;
+    // Horizontal segments per row, vertical ones per column (zero-length ones in neither),
+    // sorted by where they begin along the line, with the longest length the line has had
+    // since it was last empty: the segments through a point begin at most that far before it.
+    struct TLinie {
+        std::vector<TSegment*> Segmente;
+        int32_t MaxLaenge = 0;
+    };
+    std::unordered_map<int32_t, TLinie> fWaagerecht;
+    std::unordered_map<int32_t, TLinie> fSenkrecht;
+    void LinieRein(TLinie& L, TSegment* S, bool Waagerecht);
+    void LinieRaus(std::unordered_map<int32_t, TLinie>& Linien, int32_t Nr, TSegment* S, bool Waagerecht);
+    template <class F>
+    void LinieDurch(const std::unordered_map<int32_t, TLinie>& Linien, int32_t Nr, int32_t Entlang, QPoint P, F f);
     std::vector<TSegment*> fVeraltet;
     std::vector<TSegment*> fAlle;
     // Per component its last pin segment, which links to the ones made before it.
