@@ -32,9 +32,11 @@ void bauBenchRegister()
     (void)einmal;
 }
 
+// Blocks in use, counting the large ones malloc maps by themselves (lists, tables).
 size_t bauBenchBelegt()
 {
-    return mallinfo2().uordblks;
+    const auto m = mallinfo2();
+    return m.uordblks + m.hblkhd;
 }
 
 // Gate i of a sheet: 125 columns, up to 800 rows, all on the sheet.

@@ -15,6 +15,12 @@
 #include <span>
 #include <utility>
 
+namespace punkttabelle_detail {
+// Zeroed memory for a table. Large ones (a sheet of 100,000 components) are probed at random:
+// in huge pages they take a few page faults and TLB entries instead of thousands.
+void* Nullspeicher(size_t Bytes);
+} // namespace punkttabelle_detail
+
 struct TPunktStreuung {
     uint64_t operator()(uint64_t k) const
     {
@@ -178,9 +184,7 @@ private:
     {
         const size_t alt = fPlaetze ? fMaske + 1 : 0;
         const size_t neu = alt ? alt * 2 : 16;
-        auto* plaetze = static_cast<Eintrag*>(std::calloc(neu, sizeof(Eintrag)));
-        if (!plaetze)
-            throw std::bad_alloc();
+        auto* plaetze = static_cast<Eintrag*>(punkttabelle_detail::Nullspeicher(neu * sizeof(Eintrag)));
         Eintrag* vorher = fPlaetze;
         fPlaetze = plaetze;
         fMaske = neu - 1;
