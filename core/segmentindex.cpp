@@ -176,30 +176,42 @@ void TSegmentIndex::Eintragen(TSegment* S)
 
 namespace {
 
-// Where an indexed straight segment from A to B begins along its line.
-int32_t segindexAnfang(bool Waagerecht, QPoint A, QPoint B)
+// Where an indexed straight segment begins and ends along its line, as one sortable number.
+int64_t segindexStrecke(bool Waagerecht, const TSegment* S, QPoint A, QPoint B)
 {
-    return Waagerecht ? std::min(A.x(), B.x()) : std::min(A.y(), B.y());
+    (void)S;
+    const int32_t a = Waagerecht ? A.x() : A.y(), b = Waagerecht ? B.x() : B.y();
+    return (int64_t(std::min(a, b)) << 32) | int64_t(uint32_t(std::max(a, b)) ^ 0x80000000u);
+}
+
+int32_t segindexAnfangVon(int64_t Strecke)
+{
+    return int32_t(Strecke >> 32);
+}
+
+int32_t segindexEndeVon(int64_t Strecke)
+{
+    return int32_t(uint32_t(Strecke) ^ 0x80000000u);
 }
 
 } // namespace
 
+int64_t TSegmentIndex::Strecke(const TSegment* S, bool Waagerecht)
+{
+    return segindexStrecke(Waagerecht, S, S->fIndexStart, S->fIndexStop);
+}
+
 void TSegmentIndex::LinieRein(TLinie& L, TSegment* S, bool Waagerecht)
 {
-    const QPoint a = S->fIndexStart, b = S->fIndexStop;
-    const int32_t anfang = segindexAnfang(Waagerecht, a, b);
-    const int32_t laenge = Waagerecht ? std::abs(b.x() - a.x()) : std::abs(b.y() - a.y());
-    L.MaxLaenge = std::max(L.MaxLaenge, laenge);
-    const auto anfangVon = [Waagerecht](const TSegment* x) {
-        return segindexAnfang(Waagerecht, x->fIndexStart, x->fIndexStop);
-    };
+    const int64_t strecke = Strecke(S, Waagerecht);
+    L.MaxLaenge = std::max(L.MaxLaenge, segindexEndeVon(strecke) - segindexAnfangVon(strecke));
     std::vector<TSegment*>& v = L.Segmente;
-    if (v.empty() || anfangVon(v.back()) <= anfang) {
+    if (v.empty() || Strecke(v.back(), Waagerecht) <= strecke) {
         v.push_back(S);
         return;
     }
-    const auto pos = std::upper_bound(v.begin(), v.end(), anfang,
-                                      [&](int32_t w, const TSegment* x) { return w < anfangVon(x); });
+    const auto pos = std::upper_bound(v.begin(), v.end(), strecke,
+                                      [&](int64_t w, const TSegment* x) { return w < Strecke(x, Waagerecht); });
     v.insert(pos, S);
 }
 
@@ -209,13 +221,10 @@ void TSegmentIndex::LinieRaus(std::unordered_map<int32_t, TLinie>& Linien, int32
     if (it == Linien.end())
         return;
     std::vector<TSegment*>& v = it->second.Segmente;
-    const auto anfangVon = [Waagerecht](const TSegment* x) {
-        return segindexAnfang(Waagerecht, x->fIndexStart, x->fIndexStop);
-    };
-    const int32_t anfang = anfangVon(S);
-    auto pos = std::lower_bound(v.begin(), v.end(), anfang,
-                                [&](const TSegment* x, int32_t w) { return anfangVon(x) < w; });
-    while (pos != v.end() && *pos != S && anfangVon(*pos) == anfang)
+    const int64_t strecke = Strecke(S, Waagerecht);
+    auto pos = std::lower_bound(v.begin(), v.end(), strecke,
+                                [&](const TSegment* x, int64_t w) { return Strecke(x, Waagerecht) < w; });
+    while (pos != v.end() && *pos != S && Strecke(*pos, Waagerecht) == strecke)
         ++pos;
     if (pos != v.end() && *pos == S)
         v.erase(pos);
@@ -283,8 +292,9 @@ void TSegmentIndex::Durch(QPoint P, F f)
     LinieDurch(fSenkrecht, P.x(), P.y(), P, f);
 }
 
-// The segments of one line that begin before Entlang, and not further back than the line's
-// longest, tested for P on their inside.
+// The segments of one line through Entlang: of those beginning before it, and not further back
+// than the line's longest, each group with one beginning is searched for the ones ending after
+// it. So a point where thousands of equal wires end is not gone over for each of them.
 template <class F>
 void TSegmentIndex::LinieDurch(const std::unordered_map<int32_t, TLinie>& Linien, int32_t Nr, int32_t Entlang, QPoint P, F f)
 {
@@ -292,16 +302,24 @@ void TSegmentIndex::LinieDurch(const std::unordered_map<int32_t, TLinie>& Linien
     if (it == Linien.end())
         return;
     const bool waagerecht = &Linien == &fWaagerecht;
-    const auto anfangVon = [waagerecht](const TSegment* x) {
-        return segindexAnfang(waagerecht, x->fIndexStart, x->fIndexStop);
-    };
+    const auto strecke = [waagerecht](const TSegment* x) { return Strecke(x, waagerecht); };
+    const auto vor = [&](const TSegment* x, int64_t w) { return strecke(x) < w; };
     const std::vector<TSegment*>& v = it->second.Segmente;
-    const int64_t ab = int64_t(Entlang) - it->second.MaxLaenge;
-    auto pos = std::lower_bound(v.begin(), v.end(), ab,
-                                [&](const TSegment* x, int64_t w) { return anfangVon(x) < w; });
-    for (; pos != v.end() && anfangVon(*pos) < Entlang; ++pos)
-        if ((*pos)->PunktAufSegment(P))
-            f(*pos);
+    const int64_t ab = std::max<int64_t>(int64_t(Entlang) - it->second.MaxLaenge, INT32_MIN);
+    auto pos = std::lower_bound(v.begin(), v.end(), ab * (int64_t(1) << 32), vor);
+    while (pos != v.end()) {
+        const int32_t anfang = segindexAnfangVon(strecke(*pos));
+        if (anfang >= Entlang)
+            break;
+        const int64_t gruppe = int64_t(anfang) * (int64_t(1) << 32);
+        // The first of this beginning that ends after Entlang, and the end of the group.
+        auto drin = std::lower_bound(pos, v.end(), gruppe | int64_t(uint32_t(Entlang + 1) ^ 0x80000000u), vor);
+        const auto naechste = std::lower_bound(drin, v.end(), (int64_t(anfang) + 1) * (int64_t(1) << 32), vor);
+        for (; drin != naechste; ++drin)
+            if ((*drin)->PunktAufSegment(P))
+                f(*drin);
+        pos = naechste;
+    }
 }
 
 int32_t TSegmentIndex::EndenImSchritt(QPoint P, int32_t Bis)

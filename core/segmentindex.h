@@ -68,14 +68,17 @@ private:
     std::unordered_map<int32_t, std::vector<int32_t>> fZeilenX;
     std::unordered_map<int32_t, std::vector<int32_t>> fSpaltenY;
     // Horizontal segments per row, vertical ones per column (zero-length ones in neither),
-    // sorted by where they begin along the line, with the longest length the line has had
-    // since it was last empty: the segments through a point begin at most that far before it.
+    // sorted by where they begin along the line and then where they end, with the longest
+    // length the line has had since it was last empty: the segments through a point begin at
+    // most that far before it.
     struct TLinie {
         std::vector<TSegment*> Segmente;
         int32_t MaxLaenge = 0;
     };
     std::unordered_map<int32_t, TLinie> fWaagerecht;
     std::unordered_map<int32_t, TLinie> fSenkrecht;
+    // Begin and end along the line, sorted as one number: by begin, then end.
+    static int64_t Strecke(const TSegment* S, bool Waagerecht);
     void LinieRein(TLinie& L, TSegment* S, bool Waagerecht);
     void LinieRaus(std::unordered_map<int32_t, TLinie>& Linien, int32_t Nr, TSegment* S, bool Waagerecht);
     template <class F>
