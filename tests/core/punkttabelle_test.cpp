@@ -84,6 +84,28 @@ TEST(PunktTabelle, MatchesAReferenceWhenEveryKeyCollides)
         ptGegenReferenz<PtSchlechteStreuung>(saat);
 }
 
+// Past a few megabytes the table lives in memory of its own (huge pages): it grows into it,
+// keeps every key, and gives it back.
+TEST(PunktTabelle, LargeTablesKeepEveryKey)
+{
+    TPunktTabelle<int> t;
+    std::vector<int> werte(2);
+    constexpr uint64_t n = 300000;
+    for (uint64_t k = 0; k < n; ++k)
+        ASSERT_TRUE(t.Hinzu(k * 20 << 32 | k % 1000, &werte[k % 2]));
+    ASSERT_EQ(t.Anzahl(), n);
+    for (uint64_t k = 0; k < n; k += 7) {
+        const auto e = t.Finde(k * 20 << 32 | k % 1000);
+        ASSERT_EQ(e.size(), 1u);
+        EXPECT_EQ(e[0], &werte[k % 2]);
+    }
+    for (uint64_t k = 0; k < n; k += 2)
+        ASSERT_TRUE(t.Weg(k * 20 << 32 | k % 1000, &werte[0]));
+    EXPECT_EQ(t.Anzahl(), n / 2);
+    EXPECT_TRUE(t.Finde(0).empty());
+    EXPECT_EQ(t.Finde(20ull << 32 | 1).size(), 1u);
+}
+
 TEST(PunktTabelle, RemovingWhatIsNotThereChangesNothing)
 {
     TPunktTabelle<int, PtSchlechteStreuung> t;
