@@ -32,9 +32,11 @@ void bauBenchRegister()
     (void)einmal;
 }
 
+// Blocks in use, counting the large ones malloc maps by themselves (lists, tables).
 size_t bauBenchBelegt()
 {
-    return mallinfo2().uordblks;
+    const auto m = mallinfo2();
+    return m.uordblks + m.hblkhd;
 }
 
 // Gate i of a sheet: 125 columns, up to 800 rows, all on the sheet.
@@ -150,5 +152,39 @@ void BM_PlatineLadenStern(benchmark::State& state)
     state.counters["objects"] = double(BenchPlatineLaden(state, pfad));
 }
 BENCHMARK(BM_PlatineLadenStern)->Arg(500)->Arg(1000)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A sheet of N gates, each with a short wire on its output, placed in one batch; then every
+// second gate and its wire selected and deleted in one command. Deleted one by one from the
+// middle of the lists, each would shift them and search them for its pin segments.
+void BM_PlatineLoeschenViele(benchmark::State& state)
+{
+    bauBenchRegister();
+    const int n = int(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto p = std::make_unique<TPlatine>();
+        p->NoPaint = true;
+        {
+            TPlatine::TStapel stapel(*p);
+            for (int i = 0; i < n; ++i) {
+                TIOBauteil* b = bauBenchGatter(i);
+                p->BauteilAufnehmen(b);
+                auto* s = new TSegment;
+                s->Start = b->A_Pin[0]->Pos;
+                s->Stop = s->Start + QPoint(20, 0);
+                p->BauteilAufnehmen(s);
+                p->BtMarkieren(b, i % 2 == 0);
+                p->BtMarkieren(s, i % 2 == 0);
+            }
+        }
+        state.ResumeTiming();
+        p->OnDelete();
+        state.PauseTiming();
+        state.counters["objects"] = double(p->BauteilListe.size());
+        p.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_PlatineLoeschenViele)->Arg(10000)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

@@ -24,6 +24,7 @@
 #include <exception>
 #include <typeindex>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
@@ -455,19 +456,77 @@ QString TPlatine::GetPinBezeichnung(int32_t Nummer) const
     return p ? QString(p->Bezeichnung) : QString();
 }
 
+struct TPlatine::TWegSammlung {
+    std::vector<TBauteil*> Folge; // in the order they went
+    std::unordered_set<const TBauteil*> Menge;
+    // Freed already by an earlier WegAbschliessen of this deletion.
+    std::unordered_set<const TBauteil*> Erledigt;
+};
+
+bool TPlatine::Vorgemerkt(const TBauteil* B) const
+{
+    return fWeg && (fWeg->Menge.count(B) != 0 || fWeg->Erledigt.count(B) != 0);
+}
+
+void TPlatine::Vormerken(TBauteil* B)
+{
+    if (AktBauteil == B)
+        AktBauteil = nullptr;
+    fWeg->Folge.push_back(B);
+    fWeg->Menge.insert(B);
+}
+
+void TPlatine::WegAbschliessen()
+{
+    if (!fWeg || fWeg->Folge.empty())
+        return;
+    std::vector<TBauteil*> folge;
+    folge.swap(fWeg->Folge);
+    std::unordered_set<const TBauteil*> menge;
+    menge.swap(fWeg->Menge);
+    const auto geht = [&](const TBauteil* b) { return menge.count(b) != 0; };
+    std::erase_if(BauteilListe, geht);
+    std::erase_if(SegmentListe, geht);
+    std::erase_if(TaktListe, geht);
+    std::erase_if(SimListe, geht);
+    std::erase_if(Sprungliste, geht);
+    for (TBauteil* b : folge) {
+        const TRect bereich = b->MaxRect();
+        delete b;
+        BereichNeuZeichnen(bereich);
+    }
+    fWeg->Erledigt.merge(menge);
+}
+
 void TPlatine::deleteBauteil(TBauteil* B)
 {
-    if (platine_detail::BeidseitigSuchen(BauteilListe, B) == BauteilListe.end())
+    if (Vorgemerkt(B))
+        return;
+    if (!fWeg && platine_detail::BeidseitigSuchen(BauteilListe, B) == BauteilListe.end())
         return;
     if (auto* seg = platineAls<TSegment>(B)) {
         SegmentEntfernen(seg);
         return;
     }
     auto* io = platineAls<TIOBauteil>(B);
-    if (io && OnEntferneBauteil)
+    if (io && OnEntferneBauteil) {
+        // A macro pin's hook counts the pins left on the lists: they must be the real ones.
+        if (fWeg && BenutztVonMakro && platineIst<TBTPin>(io))
+            WegAbschliessen();
         OnEntferneBauteil(this, io);
+    }
     if (io)
         DeleteAnschluesse(io); // its pin segments go with it
+    if (fWeg) {
+        if (Vorgemerkt(B))
+            return; // the handler took it already
+        Vormerken(B);
+        if (io)
+            KlasseNeuNumerieren(typeid(*B));
+        else
+            fNamenFaellig = true;
+        return;
+    }
     const auto it = platine_detail::BeidseitigSuchen(BauteilListe, B);
     if (it == BauteilListe.end())
         return; // the handler took it already
@@ -679,9 +738,20 @@ void TPlatine::OnDelete()
             weg.push_back(b);
     }
     const bool warGesammelt = NumerierungSammeln();
+    // Inside a deletion already under way (a hook deleting more) the outer one finishes.
+    const bool eigeneSammlung = !fWeg;
+    if (eigeneSammlung)
+        fWeg = std::make_unique<TWegSammlung>();
+    const auto abschliessen = [&] {
+        if (eigeneSammlung) {
+            WegAbschliessen();
+            fWeg.reset();
+        }
+        NumerierungAbschliessen(warGesammelt);
+    };
     try {
         for (TBauteil* b : weg) {
-            if (platine_detail::BeidseitigSuchen(BauteilListe, b) == BauteilListe.end())
+            if (Vorgemerkt(b))
                 continue; // an earlier deletion took it with it
             MakroPinAktualisieren = platineIst<TBTPin>(b);
             deleteBauteil(b);
@@ -689,10 +759,10 @@ void TPlatine::OnDelete()
         }
     } catch (...) {
         MakroPinAktualisieren = false;
-        NumerierungAbschliessen(warGesammelt);
+        abschliessen();
         throw;
     }
-    NumerierungAbschliessen(warGesammelt);
+    abschliessen();
     NoPaint = altNoPaint;
     Invalidate();
     MeldeAktTools();

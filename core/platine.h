@@ -426,6 +426,8 @@ private:
     void SegmenteEntfernen(std::vector<TSegment*> Weg);
     // Off the touch list and the index, unhooked from its pin, freed and its area redrawn.
     void SegmentFreigeben(TSegment* S);
+    // Off the touch list and the index and unhooked from its pin; still on the lists.
+    void SegmentLoesen(TSegment* S);
     TSegmentIndex& SegmentIndex();
     void TouchListAufnehmen(TSegment* S);
     void FuelleTouchList(TSegment* S);
@@ -464,6 +466,16 @@ private:
     std::vector<const std::type_info*> fGesammelteKlassen;
     bool fNamenFaellig = false; // a deletion inside a batch left the DDE names for its end
     int32_t fLeseFortschritt = 0; // main circuit: the bar of the file being read
+
+    // Deleting a selection: each object is taken out of the wiring and the hooks run at once,
+    // but the objects leave the lists in one pass and are freed in their order at the end
+    // (WegAbschliessen); one search and shift of every list per object would make deleting many
+    // quadratic. While fWeg is set the objects waiting in it are still on the lists.
+    struct TWegSammlung;
+    std::unique_ptr<TWegSammlung> fWeg;
+    bool Vorgemerkt(const TBauteil* B) const;
+    void Vormerken(TBauteil* B);
+    void WegAbschliessen();
 
     // The prepared run of this circuit (core/simdaten.h).
     friend struct TSimDaten;

@@ -185,6 +185,13 @@ void TPlatine::SegmentAufnehmen(TSegment* S)
 
 void TPlatine::SegmentEntfernen(TSegment* S)
 {
+    if (fWeg) {
+        if (!Vorgemerkt(S)) {
+            SegmentLoesen(S);
+            Vormerken(S);
+        }
+        return;
+    }
     const auto it = platine_detail::BeidseitigSuchen(BauteilListe, S);
     if (it == BauteilListe.end())
         return;
@@ -198,6 +205,11 @@ void TPlatine::SegmenteEntfernen(std::vector<TSegment*> Weg)
 {
     if (Weg.empty())
         return;
+    if (fWeg) {
+        for (TSegment* s : Weg)
+            SegmentEntfernen(s);
+        return;
+    }
     // One pass over each list for all of them: one at a time, a component with hundreds of
     // pins would shift the lists hundreds of times.
     std::vector<const TBauteil*> sortiert(Weg.begin(), Weg.end());
@@ -211,18 +223,24 @@ void TPlatine::SegmenteEntfernen(std::vector<TSegment*> Weg)
 
 void TPlatine::SegmentFreigeben(TSegment* S)
 {
+    SegmentLoesen(S);
+    const TRect bereich = S->MaxRect();
+    delete S;
+    if (!NoPaint && OnNeuZeichnenBereich)
+        OnNeuZeichnenBereich(bereich);
+}
+
+void TPlatine::SegmentLoesen(TSegment* S)
+{
     if (S->fTouchPos >= 0 && size_t(S->fTouchPos) < TouchList.size() && TouchList[size_t(S->fTouchPos)] == S)
         TouchList[size_t(S->fTouchPos)] = nullptr; // the running step skips the gap
+    S->fTouchPos = -1;
     if (fSegmentIndex)
         fSegmentIndex->Entfernen(S);
     if (TBauteilPin* p = S->Pin(); p && p->S == S)
         p->S = nullptr;
     if (AktBauteil == S)
         AktBauteil = nullptr;
-    const TRect bereich = S->MaxRect();
-    delete S;
-    if (!NoPaint && OnNeuZeichnenBereich)
-        OnNeuZeichnenBereich(bereich);
 }
 
 void TPlatine::AddAnschluesse(TIOBauteil* B)
@@ -253,8 +271,10 @@ void TPlatine::DeleteAnschluesse(TIOBauteil* B)
     if (!B || !fSegmentIndex)
         return;
     // Found through the index, not the pins: after a change of the pin count the pins that
-    // pointed at them are gone already.
-    SegmenteEntfernen(fSegmentIndex->PinSegmente(B));
+    // pointed at them are gone already. The last made goes first: the index finds it at once.
+    std::vector<TSegment*> weg = fSegmentIndex->PinSegmente(B);
+    std::reverse(weg.begin(), weg.end());
+    SegmenteEntfernen(std::move(weg));
     for (const auto* liste : {&B->E_Pin, &B->A_Pin})
         for (TBauteilPin* p : *liste)
             p->S = nullptr;

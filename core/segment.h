@@ -66,16 +66,17 @@ public:
     int32_t TouchPos() const { return fTouchPos; }
     uint64_t Folge() const { return fFolge; }
 
+    // Ordered by size, so a sheet's many pin segments waste no padding.
     QPoint Start{0, 0};
     QPoint Stop{10, 10};
+    TIOBauteil* Bauteil = nullptr;       // pin segments: the component; wires: nullptr
+    TBauteilPin* PotentialPtr = nullptr; // the output driving this segment's net
     uint32_t Knoten = 0;                 // net number; 0 = not numbered
+    int32_t Radius = 6;                  // of the junction dot
+    uint32_t Index = 0;                  // pin segments: index of the pin in its list
     bool StopLP = false;                 // junction dot at Stop
     bool StartLP = false;                // junction dot at Start
-    int32_t Radius = 6;                  // of the junction dot
-    TIOBauteil* Bauteil = nullptr;       // pin segments: the component; wires: nullptr
     bool Eingang = false;                // pin segments: the pin is in E_Pin (else A_Pin)
-    uint32_t Index = 0;                  // pin segments: index of the pin in its list
-    TBauteilPin* PotentialPtr = nullptr; // the output driving this segment's net
     bool SegmentPot = false;             // the net was high at the last level redraw
 
 private:
@@ -83,11 +84,11 @@ private:
     friend class TPlatine;
     // Bookkeeping of the sheet's index and of one optimisation step.
     TSegmentIndex* fIndex = nullptr; // the index that holds this segment, if any
+    uint64_t fFolge = 0;             // when it came onto the sheet: later ones count later
     QPoint fIndexStart, fIndexStop;  // the ends the index knows
-    bool fIndexVeraltet = false;     // moved since the index last looked
+    TSegment* fPinNaechster = nullptr; // pin segments: the one of its component made before it
     int32_t fTouchPos = -1;          // position in the sheet's TouchList, -1 = not in it
     int32_t fAllePos = -1;           // position in the index's list of all segments
-    int32_t fPinPos = -1;            // pin segments: position in the index's list of its component's
     uint32_t fBesuch = 0;            // marks a segment already found by one question
-    uint64_t fFolge = 0;             // when it came onto the sheet: later ones count later
+    bool fIndexVeraltet = false;     // moved since the index last looked
 };

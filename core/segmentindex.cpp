@@ -31,6 +31,29 @@ bool segindexSenkrecht(QPoint a, QPoint b)
     return a.x() == b.x() && a.y() != b.y();
 }
 
+void segindexSortiertRein(std::vector<int32_t>& v, int32_t x)
+{
+    // Points mostly come in ascending order (loading, placing row by row): the end is tried first.
+    if (v.empty() || v.back() < x) {
+        v.push_back(x);
+        return;
+    }
+    v.insert(std::lower_bound(v.begin(), v.end(), x), x);
+}
+
+void segindexSortiertRaus(std::unordered_map<int32_t, std::vector<int32_t>>& m, int32_t k, int32_t x)
+{
+    const auto it = m.find(k);
+    if (it == m.end())
+        return;
+    std::vector<int32_t>& v = it->second;
+    const auto pos = std::lower_bound(v.begin(), v.end(), x);
+    if (pos != v.end() && *pos == x)
+        v.erase(pos);
+    if (v.empty())
+        m.erase(it);
+}
+
 } // namespace
 
 TSegmentIndex::~TSegmentIndex()
@@ -39,18 +62,13 @@ TSegmentIndex::~TSegmentIndex()
     for (TSegment* s : fAlle) {
         s->fIndex = nullptr;
         s->fAllePos = -1;
-        s->fPinPos = -1;
+        s->fPinNaechster = nullptr;
     }
 }
 
-TSegmentIndex::Schluessel TSegmentIndex::ZeilenSchluessel(int32_t x, int32_t y)
+TSegmentIndex::Schluessel TSegmentIndex::PunktSchluessel(int32_t x, int32_t y)
 {
     return (segindexOhneVorzeichen(y) << 32) | segindexOhneVorzeichen(x);
-}
-
-TSegmentIndex::Schluessel TSegmentIndex::SpaltenSchluessel(int32_t x, int32_t y)
-{
-    return (segindexOhneVorzeichen(x) << 32) | segindexOhneVorzeichen(y);
 }
 
 void TSegmentIndex::Aufnehmen(TSegment* S)
@@ -63,9 +81,13 @@ void TSegmentIndex::Aufnehmen(TSegment* S)
     S->fAllePos = int32_t(fAlle.size());
     fAlle.push_back(S);
     if (S->Bauteil) {
-        std::vector<TSegment*>& pins = fPinSegmente[S->Bauteil];
-        S->fPinPos = int32_t(pins.size());
-        pins.push_back(S);
+        const uint64_t k = BauteilSchluessel(S->Bauteil);
+        const auto kopf = fPinSegmente.Finde(k);
+        S->fPinNaechster = kopf.empty() ? nullptr : kopf[0];
+        if (kopf.empty())
+            fPinSegmente.Hinzu(k, S);
+        else
+            fPinSegmente.Ersetzen(k, kopf[0], S);
     }
 }
 
@@ -85,26 +107,33 @@ void TSegmentIndex::Entfernen(TSegment* S)
     fAlle.pop_back();
     S->fAllePos = -1;
     if (S->Bauteil) {
-        // Each knows its place, so a component's hundreds of pin segments go in linear time.
-        const auto it = fPinSegmente.find(S->Bauteil);
-        const size_t platz = size_t(S->fPinPos);
-        if (it != fPinSegmente.end() && platz < it->second.size() && it->second[platz] == S) {
-            std::vector<TSegment*>& pins = it->second;
-            TSegment* letzterPin = pins.back();
-            pins[platz] = letzterPin;
-            letzterPin->fPinPos = S->fPinPos;
-            pins.pop_back();
-            if (pins.empty())
-                fPinSegmente.erase(it);
+        // A component's pin segments mostly go all together, the last made first.
+        const uint64_t k = BauteilSchluessel(S->Bauteil);
+        const auto kopf = fPinSegmente.Finde(k);
+        if (!kopf.empty() && kopf[0] == S) {
+            if (S->fPinNaechster)
+                fPinSegmente.Ersetzen(k, S, S->fPinNaechster);
+            else
+                fPinSegmente.Weg(k, S);
+        } else if (!kopf.empty()) {
+            TSegment* vor = kopf[0];
+            while (vor->fPinNaechster && vor->fPinNaechster != S)
+                vor = vor->fPinNaechster;
+            if (vor->fPinNaechster == S)
+                vor->fPinNaechster = S->fPinNaechster;
         }
-        S->fPinPos = -1;
+        S->fPinNaechster = nullptr;
     }
 }
 
 std::vector<TSegment*> TSegmentIndex::PinSegmente(const TIOBauteil* B) const
 {
-    const auto it = fPinSegmente.find(B);
-    return it == fPinSegmente.end() ? std::vector<TSegment*>() : it->second;
+    std::vector<TSegment*> r;
+    const auto kopf = fPinSegmente.Finde(BauteilSchluessel(B));
+    for (TSegment* s = kopf.empty() ? nullptr : kopf[0]; s; s = s->fPinNaechster)
+        r.push_back(s);
+    std::reverse(r.begin(), r.end()); // in the order they were made
+    return r;
 }
 
 void TSegmentIndex::Bewegt(TSegment* S)
@@ -131,29 +160,83 @@ void TSegmentIndex::Eintragen(TSegment* S)
     S->fIndexStart = S->Start;
     S->fIndexStop = S->Stop;
     const auto punkt = [&](QPoint p) {
-        auto& liste = fZeilen[ZeilenSchluessel(p.x(), p.y())];
-        if (liste.empty())
-            fSpalten.insert(SpaltenSchluessel(p.x(), p.y()));
-        liste.push_back(S);
+        if (fPunkte.Hinzu(PunktSchluessel(p.x(), p.y()), S)) {
+            segindexSortiertRein(fZeilenX[p.y()], p.x());
+            segindexSortiertRein(fSpaltenY[p.x()], p.y());
+        }
     };
     punkt(S->Start);
     if (S->Stop != S->Start)
         punkt(S->Stop);
     if (segindexWaagerecht(S->Start, S->Stop))
-        fWaagerecht[S->Start.y()].push_back(S);
+        LinieRein(fWaagerecht[S->Start.y()], S, true);
     else if (segindexSenkrecht(S->Start, S->Stop))
-        fSenkrecht[S->Start.x()].push_back(S);
+        LinieRein(fSenkrecht[S->Start.x()], S, false);
+}
+
+namespace {
+
+// Where an indexed straight segment begins and ends along its line, as one sortable number.
+int64_t segindexStrecke(bool Waagerecht, const TSegment* S, QPoint A, QPoint B)
+{
+    (void)S;
+    const int32_t a = Waagerecht ? A.x() : A.y(), b = Waagerecht ? B.x() : B.y();
+    return (int64_t(std::min(a, b)) << 32) | int64_t(uint32_t(std::max(a, b)) ^ 0x80000000u);
+}
+
+int32_t segindexAnfangVon(int64_t Strecke)
+{
+    return int32_t(Strecke >> 32);
+}
+
+int32_t segindexEndeVon(int64_t Strecke)
+{
+    return int32_t(uint32_t(Strecke) ^ 0x80000000u);
+}
+
+} // namespace
+
+int64_t TSegmentIndex::Strecke(const TSegment* S, bool Waagerecht)
+{
+    return segindexStrecke(Waagerecht, S, S->fIndexStart, S->fIndexStop);
+}
+
+void TSegmentIndex::LinieRein(TLinie& L, TSegment* S, bool Waagerecht)
+{
+    const int64_t strecke = Strecke(S, Waagerecht);
+    L.MaxLaenge = std::max(L.MaxLaenge, segindexEndeVon(strecke) - segindexAnfangVon(strecke));
+    std::vector<TSegment*>& v = L.Segmente;
+    if (v.empty() || Strecke(v.back(), Waagerecht) <= strecke) {
+        v.push_back(S);
+        return;
+    }
+    const auto pos = std::upper_bound(v.begin(), v.end(), strecke,
+                                      [&](int64_t w, const TSegment* x) { return w < Strecke(x, Waagerecht); });
+    v.insert(pos, S);
+}
+
+void TSegmentIndex::LinieRaus(std::unordered_map<int32_t, TLinie>& Linien, int32_t Nr, TSegment* S, bool Waagerecht)
+{
+    const auto it = Linien.find(Nr);
+    if (it == Linien.end())
+        return;
+    std::vector<TSegment*>& v = it->second.Segmente;
+    const int64_t strecke = Strecke(S, Waagerecht);
+    auto pos = std::lower_bound(v.begin(), v.end(), strecke,
+                                [&](const TSegment* x, int64_t w) { return Strecke(x, Waagerecht) < w; });
+    while (pos != v.end() && *pos != S && Strecke(*pos, Waagerecht) == strecke)
+        ++pos;
+    if (pos != v.end() && *pos == S)
+        v.erase(pos);
+    if (v.empty())
+        Linien.erase(it);
 }
 
 void TSegmentIndex::PunktAustragen(QPoint P, TSegment* S)
 {
-    const auto it = fZeilen.find(ZeilenSchluessel(P.x(), P.y()));
-    if (it == fZeilen.end())
-        return;
-    segindexWeg(it->second, S);
-    if (it->second.empty()) {
-        fZeilen.erase(it);
-        fSpalten.erase(SpaltenSchluessel(P.x(), P.y()));
+    if (fPunkte.Weg(PunktSchluessel(P.x(), P.y()), S)) {
+        segindexSortiertRaus(fZeilenX, P.y(), P.x());
+        segindexSortiertRaus(fSpaltenY, P.x(), P.y());
     }
 }
 
@@ -163,28 +246,16 @@ void TSegmentIndex::Austragen(TSegment* S)
     PunktAustragen(a, S);
     if (b != a)
         PunktAustragen(b, S);
-    if (segindexWaagerecht(a, b)) {
-        const auto it = fWaagerecht.find(a.y());
-        if (it != fWaagerecht.end()) {
-            segindexWeg(it->second, S);
-            if (it->second.empty())
-                fWaagerecht.erase(it);
-        }
-    } else if (segindexSenkrecht(a, b)) {
-        const auto it = fSenkrecht.find(a.x());
-        if (it != fSenkrecht.end()) {
-            segindexWeg(it->second, S);
-            if (it->second.empty())
-                fSenkrecht.erase(it);
-        }
-    }
+    if (segindexWaagerecht(a, b))
+        LinieRaus(fWaagerecht, a.y(), S, true);
+    else if (segindexSenkrecht(a, b))
+        LinieRaus(fSenkrecht, a.x(), S, false);
 }
 
-const std::vector<TSegment*>& TSegmentIndex::MitEnde(QPoint P)
+std::span<TSegment* const> TSegmentIndex::MitEnde(QPoint P)
 {
     Nachfuehren();
-    const auto it = fZeilen.find(ZeilenSchluessel(P.x(), P.y()));
-    return it == fZeilen.end() ? fLeer : it->second;
+    return fPunkte.Finde(PunktSchluessel(P.x(), P.y()));
 }
 
 // Every segment with an end strictly inside S, with that end.
@@ -192,28 +263,24 @@ template <class F>
 void TSegmentIndex::EndenInnen(const TSegment& S, F f)
 {
     const QPoint a = S.Start, b = S.Stop;
-    if (segindexWaagerecht(a, b)) {
-        const int32_t x0 = std::min(a.x(), b.x()), x1 = std::max(a.x(), b.x());
-        if (x1 - x0 < 2)
-            return;
-        const auto bis = fZeilen.upper_bound(ZeilenSchluessel(x1 - 1, a.y()));
-        for (auto it = fZeilen.lower_bound(ZeilenSchluessel(x0 + 1, a.y())); it != bis; ++it) {
-            const QPoint p(int32_t(uint32_t(it->first) ^ 0x80000000u), a.y());
-            for (TSegment* s : it->second)
-                f(s, p);
-        }
-    } else if (segindexSenkrecht(a, b)) {
-        const int32_t y0 = std::min(a.y(), b.y()), y1 = std::max(a.y(), b.y());
-        if (y1 - y0 < 2)
-            return;
-        const auto bis = fSpalten.upper_bound(SpaltenSchluessel(a.x(), y1 - 1));
-        for (auto it = fSpalten.lower_bound(SpaltenSchluessel(a.x(), y0 + 1)); it != bis; ++it) {
-            const int32_t y = int32_t(uint32_t(*it) ^ 0x80000000u);
-            const auto z = fZeilen.find(ZeilenSchluessel(a.x(), y));
-            if (z != fZeilen.end())
-                for (TSegment* s : z->second)
-                    f(s, QPoint(a.x(), y));
-        }
+    const bool waagerecht = segindexWaagerecht(a, b);
+    if (!waagerecht && !segindexSenkrecht(a, b))
+        return;
+    // Along the line: the coordinate that runs, between the ends.
+    const int32_t v0 = waagerecht ? std::min(a.x(), b.x()) : std::min(a.y(), b.y());
+    const int32_t v1 = waagerecht ? std::max(a.x(), b.x()) : std::max(a.y(), b.y());
+    if (v1 - v0 < 2)
+        return;
+    const auto& linien = waagerecht ? fZeilenX : fSpaltenY;
+    const auto linie = linien.find(waagerecht ? a.y() : a.x());
+    if (linie == linien.end())
+        return;
+    const std::vector<int32_t>& v = linie->second;
+    const auto bis = std::upper_bound(v.begin(), v.end(), v1 - 1);
+    for (auto it = std::lower_bound(v.begin(), v.end(), v0 + 1); it < bis; ++it) {
+        const QPoint p = waagerecht ? QPoint(*it, a.y()) : QPoint(a.x(), *it);
+        for (TSegment* s : fPunkte.Finde(PunktSchluessel(p.x(), p.y())))
+            f(s, p);
     }
 }
 
@@ -221,14 +288,38 @@ void TSegmentIndex::EndenInnen(const TSegment& S, F f)
 template <class F>
 void TSegmentIndex::Durch(QPoint P, F f)
 {
-    if (const auto it = fWaagerecht.find(P.y()); it != fWaagerecht.end())
-        for (TSegment* s : it->second)
-            if (s->PunktAufSegment(P))
-                f(s);
-    if (const auto it = fSenkrecht.find(P.x()); it != fSenkrecht.end())
-        for (TSegment* s : it->second)
-            if (s->PunktAufSegment(P))
-                f(s);
+    LinieDurch(fWaagerecht, P.y(), P.x(), P, f);
+    LinieDurch(fSenkrecht, P.x(), P.y(), P, f);
+}
+
+// The segments of one line through Entlang: of those beginning before it, and not further back
+// than the line's longest, each group with one beginning is searched for the ones ending after
+// it. So a point where thousands of equal wires end is not gone over for each of them.
+template <class F>
+void TSegmentIndex::LinieDurch(const std::unordered_map<int32_t, TLinie>& Linien, int32_t Nr, int32_t Entlang, QPoint P, F f)
+{
+    const auto it = Linien.find(Nr);
+    if (it == Linien.end())
+        return;
+    const bool waagerecht = &Linien == &fWaagerecht;
+    const auto strecke = [waagerecht](const TSegment* x) { return Strecke(x, waagerecht); };
+    const auto vor = [&](const TSegment* x, int64_t w) { return strecke(x) < w; };
+    const std::vector<TSegment*>& v = it->second.Segmente;
+    const int64_t ab = std::max<int64_t>(int64_t(Entlang) - it->second.MaxLaenge, INT32_MIN);
+    auto pos = std::lower_bound(v.begin(), v.end(), ab * (int64_t(1) << 32), vor);
+    while (pos != v.end()) {
+        const int32_t anfang = segindexAnfangVon(strecke(*pos));
+        if (anfang >= Entlang)
+            break;
+        const int64_t gruppe = int64_t(anfang) * (int64_t(1) << 32);
+        // The first of this beginning that ends after Entlang, and the end of the group.
+        auto drin = std::lower_bound(pos, v.end(), gruppe | int64_t(uint32_t(Entlang + 1) ^ 0x80000000u), vor);
+        const auto naechste = std::lower_bound(drin, v.end(), (int64_t(anfang) + 1) * (int64_t(1) << 32), vor);
+        for (; drin != naechste; ++drin)
+            if ((*drin)->PunktAufSegment(P))
+                f(*drin);
+        pos = naechste;
+    }
 }
 
 int32_t TSegmentIndex::EndenImSchritt(QPoint P, int32_t Bis)
@@ -260,15 +351,14 @@ void TSegmentIndex::Verbundene(const TSegment& S, std::vector<TSegment*>& Ergebn
     const auto punktZaehlt = [&](QPoint p) {
         return Art != TVerbindung::Verschmelzbar || EndenImSchritt(p, 3) < 3;
     };
-    for (const QPoint p : {S.Start, S.Stop}) {
+    const QPoint enden[2] = {S.Start, S.Stop};
+    for (int e = 0; e < (S.Start == S.Stop ? 1 : 2); ++e) { // a zero-length segment has one point
+        const QPoint p = enden[e];
         if (!punktZaehlt(p))
             continue;
-        if (Art != TVerbindung::Teilend) {
-            const auto it = fZeilen.find(ZeilenSchluessel(p.x(), p.y()));
-            if (it != fZeilen.end())
-                for (TSegment* s : it->second)
-                    nimm(s);
-        }
+        if (Art != TVerbindung::Teilend)
+            for (TSegment* s : fPunkte.Finde(PunktSchluessel(p.x(), p.y())))
+                nimm(s);
         Durch(p, nimm);
     }
     EndenInnen(S, [&](TSegment* s, QPoint p) {

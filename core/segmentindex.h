@@ -3,10 +3,11 @@
 // segment without looking at every other one: a sheet of 50,000 segments takes one more wire as
 // fast as an empty one. The sheet owns one and keeps it in step with its segments.
 
+#include "core/punkttabelle.h"
+
 #include <QPoint>
 #include <cstdint>
-#include <map>
-#include <set>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -25,8 +26,8 @@ public:
     // S changed its ends; it is indexed anew before the next question.
     void Bewegt(TSegment* S);
 
-    // The segments with an end at P, each once.
-    const std::vector<TSegment*>& MitEnde(QPoint P);
+    // The segments with an end at P, each once; valid until the index changes.
+    std::span<TSegment* const> MitEnde(QPoint P);
     // Which connections a question about the neighbours of a segment follows.
     enum class TVerbindung {
         Alle,          // an end on an end, or an end of one on the inside of the other
@@ -50,8 +51,7 @@ public:
 
 private:
     using Schluessel = uint64_t;
-    static Schluessel ZeilenSchluessel(int32_t x, int32_t y);
-    static Schluessel SpaltenSchluessel(int32_t x, int32_t y);
+    static Schluessel PunktSchluessel(int32_t x, int32_t y);
     void Eintragen(TSegment* S);
     void Austragen(TSegment* S);
     void Nachfuehren();
@@ -61,17 +61,32 @@ private:
     template <class F>
     void Durch(QPoint P, F f);
 
-    // End points ordered by row, then column: one row's points are a range. Each holds the
-    // segments ending there.
-    std::map<Schluessel, std::vector<TSegment*>> fZeilen;
-    // The same points ordered by column, then row.
-    std::set<Schluessel> fSpalten;
-    // Horizontal segments per row, vertical ones per column (zero-length ones in neither).
-    std::unordered_map<int32_t, std::vector<TSegment*>> fWaagerecht;
-    std::unordered_map<int32_t, std::vector<TSegment*>> fSenkrecht;
+    // The segments ending at each point.
+    TPunktTabelle<TSegment> fPunkte;
+    // The X of every end point per row, and the Y per column, each sorted: the points on the
+    // inside of a straight segment are one range of them.
+    std::unordered_map<int32_t, std::vector<int32_t>> fZeilenX;
+    std::unordered_map<int32_t, std::vector<int32_t>> fSpaltenY;
+    // Horizontal segments per row, vertical ones per column (zero-length ones in neither),
+    // sorted by where they begin along the line and then where they end, with the longest
+    // length the line has had since it was last empty: the segments through a point begin at
+    // most that far before it.
+    struct TLinie {
+        std::vector<TSegment*> Segmente;
+        int32_t MaxLaenge = 0;
+    };
+    std::unordered_map<int32_t, TLinie> fWaagerecht;
+    std::unordered_map<int32_t, TLinie> fSenkrecht;
+    // Begin and end along the line, sorted as one number: by begin, then end.
+    static int64_t Strecke(const TSegment* S, bool Waagerecht);
+    void LinieRein(TLinie& L, TSegment* S, bool Waagerecht);
+    void LinieRaus(std::unordered_map<int32_t, TLinie>& Linien, int32_t Nr, TSegment* S, bool Waagerecht);
+    template <class F>
+    void LinieDurch(const std::unordered_map<int32_t, TLinie>& Linien, int32_t Nr, int32_t Entlang, QPoint P, F f);
     std::vector<TSegment*> fVeraltet;
     std::vector<TSegment*> fAlle;
-    std::unordered_map<const TIOBauteil*, std::vector<TSegment*>> fPinSegmente;
+    // Per component its last pin segment, which links to the ones made before it.
+    TPunktTabelle<TSegment> fPinSegmente;
+    static uint64_t BauteilSchluessel(const TIOBauteil* B) { return uint64_t(reinterpret_cast<uintptr_t>(B)); }
     uint32_t fBesuch = 0;
-    const std::vector<TSegment*> fLeer{};
 };

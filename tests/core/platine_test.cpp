@@ -639,6 +639,34 @@ TEST_F(Platine, MacroPinsOfAMacroSheet)
     innen1.BenutztVonMakro = nullptr;
 }
 
+// The main window's handler counts the pin components left on a macro's sheet: deleting several
+// in one command, each deletion finds the ones before it gone.
+TEST_F(Platine, MacroPinsDeletedTogetherLeaveTheSheetOneAfterAnother)
+{
+    TMakro makro;
+    innen1.BenutztVonMakro = &makro;
+    std::vector<TBTPin*> pins;
+    for (int i = 0; i < 4; ++i)
+        pins.push_back(neuAuf<TBTPin>(innen1, QPoint(300, 300 + 300 * i)));
+    neuAuf(innen1, QPoint(600, 300));
+    std::vector<int32_t> uebrig;
+    innen1.OnEntferneBauteil = [&](TPlatine* s, TIOBauteil* b) {
+        if (!dynamic_cast<TBTPin*>(b))
+            return;
+        int32_t n = 0;
+        for (const TBauteil* x : s->BauteilListe)
+            n += x != b && dynamic_cast<const TBTPin*>(x) != nullptr;
+        uebrig.push_back(n);
+    };
+    innen1.AllesMarkieren(true);
+    innen1.BtMarkieren(pins[2], false);
+    innen1.OnDelete();
+    EXPECT_EQ(uebrig, (std::vector<int32_t>{3, 2, 1}));
+    EXPECT_EQ(innen1.GetPinAnzahl(), 1);
+    EXPECT_EQ(pins[2]->PRIndex(), 1);
+    innen1.BenutztVonMakro = nullptr;
+}
+
 TEST_F(Platine, WireModeClicks)
 {
     auto* a = neu(QPoint(300, 300));

@@ -866,4 +866,95 @@ TEST_F(Verdrahtung, ManyEndsInOnePointStayApartWithTheirDots)
     EXPECT_TRUE(b->A_Pin[0]->Belegt);
 }
 
+// Deleting a selection in one command leaves the sheet as deleting its objects one at a time:
+// the same wires and dots, numbers, wired pins and pin segments, and the hook called in list order.
+TEST(VerdrahtungLoeschen, ASelectionGoesAsItsObjectsOneByOne)
+{
+    struct Stand {
+        std::vector<SegDraht> draehte;
+        std::vector<int32_t> nummern;
+        std::vector<bool> belegt;
+        std::vector<size_t> entfernt; // by place on the sheet before
+        size_t objekte = 0, segmente = 0;
+    };
+    const auto bauen = [](TPlatine& p, bool einzeln) {
+        std::vector<TBauteil*> alle, weg;
+        // 4 x 4 components, each output wired to the first input of the next column, and a
+        // vertical wire through the bends of every column, so wires branch with dots.
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c) {
+                auto* b = new SegTestBaustein;
+                b->verschieben(QPoint(300 + 400 * c, 300 + 300 * r) - b->Pos);
+                p.BauteilAufnehmen(b);
+                alle.push_back(b);
+                if ((r * 4 + c) % 3 == 0)
+                    weg.push_back(b);
+            }
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 3; ++c) {
+                const QPoint aus(440 + 400 * c, 360 + 300 * r), ein(660 + 400 * c, 340 + 300 * r);
+                p.NeuesSegment(aus, QPoint(560 + 400 * c, aus.y()));
+                p.NeuesSegment(QPoint(560 + 400 * c, aus.y()), QPoint(560 + 400 * c, ein.y()));
+                p.NeuesSegment(QPoint(560 + 400 * c, ein.y()), ein);
+            }
+        for (int c = 0; c < 3; ++c)
+            p.NeuesSegment(QPoint(560 + 400 * c, 340), QPoint(560 + 400 * c, 1260));
+        // Loose wires touching nothing go too.
+        for (int i = 0; i < 3; ++i) {
+            p.NeuesSegment(QPoint(3000, 300 + 100 * i), QPoint(3200, 300 + 100 * i));
+            weg.push_back(p.AktBauteil);
+        }
+        p.AllesMarkieren(false);
+        Stand st;
+        p.OnEntferneBauteil = [&](TPlatine*, TIOBauteil* b) {
+            st.entfernt.push_back(size_t(std::find(alle.begin(), alle.end(), b) - alle.begin()));
+        };
+        if (einzeln) {
+            for (TBauteil* b : weg) {
+                p.AllesMarkieren(false);
+                p.BtMarkieren(b, true);
+                p.OnDelete();
+            }
+        } else {
+            for (TBauteil* b : weg)
+                p.BtMarkieren(b, true);
+            p.OnDelete();
+        }
+        p.OnEntferneBauteil = nullptr;
+        for (TBauteil* b : p.BauteilListe) {
+            auto* s = dynamic_cast<TSegment*>(b);
+            if (s && !s->IstPinSegment())
+                st.draehte.push_back({s->Start, s->Stop, s->StartLP, s->StopLP});
+            auto* io = dynamic_cast<TIOBauteil*>(b);
+            if (!io || s)
+                continue;
+            st.nummern.push_back(io->PRIndex());
+            for (const auto* liste : {&io->E_Pin, &io->A_Pin})
+                for (TBauteilPin* pin : *liste) {
+                    st.belegt.push_back(pin->Belegt);
+                    // Each pin keeps a pin segment of its own on the sheet, where the pin is.
+                    EXPECT_TRUE(pin->S && pin->S->Bauteil == io && pin->S->Start == pin->Pos);
+                    EXPECT_NE(std::find(p.SegmentListe.begin(), p.SegmentListe.end(), pin->S), p.SegmentListe.end());
+                }
+        }
+        std::sort(st.draehte.begin(), st.draehte.end(), segKleiner);
+        st.objekte = p.BauteilListe.size();
+        st.segmente = p.SegmentListe.size();
+        EXPECT_EQ(p.AktBauteil, nullptr);
+        return st;
+    };
+    TPlatine a, b;
+    const Stand gesammelt = bauen(a, false), einzeln = bauen(b, true);
+    EXPECT_EQ(gesammelt.draehte, einzeln.draehte);
+    EXPECT_EQ(gesammelt.nummern, einzeln.nummern);
+    EXPECT_EQ(gesammelt.belegt, einzeln.belegt);
+    EXPECT_EQ(gesammelt.entfernt, einzeln.entfernt);
+    EXPECT_EQ(gesammelt.entfernt, (std::vector<size_t>{0, 3, 6, 9, 12, 15}));
+    EXPECT_EQ(gesammelt.objekte, einzeln.objekte);
+    EXPECT_EQ(gesammelt.segmente, einzeln.segmente);
+    EXPECT_EQ(gesammelt.nummern.size(), 10u);
+    // Wires that lost a component on one end stay, without the dot that component's pin gave.
+    EXPECT_NE(std::find(gesammelt.belegt.begin(), gesammelt.belegt.end(), false), gesammelt.belegt.end());
+}
+
 } // namespace
