@@ -27,8 +27,8 @@ void platStreamBenchRegister()
     (void)einmal;
 }
 
-// 100 x 100 gates, 200 units apart; short wires on every output and first input and on every
-// second gate's second input: 25,000 wire segments, no two touching.
+// 100 x 100 gates, 190 units apart, all inside the sheet; short wires on every output and first
+// input and on every second gate's second input: 25,000 wire segments, no two touching.
 TPlatine& platStreamBenchSheet()
 {
     static TPlatine* sheet = [] {
@@ -36,7 +36,7 @@ TPlatine& platStreamBenchSheet()
         auto* p = new TPlatine;
         for (int i = 0; i < 10000; ++i) {
             auto* b = new TBTAnd;
-            b->verschieben(QPoint(100 + (i % 100) * 200, 100 + (i / 100) * 200) - b->Pos);
+            b->verschieben(QPoint(100 + (i % 100) * 190, 100 + (i / 100) * 190) - b->Pos);
             p->BauteilAufnehmen(b);
             const auto draht = [p](QPoint a, QPoint e) {
                 auto* s = new TSegment;

@@ -20,7 +20,12 @@ TEST(LogikRegister, EveryClassIsMadeNamedStoredDrawnAndRun)
     ASSERT_TRUE(SkGuiApplication());
     SkSprache sprache;
     RegisterLogikBauteile();
-    const QStringList namen = BauteilKlassen().Names();
+    // The library's own rows: other tests of this program register core and test classes too.
+    QStringList namen;
+    for (const TBauteilZeile& z : LogikKlassen())
+        namen << QLatin1String(z.Klasse);
+    for (const QString& n : namen)
+        EXPECT_TRUE(BauteilKlassen().Names().contains(n)) << n.toStdString();
     for (const char* n : {"TBTAnd", "TBTNand", "TBTOr", "TBTNor", "TBTExor", "TBTInverter", "TBTTaktgeber",
                           "TBTTaktgeber_ES", "TBTHiTakt", "TBTVCO", "TBTRSFF", "TBTRSFFZ", "TBTRSFFF", "TBTJKFF",
                           "TBTDFFZ", "TBTDFFF", "TBTMonoFlop", "TBTMonoFlopDyn", "TBTOnOffDelay", "TBTVerzoegerung",
