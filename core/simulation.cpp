@@ -146,7 +146,7 @@ bool simGatterUebersetzen(const TIOBauteil& B, TPassEintrag& E, std::vector<TPas
 // input 0.
 void simKetteErkennen(const TPassEintrag& Vorher, TPassEintrag& E)
 {
-    const bool vorherGatter = Vorher.Art != paVirtuell;
+    const bool vorherGatter = Vorher.Art != paVirtuell && Vorher.Art != paKern;
     if (!vorherGatter || E.Art < paUnd2 || E.Art > paExor2)
         return;
     if (E.W[1] == Vorher.Ziel && E.W[0] != Vorher.Ziel) {
@@ -211,18 +211,28 @@ void TSimDaten::Uebersetzen(TPlatine& P)
     d.Pass.clear();
     d.Eingaenge.clear();
     d.Innere.clear();
+    d.Kerne.clear();
     d.Pass.reserve(P.SimListe.size());
+    TPassKernBau kerne(&simOffenerEingang(), &simFesteQuelle);
     for (TIOBauteil* b : P.SimListe) {
         TPassEintrag e{};
         if (!simGatterUebersetzen(*b, e, d.Eingaenge)) {
             e = TPassEintrag{};
-            e.Art = paVirtuell;
-            e.Ziel = b;
+            TPassKernAufruf k;
+            if (kerne.Uebersetzen(*b, k)) {
+                e.Art = paKern;
+                e.Erster = uint32_t(d.Kerne.size());
+                d.Kerne.push_back(k);
+            } else {
+                e.Art = paVirtuell;
+                e.Ziel = b;
+            }
         }
         if (!d.Pass.empty())
             simKetteErkennen(d.Pass.back(), e);
         d.Pass.push_back(e);
     }
+    kerne.Binden();
     const TPlatine* haupt = d.Haupt ? d.Haupt : &P;
     for (TMakro* m : P.MakroListe) {
         TPlatine* innen = P.InnereSchaltung(m);
@@ -262,13 +272,15 @@ void TSimDaten::Kreis(TPlatine& P, TSimDaten& H)
     const TPassEintrag* e = d.Pass.data();
     const TPassEintrag* const ende = e + d.Pass.size();
     const TPassEingang* const eingaenge = d.Eingaenge.data();
+    const TPassKernAufruf* const kerne = d.Kerne.data();
     // Jumped to by the kind of each entry (GCC's labels as values): one indirect jump per
     // component instead of a switch's range check and table arithmetic.
     static const void* const sprung[paArten] = {&&virtuell,   &&und2,       &&oder2,      &&exor2,
                                                 &&und2Kette, &&oder2Kette, &&exor2Kette, &&und2Text,
                                                 &&oder2Text, &&exor2Text,  &&und,        &&oder,
-                                                &&exor,      &&undWert,    &&oderWert,   &&exorWert};
-    static_assert(paArten == 16);
+                                                &&exor,      &&undWert,    &&oderWert,   &&exorWert,
+                                                &&kern};
+    static_assert(paArten == 17);
     bool r;
     bool w = false; // the level the last gate wrote
     const TPassEingang* q;
@@ -291,6 +303,11 @@ virtuell: {
     b->Simuliere();
     if (H.Abbruch) [[unlikely]]
         return;
+    SIM_WEITER;
+}
+kern: {
+    const TPassKernAufruf& k = kerne[e->Erster];
+    k.Fn(k.Daten);
     SIM_WEITER;
 }
 und2:

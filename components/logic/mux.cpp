@@ -93,15 +93,38 @@ void TBTMultiplexer::ReadFromStream(TReader& r, uint8_t Version)
     LogikPruefePins(*this, fArt.Klasse, 1 + fAuswahlbits + (1 << fAuswahlbits), 2);
 }
 
-void TBTMultiplexer::Simuliere()
+template <class Z>
+void TBTMultiplexer::Lauf(const Z& Pins)
 {
     bool q = false;
-    if (GetBoolean(0)) {
-        const uint32_t sel = LogikLeseWort(*this, 1, fAuswahlbits);
-        q = GetBoolean(1 + fAuswahlbits + int32_t(sel));
+    if (Pins.E(0)) {
+        const uint32_t sel = ZugriffWort(Pins, 1, fAuswahlbits);
+        q = Pins.E(1 + fAuswahlbits + int32_t(sel));
     }
-    SetBoolean(1, q);  // Q, drawn on top
-    SetBoolean(0, !q); // /Q
+    Pins.A(1, q);  // Q, drawn on top
+    Pins.A(0, !q); // /Q
+}
+
+void TBTMultiplexer::Simuliere()
+{
+    Lauf(TPinZugriff{*this});
+}
+
+void TBTMultiplexer::KernLauf(void* Daten)
+{
+    auto& b = *static_cast<TBTMultiplexer*>(Daten);
+    b.Lauf(TKernZugriff{b.fKernE.data(), b.fKernA.data()});
+}
+
+bool TBTMultiplexer::PassKern(TPassKernBau& Bau)
+{
+    if (E_Pin.size() != size_t(1 + fAuswahlbits + (1 << fAuswahlbits)) || A_Pin.size() != 2)
+        return false;
+    fKernE.resize(E_Pin.size());
+    fKernA.resize(A_Pin.size());
+    Bau.Pins(*this, fKernE.data(), fKernA.data());
+    Bau.Kern(&KernLauf, this);
+    return true;
 }
 
 void TBTMultiplexer::Reset()
@@ -153,15 +176,39 @@ void TBTDemultiplexer::ReadFromStream(TReader& r, uint8_t Version)
     LogikPruefePins(*this, fArt.Klasse, 1 + fAuswahlbits, 1 << fAuswahlbits);
 }
 
-void TBTDemultiplexer::Simuliere()
+template <class Z>
+void TBTDemultiplexer::Lauf(const Z& Pins)
 {
-    const int32_t s = GetBoolean(0) ? int32_t(LogikLeseWort(*this, 1, fAuswahlbits)) : -1;
+    const int32_t s = Pins.E(0) ? int32_t(ZugriffWort(Pins, 1, fAuswahlbits)) : -1;
     if (s == SAlt)
         return;
     const int32_t oben = AusgangsAnz() - 1;
     for (int32_t i = 0; i <= oben; ++i)
-        SetBoolean(oben - i, s == i);
+        Pins.A(oben - i, s == i);
     SAlt = s;
+}
+
+void TBTDemultiplexer::Simuliere()
+{
+    Lauf(TPinZugriff{*this});
+}
+
+void TBTDemultiplexer::KernLauf(void* Daten)
+{
+    auto& b = *static_cast<TBTDemultiplexer*>(Daten);
+    b.Lauf(TKernZugriff{b.fKernE.data(), b.fKernA.data()});
+}
+
+bool TBTDemultiplexer::PassKern(TPassKernBau& Bau)
+{
+    if (E_Pin.size() != size_t(1 + fAuswahlbits) || A_Pin.size() != size_t(1 << fAuswahlbits) ||
+        AusgangsAnz() != int32_t(A_Pin.size()))
+        return false;
+    fKernE.resize(E_Pin.size());
+    fKernA.resize(A_Pin.size());
+    Bau.Pins(*this, fKernE.data(), fKernA.data());
+    Bau.Kern(&KernLauf, this);
+    return true;
 }
 
 void TBTDemultiplexer::Reset()

@@ -4,9 +4,11 @@
 // bus or lets go of it.
 
 #include "components/logic/logikbauteil.h"
+#include "core/passkern.h"
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 // Width of the bus driver and the address decoder. Not stored: it follows from the pin counts
 // of the component record.
@@ -22,7 +24,7 @@ struct TMuxArt {
 };
 
 // EN, S0.., D0..: Q shows the selected data input while EN is high, else low; /Q its inverse.
-class TBTMultiplexer : public TGrundBT {
+class TBTMultiplexer final : public TGrundBT {
 public:
     explicit TBTMultiplexer(const TMuxArt& Art);
     // The variant of that class name; raises EClassNotFound for a name not of the family.
@@ -31,18 +33,26 @@ public:
     void Paint(QPainter& aCanvas) override;
     void ReadFromStream(TReader& r, uint8_t Version) override;
     void Simuliere() override;
+    bool PassKern(TPassKernBau& Bau) override;
     void Reset() override;
     void ErsetzeEingangsnamen() override;
     void ErsetzeAusgangsnamen() override;
     QString BiboName() const override;
 
 private:
+    // The pass over the pins, as Simuliere and the kernel reach them.
+    template <class Z>
+    void Lauf(const Z& Pins);
+    static void KernLauf(void* Daten);
+
     const TMuxArt& fArt;
     const int32_t fAuswahlbits;
+    std::vector<TKernEingang> fKernE;
+    std::vector<TKernAusgang> fKernA;
 };
 
 // EN, S0..: with EN high exactly the selected output is high, with EN low none.
-class TBTDemultiplexer : public TGrundBT {
+class TBTDemultiplexer final : public TGrundBT {
 public:
     explicit TBTDemultiplexer(const TMuxArt& Art);
     // The variant of that class name; raises EClassNotFound for a name not of the family.
@@ -51,6 +61,7 @@ public:
     void Paint(QPainter& aCanvas) override;
     void ReadFromStream(TReader& r, uint8_t Version) override;
     void Simuliere() override;
+    bool PassKern(TPassKernBau& Bau) override;
     void Reset() override;
     void ErsetzeEingangsnamen() override;
     void ErsetzeAusgangsnamen() override;
@@ -59,8 +70,15 @@ public:
     int32_t SAlt = -1; // the selection last put out; -1 none or disabled
 
 private:
+    // The pass over the pins, as Simuliere and the kernel reach them.
+    template <class Z>
+    void Lauf(const Z& Pins);
+    static void KernLauf(void* Daten);
+
     const TMuxArt& fArt;
     const int32_t fAuswahlbits;
+    std::vector<TKernEingang> fKernE;
+    std::vector<TKernAusgang> fKernA;
 };
 
 

@@ -5,9 +5,11 @@
 // only in a run and in the retained state; the record is the plain component record.
 
 #include "components/logic/logikbauteil.h"
+#include "core/passkern.h"
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 // What tells the family's members apart; one row per registered class name.
 struct TZaehlerArt {
@@ -20,7 +22,7 @@ struct TZaehlerArt {
     const char* Titel[3]; // caption on the box
 };
 
-class TBTZaehler : public TGrundBT {
+class TBTZaehler final : public TGrundBT {
 public:
     explicit TBTZaehler(const TZaehlerArt& Art);
     // The variant of that class name; raises EClassNotFound for a name not of the family.
@@ -31,6 +33,7 @@ public:
     void SaveStandby(platform::IniFile& f, const QString& S) override;
     bool LoadStandby(platform::IniFile& f, const QString& S, bool TestOnly) override;
     void Simuliere() override;
+    bool PassKern(TPassKernBau& Bau) override;
     void Reset() override;
     void ErsetzeEingangsnamen() override;
     void ErsetzeAusgangsnamen() override;
@@ -48,10 +51,16 @@ public:
 private:
     // One step from ZStand; a count above the maximum (loaded or retained) steps to 0.
     int32_t Schritt(bool Auf) const;
+    // The pass over the pins, as Simuliere and the kernel reach them.
+    template <class Z>
+    void Lauf(const Z& z);
+    static void KernLauf(void* Daten);
 
     const TZaehlerArt& fArt;
     const int32_t fBits;
     const int32_t fMaximum;
     const bool fLadbar;
+    std::vector<TKernEingang> fKernE;
+    std::vector<TKernAusgang> fKernA;
 };
 
