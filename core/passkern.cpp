@@ -31,15 +31,17 @@ void TPassKernBau::Binden()
 {
     std::sort(fKerne.begin(), fKerne.end());
     for (TKernEingang* e : fEingaenge) {
-        const TBauteilPin* q = e->Q;
+        const auto* q = static_cast<const TBauteilPin*>(e->Ort);
         bool fest = fFest(q);
         if (!fest && !q->Text.istText() && q->S && q->S->Bauteil) {
             const TIOBauteil* b = q->S->Bauteil;
             fest = std::binary_search(fKerne.begin(), fKerne.end(), b) &&
                    std::find(b->A_Pin.begin(), b->A_Pin.end(), q) != b->A_Pin.end();
         }
-        if (fest)
-            e->Q = nullptr;
+        if (fest) {
+            e->Ort = &q->Value.Ref();
+            e->UeberPin = false;
+        }
     }
     fEingaenge.clear();
 }
@@ -48,12 +50,12 @@ void TPassKernBau::Eingang(TKernEingang& E, const TBauteilPin& P)
 {
     E.Inv = P.Invertiert;
     if (!P.ConnectedTo) {
-        E.Q = nullptr;
-        E.W = &fOffen->Value.Ref();
+        E.Ort = &fOffen->Value.Ref();
+        E.UeberPin = false;
         return;
     }
-    E.Q = P.ConnectedTo;
-    E.W = &E.Q->Value.Ref();
+    E.Ort = P.ConnectedTo;
+    E.UeberPin = true;
     fEingaenge.push_back(&E);
 }
 
@@ -63,16 +65,20 @@ void TPassKernBau::Ausgang(TKernAusgang& A, TBauteilPin& P)
     A.W = &P.Value.Ref();
 }
 
-void TPassKernBau::Pins(TIOBauteil& B, TKernEingang* E, TKernAusgang* A)
+bool TPassKernBau::Pins(TIOBauteil& B, TKernEingang* E, size_t MaxE, TKernAusgang* A, size_t MaxA)
 {
+    if (B.E_Pin.size() > MaxE || B.A_Pin.size() > MaxA)
+        return false;
     for (size_t i = 0; i < B.E_Pin.size(); ++i)
         Eingang(E[i], *B.E_Pin[i]);
     for (size_t i = 0; i < B.A_Pin.size(); ++i)
         Ausgang(A[i], *B.A_Pin[i]);
+    return true;
 }
 
-void TPassKernBau::Kern(void (*Fn)(void*), void* Daten)
+void TPassKernBau::Kern(void (*Fn)(void*), void* Daten, const void* Block)
 {
     fAufruf.Fn = Fn;
     fAufruf.Daten = Daten;
+    fAufruf.Vorab = Block;
 }

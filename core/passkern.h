@@ -14,19 +14,22 @@
 #include <cstdint>
 #include <vector>
 
-// One kernel call of the compiled list.
+// One kernel call of the compiled list. Vorab is where its block starts: the pass fetches the
+// blocks of the kernels a few entries ahead into the cache while it runs this one.
 struct TPassKernAufruf {
     void (*Fn)(void*) = nullptr;
     void* Daten = nullptr;
+    const void* Vorab = nullptr;
 };
 
-// Where an input reads. Q is null where the driver cannot turn into a text pin during the run
-// (an open input's constant high stand-in, a compiled gate's or kernel's output): the value
-// alone is read. Otherwise the driver pin is read as GetBoolean reads it.
+// Where an input reads: the driver's value, where its label cannot make it a text pin during
+// the run (an open input's constant high stand-in, a compiled gate's or kernel's output), else
+// the driver pin itself (UeberPin), read as GetBoolean reads it. Sixteen bytes, so that the
+// blocks of many components stay in the nearest cache.
 struct TKernEingang {
-    const long double* W = nullptr;
-    const TBauteilPin* Q = nullptr;
+    const void* Ort = nullptr;
     bool Inv = false;
+    bool UeberPin = false;
 };
 
 // Where an output writes: its value, on a net no other output drives.
@@ -38,9 +41,9 @@ struct TKernAusgang {
 // GetBoolean of the input.
 [[gnu::always_inline]] inline bool KernHoch(const TKernEingang& E)
 {
-    if (E.Q) [[unlikely]]
-        return E.Q->ZahlHoch() != E.Inv;
-    return bauteil_detail::PegelHoch(*E.W) != E.Inv;
+    if (E.UeberPin) [[unlikely]]
+        return static_cast<const TBauteilPin*>(E.Ort)->ZahlHoch() != E.Inv;
+    return bauteil_detail::PegelHoch(*static_cast<const long double*>(E.Ort)) != E.Inv;
 }
 
 // SetBoolean of the output.
@@ -52,6 +55,8 @@ struct TKernAusgang {
 // The pins as a pass reaches them: through the accessors (Simuliere) or through a kernel's
 // block (input and output i at index i). A class writes its pass once, as a template over the
 // two, so that both compute the same.
+// Both are passed by value and fit two registers: written levels cannot make the compiler read
+// them again, and no copy waits on the stack.
 struct TPinZugriff {
     TIOBauteil& B;
     bool E(int32_t i) const { return B.GetBoolean(i); }
@@ -66,7 +71,7 @@ struct TKernZugriff {
 
 // Inputs Erstes .. Erstes + Anzahl - 1 as a number, the first the least significant bit.
 template <class Z>
-uint32_t ZugriffWort(const Z& z, int32_t Erstes, int32_t Anzahl)
+uint32_t ZugriffWort(Z z, int32_t Erstes, int32_t Anzahl)
 {
     uint32_t w = 0;
     for (int32_t k = 0; k < Anzahl; ++k)
@@ -76,7 +81,7 @@ uint32_t ZugriffWort(const Z& z, int32_t Erstes, int32_t Anzahl)
 
 // Bit k of Wert on output Oben - k, for Anzahl bits (outputs are stored bottom first).
 template <class Z>
-void ZugriffSetzeWort(const Z& z, int32_t Oben, uint32_t Wert, int32_t Anzahl)
+void ZugriffSetzeWort(Z z, int32_t Oben, uint32_t Wert, int32_t Anzahl)
 {
     for (int32_t k = 0; k < Anzahl; ++k)
         z.A(Oben - k, (Wert >> k) & 1u);
@@ -98,9 +103,16 @@ public:
     // For PassKern: where input pin P reads and output pin P writes, and the kernel itself.
     void Eingang(TKernEingang& E, const TBauteilPin& P);
     void Ausgang(TKernAusgang& A, TBauteilPin& P);
-    // Every input and output of B, in pin order, into arrays at least as long.
-    void Pins(TIOBauteil& B, TKernEingang* E, TKernAusgang* A);
-    void Kern(void (*Fn)(void*), void* Daten);
+    // Every input and output of B, in pin order, into arrays at least as long; false (and
+    // nothing filled) where B has more pins than that.
+    bool Pins(TIOBauteil& B, TKernEingang* E, size_t MaxE, TKernAusgang* A, size_t MaxA);
+    template <size_t NE, size_t NA>
+    bool Pins(TIOBauteil& B, TKernEingang (&E)[NE], TKernAusgang (&A)[NA])
+    {
+        return Pins(B, E, NE, A, NA);
+    }
+    // Block: the first byte of what Fn reads of Daten.
+    void Kern(void (*Fn)(void*), void* Daten, const void* Block);
 
 private:
     const TBauteilPin* fOffen;

@@ -159,6 +159,9 @@ void simKetteErkennen(const TPassEintrag& Vorher, TPassEintrag& E)
 
 uint64_t simTabellenStand = 1;
 
+// How many kernel calls ahead the pass fetches their blocks.
+constexpr size_t simKernVorlauf = 4;
+
 } // namespace
 
 // --- the value table ---
@@ -233,6 +236,9 @@ void TSimDaten::Uebersetzen(TPlatine& P)
         d.Pass.push_back(e);
     }
     kerne.Binden();
+    // Empty calls after the last, so the pass may look ahead without a check.
+    static const char simKeinBlock = 0;
+    d.Kerne.insert(d.Kerne.end(), simKernVorlauf, TPassKernAufruf{nullptr, nullptr, &simKeinBlock});
     const TPlatine* haupt = d.Haupt ? d.Haupt : &P;
     for (TMakro* m : P.MakroListe) {
         TPlatine* innen = P.InnereSchaltung(m);
@@ -307,6 +313,9 @@ virtuell: {
 }
 kern: {
     const TPassKernAufruf& k = kerne[e->Erster];
+    const char* vorab = static_cast<const char*>(kerne[e->Erster + simKernVorlauf].Vorab);
+    __builtin_prefetch(vorab);
+    __builtin_prefetch(vorab + 64);
     k.Fn(k.Daten);
     SIM_WEITER;
 }

@@ -91,34 +91,33 @@ void TBTAddierer::ReadFromStream(TReader& r, uint8_t Version)
 }
 
 template <class Z>
-void TBTAddierer::Lauf(const Z& Pins)
+void TBTAddierer::Lauf(Z Pins, int32_t Oben)
 {
     const uint32_t a = ZugriffWort(Pins, 0, fBits);
     const uint32_t b = ZugriffWort(Pins, fBits, fBits);
     const uint32_t s = a + b + uint32_t(Pins.E(2 * fBits));
     // S0..Sn-1 and the carry as bit n, top to bottom.
-    ZugriffSetzeWort(Pins, AusgangsAnz() - 1, s, fBits + 1);
+    ZugriffSetzeWort(Pins, Oben, s, fBits + 1);
 }
 
 void TBTAddierer::Simuliere()
 {
-    Lauf(TPinZugriff{*this});
+    Lauf(TPinZugriff{*this}, AusgangsAnz() - 1);
 }
 
 void TBTAddierer::KernLauf(void* Daten)
 {
     auto& b = *static_cast<TBTAddierer*>(Daten);
-    b.Lauf(TKernZugriff{b.fKernE.data(), b.fKernA.data()});
+    b.Lauf(TKernZugriff{b.fKernE, b.fKernA}, b.fBits);
 }
 
 bool TBTAddierer::PassKern(TPassKernBau& Bau)
 {
     if (E_Pin.size() != size_t(2 * fBits + 1) || A_Pin.size() != size_t(fBits + 1) || AusgangsAnz() != int32_t(A_Pin.size()))
         return false;
-    fKernE.resize(E_Pin.size());
-    fKernA.resize(A_Pin.size());
-    Bau.Pins(*this, fKernE.data(), fKernA.data());
-    Bau.Kern(&KernLauf, this);
+    if (!Bau.Pins(*this, fKernE, fKernA))
+        return false;
+    Bau.Kern(&KernLauf, this, fKernE);
     return true;
 }
 
@@ -165,7 +164,7 @@ void TBTVergleicher::ReadFromStream(TReader& r, uint8_t Version)
 }
 
 template <class Z>
-void TBTVergleicher::Lauf(const Z& Pins)
+void TBTVergleicher::Lauf(Z Pins)
 {
     const uint32_t a = ZugriffWort(Pins, 0, fBits);
     const uint32_t b = ZugriffWort(Pins, fBits, fBits);
@@ -194,17 +193,16 @@ void TBTVergleicher::Simuliere()
 void TBTVergleicher::KernLauf(void* Daten)
 {
     auto& b = *static_cast<TBTVergleicher*>(Daten);
-    b.Lauf(TKernZugriff{b.fKernE.data(), b.fKernA.data()});
+    b.Lauf(TKernZugriff{b.fKernE, b.fKernA});
 }
 
 bool TBTVergleicher::PassKern(TPassKernBau& Bau)
 {
     if (E_Pin.size() != size_t(2 * fBits + 3) || A_Pin.size() != size_t(3) || AusgangsAnz() != int32_t(A_Pin.size()))
         return false;
-    fKernE.resize(E_Pin.size());
-    fKernA.resize(A_Pin.size());
-    Bau.Pins(*this, fKernE.data(), fKernA.data());
-    Bau.Kern(&KernLauf, this);
+    if (!Bau.Pins(*this, fKernE, fKernA))
+        return false;
+    Bau.Kern(&KernLauf, this, fKernE);
     return true;
 }
 

@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <string_view>
-#include <vector>
 
 struct TAddiererArt {
     const char* Klasse;
@@ -35,15 +34,17 @@ public:
     QString BiboName() const override;
 
 private:
-    // The pass over the pins, as Simuliere and the kernel reach them.
+    // The pass over the pins, as Simuliere and the kernel reach them; Oben is the index of the
+    // output drawn on top.
     template <class Z>
-    void Lauf(const Z& Pins);
+    void Lauf(Z Pins, int32_t Oben);
     static void KernLauf(void* Daten);
 
     const TAddiererArt& fArt;
     const int32_t fBits;
-    std::vector<TKernEingang> fKernE;
-    std::vector<TKernAusgang> fKernA;
+    // The kernel's block, for the widest member of the family.
+    TKernEingang fKernE[2 * 8 + 1];
+    TKernAusgang fKernA[8 + 1];
 };
 
 // A0.., B0.., then the cascade inputs "A<B", "A>B", "A=B"; outputs drawn "A<B", "A>B", "A=B"
@@ -68,12 +69,13 @@ public:
 private:
     // The pass over the pins, as Simuliere and the kernel reach them.
     template <class Z>
-    void Lauf(const Z& Pins);
+    void Lauf(Z Pins);
     static void KernLauf(void* Daten);
 
     const TAddiererArt& fArt;
     const int32_t fBits;
-    std::vector<TKernEingang> fKernE;
-    std::vector<TKernAusgang> fKernA;
+    // The kernel's block, for the widest member of the family.
+    TKernEingang fKernE[2 * 8 + 3];
+    TKernAusgang fKernA[3];
 };
 

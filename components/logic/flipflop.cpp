@@ -59,7 +59,7 @@ TBTRSFF::TBTRSFF() : TBTFlipFlop({"S", "R"}, {"RS", "RS", "RS"}, 18300) { SetKla
 QString TBTRSFF::BiboName() const { return SprachText("RS-FlipFlop", "RS-FF", "RS-FF"); }
 
 template <class Z>
-void TBTRSFF::Lauf(const Z& Pins)
+void TBTRSFF::Lauf(Z Pins)
 {
     if (Pins.E(0))
         Bit = true;
@@ -108,7 +108,7 @@ QString TBTRSFFZ::BiboName() const
 }
 
 template <class Z>
-void TBTRSFFZ::Lauf(const Z& Pins)
+void TBTRSFFZ::Lauf(Z Pins)
 {
     if (Pins.E(1)) {
         const bool s = Pins.E(0);
@@ -167,7 +167,7 @@ void TBTRSFFF::Paint(QPainter& aCanvas)
 }
 
 template <class Z>
-void TBTRSFFF::Lauf(const Z& Pins)
+void TBTRSFFF::Lauf(Z Pins)
 {
     const bool s = Pins.E(0);
     const bool s1 = Pins.E(1);
@@ -253,7 +253,7 @@ void TBTJKFF::Paint(QPainter& aCanvas)
 }
 
 template <class Z>
-void TBTJKFF::Lauf(const Z& Pins)
+void TBTJKFF::Lauf(Z Pins)
 {
     const bool s = Pins.E(0);
     const bool j = Pins.E(1);
@@ -330,7 +330,7 @@ QString TBTDFFZ::BiboName() const
 }
 
 template <class Z>
-void TBTDFFZ::Lauf(const Z& Pins)
+void TBTDFFZ::Lauf(Z Pins)
 {
     if (Pins.E(1))
         Bit = Pins.E(0);
@@ -383,7 +383,7 @@ void TBTDFFF::Paint(QPainter& aCanvas)
 }
 
 template <class Z>
-void TBTDFFF::Lauf(const Z& Pins)
+void TBTDFFF::Lauf(Z Pins)
 {
     const bool s = Pins.E(0);
     const bool d = Pins.E(1);

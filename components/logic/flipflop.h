@@ -27,7 +27,7 @@ protected:
     // Drives Q with q and /Q with its inverse.
     void ZeigeQ(bool q) { ZeigeQ(TPinZugriff{*this}, q); }
     template <class Z>
-    static void ZeigeQ(const Z& Pins, bool q)
+    static void ZeigeQ(Z Pins, bool q)
     {
         Pins.A(1, q);
         Pins.A(0, !q);
@@ -38,14 +38,15 @@ protected:
     {
         if (E_Pin.size() != fEingangsNamen.size() || A_Pin.size() != 2)
             return false;
-        Bau.Pins(*this, fKernE, fKernA);
+        if (!Bau.Pins(*this, fKernE, fKernA))
+            return false;
         Bau.Kern(
             [](void* Daten) {
                 auto& t = *static_cast<T*>(Daten);
                 const TBTFlipFlop& f = t;
                 t.Lauf(TKernZugriff{f.fKernE, f.fKernA});
             },
-            static_cast<T*>(this));
+            static_cast<T*>(this), fKernE);
         return true;
     }
     // Where LoadStandby reads: the section under the current prefix, or under the prefix of
@@ -69,7 +70,7 @@ public:
     void Reset() override;
     // The pass over the pins, as Simuliere and the kernel reach them.
     template <class Z>
-    void Lauf(const Z& Pins);
+    void Lauf(Z Pins);
     QString BiboName() const override;
 
     bool Bit = false;
@@ -85,7 +86,7 @@ public:
     void Reset() override;
     // The pass over the pins, as Simuliere and the kernel reach them.
     template <class Z>
-    void Lauf(const Z& Pins);
+    void Lauf(Z Pins);
     QString BiboName() const override;
 
     bool Bit = false;
@@ -102,7 +103,7 @@ public:
     void Reset() override;
     // The pass over the pins, as Simuliere and the kernel reach them.
     template <class Z>
-    void Lauf(const Z& Pins);
+    void Lauf(Z Pins);
     QString BiboName() const override;
 
     TFlanke CKAlt;
@@ -121,7 +122,7 @@ public:
     void Reset() override;
     // The pass over the pins, as Simuliere and the kernel reach them.
     template <class Z>
-    void Lauf(const Z& Pins);
+    void Lauf(Z Pins);
     QString BiboName() const override;
 
     TFlanke CKAlt;
@@ -140,7 +141,7 @@ public:
     void Reset() override;
     // The pass over the pins, as Simuliere and the kernel reach them.
     template <class Z>
-    void Lauf(const Z& Pins);
+    void Lauf(Z Pins);
     QString BiboName() const override;
 
     bool Bit = false;
@@ -157,7 +158,7 @@ public:
     void Reset() override;
     // The pass over the pins, as Simuliere and the kernel reach them.
     template <class Z>
-    void Lauf(const Z& Pins);
+    void Lauf(Z Pins);
     QString BiboName() const override;
 
     bool LatchedInput = false; // master

@@ -94,7 +94,7 @@ void TBTMultiplexer::ReadFromStream(TReader& r, uint8_t Version)
 }
 
 template <class Z>
-void TBTMultiplexer::Lauf(const Z& Pins)
+void TBTMultiplexer::Lauf(Z Pins)
 {
     bool q = false;
     if (Pins.E(0)) {
@@ -113,17 +113,16 @@ void TBTMultiplexer::Simuliere()
 void TBTMultiplexer::KernLauf(void* Daten)
 {
     auto& b = *static_cast<TBTMultiplexer*>(Daten);
-    b.Lauf(TKernZugriff{b.fKernE.data(), b.fKernA.data()});
+    b.Lauf(TKernZugriff{b.fKernE, b.fKernA});
 }
 
 bool TBTMultiplexer::PassKern(TPassKernBau& Bau)
 {
     if (E_Pin.size() != size_t(1 + fAuswahlbits + (1 << fAuswahlbits)) || A_Pin.size() != 2)
         return false;
-    fKernE.resize(E_Pin.size());
-    fKernA.resize(A_Pin.size());
-    Bau.Pins(*this, fKernE.data(), fKernA.data());
-    Bau.Kern(&KernLauf, this);
+    if (!Bau.Pins(*this, fKernE, fKernA))
+        return false;
+    Bau.Kern(&KernLauf, this, fKernE);
     return true;
 }
 
@@ -177,12 +176,12 @@ void TBTDemultiplexer::ReadFromStream(TReader& r, uint8_t Version)
 }
 
 template <class Z>
-void TBTDemultiplexer::Lauf(const Z& Pins)
+void TBTDemultiplexer::Lauf(Z Pins, int32_t Oben)
 {
     const int32_t s = Pins.E(0) ? int32_t(ZugriffWort(Pins, 1, fAuswahlbits)) : -1;
     if (s == SAlt)
         return;
-    const int32_t oben = AusgangsAnz() - 1;
+    const int32_t oben = Oben;
     for (int32_t i = 0; i <= oben; ++i)
         Pins.A(oben - i, s == i);
     SAlt = s;
@@ -190,13 +189,13 @@ void TBTDemultiplexer::Lauf(const Z& Pins)
 
 void TBTDemultiplexer::Simuliere()
 {
-    Lauf(TPinZugriff{*this});
+    Lauf(TPinZugriff{*this}, AusgangsAnz() - 1);
 }
 
 void TBTDemultiplexer::KernLauf(void* Daten)
 {
     auto& b = *static_cast<TBTDemultiplexer*>(Daten);
-    b.Lauf(TKernZugriff{b.fKernE.data(), b.fKernA.data()});
+    b.Lauf(TKernZugriff{b.fKernE, b.fKernA}, (1 << b.fAuswahlbits) - 1);
 }
 
 bool TBTDemultiplexer::PassKern(TPassKernBau& Bau)
@@ -204,10 +203,9 @@ bool TBTDemultiplexer::PassKern(TPassKernBau& Bau)
     if (E_Pin.size() != size_t(1 + fAuswahlbits) || A_Pin.size() != size_t(1 << fAuswahlbits) ||
         AusgangsAnz() != int32_t(A_Pin.size()))
         return false;
-    fKernE.resize(E_Pin.size());
-    fKernA.resize(A_Pin.size());
-    Bau.Pins(*this, fKernE.data(), fKernA.data());
-    Bau.Kern(&KernLauf, this);
+    if (!Bau.Pins(*this, fKernE, fKernA))
+        return false;
+    Bau.Kern(&KernLauf, this, fKernE);
     return true;
 }
 

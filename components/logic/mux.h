@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <string_view>
-#include <vector>
 
 // Width of the bus driver and the address decoder. Not stored: it follows from the pin counts
 // of the component record.
@@ -42,13 +41,14 @@ public:
 private:
     // The pass over the pins, as Simuliere and the kernel reach them.
     template <class Z>
-    void Lauf(const Z& Pins);
+    void Lauf(Z Pins);
     static void KernLauf(void* Daten);
 
     const TMuxArt& fArt;
     const int32_t fAuswahlbits;
-    std::vector<TKernEingang> fKernE;
-    std::vector<TKernAusgang> fKernA;
+    // The kernel's block, for the widest member of the family.
+    TKernEingang fKernE[1 + 4 + 16];
+    TKernAusgang fKernA[2];
 };
 
 // EN, S0..: with EN high exactly the selected output is high, with EN low none.
@@ -70,15 +70,17 @@ public:
     int32_t SAlt = -1; // the selection last put out; -1 none or disabled
 
 private:
-    // The pass over the pins, as Simuliere and the kernel reach them.
+    // The pass over the pins, as Simuliere and the kernel reach them; Oben is the index of the
+    // output drawn on top.
     template <class Z>
-    void Lauf(const Z& Pins);
+    void Lauf(Z Pins, int32_t Oben);
     static void KernLauf(void* Daten);
 
     const TMuxArt& fArt;
     const int32_t fAuswahlbits;
-    std::vector<TKernEingang> fKernE;
-    std::vector<TKernAusgang> fKernA;
+    // The kernel's block, for the widest member of the family.
+    TKernEingang fKernE[1 + 4];
+    TKernAusgang fKernA[16];
 };
 
 

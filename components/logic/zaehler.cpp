@@ -103,7 +103,7 @@ int32_t TBTZaehler::Schritt(bool Auf) const
 }
 
 template <class Z>
-void TBTZaehler::Lauf(const Z& Pins)
+void TBTZaehler::Lauf(Z Pins, int32_t Oben)
 {
     const bool ck = Pins.E(E_CK);
     const bool rst = Pins.E(E_RST);
@@ -123,7 +123,7 @@ void TBTZaehler::Lauf(const Z& Pins)
             z = ZStand;
     }
     if (z != ZStand) {
-        ZugriffSetzeWort(Pins, AusgangsAnz() - 1, uint32_t(z), fBits);
+        ZugriffSetzeWort(Pins, Oben, uint32_t(z), fBits);
         ZStand = z;
     }
     Pins.A(0, RCO);
@@ -134,13 +134,13 @@ void TBTZaehler::Lauf(const Z& Pins)
 
 void TBTZaehler::Simuliere()
 {
-    Lauf(TPinZugriff{*this});
+    Lauf(TPinZugriff{*this}, AusgangsAnz() - 1);
 }
 
 void TBTZaehler::KernLauf(void* Daten)
 {
     auto& b = *static_cast<TBTZaehler*>(Daten);
-    b.Lauf(TKernZugriff{b.fKernE.data(), b.fKernA.data()});
+    b.Lauf(TKernZugriff{b.fKernE, b.fKernA}, b.fBits);
 }
 
 bool TBTZaehler::PassKern(TPassKernBau& Bau)
@@ -149,10 +149,9 @@ bool TBTZaehler::PassKern(TPassKernBau& Bau)
     if (E_Pin.size() != size_t(fLadbar ? E_D0 + fBits : E_LD) || A_Pin.size() != size_t(fBits + 1) ||
         AusgangsAnz() != int32_t(A_Pin.size()))
         return false;
-    fKernE.resize(E_Pin.size());
-    fKernA.resize(A_Pin.size());
-    Bau.Pins(*this, fKernE.data(), fKernA.data());
-    Bau.Kern(&KernLauf, this);
+    if (!Bau.Pins(*this, fKernE, fKernA))
+        return false;
+    Bau.Kern(&KernLauf, this, fKernE);
     return true;
 }
 

@@ -9,7 +9,6 @@
 
 #include <cstdint>
 #include <string_view>
-#include <vector>
 
 // What tells the family's members apart; one row per registered class name.
 struct TZaehlerArt {
@@ -51,16 +50,18 @@ public:
 private:
     // One step from ZStand; a count above the maximum (loaded or retained) steps to 0.
     int32_t Schritt(bool Auf) const;
-    // The pass over the pins, as Simuliere and the kernel reach them.
+    // The pass over the pins, as Simuliere and the kernel reach them; Oben is the index of the
+    // output drawn on top.
     template <class Z>
-    void Lauf(const Z& z);
+    void Lauf(Z Pins, int32_t Oben);
     static void KernLauf(void* Daten);
 
     const TZaehlerArt& fArt;
     const int32_t fBits;
     const int32_t fMaximum;
     const bool fLadbar;
-    std::vector<TKernEingang> fKernE;
-    std::vector<TKernAusgang> fKernA;
+    // The kernel's block, for the widest member of the family.
+    TKernEingang fKernE[E_D0 + 16];
+    TKernAusgang fKernA[17];
 };
 

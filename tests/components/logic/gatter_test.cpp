@@ -1,6 +1,7 @@
 #include "components/logic/gatter.h"
 
 #include "components/logic/addierer.h"
+#include "components/logic/dekoder.h"
 #include "components/logic/flipflop.h"
 #include "components/logic/mux.h"
 #include "components/logic/zaehler.h"
@@ -346,8 +347,8 @@ std::vector<TIOBauteil*> gtBauteile(TPlatine& p)
     return r;
 }
 
-// Counters, flip-flops, multiplexers and arithmetic, which the pass runs as kernels, mixed with
-// gates: every variant of each family. Inputs are open, wired to the source (its text output
+// Counters, flip-flops, multiplexers, decoders and arithmetic, which the pass runs as kernels,
+// mixed with gates: every variant of each family. Inputs are open, wired to the source (its text output
 // too), to any output of a component before (mostly the one just before) or of one after; some
 // outputs share a net with an output before them (the combining writer, which keeps both on
 // their own Simuliere). Inversions at random. Eigene as in gtNetzBauen.
@@ -365,6 +366,16 @@ std::vector<TIOBauteil*> gtMischNetzBauen(TPlatine& p, bool Eigene)
             a.emplace_back([k] { return new TBTAddierer(k); });
         for (const char* k : {"TBTVGL4", "TBTVGL8"})
             a.emplace_back([k] { return new TBTVergleicher(k); });
+        a.emplace_back([] { return new TBTBCDDekoder; });
+        a.emplace_back([] { return new TBTSeg7Decoder; });
+        for (TBusType t : {Bus2, Bus4, Bus8, Bus16})
+            a.emplace_back([t] {
+                auto* d = new TBTAdressdekoder;
+                d->setBusType(t);
+                d->LoAddress = 1;
+                d->HiAddress = uint32_t(BusBreite(t)) / 2;
+                return d;
+            });
         a.emplace_back([] { return new TBTRSFF; });
         a.emplace_back([] { return new TBTRSFFZ; });
         a.emplace_back([] { return new TBTRSFFF; });
@@ -521,9 +532,13 @@ TEST(Gatter, CountersFlipFlopsMultiplexersAndArithmeticRunAsTheirOwnPassesRunThe
         geteilt += std::any_of(b->A_Pin.begin(), b->A_Pin.end(),
                                [](const TBauteilPin* a) { return a->VerbundeneAusgaenge.size() >= 2; });
     }
+    const auto kernAufrufe = [](TPlatine& k) {
+        const std::vector<TPassEintrag>& pass = TSimDaten::Von(k).Pass;
+        return size_t(std::count_if(pass.begin(), pass.end(), [](const TPassEintrag& e) { return e.Art == paKern; }));
+    };
     EXPECT_GT(geteilt, 0u);
-    EXPECT_EQ(TSimDaten::Von(p.Haupt()).Kerne.size(), kerne - geteilt);
-    EXPECT_TRUE(TSimDaten::Von(eigene.Haupt()).Kerne.empty());
+    EXPECT_EQ(kernAufrufe(p.Haupt()), kerne - geteilt);
+    EXPECT_EQ(kernAufrufe(eigene.Haupt()), 0u);
 }
 
 } // namespace
