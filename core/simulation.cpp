@@ -162,6 +162,16 @@ uint64_t simTabellenStand = 1;
 // How many kernel calls ahead the pass fetches their blocks.
 constexpr size_t simKernVorlauf = 4;
 
+// A kernel call of the pass, out of line so that the gates' loop keeps its registers; it first
+// has the block of the kernel simKernVorlauf calls on fetched.
+[[gnu::noinline]] void simKernRufen(const TPassKernAufruf* K)
+{
+    const char* vorab = static_cast<const char*>(K[simKernVorlauf].Vorab);
+    __builtin_prefetch(vorab);
+    __builtin_prefetch(vorab + 64);
+    K->Fn(K->Daten);
+}
+
 } // namespace
 
 // --- the value table ---
@@ -278,7 +288,6 @@ void TSimDaten::Kreis(TPlatine& P, TSimDaten& H)
     const TPassEintrag* e = d.Pass.data();
     const TPassEintrag* const ende = e + d.Pass.size();
     const TPassEingang* const eingaenge = d.Eingaenge.data();
-    const TPassKernAufruf* const kerne = d.Kerne.data();
     // Jumped to by the kind of each entry (GCC's labels as values): one indirect jump per
     // component instead of a switch's range check and table arithmetic.
     static const void* const sprung[paArten] = {&&virtuell,   &&und2,       &&oder2,      &&exor2,
@@ -311,14 +320,9 @@ virtuell: {
         return;
     SIM_WEITER;
 }
-kern: {
-    const TPassKernAufruf& k = kerne[e->Erster];
-    const char* vorab = static_cast<const char*>(kerne[e->Erster + simKernVorlauf].Vorab);
-    __builtin_prefetch(vorab);
-    __builtin_prefetch(vorab + 64);
-    k.Fn(k.Daten);
+kern:
+    simKernRufen(d.Kerne.data() + e->Erster);
     SIM_WEITER;
-}
 und2:
     r = simHochWert(e->W[0], e->Inv[0]) & simHochWert(e->W[1], e->Inv[1]);
     SIM_SCHREIBEN;
