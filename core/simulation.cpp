@@ -1,7 +1,8 @@
 // The passes of a running circuit. A pass calls Simuliere of every component in list order and
 // then runs the macros' circuits; gates (components that name their logic in LogikKern) are
 // evaluated right in the loop instead, from a list compiled once per run: a call costs more
-// than a whole gate. Nothing in a pass allocates, looks at texts or searches.
+// than a whole gate. Classes with a kernel (core/passkern.h) are called through it, without a
+// virtual call or pin lookups. Nothing in a pass allocates, looks at texts or searches.
 //
 // An exception in a pass ends the run: the pass that catches it stops the components and
 // reports it at once, and every pass around it (a driver waiting inside a component's pass runs
