@@ -28,6 +28,7 @@ class TSegment;
 class TFrontElement;
 struct TBenoetigteDateien;
 class TIOBauteil;
+class TPassKernBau;
 namespace platform {
 class IniFile;
 }
@@ -336,6 +337,9 @@ public:
     virtual void setName(const QString& aName);
     virtual void SetFrontplattenPointer(TFrontElement* P);
     virtual TLogikKern LogikKern() const { return TLogikKern::Keiner; }
+    // A class whose pass is a fixed function of its inputs and a few bytes of state may hand the
+    // compiled pass a kernel instead (core/passkern.h); false runs Simuliere.
+    virtual bool PassKern(TPassKernBau& Bau);
     // The most inputs and outputs a record of this class may bring, checked before any pin is
     // made: the counts the component has. A class whose counts are a setting widens this (up to
     // MaxPinAnzahl) and checks the exact counts after reading.

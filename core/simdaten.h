@@ -5,6 +5,7 @@
 // passes (core/simulation.cpp); nothing else includes it.
 
 #include "core/bauteil.h"
+#include "core/passkern.h"
 
 #include <QString>
 #include <cstddef>
@@ -41,6 +42,8 @@ enum TPassArt : uint8_t {
     paUndWert,
     paOderWert,
     paExorWert,
+    // A component's kernel (core/passkern.h): Kerne[Erster]. Not a gate: it hands no level on.
+    paKern,
     paArten
 };
 
@@ -101,6 +104,7 @@ struct TSimDaten {
     std::vector<TPassEintrag> Pass;
     std::vector<TPassEingang> Eingaenge;
     std::vector<TPlatine*> Innere; // the macros' circuits, in MakroListe order
+    std::vector<TPassKernAufruf> Kerne;
     // What Pass was compiled from; a changed list is compiled again before the next pass.
     bool Veraltet = true;
     const void* QuellListe = nullptr;

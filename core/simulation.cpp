@@ -1,7 +1,8 @@
 // The passes of a running circuit. A pass calls Simuliere of every component in list order and
 // then runs the macros' circuits; gates (components that name their logic in LogikKern) are
 // evaluated right in the loop instead, from a list compiled once per run: a call costs more
-// than a whole gate. Nothing in a pass allocates, looks at texts or searches.
+// than a whole gate. Classes with a kernel (core/passkern.h) are called through it, without a
+// virtual call or pin lookups. Nothing in a pass allocates, looks at texts or searches.
 //
 // An exception in a pass ends the run: the pass that catches it stops the components and
 // reports it at once, and every pass around it (a driver waiting inside a component's pass runs
@@ -146,7 +147,7 @@ bool simGatterUebersetzen(const TIOBauteil& B, TPassEintrag& E, std::vector<TPas
 // input 0.
 void simKetteErkennen(const TPassEintrag& Vorher, TPassEintrag& E)
 {
-    const bool vorherGatter = Vorher.Art != paVirtuell;
+    const bool vorherGatter = Vorher.Art != paVirtuell && Vorher.Art != paKern;
     if (!vorherGatter || E.Art < paUnd2 || E.Art > paExor2)
         return;
     if (E.W[1] == Vorher.Ziel && E.W[0] != Vorher.Ziel) {
@@ -158,6 +159,19 @@ void simKetteErkennen(const TPassEintrag& Vorher, TPassEintrag& E)
 }
 
 uint64_t simTabellenStand = 1;
+
+// How many kernel calls ahead the pass fetches their blocks.
+constexpr size_t simKernVorlauf = 4;
+
+// A kernel call of the pass, out of line so that the gates' loop keeps its registers; it first
+// has the block of the kernel simKernVorlauf calls on fetched.
+[[gnu::noinline]] void simKernRufen(const TPassKernAufruf* K)
+{
+    const char* vorab = static_cast<const char*>(K[simKernVorlauf].Vorab);
+    __builtin_prefetch(vorab);
+    __builtin_prefetch(vorab + 64);
+    K->Fn(K->Daten);
+}
 
 } // namespace
 
@@ -211,18 +225,31 @@ void TSimDaten::Uebersetzen(TPlatine& P)
     d.Pass.clear();
     d.Eingaenge.clear();
     d.Innere.clear();
+    d.Kerne.clear();
     d.Pass.reserve(P.SimListe.size());
+    TPassKernBau kerne(&simOffenerEingang(), &simFesteQuelle);
     for (TIOBauteil* b : P.SimListe) {
         TPassEintrag e{};
         if (!simGatterUebersetzen(*b, e, d.Eingaenge)) {
             e = TPassEintrag{};
-            e.Art = paVirtuell;
-            e.Ziel = b;
+            TPassKernAufruf k;
+            if (kerne.Uebersetzen(*b, k)) {
+                e.Art = paKern;
+                e.Erster = uint32_t(d.Kerne.size());
+                d.Kerne.push_back(k);
+            } else {
+                e.Art = paVirtuell;
+                e.Ziel = b;
+            }
         }
         if (!d.Pass.empty())
             simKetteErkennen(d.Pass.back(), e);
         d.Pass.push_back(e);
     }
+    kerne.Binden();
+    // Empty calls after the last, so the pass may look ahead without a check.
+    static const char simKeinBlock = 0;
+    d.Kerne.insert(d.Kerne.end(), simKernVorlauf, TPassKernAufruf{nullptr, nullptr, &simKeinBlock});
     const TPlatine* haupt = d.Haupt ? d.Haupt : &P;
     for (TMakro* m : P.MakroListe) {
         TPlatine* innen = P.InnereSchaltung(m);
@@ -267,8 +294,9 @@ void TSimDaten::Kreis(TPlatine& P, TSimDaten& H)
     static const void* const sprung[paArten] = {&&virtuell,   &&und2,       &&oder2,      &&exor2,
                                                 &&und2Kette, &&oder2Kette, &&exor2Kette, &&und2Text,
                                                 &&oder2Text, &&exor2Text,  &&und,        &&oder,
-                                                &&exor,      &&undWert,    &&oderWert,   &&exorWert};
-    static_assert(paArten == 16);
+                                                &&exor,      &&undWert,    &&oderWert,   &&exorWert,
+                                                &&kern};
+    static_assert(paArten == 17);
     bool r;
     bool w = false; // the level the last gate wrote
     const TPassEingang* q;
@@ -293,6 +321,9 @@ virtuell: {
         return;
     SIM_WEITER;
 }
+kern:
+    simKernRufen(d.Kerne.data() + e->Erster);
+    SIM_WEITER;
 und2:
     r = simHochWert(e->W[0], e->Inv[0]) & simHochWert(e->W[1], e->Inv[1]);
     SIM_SCHREIBEN;

@@ -90,13 +90,35 @@ void TBTAddierer::ReadFromStream(TReader& r, uint8_t Version)
     LogikPruefePins(*this, fArt.Klasse, 2 * fBits + 1, fBits + 1);
 }
 
+template <class Z>
+void TBTAddierer::Lauf(Z Pins, int32_t Oben)
+{
+    const uint32_t a = ZugriffWort(Pins, 0, fBits);
+    const uint32_t b = ZugriffWort(Pins, fBits, fBits);
+    const uint32_t s = a + b + uint32_t(Pins.E(2 * fBits));
+    // S0..Sn-1 and the carry as bit n, top to bottom.
+    ZugriffSetzeWort(Pins, Oben, s, fBits + 1);
+}
+
 void TBTAddierer::Simuliere()
 {
-    const uint32_t a = LogikLeseWort(*this, 0, fBits);
-    const uint32_t b = LogikLeseWort(*this, fBits, fBits);
-    const uint32_t s = a + b + uint32_t(GetBoolean(2 * fBits));
-    // S0..Sn-1 and the carry as bit n, top to bottom.
-    LogikSetzeWort(*this, s, fBits + 1);
+    Lauf(TPinZugriff{*this}, AusgangsAnz() - 1);
+}
+
+void TBTAddierer::KernLauf(void* Daten)
+{
+    auto& b = *static_cast<TBTAddierer*>(Daten);
+    b.Lauf(TKernZugriff{b.fKernE, b.fKernA}, b.fBits);
+}
+
+bool TBTAddierer::PassKern(TPassKernBau& Bau)
+{
+    if (E_Pin.size() != size_t(2 * fBits + 1) || A_Pin.size() != size_t(fBits + 1) || AusgangsAnz() != int32_t(A_Pin.size()))
+        return false;
+    if (!Bau.Pins(*this, fKernE, fKernA))
+        return false;
+    Bau.Kern(&KernLauf, this, fKernE);
+    return true;
 }
 
 void TBTAddierer::Reset()
@@ -141,25 +163,47 @@ void TBTVergleicher::ReadFromStream(TReader& r, uint8_t Version)
     LogikPruefePins(*this, fArt.Klasse, 2 * fBits + 3, 3);
 }
 
-void TBTVergleicher::Simuliere()
+template <class Z>
+void TBTVergleicher::Lauf(Z Pins)
 {
-    const uint32_t a = LogikLeseWort(*this, 0, fBits);
-    const uint32_t b = LogikLeseWort(*this, fBits, fBits);
+    const uint32_t a = ZugriffWort(Pins, 0, fBits);
+    const uint32_t b = ZugriffWort(Pins, fBits, fBits);
     bool kleiner = a < b;
     bool groesser = a > b;
     bool gleich = false;
     if (a == b) {
         const int32_t k = 2 * fBits;
-        const bool kk = GetBoolean(k);     // cascade "A<B"
-        const bool kg = GetBoolean(k + 1); // cascade "A>B"
-        const bool kgl = GetBoolean(k + 2); // cascade "A=B"
+        const bool kk = Pins.E(k);     // cascade "A<B"
+        const bool kg = Pins.E(k + 1); // cascade "A>B"
+        const bool kgl = Pins.E(k + 2); // cascade "A=B"
         gleich = kgl || (!kk && !kg);
         kleiner = kk && !kgl && !kg;
         groesser = kg && !kgl;
     }
-    SetBoolean(A_Kleiner, kleiner);
-    SetBoolean(A_Groesser, groesser);
-    SetBoolean(A_Gleich, gleich);
+    Pins.A(A_Kleiner, kleiner);
+    Pins.A(A_Groesser, groesser);
+    Pins.A(A_Gleich, gleich);
+}
+
+void TBTVergleicher::Simuliere()
+{
+    Lauf(TPinZugriff{*this});
+}
+
+void TBTVergleicher::KernLauf(void* Daten)
+{
+    auto& b = *static_cast<TBTVergleicher*>(Daten);
+    b.Lauf(TKernZugriff{b.fKernE, b.fKernA});
+}
+
+bool TBTVergleicher::PassKern(TPassKernBau& Bau)
+{
+    if (E_Pin.size() != size_t(2 * fBits + 3) || A_Pin.size() != size_t(3) || AusgangsAnz() != int32_t(A_Pin.size()))
+        return false;
+    if (!Bau.Pins(*this, fKernE, fKernA))
+        return false;
+    Bau.Kern(&KernLauf, this, fKernE);
+    return true;
 }
 
 void TBTVergleicher::Reset()

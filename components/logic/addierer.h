@@ -4,6 +4,7 @@
 // computes the outputs from the inputs of the same pass.
 
 #include "components/logic/logikbauteil.h"
+#include "core/passkern.h"
 
 #include <cstdint>
 #include <string_view>
@@ -17,7 +18,7 @@ struct TAddiererArt {
 };
 
 // A0.., B0.., C0 in; S0.., and the carry out drawn last (output 0).
-class TBTAddierer : public TGrundBT {
+class TBTAddierer final : public TGrundBT {
 public:
     explicit TBTAddierer(const TAddiererArt& Art);
     // The variant of that class name; raises EClassNotFound for a name not of the family.
@@ -26,19 +27,29 @@ public:
     void Paint(QPainter& aCanvas) override;
     void ReadFromStream(TReader& r, uint8_t Version) override;
     void Simuliere() override;
+    bool PassKern(TPassKernBau& Bau) override;
     void Reset() override;
     void ErsetzeEingangsnamen() override;
     void ErsetzeAusgangsnamen() override;
     QString BiboName() const override;
 
 private:
+    // The pass over the pins, as Simuliere and the kernel reach them; Oben is the index of the
+    // output drawn on top.
+    template <class Z>
+    void Lauf(Z Pins, int32_t Oben);
+    static void KernLauf(void* Daten);
+
     const TAddiererArt& fArt;
     const int32_t fBits;
+    // The kernel's block, for the widest member of the family.
+    TKernEingang fKernE[2 * 8 + 1];
+    TKernAusgang fKernA[8 + 1];
 };
 
 // A0.., B0.., then the cascade inputs "A<B", "A>B", "A=B"; outputs drawn "A<B", "A>B", "A=B"
 // (stored as 2, 1, 0). Equal words are decided by the cascade inputs.
-class TBTVergleicher : public TGrundBT {
+class TBTVergleicher final : public TGrundBT {
 public:
     explicit TBTVergleicher(const TAddiererArt& Art);
     // The variant of that class name; raises EClassNotFound for a name not of the family.
@@ -47,6 +58,7 @@ public:
     void Paint(QPainter& aCanvas) override;
     void ReadFromStream(TReader& r, uint8_t Version) override;
     void Simuliere() override;
+    bool PassKern(TPassKernBau& Bau) override;
     void Reset() override;
     void ErsetzeEingangsnamen() override;
     void ErsetzeAusgangsnamen() override;
@@ -55,7 +67,15 @@ public:
     enum : int32_t { A_Gleich, A_Groesser, A_Kleiner };
 
 private:
+    // The pass over the pins, as Simuliere and the kernel reach them.
+    template <class Z>
+    void Lauf(Z Pins);
+    static void KernLauf(void* Daten);
+
     const TAddiererArt& fArt;
     const int32_t fBits;
+    // The kernel's block, for the widest member of the family.
+    TKernEingang fKernE[2 * 8 + 3];
+    TKernAusgang fKernA[3];
 };
 

@@ -137,10 +137,32 @@ QString TBTAdressdekoder::HintText() const
            dekoderHex4(HiAddress);
 }
 
+template <class Z>
+void TBTAdressdekoder::Lauf(Z Pins)
+{
+    const uint32_t a = ZugriffWort(Pins, 0, EingangsAnz());
+    Pins.A(0, LoAddress <= a && a <= HiAddress);
+}
+
 void TBTAdressdekoder::Simuliere()
 {
-    const uint32_t a = LogikLeseWort(*this, 0, EingangsAnz());
-    SetBoolean(0, LoAddress <= a && a <= HiAddress);
+    Lauf(TPinZugriff{*this});
+}
+
+void TBTAdressdekoder::KernLauf(void* Daten)
+{
+    auto& b = *static_cast<TBTAdressdekoder*>(Daten);
+    b.Lauf(TKernZugriff{b.fKernE, b.fKernA});
+}
+
+bool TBTAdressdekoder::PassKern(TPassKernBau& Bau)
+{
+    if (EingangsAnz() != int32_t(E_Pin.size()) || A_Pin.empty())
+        return false;
+    if (!Bau.Pins(*this, fKernE, fKernA))
+        return false;
+    Bau.Kern(&KernLauf, this, fKernE);
+    return true;
 }
 
 // --- BCD decoder ---
@@ -187,11 +209,33 @@ void TBTBCDDekoder::ReadFromStream(TReader& r, uint8_t Version)
     LogikPruefePins(*this, "TBTBCDDekoder", 4, 10);
 }
 
+template <class Z>
+void TBTBCDDekoder::Lauf(Z Pins)
+{
+    const uint32_t v = ZugriffWort(Pins, 0, 4);
+    for (uint32_t i = 0; i < 10; ++i)
+        Pins.A(int32_t(9 - i), v == i);
+}
+
 void TBTBCDDekoder::Simuliere()
 {
-    const uint32_t v = LogikLeseWort(*this, 0, 4);
-    for (uint32_t i = 0; i < 10; ++i)
-        SetBoolean(int32_t(9 - i), v == i);
+    Lauf(TPinZugriff{*this});
+}
+
+void TBTBCDDekoder::KernLauf(void* Daten)
+{
+    auto& b = *static_cast<TBTBCDDekoder*>(Daten);
+    b.Lauf(TKernZugriff{b.fKernE, b.fKernA});
+}
+
+bool TBTBCDDekoder::PassKern(TPassKernBau& Bau)
+{
+    if (E_Pin.size() < 4 || A_Pin.size() < 10)
+        return false;
+    if (!Bau.Pins(*this, fKernE, fKernA))
+        return false;
+    Bau.Kern(&KernLauf, this, fKernE);
+    return true;
 }
 
 void TBTBCDDekoder::Reset()
@@ -248,15 +292,37 @@ void TBTSeg7Decoder::ReadFromStream(TReader& r, uint8_t Version)
     LogikPruefePins(*this, "TBTSeg7Decoder", 4, 7);
 }
 
-void TBTSeg7Decoder::Simuliere()
+template <class Z>
+void TBTSeg7Decoder::Lauf(Z Pins)
 {
-    const uint32_t v = LogikLeseWort(*this, 0, 4);
+    const uint32_t v = ZugriffWort(Pins, 0, 4);
     if (int32_t(v) == SegmentAlt)
         return;
     const uint8_t seg = Segmente(v);
     for (int32_t s = 0; s < 7; ++s)
-        SetBoolean(6 - s, (seg >> s) & 1u);
+        Pins.A(6 - s, (seg >> s) & 1u);
     SegmentAlt = int32_t(v);
+}
+
+void TBTSeg7Decoder::Simuliere()
+{
+    Lauf(TPinZugriff{*this});
+}
+
+void TBTSeg7Decoder::KernLauf(void* Daten)
+{
+    auto& b = *static_cast<TBTSeg7Decoder*>(Daten);
+    b.Lauf(TKernZugriff{b.fKernE, b.fKernA});
+}
+
+bool TBTSeg7Decoder::PassKern(TPassKernBau& Bau)
+{
+    if (E_Pin.size() < 4 || A_Pin.size() < 7)
+        return false;
+    if (!Bau.Pins(*this, fKernE, fKernA))
+        return false;
+    Bau.Kern(&KernLauf, this, fKernE);
+    return true;
 }
 
 void TBTSeg7Decoder::Reset()

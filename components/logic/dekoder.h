@@ -7,7 +7,7 @@
 #include <cstdint>
 
 // A0..An-1 in, CS out: high while LoAddress <= address <= HiAddress.
-class TBTAdressdekoder : public TGrundBT {
+class TBTAdressdekoder final : public TGrundBT {
 public:
     TBTAdressdekoder();
 
@@ -19,6 +19,7 @@ public:
     int32_t ShowDlg() override;
     QString HintText() const override;
     void Simuliere() override;
+    bool PassKern(TPassKernBau& Bau) override;
     void ErsetzeEingangsnamen() override;
     void ErsetzeAusgangsnamen() override;
     QString BiboName() const override;
@@ -29,30 +30,52 @@ public:
 
     uint32_t LoAddress = 0;
     uint32_t HiAddress = 0;
+
+private:
+    // The pass over the pins, as Simuliere and the kernel reach them.
+    template <class Z>
+    void Lauf(Z Pins);
+    static void KernLauf(void* Daten);
+
+    // The kernel's block, for the widest member of the family.
+    TKernEingang fKernE[16];
+    TKernAusgang fKernA[1];
 };
 
 // B0..B3 in, D0..D9 out: the output of the input's value is high, none for 10 to 15.
-class TBTBCDDekoder : public TGrundBT {
+class TBTBCDDekoder final : public TGrundBT {
 public:
     TBTBCDDekoder();
 
     void Paint(QPainter& aCanvas) override;
     void ReadFromStream(TReader& r, uint8_t Version) override;
     void Simuliere() override;
+    bool PassKern(TPassKernBau& Bau) override;
     void Reset() override;
     void ErsetzeEingangsnamen() override;
     void ErsetzeAusgangsnamen() override;
     QString BiboName() const override;
+
+private:
+    // The pass over the pins, as Simuliere and the kernel reach them.
+    template <class Z>
+    void Lauf(Z Pins);
+    static void KernLauf(void* Daten);
+
+    // The kernel's block, for the widest member of the family.
+    TKernEingang fKernE[4];
+    TKernAusgang fKernA[10];
 };
 
 // S0..S3 in, segments a..g out; 10 to 15 show nothing.
-class TBTSeg7Decoder : public TGrundBT {
+class TBTSeg7Decoder final : public TGrundBT {
 public:
     TBTSeg7Decoder();
 
     void Paint(QPainter& aCanvas) override;
     void ReadFromStream(TReader& r, uint8_t Version) override;
     void Simuliere() override;
+    bool PassKern(TPassKernBau& Bau) override;
     void Reset() override;
     void ErsetzeEingangsnamen() override;
     void ErsetzeAusgangsnamen() override;
@@ -62,4 +85,14 @@ public:
 
     // Segments a (bit 0) to g (bit 6) of a code.
     static uint8_t Segmente(uint32_t Code);
+
+private:
+    // The pass over the pins, as Simuliere and the kernel reach them.
+    template <class Z>
+    void Lauf(Z Pins);
+    static void KernLauf(void* Daten);
+
+    // The kernel's block, for the widest member of the family.
+    TKernEingang fKernE[4];
+    TKernAusgang fKernA[7];
 };

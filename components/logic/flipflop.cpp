@@ -58,13 +58,24 @@ TBTRSFF::TBTRSFF() : TBTFlipFlop({"S", "R"}, {"RS", "RS", "RS"}, 18300) { SetKla
 
 QString TBTRSFF::BiboName() const { return SprachText("RS-FlipFlop", "RS-FF", "RS-FF"); }
 
+template <class Z>
+void TBTRSFF::Lauf(Z Pins)
+{
+    if (Pins.E(0))
+        Bit = true;
+    if (Pins.E(1)) // R wins
+        Bit = false;
+    ZeigeQ(Pins, Bit);
+}
+
 void TBTRSFF::Simuliere()
 {
-    if (GetBoolean(0))
-        Bit = true;
-    if (GetBoolean(1)) // R wins
-        Bit = false;
-    ZeigeQ(Bit);
+    Lauf(TPinZugriff{*this});
+}
+
+bool TBTRSFF::PassKern(TPassKernBau& Bau)
+{
+    return KernAnbieten<TBTRSFF>(Bau);
 }
 
 void TBTRSFF::Reset()
@@ -96,17 +107,28 @@ QString TBTRSFFZ::BiboName() const
     return SprachText("RS-FF\r(zustandsgest.)", "RS-FF\rwith clock", "RS-FF\ravec horloge");
 }
 
-void TBTRSFFZ::Simuliere()
+template <class Z>
+void TBTRSFFZ::Lauf(Z Pins)
 {
-    if (GetBoolean(1)) {
-        const bool s = GetBoolean(0);
-        const bool r = GetBoolean(2);
+    if (Pins.E(1)) {
+        const bool s = Pins.E(0);
+        const bool r = Pins.E(2);
         if (s && !r)
             Bit = true;
         else if (r && !s)
             Bit = false;
     }
-    ZeigeQ(Bit);
+    ZeigeQ(Pins, Bit);
+}
+
+void TBTRSFFZ::Simuliere()
+{
+    Lauf(TPinZugriff{*this});
+}
+
+bool TBTRSFFZ::PassKern(TPassKernBau& Bau)
+{
+    return KernAnbieten<TBTRSFFZ>(Bau);
 }
 
 void TBTRSFFZ::Reset()
@@ -144,13 +166,14 @@ void TBTRSFFF::Paint(QPainter& aCanvas)
     ZeichneClock(aCanvas, 2);
 }
 
-void TBTRSFFF::Simuliere()
+template <class Z>
+void TBTRSFFF::Lauf(Z Pins)
 {
-    const bool s = GetBoolean(0);
-    const bool s1 = GetBoolean(1);
-    const bool c = GetBoolean(2);
-    const bool r1 = GetBoolean(3);
-    const bool r = GetBoolean(4);
+    const bool s = Pins.E(0);
+    const bool s1 = Pins.E(1);
+    const bool c = Pins.E(2);
+    const bool r1 = Pins.E(3);
+    const bool r = Pins.E(4);
     // The clock level is followed also while /S or /R holds the flip-flop, so letting go of them
     // with the clock high is no rising edge.
     const TFlanke::TArt flanke = CKAlt.Pruefe(c);
@@ -174,8 +197,18 @@ void TBTRSFFF::Simuliere()
         }
     }
     if (q != QAlt)
-        ZeigeQ(q);
+        ZeigeQ(Pins, q);
     QAlt = q;
+}
+
+void TBTRSFFF::Simuliere()
+{
+    Lauf(TPinZugriff{*this});
+}
+
+bool TBTRSFFF::PassKern(TPassKernBau& Bau)
+{
+    return KernAnbieten<TBTRSFFF>(Bau);
 }
 
 void TBTRSFFF::Reset()
@@ -219,13 +252,14 @@ void TBTJKFF::Paint(QPainter& aCanvas)
     ZeichneClock(aCanvas, 2);
 }
 
-void TBTJKFF::Simuliere()
+template <class Z>
+void TBTJKFF::Lauf(Z Pins)
 {
-    const bool s = GetBoolean(0);
-    const bool j = GetBoolean(1);
-    const bool c = GetBoolean(2);
-    const bool k = GetBoolean(3);
-    const bool r = GetBoolean(4);
+    const bool s = Pins.E(0);
+    const bool j = Pins.E(1);
+    const bool c = Pins.E(2);
+    const bool k = Pins.E(3);
+    const bool r = Pins.E(4);
     const TFlanke::TArt flanke = CKAlt.Pruefe(c);
     bool q = QAlt;
     if (!s)
@@ -246,8 +280,18 @@ void TBTJKFF::Simuliere()
         }
     }
     if (q != QAlt)
-        ZeigeQ(q);
+        ZeigeQ(Pins, q);
     QAlt = q;
+}
+
+void TBTJKFF::Simuliere()
+{
+    Lauf(TPinZugriff{*this});
+}
+
+bool TBTJKFF::PassKern(TPassKernBau& Bau)
+{
+    return KernAnbieten<TBTJKFF>(Bau);
 }
 
 void TBTJKFF::Reset()
@@ -285,11 +329,22 @@ QString TBTDFFZ::BiboName() const
     return SprachText("D-FF\r(zustandsgest.)", "D-FF\r(transparent latch)", "Latch D-FF\r(transparent)");
 }
 
+template <class Z>
+void TBTDFFZ::Lauf(Z Pins)
+{
+    if (Pins.E(1))
+        Bit = Pins.E(0);
+    ZeigeQ(Pins, Bit);
+}
+
 void TBTDFFZ::Simuliere()
 {
-    if (GetBoolean(1))
-        Bit = GetBoolean(0);
-    ZeigeQ(Bit);
+    Lauf(TPinZugriff{*this});
+}
+
+bool TBTDFFZ::PassKern(TPassKernBau& Bau)
+{
+    return KernAnbieten<TBTDFFZ>(Bau);
 }
 
 void TBTDFFZ::Reset()
@@ -327,12 +382,13 @@ void TBTDFFF::Paint(QPainter& aCanvas)
     ZeichneClock(aCanvas, 2);
 }
 
-void TBTDFFF::Simuliere()
+template <class Z>
+void TBTDFFF::Lauf(Z Pins)
 {
-    const bool s = GetBoolean(0);
-    const bool d = GetBoolean(1);
-    const bool c = GetBoolean(2);
-    const bool r = GetBoolean(3);
+    const bool s = Pins.E(0);
+    const bool d = Pins.E(1);
+    const bool c = Pins.E(2);
+    const bool r = Pins.E(3);
     const TFlanke::TArt flanke = CKAlt.Pruefe(c);
     bool q = QAlt;
     if (!s)
@@ -346,8 +402,18 @@ void TBTDFFF::Simuliere()
             LatchedInput = d;
     }
     if (q != QAlt)
-        ZeigeQ(q);
+        ZeigeQ(Pins, q);
     QAlt = q;
+}
+
+void TBTDFFF::Simuliere()
+{
+    Lauf(TPinZugriff{*this});
+}
+
+bool TBTDFFF::PassKern(TPassKernBau& Bau)
+{
+    return KernAnbieten<TBTDFFF>(Bau);
 }
 
 void TBTDFFF::Reset()

@@ -5,6 +5,7 @@
 // depends on the language, so reading also looks under the other languages' prefixes.
 
 #include "components/logic/logikbauteil.h"
+#include "core/passkern.h"
 
 // Pins, prefix and retained-state section handling shared by the six. Output 0 is "/Q", output 1
 // "Q". No dialog, no clock pass, no fields in the record.
@@ -24,10 +25,29 @@ public:
 protected:
     TBTFlipFlop(std::initializer_list<const char*> Eingaenge, TPraefixe Praefixe, int32_t HelpContext);
     // Drives Q with q and /Q with its inverse.
-    void ZeigeQ(bool q)
+    void ZeigeQ(bool q) { ZeigeQ(TPinZugriff{*this}, q); }
+    template <class Z>
+    static void ZeigeQ(Z Pins, bool q)
     {
-        SetBoolean(1, q);
-        SetBoolean(0, !q);
+        Pins.A(1, q);
+        Pins.A(0, !q);
+    }
+    // The kernel of T, whose pass is T::Lauf over the pins.
+    template <class T>
+    bool KernAnbieten(TPassKernBau& Bau)
+    {
+        if (E_Pin.size() != fEingangsNamen.size() || A_Pin.size() != 2)
+            return false;
+        if (!Bau.Pins(*this, fKernE, fKernA))
+            return false;
+        Bau.Kern(
+            [](void* Daten) {
+                auto& t = *static_cast<T*>(Daten);
+                const TBTFlipFlop& f = t;
+                t.Lauf(TKernZugriff{f.fKernE, f.fKernA});
+            },
+            static_cast<T*>(this), fKernE);
+        return true;
     }
     // Where LoadStandby reads: the section under the current prefix, or under the prefix of
     // another language when only that one is in the file.
@@ -36,40 +56,54 @@ protected:
 private:
     std::vector<const char*> fEingangsNamen;
     TPraefixe fPraefixe;
+    TKernEingang fKernE[5];
+    TKernAusgang fKernA[2];
 };
 
-class TBTRSFF : public TBTFlipFlop {
+class TBTRSFF final : public TBTFlipFlop {
 public:
     TBTRSFF();
     void SaveStandby(platform::IniFile& f, const QString& S) override;
     bool LoadStandby(platform::IniFile& f, const QString& S, bool TestOnly) override;
     void Simuliere() override;
+    bool PassKern(TPassKernBau& Bau) override;
     void Reset() override;
+    // The pass over the pins, as Simuliere and the kernel reach them.
+    template <class Z>
+    void Lauf(Z Pins);
     QString BiboName() const override;
 
     bool Bit = false;
 };
 
-class TBTRSFFZ : public TBTFlipFlop {
+class TBTRSFFZ final : public TBTFlipFlop {
 public:
     TBTRSFFZ();
     void SaveStandby(platform::IniFile& f, const QString& S) override;
     bool LoadStandby(platform::IniFile& f, const QString& S, bool TestOnly) override;
     void Simuliere() override;
+    bool PassKern(TPassKernBau& Bau) override;
     void Reset() override;
+    // The pass over the pins, as Simuliere and the kernel reach them.
+    template <class Z>
+    void Lauf(Z Pins);
     QString BiboName() const override;
 
     bool Bit = false;
 };
 
-class TBTRSFFF : public TBTFlipFlop {
+class TBTRSFFF final : public TBTFlipFlop {
 public:
     TBTRSFFF();
     void Paint(QPainter& aCanvas) override;
     void SaveStandby(platform::IniFile& f, const QString& S) override;
     bool LoadStandby(platform::IniFile& f, const QString& S, bool TestOnly) override;
     void Simuliere() override;
+    bool PassKern(TPassKernBau& Bau) override;
     void Reset() override;
+    // The pass over the pins, as Simuliere and the kernel reach them.
+    template <class Z>
+    void Lauf(Z Pins);
     QString BiboName() const override;
 
     TFlanke CKAlt;
@@ -77,14 +111,18 @@ public:
     bool QFF1 = false; // master
 };
 
-class TBTJKFF : public TBTFlipFlop {
+class TBTJKFF final : public TBTFlipFlop {
 public:
     TBTJKFF();
     void Paint(QPainter& aCanvas) override;
     void SaveStandby(platform::IniFile& f, const QString& S) override;
     bool LoadStandby(platform::IniFile& f, const QString& S, bool TestOnly) override;
     void Simuliere() override;
+    bool PassKern(TPassKernBau& Bau) override;
     void Reset() override;
+    // The pass over the pins, as Simuliere and the kernel reach them.
+    template <class Z>
+    void Lauf(Z Pins);
     QString BiboName() const override;
 
     TFlanke CKAlt;
@@ -93,26 +131,34 @@ public:
     bool IK1 = false; // master copy of K
 };
 
-class TBTDFFZ : public TBTFlipFlop {
+class TBTDFFZ final : public TBTFlipFlop {
 public:
     TBTDFFZ();
     void SaveStandby(platform::IniFile& f, const QString& S) override;
     bool LoadStandby(platform::IniFile& f, const QString& S, bool TestOnly) override;
     void Simuliere() override;
+    bool PassKern(TPassKernBau& Bau) override;
     void Reset() override;
+    // The pass over the pins, as Simuliere and the kernel reach them.
+    template <class Z>
+    void Lauf(Z Pins);
     QString BiboName() const override;
 
     bool Bit = false;
 };
 
-class TBTDFFF : public TBTFlipFlop {
+class TBTDFFF final : public TBTFlipFlop {
 public:
     TBTDFFF();
     void Paint(QPainter& aCanvas) override;
     void SaveStandby(platform::IniFile& f, const QString& S) override;
     bool LoadStandby(platform::IniFile& f, const QString& S, bool TestOnly) override;
     void Simuliere() override;
+    bool PassKern(TPassKernBau& Bau) override;
     void Reset() override;
+    // The pass over the pins, as Simuliere and the kernel reach them.
+    template <class Z>
+    void Lauf(Z Pins);
     QString BiboName() const override;
 
     bool LatchedInput = false; // master

@@ -93,15 +93,37 @@ void TBTMultiplexer::ReadFromStream(TReader& r, uint8_t Version)
     LogikPruefePins(*this, fArt.Klasse, 1 + fAuswahlbits + (1 << fAuswahlbits), 2);
 }
 
-void TBTMultiplexer::Simuliere()
+template <class Z>
+void TBTMultiplexer::Lauf(Z Pins)
 {
     bool q = false;
-    if (GetBoolean(0)) {
-        const uint32_t sel = LogikLeseWort(*this, 1, fAuswahlbits);
-        q = GetBoolean(1 + fAuswahlbits + int32_t(sel));
+    if (Pins.E(0)) {
+        const uint32_t sel = ZugriffWort(Pins, 1, fAuswahlbits);
+        q = Pins.E(1 + fAuswahlbits + int32_t(sel));
     }
-    SetBoolean(1, q);  // Q, drawn on top
-    SetBoolean(0, !q); // /Q
+    Pins.A(1, q);  // Q, drawn on top
+    Pins.A(0, !q); // /Q
+}
+
+void TBTMultiplexer::Simuliere()
+{
+    Lauf(TPinZugriff{*this});
+}
+
+void TBTMultiplexer::KernLauf(void* Daten)
+{
+    auto& b = *static_cast<TBTMultiplexer*>(Daten);
+    b.Lauf(TKernZugriff{b.fKernE, b.fKernA});
+}
+
+bool TBTMultiplexer::PassKern(TPassKernBau& Bau)
+{
+    if (E_Pin.size() != size_t(1 + fAuswahlbits + (1 << fAuswahlbits)) || A_Pin.size() != 2)
+        return false;
+    if (!Bau.Pins(*this, fKernE, fKernA))
+        return false;
+    Bau.Kern(&KernLauf, this, fKernE);
+    return true;
 }
 
 void TBTMultiplexer::Reset()
@@ -153,15 +175,38 @@ void TBTDemultiplexer::ReadFromStream(TReader& r, uint8_t Version)
     LogikPruefePins(*this, fArt.Klasse, 1 + fAuswahlbits, 1 << fAuswahlbits);
 }
 
-void TBTDemultiplexer::Simuliere()
+template <class Z>
+void TBTDemultiplexer::Lauf(Z Pins, int32_t Oben)
 {
-    const int32_t s = GetBoolean(0) ? int32_t(LogikLeseWort(*this, 1, fAuswahlbits)) : -1;
+    const int32_t s = Pins.E(0) ? int32_t(ZugriffWort(Pins, 1, fAuswahlbits)) : -1;
     if (s == SAlt)
         return;
-    const int32_t oben = AusgangsAnz() - 1;
+    const int32_t oben = Oben;
     for (int32_t i = 0; i <= oben; ++i)
-        SetBoolean(oben - i, s == i);
+        Pins.A(oben - i, s == i);
     SAlt = s;
+}
+
+void TBTDemultiplexer::Simuliere()
+{
+    Lauf(TPinZugriff{*this}, AusgangsAnz() - 1);
+}
+
+void TBTDemultiplexer::KernLauf(void* Daten)
+{
+    auto& b = *static_cast<TBTDemultiplexer*>(Daten);
+    b.Lauf(TKernZugriff{b.fKernE, b.fKernA}, (1 << b.fAuswahlbits) - 1);
+}
+
+bool TBTDemultiplexer::PassKern(TPassKernBau& Bau)
+{
+    if (E_Pin.size() != size_t(1 + fAuswahlbits) || A_Pin.size() != size_t(1 << fAuswahlbits) ||
+        AusgangsAnz() != int32_t(A_Pin.size()))
+        return false;
+    if (!Bau.Pins(*this, fKernE, fKernA))
+        return false;
+    Bau.Kern(&KernLauf, this, fKernE);
+    return true;
 }
 
 void TBTDemultiplexer::Reset()

@@ -4,6 +4,7 @@
 // bus or lets go of it.
 
 #include "components/logic/logikbauteil.h"
+#include "core/passkern.h"
 
 #include <cstdint>
 #include <string_view>
@@ -22,7 +23,7 @@ struct TMuxArt {
 };
 
 // EN, S0.., D0..: Q shows the selected data input while EN is high, else low; /Q its inverse.
-class TBTMultiplexer : public TGrundBT {
+class TBTMultiplexer final : public TGrundBT {
 public:
     explicit TBTMultiplexer(const TMuxArt& Art);
     // The variant of that class name; raises EClassNotFound for a name not of the family.
@@ -31,18 +32,27 @@ public:
     void Paint(QPainter& aCanvas) override;
     void ReadFromStream(TReader& r, uint8_t Version) override;
     void Simuliere() override;
+    bool PassKern(TPassKernBau& Bau) override;
     void Reset() override;
     void ErsetzeEingangsnamen() override;
     void ErsetzeAusgangsnamen() override;
     QString BiboName() const override;
 
 private:
+    // The pass over the pins, as Simuliere and the kernel reach them.
+    template <class Z>
+    void Lauf(Z Pins);
+    static void KernLauf(void* Daten);
+
     const TMuxArt& fArt;
     const int32_t fAuswahlbits;
+    // The kernel's block, for the widest member of the family.
+    TKernEingang fKernE[1 + 4 + 16];
+    TKernAusgang fKernA[2];
 };
 
 // EN, S0..: with EN high exactly the selected output is high, with EN low none.
-class TBTDemultiplexer : public TGrundBT {
+class TBTDemultiplexer final : public TGrundBT {
 public:
     explicit TBTDemultiplexer(const TMuxArt& Art);
     // The variant of that class name; raises EClassNotFound for a name not of the family.
@@ -51,6 +61,7 @@ public:
     void Paint(QPainter& aCanvas) override;
     void ReadFromStream(TReader& r, uint8_t Version) override;
     void Simuliere() override;
+    bool PassKern(TPassKernBau& Bau) override;
     void Reset() override;
     void ErsetzeEingangsnamen() override;
     void ErsetzeAusgangsnamen() override;
@@ -59,8 +70,17 @@ public:
     int32_t SAlt = -1; // the selection last put out; -1 none or disabled
 
 private:
+    // The pass over the pins, as Simuliere and the kernel reach them; Oben is the index of the
+    // output drawn on top.
+    template <class Z>
+    void Lauf(Z Pins, int32_t Oben);
+    static void KernLauf(void* Daten);
+
     const TMuxArt& fArt;
     const int32_t fAuswahlbits;
+    // The kernel's block, for the widest member of the family.
+    TKernEingang fKernE[1 + 4];
+    TKernAusgang fKernA[16];
 };
 
 

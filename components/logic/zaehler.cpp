@@ -102,33 +102,57 @@ int32_t TBTZaehler::Schritt(bool Auf) const
     return int32_t(z);
 }
 
-void TBTZaehler::Simuliere()
+template <class Z>
+void TBTZaehler::Lauf(Z Pins, int32_t Oben)
 {
-    const bool ck = GetBoolean(E_CK);
-    const bool rst = GetBoolean(E_RST);
-    const bool auf = GetBoolean(E_UD);
-    const bool ent = GetBoolean(E_ENT);
-    const bool enp = GetBoolean(E_ENP);
-    const bool ld = !fLadbar || GetBoolean(E_LD);
+    const bool ck = Pins.E(E_CK);
+    const bool rst = Pins.E(E_RST);
+    const bool auf = Pins.E(E_UD);
+    const bool ent = Pins.E(E_ENT);
+    const bool enp = Pins.E(E_ENP);
+    const bool ld = !fLadbar || Pins.E(E_LD);
     const bool faellt = CKAlt.Faellt(ck);
 
     int32_t z = 0; // reset wins over load and clock
     if (rst) {
         if (!ld)
-            z = int32_t(LogikLeseWort(*this, E_D0, fBits));
+            z = int32_t(ZugriffWort(Pins, E_D0, fBits));
         else if (faellt && enp && ent)
             z = Schritt(auf);
         else
             z = ZStand;
     }
     if (z != ZStand) {
-        LogikSetzeWort(*this, uint32_t(z), fBits);
+        ZugriffSetzeWort(Pins, Oben, uint32_t(z), fBits);
         ZStand = z;
     }
-    SetBoolean(0, RCO);
+    Pins.A(0, RCO);
     // At or past the terminal count, so a loaded decade counter (10..15) announces the wrap to 0
     // that its next step makes.
     RCO = ent && (auf ? z >= fMaximum : z <= 0);
+}
+
+void TBTZaehler::Simuliere()
+{
+    Lauf(TPinZugriff{*this}, AusgangsAnz() - 1);
+}
+
+void TBTZaehler::KernLauf(void* Daten)
+{
+    auto& b = *static_cast<TBTZaehler*>(Daten);
+    b.Lauf(TKernZugriff{b.fKernE, b.fKernA}, b.fBits);
+}
+
+bool TBTZaehler::PassKern(TPassKernBau& Bau)
+{
+    // Simuliere raises on a pin it lacks; the kernel reads only what is there.
+    if (E_Pin.size() != size_t(fLadbar ? E_D0 + fBits : E_LD) || A_Pin.size() != size_t(fBits + 1) ||
+        AusgangsAnz() != int32_t(A_Pin.size()))
+        return false;
+    if (!Bau.Pins(*this, fKernE, fKernA))
+        return false;
+    Bau.Kern(&KernLauf, this, fKernE);
+    return true;
 }
 
 void TBTZaehler::Reset()

@@ -5,6 +5,7 @@
 // only in a run and in the retained state; the record is the plain component record.
 
 #include "components/logic/logikbauteil.h"
+#include "core/passkern.h"
 
 #include <cstdint>
 #include <string_view>
@@ -20,7 +21,7 @@ struct TZaehlerArt {
     const char* Titel[3]; // caption on the box
 };
 
-class TBTZaehler : public TGrundBT {
+class TBTZaehler final : public TGrundBT {
 public:
     explicit TBTZaehler(const TZaehlerArt& Art);
     // The variant of that class name; raises EClassNotFound for a name not of the family.
@@ -31,6 +32,7 @@ public:
     void SaveStandby(platform::IniFile& f, const QString& S) override;
     bool LoadStandby(platform::IniFile& f, const QString& S, bool TestOnly) override;
     void Simuliere() override;
+    bool PassKern(TPassKernBau& Bau) override;
     void Reset() override;
     void ErsetzeEingangsnamen() override;
     void ErsetzeAusgangsnamen() override;
@@ -48,10 +50,18 @@ public:
 private:
     // One step from ZStand; a count above the maximum (loaded or retained) steps to 0.
     int32_t Schritt(bool Auf) const;
+    // The pass over the pins, as Simuliere and the kernel reach them; Oben is the index of the
+    // output drawn on top.
+    template <class Z>
+    void Lauf(Z Pins, int32_t Oben);
+    static void KernLauf(void* Daten);
 
     const TZaehlerArt& fArt;
     const int32_t fBits;
     const int32_t fMaximum;
     const bool fLadbar;
+    // The kernel's block, for the widest member of the family.
+    TKernEingang fKernE[E_D0 + 16];
+    TKernAusgang fKernA[17];
 };
 

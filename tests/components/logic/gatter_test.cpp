@@ -1,5 +1,11 @@
 #include "components/logic/gatter.h"
 
+#include "components/logic/addierer.h"
+#include "components/logic/dekoder.h"
+#include "components/logic/flipflop.h"
+#include "components/logic/mux.h"
+#include "components/logic/zaehler.h"
+#include "core/simdaten.h"
 #include "components/logic/logikregister.h"
 #include "core/klassenregister.h"
 #include "core/platine.h"
@@ -12,6 +18,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <random>
@@ -340,8 +347,97 @@ std::vector<TIOBauteil*> gtBauteile(TPlatine& p)
     return r;
 }
 
+// Counters, flip-flops, multiplexers, decoders and arithmetic, which the pass runs as kernels,
+// mixed with gates: every variant of each family. Inputs are open, wired to the source (its text output
+// too), to any output of a component before (mostly the one just before) or of one after; some
+// outputs share a net with an output before them (the combining writer, which keeps both on
+// their own Simuliere). Inversions at random. Eigene as in gtNetzBauen.
+std::vector<TIOBauteil*> gtMischNetzBauen(TPlatine& p, bool Eigene)
+{
+    static const std::vector<std::function<TIOBauteil*()>> arten = [] {
+        std::vector<std::function<TIOBauteil*()>> a;
+        for (const char* k : {"TBTCNT4", "TBTCNT8", "TBTCNT16", "TBTCNT4D", "TBTCNTLD", "TBTCNTL", "TBTCNTL8", "TBTCNTL16"})
+            a.emplace_back([k] { return new TBTZaehler(k); });
+        for (const char* k : {"TBTMUX2", "TBTMUX4", "TBTMUX8", "TBTMUX16"})
+            a.emplace_back([k] { return new TBTMultiplexer(k); });
+        for (const char* k : {"TBTDMUX2", "TBTDMUX4", "TBTDMUX8", "TBTDMUX16"})
+            a.emplace_back([k] { return new TBTDemultiplexer(k); });
+        for (const char* k : {"TBTADD2", "TBTADD4", "TBTADD8"})
+            a.emplace_back([k] { return new TBTAddierer(k); });
+        for (const char* k : {"TBTVGL4", "TBTVGL8"})
+            a.emplace_back([k] { return new TBTVergleicher(k); });
+        a.emplace_back([] { return new TBTBCDDekoder; });
+        a.emplace_back([] { return new TBTSeg7Decoder; });
+        for (TBusType t : {Bus2, Bus4, Bus8, Bus16})
+            a.emplace_back([t] {
+                auto* d = new TBTAdressdekoder;
+                d->setBusType(t);
+                d->LoAddress = 1;
+                d->HiAddress = uint32_t(BusBreite(t)) / 2;
+                return d;
+            });
+        a.emplace_back([] { return new TBTRSFF; });
+        a.emplace_back([] { return new TBTRSFFZ; });
+        a.emplace_back([] { return new TBTRSFFF; });
+        a.emplace_back([] { return new TBTJKFF; });
+        a.emplace_back([] { return new TBTDFFZ; });
+        a.emplace_back([] { return new TBTDFFF; });
+        a.emplace_back([] { return new TBTAnd; });
+        a.emplace_back([] { return new TBTOr; });
+        a.emplace_back([] { return new TBTExor; });
+        a.emplace_back([] { return new TBTInverter; });
+        return a;
+    }();
+    std::mt19937 zufall(31);
+    auto* q = new GtQuelle;
+    q->verschieben(QPoint(400, 400) - q->Pos);
+    p.BauteilAufnehmen(q);
+    q->A_Pin[5]->Text = QStringLiteral("$T");
+    std::vector<TIOBauteil*> teile;
+    std::vector<std::pair<TBauteilPin*, size_t>> rueckwaerts;
+    const auto draht = [&p](QPoint von, QPoint nach) {
+        auto* s = new TSegment;
+        s->Start = von;
+        s->Stop = nach;
+        p.BauteilAufnehmen(s);
+    };
+    const auto irgendeinAusgang = [&zufall](const TIOBauteil* b) { return b->A_Pin[zufall() % b->A_Pin.size()]; };
+    for (size_t i = 0; i < 2 * arten.size() + 20; ++i) {
+        // Every kind twice in turn, then at random.
+        TIOBauteil* b = arten[i < 2 * arten.size() ? i % arten.size() : zufall() % arten.size()]();
+        b->RunTimeEditable = Eigene;
+        b->verschieben(QPoint(1200 + int(i % 10) * 700, 400 + int(i / 10) * 1000) - b->Pos);
+        p.BauteilAufnehmen(b);
+        for (TBauteilPin* a : b->A_Pin)
+            a->Invertiert = zufall() % 4 == 0;
+        for (TBauteilPin* e : b->E_Pin) {
+            e->Invertiert = zufall() % 4 == 0;
+            const unsigned wahl = zufall() % 10;
+            if (wahl == 0)
+                continue; // open
+            if (wahl == 1) {
+                rueckwaerts.emplace_back(e, i + 1 + zufall() % 5);
+                continue;
+            }
+            const TBauteilPin* von = q->A_Pin[zufall() % 6];
+            if (!teile.empty() && wahl >= 6)
+                von = irgendeinAusgang(teile.back());
+            else if (!teile.empty() && wahl >= 4)
+                von = irgendeinAusgang(teile[zufall() % teile.size()]);
+            draht(von->Pos, e->Pos);
+        }
+        if (!teile.empty() && zufall() % 12 == 0)
+            draht(irgendeinAusgang(teile[zufall() % teile.size()])->Pos, irgendeinAusgang(b)->Pos);
+        teile.push_back(b);
+    }
+    for (const auto& [e, von] : rueckwaerts)
+        draht(irgendeinAusgang(teile[std::min(von, teile.size() - 1)])->Pos, e->Pos);
+    return teile;
+}
+
 // Runs both sheets side by side with the same source values and compares every output's bytes
-// after every pass.
+// after every pass. Half way a source output that was a number becomes a text pin: only the
+// outputs of gates and kernels keep their labels through a run.
 void gtGleichLaufen(TPlatine& a, TPlatine& b)
 {
     const long double werte[] = {0.0L, 5.0L, 2.5L, 2.4999L, -3.0L, 1e300L,
@@ -362,28 +458,35 @@ void gtGleichLaufen(TPlatine& a, TPlatine& b)
             qb->SetzeWert(i, x);
         }
         const QString text = zufall() % 2 ? QStringLiteral("True") : QString::number(int(zufall() % 7));
-        qa->SetString(5, text);
-        qb->SetString(5, text);
+        for (GtQuelle* q : {qa, qb}) {
+            q->SetString(5, text);
+            if (runde == 50) {
+                // From here a reader takes its text's number, whatever its value does.
+                q->A_Pin[4]->Text = QStringLiteral("$U");
+                q->SetString(4, QStringLiteral("True"));
+            }
+        }
         a.Simuliere();
         b.Simuliere();
-        for (size_t k = 1; k < ta.size(); ++k) {
-            const long double x = ta[k]->A_Pin[0]->Value, y = tb[k]->A_Pin[0]->Value;
-            ASSERT_EQ(std::memcmp(&x, &y, 10), 0) << "pass " << runde << ", gate " << k << " ("
-                                                  << ta[k]->BiboName().toStdString() << ")";
-        }
+        for (size_t k = 1; k < ta.size(); ++k)
+            for (size_t i = 0; i < ta[k]->A_Pin.size(); ++i) {
+                const long double x = ta[k]->A_Pin[i]->Value, y = tb[k]->A_Pin[i]->Value;
+                ASSERT_EQ(std::memcmp(&x, &y, 10), 0) << "pass " << runde << ", component " << k << " ("
+                                                      << ta[k]->BiboName().toStdString() << "), output " << i;
+            }
     }
 }
 
-// Whatever the loop makes of a circuit of gates, every output after every pass is that of the
-// same circuit whose gates all run their own Simuliere, also once it was saved and loaded.
-TEST(Gatter, ACircuitOfGatesRunsAsTheGatesOwnPassesRunIt)
+// Whatever the loop makes of a circuit, every output after every pass is that of the same
+// circuit whose components all run their own Simuliere, also once it was saved and loaded.
+void gtWieEigeneLaufen(std::vector<TIOBauteil*> (*Bauen)(TPlatine&, bool))
 {
     gtKlassenRegistrieren();
     TProjekt eigene;
-    gtNetzBauen(eigene.Haupt(), true);
+    Bauen(eigene.Haupt(), true);
 
     TProjekt gebaut;
-    gtNetzBauen(gebaut.Haupt(), false);
+    Bauen(gebaut.Haupt(), false);
     {
         SCOPED_TRACE("placed");
         gtGleichLaufen(gebaut.Haupt(), eigene.Haupt());
@@ -402,6 +505,40 @@ TEST(Gatter, ACircuitOfGatesRunsAsTheGatesOwnPassesRunIt)
     TProjekt& eigene2 = eigeneGeladen;
     SCOPED_TRACE("loaded");
     gtGleichLaufen(geladen.Haupt(), eigene2.Haupt());
+}
+
+TEST(Gatter, ACircuitOfGatesRunsAsTheGatesOwnPassesRunIt)
+{
+    gtWieEigeneLaufen(&gtNetzBauen);
+}
+
+TEST(Gatter, CountersFlipFlopsMultiplexersAndArithmeticRunAsTheirOwnPassesRunThem)
+{
+    gtWieEigeneLaufen(&gtMischNetzBauen);
+    // The comparison means something only where the pass did run them as kernels: all but the
+    // components on a shared net, and none of those that may be edited during the run.
+    TProjekt p, eigene;
+    const std::vector<TIOBauteil*> teile = gtMischNetzBauen(p.Haupt(), false);
+    gtMischNetzBauen(eigene.Haupt(), true);
+    ASSERT_TRUE(p.Haupt().SimulationVorbereiten());
+    ASSERT_TRUE(eigene.Haupt().SimulationVorbereiten());
+    p.Haupt().Simuliere();
+    eigene.Haupt().Simuliere();
+    size_t kerne = 0, geteilt = 0;
+    for (const TIOBauteil* b : teile) {
+        if (b->LogikKern() != TLogikKern::Keiner)
+            continue;
+        ++kerne;
+        geteilt += std::any_of(b->A_Pin.begin(), b->A_Pin.end(),
+                               [](const TBauteilPin* a) { return a->VerbundeneAusgaenge.size() >= 2; });
+    }
+    const auto kernAufrufe = [](TPlatine& k) {
+        const std::vector<TPassEintrag>& pass = TSimDaten::Von(k).Pass;
+        return size_t(std::count_if(pass.begin(), pass.end(), [](const TPassEintrag& e) { return e.Art == paKern; }));
+    };
+    EXPECT_GT(geteilt, 0u);
+    EXPECT_EQ(kernAufrufe(p.Haupt()), kerne - geteilt);
+    EXPECT_EQ(kernAufrufe(eigene.Haupt()), 0u);
 }
 
 } // namespace

@@ -1,0 +1,123 @@
+#pragma once
+// A component whose pass is a fixed function of its inputs and a few bytes of state may hand the
+// pass loop a kernel: a plain function over a block the component owns, called straight from
+// the compiled list instead of through Simuliere and the pin accessors. The block says where
+// each input reads and each output writes; it is filled when the pass is compiled, and the
+// helpers here read and write levels through it exactly as GetBoolean and SetBoolean do.
+//
+// A class that offers a kernel (TIOBauteil::PassKern) must compute in it exactly what its
+// Simuliere computes, keep its state in the fields Simuliere uses, and must not change its pins
+// or their labels during a run: other kernels then read its outputs as values alone.
+
+#include "core/bauteil.h"
+
+#include <cstdint>
+#include <vector>
+
+// One kernel call of the compiled list. Vorab is where its block starts: the pass fetches the
+// blocks of the kernels a few entries ahead into the cache while it runs this one.
+struct TPassKernAufruf {
+    void (*Fn)(void*) = nullptr;
+    void* Daten = nullptr;
+    const void* Vorab = nullptr;
+};
+
+// Where an input reads: the driver's value, where its label cannot make it a text pin during
+// the run (an open input's constant high stand-in, a compiled gate's or kernel's output), else
+// the driver pin itself (UeberPin), read as GetBoolean reads it. Sixteen bytes, so that the
+// blocks of many components stay in the nearest cache.
+struct TKernEingang {
+    const void* Ort = nullptr;
+    bool Inv = false;
+    bool UeberPin = false;
+};
+
+// Where an output writes: its value, on a net no other output drives.
+struct TKernAusgang {
+    long double* W = nullptr;
+    bool Inv = false;
+};
+
+// GetBoolean of the input.
+[[gnu::always_inline]] inline bool KernHoch(const TKernEingang& E)
+{
+    if (E.UeberPin) [[unlikely]]
+        return static_cast<const TBauteilPin*>(E.Ort)->ZahlHoch() != E.Inv;
+    return bauteil_detail::PegelHoch(*static_cast<const long double*>(E.Ort)) != E.Inv;
+}
+
+// SetBoolean of the output.
+[[gnu::always_inline]] inline void KernSetzen(const TKernAusgang& A, bool B)
+{
+    bauteil_detail::SetzePegel(*A.W, B != A.Inv);
+}
+
+// The pins as a pass reaches them: through the accessors (Simuliere) or through a kernel's
+// block (input and output i at index i). A class writes its pass once, as a template over the
+// two, so that both compute the same.
+// Both are passed by value and fit two registers: written levels cannot make the compiler read
+// them again, and no copy waits on the stack.
+struct TPinZugriff {
+    TIOBauteil& B;
+    bool E(int32_t i) const { return B.GetBoolean(i); }
+    void A(int32_t i, bool x) const { B.SetBoolean(i, x); }
+};
+struct TKernZugriff {
+    const TKernEingang* Ein;
+    const TKernAusgang* Aus;
+    bool E(int32_t i) const { return KernHoch(Ein[i]); }
+    void A(int32_t i, bool x) const { KernSetzen(Aus[i], x); }
+};
+
+// Inputs Erstes .. Erstes + Anzahl - 1 as a number, the first the least significant bit.
+template <class Z>
+uint32_t ZugriffWort(Z z, int32_t Erstes, int32_t Anzahl)
+{
+    uint32_t w = 0;
+    for (int32_t k = 0; k < Anzahl; ++k)
+        w |= uint32_t(z.E(Erstes + k)) << k;
+    return w;
+}
+
+// Bit k of Wert on output Oben - k, for Anzahl bits (outputs are stored bottom first).
+template <class Z>
+void ZugriffSetzeWort(Z z, int32_t Oben, uint32_t Wert, int32_t Anzahl)
+{
+    for (int32_t k = 0; k < Anzahl; ++k)
+        z.A(Oben - k, (Wert >> k) & 1u);
+}
+
+// The compilation of the kernels of one circuit's list.
+class TPassKernBau {
+public:
+    // Offen: the constant high pin an open input reads; Fest: whether an output other than a
+    // kernel's keeps its label for the run.
+    TPassKernBau(const TBauteilPin* Offen, bool (*Fest)(const TBauteilPin*)) : fOffen(Offen), fFest(Fest) {}
+
+    // B's kernel into Aufruf, or false where B has none or runs its own Simuliere: a component
+    // that may be edited during the run, or one with an output on a net others drive too.
+    bool Uebersetzen(TIOBauteil& B, TPassKernAufruf& Aufruf);
+    // Once every component is compiled: inputs whose driver keeps its label read values alone.
+    void Binden();
+
+    // For PassKern: where input pin P reads and output pin P writes, and the kernel itself.
+    void Eingang(TKernEingang& E, const TBauteilPin& P);
+    void Ausgang(TKernAusgang& A, TBauteilPin& P);
+    // Every input and output of B, in pin order, into arrays at least as long; false (and
+    // nothing filled) where B has more pins than that.
+    bool Pins(TIOBauteil& B, TKernEingang* E, size_t MaxE, TKernAusgang* A, size_t MaxA);
+    template <size_t NE, size_t NA>
+    bool Pins(TIOBauteil& B, TKernEingang (&E)[NE], TKernAusgang (&A)[NA])
+    {
+        return Pins(B, E, NE, A, NA);
+    }
+    // Block: the first byte of what Fn reads of Daten.
+    void Kern(void (*Fn)(void*), void* Daten, const void* Block);
+
+private:
+    const TBauteilPin* fOffen;
+    bool (*fFest)(const TBauteilPin*);
+    std::vector<TKernEingang*> fEingaenge;
+    std::vector<const TIOBauteil*> fKerne;
+    TPassKernAufruf fAufruf;
+};
