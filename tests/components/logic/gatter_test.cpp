@@ -385,17 +385,25 @@ std::vector<TIOBauteil*> gtKetteBauen(TPlatine& p, bool Eigene)
     p.BauteilAufnehmen(q);
     q->A_Pin[5]->Text = QStringLiteral("$T");
     std::vector<TIOBauteil*> gatter;
-    const TBauteilPin* vorher = q->A_Pin[0];
     auto draht = [&p](const TBauteilPin& von, const TBauteilPin& nach) {
         auto* s = new TSegment;
         s->Start = von.Pos;
         s->Stop = nach.Pos;
         p.BauteilAufnehmen(s);
     };
+    // A gate's output is read as a value alone; a source's may be a text pin.
+    auto* wert = new TBTInverter;
+    wert->RunTimeEditable = Eigene;
+    wert->verschieben(QPoint(800, 2000) - wert->Pos);
+    p.BauteilAufnehmen(wert);
+    draht(*q->A_Pin[1], *wert->E_Pin[0]);
+    gatter.push_back(wert);
+    const TBauteilPin* const anderer[2] = {wert->A_Pin[0], q->A_Pin[5]};
+    const TBauteilPin* vorher = q->A_Pin[0];
     for (int art = 0; art < 5; ++art)
         for (unsigned inv = 0; inv < 8; ++inv)
             for (int kette = 0; kette < 3; ++kette) // input 0, input 1, both
-                for (const int32_t andere : {1, 5}) {
+                for (const TBauteilPin* andere : anderer) {
                     TIOBauteil* g = nullptr;
                     switch (GtArt(art)) {
                     case GtArt::And: g = new TBTAnd; break;
@@ -424,7 +432,7 @@ std::vector<TIOBauteil*> gtKetteBauen(TPlatine& p, bool Eigene)
                     g->E_Pin[1]->Invertiert = inv & 2u;
                     g->A_Pin[0]->Invertiert = inv & 4u;
                     for (int k = 0; k < 2; ++k)
-                        draht(kette == 2 || kette == k ? *vorher : *q->A_Pin[size_t(andere)], *g->E_Pin[size_t(k)]);
+                        draht(kette == 2 || kette == k ? *vorher : *andere, *g->E_Pin[size_t(k)]);
                     vorher = g->A_Pin[0];
                 }
     return gatter;
