@@ -128,13 +128,14 @@ inline bool GleicherWert(long double a, long double b)
 
 // Where a pin's value lives. Outside a run that is the pin itself; a preparation moves the
 // value of every output of the run into a slot of the run's value table, laid out in list order,
-// so that a pass reads and writes one contiguous table however the pins lie in memory. Reading
-// and writing Value goes to wherever the value is; the table gives every value back to its pin
-// before it goes, and a pin that goes first takes itself off the table.
+// so that a pass reads and writes one contiguous array however the pins lie in memory. The
+// values sit 16 bytes apart; which pin owns a slot is kept in a parallel array the pass never
+// touches. Reading and writing Value goes to wherever the value is; the table gives every value
+// back to its pin before it goes, and a pin that goes first takes itself off the table.
 class TPinWert;
 struct TPinSlot {
-    long double Wert;
-    TPinWert* Besitzer; // the pin's value here, nullptr once it went
+    long double* Wert;
+    TPinWert** Besitzer; // the pin's value at Wert, nullptr once it went
 };
 
 class TPinWert {
@@ -145,8 +146,8 @@ public:
     TPinWert& operator=(const TPinWert& a) { *fOrt = *a.fOrt; return *this; }
     ~TPinWert()
     {
-        if (fOrt != &fEigen)
-            reinterpret_cast<TPinSlot*>(fOrt)->Besitzer = nullptr;
+        if (fBesitzer)
+            *fBesitzer = nullptr;
     }
 
     operator long double&() { return *fOrt; }
@@ -158,26 +159,29 @@ public:
     const long double& Ref() const { return *fOrt; }
 
     // The value moves into S (from the pin or from another table's slot).
-    void InSlot(TPinSlot& S)
+    void InSlot(TPinSlot S)
     {
-        S.Wert = *fOrt;
-        S.Besitzer = this;
-        if (fOrt != &fEigen)
-            reinterpret_cast<TPinSlot*>(fOrt)->Besitzer = nullptr;
-        fOrt = &S.Wert;
+        *S.Wert = *fOrt;
+        *S.Besitzer = this;
+        if (fBesitzer)
+            *fBesitzer = nullptr;
+        fOrt = S.Wert;
+        fBesitzer = S.Besitzer;
     }
     // Back into the pin, before the slot goes.
     void Zurueck()
     {
         fEigen = *fOrt;
         fOrt = &fEigen;
+        fBesitzer = nullptr;
     }
 
 private:
     long double* fOrt = &fEigen;
+    TPinWert** fBesitzer = nullptr; // in a table: this pin's entry among the owners
     long double fEigen = 0;
 };
-static_assert(offsetof(TPinSlot, Wert) == 0);
+static_assert(sizeof(TPinWert) == 32, "the owner's place fills what aligning the value leaves free");
 
 // One pin. Output pins share a net through VerbundeneAusgaenge; an input reads the output that
 // drives its net through ConnectedTo. The fields the pass touches come first.

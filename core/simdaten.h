@@ -20,20 +20,19 @@ class TPlatine;
 // How a pass handles one component.
 enum TPassArt : uint8_t {
     paVirtuell, // its Simuliere
-    // A gate with up to two inputs (W and Inv below) whose drivers are outputs of such gates:
-    // their labels cannot make them text pins during the run, so only the value is read.
-    paUnd2,
-    paOder2,
-    paExor2,
+    // A gate with up to two inputs. Its logic, its inversions and the neutral level of a missing
+    // input are folded into the truth table Tafel: the output's level is bit 2u + v, where u and
+    // v are the levels its drivers give (before the inputs' own inversion).
+    // Where the drivers are outputs of such gates (their labels cannot make them text pins
+    // during the run) only the values are read, at the byte offsets Ort[0] (the output), Ort[1]
+    // (input 0) and Erster (input 1) in the run's value table.
+    paTafel2,
     // The same where input 0 reads what the entry just before wrote: that level is taken as it
     // was computed, without the round trip through memory.
-    paUnd2Kette,
-    paOder2Kette,
-    paExor2Kette,
-    // The same with any drivers (Q below): a text pin is read as its number.
-    paUnd2Text,
-    paOder2Text,
-    paExor2Text,
+    paTafel2Kette,
+    // Any drivers (Eingaenge[Erster] and the one after it; a text pin is read as its number),
+    // the output at Ziel.
+    paTafel2Text,
     // A gate with more inputs: Anzahl of them from Eingaenge[Erster].
     paUnd,
     paOder,
@@ -53,22 +52,24 @@ struct TPassEingang {
     bool Inv;
 };
 
+// 16 bytes, so that a pass streams as little as it can.
 struct TPassEintrag {
-    void* Ziel; // paVirtuell: the component; a gate: the value of its output (long double)
     union {
-        const TBauteilPin* Q[2]; // two-input gates reading text pins
-        const long double* W[2]; // two-input gates reading values only
+        void* Ziel;      // paVirtuell: the component; other gates: the value of their output
+        uint32_t Ort[2]; // paTafel2, paTafel2Kette (see there)
     };
-    uint32_t Erster; // more inputs
+    uint32_t Erster; // more inputs, paTafel2Text; paTafel2 and paTafel2Kette: input 1's offset
     uint8_t Art;     // TPassArt
     uint8_t Anzahl;
-    bool Inv[2];
-    bool InvAus; // output inversion, NAND and NOR included
+    uint8_t Tafel;
+    bool InvAus; // more inputs: output inversion, NAND and NOR included
 };
+static_assert(sizeof(TPassEintrag) == 16);
 
 // The values of every output of a run, one slot each, in the order the pass meets their
-// components (main circuit, then the macros' circuits depth first). Going, it gives every value
-// still here back to its pin.
+// components (main circuit, then the macros' circuits depth first), and after them one that
+// always reads high (what an open input reads). Going, it gives every value still here back to
+// its pin.
 struct TWerteTabelle {
     TWerteTabelle() = default;
     TWerteTabelle(const TWerteTabelle&) = delete;
@@ -81,8 +82,13 @@ struct TWerteTabelle {
     // A compiled pass points into a table: one made or freed anywhere has every pass compiled
     // again before it runs.
     static uint64_t Stand();
+    // The byte offset of X from Werte when X is one of the slots (the high one included), else
+    // -1.
+    int64_t Versatz(const long double* X) const;
+    const long double* Hoch() const { return Werte ? &Werte[Anzahl] : nullptr; }
 
-    std::unique_ptr<TPinSlot[]> Slots;
+    std::unique_ptr<long double[]> Werte;  // Anzahl + 1
+    std::unique_ptr<TPinWert*[]> Besitzer; // Anzahl
     size_t Anzahl = 0;
 };
 

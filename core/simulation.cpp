@@ -78,27 +78,92 @@ bool simFesteQuelle(const TBauteilPin* Q)
     return !b.A_Pin.empty() && b.A_Pin[0] == Q && simKernFaehig(b);
 }
 
-bool simGatterUebersetzen(const TIOBauteil& B, TPassEintrag& E, std::vector<TPassEingang>& Eingaenge)
+// Where a compiled two-input gate reads input I: its driver, and the inversion that counts.
+struct simZweiEingang {
+    const TBauteilPin* Q;
+    bool Inv;
+};
+
+// The truth table of a two-input gate: bit 2u + v is the output's level when its drivers give
+// the levels u and v.
+uint8_t simTafel(TLogikKern Kern, bool Inv0, bool Inv1, bool InvAus)
+{
+    uint8_t t = 0;
+    for (unsigned u = 0; u < 2; ++u)
+        for (unsigned v = 0; v < 2; ++v) {
+            const bool a = bool(u) != Inv0, b = bool(v) != Inv1;
+            bool r = false;
+            switch (Kern) {
+            case TLogikKern::Und: r = a && b; break;
+            case TLogikKern::Nand: r = !(a && b); break;
+            case TLogikKern::Oder: r = a || b; break;
+            case TLogikKern::Nor: r = !(a || b); break;
+            case TLogikKern::Exor: r = a != b; break;
+            case TLogikKern::Keiner: break;
+            }
+            if (r != InvAus)
+                t = uint8_t(t | (1u << (2 * u + v)));
+        }
+    return t;
+}
+
+bool simGatterUebersetzen(const TIOBauteil& B, const TWerteTabelle* Tab, TPassEintrag& E,
+                          std::vector<TPassEingang>& Eingaenge)
 {
     if (!simKernFaehig(B))
         return false;
     const TLogikKern kern = B.LogikKern();
     TBauteilPin& aus = *B.A_Pin[0];
     const size_t n = B.E_Pin.size();
+    if (n <= 2) {
+        // A missing input reads the neutral level: high for AND and NAND, low for the others.
+        const bool neutralInv = kern != TLogikKern::Und && kern != TLogikKern::Nand;
+        simZweiEingang ein[2];
+        bool fest = true;
+        for (size_t i = 0; i < 2; ++i) {
+            TPassEingang e{&simOffenerEingang(), nullptr, neutralInv};
+            if (i < n)
+                simEingangSetzen(e, *B.E_Pin[i]);
+            ein[i] = {e.Q, e.Inv};
+            fest = fest && simFesteQuelle(e.Q);
+        }
+        E.Tafel = simTafel(kern, ein[0].Inv, ein[1].Inv, aus.Invertiert);
+        E.Anzahl = uint8_t(n);
+        if (fest && Tab) {
+            // The open input's stand-in reads as the table's high slot.
+            auto ort = [Tab](const TBauteilPin* Q) {
+                return Tab->Versatz(Q == &simOffenerEingang() ? Tab->Hoch() : &Q->Value.Ref());
+            };
+            const int64_t o[3] = {Tab->Versatz(&aus.Value.Ref()), ort(ein[0].Q), ort(ein[1].Q)};
+            if (o[0] >= 0 && o[1] >= 0 && o[2] >= 0) {
+                E.Art = paTafel2;
+                E.Ort[0] = uint32_t(o[0]);
+                E.Ort[1] = uint32_t(o[1]);
+                E.Erster = uint32_t(o[2]);
+                return true;
+            }
+        }
+        E.Art = paTafel2Text;
+        E.Ziel = &aus.Value.Ref();
+        E.Erster = uint32_t(Eingaenge.size());
+        for (const simZweiEingang& e : ein)
+            Eingaenge.push_back({e.Q, &e.Q->Value.Ref(), false});
+        return true;
+    }
     bool negiert = false;
     switch (kern) {
     case TLogikKern::Und:
     case TLogikKern::Nand:
-        E.Art = n <= 2 ? paUnd2 : paUnd;
+        E.Art = paUnd;
         negiert = kern == TLogikKern::Nand;
         break;
     case TLogikKern::Oder:
     case TLogikKern::Nor:
-        E.Art = n <= 2 ? paOder2 : paOder;
+        E.Art = paOder;
         negiert = kern == TLogikKern::Nor;
         break;
     case TLogikKern::Exor:
-        E.Art = n <= 2 ? paExor2 : paExor;
+        E.Art = paExor;
         break;
     case TLogikKern::Keiner:
         return false;
@@ -106,56 +171,45 @@ bool simGatterUebersetzen(const TIOBauteil& B, TPassEintrag& E, std::vector<TPas
     E.Ziel = &aus.Value.Ref();
     E.InvAus = aus.Invertiert != negiert;
     E.Anzahl = uint8_t(n);
-    if (n <= 2) {
-        // Missing inputs read as the neutral level: high for AND, low for OR and EXOR.
-        const bool neutralInv = E.Art != paUnd2;
-        bool fest = true;
-        const TBauteilPin* quelle[2];
-        for (size_t i = 0; i < 2; ++i) {
-            TPassEingang e{&simOffenerEingang(), nullptr, neutralInv};
-            if (i < n)
-                simEingangSetzen(e, *B.E_Pin[i]);
-            quelle[i] = e.Q;
-            E.Inv[i] = e.Inv;
-            fest = fest && simFesteQuelle(e.Q);
-        }
-        if (fest) {
-            E.W[0] = &quelle[0]->Value.Ref();
-            E.W[1] = &quelle[1]->Value.Ref();
-        } else {
-            E.Q[0] = quelle[0];
-            E.Q[1] = quelle[1];
-            E.Art = uint8_t(E.Art + (paUnd2Text - paUnd2));
-        }
-    } else {
-        E.Erster = uint32_t(Eingaenge.size());
-        bool fest = true;
-        for (const TBauteilPin* p : B.E_Pin) {
-            TPassEingang e{};
-            simEingangSetzen(e, *p);
-            fest = fest && simFesteQuelle(e.Q);
-            Eingaenge.push_back(e);
-        }
-        if (fest)
-            E.Art = uint8_t(E.Art + (paUndWert - paUnd));
+    E.Erster = uint32_t(Eingaenge.size());
+    bool fest = true;
+    for (const TBauteilPin* p : B.E_Pin) {
+        TPassEingang e{};
+        simEingangSetzen(e, *p);
+        fest = fest && simFesteQuelle(e.Q);
+        Eingaenge.push_back(e);
     }
+    if (fest)
+        E.Art = uint8_t(E.Art + (paUndWert - paUnd));
     return true;
 }
 
+// Where a compiled gate writes its output.
+const void* simAusgabeOrt(const TPassEintrag& E, const TWerteTabelle* Tab)
+{
+    if (E.Art == paTafel2 || E.Art == paTafel2Kette)
+        return reinterpret_cast<const char*>(Tab->Werte.get()) + E.Ort[0];
+    return E.Ziel;
+}
+
 // A gate reading, on a value-only input, the output of the gate just before it takes the level
-// that gate computed. AND, OR and EXOR do not care which input is which, so that input becomes
-// input 0.
-void simKetteErkennen(const TPassEintrag& Vorher, TPassEintrag& E)
+// that gate computed. Input 1 becomes input 0 where only it reads that output: the truth table's
+// halves swap with it.
+void simKetteErkennen(const TPassEintrag& Vorher, TPassEintrag& E, const TWerteTabelle* Tab)
 {
     const bool vorherGatter = Vorher.Art != paVirtuell && Vorher.Art != paKern;
-    if (!vorherGatter || E.Art < paUnd2 || E.Art > paExor2)
+    if (!vorherGatter || E.Art != paTafel2)
         return;
-    if (E.W[1] == Vorher.Ziel && E.W[0] != Vorher.Ziel) {
-        std::swap(E.W[0], E.W[1]);
-        std::swap(E.Inv[0], E.Inv[1]);
+    const char* basis = reinterpret_cast<const char*>(Tab->Werte.get());
+    const void* vorherAus = simAusgabeOrt(Vorher, Tab);
+    if (basis + E.Erster == vorherAus && basis + E.Ort[1] != vorherAus) {
+        std::swap(E.Ort[1], E.Erster);
+        const unsigned t = E.Tafel;
+        // bit 2u + v becomes bit 2v + u: bits 1 and 2 change places
+        E.Tafel = uint8_t((t & 0b1001u) | ((t & 0b0010u) << 1) | ((t & 0b0100u) >> 1));
     }
-    if (E.W[0] == Vorher.Ziel)
-        E.Art = uint8_t(E.Art + (paUnd2Kette - paUnd2));
+    if (basis + E.Ort[1] == vorherAus)
+        E.Art = paTafel2Kette;
 }
 
 uint64_t simTabellenStand = 1;
@@ -173,6 +227,30 @@ constexpr size_t simKernVorlauf = 4;
     K->Fn(K->Daten);
 }
 
+// The 16 bytes of a table slot holding 0.0 and 5.0, padding zero: a chained gate writes its
+// level in one store. (What follows it reads the level from a register; a gate reading the
+// slot itself right away would wait a little longer for a store this wide.)
+using simSlotBytes = unsigned long long __attribute__((vector_size(16), may_alias));
+alignas(16) const unsigned long long simSlotPegel[2][2] = {{0, 0}, {0xA000000000000000ull, 0x4001}};
+
+// A run of chained gates (paTafel2Kette) from E on, up to the first entry of another kind:
+// one predictable branch per gate instead of the jump by kind, in a loop of its own so that its
+// constants stay in registers. W is the level the gate before wrote, and then the last one's;
+// every level goes out in one 16-byte store.
+[[gnu::noinline]] const TPassEintrag* simKetteLaufen(const TPassEintrag* E, const TPassEintrag* Ende, char* Werte,
+                                                     bool& W)
+{
+    unsigned w = W;
+    do {
+        const unsigned v = bauteil_detail::PegelHoch(*reinterpret_cast<const long double*>(Werte + E->Erster));
+        w = (unsigned(E->Tafel) >> (2 * w + v)) & 1u;
+        *reinterpret_cast<simSlotBytes*>(Werte + E->Ort[0]) = *reinterpret_cast<const simSlotBytes*>(simSlotPegel[w]);
+        ++E;
+    } while (E != Ende && E->Art == paTafel2Kette);
+    W = w;
+    return E;
+}
+
 } // namespace
 
 // --- the value table ---
@@ -184,25 +262,40 @@ uint64_t TWerteTabelle::Stand()
 
 void TWerteTabelle::Freigeben()
 {
-    if (!Slots)
+    if (!Werte)
         return;
     for (size_t i = 0; i < Anzahl; ++i)
-        if (TPinWert* w = Slots[i].Besitzer)
+        if (TPinWert* w = Besitzer[i])
             w->Zurueck();
-    Slots.reset();
+    Werte.reset();
+    Besitzer.reset();
     Anzahl = 0;
     ++simTabellenStand;
 }
 
 void TWerteTabelle::Anlegen(const std::vector<TBauteilPin*>& Pins)
 {
-    auto neu = std::make_unique<TPinSlot[]>(Pins.size());
-    for (size_t i = 0; i < Pins.size(); ++i)
-        Pins[i]->Value.InSlot(neu[i]);
+    const size_t n = Pins.size();
+    auto werte = std::make_unique<long double[]>(n + 1);
+    auto besitzer = std::make_unique<TPinWert*[]>(n);
+    for (size_t i = 0; i < n; ++i)
+        Pins[i]->Value.InSlot({&werte[i], &besitzer[i]});
+    bauteil_detail::SetzePegel(werte[n], true);
     Freigeben();
-    Slots = std::move(neu);
-    Anzahl = Pins.size();
+    Werte = std::move(werte);
+    Besitzer = std::move(besitzer);
+    Anzahl = n;
     ++simTabellenStand;
+}
+
+int64_t TWerteTabelle::Versatz(const long double* X) const
+{
+    // Compared as addresses: X may lie anywhere.
+    const auto x = reinterpret_cast<uintptr_t>(X), a = reinterpret_cast<uintptr_t>(Werte.get());
+    if (!Werte || x < a || x > reinterpret_cast<uintptr_t>(Hoch()) || (x - a) % sizeof(long double) != 0 ||
+        x - a > UINT32_MAX)
+        return -1;
+    return int64_t(x - a);
 }
 
 // --- compiled passes ---
@@ -228,9 +321,11 @@ void TSimDaten::Uebersetzen(TPlatine& P)
     d.Kerne.clear();
     d.Pass.reserve(P.SimListe.size());
     TPassKernBau kerne(&simOffenerEingang(), &simFesteQuelle);
+    const TPlatine* haupt = d.Haupt ? d.Haupt : &P;
+    const TWerteTabelle* tab = haupt->fSim && haupt->fSim->Werte.Werte ? &haupt->fSim->Werte : nullptr;
     for (TIOBauteil* b : P.SimListe) {
         TPassEintrag e{};
-        if (!simGatterUebersetzen(*b, e, d.Eingaenge)) {
+        if (!simGatterUebersetzen(*b, tab, e, d.Eingaenge)) {
             e = TPassEintrag{};
             TPassKernAufruf k;
             if (kerne.Uebersetzen(*b, k)) {
@@ -243,14 +338,13 @@ void TSimDaten::Uebersetzen(TPlatine& P)
             }
         }
         if (!d.Pass.empty())
-            simKetteErkennen(d.Pass.back(), e);
+            simKetteErkennen(d.Pass.back(), e, tab);
         d.Pass.push_back(e);
     }
     kerne.Binden();
     // Empty calls after the last, so the pass may look ahead without a check.
     static const char simKeinBlock = 0;
     d.Kerne.insert(d.Kerne.end(), simKernVorlauf, TPassKernAufruf{nullptr, nullptr, &simKeinBlock});
-    const TPlatine* haupt = d.Haupt ? d.Haupt : &P;
     for (TMakro* m : P.MakroListe) {
         TPlatine* innen = P.InnereSchaltung(m);
         if (innen && innen != haupt && ImLauf(innen, haupt))
@@ -289,14 +383,13 @@ void TSimDaten::Kreis(TPlatine& P, TSimDaten& H)
     const TPassEintrag* e = d.Pass.data();
     const TPassEintrag* const ende = e + d.Pass.size();
     const TPassEingang* const eingaenge = d.Eingaenge.data();
+    char* const werte = reinterpret_cast<char*>(H.Werte.Werte.get());
     // Jumped to by the kind of each entry (GCC's labels as values): one indirect jump per
     // component instead of a switch's range check and table arithmetic.
-    static const void* const sprung[paArten] = {&&virtuell,   &&und2,       &&oder2,      &&exor2,
-                                                &&und2Kette, &&oder2Kette, &&exor2Kette, &&und2Text,
-                                                &&oder2Text, &&exor2Text,  &&und,        &&oder,
-                                                &&exor,      &&undWert,    &&oderWert,   &&exorWert,
+    static const void* const sprung[paArten] = {&&virtuell, &&tafel2,   &&tafel2Kette, &&tafel2Text, &&und,
+                                                &&oder,     &&exor,     &&undWert,     &&oderWert,   &&exorWert,
                                                 &&kern};
-    static_assert(paArten == 17);
+    static_assert(paArten == 11);
     bool r;
     bool w = false; // the level the last gate wrote
     const TPassEingang* q;
@@ -304,10 +397,13 @@ void TSimDaten::Kreis(TPlatine& P, TSimDaten& H)
     if (++e == ende)                                                                                                   \
         goto fertig;                                                                                                   \
     goto* sprung[e->Art]
+#define SIM_PEGEL(Versatz) bauteil_detail::PegelHoch(*reinterpret_cast<const long double*>(werte + (Versatz)))
+#define SIM_SCHREIBEN_NACH(Ort)                                                                                        \
+    bauteil_detail::SetzePegel(*reinterpret_cast<long double*>(Ort), w);                                               \
+    SIM_WEITER
 #define SIM_SCHREIBEN                                                                                                  \
     w = r != e->InvAus;                                                                                                \
-    bauteil_detail::SetzePegel(*static_cast<long double*>(e->Ziel), w);                                               \
-    SIM_WEITER
+    SIM_SCHREIBEN_NACH(e->Ziel)
 
     if (e == ende)
         goto fertig;
@@ -324,33 +420,18 @@ virtuell: {
 kern:
     simKernRufen(d.Kerne.data() + e->Erster);
     SIM_WEITER;
-und2:
-    r = simHochWert(e->W[0], e->Inv[0]) & simHochWert(e->W[1], e->Inv[1]);
-    SIM_SCHREIBEN;
-oder2:
-    r = simHochWert(e->W[0], e->Inv[0]) | simHochWert(e->W[1], e->Inv[1]);
-    SIM_SCHREIBEN;
-exor2:
-    r = simHochWert(e->W[0], e->Inv[0]) ^ simHochWert(e->W[1], e->Inv[1]);
-    SIM_SCHREIBEN;
-und2Kette:
-    r = (w != e->Inv[0]) & simHochWert(e->W[1], e->Inv[1]);
-    SIM_SCHREIBEN;
-oder2Kette:
-    r = (w != e->Inv[0]) | simHochWert(e->W[1], e->Inv[1]);
-    SIM_SCHREIBEN;
-exor2Kette:
-    r = (w != e->Inv[0]) ^ simHochWert(e->W[1], e->Inv[1]);
-    SIM_SCHREIBEN;
-und2Text:
-    r = simHoch(e->Q[0], e->Inv[0]) & simHoch(e->Q[1], e->Inv[1]);
-    SIM_SCHREIBEN;
-oder2Text:
-    r = simHoch(e->Q[0], e->Inv[0]) | simHoch(e->Q[1], e->Inv[1]);
-    SIM_SCHREIBEN;
-exor2Text:
-    r = simHoch(e->Q[0], e->Inv[0]) ^ simHoch(e->Q[1], e->Inv[1]);
-    SIM_SCHREIBEN;
+tafel2:
+    w = (e->Tafel >> (2 * unsigned(SIM_PEGEL(e->Ort[1])) + unsigned(SIM_PEGEL(e->Erster)))) & 1u;
+    SIM_SCHREIBEN_NACH(werte + e->Ort[0]);
+tafel2Kette:
+    e = simKetteLaufen(e, ende, werte, w);
+    if (e == ende)
+        goto fertig;
+    goto* sprung[e->Art];
+tafel2Text:
+    q = eingaenge + e->Erster;
+    w = (e->Tafel >> (2 * unsigned(q[0].Q->ZahlHoch()) + unsigned(q[1].Q->ZahlHoch()))) & 1u;
+    SIM_SCHREIBEN_NACH(e->Ziel);
 und:
     q = eingaenge + e->Erster;
     r = true;
@@ -388,6 +469,8 @@ exorWert:
         r ^= simHochWert(q[i].W, q[i].Inv);
     SIM_SCHREIBEN;
 #undef SIM_SCHREIBEN
+#undef SIM_SCHREIBEN_NACH
+#undef SIM_PEGEL
 #undef SIM_WEITER
 
 fertig:

@@ -477,6 +477,79 @@ void gtGleichLaufen(TPlatine& a, TPlatine& b)
     }
 }
 
+// One long chain: every two-input kind with every inversion, reading the gate before it on
+// input 0, on input 1 or on both, its other input from a value output or the text output of
+// the source; inverters in between. The loop hands the level along the chain in a register and
+// folds kind and inversions into one table, which a swapped input or a text pin must not upset.
+std::vector<TIOBauteil*> gtKetteBauen(TPlatine& p, bool Eigene)
+{
+    auto* q = new GtQuelle;
+    q->verschieben(QPoint(400, 400) - q->Pos);
+    p.BauteilAufnehmen(q);
+    q->A_Pin[5]->Text = QStringLiteral("$T");
+    std::vector<TIOBauteil*> gatter;
+    auto draht = [&p](const TBauteilPin& von, const TBauteilPin& nach) {
+        auto* s = new TSegment;
+        s->Start = von.Pos;
+        s->Stop = nach.Pos;
+        p.BauteilAufnehmen(s);
+    };
+    // A gate's output is read as a value alone; a source's may be a text pin.
+    auto* wert = new TBTInverter;
+    wert->RunTimeEditable = Eigene;
+    wert->verschieben(QPoint(800, 2000) - wert->Pos);
+    p.BauteilAufnehmen(wert);
+    draht(*q->A_Pin[1], *wert->E_Pin[0]);
+    gatter.push_back(wert);
+    const TBauteilPin* const anderer[2] = {wert->A_Pin[0], q->A_Pin[5]};
+    const TBauteilPin* vorher = q->A_Pin[0];
+    for (int art = 0; art < 5; ++art)
+        for (unsigned inv = 0; inv < 8; ++inv)
+            for (int kette = 0; kette < 3; ++kette) // input 0, input 1, both
+                for (const TBauteilPin* andere : anderer) {
+                    TIOBauteil* g = nullptr;
+                    switch (GtArt(art)) {
+                    case GtArt::And: g = new TBTAnd; break;
+                    case GtArt::Nand: g = new TBTNand; break;
+                    case GtArt::Or: g = new TBTOr; break;
+                    case GtArt::Nor: g = new TBTNor; break;
+                    default: g = new TBTExor; break;
+                    }
+                    const bool mitInverter = gatter.size() % 7 == 3;
+                    TIOBauteil* inverter = mitInverter ? new TBTInverter : nullptr;
+                    for (TIOBauteil* b : {inverter, g}) {
+                        if (!b)
+                            continue;
+                        const int i = int(gatter.size());
+                        b->RunTimeEditable = Eigene;
+                        b->verschieben(QPoint(1200 + (i % 40) * 400, 400 + (i / 40) * 400) - b->Pos);
+                        p.BauteilAufnehmen(b);
+                        gatter.push_back(b);
+                    }
+                    if (inverter) {
+                        inverter->A_Pin[0]->Invertiert = inv & 1u;
+                        draht(*vorher, *inverter->E_Pin[0]);
+                        vorher = inverter->A_Pin[0];
+                    }
+                    g->E_Pin[0]->Invertiert = inv & 1u;
+                    g->E_Pin[1]->Invertiert = inv & 2u;
+                    g->A_Pin[0]->Invertiert = inv & 4u;
+                    for (int k = 0; k < 2; ++k)
+                        draht(kette == 2 || kette == k ? *vorher : *andere, *g->E_Pin[size_t(k)]);
+                    vorher = g->A_Pin[0];
+                }
+    return gatter;
+}
+
+TEST(Gatter, ChainsOfTwoInputGatesRunAsTheGatesOwnPassesRunThem)
+{
+    gtKlassenRegistrieren();
+    TProjekt eigene, gebaut;
+    gtKetteBauen(eigene.Haupt(), true);
+    gtKetteBauen(gebaut.Haupt(), false);
+    gtGleichLaufen(gebaut.Haupt(), eigene.Haupt());
+}
+
 // Whatever the loop makes of a circuit, every output after every pass is that of the same
 // circuit whose components all run their own Simuliere, also once it was saved and loaded.
 void gtWieEigeneLaufen(std::vector<TIOBauteil*> (*Bauen)(TPlatine&, bool))
