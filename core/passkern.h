@@ -62,12 +62,21 @@ struct TPinZugriff {
     bool E(int32_t i) const { return B.GetBoolean(i); }
     void A(int32_t i, bool x) const { B.SetBoolean(i, x); }
 };
-struct TKernZugriff {
+// Hoch: the inputs (bit i for input i) known to read high for the whole run, open and not
+// inverted; the compiler then folds away what depends on them.
+template <uint32_t Hoch>
+struct TKernZugriffHoch {
     const TKernEingang* Ein;
     const TKernAusgang* Aus;
-    bool E(int32_t i) const { return KernHoch(Ein[i]); }
+    bool E(int32_t i) const
+    {
+        if ((Hoch >> i) & 1u)
+            return true;
+        return KernHoch(Ein[i]);
+    }
     void A(int32_t i, bool x) const { KernSetzen(Aus[i], x); }
 };
+using TKernZugriff = TKernZugriffHoch<0>;
 
 // Inputs Erstes .. Erstes + Anzahl - 1 as a number, the first the least significant bit.
 template <class Z>
@@ -113,6 +122,16 @@ public:
     }
     // Block: the first byte of what Fn reads of Daten.
     void Kern(void (*Fn)(void*), void* Daten, const void* Block);
+    // Whether E, as Eingang filled it, reads high for the whole run: open and not inverted.
+    bool StetsHoch(const TKernEingang& E) const { return !E.UeberPin && !E.Inv && E.Ort == &fOffen->Value.Ref(); }
+    // Whether every input in Maske (bit i for E[i]) reads high for the whole run.
+    bool StetsHoch(const TKernEingang* E, uint32_t Maske) const
+    {
+        for (uint32_t i = 0; Maske >> i; ++i)
+            if (((Maske >> i) & 1u) && !StetsHoch(E[i]))
+                return false;
+        return true;
+    }
 
 private:
     const TBauteilPin* fOffen;

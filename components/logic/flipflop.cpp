@@ -208,7 +208,7 @@ void TBTRSFFF::Simuliere()
 
 bool TBTRSFFF::PassKern(TPassKernBau& Bau)
 {
-    return KernAnbieten<TBTRSFFF>(Bau);
+    return KernAnbieten<TBTRSFFF, 0b10001u>(Bau); // /S and /R
 }
 
 void TBTRSFFF::Reset()
@@ -291,7 +291,7 @@ void TBTJKFF::Simuliere()
 
 bool TBTJKFF::PassKern(TPassKernBau& Bau)
 {
-    return KernAnbieten<TBTJKFF>(Bau);
+    return KernAnbieten<TBTJKFF, 0b10001u>(Bau); // /S and /R
 }
 
 void TBTJKFF::Reset()
@@ -413,7 +413,7 @@ void TBTDFFF::Simuliere()
 
 bool TBTDFFF::PassKern(TPassKernBau& Bau)
 {
-    return KernAnbieten<TBTDFFF>(Bau);
+    return KernAnbieten<TBTDFFF, 0b1001u>(Bau); // /S and /R
 }
 
 void TBTDFFF::Reset()

@@ -32,22 +32,27 @@ protected:
         Pins.A(1, q);
         Pins.A(0, !q);
     }
-    // The kernel of T, whose pass is T::Lauf over the pins.
-    template <class T>
+    // The kernel of T, whose pass is T::Lauf over the pins. Where the inputs in Offen (bit i for
+    // input i: the asynchronous set and reset) are all open, a kernel that takes them as high.
+    template <class T, uint32_t Offen = 0>
     bool KernAnbieten(TPassKernBau& Bau)
     {
         if (E_Pin.size() != fEingangsNamen.size() || A_Pin.size() != 2)
             return false;
         if (!Bau.Pins(*this, fKernE, fKernA))
             return false;
-        Bau.Kern(
-            [](void* Daten) {
-                auto& t = *static_cast<T*>(Daten);
-                const TBTFlipFlop& f = t;
-                t.Lauf(TKernZugriff{f.fKernE, f.fKernA});
-            },
-            static_cast<T*>(this), fKernE);
+        if (Offen != 0 && Bau.StetsHoch(fKernE, Offen))
+            Bau.Kern(&KernLauf<T, Offen>, static_cast<T*>(this), fKernE);
+        else
+            Bau.Kern(&KernLauf<T, 0>, static_cast<T*>(this), fKernE);
         return true;
+    }
+    template <class T, uint32_t Hoch>
+    static void KernLauf(void* Daten)
+    {
+        auto& t = *static_cast<T*>(Daten);
+        const TBTFlipFlop& f = t;
+        t.Lauf(TKernZugriffHoch<Hoch>{f.fKernE, f.fKernA});
     }
     // Where LoadStandby reads: the section under the current prefix, or under the prefix of
     // another language when only that one is in the file.
@@ -56,7 +61,10 @@ protected:
 private:
     std::vector<const char*> fEingangsNamen;
     TPraefixe fPraefixe;
-    TKernEingang fKernE[5];
+    // The kernel's block comes last and starts a cache line, so that the few bytes of state of
+    // the class laid out right after it share its second line: the pass fetches both lines
+    // ahead, and a ring of flip-flops spread over the heap then waits for none of them.
+    alignas(64) TKernEingang fKernE[5];
     TKernAusgang fKernA[2];
 };
 

@@ -137,10 +137,11 @@ void TBTZaehler::Simuliere()
     Lauf(TPinZugriff{*this}, AusgangsAnz() - 1);
 }
 
+template <uint32_t Hoch>
 void TBTZaehler::KernLauf(void* Daten)
 {
     auto& b = *static_cast<TBTZaehler*>(Daten);
-    b.Lauf(TKernZugriff{b.fKernE, b.fKernA}, b.fBits);
+    b.Lauf(TKernZugriffHoch<Hoch>{b.fKernE, b.fKernA}, b.fBits);
 }
 
 bool TBTZaehler::PassKern(TPassKernBau& Bau)
@@ -151,7 +152,13 @@ bool TBTZaehler::PassKern(TPassKernBau& Bau)
         return false;
     if (!Bau.Pins(*this, fKernE, fKernA))
         return false;
-    Bau.Kern(&KernLauf, this, fKernE);
+    // A counter that only counts (reset, direction, enables and load left open) has a kernel
+    // of its own, without them.
+    constexpr uint32_t steuerung = 1u << E_RST | 1u << E_UD | 1u << E_ENT | 1u << E_ENP;
+    if (Bau.StetsHoch(fKernE, fLadbar ? steuerung | 1u << E_LD : steuerung))
+        Bau.Kern(fLadbar ? &KernLauf<steuerung | 1u << E_LD> : &KernLauf<steuerung>, this, fKernE);
+    else
+        Bau.Kern(&KernLauf<0>, this, fKernE);
     return true;
 }
 

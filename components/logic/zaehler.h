@@ -54,6 +54,8 @@ private:
     // output drawn on top.
     template <class Z>
     void Lauf(Z Pins, int32_t Oben);
+    // Hoch: the inputs known to read high for the whole run (TKernZugriffHoch).
+    template <uint32_t Hoch>
     static void KernLauf(void* Daten);
 
     const TZaehlerArt& fArt;
