@@ -614,4 +614,90 @@ TEST(Gatter, CountersFlipFlopsMultiplexersAndArithmeticRunAsTheirOwnPassesRunThe
     EXPECT_EQ(kernAufrufe(eigene.Haupt()), 0u);
 }
 
+// Flip-flops with set and reset, and counters, whose control inputs are left open (the pass
+// then runs them without those inputs) next to the same kinds with one of them wired or
+// inverted. Clock and data come from the source, whose levels change at random: edges, a clock
+// that stays high or low while the data changes, values at the threshold, NaN and text.
+struct GtOffenArt {
+    std::function<TIOBauteil*()> Neu;
+    std::vector<int32_t> Offen; // inputs left open
+};
+
+const std::vector<GtOffenArt>& gtOffenArten()
+{
+    static const std::vector<GtOffenArt> arten = [] {
+        std::vector<GtOffenArt> a;
+        a.push_back({[] { return new TBTDFFF; }, {0, 3}});
+        a.push_back({[] { return new TBTRSFFF; }, {0, 4}});
+        a.push_back({[] { return new TBTJKFF; }, {0, 4}});
+        for (const char* k : {"TBTCNT4", "TBTCNT8", "TBTCNT4D", "TBTCNTLD", "TBTCNTL16"})
+            a.push_back({[k] { return new TBTZaehler(k); }, {TBTZaehler::E_RST, TBTZaehler::E_UD, TBTZaehler::E_ENT,
+                                                            TBTZaehler::E_ENP, TBTZaehler::E_LD}});
+        return a;
+    }();
+    return arten;
+}
+
+// Per kind: all open; the first open one wired to the source; the last open one inverted.
+constexpr int gtOffenFaelle = 3;
+
+std::vector<TIOBauteil*> gtOffenNetzBauen(TPlatine& p, bool Eigene)
+{
+    auto* q = new GtQuelle;
+    q->verschieben(QPoint(400, 400) - q->Pos);
+    p.BauteilAufnehmen(q);
+    q->A_Pin[5]->Text = QStringLiteral("$T");
+    std::vector<TIOBauteil*> teile;
+    int i = 0;
+    for (const GtOffenArt& art : gtOffenArten())
+        for (int fall = 0; fall < gtOffenFaelle; ++fall, ++i) {
+            TIOBauteil* b = art.Neu();
+            b->RunTimeEditable = Eigene;
+            b->verschieben(QPoint(1200 + (i % 6) * 900, 400 + (i / 6) * 1400) - b->Pos);
+            p.BauteilAufnehmen(b);
+            std::vector<int32_t> offen;
+            for (int32_t k : art.Offen)
+                if (size_t(k) < b->E_Pin.size())
+                    offen.push_back(k);
+            if (fall == 2)
+                b->E_Pin[size_t(offen.back())]->Invertiert = true;
+            for (size_t k = 0; k < b->E_Pin.size(); ++k) {
+                const bool bleibtOffen = std::find(offen.begin(), offen.end(), int32_t(k)) != offen.end() &&
+                                         !(fall == 1 && int32_t(k) == offen.front());
+                if (bleibtOffen)
+                    continue;
+                auto* s = new TSegment;
+                s->Start = q->A_Pin[(k + size_t(i)) % 6]->Pos;
+                s->Stop = b->E_Pin[k]->Pos;
+                p.BauteilAufnehmen(s);
+            }
+            teile.push_back(b);
+        }
+    return teile;
+}
+
+TEST(Gatter, FlipFlopsAndCountersWithOpenControlInputsRunAsTheirOwnPassesRunThem)
+{
+    gtWieEigeneLaufen(&gtOffenNetzBauen);
+    // Each kind with all its control inputs open runs a kernel of its own, the other two cases
+    // the general one.
+    TProjekt p;
+    const std::vector<TIOBauteil*> teile = gtOffenNetzBauen(p.Haupt(), false);
+    ASSERT_TRUE(p.Haupt().SimulationVorbereiten());
+    p.Haupt().Simuliere(); // compiles the pass
+    const TSimDaten& d = TSimDaten::Von(p.Haupt());
+    std::vector<void (*)(void*)> kerne(teile.size());
+    for (const TPassEintrag& e : d.Pass)
+        if (e.Art == paKern)
+            for (size_t k = 0; k < teile.size(); ++k)
+                if (d.Kerne[e.Erster].Daten == dynamic_cast<void*>(teile[k]))
+                    kerne[k] = d.Kerne[e.Erster].Fn;
+    for (size_t k = 0; k < teile.size(); k += gtOffenFaelle) {
+        SCOPED_TRACE(teile[k]->BiboName().toStdString());
+        ASSERT_NE(kerne[k], nullptr);
+        EXPECT_NE(kerne[k], kerne[k + 1]);
+        EXPECT_EQ(kerne[k + 1], kerne[k + 2]);
+    }
+}
+
 } // namespace
