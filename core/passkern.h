@@ -46,10 +46,14 @@ struct TKernAusgang {
     return bauteil_detail::PegelHoch(*static_cast<const long double*>(E.Ort)) != E.Inv;
 }
 
-// SetBoolean of the output.
+// The 16 bytes of a value holding 0.0 and 5.0, padding zero.
+alignas(16) inline constexpr unsigned long long kernSlotPegel[2][2] = {{0, 0}, {0xA000000000000000ull, 0x4001}};
+
+// SetBoolean of the output, in one 16-byte store (a counter writes many per count).
 [[gnu::always_inline]] inline void KernSetzen(const TKernAusgang& A, bool B)
 {
-    bauteil_detail::SetzePegel(*A.W, B != A.Inv);
+    using Slot = unsigned long long __attribute__((vector_size(16), may_alias));
+    *reinterpret_cast<Slot*>(A.W) = *reinterpret_cast<const Slot*>(kernSlotPegel[B != A.Inv]);
 }
 
 // The pins as a pass reaches them: through the accessors (Simuliere) or through a kernel's
