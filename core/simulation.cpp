@@ -237,7 +237,7 @@ alignas(16) const unsigned long long simSlotPegel[2][2] = {{0, 0}, {0xA000000000
 // one predictable branch per gate instead of the jump by kind, in a loop of its own so that its
 // constants stay in registers. W is the level the gate before wrote, and then the last one's;
 // every level goes out in one 16-byte store.
-[[gnu::noinline]] const TPassEintrag* simKetteLaufen(const TPassEintrag* E, const TPassEintrag* Ende, char* Werte,
+[[gnu::noinline, gnu::aligned(64)]] const TPassEintrag* simKetteLaufen(const TPassEintrag* E, const TPassEintrag* Ende, char* Werte,
                                                      bool& W)
 {
     unsigned w = W;
