@@ -386,7 +386,6 @@ template <class Z>
 void TBTDFFF::Lauf(Z Pins)
 {
     const bool s = Pins.E(0);
-    const bool d = Pins.E(1);
     const bool c = Pins.E(2);
     const bool r = Pins.E(3);
     const TFlanke::TArt flanke = CKAlt.Pruefe(c);
@@ -399,7 +398,7 @@ void TBTDFFF::Lauf(Z Pins)
         if (flanke == TFlanke::Fallend)
             q = LatchedInput;
         else if (flanke == TFlanke::Steigend)
-            LatchedInput = d;
+            LatchedInput = Pins.E(1); // D matters only here
     }
     if (q != QAlt)
         ZeigeQ(Pins, q);
