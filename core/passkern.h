@@ -124,6 +124,15 @@ public:
     {
         return Pins(B, E, NE, A, NA);
     }
+    // Pins, then Fn as B's kernel over them (Daten = &B, so Fn casts back to T).
+    template <class T, size_t NE, size_t NA>
+    bool Anbieten(T& B, TKernEingang (&E)[NE], TKernAusgang (&A)[NA], void (*Fn)(void*))
+    {
+        if (!Pins(B, E, A))
+            return false;
+        Kern(Fn, &B, E);
+        return true;
+    }
     // Block: the first byte of what Fn reads of Daten.
     void Kern(void (*Fn)(void*), void* Daten, const void* Block);
     // Whether E, as Eingang filled it, reads high for the whole run: open and not inverted.

@@ -115,10 +115,7 @@ bool TBTAddierer::PassKern(TPassKernBau& Bau)
 {
     if (E_Pin.size() != size_t(2 * fBits + 1) || A_Pin.size() != size_t(fBits + 1) || AusgangsAnz() != int32_t(A_Pin.size()))
         return false;
-    if (!Bau.Pins(*this, fKernE, fKernA))
-        return false;
-    Bau.Kern(&KernLauf, this, fKernE);
-    return true;
+    return Bau.Anbieten(*this, fKernE, fKernA, &KernLauf);
 }
 
 void TBTAddierer::Reset()
@@ -200,10 +197,7 @@ bool TBTVergleicher::PassKern(TPassKernBau& Bau)
 {
     if (E_Pin.size() != size_t(2 * fBits + 3) || A_Pin.size() != size_t(3) || AusgangsAnz() != int32_t(A_Pin.size()))
         return false;
-    if (!Bau.Pins(*this, fKernE, fKernA))
-        return false;
-    Bau.Kern(&KernLauf, this, fKernE);
-    return true;
+    return Bau.Anbieten(*this, fKernE, fKernA, &KernLauf);
 }
 
 void TBTVergleicher::Reset()

@@ -159,10 +159,7 @@ bool TBTAdressdekoder::PassKern(TPassKernBau& Bau)
 {
     if (EingangsAnz() != int32_t(E_Pin.size()) || A_Pin.empty())
         return false;
-    if (!Bau.Pins(*this, fKernE, fKernA))
-        return false;
-    Bau.Kern(&KernLauf, this, fKernE);
-    return true;
+    return Bau.Anbieten(*this, fKernE, fKernA, &KernLauf);
 }
 
 // --- BCD decoder ---
@@ -232,10 +229,7 @@ bool TBTBCDDekoder::PassKern(TPassKernBau& Bau)
 {
     if (E_Pin.size() < 4 || A_Pin.size() < 10)
         return false;
-    if (!Bau.Pins(*this, fKernE, fKernA))
-        return false;
-    Bau.Kern(&KernLauf, this, fKernE);
-    return true;
+    return Bau.Anbieten(*this, fKernE, fKernA, &KernLauf);
 }
 
 void TBTBCDDekoder::Reset()
@@ -319,10 +313,7 @@ bool TBTSeg7Decoder::PassKern(TPassKernBau& Bau)
 {
     if (E_Pin.size() < 4 || A_Pin.size() < 7)
         return false;
-    if (!Bau.Pins(*this, fKernE, fKernA))
-        return false;
-    Bau.Kern(&KernLauf, this, fKernE);
-    return true;
+    return Bau.Anbieten(*this, fKernE, fKernA, &KernLauf);
 }
 
 void TBTSeg7Decoder::Reset()

@@ -120,10 +120,7 @@ bool TBTMultiplexer::PassKern(TPassKernBau& Bau)
 {
     if (E_Pin.size() != size_t(1 + fAuswahlbits + (1 << fAuswahlbits)) || A_Pin.size() != 2)
         return false;
-    if (!Bau.Pins(*this, fKernE, fKernA))
-        return false;
-    Bau.Kern(&KernLauf, this, fKernE);
-    return true;
+    return Bau.Anbieten(*this, fKernE, fKernA, &KernLauf);
 }
 
 void TBTMultiplexer::Reset()
@@ -203,10 +200,7 @@ bool TBTDemultiplexer::PassKern(TPassKernBau& Bau)
     if (E_Pin.size() != size_t(1 + fAuswahlbits) || A_Pin.size() != size_t(1 << fAuswahlbits) ||
         AusgangsAnz() != int32_t(A_Pin.size()))
         return false;
-    if (!Bau.Pins(*this, fKernE, fKernA))
-        return false;
-    Bau.Kern(&KernLauf, this, fKernE);
-    return true;
+    return Bau.Anbieten(*this, fKernE, fKernA, &KernLauf);
 }
 
 void TBTDemultiplexer::Reset()

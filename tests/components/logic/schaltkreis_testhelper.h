@@ -12,6 +12,7 @@
 #include "base/translate.h"
 #include "base/typedstream.h"
 #include "platform/clock.h"
+#include "tests/support/sprachwahl.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -181,16 +182,10 @@ inline bool SkLese(TBauteil& b, const QByteArray& data, uint8_t Version = Schalt
     return r.ReadInteger() == 4711;
 }
 
-// Translation table and language for a test; German afterwards.
-class SkSprache {
+// Translation table and language for a test; the language before afterwards.
+class SkSprache : public TestSprache {
 public:
-    explicit SkSprache(uint8_t index = 0)
-    {
-        InitTranslations();
-        SprachIndex = index;
-    }
-    ~SkSprache() { SprachIndex = 0; }
-    void Setze(uint8_t index) { SprachIndex = index; }
+    explicit SkSprache(uint8_t index = 0) : TestSprache(index) { InitTranslations(); }
 };
 
 // Text drawing needs a QGuiApplication (fonts). The test program shares one, made on first use.

@@ -15,6 +15,7 @@
 #include <functional>
 #include <ostream>
 #include "tests/support/qtprint.h"
+#include "tests/support/sprachwahl.h"
 
 
 // A record written by fill, with a sentinel after it (unless told not to).
@@ -53,9 +54,5 @@ inline QImage ElBild(TFP_Element& e, QRgb Grund)
     return b;
 }
 
-// The language for one test; German afterwards.
-class ElSprache {
-public:
-    explicit ElSprache(uint8_t index) { SprachIndex = index; }
-    ~ElSprache() { SprachIndex = 0; }
-};
+// The language for one test; the one before afterwards.
+using ElSprache = TestSprache;
