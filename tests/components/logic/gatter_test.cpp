@@ -27,6 +27,19 @@ namespace {
 
 enum class GtArt { And, Nand, Or, Nor, Exor, Inv };
 
+TIOBauteil* gtGatter(GtArt art)
+{
+    switch (art) {
+    case GtArt::And: return new TBTAnd;
+    case GtArt::Nand: return new TBTNand;
+    case GtArt::Or: return new TBTOr;
+    case GtArt::Nor: return new TBTNor;
+    case GtArt::Exor: return new TBTExor;
+    case GtArt::Inv: return new TBTInverter;
+    }
+    return new TBTAnd;
+}
+
 TIOBauteil& gatterNeu(Schaltkreis& s, GtArt art)
 {
     switch (art) {
@@ -215,15 +228,7 @@ TEST(Gatter, ARunningSheetGivesWhatSimuliereGives)
     std::vector<TIOBauteil*> gatter;
     for (int i = 0; i < 60; ++i) {
         const auto art = GtArt(i % 6);
-        TIOBauteil* g = nullptr;
-        switch (art) {
-        case GtArt::And: g = new TBTAnd; break;
-        case GtArt::Nand: g = new TBTNand; break;
-        case GtArt::Or: g = new TBTOr; break;
-        case GtArt::Nor: g = new TBTNor; break;
-        case GtArt::Exor: g = new TBTExor; break;
-        case GtArt::Inv: g = new TBTInverter; break;
-        }
+        TIOBauteil* g = gtGatter(art);
         if (art != GtArt::Inv)
             g->SetEingangsAnz(2 + i % 4);
         g->verschieben(QPoint(1200 + (i % 10) * 400, 400 + (i / 10) * 800) - g->Pos);
@@ -276,6 +281,16 @@ void gtKlassenRegistrieren()
     (void)einmal;
 }
 
+// The source of the random circuits, placed on P; its output 5 is a text output.
+GtQuelle* gtQuelleSetzen(TPlatine& p)
+{
+    auto* q = new GtQuelle;
+    q->verschieben(QPoint(400, 400) - q->Pos);
+    p.BauteilAufnehmen(q);
+    q->A_Pin[5]->Text = QStringLiteral("$T");
+    return q;
+}
+
 // 80 gates of every kind in one list, each input open or wired to the source or to a gate
 // before it, mostly the one just before (chains, which the pass hands on without a round trip
 // through memory), some fed back from later gates; inversions at random. The same seed gives
@@ -284,23 +299,12 @@ void gtKlassenRegistrieren()
 std::vector<TIOBauteil*> gtNetzBauen(TPlatine& p, bool Eigene)
 {
     std::mt19937 zufall(23);
-    auto* q = new GtQuelle;
-    q->verschieben(QPoint(400, 400) - q->Pos);
-    p.BauteilAufnehmen(q);
-    q->A_Pin[5]->Text = QStringLiteral("$T"); // a text output
+    GtQuelle* q = gtQuelleSetzen(p);
     std::vector<TIOBauteil*> gatter;
     std::vector<std::pair<TBauteilPin*, size_t>> rueckwaerts; // inputs fed by a later gate
     for (int i = 0; i < 80; ++i) {
         const auto art = GtArt(zufall() % 6);
-        TIOBauteil* g = nullptr;
-        switch (art) {
-        case GtArt::And: g = new TBTAnd; break;
-        case GtArt::Nand: g = new TBTNand; break;
-        case GtArt::Or: g = new TBTOr; break;
-        case GtArt::Nor: g = new TBTNor; break;
-        case GtArt::Exor: g = new TBTExor; break;
-        case GtArt::Inv: g = new TBTInverter; break;
-        }
+        TIOBauteil* g = gtGatter(art);
         if (art != GtArt::Inv)
             g->SetEingangsAnz(2 + int32_t(zufall() % 3));
         g->RunTimeEditable = Eigene;
@@ -389,10 +393,7 @@ std::vector<TIOBauteil*> gtMischNetzBauen(TPlatine& p, bool Eigene)
         return a;
     }();
     std::mt19937 zufall(31);
-    auto* q = new GtQuelle;
-    q->verschieben(QPoint(400, 400) - q->Pos);
-    p.BauteilAufnehmen(q);
-    q->A_Pin[5]->Text = QStringLiteral("$T");
+    GtQuelle* q = gtQuelleSetzen(p);
     std::vector<TIOBauteil*> teile;
     std::vector<std::pair<TBauteilPin*, size_t>> rueckwaerts;
     const auto draht = [&p](QPoint von, QPoint nach) {
@@ -483,10 +484,7 @@ void gtGleichLaufen(TPlatine& a, TPlatine& b)
 // folds kind and inversions into one table, which a swapped input or a text pin must not upset.
 std::vector<TIOBauteil*> gtKetteBauen(TPlatine& p, bool Eigene)
 {
-    auto* q = new GtQuelle;
-    q->verschieben(QPoint(400, 400) - q->Pos);
-    p.BauteilAufnehmen(q);
-    q->A_Pin[5]->Text = QStringLiteral("$T");
+    GtQuelle* q = gtQuelleSetzen(p);
     std::vector<TIOBauteil*> gatter;
     auto draht = [&p](const TBauteilPin& von, const TBauteilPin& nach) {
         auto* s = new TSegment;
@@ -507,14 +505,7 @@ std::vector<TIOBauteil*> gtKetteBauen(TPlatine& p, bool Eigene)
         for (unsigned inv = 0; inv < 8; ++inv)
             for (int kette = 0; kette < 3; ++kette) // input 0, input 1, both
                 for (const TBauteilPin* andere : anderer) {
-                    TIOBauteil* g = nullptr;
-                    switch (GtArt(art)) {
-                    case GtArt::And: g = new TBTAnd; break;
-                    case GtArt::Nand: g = new TBTNand; break;
-                    case GtArt::Or: g = new TBTOr; break;
-                    case GtArt::Nor: g = new TBTNor; break;
-                    default: g = new TBTExor; break;
-                    }
+                    TIOBauteil* g = gtGatter(GtArt(art));
                     const bool mitInverter = gatter.size() % 7 == 3;
                     TIOBauteil* inverter = mitInverter ? new TBTInverter : nullptr;
                     for (TIOBauteil* b : {inverter, g}) {
@@ -643,10 +634,7 @@ constexpr int gtOffenFaelle = 3;
 
 std::vector<TIOBauteil*> gtOffenNetzBauen(TPlatine& p, bool Eigene)
 {
-    auto* q = new GtQuelle;
-    q->verschieben(QPoint(400, 400) - q->Pos);
-    p.BauteilAufnehmen(q);
-    q->A_Pin[5]->Text = QStringLiteral("$T");
+    GtQuelle* q = gtQuelleSetzen(p);
     std::vector<TIOBauteil*> teile;
     int i = 0;
     for (const GtOffenArt& art : gtOffenArten())
