@@ -111,21 +111,6 @@ inline bool PegelHoch(const long double& x)
 }
 } // namespace bauteil_detail
 
-// The same number to a component that keeps its last result: equal and, for zeros, of one sign
-// (the angle of (-1, -0) is not that of (-1, 0)). A NaN never equals: it is computed again. The
-// sign of a zero is read from its top byte, as the x87 sign test costs more than the comparison.
-inline bool GleicherWert(long double a, long double b)
-{
-    if (a != b)
-        return false;
-    if (a != 0)
-        return true;
-    unsigned char oa, ob;
-    std::memcpy(&oa, reinterpret_cast<const char*>(&a) + 9, 1);
-    std::memcpy(&ob, reinterpret_cast<const char*>(&b) + 9, 1);
-    return ((oa ^ ob) & 0x80) == 0;
-}
-
 // Where a pin's value lives. Outside a run that is the pin itself; a preparation moves the
 // value of every output of the run into a slot of the run's value table, laid out in list order,
 // so that a pass reads and writes one contiguous array however the pins lie in memory. The
