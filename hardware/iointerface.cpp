@@ -308,6 +308,7 @@ void TIOPort::SetPortDWord(uint32_t W)
         TPin& pin = *PinListe[i];
         pin.fStatus = (W >> (i % 32)) & 1u ? 5.0L : 0.0L;
         pin.TimeCount = now;
+        pin.aenderungMelden();
     }
 }
 

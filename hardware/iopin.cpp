@@ -57,13 +57,16 @@ TPin* TPin::CreateDigital()
 void TPin::SetStatus(long double S)
 {
     TimeCount = platform::passCounter();
-    if (ioPinDiffers(S, fStatus))
+    if (ioPinDiffers(S, fStatus)) {
         fStatusChanged = true;
+        aenderungMelden();
+    }
     fStatus = S;
 
     const size_t len = HistoryLen > 0 ? size_t(HistoryLen) : 0;
     if (len == 0 && StatusHistory.empty())
         return;
+    aenderungMelden(); // the filtered level may change with the same value
     while (StatusHistory.size() < len)
         StatusHistory.push_back(S);
     if (StatusHistory.size() > len)
@@ -146,8 +149,10 @@ void TPin::setWandlerWert(uint16_t W)
 {
     TimeCount = platform::passCounter();
     const long double a = Aufloesung() * ((long double)W - (long double)ADLowValue) + LowValue;
-    if (ioPinDiffers(a, fStatus))
+    if (ioPinDiffers(a, fStatus)) {
         fStatusChanged = true;
+        aenderungMelden();
+    }
     fStatus = a;
 }
 
@@ -178,9 +183,14 @@ void TPin::assign(const TPin& p)
     Options = p.Options;
     PinIndex = p.PinIndex;
     PortIndex = p.PortIndex;
+    aenderungMelden(); // type and direction decide the level of an open pin
 }
 
-void TPin::ClearHistory() { StatusHistory.clear(); }
+void TPin::ClearHistory()
+{
+    StatusHistory.clear();
+    aenderungMelden();
+}
 
 void TPin::writeToStream(TWriter& w)
 {

@@ -34,6 +34,10 @@ public:
     bool Einstellbar = false;
     long double fStatus = 0;
     bool fStatusChanged = false;
+    // The owner's flag, raised whenever this pin's level may have changed: with fStatusChanged,
+    // on every value a history takes, and when the pin's settings or history are replaced. A
+    // driver that watches a few pins for edges then looks at them only when it is up.
+    bool* Aenderungsmeldung = nullptr;
     long double AltStatus = 0;
     bool AltBoolStatus = false;
     QString AltStringStatus;
@@ -56,6 +60,11 @@ public:
     long double GetStatus() const;
     void setBoolStatus(bool B) { SetStatus(B ? 5.0L : 0.0L); }
     bool getBoolStatus() const;
+    void aenderungMelden() const
+    {
+        if (Aenderungsmeldung)
+            *Aenderungsmeldung = true;
+    }
     bool getStatusChanged()                  // returns the flag and clears it
     {
         const bool b = fStatusChanged;

@@ -176,4 +176,16 @@ void FakeClock::setLocalTime(int year, int month, int day, int hour, int minute,
 void setClockSource(ClockSource* source) { gSource.store(source ? source : &gMonotonic, std::memory_order_release); }
 ClockSource& clockSource() { return *gSource.load(std::memory_order_acquire); }
 
+namespace clock_detail {
+const ClockReading& takePassReading()
+{
+    PassState& p = pass;
+    p.now = clockSource().reading();
+    p.taken = true;
+    return p.now;
+}
+uint64_t tickOutsidePass() { return clockSource().tickMs(); }
+int64_t counterOutsidePass() { return clockSource().counter(); }
+} // namespace clock_detail
+
 } // namespace platform

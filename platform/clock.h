@@ -69,13 +69,15 @@ struct PassState {
     bool taken = false; // now holds this pass's reading
 };
 inline thread_local PassState pass;
+// The reading out of line: a caller's path for a reading already taken then saves no registers.
+const ClockReading& takePassReading();
+uint64_t tickOutsidePass();
+int64_t counterOutsidePass();
 inline const ClockReading& passReading()
 {
-    PassState& p = pass;
-    if (!p.taken) [[unlikely]] {
-        p.now = clockSource().reading();
-        p.taken = true;
-    }
+    const PassState& p = pass;
+    if (!p.taken) [[unlikely]]
+        return takePassReading();
     return p.now;
 }
 } // namespace clock_detail
@@ -100,11 +102,17 @@ public:
 
 inline int64_t passCounter()
 {
-    return clock_detail::pass.depth > 0 ? clock_detail::passReading().counter : perfCounter();
+    const clock_detail::PassState& p = clock_detail::pass;
+    if (p.depth > 0 && p.taken) [[likely]]
+        return p.now.counter;
+    return p.depth > 0 ? clock_detail::takePassReading().counter : clock_detail::counterOutsidePass();
 }
 inline uint64_t passTickCount64()
 {
-    return clock_detail::pass.depth > 0 ? clock_detail::passReading().tickMs : tickCount64();
+    const clock_detail::PassState& p = clock_detail::pass;
+    if (p.depth > 0 && p.taken) [[likely]]
+        return p.now.tickMs;
+    return p.depth > 0 ? clock_detail::takePassReading().tickMs : clock_detail::tickOutsidePass();
 }
 
 // The 32-bit tick count that old code compares; it wraps after 49.7 days.

@@ -16,6 +16,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <algorithm>
 #include <ctime>
 #include <memory>
 #include <vector>
@@ -112,30 +113,43 @@ int64_t snmpBenchThreadNs()
 }
 
 struct SnmpBenchLauf {
-    double passesProS = 0;    // against the clock on the wall
-    double passesProCpuS = 0; // against this thread's processor time
-    double ereignisAnteil = 0; // share of the wall time spent serving events
+    int64_t passes = 0;
+    int64_t wandNs = 0;
+    int64_t cpuNs = 0;
+    int64_t ereignisNs = 0; // spent serving events
     int64_t ereignisRunden = 0;
+    double passesProS() const { return double(passes) / (double(wandNs) / 1e9); }
+    // Against this thread's processor time.
+    double passesProCpuS() const { return double(passes) / (double(cpuNs) / 1e9); }
+    double ereignisAnteil() const { return double(ereignisNs) / double(wandNs); }
+    SnmpBenchLauf& operator+=(const SnmpBenchLauf& o)
+    {
+        passes += o.passes;
+        wandNs += o.wandNs;
+        cpuNs += o.cpuNs;
+        ereignisNs += o.ereignisNs;
+        ereignisRunden += o.ereignisRunden;
+        return *this;
+    }
 };
 
-// Passes for `sekunden`: the circuit, the drivers' steps in the same pass (as their hardware
-// components make them), the event queue as the fast run serves it (every 17th pass once 0.2 ms
-// have gone by).
-SnmpBenchLauf snmpBenchRate(TPlatine& p, std::vector<std::unique_ptr<TTeracomSNMP>>& treiber, double sekunden)
+// Passes for `ns` nanoseconds, added to `l`: the circuit, the drivers' steps in the same pass
+// (as their hardware components make them), the event queue as the fast run serves it (every
+// 17th pass once 0.2 ms have gone by since `zuletzt`, a time of `uhr`).
+void snmpBenchAbschnitt(TPlatine& p, std::vector<std::unique_ptr<TTeracomSNMP>>& treiber, int64_t ns,
+                        const QElapsedTimer& uhr, int64_t& zuletzt, SnmpBenchLauf& l)
 {
-    QElapsedTimer t;
-    t.start();
+    const int64_t start = uhr.nsecsElapsed();
     const int64_t cpu0 = snmpBenchThreadNs();
     int64_t passes = 0;
-    int64_t zuletzt = 0;
-    int64_t inEreignissen = 0;
-    SnmpBenchLauf l;
-    while (double(t.nsecsElapsed()) < sekunden * 1e9) {
-        if (passes % 17 == 0 && t.nsecsElapsed() - zuletzt >= 200'000) {
-            const int64_t vor = t.nsecsElapsed();
+    // Like the fast run, the loop reads the clock only every 17th pass.
+    int64_t jetzt = start;
+    while (passes % 17 != 0 || (jetzt = uhr.nsecsElapsed()) - start < ns) {
+        if (passes % 17 == 0 && jetzt - zuletzt >= 200'000) {
+            const int64_t vor = jetzt;
             QCoreApplication::processEvents();
-            zuletzt = t.nsecsElapsed();
-            inEreignissen += zuletzt - vor;
+            zuletzt = uhr.nsecsElapsed();
+            l.ereignisNs += zuletzt - vor;
             ++l.ereignisRunden;
         }
         {
@@ -146,11 +160,9 @@ SnmpBenchLauf snmpBenchRate(TPlatine& p, std::vector<std::unique_ptr<TTeracomSNM
         }
         ++passes;
     }
-    const double wand = double(t.nsecsElapsed());
-    l.passesProS = double(passes) / (wand / 1e9);
-    l.passesProCpuS = double(passes) / (double(snmpBenchThreadNs() - cpu0) / 1e9);
-    l.ereignisAnteil = double(inEreignissen) / wand;
-    return l;
+    l.passes += passes;
+    l.wandNs += uhr.nsecsElapsed() - start;
+    l.cpuNs += snmpBenchThreadNs() - cpu0;
 }
 
 // Processor time (user and system) of a process and of its children that still run, in ms.
@@ -196,13 +208,28 @@ void BM_SnmpPassRate1000Gatter(benchmark::State& state)
     for (int i = 0; i < 10; ++i)
         treiber.push_back(snmpBenchTreiber(stumm.port(), 1));
     SnmpBenchLauf bar, mit;
+    std::vector<double> paarRatio;
     double agentMs = 0;
     for (auto _ : state) {
-        bar = snmpBenchRate(s.Platine, keine, 1.5);
+        // Bare and polling passes take turns of 25 ms, 120 each. A machine whose speed drifts
+        // (other guests on the host, the clock rate) slows both alike, and the median of the
+        // turns' ratios leaves out a turn that a burst of other work hit. The drivers keep
+        // running through the bare turns, unstepped: their sockets cost those turns the events
+        // of at most one answer each.
         for (auto& d : treiber)
             d->SimStart();
+        QElapsedTimer uhr;
+        uhr.start();
+        int64_t zuletzt = 0;
         const double agent0 = snmpBenchProzessMs(agent.pid());
-        mit = snmpBenchRate(s.Platine, treiber, 1.5);
+        for (int i = 0; i < 120; ++i) {
+            SnmpBenchLauf b, m;
+            snmpBenchAbschnitt(s.Platine, keine, 25'000'000, uhr, zuletzt, b);
+            snmpBenchAbschnitt(s.Platine, treiber, 25'000'000, uhr, zuletzt, m);
+            paarRatio.push_back(m.passesProS() / b.passesProS());
+            bar += b;
+            mit += m;
+        }
         agentMs = snmpBenchProzessMs(agent.pid()) - agent0;
         for (auto& d : treiber)
             d->SimStop();
@@ -210,14 +237,16 @@ void BM_SnmpPassRate1000Gatter(benchmark::State& state)
     uint64_t antworten = 0;
     for (auto& d : treiber)
         antworten += d->Beantwortet;
-    state.counters["bare_passes_per_s"] = bar.passesProS;
-    state.counters["polling_passes_per_s"] = mit.passesProS;
-    state.counters["ratio"] = mit.passesProS / bar.passesProS;
+    state.counters["bare_passes_per_s"] = bar.passesProS();
+    state.counters["polling_passes_per_s"] = mit.passesProS();
+    std::sort(paarRatio.begin(), paarRatio.end());
+    state.counters["ratio"] = paarRatio[paarRatio.size() / 2];
+    state.counters["ratio_of_sums"] = mit.passesProS() / bar.passesProS();
     // The same against the pass thread's own processor time: what the drivers and their
     // events cost the pass, whatever else the machine runs.
-    state.counters["ratio_cpu"] = mit.passesProCpuS / bar.passesProCpuS;
-    state.counters["event_share_bare"] = bar.ereignisAnteil;
-    state.counters["event_share_polling"] = mit.ereignisAnteil;
+    state.counters["ratio_cpu"] = mit.passesProCpuS() / bar.passesProCpuS();
+    state.counters["event_share_bare"] = bar.ereignisAnteil();
+    state.counters["event_share_polling"] = mit.ereignisAnteil();
     state.counters["event_rounds"] = double(mit.ereignisRunden);
     state.counters["agent_cpu_ms"] = agentMs;
     state.counters["answers"] = double(antworten);

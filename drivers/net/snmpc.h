@@ -109,22 +109,17 @@ public:
     // Parses both lists into ReadOIDs and WriteOIDs; call after changing them.
     void OidListenUebernehmen();
 
-    // Beside the flags below, which every pass reads.
-    bool Requested = false; // a query is out or its answer waits to be handed on
-    uint64_t RequestTime = 0;
-    int32_t RequestDelay = 10; // x 100 ms
-
 protected:
     // Whether MachEsJetzt has more to do at `jetzt` than wait: an answer to hand on, the reply
     // time-out or the interval over, or the clock gone back. A trigger is the caller's to ask.
+    // Few branches: every pass of every driver asks.
     bool StehtAn(uint64_t jetzt) const
     {
-        if (fAntwortDa)
+        if (fAntwortDa | fErsteAbfrage) // never both false and a first query out
             return true;
-        if (fUnterwegs)
-            return jetzt < fGesendetUm || jetzt - fGesendetUm >= kAntwortFrist;
-        return fErsteAbfrage || jetzt < RequestTime
-            || jetzt - RequestTime >= uint64_t(RequestDelay > 0 ? RequestDelay : 0) * 100;
+        const uint64_t seit = fUnterwegs ? fGesendetUm : RequestTime;
+        const uint64_t frist = fUnterwegs ? kAntwortFrist : uint64_t(RequestDelay > 0 ? RequestDelay : 0) * 100;
+        return jetzt < seit || jetzt - seit >= frist;
     }
     bool Unterwegs() const { return fUnterwegs; }
 
@@ -135,13 +130,23 @@ private:
     // From the session, outside the pass.
     void antwortKam(bool ok);
 
+    uint64_t fAntwortUm = 0;
+    std::unique_ptr<TSNMPSitzung> fSitzung;
+    int32_t fBasisBeimOeffnen = 0;
+    QByteArray fLeseGem, fSchreibGem; // the communities as sent, taken at the start
+
+    // What a pass reads to find nothing due, last and on a cache line of its own, so that the
+    // subclass's own pass fields, declared first, share it: a waiting driver costs the pass one
+    // line besides its class pointer.
+public:
+    alignas(64) int32_t RequestDelay = 10; // x 100 ms
+    bool Requested = false; // a query is out or its answer waits to be handed on
+    uint64_t RequestTime = 0;
+
+private:
     bool fUnterwegs = false; // sent, no answer yet
     bool fAntwortDa = false; // an answer (or its failure) waits for the next pass
     bool fAntwortOk = false;
     bool fErsteAbfrage = false;
     uint64_t fGesendetUm = 0;
-    uint64_t fAntwortUm = 0;
-    std::unique_ptr<TSNMPSitzung> fSitzung;
-    int32_t fBasisBeimOeffnen = 0;
-    QByteArray fLeseGem, fSchreibGem; // the communities as sent, taken at the start
 };

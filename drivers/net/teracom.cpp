@@ -278,14 +278,18 @@ void TTeracomSNMP::SimStart()
 void TTeracomSNMP::steuerPinsMerken()
 {
     fSteuerAnzahl = uint8_t(std::min(fModell->Steuern.size(), fSteuerPins.size()));
-    for (size_t i = 0; i < fSteuerAnzahl; ++i)
+    for (size_t i = 0; i < fSteuerAnzahl; ++i) {
         fSteuerPins[i] = ControlPort->PinListe[i].get();
+        fSteuerPins[i]->Aenderungsmeldung = &fSteuerGemeldet;
+    }
+    fSteuerGemeldet = true; // pins new to the driver: the next pass looks at each
 }
 
 void TTeracomSNMP::flankenPruefen()
 {
     const bool alle = fAlleFlanken;
     fAlleFlanken = false;
+    fSteuerGemeldet = false;
     for (size_t i = 0; i < fSteuerAnzahl; ++i) {
         TPin& p = *fSteuerPins[i];
         // Only a pin set to another value since the last look can show an edge; a pin that
@@ -306,13 +310,27 @@ void TTeracomSNMP::flankenPruefen()
 
 void TTeracomSNMP::MachEsJetzt()
 {
+    // Most passes find no control pin changed, no set request waiting, and a query out or the
+    // interval running: nothing to do, and nothing read but the fields on the pass line. The
+    // rest is out of line, so that this path saves no registers.
+    const bool pinsGemeldet = fSteuerGemeldet | fAlleFlanken;
+    if (!pinsGemeldet && !StehtAn(platform::passTickCount64()) && (Unterwegs() | !TTeracomSNMP::GetTrigger()))
+        return;
+    schritt(pinsGemeldet);
+}
+
+void TTeracomSNMP::schritt(bool pinsGemeldet)
+{
+    // A stopped driver does nothing; its flag is only read when something is due.
     if (!SimGestartet)
         return;
-    // Edges count in every pass, also while a query is out or the interval is 0.
-    flankenPruefen();
-    // Most passes find a query out or the interval running: nothing more to do.
-    if (!StehtAn(platform::passTickCount64()) && (Unterwegs() || !TTeracomSNMP::GetTrigger()))
-        return;
+    // Edges count in every pass, also while a query is out or the interval is 0. A control pin
+    // whose level may have changed raises fSteuerGemeldet; without it there is no edge to see.
+    if (pinsGemeldet) {
+        flankenPruefen();
+        if (!StehtAn(platform::passTickCount64()) && (Unterwegs() || !TTeracomSNMP::GetTrigger()))
+            return;
+    }
     TSNMPC::MachEsJetzt();
 }
 

@@ -22,7 +22,14 @@ enum TRequestType : uint8_t { rtRelDIN, rtSENSA, rtSENSB };
 struct TTeracomModell;
 
 class TTeracomSNMP : public TSNMPC {
+    // What every pass reads, declared first: it follows the base's pass fields on their line.
+    bool fAlleFlanken = true;    // the run's first look takes every control pin
+    bool fSteuerGemeldet = true; // a control pin's level may have changed since the last look
+
 public:
+    bool RueckLesen = false; // a read-back is due after the set request's answer
+    int32_t Trigger = 0;     // control pins whose falling edge waits for a set request
+
     explicit TTeracomSNMP(TTeracomTyp typ);
     QString ClassName() const override;
     QString Praefix() override;
@@ -36,7 +43,7 @@ public:
     void BuildRequest() override;
     void OnReply() override;
     void OnNoReply() override;
-    bool GetTrigger() override { return Trigger != 0 || RueckLesen; }
+    bool GetTrigger() override { return (Trigger != 0) | RueckLesen; }
 
     // The enterprise prefix the base address selects (0 or 1), with the suffix appended.
     QString MapID(const QString& aOID) const;
@@ -51,20 +58,18 @@ public:
     TIOPort* ControlPort = nullptr; // "Control", "Busy" last
     // Pins are rebuilt when a record is read: reached through the port every time.
     TPin& Busy() { return *ControlPort->PinListe.back(); }
-    int32_t Trigger = 0;            // control pins whose falling edge waits for a set request
     TRequestType RequestType = rtRelDIN;
     std::array<int32_t, 4> pulslen{}; // pulse length per relay (TCW240B)
-    bool RueckLesen = false;          // a read-back is due after the set request's answer
 
     static const char* const kPrefixe[2];
 
 private:
     void steuerPinsMerken();
     void flankenPruefen();
+    [[gnu::noinline]] void schritt(bool pinsGemeldet);
 
     TTeracomTyp fTyp;
     const TTeracomModell* fModell;
-    bool fAlleFlanken = true; // the run's first look takes every control pin
     // The control pins, taken at the start of a run and whenever a record rebuilds them, so the
     // edge check of every pass goes to them directly.
     uint8_t fSteuerAnzahl = 0;

@@ -144,9 +144,13 @@ TEST_F(IOInterfaceTest, PortWords)
 
     for (auto& pin : port.PinListe)
         pin->getStatusChanged();
+    bool gemeldet = false;
+    port.PinListe[6]->Aenderungsmeldung = &gemeldet;
     port.SetPortWord(0xA5);
     EXPECT_EQ(port.getPortDWord(), 0xA5u);
     EXPECT_EQ(port.getPortChangesWord(), 0) << "SetPortWord stores without change flags";
+    EXPECT_TRUE(gemeldet) << "but tells a pin's owner that its level may have changed";
+    port.PinListe[6]->Aenderungsmeldung = nullptr;
     EXPECT_EQ(port.PinListe[5]->GetStatus(), 5);
 
     port.PinListe[1]->SetStatus(5);

@@ -78,6 +78,41 @@ TEST(TPinTest, ChangeFlag)
     EXPECT_FALSE(pin.getStatusChanged()) << "a NaN compares as equal";
 }
 
+// The owner's flag goes up whenever the level may have changed, and only then for a plain pin:
+// a driver that watches pins for edges looks at them only when it is up.
+TEST(TPinTest, ChangeNoticeGoesUpWhenTheLevelMayHaveChanged)
+{
+    struct Fall {
+        const char* was;
+        int32_t historie;
+        std::function<void(TPin&)> tun;
+        bool gemeldet;
+    };
+    const Fall faelle[] = {
+        {"the value held", 0, [](TPin& p) { p.SetStatus(3); }, false},
+        {"a new value", 0, [](TPin& p) { p.SetStatus(4); }, true},
+        {"a NaN", 0, [](TPin& p) { p.SetStatus(std::numeric_limits<long double>::quiet_NaN()); }, false},
+        {"a converter word of the value held", 0, [](TPin& p) { p.setWandlerWert(p.getWandlerWert()); }, false},
+        {"a converter word of another value", 0, [](TPin& p) { p.setWandlerWert(0); }, true},
+        {"the value held into a history", 3, [](TPin& p) { p.SetStatus(3); }, true},
+        {"a history cleared", 3, [](TPin& p) { p.ClearHistory(); }, true},
+        {"settings taken from another pin", 0, [](TPin& p) { p.assign(TPin()); }, true},
+        {"the value read", 0, [](TPin& p) { (void)p.GetStatus(); (void)p.getBoolStatus(); }, false},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.was);
+        TPin pin;
+        pin.HighValue = 1023; // one word per unit: 3 is a word of its own
+        pin.ADHighValue = 1023;
+        pin.HistoryLen = f.historie;
+        pin.SetStatus(3);
+        bool gemeldet = false;
+        pin.Aenderungsmeldung = &gemeldet;
+        f.tun(pin);
+        EXPECT_EQ(gemeldet, f.gemeldet);
+    }
+}
+
 TEST(TPinTest, BoolStatusOfUnwiredDigitalOutput)
 {
     std::unique_ptr<TPin> pin(TPin::CreateDigital());
