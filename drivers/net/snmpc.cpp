@@ -306,6 +306,7 @@ void TSNMPC::getKonfigData()
     auto* dlg = dynamic_cast<TPropDialog*>(KonfigDlg.get());
     if (!dlg)
         return;
+    dlg->PinPortListe = &PortListe;
     TPropSheet& p = dlg->PropScrollBox();
     p.AddCaptionProp(QStringLiteral("Host"));
     p.AddEditProp(QStringLiteral("IP"), &IPString, 0, 120);

@@ -482,6 +482,7 @@ TEST(TeracomRecord, ReadBackUsesTheStoredPrefixAndTheSheetMasksTheWriteCommunity
     auto* dlg = new TcwKonfigSkript;
     b.KonfigDlg.reset(dlg);
     b.getKonfigData();
+    EXPECT_EQ(dlg->PinPortListe, &b.PortListe) << "the pin editor shows the model's ports";
     TPropSheet& sheet = dlg->PropScrollBox();
     ASSERT_TRUE(tcwZeile<TEditProp>(sheet, QStringLiteral("IP")));
     EXPECT_EQ(tcwZeile<TEditProp>(sheet, QStringLiteral("IP"))->Text(), QStringLiteral("10.0.0.7"));
