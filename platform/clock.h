@@ -69,17 +69,11 @@ struct PassState {
     bool taken = false; // now holds this pass's reading
 };
 inline thread_local PassState pass;
-// The reading out of line: a caller's path for a reading already taken then saves no registers.
+// Reading the clock out of line: a caller's path for a reading already taken then saves no
+// registers.
 const ClockReading& takePassReading();
 uint64_t tickOutsidePass();
 int64_t counterOutsidePass();
-inline const ClockReading& passReading()
-{
-    const PassState& p = pass;
-    if (!p.taken) [[unlikely]]
-        return takePassReading();
-    return p.now;
-}
 } // namespace clock_detail
 
 // Opens a pass for its lifetime. A pass inside a pass (run while a component waits) is a later
