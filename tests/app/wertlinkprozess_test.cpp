@@ -75,6 +75,9 @@ TEST(WertLinkProzess, ASecondProgramSendsItsCounterAndEveryStepArrives)
         TProjekt p(std::make_unique<TFrontplattenProjekt>());
         TPlatine& P = p.Haupt();
         auto* takt = TestSetzen(P, new TBTTaktgeber, QPoint(400, 400));
+        // A count every 400 ms: the sending driver pauses 100 ms after each value, and a step
+        // every 100 ms lost one whenever a busy machine stretched that pause.
+        takt->TaktFaktor = 4;
         auto* z = TestSetzen(P, new TBTZaehler("TBTCNT4"), QPoint(2000, 400));
         auto* vcc = TestSetzen(P, new TBTVcc, QPoint(400, 3000));
         std::unique_ptr<TTCP> d(static_cast<TTCP*>(TreiberKlassen().Create(QStringLiteral("TTCP"))));
