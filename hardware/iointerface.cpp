@@ -200,8 +200,12 @@ void TIOPort::getResources()
 
 void TIOPort::setOutputAngeschlossen(int index, bool aBoolean)
 {
-    if (index >= 0 && size_t(index) < PinListe.size())
-        PinListe[size_t(index)]->angeschlossen = aBoolean;
+    if (index < 0 || size_t(index) >= PinListe.size())
+        return;
+    TPin& pin = *PinListe[size_t(index)];
+    if (pin.angeschlossen != aBoolean)
+        pin.aenderungMelden(); // an open digital output reads high
+    pin.angeschlossen = aBoolean;
 }
 
 void TIOPort::setInputAngeschlossen(int index, bool aBoolean)

@@ -35,8 +35,9 @@ public:
     long double fStatus = 0;
     bool fStatusChanged = false;
     // The owner's flag, raised whenever this pin's level may have changed: with fStatusChanged,
-    // on every value a history takes, and when the pin's settings or history are replaced. A
-    // driver that watches a few pins for edges then looks at them only when it is up.
+    // on every value a history takes, when the pin's settings or history are replaced, and when
+    // its port wires or unwires it. A driver that watches a few pins for edges then looks at
+    // them only when it is up.
     bool* Aenderungsmeldung = nullptr;
     long double AltStatus = 0;
     bool AltBoolStatus = false;

@@ -150,6 +150,11 @@ TEST_F(IOInterfaceTest, PortWords)
     EXPECT_EQ(port.getPortDWord(), 0xA5u);
     EXPECT_EQ(port.getPortChangesWord(), 0) << "SetPortWord stores without change flags";
     EXPECT_TRUE(gemeldet) << "but tells a pin's owner that its level may have changed";
+    gemeldet = false;
+    port.setOutputAngeschlossen(6, port.PinListe[6]->angeschlossen);
+    EXPECT_FALSE(gemeldet);
+    port.setOutputAngeschlossen(6, !port.PinListe[6]->angeschlossen);
+    EXPECT_TRUE(gemeldet) << "an open digital output reads high";
     port.PinListe[6]->Aenderungsmeldung = nullptr;
     EXPECT_EQ(port.PinListe[5]->GetStatus(), 5);
 
