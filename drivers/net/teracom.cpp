@@ -308,13 +308,18 @@ void TTeracomSNMP::flankenPruefen()
     }
 }
 
+inline bool TTeracomSNMP::nichtsFaellig() const
+{
+    return !StehtAn(platform::passTickCount64()) & (Unterwegs() | (Trigger == 0 && !RueckLesen));
+}
+
 void TTeracomSNMP::MachEsJetzt()
 {
     // Most passes find no control pin changed, no set request waiting, and a query out or the
     // interval running: nothing to do, and nothing read but the fields on the pass line. The
     // rest is out of line, so that this path saves no registers.
     const bool pinsGemeldet = fSteuerGemeldet | fAlleFlanken;
-    if (!pinsGemeldet && !StehtAn(platform::passTickCount64()) && (Unterwegs() | !TTeracomSNMP::GetTrigger()))
+    if (!pinsGemeldet && nichtsFaellig())
         return;
     schritt(pinsGemeldet);
 }
@@ -328,7 +333,7 @@ void TTeracomSNMP::schritt(bool pinsGemeldet)
     // whose level may have changed raises fSteuerGemeldet; without it there is no edge to see.
     if (pinsGemeldet) {
         flankenPruefen();
-        if (!StehtAn(platform::passTickCount64()) && (Unterwegs() || !TTeracomSNMP::GetTrigger()))
+        if (nichtsFaellig())
             return;
     }
     TSNMPC::MachEsJetzt();

@@ -67,6 +67,9 @@ private:
     void steuerPinsMerken();
     void flankenPruefen();
     [[gnu::noinline]] void schritt(bool pinsGemeldet);
+    // Nothing to do now: no answer to hand on, neither time-out nor interval over, and no set
+    // request or read-back waiting unless a query is out.
+    bool nichtsFaellig() const;
 
     TTeracomTyp fTyp;
     const TTeracomModell* fModell;
