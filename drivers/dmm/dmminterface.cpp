@@ -3,6 +3,7 @@
 #include "base/propdialog.h"
 #include "base/translate.h"
 #include "base/typedstream.h"
+#include "drivers/dmm/hiddmm.h"
 #include "drivers/dmm/modelle.h"
 #include "drivers/dmm/serialmultimeter.h"
 #include "platform/ansicodepage.h"
@@ -292,6 +293,7 @@ namespace {
 
 const TTreiberZeile dmmTreiber[] = {
     {"TDMMInterface", &TKlassenRegister<TIOInterface>::Neu<TDMMInterface>, "dmm.bib"},
+    {"THID_DMM", &TKlassenRegister<TIOInterface>::Neu<THID_DMM>, "dmm.bib"},
 };
 
 } // namespace
