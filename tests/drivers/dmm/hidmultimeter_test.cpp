@@ -4,6 +4,7 @@
 #include "drivers/dmm/hidmodelle.h"
 #include "drivers/dmm/vc1008.h"
 #include "tests/drivers/dmm/hid_testhelper.h"
+#include "tests/fuzz/korpus_testhelper.h"
 #include "tests/support/hidstandin.h"
 
 #include <QTimer>
@@ -34,6 +35,7 @@ TEST(HIDFraming, StatusByteReports)
         QByteArray usb, aus;
         for (const QByteArray& l : f.lesungen)
             hidmulti::StatusByteFraming(usb, l, [&](uint8_t b) { aus.append(char(b)); });
+        FuzzKorpusAblegen("hidmeter", QByteArray(1, '\0') + f.lesungen.join());
         EXPECT_EQ(aus, f.nutzbytes) << f.name;
         EXPECT_EQ(usb.size(), f.rest) << f.name;
     }
@@ -61,6 +63,7 @@ TEST(HIDFraming, CountByteLines)
     };
     for (const Fall& f : faelle) {
         QByteArray usb;
+        FuzzKorpusAblegen("hidmeter", QByteArray(1, '\3') + f.lesungen.join());
         for (int i = 0; i < f.lesungen.size(); ++i) {
             QByteArray zeile = "-";
             hidmulti::CountByteFraming(usb, f.lesungen[i], f.sechsBit, f.mitCRLF, zeile);

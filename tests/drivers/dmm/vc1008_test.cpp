@@ -53,11 +53,11 @@ protected:
     }
     ~VC1008Test() override { m.Anhalten(); }
 
-    // The meter sends a frame, packed into status-byte reports, plus one report so the last
-    // one does not wait for the next read.
+    // The meter sends a frame, packed into status-byte reports.
     void sendet(const QByteArray& frame)
     {
         kabel.reports(statusBerichte(frame));
+        FuzzKorpusAblegen("hidmeter", QByteArray(1, '\0') + statusBerichte(frame).join());
     }
 
     HidStandIn hid;
