@@ -4,6 +4,7 @@
 #include "base/translate.h"
 #include "base/typedstream.h"
 #include "drivers/dmm/hidmodelle.h"
+#include "drivers/dmm/meterpins.h"
 #include "platform/clock.h"
 
 #include <QTimer>
@@ -57,15 +58,7 @@ void THIDDMMInPort::SetUSBHandle(THIDHandle Handle)
         Multimeter->HUSB = Handle;
 }
 
-void THIDDMMInPort::setKanalPins()
-{
-    loeschePinListe();
-    if (Multimeter)
-        for (int k = 0; k < Multimeter->KanalAnz(); ++k)
-            neuerPin(Multimeter->KanalNamen.value(k), Multimeter->KanalKurzNamen.value(k), 0, 5.0L, true);
-    neuerPin(QStringLiteral("Error"), QStringLiteral("ERR"), 0, 5.0L, true);
-    setIstEingang(true);
-}
+void THIDDMMInPort::setKanalPins() { MeterPinsAnlegen(*this, Multimeter.get()); }
 
 // ---------------------------------------------------------------------------------------------
 
@@ -231,18 +224,4 @@ void THID_DMM::readFromStream(TReader& r)
     WantedDevice.DeviceIndex = uint16_t(BasisAdresse);
     fModell = FindeModell(Name);
     multimeterErsetzen();
-}
-
-int32_t THID_DMM::letzterPin(const QString& kurz) const
-{
-    int32_t gefunden = -1;
-    int32_t i = 0;
-    for (const auto& pin : PinListe) {
-        if (pin->Direction != pdInput)
-            continue;
-        if (pin->KurzName == kurz)
-            gefunden = i;
-        ++i;
-    }
-    return gefunden;
 }

@@ -6,6 +6,7 @@
 // overload, or when the display shows no number).
 
 #include "drivers/dmm/hidmultimeter.h"
+#include "drivers/dmm/meterpins.h"
 #include "hardware/hidinterface.h"
 
 #include <QStringList>
@@ -52,8 +53,8 @@ public:
     QString Beschriftung() override { return QStringLiteral("DMM"); }
     QString BiboName() override;
 
-    int32_t ErrorPinIndex() const { return letzterPin(QStringLiteral("ERR")); }
-    int32_t OLPinIndex() const { return letzterPin(QStringLiteral("OL")); }
+    int32_t ErrorPinIndex() const { return LetzterEingangsPin(PinListe, QStringLiteral("ERR")); }
+    int32_t OLPinIndex() const { return LetzterEingangsPin(PinListe, QStringLiteral("OL")); }
 
     int32_t TreiberInt = 0;     // the dialog's device row
     int32_t ModellInt = 0;      // the dialog's model row
@@ -71,7 +72,6 @@ private:
     void multimeterErsetzen();
     // The protocol object on the driver's device, as at a run's start.
     void meterStarten();
-    int32_t letzterPin(const QString& kurz) const;
 
     hidmulti::TModell fModell = hidmulti::M3890D;
 };
