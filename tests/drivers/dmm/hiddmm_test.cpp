@@ -279,6 +279,37 @@ TEST_F(HIDDMMTest, UnplugAndReplugInARun)
     d.SimStop();
 }
 
+// The dialog during a run (device row only): the list is rebuilt with the meter open, and OK
+// leaves the new protocol object reading the same device.
+TEST_F(HIDDMMTest, DialogDuringARunKeepsTheMeterReading)
+{
+    THID_DMM d;
+    waehlen(d, 2);
+    d.SimPrepare();
+    d.SimStart();
+    vonHand(*d.Multimeter());
+    tick(d);
+    ASSERT_EQ(d.getInput(0), 123400.0L);
+    d.Simulieren = true;
+    auto dlg = std::make_unique<HIDKonfigSkript>();
+    HIDKonfigSkript* k = dlg.get();
+    d.KonfigDlg = std::move(dlg);
+    d.getKonfigData();
+    EXPECT_EQ(k->zeile(QStringLiteral("Gerät")), nullptr) << "no model row during a run";
+    EXPECT_EQ(d.TreiberInt, 2);
+    k->Script = [](TScriptedPropDialog&) { return 1; };
+    ASSERT_EQ(d.DoKonfigDlg(), 1);
+    d.setKonfigData();
+    d.KonfigDlg.reset();
+    vonHand(*d.Multimeter());
+    EXPECT_EQ(kabel1.opens(), 1);
+    EXPECT_EQ(kabel1.closes(), 0);
+    tick(d);
+    EXPECT_EQ(d.getInput(0), 123400.0L);
+    d.Simulieren = false;
+    d.SimStop();
+}
+
 // Absent at the start: nothing read, error pin 5.0; plugged in later, it is found.
 TEST_F(HIDDMMTest, ADeviceAbsentAtTheStartIsLookedFor)
 {

@@ -5,6 +5,7 @@
 #include "drivers/dmm/vc1008.h"
 #include "tests/drivers/dmm/hid_testhelper.h"
 #include "tests/fuzz/korpus_testhelper.h"
+#include "platform/clock.h"
 #include "tests/support/hidstandin.h"
 
 #include <QTimer>
@@ -152,6 +153,47 @@ TEST(HIDMultimeterTick, ASilentCableHoldsNothing)
     EXPECT_EQ(kabel.longestWaitMs(), 0);
     EXPECT_GE(kabel.reads(), 50);
     EXPECT_FALSE(m.Ready.load());
+    m.Anhalten();
+}
+
+// A meter on a count-byte cable whose lines are two characters or more: what a tick decodes.
+class ZeilenMeter : public THIDMultimeter {
+public:
+    ZeilenMeter() : THIDMultimeter(hidmulti::UT803) { vonHand(*this); }
+    void Receive_DMM_Data() override
+    {
+        if (CountByteEmpfang(false, false) && DatenPuffer.size() >= 2)
+            zeilen << DatenPuffer;
+    }
+    QList<QByteArray> zeilen;
+};
+
+// A line split across reports that arrive in different ticks decodes once it is complete; one
+// line a tick; a report due later is read only once it is there.
+TEST(HIDMultimeterTick, CountByteLinesAcrossTicks)
+{
+    platform::ScopedFakeClock uhr;
+    HidStandIn hid;
+    FakeHid& kabel = hid.add("/dev/hidraw0", 0x1A86, 0xE008);
+    ZeilenMeter m;
+    QString fehler;
+    THIDGeraet g("/dev/hidraw0", hid.open("/dev/hidraw0", fehler));
+    m.Starten(&g);
+    m.OnReceiveTimer();
+    kabel.report(hex("000231320000"));
+    m.OnReceiveTimer();
+    EXPECT_TRUE(m.zeilen.isEmpty());
+    kabel.report(hex("0333340D0000"), 300);
+    kabel.report(hex("010A00000000"), 300);
+    m.OnReceiveTimer();
+    EXPECT_TRUE(m.zeilen.isEmpty()) << "not there yet";
+    uhr.clock.advanceMs(300);
+    m.OnReceiveTimer();
+    EXPECT_EQ(m.zeilen, QList<QByteArray>{"1234"});
+    kabel.report(hex("0435360D0A00"));
+    kabel.report(hex("0437380D0A00"));
+    m.OnReceiveTimer();
+    EXPECT_EQ(m.zeilen, (QList<QByteArray>{"1234", "56"})) << "the second line of a tick is dropped";
     m.Anhalten();
 }
 
