@@ -12,8 +12,9 @@ TEST(HidReal, NoDeviceHereNothingListedOpensFail)
 {
     platform::HidBackend& echt = platform::hidBackend();
     const bool knoten = !QDir(QStringLiteral("/dev")).entryList({QStringLiteral("hidraw*")}, QDir::System).isEmpty();
-    if (!knoten)
+    if (!knoten) {
         EXPECT_TRUE(echt.enumerate().empty());
+    }
     for (const platform::HidDeviceInfo& d : echt.enumerate())
         EXPECT_FALSE(d.path.isEmpty());
 
