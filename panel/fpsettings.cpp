@@ -179,12 +179,12 @@ void TFrontplatte::EinstellungLaden(const QString& F)
         box.exec();
         return;
     }
-    bool passt = true;
+    // The test load first: it takes over the sections of elements named differently when the
+    // file was written, so those count as the elements' own.
+    bool passt = MainModul->LoadSetting(ini, fpsWurzel, true);
     for (const QString& sektion : ini.sections())
         if (sektion.compare(fpsSektion, Qt::CaseInsensitive) != 0 && !MainModul->ConfirmExistance(fpsWurzel, sektion))
             passt = false;
-    if (passt)
-        passt = MainModul->LoadSetting(ini, fpsWurzel, true);
     if (!passt) {
         const QString cr = QStringLiteral("\r");
         QMessageBox frage(QMessageBox::Warning, SprachText("Warnung", "Warning", "Warning"),
