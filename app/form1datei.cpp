@@ -339,8 +339,10 @@ bool TForm1::ImportMacro(const QString& Datei, bool VonHand, TPlatine* Ziel)
     }
     Ziel->AllesMarkieren(false);
     Ziel->BtMarkieren(makro, true);
-    // Placing it by hand (cut, then pasted to follow the mouse) is the editing host's job.
-    (void)VonHand;
+    // By hand it follows the mouse like anything pasted and lands where the user clicks, not
+    // where the file had it (the clipboard is left alone).
+    if (VonHand)
+        Ziel->EinfuegenZiehen();
     if (HauptDesigner)
         HauptDesigner->MachTransparent();
     return true;

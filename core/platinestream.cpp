@@ -349,11 +349,16 @@ void TPlatine::OnPaste(QIODevice& aStream, uint8_t Version)
         throw;
     }
     aStream.seek(0);
+    EinfuegenZiehen();
+    MeldeAktTools();
+}
+
+void TPlatine::EinfuegenZiehen()
+{
     if (OnEinfuegenBeginnen)
         OnEinfuegenBeginnen(this);
     else
         EinfuegenBeginnen();
-    MeldeAktTools();
 }
 
 // --- the picture on the system clipboard ---
