@@ -15,6 +15,7 @@ packages=(
   libcurl4-openssl-dev libasound2-dev python3-aiosmtpd openssl # mail (libcurl, its test server), sound (ALSA)
   libsnmp-dev snmpd # SNMP client of the network drivers; the agent its tests start
   libsecret-1-dev dbus gnome-keyring # desktop keyring for kept passwords; a session bus and keyring for its tests
+  libhidapi-dev # USB-HID devices (meters on HID cables) through hidraw
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -3,6 +3,8 @@
 #include "base/propdialog.h"
 #include "base/translate.h"
 #include "base/typedstream.h"
+#include "drivers/dmm/hiddmm.h"
+#include "drivers/dmm/meterpins.h"
 #include "drivers/dmm/modelle.h"
 #include "drivers/dmm/serialmultimeter.h"
 #include "platform/ansicodepage.h"
@@ -56,15 +58,7 @@ long double TDMMInPort::getInput(int index)
 
 int64_t TDMMInPort::getTimeCount(int) { return platform::perfCounter(); }
 
-void TDMMInPort::setKanalPins()
-{
-    loeschePinListe();
-    if (Multimeter)
-        for (int k = 0; k < Multimeter->KanalAnz(); ++k)
-            neuerPin(Multimeter->KanalNamen.value(k), Multimeter->KanalKurzNamen.value(k), 0, 5.0L, true);
-    neuerPin(QStringLiteral("Error"), QStringLiteral("ERR"), 0, 5.0L, true);
-    setIstEingang(true);
-}
+void TDMMInPort::setKanalPins() { MeterPinsAnlegen(*this, Multimeter.get()); }
 
 void TDMMStringPort::setKanalPins()
 {
@@ -269,19 +263,7 @@ void TDMMInterface::readFromIni(platform::IniFile& f, const QString& s)
     portEintragen();
 }
 
-int32_t TDMMInterface::letzterPin(const QString& kurz) const
-{
-    int32_t gefunden = -1;
-    int32_t i = 0;
-    for (const auto& pin : PinListe) {
-        if (pin->Direction != pdInput)
-            continue;
-        if (pin->KurzName == kurz)
-            gefunden = i;
-        ++i;
-    }
-    return gefunden;
-}
+int32_t TDMMInterface::letzterPin(const QString& kurz) const { return LetzterEingangsPin(PinListe, kurz); }
 
 TDMMStringInterface::TDMMStringInterface() : TDMMInterface(std::make_unique<TDMMStringPort>())
 {
@@ -292,6 +274,7 @@ namespace {
 
 const TTreiberZeile dmmTreiber[] = {
     {"TDMMInterface", &TKlassenRegister<TIOInterface>::Neu<TDMMInterface>, "dmm.bib"},
+    {"THID_DMM", &TKlassenRegister<TIOInterface>::Neu<THID_DMM>, "dmm.bib"},
 };
 
 } // namespace

@@ -302,7 +302,7 @@ TEST_F(Form1BiboTest, PalettePagesAndRegistryAgree)
         EXPECT_EQ(ErzeugeBauteil(k)->KlassenName(), k) << "a page names a class in its registered spelling";
     }
     EXPECT_FALSE(aufSeiten.isEmpty());
-    EXPECT_EQ(BiboSeitenKlassen(QStringLiteral("dmm.bib")), QStringList{QStringLiteral("TDMMInterface")});
+    EXPECT_EQ(BiboSeitenKlassen(QStringLiteral("dmm.bib")), (QStringList{QStringLiteral("TDMMInterface"), QStringLiteral("THID_DMM")}));
     // The text input and display stand on the strings page, the selection list and the numeric
     // input on the control pages.
     const QStringList strings = BiboSeitenKlassen(QStringLiteral("Strings.bib"));

@@ -291,8 +291,10 @@ TEST(DMMTreiber, RegisteredWithItsPage)
     TKlassenRegister<TIOInterface> r;
     RegisterDMMTreiber(r);
     EXPECT_TRUE(r.Contains(QStringLiteral("TDMMInterface")));
-    ASSERT_EQ(DMMTreiberZeilen().size(), 1u);
-    EXPECT_STREQ(DMMTreiberZeilen()[0].Seite, "dmm.bib");
+    EXPECT_TRUE(r.Contains(QStringLiteral("THID_DMM")));
+    ASSERT_EQ(DMMTreiberZeilen().size(), 2u);
+    for (const TTreiberZeile& z : DMMTreiberZeilen())
+        EXPECT_STREQ(z.Seite, "dmm.bib");
     serialkit::ComPortSandbox box;
     std::unique_ptr<TIOInterface> d(r.Create(QStringLiteral("TDMMInterface")));
     EXPECT_EQ(d->ClassName(), QStringLiteral("TDMMInterface"));

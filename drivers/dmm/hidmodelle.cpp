@@ -1,0 +1,72 @@
+#include "drivers/dmm/hidmodelle.h"
+
+#include "drivers/dmm/metexhid.h"
+#include "drivers/dmm/vc1008.h"
+
+#include <iterator>
+
+namespace hidmulti {
+
+namespace {
+
+template <class T> THIDMultimeter* neu(TModell m) { return new T(m); }
+
+// Indexed by protocol number. Rows without a factory keep their class name and channels until
+// their protocol is built.
+const TProtokollZeile protokolle[ModellAnzahl] = {
+    {"TMetexHID", &neu<TMetexHID>, 4, true},
+    {"TVC9x0USB", nullptr, 1, false},
+    {"TVC8x0USB", nullptr, 1, false},
+    // 9600 baud, configuration byte 3.
+    {"TVC1008", &neu<TVC1008>, 1, false, 20, 9, {0x00, 0x80, 0x25, 0x00, 0x00, 0x03, 0x00, 0x00, 0x00}},
+    {"TUT803USB", nullptr, 2, true},
+    {"TVC850USB", nullptr, 2, true},
+    {"TVC850USB", nullptr, 2, true},
+    {"TVC870USB", nullptr, 3, true},
+    {"TUT803USBII", nullptr, 2, true},
+    {"TUT61EUSB", nullptr, 2, true},
+};
+
+const TProtokollZeile plainZeile = {"THIDMultimeter", nullptr, 1, false};
+
+const TModellName modellNamen[] = {
+    {"Multimeter M-3890D USB", M3890D},
+    {"VC920 (@USB via Voltcraft 121598)", VC9x0USB},
+    {"VC960 (@USB via Voltcraft 121598)", VC9x0USB},
+    {"VC820 (@USB via Voltcraft 121598)", VC8x0USB},
+    {"VC840 (@USB via Voltcraft 121598)", VC8x0USB},
+    {"VC940 (@USB via Voltcraft 121598)", VC9x0USB},
+    {"VC1008", VC1008},
+    {"UNI-T UT803", UT803},
+    {"VC830 (@USB via Voltcraft 120317)", VC830},
+    {"VC850 (@USB via Voltcraft 120317)", VC850},
+    {"VC870 (@USB via Voltcraft 120317)", VC870},
+    {"UNI-T UT803-V2", UT803II},
+    {"UNI-T UT61E", UT61E},
+};
+static_assert(std::size(modellNamen) == 13);
+
+} // namespace
+
+const TProtokollZeile& ProtokollZeile(TModell Modell)
+{
+    return Modell < ModellAnzahl ? protokolle[Modell] : plainZeile;
+}
+
+std::span<const TModellName> ModellNamen() { return modellNamen; }
+
+QStringList ModellNamenListe()
+{
+    QStringList l;
+    for (const TModellName& m : modellNamen)
+        l << QString::fromLatin1(m.Name);
+    return l;
+}
+
+THIDMultimeter* NeuesMultimeter(TModell Modell)
+{
+    const TProtokollZeile& z = ProtokollZeile(Modell);
+    return z.Erzeuge ? z.Erzeuge(Modell) : new THIDMultimeter(Modell);
+}
+
+} // namespace hidmulti

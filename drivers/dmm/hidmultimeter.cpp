@@ -1,0 +1,231 @@
+#include "drivers/dmm/hidmultimeter.h"
+
+#include "drivers/dmm/hidmodelle.h"
+
+#include <QTimer>
+#include <algorithm>
+#include <charconv>
+
+namespace {
+
+constexpr int kTickMs = 200;
+constexpr int kLesenMax = 900;     // what one tick takes at most
+constexpr int kBerichtMax = 65;    // one report of a full-speed device with its number
+constexpr qsizetype kFrameMax = 256;
+
+} // namespace
+
+namespace hidmulti {
+
+bool CountByteFraming(QByteArray& USBDaten, QByteArrayView Roh, bool SechsBit, bool MitCRLF, QByteArray& Zeile)
+{
+    const uint8_t maske = SechsBit ? 0x3F : 0xFF;
+    for (qsizetype i = 0; i < Roh.size();) {
+        const uint8_t zaehl = uint8_t(Roh[i++]) & maske;
+        if (zaehl == 0)
+            continue;
+        for (int k = 0; k < (zaehl & 0x0F) && i < Roh.size(); ++k)
+            USBDaten.append(char(uint8_t(Roh[i++]) & maske));
+    }
+    const qsizetype p = USBDaten.indexOf("\r\n");
+    if (p < 0) {
+        if (USBDaten.size() > MaxRest)
+            USBDaten.remove(0, USBDaten.size() - MaxRest);
+        return false;
+    }
+    Zeile = USBDaten.left(MitCRLF ? p + 2 : p);
+    USBDaten.remove(0, USBDaten.lastIndexOf("\r\n") + 2);
+    if (USBDaten.size() > MaxRest)
+        USBDaten.remove(0, USBDaten.size() - MaxRest);
+    return true;
+}
+
+bool MesswertZahl(QByteArrayView s, double& Wert)
+{
+    const auto blanksWeg = [&s] {
+        while (!s.isEmpty() && s.front() == ' ')
+            s = s.sliced(1);
+        while (!s.isEmpty() && s.back() == ' ')
+            s.chop(1);
+    };
+    blanksWeg();
+    bool negativ = false;
+    if (!s.isEmpty() && (s.front() == '+' || s.front() == '-')) {
+        negativ = s.front() == '-';
+        s = s.sliced(1);
+        blanksWeg();
+    }
+    int ziffern = 0, punkte = 0;
+    for (const char c : s) {
+        if (c >= '0' && c <= '9')
+            ++ziffern;
+        else if (c == '.')
+            ++punkte;
+        else
+            return false;
+    }
+    if (ziffern == 0 || punkte > 1)
+        return false;
+    double w = 0;
+    const auto r = std::from_chars(s.data(), s.data() + s.size(), w, std::chars_format::fixed);
+    if (r.ec != std::errc() || r.ptr != s.data() + s.size())
+        return false;
+    Wert = negativ ? -w : w;
+    return true;
+}
+
+} // namespace hidmulti
+
+THIDMultimeter::THIDMultimeter(hidmulti::TModell Modell) : Zeile(hidmulti::ProtokollZeile(Modell)), fModell(Modell)
+{
+    SetKanalAnz(Zeile.Kanaele);
+    if (Zeile.Overrange && FKanalAnz > 0) {
+        KanalNamen.last() = QStringLiteral("Overrange");
+        KanalKurzNamen.last() = QStringLiteral("OL");
+    }
+    ReceiveTimer = std::make_unique<QTimer>();
+    ReceiveTimer->setInterval(kTickMs);
+    ReceiveTimer->callOnTimeout([this] { OnReceiveTimer(); });
+    ReceiveTimer->start();
+}
+
+THIDMultimeter::~THIDMultimeter() { ReceiveTimer->stop(); }
+
+void THIDMultimeter::SetKanalAnz(int32_t K)
+{
+    TMultimeter::SetKanalAnz(K);
+    for (int n = 1; n <= FKanalAnz; ++n) {
+        KanalNamen[n - 1] = QStringLiteral("Kanal %1").arg(n);
+        KanalKurzNamen[n - 1] = QStringLiteral("K%1").arg(n);
+    }
+}
+
+void THIDMultimeter::OnReceiveTimer()
+{
+    if (fEingangLeeren) {
+        fEingangLeeren = false;
+        if (HUSB)
+            HUSB->EingangLeeren();
+    }
+    try {
+        Request_DMM_Data();
+        Receive_DMM_Data();
+    } catch (...) {
+        // A protocol's failure ends this tick only.
+    }
+}
+
+bool THIDMultimeter::CreateMesswert()
+{
+    SetMesswert(1, 0);
+    return false;
+}
+
+void THIDMultimeter::InitDMM()
+{
+    if (HUSB && Zeile.EinrichtungLaenge > 0)
+        HUSB->FeatureSenden(Zeile.Einrichtung, Zeile.EinrichtungLaenge); // the result tells nothing
+}
+
+void THIDMultimeter::Starten(THIDHandle Handle)
+{
+    HUSB = Handle;
+    AlleMesswerteInvalidieren();
+    DatenPuffer.clear();
+    USBDaten.clear();
+    TimeOut = 0;
+    SetAnzeigefehler(false);
+    InitDMM();
+    Ready = false;
+    try {
+        Request_DMM_Data();
+    } catch (...) {
+    }
+    // The reports that answer nothing asked in this run go at the first tick, 200 ms on.
+    fEingangLeeren = true;
+    ReceiveTimer->start();
+}
+
+void THIDMultimeter::Anhalten()
+{
+    HUSB = nullptr;
+    ReceiveTimer->stop();
+}
+
+void THIDMultimeter::GeraetWeg()
+{
+    AlleMesswerteInvalidieren();
+    Ready = false;
+    TimeOut = 0;
+    DatenPuffer.clear();
+    USBDaten.clear();
+    SetAnzeigefehler(false);
+}
+
+int THIDMultimeter::BerichtLesen(uint8_t* Daten, int Groesse)
+{
+    if (!HUSB)
+        return 0;
+    const int n = HUSB->Lesen(Daten, Groesse, 0);
+    if (n < 0)
+        GeraetWeg();
+    return n;
+}
+
+int THIDMultimeter::AllesLesen(uint8_t* Daten, int Groesse)
+{
+    int gelesen = 0;
+    while (Groesse - gelesen >= kBerichtMax) {
+        const int n = BerichtLesen(Daten + gelesen, kBerichtMax);
+        if (n <= 0)
+            break;
+        gelesen += n;
+    }
+    return gelesen;
+}
+
+bool THIDMultimeter::BerichtSchreiben(const uint8_t* Daten, int Groesse)
+{
+    if (!HUSB)
+        return false;
+    if (HUSB->Schreiben(Daten, Groesse) >= 0)
+        return true;
+    GeraetWeg();
+    return false;
+}
+
+void THIDMultimeter::TimeOutZaehlen()
+{
+    Ready = TimeOut > 0;
+    if (TimeOut > 0)
+        --TimeOut;
+    else
+        AlleMesswerteInvalidieren();
+}
+
+void THIDMultimeter::FrameAngenommen() { TimeOut = Zeile.Reload; }
+
+void THIDMultimeter::StatusByteEmpfang()
+{
+    if (!HUSB)
+        return;
+    uint8_t roh[kLesenMax];
+    const int n = AllesLesen(roh, kLesenMax);
+    hidmulti::StatusByteFraming(USBDaten, QByteArrayView(roh, n), [this](uint8_t b) {
+        DatenPuffer.append(char(b));
+        FrameEnde(b);
+        if (DatenPuffer.size() > kFrameMax) {
+            DatenPuffer.clear();
+            Verwerfen();
+        }
+    });
+}
+
+bool THIDMultimeter::CountByteEmpfang(bool SechsBit, bool MitCRLF)
+{
+    if (!HUSB)
+        return false;
+    uint8_t roh[kLesenMax];
+    const int n = AllesLesen(roh, kLesenMax);
+    return hidmulti::CountByteFraming(USBDaten, QByteArrayView(roh, n), SechsBit, MitCRLF, DatenPuffer);
+}

@@ -1,0 +1,130 @@
+#pragma once
+// The frame of every meter read through a USB-HID cable or speaking HID itself. A 200 ms timer on
+// the user-interface thread asks (Request_DMM_Data) and then takes what has arrived
+// (Receive_DMM_Data), never waiting for the device: a silent cable costs a tick next to nothing.
+// The pieces the cable classes share are here: the set-up feature report and the staleness
+// count-down of their table row, and the two ways a cable packs meter bytes into reports (status
+// byte, count byte) as functions of bytes alone. A device that goes away sets every value to 0
+// and the ready flag false at once.
+
+#include "drivers/dmm/multimeter.h"
+#include "hardware/hidinterface.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+class QTimer;
+
+namespace hidmulti {
+
+// The HID protocol numbers, stored as one byte (apart from the serial numbers of modelle.h).
+enum TModell : uint8_t { M3890D, VC9x0USB, VC8x0USB, VC1008, UT803, VC830, VC850, VC870, UT803II, UT61E };
+constexpr int ModellAnzahl = 10;
+
+struct TProtokollZeile;
+
+// Status-byte framing: reports of 9 bytes (report number, status 0xF0 + n, up to seven payload
+// bytes). `Roh` goes behind USBDaten; each report cut off from its front (a report that is the
+// last one waiting stays for the next read) hands its n payload bytes to `Nutzbyte`, in order.
+template <class F>
+void StatusByteFraming(QByteArray& USBDaten, QByteArrayView Roh, F&& Nutzbyte)
+{
+    USBDaten.append(Roh);
+    qsizetype a = 0;
+    for (; USBDaten.size() - a > 9; a += 9) {
+        const uint8_t status = uint8_t(USBDaten[a + 1]);
+        if (status == 0xF0)
+            continue;
+        const int n = status & 0x0F;
+        for (int i = 0; i < n && 2 + i < 9; ++i)
+            Nutzbyte(uint8_t(USBDaten[a + 2 + i]));
+    }
+    USBDaten.remove(0, a);
+}
+
+// The unfinished line the count-byte framing keeps across reads, at most.
+constexpr qsizetype MaxRest = 256;
+
+// Count-byte framing: in `Roh` a zero byte is filler, any other byte n counts the at most
+// n & 0x0F payload bytes after it (with SechsBit every byte is masked with 0x3F first). The
+// payload goes behind USBDaten. At the first CR LF, Zeile := the text before it (with CR LF when
+// MitCRLF) and true; USBDaten keeps what follows the last CR LF (a line split across reads
+// completes at the next one; further complete lines of this read are dropped: one line a tick).
+bool CountByteFraming(QByteArray& USBDaten, QByteArrayView Roh, bool SechsBit, bool MitCRLF, QByteArray& Zeile);
+
+// A reading as a meter shows it: blanks, an optional sign (blanks may follow), digits with at
+// most one ".", blanks. Anything else (letters, "inf", a second point, no digit) is no number.
+bool MesswertZahl(QByteArrayView Text, double& Wert);
+
+} // namespace hidmulti
+
+class THIDMultimeter : public TMultimeter {
+public:
+    // Channels, set-up report and reload of the row of `Modell`; the timer runs from here on.
+    explicit THIDMultimeter(hidmulti::TModell Modell);
+    ~THIDMultimeter() override;
+
+    // K channels "Kanal n" / "Kn" (the same in every language), all 0.
+    void SetKanalAnz(int32_t K) override;
+
+    // One tick: Request_DMM_Data, then Receive_DMM_Data.
+    virtual void OnReceiveTimer();
+    // Decodes DatenPuffer; true when the frame was taken (shown or held back).
+    virtual bool CreateMesswert();
+    virtual void Request_DMM_Data() {}
+    virtual void Receive_DMM_Data() {}
+    // The row's set-up feature report, when it has one and there is a device.
+    virtual void InitDMM();
+
+    // A run (or a device back during one) starts on `Handle`: values 0, InitDMM, not ready, the
+    // first request; the first tick drops the reports that came before it.
+    void Starten(THIDHandle Handle);
+    // The handle taken away and the timer stopped.
+    void Anhalten();
+    // The device went away: every value 0, not ready, half-gathered frames dropped.
+    void GeraetWeg();
+
+    hidmulti::TModell Modell() const { return fModell; }
+    // Frames dropped for their length or contents.
+    int32_t Verworfen() const { return fVerworfen.load(); }
+    // The main display shows no number (a digit code that is none): the error pin reads 5.0.
+    bool Anzeigefehler() const { return fAnzeigefehler.load(std::memory_order_relaxed); }
+
+    THIDHandle HUSB = nullptr;
+    int32_t mmVendorID = 0; // the driver's device-list filter; 0 = any
+    int32_t mmProductID = 0;
+    std::unique_ptr<QTimer> ReceiveTimer;
+    QByteArray DatenPuffer; // the meter frame being gathered
+    QByteArray USBDaten;    // report bytes not yet consumed
+    uint8_t TimeOut = 0;    // ticks left before the values count as stale
+
+protected:
+    // One input report that has arrived, without waiting: bytes, 0 or -1 (the device is gone).
+    int BerichtLesen(uint8_t* Daten, int Groesse);
+    // Everything that has arrived, report after report, up to `Groesse` (900 in the cables' ticks).
+    int AllesLesen(uint8_t* Daten, int Groesse);
+    bool BerichtSchreiben(const uint8_t* Daten, int Groesse);
+    // Staleness count-down: ready while TimeOut > 0; at 0 every value 0.
+    void TimeOutZaehlen();
+    // A frame was taken: TimeOut := the row's reload.
+    void FrameAngenommen();
+    // Status-byte framing on what has arrived: each payload byte goes behind DatenPuffer, then
+    // to FrameEnde. A frame that grows past 256 bytes without its end is dropped.
+    void StatusByteEmpfang();
+    virtual void FrameEnde(uint8_t Byte) {}
+    // Count-byte framing on what has arrived: true with this tick's line in DatenPuffer.
+    bool CountByteEmpfang(bool SechsBit, bool MitCRLF);
+    void Verwerfen() { fVerworfen.fetch_add(1); }
+    void SetAnzeigefehler(bool f) { fAnzeigefehler.store(f, std::memory_order_relaxed); }
+
+    const hidmulti::TProtokollZeile& Zeile;
+
+private:
+    hidmulti::TModell fModell;
+    std::atomic<int32_t> fVerworfen{0};
+    std::atomic<bool> fAnzeigefehler{false};
+    bool fEingangLeeren = false;
+};

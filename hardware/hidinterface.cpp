@@ -1,0 +1,295 @@
+#include "hardware/hidinterface.h"
+
+#include "base/translate.h"
+#include "hardware/bytelist.h"
+#include "platform/clock.h"
+#include "platform/hid.h"
+#include "platform/inifile.h"
+
+#include <QDebug>
+#include <map>
+
+namespace {
+
+constexpr uint64_t kSuchMs = 2000;
+constexpr uint16_t kMetexVendor = 0x0925, kMetexProduct = 0x1234;
+
+// The open device paths of the process. Drivers hold the devices; an entry lives as long as one
+// of them does and is not gone.
+std::map<QByteArray, std::weak_ptr<THIDGeraet>>& offeneGeraete()
+{
+    static std::map<QByteArray, std::weak_ptr<THIDGeraet>> tabelle;
+    return tabelle;
+}
+
+uint16_t findeIn(const std::vector<TDeviceInfo>& liste, const TDeviceInfo& d)
+{
+    uint16_t zaehler = 0;
+    for (size_t i = 1; i < liste.size(); ++i) {
+        if (liste[i].VendorID != d.VendorID || liste[i].ProductID != d.ProductID)
+            continue;
+        if (++zaehler == d.DeviceIndex)
+            return uint16_t(i);
+    }
+    return 0;
+}
+
+} // namespace
+
+THIDGeraet::THIDGeraet(QByteArray Pfad, std::unique_ptr<platform::HidDevice> Device)
+    : fPfad(std::move(Pfad)), fDevice(std::move(Device))
+{
+}
+
+THIDGeraet::~THIDGeraet()
+{
+    auto& t = offeneGeraete();
+    const auto it = t.find(fPfad);
+    if (it != t.end() && it->second.expired())
+        t.erase(it);
+}
+
+void THIDGeraet::weg()
+{
+    fDevice.reset();
+    auto& t = offeneGeraete();
+    const auto it = t.find(fPfad);
+    if (it != t.end() && it->second.lock().get() == this)
+        t.erase(it); // the next open of the path opens the device afresh
+}
+
+int THIDGeraet::Lesen(uint8_t* Daten, int Groesse, int WarteMs)
+{
+    if (!fDevice)
+        return -1;
+    const int n = fDevice->read(Daten, Groesse, WarteMs);
+    if (n < 0)
+        weg();
+    return n;
+}
+
+int THIDGeraet::Schreiben(const uint8_t* Daten, int Groesse)
+{
+    if (!fDevice)
+        return -1;
+    const int n = fDevice->write(Daten, Groesse);
+    if (n < 0)
+        weg();
+    return n;
+}
+
+int THIDGeraet::FeatureSenden(const uint8_t* Daten, int Groesse)
+{
+    // A cable that refuses a feature report is still there: only reads and writes tell.
+    return fDevice ? fDevice->sendFeatureReport(Daten, Groesse) : -1;
+}
+
+void THIDGeraet::EingangLeeren()
+{
+    uint8_t puffer[65];
+    for (int i = 0; i < 1000 && Lesen(puffer, int(sizeof puffer), 0) > 0; ++i) {
+    }
+}
+
+int HIDOffeneGeraete()
+{
+    int n = 0;
+    for (const auto& [pfad, g] : offeneGeraete())
+        n += g.expired() ? 0 : 1;
+    return n;
+}
+
+void TDeviceInfo::assign(const TDeviceInfo& Quelle)
+{
+    Name = Quelle.Name;
+    Driver = Quelle.Driver;
+    VendorID = Quelle.VendorID;
+    ProductID = Quelle.ProductID;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+THIDInterface::THIDInterface()
+{
+    FillInList(DeviceList, 0, 0);
+    OutputAnz = 0;
+    Name = SprachText("HID-Schnittstelle", "HID Interface", "Interface HID");
+}
+
+THIDInterface::~THIDInterface() { CloseDriver(); }
+
+void THIDInterface::FillInList(std::vector<TDeviceInfo>& Liste, uint16_t V, uint16_t P)
+{
+    Liste.clear();
+    TDeviceInfo kein;
+    kein.Name = SprachText("Kein", "None", "Aucun");
+    Liste.push_back(kein);
+    const std::vector<platform::HidDeviceInfo> geraete = platform::hidBackend().enumerate();
+    for (size_t i = 0; i < geraete.size(); ++i) {
+        const platform::HidDeviceInfo& g = geraete[i];
+        if (g.path.isEmpty())
+            continue;
+        TDeviceInfo e;
+        e.VendorID = g.vendorId;
+        e.ProductID = g.productId;
+        e.Driver = g.path;
+        e.Name = g.product + QStringLiteral(" (") + g.description + QLatin1Char(')');
+        if (e.VendorID == kMetexVendor && e.ProductID == kMetexProduct)
+            e.Name += QStringLiteral("[%1] = M-3890D USB").arg(i + 1);
+        const bool passt = (V == 0 || e.VendorID == V) && (P == 0 || e.ProductID == P);
+        const bool reihe1B67 = V == 0x1B67 && P == 0x000A && e.ProductID == 4;
+        if (passt || reihe1B67)
+            Liste.push_back(std::move(e));
+    }
+}
+
+uint16_t THIDInterface::FindDevice(const TDeviceInfo& D) const { return findeIn(DeviceList, D); }
+
+void THIDInterface::OpenDriver(const QByteArray& Pfad)
+{
+    if (fGeraet)
+        return;
+    auto& t = offeneGeraete();
+    if (const auto it = t.find(Pfad); it != t.end())
+        if (std::shared_ptr<THIDGeraet> g = it->second.lock(); g && !g->Getrennt())
+            fGeraet = std::move(g);
+    if (!fGeraet) {
+        QString fehler;
+        std::unique_ptr<platform::HidDevice> dev = platform::hidBackend().open(Pfad, fehler);
+        if (!dev) {
+            NichtOffen = fehler.isEmpty() ? SprachText("nicht zu öffnen", "cannot be opened", "impossible d'ouvrir") : fehler;
+            return;
+        }
+        fGeraet = std::make_shared<THIDGeraet>(Pfad, std::move(dev));
+        t[Pfad] = fGeraet;
+    }
+    NichtOffen.clear();
+    HandleVerteilen();
+}
+
+void THIDInterface::CloseDriver()
+{
+    if (!fGeraet)
+        return;
+    std::shared_ptr<THIDGeraet> g = std::move(fGeraet);
+    HandleVerteilen(); // the ports let go before the device may close
+    g.reset();         // closes it when no other driver holds it
+}
+
+void THIDInterface::HandleVerteilen()
+{
+    for (auto& port : PortListe)
+        if (auto* p = dynamic_cast<THIDPort*>(port.get()))
+            p->SetUSBHandle(HUSB());
+}
+
+bool THIDInterface::WunschGeraetOeffnen()
+{
+    // A list of its own: the dialog may hold indices into DeviceList meanwhile.
+    std::vector<TDeviceInfo> liste;
+    FillInList(liste, 0, 0);
+    const uint16_t i = findeIn(liste, WantedDevice);
+    if (i == 0)
+        return false;
+    OpenDriver(liste[i].Driver);
+    return fGeraet != nullptr;
+}
+
+QString THIDInterface::geraetText() const
+{
+    return QString::asprintf("HID %04X:%04X [%d]", WantedDevice.VendorID, WantedDevice.ProductID,
+                             int(WantedDevice.DeviceIndex));
+}
+
+void THIDInterface::MachEsJetzt()
+{
+    // A device that is open and there costs the pass one test.
+    if (fGeraet ? fGeraet->Getrennt() : fSuche == TSuche::Laeuft) [[unlikely]]
+        suchen();
+    TIOInterface::MachEsJetzt();
+}
+
+void THIDInterface::suchen()
+{
+    const uint64_t jetzt = platform::passTickCount64();
+    if (fGeraet) {
+        const QString pfad = QString::fromLocal8Bit(fGeraet->Pfad());
+        CloseDriver();
+        NichtOffen = SprachText("getrennt", "disconnected", "déconnecté");
+        qWarning().noquote() << Name + QStringLiteral(": ") + geraetText() + QStringLiteral(" (") + pfad +
+                                    QStringLiteral(") disconnected");
+        GeraetGetrennt();
+        fSuche = TSuche::Laeuft;
+        fSuchZeit = jetzt;
+        return;
+    }
+    if (jetzt < fSuchZeit)
+        fSuchZeit = jetzt;
+    if (jetzt - fSuchZeit < kSuchMs)
+        return;
+    fSuchZeit = jetzt;
+    const QString vorher = NichtOffen;
+    if (!WunschGeraetOeffnen()) {
+        NichtOffen = vorher;
+        return;
+    }
+    fSuche = TSuche::Keine;
+    qWarning().noquote() << Name + QStringLiteral(": ") + geraetText() + QStringLiteral(" open again");
+    GeraetWieder();
+}
+
+void THIDInterface::SimPrepare()
+{
+    FillInList(DeviceList, 0, 0);
+    TIOInterface::SimPrepare();
+}
+
+void THIDInterface::SimStart()
+{
+    NichtOffen.clear();
+    fSuche = TSuche::Keine;
+    const uint16_t i = FindDevice(WantedDevice);
+    if (i > 0 && !DeviceList[i].Driver.isEmpty())
+        OpenDriver(DeviceList[i].Driver);
+    // A wanted device that is not there is looked for during the run, as an unplugged one is.
+    const bool gewuenscht = WantedDevice.DeviceIndex > 0 && (WantedDevice.VendorID != 0 || WantedDevice.ProductID != 0);
+    if (!fGeraet && gewuenscht) {
+        if (NichtOffen.isEmpty())
+            NichtOffen = SprachText("nicht gefunden", "not found", "introuvable");
+        qWarning().noquote() << Name + QStringLiteral(": ") + geraetText() + QStringLiteral(" not open: ") + NichtOffen;
+        fSuche = TSuche::Laeuft;
+        fSuchZeit = platform::tickCount64();
+    }
+    TIOInterface::SimStart();
+}
+
+void THIDInterface::SimStop()
+{
+    TIOInterface::SimStop();
+    CloseDriver();
+    fSuche = TSuche::Keine;
+}
+
+void THIDInterface::getResources()
+{
+    Resources.clear();
+    if (WantedDevice.DeviceIndex == 0)
+        Resources << Name + QStringLiteral(": keine");
+    else if (NichtOffen.isEmpty())
+        Resources << Name + QStringLiteral(": ") + geraetText();
+    else
+        Resources << Name + QStringLiteral(": ") + geraetText() + QStringLiteral(" (") + NichtOffen + QLatin1Char(')');
+}
+
+void THIDInterface::writeToIni(platform::IniFile& f, const QString& s)
+{
+    f.writeString(s, QStringLiteral("Name"), Name);
+    f.writeString(s, QStringLiteral("DeviceIndex"), HexWord4(BasisAdresse));
+}
+
+void THIDInterface::readFromIni(platform::IniFile& f, const QString& s)
+{
+    BasisAdresse = HexTextToWord(f.readString(s, QStringLiteral("DeviceIndex"), QStringLiteral("0001")));
+    WantedDevice.DeviceIndex = uint16_t(BasisAdresse);
+    SetBasisAdresse();
+}

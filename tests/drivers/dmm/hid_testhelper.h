@@ -1,0 +1,63 @@
+#pragma once
+// The HID meter tests' helpers: the frame vectors of tests/data/, meter bytes packed into cable
+// reports, and a protocol object whose timer the test drives tick by tick.
+
+#include "drivers/dmm/hidmultimeter.h"
+#include "tests/drivers/dmm/metexvektoren_testhelper.h"
+
+#include <QFile>
+#include <QList>
+#include <QTimer>
+#include <vector>
+
+// The lines of a vector file without comments, split at " | ".
+inline std::vector<QList<QByteArray>> hidVektorZeilen(const char* datei)
+{
+    std::vector<QList<QByteArray>> zeilen;
+    QFile f(QStringLiteral(TESSEL_TEST_DATA "/") + QString::fromLatin1(datei));
+    if (!f.open(QIODevice::ReadOnly))
+        return zeilen;
+    while (!f.atEnd()) {
+        QByteArray z = f.readLine();
+        z.chop(z.endsWith('\n') ? 1 : 0);
+        if (z.startsWith('#') || z.trimmed().isEmpty())
+            continue;
+        zeilen.push_back(z.split('|'));
+        for (QByteArray& t : zeilen.back())
+            t = t.trimmed();
+    }
+    return zeilen;
+}
+
+// A quoted text of a vector file ("..." with \xHH), or the text as it stands.
+inline QByteArray hidText(const QByteArray& feld)
+{
+    if (feld.size() >= 2 && feld.startsWith('"') && feld.endsWith('"'))
+        return metexEntschluesseln(feld.mid(1, feld.size() - 2));
+    return metexEntschluesseln(feld);
+}
+
+// Meter bytes as the status-byte cable sends them: 9-byte reports of report number 0, status
+// 0xF0 + n and n payload bytes (at most `jeBericht`), zero-filled.
+inline QList<QByteArray> statusBerichte(const QByteArray& bytes, int jeBericht = 7)
+{
+    QList<QByteArray> berichte;
+    for (qsizetype i = 0; i < bytes.size(); i += jeBericht) {
+        const QByteArray teil = bytes.mid(i, jeBericht);
+        QByteArray r(9, '\0');
+        r[1] = char(0xF0 + teil.size());
+        for (qsizetype k = 0; k < teil.size(); ++k)
+            r[2 + k] = teil[k];
+        berichte << r;
+    }
+    return berichte;
+}
+
+inline QByteArray hex(const char* h) { return QByteArray::fromHex(h); }
+
+// An M-3890D answer: reading 1 "123.4" kOhm in two reports, the second ending with 0xFA.
+inline const QByteArray metexBericht1 = QByteArray::fromHex("000200123400210000");
+inline const QByteArray metexBericht2 = QByteArray::fromHex("0000000000000000FA");
+
+// The protocol object's own timer stopped: the test calls OnReceiveTimer itself.
+inline void vonHand(THIDMultimeter& m) { m.ReceiveTimer->stop(); }

@@ -1,0 +1,202 @@
+#include "hardware/hidinterface.h"
+
+#include "platform/clock.h"
+#include "platform/inifile.h"
+#include "tests/support/hidstandin.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using hidkit::FakeHid;
+using hidkit::HidStandIn;
+
+namespace {
+
+QStringList namen(const std::vector<TDeviceInfo>& l)
+{
+    QStringList n;
+    for (const TDeviceInfo& e : l)
+        n << e.Name;
+    return n;
+}
+
+TEST(HIDListe, NoneFirstThenEveryDeviceWithTheMeterMarks)
+{
+    HidStandIn hid;
+    hid.add("/dev/hidraw0", 0x0925, 0x1234, "Meter");
+    hid.add("/dev/hidraw1", 0x0925, 0x1234, "Meter");
+    hid.add("/dev/hidraw2", 0x046D, 0xC077, "Mouse");
+    std::vector<TDeviceInfo> l;
+    THIDInterface::FillInList(l, 0, 0);
+    EXPECT_EQ(namen(l), (QStringList{"Kein", "Meter (/dev/hidraw0)[1] = M-3890D USB", "Meter (/dev/hidraw1)[2] = M-3890D USB",
+                                     "Mouse (/dev/hidraw2)"}));
+    EXPECT_EQ(l[0].VendorID, 0);
+    EXPECT_TRUE(l[0].Driver.isEmpty());
+    EXPECT_EQ(l[3].Driver, QByteArray("/dev/hidraw2"));
+    EXPECT_EQ(l[3].ProductID, 0xC077);
+}
+
+TEST(HIDListe, FilterAndTheRuleOf1B67)
+{
+    HidStandIn hid;
+    hid.add("/dev/hidraw0", 0x1B67, 0x000A, "A");
+    hid.add("/dev/hidraw1", 0x1234, 0x0004, "B");
+    hid.add("/dev/hidraw2", 0x1B67, 0x0005, "C");
+    hid.add("/dev/hidraw3", 0x1234, 0x000A, "D");
+    const struct {
+        uint16_t v, p;
+        QStringList erwartet;
+    } faelle[] = {
+        {0x1B67, 0x000A, {"Kein", "A (/dev/hidraw0)", "B (/dev/hidraw1)"}},
+        {0x1B67, 0, {"Kein", "A (/dev/hidraw0)", "C (/dev/hidraw2)"}},
+        {0, 0x000A, {"Kein", "A (/dev/hidraw0)", "D (/dev/hidraw3)"}},
+        {0x1234, 0x0004, {"Kein", "B (/dev/hidraw1)"}},
+    };
+    for (const auto& f : faelle) {
+        std::vector<TDeviceInfo> l;
+        THIDInterface::FillInList(l, f.v, f.p);
+        EXPECT_EQ(namen(l), f.erwartet) << std::hex << f.v << ":" << f.p;
+    }
+}
+
+TEST(HIDListe, FindDeviceCountsEqualDevicesOnly)
+{
+    HidStandIn hid;
+    hid.add("/dev/hidraw0", 0x0925, 0x1234);
+    hid.add("/dev/hidraw1", 0x046D, 0xC077);
+    hid.add("/dev/hidraw2", 0x0925, 0x1234);
+    THIDInterface d;
+    TDeviceInfo w;
+    w.VendorID = 0x0925;
+    w.ProductID = 0x1234;
+    const uint16_t erwartet[] = {0, 1, 3, 0};
+    for (uint16_t i = 0; i < 4; ++i) {
+        w.DeviceIndex = i;
+        EXPECT_EQ(d.FindDevice(w), erwartet[i]) << "index " << i;
+    }
+}
+
+TEST(HIDListe, IniKeyDeviceIndex)
+{
+    QTemporaryDir dir;
+    platform::IniFile ini(dir.filePath(QStringLiteral("hw.ini")));
+    THIDInterface d;
+    d.readFromIni(ini, QStringLiteral("HID1"));
+    EXPECT_EQ(d.WantedDevice.DeviceIndex, 1) << "no key: device 1";
+    EXPECT_EQ(d.BasisAdresse, 1);
+    d.BasisAdresse = 0x12;
+    d.writeToIni(ini, QStringLiteral("HID1"));
+    EXPECT_EQ(ini.readString(QStringLiteral("HID1"), QStringLiteral("DeviceIndex"), {}), QStringLiteral("0012"));
+    THIDInterface e;
+    e.readFromIni(ini, QStringLiteral("HID1"));
+    EXPECT_EQ(e.WantedDevice.DeviceIndex, 0x12);
+}
+
+class HIDSharing : public ::testing::Test {
+protected:
+    HIDSharing() : meter(hid.add("/dev/hidraw4", 0x0925, 0x1234, "Meter")) {}
+    void wollen(THIDInterface& d)
+    {
+        d.WantedDevice.VendorID = 0x0925;
+        d.WantedDevice.ProductID = 0x1234;
+        d.WantedDevice.DeviceIndex = 1;
+        d.SimPrepare();
+    }
+    HidStandIn hid;
+    FakeHid& meter;
+};
+
+TEST_F(HIDSharing, OnePathOneHandleTheLastUserCloses)
+{
+    THIDInterface a, b;
+    wollen(a);
+    wollen(b);
+    a.SimStart();
+    b.SimStart();
+    ASSERT_NE(a.HUSB(), nullptr);
+    EXPECT_EQ(a.HUSB(), b.HUSB());
+    EXPECT_EQ(meter.opens(), 1);
+    EXPECT_EQ(HIDOffeneGeraete(), 1);
+    a.SimStop();
+    EXPECT_EQ(a.HUSB(), nullptr);
+    EXPECT_EQ(meter.closes(), 0) << "the other driver still reads";
+    meter.report(QByteArray::fromHex("00F14100000000000000"));
+    uint8_t puffer[65];
+    EXPECT_GT(b.HUSB()->Lesen(puffer, 65), 0);
+    b.SimStop();
+    EXPECT_EQ(meter.closes(), 1);
+    EXPECT_EQ(HIDOffeneGeraete(), 0);
+}
+
+TEST_F(HIDSharing, RebuildingTheListKeepsTheDeviceOpen)
+{
+    THIDInterface a;
+    wollen(a);
+    a.SimStart();
+    const THIDHandle h = a.HUSB();
+    ASSERT_NE(h, nullptr);
+    THIDInterface::FillInList(a.DeviceList, 0, 0);
+    a.SimPrepare();
+    EXPECT_EQ(a.HUSB(), h);
+    EXPECT_EQ(meter.closes(), 0);
+    EXPECT_EQ(a.DeviceList.size(), 2u);
+    a.SimStop();
+}
+
+TEST_F(HIDSharing, EntryZeroOpensNothing)
+{
+    THIDInterface a;
+    a.WantedDevice.DeviceIndex = 0;
+    a.SimStart();
+    EXPECT_EQ(a.HUSB(), nullptr);
+    EXPECT_EQ(meter.opens(), 0);
+    a.getResources();
+    EXPECT_EQ(a.Resources, QStringList{a.Name + QStringLiteral(": keine")});
+    a.SimStop();
+}
+
+// Gone during a run: let go and reported once, looked for every 2000 ms, open again when back.
+TEST_F(HIDSharing, UnplugAndReplugInARun)
+{
+    platform::ScopedFakeClock uhr;
+    THIDInterface a;
+    wollen(a);
+    a.SimStart();
+    ASSERT_NE(a.HUSB(), nullptr);
+    int meldungen = 0;
+    static int* zaehler = nullptr;
+    zaehler = &meldungen;
+    const QtMessageHandler alt = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
+        if (m.contains(QStringLiteral("disconnected")))
+            ++*zaehler;
+    });
+    meter.unplug();
+    uint8_t puffer[65];
+    EXPECT_EQ(a.HUSB()->Lesen(puffer, 65), -1);
+    const int enumerationen = hid.enumerations();
+    for (int i = 0; i < 100; ++i) { // ten seconds of passes, 100 ms apart
+        a.MachEsJetzt();
+        uhr.clock.advanceMs(100);
+    }
+    EXPECT_EQ(meldungen, 1);
+    EXPECT_EQ(a.HUSB(), nullptr);
+    EXPECT_EQ(meter.closes(), 1);
+    EXPECT_LE(hid.enumerations() - enumerationen, 6) << "at most one look every 2000 ms";
+    a.getResources();
+    EXPECT_TRUE(a.Resources.value(0).endsWith(QStringLiteral("(getrennt)"))) << a.Resources.value(0).toStdString();
+    meter.plug("/dev/hidraw9"); // back on another node
+    for (int i = 0; i < 25; ++i) {
+        a.MachEsJetzt();
+        uhr.clock.advanceMs(100);
+    }
+    qInstallMessageHandler(alt);
+    ASSERT_NE(a.HUSB(), nullptr);
+    EXPECT_EQ(a.HUSB()->Pfad(), QByteArray("/dev/hidraw9"));
+    EXPECT_EQ(meter.opens(), 2);
+    a.getResources();
+    EXPECT_EQ(a.Resources.value(0), a.Name + QStringLiteral(": HID 0925:1234 [1]"));
+    EXPECT_EQ(meldungen, 1);
+    a.SimStop();
+}
+
+} // namespace
