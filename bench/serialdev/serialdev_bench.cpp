@@ -5,6 +5,8 @@
 #include "core/bthardware.h"
 #include "core/klassenregister.h"
 #include "drivers/serial/pacing.h"
+#include "drivers/serialdev/elvinterface.h"
+#include "drivers/serialdev/io88.h"
 #include "drivers/serialdev/k8056.h"
 #include "drivers/serialdev/serialdevklassen.h"
 #include "platform/clock.h"
@@ -12,6 +14,9 @@
 
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
+#include <algorithm>
+#include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -105,6 +110,25 @@ public:
     AbfragePort* port;
 };
 
+// Runs the components pass after pass as the circuit does, then reports the pass rate and what
+// `zaehle` counted (as a rate named `zaehler`) and stops the components.
+void Durchlaeufe(benchmark::State& state, std::vector<std::unique_ptr<TBTHardware>>& bauteile, const char* zaehler,
+                 const std::function<int64_t()>& zaehle)
+{
+    int64_t passes = 0;
+    for (auto _ : state) {
+        const platform::PassTime pass; // one clock reading per pass, as the circuit takes it
+        for (auto& b : bauteile)
+            b->Simuliere();
+        ++passes;
+    }
+    const int64_t gezaehlt = zaehle();
+    for (auto& b : bauteile)
+        b->SimulationStop();
+    state.counters["passes_per_s"] = benchmark::Counter(double(passes), benchmark::Counter::kIsRate);
+    state.counters[zaehler] = benchmark::Counter(double(gezaehlt), benchmark::Counter::kIsRate);
+}
+
 // Components with a polling driver each on its own pty, passes as the circuit runs them; the
 // second argument is each driver's request delay in ms (0: ask again as soon as answered).
 void BM_PollingDrivers(benchmark::State& state)
@@ -123,23 +147,125 @@ void BM_PollingDrivers(benchmark::State& state)
         treiber.port->takt_.RequestDelay = uint32_t(state.range(1));
         bauteile.back()->Reset();
     }
-    int64_t passes = 0;
-    for (auto _ : state) {
+    Durchlaeufe(state, bauteile, "answers_per_s", [&] {
+        int64_t antworten = 0;
         for (auto& b : bauteile)
-            b->Simuliere();
-        ++passes;
-    }
-    int64_t antworten = 0;
-    for (auto& b : bauteile) {
-        antworten += static_cast<AbfrageTreiber&>(*b->Hardware).port->Antworten;
-        b->SimulationStop();
-    }
-    state.counters["passes_per_s"] = benchmark::Counter(double(passes), benchmark::Counter::kIsRate);
-    state.counters["answers_per_s"] = benchmark::Counter(double(antworten), benchmark::Counter::kIsRate);
+            antworten += static_cast<AbfrageTreiber&>(*b->Hardware).port->Antworten;
+        return antworten;
+    });
     bauteile.clear();
     geraete.clear();
 }
 BENCHMARK(BM_PollingDrivers)->Args({50, 100})->Args({50, 10})->Args({50, 0})->UseRealTime()->MinTime(2.0);
+
+// The I/O boards on a pty whose device never answers, outputs as last sent: the driver's step
+// while it waits for an answer or for a change of its outputs. The steps run inside one pass
+// whose clock reading is taken: a circuit reads the clock once per pass for all its components.
+void BM_BoardIdleStep(benchmark::State& state, const char* klasse)
+{
+    serialkit::ComPortSandbox box;
+    FakeDevice taub(box.attach(1));
+    TBTHardware bauteil{QString::fromLatin1(klasse)};
+    static_cast<TSerialInterface&>(*bauteil.Hardware).setComIndex(1);
+    bauteil.Reset();
+    // The start's frames and the first request go out first.
+    for (const uint64_t ende = platform::tickCount64() + 100; platform::tickCount64() < ende;)
+        bauteil.Simuliere();
+    TIOInterface& treiber = *bauteil.Hardware;
+    {
+        const platform::PassTime pass;
+        platform::passTickCount64();
+        for (auto _ : state)
+            treiber.MachEsJetzt();
+    }
+    bauteil.SimulationStop();
+}
+BENCHMARK_CAPTURE(BM_BoardIdleStep, SerRelais, "TSerRelais");
+BENCHMARK_CAPTURE(BM_BoardIdleStep, CompuLab, "TCompuLab");
+BENCHMARK_CAPTURE(BM_BoardIdleStep, Sios, "TSios");
+BENCHMARK_CAPTURE(BM_BoardIdleStep, PcIo16, "TELVInterface");
+BENCHMARK_CAPTURE(BM_BoardIdleStep, Csi7002, "TCSI7002");
+BENCHMARK_CAPTURE(BM_BoardIdleStep, IO88, "TIO88");
+BENCHMARK_CAPTURE(BM_BoardIdleStep, AD210, "TAD210");
+BENCHMARK_CAPTURE(BM_BoardIdleStep, WR64, "TWR64");
+BENCHMARK_CAPTURE(BM_BoardIdleStep, RD30, "TRD30");
+BENCHMARK_CAPTURE(BM_BoardIdleStep, RelInt, "TRelInt");
+
+// A board of one-byte commands: `ausgaben` take a data byte and are not answered, the commands
+// of `antworten` are answered with their bytes.
+FakeDevice::Parser einByteBoard(std::vector<uint8_t> ausgaben, std::map<uint8_t, QByteArray> antworten)
+{
+    return [=](const QByteArray& p, FakeDevice::Reply& r) {
+        const uint8_t b = uint8_t(p[0]);
+        if (std::find(ausgaben.begin(), ausgaben.end(), b) != ausgaben.end())
+            return p.size() < 2 ? 0 : 2;
+        const auto a = antworten.find(b);
+        if (a == antworten.end())
+            return -1;
+        r = FakeDevice::Reply::whole(a->second);
+        return 1;
+    };
+}
+
+// A board of frames from `anfang` to `ende` (escaped in between): the frames whose second byte
+// is in `antworten` are answered with their bytes, the others not at all.
+FakeDevice::Parser gerahmtesBoard(char anfang, char ende, std::map<char, QByteArray> antworten)
+{
+    return [=](const QByteArray& p, FakeDevice::Reply& r) {
+        if (p[0] != anfang)
+            return -1;
+        const qsizetype e = p.indexOf(ende);
+        if (e < 0)
+            return 0;
+        if (const auto a = antworten.find(p[1]); a != antworten.end())
+            r = FakeDevice::Reply::whole(a->second);
+        return int(e) + 1;
+    };
+}
+
+// Five polled boards, each on its own pty with a device that answers every request, run by the
+// circuit as fast as it goes.
+void BM_FiveAnsweringBoards(benchmark::State& state)
+{
+    const TELVArt& pcio = *ELVArt(QStringLiteral("TELVInterface"));
+    const uint8_t null[2] = {0, 0};
+    const TELVRahmen r = ELVRahmen(pcio, 0, null);
+    QByteArray pcioAntwort(reinterpret_cast<const char*>(r.Bytes.data()), r.Anzahl);
+    pcioAntwort.remove(1, 1); // an answer carries no command letter
+    const QByteArray eot(1, char(ELV_EOT));
+    const QByteArray eins(1, '\x20');
+    const struct {
+        const char* klasse;
+        FakeDevice::Parser geraet;
+    } boards[] = {
+        {"TCompuLab", einByteBoard({0x48}, {{0x40, eins}, {0x3A, eins}, {0x3C, eins}})},
+        {"TSios", einByteBoard({0x10, 0x40, 0x41}, {{0x20, eins}, {0x30, eins}, {0x31, eins}, {0x32, eins}, {0x33, eins}})},
+        {"TAD210", einByteBoard({'@'}, {{':', QByteArray::fromHex("0100")}, {';', QByteArray::fromHex("0200")}})},
+        {"TIO88", gerahmtesBoard(IO88_STX, IO88_ETX, {{'I', QByteArray::fromHex("02492003")}})},
+        {"TELVInterface", gerahmtesBoard(ELV_SOH, ELV_EOT, {{'S', eot}, {'C', eot}, {'F', pcioAntwort}})},
+    };
+    serialkit::ComPortSandbox box;
+    std::vector<std::unique_ptr<FakeDevice>> geraete;
+    std::vector<std::unique_ptr<TBTHardware>> bauteile;
+    int com = 0;
+    for (const auto& b : boards) {
+        ++com;
+        geraete.push_back(std::make_unique<FakeDevice>(box.attach(com)));
+        geraete.back()->onParse(b.geraet);
+        bauteile.push_back(std::make_unique<TBTHardware>(QString::fromLatin1(b.klasse)));
+        static_cast<TSerialInterface&>(*bauteile.back()->Hardware).setComIndex(com);
+        bauteile.back()->Reset();
+    }
+    Durchlaeufe(state, bauteile, "requests_per_s", [&] {
+        int64_t anfragen = 0;
+        for (auto& g : geraete)
+            anfragen += g->answered();
+        return anfragen;
+    });
+    bauteile.clear();
+    geraete.clear();
+}
+BENCHMARK(BM_FiveAnsweringBoards)->UseRealTime()->MinTime(2.0);
 
 } // namespace
 

@@ -164,6 +164,12 @@ void FakeDevice::on(const QByteArray& request, const Reply& reply)
     rules_.push_back(Rule{request, reply});
 }
 
+void FakeDevice::onParse(Parser parse)
+{
+    std::lock_guard g(lock_);
+    parser_ = std::move(parse);
+}
+
 void FakeDevice::send(const QByteArray& bytes) { pty_.write(bytes); }
 
 QByteArray FakeDevice::received() const
@@ -206,6 +212,7 @@ void FakeDevice::serve(QByteArray& pending)
     while (!pending.isEmpty()) {
         std::optional<Rule> match;
         bool couldMatch = false;
+        Parser parse;
         {
             std::lock_guard g(lock_);
             for (const Rule& r : rules_) {
@@ -216,6 +223,15 @@ void FakeDevice::serve(QByteArray& pending)
                 if (r.request.startsWith(pending))
                     couldMatch = true;
             }
+            parse = parser_;
+        }
+        if (!match && !couldMatch && parse) {
+            Reply reply = Reply::silent();
+            const int n = parse(pending, reply);
+            if (n == 0)
+                return; // the rest of a request is still on its way
+            if (n > 0)
+                match = Rule{pending.left(n), reply};
         }
         if (match) {
             pending.remove(0, match->request.size());

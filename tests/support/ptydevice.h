@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -89,6 +90,13 @@ public:
 
     // Answers every `request` with `reply` (the rule stays).
     void on(const QByteArray& request, const Reply& reply);
+    // A device that parses its requests itself (commands followed by data bytes, framed
+    // requests), asked after the fixed rules: `parse` sees what has arrived and is not taken yet
+    // and returns how many bytes make its next request, setting the reply (Reply::silent() for
+    // none); 0 while that request is still incomplete; -1 when the first byte starts none (it is
+    // dropped). Runs on the device's thread.
+    using Parser = std::function<int(const QByteArray& pending, Reply& reply)>;
+    void onParse(Parser parse);
     // Sends bytes of the device's own accord (spontaneous frames).
     void send(const QByteArray& bytes);
     // Everything received so far, in order.
@@ -111,6 +119,7 @@ private:
     mutable std::mutex lock_;
     mutable std::condition_variable arrived_;
     std::vector<Rule> rules_;
+    Parser parser_;
     QByteArray received_;
     std::atomic<int> answered_{0};
     std::atomic<bool> stop_{false};

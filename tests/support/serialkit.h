@@ -12,6 +12,8 @@
 //   dev.on("S", FakeDevice::Reply::silent());                     // no answer at all
 //   dev.on("D", FakeDevice::Reply::delayed(frame, 300));          // a slow device
 //   dev.on("G", FakeDevice::Reply::garbage(7));                   // line noise
+//   dev.onParse([](const QByteArray& p, FakeDevice::Reply& r) {   // a device that parses its
+//       ...; return length; });                                   //   own requests (framed, with data)
 //   dev.send(ownFrame);                                           // of its own accord
 //   pty.unplug(); pty.plug(); pty.replug();        // the adapter goes and comes (new pty)
 //   serialkit::SimulatedLines lines;               // modem lines, break, line errors, failures

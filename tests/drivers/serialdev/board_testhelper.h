@@ -1,0 +1,115 @@
+#pragma once
+// A board driver created by class name on COM 3, its device on the pty behind it, and the fake
+// clock. The device answers on its own thread, so a test steps the driver until what it waits
+// for has happened.
+
+#include "base/propdialog.h"
+#include "drivers/serial/serialinterface.h"
+#include "hardware/treiberklassen.h"
+#include "platform/serialport.h"
+#include "tests/support/serialkit.h"
+
+#include <asm/termbits.h>
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+
+class BoardTest : public ::testing::Test {
+protected:
+    static constexpr int Com = 3;
+
+    void SetUp() override { dev = std::make_unique<serialkit::FakeDevice>(box.attach(Com)); }
+    void TearDown() override
+    {
+        if (treiber)
+            treiber->SimStop();
+        treiber.reset();
+        dev.reset();
+    }
+
+    template <class T>
+    T& erzeuge(const char* klasse)
+    {
+        treiber.reset(static_cast<TSerialInterface*>(TreiberKlassen().Create(QString::fromLatin1(klasse))));
+        treiber->setComIndex(Com);
+        return static_cast<T&>(*treiber);
+    }
+    void start() { treiber->SimStart(); }
+    // Steps until `fertig` holds; false when it does not within two seconds.
+    bool schritteBis(const std::function<bool()>& fertig)
+    {
+        return serialkit::waitUntil(
+            [&] {
+                treiber->MachEsJetzt();
+                return fertig();
+            },
+            2000);
+    }
+    // Steps until the device has received `anzahl` bytes in all; what it received.
+    QByteArray gesendetNach(int anzahl)
+    {
+        schritteBis([&] { return dev->received().size() >= anzahl; });
+        return dev->received();
+    }
+    // A few steps with the device's answers let in between: what a step sends or reads has
+    // arrived by then.
+    void schritte(int n)
+    {
+        for (int i = 0; i < n; ++i) {
+            treiber->MachEsJetzt();
+            serialkit::waitUntil([] { return false; }, 3);
+        }
+    }
+    // What the device has received once nothing more comes for 30 ms (the driver not stepping).
+    QByteArray ruhig()
+    {
+        QByteArray zuletzt = dev->received();
+        for (int i = 0; i < 200; ++i) {
+            serialkit::waitUntil([] { return false; }, 30);
+            const QByteArray jetzt = dev->received();
+            if (jetzt == zuletzt)
+                break;
+            zuletzt = jetzt;
+        }
+        return zuletzt;
+    }
+    // Output pins (driver output indices) high, the others of 0 .. anzahl-1 low.
+    void ausgaenge(int anzahl, std::initializer_list<int> hoch)
+    {
+        for (int i = 0; i < anzahl; ++i)
+            treiber->setOutput(i, 0);
+        for (int i : hoch)
+            treiber->setOutput(i, 5.0L);
+    }
+    double eingang(int index) { return double(treiber->getInput(index)); }
+    int32_t wartend() { return treiber->getCate()->InQueLen(); }
+
+    serialkit::ComPortSandbox box;
+    platform::ScopedFakeClock clock;
+    std::unique_ptr<serialkit::FakeDevice> dev;
+    std::unique_ptr<TSerialInterface> treiber;
+};
+
+// A driver's dialog without a window: a script edits the rows and answers OK or Cancel.
+class BoardKonfigSkript : public TScriptedPropDialog, public TKonfigDialog {
+public:
+    int32_t ShowModal() override { return TScriptedPropDialog::ShowModal(); }
+};
+
+inline QByteArray hex(const char* h) { return QByteArray::fromHex(h); }
+
+// The c_cflag bits of size, parity and stop bits of the line settings the port applied last, as
+// termios takes them (a pty keeps none of them).
+inline tcflag_t zuletztGesetzt(const serialkit::SimulatedLines& lines)
+{
+    const auto s = lines.settings();
+    if (s.empty())
+        return 0;
+    termios2 t{};
+    if (platform::applyLineSettings(t, s.back()) != 0)
+        return 0;
+    return t.c_cflag & (CSIZE | PARENB | PARODD | CMSPAR | CSTOPB);
+}
