@@ -4,7 +4,6 @@
 #include "app/newsdlg.h"
 #include "app/infodlg.h"
 
-#include "app/apptexte.h"
 #include "app/kommandozeile.h"
 #include "components/analog/analogregister.h"
 #include "components/system/systemmail.h"
