@@ -152,6 +152,10 @@ private:
         auto x = std::make_shared<THttpExchange>();
         x->Request = c->Reader->Take();
         x->Peer = c->Socket->peerAddress();
+        // Listening on every address, an IPv4 browser comes as ::ffff:a.b.c.d: shown, and counted, as a.b.c.d.
+        bool v4 = false;
+        if (const quint32 a = x->Peer.toIPv4Address(&v4); v4)
+            x->Peer = QHostAddress(a);
         x->Local = c->Socket->localAddress();
         x->Context = this;
         const bool keepAlive = x->Request.KeepAlive();

@@ -31,7 +31,7 @@ struct THttpResponse {
 class THttpExchange {
 public:
     THttpRequest Request;
-    QHostAddress Peer;
+    QHostAddress Peer; // an IPv4 browser as IPv4, also on a dual-stack socket
     QHostAddress Local; // the address the browser reached, as it connected
     QObject* Context = nullptr; // lives on the server's thread: timers for the handler's waits
     std::function<void(THttpResponse)> Reply;

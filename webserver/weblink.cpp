@@ -40,6 +40,16 @@ struct TExchange {
     bool forBrowser = false; // counts against MaxWaiting; gives up when not begun within LineMs
     qint64 queuedAt = 0;
     std::function<void(TPanelAnswer, TExchange& x)> done;
+    // Browsers that asked for the same page before it was begun: they get the same answer.
+    std::vector<std::function<void(TPanelAnswer, TExchange& x)>> joined;
+
+    void answer(TPanelAnswer a)
+    {
+        if (done)
+            done(a, *this);
+        for (auto& j : joined)
+            j(a, *this);
+    }
 };
 
 struct TConn {
@@ -104,9 +114,17 @@ public:
     {
         auto x = exchange(TExchange::Page, QByteArrayLiteral("FPL=") + QByteArray::number(tab) + kCrLf + control + kCrLf,
                           [done = std::move(done)](TPanelAnswer answer, TExchange& x) {
-                              done({answer, answer == TPanelAnswer::Ok ? std::move(x.body) : QByteArray()});
+                              done({answer, answer == TPanelAnswer::Ok ? x.body : QByteArray()});
                           });
-        forBrowser(hasLineBreak(control) ? nullptr : lookup(clientNo), std::move(x));
+        TConn* c = hasLineBreak(control) ? nullptr : lookup(clientNo);
+        // Many browsers polling one panel cost it one page: a request joins the same one that
+        // waits, not yet begun, so its answer is still built after the request came.
+        if (c)
+            for (auto it = c->queue.begin() + (c->active ? 1 : 0); it != c->queue.end(); ++it)
+                if ((*it)->kind == TExchange::Page && (*it)->forBrowser && (*it)->lines == x->lines
+                    && int((*it)->joined.size()) < limits_.MaxJoined)
+                    return (*it)->joined.push_back(std::move(x->done));
+        forBrowser(c, std::move(x));
     }
 
     void action(int clientNo, const QByteArray& control, const QByteArray& action, std::function<void(TPanelAnswer)> done)
@@ -205,9 +223,9 @@ private:
     void forBrowser(TConn* c, std::unique_ptr<TExchange> x)
     {
         if (!c)
-            return x->done(TPanelAnswer::Failed, *x);
+            return x->answer(TPanelAnswer::Failed);
         if (c->waiting >= limits_.MaxWaiting)
-            return x->done(TPanelAnswer::Busy, *x);
+            return x->answer(TPanelAnswer::Busy);
         x->forBrowser = true;
         x->queuedAt = clock_.elapsed();
         ++c->waiting;
@@ -418,8 +436,7 @@ private:
         c->active = false;
         c->waiting -= x->forBrowser;
         c->deadline.stop();
-        if (x->done)
-            x->done(answer, *x);
+        x->answer(answer);
         pump(c);
     }
 
@@ -439,7 +456,7 @@ private:
         }
         // Answered once the queue is in order again: an answer may queue the next request.
         for (auto& x : late)
-            x->done(TPanelAnswer::Busy, *x);
+            x->answer(TPanelAnswer::Busy);
     }
 
     // A reply that is wrong, too long or too late: answering on would mistake its remains for
@@ -459,8 +476,7 @@ private:
         while (!c->queue.empty()) {
             std::unique_ptr<TExchange> x = std::move(c->queue.front());
             c->queue.pop_front();
-            if (x->done)
-                x->done(TPanelAnswer::Failed, *x);
+            x->answer(TPanelAnswer::Failed);
         }
         const bool wasPanel = c->phase == TConn::Ready;
         // Removed once the current event is handled: a caller up the stack may still hold it.

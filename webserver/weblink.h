@@ -30,7 +30,8 @@ struct TWebLinkLimits {
     qint64 MaxPageBytes = 16 * 1024 * 1024;
     int KeepAliveMs = 500;
     int MaxUncheckedConnections = 64; // beyond that the oldest connection still unproven goes
-    int MaxWaiting = 8;   // browsers' requests one panel holds, the one in hand included
+    int MaxWaiting = 8;    // browsers' requests one panel holds, the one in hand included
+    int MaxJoined = 64;    // browsers that share one page request of a panel
     int HomeWaitMs = 1000; // the home page waits this long for the panels' handshakes
 };
 
@@ -63,7 +64,8 @@ public:
     // The calls below come from any thread and return at once; `done` runs on the network thread
     // once the exchange is over, and never holds up another panel. A panel is found by its client
     // number.
-    // Page request: the HTML lines of tab `tab`, or of one element when `control` names it.
+    // Page request: the HTML lines of tab `tab`, or of one element when `control` names it. Asked
+    // again while the same request waits its turn, both are answered by one page.
     void FPLContent(int clientNo, int tab, const QByteArray& control, std::function<void(TPageReply)> done);
     // "Action!": Ok once the lines are written to the panel.
     void Action(int clientNo, const QByteArray& control, const QByteArray& action, std::function<void(TPanelAnswer)> done);

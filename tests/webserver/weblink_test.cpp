@@ -210,14 +210,21 @@ TEST_F(WebLinkTest, ASlowPanelHoldsUpOnlyItsOwnPages)
     auto served = fetch(2, 0);
     EXPECT_TRUE(quick.ServePage(0, {}, {"schnell"}));
     EXPECT_EQ(served.get(), std::optional<QByteArray>("schnell"));
-    // A second page of the slow panel waits behind the first; nothing of it is written yet.
+    // A second page of the slow panel waits behind the first; nothing of it is written yet. A
+    // browser asking for the same page meanwhile shares its answer; one asking for the page in
+    // hand gets one built after it asked.
     auto queued = fetch(1, 3);
+    auto sameQueued = fetch(1, 3);
+    auto sameAsFirst = fetch(1, 0);
     slow.Send("1");
     slow.Send("erste");
     EXPECT_EQ(waiting.get(), std::optional<QByteArray>("erste"));
     EXPECT_EQ(slow.Message(), QByteArray("OK"));
-    EXPECT_TRUE(slow.ServePage(3, {}, {}));
-    EXPECT_EQ(queued.get(), std::optional<QByteArray>(""));
+    EXPECT_TRUE(slow.ServePage(3, {}, {"dritte"}));
+    EXPECT_EQ(queued.get(), std::optional<QByteArray>("dritte"));
+    EXPECT_EQ(sameQueued.get(), std::optional<QByteArray>("dritte"));
+    EXPECT_TRUE(slow.ServePage(0, {}, {"neu"}));
+    EXPECT_EQ(sameAsFirst.get(), std::optional<QByteArray>("neu"));
 }
 
 // A panel holds only a few browsers' requests: more are busy at once, and one that waits its turn
