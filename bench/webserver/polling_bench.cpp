@@ -45,11 +45,15 @@ using Uhr = std::chrono::steady_clock;
 
 int64_t jetztNs() { return std::chrono::duration_cast<std::chrono::nanoseconds>(Uhr::now().time_since_epoch()).count(); }
 
-// A panel on its own thread: every page it builds names the moment it was built.
+// A panel on its own thread: every page it builds names the moment it was built. One that hangs
+// takes its first page request and then hangs in its answer, as a program stopped while it
+// answers: a line every few seconds, so the server keeps waiting for it (up to the page's time).
 class StempelPanel {
 public:
-    StempelPanel(quint16 port, const QByteArray& token, int nummer = 1)
-        : nummer_(nummer), thread_([this, port, token] { run(port, token); })
+    enum class Art { Antwortet, Haengt };
+
+    StempelPanel(quint16 port, const QByteArray& token, int nummer = 1, Art art = Art::Antwortet)
+        : nummer_(nummer), art_(art), thread_([this, port, token] { run(port, token); })
     {
         while (!ready_)
             std::this_thread::yield();
@@ -80,52 +84,19 @@ private:
             if (!zeile.startsWith("FPL="))
                 continue;
             p.Line(); // control line
+            ++pages_;
+            if (art_ == Art::Haengt)
+                return haengen(p);
             QByteArray page = "10\r\n<P>Gebaut " + QByteArray::number(jetztNs()) + "</P>\r\n";
             for (int i = 0; i < 9; ++i)
                 page += fest;
             p.socket.write(page);
             p.socket.waitForBytesWritten(1000);
-            ++pages_;
         }
     }
 
-    std::atomic<bool> ready_{false};
-    std::atomic<bool> joined_{false};
-    std::atomic<bool> stop_{false};
-    std::atomic<int64_t> pages_{0};
-    const int nummer_;
-    std::thread thread_;
-};
-
-// A panel that takes a page request and then hangs in its answer, as a program stopped while it
-// answers: a line every few seconds, so the server keeps waiting for it (up to the page's time).
-class HaengendesPanel {
-public:
-    HaengendesPanel(quint16 port, const QByteArray& token) : thread_([this, port, token] { run(port, token); })
+    void haengen(TestPanel& p)
     {
-        while (!ready_)
-            std::this_thread::yield();
-    }
-    ~HaengendesPanel()
-    {
-        stop_ = true;
-        thread_.join();
-    }
-    bool Joined() const { return joined_; }
-    bool Asked() const { return asked_; }
-
-private:
-    void run(quint16 port, const QByteArray& token)
-    {
-        TestPanel p;
-        joined_ = p.Join(port, token, "hängt", 0) == 1;
-        ready_ = true;
-        while (joined_ && !stop_ && !asked_)
-            if (p.socket.canReadLine() || p.socket.waitForReadyRead(50))
-                asked_ = p.socket.readLine().startsWith("FPL=");
-        if (!asked_)
-            return;
-        p.Line(); // control line
         p.Send("100000");
         for (int ms = 0; !stop_; ms += 50) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -136,8 +107,10 @@ private:
 
     std::atomic<bool> ready_{false};
     std::atomic<bool> joined_{false};
-    std::atomic<bool> asked_{false};
     std::atomic<bool> stop_{false};
+    std::atomic<int64_t> pages_{0};
+    const int nummer_;
+    const Art art_;
     std::thread thread_;
 };
 
@@ -463,7 +436,7 @@ void BM_OtherPanelWhileOneHangs(benchmark::State& state)
     PinnedServer server(int(std::thread::hardware_concurrency()) - 1);
     if (server.HttpPort == 0 || server.Token.isEmpty())
         return state.SkipWithError("server program not started");
-    HaengendesPanel haengt(server.LinkPort, server.Token);
+    StempelPanel haengt(server.LinkPort, server.Token, 1, StempelPanel::Art::Haengt);
     StempelPanel panel(server.LinkPort, server.Token, 2);
     if (!haengt.Joined() || !panel.Joined())
         return state.SkipWithError("panels not joined");
@@ -500,7 +473,7 @@ void BM_OtherPanelWhileOneHangs(benchmark::State& state)
     for (Browser& x : flut)
         ::close(x.fd);
     state.counters["flood_refused_503"] = abgewiesen;
-    state.counters["hung_panel_asked"] = haengt.Asked();
+    state.counters["hung_panel_asked"] = double(haengt.Pages());
     state.counters["rate_per_s"] = d.rate();
     state.counters["not_200"] = double(d.other);
     state.counters["p50_ms"] = quantil(d.latencyMs, 0.5);
