@@ -127,6 +127,19 @@ struct THttpInterface::TSession {
             r.Headers.append({"Set-Cookie", TActionTokens::CookieFor(Id)});
         x.Reply(std::move(r));
     }
+
+    // Answers `x` with a panel's page, the session's token in its links and forms.
+    std::function<void(TPageReply)> PageAnswer(std::shared_ptr<THttpExchange> x, std::shared_ptr<const TPageKit> k) const
+    {
+        return [x = std::move(x), k = std::move(k), s = *this](TPageReply page) {
+            THttpResponse r;
+            if (page.Answer == TPanelAnswer::Ok)
+                r.Body = TActionTokens::WithToken(page.Body, s.Token);
+            else
+                k->Failed(r, page.Answer);
+            s.Reply(*x, r);
+        };
+    }
 };
 
 void TRecentClients::Add(const QString& address)
@@ -380,14 +393,7 @@ void THttpInterface::FrontplattePage(std::shared_ptr<THttpExchange> x)
         r.Body = k->ErrorPage();
         return s.Reply(*x, r);
     }
-    link_.FPLContent(*n, *m, QByteArray(), [x, k, s](TPageReply page) {
-        THttpResponse r;
-        if (page.Answer == TPanelAnswer::Ok)
-            r.Body = TActionTokens::WithToken(page.Body, s.Token);
-        else
-            k->Failed(r, page.Answer);
-        s.Reply(*x, r);
-    });
+    link_.FPLContent(*n, *m, QByteArray(), s.PageAnswer(x, k));
 }
 
 void THttpInterface::ActionResponse(std::shared_ptr<THttpExchange> x)
@@ -422,14 +428,7 @@ void THttpInterface::ActionResponse(std::shared_ptr<THttpExchange> x)
         }
         if (relayed != TPanelAnswer::Ok)
             return s.Reply(*x, r);
-        link->FPLContent(n, m, control, [x, k, s](TPageReply page) {
-            THttpResponse r;
-            if (page.Answer == TPanelAnswer::Ok)
-                r.Body = TActionTokens::WithToken(page.Body, s.Token);
-            else
-                k->Failed(r, page.Answer);
-            s.Reply(*x, r);
-        });
+        link->FPLContent(n, m, control, s.PageAnswer(x, k));
     });
 }
 
