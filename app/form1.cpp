@@ -4,7 +4,6 @@
 #include "app/newsdlg.h"
 #include "app/infodlg.h"
 
-#include "app/apptexte.h"
 #include "app/kommandozeile.h"
 #include "components/analog/analogregister.h"
 #include "components/system/systemmail.h"
@@ -145,6 +144,9 @@ void TForm1::FormCreate()
     // COM numbers name device paths through a table gaugette shares.
     ComPortsLaden(EinstellungsDateiName(QStringLiteral("COMPORTS.INI")));
     DateiKennung.Programm = TProgramm::Vorrak;
+    // The program's icon: on the desktop, and the picture the web server's home page shows for a
+    // published panel that has no icon of its own.
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/werkzeuge/TESSEL40")));
     if (CompiledFlag) {
         // The icon of the stand-alone program, from its own folder (never the working folder).
         const QString icon = platform::resolveWinPath(ProgrammPfad, QStringLiteral("ICON.ICO"));

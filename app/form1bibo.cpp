@@ -2,7 +2,6 @@
 // stepping through the pages, the macro page made from the macro folder, and handing a chosen
 // component or macro to the circuit shown.
 
-#include "app/apptexte.h"
 #include "app/form1.h"
 #include "app/biboseitelader.h"
 #include "core/biboseiten.h"

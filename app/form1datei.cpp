@@ -1,6 +1,6 @@
 // The main window's file commands: new, open, save, save as, macros, history.
 
-#include "app/apptexte.h"
+#include "base/translate.h"
 #include "app/form1.h"
 #include "app/form1befehle.h"
 #include "core/makro.h"

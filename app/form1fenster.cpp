@@ -1,7 +1,6 @@
 // The main window's controls: menus, tool bar, the buttons beside the circuit, the palette side
 // and the circuit's scroll box, with their texts in the current language.
 
-#include "app/apptexte.h"
 #include "app/form1.h"
 #include "app/form1druck.h"
 #include "app/iupdater.h"

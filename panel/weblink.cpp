@@ -27,8 +27,9 @@ namespace {
 // A line longer than any the server sends (control names are at most a few thousand
 // characters) ends the connection instead of growing the buffer.
 constexpr qint64 webLinkMaxZeile = 64 * 1024;
-// After starting the server, connecting is retried for this long.
-constexpr int webLinkStartFrist = 1000;
+// A server that does not take the connection yet (we just started it, or it is still ending and
+// a new one must wait until it has gone) is tried again this long.
+constexpr int webLinkStartFrist = 3000;
 
 // "12", not "+12", " 12" or "12x".
 bool webLinkZahl(const QString& s, int32_t& Wert)
@@ -64,9 +65,10 @@ TWebLink::TWebLink(TFrontplatte& Fenster)
     connect(fSocket, &QTcpSocket::connected, this, &TWebLink::verbunden);
     connect(fSocket, &QTcpSocket::readyRead, this, &TWebLink::lesen);
     connect(fSocket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
-        // While the server we started comes up, a refused connection is tried again.
-        if (e == QAbstractSocket::ConnectionRefusedError && QDateTime::currentMSecsSinceEpoch() < fStartFrist)
-            fStartWarten->start();
+        if (e != QAbstractSocket::ConnectionRefusedError || QDateTime::currentMSecsSinceEpoch() >= fStartFrist)
+            return;
+        serverStarten(); // the one that was ending may have gone meanwhile
+        fStartWarten->start();
     });
     fStartWarten->setSingleShot(true);
     fStartWarten->setInterval(50);
@@ -84,13 +86,23 @@ void TWebLink::Verbinden()
 {
     if (fSocket->state() != QAbstractSocket::UnconnectedState || fStartWarten->isActive())
         return;
-    fStartFrist = 0;
-    if (!ServerProgramm.isEmpty() && QFileInfo(ServerProgramm).isExecutable() && !webLinkServerLaeuft() &&
-        QProcess::startDetached(ServerProgramm, {QStringLiteral("--weblink-port"), QString::number(Port)}, {},
-                                &GestarteterServer)) {
-        fStartFrist = QDateTime::currentMSecsSinceEpoch() + webLinkStartFrist;
-    }
+    const bool startbar = !ServerProgramm.isEmpty() && QFileInfo(ServerProgramm).isExecutable();
+    fStartFrist = startbar || webLinkServerLaeuft() ? QDateTime::currentMSecsSinceEpoch() + webLinkStartFrist : 0;
+    serverStarten();
     verbindenJetzt();
+}
+
+// A server holds its instance socket from its start until it has ended: while one does, none is
+// started beside it, and this link waits (bounded by fStartFrist) for it to take the connection or
+// to go. One that was started a moment ago may not hold it yet: it is given time to come up.
+void TWebLink::serverStarten()
+{
+    const qint64 jetzt = QDateTime::currentMSecsSinceEpoch();
+    if ((fGestartetUm != 0 && jetzt - fGestartetUm < webLinkStartFrist) || ServerProgramm.isEmpty() ||
+        !QFileInfo(ServerProgramm).isExecutable() || webLinkServerLaeuft())
+        return;
+    if (QProcess::startDetached(ServerProgramm, {QStringLiteral("--weblink-port"), QString::number(Port)}, {}, &GestarteterServer))
+        fGestartetUm = jetzt;
 }
 
 void TWebLink::verbindenJetzt()

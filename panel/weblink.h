@@ -47,6 +47,7 @@ private:
     enum class Stand { Pruefung, Bereit, Wurzel, Nummer, AktionName, AktionNummer, SeitenName, SeitenEnde };
 
     void verbindenJetzt();
+    void serverStarten();
     void abbrechen();
     void verbunden();
     void lesen();
@@ -61,6 +62,7 @@ private:
     QTcpSocket* fSocket;
     QTimer* fStartWarten;
     qint64 fStartFrist = 0;
+    qint64 fGestartetUm = 0; // when this link last started a server
     uint32_t fVersuch = 0; // connection attempts, so a late time-out spares a newer one
     std::unique_ptr<platform::PeerCheck> fPruefung;
     Stand fStand = Stand::Pruefung;

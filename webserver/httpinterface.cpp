@@ -1,5 +1,6 @@
 #include "webserver/httpinterface.h"
 
+#include "webserver/credentials.h"
 #include "webserver/httpserver.h"
 #include "webserver/linereader.h"
 #include "webserver/weblink.h"
@@ -7,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHostInfo>
 #include <QTimer>
 #include <QUrl>
 
@@ -65,6 +67,80 @@ QByteArray realmOf(const QString& name)
 }
 
 } // namespace
+
+// A snapshot of what the pages show beside the panels' lines; a page answered late uses the one
+// its request began with.
+struct TPageKit {
+    QString WebRoot;
+    QString ServerName;
+    bool German = true;
+
+    QByteArray Title() const { return "<TITLE>" + HtmlEscaped(ServerName.toUtf8()) + "</TITLE>"; }
+
+    // The title, then the lines of a template without line breaks; a missing file adds nothing.
+    QByteArray ReadPageFromFile(const QString& name) const
+    {
+        QByteArray body = Title();
+        QFile f(WebRoot + name);
+        if (!f.open(QIODevice::ReadOnly))
+            return body;
+        while (!f.atEnd()) {
+            QByteArray line = f.readLine();
+            while (line.endsWith('\n') || line.endsWith('\r'))
+                line.chop(1);
+            body += line;
+        }
+        return body;
+    }
+
+    QByteArray ErrorPage() const { return ReadPageFromFile(QStringLiteral("HTML/Error.html")); }
+
+    // A page of the server's own, in its language.
+    QByteArray ShortPage(const char* german, const char* english, const QByteArray& more = {}) const
+    {
+        return "<!DOCTYPE html><html><head><meta charset=\"utf-8\">" + Title() + "</head><body><p>"
+             + QByteArray(German ? german : english) + "</p>" + more + "</body></html>";
+    }
+
+    // What the browser gets when the panel could not answer: the error page; with 503 when the
+    // panel is busy, so the browser may try again.
+    void Failed(THttpResponse& r, TPanelAnswer answer) const
+    {
+        if (answer == TPanelAnswer::Busy) {
+            r.Status = 503;
+            r.Headers.append({"Retry-After", QByteArray("5")});
+        }
+        r.Body += ErrorPage();
+    }
+};
+
+// The browser's session and the token its pages carry; a browser without one gets one with the
+// answer.
+struct THttpInterface::TSession {
+    QByteArray Id;
+    bool Fresh = false;
+    QByteArray Token;
+
+    void Reply(THttpExchange& x, THttpResponse r) const
+    {
+        if (Fresh)
+            r.Headers.append({"Set-Cookie", TActionTokens::CookieFor(Id)});
+        x.Reply(std::move(r));
+    }
+
+    // Answers `x` with a panel's page, the session's token in its links and forms.
+    std::function<void(TPageReply)> PageAnswer(std::shared_ptr<THttpExchange> x, std::shared_ptr<const TPageKit> k) const
+    {
+        return [x = std::move(x), k = std::move(k), s = *this](TPageReply page) {
+            THttpResponse r;
+            if (page.Answer == TPanelAnswer::Ok)
+                r.Body = TActionTokens::WithToken(page.Body, s.Token);
+            else
+                k->Failed(r, page.Answer);
+            s.Reply(*x, r);
+        };
+    }
+};
 
 void TRecentClients::Add(const QString& address)
 {
@@ -126,77 +202,125 @@ std::optional<QString> WebRootFile(const QString& webRootPath, const QByteArray&
 THttpInterface::THttpInterface(TWebLinkServer& link, const QString& webRootPath, const TServerSettings& settings)
     : link_(link)
     , webRoot_(webRootPath)
-    , settings_(settings)
+    , credentials_(std::make_unique<TCredentialCheck>())
 {
-    pool_.setMaxThreadCount(8);
+    // The names a browser may use for this machine; any address works as well. Another name
+    // would be a name of another site, pointed here to read our pages.
+    const QByteArray host = QHostInfo::localHostName().toLower().toUtf8();
+    const QByteArray domain = QHostInfo::localDomainName().toLower().toUtf8();
+    ownNames_ << "localhost";
+    if (!host.isEmpty()) {
+        const QByteArray shortName = host.left(host.indexOf('.'));
+        ownNames_ << host << shortName << shortName + ".local";
+        if (!domain.isEmpty())
+            ownNames_ << shortName + '.' + domain;
+    }
+    SetSettings(settings);
 }
 
-THttpInterface::~THttpInterface() { pool_.waitForDone(); }
+THttpInterface::~THttpInterface() = default;
+
+void THttpInterface::Stop() { credentials_->Stop(); }
 
 void THttpInterface::SetSettings(const TServerSettings& settings)
 {
+    credentials_->SetSettings(settings);
     QMutexLocker lock(&mutex_);
-    settings_ = settings;
+    auto k = std::make_shared<TPageKit>(kit_ ? *kit_ : TPageKit{webRoot_, {}, true});
+    k->ServerName = settings.ServerName;
+    kit_ = std::move(k);
 }
 
 void THttpInterface::SetLanguage(int index)
 {
     QMutexLocker lock(&mutex_);
-    language_ = index;
+    auto k = std::make_shared<TPageKit>(*kit_);
+    k->German = index == 0;
+    kit_ = std::move(k);
 }
 
-TServerSettings THttpInterface::settings() const
+std::shared_ptr<const TPageKit> THttpInterface::kit() const
 {
     QMutexLocker lock(&mutex_);
-    return settings_;
+    return kit_;
 }
 
-bool THttpInterface::authorized(const THttpExchange& x) const
+bool THttpInterface::ownHost(const THttpRequest& request) const
 {
-    const TServerSettings s = settings();
-    if (!s.PasswordProtection)
-        return true;
-    const QByteArray auth = x.Request.Header("Authorization").value_or(QByteArray());
-    if (!auth.startsWith("Basic "))
-        return false;
-    const QByteArray pair = QByteArray::fromBase64(auth.mid(6).trimmed());
-    const qsizetype colon = pair.indexOf(':');
-    if (colon < 0)
-        return false;
-    const QString user = QString::fromUtf8(pair.left(colon));
-    // The password first, always, so the answer takes as long whichever part is wrong.
-    const bool passwordOk = PasswordMatches(s, QString::fromUtf8(pair.mid(colon + 1)));
-    return passwordOk && user.compare(s.UserName, Qt::CaseInsensitive) == 0;
+    const std::optional<QByteArray> host = request.Header("Host");
+    if (!host)
+        return true; // HTTP/1.0 without a name: nothing to rebind (HTTP/1.1 never gets here without one)
+    QByteArray name = host->toLower();
+    QByteArray port;
+    if (name.startsWith('[')) {
+        const qsizetype end = name.indexOf(']');
+        if (end < 0)
+            return false;
+        port = name.mid(end + 1);
+        if (!port.isEmpty() && !port.startsWith(':'))
+            return false;
+        name = name.mid(1, end - 1);
+    } else if (const qsizetype colon = name.indexOf(':'); colon >= 0) {
+        port = name.mid(colon);
+        name = name.left(colon);
+    }
+    for (qsizetype i = 1; i < port.size(); ++i)
+        if (port[i] < '0' || port[i] > '9')
+            return false;
+    if (name.endsWith('.'))
+        name.chop(1);
+    // An address names no site: no other site can be made to send it.
+    return !QHostAddress(QString::fromLatin1(name)).isNull() || ownNames_.contains(name);
+}
+
+THttpInterface::TSession THttpInterface::session(const THttpRequest& request) const
+{
+    TSession s;
+    if (const std::optional<QByteArray> id = TActionTokens::SessionOf(request)) {
+        s.Id = *id;
+    } else {
+        s.Id = TActionTokens::NewSession();
+        s.Fresh = true;
+    }
+    s.Token = tokens_.TokenFor(s.Id);
+    return s;
 }
 
 void THttpInterface::HTTPServerCommandGet(std::shared_ptr<THttpExchange> x)
 {
-    if (!authorized(*x)) {
+    if (!ownHost(x->Request)) {
         THttpResponse r;
-        r.Status = 401;
-        r.Headers.append({"WWW-Authenticate", "Basic realm=\"" + realmOf(settings().ServerName) + "\", charset=\"UTF-8\""});
+        r.Status = 421;
+        r.Body = kit()->ShortPage("Dieser Server kennt den Namen nicht, unter dem er gerufen wurde.",
+                                  "This server does not know the name it was called by.");
         x->Reply(r);
         return;
     }
+    const QByteArray authorization = x->Request.Header("Authorization").value_or(QByteArray());
+    credentials_->Check(authorization, x->Peer, x->Context, [this, x](bool accepted) {
+        if (accepted)
+            return dispatch(x);
+        const std::shared_ptr<const TPageKit> k = kit();
+        THttpResponse r;
+        r.Status = 401;
+        r.Headers.append({"WWW-Authenticate", "Basic realm=\"" + realmOf(k->ServerName) + "\", charset=\"UTF-8\""});
+        // What a user who cancels the browser's prompt sees.
+        r.Body = k->ShortPage("Für diese Seiten ist ein Passwort nötig. Laden Sie die Seite neu, um es einzugeben.",
+                              "A password is required for these pages. Reload the page to enter it.");
+        x->Reply(r);
+    });
+}
+
+void THttpInterface::dispatch(std::shared_ptr<THttpExchange> x)
+{
     emit BrowserSeen(x->Peer.toString());
     const QByteArray path = x->Request.RawPath();
-    using Page = void (THttpInterface::*)(THttpExchange&);
-    Page page = nullptr;
     if (path == "/Front")
-        page = &THttpInterface::FrontplattePage;
-    else if (path == "/Details")
-        page = &THttpInterface::ActionResponse;
-    else if (path == "/Submit")
-        page = &THttpInterface::SubmitResponse;
-    if (page) {
-        if (page != &THttpInterface::FrontplattePage && foreignOrigin(x->Request)) {
-            THttpResponse r;
-            r.Status = 403;
-            x->Reply(r);
-            return;
-        }
-        pool_.start([this, x, page] { (this->*page)(*x); });
-        return;
+        return FrontplattePage(x);
+    if (path == "/Details" || path == "/Submit") {
+        if (foreignOrigin(x->Request))
+            return refuse(*x, 403);
+        return path == "/Details" ? ActionResponse(x) : SubmitResponse(x);
     }
     const std::optional<QString> file = WebRootFile(webRoot_, path);
     if (!file) {
@@ -240,126 +364,133 @@ void THttpInterface::fileOrHome(std::shared_ptr<THttpExchange> x, const QString&
         QTimer::singleShot(2, x->Context, [this, x, checksLeft] { fileOrHome(x, QString(), checksLeft - 1); });
         return;
     }
-    pool_.start([this, x] { HomePage(*x); });
+    HomePage(x);
 }
 
-void THttpInterface::ReadPageFromFile(QByteArray& body, const QString& file) const
+// An action that did not come from a page of this server; the way back to the panel's page.
+void THttpInterface::refuse(THttpExchange& x, int status, std::optional<int> clientNo, std::optional<int> tab) const
 {
-    body += "<TITLE>" + HtmlEscaped(settings().ServerName.toUtf8()) + "</TITLE>";
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
-        return;
-    while (!f.atEnd()) {
-        QByteArray line = f.readLine();
-        while (line.endsWith('\n') || line.endsWith('\r'))
-            line.chop(1);
-        body += line;
-    }
-}
-
-void THttpInterface::errorPage(QByteArray& body) const { ReadPageFromFile(body, webRoot_ + QStringLiteral("HTML/Error.html")); }
-
-void THttpInterface::FrontplattePage(THttpExchange& x)
-{
+    const QByteArray back = clientNo && tab ? "/Front?ClientNo=" + QByteArray::number(*clientNo) + "&amp;FPLNo=" + QByteArray::number(*tab)
+                                            : QByteArray("/");
+    const std::shared_ptr<const TPageKit> k = kit();
     THttpResponse r;
-    const QByteArray q = x.Request.RawQuery();
+    r.Status = status;
+    r.Body = k->ShortPage("Diese Aktion wurde nicht ausgeführt: sie kam nicht von einer aktuellen Seite dieses Servers.",
+                          "This action was not carried out: it did not come from a current page of this server.",
+                          "<p><a href=\"" + back + "\">" + (k->German ? "Zur Seite" : "Back to the page") + "</a></p>");
+    session(x.Request).Reply(x, r);
+}
+
+void THttpInterface::FrontplattePage(std::shared_ptr<THttpExchange> x)
+{
+    const QByteArray q = x->Request.RawQuery();
     const std::optional<int> n = intParam(q, "ClientNo");
     const std::optional<int> m = intParam(q, "FPLNo");
-    std::optional<QByteArray> lines;
-    if (n && m)
-        lines = link_.FPLContent(*n, *m, QByteArray());
-    if (lines)
-        r.Body = *lines;
-    else
-        errorPage(r.Body);
-    x.Reply(r);
+    const TSession s = session(x->Request);
+    auto k = kit();
+    if (!n || !m) {
+        THttpResponse r;
+        r.Body = k->ErrorPage();
+        return s.Reply(*x, r);
+    }
+    link_.FPLContent(*n, *m, QByteArray(), s.PageAnswer(x, k));
 }
 
-void THttpInterface::ActionResponse(THttpExchange& x)
+void THttpInterface::ActionResponse(std::shared_ptr<THttpExchange> x)
 {
-    THttpResponse r;
-    const QByteArray q = x.Request.RawQuery();
+    const QByteArray q = x->Request.RawQuery();
     const std::optional<int> n = intParam(q, "ClientNo");
     const std::optional<int> m = intParam(q, "FPLNo");
     const std::optional<QByteArray> control = QueryValue(q, "Control");
     const std::optional<int> action = intParam(q, "Action");
+    const TSession s = session(x->Request);
+    auto k = kit();
     // Control and action become lines of the link: a line break inside would start a new one.
     if (!n || !m || !control || !action || control->isEmpty() || hasControlChar(*control)) {
-        errorPage(r.Body);
-        x.Reply(r);
-        return;
+        THttpResponse r;
+        r.Body = k->ErrorPage();
+        return s.Reply(*x, r);
     }
-    const bool relayed = link_.Action(*n, *control, QByteArray::number(*action));
-    if (!relayed)
-        errorPage(r.Body);
-    if (*action == 1) {
-        if (relayed) {
-            if (std::optional<QByteArray> lines = link_.FPLContent(*n, *m, *control))
-                r.Body = *lines;
-            else
-                errorPage(r.Body);
+    if (s.Fresh || !tokens_.Valid(s.Id, QueryValue(q, TActionTokens::TokenName)))
+        return refuse(*x, 403, n, m);
+    TWebLinkServer* link = &link_;
+    link_.Action(*n, *control, QByteArray::number(*action), [x, k, s, link, n = *n, m = *m, control = *control,
+                                                              action = *action](TPanelAnswer relayed) {
+        THttpResponse r;
+        if (relayed != TPanelAnswer::Ok)
+            k->Failed(r, relayed);
+        if (relayed == TPanelAnswer::Busy)
+            return s.Reply(*x, r); // not done: the browser is told, not sent on as if it were
+        if (action != 1) {
+            r.DelayMs = 100; // the panel's pass shows the change before the page is fetched again
+            r.Redirect(frontLocation(n, m));
+            return s.Reply(*x, r);
         }
-    } else {
-        r.DelayMs = 100; // the panel's pass shows the change before the page is fetched again
-        r.Redirect(frontLocation(*n, *m));
-    }
-    x.Reply(r);
+        if (relayed != TPanelAnswer::Ok)
+            return s.Reply(*x, r);
+        link->FPLContent(n, m, control, s.PageAnswer(x, k));
+    });
 }
 
-void THttpInterface::SubmitResponse(THttpExchange& x)
+void THttpInterface::SubmitResponse(std::shared_ptr<THttpExchange> x)
 {
-    THttpResponse r;
-    // Client<n>.FPL<m>.<control>=<value>, the value still encoded as the form sent it.
-    const QByteArray q = x.Request.RawQuery();
+    // Client<n>.FPL<m>.<control>=<value>, the value still encoded as the form sent it; the
+    // token's field is not the panel's business.
+    QByteArray q = x->Request.RawQuery();
+    const std::optional<QByteArray> token = TActionTokens::TakeToken(q);
     const qsizetype p = q.indexOf('.');
     const QByteArray afterClient = p < 0 ? QByteArray() : q.mid(p + 1, 1000);
     const qsizetype dot = afterClient.indexOf('.');
     const std::optional<int> n = p < 6 ? std::nullopt : ParseWireInteger(q.mid(6, p - 6));
     const std::optional<int> m = dot < 3 ? std::nullopt : ParseWireInteger(afterClient.mid(3, dot - 3));
     const QByteArray rest = dot < 0 ? QByteArray() : afterClient.mid(dot + 1, 1000);
+    const TSession s = session(x->Request);
+    auto k = kit();
     if (!n || !m || rest.isEmpty() || hasControlChar(rest)) {
-        errorPage(r.Body);
-        x.Reply(r);
-        return;
+        THttpResponse r;
+        r.Body = k->ErrorPage();
+        return s.Reply(*x, r);
     }
-    const int client = n.value_or(0);
-    if (!link_.Action(client, rest, "12"))
-        errorPage(r.Body);
-    r.DelayMs = 10;
-    r.Redirect(frontLocation(client, m.value_or(0)));
-    x.Reply(r);
+    if (s.Fresh || !tokens_.Valid(s.Id, token))
+        return refuse(*x, 403, n, m);
+    link_.Action(*n, rest, "12", [x, k, s, n = *n, m = *m](TPanelAnswer relayed) {
+        THttpResponse r;
+        if (relayed != TPanelAnswer::Ok)
+            k->Failed(r, relayed);
+        if (relayed != TPanelAnswer::Busy) {
+            r.DelayMs = 10;
+            r.Redirect(frontLocation(n, m));
+        }
+        s.Reply(*x, r);
+    });
 }
 
-void THttpInterface::HomePage(THttpExchange& x)
+void THttpInterface::HomePage(std::shared_ptr<THttpExchange> x)
 {
-    THttpResponse r;
-    const TServerSettings s = settings();
-    int language;
-    {
-        QMutexLocker lock(&mutex_);
-        language = language_;
-    }
-    r.Body = HomeHead + HtmlEscaped(s.ServerName.toUtf8()) + "</TITLE>";
-    ReadPageFromFile(r.Body, webRoot_ + QStringLiteral("HTML/Welcome.html"));
     // The browser's own Client value goes back into the links, encoded for a query and for HTML.
     const QByteArray client
-        = HtmlEscaped(QUrl::toPercentEncoding(QString::fromUtf8(QueryValue(x.Request.RawQuery(), "Client").value_or(""))));
-    const std::optional<QList<TPanelInfo>> panels = link_.HandshakeAll();
-    if (!panels) {
-        errorPage(r.Body);
-    } else if (panels->isEmpty()) {
-        r.Body += "<IMG SRC=\"\\HTML\\Search.JPG\"> ";
-        r.Body += language == 0 ? "Keine Inhalte vorhanden." : "No content available.";
-    } else {
-        for (const TPanelInfo& panel : *panels) {
-            const QByteArray number = QByteArray::number(panel.ClientNo);
-            const QByteArray href = "/Front?Client=" + client + "&amp;ClientNo=" + number + "&amp;Fpl=&amp;FplNo=0";
-            const QByteArray name = HtmlEscaped(panel.Name.toUtf8());
-            r.Body += "<A HREF=\"" + href + "\"><IMG SRC=\"\\TempFiles\\" + number + ".JPG\" Border=\"0\" Alt=\"" + name
-                    + "\"></A> ";
-            r.Body += "<A HREF=\"" + href + "\">" + name + "</A></br></br>";
+        = HtmlEscaped(QUrl::toPercentEncoding(QString::fromUtf8(QueryValue(x->Request.RawQuery(), "Client").value_or(""))));
+    const TSession s = session(x->Request);
+    link_.HandshakeAll([x, k = kit(), s, client](std::optional<QList<TPanelInfo>> panels) {
+        THttpResponse r;
+        r.Body = HomeHead + HtmlEscaped(k->ServerName.toUtf8()) + "</TITLE>";
+        r.Body += k->ReadPageFromFile(QStringLiteral("HTML/Welcome.html"));
+        if (!panels) {
+            r.Body += k->ErrorPage();
+        } else if (panels->isEmpty()) {
+            r.Body += "<IMG SRC=\"\\HTML\\Search.JPG\"> ";
+            r.Body += k->German ? "Keine Inhalte vorhanden." : "No content available.";
+        } else {
+            for (const TPanelInfo& panel : *panels) {
+                const QByteArray number = QByteArray::number(panel.ClientNo);
+                const QByteArray href = "/Front?Client=" + client + "&amp;ClientNo=" + number + "&amp;Fpl=&amp;FplNo=0";
+                const QByteArray name = HtmlEscaped(panel.Name.toUtf8());
+                r.Body += "<A HREF=\"" + href + "\"><IMG SRC=\"\\TempFiles\\" + number + ".JPG\" Border=\"0\" Alt=\""
+                        + name + "\"></A> ";
+                r.Body += "<A HREF=\"" + href + "\">" + name + "</A></br></br>";
+            }
         }
-    }
-    r.Body += "</body>";
-    x.Reply(r);
+        r.Body += "</body>";
+        s.Reply(*x, r);
+    });
 }

@@ -54,6 +54,14 @@ std::optional<QByteArray> THttpRequest::Header(const QByteArray& name) const
     return std::nullopt;
 }
 
+int THttpRequest::HeaderCount(const QByteArray& name) const
+{
+    int n = 0;
+    for (const auto& header : Headers)
+        n += header.first.compare(name, Qt::CaseInsensitive) == 0;
+    return n;
+}
+
 bool THttpRequest::KeepAlive() const
 {
     const QByteArray connection = Header("Connection").value_or(QByteArray()).toLower();
@@ -123,13 +131,26 @@ THttpRequestReader::State THttpRequestReader::parseHead()
     }
     if (current_.Header("Transfer-Encoding"))
         return State::Bad; // no browser sends a chunked request to these pages
-    bodyLeft_ = 0;
-    if (const auto length = current_.Header("Content-Length")) {
-        bool ok = false;
-        bodyLeft_ = length->toLongLong(&ok);
-        if (!ok || bodyLeft_ < 0 || length->startsWith('+'))
-            return State::Bad;
+    if (current_.HeaderCount("Host") > 1 || (current_.Version != "HTTP/1.0" && !current_.Header("Host")))
+        return State::Bad;
+    // Every Content-Length, repeated or as a list, must name the same number.
+    std::optional<qint64> length;
+    for (const auto& [name, value] : std::as_const(current_.Headers)) {
+        if (name.compare("Content-Length", Qt::CaseInsensitive) != 0)
+            continue;
+        for (const QByteArray& part : value.split(',')) {
+            const QByteArray digits = part.trimmed();
+            bool ok = !digits.isEmpty() && digits.size() <= 18;
+            for (char c : digits)
+                ok = ok && c >= '0' && c <= '9';
+            if (!ok || (length && *length != digits.toLongLong()))
+                return State::Bad;
+            length = digits.toLongLong();
+        }
     }
+    bodyLeft_ = length.value_or(0);
+    if (bodyLeft_ > limits_.MaxBody)
+        return State::TooLarge;
     inBody_ = true;
     return readBody();
 }
@@ -137,8 +158,7 @@ THttpRequestReader::State THttpRequestReader::parseHead()
 THttpRequestReader::State THttpRequestReader::readBody()
 {
     const qsizetype take = qsizetype(std::min<qint64>(bodyLeft_, buffer_.size()));
-    const qsizetype keep = std::min(take, limits_.MaxBody - current_.Body.size());
-    current_.Body += buffer_.left(keep);
+    current_.Body += buffer_.left(take);
     buffer_.remove(0, take);
     bodyLeft_ -= take;
     if (bodyLeft_ > 0)

@@ -1,7 +1,10 @@
 #pragma once
 // Reads HTTP/1.1 requests from the bytes of one browser connection, within fixed bounds: an
-// overlong request line or header block makes the request bad, a body beyond its bound is read
-// but cut. Several requests may follow each other on one connection; each is taken in turn.
+// overlong request line or header block makes the request bad, a body announced beyond its bound
+// makes it too large (the connection then ends, unread). A request whose length is in doubt (two
+// different lengths, a length beside a transfer coding) or an HTTP/1.1 request without one Host is
+// bad, so no proxy in front can read the bytes differently. Several requests may follow each
+// other on one connection; each is taken in turn.
 
 #include <QByteArray>
 #include <QList>
@@ -28,12 +31,13 @@ struct THttpRequest {
     QByteArray RawQuery() const; // after '?', still encoded
     // The first header of that name (any case), blanks around the value removed.
     std::optional<QByteArray> Header(const QByteArray& name) const;
+    int HeaderCount(const QByteArray& name) const;
     bool KeepAlive() const;
 };
 
 class THttpRequestReader {
 public:
-    enum class State { Incomplete, Complete, Bad };
+    enum class State { Incomplete, Complete, Bad, TooLarge };
 
     explicit THttpRequestReader(const THttpLimits& limits)
         : limits_(limits)

@@ -33,6 +33,9 @@ QByteArray HttpStatusText(int status)
     case 403: return "Forbidden";
     case 404: return "Not Found";
     case 408: return "Request Timeout";
+    case 413: return "Content Too Large";
+    case 421: return "Misdirected Request";
+    case 503: return "Service Unavailable";
     default: return "Error";
     }
 }
@@ -130,10 +133,11 @@ private:
             return; // the rest waits in the socket until the answer is out
         const bool wasStarted = c->Reader->Started();
         const THttpRequestReader::State state = c->Reader->Append(c->Socket->readAll());
-        if (state == THttpRequestReader::State::Bad) {
-            THttpResponse bad;
-            bad.Status = 400;
-            write(c, bad, false);
+        if (state == THttpRequestReader::State::Bad || state == THttpRequestReader::State::TooLarge) {
+            // The rest of the bytes is never read: the connection ends with the answer.
+            THttpResponse refused;
+            refused.Status = state == THttpRequestReader::State::Bad ? 400 : 413;
+            write(c, refused, false, true);
             return;
         }
         if (state == THttpRequestReader::State::Incomplete) {
@@ -148,20 +152,26 @@ private:
         auto x = std::make_shared<THttpExchange>();
         x->Request = c->Reader->Take();
         x->Peer = c->Socket->peerAddress();
+        // Listening on every address, an IPv4 browser comes as ::ffff:a.b.c.d: shown, and counted, as a.b.c.d.
+        bool v4 = false;
+        if (const quint32 a = x->Peer.toIPv4Address(&v4); v4)
+            x->Peer = QHostAddress(a);
+        x->Local = c->Socket->localAddress();
         x->Context = this;
         const bool keepAlive = x->Request.KeepAlive();
+        const bool head = x->Request.Method == "HEAD";
         auto answered = std::make_shared<std::atomic_flag>();
         QPointer<THttpServerWorker> self(this);
-        x->Reply = [self, id, keepAlive, answered](THttpResponse r) {
+        x->Reply = [self, id, keepAlive, head, answered](THttpResponse r) {
             if (answered->test_and_set() || !self)
                 return;
-            QMetaObject::invokeMethod(self.data(), [self, id, keepAlive, r = std::move(r)] {
+            QMetaObject::invokeMethod(self.data(), [self, id, keepAlive, head, r = std::move(r)] {
                 if (!self)
                     return;
-                auto send = [self, id, keepAlive, r] {
+                auto send = [self, id, keepAlive, head, r] {
                     if (self)
                         if (THttpConnection* c = self->connections_.value(id))
-                            self->write(c, r, keepAlive);
+                            self->write(c, r, keepAlive && !r.Close, !head);
                 };
                 if (r.DelayMs > 0)
                     QTimer::singleShot(r.DelayMs, self.data(), send);
@@ -172,16 +182,19 @@ private:
         handler_(x);
     }
 
-    void write(THttpConnection* c, const THttpResponse& r, bool keepAlive)
+    // A HEAD request gets the head a GET would get, without the body.
+    void write(THttpConnection* c, const THttpResponse& r, bool keepAlive, bool withBody)
     {
         QByteArray out = "HTTP/1.1 " + QByteArray::number(r.Status) + ' ' + HttpStatusText(r.Status) + "\r\n";
         out += "Content-Type: " + headerSafe(r.ContentType) + "\r\n";
         out += "Content-Length: " + QByteArray::number(r.Body.size()) + "\r\n";
-        out += "Cache-Control: no-cache\r\nX-Content-Type-Options: nosniff\r\n";
+        out += "Cache-Control: no-cache\r\nX-Content-Type-Options: nosniff\r\n"
+               "X-Frame-Options: DENY\r\nContent-Security-Policy: frame-ancestors 'none'\r\n";
         for (const auto& [name, value] : r.Headers)
             out += headerSafe(name) + ": " + headerSafe(value) + "\r\n";
         out += keepAlive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
-        out += r.Body;
+        if (withBody)
+            out += r.Body;
         c->Socket->write(out);
         c->Busy = false;
         c->LastActive = QDateTime::currentMSecsSinceEpoch();

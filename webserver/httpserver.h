@@ -2,7 +2,8 @@
 // The browsers' side of the web server: an HTTP/1.1 layer on a listening socket of its own, on a
 // thread of its own. It holds the bounds of THttpLimits (sizes, times, connection count), hands
 // each complete request to the handler and writes the answer whenever the handler gives it, also
-// from another thread; an answer for a connection that has gone meanwhile is dropped.
+// from another thread; an answer for a connection that has gone meanwhile is dropped. No page of
+// this server may be shown inside another site's frame: every answer says so.
 
 #include "webserver/httprequest.h"
 
@@ -21,6 +22,7 @@ struct THttpResponse {
     QByteArray Body;
     QByteArray ContentType = "text/html; charset=utf-8";
     int DelayMs = 0; // the answer goes out this much later, by a timer
+    bool Close = false; // the connection ends after this answer
 
     void Redirect(const QByteArray& location);
 };
@@ -29,7 +31,8 @@ struct THttpResponse {
 class THttpExchange {
 public:
     THttpRequest Request;
-    QHostAddress Peer;
+    QHostAddress Peer; // an IPv4 browser as IPv4, also on a dual-stack socket
+    QHostAddress Local; // the address the browser reached, as it connected
     QObject* Context = nullptr; // lives on the server's thread: timers for the handler's waits
     std::function<void(THttpResponse)> Reply;
 };

@@ -1,7 +1,8 @@
 // TSWebServer10: the web link and the HTTP server in their window and tray icon, or without a
-// window ("--headless", or no display) until SIGTERM or SIGINT; either way every panel is told
-// when the server closes. "--weblink-port 0" takes any free port; the ports are printed on
-// standard output.
+// window ("--headless", or no display; "--window" shows it also on the offscreen platform). SIGTERM,
+// SIGINT and the end of the desktop session end it the way "Beenden" does, without the password:
+// every panel is told, the panels' files go, the process ends. "--weblink-port 0" takes any free
+// port; the ports are printed on standard output.
 
 #include "webserver/webserver.h"
 
@@ -41,9 +42,12 @@ void onSignal(int)
 // Decided before the application object exists, since that decides whether widgets are possible.
 bool wantsHeadless(int argc, char** argv)
 {
-    for (int i = 1; i < argc; ++i)
+    for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--headless") == 0)
             return true;
+        if (std::strcmp(argv[i], "--window") == 0)
+            return false;
+    }
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
     if (platform == "offscreen" || platform == "minimal")
         return true;
@@ -77,6 +81,7 @@ int main(int argc, char** argv)
                                         QStringLiteral("port"));
     options.addOption(httpOption);
     options.addOption(QCommandLineOption(QStringLiteral("headless"), QStringLiteral("Ohne Fenster laufen")));
+    options.addOption(QCommandLineOption(QStringLiteral("window"), QStringLiteral("Mit Fenster laufen, auch ohne Bildschirm")));
     options.process(app);
     bool ok = false;
     const uint port = options.value(portOption).toUInt(&ok);
@@ -138,12 +143,11 @@ int main(int argc, char** argv)
         form.ShowAtStart();
         if (serving && server.Settings.BrowseOnStart)
             form.Browse();
-        // The session ends: no password, just the orderly end.
+        // The session ends, or a signal asks: no password, just the orderly end.
         QObject::connect(qApp, &QGuiApplication::commitDataRequest, &form, &TTSWebServerForm::SessionEnds);
         QObject::connect(&stop, &QSocketNotifier::activated, &form, [&] {
             stop.setEnabled(false);
-            form.ShutDownServer();
-            QCoreApplication::quit();
+            form.SessionEnds();
         });
         return app.exec();
     }

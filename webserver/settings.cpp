@@ -8,6 +8,8 @@
 #include <QRandomGenerator>
 #include <QSaveFile>
 
+#include <atomic>
+
 namespace {
 
 // "$pbkdf2-sha256$<iterations>$<salt, base64>$<key, base64>"
@@ -17,8 +19,11 @@ constexpr int kSaltBytes = 16;
 constexpr int kKeyBytes = 32;
 constexpr int kMaxIterations = 10'000'000; // a damaged file must not stall the check for hours
 
+std::atomic<int64_t> gDerivations{0};
+
 QByteArray deriveKey(const QString& clear, const QByteArray& salt, int iterations)
 {
+    ++gDerivations;
     return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, clear.toUtf8(), salt, iterations, kKeyBytes);
 }
 
@@ -31,6 +36,8 @@ QString hashPassword(const QString& clear)
 }
 
 } // namespace
+
+int64_t PasswordDerivations() { return gDerivations; }
 
 bool PasswordIsHashed(const QString& stored) { return stored.startsWith(kHashMarker); }
 

@@ -38,3 +38,5 @@ void SetPassword(TServerSettings& settings, const QString& clear);
 // only an empty one.
 bool PasswordMatches(const TServerSettings& settings, const QString& clear);
 bool PasswordIsHashed(const QString& stored);
+// How often this process has derived a key from a password (each costs the hash's rounds).
+int64_t PasswordDerivations();

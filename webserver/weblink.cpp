@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QHostAddress>
+#include <QMutex>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -36,7 +37,19 @@ struct TExchange {
     int received = 0;
     QByteArray body;
     int step = 0;
-    std::function<void(bool ok, TExchange& x)> done;
+    bool forBrowser = false; // counts against MaxWaiting; gives up when not begun within LineMs
+    qint64 queuedAt = 0;
+    std::function<void(TPanelAnswer, TExchange& x)> done;
+    // Browsers that asked for the same page before it was begun: they get the same answer.
+    std::vector<std::function<void(TPanelAnswer, TExchange& x)>> joined;
+
+    void answer(TPanelAnswer a)
+    {
+        if (done)
+            done(a, *this);
+        for (auto& j : joined)
+            j(a, *this);
+    }
 };
 
 struct TConn {
@@ -55,18 +68,10 @@ struct TConn {
     std::deque<std::unique_ptr<TExchange>> queue; // front is the one running when `active`
     bool active = false;
     bool closed = false;
+    int waiting = 0; // browsers' exchanges in the queue
     QTimer deadline;
     QElapsedTimer pageClock;
 };
-
-template <typename T> T waitFor(std::future<T> f, T failed)
-{
-    try {
-        return f.get();
-    } catch (const std::future_error&) {
-        return failed; // the network thread ended before it got to the request
-    }
-}
 
 } // namespace
 
@@ -82,6 +87,7 @@ public:
     {
         connect(&server_, &QTcpServer::newConnection, this, [this] { accept(); });
         connect(&keepAlive_, &QTimer::timeout, this, [this] { tick(); });
+        clock_.start();
     }
 
     ~TWebLinkWorker() override
@@ -104,51 +110,74 @@ public:
         return true;
     }
 
-    void page(int clientNo, int tab, const QByteArray& control, std::function<void(bool, TExchange&)> done)
+    void page(int clientNo, int tab, const QByteArray& control, std::function<void(TPageReply)> done)
     {
-        auto x = exchange(TExchange::Page, QByteArrayLiteral("FPL=") + QByteArray::number(tab) + kCrLf + control + kCrLf, std::move(done));
+        auto x = exchange(TExchange::Page, QByteArrayLiteral("FPL=") + QByteArray::number(tab) + kCrLf + control + kCrLf,
+                          [done = std::move(done)](TPanelAnswer answer, TExchange& x) {
+                              done({answer, answer == TPanelAnswer::Ok ? x.body : QByteArray()});
+                          });
         TConn* c = hasLineBreak(control) ? nullptr : lookup(clientNo);
-        if (!c)
-            return x->done(false, *x);
-        enqueue(c, std::move(x));
+        // Many browsers polling one panel cost it one page: a request joins the same one that
+        // waits, not yet begun, so its answer is still built after the request came.
+        if (c)
+            for (auto it = c->queue.begin() + (c->active ? 1 : 0); it != c->queue.end(); ++it)
+                if ((*it)->kind == TExchange::Page && (*it)->forBrowser && (*it)->lines == x->lines
+                    && int((*it)->joined.size()) < limits_.MaxJoined)
+                    return (*it)->joined.push_back(std::move(x->done));
+        forBrowser(c, std::move(x));
     }
 
-    bool action(int clientNo, const QByteArray& control, const QByteArray& action)
+    void action(int clientNo, const QByteArray& control, const QByteArray& action, std::function<void(TPanelAnswer)> done)
     {
-        TConn* c = hasLineBreak(control) || hasLineBreak(action) ? nullptr : lookup(clientNo);
-        if (!c)
-            return false;
-        enqueue(c, exchange(TExchange::Write, "Action!" + kCrLf + control + kCrLf + action + kCrLf, {}));
-        return true;
+        auto x = exchange(TExchange::Write, "Action!" + kCrLf + control + kCrLf + action + kCrLf,
+                          [done = std::move(done)](TPanelAnswer answer, TExchange&) { done(answer); });
+        forBrowser(hasLineBreak(control) || hasLineBreak(action) ? nullptr : lookup(clientNo), std::move(x));
     }
 
-    void handshakeAll(std::shared_ptr<std::promise<std::optional<QList<TPanelInfo>>>> result)
+    void handshakeAll(std::function<void(std::optional<QList<TPanelInfo>>)> done)
     {
         struct Gathered {
             QList<TPanelInfo> panels;
             int missing = 0;
-            bool failed = false;
+            bool delivered = false;
+            std::function<void(std::optional<QList<TPanelInfo>>)> done;
+            void deliver(std::optional<QList<TPanelInfo>> result)
+            {
+                if (!std::exchange(delivered, true))
+                    done(std::move(result));
+            }
         };
         auto g = std::make_shared<Gathered>();
+        g->done = std::move(done);
         std::vector<TConn*> ready;
         for (auto& c : conns_)
             if (c->phase == TConn::Ready && !c->closed)
                 ready.push_back(c.get());
-        g->panels.resize(ready.size());
-        g->missing = int(ready.size());
-        if (ready.empty())
-            return result->set_value(g->panels);
-        for (size_t i = 0; i < ready.size(); ++i)
-            enqueue(ready[i], handshake(TExchange::Assign, [g, i, result](bool ok, TExchange& x) {
-                        g->failed = g->failed || !ok;
+        for (TConn* c : ready)
+            g->panels.append({c->clientNo, c->name});
+        // A panel busy with a browser's request is shown as it was last seen: asking it now would
+        // hold the home page until that request is over.
+        for (size_t i = 0; i < ready.size(); ++i) {
+            if (ready[i]->active || !ready[i]->queue.empty())
+                continue;
+            ++g->missing;
+            enqueue(ready[i], handshake(TExchange::Assign, [g, i](TPanelAnswer answer, TExchange& x) {
+                        if (answer != TPanelAnswer::Ok)
+                            return g->deliver(std::nullopt);
                         g->panels[qsizetype(i)] = {x.clientNo, QString::fromUtf8(x.name)};
                         if (--g->missing == 0)
-                            result->set_value(g->failed ? std::nullopt : std::optional(g->panels));
+                            g->deliver(g->panels);
                     }));
+        }
+        if (g->missing == 0)
+            return g->deliver(g->panels);
+        // A panel that does not answer in time is listed as last seen; its handshake goes on.
+        QTimer::singleShot(limits_.HomeWaitMs, this, [g] { g->deliver(g->panels); });
     }
 
     void shutDown(std::shared_ptr<std::promise<bool>> written)
     {
+        server_.close(); // an ending server takes no new panels
         auto missing = std::make_shared<int>(0);
         for (auto& c : conns_)
             if (c->phase == TConn::Ready && !c->closed)
@@ -157,10 +186,16 @@ public:
             return written->set_value(true);
         for (auto& c : conns_)
             if (c->phase == TConn::Ready && !c->closed)
-                enqueue(c.get(), exchange(TExchange::Write, "ShutDown!" + kCrLf, [missing, written](bool, TExchange&) {
+                enqueue(c.get(), exchange(TExchange::Write, "ShutDown!" + kCrLf, [missing, written](TPanelAnswer, TExchange&) {
                             if (--*missing == 0)
                                 written->set_value(true);
                         }));
+    }
+
+    QStringList applications() const
+    {
+        QMutexLocker lock(&appsMutex_);
+        return apps_;
     }
 
     quint16 port_ = 0;
@@ -168,7 +203,8 @@ public:
     std::atomic<int> panels_{0};
 
 private:
-    static std::unique_ptr<TExchange> exchange(TExchange::Kind kind, QByteArray lines, std::function<void(bool, TExchange&)> done)
+    static std::unique_ptr<TExchange> exchange(TExchange::Kind kind, QByteArray lines,
+                                               std::function<void(TPanelAnswer, TExchange&)> done)
     {
         auto x = std::make_unique<TExchange>();
         x->kind = kind;
@@ -177,9 +213,35 @@ private:
         return x;
     }
 
-    std::unique_ptr<TExchange> handshake(TExchange::Kind kind, std::function<void(bool, TExchange&)> done)
+    std::unique_ptr<TExchange> handshake(TExchange::Kind kind, std::function<void(TPanelAnswer, TExchange&)> done)
     {
         return exchange(kind, "Name?" + kCrLf + webRoot_ + kCrLf, std::move(done));
+    }
+
+    // A browser's request: refused at once when the panel is unknown, busy when it holds as many
+    // as it may.
+    void forBrowser(TConn* c, std::unique_ptr<TExchange> x)
+    {
+        if (!c)
+            return x->answer(TPanelAnswer::Failed);
+        if (c->waiting >= limits_.MaxWaiting)
+            return x->answer(TPanelAnswer::Busy);
+        x->forBrowser = true;
+        x->queuedAt = clock_.elapsed();
+        ++c->waiting;
+        enqueue(c, std::move(x));
+    }
+
+    void listApplication(const QString& name, bool clearFirst = false)
+    {
+        {
+            QMutexLocker lock(&appsMutex_);
+            if (clearFirst)
+                apps_.clear();
+            else
+                apps_.append(name);
+        }
+        emit owner_.ApplicationsChanged();
     }
 
     // The last open panel with that number: the one accepted most recently wins.
@@ -305,11 +367,11 @@ private:
         if (x.kind == TExchange::Connect) {
             c->phase = TConn::Ready;
             ++panels_;
-            emit owner_.ApplicationAdded(c->name);
+            listApplication(c->name);
         } else if (x.kind == TExchange::Refresh) {
-            emit owner_.ApplicationAdded(QString::fromUtf8(x.name));
+            listApplication(QString::fromUtf8(x.name));
         }
-        finish(c, true);
+        finish(c, TPanelAnswer::Ok);
     }
 
     void takePageLine(TConn* c, TExchange& x, const QByteArray& line)
@@ -328,7 +390,7 @@ private:
         if (x.received < x.expected)
             return restartDeadline(c, x);
         write(c, kPageEnd + kCrLf);
-        finish(c, true);
+        finish(c, TPanelAnswer::Ok);
     }
 
     void restartDeadline(TConn* c, const TExchange& x)
@@ -356,7 +418,7 @@ private:
                 return;
             if (x.kind == TExchange::Write) {
                 c->socket->flush();
-                finish(c, true);
+                finish(c, TPanelAnswer::Ok);
                 continue;
             }
             c->active = true;
@@ -365,17 +427,36 @@ private:
         }
     }
 
-    void finish(TConn* c, bool ok)
+    void finish(TConn* c, TPanelAnswer answer)
     {
         if (c->closed)
             return; // close() has already failed what was queued
         std::unique_ptr<TExchange> x = std::move(c->queue.front());
         c->queue.pop_front();
         c->active = false;
+        c->waiting -= x->forBrowser;
         c->deadline.stop();
-        if (x->done)
-            x->done(ok, *x);
+        x->answer(answer);
         pump(c);
+    }
+
+    // Browsers' requests that have waited their turn too long give up; what runs stays.
+    void expire(TConn* c)
+    {
+        std::vector<std::unique_ptr<TExchange>> late;
+        const qint64 now = clock_.elapsed();
+        for (auto it = c->queue.begin() + (c->active ? 1 : 0); it != c->queue.end();) {
+            if ((*it)->forBrowser && now - (*it)->queuedAt >= limits_.LineMs) {
+                late.push_back(std::move(*it));
+                it = c->queue.erase(it);
+                --c->waiting;
+            } else {
+                ++it;
+            }
+        }
+        // Answered once the queue is in order again: an answer may queue the next request.
+        for (auto& x : late)
+            x->answer(TPanelAnswer::Busy);
     }
 
     // A reply that is wrong, too long or too late: answering on would mistake its remains for
@@ -391,11 +472,11 @@ private:
         c->socket->disconnect(this);
         c->socket->abort();
         c->socket->deleteLater();
+        c->waiting = 0;
         while (!c->queue.empty()) {
             std::unique_ptr<TExchange> x = std::move(c->queue.front());
             c->queue.pop_front();
-            if (x->done)
-                x->done(false, *x);
+            x->answer(TPanelAnswer::Failed);
         }
         const bool wasPanel = c->phase == TConn::Ready;
         // Removed once the current event is handled: a caller up the stack may still hold it.
@@ -405,7 +486,7 @@ private:
         --panels_;
         if (!refresh)
             return;
-        emit owner_.ApplicationsCleared();
+        listApplication({}, true);
         for (auto& other : conns_)
             if (other->phase == TConn::Ready && !other->closed)
                 enqueue(other.get(), handshake(TExchange::Refresh, {}));
@@ -418,9 +499,14 @@ private:
 
     void tick()
     {
-        for (auto& c : conns_)
-            if (c->phase == TConn::Ready && !c->closed && !c->active && c->queue.empty())
-                write(c.get(), kCrLf);
+        for (size_t i = 0; i < conns_.size(); ++i) {
+            TConn* c = conns_[i].get();
+            if (c->phase != TConn::Ready || c->closed)
+                continue;
+            expire(c);
+            if (!c->closed && !c->active && c->queue.empty())
+                write(c, kCrLf);
+        }
     }
 
     TWebLinkServer& owner_;
@@ -429,7 +515,10 @@ private:
     const TWebLinkLimits limits_;
     QTcpServer server_;
     QTimer keepAlive_;
+    QElapsedTimer clock_;
     std::vector<std::unique_ptr<TConn>> conns_; // in the order they were accepted
+    mutable QMutex appsMutex_;
+    QStringList apps_; // the list of connected applications
 };
 
 TWebLinkServer::TWebLinkServer(const QString& webRootPath, const QByteArray& token, const TWebLinkLimits& limits)
@@ -461,38 +550,35 @@ int TWebLinkServer::LastClientNo() const { return worker_->lastClientNo_; }
 
 int TWebLinkServer::PanelCount() const { return worker_->panels_; }
 
-std::optional<QByteArray> TWebLinkServer::FPLContent(int clientNo, int tab, const QByteArray& control)
+template <typename F> void TWebLinkServer::onNetworkThread(F work)
 {
-    Q_ASSERT(QThread::currentThread() != thread_.get());
-    auto result = std::make_shared<std::promise<std::optional<QByteArray>>>();
-    auto future = result->get_future();
-    QMetaObject::invokeMethod(worker_, [w = worker_, clientNo, tab, control, result] {
-        w->page(clientNo, tab, control, [result](bool ok, TExchange& x) {
-            result->set_value(ok ? std::optional(std::move(x.body)) : std::nullopt);
-        });
-    });
-    return waitFor<std::optional<QByteArray>>(std::move(future), std::nullopt);
+    if (QThread::currentThread() == thread_.get())
+        work();
+    else
+        QMetaObject::invokeMethod(worker_, std::move(work));
 }
 
-bool TWebLinkServer::Action(int clientNo, const QByteArray& control, const QByteArray& action)
+void TWebLinkServer::FPLContent(int clientNo, int tab, const QByteArray& control, std::function<void(TPageReply)> done)
 {
-    Q_ASSERT(QThread::currentThread() != thread_.get());
-    auto result = std::make_shared<std::promise<bool>>();
-    auto future = result->get_future();
-    QMetaObject::invokeMethod(worker_, [w = worker_, clientNo, control, action, result] {
-        result->set_value(w->action(clientNo, control, action));
+    onNetworkThread([w = worker_, clientNo, tab, control, done = std::move(done)]() mutable {
+        w->page(clientNo, tab, control, std::move(done));
     });
-    return waitFor(std::move(future), false);
 }
 
-std::optional<QList<TPanelInfo>> TWebLinkServer::HandshakeAll()
+void TWebLinkServer::Action(int clientNo, const QByteArray& control, const QByteArray& action,
+                            std::function<void(TPanelAnswer)> done)
 {
-    Q_ASSERT(QThread::currentThread() != thread_.get());
-    auto result = std::make_shared<std::promise<std::optional<QList<TPanelInfo>>>>();
-    auto future = result->get_future();
-    QMetaObject::invokeMethod(worker_, [w = worker_, result] { w->handshakeAll(result); });
-    return waitFor<std::optional<QList<TPanelInfo>>>(std::move(future), std::nullopt);
+    onNetworkThread([w = worker_, clientNo, control, action, done = std::move(done)]() mutable {
+        w->action(clientNo, control, action, std::move(done));
+    });
 }
+
+void TWebLinkServer::HandshakeAll(std::function<void(std::optional<QList<TPanelInfo>>)> done)
+{
+    onNetworkThread([w = worker_, done = std::move(done)]() mutable { w->handshakeAll(std::move(done)); });
+}
+
+QStringList TWebLinkServer::Applications() const { return worker_->applications(); }
 
 void TWebLinkServer::ShutDown(int waitMs)
 {

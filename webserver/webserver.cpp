@@ -22,6 +22,8 @@ TWebServer::TWebServer() = default;
 
 TWebServer::~TWebServer()
 {
+    if (pages_)
+        pages_->Stop();
     http_.reset();
     pages_.reset();
     webLink_.reset();
@@ -78,6 +80,8 @@ void TWebServer::ShutDown(int graceMs)
         return;
     webLink_->ShutDown(graceMs);
     QThread::msleep(static_cast<unsigned long>(graceMs));
+    if (pages_)
+        pages_->Stop();
     http_.reset();
     pages_.reset();
     webLink_.reset();
@@ -102,6 +106,8 @@ bool TWebServer::StartHttp(const QHostAddress& address, quint16 port, QString* e
 {
     if (!webLink_)
         return false;
+    if (pages_)
+        pages_->Stop();
     http_.reset();
     pages_ = std::make_unique<THttpInterface>(*webLink_, WebRootPath, Settings);
     http_ = std::make_unique<THttpServer>([p = pages_.get()](std::shared_ptr<THttpExchange> x) {

@@ -14,8 +14,10 @@
 
 #include "platform/peercheck.h"
 #include "platform/webserverfolder.h"
+#include "webserver/settings.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -43,10 +45,15 @@ using Uhr = std::chrono::steady_clock;
 
 int64_t jetztNs() { return std::chrono::duration_cast<std::chrono::nanoseconds>(Uhr::now().time_since_epoch()).count(); }
 
-// A panel on its own thread: every page it builds names the moment it was built.
+// A panel on its own thread: every page it builds names the moment it was built. One that hangs
+// takes its first page request and then hangs in its answer, as a program stopped while it
+// answers: a line every few seconds, so the server keeps waiting for it (up to the page's time).
 class StempelPanel {
 public:
-    StempelPanel(quint16 port, const QByteArray& token) : thread_([this, port, token] { run(port, token); })
+    enum class Art { Antwortet, Haengt };
+
+    StempelPanel(quint16 port, const QByteArray& token, int nummer = 1, Art art = Art::Antwortet)
+        : nummer_(nummer), art_(art), thread_([this, port, token] { run(port, token); })
     {
         while (!ready_)
             std::this_thread::yield();
@@ -63,7 +70,7 @@ private:
     void run(quint16 port, const QByteArray& token)
     {
         TestPanel p;
-        joined_ = p.Join(port, token, "Last", 0) == 1;
+        joined_ = p.Join(port, token, "Last", 0) == nummer_;
         ready_ = true;
         if (!joined_)
             return;
@@ -71,15 +78,30 @@ private:
         while (!stop_) {
             if (!p.socket.canReadLine() && !p.socket.waitForReadyRead(50))
                 continue;
-            if (!p.socket.readLine().startsWith("FPL="))
+            const QByteArray zeile = p.socket.readLine();
+            if (zeile.startsWith("Name?")) // the home page's handshake
+                p.AnswerHandshake("Last", nummer_);
+            if (!zeile.startsWith("FPL="))
                 continue;
             p.Line(); // control line
+            ++pages_;
+            if (art_ == Art::Haengt)
+                return haengen(p);
             QByteArray page = "10\r\n<P>Gebaut " + QByteArray::number(jetztNs()) + "</P>\r\n";
             for (int i = 0; i < 9; ++i)
                 page += fest;
             p.socket.write(page);
             p.socket.waitForBytesWritten(1000);
-            ++pages_;
+        }
+    }
+
+    void haengen(TestPanel& p)
+    {
+        p.Send("100000");
+        for (int ms = 0; !stop_; ms += 50) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (ms % 4000 == 0)
+                p.Send("<p>");
         }
     }
 
@@ -87,14 +109,23 @@ private:
     std::atomic<bool> joined_{false};
     std::atomic<bool> stop_{false};
     std::atomic<int64_t> pages_{0};
+    const int nummer_;
+    const Art art_;
     std::thread thread_;
 };
 
 // The server program on free ports, pinned to one core, with folders of its own.
 class PinnedServer {
 public:
-    explicit PinnedServer(int core)
+    // With `settings`, the server starts with them (its Settings.sst).
+    explicit PinnedServer(int core, const TServerSettings* settings = nullptr)
     {
+        if (settings) {
+            TServerSettings s = *settings;
+            const QString folder = data_.path() + QStringLiteral("/TSWebServer10/");
+            QDir().mkpath(folder);
+            SaveSettings(s, folder);
+        }
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_.path());
         env.insert(QStringLiteral("XDG_DATA_HOME"), data_.path());
@@ -198,7 +229,7 @@ Result lauf(const PinnedServer& server, int browsers, double rate, double second
 {
     Result r;
     const QByteArray request = "GET /Front?ClientNo=" + QByteArray::number(clientNo) +
-                               "&FPLNo=0 HTTP/1.1\r\nHost: b\r\nConnection: keep-alive\r\n\r\n";
+                               "&FPLNo=0 HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: keep-alive\r\n\r\n";
     const int64_t periodeNs = int64_t(1e9 * browsers / rate);
     std::vector<Browser> b(static_cast<size_t>(browsers));
     const int64_t start = jetztNs();
@@ -318,6 +349,178 @@ void BM_FiftyBrowsersPolling(benchmark::State& state)
     }
     state.counters["highest_rate_held"] = held;
 }
+// Closed loop: each browser sends its next request as soon as the answer to the last is in. The
+// rate the server holds, and how many answers were not "200".
+struct Durchsatz {
+    int64_t answered = 0, other = 0;
+    double seconds = 0, serverCpuPercent = 0;
+    std::vector<double> latencyMs;
+    double rate() const { return seconds > 0 ? double(answered) / seconds : 0; }
+};
+
+Durchsatz geschlossen(const PinnedServer& server, int browsers, double seconds, const QByteArray& request)
+{
+    Durchsatz d;
+    std::vector<Browser> b(static_cast<size_t>(browsers));
+    const double cpu0 = server.CpuSeconds();
+    const int64_t start = jetztNs();
+    const int64_t ende = start + int64_t(seconds * 1e9);
+    const auto senden = [&](Browser& x) {
+        x.sentNs = jetztNs();
+        if (::send(x.fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL) != request.size()) {
+            ::close(x.fd);
+            x.fd = -1;
+        }
+    };
+    for (Browser& x : b) {
+        x.fd = verbinden(server.HttpPort);
+        if (x.fd >= 0)
+            senden(x);
+    }
+    std::vector<pollfd> fds(b.size());
+    char puffer[65536];
+    for (;;) {
+        const int64_t jetzt = jetztNs();
+        bool offen = false;
+        for (const Browser& x : b)
+            offen = offen || (x.fd >= 0 && x.sentNs != 0);
+        if (!offen || jetzt > ende + 5'000'000'000)
+            break;
+        for (size_t i = 0; i < b.size(); ++i)
+            fds[i] = {b[i].fd, POLLIN, 0};
+        ::poll(fds.data(), nfds_t(fds.size()), 100);
+        for (size_t i = 0; i < b.size(); ++i) {
+            Browser& x = b[i];
+            if (x.fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
+                continue;
+            const ssize_t n = ::recv(x.fd, puffer, sizeof puffer, 0);
+            if (n <= 0) {
+                ::close(x.fd);
+                x.fd = -1;
+                continue;
+            }
+            x.in.append(puffer, n);
+            for (bool ok = x.in.startsWith("HTTP/1.1 200 "); antwort(x); ok = x.in.startsWith("HTTP/1.1 200 ")) {
+                const int64_t da = jetztNs();
+                if (x.sentNs < ende) {
+                    (ok ? d.answered : d.other) += 1;
+                    d.latencyMs.push_back(double(da - x.sentNs) / 1e6);
+                }
+                x.sentNs = 0;
+                if (da < ende)
+                    senden(x);
+            }
+        }
+    }
+    d.seconds = seconds;
+    d.serverCpuPercent = 100.0 * (server.CpuSeconds() - cpu0) / seconds;
+    for (Browser& x : b)
+        if (x.fd >= 0)
+            ::close(x.fd);
+    std::sort(d.latencyMs.begin(), d.latencyMs.end());
+    return d;
+}
+
+QByteArray frontAnfrage(int client, const QByteArray& mehr = {}, int tab = 0)
+{
+    return "GET /Front?ClientNo=" + QByteArray::number(client) + "&FPLNo=" + QByteArray::number(tab)
+         + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + mehr + "\r\n";
+}
+
+// One panel hangs in its answer, flooded with 20 requests; 50 keep-alive browsers ask for the
+// other panel's page as fast as it comes, the server pinned to one core. The flood's refusals
+// (503), then the other panel's rate and latency, then the home page's time (the Part's file
+// look-ups take about 200 ms of it).
+void BM_OtherPanelWhileOneHangs(benchmark::State& state)
+{
+    PinnedServer server(int(std::thread::hardware_concurrency()) - 1);
+    if (server.HttpPort == 0 || server.Token.isEmpty())
+        return state.SkipWithError("server program not started");
+    StempelPanel haengt(server.LinkPort, server.Token, 1, StempelPanel::Art::Haengt);
+    StempelPanel panel(server.LinkPort, server.Token, 2);
+    if (!haengt.Joined() || !panel.Joined())
+        return state.SkipWithError("panels not joined");
+    std::vector<Browser> flut(20);
+    for (size_t i = 0; i < flut.size(); ++i) {
+        Browser& x = flut[i];
+        x.fd = verbinden(server.HttpPort);
+        const QByteArray r = frontAnfrage(1, {}, int(i)); // 20 different pages: none shares another's answer
+        ::send(x.fd, r.constData(), size_t(r.size()), MSG_NOSIGNAL);
+    }
+    int abgewiesen = 0;
+    char puffer[4096];
+    for (int64_t bis = jetztNs() + 5'000'000'000; abgewiesen < 12 && jetztNs() < bis;) {
+        for (Browser& x : flut) {
+            pollfd f{x.fd, POLLIN, 0};
+            if (::poll(&f, 1, 1) == 1 && ::recv(x.fd, puffer, sizeof puffer, MSG_DONTWAIT) > 0)
+                abgewiesen += QByteArray(puffer, 13).startsWith("HTTP/1.1 503 ");
+        }
+    }
+    const double seconds = std::min(LoadSeconds, 8);
+    Durchsatz d;
+    double homeMs = 0;
+    for (auto _ : state) {
+        d = geschlossen(server, 50, seconds, frontAnfrage(2));
+        const int64_t t0 = jetztNs();
+        Browser home;
+        home.fd = verbinden(server.HttpPort);
+        const QByteArray r = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+        ::send(home.fd, r.constData(), size_t(r.size()), MSG_NOSIGNAL);
+        while (::recv(home.fd, puffer, sizeof puffer, 0) > 0) {}
+        homeMs = double(jetztNs() - t0) / 1e6;
+        ::close(home.fd);
+    }
+    for (Browser& x : flut)
+        ::close(x.fd);
+    state.counters["flood_refused_503"] = abgewiesen;
+    state.counters["hung_panel_asked"] = double(haengt.Pages());
+    state.counters["rate_per_s"] = d.rate();
+    state.counters["not_200"] = double(d.other);
+    state.counters["p50_ms"] = quantil(d.latencyMs, 0.5);
+    state.counters["p99_ms"] = quantil(d.latencyMs, 0.99);
+    state.counters["server_cpu_percent"] = d.serverCpuPercent;
+    state.counters["home_page_ms"] = homeMs;
+}
+
+// The same 50 browsers against two servers on the same core, one with a stored password (the
+// program's hash) and one without, in turns, so both see the same load of the machine.
+void BM_PasswordAgainstNone(benchmark::State& state)
+{
+    const int core = int(std::thread::hardware_concurrency()) - 1;
+    TServerSettings geschuetzt;
+    geschuetzt.PasswordProtection = true;
+    geschuetzt.BrowseOnStart = false;
+    geschuetzt.UserName = QStringLiteral("Admin");
+    SetPassword(geschuetzt, QStringLiteral("Geheim"));
+    TServerSettings offen;
+    offen.BrowseOnStart = false;
+    PinnedServer ohne(core, &offen), mit(core, &geschuetzt);
+    if (ohne.HttpPort == 0 || mit.HttpPort == 0)
+        return state.SkipWithError("server programs not started");
+    StempelPanel panelOhne(ohne.LinkPort, ohne.Token), panelMit(mit.LinkPort, mit.Token);
+    if (!panelOhne.Joined() || !panelMit.Joined())
+        return state.SkipWithError("panels not joined");
+    const QByteArray auth = "Authorization: Basic " + QByteArray("admin:Geheim").toBase64() + "\r\n";
+    const double seconds = std::min(LoadSeconds, 4);
+    double rateOhne = 0, rateMit = 0, p50Mit = 0;
+    int64_t fremd = 0;
+    for (auto _ : state) {
+        for (int runde = 0; runde < 3; ++runde) {
+            const Durchsatz a = geschlossen(ohne, 50, seconds, frontAnfrage(1));
+            const Durchsatz b = geschlossen(mit, 50, seconds, frontAnfrage(1, auth));
+            rateOhne += a.rate() / 3;
+            rateMit += b.rate() / 3;
+            p50Mit = quantil(b.latencyMs, 0.5);
+            fremd += a.other + b.other;
+        }
+    }
+    state.counters["rate_without_password"] = rateOhne;
+    state.counters["rate_with_password"] = rateMit;
+    state.counters["with_percent_of_without"] = rateOhne > 0 ? 100.0 * rateMit / rateOhne : 0;
+    state.counters["p50_ms_with_password"] = p50Mit;
+    state.counters["not_200"] = double(fremd);
+}
+
 // The example circuit with its front panel published to the server program: its pass rate while
 // published and unvisited, then while 50 browsers poll the panel's page at 200 requests/s in all.
 // The panel builds its pages on this thread, between passes, as in the program.
@@ -377,6 +580,8 @@ void BM_PassRateUnderFiftyBrowsers(benchmark::State& state)
 #ifdef TESSEL_WEBSERVER_PROGRAM
 BENCHMARK(BM_PassRateUnderFiftyBrowsers)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_FiftyBrowsersPolling)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_OtherPanelWhileOneHangs)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_PasswordAgainstNone)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 #endif
 
 } // namespace

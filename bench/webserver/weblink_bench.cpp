@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <thread>
 
 namespace {
@@ -75,10 +76,12 @@ void BM_PageOf1000Lines(benchmark::State& state)
         return state.SkipWithError("cannot listen");
     PagePanel panel(server.Port(), 1000);
     for (auto _ : state) {
-        const std::optional<QByteArray> page = server.FPLContent(1, 0, {});
-        if (!page || page->size() != 98000)
+        std::promise<TPageReply> answer;
+        server.FPLContent(1, 0, {}, [&answer](TPageReply page) { answer.set_value(std::move(page)); });
+        const TPageReply page = answer.get_future().get();
+        if (page.Answer != TPanelAnswer::Ok || page.Body.size() != 98000)
             return state.SkipWithError("page lost");
-        benchmark::DoNotOptimize(page->data());
+        benchmark::DoNotOptimize(page.Body.data());
     }
     state.SetBytesProcessed(state.iterations() * 98000);
 }
@@ -146,7 +149,7 @@ void BM_FiftyBrowsersFront(benchmark::State& state)
         if (!browsers.back()->waitForConnected(5000))
             return state.SkipWithError("browser not connected");
     }
-    const QByteArray request = "GET /Front?ClientNo=1&FPLNo=0 HTTP/1.1\r\nHost: b\r\n\r\n";
+    const QByteArray request = "GET /Front?ClientNo=1&FPLNo=0 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
     std::vector<double> latencies;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();

@@ -31,6 +31,8 @@
 #include <QTabBar>
 #include <QTimer>
 #include <QToolBar>
+#include <QImage>
+#include <QSet>
 #include <gtest/gtest.h>
 
 namespace {
@@ -126,6 +128,14 @@ TEST_F(Form1Test, StartsWithTheMainCircuitTimersAndRegistry)
     EXPECT_TRUE(f.Compilieren->isVisible()); // the editor offers the compiler
     EXPECT_TRUE(BauteilHinweise);             // fresh settings: component hints on
     EXPECT_TRUE(f.isMaximized());
+    // The program's icon, also the panel's while it has none of its own: the thumbnail a
+    // published panel leaves for the web server's home page shows it, not a blank square.
+    const QImage symbol = frontplatte->windowIcon().pixmap(32, 32).toImage();
+    QSet<QRgb> farben;
+    for (int y = 0; y < symbol.height(); ++y)
+        for (int x = 0; x < symbol.width(); ++x)
+            farben.insert(symbol.pixel(x, y));
+    EXPECT_GT(farben.size(), 4);
 }
 
 TEST_F(Form1Test, StartReadsTheComPortTableOfTheSettingsFolder)

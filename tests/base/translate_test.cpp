@@ -3,6 +3,7 @@
 #include "base/translationtable.h"
 #include "platform/winpath.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QSet>
 #include <QTemporaryDir>
@@ -118,6 +119,29 @@ TEST_F(LanguageIndexTest, ReadsTheLowByteOfTheKey)
     EXPECT_EQ(ReadLanguageIndex(), 1);
     writeIni("[Andere]\r\nSprache=1\r\n");
     EXPECT_EQ(ReadLanguageIndex(), 0);
+}
+
+// Qt's own texts (Debian's qt6-translations-l10n, which scripts/deps.sh installs) follow the
+// language: the buttons of every message box take theirs from here. English is Qt's own.
+TEST(QtTexteTest, QtsOwnTextsFollowTheLanguage)
+{
+    static int argc = 1;
+    static char name[] = "test_base";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance())
+        new QCoreApplication(argc, argv); // translators need one; it lives for the whole program
+    const auto knoepfe = [] {
+        QStringList texte;
+        for (const char* t : {"&Yes", "&No", "Cancel"})
+            texte << QCoreApplication::translate("QPlatformTheme", t).remove(QLatin1Char('&'));
+        return texte;
+    };
+    ASSERT_TRUE(QtTexteLaden(0));
+    EXPECT_EQ(knoepfe(), (QStringList{"Ja", "Nein", "Abbrechen"}));
+    ASSERT_TRUE(QtTexteLaden(2));
+    EXPECT_EQ(knoepfe(), (QStringList{"Oui", "Non", "Annuler"}));
+    ASSERT_TRUE(QtTexteLaden(1));
+    EXPECT_EQ(knoepfe(), (QStringList{"Yes", "No", "Cancel"}));
 }
 
 } // namespace

@@ -27,8 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             PercentDecode(r.RawPath(), false);
             state = reader.Append({});
         }
-        if (state == THttpRequestReader::State::Bad)
-            break;
+        if (state == THttpRequestReader::State::Bad || state == THttpRequestReader::State::TooLarge)
+            break; // the server ends the connection here
     }
     return 0;
 }

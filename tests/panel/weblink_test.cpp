@@ -6,8 +6,11 @@
 #include "platform/webserverfolder.h"
 #include "frontplatte_testsupport.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QImageReader>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -15,6 +18,7 @@
 #include <QTcpSocket>
 
 #include <csignal>
+#include <cstdio>
 
 namespace {
 
@@ -283,11 +287,12 @@ TEST_F(WebLinkClientTest, AListenerWithoutTheTokenGetsNothing)
 // The installed server program, run by the test on a free port, with the test's folders.
 class ServerProgramm {
 public:
-    ServerProgramm()
+    explicit ServerProgramm(const QStringList& mehr = {})
     {
         prozess.setProgram(QStringLiteral(TESSEL_WEBSERVER));
-        prozess.setArguments({QStringLiteral("--weblink-port"), QStringLiteral("0"), QStringLiteral("--http-port"),
-                              QStringLiteral("0")});
+        prozess.setArguments(QStringList{QStringLiteral("--weblink-port"), QStringLiteral("0"), QStringLiteral("--http-port"),
+                                         QStringLiteral("0")} +
+                             mehr);
         prozess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         prozess.start();
         EXPECT_TRUE(prozess.waitForStarted(5000));
@@ -348,14 +353,88 @@ TEST_F(WebLinkClientTest, WithTheServerProgramNumberIconShutDownAndReconnect)
     EXPECT_EQ(WebClientNr, 1);
 }
 
-// A switch whose state a browser sees on the panel page and turns with action 2.
+// The server programs of this test's runtime folder that are running (their process ids).
+QList<qint64> laufendeServer(const QString& laufzeit)
+{
+    QList<qint64> ids;
+    const QByteArray kennung = "XDG_RUNTIME_DIR=" + QFile::encodeName(laufzeit) + '\0';
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile comm(QStringLiteral("/proc/%1/comm").arg(pid)), umgebung(QStringLiteral("/proc/%1/environ").arg(pid));
+        QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+        if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != "TSWebServer10" ||
+            !umgebung.open(QIODevice::ReadOnly) || !status.open(QIODevice::ReadOnly))
+            continue;
+        if ((umgebung.readAll() + '\0').contains(kennung) && !status.readAll().contains("State:\tZ"))
+            ids << pid.toLongLong();
+    }
+    return ids;
+}
+
+// The server (with its window) is ended by SIGTERM while this panel publishes. Asked to connect
+// again while the old server is still ending, the panel waits for it to go, then starts exactly
+// one new server, however often the main window's timer asks meanwhile.
+TEST_F(WebLinkClientTest, AfterTheServerEndedExactlyOneNewServerIsStarted)
+{
+    QFile::remove(platform::peerTokenPath(platform::webServerServiceName()));
+    // The new server takes any free HTTP port and opens no browser: its settings say so.
+    QDir().mkpath(platform::webServerDataDir());
+    QFile einstellungen(platform::webServerDataDir() + QStringLiteral("Settings.sst"));
+    ASSERT_TRUE(einstellungen.open(QIODevice::WriteOnly));
+    einstellungen.write(QByteArray::fromHex("080808") + "\x06\x04Test" + QByteArray::fromHex("0600" "0600" "0200"));
+    einstellungen.close();
+    const QString programmPfad = ProgrammPfad;
+    ProgrammPfad = QFileInfo(QStringLiteral(TESSEL_WEBSERVER)).absolutePath() + QLatin1Char('/');
+    const auto zurueck = qScopeGuard([&] { ProgrammPfad = programmPfad; });
+
+    auto alt = std::make_unique<ServerProgramm>(QStringList{QStringLiteral("--window")});
+    ASSERT_NE(alt->Port, 0);
+    fp->WebLink().Port = alt->Port;
+    fp->SetWebPublishMode(2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fp->WebClientConnected() && WebClientNr == 1; }, 10000));
+    EXPECT_EQ(fp->WebLink().GestarteterServer, 0) << "the panel found the running server";
+    const qint64 altePid = alt->prozess.processId();
+
+    ::kill(pid_t(altePid), SIGTERM);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fp->WebClientConnected(); }, 10000)) << "ShutDown! reached the panel";
+    // The main window's timer, at the worst moment and then again and again.
+    QElapsedTimer seit;
+    seit.start();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            fp->ConnectToWebServer();
+            return fp->WebClientConnected();
+        },
+        20000));
+    const qint64 neu = fp->WebLink().GestarteterServer;
+    std::printf("[ connected to the new server %lld ms after the old one was told to end ]\n", static_cast<long long>(seit.elapsed()));
+    EXPECT_TRUE(alt->prozess.state() == QProcess::NotRunning || alt->prozess.waitForFinished(10000));
+    EXPECT_EQ(alt->prozess.exitCode(), 0);
+    ASSERT_NE(neu, 0);
+    for (int i = 0; i < 10; ++i) {
+        fp->ConnectToWebServer();
+        QTest::qWait(50);
+    }
+    EXPECT_EQ(laufendeServer(laufzeit.path()), QList<qint64>{neu});
+    EXPECT_EQ(fp->WebLink().GestarteterServer, neu);
+    EXPECT_EQ(WebClientNr, 1) << "the panel kept its number";
+
+    ::kill(pid_t(neu), SIGTERM);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return laufendeServer(laufzeit.path()).isEmpty(); }, 10000));
+}
+
+// A switch whose state a browser sees on the panel page and turns with action 2. With Klicken its
+// page clicks the link once, as a user would, in the browser's own session.
 class TWebSchalter : public TTestElement {
 public:
     using TTestElement::TTestElement;
     void GetWebActions(QStringList& WebContent) override
     {
-        WebContent << QLatin1String("<A ") + WebActionLink(2) + QStringLiteral(">Stand %1</A>").arg(Wert);
+        WebContent << QLatin1String("<A id=\"schalter\" ") + WebActionLink(2) + QStringLiteral(">Stand %1</A>").arg(Wert);
+        if (Klicken)
+            WebContent << QStringLiteral("<script>if (!sessionStorage.getItem(\"geklickt\")) { sessionStorage.setItem(\"geklickt\", \"1\");"
+                                         " document.getElementById(\"schalter\").click(); }</script>");
     }
+    bool Klicken = false;
     void OnWebAction(int32_t Action) override
     {
         if (Action == 2)
@@ -402,8 +481,8 @@ TEST_F(WebLinkClientTest, ABrowserSeesAndSwitchesTheRunningPanel)
                                      QStringLiteral("--disable-quic"), QStringLiteral("--no-first-run"),
                                      QStringLiteral("--disable-background-networking"),
                                      QStringLiteral("--disable-component-update"), QStringLiteral("--disable-sync"),
-                                     QStringLiteral("--user-data-dir=") + profil.path(), QStringLiteral("--dump-dom"),
-                                     basis + ziel});
+                                     QStringLiteral("--user-data-dir=") + profil.path(),
+                                     QStringLiteral("--virtual-time-budget=5000"), QStringLiteral("--dump-dom"), basis + ziel});
     };
 
     const QByteArray home = dom(QStringLiteral("/"));
@@ -416,8 +495,10 @@ TEST_F(WebLinkClientTest, ABrowserSeesAndSwitchesTheRunningPanel)
         QRegularExpression(QStringLiteral("/Details\\?[^\"]*Action=2")).match(QString::fromUtf8(front));
     ASSERT_TRUE(link.hasMatch()) << front.toStdString();
 
-    // Loading the action link, as a click does, turns the switch; the redirect shows the new state.
-    const QByteArray nachKlick = dom(link.captured().replace(QStringLiteral("&amp;"), QStringLiteral("&")));
+    // Clicked on its page, it turns the switch; the redirect shows the new state.
+    schalter->Klicken = true;
+    const QByteArray nachKlick = dom(QStringLiteral("/Front?ClientNo=1&FPLNo=0"));
+    schalter->Klicken = false;
     EXPECT_EQ(schalter->Wert, 1);
     EXPECT_TRUE(nachKlick.contains("Stand 1")) << nachKlick.toStdString();
 
@@ -433,6 +514,8 @@ TEST_F(WebLinkClientTest, ABrowserSeesAndSwitchesTheRunningPanel)
         const char* status;
         const char* enthaelt;
     };
+    // The action link taken out of its page, without that page's session, does nothing.
+    const QString ohneSitzung = basis + link.captured().replace(QStringLiteral("&amp;"), QStringLiteral("&"));
     for (const Fall& f : {Fall{"/front", "200", "Kessel"}, Fall{"/Front?ClientNo=1&FplNo=0", "200", "Stand 7"},
                           Fall{"/../etc/passwd", "404", ""}, Fall{"/%2e%2e/etc/passwd", "404", ""},
                           Fall{"/TempFiles/..%5C..%5Cx", "404", ""}}) {
@@ -442,6 +525,9 @@ TEST_F(WebLinkClientTest, ABrowserSeesAndSwitchesTheRunningPanel)
         EXPECT_TRUE(antwort.startsWith(QByteArray("HTTP/1.1 ") + f.status)) << antwort.left(200).toStdString();
         EXPECT_TRUE(antwort.contains(f.enthaelt));
     }
+    const QByteArray fremd = ausgabeVon(curl, {QStringLiteral("-s"), QStringLiteral("-i"), ohneSitzung});
+    EXPECT_TRUE(fremd.startsWith("HTTP/1.1 403")) << fremd.left(200).toStdString();
+    EXPECT_TRUE(fremd.contains("nicht ausgeführt"));
     EXPECT_EQ(schalter->Wert, 7);
 }
 

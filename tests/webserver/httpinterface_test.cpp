@@ -1,13 +1,18 @@
 #include "webserver/httpinterface.h"
 
 #include "tests/webserver/testpanel.h"
+#include "webserver/credentials.h"
 #include "webserver/httpserver.h"
 #include "webserver/weblink.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QHostInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -22,19 +27,8 @@ struct TReply {
     QByteArray Body;
 };
 
-// A browser of the test's own: one request, the whole answer.
-TReply get(quint16 port, const QByteArray& target, const QByteArray& headers = {})
+TReply parsed(const QByteArray& all)
 {
-    QTcpSocket s;
-    s.connectToHost(QHostAddress::LocalHost, port);
-    if (!s.waitForConnected(TestPanel::WaitMs))
-        return {};
-    s.write("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) + "\r\nConnection: close\r\n"
-            + headers + "\r\n");
-    QByteArray all;
-    while (s.state() == QAbstractSocket::ConnectedState && s.waitForReadyRead(TestPanel::WaitMs))
-        all += s.readAll();
-    all += s.readAll();
     TReply r;
     const qsizetype end = all.indexOf("\r\n\r\n");
     r.Head = all.left(end);
@@ -42,6 +36,51 @@ TReply get(quint16 port, const QByteArray& target, const QByteArray& headers = {
     r.Status = all.mid(9, 3).toInt();
     return r;
 }
+
+// What the server sends back for these bytes, until it hangs up.
+QByteArray raw(quint16 port, const QByteArray& bytes, const QHostAddress& from = {})
+{
+    QTcpSocket s;
+    if (!from.isNull())
+        s.bind(from);
+    s.connectToHost(QHostAddress::LocalHost, port);
+    if (!s.waitForConnected(TestPanel::WaitMs))
+        return {};
+    s.write(bytes);
+    QByteArray all;
+    while (s.state() == QAbstractSocket::ConnectedState && s.waitForReadyRead(TestPanel::WaitMs))
+        all += s.readAll();
+    return all + s.readAll();
+}
+
+// A browser of the test's own: one request, the whole answer.
+TReply get(quint16 port, const QByteArray& target, const QByteArray& headers = {})
+{
+    return parsed(raw(port, "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port)
+                                + "\r\nConnection: close\r\n" + headers + "\r\n"));
+}
+
+// One whole answer at the front of `in`, taken off; none while it is incomplete.
+std::optional<TReply> takeReply(QByteArray& in)
+{
+    const qsizetype end = in.indexOf("\r\n\r\n");
+    const qsizetype at = in.indexOf("Content-Length: ");
+    if (end < 0 || at < 0 || at > end)
+        return std::nullopt;
+    const qsizetype length = in.mid(at + 16, in.indexOf("\r\n", at) - at - 16).toLongLong();
+    if (in.size() < end + 4 + length)
+        return std::nullopt;
+    TReply r = parsed(in.left(end + 4 + length));
+    in.remove(0, end + 4 + length);
+    return r;
+}
+
+// A browser's session: its cookie, and the token the pages made for it carry.
+struct TBrowserSession {
+    QByteArray Cookie;
+    QByteArray Token;
+    QByteArray Header() const { return "Cookie: " + Cookie + "\r\n"; }
+};
 
 class HttpInterfaceTest : public ::testing::Test {
 protected:
@@ -87,6 +126,25 @@ protected:
         return std::async(std::launch::async, [this, target, headers] { return get(http->Port(), target, headers); });
     }
 
+    // Opens panel n's page as a browser does: the cookie it is given, the token in its links.
+    TBrowserSession open(TestPanel& p, int n)
+    {
+        const QByteArray number = QByteArray::number(n);
+        auto front = fetch("/Front?ClientNo=" + number + "&FPLNo=0");
+        EXPECT_TRUE(p.ServePage(0, "", {"<A HREF=\"/Details?ClientNo=" + number + "&FPLNo=0&Control=S1&Action=2\">S1</A>"}));
+        const TReply r = front.get();
+        TBrowserSession b;
+        const QRegularExpressionMatch cookie = QRegularExpression(QStringLiteral("\r\nSet-Cookie: (tessel_session=[0-9a-f]{32}); "))
+                                                   .match(QString::fromLatin1(r.Head));
+        const QRegularExpressionMatch token = QRegularExpression(QStringLiteral("/Details\\?Token=([0-9a-f]{32})&ClientNo="))
+                                                  .match(QString::fromLatin1(r.Body));
+        EXPECT_TRUE(cookie.hasMatch()) << r.Head.toStdString();
+        EXPECT_TRUE(token.hasMatch()) << r.Body.toStdString();
+        b.Cookie = cookie.captured(1).toLatin1();
+        b.Token = token.captured(1).toLatin1();
+        return b;
+    }
+
     QTemporaryDir dir;
     QString root;
     QByteArray token = QByteArray(32, 't');
@@ -109,20 +167,40 @@ TEST_F(HttpInterfaceTest, FrontFindsParameterNamesWithoutCase)
     EXPECT_TRUE(r.Head.contains("charset=utf-8"));
 }
 
+TEST_F(HttpInterfaceTest, PanelPagesGiveEachBrowserASessionAndItsToken)
+{
+    TestPanel p;
+    join(p, "Anlage", 1);
+    const TBrowserSession first = open(p, 1);
+    const TBrowserSession second = open(p, 1);
+    EXPECT_NE(first.Cookie, second.Cookie);
+    EXPECT_NE(first.Token, second.Token);
+    // A browser that has its cookie keeps it, and its pages carry the same token.
+    auto again = fetch("/Front?ClientNo=1&FPLNo=0", first.Header());
+    ASSERT_TRUE(p.ServePage(0, "", {"<form action=\"/Submit\"><input name=\"Client1.FPL0.E1\"></form>"}));
+    const TReply r = again.get();
+    EXPECT_FALSE(r.Head.contains("Set-Cookie"));
+    EXPECT_EQ(r.Body, "<form action=\"/Submit\"><input type=\"hidden\" name=\"Token\" value=\"" + first.Token
+                          + "\"><input name=\"Client1.FPL0.E1\"></form>");
+    EXPECT_TRUE(r.Head.contains("\r\nX-Frame-Options: DENY"));
+    EXPECT_TRUE(r.Head.contains("\r\nContent-Security-Policy: frame-ancestors 'none'"));
+}
+
 TEST_F(HttpInterfaceTest, DetailsRelaysTheActionAndAnswersWithContentOrRedirect)
 {
     TestPanel p;
     join(p, "Anlage", 3);
-    auto details = fetch("/Details?ClientNo=3&FPLNo=0&Control=LED1&Action=1");
+    const TBrowserSession b = open(p, 3);
+    auto details = fetch("/Details?ClientNo=3&FPLNo=0&Control=LED1&Action=1&Token=" + b.Token, b.Header());
     EXPECT_EQ(p.Message(), QByteArray("Action!"));
     EXPECT_EQ(p.Line(), QByteArray("LED1"));
     EXPECT_EQ(p.Line(), QByteArray("1"));
-    ASSERT_TRUE(p.ServePage(0, "LED1", {"<P>LED1 an</P>"}));
+    ASSERT_TRUE(p.ServePage(0, "LED1", {"<P>LED1 an</P>", "<A HREF=\"/Details?ClientNo=3&Action=2\">"}));
     const TReply one = details.get();
     EXPECT_EQ(one.Status, 200);
-    EXPECT_EQ(one.Body, "<P>LED1 an</P>");
+    EXPECT_EQ(one.Body, "<P>LED1 an</P><A HREF=\"/Details?Token=" + b.Token + "&ClientNo=3&Action=2\">");
 
-    auto redirect = fetch("/Details?ClientNo=3&FPLNo=0&Control=LED1&Action=2");
+    auto redirect = fetch("/Details?Token=" + b.Token + "&ClientNo=3&FPLNo=0&Control=LED1&Action=2", b.Header());
     EXPECT_EQ(p.Message(), QByteArray("Action!"));
     EXPECT_EQ(p.Line(), QByteArray("LED1"));
     EXPECT_EQ(p.Line(), QByteArray("2"));
@@ -131,17 +209,21 @@ TEST_F(HttpInterfaceTest, DetailsRelaysTheActionAndAnswersWithContentOrRedirect)
     EXPECT_TRUE(two.Head.contains("\r\nLocation: /Front?ClientNo=3&FPLNo=0")) << two.Head.toStdString();
 }
 
-TEST_F(HttpInterfaceTest, SubmitRelaysTheEncodedFieldAndRedirects)
+TEST_F(HttpInterfaceTest, SubmitRelaysTheEncodedFieldWithoutTheTokenAndRedirects)
 {
     TestPanel p;
     join(p, "Anlage", 3);
-    auto submit = fetch("/Submit?Client3.FPL1.Edit1=5%25");
-    EXPECT_EQ(p.Message(), QByteArray("Action!"));
-    EXPECT_EQ(p.Line(), QByteArray("Edit1=5%25"));
-    EXPECT_EQ(p.Line(), QByteArray("12"));
-    const TReply r = submit.get();
-    EXPECT_EQ(r.Status, 302);
-    EXPECT_TRUE(r.Head.contains("\r\nLocation: /Front?ClientNo=3&FPLNo=1"));
+    const TBrowserSession b = open(p, 3);
+    // The token's field comes first, as the form puts it; anywhere else it is found as well.
+    for (const QByteArray& query : {"Token=" + b.Token + "&Client3.FPL1.Edit1=5%25", "Client3.FPL1.Edit1=5%25&Token=" + b.Token}) {
+        auto submit = fetch("/Submit?" + query, b.Header());
+        EXPECT_EQ(p.Message(), QByteArray("Action!"));
+        EXPECT_EQ(p.Line(), QByteArray("Edit1=5%25"));
+        EXPECT_EQ(p.Line(), QByteArray("12"));
+        const TReply r = submit.get();
+        EXPECT_EQ(r.Status, 302);
+        EXPECT_TRUE(r.Head.contains("\r\nLocation: /Front?ClientNo=3&FPLNo=1"));
+    }
 }
 
 // Each of these answers without a word to the panel: the test panel would see any line.
@@ -149,28 +231,40 @@ TEST_F(HttpInterfaceTest, RefusedRequestsReachNoPanel)
 {
     TestPanel p;
     join(p, "Anlage", 3);
+    const TBrowserSession b = open(p, 3);
+    const TBrowserSession other = open(p, 3);
+    const QByteArray t = "&Token=" + b.Token;
     QDir(dir.path()).mkpath(QStringLiteral("../outside-") + QFileInfo(dir.path()).fileName());
     struct Case {
         QByteArray target;
         QByteArray headers;
         int status;
-        bool errorPage;
+        const char* shows; // part of the page, or nothing
     } cases[] = {
-        {"/../etc/passwd", {}, 404, false},
-        {"/%2e%2e/%2e%2e/etc/passwd", {}, 404, false},
-        {"/TempFiles%5c1.JPG", {}, 404, false},
-        {"/HTML/%2E%2E/%2E%2E/x", {}, 404, false},
-        {"/Details?ClientNo=3&FPLNo=0&Control=LED1%0D%0AShutDown!&Action=2", {}, 200, true},
-        {"/Details?ClientNo=3&FPLNo=0&Control=LED1&Action=1x", {}, 200, true},
-        {"/Details?ClientNo=3&FPLNo=0&Control=LED1&Action=2", "Origin: http://evil.example\r\n", 403, false},
-        {"/Submit?Client3.FPL1.Edit1=5", "Referer: http://evil.example/page\r\n", 403, false},
-        {"/Submit", {}, 200, true},
-        {"/Submit?Client3.FPLx.Edit1=5", {}, 200, true},
+        {"/../etc/passwd", {}, 404, nullptr},
+        {"/%2e%2e/%2e%2e/etc/passwd", {}, 404, nullptr},
+        {"/TempFiles%5c1.JPG", {}, 404, nullptr},
+        {"/HTML/%2E%2E/%2E%2E/x", {}, 404, nullptr},
+        {"/Details?ClientNo=3&FPLNo=0&Control=LED1%0D%0AShutDown!&Action=2" + t, b.Header(), 200, "Fehler"},
+        {"/Details?ClientNo=3&FPLNo=0&Control=LED1&Action=1x" + t, b.Header(), 200, "Fehler"},
+        {"/Submit?Token=" + b.Token, b.Header(), 200, "Fehler"},
+        {"/Submit?Client3.FPLx.Edit1=5" + t, b.Header(), 200, "Fehler"},
+        // Not from a page of ours: no token, another session's, no session, another site.
+        {"/Details?ClientNo=3&FPLNo=0&Control=LED1&Action=2", b.Header(), 403, "ClientNo=3&amp;FPLNo=0"},
+        {"/Details?ClientNo=3&FPLNo=0&Control=LED1&Action=2" + t, other.Header(), 403, "nicht ausgeführt"},
+        {"/Details?ClientNo=3&FPLNo=0&Control=LED1&Action=2" + t, {}, 403, "nicht ausgeführt"},
+        {"/Details?ClientNo=3&FPLNo=0&Control=LED1&Action=2&Token=" + QByteArray(32, '0'), b.Header(), 403, "nicht"},
+        {"/Submit?Client3.FPL1.Edit1=5", b.Header(), 403, "ClientNo=3&amp;FPLNo=1"},
+        {"/Submit?Client3.FPL1.Edit1=5" + t, "Cookie: tessel_session=" + QByteArray(32, 'a') + "\r\n", 403, "nicht"},
+        {"/Details?ClientNo=3&FPLNo=0&Control=LED1&Action=2" + t, b.Header() + "Origin: http://evil.example\r\n", 403, "nicht"},
+        {"/Submit?Client3.FPL1.Edit1=5" + t, b.Header() + "Referer: http://evil.example/page\r\n", 403, "nicht"},
+        {"/Submit?Client3.FPL1.Edit1=5" + t, b.Header() + "Origin: null\r\n", 403, "nicht"},
     };
     for (const Case& c : cases) {
         const TReply r = get(http->Port(), c.target, c.headers);
         EXPECT_EQ(r.Status, c.status) << c.target.toStdString();
-        EXPECT_EQ(r.Body.contains("Fehler"), c.errorPage) << c.target.toStdString();
+        if (c.shows)
+            EXPECT_TRUE(r.Body.contains(c.shows)) << c.target.toStdString() << "\n" << r.Body.toStdString();
     }
     // The panel heard nothing but keep-alives.
     p.socket.waitForReadyRead(200);
@@ -220,9 +314,203 @@ TEST_F(HttpInterfaceTest, PasswordIsExactUserNameWithoutCase)
     const TReply none = get(http->Port(), "/TempFiles/1.JPG");
     EXPECT_EQ(none.Status, 401);
     EXPECT_TRUE(none.Head.contains("WWW-Authenticate: Basic realm=\"Halle \\\"3\\\" <Ost>\""));
+    // A user who cancels the browser's prompt reads why, in the server's language.
+    EXPECT_TRUE(none.Body.contains("Für diese Seiten ist ein Passwort nötig.")) << none.Body.toStdString();
+    EXPECT_TRUE(none.Head.contains("charset=utf-8"));
     EXPECT_EQ(get(http->Port(), "/TempFiles/1.JPG", basic("Admin:GEHEIM")).Status, 401);
     EXPECT_EQ(get(http->Port(), "/TempFiles/1.JPG", basic("Admin:Geheim ")).Status, 401);
     EXPECT_EQ(get(http->Port(), "/TempFiles/1.JPG", basic("ADMIN:Geheim")).Status, 200);
+    pages->SetLanguage(1);
+    EXPECT_TRUE(get(http->Port(), "/").Body.contains("A password is required for these pages."));
+}
+
+// 50 browsers with the right credential, keep-alive, four requests each: the slow hash runs once.
+TEST_F(HttpInterfaceTest, AStoredPasswordIsCheckedOncePerCredential)
+{
+    settings.PasswordProtection = true;
+    settings.UserName = QStringLiteral("Admin");
+    SetPassword(settings, QStringLiteral("Geheim"));
+    pages->SetSettings(settings);
+    const QByteArray request = "GET /TempFiles/1.JPG HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Basic "
+                             + QByteArray("admin:Geheim").toBase64() + "\r\n\r\n";
+    std::vector<std::unique_ptr<QTcpSocket>> browsers;
+    for (int i = 0; i < 50; ++i) {
+        browsers.push_back(std::make_unique<QTcpSocket>());
+        browsers.back()->connectToHost(QHostAddress::LocalHost, http->Port());
+        ASSERT_TRUE(browsers.back()->waitForConnected(TestPanel::WaitMs));
+    }
+    const int64_t before = PasswordDerivations();
+    for (int round = 0; round < 4; ++round) {
+        for (auto& b : browsers)
+            b->write(request);
+        for (auto& b : browsers) {
+            QByteArray in;
+            std::optional<TReply> r;
+            while (!(r = takeReply(in)) && b->waitForReadyRead(TestPanel::WaitMs))
+                in += b->readAll();
+            ASSERT_TRUE(r);
+            EXPECT_EQ(r->Status, 200);
+            EXPECT_EQ(r->Body, "jpeg-bytes");
+        }
+    }
+    EXPECT_EQ(PasswordDerivations() - before, 1);
+    // Another credential is another check; a changed password forgets what was accepted.
+    get(http->Port(), "/TempFiles/1.JPG", "Authorization: Basic " + QByteArray("admin:falsch").toBase64() + "\r\n");
+    EXPECT_EQ(PasswordDerivations() - before, 2);
+    pages->SetSettings(settings);
+    browsers.front()->write(request);
+    ASSERT_TRUE(browsers.front()->waitForReadyRead(TestPanel::WaitMs));
+    EXPECT_EQ(PasswordDerivations() - before, 3);
+}
+
+// An address that guesses wrong again and again waits longer each time; a browser at another
+// address is let in meanwhile.
+TEST_F(HttpInterfaceTest, WrongPasswordsSlowOnlyTheirOwnAddress)
+{
+    settings.PasswordProtection = true;
+    settings.UserName = QStringLiteral("Admin");
+    SetPassword(settings, QStringLiteral("Geheim"));
+    pages->SetSettings(settings);
+    const QHostAddress guesser(QStringLiteral("127.0.0.2"));
+    auto request = [](const QByteArray& pair) {
+        return "GET /TempFiles/1.JPG HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nAuthorization: Basic " + pair.toBase64()
+             + "\r\n\r\n";
+    };
+    for (int i = 0; i < TCredentialCheck::FreeFailures + 2; ++i)
+        EXPECT_EQ(parsed(raw(http->Port(), request("admin:rate" + QByteArray::number(i)), guesser)).Status, 401);
+
+    QTcpSocket guess, user;
+    guess.bind(guesser);
+    for (QTcpSocket* s : {&guess, &user}) {
+        s->connectToHost(QHostAddress::LocalHost, http->Port());
+        ASSERT_TRUE(s->waitForConnected(TestPanel::WaitMs));
+    }
+    guess.write(request("admin:nochmal"));
+    ASSERT_TRUE(guess.waitForBytesWritten(TestPanel::WaitMs));
+    user.write(request("admin:Geheim"));
+    ASSERT_TRUE(user.waitForReadyRead(TestPanel::WaitMs));
+    EXPECT_EQ(parsed(user.readAll()).Status, 200);
+    EXPECT_EQ(guess.bytesAvailable(), 0) << "the guesser still waits";
+    ASSERT_TRUE(guess.waitForReadyRead(TestPanel::WaitMs));
+    EXPECT_EQ(parsed(guess.readAll()).Status, 401);
+}
+
+// Names of other sites, pointed at this machine, never reach a page; addresses and our own names do.
+TEST_F(HttpInterfaceTest, OnlyOurOwnNamesReachThePages)
+{
+    const QByteArray port = QByteArray::number(http->Port());
+    const QByteArray host = QHostInfo::localHostName().toUtf8();
+    struct Case {
+        QByteArray host;
+        int status;
+    } cases[] = {
+        {"127.0.0.1:" + port, 200}, {"localhost:" + port, 200}, {"LOCALHOST.", 200}, {"[::1]:" + port, 200},
+        {"192.168.7.7", 200},       {host, 200},                {"evil.example:" + port, 421},
+        {"evil.example", 421},      {"localhost.evil.example", 421}, {host + ".evil.example", 421},
+        {"127.0.0.1:80x", 421},     {"[::1", 421},
+    };
+    for (const Case& c : cases) {
+        const TReply r = parsed(raw(http->Port(), "GET /TempFiles/1.JPG HTTP/1.1\r\nHost: " + c.host + "\r\nConnection: close\r\n\r\n"));
+        EXPECT_EQ(r.Status, c.status) << c.host.toStdString();
+        EXPECT_EQ(r.Body == "jpeg-bytes", c.status == 200) << c.host.toStdString();
+    }
+}
+
+// The corners of the protocol, on raw connections.
+TEST_F(HttpInterfaceTest, HeadLengthsBodiesAndHostAsTheProtocolAsks)
+{
+    // HEAD: the head of a GET without its body, so the next answer on the connection reads right.
+    const QByteArray both = raw(http->Port(), "HEAD /TempFiles/1.JPG HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"
+                                              "GET /TempFiles/1.JPG HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+    const qsizetype headEnd = both.indexOf("\r\n\r\n") + 4;
+    EXPECT_TRUE(both.left(headEnd).contains("Content-Length: 10"));
+    QByteArray in = both.mid(headEnd);
+    EXPECT_TRUE(in.startsWith("HTTP/1.1 200 OK\r\n")) << both.toStdString();
+    EXPECT_EQ(takeReply(in).value_or(TReply()).Body, "jpeg-bytes");
+
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        int status;
+    } cases[] = {
+        {"two different lengths", "POST /x HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 3\r\nContent-Length: 5\r\n\r\nabcde", 400},
+        {"a list of lengths", "POST /x HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 3, 5\r\n\r\nabcde", 400},
+        {"length and coding", "POST /x HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 3\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n", 400},
+        {"HTTP/1.1 without Host", "GET /TempFiles/1.JPG HTTP/1.1\r\n\r\n", 400},
+        {"two Hosts", "GET /TempFiles/1.JPG HTTP/1.1\r\nHost: 127.0.0.1\r\nHost: localhost\r\n\r\n", 400},
+        {"HTTP/1.0 without Host", "GET /TempFiles/1.JPG HTTP/1.0\r\n\r\n", 200},
+        {"the same length twice", "POST /TempFiles/1.JPG HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nContent-Length: 2\r\n"
+                                  "Content-Length: 2\r\n\r\nab", 200},
+    };
+    for (const Case& c : cases) {
+        const TReply r = parsed(raw(http->Port(), c.bytes));
+        EXPECT_EQ(r.Status, c.status) << c.what;
+        EXPECT_TRUE(r.Head.contains("Connection: close")) << c.what;
+    }
+
+    // A body beyond the bound: answered at once and cut off, not read to its end.
+    QTcpSocket s;
+    s.connectToHost(QHostAddress::LocalHost, http->Port());
+    ASSERT_TRUE(s.waitForConnected(TestPanel::WaitMs));
+    s.write("POST /x HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " + QByteArray::number(limits.MaxBody + 1) + "\r\n\r\n");
+    s.write(QByteArray(1000, 'b'));
+    ASSERT_TRUE(s.waitForReadyRead(TestPanel::WaitMs));
+    EXPECT_TRUE(s.readAll().startsWith("HTTP/1.1 413 "));
+    EXPECT_TRUE(s.state() == QAbstractSocket::UnconnectedState || s.waitForDisconnected(TestPanel::WaitMs));
+}
+
+// One panel holds twenty requests and answers none: the other panel and the home page are served
+// meanwhile, and what the hung panel cannot hold is refused at once with 503.
+TEST_F(HttpInterfaceTest, AHungPanelHoldsUpNoOtherPage)
+{
+    TestPanel hung, other;
+    join(hung, "hängt", 1);
+    join(other, "läuft", 2);
+    std::vector<std::unique_ptr<QTcpSocket>> flood;
+    for (int i = 0; i < 20; ++i) {
+        flood.push_back(std::make_unique<QTcpSocket>());
+        flood.back()->connectToHost(QHostAddress::LocalHost, http->Port());
+        ASSERT_TRUE(flood.back()->waitForConnected(TestPanel::WaitMs));
+        flood.back()->write("GET /Front?ClientNo=1&FPLNo=" + QByteArray::number(i) + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        ASSERT_TRUE(flood.back()->waitForBytesWritten(TestPanel::WaitMs));
+    }
+    // The first to arrive is in hand, and stays unanswered.
+    const std::optional<QByteArray> inHand = hung.Message();
+    ASSERT_TRUE(inHand && inHand->startsWith("FPL="));
+    const size_t first = size_t(inHand->mid(4).toInt());
+    ASSERT_LT(first, flood.size());
+    std::vector<QByteArray> answers(flood.size());
+    int refused = 0;
+    for (QDeadlineTimer until(TestPanel::WaitMs); refused < 12 && !until.hasExpired();) {
+        for (size_t i = 0; i < flood.size(); ++i) {
+            if (flood[i]->waitForReadyRead(5))
+                answers[i] += flood[i]->readAll();
+        }
+        refused = int(std::count_if(answers.begin(), answers.end(), [](const QByteArray& a) { return a.startsWith("HTTP/1.1 503 "); }));
+    }
+    EXPECT_EQ(refused, 20 - 8);
+    for (const QByteArray& a : answers)
+        if (!a.isEmpty())
+            EXPECT_TRUE(a.contains("\r\nRetry-After: 5\r\n"));
+
+    auto page = fetch("/Front?ClientNo=2&FPLNo=0");
+    ASSERT_TRUE(other.ServePage(0, "", {"<P>läuft</P>"}));
+    EXPECT_EQ(page.get().Body, "<P>läuft</P>");
+    auto home = fetch("/");
+    ASSERT_EQ(other.Message(), QByteArray("Name?"));
+    EXPECT_EQ(other.AnswerHandshake("läuft", 2), 2);
+    const TReply homePage = home.get();
+    EXPECT_TRUE(homePage.Body.contains("hängt</A>")) << homePage.Body.toStdString();
+    EXPECT_TRUE(homePage.Body.contains("läuft</A>"));
+    EXPECT_EQ(std::count_if(answers.begin(), answers.end(), [](const QByteArray& a) { return a.isEmpty(); }), 8)
+        << "the held requests are all still waiting";
+
+    // Late, the hung panel answers: what it held was kept.
+    EXPECT_EQ(hung.Line(), QByteArray());
+    hung.Send("1");
+    hung.Send("<P>endlich</P>");
+    ASSERT_TRUE(flood[first]->waitForReadyRead(TestPanel::WaitMs));
+    EXPECT_TRUE(flood[first]->readAll().endsWith("<P>endlich</P>"));
 }
 
 TEST(RecentClientsTest, KeepsFourDistinctAddressesOldestFirst)
@@ -251,7 +539,7 @@ TEST_F(HttpLimitsTest, SlowAndOversizedClientsAreCutOffOthersServed)
     slow.connectToHost(QHostAddress::LocalHost, http->Port());
     ASSERT_TRUE(slow.waitForConnected(TestPanel::WaitMs));
     bool cut = false;
-    for (char c : QByteArray("GET /TempFiles/1.JPG HTTP/1.1\r\nHost: x\r\n")) {
+    for (char c : QByteArray("GET /TempFiles/1.JPG HTTP/1.1\r\nHost: 127.0.0.1\r\n")) {
         slow.write(&c, 1);
         slow.waitForBytesWritten(100);
         if (slow.waitForDisconnected(100)) {
@@ -289,7 +577,7 @@ TEST_F(HttpLimitsTest, SlowAndOversizedClientsAreCutOffOthersServed)
         s->waitForDisconnected(20);
     }
     EXPECT_FALSE(other.waitForDisconnected(200));
-    other.write("GET /TempFiles/1.JPG HTTP/1.1\r\nHost: x\r\n\r\n");
+    other.write("GET /TempFiles/1.JPG HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
     EXPECT_TRUE(other.waitForReadyRead(TestPanel::WaitMs));
     EXPECT_TRUE(other.readAll().endsWith("jpeg-bytes"));
 }
@@ -302,7 +590,7 @@ TEST_F(HttpInterfaceTest, BrowserLeavingBeforeItsPageHarmsNothing)
         QTcpSocket s;
         s.connectToHost(QHostAddress::LocalHost, http->Port());
         ASSERT_TRUE(s.waitForConnected(TestPanel::WaitMs));
-        s.write("GET /Front?ClientNo=1&FPLNo=0 HTTP/1.1\r\nHost: x\r\n\r\n");
+        s.write("GET /Front?ClientNo=1&FPLNo=0 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
         s.waitForBytesWritten(TestPanel::WaitMs);
         ASSERT_EQ(p.Message(), QByteArray("FPL=0"));
         s.abort();
@@ -316,44 +604,108 @@ TEST_F(HttpInterfaceTest, BrowserLeavingBeforeItsPageHarmsNothing)
     EXPECT_EQ(again.get().Body, "<P>neu</P>");
 }
 
-// A real browser: headless Chromium loads the home page and an action link, as a click does,
-// and follows the redirect to the panel page.
-TEST_F(HttpInterfaceTest, ChromiumFollowsAnActionLinkToTheFreshPage)
+// Runs headless Chromium on `url` while this thread plays panel 1: every page request gets the
+// next of `pages` (the last one again once they are used up), every action is noted. The page's
+// DOM as the browser ends with it.
+QByteArray browse(const QString& chromium, const QString& url, TestPanel& p, const QList<QList<QByteArray>>& pages,
+                  QList<QByteArray>& actions)
+{
+    QTemporaryDir profile;
+    QProcess browser;
+    browser.start(chromium, {QStringLiteral("--headless"), QStringLiteral("--no-sandbox"), QStringLiteral("--disable-gpu"),
+                             QStringLiteral("--disable-quic"), QStringLiteral("--no-first-run"),
+                             QStringLiteral("--disable-background-networking"), QStringLiteral("--disable-component-update"),
+                             QStringLiteral("--disable-sync"), QStringLiteral("--user-data-dir=") + profile.path(),
+                             QStringLiteral("--virtual-time-budget=5000"), QStringLiteral("--dump-dom"), url});
+    int served = 0;
+    for (QDeadlineTimer until(60000); !browser.waitForFinished(1) && !until.hasExpired();) {
+        if (!p.socket.canReadLine() && !p.socket.waitForReadyRead(20))
+            continue;
+        const std::optional<QByteArray> line = p.Line();
+        if (!line)
+            break;
+        if (line->startsWith("FPL=")) {
+            p.Line(); // the control line
+            const QList<QByteArray>& page = pages[std::min<qsizetype>(served++, pages.size() - 1)];
+            p.Send(QByteArray::number(page.size()));
+            for (const QByteArray& l : page)
+                p.Send(l);
+        } else if (*line == "Action!") {
+            const std::optional<QByteArray> control = p.Line();
+            const std::optional<QByteArray> action = p.Line();
+            actions.append(control.value_or("") + ' ' + action.value_or(""));
+        }
+    }
+    if (browser.state() != QProcess::NotRunning) {
+        browser.kill();
+        browser.waitForFinished(5000);
+    }
+    return browser.readAllStandardOutput();
+}
+
+// A real browser. A page of another site tries the switch's action by picture, fetch and form
+// while the browser holds a session of ours: the panel hears nothing. The panel's own page,
+// clicked, still switches it, and the browser follows the redirect to the fresh page.
+TEST_F(HttpInterfaceTest, ChromiumActsOnlyFromOurOwnPages)
 {
     const QString chromium = QStandardPaths::findExecutable(QStringLiteral("chromium"));
     if (chromium.isEmpty())
         GTEST_SKIP() << "chromium is not installed (scripts/deps.sh)";
-    QTemporaryDir profile;
-    auto dump = [&](const QByteArray& target) {
-        auto p = std::make_unique<QProcess>();
-        p->start(chromium, {QStringLiteral("--headless"), QStringLiteral("--no-sandbox"), QStringLiteral("--disable-gpu"),
-                            QStringLiteral("--disable-quic"), QStringLiteral("--no-first-run"),
-                            QStringLiteral("--disable-background-networking"), QStringLiteral("--disable-component-update"),
-                            QStringLiteral("--disable-sync"), QStringLiteral("--user-data-dir=") + profile.path(),
-                            QStringLiteral("--dump-dom"),
-                            QStringLiteral("http://127.0.0.1:%1").arg(http->Port()) + QString::fromLatin1(target)});
-        return p;
-    };
-    auto dom = [](QProcess& p) {
-        p.waitForFinished(60000);
-        return p.readAllStandardOutput();
-    };
-
     TestPanel p;
-    join(p, "Anlage <1>", 1);
-    auto home = dump("/");
-    ASSERT_EQ(p.Message(), QByteArray("Name?"));
-    EXPECT_EQ(p.AnswerHandshake("Anlage <1>", 1), 1);
-    const QByteArray homeDom = dom(*home);
-    EXPECT_TRUE(homeDom.contains("Anlage &lt;1&gt;")) << homeDom.toStdString();
-    EXPECT_TRUE(homeDom.contains("TempFiles")) << homeDom.toStdString();
+    join(p, "Anlage", 1);
+    const QByteArray ours = "http://127.0.0.1:" + QByteArray::number(http->Port());
 
-    auto click = dump("/Details?ClientNo=1&FPLNo=0&Control=Schalter1&Action=2");
-    EXPECT_EQ(p.Message(), QByteArray("Action!"));
-    EXPECT_EQ(p.Line(), QByteArray("Schalter1"));
-    EXPECT_EQ(p.Line(), QByteArray("2"));
-    ASSERT_TRUE(p.ServePage(0, "", {"<P id=\"s\">Schalter1: EIN</P>"}));
-    EXPECT_TRUE(dom(*click).contains("Schalter1: EIN"));
+    // The other site: Python's own HTTP server on "localhost", another site than 127.0.0.1.
+    QTemporaryDir site;
+    QFile attack(site.filePath(QStringLiteral("attack.html")));
+    ASSERT_TRUE(attack.open(QIODevice::WriteOnly));
+    const QByteArray details = ours + "/Details?ClientNo=1&FPLNo=0&Control=S1&Action=";
+    attack.write("<!DOCTYPE html><html><head><meta name=\"referrer\" content=\"no-referrer\"></head><body>"
+                 "<img referrerpolicy=\"no-referrer\" src=\"" + details + "2\">"
+                 "<img referrerpolicy=\"no-referrer\" src=\"" + ours + "/Submit?Client1.FPL0.S1=1\">"
+                 "<form id=\"f\" method=\"GET\" action=\"" + ours + "/Details\"><input name=\"ClientNo\" value=\"1\">"
+                 "<input name=\"FPLNo\" value=\"0\"><input name=\"Control\" value=\"S1\"><input name=\"Action\" value=\"4\">"
+                 "</form><script>fetch(\"" + details + "3\", {mode: \"no-cors\", credentials: \"include\"}).finally("
+                 "function() { setTimeout(function() { document.getElementById(\"f\").submit(); }, 200); });</script>"
+                 "</body></html>");
+    attack.close();
+    quint16 sitePort = 0;
+    {
+        QTcpServer free;
+        ASSERT_TRUE(free.listen(QHostAddress::LocalHost, 0));
+        sitePort = free.serverPort();
+    }
+    QProcess other;
+    other.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-m"), QStringLiteral("http.server"), QStringLiteral("--bind"),
+                                                       QStringLiteral("127.0.0.1"), QStringLiteral("--directory"), site.path(),
+                                                       QString::number(sitePort)});
+    ASSERT_TRUE(other.waitForStarted(5000));
+    QTcpSocket probe;
+    for (QDeadlineTimer until(10000); !until.hasExpired(); QThread::msleep(50)) {
+        probe.connectToHost(QHostAddress::LocalHost, sitePort);
+        if (probe.waitForConnected(200))
+            break;
+    }
+    ASSERT_EQ(probe.state(), QAbstractSocket::ConnectedState) << "the other site did not start";
+    probe.abort();
+
+    // Our page first, so the browser holds a session of ours, then off to the other site.
+    QList<QByteArray> actions;
+    const QByteArray goAway = "<P>S1: AUS</P><script>setTimeout(function() { location.href = \"http://localhost:"
+                            + QByteArray::number(sitePort) + "/attack.html\"; }, 50);</script>";
+    const QByteArray attacked = browse(chromium, QString::fromLatin1(ours + "/Front?ClientNo=1&FPLNo=0"), p, {{goAway}}, actions);
+    other.terminate();
+    other.waitForFinished(5000);
+    EXPECT_TRUE(actions.isEmpty()) << actions.join(" | ").toStdString();
+    EXPECT_TRUE(attacked.contains("nicht ausgeführt")) << "the form's attempt was refused: " << attacked.toStdString();
+
+    const QByteArray clicking = "<A id=\"s\" HREF=\"/Details?ClientNo=1&FPLNo=0&Control=S1&Action=2\">S1: AUS</A><script>"
+                                "if (!sessionStorage.getItem(\"done\")) { sessionStorage.setItem(\"done\", \"1\");"
+                                " document.getElementById(\"s\").click(); }</script>";
+    const QByteArray switched = browse(chromium, QString::fromLatin1(ours + "/Front?ClientNo=1&FPLNo=0"), p,
+                                       {{clicking}, {"<P>S1: EIN</P>"}}, actions);
+    EXPECT_EQ(actions, QList<QByteArray>{"S1 2"});
+    EXPECT_TRUE(switched.contains("S1: EIN")) << switched.toStdString();
 }
 
 } // namespace

@@ -42,20 +42,27 @@ TEST(HttpRequestReaderTest, BoundsAndMalformedRequests)
         {"GET / HTTP/1.1\r\nX: 1\r\n", State::Incomplete},
         {"GET /\r\n\r\n", State::Bad},
         {"GET / FTP/1.0\r\n\r\n", State::Bad},
-        {"GET / HTTP/1.1\r\nno colon\r\n\r\n", State::Bad},
-        {"GET / HTTP/1.1\r\nContent-Length: -1\r\n\r\n", State::Bad},
-        {"GET / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n", State::Bad},
-        {"GET /a\x01 HTTP/1.1\r\n\r\n", State::Bad},
-        {"POST / HTTP/1.1\r\nContent-Length: 10\r\n\r\n12345", State::Incomplete},
+        {"GET / HTTP/1.1\r\nHost: h\r\nno colon\r\n\r\n", State::Bad},
+        {"GET / HTTP/1.1\r\nHost: h\r\nContent-Length: -1\r\n\r\n", State::Bad},
+        {"GET / HTTP/1.1\r\nHost: h\r\nContent-Length: +1\r\n\r\n", State::Bad},
+        {"GET / HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\n\r\n", State::Bad},
+        {"GET /a\x01 HTTP/1.1\r\nHost: h\r\n\r\n", State::Bad},
+        {"POST / HTTP/1.1\r\nHost: h\r\nContent-Length: 4\r\n\r\n12", State::Incomplete},
+        // Whoever reads the length differently would take the rest for another request.
+        {"POST / HTTP/1.1\r\nHost: h\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\nab", State::Bad},
+        {"POST / HTTP/1.1\r\nHost: h\r\nContent-Length: 1,2\r\n\r\nab", State::Bad},
+        {"POST / HTTP/1.1\r\nHost: h\r\nContent-Length: 2\r\nTransfer-Encoding: x\r\n\r\nab", State::Bad},
+        {"POST / HTTP/1.1\r\nHost: h\r\nContent-Length: 2\r\nContent-Length: 2\r\n\r\nab", State::Complete},
+        {"GET / HTTP/1.1\r\n\r\n", State::Bad},
+        {"GET / HTTP/1.1\r\nHost: h\r\nHost: h\r\n\r\n", State::Bad},
+        {"GET / HTTP/1.0\r\n\r\n", State::Complete},
+        // A body beyond the bound is not read at all: the connection ends.
+        {"POST / HTTP/1.1\r\nHost: h\r\nContent-Length: 5\r\n\r\n", State::TooLarge},
     };
     for (const auto& c : cases) {
         THttpRequestReader reader(limits);
         EXPECT_EQ(reader.Append(c.bytes), c.state) << c.bytes.toStdString();
     }
-    THttpRequestReader reader(limits);
-    ASSERT_EQ(reader.Append("POST / HTTP/1.1\r\nContent-Length: 10\r\n\r\n0123456789"), State::Complete);
-    EXPECT_EQ(reader.Take().Body, "0123"); // cut, and the rest is not taken for a next request
-    EXPECT_FALSE(reader.Started());
 }
 
 TEST(HttpRequestReaderTest, QueryValuesAreDecodedOnceNamesWithoutCase)

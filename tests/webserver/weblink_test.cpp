@@ -2,7 +2,6 @@
 
 #include "tests/webserver/testpanel.h"
 
-#include <QMutex>
 #include <QRandomGenerator>
 #include <QTcpServer>
 #include <QThread>
@@ -39,35 +38,46 @@ protected:
         server = std::make_unique<TWebLinkServer>(root, token, limits);
         QString error;
         ASSERT_TRUE(server->Listen(0, &error)) << error.toStdString();
-        QObject::connect(server.get(), &TWebLinkServer::ApplicationsCleared, server.get(), [this] {
-            QMutexLocker lock(&listMutex);
-            applications.clear();
-        }, Qt::DirectConnection);
-        QObject::connect(server.get(), &TWebLinkServer::ApplicationAdded, server.get(), [this](const QString& name) {
-            QMutexLocker lock(&listMutex);
-            applications.append(name);
-        }, Qt::DirectConnection);
     }
 
     QStringList listed()
     {
-        QMutexLocker lock(&listMutex);
-        QStringList l = applications;
+        QStringList l = server->Applications();
         l.sort();
         return l;
     }
 
-    // A page fetched by a browser's request thread while the test plays the panel.
+    // A page a browser asks for while the test plays the panel: its lines, none when it failed.
     std::future<std::optional<QByteArray>> fetch(int clientNo, int tab, const QByteArray& control = {})
     {
-        return std::async(std::launch::async, [=, this] { return server->FPLContent(clientNo, tab, control); });
+        auto answer = std::make_shared<std::promise<std::optional<QByteArray>>>();
+        server->FPLContent(clientNo, tab, control, [answer](TPageReply page) {
+            answer->set_value(page.Answer == TPanelAnswer::Ok ? std::optional(page.Body) : std::nullopt);
+        });
+        return answer->get_future();
+    }
+    std::future<TPanelAnswer> fetchAnswer(int clientNo, int tab)
+    {
+        auto answer = std::make_shared<std::promise<TPanelAnswer>>();
+        server->FPLContent(clientNo, tab, {}, [answer](TPageReply page) { answer->set_value(page.Answer); });
+        return answer->get_future();
+    }
+    std::future<TPanelAnswer> relay(int clientNo, const QByteArray& control, const QByteArray& action)
+    {
+        auto answer = std::make_shared<std::promise<TPanelAnswer>>();
+        server->Action(clientNo, control, action, [answer](TPanelAnswer a) { answer->set_value(a); });
+        return answer->get_future();
+    }
+    std::future<std::optional<QList<TPanelInfo>>> handshakeAll()
+    {
+        auto answer = std::make_shared<std::promise<std::optional<QList<TPanelInfo>>>>();
+        server->HandshakeAll([answer](std::optional<QList<TPanelInfo>> panels) { answer->set_value(panels); });
+        return answer->get_future();
     }
 
     const QByteArray token = randomToken();
     const QString root = QStringLiteral("/home/u/.local/share/TSWebServer10/wwwRoot/");
-    QMutex listMutex;
-    QStringList applications;
-    std::unique_ptr<TWebLinkServer> server; // last: goes first, before what its signals fill
+    std::unique_ptr<TWebLinkServer> server;
 };
 
 TEST_F(WebLinkTest, NewPanelsCountUpAndClaimedNumbersStay)
@@ -185,7 +195,7 @@ TEST_F(WebLinkTest, APanelThatDoesNotAnswerIsCutOffSoNoLateReplyIsTaken)
     EXPECT_EQ(p.Message(), QByteArray("FPL=0"));
     EXPECT_EQ(page.get(), std::nullopt);
     EXPECT_TRUE(p.ClosedByServer());
-    EXPECT_EQ(server->FPLContent(1, 0, {}), std::nullopt);
+    EXPECT_EQ(fetch(1, 0).get(), std::nullopt);
 }
 
 TEST_F(WebLinkTest, ASlowPanelHoldsUpOnlyItsOwnPages)
@@ -200,14 +210,92 @@ TEST_F(WebLinkTest, ASlowPanelHoldsUpOnlyItsOwnPages)
     auto served = fetch(2, 0);
     EXPECT_TRUE(quick.ServePage(0, {}, {"schnell"}));
     EXPECT_EQ(served.get(), std::optional<QByteArray>("schnell"));
-    // A second page of the slow panel waits behind the first; nothing of it is written yet.
+    // A second page of the slow panel waits behind the first; nothing of it is written yet. A
+    // browser asking for the same page meanwhile shares its answer; one asking for the page in
+    // hand gets one built after it asked.
     auto queued = fetch(1, 3);
+    auto sameQueued = fetch(1, 3);
+    auto sameAsFirst = fetch(1, 0);
     slow.Send("1");
     slow.Send("erste");
     EXPECT_EQ(waiting.get(), std::optional<QByteArray>("erste"));
     EXPECT_EQ(slow.Message(), QByteArray("OK"));
-    EXPECT_TRUE(slow.ServePage(3, {}, {}));
-    EXPECT_EQ(queued.get(), std::optional<QByteArray>(""));
+    EXPECT_TRUE(slow.ServePage(3, {}, {"dritte"}));
+    EXPECT_EQ(queued.get(), std::optional<QByteArray>("dritte"));
+    EXPECT_EQ(sameQueued.get(), std::optional<QByteArray>("dritte"));
+    EXPECT_TRUE(slow.ServePage(0, {}, {"neu"}));
+    EXPECT_EQ(sameAsFirst.get(), std::optional<QByteArray>("neu"));
+}
+
+// A panel holds only a few browsers' requests: more are busy at once, and one that waits its turn
+// too long gives up while the panel goes on with the one in hand. What gave up is never sent.
+TEST_F(WebLinkTest, APanelHoldsFewRequestsAndEachOnlySoLong)
+{
+    TWebLinkLimits limits;
+    limits.MaxWaiting = 3;
+    limits.LineMs = 400;
+    limits.KeepAliveMs = 20; // the queue is looked at this often
+    start(limits);
+    TestPanel p;
+    ASSERT_EQ(p.Join(server->Port(), token, "zäh", 0), 1);
+    auto first = fetch(1, 0);
+    EXPECT_EQ(p.Message(), QByteArray("FPL=0"));
+    EXPECT_EQ(p.Line(), QByteArray());
+    auto second = fetchAnswer(1, 1);
+    auto third = relay(1, "Schalter1", "2");
+    EXPECT_EQ(fetchAnswer(1, 2).get(), TPanelAnswer::Busy); // at once: the panel holds three
+
+    // The panel works on its page, each line in time, until the two behind it have given up.
+    constexpr int lines = 200;
+    p.Send(QByteArray::number(lines));
+    int sent = 0;
+    for (; sent < lines && second.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready; ++sent) {
+        p.Send("<p>");
+        QThread::msleep(20);
+    }
+    ASSERT_LT(sent, lines) << "the waiting requests never gave up";
+    EXPECT_EQ(second.get(), TPanelAnswer::Busy);
+    EXPECT_EQ(third.get(), TPanelAnswer::Busy);
+    for (; sent < lines; ++sent)
+        p.Send("<p>");
+    EXPECT_EQ(first.get(), std::optional<QByteArray>(QByteArray("<p>").repeated(lines)));
+    EXPECT_EQ(p.Message(), QByteArray("OK"));
+    auto next = fetch(1, 5);
+    EXPECT_TRUE(p.ServePage(5, {}, {"weiter"})) << "nothing of what gave up reached the panel";
+    EXPECT_EQ(next.get(), std::optional<QByteArray>("weiter"));
+}
+
+// The home page never waits on a panel busy with a page, and only HomeWaitMs on one that keeps
+// silent: both are listed as last seen.
+TEST_F(WebLinkTest, TheHomePageListsBusyAndSilentPanelsAsLastSeen)
+{
+    TWebLinkLimits limits;
+    limits.HomeWaitMs = 200;
+    start(limits);
+    TestPanel busy, silent, quick;
+    ASSERT_EQ(busy.Join(server->Port(), token, "beschäftigt", 0), 1);
+    ASSERT_EQ(silent.Join(server->Port(), token, "still", 0), 2);
+    ASSERT_EQ(quick.Join(server->Port(), token, "flink", 0), 3);
+    auto page = fetch(1, 0);
+    ASSERT_EQ(busy.Message(), QByteArray("FPL=0"));
+    auto all = handshakeAll();
+    ASSERT_EQ(quick.Message(), QByteArray("Name?"));
+    EXPECT_EQ(quick.AnswerHandshake("flink neu", 3), 3);
+    ASSERT_EQ(silent.Message(), QByteArray("Name?"));
+    const std::optional<QList<TPanelInfo>> panels = all.get();
+    ASSERT_TRUE(panels);
+    ASSERT_EQ(panels->size(), 3);
+    EXPECT_EQ((*panels)[0].Name, QStringLiteral("beschäftigt"));
+    EXPECT_EQ((*panels)[1].Name, QStringLiteral("still"));
+    EXPECT_EQ((*panels)[1].ClientNo, 2);
+    EXPECT_EQ((*panels)[2].Name, QStringLiteral("flink neu"));
+
+    // The busy panel was not asked: its page goes on where it was.
+    EXPECT_EQ(busy.Line(), QByteArray());
+    busy.Send("1");
+    busy.Send("fertig");
+    EXPECT_EQ(page.get(), std::optional<QByteArray>("fertig"));
+    EXPECT_EQ(busy.Message(), QByteArray("OK"));
 }
 
 TEST_F(WebLinkTest, APageThatTricklesBeyondItsTimeIsCutOff)
@@ -234,12 +322,12 @@ TEST_F(WebLinkTest, UnknownPanelsAndLineBreaksInRelayedTextAreRefused)
     start();
     TestPanel p;
     ASSERT_EQ(p.Join(server->Port(), token, "Anlage", 0), 1);
-    EXPECT_FALSE(server->Action(7, "Schalter1", "1"));
-    EXPECT_EQ(server->FPLContent(7, 0, {}), std::nullopt);
-    EXPECT_FALSE(server->Action(1, "Schalter1\r\nShutDown!", "1"));
-    EXPECT_FALSE(server->Action(1, "Schalter1", "1\n"));
-    EXPECT_EQ(server->FPLContent(1, 0, "a\nb"), std::nullopt);
-    EXPECT_TRUE(server->Action(1, "Schalter1", "12"));
+    EXPECT_EQ(relay(7, "Schalter1", "1").get(), TPanelAnswer::Failed);
+    EXPECT_EQ(fetch(7, 0).get(), std::nullopt);
+    EXPECT_EQ(relay(1, "Schalter1\r\nShutDown!", "1").get(), TPanelAnswer::Failed);
+    EXPECT_EQ(relay(1, "Schalter1", "1\n").get(), TPanelAnswer::Failed);
+    EXPECT_EQ(fetch(1, 0, "a\nb").get(), std::nullopt);
+    EXPECT_EQ(relay(1, "Schalter1", "12").get(), TPanelAnswer::Ok);
     EXPECT_EQ(p.Message(), QByteArray("Action!")); // the refused ones sent nothing
     EXPECT_EQ(p.Line(), QByteArray("Schalter1"));
     EXPECT_EQ(p.Line(), QByteArray("12"));
@@ -256,7 +344,7 @@ TEST_F(WebLinkTest, KeepAlivesNeverFallInsideAnAction)
     auto browser = std::async(std::launch::async, [&] {
         int relayed = 0;
         for (int i = 0; i < count; ++i)
-            relayed += server->Action(1, "Knopf" + QByteArray::number(i), QByteArray::number(i % 13 + 1));
+            relayed += relay(1, "Knopf" + QByteArray::number(i), QByteArray::number(i % 13 + 1)).get() == TPanelAnswer::Ok;
         return relayed;
     });
     int keepAlives = 0;
@@ -305,7 +393,7 @@ TEST_F(WebLinkTest, TheHomePageHandshakesWithEveryPanelInOrder)
     TestPanel a, b;
     ASSERT_EQ(a.Join(server->Port(), token, "A", 0), 1);
     ASSERT_EQ(b.Join(server->Port(), token, "B", 0), 2);
-    auto all = std::async(std::launch::async, [&] { return server->HandshakeAll(); });
+    auto all = handshakeAll();
     // Answered in the other order: each panel's exchange runs on its own.
     ASSERT_EQ(b.Message(), QByteArray("Name?"));
     EXPECT_EQ(b.AnswerHandshake("B2", 2), 2);
@@ -320,7 +408,7 @@ TEST_F(WebLinkTest, TheHomePageHandshakesWithEveryPanelInOrder)
     EXPECT_EQ((*panels)[1].Name, QStringLiteral("B2"));
 
     // A panel that answers with no number spoils the home page and is cut off.
-    all = std::async(std::launch::async, [&] { return server->HandshakeAll(); });
+    all = handshakeAll();
     ASSERT_EQ(a.Message(), QByteArray("Name?"));
     a.Line();
     a.Send("A3");

@@ -6,11 +6,15 @@
 #include "webserver/weblink.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
 
 namespace {
 
@@ -48,13 +52,14 @@ TEST(WebServerTest, StartsOncePerUserAndLetsOnlyTokenHoldersIn)
 
 // The program on free ports, with data and runtime folders of its own; the ports it prints.
 struct TRunningProgram {
-    TRunningProgram()
+    explicit TRunningProgram(const QStringList& more = {})
     {
         env.insert(QStringLiteral("XDG_DATA_HOME"), data.path());
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
         program.setProcessEnvironment(env);
-        program.start(QStringLiteral(TESSEL_WEBSERVER_PROGRAM), {QStringLiteral("--weblink-port"), QStringLiteral("0"),
-                                                                 QStringLiteral("--http-port"), QStringLiteral("0")});
+        program.start(QStringLiteral(TESSEL_WEBSERVER_PROGRAM), QStringList{QStringLiteral("--weblink-port"), QStringLiteral("0"),
+                                                                            QStringLiteral("--http-port"), QStringLiteral("0")}
+                                                                    + more);
         while (!said.contains("web link on port") || !said.endsWith('\n'))
             if (!program.waitForReadyRead(TestPanel::WaitMs))
                 break;
@@ -78,27 +83,41 @@ struct TRunningProgram {
     quint16 Http = 0;
 };
 
-TEST(WebServerProgramTest, SigtermTellsEveryPanelAndEnds)
+// With its window (here on the offscreen platform) as without: SIGTERM and SIGINT end the program
+// the way "Beenden" does, the panels told first. The window's close event must not hold it.
+TEST(WebServerProgramTest, SignalsTellEveryPanelAndEndTheProgram)
 {
-    TRunningProgram run;
-    QProcess& program = run.program;
-    QTemporaryDir& data = run.data;
-    const quint16 port = run.Link;
-    ASSERT_NE(port, 0) << run.said.toStdString() << program.readAllStandardError().toStdString();
-    QTemporaryDir& runtime = run.runtime;
+    struct Case {
+        const char* what;
+        QStringList arguments;
+        int signal;
+    } cases[] = {
+        {"window, SIGTERM", {QStringLiteral("--window")}, SIGTERM},
+        {"window, SIGINT", {QStringLiteral("--window")}, SIGINT},
+        {"no window, SIGTERM", {QStringLiteral("--headless")}, SIGTERM},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TRunningProgram run(c.arguments);
+        QProcess& program = run.program;
+        ASSERT_NE(run.Link, 0) << run.said.toStdString() << program.readAllStandardError().toStdString();
+        const QString tokenFile = run.runtime.filePath(QStringLiteral("TSWebServer10.token"));
+        TestPanel p;
+        EXPECT_EQ(p.Join(run.Link, platform::readPeerToken(tokenFile), "Anlage", 0), 1);
+        // The templates beside the program went into the web root.
+        EXPECT_TRUE(QFile::exists(run.data.filePath(QStringLiteral("TSWebServer10/wwwRoot/HTML/Welcome.html"))));
 
-    const QString tokenFile = runtime.filePath(QStringLiteral("TSWebServer10.token"));
-    TestPanel p;
-    EXPECT_EQ(p.Join(port, platform::readPeerToken(tokenFile), "Anlage", 0), 1);
-    // The templates beside the program went into the web root.
-    EXPECT_TRUE(QFile::exists(data.filePath(QStringLiteral("TSWebServer10/wwwRoot/HTML/Welcome.html"))));
-
-    program.terminate(); // SIGTERM
-    EXPECT_EQ(p.Message(), QByteArray("ShutDown!"));
-    ASSERT_TRUE(program.waitForFinished(TestPanel::WaitMs));
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program.exitCode(), 0);
-    EXPECT_FALSE(QFile::exists(tokenFile));
+        QElapsedTimer clock;
+        clock.start();
+        ::kill(pid_t(program.processId()), c.signal);
+        EXPECT_EQ(p.Message(), QByteArray("ShutDown!"));
+        ASSERT_TRUE(program.waitForFinished(TestPanel::WaitMs));
+        std::printf("[ %s ended %lld ms after the signal ]\n", c.what, static_cast<long long>(clock.elapsed()));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0);
+        EXPECT_FALSE(QFile::exists(tokenFile));
+        EXPECT_FALSE(platform::instanceRunning(run.runtime.filePath(QStringLiteral("TSWebServer10.socket"))));
+    }
 }
 
 // The real program with curl as the browser: page, refused path, second start, and the panels'

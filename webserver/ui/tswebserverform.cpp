@@ -1,5 +1,6 @@
 #include "webserver/ui/tswebserverform.h"
 
+#include "base/translate.h"
 #include "webserver/httpinterface.h"
 #include "webserver/settings.h"
 #include "webserver/ui/configdlg.h"
@@ -37,6 +38,8 @@ TTSWebServerForm::TTSWebServerForm(TWebServer& server, int language, QWidget* pa
     , timer1_(new QTimer(this))
 {
     setWindowTitle(server.Settings.ServerName);
+    // Qt's own texts (the buttons of message boxes) as the dialogs: German for 0, else English.
+    QtTexteLaden(language == 0 ? 0 : 1);
     setWindowIcon(style()->standardIcon(QStyle::SP_ComputerIcon));
     // Window captions turn English for index 1 only; dialogs and messages for every index but 0.
     const bool en = language == 1;
@@ -90,8 +93,10 @@ TTSWebServerForm::TTSWebServerForm(TWebServer& server, int language, QWidget* pa
     })->setShortcut(QKeySequence(QStringLiteral("Ctrl+I")));
 
     if (TWebLinkServer* link = server.WebLink()) {
-        connect(link, &TWebLinkServer::ApplicationAdded, this, [this](const QString& name) { lbTCPClients->addItem(name); });
-        connect(link, &TWebLinkServer::ApplicationsCleared, lbTCPClients, &QListWidget::clear);
+        // Panels connect from the moment the web link listens, before this window exists: the
+        // list is read whole, now and at each change.
+        connect(link, &TWebLinkServer::ApplicationsChanged, this, &TTSWebServerForm::showApplications);
+        showApplications();
     }
     if (THttpInterface* pages = server.Pages()) {
         pages->SetLanguage(language);
@@ -120,6 +125,13 @@ TTSWebServerForm::TTSWebServerForm(TWebServer& server, int language, QWidget* pa
 }
 
 TTSWebServerForm::~TTSWebServerForm() = default;
+
+void TTSWebServerForm::showApplications()
+{
+    lbTCPClients->clear();
+    if (TWebLinkServer* link = server_.WebLink())
+        lbTCPClients->addItems(link->Applications());
+}
 
 void TTSWebServerForm::showRecent()
 {
@@ -229,6 +241,12 @@ void TTSWebServerForm::SessionEnds()
 
 void TTSWebServerForm::closeEvent(QCloseEvent* event)
 {
+    // Without "Beenden" the window only goes aside; once the server has shut down (a signal, the
+    // session's end) nothing may hold the program's end.
+    if (shutDown_) {
+        event->accept();
+        return;
+    }
     if (!TerminateRequested) {
         event->ignore();
         // Without a notification area the window is only minimized, so it can still be found.

@@ -33,7 +33,8 @@ public:
     // The first showing: minimized into the tray when the settings ask for it (an ordinary
     // minimized window where the desktop has no notification area), else the window.
     void ShowAtStart();
-    // The desktop session ends: the orderly end without a password, then the application quits.
+    // The desktop session ends, or a signal asks: the orderly end without a password, then the
+    // application quits.
     void SessionEnds();
     void AddTrayIcon();
     void RemoveTrayIcon();
@@ -52,6 +53,7 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    void showApplications();
     void showRecent();
 
     TWebServer& server_;

@@ -12,6 +12,7 @@
 #include "webserver/weblink.h"
 #include "webserver/webserver.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
 #include <QFile>
@@ -27,6 +28,8 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+
+#include <tuple>
 
 namespace {
 
@@ -230,6 +233,47 @@ TEST_F(FormTest, ListsConnectedPanelsAndRecentBrowsers)
     // At the end the panel hears of it before the servers stop.
     form->ShutDownServer();
     EXPECT_EQ(panel.Message(), QByteArray("ShutDown!"));
+}
+
+// Started by a main program, the server has its first panel before its window exists.
+TEST_F(FormTest, APanelConnectedBeforeTheWindowIsListed)
+{
+    QString error;
+    ASSERT_TRUE(server.Start(0, &error)) << error.toStdString();
+    const QByteArray token = platform::readPeerToken(platform::peerTokenPath(platform::webServerServiceName()), &error);
+    TestPanel panel;
+    ASSERT_EQ(panel.Join(server.WebLink()->Port(), token, "Anlage früh", 0), 1);
+    QTest::qWaitFor([&] { return server.WebLink()->PanelCount() == 1; }, TestPanel::WaitMs);
+    form = std::make_unique<TTSWebServerForm>(server, 0);
+    EXPECT_EQ(items(form->lbTCPClients), QStringList{QStringLiteral("Anlage früh")});
+}
+
+// Qt's own texts follow the dialogs: German buttons for language 0, English for the others.
+TEST_F(FormTest, MessageBoxButtonsSpeakTheDialogsLanguage)
+{
+    TServerSettings settings = Protected();
+    for (const auto& [language, ok, cancel] : {std::tuple{0, "OK", "Abbrechen"}, std::tuple{1, "OK", "Cancel"},
+                                               std::tuple{2, "OK", "Cancel"}}) {
+        SCOPED_TRACE(language);
+        TWebServer s;
+        ASSERT_TRUE(s.Start(0));
+        s.Settings = settings;
+        TTSWebServerForm f(s, language);
+        QStringList buttons;
+        WhenModal<TPasswortDlg>([&](TPasswortDlg* d) {
+            d->edUserName->setText(QStringLiteral("Admin"));
+            d->edPassword->setText(QStringLiteral("falsch"));
+            WhenModal<QMessageBox>([&](QMessageBox* box) {
+                for (QAbstractButton* b : box->buttons())
+                    buttons << b->text().remove(QLatin1Char('&'));
+                box->reject();
+            });
+            d->accept();
+        });
+        EXPECT_FALSE(f.CheckPasswort());
+        buttons.sort();
+        EXPECT_EQ(buttons, (QStringList{QString::fromUtf8(cancel), QString::fromUtf8(ok)}));
+    }
 }
 
 TEST_F(FormTest, CaptionsInGermanAndEnglish)

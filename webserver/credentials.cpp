@@ -1,0 +1,153 @@
+#include "webserver/credentials.h"
+
+#include "platform/peercheck.h"
+
+#include <QDateTime>
+#include <QMessageAuthenticationCode>
+#include <QObject>
+#include <QPointer>
+#include <QRandomGenerator>
+#include <QTimer>
+
+namespace {
+
+qint64 nowMs() { return QDateTime::currentMSecsSinceEpoch(); }
+
+QByteArray freshKey()
+{
+    QByteArray key(32, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(key.data()), 8);
+    return key;
+}
+
+// Answers a waiting request on its own thread.
+void answer(QObject* context, std::function<void(bool)> done, bool accepted)
+{
+    QMetaObject::invokeMethod(context, [done = std::move(done), accepted] { done(accepted); });
+}
+
+} // namespace
+
+bool BasicCredentialsMatch(const TServerSettings& settings, const QByteArray& authorization)
+{
+    if (!authorization.startsWith("Basic "))
+        return false;
+    const QByteArray pair = QByteArray::fromBase64(authorization.mid(6).trimmed());
+    const qsizetype colon = pair.indexOf(':');
+    if (colon < 0)
+        return false;
+    // The password first, always, so the answer takes as long whichever part is wrong.
+    const bool passwordOk = PasswordMatches(settings, QString::fromUtf8(pair.mid(colon + 1)));
+    return passwordOk && QString::fromUtf8(pair.left(colon)).compare(settings.UserName, Qt::CaseInsensitive) == 0;
+}
+
+TCredentialCheck::TCredentialCheck()
+    : key_(freshKey())
+{
+    pool_.setMaxThreadCount(2);
+}
+
+TCredentialCheck::~TCredentialCheck() { Stop(); }
+
+void TCredentialCheck::SetSettings(const TServerSettings& settings)
+{
+    QMutexLocker lock(&mutex_);
+    settings_ = settings;
+    ++generation_;
+    kept_.clear();
+}
+
+QByteArray TCredentialCheck::digestOf(const QByteArray& authorization) const
+{
+    return QMessageAuthenticationCode::hash(authorization, key_, QCryptographicHash::Sha256);
+}
+
+bool TCredentialCheck::known(const QByteArray& digest, qint64 now) const
+{
+    // Every entry is compared, each in constant time: the answer's time says nothing of the header.
+    bool found = false;
+    for (const TKept& k : kept_)
+        found |= platform::constantTimeEqual(k.digest, digest) & (k.until > now);
+    return found;
+}
+
+void TCredentialCheck::Check(const QByteArray& authorization, const QHostAddress& peer, QObject* context,
+                             std::function<void(bool)> done)
+{
+    QMutexLocker lock(&mutex_);
+    const bool open = !settings_.PasswordProtection;
+    if (open || authorization.isEmpty() || stopped_) {
+        lock.unlock();
+        return done(open); // no credential: the browser asks its user then
+    }
+    const qint64 now = nowMs();
+    const QByteArray digest = digestOf(authorization);
+    if (known(digest, now)) {
+        lock.unlock();
+        return done(true);
+    }
+    if (auto it = pending_.find(digest); it != pending_.end())
+        return it->waiters.push_back({context, std::move(done)});
+    int fromPeer = 0;
+    for (const TPending& p : std::as_const(pending_))
+        fromPeer += p.peer == peer;
+    if (fromPeer >= MaxPendingPerAddress) {
+        lock.unlock();
+        return done(false); // no browser tries this many credentials at once
+    }
+    TPending& p = pending_[digest];
+    p.peer = peer;
+    p.waiters.push_back({context, std::move(done)});
+    const qint64 wait = failures_.value(peer).notBefore - now;
+    auto start = [this, authorization, digest, settings = settings_, generation = generation_] {
+        QMutexLocker lock(&mutex_);
+        if (!stopped_)
+            return pool_.start([this, authorization, digest, settings, generation] {
+                checked(digest, BasicCredentialsMatch(settings, authorization), generation);
+            });
+        lock.unlock();
+        checked(digest, false, generation);
+    };
+    lock.unlock();
+    // An address that guessed wrong before waits its turn.
+    if (wait > 0)
+        QTimer::singleShot(int(wait), context, start);
+    else
+        start();
+}
+
+void TCredentialCheck::Stop()
+{
+    {
+        QMutexLocker lock(&mutex_);
+        stopped_ = true;
+    }
+    pool_.waitForDone();
+}
+
+void TCredentialCheck::checked(const QByteArray& digest, bool accepted, quint64 generation)
+{
+    QMutexLocker lock(&mutex_);
+    TPending p = pending_.take(digest);
+    const qint64 now = nowMs();
+    if (accepted) {
+        failures_.remove(p.peer);
+        if (generation == generation_) {
+            std::erase_if(kept_, [now](const TKept& k) { return k.until <= now; });
+            if (kept_.size() >= MaxKept)
+                kept_.erase(kept_.begin());
+            kept_.push_back({digest, now + KeepMs});
+        }
+    } else {
+        TFailures& f = failures_[p.peer];
+        f.count = f.last + MaxDelayMs * 4 < now ? 1 : f.count + 1; // a run ends after a quiet while
+        f.last = now;
+        if (f.count > FreeFailures)
+            f.notBefore = now + std::min(MaxDelayMs, 250 << std::min(f.count - FreeFailures - 1, 5));
+        if (failures_.size() > 4096)
+            failures_.removeIf([now](const auto& entry) { return entry.value().last + MaxDelayMs * 4 < now; });
+    }
+    lock.unlock();
+    for (TWaiter& w : p.waiters)
+        answer(w.context, std::move(w.done), accepted);
+}

@@ -1,0 +1,80 @@
+#pragma once
+// Basic authentication of the pages. The stored password is a slow hash on purpose, so a
+// credential is checked against it once, on a thread of its own, never on the HTTP thread; the
+// header that carried an accepted credential is then known for a few minutes by a keyed digest,
+// compared in constant time. Requests with the same new credential wait for the one check. Wrong
+// credentials from one address slow that address down, no other.
+
+#include "webserver/settings.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QHostAddress>
+#include <QMutex>
+#include <QThreadPool>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QObject;
+
+class TCredentialCheck {
+public:
+    static constexpr int KeepMs = 5 * 60 * 1000; // an accepted header is known this long
+    static constexpr int MaxKept = 256;
+    static constexpr int FreeFailures = 3;  // wrong credentials an address may send unhindered
+    static constexpr int MaxDelayMs = 8000; // the longest wait before its next check
+    static constexpr int MaxPendingPerAddress = 4;
+
+    TCredentialCheck();
+    ~TCredentialCheck(); // Stop()
+
+    // Waits for the checks in progress and starts none: their answers go to threads that may not
+    // be there much longer. Unknown credentials are refused from then on.
+    void Stop();
+
+    // Forgets every accepted credential.
+    void SetSettings(const TServerSettings& settings);
+
+    // Whether a request with this Authorization header (empty: none) from `peer` may in. Called
+    // on the thread of `context`; `done` runs there too, at once when the answer is known, else
+    // once the password has been checked.
+    void Check(const QByteArray& authorization, const QHostAddress& peer, QObject* context, std::function<void(bool)> done);
+
+private:
+    struct TKept {
+        QByteArray digest;
+        qint64 until = 0;
+    };
+    struct TWaiter {
+        QObject* context;
+        std::function<void(bool)> done;
+    };
+    struct TPending {
+        QHostAddress peer;
+        std::vector<TWaiter> waiters;
+    };
+    struct TFailures {
+        int count = 0;
+        qint64 notBefore = 0;
+        qint64 last = 0;
+    };
+
+    QByteArray digestOf(const QByteArray& authorization) const;
+    bool known(const QByteArray& digest, qint64 now) const; // with mutex_ held
+    void checked(const QByteArray& digest, bool accepted, quint64 generation);
+
+    const QByteArray key_;
+    mutable QMutex mutex_; // guards everything below
+    TServerSettings settings_;
+    quint64 generation_ = 0;
+    bool stopped_ = false;
+    std::vector<TKept> kept_;
+    QHash<QByteArray, TPending> pending_; // by digest
+    QHash<QHostAddress, TFailures> failures_;
+    QThreadPool pool_; // last: stops first, before what its checks use
+};
+
+// Whether the user name and password of a Basic Authorization header are the stored ones: the
+// user name without regard to case, the password exactly.
+bool BasicCredentialsMatch(const TServerSettings& settings, const QByteArray& authorization);
