@@ -143,7 +143,7 @@ void TForm1::FormCreate()
     HardwareLinksIni = new platform::IniFile(HardwareLinksDateiName());
     TSIniFile = std::make_unique<platform::IniFile>(EinstellungsDateiName(QStringLiteral("VORTES.INI")));
     // COM numbers name device paths through a table gaugette shares.
-    ComPortsLaden(EinstellungsDateiName(QStringLiteral("COMPORTS.INI")));
+    ComPortsLaden();
     DateiKennung.Programm = TProgramm::Vorrak;
     if (CompiledFlag) {
         // The icon of the stand-alone program, from its own folder (never the working folder).
