@@ -4,7 +4,12 @@
 #include "platform/inifile.h"
 #include "platform/winpath.h"
 
+#include <QCoreApplication>
 #include <QHash>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QPointer>
+#include <QTranslator>
 
 #include <algorithm>
 #include <memory>
@@ -105,4 +110,25 @@ QString SprachText(const char* de, const char* en, const char* fr)
     default:
         return QString::fromUtf8(de);
     }
+}
+
+bool QtTexteLaden(uint8_t Sprache)
+{
+    static QPointer<QTranslator> geladen;
+    if (geladen) {
+        QCoreApplication::removeTranslator(geladen);
+        delete geladen;
+    }
+    if (Sprache == 1)
+        return true;
+    auto* t = new QTranslator(QCoreApplication::instance());
+    const QLocale sprache(Sprache == 0 ? QLocale::German : QLocale::French);
+    if (!t->load(sprache, QStringLiteral("qtbase"), QStringLiteral("_"),
+                 QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete t;
+        return false;
+    }
+    QCoreApplication::installTranslator(t);
+    geladen = t;
+    return true;
 }

@@ -26,3 +26,9 @@ QString Translate(const QString& text);
 // One of three texts written side by side (captions, hints, messages), by SprachIndex; an index
 // above 2 counts as French, as in Translate.
 QString SprachText(const char* de, const char* en, const char* fr);
+
+// Installs Qt's translation for the language (0 German, 1 English, 2 and above French) in
+// place of one installed before, so Qt's own texts (message box buttons, file dialogs, its
+// error texts) follow the program's. English needs none; false when the translation is not
+// installed, and Qt's texts then stay English.
+bool QtTexteLaden(uint8_t Sprache);
