@@ -187,10 +187,11 @@ void TForm1::FormCreate()
     RegisterSchreiberBauteile(); // the recorder components with their elements
     RegisterUhrenBauteile();     // stopwatch, alarm clock, time switches with their elements
     RegisterSystemBauteile();    // wall clock, stop, test point, jump target, keys sent
-    RegisterSerialDevTreiber();
+    // Driver rows with their palette pages.
+    RegisterTreiber(SerialDevKlassen());
     RegisterNetTreiber();
-    RegisterUsbTreiber();
-    RegisterDaqTreiber();
+    RegisterTreiber(UsbKlassen());
+    RegisterTreiber(DaqKlassen());
     ErzeugeModbusRequestListDlg(this);
     RegisterTreiber(PortTreiberKlassen());
     RegisterTreiber(ComTreiberZeilen());

@@ -5,7 +5,7 @@
 namespace {
 
 const TTreiberZeile zeilen[] = {
-    {"TK8056", &TKlassenRegister<TIOInterface>::Neu<TK8056>},
+    {"TK8056", &TKlassenRegister<TIOInterface>::Neu<TK8056>, "relais.bib"},
 };
 
 } // namespace
