@@ -119,7 +119,7 @@ TForm_Hardware::TForm_Hardware(TQRForm1& report, TGeraeteTabelle& tabelle, const
     : QDialog(parent), report_(report), tabelle_(tabelle), ordner_(ordner), wartung_(wartung), sprache_(sprache)
 {
     setObjectName(QStringLiteral("Form_Hardware"));
-    setMinimumSize(777, 350);
+    // At least this size; the layout makes it larger where the captions of a language need it.
     resize(wartung ? 850 : 777, 568);
     texte_.emplace_back(this, Caption);
     auto benannt = [this](auto* w, const char* name, int zeile = -1) {
@@ -132,7 +132,6 @@ TForm_Hardware::TForm_Hardware(TQRForm1& report, TGeraeteTabelle& tabelle, const
     auto* legende = new QVBoxLayout;
     for (int z : {Legende, LegSim, LegNa, LegRaute, LegLeer})
         legende->addWidget(benannt(new QLabel(this), "", z));
-    legende->addStretch();
 
     auto* druck = benannt(new QGroupBox(this), "GroupBoxPrint", DruckGruppe);
     Button1 = benannt(new QPushButton(druck), "Button1", Drucken);
@@ -169,13 +168,17 @@ TForm_Hardware::TForm_Hardware(TQRForm1& report, TGeraeteTabelle& tabelle, const
 
     CloseBtn = benannt(new QPushButton(this), "CloseBtn", Schliessen);
 
+    // The legend above the print group, so the captions of every language fit a screen's width.
+    auto* links = new QVBoxLayout;
+    links->addLayout(legende);
+    links->addWidget(druck);
+    links->addStretch();
     auto* oben = new QHBoxLayout;
-    oben->addLayout(legende);
-    oben->addWidget(druck);
+    oben->addLayout(links);
     oben->addWidget(filter, 1);
     oben->addWidget(CloseBtn, 0, Qt::AlignTop);
     auto* panel = new QWidget(this);
-    panel->setFixedHeight(225);
+    panel->setMinimumHeight(225);
     panel->setLayout(oben);
 
     modell_ = new TGeraeteModell(tabelle_, wartung_, this);
@@ -235,6 +238,8 @@ void TForm_Hardware::FormShow()
     SetzeSprache();
     SortCombo->setCurrentIndex(0);
     SortComboChange();
+    // The captions of the language are in: the window takes the size they need before it shows.
+    layout()->activate();
     if (!offen)
         zeigeFehler(tabelle_.fehler());
 }
