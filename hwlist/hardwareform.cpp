@@ -14,8 +14,12 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -238,10 +242,25 @@ void TForm_Hardware::FormShow()
     SetzeSprache();
     SortCombo->setCurrentIndex(0);
     SortComboChange();
-    // The captions of the language are in: the window takes the size they need before it shows.
+    // The captions of the language are in: the window takes the size they need, and is centred
+    // for that size once the shown widgets have settled it.
     layout()->activate();
+    QTimer::singleShot(0, this, &TForm_Hardware::zentrieren);
     if (!offen)
         zeigeFehler(tabelle_.fehler());
+}
+
+void TForm_Hardware::zentrieren()
+{
+    const QScreen* bildschirm = screen();
+    if (!bildschirm)
+        return;
+    const QRect frei = bildschirm->availableGeometry();
+    const QRect bezug = parentWidget() ? parentWidget()->window()->geometry() : frei;
+    QPoint ecke = bezug.center() - QPoint(width() / 2, height() / 2);
+    ecke.setX(std::clamp(ecke.x(), frei.left(), std::max(frei.left(), frei.right() + 1 - width())));
+    ecke.setY(std::clamp(ecke.y(), frei.top(), std::max(frei.top(), frei.bottom() + 1 - height())));
+    move(ecke);
 }
 
 void TForm_Hardware::FillCombos()
