@@ -20,6 +20,8 @@ public:
     // Reads the file if it exists; a missing file is an empty ini, written as `newFile` (UTF-8
     // without BOM with LF line ends, the others with CR LF).
     explicit IniFile(const QString& fileName, Encoding newFile = Encoding::Utf16Le);
+    // An ini held in memory only: it starts empty and is never written.
+    IniFile();
     ~IniFile(); // writes pending changes, like the Windows functions that write at once
     IniFile(const IniFile&) = delete;
     IniFile& operator=(const IniFile&) = delete;
