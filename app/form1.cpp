@@ -142,7 +142,7 @@ void TForm1::FormCreate()
     HardwareLinksIni = new platform::IniFile(HardwareLinksDateiName());
     TSIniFile = std::make_unique<platform::IniFile>(EinstellungsDateiName(QStringLiteral("VORTES.INI")));
     // COM numbers name device paths through a table gaugette shares.
-    ComPortsLaden(EinstellungsDateiName(QStringLiteral("COMPORTS.INI")));
+    ComPortsLaden();
     DateiKennung.Programm = TProgramm::Vorrak;
     // The program's icon: on the desktop, and the picture the web server's home page shows for a
     // published panel that has no icon of its own.
@@ -189,10 +189,11 @@ void TForm1::FormCreate()
     RegisterSchreiberBauteile(); // the recorder components with their elements
     RegisterUhrenBauteile();     // stopwatch, alarm clock, time switches with their elements
     RegisterSystemBauteile();    // wall clock, stop, test point, jump target, keys sent
-    RegisterSerialDevTreiber();
+    // Driver rows with their palette pages.
+    RegisterTreiber(SerialDevKlassen());
     RegisterNetTreiber();
-    RegisterUsbTreiber();
-    RegisterDaqTreiber();
+    RegisterTreiber(UsbKlassen());
+    RegisterTreiber(DaqKlassen());
     ErzeugeModbusRequestListDlg(this);
     RegisterTreiber(PortTreiberKlassen());
     RegisterTreiber(ComTreiberZeilen());

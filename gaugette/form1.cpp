@@ -2,6 +2,7 @@
 
 #include "base/translate.h"
 #include "drivers/dmm/dmminterface.h"
+#include "drivers/serial/comports.h"
 #include "gaugette/chart/graf.h"
 #include "gaugette/konfig_dlg.h"
 #include "gaugette/messgeraet.h"
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -26,6 +28,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <array>
+
+// The pictures live in a static library: their resource is registered by hand.
+static void f1BilderLaden() { Q_INIT_RESOURCE(gaugettebilder); }
 
 namespace logger {
 
@@ -61,6 +66,10 @@ TForm1::TForm1(QWidget* parent, std::function<void(const QString& Text)> meldung
 {
     setWindowTitle(QStringLiteral("Gaugette 4.0"));
     resize(729, 500);
+    // Qt's own texts (file dialogs, message box buttons) in the program's language.
+    QtTexteLaden(SprachIndex);
+    // COM numbers name devices through the table tessel40 shares, before the meter opens its port.
+    ComPortsLaden();
     if (!Meldung)
         Meldung = [this](const QString& text) { QMessageBox::warning(this, QStringLiteral("Gaugette"), text); };
 
@@ -106,6 +115,7 @@ TForm1::TForm1(QWidget* parent, std::function<void(const QString& Text)> meldung
     connect(SB_TBUp, &QToolButton::clicked, this, [this] { SB_TBUpDownUpClick(); });
     connect(SB_TBDown, &QToolButton::clicked, this, [this] { SB_TBUpDownDownClick(); });
 
+    f1BilderLaden();
     auto knopf = [&](int tag, const QString& text, QStyle::StandardPixmap bild = QStyle::SP_CustomBase) {
         auto* b = new QToolButton(P_Speebbar);
         b->setProperty("Tag", tag);
@@ -113,6 +123,8 @@ TForm1::TForm1(QWidget* parent, std::function<void(const QString& Text)> meldung
         b->setFixedSize(36, 36);
         if (bild != QStyle::SP_CustomBase)
             b->setIcon(style()->standardIcon(bild));
+        else if (text.startsWith(QLatin1Char(':')))
+            b->setIcon(QIcon(text));
         else
             b->setText(text);
         leiste->addWidget(b);
@@ -133,8 +145,8 @@ TForm1::TForm1(QWidget* parent, std::function<void(const QString& Text)> meldung
     SB_YRange = knopf(3, QStringLiteral("Y"));
     SB_ZoomAll = knopf(8, QStringLiteral("\u2195\u2194"));
     leiste->addSpacing(8);
-    SB_Clipboard = knopf(7, QStringLiteral("\u2398"));
-    SB_Print = knopf(6, QStringLiteral("\u2399"));
+    SB_Clipboard = knopf(7, QStringLiteral(":/gaugette/ZWISCHENABLAGE"));
+    SB_Print = knopf(6, QStringLiteral(":/gaugette/DRUCKEN"));
     SB_Load = knopf(5, QString(), QStyle::SP_DialogOpenButton);
     SB_Save = knopf(4, QString(), QStyle::SP_DialogSaveButton);
     for (QToolButton* b : {SB_Start, SB_Stop, SpeedButton2, SpeedButton1, SB_YRange, SB_ZoomAll, SB_Clipboard,
@@ -154,7 +166,9 @@ TForm1::TForm1(QWidget* parent, std::function<void(const QString& Text)> meldung
     p2->setContentsMargins(4, 4, 4, 4);
     P_AktMesswert = new QLabel(Panel2);
     P_AktMesswert->setFont(f1Schrift("Courier New", 17, true));
-    P_AktMesswert->setMinimumHeight(30);
+    // A reading fits one line; "Multimeter getrennt" and its kin take two.
+    P_AktMesswert->setWordWrap(true);
+    P_AktMesswert->setMinimumHeight(2 * P_AktMesswert->fontMetrics().lineSpacing() + 6);
     P_AktMesswert->setAlignment(Qt::AlignCenter);
     f1Farben(P_AktMesswert, Qt::black, QColor(0, 255, 0));
     p2->addWidget(P_AktMesswert);
@@ -164,6 +178,7 @@ TForm1::TForm1(QWidget* parent, std::function<void(const QString& Text)> meldung
     Messwert_Tabelle->setFont(f1Schrift("Courier New", 17, false));
     Messwert_Tabelle->setLineWrapMode(QPlainTextEdit::NoWrap);
     f1Farben(Messwert_Tabelle, Qt::white, Qt::black);
+    Messwert_Tabelle->installEventFilter(this);
     p2->addWidget(Messwert_Tabelle, 1);
     auto* kasten = new QFrame(Panel2);
     f1Farben(kasten, Qt::black, Qt::yellow);
@@ -335,6 +350,9 @@ void TForm1::Timer1Timer()
 {
     if (!Graf->Hardware)
         return;
+    // The driver's step: a meter whose port went away is looked for every 2000 ms.
+    if (Graf->Hardware->SimGestartet)
+        Graf->Hardware->MachEsJetzt();
     const TMeterAnzeige a = MeterLesen(*Graf->Hardware);
     if (a.Zustand == TMeterZustand::Messwert)
         ShowMesswert(a.Text.trimmed());
@@ -456,10 +474,12 @@ void TForm1::FormClose()
     SaveSetup();
 }
 
-void TForm1::resizeEvent(QResizeEvent* e)
+bool TForm1::eventFilter(QObject* o, QEvent* e)
 {
-    QWidget::resizeEvent(e);
-    MemoAnz = Messwert_Tabelle->height() / (Messwert_Tabelle->fontMetrics().height() + 3);
+    // The list's own size, once the layout has given it: the window's comes before.
+    if (o == Messwert_Tabelle && e->type() == QEvent::Resize)
+        MemoAnz = Messwert_Tabelle->height() / (Messwert_Tabelle->fontMetrics().height() + 3);
+    return QWidget::eventFilter(o, e);
 }
 
 void TForm1::showEvent(QShowEvent* e)

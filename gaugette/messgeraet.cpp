@@ -101,6 +101,22 @@ TMeterAnzeige MeterLesen(TIOInterface& d)
     return a;
 }
 
+bool MeterMisst(TIOInterface& d)
+{
+    if (auto* com = dynamic_cast<TDMMInterface*>(&d))
+        return MeterLesen(d).Zustand == TMeterZustand::Messwert && !com->Multimeter()->Ueberlauf();
+    if (dynamic_cast<TUSBMeterSicht*>(&d))
+        return MeterLesen(d).Zustand == TMeterZustand::Messwert;
+    return true;
+}
+
+void MeterWiederOeffnen(TIOInterface& d)
+{
+    auto* com = dynamic_cast<TDMMInterface*>(&d);
+    if (com && com->SimGestartet && com->ComIndex() != 0)
+        com->PortWiederOeffnen();
+}
+
 QString MeterZustandText(TMeterZustand z)
 {
     switch (z) {

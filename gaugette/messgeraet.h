@@ -48,4 +48,12 @@ TMeterAnzeige MeterLesen(TIOInterface& d);
 // What the reading display shows for a state without a reading, in the current language.
 QString MeterZustandText(TMeterZustand z);
 
+// The meter gives a reading now: it delivers and shows no overload (a COM meter on an open
+// port). A driver that tells nothing of its state counts as measuring. Samples are taken only
+// then.
+bool MeterMisst(TIOInterface& d);
+// A COM meter whose port is closed (unplugged, not there at the start) is opened again at once;
+// the driver's step does the same every 2000 ms.
+void MeterWiederOeffnen(TIOInterface& d);
+
 } // namespace logger

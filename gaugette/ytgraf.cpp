@@ -4,6 +4,7 @@
 #include "base/translate.h"
 #include "gaugette/chart/graf.h"
 #include "gaugette/chart/kommentar.h"
+#include "gaugette/messgeraet.h"
 #include "gaugette/yrangedlg.h"
 #include "hardware/iointerface.h"
 #include "platform/clock.h"
@@ -22,6 +23,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 namespace logger {
 
@@ -76,6 +78,9 @@ void TYTGraf::fehler(const QString& Text)
 
 void TYTGraf::Start()
 {
+    // A meter unplugged meanwhile is looked for at once, not at its next reconnect attempt.
+    if (Hardware)
+        MeterWiederOeffnen(*Hardware);
     Count = 0;
     Reset();
     SetRunning(true);
@@ -116,18 +121,22 @@ void TYTGraf::TimerTick()
     const int64_t faellig = (platform::perfCounter() - fStartZaehler + toleranz) / fPeriode;
     if (faellig <= Count)
         return;
-    const double y = Hardware ? double(Hardware->getInput(0)) : 0.0;
-    fNeuePunkte = 0;
+    // A meter without a reading (unplugged, silent, in overload) leaves its slots empty: a gap,
+    // never a held or invented value.
+    const bool misst = Hardware && MeterMisst(*Hardware);
+    const double y = misst ? double(Hardware->getInput(0)) : 0.0;
+    fNeueSlots = 0;
     while (Count < faellig && Running) {
-        AddKurvenPunkt(0, Count * TimeBase, y);
+        if (misst)
+            AddKurvenPunkt(0, Count * TimeBase, y);
         ++Count;
-        ++fNeuePunkte;
+        ++fNeueSlots;
     }
     if (fFliessend)
         ScrollToLast();
     else
         ScrollOn();
-    fNeuePunkte = 0;
+    fNeueSlots = 0;
 }
 
 void TYTGraf::AddKurvenPunkt(int n, double x, double y)
@@ -142,6 +151,11 @@ void TYTGraf::AddKurvenPunkt(int n, double x, double y)
 
 void TYTGraf::GrafZoomChanged() { KurvenUpdate(); }
 
+bool TYTGraf::luecke(const std::vector<TKurvenpunkt>& L, int32_t p, int32_t q) const
+{
+    return std::nearbyint((L[size_t(q)].x - L[size_t(p)].x) / TimeBase) > double(q - p);
+}
+
 void TYTGraf::anzeigeSpiegeln(int n)
 {
     const std::vector<TKurvenpunkt>& L = KurvenListe[size_t(n)];
@@ -149,14 +163,23 @@ void TYTGraf::anzeigeSpiegeln(int n)
     QList<QPointF>& P = Graf->KurvenListe[n]->Punkte;
     P.resize(0);
     P.reserve(qsizetype(D.size()));
-    for (int32_t i : D)
+    int32_t vorher = -1;
+    for (int32_t i : D) {
+        // Samples missing between two shown ones: a point the chart cannot reach breaks the line.
+        if (vorher >= 0 && luecke(L, vorher, i))
+            P.append(QPointF(L[size_t(vorher)].x, std::numeric_limits<double>::quiet_NaN()));
         P.append(QPointF(L[size_t(i)].x, L[size_t(i)].y));
+        vorher = i;
+    }
 }
 
 void TYTGraf::KurvenUpdate()
 {
     const TRaster& r = *Graf->Raster;
     const int W = std::max(1, r.width());
+    // A sample's slot is its x in time bases; slots are missing where the meter gave no reading,
+    // so the window's ends are found by slot, not by index.
+    const auto slot = [this](const TKurvenpunkt& p) { return std::nearbyint(p.x / TimeBase); };
     for (int n = 0; n < KurvenAnzahl; ++n) {
         const std::vector<TKurvenpunkt>& L = KurvenListe[size_t(n)];
         std::vector<int32_t>& D = Anzeige[size_t(n)];
@@ -165,8 +188,11 @@ void TYTGraf::KurvenUpdate()
         D.clear();
         const double letzter = double(L.size() - 1);
         // Clamped as reals first: a window far off would not fit an integer.
-        const double a = std::clamp(std::nearbyint(r.xlinks / TimeBase), 0.0, letzter + 1);
-        const double c = std::clamp(std::nearbyint(r.xrechts / TimeBase), -1.0, letzter);
+        const double sl = std::nearbyint(r.xlinks / TimeBase), sr = std::nearbyint(r.xrechts / TimeBase);
+        const double a = double(std::partition_point(L.begin(), L.end(), [&](const TKurvenpunkt& p) { return slot(p) < sl; }) -
+                                L.begin());
+        const double c =
+            double(std::partition_point(L.begin(), L.end(), [&](const TKurvenpunkt& p) { return slot(p) <= sr; }) - L.begin()) - 1;
         // A window beside the data leaves this curve empty; the others are updated all the same.
         if (!(a < c)) {
             anzeigeSpiegeln(n);
@@ -191,14 +217,19 @@ void TYTGraf::KurvenUpdate()
 
 void TYTGraf::ScrollToLast()
 {
+    // The newest slot is at the right edge: while recording the one the clock reached, samples
+    // or not; otherwise the one after the last sample.
     size_t n = 0;
-    for (const auto& L : KurvenListe)
+    double e = Running ? Count * TimeBase : 0;
+    for (const auto& L : KurvenListe) {
         n = std::max(n, L.size());
-    const double e = double(n) * TimeBase;
+        if (!Running && !L.empty())
+            e = std::max(e, L.back().x + TimeBase);
+    }
     const TRaster& r = *Graf->Raster;
     Graf->setRange(e - TimeBase * r.width(), e - TimeBase, r.yunten, r.yoben);
     // The one-pixel scroll fits a tick of one sample; a late tick of several redraws.
-    if (n > 1 && fNeuePunkte == 1) {
+    if (n > 1 && fNeueSlots == 1) {
         Graf->ScrollX();
     } else {
         Graf->Raster->update();

@@ -7,7 +7,9 @@
 // Sampling keeps time: sample k falls due k + 1 time bases after the start on the system's one
 // clock and is stored with x = k time bases. A late tick (a modal dialog, a slow repaint) takes
 // every sample that fell due meanwhile with the meter's present value, so no slot is lost and x
-// stays true to the clock.
+// stays true to the clock. While the meter gives no reading its slots stay empty: the curve has
+// a gap there (x jumps by more than one time base), which the chart shows and the chart file
+// keeps.
 
 #include "gaugette/grfdatei.h"
 
@@ -89,11 +91,13 @@ protected:
 private:
     void GrafZoomChanged();
     void anzeigeSpiegeln(int n);
+    // Samples are missing between indices p < q of the full data.
+    bool luecke(const std::vector<TKurvenpunkt>& L, int32_t p, int32_t q) const;
     void fehler(const QString& Text);
 
     bool fFliessend = false;
-    // Samples the last tick added: the one-pixel scroll fits only one.
-    int fNeuePunkte = 0;
+    // Slots the last tick advanced: the one-pixel scroll fits only one.
+    int fNeueSlots = 0;
     int64_t fStartZaehler = 0; // clock counter at the start
     int64_t fPeriode = 1;      // one time base in clock counts
 };

@@ -14,8 +14,12 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -119,7 +123,7 @@ TForm_Hardware::TForm_Hardware(TQRForm1& report, TGeraeteTabelle& tabelle, const
     : QDialog(parent), report_(report), tabelle_(tabelle), ordner_(ordner), wartung_(wartung), sprache_(sprache)
 {
     setObjectName(QStringLiteral("Form_Hardware"));
-    setMinimumSize(777, 350);
+    // At least this size; the layout makes it larger where the captions of a language need it.
     resize(wartung ? 850 : 777, 568);
     texte_.emplace_back(this, Caption);
     auto benannt = [this](auto* w, const char* name, int zeile = -1) {
@@ -132,7 +136,6 @@ TForm_Hardware::TForm_Hardware(TQRForm1& report, TGeraeteTabelle& tabelle, const
     auto* legende = new QVBoxLayout;
     for (int z : {Legende, LegSim, LegNa, LegRaute, LegLeer})
         legende->addWidget(benannt(new QLabel(this), "", z));
-    legende->addStretch();
 
     auto* druck = benannt(new QGroupBox(this), "GroupBoxPrint", DruckGruppe);
     Button1 = benannt(new QPushButton(druck), "Button1", Drucken);
@@ -169,13 +172,17 @@ TForm_Hardware::TForm_Hardware(TQRForm1& report, TGeraeteTabelle& tabelle, const
 
     CloseBtn = benannt(new QPushButton(this), "CloseBtn", Schliessen);
 
+    // The legend above the print group, so the captions of every language fit a screen's width.
+    auto* links = new QVBoxLayout;
+    links->addLayout(legende);
+    links->addWidget(druck);
+    links->addStretch();
     auto* oben = new QHBoxLayout;
-    oben->addLayout(legende);
-    oben->addWidget(druck);
+    oben->addLayout(links);
     oben->addWidget(filter, 1);
     oben->addWidget(CloseBtn, 0, Qt::AlignTop);
     auto* panel = new QWidget(this);
-    panel->setFixedHeight(225);
+    panel->setMinimumHeight(225);
     panel->setLayout(oben);
 
     modell_ = new TGeraeteModell(tabelle_, wartung_, this);
@@ -235,8 +242,25 @@ void TForm_Hardware::FormShow()
     SetzeSprache();
     SortCombo->setCurrentIndex(0);
     SortComboChange();
+    // The captions of the language are in: the window takes the size they need, and is centred
+    // for that size once the shown widgets have settled it.
+    layout()->activate();
+    QTimer::singleShot(0, this, &TForm_Hardware::zentrieren);
     if (!offen)
         zeigeFehler(tabelle_.fehler());
+}
+
+void TForm_Hardware::zentrieren()
+{
+    const QScreen* bildschirm = screen();
+    if (!bildschirm)
+        return;
+    const QRect frei = bildschirm->availableGeometry();
+    const QRect bezug = parentWidget() ? parentWidget()->window()->geometry() : frei;
+    QPoint ecke = bezug.center() - QPoint(width() / 2, height() / 2);
+    ecke.setX(std::clamp(ecke.x(), frei.left(), std::max(frei.left(), frei.right() + 1 - width())));
+    ecke.setY(std::clamp(ecke.y(), frei.top(), std::max(frei.top(), frei.bottom() + 1 - height())));
+    move(ecke);
 }
 
 void TForm_Hardware::FillCombos()

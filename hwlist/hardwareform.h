@@ -47,6 +47,8 @@ private:
     void FillCombos();
     void SetzeSprache();
     void zeigeFehler(const QString& text);
+    // Centred on the screen (or the host's window) for its present size, kept on the screen.
+    void zentrieren();
     QCheckBox* spaltenBox(int i) const;
 
     TQRForm1& report_;

@@ -48,22 +48,31 @@ QString iniFileTrim(QStringView s)
     return s.mid(b, e - b).toString();
 }
 
-QString iniFileDecode(const QByteArray& raw)
+QString iniFileDecode(const QByteArray& raw, IniFile::Encoding& encoding)
 {
     const auto* b = reinterpret_cast<const unsigned char*>(raw.constData());
     const qsizetype n = raw.size();
-    if (n >= 2 && b[0] == 0xFF && b[1] == 0xFE)
+    if (n >= 2 && b[0] == 0xFF && b[1] == 0xFE) {
+        encoding = IniFile::Encoding::Utf16Le;
         return QStringDecoder(QStringConverter::Utf16LE, QStringConverter::Flag::Stateless)(raw.mid(2));
-    if (n >= 2 && b[0] == 0xFE && b[1] == 0xFF)
+    }
+    if (n >= 2 && b[0] == 0xFE && b[1] == 0xFF) {
+        encoding = IniFile::Encoding::Utf16Be;
         return QStringDecoder(QStringConverter::Utf16BE, QStringConverter::Flag::Stateless)(raw.mid(2));
-    if (n >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF)
+    }
+    if (n >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) {
+        encoding = IniFile::Encoding::Utf8Bom;
         return QStringDecoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless)(raw.mid(3));
+    }
     // Without a BOM: UTF-8 when the bytes are valid UTF-8 (plain ASCII is), else the old
     // 8-bit files of Windows-1252.
     QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
     QString text = utf8(raw);
-    if (!utf8.hasError())
+    if (!utf8.hasError()) {
+        encoding = IniFile::Encoding::Utf8;
         return text;
+    }
+    encoding = IniFile::Encoding::Ansi;
     return fromAnsi(raw);
 }
 
@@ -117,6 +126,8 @@ bool iniFileParseInt(const QString& text, int& out)
 
 struct IniFile::Data {
     QString fileName;
+    Encoding encoding = Encoding::Utf16Le;
+    bool crlf = true; // line ends written
     std::vector<IniFileLine> preamble; // lines before the first section
     std::vector<IniFileSection> sections;
     QHash<QString, int> sectionIndex; // folded name -> index in sections
@@ -224,9 +235,10 @@ void IniFile::Data::parse(const QString& text)
 QByteArray IniFile::Data::serialize() const
 {
     QString out;
+    const QStringView ende = crlf ? QStringView(u"\r\n") : QStringView(u"\n");
     auto appendLine = [&](const QString& line) {
         out += line;
-        out += u"\r\n";
+        out += ende;
     };
     for (const IniFileLine& l : preamble)
         appendLine(l.value);
@@ -237,15 +249,34 @@ QByteArray IniFile::Data::serialize() const
         for (const IniFileLine& l : s.lines)
             appendLine(l.isKey ? l.key + u'=' + l.value : l.value);
     }
+    switch (encoding) {
+    case Encoding::Utf16Be:
+        return QByteArray("\xFE\xFF", 2) + QStringEncoder(QStringConverter::Utf16BE)(out);
+    case Encoding::Utf8Bom:
+        return QByteArray("\xEF\xBB\xBF", 3) + out.toUtf8();
+    case Encoding::Utf8:
+        return out.toUtf8();
+    case Encoding::Ansi: {
+        QByteArray ansi = toAnsi(out);
+        if (fromAnsi(ansi) == out)
+            return ansi;
+        // A character the code page lacks would be lost as '?'.
+        return QByteArray("\xEF\xBB\xBF", 3) + out.toUtf8();
+    }
+    case Encoding::Utf16Le:
+        break;
+    }
     QByteArray bytes("\xFF\xFE", 2);
     bytes += QByteArray(reinterpret_cast<const char*>(out.utf16()), out.size() * 2);
     static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "UTF-16LE is written from the in-memory QString");
     return bytes;
 }
 
-IniFile::IniFile(const QString& fileName) : d(std::make_unique<Data>())
+IniFile::IniFile(const QString& fileName, Encoding newFile) : d(std::make_unique<Data>())
 {
     d->fileName = fileName;
+    d->encoding = newFile;
+    d->crlf = newFile != Encoding::Utf8;
     QFile file(fileName);
     if (!file.exists())
         return;
@@ -254,7 +285,10 @@ IniFile::IniFile(const QString& fileName) : d(std::make_unique<Data>())
         d->error = QStringLiteral("Die Datei \"%1\" konnte nicht gelesen werden: %2").arg(fileName, file.errorString());
         return;
     }
-    d->parse(iniFileDecode(file.readAll()));
+    const QString text = iniFileDecode(file.readAll(), d->encoding);
+    // Line ends as the file has them: LF alone only where no line ends in CR LF.
+    d->crlf = text.contains(u"\r\n") || !text.contains(u'\n');
+    d->parse(text);
 }
 
 IniFile::~IniFile()

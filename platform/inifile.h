@@ -2,7 +2,10 @@
 // Ini files with the semantics of the Windows profile functions: sections and keys match
 // without regard to case, Booleans are 1/0, the first of two equal keys wins on reading.
 // Files are read from UTF-16 (with BOM), UTF-8 (with or without BOM) or 8-bit ANSI and written
-// as UTF-16LE with BOM, atomically.
+// back atomically in the encoding and with the line ends they were read in, so a file edited by
+// hand stays editable (an ANSI file that gets a character the code page lacks becomes UTF-8 with
+// BOM); a new file is written in the encoding its owner chose (UTF-16LE with BOM unless said
+// otherwise).
 
 #include <QString>
 #include <QStringList>
@@ -12,8 +15,11 @@ namespace platform {
 
 class IniFile {
 public:
-    // Reads the file if it exists; a missing file is an empty ini.
-    explicit IniFile(const QString& fileName);
+    enum class Encoding { Utf16Le, Utf16Be, Utf8Bom, Utf8, Ansi };
+
+    // Reads the file if it exists; a missing file is an empty ini, written as `newFile` (UTF-8
+    // without BOM with LF line ends, the others with CR LF).
+    explicit IniFile(const QString& fileName, Encoding newFile = Encoding::Utf16Le);
     // An ini held in memory only: it starts empty and is never written.
     IniFile();
     ~IniFile(); // writes pending changes, like the Windows functions that write at once

@@ -1,5 +1,6 @@
 #include "platform/library.h"
 
+#include "platform/inifile.h"
 #include "platform/winpath.h"
 
 #include <QDir>
@@ -107,7 +108,42 @@ QStringList librarySearchDirs()
             return t.searchDirs;
     }
     const QString program = programDir();
-    return {program + QStringLiteral("lib/"), program};
+    QStringList dirs = {program + QStringLiteral("lib/"), program};
+    const IniFile ini(libraryPathsFile());
+    for (const QString& dir : ini.readString(QStringLiteral("LIB"), QStringLiteral("Folders"), QString()).split(u';'))
+        if (QDir::isAbsolutePath(dir.trimmed()))
+            dirs << QDir::cleanPath(dir.trimmed()) + u'/';
+    return dirs;
+}
+
+QString libraryPathsFile() { return resolveWinPath(settingsBaseDir(), QStringLiteral("Settings\\LIBRARIES.INI")); }
+
+QString configuredLibraryPath(const QString& fileName)
+{
+    if (fileName.isEmpty())
+        return QString();
+    const IniFile ini(libraryPathsFile());
+    return ini.readString(QStringLiteral("LIB"), fileName, QString());
+}
+
+bool setConfiguredLibraryPath(const QString& fileName, const QString& absolutePath, QString* error)
+{
+    const QString pfad = absolutePath.trimmed();
+    if (fileName.isEmpty() || (!pfad.isEmpty() && !QDir::isAbsolutePath(pfad))) {
+        if (error)
+            *error = QStringLiteral("\"%1\" is no absolute path").arg(pfad);
+        return false;
+    }
+    IniFile ini(libraryPathsFile(), IniFile::Encoding::Utf8);
+    if (pfad.isEmpty())
+        ini.deleteKey(QStringLiteral("LIB"), fileName);
+    else
+        ini.writeString(QStringLiteral("LIB"), fileName, pfad);
+    if (ini.updateFile())
+        return true;
+    if (error)
+        *error = ini.errorString();
+    return false;
 }
 
 void setLibraryReporter(LibraryReporter reporter)

@@ -32,10 +32,22 @@ private:
     QString error_;
 };
 
-// Folders searched, in order, for a library named without a path: the program's library folder
-// and the folders the user configured.
+// Folders searched, in order, for a library named without a path: the program's library folder,
+// the program folder, then the folders the user configured. setLibrarySearchDirs replaces them
+// all (tests); an empty list returns to these.
 void setLibrarySearchDirs(const QStringList& dirs);
 QStringList librarySearchDirs();
+
+// The user's library settings: section [LIB] of "Settings/LIBRARIES.INI" in the settings folder
+// (libraryPathsFile), a file meant to be edited by hand as well. "Folders" lists further
+// absolute folders, separated by ";"; a key per library file name ("libch341.so") holds the
+// absolute path the user chose for it. Read at each use.
+QString libraryPathsFile();
+// The path set for a library file; empty when none.
+QString configuredLibraryPath(const QString& fileName);
+// Stores the path for a library file (empty removes it). False with the reason when the path is
+// not absolute or the file cannot be written; the settings then stay as they were.
+bool setConfiguredLibraryPath(const QString& fileName, const QString& absolutePath, QString* error = nullptr);
 
 // Receives the one message about a library that could not be loaded.
 using LibraryReporter = std::function<void(const QString& message)>;

@@ -46,11 +46,17 @@ VendorLibrary::~VendorLibrary()
     delete[] slots_;
 }
 
-QString VendorLibrary::findFile() const
+QString VendorLibrary::chosenPath() const
 {
-    if (!userPath_.isEmpty())
-        return userPath_;
-    for (const QString& dir : librarySearchDirs()) {
+    return userPath_.isEmpty() ? configuredLibraryPath(fileName()) : userPath_;
+}
+
+QString VendorLibrary::findFile(const QStringList& dirs) const
+{
+    const QString gewaehlt = chosenPath();
+    if (!gewaehlt.isEmpty())
+        return gewaehlt;
+    for (const QString& dir : dirs) {
         if (!QDir::isAbsolutePath(dir))
             continue;
         const QString candidate = QDir(dir).filePath(QString::fromLatin1(fileName_));
@@ -64,19 +70,23 @@ bool VendorLibrary::load()
 {
     if (loaded_)
         return true;
-    const QString path = findFile();
+    searchedDirs_ = librarySearchDirs();
+    const QString path = findFile(searchedDirs_);
+    triedPath_ = path;
+    loadError_.clear();
+    missingEntry_.clear();
     QString why;
     if (path.isEmpty()) {
         why = QStringLiteral("Die Bibliothek \"%1\" wurde in keinem der Bibliotheksordner gefunden (%2).")
-                  .arg(fileName(), librarySearchDirs().join(QStringLiteral(", ")));
+                  .arg(fileName(), searchedDirs_.join(QStringLiteral(", ")));
     } else if (!lib_->load(path)) {
-        why = lib_->errorString();
+        why = loadError_ = lib_->errorString();
     } else {
         for (size_t i = 0; i < names_.size(); ++i) {
             slots_[i] = lib_->symbol(names_[i]);
             if (!slots_[i]) {
-                why = QStringLiteral("Der Bibliothek \"%1\" fehlt der Einsprungpunkt %2.")
-                          .arg(path, QString::fromLatin1(names_[i]));
+                missingEntry_ = QString::fromLatin1(names_[i]);
+                why = QStringLiteral("Der Bibliothek \"%1\" fehlt der Einsprungpunkt %2.").arg(path, missingEntry_);
                 break;
             }
         }
@@ -93,6 +103,7 @@ bool VendorLibrary::load()
         return false;
     }
     failure_.clear();
+    triedPath_.clear();
     lastLoggedFailure_.clear();
     loaded_ = true;
     ++loadCount_;

@@ -1,9 +1,9 @@
 #pragma once
 // The one way drivers bind a vendor library: the file is found by absolute path (a path the user
-// set, else the program's library folders, never the working or project folder), every entry the
-// drivers may call is looked up, and a library that lacks any of them counts as missing. The
-// binding keeps a loaded flag; a failed load is tried again on the next call. Every binding is
-// freed by unloadVendorLibraries(), which the main window calls at the program's end.
+// set in the library settings, else the library folders, never the working or project folder),
+// every entry the drivers may call is looked up, and a library that lacks any of them counts as
+// missing. The binding keeps a loaded flag; a failed load is tried again on the next call. Every
+// binding is freed by unloadVendorLibraries(), which the main window calls at the program's end.
 
 #include <QString>
 #include <QStringList>
@@ -36,21 +36,31 @@ public:
         return reinterpret_cast<Fn>(entry(slot));
     }
 
-    // An absolute path the user chose; empty returns to the library folders. A relative path
-    // is refused (the library then counts as missing).
+    // A path for this program run that comes before the one of the settings (tests); empty
+    // returns to the settings and the library folders. A relative path is refused (the library
+    // then counts as missing).
     void setPath(const QString& absolutePath) { userPath_ = absolutePath; }
     const QString& userPath() const { return userPath_; }
+    // The path a load tries first: setPath's, else the one set in the library settings.
+    QString chosenPath() const;
     QString fileName() const { return QString::fromLatin1(fileName_); }
     // Where the bound library was found; empty while not bound.
     QString resolvedPath() const;
-    // Why the last load failed (not found, or the entry it lacks); empty after a success.
+    // Why the last load failed (not found, or the entry it lacks), for the log; empty after a
+    // success. The parts of it, for a message in the user's language: the file tried (empty when
+    // none was found), the loader's reason it could not be loaded, the entry it lacks, the
+    // folders searched.
     const QString& failure() const { return failure_; }
+    const QString& triedPath() const { return triedPath_; }
+    const QString& loadError() const { return loadError_; }
+    const QString& missingEntry() const { return missingEntry_; }
+    const QStringList& searchedDirs() const { return searchedDirs_; }
     // How often the library was loaded and freed again (each load is logged once).
     int loadCount() const { return loadCount_; }
     int unloadCount() const { return unloadCount_; }
 
 private:
-    QString findFile() const;
+    QString findFile(const QStringList& dirs) const;
 
     const char* fileName_;
     std::span<const char* const> names_;
@@ -59,6 +69,8 @@ private:
     bool loaded_ = false;
     QString userPath_;
     QString failure_;
+    QString triedPath_, loadError_, missingEntry_;
+    QStringList searchedDirs_;
     QString lastLoggedFailure_;
     int loadCount_ = 0;
     int unloadCount_ = 0;

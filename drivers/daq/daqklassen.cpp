@@ -5,7 +5,7 @@
 namespace {
 
 const TTreiberZeile daqZeilen[] = {
-    {"TPMD1008", &TKlassenRegister<TIOInterface>::Neu<TPMD1008>},
+    {"TPMD1008", &TKlassenRegister<TIOInterface>::Neu<TPMD1008>, "meilhaus.bib"},
 };
 
 } // namespace

@@ -429,7 +429,7 @@ bool TPMD1008::CheckDLL()
 {
     if (LoadCbw32Library())
         return true;
-    ShowDriverRequiredMessage(Name);
+    ShowDriverRequiredMessage(Name, Cbw32Bibliothek());
     return false;
 }
 
@@ -497,6 +497,7 @@ void TPMD1008::getKonfigData()
     ModeInt = fDiffInputs ? 1 : 0;
     ModeCombo = s.AddComboProp(Translate(QStringLiteral("Modus")), &ModeInt, ModeStrings, 120);
     ModeCombo->OnChange = [this](TProp&) { DiffInputsClick(); };
+    BibliothekZeile.Hinzufuegen(s, Cbw32Bibliothek());
     dlg->OnPinConfigClick = [this](TPin* pin) { ConfigClick(pin); };
 }
 
@@ -514,6 +515,7 @@ void TPMD1008::setKonfigData()
 {
     TIOInterface::setKonfigData();
     ModeCombo = nullptr;
+    BibliothekZeile.Uebernehmen(Cbw32Bibliothek(), Name, Simulieren);
     if (BasisInt >= 0 && BasisInt < cbw::BoardAnzahl)
         BasisAdresse = BasisInt;
     const int32_t dirs[3] = {DirAInt, DirBInt, DirCInt};

@@ -3,6 +3,7 @@
 // inputs, 2 analog outputs, 4 auxiliary lines with direction pins, ports A, B and C, and an
 // event counter with its reset pin. Every call addresses the box by its board number.
 
+#include "drivers/serial/driverhelpers.h"
 #include "hardware/iointerface.h"
 
 #include <QStringList>
@@ -169,6 +170,8 @@ public:
     bool CheckDLL();
     // The range dialog of a differential input pin.
     void ConfigClick(TPin* pin);
+
+    TBibliothekZeile BibliothekZeile;
 
     TPMD1008_DigPort* DigPort(int index) const;
 

@@ -194,6 +194,13 @@ void TDMMInterface::SimStart()
     Multimeter()->setAnschluss(uint8_t(fComIndex));
 }
 
+void TDMMInterface::Wiederverbunden()
+{
+    TSerialInterface::Wiederverbunden();
+    Multimeter()->Ready.store(false);
+    Multimeter()->setAnschluss(uint8_t(fComIndex));
+}
+
 void TDMMInterface::SimStop()
 {
     TSerialInterface::SimStop();

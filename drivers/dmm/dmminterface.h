@@ -75,6 +75,9 @@ public:
     QStringList DMMListe;
 
 protected:
+    // The port is open again: the meter is asked anew, and what it showed before it went
+    // counts as no reading until its first frame.
+    void Wiederverbunden() override;
     // The driver around `port`, the measured-value port of a derived class.
     explicit TDMMInterface(std::unique_ptr<TDMMInPort> port);
     // A fresh protocol object of fModell in place of the current one, whose timers stop and

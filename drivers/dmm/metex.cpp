@@ -21,7 +21,7 @@ std::string_view trimmen(std::string_view s)
 bool enthaelt(std::string_view s, std::string_view t) { return s.find(t) != std::string_view::npos; }
 
 // A value text as the meters send it: an optional sign (blanks may follow it), digits with a
-// point. Anything else is no number.
+// point. Anything else ("inf" and "nan" too) is no number.
 bool zahlLesen(std::string_view s, double& wert)
 {
     bool negativ = false;
@@ -29,7 +29,7 @@ bool zahlLesen(std::string_view s, double& wert)
         negativ = s.front() == '-';
         s = trimmen(s.substr(1));
     }
-    if (s.empty() || s.front() == '+' || s.front() == '-')
+    if (s.empty() || s.find_first_not_of("0123456789.") != std::string_view::npos)
         return false;
     const auto r = std::from_chars(s.data(), s.data() + s.size(), wert, std::chars_format::fixed);
     if (r.ec != std::errc() || r.ptr != s.data() + s.size())
@@ -136,7 +136,8 @@ bool metexAnwenden(TSerialMultimeter& m, TMetexArt art)
         return false;
     for (int i = 0; i < n; ++i)
         m.SetMesswert(i + 1, werte[i]);
-    m.SetMesswertString(text);
+    // The text shows line 1; an overload on another line sets the Overrange channel all the same.
+    m.SetMesswertString(text, art == TMetexArt::Metex && n > 0 && werte[n - 1] >= 2.5);
     return true;
 }
 

@@ -96,9 +96,9 @@ QByteArray TMultimeter::MesswertString() const
     return fMesswertString;
 }
 
-void TMultimeter::SetMesswertString(const QByteArray& Text)
+void TMultimeter::SetMesswertString(const QByteArray& Text, bool AndereZeileUeber)
 {
-    const bool ol = ZeigtUeberlauf(Text);
+    const bool ol = AndereZeileUeber || ZeigtUeberlauf(Text);
     {
         std::lock_guard<std::mutex> g(textLock_);
         fMesswertString = Text;

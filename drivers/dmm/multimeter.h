@@ -46,9 +46,10 @@ public:
 
     // The display text of the last decoded frame (8-bit).
     QByteArray MesswertString() const;
-    void SetMesswertString(const QByteArray& Text);
-    // The display text shows an overload ("OL" or "O.L"); kept with the text, so the pass reads
-    // no text.
+    // With AndereZeileUeber a line the text does not show is in overload.
+    void SetMesswertString(const QByteArray& Text, bool AndereZeileUeber = false);
+    // The display text shows an overload ("OL" or "O.L"), or another line of the frame did; kept
+    // with the text, so the pass reads no text.
     bool Ueberlauf() const { return fUeberlauf.load(std::memory_order_acquire); }
 
     QStringList KanalNamen;

@@ -80,6 +80,14 @@ void TModbusRTU::SimStop()
     TSerialInterface::SimStop();
 }
 
+void TModbusRTU::keineLeitung()
+{
+    anfrageEnde();
+    fehlerPin().SetStatus(512);
+    InPort->PinListe[1]->setBoolStatus(false);
+    InPort->PinListe[2]->setBoolStatus(false);
+}
+
 void TModbusRTU::anfrageEnde()
 {
     if (ActiveModbusRTU == this)
@@ -94,6 +102,14 @@ void TModbusRTU::MachEsJetzt()
             return;
     if (TryReconnect())
         return;
+    if (!getCate()->isOpen()) {
+        // No line: the data pins keep what was read, the error says why, nothing is sent; an
+        // edge of the clock is seen and not kept for later.
+        keineLeitung();
+        FallendeFlanke(*OutPort->PinListe[1], OutPort->SNDCLK_Alt);
+        Triggered = false;
+        return;
+    }
     const long double uid = OutPort->PinListe[0]->GetStatus();
     mbUnitID = uid <= 0 ? 0 : uid >= 255 ? 255 : int32_t(std::nearbyint(double(uid)));
     if (ActiveModbusRTU == this) {
@@ -124,8 +140,10 @@ bool TModbusRTU::SendModbusRequest()
         AntwortVerworfen();
     }
     RequestTime = platform::tickCount64();
-    if (CateWrite(fRahmen.data(), laenge) != laenge)
+    if (CateWrite(fRahmen.data(), laenge) != laenge) {
+        keineLeitung();
         return false;
+    }
     ++GesendeteAnfragen;
     fEmpfangen = 0;
     if (fEinheit != 0) {

@@ -6,7 +6,8 @@
 // The reply is gathered over passes until the function's frame length is complete or the
 // response time-out (ms on the system clock) has passed, then checked: CRC, unit, function, byte
 // count or write echo. A bad frame is dropped and counted and "Error" shows 512.
-// "Connected": the last request got an answer.
+// "Connected": the last request got an answer. While the port is closed (a hang-up, a COM number
+// that names nothing) "Error" shows 512 and the data pins keep their values.
 
 #include "drivers/net/modbustcp.h"
 #include "drivers/serial/serialinterface.h"
@@ -72,6 +73,9 @@ public:
 
 private:
     void anfrageEnde();
+    // The port is closed or a request could not be written: "Error" 512, neither connected nor
+    // busy; the request in flight (if any) is over.
+    void keineLeitung();
     TPin& fehlerPin() { return *InPort->PinListe[0]; }
     int fAnfrageLaenge = 0;
     int fEmpfangen = 0;

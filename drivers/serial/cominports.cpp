@@ -308,6 +308,10 @@ void TComRequestResponsePort::MachEsJetzt()
     }
     merke(Brk);
     if (!offen()) {
+        // No answer comes on a closed port: the wait ends, the error shows why.
+        isWaiting = false;
+        DatenPuffer.Leeren();
+        PinListe[Busy]->SetStatus(0);
         PinListe[Error]->SetStatus(1);
         return;
     }

@@ -95,6 +95,8 @@ public:
     using TComSyncPort::TComSyncPort;
     void Clock() override;
     void SimStart() override;
+    // Bytes from before a hang-up do not join those after it.
+    void Wiederverbunden() override { DatenPuffer.Leeren(); }
 
     TEmpfangsPuffer<250> DatenPuffer;
 };

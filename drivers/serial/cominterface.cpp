@@ -60,7 +60,8 @@ TIOInterface* comNeu()
 const auto comTreiberZeilen = []<size_t... I>(std::index_sequence<I...>) {
     return std::array<TTreiberZeile, sizeof...(I) + 1>{
         TTreiberZeile{comArten[I]->Klasse, &comNeu<I>, "com.bib"}...,
-        TTreiberZeile{"TCOM_D", &TKlassenRegister<TIOInterface>::Neu<TCOM_D>, nullptr}};
+        // The handshake lines as pins: a port access, no data link.
+        TTreiberZeile{"TCOM_D", &TKlassenRegister<TIOInterface>::Neu<TCOM_D>, "ports.bib"}};
 }(std::make_index_sequence<std::size(comArten)>());
 
 void comEnumPruefen(int32_t wert, int32_t max, const char* was)

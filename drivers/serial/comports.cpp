@@ -1,6 +1,7 @@
 #include "drivers/serial/comports.h"
 
 #include "platform/inifile.h"
+#include "platform/winpath.h"
 
 #include <QDir>
 #include <QFile>
@@ -189,7 +190,8 @@ void TComPortTabelle::schreiben()
     if (ini_.isEmpty())
         return;
     QDir().mkpath(QFileInfo(ini_).absolutePath());
-    platform::IniFile f(ini_);
+    // A file the user edits by hand: a new one is plain UTF-8, an existing one keeps its encoding.
+    platform::IniFile f(ini_, platform::IniFile::Encoding::Utf8);
     for (int com = 1; com <= MaxCom; ++com) {
         const QString& p = pfade_[size_t(com)];
         if (p.isEmpty())
@@ -207,3 +209,10 @@ TComPortTabelle& ComPorts()
 }
 
 void ComPortsLaden(const QString& iniDatei) { ComPorts().Laden(iniDatei); }
+
+QString ComPortsDatei()
+{
+    return platform::resolveWinPath(platform::settingsBaseDir(), QStringLiteral("Settings\\COMPORTS.INI"));
+}
+
+void ComPortsLaden() { ComPortsLaden(ComPortsDatei()); }

@@ -58,8 +58,12 @@ private:
 // The table of this program.
 TComPortTabelle& ComPorts();
 
-// What the programs call at start, once the settings folder is known: the table from
-// <settings folder>/Settings/COMPORTS.INI (`iniDatei` as the program resolves that name).
+// What tessel40 and gaugette call at start: the table from COMPORTS.INI of the settings folder
+// (ComPortsDatei: <settings folder>/Settings/COMPORTS.INI, the name matched without regard to
+// case where it exists).
+void ComPortsLaden();
+QString ComPortsDatei();
+// The table from another file (tests).
 void ComPortsLaden(const QString& iniDatei);
 
 // The device node a path leads to (links followed), "" when it does not exist.

@@ -26,6 +26,16 @@ constexpr int64_t kReconnectMs = 2000;
 // The recovery gives the device time to settle between its steps.
 void pause50() { std::this_thread::sleep_for(std::chrono::milliseconds(50)); }
 
+// A port that cannot purge fails its next read or write, which recovers it.
+void serialQueuesLeeren(TCate& c)
+{
+    try {
+        c.FlushInQue();
+        c.FlushOutQue();
+    } catch (const ECommError&) {
+    }
+}
+
 void uebernimmLeitung(TCate& ziel, const TCate& quelle)
 {
     ziel.SetBaudRate(quelle.BaudRate());
@@ -161,11 +171,31 @@ bool TSerialInterface::TryReconnect()
     ReconnectTime = jetzt;
     if (getCate()->isOpen())
         return false;
-    SimStart();
-    pause50();
-    reset();
-    pause50();
+    PortWiederOeffnen();
     return true;
+}
+
+bool TSerialInterface::PortWiederOeffnen()
+{
+    TCate* c = getCate();
+    if (c->isOpen())
+        return true;
+    setComParams();
+    serialPortsAuffrischen();
+    portOeffnen(*c);
+    if (!c->isOpen())
+        return false;
+    pause50(); // the device settles before it is spoken to
+    Wiederverbunden();
+    return true;
+}
+
+void TSerialInterface::Wiederverbunden()
+{
+    serialQueuesLeeren(*getCate());
+    for (auto& port : PortListe)
+        if (auto* sp = dynamic_cast<TSerialPort*>(port.get()))
+            sp->Wiederverbunden();
 }
 
 int32_t TSerialInterface::CateRead(void* Buffer, int32_t Count)
@@ -190,15 +220,13 @@ int32_t TSerialInterface::CateWrite(const void* Buffer, int32_t Count)
 
 void TSerialInterface::SerialExceptionHandler()
 {
-    SimStop();
     RecoverCate = std::move(CateTabelle[fComIndex]);
     if (RecoverCate)
         RecoverCate->Close(); // other drivers of the number take the fresh object at their next step
+    // Should the fresh port not open either, the next attempt is 2000 ms away.
+    ReconnectTime = int64_t(platform::tickCount64());
     pause50();
-    SimStart();
-    pause50();
-    reset();
-    pause50();
+    PortWiederOeffnen();
 }
 
 void TSerialInterface::MachEsJetzt()
@@ -230,13 +258,7 @@ void TSerialInterface::MachEsJetzt()
 
 void TSerialInterface::reset()
 {
-    try {
-        TCate* c = getCate();
-        c->FlushInQue();
-        c->FlushOutQue();
-    } catch (const ECommError&) {
-        // A port that cannot purge fails its next read or write, which recovers it.
-    }
+    serialQueuesLeeren(*getCate());
     TIOInterface::reset();
 }
 
@@ -246,15 +268,27 @@ void TSerialInterface::SimStart()
     if (!c->isOpen())
         setComParams();
     SetBasisAdresse();
+    portOeffnen(*c);
+    if (fLaufCom != fComIndex) {
+        if (fLaufCom >= 0)
+            laufEnde();
+        ++CateTabelle.Laufnutzer(fComIndex);
+        fLaufCom = fComIndex;
+    }
+    TIOInterface::SimStart();
+}
+
+void TSerialInterface::portOeffnen(TCate& c)
+{
     QString grund;
     try {
-        c->SetPort(TPort(fComIndex));
-        grund = c->OeffnenFehler();
+        c.SetPort(TPort(fComIndex));
+        grund = c.OeffnenFehler();
     } catch (const ECommError& e) {
         grund = e.Message();
-        c->SetPort(NoPort);
+        c.SetPort(NoPort);
     }
-    if (fComIndex > 0 && !c->isOpen()) {
+    if (fComIndex > 0 && !c.isOpen()) {
         if (grund.isEmpty())
             grund = QStringLiteral("COM %1").arg(fComIndex);
         if (grund != NichtOffen) // reconnect attempts every 2000 ms: the log has it once
@@ -263,13 +297,6 @@ void TSerialInterface::SimStart()
     } else {
         NichtOffen.clear();
     }
-    if (fLaufCom != fComIndex) {
-        if (fLaufCom >= 0)
-            laufEnde();
-        ++CateTabelle.Laufnutzer(fComIndex);
-        fLaufCom = fComIndex;
-    }
-    TIOInterface::SimStart();
 }
 
 void TSerialInterface::SimStop()
@@ -290,12 +317,7 @@ void TSerialInterface::laufEnde()
     TCate* c = com == fComIndex ? getCate() : CateTabelle[com].get();
     if (!c)
         return;
-    try {
-        c->FlushInQue();
-        c->FlushOutQue();
-    } catch (const ECommError&) {
-        // Closing purges as well.
-    }
+    serialQueuesLeeren(*c);
     c->SetPort(NoPort);
 }
 

@@ -2,8 +2,10 @@
 // The frame of every driver on a COM port: its COM number, the shared port object of that
 // number (one TCate per number, held by count by the table, the drivers and their ports), the
 // COM row of its dialog, its ini keys, and the recovery that keeps a run going when an adapter
-// is unplugged: a failed read, write or line setting restarts the driver on a fresh port
-// object; a closed port is tried again every 2000 ms.
+// is unplugged: a failed read, write or line setting reopens the driver's port on a fresh port
+// object; a closed port is tried again every 2000 ms. Either is a reconnect, not a run start:
+// the driver's pins and state stay as they are, and Wiederverbunden tells the driver once its
+// port is open again.
 //
 // A driver: sets EnableExceptionHandler when it wants the recovery, makes its ports (usually
 // TSerialPort descendants), getPinListe, SetBasisAdresse; sets its fixed line settings in
@@ -54,6 +56,9 @@ extern TCateTabelle CateTabelle;
 class TSerialPort : public TIOPort {
 public:
     QString ClassName() const override { return QStringLiteral("TSerialPort"); }
+    // The port is open again after a hang-up or a port error (the device may have been
+    // powered anew); nothing here.
+    virtual void Wiederverbunden() {}
     std::shared_ptr<TCate> Cate;
 };
 
@@ -87,13 +92,17 @@ public:
     // object of n is made when missing (16000-byte receive buffer) and takes the line settings
     // of the old number's object; that object is freed once no other driver holds it.
     void setComIndex(int32_t n);
-    // At most one reconnect attempt every 2000 ms, only while the port is closed: SimStart,
-    // reset. True when it attempted one.
+    // At most one reconnect attempt every 2000 ms, only while the port is closed
+    // (PortWiederOeffnen). True when it attempted one.
     bool TryReconnect();
+    // Opens the closed port of the COM number again during a run, with the driver's line
+    // settings; Wiederverbunden once it is open. True when the port is open.
+    virtual bool PortWiederOeffnen();
     // Read and Write on getCate; a port error runs the recovery and gives 0.
     int32_t CateRead(void* Buffer, int32_t Count);
     int32_t CateWrite(const void* Buffer, int32_t Count);
-    // Restarts the driver on a fresh port object; the set-aside one is closed at once.
+    // A port error: the port object is set aside (closed at once) and a fresh one with its line
+    // settings is opened in its place.
     void SerialExceptionHandler();
     // A reply failed the driver's checks: dropped and counted, nothing restarted.
     void AntwortVerworfen() { ++VerworfeneAntworten; }
@@ -125,10 +134,15 @@ public:
     QString NichtOffen;
 
 protected:
+    // The port is open again after a hang-up or a port error: what the device needs anew. Here
+    // both queues are flushed and every TSerialPort is told.
+    virtual void Wiederverbunden();
+
     int16_t fComIndex = 0;
     std::shared_ptr<TCate> fCate; // this driver's hold on the port object
 
 private:
+    void portOeffnen(TCate& c); // opens c on the COM number; NichtOffen says why it did not
     void laufEnde(); // this driver leaves the run's users of its number
     void serialPortsAuffrischen();
     int16_t fLaufCom = -1; // the number this driver counts as a run user of

@@ -24,6 +24,8 @@ public:
     // The card may have been switched or powered meanwhile: the run's first step sends the
     // relays as they are, even when they equal the byte last sent.
     void SimStart() override;
+    // Likewise after the adapter came back.
+    void Wiederverbunden() override { fGesendet.Vergessen(); }
     uint8_t PortStatusAlt() const { return fGesendet.Alt(); }
 
     uint8_t fKartenAdresse = 1;

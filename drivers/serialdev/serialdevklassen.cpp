@@ -16,7 +16,7 @@ template <size_t I> TIOInterface* neuerELV() { return new TELVInterface(ELVArten
 template <size_t I> TIOInterface* neueModulBusAusgabe() { return new TModulBusAusgabe(ModulBusAusgabeArten()[I]); }
 
 const TTreiberZeile zeilen[] = {
-    {"TK8056", &TKlassenRegister<TIOInterface>::Neu<TK8056>},
+    {"TK8056", &TKlassenRegister<TIOInterface>::Neu<TK8056>, "relais.bib"},
     {"TSerRelais", &TKlassenRegister<TIOInterface>::Neu<TSerRelais>, "relais.bib"},
     {"TCompuLab", &neuerEinByte<0>, "HW_Andere.bib"},
     {"TSios", &neuerEinByte<1>, "HW_Andere.bib"},

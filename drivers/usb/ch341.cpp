@@ -106,7 +106,7 @@ bool TCH341A::CheckDLL()
 {
     if (LoadCh341Library())
         return true;
-    ShowDriverRequiredMessage(QStringLiteral("CH341A"));
+    ShowDriverRequiredMessage(QStringLiteral("CH341A"), Ch341Bibliothek());
     return false;
 }
 
@@ -130,6 +130,7 @@ void TCH341A::getKonfigData()
     s.AddComboProp(Translate(QStringLiteral("Funktion")), &fFunktionInt, FunktionsNamen(), 250);
     s.AddCheckProp(SprachText("EEPROM schreiben erlauben", "Allow EEPROM writes", "Autoriser l´écriture de l´EEPROM"),
                   &EEPROMSchreibenErlaubt);
+    BibliothekZeile.Hinzufuegen(s, Ch341Bibliothek());
 }
 
 void TCH341A::setKonfigData()
@@ -138,6 +139,7 @@ void TCH341A::setKonfigData()
     if (fFunktionInt >= 0 && fFunktionInt < FunktionAnzahl)
         FunctionType = uint32_t(fFunktionInt);
     TCH341Interface::setKonfigData();
+    BibliothekZeile.Uebernehmen(Ch341Bibliothek(), Name, Simulieren);
     getPinListe();
     SetBasisAdresse();
 }

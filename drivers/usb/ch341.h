@@ -3,6 +3,7 @@
 // uses, their common base, and TCH341A, which lets a circuit call one library function on each
 // falling edge of its clock pin, with numeric and text parameters and the results on pins.
 
+#include "drivers/serial/driverhelpers.h"
 #include "hardware/iointerface.h"
 #include "platform/vendorlib.h"
 
@@ -119,6 +120,7 @@ public:
     // driver's dialog. Not stored with the project, so every project starts with it off.
     bool EEPROMSchreibenErlaubt = false;
     TCH341APort* CH341APort;
+    TBibliothekZeile BibliothekZeile;
 
 private:
     // The call of the selected function; false when it failed or is not allowed.

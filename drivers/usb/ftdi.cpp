@@ -104,7 +104,7 @@ bool TFTDIDevice::CheckDLL()
 {
     if (LoadFtdiLibrary())
         return true;
-    ShowDriverRequiredMessage(Name);
+    ShowDriverRequiredMessage(Name, FtdiBibliothek());
     return false;
 }
 
@@ -154,14 +154,17 @@ void TFTDIDevice::getKonfigData()
     if (BasisAdresse < 0 || BasisAdresse >= GeraeteItems.size())
         BasisAdresse = 0;
     BasisInt = BasisAdresse;
-    if (dlg)
+    if (dlg) {
         dlg->PropScrollBox().AddComboProp(Translate(QStringLiteral("Gerät")), &BasisInt, GeraeteItems, 220);
+        BibliothekZeile.Hinzufuegen(dlg->PropScrollBox(), FtdiBibliothek());
+    }
 }
 
 void TFTDIDevice::setKonfigData()
 {
     BasisAdresse = BasisInt;
     TIOInterface::setKonfigData();
+    BibliothekZeile.Uebernehmen(FtdiBibliothek(), Name, Simulieren);
 }
 
 void TFTDIDevice::SimStart()

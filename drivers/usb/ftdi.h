@@ -4,6 +4,7 @@
 // description, offers it as a numbered entry in the dialog, opens it at the start of a run and
 // closes it at the end. The drivers do their own framing on the open handle.
 
+#include "drivers/serial/driverhelpers.h"
 #include "hardware/iointerface.h"
 #include "platform/vendorlib.h"
 
@@ -116,4 +117,5 @@ public:
     ftdi::Handle DeviceHandle = nullptr;
     // The device row's items while the dialog is open.
     QStringList GeraeteItems;
+    TBibliothekZeile BibliothekZeile;
 };

@@ -6,7 +6,7 @@ namespace {
 
 // The FTDI base is no driver of its own: only the devices built on it are placed in circuits.
 const TTreiberZeile usbZeilen[] = {
-    {"TCH341A", &TKlassenRegister<TIOInterface>::Neu<TCH341A>},
+    {"TCH341A", &TKlassenRegister<TIOInterface>::Neu<TCH341A>, "hardware.bib"},
 };
 
 } // namespace

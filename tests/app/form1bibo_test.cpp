@@ -288,6 +288,13 @@ TEST_F(Form1BiboTest, PalettePagesAndRegistryAgree)
     for (const QString& k : BauteilKlassen().Names())
         if (!keine.contains(k))
             EXPECT_TRUE(aufSeiten.contains(k, Qt::CaseInsensitive)) << k.toStdString() << " is on no page";
+    // Likewise every driver but the bases a stream may name, so the palette and the quick search
+    // offer each one.
+    const QStringList treiberBasen = {QStringLiteral("TIOInterface"), QStringLiteral("TModbusTCP"),
+                                      QStringLiteral("TModbusRTU")};
+    for (const QString& k : TreiberKlassen().Names())
+        if (!treiberBasen.contains(k))
+            EXPECT_TRUE(aufSeiten.contains(k, Qt::CaseInsensitive)) << k.toStdString() << " is on no page";
     for (const QString& k : aufSeiten) {
         if (TreiberKlassen().Contains(k) && !BauteilKlassen().Contains(k)) {
             // A driver is placed as the hardware component hosting it.

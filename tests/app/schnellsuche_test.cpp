@@ -167,6 +167,8 @@ TEST_F(SchnellsucheTest, FirstShowingCollectsEveryPageAsThePaletteGetsIt)
     EXPECT_LT(eintrag(f, QStringLiteral("TBTJKFF")), 0);
     // Drivers come as hardware entries; plain pages by their classes.
     EXPECT_GE(eintrag(f, QStringLiteral("HardwareTComZahlEmpfangen")), 0);
+    for (const char* treiber : {"HardwareTCH341A", "HardwareTPMD1008", "HardwareTK8056", "HardwareTCOM_D"})
+        EXPECT_GE(eintrag(f, QString::fromLatin1(treiber)), 0) << treiber;
     EXPECT_GE(eintrag(f, QStringLiteral("TBTAnd")), 0);
     // The palette beside the circuit shows its first page, untouched by the collection.
     EXPECT_EQ(f.BiboButtonTag, 16);

@@ -3,6 +3,7 @@
 #include "base/translate.h"
 #include "drivers/dmm/dmminterface.h"
 #include "drivers/dmm/serialmultimeter.h"
+#include "drivers/serial/comports.h"
 #include "gaugette/chart/graf.h"
 #include "gaugette/konfig_dlg.h"
 #include "gaugette/messgeraet.h"
@@ -15,8 +16,9 @@
 #include "tests/support/whenmodal.h"
 
 #include <QApplication>
-
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -24,6 +26,9 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 
 using namespace logger;
 using serialkit::FakeDevice;
@@ -97,6 +102,33 @@ TEST_F(LoggerForm1Test, ReadingDisplayAndList)
     ASSERT_EQ(zeilen.size(), 10);
     EXPECT_EQ(zeilen.first(), QStringLiteral("11"));
     EXPECT_EQ(zeilen.last(), QStringLiteral("2"));
+}
+
+// The window as it opens: the list of readings keeps as many lines as its own height holds,
+// a state text wraps instead of being cut, the tool buttons have pictures, and Qt's own texts
+// (the file dialogs) speak German as the program does.
+TEST_F(LoggerForm1Test, TheWindowShowsItsTextsWhole)
+{
+    auto f = neueForm();
+    const int zeile = f->Messwert_Tabelle->fontMetrics().height() + 3;
+    EXPECT_GT(f->MemoAnz, 5);
+    EXPECT_EQ(f->MemoAnz, f->Messwert_Tabelle->height() / zeile);
+    f->resize(729, 700);
+    QApplication::processEvents();
+    EXPECT_EQ(f->MemoAnz, f->Messwert_Tabelle->height() / zeile) << "and after a resize";
+
+    for (const QString& t : {QStringLiteral("Multimeter getrennt"), QString::fromUtf8("Multimètre déconnecté")}) {
+        f->P_AktMesswert->setText(t);
+        QApplication::processEvents();
+        const QRect platz = f->P_AktMesswert->contentsRect();
+        const QRect braucht = f->P_AktMesswert->fontMetrics().boundingRect(platz, Qt::AlignCenter | Qt::TextWordWrap, t);
+        EXPECT_TRUE(platz.contains(braucht)) << t.toStdString();
+    }
+    for (QToolButton* b : {f->SB_Clipboard, f->SB_Print}) {
+        EXPECT_FALSE(b->icon().isNull());
+        EXPECT_TRUE(b->text().isEmpty());
+    }
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("Suchen in:"));
 }
 
 // No settings file: a COM meter "M 4660" without a port, in each language.
@@ -179,6 +211,7 @@ TEST_F(LoggerForm1Test, RecordingEndsAndTheButtonsComeBack)
 {
     platform::ScopedFakeClock uhr;
     auto f = neueForm();
+    f->Graf->Hardware = std::make_unique<TIOInterface>(); // a driver that always reads (0)
     f->SB_Start->click();
     EXPECT_TRUE(f->Graf->Running);
     EXPECT_FALSE(f->SB_Save->isEnabled());
@@ -292,16 +325,25 @@ TEST_F(LoggerForm1Test, MeterSetup)
     EXPECT_TRUE(meldungen.isEmpty()) << meldungen.join('\n').toStdString();
 }
 
-// The fake M 4660 answering "D" on a pty: the reading shows and is recorded; the adapter
-// pulled while recording: the display says the meter is lost.
-TEST_F(LoggerForm1Test, MeterOnAPty)
+// The fake M 4660 answering "D" on a pty that the settings folder's COMPORTS.INI names COM 7:
+// the reading shows and is recorded. Unplugged while recording: the display says so and no
+// sample is written; plugged in again, the driver's step finds it within 2 s and the recording
+// goes on by itself, with a gap where the meter was away.
+TEST_F(LoggerForm1Test, MeterOnAPtyNamedInTheComTable)
 {
-    serialkit::PtyDevice& pty = box.attach(3);
+    serialkit::PtyDevice& pty = box.attach(7);
     FakeDevice dev(pty);
     dev.on("D", FakeDevice::Reply::whole(vierKanal));
-    setupSchreiben(SetupBenutzerDatei(), 3);
+    {
+        QDir().mkpath(QFileInfo(ComPortsDatei()).absolutePath());
+        QFile ini(ComPortsDatei());
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[COM]\nCOM7=" + pty.link().toUtf8() + "\n");
+    }
+    setupSchreiben(SetupBenutzerDatei(), 7);
     auto f = neueForm();
-    EXPECT_EQ(f->COM_Label->text(), QStringLiteral("COM3"));
+    EXPECT_EQ(ComPorts().IniDatei(), ComPortsDatei());
+    EXPECT_EQ(f->COM_Label->text(), QStringLiteral("COM7"));
     auto& d = dynamic_cast<TDMMInterface&>(*f->Graf->Hardware);
     ASSERT_TRUE(waitUntil([&] { return d.Multimeter()->Ready.load(); }, 10000));
     f->Timer1Timer();
@@ -309,17 +351,40 @@ TEST_F(LoggerForm1Test, MeterOnAPty)
     EXPECT_TRUE(text.contains(QStringLiteral("-1.234"))) << text.toStdString();
     EXPECT_EQ(f->Messwert_Tabelle->toPlainText().split(QLatin1Char('\n')).first(), text);
 
-    f->Graf->Start();
-    ASSERT_TRUE(waitUntil([&] { return f->Graf->KurvenListe[0].size() >= 3; }, 5000));
-    EXPECT_NEAR(f->Graf->KurvenListe[0][1].y, -1.234, 1e-9);
+    TYTGraf& g = *f->Graf;
+    const auto& L = g.KurvenListe[0];
+    g.Start();
+    ASSERT_TRUE(waitUntil([&] { return L.size() >= 3; }, 5000));
+    EXPECT_NEAR(L[1].y, -1.234, 1e-9);
 
     pty.unplug();
     ASSERT_TRUE(waitUntil([&] { return MeterLesen(d).Zustand == TMeterZustand::Getrennt; }, 10000));
     f->Timer1Timer();
     EXPECT_EQ(f->P_AktMesswert->text(), QStringLiteral("Multimeter getrennt"));
-    const size_t n = f->Graf->KurvenListe[0].size();
-    ASSERT_TRUE(waitUntil([&] { return f->Graf->KurvenListe[0].size() >= n + 3; }, 5000)) << "recording goes on";
-    f->Graf->Stop();
+    const size_t n = L.size();
+    const int32_t bisher = g.Count;
+    ASSERT_TRUE(waitUntil([&] { return g.Count >= bisher + 5; }, 5000));
+    EXPECT_EQ(L.size(), n) << "no sample while the meter is away";
+
+    pty.plug();
+    ASSERT_TRUE(waitUntil([&] { return L.size() >= n + 3; }, 15000)) << "the recording goes on by itself";
+    EXPECT_GT(L[n].x - L[n - 1].x, 5 * g.TimeBase) << "a gap where the meter was away";
+    EXPECT_NEAR(L[n].y, -1.234, 1e-9);
+    g.ScrollToLast();
+    const QList<QPointF>& P = g.Graf->KurvenListe[0]->Punkte;
+    EXPECT_TRUE(std::any_of(P.begin(), P.end(), [](const QPointF& p) { return std::isnan(p.y()); }))
+        << "the chart breaks the line there";
+
+    // Stop and Start look for the meter at once, without waiting for the next attempt.
+    f->Timer1.stop();
+    g.Stop();
+    pty.unplug();
+    ASSERT_TRUE(waitUntil([&] { return !d.getCate()->isOpen(); }));
+    pty.plug();
+    g.Start();
+    EXPECT_TRUE(d.getCate()->isOpen());
+    ASSERT_TRUE(waitUntil([&] { return L.size() >= 3; }, 5000));
+    g.Stop();
     f->close();
 }
 

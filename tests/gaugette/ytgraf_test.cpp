@@ -2,6 +2,7 @@
 
 #include "gaugette/chart/graf.h"
 #include "gaugette/chart/kommentar.h"
+#include "gaugette/messgeraet.h"
 #include "gaugette/yrangedlg.h"
 #include "hardware/iointerface.h"
 #include "platform/clock.h"
@@ -21,11 +22,15 @@ using namespace logger;
 
 namespace {
 
-// A meter whose first value the test sets.
-class TestMeter : public TIOInterface {
+// A meter whose first value and whose state the test sets.
+class TestMeter : public TIOInterface, public TUSBMeterSicht {
 public:
     long double getInput(int index) override { return index == 0 ? Wert : 0; }
+    QByteArray MesswertString() const override { return QByteArray::number(double(Wert)); }
+    bool Bereit() const override { return Liest; }
+    bool Getrennt() const override { return false; }
     long double Wert = 0;
+    bool Liest = true;
 };
 
 // A panel whose plot area is `breite` pixels wide, with a test meter and captured messages.
@@ -267,6 +272,48 @@ TEST_F(YTGrafTest, YRangeTexts)
     EXPECT_EQ(v, -2500);
 }
 
+// While the meter gives no reading its slots stay empty: the samples keep their times, the
+// flowing window keeps the clock's pace, and the chart's line breaks at the gap.
+TEST_F(YTGrafTest, NoReadingLeavesAGap)
+{
+    g.SetFliessend(true);
+    g.SetTimeBase(1);
+    g.Start();
+    for (int k = 0; k < 25; ++k) {
+        meter->Liest = k < 10 || k >= 15;
+        meter->Wert = k;
+        nach(1000);
+    }
+    const auto& L = g.KurvenListe[0];
+    ASSERT_EQ(L.size(), 20u);
+    EXPECT_EQ(g.Count, 25);
+    EXPECT_DOUBLE_EQ(L[9].x, 9);
+    EXPECT_DOUBLE_EQ(L[10].x, 15);
+    EXPECT_EQ(L[10].y, 15);
+    EXPECT_DOUBLE_EQ(g.Graf->Raster->xrechts, 24) << "the newest slot at the right edge";
+    const auto bruch = [this] {
+        const QList<QPointF>& P = g.Graf->KurvenListe[0]->Punkte;
+        int n = 0;
+        for (qsizetype i = 0; i < P.size(); ++i)
+            if (std::isnan(P[i].y())) {
+                ++n;
+                EXPECT_EQ(P[i - 1].x(), 9);
+                EXPECT_GE(P[i + 1].x(), 15);
+            }
+        return n;
+    };
+    EXPECT_EQ(bruch(), 1);
+    EXPECT_EQ(g.Graf->KurvenListe[0]->Punkte.size(), 21);
+    g.Stop();
+
+    // The window is found by time, not by index: 12 .. 20 begins with the sample before it.
+    g.SetFliessend(false);
+    g.Graf->setRange(12, 20, -10, 30);
+    EXPECT_EQ(g.Anzeige[0].front(), 9);
+    EXPECT_DOUBLE_EQ(L[size_t(g.Anzeige[0].back())].x, 21);
+    EXPECT_EQ(bruch(), 1);
+}
+
 class YTGrafDateiTest : public YTGrafTest {
 protected:
     QString datei(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
@@ -285,6 +332,7 @@ TEST_F(YTGrafDateiTest, SaveAndLoadKeepTheChart)
     g.Start();
     for (int k = 0; k < 40; ++k) {
         meter->Wert = 0.1 * k - 1;
+        meter->Liest = k < 20 || k >= 25; // a gap the file keeps
         nach(1000);
     }
     g.Stop();
@@ -328,6 +376,9 @@ TEST_F(YTGrafDateiTest, SaveAndLoadKeepTheChart)
     EXPECT_EQ(g.Graf->Headline, QStringLiteral("Keller"));
     EXPECT_EQ(g.Graf->KurvenListe[0]->Farbe, QColor(Qt::red));
     EXPECT_FALSE(g.Anzeige[0].empty()) << "display lists rebuilt";
+    EXPECT_DOUBLE_EQ(g.KurvenListe[0][20].x, 25);
+    const QList<QPointF>& P = g.Graf->KurvenListe[0]->Punkte;
+    EXPECT_EQ(std::count_if(P.begin(), P.end(), [](const QPointF& p) { return std::isnan(p.y()); }), 1) << "the gap";
     EXPECT_TRUE(meldungen.isEmpty());
 }
 

@@ -6,8 +6,11 @@
 #include "tests/hwlist/dbffixture.h"
 #include "tests/support/whenmodal.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTableView>
@@ -141,6 +144,26 @@ TEST_F(HardwareFormTest, TextsOfTheThreeLanguages)
     EXPECT_EQ(oeffne(false, 0).CloseBtn->text(), QStringLiteral("&Schliessen"));
 }
 
+// In every language each caption of the upper part gets the room its text needs: the window is
+// as large as its contents ask, never squeezed to a fixed size.
+TEST_F(HardwareFormTest, EveryCaptionHasTheRoomItsTextNeeds)
+{
+    for (int sprache : {0, 1, 2}) {
+        for (bool wartung : {false, true}) {
+            auto& f = oeffne(false, sprache, wartung);
+            QApplication::processEvents();
+            EXPECT_GE(f.width(), wartung ? 850 : 777);
+            for (QWidget* w : f.findChildren<QWidget*>()) {
+                if (!w->isVisible() || (!qobject_cast<QAbstractButton*>(w) && !qobject_cast<QLabel*>(w)))
+                    continue;
+                const std::string was = std::to_string(sprache) + " \"" + w->property("text").toString().toStdString() + "\"";
+                EXPECT_GE(w->width(), w->sizeHint().width()) << was;
+                EXPECT_GE(w->height(), w->minimumSizeHint().height()) << was;
+            }
+        }
+    }
+}
+
 TEST_F(HardwareFormTest, MissingTableNamesTheFileAndTheWindowOpensEmpty)
 {
     QFile::remove(dir.filePath("DEVICES.DBF"));
@@ -159,7 +182,7 @@ TEST_F(HardwareFormTest, MaintenanceShowsAltAndWritesEdits)
 {
     auto& f = oeffne(false, 1, true);
     EXPECT_FALSE(f.DBGrid1->isColumnHidden(int(TFeld::ALT)));
-    EXPECT_EQ(f.width(), 850);
+    EXPECT_GE(f.width(), 850) << "wider than the plain window, wider still where the captions need it";
     auto& m = const_cast<TGeraeteModell&>(f.modell());
     ASSERT_EQ(boerde().first(), "A1");
     ASSERT_TRUE(m.setData(m.index(0, int(TFeld::ALT)), QStringLiteral("0"), Qt::EditRole));

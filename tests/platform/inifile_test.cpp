@@ -221,23 +221,94 @@ TEST_F(IniFileTest, RewritingKeepsLayoutCommentsAndOrder)
     ini.writeString("Zeta", "evil", "1\r\n[Alpha]\nx=forged");
     ASSERT_TRUE(ini.updateFile()) << ini.errorString().toStdString();
 
-    EXPECT_EQ(writtenText(), QStringLiteral("; settings of the test\r\n"
-                                            "[Zeta]\r\n"
-                                            "b=2\r\n"
-                                            "; about a\r\n"
-                                            "a=1\r\n"
-                                            "not a key line\r\n"
-                                            "c=3\r\n"
-                                            "new=n\r\n"
-                                            "evil=1 [Alpha] x=forged\r\n"
-                                            "\r\n"
-                                            "[Alpha]\r\n"
-                                            "x=1\r\n"
-                                            "\r\n"
-                                            "[Beta]\r\n"
-                                            "y=2\r\n"));
+    // Written back as it was read: UTF-8 with LF line ends.
+    EXPECT_EQ(QString::fromUtf8(readBytes()), QStringLiteral("; settings of the test\n"
+                                            "[Zeta]\n"
+                                            "b=2\n"
+                                            "; about a\n"
+                                            "a=1\n"
+                                            "not a key line\n"
+                                            "c=3\n"
+                                            "new=n\n"
+                                            "evil=1 [Alpha] x=forged\n"
+                                            "\n"
+                                            "[Alpha]\n"
+                                            "x=1\n"
+                                            "\n"
+                                            "[Beta]\n"
+                                            "y=2\n"));
     IniFile again(path());
     EXPECT_EQ(again.readString("Alpha", "x", ""), "1");
+}
+
+// A file keeps the encoding and line ends it was read in, so a line a user appends by hand in
+// that encoding is read at the next start; a new file takes the encoding its owner chose.
+TEST_F(IniFileTest, WrittenBackInTheEncodingItWasRead)
+{
+    const QString text = QStringLiteral("[S]\r\nK=W\u00e4rme\r\n");
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QByteArray kopf; // what the written file begins with
+        QStringConverter::Encoding kodierung;
+        const char* zusatz; // a character for the value written
+    } faelle[] = {
+        {"utf8", text.toUtf8(), "[S]", QStringConverter::Utf8, "\u20ac"},
+        {"utf8lf", text.toUtf8().replace("\r\n", "\n"), "[S]", QStringConverter::Utf8, "\u20ac"},
+        {"utf8bom", "\xEF\xBB\xBF" + text.toUtf8(), "\xEF\xBB\xBF[S]", QStringConverter::Utf8, "x"},
+        {"utf16le", "\xFF\xFE" + QStringEncoder(QStringConverter::Utf16LE)(text), QByteArray("\xFF\xFE[\0", 4),
+         QStringConverter::Utf16LE, "x"},
+        {"utf16be", "\xFE\xFF" + QStringEncoder(QStringConverter::Utf16BE)(text), QByteArray("\xFE\xFF\0[", 4),
+         QStringConverter::Utf16BE, "x"},
+        {"ansi", "[S]\r\nK=W\xE4rme\r\n", "[S]", QStringConverter::Latin1, "x"},
+        // A character Windows-1252 lacks: UTF-8 with BOM rather than a '?'.
+        {"ansi-zeichen", "[S]\r\nK=W\xE4rme\r\n", "\xEF\xBB\xBF[S]", QStringConverter::Utf8, "\u0161\u2192"},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.name);
+        const QString name = QString::fromLatin1(f.name) + QStringLiteral(".ini");
+        writeBytes(name, f.bytes);
+        const QString wert = QStringLiteral("neu") + QString::fromUtf8(f.zusatz);
+        {
+            IniFile ini(path(name));
+            ini.writeString(QStringLiteral("S"), QStringLiteral("Neu"), wert);
+            ASSERT_TRUE(ini.updateFile());
+        }
+        QByteArray raw = readBytes(name);
+        EXPECT_TRUE(raw.startsWith(f.kopf)) << raw.toHex().toStdString();
+        const bool lf = QByteArray(f.name) == "utf8lf";
+        const QByteArray zeilenende = f.kodierung == QStringConverter::Utf16LE ? QByteArray("\r\0\n\0", 4)
+                                      : f.kodierung == QStringConverter::Utf16BE ? QByteArray("\0\r\0\n", 4)
+                                      : lf                                        ? QByteArray("\n")
+                                                                                  : QByteArray("\r\n");
+        EXPECT_TRUE(raw.endsWith(zeilenende)) << raw.toHex().toStdString();
+        if (lf) {
+            EXPECT_FALSE(raw.contains('\r'));
+        }
+        // A line appended by hand in the file's own encoding.
+        const QString anhang = QStringLiteral("Hand=1") + (lf ? QStringLiteral("\n") : QStringLiteral("\r\n"));
+        if (f.kodierung == QStringConverter::Latin1)
+            raw += anhang.toLatin1();
+        else
+            raw += QStringEncoder(f.kodierung)(anhang);
+        writeBytes(name, raw);
+        IniFile ini(path(name));
+        EXPECT_EQ(ini.readString(QStringLiteral("S"), QStringLiteral("K"), QString()), QStringLiteral("W\u00e4rme"));
+        EXPECT_EQ(ini.readString(QStringLiteral("S"), QStringLiteral("Neu"), QString()), wert);
+        EXPECT_EQ(ini.readString(QStringLiteral("S"), QStringLiteral("Hand"), QString()), QStringLiteral("1"));
+    }
+
+    // New files: UTF-16LE with BOM by default, or UTF-8 with LF as the owner chooses.
+    {
+        IniFile ini(path(QStringLiteral("neu8.ini")), IniFile::Encoding::Utf8);
+        ini.writeString(QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("\u00e4"));
+    }
+    EXPECT_EQ(readBytes(QStringLiteral("neu8.ini")), QByteArray("[S]\nK=\xC3\xA4\n"));
+    {
+        IniFile ini(path(QStringLiteral("neu16.ini")));
+        ini.writeString(QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("v"));
+    }
+    EXPECT_EQ(writtenText(QStringLiteral("neu16.ini")), QStringLiteral("[S]\r\nK=v\r\n"));
 }
 
 TEST_F(IniFileTest, EraseSectionAndDeleteKey)

@@ -230,7 +230,8 @@ TEST_F(Pmd1008Test, ConfigurationRowsAndBoardNumber)
         return 1;
     });
     EXPECT_EQ(r, 1);
-    EXPECT_EQ(namen, QStringList({"Gerät (InstaCal Bd#)", "Digital", "Port A", "Port B", "Port C", "Analog", "Modus"}));
+    EXPECT_EQ(namen, QStringList({"Gerät (InstaCal Bd#)", "Digital", "Port A", "Port B", "Port C", "Analog", "Modus",
+                                  "Bibliothek"}));
     ASSERT_EQ(boards.size(), 100);
     EXPECT_EQ(boards[3], QStringLiteral("Board #3: \"PMD-1008\""));
     EXPECT_EQ(t.BasisAdresse, 3);

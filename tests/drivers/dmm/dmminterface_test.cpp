@@ -4,6 +4,7 @@
 #include "base/typedstream.h"
 #include "drivers/dmm/metex.h"
 #include "drivers/dmm/modelle.h"
+#include "platform/clock.h"
 #include "platform/serialport.h"
 #include "tests/drivers/dmm/meter_testhelper.h"
 #include "tests/support/serialkit.h"
@@ -20,7 +21,19 @@ namespace {
 
 class DMMInterfaceTest : public ::testing::Test {
 protected:
+    // The driver with model m on COM 3, a pty; its protocol object worked by hand.
+    TSerialMultimeter& vonHand(TDMMInterface& d, TModell m)
+    {
+        pty = &box.attach(3);
+        d.SetModell(m);
+        d.setComIndex(3);
+        meterVonHand(*d.Multimeter(), *pty, 3);
+        return *d.Multimeter();
+    }
+    void frame(TSerialMultimeter& m, const QByteArray& f, int erste) { meterFrame(m, *pty, f, erste); }
+
     serialkit::ComPortSandbox box;
+    serialkit::PtyDevice* pty = nullptr;
 };
 
 // A dialog that is a driver's configuration dialog as well.
@@ -173,11 +186,8 @@ TEST_F(DMMInterfaceTest, RecordRestoresByNameNotByStoredNumber)
 // The error and text pins through a whole meter life, the handlers called by the test.
 TEST_F(DMMInterfaceTest, ErrorAndTextPins)
 {
-    serialkit::PtyDevice& pty = box.attach(3);
     TDMMStringInterface d;
-    d.setComIndex(3);
-    TSerialMultimeter& m = *d.Multimeter();
-    meterVonHand(m, pty, 3);
+    TSerialMultimeter& m = vonHand(d, MetexStandard);
     const int err = d.ErrorPinIndex(), txt = d.StringPinIndex();
     ASSERT_EQ(err, 2);
     const auto pruefen = [&](long double fehler, const QString& text, const char* wann) {
@@ -185,14 +195,14 @@ TEST_F(DMMInterfaceTest, ErrorAndTextPins)
         EXPECT_EQ(d.getStringInput(txt), text) << wann;
     };
     pruefen(5.0L, QStringLiteral("Error"), "before the first frame");
-    meterFrame(m, pty, "DC  1.999   V\r", 5);
+    frame(m, "DC  1.999   V\r", 5);
     pruefen(0.0L, QStringLiteral("DC  1.999   V\r"), "after a valid frame");
     EXPECT_DOUBLE_EQ(double(d.getInput(0)), 1.999);
-    meterFrame(m, pty, "OH   O.L MOhm\r", 5);
+    frame(m, "OH   O.L MOhm\r", 5);
     pruefen(5.0L, QStringLiteral("Error"), "overload");
     EXPECT_DOUBLE_EQ(double(d.getInput(0)), 1.999) << "the channel keeps its value";
     EXPECT_EQ(d.getInput(1), 5.0L);
-    meterFrame(m, pty, "TE  21.50   C\r", 5);
+    frame(m, "TE  21.50   C\r", 5);
     pruefen(0.0L, QString::fromUtf8("TE  21.50  °C\r"), "a normal frame again");
     m.OnReceiveTimer();
     m.OnReceiveTimer();
@@ -204,17 +214,83 @@ TEST_F(DMMInterfaceTest, ErrorAndTextPins)
 
 TEST_F(DMMInterfaceTest, VC6x0OverloadTextSetsTheErrorPin)
 {
-    serialkit::PtyDevice& pty = box.attach(3);
     TDMMInterface d;
-    d.SetModell(VC6xxStandard);
-    d.setComIndex(3);
-    TSerialMultimeter& m = *d.Multimeter();
-    meterVonHand(m, pty, 3);
-    meterFrame(m, pty, "DC  12.00  mV\r", 3);
+    TSerialMultimeter& m = vonHand(d, VC6xxStandard);
+    frame(m, "DC  12.00  mV\r", 3);
     EXPECT_EQ(d.getInput(1), 0.0L);
-    meterFrame(m, pty, "OH   OL  kOhm\r", 3);
+    frame(m, "OH   OL  kOhm\r", 3);
     EXPECT_EQ(d.getInput(1), 5.0L);
     EXPECT_DOUBLE_EQ(double(d.getInput(0)), 0.012);
+}
+
+// An overload on any line of a four-channel meter holds that channel, sets the error pin and
+// marks the text; value texts that are no numbers drop the frame and are counted.
+TEST_F(DMMInterfaceTest, FourChannelErrorsFollowEveryLine)
+{
+    TDMMStringInterface d;
+    TSerialMultimeter& m = vonHand(d, Metex4Kanal);
+    const int err = d.ErrorPinIndex(), txt = d.StringPinIndex();
+    ASSERT_EQ(err, 5);
+    frame(m, vierKanal, 7);
+    ASSERT_EQ(d.getInput(err), 0.0L);
+    frame(m, QByteArray("DC -1.000   V\r") + "AC  0.100  mV\r" + "OH   O.L MOhm\r" + "FR  2.000 kHz\r", 7);
+    EXPECT_NEAR(double(d.getInput(0)), -1.0, 1e-9) << "the other lines follow";
+    EXPECT_NEAR(double(d.getInput(3)), 2000, 1e-9);
+    EXPECT_NEAR(double(d.getInput(2)), 12340, 1e-6) << "channel 3 keeps its value";
+    EXPECT_EQ(d.getInput(4), 5.0L) << "Overrange";
+    EXPECT_EQ(d.getInput(err), 5.0L);
+    EXPECT_EQ(d.getStringInput(txt), QStringLiteral("Error"));
+    for (const char* zahl : {"    inf", "   -inf", "    nan"}) {
+        const int32_t verworfen = m.Verworfen();
+        frame(m, QByteArray("DC") + zahl + "   V\r" + vierKanal.mid(14), 7);
+        EXPECT_EQ(m.Verworfen(), verworfen + 1) << zahl;
+        EXPECT_NEAR(double(d.getInput(0)), -1.0, 1e-9) << zahl;
+    }
+    frame(m, vierKanal, 7);
+    EXPECT_EQ(d.getInput(err), 0.0L);
+    EXPECT_EQ(d.getStringInput(txt), QStringLiteral("DC -1.234   V\r"));
+}
+
+// Unplugged in a run that steps fast: the reconnect attempts leave the receive timer alone, so
+// the values clear after two silent receive periods whatever the step rate; back again, the
+// meter is asked anew and counts as ready only with its first frame.
+TEST_F(DMMInterfaceTest, ReconnectAttemptsLeaveTheReceiveTimerAlone)
+{
+    serialkit::PtyDevice& pty = box.attach(3);
+    FakeDevice dev(pty);
+    dev.on("D", FakeDevice::Reply::whole(vierKanal));
+    TDMMInterface d;
+    d.SetModell(Metex4Kanal);
+    d.setComIndex(3);
+    d.SimStart();
+    const int err = d.ErrorPinIndex();
+    ASSERT_TRUE(waitUntil([&] { return d.getInput(err) == 0.0L; }, 10000));
+
+    platform::ScopedFakeClock uhr;
+    pty.unplug();
+    ASSERT_TRUE(waitUntil([&] { return !d.getCate()->isOpen(); }));
+    d.Multimeter()->ReceiveTimer->setInterval(100); // two silent periods in 200 ms
+    int versuche = 0;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            uhr.clock.advanceMs(2000); // every step an attempt
+            d.MachEsJetzt();
+            ++versuche;
+            return d.getInput(err) == 5.0L;
+        },
+        5000));
+    EXPECT_GT(versuche, 2);
+    EXPECT_EQ(d.getInput(0), 0.0L);
+
+    d.Multimeter()->ReceiveTimer->setInterval(2000);
+    pty.plug();
+    uhr.clock.advanceMs(2000);
+    d.MachEsJetzt();
+    ASSERT_TRUE(d.getCate()->isOpen());
+    EXPECT_FALSE(d.Multimeter()->Ready.load()) << "no frame yet";
+    ASSERT_TRUE(waitUntil([&] { return d.getInput(err) == 0.0L; }, 10000));
+    EXPECT_NEAR(double(d.getInput(0)), -1.234, 1e-9);
+    d.SimStop();
 }
 
 // A four-channel meter answering "D" on a pty, with the real timers and the run's reconnect.

@@ -72,13 +72,17 @@ TEST(MetexVektoren, MetersOnAPtyDecodeEveryFrame)
         ASSERT_EQ(m->KanalAnz(), v.kanaele);
         const QByteArray textVorher = m->MesswertString();
         const bool readyVorher = m->Ready.load();
+        const int32_t verworfenVorher = m->Verworfen();
         meterFrame(*m, pty, v.frame, 7);
         for (int k = 0; k < v.kanaele; ++k)
             EXPECT_NEAR(double(m->GetMesswert(k + 1)), v.werte[size_t(k)], 1e-9 * std::max(1.0, std::abs(v.werte[size_t(k)])))
                 << "channel " << k + 1;
         EXPECT_EQ(m->MesswertString(), v.verworfen ? textVorher : v.text);
         EXPECT_EQ(m->Ready.load(), v.verworfen ? readyVorher : true);
-        EXPECT_EQ(m->Ueberlauf(), ZeigtUeberlauf(m->MesswertString()));
+        EXPECT_EQ(m->Verworfen(), verworfenVorher + (v.verworfen ? 1 : 0));
+        // The error follows any line in overload, shown in the text or not.
+        const bool overrange = v.art == "metex" && v.werte.back() >= 2.5;
+        EXPECT_EQ(m->Ueberlauf(), overrange || ZeigtUeberlauf(m->MesswertString()));
         pty.readAvailable(); // the follow-up requests
     }
 }

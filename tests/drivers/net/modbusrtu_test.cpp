@@ -233,3 +233,56 @@ TEST_F(ModbusRtuFake, ReplyInPiecesIsGatheredAndSilenceTimesOut)
 }
 
 } // namespace
+
+namespace {
+
+// No line for 10 s of passes (a reconnect attempt every 2 s), first after a hang-up, then on a
+// COM number that names nothing: the data pins keep what was read, "Error" shows 512 in every
+// pass, and nothing is sent. Back again, the next request is answered.
+TEST_F(ModbusRtuFake, WithoutALineTheDataStayAndTheErrorShows)
+{
+    starte("TModbusRTU_ReadRegs", 2);
+    dev->on(rtu("010300000002"), FakeDevice::Reply::whole(rtu("01030400070009")));
+    ASSERT_TRUE(mbrtuAnfrage(*d));
+    ASSERT_EQ(mbrtuFehler(*d), 0);
+    const auto ohneLeitung = [](TModbusRTU& t, long double a, long double b) {
+        platform::ScopedFakeClock uhr;
+        const int gesendet = t.GesendeteAnfragen;
+        for (int i = 0; i < 100; ++i) {
+            uhr.clock.advanceMs(100);
+            if (i % 10 == 0)
+                nettest::flanke(t, *t.OutPort->PinListe[1]);
+            pass(t);
+            ASSERT_EQ(mbrtuFehler(t), 512) << "pass " << i;
+            ASSERT_EQ(t.DataPort->PinListe[0]->GetStatus(), a) << "pass " << i;
+            ASSERT_EQ(t.DataPort->PinListe[1]->GetStatus(), b) << "pass " << i;
+            ASSERT_LT(t.InPort->PinListe[1]->GetStatus(), 2.5L) << "not connected";
+        }
+        EXPECT_EQ(t.GesendeteAnfragen, gesendet);
+        EXPECT_EQ(ActiveModbusRTU, nullptr);
+    };
+
+    dev.reset();
+    box.pty(3).unplug();
+    ASSERT_TRUE(nettest::passesUntil(*d, [&] { return !d->getCate()->isOpen(); }));
+    ohneLeitung(*d, 7, 9);
+
+    auto nirgends = mbrtuTreiber("TModbusRTU_ReadRegs", 9, TBaudRate::br115200, 1, 2);
+    nirgends->SimStart();
+    nirgends->DataPort->PinListe[0]->SetStatus(-1);
+    nirgends->DataPort->PinListe[1]->SetStatus(-2);
+    EXPECT_FALSE(nirgends->getCate()->isOpen());
+    ohneLeitung(*nirgends, -1, -2);
+    nirgends->SimStop();
+
+    box.pty(3).plug();
+    dev = std::make_unique<FakeDevice>(box.pty(3));
+    dev->on(rtu("010300000002"), FakeDevice::Reply::whole(rtu("01030400080006")));
+    ASSERT_TRUE(nettest::passesUntil(*d, [&] { return d->getCate()->isOpen(); }, 10000));
+    ASSERT_TRUE(mbrtuAnfrage(*d));
+    EXPECT_EQ(mbrtuFehler(*d), 0);
+    EXPECT_EQ(d->DataPort->PinListe[0]->GetStatus(), 8);
+    EXPECT_EQ(d->DataPort->PinListe[1]->GetStatus(), 6);
+}
+
+} // namespace

@@ -242,8 +242,8 @@ TEST_F(RequestResponseTest, ClosedPortSetsError)
     d->SimStop();
 }
 
-// The device hangs up in the middle of its answer: the wait ends when the driver reconnects,
-// and the next request after the device is back is answered.
+// The device hangs up in the middle of its answer: the wait ends with the line, the driver's
+// reconnect attempts find nothing, and the next request after the device is back is answered.
 TEST_F(RequestResponseTest, HangUpMidAnswerEndsInRecovery)
 {
     dev->on("\x02?\x03", FakeDevice::Reply::partial("12345\r", 3));
@@ -261,7 +261,7 @@ TEST_F(RequestResponseTest, HangUpMidAnswerEndsInRecovery)
     }));
     clock.clock.advanceMs(2001);
     d->MachEsJetzt();
-    EXPECT_FALSE(port<RR>(*d).isWaiting) << "the reconnect attempt started the port anew";
+    EXPECT_FALSE(port<RR>(*d).isWaiting) << "no answer comes on a closed port";
     EXPECT_EQ(pin(*d, RR::Busy).GetStatus(), 0.0L);
 
     pty->plug();

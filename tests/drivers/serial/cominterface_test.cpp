@@ -82,7 +82,9 @@ TEST_F(ComInterfaceTest, RowsRegisterTheNineComponentsOnTheirPage)
         EXPECT_TRUE(VorgeseheneTreiberKlassen().contains(name)) << z.Klasse;
         std::unique_ptr<TIOInterface> d(r.Create(name));
         EXPECT_EQ(d->ClassName(), name);
-        if (z.Seite) {
+        if (name == QLatin1String("TCOM_D")) {
+            EXPECT_STREQ(z.Seite, "ports.bib");
+        } else {
             ++aufSeite;
             EXPECT_STREQ(z.Seite, "com.bib");
             auto* com = dynamic_cast<TComPortArt*>(d.get());

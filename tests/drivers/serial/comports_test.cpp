@@ -3,6 +3,9 @@
 #include "platform/inifile.h"
 #include "tests/support/serialkit.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -94,6 +97,31 @@ TEST_F(ComPortsTest, AnyNumberNamesAnyPath)
     ComPortsLaden(ini);
     EXPECT_EQ(ComPorts().Pfad(7), QStringLiteral("/dev/pts/9"));
     EXPECT_EQ(ComPorts().Pfad(42), QString());
+}
+
+// The table is a file users edit by hand: written back as it was read (and a new one as plain
+// UTF-8), so a line appended after a start is used at the next one.
+TEST_F(ComPortsTest, ALineAppendedByHandAfterAStartIsUsed)
+{
+    QDir().mkpath(QFileInfo(ini).absolutePath());
+    const auto anhaengen = [this](const QByteArray& zeile) {
+        QFile f(ini);
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        f.write(zeile);
+    };
+    anhaengen("[COM]\nCOM9=/dev/mein-port\n");
+    ComPortsLaden(ini); // numbers the devices found and writes the file back
+    EXPECT_EQ(ComPorts().Pfad(1), byId(QStringLiteral("usb-Arduino_Uno_123-if00")));
+    anhaengen("COM7=/dev/pts/7\n");
+    ComPortsLaden(ini);
+    EXPECT_EQ(ComPorts().Pfad(7), QStringLiteral("/dev/pts/7"));
+    EXPECT_EQ(ComPorts().Pfad(9), QStringLiteral("/dev/mein-port"));
+
+    QFile::remove(ini);
+    ComPortsLaden(ini);
+    QFile neu(ini);
+    ASSERT_TRUE(neu.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(neu.readAll().startsWith("[COM]\nCOM1=")) << "a new file is plain UTF-8";
 }
 
 } // namespace

@@ -72,10 +72,21 @@ public:
         startZeiten.push_back(platform::tickCount64());
         TSerialInterface::SimStart();
     }
+    bool PortWiederOeffnen() override
+    {
+        startZeiten.push_back(platform::tickCount64());
+        return TSerialInterface::PortWiederOeffnen();
+    }
+    void Wiederverbunden() override
+    {
+        ++wiederverbunden;
+        TSerialInterface::Wiederverbunden();
+    }
     double wert() { return double(port->PinListe[0]->GetStatus()); }
     FragePort* port;
     int comParams = 0;
-    std::vector<uint64_t> startZeiten;
+    int wiederverbunden = 0;
+    std::vector<uint64_t> startZeiten; // of the run and of each attempt to open the port again
 };
 
 class SerialInterfaceTest : public ::testing::Test {
@@ -261,11 +272,14 @@ void unplugInARun(platform::FakeClock& clock, serialkit::ComPortSandbox& box)
     clock.advanceMs(1999);
     t.MachEsJetzt();
     EXPECT_EQ(lines.opened(), opened) << "not at 1999 ms";
+    EXPECT_EQ(t.wert(), 42) << "an attempt is no run start: the pins keep their values";
     clock.advanceMs(1);
     pty.plug();
     t.MachEsJetzt();
     EXPECT_EQ(lines.opened(), opened + 1) << "at 2000 ms";
     ASSERT_TRUE(t.getCate()->isOpen());
+    EXPECT_EQ(t.wiederverbunden, 1);
+    EXPECT_EQ(t.wert(), 42);
 
     t.port->PinListe[0]->SetStatus(0);
     t.port->wartet = false;

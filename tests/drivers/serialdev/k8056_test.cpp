@@ -68,7 +68,7 @@ protected:
         treiber->SimStart();
         pauseBinden();
     }
-    // A stop (the recovery's too) removes the sleep callbacks.
+    // A stop removes the sleep callbacks.
     void pauseBinden()
     {
         port().OnSleeping = [this] {
@@ -190,9 +190,9 @@ TEST_F(K8056Test, WriteErrorRecoversAndSendsAgain)
     lines.failNext(serialkit::SimulatedLines::Op::Write, EIO);
     treiber->MachEsJetzt();
     EXPECT_EQ(treiber->VerworfeneAntworten, 0);
-    EXPECT_TRUE(treiber->getCate()->isOpen()) << "restarted on a fresh port object";
+    EXPECT_TRUE(treiber->getCate()->isOpen()) << "reopened on a fresh port object";
     pauseBinden();
-    relais({5}); // the next pass hands the pins over again (the restart's reset cleared them)
+    relais({5}); // the next pass hands the pins over again
     treiber->MachEsJetzt();
     EXPECT_EQ(empfangen(5), rahmen(1, 0x08));
     treiber->SimStop();

@@ -2,10 +2,13 @@
 
 #include "base/typedstream.h"
 #include "hardware/treiberklassen.h"
+#include "platform/library.h"
 #include "platform/vendorlib.h"
+#include "platform/winpath.h"
 #include "tests/drivers/usb/usb_testhelper.h"
 
 #include <QBuffer>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -264,8 +267,9 @@ TEST_F(Ch341Test, EepromWritesOnlyWhenAllowedInTheDialog)
     treiber->SimStop();
 
     usbtest::Dialog d(*treiber);
-    EXPECT_EQ(d.namen().mid(d.namen().size() - 3),
-              (QStringList{QStringLiteral("Gerät"), QStringLiteral("Funktion"), QStringLiteral("EEPROM schreiben erlauben")}));
+    EXPECT_EQ(d.namen().mid(d.namen().size() - 4),
+              (QStringList{QStringLiteral("Gerät"), QStringLiteral("Funktion"), QStringLiteral("EEPROM schreiben erlauben"),
+                           QStringLiteral("Bibliothek")}));
     auto* geraet = d.zeile<TSpinProp>(QStringLiteral("Gerät"));
     auto* funktion = d.zeile<TComboProp>(QStringLiteral("Funktion"));
     auto* erlaubt = d.zeile<TCheckProp>(QStringLiteral("EEPROM schreiben erlauben"));
@@ -365,6 +369,42 @@ TEST_F(Ch341Test, LibraryMissingOrIncomplete)
     treiber->SimStart();
     EXPECT_TRUE(treiber->SimGestartet);
     EXPECT_EQ(aufrufe(), QStringList{QStringLiteral("CH341OpenDevice(0)")});
+}
+
+// The library's path is a row of the driver's dialog, kept in the library settings: a relative
+// path is refused, an absolute one is used from the next start on.
+TEST_F(Ch341Test, TheDialogSetsTheLibrarysPath)
+{
+    QTemporaryDir einst;
+    platform::setSettingsBaseDirOverride(einst.path());
+    platform::setLibrarySearchDirs({einst.filePath(QStringLiteral("leer"))});
+    Ch341Bibliothek().setPath(QString());
+    UnloadCh341Library();
+    TCH341A& t = neu();
+    const auto setzen = [&](const QString& pfad) {
+        usbtest::Dialog d(t);
+        auto* zeile = d.zeile<TFileProp>(QStringLiteral("Bibliothek"));
+        ASSERT_NE(zeile, nullptr);
+        zeile->SetText(pfad);
+        d.schliessen(true);
+    };
+    warnungen.liste.clear();
+    setzen(QStringLiteral("lib/libch341.so"));
+    ASSERT_EQ(warnungen.liste.size(), 2); // the library is missing; the path is refused
+    EXPECT_TRUE(warnungen.liste[1].contains(QStringLiteral("kein vollständiger Pfad"))) << warnungen.liste[1].toStdString();
+    EXPECT_TRUE(platform::configuredLibraryPath(QLatin1String(Ch341LibName)).isEmpty());
+
+    setzen(QStringLiteral(TESSEL_STANDIN_CH341));
+    EXPECT_EQ(platform::configuredLibraryPath(QLatin1String(Ch341LibName)), QStringLiteral(TESSEL_STANDIN_CH341));
+    usbtest::Dialog d(t);
+    EXPECT_EQ(d.zeile<TFileProp>(QStringLiteral("Bibliothek"))->Text(), QStringLiteral(TESSEL_STANDIN_CH341));
+    d.schliessen(false);
+    t.SimStart();
+    EXPECT_TRUE(t.SimGestartet);
+    EXPECT_EQ(Ch341Bibliothek().resolvedPath(), QStringLiteral(TESSEL_STANDIN_CH341));
+    t.SimStop();
+    platform::setLibrarySearchDirs({});
+    platform::setSettingsBaseDirOverride(QString());
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 #include "drivers/usb/ftdi.h"
 #include "platform/library.h"
 #include "platform/vendorlib.h"
+#include "platform/winpath.h"
+#include "tests/drivers/usb/usb_testhelper.h"
 #include "tests/support/standin.h"
 
 #include <QDir>
@@ -27,6 +29,8 @@ protected:
     {
         platform::unloadVendorLibraries();
         platform::setLibrarySearchDirs({});
+        platform::setSettingsBaseDirOverride(QString());
+        SprachIndex = 0;
         Ch341Bibliothek().setPath(QString());
         FtdiBibliothek().setPath(QString());
     }
@@ -96,6 +100,65 @@ TEST_F(VendorLibTest, UnloadAtTheEndFreesWhatWasLoadedOnce)
     EXPECT_FALSE(standin::isMapped(QStringLiteral(TESSEL_STANDIN_CH341)));
     EXPECT_FALSE(standin::isMapped(QStringLiteral(TESSEL_STANDIN_FTD2XX)));
     EXPECT_EQ(Ch341Entry<ch341::Geraet>(ch341OpenDevice), nullptr);
+}
+
+// The settings folder's LIBRARIES.INI: a path the user set for a library file comes first, and
+// folders of his own are searched after the program's; a relative path is refused.
+TEST_F(VendorLibTest, PathsAndFoldersOfTheSettingsAreUsed)
+{
+    platform::setSettingsBaseDirOverride(ordner.filePath(QStringLiteral("einst")));
+    const QString eigen = ablegen(QStringLiteral("eigen"), TESSEL_STANDIN_CH341, "wch-bruecke.so");
+    QString fehler;
+    ASSERT_TRUE(platform::setConfiguredLibraryPath(QLatin1String(Ch341LibName), eigen, &fehler)) << fehler.toStdString();
+    EXPECT_EQ(Ch341Bibliothek().chosenPath(), eigen);
+    ASSERT_TRUE(LoadCh341Library());
+    EXPECT_EQ(Ch341Bibliothek().resolvedPath(), eigen);
+    EXPECT_FALSE(platform::setConfiguredLibraryPath(QLatin1String(Ch341LibName), QStringLiteral("rel/libch341.so")));
+    EXPECT_EQ(platform::configuredLibraryPath(QLatin1String(Ch341LibName)), eigen) << "the refused path changed nothing";
+
+    // A folder of the user's, added by hand to the file.
+    const QString ftdi = ablegen(QStringLiteral("hersteller"), TESSEL_STANDIN_FTD2XX, FtdiLibName);
+    {
+        QFile ini(platform::libraryPathsFile());
+        ASSERT_TRUE(ini.open(QIODevice::Append));
+        ini.write("Folders=/nirgends;" + ordner.filePath(QStringLiteral("hersteller")).toUtf8() + "\n");
+    }
+    EXPECT_EQ(platform::librarySearchDirs().mid(2),
+              (QStringList{QStringLiteral("/nirgends/"), ordner.filePath(QStringLiteral("hersteller/"))}));
+    ASSERT_TRUE(LoadFtdiLibrary());
+    EXPECT_EQ(FtdiBibliothek().resolvedPath(), ftdi);
+}
+
+// A library that is not there: the one message names the file and the folders searched, in the
+// user's language; one that lacks an entry names the entry.
+TEST_F(VendorLibTest, TheMessageSaysWhatIsMissingAndWhere)
+{
+    platform::setLibrarySearchDirs({ordner.filePath(QStringLiteral("a")), ordner.filePath(QStringLiteral("b"))});
+    usbtest::Warnungen warnungen;
+    const struct {
+        int sprache;
+        const char* text;
+    } faelle[] = {{0, "wurde nicht gefunden"}, {1, "was not found"}, {2, "est introuvable"}};
+    for (const auto& f : faelle) {
+        SprachIndex = uint8_t(f.sprache);
+        warnungen.liste.clear();
+        TCH341A t;
+        EXPECT_FALSE(t.CheckDLL());
+        ASSERT_EQ(warnungen.liste.size(), 1);
+        const QString& m = warnungen.liste[0];
+        EXPECT_TRUE(m.contains(QStringLiteral("\"libch341.so\""))) << m.toStdString();
+        EXPECT_TRUE(m.contains(QString::fromUtf8(f.text))) << m.toStdString();
+        EXPECT_TRUE(m.contains(ordner.filePath(QStringLiteral("a"))) && m.contains(ordner.filePath(QStringLiteral("b"))))
+            << m.toStdString();
+    }
+    SprachIndex = 0;
+    Ch341Bibliothek().setPath(QStringLiteral(TESSEL_STANDIN_CH341_PARTIAL));
+    warnungen.liste.clear();
+    TCH341A t;
+    EXPECT_FALSE(t.CheckDLL());
+    ASSERT_EQ(warnungen.liste.size(), 1);
+    EXPECT_TRUE(warnungen.liste[0].contains(QStringLiteral(TESSEL_STANDIN_CH341_PARTIAL)));
+    EXPECT_TRUE(warnungen.liste[0].contains(QStringLiteral("Einsprungpunkt CH341StreamSPI3")));
 }
 
 } // namespace
