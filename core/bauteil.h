@@ -45,13 +45,23 @@ class TPinText {
 public:
     TPinText() = default;
     TPinText(const QString& s) { *this = s; }
+    TPinText(const TPinText&) = default;
+    TPinText& operator=(const TPinText& a) { return *this = a.fText; }
     TPinText& operator=(const QString& s)
     {
         fText = s.left(MaxLaenge);
-        fIstText = fText.startsWith(QLatin1Char('$'));
+        const bool text = fText.startsWith(QLatin1Char('$'));
+        if (text != fIstText) {
+            fIstText = text;
+            ++sWechsel;
+        }
         return *this;
     }
     TPinText& operator=(const char* s) { return *this = QString::fromUtf8(s); }
+
+    // Counts the labels that made a pin a text pin or a number pin again, anywhere: a compiled
+    // pass reads the values of number pins directly and is compiled again when this changes.
+    static uint64_t Wechsel() { return sWechsel; }
 
     operator const QString&() const { return fText; }
     const QString& str() const { return fText; }
@@ -67,6 +77,7 @@ public:
 private:
     bool fIstText = false; // first, so it shares the cache line with the pin's value
     QString fText;
+    inline static uint64_t sWechsel = 0;
 };
 
 // The 80-bit loads and stores of the FPU cost more than the rest of a pin access, so the

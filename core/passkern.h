@@ -7,12 +7,11 @@
 //
 // A class that offers a kernel (TIOBauteil::PassKern) must compute in it exactly what its
 // Simuliere computes, keep its state in the fields Simuliere uses, and must not change its pins
-// or their labels during a run: other kernels then read its outputs as values alone.
+// or their labels during a run.
 
 #include "core/bauteil.h"
 
 #include <cstdint>
-#include <vector>
 
 // One kernel call of the compiled list. Vorab is where its block starts: the pass fetches the
 // blocks of the kernels a few entries ahead into the cache while it runs this one.
@@ -22,10 +21,10 @@ struct TPassKernAufruf {
     const void* Vorab = nullptr;
 };
 
-// Where an input reads: the driver's value, where its label cannot make it a text pin during
-// the run (an open input's constant high stand-in, a compiled gate's or kernel's output), else
-// the driver pin itself (UeberPin), read as GetBoolean reads it. Sixteen bytes, so that the
-// blocks of many components stay in the nearest cache.
+// Where an input reads: the driver's value, where the driver is no text pin (an open input's
+// constant high stand-in, any output with a number label), else the driver pin itself
+// (UeberPin), read as GetBoolean reads it. Sixteen bytes, so that the blocks of many components
+// stay in the nearest cache.
 struct TKernEingang {
     const void* Ort = nullptr;
     bool Inv = false;
@@ -103,15 +102,13 @@ void ZugriffSetzeWort(Z z, int32_t Oben, uint32_t Wert, int32_t Anzahl)
 // The compilation of the kernels of one circuit's list.
 class TPassKernBau {
 public:
-    // Offen: the constant high pin an open input reads; Fest: whether an output other than a
-    // kernel's keeps its label for the run.
+    // Offen: the constant high pin an open input reads; Fest: whether an input may read its
+    // driver's value directly.
     TPassKernBau(const TBauteilPin* Offen, bool (*Fest)(const TBauteilPin*)) : fOffen(Offen), fFest(Fest) {}
 
     // B's kernel into Aufruf, or false where B has none or runs its own Simuliere: a component
     // that may be edited during the run, or one with an output on a net others drive too.
     bool Uebersetzen(TIOBauteil& B, TPassKernAufruf& Aufruf);
-    // Once every component is compiled: inputs whose driver keeps its label read values alone.
-    void Binden();
 
     // For PassKern: where input pin P reads and output pin P writes, and the kernel itself.
     void Eingang(TKernEingang& E, const TBauteilPin& P);
@@ -149,7 +146,5 @@ public:
 private:
     const TBauteilPin* fOffen;
     bool (*fFest)(const TBauteilPin*);
-    std::vector<TKernEingang*> fEingaenge;
-    std::vector<const TIOBauteil*> fKerne;
     TPassKernAufruf fAufruf;
 };

@@ -111,12 +111,15 @@ struct TSimDaten {
     std::vector<TPassEingang> Eingaenge;
     std::vector<TPlatine*> Innere; // the macros' circuits, in MakroListe order
     std::vector<TPassKernAufruf> Kerne;
-    // What Pass was compiled from; a changed list is compiled again before the next pass.
+    // What Pass was compiled from; a changed list is compiled again before the next pass, and
+    // changed labels before the next entry that reads values directly.
     bool Veraltet = true;
     const void* QuellListe = nullptr;
     size_t QuellAnzahl = 0;
     size_t QuellMakros = 0;
     uint64_t QuellTabellen = 0; // TWerteTabelle::Stand()
+    uint64_t QuellTexte = 0;    // TPinText::Wechsel()
+    uint32_t Fassung = 0;       // counts the compilations, so that a pass sees one made under it
 
     // --- main circuit only ---
     std::vector<TPlatine*> Kreise; // the prepared hierarchy, this one first, macros depth first

@@ -66,16 +66,13 @@ bool simKernFaehig(const TIOBauteil& B)
            B.E_Pin.size() <= 255 && B.LogikKern() != TLogikKern::Keiner;
 }
 
-// An output whose label stays as it is for the run: that of a compiled gate (gates name their
-// outputs once, when their pins are made), or the stand-in of an open input.
+// A driver whose value a compiled pass may read directly: any output that is not a text pin
+// (whoever writes it, gate, kernel or a component's own Simuliere), and the stand-in of an open
+// input. A label that makes a driver a text pin, or a number pin again, has the pass compiled
+// anew before a compiled entry reads it (TPinText::Wechsel).
 bool simFesteQuelle(const TBauteilPin* Q)
 {
-    if (Q == &simOffenerEingang())
-        return true;
-    if (Q->Text.istText() || !Q->S || !Q->S->Bauteil)
-        return false;
-    const TIOBauteil& b = *Q->S->Bauteil;
-    return !b.A_Pin.empty() && b.A_Pin[0] == Q && simKernFaehig(b);
+    return Q == &simOffenerEingang() || !Q->Text.istText();
 }
 
 // Where a compiled two-input gate reads input I: its driver, and the inversion that counts.
@@ -341,7 +338,6 @@ void TSimDaten::Uebersetzen(TPlatine& P)
             simKetteErkennen(d.Pass.back(), e, tab);
         d.Pass.push_back(e);
     }
-    kerne.Binden();
     // Empty calls after the last, so the pass may look ahead without a check.
     static const char simKeinBlock = 0;
     d.Kerne.insert(d.Kerne.end(), simKernVorlauf, TPassKernAufruf{nullptr, nullptr, &simKeinBlock});
@@ -354,6 +350,8 @@ void TSimDaten::Uebersetzen(TPlatine& P)
     d.QuellAnzahl = P.SimListe.size();
     d.QuellMakros = P.MakroListe.size();
     d.QuellTabellen = TWerteTabelle::Stand();
+    d.QuellTexte = TPinText::Wechsel();
+    ++d.Fassung;
     d.Veraltet = false;
 }
 
@@ -361,7 +359,8 @@ void TSimDaten::KreisPruefen(TPlatine& P)
 {
     TSimDaten& d = Von(P);
     if (d.Veraltet || d.QuellListe != P.SimListe.data() || d.QuellAnzahl != P.SimListe.size() ||
-        d.QuellMakros != P.MakroListe.size() || d.QuellTabellen != TWerteTabelle::Stand())
+        d.QuellMakros != P.MakroListe.size() || d.QuellTabellen != TWerteTabelle::Stand() ||
+        d.QuellTexte != TPinText::Wechsel())
         Uebersetzen(P);
 }
 
@@ -379,10 +378,16 @@ bool TSimDaten::PassErlaubt(const TPlatine& Haupt, const TSimDaten& H)
 
 void TSimDaten::Kreis(TPlatine& P, TSimDaten& H)
 {
-    const TSimDaten& d = *P.fSim;
-    const TPassEintrag* e = d.Pass.data();
-    const TPassEintrag* const ende = e + d.Pass.size();
-    const TPassEingang* const eingaenge = d.Eingaenge.data();
+    TSimDaten& d = *P.fSim;
+    // Labels changed since the outermost pass began (in a pass this one is nested in, or in an
+    // outer circuit before its macros run).
+    if (d.QuellTexte != TPinText::Wechsel()) [[unlikely]]
+        KreisPruefen(P);
+    const TPassEintrag* anfang = d.Pass.data();
+    const TPassEintrag* e = anfang;
+    const TPassEintrag* ende = anfang + d.Pass.size();
+    const TPassEingang* eingaenge = d.Eingaenge.data();
+    uint32_t fassung = d.Fassung;
     char* const werte = reinterpret_cast<char*>(H.Werte.Werte.get());
     // Jumped to by the kind of each entry (GCC's labels as values): one indirect jump per
     // component instead of a switch's range check and table arithmetic.
@@ -415,6 +420,18 @@ virtuell: {
     b->Simuliere();
     if (H.Abbruch) [[unlikely]]
         return;
+    if (d.Fassung != fassung || d.QuellTexte != TPinText::Wechsel()) [[unlikely]] {
+        // A label changed in that call, or a pass inside it compiled this circuit anew: the rest
+        // of this pass runs from the list as it is compiled now (the entries stay one per
+        // component, in list order).
+        const ptrdiff_t i = e - anfang;
+        KreisPruefen(P);
+        anfang = d.Pass.data();
+        e = anfang + i;
+        ende = anfang + d.Pass.size();
+        eingaenge = d.Eingaenge.data();
+        fassung = d.Fassung;
+    }
     SIM_WEITER;
 }
 kern:
@@ -474,8 +491,9 @@ exorWert:
 #undef SIM_WEITER
 
 fertig:
-    for (TPlatine* innen : d.Innere) {
-        Kreis(*innen, H);
+    // By index: a pass nested in a macro's may compile this circuit anew.
+    for (size_t i = 0; i < d.Innere.size(); ++i) {
+        Kreis(*d.Innere[i], H);
         if (H.Abbruch) [[unlikely]]
             return;
     }
@@ -502,8 +520,8 @@ void TSimDaten::TaktKreis(TPlatine& P, TSimDaten& H)
         if (H.Abbruch) [[unlikely]]
             return;
     }
-    for (TPlatine* innen : P.fSim->Innere) {
-        TaktKreis(*innen, H);
+    for (size_t i = 0; i < P.fSim->Innere.size(); ++i) {
+        TaktKreis(*P.fSim->Innere[i], H);
         if (H.Abbruch) [[unlikely]]
             return;
     }
