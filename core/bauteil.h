@@ -105,8 +105,9 @@ inline void SetzePegel(long double& ziel, bool hoch)
     std::memcpy(z + 2, &oben, 8);
 }
 
-// x >= 2.5, the same answer the FPU gives, NaN and invalid encodings included.
-inline bool PegelHoch(const long double& x)
+// x >= 2.5 as 1 or 0, the same answer the FPU gives, NaN and invalid encodings included. Its
+// only branch is the one for infinity, so that a loop over levels that change does not guess.
+inline unsigned PegelBit(const long double& x)
 {
     uint64_t oben; // sign and exponent, then the top 48 mantissa bits
     std::memcpy(&oben, reinterpret_cast<const char*>(&x) + 2, 8);
@@ -115,10 +116,14 @@ inline bool PegelHoch(const long double& x)
         std::memcpy(&unten, &x, 2);
         return unten == 0; // infinity, not a NaN
     }
-    // Finite and positive from 2.5 on, with the explicit integer bit of a normal number set;
-    // the low mantissa bits cannot lift a value over the threshold, whose own are zero.
-    constexpr uint64_t einsBit = uint64_t(1) << 47;
-    return oben - ObenSchwelle < ObenGrenze - ObenSchwelle && (oben & einsBit) != 0;
+    // Finite and positive from 2.5 on, with the explicit integer bit of a normal number (bit 47)
+    // set; the low mantissa bits cannot lift a value over the threshold, whose own are zero.
+    return unsigned(oben - ObenSchwelle < ObenGrenze - ObenSchwelle) & unsigned(oben >> 47);
+}
+
+inline bool PegelHoch(const long double& x)
+{
+    return PegelBit(x) != 0;
 }
 } // namespace bauteil_detail
 

@@ -28,7 +28,8 @@ enum TPassArt : uint8_t {
     // (input 0) and Erster (input 1) in the run's value table.
     paTafel2,
     // The same where input 0 reads what the entry just before wrote: that level is taken as it
-    // was computed, without the round trip through memory.
+    // was computed, without the round trip through memory. Ort[1] holds the truth table in the
+    // form the chain's loop steps it (simKettenCodes in core/simulation.cpp).
     paTafel2Kette,
     // Any drivers (Eingaenge[Erster] and the one after it; a text pin is read as its number),
     // the output at Ziel.
@@ -43,6 +44,8 @@ enum TPassArt : uint8_t {
     paExorWert,
     // A component's kernel (core/passkern.h): Kerne[Erster]. Not a gate: it hands no level on.
     paKern,
+    // After the last component: the list ends in one, so that the pass looks at the kind alone.
+    paEnde,
     paArten
 };
 
@@ -107,7 +110,7 @@ struct TSimDaten {
     TPlatine* Haupt = nullptr; // the main circuit of the run this circuit was prepared for
     uint32_t Lauf = 0;         // which preparation of Haupt; older ones are not part of the run
 
-    std::vector<TPassEintrag> Pass;
+    std::vector<TPassEintrag> Pass; // one entry per component of SimListe, then paEnde
     std::vector<TPassEingang> Eingaenge;
     std::vector<TPlatine*> Innere; // the macros' circuits, in MakroListe order
     std::vector<TPassKernAufruf> Kerne;

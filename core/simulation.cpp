@@ -21,6 +21,7 @@
 #include "platform/clock.h"
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
 
 std::function<void()> DDEClientKonversationenFreigeben;
@@ -189,6 +190,20 @@ const void* simAusgabeOrt(const TPassEintrag& E, const TWerteTabelle* Tab)
     return E.Ziel;
 }
 
+// A chained gate's truth table as simKetteLaufen steps it. The level handed along the chain is
+// kept as a shift count, 0 for low and 8 for high, so that one shift gives the next: byte
+// 2v + u is the count for the output's level when input 1 has the level v and the chain u
+// (bits 6 and 7 of each byte stay clear, so a 64-bit shift reads the count alone).
+uint32_t simKettenCodes(uint8_t Tafel)
+{
+    uint32_t c = 0;
+    for (unsigned v = 0; v < 2; ++v)
+        for (unsigned u = 0; u < 2; ++u)
+            if ((Tafel >> (2 * u + v)) & 1u)
+                c |= 8u << (16 * v + 8 * u);
+    return c;
+}
+
 // A gate reading, on a value-only input, the output of the gate just before it takes the level
 // that gate computed. Input 1 becomes input 0 where only it reads that output: the truth table's
 // halves swap with it.
@@ -205,8 +220,10 @@ void simKetteErkennen(const TPassEintrag& Vorher, TPassEintrag& E, const TWerteT
         // bit 2u + v becomes bit 2v + u: bits 1 and 2 change places
         E.Tafel = uint8_t((t & 0b1001u) | ((t & 0b0010u) << 1) | ((t & 0b0100u) >> 1));
     }
-    if (basis + E.Ort[1] == vorherAus)
+    if (basis + E.Ort[1] == vorherAus) {
         E.Art = paTafel2Kette;
+        E.Ort[1] = simKettenCodes(E.Tafel);
+    }
 }
 
 uint64_t simTabellenStand = 1;
@@ -224,27 +241,53 @@ constexpr size_t simKernVorlauf = 4;
     K->Fn(K->Daten);
 }
 
-// The 16 bytes of a table slot holding 0.0 and 5.0, padding zero: a chained gate writes its
-// level in one store. (What follows it reads the level from a register; a gate reading the
-// slot itself right away would wait a little longer for a store this wide.)
-using simSlotBytes = unsigned long long __attribute__((vector_size(16), may_alias));
-alignas(16) const unsigned long long simSlotPegel[2][2] = {{0, 0}, {0xA000000000000000ull, 0x4001}};
-
-// A run of chained gates (paTafel2Kette) from E on, up to the first entry of another kind:
-// one predictable branch per gate instead of the jump by kind, in a loop of its own so that its
-// constants stay in registers. W is the level the gate before wrote, and then the last one's;
-// every level goes out in one 16-byte store.
-[[gnu::noinline, gnu::aligned(64)]] const TPassEintrag* simKetteLaufen(const TPassEintrag* E, const TPassEintrag* Ende, char* Werte,
-                                                     bool& W)
+// Where V holds the upper 8 bytes of 5.0: A := B and V := 0. Conditional moves, not a branch:
+// the levels a chain reads change from pass to pass, where a branch would be guessed wrong.
+[[gnu::always_inline]] inline void simWennFuenf(uint64_t& V, uint64_t& A, uint64_t B)
 {
-    unsigned w = W;
+    __asm__("cmpq %[f], %[v]\n\tcmoveq %[b], %[a]\n\tcmoveq %[null], %[v]"
+            : [a] "+r"(A), [v] "+r"(V)
+            : [f] "r"(bauteil_detail::ObenFuenf), [b] "r"(B), [null] "r"(uint64_t(0))
+            : "cc");
+}
+
+// The codes of a chained gate for a driver value that is neither 0.0 nor 5.0 (whose upper 8
+// bytes are not zero): X0 where it reads low, X1 where high.
+[[gnu::noinline, gnu::cold]] uint64_t simKetteLangsam(const char* Wert, uint64_t X0, uint64_t X1)
+{
+    return bauteil_detail::PegelBit(*reinterpret_cast<const long double*>(Wert)) ? X1 : X0;
+}
+
+// A run of chained gates (paTafel2Kette) from E on, up to the first entry of another kind (the
+// list ends in paEnde): one predictable branch per gate instead of the jump by kind, in a loop
+// of its own so that its constants stay in registers. W is the level the gate before wrote,
+// and then the last one's. The level travels as a shift count (simKettenCodes): from one gate
+// to the next it waits for one shift alone. Input 1 is looked at as 0.0 or 5.0 first, the
+// levels every gate, kernel and clock writes, without a branch; any other value takes the
+// exact test out of line. Every level goes out in one 16-byte store. (What follows reads the
+// level from a register; a gate reading the slot itself right away would wait a little longer
+// for a store this wide.)
+[[gnu::noinline, gnu::aligned(64)]] const TPassEintrag* simKetteLaufen(const TPassEintrag* E, char* Werte, bool& W)
+{
+    using Slot = unsigned long long __attribute__((vector_size(16), may_alias));
+    const char* const pegel = reinterpret_cast<const char*>(kernSlotPegel);
+    uint64_t c = W ? 8u : 0u;
     do {
-        const unsigned v = bauteil_detail::PegelHoch(*reinterpret_cast<const long double*>(Werte + E->Erster));
-        w = (unsigned(E->Tafel) >> (2 * w + v)) & 1u;
-        *reinterpret_cast<simSlotBytes*>(Werte + E->Ort[0]) = *reinterpret_cast<const simSlotBytes*>(simSlotPegel[w]);
+        uint64_t oben;
+        std::memcpy(&oben, Werte + E->Erster + 2, 8);
+        // The codes for input 1 low, and (2 bytes on) for input 1 high; the bytes above them do
+        // not matter.
+        uint64_t x, x1;
+        std::memcpy(&x, reinterpret_cast<const char*>(E->Ort) + 4, 8);
+        std::memcpy(&x1, reinterpret_cast<const char*>(E->Ort) + 6, 8);
+        simWennFuenf(oben, x, x1);
+        if (oben != 0) [[unlikely]]
+            x = simKetteLangsam(Werte + E->Erster, x, x1);
+        c = x >> (c & 63u); // its low 6 bits: the next count; the rest does not matter
+        *reinterpret_cast<Slot*>(Werte + E->Ort[0]) = *reinterpret_cast<const Slot*>(pegel + 2 * (c & 8u));
         ++E;
-    } while (E != Ende && E->Art == paTafel2Kette);
-    W = w;
+    } while (E->Art == paTafel2Kette);
+    W = (c & 8u) != 0;
     return E;
 }
 
@@ -316,7 +359,7 @@ void TSimDaten::Uebersetzen(TPlatine& P)
     d.Eingaenge.clear();
     d.Innere.clear();
     d.Kerne.clear();
-    d.Pass.reserve(P.SimListe.size());
+    d.Pass.reserve(P.SimListe.size() + 1);
     TPassKernBau kerne(&simOffenerEingang(), &simFesteQuelle);
     const TPlatine* haupt = d.Haupt ? d.Haupt : &P;
     const TWerteTabelle* tab = haupt->fSim && haupt->fSim->Werte.Werte ? &haupt->fSim->Werte : nullptr;
@@ -338,6 +381,9 @@ void TSimDaten::Uebersetzen(TPlatine& P)
             simKetteErkennen(d.Pass.back(), e, tab);
         d.Pass.push_back(e);
     }
+    TPassEintrag schluss{};
+    schluss.Art = paEnde;
+    d.Pass.push_back(schluss);
     // Empty calls after the last, so the pass may look ahead without a check.
     static const char simKeinBlock = 0;
     d.Kerne.insert(d.Kerne.end(), simKernVorlauf, TPassKernAufruf{nullptr, nullptr, &simKeinBlock});
@@ -385,23 +431,19 @@ void TSimDaten::Kreis(TPlatine& P, TSimDaten& H)
         KreisPruefen(P);
     const TPassEintrag* anfang = d.Pass.data();
     const TPassEintrag* e = anfang;
-    const TPassEintrag* ende = anfang + d.Pass.size();
     const TPassEingang* eingaenge = d.Eingaenge.data();
     uint32_t fassung = d.Fassung;
     char* const werte = reinterpret_cast<char*>(H.Werte.Werte.get());
     // Jumped to by the kind of each entry (GCC's labels as values): one indirect jump per
     // component instead of a switch's range check and table arithmetic.
-    static const void* const sprung[paArten] = {&&virtuell, &&tafel2,   &&tafel2Kette, &&tafel2Text, &&und,
-                                                &&oder,     &&exor,     &&undWert,     &&oderWert,   &&exorWert,
-                                                &&kern};
-    static_assert(paArten == 11);
+    static const void* const sprung[paArten] = {&&virtuell, &&tafel2,   &&tafel2Kette, &&tafel2Text,
+                                                &&und,      &&oder,     &&exor,        &&undWert,
+                                                &&oderWert, &&exorWert, &&kern,        &&fertig};
+    static_assert(paArten == 12);
     bool r;
     bool w = false; // the level the last gate wrote
     const TPassEingang* q;
-#define SIM_WEITER                                                                                                     \
-    if (++e == ende)                                                                                                   \
-        goto fertig;                                                                                                   \
-    goto* sprung[e->Art]
+#define SIM_WEITER goto* sprung[(++e)->Art]
 #define SIM_PEGEL(Versatz) bauteil_detail::PegelHoch(*reinterpret_cast<const long double*>(werte + (Versatz)))
 #define SIM_SCHREIBEN_NACH(Ort)                                                                                        \
     bauteil_detail::SetzePegel(*reinterpret_cast<long double*>(Ort), w);                                               \
@@ -410,8 +452,6 @@ void TSimDaten::Kreis(TPlatine& P, TSimDaten& H)
     w = r != e->InvAus;                                                                                                \
     SIM_SCHREIBEN_NACH(e->Ziel)
 
-    if (e == ende)
-        goto fertig;
     goto* sprung[e->Art];
 
 virtuell: {
@@ -428,7 +468,6 @@ virtuell: {
         KreisPruefen(P);
         anfang = d.Pass.data();
         e = anfang + i;
-        ende = anfang + d.Pass.size();
         eingaenge = d.Eingaenge.data();
         fassung = d.Fassung;
     }
@@ -441,9 +480,7 @@ tafel2:
     w = (e->Tafel >> (2 * unsigned(SIM_PEGEL(e->Ort[1])) + unsigned(SIM_PEGEL(e->Erster)))) & 1u;
     SIM_SCHREIBEN_NACH(werte + e->Ort[0]);
 tafel2Kette:
-    e = simKetteLaufen(e, ende, werte, w);
-    if (e == ende)
-        goto fertig;
+    e = simKetteLaufen(e, werte, w);
     goto* sprung[e->Art];
 tafel2Text:
     q = eingaenge + e->Erster;

@@ -810,9 +810,9 @@ TEST(Gatter, GatesFedByClocksConstantsFlipFlopsAndCountersRunAsTheirOwnPassesRun
     ASSERT_TRUE(p.Haupt().SimulationVorbereiten());
     p.Haupt().Simuliere(); // compiles the pass
     const TSimDaten& d = TSimDaten::Von(p.Haupt());
-    ASSERT_EQ(d.Pass.size(), p.Haupt().SimListe.size());
+    ASSERT_EQ(d.Pass.size(), p.Haupt().SimListe.size() + 1); // and the end
     size_t direkt = 0;
-    for (size_t i = 0; i < d.Pass.size(); ++i) {
+    for (size_t i = 0; i < p.Haupt().SimListe.size(); ++i) {
         const TIOBauteil& b = *p.Haupt().SimListe[i];
         if (b.LogikKern() == TLogikKern::Keiner || b.E_Pin.size() != 2)
             continue;
