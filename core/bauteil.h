@@ -125,6 +125,33 @@ inline bool PegelHoch(const long double& x)
 {
     return PegelBit(x) != 0;
 }
+
+// Where V holds the upper 8 bytes of 5.0: A := B and V := Null (0). Conditional moves rather
+// than a branch: levels that change from one read to the next would have a branch guessed
+// wrong. (A loop passes a Null of its own, which the compiler then keeps in a register.)
+[[gnu::always_inline]] inline void WennFuenf(uint64_t& V, uint64_t& A, uint64_t B, uint64_t Null = 0)
+{
+    __asm__("cmpq %[f], %[v]\n\tcmoveq %[b], %[a]\n\tcmoveq %[null], %[v]"
+            : [a] "+&r"(A), [v] "+&r"(V) // written before the inputs are all read
+            : [f] "r"(ObenFuenf), [b] "r"(B), [null] "r"(Null)
+            : "cc");
+}
+
+// PegelBit, out of line.
+unsigned PegelBitSonst(const long double& x);
+
+// PegelBit where levels are what is mostly read: 0.0 and 5.0 (whatever their low 16 bits) take
+// no branch that depends on the level, any other value the full test out of line.
+[[gnu::always_inline]] inline unsigned PegelBitSchnell(const long double& x)
+{
+    uint64_t oben;
+    std::memcpy(&oben, reinterpret_cast<const char*>(&x) + 2, 8);
+    uint64_t hoch = 0;
+    WennFuenf(oben, hoch, 1);
+    if (oben != 0) [[unlikely]]
+        return PegelBitSonst(x);
+    return unsigned(hoch);
+}
 } // namespace bauteil_detail
 
 // Where a pin's value lives. Outside a run that is the pin itself; a preparation moves the

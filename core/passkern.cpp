@@ -21,16 +21,14 @@ bool TPassKernBau::Uebersetzen(TIOBauteil& B, TPassKernAufruf& Aufruf)
 
 void TPassKernBau::Eingang(TKernEingang& E, const TBauteilPin& P)
 {
-    E.Inv = P.Invertiert;
     const TBauteilPin* q = P.ConnectedTo ? P.ConnectedTo : fOffen;
-    E.UeberPin = !fFest(q);
-    E.Ort = E.UeberPin ? static_cast<const void*>(q) : &q->Value.Ref();
+    const bool ueberPin = !fFest(q);
+    E.Setzen(ueberPin ? static_cast<const void*>(q) : &q->Value.Ref(), ueberPin, P.Invertiert);
 }
 
 void TPassKernBau::Ausgang(TKernAusgang& A, TBauteilPin& P)
 {
-    A.Inv = P.Invertiert;
-    A.W = &P.Value.Ref();
+    A.Setzen(&P.Value.Ref(), P.Invertiert);
 }
 
 bool TPassKernBau::Pins(TIOBauteil& B, TKernEingang* E, size_t MaxE, TKernAusgang* A, size_t MaxA)
@@ -42,11 +40,4 @@ bool TPassKernBau::Pins(TIOBauteil& B, TKernEingang* E, size_t MaxE, TKernAusgan
     for (size_t i = 0; i < B.A_Pin.size(); ++i)
         Ausgang(A[i], *B.A_Pin[i]);
     return true;
-}
-
-void TPassKernBau::Kern(void (*Fn)(void*), void* Daten, const void* Block)
-{
-    fAufruf.Fn = Fn;
-    fAufruf.Daten = Daten;
-    fAufruf.Vorab = Block;
 }

@@ -43,6 +43,8 @@ enum TPassArt : uint8_t {
     paOderWert,
     paExorWert,
     // A component's kernel (core/passkern.h): Kerne[Erster]. Not a gate: it hands no level on.
+    // Ort[0]: how many kernel calls with the same function follow in a row, this one included;
+    // the pass makes them in one and goes on after the last.
     paKern,
     // After the last component: the list ends in one, so that the pass looks at the kind alone.
     paEnde,
@@ -59,7 +61,7 @@ struct TPassEingang {
 struct TPassEintrag {
     union {
         void* Ziel;      // paVirtuell: the component; other gates: the value of their output
-        uint32_t Ort[2]; // paTafel2, paTafel2Kette (see there)
+        uint32_t Ort[2]; // paTafel2, paTafel2Kette, paKern (see there)
     };
     uint32_t Erster; // more inputs, paTafel2Text; paTafel2 and paTafel2Kette: input 1's offset
     uint8_t Art;     // TPassArt

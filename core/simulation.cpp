@@ -228,34 +228,17 @@ void simKetteErkennen(const TPassEintrag& Vorher, TPassEintrag& E, const TWerteT
 
 uint64_t simTabellenStand = 1;
 
-// How many kernel calls ahead the pass fetches their blocks.
-constexpr size_t simKernVorlauf = 4;
-
-// A kernel call of the pass, out of line so that the gates' loop keeps its registers; it first
-// has the block of the kernel simKernVorlauf calls on fetched.
-[[gnu::noinline]] void simKernRufen(const TPassKernAufruf* K)
+// A run of kernel calls of the pass, out of line so that the gates' loop keeps its registers.
+[[gnu::noinline]] void simKernRufen(const TPassKernAufruf* K, uint32_t Anzahl)
 {
-    const char* vorab = static_cast<const char*>(K[simKernVorlauf].Vorab);
-    __builtin_prefetch(vorab);
-    __builtin_prefetch(vorab + 64);
-    K->Fn(K->Daten);
+    K->Reihe(K, Anzahl);
 }
 
-// Where V holds the upper 8 bytes of 5.0: A := B and V := 0. Conditional moves, not a branch:
-// the levels a chain reads change from pass to pass, where a branch would be guessed wrong.
-[[gnu::always_inline]] inline void simWennFuenf(uint64_t& V, uint64_t& A, uint64_t B)
-{
-    __asm__("cmpq %[f], %[v]\n\tcmoveq %[b], %[a]\n\tcmoveq %[null], %[v]"
-            : [a] "+r"(A), [v] "+r"(V)
-            : [f] "r"(bauteil_detail::ObenFuenf), [b] "r"(B), [null] "r"(uint64_t(0))
-            : "cc");
-}
-
-// The codes of a chained gate for a driver value that is neither 0.0 nor 5.0 (whose upper 8
-// bytes are not zero): X0 where it reads low, X1 where high.
+// The codes of a chained gate for a driver value that is neither 0.0 nor 5.0: X0 where it reads
+// low, X1 where high. Out of line, so that the loop keeps its registers.
 [[gnu::noinline, gnu::cold]] uint64_t simKetteLangsam(const char* Wert, uint64_t X0, uint64_t X1)
 {
-    return bauteil_detail::PegelBit(*reinterpret_cast<const long double*>(Wert)) ? X1 : X0;
+    return bauteil_detail::PegelBitSonst(*reinterpret_cast<const long double*>(Wert)) ? X1 : X0;
 }
 
 // A run of chained gates (paTafel2Kette) from E on, up to the first entry of another kind (the
@@ -272,6 +255,8 @@ constexpr size_t simKernVorlauf = 4;
     using Slot = unsigned long long __attribute__((vector_size(16), may_alias));
     const char* const pegel = reinterpret_cast<const char*>(kernSlotPegel);
     uint64_t c = W ? 8u : 0u;
+    uint64_t null = 0;
+    __asm__("" : "+r"(null)); // a zero the loop keeps in a register instead of making it anew
     do {
         uint64_t oben;
         std::memcpy(&oben, Werte + E->Erster + 2, 8);
@@ -280,7 +265,7 @@ constexpr size_t simKernVorlauf = 4;
         uint64_t x, x1;
         std::memcpy(&x, reinterpret_cast<const char*>(E->Ort) + 4, 8);
         std::memcpy(&x1, reinterpret_cast<const char*>(E->Ort) + 6, 8);
-        simWennFuenf(oben, x, x1);
+        bauteil_detail::WennFuenf(oben, x, x1, null);
         if (oben != 0) [[unlikely]]
             x = simKetteLangsam(Werte + E->Erster, x, x1);
         c = x >> (c & 63u); // its low 6 bits: the next count; the rest does not matter
@@ -384,9 +369,18 @@ void TSimDaten::Uebersetzen(TPlatine& P)
     TPassEintrag schluss{};
     schluss.Art = paEnde;
     d.Pass.push_back(schluss);
+    // Kernel calls of one kind in a row run as one (Ort[0]: how many from this one on).
+    for (size_t i = d.Pass.size() - 1; i-- > 0;) {
+        TPassEintrag& e = d.Pass[i];
+        if (e.Art != paKern)
+            continue;
+        const TPassEintrag& n = d.Pass[i + 1];
+        const bool weiter = n.Art == paKern && d.Kerne[n.Erster].Fn == d.Kerne[e.Erster].Fn;
+        e.Ort[0] = weiter ? n.Ort[0] + 1 : 1;
+    }
     // Empty calls after the last, so the pass may look ahead without a check.
     static const char simKeinBlock = 0;
-    d.Kerne.insert(d.Kerne.end(), simKernVorlauf, TPassKernAufruf{nullptr, nullptr, &simKeinBlock});
+    d.Kerne.insert(d.Kerne.end(), KernVorlauf, TPassKernAufruf{nullptr, nullptr, &simKeinBlock, nullptr});
     for (TMakro* m : P.MakroListe) {
         TPlatine* innen = P.InnereSchaltung(m);
         if (innen && innen != haupt && ImLauf(innen, haupt))
@@ -444,7 +438,7 @@ void TSimDaten::Kreis(TPlatine& P, TSimDaten& H)
     bool w = false; // the level the last gate wrote
     const TPassEingang* q;
 #define SIM_WEITER goto* sprung[(++e)->Art]
-#define SIM_PEGEL(Versatz) bauteil_detail::PegelHoch(*reinterpret_cast<const long double*>(werte + (Versatz)))
+#define SIM_PEGEL(Versatz) bauteil_detail::PegelBitSchnell(*reinterpret_cast<const long double*>(werte + (Versatz)))
 #define SIM_SCHREIBEN_NACH(Ort)                                                                                        \
     bauteil_detail::SetzePegel(*reinterpret_cast<long double*>(Ort), w);                                               \
     SIM_WEITER
@@ -474,8 +468,9 @@ virtuell: {
     SIM_WEITER;
 }
 kern:
-    simKernRufen(d.Kerne.data() + e->Erster);
-    SIM_WEITER;
+    simKernRufen(d.Kerne.data() + e->Erster, e->Ort[0]);
+    e += e->Ort[0];
+    goto* sprung[e->Art];
 tafel2:
     w = (e->Tafel >> (2 * unsigned(SIM_PEGEL(e->Ort[1])) + unsigned(SIM_PEGEL(e->Erster)))) & 1u;
     SIM_SCHREIBEN_NACH(werte + e->Ort[0]);

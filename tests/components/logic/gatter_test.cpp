@@ -725,7 +725,8 @@ TEST(Gatter, FlipFlopsAndCountersWithOpenControlInputsRunAsTheirOwnPassesRunThem
 }
 
 // Gates fed by every kind of source a user wires to them: clock generators, supply and ground,
-// the outputs of D flip-flops and counters (kernels, placed before and after their readers), of
+// the outputs of D flip-flops (alone and in a ring) and counters (kernels, placed before and
+// after their readers), of
 // components that run their own Simuliere (the test source with its text output, and one that
 // makes its output a text pin and back in the middle of a pass), and open inputs. Two-input
 // gates mostly in a chain, some with more inputs; inversions at random; some sources share a net
@@ -767,6 +768,18 @@ std::vector<TIOBauteil*> gtQuellenNetzBauen(TPlatine& p, bool Eigene)
     alleAusgaenge(setzen(new TBTMasse));
     alleAusgaenge(getaktet(new TBTDFFF));
     alleAusgaenge(getaktet(new TBTZaehler("TBTCNT4")));
+    // A twisted ring of flip-flops in a row (one run of kernels), each taking the Q of the one
+    // before it in the same pass, the first the /Q of the last.
+    std::vector<TIOBauteil*> ring;
+    for (int i = 0; i < 6; ++i) {
+        TIOBauteil* ff = setzen(new TBTDFFF);
+        draht(*q->A_Pin[3], *ff->E_Pin[2]);
+        if (!ring.empty())
+            draht(*ring.back()->A_Pin[1], *ff->E_Pin[1]);
+        ring.push_back(ff);
+    }
+    draht(*ring.back()->A_Pin[0], *ring.front()->E_Pin[1]);
+    alleAusgaenge(ring[2]);
     quellen.push_back(q->A_Pin[2]);
     quellen.push_back(q->A_Pin[5]); // a text pin
     // Read before they are written in the pass.
