@@ -187,7 +187,8 @@ void PassBenchGemischteQuellen(benchmark::State& state)
 }
 BENCHMARK(PassBenchGemischteQuellen)->Arg(1000)->Arg(100000);
 
-// The same chain saved to a project file and run as loaded from it.
+// The same chain saved to a project file and run as loaded from it. vs_placed: its time per
+// pass against the chain as placed, taken in turns after the timed passes.
 void PassBenchGatterketteGeladen(benchmark::State& state)
 {
     static const bool registriert = [] {
@@ -200,13 +201,11 @@ void PassBenchGatterketteGeladen(benchmark::State& state)
     QTemporaryDir ordner;
     const QString datei = ordner.filePath(QStringLiteral("kette.prj"));
     QString fehler;
-    {
-        PassBenchSchaltung s;
-        passBenchKetteBauen(s, n);
-        if (!s.Projekt.Speichern(datei, &fehler)) {
-            state.SkipWithError(fehler.toStdString().c_str());
-            return;
-        }
+    PassBenchSchaltung s;
+    passBenchKetteBauen(s, n);
+    if (!s.Projekt.Speichern(datei, &fehler)) {
+        state.SkipWithError(fehler.toStdString().c_str());
+        return;
     }
     TProjekt geladen;
     if (!geladen.Laden(datei, &fehler)) {
@@ -220,6 +219,8 @@ void PassBenchGatterketteGeladen(benchmark::State& state)
         return;
     }
     passBenchLaufen(state, p, n);
+    s.Vorbereiten();
+    state.counters["vs_placed"] = passBenchImWechsel(s.Platine, p);
 }
 BENCHMARK(PassBenchGatterketteGeladen)->Arg(1000)->Arg(10000);
 

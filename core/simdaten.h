@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
+#include <type_traits>
 #include <vector>
 
 class TBauteil;
@@ -97,6 +99,31 @@ struct TWerteTabelle {
     size_t Anzahl = 0;
 };
 
+// Places what it allocates Versatz bytes past the start of a 4096-byte page (TSimDaten::Pass).
+template <class T>
+struct TSeitenAllocator {
+    using value_type = T;
+    using propagate_on_container_copy_assignment = std::true_type;
+    using propagate_on_container_move_assignment = std::true_type;
+    using propagate_on_container_swap = std::true_type;
+
+    TSeitenAllocator() = default;
+    explicit TSeitenAllocator(uint32_t V) : Versatz(V) {}
+    template <class U>
+    TSeitenAllocator(const TSeitenAllocator<U>& A) : Versatz(A.Versatz)
+    {
+    }
+    T* allocate(size_t n)
+    {
+        char* p = static_cast<char*>(::operator new(n * sizeof(T) + Versatz, std::align_val_t(4096)));
+        return reinterpret_cast<T*>(p + Versatz);
+    }
+    void deallocate(T* p, size_t) { ::operator delete(reinterpret_cast<char*>(p) - Versatz, std::align_val_t(4096)); }
+    friend bool operator==(const TSeitenAllocator& a, const TSeitenAllocator& b) { return a.Versatz == b.Versatz; }
+
+    uint32_t Versatz = 0; // a multiple of alignof(T), below 4096
+};
+
 // The answers a preparation needs about an object's class, found once per class.
 struct TSimArt {
     bool Segment = false;
@@ -112,7 +139,10 @@ struct TSimDaten {
     TPlatine* Haupt = nullptr; // the main circuit of the run this circuit was prepared for
     uint32_t Lauf = 0;         // which preparation of Haupt; older ones are not part of the run
 
-    std::vector<TPassEintrag> Pass; // one entry per component of SimListe, then paEnde
+    // One entry per component of SimListe, then paEnde; placed in its page so that the gates'
+    // outputs never share the low 12 address bits with entries the pass reads soon after
+    // (core/simulation.cpp, simPassVersatz).
+    std::vector<TPassEintrag, TSeitenAllocator<TPassEintrag>> Pass;
     std::vector<TPassEingang> Eingaenge;
     std::vector<TPlatine*> Innere; // the macros' circuits, in MakroListe order
     std::vector<TPassKernAufruf> Kerne;

@@ -228,6 +228,24 @@ void simKetteErkennen(const TPassEintrag& Vorher, TPassEintrag& E, const TWerteT
 
 uint64_t simTabellenStand = 1;
 
+// Where a circuit's list starts in its page (TSeitenAllocator). A load whose address has the low
+// 12 bits of a store still in flight waits for that store: a chain of gates, which stores each
+// output a few slots ahead of its entry, would then run a third slower, as the heap happened
+// to lay out list and table. So the list is placed half a page from the outputs it stores,
+// for the distance between entry and output slot that most of its gates have.
+uint32_t simPassVersatz(const std::vector<TPassEintrag, TSeitenAllocator<TPassEintrag>>& Pass, const TWerteTabelle* Tab)
+{
+    if (!Tab)
+        return 0;
+    uint32_t haeufig[256] = {};
+    for (size_t i = 0; i < Pass.size(); ++i)
+        if (Pass[i].Art == paTafel2 || Pass[i].Art == paTafel2Kette)
+            ++haeufig[(Pass[i].Ort[0] / sizeof(TPassEintrag) - i) & 255u];
+    const uint32_t abstand = uint32_t(std::max_element(std::begin(haeufig), std::end(haeufig)) - std::begin(haeufig));
+    const auto tabelle = uint32_t(reinterpret_cast<uintptr_t>(Tab->Werte.get()) & 4095u);
+    return (tabelle + abstand * sizeof(TPassEintrag) + 2048u) & 4095u;
+}
+
 // A run of kernel calls of the pass, out of line so that the gates' loop keeps its registers.
 [[gnu::noinline]] void simKernRufen(const TPassKernAufruf* K, uint32_t Anzahl)
 {
@@ -378,6 +396,9 @@ void TSimDaten::Uebersetzen(TPlatine& P)
         const bool weiter = n.Art == paKern && d.Kerne[n.Erster].Fn == d.Kerne[e.Erster].Fn;
         e.Ort[0] = weiter ? n.Ort[0] + 1 : 1;
     }
+    const uint32_t versatz = simPassVersatz(d.Pass, tab);
+    if (versatz != d.Pass.get_allocator().Versatz)
+        d.Pass = {d.Pass.begin(), d.Pass.end(), TSeitenAllocator<TPassEintrag>(versatz)};
     // Empty calls after the last, so the pass may look ahead without a check.
     static const char simKeinBlock = 0;
     d.Kerne.insert(d.Kerne.end(), KernVorlauf, TPassKernAufruf{nullptr, nullptr, &simKeinBlock, nullptr});

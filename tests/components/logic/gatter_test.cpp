@@ -633,7 +633,7 @@ TEST(Gatter, CountersFlipFlopsMultiplexersAndArithmeticRunAsTheirOwnPassesRunThe
                                [](const TBauteilPin* a) { return a->VerbundeneAusgaenge.size() >= 2; });
     }
     const auto kernAufrufe = [](TPlatine& k) {
-        const std::vector<TPassEintrag>& pass = TSimDaten::Von(k).Pass;
+        const auto& pass = TSimDaten::Von(k).Pass;
         return size_t(std::count_if(pass.begin(), pass.end(), [](const TPassEintrag& e) { return e.Art == paKern; }));
     };
     EXPECT_GT(geteilt, 0u);
