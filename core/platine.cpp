@@ -408,7 +408,10 @@ void TPlatine::BauteilAufnehmen(TBauteil* B)
         // Its pin segments share its selection, so a drag never leaves them behind.
         for (TSegment* s : SegmentIndex().PinSegmente(io))
             s->Markieren(io->istMarkiert());
-        KlasseNeuNumerieren(typeid(*B));
+        if (fAufnahmeGesammelt)
+            KlasseNeuNumerieren(typeid(*B));
+        else
+            AmEndeNumerieren(*io);
     }
     if (auto* m = platineAls<TMakro>(B))
         MakroEreignisseBinden(m);
@@ -564,6 +567,26 @@ void TPlatine::KlasseNeuNumerieren(const std::type_info& Klasse)
     PraefixNeuNumerieren(Klasse);
     SetDDENames(DDEName);
     CreateDDEServers();
+}
+
+void TPlatine::AmEndeNumerieren(TIOBauteil& B)
+{
+    const std::type_info& klasse = typeid(B);
+    int32_t n = 1;
+    for (auto it = BauteilListe.rbegin(); it != BauteilListe.rend(); ++it)
+        if (*it && *it != &B && typeid(**it) == klasse) {
+            n = static_cast<const TIOBauteil*>(*it)->PRIndex() + 1;
+            break;
+        }
+    const bool anders = B.PRIndex() != n;
+    B.setPRIndex(n);
+    if (anders)
+        NeuZeichnen(&B);
+    if (TDienste& dienste = Dienste(); dienste.BauteilNumeriert)
+        dienste.BauteilNumeriert(&B);
+    DDENameWeitergeben(&B);
+    if (DDEServerErlaubt())
+        DDEServerAnlegen(&B);
 }
 
 bool TPlatine::NumerierungSammeln()
@@ -964,29 +987,42 @@ bool TPlatine::kannsteBearbeiten() const
 void TPlatine::SetDDENames(const QString& Name)
 {
     DDEName = Name;
-    for (TBauteil* b : BauteilListe) {
-        if (TPlatine* innen = InnereSchaltung(b)) {
-            const auto* m = static_cast<const TIOBauteil*>(b);
-            innen->SetDDENames(Name + QLatin1Char('_') + m->Praefix + QString::number(m->PRIndex()));
-        }
-        if (auto* server = platineDDEServer(b)) {
-            server->DDEString = Name;
-            server->FreeServers();
-        }
+    for (TBauteil* b : BauteilListe)
+        DDENameWeitergeben(b);
+}
+
+void TPlatine::DDENameWeitergeben(TBauteil* B)
+{
+    if (TPlatine* innen = InnereSchaltung(B)) {
+        const auto* m = static_cast<const TIOBauteil*>(B);
+        innen->SetDDENames(DDEName + QLatin1Char('_') + m->Praefix + QString::number(m->PRIndex()));
     }
+    if (auto* server = platineDDEServer(B)) {
+        server->DDEString = DDEName;
+        server->FreeServers();
+    }
+}
+
+bool TPlatine::DDEServerErlaubt() const
+{
+    // A macro's circuit not yet named by its outer circuit has no items to make.
+    return !((BenutztVonSchaltung || BenutztVonMakro) && DDEName == QLatin1String("MAIN"));
 }
 
 void TPlatine::CreateDDEServers()
 {
-    // A macro's circuit not yet named by its outer circuit has no items to make.
-    if ((BenutztVonSchaltung || BenutztVonMakro) && DDEName == QLatin1String("MAIN"))
+    if (!DDEServerErlaubt())
         return;
-    for (TBauteil* b : BauteilListe) {
-        if (auto* server = platineDDEServer(b))
-            server->CreateServers();
-        if (TPlatine* innen = InnereSchaltung(b))
-            innen->CreateDDEServers();
-    }
+    for (TBauteil* b : BauteilListe)
+        DDEServerAnlegen(b);
+}
+
+void TPlatine::DDEServerAnlegen(TBauteil* B)
+{
+    if (auto* server = platineDDEServer(B))
+        server->CreateServers();
+    if (TPlatine* innen = InnereSchaltung(B))
+        innen->CreateDDEServers();
 }
 
 // --- editing by mouse ---

@@ -461,6 +461,15 @@ private:
     bool NumerierungSammeln();
     void NumerierungAbschliessen(bool WarGesammelt);
     void KlasseNeuNumerieren(const std::type_info& Klasse);
+    // B just came at the end of the list: the others keep their numbers and names, B takes the
+    // number after the last of its class and its own DDE names and servers. Searching back to
+    // that last one only, placing one by one stays linear in the sheet.
+    void AmEndeNumerieren(TIOBauteil& B);
+    // The DDE name of this circuit passed to one object (a macro's circuit, a server), and its
+    // servers made.
+    void DDENameWeitergeben(TBauteil* B);
+    bool DDEServerErlaubt() const;
+    void DDEServerAnlegen(TBauteil* B);
     // The components of each of these classes numbered 1, 2, ... in list order, in one pass.
     void KlassenNeuNumerieren(const std::vector<const std::type_info*>& Klassen);
     std::vector<const std::type_info*> fGesammelteKlassen;
