@@ -155,6 +155,11 @@ struct TSimDaten {
     uint64_t QuellTabellen = 0; // TWerteTabelle::Stand()
     uint64_t QuellTexte = 0;    // TPinText::Wechsel()
     uint32_t Fassung = 0;       // counts the compilations, so that a pass sees one made under it
+    // The main circuit's pass count, the redraw interval and the count modulo the interval at
+    // this circuit's last pass while shown.
+    int32_t AnzeigeZaehler = 0;
+    int32_t AnzeigeTeiler = 0;
+    int32_t AnzeigeRest = 0;
 
     // --- main circuit only ---
     std::vector<TPlatine*> Kreise; // the prepared hierarchy, this one first, macros depth first

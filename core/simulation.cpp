@@ -228,6 +228,19 @@ void simKetteErkennen(const TPassEintrag& Vorher, TPassEintrag& E, const TWerteT
 
 uint64_t simTabellenStand = 1;
 
+// Zaehler % Teiler == 0, without a division in every pass: the remainder is carried on while
+// the count goes up by one and the divisor stays, and worked out anew otherwise.
+bool simAnzeigeFaellig(TSimDaten& D, int32_t Zaehler, int32_t Teiler)
+{
+    if (Teiler == D.AnzeigeTeiler && Zaehler == D.AnzeigeZaehler + 1)
+        D.AnzeigeRest = D.AnzeigeRest + 1 == Teiler ? 0 : D.AnzeigeRest + 1;
+    else
+        D.AnzeigeRest = Zaehler % Teiler;
+    D.AnzeigeTeiler = Teiler;
+    D.AnzeigeZaehler = Zaehler;
+    return D.AnzeigeRest == 0;
+}
+
 // Where a circuit's list starts in its page (TSeitenAllocator). A load whose address has the low
 // 12 bits of a store still in flight waits for that store: a chain of gates, which stores each
 // output a few slots ahead of its entry, would then run a third slower, as the heap happened
@@ -555,7 +568,7 @@ fertig:
     if (P.Sichtbar) {
         const TPlatine& haupt = *H.Haupt;
         const int32_t rate = SimFrequenz;
-        if (rate > 60 && haupt.IdleCount % (rate / 57) == 0) {
+        if (rate > 60 && simAnzeigeFaellig(d, haupt.IdleCount, rate / 57)) {
             if (haupt.WillsteHilo)
                 P.HiloAktualisieren();
             if (haupt.WillstePinStatus)

@@ -315,6 +315,14 @@ TEST_F(SimulationNeuZeichnen, AtFiftySevenHundredEveryHundredthPassRedraws)
     for (int i = 0; i < 200; ++i)
         haupt.Simuliere();
     EXPECT_EQ(alles[&NetzTestKreise::Innen(makro)], 2);
+
+    // A rate measured anew, with the count set back as the clock pass does: every 10th pass.
+    SimFrequenz = 570;
+    haupt.IdleCount = 7;
+    alles.clear();
+    for (int i = 0; i < 35; ++i) // counts 8 .. 42
+        haupt.Simuliere();
+    EXPECT_EQ(alles[&haupt], 4);
 }
 
 TEST_F(SimulationNeuZeichnen, JustAboveSixtyEveryPassRedraws)
