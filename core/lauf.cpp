@@ -138,16 +138,16 @@ void TLauf::SchnelleSchleife()
     TPlatine& h = fProjekt.Haupt();
     // Serving the queue costs some microseconds, as much as hundreds of passes of a small
     // circuit: it is served at every 17th pass once 0.2 ms have gone by since it last was,
-    // which no one at the window can tell from every 17th pass.
-    // What a pass may change (the run, the mode, an error, the run object gone in an event a
-    // waiting driver served) is looked at after every pass; a close pending (Angehalten), which
-    // only the program's events start and whose stop of the run the loop sees at once, where
-    // the loop serves the queue, at every 17th pass.
-    // The clock is not read at every 17th pass either: after a reading that finds the 0.2 ms
-    // not yet gone, half the blocks of 17 passes that the rest would take at the rate since the
-    // queue was last served go by unread, at most 8 (should the passes turn slow all at once,
-    // the queue waits that many blocks longer). So the readings cost the loop next to nothing,
-    // however fast the passes.
+    // which no one at the window can tell from every 17th pass. What the loop does between
+    // passes must not grow with their rate:
+    // - What a pass may change (the run, the mode, an error, the run object gone in an event a
+    //   waiting driver served) is looked at after every pass, in a few loads; a pending close
+    //   (Angehalten), which only the program's events start and whose stop of the run the loop
+    //   sees at once, at every 17th pass.
+    // - The clock is not read at every 17th pass either: after a reading that finds the 0.2 ms
+    //   not yet gone, half the blocks of 17 passes that the rest would take at the rate since
+    //   the queue was last served go by unread, at most 8 (should the passes turn slow all at
+    //   once, the queue waits that many blocks longer).
     const int64_t frequenz = platform::perfFrequency();
     const int64_t abstand = frequenz / 5000;
     int64_t zuletzt = platform::perfCounter();

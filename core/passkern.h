@@ -51,9 +51,6 @@ struct TKernEingang {
     {
         Wort = reinterpret_cast<uintptr_t>(Ort) | (UeberPin ? 2u : 0u) | (Inv ? 1u : 0u);
     }
-    const void* Ort() const { return reinterpret_cast<const void*>(Wort & ~uintptr_t(3)); }
-    bool UeberPin() const { return (Wort & 2u) != 0; }
-    bool Inv() const { return (Wort & 1u) != 0; }
 };
 
 // Where an output writes: its value, on a net no other output drives; bit 0 of the address
@@ -62,8 +59,6 @@ struct TKernAusgang {
     uintptr_t Wort = 0;
 
     void Setzen(long double* W, bool Inv) { Wort = reinterpret_cast<uintptr_t>(W) | (Inv ? 1u : 0u); }
-    long double* W() const { return reinterpret_cast<long double*>(Wort & ~uintptr_t(1)); }
-    bool Inv() const { return (Wort & 1u) != 0; }
 };
 static_assert(alignof(long double) >= 4 && alignof(TBauteilPin) >= 4, "the low bits of a block's addresses are free");
 
@@ -71,9 +66,10 @@ static_assert(alignof(long double) >= 4 && alignof(TBauteilPin) >= 4, "the low b
 [[gnu::always_inline]] inline bool KernHoch(const TKernEingang& E)
 {
     const uintptr_t w = E.Wort;
+    const void* ort = reinterpret_cast<const void*>(w & ~uintptr_t(3));
     if (w & 2u) [[unlikely]]
-        return static_cast<const TBauteilPin*>(E.Ort())->ZahlHoch() != E.Inv();
-    return bauteil_detail::PegelBitSchnell(*reinterpret_cast<const long double*>(w & ~uintptr_t(3))) != unsigned(w & 1u);
+        return static_cast<const TBauteilPin*>(ort)->ZahlHoch() != bool(w & 1u);
+    return bauteil_detail::PegelBitSchnell(*static_cast<const long double*>(ort)) != unsigned(w & 1u);
 }
 
 // The 16 bytes of a value holding 0.0 and 5.0, padding zero.
