@@ -572,6 +572,11 @@ void TPlatine::KlasseNeuNumerieren(const std::type_info& Klasse)
 void TPlatine::AmEndeNumerieren(TIOBauteil& B)
 {
     const std::type_info& klasse = typeid(B);
+    if (std::any_of(fUmgestellteKlassen.begin(), fUmgestellteKlassen.end(),
+                    [&klasse](const std::type_info* k) { return *k == klasse; })) {
+        KlasseNeuNumerieren(klasse);
+        return;
+    }
     int32_t n = 1;
     for (auto it = BauteilListe.rbegin(); it != BauteilListe.rend(); ++it)
         if (*it && *it != &B && typeid(**it) == klasse) {
@@ -638,6 +643,9 @@ void TPlatine::KlassenNeuNumerieren(const std::vector<const std::type_info*>& Kl
 {
     if (Klassen.empty())
         return;
+    std::erase_if(fUmgestellteKlassen, [&Klassen](const std::type_info* u) {
+        return std::any_of(Klassen.begin(), Klassen.end(), [u](const std::type_info* k) { return *k == *u; });
+    });
     // The next number of each class; one class alone needs no table.
     std::unordered_map<std::type_index, int32_t> naechste;
     for (const std::type_info* k : Klassen)
@@ -793,8 +801,21 @@ void TPlatine::OnDelete()
         dienste.WebServerVerbinden();
 }
 
+void TPlatine::KlassenUmgestellt()
+{
+    for (const TBauteil* b : BauteilListe) {
+        if (!b->istMarkiert() || !platineIst<TIOBauteil>(b))
+            continue;
+        const std::type_info& k = typeid(*b);
+        if (std::none_of(fUmgestellteKlassen.begin(), fUmgestellteKlassen.end(),
+                         [&k](const std::type_info* u) { return *u == k; }))
+            fUmgestellteKlassen.push_back(&k);
+    }
+}
+
 void TPlatine::btBringToFront()
 {
+    KlassenUmgestellt();
     std::stable_partition(BauteilListe.begin(), BauteilListe.end(), [](const TBauteil* b) { return !b->istMarkiert(); });
     for (TBauteil* b : BauteilListe)
         if (b->istMarkiert())
@@ -804,6 +825,7 @@ void TPlatine::btBringToFront()
 void TPlatine::btSendToBack()
 {
     // Each selected one in list order is put in front, so they end up reversed.
+    KlassenUmgestellt();
     const auto grenze =
         std::stable_partition(BauteilListe.begin(), BauteilListe.end(), [](const TBauteil* b) { return b->istMarkiert(); });
     std::reverse(BauteilListe.begin(), grenze);

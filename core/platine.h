@@ -476,6 +476,11 @@ private:
     // The components of each of these classes numbered 1, 2, ... in list order, in one pass.
     void KlassenNeuNumerieren(const std::vector<const std::type_info*>& Klassen);
     std::vector<const std::type_info*> fGesammelteKlassen;
+    // Classes whose components changed their order in the list (to the front, to the back) since
+    // they were last numbered: their numbers no longer rise in list order, so the next one placed
+    // numbers the whole class anew.
+    std::vector<const std::type_info*> fUmgestellteKlassen;
+    void KlassenUmgestellt();
     bool fNamenFaellig = false; // a deletion inside a batch left the DDE names for its end
     int32_t fLeseFortschritt = 0; // main circuit: the bar of the file being read
 
