@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -62,8 +63,9 @@ struct LaufBenchOrdner {
 
 // The fast loop's passes a second in the window's own run: counted over half a second, after a
 // fifth of a second to settle, exactly (the count is taken before each time the clock pass sets
-// it back). -1 where the project did not load.
-double laufBenchSchleife(const QString& Datei)
+// it back). -1 where the project did not load. ProRechensekunde: the passes per second of the
+// thread's processor time (the loop never waits, so that is the time it took).
+double laufBenchSchleife(const QString& Datei, double& ProRechensekunde)
 {
     auto form = std::make_unique<TForm1>(TStartParameter{false, {}, false});
     auto frontplatte = std::make_unique<TFrontplatte>();
@@ -87,7 +89,7 @@ double laufBenchSchleife(const QString& Datei)
             anzeigen(Frequenz);
     };
     form->StartSimulation();
-    double rate = 0;
+    double rate = 0, rechenStart = 0;
     QElapsedTimer uhr;
     // The loop runs inside this event loop and processes its events: the stop ends it first.
     QEventLoop warten;
@@ -95,11 +97,13 @@ double laufBenchSchleife(const QString& Datei)
         letzter = h.IdleCount;
         zaehlen = true;
         uhr.start();
+        rechenStart = ReinePaesseRechenzeit();
     });
     QTimer::singleShot(700, &warten, [&] {
         gezaehlt += h.IdleCount - letzter;
         zaehlen = false;
         rate = double(gezaehlt) / (double(uhr.nsecsElapsed()) / 1e9);
+        ProRechensekunde = double(gezaehlt) / (ReinePaesseRechenzeit() - rechenStart);
         form->SB_StopClick();
         warten.quit();
     });
@@ -112,32 +116,29 @@ double laufBenchSchleife(const QString& Datei)
 }
 
 // Bare passes with no main window, and the window's fast loop, in turns of half a second each,
-// nine of each: the median of the turns' shares leaves out a turn that a burst of other work on
-// the machine hit. Bare: a project and a run object, the front panel hidden.
+// ten of each: the median of the turns' shares leaves out a turn that a burst of other work on
+// the machine hit. Bare: a project and a run object, the front panel hidden. The shares in
+// processor time of the thread (_cpu) leave out the time other work took the core away.
 void BM_SchnelleSchleifeGegenReinePaesse(benchmark::State& state)
 {
     LaufBenchOrdner o;
-    std::vector<double> anteile;
+    std::vector<double> anteile, rechenAnteile;
     double rein = 0, schleife = 0;
     for (auto _ : state) {
-        for (int runde = 0; runde < 9; ++runde) {
-            double r = 0;
+        for (int runde = 0; runde < 10; ++runde) {
+            double r = 0, rRechen = 0;
             {
-                InitTranslations();
-                RegisterKernKlassen();
-                RegisterLogikBauteile();
-                RegisterAnalogBauteile();
-                RegisterBedienBauteile();
-                RegisterSchreiberBauteile();
+                ReinePaesseKlassen();
                 TFrontplatte fenster; // serves this run alone
                 QString fehler;
-                r = ReinePaesseProSekunde(o.datei, 0.5, &fehler);
+                r = ReinePaesseProSekunde(o.datei, 0.5, &fehler, {}, {}, &rRechen);
                 if (r < 0) {
                     state.SkipWithError(fehler.toStdString().c_str());
                     return;
                 }
             }
-            const double s = laufBenchSchleife(o.datei);
+            double sRechen = 0;
+            const double s = laufBenchSchleife(o.datei, sRechen);
             if (s < 0) {
                 state.SkipWithError("example project not loaded");
                 return;
@@ -145,14 +146,20 @@ void BM_SchnelleSchleifeGegenReinePaesse(benchmark::State& state)
             rein += r;
             schleife += s;
             anteile.push_back(s / r);
+            rechenAnteile.push_back(sRechen / rRechen);
         }
     }
-    std::sort(anteile.begin(), anteile.end());
     state.counters["bare_passes_per_s"] = rein / double(anteile.size());
     state.counters["fast_loop_passes_per_s"] = schleife / double(anteile.size());
-    state.counters["fast_loop_share"] = anteile[anteile.size() / 2];
-    state.counters["share_min"] = anteile.front();
-    state.counters["share_max"] = anteile.back();
+    const auto melden = [&state](std::vector<double>& a, const std::string& Endung) {
+        std::sort(a.begin(), a.end());
+        const size_t mitte = a.size() / 2;
+        state.counters["fast_loop_share" + Endung] = (a[mitte - 1] + a[mitte]) / 2; // the median of ten
+        state.counters["share_min" + Endung] = a.front();
+        state.counters["share_max" + Endung] = a.back();
+    };
+    melden(anteile, "");
+    melden(rechenAnteile, "_cpu");
 }
 BENCHMARK(BM_SchnelleSchleifeGegenReinePaesse)->Iterations(1)->Unit(benchmark::kSecond);
 
