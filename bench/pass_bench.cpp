@@ -9,6 +9,8 @@
 #include "components/logic/gatter.h"
 #include "components/logic/zaehler.h"
 #include "components/logic/logikregister.h"
+#include "components/logic/masse.h"
+#include "components/logic/takt.h"
 #include "core/klassenregister.h"
 #include "core/platine.h"
 #include "core/projekt.h"
@@ -17,6 +19,8 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -83,22 +87,26 @@ void passBenchLaufen(benchmark::State& state, TPlatine& p, int64_t Bauteile)
                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-// The clock, then N two-input gates: AND, OR, NAND, NOR, EXOR in turn, each fed by the gate
-// before it and by the clock.
+// The i-th gate of a chain: AND, OR, NAND, NOR, EXOR in turn.
+TIOBauteil* passBenchGatter(PassBenchSchaltung& s, int i)
+{
+    switch (i % 5) {
+    case 0: return s.Neu<TBTAnd>();
+    case 1: return s.Neu<TBTOr>();
+    case 2: return s.Neu<TBTNand>();
+    case 3: return s.Neu<TBTNor>();
+    default: return s.Neu<TBTExor>();
+    }
+}
+
+// The clock, then N two-input gates, each fed by the gate before it and by the clock.
 void passBenchKetteBauen(PassBenchSchaltung& s, int n)
 {
     const TPlatine::TStapel stapel(s.Platine); // numbered and named once, as a loader does
     TIOBauteil* takt = s.Takt();
     TIOBauteil* vorher = takt;
     for (int i = 0; i < n; ++i) {
-        TIOBauteil* g = nullptr;
-        switch (i % 5) {
-        case 0: g = s.Neu<TBTAnd>(); break;
-        case 1: g = s.Neu<TBTOr>(); break;
-        case 2: g = s.Neu<TBTNand>(); break;
-        case 3: g = s.Neu<TBTNor>(); break;
-        default: g = s.Neu<TBTExor>(); break;
-        }
+        TIOBauteil* g = passBenchGatter(s, i);
         s.Draht(*vorher, 0, *g, 0);
         s.Draht(*takt, 0, *g, 1);
         vorher = g;
@@ -115,7 +123,72 @@ void PassBenchGatterkette(benchmark::State& state)
 }
 BENCHMARK(PassBenchGatterkette)->Arg(10)->Arg(1000)->Arg(10000)->Arg(100000);
 
-// The same chain saved to a project file and run as loaded from it.
+// Passes of two circuits in turns of about 20 ms, 40 each, on the calling thread: the median of
+// the turns' ratios of B's time per pass to A's. A machine whose speed drifts slows both alike,
+// and a turn that a burst of other work hit falls out of the median.
+double passBenchImWechsel(TPlatine& A, TPlatine& B)
+{
+    using uhr = std::chrono::steady_clock;
+    const auto proPass = [](TPlatine& p, int n) {
+        const auto t0 = uhr::now();
+        for (int i = 0; i < n; ++i)
+            p.Simuliere();
+        return std::chrono::duration<double>(uhr::now() - t0).count() / n;
+    };
+    // Passes per turn from a first guess of the slower circuit's time.
+    const double probe = std::max(proPass(A, 10), proPass(B, 10));
+    const int n = std::max(1, int(0.02 / std::max(probe, 1e-9)));
+    std::vector<double> verhaeltnis;
+    for (int runde = 0; runde < 40; ++runde) {
+        const double a = proPass(A, n);
+        verhaeltnis.push_back(proPass(B, n) / a);
+    }
+    std::sort(verhaeltnis.begin(), verhaeltnis.end());
+    return verhaeltnis[verhaeltnis.size() / 2];
+}
+
+// The chain with the other input of each gate from a source of another kind in turn: a clock
+// generator, the supply, a D flip-flop's Q (toggling on the bench clock) and one of a 4-bit
+// counter's outputs (counting on the bench clock). vs_chain: its time per pass against the plain
+// chain's of the same length, taken in turns after the timed passes.
+void PassBenchGemischteQuellen(benchmark::State& state)
+{
+    const int n = int(state.range(0));
+    PassBenchSchaltung s;
+    {
+        const TPlatine::TStapel stapel(s.Platine);
+        TIOBauteil* takt = s.Takt();
+        auto* geber = s.Neu<TBTTaktgeber>();
+        auto* vcc = s.Neu<TBTVcc>();
+        auto* ff = s.Neu<TBTDFFF>();
+        s.Draht(*takt, 0, *ff, 2);
+        s.Draht(*ff, 0, *ff, 1); // D from /Q
+        auto* zaehler = s.Neu<TBTZaehler>("TBTCNT4");
+        s.Draht(*takt, 0, *zaehler, TBTZaehler::E_CK);
+        TIOBauteil* vorher = takt;
+        for (int i = 0; i < n; ++i) {
+            TIOBauteil* g = passBenchGatter(s, i);
+            s.Draht(*vorher, 0, *g, 0);
+            switch (i % 4) {
+            case 0: s.Draht(*geber, 0, *g, 1); break;
+            case 1: s.Draht(*vcc, 0, *g, 1); break;
+            case 2: s.Draht(*ff, 1, *g, 1); break;
+            default: s.Draht(*zaehler, (i / 4) % int(zaehler->A_Pin.size()), *g, 1); break;
+            }
+            vorher = g;
+        }
+    }
+    s.Vorbereiten();
+    passBenchLaufen(state, s.Platine, n);
+    PassBenchSchaltung kette;
+    passBenchKetteBauen(kette, n);
+    kette.Vorbereiten();
+    state.counters["vs_chain"] = passBenchImWechsel(kette.Platine, s.Platine);
+}
+BENCHMARK(PassBenchGemischteQuellen)->Arg(1000)->Arg(100000);
+
+// The same chain saved to a project file and run as loaded from it. vs_placed: its time per
+// pass against the chain as placed, taken in turns after the timed passes.
 void PassBenchGatterketteGeladen(benchmark::State& state)
 {
     static const bool registriert = [] {
@@ -128,13 +201,11 @@ void PassBenchGatterketteGeladen(benchmark::State& state)
     QTemporaryDir ordner;
     const QString datei = ordner.filePath(QStringLiteral("kette.prj"));
     QString fehler;
-    {
-        PassBenchSchaltung s;
-        passBenchKetteBauen(s, n);
-        if (!s.Projekt.Speichern(datei, &fehler)) {
-            state.SkipWithError(fehler.toStdString().c_str());
-            return;
-        }
+    PassBenchSchaltung s;
+    passBenchKetteBauen(s, n);
+    if (!s.Projekt.Speichern(datei, &fehler)) {
+        state.SkipWithError(fehler.toStdString().c_str());
+        return;
     }
     TProjekt geladen;
     if (!geladen.Laden(datei, &fehler)) {
@@ -148,6 +219,8 @@ void PassBenchGatterketteGeladen(benchmark::State& state)
         return;
     }
     passBenchLaufen(state, p, n);
+    s.Vorbereiten();
+    state.counters["vs_placed"] = passBenchImWechsel(s.Platine, p);
 }
 BENCHMARK(PassBenchGatterketteGeladen)->Arg(1000)->Arg(10000);
 

@@ -70,7 +70,7 @@ void BM_PlatineBauenEinzeln(benchmark::State& state)
     }
     state.counters["BytesProBauteil"] = double(bytes) / n;
 }
-BENCHMARK(BM_PlatineBauenEinzeln)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PlatineBauenEinzeln)->Arg(5000)->Arg(10000)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The same inside one batch: numbering and naming once at its end.
 void BM_PlatineBauenGesammelt(benchmark::State& state)

@@ -30,6 +30,11 @@ QPoint PlatinenPosition(int32_t x, int32_t y)
     return {x, y};
 }
 
+unsigned bauteil_detail::PegelBitSonst(const long double& x)
+{
+    return PegelBit(x);
+}
+
 void TBauteilPin::SetStringValue(const QString& s)
 {
     fStringValue = s;

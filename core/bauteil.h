@@ -46,13 +46,23 @@ class TPinText {
 public:
     TPinText() = default;
     TPinText(const QString& s) { *this = s; }
+    TPinText(const TPinText&) = default;
+    TPinText& operator=(const TPinText& a) { return *this = a.fText; }
     TPinText& operator=(const QString& s)
     {
         fText = s.left(MaxLaenge);
-        fIstText = fText.startsWith(QLatin1Char('$'));
+        const bool text = fText.startsWith(QLatin1Char('$'));
+        if (text != fIstText) {
+            fIstText = text;
+            ++sWechsel;
+        }
         return *this;
     }
     TPinText& operator=(const char* s) { return *this = QString::fromUtf8(s); }
+
+    // Counts the labels that made a pin a text pin or a number pin again, anywhere: a compiled
+    // pass reads the values of number pins directly and is compiled again when this changes.
+    static uint64_t Wechsel() { return sWechsel; }
 
     operator const QString&() const { return fText; }
     const QString& str() const { return fText; }
@@ -68,6 +78,7 @@ public:
 private:
     bool fIstText = false; // first, so it shares the cache line with the pin's value
     QString fText;
+    inline static uint64_t sWechsel = 0;
 };
 
 // The 80-bit loads and stores of the FPU cost more than the rest of a pin access, so the
@@ -95,8 +106,9 @@ inline void SetzePegel(long double& ziel, bool hoch)
     std::memcpy(z + 2, &oben, 8);
 }
 
-// x >= 2.5, the same answer the FPU gives, NaN and invalid encodings included.
-inline bool PegelHoch(const long double& x)
+// x >= 2.5 as 1 or 0, the same answer the FPU gives, NaN and invalid encodings included. Its
+// only branch is the one for infinity, so that a loop over levels that change does not guess.
+inline unsigned PegelBit(const long double& x)
 {
     uint64_t oben; // sign and exponent, then the top 48 mantissa bits
     std::memcpy(&oben, reinterpret_cast<const char*>(&x) + 2, 8);
@@ -105,10 +117,41 @@ inline bool PegelHoch(const long double& x)
         std::memcpy(&unten, &x, 2);
         return unten == 0; // infinity, not a NaN
     }
-    // Finite and positive from 2.5 on, with the explicit integer bit of a normal number set;
-    // the low mantissa bits cannot lift a value over the threshold, whose own are zero.
-    constexpr uint64_t einsBit = uint64_t(1) << 47;
-    return oben - ObenSchwelle < ObenGrenze - ObenSchwelle && (oben & einsBit) != 0;
+    // Finite and positive from 2.5 on, with the explicit integer bit of a normal number (bit 47)
+    // set; the low mantissa bits cannot lift a value over the threshold, whose own are zero.
+    return unsigned(oben - ObenSchwelle < ObenGrenze - ObenSchwelle) & unsigned(oben >> 47);
+}
+
+inline bool PegelHoch(const long double& x)
+{
+    return PegelBit(x) != 0;
+}
+
+// Where V holds the upper 8 bytes of 5.0: A := B and V := Null (0). Conditional moves rather
+// than a branch: levels that change from one read to the next would have a branch guessed
+// wrong. (A loop passes a Null of its own, which the compiler then keeps in a register.)
+[[gnu::always_inline]] inline void WennFuenf(uint64_t& V, uint64_t& A, uint64_t B, uint64_t Null = 0)
+{
+    __asm__("cmpq %[f], %[v]\n\tcmoveq %[b], %[a]\n\tcmoveq %[null], %[v]"
+            : [a] "+&r"(A), [v] "+&r"(V) // written before the inputs are all read
+            : [f] "r"(ObenFuenf), [b] "r"(B), [null] "r"(Null)
+            : "cc");
+}
+
+// PegelBit, out of line.
+unsigned PegelBitSonst(const long double& x);
+
+// PegelBit where levels are what is mostly read: 0.0 and 5.0 (whatever their low 16 bits) take
+// no branch that depends on the level, any other value the full test out of line.
+[[gnu::always_inline]] inline unsigned PegelBitSchnell(const long double& x)
+{
+    uint64_t oben;
+    std::memcpy(&oben, reinterpret_cast<const char*>(&x) + 2, 8);
+    uint64_t hoch = 0;
+    WennFuenf(oben, hoch, 1);
+    if (oben != 0) [[unlikely]]
+        return PegelBitSonst(x);
+    return unsigned(hoch);
 }
 } // namespace bauteil_detail
 

@@ -5,6 +5,7 @@
 #include "base/publics.h"
 #include "platform/clock.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -137,17 +138,43 @@ void TLauf::SchnelleSchleife()
     TPlatine& h = fProjekt.Haupt();
     // Serving the queue costs some microseconds, as much as hundreds of passes of a small
     // circuit: it is served at every 17th pass once 0.2 ms have gone by since it last was,
-    // which no one at the window can tell from every 17th pass.
+    // which no one at the window can tell from every 17th pass. What the loop does between
+    // passes must not grow with their rate:
+    // - What a pass may change (the run, the mode, an error, the run object gone in an event a
+    //   waiting driver served) is looked at after every pass, in a few loads; a pending close
+    //   (Angehalten), which only the program's events start and whose stop of the run the loop
+    //   sees at once, at every 17th pass.
+    // - The clock is not read at every 17th pass either: after a reading that finds the 0.2 ms
+    //   not yet gone, half the blocks of 17 passes that the rest would take at the rate since
+    //   the queue was last served go by unread, at most 8 (should the passes turn slow all at
+    //   once, the queue waits that many blocks longer).
     const int64_t frequenz = platform::perfFrequency();
     const int64_t abstand = frequenz / 5000;
     int64_t zuletzt = platform::perfCounter();
-    while (*lebt && fLaeuft && fSchnell && !fPassFehler && !angehalten()) {
+    int64_t bloecke = 0;     // of 17 passes since the queue was served
+    int64_t ungelesen = 0;   // blocks to go before the clock is read again
+    bool weiter = !angehalten();
+    while (weiter && *lebt && fLaeuft && fSchnell && !fPassFehler) {
         const int32_t vorher = h.IdleCount;
         h.Simuliere();
         // A pass that was refused counts nothing; the queue must still be served then.
-        if (h.IdleCount == vorher || (h.IdleCount % 17 == 0 && platform::perfCounter() - zuletzt >= abstand)) {
+        const bool abgelehnt = h.IdleCount == vorher;
+        if (!abgelehnt && h.IdleCount % 17 != 0)
+            continue;
+        weiter = !angehalten();
+        ++bloecke;
+        if (!abgelehnt && ungelesen > 0) {
+            --ungelesen;
+            continue;
+        }
+        const int64_t vergangen = platform::perfCounter() - zuletzt;
+        if (abgelehnt || vergangen >= abstand) {
             fUhr.NachrichtenPumpen();
             zuletzt = platform::perfCounter();
+            bloecke = 0;
+            ungelesen = 0;
+        } else if (vergangen > 0) {
+            ungelesen = std::min<int64_t>(8, bloecke * (abstand - vergangen) / vergangen / 2);
         }
     }
     if (*lebt)
@@ -156,7 +183,9 @@ void TLauf::SchnelleSchleife()
 
 void TLauf::SimTakt()
 {
-    if (fInSimTakt || angehalten())
+    // In fast mode the loop serves the queue; the tick's hundred rounds of it would only cost
+    // the loop its passes.
+    if (fInSimTakt || fSchnell || angehalten())
         return;
     const std::shared_ptr<bool> lebt = fLebt;
     fInSimTakt = true;

@@ -65,8 +65,11 @@ public:
     bool Laeuft() const { return fLaeuft; }
 
     // Passes until the run stops, slow mode is chosen, Angehalten answers true or a pass fails;
-    // the queue is served at every 17th pass once 0.2 ms have gone by since it last was.
+    // the queue is served at a 17th pass once 0.2 ms have gone by since it last was (what it
+    // costs does not grow with the pass rate). Angehalten is asked at every 17th pass.
     void SchnelleSchleife();
+    // In slow mode the pass with the queue served around it; in fast mode nothing (the loop
+    // serves the queue).
     void SimTakt();
     void UhrTakt();
     // The 1 ms tick is being served (it serves the queue itself, a tick meanwhile returns).

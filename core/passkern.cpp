@@ -1,9 +1,5 @@
 #include "core/passkern.h"
 
-#include "core/segment.h"
-
-#include <algorithm>
-
 bool TIOBauteil::PassKern(TPassKernBau&)
 {
     return false;
@@ -16,53 +12,23 @@ bool TPassKernBau::Uebersetzen(TIOBauteil& B, TPassKernAufruf& Aufruf)
     for (const TBauteilPin* a : B.A_Pin)
         if (a->VerbundeneAusgaenge.size() >= 2)
             return false; // the combining writer
-    const size_t eingaenge = fEingaenge.size();
     fAufruf = TPassKernAufruf{};
-    if (!B.PassKern(*this) || !fAufruf.Fn) {
-        fEingaenge.resize(eingaenge);
+    if (!B.PassKern(*this) || !fAufruf.Fn)
         return false;
-    }
     Aufruf = fAufruf;
-    fKerne.push_back(&B);
     return true;
-}
-
-void TPassKernBau::Binden()
-{
-    std::sort(fKerne.begin(), fKerne.end());
-    for (TKernEingang* e : fEingaenge) {
-        const auto* q = static_cast<const TBauteilPin*>(e->Ort);
-        bool fest = fFest(q);
-        if (!fest && !q->Text.istText() && q->S && q->S->Bauteil) {
-            const TIOBauteil* b = q->S->Bauteil;
-            fest = std::binary_search(fKerne.begin(), fKerne.end(), b) &&
-                   std::find(b->A_Pin.begin(), b->A_Pin.end(), q) != b->A_Pin.end();
-        }
-        if (fest) {
-            e->Ort = &q->Value.Ref();
-            e->UeberPin = false;
-        }
-    }
-    fEingaenge.clear();
 }
 
 void TPassKernBau::Eingang(TKernEingang& E, const TBauteilPin& P)
 {
-    E.Inv = P.Invertiert;
-    if (!P.ConnectedTo) {
-        E.Ort = &fOffen->Value.Ref();
-        E.UeberPin = false;
-        return;
-    }
-    E.Ort = P.ConnectedTo;
-    E.UeberPin = true;
-    fEingaenge.push_back(&E);
+    const TBauteilPin* q = P.ConnectedTo ? P.ConnectedTo : fOffen;
+    const bool ueberPin = !fFest(q);
+    E.Setzen(ueberPin ? static_cast<const void*>(q) : &q->Value.Ref(), ueberPin, P.Invertiert);
 }
 
 void TPassKernBau::Ausgang(TKernAusgang& A, TBauteilPin& P)
 {
-    A.Inv = P.Invertiert;
-    A.W = &P.Value.Ref();
+    A.Setzen(&P.Value.Ref(), P.Invertiert);
 }
 
 bool TPassKernBau::Pins(TIOBauteil& B, TKernEingang* E, size_t MaxE, TKernAusgang* A, size_t MaxA)
@@ -74,11 +40,4 @@ bool TPassKernBau::Pins(TIOBauteil& B, TKernEingang* E, size_t MaxE, TKernAusgan
     for (size_t i = 0; i < B.A_Pin.size(); ++i)
         Ausgang(A[i], *B.A_Pin[i]);
     return true;
-}
-
-void TPassKernBau::Kern(void (*Fn)(void*), void* Daten, const void* Block)
-{
-    fAufruf.Fn = Fn;
-    fAufruf.Daten = Daten;
-    fAufruf.Vorab = Block;
 }

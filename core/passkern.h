@@ -7,43 +7,69 @@
 //
 // A class that offers a kernel (TIOBauteil::PassKern) must compute in it exactly what its
 // Simuliere computes, keep its state in the fields Simuliere uses, and must not change its pins
-// or their labels during a run: other kernels then read its outputs as values alone.
+// or their labels during a run.
 
 #include "core/bauteil.h"
 
 #include <cstdint>
-#include <vector>
 
 // One kernel call of the compiled list. Vorab is where its block starts: the pass fetches the
-// blocks of the kernels a few entries ahead into the cache while it runs this one.
+// blocks of the kernels a few entries ahead into the cache while it runs this one. Reihe runs
+// Fn for this call and the Anzahl - 1 after it, which have the same Fn: a run of components of
+// one kind costs one call, and the kernel's body stays in the loop.
 struct TPassKernAufruf {
     void (*Fn)(void*) = nullptr;
     void* Daten = nullptr;
     const void* Vorab = nullptr;
+    void (*Reihe)(const TPassKernAufruf* K, uint32_t Anzahl) = nullptr;
 };
 
-// Where an input reads: the driver's value, where its label cannot make it a text pin during
-// the run (an open input's constant high stand-in, a compiled gate's or kernel's output), else
-// the driver pin itself (UeberPin), read as GetBoolean reads it. Sixteen bytes, so that the
-// blocks of many components stay in the nearest cache.
+// How many calls ahead a run fetches the blocks; the compiled list has that many empty calls
+// after its last.
+inline constexpr uint32_t KernVorlauf = 16;
+
+template <void (*Fn)(void*)>
+void KernReihe(const TPassKernAufruf* K, uint32_t Anzahl)
+{
+    for (const TPassKernAufruf* const ende = K + Anzahl; K != ende; ++K) {
+        const char* vorab = static_cast<const char*>(K[KernVorlauf].Vorab);
+        __builtin_prefetch(vorab);
+        __builtin_prefetch(vorab + 64);
+        Fn(K->Daten);
+    }
+}
+
+// Where an input reads: the driver's value, where the driver is no text pin (an open input's
+// constant high stand-in, any output with a number label), else the driver pin itself
+// (UeberPin), read as GetBoolean reads it. Eight bytes, so that the blocks of many components
+// stay in the nearest cache: values and pins lie on 16 bytes, and the low bits of the address
+// say whether it is a pin (2) and whether the input is inverted (1).
 struct TKernEingang {
-    const void* Ort = nullptr;
-    bool Inv = false;
-    bool UeberPin = false;
+    uintptr_t Wort = 0;
+
+    void Setzen(const void* Ort, bool UeberPin, bool Inv)
+    {
+        Wort = reinterpret_cast<uintptr_t>(Ort) | (UeberPin ? 2u : 0u) | (Inv ? 1u : 0u);
+    }
 };
 
-// Where an output writes: its value, on a net no other output drives.
+// Where an output writes: its value, on a net no other output drives; bit 0 of the address
+// says whether the output is inverted.
 struct TKernAusgang {
-    long double* W = nullptr;
-    bool Inv = false;
+    uintptr_t Wort = 0;
+
+    void Setzen(long double* W, bool Inv) { Wort = reinterpret_cast<uintptr_t>(W) | (Inv ? 1u : 0u); }
 };
+static_assert(alignof(long double) >= 4 && alignof(TBauteilPin) >= 4, "the low bits of a block's addresses are free");
 
 // GetBoolean of the input.
 [[gnu::always_inline]] inline bool KernHoch(const TKernEingang& E)
 {
-    if (E.UeberPin) [[unlikely]]
-        return static_cast<const TBauteilPin*>(E.Ort)->ZahlHoch() != E.Inv;
-    return bauteil_detail::PegelHoch(*static_cast<const long double*>(E.Ort)) != E.Inv;
+    const uintptr_t w = E.Wort;
+    const void* ort = reinterpret_cast<const void*>(w & ~uintptr_t(3));
+    if (w & 2u) [[unlikely]]
+        return static_cast<const TBauteilPin*>(ort)->ZahlHoch() != bool(w & 1u);
+    return bauteil_detail::PegelBitSchnell(*static_cast<const long double*>(ort)) != unsigned(w & 1u);
 }
 
 // The 16 bytes of a value holding 0.0 and 5.0, padding zero.
@@ -53,7 +79,8 @@ alignas(16) inline constexpr unsigned long long kernSlotPegel[2][2] = {{0, 0}, {
 [[gnu::always_inline]] inline void KernSetzen(const TKernAusgang& A, bool B)
 {
     using Slot = unsigned long long __attribute__((vector_size(16), may_alias));
-    *reinterpret_cast<Slot*>(A.W) = *reinterpret_cast<const Slot*>(kernSlotPegel[B != A.Inv]);
+    const uintptr_t w = A.Wort;
+    *reinterpret_cast<Slot*>(w & ~uintptr_t(1)) = *reinterpret_cast<const Slot*>(kernSlotPegel[unsigned(B) ^ unsigned(w & 1u)]);
 }
 
 // The pins as a pass reaches them: through the accessors (Simuliere) or through a kernel's
@@ -103,15 +130,13 @@ void ZugriffSetzeWort(Z z, int32_t Oben, uint32_t Wert, int32_t Anzahl)
 // The compilation of the kernels of one circuit's list.
 class TPassKernBau {
 public:
-    // Offen: the constant high pin an open input reads; Fest: whether an output other than a
-    // kernel's keeps its label for the run.
+    // Offen: the constant high pin an open input reads; Fest: whether an input may read its
+    // driver's value directly.
     TPassKernBau(const TBauteilPin* Offen, bool (*Fest)(const TBauteilPin*)) : fOffen(Offen), fFest(Fest) {}
 
     // B's kernel into Aufruf, or false where B has none or runs its own Simuliere: a component
     // that may be edited during the run, or one with an output on a net others drive too.
     bool Uebersetzen(TIOBauteil& B, TPassKernAufruf& Aufruf);
-    // Once every component is compiled: inputs whose driver keeps its label read values alone.
-    void Binden();
 
     // For PassKern: where input pin P reads and output pin P writes, and the kernel itself.
     void Eingang(TKernEingang& E, const TBauteilPin& P);
@@ -125,18 +150,22 @@ public:
         return Pins(B, E, NE, A, NA);
     }
     // Pins, then Fn as B's kernel over them (Daten = &B, so Fn casts back to T).
-    template <class T, size_t NE, size_t NA>
-    bool Anbieten(T& B, TKernEingang (&E)[NE], TKernAusgang (&A)[NA], void (*Fn)(void*))
+    template <void (*Fn)(void*), class T, size_t NE, size_t NA>
+    bool Anbieten(T& B, TKernEingang (&E)[NE], TKernAusgang (&A)[NA])
     {
         if (!Pins(B, E, A))
             return false;
-        Kern(Fn, &B, E);
+        Kern<Fn>(&B, E);
         return true;
     }
-    // Block: the first byte of what Fn reads of Daten.
-    void Kern(void (*Fn)(void*), void* Daten, const void* Block);
+    // Fn over Daten as the kernel; Block: the first byte of what Fn reads of Daten.
+    template <void (*Fn)(void*)>
+    void Kern(void* Daten, const void* Block)
+    {
+        fAufruf = TPassKernAufruf{Fn, Daten, Block, &KernReihe<Fn>};
+    }
     // Whether E, as Eingang filled it, reads high for the whole run: open and not inverted.
-    bool StetsHoch(const TKernEingang& E) const { return !E.UeberPin && !E.Inv && E.Ort == &fOffen->Value.Ref(); }
+    bool StetsHoch(const TKernEingang& E) const { return E.Wort == reinterpret_cast<uintptr_t>(&fOffen->Value.Ref()); }
     // Whether every input in Maske (bit i for E[i]) reads high for the whole run.
     bool StetsHoch(const TKernEingang* E, uint32_t Maske) const
     {
@@ -149,7 +178,5 @@ public:
 private:
     const TBauteilPin* fOffen;
     bool (*fFest)(const TBauteilPin*);
-    std::vector<TKernEingang*> fEingaenge;
-    std::vector<const TIOBauteil*> fKerne;
     TPassKernAufruf fAufruf;
 };

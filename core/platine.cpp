@@ -408,7 +408,10 @@ void TPlatine::BauteilAufnehmen(TBauteil* B)
         // Its pin segments share its selection, so a drag never leaves them behind.
         for (TSegment* s : SegmentIndex().PinSegmente(io))
             s->Markieren(io->istMarkiert());
-        KlasseNeuNumerieren(typeid(*B));
+        if (fAufnahmeGesammelt)
+            KlasseNeuNumerieren(typeid(*B));
+        else
+            AmEndeNumerieren(*io);
     }
     if (auto* m = platineAls<TMakro>(B))
         MakroEreignisseBinden(m);
@@ -566,6 +569,31 @@ void TPlatine::KlasseNeuNumerieren(const std::type_info& Klasse)
     CreateDDEServers();
 }
 
+void TPlatine::AmEndeNumerieren(TIOBauteil& B)
+{
+    const std::type_info& klasse = typeid(B);
+    if (std::any_of(fUmgestellteKlassen.begin(), fUmgestellteKlassen.end(),
+                    [&klasse](const std::type_info* k) { return *k == klasse; })) {
+        KlasseNeuNumerieren(klasse);
+        return;
+    }
+    int32_t n = 1;
+    for (auto it = BauteilListe.rbegin(); it != BauteilListe.rend(); ++it)
+        if (*it && *it != &B && typeid(**it) == klasse) {
+            n = static_cast<const TIOBauteil*>(*it)->PRIndex() + 1;
+            break;
+        }
+    const bool anders = B.PRIndex() != n;
+    B.setPRIndex(n);
+    if (anders)
+        NeuZeichnen(&B);
+    if (TDienste& dienste = Dienste(); dienste.BauteilNumeriert)
+        dienste.BauteilNumeriert(&B);
+    DDENameWeitergeben(&B);
+    if (DDEServerErlaubt())
+        DDEServerAnlegen(&B);
+}
+
 bool TPlatine::NumerierungSammeln()
 {
     const bool war = fAufnahmeGesammelt;
@@ -615,6 +643,9 @@ void TPlatine::KlassenNeuNumerieren(const std::vector<const std::type_info*>& Kl
 {
     if (Klassen.empty())
         return;
+    std::erase_if(fUmgestellteKlassen, [&Klassen](const std::type_info* u) {
+        return std::any_of(Klassen.begin(), Klassen.end(), [u](const std::type_info* k) { return *k == *u; });
+    });
     // The next number of each class; one class alone needs no table.
     std::unordered_map<std::type_index, int32_t> naechste;
     for (const std::type_info* k : Klassen)
@@ -770,8 +801,21 @@ void TPlatine::OnDelete()
         dienste.WebServerVerbinden();
 }
 
+void TPlatine::KlassenUmgestellt()
+{
+    for (const TBauteil* b : BauteilListe) {
+        if (!b->istMarkiert() || !platineIst<TIOBauteil>(b))
+            continue;
+        const std::type_info& k = typeid(*b);
+        if (std::none_of(fUmgestellteKlassen.begin(), fUmgestellteKlassen.end(),
+                         [&k](const std::type_info* u) { return *u == k; }))
+            fUmgestellteKlassen.push_back(&k);
+    }
+}
+
 void TPlatine::btBringToFront()
 {
+    KlassenUmgestellt();
     std::stable_partition(BauteilListe.begin(), BauteilListe.end(), [](const TBauteil* b) { return !b->istMarkiert(); });
     for (TBauteil* b : BauteilListe)
         if (b->istMarkiert())
@@ -781,6 +825,7 @@ void TPlatine::btBringToFront()
 void TPlatine::btSendToBack()
 {
     // Each selected one in list order is put in front, so they end up reversed.
+    KlassenUmgestellt();
     const auto grenze =
         std::stable_partition(BauteilListe.begin(), BauteilListe.end(), [](const TBauteil* b) { return b->istMarkiert(); });
     std::reverse(BauteilListe.begin(), grenze);
@@ -964,29 +1009,42 @@ bool TPlatine::kannsteBearbeiten() const
 void TPlatine::SetDDENames(const QString& Name)
 {
     DDEName = Name;
-    for (TBauteil* b : BauteilListe) {
-        if (TPlatine* innen = InnereSchaltung(b)) {
-            const auto* m = static_cast<const TIOBauteil*>(b);
-            innen->SetDDENames(Name + QLatin1Char('_') + m->Praefix + QString::number(m->PRIndex()));
-        }
-        if (auto* server = platineDDEServer(b)) {
-            server->DDEString = Name;
-            server->FreeServers();
-        }
+    for (TBauteil* b : BauteilListe)
+        DDENameWeitergeben(b);
+}
+
+void TPlatine::DDENameWeitergeben(TBauteil* B)
+{
+    if (TPlatine* innen = InnereSchaltung(B)) {
+        const auto* m = static_cast<const TIOBauteil*>(B);
+        innen->SetDDENames(DDEName + QLatin1Char('_') + m->Praefix + QString::number(m->PRIndex()));
     }
+    if (auto* server = platineDDEServer(B)) {
+        server->DDEString = DDEName;
+        server->FreeServers();
+    }
+}
+
+bool TPlatine::DDEServerErlaubt() const
+{
+    // A macro's circuit not yet named by its outer circuit has no items to make.
+    return !((BenutztVonSchaltung || BenutztVonMakro) && DDEName == QLatin1String("MAIN"));
 }
 
 void TPlatine::CreateDDEServers()
 {
-    // A macro's circuit not yet named by its outer circuit has no items to make.
-    if ((BenutztVonSchaltung || BenutztVonMakro) && DDEName == QLatin1String("MAIN"))
+    if (!DDEServerErlaubt())
         return;
-    for (TBauteil* b : BauteilListe) {
-        if (auto* server = platineDDEServer(b))
-            server->CreateServers();
-        if (TPlatine* innen = InnereSchaltung(b))
-            innen->CreateDDEServers();
-    }
+    for (TBauteil* b : BauteilListe)
+        DDEServerAnlegen(b);
+}
+
+void TPlatine::DDEServerAnlegen(TBauteil* B)
+{
+    if (auto* server = platineDDEServer(B))
+        server->CreateServers();
+    if (TPlatine* innen = InnereSchaltung(B))
+        innen->CreateDDEServers();
 }
 
 // --- editing by mouse ---

@@ -464,9 +464,23 @@ private:
     bool NumerierungSammeln();
     void NumerierungAbschliessen(bool WarGesammelt);
     void KlasseNeuNumerieren(const std::type_info& Klasse);
+    // B just came at the end of the list: the others keep their numbers and names, B takes the
+    // number after the last of its class and its own DDE names and servers. Searching back to
+    // that last one only, placing one by one stays linear in the sheet.
+    void AmEndeNumerieren(TIOBauteil& B);
+    // The DDE name of this circuit passed to one object (a macro's circuit, a server), and its
+    // servers made.
+    void DDENameWeitergeben(TBauteil* B);
+    bool DDEServerErlaubt() const;
+    void DDEServerAnlegen(TBauteil* B);
     // The components of each of these classes numbered 1, 2, ... in list order, in one pass.
     void KlassenNeuNumerieren(const std::vector<const std::type_info*>& Klassen);
     std::vector<const std::type_info*> fGesammelteKlassen;
+    // Classes whose components changed their order in the list (to the front, to the back) since
+    // they were last numbered: their numbers no longer rise in list order, so the next one placed
+    // numbers the whole class anew.
+    std::vector<const std::type_info*> fUmgestellteKlassen;
+    void KlassenUmgestellt();
     bool fNamenFaellig = false; // a deletion inside a batch left the DDE names for its end
     int32_t fLeseFortschritt = 0; // main circuit: the bar of the file being read
 

@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
+#include <type_traits>
 #include <vector>
 
 class TBauteil;
@@ -28,7 +30,8 @@ enum TPassArt : uint8_t {
     // (input 0) and Erster (input 1) in the run's value table.
     paTafel2,
     // The same where input 0 reads what the entry just before wrote: that level is taken as it
-    // was computed, without the round trip through memory.
+    // was computed, without the round trip through memory. Ort[1] holds the truth table in the
+    // form the chain's loop steps it (simKettenCodes in core/simulation.cpp).
     paTafel2Kette,
     // Any drivers (Eingaenge[Erster] and the one after it; a text pin is read as its number),
     // the output at Ziel.
@@ -42,7 +45,11 @@ enum TPassArt : uint8_t {
     paOderWert,
     paExorWert,
     // A component's kernel (core/passkern.h): Kerne[Erster]. Not a gate: it hands no level on.
+    // Ort[0]: how many kernel calls with the same function follow in a row, this one included;
+    // the pass makes them in one and goes on after the last.
     paKern,
+    // After the last component: the list ends in one, so that the pass looks at the kind alone.
+    paEnde,
     paArten
 };
 
@@ -56,7 +63,7 @@ struct TPassEingang {
 struct TPassEintrag {
     union {
         void* Ziel;      // paVirtuell: the component; other gates: the value of their output
-        uint32_t Ort[2]; // paTafel2, paTafel2Kette (see there)
+        uint32_t Ort[2]; // paTafel2, paTafel2Kette, paKern (see there)
     };
     uint32_t Erster; // more inputs, paTafel2Text; paTafel2 and paTafel2Kette: input 1's offset
     uint8_t Art;     // TPassArt
@@ -92,6 +99,31 @@ struct TWerteTabelle {
     size_t Anzahl = 0;
 };
 
+// Places what it allocates Versatz bytes past the start of a 4096-byte page (TSimDaten::Pass).
+template <class T>
+struct TSeitenAllocator {
+    using value_type = T;
+    using propagate_on_container_copy_assignment = std::true_type;
+    using propagate_on_container_move_assignment = std::true_type;
+    using propagate_on_container_swap = std::true_type;
+
+    TSeitenAllocator() = default;
+    explicit TSeitenAllocator(uint32_t V) : Versatz(V) {}
+    template <class U>
+    TSeitenAllocator(const TSeitenAllocator<U>& A) : Versatz(A.Versatz)
+    {
+    }
+    T* allocate(size_t n)
+    {
+        char* p = static_cast<char*>(::operator new(n * sizeof(T) + Versatz, std::align_val_t(4096)));
+        return reinterpret_cast<T*>(p + Versatz);
+    }
+    void deallocate(T* p, size_t) { ::operator delete(reinterpret_cast<char*>(p) - Versatz, std::align_val_t(4096)); }
+    friend bool operator==(const TSeitenAllocator& a, const TSeitenAllocator& b) { return a.Versatz == b.Versatz; }
+
+    uint32_t Versatz = 0; // a multiple of alignof(T), below 4096
+};
+
 // The answers a preparation needs about an object's class, found once per class.
 struct TSimArt {
     bool Segment = false;
@@ -107,16 +139,27 @@ struct TSimDaten {
     TPlatine* Haupt = nullptr; // the main circuit of the run this circuit was prepared for
     uint32_t Lauf = 0;         // which preparation of Haupt; older ones are not part of the run
 
-    std::vector<TPassEintrag> Pass;
+    // One entry per component of SimListe, then paEnde; placed in its page so that the gates'
+    // outputs never share the low 12 address bits with entries the pass reads soon after
+    // (core/simulation.cpp, simPassVersatz).
+    std::vector<TPassEintrag, TSeitenAllocator<TPassEintrag>> Pass;
     std::vector<TPassEingang> Eingaenge;
     std::vector<TPlatine*> Innere; // the macros' circuits, in MakroListe order
     std::vector<TPassKernAufruf> Kerne;
-    // What Pass was compiled from; a changed list is compiled again before the next pass.
+    // What Pass was compiled from; a changed list is compiled again before the next pass, and
+    // changed labels before the next entry that reads values directly.
     bool Veraltet = true;
     const void* QuellListe = nullptr;
     size_t QuellAnzahl = 0;
     size_t QuellMakros = 0;
     uint64_t QuellTabellen = 0; // TWerteTabelle::Stand()
+    uint64_t QuellTexte = 0;    // TPinText::Wechsel()
+    uint32_t Fassung = 0;       // counts the compilations, so that a pass sees one made under it
+    // The main circuit's pass count, the redraw interval and the count modulo the interval at
+    // this circuit's last pass while shown.
+    int32_t AnzeigeZaehler = 0;
+    int32_t AnzeigeTeiler = 0;
+    int32_t AnzeigeRest = 0;
 
     // --- main circuit only ---
     std::vector<TPlatine*> Kreise; // the prepared hierarchy, this one first, macros depth first

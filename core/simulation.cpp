@@ -21,6 +21,7 @@
 #include "platform/clock.h"
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
 
 std::function<void()> DDEClientKonversationenFreigeben;
@@ -66,16 +67,13 @@ bool simKernFaehig(const TIOBauteil& B)
            B.E_Pin.size() <= 255 && B.LogikKern() != TLogikKern::Keiner;
 }
 
-// An output whose label stays as it is for the run: that of a compiled gate (gates name their
-// outputs once, when their pins are made), or the stand-in of an open input.
+// A driver whose value a compiled pass may read directly: any output that is not a text pin
+// (whoever writes it, gate, kernel or a component's own Simuliere), and the stand-in of an open
+// input. A label that makes a driver a text pin, or a number pin again, has the pass compiled
+// anew before a compiled entry reads it (TPinText::Wechsel).
 bool simFesteQuelle(const TBauteilPin* Q)
 {
-    if (Q == &simOffenerEingang())
-        return true;
-    if (Q->Text.istText() || !Q->S || !Q->S->Bauteil)
-        return false;
-    const TIOBauteil& b = *Q->S->Bauteil;
-    return !b.A_Pin.empty() && b.A_Pin[0] == Q && simKernFaehig(b);
+    return Q == &simOffenerEingang() || !Q->Text.istText();
 }
 
 // Where a compiled two-input gate reads input I: its driver, and the inversion that counts.
@@ -192,6 +190,20 @@ const void* simAusgabeOrt(const TPassEintrag& E, const TWerteTabelle* Tab)
     return E.Ziel;
 }
 
+// A chained gate's truth table as simKetteLaufen steps it. The level handed along the chain is
+// kept as a shift count, 0 for low and 8 for high, so that one shift gives the next: byte
+// 2v + u is the count for the output's level when input 1 has the level v and the chain u
+// (bits 6 and 7 of each byte stay clear, so a 64-bit shift reads the count alone).
+uint32_t simKettenCodes(uint8_t Tafel)
+{
+    uint32_t c = 0;
+    for (unsigned v = 0; v < 2; ++v)
+        for (unsigned u = 0; u < 2; ++u)
+            if ((Tafel >> (2 * u + v)) & 1u)
+                c |= 8u << (16 * v + 8 * u);
+    return c;
+}
+
 // A gate reading, on a value-only input, the output of the gate just before it takes the level
 // that gate computed. Input 1 becomes input 0 where only it reads that output: the truth table's
 // halves swap with it.
@@ -208,46 +220,90 @@ void simKetteErkennen(const TPassEintrag& Vorher, TPassEintrag& E, const TWerteT
         // bit 2u + v becomes bit 2v + u: bits 1 and 2 change places
         E.Tafel = uint8_t((t & 0b1001u) | ((t & 0b0010u) << 1) | ((t & 0b0100u) >> 1));
     }
-    if (basis + E.Ort[1] == vorherAus)
+    if (basis + E.Ort[1] == vorherAus) {
         E.Art = paTafel2Kette;
+        E.Ort[1] = simKettenCodes(E.Tafel);
+    }
 }
 
 uint64_t simTabellenStand = 1;
 
-// How many kernel calls ahead the pass fetches their blocks.
-constexpr size_t simKernVorlauf = 4;
-
-// A kernel call of the pass, out of line so that the gates' loop keeps its registers; it first
-// has the block of the kernel simKernVorlauf calls on fetched.
-[[gnu::noinline]] void simKernRufen(const TPassKernAufruf* K)
+// Zaehler % Teiler == 0, without a division in every pass: the remainder is carried on while
+// the count goes up by one and the divisor stays, and worked out anew otherwise.
+bool simAnzeigeFaellig(TSimDaten& D, int32_t Zaehler, int32_t Teiler)
 {
-    const char* vorab = static_cast<const char*>(K[simKernVorlauf].Vorab);
-    __builtin_prefetch(vorab);
-    __builtin_prefetch(vorab + 64);
-    K->Fn(K->Daten);
+    if (Teiler == D.AnzeigeTeiler && Zaehler == D.AnzeigeZaehler + 1)
+        D.AnzeigeRest = D.AnzeigeRest + 1 == Teiler ? 0 : D.AnzeigeRest + 1;
+    else
+        D.AnzeigeRest = Zaehler % Teiler;
+    D.AnzeigeTeiler = Teiler;
+    D.AnzeigeZaehler = Zaehler;
+    return D.AnzeigeRest == 0;
 }
 
-// The 16 bytes of a table slot holding 0.0 and 5.0, padding zero: a chained gate writes its
-// level in one store. (What follows it reads the level from a register; a gate reading the
-// slot itself right away would wait a little longer for a store this wide.)
-using simSlotBytes = unsigned long long __attribute__((vector_size(16), may_alias));
-alignas(16) const unsigned long long simSlotPegel[2][2] = {{0, 0}, {0xA000000000000000ull, 0x4001}};
-
-// A run of chained gates (paTafel2Kette) from E on, up to the first entry of another kind:
-// one predictable branch per gate instead of the jump by kind, in a loop of its own so that its
-// constants stay in registers. W is the level the gate before wrote, and then the last one's;
-// every level goes out in one 16-byte store.
-[[gnu::noinline, gnu::aligned(64)]] const TPassEintrag* simKetteLaufen(const TPassEintrag* E, const TPassEintrag* Ende, char* Werte,
-                                                     bool& W)
+// Where a circuit's list starts in its page (TSeitenAllocator). A load whose address has the low
+// 12 bits of a store still in flight waits for that store: a chain of gates, which stores each
+// output a few slots ahead of its entry, would then run a third slower, as the heap happened
+// to lay out list and table. So the list is placed half a page from the outputs it stores,
+// for the distance between entry and output slot that most of its gates have.
+uint32_t simPassVersatz(const std::vector<TPassEintrag, TSeitenAllocator<TPassEintrag>>& Pass, const TWerteTabelle* Tab)
 {
-    unsigned w = W;
+    if (!Tab)
+        return 0;
+    uint32_t haeufig[256] = {};
+    for (size_t i = 0; i < Pass.size(); ++i)
+        if (Pass[i].Art == paTafel2 || Pass[i].Art == paTafel2Kette)
+            ++haeufig[(Pass[i].Ort[0] / sizeof(TPassEintrag) - i) & 255u];
+    const uint32_t abstand = uint32_t(std::max_element(std::begin(haeufig), std::end(haeufig)) - std::begin(haeufig));
+    const auto tabelle = uint32_t(reinterpret_cast<uintptr_t>(Tab->Werte.get()) & 4095u);
+    return (tabelle + abstand * sizeof(TPassEintrag) + 2048u) & 4095u;
+}
+
+// A run of kernel calls of the pass, out of line so that the gates' loop keeps its registers.
+[[gnu::noinline]] void simKernRufen(const TPassKernAufruf* K, uint32_t Anzahl)
+{
+    K->Reihe(K, Anzahl);
+}
+
+// The codes of a chained gate for a driver value that is neither 0.0 nor 5.0: X0 where it reads
+// low, X1 where high. Out of line, so that the loop keeps its registers.
+[[gnu::noinline, gnu::cold]] uint64_t simKetteLangsam(const char* Wert, uint64_t X0, uint64_t X1)
+{
+    return bauteil_detail::PegelBitSonst(*reinterpret_cast<const long double*>(Wert)) ? X1 : X0;
+}
+
+// A run of chained gates (paTafel2Kette) from E on, up to the first entry of another kind (the
+// list ends in paEnde): one predictable branch per gate instead of the jump by kind, in a loop
+// of its own so that its constants stay in registers. W is the level the gate before wrote,
+// and then the last one's. The level travels as a shift count (simKettenCodes): from one gate
+// to the next it waits for one shift alone. Input 1 is looked at as 0.0 or 5.0 first, the
+// levels every gate, kernel and clock writes, without a branch; any other value takes the
+// exact test out of line. Every level goes out in one 16-byte store. (What follows reads the
+// level from a register; a gate reading the slot itself right away would wait a little longer
+// for a store this wide.)
+[[gnu::noinline, gnu::aligned(64)]] const TPassEintrag* simKetteLaufen(const TPassEintrag* E, char* Werte, bool& W)
+{
+    using Slot = unsigned long long __attribute__((vector_size(16), may_alias));
+    const char* const pegel = reinterpret_cast<const char*>(kernSlotPegel);
+    uint64_t c = W ? 8u : 0u;
+    uint64_t null = 0;
+    __asm__("" : "+r"(null)); // a zero the loop keeps in a register instead of making it anew
     do {
-        const unsigned v = bauteil_detail::PegelHoch(*reinterpret_cast<const long double*>(Werte + E->Erster));
-        w = (unsigned(E->Tafel) >> (2 * w + v)) & 1u;
-        *reinterpret_cast<simSlotBytes*>(Werte + E->Ort[0]) = *reinterpret_cast<const simSlotBytes*>(simSlotPegel[w]);
+        uint64_t oben;
+        std::memcpy(&oben, Werte + E->Erster + 2, 8);
+        // The codes for input 1 low, and (2 bytes on) for input 1 high; the bytes above them do
+        // not matter.
+        uint64_t x, x1;
+        std::memcpy(&x, reinterpret_cast<const char*>(E->Ort) + 4, 8);
+        std::memcpy(&x1, reinterpret_cast<const char*>(E->Ort) + 6, 8);
+        bauteil_detail::WennFuenf(oben, x, x1, null);
+        if (oben != 0) [[unlikely]]
+            x = simKetteLangsam(Werte + E->Erster, x, x1);
+        c = x >> (c & 63u); // its low 6 bits: the next count; the rest does not matter
+        *reinterpret_cast<Slot*>(Werte + E->Ort[0]) = *reinterpret_cast<const Slot*>(pegel + 2 * (c & 8u));
         ++E;
-    } while (E != Ende && E->Art == paTafel2Kette);
-    W = w;
+    } while (E->Art == paTafel2Kette);
+    W = (c & 8u) != 0;
     return E;
 }
 
@@ -319,7 +375,7 @@ void TSimDaten::Uebersetzen(TPlatine& P)
     d.Eingaenge.clear();
     d.Innere.clear();
     d.Kerne.clear();
-    d.Pass.reserve(P.SimListe.size());
+    d.Pass.reserve(P.SimListe.size() + 1);
     TPassKernBau kerne(&simOffenerEingang(), &simFesteQuelle);
     const TPlatine* haupt = d.Haupt ? d.Haupt : &P;
     const TWerteTabelle* tab = haupt->fSim && haupt->fSim->Werte.Werte ? &haupt->fSim->Werte : nullptr;
@@ -341,10 +397,24 @@ void TSimDaten::Uebersetzen(TPlatine& P)
             simKetteErkennen(d.Pass.back(), e, tab);
         d.Pass.push_back(e);
     }
-    kerne.Binden();
+    TPassEintrag schluss{};
+    schluss.Art = paEnde;
+    d.Pass.push_back(schluss);
+    // Kernel calls of one kind in a row run as one (Ort[0]: how many from this one on).
+    for (size_t i = d.Pass.size() - 1; i-- > 0;) {
+        TPassEintrag& e = d.Pass[i];
+        if (e.Art != paKern)
+            continue;
+        const TPassEintrag& n = d.Pass[i + 1];
+        const bool weiter = n.Art == paKern && d.Kerne[n.Erster].Fn == d.Kerne[e.Erster].Fn;
+        e.Ort[0] = weiter ? n.Ort[0] + 1 : 1;
+    }
+    const uint32_t versatz = simPassVersatz(d.Pass, tab);
+    if (versatz != d.Pass.get_allocator().Versatz)
+        d.Pass = {d.Pass.begin(), d.Pass.end(), TSeitenAllocator<TPassEintrag>(versatz)};
     // Empty calls after the last, so the pass may look ahead without a check.
     static const char simKeinBlock = 0;
-    d.Kerne.insert(d.Kerne.end(), simKernVorlauf, TPassKernAufruf{nullptr, nullptr, &simKeinBlock});
+    d.Kerne.insert(d.Kerne.end(), KernVorlauf, TPassKernAufruf{nullptr, nullptr, &simKeinBlock, nullptr});
     for (TMakro* m : P.MakroListe) {
         TPlatine* innen = P.InnereSchaltung(m);
         if (innen && innen != haupt && ImLauf(innen, haupt))
@@ -354,6 +424,8 @@ void TSimDaten::Uebersetzen(TPlatine& P)
     d.QuellAnzahl = P.SimListe.size();
     d.QuellMakros = P.MakroListe.size();
     d.QuellTabellen = TWerteTabelle::Stand();
+    d.QuellTexte = TPinText::Wechsel();
+    ++d.Fassung;
     d.Veraltet = false;
 }
 
@@ -361,7 +433,8 @@ void TSimDaten::KreisPruefen(TPlatine& P)
 {
     TSimDaten& d = Von(P);
     if (d.Veraltet || d.QuellListe != P.SimListe.data() || d.QuellAnzahl != P.SimListe.size() ||
-        d.QuellMakros != P.MakroListe.size() || d.QuellTabellen != TWerteTabelle::Stand())
+        d.QuellMakros != P.MakroListe.size() || d.QuellTabellen != TWerteTabelle::Stand() ||
+        d.QuellTexte != TPinText::Wechsel())
         Uebersetzen(P);
 }
 
@@ -379,25 +452,27 @@ bool TSimDaten::PassErlaubt(const TPlatine& Haupt, const TSimDaten& H)
 
 void TSimDaten::Kreis(TPlatine& P, TSimDaten& H)
 {
-    const TSimDaten& d = *P.fSim;
-    const TPassEintrag* e = d.Pass.data();
-    const TPassEintrag* const ende = e + d.Pass.size();
-    const TPassEingang* const eingaenge = d.Eingaenge.data();
+    TSimDaten& d = *P.fSim;
+    // Labels changed since the outermost pass began (in a pass this one is nested in, or in an
+    // outer circuit before its macros run).
+    if (d.QuellTexte != TPinText::Wechsel()) [[unlikely]]
+        KreisPruefen(P);
+    const TPassEintrag* anfang = d.Pass.data();
+    const TPassEintrag* e = anfang;
+    const TPassEingang* eingaenge = d.Eingaenge.data();
+    uint32_t fassung = d.Fassung;
     char* const werte = reinterpret_cast<char*>(H.Werte.Werte.get());
     // Jumped to by the kind of each entry (GCC's labels as values): one indirect jump per
     // component instead of a switch's range check and table arithmetic.
-    static const void* const sprung[paArten] = {&&virtuell, &&tafel2,   &&tafel2Kette, &&tafel2Text, &&und,
-                                                &&oder,     &&exor,     &&undWert,     &&oderWert,   &&exorWert,
-                                                &&kern};
-    static_assert(paArten == 11);
+    static const void* const sprung[paArten] = {&&virtuell, &&tafel2,   &&tafel2Kette, &&tafel2Text,
+                                                &&und,      &&oder,     &&exor,        &&undWert,
+                                                &&oderWert, &&exorWert, &&kern,        &&fertig};
+    static_assert(paArten == 12);
     bool r;
     bool w = false; // the level the last gate wrote
     const TPassEingang* q;
-#define SIM_WEITER                                                                                                     \
-    if (++e == ende)                                                                                                   \
-        goto fertig;                                                                                                   \
-    goto* sprung[e->Art]
-#define SIM_PEGEL(Versatz) bauteil_detail::PegelHoch(*reinterpret_cast<const long double*>(werte + (Versatz)))
+#define SIM_WEITER goto* sprung[(++e)->Art]
+#define SIM_PEGEL(Versatz) bauteil_detail::PegelBitSchnell(*reinterpret_cast<const long double*>(werte + (Versatz)))
 #define SIM_SCHREIBEN_NACH(Ort)                                                                                        \
     bauteil_detail::SetzePegel(*reinterpret_cast<long double*>(Ort), w);                                               \
     SIM_WEITER
@@ -405,8 +480,6 @@ void TSimDaten::Kreis(TPlatine& P, TSimDaten& H)
     w = r != e->InvAus;                                                                                                \
     SIM_SCHREIBEN_NACH(e->Ziel)
 
-    if (e == ende)
-        goto fertig;
     goto* sprung[e->Art];
 
 virtuell: {
@@ -415,18 +488,28 @@ virtuell: {
     b->Simuliere();
     if (H.Abbruch) [[unlikely]]
         return;
+    if (d.Fassung != fassung || d.QuellTexte != TPinText::Wechsel()) [[unlikely]] {
+        // A label changed in that call, or a pass inside it compiled this circuit anew: the rest
+        // of this pass runs from the list as it is compiled now (the entries stay one per
+        // component, in list order).
+        const ptrdiff_t i = e - anfang;
+        KreisPruefen(P);
+        anfang = d.Pass.data();
+        e = anfang + i;
+        eingaenge = d.Eingaenge.data();
+        fassung = d.Fassung;
+    }
     SIM_WEITER;
 }
 kern:
-    simKernRufen(d.Kerne.data() + e->Erster);
-    SIM_WEITER;
+    simKernRufen(d.Kerne.data() + e->Erster, e->Ort[0]);
+    e += e->Ort[0];
+    goto* sprung[e->Art];
 tafel2:
     w = (e->Tafel >> (2 * unsigned(SIM_PEGEL(e->Ort[1])) + unsigned(SIM_PEGEL(e->Erster)))) & 1u;
     SIM_SCHREIBEN_NACH(werte + e->Ort[0]);
 tafel2Kette:
-    e = simKetteLaufen(e, ende, werte, w);
-    if (e == ende)
-        goto fertig;
+    e = simKetteLaufen(e, werte, w);
     goto* sprung[e->Art];
 tafel2Text:
     q = eingaenge + e->Erster;
@@ -474,8 +557,9 @@ exorWert:
 #undef SIM_WEITER
 
 fertig:
-    for (TPlatine* innen : d.Innere) {
-        Kreis(*innen, H);
+    // By index: a pass nested in a macro's may compile this circuit anew.
+    for (size_t i = 0; i < d.Innere.size(); ++i) {
+        Kreis(*d.Innere[i], H);
         if (H.Abbruch) [[unlikely]]
             return;
     }
@@ -484,7 +568,7 @@ fertig:
     if (P.Sichtbar) {
         const TPlatine& haupt = *H.Haupt;
         const int32_t rate = SimFrequenz;
-        if (rate > 60 && haupt.IdleCount % (rate / 57) == 0) {
+        if (rate > 60 && simAnzeigeFaellig(d, haupt.IdleCount, rate / 57)) {
             if (haupt.WillsteHilo)
                 P.HiloAktualisieren();
             if (haupt.WillstePinStatus)
@@ -502,8 +586,8 @@ void TSimDaten::TaktKreis(TPlatine& P, TSimDaten& H)
         if (H.Abbruch) [[unlikely]]
             return;
     }
-    for (TPlatine* innen : P.fSim->Innere) {
-        TaktKreis(*innen, H);
+    for (size_t i = 0; i < P.fSim->Innere.size(); ++i) {
+        TaktKreis(*P.fSim->Innere[i], H);
         if (H.Abbruch) [[unlikely]]
             return;
     }

@@ -4,7 +4,9 @@
 // must serve no other project), run by a run object whose ticks the caller makes, with the
 // clock pass every 50 ms as the tick would make it. Zwischendurch, when given, runs after every
 // 1000 passes, where the run loop serves events; Gestartet, when given, once the run has started,
-// before the clock begins. Passes per second, or -1 (Fehler says why).
+// before the clock begins. Passes per second, or -1 (Fehler says why); ProRechensekunde, when
+// given, receives the passes per second of this thread's processor time, which other work on a
+// busy machine does not take away.
 
 #include "benchanwendung.h"
 #include "base/translate.h"
@@ -21,15 +23,13 @@
 
 #include <QApplication>
 #include <QString>
+#include <ctime>
 #include <functional>
 #include <memory>
 
-// The one application object of a bench program (offscreen unless told otherwise) and the
-// component classes the example project needs.
-inline void ReinePaesseApp()
+// The texts and the component classes the example project needs.
+inline void ReinePaesseKlassen()
 {
-    if (!BenchAnwendung<QApplication>("tessel_bench_projekt"))
-        return;
     InitTranslations();
     RegisterKernKlassen();
     RegisterLogikBauteile();
@@ -38,9 +38,27 @@ inline void ReinePaesseApp()
     RegisterSchreiberBauteile();
 }
 
+// The one application object of a bench program (offscreen unless told otherwise) and the
+// component classes the example project needs.
+inline void ReinePaesseApp()
+{
+    if (!BenchAnwendung<QApplication>("tessel_bench_projekt"))
+        return;
+    ReinePaesseKlassen();
+}
+
+// Seconds of processor time the calling thread has taken.
+inline double ReinePaesseRechenzeit()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
 inline double ReinePaesseProSekunde(const QString& Datei, double Sekunden, QString* Fehler,
                                     const std::function<void()>& Zwischendurch = {},
-                                    const std::function<void()>& Gestartet = {})
+                                    const std::function<void()>& Gestartet = {},
+                                    double* ProRechensekunde = nullptr)
 {
     TProjekt p(std::make_unique<TFrontplattenProjekt>());
     if (!p.Laden(Datei, Fehler))
@@ -59,6 +77,7 @@ inline double ReinePaesseProSekunde(const QString& Datei, double Sekunden, QStri
     TPlatine& h = p.Haupt();
     const auto sekunden = [](int64_t von, int64_t bis) { return double(bis - von) / double(platform::perfFrequency()); };
     const int64_t start = platform::perfCounter();
+    const double rechenStart = ReinePaesseRechenzeit();
     int64_t takt = start;
     int64_t paesse = 0;
     while (sekunden(start, platform::perfCounter()) < Sekunden) {
@@ -73,6 +92,8 @@ inline double ReinePaesseProSekunde(const QString& Datei, double Sekunden, QStri
         }
     }
     const double rate = double(paesse) / sekunden(start, platform::perfCounter());
+    if (ProRechensekunde)
+        *ProRechensekunde = double(paesse) / (ReinePaesseRechenzeit() - rechenStart);
     lauf.Stoppen(Datei);
     return rate;
 }

@@ -115,7 +115,7 @@ bool TBTAddierer::PassKern(TPassKernBau& Bau)
 {
     if (E_Pin.size() != size_t(2 * fBits + 1) || A_Pin.size() != size_t(fBits + 1) || AusgangsAnz() != int32_t(A_Pin.size()))
         return false;
-    return Bau.Anbieten(*this, fKernE, fKernA, &KernLauf);
+    return Bau.Anbieten<&KernLauf>(*this, fKernE, fKernA);
 }
 
 void TBTAddierer::Reset()
@@ -197,7 +197,7 @@ bool TBTVergleicher::PassKern(TPassKernBau& Bau)
 {
     if (E_Pin.size() != size_t(2 * fBits + 3) || A_Pin.size() != size_t(3) || AusgangsAnz() != int32_t(A_Pin.size()))
         return false;
-    return Bau.Anbieten(*this, fKernE, fKernA, &KernLauf);
+    return Bau.Anbieten<&KernLauf>(*this, fKernE, fKernA);
 }
 
 void TBTVergleicher::Reset()

@@ -159,7 +159,7 @@ bool TBTAdressdekoder::PassKern(TPassKernBau& Bau)
 {
     if (EingangsAnz() != int32_t(E_Pin.size()) || A_Pin.empty())
         return false;
-    return Bau.Anbieten(*this, fKernE, fKernA, &KernLauf);
+    return Bau.Anbieten<&KernLauf>(*this, fKernE, fKernA);
 }
 
 // --- BCD decoder ---
@@ -229,7 +229,7 @@ bool TBTBCDDekoder::PassKern(TPassKernBau& Bau)
 {
     if (E_Pin.size() < 4 || A_Pin.size() < 10)
         return false;
-    return Bau.Anbieten(*this, fKernE, fKernA, &KernLauf);
+    return Bau.Anbieten<&KernLauf>(*this, fKernE, fKernA);
 }
 
 void TBTBCDDekoder::Reset()
@@ -313,7 +313,7 @@ bool TBTSeg7Decoder::PassKern(TPassKernBau& Bau)
 {
     if (E_Pin.size() < 4 || A_Pin.size() < 7)
         return false;
-    return Bau.Anbieten(*this, fKernE, fKernA, &KernLauf);
+    return Bau.Anbieten<&KernLauf>(*this, fKernE, fKernA);
 }
 
 void TBTSeg7Decoder::Reset()

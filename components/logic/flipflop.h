@@ -44,9 +44,9 @@ protected:
         if (!Bau.Pins(*this, fKernE, fKernA))
             return false;
         if (Offen != 0 && Bau.StetsHoch(fKernE, Offen))
-            Bau.Kern(&KernLauf<T, Offen>, static_cast<T*>(this), fKernE);
+            Bau.Kern<&KernLauf<T, Offen>>(static_cast<T*>(this), fKernE);
         else
-            Bau.Kern(&KernLauf<T, 0>, static_cast<T*>(this), fKernE);
+            Bau.Kern<&KernLauf<T, 0>>(static_cast<T*>(this), fKernE);
         return true;
     }
     template <class T, uint32_t Hoch>
@@ -59,8 +59,8 @@ protected:
 private:
     std::vector<const char*> fEingangsNamen;
     TPraefixe fPraefixe;
-    // The kernel's block comes last and starts a cache line, so that the few bytes of state of
-    // the class laid out right after it share its second line: the pass fetches both lines
+    // The kernel's block comes last and starts a cache line, whose 56 bytes leave room for the
+    // few bytes of state of the class laid out right after it: the pass fetches that one line
     // ahead, and a ring of flip-flops spread over the heap then waits for none of them.
     alignas(64) TKernEingang fKernE[5];
     TKernAusgang fKernA[2];

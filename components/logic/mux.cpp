@@ -120,7 +120,7 @@ bool TBTMultiplexer::PassKern(TPassKernBau& Bau)
 {
     if (E_Pin.size() != size_t(1 + fAuswahlbits + (1 << fAuswahlbits)) || A_Pin.size() != 2)
         return false;
-    return Bau.Anbieten(*this, fKernE, fKernA, &KernLauf);
+    return Bau.Anbieten<&KernLauf>(*this, fKernE, fKernA);
 }
 
 void TBTMultiplexer::Reset()
@@ -200,7 +200,7 @@ bool TBTDemultiplexer::PassKern(TPassKernBau& Bau)
     if (E_Pin.size() != size_t(1 + fAuswahlbits) || A_Pin.size() != size_t(1 << fAuswahlbits) ||
         AusgangsAnz() != int32_t(A_Pin.size()))
         return false;
-    return Bau.Anbieten(*this, fKernE, fKernA, &KernLauf);
+    return Bau.Anbieten<&KernLauf>(*this, fKernE, fKernA);
 }
 
 void TBTDemultiplexer::Reset()

@@ -155,10 +155,12 @@ bool TBTZaehler::PassKern(TPassKernBau& Bau)
     // A counter that only counts (reset, direction, enables and load left open) has a kernel
     // of its own, without them.
     constexpr uint32_t steuerung = 1u << E_RST | 1u << E_UD | 1u << E_ENT | 1u << E_ENP;
-    if (Bau.StetsHoch(fKernE, fLadbar ? steuerung | 1u << E_LD : steuerung))
-        Bau.Kern(fLadbar ? &KernLauf<steuerung | 1u << E_LD> : &KernLauf<steuerung>, this, fKernE);
+    if (!Bau.StetsHoch(fKernE, fLadbar ? steuerung | 1u << E_LD : steuerung))
+        Bau.Kern<&KernLauf<0>>(this, fKernE);
+    else if (fLadbar)
+        Bau.Kern<&KernLauf<steuerung | 1u << E_LD>>(this, fKernE);
     else
-        Bau.Kern(&KernLauf<0>, this, fKernE);
+        Bau.Kern<&KernLauf<steuerung>>(this, fKernE);
     return true;
 }
 

@@ -244,6 +244,38 @@ TEST_F(Platine, DeletingRenumbersTheRemainingOfItsClassInListOrder)
     EXPECT_EQ(numeriert, (std::vector<TIOBauteil*>{a3, a1}));
 }
 
+// A component placed after a reorder takes no number another one of its class still has: the
+// class is numbered anew in list order, as a deletion would.
+TEST_F(Platine, PlacingAfterAReorderNumbersTheClassInListOrder)
+{
+    const struct {
+        const char* Name;
+        int Markiert;
+        void (TPlatine::*Umstellen)();
+        std::vector<int> Reihenfolge; // of a1..a3 afterwards
+    } faelle[] = {{"to the front", 0, &TPlatine::btBringToFront, {1, 2, 0}},
+                  {"to the back", 2, &TPlatine::btSendToBack, {2, 0, 1}}};
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.Name);
+        TPlatine p;
+        std::vector<TIOBauteil*> a;
+        for (int i = 0; i < 3; ++i)
+            a.push_back(neuAuf(p, QPoint(300 + 300 * i, 300)));
+        auto* b1 = neuAuf<PlAndererBaustein>(p, QPoint(1200, 300));
+        p.BtMarkieren(a[size_t(f.Markiert)], true);
+        (p.*f.Umstellen)();
+        p.AllesMarkieren(false);
+        TIOBauteil* a4 = neuAuf(p, QPoint(1500, 300));
+        for (size_t k = 0; k < 3; ++k)
+            EXPECT_EQ(a[size_t(f.Reihenfolge[k])]->PRIndex(), int32_t(k + 1));
+        EXPECT_EQ(a4->PRIndex(), 4);
+        EXPECT_EQ(neuAuf<PlAndererBaustein>(p, QPoint(1800, 300))->PRIndex(), 2);
+        EXPECT_EQ(b1->PRIndex(), 1);
+        // Numbered in order again: the next one takes the number after the last.
+        EXPECT_EQ(neuAuf(p, QPoint(2100, 300))->PRIndex(), 5);
+    }
+}
+
 TEST_F(Platine, DeleteRunsTheHooksAroundAndReportsTools)
 {
     neu(QPoint(300, 300));

@@ -315,6 +315,14 @@ TEST_F(SimulationNeuZeichnen, AtFiftySevenHundredEveryHundredthPassRedraws)
     for (int i = 0; i < 200; ++i)
         haupt.Simuliere();
     EXPECT_EQ(alles[&NetzTestKreise::Innen(makro)], 2);
+
+    // A rate measured anew, with the count set back as the clock pass does: every 10th pass.
+    SimFrequenz = 570;
+    haupt.IdleCount = 7;
+    alles.clear();
+    for (int i = 0; i < 35; ++i) // counts 8 .. 42
+        haupt.Simuliere();
+    EXPECT_EQ(alles[&haupt], 4);
 }
 
 TEST_F(SimulationNeuZeichnen, JustAboveSixtyEveryPassRedraws)
@@ -426,6 +434,37 @@ TEST_F(SimulationTreiber, ComponentsOfAPassShareItsInstantUntilADriverWaits)
     for (size_t i = 0; i + 1 < gesehen.size(); ++i)
         EXPECT_EQ(gesehen[i], vorher + int64_t(i + 1) * 10'000);
     EXPECT_EQ(gesehen.back(), platform::perfCounter());
+}
+
+// A component that makes its output a text pin inside a pass nested in a driver's wait: the
+// nested pass and the rest of the outer one read the text (low) where the value says high, from
+// gates compiled anew under the outer pass.
+TEST_F(SimulationTreiber, ALabelChangedInANestedPassHoldsForTheRestOfTheOuterPass)
+{
+    hw->SetzeTreiber(std::make_unique<SimTestSchlaefer>());
+    auto* quelle = teil(0, 1, QPoint(400, 1200), "S");
+    int aufrufe = 0;
+    quelle->Aktion = [&aufrufe](NetzTestBauteil& b) {
+        if (++aufrufe == 3) {
+            b.A_Pin[0]->Text = QStringLiteral("$S");
+            b.SetString(0, QStringLiteral("0"));
+        }
+        b.A_Pin[0]->Value = 5.0L;
+    };
+    std::vector<SimTestGatter*> gatter;
+    for (int i = 0; i < 4; ++i) {
+        auto* g = NetzTestKreise::Setzen(haupt, new SimTestGatter(TLogikKern::Und, 2), QPoint(400 + i * 800, 2000));
+        NetzTestKreise::Draht(haupt, quelle->A_Pin[0], g->E_Pin[0]);
+        gatter.push_back(g);
+    }
+    ASSERT_TRUE(haupt.SimulationVorbereiten());
+    for (SimTestGatter* g : gatter)
+        g->A_Pin[0]->Value = 1.0L;
+    haupt.Simuliere();
+    EXPECT_EQ(haupt.IdleCount, 6);
+    EXPECT_EQ(aufrufe, 6);
+    for (SimTestGatter* g : gatter)
+        EXPECT_EQ(g->A_Pin[0]->Value, 0.0L);
 }
 
 TEST_F(SimulationTreiber, StopClearsEveryDriversAndPortsSleepEvent)

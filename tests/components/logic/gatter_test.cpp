@@ -3,7 +3,9 @@
 #include "components/logic/addierer.h"
 #include "components/logic/dekoder.h"
 #include "components/logic/flipflop.h"
+#include "components/logic/masse.h"
 #include "components/logic/mux.h"
+#include "components/logic/takt.h"
 #include "components/logic/zaehler.h"
 #include "core/simdaten.h"
 #include "components/logic/logikregister.h"
@@ -269,12 +271,41 @@ public:
     GtQuelle() : SkQuelle(6) { SetKlassenName(QStringLiteral("GtQuelle")); }
 };
 
+// A source that, in its own pass, makes its output a text pin (passes 20 to 39 of every 40) and
+// a number pin again. As a text pin its text reads low while its value is high: a compiled entry
+// after it in the same pass must read the text from then on.
+class GtUmschalter : public TIOBauteil {
+public:
+    GtUmschalter()
+    {
+        SetAusgangsAnz(1);
+        SetKlassenName(QStringLiteral("GtUmschalter"));
+    }
+    void Simuliere() override
+    {
+        ++fPaesse;
+        if (fPaesse % 40 == 20)
+            A_Pin[0]->Text = QStringLiteral("$W");
+        else if (fPaesse % 40 == 0)
+            A_Pin[0]->Text = QStringLiteral("A0");
+        if (A_Pin[0]->Text.istText()) {
+            SetString(0, QStringLiteral("0"));
+            A_Pin[0]->Value = 5.0L;
+        } else
+            SetBoolean(0, fPaesse % 3 == 0);
+    }
+
+private:
+    int fPaesse = 0;
+};
+
 void gtKlassenRegistrieren()
 {
     static const bool einmal = [] {
         RegisterKernKlassen();
         RegisterLogikBauteile();
-        const TBauteilZeile zeilen[] = {{"GtQuelle", []() -> TBauteil* { return new GtQuelle; }, "test.bib"}};
+        const TBauteilZeile zeilen[] = {{"GtQuelle", []() -> TBauteil* { return new GtQuelle; }, "test.bib"},
+                                        {"GtUmschalter", []() -> TBauteil* { return new GtUmschalter; }, "test.bib"}};
         RegisterBauteile(zeilen);
         return true;
     }();
@@ -467,6 +498,11 @@ void gtGleichLaufen(TPlatine& a, TPlatine& b)
                 q->SetString(4, QStringLiteral("True"));
             }
         }
+        // The clock pass every third pass: clock generators change their level there.
+        if (runde % 3 == 0) {
+            a.Takt();
+            b.Takt();
+        }
         a.Simuliere();
         b.Simuliere();
         for (size_t k = 1; k < ta.size(); ++k)
@@ -597,7 +633,7 @@ TEST(Gatter, CountersFlipFlopsMultiplexersAndArithmeticRunAsTheirOwnPassesRunThe
                                [](const TBauteilPin* a) { return a->VerbundeneAusgaenge.size() >= 2; });
     }
     const auto kernAufrufe = [](TPlatine& k) {
-        const std::vector<TPassEintrag>& pass = TSimDaten::Von(k).Pass;
+        const auto& pass = TSimDaten::Von(k).Pass;
         return size_t(std::count_if(pass.begin(), pass.end(), [](const TPassEintrag& e) { return e.Art == paKern; }));
     };
     EXPECT_GT(geteilt, 0u);
@@ -686,6 +722,121 @@ TEST(Gatter, FlipFlopsAndCountersWithOpenControlInputsRunAsTheirOwnPassesRunThem
         EXPECT_NE(kerne[k], kerne[k + 1]);
         EXPECT_EQ(kerne[k + 1], kerne[k + 2]);
     }
+}
+
+// Gates fed by every kind of source a user wires to them: clock generators, supply and ground,
+// the outputs of D flip-flops (alone and in a ring) and counters (kernels, placed before and
+// after their readers), of
+// components that run their own Simuliere (the test source with its text output, and one that
+// makes its output a text pin and back in the middle of a pass), and open inputs. Two-input
+// gates mostly in a chain, some with more inputs; inversions at random; some sources share a net
+// (the combining writer).
+std::vector<TIOBauteil*> gtQuellenNetzBauen(TPlatine& p, bool Eigene)
+{
+    std::mt19937 zufall(41);
+    GtQuelle* q = gtQuelleSetzen(p);
+    std::vector<TIOBauteil*> teile;
+    const auto setzen = [&](TIOBauteil* b) {
+        const int i = int(teile.size());
+        b->RunTimeEditable = Eigene;
+        b->verschieben(QPoint(1200 + (i % 10) * 700, 400 + (i / 10) * 1000) - b->Pos);
+        p.BauteilAufnehmen(b);
+        teile.push_back(b);
+        return b;
+    };
+    const auto draht = [&p](const TBauteilPin& von, const TBauteilPin& nach) {
+        auto* s = new TSegment;
+        s->Start = von.Pos;
+        s->Stop = nach.Pos;
+        p.BauteilAufnehmen(s);
+    };
+    // Clock and data of the flip-flops and counters from the test source, which changes at random.
+    const auto getaktet = [&](TIOBauteil* b) {
+        setzen(b);
+        for (size_t k = 0; k < b->E_Pin.size(); ++k)
+            if (k == 0 || zufall() % 3 == 0)
+                draht(*q->A_Pin[(k + 1) % 5], *b->E_Pin[k]);
+        return b;
+    };
+    std::vector<const TBauteilPin*> quellen;
+    const auto alleAusgaenge = [&quellen](const TIOBauteil* b) {
+        quellen.insert(quellen.end(), b->A_Pin.begin(), b->A_Pin.end());
+    };
+    alleAusgaenge(setzen(new GtUmschalter));
+    alleAusgaenge(setzen(new TBTTaktgeber));
+    alleAusgaenge(setzen(new TBTVcc));
+    alleAusgaenge(setzen(new TBTMasse));
+    alleAusgaenge(getaktet(new TBTDFFF));
+    alleAusgaenge(getaktet(new TBTZaehler("TBTCNT4")));
+    // A twisted ring of flip-flops in a row (one run of kernels), each taking the Q of the one
+    // before it in the same pass, the first the /Q of the last.
+    std::vector<TIOBauteil*> ring;
+    for (int i = 0; i < 6; ++i) {
+        TIOBauteil* ff = setzen(new TBTDFFF);
+        draht(*q->A_Pin[3], *ff->E_Pin[2]);
+        if (!ring.empty())
+            draht(*ring.back()->A_Pin[1], *ff->E_Pin[1]);
+        ring.push_back(ff);
+    }
+    draht(*ring.back()->A_Pin[0], *ring.front()->E_Pin[1]);
+    alleAusgaenge(ring[2]);
+    quellen.push_back(q->A_Pin[2]);
+    quellen.push_back(q->A_Pin[5]); // a text pin
+    // Read before they are written in the pass.
+    auto* spaeterFF = new TBTDFFF;
+    auto* spaeterZaehler = new TBTZaehler("TBTCNT4D");
+    quellen.insert(quellen.end(), spaeterFF->A_Pin.begin(), spaeterFF->A_Pin.end());
+    quellen.insert(quellen.end(), spaeterZaehler->A_Pin.begin(), spaeterZaehler->A_Pin.end());
+
+    const TBauteilPin* vorher = quellen[1];
+    for (int i = 0; i < 60; ++i) {
+        TIOBauteil* g = setzen(gtGatter(GtArt(i % 5)));
+        if (i % 9 == 4)
+            g->SetEingangsAnz(3);
+        g->A_Pin[0]->Invertiert = zufall() % 4 == 0;
+        for (size_t k = 0; k < g->E_Pin.size(); ++k) {
+            TBauteilPin& e = *g->E_Pin[k];
+            e.Invertiert = zufall() % 4 == 0;
+            if (zufall() % 12 == 0)
+                continue; // open
+            draht(k == 0 && i % 6 != 0 ? *vorher : *quellen[(size_t(i) + k) % quellen.size()], e);
+        }
+        vorher = g->A_Pin[0];
+    }
+    getaktet(spaeterFF);
+    getaktet(spaeterZaehler);
+    // Two nets with two writers each: the clock generator with the ground, a flip-flop's /Q with
+    // the counter's last output.
+    draht(*teile[1]->A_Pin[0], *teile[3]->A_Pin[0]);
+    draht(*spaeterFF->A_Pin[0], *spaeterZaehler->A_Pin[0]);
+    return teile;
+}
+
+TEST(Gatter, GatesFedByClocksConstantsFlipFlopsAndCountersRunAsTheirOwnPassesRunThem)
+{
+    gtWieEigeneLaufen(&gtQuellenNetzBauen);
+    // The comparison means something only where the gates did read their sources' values in the
+    // loop: every gate with two inputs whose drivers are no text pins, whatever component drives
+    // them.
+    TProjekt p;
+    gtQuellenNetzBauen(p.Haupt(), false);
+    ASSERT_TRUE(p.Haupt().SimulationVorbereiten());
+    p.Haupt().Simuliere(); // compiles the pass
+    const TSimDaten& d = TSimDaten::Von(p.Haupt());
+    ASSERT_EQ(d.Pass.size(), p.Haupt().SimListe.size() + 1); // and the end
+    size_t direkt = 0;
+    for (size_t i = 0; i < p.Haupt().SimListe.size(); ++i) {
+        const TIOBauteil& b = *p.Haupt().SimListe[i];
+        if (b.LogikKern() == TLogikKern::Keiner || b.E_Pin.size() != 2)
+            continue;
+        const bool text = std::any_of(b.E_Pin.begin(), b.E_Pin.end(), [](const TBauteilPin* e) {
+            return e->ConnectedTo && e->ConnectedTo->Text.istText();
+        });
+        SCOPED_TRACE(i);
+        EXPECT_EQ(d.Pass[i].Art == paTafel2 || d.Pass[i].Art == paTafel2Kette, !text);
+        direkt += !text;
+    }
+    EXPECT_GT(direkt, 40u);
 }
 
 } // namespace
