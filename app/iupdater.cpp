@@ -54,9 +54,9 @@ TUpdateHaken updaterVorgaben()
 
 QString updaterText(const char* de, const char* en, const char* fr) { return SprachText(de, en, fr); }
 
-// The published digest: the first word of the file, 64 hex digits ("sha256sum" writes the
-// file name after it). Empty when the file holds none.
-QByteArray updaterSollSumme(const QByteArray& Datei)
+} // namespace
+
+QByteArray UpdateSollSumme(const QByteArray& Datei)
 {
     const QByteArray wort = Datei.simplified().split(' ').value(0).toLower();
     if (wort.size() != 64)
@@ -66,8 +66,6 @@ QByteArray updaterSollSumme(const QByteArray& Datei)
             return {};
     return wort;
 }
-
-} // namespace
 
 TUpdateHaken& UpdateHaken()
 {
@@ -328,7 +326,7 @@ void TIUpdater::PruefsummeDa(const TUpdateAntwort& A)
         DownloadEnde();
         return;
     }
-    const QByteArray soll = A.Ok ? updaterSollSumme(A.Daten) : QByteArray();
+    const QByteArray soll = A.Ok ? UpdateSollSumme(A.Daten) : QByteArray();
     if (!A.Ok && !A.Fehlt && !A.ZuGross) {
         VerbindungsFehler(A.Fehler);
         DownloadEnde();
