@@ -38,8 +38,11 @@ const QColor updaterGruen(179, 255, 179);
 TUpdateHaken updaterVorgaben()
 {
     TUpdateHaken h;
+    // Plain text: a message may carry what a server sent (an address it redirected to).
     h.Fehler = [](QWidget* w, const QString& titel, const QString& text) {
-        QMessageBox::critical(w, titel, text);
+        QMessageBox box(QMessageBox::Critical, titel, text, QMessageBox::Ok, w);
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
     };
     h.Frage = [](QWidget* w, const QString& titel, const QString& text) {
         return QMessageBox::question(w, titel, text, QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
