@@ -247,13 +247,17 @@ void THttpInterface::ReadPageFromFile(QByteArray& body, const QString& file) con
 {
     body += "<TITLE>" + HtmlEscaped(settings().ServerName.toUtf8()) + "</TITLE>";
     QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
-        return;
-    while (!f.atEnd()) {
-        QByteArray line = f.readLine();
+    if (f.open(QIODevice::ReadOnly))
+        WebVorlageAnhaengen(body, f);
+}
+
+void WebVorlageAnhaengen(QByteArray& Body, QIODevice& Datei)
+{
+    while (!Datei.atEnd()) {
+        QByteArray line = Datei.readLine();
         while (line.endsWith('\n') || line.endsWith('\r'))
             line.chop(1);
-        body += line;
+        Body += line;
     }
 }
 

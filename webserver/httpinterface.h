@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 
+class QIODevice;
 class THttpExchange;
 class THttpResponse;
 class TWebLinkServer;
@@ -72,3 +73,6 @@ private:
 std::optional<QString> WebRootFile(const QString& webRootPath, const QByteArray& rawPath);
 // Text for HTML, every markup character escaped.
 QByteArray HtmlEscaped(const QByteArray& text);
+// A page template of the web root as the pages take it: its lines one after another, without
+// their line ends.
+void WebVorlageAnhaengen(QByteArray& Body, QIODevice& Datei);
