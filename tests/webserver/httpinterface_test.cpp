@@ -4,6 +4,7 @@
 #include "webserver/httpserver.h"
 #include "webserver/weblink.h"
 
+#include "tests/fuzz/korpus_testhelper.h"
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -71,6 +72,8 @@ protected:
 
     void write(const QString& name, const QByteArray& bytes)
     {
+        if (name.endsWith(QLatin1String(".html")))
+            FuzzKorpusAblegen("webvorlage", bytes);
         QFile f(root + name);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(bytes);

@@ -2,6 +2,7 @@
 
 #include "../logic/schaltkreis_testhelper.h"
 #include "base/format.h"
+#include "tests/fuzz/korpus_testhelper.h"
 
 #include <QBuffer>
 #include <QTemporaryDir>
@@ -41,6 +42,7 @@ TKorrekturwerte ktListe(const Paare& p)
 
 Paare ktImport(const QByteArray& text, QString* fehler = nullptr)
 {
+    FuzzKorpusAblegen("korrektur", '\x01' + text);
     QByteArray kopie = text;
     QBuffer b(&kopie);
     b.open(QIODevice::ReadOnly);
@@ -143,21 +145,34 @@ Paare ktTauschSortiert(Paare p)
 // The record of a table whose pairs stand in the given order, after the component record.
 QByteArray ktRecord(const Paare& p)
 {
-    QByteArray d;
-    QBuffer buf(&d);
-    buf.open(QIODevice::WriteOnly);
+    QByteArray liste;
     {
-        TBTKorrekturtabelle leer;
+        QBuffer buf(&liste);
+        buf.open(QIODevice::WriteOnly);
         TWriter w(buf);
-        leer.TGrundBT::WriteToStream(w);
         w.WriteInteger(int32_t(p.size()));
         for (const auto& [e, a] : p) {
             w.WriteFloat(e);
             w.WriteFloat(a);
         }
+    }
+    FuzzKorpusAblegen("korrektur", '\0' + liste);
+    QByteArray d;
+    {
+        QBuffer buf(&d);
+        buf.open(QIODevice::WriteOnly);
+        TBTKorrekturtabelle leer;
+        TWriter w(buf);
+        leer.TGrundBT::WriteToStream(w);
+    }
+    QByteArray ende;
+    {
+        QBuffer buf(&ende);
+        buf.open(QIODevice::WriteOnly);
+        TWriter w(buf);
         w.WriteInteger(int32_t(4711));
     }
-    return d;
+    return d + liste + ende;
 }
 
 // NaN never equals itself: compare the bytes of the values.
