@@ -5,7 +5,12 @@
 
 #include <QString>
 
+class QBuffer;
 class TBibo;
 struct TDateiKennung;
 
 bool BiboSeiteLadenIn(TBibo& Ziel, const QString& BiboVerz, const QString& Datei, const TDateiKennung& Kennung);
+// A page that exists only as a table of component classes, as the library file would hold it
+// (the file header, the count, and per entry its class name and the new component's record), into
+// Ziel; false for a page no table names.
+bool BiboSeiteAusTabelle(const QString& Datei, const TDateiKennung& Kennung, QBuffer& Ziel);

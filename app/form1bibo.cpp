@@ -143,30 +143,6 @@ private:
     QPointer<TBibo> bibo_;
 };
 
-// A page that exists only as a table of component classes, as the library file would hold it:
-// the file header, the count, and per entry its class name and the new component's record.
-bool form1BiboSeiteAusTabelle(const QString& Datei, const TDateiKennung& Kennung, QBuffer& Ziel)
-{
-    for (const TBiboSeite& seite : BiboSeiten()) {
-        if (seite.Datei.compare(Datei, Qt::CaseInsensitive) != 0)
-            continue;
-        Ziel.open(QIODevice::ReadWrite);
-        TWriter W(Ziel, 2000);
-        WriteFileHeader(W, Kennung, false);
-        W.WriteInteger(int32_t(seite.Klassen.size()));
-        for (const QString& k : seite.Klassen) {
-            std::unique_ptr<TBauteil> b = ErzeugeBauteil(k);
-            // A driver's entry is a hardware component, whose record names its driver.
-            const QString name = BauteilKlassen().RegisteredName(k);
-            W.WriteString(name.isEmpty() ? b->KlassenName() : name);
-            b->WriteToStream(W);
-        }
-        W.FlushBuffer();
-        return true;
-    }
-    return false;
-}
-
 // The page item after (or before) the one tagged Tag: within its group, skipping a separator,
 // else the first (last) item of the next (previous) group that has any, wrapping around. A page
 // without an item, the macro page among them, counts as standing before the first item of group 0.
@@ -201,6 +177,28 @@ QAction* form1BiboNachbar(const std::array<QMenu*, 5>& Gruppen, int Tag, bool Vo
 }
 
 } // namespace
+
+bool BiboSeiteAusTabelle(const QString& Datei, const TDateiKennung& Kennung, QBuffer& Ziel)
+{
+    for (const TBiboSeite& seite : BiboSeiten()) {
+        if (seite.Datei.compare(Datei, Qt::CaseInsensitive) != 0)
+            continue;
+        Ziel.open(QIODevice::ReadWrite);
+        TWriter W(Ziel, 2000);
+        WriteFileHeader(W, Kennung, false);
+        W.WriteInteger(int32_t(seite.Klassen.size()));
+        for (const QString& k : seite.Klassen) {
+            std::unique_ptr<TBauteil> b = ErzeugeBauteil(k);
+            // A driver's entry is a hardware component, whose record names its driver.
+            const QString name = BauteilKlassen().RegisteredName(k);
+            W.WriteString(name.isEmpty() ? b->KlassenName() : name);
+            b->WriteToStream(W);
+        }
+        W.FlushBuffer();
+        return true;
+    }
+    return false;
+}
 
 // --- creation ---
 
@@ -321,7 +319,7 @@ void TForm1::BiboSeiteLaden(const QString& Datei)
             return;
         }
         QBuffer seite;
-        if (form1BiboSeiteAusTabelle(Datei, DateiKennung, seite)) {
+        if (BiboSeiteAusTabelle(Datei, DateiKennung, seite)) {
             Bibo->BiboLadenAusStream(seite, pfad);
             return;
         }
@@ -505,7 +503,7 @@ bool BiboSeiteLadenIn(TBibo& Ziel, const QString& BiboVerz, const QString& Datei
         return true;
     }
     QBuffer seite;
-    if (form1BiboSeiteAusTabelle(Datei, Kennung, seite)) {
+    if (BiboSeiteAusTabelle(Datei, Kennung, seite)) {
         Ziel.BiboLadenAusStream(seite, pfad);
         return true;
     }

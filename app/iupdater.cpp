@@ -38,8 +38,11 @@ const QColor updaterGruen(179, 255, 179);
 TUpdateHaken updaterVorgaben()
 {
     TUpdateHaken h;
+    // Plain text: a message may carry what a server sent (an address it redirected to).
     h.Fehler = [](QWidget* w, const QString& titel, const QString& text) {
-        QMessageBox::critical(w, titel, text);
+        QMessageBox box(QMessageBox::Critical, titel, text, QMessageBox::Ok, w);
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
     };
     h.Frage = [](QWidget* w, const QString& titel, const QString& text) {
         return QMessageBox::question(w, titel, text, QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
@@ -54,9 +57,9 @@ TUpdateHaken updaterVorgaben()
 
 QString updaterText(const char* de, const char* en, const char* fr) { return SprachText(de, en, fr); }
 
-// The published digest: the first word of the file, 64 hex digits ("sha256sum" writes the
-// file name after it). Empty when the file holds none.
-QByteArray updaterSollSumme(const QByteArray& Datei)
+} // namespace
+
+QByteArray UpdateSollSumme(const QByteArray& Datei)
 {
     const QByteArray wort = Datei.simplified().split(' ').value(0).toLower();
     if (wort.size() != 64)
@@ -66,8 +69,6 @@ QByteArray updaterSollSumme(const QByteArray& Datei)
             return {};
     return wort;
 }
-
-} // namespace
 
 TUpdateHaken& UpdateHaken()
 {
@@ -328,7 +329,7 @@ void TIUpdater::PruefsummeDa(const TUpdateAntwort& A)
         DownloadEnde();
         return;
     }
-    const QByteArray soll = A.Ok ? updaterSollSumme(A.Daten) : QByteArray();
+    const QByteArray soll = A.Ok ? UpdateSollSumme(A.Daten) : QByteArray();
     if (!A.Ok && !A.Fehlt && !A.ZuGross) {
         VerbindungsFehler(A.Fehler);
         DownloadEnde();

@@ -5,6 +5,7 @@
 // user then picks where to keep it, and may hand it to the desktop's handler when the program
 // ends. Nothing downloaded runs by itself.
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QDialog>
 #include <QString>
@@ -64,6 +65,9 @@ void UpdateHakenZuruecksetzen();
 qint64 UpdateKiloByte(qint64 Bytes);
 // Newer only by a later day (local time); the time of day does not count.
 bool UpdateIstNeuer(const QDateTime& Update, const QDateTime& Programm);
+// The published digest of the installer: the first word of its ".sha256" file, 64 hex digits
+// ("sha256sum" writes the file name after it), in lower case; empty when the file holds none.
+QByteArray UpdateSollSumme(const QByteArray& Datei);
 
 class TIUpdater : public QDialog {
 public:

@@ -1,13 +1,17 @@
 // The analog components without time. The formula 2*E0+SIN(E1)/(E2-E3)^2: its compiled form with
 // changing inputs (of one sign pattern, and of changing signs), the text evaluator on the same
 // inputs, and a pass with unchanged inputs; items are evaluations. Every other component: 100 of
-// a kind fed by one source of changing numbers; items are component passes.
+// a kind fed by one source of changing numbers; items are component passes. Reading a correction
+// table: its record and its import; items are pairs.
 
 #include "components/analog/analogmux.h"
 #include "components/analog/formel.h"
 #include "components/analog/korrekturtabelle.h"
 #include "components/analog/mathbauteile.h"
 #include "components/analog/signalformer.h"
+#include "base/typedstream.h"
+
+#include <QBuffer>
 
 #include <benchmark/benchmark.h>
 
@@ -15,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -170,5 +175,65 @@ ANALOG_BENCH(TBTKorrekturtabelle, Korrekturtabelle64, [](TBTKorrekturtabelle& k)
     for (int i = 2; i < 64; ++i)
         k.Korrekturwerte.Hinzu(i, i * i);
 });
+
+
+// Reading a correction table: the record of 100,000 pairs (the most a record may carry) and the
+// import of 10,000 lines (the most it reads), in descending order (every pair moves), at random
+// and at random among 50 inputs (long runs of equal inputs); items are pairs.
+std::vector<std::pair<long double, long double>> korrekturBenchPaare(int64_t n, int64_t art)
+{
+    std::mt19937_64 z(9);
+    std::vector<std::pair<long double, long double>> p(static_cast<size_t>(n));
+    for (int64_t i = 0; i < n; ++i) {
+        const long double e = art == 0 ? static_cast<long double>(n - i)
+                              : art == 1 ? static_cast<long double>(z() % 1000000) / 7
+                                         : static_cast<long double>(z() % 50);
+        p[size_t(i)] = {e, i};
+    }
+    return p;
+}
+
+void KorrekturtabelleBenchRecord(benchmark::State& state)
+{
+    QByteArray record;
+    {
+        QBuffer b(&record);
+        b.open(QIODevice::WriteOnly);
+        TWriter w(b);
+        const auto p = korrekturBenchPaare(state.range(1), state.range(0));
+        w.WriteInteger(int32_t(p.size()));
+        for (const auto& [e, a] : p) {
+            w.WriteFloat(e);
+            w.WriteFloat(a);
+        }
+    }
+    for (auto _ : state) {
+        QBuffer b(&record);
+        b.open(QIODevice::ReadOnly);
+        TReader r(b);
+        TKorrekturwerte k;
+        k.ReadFromStream(r);
+        benchmark::DoNotOptimize(k[0].Ausgang);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(1));
+}
+BENCHMARK(KorrekturtabelleBenchRecord)->ArgNames({"order", "pairs"})->ArgsProduct({{0, 1, 2}, {10000, 100000}})
+    ->Unit(benchmark::kMillisecond);
+
+void KorrekturtabelleBenchImport(benchmark::State& state)
+{
+    QByteArray text;
+    for (const auto& [e, a] : korrekturBenchPaare(TKorrekturwerte::MaxImportZeilen, state.range(0)))
+        text += QByteArray::number(double(e), 'g', 15) + ';' + QByteArray::number(double(a)) + '\n';
+    for (auto _ : state) {
+        QBuffer b(&text);
+        b.open(QIODevice::ReadOnly);
+        TKorrekturwerte k;
+        k.Importieren(b);
+        benchmark::DoNotOptimize(k[0].Ausgang);
+    }
+    state.SetItemsProcessed(state.iterations() * TKorrekturwerte::MaxImportZeilen);
+}
+BENCHMARK(KorrekturtabelleBenchImport)->ArgName("order")->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 } // namespace

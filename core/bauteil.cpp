@@ -293,6 +293,13 @@ void TIOBauteil::ReadFromStream(TReader& r, uint8_t Version)
         throw EReadError(QStringLiteral("Ungültige Anzahl der Eingänge (%1)").arg(ein));
     if (aus < 0 || aus > std::min(grenze.Ausgaenge, MaxPinAnzahl))
         throw EReadError(QStringLiteral("Ungültige Anzahl der Ausgänge (%1)").arg(aus));
+    if (FestePins && (ein != grenze.Eingaenge || aus != grenze.Ausgaenge))
+        throw EReadError(QStringLiteral("%1: %2 Eingänge und %3 Ausgänge statt %4 und %5")
+                             .arg(KlassenName())
+                             .arg(ein)
+                             .arg(aus)
+                             .arg(grenze.Eingaenge)
+                             .arg(grenze.Ausgaenge));
     // From version 3 on a flag per pin follows: the stream must still hold them.
     if (Version >= 3)
         r.CheckCount(int64_t(ein) + aus);

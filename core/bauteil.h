@@ -419,6 +419,10 @@ public:
     bool RunTimeEditable = false;
 
 protected:
+    // Set by a class whose pins never change: its pass reads them all, so a record that brings
+    // other counts than the class makes is refused, naming the class.
+    bool FestePins = false;
+
     const TBauteilPin& Eingang(int32_t i) const
     {
         if (static_cast<uint32_t>(i) >= E_Pin.size()) [[unlikely]]

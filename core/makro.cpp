@@ -219,6 +219,7 @@ TBTPin::TBTPin()
     SetKlassenName(QStringLiteral("TBTPin"));
     IstMakroPin = true;
     SetEingangsAnz(1);
+    FestePins = true;
     Praefix = QStringLiteral("Pin");
     HasteDialog = true;
     HelpContext = 18520;

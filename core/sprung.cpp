@@ -13,6 +13,7 @@ TBTJump::TBTJump()
 {
     SetKlassenName(QStringLiteral("TBTJump"));
     SetEingangsAnz(1);
+    FestePins = true;
     FrontplattenTyp.clear();
     Praefix = QStringLiteral("JMP");
     HasteDialog = true;

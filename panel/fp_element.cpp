@@ -40,17 +40,31 @@ void fpElementBevelColors(int32_t bevel, QRgb& top, QRgb& bottom)
 
 void ZeichneRahmen3D(QPainter& p, QRect& r, QRgb top, QRgb bottom, int32_t width)
 {
-    const int rings = std::min<int64_t>(std::max(width, 0), (std::max(r.width(), r.height()) + 1) / 2);
-    for (int i = 0; i < rings && r.width() > 0 && r.height() > 0; ++i) {
-        const int l = r.left(), t = r.top(), rr = r.right(), b = r.bottom();
+    // As many rings as fit before the rectangle is used up.
+    const int64_t rings = std::max<int64_t>(0, std::min<int64_t>(width, (std::min(r.width(), r.height()) + 1) / 2));
+    // Only the rings that cross what the painter reaches are drawn: a wide frame of a large
+    // element costs what shows. Ring i lies on the rectangle r shrunk by i on each side.
+    QRect sicht = p.device() ? p.worldTransform().inverted().mapRect(QRect(0, 0, p.device()->width(), p.device()->height()))
+                             : r;
+    if (p.hasClipping())
+        sicht &= p.clipBoundingRect().toAlignedRect();
+    sicht.adjust(-2, -2, 2, 2);
+    const int64_t l = r.left(), t = r.top(), rr = r.right(), b = r.bottom();
+    const int64_t vl = sicht.left(), vt = sicht.top(), vr = sicht.right(), vb = sicht.bottom();
+    // Before the first ring drawn the view lies wholly inside the ring; after the last the ring
+    // lies beside the view.
+    const int64_t erster = std::max<int64_t>(0, std::min({vl - l, rr - vr, vt - t, b - vb}));
+    const int64_t letzter = std::min({rings - 1, vr - l, rr - vl, vb - t, b - vt});
+    for (int64_t i = erster; i <= letzter; ++i) {
+        const int li = int(l + i), ti = int(t + i), ri = int(rr - i), bi = int(b - i);
         p.setPen(QColor::fromRgb(top));
-        p.drawLine(l, b, l, t);
-        p.drawLine(l, t, rr, t);
+        p.drawLine(li, bi, li, ti);
+        p.drawLine(li, ti, ri, ti);
         p.setPen(QColor::fromRgb(bottom));
-        p.drawLine(rr, t, rr, b);
-        p.drawLine(rr, b, l, b);
-        r.adjust(1, 1, -1, -1);
+        p.drawLine(ri, ti, ri, bi);
+        p.drawLine(ri, bi, li, bi);
     }
+    r.adjust(int(rings), int(rings), -int(rings), -int(rings));
 }
 
 TFP_Element::TFP_Element(QWidget* AOwner) : QWidget(AOwner), fHintergrundfarbe(FrontplattenFarbe), Color(FrontplattenFarbe)
@@ -123,6 +137,10 @@ void TFP_Element::ReadFromStream(TReader& r, uint8_t Version)
         r.Read(&hoehe, 2);
         SetBounds(x(), y(), ElementGroesse(qFromLittleEndian(breite)), ElementGroesse(qFromLittleEndian(hoehe)));
     } else {
+        // An older record names the panel itself; one of 10000 or more could not be written
+        // again (the current record stores the number less 10000, below zero).
+        if (platte >= 10000)
+            throw EReadError(QStringLiteral("%1: ungültige Frontplattennummer (%2)").arg(KlassenName()).arg(platte));
         setFrontplattenNr(platte);
     }
     fHint = r.ReadString();

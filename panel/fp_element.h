@@ -38,6 +38,12 @@ class IniFile;
 // window is kept to the screen), and a place within the 16 bits the older records held, so that
 // place plus size stays far inside int.
 inline constexpr int MaxElementGroesse = 8192;
+// A picture an element keeps of its own size (a dial, a scaled logo, a plotter's paper) is made
+// ahead only up to this many pixels. A larger element draws as it paints, only where the painter
+// reaches, or makes its picture when it is first shown: a file that names a huge element costs
+// neither memory nor time while it is read.
+inline constexpr int64_t MaxElementBildPixel = 2048 * 2048;
+inline bool ElementBildZuGross(QSize Groesse) { return int64_t(Groesse.width()) * Groesse.height() > MaxElementBildPixel; }
 int ElementGroesse(int64_t Wert);
 int ElementLage(int64_t Wert);
 

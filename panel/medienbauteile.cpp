@@ -76,6 +76,7 @@ TBTProjektor::TBTProjektor()
     SetKlassenName(QStringLiteral("TBTProjektor"));
     SetEingangsAnz(1);
     SetAusgangsAnz(0);
+    FestePins = true;
     FrontplattenTyp = QStringLiteral("TProjektor");
     Praefix = QStringLiteral("PJ");
     HelpContext = 18085;
@@ -132,6 +133,7 @@ TBTMediaPlayer::TBTMediaPlayer()
     SetKlassenName(QStringLiteral("TBTMediaPlayer"));
     SetEingangsAnz(4);
     SetAusgangsAnz(1);
+    FestePins = true;
     FrontplattenTyp = QStringLiteral("TMediPlayer");
     Praefix = QStringLiteral("MPL");
     HelpContext = 18087;
@@ -251,6 +253,7 @@ TBTBrowser::TBTBrowser()
     SetKlassenName(QStringLiteral("TBTBrowser"));
     SetEingangsAnz(6);
     SetAusgangsAnz(3);
+    FestePins = true;
     FrontplattenTyp = QStringLiteral("TFP_Browser");
     Praefix = QStringLiteral("www");
     HelpContext = 18088;

@@ -329,8 +329,10 @@ QString TBTHexInput::BiboName() const { return SprachText("Einsteller\rhexadezim
 
 void TBTHexInput::ErsetzeAusgangsnamen()
 {
-    for (size_t b = 0; b < 4 && b < A_Pin.size(); ++b)
-        A_Pin[3 - b]->Text = QStringLiteral("D") + QString::number(b);
+    // Named while a record is read, before its counts are checked: any count may come.
+    for (size_t b = 0; b < 4; ++b)
+        if (3 - b < A_Pin.size())
+            A_Pin[3 - b]->Text = QStringLiteral("D") + QString::number(b);
     if (A_Pin.size() > 4)
         A_Pin[4]->Text = QStringLiteral("$");
 }

@@ -2,12 +2,21 @@
 # Runs one fuzz target under libFuzzer for the given number of seconds (default 60):
 #   scripts/fuzz.sh <target> [seconds]
 # where <target> is a <target>_fuzz.cpp of tests/fuzz/ (typedstream, projekt, weblinklines ...).
-# Builds everything with clang and TESSEL_FUZZ into build-fuzz/ (or $TESSEL_FUZZ_BUILD_DIR),
-# starts from tests/fuzz/corpus/<target>/ (and the examples for the project loaders) in a working
-# corpus of its own, and leaves what it finds in build-fuzz/funde/<target>/. The limits are the
-# ones every reader must keep: one second and 256 MB per input of up to 32 kB.
+# Builds everything with clang and TESSEL_FUZZ into build-fuzz/ (or $TESSEL_FUZZ_BUILD_DIR), with
+# $TESSEL_JOBS compile jobs (default: one per core), starts from tests/fuzz/corpus/<target>/ (and
+# the examples for the project loaders) in a working corpus of its own, and leaves what it finds
+# in build-fuzz/funde/<target>/. The limits are the ones every reader must keep: one second and
+# 256 MB per input of up to 32 kB.
+#   scripts/fuzz.sh --merge <target>
+# replaces tests/fuzz/corpus/<target>/ by the fewest inputs of it and of the working corpus that
+# reach the same coverage (libFuzzer's -merge=1), so the corpus the tests replay stays small.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+mischen=0
+if [ "${1:-}" = "--merge" ]; then
+  mischen=1
+  shift
+fi
 ziel="${1:?target: the name of a tests/fuzz/<name>_fuzz.cpp}"
 sekunden="${2:-60}"
 build="${TESSEL_FUZZ_BUILD_DIR:-$root/build-fuzz}"
@@ -28,7 +37,7 @@ fi
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DTESSEL_FUZZ=ON -DTESSEL_TESTS=OFF \
   -DTESSEL_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --parallel "$(nproc)" --target "fuzz_$ziel"
+cmake --build "$build" --parallel "${TESSEL_JOBS:-$(nproc)}" --target "fuzz_$ziel"
 
 korpus="$build/korpus/$ziel"
 funde="$build/funde/$ziel"
@@ -41,6 +50,17 @@ projekt | form1datei) cp -n "$root"/examples/*.prj "$korpus"/ ;;
 esac
 
 export QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8
+if ((mischen)); then
+  neu="$(mktemp -d)"
+  trap 'rm -rf "$neu"' EXIT
+  mkdir -p "$root/tests/fuzz/corpus/$ziel"
+  ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}" "$build/tests/fuzz/fuzz_$ziel" -merge=1 -timeout=1 -rss_limit_mb=256 \
+    -max_len=32768 "$neu" "$root/tests/fuzz/corpus/$ziel" "$korpus"
+  rm -f "$root/tests/fuzz/corpus/$ziel"/*
+  cp "$neu"/* "$root/tests/fuzz/corpus/$ziel/"
+  du -sh "$root/tests/fuzz/corpus/$ziel"
+  exit 0
+fi
 # AddressSanitizer holds back 256 MB of freed memory by default, and keeps every allocation's
 # call stack: through Qt (built without frame pointers) the stacks are partly garbage, all
 # different, and that store alone outgrows the limit in minutes. Both would count against the

@@ -82,14 +82,8 @@ struct TPageKit {
     {
         QByteArray body = Title();
         QFile f(WebRoot + name);
-        if (!f.open(QIODevice::ReadOnly))
-            return body;
-        while (!f.atEnd()) {
-            QByteArray line = f.readLine();
-            while (line.endsWith('\n') || line.endsWith('\r'))
-                line.chop(1);
-            body += line;
-        }
+        if (f.open(QIODevice::ReadOnly))
+            WebVorlageAnhaengen(body, f);
         return body;
     }
 
@@ -493,4 +487,14 @@ void THttpInterface::HomePage(std::shared_ptr<THttpExchange> x)
         r.Body += "</body>";
         s.Reply(*x, r);
     });
+}
+
+void WebVorlageAnhaengen(QByteArray& Body, QIODevice& Datei)
+{
+    while (!Datei.atEnd()) {
+        QByteArray line = Datei.readLine();
+        while (line.endsWith('\n') || line.endsWith('\r'))
+            line.chop(1);
+        Body += line;
+    }
 }

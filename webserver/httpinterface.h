@@ -16,6 +16,7 @@
 #include <optional>
 
 class QHostAddress;
+class QIODevice;
 class TCredentialCheck;
 class THttpExchange;
 class THttpRequest;
@@ -82,3 +83,6 @@ private:
 std::optional<QString> WebRootFile(const QString& webRootPath, const QByteArray& rawPath);
 // Text for HTML, every markup character escaped.
 QByteArray HtmlEscaped(const QByteArray& text);
+// A page template of the web root as the pages take it: its lines one after another, without
+// their line ends.
+void WebVorlageAnhaengen(QByteArray& Body, QIODevice& Datei);

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 
 namespace {
 
@@ -19,6 +20,130 @@ TKorrekturtabelleDialog& korrekturDialog()
 }
 
 std::atomic<uint32_t> korrekturStaende{0};
+
+// A Fenwick tree of counts, for the order below.
+class KorrekturZaehler {
+public:
+    void Neu(size_t n, uint32_t Wert)
+    {
+        fBaum.assign(n + 1, 0);
+        for (size_t i = 1; i <= n; ++i) {
+            fBaum[i] += Wert;
+            if (const size_t j = i + (i & (~i + 1)); j <= n)
+                fBaum[j] += fBaum[i];
+        }
+    }
+    void Plus(size_t i, int32_t d)
+    {
+        for (++i; i < fBaum.size(); i += i & (~i + 1))
+            fBaum[i] = uint32_t(int64_t(fBaum[i]) + d);
+    }
+    // The sum of the counts before i.
+    uint32_t Vor(size_t i) const
+    {
+        uint32_t s = 0;
+        for (; i > 0; i -= i & (~i + 1))
+            s += fBaum[i];
+        return s;
+    }
+    // The index of the (k+1)-th unit of count.
+    size_t Kte(uint32_t k) const
+    {
+        size_t i = 0;
+        size_t schritt = 1;
+        while (schritt * 2 < fBaum.size())
+            schritt *= 2;
+        for (; schritt > 0; schritt /= 2)
+            if (i + schritt < fBaum.size() && fBaum[i + schritt] <= k) {
+                i += schritt;
+                k -= fBaum[i];
+            }
+        return i;
+    }
+
+private:
+    std::vector<uint32_t> fBaum;
+};
+
+// Puts the pairs into the order the exchange sort (for each place, every later pair with a
+// smaller input is exchanged with the one there) leaves, in O(n log n) instead of its n^2/2
+// compares. The exchange sort of a list is the same as adding its pairs one by one to a sorted
+// list, and adding a pair puts it behind the pairs with its input and moves, in every run of
+// equal inputs above it, the first pair of the run to the run's end. So each run keeps its pairs
+// in the order they came, turned once for every smaller pair that came after the run began; the
+// turns are counted per arrival and played back on a ring per run. A NaN input compares with
+// nothing: its pair stays where it is and the others are sorted around it.
+void korrekturSortieren(std::vector<TKorrekturwert>& Liste)
+{
+    std::vector<size_t> platz; // the places of pairs with a number as input
+    platz.reserve(Liste.size());
+    bool geordnet = true;
+    for (size_t i = 0; i < Liste.size(); ++i) {
+        if (std::isnan(Liste[i].Eingang))
+            continue;
+        if (!platz.empty() && Liste[i].Eingang < Liste[platz.back()].Eingang)
+            geordnet = false;
+        platz.push_back(i);
+    }
+    if (geordnet)
+        return;
+    const size_t n = platz.size();
+    const auto eingang = [&](uint32_t t) { return Liste[platz[t]].Eingang; };
+    // By input, and in the order they came within one input.
+    std::vector<uint32_t> folge(n);
+    for (uint32_t t = 0; t < n; ++t)
+        folge[t] = t;
+    std::stable_sort(folge.begin(), folge.end(), [&](uint32_t a, uint32_t b) { return eingang(a) < eingang(b); });
+    std::vector<uint32_t> lauf(n); // the run of each arrival, counted from the smallest input
+    std::vector<uint32_t> laufAnfang;
+    for (size_t k = 0; k < n; ++k) {
+        if (k == 0 || eingang(folge[k - 1]) < eingang(folge[k]))
+            laufAnfang.push_back(uint32_t(k));
+        lauf[folge[k]] = uint32_t(laufAnfang.size() - 1);
+    }
+    laufAnfang.push_back(uint32_t(n));
+    // Smaller pairs that came before each arrival.
+    std::vector<uint32_t> kleinere(n);
+    KorrekturZaehler zaehler;
+    zaehler.Neu(laufAnfang.size() - 1, 0);
+    for (uint32_t t = 0; t < n; ++t) {
+        kleinere[t] = zaehler.Vor(lauf[t]);
+        zaehler.Plus(lauf[t], 1);
+    }
+    std::vector<TKorrekturwert> neu(n);
+    std::vector<uint32_t> stelle;
+    std::vector<uint32_t> ring;
+    for (size_t l = 0; l + 1 < laufAnfang.size(); ++l) {
+        const uint32_t anfang = laufAnfang[l];
+        const uint32_t k = laufAnfang[l + 1] - anfang;
+        // The run as a ring with a first place s: a turn moves s on, a new pair goes in just
+        // before s (the run's end). stelle[j] is where the j-th pair went into the ring.
+        stelle.assign(k, 0);
+        size_t s = 0;
+        uint32_t vorher = 0;
+        for (uint32_t j = 0; j < k; ++j) {
+            const uint32_t t = folge[anfang + j];
+            if (j > 0)
+                s = (s + (kleinere[t] - vorher)) % j;
+            stelle[j] = uint32_t(s);
+            s = (s + 1) % (j + 1);
+            vorher = kleinere[t];
+        }
+        s = (s + (anfang - vorher)) % k;
+        // Where each pair ended in the ring: later pairs pushed the earlier ones on.
+        ring.assign(k, 0);
+        zaehler.Neu(k, 1);
+        for (uint32_t j = k; j-- > 0;) {
+            const size_t r = zaehler.Kte(stelle[j]);
+            ring[r] = folge[anfang + j];
+            zaehler.Plus(r, -1);
+        }
+        for (uint32_t i = 0; i < k; ++i)
+            neu[anfang + i] = Liste[platz[ring[(s + i) % k]]];
+    }
+    for (size_t t = 0; t < n; ++t)
+        Liste[platz[t]] = neu[t];
+}
 
 } // namespace
 
@@ -41,12 +166,10 @@ void TKorrekturwerte::Hinzu(long double E, long double A)
         Sortieren();
         return;
     }
-    // The exchange sort of a sorted list with one pair appended, in one sweep: from the first
-    // input above the new one on, the last pair is exchanged wherever it is smaller.
+    // The exchange sort of a sorted list with one pair appended, in one sweep: only the last
+    // pair is ever smaller than one before it, and it is exchanged wherever it is.
     const size_t ende = fListe.size() - 1;
-    const auto erst = std::upper_bound(fListe.begin(), fListe.begin() + long(ende), E,
-                                       [](long double e, const TKorrekturwert& w) { return e < w.Eingang; });
-    for (size_t i = size_t(erst - fListe.begin()); i < ende; ++i)
+    for (size_t i = 0; i < ende; ++i)
         if (fListe[ende].Eingang < fListe[i].Eingang)
             std::swap(fListe[i], fListe[ende]);
 }
@@ -63,11 +186,7 @@ void TKorrekturwerte::Change(int32_t Index, long double E, long double A)
 void TKorrekturwerte::Sortieren()
 {
     Geaendert();
-    const size_t n = fListe.size();
-    for (size_t i = 0; i < n; ++i)
-        for (size_t j = i + 1; j < n; ++j)
-            if (fListe[j].Eingang < fListe[i].Eingang)
-                std::swap(fListe[i], fListe[j]);
+    korrekturSortieren(fListe);
     fSortiert = true;
 }
 
@@ -98,11 +217,9 @@ int32_t TKorrekturwerte::NearestIndex(long double value) const
 
 void TKorrekturwerte::CopyFrom(const TKorrekturwerte& other)
 {
-    fListe.clear();
-    Geaendert();
-    fSortiert = true;
-    for (const TKorrekturwert& w : other.fListe)
-        Hinzu(w.Eingang, w.Ausgang);
+    // Adding each pair of other in turn: one sort of the whole list.
+    fListe = other.fListe;
+    Sortieren();
 }
 
 void TKorrekturwerte::SegmenteBerechnen() const
@@ -192,11 +309,9 @@ void TKorrekturwerte::ReadFromStream(TReader& r)
         const long double a = r.ReadFloat();
         gelesen.push_back({e, a});
     }
-    fListe.clear();
-    Geaendert();
-    fSortiert = true;
-    for (const TKorrekturwert& w : gelesen)
-        Hinzu(w.Eingang, w.Ausgang);
+    // Adding each pair in turn: one sort of the whole list.
+    fListe = std::move(gelesen);
+    Sortieren();
     Vervollstaendigen();
 }
 
@@ -211,8 +326,6 @@ void TKorrekturwerte::Vervollstaendigen()
 QString TKorrekturwerte::Importieren(QIODevice& Datei)
 {
     fListe.clear();
-    Geaendert();
-    fSortiert = true;
     QString fehler;
     int32_t zeilen = 0;
     while (!Datei.atEnd()) {
@@ -240,12 +353,18 @@ QString TKorrekturwerte::Importieren(QIODevice& Datei)
         const qsizetype p = text.indexOf(QLatin1Char(';'));
         const QString e = p < 0 ? QString() : text.left(std::min<qsizetype>(p, MaxImportFeld));
         const QString a = (p < 0 ? text : text.mid(p + 1)).left(MaxImportFeld);
-        Hinzu(TextToNumber(e), TextToNumber(a));
+        fListe.push_back({TextToNumber(e), TextToNumber(a)});
     }
+    // Each line added in turn: one sort of the whole list.
+    Sortieren();
     Vervollstaendigen();
-    for (size_t i = fListe.size() - 1; i >= 1; --i)
-        if (fListe[i].Eingang == fListe[i - 1].Eingang)
-            fListe.erase(fListe.begin() + long(i));
+    // Of a run of equal inputs the first pair stays: a pair goes when its input equals that of
+    // the pair before it in the list as sorted.
+    size_t behalten = 1;
+    for (size_t i = 1; i < fListe.size(); ++i)
+        if (!(fListe[i].Eingang == fListe[i - 1].Eingang))
+            fListe[behalten++] = fListe[i];
+    fListe.resize(behalten);
     Geaendert();
     Vervollstaendigen();
     return fehler;
@@ -256,7 +375,8 @@ QString TKorrekturwerte::Importieren(const QString& Dateiname)
     QFile f(Dateiname);
     if (!f.open(QIODevice::ReadOnly)) {
         fListe.clear();
-    Geaendert();
+        Geaendert();
+        fSortiert = true;
         Vervollstaendigen();
         return SprachText("Die Datei %1 kann nicht gelesen werden: %2", "The file %1 cannot be read: %2", "Le fichier %1 ne peut pas être lu : %2").arg(Dateiname, f.errorString());
     }

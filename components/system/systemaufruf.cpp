@@ -267,6 +267,7 @@ TBTEXEPARAM::TBTEXEPARAM()
     Praefix = QStringLiteral("EXEC");
     HelpContext = 18555;
     SetEingangsAnz(6);
+    FestePins = true;
 }
 
 QString TBTEXEPARAM::BiboName() const { return QStringLiteral("ShellExecute"); }

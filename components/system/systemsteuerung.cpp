@@ -96,6 +96,7 @@ TBTStop::TBTStop()
     Praefix = QStringLiteral("Stp");
     HelpContext = 18570;
     SetEingangsAnz(1);
+    FestePins = true;
 }
 
 QString TBTStop::BiboName() const { return QStringLiteral("Simulation\rStop"); }
@@ -134,6 +135,7 @@ TBTTestpunkt::TBTTestpunkt()
     Praefix = QStringLiteral("TP");
     HelpContext = 18531;
     SetEingangsAnz(1);
+    FestePins = true;
 }
 
 QString TBTTestpunkt::BiboName() const { return QStringLiteral("Test"); }
@@ -201,6 +203,7 @@ TBTJumpTarget::TBTJumpTarget()
     HasteDialog = true;
     HelpContext = 18532;
     SetAusgangsAnz(1);
+    FestePins = true;
     setName(QStringLiteral("?"));
 }
 

@@ -606,8 +606,14 @@ QString TModbusRequest::FormatResult() const
     auto reg = [&](int i) -> uint16_t { return i >= 0 && i < regs.size() ? regs[i] : 0; };
     QString text = QStringLiteral("SUCCESS!");
     bool erster = true;
+    // Appended in place: one pass over the registers, however many there are.
     auto anhaengen = [&](const QString& t) {
-        text = erster ? t : text + QLatin1Char(';') + t;
+        if (erster) {
+            text = t;
+        } else {
+            text += QLatin1Char(';');
+            text += t;
+        }
         erster = false;
     };
     switch (ModbusFunctionType) {

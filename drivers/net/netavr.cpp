@@ -8,12 +8,38 @@
 #include <QTcpSocket>
 #include <algorithm>
 
-namespace {
+TAvrZeile AvrZeileLesen(QIODevice& Quelle, QByteArray& Zeile)
+{
+    if (!Quelle.canReadLine())
+        return TAvrZeile::Fehlt;
+    Zeile = Quelle.readLine(AvrMaxZeile + 1);
+    if (!Zeile.endsWith('\n')) {
+        // Longer than an answer can be: taken to its end as one, so that no piece of it answers
+        // a later command.
+        while (Quelle.canReadLine() && !Quelle.readLine(AvrMaxZeile + 1).endsWith('\n')) {
+        }
+        Zeile.clear();
+        return TAvrZeile::ZuLang;
+    }
+    while (Zeile.endsWith('\n') || Zeile.endsWith('\r'))
+        Zeile.chop(1);
+    return TAvrZeile::Da;
+}
 
-// An answer line longer than this is no answer of the board.
-constexpr qint64 kMaxZeile = 1024;
+bool AvrAdcAntwort(const QByteArray& Zeile, int32_t& Wert)
+{
+    bool ok = false;
+    Wert = Zeile.trimmed().toInt(&ok);
+    // The board's converter gives 10 bits; anything else is no reading.
+    return ok && Wert >= 0 && Wert <= 1023;
+}
 
-} // namespace
+int AvrPortAntwort(const QByteArray& Zeile)
+{
+    if (Zeile.startsWith('0'))
+        return 0;
+    return Zeile.startsWith('1') ? 1 : -1;
+}
 
 TNetAVRAINPort::TNetAVRAINPort()
 {
@@ -133,12 +159,8 @@ void TNetAVRTCP::antwort(const QByteArray& zeile)
 {
     switch (PortSelect) {
     case 0:
-        if (fSchritt >= 1) {
-            bool ok = false;
-            const int v = zeile.trimmed().toInt(&ok);
-            if (ok)
-                AINPort->PinListe[size_t(fSchritt - 1)]->SetStatus(AvrAdcVolt(v, AINPort->Vref));
-        }
+        if (int32_t v = 0; fSchritt >= 1 && AvrAdcAntwort(zeile, v))
+            AINPort->PinListe[size_t(fSchritt - 1)]->SetStatus(AvrAdcVolt(v, AINPort->Vref));
         ++fSchritt;
         break;
     case 1:
@@ -150,10 +172,8 @@ void TNetAVRTCP::antwort(const QByteArray& zeile)
             fSchritt = 4; // the service ends
             break;
         }
-        if (zeile[0] == '0')
-            DINPort->PinListe[size_t(fSchritt)]->setBoolStatus(false);
-        else if (zeile[0] == '1')
-            DINPort->PinListe[size_t(fSchritt)]->setBoolStatus(true);
+        if (const int p = AvrPortAntwort(zeile); p >= 0)
+            DINPort->PinListe[size_t(fSchritt)]->setBoolStatus(p == 1);
         ++fSchritt;
         break;
     }
@@ -186,15 +206,14 @@ void TNetAVRTCP::MachEsJetzt()
     QTcpSocket* s = TheClient->Client();
     for (;;) {
         if (fWartet) {
-            if (!s->canReadLine()) {
+            QByteArray zeile;
+            const TAvrZeile z = AvrZeileLesen(*s, zeile);
+            if (z != TAvrZeile::Da) {
                 const uint64_t gewartet = platform::tickCount64() - fGesendetUm; // sent within this pass too
-                if (s->bytesAvailable() > kMaxZeile || gewartet > uint64_t(std::max(Timeout, 0)))
+                if (z == TAvrZeile::ZuLang || s->bytesAvailable() > AvrMaxZeile || gewartet > uint64_t(std::max(Timeout, 0)))
                     fehler();
                 return;
             }
-            QByteArray zeile = s->readLine(kMaxZeile);
-            while (zeile.endsWith('\n') || zeile.endsWith('\r'))
-                zeile.chop(1);
             fWartet = false;
             antwort(zeile);
         }

@@ -8,7 +8,11 @@
 
 #include "drivers/net/puretcp.h"
 
+#include <QByteArray>
+
 #include <array>
+
+class QIODevice;
 
 class TNetAVRPort : public TIOPort {
 public:
@@ -42,6 +46,17 @@ public:
 
 // A 10-bit reading against the reference in mV, in volts.
 long double AvrAdcVolt(int32_t wert, int32_t vrefMv);
+
+// An answer line longer than this (with its line end) is no answer of the board.
+constexpr qint64 AvrMaxZeile = 1024;
+enum class TAvrZeile { Fehlt, Da, ZuLang };
+// The board's next answer line, once a whole one has come, without its line end. A longer line
+// than an answer can be is taken whole and reported, never in pieces.
+TAvrZeile AvrZeileLesen(QIODevice& Quelle, QByteArray& Zeile);
+// The reading of a GETADC answer; false when the line holds no number of the 10-bit converter.
+bool AvrAdcAntwort(const QByteArray& Zeile, int32_t& Wert);
+// A GETPORT answer: 0 or 1 by its first character, -1 for anything else.
+int AvrPortAntwort(const QByteArray& Zeile);
 
 class TNetAVRTCP : public TPureTCP {
 public:

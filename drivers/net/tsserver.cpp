@@ -64,21 +64,14 @@ template <class F> void wertLinkBloecke(QTcpSocket& s, F&& nimm)
 
 QMap<QString, QString> wertLinkSchluesselLesen()
 {
-    QMap<QString, QString> m;
     QFile f(WertLinkSchluesselDatei());
     if (!f.open(QIODevice::ReadOnly))
-        return m;
+        return {};
     // A file others can read is not trusted to hold a secret.
     constexpr auto andere = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
     if (f.permissions() & andere)
-        return m;
-    while (!f.atEnd()) {
-        const QByteArray zeile = f.readLine(4096).trimmed();
-        const qsizetype i = zeile.indexOf('=');
-        if (i > 0)
-            m.insert(QString::fromUtf8(zeile.left(i)), QString::fromUtf8(QByteArray::fromHex(zeile.mid(i + 1))));
-    }
-    return m;
+        return {};
+    return WertLinkSchluesselLesen(f);
 }
 
 } // namespace
@@ -132,8 +125,41 @@ QString WertLinkSchluesselName(bool server, const QString& host, uint16_t port)
 
 QString WertLinkSchluessel(const QString& name) { return wertLinkSchluesselLesen().value(name); }
 
+QMap<QString, QString> WertLinkSchluesselLesen(QIODevice& Datei)
+{
+    // Whole lines, however long a key is; a file larger than the keys of many links is none of ours.
+    constexpr qint64 maxGroesse = 1 << 20;
+    QMap<QString, QString> m;
+    if (!Datei.isSequential() && Datei.size() > maxGroesse)
+        return m;
+    const QByteArray text = Datei.readAll();
+    if (text.size() > maxGroesse)
+        return m;
+    for (const QByteArray& roh : text.split('\n')) {
+        const QByteArray zeile = roh.trimmed();
+        const qsizetype i = zeile.indexOf('=');
+        if (i > 0)
+            m.insert(QString::fromUtf8(zeile.left(i)), QString::fromUtf8(QByteArray::fromHex(zeile.mid(i + 1))));
+    }
+    return m;
+}
+
+QByteArray WertLinkSchluesselText(const QMap<QString, QString>& Schluessel)
+{
+    QByteArray text;
+    for (auto it = Schluessel.cbegin(); it != Schluessel.cend(); ++it)
+        text += it.key().toUtf8() + '=' + it.value().toUtf8().toHex() + '\n';
+    return text;
+}
+
 bool WertLinkSchluesselSetzen(const QString& name, const QString& key, QString* why)
 {
+    // A name is written as it is: "=" or a line end in it (a host text) would give another name.
+    if (name.contains(QLatin1Char('=')) || name.contains(QLatin1Char('\n')) || name.contains(QLatin1Char('\r'))) {
+        if (why)
+            *why = QStringLiteral("Ungültiger Name der Verbindung für den Schlüssel: \"%1\"").arg(name);
+        return false;
+    }
     QMap<QString, QString> m = wertLinkSchluesselLesen();
     if (key.isEmpty())
         m.remove(name);
@@ -144,8 +170,7 @@ bool WertLinkSchluesselSetzen(const QString& name, const QString& key, QString* 
     QSaveFile f(datei);
     // The rights are narrowed before the first key is written, on the file that is renamed later.
     bool ok = f.open(QIODevice::WriteOnly) && f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    for (auto it = m.cbegin(); ok && it != m.cend(); ++it)
-        ok = f.write(it.key().toUtf8() + '=' + it.value().toUtf8().toHex() + '\n') >= 0;
+    ok = ok && f.write(WertLinkSchluesselText(m)) >= 0;
     if (ok && f.commit())
         return true;
     if (why)

@@ -14,12 +14,14 @@
 // kept than the part of the next block.
 
 #include <QByteArray>
+#include <QMap>
 #include <QString>
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+class QIODevice;
 class QTcpServer;
 class QTcpSocket;
 class QTimer;
@@ -56,6 +58,9 @@ QString WertLinkSchluesselName(bool server, const QString& host, uint16_t port);
 QString WertLinkSchluessel(const QString& name);
 // Sets (or with an empty key removes) a key; false with the reason when the file cannot be saved.
 bool WertLinkSchluesselSetzen(const QString& name, const QString& key, QString* why = nullptr);
+// The file's text: a line "<name>=<key as hex>" per key, and the keys such a text holds.
+QByteArray WertLinkSchluesselText(const QMap<QString, QString>& Schluessel);
+QMap<QString, QString> WertLinkSchluesselLesen(QIODevice& Datei);
 
 class TTSServer {
 public:

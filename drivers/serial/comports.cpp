@@ -152,8 +152,13 @@ QStringList TComPortTabelle::geraete() const
         liste << pfad;
     };
     const QDir byId(wurzeln_.Dev + QStringLiteral("/serial/by-id"));
-    for (const QString& name : byId.entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot, QDir::Name))
+    for (const QString& name : byId.entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot, QDir::Name)) {
+        // The table keeps a path on one line, trimmed: a link name with a line break or spaces at
+        // its end would read back as another path. Its device is then listed by its node.
+        if (name.contains(QLatin1Char('\n')) || name.contains(QLatin1Char('\r')) || name.trimmed() != name)
+            continue;
         nimm(byId.filePath(name));
+    }
     for (const QString& name : knotenFamilie(wurzeln_.Dev, QStringLiteral("ttyS")))
         if (hatUart(wurzeln_.Sys, name))
             nimm(wurzeln_.Dev + QLatin1Char('/') + name);

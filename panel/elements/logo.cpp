@@ -86,6 +86,15 @@ void TLogo::Paint(QPainter& Canvas)
     const QRect innen(QPoint(r, r), QPoint(width() - r - 1, height() - r - 1));
     if (!innen.isValid() || fBild.isNull())
         return;
+    if (ElementBildZuGross(innen.size())) {
+        // Scaled as it is drawn, only where the painter reaches.
+        fSkaliert = QImage();
+        Canvas.save();
+        Canvas.setRenderHint(QPainter::SmoothPixmapTransform);
+        Canvas.drawImage(innen, fBild);
+        Canvas.restore();
+        return;
+    }
     if (fSkaliert.size() != innen.size()) {
         fSkaliert = fBild.size() == innen.size()
                         ? fBild

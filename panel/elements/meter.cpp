@@ -328,38 +328,54 @@ void tmesswerk::DoSlewRate()
     DoZeiger(ZeigerPunkt(AktWinkel));
 }
 
+void tmesswerk::SkalaMalen(QPainter& p)
+{
+    if (!MesswerkTransparent) {
+        const QColor c = QColor::fromRgb(Color);
+        GradientFillRect(p, TRect{0, 0, width(), height()}, c, ScaleColor(c, 1.08), true, true);
+    }
+    DoSkale(p);
+    p.setPen(QColor::fromRgb(clText));
+    const auto text = [&](const TMeterLabel& l, const QString& t) {
+        p.setFont(l.Font);
+        p.drawText(l.Pos.x(), l.Pos.y() + QFontMetrics(l.Font).ascent(), t);
+    };
+    if (meterQuer(Typ)) {
+        text(EndwertLinks, EndwertLinks.Text + u' ' + Einheit.Text);
+        text(EndwertRechts, EndwertRechts.Text + u' ' + Einheit.Text);
+    } else {
+        for (const TMeterLabel* l : {&Einheit, &Beschriftung, &EndwertLinks, &EndwertRechts})
+            text(*l, l->Text);
+    }
+}
+
 void tmesswerk::Paint(QPainter& Canvas)
 {
     DisableSlew = true;
     Achse = getAchsenPunkt();
-    if (!fSkalaGueltig || fSkala.size() != size()) {
+    if (ElementBildZuGross(size())) {
+        // Too large to keep: the dial is drawn at every paint, only where the painter reaches.
+        fSkala = QImage();
+        fSkalaGueltig = false;
         setAttribute(Qt::WA_OpaquePaintEvent, !MesswerkTransparent);
-        // An opaque dial needs no alpha: it is copied, not blended.
-        fSkala = QImage(size().expandedTo(QSize(1, 1)),
-                        MesswerkTransparent ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
-        fSkala.fill(MesswerkTransparent ? QColor(Qt::transparent) : QColor::fromRgb(Color));
-        QPainter p(&fSkala);
-        if (!MesswerkTransparent) {
-            const QColor c = QColor::fromRgb(Color);
-            GradientFillRect(p, TRect{0, 0, width(), height()}, c, ScaleColor(c, 1.08), true, true);
-        }
-        DoSkale(p);
-        p.setPen(QColor::fromRgb(clText));
-        const auto text = [&](const TMeterLabel& l, const QString& t) {
-            p.setFont(l.Font);
-            p.drawText(l.Pos.x(), l.Pos.y() + QFontMetrics(l.Font).ascent(), t);
-        };
-        if (meterQuer(Typ)) {
-            text(EndwertLinks, EndwertLinks.Text + u' ' + Einheit.Text);
-            text(EndwertRechts, EndwertRechts.Text + u' ' + Einheit.Text);
-        } else {
-            for (const TMeterLabel* l : {&Einheit, &Beschriftung, &EndwertLinks, &EndwertRechts})
-                text(*l, l->Text);
-        }
-        fSkalaGueltig = true;
+        Canvas.save();
+        SkalaMalen(Canvas);
+        Canvas.restore();
         ++SkalenBilder;
+    } else {
+        if (!fSkalaGueltig || fSkala.size() != size()) {
+            setAttribute(Qt::WA_OpaquePaintEvent, !MesswerkTransparent);
+            // An opaque dial needs no alpha: it is copied, not blended.
+            fSkala = QImage(size().expandedTo(QSize(1, 1)),
+                            MesswerkTransparent ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+            fSkala.fill(MesswerkTransparent ? QColor(Qt::transparent) : QColor::fromRgb(Color));
+            QPainter p(&fSkala);
+            SkalaMalen(p);
+            fSkalaGueltig = true;
+            ++SkalenBilder;
+        }
+        Canvas.drawImage(0, 0, fSkala);
     }
-    Canvas.drawImage(0, 0, fSkala);
     const QPoint P = ZeigerPunkt(fSlewrate != 0 ? AktWinkel : WertWinkel);
     AktZeiger = P;
     AltZeiger.setCoords(Achse.x(), Achse.y(), P.x(), P.y());

@@ -100,6 +100,8 @@ protected:
 
 private:
     void DoSkale(QPainter& Canvas);
+    // The dial, its scale and texts (without the needle).
+    void SkalaMalen(QPainter& p);
     void zeichneZeiger(QPainter& Canvas, QPoint A, QPoint P) const;
 
     TMeter* fMeter;

@@ -331,7 +331,14 @@ void TPoti::grundMalen(QPainter& p)
                       width() - 2 * rand - 2 * fSkalenLaenge - 3, height() - 2 * rand - 2 * fSkalenLaenge - 3);
     Achse = QPoint(width() / 2, height() / 2);
     skaleMalen(p);
-    if (knopf.width() > 0 && knopf.height() > 0) {
+    if (knopf.width() > 0 && knopf.height() > 0 && ElementBildZuGross(knopf.size())) {
+        // Scaled as it is drawn, only where the painter reaches.
+        fKnopfSkaliert = QImage();
+        p.save();
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(knopf, PotiKnopfBild(KnopfID));
+        p.restore();
+    } else if (knopf.width() > 0 && knopf.height() > 0) {
         if (fKnopfSkaliertID != KnopfID || fKnopfSkaliert.size() != knopf.size()) {
             fKnopfSkaliert = PotiKnopfBild(KnopfID).scaled(knopf.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
             fKnopfSkaliertID = KnopfID;
@@ -375,17 +382,26 @@ QByteArray TPoti::grundSchluessel() const
 void TPoti::Paint(QPainter& Canvas)
 {
     const qreal dpr = Canvas.device() ? Canvas.device()->devicePixelRatioF() : 1.0;
-    const QByteArray schluessel = grundSchluessel();
-    if (!fGrundGueltig || fGrund.size() != size() * dpr || schluessel != fGrundSchluessel) {
-        fGrundSchluessel = schluessel;
-        fGrund = QImage(size() * dpr, QImage::Format_ARGB32_Premultiplied);
-        fGrund.setDevicePixelRatio(dpr);
-        fGrund.fill(Qt::transparent);
-        QPainter g(&fGrund);
-        grundMalen(g);
-        fGrundGueltig = true;
+    if (ElementBildZuGross(size() * dpr)) {
+        // Too large to keep: the knob's ground is drawn at every paint, only where the painter reaches.
+        fGrund = QImage();
+        fGrundGueltig = false;
+        Canvas.save();
+        grundMalen(Canvas);
+        Canvas.restore();
+    } else {
+        const QByteArray schluessel = grundSchluessel();
+        if (!fGrundGueltig || fGrund.size() != size() * dpr || schluessel != fGrundSchluessel) {
+            fGrundSchluessel = schluessel;
+            fGrund = QImage(size() * dpr, QImage::Format_ARGB32_Premultiplied);
+            fGrund.setDevicePixelRatio(dpr);
+            fGrund.fill(Qt::transparent);
+            QPainter g(&fGrund);
+            grundMalen(g);
+            fGrundGueltig = true;
+        }
+        Canvas.drawImage(QPoint(0, 0), fGrund);
     }
-    Canvas.drawImage(QPoint(0, 0), fGrund);
     berechneWerte();
     const QPoint pos = PunktPos();
     zeichnePunkt(Canvas, pos);

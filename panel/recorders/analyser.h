@@ -96,24 +96,25 @@ public:
 
     void Seite(QPainter& Canvas, bool SW, bool BK, bool Vorschau, QSize Flaeche);
 
-    QFrame* Panel2;
-    QToolButton* PrintBtn;
-    QToolButton* ToolBtn;
-    QToolButton* SB_Start;
-    QCheckBox* cb_Fill;
-    QGroupBox* TriggerGroup;
-    QToolButton* TriggerBtn;
-    QFrame* P_Color;
-    QWidget* P_Fortschritt;
-    QComboBox* TriggerCombo;
-    QGroupBox* TimebaseGroup;
-    QRadioButton* RB_System;
-    QComboBox* CB_Systemtakt;
-    QRadioButton* RB_Time;
-    QComboBox* CB_TimeBase;
-    QRadioButton* RB_Ext;
-    QWidget* P_Display;
-    QWidget* CursorLinie;
+    // Null until made: the event filter sees events of the widgets made before the others.
+    QFrame* Panel2 = nullptr;
+    QToolButton* PrintBtn = nullptr;
+    QToolButton* ToolBtn = nullptr;
+    QToolButton* SB_Start = nullptr;
+    QCheckBox* cb_Fill = nullptr;
+    QGroupBox* TriggerGroup = nullptr;
+    QToolButton* TriggerBtn = nullptr;
+    QFrame* P_Color = nullptr;
+    QWidget* P_Fortschritt = nullptr;
+    QComboBox* TriggerCombo = nullptr;
+    QGroupBox* TimebaseGroup = nullptr;
+    QRadioButton* RB_System = nullptr;
+    QComboBox* CB_Systemtakt = nullptr;
+    QRadioButton* RB_Time = nullptr;
+    QComboBox* CB_TimeBase = nullptr;
+    QRadioButton* RB_Ext = nullptr;
+    QWidget* P_Display = nullptr;
+    QWidget* CursorLinie = nullptr;
 
     int32_t KanalHeight = 20, KanalWidth = 200;
     bool HasteXorLine = false;

@@ -47,6 +47,7 @@ protected:
     void paintEvent(QPaintEvent* event) override
     {
         // The grid in front is drawn over the drawing at every paint.
+        fOwner->papierBereit();
         if (fOwner->RasterImVorderGrund)
             fOwner->ZeichneRaster();
         QPainter p(this);
@@ -226,10 +227,27 @@ void TStiftplotter::contextMenuEvent(QContextMenuEvent* event) { PopupMenu->popu
 void TStiftplotter::flaecheGeaendert()
 {
     // Resizing clears the drawing; moving does not come here.
-    if (Paintbox->size() == fAltGroesse && !Puffer.isNull())
+    if (Paintbox->size() == fAltGroesse && (!Puffer.isNull() || fPapierFaellig))
         return;
     fAltGroesse = Paintbox->size();
     stiftEnde();
+    if (ElementBildZuGross(fAltGroesse)) {
+        Puffer = QImage();
+        fPapierFaellig = true;
+        PositionValid = false;
+        Paintbox->update();
+        return;
+    }
+    fPapierFaellig = false;
+    Puffer = QImage(fAltGroesse.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+    Reset();
+}
+
+void TStiftplotter::papierBereit()
+{
+    if (!fPapierFaellig)
+        return;
+    fPapierFaellig = false;
     Puffer = QImage(fAltGroesse.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
     Reset();
 }
@@ -288,6 +306,7 @@ void TStiftplotter::newPosition()
                 // The pen's painter stays open between segments; whatever else paints the
                 // drawing ends it first.
                 if (!fStift.isActive()) {
+                    papierBereit();
                     fStift.begin(&Puffer);
                     fStiftFarbe = ~farbe;
                 }
@@ -316,8 +335,10 @@ void TStiftplotter::newPosition()
 void TStiftplotter::Reset()
 {
     stiftEnde();
-    Puffer.fill(Qt::black);
     PositionValid = false;
+    if (fPapierFaellig)
+        return; // cleared when it is made
+    Puffer.fill(Qt::black);
     {
         QPainter p(&Puffer);
         p.setPen(QPen(QColor::fromRgb(RasterFarbe), 2));
@@ -332,7 +353,7 @@ void TStiftplotter::Reset()
 void TStiftplotter::ZeichneRaster()
 {
     const int w = Paintbox->width() - 1, h = Paintbox->height() - 1;
-    if (w <= 0 || h <= 0)
+    if (w <= 0 || h <= 0 || fPapierFaellig)
         return;
     stiftEnde();
     QPainter p(&Puffer);
@@ -366,6 +387,8 @@ void TStiftplotter::ZeichneRaster()
 void TStiftplotter::ZeichneMessbereich()
 {
     const int W = Paintbox->width(), H = Paintbox->height();
+    if (fPapierFaellig)
+        return;
     stiftEnde();
     QPainter p(&Puffer);
     QFont f(QStringLiteral("Arial"));
@@ -388,7 +411,7 @@ void TStiftplotter::ZeichneMessbereich()
 
 void TStiftplotter::FadeOut()
 {
-    if (FadeTime == 0)
+    if (FadeTime == 0 || fPapierFaellig)
         return;
     stiftEnde();
     StiftplotterBlendBild(Puffer, HintergrundWieFrontplatte ? FrontplattenFarbe : fHintergrundfarbe,
@@ -397,7 +420,11 @@ void TStiftplotter::FadeOut()
     Paintbox->update();
 }
 
-QImage TStiftplotter::GetBitmapfromPaintbox() const { return Puffer.copy(); }
+QImage TStiftplotter::GetBitmapfromPaintbox() const
+{
+    const_cast<TStiftplotter*>(this)->papierBereit();
+    return Puffer.copy();
+}
 
 void TStiftplotter::stiftEnde()
 {

@@ -126,12 +126,15 @@ private:
     QString grenzText(long double v, const QString& Einheit) const;
 
     void stiftEnde();
+    // Makes the paper of a plotter too large to make ahead, the first time it is shown or drawn on.
+    void papierBereit();
 
     std::unique_ptr<TStiftMarke> fMarke;
     QPainter fStift; // open on Puffer while the pen draws segment after segment
     QRgb fStiftFarbe = 0;
     uint8_t fStiftBreite = 0;
     QSize fAltGroesse;
+    bool fPapierFaellig = false; // the paper is to be made (and cleared) before it is used
     // The values the labels were last built from: they are rebuilt only when one changes.
     long double fLabelWerte[4] = {0, 0, 0, 0};
     QString fLabelXEinheit, fLabelYEinheit;

@@ -27,7 +27,9 @@
 #include <QFileInfo>
 #include <QImage>
 #include "app/infodlg.h"
+#include "components/system/systemaufruf.h"
 #include "components/system/systemmail.h"
+#include "tests/components/logic/schaltkreis_testhelper.h"
 #include <QTabBar>
 #include <QTimer>
 #include <QToolBar>
@@ -225,6 +227,11 @@ TEST_F(Form1Test, AProjectLoadsBackWithItsComponentsAndPanel)
 TEST_F(Form1Test, AFailedLoadKeepsTheOpenProjectAndItsName)
 {
     TestForm1& f = zeige();
+    // A program start whose record brings one input less than its pass reads.
+    f1Neu<TBTEXEPARAM>(*f.HauptSchaltung, QPoint(400, 400))->SetEingangsAnz(5);
+    const QString kurz = ordner.datei(QStringLiteral("Kurz.prj"));
+    ASSERT_TRUE(f.SaveProjectFile(kurz));
+    f.ProjektLeeren();
     f1Neu<TBTAnd>(*f.HauptSchaltung, QPoint(400, 400));
     const QString gut = ordner.datei(QStringLiteral("Gut.prj"));
     ASSERT_TRUE(f.SaveProjectFile(gut));
@@ -244,8 +251,10 @@ TEST_F(Form1Test, AFailedLoadKeepsTheOpenProjectAndItsName)
         w.WriteInteger(int32_t(1));
         w.WriteString(QStringLiteral("TGibtEsNicht"));
     }
-    const std::pair<const char*, QByteArray> faelle[] = {
-        {"Neuer.prj", neuer}, {"Halb.prj", bytes.left(bytes.size() - 10)}, {"Fremd.prj", unbekannt}};
+    const std::pair<const char*, QByteArray> faelle[] = {{"Neuer.prj", neuer},
+                                                         {"Halb.prj", bytes.left(bytes.size() - 10)},
+                                                         {"Fremd.prj", unbekannt},
+                                                         {"Kurz.prj", f1Lies(kurz)}};
     for (const auto& [name, inhalt] : faelle) {
         const QString datei = ordner.datei(QString::fromLatin1(name));
         ASSERT_TRUE(f1Schreib(datei, inhalt));
@@ -260,7 +269,69 @@ TEST_F(Form1Test, AFailedLoadKeepsTheOpenProjectAndItsName)
         EXPECT_EQ(f.Boxen[0].Art, TMeldungsArt::Fehler) << name;
         EXPECT_NE(f.HistoryList.D[0], datei);
     }
-    EXPECT_TRUE(f.Boxen[0].Text.contains(QStringLiteral("TGibtEsNicht"))) << f.Boxen[0].Text.toStdString();
+    EXPECT_TRUE(f.Boxen[0].Text.contains(QStringLiteral("TBTEXEPARAM: 5 Eingänge"))) << f.Boxen[0].Text.toStdString();
+}
+
+TEST_F(Form1Test, NoClassLoadsWithFewerPinsThanItsPassReads)
+{
+    zeige();
+    // Older records some classes still read, with fewer pins than they make now: their passes
+    // ask how many there are.
+    const QStringList aeltere = {"TBTHexInput 0/4", "TBTStopUhr 3/1", "TBTSysTime 0/4", "TBTSysDate 0/4"};
+    QStringList angenommen;
+    for (const QString& k : BauteilKlassen().Names()) {
+        const auto neu = [&k] {
+            std::unique_ptr<TBauteil> b = ErzeugeBauteil(k);
+            auto* io = dynamic_cast<TIOBauteil*>(b.get());
+            if (io)
+                b.release();
+            return std::unique_ptr<TIOBauteil>(io);
+        };
+        const std::unique_ptr<TIOBauteil> vorlage = neu();
+        if (!vorlage)
+            continue;
+        const int32_t ein = vorlage->EingangsAnz();
+        const int32_t aus = vorlage->AusgangsAnz();
+        // A class whose counts are a setting checks its range itself; the pass must still fit.
+        const bool fest = vorlage->PinGrenze().Eingaenge == ein && vorlage->PinGrenze().Ausgaenge == aus;
+        for (int32_t e = 0; e <= ein; ++e)
+            for (int32_t a = 0; a <= aus; ++a) {
+                if (e == ein && a == aus)
+                    continue;
+                const std::unique_ptr<TIOBauteil> kurz = neu();
+                kurz->SetEingangsAnz(e);
+                kurz->SetAusgangsAnz(a);
+                const QByteArray satz = SkSchreibe(*kurz);
+                const std::unique_ptr<TIOBauteil> b = neu();
+                try {
+                    SkLese(*b, satz);
+                } catch (const std::exception&) {
+                    continue;
+                }
+                const QString form = QStringLiteral("%1 %2/%3").arg(k).arg(e).arg(a);
+                // A class that makes its own pins again after reading has them all.
+                if (fest && (b->EingangsAnz() != ein || b->AusgangsAnz() != aus))
+                    angenommen << form;
+                SkQuelle quelle;
+                quelle.SetzeWert(0, 5);
+                for (TBauteilPin* p : b->E_Pin)
+                    p->ConnectedTo = quelle.A_Pin[0];
+                try {
+                    SimLaeuft = true;
+                    b->SimulationStart();
+                    b->Reset();
+                    b->Simuliere();
+                    b->Takt();
+                    b->SimulationStop();
+                } catch (const std::exception& x) {
+                    ADD_FAILURE() << form.toStdString() << ": " << x.what();
+                }
+                SimLaeuft = false;
+                for (TBauteilPin* p : b->E_Pin)
+                    p->ConnectedTo = nullptr;
+            }
+    }
+    EXPECT_EQ(angenommen, aeltere);
 }
 
 TEST_F(Form1Test, ADamagedProjectLeavesTheOpenOneWithItsMacrosPanelAndViewsUntouched)

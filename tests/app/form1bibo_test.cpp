@@ -1,5 +1,6 @@
 #include "app/form1.h"
 
+#include "app/biboseitelader.h"
 #include "app_testsupport.h"
 #include "core/bauteil.h"
 #include "core/bthardware.h"
@@ -12,6 +13,7 @@
 #include "base/typedstream.h"
 #include "hardware/iointerface.h"
 #include "core/ui/bibo.h"
+#include "tests/fuzz/korpus_testhelper.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -277,10 +279,14 @@ TEST_F(Form1BiboTest, MacroPageListsTheMacroFilesAndAnEmptyFolderGivesAnEmptyPag
 // registered, each registered class is on a page and each page entry is a registered class.
 TEST_F(Form1BiboTest, PalettePagesAndRegistryAgree)
 {
-    starte();
+    TestForm1& f = starte();
     QStringList aufSeiten;
-    for (const TBiboSeite& s : BiboSeiten())
+    for (const TBiboSeite& s : BiboSeiten()) {
         aufSeiten += s.Klassen;
+        QBuffer seite;
+        if (BiboSeiteAusTabelle(s.Datei, f.DateiKennung, seite))
+            FuzzKorpusAblegen("bibo", seite.data());
+    }
     // Bases, wires, labels and the macro itself (which comes from its own file) are not placed
     // from a page.
     const QStringList keine = {QStringLiteral("TBauteil"), QStringLiteral("TIOBauteil"), QStringLiteral("TGrundBT"),

@@ -6,6 +6,7 @@
 #include "platform/inifile.h"
 #include "tests/support/whenmodal.h"
 
+#include "tests/fuzz/korpus_testhelper.h"
 #include <QAction>
 #include <QCheckBox>
 #include <QDir>
@@ -19,6 +20,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTcpServer>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -48,6 +50,11 @@ void updDateiZeit(const QString& Datei, const QDateTime& Zeit)
 
 void updSchreiben(const QString& Datei, const QByteArray& Daten)
 {
+    // What the server sends is a seed of the fuzz target: news text, picture, checksum file.
+    if (Datei.endsWith(QLatin1String(".sha256")))
+        FuzzKorpusAblegen("updateserver", '\x08' + Daten);
+    else if (Datei.contains(QLatin1String("/NEWS/")))
+        FuzzKorpusAblegen("updateserver", (Datei.endsWith(QLatin1String(".jpg")) ? '\x04' : '\0') + Daten);
     QDir().mkpath(QFileInfo(Datei).path());
     QFile f(Datei);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -541,6 +548,30 @@ TEST_F(UpdaterTest, NewsLinkOpensOnlyWebAddresses)
         QTest::mouseClick(d.WebLabel, Qt::LeftButton);
         EXPECT_EQ(adressen.size(), f.oeffnet ? 1 : 0) << f.ziel;
     }
+}
+
+TEST(UpdateTexte, TextFromTheServerShowsAsPlainText)
+{
+    // Markup in a news file shows as the characters it is: no link, no picture, no formatting.
+    TNewsDlg d;
+    const QStringList abschnitt{"<a href=\"https://evil.example\">Link</a>", "https://example.org", "<b>Kopf</b>",
+                                "<img src=\"https://evil.example/x.png\">", "Zeile"};
+    ASSERT_TRUE(d.FillNewsDlg(abschnitt, {}));
+    for (const QLabel* l : {static_cast<QLabel*>(d.WebLabel), d.L_Header, d.L_Text})
+        EXPECT_EQ(l->textFormat(), Qt::PlainText);
+    EXPECT_EQ(d.WebLabel->text(), abschnitt[0]);
+    EXPECT_EQ(d.L_Header->text(), abschnitt[2]);
+    EXPECT_EQ(d.L_Text->text(), abschnitt[3] + QStringLiteral("\nZeile"));
+    // The error box of the updater as the desktop shows it (a refused redirect names its target).
+    UpdateHakenZuruecksetzen();
+    Qt::TextFormat format = Qt::RichText;
+    WhenModal<QMessageBox>([&](QMessageBox* m) {
+        format = m->textFormat();
+        m->accept();
+    });
+    UpdateHaken().Fehler(nullptr, QStringLiteral("Update"), QStringLiteral("redirect to <b>x</b> refused"));
+    EXPECT_EQ(format, Qt::PlainText);
+    UpdateHakenZuruecksetzen();
 }
 
 class NewsCheckTest : public UpdaterTest {

@@ -14,6 +14,7 @@
 #include "core/projektdatei.h"
 #include "core/ui/bibo.h"
 
+#include "tests/fuzz/korpus_testhelper.h"
 #include <QBuffer>
 #include <QCheckBox>
 #include <QPlainTextEdit>
@@ -224,6 +225,8 @@ TEST(SListTest, PrintsSavesAndLoadsTheList)
 
     s.Datei = dir.filePath(QStringLiteral("LISTE.TXT"));
     s.SB_SaveClick();
+    if (QFile f(s.Datei); f.open(QIODevice::ReadOnly))
+        FuzzKorpusAblegen("stueckliste", f.readAll());
     s.SetZeilen({QStringLiteral("anders")});
     s.SB_LoadClick();
     EXPECT_EQ(s.Zeilen(), zeilen);

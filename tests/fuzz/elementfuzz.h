@@ -4,6 +4,7 @@
 
 #include "base/translate.h"
 #include "base/typedstream.h"
+#include "fuzzanwendung.h"
 #include "panel/fp_element.h"
 
 #include <QApplication>
@@ -15,16 +16,11 @@
 #include <cstdint>
 #include <memory>
 
-// The one application object (offscreen unless told otherwise) and the translations; Name must
-// live as long as the program.
-inline bool ElementFuzzBereit(char* Name)
+// The one application object and the translations; Name must live as long as the program.
+inline bool ElementFuzzBereit(const char* Name)
 {
     static const bool bereit = [Name] {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char* argv[] = {Name, nullptr};
-        new QApplication(argc, argv);
+        FuzzAnwendung<QApplication>(Name);
         InitTranslations();
         return true;
     }();

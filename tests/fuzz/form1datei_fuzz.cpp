@@ -8,6 +8,7 @@
 #include "panel/frontplatte.h"
 #include "platform/winpath.h"
 
+#include "fuzzanwendung.h"
 #include <QApplication>
 #include <QFile>
 #include <QMessageBox>
@@ -37,12 +38,7 @@ struct Form1FuzzUmgebung {
 Form1FuzzUmgebung& form1FuzzUmgebung()
 {
     static Form1FuzzUmgebung* u = [] {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "fuzz_form1datei";
-        static char* argv[] = {name, nullptr};
-        new QApplication(argc, argv);
+        FuzzAnwendung<QApplication>("fuzz_form1datei");
         auto* neu = new Form1FuzzUmgebung;
         platform::setProgramDirOverride(neu->Ordner.path());
         platform::setSettingsBaseDirOverride(neu->Ordner.path());

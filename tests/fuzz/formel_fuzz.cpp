@@ -1,13 +1,8 @@
 // Formula texts (they come from project files) through the compiled form and the text evaluator,
-// which must agree, for a few input counts and values; and the bytes as a correction-table
-// import file.
+// which must agree, for a few input counts and values.
 
 #include "components/analog/formelauswerter.h"
 #include "components/analog/formelprogramm.h"
-#include "components/analog/korrekturtabelle.h"
-
-#include <QBuffer>
-#include <QByteArray>
 
 #include <cmath>
 #include <cstddef>
@@ -34,13 +29,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             }
         }
     }
-    QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
-    QBuffer datei(&bytes);
-    datei.open(QIODevice::ReadOnly);
-    TKorrekturwerte w;
-    w.Importieren(datei);
-    if (w.Count() < 2)
-        __builtin_trap();
-    w.GetInterpoliert(0.5L);
     return 0;
 }

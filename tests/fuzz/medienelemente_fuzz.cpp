@@ -8,6 +8,7 @@
 #include "panel/elements/mediaplayer.h"
 #include "panel/elements/projektor.h"
 
+#include "fuzzanwendung.h"
 #include <QApplication>
 #include <QBuffer>
 #include <QImage>
@@ -33,12 +34,7 @@ std::unique_ptr<TFP_Element> medienFuzzNeu(uint8_t Art, QWidget* Flaeche)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static QWidget* flaeche = [] {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "fuzz_medienelemente";
-        static char* argv[] = {name, nullptr};
-        new QApplication(argc, argv);
+        FuzzAnwendung<QApplication>("fuzz_medienelemente");
         InitTranslations();
         return new QWidget;
     }();

@@ -35,22 +35,9 @@ void antwortPruefen(const uint8_t* anfrage, int anfrageLaenge, const uint8_t* pd
     }
 }
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+// The bytes as replies to the request: a TCP stream of MBAP frames, and one RTU reply.
+void antwortenPruefen(uint8_t f, const uint8_t* anfrage, int anfrageLaenge, const uint8_t* p, int n)
 {
-    if (size < 2)
-        return 0;
-    const uint8_t f = kFunktionen[data[0] % 8];
-    const uint16_t anzahl = uint16_t(1 + data[1] % 125);
-    std::array<uint16_t, modbus::MaxSchreibRegister> werte{};
-    std::array<uint8_t, modbus::MaxPdu> anfrage{};
-    const int anfrageLaenge = modbus::AnfragePdu(f, 0, anzahl, werte.data(), anfrage.data());
-    if (anfrageLaenge <= 0)
-        std::abort();
-    const uint8_t* p = data + 2;
-    const int n = int(size - 2);
-
     // TCP: frames one after another as the MBAP lengths cut them.
     int pos = 0;
     while (n - pos >= modbus::MbapKopfLaenge) {
@@ -61,14 +48,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
         if (n - pos < rahmen)
             break;
-        antwortPruefen(anfrage.data(), anfrageLaenge, p + pos + modbus::MbapKopfLaenge, rahmen - modbus::MbapKopfLaenge);
+        antwortPruefen(anfrage, anfrageLaenge, p + pos + modbus::MbapKopfLaenge, rahmen - modbus::MbapKopfLaenge);
         pos += rahmen;
     }
 
     // RTU: the length the first bytes announce, then the checks on that many.
     const int laenge = modbus::RtuAntwortLaenge(f, p, n);
     if (laenge > 0 && laenge <= n && laenge <= modbus::MaxRtuAdu && modbus::RtuCrcGut(p, laenge))
-        antwortPruefen(anfrage.data(), anfrageLaenge, p + 1, laenge - 3);
+        antwortPruefen(anfrage, anfrageLaenge, p + 1, laenge - 3);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 2)
+        return 0;
+    const uint8_t f = kFunktionen[data[0] % 8];
+    const uint16_t anzahl = uint16_t(1 + data[1] % 125);
+    // One value per coil: function 15 reads as many as it writes.
+    std::array<uint16_t, modbus::MaxSchreibBits> werte{};
+    std::array<uint8_t, modbus::MaxPdu> anfrage{};
+    const int anfrageLaenge = modbus::AnfragePdu(f, 0, anzahl, werte.data(), anfrage.data());
+    // A quantity beyond what the function may carry (124 and 125 registers to write) is refused,
+    // and only such a one.
+    const bool zuViele = f == 16 && anzahl > modbus::MaxSchreibRegister;
+    if ((anfrageLaenge <= 0) != zuViele)
+        std::abort();
+    const uint8_t* p = data + 2;
+    const int n = int(size - 2);
+    if (!zuViele)
+        antwortenPruefen(f, anfrage.data(), anfrageLaenge, p, n);
 
     // The raw link's cutter in each mode.
     const QByteArray bytes(reinterpret_cast<const char*>(p), n);

@@ -10,6 +10,7 @@
 #include "core/projekt.h"
 #include "base/translate.h"
 
+#include "fuzzanwendung.h"
 #include <QFile>
 #include <QGuiApplication>
 #include <QTemporaryDir>
@@ -40,12 +41,7 @@ void projektFuzzLadenUndLaufen(const QString& Datei)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const QString datei = [] {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "fuzz_projekt";
-        static char* argv[] = {name, nullptr};
-        new QGuiApplication(argc, argv); // fonts for text labels; no window is made
+        FuzzAnwendung<QGuiApplication>("fuzz_projekt"); // fonts for text labels; no window is made
         InitTranslations();
         RegisterKernKlassen();
         RegisterLogikBauteile();

@@ -10,6 +10,7 @@
 #include "platform/peercheck.h"
 #include "platform/webserverfolder.h"
 
+#include "fuzzanwendung.h"
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QTcpServer>
@@ -31,12 +32,7 @@ struct WebLinkFuzzUmgebung {
 WebLinkFuzzUmgebung& webLinkFuzzUmgebung()
 {
     static WebLinkFuzzUmgebung* u = [] {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "fuzz_weblink";
-        static char* argv[] = {name, nullptr};
-        new QApplication(argc, argv);
+        FuzzAnwendung<QApplication>("fuzz_weblink");
         auto* neu = new WebLinkFuzzUmgebung;
         qputenv("XDG_DATA_HOME", neu->Ordner.filePath(QStringLiteral("daten")).toLocal8Bit());
         qputenv("XDG_RUNTIME_DIR", neu->Ordner.path().toLocal8Bit());

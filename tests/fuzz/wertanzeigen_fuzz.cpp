@@ -46,8 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
     ElementFuzzMalen(*e);
     if (auto* m = dynamic_cast<TMeter*>(e.get())) {
-        // The movement draws dial, scale, texts and needle in its own paint.
-        QImage bild(m->Skale->size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+        // The movement draws dial, scale, texts and needle in its own paint (here its top left).
+        QImage bild(m->Skale->size().boundedTo(QSize(256, 256)).expandedTo(QSize(1, 1)), QImage::Format_RGB32);
         QPainter p(&bild);
         m->Skale->Paint(p);
     }

@@ -1,18 +1,22 @@
 // The value link's server: a peer sends anything at all, once before proving itself and once
-// after. Nothing but whole blocks of a proven peer changes a value or the requested channel, and
-// the server never crashes or holds more than it bounds.
+// after. Nothing but whole blocks of a proven peer changes a value or the requested channel; those
+// blocks all count, in order (the last value of each channel, the last channel asked for); and
+// the server never crashes or holds more than it bounds. Each input meets a fresh server.
 
 #include "base/typedstream.h"
 #include "drivers/net/tsserver.h"
 #include "platform/peercheck.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
+#include <array>
 #include <cstddef>
+#include <cstring>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -64,6 +68,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!u.Server)
         return 0;
     TTSServer& s = *u.Server;
+    // Every input meets a server as it is after a start: no connection of an earlier input is
+    // left to deliver its bytes now, no value and no request is left over.
+    s.SetActive(false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    if (!s.SetActive(true))
+        std::abort();
     s.ReceivedData.fill(0.0);
     for (int k = 0; k < 256; ++k)
         s.AnfrageErledigt(uint8_t(k));
@@ -85,32 +96,38 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
     }
 
-    // Proven: whole blocks count, a rest waits.
+    // Proven: every whole block counts, in order; a rest waits.
+    std::array<double, 256> werte{};
+    int32_t angefragt = -1;
+    for (size_t b = 0; b + CommBlkBytes <= size; b += CommBlkBytes) {
+        const TCommBlk blk = CommBlkDekodieren(data + b);
+        if (blk.Command == cValue)
+            werte[blk.ChannelNo] = double(blk.Value);
+        else if (blk.Command == cChannelRequest)
+            angefragt = blk.ChannelNo;
+    }
+    const auto gleich = [&] {
+        for (size_t k = 0; k < werte.size(); ++k)
+            if (std::memcmp(&werte[k], &s.ReceivedData[k], sizeof(double)) != 0)
+                return false;
+        return s.RequestedChannel == angefragt;
+    };
     QTcpSocket peer;
     peer.connectToHost(QHostAddress::LocalHost, s.Port());
     platform::PeerCheck pruefung(platform::PeerCheck::Role::Client, u.Token);
     while (pruefung.state() == platform::PeerCheck::State::Waiting) {
         if (!wertLinkFuzzWarten([&] { return peer.canReadLine(); }, 2000))
-            return 0;
+            std::abort();
         const QByteArray antwort = pruefung.take(peer.readLine().trimmed());
         if (!antwort.isEmpty())
             peer.write(antwort + "\r\n");
     }
+    if (pruefung.state() != platform::PeerCheck::State::Passed)
+        std::abort();
     peer.write(bytes);
     peer.flush();
-    const size_t bloecke = size / CommBlkBytes;
-    if (bloecke > 0) {
-        const uint8_t* letzter = data + (bloecke - 1) * CommBlkBytes;
-        // The last whole block has been taken once its effect shows (or it had none).
-        wertLinkFuzzWarten([&] {
-            if (letzter[10] == cValue)
-                return s.ReceivedData[letzter[11]] != 0.0 || BytesToExtended(letzter) == 0;
-            if (letzter[10] == cChannelRequest)
-                return s.RequestedChannel == letzter[11];
-            return true;
-        }, 100);
-    }
-    if (s.RequestedChannel < -1 || s.RequestedChannel > 255)
+    // Client and server share this thread: the blocks are taken within a few turns of the loop.
+    if (!wertLinkFuzzWarten(gleich, 900))
         std::abort();
     return 0;
 }

@@ -14,6 +14,7 @@
 #include "tests/drivers/dmm/meter_testhelper.h"
 #include "tests/support/serialkit.h"
 #include "tests/support/whenmodal.h"
+#include "tests/fuzz/korpus_testhelper.h"
 
 #include <QApplication>
 #include <QDir>
@@ -71,6 +72,9 @@ protected:
         d.setComIndex(com);
         QString fehler;
         ASSERT_TRUE(SetupSchreiben(datei, false, d, fehler)) << fehler.toStdString();
+        QFile f(datei);
+        if (f.open(QIODevice::ReadOnly))
+            FuzzKorpusAblegen("gaugettesetup", f.readAll());
     }
 
     serialkit::ComPortSandbox box;

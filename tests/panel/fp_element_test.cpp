@@ -7,6 +7,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QImage>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -123,6 +125,54 @@ TEST_F(FPElementTest, PanelFieldNotNegativeIsTheTabItselfWithNoSizeFields)
     EXPECT_EQ(e.size(), QSize(50, 30));
     EXPECT_EQ(e.Hint(), QStringLiteral("Alt"));
     EXPECT_TRUE(e.RunTimeEditable);
+}
+
+TEST_F(FPElementTest, AnOlderPanelNumberTheCurrentRecordCannotHoldIsRefused)
+{
+    // The current record stores the number less 10000, below zero: 10000 and more never came
+    // from a writer, and could not be written again.
+    for (const int32_t platte : {9999, 10000, 2000000000}) {
+        const QByteArray data = StreamBytes([&](TWriter& w) {
+            schreibeKopf(w, 5, false, platte, QString(), false);
+            schreibeRahmen(w);
+            w.WriteInteger(77);
+        });
+        TTestElement e;
+        if (platte < 10000)
+            EXPECT_EQ(ReadBytes(data, [&](TReader& r) { e.ReadFromStream(r, 40); }), 0);
+        else
+            EXPECT_THROW(ReadBytes(data, [&](TReader& r) { e.ReadFromStream(r, 40); }), EReadError) << platte;
+    }
+}
+
+TEST_F(FPElementTest, AFrameShowsTheSameWhereverThePainterReaches)
+{
+    // Only the rings of a wide frame that show are drawn: a part painted alone is that part of
+    // the whole.
+    for (const int32_t breite : {0, 1, 3, 7, 40, 1000000}) {
+        TTestElement e;
+        e.resize(300, 200);
+        e.BorderWidth = breite;
+        e.BevelWidth = 2;
+        e.BevelOuter = bvRaised;
+        e.BevelInner = bvLowered;
+        QImage ganz(300, 200, QImage::Format_RGB32);
+        ganz.fill(Qt::white);
+        {
+            QPainter p(&ganz);
+            e.Paint(p);
+        }
+        for (const QPoint ecke : {QPoint(0, 0), QPoint(236, 136), QPoint(120, 70), QPoint(3, 130)}) {
+            QImage teil(64, 64, QImage::Format_RGB32);
+            teil.fill(Qt::white);
+            {
+                QPainter p(&teil);
+                p.translate(-ecke);
+                e.Paint(p);
+            }
+            EXPECT_EQ(teil, ganz.copy(QRect(ecke, QSize(64, 64)))) << breite << " at " << ecke.x() << "," << ecke.y();
+        }
+    }
 }
 
 TEST_F(FPElementTest, Version2RecordHoldsOnlyZPosAndTransparency)

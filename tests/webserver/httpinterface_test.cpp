@@ -5,6 +5,8 @@
 #include "webserver/httpserver.h"
 #include "webserver/weblink.h"
 
+#include "tests/fuzz/korpus_testhelper.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -110,6 +112,8 @@ protected:
 
     void write(const QString& name, const QByteArray& bytes)
     {
+        if (name.endsWith(QLatin1String(".html")))
+            FuzzKorpusAblegen("webvorlage", bytes);
         QFile f(root + name);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(bytes);

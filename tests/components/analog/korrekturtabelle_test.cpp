@@ -2,11 +2,15 @@
 
 #include "../logic/schaltkreis_testhelper.h"
 #include "base/format.h"
+#include "tests/fuzz/korpus_testhelper.h"
 
 #include <QBuffer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+#include <limits>
 #include <random>
 #include <utility>
 #include <vector>
@@ -38,6 +42,7 @@ TKorrekturwerte ktListe(const Paare& p)
 
 Paare ktImport(const QByteArray& text, QString* fehler = nullptr)
 {
+    FuzzKorpusAblegen("korrektur", '\x01' + text);
     QByteArray kopie = text;
     QBuffer b(&kopie);
     b.open(QIODevice::ReadOnly);
@@ -123,6 +128,150 @@ TEST(Korrekturtabelle, AddingMatchesTheExchangeSortOfTheWholeList)
                         std::swap(ref[a], ref[b]);
         }
         ASSERT_EQ(ktPaare(w), ref) << runde;
+    }
+}
+
+// The exchange sort as plainly as it can be written: for each place, every later pair with a
+// smaller input is exchanged with the one there.
+Paare ktTauschSortiert(Paare p)
+{
+    for (size_t i = 0; i < p.size(); ++i)
+        for (size_t j = i + 1; j < p.size(); ++j)
+            if (p[j].first < p[i].first)
+                std::swap(p[i], p[j]);
+    return p;
+}
+
+// The record of a table whose pairs stand in the given order, after the component record.
+QByteArray ktRecord(const Paare& p)
+{
+    QByteArray liste;
+    {
+        QBuffer buf(&liste);
+        buf.open(QIODevice::WriteOnly);
+        TWriter w(buf);
+        w.WriteInteger(int32_t(p.size()));
+        for (const auto& [e, a] : p) {
+            w.WriteFloat(e);
+            w.WriteFloat(a);
+        }
+    }
+    FuzzKorpusAblegen("korrektur", '\0' + liste);
+    QByteArray d;
+    {
+        QBuffer buf(&d);
+        buf.open(QIODevice::WriteOnly);
+        TBTKorrekturtabelle leer;
+        TWriter w(buf);
+        leer.TGrundBT::WriteToStream(w);
+    }
+    QByteArray ende;
+    {
+        QBuffer buf(&ende);
+        buf.open(QIODevice::WriteOnly);
+        TWriter w(buf);
+        w.WriteInteger(int32_t(4711));
+    }
+    return d + liste + ende;
+}
+
+// NaN never equals itself: compare the bytes of the values.
+bool ktGleich(const Paare& a, const Paare& b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const auto& x, const auto& y) {
+               return std::memcmp(&x.first, &y.first, 10) == 0 && std::memcmp(&x.second, &y.second, 10) == 0;
+           });
+}
+
+TEST(Korrekturtabelle, EqualInputsKeepTheOrderOfTheExchangeSort)
+{
+    // Which of two pairs with one input comes first decides what the table gives there.
+    const long double nan = std::numeric_limits<long double>::quiet_NaN();
+    struct Fall {
+        Paare record, paare;
+        long double x, y;
+    };
+    const Fall faelle[] = {
+        {{{2, 30}, {2, 20}, {1, 10}}, {{1, 10}, {2, 20}, {2, 30}}, 2, 20},
+        {{{2, 30}, {1, 10}, {2, 20}}, {{1, 10}, {2, 30}, {2, 20}}, 2, 30},
+        {{{3, 1}, {3, 2}, {3, 3}, {0, 0}, {1, 1}}, {{0, 0}, {1, 1}, {3, 3}, {3, 1}, {3, 2}}, 3, 3},
+        {{{5, 5}, {nan, 9}, {4, 4}}, {{4, 4}, {nan, 9}, {5, 5}}, 4, nan}, // NaN keeps its place, and spoils its segments
+        {{{1, 1}, {2, 2}, {2, 3}}, {{1, 1}, {2, 2}, {2, 3}}, 2, 2},     // in order: nothing moves
+    };
+    for (const Fall& f : faelle) {
+        ASSERT_TRUE(ktGleich(ktTauschSortiert(f.record), f.paare));
+        TBTKorrekturtabelle k;
+        ASSERT_TRUE(SkLese(k, ktRecord(f.record)));
+        EXPECT_TRUE(ktGleich(ktPaare(k.Korrekturwerte), f.paare)) << double(f.x);
+        const long double y = k.Korrekturwerte.GetInterpoliert(f.x);
+        EXPECT_TRUE(y == f.y || (std::isnan(y) && std::isnan(f.y))) << double(f.x);
+    }
+}
+
+TEST(Korrekturtabelle, EveryWayOfFillingGivesTheExchangeSortsOrder)
+{
+    // Few distinct inputs, so that most pairs share theirs; now and then a NaN.
+    std::mt19937 z(11);
+    const long double nan = std::numeric_limits<long double>::quiet_NaN();
+    for (int runde = 0; runde < 300; ++runde) {
+        SCOPED_TRACE(runde);
+        Paare p;
+        const int n = int(z() % 40);
+        const int verschiedene = 1 + int(z() % 6);
+        for (int i = 0; i < n; ++i)
+            p.push_back({z() % 23 == 0 ? nan : static_cast<long double>(int(z() % verschiedene) - 2), i});
+        const Paare soll = ktTauschSortiert(p);
+
+        // The record.
+        TBTKorrekturtabelle k;
+        ASSERT_TRUE(SkLese(k, ktRecord(p)));
+        Paare rec = soll;
+        if (rec.empty())
+            rec = {{0, 0}, {1, 1}};
+        else if (rec.size() == 1)
+            rec = ktTauschSortiert({rec[0], {1, 1}});
+        ASSERT_TRUE(ktGleich(ktPaare(k.Korrekturwerte), rec));
+
+        // A list that changes left in the order of p: copied, sorted, or sorted by an addition.
+        if (p.size() >= 2) {
+            TKorrekturwerte v;
+            while (v.Count() < int32_t(p.size()))
+                v.Hinzu(0, 0);
+            for (size_t i = 0; i < p.size(); ++i)
+                v.Change(int32_t(i), p[i].first, p[i].second);
+            ASSERT_TRUE(ktGleich(ktPaare(v), p));
+            TKorrekturwerte kopie;
+            kopie.CopyFrom(v);
+            ASSERT_TRUE(ktGleich(ktPaare(kopie), soll));
+            TKorrekturwerte hinzu = v;
+            hinzu.Hinzu(0, -1);
+            Paare mehr = p;
+            mehr.push_back({0, -1});
+            ASSERT_TRUE(ktGleich(ktPaare(hinzu), ktTauschSortiert(mehr)));
+            v.Sortieren();
+            ASSERT_TRUE(ktGleich(ktPaare(v), soll));
+        }
+
+        // The import: the lines in turn, completed, and of equal inputs the first kept.
+        QByteArray text;
+        for (const auto& [e, a] : p)
+            text += (std::isnan(e) ? QByteArray("nan") : QByteArray::number(double(e))) + ";" + QByteArray::number(double(a)) + "\n";
+        Paare imp;
+        for (const auto& [e, a] : p)
+            imp.push_back({TextToNumber(QString::fromLatin1(std::isnan(e) ? "nan" : QByteArray::number(double(e)))), a});
+        imp = ktTauschSortiert(imp);
+        const auto ergaenzen = [](Paare& q) {
+            if (q.empty())
+                q.push_back({0, 0});
+            if (q.size() == 1)
+                q = ktTauschSortiert({q[0], {1, 1}});
+        };
+        ergaenzen(imp);
+        for (size_t i = imp.size() - 1; i >= 1; --i)
+            if (imp[i].first == imp[i - 1].first)
+                imp.erase(imp.begin() + long(i));
+        ergaenzen(imp);
+        ASSERT_TRUE(ktGleich(ktImport(text), imp));
     }
 }
 

@@ -14,6 +14,7 @@
 #include "core/klassenregister.h"
 #include "logik2_testhelper.h"
 #include "schaltkreis_testhelper.h"
+#include "tests/fuzz/korpus_testhelper.h"
 
 #include <QBuffer>
 #include <gtest/gtest.h>
@@ -37,6 +38,24 @@ std::unique_ptr<TIOBauteil> strNeu(const char* Klasse)
     if (io)
         b.release();
     return std::unique_ptr<TIOBauteil>(io);
+}
+
+// Seeds of the run-time fuzz target: the class by its place among the pages' classes, its own
+// pin counts, and texts and numbers for its inputs.
+void strLaufKorpus(const char* Klasse)
+{
+    int platz = 0;
+    for (const TBauteilZeile& z : LogikKlassen()) {
+        const QByteArray seite(z.Seite);
+        if (seite != "Strings.bib" && seite != "wandler.bib")
+            continue;
+        if (QByteArray(z.Klasse) == Klasse)
+            break;
+        ++platz;
+    }
+    auto b = strNeu(Klasse);
+    const char kopf[] = {char(platz), char(b->EingangsAnz()), char(b->AusgangsAnz())};
+    FuzzKorpusAblegen("strlauf", QByteArray(kopf, 3) + QByteArray("Hallo Welt\0" "3\0" "l\0" "x;y;z\0" "255\0" "-1.5\0" "\0", 31));
 }
 
 class StrRegister : public ::testing::Test {
@@ -66,6 +85,7 @@ TEST_F(StrRegister, EveryClassOnItsPageAndReadBackFromItsRecord)
             auto a = strNeu(k);
             ASSERT_TRUE(a);
             EXPECT_EQ(a->KlassenName(), QString::fromLatin1(k));
+            strLaufKorpus(k);
             const QByteArray rec = SkSchreibe(*a);
             auto b = strNeu(k);
             ASSERT_TRUE(SkLese(*b, rec));

@@ -133,6 +133,18 @@ TEST(ModbusAnfrage, ResultsFormatted)
         q.ResultRegs = f.regs;
         EXPECT_EQ(q.FormatResult(), f.text) << f.text.toStdString();
     }
+    // As many registers as a read brings: every one, in order.
+    TModbusRequest viele;
+    viele.ModbusFunctionType = mbReadHoldingRegs;
+    viele.VarType = mbWORD;
+    viele.OutputFormat = ofDEZ;
+    viele.NumVars = 125;
+    QStringList soll;
+    for (uint16_t r = 0; r < 125; ++r) {
+        viele.ResultRegs << uint16_t(1000 + r);
+        soll << QString::number(1000 + r);
+    }
+    EXPECT_EQ(viele.FormatResult(), soll.join(QLatin1Char(';')));
 }
 
 TEST(ModbusAnfrage, ExceptionTextsAndTransactionIds)

@@ -4,6 +4,7 @@
 #include "platform/clock.h"
 #include "tests/drivers/net/net_testhelper.h"
 
+#include "tests/fuzz/korpus_testhelper.h"
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <gtest/gtest.h>
@@ -35,7 +36,9 @@ public:
                         if (verschlucken && verschlucken(zeile))
                             continue;
                         auto a = antworten.find(zeile);
-                        s->write((a == antworten.end() ? QByteArray("ACK") : a->second) + "\r\n");
+                        const QByteArray antwort = (a == antworten.end() ? QByteArray("ACK") : a->second) + "\r\n";
+                        gesendet += antwort;
+                        s->write(antwort);
                     }
                 });
             }
@@ -47,6 +50,7 @@ public:
     std::map<QByteArray, QByteArray> antworten;
     std::function<bool(const QByteArray&)> verschlucken; // true: no answer to this one
     int verbindungen = 0;
+    QByteArray gesendet; // every answer, a seed of the fuzz target
 };
 
 class NetAvr : public ::testing::Test {
@@ -61,6 +65,7 @@ protected:
     {
         d->SimStop();
         PureClients().Clear();
+        FuzzKorpusAblegen("netavr", board.gesendet.left(4000));
     }
     void starten()
     {
@@ -79,7 +84,7 @@ protected:
 
 TEST_F(NetAvr, ServesThePortsInTurnWithTheBoardsCommands)
 {
-    board.antworten = {{"GETADC 1", "1023"}, {"GETADC 2", "512"}, {"GETADC 3", "0"}, {"GETADC 4", "abc"},
+    board.antworten = {{"GETADC 1", "1023"}, {"GETADC 2", "512"}, {"GETADC 3", "0"}, {"GETADC 4", "1024"},
                        {"GETPORT 1", "1"},   {"GETPORT 2", "0"},  {"GETPORT 3", "x"}, {"GETPORT 4", "1"}};
     dout(0).SetStatus(5.0L);
     starten();
@@ -92,7 +97,7 @@ TEST_F(NetAvr, ServesThePortsInTurnWithTheBoardsCommands)
     EXPECT_EQ(ai(0).GetStatus(), 5.0L);
     EXPECT_NEAR(double(ai(1).GetStatus()), 2.502, 0.0005);
     EXPECT_EQ(ai(2).GetStatus(), 0);
-    EXPECT_EQ(ai(3).GetStatus(), 3.25L); // not a number: unchanged
+    EXPECT_EQ(ai(3).GetStatus(), 3.25L); // no reading of the 10-bit converter: unchanged
     EXPECT_GT(di(0).GetStatus(), 2.5L);
     EXPECT_EQ(di(1).GetStatus(), 0);
     EXPECT_EQ(di(2).GetStatus(), 3.25L);
@@ -106,6 +111,18 @@ TEST_F(NetAvr, ServesThePortsInTurnWithTheBoardsCommands)
     ASSERT_TRUE(passesUntil(*d, [&] { return d->Dienste[1] == 3 && !d->ImDienst(); }));
     EXPECT_EQ(board.zaehle("SETPORT 1.0"), 1);
     EXPECT_EQ(board.zaehle("SETPORT 8.1"), 1);
+}
+
+TEST_F(NetAvr, AnAnswerLongerThanAnyEndsTheServiceAndNoPieceOfItAnswersLater)
+{
+    // Cut into pieces, its end would read as the next answer, a reading of 512.
+    board.antworten = {{"GETADC 1", "1" + QByteArray(1100, ' ') + "512"}, {"GETADC 2", "512"}};
+    starten();
+    ai(0).SetStatus(3.25L);
+    ASSERT_TRUE(passesUntil(*d, [&] { return !d->TheClient->Verbunden(); }));
+    EXPECT_EQ(board.befehle, std::vector<QByteArray>{"GETADC 1"});
+    EXPECT_EQ(ai(0).GetStatus(), 3.25L);
+    EXPECT_EQ(d->PortSelect, 0); // served again once the board is back
 }
 
 TEST_F(NetAvr, RequestDelaySpacesTheSlots)

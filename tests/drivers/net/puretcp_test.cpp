@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "tests/drivers/net/net_testhelper.h"
 
+#include "tests/fuzz/korpus_testhelper.h"
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <gtest/gtest.h>
@@ -22,6 +23,13 @@ using nettest::passesUntil;
 
 std::vector<QByteArray> schneiden(TRecMode modus, const QByteArray& trenner, int n, const std::vector<QByteArray>& stuecke)
 {
+    // A seed of the fuzz target: mode, separator, count and piece size, then the stream.
+    QByteArray strom;
+    for (const QByteArray& b : stuecke)
+        strom += b;
+    const char kopf[] = {char(modus), char(trenner == "\r" ? 0 : trenner == "\r\n" ? 1 : trenner == "\n" ? 2 : 4),
+                         char(n - 1), char(stuecke.empty() ? 0 : std::max<qsizetype>(stuecke[0].size(), 1) - 1)};
+    FuzzKorpusAblegen("puretcp", QByteArray(kopf, 4) + strom.left(4000));
     TNachrichtenSchnitt s;
     s.Einstellen(modus, trenner, n);
     std::vector<QByteArray> aus;

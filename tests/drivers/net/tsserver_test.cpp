@@ -3,6 +3,7 @@
 #include "platform/peercheck.h"
 #include "tests/drivers/net/net_testhelper.h"
 #include "tests/drivers/net/wertlink_testhelper.h"
+#include "tests/fuzz/korpus_testhelper.h"
 
 #include <QNetworkInterface>
 #include <QTcpSocket>
@@ -188,9 +189,22 @@ TEST(WertLinkSchluessel, KeysAreKeptOwnerOnlyPerLinkEnd)
     EXPECT_EQ(WertLinkSchluessel(b), QStringLiteral("drei"));
     QFile f(WertLinkSchluesselDatei());
     EXPECT_EQ(f.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+    if (f.open(QIODevice::ReadOnly)) {
+        FuzzKorpusAblegen("wertlinkschluessel", f.readAll());
+        f.close();
+    }
     ASSERT_TRUE(WertLinkSchluesselSetzen(a, QString()));
     EXPECT_TRUE(WertLinkSchluessel(a).isEmpty());
     EXPECT_EQ(WertLinkSchluessel(b), QStringLiteral("drei"));
+    // A long key comes back whole; a host text that would read as another name is refused.
+    const QString lang(3000, QChar(0x00C4));
+    ASSERT_TRUE(WertLinkSchluesselSetzen(a, lang));
+    EXPECT_EQ(WertLinkSchluessel(a), lang);
+    EXPECT_EQ(WertLinkSchluessel(b), QStringLiteral("drei"));
+    QString why;
+    EXPECT_FALSE(WertLinkSchluesselSetzen(WertLinkSchluesselName(false, QStringLiteral("a=b"), 30000), QStringLiteral("k"), &why));
+    EXPECT_TRUE(why.contains(QStringLiteral("a=b")));
+    ASSERT_TRUE(WertLinkSchluesselSetzen(a, QString()));
     // A file others may read holds no key we use.
     ASSERT_TRUE(f.setPermissions(f.permissions() | QFileDevice::ReadOther));
     EXPECT_TRUE(WertLinkSchluessel(b).isEmpty());

@@ -58,6 +58,24 @@ TEST_F(ComPortsTest, DefaultNumbersInStableOrder)
     EXPECT_EQ(ComPorts().Nummer(dev(QStringLiteral("ttyS1"))), 0);
 }
 
+TEST_F(ComPortsTest, ALinkNameTheTableCannotKeepGivesTheNode)
+{
+    // A line break or a space at its end would read back from the table as another path, and
+    // the adapter would get a new number at every start.
+    for (const char* name : {"usb-Kaputt\nCOM9=x", "usb-Kaputt ", "usb-Kaputt\r"}) {
+        tree.remove(QStringLiteral("ttyUSB1"));
+        tree.addUsb(QStringLiteral("ttyUSB1"), QStringLiteral("CP2102"), QStringLiteral("Silicon Labs"),
+                    QString::fromLatin1(name));
+        ComPortsLaden(ini);
+        EXPECT_EQ(ComPorts().Pfad(5), dev(QStringLiteral("ttyUSB1"))) << name;
+        ComPortsLaden(ini);
+        EXPECT_EQ(ComPorts().Pfad(5), dev(QStringLiteral("ttyUSB1"))) << name;
+        EXPECT_EQ(ComPorts().Pfad(6), QString()) << name;
+        ComPorts().Leeren();
+        QFile::remove(ini);
+    }
+}
+
 TEST_F(ComPortsTest, NumbersStayWhenAnotherAdapterGoes)
 {
     ComPortsLaden(ini);

@@ -1,6 +1,7 @@
 #include "drivers/serial/serialportlist.h"
 
 #include "drivers/serial/comports.h"
+#include "tests/fuzz/korpus_testhelper.h"
 #include "tests/support/serialkit.h"
 
 #include <QTemporaryDir>
@@ -16,6 +17,9 @@ protected:
                     QStringLiteral("usb-FTDI_FT232R_USB_UART_A1-if00-port0"));
         tree.addUsb(QStringLiteral("ttyACM0"), QStringLiteral("Arduino Uno"), QStringLiteral("Arduino"));
         tree.addUart(QStringLiteral("ttyS0"), 4);
+        FuzzKorpusAblegen("serielleports", QByteArray("[COM]\nCOM3=") + QFile::encodeName(tree.dev()) +
+                                               QByteArray("/ttyUSB0\n") + "FT232R USB UART" + '\0' + "FTDI" + '\0' +
+                                               '\x04' + '\0' + "usb-FTDI_FT232R_USB_UART_A1-if00-port0");
         ComPorts().Leeren();
         ComPorts().SetWurzeln({tree.dev(), tree.sys()});
         ComPorts().SetPfad(3, tree.dev() + QStringLiteral("/ttyUSB0")); // the node; its link finds it too
