@@ -10,6 +10,7 @@
 #include "core/sharedhelpers.h"
 #include "panel/design.h"
 #include "panel/elementklassen.h"
+#include "panel/recorders/datenordner.h"
 #include "panel/recorders/graf.h"
 #include "panel/recorders/grafdatei.h"
 #include "panel/recorders/kommentar.h"
@@ -304,7 +305,9 @@ void TFPGraf::bereichSetzen()
 
 void TFPGraf::neuZeichnen(bool Skalen)
 {
+    // The plot area is opaque: a repaint of the display around it leaves it as it was.
     Graf->Display->update();
+    Graf->Raster->update();
     Graf->XScale->update();
     if (Skalen)
         Graf->YScale->update();
@@ -490,14 +493,18 @@ void TFPGraf::OnPopupClick(int Tag)
     case 6: Graf->Preview(); break;
     case 7: {
         const QString f = QFileDialog::getSaveFileName(this, QString(), QString(), fpgrafFilter);
-        if (!f.isEmpty())
-            SaveToFile(f.endsWith(QStringLiteral(".GRF"), Qt::CaseInsensitive) ? f : f + QStringLiteral(".GRF"));
+        QString fehler;
+        if (!f.isEmpty() &&
+            !SaveToFile(f.endsWith(QStringLiteral(".GRF"), Qt::CaseInsensitive) ? f : f + QStringLiteral(".GRF"),
+                        &fehler))
+            SchreiberMeldung(this, fehler);
         break;
     }
     case 8: {
         const QString f = QFileDialog::getOpenFileName(this, QString(), QString(), fpgrafFilter);
-        if (!f.isEmpty())
-            LoadFromFile(f);
+        QString fehler;
+        if (!f.isEmpty() && !LoadFromFile(f, &fehler))
+            SchreiberMeldung(this, fehler);
         break;
     }
     case 9: ShowDlg(); break;

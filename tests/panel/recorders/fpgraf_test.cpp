@@ -8,6 +8,7 @@
 #include "panel/elementklassen.h"
 #include "panel/fpshared.h"
 #include "panel/webausgabe.h"
+#include "panel/recorders/datenordner.h"
 #include "panel/recorders/graf.h"
 #include "panel/recorders/kommentar.h"
 #include "panel/recorders/kurve.h"
@@ -19,6 +20,10 @@
 #include <QAction>
 #include <QComboBox>
 #include <QFile>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTest>
 #include <QLabel>
 #include <QMenu>
 #include <QRegularExpression>
@@ -26,6 +31,7 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -439,6 +445,71 @@ TEST(FPGraf, ChartFileRoundTrip)
     QFile a(datei), b(zwei);
     ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
     EXPECT_EQ(a.readAll(), b.readAll());
+}
+
+// What the screen shows of a shown element: its window's picture as painted, not drawn anew.
+QImage fpgrafAmSchirm(QWidget& w)
+{
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+    return QGuiApplication::primaryScreen()->grabWindow(w.winId()).toImage();
+}
+
+TEST(FPGraf, ZoomAllAfterLoadingRedrawsTheCurves)
+{
+    QTemporaryDir dir;
+    const QString datei = dir.filePath(QStringLiteral("a.GRF"));
+    {
+        auto g = fpgrafNeu();
+        g->CBTimeBaseIndex = 6;
+        g->SetTimebaseFromIndex();
+        for (int i = 0; i < 2000; ++i)
+            g->AddKurvenPunkt(0, i * 0.1, 5 * std::sin(i * 0.01));
+        ASSERT_TRUE(g->SaveToFile(datei));
+    }
+    auto h = fpgrafNeu();
+    h->resize(600, 300);
+    h->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(h.get()));
+    const QRgb rot = qRgb(255, 0, 0);
+    const auto vorschau = [&] { return Bild(QSize(600, 400), [&](QPainter& p) { h->Graf->PreviewPaint(p, QSize(600, 400)); }); };
+    WhenModal<QFileDialog>([&](QFileDialog* d) {
+        d->selectFile(datei);
+        QMetaObject::invokeMethod(d, "accept");
+    });
+    h->OnPopupClick(8); // "Laden..."
+    ASSERT_EQ(h->Messwerte[0].size(), 2000u);
+    // The file's window holds no sample: neither the print preview nor the screen shows a curve.
+    EXPECT_EQ(Pixel(vorschau(), rot), 0);
+    EXPECT_EQ(Pixel(fpgrafAmSchirm(*h), rot), 0);
+
+    h->OnPopupClick(5); // "Zoom alles"
+    EXPECT_GT(Pixel(vorschau(), rot), 100);
+    const QImage schirm = fpgrafAmSchirm(*h);
+    EXPECT_GT(Pixel(schirm, rot), 100) << "the curve is drawn, not only the axes";
+    EXPECT_EQ(Pixel(schirm, rot), Pixel(h->grab().toImage(), rot)) << "as the element draws itself anew";
+}
+
+TEST(FPGraf, ChartFileThatCannotBeLoadedIsReported)
+{
+    QTemporaryDir dir;
+    const QString datei = dir.filePath(QStringLiteral("kaputt.GRF"));
+    {
+        QFile f(datei);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("6\r\nt\r\nmV\r\nkeine Zahl\r\n");
+    }
+    QStringList meldungen;
+    SchreiberMeldungUmleitung = [&](const QString& t) { meldungen << t; };
+    auto g = fpgrafNeu();
+    WhenModal<QFileDialog>([&](QFileDialog* d) {
+        d->selectFile(datei);
+        QMetaObject::invokeMethod(d, "accept");
+    });
+    g->OnPopupClick(8);
+    SchreiberMeldungUmleitung = nullptr;
+    ASSERT_EQ(meldungen.size(), 1);
+    EXPECT_TRUE(meldungen[0].contains(QStringLiteral("kaputt.GRF"))) << meldungen[0].toStdString();
 }
 
 TEST(FPGraf, DamagedChartFileLeavesTheElement)
