@@ -183,8 +183,6 @@ TFPGraf::TFPGraf(QWidget* AOwner) : TFP_Element(AOwner)
     Bedienteil = new TYT_Control(this);
     Graf = new TGraf(this);
     ToolBtn = new QToolButton(Graf);
-    HiTimer.setTimerType(Qt::PreciseTimer);
-    HiTimer.setInterval(10);
 }
 
 TFPGraf::~TFPGraf() = default; // samples, toolbar, chart and menu go with the element
@@ -313,8 +311,31 @@ void TFPGraf::neuZeichnen(bool Skalen)
         Graf->YScale->update();
 }
 
-int64_t TFPGraf::LeftIndex() const { return std::llround(double(Graf->Raster->xlinks) / TimeBase); }
-int64_t TFPGraf::RightIndex() const { return std::llround(double(Graf->Raster->xrechts) / TimeBase); }
+int64_t TFPGraf::LeftIndex() const { return ProbenNummer(double(Graf->Raster->xlinks)); }
+int64_t TFPGraf::RightIndex() const { return ProbenNummer(double(Graf->Raster->xrechts)); }
+int64_t TFPGraf::ProbenNummer(double x) const { return std::llround(x / TimeBase); }
+
+namespace {
+
+// The list position of the first sample of L whose number (x over the time base) is Nummer or
+// later. The samples' times rise, so it is found by halving.
+int64_t fpgrafIndexAb(const std::deque<TKurvenpunkt>& L, double TimeBase, int64_t Nummer)
+{
+    const double grenze = (double(Nummer) - 0.5) * TimeBase;
+    const auto it = std::partition_point(L.begin(), L.end(), [&](const TKurvenpunkt& p) { return p.xValue < grenze; });
+    return int64_t(it - L.begin());
+}
+
+} // namespace
+
+int64_t TFPGraf::IndexAb(int64_t Nummer) const
+{
+    const std::deque<TKurvenpunkt>* laengste = &Messwerte[0];
+    for (const auto& l : Messwerte)
+        if (l.size() > laengste->size())
+            laengste = &l;
+    return fpgrafIndexAb(*laengste, TimeBase, Nummer);
+}
 
 void TFPGraf::ScrollToLast(uint8_t ScrollPixels)
 {
@@ -322,10 +343,14 @@ void TFPGraf::ScrollToLast(uint8_t ScrollPixels)
         ZoomAll();
         return;
     }
+    // The end of time: one time base after the newest sample.
     size_t m = 0;
+    double tEnd = 0;
     for (const auto& l : Messwerte)
-        m = std::max(m, l.size());
-    const double tEnd = TimeBase * double(m);
+        if (!l.empty()) {
+            m = std::max(m, l.size());
+            tEnd = std::max(tEnd, l.back().xValue + TimeBase);
+        }
     const TRaster* r = Graf->Raster;
     if (xRange > 0) {
         Graf->setRange(tEnd - double(xRange), tEnd, double(r->yunten), double(r->yoben));
@@ -338,8 +363,11 @@ void TFPGraf::ScrollToLast(uint8_t ScrollPixels)
             LastRefresh = jetzt;
         }
     } else {
+        // A window that moved by the new samples scrolls; one that jumped further (samples left
+        // out) is drawn anew.
+        const int64_t vorher = RightIndex();
         Graf->setRange(tEnd - TimeBase * r->width(), tEnd - TimeBase, double(r->yunten), double(r->yoben));
-        if (m < 2)
+        if (m < 2 || RightIndex() - vorher != ScrollPixels)
             neuZeichnen(false);
         else
             Graf->ScrollX(ScrollPixels);
@@ -355,8 +383,10 @@ void TFPGraf::KurvenUpdate()
             continue;
         auto& P = Graf->KurvenListe[i]->PunktListe;
         P.clear();
-        const int64_t l = std::max<int64_t>(LeftIndex(), 0);
-        const int64_t rechts = std::min<int64_t>(RightIndex(), int64_t(L.size()) - 1);
+        // The window's edges as list positions: the first sample at the left edge or later, the
+        // last one at the right edge or earlier.
+        const int64_t l = fpgrafIndexAb(L, TimeBase, std::max<int64_t>(LeftIndex(), 0));
+        const int64_t rechts = std::min<int64_t>(fpgrafIndexAb(L, TimeBase, RightIndex() + 1) - 1, int64_t(L.size()) - 1);
         if (l >= rechts)
             continue;
         const double s = std::max(1.0, double(r->xrechts - r->xlinks) / TimeBase / std::max(1, r->width()));

@@ -130,6 +130,23 @@ TEST(FPGraf, CurveUpdateThinsToTheWindow)
     }
 }
 
+// Samples 10 to 29 were not taken: the window's edges are found by the samples' times.
+TEST(FPGraf, CurveUpdateFindsTheWindowByTimeAcrossAGap)
+{
+    auto g = fpgrafNeu();
+    for (int i : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39})
+        g->AddKurvenPunkt(0, i * 0.1, i);
+    g->Graf->Raster->resize(300, 100);
+    g->Graf->Raster->setRange(2.5, 3.5, -10, 10);
+    g->KurvenUpdate();
+    std::vector<int> ist;
+    for (const TKurvenpunkt* p : g->Graf->KurvenListe[0]->PunktListe)
+        ist.push_back(int(std::lround(p->yValue)));
+    EXPECT_EQ(ist, (std::vector<int>{9, 31, 32, 33, 34, 35, 36})) << "from the last one before to the first one after";
+    EXPECT_EQ(g->IndexAb(25), 10);
+    EXPECT_EQ(g->IndexAb(40), 20);
+}
+
 TEST(FPGraf, TimeBaseChangeClearsOnlyARecording)
 {
     auto g = fpgrafNeu();
