@@ -543,5 +543,5 @@ void TMyAnalyser::PrintBtnClick()
 
 bool TMyAnalyser::PrintNow()
 {
-    return InstrumentDrucken(*this, "Plot", [this](QPainter& c, bool SW, bool BK, bool V, QSize F) { Seite(c, SW, BK, V, F); });
+    return InstrumentDrucken(this, *this, "Plot", [this](QPainter& c, bool SW, bool BK, bool V, QSize F) { Seite(c, SW, BK, V, F); });
 }

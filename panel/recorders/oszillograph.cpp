@@ -505,5 +505,5 @@ void TOscillograph::PrintBtnClick()
 
 bool TOscillograph::PrintNow()
 {
-    return InstrumentDrucken(*this, "OSC", [this](QPainter& c, bool SW, bool BK, bool V, QSize F) { Seite(c, SW, BK, V, F); });
+    return InstrumentDrucken(this, *this, "OSC", [this](QPainter& c, bool SW, bool BK, bool V, QSize F) { Seite(c, SW, BK, V, F); });
 }
