@@ -227,6 +227,30 @@ TEST(FPGraf, ZoomAllResetAndPaging)
     EXPECT_DOUBLE_EQ(double(r->xrechts), 20) << "no zoom all while running";
 }
 
+// Every button of the toolbar shows its picture without the mouse over it; its text is its hint.
+TEST(FPGraf, ToolbarButtonsShowTheirPictures)
+{
+    auto g = fpgrafNeu();
+    g->resize(480, 240);
+    g->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(g.get()));
+    const QImage leiste = g->Bedienteil->grab().toImage();
+    const QRgb grund = leiste.pixel(g->Bedienteil->P_Speedbar->geometry().bottomRight() - QPoint(3, 3));
+    ASSERT_EQ(g->Bedienteil->Knoepfe.size(), 16u);
+    for (QToolButton* k : g->Bedienteil->Knoepfe) {
+        EXPECT_FALSE(k->icon().isNull()) << k->objectName().toStdString();
+        EXPECT_EQ(k->text(), k->toolTip());
+        if (!k->isVisible())
+            continue;
+        const QRect r = k->geometry().translated(g->Bedienteil->P_Speedbar->pos());
+        int bild = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                bild += leiste.pixel(x, y) != grund;
+        EXPECT_GT(bild, 20) << k->objectName().toStdString() << " shows nothing";
+    }
+}
+
 TEST(FPGraf, PopupItemsFollowRunning)
 {
     auto g = fpgrafNeu();
