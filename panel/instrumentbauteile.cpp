@@ -135,7 +135,9 @@ void TBT_Scope::ausFenster()
     ScopeWidth = s->width();
     ScopeHeight = s->height();
     ScopeTimebaseIndex = s->CB_TimeBase->currentIndex();
-    ScopeTriggerIndex = s->getTriggerIndex();
+    // A stored mode the list shows as another entry stays stored until another one is chosen.
+    if (s->getTriggerIndex() != s->TriggerAnzeige(ScopeTriggerIndex))
+        ScopeTriggerIndex = s->getTriggerIndex();
     ScopeTriggerPositiv = s->fTriggerPositiv;
     ScopeTriggerSchwelle = s->TriggerSchwelle;
     ScopeRangeAIndex = s->RangeACombo->currentIndex();

@@ -165,6 +165,8 @@ TOscillograph::TOscillograph(QWidget* parent) : QWidget(parent), TDruckEinstellu
     Panel2 = new QFrame(this);
     Panel2->setFixedWidth(112);
     Panel2->setFrameShape(QFrame::StyledPanel);
+    // Its own face: the element around it takes any background, and the labels are black.
+    Panel2->setAutoFillBackground(true);
     auto* tl = new QVBoxLayout(Panel2);
     tl->setContentsMargins(2, 2, 2, 2);
     tl->setSpacing(2);
@@ -378,9 +380,11 @@ void TOscillograph::setTriggerPositiv(bool Positiv)
 
 void TOscillograph::setTriggerIndex(int i)
 {
-    TriggerCombo->setCurrentIndex(i);
-    SB_Start->setVisible(i == 1);
+    TriggerCombo->setCurrentIndex(TriggerAnzeige(i));
+    SB_Start->setVisible(getTriggerIndex() == 1);
 }
+
+int TOscillograph::TriggerAnzeige(int i) const { return std::clamp(i, 0, std::max(0, TriggerCombo->count() - 1)); }
 
 int TOscillograph::getTriggerIndex() const { return TriggerCombo->currentIndex(); }
 

@@ -55,8 +55,11 @@ public:
     void ZeichneKanaele();
     int32_t GetTimerInterval() const;
     void setTriggerPositiv(bool Positiv);
+    // A stored mode outside the list (a new component's 5) shows, and acts as, the nearest entry.
     void setTriggerIndex(int i);
     int getTriggerIndex() const;
+    // The entry a stored trigger mode shows.
+    int TriggerAnzeige(int i) const;
     void SetRangeA(double Value);
     void SetRangeB(double Value);
     static double getRangeFromIndex(int i);
