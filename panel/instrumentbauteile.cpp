@@ -135,9 +135,7 @@ void TBT_Scope::ausFenster()
     ScopeWidth = s->width();
     ScopeHeight = s->height();
     ScopeTimebaseIndex = s->CB_TimeBase->currentIndex();
-    // A stored mode the list shows as another entry stays stored until another one is chosen.
-    if (s->getTriggerIndex() != s->TriggerAnzeige(ScopeTriggerIndex))
-        ScopeTriggerIndex = s->getTriggerIndex();
+    ScopeTriggerIndex = s->getTriggerIndex();
     ScopeTriggerPositiv = s->fTriggerPositiv;
     ScopeTriggerSchwelle = s->TriggerSchwelle;
     ScopeRangeAIndex = s->RangeACombo->currentIndex();

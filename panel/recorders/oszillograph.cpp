@@ -380,13 +380,12 @@ void TOscillograph::setTriggerPositiv(bool Positiv)
 
 void TOscillograph::setTriggerIndex(int i)
 {
-    TriggerCombo->setCurrentIndex(TriggerAnzeige(i));
-    SB_Start->setVisible(getTriggerIndex() == 1);
+    fTriggerModus = i;
+    TriggerCombo->setCurrentIndex(std::clamp(i, 0, std::max(0, TriggerCombo->count() - 1)));
+    SB_Start->setVisible(i == 1);
 }
 
-int TOscillograph::TriggerAnzeige(int i) const { return std::clamp(i, 0, std::max(0, TriggerCombo->count() - 1)); }
-
-int TOscillograph::getTriggerIndex() const { return TriggerCombo->currentIndex(); }
+int TOscillograph::getTriggerIndex() const { return fTriggerModus; }
 
 void TOscillograph::SetRangeA(double Value)
 {

@@ -287,8 +287,9 @@ TEST_F(Instrumente, ScopeRecordWithoutWindowCarriesTheDefaults)
     EXPECT_DOUBLE_EQ(double(o->PrintZoom), 0.5);
 }
 
-// A new scope's stored trigger mode 5 lies beyond the list: the window shows (and triggers as)
-// the nearest entry, "TRG", and the record keeps 5 until another mode is chosen.
+// A new scope's stored trigger mode 5 lies beyond the list: the list shows the nearest entry,
+// "TRG", the sweep runs free as for any mode beyond the list, and the record keeps 5 until
+// another mode is chosen.
 TEST_F(Instrumente, ScopeTriggerModeBeyondTheListShowsTheNearestAndIsKept)
 {
     SkQuelle* q = nullptr;
@@ -296,13 +297,18 @@ TEST_F(Instrumente, ScopeTriggerModeBeyondTheListShowsTheNearestAndIsKept)
     TOscillograph* o = sc.Scope();
     ASSERT_EQ(sc.ScopeTriggerIndex, 5);
     EXPECT_EQ(o->TriggerCombo->currentText(), QStringLiteral("TRG"));
-    EXPECT_EQ(o->getTriggerIndex(), 4);
+    EXPECT_EQ(o->getTriggerIndex(), 5);
+    s.Start();
+    s.Pass();
+    EXPECT_TRUE(o->fAufnahme) << "runs free, the open trigger input notwithstanding";
+    s.Stop();
     const QByteArray data = SkSchreibe(sc);
     auto& b = Neu<TBT_Scope>();
     ASSERT_TRUE(SkLese(b, data));
     EXPECT_EQ(b.ScopeTriggerIndex, 5) << "kept through the record";
     EXPECT_EQ(b.Scope()->TriggerCombo->currentText(), QStringLiteral("TRG"));
-    o->setTriggerIndex(2);
+    o->TriggerCombo->setCurrentIndex(2);
+    o->TriggerComboChange();
     SkLese(b, SkSchreibe(sc));
     EXPECT_EQ(b.ScopeTriggerIndex, 2) << "a mode chosen is stored";
 }
