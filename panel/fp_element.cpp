@@ -9,6 +9,7 @@
 #include "base/typedstream.h"
 #include "hardware/ui/paneldlg.h"
 #include "core/bauteil.h"
+#include "panel/bildtakt.h"
 #include "panel/design.h"
 #include "panel/fpshared.h"
 #include "panel/webausgabe.h"
@@ -410,6 +411,22 @@ void TFP_Element::AddElementEndRows(TPropSheet& Sheet)
         Sheet.AddCheckProp(Translate(QStringLiteral("Zur Laufzeit einstellbar")), &RunTimeEditable);
 }
 
+void TFP_Element::bildAnmelden()
+{
+    fBildAngefordert = true;
+    TBildTakt::Instanz().Anmelden(*this);
+}
+
+void TFP_Element::bildAuffrischenJetzt()
+{
+    if (!fBildAngefordert)
+        return;
+    fBildAngefordert = false;
+    BildAuffrischen();
+}
+
+void TFP_Element::BildAuffrischen() { update(); }
+
 void TFP_Element::paintEvent(QPaintEvent*)
 {
     if (!fWebMalt)
@@ -616,11 +633,14 @@ bool TFP_Element::SaveWebPicture()
     if (!fWebBild)
         fWebBild = std::make_unique<TWebBildStand>();
     TWebBildStand& s = *fWebBild;
+    // A value given since the last frame may have changed the look before any paint counted it.
+    const bool neuerWert = fBildAngefordert;
+    bildAuffrischenJetzt();
     const bool sichtbar = isVisible();
     const bool gleicheDatei = s.Datei == datei && QFileInfo::exists(datei);
     // A shown element repaints whenever its look changes; one that is not shown is compared
     // with what was written, which still saves the encoding.
-    if (gleicheDatei && sichtbar && s.Sichtbar && s.Gemalt == fGemalt && s.Bild.size() == size())
+    if (!neuerWert && gleicheDatei && sichtbar && s.Sichtbar && s.Gemalt == fGemalt && s.Bild.size() == size())
         return true;
     QImage bild(size(), QImage::Format_ARGB32_Premultiplied);
     bild.fill(Qt::transparent);

@@ -140,6 +140,17 @@ public:
     // Whether the element could be published at all (the "Web..." item).
     bool WebPublishPossible();
 
+    // The look follows a new value at the screen's next frame (panel/bildtakt.h): values given
+    // in every pass cost a flag test here and one BildAuffrischen a frame.
+    void BildAnfordern()
+    {
+        if (!fBildAngefordert)
+            bildAnmelden();
+    }
+    bool BildAngefordert() const { return fBildAngefordert; }
+    // The frame clock's call: the flag is cleared first, so the refresh may ask again.
+    void bildAuffrischenJetzt();
+
     // Placement within the parent. Classes with size rules override it and may keep their size.
     virtual void SetBounds(int ALeft, int ATop, int AWidth, int AHeight);
     // Frame and background; classes paint their content after calling it.
@@ -202,6 +213,10 @@ public:
     bool ShowHint = true;
 
 protected:
+    // Brings the picture up to date with the values given since the last frame and invalidates
+    // what changed; the base invalidates the whole element.
+    virtual void BildAuffrischen();
+
     // The header and footer lines of the records: a count, then the lines. A negative count
     // is refused.
     static void WebZeilenSchreiben(TWriter& w, const QStringList& Zeilen);
@@ -218,6 +233,9 @@ protected:
 private:
     struct TWebBildStand;
 
+    void bildAnmelden();
+
+    bool fBildAngefordert = false;
     QString fHint;
     QString fKlassenName;
     // Paints of the element and its children, not counting the web picture's own.

@@ -365,10 +365,8 @@ bool TFrontplatte::DruckeFormImage()
     if (OnDruckerEinrichten)
         OnDruckerEinrichten(drucker);
     QPainter p;
-    if (!p.begin(&drucker)) {
-        qWarning("front panel: no printer to print on");
+    if (!DruckBeginnen(p, drucker, this))
         return false;
-    }
     const QSize seite(p.device()->width(), p.device()->height());
     ZeichneFrontplattenBild(p, FormImage, AussenGeometrie().size(), seite, false, PrintZoom, PrintMittig,
                             PrintVerschiebung, PrintDlgVerschiebung, Headline, Kommentar);

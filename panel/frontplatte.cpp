@@ -5,6 +5,7 @@
 #include "base/publics.h"
 #include "base/translate.h"
 #include "hardware/ui/dialoghelpers.h"
+#include "panel/bildtakt.h"
 #include "panel/elementklassen.h"
 #include "panel/elements/beschriftung.h"
 #include "panel/fpshared.h"
@@ -202,6 +203,8 @@ TFrontplatte::TFrontplatte(QWidget* parent)
     : QWidget(parent, Qt::Window), TDruckEinstellungen(100, 1.0L, false)
 {
     FormCreate();
+    // Live elements change with every pass; the window paints at the screen's frame rate.
+    TBildTakt::Instanz().Takten(*this);
 }
 
 TFrontplatte::~TFrontplatte()

@@ -292,9 +292,12 @@ void TBTBrowser::SetFrontplattenPointer(TFrontElement* P)
 void TBTBrowser::Reset()
 {
     AltURL.clear();
-    // A load still running is aborted; nothing waits for it.
-    if (TFP_Browser* b = fBrowser.data(); b && b->Busy())
+    // A load this component started and that still runs is aborted; nothing waits for it. The
+    // page the element opened by itself (with the project, or typed by the user) goes on
+    // loading when a run starts.
+    if (TFP_Browser* b = fBrowser.data(); b && b->Busy() && fEigeneLadung)
         b->Abbrechen();
+    fEigeneLadung = false;
 }
 
 void TBTBrowser::Simuliere()
@@ -322,12 +325,14 @@ void TBTBrowser::Simuliere()
         if (u.isEmpty())
             return;
         AltURL = u;
+        fEigeneLadung = true;
         // A refused address is reported once by the element and not tried again this run.
         b->Navigate(u);
         return;
     }
     if (medienFaellt(HmeAlt, GetBoolean(5))) {
         SetExtended(browserAusBusy, 5.0L);
+        fEigeneLadung = true;
         b->Navigate(b->HomeUrl);
         return;
     }
@@ -337,6 +342,7 @@ void TBTBrowser::Simuliere()
     const bool bck = GetBoolean(4);
     if (medienFaellt(RfrAlt, rfr)) {
         SetExtended(browserAusBusy, 5.0L);
+        fEigeneLadung = true;
         b->Refresh();
         return;
     }
@@ -344,16 +350,19 @@ void TBTBrowser::Simuliere()
         if (u.isEmpty())
             return;
         SetExtended(browserAusBusy, 5.0L);
+        fEigeneLadung = true;
         b->Navigate(u);
         return;
     }
     if (medienFaellt(FwdAlt, fwd)) {
         SetExtended(browserAusBusy, 5.0L);
+        fEigeneLadung = true;
         b->GoForward();
         return;
     }
     if (medienFaellt(BckAlt, bck)) {
         SetExtended(browserAusBusy, 5.0L);
+        fEigeneLadung = true;
         b->GoBack();
     }
 }

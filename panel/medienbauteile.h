@@ -91,4 +91,5 @@ public:
 private:
     QPointer<TFP_Browser> fBrowser;
     uint64_t fStand = 0;
+    bool fEigeneLadung = false; // this component asked the browser for a page since the reset
 };

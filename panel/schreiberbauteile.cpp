@@ -15,6 +15,7 @@
 #include "panel/recorders/graf.h"
 #include "panel/recorders/raster.h"
 #include "panel/recorders/stiftplotter.h"
+#include "platform/clock.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -93,11 +94,8 @@ TBTGraf::TBTGraf()
 
 TBTGraf::~TBTGraf()
 {
-    if (TFPGraf* g = fGraf.data()) {
-        QObject::disconnect(fTimer);
-        g->HiTimer.stop();
+    if (TFPGraf* g = fGraf.data())
         g->OnTimeBaseChanged = g->OnREC = g->OnPlay = g->OnStop = nullptr;
-    }
 }
 
 TFPGraf* TBTGraf::Graf() const { return fGraf.data(); }
@@ -147,10 +145,8 @@ void TBTGraf::ReadFromStream(TReader& r, uint8_t Version)
 
 void TBTGraf::SetFrontplattenPointer(TFrontElement* P)
 {
-    if (TFPGraf* alt = fGraf.data()) {
-        QObject::disconnect(fTimer);
+    if (TFPGraf* alt = fGraf.data())
         alt->OnTimeBaseChanged = alt->OnREC = alt->OnPlay = alt->OnStop = nullptr;
-    }
     TBTFront::SetFrontplattenPointer(P);
     fGraf = dynamic_cast<TFPGraf*>(P);
     TFPGraf* g = fGraf.data();
@@ -237,6 +233,8 @@ void TBTGraf::Simuliere()
     AltREC = rec;
     AltStop = stp;
     AltPlay = ply;
+    if (Running)
+        taktImPass();
 }
 
 void TBTGraf::status(const QString& Text, Qt::GlobalColor Farbe)
@@ -249,35 +247,44 @@ void TBTGraf::status(const QString& Text, Qt::GlobalColor Farbe)
     l->setPalette(p);
 }
 
-void TBTGraf::timerStarten()
+int32_t TBTGraf::TaktMs() const
 {
-    TFPGraf* g = fGraf.data();
-    const int ms = TimeBase > 60 ? 60000 : int(std::max<long double>(1, std::nearbyint(double(TimeBase * 1000))));
-    g->HiTimer.setInterval(ms);
-    MinuteCount = 0;
-    QObject::disconnect(fTimer);
-    fTimer = QObject::connect(&g->HiTimer, &QTimer::timeout, g, [this] { timerTick(); });
-    fTakte = 0;
-    fUhr.start();
-    g->HiTimer.start();
+    return TimeBase > 60 ? 60000 : int32_t(std::max<long double>(1, std::nearbyint(double(TimeBase * 1000))));
 }
 
-// A Qt timer drops the ticks that fell due while its thread was busy (a fast run, a dialog);
-// the samples keep to the time axis by taking every tick due since the last one, at most a
-// thousand at once.
-void TBTGraf::timerTick()
+void TBTGraf::taktStarten()
 {
-    TFPGraf* g = fGraf.data();
-    if (!g)
+    MinuteCount = 0;
+    fTaktDauer = std::max<int64_t>(1, platform::perfFrequency() / 1000 * TaktMs());
+    fTaktStart = platform::passCounter();
+    fTakteGemacht = 0;
+    fNaechsterTakt = fTaktStart + fTaktDauer;
+}
+
+void TBTGraf::taktImPass()
+{
+    const int64_t jetzt = platform::passCounter();
+    if (jetzt < fNaechsterTakt)
         return;
-    const int64_t faellig = fUhr.elapsed() / std::max(1, g->HiTimer.interval());
-    int n = 0;
-    while (fTakte < faellig && Running && n < 1000) {
-        ++fTakte;
-        ++n;
-        HiTakt();
-    }
-    fTakte = std::max(fTakte, faellig - 1);
+    // Tick k falls due k durations after the start.
+    const int64_t faellig = (jetzt - fTaktStart) / fTaktDauer;
+    if (faellig - 1 > fTakteGemacht)
+        takteAuslassen(faellig - 1 - fTakteGemacht);
+    fTakteGemacht = faellig;
+    fNaechsterTakt = fTaktStart + (faellig + 1) * fTaktDauer;
+    HiTakt();
+}
+
+void TBTGraf::takteAuslassen(int64_t Anzahl)
+{
+    // Above 60 s a tick is a minute and every m-th one takes the sample.
+    const int64_t m = TimeBase > 60 ? std::max<int64_t>(1, int64_t(std::ceil(double(TimeBase / 60) - 1e-9))) : 1;
+    const int64_t minuten = MinuteCount + Anzahl;
+    const int64_t proben = minuten / m;
+    MinuteCount = int32_t(minuten % m);
+    Count = int32_t(std::min<int64_t>(Count + proben, INT32_MAX));
+    if (Playing)
+        PlayPosition = int32_t(std::min<int64_t>(PlayPosition + proben, INT32_MAX));
 }
 
 void TBTGraf::OnREC()
@@ -289,10 +296,10 @@ void TBTGraf::OnREC()
         OnStop();
     Reset();
     g->SetTimebaseFromIndex();
-    timerStarten();
+    taktStarten();
     Running = true;
     Playing = false;
-    PlayPosition = int32_t(g->LeftIndex());
+    PlayPosition = int32_t(g->IndexAb(g->LeftIndex()));
     g->SetRunning(true);
     status(QStringLiteral("REC"), Qt::red);
     g->Graf->SetStartZeit(QDateTime::currentDateTime().toMSecsSinceEpoch() / 86400000.0 + 25569.0);
@@ -308,9 +315,9 @@ void TBTGraf::OnPlay()
     Playing = true;
     g->Playing = true;
     g->SetTimebaseFromIndex();
-    timerStarten();
+    taktStarten();
     Running = true;
-    PlayPosition = int32_t(g->LeftIndex());
+    PlayPosition = int32_t(g->IndexAb(g->LeftIndex()));
     g->SetRunning(true);
     status(QStringLiteral("PLAY"), Qt::darkGreen);
 }
@@ -331,11 +338,9 @@ void TBTGraf::OnStop()
     TFPGraf* g = fGraf.data();
     if (!Running || !g)
         return;
-    PlayPosition = int32_t(g->LeftIndex());
+    PlayPosition = int32_t(g->IndexAb(g->LeftIndex()));
     g->SetRunning(false);
     status(QStringLiteral("STOP"), Qt::black);
-    g->HiTimer.stop();
-    QObject::disconnect(fTimer);
     if (!g->SaveFile.isEmpty() && !Playing) {
         const QString name = SpeicherName();
         const QString pfad = DatenDatei(name);
@@ -391,6 +396,7 @@ void TBTGraf::HiTakt()
     if (PlayPosition < 0)
         PlayPosition = 0;
     bool gefunden = false;
+    int64_t nummer = 0; // of the sample played, by its time
     for (int k = 0; k < 4; ++k) {
         const auto& liste = g->Messwerte[size_t(k)];
         if (liste.size() <= size_t(PlayPosition))
@@ -400,10 +406,12 @@ void TBTGraf::HiTakt()
             SetExtended(5 - k, p.yValue);
         if (k == 0)
             g->Graf->PlayCursor->move(g->Graf->Raster->xPixelPos(p.xValue), 0);
+        if (!gefunden)
+            nummer = g->ProbenNummer(p.xValue);
         gefunden = true;
         MinuteCount = 0;
     }
-    if ((!gefunden || g->RightIndex() < PlayPosition) && g->OnStop)
+    if ((!gefunden || g->RightIndex() < nummer) && g->OnStop)
         g->OnStop();
     ++PlayPosition;
     ++Count;

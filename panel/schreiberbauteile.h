@@ -1,13 +1,17 @@
 #pragma once
-// The recorder components: the Y/t recorder samples up to four inputs on its element's timer
-// (not in the pass) and can play a recording back on its outputs; the X/Y recorder adds a point
-// on a falling edge of its add input; the pen plotter moves its element's pen in every pass.
-// Each keeps a typed pointer to its element, taken when the two are bound.
+// The recorder components: the Y/t recorder samples up to four inputs at their own times and can
+// play a recording back on its outputs; the X/Y recorder adds a point on a falling edge of its
+// add input; the pen plotter moves its element's pen in every pass. Each keeps a typed pointer
+// to its element, taken when the two are bound.
+//
+// The Y/t recorder's clock is the pass's: every pass looks whether the next tick is due (a
+// comparison), so samples are taken while the circuit runs, whatever the user interface does. A
+// tick the passes did not reach (the run waited for a dialog) is not made up: its sample is left
+// out and the next one keeps its own time, so the chart file shows the gap as a step in the time
+// column, and no value the circuit did not have is recorded.
 
 #include "core/grundbt.h"
 
-#include <QElapsedTimer>
-#include <QMetaObject>
 #include <QPointer>
 #include <array>
 #include <cstdint>
@@ -43,8 +47,10 @@ public:
     void OnREC();
     void OnPlay();
     void OnStop();
-    // One tick of the element's timer while recording or playing.
+    // One tick of the sampling clock while recording or playing.
     void HiTakt();
+    // The ticks' distance: the time base's milliseconds, a minute above 60 s.
+    int32_t TaktMs() const;
     TFPGraf* Graf() const;
     // The file a stopped recording goes to (in the "Data" folder): the save name, with date
     // and time unless the element overwrites; every ':' a '.'.
@@ -61,15 +67,19 @@ public:
     int32_t PlayPosition = 0;
 
 private:
-    void timerStarten();
-    void timerTick();
+    void taktStarten();
+    // In the pass: the tick that is due, after leaving out those the passes did not reach.
+    void taktImPass();
+    // Ticks not made: the samples they would have taken are left out, time goes on.
+    void takteAuslassen(int64_t Anzahl);
     void status(const QString& Text, Qt::GlobalColor Farbe);
 
     bool fAllowPlayback = false;
     QPointer<TFPGraf> fGraf;
-    QMetaObject::Connection fTimer;
-    QElapsedTimer fUhr;  // since the timer started
-    int64_t fTakte = 0;  // ticks taken since then
+    int64_t fTaktStart = 0;    // counter at the start of the recording or playback
+    int64_t fTaktDauer = 1;    // counter units between two ticks
+    int64_t fTakteGemacht = 0; // ticks since the start, made or left out
+    int64_t fNaechsterTakt = 0;
     QString fAbgelehnt; // the last save name refused, reported once
 };
 

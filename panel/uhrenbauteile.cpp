@@ -176,7 +176,7 @@ void TBTStopUhr::Simuliere()
         OnReset();
     TStopUhr* u = fUhr.data();
     if (u && u->Running) {
-        u->Messzeit = platform::perfCounter();
+        u->Messzeit = platform::passCounter();
         u->PaintTime();
         SetExtended(0, (long double)(u->Messzeit - u->Startzeit) / TStopUhr::Frequenz());
         // The text output is written only when the text changed: a text pin parses its number.

@@ -83,6 +83,7 @@ template <class Balken> void wertBalkenZurueck(Balken& b)
     b.setAttack(0);
     b.setDecay(0);
     b.SetWert(-1.0E8L);
+    b.bildAuffrischenJetzt();
     b.setAttack(attack);
     b.setDecay(decay);
 }

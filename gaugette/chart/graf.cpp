@@ -584,8 +584,8 @@ bool TGraf::eventFilter(QObject* o, QEvent* e)
         return true;
     }
     if (e->type() == QEvent::Paint) {
+        // The strips lie over the axes' labels: only the arrow is drawn, the axes show through.
         QPainter p(w);
-        p.fillRect(w->rect(), palette().color(QPalette::Button));
         p.setPen(Qt::NoPen);
         p.setBrush(w->isEnabled() ? Qt::darkGray : Qt::lightGray);
         const QPointF c = QRectF(w->rect()).center();

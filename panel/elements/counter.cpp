@@ -8,6 +8,7 @@
 #include "core/bauteil.h"
 #include "panel/elements/rohfeld.h"
 #include "panel/storedcolor.h"
+#include "panel/zeichenbilder.h"
 #include "platform/inifile.h"
 
 #include <QFontMetrics>
@@ -69,8 +70,7 @@ void TZiffern::Paint(QPainter& Canvas)
         }
         const int k = i + int(t.size()) - fStellen;
         const QChar c = k < 0 ? QChar(u'0') : t[k];
-        Canvas.setPen(QColor::fromRgb(ZiffernFarbe));
-        Canvas.drawText(QPoint(ZiffPos(i) + 1, fm.ascent()), QString(c));
+        ZeichenMalen(Canvas, ZiffPos(i) + 1, fm.ascent(), c, Canvas.font(), ZiffernFarbe);
         if (!ZiffernTransparent && i > 0) {
             Canvas.setPen(QColor::fromRgb(fZaehler->Color));
             Canvas.drawLine(ZiffPos(i) - 1, 0, ZiffPos(i) - 1, H);
@@ -124,8 +124,10 @@ void TCounter::setStand(int32_t v)
     else if (v < 0)
         v = MaxStand();
     Ziffern->fZaehlerStand = v;
-    Ziffern->DoZiffern();
+    BildAnfordern();
 }
+
+void TCounter::BildAuffrischen() { Ziffern->DoZiffern(); }
 
 // Computed in 64 bits: the largest int plus one must not overflow before it wraps.
 void TCounter::CountUp() { setStand(int32_t(std::min<int64_t>(int64_t(getStand()) + 1, MaxStand() + 1LL))); }

@@ -49,6 +49,7 @@ public:
     void SaveSetting(platform::IniFile& f, const QString& S) override;
     bool LoadSetting(platform::IniFile& f, const QString& S, bool TestOnly) override;
 
+    // The count at once; the digits follow at the screen's next frame.
     void setStand(int32_t v);
     int32_t getStand() const { return Ziffern->fZaehlerStand; }
     void CountUp();
@@ -65,6 +66,7 @@ public:
     QString LetzteMeldung;
 
 protected:
+    void BildAuffrischen() override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:

@@ -70,7 +70,7 @@ void THexDisplay::SetStand(uint32_t i)
     FStand = i;
     if (const QChar c = HexZeichen(i); !c.isNull())
         DisplayChar = c;
-    update();
+    BildAnfordern();
 }
 
 void THexDisplay::SetZeichenFarbe(QRgb C)

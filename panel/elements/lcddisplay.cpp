@@ -168,27 +168,58 @@ QImage TLcdDisplay::ZiffernBild(int W, int H, int L, uint8_t Muster, QRgb Hinter
     return bild;
 }
 
+namespace {
+
+// Whatever has the background colour is see-through: the element behind shows through it.
+QImage lcdDurchsichtig(QImage Bild)
+{
+    if (Bild.isNull())
+        return Bild;
+    const QRgb grund = Bild.pixel(0, Bild.height() - 1);
+    const int w = Bild.width(), h = Bild.height();
+    for (int j = 0; j < h; ++j) {
+        auto* zeile = reinterpret_cast<QRgb*>(Bild.scanLine(j));
+        for (int i = 0; i < w; ++i)
+            if (zeile[i] == grund)
+                zeile[i] = 0;
+    }
+    return Bild;
+}
+
+} // namespace
+
 void TLcdDisplay::bilderBauen()
 {
     fVeraltet = false;
+    const auto bauen = [this](uint8_t m) {
+        return lcdDurchsichtig(
+            ZiffernBild(FDigitWidth, FDigitHeight, FLineWidth, m, FBackGroundColor, FLightOnColor, FLightOffColor));
+    };
     if (fBisteSeg7) {
-        FDigit[0] = ZiffernBild(FDigitWidth, FDigitHeight, FLineWidth, Muster(), FBackGroundColor, FLightOnColor,
-                                FLightOffColor);
-        ++Aufgebaut;
+        // A pattern shown before is taken from its picture, as long as size and colours stay.
+        const std::array<int64_t, 6> form{FDigitWidth, FDigitHeight, FLineWidth, FBackGroundColor, FLightOnColor,
+                                          FLightOffColor};
+        if (form != fMusterForm) {
+            fMusterForm = form;
+            fMusterBilder = {};
+        }
+        QImage& b = fMusterBilder[Muster()];
+        if (b.isNull()) {
+            b = bauen(Muster());
+            ++Aufgebaut;
+        }
+        FDigit[0] = b;
         return;
     }
     for (int z = 0; z < 10; ++z)
-        FDigit[z] = ZiffernBild(FDigitWidth, FDigitHeight, FLineWidth, lcdZiffern[z], FBackGroundColor, FLightOnColor,
-                                FLightOffColor);
+        FDigit[z] = bauen(lcdZiffern[z]);
     ++Aufgebaut;
 }
 
-void TLcdDisplay::zeichne(QImage& Ziel)
+void TLcdDisplay::zeichne(QPainter& p)
 {
     if (fVeraltet)
         bilderBauen();
-    // The digits' own background is left out: the element behind shows through it.
-    Ziel.fill(Qt::transparent);
     QString text = QString::number(FValue);
     if (FValue >= 0)
         text = text.rightJustified(FNumDigits, QLatin1Char('0'));
@@ -196,21 +227,10 @@ void TLcdDisplay::zeichne(QImage& Ziel)
     const int platz = width() / std::max(FNumDigits, 1);
     int x = (platz - FDigitWidth) / 2;
     const int y = (height() - FDigitHeight) / 2;
-    QPainter p(&Ziel);
     for (const QChar c : text) {
         const int z = fBisteSeg7 ? 0 : c.digitValue();
-        if (z >= 0 && z <= 9 && !FDigit[z].isNull()) {
-            QImage ziffer = FDigit[z];
-            // Whatever has the background colour is see-through.
-            const QRgb grund = ziffer.pixel(0, ziffer.height() - 1);
-            for (int j = 0; j < ziffer.height(); ++j) {
-                auto* zeile = reinterpret_cast<QRgb*>(ziffer.scanLine(j));
-                for (int i = 0; i < ziffer.width(); ++i)
-                    if (zeile[i] == grund)
-                        zeile[i] = 0;
-            }
-            p.drawImage(x, y, ziffer);
-        }
+        if (z >= 0 && z <= 9 && !FDigit[z].isNull())
+            p.drawImage(x, y, FDigit[z]);
         x += platz;
     }
 }
@@ -218,7 +238,9 @@ void TLcdDisplay::zeichne(QImage& Ziel)
 QImage TLcdDisplay::Bild()
 {
     QImage bild(size(), QImage::Format_ARGB32_Premultiplied);
-    zeichne(bild);
+    bild.fill(Qt::transparent);
+    QPainter p(&bild);
+    zeichne(p);
     return bild;
 }
 
@@ -227,9 +249,8 @@ void TLcdDisplay::paintEvent(QPaintEvent*)
     fMalAusstehend = false;
     if (width() <= 0 || height() <= 0)
         return;
-    const QImage bild = Bild();
     QPainter p(this);
-    p.drawImage(0, 0, bild);
+    zeichne(p);
 }
 
 // --- T7Segment ---

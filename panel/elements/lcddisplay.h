@@ -2,7 +2,8 @@
 // The seven-segment painter and the seven-segment element. The painter draws digits from cached
 // pictures; in segment mode (the only mode the element uses) it shows one digit whose segments
 // are switched one by one. Setting a segment, a colour or a size only marks the pictures stale:
-// they are built at the next paint, so a pass that changes the pattern costs no drawing.
+// they are built at the next paint, so a pass that changes the pattern costs no drawing, and a
+// pattern shown before is not built again (at most 128, and only while size and colours stay).
 
 #include "panel/fp_element.h"
 
@@ -74,7 +75,7 @@ protected:
 
 private:
     void bilderBauen();
-    void zeichne(QImage& Ziel);
+    void zeichne(QPainter& p);
 
     int32_t FNumDigits = 6;
     int32_t FValue = 0;
@@ -85,6 +86,9 @@ private:
     QRgb FLightOnColor;
     QRgb FLightOffColor;
     std::array<QImage, 10> FDigit;
+    // In segment mode the picture of every pattern shown, for the size and colours in fMusterForm.
+    std::array<QImage, 128> fMusterBilder;
+    std::array<int64_t, 6> fMusterForm{};
     bool fVeraltet = true;
     bool fMalAusstehend = false;
 };

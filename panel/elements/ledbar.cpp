@@ -101,9 +101,22 @@ void TLEDBAR::Drehen(TOrientation Alt, TOrientation Neu)
 
 void TLEDBAR::SetWert(long double W)
 {
+    // The highest value since the last frame still sets the peak marker. (Not a number is never
+    // higher.)
+    if (!BildAngefordert() || W > fSpitze)
+        fSpitze = W;
     fWert = W;
-    setProzent(BalkenProzent(W, fVon, fBis));
+    BildAnfordern();
 }
+
+void TLEDBAR::BildAuffrischen()
+{
+    if (fSpitze > fWert)
+        setProzent(BalkenProzent(fSpitze, fVon, fBis));
+    wertZeigen();
+}
+
+void TLEDBAR::wertZeigen() { setProzent(BalkenProzent(fWert, fVon, fBis)); }
 
 void TLEDBAR::setProzent(int32_t p)
 {
@@ -351,7 +364,7 @@ int32_t TLEDBAR::ShowDlg()
         fVon = v;
         fBis = b;
     }
-    SetWert(fWert);
+    wertZeigen();
     update();
     return ergebnis;
 }

@@ -51,6 +51,8 @@ public:
     void ReadFromStream(TReader& r, uint8_t Version) override;
     int32_t ShowDlg() override;
 
+    // The value of a pass: kept, and shown at the screen's next frame; the highest value given
+    // since the last frame moves the peak marker.
     void SetWert(long double W);
     void setProzent(int32_t p);
     int32_t getProzent() const { return fProzent; }
@@ -87,11 +89,15 @@ public:
     QRgb Farbe1, Farbe2, Farbe3, GrundFarbe;
     int16_t Grenze1 = 40, Grenze2 = 60, Grenze3 = 80;
 
+protected:
+    void BildAuffrischen() override;
+
 private:
     struct TLedZustand {
         bool an = false;
         QRgb farbe = 0;
     };
+    void wertZeigen();
     void SetLEDbar(int k);
     void zonenFarben();
 
@@ -103,6 +109,7 @@ private:
     TOrientation fOrientation = LBoben;
     bool fPeakHold = true;
     std::array<TLedZustand, MaxLEDs + 1> LED{}; // 1..50
+    long double fSpitze = 0;                    // the highest value since the last frame
     QTimer DecayTimer;
     QTimer AttackTimer;
 };

@@ -36,7 +36,7 @@ TLeuchtbalken::TLeuchtbalken(QWidget* AOwner)
     BalkenTimerSetzen(AttackTimer, fAttack);
     SetHint(SprachText("Leuchtbalken", "Luminous row", "Rampe lumineuse"));
     TFP_Element::SetBounds(x(), y(), 16, 160);
-    SetWert(0);
+    wertZeigen();
 }
 
 void TLeuchtbalken::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
@@ -46,7 +46,7 @@ void TLeuchtbalken::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
     else
         AWidth = lbRaster(AWidth);
     TFP_Element::SetBounds(ALeft, ATop, AWidth, AHeight);
-    SetWert(fWert);
+    wertZeigen();
     update();
 }
 
@@ -66,8 +66,12 @@ bool TLeuchtbalken::steigend(int Ziel) const
 void TLeuchtbalken::SetWert(long double W)
 {
     fWert = W;
-    setProzent(BalkenProzent(W, fVon, fBis));
+    BildAnfordern();
 }
+
+void TLeuchtbalken::BildAuffrischen() { wertZeigen(); }
+
+void TLeuchtbalken::wertZeigen() { setProzent(BalkenProzent(fWert, fVon, fBis)); }
 
 void TLeuchtbalken::setProzent(int32_t p)
 {
@@ -108,7 +112,7 @@ void TLeuchtbalken::setOrientation(TOrientation o)
     if (o == fOrientation)
         return;
     fOrientation = o;
-    SetWert(fWert);
+    wertZeigen();
     update();
 }
 
@@ -263,7 +267,7 @@ void TLeuchtbalken::ReadFromStream(TReader& r, uint8_t Version)
     setDecay(decay);
     // A stored size that is not on the segment raster is kept as stored.
     TFP_Element::SetBounds(x(), y(), ElementGroesse(breite), ElementGroesse(hoehe));
-    SetWert(fWert);
+    wertZeigen();
     update();
 }
 
@@ -306,7 +310,7 @@ int32_t TLeuchtbalken::ShowDlg()
         fVon = v;
         fBis = b;
     }
-    SetWert(fWert);
+    wertZeigen();
     update();
     return ergebnis;
 }

@@ -20,6 +20,7 @@ public:
     // A vertical bar keeps its height, a horizontal one its width, at 4k + 1 pixels.
     void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
 
+    // The value of a pass: kept, and shown at the screen's next frame.
     void SetWert(long double W);
     void setProzent(int32_t p);
     int32_t getProzent() const { return fProzent; }
@@ -48,7 +49,11 @@ public:
     QRgb Farbe1, Farbe2, Farbe3, GrundFarbe;
     int16_t Grenze1 = 40, Grenze2 = 60, Grenze3 = 80;
 
+protected:
+    void BildAuffrischen() override;
+
 private:
+    void wertZeigen();
     bool steigend(int Ziel) const; // whether Ziel lies towards 100 % from the current end
     QRect spanne(int a, int b) const;
     QRgb zonenFarbe() const;

@@ -463,8 +463,15 @@ void TMeter::setMesswert(double v)
     }
     fRealmesswert = v;
     Skale->WertWinkel = a;
+    // Without damping the needle jumps to the value, at the screen's next frame.
     if (Skale->fSlewrate == 0)
-        Skale->DoZeiger(Skale->ZeigerPunkt(a));
+        BildAnfordern();
+}
+
+void TMeter::BildAuffrischen()
+{
+    if (Skale->fSlewrate == 0)
+        Skale->DoZeiger(Skale->ZeigerPunkt(Skale->WertWinkel));
 }
 
 void TMeter::setLendwert(double v)

@@ -122,7 +122,8 @@ public:
     void SetHintergrundfarbe(QRgb C) override;
     void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
 
-    // The value to show; the needle law. A value that is not a number leaves the needle.
+    // The value to show; the needle law. A value that is not a number leaves the needle. The
+    // needle follows at the slew timer, or without damping at the screen's next frame.
     void setMesswert(double v);
     double getMesswert() const { return fRealmesswert; }
     void setLendwert(double v);
@@ -150,6 +151,7 @@ public:
     TMeterTyp MeterTyp = mtLinear;
 
 protected:
+    void BildAuffrischen() override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:

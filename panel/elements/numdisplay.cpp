@@ -8,6 +8,7 @@
 #include "core/gradient.h"
 #include "panel/elements/rohfeld.h"
 #include "panel/storedcolor.h"
+#include "panel/zeichenbilder.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -70,18 +71,23 @@ void TNumDisplay::SetzeGroesse()
     zwp = fm.horizontalAdvance(QLatin1Char('+'));
 }
 
+void TNumDisplay::allesNeu()
+{
+    altEinheit = numNieEinheit;
+    altNumbers.clear();
+    BildAnfordern();
+}
+
 void TNumDisplay::setUserText(const QString& Text)
 {
     fUserString = Text;
-    altEinheit = numNieEinheit;
-    altNumbers.clear();
-    update();
+    allesNeu();
 }
 
 void TNumDisplay::setValue(double v)
 {
     fValue = v;
-    DoDisplay();
+    BildAnfordern();
 }
 
 void TNumDisplay::setPower(bool B)
@@ -89,8 +95,7 @@ void TNumDisplay::setPower(bool B)
     if (B == fEingeschaltet)
         return;
     fEingeschaltet = B;
-    DoDisplay();
-    update();
+    allesNeu();
 }
 
 void TNumDisplay::setVorkomma(int32_t n)
@@ -125,7 +130,7 @@ void TNumDisplay::setSchriftFarbe(QRgb C)
     if (C == SchriftFarbe)
         return;
     SchriftFarbe = C;
-    update();
+    allesNeu();
 }
 
 void TNumDisplay::SetTransparent(bool B)
@@ -186,6 +191,8 @@ void TNumDisplay::AutoRangeWert()
     if (!gleich)
         ar_Einheit = vorsatz.isNull() ? fEinheit : vorsatz + fEinheit;
 }
+
+void TNumDisplay::BildAuffrischen() { DoDisplay(); }
 
 void TNumDisplay::DoDisplay()
 {
@@ -256,12 +263,12 @@ void TNumDisplay::Paint(QPainter& Canvas)
             x += zw;
             if (c == u'+') {
                 x += zw - zwp;
-                Canvas.drawText(x, y, QString(c));
+                ZeichenMalen(Canvas, x, y, c, Schrift, SchriftFarbe);
                 x += zwp - zw;
             } else if (c == u',' || c == u'.') {
-                Canvas.drawText(x + zw / 4, y, QString(c));
+                ZeichenMalen(Canvas, x + zw / 4, y, c, Schrift, SchriftFarbe);
             } else {
-                Canvas.drawText(x, y, QString(c));
+                ZeichenMalen(Canvas, x, y, c, Schrift, SchriftFarbe);
             }
         }
         x += 2 * zw;

@@ -1,9 +1,10 @@
 #pragma once
 // The numeric displays: a number (or a text) in a framed box with a unit behind it, in the number
 // format of a TFormat, optionally scaled with a unit prefix (p, n, µ, m, k, M, G). Built for
-// values in every pass: every character sits in a cell of fixed width, and a new value
-// invalidates only the cells whose character changed. TLEDDisplay takes its text colour from its
-// component; TTDisplay shows texts only.
+// values in every pass: a new value, text, colour or power state is only kept, and at the
+// screen's next frame the value is formatted once; every character sits in a cell of fixed
+// width, and only the cells whose character changed are painted again. TLEDDisplay takes its
+// text colour from its component; TTDisplay shows texts only.
 
 #include "base/format.h"
 #include "core/textelement.h"
@@ -47,7 +48,8 @@ public:
     void setSchriftFarbe(QRgb C);
     // The cell widths for the font (and hexadecimal digits).
     void SetzeGroesse();
-    // Formats the value and invalidates the cells that changed.
+    // Formats the value (DisplayString) and invalidates the cells that changed; the frame clock
+    // calls it after a new value.
     void DoDisplay();
     void AutoRangeWert();
     // The text and number area inside the frame.
@@ -75,7 +77,12 @@ public:
     QRgb SchriftFarbe;
 
 protected:
+    void BildAuffrischen() override;
     virtual QString klasse() const { return QStringLiteral("TNumDisplay"); }
+
+private:
+    // Text, colour or power changed: everything is painted again at the next frame.
+    void allesNeu();
 };
 
 class TLEDDisplay : public TNumDisplay {

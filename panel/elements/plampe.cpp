@@ -75,6 +75,14 @@ void TPLampe::resizeEvent(QResizeEvent* event)
 
 void TPLampe::SetIstSpannung(long double U)
 {
+    fNeueSpannung = U;
+    BildAnfordern();
+}
+
+void TPLampe::BildAuffrischen() { spannungZeigen(fNeueSpannung); }
+
+void TPLampe::spannungZeigen(long double U)
+{
     long double x = std::fabs(U);
     if (std::isnan(x))
         x = 0; // no colour can be made of it
@@ -114,7 +122,7 @@ void TPLampe::SetNennSpannung(long double U)
     if (!(U > 0) || !(U <= plampeMaxNennSpannung))
         return;
     fNennSpannung = U;
-    SetIstSpannung(U);
+    spannungZeigen(U);
     Lampe->update();
 }
 

@@ -21,7 +21,8 @@ public:
     void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
     void Resize() {}
 
-    // Called by the lamp component in every pass; does nothing when the value is the last one.
+    // Called by the lamp component in every pass: the voltage is kept, and at the screen's next
+    // frame the lamp takes its colour, unless the voltage is the one it shows.
     void SetIstSpannung(long double U);
     // A rated voltage of 0 or below, above 1e300 or not a number is refused: the lamp keeps the
     // old one.
@@ -39,9 +40,13 @@ public:
     TIAgaloLED* Lampe = nullptr; // owned child
 
 protected:
+    void BildAuffrischen() override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void ausrichten();
+    void spannungZeigen(long double U);
+
+    long double fNeueSpannung = 0.0L;
     bool fAusgerichtet = true; // the lamp fills the element
 };

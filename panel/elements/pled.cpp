@@ -84,7 +84,7 @@ TPLED::~TPLED() = default;
 void TPLED::neuZeichnen()
 {
     ++NeuZeichnungen;
-    update();
+    BildAnfordern();
 }
 
 void TPLED::setStatus(bool B)

@@ -137,6 +137,16 @@ void TSlider::SetStellung(int32_t p)
         Knopf->move(p - Knopf->width() / 2, Knopf->y());
 }
 
+long double TSlider::GetWert() const
+{
+    const TWertMerk jetzt{GetStellung(), SlideMin, SlideMax, FMinWert, FMaxWert, SliderTyp, FGanzWert};
+    if (!(jetzt == fWertMerk)) {
+        fWertMerk = jetzt;
+        fWertMerk.Wert = StellungToWert(jetzt.Stellung);
+    }
+    return fWertMerk.Wert;
+}
+
 long double TSlider::StellungToWert(int32_t p) const
 {
     const long double min = FMinWert, max = FMaxWert, D = max - min;

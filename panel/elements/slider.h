@@ -57,7 +57,9 @@ public:
     // 100..120 put the knob at twentieths of its travel; nothing else is taken.
     void OnWebAction(int32_t Action) override;
 
-    long double GetWert() const { return StellungToWert(GetStellung()); }
+    // Read by the component in every pass: computed again only when position, travel, range or
+    // law changed since the last call.
+    long double GetWert() const;
     long double GetLinearWert() const { return GetWert(); }
     void SetWert(long double x) { SetStellung(LinearWertToStellung(x)); }
     void SetLinearWert(long double x) { SetWert(x); }
@@ -117,6 +119,21 @@ private:
     void groesseAnpassen();
     void knopfZentrieren();
     void melden(const QString& Text);
+
+    // What GetWert computed last and from what.
+    struct TWertMerk {
+        int32_t Stellung = INT32_MIN;
+        int16_t Min = 0, Max = 0, MinWert = 0, MaxWert = 0;
+        TSliderType Typ = sLinear;
+        bool Ganz = false;
+        long double Wert = 0;
+        bool operator==(const TWertMerk& b) const
+        {
+            return Stellung == b.Stellung && Min == b.Min && Max == b.Max && MinWert == b.MinWert &&
+                   MaxWert == b.MaxWert && Typ == b.Typ && Ganz == b.Ganz;
+        }
+    };
+    mutable TWertMerk fWertMerk;
 };
 
 class TDSlider : public TSlider {

@@ -163,6 +163,8 @@ TMyAnalyser::TMyAnalyser(QWidget* parent) : QWidget(parent), TDruckEinstellungen
     Panel2 = new QFrame(this);
     Panel2->setFixedWidth(122);
     Panel2->setFrameShape(QFrame::StyledPanel);
+    // Its own face: the element around it may be black, and the labels are drawn in black.
+    Panel2->setAutoFillBackground(true);
     auto* tl = new QVBoxLayout(Panel2);
     tl->setContentsMargins(2, 2, 2, 2);
     tl->setSpacing(2);
@@ -543,5 +545,5 @@ void TMyAnalyser::PrintBtnClick()
 
 bool TMyAnalyser::PrintNow()
 {
-    return InstrumentDrucken(*this, "Plot", [this](QPainter& c, bool SW, bool BK, bool V, QSize F) { Seite(c, SW, BK, V, F); });
+    return InstrumentDrucken(this, *this, "Plot", [this](QPainter& c, bool SW, bool BK, bool V, QSize F) { Seite(c, SW, BK, V, F); });
 }

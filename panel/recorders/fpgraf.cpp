@@ -10,6 +10,7 @@
 #include "core/sharedhelpers.h"
 #include "panel/design.h"
 #include "panel/elementklassen.h"
+#include "panel/recorders/datenordner.h"
 #include "panel/recorders/graf.h"
 #include "panel/recorders/grafdatei.h"
 #include "panel/recorders/kommentar.h"
@@ -25,7 +26,10 @@
 #include <QContextMenuEvent>
 #include <QDateTime>
 #include <QFile>
+#include <QPainter>
 #include <QPalette>
+#include <QPixmap>
+#include <QPolygonF>
 #include <QResizeEvent>
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -95,6 +99,115 @@ constexpr int32_t fpgrafWebToolBtn = 16;
 
 const QString fpgrafFilter = QStringLiteral("Graph (*.GRF)");
 
+// A magnifier (zooms), with its sign and the axis it acts on (none: both).
+void fpgrafLupe(QPainter& p, bool Plus, QChar Achse)
+{
+    p.setPen(QPen(Qt::black, 1.5));
+    p.setBrush(QColor(0xE8, 0xF0, 0xFF));
+    p.drawEllipse(QRectF(1.5, 1.5, 9, 9));
+    p.setPen(QPen(QColor(0x60, 0x40, 0x20), 2.5, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(9.5, 9.5), QPointF(14, 14));
+    p.setPen(QPen(Qt::black, 1.5));
+    p.drawLine(QPointF(3.5, 6), QPointF(8.5, 6));
+    if (Plus)
+        p.drawLine(QPointF(6, 3.5), QPointF(6, 8.5));
+    if (!Achse.isNull()) {
+        QFont f(QStringLiteral("DejaVu Sans"));
+        f.setPixelSize(8);
+        f.setBold(true);
+        p.setFont(f);
+        p.setPen(QColor(0, 0, 0xA0));
+        p.drawText(QRect(9, 0, 7, 9), Qt::AlignCenter, QString(Achse));
+    }
+}
+
+// The glyphs of the toolbar buttons by their tag, drawn in 16 x 16 pixels.
+QIcon fpgrafKnopfBild(int Tag)
+{
+    QPixmap b(16, 16);
+    b.fill(Qt::transparent);
+    QPainter p(&b);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Qt::black, 1));
+    switch (Tag) {
+    case 1: // record
+        p.setBrush(QColor(0xE0, 0, 0));
+        p.drawEllipse(QRectF(3, 3, 10, 10));
+        break;
+    case 2: // stop
+        p.setBrush(Qt::black);
+        p.drawRect(QRectF(3.5, 3.5, 9, 9));
+        break;
+    case 13: // play
+        p.setBrush(QColor(0, 0xA0, 0));
+        p.drawPolygon(QPolygonF({QPointF(4, 2.5), QPointF(13.5, 8), QPointF(4, 13.5)}));
+        break;
+    case 6: // print: a printer with its sheet
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(4.5, 1.5, 7, 6));
+        p.setBrush(QColor(0x90, 0x90, 0x90));
+        p.drawRect(QRectF(1.5, 7.5, 13, 5));
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(4.5, 10.5, 7, 4));
+        break;
+    case 8: // load: an open folder
+        p.setBrush(QColor(0xF0, 0xC0, 0x40));
+        p.drawPolygon(QPolygonF({QPointF(1.5, 3.5), QPointF(6, 3.5), QPointF(7.5, 5), QPointF(13.5, 5),
+                                 QPointF(13.5, 13.5), QPointF(1.5, 13.5)}));
+        break;
+    case 7: // save: a disk
+        p.setBrush(QColor(0x30, 0x50, 0xA0));
+        p.drawRect(QRectF(1.5, 1.5, 13, 13));
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(4.5, 1.5, 7, 5));
+        p.drawRect(QRectF(3.5, 9.5, 9, 5));
+        break;
+    case 10: // clipboard
+        p.setBrush(QColor(0xC0, 0x90, 0x50));
+        p.drawRect(QRectF(2.5, 2.5, 11, 12));
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(4.5, 4.5, 7, 8));
+        p.setBrush(QColor(0x80, 0x80, 0x80));
+        p.drawRect(QRectF(5.5, 1.5, 5, 2.5));
+        break;
+    case 11: fpgrafLupe(p, true, u'Y'); break;
+    case 12: fpgrafLupe(p, false, u'Y'); break;
+    case 17: fpgrafLupe(p, true, u'X'); break;
+    case 18: fpgrafLupe(p, false, u'X'); break;
+    case 5: // zoom all: a frame with arrows to its corners
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRectF(4.5, 4.5, 7, 7));
+        p.setPen(QPen(QColor(0, 0, 0xA0), 1.5));
+        for (const QPointF& e : {QPointF(1.5, 1.5), QPointF(14.5, 1.5), QPointF(1.5, 14.5), QPointF(14.5, 14.5)})
+            p.drawLine(QPointF(8, 8) + (e - QPointF(8, 8)) * 0.45, e);
+        break;
+    case 14: // zoom reset: the magnifier at one to one
+        fpgrafLupe(p, false, QChar());
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0xE8, 0xF0, 0xFF));
+        p.drawEllipse(QRectF(2.5, 2.5, 7, 7));
+        p.setPen(QPen(Qt::black, 1));
+        p.drawText(QRectF(1.5, 1.5, 9, 9), Qt::AlignCenter, QStringLiteral("1"));
+        break;
+    case 15: // previous and next page
+    case 16: {
+        p.setBrush(Qt::black);
+        const bool vor = Tag == 16;
+        const double s = vor ? 1 : -1, m = 8;
+        p.drawPolygon(QPolygonF({QPointF(m - 4 * s, 3), QPointF(m + 4 * s, 8), QPointF(m - 4 * s, 13)}));
+        break;
+    }
+    case 9: // properties: a sheet with lines
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(2.5, 1.5, 11, 13));
+        for (double y : {4.5, 7.5, 10.5})
+            p.drawLine(QPointF(4.5, y), QPointF(11.5, y));
+        break;
+    default: break;
+    }
+    return QIcon(b);
+}
+
 void fpgrafReal48Schreiben(TWriter& w, long double x)
 {
     const TReal48 r = Real48Aus(x).value_or(TReal48{});
@@ -136,8 +249,9 @@ TYT_Control::TYT_Control(QWidget* parent) : QFrame(parent)
         b->setAutoRaise(true);
         b->setProperty("Tag", k.Tag);
         b->setToolTip(SprachText(k.De, k.En, k.Fr));
-        if (k.Tag == 15 || k.Tag == 16)
-            b->setText(k.Tag == 15 ? QStringLiteral("<") : QStringLiteral(">"));
+        b->setText(SprachText(k.De, k.En, k.Fr));
+        b->setIcon(fpgrafKnopfBild(k.Tag));
+        b->setToolButtonStyle(Qt::ToolButtonIconOnly);
         const int tag = k.Tag;
         connect(b, &QToolButton::clicked, this, [this, tag] {
             if (OnKlick)
@@ -182,8 +296,6 @@ TFPGraf::TFPGraf(QWidget* AOwner) : TFP_Element(AOwner)
     Bedienteil = new TYT_Control(this);
     Graf = new TGraf(this);
     ToolBtn = new QToolButton(Graf);
-    HiTimer.setTimerType(Qt::PreciseTimer);
-    HiTimer.setInterval(10);
 }
 
 TFPGraf::~TFPGraf() = default; // samples, toolbar, chart and menu go with the element
@@ -304,14 +416,39 @@ void TFPGraf::bereichSetzen()
 
 void TFPGraf::neuZeichnen(bool Skalen)
 {
+    // The plot area is opaque: a repaint of the display around it leaves it as it was.
     Graf->Display->update();
+    Graf->Raster->update();
     Graf->XScale->update();
     if (Skalen)
         Graf->YScale->update();
 }
 
-int64_t TFPGraf::LeftIndex() const { return std::llround(double(Graf->Raster->xlinks) / TimeBase); }
-int64_t TFPGraf::RightIndex() const { return std::llround(double(Graf->Raster->xrechts) / TimeBase); }
+int64_t TFPGraf::LeftIndex() const { return ProbenNummer(double(Graf->Raster->xlinks)); }
+int64_t TFPGraf::RightIndex() const { return ProbenNummer(double(Graf->Raster->xrechts)); }
+int64_t TFPGraf::ProbenNummer(double x) const { return std::llround(x / TimeBase); }
+
+namespace {
+
+// The list position of the first sample of L whose number (x over the time base) is Nummer or
+// later. The samples' times rise, so it is found by halving.
+int64_t fpgrafIndexAb(const std::deque<TKurvenpunkt>& L, double TimeBase, int64_t Nummer)
+{
+    const double grenze = (double(Nummer) - 0.5) * TimeBase;
+    const auto it = std::partition_point(L.begin(), L.end(), [&](const TKurvenpunkt& p) { return p.xValue < grenze; });
+    return int64_t(it - L.begin());
+}
+
+} // namespace
+
+int64_t TFPGraf::IndexAb(int64_t Nummer) const
+{
+    const std::deque<TKurvenpunkt>* laengste = &Messwerte[0];
+    for (const auto& l : Messwerte)
+        if (l.size() > laengste->size())
+            laengste = &l;
+    return fpgrafIndexAb(*laengste, TimeBase, Nummer);
+}
 
 void TFPGraf::ScrollToLast(uint8_t ScrollPixels)
 {
@@ -319,10 +456,14 @@ void TFPGraf::ScrollToLast(uint8_t ScrollPixels)
         ZoomAll();
         return;
     }
+    // The end of time: one time base after the newest sample.
     size_t m = 0;
+    double tEnd = 0;
     for (const auto& l : Messwerte)
-        m = std::max(m, l.size());
-    const double tEnd = TimeBase * double(m);
+        if (!l.empty()) {
+            m = std::max(m, l.size());
+            tEnd = std::max(tEnd, l.back().xValue + TimeBase);
+        }
     const TRaster* r = Graf->Raster;
     if (xRange > 0) {
         Graf->setRange(tEnd - double(xRange), tEnd, double(r->yunten), double(r->yoben));
@@ -335,8 +476,11 @@ void TFPGraf::ScrollToLast(uint8_t ScrollPixels)
             LastRefresh = jetzt;
         }
     } else {
+        // A window that moved by the new samples scrolls; one that jumped further (samples left
+        // out) is drawn anew.
+        const int64_t vorher = RightIndex();
         Graf->setRange(tEnd - TimeBase * r->width(), tEnd - TimeBase, double(r->yunten), double(r->yoben));
-        if (m < 2)
+        if (m < 2 || RightIndex() - vorher != ScrollPixels)
             neuZeichnen(false);
         else
             Graf->ScrollX(ScrollPixels);
@@ -352,8 +496,10 @@ void TFPGraf::KurvenUpdate()
             continue;
         auto& P = Graf->KurvenListe[i]->PunktListe;
         P.clear();
-        const int64_t l = std::max<int64_t>(LeftIndex(), 0);
-        const int64_t rechts = std::min<int64_t>(RightIndex(), int64_t(L.size()) - 1);
+        // The window's edges as list positions: the first sample at the left edge or later, the
+        // last one at the right edge or earlier.
+        const int64_t l = fpgrafIndexAb(L, TimeBase, std::max<int64_t>(LeftIndex(), 0));
+        const int64_t rechts = std::min<int64_t>(fpgrafIndexAb(L, TimeBase, RightIndex() + 1) - 1, int64_t(L.size()) - 1);
         if (l >= rechts)
             continue;
         const double s = std::max(1.0, double(r->xrechts - r->xlinks) / TimeBase / std::max(1, r->width()));
@@ -490,14 +636,18 @@ void TFPGraf::OnPopupClick(int Tag)
     case 6: Graf->Preview(); break;
     case 7: {
         const QString f = QFileDialog::getSaveFileName(this, QString(), QString(), fpgrafFilter);
-        if (!f.isEmpty())
-            SaveToFile(f.endsWith(QStringLiteral(".GRF"), Qt::CaseInsensitive) ? f : f + QStringLiteral(".GRF"));
+        QString fehler;
+        if (!f.isEmpty() &&
+            !SaveToFile(f.endsWith(QStringLiteral(".GRF"), Qt::CaseInsensitive) ? f : f + QStringLiteral(".GRF"),
+                        &fehler))
+            SchreiberMeldung(this, fehler);
         break;
     }
     case 8: {
         const QString f = QFileDialog::getOpenFileName(this, QString(), QString(), fpgrafFilter);
-        if (!f.isEmpty())
-            LoadFromFile(f);
+        QString fehler;
+        if (!f.isEmpty() && !LoadFromFile(f, &fehler))
+            SchreiberMeldung(this, fehler);
         break;
     }
     case 9: ShowDlg(); break;

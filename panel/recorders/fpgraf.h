@@ -1,13 +1,15 @@
 #pragma once
 // The Y/t recorder element: up to four channels against time at a fixed time base, every sample
-// kept, shown thinned out to about one point per pixel column. Its component samples on HiTimer
-// and calls AddKurvenPunkt; the element never samples by itself.
+// kept, shown thinned out to about one point per pixel column. Its component samples and calls
+// AddKurvenPunkt; the element never samples by itself. A sample's number is its time over the
+// time base: a sample the component could not take leaves its number out, so the list position
+// of a sample is not its number, and the window's edges (LeftIndex, RightIndex: numbers) are
+// looked up in the samples (IndexAb).
 
 #include "panel/fp_element.h"
 #include "panel/recorders/grafmass.h"
 
 #include <QFrame>
-#include <QTimer>
 #include <array>
 #include <deque>
 #include <functional>
@@ -67,6 +69,11 @@ public:
     void Reset();
     int64_t LeftIndex() const;
     int64_t RightIndex() const;
+    // The number of the sample at time x.
+    int64_t ProbenNummer(double x) const;
+    // The list position of the first sample whose number is Nummer or later, in the longest
+    // channel; its size when there is none.
+    int64_t IndexAb(int64_t Nummer) const;
     void ScrollToLast(uint8_t ScrollPixels);
     void KurvenUpdate();
     // A time base that is not above 0 is refused: the divisions by it stay defined.
@@ -103,7 +110,6 @@ public:
     double TimeBase = 0.1;
     std::function<void()> OnTimeBaseChanged, OnREC, OnPlay, OnStop;
     bool Running = false, Playing = false;
-    QTimer HiTimer;
     TYT_Control* Bedienteil;
     QString SaveFile, LoadFile;
     bool OverwriteFile = false;

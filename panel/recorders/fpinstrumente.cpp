@@ -187,7 +187,7 @@ void TFP_Scope::HotKeyDown(int Aktion)
     case 6: instrumentSchritt(s->CB_TimeBase, 1); s->CB_TimeBaseChange(); break;
     case 7: {
         const int n = s->TriggerCombo->count();
-        s->TriggerCombo->setCurrentIndex(n > 0 ? (s->getTriggerIndex() + 1) % n : -1);
+        s->TriggerCombo->setCurrentIndex(n > 0 ? (s->TriggerCombo->currentIndex() + 1) % n : -1);
         s->TriggerComboChange();
         break;
     }

@@ -257,10 +257,8 @@ bool TGraf::PrintNow()
     DruckerWaehlen(drucker, PrinterInt, PrinterOrient);
     drucker.setDocName(QStringLiteral("Plot"));
     QPainter p;
-    if (!p.begin(&drucker)) {
-        qWarning("chart: no printer to print on");
+    if (!DruckBeginnen(p, drucker, this))
         return false;
-    }
     Print(p, PrintBW, PrintBackground, dzDrucker, QSize(p.device()->width(), p.device()->height()));
     return p.end();
 }

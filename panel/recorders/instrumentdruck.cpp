@@ -97,16 +97,14 @@ void InstrumentVorschau(QWidget* Owner, TDruckEinstellungen& E, TPreviewDlg*& Dl
         Drucken();
 }
 
-bool InstrumentDrucken(const TDruckEinstellungen& E, const char* Titel, const TInstrumentSeite& Seite)
+bool InstrumentDrucken(QWidget* Owner, const TDruckEinstellungen& E, const char* Titel, const TInstrumentSeite& Seite)
 {
     QPrinter drucker(QPrinter::HighResolution);
     DruckerWaehlen(drucker, E.PrinterInt, E.PrinterOrient);
     drucker.setDocName(QString::fromLatin1(Titel));
     QPainter p;
-    if (!p.begin(&drucker)) {
-        qWarning("%s: no printer to print on", Titel);
+    if (!DruckBeginnen(p, drucker, Owner))
         return false;
-    }
     Seite(p, E.PrintBW, E.PrintBackground, false, QSize(p.device()->width(), p.device()->height()));
     return p.end();
 }

@@ -25,5 +25,6 @@ using TInstrumentSeite = std::function<void(QPainter& Canvas, bool SW, bool BK, 
 // settings, Cancel restores them; "print" prints afterwards.
 void InstrumentVorschau(QWidget* Owner, TDruckEinstellungen& E, TPreviewDlg*& Dlg, const TInstrumentSeite& Seite,
                         const std::function<bool()>& Drucken);
-// Prints on the stored printer as document Titel; false when there is no printer.
-bool InstrumentDrucken(const TDruckEinstellungen& E, const char* Titel, const TInstrumentSeite& Seite);
+// Prints on the stored printer as document Titel (DruckBeginnen: without a printer the user is
+// told over Owner and may print to a PDF file); false when nothing was printed.
+bool InstrumentDrucken(QWidget* Owner, const TDruckEinstellungen& E, const char* Titel, const TInstrumentSeite& Seite);

@@ -165,6 +165,8 @@ TOscillograph::TOscillograph(QWidget* parent) : QWidget(parent), TDruckEinstellu
     Panel2 = new QFrame(this);
     Panel2->setFixedWidth(112);
     Panel2->setFrameShape(QFrame::StyledPanel);
+    // Its own face: the element around it takes any background, and the labels are black.
+    Panel2->setAutoFillBackground(true);
     auto* tl = new QVBoxLayout(Panel2);
     tl->setContentsMargins(2, 2, 2, 2);
     tl->setSpacing(2);
@@ -378,11 +380,12 @@ void TOscillograph::setTriggerPositiv(bool Positiv)
 
 void TOscillograph::setTriggerIndex(int i)
 {
-    TriggerCombo->setCurrentIndex(i);
+    fTriggerModus = i;
+    TriggerCombo->setCurrentIndex(std::clamp(i, 0, std::max(0, TriggerCombo->count() - 1)));
     SB_Start->setVisible(i == 1);
 }
 
-int TOscillograph::getTriggerIndex() const { return TriggerCombo->currentIndex(); }
+int TOscillograph::getTriggerIndex() const { return fTriggerModus; }
 
 void TOscillograph::SetRangeA(double Value)
 {
@@ -505,5 +508,5 @@ void TOscillograph::PrintBtnClick()
 
 bool TOscillograph::PrintNow()
 {
-    return InstrumentDrucken(*this, "OSC", [this](QPainter& c, bool SW, bool BK, bool V, QSize F) { Seite(c, SW, BK, V, F); });
+    return InstrumentDrucken(this, *this, "OSC", [this](QPainter& c, bool SW, bool BK, bool V, QSize F) { Seite(c, SW, BK, V, F); });
 }

@@ -55,6 +55,8 @@ public:
     void ZeichneKanaele();
     int32_t GetTimerInterval() const;
     void setTriggerPositiv(bool Positiv);
+    // The trigger mode. A mode beyond the list (a new component's 5: the sweep runs free) is kept
+    // as it is, and the list shows its nearest entry until another one is chosen.
     void setTriggerIndex(int i);
     int getTriggerIndex() const;
     void SetRangeA(double Value);
@@ -114,6 +116,7 @@ public:
     bool AngeschlossenA = false, AngeschlossenB = false;
     long double TriggerSchwelle = 0;
     QPoint PrintOffset;
+    int fTriggerModus = 0;
     // Repaints of the whole display, and bands drawn by single samples.
     uint32_t VolleBilder = 0, Baender = 0;
 

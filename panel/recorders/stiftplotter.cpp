@@ -622,9 +622,8 @@ bool TStiftplotter::PrintNow()
     drucker.setDocName(QStringLiteral("Plot"));
     Printing = true;
     QPainter p;
-    if (!p.begin(&drucker)) {
+    if (!DruckBeginnen(p, drucker, this)) {
         Printing = false;
-        SchreiberMeldung(this, SprachText("Kein Drucker zum Drucken", "No printer to print on", "Pas d'imprimante"));
         return false;
     }
     DruckSeite(p, QSize(p.device()->width(), p.device()->height()), false);

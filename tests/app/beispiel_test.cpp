@@ -187,7 +187,7 @@ TEST_F(BeispielTest, TheExampleCircuitCountsAndShowsTheCountOnTheFrontPanel)
     ASSERT_TRUE(add && sub && rgb && yt);
     ASSERT_NE(yt->Graf(), nullptr);
     EXPECT_DOUBLE_EQ(yt->Graf()->TimeBase, 0.1);
-    yt->Graf()->HiTimer.stop(); // sampled by hand below, once per clock tick
+    // Sampled by hand below, once per clock tick.
     ASSERT_EQ(leds.size(), 5u);
     for (TPLED* l : leds)
         ASSERT_NE(l, nullptr);
@@ -211,7 +211,6 @@ TEST_F(BeispielTest, TheExampleCircuitCountsAndShowsTheCountOnTheFrontPanel)
             gesehen.push_back(zahl);
         // The recorder runs from the clock's first falling edge and takes the four bits.
         if (yt->Running) {
-            yt->Graf()->HiTimer.stop();
             yt->HiTakt();
             for (size_t b = 0; b < 4; ++b)
                 EXPECT_EQ(yt->Graf()->Messwerte[b].back().yValue, double(bit(int(b)))) << zahl << " bit " << b;

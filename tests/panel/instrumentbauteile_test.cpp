@@ -287,6 +287,57 @@ TEST_F(Instrumente, ScopeRecordWithoutWindowCarriesTheDefaults)
     EXPECT_DOUBLE_EQ(double(o->PrintZoom), 0.5);
 }
 
+// A new scope's stored trigger mode 5 lies beyond the list: the list shows the nearest entry,
+// "TRG", the sweep runs free as for any mode beyond the list, and the record keeps 5 until
+// another mode is chosen.
+TEST_F(Instrumente, ScopeTriggerModeBeyondTheListShowsTheNearestAndIsKept)
+{
+    SkQuelle* q = nullptr;
+    auto& sc = Scope(q);
+    TOscillograph* o = sc.Scope();
+    ASSERT_EQ(sc.ScopeTriggerIndex, 5);
+    EXPECT_EQ(o->TriggerCombo->currentText(), QStringLiteral("TRG"));
+    EXPECT_EQ(o->getTriggerIndex(), 5);
+    s.Start();
+    s.Pass();
+    EXPECT_TRUE(o->fAufnahme) << "runs free, the open trigger input notwithstanding";
+    s.Stop();
+    const QByteArray data = SkSchreibe(sc);
+    auto& b = Neu<TBT_Scope>();
+    ASSERT_TRUE(SkLese(b, data));
+    EXPECT_EQ(b.ScopeTriggerIndex, 5) << "kept through the record";
+    EXPECT_EQ(b.Scope()->TriggerCombo->currentText(), QStringLiteral("TRG"));
+    o->TriggerCombo->setCurrentIndex(2);
+    o->TriggerComboChange();
+    SkLese(b, SkSchreibe(sc));
+    EXPECT_EQ(b.ScopeTriggerIndex, 2) << "a mode chosen is stored";
+}
+
+// The tool panels are drawn on their own face: black text on the black element is unreadable.
+TEST_F(Instrumente, ToolPanelsKeepTheirFaceOnADarkElement)
+{
+    auto& sc = Neu<TBT_Scope>();
+    auto& an = Neu<TBT_Analyser>();
+    const struct {
+        const char* Name;
+        TIOBauteil& Bauteil;
+        QWidget* Werkzeuge;
+    } faelle[] = {{"scope", sc, sc.Scope()->Panel2}, {"analyser", an, an.Analyser()->Panel2}};
+    for (const auto& f : faelle) {
+        auto* e = dynamic_cast<TFP_Element*>(f.Bauteil.FrontplattenPointer());
+        ASSERT_NE(e, nullptr);
+        e->SetHintergrundfarbe(qRgb(0, 0, 0));
+        e->resize(470, 320);
+        const QImage bild = e->grab().toImage().copy(QRect(f.Werkzeuge->mapTo(e, QPoint()), f.Werkzeuge->size()));
+        int schwarz = 0;
+        for (int y = 0; y < bild.height(); ++y)
+            for (int x = 0; x < bild.width(); ++x)
+                schwarz += qGray(bild.pixel(x, y)) < 40;
+        EXPECT_LT(schwarz, bild.width() * bild.height() / 5) << f.Name << ": the panel is dark";
+        EXPECT_GT(schwarz, 50) << f.Name << ": no text on it";
+    }
+}
+
 TEST_F(Instrumente, ScopeSettingsTravelThroughTheRecord)
 {
     SkQuelle* q = nullptr;

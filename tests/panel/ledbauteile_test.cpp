@@ -228,10 +228,12 @@ TEST_F(LedBauteile, LampFollowsItsInput)
     q.SetzeWert(0, 2.5L);
     s.Start();
     s.Pass();
+    NaechstesBild();
     EXPECT_EQ(el->Lampe->LedPlasticColor(), qRgb(0x40, 0x20, 0x10));
     EXPECT_TRUE(el->Eingeschaltet());
     q.SetzeWert(0, -5.0L);
     s.Pass();
+    NaechstesBild();
     EXPECT_EQ(el->Lampe->LedPlasticColor(), qRgb(0x80, 0x40, 0x20));
 }
 

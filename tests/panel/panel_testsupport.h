@@ -11,6 +11,7 @@
 #include "panel/design.h"
 #include "panel/fp_element.h"
 #include "panel/fpshared.h"
+#include "tests/panel/bildtakt_testhelper.h"
 #include "tests/support/whenmodal.h"
 
 #include <QBuffer>

@@ -16,10 +16,12 @@
 
 #include <QComboBox>
 #include <QDate>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLocale>
 #include <QTemporaryDir>
+#include <QTimer>
 
 namespace {
 
@@ -110,9 +112,7 @@ TEST_F(Schreiber, LongTimeBaseSamplesEveryFifthMinute)
     s.Start();
     yt.OnREC();
     ASSERT_TRUE(yt.Running);
-    EXPECT_EQ(yt.Graf()->HiTimer.interval(), 60000);
-    EXPECT_TRUE(yt.Graf()->HiTimer.isActive());
-    yt.Graf()->HiTimer.stop(); // driven by hand
+    EXPECT_EQ(yt.TaktMs(), 60000);
     std::vector<size_t> proTick;
     for (int i = 0; i < 10; ++i) {
         yt.HiTakt();
@@ -122,6 +122,70 @@ TEST_F(Schreiber, LongTimeBaseSamplesEveryFifthMinute)
     EXPECT_DOUBLE_EQ(yt.Graf()->Messwerte[0][1].xValue, 300);
     EXPECT_DOUBLE_EQ(yt.Graf()->Messwerte[0][1].yValue, 2.5);
     EXPECT_TRUE(yt.Graf()->Messwerte[1].empty()) << "open inputs are not recorded";
+    s.Stop();
+}
+
+// A counting input recorded at 1 ms, passes at 10 kHz; half a second in, a modal dialog stays open
+// for 2 s while no pass runs. Every sample is the count of its own moment; the dialog's time has
+// no samples, and nothing was repeated to fill it.
+TEST_F(Schreiber, SamplesKeepTheirTimesAndADialogLeavesAGapNotCopies)
+{
+    auto& yt = Neu<TBTGraf>();
+    SkQuelle& q = s.Quelle();
+    Schaltkreis::Verbinde(q, 0, yt, 2);
+    yt.Graf()->CBTimeBaseIndex = 0; // 1 ms
+    s.Start();
+    yt.OnREC();
+    ASSERT_TRUE(yt.Running);
+    int64_t zaehler = 0;
+    const auto laufe = [&](int ms) { s.Laufe(ms, 10000, [&] { q.SetzeWert(0, double(++zaehler)); }); };
+    laufe(500);
+    QDialog dialog;
+    QTimer::singleShot(0, &dialog, [&] {
+        s.uhr.clock.advanceMs(2000);
+        dialog.accept();
+    });
+    dialog.exec();
+    laufe(500);
+    const auto& m = yt.Graf()->Messwerte[0];
+    // 500 ticks before the dialog, the one due when the passes go on, 500 after it.
+    ASSERT_GE(m.size(), 990u);
+    EXPECT_LE(m.size(), 1001u) << "the dialog's 2000 ticks are not made up";
+    int luecken = 0;
+    for (size_t i = 1; i < m.size(); ++i) {
+        EXPECT_GT(m[i].yValue, m[i - 1].yValue) << "sample " << i << " repeats the one before";
+        const double schritt = m[i].xValue - m[i - 1].xValue;
+        if (schritt > 0.0015) {
+            ++luecken;
+            EXPECT_NEAR(schritt, 2.0, 0.0015) << "the dialog's time, as the time column shows it";
+        }
+    }
+    EXPECT_EQ(luecken, 1);
+    // The count at a sample's time: 10 passes a millisecond, and the dialog stopped the count.
+    for (const TKurvenpunkt& p : m) {
+        const double ms = p.xValue * 1000 + 1; // sample n is taken at the end of millisecond n
+        EXPECT_NEAR(p.yValue, 10 * (ms > 1000 ? ms - 2000 : ms), 2) << p.xValue;
+    }
+    s.Stop();
+}
+
+// At 5 min a sample, on a minute tick: ticks the passes missed are counted, not made.
+TEST_F(Schreiber, LongTimeBaseKeepsItsTimesOverAGap)
+{
+    auto& yt = Neu<TBTGraf>();
+    SkQuelle& q = s.Quelle();
+    q.SetzeWert(0, 1.5);
+    Schaltkreis::Verbinde(q, 0, yt, 2);
+    yt.Graf()->CBTimeBaseIndex = 16; // 5 min
+    s.Start();
+    yt.OnREC();
+    s.Laufe(12 * 60 * 1000, 10);
+    s.uhr.clock.advanceMs(7 * 60 * 1000); // no pass for 7 minutes: the sample of minute 15 is missed
+    s.Laufe(6 * 60 * 1000, 10);
+    std::vector<double> x;
+    for (const TKurvenpunkt& p : yt.Graf()->Messwerte[0])
+        x.push_back(p.xValue);
+    EXPECT_EQ(x, (std::vector<double>{0, 300, 900, 1200}));
     s.Stop();
 }
 
@@ -165,7 +229,6 @@ TEST_F(Schreiber, RecordingRepeatsTheInputsAndStopSavesOnce)
     s.Pass();
     EXPECT_EQ(y.Ausgang(5), 5.0L) << "REC";
     EXPECT_EQ(y.Ausgang(4), 0.0L) << "PLY";
-    yt.Graf()->HiTimer.stop();
     for (int i = 0; i < 3; ++i)
         yt.HiTakt();
     for (int k = 0; k < 4; ++k) {
@@ -195,7 +258,6 @@ TEST_F(Schreiber, PlaybackPutsTheRecordingOutAndSavesNothing)
     YtSchaltung y(s, yt);
     s.Start();
     y.Flanke(s, 0);
-    yt.Graf()->HiTimer.stop();
     for (int i = 0; i < 4; ++i) {
         y.q.SetzeWert(2, i);
         yt.HiTakt();
@@ -206,7 +268,6 @@ TEST_F(Schreiber, PlaybackPutsTheRecordingOutAndSavesNothing)
     yt.Graf()->OverwriteFile = true;
     y.Flanke(s, 6);
     ASSERT_TRUE(yt.Playing);
-    yt.Graf()->HiTimer.stop();
     s.Pass();
     EXPECT_EQ(y.Ausgang(4), 5.0L) << "PLY";
     EXPECT_EQ(y.Ausgang(5), 0.0L) << "REC";

@@ -36,7 +36,7 @@ protected:
         flaeche.SetEditing(false);
         return b;
     }
-    // Paints of an element delivered since the last call.
+    // Paints of an element delivered since the last call, the screen's next frame included.
     static int Gemalt(QWidget& w)
     {
         struct Zaehler : QObject {
@@ -48,6 +48,7 @@ protected:
             }
         } z;
         w.installEventFilter(&z);
+        NaechstesBild();
         for (int i = 0; i < 3; ++i)
             QApplication::processEvents();
         w.removeEventFilter(&z);
@@ -293,6 +294,7 @@ TEST_F(WertAnzeigen, BarsAndMeterGoToTheirResetLookAtOnce)
     q.SetzeWert(0, 100);
     s.Start();
     s.Pass();
+    NaechstesBild();
     for (int i = 0; i < 100; ++i) {
         bar.DoAttack();
         balken.DoAttack();

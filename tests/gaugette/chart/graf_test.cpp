@@ -58,6 +58,35 @@ TEST_F(Chart, LayoutAroundThePlotArea)
     EXPECT_EQ(g.XPanel->geometry(), QRect(48, 411, 396, 15));
 }
 
+// The scroll strips lie over both axes: the labels under them must still be seen. Labels show as
+// lines across the axis with some, not all, pixels inked (a tick line inks a whole column); the
+// strips' arrows are left out.
+TEST_F(Chart, BothAxesShowTheirLabelsUnderTheScrollStrips)
+{
+    const QImage bild = g.grab().toImage();
+    const QColor grund = g.palette().color(QPalette::Button);
+    auto beschriftet = [&](QRect r, bool spaltenweise, QWidget* streifen, auto tinte) {
+        const QPoint pfeil = streifen->geometry().center();
+        const int aussen = spaltenweise ? r.width() : r.height(), innen = spaltenweise ? r.height() : r.width();
+        int linien = 0;
+        for (int i = 0; i < aussen; ++i) {
+            int n = 0;
+            for (int j = 0; j < innen; ++j) {
+                const QPoint p = r.topLeft() + (spaltenweise ? QPoint(i, j) : QPoint(j, i));
+                if (std::abs(p.x() - pfeil.x()) > 8 || std::abs(p.y() - pfeil.y()) > 8)
+                    n += tinte(QColor(bild.pixel(p)));
+            }
+            linien += n > 0 && n < innen;
+        }
+        return linien;
+    };
+    // Value axis: black digits, from the plot's top down.
+    const QRect y = g.YScale->geometry().intersected(QRect(0, g.Raster->y(), g.width(), g.Raster->height()));
+    EXPECT_GT(beschriftet(y, false, g.LinksScroller, [](QColor c) { return c.value() < 80; }), 20);
+    // Time axis: grey labels beside grey tick lines.
+    EXPECT_GT(beschriftet(g.XPanel->geometry(), true, g.UntenScroller, [&](QColor c) { return c != grund; }), 20);
+}
+
 TEST_F(Chart, SetRangeRefusesAndWidens)
 {
     g.setRange(5, 5, 0, 1);

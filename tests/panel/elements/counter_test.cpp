@@ -38,6 +38,7 @@ TEST(Counter, WrapsAtBothEnds)
                 c.CountDown();
             else
                 c.setStand(s);
+            NaechstesBild();
         }
         EXPECT_EQ(c.getStand(), f.stand) << f.text;
         EXPECT_EQ(c.Ziffern->altZiffern, QString::fromLatin1(f.text));
@@ -48,8 +49,10 @@ TEST(Counter, ANewCountInvalidatesTheChangedCells)
 {
     TCounter c;
     c.setStand(1234);
+    NaechstesBild();
     Malbereiche bereiche(*c.Ziffern);
     c.setStand(1235);
+    NaechstesBild();
     bereiche.Ausliefern();
     EXPECT_EQ(bereiche.Region, QRegion(QRect(QPoint(c.Ziffern->ZiffPos(3), 0),
                                              QPoint(c.Ziffern->ZiffPos(4) - 1, c.Ziffern->height() - 1))));
@@ -60,6 +63,7 @@ TEST(Counter, DialogShrinksTheDigitsAndRefusesABadPreset)
     SkriptDialog dlg;
     TCounter c;
     c.setStand(1234);
+    NaechstesBild();
     dlg.Skript([](TPropSheet& s) { SkriptDialog::Zeile<TSpinProp>(s, QStringLiteral("Stellen"))->SetValue(2); }, true);
     c.ShowDlg();
     EXPECT_EQ(c.getStellen(), 2);
@@ -68,6 +72,7 @@ TEST(Counter, DialogShrinksTheDigitsAndRefusesABadPreset)
 
     TCounter d;
     d.setStand(17);
+    NaechstesBild();
     const QRgb farbe = d.Ziffern->ZiffernFarbe;
     dlg.Skript(
         [](TPropSheet& s) {
@@ -90,6 +95,7 @@ TEST(Counter, HotkeysAndSettings)
     TCounter c;
     c.Ziffern->Vorgabe = 50;
     c.setStand(7);
+    NaechstesBild();
     struct Fall {
         int32_t aktion;
         int32_t stand;
@@ -108,10 +114,12 @@ TEST(Counter, HotkeysAndSettings)
     platform::IniFile ini(dir.filePath(QStringLiteral("t.set")));
     c.Bezeichner = QStringLiteral("CO1");
     c.setStand(321);
+    NaechstesBild();
     EXPECT_FALSE(c.LoadSetting(ini, QStringLiteral("Main"), true));
     c.SaveSetting(ini, QStringLiteral("Main"));
     EXPECT_TRUE(c.LoadSetting(ini, QStringLiteral("Main"), true));
     c.setStand(1);
+    NaechstesBild();
     EXPECT_TRUE(c.LoadSetting(ini, QStringLiteral("Main"), false));
     EXPECT_EQ(c.getStand(), 321);
     EXPECT_TRUE(c.LoadSetting(ini, QStringLiteral("Andere"), false));

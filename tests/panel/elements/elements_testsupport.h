@@ -7,6 +7,7 @@
 #include "base/translate.h"
 #include "base/typedstream.h"
 #include "panel/fp_element.h"
+#include "tests/panel/bildtakt_testhelper.h"
 
 #include <QBuffer>
 #include <QImage>

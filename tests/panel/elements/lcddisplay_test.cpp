@@ -87,11 +87,17 @@ TEST(LcdDisplay, PictureBuiltOnlyWhenSomethingChanged)
     EXPECT_EQ(p.Neuaufbauten, anfragen);
     p.Bild();
     EXPECT_EQ(p.Aufgebaut, gebaut);
-    // Many changes between two paints build one picture.
+    // Many changes between two paints build one picture; a pattern shown before none.
     for (int i = 0; i < 100; ++i)
         p.SetSeg7(i % 2 == 0);
     EXPECT_EQ(p.Neuaufbauten, anfragen + 100);
     EXPECT_EQ(p.Aufgebaut, gebaut);
+    p.SetSeg7(true);
+    p.Bild();
+    EXPECT_EQ(p.Aufgebaut, gebaut + 1);
+    p.SetSeg7(false);
+    p.Bild();
+    p.SetSeg7(true);
     p.Bild();
     EXPECT_EQ(p.Aufgebaut, gebaut + 1);
     p.SetLightOnColor(qRgb(255, 0, 0));

@@ -53,6 +53,7 @@ TEST(LEDBar, ValueLightsTheLEDsFromTheZeroEnd)
         b.fVon = f.von;
         b.fBis = f.bis;
         b.SetWert(f.wert);
+        NaechstesBild();
         EXPECT_EQ(b.getProzent(), f.prozent) << double(f.wert);
         EXPECT_EQ(ledbarAn(b), f.an) << double(f.wert);
     }
@@ -64,8 +65,10 @@ TEST(LEDBar, RisesAtOnceAndFallsATenthPerTick)
     b.setLEDAnzahl(50);
     b.setPeakHold(false);
     b.SetWert(100);
+    NaechstesBild();
     EXPECT_EQ(b.AktLED, 1) << "attack 0: at once";
     b.SetWert(0);
+    NaechstesBild();
     EXPECT_EQ(b.AktLED, 1) << "decay 50: only the timer moves it";
     std::vector<int> schritte;
     while (b.AktLED < b.WertLED) {
@@ -82,8 +85,10 @@ TEST(LEDBar, RisesAtOnceAndFallsATenthPerTick)
     a.setPeakHold(false);
     a.setDecay(0);
     a.SetWert(0);
+    NaechstesBild();
     a.setAttack(30);
     a.SetWert(100);
+    NaechstesBild();
     EXPECT_TRUE(ledbarAn(a).empty()) << "attack 30: the timer brings it";
     a.DoAttack();
     EXPECT_EQ(a.AktLED, 10);
@@ -94,15 +99,36 @@ TEST(LEDBar, PeakStaysUntilTheNextRise)
     TLEDBAR b;
     b.setDecay(0);
     b.SetWert(0);
+    NaechstesBild();
     b.SetWert(80);
+    NaechstesBild();
     b.SetWert(20);
+    NaechstesBild();
     EXPECT_EQ(ledbarAn(b), (std::vector<int>{3, 9, 10})) << "the LED of 80 above the bar of 20";
     b.SetWert(30);
+    NaechstesBild();
     EXPECT_EQ(ledbarAn(b), ledbarVon(8, 10)) << "the rise moves the marker";
     b.setModus(Punkt);
     EXPECT_EQ(ledbarAn(b), (std::vector<int>{8})) << "a dot, no marker";
     b.SetWert(0);
+    NaechstesBild();
     EXPECT_TRUE(ledbarAn(b).empty());
+}
+
+TEST(LEDBar, TheHighestValueBetweenTwoFramesMovesTheMarker)
+{
+    TLEDBAR b;
+    b.setDecay(0);
+    b.SetWert(20);
+    NaechstesBild();
+    // A peak of one pass among values of a frame: the bar shows the last, the marker the peak.
+    for (long double w : {30.0L, 80.0L, std::nanl(""), 40.0L, 20.0L})
+        b.SetWert(w);
+    NaechstesBild();
+    EXPECT_EQ(ledbarAn(b), (std::vector<int>{3, 9, 10}));
+    b.SetWert(10);
+    NaechstesBild();
+    EXPECT_EQ(ledbarAn(b), (std::vector<int>{3, 10})) << "the marker stays until the next rise";
 }
 
 TEST(LEDBar, CountZonesAndTurning)
@@ -139,6 +165,7 @@ TEST(LEDBar, PaintsLitLEDsInTheirZoneColour)
     b.fTyp = Eckig;
     b.setPeakHold(false);
     b.SetWert(100);
+    NaechstesBild();
     QImage bild = ElBild(b, 0);
     const auto mitte = [&](int k) { return bild.pixel(b.GetLEDRect(k).center()); };
     EXPECT_EQ(mitte(0), qRgb(0xFF, 0, 0)) << "full scale red";
@@ -146,6 +173,7 @@ TEST(LEDBar, PaintsLitLEDsInTheirZoneColour)
     EXPECT_EQ(mitte(9), qRgb(0x80, 0xFF, 0)) << "LED 10 green";
     b.setDecay(0);
     b.SetWert(0);
+    NaechstesBild();
     bild = ElBild(b, 0);
     EXPECT_EQ(mitte(9), qRgb(0x80, 0x80, 0x80));
 }

@@ -43,14 +43,17 @@ TEST(Leuchtbalken, ValueToPercentAndMotion)
         b.fVon = f.von;
         b.fBis = f.bis;
         b.SetWert(f.wert);
+        NaechstesBild();
         EXPECT_EQ(b.getProzent(), f.prozent) << double(f.wert);
     }
 
     TLeuchtbalken b;
     b.SetBounds(0, 0, 16, 161);
     b.SetWert(100);
+    NaechstesBild();
     EXPECT_EQ(b.AktAusschlag, 1) << "attack 0: at once";
     b.SetWert(0);
+    NaechstesBild();
     EXPECT_EQ(b.AktAusschlag, 1) << "decay: the timer moves it";
     b.DoDecay();
     EXPECT_EQ(b.AktAusschlag, 1 + 15) << "a tenth of 159";
@@ -68,6 +71,7 @@ TEST(Leuchtbalken, DotIsFourPixelsInTheTargetZoneColour)
     b.SetBounds(0, 0, 16, 161);
     b.setModus(Punkt);
     b.SetWert(90);
+    NaechstesBild();
     const QImage bild = ElBild(b, 0);
     int lit = 0;
     for (int y = 0; y < bild.height(); ++y)
@@ -80,6 +84,7 @@ TEST(Leuchtbalken, DotIsFourPixelsInTheTargetZoneColour)
     balken.setDecay(0);
     balken.SetBounds(0, 0, 16, 161);
     balken.SetWert(50);
+    NaechstesBild();
     const QImage voll = ElBild(balken, 0);
     EXPECT_EQ(voll.pixel(8, 158), qRgb(0x80, 0xFF, 0)) << "bottom zone green";
     EXPECT_EQ(voll.pixel(8, 83), qRgb(0xFF, 0xFF, 0)) << "40..50 % yellow";

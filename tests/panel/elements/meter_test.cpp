@@ -96,6 +96,7 @@ TEST(Meter, DampingLimitsAndSlews)
     m.setTraegheit(0);
     meterMalen(m);
     m.setMesswert(100);
+    NaechstesBild();
     EXPECT_EQ(m.Skale->AktZeiger, m.Skale->ZeigerPunkt(3 * mtPi / 4)) << "no damping: the needle jumps";
 
     TMeter d;
@@ -180,8 +181,8 @@ TEST(Meter, ANeedleMoveRepaintsOnlyTheNeedles)
 
     const QRect alt = m.Skale->ZeigerRect(m.Skale->AltZeiger.topLeft(), m.Skale->AltZeiger.bottomRight());
     m.setMesswert(80);
-    const QRect neu = m.Skale->ZeigerRect(m.Skale->AltZeiger.topLeft(), m.Skale->AltZeiger.bottomRight());
     bereiche.Ausliefern();
+    const QRect neu = m.Skale->ZeigerRect(m.Skale->AltZeiger.topLeft(), m.Skale->AltZeiger.bottomRight());
     EXPECT_EQ(bereiche.Region, (QRegion(alt) + neu).intersected(m.Skale->rect()));
     EXPECT_EQ(m.Skale->SkalenBilder, bilder) << "the dial is not drawn again";
 

@@ -26,6 +26,7 @@ TEST(NumDisplay, AutoRangePicksThePrefix)
         TNumDisplay d;
         d.AutoRange = true;
         d.setValue(f.wert);
+        NaechstesBild();
         EXPECT_NEAR(d.ar_Value, f.gezeigt, 1e-9) << f.wert;
         EXPECT_EQ(d.ar_Einheit, QString::fromUtf8(f.einheit)) << f.wert;
         EXPECT_EQ(d.DisplayString, d.AnzeigeFormat.Formatiere(d.ar_Value)) << f.wert;
@@ -71,6 +72,7 @@ TEST(NumDisplay, PowerOffShowsTheBackgroundOnly)
 {
     TNumDisplay d;
     d.setValue(88.88);
+    NaechstesBild();
     const auto schwarze = [&] {
         const QImage b = ElBild(d, qRgb(0xFF, 0xFF, 0xFF));
         int n = 0;

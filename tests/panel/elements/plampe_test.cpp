@@ -21,7 +21,9 @@ TEST(PLampe, ColourFollowsTheVoltage)
         TPLampe l;
         l.Farbe = plampeTestHex(0x804020);
         l.SetIstSpannung(3.0L); // any other voltage first, so 0 V is applied too
+        NaechstesBild();
         l.SetIstSpannung(u);
+        NaechstesBild();
         EXPECT_EQ(l.Lampe->LedPlasticColor(), plampeTestHex(farbe)) << double(u);
         EXPECT_TRUE(l.Eingeschaltet());
         EXPECT_TRUE(l.Lampe->LedOn());
@@ -34,8 +36,10 @@ TEST(PLampe, SameVoltageTwiceChangesNothing)
     TPLampe l;
     l.Farbe = plampeTestHex(0x804020);
     l.SetIstSpannung(5.0L);
+    NaechstesBild();
     l.Farbe = plampeTestHex(0x000000);
     l.SetIstSpannung(5.0L);
+    NaechstesBild();
     EXPECT_EQ(l.Lampe->LedPlasticColor(), plampeTestHex(0x804020));
 }
 
@@ -44,6 +48,7 @@ TEST(PLampe, FullPartLeavesNoHeadroom)
     TPLampe l;
     l.Farbe = plampeTestHex(0xFF4020);
     l.SetIstSpannung(10.0L);
+    NaechstesBild();
     EXPECT_EQ(l.Lampe->LedPlasticColor(), plampeTestHex(0xFF4020));
 }
 
@@ -61,8 +66,10 @@ TEST(PLampe, RatedVoltageMustBePositive)
     EXPECT_EQ(l.Lampe->LedPlasticColor(), l.Farbe) << "shown at its rated voltage";
     // A voltage that is not a number counts as none.
     l.SetIstSpannung(std::numeric_limits<long double>::quiet_NaN());
+    NaechstesBild();
     EXPECT_EQ(l.IstSpannung(), 0.0L);
     l.SetIstSpannung(std::numeric_limits<long double>::infinity());
+    NaechstesBild();
     EXPECT_EQ(l.IstSpannung(), 24.0L) << "limited to twice the rated voltage";
 }
 

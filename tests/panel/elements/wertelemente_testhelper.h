@@ -1,6 +1,7 @@
 #pragma once
 // What a shown widget repaints: the regions of its paint events, collected while the object
-// lives; its window is shown and settles (Beruhigen) before the step under test. And the element
+// lives; its window is shown and settles (Beruhigen) before the step under test. Both steps run
+// the frame clock's next frame first, as values given reach the pictures there. And the element
 // record of older file versions, for the version gates of the element classes.
 
 #include <QApplication>
@@ -12,6 +13,7 @@
 #include <QWidget>
 
 #include "base/typedstream.h"
+#include "tests/panel/bildtakt_testhelper.h"
 #include <QtEndian>
 #include <cstdint>
 
@@ -26,17 +28,19 @@ public:
     }
     ~Malbereiche() override { fWidget.removeEventFilter(this); }
 
-    // Delivers what is pending and forgets it.
+    // Delivers what is pending (the screen's next frame included) and forgets it.
     void Beruhigen()
     {
+        NaechstesBild();
         for (int i = 0; i < 3; ++i)
             QApplication::processEvents();
         Region = QRegion();
         Anzahl = 0;
     }
-    // Delivers the pending paints into Region.
+    // Delivers the pending paints, after the screen's next frame, into Region.
     void Ausliefern()
     {
+        NaechstesBild();
         for (int i = 0; i < 3; ++i)
             QApplication::processEvents();
     }

@@ -8,6 +8,7 @@
 #include "panel/elementklassen.h"
 #include "panel/fpshared.h"
 #include "panel/webausgabe.h"
+#include "panel/recorders/datenordner.h"
 #include "panel/recorders/graf.h"
 #include "panel/recorders/kommentar.h"
 #include "panel/recorders/kurve.h"
@@ -19,6 +20,10 @@
 #include <QAction>
 #include <QComboBox>
 #include <QFile>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTest>
 #include <QLabel>
 #include <QMenu>
 #include <QRegularExpression>
@@ -26,6 +31,7 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -124,6 +130,23 @@ TEST(FPGraf, CurveUpdateThinsToTheWindow)
     }
 }
 
+// Samples 10 to 29 were not taken: the window's edges are found by the samples' times.
+TEST(FPGraf, CurveUpdateFindsTheWindowByTimeAcrossAGap)
+{
+    auto g = fpgrafNeu();
+    for (int i : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39})
+        g->AddKurvenPunkt(0, i * 0.1, i);
+    g->Graf->Raster->resize(300, 100);
+    g->Graf->Raster->setRange(2.5, 3.5, -10, 10);
+    g->KurvenUpdate();
+    std::vector<int> ist;
+    for (const TKurvenpunkt* p : g->Graf->KurvenListe[0]->PunktListe)
+        ist.push_back(int(std::lround(p->yValue)));
+    EXPECT_EQ(ist, (std::vector<int>{9, 31, 32, 33, 34, 35, 36})) << "from the last one before to the first one after";
+    EXPECT_EQ(g->IndexAb(25), 10);
+    EXPECT_EQ(g->IndexAb(40), 20);
+}
+
 TEST(FPGraf, TimeBaseChangeClearsOnlyARecording)
 {
     auto g = fpgrafNeu();
@@ -202,6 +225,30 @@ TEST(FPGraf, ZoomAllResetAndPaging)
     g->AddKurvenPunkt(0, 100, 100);
     g->ZoomAll();
     EXPECT_DOUBLE_EQ(double(r->xrechts), 20) << "no zoom all while running";
+}
+
+// Every button of the toolbar shows its picture without the mouse over it; its text is its hint.
+TEST(FPGraf, ToolbarButtonsShowTheirPictures)
+{
+    auto g = fpgrafNeu();
+    g->resize(480, 240);
+    g->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(g.get()));
+    const QImage leiste = g->Bedienteil->grab().toImage();
+    const QRgb grund = leiste.pixel(g->Bedienteil->P_Speedbar->geometry().bottomRight() - QPoint(3, 3));
+    ASSERT_EQ(g->Bedienteil->Knoepfe.size(), 16u);
+    for (QToolButton* k : g->Bedienteil->Knoepfe) {
+        EXPECT_FALSE(k->icon().isNull()) << k->objectName().toStdString();
+        EXPECT_EQ(k->text(), k->toolTip());
+        if (!k->isVisible())
+            continue;
+        const QRect r = k->geometry().translated(g->Bedienteil->P_Speedbar->pos());
+        int bild = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                bild += leiste.pixel(x, y) != grund;
+        EXPECT_GT(bild, 20) << k->objectName().toStdString() << " shows nothing";
+    }
 }
 
 TEST(FPGraf, PopupItemsFollowRunning)
@@ -439,6 +486,71 @@ TEST(FPGraf, ChartFileRoundTrip)
     QFile a(datei), b(zwei);
     ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
     EXPECT_EQ(a.readAll(), b.readAll());
+}
+
+// What the screen shows of a shown element: its window's picture as painted, not drawn anew.
+QImage fpgrafAmSchirm(QWidget& w)
+{
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+    return QGuiApplication::primaryScreen()->grabWindow(w.winId()).toImage();
+}
+
+TEST(FPGraf, ZoomAllAfterLoadingRedrawsTheCurves)
+{
+    QTemporaryDir dir;
+    const QString datei = dir.filePath(QStringLiteral("a.GRF"));
+    {
+        auto g = fpgrafNeu();
+        g->CBTimeBaseIndex = 6;
+        g->SetTimebaseFromIndex();
+        for (int i = 0; i < 2000; ++i)
+            g->AddKurvenPunkt(0, i * 0.1, 5 * std::sin(i * 0.01));
+        ASSERT_TRUE(g->SaveToFile(datei));
+    }
+    auto h = fpgrafNeu();
+    h->resize(600, 300);
+    h->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(h.get()));
+    const QRgb rot = qRgb(255, 0, 0);
+    const auto vorschau = [&] { return Bild(QSize(600, 400), [&](QPainter& p) { h->Graf->PreviewPaint(p, QSize(600, 400)); }); };
+    WhenModal<QFileDialog>([&](QFileDialog* d) {
+        d->selectFile(datei);
+        QMetaObject::invokeMethod(d, "accept");
+    });
+    h->OnPopupClick(8); // "Laden..."
+    ASSERT_EQ(h->Messwerte[0].size(), 2000u);
+    // The file's window holds no sample: neither the print preview nor the screen shows a curve.
+    EXPECT_EQ(Pixel(vorschau(), rot), 0);
+    EXPECT_EQ(Pixel(fpgrafAmSchirm(*h), rot), 0);
+
+    h->OnPopupClick(5); // "Zoom alles"
+    EXPECT_GT(Pixel(vorschau(), rot), 100);
+    const QImage schirm = fpgrafAmSchirm(*h);
+    EXPECT_GT(Pixel(schirm, rot), 100) << "the curve is drawn, not only the axes";
+    EXPECT_EQ(Pixel(schirm, rot), Pixel(h->grab().toImage(), rot)) << "as the element draws itself anew";
+}
+
+TEST(FPGraf, ChartFileThatCannotBeLoadedIsReported)
+{
+    QTemporaryDir dir;
+    const QString datei = dir.filePath(QStringLiteral("kaputt.GRF"));
+    {
+        QFile f(datei);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("6\r\nt\r\nmV\r\nkeine Zahl\r\n");
+    }
+    QStringList meldungen;
+    SchreiberMeldungUmleitung = [&](const QString& t) { meldungen << t; };
+    auto g = fpgrafNeu();
+    WhenModal<QFileDialog>([&](QFileDialog* d) {
+        d->selectFile(datei);
+        QMetaObject::invokeMethod(d, "accept");
+    });
+    g->OnPopupClick(8);
+    SchreiberMeldungUmleitung = nullptr;
+    ASSERT_EQ(meldungen.size(), 1);
+    EXPECT_TRUE(meldungen[0].contains(QStringLiteral("kaputt.GRF"))) << meldungen[0].toStdString();
 }
 
 TEST(FPGraf, DamagedChartFileLeavesTheElement)

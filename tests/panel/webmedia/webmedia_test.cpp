@@ -181,6 +181,26 @@ TEST_F(WebBrowser, SelfSignedCertificateShowsTheErrorPage)
     EXPECT_EQ(server.HttpsAnfragen, 0) << "no request went over the bad connection";
 }
 
+// A project started at once (/RUN): the page the element opened with the project is still
+// loading when the run's reset comes, and it must go on loading.
+TEST_F(WebBrowser, ARunStartLeavesTheElementsOwnLoadAlone)
+{
+    auto* e = Neu();
+    ASSERT_TRUE(Fertig(e));
+    Schaltkreis s;
+    TBTBrowser& bt = s.Neu<TBTBrowser>();
+    bt.SetFrontplattenPointer(e);
+    ASSERT_TRUE(e->Navigate(server.Url(QStringLiteral("/langsam"))));
+    QTest::qWait(300);
+    ASSERT_TRUE(e->Busy());
+    s.Start();
+    s.Pass();
+    QTest::qWait(100);
+    EXPECT_TRUE(e->Busy()) << "the load goes on";
+    s.Stop();
+    e->Abbrechen();
+}
+
 TEST_F(WebBrowser, ComponentOpensItsAddressAndResetDoesNotWait)
 {
     auto* e = Neu();
