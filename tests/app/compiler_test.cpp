@@ -188,6 +188,48 @@ TEST_F(CompilerDialog, ATargetThatCannotBeCreatedGivesTheErrorBoxAndTheNotCreate
     EXPECT_TRUE(gestartet.isEmpty());
 }
 
+TEST_F(CompilerDialog, ARefusedNameIsGivenAsTheReasonWithWhatANameMayHold)
+{
+    const struct {
+        const char* Name;
+        const char* Grund; // nullptr: taken
+    } faelle[] = {
+        {"../boese", "Erlaubt sind Buchstaben, Ziffern, Leerzeichen und die Zeichen _ - ."},
+        {"a/b", "Erlaubt sind Buchstaben"},
+        {".versteckt", "am Anfang steht ein Buchstabe oder eine Ziffer"},
+        {"-v", "am Anfang steht ein Buchstabe oder eine Ziffer"},
+        {"preis$", "Erlaubt sind Buchstaben"},
+        {"tessel40", "als Editor"},
+        {"Tessel40.exe", "als Editor"},
+        {"", "Bitte einen Namen"},
+        {"Zähler 2_neu-v1.5", nullptr},
+    };
+    const QString ziel = tmp.filePath(QStringLiteral("ziel")) + QLatin1Char('/');
+    frageAntwort = true;
+    for (const auto& f : faelle) {
+        const QString name = QString::fromUtf8(f.Name);
+        SCOPED_TRACE(f.Name);
+        fehler.clear();
+        compiliert.clear();
+        dlg.CompilePath->setText(ziel);
+        dlg.FileEdit->setText(name);
+        dlg.CompileBtn->click();
+        if (!f.Grund) {
+            EXPECT_EQ(compiliert, QStringList{ziel + name});
+            EXPECT_TRUE(fehler.isEmpty());
+            continue;
+        }
+        EXPECT_TRUE(compiliert.isEmpty());
+        ASSERT_EQ(fehler.size(), 1);
+        EXPECT_TRUE(fehler[0].startsWith(QStringLiteral("Compiler|")));
+        EXPECT_TRUE(fehler[0].contains(QString::fromUtf8(f.Grund))) << fehler[0].toStdString();
+        ASSERT_EQ(zeilen().size(), 2);
+        EXPECT_EQ(zeilen()[0], name + QStringLiteral(" ... *** NICHT ERSTELLT ***"));
+        EXPECT_TRUE(zeilen()[1].contains(QString::fromUtf8(f.Grund)));
+        EXPECT_FALSE(QFileInfo::exists(ziel)) << "the folder is made only for a name that is taken";
+    }
+}
+
 TEST_F(CompilerDialog, TextsFollowTheLanguage)
 {
     const uint8_t alt = SprachIndex;
@@ -332,6 +374,18 @@ TEST_F(CompilerInhalt, AnUnreadableSourceIsAnErrorLineAndTheFinalLineCountsIt)
     EXPECT_EQ(alt.readAll(), QByteArray("alt"));
     // No temporary file is left beside it.
     EXPECT_EQ(QDir(ziel).entryList(QDir::Files).filter(QStringLiteral("fehlt")).size(), 1);
+}
+
+TEST_F(CompilerInhalt, AProjectWithoutHardwareSaysSoAndLeavesNoHardwareFile)
+{
+    TestSetzen(haupt(), new TBTTaktgeber, QPoint(400, 400));
+    // Left by an earlier compile of the project when it still had a driver.
+    compilerSchreibe(ziel + QStringLiteral("Settings/HARDWARE.INI"), "[1.CH1]\nDevice=0001\n");
+    EXPECT_EQ(compiliere(), 0);
+    EXPECT_TRUE(protokoll.Zeilen.contains(QStringLiteral("hardware.ini ... keine Hardware im Projekt, keine Datei")))
+        << protokoll.Zeilen.join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(QFileInfo::exists(ziel + QStringLiteral("Settings/HARDWARE.INI")));
+    EXPECT_EQ(protokoll.Zeilen.last(), QStringLiteral("Fertig."));
 }
 
 TEST_F(CompilerInhalt, MacrosAndPanelElementsNameTheirFilesToo)
