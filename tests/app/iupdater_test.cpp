@@ -14,6 +14,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
 #include <QProgressBar>
@@ -22,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -251,8 +253,10 @@ TEST_F(UpdaterTest, SearchComparesWholeDaysAndRoundsKilobytes)
         EXPECT_EQ(d->L_Status->text(), QString::fromUtf8(f.status));
         EXPECT_EQ(d->L_Status->palette().color(QPalette::WindowText), f.farbe);
         EXPECT_EQ(d->L_UpdateSize->text(), QString::fromUtf8(f.kb));
-        EXPECT_EQ(d->L_UpdateDatum->text(), QLocale().toString(zeit.date(), QLocale::ShortFormat));
-        EXPECT_EQ(d->L_PrgDatum->text(), QLocale().toString(programmTag, QLocale::ShortFormat));
+        // Dates as the German interface writes them, whatever the system's locale.
+        EXPECT_EQ(d->L_UpdateDatum->text(), zeit.date().toString(QStringLiteral("dd.MM.yy")));
+        EXPECT_EQ(d->L_PrgDatum->text(), programmTag.toString(QStringLiteral("dd.MM.yy")));
+        EXPECT_GT(d->ProgressBar->maximum(), 0) << "the bar is still once the search has answered";
         EXPECT_TRUE(d->B_Download->isEnabled());
     }
     EXPECT_TRUE(meldungen.isEmpty()) << meldungen.join('\n').toStdString();
@@ -382,7 +386,7 @@ TEST_F(UpdaterTest, UnverifiedDownloadsAreRefused)
         {"checksum file not a digest", QString(), [&](UpdaterTest&) { updSchreiben(summe, "hello\n"); }, "fehlt"},
         {"body longer than announced", QString(),
          [&](UpdaterTest&) { updSchreiben(datei, QByteArray(5000, 'x')); }, "größer als angekündigt"},
-        {"redirect to http", QStringLiteral("redir-http"), [](UpdaterTest&) {}, "only https"},
+        {"redirect to http", QStringLiteral("redir-http"), [](UpdaterTest&) {}, "nicht mit https:// beginnt"},
     };
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.name);
@@ -502,6 +506,62 @@ TEST_F(UpdaterTest, SilentCheckDropsALateAnswer)
     // Gone after the wait, with its worker cancelled and joined; nothing shown.
     ASSERT_TRUE(QTest::qWaitFor([&] { return !d; }, UpdateWarteMs + 10000));
     EXPECT_TRUE(meldungen.isEmpty());
+}
+
+// --- in the program, with an update server that does not answer ---
+
+class UpdaterOhneServer : public AppTest {
+protected:
+    void TearDown() override
+    {
+        UpdateHakenZuruecksetzen();
+        AppTest::TearDown();
+    }
+};
+
+TEST_F(UpdaterOhneServer, AtStartNothingShowsTheUsersSearchShowsOneBoxOverTheMainWindow)
+{
+    QDir().mkpath(ordner.datei(QStringLiteral("Settings")));
+    {
+        platform::IniFile ini(ordner.datei(QStringLiteral("Settings/VORTES.INI")));
+        ini.writeString(QStringLiteral("Update"), QStringLiteral("Server"),
+                        QStringLiteral("https://127.0.0.1:%1/").arg(updFreierPort()));
+        ASSERT_TRUE(ini.updateFile());
+    }
+    QStringList beimStart;
+    UpdateHaken().Fehler = [&](QWidget*, const QString&, const QString& t) { beimStart << t; };
+    TestForm1& f = zeige();
+    // The check at start has run once its hidden window is gone.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.findChildren<TIUpdater*>().isEmpty(); }, UpdateWarteMs + 10000));
+    EXPECT_TRUE(beimStart.isEmpty()) << beimStart.join(QLatin1Char('\n')).toStdString();
+
+    // The user's own search: the desktop's box, over the main window, in the program's language.
+    UpdateHakenZuruecksetzen();
+    QStringList texte;
+    QRect wo;
+    bool stillVorher = false, stillNachher = false;
+    WhenModal<TIUpdater>([&](TIUpdater* d) {
+        stillVorher = d->ProgressBar->maximum() > 0 && d->ProgressBar->value() <= 0;
+        WhenModal<QMessageBox>([&, d](QMessageBox* box) {
+            texte << box->text();
+            wo = box->frameGeometry();
+            box->accept();
+            QTimer::singleShot(0, d, [&, d] {
+                stillNachher = d->ProgressBar->maximum() > 0 && d->B_SucheUpdates->isEnabled();
+                d->reject();
+            });
+        });
+        d->B_SucheUpdates->click();
+    });
+    form1InternetUpdate(f);
+    ASSERT_EQ(texte.size(), 1);
+    EXPECT_TRUE(texte[0].startsWith(QStringLiteral("Es kann keine Verbindung zum Server aufgebaut werden.")))
+        << texte[0].toStdString();
+    EXPECT_TRUE(texte[0].contains(QStringLiteral("Der Server \"127.0.0.1\" antwortet nicht."))) << texte[0].toStdString();
+    EXPECT_TRUE(f.frameGeometry().contains(wo.center()))
+        << wo.x() << "," << wo.y() << " outside the main window at " << f.x() << "," << f.y();
+    EXPECT_TRUE(stillVorher) << "the bar moves while nothing runs";
+    EXPECT_TRUE(stillNachher);
 }
 
 // --- news ---
