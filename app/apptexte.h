@@ -12,3 +12,6 @@
 // place of one installed before. English needs none; false when the translation is not
 // installed, and Qt's texts then stay English.
 bool QtTexteLaden(uint8_t Sprache);
+
+// The program's name, as the main window's caption and the about box show it.
+inline QString ProgrammName() { return QStringLiteral("Tessel Vorrak 4.0"); }

@@ -51,7 +51,7 @@ public:
 void TForm1::SetAktDatei(const QString& Name)
 {
     fAktDatei = Name;
-    QString titel = QStringLiteral("Tessel Vorrak 4.0");
+    QString titel = ProgrammName();
     if (!Name.isEmpty())
         titel += QStringLiteral(" - [") + Name.toLower() + QLatin1Char(']');
     setWindowTitle(titel);
