@@ -654,6 +654,12 @@ void TForm1::ProjektStandMerken()
     fGemerkterStand = ProjektStand();
 }
 
+void TForm1::PanelEinstellungenSpeichern(const QString& ProjektDatei)
+{
+    if (Frontplatte && Frontplatte->WillsteAutoSave && Frontplatte->SaveDefaults(ProjektDatei))
+        Frontplatte->EinstellungsStandMerken();
+}
+
 // --- closing ---
 
 void TForm1::closeEvent(QCloseEvent* e)
@@ -729,6 +735,19 @@ void TForm1::WarnungEinmal(const QString& Titel, const QString& Text)
         return;
     fGezeigteWarnungen.insert(schluessel);
     Meldung(Titel, Text, TMeldungsArt::Warnung);
+}
+
+int TForm1::EinstellungenFrage()
+{
+    return QMessageBox::question(
+        nullptr, QStringLiteral("Tessel"),
+        SprachText("Die Einstellungen der Frontplatte wurden seit dem letzten Speichern geändert.\n"
+                   "Sonst lädt der Start die gespeicherten Einstellungen.\n\nÄnderungen behalten?",
+                   "The front panel's settings were changed since they were last saved.\n"
+                   "Otherwise the start loads the saved settings.\n\nKeep the changes?",
+                   "Les réglages du panneau de contrôle ont été modifiés depuis le dernier enregistrement.\n"
+                   "Sinon, le démarrage charge les réglages enregistrés.\n\nConserver les modifications ?"),
+        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
 }
 
 int TForm1::SpeichernFrage()

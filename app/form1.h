@@ -96,6 +96,9 @@ public:
     bool ProjektGeaendert();
     // The project as it stands is the one opened or saved.
     void ProjektStandMerken();
+    // With "Remember last setting" the panel's settings go into the project's retained-settings
+    // file with every save, so a run start reads back what was saved.
+    void PanelEinstellungenSpeichern(const QString& ProjektDatei);
     void NewProject();
     // The project cleared as by New, without the question.
     void ProjektLeeren();
@@ -323,6 +326,9 @@ protected:
     virtual void MeldungZeigen(const QString& Titel, const QString& Text, TMeldungsArt Art);
     // QMessageBox::Yes, No or Cancel.
     virtual int SpeichernFrage();
+    // At a run start, when element settings were edited since the retained-settings file was
+    // written: QMessageBox::Yes keeps them, No loads the saved ones, Cancel starts nothing.
+    virtual int EinstellungenFrage();
     // The chosen file, empty for Cancel.
     virtual QString DateiWaehlen(TDateiDialogArt Art);
 

@@ -133,6 +133,8 @@ bool TForm1::LoadProjectFile(const QString& DateiName, bool Fragen)
     AddHistory(Datei);
     FensterInBildschirm();
     ProjektStandMerken();
+    if (Frontplatte)
+        Frontplatte->EinstellungsStandMerken();
     if (Frontplatte && !ImportModus && !CompiledFlag) {
         Frontplatte->show();
         if (Frontplatte->AktiverDesigner)
@@ -210,6 +212,8 @@ void TForm1::NewProject()
     if (AskSave()) {
         ProjektLeeren();
         ProjektStandMerken();
+        if (Frontplatte)
+            Frontplatte->EinstellungsStandMerken();
     }
 }
 
@@ -243,10 +247,12 @@ void TForm1::ffnen2Click()
 
 void TForm1::Speichern1Click()
 {
-    if (fAktDatei.isEmpty())
+    if (fAktDatei.isEmpty()) {
         Speichernals1Click();
-    else if (SaveProjectFile(fAktDatei) && !IstMakroDatei(fAktDatei))
+    } else if (SaveProjectFile(fAktDatei) && !IstMakroDatei(fAktDatei)) {
         ProjektStandMerken();
+        PanelEinstellungenSpeichern(fAktDatei);
+    }
 }
 
 void TForm1::Speichernals1Click()
@@ -256,8 +262,7 @@ void TForm1::Speichernals1Click()
         return;
     ProjektStandMerken();
     ProjektPfad = dateiOrdner(datei);
-    if (Frontplatte && Frontplatte->WillsteAutoSave)
-        Frontplatte->SaveDefaults(datei);
+    PanelEinstellungenSpeichern(datei);
     SaveStandbyFile(datei);
 }
 
@@ -334,8 +339,10 @@ bool TForm1::ImportMacro(const QString& Datei, bool VonHand, TPlatine* Ziel)
     }
     Ziel->AllesMarkieren(false);
     Ziel->BtMarkieren(makro, true);
-    // Placing it by hand (cut, then pasted to follow the mouse) is the editing host's job.
-    (void)VonHand;
+    // By hand it follows the mouse like anything pasted and lands where the user clicks, not
+    // where the file had it (the clipboard is left alone).
+    if (VonHand)
+        Ziel->EinfuegenZiehen();
     if (HauptDesigner)
         HauptDesigner->MachTransparent();
     return true;

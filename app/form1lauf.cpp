@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QScrollArea>
@@ -141,6 +142,17 @@ void TForm1::StartSimulation()
     WillsteSimulieren = false;
     if (SimLaeuft)
         return;
+    // The start reads the retained-settings file: element settings edited since it was written
+    // are not undone unasked. Kept, they go into the file first.
+    if (Frontplatte && Frontplatte->WillsteAutoSave && !CompiledFlag && Frontplatte->EinstellungenGeaendert()) {
+        const int antwort = EinstellungenFrage();
+        if (antwort == QMessageBox::Cancel) {
+            SB_Start->setChecked(false);
+            return;
+        }
+        if (antwort == QMessageBox::Yes && Frontplatte->SaveDefaults(AktDatei()))
+            Frontplatte->EinstellungsStandMerken();
+    }
 
     Status->setText(QStringLiteral("Start..."));
     Status->repaint();
@@ -230,8 +242,10 @@ void TForm1::SB_StopClick()
         Frontplatte->SetWebPublishMode(Frontplatte->WebPublishMode());
     if (Frontplatte && !Frontplatte->WillsteAutoSave && Frontplatte->MainModul)
         Frontplatte->MainModul->SetDefault();
-    if (Frontplatte)
+    if (Frontplatte) {
+        Frontplatte->EinstellungsStandMerken();
         Frontplatte->raise();
+    }
     WerkzeugeAktualisieren();
 }
 

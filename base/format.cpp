@@ -344,13 +344,30 @@ QString FormatNumber(TFormatOptions options, int VK, int NK, long double x)
     return formatAssemble(QString(), t.s, t.n, t.localize, QString());
 }
 
-QString TFormat::Formatiere(long double aValue) const
+namespace {
+
+// The width marks a style writes when the number does not fit its digits.
+bool formatUebergelaufen(const FormatText& t) { return std::memchr(t.s, '>', std::size_t(t.n)) != nullptr; }
+
+// The style's text with the fewest digits (before the point, for a fixed style) that hold x;
+// false when none up to the limit does.
+bool formatBreiter(FormatText& out, TFormatOptions o, int VK, int NK, long double x)
 {
-    FormatText t;
-    if (!formatNumberRaw(Options, VK, NK, aValue, t))
-        return formatAssemble(Prefix, "?", 1, FormatLocalize::AsIs, Suffix);
-    if (PlusAnzeigen && formatStyleTakesPlus(formatStyleOf(Options))) {
-        if (Options.contains(TFormatOption::NoZero)) {
+    for (int vk = std::max(VK, 0) + 1; vk <= kFormatMaxDigits; ++vk) {
+        out = FormatText{};
+        if (!formatNumberRaw(o, vk, NK, x, out))
+            return false;
+        if (!formatUebergelaufen(out))
+            return true;
+    }
+    return false;
+}
+
+// The number text with the format's plus sign, prefix and suffix.
+QString formatMitRahmen(const TFormat& F, FormatText& t)
+{
+    if (F.PlusAnzeigen && formatStyleTakesPlus(formatStyleOf(F.Options))) {
+        if (F.Options.contains(TFormatOption::NoZero)) {
             int i = 0;
             while (i < t.n && t.s[i] == ' ')
                 ++i;
@@ -360,8 +377,34 @@ QString TFormat::Formatiere(long double aValue) const
             t.s[0] = '+';
         }
     }
-    return formatAssemble(Prefix, t.s, t.n, t.localize, Suffix);
+    return formatAssemble(F.Prefix, t.s, t.n, t.localize, F.Suffix);
 }
+
+} // namespace
+
+QString TFormat::Formatiere(long double aValue) const
+{
+    FormatText t;
+    if (!formatNumberRaw(Options, VK, NK, aValue, t))
+        return formatAssemble(Prefix, "?", 1, FormatLocalize::AsIs, Suffix);
+    return formatMitRahmen(*this, t);
+}
+
+QString TFormat::FormatiereVoll(long double aValue) const
+{
+    FormatText t;
+    if (!formatNumberRaw(Options, VK, NK, aValue, t))
+        return formatAssemble(Prefix, "?", 1, FormatLocalize::AsIs, Suffix);
+    if (formatUebergelaufen(t) && !formatBreiter(t, Options, VK, NK, aValue)) {
+        t = FormatText{};
+        if (aValue >= 0)
+            t.put(' '); // the sign's place, as the styles keep it
+        formatGeneral(t, aValue, 15, 0);
+        t.localize = FormatLocalize::PointOnly;
+    }
+    return formatMitRahmen(*this, t);
+}
+
 
 QString TFormat::FormatiereString(const QString& aString) const
 {

@@ -56,6 +56,10 @@ public:
     bool PlusAnzeigen = false;
 
     QString Formatiere(long double aValue) const;
+    // As Formatiere, but a number too wide for the digits is written in full instead of ">>>":
+    // with the fewest more digits (before the point, in a fixed format) that hold it, else in
+    // the general form with 15 digits. A number that fits comes out exactly as Formatiere's.
+    QString FormatiereVoll(long double aValue) const;
     QString FormatiereString(const QString& aString) const;
     void WriteToStream(TWriter& w) const;
     // The record has its own version field; Version (the file's) is not needed to read it.

@@ -7,6 +7,7 @@
 #include "core/leinwand.h"
 #include "core/platine.h"
 
+#include <QStringList>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QHash>
@@ -90,6 +91,7 @@ void TIOBauteil::SimulationStop() { Reset(); }
 void TIOBauteil::SimulationStart() {}
 void TIOBauteil::setPRIndex(int32_t i) { fPRIndex = i; }
 QString TIOBauteil::BiboName() const { return {}; }
+QStringList TIOBauteil::AltePraefixe() const { return {}; }
 QString TIOBauteil::getName() const { return fNameGesetzt ? fName : BiboName(); }
 void TIOBauteil::SetFrontplattenPointer(TFrontElement* P) { fFrontPlattenPointer = P; }
 

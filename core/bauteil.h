@@ -9,6 +9,7 @@
 #include <QColor>
 #include <QPoint>
 #include <QString>
+#include <QtCore/qcontainerfwd.h>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -320,6 +321,10 @@ public:
     virtual int32_t BauteilBreite() const;
     virtual void setPRIndex(int32_t i);
     virtual QString BiboName() const;
+    // Prefixes the component's sections in settings and retained-state files may still be filed
+    // under: its prefix in another language, or one an earlier version gave it. A section missing
+    // under the present name is taken over from them (AlteSektionUebernehmen). None by default.
+    virtual QStringList AltePraefixe() const;
     // Until a name is set the component is named after its palette caption. (A C++ base
     // constructor cannot ask the derived class for it, so the default is taken when asked.)
     virtual QString getName() const;

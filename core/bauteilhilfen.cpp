@@ -6,8 +6,10 @@
 #include "base/publics.h"
 #include "base/translate.h"
 #include "base/typedstream.h"
+#include "platform/inifile.h"
 
 #include <QPainter>
+#include <QSet>
 #include <QStringList>
 
 QString StandbySektion(const QString& S, const QString& Praefix, int32_t PRIndex)
@@ -16,6 +18,48 @@ QString StandbySektion(const QString& S, const QString& Praefix, int32_t PRIndex
 }
 
 QString StandbySektion(const TIOBauteil& B, const QString& S) { return StandbySektion(S, B.Praefix, B.PRIndex()); }
+
+void AlteSektionUebernehmen(platform::IniFile& f, const TIOBauteil& B, const QString& Basis, const QSet<QString>& Vergeben,
+                            const std::function<void(platform::IniFile&)>& Schreiben)
+{
+    const QString jetzt = StandbySektion(B, Basis);
+    if (f.sectionExists(jetzt))
+        return;
+    platform::IniFile probe;
+    Schreiben(probe);
+    const QString schluessel = probe.keys(jetzt).value(0);
+    if (schluessel.isEmpty())
+        return;
+    for (const QString& p : B.AltePraefixe()) {
+        const QString alt = StandbySektion(Basis, p, B.PRIndex());
+        if (alt.compare(jetzt, Qt::CaseInsensitive) == 0 || Vergeben.contains(alt.toCaseFolded()) ||
+            !f.valueExists(alt, schluessel))
+            continue;
+        for (const QString& k : f.keys(alt))
+            f.writeString(jetzt, k, f.readString(alt, k, QString()));
+        f.eraseSection(alt);
+        return;
+    }
+}
+
+void AlteSektionenEntfernen(platform::IniFile& f, const TIOBauteil& B, const QString& Basis, const QSet<QString>& Vergeben)
+{
+    const QString jetzt = StandbySektion(B, Basis);
+    const QString schluessel = f.keys(jetzt).value(0);
+    if (schluessel.isEmpty())
+        return;
+    for (const QString& p : B.AltePraefixe()) {
+        const QString alt = StandbySektion(Basis, p, B.PRIndex());
+        if (alt.compare(jetzt, Qt::CaseInsensitive) != 0 && !Vergeben.contains(alt.toCaseFolded()) &&
+            f.valueExists(alt, schluessel))
+            f.eraseSection(alt);
+    }
+}
+
+QStringList PraefixeAllerSprachen(const char* de, const char* en, const char* fr)
+{
+    return {QString::fromUtf8(de), QString::fromUtf8(en), QString::fromUtf8(fr)};
+}
 
 void PinAnzahlPruefen(const TIOBauteil& B, int32_t Eingaenge, int32_t Ausgaenge, int32_t Ausgaenge2)
 {

@@ -5,15 +5,38 @@
 
 #include <QColor>
 #include <QString>
+#include <QtCore/qcontainerfwd.h>
 #include <cstdint>
+#include <functional>
 
 class QPainter;
 class TIOBauteil;
+namespace platform {
+class IniFile;
+}
 class TPropSheet;
 
 // The retained-state section of a component: S + "." + Praefix + number (e.g. "MAIN.RS3").
 QString StandbySektion(const QString& S, const QString& Praefix, int32_t PRIndex);
 QString StandbySektion(const TIOBauteil& B, const QString& S);
+
+// Sections filed under a component's earlier names (AltePraefixe), in retained-state files and in
+// panel settings files, whose section names have the same shape: Basis + "." + prefix + number.
+// Vergeben holds the present sections of every object under Basis, case-folded (the files compare
+// section names without regard to case). A section missing under its present name is taken over
+// from the first earlier one the file holds that is no object's present name and holds the first
+// key the object writes (Schreiben writes its keys as it would now; so a section of another class
+// that had the same name in another language stays, and an object that keeps nothing takes
+// nothing): renamed in the file with its keys, so it is read once more and written under the
+// present name from then on. Entfernen drops such earlier sections once the present one has been
+// written, so a stale copy is never read again.
+void AlteSektionUebernehmen(platform::IniFile& f, const TIOBauteil& B, const QString& Basis,
+                            const QSet<QString>& Vergeben, const std::function<void(platform::IniFile&)>& Schreiben);
+void AlteSektionenEntfernen(platform::IniFile& f, const TIOBauteil& B, const QString& Basis,
+                            const QSet<QString>& Vergeben);
+// The prefixes a component had in the three languages (German, English, French), as AltePraefixe
+// gives them where the prefix follows the language or once did.
+QStringList PraefixeAllerSprachen(const char* de, const char* en, const char* fr);
 
 // A record whose pin counts the class cannot have is refused (EReadError), so the pass never
 // reads pins a damaged file left out: exactly Eingaenge inputs and Ausgaenge (or Ausgaenge2)

@@ -10,8 +10,8 @@
 #include "core/leinwand.h"
 
 #include <QFontMetrics>
-#include <algorithm>
 #include <QPainter>
+#include <algorithm>
 #include <QPolygon>
 
 namespace {
@@ -252,11 +252,18 @@ void TBTPin::ZeichnePinStatus(QPainter&) {}
 void TBTPin::Paint(QPainter& aCanvas)
 {
     TGrundBT::Paint(aCanvas);
-    aCanvas.setFont(SchriftMitHoehe(QStringLiteral("Arial"), 26));
+    // Five wide letters are wider than the box: the font shrinks until the label fits inside.
+    const int platz = Gehaeuse.Width() - 8;
+    int hoehe = 26;
+    aCanvas.setFont(SchriftMitHoehe(QStringLiteral("Arial"), hoehe));
+    int tw = aCanvas.fontMetrics().horizontalAdvance(Bezeichnung);
+    while (tw > platz && hoehe > 8) {
+        aCanvas.setFont(SchriftMitHoehe(QStringLiteral("Arial"), --hoehe));
+        tw = aCanvas.fontMetrics().horizontalAdvance(Bezeichnung);
+    }
     aCanvas.setPen(fMarkiert ? leinwand::Rot : FunctionColor);
-    const int tw = aCanvas.fontMetrics().horizontalAdvance(Bezeichnung);
     leinwand::TextOben(aCanvas, Gehaeuse.Left + (Gehaeuse.Width() - tw) / 2, (Gehaeuse.Top + Gehaeuse.Bottom) / 2 - 24,
-                  Bezeichnung);
+                       Bezeichnung);
 }
 
 int32_t TBTPin::ShowDlg()

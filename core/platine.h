@@ -232,6 +232,9 @@ public:
     void VerschiebenEnde(bool RechteMaustaste);
     // Pasting: the selected objects follow the mouse from their centre until a click.
     void EinfuegenBeginnen();
+    // The same through the view when one is bound (OnEinfuegenBeginnen: pointer, cursor,
+    // auto-scroll): what was pasted or imported is placed by hand.
+    void EinfuegenZiehen();
 
     // Wire mode: the first click starts a wire at the grid point nearest P; further clicks go on
     // from the straightened end; a right click drops the wire, or with none leaves the mode.

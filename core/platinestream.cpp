@@ -4,6 +4,7 @@
 #include "core/platine.h"
 
 #include "core/bauteil.h"
+#include "core/bauteilhilfen.h"
 #include "core/bthardware.h"
 #include "core/dienste.h"
 #include "core/klassenregister.h"
@@ -22,7 +23,9 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QSvgGenerator>
+#include <QSet>
 #include <algorithm>
+#include <optional>
 #include <cmath>
 #include <memory>
 
@@ -346,11 +349,16 @@ void TPlatine::OnPaste(QIODevice& aStream, uint8_t Version)
         throw;
     }
     aStream.seek(0);
+    EinfuegenZiehen();
+    MeldeAktTools();
+}
+
+void TPlatine::EinfuegenZiehen()
+{
     if (OnEinfuegenBeginnen)
         OnEinfuegenBeginnen(this);
     else
         EinfuegenBeginnen();
-    MeldeAktTools();
 }
 
 // --- the picture on the system clipboard ---
@@ -415,23 +423,53 @@ void TPlatine::CopySelectionToClipboard()
 
 // --- retained state ---
 
+namespace {
+
+// The retained-state sections of this circuit's components as they are named now, case-folded.
+QSet<QString> platineStandbySektionen(const std::vector<TBauteil*>& Liste, const QString& Basis)
+{
+    QSet<QString> s;
+    for (TBauteil* b : Liste)
+        if (const auto* io = dynamic_cast<const TIOBauteil*>(b))
+            s.insert(StandbySektion(*io, Basis).toCaseFolded());
+    return s;
+}
+
+} // namespace
+
 void TPlatine::SaveStandby(platform::IniFile& F)
 {
+    std::optional<QSet<QString>> vergeben;
     for (TBauteil* b : BauteilListe) {
-        if (TPlatine* innen = InnereSchaltung(b))
+        if (TPlatine* innen = InnereSchaltung(b)) {
             innen->SaveStandby(F);
-        else
-            b->SaveStandby(F, DDEName);
+            continue;
+        }
+        b->SaveStandby(F, DDEName);
+        const auto* io = dynamic_cast<const TIOBauteil*>(b);
+        if (io && !io->AltePraefixe().isEmpty()) {
+            if (!vergeben)
+                vergeben = platineStandbySektionen(BauteilListe, DDEName);
+            AlteSektionenEntfernen(F, *io, DDEName, *vergeben);
+        }
     }
 }
 
 bool TPlatine::LoadStandby(platform::IniFile& F, bool TestOnly)
 {
+    std::optional<QSet<QString>> vergeben;
     for (TBauteil* b : BauteilListe) {
-        if (TPlatine* innen = InnereSchaltung(b))
+        if (TPlatine* innen = InnereSchaltung(b)) {
             innen->LoadStandby(F, TestOnly);
-        else
-            b->LoadStandby(F, DDEName, TestOnly);
+            continue;
+        }
+        const auto* io = dynamic_cast<const TIOBauteil*>(b);
+        if (io && !io->AltePraefixe().isEmpty()) {
+            if (!vergeben)
+                vergeben = platineStandbySektionen(BauteilListe, DDEName);
+            AlteSektionUebernehmen(F, *io, DDEName, *vergeben, [&](platform::IniFile& p) { b->SaveStandby(p, DDEName); });
+        }
+        b->LoadStandby(F, DDEName, TestOnly);
     }
     return false;
 }

@@ -1,6 +1,7 @@
 #include "core/sharedhelpers.h"
 
 #include "base/publics.h"
+#include "base/translate.h"
 #include "platform/winpath.h"
 
 #include <QDir>
@@ -119,4 +120,19 @@ QString StoredColorToHtml(int32_t c)
     if (c < 0)
         return QStringLiteral("#ECE9D8");
     return QString::asprintf("#%02X%02X%02X", c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+}
+
+bool SpeicherZielErlaubt(const QString& Pfad, QString* Fehler)
+{
+    const QFileInfo ziel(Pfad);
+    if (!ziel.exists() || ziel.isFile())
+        return true;
+    if (Fehler)
+        *Fehler = SprachText("\"%1\" ist keine gewöhnliche Datei (ein Gerät, eine Pipe oder ein Ordner) und wird nicht "
+                             "überschrieben.",
+                             "\"%1\" is not a regular file (a device, a pipe or a folder) and is not overwritten.",
+                             "\"%1\" n´est pas un fichier ordinaire (un périphérique, un tube ou un dossier) et n´est pas "
+                             "écrasé.")
+                      .arg(QDir::toNativeSeparators(Pfad));
+    return false;
 }

@@ -24,6 +24,10 @@ QString DatenOrdner();
 // Name made safe (SafeFileName) inside DatenOrdner(), which is created when missing; empty when
 // the result would not lie directly in it (".", "..").
 QString DatenDatei(const QString& Name);
+// Whether a save may put a file at Pfad: when nothing stands there yet or a regular file (a link
+// to one counts as one). A device, pipe, socket or folder would be replaced by a plain file, so
+// it is refused; Fehler then says so in the user's language, naming the path.
+bool SpeicherZielErlaubt(const QString& Pfad, QString* Fehler = nullptr);
 // Each of " * / : < > ? \ | becomes '_'.
 QString SafeFileName(const QString& s);
 // "#RRGGBB" in upper-case hexadecimal.

@@ -4,6 +4,8 @@
 #include "base/publics.h"
 #include "base/translate.h"
 #include "base/typedstream.h"
+#include "core/bauteil.h"
+#include "core/bauteilhilfen.h"
 #include "panel/elementklassen.h"
 #include "panel/fpshared.h"
 #include "panel/selectionframe.h"
@@ -18,6 +20,8 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QSet>
+#include <QStringList>
 #include <algorithm>
 #include <cmath>
 #include <exception>
@@ -980,16 +984,43 @@ void TDesign::HotKeyReleased(uint16_t Key, platform::TShiftState Shift)
         elementAt(i)->HotKeyReleased(Key, Shift);
 }
 
+QSet<QString> TDesign::elementSektionen(const QString& Pfad) const
+{
+    QSet<QString> s;
+    for (int i = 0; i < int(Liste.size()); ++i)
+        s.insert((Pfad + QLatin1Char('.') + elementAt(i)->Bezeichner).toCaseFolded());
+    return s;
+}
+
 void TDesign::SaveSetting(platform::IniFile& f, const QString& S)
 {
     const QString pfad = (Bezeichner.isEmpty() ? S : S + QLatin1Char('.')) + Bezeichner;
-    for (int i = int(Liste.size()) - 1; i >= 0; --i)
-        elementAt(i)->SaveSetting(f, pfad);
+    std::optional<QSet<QString>> vergeben;
+    for (int i = int(Liste.size()) - 1; i >= 0; --i) {
+        TFP_Element* e = elementAt(i);
+        e->SaveSetting(f, pfad);
+        if (e->Bauteil && !e->Bauteil->AltePraefixe().isEmpty()) {
+            if (!vergeben)
+                vergeben = elementSektionen(pfad);
+            AlteSektionenEntfernen(f, *e->Bauteil, pfad, *vergeben);
+        }
+    }
 }
 
 bool TDesign::LoadSetting(platform::IniFile& f, const QString& S, bool TestOnly)
 {
     const QString pfad = (Bezeichner.isEmpty() ? S : S + QLatin1Char('.')) + Bezeichner;
+    // Settings of components renamed since the file was written are taken over first, so the
+    // test load finds them too.
+    std::optional<QSet<QString>> vergeben;
+    for (int i = int(Liste.size()) - 1; i >= 0; --i) {
+        TFP_Element* e = elementAt(i);
+        if (e->Bauteil && !e->Bauteil->AltePraefixe().isEmpty()) {
+            if (!vergeben)
+                vergeben = elementSektionen(pfad);
+            AlteSektionUebernehmen(f, *e->Bauteil, pfad, *vergeben, [&](platform::IniFile& p) { e->SaveSetting(p, pfad); });
+        }
+    }
     bool alle = true;
     for (int i = int(Liste.size()) - 1; i >= 0; --i)
         alle = elementAt(i)->LoadSetting(f, pfad, TestOnly) && alle;

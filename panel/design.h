@@ -11,6 +11,7 @@
 #include "panel/fp_element.h"
 
 #include <QList>
+#include <QtCore/qcontainerfwd.h>
 #include <QPoint>
 #include <QPointer>
 #include <functional>
@@ -203,6 +204,8 @@ private:
     void rect_aus();
     TSizer* sizerUnter(QPoint p) const;
     TFP_Element* elementAt(int i) const { return Liste[size_t(i)]->Komponente; }
+    // The settings sections of this surface's elements under Pfad, case-folded.
+    QSet<QString> elementSektionen(const QString& Pfad) const;
 
     bool feditable = true;
     bool fisVisible = true;

@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPainter>
+#include <QStringList>
 #include <limits>
 
 namespace {
@@ -188,14 +189,23 @@ void TBTAuswahlliste::Paint(QPainter& aCanvas)
 
 // --- numeric input ---
 
+namespace {
+const char* const eingabeNumPraefixe[] = {"NE", "NI", "EN"};
+} // namespace
+
 TBTNumEingabe::TBTNumEingabe()
 {
     SetKlassenName(QStringLiteral("TBTNumEingabe"));
     SetEingangsAnz(0);
     SetAusgangsAnz(1);
     FrontplattenTyp = QStringLiteral("TNumEingabe");
-    Praefix = SprachText("NE", "NI", "EN");
+    Praefix = SprachText(eingabeNumPraefixe[0], eingabeNumPraefixe[1], eingabeNumPraefixe[2]);
     HelpContext = 18160;
+}
+
+QStringList TBTNumEingabe::AltePraefixe() const
+{
+    return PraefixeAllerSprachen(eingabeNumPraefixe[0], eingabeNumPraefixe[1], eingabeNumPraefixe[2]);
 }
 
 TBTNumEingabe::~TBTNumEingabe()

@@ -54,6 +54,8 @@ public:
     ~TBTNumEingabe() override;
 
     QString BiboName() const override;
+    // The prefix follows the language: the value kept under another language's name is found.
+    QStringList AltePraefixe() const override;
     void ErsetzeAusgangsnamen() override;
     void Paint(QPainter& aCanvas) override;
     void ReadFromStream(TReader& r, uint8_t Version) override;

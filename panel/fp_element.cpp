@@ -578,7 +578,12 @@ void TFP_Element::WebAddComboOptions(QStringList& WebContent, const QComboBox& a
     WebContent << QLatin1String("</select> ") + WebText(aCombobox.toolTip()) + QLatin1String("</BR>");
 }
 
-QString TFP_Element::WebBildName() const { return ::WebBildName(GetControlIDS()); }
+QString TFP_Element::WebBildName() const
+{
+    // Every program that publishes writes into the one TempFiles folder: the client number keeps
+    // their pictures apart where two panels have elements of the same name.
+    return QString::number(WebClientNr) + QLatin1Char('.') + ::WebBildName(GetControlIDS());
+}
 
 QString TFP_Element::WebBildAdresse(QChar Trenner) const
 {

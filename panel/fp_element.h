@@ -124,7 +124,8 @@ public:
     TRect GetChildRect(const QWidget* Control) const;
     // A selection list whose form field names this client, panel and control; values aID + index.
     void WebAddComboOptions(QStringList& WebContent, const QComboBox& aCombobox, QChar aID) const;
-    // The control name as a picture file name (':' becomes a blank) and the picture's address.
+    // The picture's name: this program's client number, '.', the control name (':' becomes a
+    // blank), so two programs publishing at once never share one; and the picture's address.
     QString WebBildName() const;
     QString WebBildAdresse(QChar Trenner) const;
     // Writes the picture file below TempFiles; encoded again only when the element's look

@@ -10,6 +10,7 @@
 #include "platform/winpath.h"
 
 #include <QAction>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -179,12 +180,12 @@ void TFrontplatte::EinstellungLaden(const QString& F)
         box.exec();
         return;
     }
-    bool passt = true;
+    // The test load first: it takes over the sections of elements named differently when the
+    // file was written, so those count as the elements' own.
+    bool passt = MainModul->LoadSetting(ini, fpsWurzel, true);
     for (const QString& sektion : ini.sections())
         if (sektion.compare(fpsSektion, Qt::CaseInsensitive) != 0 && !MainModul->ConfirmExistance(fpsWurzel, sektion))
             passt = false;
-    if (passt)
-        passt = MainModul->LoadSetting(ini, fpsWurzel, true);
     if (!passt) {
         const QString cr = QStringLiteral("\r");
         QMessageBox frage(QMessageBox::Warning, SprachText("Warnung", "Warning", "Warning"),
@@ -239,6 +240,25 @@ bool TFrontplatte::SaveRunTimeOptions(const QString& F)
     }
     return true;
 }
+
+QByteArray TFrontplatte::EinstellungsStand() const
+{
+    if (!MainModul)
+        return {};
+    platform::IniFile ini;
+    MainModul->SaveSetting(ini, fpsWurzel);
+    QCryptographicHash summe(QCryptographicHash::Sha256);
+    for (const QString& sektion : ini.sections())
+        for (const QString& k : ini.keys(sektion)) {
+            const QString zeile = sektion + QLatin1Char('\n') + k + QLatin1Char('=') + ini.readString(sektion, k, {}) + QLatin1Char('\n');
+            summe.addData(QByteArrayView(reinterpret_cast<const char*>(zeile.constData()), zeile.size() * 2));
+        }
+    return summe.result();
+}
+
+void TFrontplatte::EinstellungsStandMerken() { fEinstellungsStand = EinstellungsStand(); }
+
+bool TFrontplatte::EinstellungenGeaendert() const { return EinstellungsStand() != fEinstellungsStand; }
 
 void TFrontplatte::LoadDefaults(const QString& F)
 {

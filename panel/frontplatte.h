@@ -195,6 +195,12 @@ public:
     bool SaveDefaults(const QString& F);
     bool SaveRunTimeOptions(const QString& F);
     void LoadDefaults(const QString& F);
+    // A digest of what the elements would write into a settings file now. Remembered when the
+    // project was opened or saved and at the end of a run, so a start can tell whether element
+    // settings were edited since the retained-settings file was last written.
+    QByteArray EinstellungsStand() const;
+    void EinstellungsStandMerken();
+    bool EinstellungenGeaendert() const;
     void WriteWindowOptions(platform::IniFile& ini);
     void ReadWindowOptions(const platform::IniFile& ini);
 
@@ -346,6 +352,7 @@ private:
     bool fRahmenAngewandt = false;
     QWidget* fScrollInhalt = nullptr;
     TWebLink* fWebLink = nullptr;
+    QByteArray fEinstellungsStand; // EinstellungsStand() when last remembered
 };
 
 // The one front-panel window, set by its constructor.

@@ -12,6 +12,7 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QStringList>
 
 namespace {
 
@@ -144,6 +145,11 @@ TBTSchalterBauteil::TBTSchalterBauteil(const TSchalterBauteilArt& Art) : fArt(Ar
 }
 
 QString TBTSchalterBauteil::BiboName() const { return schbtSprache(fArt.Bibo); }
+
+QStringList TBTSchalterBauteil::AltePraefixe() const
+{
+    return PraefixeAllerSprachen(fArt.Praefix[0], fArt.Praefix[1], fArt.Praefix[2]);
+}
 
 void TBTSchalterBauteil::ErsetzeEingangsnamen()
 {

@@ -48,6 +48,8 @@ public:
     void ErsetzeEingangsnamen() override;
     void ErsetzeAusgangsnamen() override;
     QString BiboName() const override;
+    // The prefix follows the language: the state kept under another language's name is found.
+    QStringList AltePraefixe() const override;
     void ZeichnePinStatus(QPainter& aCanvas) override;
     void SetFrontplattenPointer(TFrontElement* P) override;
     void ElementEinrichten(TFP_Element& E) override;

@@ -14,20 +14,27 @@
 
 #include <QDate>
 #include <QPainter>
+#include <QStringList>
 #include <cmath>
 
 namespace {
 
+// The prefixes are the same in every language: settings and retained state are filed under the
+// name. The ones of earlier versions, which followed the language, are still read.
 const TZeitSchaltuhrArt uhrWoche{"TBTWochenSchaltuhr",
                                  "TWochenSchaltuhr",
                                  {"Wochen-\rschaltuhr", "Week timer", "Timer semaine"},
+                                 "WTi",
                                  {"WSU", "WT", "TS"},
                                  18215};
 const TZeitSchaltuhrArt uhrTag{"TBTTagesSchaltuhr",
                                "TTagesSchaltuhr",
                                {"Tages-\rschaltuhr", "Day timer", "Timer journalier"},
+                               "DTi",
                                {"TSU", "DT", "TJ"},
                                18210};
+const char* const uhrStoppuhrFrueher[] = {"SU", "SW", "CH"};
+const char* const uhrWeckerFrueher[] = {"WK", "AC", "RV"};
 const TZeitSchaltuhrArt* const uhrArten[] = {&uhrWoche, &uhrTag};
 
 std::vector<TBauteilZeile> uhrZeilen()
@@ -47,6 +54,8 @@ const TElementZeile uhrElemente[] = {
 };
 
 QString uhrSprache(const char* const (&t)[3]) { return SprachText(t[0], t[1], t[2]); }
+
+QStringList uhrPraefixe(const char* const (&t)[3]) { return PraefixeAllerSprachen(t[0], t[1], t[2]); }
 
 // A clock face: a circle of Durchmesser pixels with hands and a centre dot; the alarm clock's
 // has two bells.
@@ -89,13 +98,15 @@ TBTStopUhr::TBTStopUhr()
     SetEingangsAnz(3);
     SetAusgangsAnz(2);
     FrontplattenTyp = QStringLiteral("TStopUhr");
-    Praefix = SprachText("SU", "SW", "CH");
+    Praefix = QStringLiteral("Stp");
     HelpContext = 18200;
     ErsetzeEingangsnamen();
     ErsetzeAusgangsnamen();
 }
 
 QString TBTStopUhr::BiboName() const { return SprachText("Stoppuhr", "Stop watch", "Chronomètre"); }
+
+QStringList TBTStopUhr::AltePraefixe() const { return uhrPraefixe(uhrStoppuhrFrueher); }
 
 void TBTStopUhr::ErsetzeEingangsnamen()
 {
@@ -276,7 +287,7 @@ TBTSchaltUhr::TBTSchaltUhr()
     SetEingangsAnz(1);
     SetAusgangsAnz(1);
     FrontplattenTyp = QStringLiteral("TSchaltUhr");
-    Praefix = SprachText("WK", "AC", "RV");
+    Praefix = QStringLiteral("Ti");
     HelpContext = 18205;
     WillsteTakt = true;
     Triggered = false;
@@ -285,6 +296,8 @@ TBTSchaltUhr::TBTSchaltUhr()
 }
 
 QString TBTSchaltUhr::BiboName() const { return SprachText("Wecker", "Alarm clock", "Réveil"); }
+
+QStringList TBTSchaltUhr::AltePraefixe() const { return uhrPraefixe(uhrWeckerFrueher); }
 
 void TBTSchaltUhr::ErsetzeEingangsnamen()
 {
@@ -418,13 +431,15 @@ TBTZeitSchaltuhr::TBTZeitSchaltuhr(const TZeitSchaltuhrArt& Art) : fArt(Art)
     SetEingangsAnz(0);
     SetAusgangsAnz(1);
     FrontplattenTyp = QString::fromLatin1(Art.Element);
-    Praefix = uhrSprache(Art.Praefix);
+    Praefix = QString::fromLatin1(Art.Praefix);
     HelpContext = Art.HelpContext;
     WillsteTakt = true;
     ErsetzeAusgangsnamen();
 }
 
 QString TBTZeitSchaltuhr::BiboName() const { return uhrSprache(fArt.Bibo); }
+
+QStringList TBTZeitSchaltuhr::AltePraefixe() const { return uhrPraefixe(fArt.Frueher); }
 
 void TBTZeitSchaltuhr::ErsetzeAusgangsnamen()
 {

@@ -3,7 +3,8 @@
 // and keeps its time between runs; the alarm clock raises its output once its element's alarm
 // moment has come (and keeps that between runs); the weekly and daily time switches put out the
 // state their elements derive from their programs. The alarm clock and the switches check once a
-// second, in every 20th clock pass.
+// second, in every 20th clock pass. Their prefixes ("Stp", "Ti", "WTi", "DTi") are the same in every
+// language; settings filed under the language-dependent prefixes of earlier versions are read.
 
 #include "core/grundbt.h"
 #include "panel/bedienbauteil.h"
@@ -30,6 +31,7 @@ public:
     void ErsetzeEingangsnamen() override;
     void ErsetzeAusgangsnamen() override;
     QString BiboName() const override;
+    QStringList AltePraefixe() const override;
     void SetFrontplattenPointer(TFrontElement* P) override;
     // The element's menu and hotkeys act as the inputs do.
     void ElementEinrichten(TFP_Element& E) override;
@@ -63,6 +65,7 @@ public:
     void ErsetzeEingangsnamen() override;
     void ErsetzeAusgangsnamen() override;
     QString BiboName() const override;
+    QStringList AltePraefixe() const override;
     QString HintText() const override;
     void SetFrontplattenPointer(TFrontElement* P) override;
     void ElementEinrichten(TFP_Element& E) override;
@@ -88,7 +91,8 @@ struct TZeitSchaltuhrArt {
     const char* Klasse;
     const char* Element;
     const char* Bibo[3];
-    const char* Praefix[3];
+    const char* Praefix;
+    const char* Frueher[3]; // the prefixes by language of earlier versions
     int32_t HelpContext;
 };
 
@@ -104,6 +108,7 @@ public:
     void Takt() override;
     void ErsetzeAusgangsnamen() override;
     QString BiboName() const override;
+    QStringList AltePraefixe() const override;
     void SetFrontplattenPointer(TFrontElement* P) override;
     TZeitSchaltuhr* Schaltuhr() const;
 

@@ -123,6 +123,7 @@ struct IniFile::Data {
     QString error;
     bool dirty = false;
     bool readFailed = false; // an existing file we could not read is never overwritten
+    bool nurSpeicher = false;
 
     void reindexSections()
     {
@@ -266,6 +267,8 @@ IniFile::~IniFile()
     }
 }
 
+IniFile::IniFile() : d(std::make_unique<Data>()) { d->nurSpeicher = true; }
+
 const QString& IniFile::fileName() const { return d->fileName; }
 
 QString IniFile::readString(const QString& section, const QString& key, const QString& def) const
@@ -404,7 +407,7 @@ void IniFile::deleteKey(const QString& section, const QString& key)
 
 bool IniFile::updateFile()
 {
-    if (!d->dirty)
+    if (!d->dirty || d->nurSpeicher)
         return true;
     if (d->readFailed) {
         d->error = QStringLiteral("Die Datei \"%1\" wird nicht geschrieben, weil sie nicht gelesen werden konnte.")

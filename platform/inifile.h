@@ -14,6 +14,8 @@ class IniFile {
 public:
     // Reads the file if it exists; a missing file is an empty ini.
     explicit IniFile(const QString& fileName);
+    // An ini held in memory only: it starts empty and is never written.
+    IniFile();
     ~IniFile(); // writes pending changes, like the Windows functions that write at once
     IniFile(const IniFile&) = delete;
     IniFile& operator=(const IniFile&) = delete;

@@ -132,7 +132,7 @@ QString TBTMesswertRecorder::Zeile() const
         if (i > 0)
             s += QLatin1Char(';');
         const TFormat& f = Formate[size_t(i)];
-        s += f.Options.contains(TFormatOption::Unformatted) ? GetString(i) : f.Formatiere(GetExtended(i));
+        s += f.Options.contains(TFormatOption::Unformatted) ? GetString(i) : f.FormatiereVoll(GetExtended(i));
     }
     if (Zeit || Datum) {
         const platform::LocalTime t = platform::localTime();

@@ -162,6 +162,11 @@ bool TBTSampler::LoadSample()
 bool TBTSampler::SaveSample()
 {
     const QString ziel = SampleZiel(SaveFileName);
+    QString fehler;
+    if (!SpeicherZielErlaubt(ziel, &fehler)) {
+        fehlerMelden(fehler);
+        return false;
+    }
     QSaveFile datei(ziel);
     bool ok = fTemp->flush() && fTemp->seek(0) && datei.open(QIODevice::WriteOnly);
     char puffer[samplerBlock];
@@ -182,6 +187,15 @@ bool TBTSampler::SaveSample()
                                        "Impossible d'enregistrer le fichier échantillon : ", ziel,
                                        datei.errorString()));
     return ok;
+}
+
+void TBTSampler::aufnahmeFehler()
+{
+    fUnvollstaendig = true;
+    fehlerMelden(samplerFehlerText("Aufnahme unvollständig, sie wird nicht gespeichert: ",
+                                   "Recording incomplete, it is not saved: ",
+                                   "Enregistrement incomplet, il n'est pas sauvegardé : ", fTemp->fileName(),
+                                   fTemp->errorString()));
 }
 
 void TBTSampler::SimulationStart()
@@ -232,8 +246,9 @@ void TBTSampler::Simuliere()
             const bool warAufnahme = isRecording && fStreamOffen;
             fStreamOffen = false;
             if (warAufnahme) {
-                fTemp->flush();
-                if (WillsteSpeichern)
+                if (!fUnvollstaendig && !fTemp->flush())
+                    aufnahmeFehler();
+                if (WillsteSpeichern && !fUnvollstaendig)
                     SaveSample();
             }
             isRecording = false;
@@ -241,6 +256,7 @@ void TBTSampler::Simuliere()
             fTemp->resize(0);
             fTemp->seek(0);
             fStreamOffen = true;
+            fUnvollstaendig = false;
             isRecording = true;
         } else {
             if (WillsteSpeichern)
@@ -268,9 +284,10 @@ void TBTSampler::abtasten()
     AltZeit = jetzt;
     char b[4];
     if (isRecording) {
-        for (int32_t k = 0; k < fKanalAnz; ++k) {
+        for (int32_t k = 0; k < fKanalAnz && !fUnvollstaendig; ++k) {
             samplerFloatBytes(GetExtended(samplerKanal0 + k), b);
-            fTemp->write(b, 4);
+            if (fTemp->write(b, 4) != 4)
+                aufnahmeFehler();
         }
         return;
     }

@@ -4,7 +4,9 @@
 // frames, one 4-byte little-endian float per channel, channel 1 first; it carries no channel
 // count. The working file is a private temporary file owned by the component; with "record to
 // file" a finished recording is saved to the sample file and a playback loads it first. A
-// failed save or load is reported once per run; the run goes on.
+// failed save or load, and a recording the working file could not take, is reported once per
+// run; the run goes on. An incomplete recording is not saved over the sample file, and no
+// device, pipe or folder is replaced by one.
 
 #include "core/grundbt.h"
 
@@ -66,12 +68,15 @@ private:
     void ausgaengeMelden(bool PR);
     void durchreichen();
     void abtasten();
+    // The working file refused a frame: the recording is incomplete (reported once).
+    void aufnahmeFehler();
     void fehlerMelden(const QString& Text);
 
     int32_t fKanalAnz = 4;
     std::unique_ptr<QTemporaryFile> fTemp;
     bool fStreamOffen = false; // the working file is in use by a playback or recording
     bool fGemeldet = false;    // a failure of this run has been reported
+    bool fUnvollstaendig = false; // the working file missed a frame of the recording
 };
 
 // Where a sample file is written: an absolute path as it stands; a relative or Windows name

@@ -2,6 +2,8 @@
 
 #include "platform/inifile.h"
 
+#include <QStringList>
+
 namespace {
 
 const QString flipflopKeyQ = QStringLiteral("Q");
@@ -45,11 +47,9 @@ void TBTFlipFlop::ReadFromStream(TReader& r, uint8_t Version)
     PinAnzahlPruefen(*this, static_cast<int32_t>(fEingangsNamen.size()), 2);
 }
 
-QString TBTFlipFlop::LeseSektion(const platform::IniFile& f, const QString& S) const
+QStringList TBTFlipFlop::AltePraefixe() const
 {
-    return LogikStandbyLeseSektion(f, *this, S,
-                                   {QString::fromUtf8(fPraefixe.de), QString::fromUtf8(fPraefixe.en),
-                                    QString::fromUtf8(fPraefixe.fr)});
+    return PraefixeAllerSprachen(fPraefixe.de, fPraefixe.en, fPraefixe.fr);
 }
 
 // --- TBTRSFF ---
@@ -91,7 +91,7 @@ void TBTRSFF::SaveStandby(platform::IniFile& f, const QString& S)
 
 bool TBTRSFF::LoadStandby(platform::IniFile& f, const QString& S, bool)
 {
-    Bit = f.readBool(LeseSektion(f, S), flipflopKeyQ, false);
+    Bit = f.readBool(StandbySektion(*this, S), flipflopKeyQ, false);
     return true;
 }
 
@@ -144,7 +144,7 @@ void TBTRSFFZ::SaveStandby(platform::IniFile& f, const QString& S)
 
 bool TBTRSFFZ::LoadStandby(platform::IniFile& f, const QString& S, bool)
 {
-    Bit = f.readBool(LeseSektion(f, S), flipflopKeyQ, true);
+    Bit = f.readBool(StandbySektion(*this, S), flipflopKeyQ, true);
     return true;
 }
 
@@ -227,7 +227,7 @@ void TBTRSFFF::SaveStandby(platform::IniFile& f, const QString& S)
 
 bool TBTRSFFF::LoadStandby(platform::IniFile& f, const QString& S, bool)
 {
-    const QString sektion = LeseSektion(f, S);
+    const QString sektion = StandbySektion(*this, S);
     QAlt = f.readBool(sektion, flipflopKeyQ, true);
     QFF1 = f.readBool(sektion, flipflopKeyQintern, true);
     ZeigeQ(QAlt);
@@ -312,7 +312,7 @@ void TBTJKFF::SaveStandby(platform::IniFile& f, const QString& S)
 
 bool TBTJKFF::LoadStandby(platform::IniFile& f, const QString& S, bool)
 {
-    const QString sektion = LeseSektion(f, S);
+    const QString sektion = StandbySektion(*this, S);
     QAlt = f.readBool(sektion, flipflopKeyQ, true);
     IJ1 = f.readBool(sektion, flipflopKeyJ1, false);
     IK1 = f.readBool(sektion, flipflopKeyK1, false);
@@ -360,7 +360,7 @@ void TBTDFFZ::SaveStandby(platform::IniFile& f, const QString& S)
 
 bool TBTDFFZ::LoadStandby(platform::IniFile& f, const QString& S, bool)
 {
-    Bit = f.readBool(LeseSektion(f, S), flipflopKeyQ, true);
+    Bit = f.readBool(StandbySektion(*this, S), flipflopKeyQ, true);
     return true;
 }
 
@@ -431,7 +431,7 @@ void TBTDFFF::SaveStandby(platform::IniFile& f, const QString& S)
 
 bool TBTDFFF::LoadStandby(platform::IniFile& f, const QString& S, bool)
 {
-    const QString sektion = LeseSektion(f, S);
+    const QString sektion = StandbySektion(*this, S);
     QAlt = f.readBool(sektion, flipflopKeyQ, false);
     LatchedInput = f.readBool(sektion, flipflopKeyQintern, false);
     ZeigeQ(QAlt);

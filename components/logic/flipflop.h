@@ -2,7 +2,7 @@
 // One-bit storage: RS, clocked RS, master-slave RS, JK and D, and the transparent D latch. The
 // master-slave types take their data on the rising clock edge and show it on the falling one.
 // Their state is kept in the retained-state file; the prefix (and so the section) of some types
-// depends on the language, so reading also looks under the other languages' prefixes.
+// depends on the language, so a section written under another language is taken over.
 
 #include "components/logic/logikbauteil.h"
 #include "core/passkern.h"
@@ -14,6 +14,8 @@ public:
     void ReadFromStream(TReader& r, uint8_t Version) override;
     void ErsetzeEingangsnamen() override;
     void ErsetzeAusgangsnamen() override;
+    // The prefixes of the three languages.
+    QStringList AltePraefixe() const override;
 
     // The prefixes of the three languages (German, English, French).
     struct TPraefixe {
@@ -54,10 +56,6 @@ protected:
         const TBTFlipFlop& f = t;
         t.Lauf(TKernZugriffHoch<Hoch>{f.fKernE, f.fKernA});
     }
-    // Where LoadStandby reads: the section under the current prefix, or under the prefix of
-    // another language when only that one is in the file.
-    QString LeseSektion(const platform::IniFile& f, const QString& S) const;
-
 private:
     std::vector<const char*> fEingangsNamen;
     TPraefixe fPraefixe;

@@ -7,28 +7,11 @@
 #include "base/translate.h"
 #include "base/typedstream.h"
 #include "platform/clock.h"
-#include "platform/inifile.h"
 
 #include <QPainter>
 #include <QPolygon>
 
 #include <cmath>
-
-QString LogikStandbyLeseSektion(const platform::IniFile& f, const TIOBauteil& B, const QString& S,
-                                std::initializer_list<QString> AnderePraefixe)
-{
-    const QString eigene = StandbySektion(B, S);
-    if (f.sectionExists(eigene))
-        return eigene;
-    for (const QString& p : AnderePraefixe) {
-        if (p == B.Praefix)
-            continue;
-        const QString andere = StandbySektion(S, p, B.PRIndex());
-        if (f.sectionExists(andere))
-            return andere;
-    }
-    return eigene;
-}
 
 TLogikDialog::TLogikDialog(TIOBauteil& B, TTitel Titel)
     : TBauteilDialog(B, Titel == TitelBiboName ? B.BiboName() : B.getName())

@@ -1,8 +1,7 @@
 #pragma once
 // What every logic component does the same way: edges, palette names, the property dialog with
-// its "Optionen" group, the retained-state section, and the symbol drawn over the box. Components
-// derive from TGrundBT directly and use these pieces; nothing here is virtual or allocates in
-// the pass.
+// its "Optionen" group, and the symbol drawn over the box. Components derive from TGrundBT
+// directly and use these pieces; nothing here is virtual or allocates in the pass.
 
 #include "core/bauteilhilfen.h"
 #include "base/translate.h"
@@ -14,9 +13,6 @@
 
 class QPainter;
 class TPropSheet;
-namespace platform {
-class IniFile;
-}
 
 // The level of an input in the previous pass. Each check updates it in the same pass, so an
 // edge is seen in exactly one pass. Components name the field after the input (CKAlt, E_Alt).
@@ -47,12 +43,6 @@ struct TFlanke {
         return a;
     }
 };
-
-// The section to read: the one under the component's own prefix when the file has it, else the
-// first of the other prefixes (the same component under another language) that the file has,
-// else the own one (so every key reads its default).
-QString LogikStandbyLeseSektion(const platform::IniFile& f, const TIOBauteil& B, const QString& S,
-                                std::initializer_list<QString> AnderePraefixe);
 
 // The property dialog of a logic component, captioned with its palette name or its own name.
 class TLogikDialog : public TBauteilDialog {

@@ -1,10 +1,12 @@
 #include "components/logic/speicher.h"
 #include "core/benoetigtedateien.h"
 
+#include "base/translate.h"
 #include "base/typedstream.h"
 #include "core/sharedhelpers.h"
 #include "platform/winpath.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
@@ -80,11 +82,15 @@ bool SpeicherDateiSchreiben(const QString& Pfad, const uint8_t* Daten, int32_t B
         *p++ = '\r';
         *p++ = '\n';
     }
+    if (!SpeicherZielErlaubt(Pfad, Fehler))
+        return false;
     QSaveFile f(Pfad);
     if (f.open(QIODevice::WriteOnly) && f.write(text) == text.size() && f.commit())
         return true;
     if (Fehler)
-        *Fehler = f.errorString();
+        *Fehler = SprachText("Datei kann nicht gespeichert werden: ", "File cannot be saved: ",
+                             "Impossible d'enregistrer le fichier : ") +
+                  QDir::toNativeSeparators(Pfad) + QStringLiteral(" (") + f.errorString() + QLatin1Char(')');
     return false;
 }
 

@@ -21,7 +21,8 @@ inline constexpr int32_t SpeicherMaxBytes = 65536;
 // skipped. Returns the number of bytes stored: 0 when the file cannot be opened.
 int32_t SpeicherDateiLesen(const QString& Datei, uint8_t* Daten, int32_t ByteAnz);
 // Writes ByteAnz bytes to Pfad, one line of two upper-case digits each, CRLF ended, replacing
-// the file only when all was written. On failure returns false with the reason in Fehler.
+// the file only when all was written; a device, pipe or folder at Pfad is left alone. On failure
+// returns false with a message in the user's language that names the file in Fehler.
 bool SpeicherDateiSchreiben(const QString& Pfad, const uint8_t* Daten, int32_t ByteAnz, QString* Fehler = nullptr);
 
 // What the RAM and the ROM share: content, file settings, output byte.

@@ -8,6 +8,7 @@
 #include "components/logic/logikbauteil.h"
 #include "core/bauteilhilfen.h"
 #include "core/sharedhelpers.h"
+#include "hardware/hardwaredienste.h"
 #include "platform/ansicodepage.h"
 #include "platform/winpath.h"
 
@@ -17,6 +18,7 @@
 #include <QStringDecoder>
 #include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -265,17 +267,37 @@ bool TBTFileWrite::PfadFinden()
             gefunden = DatenDatei(dateiBtName(Datei));
         if (gefunden.isEmpty())
             return false;
+        // A relative name belongs in the data folders; a full path the user chose does not.
+        if (!info.isRelative())
+            IOWarnung(getName(), SprachText("Der Ordner von \"%1\" existiert nicht. Die Bytes werden nach \"%2\" geschrieben.",
+                                            "The folder of \"%1\" does not exist. The bytes are written to \"%2\".",
+                                            "Le dossier de \"%1\" n´existe pas. Les octets sont écrits dans \"%2\".")
+                                     .arg(nativ, QDir::toNativeSeparators(gefunden)));
         Datei = gefunden;
     }
     fNativ = dateiBtNativ(Datei);
     return !fNativ.isEmpty();
 }
 
+void TBTFileWrite::fehlerMelden(const QString& Text)
+{
+    if (fGemeldet)
+        return;
+    fGemeldet = true;
+    IOWarnung(getName(), Text);
+}
+
 void TBTFileWrite::OpenFile()
 {
     CloseFile();
-    if (PfadFinden())
-        fFd = dateiBtOeffne(fNativ, O_WRONLY | O_CREAT | O_APPEND);
+    if (!PfadFinden())
+        return;
+    fFd = dateiBtOeffne(fNativ, O_WRONLY | O_CREAT | O_APPEND);
+    if (fFd < 0)
+        fehlerMelden(SprachText("Datei kann nicht geschrieben werden: ", "File cannot be written: ",
+                                "Impossible d'écrire le fichier : ") +
+                     QDir::toNativeSeparators(Datei) + QStringLiteral(" (") + QString::fromLocal8Bit(std::strerror(errno)) +
+                     QLatin1Char(')'));
 }
 
 void TBTFileWrite::NewFile()
@@ -327,6 +349,7 @@ void TBTFileWrite::Simuliere()
 
 void TBTFileWrite::Reset()
 {
+    fGemeldet = false;
     CLK_Alt = false;
     RST_Alt = true;
     RST = true;

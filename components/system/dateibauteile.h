@@ -71,7 +71,8 @@ public:
 
     // Opens Datei for appending, creating it when missing. A name whose folder does not exist
     // (a relative name among them: the working folder means nothing here) is looked for through
-    // FindDataFile and else made in the "Data" folder.
+    // FindDataFile and else made in the "Data" folder; for a full path the user is told where
+    // the bytes go. A file that cannot be opened is reported once per run.
     void OpenFile();
     void CloseFile();
     void WriteByte(uint8_t b);
@@ -86,8 +87,10 @@ public:
 
 private:
     bool PfadFinden();
+    void fehlerMelden(const QString& Text);
     int fFd = -1;
     QByteArray fNativ; // empty until worked out in this run
+    bool fGemeldet = false; // a failure of this run has been reported
 };
 
 class TBTFileReadLine : public TGrundBT {

@@ -108,6 +108,9 @@ public:
     std::vector<TDateiDialogArt> Dialoge;
     int Antwort = QMessageBox::No;
     int Fragen = 0;
+    // The question at a run start about element settings edited since the last save.
+    int EinstellungenAntwort = QMessageBox::Yes;
+    int EinstellungenFragen = 0;
 
 protected:
     void MeldungZeigen(const QString& Titel, const QString& Text, TMeldungsArt Art) override
@@ -120,6 +123,11 @@ protected:
     {
         ++Fragen;
         return Antwort;
+    }
+    int EinstellungenFrage() override
+    {
+        ++EinstellungenFragen;
+        return EinstellungenAntwort;
     }
     QString DateiWaehlen(TDateiDialogArt Art) override
     {

@@ -438,3 +438,17 @@ TEST_F(BearbeitenTest, AnOpenedProjectOffersZoomToAllObjectsAtOnce)
     ASSERT_TRUE(f.LoadProjectFile(datei, false));
     EXPECT_TRUE(zoomAlle->isEnabled());
 }
+
+TEST_F(BearbeitenTest, MacroShortcutsActWhileThePaletteSearchIsTypedIn)
+{
+    TestForm1& f = bereit();
+    bearbNeu<TBTPin>(*f.HauptSchaltung, QPoint(200, 200));
+    f.SearchBtnClick();
+    ASSERT_TRUE(f.SearchEdit->isVisible());
+    f.SearchEdit->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), f.SearchEdit);
+    QTest::keyClick(f.SearchEdit, Qt::Key_J, Qt::ControlModifier);
+    QTest::keyClick(f.SearchEdit, Qt::Key_M, Qt::ControlModifier);
+    EXPECT_EQ(f.Dialoge, (std::vector<TDateiDialogArt>{TDateiDialogArt::MakroImportieren, TDateiDialogArt::MakroSpeichern}));
+    EXPECT_TRUE(f.SearchEdit->text().isEmpty());
+}

@@ -11,16 +11,24 @@
 #include "core/platine.h"
 #include "core/segment.h"
 #include "core/ui/platinenansicht.h"
+#include "panel/elements/schaltuhren.h"
+#include "panel/elements/stopuhr.h"
+#include "panel/elements/wochenuhrdlg.h"
+#include "panel/fpsettings.h"
 #include "panel/hintbox.h"
+#include "panel/uhrenbauteile.h"
 #include "platform/inifile.h"
+#include "tests/support/whenmodal.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMessageBox>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -390,4 +398,170 @@ TEST_F(LaufTest, ClosingTheWindowDuringTheFastLoopEndsItCleanly)
     f.CloseTimerTimer();
     EXPECT_TRUE(geschlossen);
     EXPECT_EQ(f.HauptSchaltung, nullptr);
+}
+
+namespace {
+
+template <class T>
+T* laufErstes(TPlatine& s)
+{
+    for (TBauteil* b : s.BauteilListe)
+        if (auto* t = dynamic_cast<T*>(b))
+            return t;
+    return nullptr;
+}
+
+// A project of a daily time switch (and a stopwatch), saved as Datei and opened, so the
+// components have their elements on the panel.
+TBTZeitSchaltuhr& laufUhrenProjekt(TestForm1& f, const QString& Datei)
+{
+    auto* b = new TBTZeitSchaltuhr(ZeitSchaltuhrArt("TBTTagesSchaltuhr"));
+    b->verschieben(QPoint(400, 400) - b->Pos);
+    f.HauptSchaltung->BauteilAufnehmen(b);
+    laufNeu<TBTStopUhr>(*f.HauptSchaltung, QPoint(800, 400));
+    EXPECT_TRUE(f.SaveProjectFile(Datei));
+    EXPECT_TRUE(f.LoadProjectFile(Datei, false));
+    TBTZeitSchaltuhr* u = laufErstes<TBTZeitSchaltuhr>(*f.HauptSchaltung);
+    EXPECT_TRUE(u && u->Schaltuhr());
+    return *u;
+}
+
+// The program's times of day as "H:M:S+" (on) or "H:M:S-" (off).
+QStringList laufProgramm(const TBTZeitSchaltuhr* u)
+{
+    QStringList l;
+    if (u && u->Schaltuhr())
+        for (const TSchaltZeit& z : u->Schaltuhr()->Schaltzeiten)
+            l << QStringLiteral("%1:%2:%3%4").arg(z.H).arg(z.M).arg(z.S).arg(QChar(z.Einschalten ? u'+' : u'-'));
+    return l;
+}
+
+// The time switch's dialog as the user works it: a new entry at 7:30:00, then OK.
+void laufEintragImDialog(TZeitSchaltuhr& uhr)
+{
+    WhenModal<TWochenUhr_Dlg>([](TWochenUhr_Dlg* d) {
+        d->STD->setValue(7);
+        d->MIN->setValue(30);
+        d->SEK->setValue(0);
+        d->NeuBtnClick();
+        d->accept();
+    });
+    uhr.ShowDlg();
+}
+
+} // namespace
+
+TEST_F(LaufTest, ATimeSwitchProgrammedInGermanKeepsItsScheduleThroughARunInEnglishAndBack)
+{
+    TestForm1& f = bereit(false);
+    frontplatte->WillsteAutoSave = true;
+    const QString projekt = ordner.datei(QStringLiteral("Heizung.prj"));
+    TBTZeitSchaltuhr& uhr = laufUhrenProjekt(f, projekt);
+    EXPECT_EQ(uhr.Praefix, QStringLiteral("DTi"));
+    laufEintragImDialog(*uhr.Schaltuhr());
+    ASSERT_EQ(laufProgramm(&uhr), QStringList{QStringLiteral("7:30:0+")});
+    f.Speichern1Click();
+
+    for (uint8_t sprache : {uint8_t(0), uint8_t(1), uint8_t(0)}) {
+        SCOPED_TRACE(sprache);
+        SprachIndex = sprache;
+        ASSERT_TRUE(f.LoadProjectFile(projekt, false));
+        TBTZeitSchaltuhr* u = laufErstes<TBTZeitSchaltuhr>(*f.HauptSchaltung);
+        ASSERT_NE(u, nullptr);
+        EXPECT_EQ(u->Praefix, QStringLiteral("DTi"));
+        f.StartSimulation();
+        ASSERT_TRUE(SimLaeuft);
+        EXPECT_EQ(laufProgramm(u), QStringList{QStringLiteral("7:30:0+")});
+        f.SB_StopClick();
+        EXPECT_EQ(laufProgramm(u), QStringList{QStringLiteral("7:30:0+")});
+    }
+    EXPECT_EQ(f.EinstellungenFragen, 0);
+}
+
+TEST_F(LaufTest, SettingsFiledUnderTheEarlierLanguageNamesAreReadOnceThenFiledUnderTheFixedOnes)
+{
+    TestForm1& f = bereit(false);
+    frontplatte->WillsteAutoSave = true;
+    const QString projekt = ordner.datei(QStringLiteral("Alt.prj"));
+    TBTZeitSchaltuhr* uhr = &laufUhrenProjekt(f, projekt);
+    auto* stopp = laufErstes<TBTStopUhr>(*f.HauptSchaltung);
+    ASSERT_NE(stopp, nullptr);
+
+    // What the English version of earlier days wrote: its names for the two, and a switch's.
+    const QString flaeche = QStringLiteral("MainModul.") + frontplatte->MainModul->Bezeichner;
+    const QString datei = RetainedSettingsFileName(projekt);
+    {
+        platform::IniFile ini(datei);
+        ini.writeInteger(flaeche + QStringLiteral(".DT1"), QStringLiteral("ActionCount"), 1);
+        ini.writeInteger(flaeche + QStringLiteral(".DT1"), QStringLiteral("Hour1"), 6);
+        ini.writeInteger(flaeche + QStringLiteral(".DT1"), QStringLiteral("Minute1"), 15);
+        ini.writeInteger(flaeche + QStringLiteral(".DT1"), QStringLiteral("Second1"), 0);
+        ini.writeBool(flaeche + QStringLiteral(".DT1"), QStringLiteral("Action1"), true);
+        ini.writeBool(flaeche + QStringLiteral(".SW1"), QStringLiteral("Status"), true);
+        ini.writeBool(QStringLiteral("MAIN.SW1"), QStringLiteral("Running"), false);
+        ini.writeInteger(QStringLiteral("MAIN.SW1"), QStringLiteral("TimeH"), 0);
+        ini.writeInteger(QStringLiteral("MAIN.SW1"), QStringLiteral("TimeL"), int32_t(3 * TStopUhr::Frequenz()));
+        ASSERT_TRUE(ini.updateFile());
+    }
+    f.StartSimulation();
+    ASSERT_TRUE(SimLaeuft);
+    EXPECT_EQ(laufProgramm(uhr), QStringList{QStringLiteral("6:15:0+")});
+    EXPECT_EQ(stopp->A_Pin[0]->Value, 3.0L);
+    f.SB_StopClick();
+
+    platform::IniFile ini(datei);
+    EXPECT_EQ(ini.readInteger(flaeche + QStringLiteral(".DTi1"), QStringLiteral("Hour1"), 0), 6);
+    EXPECT_TRUE(ini.sectionExists(QStringLiteral("MAIN.Stp1")));
+    EXPECT_FALSE(ini.sectionExists(flaeche + QStringLiteral(".DT1")));
+    EXPECT_FALSE(ini.sectionExists(QStringLiteral("MAIN.SW1")));
+    // The stopwatch keeps nothing on the panel: the switch's section of the same old name stays.
+    EXPECT_TRUE(ini.readBool(flaeche + QStringLiteral(".SW1"), QStringLiteral("Status"), false));
+}
+
+TEST_F(LaufTest, ARunStartNeverUndoesAnEditSilently)
+{
+    TestForm1& f = bereit(false);
+    frontplatte->WillsteAutoSave = true;
+    const QString projekt = ordner.datei(QStringLiteral("Schaltuhr.prj"));
+    TBTZeitSchaltuhr& uhr = laufUhrenProjekt(f, projekt);
+    f.Dateien.push_back(projekt);
+    f.Speichernals1Click();
+    f.StartSimulation();
+    f.SB_StopClick();
+
+    // An element dialog changed, "Speichern", a start: the change stays, and nothing is asked.
+    laufEintragImDialog(*uhr.Schaltuhr());
+    f.Speichern1Click();
+    f.StartSimulation();
+    ASSERT_TRUE(SimLaeuft);
+    EXPECT_EQ(laufProgramm(&uhr), QStringList{QStringLiteral("7:30:0+")});
+    EXPECT_EQ(f.EinstellungenFragen, 0);
+    f.SB_StopClick();
+
+    // Changed and not saved: the start asks. Cancel starts nothing; keeping them keeps them.
+    uhr.Schaltuhr()->Schaltzeiten.clear();
+    f.EinstellungenAntwort = QMessageBox::Cancel;
+    f.StartSimulation();
+    EXPECT_FALSE(SimLaeuft);
+    EXPECT_EQ(f.EinstellungenFragen, 1);
+    f.EinstellungenAntwort = QMessageBox::Yes;
+    f.StartSimulation();
+    ASSERT_TRUE(SimLaeuft);
+    EXPECT_TRUE(laufProgramm(&uhr).isEmpty());
+    f.SB_StopClick();
+    EXPECT_EQ(f.EinstellungenFragen, 2);
+
+    // Asked again after another change, the saved settings may be chosen instead.
+    laufEintragImDialog(*uhr.Schaltuhr());
+    f.EinstellungenAntwort = QMessageBox::No;
+    f.StartSimulation();
+    ASSERT_TRUE(SimLaeuft);
+    EXPECT_TRUE(laufProgramm(&uhr).isEmpty());
+    f.SB_StopClick();
+    EXPECT_EQ(f.EinstellungenFragen, 3);
+
+    // A run's own changes and a stop are no edit: the next start asks nothing.
+    f.StartSimulation();
+    f.SB_StopClick();
+    EXPECT_EQ(f.EinstellungenFragen, 3);
 }

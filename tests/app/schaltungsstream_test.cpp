@@ -133,6 +133,35 @@ TEST_F(SchaltungsStreamTest, CopyAndPasteOfAMacroGivesASecondMacroWithItsOwnInsi
     EXPECT_EQ(AlsDesign(kopie->Designer)->geometry(), AlsDesign(m->Designer)->geometry());
 }
 
+TEST_F(SchaltungsStreamTest, AMacroImportedByHandFollowsTheMouseAndLandsWhereClicked)
+{
+    TestForm1& f = zeige();
+    schStreamNeu<TBTPin>(*f.HauptSchaltung, QPoint(200, 200));
+    schStreamNeu<TBTPin>(*f.HauptSchaltung, QPoint(200, 400));
+    const QString makroDatei = ordner.datei(QStringLiteral("Hand.mak"));
+    ASSERT_TRUE(f.SaveProjectFile(makroDatei));
+    f.ProjektLeeren();
+    f.AblageStream->buffer() = QByteArray("bleibt");
+
+    ASSERT_TRUE(f.ImportMacro(makroDatei, true, f.HauptSchaltung));
+    auto* m = dynamic_cast<TMakro*>(schStreamObjekte(*f.HauptSchaltung).back());
+    ASSERT_NE(m, nullptr);
+    EXPECT_TRUE(m->istMarkiert());
+    EXPECT_EQ(f.HauptSchaltung->EditMode, emPaste);
+    // Wherever the file had it, it goes where the mouse goes and stays where the user clicks.
+    const auto mitte = [&] {
+        const TRect r = m->MaxRect();
+        return QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+    };
+    const QPoint ziel(2400, 1800);
+    f.HauptSchaltung->MausBewegt(ziel);
+    f.HauptSchaltung->LinksHoch(nullptr);
+    EXPECT_EQ(f.HauptSchaltung->EditMode, emStandard);
+    EXPECT_LE((mitte() - ziel).manhattanLength(), 2 * 20) << mitte().x() << "," << mitte().y();
+    // The clipboard is not the way: what the user copied before stays.
+    EXPECT_EQ(f.AblageStream->data(), QByteArray("bleibt"));
+}
+
 TEST_F(SchaltungsStreamTest, AMacroWithoutSurfaceWritesTheDecorationOfAFreshEmptySurface)
 {
     starte();

@@ -209,6 +209,40 @@ TEST_F(FormatTest, FormatiereStringPutsThePlusOnALeadingBlank)
     EXPECT_EQ(f.FormatiereString(QStringLiteral(" 12")), QStringLiteral("[ 12]"));
 }
 
+TEST_F(FormatTest, FormatiereVollWritesWhatDoesNotFitInFull)
+{
+    struct Fall {
+        TFormatOptions options;
+        int VK;
+        int NK;
+        long double x;
+        const char* voll;
+    };
+    // What fits comes out as Formatiere writes it; what does not takes the digits it needs.
+    for (const Fall& c : {Fall{O::Fixed, 4, 2, 12.5L, " 0012,50"}, Fall{O::Fixed, 4, 2, 123456.7L, " 123456,70"},
+                          Fall{O::Fixed, 4, 2, -123456.7L, "-123456,70"},
+                          Fall{O::Fixed | O::NoZero, 4, 2, 10000, " 10000,00"}, Fall{O::Fixed, 4, 0, 99999, " 99999"},
+                          Fall{O::Float, 3, 2, 12345, " 12345 "}, Fall{O::Float, 3, 2, 2e13L, " 20000000000000"},
+                          Fall{O::Hexadecimal, 2, 0, 0x1234, "1234"}, Fall{O::Hexadecimal, 2, 0, -1, "-1"},
+                          Fall{O::Binary, 2, 0, 5, "101"}, Fall{O::Fixed, 4, 2, std::numeric_limits<long double>::infinity(), " INF"}}) {
+        TFormat f;
+        f.Options = c.options;
+        f.VK = c.VK;
+        f.NK = c.NK;
+        EXPECT_EQ(f.FormatiereVoll(c.x), QString::fromLatin1(c.voll)) << double(c.x);
+        if (!f.Formatiere(c.x).contains(QLatin1Char('>'))) {
+            EXPECT_EQ(f.FormatiereVoll(c.x), f.Formatiere(c.x)) << double(c.x);
+        }
+    }
+    TFormat f;
+    f.Options = O::Fixed;
+    f.VK = 2;
+    f.PlusAnzeigen = true;
+    f.Prefix = QStringLiteral("U=");
+    f.Suffix = QStringLiteral(" V");
+    EXPECT_EQ(f.FormatiereVoll(1234.5L), QStringLiteral("U=+1234,50 V"));
+}
+
 QByteArray formatRecord(const TFormat& f)
 {
     QByteArray data;

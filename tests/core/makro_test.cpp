@@ -349,4 +349,27 @@ TEST_F(MakroZeichnen, NotchSitsOnTheTopEdgeOrTheBottomWhenSwapped)
     }
 }
 
+TEST_F(MakroZeichnen, APinsLabelStaysInsideItsBox)
+{
+    TBTPin pin;
+    pin.Praefix.clear(); // only the label inside the body
+    for (const char* text : {"EIN", "WMWMW"}) {
+        pin.Bezeichnung = QString::fromLatin1(text);
+        zeichne([&](QPainter& p) { pin.Paint(p); });
+        const TRect& g = pin.Gehaeuse;
+        const int oben = (g.Top + g.Bottom) / 2 - 24;
+        // Ink between the edges, none beside the box on the label's rows.
+        bool innen = false, aussen = false;
+        for (int y = oben; y < oben + 30; ++y) {
+            for (int x = g.Left + 3; x < g.Right - 3; ++x)
+                innen = innen || bild.pixelColor(x, y).lightness() < 128;
+            // The input's stub leaves the left edge on its own row.
+            for (int x : {g.Left - 6, g.Left - 3, g.Right + 2, g.Right + 5})
+                aussen = aussen || (std::abs(y - pin.E_Pin[0]->Pos.y()) > 3 && bild.pixelColor(x, y) != QColor(Qt::white));
+        }
+        EXPECT_TRUE(innen) << text;
+        EXPECT_FALSE(aussen) << text;
+    }
+}
+
 } // namespace

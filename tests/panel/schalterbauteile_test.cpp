@@ -7,6 +7,7 @@
 #include "panel/elements/setliste.h"
 #include "panel/elements/tastatur.h"
 #include "panel_testsupport.h"
+#include "platform/inifile.h"
 
 #include <QFile>
 #include <QListWidget>
@@ -85,6 +86,23 @@ TEST_F(SchalterBauteile, RegisteredOnTheirPageWithPinsAndMode)
 }
 
 // Each component pressed and released, with its inputs open or driven.
+TEST_F(SchalterBauteile, APositionKeptInAnotherLanguageIsFoundAndFiledAnew)
+{
+    // A switch is "SW1" in English and "S1" in German: the position an English run left in the
+    // retained settings comes back in a German one, then stands under the German name alone.
+    SkSprache deutsch;
+    TIOBauteil& b = Neu("TBTSchalter");
+    ASSERT_EQ(Schalter(b)->Bezeichner, QStringLiteral("S1"));
+    flaeche.Bezeichner = QStringLiteral("Kessel");
+    platform::IniFile ini;
+    ini.writeBool(QStringLiteral("MainModul.Kessel.SW1"), QStringLiteral("Status"), true);
+    ASSERT_TRUE(flaeche.LoadSetting(ini, QStringLiteral("MainModul"), false));
+    EXPECT_TRUE(Schalter(b)->getStatus());
+    flaeche.SaveSetting(ini, QStringLiteral("MainModul"));
+    EXPECT_TRUE(ini.readBool(QStringLiteral("MainModul.Kessel.S1"), QStringLiteral("Status"), false));
+    EXPECT_FALSE(ini.sectionExists(QStringLiteral("MainModul.Kessel.SW1")));
+}
+
 TEST_F(SchalterBauteile, OutputsFollowTheElementAndTheInputs)
 {
     struct Fall {

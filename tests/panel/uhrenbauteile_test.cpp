@@ -10,6 +10,7 @@
 #include "panel/elements/wecker.h"
 #include "panel_testsupport.h"
 #include "platform/inifile.h"
+#include "tests/support/sprachwahl.h"
 
 #include <QTemporaryDir>
 
@@ -70,6 +71,19 @@ TEST_F(Uhren, FourComponentsOnTheClocksPageBoundToTheirElements)
     EXPECT_EQ(stopp.E_Pin[2]->Text.str(), QStringLiteral("|RST"));
     EXPECT_EQ(stopp.A_Pin[1]->Text.str(), QStringLiteral("$T"));
     EXPECT_EQ(stopp.A_Pin[0]->Text.str(), QStringLiteral("T"));
+}
+
+TEST_F(Uhren, NamesAreTheSameInEveryLanguage)
+{
+    // Settings and retained state are filed under the name, so it must not follow the language.
+    TestSprache sprache(0);
+    for (uint8_t s : {uint8_t(0), uint8_t(1), uint8_t(2)}) {
+        sprache.Setze(s);
+        EXPECT_EQ(TBTStopUhr().Praefix, QStringLiteral("Stp"));
+        EXPECT_EQ(TBTSchaltUhr().Praefix, QStringLiteral("Ti"));
+        EXPECT_EQ(TBTZeitSchaltuhr(ZeitSchaltuhrArt("TBTWochenSchaltuhr")).Praefix, QStringLiteral("WTi"));
+        EXPECT_EQ(TBTZeitSchaltuhr(ZeitSchaltuhrArt("TBTTagesSchaltuhr")).Praefix, QStringLiteral("DTi"));
+    }
 }
 
 TEST_F(Uhren, StopwatchStartStopResetFromTheInputsAndTheElement)
@@ -140,8 +154,8 @@ TEST_F(Uhren, StopwatchAndAlarmKeepTheirStateBetweenRuns)
     stopp.SaveStandby(ini, QStringLiteral("Main"));
     wecker.SaveStandby(ini, QStringLiteral("Main"));
     s.Stop();
-    EXPECT_TRUE(ini.readBool(QStringLiteral("Main.SU1"), QStringLiteral("Running"), false));
-    EXPECT_EQ(ini.readInteger(QStringLiteral("Main.SU1"), QStringLiteral("TimeL"), 0), 10 * 10'000'000);
+    EXPECT_TRUE(ini.readBool(QStringLiteral("Main.Stp1"), QStringLiteral("Running"), false));
+    EXPECT_EQ(ini.readInteger(QStringLiteral("Main.Stp1"), QStringLiteral("TimeL"), 0), 10 * 10'000'000);
 
     s.uhr.clock.advanceMs(5000); // the pause between runs is not counted
     s.Start();
@@ -155,7 +169,7 @@ TEST_F(Uhren, StopwatchAndAlarmKeepTheirStateBetweenRuns)
     EXPECT_NEAR(double(T(stopp)), 11.0, 0.011);
 
     // A damaged file's negative time counts as none.
-    ini.writeInteger(QStringLiteral("Main.SU1"), QStringLiteral("TimeH"), -1);
+    ini.writeInteger(QStringLiteral("Main.Stp1"), QStringLiteral("TimeH"), -1);
     stopp.LoadStandby(ini, QStringLiteral("Main"), false);
     EXPECT_EQ(T(stopp), 0.0L);
 }

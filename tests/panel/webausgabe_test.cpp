@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QImageReader>
 #include <QMenu>
 #include <QPainter>
@@ -86,7 +87,11 @@ protected:
         return e;
     }
     void pfade() { d.ConfirmExistance(QStringLiteral("MainModul"), {}); }
-    QString bild(const QString& name) const { return WebTempOrdner() + name + QStringLiteral(".JPG"); }
+    // The picture file of a control name, for this program's client number.
+    QString bild(const QString& name) const
+    {
+        return WebTempOrdner() + QString::number(WebClientNr) + QLatin1Char('.') + name + QStringLiteral(".JPG");
+    }
 
     PanelGlobals globals;
     QTemporaryDir daten;
@@ -126,6 +131,36 @@ TEST_F(WebAusgabeTest, PictureFilesStayOnePlainNameBelowTempFiles)
     } faelle[] = {{"1.JPG", "1.JPG"}, {"../x.JPG", ".._x.JPG"}, {"a/b\\c.JPG", "a_b_c.JPG"}};
     for (const auto& f : faelle)
         EXPECT_EQ(WebTempDatei(QString::fromLatin1(f.name)), WebTempOrdner() + QString::fromLatin1(f.datei)) << f.name;
+}
+
+TEST_F(WebAusgabeTest, TwoPublishingProgramsKeepTheirPicturesApart)
+{
+    // Two programs, each with its own client number, publish a switch of the same name; each
+    // writes and links its own picture, and the one written later leaves the first alone.
+    auto* e = neu(QStringLiteral("S1"));
+    e->resize(20, 12);
+    pfade();
+    struct Panel {
+        int32_t Nr;
+        int Stufe;
+    };
+    QStringList links;
+    for (const Panel& p : {Panel{1, 0}, Panel{2, 4}}) {
+        WebClientNr = p.Nr;
+        e->Stufe = p.Stufe;
+        e->update();
+        QStringList l;
+        e->GetWebStatus(l);
+        links << l.join(QString());
+        EXPECT_TRUE(QFile::exists(bild(QStringLiteral("MainModul.S1")))) << p.Nr;
+    }
+    EXPECT_TRUE(links[0].contains(QStringLiteral("SRC=\"\\TempFiles\\1.MainModul.S1.jpg\""))) << links[0].toStdString();
+    EXPECT_TRUE(links[1].contains(QStringLiteral("SRC=\"\\TempFiles\\2.MainModul.S1.jpg\""))) << links[1].toStdString();
+    const QImage eins(WebTempOrdner() + QStringLiteral("1.MainModul.S1.JPG"));
+    const QImage zwei(WebTempOrdner() + QStringLiteral("2.MainModul.S1.JPG"));
+    ASSERT_FALSE(eins.isNull());
+    ASSERT_FALSE(zwei.isNull());
+    EXPECT_NE(eins, zwei) << "each panel's picture shows its own switch";
 }
 
 TEST_F(WebAusgabeTest, BuildingBlocksGiveTheLinesBrowsersAndTheServerExpect)
@@ -260,7 +295,7 @@ TEST_F(WebAusgabeTest, PanelPageListsPublishedElementsOfTheTabInWebIndexOrder)
     d.GetWebContent(0, QStringLiteral("MainModul.B1"), l);
     ASSERT_GE(l.size(), 4);
     EXPECT_TRUE(l[0].startsWith(QStringLiteral("</BR><table")));
-    EXPECT_TRUE(l.contains(QStringLiteral("<meta http-equiv=\"refresh\" content=\"3\"><img src=\"/TempFiles/MainModul.B1.jpg\" "
+    EXPECT_TRUE(l.contains(QStringLiteral("<meta http-equiv=\"refresh\" content=\"3\"><img src=\"/TempFiles/7.MainModul.B1.jpg\" "
                                           "Alt=\"Hinweis B1\"> ")));
     // Nothing for a control that is not published.
     l.clear();
@@ -289,7 +324,7 @@ TEST_F(WebAusgabeTest, NestedSurfaceBringsItsCaptionHeaderBodyAndRule)
     EXPECT_EQ(l.last(), QStringLiteral("<HR>"));
     // ':' of the nested id becomes a blank in the picture file, and %20 in its address.
     EXPECT_TRUE(QFile::exists(bild(QStringLiteral("MainModul.M1 1.SW1"))));
-    EXPECT_TRUE(l.join(QString()).contains(QStringLiteral("SRC=\"\\TempFiles\\MainModul.M1%201.SW1.jpg\"")));
+    EXPECT_TRUE(l.join(QString()).contains(QStringLiteral("SRC=\"\\TempFiles\\7.MainModul.M1%201.SW1.jpg\"")));
 
     // Actions find the element inside the nested surface.
     d.DoWebAction(QStringLiteral("MainModul.M1:1.SW1"), 2);

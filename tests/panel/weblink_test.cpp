@@ -174,7 +174,7 @@ TEST_F(WebLinkClientTest, PagesHeadLinesControlsRefreshAndModes)
     l = peer.seite(QStringLiteral("0"), QStringLiteral("MainModul.A B"));
     ASSERT_FALSE(l.isEmpty());
     EXPECT_EQ(l[0], QStringLiteral("<BASEFONT SIZE=\"2\">"));
-    EXPECT_TRUE(l.join(QString()).contains(QStringLiteral("<img src=\"/TempFiles/MainModul.A%20B.jpg\"")));
+    EXPECT_TRUE(l.join(QString()).contains(QStringLiteral("<img src=\"/TempFiles/1.MainModul.A%20B.jpg\"")));
 
     // An encoded plus arrives as a blank; the next page refreshes after 5 s, once.
     fp->WebRefresh = 0;

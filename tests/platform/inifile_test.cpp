@@ -100,6 +100,20 @@ TEST_F(IniFileTest, EveryKindOfValueSurvivesTheFile)
     EXPECT_FALSE(ini.isDirty());
 }
 
+TEST_F(IniFileTest, AnIniInMemoryIsNeverWritten)
+{
+    const QString vorher = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    {
+        IniFile ini;
+        ini.writeInteger(QStringLiteral("S"), QStringLiteral("K"), 5);
+        EXPECT_EQ(ini.readInteger(QStringLiteral("S"), QStringLiteral("K"), 0), 5);
+        EXPECT_TRUE(ini.updateFile());
+    }
+    QDir::setCurrent(vorher);
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+}
+
 TEST_F(IniFileTest, NamesDifferingOnlyInCaseAreOne)
 {
     {

@@ -96,6 +96,23 @@ TEST(MesswertRecorder, LineOfChannelsAndTime)
     EXPECT_TRUE(u.warnungen.isEmpty());
 }
 
+TEST(MesswertRecorder, AValueWiderThanItsFormatIsWrittenInFull)
+{
+    RecUmgebung u;
+    const QChar trenner = DecimalSeparator;
+    DecimalSeparator = QLatin1Char('.');
+    RecAufbau a(2);
+    a.r.Zeit = false;
+    a.q.SetzeWert(0, 123456.7L);
+    a.q.SetzeWert(1, 12.5L);
+    a.s.Start();
+    a.Pass();
+    a.Puls();
+    // The default format has four digits before the point: the small value keeps it.
+    EXPECT_EQ(recDateiInhalt(a.r.Datei), QByteArray(" 123456.70; 0012.50\r\n"));
+    DecimalSeparator = trenner;
+}
+
 TEST(MesswertRecorder, UnformattedTextInAnsiAndDate)
 {
     RecUmgebung u;

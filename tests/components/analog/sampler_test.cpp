@@ -7,6 +7,7 @@
 #include "core/sharedhelpers.h"
 #include "hardware/hardwaredienste.h"
 #include "platform/winpath.h"
+#include "tests/support/sonderdateien.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,7 +17,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstring>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -282,6 +285,80 @@ TEST(Sampler, FailedLoadAndSaveReportedOncePerRun)
         EXPECT_TRUE(u.warnungen[1].contains(QStringLiteral("alt.smp")));
         EXPECT_EQ(smpInhalt(ziel), QByteArray("alt"));
     }
+}
+
+TEST(Sampler, ARecordingIsNeverSavedOverADeviceOrPipe)
+{
+    SmpUmgebung u;
+    const std::vector<TSonderDatei> knoten = SonderDateienAnlegen(u.tmp.path());
+    ASSERT_FALSE(knoten.empty());
+    for (const TSonderDatei& k : knoten) {
+        SmpAufbau a(1, 10);
+        u.warnungen.clear();
+        a.smp.WillsteSpeichern = true;
+        a.smp.SaveFileName = k.Pfad;
+        a.Aufnahme(true);
+        a.Run(true);
+        a.s.Laufe(50);
+        a.Run(false);
+        a.s.Schritt(smpMs);
+        EXPECT_TRUE(IstNochSonderdatei(k.Pfad)) << k.Art;
+        ASSERT_EQ(u.warnungen.size(), 1) << k.Art;
+        EXPECT_TRUE(u.warnungen[0].contains(k.Pfad)) << u.warnungen[0].toStdString();
+    }
+}
+
+// The working file's writes fail once the process may not make files larger than a few bytes.
+class SmpDateiGrenze {
+public:
+    explicit SmpDateiGrenze(rlim_t Bytes)
+    {
+        fSignal = std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &fAlt);
+        rlimit neu = fAlt;
+        neu.rlim_cur = Bytes;
+        ::setrlimit(RLIMIT_FSIZE, &neu);
+    }
+    ~SmpDateiGrenze()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &fAlt);
+        std::signal(SIGXFSZ, fSignal);
+    }
+
+private:
+    rlimit fAlt{};
+    void (*fSignal)(int) = nullptr;
+};
+
+TEST(Sampler, ARecordingTheWorkingFileCannotTakeIsReportedOnceAndNotSaved)
+{
+    SmpUmgebung u;
+    u.Schreibe(QStringLiteral("gut.smp"), smpFrames({{1}, {2}}));
+    SmpAufbau a(1, 1);
+    a.smp.WillsteSpeichern = true;
+    a.smp.SaveFileName = u.Daten(QStringLiteral("gut.smp"));
+    a.Aufnahme(true);
+    a.Run(true);
+    {
+        SmpDateiGrenze grenze(64);
+        // More frames than the file's write buffer holds, so the writes themselves fail.
+        a.s.Laufe(6000);
+        a.Run(false);
+        a.s.Schritt(smpMs);
+    }
+    ASSERT_EQ(u.warnungen.size(), 1);
+    EXPECT_TRUE(u.warnungen[0].contains(a.smp.TempFileName())) << u.warnungen[0].toStdString();
+    EXPECT_EQ(smpInhalt(a.smp.SaveFileName), smpFrames({{1}, {2}}));
+
+    // Only that recording: the next one is whole and saved.
+    a.s.Stop();
+    a.s.Start();
+    a.Run(true);
+    a.s.Laufe(20);
+    a.Run(false);
+    a.s.Schritt(smpMs);
+    EXPECT_EQ(u.warnungen.size(), 1);
+    EXPECT_GT(smpInhalt(a.smp.SaveFileName).size(), 8);
 }
 
 TEST(Sampler, WorkingFileIsPrivateAndGoesWithTheComponent)

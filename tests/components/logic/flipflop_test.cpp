@@ -1,5 +1,6 @@
 #include "components/logic/flipflop.h"
 
+#include "core/platine.h"
 #include "platform/inifile.h"
 #include "schaltkreis_testhelper.h"
 
@@ -241,52 +242,51 @@ TEST(FlipFlop, OpenClockInput)
     }
 }
 
-// Retained state written under one language is read under each of the others.
+// Retained state written under one language is read under each of the others: the circuit's walk
+// takes the section over to the name the flip-flop has now.
 TEST(FlipFlopStandby, SurvivesALanguageChange)
 {
     SkSprache sprache;
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
+    const auto neu = [](TPlatine& p, auto* b) {
+        p.BauteilAufnehmen(b);
+        return b;
+    };
     for (uint8_t schreibSprache = 0; schreibSprache < 3; ++schreibSprache) {
         for (uint8_t leseSprache = 0; leseSprache < 3; ++leseSprache) {
             const QString datei = dir.filePath(QStringLiteral("s%1%2_Default.set").arg(schreibSprache).arg(leseSprache));
             sprache.Setze(schreibSprache);
             {
+                TPlatine p;
                 platform::IniFile ini(datei);
-                TBTRSFFZ rsz;
-                rsz.setPRIndex(3);
-                rsz.Bit = false; // the default is True
-                rsz.SaveStandby(ini, QStringLiteral("MAIN"));
-                TBTJKFF jk;
-                jk.setPRIndex(1);
-                jk.QAlt = false;
-                jk.IJ1 = true;
-                jk.SaveStandby(ini, QStringLiteral("MAIN"));
-                TBTDFFF df;
-                df.setPRIndex(2);
-                df.QAlt = true;
-                df.LatchedInput = true;
-                df.SaveStandby(ini, QStringLiteral("MAIN"));
+                neu(p, new TBTRSFFZ)->Bit = false; // the default is True
+                auto* jk = neu(p, new TBTJKFF);
+                jk->QAlt = false;
+                jk->IJ1 = true;
+                auto* df = neu(p, new TBTDFFF);
+                df->QAlt = true;
+                df->LatchedInput = true;
+                p.SaveStandby(ini);
             }
             sprache.Setze(leseSprache);
+            TPlatine p;
             platform::IniFile ini(datei);
-            TBTRSFFZ rsz;
-            rsz.setPRIndex(3);
-            rsz.LoadStandby(ini, QStringLiteral("MAIN"), false);
-            EXPECT_FALSE(rsz.Bit) << int(schreibSprache) << "->" << int(leseSprache);
-            TBTJKFF jk;
-            jk.setPRIndex(1);
-            jk.LoadStandby(ini, QStringLiteral("MAIN"), false);
-            EXPECT_FALSE(jk.QAlt);
-            EXPECT_TRUE(jk.IJ1);
-            EXPECT_FALSE(jk.IK1);
-            EXPECT_FALSE(Schaltkreis::Pegel(jk, 1)); // master-slave types show the loaded Q at once
-            TBTDFFF df;
-            df.setPRIndex(2);
-            df.LoadStandby(ini, QStringLiteral("MAIN"), false);
-            EXPECT_TRUE(df.QAlt) << int(schreibSprache) << "->" << int(leseSprache);
-            EXPECT_TRUE(df.LatchedInput);
-            EXPECT_TRUE(Schaltkreis::Pegel(df, 1));
+            auto* rsz = neu(p, new TBTRSFFZ);
+            auto* jk = neu(p, new TBTJKFF);
+            auto* df = neu(p, new TBTDFFF);
+            p.LoadStandby(ini, false);
+            EXPECT_FALSE(rsz->Bit) << int(schreibSprache) << "->" << int(leseSprache);
+            EXPECT_FALSE(jk->QAlt);
+            EXPECT_TRUE(jk->IJ1);
+            EXPECT_FALSE(jk->IK1);
+            EXPECT_FALSE(Schaltkreis::Pegel(*jk, 1)); // master-slave types show the loaded Q at once
+            EXPECT_TRUE(df->QAlt) << int(schreibSprache) << "->" << int(leseSprache);
+            EXPECT_TRUE(df->LatchedInput);
+            EXPECT_TRUE(Schaltkreis::Pegel(*df, 1));
+            // Taken over: filed under the name of the language read in from now on.
+            EXPECT_TRUE(ini.sectionExists(StandbySektion(*rsz, QStringLiteral("MAIN"))));
+            EXPECT_EQ(ini.sections().size(), 3);
         }
     }
 }

@@ -5,6 +5,8 @@
 #include "tests/components/logic/logik2_testhelper.h"
 #include "tests/components/logic/schaltkreis_testhelper.h"
 #include "tests/fuzz/korpus_testhelper.h"
+#include "tests/support/sonderdateien.h"
+#include "tests/support/sprachwahl.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -349,6 +351,29 @@ TEST(SpeicherDatei, SaveThenLoadGivesTheSameBytesAndCrlfLines)
     QString fehler;
     EXPECT_FALSE(SpeicherDateiSchreiben(d.filePath(QStringLiteral("fehlt/x.hex")), a.data(), 256, &fehler));
     EXPECT_FALSE(fehler.isEmpty());
+}
+
+TEST(SpeicherDatei, ADeviceOrPipeIsRefusedAndLeftAsItWas)
+{
+    TestSprache englisch(1);
+    QTemporaryDir d;
+    std::array<uint8_t, 256> a{};
+    const std::vector<TSonderDatei> knoten = SonderDateienAnlegen(d.path());
+    ASSERT_FALSE(knoten.empty());
+    for (const TSonderDatei& k : knoten) {
+        QString fehler;
+        EXPECT_FALSE(SpeicherDateiSchreiben(k.Pfad, a.data(), 256, &fehler)) << k.Art;
+        EXPECT_TRUE(IstNochSonderdatei(k.Pfad)) << k.Art;
+        EXPECT_TRUE(fehler.contains(k.Pfad)) << fehler.toStdString();
+        EXPECT_TRUE(fehler.contains(QStringLiteral("not a regular file"))) << fehler.toStdString();
+    }
+    // A folder is no target either; a failed save names its file.
+    QString fehler;
+    EXPECT_FALSE(SpeicherDateiSchreiben(d.path(), a.data(), 256, &fehler));
+    EXPECT_TRUE(fehler.contains(QDir::toNativeSeparators(d.path())));
+    const QString fehlt = d.filePath(QStringLiteral("fehlt/x.hex"));
+    EXPECT_FALSE(SpeicherDateiSchreiben(fehlt, a.data(), 256, &fehler));
+    EXPECT_TRUE(fehler.startsWith(QStringLiteral("File cannot be saved: ") + fehlt)) << fehler.toStdString();
 }
 
 TEST(SpeicherDatei, AutoLoadAtResetReadsTheUsedSize)

@@ -3,8 +3,10 @@
 #include "components/system/systemregister.h"
 #include "core/biboseiten.h"
 #include "core/sharedhelpers.h"
+#include "hardware/hardwaredienste.h"
 #include "platform/winpath.h"
 #include "tests/components/logic/schaltkreis_testhelper.h"
+#include "tests/support/sprachwahl.h"
 
 #include <QDir>
 #include <QFile>
@@ -196,6 +198,48 @@ TEST_F(DateiBtTest, WriterDefaultGoesIntoTheDataFolder)
     s.Stop();
     EXPECT_EQ(w.Datei, DatenOrdner() + QStringLiteral("BYTES.TXT"));
     EXPECT_EQ(lies(w.Datei), QByteArray("\x01"));
+}
+
+TEST_F(DateiBtTest, WriterSaysWhereTheBytesGoAndWhenTheyCannot)
+{
+    TestSprache englisch(1);
+    QStringList warnungen;
+    HardwareDienste().Warnung = [&](const QString&, const QString& t) { warnungen << t; };
+    Schaltkreis s;
+    auto& q = s.Quelle(10);
+    auto& w = s.Neu<TBTFileWrite>();
+    for (int32_t i = 0; i < 10; ++i)
+        Schaltkreis::Verbinde(q, i, w, i);
+    auto zweiBytes = [&] {
+        s.Start();
+        for (int n = 0; n < 2; ++n) {
+            q.Setze(8, false);
+            s.Pass();
+            q.Setze(0, true);
+            q.Setze(9, true);
+            q.Setze(8, true);
+            s.Pass();
+        }
+        s.Stop();
+    };
+    // A full path into a folder that is not there: the data folder takes the bytes, and says so.
+    const QString fehlt = dir.filePath(QStringLiteral("fehlt/werte.bin"));
+    w.Datei = fehlt;
+    zweiBytes();
+    EXPECT_EQ(w.Datei, DatenOrdner() + QStringLiteral("werte.bin"));
+    EXPECT_EQ(lies(w.Datei), QByteArray("\x01\x01"));
+    ASSERT_EQ(warnungen.size(), 1);
+    EXPECT_EQ(warnungen[0], QStringLiteral("The folder of \"%1\" does not exist. The bytes are written to \"%2\".")
+                                .arg(fehlt, w.Datei));
+
+    // A file that cannot be opened: once per run.
+    warnungen.clear();
+    w.Datei = dir.path();
+    zweiBytes();
+    zweiBytes();
+    ASSERT_EQ(warnungen.size(), 2);
+    EXPECT_TRUE(warnungen[0].startsWith(QStringLiteral("File cannot be written: ") + dir.path())) << warnungen[0].toStdString();
+    HardwareDienste().Warnung = nullptr;
 }
 
 TEST(DateiZeilen, ByteOrderMarksLineBreaksAndCodePage)

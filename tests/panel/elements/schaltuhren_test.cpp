@@ -30,8 +30,8 @@ protected:
     {
         woche.Schaltzeiten = {suEintrag(2, 8, 0, 0, true), suEintrag(6, 18, 0, 0, false)};
         tag.Schaltzeiten = {suEintrag(0, 8, 0, 0, true), suEintrag(0, 17, 0, 0, false)};
-        woche.Bezeichner = QStringLiteral("WSU1");
-        tag.Bezeichner = QStringLiteral("TSU1");
+        woche.Bezeichner = QStringLiteral("WTi1");
+        tag.Bezeichner = QStringLiteral("DTi1");
     }
     void um(int t, int h, int m, int s) { UhrBerlin(uhr.clock, 2026, 1, t, h, m, s); }
     // Monitoring once a second for n seconds; the states after each call.
@@ -197,15 +197,15 @@ TEST_F(Schaltuhren, SettingsKeepTheProgramAndRefuseWhatNoClockShows)
     platform::IniFile ini(dir.filePath(QStringLiteral("x.est")));
     woche.SaveSetting(ini, QStringLiteral("FP"));
     tag.SaveSetting(ini, QStringLiteral("FP"));
-    EXPECT_EQ(ini.readInteger(QStringLiteral("FP.WSU1"), QStringLiteral("Day2"), 0), 6);
-    EXPECT_FALSE(ini.valueExists(QStringLiteral("FP.TSU1"), QStringLiteral("Day1")));
+    EXPECT_EQ(ini.readInteger(QStringLiteral("FP.WTi1"), QStringLiteral("Day2"), 0), 6);
+    EXPECT_FALSE(ini.valueExists(QStringLiteral("FP.DTi1"), QStringLiteral("Day1")));
     EXPECT_TRUE(woche.LoadSetting(ini, QStringLiteral("FP"), true));
     EXPECT_TRUE(tag.LoadSetting(ini, QStringLiteral("FP"), true));
 
     TWochenSchaltuhr neu;
     neu.Bezeichner = woche.Bezeichner;
     // Stored order is kept on loading (no sorting).
-    ini.writeInteger(QStringLiteral("FP.WSU1"), QStringLiteral("Day1"), 7);
+    ini.writeInteger(QStringLiteral("FP.WTi1"), QStringLiteral("Day1"), 7);
     ASSERT_TRUE(neu.LoadSetting(ini, QStringLiteral("FP"), false));
     ASSERT_EQ(neu.Schaltzeiten.size(), 2u);
     EXPECT_EQ(neu.Schaltzeiten[0].Day, 7);
@@ -216,15 +216,15 @@ TEST_F(Schaltuhren, SettingsKeepTheProgramAndRefuseWhatNoClockShows)
         QTemporaryDir d2;
         platform::IniFile f(d2.filePath(QStringLiteral("y.est")));
         woche.SaveSetting(f, QStringLiteral("FP"));
-        f.writeInteger(QStringLiteral("FP.WSU1"), QString::fromLatin1(key), wert);
+        f.writeInteger(QStringLiteral("FP.WTi1"), QString::fromLatin1(key), wert);
         EXPECT_FALSE(neu.LoadSetting(f, QStringLiteral("FP"), false)) << key;
         EXPECT_EQ(neu.Schaltzeiten[0].Day, 7) << key << ": the program stays";
     }
-    ini.writeInteger(QStringLiteral("FP.WSU1"), QStringLiteral("ActionCount"), 10001);
+    ini.writeInteger(QStringLiteral("FP.WTi1"), QStringLiteral("ActionCount"), 10001);
     EXPECT_FALSE(neu.LoadSetting(ini, QStringLiteral("FP"), true));
     EXPECT_FALSE(neu.LoadSetting(ini, QStringLiteral("FP"), false));
     EXPECT_EQ(neu.Schaltzeiten.size(), 2u);
-    ini.writeInteger(QStringLiteral("FP.WSU1"), QStringLiteral("ActionCount"), 3);
+    ini.writeInteger(QStringLiteral("FP.WTi1"), QStringLiteral("ActionCount"), 3);
     EXPECT_FALSE(neu.LoadSetting(ini, QStringLiteral("FP"), true)) << "entry 3 has no keys";
 }
 

@@ -118,7 +118,7 @@ TEST(Wecker, SettingsKeepTheAlarmAndRefuseWhatNoClockShows)
     QTemporaryDir dir;
     platform::IniFile ini(dir.filePath(QStringLiteral("x.est")));
     TSchaltUhr w;
-    w.Bezeichner = QStringLiteral("WK1");
+    w.Bezeichner = QStringLiteral("Ti1");
     w.SetAlarmZeit(23, 59, 58);
     w.WTag = 7;
     EXPECT_FALSE(w.LoadSetting(ini, QStringLiteral("FP"), true));
@@ -133,7 +133,7 @@ TEST(Wecker, SettingsKeepTheAlarmAndRefuseWhatNoClockShows)
         QTemporaryDir d2;
         platform::IniFile f(d2.filePath(QStringLiteral("y.est")));
         w.SaveSetting(f, QStringLiteral("FP"));
-        f.writeInteger(QStringLiteral("FP.WK1"), QString::fromLatin1(key), wert);
+        f.writeInteger(QStringLiteral("FP.Ti1"), QString::fromLatin1(key), wert);
         EXPECT_FALSE(neu.LoadSetting(f, QStringLiteral("FP"), false)) << key << wert;
         EXPECT_EQ(neu.AlarmSekunde(), 86398) << "the alarm keeps its time";
         EXPECT_EQ(neu.WTag, 7);

@@ -532,9 +532,9 @@ TEST_F(FPGrafWeb, PictureMapHasTheToolbarOnlyWhileItShows)
     QStringList l;
     g->GetWebActions(l);
     ASSERT_GE(l.size(), 3);
-    EXPECT_EQ(l.first(), QStringLiteral("<IMG BORDER=\"0\" SRC=\"\\TempFiles\\MainModul.G1.jpg\" Alt=\"Y(t)-Schreiber\" "
-                                        "usemap=\"#MainModul.G1\">"));
-    EXPECT_EQ(l[1], QStringLiteral("<map name=\"MainModul.G1\">"));
+    EXPECT_EQ(l.first(), QStringLiteral("<IMG BORDER=\"0\" SRC=\"\\TempFiles\\7.MainModul.G1.jpg\" Alt=\"Y(t)-Schreiber\" "
+                                        "usemap=\"#7.MainModul.G1\">"));
+    EXPECT_EQ(l[1], QStringLiteral("<map name=\"7.MainModul.G1\">"));
     EXPECT_EQ(l.last(), QStringLiteral("</map>"));
     EXPECT_EQ(codes(l), QList<int>({6, 7, 13, 4, 5, 3, 11, 10, 9, 14, 15, 16, 1}));
     // The start button's area lies where the button is, with its hint.
@@ -546,7 +546,7 @@ TEST_F(FPGrafWeb, PictureMapHasTheToolbarOnlyWhileItShows)
     QStringList status;
     g->GetWebStatus(status);
     EXPECT_EQ(status, l);
-    EXPECT_TRUE(QFile::exists(WebTempOrdner() + QStringLiteral("MainModul.G1.JPG")));
+    EXPECT_TRUE(QFile::exists(WebTempOrdner() + QStringLiteral("7.MainModul.G1.JPG")));
 
     g->ToolBtnClick();
     l.clear();
@@ -587,7 +587,7 @@ TEST_F(FPGrafWeb, ButtonCodesActLikeTheToolbar)
     EXPECT_TRUE(g->fBedienteilSichtbar);
 
     aktion(1);
-    EXPECT_TRUE(QFile::exists(WebTempOrdner() + QStringLiteral("MainModul.G1.JPG")));
+    EXPECT_TRUE(QFile::exists(WebTempOrdner() + QStringLiteral("7.MainModul.G1.JPG")));
 
     g->fWebPublished = false;
     aktion(6);
