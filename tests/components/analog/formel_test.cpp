@@ -264,50 +264,50 @@ private:
     int32_t n = 1;
 };
 
-TEST(Formel, CompiledFormAgreesWithTheTextEvaluator)
-{
-    FormelGenerator g(20261213);
+// Formeln random formulas, each with several input sets (kept programs, sign changes and new
+// recordings), against the text evaluator. Counts the compiled ones, and those among them that
+// read inputs with digits after their names.
+struct FormelZaehlung {
     int programme = 0;
-    for (int i = 0; i < 100000; ++i) {
+    int mitAnschluss = 0;
+};
+
+FormelZaehlung formelVergleichen(FormelGenerator& g, int Formeln)
+{
+    FormelZaehlung z;
+    for (int i = 0; i < Formeln; ++i) {
         const int32_t n = g.Zahl(1, 16);
         const std::string formel = g.Formel(n);
         TFormelProgramm p(formel, n);
-        programme += p.Art() == TFormelProgramm::TArt::Programm;
-        // Several input sets per formula: kept programs, sign changes and new recordings.
+        const bool programm = p.Art() == TFormelProgramm::TArt::Programm;
+        z.programme += programm;
+        z.mitAnschluss += programm && p.Anschluesse() > 0;
         for (int r = 0; r < 3; ++r) {
             long double e[16];
             for (int32_t k = 0; k < n; ++k)
                 e[k] = g.Wert();
             const long double ref = formelReferenz(p, e, n);
             const long double ist = p.Auswerten(e);
-            ASSERT_TRUE(formelGleich(ist, ref)) << formel << " run " << r << ": " << double(ist) << " vs " << double(ref)
+            EXPECT_TRUE(formelGleich(ist, ref)) << formel << " run " << r << ": " << double(ist) << " vs " << double(ref)
                                                 << "\n" << p.Eingesetzt(e);
+            if (!formelGleich(ist, ref))
+                return z;
         }
     }
+    return z;
+}
+
+TEST(Formel, CompiledFormAgreesWithTheTextEvaluator)
+{
+    FormelGenerator g(20261213);
     // Literals such as 1.5E3 hold input names once there are enough inputs: those stay text.
-    EXPECT_GT(programme, 50000);
+    EXPECT_GT(formelVergleichen(g, 100000).programme, 50000);
 }
 
 TEST(Formel, InputNamesFollowedByDigitsAreCompiledWithTheTextsResults)
 {
     FormelGenerator g(76, true);
-    int mitAnschluss = 0;
-    for (int i = 0; i < 10000; ++i) {
-        const int32_t n = g.Zahl(1, 16);
-        const std::string formel = g.Formel(n);
-        TFormelProgramm p(formel, n);
-        mitAnschluss += p.Art() == TFormelProgramm::TArt::Programm && p.Anschluesse() > 0;
-        for (int r = 0; r < 3; ++r) {
-            long double e[16];
-            for (int32_t k = 0; k < n; ++k)
-                e[k] = g.Wert();
-            const long double ref = formelReferenz(p, e, n);
-            const long double ist = p.Auswerten(e);
-            ASSERT_TRUE(formelGleich(ist, ref)) << formel << " run " << r << ": " << double(ist) << " vs " << double(ref)
-                                                << "\n" << p.Eingesetzt(e);
-        }
-    }
-    EXPECT_GT(mitAnschluss, 3000);
+    EXPECT_GT(formelVergleichen(g, 10000).mitAnschluss, 3000);
     // A long chain of them (bench/analog_bench.cpp times it).
     std::string lang = "E01";
     while (lang.size() < 2000)
