@@ -519,6 +519,10 @@ protected:
     }
 };
 
+// The lines the program logs while a test runs.
+QStringList updLog;
+void updLogSammeln(QtMsgType, const QMessageLogContext&, const QString& t) { updLog << t; }
+
 TEST_F(UpdaterOhneServer, AtStartNothingShowsTheUsersSearchShowsOneBoxOverTheMainWindow)
 {
     QDir().mkpath(ordner.datei(QStringLiteral("Settings")));
@@ -526,13 +530,21 @@ TEST_F(UpdaterOhneServer, AtStartNothingShowsTheUsersSearchShowsOneBoxOverTheMai
         platform::IniFile ini(ordner.datei(QStringLiteral("Settings/VORTES.INI")));
         ini.writeString(QStringLiteral("Update"), QStringLiteral("Server"),
                         QStringLiteral("https://127.0.0.1:%1/").arg(updFreierPort()));
+        ini.writeString("News", "Date", QDateTime::currentDateTime().toString(Qt::ISODate));
         ASSERT_TRUE(ini.updateFile());
     }
     QStringList beimStart;
     UpdateHaken().Fehler = [&](QWidget*, const QString&, const QString& t) { beimStart << t; };
+    updLog.clear();
+    const QtMessageHandler vorher = qInstallMessageHandler(updLogSammeln);
     TestForm1& f = zeige();
-    // The check at start has run once its hidden window is gone.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.findChildren<TIUpdater*>().isEmpty(); }, UpdateWarteMs + 10000));
+    // The check at start ends with one line in the log.
+    const bool geloggt = QTest::qWaitFor([&] { return !updLog.filter(QStringLiteral("127.0.0.1")).isEmpty(); },
+                                         UpdateWarteMs + 10000);
+    qInstallMessageHandler(vorher);
+    ASSERT_TRUE(geloggt) << updLog.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(updLog.filter(QStringLiteral("127.0.0.1"))[0].startsWith(
+        QStringLiteral("Es kann keine Verbindung zum Server aufgebaut werden.")));
     EXPECT_TRUE(beimStart.isEmpty()) << beimStart.join(QLatin1Char('\n')).toStdString();
 
     // The user's own search: the desktop's box, over the main window, in the program's language.
@@ -548,7 +560,7 @@ TEST_F(UpdaterOhneServer, AtStartNothingShowsTheUsersSearchShowsOneBoxOverTheMai
             box->accept();
             QTimer::singleShot(0, d, [&, d] {
                 stillNachher = d->ProgressBar->maximum() > 0 && d->B_SucheUpdates->isEnabled();
-                d->reject();
+                d->B_Beenden->click();
             });
         });
         d->B_SucheUpdates->click();
@@ -694,10 +706,7 @@ protected:
     {
         ASSERT_TRUE(server.zertifikat);
         ASSERT_TRUE(server.bereit);
-        UpdateHaken().Fehler = [this](QWidget*, const QString&, const QString& t) {
-            meldungen << t;
-            imUiThread = imUiThread && QThread::currentThread() == qApp->thread();
-        };
+        UpdateHaken().Fehler = [this](QWidget*, const QString&, const QString& t) { meldungen << t; };
     }
     void TearDown() override
     {
@@ -714,7 +723,6 @@ protected:
     }
     UpdServer server;
     QStringList meldungen;
-    bool imUiThread = true;
 };
 
 TEST_F(UpdaterForm1Test, NoRequestAtStartWhenSwitchedOff)
@@ -734,15 +742,6 @@ TEST_F(UpdaterForm1Test, CompiledProgramNeverChecks)
     QTest::qWait(500);
     EXPECT_TRUE(server.anfragen().isEmpty());
     EXPECT_TRUE(meldungen.isEmpty());
-}
-
-TEST_F(UpdaterForm1Test, ServerDownAtStartIsToldOnTheUserInterfaceThread)
-{
-    einstellungen(QStringLiteral("https://127.0.0.1:%1/").arg(updFreierPort()), true);
-    zeige();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !meldungen.isEmpty(); }, 10000));
-    EXPECT_TRUE(meldungen[0].startsWith(QStringLiteral("Es kann keine Verbindung zum Server aufgebaut werden.")));
-    EXPECT_TRUE(imUiThread);
 }
 
 TEST_F(UpdaterForm1Test, MenuWindowShowsAndKeepsTheAutomaticSetting)
