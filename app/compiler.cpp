@@ -120,6 +120,34 @@ QString CompilerProgrammName(const QString& ProjektDatei)
     return name.isEmpty() ? QStringLiteral("compilation") : name;
 }
 
+QString CompilerNamensFehler(const QString& Name)
+{
+    if (Name.isEmpty())
+        return SprachText("Bitte einen Namen für das Programm eingeben.", "Please enter a name for the program.",
+                          "Veuillez saisir un nom pour le programme.");
+    const QString klein = Name.toLower();
+    if (klein == QLatin1String("tessel40") || klein == QLatin1String("tessel40.exe"))
+        return SprachText("Unter dem Namen \"%1\" startet das Programm als Editor, nicht als eigenständiges Programm.",
+                          "Under the name \"%1\" the program starts as the editor, not as a stand-alone program.",
+                          "Sous le nom « %1 » le programme démarre comme éditeur, pas comme programme autonome.")
+            .arg(Name);
+    // One file in the target folder, started by name: no folder parts, no hidden file, nothing a
+    // shell or a command line would take for an option.
+    bool erlaubt = Name.front().isLetterOrNumber();
+    for (const QChar c : Name)
+        erlaubt = erlaubt && (c.isLetterOrNumber() || c == QLatin1Char(' ') || c == QLatin1Char('_') ||
+                              c == QLatin1Char('-') || c == QLatin1Char('.'));
+    if (erlaubt)
+        return {};
+    return SprachText("Der Programmname \"%1\" ist nicht erlaubt. Erlaubt sind Buchstaben, Ziffern, Leerzeichen "
+                      "und die Zeichen _ - . ; am Anfang steht ein Buchstabe oder eine Ziffer.",
+                      "The program name \"%1\" is not allowed. Allowed are letters, digits, blanks and the "
+                      "characters _ - . ; it begins with a letter or a digit.",
+                      "Le nom de programme « %1 » n'est pas autorisé. Sont autorisés les lettres, les chiffres, "
+                      "les espaces et les caractères _ - . ; il commence par une lettre ou un chiffre.")
+        .arg(Name);
+}
+
 QString CompilerZielPfad(const QString& Ordner, const QString& Vorschlag)
 {
     QString pfad = QDir::fromNativeSeparators(Ordner);
@@ -213,11 +241,18 @@ int CompileProject(const TCompilerAuftrag& A, const QString& ZielOrdner, const Q
         }
     }
 
-    // The hardware settings, written anew from the main circuit.
+    // The hardware settings, written anew from the main circuit; a project without hardware has
+    // none, and an old file of an earlier compile goes.
     if (A.Projekt) {
         const QString ini = platform::resolveWinPath(F, QStringLiteral("Settings\\HARDWARE.INI"));
-        zaehle(compilerSchrittLogged(QStringLiteral("HARDWARE.INI"), P,
-                                     [&] { return SchreibeHardwareIni(A.Projekt->Haupt(), ini); }));
+        P.Neu(QStringLiteral("hardware.ini ... "));
+        const int32_t treiber = SchreibeHardwareIni(A.Projekt->Haupt(), ini);
+        P.Anhaengen(treiber > 0    ? QStringLiteral("OK")
+                    : treiber == 0 ? SprachText("keine Hardware im Projekt, keine Datei",
+                                                "no hardware in the project, no file",
+                                                "pas de matériel dans le projet, pas de fichier")
+                                   : compilerFehlerText());
+        zaehle(treiber >= 0);
     }
 
     // The panel's retained settings, for a panel that keeps them itself.

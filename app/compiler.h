@@ -40,6 +40,10 @@ struct TCompilerAuftrag {
 // file gives "compilation_"), and the program's name ("compilation" without a file).
 QString CompilerOrdnerVorschlag(const QString& ProjektDatei);
 QString CompilerProgrammName(const QString& ProjektDatei);
+// Why the compiler refuses a program name (in the current language), empty when it takes it:
+// letters, digits, blanks, "_", "-" and ".", beginning with a letter or a digit, and not the
+// editor's own name (under which the copy would start as the editor).
+QString CompilerNamensFehler(const QString& Name);
 // Folder + proposal + "/": only the part this program adds is lower-cased, since a Linux path
 // is case-sensitive.
 QString CompilerZielPfad(const QString& Ordner, const QString& Vorschlag);

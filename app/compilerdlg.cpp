@@ -164,14 +164,21 @@ bool TCompiler::Kompiliere(bool StartenDanach)
     Protokoll.Leeren();
     QString pfad = QDir::fromNativeSeparators(CompilePath->text().trimmed());
     const QString name = FileEdit->text().trimmed();
-    const auto nichtErstellt = [&] {
-        Protokoll.Neu(pfad + SprachText(" ... *** NICHT ERSTELLT ***", " ... *** NOT CREATED ***", " ... *** NON CREE ***"));
+    const QString titel = SprachIndex == 2 ? QStringLiteral("Compilateur") : QStringLiteral("Compiler");
+    const auto nichtErstellt = [&](const QString& Was) {
+        Protokoll.Neu(Was + SprachText(" ... *** NICHT ERSTELLT ***", " ... *** NOT CREATED ***", " ... *** NON CREE ***"));
         return false;
     };
-    // A name is one file in the folder: no folder parts, never "." or "..".
-    if (pfad.isEmpty() || name.isEmpty() || name.contains(QLatin1Char('/')) || name == QLatin1String(".") ||
-        name == QLatin1String(".."))
-        return nichtErstellt();
+    if (pfad.isEmpty())
+        return nichtErstellt(pfad);
+    // The name is said to be the reason, with what a name may hold.
+    if (const QString warum = CompilerNamensFehler(name); !warum.isEmpty()) {
+        nichtErstellt(name);
+        Protokoll.Neu(warum);
+        if (FehlerBox)
+            FehlerBox(titel, warum);
+        return false;
+    }
     if (QFileInfo(pfad).isDir()) {
         const QString frage =
             SprachText("Das Zielerzeichnis existiert schon. Darin enthaltene Dateien werden überschrieben.\n"
@@ -184,11 +191,10 @@ bool TCompiler::Kompiliere(bool StartenDanach)
             return false;
     } else if (!QDir().mkpath(pfad)) {
         if (FehlerBox)
-            FehlerBox(SprachIndex == 2 ? QStringLiteral("Compilateur") : QStringLiteral("Compiler"),
-                      SprachText("Zielverzeichnis konnte nicht angelegt werden.",
-                                 "Error in creation of destination directory.",
-                                 "Erreur dans la création du dossier de destination."));
-        return nichtErstellt();
+            FehlerBox(titel, SprachText("Zielverzeichnis konnte nicht angelegt werden.",
+                                        "Error in creation of destination directory.",
+                                        "Erreur dans la création du dossier de destination."));
+        return nichtErstellt(pfad);
     }
     Protokoll.Neu(pfad + QStringLiteral(" ... OK"));
     if (!pfad.endsWith(QLatin1Char('/')))

@@ -189,15 +189,20 @@ void ReadHardwareSettings(TPlatine& Schaltung, platform::IniFile& F, int32_t& Nu
     einstHardwareWalk(Schaltung, Nummer, [&F](TIOInterface& t, const QString& s) { t.readFromIni(F, s); });
 }
 
-bool SchreibeHardwareIni(TPlatine& Haupt, const QString& Datei)
+int32_t SchreibeHardwareIni(TPlatine& Haupt, const QString& Datei)
 {
+    int32_t treiber = 0;
+    int32_t n = 1;
+    einstHardwareWalk(Haupt, n, [&treiber](TIOInterface&, const QString&) { ++treiber; });
+    if (treiber == 0)
+        return !QFileInfo::exists(Datei) || QFile::remove(Datei) ? 0 : -1;
     // Written anew, but the old file stays until the new one is complete.
     platform::IniFile ini(Datei);
     for (const QString& s : ini.sections())
         ini.eraseSection(s);
-    int32_t n = 1;
+    n = 1;
     WriteHardwareSettings(Haupt, ini, n);
-    return ini.updateFile();
+    return ini.updateFile() ? treiber : -1;
 }
 
 void LeseHardwareIni(TPlatine& Haupt, const QString& Datei)

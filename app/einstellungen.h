@@ -73,7 +73,8 @@ QString HardwareIniSection(int32_t Schaltungsnummer, const TIOBauteil& B);
 // two macros, the first holding one more, numbers 1, 2, 3 (inside the first), 4.
 void WriteHardwareSettings(TPlatine& Schaltung, platform::IniFile& F, int32_t& Nummer);
 void ReadHardwareSettings(TPlatine& Schaltung, platform::IniFile& F, int32_t& Nummer);
-// "HARDWARE.INI" of a compiled program: written from scratch (an old file is deleted first);
-// false when it could not be written.
-bool SchreibeHardwareIni(TPlatine& Haupt, const QString& Datei);
+// "HARDWARE.INI" of a compiled program: written from scratch (nothing of an old file stays).
+// Returns how many drivers it holds; a project without hardware leaves no file (0); -1 when the
+// file could not be written or an old one not removed.
+int32_t SchreibeHardwareIni(TPlatine& Haupt, const QString& Datei);
 void LeseHardwareIni(TPlatine& Haupt, const QString& Datei);

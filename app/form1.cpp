@@ -152,6 +152,9 @@ void TForm1::FormCreate()
         const QString icon = platform::resolveWinPath(ProgrammPfad, QStringLiteral("ICON.ICO"));
         if (QFileInfo::exists(icon))
             QApplication::setWindowIcon(QIcon(icon));
+        // Only the front panel is seen. The start of the run pumps messages while this window is
+        // being shown, so hiding it then would leave an empty frame on the screen.
+        setAttribute(Qt::WA_DontShowOnScreen);
     }
 
     // The title picture while the rest is made.

@@ -1,6 +1,6 @@
 // The main window's file commands: new, open, save, save as, macros, history.
 
-#include "base/translate.h"
+#include "app/apptexte.h"
 #include "app/form1.h"
 #include "app/form1befehle.h"
 #include "core/makro.h"
@@ -51,7 +51,7 @@ public:
 void TForm1::SetAktDatei(const QString& Name)
 {
     fAktDatei = Name;
-    QString titel = QStringLiteral("Tessel Vorrak 4.0");
+    QString titel = ProgrammName();
     if (!Name.isEmpty())
         titel += QStringLiteral(" - [") + Name.toLower() + QLatin1Char(']');
     setWindowTitle(titel);

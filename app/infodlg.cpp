@@ -1,5 +1,6 @@
 #include "app/infodlg.h"
 
+#include "app/apptexte.h"
 #include "app/infotext.h"
 #include "base/translate.h"
 #include "platform/clock.h"
@@ -101,6 +102,15 @@ void TInfoDlg::MachKlein(bool BigBitmap)
 
 void TInfoDlg::Anordnen()
 {
+    if (!BisteKlein && Titel->pixmap().isNull()) {
+        // No title picture ships: the program's name stands in its place.
+        QFont f = Titel->font();
+        f.setPointSize(22);
+        f.setBold(true);
+        Titel->setFont(f);
+        Titel->setAlignment(Qt::AlignCenter);
+        Titel->setText(ProgrammName());
+    }
     const int breite = BisteKlein ? width() : std::max(Titel->width(), 300);
     if (!BisteKlein && Titel->pixmap().width() > 0)
         Titel->resize(Titel->pixmap().width(), Titel->pixmap().height());

@@ -3,12 +3,14 @@
 #include "app/form1.h"
 #include "app/updatearbeiter.h"
 #include "base/publics.h"
+#include "base/sprachlocale.h"
 #include "base/translate.h"
 #include "platform/curlsession.h"
 #include "platform/inifile.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDebug>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -110,6 +112,15 @@ qint64 UpdateKiloByte(qint64 Bytes)
     return ganz;
 }
 
+QString UpdateVerbindungsText(const QString& Grund)
+{
+    QString t = updaterText("Es kann keine Verbindung zum Server aufgebaut werden.", "Can´t connect to the server.",
+                            "Impossible de se connecter au serveur.");
+    if (!Grund.isEmpty())
+        t += QStringLiteral("\n\n") + Grund;
+    return t;
+}
+
 bool UpdateIstNeuer(const QDateTime& Update, const QDateTime& Programm)
 {
     return Update.toLocalTime().date() > Programm.toLocalTime().date();
@@ -141,9 +152,8 @@ TIUpdater::TIUpdater(const TUpdateEinstellungen& E, QWidget* parent) : QDialog(p
         updaterText("Automatisch benachrichtigen", "Automatic notification", "Notification automatique"));
     cb_Auto->hide();
     ProgressBar = new QProgressBar;
-    ProgressBar->setRange(0, 0);
     ProgressBar->setTextVisible(false);
-    ProgressBar->setValue(0);
+    FortschrittRuht();
 
     auto* werte = new QGridLayout;
     werte->addWidget(Label2, 0, 0);
@@ -173,7 +183,7 @@ TIUpdater::TIUpdater(const TUpdateEinstellungen& E, QWidget* parent) : QDialog(p
     PRG_Name = UpdateHaken().ProgrammDatei.isEmpty() ? QCoreApplication::applicationFilePath()
                                                      : UpdateHaken().ProgrammDatei;
     PRG_Datum = QFileInfo(PRG_Name).lastModified();
-    L_PrgDatum->setText(QLocale().toString(PRG_Datum.date(), QLocale::ShortFormat));
+    L_PrgDatum->setText(SprachLocale().toString(PRG_Datum.date(), QLocale::ShortFormat));
     Update_Name = fE.Installer;
     fArbeiter = std::make_unique<TUpdateArbeiter>(fE.Zugang());
     if (fE.Server.isEmpty())
@@ -209,11 +219,14 @@ void TIUpdater::Status(const QString& Text, const QColor& Farbe)
 
 void TIUpdater::VerbindungsFehler(const QString& Detail)
 {
-    QString t = updaterText("Es kann keine Verbindung zum Server aufgebaut werden.", "Can´t connect to the server.",
-                            "Can´t connect to the server.");
-    if (!Detail.isEmpty())
-        t += QStringLiteral("\n\n") + Detail;
-    UpdateHaken().Fehler(this, windowTitle(), t);
+    UpdateHaken().Fehler(this, windowTitle(), UpdateVerbindungsText(Detail));
+}
+
+void TIUpdater::FortschrittRuht()
+{
+    // A range of 0 to 0 would make the bar a moving "busy" sign.
+    ProgressBar->setRange(0, 1);
+    ProgressBar->setValue(0);
 }
 
 bool TIUpdater::ServerPruefen()
@@ -258,7 +271,7 @@ void TIUpdater::B_SucheUpdatesClick()
         return;
     B_SucheUpdates->setEnabled(false);
     B_Download->setEnabled(false);
-    ProgressBar->setRange(0, 0);
+    ProgressBar->setRange(0, 0); // busy while the server is asked
     fArbeiter->Kopf(QStringLiteral("UPDATE/") + Update_Name, [this](const TUpdateAntwort& a) {
         if (!a.Ok && !a.Fehlt && !a.Abgebrochen)
             VerbindungsFehler(a.Fehler);
@@ -268,12 +281,13 @@ void TIUpdater::B_SucheUpdatesClick()
 
 void TIUpdater::SucheAnzeigen(const TUpdateAntwort& A)
 {
+    FortschrittRuht();
     const bool f = A.Ok;
     if (f) {
         Update_Size = A.Groesse;
         Update_Datum = A.Datum.isValid() ? A.Datum.toLocalTime() : QDateTime();
         L_UpdateDatum->setText(Update_Datum.isValid()
-                                   ? QLocale().toString(Update_Datum.date(), QLocale::ShortFormat)
+                                   ? SprachLocale().toString(Update_Datum.date(), QLocale::ShortFormat)
                                    : QStringLiteral("???"));
         L_UpdateSize->setText(Update_Size >= 0 ? QString::number(UpdateKiloByte(Update_Size)) + QStringLiteral(" kB")
                                                : QStringLiteral("???"));
@@ -430,7 +444,7 @@ void TIUpdater::Weitergeben(const QString& Datei)
 
 void TIUpdater::DownloadEnde()
 {
-    ProgressBar->setValue(0);
+    FortschrittRuht();
     Abbruch = false;
     B_SucheUpdates->setEnabled(true);
     B_Download->setEnabled(true);
@@ -483,8 +497,10 @@ TIUpdater* StarteAutoUpdateCheck(QWidget* Eltern, platform::IniFile& Ini, std::f
     frist->start(UpdateWarteMs);
     d->CheckForNewUpdate([d, frist, &Ini](int Flag) {
         frist->stop();
+        // At start a server out of reach is no news: one line in the log, no box. The user's own
+        // search in the window says it.
         if (Flag == -2)
-            d->VerbindungsFehler(d->LetzterFehler());
+            qInfo().noquote() << UpdateVerbindungsText(d->LetzterFehler()).replace(QStringLiteral("\n\n"), QStringLiteral(" "));
         if (Flag != 1) {
             d->deleteLater();
             return;

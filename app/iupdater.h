@@ -63,6 +63,8 @@ void UpdateHakenZuruecksetzen();
 
 // Bytes in whole kB, halves to the even number: 1536 -> 2, 2560 -> 2.
 qint64 UpdateKiloByte(qint64 Bytes);
+// The connection message, in the program's language, with the reason (Grund) below it.
+QString UpdateVerbindungsText(const QString& Grund);
 // Newer only by a later day (local time); the time of day does not count.
 bool UpdateIstNeuer(const QDateTime& Update, const QDateTime& Programm);
 // The published digest of the installer: the first word of its ".sha256" file, 64 hex digits
@@ -75,7 +77,7 @@ public:
     ~TIUpdater() override;
 
     // The silent check: the installer's size and date, then Fertig(1) for a newer installer,
-    // Fertig(0) for none, Fertig(-2) when the server could not be asked (message not shown yet).
+    // Fertig(0) for none, Fertig(-2) when the server could not be asked (LetzterFehler says why).
     void CheckForNewUpdate(std::function<void(int)> Fertig);
     // The connection message, on the user-interface thread.
     void VerbindungsFehler(const QString& Detail);
@@ -119,6 +121,8 @@ protected:
 private:
     void SucheAnzeigen(const TUpdateAntwort& A);
     void Status(const QString& Text, const QColor& Farbe);
+    // Still and empty: nothing is transferred.
+    void FortschrittRuht();
     void DownloadEnde();
     void PruefsummeDa(const TUpdateAntwort& A);
     void InstallerDa(const TUpdateAntwort& A, const QByteArray& Soll);
@@ -134,7 +138,8 @@ private:
 // The menu command: the window, modal; [Update] AutoUpdate takes its check box afterwards.
 void form1InternetUpdate(TForm1& F);
 // The silent check at the first showing: returns at once. An answer within 31 x 200 ms that
-// names a newer installer opens the window; a later one is dropped and the window freed.
+// names a newer installer opens the window; a later one is dropped and the window freed. A
+// server out of reach shows nothing (one line in the log).
 // Returns the hidden window while it waits, nullptr when no check was started.
 TIUpdater* StarteAutoUpdateCheck(QWidget* Eltern, platform::IniFile& Ini, std::function<bool()> SchliessenErlaubt,
                                  std::function<void()> ProgrammBeenden);

@@ -46,7 +46,10 @@ int main(int argc, char* argv[])
         qCritical().noquote() << text;
         QMessageBox::warning(form1, QStringLiteral("Tessel"), text);
     }
-    form1->OnGeschlossen = [] { QTimer::singleShot(0, qApp, &QCoreApplication::quit); };
+    // Once the main window has closed the program ends, without asking the other windows: a
+    // compiled program's front panel refuses to close by itself (closing it asks the main window
+    // to end the program), and quit() would give up at that refusal.
+    form1->OnGeschlossen = [] { QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); }); };
 
     form1->show();
     int ergebnis = app.exec();

@@ -1,5 +1,6 @@
 #include "app/updatearbeiter.h"
 
+#include "base/translate.h"
 #include "platform/curlsession.h"
 
 #include <QCryptographicHash>
@@ -11,7 +12,55 @@
 
 namespace {
 
-TUpdateAntwort arbeiterAntwort(const platform::HttpsResult& r)
+// Why a request failed, said in the program's language and naming the server: libcurl's own
+// texts are English and speak of sockets.
+QString arbeiterGrund(const platform::HttpsResult& r, const QString& Server)
+{
+    using platform::CurlFailure;
+    switch (r.failure) {
+    case CurlFailure::HostUnknown:
+        return SprachText("Der Server \"%1\" ist nicht bekannt. Besteht eine Verbindung zum Netz?",
+                          "The server \"%1\" is not known. Is there a network connection?",
+                          "Le serveur « %1 » est inconnu. Le réseau est-il accessible ?")
+            .arg(Server);
+    case CurlFailure::NoAnswer:
+        return SprachText("Der Server \"%1\" antwortet nicht.", "The server \"%1\" does not answer.",
+                          "Le serveur « %1 » ne répond pas.")
+            .arg(Server);
+    case CurlFailure::TimedOut:
+        return SprachText("Der Server \"%1\" hat zu lange nicht geantwortet.",
+                          "The server \"%1\" took too long to answer.",
+                          "Le serveur « %1 » a mis trop de temps à répondre.")
+            .arg(Server);
+    case CurlFailure::Secure:
+        return SprachText("Eine sichere Verbindung zum Server \"%1\" kam nicht zustande (Zertifikat).",
+                          "No secure connection to the server \"%1\" could be made (certificate).",
+                          "Aucune connexion sécurisée avec le serveur « %1 » n'a pu être établie (certificat).")
+            .arg(Server);
+    case CurlFailure::Redirect:
+        return SprachText("Der Server \"%1\" leitet auf eine Adresse um, die nicht mit https:// beginnt.",
+                          "The server \"%1\" redirects to an address that does not begin with https://.",
+                          "Le serveur « %1 » redirige vers une adresse qui ne commence pas par https://.")
+            .arg(Server);
+    case CurlFailure::None:
+        if (r.status == 401 || r.status == 403)
+            return SprachText("Der Server \"%1\" hat die Anmeldung abgewiesen.",
+                              "The server \"%1\" refused the login.", "Le serveur « %1 » a refusé la connexion.")
+                .arg(Server);
+        if (r.status != 0)
+            return SprachText("Der Server \"%1\" meldet den Fehler %2.", "The server \"%1\" reports error %2.",
+                              "Le serveur « %1 » signale l'erreur %2.")
+                .arg(Server)
+                .arg(r.status);
+        break;
+    case CurlFailure::Other: break;
+    }
+    return SprachText("Die Übertragung vom Server \"%1\" ist fehlgeschlagen.", "The transfer from the server \"%1\" failed.",
+                      "Le transfert depuis le serveur « %1 » a échoué.")
+        .arg(Server);
+}
+
+TUpdateAntwort arbeiterAntwort(const platform::HttpsResult& r, const QString& Server)
 {
     TUpdateAntwort a;
     a.Ok = r.ok;
@@ -21,7 +70,7 @@ TUpdateAntwort arbeiterAntwort(const platform::HttpsResult& r)
     a.Groesse = r.length;
     a.Datum = r.lastModified;
     if (!r.ok)
-        a.Fehler = r.message;
+        a.Fehler = arbeiterGrund(r, Server);
     return a;
 }
 
@@ -52,6 +101,8 @@ void TUpdateArbeiter::Beenden()
         fThread.join();
     fLaeuft = false;
 }
+
+QString TUpdateArbeiter::Server() const { return QUrl(fZugang.Basis).host(); }
 
 QString TUpdateArbeiter::Adresse(const QString& Pfad) const
 {
@@ -89,7 +140,7 @@ void TUpdateArbeiter::Kopf(const QString& Pfad, TFertig Fertig)
         [this, url] {
             platform::CurlSession s;
             arbeiterSitzung(s, fZugang, &fAbbruch);
-            return arbeiterAntwort(s.httpsHead(url));
+            return arbeiterAntwort(s.httpsHead(url), Server());
         },
         std::move(Fertig));
 }
@@ -102,7 +153,7 @@ void TUpdateArbeiter::Holen(const QString& Pfad, qint64 MaxBytes, TFertig Fertig
             platform::CurlSession s;
             arbeiterSitzung(s, fZugang, &fAbbruch);
             QByteArray daten;
-            TUpdateAntwort a = arbeiterAntwort(s.httpsGet(url, MaxBytes, &daten));
+            TUpdateAntwort a = arbeiterAntwort(s.httpsGet(url, MaxBytes, &daten), Server());
             if (a.Ok)
                 a.Daten = std::move(daten);
             return a;
@@ -142,7 +193,7 @@ void TUpdateArbeiter::Laden(const QString& Pfad, const QString& Ziel, qint64 Max
                 }
                 return true;
             };
-            a = arbeiterAntwort(s.httpsGet(url, MaxBytes, senke));
+            a = arbeiterAntwort(s.httpsGet(url, MaxBytes, senke), Server());
             if (schreibfehler) {
                 a.Ok = false;
                 a.Fehler = datei.errorString();

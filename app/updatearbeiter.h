@@ -27,7 +27,7 @@ struct TUpdateAntwort {
     bool Fehlt = false;       // the server has no such file (404)
     bool Abgebrochen = false; // cancelled on request
     bool ZuGross = false;     // the body went beyond its bound
-    QString Fehler;           // why it failed, for the user; never holds the login
+    QString Fehler;           // why it failed, for the user in the program's language; never holds the login
     qint64 Groesse = -1;      // announced length
     QDateTime Datum;          // the file's time (UTC), invalid when not announced
     QByteArray Daten;         // the body of Holen
@@ -55,6 +55,8 @@ public:
 
     // The full address of a path below the base.
     QString Adresse(const QString& Pfad) const;
+    // The host name of the base, as messages name the server.
+    QString Server() const;
 
 private:
     void Starten(std::function<TUpdateAntwort()> Arbeit, TFertig Fertig);

@@ -1,8 +1,9 @@
 // The analog components without time. The formula 2*E0+SIN(E1)/(E2-E3)^2: its compiled form with
 // changing inputs (of one sign pattern, and of changing signs), the text evaluator on the same
-// inputs, and a pass with unchanged inputs; items are evaluations. Every other component: 100 of
-// a kind fed by one source of changing numbers; items are component passes. Reading a correction
-// table: its record and its import; items are pairs.
+// inputs, and a pass with unchanged inputs; a long chain "E01+E01+..." of 1,000 and 8,000
+// characters; items are evaluations. Every other component: 100 of a kind fed by one source of
+// changing numbers; items are component passes. Reading a correction table: its record and its
+// import; items are pairs.
 
 #include "components/analog/analogmux.h"
 #include "components/analog/formel.h"
@@ -19,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -105,6 +107,49 @@ void FormelBenchUnveraendert(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(FormelBenchUnveraendert);
+
+// "E01+E01+..." of state.range(0) characters: each name is input 0 with the digit 1 after it,
+// which runs on into the exponent of its number text. One evaluation per item with a changing
+// input: the compiled form, and the text evaluator the same formula fell to before (its time per
+// item grows with the square of the length).
+std::string analogBenchKette(size_t Laenge)
+{
+    std::string f = "E01";
+    while (f.size() + 4 <= Laenge)
+        f += "+E01";
+    return f;
+}
+
+void FormelBenchKette(benchmark::State& state)
+{
+    TFormelProgramm p(analogBenchKette(size_t(state.range(0))), 1);
+    long double e[16] = {1.5L};
+    p.Auswerten(e); // the recording, once
+    long double x = 1.5L;
+    for (auto _ : state) {
+        x = x < 9 ? x + 0.001L : 1.5L;
+        e[0] = x;
+        benchmark::DoNotOptimize(p.Auswerten(e));
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.counters["compiled"] = p.Art() == TFormelProgramm::TArt::Programm ? 1 : 0;
+}
+BENCHMARK(FormelBenchKette)->Arg(1000)->Arg(8000)->ArgName("chars");
+
+void FormelBenchKetteText(benchmark::State& state)
+{
+    TFormelProgramm p(analogBenchKette(size_t(state.range(0))), 1);
+    long double e[16] = {1.5L};
+    long double x = 1.5L;
+    for (auto _ : state) {
+        x = x < 9 ? x + 0.001L : 1.5L;
+        e[0] = x;
+        std::string r = EvaluateFormula(p.Eingesetzt(e));
+        benchmark::DoNotOptimize(r);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(FormelBenchKetteText)->Arg(1000)->Arg(8000)->ArgName("chars")->Unit(benchmark::kMillisecond);
 
 // 100 components of a kind on one source; the source's numbers change every pass, or stay as
 // they were set once.

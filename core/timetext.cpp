@@ -1,5 +1,6 @@
 #include "core/timetext.h"
 
+#include "base/sprachlocale.h"
 #include "platform/clock.h"
 
 #include <QDateTime>
@@ -50,7 +51,7 @@ QString SecondsToTimeText(bool dropZeros, double day, double seconds)
     }
     const int ofDay = static_cast<int>(s % 86400);
     const QTime t(ofDay / 3600, ofDay / 60 % 60, ofDay % 60);
-    const QLocale locale;
+    const QLocale locale = SprachLocale();
     QString text = locale.toString(t, timeTextTimeFormat(locale));
 
     QString msText = QStringLiteral("%1").arg(ms, 3, 10, QLatin1Char('0'));
@@ -69,7 +70,7 @@ QString SecondsToDateText(double day, double seconds)
         return QString();
     const double when = day + seconds / 86400.0;
     const QDate d = timeTextDayZero.addDays(static_cast<qint64>(std::floor(when)));
-    const QLocale locale;
+    const QLocale locale = SprachLocale();
     return locale.toString(d, timeTextDateFormat(locale));
 }
 
@@ -117,13 +118,13 @@ QString SecondsToDurationText(double x)
 
 QString UhrzeitText(int Stunde, int Minute, int Sekunde)
 {
-    const QLocale locale;
+    const QLocale locale = SprachLocale();
     return locale.toString(QTime(Stunde, Minute, Sekunde), timeTextTimeFormat(locale));
 }
 
 QString DatumText(int Jahr, int Monat, int Tag)
 {
-    const QLocale locale;
+    const QLocale locale = SprachLocale();
     return locale.toString(QDate(Jahr, Monat, Tag), timeTextDateFormat(locale));
 }
 

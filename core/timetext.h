@@ -1,6 +1,7 @@
 #pragma once
 // Time, date and duration texts of recorders and time components, and the time stamp object.
-// Dates are day numbers counted from 30 December 1899, times are day fractions.
+// Dates are day numbers counted from 30 December 1899, times are day fractions. Texts follow the
+// program's language (SprachLocale, base/sprachlocale.h).
 
 #include <QString>
 

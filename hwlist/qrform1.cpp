@@ -1,5 +1,7 @@
 #include "hwlist/qrform1.h"
 
+#include "base/sprachlocale.h"
+
 #include <QDate>
 #include <QFile>
 #include <QLocale>
@@ -214,7 +216,7 @@ void TQRForm1::drucke(QPrinter& printer) const
     p.drawText(QRect(20, 0, Breite - 420, 80), Qt::AlignVCenter | Qt::AlignLeft, ueberschrift);
     p.setFont(schrift(30));
     p.drawText(QRect(Breite - 380, 0, 380, 80), Qt::AlignRight | Qt::AlignVCenter,
-               QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat));
+               SprachLocale(uint8_t(sprachIndex), QLocale::system()).toString(QDate::currentDate(), QLocale::ShortFormat));
     s.y = 100;
     if (!texte.kontakt.isEmpty()) {
         const int h = int(texte.kontakt.size()) * 38 + 20;

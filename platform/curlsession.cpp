@@ -17,6 +17,25 @@ namespace platform {
 
 namespace {
 
+CurlFailure curlFailureOf(CURLcode res)
+{
+    switch (res) {
+    case CURLE_OK: return CurlFailure::None;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY: return CurlFailure::HostUnknown;
+    case CURLE_COULDNT_CONNECT: return CurlFailure::NoAnswer;
+    case CURLE_OPERATION_TIMEDOUT: return CurlFailure::TimedOut;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_USE_SSL_FAILED: return CurlFailure::Secure;
+    default: return CurlFailure::Other;
+    }
+}
+
+
 void curlGlobalInit()
 {
     static std::once_flag once;
@@ -198,6 +217,7 @@ CurlResult CurlSession::sendMail(const SmtpJob& job)
     auto* c = static_cast<CURL*>(curl_);
     if (!c) {
         r.code = CURLE_FAILED_INIT;
+        r.failure = CurlFailure::Other;
         r.message = QString::fromUtf8(curl_easy_strerror(CURLE_FAILED_INIT));
         return r;
     }
@@ -234,6 +254,7 @@ CurlResult CurlSession::sendMail(const SmtpJob& job)
     curl_easy_reset(c);
     r.ok = res == CURLE_OK;
     r.code = int(res);
+    r.failure = curlFailureOf(res);
     if (!r.ok)
         r.message = QString::fromUtf8(fehler[0] ? fehler : curl_easy_strerror(res));
     return r;
@@ -269,11 +290,13 @@ HttpsResult CurlSession::httpsRequest(const QString& url, bool head, qint64 maxB
     auto* c = static_cast<CURL*>(curl_);
     if (!c) {
         r.code = CURLE_FAILED_INIT;
+        r.failure = CurlFailure::Other;
         r.message = QString::fromUtf8(curl_easy_strerror(CURLE_FAILED_INIT));
         return r;
     }
     if (!isHttpsUrl(url)) {
         r.code = CURLE_UNSUPPORTED_PROTOCOL;
+        r.failure = CurlFailure::Other;
         r.message = QStringLiteral("only https addresses are allowed");
         return r;
     }
@@ -328,9 +351,12 @@ HttpsResult CurlSession::httpsRequest(const QString& url, bool head, qint64 maxB
     r.tooLarge = s.tooLarge || res == CURLE_FILESIZE_EXCEEDED;
     r.cancelled = res == CURLE_ABORTED_BY_CALLBACK;
     r.code = int(res);
+    r.failure = curlFailureOf(res);
     r.ok = res == CURLE_OK && status == 200;
-    if (!umleitung.isEmpty())
+    if (!umleitung.isEmpty()) {
+        r.failure = CurlFailure::Redirect;
         r.message = QStringLiteral("redirect to %1 refused: only https addresses are allowed").arg(umleitung);
+    }
     else if (res != CURLE_OK)
         r.message = QString::fromUtf8(fehler[0] ? fehler : curl_easy_strerror(res));
     else if (status != 200)

@@ -16,10 +16,22 @@
 
 namespace platform {
 
+// What kind of failure a transfer had, for a message of the program's own in its language.
+enum class CurlFailure {
+    None,
+    HostUnknown, // the name could not be resolved (no network, or a wrong name)
+    NoAnswer,    // nothing accepted the connection
+    TimedOut,    // the peer went silent
+    Secure,      // TLS could not be set up or the certificate was refused
+    Redirect,    // a redirect to an address that is not https was refused
+    Other
+};
+
 struct CurlResult {
     bool ok = false;
     int code = 0;    // libcurl's result code; 0 on success
     QString message; // libcurl's text for it, without secrets
+    CurlFailure failure = CurlFailure::None;
 };
 
 struct SmtpJob {

@@ -5,6 +5,7 @@ packages=(
   cmake ninja-build g++ pkg-config ccache python3
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-svg-dev libxkbcommon-dev libshp-dev
   libjpeg62-turbo-dev # the JPEG writer
+  libxcb1-dev # the tests' own X client: closing windows of the programs they start
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils fonts-dejavu-core fonts-liberation poppler-utils
   qt6-translations-l10n

@@ -7,6 +7,7 @@
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <locale.h>
 
 namespace {
@@ -18,16 +19,16 @@ locale_t formelCLocale()
     return l;
 }
 
-template <class F> std::string formelZahlTextVon(F v)
+// Into s (emptied first; it keeps its storage).
+template <class F> void formelZahlTextIn(F v, std::string& s)
 {
+    s.clear();
     if (!std::isfinite(v))
-        return {};
+        return;
     char buf[64];
     const auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific, 14);
     const std::string_view t(buf, size_t(r.ptr - buf)); // d.ddddddddddddddde+XX
     const size_t e = t.find('e');
-    std::string s;
-    s.reserve(23);
     s += (v < 0) ? '-' : ' ';
     s.append(t.substr(0, e));
     s += 'E';
@@ -36,6 +37,13 @@ template <class F> std::string formelZahlTextVon(F v)
     for (size_t i = ziffern.size(); i < 4; ++i)
         s += '0';
     s.append(ziffern);
+}
+
+template <class F> std::string formelZahlTextVon(F v)
+{
+    std::string s;
+    s.reserve(23);
+    formelZahlTextIn(v, s);
     return s;
 }
 
@@ -451,6 +459,16 @@ double FormelRunde15(double x)
         return x < 0 ? -r : r;
     }
     return formelRundeLangsam(x);
+}
+
+double FormelZahlMitZiffern(long double v, std::string_view Ziffern, std::string& Puffer)
+{
+    formelZahlTextIn(v, Puffer);
+    if (Puffer.empty())
+        return std::numeric_limits<double>::quiet_NaN();
+    Puffer.append(Ziffern);
+    // The whole text is one number: sign, mantissa, "E", sign and the exponent's digits.
+    return FormelRunde15(strtod_l(Puffer.c_str(), nullptr, formelCLocale()));
 }
 
 double FormelRunde15(long double x)

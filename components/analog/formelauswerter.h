@@ -23,6 +23,11 @@ double FormelZahlLesen(std::string_view s);
 // compiled formula rounds with these, fast for common magnitudes and through the texts otherwise.
 double FormelRunde15(double x);
 double FormelRunde15(long double x);
+// What the evaluator reads where the number text of v runs on into the digits Ziffern (an input
+// name followed by digits, as "E01" with input 0 written in): the digits lengthen the exponent.
+// Rounded as FormelRunde15; not a number for a v that is not finite. Puffer is working storage
+// that keeps its size, so calls with it allocate nothing once it has grown.
+double FormelZahlMitZiffern(long double v, std::string_view Ziffern, std::string& Puffer);
 
 // The operations one rewriting step computes; shared with the compiled form so both compute with
 // the same functions in the same precision.

@@ -32,7 +32,7 @@ int32_t formelKlammerTiefe(const std::string& s)
 
 } // namespace
 
-TFormelAufnahme::TFormelAufnahme(TFormelSpur& Spur, const double* Eingaenge, const bool* Negativ, int32_t Anzahl)
+TFormelAufnahme::TFormelAufnahme(TFormelSpur& Spur, const double* Eingaenge, const uint8_t* Negativ, int32_t Anzahl)
     : fSpur(Spur), fEingaenge(Eingaenge), fEingangNegativ(Negativ), fAnzahl(Anzahl)
 {
 }
@@ -111,8 +111,8 @@ int32_t TFormelAufnahme::Eingang(int32_t k)
     TFormelSchritt s;
     s.Op = TFormelOp::Eingang;
     s.A = k;
-    s.Negativ = fEingangNegativ[k];
-    return Neu(s, fEingaenge[k], fEingangNegativ[k]);
+    s.Negativ = fEingangNegativ[k] != 0;
+    return Neu(s, fEingaenge[k], s.Negativ);
 }
 
 int32_t TFormelAufnahme::Konstante(double v)
@@ -154,7 +154,8 @@ void TFormelAufnahme::Wache(int32_t Schritt)
     Neu(s, 0, false);
 }
 
-TFormelProgramm::TFormelProgramm(const std::string& Formel, int32_t Anzahl) : fAnzahl(std::clamp(Anzahl, 0, 16))
+TFormelProgramm::TFormelProgramm(const std::string& Formel, int32_t Anzahl)
+    : fAnzahl(std::clamp(Anzahl, 0, MaxEingaenge)), fRund(MaxEingaenge, 0.0), fNeg(MaxEingaenge, 0)
 {
     if (Formel.empty()) {
         fArt = TArt::Leer;
@@ -205,8 +206,30 @@ TFormelProgramm::TFormelProgramm(const std::string& Formel, int32_t Anzahl) : fA
         fArt = TArt::Text;
         return;
     }
+    // Digits right after a place run on into the exponent of the number written there (blanks
+    // go before evaluation): that place reads an input of its own, the input with its digits.
+    fPlatz = fStellen;
+    fAngehaengt.assign(fStellen.size(), 0);
+    for (size_t i = 0; i < fStellen.size(); ++i) {
+        const std::string& nach = fTeile[i + 1];
+        std::string ziffern;
+        for (size_t n = 0; n < nach.size() && (nach[n] == ' ' || (nach[n] >= '0' && nach[n] <= '9')); ++n)
+            if (nach[n] != ' ') {
+                ziffern += nach[n];
+                fAngehaengt[i] = n + 1;
+            }
+        if (ziffern.empty())
+            continue;
+        const TAnschluss a{fStellen[i], ziffern};
+        const auto gleich = [&a](const TAnschluss& b) { return b.Eingang == a.Eingang && b.Ziffern == a.Ziffern; };
+        auto it = std::find_if(fAnschluesse.begin(), fAnschluesse.end(), gleich);
+        if (it == fAnschluesse.end())
+            it = fAnschluesse.insert(fAnschluesse.end(), a);
+        fPlatz[i] = MaxEingaenge + int32_t(it - fAnschluesse.begin());
+        fPuffer.reserve(std::max(fPuffer.capacity(), 24 + ziffern.size()));
+    }
     // Blanks go before evaluation, so a value touches the next character that is not one.
-    auto rand = [](const std::string& t, bool ende) -> char {
+    auto rand = [](std::string_view t, bool ende) -> char {
         if (ende) {
             for (size_t i = t.size(); i-- > 0;)
                 if (t[i] != ' ')
@@ -219,15 +242,20 @@ TFormelProgramm::TFormelProgramm(const std::string& Formel, int32_t Anzahl) : fA
         return '\0';
     };
     for (size_t i = 0; i < fStellen.size(); ++i) {
-        const char vor = rand(fTeile[i], true);
-        const char nach = rand(fTeile[i + 1], false);
+        const std::string_view vorText = std::string_view(fTeile[i]).substr(i > 0 ? fAngehaengt[i - 1] : 0);
+        const std::string_view nachText = std::string_view(fTeile[i + 1]).substr(fAngehaengt[i]);
+        const char vor = rand(vorText, true);
+        const char nach = rand(nachText, false);
         const bool vorWert = vor == '\0' && i > 0;                     // another value before it
         const bool nachWert = nach == '\0' && i + 1 < fStellen.size(); // another value after it
         if (formelBuchstabeOderZiffer(vor) || formelBuchstabeOderZiffer(nach) || vorWert || nachWert) {
             fArt = TArt::Text;
+            fAnschluesse.clear();
             return;
         }
     }
+    fRund.resize(MaxEingaenge + fAnschluesse.size(), 0.0);
+    fNeg.resize(fRund.size(), 0);
 }
 
 std::string TFormelProgramm::Eingesetzt(const long double* Eingaenge) const
@@ -261,7 +289,7 @@ TFormelProgramm::TLauf TFormelProgramm::Abspielen(const TFormelSpur& Spur, doubl
         case TFormelOp::Neg: w[i] = -w[z.A] + 0.0; break;
         case TFormelOp::Wache: {
             const TFormelSchritt& q = s[z.A];
-            const bool neg = q.Op == TFormelOp::Eingang ? fNeg[size_t(q.A)] : w[z.A] < 0;
+            const bool neg = q.Op == TFormelOp::Eingang ? fNeg[size_t(q.A)] != 0 : w[z.A] < 0;
             if (neg != z.Negativ)
                 return TLauf::Abweichung;
             break;
@@ -289,18 +317,17 @@ long double TFormelProgramm::Aufnehmen()
 {
     auto spur = std::make_unique<TFormelSpur>();
     TFormelAufnahme a(*spur, fRund.data(), fNeg.data(), fAnzahl);
-    std::array<int32_t, 16> schritt;
-    schritt.fill(-1);
-    for (int32_t k = 0; k < fAnzahl; ++k) {
-        if (fBenutzt[size_t(k)]) {
-            schritt[size_t(k)] = a.Eingang(k);
-            a.Wache(schritt[size_t(k)]);
+    std::vector<int32_t> schritt(fRund.size(), -1);
+    for (size_t k = 0; k < fRund.size(); ++k) {
+        if (k >= MaxEingaenge || fBenutzt[k]) {
+            schritt[k] = a.Eingang(int32_t(k));
+            a.Wache(schritt[k]);
         }
     }
     std::string t = fTeile[0];
     for (size_t i = 0; i < fStellen.size(); ++i) {
-        t += a.Text(schritt[size_t(fStellen[i])]);
-        t += fTeile[i + 1];
+        t += a.Text(schritt[size_t(fPlatz[i])]);
+        t.append(fTeile[i + 1], fAngehaengt[i]);
     }
     const std::string r = EvaluateFormulaAufnahme(NormaliseFormula(std::move(t)), a);
     if (a.Abgebrochen) {
@@ -351,7 +378,8 @@ long double TFormelProgramm::Auswerten(const long double* Eingaenge, bool* Unver
         fRund[size_t(k)] = r;
         fNeg[size_t(k)] = x < 0;
         vorzeichen |= uint32_t(x < 0) << k;
-        gleich = gleich && std::memcmp(&r, &fRundAlt[size_t(k)], sizeof r) == 0 && fNeg[size_t(k)] == fNegAlt[size_t(k)];
+        gleich = gleich && std::memcmp(&r, &fRundAlt[size_t(k)], sizeof r) == 0 &&
+                 (fNeg[size_t(k)] != 0) == fNegAlt[size_t(k)];
         // A value beyond double precision fails wherever the evaluator reads it.
         endlich = endlich && std::isfinite(r);
     }
@@ -360,13 +388,25 @@ long double TFormelProgramm::Auswerten(const long double* Eingaenge, bool* Unver
         if (gleich)
             return 0;
     }
-    fRundAlt = fRund;
-    fNegAlt = fNeg;
+    std::copy_n(fRund.begin(), MaxEingaenge, fRundAlt.begin());
+    std::copy_n(fNeg.begin(), MaxEingaenge, fNegAlt.begin());
     fAltGueltig = true;
     if (!endlich)
         return FehlerWert;
     if (fArt == TArt::Text)
         return TextAuswerten(Eingaenge);
+    // What the evaluator reads where an input runs on into digits. A number beyond double
+    // precision there fails only where the text reads it, and the text may leave it unread (the
+    // rest of "(+A+B)" after A): the programs are recorded for finite numbers, so such a pass
+    // takes the text.
+    for (size_t j = 0; j < fAnschluesse.size(); ++j) {
+        const TAnschluss& z = fAnschluesse[j];
+        const double r = FormelZahlMitZiffern(Eingaenge[z.Eingang], z.Ziffern, fPuffer);
+        if (!std::isfinite(r))
+            return TextAuswerten(Eingaenge);
+        fRund[MaxEingaenge + j] = r;
+        fNeg[MaxEingaenge + j] = fNeg[size_t(z.Eingang)];
+    }
     for (size_t i = 0; i < fSpuren.size(); ++i) {
         if (fSpuren[i]->Vorzeichen != vorzeichen)
             continue;

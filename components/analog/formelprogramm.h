@@ -5,9 +5,12 @@
 // numbers that stand bare in the text (a negative value merges with the operator before it), so
 // the program checks those signs as it runs (guard steps) and is valid for every input that
 // passes them. A program whose guards fail is recorded anew for the new signs; a few programs
-// are kept, so inputs that move between sign patterns reuse theirs. Formulas whose input names
-// touch a digit, "." or letter (the text then glues the value into a longer number) and texts
-// the recording cannot follow stay with the text evaluator.
+// are kept, so inputs that move between sign patterns reuse theirs. Digits right after an input
+// name ("E01") run on into the exponent of its number text: what is read there depends on that
+// input alone and is worked out in each pass, as an input of its own. Formulas whose input
+// names touch a digit before them, a "." or a letter (the text then glues the value into a
+// longer number in ways that depend on its digits) and texts the recording cannot follow stay
+// with the text evaluator.
 
 #include "components/analog/formelauswerter.h"
 
@@ -34,7 +37,7 @@ struct TFormelSpur {
 // Turns the evaluator's computations into steps while it runs; see EvaluateFormulaAufnahme.
 class TFormelAufnahme {
 public:
-    TFormelAufnahme(TFormelSpur& Spur, const double* Eingaenge, const bool* Negativ, int32_t Anzahl);
+    TFormelAufnahme(TFormelSpur& Spur, const double* Eingaenge, const uint8_t* Negativ, int32_t Anzahl);
 
     // The stand-in text of a step's value: its sign, then a number no formula holds.
     std::string Text(int32_t Schritt) const;
@@ -58,7 +61,7 @@ private:
 
     TFormelSpur& fSpur;
     const double* fEingaenge;
-    const bool* fEingangNegativ;
+    const uint8_t* fEingangNegativ;
     int32_t fAnzahl;
     std::vector<double> fWerte;
     std::vector<bool> fNegativ;
@@ -71,6 +74,7 @@ public:
     static constexpr int32_t MaxTiefe = 200;
     static constexpr long double FehlerWert = 1e33L;
     static constexpr size_t MaxSpuren = 64;
+    static constexpr int32_t MaxEingaenge = 16;
 
     // Formel as stored (upper case, "." as decimal point), for Anzahl inputs.
     TFormelProgramm(const std::string& Formel, int32_t Anzahl);
@@ -87,6 +91,8 @@ public:
     // Which inputs the formula names (their values are written into the text).
     bool Benutzt(int32_t k) const { return fBenutzt[size_t(k)]; }
     size_t SpurenAnzahl() const { return fSpuren.size(); }
+    // How many inputs with digits after their name the compiled form reads.
+    size_t Anschluesse() const { return fAnschluesse.size(); }
     // The text the evaluator gets for these inputs: the formula with the values written in, normalised.
     std::string Eingesetzt(const long double* Eingaenge) const;
 
@@ -96,18 +102,31 @@ private:
     long double Aufnehmen();
     long double TextAuswerten(const long double* Eingaenge) const;
 
+    // An input whose number text runs on into the digits that follow its name in the formula.
+    struct TAnschluss {
+        int32_t Eingang;
+        std::string Ziffern;
+    };
+
     TArt fArt = TArt::Leer;
     int32_t fAnzahl = 0;
     // The formula in pieces: text between the inputs' places; fStellen[i] is the input written
     // after fTeile[i].
     std::vector<std::string> fTeile;
     std::vector<int32_t> fStellen;
-    std::array<bool, 16> fBenutzt{};
+    std::array<bool, MaxEingaenge> fBenutzt{};
+    // What the compiled form reads at place i: the value fRund[fPlatz[i]] (an input, or from
+    // MaxEingaenge on an input with the digits of fAnschluesse), which takes the first
+    // fAngehaengt[i] characters of fTeile[i + 1] with it.
+    std::vector<int32_t> fPlatz;
+    std::vector<size_t> fAngehaengt;
+    std::vector<TAnschluss> fAnschluesse;
+    std::string fPuffer;                               // their number texts, grown once
     std::vector<std::unique_ptr<TFormelSpur>> fSpuren; // most recently used first
     std::vector<double> fWerte;                        // the steps' values while one runs
-    std::array<double, 16> fRund{};
-    std::array<bool, 16> fNeg{};
-    std::array<double, 16> fRundAlt{};
-    std::array<bool, 16> fNegAlt{};
+    std::vector<double> fRund;                         // per place value: rounded, and its sign
+    std::vector<uint8_t> fNeg;
+    std::array<double, MaxEingaenge> fRundAlt{};
+    std::array<bool, MaxEingaenge> fNegAlt{};
     bool fAltGueltig = false;
 };

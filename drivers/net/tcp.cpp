@@ -138,6 +138,7 @@ void TTCP::SimStart()
     TheServer = nullptr;
     TheClient = nullptr;
     key_ = WertLinkSchluessel(SchluesselName());
+    AbweisungGemeldet = false;
     if (csType == csClient) {
         clientHolen();
         LinkClients().Anmelden(TheClient);
@@ -212,6 +213,11 @@ void TTCP::MachClient()
         }
         empfangen(TheClient->ReceivedData[Channel]);
     } else {
+        // Trying again does not help a key the server refuses: the user hears of it once.
+        if (TheClient->Abgewiesen() && !AbweisungGemeldet) {
+            AbweisungGemeldet = true;
+            IOWarnung(Name, TheClient->Fehler);
+        }
         const int s = platform::secondOfMinute();
         if (s != sAlt && s % 20 == 0) {
             sAlt = s;

@@ -90,6 +90,7 @@ public:
     TTCPOutPort* OutPort = nullptr;
     bool StartFlag = false;
     int32_t sAlt = -1;
+    bool AbweisungGemeldet = false; // a refused key is told once per run
 
 private:
     long double sendeWert() const;

@@ -1,5 +1,6 @@
 #include "drivers/net/tsserver.h"
 
+#include "base/translate.h"
 #include "base/typedstream.h"
 #include "platform/clock.h"
 #include "platform/peercheck.h"
@@ -378,12 +379,28 @@ TTSClient::TTSClient(uint16_t port, const QString& host, const QString& sharedKe
     frist_->setSingleShot(true);
     QObject::connect(frist_.get(), &QTimer::timeout, socket_.get(), [this] {
         if (!bewiesen_)
-            aufgeben(QStringLiteral("Zeitüberschreitung"));
+            aufgeben(SprachText("Zeitüberschreitung", "Timed out", "Délai dépassé"));
     });
     QObject::connect(socket_.get(), &QTcpSocket::connected, socket_.get(), [this] { verbunden(); });
     QObject::connect(socket_.get(), &QTcpSocket::readyRead, socket_.get(), [this] { lesen(); });
     QObject::connect(socket_.get(), &QTcpSocket::disconnected, socket_.get(), [this] {
+        // A server hangs up on a proof it does not take: the key (or the token) was refused.
+        if (!bewiesen_ && beweisGesendet_) {
+            abgewiesen_ = true;
+            Fehler = key_.isEmpty()
+                         ? SprachText("Der Server hat die Verbindung abgewiesen: Er gehört einem anderen Benutzer "
+                                      "oder verlangt einen gemeinsamen Schlüssel.",
+                                      "The server refused the connection: it belongs to another user or asks for a "
+                                      "shared key.",
+                                      "Le serveur a refusé la connexion : il appartient à un autre utilisateur ou "
+                                      "demande une clé partagée.")
+                         : SprachText("Der Server hat den gemeinsamen Schlüssel abgewiesen.",
+                                      "The server refused the shared key.", "Le serveur a refusé la clé partagée.");
+        }
+        // This attempt is over; the next one comes from the driver.
+        frist_->stop();
         bewiesen_ = false;
+        beweisGesendet_ = false;
         pruefung_.reset();
     });
     QObject::connect(socket_.get(), &QTcpSocket::errorOccurred, socket_.get(), [this](QAbstractSocket::SocketError) {
@@ -411,6 +428,7 @@ void TTSClient::Verbinden(int32_t timeoutMs)
     }
     pruefung_ = std::make_unique<Pruefung>(Pruefung{platform::PeerCheck(platform::PeerCheck::Role::Client, beweis)});
     bewiesen_ = false;
+    beweisGesendet_ = false;
     frist_->start(std::max(timeoutMs, 1));
     socket_->connectToHost(host_, port_);
 }
@@ -427,6 +445,7 @@ void TTSClient::aufgeben(const QString& why)
 {
     Fehler = why;
     bewiesen_ = false;
+    beweisGesendet_ = false;
     pruefung_.reset();
     frist_->stop();
     socket_->abort();
@@ -436,6 +455,7 @@ void TTSClient::Trennen()
 {
     frist_->stop();
     bewiesen_ = false;
+    beweisGesendet_ = false;
     pruefung_.reset();
     socket_->abort();
 }
@@ -458,16 +478,21 @@ void TTSClient::lesen()
         bool zuLang = false;
         if (!wertLinkZeile(*socket_, zeile, zuLang)) {
             if (zuLang)
-                aufgeben(QStringLiteral("Die Gegenstelle antwortet nicht wie erwartet"));
+                aufgeben(SprachText("Die Gegenstelle antwortet nicht wie erwartet",
+                                    "The peer does not answer as expected", "Le correspondant ne répond pas comme prévu"));
             return;
         }
         const QByteArray antwort = pruefung_->Check.take(zeile);
         if (pruefung_->Check.state() == platform::PeerCheck::State::Failed)
-            return aufgeben(QStringLiteral("Die Gegenstelle hat sich nicht ausgewiesen"));
-        if (!antwort.isEmpty())
+            return aufgeben(SprachText("Die Gegenstelle hat sich nicht ausgewiesen", "The peer did not prove itself",
+                                       "Le correspondant ne s'est pas identifié"));
+        if (!antwort.isEmpty()) {
             socket_->write(antwort + "\r\n");
+            beweisGesendet_ = true;
+        }
         if (pruefung_->Check.state() == platform::PeerCheck::State::Passed) {
             bewiesen_ = true;
+            abgewiesen_ = false;
             Fehler.clear();
             frist_->stop();
         }

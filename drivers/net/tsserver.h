@@ -143,8 +143,11 @@ public:
     int32_t Nutzer = 0;
     std::array<double, 256> ReceivedData{};
     int32_t Versuche = 0;
-    // Why the last attempt failed (empty while none did).
+    // Why the last attempt failed (empty while none did), in the program's language.
     QString Fehler;
+    // The server hung up on this end's proof: a wrong shared key, or another user's server. It
+    // stays so until a link is proven.
+    bool Abgewiesen() const { return abgewiesen_; }
 
 private:
     void verbunden();
@@ -159,6 +162,8 @@ private:
     struct Pruefung;
     std::unique_ptr<Pruefung> pruefung_;
     bool bewiesen_ = false;
+    bool beweisGesendet_ = false;
+    bool abgewiesen_ = false;
 };
 
 class TClients {

@@ -105,7 +105,12 @@ void beispielBauen(TPlatine& s)
     beispielDraht(s, takt->A_Pin[0]->Pos, 500, yt->E_Pin[0]->Pos);
 }
 
-// The LEDs in a row on the front panel, from Q0 on the right (as a number reads) to the AND.
+// The front panel as a strip below the main window as it first opens (1000 x 700 pixels at the
+// screen's top left), so the whole circuit and the panel show at once on a 1280 x 1024 screen:
+// the LEDs in a row at the left, from Q0 on the right (as a number reads) to the AND and the RGB
+// LED, the recorder to their right.
+const QRect beispielFrontplattenPlatz(0, 740, 1000, 260);
+
 void beispielFrontplatte(TPlatine& s)
 {
     int k = 0;
@@ -114,24 +119,23 @@ void beispielFrontplatte(TPlatine& s)
             auto* element = dynamic_cast<QWidget*>(led->FrontplattenPointer());
             ASSERT_NE(element, nullptr);
             const int platz = k < 4 ? 3 - k : 5;
-            element->move(40 + 60 * platz, 40);
+            element->move(30 + 50 * platz, 90);
             ++k;
         } else if (auto* rgb = dynamic_cast<TBTRGB_LED*>(b)) {
             auto* element = dynamic_cast<QWidget*>(rgb->FrontplattenPointer());
             ASSERT_NE(element, nullptr);
-            element->move(40 + 60 * 7, 40);
+            element->move(30 + 50 * 7, 90);
         } else if (auto* yt = dynamic_cast<TBTGraf*>(b)) {
             TFPGraf* g = yt->Graf();
             ASSERT_NE(g, nullptr);
-            g->SetBounds(20, 100, 460, 220);
+            g->SetBounds(440, 8, 540, 190);
             g->Color = FrontplattenFarbe; // its frame follows the panel, as its first paint sets it
 
             g->CBTimeBaseIndex = 6; // 100 ms a sample: two samples a clock level
             g->SetTimebaseFromIndex();
         }
-    // Beside the main window as it first opens (1000 x 700 pixels), so both show at once.
     if (Frontplatte)
-        Frontplatte->setGeometry(560, 420, 500, 360);
+        Frontplatte->setGeometry(beispielFrontplattenPlatz);
 }
 
 std::vector<TPLED*> beispielLeds(const TPlatine& s)

@@ -32,6 +32,7 @@
 #include "platform/secretstore.h"
 #include "tests/support/comsandbox.h"
 #include "tests/support/whenmodal.h"
+#include "tests/support/xsitzung.h"
 
 #include <QDateTime>
 #include <QComboBox>
@@ -187,6 +188,48 @@ TEST_F(CompilerDialog, ATargetThatCannotBeCreatedGivesTheErrorBoxAndTheNotCreate
     EXPECT_TRUE(gestartet.isEmpty());
 }
 
+TEST_F(CompilerDialog, ARefusedNameIsGivenAsTheReasonWithWhatANameMayHold)
+{
+    const struct {
+        const char* Name;
+        const char* Grund; // nullptr: taken
+    } faelle[] = {
+        {"../boese", "Erlaubt sind Buchstaben, Ziffern, Leerzeichen und die Zeichen _ - ."},
+        {"a/b", "Erlaubt sind Buchstaben"},
+        {".versteckt", "am Anfang steht ein Buchstabe oder eine Ziffer"},
+        {"-v", "am Anfang steht ein Buchstabe oder eine Ziffer"},
+        {"preis$", "Erlaubt sind Buchstaben"},
+        {"tessel40", "als Editor"},
+        {"Tessel40.exe", "als Editor"},
+        {"", "Bitte einen Namen"},
+        {"Zähler 2_neu-v1.5", nullptr},
+    };
+    const QString ziel = tmp.filePath(QStringLiteral("ziel")) + QLatin1Char('/');
+    frageAntwort = true;
+    for (const auto& f : faelle) {
+        const QString name = QString::fromUtf8(f.Name);
+        SCOPED_TRACE(f.Name);
+        fehler.clear();
+        compiliert.clear();
+        dlg.CompilePath->setText(ziel);
+        dlg.FileEdit->setText(name);
+        dlg.CompileBtn->click();
+        if (!f.Grund) {
+            EXPECT_EQ(compiliert, QStringList{ziel + name});
+            EXPECT_TRUE(fehler.isEmpty());
+            continue;
+        }
+        EXPECT_TRUE(compiliert.isEmpty());
+        ASSERT_EQ(fehler.size(), 1);
+        EXPECT_TRUE(fehler[0].startsWith(QStringLiteral("Compiler|")));
+        EXPECT_TRUE(fehler[0].contains(QString::fromUtf8(f.Grund))) << fehler[0].toStdString();
+        ASSERT_EQ(zeilen().size(), 2);
+        EXPECT_EQ(zeilen()[0], name + QStringLiteral(" ... *** NICHT ERSTELLT ***"));
+        EXPECT_TRUE(zeilen()[1].contains(QString::fromUtf8(f.Grund)));
+        EXPECT_FALSE(QFileInfo::exists(ziel)) << "the folder is made only for a name that is taken";
+    }
+}
+
 TEST_F(CompilerDialog, TextsFollowTheLanguage)
 {
     const uint8_t alt = SprachIndex;
@@ -333,6 +376,18 @@ TEST_F(CompilerInhalt, AnUnreadableSourceIsAnErrorLineAndTheFinalLineCountsIt)
     EXPECT_EQ(QDir(ziel).entryList(QDir::Files).filter(QStringLiteral("fehlt")).size(), 1);
 }
 
+TEST_F(CompilerInhalt, AProjectWithoutHardwareSaysSoAndLeavesNoHardwareFile)
+{
+    TestSetzen(haupt(), new TBTTaktgeber, QPoint(400, 400));
+    // Left by an earlier compile of the project when it still had a driver.
+    compilerSchreibe(ziel + QStringLiteral("Settings/HARDWARE.INI"), "[1.CH1]\nDevice=0001\n");
+    EXPECT_EQ(compiliere(), 0);
+    EXPECT_TRUE(protokoll.Zeilen.contains(QStringLiteral("hardware.ini ... keine Hardware im Projekt, keine Datei")))
+        << protokoll.Zeilen.join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(QFileInfo::exists(ziel + QStringLiteral("Settings/HARDWARE.INI")));
+    EXPECT_EQ(protokoll.Zeilen.last(), QStringLiteral("Fertig."));
+}
+
 TEST_F(CompilerInhalt, MacrosAndPanelElementsNameTheirFilesToo)
 {
     compilerSchreibe(daten.filePath(QStringLiteral("innen.bin")), "i");
@@ -399,28 +454,25 @@ TEST_F(CompilerBefehl, TheCommandProposesAFolderBesideTheProject)
 
 // --- the program made, as a process ---
 
-class CompilerProzess : public ::testing::Test {
-protected:
-    CompilerProzess()
+// Programs started from elsewhere with a home of their own, never left running.
+class CompilerProgramme {
+public:
+    ~CompilerProgramme()
     {
-        RegisterKernKlassen();
-        RegisterLogikBauteile();
-        RegisterSystemBauteile();
-    }
-    void TearDown() override
-    {
-        // Never a program left behind, whatever the test did.
         for (auto& p : prozesse)
             if (p->state() != QProcess::NotRunning) {
                 ::kill(pid_t(p->processId()), SIGKILL);
                 p->waitForFinished(10000);
             }
     }
-    QProcess& starte(const QString& Programm, const QStringList& Argumente = {})
+    // Offscreen, or on the X server of Display.
+    QProcess& starte(const QString& Programm, const QStringList& Argumente = {}, const QString& Display = {})
     {
         auto p = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), Display.isEmpty() ? QStringLiteral("offscreen") : QStringLiteral("xcb"));
+        if (!Display.isEmpty())
+            env.insert(QStringLiteral("DISPLAY"), Display);
         env.insert(QStringLiteral("HOME"), heim.path());
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), heim.filePath(QStringLiteral("config")));
         env.insert(QStringLiteral("XDG_DATA_HOME"), heim.filePath(QStringLiteral("data")));
@@ -432,6 +484,23 @@ protected:
         p->start(Programm, Argumente);
         prozesse.push_back(std::move(p));
         return *prozesse.back();
+    }
+
+    QTemporaryDir heim;
+    std::vector<std::unique_ptr<QProcess>> prozesse;
+};
+
+class CompilerProzess : public ::testing::Test {
+protected:
+    CompilerProzess()
+    {
+        RegisterKernKlassen();
+        RegisterLogikBauteile();
+        RegisterSystemBauteile();
+    }
+    QProcess& starte(const QString& Programm, const QStringList& Argumente = {})
+    {
+        return programme.starte(Programm, Argumente);
     }
     // A clock driving a byte writer that appends to Ausgabe.
     void taktProjekt(TProjekt& p, const QString& Ausgabe)
@@ -445,8 +514,9 @@ protected:
         TestDraht(P, vcc->A_Pin[0]->Pos, schreiber->E_Pin[9]->Pos, 1600);
     }
 
-    QTemporaryDir heim, ziele;
-    std::vector<std::unique_ptr<QProcess>> prozesse;
+    CompilerProgramme programme;
+    QTemporaryDir& heim = programme.heim;
+    QTemporaryDir ziele;
 };
 
 TEST_F(CompilerProzess, TheProgramMadeRunsItsProjectAtOnce)
@@ -549,6 +619,53 @@ TEST_F(CompilerSchliessen, ClosingRewritesTheHardwareSettingsAndWithAutoSaveComp
     platform::IniFile ini(hwIni);
     EXPECT_FALSE(ini.sectionExists(QStringLiteral("Alt")));
     EXPECT_GT(QFileInfo(comp).lastModified(), alt.addDays(29));
+}
+
+// --- ending a compiled program as its user does ---
+
+class CompilerBeenden : public AppTest {
+protected:
+    CompilerProgramme programme;
+    QTemporaryDir ziele;
+};
+
+TEST_F(CompilerBeenden, ClosingThePanelWindowEndsTheProgramWithItsStateSaved)
+{
+    XSitzung x;
+    ASSERT_FALSE(x.Display().isEmpty()) << x.Fehler().toStdString();
+    // The example, compiled as the compile command does it.
+    const QString projekt = ordner.datei(QStringLiteral("zaehler.prj"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TESSEL_TEST_DATA "/../../examples/zaehler.prj"), projekt));
+    TestForm1& f = zeige();
+    ASSERT_TRUE(f.LoadProjectFile(projekt, false));
+    const QString ziel = ziele.path() + QStringLiteral("/compilation_zaehler/");
+    QDir().mkpath(ziel);
+    TCompilerAuftrag a;
+    a.Projekt = &f.Projekt();
+    a.Frontplatte = frontplatte.get();
+    a.Flaeche = frontplatte->MainModul;
+    a.Programm = QStringLiteral(TESSEL40_PROGRAM);
+    a.ProgrammPfad = a.EinstellungsPfad = ordner.pfad();
+    TCompilerProtokoll protokoll;
+    ASSERT_EQ(CompileProject(a, ziel, QStringLiteral("zaehler"), protokoll), 0)
+        << protokoll.Zeilen.join(QLatin1Char('\n')).toStdString();
+
+    const QString zustand = StandbyDateiName(ziel + QStringLiteral("comp.mod"));
+    QProcess& prog = programme.starte(ziel + QStringLiteral("zaehler"), {}, x.Display());
+    ASSERT_TRUE(prog.waitForStarted(10000));
+    // The panel's caption, as the example leaves it.
+    const QString titel = QStringLiteral("Frontplatte");
+    ASSERT_TRUE(serialkit::waitUntil([&] { return !x.Fenster(titel).empty(); }, 60000))
+        << "the panel never showed; shown: " << x.Titel().join(QStringLiteral(" | ")).toStdString()
+        << (prog.state() == QProcess::NotRunning ? ", the program has ended" : "");
+    EXPECT_FALSE(QFileInfo::exists(zustand));
+
+    // The close button of the panel's frame: the run stops, its state is kept, the program ends.
+    ASSERT_TRUE(x.Schliessen(titel));
+    ASSERT_TRUE(prog.waitForFinished(30000)) << "the program went on after its panel was closed";
+    EXPECT_EQ(prog.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(prog.exitCode(), 0);
+    EXPECT_TRUE(QFileInfo::exists(zustand)) << zustand.toStdString();
 }
 
 } // namespace

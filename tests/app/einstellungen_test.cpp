@@ -234,7 +234,7 @@ TEST_F(HardwareSettings, TwoMacrosTheFirstHoldingOneAreNumberedDepthFirst)
     hardware(m2, QStringLiteral("m2"));
 
     const QString datei = ordner.datei(QStringLiteral("Settings/HARDWARE.INI"));
-    ASSERT_TRUE(SchreibeHardwareIni(haupt, datei));
+    ASSERT_EQ(SchreibeHardwareIni(haupt, datei), 5);
     EXPECT_EQ(geschrieben, (std::vector<QString>{"1.HW1", "1.HW2", "2.HW1", "3.HW1", "4.HW1"}));
     const platform::IniFile ini(datei);
     EXPECT_EQ(ini.readString(QStringLiteral("3.HW1"), QStringLiteral("Wert"), {}), QStringLiteral("tief"));
@@ -257,7 +257,7 @@ TEST_F(HardwareSettings, AnOldFileIsReplacedNotMerged)
         ASSERT_TRUE(alt.updateFile());
     }
     hardware(haupt, QStringLiteral("neu"));
-    ASSERT_TRUE(SchreibeHardwareIni(haupt, datei));
+    ASSERT_EQ(SchreibeHardwareIni(haupt, datei), 1);
     const platform::IniFile ini(datei);
     EXPECT_EQ(ini.sections(), QStringList{QStringLiteral("1.HW1")});
 }

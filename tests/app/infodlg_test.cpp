@@ -4,6 +4,7 @@
 #include "app_testsupport.h"
 #include "platform/clock.h"
 
+#include <QImage>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -25,6 +26,31 @@ TEST(InfoDlgTest, ShowsTheCurrentYearAndStacksItsControls)
     EXPECT_EQ(d.L_Adresse->y(), d.JahrLabel->geometry().bottom() + 2);
     EXPECT_EQ(d.OKBtn->y(), d.WebLabel->geometry().bottom() + 2);
     EXPECT_EQ(d.height(), d.OKBtn->geometry().bottom() + 1 + 12);
+}
+
+TEST(InfoDlgTest, WithoutATitlePictureTheProgramsNameStandsInItsPlace)
+{
+    TInfoDlg ohne;
+    ohne.Anordnen();
+    EXPECT_EQ(ohne.Titel->text(), QStringLiteral("Tessel Vorrak 4.0"));
+    EXPECT_GT(ohne.Titel->height(), 0);
+    // The name is drawn, not an empty area.
+    QImage bild(ohne.Titel->size(), QImage::Format_ARGB32);
+    bild.fill(Qt::white);
+    ohne.Titel->render(&bild);
+    int dunkel = 0;
+    for (int y = 0; y < bild.height(); ++y)
+        for (int x = 0; x < bild.width(); ++x)
+            dunkel += qGray(bild.pixel(x, y)) < 128;
+    EXPECT_GT(dunkel, 200);
+
+    // A picture that ships is shown as it is.
+    TInfoDlg mit;
+    QPixmap titel(200, 100);
+    titel.fill(Qt::darkBlue);
+    mit.Titel->setPixmap(titel);
+    mit.Anordnen();
+    EXPECT_TRUE(mit.Titel->text().isEmpty());
 }
 
 TEST(InfoDlgTest, TheLinkOpensOnlyTheWebShopWithTheLanguage)

@@ -15,6 +15,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
 #include <QProgressBar>
@@ -24,6 +25,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -258,8 +260,10 @@ TEST_F(UpdaterTest, SearchComparesWholeDaysAndRoundsKilobytes)
         EXPECT_EQ(d->L_Status->text(), QString::fromUtf8(f.status));
         EXPECT_EQ(d->L_Status->palette().color(QPalette::WindowText), f.farbe);
         EXPECT_EQ(d->L_UpdateSize->text(), QString::fromUtf8(f.kb));
-        EXPECT_EQ(d->L_UpdateDatum->text(), QLocale().toString(zeit.date(), QLocale::ShortFormat));
-        EXPECT_EQ(d->L_PrgDatum->text(), QLocale().toString(programmTag, QLocale::ShortFormat));
+        // Dates as the German interface writes them, whatever the system's locale.
+        EXPECT_EQ(d->L_UpdateDatum->text(), zeit.date().toString(QStringLiteral("dd.MM.yy")));
+        EXPECT_EQ(d->L_PrgDatum->text(), programmTag.toString(QStringLiteral("dd.MM.yy")));
+        EXPECT_GT(d->ProgressBar->maximum(), 0) << "the bar is still once the search has answered";
         EXPECT_TRUE(d->B_Download->isEnabled());
     }
     EXPECT_TRUE(meldungen.isEmpty()) << meldungen.join('\n').toStdString();
@@ -389,7 +393,7 @@ TEST_F(UpdaterTest, UnverifiedDownloadsAreRefused)
         {"checksum file not a digest", QString(), [&](UpdaterTest&) { updSchreiben(summe, "hello\n"); }, "fehlt"},
         {"body longer than announced", QString(),
          [&](UpdaterTest&) { updSchreiben(datei, QByteArray(5000, 'x')); }, "größer als angekündigt"},
-        {"redirect to http", QStringLiteral("redir-http"), [](UpdaterTest&) {}, "only https"},
+        {"redirect to http", QStringLiteral("redir-http"), [](UpdaterTest&) {}, "nicht mit https:// beginnt"},
     };
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.name);
@@ -509,6 +513,74 @@ TEST_F(UpdaterTest, SilentCheckDropsALateAnswer)
     // Gone after the wait, with its worker cancelled and joined; nothing shown.
     ASSERT_TRUE(QTest::qWaitFor([&] { return !d; }, UpdateWarteMs + 10000));
     EXPECT_TRUE(meldungen.isEmpty());
+}
+
+// --- in the program, with an update server that does not answer ---
+
+class UpdaterOhneServer : public AppTest {
+protected:
+    void TearDown() override
+    {
+        UpdateHakenZuruecksetzen();
+        AppTest::TearDown();
+    }
+};
+
+// The lines the program logs while a test runs.
+QStringList updLog;
+void updLogSammeln(QtMsgType, const QMessageLogContext&, const QString& t) { updLog << t; }
+
+TEST_F(UpdaterOhneServer, AtStartNothingShowsTheUsersSearchShowsOneBoxOverTheMainWindow)
+{
+    QDir().mkpath(ordner.datei(QStringLiteral("Settings")));
+    {
+        platform::IniFile ini(ordner.datei(QStringLiteral("Settings/VORTES.INI")));
+        ini.writeString(QStringLiteral("Update"), QStringLiteral("Server"),
+                        QStringLiteral("https://127.0.0.1:%1/").arg(updFreierPort()));
+        ini.writeString("News", "Date", QDateTime::currentDateTime().toString(Qt::ISODate));
+        ASSERT_TRUE(ini.updateFile());
+    }
+    QStringList beimStart;
+    UpdateHaken().Fehler = [&](QWidget*, const QString&, const QString& t) { beimStart << t; };
+    updLog.clear();
+    const QtMessageHandler vorher = qInstallMessageHandler(updLogSammeln);
+    TestForm1& f = zeige();
+    // The check at start ends with one line in the log.
+    const bool geloggt = QTest::qWaitFor([&] { return !updLog.filter(QStringLiteral("127.0.0.1")).isEmpty(); },
+                                         UpdateWarteMs + 10000);
+    qInstallMessageHandler(vorher);
+    ASSERT_TRUE(geloggt) << updLog.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(updLog.filter(QStringLiteral("127.0.0.1"))[0].startsWith(
+        QStringLiteral("Es kann keine Verbindung zum Server aufgebaut werden.")));
+    EXPECT_TRUE(beimStart.isEmpty()) << beimStart.join(QLatin1Char('\n')).toStdString();
+
+    // The user's own search: the desktop's box, over the main window, in the program's language.
+    UpdateHakenZuruecksetzen();
+    QStringList texte;
+    QRect wo;
+    bool stillVorher = false, stillNachher = false;
+    WhenModal<TIUpdater>([&](TIUpdater* d) {
+        stillVorher = d->ProgressBar->maximum() > 0 && d->ProgressBar->value() <= 0;
+        WhenModal<QMessageBox>([&, d](QMessageBox* box) {
+            texte << box->text();
+            wo = box->frameGeometry();
+            box->accept();
+            QTimer::singleShot(0, d, [&, d] {
+                stillNachher = d->ProgressBar->maximum() > 0 && d->B_SucheUpdates->isEnabled();
+                d->B_Beenden->click();
+            });
+        });
+        d->B_SucheUpdates->click();
+    });
+    form1InternetUpdate(f);
+    ASSERT_EQ(texte.size(), 1);
+    EXPECT_TRUE(texte[0].startsWith(QStringLiteral("Es kann keine Verbindung zum Server aufgebaut werden.")))
+        << texte[0].toStdString();
+    EXPECT_TRUE(texte[0].contains(QStringLiteral("Der Server \"127.0.0.1\" antwortet nicht."))) << texte[0].toStdString();
+    EXPECT_TRUE(f.frameGeometry().contains(wo.center()))
+        << wo.x() << "," << wo.y() << " outside the main window at " << f.x() << "," << f.y();
+    EXPECT_TRUE(stillVorher) << "the bar moves while nothing runs";
+    EXPECT_TRUE(stillNachher);
 }
 
 // --- news ---
@@ -665,10 +737,7 @@ protected:
     {
         ASSERT_TRUE(server.zertifikat);
         ASSERT_TRUE(server.bereit);
-        UpdateHaken().Fehler = [this](QWidget*, const QString&, const QString& t) {
-            meldungen << t;
-            imUiThread = imUiThread && QThread::currentThread() == qApp->thread();
-        };
+        UpdateHaken().Fehler = [this](QWidget*, const QString&, const QString& t) { meldungen << t; };
     }
     void TearDown() override
     {
@@ -685,7 +754,6 @@ protected:
     }
     UpdServer server;
     QStringList meldungen;
-    bool imUiThread = true;
 };
 
 TEST_F(UpdaterForm1Test, NoRequestAtStartWhenSwitchedOff)
@@ -705,15 +773,6 @@ TEST_F(UpdaterForm1Test, CompiledProgramNeverChecks)
     QTest::qWait(500);
     EXPECT_TRUE(server.anfragen().isEmpty());
     EXPECT_TRUE(meldungen.isEmpty());
-}
-
-TEST_F(UpdaterForm1Test, ServerDownAtStartIsToldOnTheUserInterfaceThread)
-{
-    einstellungen(QStringLiteral("https://127.0.0.1:%1/").arg(updFreierPort()), true);
-    zeige();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !meldungen.isEmpty(); }, 10000));
-    EXPECT_TRUE(meldungen[0].startsWith(QStringLiteral("Es kann keine Verbindung zum Server aufgebaut werden.")));
-    EXPECT_TRUE(imUiThread);
 }
 
 TEST_F(UpdaterForm1Test, MenuWindowShowsAndKeepsTheAutomaticSetting)

@@ -1,16 +1,15 @@
 #include "core/timetext.h"
 
-#include <QLocale>
+#include "tests/support/sprachwahl.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-// Texts follow the default locale; the tests pin it.
+// Texts follow the program's language (the tests run with the C locale, which speaks none).
 class TimeTextTest : public ::testing::Test {
 protected:
-    void SetUp() override { QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany)); }
-    void TearDown() override { QLocale::setDefault(QLocale::system()); }
+    TestSprache sprache{0};
 };
 
 constexpr double timeTextTestDay = 45000; // 15 March 2023
@@ -38,8 +37,21 @@ TEST_F(TimeTextTest, DateOfDayPlusSeconds)
     EXPECT_EQ(SecondsToDateText(timeTextTestDay, 0), QStringLiteral("15.03.2023"));
     EXPECT_EQ(SecondsToDateText(timeTextTestDay, 86400 * 2 + 5), QStringLiteral("17.03.2023"));
     EXPECT_EQ(SecondsToDateText(timeTextTestDay, -0.5), QString());
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
-    EXPECT_EQ(SecondsToDateText(timeTextTestDay, 0), QStringLiteral("15/03/2023"));
+}
+
+TEST_F(TimeTextTest, DatesAndTimesInEachLanguage)
+{
+    const struct {
+        uint8_t sprache;
+        const char* datum;
+        const char* tag; // timeTextTestDay
+    } faelle[] = {{0, "14.12.2026", "15.03.2023"}, {1, "14/12/2026", "15/03/2023"}, {2, "14/12/2026", "15/03/2023"}};
+    for (const auto& f : faelle) {
+        sprache.Setze(f.sprache);
+        EXPECT_EQ(DatumText(2026, 12, 14), QString::fromLatin1(f.datum)) << int(f.sprache);
+        EXPECT_EQ(SecondsToDateText(timeTextTestDay, 0), QString::fromLatin1(f.tag)) << int(f.sprache);
+        EXPECT_EQ(UhrzeitText(9, 5, 3), QStringLiteral("09:05:03")) << int(f.sprache);
+    }
 }
 
 TEST_F(TimeTextTest, Durations)

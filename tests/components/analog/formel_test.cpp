@@ -95,6 +95,10 @@ TEST(Formel, ResultsAsTheTextRewritingGives)
         // No input 5: the name reads 0.
         {"E5+1", 3, {1, 2, 3}, 1},
         {"1E300*1E300", 1, {}, F},
+        // Digits after an input name lengthen the exponent of its number text: 2.5E+00001 is 25.
+        {"E01+E01", 1, {2.5L}, 50},
+        {"E01*2", 1, {-2.5L}, -50},
+        {"E0 2-1", 1, {3}, 299},
         {"LOG(100)+ABS(-2)", 1, {}, 4},
         {"COS(0)*LN(1)", 1, {}, 0},
     };
@@ -155,6 +159,10 @@ TEST(Formel, WhichFormulasAreCompiled)
         {"1.5E3*2", 1, A::Programm},
         {"1.5E3*2", 4, A::Text},      // E3 touches "5"
         {"E0E1", 2, A::Text},         // two values glued
+        {"E01+E01", 1, A::Programm},  // digits after a name: the input with its digits
+        {"E0 12*E1", 2, A::Programm},
+        {"E01.5", 1, A::Text},        // "." after them: the rest of the text is glued on
+        {"E01E1", 2, A::Text},
         {"2 E0", 1, A::Text},         // the blank goes before evaluation
         {"E0X", 1, A::Text},
         {"99999*E0", 1, A::Text},     // digits the compiled form uses for itself
@@ -194,7 +202,8 @@ TEST(Formel, RoundingAsTheNumberTextGives)
 // Random formulas of operators, functions and parentheses over 1 to 16 inputs.
 class FormelGenerator {
 public:
-    explicit FormelGenerator(uint64_t saat) : z(saat) {}
+    // MitZiffern: input names are followed by digits now and then ("E01").
+    explicit FormelGenerator(uint64_t saat, bool MitZiffern = false) : z(saat), mitZiffern(MitZiffern) {}
 
     std::string Formel(int32_t eingaenge, int tiefe = 0)
     {
@@ -231,8 +240,12 @@ private:
     {
         const int w = Zahl(0, tiefe > 4 ? 3 : 9);
         std::string vor = Zahl(0, 6) == 0 ? "-" : "";
-        if (w <= 1)
-            return vor + "E" + std::to_string(Zahl(0, n - 1));
+        if (w <= 1) {
+            std::string name = vor + "E" + std::to_string(Zahl(0, n - 1));
+            if (mitZiffern && Zahl(0, 2) == 0)
+                name += (Zahl(0, 3) == 0 ? " " : "") + std::to_string(Zahl(0, 120));
+            return name;
+        }
         if (w == 2) {
             static const char* zahlen[] = {"2", "0", "1", "3.5", "0.001", "1.5E3", "2.5E-3", "1E300", "100", "7", "0.1", "1E-300"};
             return vor + zahlen[Zahl(0, 11)];
@@ -247,31 +260,64 @@ private:
     }
 
     std::mt19937_64 z;
+    bool mitZiffern;
     int32_t n = 1;
 };
 
-TEST(Formel, CompiledFormAgreesWithTheTextEvaluator)
-{
-    FormelGenerator g(20261213);
+// Formeln random formulas, each with several input sets (kept programs, sign changes and new
+// recordings), against the text evaluator. Counts the compiled ones, and those among them that
+// read inputs with digits after their names.
+struct FormelZaehlung {
     int programme = 0;
-    for (int i = 0; i < 100000; ++i) {
+    int mitAnschluss = 0;
+};
+
+FormelZaehlung formelVergleichen(FormelGenerator& g, int Formeln)
+{
+    FormelZaehlung z;
+    for (int i = 0; i < Formeln; ++i) {
         const int32_t n = g.Zahl(1, 16);
         const std::string formel = g.Formel(n);
         TFormelProgramm p(formel, n);
-        programme += p.Art() == TFormelProgramm::TArt::Programm;
-        // Several input sets per formula: kept programs, sign changes and new recordings.
+        const bool programm = p.Art() == TFormelProgramm::TArt::Programm;
+        z.programme += programm;
+        z.mitAnschluss += programm && p.Anschluesse() > 0;
         for (int r = 0; r < 3; ++r) {
             long double e[16];
             for (int32_t k = 0; k < n; ++k)
                 e[k] = g.Wert();
             const long double ref = formelReferenz(p, e, n);
             const long double ist = p.Auswerten(e);
-            ASSERT_TRUE(formelGleich(ist, ref)) << formel << " run " << r << ": " << double(ist) << " vs " << double(ref)
+            EXPECT_TRUE(formelGleich(ist, ref)) << formel << " run " << r << ": " << double(ist) << " vs " << double(ref)
                                                 << "\n" << p.Eingesetzt(e);
+            if (!formelGleich(ist, ref))
+                return z;
         }
     }
+    return z;
+}
+
+TEST(Formel, CompiledFormAgreesWithTheTextEvaluator)
+{
+    FormelGenerator g(20261213);
     // Literals such as 1.5E3 hold input names once there are enough inputs: those stay text.
-    EXPECT_GT(programme, 50000);
+    EXPECT_GT(formelVergleichen(g, 100000).programme, 50000);
+}
+
+TEST(Formel, InputNamesFollowedByDigitsAreCompiledWithTheTextsResults)
+{
+    FormelGenerator g(76, true);
+    EXPECT_GT(formelVergleichen(g, 10000).mitAnschluss, 3000);
+    // A long chain of them (bench/analog_bench.cpp times it).
+    std::string lang = "E01";
+    while (lang.size() < 2000)
+        lang += "+E01";
+    TFormelProgramm p(lang, 1);
+    EXPECT_EQ(p.Art(), TFormelProgramm::TArt::Programm);
+    for (long double x : {2.5L, -1.25L, 3e-5L, 7.0L}) {
+        const long double e[16] = {x};
+        EXPECT_TRUE(formelGleich(p.Auswerten(e), formelReferenz(p, e, 1))) << double(x);
+    }
 }
 
 TEST(Formel, HostileTextsEndInTheErrorValue)

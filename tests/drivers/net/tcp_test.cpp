@@ -236,6 +236,24 @@ TEST_F(WertLinkTreiber, APeerWithoutTheTokenChangesNoPin)
     EXPECT_FALSE(verbunden(s));
 }
 
+TEST_F(WertLinkTreiber, AKeyTheServerRefusesIsToldOncePerRun)
+{
+    ASSERT_TRUE(WertLinkSchluesselSetzen(WertLinkSchluesselName(true, QString(), port), QStringLiteral("geheim 1")));
+    ASSERT_TRUE(WertLinkSchluesselSetzen(WertLinkSchluesselName(false, QStringLiteral("127.0.0.1"), port),
+                                         QStringLiteral("geheim 2")));
+    QStringList warnungen;
+    HardwareDienste().Warnung = [&](const QString&, const QString& text) { warnungen << text; };
+    neu(csServer, 4);
+    TTCP& c = neu(csClient, 4);
+    starten();
+    ASSERT_TRUE(bis([&] { return c.TheClient && c.TheClient->Abgewiesen(); }));
+    runden(20);
+    HardwareDienste().Warnung = nullptr;
+    ASSERT_EQ(warnungen.size(), 1);
+    EXPECT_EQ(warnungen[0], QStringLiteral("Der Server hat den gemeinsamen Schlüssel abgewiesen."));
+    EXPECT_FALSE(verbunden(c));
+}
+
 TEST_F(WertLinkTreiber, ARunOpensTheListenersAfterItsStartAndEmptiesTheListsAfterItsStop)
 {
     TProjekt p;

@@ -177,6 +177,30 @@ TEST(WertLinkSchluessel, APeerOnAnotherAddressLinksOnlyWithTheKey)
     EXPECT_EQ(server.ReceivedData[4], 3.0);
 }
 
+TEST(WertLinkSchluessel, AClientWhoseProofTheServerRefusesSaysSo)
+{
+    wertlinktest::Umgebung umgebung;
+    umgebung.token(); // the per-user token exists, yet the server asks for its key
+    const uint16_t port = nettest::freierPort();
+    TTSServer server(port, QStringLiteral("geheim 1"));
+    ASSERT_TRUE(server.SetActive(true));
+    const struct {
+        const char* key;
+        const char* grund;
+    } faelle[] = {
+        {"geheim 2", "Der Server hat den gemeinsamen Schlüssel abgewiesen."},
+        {"", "Der Server hat die Verbindung abgewiesen: Er gehört einem anderen Benutzer"},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.key);
+        TTSClient c(port, QStringLiteral("127.0.0.1"), QString::fromUtf8(f.key));
+        c.Verbinden();
+        ASSERT_TRUE(warten([&] { return c.Abgewiesen(); })) << c.Fehler.toStdString();
+        EXPECT_FALSE(c.Verbunden());
+        EXPECT_TRUE(c.Fehler.startsWith(QString::fromUtf8(f.grund))) << c.Fehler.toStdString();
+    }
+}
+
 TEST(WertLinkSchluessel, KeysAreKeptOwnerOnlyPerLinkEnd)
 {
     wertlinktest::Umgebung umgebung;

@@ -1,0 +1,159 @@
+#include "tests/support/xsitzung.h"
+
+#include <QProcess>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+struct XVerbindung {
+    explicit XVerbindung(const QString& Display) : c(xcb_connect(Display.toLocal8Bit().constData(), &bildschirm)) {}
+    ~XVerbindung() { xcb_disconnect(c); }
+    bool Ok() const { return c && !xcb_connection_has_error(c); }
+
+    xcb_window_t Wurzel() const
+    {
+        xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
+        for (int i = 0; i < bildschirm && it.rem; ++i)
+            xcb_screen_next(&it);
+        return it.data ? it.data->root : 0;
+    }
+    xcb_atom_t Atom(const char* Name) const
+    {
+        xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(Name)), Name), nullptr);
+        const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(r);
+        return a;
+    }
+    QString Text(xcb_window_t w, xcb_atom_t Eigenschaft, xcb_atom_t Typ) const
+    {
+        xcb_get_property_reply_t* r =
+            xcb_get_property_reply(c, xcb_get_property(c, 0, w, Eigenschaft, Typ, 0, 1024), nullptr);
+        QString t;
+        if (r && r->format == 8)
+            t = QString::fromUtf8(static_cast<const char*>(xcb_get_property_value(r)),
+                                  xcb_get_property_value_length(r));
+        std::free(r);
+        return t;
+    }
+    bool Sichtbar(xcb_window_t w) const
+    {
+        xcb_get_window_attributes_reply_t* r =
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr);
+        const bool ja = r && r->map_state == XCB_MAP_STATE_VIEWABLE;
+        std::free(r);
+        return ja;
+    }
+
+    xcb_connection_t* c;
+    int bildschirm = 0;
+};
+
+} // namespace
+
+XSitzung::XSitzung(QSize Bildschirm) : fServer(std::make_unique<QProcess>())
+{
+    // The server names its display on the pipe once it accepts clients.
+    fServer->start(QStringLiteral("Xvfb"),
+                   {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                    QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                    QStringLiteral("%1x%2x24").arg(Bildschirm.width()).arg(Bildschirm.height())});
+    if (!fServer->waitForStarted(10000)) {
+        fFehler = QStringLiteral("Xvfb does not start: ") + fServer->errorString();
+        return;
+    }
+    QByteArray zeile;
+    while (!zeile.contains('\n') && fServer->waitForReadyRead(20000))
+        zeile += fServer->readAllStandardOutput();
+    bool ok = false;
+    const int nummer = zeile.trimmed().toInt(&ok);
+    if (!ok) {
+        fFehler = QStringLiteral("Xvfb named no display: ") + QString::fromLocal8Bit(fServer->readAllStandardError());
+        return;
+    }
+    fDisplay = QStringLiteral(":%1").arg(nummer);
+}
+
+XSitzung::~XSitzung()
+{
+    if (fServer->state() != QProcess::NotRunning) {
+        fServer->terminate();
+        if (!fServer->waitForFinished(5000)) {
+            fServer->kill();
+            fServer->waitForFinished(5000);
+        }
+    }
+}
+
+std::vector<std::pair<uint32_t, QString>> XSitzung::Gezeigt() const
+{
+    std::vector<std::pair<uint32_t, QString>> gezeigt;
+    if (fDisplay.isEmpty())
+        return gezeigt;
+    const XVerbindung x(fDisplay);
+    if (!x.Ok())
+        return gezeigt;
+    const xcb_atom_t netName = x.Atom("_NET_WM_NAME");
+    const xcb_atom_t utf8 = x.Atom("UTF8_STRING");
+    xcb_query_tree_reply_t* baum = xcb_query_tree_reply(x.c, xcb_query_tree(x.c, x.Wurzel()), nullptr);
+    if (!baum)
+        return gezeigt;
+    const xcb_window_t* kinder = xcb_query_tree_children(baum);
+    for (int i = 0; i < xcb_query_tree_children_length(baum); ++i) {
+        if (!x.Sichtbar(kinder[i]))
+            continue;
+        QString name = x.Text(kinder[i], netName, utf8);
+        if (name.isEmpty())
+            name = x.Text(kinder[i], XCB_ATOM_WM_NAME, XCB_ATOM_STRING);
+        gezeigt.emplace_back(kinder[i], name);
+    }
+    std::free(baum);
+    return gezeigt;
+}
+
+std::vector<uint32_t> XSitzung::Fenster(const QString& Titel) const
+{
+    std::vector<uint32_t> gefunden;
+    for (const auto& [fenster, name] : Gezeigt())
+        if (name == Titel)
+            gefunden.push_back(fenster);
+    return gefunden;
+}
+
+QStringList XSitzung::Titel() const
+{
+    QStringList t;
+    for (const auto& f : Gezeigt())
+        t << f.second;
+    return t;
+}
+
+bool XSitzung::Schliessen(const QString& Titel) const
+{
+    const std::vector<uint32_t> fenster = Fenster(Titel);
+    if (fenster.empty())
+        return false;
+    const XVerbindung x(fDisplay);
+    if (!x.Ok())
+        return false;
+    const xcb_atom_t protokolle = x.Atom("WM_PROTOCOLS");
+    const xcb_atom_t loeschen = x.Atom("WM_DELETE_WINDOW");
+    for (const uint32_t w : fenster) {
+        // The message a window manager sends when its close button is pressed.
+        xcb_client_message_event_t e{};
+        e.response_type = XCB_CLIENT_MESSAGE;
+        e.format = 32;
+        e.window = w;
+        e.type = protokolle;
+        e.data.data32[0] = loeschen;
+        e.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_send_event(x.c, 0, w, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&e));
+    }
+    // A round trip before hanging up: a busy server may drop the last requests of a client
+    // that has gone.
+    std::free(xcb_get_input_focus_reply(x.c, xcb_get_input_focus(x.c), nullptr));
+    return true;
+}
