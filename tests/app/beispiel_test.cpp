@@ -108,8 +108,10 @@ void beispielBauen(TPlatine& s)
 // The front panel as a strip below the main window as it first opens (1000 x 700 pixels at the
 // screen's top left), so the whole circuit and the panel show at once on a 1280 x 1024 screen:
 // the LEDs in a row at the left, from Q0 on the right (as a number reads) to the AND and the RGB
-// LED, the recorder to their right.
-const QRect beispielFrontplattenPlatz(0, 740, 1000, 260);
+// LED, the recorder to their right. At most 800 pixels wide: a window wider than its screen is
+// narrowed when it is placed, and the headless tests' screen is 800 pixels wide, so the example
+// saves back unchanged there too.
+const QRect beispielFrontplattenPlatz(0, 740, 780, 260);
 
 void beispielFrontplatte(TPlatine& s)
 {
@@ -128,7 +130,7 @@ void beispielFrontplatte(TPlatine& s)
         } else if (auto* yt = dynamic_cast<TBTGraf*>(b)) {
             TFPGraf* g = yt->Graf();
             ASSERT_NE(g, nullptr);
-            g->SetBounds(440, 8, 540, 190);
+            g->SetBounds(430, 8, 330, 190);
             g->Color = FrontplattenFarbe; // its frame follows the panel, as its first paint sets it
 
             g->CBTimeBaseIndex = 6; // 100 ms a sample: two samples a clock level
