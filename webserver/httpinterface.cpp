@@ -316,6 +316,8 @@ void THttpInterface::dispatch(std::shared_ptr<THttpExchange> x)
             return refuse(*x, 403);
         return path == "/Details" ? ActionResponse(x) : SubmitResponse(x);
     }
+    if (path == "/")
+        return HomePage(x); // no file is awaited under the root itself
     const std::optional<QString> file = WebRootFile(webRoot_, path);
     if (!file) {
         THttpResponse r;

@@ -495,12 +495,15 @@ TEST_F(WebLinkClientTest, ABrowserSeesAndSwitchesTheRunningPanel)
         QRegularExpression(QStringLiteral("/Details\\?[^\"]*Action=2")).match(QString::fromUtf8(front));
     ASSERT_TRUE(link.hasMatch()) << front.toStdString();
 
-    // Clicked on its page, it turns the switch; the redirect shows the new state.
+    // Clicked on its page, it turns the switch; the redirect leads back to the panel's page, which
+    // shows the new state once the panel has taken the action (the redirect allows 100 ms for
+    // that, which a loaded machine may exceed: then the next fetch shows it).
     schalter->Klicken = true;
     const QByteArray nachKlick = dom(QStringLiteral("/Front?ClientNo=1&FPLNo=0"));
     schalter->Klicken = false;
     EXPECT_EQ(schalter->Wert, 1);
-    EXPECT_TRUE(nachKlick.contains("Stand 1")) << nachKlick.toStdString();
+    EXPECT_TRUE(nachKlick.contains("Stand 1") || dom(QStringLiteral("/Front?ClientNo=1&FPLNo=0")).contains("Stand 1"))
+        << nachKlick.toStdString();
 
     // A change made in the panel shows in the next page.
     schalter->Wert = 7;

@@ -289,7 +289,11 @@ TEST_F(HttpInterfaceTest, FilesComeFromTheWebRootAlsoInAnotherCase)
 
 TEST_F(HttpInterfaceTest, HomePageListsPanelsWithEscapedNames)
 {
+    // The root is the home page at once: the looks for a file a panel may still be writing are
+    // for other names (with this many, an answer after them would never come).
+    pages->FileChecks = 1000000;
     const TReply empty = get(http->Port(), "/");
+    pages->FileChecks = 3;
     EXPECT_TRUE(empty.Body.contains("Keine Inhalte vorhanden.")) << empty.Body.toStdString();
     EXPECT_TRUE(empty.Body.contains("<TITLE>Halle &quot;3&quot; &lt;Ost&gt;</TITLE>"));
     EXPECT_TRUE(empty.Body.contains("<H1>Willkommen</H1><P>Panels:</P>"));
