@@ -111,7 +111,7 @@ void beispielBauen(TPlatine& s)
 // LED, the recorder to their right. At most 800 pixels wide: a window wider than its screen is
 // narrowed when it is placed, and the headless tests' screen is 800 pixels wide, so the example
 // saves back unchanged there too.
-const QRect beispielFrontplattenPlatz(0, 740, 780, 260);
+const QRect beispielFrontplattenPlatz(0, 740, 790, 260);
 
 void beispielFrontplatte(TPlatine& s)
 {
@@ -121,16 +121,16 @@ void beispielFrontplatte(TPlatine& s)
             auto* element = dynamic_cast<QWidget*>(led->FrontplattenPointer());
             ASSERT_NE(element, nullptr);
             const int platz = k < 4 ? 3 - k : 5;
-            element->move(30 + 50 * platz, 90);
+            element->move(16 + 38 * platz, 90);
             ++k;
         } else if (auto* rgb = dynamic_cast<TBTRGB_LED*>(b)) {
             auto* element = dynamic_cast<QWidget*>(rgb->FrontplattenPointer());
             ASSERT_NE(element, nullptr);
-            element->move(30 + 50 * 7, 90);
+            element->move(16 + 38 * 7, 90);
         } else if (auto* yt = dynamic_cast<TBTGraf*>(b)) {
             TFPGraf* g = yt->Graf();
             ASSERT_NE(g, nullptr);
-            g->SetBounds(430, 8, 330, 190);
+            g->SetBounds(318, 8, 453, 190); // its narrowest
             g->Color = FrontplattenFarbe; // its frame follows the panel, as its first paint sets it
 
             g->CBTimeBaseIndex = 6; // 100 ms a sample: two samples a clock level
