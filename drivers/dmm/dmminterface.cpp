@@ -46,14 +46,7 @@ long double TDMMInPort::Fehlerwert() const
 
 long double TDMMInPort::getInput(int index)
 {
-    if (!Multimeter)
-        return 0;
-    const int kanaele = Multimeter->KanalAnz();
-    if (index >= 0 && index < kanaele)
-        return Multimeter->GetMesswert(index + 1);
-    if (index == kanaele)
-        return Fehlerwert();
-    return 0;
+    return MeterEingang(Multimeter.get(), index, [this] { return Fehlerwert(); });
 }
 
 int64_t TDMMInPort::getTimeCount(int) { return platform::perfCounter(); }

@@ -39,14 +39,7 @@ long double THIDDMMInPort::Fehlerwert() const
 
 long double THIDDMMInPort::getInput(int index)
 {
-    if (!Multimeter)
-        return 0;
-    const int kanaele = Multimeter->KanalAnz();
-    if (index >= 0 && index < kanaele)
-        return Multimeter->GetMesswert(index + 1);
-    if (index == kanaele)
-        return Fehlerwert();
-    return 0;
+    return MeterEingang(Multimeter.get(), index, [this] { return Fehlerwert(); });
 }
 
 int64_t THIDDMMInPort::getTimeCount(int) { return platform::perfCounter(); }
