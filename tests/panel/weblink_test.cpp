@@ -476,13 +476,23 @@ TEST_F(WebLinkClientTest, ABrowserSeesAndSwitchesTheRunningPanel)
 
     QTemporaryDir profil;
     const QString basis = QStringLiteral("http://127.0.0.1:%1").arg(server.HttpPort);
-    const auto dom = [&](const QString& ziel) {
+    // A browser that leaves nothing on its output did not get to load the page (its profile may
+    // still be held by the one before, on a loaded machine): it is started again, twice at most.
+    const auto domEinmal = [&](const QString& ziel) {
         return ausgabeVon(chromium, {QStringLiteral("--headless"), QStringLiteral("--no-sandbox"), QStringLiteral("--disable-gpu"),
                                      QStringLiteral("--disable-quic"), QStringLiteral("--no-first-run"),
                                      QStringLiteral("--disable-background-networking"),
                                      QStringLiteral("--disable-component-update"), QStringLiteral("--disable-sync"),
                                      QStringLiteral("--user-data-dir=") + profil.path(),
                                      QStringLiteral("--virtual-time-budget=5000"), QStringLiteral("--dump-dom"), basis + ziel});
+    };
+    const auto dom = [&](const QString& ziel) {
+        QByteArray seite = domEinmal(ziel);
+        for (int versuch = 0; versuch < 2 && seite.trimmed().isEmpty(); ++versuch) {
+            QTest::qWait(500);
+            seite = domEinmal(ziel);
+        }
+        return seite;
     };
 
     const QByteArray home = dom(QStringLiteral("/"));
