@@ -1,6 +1,8 @@
 #include "tests/support/xsitzung.h"
 
+#include <QDeadlineTimer>
 #include <QProcess>
+#include <QThread>
 
 #include <xcb/xcb.h>
 
@@ -74,7 +76,18 @@ XSitzung::XSitzung(QSize Bildschirm) : fServer(std::make_unique<QProcess>())
         fFehler = QStringLiteral("Xvfb named no display: ") + QString::fromLocal8Bit(fServer->readAllStandardError());
         return;
     }
-    fDisplay = QStringLiteral(":%1").arg(nummer);
+    // Clients are let in once the server takes a connection: on a loaded machine a program
+    // started at once could otherwise find no display and end.
+    const QString display = QStringLiteral(":%1").arg(nummer);
+    QDeadlineTimer frist(20000);
+    while (!XVerbindung(display).Ok()) {
+        if (frist.hasExpired() || fServer->state() == QProcess::NotRunning) {
+            fFehler = QStringLiteral("Xvfb takes no client on ") + display;
+            return;
+        }
+        QThread::msleep(50);
+    }
+    fDisplay = display;
 }
 
 XSitzung::~XSitzung()
