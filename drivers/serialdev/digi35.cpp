@@ -101,6 +101,9 @@ void TVoltcraft_Digi35CPU::SimStop()
         if (TCate* c = StoppPort(*this)) {
             try {
                 gesendet = c->Write("E\r", 2) == 2;
+                // The run's end flushes the port's queues: the command leaves first.
+                StoppPause(int(PauseMs));
+                StoppAbwarten(*c);
             } catch (const ECommError&) {
             }
         }

@@ -51,3 +51,9 @@ inline void StoppWarnung(const TSerialInterface& t)
 }
 // The pause after a stop frame: the run is over, so it is a real wait.
 inline void StoppPause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+// The stop frames leave the port before the run's end flushes its queues (at most 500 ms).
+inline void StoppAbwarten(TCate& c)
+{
+    for (int i = 0; i < 500 && c.isOpen() && c.OutQueLen() > 0; ++i)
+        StoppPause(1);
+}

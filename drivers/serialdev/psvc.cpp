@@ -238,6 +238,7 @@ void TPSVC::SimStop()
                 }
                 senden(pspTasten);
                 senden(pspTasten);
+                StoppAbwarten(*c);
             } catch (const ECommError&) {
                 gesendet = false;
             }
