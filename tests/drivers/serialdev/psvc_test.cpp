@@ -1,5 +1,6 @@
 #include "drivers/serialdev/psvc.h"
 
+#include "base/proprows.h"
 #include "base/typedstream.h"
 #include "drivers/serialdev/ir365rf.h"
 #include "tests/core/streambytes_testhelper.h"
@@ -187,6 +188,21 @@ TEST_F(PSPTest, RecordKeepsTaggedComIndexAndAutoOff)
     EXPECT_EQ(gelesen.ComIndex(), 12);
     EXPECT_TRUE(gelesen.AutoOff);
     EXPECT_EQ(gelesen.InputAnz(), 5);
+
+    // The dialog's row after the COM row.
+    gelesen.KonfigDlg = std::make_unique<BoardKonfigSkript>();
+    gelesen.getKonfigData();
+    auto& rows = dynamic_cast<TPropDialog&>(*gelesen.KonfigDlg).PropScrollBox().PropList;
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0]->Name, QStringLiteral("COM"));
+    auto* autoOff = dynamic_cast<TCheckProp*>(rows[1].get());
+    ASSERT_NE(autoOff, nullptr);
+    EXPECT_EQ(autoOff->Name, QStringLiteral("Auto OFF"));
+    EXPECT_TRUE(autoOff->Checked());
+    autoOff->SetChecked(false);
+    autoOff->WriteBack();
+    EXPECT_FALSE(gelesen.AutoOff);
+    gelesen.KonfigDlg.reset();
 }
 
 } // namespace
