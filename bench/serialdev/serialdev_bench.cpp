@@ -207,7 +207,7 @@ void BM_LCR4080RequestResponse(benchmark::State& state)
 {
     serialkit::ComPortSandbox box;
     FakeDevice geraet(box.attach(1));
-    geraet.on("N\r\n", FakeDevice::Reply::whole("CQAPA012342000011000110002SFH       \r\n"));
+    geraet.on("N\r\n", FakeDevice::Reply::whole("CQAPA0123420000 11000110002SFH       \r\n"));
     platform::ScopedFakeClock uhr;
     TLCR4080 lcr;
     lcr.setComIndex(1);
@@ -217,8 +217,11 @@ void BM_LCR4080RequestResponse(benchmark::State& state)
         uhr.clock.advanceMs(TLCR4080::PauseNachRecordMs);
         const auto anfang = std::chrono::steady_clock::now();
         lcr.MachEsJetzt();
-        while (lcr.ErwartetWerte())
+        // The port's events reach the driver through the event loop, as in the program.
+        while (lcr.ErwartetWerte() && std::chrono::steady_clock::now() - anfang < std::chrono::seconds(1)) {
+            QCoreApplication::processEvents();
             lcr.MachEsJetzt();
+        }
         zeiten.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - anfang).count());
     }
     lcr.SimStop();
