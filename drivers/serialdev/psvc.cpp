@@ -227,14 +227,10 @@ void TPSVC::SimStop()
         if (TCate* c = StoppPort(*this)) {
             try {
                 gesendet = true;
-                bool erster = true;
-                // 100 ms between the frames; after the last one the port only has to send it.
                 auto senden = [&](uint8_t befehl) {
-                    if (!erster)
-                        StoppPause(int(PauseMs));
-                    erster = false;
                     const auto r = PSPRahmen(befehl);
                     gesendet = c->Write(r.data(), 3) == 3 && gesendet;
+                    StoppPause(int(PauseMs));
                 };
                 if (AutoOff) {
                     senden(pspAusgang);
