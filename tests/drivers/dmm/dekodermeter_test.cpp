@@ -112,7 +112,8 @@ TEST(FrameDekoder, SerialAndCablePathsAgree)
 {
     serialkit::ComPortSandbox box;
     serialkit::PtyDevice& pty = box.attach(4);
-    for (const Familie& f : familien) {
+    for (size_t i = 0; i < std::size(familien); ++i) {
+        const Familie& f = familien[i];
         std::unique_ptr<TSerialMultimeter> s(NeuesMultimeter(f.seriell));
         meterVonHand(*s, pty, 4);
         KabelMeter k(f.usb);
@@ -123,6 +124,7 @@ TEST(FrameDekoder, SerialAndCablePathsAgree)
             meterFrame(*s, pty, x.frame, 1);
             pty.readAvailable();
             const QByteArray ohneEnde = x.frame.left(x.frame.size() - qsizetype(strlen(f.zeilenende)));
+            FuzzKorpusAblegen("framedekoder", char(4 + i) + f.kabel(ohneEnde).join());
             k.tick(f.kabel(ohneEnde));
             k.tick(); // the count-down sees the taken frame
             for (TMultimeter* m : {static_cast<TMultimeter*>(s.get()), static_cast<TMultimeter*>(&k.m)}) {
