@@ -6,6 +6,7 @@ void AblesungSetzen(TMeterAblesung& A, std::string_view Zahl, std::string_view E
 {
     const QByteArrayView z(Zahl.data(), qsizetype(Zahl.size()));
     double w = 0;
+    A.Overrange = false;
     A.Anzeigefehler = false;
     if (Zahl.find("O.L") != std::string_view::npos)
         A.Wert = 0;
@@ -21,6 +22,13 @@ void AblesungSetzen(TMeterAblesung& A, std::string_view Zahl, std::string_view E
     t.append(' ');
     t.append(Einheit.data(), qsizetype(Einheit.size()));
     A.Text = std::move(t);
+}
+
+void AblesungUeberlauf(TMeterAblesung& A, std::string_view Einheit)
+{
+    A.Overrange = true;
+    A.Text = " O.L ";
+    A.Text.append(Einheit.data(), qsizetype(Einheit.size()));
 }
 
 void AblesungAnwenden(TMultimeter& M, const TMeterAblesung& A)

@@ -25,8 +25,12 @@ struct TMeterAblesung {
 using TFrameDekoder = bool (*)(QByteArrayView Frame, TMeterAblesung& A);
 
 // Fills A from a number text as the display shows it ("O.L" reads 0; a text that is no number
-// reads 0 and marks the display error) and its unit: Text := Zahl, a blank, Einheit.
+// reads 0 and marks the display error) and its unit: Text := Zahl, a blank, Einheit; Overrange
+// cleared.
 void AblesungSetzen(TMeterAblesung& A, std::string_view Zahl, std::string_view Einheit);
+
+// The meter's own overload signal: Overrange set, Text := " O.L ", the unit.
+void AblesungUeberlauf(TMeterAblesung& A, std::string_view Einheit);
 
 // An accepted reading onto the meter: channel 1, the Overrange channel where there is one, the
 // display text; the error pin follows an overload in the text, Overrange or the display error.

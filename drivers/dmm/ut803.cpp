@@ -90,10 +90,7 @@ bool UT803Dekodieren(QByteArrayView Frame, TMeterAblesung& A)
         u[m++] = *s;
     const std::string_view einheit(u, size_t(m));
     AblesungSetzen(A, zahl, einheit);
-    A.Overrange = status & 0x01;
-    if (A.Overrange) {
-        A.Text = " O.L ";
-        A.Text.append(einheit.data(), qsizetype(einheit.size()));
-    }
+    if (status & 0x01)
+        AblesungUeberlauf(A, einheit);
     return true;
 }

@@ -82,10 +82,7 @@ bool VC850Dekodieren(QByteArrayView Frame, TMeterAblesung& A)
         u[m++] = *basis;
     const std::string_view einheit(u, size_t(m));
     AblesungSetzen(A, zahl, einheit);
-    A.Overrange = ueber;
-    if (ueber) {
-        A.Text = " O.L ";
-        A.Text.append(einheit.data(), qsizetype(einheit.size()));
-    }
+    if (ueber)
+        AblesungUeberlauf(A, einheit);
     return true;
 }

@@ -95,7 +95,6 @@ bool VC8x0Dekodieren(QByteArrayView Frame, TMeterAblesung& A)
         einheit = "\xB0" "C";
 
     AblesungSetzen(A, zahl, einheit);
-    A.Overrange = false;
     if (!temperatur) {
         if (b[0] & 0x08)
             A.Text.prepend("AC ");

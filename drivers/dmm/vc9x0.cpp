@@ -91,7 +91,6 @@ bool VC9x0Dekodieren(QByteArrayView Frame, TMeterAblesung& A)
         for (; *s; ++s)
             u[m++] = *s;
     AblesungSetzen(A, zahl, std::string_view(u, size_t(m)));
-    A.Overrange = false;
     return true;
 }
 
