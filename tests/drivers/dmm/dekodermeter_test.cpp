@@ -27,7 +27,7 @@ namespace {
 
 // The four families: decoder, protocol numbers, what follows a frame on the line and how the
 // cable carries it. Their index is the fuzz target's selector.
-struct Familie {
+struct DekoderFamilie {
     const char* name;
     const char* datei;
     TFrameDekoder dekoder;
@@ -37,7 +37,7 @@ struct Familie {
     QList<QByteArray> (*kabel)(const QByteArray& frame);
 };
 
-const Familie familien[] = {
+const DekoderFamilie dekoderFamilien[] = {
     {"VC 9x0", "vc9x0_frames.txt", VC9x0Dekodieren, VC9x0, hidmulti::VC9x0USB, "\r\n",
      // from the previous frame's line feed (bit 7 set) to the CR
      [](const QByteArray& f) { return statusBerichte("\x8A" + f + "\r"); }},
@@ -49,18 +49,18 @@ const Familie familien[] = {
      [](const QByteArray& f) { return countBerichte(f + "\r\n"); }},
 };
 
-struct Vektor {
+struct DekoderVektor {
     QByteArray frame; // with the line end
     bool verworfen = false;
     double wert = 0, overrange = 0, fehler = 0;
     QByteArray text;
 };
 
-std::vector<Vektor> vektoren(const Familie& f)
+std::vector<DekoderVektor> dekoderVektoren(const DekoderFamilie& f)
 {
-    std::vector<Vektor> v;
+    std::vector<DekoderVektor> v;
     for (const QList<QByteArray>& z : hidVektorZeilen(f.datei)) {
-        Vektor x;
+        DekoderVektor x;
         x.frame = QByteArray::fromHex(z[0]) + f.zeilenende;
         x.verworfen = z.size() == 2 && z[1] == "-";
         if (!x.verworfen && z.size() == 5) {
@@ -74,18 +74,18 @@ std::vector<Vektor> vektoren(const Familie& f)
     return v;
 }
 
-void erwarteWert(double ist, double soll, const char* was)
+void erwarteKanal1(double ist, double soll, const char* was)
 {
     EXPECT_NEAR(ist, soll, 1e-12 * std::max(1.0, std::abs(soll))) << was;
 }
 
 TEST(FrameDekoder, VectorsOfEveryFamily)
 {
-    for (size_t i = 0; i < std::size(familien); ++i) {
-        const Familie& f = familien[i];
-        const auto v = vektoren(f);
+    for (size_t i = 0; i < std::size(dekoderFamilien); ++i) {
+        const DekoderFamilie& f = dekoderFamilien[i];
+        const auto v = dekoderVektoren(f);
         ASSERT_GE(v.size(), 10u) << f.datei;
-        for (const Vektor& x : v) {
+        for (const DekoderVektor& x : v) {
             SCOPED_TRACE(std::string(f.name) + " " + x.frame.toHex().toStdString());
             FuzzKorpusAblegen("framedekoder", char(i) + x.frame);
             TMeterAblesung a;
@@ -98,7 +98,7 @@ TEST(FrameDekoder, VectorsOfEveryFamily)
                 EXPECT_EQ(a.Text, QByteArray("vorher"));
                 continue;
             }
-            erwarteWert(a.Wert, x.wert, "channel 1");
+            erwarteKanal1(a.Wert, x.wert, "channel 1");
             EXPECT_EQ(a.Overrange, x.overrange >= 2.5);
             EXPECT_EQ(a.Overrange || a.Anzeigefehler || ZeigtUeberlauf(a.Text), x.fehler >= 2.5) << "error pin";
             EXPECT_EQ(a.Text, x.text);
@@ -112,12 +112,12 @@ TEST(FrameDekoder, SerialAndCablePathsAgree)
 {
     serialkit::ComPortSandbox box;
     serialkit::PtyDevice& pty = box.attach(4);
-    for (size_t i = 0; i < std::size(familien); ++i) {
-        const Familie& f = familien[i];
+    for (size_t i = 0; i < std::size(dekoderFamilien); ++i) {
+        const DekoderFamilie& f = dekoderFamilien[i];
         std::unique_ptr<TSerialMultimeter> s(NeuesMultimeter(f.seriell));
         meterVonHand(*s, pty, 4);
         KabelMeter k(f.usb);
-        for (const Vektor& x : vektoren(f)) {
+        for (const DekoderVektor& x : dekoderVektoren(f)) {
             if (x.verworfen)
                 continue;
             SCOPED_TRACE(std::string(f.name) + " " + x.frame.toHex().toStdString());
@@ -130,7 +130,7 @@ TEST(FrameDekoder, SerialAndCablePathsAgree)
             for (TMultimeter* m : {static_cast<TMultimeter*>(s.get()), static_cast<TMultimeter*>(&k.m)}) {
                 SCOPED_TRACE(m == s.get() ? "serial" : "cable");
                 EXPECT_TRUE(m->Ready.load());
-                erwarteWert(double(m->GetMesswert(1)), x.wert, "channel 1");
+                erwarteKanal1(double(m->GetMesswert(1)), x.wert, "channel 1");
                 if (m->KanalAnz() == 2) {
                     EXPECT_EQ(m->GetMesswert(2), x.overrange);
                 }
@@ -149,8 +149,8 @@ TEST(FrameDekoder, SerialAndCablePathsAgree)
 TEST(FrameDekoder, DamagedFramesAreRefusedOrReadNeverMisread)
 {
     std::mt19937 zufall(79);
-    for (const Familie& f : familien) {
-        const auto v = vektoren(f);
+    for (const DekoderFamilie& f : dekoderFamilien) {
+        const auto v = dekoderVektoren(f);
         for (int runde = 0; runde < 400; ++runde) {
             QByteArray b = v[zufall() % v.size()].frame;
             for (int s = 0, n = 1 + int(zufall() % 3); s < n && !b.isEmpty(); ++s)
