@@ -732,9 +732,17 @@ void TCustomComm::HandleCommEvent(uint32_t Status)
     if ((Status & EV_RLSD) && OnRlsd)
         OnRlsd(*this);
     if ((Status & EV_RXCHAR) && OnRxChar) {
-        const int32_t n = InQueLen();
-        if (n > 0)
+        // The port is watched edge-triggered: the next event comes with new bytes only. A handler
+        // that takes part of the queue is called again while it takes some and bytes remain,
+        // else a full input queue (no new bytes can arrive) would stall the port for good.
+        int32_t n = InQueLen();
+        while (n > 0) {
             OnRxChar(*this, n);
+            const int32_t rest = InQueLen();
+            if (rest <= 0 || rest >= n)
+                break;
+            n = rest;
+        }
     }
     if (Status & EV_RXFLAG) {
         if (OnReceive)

@@ -285,6 +285,25 @@ TEST_F(CatePty, RxCharOnTheHomeThread)
     EXPECT_EQ(calls, before);
 }
 
+TEST_F(CatePty, AHandlerTakingPartOfTheQueueIsCalledUntilItIsEmpty)
+{
+    // Bytes that came in one burst raise one event; a handler that reads a few at a time still
+    // gets them all, though nothing more arrives.
+    serialkit::PtyDevice& pty = box.attach(3);
+    FakeDevice dev(pty);
+    TCate c;
+    QByteArray got;
+    c.OnRxChar = [&](TCustomComm& s, int32_t count) {
+        char b[4];
+        got += QByteArray(b, s.Read(b, std::min<int32_t>(count, 4)));
+    };
+    c.SetPort(Com3);
+    const QByteArray burst = QByteArray("0123456789").repeated(6);
+    dev.send(burst);
+    EXPECT_TRUE(waitUntil([&] { return got.size() >= burst.size(); }));
+    EXPECT_EQ(got, burst);
+}
+
 TEST_F(CatePty, MadeOnAWorkerDeliversToTheUserInterfaceThread)
 {
     serialkit::PtyDevice& pty = box.attach(3);
