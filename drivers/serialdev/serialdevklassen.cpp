@@ -5,14 +5,17 @@
 #include "drivers/serialdev/elvinterface.h"
 #include "drivers/serialdev/io88.h"
 #include "drivers/serialdev/k8056.h"
+#include "drivers/serialdev/m232.h"
 #include "drivers/serialdev/modulbus.h"
 #include "drivers/serialdev/serrelais.h"
+#include "drivers/serialdev/wandlerapi.h"
 
 namespace {
 
 // A driver family's row by its index in the family's table.
 template <size_t I> TIOInterface* neuerEinByte() { return new TCompuLab(EinByteArten()[I]); }
 template <size_t I> TIOInterface* neuerELV() { return new TELVInterface(ELVArten()[I]); }
+template <size_t I> TIOInterface* neuerWandlerAPI() { return new TWandlerAPI(WandlerAPIArten[I]); }
 template <size_t I> TIOInterface* neueModulBusAusgabe() { return new TModulBusAusgabe(ModulBusAusgabeArten()[I]); }
 
 const TTreiberZeile zeilen[] = {
@@ -27,6 +30,12 @@ const TTreiberZeile zeilen[] = {
     {"TWR64", &neueModulBusAusgabe<0>, "modulbus.bib"},
     {"TRD30", &TKlassenRegister<TIOInterface>::Neu<TRD30>, "modulbus.bib"},
     {"TRelInt", &neueModulBusAusgabe<1>, "modulbus.bib"},
+    {"TSerai18_API", &neuerWandlerAPI<0>, "wandler.bib"},
+    {"TSerai610_API", &neuerWandlerAPI<1>, "wandler.bib"},
+    {"TSerai812_API", &neuerWandlerAPI<2>, "wandler.bib"},
+    {"T8KanalInterface_API", &neuerWandlerAPI<3>, "Conrad.bib"},
+    {"TADS12_API", &neuerWandlerAPI<4>, "elv.bib"},
+    {"TM232", &TKlassenRegister<TIOInterface>::Neu<TM232>, "elv.bib"},
 };
 
 } // namespace

@@ -1,0 +1,225 @@
+// The converter boards on both paths: through the port object's lines (simulated lines on a pty)
+// and through the UART's registers (a UART model in the simulated port space). One board model
+// answers on either, so a case checks the same readings and the same order of line changes.
+
+#include "drivers/serial/portio.h"
+#include "drivers/serial/ports/wandlerports.h"
+#include "drivers/serialdev/wandlerapi.h"
+#include "hardware/treiberklassen.h"
+#include "platform/clock.h"
+#include "tests/drivers/serial/ports/ports_testhelper.h"
+#include "tests/support/serialkit.h"
+#include "tests/support/wandlermodelle.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+namespace {
+
+using serialkit::LineChange;
+
+constexpr int Com = 3;
+constexpr uint16_t Basis = 0x3F8;
+
+enum Board { S18, S610, S812, C8, ADS };
+
+// One path to a board; the board is the test's.
+class Pfad {
+public:
+    virtual ~Pfad() = default;
+    virtual void schritt() = 0;
+    virtual TIOPort& port() = 0;
+    virtual std::vector<LineChange> changes() = 0;
+    virtual void vergessen() = 0;
+    virtual void stop() = 0;
+    double pin(int i) { return double(port().PinListe[size_t(i)]->GetStatus()); }
+};
+
+class ComPfad final : public Pfad {
+public:
+    ComPfad(Board b, serialkit::LineBoard& board)
+    {
+        box.attach(Com);
+        lines.setBoard(&board);
+        treiber.reset(static_cast<TWandlerAPI*>(TreiberKlassen().Create(QString::fromLatin1(WandlerAPIArten[b].Klasse))));
+        treiber->setComIndex(Com);
+        treiber->SimStart();
+    }
+    ~ComPfad() override { stop(); }
+    void schritt() override { treiber->MachEsJetzt(); }
+    TIOPort& port() override { return treiber->Port(); }
+    std::vector<LineChange> changes() override { return lines.changes(); }
+    void vergessen() override { lines.clearChanges(); }
+    void stop() override
+    {
+        if (treiber && treiber->SimGestartet)
+            treiber->SimStop();
+    }
+
+    serialkit::ComPortSandbox box;
+    serialkit::SimulatedLines lines;
+    std::unique_ptr<TWandlerAPI> treiber;
+};
+
+class UartPfad final : public Pfad {
+public:
+    UartPfad(Board b, serialkit::LineBoard& board, platform::SimulatedPortSpace& ports)
+        : uart(ports, Basis, &board), treiber(WandlerPortArten[b])
+    {
+        treiber.SimStart();
+    }
+    ~UartPfad() override { stop(); }
+    void schritt() override { treiber.MachEsJetzt(); }
+    TIOPort& port() override { return treiber.Port(); }
+    std::vector<LineChange> changes() override { return uart.changes(); }
+    void vergessen() override { uart.clearChanges(); }
+    void stop() override
+    {
+        if (treiber.SimGestartet)
+            treiber.SimStop();
+    }
+
+    serialkit::UartModell uart;
+    TWandlerPort treiber;
+};
+
+std::unique_ptr<serialkit::WandlerBoard> neuesBoard(Board b)
+{
+    switch (b) {
+    case S18: return std::make_unique<serialkit::Serai18Board>();
+    case S610: return std::make_unique<serialkit::Serai610Board>(10);
+    case S812: return std::make_unique<serialkit::Serai812Board>();
+    case C8: return std::make_unique<serialkit::Conrad8Board>();
+    case ADS: return std::make_unique<serialkit::ADS12Board>();
+    }
+    return nullptr;
+}
+
+std::string binaer(uint8_t b)
+{
+    std::string s;
+    for (int i = 7; i >= 0; --i)
+        s += (b >> i) & 1 ? '1' : '0';
+    return s;
+}
+
+std::string rueckwaerts(const char* s)
+{
+    std::string r(s);
+    std::reverse(r.begin(), r.end());
+    return r;
+}
+
+struct Fall {
+    const char* name;
+    Board board;
+    std::function<void(serialkit::WandlerBoard&)> vorbereiten;
+    int schritte;
+    std::vector<std::pair<int, double>> pins; // port pin, value after the steps
+    std::vector<std::string> befehle;         // what the board received, in order (empty: not checked)
+};
+
+std::vector<std::string> steuerbytes(uint8_t (*f)(int), std::initializer_list<int> kanaele)
+{
+    std::vector<std::string> r;
+    for (int k : kanaele)
+        r.push_back(binaer(f(k)));
+    return r;
+}
+
+const std::vector<Fall>& faelle()
+{
+    static const std::vector<Fall> f = {
+        {"Serai812ChannelCodes", S812,
+         [](serialkit::WandlerBoard& b) {
+             for (int code = 0; code < 8; ++code)
+                 b.wert[size_t(code)] = uint16_t(100 * code + 5);
+         },
+         8,
+         {{0, 0.705}, {1, 0.305}, {2, 0.605}, {3, 0.205}, {4, 0.505}, {5, 0.105}, {6, 0.405}, {7, 0.005}},
+         {"11111110", "10111110", "11101110", "10101110", "11011110", "10011110", "11001110", "10001110"}},
+        {"Serai812BytesABC0", S812, [](serialkit::WandlerBoard& b) { static_cast<serialkit::Serai812Board&>(b).rohwort = 0xABC0; },
+         1, {{0, 2.748}}, {"11111110"}},
+        {"Serai18FullScale", S18, [](serialkit::WandlerBoard& b) { b.wert[0] = 255; }, 1, {{0, 5.0}}, {}},
+        {"Serai18MsbFirst", S18, [](serialkit::WandlerBoard& b) { b.wert[0] = 0x5A; }, 1, {{0, 0x5A * 5.0 / 255}}, {}},
+        {"Conrad8Backwards", C8,
+         [](serialkit::WandlerBoard& b) {
+             for (int k = 0; k < 8; ++k)
+                 b.wert[size_t(k)] = uint16_t(k == 1 ? 4095 : 512 * k);
+         },
+         9, {{0, 0.0}, {1, 4.998779}, {2, 1.25}, {7, 7 * 512 * 5.0 / 4096}},
+         {rueckwaerts(Conrad8Befehl(0)), rueckwaerts(Conrad8Befehl(1)), rueckwaerts(Conrad8Befehl(2))}},
+        {"ADS12AllEight", ADS,
+         [](serialkit::WandlerBoard& b) {
+             for (int k = 0; k < 8; ++k)
+                 b.wert[size_t(k)] = uint16_t(k == 3 ? 4095 : 1000 + k);
+         },
+         1, {{0, 1.0}, {3, 4.095}, {7, 1.007}}, steuerbytes(&ADS12Steuerbyte, {0, 1, 2, 3, 4, 5, 6, 7})},
+        {"ADS12TrailingOneIsInvalid", ADS,
+         [](serialkit::WandlerBoard& b) {
+             b.wert[2] = 4095;
+             static_cast<serialkit::ADS12Board&>(b).schluss = 1;
+         },
+         1, {{2, 10.0}, {5, 10.0}}, {}},
+    };
+    return f;
+}
+
+class WandlerPfade : public PortTreiberTest, public ::testing::WithParamInterface<Fall> {
+protected:
+    // Runs the case on one path; its line changes of the steps (after the start).
+    std::vector<LineChange> lauf(bool com, std::vector<std::string>& befehle)
+    {
+        const Fall& f = GetParam();
+        // The time gates need a clock the test moves; the waits of the other boards need the
+        // real one (a wait without message processing never looks at a fake clock's owner).
+        std::unique_ptr<platform::ScopedFakeClock> uhr;
+        if (f.board == S610 || f.board == C8)
+            uhr = std::make_unique<platform::ScopedFakeClock>();
+        auto board = neuesBoard(f.board);
+        f.vorbereiten(*board);
+        std::unique_ptr<Pfad> p;
+        if (com)
+            p = std::make_unique<ComPfad>(f.board, *board);
+        else
+            p = std::make_unique<UartPfad>(f.board, *board, sim.ports);
+        p->vergessen();
+        board->befehle.clear();
+        for (int i = 0; i < f.schritte; ++i) {
+            if (uhr)
+                uhr->clock.advanceMs(5); // past every time gate
+            p->schritt();
+        }
+        for (const auto& [pin, wert] : f.pins)
+            EXPECT_NEAR(p->pin(pin), wert, 1e-3) << (com ? "COM" : "UART") << " pin " << pin;
+        befehle = board->befehle;
+        auto c = p->changes();
+        p->stop();
+        return c;
+    }
+};
+
+TEST_P(WandlerPfade, SameReadingsAndLineOrderOnBothPaths)
+{
+    std::vector<std::string> befehleCom, befehleUart;
+    const auto com = lauf(true, befehleCom);
+    const auto uart = lauf(false, befehleUart);
+    EXPECT_FALSE(com.empty());
+    EXPECT_EQ(com, uart);
+    if (!GetParam().befehle.empty()) {
+        const std::vector<std::string> erwartet = GetParam().befehle;
+        EXPECT_EQ(std::vector<std::string>(befehleCom.begin(), befehleCom.begin() + std::min(befehleCom.size(), erwartet.size())), erwartet);
+        EXPECT_EQ(befehleCom, befehleUart);
+    }
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Boards, WandlerPfade, ::testing::ValuesIn(faelle()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
