@@ -15,7 +15,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <algorithm>
+#include <cstdlib>
+#include <fcntl.h>
 #include <functional>
 #include <memory>
 
@@ -221,5 +224,168 @@ TEST_P(WandlerPfade, SameReadingsAndLineOrderOnBothPaths)
 
 INSTANTIATE_TEST_SUITE_P(Boards, WandlerPfade, ::testing::ValuesIn(faelle()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+class Serai610 : public PortTreiberTest {
+protected:
+    platform::ScopedFakeClock uhr;
+};
+
+// The resolution is found at every start on the COM path: ten bits, else twelve, else no board,
+// which then stores nothing.
+TEST_F(Serai610, DetectsTheConverterResolution)
+{
+    struct {
+        int boardBits; // 0: nothing on the lines
+        int erwartet;
+        uint16_t bereich;
+    } const faelle[] = {{10, 10, 1023}, {12, 12, 4095}, {0, 0, 4095}};
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.boardBits);
+        serialkit::Serai610Board board(f.boardBits ? f.boardBits : 10);
+        board.wert[0] = 300;
+        ComPfad p(S610, board);
+        if (!f.boardBits) {
+            p.lines.setBoard(nullptr);
+            p.lines.setDsr(true);
+            p.stop();
+            p.treiber->SimStart();
+        }
+        auto& port = static_cast<TWandlerAPIAInPort&>(p.port());
+        EXPECT_EQ(port.ADCbits, f.erwartet);
+        EXPECT_EQ(port.PinListe[0]->ADHighValue, f.bereich);
+        for (auto& pin : port.PinListe)
+            pin->SetStatus(1.5L);
+        for (int i = 0; i < 3; ++i) {
+            uhr.clock.advanceMs(5);
+            p.schritt();
+        }
+        if (f.boardBits)
+            EXPECT_NEAR(p.pin(0), -5 + 300 * 10.0 / f.bereich, 1e-6);
+        else
+            for (int i = 0; i < 6; ++i)
+                EXPECT_EQ(double(p.pin(i)), 1.5) << "no board: nothing stored";
+    }
+}
+
+// Each value belongs to the address sent the reading before; a step within 3 ms of the last one
+// that passed the gate, or one with DSR clear, stores nothing (and the latter restarts the gate).
+TEST_F(Serai610, PipelineAndTimeGateOnBothPaths)
+{
+    for (const bool com : {true, false}) {
+        SCOPED_TRACE(com ? "COM" : "UART");
+        serialkit::Serai610Board board(10);
+        for (int k = 0; k < 6; ++k)
+            board.wert[size_t(k)] = uint16_t(100 + 100 * k);
+        std::unique_ptr<Pfad> p;
+        if (com)
+            p = std::make_unique<ComPfad>(S610, board);
+        else
+            p = std::make_unique<UartPfad>(S610, board, sim.ports);
+        const auto wert = [](int w) { return -5 + w * 10.0 / 1023; }; // K2 and K7: -5 .. 5
+        uhr.clock.advanceMs(5);
+        p->schritt();
+        // The first value goes to K7: on the COM path the last conversion of the start's
+        // synchronisation (the middle reference), on the register path (no detection) what the
+        // converter held (nothing).
+        EXPECT_NEAR(p->pin(5), com ? wert(512) : -5.0, 1e-6);
+        uhr.clock.advanceMs(2);
+        p->schritt();
+        EXPECT_NEAR(p->pin(0), 0.0, 1e-9) << "within 3 ms";
+        uhr.clock.advanceMs(1);
+        p->schritt();
+        EXPECT_NEAR(p->pin(0), wert(100), 1e-6);
+
+        const auto beschaeftigt = [&](bool ja) {
+            board.beschaeftigt = ja;
+            if (com)
+                static_cast<ComPfad&>(*p).lines.setBoard(&board); // DSR as the board has it now
+        };
+        beschaeftigt(true);
+        uhr.clock.advanceMs(5);
+        p->schritt();
+        beschaeftigt(false);
+        uhr.clock.advanceMs(2);
+        p->schritt();
+        EXPECT_NEAR(p->pin(1), 0.0, 1e-9) << "DSR clear restarted the gate";
+        uhr.clock.advanceMs(1);
+        p->schritt();
+        EXPECT_NEAR(p->pin(1), 200 * 10.0 / 1023, 1e-6); // K3: 0 .. 10
+        EXPECT_EQ(board.adressen.back(), 2);
+    }
+}
+
+// Without access to the ports the base says so once and the driver stays inactive: no pin
+// changes, no reading of 3s taken for CTS and DSR.
+TEST_F(PortTreiberTest, ConvertersWithoutPortAccessChangeNoPin)
+{
+    ohneZugriff();
+    for (const TWandlerPortArt& art : WandlerPortArten) {
+        SCOPED_TRACE(art.Klasse);
+        warnings.clear();
+        TWandlerPort t(art);
+        t.SimStart();
+        for (auto& pin : t.Port().PinListe)
+            pin->SetStatus(1.25L);
+        for (int i = 0; i < 3; ++i)
+            t.MachEsJetzt();
+        for (auto& pin : t.Port().PinListe)
+            EXPECT_EQ(double(pin->GetStatus()), 1.25);
+        EXPECT_EQ(warnings, QStringList{t.Name + QStringLiteral(": Port access failed!")});
+        t.SimStop();
+    }
+}
+
+// A base below 255 is no serial port: nothing is touched. A UART whose tty is open in this
+// program is refused with the reason and the board's driver on the COM port.
+TEST_F(PortTreiberTest, ConvertersRefuseAnyBaseAndAUartInUse)
+{
+    QTemporaryDir sys;
+    UartSysfsWurzel = sys.path();
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const QString slave = QString::fromLatin1(::ptsname(master));
+    const int fd = ::open(slave.toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(fd, 0);
+    const QString name = slave.section(u'/', -1);
+    ASSERT_TRUE(QDir(sys.path()).mkpath(name));
+    QFile port(sys.path() + u'/' + name + QStringLiteral("/port"));
+    ASSERT_TRUE(port.open(QIODevice::WriteOnly));
+    port.write("0x000002F8\n");
+    port.close();
+
+    for (const TWandlerPortArt& art : WandlerPortArten) {
+        SCOPED_TRACE(art.Klasse);
+        for (const int basis : {0x100 - 2, 0x2F8}) {
+            warnings.clear();
+            const int vorher = sim.ports.ioCount();
+            TWandlerPort t(art);
+            t.BasisAdresse = basis;
+            t.SetBasisAdresse();
+            t.SimStart();
+            t.MachEsJetzt();
+            EXPECT_EQ(sim.ports.ioCount(), vorher) << "no register touched";
+            EXPECT_FALSE(t.Abgelehnt.isEmpty());
+            if (basis < 255) {
+                EXPECT_TRUE(warnings.isEmpty());
+            } else {
+                ASSERT_EQ(warnings.size(), 1);
+                EXPECT_TRUE(warnings[0].contains(slave)) << warnings[0].toStdString();
+                EXPECT_TRUE(warnings[0].contains(QString::fromLatin1(art.ComVariante)));
+            }
+            t.SimStop();
+        }
+    }
+    // Closed again, the UART is the driver's.
+    ::close(fd);
+    EXPECT_TRUE(UartGeraetOffen(0x2F8).isEmpty());
+    ::close(master);
+    UartSysfsWurzel = QStringLiteral("/sys/class/tty");
+}
 
 } // namespace
