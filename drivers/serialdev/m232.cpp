@@ -57,11 +57,6 @@ TM232::TM232()
     fAus->Name = SprachText("Digitalausgänge", "Digital outputs", "Sorties digitales");
     fEin->Name = SprachText("Digitaleingänge", "Digital inputs", "Entrées digitales");
     fAnalog->Name = SprachText("Analogeingänge", "Analogue inputs", "Entrées analogiques");
-    fAus->loeschePinListe();
-    fEin->loeschePinListe();
-    fAus->setIstEingang(false);
-    fEin->setIstEingang(true);
-    fAnalog->setIstEingang(true);
     const QString analog = SprachText("Analog ", "Analogue ", "Analogique ");
     for (int i = 0; i < 6; ++i) {
         TPin* p = fAnalog->neuerPin(analog + QStringLiteral("%1-Pin %2").arg(i).arg(i + 1), QStringLiteral("AN%1").arg(i), 0,
@@ -69,6 +64,7 @@ TM232::TM232()
         p->ADLowValue = 0;
         p->ADHighValue = 1024; // 1024, not 1023: stored pins rely on it
     }
+    fAnalog->setIstEingang(true);
     digitalPinsBauen();
     BasisAdresse = 0;
     SetBasisAdresse();
@@ -81,7 +77,8 @@ void TM232::digitalPinsBauen()
     for (int i = 0; i < 8; ++i)
         (bisteEingang[size_t(i)] ? static_cast<TIOPort*>(fEin) : fAus)
             ->neuerPin(QStringLiteral("Digital I/O %1").arg(i), QStringLiteral("I0%1").arg(i), 0, 5.0L, false);
-    OutputAnz = int(fAus->PinListe.size());
+    fAus->setIstEingang(false);
+    fEin->setIstEingang(true);
     getPinListe();
 }
 
@@ -106,7 +103,7 @@ void TM232::getKonfigData()
 {
     TSerialBoard::getKonfigData();
     auto* dlg = dynamic_cast<TPropDialog*>(KonfigDlg.get());
-    if (!dlg || SimGestartet || BisteCompiler)
+    if (!dlg || Simulieren || BisteCompiler)
         return;
     auto& rows = dlg->PropScrollBox();
     const QString digital = Translate(QStringLiteral("Digital"));
@@ -130,7 +127,7 @@ void TM232::getKonfigData()
 void TM232::setKonfigData()
 {
     TSerialBoard::setKonfigData();
-    if (SimGestartet || BisteCompiler)
+    if (Simulieren || BisteCompiler)
         return;
     std::array<bool, 8> neu;
     for (size_t i = 0; i < 8; ++i)
@@ -158,7 +155,6 @@ void TM232::readFromStream(TReader& r)
     // Pins that do not fit the directions (a damaged record) are built anew from them.
     if (fEin->PinListe.size() != eingaenge || fAus->PinListe.size() != 8 - eingaenge)
         digitalPinsBauen();
-    OutputAnz = int(fAus->PinListe.size());
     getPinListe();
 }
 
