@@ -4,6 +4,7 @@
 #include "drivers/serial/cate.h"
 #include "drivers/serial/portio.h"
 #include "hardware/iointerface.h"
+#include "platform/clock.h"
 
 #include <cstdlib>
 
@@ -266,4 +267,75 @@ uint16_t ADS12Auswerten(TWandlerLeitungen& l, const TLeitungsTakt& t)
     l.Setze(TLinie::Break, true);
     l.Setze(TLinie::Dtr, false);
     return r;
+}
+
+namespace {
+
+void speichere(TIOPort& port, int pin, uint16_t wert)
+{
+    if (pin >= 0 && size_t(pin) < port.PinListe.size())
+        port.PinListe[size_t(pin)]->setWandlerWert(wert);
+}
+
+uint8_t naechster(uint8_t kanal, int anzahl) { return kanal + 1 >= anzahl ? 0 : uint8_t(kanal + 1); }
+
+} // namespace
+
+void WandlerSchritt(TWandlerLeitungen& l, const TLeitungsTakt& t, TWandlerBoard board, TIOPort& port, uint8_t& aktKanal,
+                    uint32_t& startZeit, int bits610)
+{
+    if (board == TWandlerBoard::Serai610 || board == TWandlerBoard::Conrad8) {
+        const uint32_t jetzt = platform::tickCount();
+        if (jetzt - startZeit < t.Abstand)
+            return;
+        startZeit = jetzt;
+    }
+    switch (board) {
+    case TWandlerBoard::Serai18: {
+        const uint8_t w = Serai18Lesen(l, t);
+        if (!l.Ok())
+            return;
+        speichere(port, 0, w);
+        l.Warte(t.NachLesung);
+        return;
+    }
+    case TWandlerBoard::Serai610: {
+        if (bits610 == 0 || !l.Dsr())
+            return;
+        const uint16_t w = Serai610Lesen(l, aktKanal, bits610);
+        if (!l.Ok())
+            return;
+        speichere(port, aktKanal == 0 ? 5 : aktKanal - 1, w);
+        aktKanal = naechster(aktKanal, 6);
+        return;
+    }
+    case TWandlerBoard::Serai812: {
+        const uint16_t w = Serai812Lesen(l, t, aktKanal);
+        if (!l.Ok())
+            return;
+        speichere(port, aktKanal, w);
+        l.Warte(t.NachLesung);
+        aktKanal = naechster(aktKanal, 8);
+        return;
+    }
+    case TWandlerBoard::Conrad8: {
+        const uint16_t w = Conrad8Lesen(l, aktKanal);
+        if (!l.Ok())
+            return;
+        speichere(port, aktKanal == 0 ? 7 : aktKanal - 1, w);
+        aktKanal = naechster(aktKanal, 8);
+        return;
+    }
+    case TWandlerBoard::ADS12:
+        for (int i = 0; i < 8 && l.Ok(); ++i) {
+            ADS12Starten(l, aktKanal);
+            l.Warte(t.Wandlung);
+            const uint16_t w = ADS12Auswerten(l, t);
+            if (!l.Ok())
+                return;
+            speichere(port, aktKanal, w);
+            aktKanal = naechster(aktKanal, 8);
+        }
+        return;
+    }
 }

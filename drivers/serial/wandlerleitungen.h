@@ -32,6 +32,7 @@ struct TLeitungsTakt {
     double TaktTief = 0;      // after the clock went off (in a reading)
     double Wandlung = 0;      // between the start of a conversion and its reading
     double NachLesung = 0;    // after one reading, before the step ends
+    uint32_t Abstand = 0;     // ms from one reading to the next at least (time-gated boards)
 };
 
 class TWandlerLeitungen {
@@ -119,3 +120,11 @@ constexpr uint16_t ADS12Ungueltig = 10000; // a one in the four trailing bit slo
 uint8_t ADS12Steuerbyte(int kanal);
 void ADS12Starten(TWandlerLeitungen& l, int kanal);
 uint16_t ADS12Auswerten(TWandlerLeitungen& l, const TLeitungsTakt& t);
+
+// One step of a board on `port`'s pins: one channel (the ADS12 all eight), the pipelined boards'
+// value on the pin of the address sent the reading before. SERAI 6-10 and the Conrad converter
+// read only when Abstand passed since the last step that passed the gate (`startZeit`, 32-bit
+// ms); SERAI 6-10 also only with DSR on, and with `bits610` 0 (no converter) never. Nothing is
+// stored once the lines failed.
+void WandlerSchritt(TWandlerLeitungen& l, const TLeitungsTakt& t, TWandlerBoard board, TIOPort& port, uint8_t& aktKanal,
+                    uint32_t& startZeit, int bits610);

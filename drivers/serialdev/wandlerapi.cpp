@@ -1,7 +1,6 @@
 #include "drivers/serialdev/wandlerapi.h"
 
 #include "base/translate.h"
-#include "platform/clock.h"
 
 #include <QThread>
 
@@ -11,7 +10,7 @@ const TWandlerAPIArt WandlerAPIArten[5] = {
      {"Analogeingänge", "Analogue inputs", "Entrées analogiques"}, {.TaktHoch = 2, .NachLesung = 5}},
     {"TSerai610_API", "TSerai610_APIAInPort", TWandlerBoard::Serai610, true, true,
      {"SERAI 6-10", "SERAI 6-10", "SERAI 6-10"}, "S610-", {"SERAI 6-10", "SERAI 6-10", "SERAI 6-10"}, "SERAI 6-10",
-     {"Analogeingänge", "Analogue inputs", "Entrées analogiques"}, {}},
+     {"Analogeingänge", "Analogue inputs", "Entrées analogiques"}, {.Abstand = 3}},
     {"TSerai812_API", "TSerai812_APIAInPort", TWandlerBoard::Serai812, false, true,
      {"SERAI 8-12", "SERAI 8-12", "SERAI 8-12"}, "S812-", {"SERAI 8-12", "SERAI 8-12", "SERAI 8-12"}, "SERAI 8-12",
      {"Analogeingänge", "Analogue inputs", "Entrées analogiques"},
@@ -19,7 +18,7 @@ const TWandlerAPIArt WandlerAPIArten[5] = {
     {"T8KanalInterface_API", "T8KanalInterface_APIAInPort", TWandlerBoard::Conrad8, true, true,
      {"Conrad 8-Kanal", "Conrad 8 Channel", "8 canaux Conrad"}, "C8K",
      {"CONRAD\r8-Kanal", "CONRAD\r8-Channel", "8 Canaux\rCONRAD"}, "Conrad-8",
-     {"Analog-Eingänge", "Analogue inputs", "Entrées analogiques"}, {}},
+     {"Analog-Eingänge", "Analogue inputs", "Entrées analogiques"}, {.Abstand = 2}},
     {"TADS12_API", "TADS12_APIAInPort", TWandlerBoard::ADS12, true, false,
      {"ADS 12 AD-Wandler", "ADS 12 AD-Converter", "Convertisseur A/N ADS12"}, "ADS",
      {"ELV - ADS12", "ELV - ADS12", "ELV - ADS12"}, "ELV - ADS12",
@@ -39,12 +38,6 @@ TCate* TWandlerAPIAInPort::offeneCate()
 {
     TCate* c = fTreiber.getCate();
     return c && c->isOpen() ? c : nullptr;
-}
-
-void TWandlerAPIAInPort::speichere(int pin, uint16_t wert)
-{
-    if (pin >= 0 && size_t(pin) < PinListe.size())
-        PinListe[size_t(pin)]->setWandlerWert(wert);
 }
 
 void TWandlerAPIAInPort::SimStart()
@@ -106,71 +99,15 @@ void TWandlerAPIAInPort::MachEsJetzt()
     if (!c)
         return; // no port: the pins keep their values
     TComLeitungen l(*c, *this, fArt.Takt);
-    switch (fArt.Board) {
-    case TWandlerBoard::Serai18: {
-        const uint8_t w = Serai18Lesen(l, fArt.Takt);
-        if (!l.Ok())
-            return;
-        speichere(0, w);
-        l.Warte(fArt.Takt.NachLesung);
+    if (fArt.Wiederverbinden) {
+        WandlerSchritt(l, fArt.Takt, fArt.Board, *this, aktKanal, WandlerStartZeit, ADCbits);
         return;
     }
-    case TWandlerBoard::Serai610: {
-        const uint32_t jetzt = platform::tickCount();
-        if (jetzt - WandlerStartZeit < 3)
-            return;
-        WandlerStartZeit = jetzt;
-        if (ADCbits == 0 || !l.Dsr())
-            return;
-        const uint16_t w = Serai610Lesen(l, aktKanal, ADCbits);
-        if (!l.Ok())
-            return;
-        // The reading is the conversion the previous one asked for.
-        speichere(aktKanal == 0 ? 5 : aktKanal - 1, w);
-        aktKanal = aktKanal >= 5 ? 0 : uint8_t(aktKanal + 1);
-        return;
-    }
-    case TWandlerBoard::Serai812: {
-        const uint16_t w = Serai812Lesen(l, fArt.Takt, aktKanal);
-        if (!l.Ok())
-            return;
-        speichere(aktKanal, w);
-        l.Warte(fArt.Takt.NachLesung);
-        aktKanal = aktKanal >= 7 ? 0 : uint8_t(aktKanal + 1);
-        return;
-    }
-    case TWandlerBoard::Conrad8: {
-        const uint32_t jetzt = platform::tickCount();
-        if (jetzt < WandlerStartZeit)
-            WandlerStartZeit = jetzt;
-        if (jetzt - WandlerStartZeit <= 1)
-            return;
-        WandlerStartZeit = jetzt;
-        const uint16_t w = Conrad8Lesen(l, aktKanal);
-        if (!l.Ok())
-            return;
-        speichere(aktKanal == 0 ? 7 : aktKanal - 1, w);
-        aktKanal = aktKanal >= 7 ? 0 : uint8_t(aktKanal + 1);
-        return;
-    }
-    case TWandlerBoard::ADS12:
-        // Without the frame's recovery: a line that fails ends the step; a device that hung up
-        // is closed and opened again at the next run start.
-        try {
-            for (int i = 0; i < 8 && l.Ok(); ++i) {
-                ADS12Starten(l, aktKanal);
-                l.Warte(fArt.Takt.Wandlung);
-                if (!l.Ok())
-                    return;
-                const uint16_t w = ADS12Auswerten(l, fArt.Takt);
-                if (!l.Ok())
-                    return;
-                speichere(aktKanal, w);
-                aktKanal = aktKanal >= 7 ? 0 : uint8_t(aktKanal + 1);
-            }
-        } catch (const ECommError&) {
-        }
-        return;
+    // Without the frame's recovery: a line that fails ends the step; a device that hung up is
+    // closed and opened again at the next run start.
+    try {
+        WandlerSchritt(l, fArt.Takt, fArt.Board, *this, aktKanal, WandlerStartZeit, ADCbits);
+    } catch (const ECommError&) {
     }
 }
 

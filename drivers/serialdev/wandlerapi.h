@@ -42,7 +42,6 @@ public:
 
 private:
     TCate* offeneCate();
-    void speichere(int pin, uint16_t wert);
 
     const TWandlerAPIArt& fArt;
     TWandlerAPI& fTreiber;

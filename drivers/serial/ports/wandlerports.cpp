@@ -2,7 +2,6 @@
 
 #include "base/propdialog.h"
 #include "base/translate.h"
-#include "platform/clock.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,7 +13,7 @@ const TWandlerPortArt WandlerPortArten[5] = {
      {"Analog-Eingänge", "Analogue inputs", "Entrées analogiques"}, 7, "SERAI 1-8", {.Verzoegerungen = 2}},
     {"TSerai610", "TSerai610AInPort", TWandlerBoard::Serai610,
      {"SERAI 6-10 (obsolete)", "SERAI 6-10 (obsolete)", "SERAI 6-10 (obsolete)"}, "S610-", {}, "SERAI 6-10",
-     {"Analogeingänge", "Analogue inputs", "Entrées analogiques"}, 7, "SERAI 6-10", {}},
+     {"Analogeingänge", "Analogue inputs", "Entrées analogiques"}, 7, "SERAI 6-10", {.Abstand = 3}},
     {"TSerai812", "TSerai812AInPort", TWandlerBoard::Serai812,
      {"SERAI 8-12 (obsolete)", "SERAI 8-12 (obsolete)", "SERAI 8-12 (obsolete)"}, "S812-", {}, "SERAI 8-12",
      {"Analogeingänge", "Analogue inputs", "Entrées analogiques"}, 7, "SERAI 8-12", {.Verzoegerungen = 2}},
@@ -22,7 +21,7 @@ const TWandlerPortArt WandlerPortArten[5] = {
      {"Conrad 8-Kanal-Interface (obsolete)", "Conrad 8-Channel-Interface (obsolete)",
       "Interface Conrad 8 Canaux (obsolete)"},
      "C8K", {}, "Conrad-8", {"Analogeingänge", "Analogue inputs", "Entrées analogiques"}, 7, "Conrad 8-Kanal",
-     {.Schreibungen = 10}},
+     {.Schreibungen = 10, .Abstand = 3}},
     {"TADS12", "TADS12AInPort", TWandlerBoard::ADS12,
      {"ADS 12 AD-Wandler", "ADS 12 AD-Converter", "Convertisseur A/N ADS12"}, "ADS",
      {"ELV - ADS12 (obsolete)", "ELV - ADS12 (obsolete)", "ELV - ADS12 (obsolete)"}, "ELV - ADS12",
@@ -56,12 +55,6 @@ TWandlerPortAInPort::TWandlerPortAInPort(const TWandlerPortArt& art)
     Name = SprachText(art.PortName[0], art.PortName[1], art.PortName[2]);
     WandlerPinsAnlegen(*this, art.Board, false);
     setIstEingang(true);
-}
-
-void TWandlerPortAInPort::speichere(int pin, uint16_t wert)
-{
-    if (pin >= 0 && size_t(pin) < PinListe.size())
-        PinListe[size_t(pin)]->setWandlerWert(wert);
 }
 
 void TWandlerPortAInPort::SimStart()
@@ -99,59 +92,7 @@ void TWandlerPortAInPort::MachEsJetzt()
     if (BasisAdresse < 255)
         return;
     TUartLeitungen l(uint16_t(BasisAdresse), *this, fArt.Takt);
-    switch (fArt.Board) {
-    case TWandlerBoard::Serai18: {
-        const uint8_t w = Serai18Lesen(l, fArt.Takt);
-        if (l.Ok())
-            speichere(0, w);
-        return;
-    }
-    case TWandlerBoard::Serai610: {
-        const uint32_t jetzt = platform::tickCount();
-        if (jetzt - WandlerStartZeit < 3)
-            return;
-        WandlerStartZeit = jetzt;
-        if (!l.Dsr())
-            return;
-        const uint16_t w = Serai610Lesen(l, aktKanal, 10);
-        if (!l.Ok())
-            return;
-        speichere(aktKanal == 0 ? 5 : aktKanal - 1, w);
-        aktKanal = aktKanal >= 5 ? 0 : uint8_t(aktKanal + 1);
-        return;
-    }
-    case TWandlerBoard::Serai812: {
-        const uint16_t w = Serai812Lesen(l, fArt.Takt, aktKanal);
-        if (!l.Ok())
-            return;
-        speichere(aktKanal, w);
-        aktKanal = aktKanal >= 7 ? 0 : uint8_t(aktKanal + 1);
-        return;
-    }
-    case TWandlerBoard::Conrad8: {
-        const uint32_t jetzt = platform::tickCount();
-        if (jetzt - WandlerStartZeit < 3)
-            return;
-        WandlerStartZeit = jetzt;
-        const uint16_t w = Conrad8Lesen(l, aktKanal);
-        if (!l.Ok())
-            return;
-        speichere(aktKanal == 0 ? 7 : aktKanal - 1, w);
-        aktKanal = aktKanal >= 7 ? 0 : uint8_t(aktKanal + 1);
-        return;
-    }
-    case TWandlerBoard::ADS12:
-        for (int i = 0; i < 8 && l.Ok(); ++i) {
-            ADS12Starten(l, aktKanal);
-            l.Warte(fArt.Takt.Wandlung);
-            const uint16_t w = ADS12Auswerten(l, fArt.Takt);
-            if (!l.Ok())
-                return;
-            speichere(aktKanal, w);
-            aktKanal = aktKanal >= 7 ? 0 : uint8_t(aktKanal + 1);
-        }
-        return;
-    }
+    WandlerSchritt(l, fArt.Takt, fArt.Board, *this, aktKanal, WandlerStartZeit, 10);
 }
 
 TWandlerPort::TWandlerPort(const TWandlerPortArt& art)

@@ -44,7 +44,6 @@ public:
     uint32_t WandlerStartZeit = 0;
 
 private:
-    void speichere(int pin, uint16_t wert);
     const TWandlerPortArt& fArt;
 };
 

@@ -8,7 +8,9 @@
 #include "hardware/treiberklassen.h"
 #include "platform/clock.h"
 #include "tests/drivers/serial/ports/ports_testhelper.h"
+#include "tests/drivers/serialdev/board_testhelper.h"
 #include "tests/support/serialkit.h"
+#include "tests/support/sprachwahl.h"
 #include "tests/support/wandlermodelle.h"
 
 #include <gtest/gtest.h>
@@ -386,6 +388,90 @@ TEST_F(PortTreiberTest, ConvertersRefuseAnyBaseAndAUartInUse)
     EXPECT_TRUE(UartGeraetOffen(0x2F8).isEmpty());
     ::close(master);
     UartSysfsWurzel = QStringLiteral("/sys/class/tty");
+}
+
+} // namespace
+
+namespace {
+
+// What the palette, the records and the pins show of each driver, on both paths.
+TEST(WandlerTreiber, NamesAndPins)
+{
+    TestSprache sprache(1);
+    struct Zeile {
+        const char* klasse;
+        QString name, praefix, bibo, beschriftung, portName;
+        bool veraltet;
+        int pins;
+        QString kurz; // the last pin's short name
+        uint16_t hoch;
+        double max;
+    };
+    const Zeile zeilen[] = {
+        {"TSerai18_API", "SERAI 1-8", "SE-", "SERAI 1-8", "SERAI 1-8", "Analogue inputs", true, 1, "E1", 255, 5.0},
+        {"TSerai610_API", "SERAI 6-10", "S610-", "SERAI 6-10", "SERAI 6-10", "Analogue inputs", true, 6, "K7", 1023, 5.0},
+        {"TSerai812_API", "SERAI 8-12", "S812-", "SERAI 8-12", "SERAI 8-12", "Analogue inputs", false, 8, "CH8", 4095, 4.095},
+        {"T8KanalInterface_API", "Conrad 8 Channel", "C8K", "CONRAD\r8-Channel", "Conrad-8", "Analogue inputs", true, 8, "K7", 4096, 5.0},
+        {"TADS12_API", "ADS 12 AD-Converter", "ADS", "ELV - ADS12", "ELV - ADS12", "Analogue inputs", true, 8, "IN7", 4095, 4.095},
+        {"TSerai18", "SERAI 1-8 (obsolete)", "SE-", "Hardware", "", "Analogue inputs", true, 1, "E1", 255, 5.0},
+        {"TSerai812", "SERAI 8-12 (obsolete)", "S812-", "Hardware", "SERAI 8-12", "Analogue inputs", true, 8, "CH8", 4095, 4.095},
+        {"T8KanalInterface", "Conrad 8-Channel-Interface (obsolete)", "C8K", "Hardware", "Conrad-8", "Analogue inputs", true, 8, "K7", 4096, 5.0},
+        {"TADS12", "ADS 12 AD-Converter", "ADS", "ELV - ADS12 (obsolete)", "ELV - ADS12", "Analogue inputs", true, 8, "IN7", 4095, 4.095},
+    };
+    for (const Zeile& z : zeilen) {
+        SCOPED_TRACE(z.klasse);
+        std::unique_ptr<TIOInterface> t;
+        for (const TWandlerPortArt& a : WandlerPortArten)
+            if (QLatin1String(a.Klasse) == QLatin1String(z.klasse))
+                t = std::make_unique<TWandlerPort>(a);
+        if (!t)
+            t.reset(TreiberKlassen().Create(QString::fromLatin1(z.klasse)));
+        ASSERT_TRUE(t);
+        EXPECT_EQ(t->Name, z.name);
+        EXPECT_EQ(t->Praefix(), z.praefix);
+        EXPECT_EQ(t->BiboName(), z.bibo);
+        EXPECT_EQ(t->Beschriftung(), z.beschriftung);
+        EXPECT_EQ(t->Veraltet, z.veraltet);
+        EXPECT_EQ(t->OutputAnz, 0);
+        ASSERT_EQ(t->PortListe.size(), 1u);
+        const TIOPort& p = *t->PortListe[0];
+        EXPECT_EQ(p.Name, z.portName);
+        ASSERT_EQ(int(p.PinListe.size()), z.pins);
+        EXPECT_EQ(p.PinListe.back()->KurzName, z.kurz);
+        EXPECT_EQ(p.PinListe.back()->ADHighValue, z.hoch);
+        EXPECT_EQ(double(p.PinListe.back()->HighValue), z.max);
+    }
+}
+
+// The register drivers' dialog: the usual bases, the address in hex, and where a port the system
+// serves is better read.
+TEST(WandlerTreiber, RegisterDialogRows)
+{
+    TestSprache sprache(1);
+    TWandlerPort t(WandlerPortArten[2]);
+    EXPECT_EQ(t.BasisAdresse, 0x3F8);
+    t.KonfigDlg = std::make_unique<BoardKonfigSkript>();
+    t.getKonfigData();
+    auto& dlg = dynamic_cast<TPropDialog&>(*t.KonfigDlg);
+    QStringList namen;
+    TEditProp* adresse = nullptr;
+    for (auto& row : dlg.PropScrollBox().PropList) {
+        namen << row->Name;
+        if (auto* e = dynamic_cast<TEditProp*>(row.get()))
+            adresse = e;
+    }
+    EXPECT_TRUE(namen.contains(QStringLiteral("COM1=03F8 COM2=02F8 COM3=03E8 COM4=02E8")));
+    EXPECT_TRUE(namen.contains(QStringLiteral("A port the system serves: driver \"SERAI 8-12\" on the COM port")));
+    ASSERT_NE(adresse, nullptr);
+    EXPECT_EQ(adresse->Name, QStringLiteral("Address [COM]"));
+    EXPECT_EQ(adresse->MaxLen, 4);
+    EXPECT_EQ(adresse->Wdth, 50);
+    EXPECT_EQ(t.BasisStr, QStringLiteral("03F8"));
+    t.BasisStr = QStringLiteral("2f8");
+    t.setKonfigData();
+    EXPECT_EQ(t.BasisAdresse, 0x2F8);
+    EXPECT_EQ(t.Port().BasisAdresse, 0x2F8);
+    t.KonfigDlg.reset();
 }
 
 } // namespace
