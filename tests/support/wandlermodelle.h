@@ -67,7 +67,7 @@ private:
 // 11 half scale, 12 zero, 13 full scale. DSR is on unless `beschaeftigt`.
 class Serai610Board final : public WandlerBoard {
 public:
-    explicit Serai610Board(int bits) : bits_(bits) {}
+    explicit Serai610Board(int bits = 10) : bits_(bits) {}
     void change(const LineChange& c) override;
     bool cts() const override { return cts_; }
     bool dsr() const override { return !beschaeftigt; }
