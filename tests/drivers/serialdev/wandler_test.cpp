@@ -475,3 +475,27 @@ TEST(WandlerTreiber, RegisterDialogRows)
 }
 
 } // namespace
+
+namespace {
+
+// No port chosen, or one that does not open: the run goes on and the pins keep their values.
+TEST(WandlerTreiber, WithoutPortThePinsStay)
+{
+    serialkit::ComPortSandbox box;
+    for (const int com : {0, 7}) { // 7: nothing behind the number
+        for (const TWandlerAPIArt& art : WandlerAPIArten) {
+            SCOPED_TRACE(art.Klasse);
+            TWandlerAPI t(art);
+            t.setComIndex(com);
+            t.SimStart();
+            for (auto& pin : t.Port().PinListe)
+                pin->SetStatus(1.25L);
+            t.MachEsJetzt();
+            for (auto& pin : t.Port().PinListe)
+                EXPECT_EQ(double(pin->GetStatus()), 1.25);
+            t.SimStop();
+        }
+    }
+}
+
+} // namespace
