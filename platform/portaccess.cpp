@@ -321,9 +321,29 @@ void SimulatedPortSpace::mapAccessed(bool write, uint32_t index, uint8_t value)
 
 int SimulatedPortSpace::applyGrants(const std::array<uint8_t, MapBytes>&) { return activateError_; }
 
+void SimulatedPortSpace::attach(uint16_t first, uint16_t last, SimulatedPortDevice* device)
+{
+    devices_.push_back({first, last, device});
+}
+
+void SimulatedPortSpace::detach(SimulatedPortDevice* device)
+{
+    std::erase_if(devices_, [device](const Geraet& g) { return g.device == device; });
+}
+
+SimulatedPortDevice* SimulatedPortSpace::deviceAt(uint16_t port) const
+{
+    for (const Geraet& g : devices_)
+        if (port >= g.first && port <= g.last)
+            return g.device;
+    return nullptr;
+}
+
 std::optional<uint8_t> SimulatedPortSpace::rawInByte(uint16_t port)
 {
     ++ioCount_;
+    if (SimulatedPortDevice* d = deviceAt(port))
+        return d->in(port);
     return ports_[port];
 }
 
@@ -337,7 +357,10 @@ bool SimulatedPortSpace::rawOutByte(uint16_t port, uint8_t value)
 {
     ++ioCount_;
     writeLog_.push_back({port, value});
-    ports_[port] = value;
+    if (SimulatedPortDevice* d = deviceAt(port))
+        d->out(port, value);
+    else
+        ports_[port] = value;
     return true;
 }
 

@@ -111,8 +111,17 @@ private:
     int devPort_ = -1;
 };
 
+// A device model on a range of the simulated port space (a UART, a card): the reads and writes
+// of its ports go to it instead of the memory behind them.
+class SimulatedPortDevice {
+public:
+    virtual ~SimulatedPortDevice() = default;
+    virtual uint8_t in(uint16_t port) = 0;
+    virtual void out(uint16_t port, uint8_t value) = 0;
+};
+
 // 65536 bytes of port space in memory, with a log of every map access. A port written is read
-// back as written unless a test set its value with poke().
+// back as written unless a test set its value with poke() or a device model holds it.
 class SimulatedPortSpace final : public PortBackend {
 public:
     enum class MapOp : uint8_t { Read, Write };
@@ -131,6 +140,9 @@ public:
     void setActivateError(int err) { activateError_ = err; } // activate() fails with it
 
     void poke(uint16_t port, uint8_t value) { ports_[port] = value; }
+    // The device answers for first .. last until detached (not owned).
+    void attach(uint16_t first, uint16_t last, SimulatedPortDevice* device);
+    void detach(SimulatedPortDevice* device);
     uint8_t peek(uint16_t port) const { return ports_[port]; }
 
     // Map accesses made through readMapByte/writeMapByte since the last clearLog().
@@ -157,6 +169,13 @@ protected:
     void mapAccessed(bool write, uint32_t index, uint8_t value) override;
 
 private:
+    SimulatedPortDevice* deviceAt(uint16_t port) const;
+
+    struct Geraet {
+        uint16_t first, last;
+        SimulatedPortDevice* device;
+    };
+    std::vector<Geraet> devices_;
     std::vector<uint8_t> ports_;
     std::vector<MapAccess> mapLog_;
     std::vector<PortWrite> writeLog_;

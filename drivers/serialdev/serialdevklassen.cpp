@@ -8,17 +8,20 @@
 #include "drivers/serialdev/ir365rf.h"
 #include "drivers/serialdev/k8056.h"
 #include "drivers/serialdev/lcr4080.h"
+#include "drivers/serialdev/m232.h"
 #include "drivers/serialdev/modulbus.h"
 #include "drivers/serialdev/motech.h"
 #include "drivers/serialdev/mxg9810a.h"
 #include "drivers/serialdev/psvc.h"
 #include "drivers/serialdev/serrelais.h"
+#include "drivers/serialdev/wandlerapi.h"
 
 namespace {
 
 // A driver family's row by its index in the family's table.
 template <size_t I> TIOInterface* neuerEinByte() { return new TCompuLab(EinByteArten()[I]); }
 template <size_t I> TIOInterface* neuerELV() { return new TELVInterface(ELVArten()[I]); }
+template <size_t I> TIOInterface* neuerWandlerAPI() { return new TWandlerAPI(WandlerAPIArten[I]); }
 template <size_t I> TIOInterface* neueModulBusAusgabe() { return new TModulBusAusgabe(ModulBusAusgabeArten()[I]); }
 
 const TTreiberZeile zeilen[] = {
@@ -41,6 +44,12 @@ const TTreiberZeile zeilen[] = {
     {"TMotech_LPS305", &TKlassenRegister<TIOInterface>::Neu<TMotech_LPS305>, "HW_Andere.bib"},
     {"TVoltcraft_Digi35CPU", &TKlassenRegister<TIOInterface>::Neu<TVoltcraft_Digi35CPU>, "HW_Andere.bib"},
     {"TPSVC", &TKlassenRegister<TIOInterface>::Neu<TPSVC>, "HW_Andere.bib"},
+    {"TSerai18_API", &neuerWandlerAPI<0>, "wandler.bib"},
+    {"TSerai610_API", &neuerWandlerAPI<1>, "wandler.bib"},
+    {"TSerai812_API", &neuerWandlerAPI<2>, "wandler.bib"},
+    {"T8KanalInterface_API", &neuerWandlerAPI<3>, "Conrad.bib"},
+    {"TADS12_API", &neuerWandlerAPI<4>, "elv.bib"},
+    {"TM232", &TKlassenRegister<TIOInterface>::Neu<TM232>, "elv.bib"},
 };
 
 } // namespace

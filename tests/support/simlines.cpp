@@ -182,8 +182,27 @@ void SimulatedLines::drive(LineChange::Line line, bool on)
     } else {
         changed = setze(line == LineChange::Break ? break_ : flowOn_);
     }
-    if (changed)
-        changes_.push_back({line, on});
+    if (!changed)
+        return;
+    changes_.push_back({line, on});
+    if (board_ && line != LineChange::OutputFlow) {
+        board_->change({line, on});
+        boardInputs();
+    }
+}
+
+void SimulatedLines::boardInputs()
+{
+    const uint32_t in = (board_->cts() ? uint32_t(platform::LineCts) : 0u) | (board_->dsr() ? uint32_t(platform::LineDsr) : 0u);
+    lines_ = (lines_ & ~uint32_t(platform::LineCts | platform::LineDsr)) | in;
+}
+
+void SimulatedLines::setBoard(LineBoard* board)
+{
+    std::lock_guard g(lock_);
+    board_ = board;
+    if (board_)
+        boardInputs();
 }
 
 void SimulatedLines::input(uint32_t line, bool on)

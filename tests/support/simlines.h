@@ -17,6 +17,17 @@ struct LineChange {
     bool operator==(const LineChange&) const = default;
 };
 
+// A board on the handshake lines (a converter clocked through them): told every change of DTR,
+// RTS and break in order, it drives CTS and DSR, which a read after the change sees. The same
+// board can hang on the simulated lines or on a simulated UART (wandlermodelle.h).
+class LineBoard {
+public:
+    virtual ~LineBoard() = default;
+    virtual void change(const LineChange& c) = 0;
+    virtual bool cts() const = 0;
+    virtual bool dsr() const { return false; }
+};
+
 // While it lives, every serial device opened (platform::serialDeviceFactory) is the real one
 // with simulated lines: the port's DTR, RTS, break and output flow are recorded, CTS, DSR, RING,
 // DCD, breaks and line errors come from the test, the applied line settings are kept (a pty
@@ -52,6 +63,9 @@ public:
     void frameError();
     void parityError();
     void overrun();
+    // The board sees every later change and drives CTS and DSR from now on (nullptr: the test
+    // does again). Not owned.
+    void setBoard(LineBoard* board);
 
     // The next call of `op` fails with errno `error` (once), or every call with failAlways.
     void failNext(Op op, int error);
@@ -64,6 +78,7 @@ private:
     int failure(Op op); // 0 or the errno to fail with
     void drive(LineChange::Line line, bool on);
     void input(uint32_t line, bool on);
+    void boardInputs(); // under lock_
 
     mutable std::mutex lock_;
     uint32_t lines_ = 0; // platform::SerialLine bits
@@ -72,6 +87,7 @@ private:
     bool handshake_ = false;
     platform::SerialCounters counters_;
     std::vector<LineChange> changes_;
+    LineBoard* board_ = nullptr;
     std::vector<platform::SerialLineSettings> settings_;
     struct Failure {
         int error = 0;
