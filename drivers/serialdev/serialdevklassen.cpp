@@ -1,12 +1,16 @@
 #include "drivers/serialdev/serialdevklassen.h"
 
 #include "core/klassenregister.h"
+#include "drivers/serialdev/chromoflex.h"
 #include "drivers/serialdev/compulab.h"
+#include "drivers/serialdev/dlpio.h"
 #include "drivers/serialdev/elvinterface.h"
+#include "drivers/serialdev/ftintelligent.h"
 #include "drivers/serialdev/io88.h"
 #include "drivers/serialdev/k8056.h"
 #include "drivers/serialdev/modulbus.h"
 #include "drivers/serialdev/serrelais.h"
+#include "drivers/serialdev/usbio24.h"
 
 namespace {
 
@@ -27,6 +31,13 @@ const TTreiberZeile zeilen[] = {
     {"TWR64", &neueModulBusAusgabe<0>, "modulbus.bib"},
     {"TRD30", &TKlassenRegister<TIOInterface>::Neu<TRD30>, "modulbus.bib"},
     {"TRelInt", &neueModulBusAusgabe<1>, "modulbus.bib"},
+    // I/O modules on virtual COM ports.
+    {"TRavar_USB_IO24", &TKlassenRegister<TIOInterface>::Neu<TRavar_USB_IO24>, "HW_Andere.bib"},
+    {"TDLP_IO8", &TKlassenRegister<TIOInterface>::Neu<TDLP_IO8>, "HW_Andere.bib"},
+    {"TDLP_IOR4", &TKlassenRegister<TIOInterface>::Neu<TDLP_IOR4>, "relais.bib"},
+    {"TFT_Intelligent", &TKlassenRegister<TIOInterface>::Neu<TFT_Intelligent>, "fischertechnik.bib"},
+    {"TFT_IntelligentExtension", &TKlassenRegister<TIOInterface>::Neu<TFT_IntelligentExtension>, "fischertechnik.bib"},
+    {"TChromoFlex", &TKlassenRegister<TIOInterface>::Neu<TChromoFlex>, "HW_Andere.bib"},
 };
 
 } // namespace
