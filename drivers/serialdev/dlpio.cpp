@@ -177,12 +177,13 @@ void TDLP_IO8::ConfigClick(TPin* pin)
 void TDLP_IO8::SimStart()
 {
     fPort->RequestPending = false;
-    // A temperature channel shows the median of its last three readings.
+    TDLPModul::SimStart();
+    // A temperature channel shows the median of its last three readings (from the first one on:
+    // the start's zeros of unconnected pins are no readings).
     for (auto& p : fPort->PinListe) {
         p->HistoryLen = p->PinType == ptTemperature ? 3 : 0;
         p->ClearHistory();
     }
-    TDLPModul::SimStart();
 }
 
 void TDLP_IO8::PortGeoeffnet(TCate& c, uint64_t)
