@@ -151,6 +151,8 @@ void TFT_Intelligent::Austausch(TCate& c, uint64_t jetzt)
             }
         } else if (fFrist.Abgelaufen(jetzt)) {
             fAusstehend = false;
+            if (fDaten.Anzahl() > 0)
+                AntwortVerworfen(); // a piece of an answer is none
             AntwortAusgeblieben();
         } else {
             return;
