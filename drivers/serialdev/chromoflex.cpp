@@ -78,26 +78,17 @@ TChromoFlex::TChromoFlex()
 
 void TChromoFlex::setComParams()
 {
-    TCate* c = getCate();
-    c->SetBaudRate(TBaudRate::br9600);
-    c->SetDatabits(TDataBits::db8);
-    c->Multimeter = false;
-    c->BisteGDM = false;
-    c->SetParity(TParity::None);
-    c->SetStopbits(TStopBits::sb1);
+    Leitung8N1(TBaudRate::br9600);
 }
 
 void TChromoFlex::writeToStream(TWriter& w)
 {
-    TIOInterface::writeToStream(w);
-    w.WriteInteger(int32_t(fComIndex));
+    RecordMitComIndexSchreiben(w);
 }
 
 void TChromoFlex::readFromStream(TReader& r)
 {
-    TIOInterface::readFromStream(r);
-    setComIndex(r.ReadInteger());
-    SetBasisAdresse();
+    RecordMitComIndexLesen(r);
 }
 
 void TChromoFlex::SimStart()

@@ -62,26 +62,17 @@ TDLPFreigabe DLPFreigabe(int32_t modus, bool aus)
 
 void TDLPModul::setComParams()
 {
-    TCate* c = getCate();
-    c->SetBaudRate(fBaud);
-    c->SetDatabits(TDataBits::db8);
-    c->Multimeter = false;
-    c->BisteGDM = false;
-    c->SetParity(TParity::None);
-    c->SetStopbits(TStopBits::sb1);
+    Leitung8N1(fBaud);
 }
 
 void TDLPModul::writeToStream(TWriter& w)
 {
-    TIOInterface::writeToStream(w);
-    w.WriteInteger(int32_t(fComIndex));
+    RecordMitComIndexSchreiben(w);
 }
 
 void TDLPModul::readFromStream(TReader& r)
 {
-    TIOInterface::readFromStream(r);
-    setComIndex(r.ReadInteger());
-    SetBasisAdresse();
+    RecordMitComIndexLesen(r);
 }
 
 // ---------------------------------------------------------------------------------------------

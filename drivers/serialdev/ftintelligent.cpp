@@ -111,12 +111,7 @@ TFT_IntelligentExtension::TFT_IntelligentExtension() : TFT_Intelligent(Extension
 
 void TFT_Intelligent::setComParams()
 {
-    TCate* c = getCate();
-    c->SetBaudRate(TBaudRate::br9600);
-    c->SetDatabits(TDataBits::db8);
-    c->Multimeter = false;
-    c->SetParity(TParity::None);
-    c->SetStopbits(TStopBits::sb1);
+    Leitung8N1(TBaudRate::br9600);
 }
 
 void TFT_Intelligent::SimStart()

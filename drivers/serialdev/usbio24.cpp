@@ -51,12 +51,7 @@ int TRavar_USB_IO24::OutputPinCount() const
 
 void TRavar_USB_IO24::setComParams()
 {
-    TCate* c = getCate();
-    c->SetBaudRate(TBaudRate::br9600);
-    c->SetDatabits(TDataBits::db8);
-    c->Multimeter = false;
-    c->SetParity(TParity::None);
-    c->SetStopbits(TStopBits::sb1);
+    Leitung8N1(TBaudRate::br9600);
 }
 
 void TRavar_USB_IO24::getKonfigData()
