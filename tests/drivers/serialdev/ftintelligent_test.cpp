@@ -4,6 +4,7 @@
 #include "tests/support/sprachwahl.h"
 
 #include <atomic>
+#include <map>
 
 using serialkit::FakeDevice;
 
@@ -16,6 +17,7 @@ struct FTInterface {
     const bool extension;
     std::mutex lock;
     QByteArray antwort;
+    std::map<char, QByteArray> jeCode; // answers of particular codes, before `antwort`
     QByteArray codes;
     std::atomic<bool> stumm{false};
 
@@ -26,14 +28,21 @@ struct FTInterface {
             return 0;
         std::lock_guard<std::mutex> l(lock);
         codes += p[0];
-        if (!stumm)
-            r = FakeDevice::Reply::whole(antwort);
+        if (!stumm) {
+            const auto it = jeCode.find(p[0]);
+            r = FakeDevice::Reply::whole(it != jeCode.end() ? it->second : antwort);
+        }
         return n;
     }
     void setze(const QByteArray& a)
     {
         std::lock_guard<std::mutex> l(lock);
         antwort = a;
+    }
+    void setze(uint8_t code, const QByteArray& a)
+    {
+        std::lock_guard<std::mutex> l(lock);
+        jeCode[char(code)] = a;
     }
     QByteArray gefragt()
     {
@@ -61,6 +70,13 @@ protected:
                 return fertig();
             },
             2000);
+    }
+    // With the clock standing still after one frame interval: exactly one frame goes out, and
+    // its answer is not given up.
+    bool einRahmen(const std::function<bool()>& fertig)
+    {
+        clock.clock.advanceMs(TFT_Intelligent::FrameAbstandMs);
+        return schritteBis(fertig);
     }
     std::unique_ptr<FTInterface> fake;
 };
@@ -112,28 +128,33 @@ TEST_F(FTTest, FirstFrameCarriesTheMotorBytes)
         interface(ext);
         start();
         ausgaenge(ext ? 16 : 8, ext ? std::initializer_list<int>{0, 3, 15} : std::initializer_list<int>{0, 3});
-        ASSERT_TRUE(takte([&] { return dev->received().size() >= (ext ? 3 : 2); }));
-        EXPECT_EQ(dev->received(), ext ? hex("ca0980") : hex("c909"));
+        ASSERT_TRUE(einRahmen([&] { return dev->received().size() >= (ext ? 3 : 2); }));
+        EXPECT_EQ(ruhig(), ext ? hex("ca0980") : hex("c909"));
     }
 }
 
-// 81 03 FF answers the first frame (201, EY): E1 and E8 high, EY 1023 of 1024.
+// 81 03 FF answers the first frame (201, EY): E1 and E8 high, EY 1023 of 1024. Each answer goes
+// to the analog input its own frame asked for.
 TEST_F(FTTest, AnswerGoesToTheAnalogValueItsFrameAskedFor)
 {
     interface(false);
-    fake->setze(hex("8103ff"));
+    fake->setze(201, hex("8103ff"));
+    fake->setze(197, hex("000200"));
     start();
-    ASSERT_TRUE(takte([&] { return eingang(9) > 0; }));
+    ASSERT_TRUE(einRahmen([&] { return eingang(9) > 0; }));
     EXPECT_EQ(eingang(0), 5.0);
     EXPECT_EQ(eingang(7), 5.0);
     EXPECT_EQ(eingang(1), 0.0);
     EXPECT_NEAR(eingang(9), 1023 * 100.0 / 1024, 1e-9);
     EXPECT_EQ(eingang(8), 0.0) << "EX waits for a frame that asks for it";
-    fake->setze(hex("000200"));
-    ASSERT_TRUE(takte([&] { return eingang(8) > 0; }));
+    ASSERT_TRUE(einRahmen([&] { return eingang(8) > 0; }));
     EXPECT_NEAR(eingang(8), 50.0, 1e-9);
     EXPECT_EQ(eingang(0), 0.0);
-    EXPECT_EQ(fake->gefragt().left(2), hex("c9c5"));
+    ASSERT_TRUE(takte([&] { return fake->gefragt().size() >= 6; }));
+    EXPECT_NEAR(eingang(8), 50.0, 1e-9);
+    EXPECT_NEAR(eingang(9), 1023 * 100.0 / 1024, 1e-9);
+    EXPECT_EQ(fake->gefragt().left(4), hex("c9c5c9c5"));
+    EXPECT_EQ(treiber->VerworfeneAntworten, 0);
 }
 
 // With the extension an answer has four bytes and is read as soon as they are there.
@@ -142,7 +163,7 @@ TEST_F(FTTest, ExtensionAnswerIsReadAtFourBytes)
     auto& t = interface(true);
     fake->stumm = true;
     start();
-    ASSERT_TRUE(takte([&] { return t.Ausstehend(); }));
+    ASSERT_TRUE(einRahmen([&] { return t.Ausstehend(); }));
     dev->send(hex("01800155"));
     ASSERT_TRUE(serialkit::waitUntil([&] { return wartend() == 4; }));
     ASSERT_TRUE(schritteBis([&] { return eingang(0) == 5.0; })) << "E1";
@@ -159,7 +180,7 @@ TEST_F(FTTest, PacingAndSilence)
     auto& t = interface(false);
     fake->stumm = true;
     start();
-    ASSERT_TRUE(takte([&] { return fake->gefragt().size() == 1; }));
+    ASSERT_TRUE(einRahmen([&] { return fake->gefragt().size() == 1; }));
     clock.clock.advanceMs(TFT_Intelligent::FrameAbstandMs);
     schritte(3);
     EXPECT_EQ(fake->gefragt().size(), 1) << "one frame out at a time";
