@@ -5,6 +5,7 @@
 #include "core/bthardware.h"
 #include "core/klassenregister.h"
 #include "drivers/serial/pacing.h"
+#include "drivers/serialdev/dlpio.h"
 #include "drivers/serialdev/elvinterface.h"
 #include "drivers/serialdev/io88.h"
 #include "drivers/serialdev/k8056.h"
@@ -231,6 +232,38 @@ void BM_LCR4080RequestResponse(benchmark::State& state)
     state.counters["dropped"] = double(lcr.VerworfeneAntworten);
 }
 BENCHMARK(BM_LCR4080RequestResponse)->UseRealTime()->MinTime(1.0);
+BENCHMARK_CAPTURE(BM_BoardIdleStep, USBIO24, "TRavar_USB_IO24");
+BENCHMARK_CAPTURE(BM_BoardIdleStep, DLPIO8, "TDLP_IO8");
+BENCHMARK_CAPTURE(BM_BoardIdleStep, DLPIOR4, "TDLP_IOR4");
+BENCHMARK_CAPTURE(BM_BoardIdleStep, FTIntelligent, "TFT_Intelligent");
+BENCHMARK_CAPTURE(BM_BoardIdleStep, FTExtension, "TFT_IntelligentExtension");
+BENCHMARK_CAPTURE(BM_BoardIdleStep, ChromoFlex, "TChromoFlex");
+
+// One DLP-IO8 exchange over a pty: the analog request of channel 1 and its two-byte answer, from
+// the step that asks to the step that takes the value (the other channels are switched off).
+void BM_DLPIO8Exchange(benchmark::State& state)
+{
+    serialkit::ComPortSandbox box;
+    FakeDevice modul(box.attach(1));
+    modul.on("Z", FakeDevice::Reply::whole(QByteArray::fromHex("03ff")));
+    TDLP_IO8 dlp;
+    dlp.setComIndex(1);
+    for (int i = 1; i < 8; ++i)
+        dlp.Port().PinListe[size_t(i)]->Options[DLPOptAus] = 1;
+    dlp.SimStart();
+    for (auto _ : state) {
+        const auto anfang = std::chrono::steady_clock::now();
+        do
+            dlp.MachEsJetzt();
+        while (!dlp.Port().RequestPending);
+        while (dlp.Port().RequestPending)
+            dlp.MachEsJetzt();
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - anfang).count());
+    }
+    dlp.SimStop();
+}
+BENCHMARK(BM_DLPIO8Exchange)->UseManualTime()->Iterations(2000)->Repetitions(9)->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMicrosecond);
 
 // A board of one-byte commands: `ausgaben` take a data byte and are not answered, the commands
 // of `antworten` are answered with their bytes.

@@ -1,5 +1,6 @@
 #include "drivers/serialdev/serialboard.h"
 
+#include "base/typedstream.h"
 #include "platform/clock.h"
 
 #include <QDebug>
@@ -60,4 +61,28 @@ void TSerialBoard::AusgaengeBeobachten(TIOPort& port)
 {
     for (auto& pin : port.PinListe)
         pin->Aenderungsmeldung = &AusgabeGemeldet;
+}
+
+void TSerialBoard::Leitung8N1(TBaudRate baud)
+{
+    TCate* c = getCate();
+    c->SetBaudRate(baud);
+    c->SetDatabits(TDataBits::db8);
+    c->Multimeter = false;
+    c->BisteGDM = false;
+    c->SetParity(TParity::None);
+    c->SetStopbits(TStopBits::sb1);
+}
+
+void TSerialBoard::RecordMitComIndexSchreiben(TWriter& w)
+{
+    TIOInterface::writeToStream(w);
+    w.WriteInteger(int32_t(fComIndex));
+}
+
+void TSerialBoard::RecordMitComIndexLesen(TReader& r)
+{
+    TIOInterface::readFromStream(r);
+    setComIndex(r.ReadInteger());
+    SetBasisAdresse();
 }

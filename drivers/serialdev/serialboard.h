@@ -39,6 +39,14 @@ protected:
     // A valid answer came.
     void AntwortErhalten() { fKeineAntwort = false; }
 
+    // The line of modules that fix it: `baud`, 8N1, DTR and RTS left to the port (no meter
+    // supply, no GDM lines).
+    void Leitung8N1(TBaudRate baud);
+    // The record of drivers that store their COM index as a tagged integer after the driver
+    // record (not the frame's raw byte).
+    void RecordMitComIndexSchreiben(TWriter& w);
+    void RecordMitComIndexLesen(TReader& r);
+
     // The output pins of `port` raise AusgabeGemeldet when their value changes, so a step with
     // unchanged outputs looks at one flag instead of every pin. Taken again at every start (a
     // record read or a dialog may have rebuilt the pins).

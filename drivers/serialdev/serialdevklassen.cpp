@@ -1,9 +1,12 @@
 #include "drivers/serialdev/serialdevklassen.h"
 
 #include "core/klassenregister.h"
+#include "drivers/serialdev/chromoflex.h"
 #include "drivers/serialdev/compulab.h"
 #include "drivers/serialdev/digi35.h"
+#include "drivers/serialdev/dlpio.h"
 #include "drivers/serialdev/elvinterface.h"
+#include "drivers/serialdev/ftintelligent.h"
 #include "drivers/serialdev/io88.h"
 #include "drivers/serialdev/ir365rf.h"
 #include "drivers/serialdev/k8056.h"
@@ -15,6 +18,7 @@
 #include "drivers/serialdev/psvc.h"
 #include "drivers/serialdev/serrelais.h"
 #include "drivers/serialdev/wandlerapi.h"
+#include "drivers/serialdev/usbio24.h"
 
 namespace {
 
@@ -50,6 +54,13 @@ const TTreiberZeile zeilen[] = {
     {"T8KanalInterface_API", &neuerWandlerAPI<3>, "Conrad.bib"},
     {"TADS12_API", &neuerWandlerAPI<4>, "elv.bib"},
     {"TM232", &TKlassenRegister<TIOInterface>::Neu<TM232>, "elv.bib"},
+    // I/O modules on virtual COM ports.
+    {"TRavar_USB_IO24", &TKlassenRegister<TIOInterface>::Neu<TRavar_USB_IO24>, "HW_Andere.bib"},
+    {"TDLP_IO8", &TKlassenRegister<TIOInterface>::Neu<TDLP_IO8>, "HW_Andere.bib"},
+    {"TDLP_IOR4", &TKlassenRegister<TIOInterface>::Neu<TDLP_IOR4>, "relais.bib"},
+    {"TFT_Intelligent", &TKlassenRegister<TIOInterface>::Neu<TFT_Intelligent>, "fischertechnik.bib"},
+    {"TFT_IntelligentExtension", &TKlassenRegister<TIOInterface>::Neu<TFT_IntelligentExtension>, "fischertechnik.bib"},
+    {"TChromoFlex", &TKlassenRegister<TIOInterface>::Neu<TChromoFlex>, "HW_Andere.bib"},
 };
 
 } // namespace

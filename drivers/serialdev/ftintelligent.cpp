@@ -1,0 +1,174 @@
+#include "drivers/serialdev/ftintelligent.h"
+
+#include "base/translate.h"
+
+std::optional<TFTAntwort> FTAntwortLesen(const uint8_t* daten, int anzahl, bool extension)
+{
+    if (anzahl != (extension ? 4 : 3))
+        return std::nullopt;
+    TFTAntwort a;
+    a.Eingaenge = daten[0];
+    if (extension)
+        a.Eingaenge2 = daten[1];
+    const uint8_t* analog = daten + (extension ? 2 : 1);
+    a.Analog = uint16_t(analog[0] << 8 | analog[1]);
+    return a;
+}
+
+uint8_t FTMotorByte(const TIOPort& port) { return uint8_t(port.getPortDWord()); }
+
+uint8_t FTNaechsterCode(uint8_t code)
+{
+    switch (code) {
+    case 197:
+        return 201;
+    case 201:
+        return 197;
+    case 198:
+        return 202;
+    default:
+        return 198;
+    }
+}
+
+TFT_IntelligentDOutPort::TFT_IntelligentDOutPort(int ersterMotor, bool extension)
+{
+    PinListe.clear();
+    if (extension) {
+        Name = SprachText("Motorausgänge (Extension)", "Motor outputs (Extension)", "Sorties moteurs (Extension)");
+        Request = 198;
+    } else {
+        Name = SprachText("Motorausgänge", "Motor outputs", "Sorties moteurs");
+    }
+    const QString motor = extension ? SprachText("Motor ", "Motor ", "Moteur ") : SprachText("Motor ", "Motor ", "Motor ");
+    const QString links = extension ? SprachText(" links", " left", " left") : SprachText(" links", " left", " gauche");
+    const QString rechts = extension ? SprachText(" rechts", " right", " right") : SprachText(" rechts", " right", " droite");
+    for (int m = ersterMotor; m < ersterMotor + 4; ++m) {
+        const QString nr = QString::number(m);
+        neuerPin(motor + nr + links, QStringLiteral("M") + nr + QLatin1Char('L'), 0, 5.0L, false);
+        neuerPin(motor + nr + rechts, QStringLiteral("M") + nr + QLatin1Char('R'), 0, 5.0L, false);
+    }
+    setIstEingang(false);
+}
+
+TFT_IntelligentDInPort::TFT_IntelligentDInPort(int ersterEingang)
+{
+    PinListe.clear();
+    Name = ersterEingang == 1
+               ? SprachText("Digital-Eingänge", "Digital inputs", "Sorties digitales")
+               : SprachText("Digitaleingänge (Extension)", "Digital inputs (Extension)", "Entrées digitales (Extension)");
+    const QString eingang = SprachText("Digitaleingang E", "Digital input E", "Entrée digitale E");
+    for (int k = ersterEingang; k < ersterEingang + 8; ++k)
+        neuerPin(eingang + QString::number(k), QStringLiteral("E") + QString::number(k), 0, 5.0L, false);
+    setIstEingang(true);
+}
+
+TFT_IntelligentAInPort::TFT_IntelligentAInPort()
+{
+    Name = SprachText("Analog-Eingänge", "Analogue inputs", "Entrées analogiques");
+    for (const char* xy : {"EX", "EY"}) {
+        const QString k = QString::fromLatin1(xy);
+        TPin* p = neuerPin(SprachText("Analog ", "Analogue ", "Analogique ") + k + QStringLiteral(" [%]"), k, 0,
+                           100.0L, true);
+        p->ADLowValue = 0;
+        p->ADHighValue = 1024;
+    }
+    setIstEingang(true);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void TFT_Intelligent::interfacePorts()
+{
+    Veraltet = true;
+    fMotoren = neuerPort(std::make_unique<TFT_IntelligentDOutPort>(1, false));
+    fEingaenge = neuerPort(std::make_unique<TFT_IntelligentDInPort>(1));
+}
+
+TFT_Intelligent::TFT_Intelligent()
+{
+    Name = QStringLiteral("ft-Intelligent Interface");
+    interfacePorts();
+    fAnalog = neuerPort(std::make_unique<TFT_IntelligentAInPort>());
+    fCodeMotoren = fMotoren;
+    getPinListe();
+    SetBasisAdresse();
+}
+
+TFT_Intelligent::TFT_Intelligent(Extension_t)
+{
+    Name = QStringLiteral("ft-Interface + Extension");
+    interfacePorts();
+    fExtEingaenge = neuerPort(std::make_unique<TFT_IntelligentDInPort>(9));
+    fExtMotoren = neuerPort(std::make_unique<TFT_IntelligentDOutPort>(5, true));
+    fAnalog = neuerPort(std::make_unique<TFT_IntelligentAInPort>());
+    fCodeMotoren = fExtMotoren;
+    getPinListe();
+    SetBasisAdresse();
+}
+
+TFT_IntelligentExtension::TFT_IntelligentExtension() : TFT_Intelligent(Extension_t{}) {}
+
+void TFT_Intelligent::setComParams()
+{
+    Leitung8N1(TBaudRate::br9600);
+}
+
+void TFT_Intelligent::SimStart()
+{
+    reset();
+    TSerialBoard::SimStart();
+}
+
+void TFT_Intelligent::PortGeoeffnet(TCate&, uint64_t)
+{
+    fAusstehend = false;
+}
+
+void TFT_Intelligent::antwort(const TFTAntwort& a)
+{
+    fEingaenge->SetPinStatus(a.Eingaenge);
+    if (fExtEingaenge)
+        fExtEingaenge->SetPinStatus(a.Eingaenge2);
+    fAnalog->PinListe[FTFragtEY(fAntwortCode) ? 1 : 0]->setWandlerWert(a.Analog);
+}
+
+void TFT_Intelligent::Austausch(TCate& c, uint64_t jetzt)
+{
+    if (fAusstehend) {
+        if (fDaten.Sammle(c)) {
+            fAusstehend = false;
+            if (const auto a = FTAntwortLesen(fDaten.Daten(), fDaten.Anzahl(), Extension())) {
+                antwort(*a);
+                AntwortErhalten();
+            } else {
+                AntwortVerworfen();
+            }
+        } else if (fFrist.Abgelaufen(jetzt)) {
+            fAusstehend = false;
+            if (fDaten.Anzahl() > 0)
+                AntwortVerworfen(); // a piece of an answer is none
+            AntwortAusgeblieben();
+        } else {
+            return;
+        }
+    }
+    if (jetzt < StartZeit)
+        StartZeit = jetzt;
+    if (jetzt - StartZeit < FrameAbstandMs || !QueueGate(c))
+        return;
+    StartZeit = jetzt;
+    // Whatever waits now answers no frame of ours: it must not pass for this frame's answer.
+    if (c.InQueLen() > 0) {
+        c.FlushInQue();
+        AntwortVerworfen();
+    }
+    fCodeMotoren->Request = FTNaechsterCode(fCodeMotoren->Request);
+    const uint8_t rahmen[3] = {fCodeMotoren->Request, FTMotorByte(*fMotoren),
+                               fExtMotoren ? FTMotorByte(*fExtMotoren) : uint8_t(0)};
+    c.Write(rahmen, fExtMotoren ? 3 : 2);
+    fAntwortCode = fCodeMotoren->Request;
+    fAusstehend = true;
+    fDaten.Erwarte(fExtMotoren ? 4 : 3);
+    fFrist.Start(jetzt);
+}

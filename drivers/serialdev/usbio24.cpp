@@ -1,0 +1,165 @@
+#include "drivers/serialdev/usbio24.h"
+
+#include "base/propdialog.h"
+#include "base/translate.h"
+
+std::optional<uint8_t> USBIO24Antwort(const uint8_t* daten, int anzahl)
+{
+    if (anzahl != 1)
+        return std::nullopt;
+    return daten[0];
+}
+
+TRavar_USB_IO24_Port::TRavar_USB_IO24_Port()
+{
+    for (int n = 0; n < 8; ++n)
+        neuerPin(QString(), QString(), 0, 5.0L, false);
+    setIstEingang(true);
+}
+
+void TRavar_USB_IO24_Port::SetPortChar(char c)
+{
+    fPortChar = c;
+    const QString b = QString(QLatin1Char(c));
+    Name = QStringLiteral("Port ") + b;
+    for (int n = 0; n < 8; ++n) {
+        PinListe[size_t(n)]->Name = QStringLiteral("Port %1; Bit %2").arg(b).arg(n);
+        PinListe[size_t(n)]->KurzName = b + QString::number(n);
+    }
+}
+
+TRavar_USB_IO24::TRavar_USB_IO24()
+{
+    Name = QStringLiteral("USB I/O 24 II");
+    for (int i = 0; i < 3; ++i) {
+        fPorts[size_t(i)] = neuerPort(std::make_unique<TRavar_USB_IO24_Port>());
+        fPorts[size_t(i)]->SetPortChar(char('A' + i));
+    }
+    OutputAnz = OutputPinCount();
+    getPinListe();
+    SetBasisAdresse();
+}
+
+int TRavar_USB_IO24::OutputPinCount() const
+{
+    int n = 0;
+    for (const auto* p : fPorts)
+        if (!p->istEingang())
+            n += 8;
+    return n;
+}
+
+void TRavar_USB_IO24::setComParams()
+{
+    Leitung8N1(TBaudRate::br9600);
+}
+
+void TRavar_USB_IO24::getKonfigData()
+{
+    TSerialBoard::getKonfigData();
+    auto* dlg = dynamic_cast<TPropDialog*>(KonfigDlg.get());
+    if (!dlg)
+        return;
+    DirStrings = QStringList{Translate(QStringLiteral("Eingang")), Translate(QStringLiteral("Ausgang"))};
+    int32_t* dir[3] = {&DirAInt, &DirBInt, &DirCInt};
+    TPropSheet& s = dlg->PropScrollBox();
+    s.AddCaptionProp(Translate(QStringLiteral("Digital")));
+    for (int i = 0; i < 3; ++i) {
+        *dir[i] = fPorts[size_t(i)]->istEingang() ? 0 : 1;
+        s.AddComboProp(fPorts[size_t(i)]->Name, dir[i], DirStrings, 120);
+    }
+}
+
+void TRavar_USB_IO24::setKonfigData()
+{
+    TSerialBoard::setKonfigData();
+    const int32_t dir[3] = {DirAInt, DirBInt, DirCInt};
+    for (int i = 0; i < 3; ++i)
+        fPorts[size_t(i)]->setIstEingang(dir[i] == 0);
+    OutputAnz = OutputPinCount();
+    getPinListe();
+}
+
+void TRavar_USB_IO24::readFromStream(TReader& r)
+{
+    TSerialBoard::readFromStream(r);
+    OutputAnz = OutputPinCount();
+    getPinListe();
+}
+
+void TRavar_USB_IO24::SimStart()
+{
+    for (auto* p : fPorts)
+        p->ErwartetWerte = false;
+    TSerialBoard::SimStart();
+    for (auto* p : fPorts)
+        if (!p->istEingang())
+            AusgaengeBeobachten(*p);
+}
+
+void TRavar_USB_IO24::PortGeoeffnet(TCate& c, uint64_t)
+{
+    // The module may have been powered anew: directions first, every output as unknown.
+    for (auto* p : fPorts) {
+        const uint8_t befehl[3] = {uint8_t('!'), uint8_t(p->PortChar()), uint8_t(p->istEingang() ? 0xFF : 0x00)};
+        c.Write(befehl, 3);
+        p->PortStatusAlt.Vergessen();
+        p->ErwartetWerte = false;
+    }
+}
+
+void TRavar_USB_IO24::anfragen(TCate& c, TRavar_USB_IO24_Port& p, uint64_t jetzt)
+{
+    // Whatever waits now came unasked (a late or repeated answer): it must not pass for this one.
+    if (c.InQueLen() > 0) {
+        c.FlushInQue();
+        AntwortVerworfen();
+    }
+    const uint8_t lesen = uint8_t(p.PortChar() - 'A' + 'a');
+    c.Write(&lesen, 1);
+    fDaten.Erwarte(1);
+    p.ErwartetWerte = true;
+    fFrist.Start(jetzt);
+}
+
+void TRavar_USB_IO24::Austausch(TCate& c, uint64_t jetzt)
+{
+    if (AusgabeGemeldet) {
+        AusgabeGemeldet = false;
+        for (auto* p : fPorts) {
+            if (p->istEingang())
+                continue;
+            const uint8_t b = uint8_t(p->getPortWord());
+            if (!p->PortStatusAlt.Anders(b))
+                continue;
+            const uint8_t befehl[2] = {uint8_t(p->PortChar()), b};
+            c.Write(befehl, 2);
+            p->PortStatusAlt.Gesendet(b);
+        }
+    }
+    TRavar_USB_IO24_Port& p = *fPorts[ActivePort];
+    if (!p.istEingang()) {
+        weiter();
+        return;
+    }
+    if (!p.ErwartetWerte) {
+        anfragen(c, p, jetzt);
+        return;
+    }
+    if (fDaten.Sammle(c)) {
+        p.ErwartetWerte = false;
+        if (const auto b = USBIO24Antwort(fDaten.Daten(), fDaten.Anzahl())) {
+            p.SetPortWord(*b);
+            AntwortErhalten();
+        } else {
+            AntwortVerworfen();
+        }
+        weiter();
+        return;
+    }
+    if (fFrist.Abgelaufen(jetzt)) {
+        p.ErwartetWerte = false;
+        AntwortAusgeblieben();
+        weiter();
+    }
+}

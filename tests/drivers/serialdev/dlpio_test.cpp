@@ -1,0 +1,268 @@
+#include "drivers/serialdev/dlpio.h"
+
+#include "base/propdialog.h"
+#include "tests/core/streambytes_testhelper.h"
+#include "tests/drivers/serialdev/board_testhelper.h"
+
+#include <atomic>
+#include <cmath>
+
+using serialkit::FakeDevice;
+
+namespace {
+
+TEST(DLPAnswer, ValuesOfTheAnswers)
+{
+    const struct {
+        int32_t art, sensor, einheit;
+        const char* hex;
+        double wert; // NAN: refused
+    } faelle[] = {
+        {dlpAnalog, 0, 0, "03ff", 5.0},
+        {dlpAnalog, 0, 0, "0200", 512 * 5.0 / 1023},
+        {dlpAnalog, 0, 0, "0000", 0.0},
+        {dlpAnalog, 0, 0, "0400", NAN}, // above 10 bits
+        {dlpAnalog, 0, 0, "03", NAN},
+        {dlpDigital, 0, 0, "00", 0.0},
+        {dlpDigital, 0, 0, "01", 5.0},
+        {dlpDigital, 0, 0, "0100", NAN},
+        {dlpTemperatur, dlpDS18B20, dlpCelsius, "5001", 21.0},
+        {dlpTemperatur, dlpDS18B20, dlpFahrenheit, "5001", 69.8},
+        {dlpTemperatur, dlpDS18B20, dlpKelvin, "5001", 294.15},
+        {dlpTemperatur, dlpDS18B20, dlpCelsius, "f0ff", -1.0},
+        {dlpTemperatur, dlpDS1820, dlpCelsius, "3200", 25.0},
+        {dlpTemperatur, dlpDS18S20, dlpCelsius, "ffff", -0.5},
+    };
+    for (const auto& f : faelle) {
+        const QByteArray b = QByteArray::fromHex(f.hex);
+        const auto w = DLPWert(f.art, f.sensor, f.einheit, reinterpret_cast<const uint8_t*>(b.constData()), int(b.size()));
+        SCOPED_TRACE(std::string(f.hex) + " kind " + std::to_string(f.art) + " unit " + std::to_string(f.einheit));
+        ASSERT_EQ(w.has_value(), !std::isnan(f.wert));
+        if (w) {
+            EXPECT_NEAR(double(*w), f.wert, 1e-9);
+        }
+    }
+    EXPECT_EQ(DLPLeseBefehl(dlpAnalog, 7), ',');
+    EXPECT_EQ(DLPLeseBefehl(dlpTemperatur, 2), '-');
+    EXPECT_EQ(DLPAusgabeBefehl(false, 7), 'I');
+}
+
+// The module: '\' and output commands taken silently, read commands answered from `antwort`
+// per command character, not at all while `stumm`.
+struct DLPModul {
+    std::mutex lock;
+    std::map<char, QByteArray> antwort;
+    std::atomic<bool> stumm{false};
+    std::atomic<int> fragen{0};
+
+    int parse(const QByteArray& p, FakeDevice::Reply& r)
+    {
+        const char c = p[0];
+        std::lock_guard<std::mutex> l(lock);
+        const auto it = antwort.find(c);
+        if (it != antwort.end()) {
+            ++fragen;
+            if (!stumm)
+                r = FakeDevice::Reply::whole(it->second);
+        }
+        return 1;
+    }
+    void setze(char c, const QByteArray& a)
+    {
+        std::lock_guard<std::mutex> l(lock);
+        antwort[c] = a;
+    }
+};
+
+class DLPIO8Test : public BoardTest {
+protected:
+    TDLP_IO8& modul()
+    {
+        dev->onParse([this](const QByteArray& p, FakeDevice::Reply& r) { return fake.parse(p, r); });
+        return erzeuge<TDLP_IO8>("TDLP_IO8");
+    }
+    TPin& kanal(int i) { return *static_cast<TDLP_IO8&>(*treiber).Port().PinListe[size_t(i)]; }
+    // Every channel but those listed is switched off.
+    void nurKanaele(std::initializer_list<int> an)
+    {
+        for (int i = 0; i < 8; ++i)
+            kanal(i).Options[DLPOptAus] = 1;
+        for (int i : an)
+            kanal(i).Options[DLPOptAus] = 0;
+    }
+    DLPModul fake;
+};
+
+TEST_F(DLPIO8Test, NamesAndLine)
+{
+    serialkit::SimulatedLines lines;
+    auto& t = modul();
+    EXPECT_EQ(t.Praefix(), QStringLiteral("DLPIO8-"));
+    EXPECT_EQ(t.InKurzName(7), QStringLiteral("CH8"));
+    EXPECT_EQ(t.OutputAnz, 0);
+    EXPECT_EQ(t.GetHelpContext(), 35500);
+    TDLP_IOR4 r;
+    EXPECT_EQ(r.OutKurzName(3), QStringLiteral("RL4"));
+    EXPECT_EQ(r.GetHelpContext(), 37000);
+    start();
+    ASSERT_TRUE(treiber->getCate()->isOpen());
+    EXPECT_EQ(lines.settings().back().baud, 115200u);
+    treiber->SimStop();
+}
+
+// Binary answers are switched on first; then each channel is asked in turn and its answer read.
+TEST_F(DLPIO8Test, ChannelsAreReadInTurn)
+{
+    modul();
+    fake.setze('Z', hex("03ff"));
+    fake.setze('X', hex("0200"));
+    fake.setze('0', hex("5001"));
+    kanal(2).PinType = ptTemperature;
+    kanal(2).Options[DLPOptSensor] = dlpDS18B20;
+    kanal(2).Options[DLPOptEinheit] = dlpKelvin;
+    kanal(2).Options[DLPOptAus] = 1;
+    kanal(3).PinType = ptDigital;
+    fake.setze('F', hex("01"));
+    kanal(1).PinType = ptTemperature;
+    kanal(1).Options[DLPOptSensor] = dlpDS18B20;
+    for (int i = 4; i < 8; ++i)
+        kanal(i).Options[DLPOptAus] = 1;
+    kanal(2).SetStatus(3.0);
+    start();
+    ASSERT_TRUE(schritteBis([&] { return eingang(3) == 5.0; }));
+    EXPECT_EQ(dev->received().left(4), QByteArray("\\Z0F"));
+    EXPECT_EQ(eingang(0), 5.0);
+    EXPECT_NEAR(eingang(1), 21.0, 1e-9);
+    EXPECT_EQ(eingang(2), 0.0) << "a switched-off channel reads 0";
+    EXPECT_FALSE(dev->received().contains('-')) << "and is not asked";
+    EXPECT_EQ(treiber->VerworfeneAntworten, 0);
+}
+
+TEST_F(DLPIO8Test, OutputsOnChangeOnly)
+{
+    auto& t = modul();
+    nurKanaele({2});
+    kanal(2).PinType = ptDigital;
+    kanal(2).Direction = pdOutput;
+    t.getPinListe();
+    ASSERT_EQ(t.OutputAnz, 1);
+    treiber->setOutput(0, 0);
+    start();
+    ASSERT_TRUE(schritteBis([&] { return dev->received() == "\\E"; }));
+    schritte(16);
+    EXPECT_EQ(dev->received(), QByteArray("\\E")) << "an unchanged output sends nothing";
+    treiber->setOutput(0, 5.0);
+    ASSERT_TRUE(schritteBis([&] { return dev->received() == "\\E3"; }));
+}
+
+// 300 bytes waiting before a request are flushed and counted, never read as the answer; an
+// answer that does not come is given up so the next channel is served.
+TEST_F(DLPIO8Test, GarbageAndSilence)
+{
+    auto& t = modul();
+    nurKanaele({0, 1});
+    kanal(0).PinType = ptDigital;
+    kanal(0).Direction = pdOutput;
+    t.getPinListe();
+    fake.setze('X', hex("0300"));
+    start();
+    treiber->MachEsJetzt(); // the output of channel 1; channel 2 asks in the next step
+    dev->send(FakeDevice::Reply::noise(300, 7));
+    ASSERT_TRUE(serialkit::waitUntil([&] { return wartend() >= 300; }));
+    ASSERT_TRUE(schritteBis([&] { return eingang(0) > 0; }));
+    EXPECT_NEAR(eingang(0), 768 * 5.0 / 1023, 1e-9);
+    EXPECT_EQ(t.VerworfeneAntworten, 1);
+    fake.stumm = true;
+    fake.setze('X', hex("0100"));
+    ASSERT_TRUE(schritteBis([&] { return fake.fragen == 2; }));
+    clock.clock.advanceMs(TDLP_IO8::AntwortFristMs);
+    schritte(2);
+    EXPECT_TRUE(t.KeineAntwort());
+    EXPECT_FALSE(t.Port().RequestPending) << "the next channel is served";
+    fake.stumm = false;
+    ASSERT_TRUE(schritteBis([&] { return eingang(0) < 2.0; }));
+    EXPECT_FALSE(t.KeineAntwort());
+}
+
+// The pin dialog: modes, the direction only for digital channels, the switch-off box.
+TEST_F(DLPIO8Test, PinDialog)
+{
+    auto& t = modul();
+    auto* dlg = dynamic_cast<TScriptedPropDialog*>(Default_Dlg);
+    ASSERT_NE(dlg, nullptr);
+    const struct {
+        int32_t modus, richtung;
+        bool aus;
+        TPinType typ;
+        TPinDirection erwartet;
+        TDLPFreigabe freigabe;
+    } faelle[] = {
+        {dlpDigital, 1, false, ptDigital, pdOutput, {true, true, false, false}},
+        {dlpAnalog, 1, false, ptAnalogue, pdInput, {true, false, false, false}},
+        {dlpTemperatur, 0, false, ptTemperature, pdInput, {true, false, true, true}},
+        {dlpDigital, 1, true, ptDigital, pdOutput, {false, false, false, false}},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.modus * 10 + f.aus);
+        QStringList zeilen;
+        dlg->Script = [&](TScriptedPropDialog& d) {
+            for (auto& row : d.PropScrollBox().PropList)
+                zeilen << row->Name;
+            t.ModeCombo->SetItemIndex(f.modus);
+            t.DirCombo->SetItemIndex(f.richtung);
+            t.DisCheckbox->SetChecked(f.aus);
+            EXPECT_EQ(t.DirCombo->ItemIndex(), f.modus == dlpDigital || f.aus ? f.richtung : 0);
+            return 1;
+        };
+        t.ConfigClick(&kanal(4));
+        dlg->Script = nullptr;
+        EXPECT_EQ(zeilen, (QStringList{"Modus", "Richtung", "Sensor", "Einheit", "Kanal deaktivieren"}));
+        EXPECT_EQ(kanal(4).PinType, f.typ);
+        EXPECT_EQ(kanal(4).Direction, f.erwartet);
+        EXPECT_EQ(kanal(4).Options[DLPOptAus], f.aus ? 1 : 0);
+        EXPECT_EQ(t.Freigabe.Modus, f.freigabe.Modus);
+        EXPECT_EQ(t.Freigabe.Richtung, f.freigabe.Richtung);
+        EXPECT_EQ(t.Freigabe.Sensor, f.freigabe.Sensor);
+        EXPECT_EQ(t.Freigabe.Einheit, f.freigabe.Einheit);
+    }
+    EXPECT_EQ(t.ModeCombo, nullptr) << "the editors are let go when the dialog closes";
+}
+
+TEST_F(DLPIO8Test, RecordKeepsChannelSettings)
+{
+    auto& t = modul();
+    kanal(5).PinType = ptTemperature;
+    kanal(5).Options[DLPOptEinheit] = dlpFahrenheit;
+    kanal(6).PinType = ptDigital;
+    kanal(6).Direction = pdOutput;
+    t.getPinListe();
+    t.setComIndex(12);
+    const QByteArray data = StreamBytes([&](TWriter& w) { t.writeToStream(w); });
+    EXPECT_EQ(data, StreamBytes([&](TWriter& w) {
+                  t.TIOInterface::writeToStream(w);
+                  w.WriteInteger(12);
+              }));
+    TDLP_IO8 gelesen;
+    EXPECT_EQ(ReadBytes(data, [&](TReader& r) { gelesen.readFromStream(r); }), 0);
+    EXPECT_EQ(gelesen.ComIndex(), 12);
+    EXPECT_EQ(gelesen.Port().PinListe[5]->Options[DLPOptEinheit], dlpFahrenheit);
+    EXPECT_EQ(gelesen.OutputAnz, 1);
+    EXPECT_EQ(gelesen.OutKurzName(0), QStringLiteral("CH7"));
+}
+
+class DLPIOR4Test : public BoardTest {};
+
+TEST_F(DLPIOR4Test, RelaysByLetter)
+{
+    erzeuge<TDLP_IOR4>("TDLP_IOR4");
+    ausgaenge(4, {1, 3});
+    start();
+    ASSERT_TRUE(schritteBis([&] { return dev->received().size() >= 4; }));
+    EXPECT_EQ(dev->received(), QByteArray("Q2E4"));
+    ausgaenge(4, {3});
+    ASSERT_TRUE(schritteBis([&] { return dev->received().size() >= 5; }));
+    schritte(8);
+    EXPECT_EQ(dev->received(), QByteArray("Q2E4W")) << "relay 2 off, the others unchanged";
+}
+
+} // namespace

@@ -1,0 +1,202 @@
+#include "drivers/serialdev/usbio24.h"
+
+#include "tests/core/streambytes_testhelper.h"
+#include "tests/drivers/serialdev/board_testhelper.h"
+
+#include <atomic>
+
+using serialkit::FakeDevice;
+
+namespace {
+
+// The module as it answers: direction and output commands taken silently, a read command
+// answered with the port's byte (`doppelt`: twice), not at all for the ports in `stumm`.
+struct USBIO24Modul {
+    std::atomic<uint8_t> eingang[3] = {0, 0, 0};
+    std::atomic<int> ausgang[3] = {-1, -1, -1};
+    std::atomic<uint32_t> stumm{0}; // bit i: port i does not answer
+    std::atomic<bool> doppelt{false};
+
+    int parse(const QByteArray& p, FakeDevice::Reply& r)
+    {
+        const char c = p[0];
+        if (c == '!')
+            return p.size() >= 3 ? 3 : 0;
+        if (c >= 'A' && c <= 'C') {
+            if (p.size() < 2)
+                return 0;
+            ausgang[c - 'A'] = uint8_t(p[1]);
+            return 2;
+        }
+        if (c >= 'a' && c <= 'c') {
+            const int i = c - 'a';
+            if (!(stumm & (1u << i))) {
+                QByteArray a(doppelt ? 2 : 1, char(eingang[i]));
+                if (doppelt)
+                    a[1] = char(eingang[i] ^ 0xFF);
+                r = FakeDevice::Reply::whole(a);
+            }
+            return 1;
+        }
+        return -1;
+    }
+};
+
+class USBIO24Test : public BoardTest {
+protected:
+    TRavar_USB_IO24& modul(int32_t a = 0, int32_t b = 0, int32_t c = 0)
+    {
+        dev->onParse([this](const QByteArray& p, FakeDevice::Reply& r) { return fake.parse(p, r); });
+        auto& t = erzeuge<TRavar_USB_IO24>("TRavar_USB_IO24");
+        // The directions as the dialog sets them.
+        t.KonfigDlg = std::make_unique<BoardKonfigSkript>();
+        t.getKonfigData();
+        t.DirAInt = a;
+        t.DirBInt = b;
+        t.DirCInt = c;
+        t.setKonfigData();
+        t.KonfigDlg.reset();
+        return t;
+    }
+    // The read commands received so far.
+    QByteArray lesebefehle()
+    {
+        QByteArray r;
+        for (char c : dev->received())
+            if (c >= 'a' && c <= 'c')
+                r += c;
+        return r;
+    }
+    USBIO24Modul fake;
+};
+
+TEST_F(USBIO24Test, NamesRowsAndPins)
+{
+    auto& t = modul(0, 1, 0);
+    EXPECT_EQ(t.Praefix(), QStringLiteral("USB-IO"));
+    EXPECT_EQ(t.BiboName(), QStringLiteral("Elexol\rUSB I/O 24 II"));
+    EXPECT_FALSE(t.Veraltet);
+    EXPECT_EQ(t.OutputAnz, 8);
+    EXPECT_EQ(t.OutKurzName(0), QStringLiteral("B0"));
+    EXPECT_EQ(t.OutPinName(7), QStringLiteral("Port B; Bit 7"));
+    EXPECT_EQ(t.InKurzName(0), QStringLiteral("A0"));
+    EXPECT_EQ(t.InKurzName(8), QStringLiteral("C0"));
+    t.KonfigDlg = std::make_unique<BoardKonfigSkript>();
+    t.getKonfigData();
+    QStringList zeilen;
+    for (auto& row : dynamic_cast<TPropDialog&>(*t.KonfigDlg).PropScrollBox().PropList)
+        zeilen << row->Name;
+    EXPECT_EQ(zeilen, (QStringList{"COM", "Digital", "Port A", "Port B", "Port C"}));
+    EXPECT_EQ(t.DirBInt, 1);
+    t.KonfigDlg.reset();
+}
+
+// Port B output: the start sets the directions, the output goes out once and again only when it
+// changes.
+TEST_F(USBIO24Test, DirectionsAtStartAndOutputsOnChange)
+{
+    modul(0, 1, 0);
+    start();
+    ausgaenge(8, {});
+    const QByteArray richtungen = hex("21 41 ff" "21 42 00" "21 43 ff");
+    ASSERT_TRUE(schritteBis([&] { return fake.ausgang[1] == 0; }));
+    EXPECT_TRUE(dev->received().startsWith(richtungen + hex("42 00")));
+    schritte(10);
+    EXPECT_EQ(dev->received().mid(9).count(hex("42 00")), 1) << "an unchanged output is written once";
+    ausgaenge(8, {0, 7});
+    ASSERT_TRUE(schritteBis([&] { return fake.ausgang[1] == 0x81; }));
+    EXPECT_EQ(fake.ausgang[0], -1);
+    EXPECT_EQ(fake.ausgang[2], -1);
+}
+
+TEST_F(USBIO24Test, InputPortsArePolledInTurn)
+{
+    modul();
+    fake.eingang[0] = 0x01;
+    fake.eingang[1] = 0x02;
+    fake.eingang[2] = 0x84;
+    start();
+    ASSERT_TRUE(schritteBis([&] { return lesebefehle().size() >= 4; }));
+    EXPECT_EQ(lesebefehle().left(4), QByteArray("abca"));
+    EXPECT_EQ(eingang(0), 5.0);  // A0
+    EXPECT_EQ(eingang(9), 5.0);  // B1
+    EXPECT_EQ(eingang(18), 5.0); // C2
+    EXPECT_EQ(eingang(23), 5.0); // C7
+    EXPECT_EQ(eingang(1), 0.0);
+    EXPECT_EQ(treiber->VerworfeneAntworten, 0);
+}
+
+// Port A does not answer: its inputs stay, polling moves on after the stale time, and A is asked
+// again at its next turn.
+TEST_F(USBIO24Test, SilentAnswerIsGivenUpAndAskedAgain)
+{
+    auto& t = modul(0, 0, 1);
+    fake.stumm = 1;
+    fake.eingang[1] = 0xFF;
+    start();
+    ASSERT_TRUE(schritteBis([&] { return lesebefehle() == "a"; }));
+    schritte(5);
+    EXPECT_EQ(lesebefehle(), QByteArray("a")) << "no other port is asked before the stale time";
+    ausgaenge(8, {3});
+    ASSERT_TRUE(schritteBis([&] { return fake.ausgang[2] == 0x08; })) << "outputs go out meanwhile";
+    clock.clock.advanceMs(TRavar_USB_IO24::AntwortFristMs);
+    treiber->MachEsJetzt();
+    EXPECT_TRUE(t.KeineAntwort());
+    ASSERT_TRUE(schritteBis([&] { return eingang(8) == 5.0; }));
+    fake.stumm = 0;
+    fake.eingang[0] = 0x10;
+    ASSERT_TRUE(schritteBis([&] { return eingang(4) == 5.0; }));
+    EXPECT_EQ(lesebefehle().left(3), QByteArray("aba"));
+    EXPECT_FALSE(t.KeineAntwort());
+}
+
+// A module that answers twice: the first byte is the answer, the rest is flushed before the next
+// request and counted, never taken for the next port.
+TEST_F(USBIO24Test, OnlyTheAnswerBytesCountTheRestIsDropped)
+{
+    auto& t = modul();
+    fake.doppelt = true;
+    fake.eingang[0] = 0x01;
+    fake.eingang[1] = 0x00;
+    start();
+    ASSERT_TRUE(schritteBis([&] { return lesebefehle().size() >= 3; }));
+    ASSERT_TRUE(schritteBis([&] { return t.VerworfeneAntworten >= 2; }));
+    EXPECT_EQ(eingang(0), 5.0);
+    EXPECT_EQ(eingang(1), 0.0) << "the second byte (0xFE) is not A's value";
+    EXPECT_EQ(eingang(8), 0.0) << "nor B's";
+}
+
+// The adapter was re-plugged during the run: the port is opened again and the module, powered
+// anew, gets its directions again.
+TEST_F(USBIO24Test, ReplugReopensAndSetsDirectionsAgain)
+{
+    modul(1, 0, 0);
+    start();
+    ASSERT_TRUE(schritteBis([&] { return fake.ausgang[0] == 0; }));
+    box.pty(Com).replug();
+    dev = std::make_unique<serialkit::FakeDevice>(box.pty(Com));
+    dev->onParse([this](const QByteArray& p, FakeDevice::Reply& r) { return fake.parse(p, r); });
+    fake.ausgang[0] = -1;
+    ASSERT_TRUE(schritteBis([&] {
+        clock.clock.advanceMs(100);
+        return fake.ausgang[0] == 0;
+    }));
+    EXPECT_TRUE(dev->received().startsWith(hex("21 41 00" "21 42 ff" "21 43 ff" "41 00")));
+}
+
+TEST_F(USBIO24Test, DirectionsTravelInTheRecord)
+{
+    auto& t = modul(0, 0, 1);
+    t.setComIndex(7);
+    const QByteArray data = StreamBytes([&](TWriter& w) { t.writeToStream(w); });
+    EXPECT_EQ(data.right(1), QByteArray(1, '\x07'));
+    TRavar_USB_IO24 gelesen;
+    EXPECT_EQ(ReadBytes(data, [&](TReader& r) { gelesen.readFromStream(r); }), 0);
+    EXPECT_EQ(gelesen.ComIndex(), 7);
+    EXPECT_TRUE(gelesen.Port(0).istEingang());
+    EXPECT_FALSE(gelesen.Port(2).istEingang());
+    EXPECT_EQ(gelesen.OutputAnz, 8);
+    EXPECT_EQ(gelesen.OutKurzName(0), QStringLiteral("C0"));
+}
+
+} // namespace
