@@ -1,8 +1,10 @@
 #include "drivers/serialdev/serialdevklassen.h"
 
 #include "core/klassenregister.h"
+#include "drivers/serialdev/bk1856d.h"
 #include "drivers/serialdev/compulab.h"
 #include "drivers/serialdev/elvinterface.h"
+#include "drivers/serialdev/ibp.h"
 #include "drivers/serialdev/io88.h"
 #include "drivers/serialdev/k8056.h"
 #include "drivers/serialdev/modulbus.h"
@@ -27,6 +29,8 @@ const TTreiberZeile zeilen[] = {
     {"TWR64", &neueModulBusAusgabe<0>, "modulbus.bib"},
     {"TRD30", &TKlassenRegister<TIOInterface>::Neu<TRD30>, "modulbus.bib"},
     {"TRelInt", &neueModulBusAusgabe<1>, "modulbus.bib"},
+    {"TIBP", &TKlassenRegister<TIOInterface>::Neu<TIBP>, "HW_Andere.bib"},
+    {"TBK1856D", &TKlassenRegister<TIOInterface>::Neu<TBK1856D>, "HW_Andere.bib"},
 };
 
 } // namespace
