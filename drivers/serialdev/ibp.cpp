@@ -6,6 +6,8 @@
 #include "platform/clock.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -72,6 +74,9 @@ void TIBPAInPort::SimStop()
     if (Cate && Cate->isOpen()) {
         try {
             ibpSenden(*Cate, "HDMCMF");
+            // The run's end empties the queues: the stop command leaves the port first.
+            for (int i = 0; i < 100 && Cate->OutQueLen() > 0; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
         } catch (...) {
         }
     }
