@@ -73,8 +73,8 @@ void TBKControlPort::senden(const char* befehl, uint64_t jetzt)
 
 bool TBKControlPort::zahlSenden(int pin, int hoechstens, int32_t& alt, uint64_t jetzt)
 {
-    const long double v = OutputState(pin);
-    const int32_t n = std::isfinite(double(v)) ? int32_t(std::clamp(std::lround(double(v)), 0L, long(hoechstens))) : 0;
+    const double v = double(OutputState(pin));
+    const int32_t n = std::isfinite(v) ? int32_t(std::lround(std::clamp(v, 0.0, double(hoechstens)))) : 0;
     if (!fGeaendert && n == alt)
         return false;
     setOutput(pin, n);
@@ -151,6 +151,7 @@ void TBKDataPort::SimStart()
 {
     TSerialPort::SimStart();
     fAntwort.Erwarte(0, '\r');
+    fLetzteAntwort = platform::tickCount64();
 }
 
 void TBKDataPort::MachEsJetzt()
@@ -165,6 +166,7 @@ void TBKDataPort::MachEsJetzt()
     long double wert = 0;
     if (ueberlang || !BK1856DWert(anzeige, einheit, wert))
         throw std::runtime_error("BK 1856D: reply is no reading"); // counted by the driver
+    fLetzteAntwort = platform::passTickCount64();
     PinListe[0]->SetStatus(wert);
     PinListe[1]->StringStatus = QString::fromLatin1(anzeige);
     PinListe[2]->StringStatus = QString::fromLatin1(einheit);
@@ -204,4 +206,12 @@ void TBK1856D::readFromStream(TReader& r)
     TIOInterface::readFromStream(r);
     setComIndex(r.ReadInteger());
     SetBasisAdresse();
+}
+
+void TBK1856D::getResources()
+{
+    TSerialInterface::getResources();
+    if (SimGestartet && fComIndex > 0 && NichtOffen.isEmpty() && !Resources.isEmpty() &&
+        DataPort->KeineAntwort(platform::tickCount64()))
+        Resources.last() += QStringLiteral(" (no answer)");
 }

@@ -50,9 +50,12 @@ public:
     // Collects the reply; at its CR sets VALUE, $DATA and $UNIT. A reply that is no reading
     // raises a check error (the driver counts it).
     void MachEsJetzt() override;
+    // No reply for 2000 ms (the counter answers every "D0" within 100 ms).
+    bool KeineAntwort(uint64_t jetzt) const { return jetzt >= fLetzteAntwort + 2000; }
 
 private:
     TAntwortPuffer fAntwort{64};
+    uint64_t fLetzteAntwort = 0;
 };
 
 class TBK1856D : public TSerialInterface {
@@ -67,6 +70,9 @@ public:
     // The driver record, then the COM index as a tagged integer.
     void writeToStream(TWriter& w) override;
     void readFromStream(TReader& r) override;
+    // The frame's line, with " (no answer)" while a running counter is silent on an open port
+    // (VALUE keeps its value meanwhile).
+    void getResources() override;
 
     TBKControlPort* ControlPort;
     TBKDataPort* DataPort;

@@ -200,6 +200,12 @@ TEST_F(BK1856DTest, ReplyGivesValueDataAndUnitABadOneIsCounted)
         return treiber->getInput(0) == 1.5e6L;
     }));
     EXPECT_EQ(treiber->VerworfeneAntworten, 3) << "no number, a reply longer than any and its rest";
+    treiber->getResources();
+    EXPECT_FALSE(treiber->Resources.last().endsWith(QStringLiteral("(no answer)")));
+    laufen(2000); // the counter falls silent: VALUE stays, the resources say so
+    treiber->getResources();
+    EXPECT_TRUE(treiber->Resources.last().endsWith(QStringLiteral("(no answer)"))) << treiber->Resources.last().toStdString();
+    EXPECT_EQ(treiber->getInput(0), 1.5e6L);
     treiber->SimStop();
 
     const struct {
