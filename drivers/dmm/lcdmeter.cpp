@@ -6,7 +6,10 @@
 
 #include <QLocale>
 #include <QTimer>
+#include <algorithm>
+#include <charconv>
 #include <iterator>
+#include <string_view>
 
 namespace {
 
@@ -71,9 +74,39 @@ bool zahl(const QByteArray& text, double& wert) { return hidmulti::MesswertZahl(
 
 QByteArray AnzeigeZahl(double Wert, int Nachkomma, bool Tausender)
 {
-    QLocale l = QLocale::system();
-    l.setNumberOptions(Tausender ? QLocale::NumberOptions() : QLocale::OmitGroupSeparator);
-    return l.toString(Wert, 'f', Nachkomma).toLatin1();
+    // The system's decimal point and thousands separator, taken once (8-bit; a separator beyond
+    // Latin-1 shows as a blank).
+    static const struct Zeichen {
+        char Punkt, Gruppe;
+    } z = [] {
+        const QLocale l = QLocale::system();
+        const auto latin1 = [](const QString& s, char sonst) {
+            return s.size() == 1 && s[0].unicode() < 256 ? char(s[0].unicode()) : sonst;
+        };
+        const bool ohneGruppe = l.numberOptions() & QLocale::OmitGroupSeparator;
+        return Zeichen{latin1(l.decimalPoint(), '.'), ohneGruppe ? '\0' : latin1(l.groupSeparator(), ' ')};
+    }();
+    char ziffern[400];
+    const auto r = std::to_chars(ziffern, ziffern + sizeof ziffern, Wert, std::chars_format::fixed, Nachkomma);
+    if (r.ec != std::errc())
+        return QByteArray::number(Wert, 'g', 12);
+    const std::string_view t(ziffern, size_t(r.ptr - ziffern));
+    const size_t anfang = !t.empty() && t.front() == '-' ? 1 : 0;
+    const size_t punkt = std::min(t.find('.'), t.size());
+    QByteArray text;
+    text.reserve(qsizetype(t.size() + t.size() / 3 + 1));
+    text.append(t.data(), qsizetype(anfang));
+    for (size_t i = anfang; i < punkt; ++i) {
+        text += t[i];
+        const size_t rest = punkt - i - 1;
+        if (Tausender && z.Gruppe && rest > 0 && rest % 3 == 0)
+            text += z.Gruppe;
+    }
+    if (punkt < t.size()) {
+        text += z.Punkt;
+        text.append(t.data() + punkt + 1, qsizetype(t.size() - punkt - 1));
+    }
+    return text;
 }
 
 int SegmentZiffer(TSegmentArt Art, uint8_t Byte1, uint8_t Byte2)
