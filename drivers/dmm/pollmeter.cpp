@@ -219,14 +219,14 @@ TFrameErgebnis PeakTech2025ADekodieren(QByteArrayView F, int32_t& RangeAlt, TMul
 
 // ---------------------------------------------------------------------------------------------
 
-TDPM8xx::TDPM8xx(TModell Modell)
+TPollMeter::TPollMeter(TModell Modell)
 {
     const TProtokollZeile& z = ProtokollZeile(Modell);
     ZeileAnwenden(z);
     PollenStatt(z.FrameMs);
 }
 
-TDPM8xx::~TDPM8xx() { TimerStoppen(); }
+TPollMeter::~TPollMeter() { TimerStoppen(); }
 
 bool TDPM8xx::CreateMesswert()
 {
@@ -258,15 +258,6 @@ void TDPM8xx::OnReceiveTimer()
     StilleZaehlen(15);
 }
 
-TBenningMM10::TBenningMM10(TModell Modell)
-{
-    const TProtokollZeile& z = ProtokollZeile(Modell);
-    ZeileAnwenden(z);
-    PollenStatt(z.FrameMs);
-}
-
-TBenningMM10::~TBenningMM10() { TimerStoppen(); }
-
 bool TBenningMM10::CreateMesswert()
 {
     return Angenommen(BenningDekodieren(DatenPuffer, *this) != TFrameErgebnis::Verworfen);
@@ -286,15 +277,6 @@ void TBenningMM10::OnReceiveTimer()
     }
     StilleZaehlen(20);
 }
-
-TPeakTech3430::TPeakTech3430(TModell Modell)
-{
-    const TProtokollZeile& z = ProtokollZeile(Modell);
-    ZeileAnwenden(z);
-    PollenStatt(z.FrameMs);
-}
-
-TPeakTech3430::~TPeakTech3430() { TimerStoppen(); }
 
 bool TPeakTech3430::CreateMesswert()
 {
@@ -323,15 +305,6 @@ void TPeakTech3430::OnReceiveTimer()
     }
     StilleZaehlen(20);
 }
-
-TPeakTech2025A::TPeakTech2025A(TModell Modell)
-{
-    const TProtokollZeile& z = ProtokollZeile(Modell);
-    ZeileAnwenden(z);
-    PollenStatt(z.FrameMs);
-}
-
-TPeakTech2025A::~TPeakTech2025A() { TimerStoppen(); }
 
 bool TPeakTech2025A::CreateMesswert()
 {

@@ -26,30 +26,34 @@ constexpr int PeakTechLaenge = 14;
 TFrameErgebnis PeakTech3430Dekodieren(QByteArrayView Frame, int32_t& RangeAlt, TMultimeter& M);
 TFrameErgebnis PeakTech2025ADekodieren(QByteArrayView Frame, int32_t& RangeAlt, TMultimeter& M);
 
-class TDPM8xx : public TSerialMultimeter {
+// The row of its number (line, channels; the frame timer column is the poll period), polled
+// from creation; no request.
+class TPollMeter : public TSerialMultimeter {
 public:
-    explicit TDPM8xx(TModell Modell);
-    ~TDPM8xx() override;
-    bool CreateMesswert() override;
+    explicit TPollMeter(TModell Modell);
+    ~TPollMeter() override;
     void Request_DMM_Data() override {}
+};
+
+class TDPM8xx : public TPollMeter {
+public:
+    using TPollMeter::TPollMeter;
+    bool CreateMesswert() override;
     void OnReceiveTimer() override;
 };
 
-class TBenningMM10 : public TSerialMultimeter {
+class TBenningMM10 : public TPollMeter {
 public:
-    explicit TBenningMM10(TModell Modell);
-    ~TBenningMM10() override;
+    using TPollMeter::TPollMeter;
     bool CreateMesswert() override;
-    void Request_DMM_Data() override {}
     void OnReceiveTimer() override;
 };
 
-class TPeakTech3430 : public TSerialMultimeter {
+class TPeakTech3430 : public TPollMeter {
 public:
-    explicit TPeakTech3430(TModell Modell);
-    ~TPeakTech3430() override;
+    using TPollMeter::TPollMeter;
+    ~TPeakTech3430() override { TimerStoppen(); } // before the fields a tick uses go
     bool CreateMesswert() override;
-    void Request_DMM_Data() override {}
     void OnReceiveTimer() override;
 
     int32_t RangeAlt = 0;
@@ -58,12 +62,11 @@ private:
     QByteArray fNeu; // a tick's bytes, kept for its capacity
 };
 
-class TPeakTech2025A : public TSerialMultimeter {
+class TPeakTech2025A : public TPollMeter {
 public:
-    explicit TPeakTech2025A(TModell Modell);
-    ~TPeakTech2025A() override;
+    using TPollMeter::TPollMeter;
+    ~TPeakTech2025A() override { TimerStoppen(); }
     bool CreateMesswert() override;
-    void Request_DMM_Data() override {}
     // Realigns by dropping one character at a time until CR LF stand at 12 and 13.
     void OnReceiveTimer() override;
 

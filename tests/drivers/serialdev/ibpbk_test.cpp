@@ -4,6 +4,9 @@
 #include "drivers/serialdev/bk1856d.h"
 #include "drivers/serialdev/ibp.h"
 
+#include "base/propdialog.h"
+#include "core/bthardware.h"
+#include "hardware/hardwaredienste.h"
 #include "hardware/treiberklassen.h"
 #include "tests/core/streambytes_testhelper.h"
 #include "tests/support/serialkit.h"
@@ -92,6 +95,40 @@ TEST_F(IBPTest, ChannelsOneToFortyWithTheirNames)
     EXPECT_EQ(ReadBytes(daten, [&](TReader& r) { gelesen.readFromStream(r); }), 0);
     EXPECT_EQ(gelesen.InputAnz(), 7);
     EXPECT_EQ(gelesen.ComIndex(), 3);
+}
+
+class IBPKonfigSkript : public TScriptedPropDialog, public TKonfigDialog {
+public:
+    int32_t ShowModal() override { return TScriptedPropDialog::ShowModal(); }
+};
+
+TEST_F(IBPTest, ChannelRowOfTheDialog)
+{
+    TBTHardware b(QStringLiteral("TIBP"));
+    auto& ibp = static_cast<TIBP&>(*b.Hardware);
+    TSpinProp* spin = nullptr;
+    HardwareDienste().CreateKonfigDlg = [&](TIOInterface&) {
+        auto d = std::make_unique<IBPKonfigSkript>();
+        d->Script = [&](TScriptedPropDialog& dlg) {
+            for (auto& row : dlg.PropScrollBox().PropList)
+                if (auto* s = dynamic_cast<TSpinProp*>(row.get()))
+                    spin = s;
+            if (!spin)
+                return 2;
+            EXPECT_EQ(spin->Value(), 2);
+            EXPECT_EQ(spin->Min, 1);
+            EXPECT_EQ(spin->Max, 40);
+            EXPECT_EQ(spin->Wdth, 90);
+            spin->SetValue(12);
+            return 1;
+        };
+        return std::unique_ptr<TKonfigDialog>(std::move(d));
+    };
+    EXPECT_EQ(b.ShowDlg(), 1);
+    HardwareDienste().CreateKonfigDlg = nullptr;
+    ASSERT_NE(spin, nullptr);
+    EXPECT_EQ(ibp.InputAnz(), 12);
+    EXPECT_EQ(b.A_Pin.size(), 12u);
 }
 
 TEST_F(IBPTest, StartsAsksAndSplitsTheLineOntoThePins)
