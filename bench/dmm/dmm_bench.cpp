@@ -3,8 +3,10 @@
 // time from a frame leaving the meter to its value on the driver's pin.
 
 #include "drivers/dmm/dmminterface.h"
+#include "drivers/dmm/lcdmeter.h"
 #include "drivers/dmm/metex.h"
 #include "drivers/dmm/modelle.h"
+#include "drivers/dmm/pollmeter.h"
 #include "tests/support/serialkit.h"
 
 #include <QCoreApplication>
@@ -44,6 +46,47 @@ void BM_MetexCreateMesswert(benchmark::State& state)
         benchmark::DoNotOptimize(m.CreateMesswert());
 }
 BENCHMARK(BM_MetexCreateMesswert);
+
+// One frame of each display-image and digit-frame meter through its decoder into a meter object.
+void BM_AnzeigeDekodieren(benchmark::State& state, int art)
+{
+    static const QByteArray frames[] = {
+        QByteArray::fromHex("102035455b697f8297a2b0c4d0e0"),   // DT 4000 ZC, 12.340 KOhm
+        QByteArray::fromHex("10283f495f6e7b8e9ba0b0c0d2e0f0"), // VA18B variant 2
+        QByteArray("[0=0=0=0=0=0<5==:3=0=0=94240=2=]"),           // VC 608 (as received)
+        QByteArray::fromHex("000108123404050000"),               // MS-1280
+        QByteArray("61234?0xx\r\n"),                             // DPM
+        QByteArray("2123430abcd"),                                // Benning MM10
+        QByteArray("0123451000" "00\r\n"),                        // PeakTech 3430
+        QByteArray("+0123000\x00\x00\x80" "0\r\n", 14),            // PeakTech 2025A
+    };
+    TMultimeter m;
+    m.SetKanalAnz(3);
+    const QByteArray& f = frames[art];
+    int32_t zustand = 0;
+    for (auto _ : state) {
+        TFrameErgebnis e = TFrameErgebnis::Verworfen;
+        switch (art) {
+        case 0: e = SegmentDekodieren(TSegmentArt::DT4000ZC, f, m); break;
+        case 1: e = SegmentDekodieren(TSegmentArt::VA18B2, f, m); break;
+        case 2: e = HC608Dekodieren(HC608Bytes(f), zustand, m); break;
+        case 3: e = MS1280Dekodieren(f, m); break;
+        case 4: e = DPMDekodieren(f, m); break;
+        case 5: e = BenningDekodieren(f, m); break;
+        case 6: e = PeakTech3430Dekodieren(f, zustand, m); break;
+        case 7: e = PeakTech2025ADekodieren(f, zustand, m); break;
+        }
+        benchmark::DoNotOptimize(e);
+    }
+}
+BENCHMARK_CAPTURE(BM_AnzeigeDekodieren, DT4000ZC, 0);
+BENCHMARK_CAPTURE(BM_AnzeigeDekodieren, VA18B, 1);
+BENCHMARK_CAPTURE(BM_AnzeigeDekodieren, VC608, 2);
+BENCHMARK_CAPTURE(BM_AnzeigeDekodieren, MS1280, 3);
+BENCHMARK_CAPTURE(BM_AnzeigeDekodieren, DPM, 4);
+BENCHMARK_CAPTURE(BM_AnzeigeDekodieren, Benning, 5);
+BENCHMARK_CAPTURE(BM_AnzeigeDekodieren, PeakTech3430, 6);
+BENCHMARK_CAPTURE(BM_AnzeigeDekodieren, PeakTech2025A, 7);
 
 // The thread the meter timers tick on, found through one tick.
 clockid_t meterThreadUhr()

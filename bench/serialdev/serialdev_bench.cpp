@@ -341,6 +341,41 @@ void BM_FiveAnsweringBoards(benchmark::State& state)
 }
 BENCHMARK(BM_FiveAnsweringBoards)->UseRealTime()->MinTime(2.0);
 
+// A BK 1856D counter and an IBP device, each answering every request; their pauses (100 ms after
+// each command, 500 ms after each line) pass while the circuit runs on.
+void BM_BK1856DUndIBP(benchmark::State& state)
+{
+    serialkit::ComPortSandbox box;
+    std::vector<std::unique_ptr<FakeDevice>> geraete;
+    geraete.push_back(std::make_unique<FakeDevice>(box.attach(1)));
+    geraete.back()->on("D0\r", FakeDevice::Reply::whole("10.0000000 kHz\r"));
+    geraete.back()->onParse([](const QByteArray& p, FakeDevice::Reply& r) {
+        r = FakeDevice::Reply::silent();
+        return p.size() < 3 ? 0 : 3;
+    });
+    geraete.push_back(std::make_unique<FakeDevice>(box.attach(2)));
+    geraete.back()->on("hdm\r", FakeDevice::Reply::whole("1.5/2.5/3.5\n"));
+    geraete.back()->on("HDMCMO\r", FakeDevice::Reply::silent());
+    std::vector<std::unique_ptr<TBTHardware>> bauteile;
+    int com = 0;
+    for (const char* klasse : {"TBK1856D", "TIBP"}) {
+        bauteile.push_back(std::make_unique<TBTHardware>(QString::fromLatin1(klasse)));
+        static_cast<TSerialInterface&>(*bauteile.back()->Hardware).setComIndex(++com);
+        bauteile.back()->Reset();
+    }
+    auto& bk = *bauteile[0]->Hardware;
+    bk.setOutput(3, 5.0L); // REMOTE on: MODE and GATE go out too
+    Durchlaeufe(state, bauteile, "answers_per_s", [&] {
+        int64_t antworten = 0;
+        for (auto& g : geraete)
+            antworten += g->answered();
+        return antworten;
+    });
+    bauteile.clear();
+    geraete.clear();
+}
+BENCHMARK(BM_BK1856DUndIBP)->UseRealTime()->MinTime(3.0);
+
 } // namespace
 
 int main(int argc, char** argv)

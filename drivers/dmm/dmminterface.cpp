@@ -44,6 +44,12 @@ long double TDMMInPort::Fehlerwert() const
     return 0.0L;
 }
 
+void TDMMInPort::MachEsJetzt()
+{
+    if (Multimeter && Multimeter->PortFehler.load(std::memory_order_relaxed) && Multimeter->PortFehler.exchange(false))
+        throw ECommError(QStringLiteral("Read error"), 0);
+}
+
 long double TDMMInPort::getInput(int index)
 {
     return MeterEingang(Multimeter.get(), index, [this] { return Fehlerwert(); });
@@ -270,11 +276,34 @@ TDMMStringInterface::TDMMStringInterface() : TDMMInterface(std::make_unique<TDMM
     StringPort = static_cast<TDMMStringPort*>(DMMPort);
 }
 
+TTrumeter::TTrumeter()
+{
+    setDMMListe(DMMListe);
+    DMMPort->Name = QStringLiteral("Trumeter");
+    fModell = DPM8xx;
+    multimeterErsetzen();
+    Name = QStringLiteral("DPM822");
+    OutputAnz = 0;
+    SetBasisAdresse();
+}
+
+void TTrumeter::setDMMListe(QStringList& Liste) { Liste = {QStringLiteral("DPM812"), QStringLiteral("DPM822")}; }
+
+TModell TTrumeter::FindeModell(const QString&) { return DPM8xx; }
+
+void TTrumeter::getKonfigData()
+{
+    TDMMInterface::getKonfigData();
+    if (auto* dlg = dynamic_cast<TPropDialog*>(KonfigDlg.get()))
+        dlg->Caption = QStringLiteral("Trumeter");
+}
+
 namespace {
 
 const TTreiberZeile dmmTreiber[] = {
     {"TDMMInterface", &TKlassenRegister<TIOInterface>::Neu<TDMMInterface>, "dmm.bib"},
     {"THID_DMM", &TKlassenRegister<TIOInterface>::Neu<THID_DMM>, "dmm.bib"},
+    {"TTrumeter", &TKlassenRegister<TIOInterface>::Neu<TTrumeter>, "dmm.bib"},
 };
 
 } // namespace

@@ -24,6 +24,8 @@ public:
     long double getInput(int index) override;
     int64_t getTimeCount(int index) override;
     virtual void setKanalPins();
+    // A read failure of a polling meter goes to the frame's recovery (an ECommError here).
+    void MachEsJetzt() override;
     // 5.0 while the meter delivers nothing valid or shows an overload, else 0.0.
     long double Fehlerwert() const;
 
@@ -97,6 +99,20 @@ public:
     TDMMStringInterface();
     QString ClassName() const override { return QStringLiteral("TDMMStringInterface"); }
     TDMMStringPort* StringPort = nullptr;
+};
+
+// Trumeter's DPM812 / DPM822 panel meters: the meter driver fixed to the DPM protocol, whatever
+// model name is stored.
+class TTrumeter : public TDMMInterface {
+public:
+    TTrumeter();
+    QString ClassName() const override { return QStringLiteral("TTrumeter"); }
+    QString Praefix() override { return QStringLiteral("DPM"); }
+    QString BiboName() override { return QStringLiteral("Trumeter\rpanel meter"); }
+    QString Beschriftung() override { return QStringLiteral("DPM"); }
+    void setDMMListe(QStringList& Liste) override;
+    TModell FindeModell(const QString& Name) override;
+    void getKonfigData() override;
 };
 
 // The driver rows of the meter library (class, factory, palette page).

@@ -1,6 +1,8 @@
 #include "drivers/dmm/modelle.h"
 
+#include "drivers/dmm/lcdmeter.h"
 #include "drivers/dmm/metex.h"
+#include "drivers/dmm/pollmeter.h"
 #include "drivers/dmm/ut803.h"
 #include "drivers/dmm/vc850.h"
 #include "drivers/dmm/vc8x0.h"
@@ -18,7 +20,7 @@ using S = TStopBits;
 using P = TParity;
 
 // Indexed by protocol number. Rows without a factory keep their class name until their
-// protocol is built.
+// protocol is built. For meters that poll, the frame timer column is the poll period.
 const TProtokollZeile protokolle[ModellAnzahl] = {
     {"TMetex", &neu<TMetex>, true, B::br1200, D::db7, S::sb2, P::None, 2, true, 200, 0},
     {"TMetex", &neu<TMetex>, true, B::br9600, D::db7, S::sb2, P::None, 5, true, 200, 0},
@@ -35,18 +37,18 @@ const TProtokollZeile protokolle[ModellAnzahl] = {
     {"TSartoriusWaage", nullptr, true},
     {"TVC6x5", nullptr, true},
     {"TVC8x0", &neu<TVC8x0>, false, B::br2400, D::db8, S::sb1, P::None, 1, false, 200, 0},
-    {"THC608", nullptr, false},
+    {"THC608", &neu<THC608>, true, B::br9600, D::db7, S::sb1, P::None, 1, false, 200, 0},
     {"TThermometer8851", nullptr, true},
     {"TManometer82xxx", nullptr, true},
     {"TThermometer8851", nullptr, true},
     {"TGDM70x", nullptr, true},
-    {"TDT_4000ZC", nullptr, true},
+    {"TDT_4000ZC", &neu<TDT_4000ZC>, true, B::br2400, D::db8, S::sb1, P::None, 1, false, 200, 0},
     {"TVC9x0", &neu<TVC9x0>, false, B::br2400, D::db8, S::sb1, P::None, 1, false, 200, 0},
     {"TLX1108", nullptr, false},
-    {"TMetexMS1280", nullptr, true},
-    {"TVA18B", nullptr, true},
-    {"TDPM8xx", nullptr, true},
-    {"TBenningMM10", nullptr, true},
+    {"TMetexMS1280", &neu<TMetexMS1280>, true, B::br9600, D::db8, S::sb1, P::None, 3, true, 200, 0},
+    {"TVA18B", &neu<TVA18B>, true, B::br2400, D::db8, S::sb1, P::None, 1, false, 300, 0},
+    {"TDPM8xx", &neu<TDPM8xx>, true, B::br2400, D::db7, S::sb1, P::Odd, 1, false, 300, 0},
+    {"TBenningMM10", &neu<TBenningMM10>, true, B::br19200, D::db8, S::sb1, P::None, 1, false, 300, 0},
     {"TUT803", &neu<TUT803>, false, B::br19200, D::db7, S::sb1, P::Odd, 2, true, 200, 0},
     {"TUT70D", nullptr, false},
     {"TUT70B", nullptr, false},
@@ -57,10 +59,10 @@ const TProtokollZeile protokolle[ModellAnzahl] = {
     {"TUT61E", nullptr, false},
     {"TManometer910", nullptr, true},
     {"TPCE_T390", nullptr, false},
-    {"TPeakTech3430", nullptr, true},
-    {"TPeakTech2025A", nullptr, true},
-    {"TPeakTech2025A", nullptr, true},
-    {"TPeakTech2025A", nullptr, true},
+    {"TPeakTech3430", &neu<TPeakTech3430>, true, B::br19200, D::db7, S::sb1, P::None, 2, true, 300, 0},
+    {"TPeakTech2025A", &neu<TPeakTech2025A>, true, B::br9600, D::db8, S::sb1, P::None, 2, true, 200, 0},
+    {"TPeakTech2025A", &neu<TPeakTech2025A>, true, B::br9600, D::db8, S::sb1, P::None, 2, true, 200, 0},
+    {"TPeakTech2025A", &neu<TPeakTech2025A>, true, B::br9600, D::db8, S::sb1, P::None, 2, true, 200, 0},
 };
 
 const TProtokollZeile plainZeile = {"TSerialMultimeter", nullptr, false};

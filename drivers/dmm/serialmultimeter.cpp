@@ -151,7 +151,64 @@ void TSerialMultimeter::OnReceiveTimer()
     }
 }
 
-void TSerialMultimeter::ReceiveTimerStarten() { ReceiveTimer->start(); }
+void TSerialMultimeter::ReceiveTimerStarten()
+{
+    if (!fPollt) {
+        ReceiveTimer->start();
+        return;
+    }
+    try {
+        MyTimer.SetEnabled(true);
+    } catch (const EMMTimer&) {
+        // Without the meter timer nothing is read; the error pin shows it.
+    }
+}
+
+void TSerialMultimeter::PollenStatt(uint32_t PollMs)
+{
+    fPollt = true;
+    Comm->OnRxChar = nullptr;
+    ReceiveTimer->stop();
+    MyTimer.OnTimer = [this](TMMTimer&) { OnReceiveTimer(); };
+    MyTimer.SetInterval(PollMs);
+    ReceiveTimerStarten(); // polls from creation, as the receive timer runs from creation
+}
+
+int32_t TSerialMultimeter::WartendeLesen(QByteArray& Ziel, uint8_t Maske)
+{
+    int32_t summe = 0;
+    try {
+        char puffer[kPortion];
+        for (int32_t n = std::min(Comm->InQueLen(), kPortion); n > 0; n = std::min(Comm->InQueLen(), kPortion)) {
+            const int32_t gelesen = Comm->Read(puffer, n);
+            if (gelesen <= 0)
+                break;
+            if (Maske != 0xFF)
+                for (int32_t i = 0; i < gelesen; ++i)
+                    puffer[i] = char(uint8_t(puffer[i]) & Maske);
+            Ziel.append(puffer, gelesen);
+            summe += gelesen;
+        }
+    } catch (const ECommError&) {
+        PortFehler.store(true);
+    }
+    return summe;
+}
+
+bool TSerialMultimeter::StilleZaehlen(int32_t Ticks)
+{
+    if (HasteDatenEmpfangen.exchange(false)) {
+        TCounter = 0;
+        return false;
+    }
+    if (TCounter >= Ticks)
+        return false; // cleared already
+    if (++TCounter < Ticks)
+        return false;
+    AlleMesswerteInvalidieren();
+    Ready.store(false);
+    return true;
+}
 
 void TSerialMultimeter::TimerStoppen()
 {

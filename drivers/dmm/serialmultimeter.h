@@ -39,13 +39,16 @@ public:
     virtual void CommRXChar(int32_t Count);
     // The frame timer's tick.
     void OnFrameTimer();
-    // Starts the receive timer (at a run's start; it also runs from creation).
+    // Starts the receive timer (at a run's start; it also runs from creation). A polling meter
+    // starts its poll instead.
     void ReceiveTimerStarten();
     // Every timer of the object stopped; no tick runs when it returns.
     virtual void TimerStoppen();
 
     // Frames the decoder refused (length, a value text that is no number).
     int32_t Verworfen() const { return fVerworfen.load(); }
+    // A polling meter's read failed: the driver's next step hands the port to its recovery.
+    std::atomic<bool> PortFehler{false};
 
     // Held by count: the driver enters it into the port table, which may outlive this object.
     std::shared_ptr<TCate> Comm;
@@ -62,9 +65,31 @@ protected:
     // The request(s) after the port was opened.
     virtual void ErsteAnfrage();
     void Verwerfen() { fVerworfen.fetch_add(1); }
+    // Meters that poll: OnReceiveTimer ticks on the meter timer thread every `PollMs` in place of
+    // the character event, the frame timer and the receive timer. Derived destructors call
+    // TimerStoppen, so no tick meets a half-destroyed object.
+    void PollenStatt(uint32_t PollMs);
+    // Appends every waiting byte (portions of 99); a port failure ends the reading and is noted
+    // for the driver's recovery. `Maske` clears bits of every byte. The bytes read.
+    int32_t WartendeLesen(QByteArray& Ziel, uint8_t Maske = 0xFF);
+    // The silence count of one poll tick: a tick without a frame counts up to `Ticks`, where every
+    // value is cleared and the meter not ready. True on the tick that clears.
+    bool StilleZaehlen(int32_t Ticks);
+    // A decoded frame counts as data and makes the meter ready; a refused one is counted.
+    bool Angenommen(bool Ok)
+    {
+        if (!Ok) {
+            Verwerfen();
+            return false;
+        }
+        HasteDatenEmpfangen.store(true);
+        Ready.store(true);
+        return true;
+    }
 
-    uint8_t fAnschluss = 0;
+    std::atomic<uint8_t> fAnschluss{0}; // read by polling ticks on the meter timer thread
 
 private:
+    bool fPollt = false;
     std::atomic<int32_t> fVerworfen{0};
 };

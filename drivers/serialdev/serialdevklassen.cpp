@@ -2,11 +2,13 @@
 
 #include "core/klassenregister.h"
 #include "drivers/serialdev/chromoflex.h"
+#include "drivers/serialdev/bk1856d.h"
 #include "drivers/serialdev/compulab.h"
 #include "drivers/serialdev/digi35.h"
 #include "drivers/serialdev/dlpio.h"
 #include "drivers/serialdev/elvinterface.h"
 #include "drivers/serialdev/ftintelligent.h"
+#include "drivers/serialdev/ibp.h"
 #include "drivers/serialdev/io88.h"
 #include "drivers/serialdev/ir365rf.h"
 #include "drivers/serialdev/k8056.h"
@@ -61,6 +63,8 @@ const TTreiberZeile zeilen[] = {
     {"TFT_Intelligent", &TKlassenRegister<TIOInterface>::Neu<TFT_Intelligent>, "fischertechnik.bib"},
     {"TFT_IntelligentExtension", &TKlassenRegister<TIOInterface>::Neu<TFT_IntelligentExtension>, "fischertechnik.bib"},
     {"TChromoFlex", &TKlassenRegister<TIOInterface>::Neu<TChromoFlex>, "HW_Andere.bib"},
+    {"TIBP", &TKlassenRegister<TIOInterface>::Neu<TIBP>, "HW_Andere.bib"},
+    {"TBK1856D", &TKlassenRegister<TIOInterface>::Neu<TBK1856D>, "HW_Andere.bib"},
 };
 
 } // namespace

@@ -1,8 +1,11 @@
 // The fixed-line meter frames: the input as the buffer of a Metex four-channel, a Metex standard
 // and a VC 6x0 meter, and as a buffer of every channel count. A refused buffer changes nothing;
 // an accepted one gives finite values, a 14-character display text and an Overrange of 0 or 5.
+// Then the input as a frame of each display-image and digit-frame meter.
 
+#include "drivers/dmm/lcdmeter.h"
 #include "drivers/dmm/metex.h"
+#include "drivers/dmm/pollmeter.h"
 
 #include <QByteArray>
 #include <cmath>
@@ -29,6 +32,37 @@ void pruefen(TMetexArt art, const char* daten, int laenge, int kanaele)
         std::abort();
 }
 
+// The display-image and digit-frame meters: a refused frame changes nothing, an accepted one
+// gives finite values.
+void anzeigePruefen(QByteArrayView f, int art)
+{
+    TMultimeter m;
+    m.SetKanalAnz(3);
+    for (int k = 1; k <= 3; ++k)
+        m.SetMesswert(k, 7.5);
+    m.SetMesswertString("vorher");
+    int32_t zustand = f.isEmpty() ? 0 : f[0] - '0';
+    TFrameErgebnis e = TFrameErgebnis::Verworfen;
+    switch (art) {
+    case 0: e = SegmentDekodieren(TSegmentArt::DT4000ZC, f, m); break;
+    case 1: e = SegmentDekodieren(TSegmentArt::VA18B1, f, m); break;
+    case 2: e = SegmentDekodieren(TSegmentArt::VA18B2, f, m); break;
+    case 3: e = HC608Dekodieren(HC608Bytes(f), zustand, m); break;
+    case 4: e = MS1280Dekodieren(f, m); break;
+    case 5: e = DPMDekodieren(f, m); break;
+    case 6: e = BenningDekodieren(f, m); break;
+    case 7: e = PeakTech3430Dekodieren(f, zustand, m); break;
+    case 8: e = PeakTech2025ADekodieren(f, zustand, m); break;
+    }
+    for (int k = 1; k <= 3; ++k) {
+        const double w = double(m.GetMesswert(k));
+        if (!std::isfinite(w) || (e != TFrameErgebnis::Gezeigt && w != 7.5))
+            std::abort();
+    }
+    if (e != TFrameErgebnis::Gezeigt && m.MesswertString() != "vorher")
+        std::abort();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -46,5 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         pruefen(TMetexArt::Metex, d, std::min(n, (kanaele - 1) * MetexZeile), std::max(kanaele, 0));
         pruefen(TMetexArt::VC6x0, d, std::min(n, kanaele * MetexZeile), kanaele);
     }
+    for (int art = 0; art <= 8; ++art)
+        anzeigePruefen(QByteArrayView(d, n), art);
     return 0;
 }

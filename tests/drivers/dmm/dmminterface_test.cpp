@@ -368,7 +368,8 @@ TEST(DMMTreiber, RegisteredWithItsPage)
     RegisterDMMTreiber(r);
     EXPECT_TRUE(r.Contains(QStringLiteral("TDMMInterface")));
     EXPECT_TRUE(r.Contains(QStringLiteral("THID_DMM")));
-    ASSERT_EQ(DMMTreiberZeilen().size(), 2u);
+    EXPECT_TRUE(r.Contains(QStringLiteral("TTrumeter")));
+    ASSERT_EQ(DMMTreiberZeilen().size(), 3u);
     for (const TTreiberZeile& z : DMMTreiberZeilen())
         EXPECT_STREQ(z.Seite, "dmm.bib");
     serialkit::ComPortSandbox box;

@@ -1,0 +1,273 @@
+// The IBP measuring device and the BK Precision 1856D counter against pty devices; the pauses the
+// devices need run on the fake clock, and a step inside a pause must send nothing.
+
+#include "drivers/serialdev/bk1856d.h"
+#include "drivers/serialdev/ibp.h"
+
+#include "base/propdialog.h"
+#include "core/bthardware.h"
+#include "hardware/hardwaredienste.h"
+#include "hardware/treiberklassen.h"
+#include "tests/core/streambytes_testhelper.h"
+#include "tests/support/serialkit.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using serialkit::FakeDevice;
+
+namespace {
+
+template <class T>
+class GeraetTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        pty = &box.attach(3);
+        dev = std::make_unique<FakeDevice>(*pty);
+        treiber.reset(static_cast<T*>(TreiberKlassen().Create(klasse())));
+        treiber->setComIndex(3);
+    }
+    void TearDown() override
+    {
+        treiber.reset();
+        dev.reset();
+    }
+    static QString klasse();
+    // The clock moves on by `ms` in steps of 10 ms, with a step of the driver after each.
+    void laufen(int ms)
+    {
+        for (int t = 0; t < ms; t += 10) {
+            clock.clock.advanceMs(10);
+            treiber->MachEsJetzt();
+        }
+    }
+    // What the device received, once it has at least `anzahl` bytes.
+    QByteArray empfangen(int anzahl)
+    {
+        dev->waitReceived(anzahl, 2000);
+        return dev->received();
+    }
+
+    serialkit::ComPortSandbox box;
+    platform::ScopedFakeClock clock;
+    serialkit::PtyDevice* pty = nullptr;
+    std::unique_ptr<FakeDevice> dev;
+    std::unique_ptr<T> treiber;
+};
+
+template <> QString GeraetTest<TIBP>::klasse() { return QStringLiteral("TIBP"); }
+template <> QString GeraetTest<TBK1856D>::klasse() { return QStringLiteral("TBK1856D"); }
+
+using IBPTest = GeraetTest<TIBP>;
+using BK1856DTest = GeraetTest<TBK1856D>;
+
+TEST_F(IBPTest, ChannelsOneToFortyWithTheirNames)
+{
+    EXPECT_EQ(treiber->Praefix(), QStringLiteral("IBP-"));
+    EXPECT_EQ(treiber->InputAnz(), 2);
+    EXPECT_EQ(treiber->OutputAnz, 0);
+    treiber->SimStart();
+    const TCate* c = treiber->getCate();
+    EXPECT_EQ(c->BaudRate(), TBaudRate::br9600);
+    EXPECT_EQ(c->Databits(), TDataBits::db8);
+    EXPECT_FALSE(c->Multimeter);
+    treiber->SimStop();
+    TIBPAInPort& p = *treiber->Port();
+    const struct {
+        int wunsch, ergebnis;
+    } faelle[] = {{5, 5}, {0, 1}, {41, 40}, {3, 3}};
+    for (const auto& f : faelle) {
+        p.setChannelCount(f.wunsch);
+        EXPECT_EQ(p.Pinanzahl(), f.ergebnis) << f.wunsch;
+    }
+    EXPECT_EQ(p.PinListe[2]->KurzName, QStringLiteral("CH3"));
+    EXPECT_TRUE(p.PinListe[2]->Name.endsWith(QStringLiteral(" 3")));
+
+    // The dialog's count reaches the pins; a stored driver brings its count back.
+    treiber->CHInt = 7;
+    treiber->ComInt = 3;
+    treiber->setKonfigData();
+    EXPECT_EQ(treiber->InputAnz(), 7);
+    const QByteArray daten = StreamBytes([&](TWriter& w) { treiber->writeToStream(w); });
+    TIBP gelesen;
+    EXPECT_EQ(ReadBytes(daten, [&](TReader& r) { gelesen.readFromStream(r); }), 0);
+    EXPECT_EQ(gelesen.InputAnz(), 7);
+    EXPECT_EQ(gelesen.ComIndex(), 3);
+}
+
+class IBPKonfigSkript : public TScriptedPropDialog, public TKonfigDialog {
+public:
+    int32_t ShowModal() override { return TScriptedPropDialog::ShowModal(); }
+};
+
+TEST_F(IBPTest, ChannelRowOfTheDialog)
+{
+    TBTHardware b(QStringLiteral("TIBP"));
+    auto& ibp = static_cast<TIBP&>(*b.Hardware);
+    TSpinProp* spin = nullptr;
+    HardwareDienste().CreateKonfigDlg = [&](TIOInterface&) {
+        auto d = std::make_unique<IBPKonfigSkript>();
+        d->Script = [&](TScriptedPropDialog& dlg) {
+            for (auto& row : dlg.PropScrollBox().PropList)
+                if (auto* s = dynamic_cast<TSpinProp*>(row.get()))
+                    spin = s;
+            if (!spin)
+                return 2;
+            EXPECT_EQ(spin->Value(), 2);
+            EXPECT_EQ(spin->Min, 1);
+            EXPECT_EQ(spin->Max, 40);
+            EXPECT_EQ(spin->Wdth, 90);
+            spin->SetValue(12);
+            return 1;
+        };
+        return std::unique_ptr<TKonfigDialog>(std::move(d));
+    };
+    EXPECT_EQ(b.ShowDlg(), 1);
+    HardwareDienste().CreateKonfigDlg = nullptr;
+    ASSERT_NE(spin, nullptr);
+    EXPECT_EQ(ibp.InputAnz(), 12);
+    EXPECT_EQ(b.A_Pin.size(), 12u);
+}
+
+TEST_F(IBPTest, StartsAsksAndSplitsTheLineOntoThePins)
+{
+    dev->on("hdm\r", FakeDevice::Reply::whole("12.5 / 7\n"));
+    treiber->Port()->setChannelCount(3);
+    treiber->getPinListe();
+    treiber->SimStart();
+    laufen(490);
+    EXPECT_TRUE(dev->received().isEmpty()) << "the device's 500 ms before the start command";
+    laufen(10);
+    EXPECT_EQ(empfangen(7), QByteArray("HDMCMO\r"));
+    treiber->MachEsJetzt();
+    EXPECT_EQ(empfangen(11), QByteArray("HDMCMO\rhdm\r"));
+    ASSERT_TRUE(serialkit::waitUntil([&] {
+        treiber->MachEsJetzt();
+        return treiber->getInput(0) == 12.5L;
+    }));
+    EXPECT_EQ(treiber->getInput(1), 7.0L);
+    EXPECT_EQ(treiber->getInput(2), 0.0L);
+    // 500 ms after the line: the steps meanwhile ask nothing.
+    for (int i = 0; i < 1000; ++i)
+        treiber->MachEsJetzt();
+    laufen(490);
+    EXPECT_EQ(dev->received().size(), 11);
+    laufen(20);
+    EXPECT_EQ(empfangen(15), QByteArray("HDMCMO\rhdm\rhdm\r"));
+    treiber->SimStop(); // "HDMCMF" (the restart below shows it: a pty drops it with the stop's purge)
+}
+
+TEST_F(IBPTest, ASilentDeviceIsRestartedEveryFiveSecondsAndKeepsItsValues)
+{
+    dev->on("hdm\r", FakeDevice::Reply::whole("1/2\n"));
+    treiber->SimStart();
+    laufen(510);
+    ASSERT_TRUE(serialkit::waitUntil([&] {
+        treiber->MachEsJetzt();
+        return treiber->getInput(1) == 2.0L;
+    }));
+    dev.reset(); // from here on nobody answers
+    dev = std::make_unique<FakeDevice>(*pty);
+    laufen(4000);
+    EXPECT_EQ(empfangen(4), QByteArray("hdm\r"));
+    laufen(1010);
+    EXPECT_EQ(empfangen(11), QByteArray("hdm\rHDMCMF\r")) << "five periods without a line";
+    laufen(1010);
+    EXPECT_TRUE(empfangen(18).startsWith("hdm\rHDMCMF\rHDMCMO\r")) << "the stop's and the start's pause";
+    EXPECT_EQ(treiber->getInput(0), 1.0L) << "the values stay";
+    laufen(5000);
+    EXPECT_EQ(empfangen(33).count("HDMCMF\r"), 2) << "and again five seconds on";
+    treiber->SimStop();
+}
+
+TEST_F(BK1856DTest, CommandsOnePerHundredMillisecondsInTheirOrder)
+{
+    enum { GATE, MODE, HOLD, REMOTE };
+    EXPECT_EQ(treiber->Praefix(), QStringLiteral("BKP-"));
+    EXPECT_EQ(treiber->OutputAnz, 4);
+    EXPECT_EQ(treiber->InputAnz(), 3);
+    treiber->SimStart();
+    EXPECT_TRUE(treiber->getCate()->Multimeter);
+    treiber->setOutput(REMOTE, 5.0L);
+    treiber->setOutput(MODE, 1.0L);
+    treiber->setOutput(GATE, -1.0L);
+    treiber->MachEsJetzt();
+    for (int i = 0; i < 1000; ++i) // the pass rate stays: steps inside the pause send nothing
+        treiber->MachEsJetzt();
+    EXPECT_EQ(empfangen(3), QByteArray("R1\r"));
+    laufen(100);
+    laufen(100);
+    laufen(100);
+    EXPECT_EQ(empfangen(12), QByteArray("R1\rF2\rG0\rD0\r"));
+    EXPECT_EQ(treiber->OutputState(GATE), 0.0L) << "limited and written back";
+
+    // Unchanged: only the display request; MODE 7 goes out as 4.
+    laufen(100);
+    treiber->setOutput(MODE, 7.0L);
+    laufen(200);
+    EXPECT_EQ(empfangen(21), QByteArray("R1\rF2\rG0\rD0\rD0\rF5\rD0\r"));
+    EXPECT_EQ(treiber->OutputState(MODE), 4.0L);
+
+    // REMOTE off and on again sends MODE and GATE anew; /HOLD low sends H1.
+    treiber->setOutput(REMOTE, 0.0L);
+    laufen(200);
+    treiber->setOutput(REMOTE, 5.0L);
+    laufen(300);
+    treiber->setOutput(HOLD, 5.0L);
+    laufen(200);
+    EXPECT_EQ(empfangen(42).mid(21), QByteArray("R0\rD0\rR1\rF5\rG0\rH0\rD0\r"));
+    treiber->SimStop();
+}
+
+TEST_F(BK1856DTest, ReplyGivesValueDataAndUnitABadOneIsCounted)
+{
+    treiber->SimStart();
+    dev->send("10.0000000 kHz\r");
+    ASSERT_TRUE(serialkit::waitUntil([&] {
+        treiber->MachEsJetzt();
+        return treiber->getInput(0) == 10000.0L;
+    }));
+    EXPECT_EQ(treiber->getStringInput(1), QStringLiteral("10.0000000"));
+    EXPECT_EQ(treiber->getStringInput(2), QStringLiteral(" kHz"));
+    dev->send("--------   MHz\r" + QByteArray(70, 'x') + "\r1.5000000  MHz\r");
+    ASSERT_TRUE(serialkit::waitUntil([&] {
+        treiber->MachEsJetzt();
+        return treiber->getInput(0) == 1.5e6L;
+    }));
+    EXPECT_EQ(treiber->VerworfeneAntworten, 3) << "no number, a reply longer than any and its rest";
+    treiber->getResources();
+    EXPECT_FALSE(treiber->Resources.last().endsWith(QStringLiteral("(no answer)")));
+    laufen(2000); // the counter falls silent: VALUE stays, the resources say so
+    treiber->getResources();
+    EXPECT_TRUE(treiber->Resources.last().endsWith(QStringLiteral("(no answer)"))) << treiber->Resources.last().toStdString();
+    EXPECT_EQ(treiber->getInput(0), 1.5e6L);
+    treiber->SimStop();
+
+    const struct {
+        const char* anzeige;
+        const char* einheit;
+        long double wert;
+    } faelle[] = {{"10.0000000", " kHz", 10000}, {"  2.500000", " mHz", 2.5e-3L}, {"  1.000000", " GHz", 1e9L},
+                  {"  3.000000", " us ", 3e-6L}, {" 50.000000", " ns ", 5e-8L}, {"  7.000000", " Hz ", 7}};
+    for (const auto& f : faelle) {
+        long double w = 0;
+        ASSERT_TRUE(BK1856DWert(f.anzeige, f.einheit, w)) << f.einheit;
+        EXPECT_NEAR(double(w), double(f.wert), double(f.wert) * 1e-12) << f.einheit;
+    }
+}
+
+TEST_F(BK1856DTest, RecordComIndexAsTaggedInt)
+{
+    const QByteArray data = StreamBytes([&](TWriter& w) { treiber->writeToStream(w); });
+    const QByteArray basis = StreamBytes([&](TWriter& w) { treiber->TIOInterface::writeToStream(w); });
+    const QByteArray com = StreamBytes([](TWriter& w) { w.WriteInteger(int32_t(3)); });
+    EXPECT_EQ(data, basis + com);
+    FuzzKorpusAblegen("serialdev", data);
+    TBK1856D gelesen;
+    EXPECT_EQ(ReadBytes(data, [&](TReader& r) { gelesen.readFromStream(r); }), 0);
+    EXPECT_EQ(gelesen.ComIndex(), 3);
+}
+
+} // namespace
