@@ -173,6 +173,13 @@ bool vc6x5(V d, double* w, QByteArray& text)
     if (a < 1 || a > 14)
         return false;
     const V zeile = d.first(a);
+    Puffer t;
+    t.add(zeile);
+    zeichenText(t);
+    if (ueberlauf(zeile)) {
+        text = t.bytes(); // the channel holds; the text shows the overload
+        return true;
+    }
     qsizetype p = a;
     while (p > 0 && (zeile[p - 1] < '0' || zeile[p - 1] > '9'))
         --p;
@@ -184,9 +191,6 @@ bool vc6x5(V d, double* w, QByteArray& text)
     double v;
     if (!zahl(wert.view(), v))
         return false;
-    Puffer t;
-    t.add(zeile);
-    zeichenText(t);
     w[0] = v * dekade(einheit.first(std::min<qsizetype>(einheit.size(), 5)));
     text = t.bytes();
     return true;
