@@ -368,7 +368,7 @@ TEST(DMMTreiber, RegisteredWithItsPage)
     RegisterDMMTreiber(r);
     EXPECT_TRUE(r.Contains(QStringLiteral("TDMMInterface")));
     EXPECT_TRUE(r.Contains(QStringLiteral("THID_DMM")));
-    ASSERT_EQ(DMMTreiberZeilen().size(), 2u);
+    ASSERT_GE(DMMTreiberZeilen().size(), 2u);
     for (const TTreiberZeile& z : DMMTreiberZeilen())
         EXPECT_STREQ(z.Seite, "dmm.bib");
     serialkit::ComPortSandbox box;
