@@ -542,13 +542,12 @@ bool GDMRahmen(QByteArray& Empfang, QByteArray& Rahmen, bool& Gekuerzt)
     if (start >= 0) {
         Rahmen = Empfang.mid(start + 1, ende - start - 1);
         Empfang.remove(0, ende);
-        return true;
     }
     if (Empfang.size() > GDMMaxEmpfang) {
         Empfang.remove(0, Empfang.size() - GDMMaxEmpfang);
         Gekuerzt = true;
     }
-    return false;
+    return start >= 0;
 }
 
 // ---------------------------------------------------------------------------------------------

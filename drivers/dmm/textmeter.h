@@ -34,8 +34,8 @@ struct TT390Zustand {
 bool T390Block(QByteArrayView Block, TT390Zustand& Z, double* Werte, QByteArray& Text, bool& Fertig);
 
 // The GDM's reception: the newest complete reading between two STX is cut out of Empfang into
-// Rahmen (true); Empfang then starts with the second STX. Without an STX pair Empfang is bounded
-// to GDMMaxEmpfang bytes, the oldest dropped (Gekuerzt set).
+// Rahmen (true); Empfang then starts with the second STX. Empfang stays bounded to GDMMaxEmpfang
+// bytes while no STX closes a reading, the oldest dropped (Gekuerzt set).
 constexpr qsizetype GDMMaxEmpfang = 256;
 bool GDMRahmen(QByteArray& Empfang, QByteArray& Rahmen, bool& Gekuerzt);
 

@@ -4,6 +4,7 @@
 #include "drivers/dmm/modelle.h"
 #include "tests/drivers/dmm/meter_testhelper.h"
 #include "tests/drivers/dmm/metexvektoren_testhelper.h"
+#include "tests/fuzz/korpus_testhelper.h"
 #include "tests/support/serialkit.h"
 #include "tests/support/sprachwahl.h"
 
@@ -61,6 +62,7 @@ TEST(TextmeterVektoren, DecoderGivesTheValuesAndTexts)
         auto& w = werte[v.strom];
         w.resize(TextMaxKanaele);
         QByteArray& text = texte[v.strom];
+        FuzzKorpusAblegen("metex", v.frame);
         EXPECT_EQ(TextDekodieren(modellVon(v.art), v.frame, w.data(), text), !v.verworfen);
         for (int k = 0; k < v.kanaele; ++k)
             EXPECT_NEAR(w[size_t(k)], v.werte[size_t(k)], toleranz(v.werte[size_t(k)])) << "channel " << k + 1;
