@@ -692,6 +692,7 @@ TPCE_T390::TPCE_T390(TModell Modell) : TTextMeter(Modell) {}
 
 void TPCE_T390::setAnschluss(uint8_t Port)
 {
+    MyTimer.SetEnabled(false); // no frame tick works on the blocks while they are emptied
     TTextMeter::setAnschluss(Port);
     Puffer.clear();
     MWS = TT390Zustand();
