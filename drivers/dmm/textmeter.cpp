@@ -52,19 +52,6 @@ bool ueberlauf(V s) { return s.contains("OL") || s.contains("O.L"); }
 
 double dekade(V u) { return double(DekadeVon(u)); }
 
-// The first run of "+-.0123456789E", as TMultimeter::ExtractNumValueString, without a copy.
-V zahlText(V s)
-{
-    const auto zahlZeichen = [](char c) { return c == '+' || c == '-' || c == '.' || c == 'E' || (c >= '0' && c <= '9'); };
-    qsizetype a = 0;
-    while (a < s.size() && !zahlZeichen(s[a]))
-        ++a;
-    qsizetype e = a;
-    while (e < s.size() && zahlZeichen(s[e]))
-        ++e;
-    return s.sliced(a, e - a);
-}
-
 // A small text on the stack: the decoders build their texts without allocating until the end.
 struct Puffer {
     char z[48];
@@ -257,11 +244,11 @@ bool gdm(V d, double* w, QByteArray& text)
 bool h8903(V d, double* w, QByteArray&)
 {
     double v1, v2;
-    if (!zahl(zahlText(teil(d, 9, 16)), v1))
+    if (!zahl(ZahlTextVon(teil(d, 9, 16)), v1))
         return false;
     const V t2 = teil(d, 1, 7);
     const V einheit = trimmen(teil(t2, 7, 7));
-    if (!zahl(zahlText(t2), v2))
+    if (!zahl(ZahlTextVon(t2), v2))
         return false;
     w[0] = v1;
     w[1] = v2 * (einheit.isEmpty() ? 1.0 : dekade(einheit));
@@ -297,7 +284,7 @@ bool thermometer(V d, double* w, int kanaele)
     for (int k = 0; k < kanaele; ++k) {
         if (!texte[k].contains('C') && !texte[k].contains('F'))
             return false;
-        if (!zahl(zahlText(texte[k]), neu[k]))
+        if (!zahl(ZahlTextVon(texte[k]), neu[k]))
             return false;
     }
     std::copy(neu, neu + kanaele, w);
@@ -309,7 +296,7 @@ bool h8856(V d, double* w, QByteArray&) { return thermometer(d, w, 2); }
 // B+B manometers, sound level and pH meters 82xxx: the first number of the text.
 bool h82xxx(V d, double* w, QByteArray&)
 {
-    const V z = zahlText(d);
+    const V z = ZahlTextVon(d);
     return zahl(z.first(std::min<qsizetype>(z.size(), 8)), w[0]);
 }
 
