@@ -315,7 +315,9 @@ TEST_F(Form1BiboTest, PalettePagesAndRegistryAgree)
         EXPECT_EQ(ErzeugeBauteil(k)->KlassenName(), k) << "a page names a class in its registered spelling";
     }
     EXPECT_FALSE(aufSeiten.isEmpty());
-    EXPECT_EQ(BiboSeitenKlassen(QStringLiteral("dmm.bib")), (QStringList{QStringLiteral("TDMMInterface"), QStringLiteral("THID_DMM")}));
+    EXPECT_EQ(BiboSeitenKlassen(QStringLiteral("dmm.bib")),
+              (QStringList{QStringLiteral("TDMMInterface"), QStringLiteral("THID_DMM"), QStringLiteral("THygrotecInterface"),
+                           QStringLiteral("TSartoriusInterface"), QStringLiteral("TPCEInterface")}));
     // The text input and display stand on the strings page, the selection list and the numeric
     // input on the control pages.
     const QStringList strings = BiboSeitenKlassen(QStringLiteral("Strings.bib"));
