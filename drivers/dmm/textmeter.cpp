@@ -683,6 +683,7 @@ void TPCE_T390::setAnschluss(uint8_t Port)
     TTextMeter::setAnschluss(Port);
     Puffer.clear();
     MWS = TT390Zustand();
+    Uebersprungen = 0;
 }
 
 bool TPCE_T390::CreateMesswert()
@@ -691,21 +692,28 @@ bool TPCE_T390::CreateMesswert()
     DatenPuffer.clear();
     bool genommen = false;
     qsizetype pos = 0;
-    for (; Puffer.size() - pos >= 16; pos += 16) {
+    while (Puffer.size() - pos >= 16) {
         double werte[TextMaxKanaele];
         for (int i = 0; i < TextMaxKanaele; ++i)
             werte[i] = double(GetMesswert(i + 1));
         QByteArray text;
         bool fertig = false;
         if (!T390Block(QByteArrayView(Puffer).sliced(pos, 16), MWS, werte, text, fertig)) {
-            Verwerfen();
+            // Out of step (a port opened in mid-block, a byte lost) or a bad block: the next
+            // block is looked for byte by byte; every 16 bytes passed over count as one drop.
+            if (Uebersprungen % 16 == 0)
+                Verwerfen();
+            ++Uebersprungen;
+            ++pos;
             continue;
         }
+        Uebersprungen = 0;
         genommen = true;
         for (int i = 0; i < std::min(KanalAnz(), TextMaxKanaele); ++i)
             SetMesswert(i + 1, werte[i]);
         if (fertig)
             SetMesswertString(text);
+        pos += 16;
     }
     Puffer.remove(0, pos);
     return genommen;

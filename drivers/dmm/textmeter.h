@@ -9,7 +9,7 @@
 // TTextMeter: every protocol that uses the framework's frame cycle (Protek 506, VC 350, the B+B
 // instruments, the Sartorius balance, PCE-910, LX 1108). TVC6x5 gathers up to LF itself;
 // TGDM70x polls the port from its own 10 ms receive timer and decodes between two STX; TPCE_T390
-// cuts the stream into 16-byte blocks, one per probe.
+// cuts the stream into 16-byte blocks, one per probe, and finds its step again after a bad one.
 
 #include "drivers/dmm/serialmultimeter.h"
 
@@ -80,4 +80,5 @@ public:
 
     QByteArray Puffer; // received bytes not yet cut into blocks
     TT390Zustand MWS;
+    int32_t Uebersprungen = 0; // bytes passed over since the last good block
 };

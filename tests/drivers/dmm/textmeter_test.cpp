@@ -290,6 +290,15 @@ TEST(TPCE_T390, FourProbesGiveFourValuesAndTheText)
     EXPECT_EQ(m.Verworfen(), 3);
     EXPECT_NEAR(double(m.GetMesswert(1)), 21.5, 1e-12);
 
+    // A stream that starts in mid-block: the blocks are found again, the lost one counted.
+    const int32_t vorher = m.Verworfen();
+    meterFrame(m, pty, zyklus.mid(5), 5);
+    EXPECT_EQ(m.MesswertString(), QByteArray("-5,000;-----;20,000;\xB0" "C")) << "probe 1 was lost";
+    meterFrame(m, pty, zyklus, 5);
+    EXPECT_EQ(m.Verworfen(), vorher + 1);
+    EXPECT_EQ(m.MesswertString(), QByteArray("21,500;-5,000;-----;20,000;\xB0" "C"));
+    EXPECT_TRUE(m.Puffer.isEmpty());
+
     // A new port starts the blocks anew.
     meterFrame(m, pty, zyklus.left(7), 5);
     m.setAnschluss(4);
