@@ -253,6 +253,39 @@ TEST(InstrumentTreiber, PCEDriverReadsThePCE910UntilItFallsSilent)
     DecimalSeparator = trenner;
 }
 
+// A driver stored as PCE-T390 reads the four probes of an instrument that streams its blocks,
+// its port opened in the middle of one.
+TEST(InstrumentTreiber, PCEDriverReadsTheT390Stream)
+{
+    const QChar trenner = DecimalSeparator;
+    DecimalSeparator = QLatin1Char('.');
+    serialkit::ComPortSandbox box;
+    serialkit::PtyDevice& pty = box.attach(3);
+    FakeDevice dev(pty);
+    TPCEInterface d;
+    d.Name = QStringLiteral("PCE-T390");
+    d.SetModell(d.FindeModell(d.Name));
+    ASSERT_NE(dynamic_cast<TPCE_T390*>(d.Multimeter()), nullptr);
+    d.setComIndex(3);
+    d.SimStart();
+    const auto block = [](char probe, const QByteArray& ziffern) {
+        return QByteArray("\x02" "4") + probe + "01" + '0' + '1' + ziffern + '\r';
+    };
+    const QByteArray zyklus = block('1', "00000215") + block('2', "00000050") + block('3', "00000100") + block('4', "00000200");
+    dev.send(zyklus.mid(7));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            dev.send(zyklus);
+            return d.getInput(d.ErrorPinIndex()) == 0.0L && d.getInput(3) > 0;
+        },
+        10000));
+    EXPECT_NEAR(double(d.getInput(0)), 21.5, 1e-9);
+    EXPECT_NEAR(double(d.getInput(3)), 20.0, 1e-9);
+    EXPECT_EQ(d.getStringInput(d.StringPinIndex()), QString::fromUtf8("21.500;5.000;10.000;20.000;°C"));
+    d.SimStop();
+    DecimalSeparator = trenner;
+}
+
 // The balance is asked with ESC P CR LF and answers with its line; a line without a unit is
 // not settled.
 TEST(InstrumentTreiber, SartoriusAsksAndReadsTheBalance)
