@@ -253,8 +253,8 @@ TEST(InstrumentTreiber, PCEDriverReadsThePCE910UntilItFallsSilent)
     DecimalSeparator = trenner;
 }
 
-// A driver stored as PCE-T390 reads the four probes of an instrument that streams its blocks,
-// its port opened in the middle of one.
+// A driver stored as PCE-T390 reads the four probes of an instrument that streamed into a full
+// queue before its port was opened and goes on streaming, the port opened in mid-block.
 TEST(InstrumentTreiber, PCEDriverReadsTheT390Stream)
 {
     const QChar trenner = DecimalSeparator;
@@ -262,6 +262,7 @@ TEST(InstrumentTreiber, PCEDriverReadsTheT390Stream)
     serialkit::ComPortSandbox box;
     serialkit::PtyDevice& pty = box.attach(3);
     FakeDevice dev(pty);
+    dev.send(QByteArray(4200, 'x'));
     TPCEInterface d;
     d.Name = QStringLiteral("PCE-T390");
     d.SetModell(d.FindeModell(d.Name));
