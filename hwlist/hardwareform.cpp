@@ -237,8 +237,9 @@ void TForm_Hardware::FormShow()
     const bool offen = tabelle_.lade(datei);
     FillCombos();
     ApplyFilter();
+    // A column is at least as wide as its title in this font.
     for (int f = 0; f < FeldAnzahl; ++f)
-        DBGrid1->setColumnWidth(f, gitterBreite(f));
+        DBGrid1->setColumnWidth(f, std::max(gitterBreite(f), DBGrid1->horizontalHeader()->sectionSizeHint(f)));
     SetzeSprache();
     SortCombo->setCurrentIndex(0);
     SortComboChange();

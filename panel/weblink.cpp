@@ -150,8 +150,10 @@ void TWebLink::lesen()
                 Trennen();
             return;
         }
-        QByteArray z = fSocket->readLine(webLinkMaxZeile + 2);
-        if (!z.endsWith('\n')) {
+        // A line is already whole in the socket's buffer: it is taken at its own length (a
+        // bounded read would reserve the whole bound for every short line).
+        QByteArray z = fSocket->readLine();
+        if (!z.endsWith('\n') || z.size() > webLinkMaxZeile + 2) {
             Trennen();
             return;
         }

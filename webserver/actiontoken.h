@@ -7,7 +7,7 @@
 #include <QByteArray>
 #include <optional>
 
-class THttpRequest;
+struct THttpRequest;
 
 class TActionTokens {
 public:

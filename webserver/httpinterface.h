@@ -19,7 +19,7 @@ class QHostAddress;
 class QIODevice;
 class TCredentialCheck;
 class THttpExchange;
-class THttpRequest;
+struct THttpRequest;
 class TWebLinkServer;
 struct TPageKit; // what a page needs once the panel's answer is in
 

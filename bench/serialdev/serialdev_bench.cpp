@@ -8,6 +8,7 @@
 #include "drivers/serialdev/elvinterface.h"
 #include "drivers/serialdev/io88.h"
 #include "drivers/serialdev/k8056.h"
+#include "drivers/serialdev/lcr4080.h"
 #include "drivers/serialdev/serialdevklassen.h"
 #include "platform/clock.h"
 #include "tests/support/serialkit.h"
@@ -15,6 +16,7 @@
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -190,6 +192,45 @@ BENCHMARK_CAPTURE(BM_BoardIdleStep, AD210, "TAD210");
 BENCHMARK_CAPTURE(BM_BoardIdleStep, WR64, "TWR64");
 BENCHMARK_CAPTURE(BM_BoardIdleStep, RD30, "TRD30");
 BENCHMARK_CAPTURE(BM_BoardIdleStep, RelInt, "TRelInt");
+BENCHMARK_CAPTURE(BM_BoardIdleStep, LCR4080, "TLCR4080");
+BENCHMARK_CAPTURE(BM_BoardIdleStep, AN80, "TAN80");
+BENCHMARK_CAPTURE(BM_BoardIdleStep, MXG9810A, "TVoltcraft_MXG9810A");
+BENCHMARK_CAPTURE(BM_BoardIdleStep, IR365RF, "TIR365RF");
+BENCHMARK_CAPTURE(BM_BoardIdleStep, MotechLPS305, "TMotech_LPS305");
+BENCHMARK_CAPTURE(BM_BoardIdleStep, Digi35CPU, "TVoltcraft_Digi35CPU");
+BENCHMARK_CAPTURE(BM_BoardIdleStep, PSP, "TPSVC");
+
+// One request of the LCR 4080 and its 39-character record over the pty, from the step that asks
+// to the step that has decoded it; the clock is a fake one moved past the meter's pause before
+// each request, so only the exchange is timed. The median of the single exchanges is reported.
+void BM_LCR4080RequestResponse(benchmark::State& state)
+{
+    serialkit::ComPortSandbox box;
+    FakeDevice geraet(box.attach(1));
+    geraet.on("N\r\n", FakeDevice::Reply::whole("CQAPA0123420000 11000110002SFH       \r\n"));
+    platform::ScopedFakeClock uhr;
+    TLCR4080 lcr;
+    lcr.setComIndex(1);
+    lcr.SimStart();
+    std::vector<double> zeiten;
+    for (auto _ : state) {
+        uhr.clock.advanceMs(TLCR4080::PauseNachRecordMs);
+        const auto anfang = std::chrono::steady_clock::now();
+        lcr.MachEsJetzt();
+        // The port's events reach the driver through the event loop, as in the program.
+        while (lcr.ErwartetWerte() && std::chrono::steady_clock::now() - anfang < std::chrono::seconds(1)) {
+            QCoreApplication::processEvents();
+            lcr.MachEsJetzt();
+        }
+        zeiten.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - anfang).count());
+    }
+    lcr.SimStop();
+    std::sort(zeiten.begin(), zeiten.end());
+    if (!zeiten.empty())
+        state.counters["median_us"] = zeiten[zeiten.size() / 2];
+    state.counters["dropped"] = double(lcr.VerworfeneAntworten);
+}
+BENCHMARK(BM_LCR4080RequestResponse)->UseRealTime()->MinTime(1.0);
 
 // A board of one-byte commands: `ausgaben` take a data byte and are not answered, the commands
 // of `antworten` are answered with their bytes.

@@ -1,6 +1,10 @@
 #include "drivers/dmm/hidmodelle.h"
 
 #include "drivers/dmm/metexhid.h"
+#include "drivers/dmm/ut803.h"
+#include "drivers/dmm/vc850.h"
+#include "drivers/dmm/vc8x0.h"
+#include "drivers/dmm/vc9x0.h"
 #include "drivers/dmm/vc1008.h"
 
 #include <iterator>
@@ -15,15 +19,18 @@ template <class T> THIDMultimeter* neu(TModell m) { return new T(m); }
 // their protocol is built.
 const TProtokollZeile protokolle[ModellAnzahl] = {
     {"TMetexHID", &neu<TMetexHID>, 4, true},
-    {"TVC9x0USB", nullptr, 1, false},
-    {"TVC8x0USB", nullptr, 1, false},
+    // 0x18 0x09 where 2400 baud would be 0x60 0x09: what these cables take.
+    {"TVC9x0USB", &neu<TVC9x0USB>, 1, false, 20, 9, {0x00, 0x18, 0x09, 0x00, 0x00, 0x03, 0x00, 0x00, 0x00}},
+    {"TVC8x0USB", &neu<TVC8x0USB>, 1, false, 20, 9, {0x00, 0x18, 0x09, 0x00, 0x00, 0x03, 0x00, 0x00, 0x00}},
     // 9600 baud, configuration byte 3.
     {"TVC1008", &neu<TVC1008>, 1, false, 20, 9, {0x00, 0x80, 0x25, 0x00, 0x00, 0x03, 0x00, 0x00, 0x00}},
-    {"TUT803USB", nullptr, 2, true},
-    {"TVC850USB", nullptr, 2, true},
-    {"TVC850USB", nullptr, 2, true},
+    // 19200 baud, configuration byte 2.
+    {"TUT803USB", &neu<TUT803USB>, 2, true, 30, 6, {0x00, 0x00, 0x4B, 0x00, 0x00, 0x02}},
+    // 2400 baud, configuration byte 5.
+    {"TVC850USB", &neu<TVC850USB>, 2, true, 30, 9, {0x00, 0x60, 0x09, 0x00, 0x00, 0x05, 0x00, 0x00, 0x00}},
+    {"TVC850USB", &neu<TVC850USB>, 2, true, 30, 9, {0x00, 0x60, 0x09, 0x00, 0x00, 0x05, 0x00, 0x00, 0x00}},
     {"TVC870USB", nullptr, 3, true},
-    {"TUT803USBII", nullptr, 2, true},
+    {"TUT803USBII", &neu<TUT803USBII>, 2, true, 30, 6, {0x00, 0x00, 0x4B, 0x00, 0x00, 0x03}},
     {"TUT61EUSB", nullptr, 2, true},
 };
 

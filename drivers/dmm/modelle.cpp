@@ -2,6 +2,10 @@
 
 #include "drivers/dmm/metex.h"
 #include "drivers/dmm/textmeter.h"
+#include "drivers/dmm/ut803.h"
+#include "drivers/dmm/vc850.h"
+#include "drivers/dmm/vc8x0.h"
+#include "drivers/dmm/vc9x0.h"
 
 #include <iterator>
 
@@ -31,25 +35,26 @@ const TProtokollZeile protokolle[ModellAnzahl] = {
     {"TME32", &neu<TME32>, true, B::br600, D::db7, S::sb2, P::None, 2, true, 400, 400},
     {"TSartoriusWaage", &neu<TTextMeter>, true, B::br1200, D::db7, S::sb1, P::Odd, 2, false, 200, 0},
     {"TVC6x5", &neu<TVC6x5>, true, B::br2400, D::db8, S::sb1, P::None, 1, false, 200, 0},
-    {"TVC8x0", nullptr, false},
+    {"TVC8x0", &neu<TVC8x0>, false, B::br2400, D::db8, S::sb1, P::None, 1, false, 200, 0},
     {"THC608", nullptr, false},
     {"TThermometer8851", &neu<TTextMeter>, true, B::br2400, D::db8, S::sb1, P::None, 1, false, 200, 0},
     {"TManometer82xxx", &neu<TTextMeter>, true, B::br2400, D::db8, S::sb1, P::None, 1, false, 200, 0},
     {"TThermometer8851", &neu<TTextMeter>, true, B::br2400, D::db8, S::sb1, P::None, 2, false, 200, 0},
     {"TGDM70x", &neu<TGDM70x>, true, B::br9600, D::db8, S::sb1, P::None, 2, false, 200, 0},
     {"TDT_4000ZC", nullptr, true},
-    {"TVC9x0", nullptr, false},
+    {"TVC9x0", &neu<TVC9x0>, false, B::br2400, D::db8, S::sb1, P::None, 1, false, 200, 0},
     {"TLX1108", &neu<TTextMeter>, false, B::br9600, D::db8, S::sb1, P::None, 4, false, 200, 0},
     {"TMetexMS1280", nullptr, true},
     {"TVA18B", nullptr, true},
     {"TDPM8xx", nullptr, true},
     {"TBenningMM10", nullptr, true},
-    {"TUT803", nullptr, false},
+    {"TUT803", &neu<TUT803>, false, B::br19200, D::db7, S::sb1, P::Odd, 2, true, 200, 0},
     {"TUT70D", nullptr, false},
     {"TUT70B", nullptr, false},
     {"TVC870", nullptr, false},
-    {"TVC850", nullptr, false},
-    {"TUT803II", nullptr, false},
+    // DTR on and RTS off: the framework's line flags for meters.
+    {"TVC850", &neu<TVC850>, false, B::br2400, D::db8, S::sb1, P::Odd, 2, true, 200, 0},
+    {"TUT803II", &neu<TUT803II>, false, B::br19200, D::db7, S::sb1, P::None, 2, true, 200, 0},
     {"TUT61E", nullptr, false},
     {"TManometer910", &neu<TTextMeter>, true, B::br9600, D::db8, S::sb1, P::None, 2, false, 200, 0},
     {"TPCE_T390", &neu<TPCE_T390>, false, B::br9600, D::db8, S::sb1, P::None, 4, false, 200, 0},

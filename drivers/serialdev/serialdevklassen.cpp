@@ -2,10 +2,16 @@
 
 #include "core/klassenregister.h"
 #include "drivers/serialdev/compulab.h"
+#include "drivers/serialdev/digi35.h"
 #include "drivers/serialdev/elvinterface.h"
 #include "drivers/serialdev/io88.h"
+#include "drivers/serialdev/ir365rf.h"
 #include "drivers/serialdev/k8056.h"
+#include "drivers/serialdev/lcr4080.h"
 #include "drivers/serialdev/modulbus.h"
+#include "drivers/serialdev/motech.h"
+#include "drivers/serialdev/mxg9810a.h"
+#include "drivers/serialdev/psvc.h"
 #include "drivers/serialdev/serrelais.h"
 
 namespace {
@@ -27,6 +33,14 @@ const TTreiberZeile zeilen[] = {
     {"TWR64", &neueModulBusAusgabe<0>, "modulbus.bib"},
     {"TRD30", &TKlassenRegister<TIOInterface>::Neu<TRD30>, "modulbus.bib"},
     {"TRelInt", &neueModulBusAusgabe<1>, "modulbus.bib"},
+    // Instruments and power supplies.
+    {"TLCR4080", &TKlassenRegister<TIOInterface>::Neu<TLCR4080>, "HW_Andere.bib"},
+    {"TAN80", &TKlassenRegister<TIOInterface>::Neu<TAN80>, "HW_Andere.bib"},
+    {"TVoltcraft_MXG9810A", &TKlassenRegister<TIOInterface>::Neu<TVoltcraft_MXG9810A>, "HW_Andere.bib"},
+    {"TIR365RF", &TKlassenRegister<TIOInterface>::Neu<TIR365RF>, "HW_Andere.bib"},
+    {"TMotech_LPS305", &TKlassenRegister<TIOInterface>::Neu<TMotech_LPS305>, "HW_Andere.bib"},
+    {"TVoltcraft_Digi35CPU", &TKlassenRegister<TIOInterface>::Neu<TVoltcraft_Digi35CPU>, "HW_Andere.bib"},
+    {"TPSVC", &TKlassenRegister<TIOInterface>::Neu<TPSVC>, "HW_Andere.bib"},
 };
 
 } // namespace

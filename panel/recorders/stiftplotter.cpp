@@ -302,7 +302,10 @@ void TStiftplotter::newPosition()
         const QRgb farbe = qRgb(Red, Green, Blue);
         if (neu != AltPosition) {
             Position = neu;
-            if (PenDown && PositionValid) {
+            // A huge plotter gets its paper when first shown, blank; a line drawn before would
+            // be lost with it, so none is drawn and no paper is made out of sight.
+            const bool papier = !fPapierFaellig || Paintbox->isVisible();
+            if (PenDown && PositionValid && papier) {
                 // The pen's painter stays open between segments; whatever else paints the
                 // drawing ends it first.
                 if (!fStift.isActive()) {

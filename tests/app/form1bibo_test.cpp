@@ -291,8 +291,9 @@ TEST_F(Form1BiboTest, PalettePagesAndRegistryAgree)
     // from a page.
     const QStringList keine = {QStringLiteral("TBauteil"), QStringLiteral("TIOBauteil"), QStringLiteral("TGrundBT"),
                                QStringLiteral("TMakro"), QStringLiteral("TSegment"), QStringLiteral("TText")};
+    // The editing tests of this program register their own test component, on no page.
     for (const QString& k : BauteilKlassen().Names())
-        if (!keine.contains(k))
+        if (!keine.contains(k) && !k.startsWith(QLatin1String("TBearbTest")))
             EXPECT_TRUE(aufSeiten.contains(k, Qt::CaseInsensitive)) << k.toStdString() << " is on no page";
     // Likewise every driver but the bases a stream may name, so the palette and the quick search
     // offer each one.

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QHeaderView>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -160,6 +161,11 @@ TEST_F(HardwareFormTest, EveryCaptionHasTheRoomItsTextNeeds)
                 EXPECT_GE(w->width(), w->sizeHint().width()) << was;
                 EXPECT_GE(w->height(), w->minimumSizeHint().height()) << was;
             }
+            // The table's column titles too.
+            const QHeaderView* kopf = f.DBGrid1->horizontalHeader();
+            for (int s = 0; s < kopf->count(); ++s)
+                EXPECT_GE(kopf->sectionSize(s), kopf->sectionSizeHint(s))
+                    << f.modell().headerData(s, Qt::Horizontal, Qt::DisplayRole).toString().toStdString();
         }
     }
 }

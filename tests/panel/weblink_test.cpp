@@ -477,20 +477,22 @@ TEST_F(WebLinkClientTest, ABrowserSeesAndSwitchesTheRunningPanel)
     QTemporaryDir profil;
     const QString basis = QStringLiteral("http://127.0.0.1:%1").arg(server.HttpPort);
     // A browser that leaves nothing on its output did not get to load the page (its profile may
-    // still be held by the one before, on a loaded machine): it is started again, twice at most.
-    const auto domEinmal = [&](const QString& ziel) {
+    // still be held by the one before, on a loaded machine): it is started again, twice at most,
+    // each time with a profile of its own.
+    const auto domEinmal = [&](const QString& ziel, const QString& ordner) {
         return ausgabeVon(chromium, {QStringLiteral("--headless"), QStringLiteral("--no-sandbox"), QStringLiteral("--disable-gpu"),
                                      QStringLiteral("--disable-quic"), QStringLiteral("--no-first-run"),
                                      QStringLiteral("--disable-background-networking"),
                                      QStringLiteral("--disable-component-update"), QStringLiteral("--disable-sync"),
-                                     QStringLiteral("--user-data-dir=") + profil.path(),
+                                     QStringLiteral("--user-data-dir=") + ordner,
                                      QStringLiteral("--virtual-time-budget=5000"), QStringLiteral("--dump-dom"), basis + ziel});
     };
     const auto dom = [&](const QString& ziel) {
-        QByteArray seite = domEinmal(ziel);
+        QByteArray seite = domEinmal(ziel, profil.path());
         for (int versuch = 0; versuch < 2 && seite.trimmed().isEmpty(); ++versuch) {
             QTest::qWait(500);
-            seite = domEinmal(ziel);
+            const QTemporaryDir frisch;
+            seite = domEinmal(ziel, frisch.path());
         }
         return seite;
     };

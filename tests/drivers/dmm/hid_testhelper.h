@@ -2,12 +2,15 @@
 // The HID meter tests' helpers: the frame vectors of tests/data/, meter bytes packed into cable
 // reports, and a protocol object whose timer the test drives tick by tick.
 
+#include "drivers/dmm/hidmodelle.h"
 #include "drivers/dmm/hidmultimeter.h"
 #include "tests/drivers/dmm/metexvektoren_testhelper.h"
+#include "tests/support/hidstandin.h"
 
 #include <QFile>
 #include <QList>
 #include <QTimer>
+#include <memory>
 #include <vector>
 
 // The lines of a vector file without comments, split at " | ".
@@ -53,6 +56,23 @@ inline QList<QByteArray> statusBerichte(const QByteArray& bytes, int jeBericht =
     return berichte;
 }
 
+// Meter bytes as a count-byte cable sends them: 9-byte reports of report number 0, the count
+// byte 0xF0 + n and n payload bytes (at most 7), zero-filled. `Hoch` is ORed into every payload
+// byte below 0x40 (the bits a six-bit cable sets and its reader masks off).
+inline QList<QByteArray> countBerichte(const QByteArray& bytes, uint8_t Hoch = 0)
+{
+    QList<QByteArray> berichte;
+    for (qsizetype i = 0; i < bytes.size(); i += 7) {
+        const QByteArray teil = bytes.mid(i, 7);
+        QByteArray r(9, '\0');
+        r[1] = char(0xF0 + teil.size());
+        for (qsizetype k = 0; k < teil.size(); ++k)
+            r[2 + k] = char(uint8_t(teil[k]) < 0x40 ? uint8_t(teil[k]) | Hoch : uint8_t(teil[k]));
+        berichte << r;
+    }
+    return berichte;
+}
+
 inline QByteArray hex(const char* h) { return QByteArray::fromHex(h); }
 
 // An M-3890D answer: reading 1 "123.4" kOhm in two reports, the second ending with 0xFA.
@@ -61,3 +81,32 @@ inline const QByteArray metexBericht2 = QByteArray::fromHex("0000000000000000FA"
 
 // The protocol object's own timer stopped: the test calls OnReceiveTimer itself.
 inline void vonHand(THIDMultimeter& m) { m.ReceiveTimer->stop(); }
+
+// The cable protocol object of a HID model on a stand-in cable, ticked by the test; the run has
+// started and its first tick (which drops what came before) is done.
+struct KabelMeter {
+    explicit KabelMeter(hidmulti::TModell Modell)
+        : kabel(hid.add("/dev/hidraw5", 0x1A86, 0xE008, "USB-Serial Cable")), meter(hidmulti::NeuesMultimeter(Modell)), m(*meter)
+    {
+        vonHand(m);
+        QString fehler;
+        geraet = std::make_unique<THIDGeraet>("/dev/hidraw5", hid.open("/dev/hidraw5", fehler));
+        m.Starten(geraet.get());
+        m.OnReceiveTimer();
+    }
+    ~KabelMeter() { m.Anhalten(); }
+    // The reports, then one tick; a status-byte cable's last report waits for the next one, so
+    // an empty report follows them.
+    void tick(const QList<QByteArray>& berichte = {})
+    {
+        kabel.reports(berichte);
+        kabel.report(hex("00F000000000000000"));
+        m.OnReceiveTimer();
+    }
+
+    hidkit::HidStandIn hid;
+    hidkit::FakeHid& kabel;
+    std::unique_ptr<THIDMultimeter> meter;
+    THIDMultimeter& m;
+    std::unique_ptr<THIDGeraet> geraet;
+};

@@ -158,6 +158,29 @@ TEST_F(StiftplotterTest, ResizeClearsMoveDoesNot)
     EXPECT_FALSE(p->PositionValid);
 }
 
+TEST(Stiftplotter, AHugePlotterOutOfSightMakesNoPaperForThePen)
+{
+    // Just above the pixel limit for an element's picture: the paper waits until it is shown.
+    TStiftplotter gross;
+    gross.SetBounds(0, 0, 2100, 2100);
+    TStiftplotter p;
+    ASSERT_TRUE(ElRead(ElRecord([&](TWriter& w) { gross.WriteToStream(w); }), [&](TReader& r) { p.ReadFromStream(r, 255); }));
+    p.PenDown = true;
+    for (long double v : {-5.0L, 0.0L, 5.0L}) {
+        p.xValue = p.yValue = v;
+        p.newPosition();
+    }
+    EXPECT_TRUE(p.Puffer.isNull());
+    EXPECT_EQ(p.Linien, 0u);
+    EXPECT_TRUE(p.PositionValid) << "the pen still follows the values";
+
+    p.show();
+    p.xValue = p.yValue = 7;
+    p.newPosition();
+    EXPECT_FALSE(p.Puffer.isNull()) << "shown, it draws";
+    EXPECT_EQ(p.Linien, 1u);
+}
+
 TEST(Stiftplotter, BlendIsTheRoundedMixEverywhere)
 {
     // Every pixel channel, colour channel and opacity against the exact rounded quotient.

@@ -1,0 +1,71 @@
+#pragma once
+// Meters that send one reading by themselves, readable on a COM port and through a USB-HID
+// cable. Each family has one pure decoder (frame bytes in, a reading or a refusal out); the two
+// shells here only move bytes: the serial one decodes what the framework gathered for a frame,
+// the cable one cuts frames out of the reports (status-byte framing with the family's end test,
+// or count-byte lines with a length test), reloads the staleness count-down only for a frame the
+// decoder took, and counts every frame it drops.
+
+#include "drivers/dmm/hidmultimeter.h"
+#include "drivers/dmm/serialmultimeter.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <string_view>
+
+// One decoded frame.
+struct TMeterAblesung {
+    double Wert = 0;            // channel 1, base units; 0 on overload or when no number shows
+    bool Overrange = false;     // the meter's own overload signal: the "Overrange" channel, error pin
+    bool Anzeigefehler = false; // the display shows no number (a digit code that is none): error pin
+    QByteArray Text;            // the display text (8-bit)
+};
+
+// False for a frame that is refused (too short, a wrong end byte); A is then unchanged.
+using TFrameDekoder = bool (*)(QByteArrayView Frame, TMeterAblesung& A);
+
+// Fills A from a number text as the display shows it ("O.L" reads 0; a text that is no number
+// reads 0 and marks the display error) and its unit: Text := Zahl, a blank, Einheit; Overrange
+// cleared.
+void AblesungSetzen(TMeterAblesung& A, std::string_view Zahl, std::string_view Einheit);
+
+// The meter's own overload signal: Overrange set, Text := " O.L ", the unit.
+void AblesungUeberlauf(TMeterAblesung& A, std::string_view Einheit);
+
+// An accepted reading onto the meter: channel 1, the Overrange channel where there is one, the
+// display text; the error pin follows an overload in the text, Overrange or the display error.
+void AblesungAnwenden(TMultimeter& M, const TMeterAblesung& A);
+
+// A meter on a COM port that sends by itself: the line, channels and timer of its row.
+class TDekoderMeter : public TSerialMultimeter {
+public:
+    TDekoderMeter(TModell Modell, TFrameDekoder Dekoder);
+    bool CreateMesswert() override;
+    void Request_DMM_Data() override {}
+
+private:
+    TFrameDekoder fDekoder;
+};
+
+// The same meter through its cable. Status-byte cables override FrameEnde; count-byte cables
+// call ZeilenKabel in their constructor.
+class TDekoderHIDMeter : public THIDMultimeter {
+public:
+    TDekoderHIDMeter(hidmulti::TModell Modell, TFrameDekoder Dekoder);
+    // The staleness count-down, with or without a device.
+    void Request_DMM_Data() override { TimeOutZaehlen(); }
+    void Receive_DMM_Data() override;
+    // DatenPuffer decoded: taken (values, text, reload) or dropped and counted.
+    bool CreateMesswert() override;
+
+protected:
+    // Count-byte framing: the line before CR LF is decoded (with its CR LF, as the meter sent
+    // it) when it holds Min .. Max characters; other lengths are dropped and counted.
+    void ZeilenKabel(bool SechsBit, int Min, int Max);
+
+private:
+    TFrameDekoder fDekoder;
+    bool fZeilen = false;
+    bool fSechsBit = false;
+    int fMin = 0, fMax = 0;
+};

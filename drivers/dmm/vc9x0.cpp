@@ -1,0 +1,109 @@
+#include "drivers/dmm/vc9x0.h"
+
+#include <cstdint>
+
+namespace vc9x0_ {
+
+// The digit after which the point stands, by function F and range R.
+int punkt(int F, int R)
+{
+    static constexpr int8_t ohm[] = {0, 3, 1, 2, 3, 1, 2};
+    static constexpr int8_t farad[] = {0, 2, 3, 1, 2, 3, 1, 2};
+    static constexpr int8_t hertz[] = {2, 3, 1, 2, 3, 1, 2, 3};
+    switch (F) {
+    case 3:
+        return R + 3;
+    case 4:
+        return R < 7 ? ohm[R] : R;
+    case 5:
+        return R < 8 ? farad[R] : R;
+    case 6:
+    case 13:
+    case 14:
+        return 4;
+    case 7:
+        return R == 0 ? 3 : R == 1 ? 4 : R;
+    case 8:
+        return R == 0 ? 2 : R == 1 ? 3 : R;
+    case 9:
+        return 2;
+    case 10:
+        return 3;
+    case 11:
+        return 1;
+    case 12:
+        return R < 8 ? hertz[R] : R;
+    default:
+        return R;
+    }
+}
+
+const char* praefix(int F, int R)
+{
+    switch (F) {
+    case 3:
+    case 8:
+        return "m";
+    case 4:
+        return R >= 2 && R <= 4 ? "k" : R >= 5 && R <= 6 ? "M" : "";
+    case 5:
+        return R >= 1 && R <= 2 ? "n" : R >= 3 && R <= 5 ? "u" : R >= 6 && R <= 7 ? "m" : "";
+    case 7:
+        return "u";
+    case 12:
+        return R >= 2 && R <= 4 ? "k" : R >= 5 && R <= 7 ? "M" : "";
+    default:
+        return "";
+    }
+}
+
+constexpr const char* basis[16] = {"",  "V",  "V",      "V",  "Ohm",    "F",  "\xB0" "C", "A",
+                                   "A", "A",  "Ohm",    "V",  "Hz",     "\xB0" "F", "W", "%"};
+
+} // namespace vc9x0_
+
+bool VC9x0Dekodieren(QByteArrayView Frame, TMeterAblesung& A)
+{
+    using namespace vc9x0_;
+    if (Frame.size() < VC9x0FrameMin)
+        return false;
+    const auto* b = reinterpret_cast<const uint8_t*>(Frame.data());
+    const int R = b[5] & 0x0F, F = b[6] & 0x0F;
+    // The ohm functions show four digits.
+    const int ziffern = F == 4 || F == 10 ? 4 : 5;
+    const int p = punkt(F, R);
+    char t[8];
+    int n = 0;
+    t[n++] = b[8] & 0x04 ? '-' : ' ';
+    for (int k = 0; k < ziffern; ++k) {
+        if (k == p)
+            t[n++] = '.';
+        t[n++] = char('0' + (b[k] & 0x0F));
+    }
+    if (p >= ziffern)
+        t[n++] = '.';
+    std::string_view zahl(t, size_t(n));
+    if ((b[1] & 0x0F) == 10)
+        zahl = " O.L";
+    char u[8];
+    int m = 0;
+    for (const char* s : {praefix(F, R), basis[F]})
+        for (; *s; ++s)
+            u[m++] = *s;
+    AblesungSetzen(A, zahl, std::string_view(u, size_t(m)));
+    return true;
+}
+
+void TVC9x0USB::FrameEnde(uint8_t Byte)
+{
+    using namespace vc9x0_;
+    if (Byte != '\r')
+        return;
+    if (DatenPuffer.size() > 10 && uint8_t(DatenPuffer[0]) == 0x8A) {
+        DatenPuffer.remove(0, 1);
+        CreateMesswert();
+    } else {
+        Verwerfen();
+    }
+    DatenPuffer.clear();
+}

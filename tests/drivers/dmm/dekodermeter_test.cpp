@@ -1,0 +1,367 @@
+#include "drivers/dmm/dekodermeter.h"
+
+#include "drivers/dmm/dmminterface.h"
+#include "drivers/dmm/hiddmm.h"
+#include "drivers/dmm/modelle.h"
+#include "drivers/dmm/ut803.h"
+#include "drivers/dmm/vc850.h"
+#include "drivers/dmm/vc8x0.h"
+#include "drivers/dmm/vc9x0.h"
+#include "platform/serialport.h"
+#include "tests/drivers/dmm/hid_testhelper.h"
+#include "tests/drivers/dmm/meter_testhelper.h"
+#include "tests/fuzz/korpus_testhelper.h"
+#include "tests/support/serialkit.h"
+
+#include <asm/termbits.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+using serialkit::FakeDevice;
+using serialkit::waitUntil;
+
+namespace {
+
+// The four families: decoder, protocol numbers, what follows a frame on the line and how the
+// cable carries it. Their index is the fuzz target's selector.
+struct DekoderFamilie {
+    const char* name;
+    const char* datei;
+    TFrameDekoder dekoder;
+    TModell seriell;
+    hidmulti::TModell usb;
+    const char* zeilenende;
+    QList<QByteArray> (*kabel)(const QByteArray& frame);
+};
+
+const DekoderFamilie dekoderFamilien[] = {
+    {"VC 9x0", "vc9x0_frames.txt", VC9x0Dekodieren, VC9x0, hidmulti::VC9x0USB, "\r\n",
+     // from the previous frame's line feed (bit 7 set) to the CR
+     [](const QByteArray& f) { return statusBerichte("\x8A" + f + "\r"); }},
+    {"VC 8x0", "vc8x0_frames.txt", VC8x0Dekodieren, VC8x0, hidmulti::VC8x0USB, "",
+     [](const QByteArray& f) { return statusBerichte(f); }},
+    {"UT803", "ut803_frames.txt", UT803Dekodieren, UT803, hidmulti::UT803, "\r\n",
+     [](const QByteArray& f) { return countBerichte(f + "\r\n", 0x40); }},
+    {"VC 830/850", "vc850_frames.txt", VC850Dekodieren, VC850, hidmulti::VC850, "\r\n",
+     [](const QByteArray& f) { return countBerichte(f + "\r\n"); }},
+};
+
+struct DekoderVektor {
+    QByteArray frame; // with the line end
+    bool verworfen = false;
+    double wert = 0, overrange = 0, fehler = 0;
+    QByteArray text;
+};
+
+std::vector<DekoderVektor> dekoderVektoren(const DekoderFamilie& f)
+{
+    std::vector<DekoderVektor> v;
+    for (const QList<QByteArray>& z : hidVektorZeilen(f.datei)) {
+        DekoderVektor x;
+        x.frame = QByteArray::fromHex(z[0]) + f.zeilenende;
+        x.verworfen = z.size() == 2 && z[1] == "-";
+        if (!x.verworfen && z.size() == 5) {
+            x.wert = z[1].toDouble();
+            x.overrange = z[2].toDouble();
+            x.fehler = z[3].toDouble();
+            x.text = hidText(z[4]);
+        }
+        v.push_back(x);
+    }
+    return v;
+}
+
+void erwarteKanal1(double ist, double soll, const char* was)
+{
+    EXPECT_NEAR(ist, soll, 1e-12 * std::max(1.0, std::abs(soll))) << was;
+}
+
+TEST(FrameDekoder, VectorsOfEveryFamily)
+{
+    for (size_t i = 0; i < std::size(dekoderFamilien); ++i) {
+        const DekoderFamilie& f = dekoderFamilien[i];
+        const auto v = dekoderVektoren(f);
+        ASSERT_GE(v.size(), 10u) << f.datei;
+        for (const DekoderVektor& x : v) {
+            SCOPED_TRACE(std::string(f.name) + " " + x.frame.toHex().toStdString());
+            FuzzKorpusAblegen("framedekoder", char(i) + x.frame);
+            TMeterAblesung a;
+            a.Wert = 7.5;
+            a.Text = "vorher";
+            const bool ok = f.dekoder(x.frame, a);
+            ASSERT_EQ(ok, !x.verworfen);
+            if (!ok) {
+                EXPECT_EQ(a.Wert, 7.5);
+                EXPECT_EQ(a.Text, QByteArray("vorher"));
+                continue;
+            }
+            erwarteKanal1(a.Wert, x.wert, "channel 1");
+            EXPECT_EQ(a.Overrange, x.overrange >= 2.5);
+            EXPECT_EQ(a.Overrange || a.Anzeigefehler || ZeigtUeberlauf(a.Text), x.fehler >= 2.5) << "error pin";
+            EXPECT_EQ(a.Text, x.text);
+        }
+    }
+}
+
+// One table of frames through both paths: the meter on a pty and the meter on its cable end up
+// with the same values, text and error pin.
+TEST(FrameDekoder, SerialAndCablePathsAgree)
+{
+    serialkit::ComPortSandbox box;
+    serialkit::PtyDevice& pty = box.attach(4);
+    for (size_t i = 0; i < std::size(dekoderFamilien); ++i) {
+        const DekoderFamilie& f = dekoderFamilien[i];
+        std::unique_ptr<TSerialMultimeter> s(NeuesMultimeter(f.seriell));
+        meterVonHand(*s, pty, 4);
+        KabelMeter k(f.usb);
+        for (const DekoderVektor& x : dekoderVektoren(f)) {
+            if (x.verworfen)
+                continue;
+            SCOPED_TRACE(std::string(f.name) + " " + x.frame.toHex().toStdString());
+            meterFrame(*s, pty, x.frame, 1);
+            pty.readAvailable();
+            const QByteArray ohneEnde = x.frame.left(x.frame.size() - qsizetype(strlen(f.zeilenende)));
+            FuzzKorpusAblegen("framedekoder", char(4 + i) + f.kabel(ohneEnde).join());
+            k.tick(f.kabel(ohneEnde));
+            k.tick(); // the count-down sees the taken frame
+            for (TMultimeter* m : {static_cast<TMultimeter*>(s.get()), static_cast<TMultimeter*>(&k.m)}) {
+                SCOPED_TRACE(m == s.get() ? "serial" : "cable");
+                EXPECT_TRUE(m->Ready.load());
+                erwarteKanal1(double(m->GetMesswert(1)), x.wert, "channel 1");
+                if (m->KanalAnz() == 2) {
+                    EXPECT_EQ(m->GetMesswert(2), x.overrange);
+                }
+                EXPECT_EQ(m->MesswertString(), x.text);
+                EXPECT_EQ(m->Ueberlauf(), x.fehler >= 2.5);
+            }
+        }
+        EXPECT_EQ(s->Verworfen(), 0);
+        EXPECT_EQ(k.m.Verworfen(), 0);
+        s->setAnschluss(0);
+    }
+}
+
+// Damaged and cut frames, each in a buffer of exactly its length: refused with nothing changed,
+// or decoded to a finite value and a short text.
+TEST(FrameDekoder, DamagedFramesAreRefusedOrReadNeverMisread)
+{
+    std::mt19937 zufall(79);
+    for (const DekoderFamilie& f : dekoderFamilien) {
+        const auto v = dekoderVektoren(f);
+        for (int runde = 0; runde < 400; ++runde) {
+            QByteArray b = v[zufall() % v.size()].frame;
+            for (int s = 0, n = 1 + int(zufall() % 3); s < n && !b.isEmpty(); ++s)
+                b[int(zufall() % uint32_t(b.size()))] = char(zufall() % 256);
+            if (zufall() % 3 == 0)
+                b.truncate(int(zufall() % uint32_t(b.size() + 1)));
+            std::vector<char> genau(b.begin(), b.end());
+            TMeterAblesung a;
+            a.Wert = 7.5;
+            if (!f.dekoder(QByteArrayView(genau.data(), qsizetype(genau.size())), a)) {
+                EXPECT_EQ(a.Wert, 7.5);
+                EXPECT_TRUE(a.Text.isEmpty());
+                continue;
+            }
+            EXPECT_TRUE(std::isfinite(a.Wert)) << f.name;
+            EXPECT_LT(a.Text.size(), 32) << f.name;
+            if (a.Anzeigefehler) {
+                EXPECT_EQ(a.Wert, 0.0);
+            }
+        }
+    }
+}
+
+TEST(FrameDekoderZeilen, SerialRowsTakeTheirLines)
+{
+    serialkit::ComPortSandbox box;
+    const struct {
+        TModell modell;
+        TBaudRate baud;
+        TDataBits bits;
+        TParity paritaet;
+        int kanaele;
+    } faelle[] = {
+        {VC9x0, TBaudRate::br2400, TDataBits::db8, TParity::None, 1},
+        {VC8x0, TBaudRate::br2400, TDataBits::db8, TParity::None, 1},
+        {UT803, TBaudRate::br19200, TDataBits::db7, TParity::Odd, 2},
+        {UT803II, TBaudRate::br19200, TDataBits::db7, TParity::None, 2},
+        {VC850, TBaudRate::br2400, TDataBits::db8, TParity::Odd, 2},
+    };
+    for (const auto& f : faelle) {
+        std::unique_ptr<TSerialMultimeter> m(NeuesMultimeter(f.modell));
+        SCOPED_TRACE(ProtokollZeile(f.modell).Klasse);
+        EXPECT_NE(dynamic_cast<TDekoderMeter*>(m.get()), nullptr);
+        EXPECT_EQ(m->Comm->BaudRate(), f.baud);
+        EXPECT_EQ(m->Comm->Databits(), f.bits);
+        EXPECT_EQ(m->Comm->Stopbits(), TStopBits::sb1);
+        EXPECT_EQ(m->Comm->Parity(), f.paritaet);
+        EXPECT_TRUE(m->Comm->Multimeter) << "DTR on, RTS off";
+        EXPECT_EQ(m->KanalAnz(), f.kanaele);
+        EXPECT_EQ(m->KanalKurzNamen.last() == QLatin1String("OL"), f.kanaele == 2);
+        EXPECT_EQ(m->MyTimer.Interval(), 200u);
+    }
+    EXPECT_NE(dynamic_cast<TUT803II*>(std::unique_ptr<TSerialMultimeter>(NeuesMultimeter(UT803II)).get()), nullptr);
+}
+
+// Each cable row sends its set-up report at the start of a run and has its channels.
+TEST(FrameDekoderZeilen, CableRowsSetUpTheirCable)
+{
+    const struct {
+        hidmulti::TModell modell;
+        const char* einrichtung;
+        int kanaele;
+    } faelle[] = {
+        {hidmulti::VC9x0USB, "001809000003000000", 1}, {hidmulti::VC8x0USB, "001809000003000000", 1},
+        {hidmulti::UT803, "00004B000002", 2},           {hidmulti::UT803II, "00004B000003", 2},
+        {hidmulti::VC830, "006009000005000000", 2},     {hidmulti::VC850, "006009000005000000", 2},
+    };
+    for (const auto& f : faelle) {
+        KabelMeter k(f.modell);
+        SCOPED_TRACE(hidmulti::ProtokollZeile(f.modell).Klasse);
+        EXPECT_NE(dynamic_cast<TDekoderHIDMeter*>(&k.m), nullptr);
+        ASSERT_EQ(k.kabel.features().size(), 1);
+        EXPECT_EQ(k.kabel.features()[0], hex(f.einrichtung));
+        EXPECT_TRUE(k.kabel.written().isEmpty()) << "the meters send by themselves";
+        EXPECT_EQ(k.m.KanalAnz(), f.kanaele);
+        EXPECT_EQ(k.m.KanalNamen.last() == QLatin1String("Overrange"), f.kanaele == 2);
+    }
+    KabelMeter ii(hidmulti::UT803II);
+    EXPECT_NE(dynamic_cast<TUT803USBII*>(&ii.m), nullptr);
+}
+
+// Only a frame the decoder took keeps a cable meter ready: frames the cable or the decoder drops
+// run the count-down out (the row's reload), after which the values are 0.
+TEST(FrameDekoderKabel, OnlyTakenFramesKeepItReady)
+{
+    QByteArray vc8x0Falsch = hex("102035455B697F8297A0B0C0D4E8");
+    vc8x0Falsch[13] = char(226);
+    const struct {
+        hidmulti::TModell modell;
+        QList<QByteArray> gut, schlecht;
+        int reload;
+    } faelle[] = {
+        {hidmulti::VC9x0USB, statusBerichte("\x8A" + hex("313233343532343030") + "\r"),
+         statusBerichte("\x8A" + hex("3132333435323430") + "\r"), 20},
+        {hidmulti::VC8x0USB, statusBerichte(hex("102035455B697F8297A0B0C0D4E8")), statusBerichte(vc8x0Falsch), 20},
+        {hidmulti::UT803, countBerichte("212343000\r\n"), countBerichte("2123430000\r\n"), 30},
+        {hidmulti::VC850, countBerichte(hex("2B30313233300201004000") + "\r\n"),
+         countBerichte(hex("2B303132333002010040") + "\r\n"), 30},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(hidmulti::ProtokollZeile(f.modell).Klasse);
+        KabelMeter k(f.modell);
+        k.tick(f.gut);
+        k.tick();
+        ASSERT_TRUE(k.m.Ready.load());
+        ASSERT_NE(k.m.GetMesswert(1), 0.0L);
+        int ticks = 0;
+        for (; ticks < 60 && k.m.Ready.load(); ++ticks)
+            k.tick(f.schlecht);
+        EXPECT_EQ(ticks, f.reload);
+        EXPECT_EQ(k.m.GetMesswert(1), 0.0L);
+        EXPECT_EQ(k.m.GetMesswert(2), 0.0L);
+        EXPECT_GT(k.m.Verworfen(), 0);
+    }
+}
+
+// A VC 850 on a pty, as a user runs it: the line as the meter needs it, readings, an overload,
+// then silence.
+TEST(FrameDekoderEndeZuEnde, SerialVC850)
+{
+    serialkit::ComPortSandbox box;
+    serialkit::SimulatedLines lines;
+    serialkit::PtyDevice& pty = box.attach(3);
+    FakeDevice dev(pty);
+    TDMMInterface d;
+    d.SetModell(d.FindeModell(QStringLiteral("VC 850")));
+    ASSERT_EQ(d.Modell(), VC850);
+    d.setComIndex(3);
+    d.SimStart();
+    d.Multimeter()->ReceiveTimer->setInterval(100); // two silent periods come sooner
+    const int err = d.ErrorPinIndex();
+    ASSERT_EQ(err, 2);
+    EXPECT_EQ(d.OLPinIndex(), 1);
+
+    // Frames without a zero byte: the character event's first portion ends at one, and when the
+    // event comes late (a loaded machine) the whole frame is in that portion.
+    const auto sendet = [&](const QByteArray& frame) { dev.send(frame + "\r\n"); };
+    sendet(hex("2D30313233300201014080")); // -01.23 mV
+    ASSERT_TRUE(waitUntil([&] { return d.getInput(err) == 0.0L && std::abs(double(d.getInput(0)) + 0.00123) < 1e-12; }, 10000));
+    sendet(hex("2B3F303030300201010480")); // overload, V
+    ASSERT_TRUE(waitUntil([&] { return d.getInput(1) == 5.0L; }, 10000));
+    EXPECT_EQ(d.getInput(0), 0.0L);
+    EXPECT_EQ(d.getInput(err), 5.0L);
+    EXPECT_TRUE(d.Multimeter()->MesswertString().startsWith(" O.L "));
+    sendet(hex("2B30313233300201014080"));
+    ASSERT_TRUE(waitUntil([&] { return d.getInput(err) == 0.0L; }, 10000));
+
+    // DTR on, RTS off; 2400 baud, 8 data bits, odd parity, 1 stop bit as termios takes them.
+    EXPECT_TRUE(lines.dtr());
+    EXPECT_FALSE(lines.rts());
+    const auto settings = lines.settings();
+    ASSERT_FALSE(settings.empty());
+    EXPECT_EQ(settings.back().baud, 2400u);
+    termios2 t{};
+    ASSERT_EQ(platform::applyLineSettings(t, settings.back()), 0);
+    EXPECT_EQ(t.c_cflag & CSIZE, tcflag_t(CS8));
+    EXPECT_TRUE(t.c_cflag & PARENB);
+    EXPECT_TRUE(t.c_cflag & PARODD);
+    EXPECT_FALSE(t.c_cflag & CSTOPB);
+
+    // Silent: after two receive periods the error pin reads 5.0 and the values 0.
+    ASSERT_TRUE(waitUntil([&] { return d.getInput(err) == 5.0L; }, 10000));
+    EXPECT_EQ(d.getInput(0), 0.0L);
+    EXPECT_EQ(d.getInput(1), 0.0L);
+    d.SimStop();
+    pty.readAvailable();
+}
+
+// A VC 940 on its cable through the USB meter driver: the set-up report, a reading, an
+// overload, then a silent cable.
+TEST(FrameDekoderEndeZuEnde, CableVC9x0)
+{
+    hidkit::HidStandIn hid;
+    hidkit::FakeHid& kabel = hid.add("/dev/hidraw1", 0x1A86, 0xE008, "USB-Serial Cable");
+    THID_DMM d;
+    d.SetModell(d.FindeModell(QStringLiteral("VC940 (@USB via Voltcraft 121598)")));
+    ASSERT_EQ(d.Modell(), hidmulti::VC9x0USB);
+    d.WantedDevice.VendorID = 0x1A86;
+    d.WantedDevice.ProductID = 0xE008;
+    d.WantedDevice.DeviceIndex = 1;
+    d.SimPrepare();
+    d.SimStart();
+    vonHand(*d.Multimeter());
+    ASSERT_EQ(kabel.features().size(), 1);
+    EXPECT_EQ(kabel.features()[0], hex("001809000003000000"));
+    const int err = d.ErrorPinIndex();
+    ASSERT_EQ(err, 1);
+    const auto tick = [&](const QList<QByteArray>& berichte) {
+        kabel.reports(berichte);
+        kabel.report(hex("00F000000000000000"));
+        d.MachEsJetzt();
+        d.Multimeter()->OnReceiveTimer();
+    };
+    tick({}); // the run's first tick drops what came before
+    // ohm, range 2: " 1.234 kOhm"
+    tick(statusBerichte("\x8A" + hex("313233343532343030") + "\r"));
+    tick({});
+    EXPECT_EQ(d.getInput(0), 1234.0L);
+    EXPECT_EQ(d.getInput(err), 0.0L);
+    tick(statusBerichte("\x8A" + hex("313A33343531313030") + "\r"));
+    EXPECT_EQ(d.getInput(0), 0.0L);
+    EXPECT_EQ(d.getInput(err), 5.0L) << "overload";
+    EXPECT_EQ(d.Multimeter()->MesswertString(), QByteArray(" O.L V"));
+    tick(statusBerichte("\x8A" + hex("313233343532343030") + "\r"));
+    EXPECT_EQ(d.getInput(err), 0.0L);
+    int ticks = 0;
+    for (; ticks < 40 && d.getInput(err) == 0.0L; ++ticks)
+        tick({});
+    EXPECT_EQ(ticks, 21) << "20 ticks (4 s) of the reload, then the values clear";
+    EXPECT_EQ(d.getInput(0), 0.0L);
+    d.SimStop();
+}
+
+} // namespace
