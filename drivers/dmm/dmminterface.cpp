@@ -4,6 +4,7 @@
 #include "base/translate.h"
 #include "base/typedstream.h"
 #include "drivers/dmm/hiddmm.h"
+#include "drivers/dmm/instrumenttreiber.h"
 #include "drivers/dmm/meterpins.h"
 #include "drivers/dmm/modelle.h"
 #include "drivers/dmm/serialmultimeter.h"
@@ -304,6 +305,9 @@ const TTreiberZeile dmmTreiber[] = {
     {"TDMMInterface", &TKlassenRegister<TIOInterface>::Neu<TDMMInterface>, "dmm.bib"},
     {"THID_DMM", &TKlassenRegister<TIOInterface>::Neu<THID_DMM>, "dmm.bib"},
     {"TTrumeter", &TKlassenRegister<TIOInterface>::Neu<TTrumeter>, "dmm.bib"},
+    {"THygrotecInterface", &TKlassenRegister<TIOInterface>::Neu<THygrotecInterface>, "dmm.bib"},
+    {"TSartoriusInterface", &TKlassenRegister<TIOInterface>::Neu<TSartoriusInterface>, "dmm.bib"},
+    {"TPCEInterface", &TKlassenRegister<TIOInterface>::Neu<TPCEInterface>, "dmm.bib"},
 };
 
 } // namespace

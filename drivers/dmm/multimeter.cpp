@@ -76,7 +76,9 @@ QByteArray TMultimeter::TrimString(const QByteArray& s) const
     return s.mid(a, e - a);
 }
 
-QByteArray TMultimeter::ExtractNumValueString(const QByteArray& s)
+QByteArray TMultimeter::ExtractNumValueString(const QByteArray& s) { return ZahlTextVon(s).toByteArray(); }
+
+QByteArrayView ZahlTextVon(QByteArrayView s)
 {
     const auto zahlZeichen = [](char c) {
         return c == '+' || c == '-' || c == '.' || c == 'E' || (c >= '0' && c <= '9');
@@ -87,7 +89,7 @@ QByteArray TMultimeter::ExtractNumValueString(const QByteArray& s)
     qsizetype e = a;
     while (e < s.size() && zahlZeichen(s[e]))
         ++e;
-    return s.mid(a, e - a);
+    return s.sliced(a, e - a);
 }
 
 QByteArray TMultimeter::MesswertString() const

@@ -68,5 +68,7 @@ private:
 
 // The prefix factor of a unit text, as TMultimeter::Dekade.
 long double DekadeVon(QByteArrayView Einheit);
+// The first run of "+-.0123456789E" in `s`, as TMultimeter::ExtractNumValueString, without a copy.
+QByteArrayView ZahlTextVon(QByteArrayView s);
 // True when an 8-bit display text shows an overload.
 bool ZeigtUeberlauf(const QByteArray& Text);

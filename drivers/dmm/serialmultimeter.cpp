@@ -63,8 +63,15 @@ void TSerialMultimeter::setAnschluss(uint8_t Port)
         // A port that cannot be opened stays silent; the receive timer clears the values.
     }
     fAnschluss = Port;
-    if (Port != 0)
-        ErsteAnfrage();
+    if (Port == 0)
+        return;
+    try {
+        // What waits from before is stale (a meter that streams while no run reads it), and a
+        // full queue takes no new byte, so no arrival would ever start a frame.
+        Comm->FlushInQue();
+    } catch (...) {
+    }
+    ErsteAnfrage();
 }
 
 void TSerialMultimeter::ErsteAnfrage()

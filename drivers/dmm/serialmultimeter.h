@@ -27,7 +27,7 @@ public:
     ~TSerialMultimeter() override;
 
     // Opens the port of that number (0 closes it; an open port of the same number stays open),
-    // then asks for the first frame. Port errors are dropped.
+    // drops what waits in its input queue, then asks for the first frame. Port errors are dropped.
     virtual void setAnschluss(uint8_t Port);
     uint8_t Anschluss() const { return fAnschluss; }
     // Decodes DatenPuffer into values and display text. True when the frame was accepted; a

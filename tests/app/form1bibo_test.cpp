@@ -317,7 +317,9 @@ TEST_F(Form1BiboTest, PalettePagesAndRegistryAgree)
     }
     EXPECT_FALSE(aufSeiten.isEmpty());
     EXPECT_EQ(BiboSeitenKlassen(QStringLiteral("dmm.bib")),
-              (QStringList{QStringLiteral("TDMMInterface"), QStringLiteral("THID_DMM"), QStringLiteral("TTrumeter")}));
+              (QStringList{QStringLiteral("TDMMInterface"), QStringLiteral("THID_DMM"), QStringLiteral("TTrumeter"),
+                           QStringLiteral("THygrotecInterface"), QStringLiteral("TSartoriusInterface"),
+                           QStringLiteral("TPCEInterface")}));
     // The text input and display stand on the strings page, the selection list and the numeric
     // input on the control pages.
     const QStringList strings = BiboSeitenKlassen(QStringLiteral("Strings.bib"));

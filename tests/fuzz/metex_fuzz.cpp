@@ -1,11 +1,14 @@
 // The fixed-line meter frames: the input as the buffer of a Metex four-channel, a Metex standard
 // and a VC 6x0 meter, and as a buffer of every channel count. A refused buffer changes nothing;
 // an accepted one gives finite values, a 14-character display text and an Overrange of 0 or 5.
-// Then the input as a frame of each display-image and digit-frame meter.
+// Then the input as the gathered text of every text-line protocol (refused: nothing changes;
+// taken: finite values, a bounded text), cut into PCE-T390 blocks, and as the GDM's reception,
+// which stays bounded; and as a frame of each display-image and digit-frame meter.
 
 #include "drivers/dmm/lcdmeter.h"
 #include "drivers/dmm/metex.h"
 #include "drivers/dmm/pollmeter.h"
+#include "drivers/dmm/textmeter.h"
 
 #include <QByteArray>
 #include <cmath>
@@ -63,6 +66,45 @@ void anzeigePruefen(QByteArrayView f, int art)
         std::abort();
 }
 
+void textPruefen(TModell modell, QByteArrayView daten)
+{
+    double werte[TextMaxKanaele] = {7.5, 7.5, 7.5, 7.5};
+    QByteArray text("vorher");
+    const bool ok = TextDekodieren(modell, daten, werte, text);
+    for (double w : werte)
+        if (!std::isfinite(w) || (!ok && w != 7.5))
+            std::abort();
+    if ((!ok && text != "vorher") || text.size() > 64)
+        std::abort();
+}
+
+void textMeter(QByteArrayView d)
+{
+    for (int m = 0; m <= ModellAnzahl; ++m)
+        textPruefen(TModell(m), d);
+    TT390Zustand z;
+    for (qsizetype pos = 0; pos + 16 <= d.size(); pos += 16) {
+        double werte[TextMaxKanaele] = {};
+        QByteArray text;
+        bool fertig = false;
+        T390Block(d.sliced(pos, 16), z, werte, text, fertig);
+        if (z.Laenge < 0 || z.Laenge > int(sizeof z.Text) || text.size() > int(sizeof z.Text) + 2)
+            std::abort();
+        for (double w : werte)
+            if (!std::isfinite(w))
+                std::abort();
+    }
+    QByteArray empfang, rahmen;
+    for (qsizetype pos = 0; pos < d.size(); pos += 37) {
+        empfang += d.sliced(pos, std::min<qsizetype>(37, d.size() - pos)).toByteArray();
+        bool gekuerzt = false;
+        if (GDMRahmen(empfang, rahmen, gekuerzt))
+            textPruefen(GDM7xx, rahmen);
+        if (empfang.size() > GDMMaxEmpfang)
+            std::abort();
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -74,6 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     pruefen(TMetexArt::Metex, d, n, 5);
     pruefen(TMetexArt::Metex, d, n, 2);
     pruefen(TMetexArt::VC6x0, d, n, 1);
+    textMeter(QByteArrayView(d, n));
     // The buffer cut to whole lines, for every channel count.
     for (int k = 0; k <= MetexMaxKanaele + 1; ++k) {
         const int kanaele = std::min(k, MetexMaxKanaele);

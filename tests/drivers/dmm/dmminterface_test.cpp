@@ -369,7 +369,7 @@ TEST(DMMTreiber, RegisteredWithItsPage)
     EXPECT_TRUE(r.Contains(QStringLiteral("TDMMInterface")));
     EXPECT_TRUE(r.Contains(QStringLiteral("THID_DMM")));
     EXPECT_TRUE(r.Contains(QStringLiteral("TTrumeter")));
-    ASSERT_EQ(DMMTreiberZeilen().size(), 3u);
+    ASSERT_EQ(DMMTreiberZeilen().size(), 6u);
     for (const TTreiberZeile& z : DMMTreiberZeilen())
         EXPECT_STREQ(z.Seite, "dmm.bib");
     serialkit::ComPortSandbox box;

@@ -40,10 +40,11 @@ inline QByteArray metexEntschluesseln(const QByteArray& s)
     return out;
 }
 
-inline std::vector<MetexVektor> metexVektoren()
+// Also the vectors of other text meters, in the same format (kind: the protocol).
+inline std::vector<MetexVektor> metexVektoren(const char* Datei = "metex_frames.txt")
 {
     std::vector<MetexVektor> v;
-    QFile f(QStringLiteral(TESSEL_TEST_DATA "/metex_frames.txt"));
+    QFile f(QStringLiteral(TESSEL_TEST_DATA "/") + QString::fromLatin1(Datei));
     if (!f.open(QIODevice::ReadOnly))
         return v;
     int nr = 0;
