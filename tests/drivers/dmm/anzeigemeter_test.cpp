@@ -148,8 +148,6 @@ protected:
     serialkit::PtyDevice& pty = box.attach(3);
 };
 
-QByteArray hex(const char* h) { return QByteArray::fromHex(h); }
-
 const QByteArray dtVolt = hex("1020354d5b617f8297a0b0c0d4e0"); // 1.234 V
 
 TEST_F(AnzeigeMeterTest, DT4000ZCDropsLeadingBytesAndDecodesAtFourteen)

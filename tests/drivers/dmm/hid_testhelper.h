@@ -73,8 +73,6 @@ inline QList<QByteArray> countBerichte(const QByteArray& bytes, uint8_t Hoch = 0
     return berichte;
 }
 
-inline QByteArray hex(const char* h) { return QByteArray::fromHex(h); }
-
 // An M-3890D answer: reading 1 "123.4" kOhm in two reports, the second ending with 0xFA.
 inline const QByteArray metexBericht1 = QByteArray::fromHex("000200123400210000");
 inline const QByteArray metexBericht2 = QByteArray::fromHex("0000000000000000FA");

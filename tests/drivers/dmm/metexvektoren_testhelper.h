@@ -20,6 +20,9 @@ struct MetexVektor {
     int zeile = 0; // in the file, for messages
 };
 
+// Bytes written as hex digits.
+inline QByteArray hex(const char* h) { return QByteArray::fromHex(h); }
+
 inline QByteArray metexEntschluesseln(const QByteArray& s)
 {
     QByteArray out;
