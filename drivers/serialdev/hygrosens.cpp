@@ -68,7 +68,7 @@ THT_Temp16::THT_Temp16() : THT_Temp16(false) {}
 THT_Temp16::THT_Temp16(bool feuchte)
 {
     SetHelpContext(18830);
-    SensorPort = neuerPort(std::make_unique<TSerialPort>());
+    SensorPort = neuerPort(std::make_unique<TKanalPort>(feuchte ? 2 : 1, feuchte ? 2 : MaxKanaele));
     if (feuchte) {
         SensorPort->Name = SprachText("Feuchte/Temperatursensor", "Humidity/temperature sensor",
                                       "Capteur Humidité/température");

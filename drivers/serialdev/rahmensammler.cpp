@@ -1,5 +1,6 @@
 #include "drivers/serialdev/rahmensammler.h"
 
+#include <algorithm>
 #include <charconv>
 
 TRahmenSammler::TRahmenSammler(const TRahmenForm& form)
@@ -38,7 +39,7 @@ TSammelStand TRahmenSammler::Byte(uint8_t b)
             maskiert_ = true;
             return TSammelStand::Weiter;
         }
-        if (int(b) == form_.Start) {
+        if (int(b) == form_.Start && (!drin_ || form_.Laenge == 0)) {
             anzahl_ = 0;
             drin_ = true;
             ueberlang_ = false;
@@ -67,9 +68,19 @@ TSammelStand TRahmenSammler::Byte(uint8_t b)
     }
     puffer_[size_t(anzahl_++)] = uint8_t(b & form_.Maske);
     if (form_.Laenge > 0 && anzahl_ >= form_.Laenge) {
-        abgeschlossen_ = true;
         const bool mitEnde = form_.Ende1 < 0 || int(b) == form_.Ende1 || int(b) == form_.Ende2;
-        return mitEnde ? TSammelStand::Fertig : TSammelStand::Verworfen;
+        if (mitEnde || form_.Start < 0) {
+            abgeschlossen_ = true;
+            return mitEnde ? TSammelStand::Fertig : TSammelStand::Verworfen;
+        }
+        // Again from the next start byte inside, if there is one.
+        int ab = 1;
+        while (ab < anzahl_ && puffer_[size_t(ab)] != uint8_t(form_.Start & form_.Maske))
+            ++ab;
+        std::copy(puffer_.begin() + ab, puffer_.begin() + anzahl_, puffer_.begin());
+        anzahl_ -= ab;
+        drin_ = anzahl_ > 0;
+        return TSammelStand::Verworfen;
     }
     return TSammelStand::Weiter;
 }

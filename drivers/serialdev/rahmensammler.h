@@ -9,6 +9,7 @@
 // answer never start the next one. Nothing here allocates after construction.
 
 #include "drivers/serial/cate.h"
+#include "drivers/serial/serialinterface.h"
 
 #include <cstdint>
 #include <optional>
@@ -19,7 +20,9 @@ struct TRahmenForm {
     // Fixed length: complete at this many bytes; with an end character that byte must be the
     // last one, otherwise the frame is refused (end characters elsewhere are data).
     int Laenge = 0;
-    // A byte that begins a frame, also in the middle of one; bytes outside a frame are dropped.
+    // A byte that begins a frame; bytes outside a frame are dropped. Inside a fixed-length frame
+    // it is data; a fixed-length frame that fails its end is looked at again from its next start
+    // byte, so a cut frame before a whole one costs only the cut one.
     int Start = -1;
     // End characters (up to two, e.g. CR and LF); not kept in the frame. An end with nothing
     // before it (the LF of CR LF) is no frame.
@@ -96,6 +99,19 @@ private:
     bool nachsehen_ = true;
     uint32_t gesehen_ = 0;
     const TCate* quelle_ = nullptr;
+};
+
+// A receiver's port whose pin count follows the user's settings: a record with MinPins ..
+// MaxPins pins brings its own pins, one with another count keeps those of the port.
+class TKanalPort : public TSerialPort {
+public:
+    TKanalPort(int minPins, int maxPins) : MinPins(minPins), MaxPins(maxPins) {}
+    void PinAnzahlBereich(int& minAnzahl, int& maxAnzahl) const override
+    {
+        minAnzahl = MinPins;
+        maxAnzahl = MaxPins;
+    }
+    int MinPins, MaxPins;
 };
 
 // A number at the start of a text field, as the drivers' devices write them: blanks around it,

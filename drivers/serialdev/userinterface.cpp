@@ -9,7 +9,7 @@
 TUserInterface::TUserInterface() : fZeile(TRahmenForm{ZeilenKapazitaet, 0, -1, 0x0D, 0x0A})
 {
     Name = QStringLiteral("User Interface");
-    UserPort = neuerPort(std::make_unique<TSerialPort>());
+    UserPort = neuerPort(std::make_unique<TKanalPort>(1, MaxKanaele));
     UserPort->Name = Translate(QStringLiteral("Kanäle"));
     SetNumChannels(1);
     getPinListe();

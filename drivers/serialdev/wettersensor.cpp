@@ -148,7 +148,7 @@ TWettersensor::TWettersensor()
 {
     Veraltet = true;
     Name = SprachText("ELV-Wettersensor", "ELV weather sensor", "Capteur météo ELV");
-    SensorPort = neuerPort(std::make_unique<TSerialPort>());
+    SensorPort = neuerPort(std::make_unique<TKanalPort>(0, 5));
     SensorPort->setIstEingang(true);
     SetWantedSensor(0);
     getPinListe();
