@@ -190,6 +190,14 @@ BENCHMARK_CAPTURE(BM_BoardIdleStep, AD210, "TAD210");
 BENCHMARK_CAPTURE(BM_BoardIdleStep, WR64, "TWR64");
 BENCHMARK_CAPTURE(BM_BoardIdleStep, RD30, "TRD30");
 BENCHMARK_CAPTURE(BM_BoardIdleStep, RelInt, "TRelInt");
+// Sensor receivers: listening to a silent receiver, or waiting for an answer that does not come.
+BENCHMARK_CAPTURE(BM_BoardIdleStep, HTronicUsb, "THTronic_USB_Modul");
+BENCHMARK_CAPTURE(BM_BoardIdleStep, HTronicBT, "THTronic_BT_Modul");
+BENCHMARK_CAPTURE(BM_BoardIdleStep, Wettersensor, "TWettersensor");
+BENCHMARK_CAPTURE(BM_BoardIdleStep, SLA1, "TELV_SLA1");
+BENCHMARK_CAPTURE(BM_BoardIdleStep, HygroTemp16, "THT_Temp16");
+BENCHMARK_CAPTURE(BM_BoardIdleStep, P500, "TP500");
+BENCHMARK_CAPTURE(BM_BoardIdleStep, UserInterface, "TUserInterface");
 
 // A board of one-byte commands: `ausgaben` take a data byte and are not answered, the commands
 // of `antworten` are answered with their bytes.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,40 @@ TEST(RahmenSammler, OverlongLineIsDroppedOnceAndBounded)
     for (char c : lang)
         s.Byte(uint8_t(c));
     EXPECT_LE(s.Anzahl(), 64);
+}
+
+// Line noise through every form: nothing outgrows the capacity, and every frame that completes
+// has the shape its form promises.
+TEST(RahmenSammler, NoiseNeverBreaksTheFormsPromise)
+{
+    const TRahmenForm formen[] = {
+        zeilen(32), TRahmenForm{17, 17}, TRahmenForm{8, 8, 0x02, 0x03, -1, -1, 0x7F},
+        TRahmenForm{64, 0, -1, 0x03, -1, 0x10},
+    };
+    std::mt19937 zufall(85);
+    for (const auto& form : formen) {
+        TRahmenSammler s(form);
+        int fertig = 0;
+        for (int i = 0; i < 20000; ++i) {
+            // Mostly the forms' own control bytes, so frames do complete.
+            const uint8_t b = uint8_t(zufall() % 3 ? zufall() % 20 : zufall());
+            const TSammelStand st = s.Byte(b);
+            ASSERT_LE(s.Anzahl(), form.Kapazitaet);
+            if (st != TSammelStand::Fertig)
+                continue;
+            ++fertig;
+            if (form.Laenge > 0) {
+                ASSERT_EQ(s.Anzahl(), form.Laenge);
+            } else {
+                ASSERT_GT(s.Anzahl(), 0);
+            }
+            if (form.Start >= 0) {
+                EXPECT_EQ(s.Daten()[0], form.Start);
+                EXPECT_EQ(s.Daten()[s.Anzahl() - 1], form.Ende1);
+            }
+        }
+        EXPECT_GT(fertig, 0);
+    }
 }
 
 TEST(RahmenSammler, NumbersOfTextFields)
