@@ -25,7 +25,7 @@ std::optional<long double> HygroLuftdruck(uint16_t hoch, uint16_t tief)
 
 // ---- common receiver -------------------------------------------------------------------------
 
-THygroSens::THygroSens() : fZeile(TRahmenForm{ZeilenKapazitaet, 0, -1, CR}) { Veraltet = true; }
+THygroSens::THygroSens() : TEmpfaenger(StilleMs), fZeile(TRahmenForm{ZeilenKapazitaet, 0, -1, CR}) { Veraltet = true; }
 
 void THygroSens::setComParams()
 {
@@ -53,12 +53,7 @@ void THygroSens::Austausch(TCate& c, uint64_t jetzt)
         else
             leben = true;
     });
-    if (leben) {
-        fStille.Start(jetzt);
-        AntwortErhalten();
-    } else if (fStille.Abgelaufen(jetzt)) {
-        AntwortAusgeblieben();
-    }
+    Lebenszeichen(leben, jetzt);
 }
 
 // ---- temperature bus -------------------------------------------------------------------------

@@ -19,7 +19,7 @@
 enum class THygroZeile : uint8_t { Genommen, Ignoriert, Verworfen };
 
 // The common receiver: lines up to CR, each handed to Auswerten; "no answer" after a silence.
-class THygroSens : public TSerialBoard {
+class THygroSens : public TEmpfaenger {
 public:
     static constexpr uint32_t StilleMs = 2000;
     static constexpr int ZeilenKapazitaet = 256;
@@ -39,7 +39,6 @@ protected:
 
 private:
     TRahmenSammler fZeile;
-    TStaleAnswer fStille{StilleMs};
 };
 
 class THT_Temp16 : public THygroSens {

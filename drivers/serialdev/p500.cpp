@@ -2,7 +2,7 @@
 
 #include "base/translate.h"
 
-TP500::TP500() : fDaten(TRahmenForm{64, 0, -1, 0x0A})
+TP500::TP500() : TEmpfaenger(StilleMs), fDaten(TRahmenForm{64, 0, -1, 0x0A})
 {
     Veraltet = true;
     Name = SprachText("Dostmann Thermometer", "Dostmann thermometer", "Thermomètre Dostmann");
@@ -51,12 +51,7 @@ void TP500::Austausch(TCate& c, uint64_t jetzt)
         FuehlerPort->PinListe[0]->SetStatus(*v);
         genommen = true;
     });
-    if (genommen) {
-        fStille.Start(jetzt);
-        AntwortErhalten();
-    } else if (fStille.Abgelaufen(jetzt)) {
-        AntwortAusgeblieben();
-    }
+    Lebenszeichen(genommen, jetzt);
     if (!fTakt.Faellig(jetzt))
         return;
     fTakt.Beantwortet(); // the thermometer is asked every second, answered or not

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-class TP500 : public TSerialBoard {
+class TP500 : public TEmpfaenger {
 public:
     static constexpr uint32_t AnfrageMs = 1000;
     static constexpr uint32_t StilleMs = 2000;
@@ -32,5 +32,4 @@ protected:
 private:
     TRahmenSammler fDaten;
     TDelayForm fTakt;
-    TStaleAnswer fStille{StilleMs};
 };

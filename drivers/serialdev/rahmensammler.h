@@ -9,7 +9,8 @@
 // answer never start the next one. Nothing here allocates after construction.
 
 #include "drivers/serial/cate.h"
-#include "drivers/serial/serialinterface.h"
+#include "drivers/serial/pacing.h"
+#include "drivers/serialdev/serialboard.h"
 
 #include <cstdint>
 #include <optional>
@@ -112,6 +113,23 @@ public:
         maxAnzahl = MaxPins;
     }
     int MinPins, MaxPins;
+};
+
+// A receiver on the board step: "no answer" once no frame was taken for StilleMs.
+class TEmpfaenger : public TSerialBoard {
+protected:
+    explicit TEmpfaenger(uint32_t stilleMs) : fStille(stilleMs) {}
+    // After a step's frames: a taken one ends the silence, else the silence may have lasted.
+    void Lebenszeichen(bool genommen, uint64_t jetzt)
+    {
+        if (genommen) {
+            fStille.Start(jetzt);
+            AntwortErhalten();
+        } else if (fStille.Abgelaufen(jetzt)) {
+            AntwortAusgeblieben();
+        }
+    }
+    TStaleAnswer fStille; // Start at every (re)opening of the port
 };
 
 // A number at the start of a text field, as the drivers' devices write them: blanks around it,

@@ -28,7 +28,7 @@ std::optional<TSLA1Wert> SLA1Wert(const uint8_t* d, int n)
     return TSLA1Wert{d[1], static_cast<long double>(v) / 100};
 }
 
-TELV_SLA1::TELV_SLA1()
+TELV_SLA1::TELV_SLA1() : TEmpfaenger(StilleMs)
 {
     Veraltet = true;
     Name = QStringLiteral("ELV SLA1");
@@ -77,10 +77,5 @@ void TELV_SLA1::Austausch(TCate& c, uint64_t jetzt)
         EingangPort->PinListe[size_t(w->Eingang)]->SetStatus(w->Wert);
         genommen = true;
     });
-    if (genommen) {
-        fStille.Start(jetzt);
-        AntwortErhalten();
-    } else if (fStille.Abgelaufen(jetzt)) {
-        AntwortAusgeblieben();
-    }
+    Lebenszeichen(genommen, jetzt);
 }

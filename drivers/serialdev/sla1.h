@@ -21,7 +21,7 @@ std::optional<TSLA1Wert> SLA1Wert(const uint8_t* daten, int anzahl);
 // The assembler's form of SLA1 frames.
 TRahmenForm SLA1Form();
 
-class TELV_SLA1 : public TSerialBoard {
+class TELV_SLA1 : public TEmpfaenger {
 public:
     static constexpr uint32_t StilleMs = 2000;
 
@@ -44,5 +44,4 @@ protected:
 
 private:
     TRahmenSammler fRahmen{SLA1Form()};
-    TStaleAnswer fStille{StilleMs};
 };

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-TUserInterface::TUserInterface() : fZeile(TRahmenForm{ZeilenKapazitaet, 0, -1, 0x0D, 0x0A})
+TUserInterface::TUserInterface() : TEmpfaenger(StilleMs), fZeile(TRahmenForm{ZeilenKapazitaet, 0, -1, 0x0D, 0x0A})
 {
     Name = QStringLiteral("User Interface");
     UserPort = neuerPort(std::make_unique<TKanalPort>(1, MaxKanaele));
@@ -168,10 +168,5 @@ void TUserInterface::Austausch(TCate& c, uint64_t jetzt)
         else
             AntwortVerworfen(); // a line longer than the assembler holds
     });
-    if (fGenommen) {
-        fStille.Start(jetzt);
-        AntwortErhalten();
-    } else if (fStille.Abgelaufen(jetzt)) {
-        AntwortAusgeblieben();
-    }
+    Lebenszeichen(fGenommen, jetzt);
 }

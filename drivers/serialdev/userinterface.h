@@ -14,7 +14,7 @@
 #include <QStringList>
 #include <cstdint>
 
-class TUserInterface : public TSerialBoard {
+class TUserInterface : public TEmpfaenger {
 public:
     static constexpr int MaxKanaele = 100;
     static constexpr int ZeilenKapazitaet = 4096;
@@ -59,7 +59,6 @@ private:
     uint8_t separatorByte() const;
 
     TRahmenSammler fZeile;
-    TStaleAnswer fStille{StilleMs};
     int32_t fKanalInt = 1; // the channel row while the dialog is open
     QStringList fLeitungen;
     bool fGenommen = false;

@@ -144,7 +144,7 @@ int WetterWerte(uint8_t adresse, const uint8_t* d, std::array<long double, 5>& w
     return 0;
 }
 
-TWettersensor::TWettersensor()
+TWettersensor::TWettersensor() : TEmpfaenger(StilleMs)
 {
     Veraltet = true;
     Name = SprachText("ELV-Wettersensor", "ELV weather sensor", "Capteur météo ELV");
@@ -318,8 +318,7 @@ void TWettersensor::Austausch(TCate& c, uint64_t jetzt)
         return;
     const auto& r = e.Letzte[size_t(fWantedSensor)];
     if (r.Nummer == fGesehen) {
-        if (fStille.Abgelaufen(jetzt))
-            AntwortAusgeblieben();
+        Lebenszeichen(false, jetzt);
         return;
     }
     fGesehen = r.Nummer;
@@ -327,6 +326,5 @@ void TWettersensor::Austausch(TCate& c, uint64_t jetzt)
     const int n = WetterWerte(uint8_t(fWantedSensor), r.D.data(), werte);
     for (int i = 0; i < n && i < int(SensorPort->PinListe.size()); ++i)
         SensorPort->PinListe[size_t(i)]->SetStatus(werte[size_t(i)]);
-    fStille.Start(jetzt);
-    AntwortErhalten();
+    Lebenszeichen(true, jetzt);
 }

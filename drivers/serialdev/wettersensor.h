@@ -6,8 +6,7 @@
 // every instance sees each frame once, whichever of them read its bytes. Frames carry no
 // checksum: a frame is taken when 0x03 closes it at its eighth byte.
 
-#include "drivers/serial/pacing.h"
-#include "drivers/serialdev/serialboard.h"
+#include "drivers/serialdev/rahmensammler.h"
 
 #include <QStringList>
 #include <array>
@@ -26,7 +25,7 @@ int WetterEintrag(int adresse);
 
 struct TWetterEmpfang;
 
-class TWettersensor : public TSerialBoard {
+class TWettersensor : public TEmpfaenger {
 public:
     // A sensor sends about every three minutes: silent after three telegrams missed.
     static constexpr uint32_t StilleMs = 600000;
@@ -69,5 +68,4 @@ private:
     int fWantedSensor = 1;
     std::shared_ptr<TWetterEmpfang> fEmpfang; // that of the COM number, from the start on
     uint32_t fGesehen = 0;                    // the number of the wanted sensor's frame last taken
-    TStaleAnswer fStille{StilleMs};
 };
