@@ -45,7 +45,7 @@ const TTreiberZeile zeilen[] = {
     {"THT_Feuchte", &TKlassenRegister<TIOInterface>::Neu<THT_Feuchte>, "Hygrosens.bib"},
     {"THT_Wetter", &TKlassenRegister<TIOInterface>::Neu<THT_Wetter>, "Hygrosens.bib"},
     {"TP500", &TKlassenRegister<TIOInterface>::Neu<TP500>, "HW_Andere.bib"},
-    {"TUserInterface", &TKlassenRegister<TIOInterface>::Neu<TUserInterface>, "com.bib"},
+    {"TUserInterface", &TKlassenRegister<TIOInterface>::Neu<TUserInterface>, "hardware.bib"},
 };
 
 } // namespace
