@@ -264,6 +264,14 @@ void BM_DLPIO8Exchange(benchmark::State& state)
 }
 BENCHMARK(BM_DLPIO8Exchange)->UseManualTime()->Iterations(2000)->Repetitions(9)->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMicrosecond);
+// Sensor receivers: listening to a silent receiver, or waiting for an answer that does not come.
+BENCHMARK_CAPTURE(BM_BoardIdleStep, HTronicUsb, "THTronic_USB_Modul");
+BENCHMARK_CAPTURE(BM_BoardIdleStep, HTronicBT, "THTronic_BT_Modul");
+BENCHMARK_CAPTURE(BM_BoardIdleStep, Wettersensor, "TWettersensor");
+BENCHMARK_CAPTURE(BM_BoardIdleStep, SLA1, "TELV_SLA1");
+BENCHMARK_CAPTURE(BM_BoardIdleStep, HygroTemp16, "THT_Temp16");
+BENCHMARK_CAPTURE(BM_BoardIdleStep, P500, "TP500");
+BENCHMARK_CAPTURE(BM_BoardIdleStep, UserInterface, "TUserInterface");
 
 // A board of one-byte commands: `ausgaben` take a data byte and are not answered, the commands
 // of `antworten` are answered with their bytes.

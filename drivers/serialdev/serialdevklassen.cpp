@@ -1,13 +1,15 @@
 #include "drivers/serialdev/serialdevklassen.h"
 
 #include "core/klassenregister.h"
-#include "drivers/serialdev/chromoflex.h"
 #include "drivers/serialdev/bk1856d.h"
+#include "drivers/serialdev/chromoflex.h"
 #include "drivers/serialdev/compulab.h"
 #include "drivers/serialdev/digi35.h"
 #include "drivers/serialdev/dlpio.h"
 #include "drivers/serialdev/elvinterface.h"
 #include "drivers/serialdev/ftintelligent.h"
+#include "drivers/serialdev/htronic.h"
+#include "drivers/serialdev/hygrosens.h"
 #include "drivers/serialdev/ibp.h"
 #include "drivers/serialdev/io88.h"
 #include "drivers/serialdev/ir365rf.h"
@@ -17,10 +19,14 @@
 #include "drivers/serialdev/modulbus.h"
 #include "drivers/serialdev/motech.h"
 #include "drivers/serialdev/mxg9810a.h"
+#include "drivers/serialdev/p500.h"
 #include "drivers/serialdev/psvc.h"
 #include "drivers/serialdev/serrelais.h"
-#include "drivers/serialdev/wandlerapi.h"
+#include "drivers/serialdev/sla1.h"
 #include "drivers/serialdev/usbio24.h"
+#include "drivers/serialdev/userinterface.h"
+#include "drivers/serialdev/wandlerapi.h"
+#include "drivers/serialdev/wettersensor.h"
 
 namespace {
 
@@ -29,6 +35,7 @@ template <size_t I> TIOInterface* neuerEinByte() { return new TCompuLab(EinByteA
 template <size_t I> TIOInterface* neuerELV() { return new TELVInterface(ELVArten()[I]); }
 template <size_t I> TIOInterface* neuerWandlerAPI() { return new TWandlerAPI(WandlerAPIArten[I]); }
 template <size_t I> TIOInterface* neueModulBusAusgabe() { return new TModulBusAusgabe(ModulBusAusgabeArten()[I]); }
+template <size_t I> TIOInterface* neuesHTronicBT() { return new THTronic_BT_Modul(HTronicBTArten()[I]); }
 
 const TTreiberZeile zeilen[] = {
     {"TK8056", &TKlassenRegister<TIOInterface>::Neu<TK8056>, "relais.bib"},
@@ -65,6 +72,18 @@ const TTreiberZeile zeilen[] = {
     {"TChromoFlex", &TKlassenRegister<TIOInterface>::Neu<TChromoFlex>, "HW_Andere.bib"},
     {"TIBP", &TKlassenRegister<TIOInterface>::Neu<TIBP>, "HW_Andere.bib"},
     {"TBK1856D", &TKlassenRegister<TIOInterface>::Neu<TBK1856D>, "HW_Andere.bib"},
+    // Sensor receivers.
+    {"THTronic_USB_Modul", &TKlassenRegister<TIOInterface>::Neu<THTronic_USB_Modul>, "Htronic.bib"},
+    {"THTronic_BT_Modul", &neuesHTronicBT<0>, "Htronic.bib"},
+    {"THTronic_HB627", &neuesHTronicBT<1>, "Htronic.bib"},
+    {"THTronic_HB628", &neuesHTronicBT<2>, "Htronic.bib"},
+    {"TWettersensor", &TKlassenRegister<TIOInterface>::Neu<TWettersensor>, "elv.bib"},
+    {"TELV_SLA1", &TKlassenRegister<TIOInterface>::Neu<TELV_SLA1>, "elv.bib"},
+    {"THT_Temp16", &TKlassenRegister<TIOInterface>::Neu<THT_Temp16>, "Hygrosens.bib"},
+    {"THT_Feuchte", &TKlassenRegister<TIOInterface>::Neu<THT_Feuchte>, "Hygrosens.bib"},
+    {"THT_Wetter", &TKlassenRegister<TIOInterface>::Neu<THT_Wetter>, "Hygrosens.bib"},
+    {"TP500", &TKlassenRegister<TIOInterface>::Neu<TP500>, "HW_Andere.bib"},
+    {"TUserInterface", &TKlassenRegister<TIOInterface>::Neu<TUserInterface>, "hardware.bib"},
 };
 
 } // namespace
