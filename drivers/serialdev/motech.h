@@ -8,6 +8,7 @@
 // does not come within 2000 ms; lines with "OK" or "ERROR" answer commands and leave the query
 // waiting; an answer that is no number is dropped and counted.
 
+#include "drivers/serial/pacing.h"
 #include "drivers/serialdev/geraetetext.h"
 #include "drivers/serialdev/netzgeraet.h"
 #include "drivers/serialdev/serialboard.h"
