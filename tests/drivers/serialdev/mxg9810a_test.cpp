@@ -40,13 +40,15 @@ TEST(MXGZeile, FieldsAndRefusals)
 class MXGTest : public GeraeteTest {
 protected:
     TVoltcraft_MXG9810A& zaehler() { return erzeuge<TVoltcraft_MXG9810A>("TVoltcraft_MXG9810A"); }
+    // Outlives the driver's port, which the fixture closes after the test.
+    serialkit::SimulatedLines lines;
 };
 
 TEST_F(MXGTest, ReadsTheQueueEvery200Ms)
 {
-    serialkit::SimulatedLines lines;
     auto& t = zaehler();
-    dev->on("D", FakeDevice::Reply::whole(mxg() + '\r'));
+    // The answer comes a little later, so the step that asks surely finds the queue empty.
+    dev->on("D", FakeDevice::Reply::delayed(mxg() + '\r', 50));
     start();
     EXPECT_TRUE(lines.dtr());
     schritte(1); // asks, and finds the queue empty
