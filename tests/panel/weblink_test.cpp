@@ -476,6 +476,8 @@ TEST_F(WebLinkClientTest, ABrowserSeesAndSwitchesTheRunningPanel)
 
     QTemporaryDir profil;
     const QString basis = QStringLiteral("http://127.0.0.1:%1").arg(server.HttpPort);
+    // The panel's page reloads itself after 5 s: the browser's virtual time ends before, or it
+    // would be caught in the reload with nothing to show.
     // A browser that leaves nothing on its output did not get to load the page (its profile may
     // still be held by the one before, on a loaded machine): it is started again, twice at most,
     // each time with a profile of its own.
@@ -485,7 +487,7 @@ TEST_F(WebLinkClientTest, ABrowserSeesAndSwitchesTheRunningPanel)
                                      QStringLiteral("--disable-background-networking"),
                                      QStringLiteral("--disable-component-update"), QStringLiteral("--disable-sync"),
                                      QStringLiteral("--user-data-dir=") + ordner,
-                                     QStringLiteral("--virtual-time-budget=5000"), QStringLiteral("--dump-dom"), basis + ziel});
+                                     QStringLiteral("--virtual-time-budget=3000"), QStringLiteral("--dump-dom"), basis + ziel});
     };
     const auto dom = [&](const QString& ziel) {
         QByteArray seite = domEinmal(ziel, profil.path());
