@@ -614,7 +614,8 @@ TEST_F(HttpInterfaceTest, BrowserLeavingBeforeItsPageHarmsNothing)
 
 // Runs headless Chromium on `url` while this thread plays panel 1: every page request gets the
 // next of `pages` (the last one again once they are used up), every action is noted. The page's
-// DOM as the browser ends with it.
+// DOM as the browser ends with it. Its virtual time ends before a panel page reloads itself (5 s),
+// so the dump never falls into that reload.
 QByteArray browse(const QString& chromium, const QString& url, TestPanel& p, const QList<QList<QByteArray>>& pages,
                   QList<QByteArray>& actions)
 {
@@ -624,7 +625,7 @@ QByteArray browse(const QString& chromium, const QString& url, TestPanel& p, con
                              QStringLiteral("--disable-quic"), QStringLiteral("--no-first-run"),
                              QStringLiteral("--disable-background-networking"), QStringLiteral("--disable-component-update"),
                              QStringLiteral("--disable-sync"), QStringLiteral("--user-data-dir=") + profile.path(),
-                             QStringLiteral("--virtual-time-budget=5000"), QStringLiteral("--dump-dom"), url});
+                             QStringLiteral("--virtual-time-budget=3000"), QStringLiteral("--dump-dom"), url});
     int served = 0;
     for (QDeadlineTimer until(60000); !browser.waitForFinished(1) && !until.hasExpired();) {
         if (!p.socket.canReadLine() && !p.socket.waitForReadyRead(20))
