@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need, when any is missing.
 set -euo pipefail
 packages=(
-  cmake ninja-build g++ pkg-config ccache python3
+  cmake ninja-build g++ lld pkg-config ccache python3
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-svg-dev libxkbcommon-dev libshp-dev
   libjpeg62-turbo-dev # the JPEG writer
   libxcb1-dev # the tests' own X client: closing windows of the programs they start
