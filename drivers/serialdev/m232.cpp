@@ -88,16 +88,7 @@ void TM232::SetRichtungen(const std::array<bool, 8>& eingang)
     digitalPinsBauen();
 }
 
-void TM232::setComParams()
-{
-    TCate* c = getCate();
-    c->SetBaudRate(TBaudRate::br2400);
-    c->SetDatabits(TDataBits::db8);
-    c->Multimeter = false;
-    c->BisteGDM = false;
-    c->SetParity(TParity::None);
-    c->SetStopbits(TStopBits::sb1);
-}
+void TM232::setComParams() { Leitung8N1(TBaudRate::br2400); }
 
 void TM232::getKonfigData()
 {

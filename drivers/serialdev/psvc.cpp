@@ -58,16 +58,7 @@ TPSVC::TPSVC()
     SetBasisAdresse();
 }
 
-void TPSVC::setComParams()
-{
-    TCate* c = getCate();
-    c->SetBaudRate(TBaudRate::br2400);
-    c->SetDatabits(TDataBits::db8);
-    c->Multimeter = false;
-    c->BisteGDM = false;
-    c->SetParity(TParity::None);
-    c->SetStopbits(TStopBits::sb1);
-}
+void TPSVC::setComParams() { Leitung8N1(TBaudRate::br2400); }
 
 void TPSVC::SimStart()
 {
