@@ -1,20 +1,10 @@
 #include "hardware/bytelist.h"
 
+#include "base/hexziffer.h"
 #include "base/translate.h"
 #include "platform/ansicodepage.h"
 
 namespace {
-
-int byteListHexDigit(char16_t c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 char16_t byteListCharAt(QStringView text, qsizetype i) { return text[i].unicode(); }
 char16_t byteListCharAt(QByteArrayView text, qsizetype i) { return char16_t(uint8_t(text[i])); }
@@ -25,7 +15,7 @@ uint16_t byteListHex(View text, int maxDigits)
     uint32_t value = 0;
     int digits = 0;
     for (qsizetype i = 0; i < text.size() && digits < maxDigits; ++i) {
-        const int d = byteListHexDigit(byteListCharAt(text, i));
+        const int d = HexZiffer(byteListCharAt(text, i));
         if (d >= 0) {
             value = value * 16 + uint32_t(d);
             ++digits;

@@ -1,5 +1,7 @@
 #include "webserver/httprequest.h"
 
+#include "base/hexziffer.h"
+
 namespace {
 
 bool isToken(const QByteArray& t)
@@ -19,17 +21,6 @@ bool hasControlButTab(QByteArrayView t)
         if ((uchar(c) < 0x20 && c != '\t') || c == 127)
             return true;
     return false;
-}
-
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 } // namespace
@@ -174,8 +165,8 @@ QByteArray PercentDecode(const QByteArray& text, bool plusIsSpace)
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char c = text[i];
-        if (c == '%' && i + 2 < text.size() && hexDigit(text[i + 1]) >= 0 && hexDigit(text[i + 2]) >= 0) {
-            out += char(hexDigit(text[i + 1]) * 16 + hexDigit(text[i + 2]));
+        if (c == '%' && i + 2 < text.size() && HexZiffer(text[i + 1]) >= 0 && HexZiffer(text[i + 2]) >= 0) {
+            out += char(HexZiffer(text[i + 1]) * 16 + HexZiffer(text[i + 2]));
             i += 2;
         } else {
             out += (plusIsSpace && c == '+') ? ' ' : c;

@@ -1,6 +1,7 @@
 #include "drivers/net/modbusanfrage.h"
 
 #include "base/format.h"
+#include "base/hexziffer.h"
 #include "base/translate.h"
 #include "base/typedstream.h"
 #include "drivers/net/modbusrahmen.h"
@@ -48,16 +49,6 @@ int32_t mbaBereich(int32_t v, int32_t lo, int32_t hi)
 uint16_t mbaTausch(uint16_t v) { return uint16_t(v << 8 | v >> 8); }
 
 char mbaHex(int n) { return "0123456789ABCDEF"[n & 15]; }
-int mbaHexWert(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
 
 // The two's complement of the 8-bit sum.
 uint8_t mbaLrc(const uint8_t* p, int n)
@@ -532,8 +523,8 @@ int TModbusRequest::empfangen(const uint8_t* anfrage, int anfrageLaenge, uint16_
         if (paare < 3 || paare > modbus::MaxRtuAdu)
             return -1;
         for (int i = 0; i < paare; ++i) {
-            const int hi = mbaHexWert(text[1 + 2 * i]);
-            const int lo = mbaHexWert(text[2 + 2 * i]);
+            const int hi = HexZiffer(text[1 + 2 * i]);
+            const int lo = HexZiffer(text[2 + 2 * i]);
             if (hi < 0 || lo < 0)
                 return -1;
             f[size_t(i)] = uint8_t(hi << 4 | lo);

@@ -1,5 +1,7 @@
 #include "drivers/serialdev/rahmensammler.h"
 
+#include "base/hexziffer.h"
+
 #include <algorithm>
 #include <charconv>
 
@@ -135,25 +137,10 @@ std::optional<double> ZahlAusText(const uint8_t* text, int anzahl)
     return v;
 }
 
-namespace {
-
-int hexZiffer(uint8_t c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
-} // namespace
-
 std::optional<uint8_t> HexByte(const uint8_t* text)
 {
-    const int h = hexZiffer(text[0]);
-    const int l = hexZiffer(text[1]);
+    const int h = HexZiffer(text[0]);
+    const int l = HexZiffer(text[1]);
     if (h < 0 || l < 0)
         return std::nullopt;
     return uint8_t(h * 16 + l);
