@@ -23,6 +23,15 @@ void TProp::changed(bool showInEditor)
         OnChange(*this);
 }
 
+void TProp::SetEnabled(bool enabled)
+{
+    if (enabled_ == enabled)
+        return;
+    enabled_ = enabled;
+    if (Editor)
+        Editor->PropEnabledChanged();
+}
+
 TCaptionProp::TCaptionProp(const QString& name) : TProp(TPropKind::Caption, name), BarText(name)
 {
     MinWidth = 250;

@@ -33,6 +33,8 @@ public:
     virtual ~TPropEditorLink() = default;
     // The row's value or item list was changed from code: show it.
     virtual void PropValueChanged() = 0;
+    // The row was enabled or disabled from code.
+    virtual void PropEnabledChanged() {}
 };
 
 class TProp {
@@ -55,6 +57,9 @@ public:
     int32_t Width = 0;
     bool Visible = true;
     bool NameRightAligned = false;
+    // A disabled row shows its value greyed and takes no edits.
+    bool Enabled() const { return enabled_; }
+    void SetEnabled(bool enabled);
 
     // Called after every change of the row's value, by the user or by code.
     std::function<void(TProp&)> OnChange;
@@ -72,6 +77,7 @@ protected:
 
 private:
     TPropKind kind_;
+    bool enabled_ = true;
 };
 
 class TCaptionProp : public TProp {

@@ -125,6 +125,12 @@ void TDLP_IO8::DialogChange(int32_t modus, bool aus)
     Freigabe = DLPFreigabe(modus, aus);
     if (!aus && modus != dlpDigital && DirCombo && DirCombo->ItemIndex() != 0)
         DirCombo->SetItemIndex(0);
+    if (ModeCombo && DirCombo && SensorCombo && UnitCombo) {
+        ModeCombo->SetEnabled(Freigabe.Modus);
+        DirCombo->SetEnabled(Freigabe.Richtung);
+        SensorCombo->SetEnabled(Freigabe.Sensor);
+        UnitCombo->SetEnabled(Freigabe.Einheit);
+    }
 }
 
 void TDLP_IO8::ConfigClick(TPin* pin)

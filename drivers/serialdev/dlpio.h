@@ -36,8 +36,7 @@ int DLPAntwortLaenge(int32_t art);
 // temperature in the unit; nothing for a wrong length or an analog value above 10 bits.
 std::optional<long double> DLPWert(int32_t art, int32_t sensor, int32_t einheit, const uint8_t* daten, int anzahl);
 
-// What the pin dialog enables for a mode and the switch-off box (its rows have no enabled state
-// of their own: the dialog keeps this for the window and resets the direction with it).
+// What the pin dialog enables for a mode and the switch-off box; the direction is reset with it.
 struct TDLPFreigabe {
     bool Modus, Richtung, Sensor, Einheit;
 };

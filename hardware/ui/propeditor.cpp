@@ -157,7 +157,15 @@ void TPropEditor::ApplyLayout()
     const int w = Prop.Width > 0 ? Prop.Width : std::max(Prop.MinWidth, Sheet.viewport()->width());
     setGeometry(0, Prop.Top, w, Prop.Height);
     setVisible(Prop.Visible);
+    PropEnabledChanged();
     layoutParts();
+}
+
+void TPropEditor::PropEnabledChanged()
+{
+    NameLabel->setEnabled(Prop.Enabled());
+    PropPanel->setEnabled(Prop.Enabled());
+    ChangeBtn->setEnabled(Prop.Enabled());
 }
 
 void TPropEditor::resizeEvent(QResizeEvent* event)

@@ -36,6 +36,7 @@ public:
     // Takes top, height, width, visibility and the name column from the row.
     void ApplyLayout();
     void PropValueChanged() override {}
+    void PropEnabledChanged() override;
     // What "...", or a click into the value panel, does for this row.
     virtual void ChangeClick() {}
     // The row is about to be freed: the editor goes quiet at once and is deleted from the event

@@ -212,6 +212,10 @@ TEST_F(DLPIO8Test, PinDialog)
             t.DirCombo->SetItemIndex(f.richtung);
             t.DisCheckbox->SetChecked(f.aus);
             EXPECT_EQ(t.DirCombo->ItemIndex(), f.modus == dlpDigital || f.aus ? f.richtung : 0);
+            EXPECT_EQ(t.ModeCombo->Enabled(), f.freigabe.Modus);
+            EXPECT_EQ(t.DirCombo->Enabled(), f.freigabe.Richtung);
+            EXPECT_EQ(t.SensorCombo->Enabled(), f.freigabe.Sensor);
+            EXPECT_EQ(t.UnitCombo->Enabled(), f.freigabe.Einheit);
             return 1;
         };
         t.ConfigClick(&kanal(4));

@@ -94,6 +94,19 @@ TEST_F(PropScrollboxTest, EditorsFollowTheRowsAndTheRowsTheEditors)
     EXPECT_DOUBLE_EQ(time, (18 * 3600 + 30 * 60) / 86400.0);
 }
 
+TEST_F(PropScrollboxTest, ADisabledRowIsGreyedUntilEnabledAgain)
+{
+    int32_t combo = 0;
+    TComboProp* row = sheet.AddComboProp(QStringLiteral("Richtung"), &combo, {QStringLiteral("x"), QStringLiteral("y")}, 100);
+    auto* e = editor<TComboPropEditor>(row);
+    EXPECT_TRUE(e->Combo->isEnabled());
+    row->SetEnabled(false);
+    EXPECT_FALSE(e->Combo->isEnabled());
+    EXPECT_FALSE(e->NameLabel->isEnabled());
+    row->SetEnabled(true);
+    EXPECT_TRUE(e->Combo->isEnabled());
+}
+
 TEST_F(PropScrollboxTest, MemoLinesAreExactlyTheMemoText)
 {
     struct Case {
