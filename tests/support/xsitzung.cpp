@@ -58,9 +58,11 @@ struct XVerbindung {
 
 XSitzung::XSitzung(QSize Bildschirm) : fServer(std::make_unique<QProcess>())
 {
-    // The server names its display on the pipe once it accepts clients.
+    // The server names its display on the pipe once it accepts clients. It does not reset when
+    // its last client leaves (each look at the windows is a client of its own): a program that
+    // connects during a reset finds no display and ends.
     fServer->start(QStringLiteral("Xvfb"),
-                   {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                   {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-noreset"), QStringLiteral("-nolisten"),
                     QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
                     QStringLiteral("%1x%2x24").arg(Bildschirm.width()).arg(Bildschirm.height())});
     if (!fServer->waitForStarted(10000)) {
