@@ -108,6 +108,29 @@ private:
     uint64_t seit_ = 0;
 };
 
+// Whether a port object has had new data since the last look. Asking its queue is a system call:
+// an idle step asks only after new arrivals, on another port, or when a look is due anyway (bytes
+// were left, or a wait begins afresh).
+class TAnkunftsWache {
+public:
+    bool Neu(const TCate& c)
+    {
+        const uint32_t ankuenfte = c.Ankuenfte();
+        if (!nachsehen_ && ankuenfte == gesehen_ && &c == quelle_)
+            return false;
+        gesehen_ = ankuenfte;
+        quelle_ = &c;
+        nachsehen_ = false;
+        return true;
+    }
+    void Nachsehen(bool ja = true) { nachsehen_ = ja; }
+
+private:
+    bool nachsehen_ = true;
+    uint32_t gesehen_ = 0;
+    const TCate* quelle_ = nullptr;
+};
+
 // The bytes of one answer, collected over steps from a port object that never blocks. The answer
 // is complete at `laenge` bytes or, with a terminator, at the first byte equal to it. Bytes past
 // the capacity are dropped and the answer counts as complete and overlong (Ueberlang), which a
@@ -124,7 +147,7 @@ public:
         terminator_ = terminator;
         ueberlang_ = false;
         fertig_ = false;
-        nachsehen_ = true;
+        wache_.Nachsehen();
     }
     // Takes what the port object holds (nothing when closed or empty); true when complete. Only
     // as many bytes as the answer still needs are read, so a following frame stays queued.
@@ -132,13 +155,8 @@ public:
     {
         if (fertig_)
             return true;
-        // Asking the queue is a system call: only after new data, or while bytes wait.
-        const uint32_t ankuenfte = c.Ankuenfte();
-        if (!nachsehen_ && ankuenfte == gesehen_ && &c == quelle_)
+        if (!wache_.Neu(c))
             return false;
-        gesehen_ = ankuenfte;
-        quelle_ = &c;
-        nachsehen_ = false;
         const int32_t wartend = c.InQueLen();
         if (wartend <= 0)
             return false;
@@ -147,7 +165,7 @@ public:
             const int32_t n = wartend < frei ? wartend : frei;
             anzahl_ += c.Read(puffer_.data() + anzahl_, n);
             fertig_ = anzahl_ >= laenge_;
-            nachsehen_ = !fertig_ && n < wartend;
+            wache_.Nachsehen(!fertig_ && n < wartend);
             return fertig_;
         }
         // Up to the terminator: byte by byte, so nothing after it is taken.
@@ -178,7 +196,5 @@ private:
     int terminator_ = -1;
     bool ueberlang_ = false;
     bool fertig_ = false;
-    bool nachsehen_ = true;
-    uint32_t gesehen_ = 0;
-    const TCate* quelle_ = nullptr;
+    TAnkunftsWache wache_;
 };

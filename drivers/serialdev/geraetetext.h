@@ -4,6 +4,7 @@
 // language). Nothing here allocates: it runs in the pass.
 
 #include "drivers/serial/cate.h"
+#include "drivers/serial/pacing.h"
 
 #include <charconv>
 #include <cmath>
@@ -38,26 +39,19 @@ class TEmpfang {
 public:
     int32_t Lies(TCate& c, uint8_t* ziel, int32_t max)
     {
-        const uint32_t ankuenfte = c.Ankuenfte();
-        if (!rest_ && ankuenfte == gesehen_ && &c == quelle_)
+        if (!wache_.Neu(c))
             return 0;
-        gesehen_ = ankuenfte;
-        quelle_ = &c;
         const int32_t wartend = c.InQueLen();
-        if (wartend <= 0) {
-            rest_ = false;
+        if (wartend <= 0)
             return 0;
-        }
         const int32_t n = wartend < max ? wartend : max;
-        rest_ = n < wartend;
+        wache_.Nachsehen(n < wartend);
         return c.Read(ziel, n);
     }
-    void Vergessen() { quelle_ = nullptr; }
+    void Vergessen() { wache_.Nachsehen(); }
 
 private:
-    uint32_t gesehen_ = 0;
-    const TCate* quelle_ = nullptr;
-    bool rest_ = false;
+    TAnkunftsWache wache_;
 };
 
 // Lines ended by a carriage return. A line feed after it is dropped with it (also when it comes

@@ -111,11 +111,8 @@ void TPSVC::Austausch(TCate& c, uint64_t jetzt)
 void TPSVC::lesen(TCate& c)
 {
     // Asking the queue is a system call: only after new data (a frame's rest completes it).
-    const uint32_t ankuenfte = c.Ankuenfte();
-    if (ankuenfte == fGesehen && &c == fQuelle)
+    if (!fWache.Neu(c))
         return;
-    fGesehen = ankuenfte;
-    fQuelle = &c;
     while (c.InQueLen() >= 3) {
         uint8_t r[3];
         c.Read(r, 1);

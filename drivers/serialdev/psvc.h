@@ -62,6 +62,5 @@ private:
     int fSchritt = 0;     // the frame of the round that goes out next
     int fStille = StilleRunden; // rounds left before "ERROR"
     bool fFehler = false;
-    uint32_t fGesehen = 0;
-    const TCate* fQuelle = nullptr;
+    TAnkunftsWache fWache;
 };

@@ -61,18 +61,14 @@ public:
     template <class F>
     bool Lies(TCate& c, F&& rahmen, int32_t hoechstens = 4096)
     {
-        const uint32_t ankuenfte = c.Ankuenfte();
-        if (!nachsehen_ && ankuenfte == gesehen_ && &c == quelle_)
+        if (!wache_.Neu(c))
             return false;
-        gesehen_ = ankuenfte;
-        quelle_ = &c;
-        nachsehen_ = false;
         int32_t wartend = c.InQueLen();
         if (wartend <= 0)
             return false;
         if (wartend > hoechstens) {
             wartend = hoechstens;
-            nachsehen_ = true; // the rest at the next step
+            wache_.Nachsehen(); // the rest at the next step
         }
         uint8_t block[128];
         while (wartend > 0) {
@@ -97,9 +93,7 @@ private:
     bool maskiert_ = false;  // the previous byte was the escape: this one is data
     bool ueberlang_ = false; // the line outgrew the capacity: skipped up to its end
     bool abgeschlossen_ = false; // the last byte ended a frame: the next one starts afresh
-    bool nachsehen_ = true;
-    uint32_t gesehen_ = 0;
-    const TCate* quelle_ = nullptr;
+    TAnkunftsWache wache_;
 };
 
 // A receiver's port whose pin count follows the user's settings: a record with MinPins ..
