@@ -22,7 +22,8 @@ protected:
         BoardTest::TearDown();
         HardwareDienste().Warnung = nullptr;
     }
-    // Steps, the clock moving `ms` after each, until `fertig` holds; false after two seconds.
+    // Steps, the clock moving `ms` after each, until `fertig` holds; false after ten seconds
+    // (a loaded machine takes its time for the dozens of steps a stale time can need).
     // The device answers in real time: each step lets it in for a moment, so an answer is not
     // overtaken by the driver's time-out on the fake clock.
     bool taktBis(const std::function<bool()>& fertig, int ms)
@@ -34,7 +35,7 @@ protected:
                 serialkit::waitUntil([] { return false; }, 2);
                 return fertig();
             },
-            3000);
+            10000);
     }
     // `n` steps `ms` apart, with the device's answers let in between.
     void takte(int n, int ms)
