@@ -22,6 +22,25 @@ void opto3Pins(TIOPort& port, const int (&pins)[16], const char* kurz, bool eing
 
 } // namespace
 
+void TKolterWandlerPort::MachEsJetzt()
+{
+    bool bereit = false;
+    if (BasisAdresse < 255 || !Bereit(bereit))
+        return;
+    if (bereit && KanalistGesetzt && WandlerIstGestartet) {
+        KanalistGesetzt = WandlerIstGestartet = false;
+        uint16_t wort = 0;
+        if (Lesen(wort))
+            PinListe[aktKanal]->setWandlerWert(wort);
+    } else if (!KanalistGesetzt) {
+        aktKanal = uint8_t((aktKanal + 1) & 15);
+        KanalistGesetzt = Waehlen();
+    } else if (!WandlerIstGestartet) {
+        WandlerIstGestartet = true;
+        (void)Starten();
+    }
+}
+
 // --- AD12LC ---
 
 TAD12AInPort::TAD12AInPort()
@@ -42,31 +61,30 @@ void TAD12AInPort::setPolarity(bool unipolar)
     }
 }
 
-void TAD12AInPort::MachEsJetzt()
+bool TAD12AInPort::Bereit(bool& bereit)
 {
-    if (BasisAdresse < 255)
-        return;
     uint8_t status = 0;
     if (!KarteLesen(*this, BasisAdresse + 2, status))
-        return;
-    const bool bereit = !(status & 0x80);
-    if (bereit && KanalistGesetzt && WandlerIstGestartet) {
-        uint8_t hi = 0, lo = 0;
-        if (!KarteLesen(*this, BasisAdresse + 6, hi) || !KarteLesen(*this, BasisAdresse + 7, lo))
-            return;
-        KanalistGesetzt = WandlerIstGestartet = false;
-        PinListe[aktKanal]->setWandlerWert(uint16_t(16 * hi + lo / 16));
-    } else if (!KanalistGesetzt) {
-        const uint8_t naechster = uint8_t((aktKanal + 1) & 15);
-        if (!KarteSchreiben(*this, BasisAdresse + 1, naechster))
-            return;
-        aktKanal = naechster;
-        KanalistGesetzt = true;
-    } else if (!WandlerIstGestartet) {
-        uint8_t start = 0; // the read starts the conversion
-        if (KarteLesen(*this, BasisAdresse + 4, start))
-            WandlerIstGestartet = true;
-    }
+        return false;
+    bereit = !(status & 0x80);
+    return true;
+}
+
+bool TAD12AInPort::Waehlen() { return KarteSchreiben(*this, BasisAdresse + 1, aktKanal); }
+
+bool TAD12AInPort::Starten()
+{
+    uint8_t start = 0; // the read starts the conversion
+    return KarteLesen(*this, BasisAdresse + 4, start);
+}
+
+bool TAD12AInPort::Lesen(uint16_t& wort)
+{
+    uint8_t hi = 0, lo = 0;
+    if (!KarteLesen(*this, BasisAdresse + 6, hi) || !KarteLesen(*this, BasisAdresse + 7, lo))
+        return false;
+    wort = uint16_t(16 * hi + lo / 16);
+    return true;
 }
 
 void TAD12AInPort::writeToStream(TWriter& w)
@@ -209,44 +227,39 @@ void TADGVTAInPort::setSpannungsbereich(int a)
     }
 }
 
-bool TADGVTAInPort::Takt(uint8_t wert)
+bool TADGVTAInPort::Sechsmal(int32_t adresse, uint8_t wert)
 {
     for (int i = 0; i < 6; ++i)
-        if (!KarteSchreiben(*this, BasisAdresse + 1, wert))
+        if (!KarteSchreiben(*this, adresse, wert))
             return false;
     return true;
 }
 
-void TADGVTAInPort::MachEsJetzt()
+bool TADGVTAInPort::Bereit(bool& bereit)
 {
-    if (BasisAdresse < 255)
-        return;
     uint8_t status = 0;
     if (!KarteLesen(*this, BasisAdresse, status))
-        return;
-    const bool bereit = !(status & 0x01);
-    if (bereit && KanalistGesetzt && WandlerIstGestartet) {
-        KanalistGesetzt = WandlerIstGestartet = false;
-        if (!Takt(1) || !Takt(3) || !Takt(1))
-            return;
-        uint16_t w = 0;
-        for (int i = 0; i < 16; ++i) {
-            uint8_t b = 0;
-            if (!Takt(3) || !KarteLesen(*this, BasisAdresse, b) || !Takt(1))
-                return;
-            w = uint16_t(2 * w + (b == 0xFF ? 1 : 0));
-        }
-        PinListe[aktKanal]->setWandlerWert(w);
-    } else if (!KanalistGesetzt) {
-        aktKanal = uint8_t((aktKanal + 1) & 15);
-        for (int i = 0; i < 6; ++i)
-            if (!KarteSchreiben(*this, BasisAdresse, aktKanal))
-                return;
-        KanalistGesetzt = true;
-    } else if (!WandlerIstGestartet) {
-        WandlerIstGestartet = true;
-        (void)(Takt(0) && Takt(2) && Takt(0));
+        return false;
+    bereit = !(status & 0x01);
+    return true;
+}
+
+bool TADGVTAInPort::Waehlen() { return Sechsmal(BasisAdresse, aktKanal); }
+
+bool TADGVTAInPort::Starten() { return Takt(0) && Takt(2) && Takt(0); }
+
+bool TADGVTAInPort::Lesen(uint16_t& wort)
+{
+    if (!Takt(1) || !Takt(3) || !Takt(1))
+        return false;
+    wort = 0;
+    for (int i = 0; i < 16; ++i) {
+        uint8_t b = 0;
+        if (!Takt(3) || !KarteLesen(*this, BasisAdresse, b) || !Takt(1))
+            return false;
+        wort = uint16_t(2 * wort + (b == 0xFF ? 1 : 0));
     }
+    return true;
 }
 
 void TADGVTAInPort::writeToStream(TWriter& w)

@@ -10,20 +10,40 @@
 
 #include <QStringList>
 
-class TAD12AInPort : public TAInPort {
+// The Kolter converters' inputs: a step selects the next channel (0 follows 15), starts the
+// conversion, or reads the word once the card is ready; each phase its own step.
+class TKolterWandlerPort : public TAInPort {
+public:
+    void MachEsJetzt() override;
+
+    uint8_t aktKanal = 0;
+    bool KanalistGesetzt = false;
+    bool WandlerIstGestartet = false;
+
+protected:
+    // Each false when a port access failed.
+    virtual bool Bereit(bool& bereit) = 0;
+    virtual bool Waehlen() = 0; // aktKanal
+    virtual bool Starten() = 0;
+    virtual bool Lesen(uint16_t& wort) = 0;
+};
+
+class TAD12AInPort : public TKolterWandlerPort {
 public:
     TAD12AInPort();
     QString ClassName() const override { return QStringLiteral("TAD12AInPort"); }
-    void MachEsJetzt() override;
     void writeToStream(TWriter& w) override;
     void readFromStream(TReader& r) override;
     // Unipolar 0 to 5, bipolar -2.5 to 2.5, over 0 to 4095.
     void setPolarity(bool unipolar);
 
     bool funipolar = true;
-    uint8_t aktKanal = 0;
-    bool KanalistGesetzt = false;
-    bool WandlerIstGestartet = false;
+
+protected:
+    bool Bereit(bool& bereit) override;
+    bool Waehlen() override;
+    bool Starten() override;
+    bool Lesen(uint16_t& wort) override;
 };
 
 // Port A of the card's 8255 (base+0), direction from the control word at base+3.
@@ -68,23 +88,28 @@ private:
 
 enum class TADGVTSpannung : uint8_t { Volt3, Volt5, Volt10 };
 
-class TADGVTAInPort : public TAInPort {
+class TADGVTAInPort : public TKolterWandlerPort {
 public:
     TADGVTAInPort();
     QString ClassName() const override { return QStringLiteral("TADGVTAInPort"); }
-    void MachEsJetzt() override;
     void writeToStream(TWriter& w) override;
     void readFromStream(TReader& r) override;
     // Every pin -r to r over 0 to 65535: r = 10/3, 5 or 10.
     void setSpannungsbereich(int a);
 
     TADGVTSpannung fSpannungsBereich = TADGVTSpannung::Volt10;
-    uint8_t aktKanal = 0;
-    bool KanalistGesetzt = false;
-    bool WandlerIstGestartet = false;
+
+protected:
+    bool Bereit(bool& bereit) override;
+    bool Waehlen() override;
+    bool Starten() override;
+    // Clocks the 16 bits out, most significant first.
+    bool Lesen(uint16_t& wort) override;
 
 private:
-    bool Takt(uint8_t wert); // base+1 := wert, six times: paces the serial converter
+    // Every write is issued six times with the same value: the repeats pace the converter.
+    bool Sechsmal(int32_t adresse, uint8_t wert);
+    bool Takt(uint8_t wert) { return Sechsmal(BasisAdresse + 1, wert); }
 };
 
 class TADGVT : public TKolterPortInterface {

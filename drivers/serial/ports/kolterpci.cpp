@@ -104,31 +104,33 @@ void TADInPort::SetADSpannung(int bereich)
     }
 }
 
-void TADInPort::MachEsJetzt()
+bool TADInPort::Bereit(bool& bereit)
 {
-    if (BasisAdresse < 255)
-        return;
     uint8_t status = 0;
     if (!KarteLesen(*this, BasisAdresse + 1, status))
-        return;
-    const bool bereit = status & 0x01;
-    if (bereit && KanalistGesetzt && WandlerIstGestartet) {
-        KanalistGesetzt = WandlerIstGestartet = false;
-        uint8_t hi = 0, lo = 0;
-        if (!KarteSchreiben(*this, BasisAdresse, 1) || !KarteLesen(*this, BasisAdresse, hi) ||
-            !KarteSchreiben(*this, BasisAdresse, 3) || !KarteLesen(*this, BasisAdresse, lo))
-            return;
-        PinListe[aktKanal]->setWandlerWert(uint16_t(256 * hi + lo));
-    } else if (!KanalistGesetzt) {
-        aktKanal = uint8_t((aktKanal + 1) & 15);
-        if (!KarteSchreiben(*this, BasisAdresse + 4, aktKanal))
-            return;
-        KanalistGesetzt = true;
-        mySleep(MuxDelay);
-    } else if (!WandlerIstGestartet) {
-        WandlerIstGestartet = true;
-        (void)(KarteSchreiben(*this, BasisAdresse, 1) && KarteSchreiben(*this, BasisAdresse, 0));
-    }
+        return false;
+    bereit = status & 0x01;
+    return true;
+}
+
+bool TADInPort::Waehlen()
+{
+    if (!KarteSchreiben(*this, BasisAdresse + 4, aktKanal))
+        return false;
+    mySleep(MuxDelay);
+    return true;
+}
+
+bool TADInPort::Starten() { return KarteSchreiben(*this, BasisAdresse, 1) && KarteSchreiben(*this, BasisAdresse, 0); }
+
+bool TADInPort::Lesen(uint16_t& wort)
+{
+    uint8_t hi = 0, lo = 0;
+    if (!KarteSchreiben(*this, BasisAdresse, 1) || !KarteLesen(*this, BasisAdresse, hi) ||
+        !KarteSchreiben(*this, BasisAdresse, 3) || !KarteLesen(*this, BasisAdresse, lo))
+        return false;
+    wort = uint16_t(256 * hi + lo);
+    return true;
 }
 
 TDAOutPort::TDAOutPort()

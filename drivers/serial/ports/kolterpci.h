@@ -9,7 +9,7 @@
 // The analog card and the PCI-DAC both have a "TDAOutPort" and a "TDigitalOutPort"; they are
 // different ports and live in the namespaces PCIAnalog and PCIDAC.
 
-#include "drivers/serial/ports/tvicinterface.h"
+#include "drivers/serial/ports/kolterisa.h"
 
 #include <QStringList>
 
@@ -20,18 +20,19 @@ enum class TADSpannung : uint8_t { VoltPM10, Volt10, VoltPM5, Volt5, Volt2Komma5
 
 namespace PCIAnalog {
 
-class TADInPort : public TAInPort {
+class TADInPort : public TKolterWandlerPort {
 public:
     TADInPort();
     QString ClassName() const override { return QStringLiteral("TADInPort"); }
-    // One phase per step: select a channel (then MuxDelay ms), start, read when ready.
-    void MachEsJetzt() override;
     void SetADSpannung(int bereich);
 
-    double MuxDelay = 0.05;
-    uint8_t aktKanal = 0;
-    bool KanalistGesetzt = false;
-    bool WandlerIstGestartet = false;
+    double MuxDelay = 0.05; // ms after selecting a channel
+
+protected:
+    bool Bereit(bool& bereit) override;
+    bool Waehlen() override;
+    bool Starten() override;
+    bool Lesen(uint16_t& wort) override;
 };
 
 class TDAOutPort : public TAOutPort {
