@@ -1,6 +1,7 @@
 #include "drivers/serial/ports/elvkarten.h"
 #include "drivers/serial/ports/kolterisa.h"
 #include "drivers/serial/ports/kolterpci.h"
+#include "drivers/serial/ports/portklassen.h"
 #include "tests/drivers/serial/ports/karten_testhelper.h"
 
 #include <array>
@@ -213,6 +214,24 @@ TEST_F(PortTreiberTest, PIO32BelowPort255DoesNothing)
     karte.getResources();
     EXPECT_EQ(karte.Resources, QStringList{karte.Name + QStringLiteral(": keine")});
     karte.SimStop();
+}
+
+TEST_F(PortTreiberTest, EveryCardRecordReadsBackAsWritten)
+{
+    for (const TTreiberZeile& z : PortTreiberKlassen()) {
+        const QString seite = QString::fromLatin1(z.Seite);
+        if (seite != "elv.bib" && seite != "kolter.bib")
+            continue;
+        SCOPED_TRACE(z.Klasse);
+        std::unique_ptr<TIOInterface> karte(z.Erzeuge());
+        karte->BasisAdresse = 0xE000;
+        karte->SetBasisAdresse();
+        const QByteArray record = ComRecordBytes(*karte);
+        std::unique_ptr<TIOInterface> gelesen(z.Erzeuge());
+        ComRecordLesen(*gelesen, record);
+        EXPECT_EQ(ComRecordBytes(*gelesen), record);
+        EXPECT_EQ(gelesen->PortListe.back()->BasisAdresse, karte->PortListe.back()->BasisAdresse);
+    }
 }
 
 TEST_F(PortTreiberTest, EveryCardWithoutAccessStaysInactiveAndKeepsItsInputs)
