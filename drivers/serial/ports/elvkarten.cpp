@@ -288,12 +288,14 @@ void TPIO32DInPort::MachEsJetzt()
 {
     if (BasisAdresse < 255)
         return;
+    uint32_t bits = 0;
     for (int i = 0; i < 4; ++i) {
         uint8_t b = 0;
         if (!KarteLesen(*this, BasisAdresse + i, b))
             return;
-        KartenBitsSetzen(*this, size_t(8 * i), 8, b);
+        bits |= uint32_t(b) << (8 * i);
     }
+    SetPortDWord(bits);
 }
 
 TPIO32::TPIO32()

@@ -38,13 +38,6 @@
     return false;
 }
 
-// Pins `erste` .. `erste + anzahl - 1` of the port from the bits of `bits` (a set bit 5.0).
-inline void KartenBitsSetzen(TIOPort& port, size_t erste, int anzahl, uint32_t bits)
-{
-    for (int i = 0; i < anzahl && erste + size_t(i) < port.PinListe.size(); ++i)
-        port.PinListe[erste + size_t(i)]->setBoolStatus((bits >> i) & 1u);
-}
-
 // Bits 0 .. 15 from pins `erste` .. `erste + 15` above 2.5.
 inline uint16_t KartenPinsHoch(const TIOPort& port, size_t erste)
 {

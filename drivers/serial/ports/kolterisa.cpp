@@ -399,14 +399,11 @@ TOpto3DInPort::TOpto3DInPort() { opto3Pins(*this, opto3Ein, "OI", true); }
 
 void TOpto3DInPort::MachEsJetzt()
 {
-    if (BasisAdresse < 255 || !KarteSchreiben(*this, BasisAdresse + 4, 0))
+    uint8_t lo = 0, hi = 0;
+    if (BasisAdresse < 255 || !KarteSchreiben(*this, BasisAdresse + 4, 0) || !KarteLesen(*this, BasisAdresse, lo) ||
+        !KarteLesen(*this, BasisAdresse + 1, hi))
         return;
-    for (int i = 0; i < 2; ++i) {
-        uint8_t b = 0;
-        if (!KarteLesen(*this, BasisAdresse + i, b))
-            return;
-        KartenBitsSetzen(*this, size_t(8 * i), 8, uint8_t(~b));
-    }
+    SetPortWord(uint16_t(~(hi << 8 | lo))); // a clear bit on the card is 5.0
 }
 
 TOpto3::TOpto3()

@@ -347,12 +347,11 @@ void TKolterDigitalPort::MachEsJetzt()
         (void)KarteSchreibenWort(*this, BasisAdresse, uint16_t(KartenPinsHoch(*this, 0) & fArt.Maske));
         return;
     }
-    for (int i = 0; i < 2; ++i) {
-        uint8_t b = 0;
-        if (!KarteLesen(*this, BasisAdresse + 4 + i, b))
-            return;
-        KartenBitsSetzen(*this, size_t(8 * i), 8, fArt.Invertiert ? uint8_t(~b) : b);
-    }
+    uint8_t lo = 0, hi = 0;
+    if (!KarteLesen(*this, BasisAdresse + 4, lo) || !KarteLesen(*this, BasisAdresse + 5, hi))
+        return;
+    const uint16_t w = uint16_t(hi << 8 | lo);
+    SetPortWord(fArt.Invertiert ? uint16_t(~w) : w);
 }
 
 TPCIDigitalkarte::TPCIDigitalkarte()
