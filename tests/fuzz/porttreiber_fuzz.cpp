@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
     for (const auto& port : d->PortListe)
-        if (port->PinListe.size() > 16)
+        if (port->PinListe.size() > 32) // the PIO32's ports have the most
             std::abort();
     platform::ScopedSimulatedPorts sim;
     for (int i = 0; i < d->OutputAnz; ++i)

@@ -1,6 +1,9 @@
 #include "drivers/serial/ports/portklassen.h"
 
 #include "drivers/serial/ports/chip8255.h"
+#include "drivers/serial/ports/elvkarten.h"
+#include "drivers/serial/ports/kolterisa.h"
+#include "drivers/serial/ports/kolterpci.h"
 #include "drivers/serial/ports/lptinterface.h"
 #include "drivers/serial/ports/portregister.h"
 #include "drivers/serial/ports/wandlerports.h"
@@ -22,6 +25,18 @@ const TTreiberZeile zeilen[] = {
     {"TSerai812", &neuerWandlerPort<2>, "ports.bib"},
     {"T8KanalInterface", &neuerWandlerPort<3>, "ports.bib"},
     {"TADS12", &neuerWandlerPort<4>, "ports.bib"},
+    // Plug-in cards, on their makers' pages.
+    {"TADA8", &TKlassenRegister<TIOInterface>::Neu<TADA8>, "elv.bib"},
+    {"TADA162", &TKlassenRegister<TIOInterface>::Neu<TADA162>, "elv.bib"},
+    {"TPIO32", &TKlassenRegister<TIOInterface>::Neu<TPIO32>, "elv.bib"},
+    {"TAD12LC", &TKlassenRegister<TIOInterface>::Neu<TAD12LC>, "kolter.bib"},
+    {"TADGVT", &TKlassenRegister<TIOInterface>::Neu<TADGVT>, "kolter.bib"},
+    {"TDAC4", &TKlassenRegister<TIOInterface>::Neu<TDAC4>, "kolter.bib"},
+    {"TOpto3", &TKlassenRegister<TIOInterface>::Neu<TOpto3>, "kolter.bib"},
+    {"TPCIAnalogkarte", &TKlassenRegister<TIOInterface>::Neu<TPCIAnalogkarte>, "kolter.bib"},
+    {"TPCIDigitalkarte", &TKlassenRegister<TIOInterface>::Neu<TPCIDigitalkarte>, "kolter.bib"},
+    {"TCounter1", &TKlassenRegister<TIOInterface>::Neu<TCounter1>, "kolter.bib"},
+    {"TDAC416", &TKlassenRegister<TIOInterface>::Neu<TDAC416>, "kolter.bib"},
 };
 
 } // namespace

@@ -138,7 +138,9 @@ TEST(PortKlassen, EveryRowCreatesItsClassOnThePortsPage)
         ASSERT_NE(d, nullptr) << z.Klasse;
         FuzzKorpusAblegen("porttreiber", wahl++ + ComRecordBytes(*d));
         EXPECT_EQ(d->ClassName(), QString::fromLatin1(z.Klasse));
-        EXPECT_STREQ(z.Seite, "ports.bib");
+        const QString seite = QString::fromLatin1(z.Seite);
+        // Plug-in cards stand on their makers' pages.
+        EXPECT_TRUE(seite == "ports.bib" || seite == "elv.bib" || seite == "kolter.bib") << z.Klasse;
         EXPECT_TRUE(d->Veraltet) << z.Klasse;
         EXPECT_NE(dynamic_cast<TTVicInterface*>(d.get()), nullptr) << z.Klasse;
     }
