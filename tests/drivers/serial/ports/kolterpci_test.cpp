@@ -57,8 +57,9 @@ TEST_F(PortTreiberTest, PCIAnalogModelsAreRowsOfPorts)
         EXPECT_EQ(karte.OutputAnz, f.outputAnz);
         for (const auto& p : karte.PortListe)
             EXPECT_EQ(p->BasisAdresse, 0xE000);
-        if (karte.Eingaenge())
+        if (karte.Eingaenge()) {
             EXPECT_EQ(karte.Eingaenge()->MuxDelay, f.modell == TKolterAnalogModell::PCIADGVT ? 0.3 : 0.05);
+        }
 
         // The record brings model, range and ports back.
         TPCIAnalogkarte gelesen;
