@@ -7,7 +7,10 @@
 #include "hardware/iointerface.h"
 #include "tests/support/standin.h"
 
+#include <QList>
 #include <QStringList>
+#include <functional>
+#include <initializer_list>
 #include <memory>
 
 namespace usbtest {
@@ -69,5 +72,39 @@ public:
     TIOInterface& treiber;
     KonfigSkript* dlg;
 };
+
+inline QByteArray bytes(std::initializer_list<int> b)
+{
+    QByteArray r;
+    for (int x : b)
+        r.append(char(x));
+    return r;
+}
+
+// The bytes of the D2XX stand-in's successful writes on one handle (hex as it records it), in order.
+inline QList<QByteArray> ftdiWrites(const char* handle = "1000")
+{
+    QList<QByteArray> r;
+    const QString prefix = QStringLiteral("FT_Write(%1,").arg(QLatin1String(handle));
+    for (const QString& c : standin::hub().callsOf(QStringLiteral("FT_Write")))
+        if (c.startsWith(prefix) && !c.endsWith(QStringLiteral("=fail")))
+            r << QByteArray::fromHex(c.section(QLatin1Char(','), 2).chopped(1).toLatin1());
+    return r;
+}
+
+// A module behind the D2XX stand-in: every write that reaches it on the handle gets the
+// function's answer in the handle's receive queue.
+inline void ftdiModul(const char* handle, std::function<QByteArray(const QByteArray&)> antwort)
+{
+    const QString prefix = QStringLiteral("FT_Write(%1,").arg(QLatin1String(handle));
+    const QString key = QStringLiteral("rx.%1").arg(QLatin1String(handle));
+    standin::hub().setResponder([=](const QString& call) {
+        if (!call.startsWith(prefix) || call.endsWith(QStringLiteral("=fail")))
+            return;
+        const QByteArray a = antwort(QByteArray::fromHex(call.section(QLatin1Char(','), 2).chopped(1).toLatin1()));
+        if (!a.isEmpty())
+            standin::hub().push(key, a);
+    });
+}
 
 } // namespace usbtest
