@@ -158,8 +158,7 @@ void TElvUsbModul::setKonfigData()
 {
     BasisAdresse = BasisInt;
     TIOInterface::setKonfigData();
-    if (!BibliothekZeile.Uebernehmen(Bibliothek(), Name, Simulieren))
-        return;
+    BibliothekZeile.Uebernehmen(Bibliothek(), Name, Simulieren);
     getPinListe();
     SetBasisAdresse();
 }
@@ -374,7 +373,7 @@ bool TUIO88::Oeffnen()
     };
     if (!oeffnen(Prefered_SerialNo)) {
         const QStringList nummern = GetSerialNumbers();
-        if (BasisAdresse > nummern.size() || !oeffnen(nummern[BasisAdresse - 1]))
+        if (BasisAdresse < 1 || BasisAdresse > nummern.size() || !oeffnen(nummern[BasisAdresse - 1]))
             return false; // no handle, no calls
         Prefered_SerialNo = nummern[BasisAdresse - 1];
     }
@@ -392,14 +391,15 @@ void TUIO88::Anfangen()
     Status_Alt = -1;
     ErwartetWerte = false;
     Daten.clear();
-    QPCAltZeit = 0;
+    fTakt = 0;
 }
 
 void TUIO88::Schritt()
 {
     // The module needs its pause between two exchanges; the pass does not wait for it.
-    if (!ZeitVergangen(PauseMs))
+    if (!ftdi::abgelaufen(fTakt))
         return;
+    fTakt = ftdi::frist(PauseMs);
     DPortAktiv = !DPortAktiv;
     if (DPortAktiv)
         ausgeben();

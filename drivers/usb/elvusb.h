@@ -177,6 +177,7 @@ private:
     void ausgeben();
     void einlesen();
     uint64_t fFrist = 0; // when the outstanding request is given up
+    uint64_t fTakt = 0;  // when the next exchange may start
 };
 
 class TUAD8AINPort : public TIOPort {

@@ -134,14 +134,15 @@ void TSuper4Rel::Anfangen()
 {
     StatusAlt = -1;
     WaitTime = 1000; // the board needs a second after its reset
-    ZeitVergangen(0);
+    fTakt = ftdi::frist(WaitTime);
 }
 
 void TSuper4Rel::Schritt()
 {
-    if (!ZeitVergangen(WaitTime))
+    if (!ftdi::abgelaufen(fTakt))
         return;
     WaitTime = 5;
+    fTakt = ftdi::frist(WaitTime);
     // A relay that is on is a 0 bit; the upper four lines stay high.
     const uint8_t b = uint8_t((OutPort->getPortWord() & 0x0F) ^ 0xFF);
     if (int32_t(b) == StatusAlt)
@@ -379,7 +380,7 @@ void TTop16::Anfangen()
     DOUTAlt = -1;
     WaitTime = 200;
     fAntwort.clear();
-    ZeitVergangen(0);
+    fTakt = ftdi::frist(WaitTime);
 }
 
 void TTop16::abgeben()
@@ -399,9 +400,10 @@ void TTop16::Schritt()
                 ResetFlag = true;
         }
     }
-    if (!ZeitVergangen(WaitTime))
+    if (!ftdi::abgelaufen(fTakt))
         return;
     WaitTime = 10;
+    fTakt = ftdi::frist(WaitTime);
     TTop16Modul& m = *fModul;
     if (m.wartend == this) {
         uint8_t puffer[16];
@@ -561,13 +563,14 @@ void TELV_CSI8::Anfangen()
     ErwartetAntwort = false;
     AktPort = 1; // the inputs first
     PortStatusAlt = -1;
-    ZeitVergangen(0);
+    fTakt = ftdi::frist(TaktMs);
 }
 
 void TELV_CSI8::Schritt()
 {
-    if (!ZeitVergangen(10))
+    if (!ftdi::abgelaufen(fTakt))
         return;
+    fTakt = ftdi::frist(TaktMs);
     if (ErwartetAntwort) {
         uint8_t puffer[16];
         const int n = lesen(puffer, int(sizeof puffer));

@@ -34,6 +34,8 @@ protected:
     virtual void Schritt() = 0;
 
     bool einstellen(uint32_t status, const char* entry);
+    // When the next step may act (ms of the pass's clock): a comparison, no clock read.
+    uint64_t fTakt = 0;
     bool senden(const uint8_t* daten, int n);
     // What waits, up to max bytes, without waiting; -1 when a call failed.
     int lesen(uint8_t* puffer, int max);
@@ -141,6 +143,8 @@ int eingabe(const uint8_t* daten, int n);
 
 class TELV_CSI8 : public TFtdiModul {
 public:
+    static constexpr uint32_t TaktMs = 10;
+
     TELV_CSI8();
     QString Praefix() override { return QStringLiteral("CSI8"); }
     QString BiboName() override { return Name; }

@@ -3,6 +3,10 @@
 #include "platform/clock.h"
 #include "tests/drivers/usb/usb_testhelper.h"
 
+#include "base/typedstream.h"
+#include "platform/inifile.h"
+
+#include <QBuffer>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -310,6 +314,55 @@ TEST_F(ElvUsbTest, UnplugAndReplug)
     EXPECT_EQ(warnungen.liste.size(), 1);
     EXPECT_EQ(t.Wache.Verluste, 1u);
     t.SimStop();
+}
+
+// The UIO88 keeps its serial number in the project and the hardware ini; the device number is
+// hexadecimal there.
+TEST_F(ElvUsbTest, Uio88Persistence)
+{
+    TUIO88 t;
+    t.BasisAdresse = 2;
+    t.Prefered_SerialNo = QStringLiteral("UIO-7");
+    QByteArray daten;
+    {
+        QBuffer buf(&daten);
+        buf.open(QIODevice::WriteOnly);
+        TWriter w(buf, 2000);
+        t.writeToStream(w);
+        w.FlushBuffer();
+    }
+    TUIO88 u;
+    {
+        QBuffer buf(&daten);
+        buf.open(QIODevice::ReadOnly);
+        TReader r(buf, 2000);
+        u.readFromStream(r);
+    }
+    EXPECT_EQ(u.Prefered_SerialNo, QStringLiteral("UIO-7"));
+
+    platform::IniFile ini;
+    t.BasisAdresse = 0x1A;
+    t.writeToIni(ini, QStringLiteral("HW"));
+    EXPECT_EQ(ini.readString(QStringLiteral("HW"), QStringLiteral("Device"), QString()), QStringLiteral("001A"));
+    EXPECT_EQ(ini.readString(QStringLiteral("HW"), QStringLiteral("Name"), QString()), QStringLiteral("ELV-UIO88"));
+    TUIO88 v;
+    v.readFromIni(ini, QStringLiteral("HW"));
+    EXPECT_EQ(v.BasisAdresse, 0x1A);
+    EXPECT_EQ(v.Prefered_SerialNo, QStringLiteral("UIO-7"));
+    TUDA7 d;
+    d.readFromIni(ini, QStringLiteral("leer"));
+    EXPECT_EQ(d.BasisAdresse, 0);
+
+    // A stored position beyond the connected modules opens nothing and touches no list slot.
+    hub().setData(QStringLiteral("devices"), "ELV USB-I/O-Interface");
+    hub().setData(QStringLiteral("serials"), "UIO-1");
+    for (int32_t basis : {-3, 0x1A}) {
+        v.BasisAdresse = basis;
+        v.Prefered_SerialNo.clear();
+        v.SimStart();
+        EXPECT_FALSE(v.istOffen()) << basis;
+        v.SimStop();
+    }
 }
 
 } // namespace

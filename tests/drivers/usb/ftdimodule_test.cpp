@@ -193,9 +193,29 @@ TEST_F(FtdiModulTest, Top16Shared)
     EXPECT_EQ(TTop16::OffeneModule(), 0);
 }
 
-TEST_F(FtdiModulTest, Top16Stream)
+// The dialog: device, function and channel rows; the function rebuilds the pins. The project
+// keeps channel and function; a function out of range falls back to digital input.
+TEST_F(FtdiModulTest, Top16DialogAndStream)
 {
+    hub().setData(QStringLiteral("devices"), "TCTEC TOP16DIO\nother\nTCTEC TOP16DIO");
     TTop16 t;
+    {
+        usbtest::Dialog d(t);
+        EXPECT_EQ(d.zeile<TComboProp>(QStringLiteral("Gerät"))->Items(),
+                  (QStringList{"Kein", "TCTEC TOP16DIO #1", "TCTEC TOP16DIO #2"}));
+        auto* funktion = d.zeile<TComboProp>(QStringLiteral("Funktion"));
+        ASSERT_NE(funktion, nullptr);
+        EXPECT_EQ(funktion->Items().size(), 5);
+        ASSERT_NE(d.zeile<TSpinProp>(QStringLiteral("Kanal")), nullptr);
+        funktion->SetItemIndex(rqAIN);
+        d.zeile<TComboProp>(QStringLiteral("Gerät"))->SetItemIndex(2);
+        d.schliessen(true);
+    }
+    EXPECT_EQ(t.BasisAdresse, 2);
+    EXPECT_EQ(t.RequestType, rqAIN);
+    EXPECT_EQ(t.Top16Port->Name, QStringLiteral("Analog IN"));
+    EXPECT_EQ(t.Top16Port->PinListe.size(), 2u);
+
     t.Channel = 5;
     t.SetRequestType(rqPWM);
     QByteArray daten;
@@ -204,6 +224,7 @@ TEST_F(FtdiModulTest, Top16Stream)
         buf.open(QIODevice::WriteOnly);
         TWriter w(buf, 2000);
         t.writeToStream(w);
+        w.FlushBuffer();
     }
     TTop16 u;
     {
@@ -215,6 +236,8 @@ TEST_F(FtdiModulTest, Top16Stream)
     EXPECT_EQ(u.Channel, 5);
     EXPECT_EQ(u.RequestType, rqPWM);
     EXPECT_EQ(u.Top16Port->PinListe[0]->Name, QStringLiteral("PWM5"));
+    t.SetRequestType(77);
+    EXPECT_EQ(t.RequestType, rqDIN);
 }
 
 TEST_F(FtdiModulTest, Csi8)
