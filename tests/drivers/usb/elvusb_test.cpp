@@ -1,12 +1,10 @@
 #include "drivers/usb/elvusb.h"
 
-#include "platform/clock.h"
 #include "tests/drivers/usb/usb_testhelper.h"
 
-#include "base/typedstream.h"
 #include "platform/inifile.h"
+#include "tests/drivers/serial/comrecord_testhelper.h"
 
-#include <QBuffer>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -16,44 +14,7 @@ using usbtest::bytes;
 
 namespace {
 
-class ElvUsbTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        hub().reset();
-        for (platform::VendorLibrary* lib : {&FtdiBasicBibliothek(), &Uio88Bibliothek()}) {
-            lib->unload();
-            lib->setPath(QStringLiteral(TESSEL_STANDIN_FTD2XX));
-        }
-    }
-    void TearDown() override
-    {
-        for (platform::VendorLibrary* lib : {&FtdiBasicBibliothek(), &Uio88Bibliothek()}) {
-            lib->unload();
-            lib->setPath(QString());
-        }
-        hub().reset();
-    }
-    // Steps the driver n times, 20 ms apart.
-    void schritte(TIOInterface& t, int n, int ms = 20)
-    {
-        for (int i = 0; i < n; ++i) {
-            uhr.clock.advanceMs(ms);
-            t.MachEsJetzt();
-        }
-    }
-    static QStringList items(TIOInterface& t)
-    {
-        usbtest::Dialog d(t);
-        auto* row = d.zeile<TComboProp>(QStringLiteral("Gerät"));
-        QStringList r = row ? row->Items() : QStringList{QStringLiteral("(keine Zeile)")};
-        d.schliessen(false);
-        return r;
-    }
-
-    platform::ScopedFakeClock uhr;
-    usbtest::Warnungen warnungen;
-};
+class ElvUsbTest : public usbtest::FtdiStandinTest {};
 
 TEST(ElvRahmen, EncodeAndDecode)
 {
@@ -108,7 +69,7 @@ TEST_F(ElvUsbTest, Uio88OutputsAndInputs)
         t.SimStart();
         EXPECT_EQ(t.Prefered_SerialNo, QStringLiteral("UIO-7"));
         EXPECT_TRUE(hub().calls().contains(QStringLiteral("FT_SetDataCharacteristics(1001,8,0,2)")));
-        schritte(t, 4);
+        schritte({&t}, 4);
         EXPECT_EQ(usbtest::ftdiWrites("1001").value(0), bytes({0x02, 0x6F, 0x05, 0x15, 0x03})) << "run " << lauf;
         EXPECT_EQ(t.InPort->getPortWord(), 3);
         t.SimStop();
@@ -117,12 +78,12 @@ TEST_F(ElvUsbTest, Uio88OutputsAndInputs)
     t.OutPort->SetPortWord(0x41);
     antwort = bytes({0x02, 0x49, 0x05, 0x20, 0x03});
     hub().clearCalls();
-    schritte(t, 4);
+    schritte({&t}, 4);
     EXPECT_EQ(usbtest::ftdiWrites("1001"), (QList<QByteArray>{bytes({0x02, 0x6F, 0x41, 0x03}), bytes({0x02, 0x49, 0x03})}));
     EXPECT_EQ(t.InPort->getPortWord(), 0);
     t.InPort->SetPortWord(0x81);
     antwort = bytes({0x02, 0x49, 0x7F}); // no ETX, then another frame's start
-    schritte(t, 8);
+    schritte({&t}, 8);
     EXPECT_EQ(t.InPort->getPortWord(), 0x81) << "a broken reply is no reading";
     EXPECT_TRUE(warnungen.liste.isEmpty()) << warnungen.liste.join(QLatin1Char('\n')).toStdString();
     t.SimStop();
@@ -137,14 +98,14 @@ TEST_F(ElvUsbTest, Uio88AbsentThenPlugged)
     t.BasisAdresse = 1;
     t.Prefered_SerialNo = QStringLiteral("UIO-7");
     t.SimStart();
-    schritte(t, 20);
+    schritte({&t}, 20);
     EXPECT_EQ(warnungen.liste.size(), 1);
     EXPECT_TRUE(warnungen.liste.value(0).startsWith(QStringLiteral("ELV-UIO88 | ")));
     EXPECT_TRUE(hub().callsOf(QStringLiteral("FT_Write")).isEmpty());
     EXPECT_TRUE(hub().callsOf(QStringLiteral("FT_SetBaudRate")).isEmpty());
     hub().setData(QStringLiteral("devices"), "ELV USB-I/O-Interface");
     hub().setData(QStringLiteral("serials"), "UIO-7");
-    schritte(t, 120);
+    schritte({&t}, 120);
     EXPECT_FALSE(usbtest::ftdiWrites("1000").isEmpty());
     EXPECT_EQ(warnungen.liste.size(), 1);
     t.SimStop();
@@ -153,7 +114,7 @@ TEST_F(ElvUsbTest, Uio88AbsentThenPlugged)
     hub().clearCalls();
     TUIO88 kein;
     kein.SimStart();
-    schritte(kein, 5);
+    schritte({&kein}, 5);
     kein.SimStop();
     EXPECT_TRUE(hub().callsOf(QStringLiteral("FT_OpenEx")).isEmpty());
     EXPECT_EQ(warnungen.liste.size(), 1);
@@ -189,18 +150,18 @@ TEST_F(ElvUsbTest, Uad8Channels)
     t.SimStart();
     EXPECT_EQ(hub().callsOf(QStringLiteral("FT_Open")), QStringList{QStringLiteral("FT_Open(3)")});
     EXPECT_EQ(usbtest::ftdiWrites("1003").value(0), bytes({0x02, 0x6B, 0x2F, 0x03}));
-    schritte(t, 16); // request and reply for each of the 8 channels
+    schritte({&t}, 16); // request and reply for each of the 8 channels
     EXPECT_DOUBLE_EQ(double(t.AnalogPort->PinListe[2]->GetStatus()), 3.234);
     EXPECT_DOUBLE_EQ(double(t.AnalogPort->PinListe[7]->GetStatus()), 8.234);
     EXPECT_EQ(t.AktKanal, 1) << "after channel 8 comes 1";
 
     // Split over two steps: the rest comes late, the channel waits for it.
     geteilt = true;
-    schritte(t, 2);
+    schritte({&t}, 2);
     EXPECT_EQ(t.AktKanal, 1);
     hub().push(QStringLiteral("rx.1003"), "34\x03");
     t.AnalogPort->PinListe[0]->SetStatus(0);
-    schritte(t, 1);
+    schritte({&t}, 1);
     EXPECT_DOUBLE_EQ(double(t.AnalogPort->PinListe[0]->GetStatus()), 1.234);
     EXPECT_EQ(t.AktKanal, 2);
 
@@ -209,21 +170,21 @@ TEST_F(ElvUsbTest, Uad8Channels)
     geteilt = false;
     stumm = true;
     t.AnalogPort->PinListe[2]->SetStatus(0);
-    schritte(t, 1);
-    schritte(t, 1, 600);
+    schritte({&t}, 1);
+    schritte({&t}, 1, 600);
     EXPECT_EQ(t.AktKanal, 3);
     EXPECT_EQ(t.Wache.Zeitueberschreitungen, 1u);
     hub().push(QStringLiteral("rx.1003"), "\x02" "2234\x03");
     stumm = false;
-    schritte(t, 2);
+    schritte({&t}, 2);
     EXPECT_DOUBLE_EQ(double(t.AnalogPort->PinListe[2]->GetStatus()), 3.234);
 
     // Garbage is dropped and counted, never a reading.
     stumm = true;
-    schritte(t, 1);
+    schritte({&t}, 1);
     hub().push(QStringLiteral("rx.1003"), "\x02" "12x4\x03");
     const long double vorher = t.AnalogPort->PinListe[3]->GetStatus();
-    schritte(t, 1);
+    schritte({&t}, 1);
     EXPECT_EQ(t.Wache.RahmenFehler, 1u);
     EXPECT_EQ(t.AnalogPort->PinListe[3]->GetStatus(), vorher);
     t.SimStop();
@@ -245,9 +206,9 @@ TEST_F(ElvUsbTest, Uda7Frames)
     t.SimStart();
     EXPECT_TRUE(hub().calls().contains(QStringLiteral("FT_SetBaudRate(1000,19200)")));
     hub().clearCalls();
-    schritte(t, 1);
+    schritte({&t}, 1);
     EXPECT_EQ(usbtest::ftdiWrites(), QList<QByteArray>{bytes({0x02, 0x32, 0x64, 0x03})}) << "the first step serves channel 2";
-    schritte(t, 7);
+    schritte({&t}, 7);
     const QList<QByteArray> w = usbtest::ftdiWrites();
     ASSERT_EQ(w.size(), 8);
     EXPECT_EQ(w[1], bytes({0x02, 0x33, 0x64, 0x03}));
@@ -259,7 +220,7 @@ TEST_F(ElvUsbTest, Uda7Frames)
     EXPECT_EQ(TUDA7::Wert(0.003L), 0);
     EXPECT_EQ(TUDA7::Wert(std::nanl("")), 0);
     hub().clearCalls();
-    schritte(t, 8);
+    schritte({&t}, 8);
     EXPECT_TRUE(usbtest::ftdiWrites().isEmpty()) << "unchanged: sent once per run";
     t.SimStop();
 }
@@ -278,7 +239,7 @@ TEST_F(ElvUsbTest, LibraryMissing)
         t.BasisAdresse = 1;
         t.SimStart();
         EXPECT_FALSE(t.SimGestartet);
-        schritte(t, 3);
+        schritte({&t}, 3);
         t.SimStop();
         EXPECT_EQ(warnungen.liste.size(), 2); // the dialog, the start
         EXPECT_TRUE(warnungen.liste.value(1).startsWith(QStringLiteral("ELV-UAD 8 | ")));
@@ -297,19 +258,19 @@ TEST_F(ElvUsbTest, UnplugAndReplug)
     TUAD8 t;
     t.BasisAdresse = 1;
     t.SimStart();
-    schritte(t, 2);
+    schritte({&t}, 2);
     EXPECT_DOUBLE_EQ(double(t.AnalogPort->PinListe[0]->GetStatus()), 2.5);
     hub().setResult(QStringLiteral("unplugged"), 1);
-    schritte(t, 4);
+    schritte({&t}, 4);
     hub().clearCalls();
-    schritte(t, 50); // one second
+    schritte({&t}, 50); // one second
     EXPECT_LE(hub().calls().size(), 2) << "no spinning: " << hub().calls().join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(warnungen.liste.size(), 1);
     EXPECT_TRUE(warnungen.liste.value(0).startsWith(QStringLiteral("ELV-UAD 8 | ")));
     EXPECT_DOUBLE_EQ(double(t.AnalogPort->PinListe[0]->GetStatus()), 2.5) << "inputs kept";
     hub().setResult(QStringLiteral("unplugged"), 0);
     t.AnalogPort->PinListe[1]->SetStatus(0);
-    schritte(t, 150);
+    schritte({&t}, 150);
     EXPECT_DOUBLE_EQ(double(t.AnalogPort->PinListe[1]->GetStatus()), 2.5) << "flows again";
     EXPECT_EQ(warnungen.liste.size(), 1);
     EXPECT_EQ(t.Wache.Verluste, 1u);
@@ -323,21 +284,8 @@ TEST_F(ElvUsbTest, Uio88Persistence)
     TUIO88 t;
     t.BasisAdresse = 2;
     t.Prefered_SerialNo = QStringLiteral("UIO-7");
-    QByteArray daten;
-    {
-        QBuffer buf(&daten);
-        buf.open(QIODevice::WriteOnly);
-        TWriter w(buf, 2000);
-        t.writeToStream(w);
-        w.FlushBuffer();
-    }
     TUIO88 u;
-    {
-        QBuffer buf(&daten);
-        buf.open(QIODevice::ReadOnly);
-        TReader r(buf, 2000);
-        u.readFromStream(r);
-    }
+    ComRecordLesen(u, ComRecordBytes(t));
     EXPECT_EQ(u.Prefered_SerialNo, QStringLiteral("UIO-7"));
 
     platform::IniFile ini;

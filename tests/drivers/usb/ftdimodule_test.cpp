@@ -1,10 +1,8 @@
 #include "drivers/usb/ftdimodule.h"
 
-#include "base/typedstream.h"
-#include "platform/clock.h"
+#include "tests/drivers/serial/comrecord_testhelper.h"
 #include "tests/drivers/usb/usb_testhelper.h"
 
-#include <QBuffer>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -14,34 +12,7 @@ using usbtest::bytes;
 
 namespace {
 
-class FtdiModulTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        hub().reset();
-        UnloadFtdiLibrary();
-        FtdiBibliothek().setPath(QStringLiteral(TESSEL_STANDIN_FTD2XX));
-    }
-    void TearDown() override
-    {
-        UnloadFtdiLibrary();
-        FtdiBibliothek().setPath(QString());
-        FtdiDeviceList.clear();
-        FtdiDeviceCount = 0;
-        hub().reset();
-    }
-    void schritte(std::initializer_list<TIOInterface*> treiber, int n, int ms = 20)
-    {
-        for (int i = 0; i < n; ++i) {
-            uhr.clock.advanceMs(ms);
-            for (TIOInterface* t : treiber)
-                t->MachEsJetzt();
-        }
-    }
-
-    platform::ScopedFakeClock uhr;
-    usbtest::Warnungen warnungen;
-};
+class FtdiModulTest : public usbtest::FtdiStandinTest {};
 
 // Relays 1 and 3 on: FA after the bit-bang mode, the first write a second after the start,
 // changes at most every 5 ms, the state written again in the next run.
@@ -218,21 +189,8 @@ TEST_F(FtdiModulTest, Top16DialogAndStream)
 
     t.Channel = 5;
     t.SetRequestType(rqPWM);
-    QByteArray daten;
-    {
-        QBuffer buf(&daten);
-        buf.open(QIODevice::WriteOnly);
-        TWriter w(buf, 2000);
-        t.writeToStream(w);
-        w.FlushBuffer();
-    }
     TTop16 u;
-    {
-        QBuffer buf(&daten);
-        buf.open(QIODevice::ReadOnly);
-        TReader r(buf, 2000);
-        u.readFromStream(r);
-    }
+    ComRecordLesen(u, ComRecordBytes(t));
     EXPECT_EQ(u.Channel, 5);
     EXPECT_EQ(u.RequestType, rqPWM);
     EXPECT_EQ(u.Top16Port->PinListe[0]->Name, QStringLiteral("PWM5"));

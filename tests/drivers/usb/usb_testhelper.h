@@ -3,11 +3,17 @@
 // the driver's getKonfigData fills and the test then edits.
 
 #include "base/propdialog.h"
+#include "drivers/usb/elvusb.h"
+#include "drivers/usb/ftdi.h"
+#include "platform/clock.h"
 #include "hardware/hardwaredienste.h"
 #include "hardware/iointerface.h"
 #include "tests/support/standin.h"
 
+#include <gtest/gtest.h>
+
 #include <QList>
+#include <array>
 #include <QStringList>
 #include <functional>
 #include <initializer_list>
@@ -71,6 +77,56 @@ public:
 
     TIOInterface& treiber;
     KonfigSkript* dlg;
+};
+
+// The D2XX bindings on the stand-in for a test's lifetime, with a fake clock, the warnings and
+// the stand-in's hub cleared before and after.
+class FtdiStandinTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        standin::hub().reset();
+        for (platform::VendorLibrary* lib : bindungen()) {
+            lib->unload();
+            lib->setPath(QStringLiteral(TESSEL_STANDIN_FTD2XX));
+        }
+    }
+    void TearDown() override
+    {
+        for (platform::VendorLibrary* lib : bindungen()) {
+            lib->unload();
+            lib->setPath(QString());
+        }
+        FtdiDeviceList.clear();
+        FtdiDeviceCount = 0;
+        standin::hub().reset();
+    }
+    static std::array<platform::VendorLibrary*, 3> bindungen()
+    {
+        return {&FtdiBibliothek(), &FtdiBasicBibliothek(), &Uio88Bibliothek()};
+    }
+    static void geraete(const char* zeilen) { standin::hub().setData(QStringLiteral("devices"), zeilen); }
+    // The items of the driver's device row.
+    static QStringList items(TIOInterface& t)
+    {
+        Dialog d(t);
+        auto* row = d.zeile<TComboProp>(QStringLiteral("Gerät"));
+        QStringList r = row ? row->Items() : QStringList{QStringLiteral("(keine Zeile)")};
+        d.schliessen(false);
+        return r;
+    }
+    // Steps the drivers n times, ms apart on the fake clock.
+    void schritte(std::initializer_list<TIOInterface*> treiber, int n, int ms = 20)
+    {
+        for (int i = 0; i < n; ++i) {
+            uhr.clock.advanceMs(ms);
+            for (TIOInterface* t : treiber)
+                t->MachEsJetzt();
+        }
+    }
+
+    platform::ScopedFakeClock uhr;
+    Warnungen warnungen;
 };
 
 inline QByteArray bytes(std::initializer_list<int> b)
