@@ -1,6 +1,6 @@
 #include "drivers/usb/elvusb.h"
 
-#include "tests/drivers/usb/usb_testhelper.h"
+#include "tests/drivers/usb/ftdi_testhelper.h"
 
 #include "platform/inifile.h"
 #include "tests/drivers/serial/comrecord_testhelper.h"

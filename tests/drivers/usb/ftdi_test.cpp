@@ -1,6 +1,6 @@
 #include "drivers/usb/ftdi.h"
 
-#include "tests/drivers/usb/usb_testhelper.h"
+#include "tests/drivers/usb/ftdi_testhelper.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "drivers/usb/ftdimodule.h"
 
 #include "tests/drivers/serial/comrecord_testhelper.h"
-#include "tests/drivers/usb/usb_testhelper.h"
+#include "tests/drivers/usb/ftdi_testhelper.h"
 
 #include <gtest/gtest.h>
 
