@@ -231,6 +231,28 @@ TEST_F(FtdiModulTest, Csi8)
     t.SimStop();
 }
 
+// The full binding missing or lacking an entry: only "Kein", no start, one message each time.
+TEST_F(FtdiModulTest, LibraryMissingOrIncomplete)
+{
+    geraete("TCTEC TOP16DIO");
+    for (const char* pfad : {"/nirgends/libftd2xx.so", TESSEL_STANDIN_FTD2XX_PARTIAL}) {
+        SCOPED_TRACE(pfad);
+        FtdiBibliothek().setPath(QString::fromLatin1(pfad));
+        warnungen.liste.clear();
+        TTop16 t;
+        t.BasisAdresse = 1;
+        EXPECT_EQ(items(t), QStringList{QStringLiteral("Kein")});
+        t.BasisAdresse = 1;
+        t.SimStart();
+        EXPECT_FALSE(t.SimGestartet);
+        schritte({&t}, 20);
+        t.SimStop();
+        EXPECT_EQ(warnungen.liste.size(), 2); // the dialog, the start
+        EXPECT_TRUE(warnungen.liste.value(1).startsWith(QStringLiteral("Top16 | ")));
+        EXPECT_TRUE(hub().calls().isEmpty());
+    }
+}
+
 // Absent at the start: one message naming the driver, nothing sent; unplugged mid-run: one
 // report, no spinning; plugged back, it works on without a restart.
 TEST_F(FtdiModulTest, AbsentUnplugReplug)
