@@ -163,50 +163,10 @@ void TElvUsbModul::setKonfigData()
     SetBasisAdresse();
 }
 
-void TElvUsbModul::SimStart()
-{
-    Wache.start();
-    if (!CheckDLL())
-        return; // stays stopped: the steps do nothing
-    TIOInterface::SimStart();
-    // "Kein" opens nothing and says nothing.
-    const bool offen = BasisAdresse > 0 && Oeffnen();
-    Anfangen();
-    if (BasisAdresse > 0 && !offen)
-        Wache.fehlt(Name);
-}
-
-void TElvUsbModul::SimStop()
-{
-    TIOInterface::SimStop();
-    schliessen();
-}
-
-void TElvUsbModul::MachEsJetzt()
-{
-    if (!SimGestartet)
-        return;
-    if (!Handle) [[unlikely]] {
-        if (!Wache.verloren() || !Wache.suchen() || !Oeffnen())
-            return;
-        Wache.wieder(Name);
-        Anfangen();
-    }
-    Schritt();
-}
-
-bool TElvUsbModul::einstellen(uint32_t status, const char* entry)
-{
-    if (Wache.ok(status, Name, entry))
-        return true;
-    schliessen();
-    return false;
-}
-
 bool TElvUsbModul::senden(const uint8_t* daten, int n)
 {
     uint32_t geschrieben = 0;
-    uint32_t s = fWrite(Handle, const_cast<uint8_t*>(daten), uint32_t(n), &geschrieben);
+    uint32_t s = fWrite(DeviceHandle, const_cast<uint8_t*>(daten), uint32_t(n), &geschrieben);
     if (s == 0 && geschrieben != uint32_t(n))
         s = 4; // a frame cut short reached the module as garbage: as an I/O error
     return einstellen(s, "FT_Write");
@@ -215,16 +175,16 @@ bool TElvUsbModul::senden(const uint8_t* daten, int n)
 int TElvUsbModul::lesen(uint8_t* puffer, int max)
 {
     uint32_t n = 0;
-    if (!einstellen(fRead(Handle, puffer, uint32_t(max), &n), "FT_Read"))
+    if (!einstellen(fRead(DeviceHandle, puffer, uint32_t(max), &n), "FT_Read"))
         return -1;
     return int(std::min<uint32_t>(n, uint32_t(max)));
 }
 
-void TElvUsbModul::schliessen()
+void TElvUsbModul::Schliessen()
 {
-    if (Handle && fClose)
-        fClose(Handle);
-    Handle = nullptr;
+    if (DeviceHandle && fClose)
+        fClose(DeviceHandle);
+    DeviceHandle = nullptr;
 }
 
 void TElvUsbModul::writeToIni(platform::IniFile& f, const QString& s)
@@ -275,9 +235,9 @@ bool TElvBasisModul::Oeffnen()
         ftdi::Handle h = nullptr;
         if (lib.entry<ftdi::Open>(fbOpen)(i, &h) != 0 || !h)
             return false;
-        Handle = h;
-        return einstellen(lib.entry<ftdi::SetBaudRate>(fbSetBaudRate)(Handle, fBaud), "FT_SetBaudRate") &&
-               einstellen(lib.entry<ftdi::SetDataCharacteristics>(fbSetDataCharacteristics)(Handle, bits8, stop1,
+        DeviceHandle = h;
+        return einstellen(lib.entry<ftdi::SetBaudRate>(fbSetBaudRate)(DeviceHandle, fBaud), "FT_SetBaudRate") &&
+               einstellen(lib.entry<ftdi::SetDataCharacteristics>(fbSetDataCharacteristics)(DeviceHandle, bits8, stop1,
                                                                                              paritaetGerade),
                           "FT_SetDataCharacteristics");
     }
@@ -368,7 +328,7 @@ bool TUIO88::Oeffnen()
         ftdi::Handle h = nullptr;
         if (openEx(text.data(), ftdi::OpenBySerial, &h) != 0 || !h)
             return false;
-        Handle = h;
+        DeviceHandle = h;
         return true;
     };
     if (!oeffnen(Prefered_SerialNo)) {
@@ -377,13 +337,13 @@ bool TUIO88::Oeffnen()
             return false; // no handle, no calls
         Prefered_SerialNo = nummern[BasisAdresse - 1];
     }
-    return einstellen(lib.entry<ftdi::SetBaudRate>(uioSetBaudRate)(Handle, 9600), "FT_SetBaudRate") &&
-           einstellen(lib.entry<ftdi::SetDataCharacteristics>(uioSetDataCharacteristics)(Handle, bits8, stop1,
+    return einstellen(lib.entry<ftdi::SetBaudRate>(uioSetBaudRate)(DeviceHandle, 9600), "FT_SetBaudRate") &&
+           einstellen(lib.entry<ftdi::SetDataCharacteristics>(uioSetDataCharacteristics)(DeviceHandle, bits8, stop1,
                                                                                           paritaetGerade),
                       "FT_SetDataCharacteristics") &&
-           einstellen(lib.entry<ftdi::SetFlowControl>(uioSetFlowControl)(Handle, 0, 0x11, 0x13), "FT_SetFlowControl") &&
-           einstellen(lib.entry<ftdi::SetChars>(uioSetChars)(Handle, 0, 0, 0, 0), "FT_SetChars") &&
-           einstellen(lib.entry<ftdi::SetTimeouts>(uioSetTimeouts)(Handle, 1, 0), "FT_SetTimeouts");
+           einstellen(lib.entry<ftdi::SetFlowControl>(uioSetFlowControl)(DeviceHandle, 0, 0x11, 0x13), "FT_SetFlowControl") &&
+           einstellen(lib.entry<ftdi::SetChars>(uioSetChars)(DeviceHandle, 0, 0, 0, 0), "FT_SetChars") &&
+           einstellen(lib.entry<ftdi::SetTimeouts>(uioSetTimeouts)(DeviceHandle, 1, 0), "FT_SetTimeouts");
 }
 
 void TUIO88::Anfangen()
@@ -423,7 +383,7 @@ void TUIO88::einlesen()
         if (ErwartetWerte)
             ++Wache.Zeitueberschreitungen;
         // A late reply must not answer this request.
-        if (!einstellen(Uio88Bibliothek().entry<ftdi::Purge>(uioPurge)(Handle, ftdi::PurgeRx), "FT_Purge"))
+        if (!einstellen(Uio88Bibliothek().entry<ftdi::Purge>(uioPurge)(DeviceHandle, ftdi::PurgeRx), "FT_Purge"))
             return;
         Daten.clear();
         static const uint8_t anfrage[] = {elvrahmen::STX, uioAbfrage, elvrahmen::ETX};
@@ -504,7 +464,7 @@ void TUAD8::Anfangen()
     Requested = false;
     Daten.clear();
     AktKanal = 1;
-    if (!Handle)
+    if (!DeviceHandle)
         return;
     static const uint8_t startRahmen[] = {elvrahmen::STX, 0x6B, 0x2F, elvrahmen::ETX}; // "k/"
     senden(startRahmen, 4);
@@ -523,7 +483,7 @@ void TUAD8::request()
     // Flush: whatever waits now is a late reply to an earlier request.
     uint32_t wartend = 0;
     auto queue = FtdiBasicBibliothek().entry<ftdi::GetQueueStatus>(fbGetQueueStatus);
-    if (!einstellen(queue(Handle, &wartend), "FT_GetQueueStatus"))
+    if (!einstellen(queue(DeviceHandle, &wartend), "FT_GetQueueStatus"))
         return;
     uint8_t puffer[64];
     for (uint32_t rest = std::min<uint32_t>(wartend, 4096); rest > 0;) {
@@ -532,7 +492,7 @@ void TUAD8::request()
             break;
         rest -= uint32_t(n);
     }
-    if (!Handle)
+    if (!DeviceHandle)
         return;
     Daten.clear();
     const uint8_t anfrage[] = {elvrahmen::STX, uint8_t('0' + AktKanal), elvrahmen::ETX};
@@ -546,7 +506,7 @@ void TUAD8::receive()
 {
     uint32_t wartend = 0;
     auto queue = FtdiBasicBibliothek().entry<ftdi::GetQueueStatus>(fbGetQueueStatus);
-    if (!einstellen(queue(Handle, &wartend), "FT_GetQueueStatus"))
+    if (!einstellen(queue(DeviceHandle, &wartend), "FT_GetQueueStatus"))
         return;
     uint8_t puffer[90];
     const int n = wartend ? lesen(puffer, int(std::min<uint32_t>(wartend, sizeof puffer))) : 0;

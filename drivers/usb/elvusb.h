@@ -63,7 +63,12 @@ int dekodieren(const uint8_t* rahmen, int n, uint8_t kommando, uint8_t* daten, i
 
 // What the three drivers share: the chosen module (BasisAdresse, 1-based; 0 "Kein"), the device
 // row, opening it with its line settings, and losing and finding it again during a run.
-class TElvUsbModul : public TIOInterface {
+class TElvGeraet : public TIOInterface {
+public:
+    ftdi::Handle DeviceHandle = nullptr;
+};
+
+class TElvUsbModul : public TFtdiLauf<TElvGeraet> {
 public:
     // The answer a request waits for at most.
     static constexpr uint64_t AntwortFristMs = 500;
@@ -71,18 +76,13 @@ public:
     TElvUsbModul();
     void getKonfigData() override;
     void setKonfigData() override;
-    void SimStart() override;
-    void SimStop() override;
-    void MachEsJetzt() override;
     void writeToIni(platform::IniFile& f, const QString& s) override;
     void readFromIni(platform::IniFile& f, const QString& s) override;
 
     // The library is there; shows the driver-required message with the driver's name otherwise.
     bool CheckDLL();
-    bool istOffen() const { return Handle != nullptr; }
+    bool istOffen() const { return DeviceHandle != nullptr; }
 
-    ftdi::Handle Handle = nullptr;
-    TFtdiWache Wache;
     QStringList DevStrings; // the device row's entries, built when the dialog first opens
     TBibliothekZeile BibliothekZeile;
 
@@ -90,20 +90,13 @@ protected:
     virtual platform::VendorLibrary& Bibliothek() = 0;
     // The device row's entries after "Kein".
     virtual QStringList Geraete() = 0;
-    // Finds the chosen module and opens it with its line settings; false when it is not there.
-    virtual bool Oeffnen() = 0;
-    // The run's first state (outputs unknown, no request outstanding); also after a re-open.
-    virtual void Anfangen() = 0;
-    // One step on the open module.
-    virtual void Schritt() = 0;
+    bool BibliothekDa() override { return CheckDLL(); }
+    void Schliessen() override;
 
     // False (and the module lost) when the write failed.
     bool senden(const uint8_t* daten, int n);
     // Bytes read (up to max), or -1 when the read failed.
     int lesen(uint8_t* puffer, int max);
-    // A line setting's status; false when it failed.
-    bool einstellen(uint32_t status, const char* entry);
-    void schliessen();
 
     ftdi::Write fWrite = nullptr;
     ftdi::Read fRead = nullptr;

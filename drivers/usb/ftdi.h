@@ -129,6 +129,65 @@ private:
     uint64_t fSuchZeit = 0;
 };
 
+// The run of a module reached through D2XX, on a driver base with DeviceHandle: opened at the
+// start ("Kein" opens nothing and says nothing; a module not there is reported once and looked
+// for), stepped while open, found again after a loss.
+template <class Basis>
+class TFtdiLauf : public Basis {
+public:
+    void SimStart() override
+    {
+        Wache.start();
+        if (!BibliothekDa())
+            return; // stays stopped: the steps do nothing
+        TIOInterface::SimStart();
+        const bool offen = this->BasisAdresse > 0 && Oeffnen();
+        Anfangen();
+        if (this->BasisAdresse > 0 && !offen)
+            Wache.fehlt(this->Name);
+    }
+    void SimStop() override
+    {
+        TIOInterface::SimStop();
+        Schliessen();
+    }
+    void MachEsJetzt() override
+    {
+        if (!this->SimGestartet)
+            return;
+        if (!this->DeviceHandle) [[unlikely]] {
+            if (!Wache.verloren() || !Wache.suchen() || !Oeffnen())
+                return;
+            Wache.wieder(this->Name);
+            Anfangen();
+        }
+        Schritt();
+    }
+
+    TFtdiWache Wache;
+
+protected:
+    // The library is bound; says so once otherwise.
+    virtual bool BibliothekDa() = 0;
+    // Finds the chosen module, opens it into DeviceHandle and sets its line up; false when it is
+    // not there or a setting failed.
+    virtual bool Oeffnen() = 0;
+    virtual void Schliessen() = 0;
+    // The run's first state (outputs unknown, nothing outstanding); also after a re-open.
+    virtual void Anfangen() = 0;
+    // One step on the open module.
+    virtual void Schritt() = 0;
+
+    // A call's status; a failure marks the module lost (reported once) and closes it.
+    bool einstellen(uint32_t status, const char* entry)
+    {
+        if (Wache.ok(status, this->Name, entry))
+            return true;
+        Schliessen();
+        return false;
+    }
+};
+
 class TFTDIPort : public TIOPort {
 public:
     QString ClassName() const override { return QStringLiteral("TFTDIPort"); }

@@ -23,37 +23,6 @@ int hexWert(const QByteArray& r, int von, int n)
 
 // ---------------------------------------------------------------------------------------------
 
-void TFtdiModul::SimStart()
-{
-    Wache.start();
-    if (!CheckDLL())
-        return; // stays stopped
-    TIOInterface::SimStart();
-    const bool offen = BasisAdresse > 0 && Oeffnen();
-    Anfangen();
-    if (BasisAdresse > 0 && !offen)
-        Wache.fehlt(Name);
-}
-
-void TFtdiModul::SimStop()
-{
-    TIOInterface::SimStop();
-    Schliessen();
-}
-
-void TFtdiModul::MachEsJetzt()
-{
-    if (!SimGestartet)
-        return;
-    if (!DeviceHandle) [[unlikely]] {
-        if (!Wache.verloren() || !Wache.suchen() || !Oeffnen())
-            return;
-        Wache.wieder(Name);
-        Anfangen();
-    }
-    Schritt();
-}
-
 bool TFtdiModul::Oeffnen()
 {
     FtdiDeviceList.clear(); // as connected now, not as when the count last changed
@@ -71,14 +40,6 @@ void TFtdiModul::Schliessen()
         if (auto close = FtdiEntry<ftdi::Close>(ftClose))
             close(DeviceHandle);
     DeviceHandle = nullptr;
-}
-
-bool TFtdiModul::einstellen(uint32_t status, const char* entry)
-{
-    if (Wache.ok(status, Name, entry))
-        return true;
-    Schliessen();
-    return false;
 }
 
 bool TFtdiModul::senden(const uint8_t* daten, int n)

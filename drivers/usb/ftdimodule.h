@@ -13,27 +13,17 @@
 
 // What the three share: the module opened at the start with the driver's line settings, found
 // again after a loss, and the checked calls on its handle.
-class TFtdiModul : public TFTDIDevice {
+class TFtdiModul : public TFtdiLauf<TFTDIDevice> {
 public:
     static constexpr uint64_t AntwortFristMs = 500;
 
-    void SimStart() override;
-    void SimStop() override;
-    void MachEsJetzt() override;
-
-    TFtdiWache Wache;
-
 protected:
-    // Opens the module (DeviceHandle) and sets its line up; false when it is not there.
-    virtual bool Oeffnen();
-    virtual void Schliessen();
+    bool BibliothekDa() override { return CheckDLL(); }
+    bool Oeffnen() override;
+    void Schliessen() override;
     // The line settings after the open; false when one failed.
     virtual bool Einrichten() = 0;
-    // The run's first state; also after a re-open.
-    virtual void Anfangen() = 0;
-    virtual void Schritt() = 0;
 
-    bool einstellen(uint32_t status, const char* entry);
     // When the next step may act (ms of the pass's clock): a comparison, no clock read.
     uint64_t fTakt = 0;
     bool senden(const uint8_t* daten, int n);
