@@ -5,6 +5,9 @@
 #include "drivers/serial/driverhelpers.h"
 #include "hardware/hardwaredienste.h"
 #include "platform/ansicodepage.h"
+#include "platform/clock.h"
+
+#include <QtDebug>
 
 #include <algorithm>
 #include <array>
@@ -167,22 +170,91 @@ void TFTDIDevice::setKonfigData()
     BibliothekZeile.Uebernehmen(FtdiBibliothek(), Name, Simulieren);
 }
 
-void TFTDIDevice::SimStart()
+bool TFTDIDevice::GeraetOeffnen()
 {
+    DeviceHandle = nullptr;
     if (!FtdiLoaded())
-        return; // the drivers' CheckDLL said so
+        return false;
     GetFTDeviceCount();
     if (FtdiDeviceList.size() != FtdiDeviceCount) {
         FtdiDeviceList.clear();
         GetDeviceIndex();
     }
-    DeviceHandle = nullptr;
     const int32_t index = GetDeviceIndex();
     if (index < 0)
-        return;
+        return false;
     if (FtdiEntry<ftdi::Open>(ftOpen)(index, &DeviceHandle) != 0)
         DeviceHandle = nullptr; // not openable: the drivers skip their set-up
-    TIOInterface::SimStart();
+    return true;
+}
+
+void TFTDIDevice::SimStart()
+{
+    if (!FtdiLoaded())
+        return; // the drivers' CheckDLL said so
+    if (GeraetOeffnen())
+        TIOInterface::SimStart();
+}
+
+uint64_t ftdi::frist(uint64_t ms) { return platform::passTickCount64() + ms; }
+bool ftdi::abgelaufen(uint64_t frist) { return platform::passTickCount64() >= frist; }
+
+void TFtdiWache::start()
+{
+    fVerloren = false;
+    fGemeldet = false;
+    fSuchZeit = platform::tickCount64();
+}
+
+bool TFtdiWache::ok(uint32_t status, const QString& driver, const char* entry)
+{
+    if (status == 0) [[likely]]
+        return true;
+    if (!fVerloren) {
+        fVerloren = true;
+        ++Verluste;
+        fSuchZeit = platform::tickCount64();
+    }
+    if (!fGemeldet) {
+        fGemeldet = true;
+        IOWarnung(driver, FtdiStatusMeldung(QString::fromLatin1(entry), status) + QLatin1Char('\n') +
+                              SprachText("Das Modul antwortet nicht mehr; die Eingänge behalten ihre Werte. Es wird "
+                                         "alle 2 s wieder gesucht.",
+                                         "The module no longer answers; the inputs keep their values. It is looked "
+                                         "for again every 2 s.",
+                                         "Le module ne répond plus ; les entrées gardent leurs valeurs. Il est "
+                                         "recherché toutes les 2 s."));
+    }
+    return false;
+}
+
+void TFtdiWache::fehlt(const QString& driver)
+{
+    fVerloren = true;
+    fSuchZeit = platform::tickCount64();
+    if (fGemeldet)
+        return;
+    fGemeldet = true;
+    IOWarnung(driver, SprachText("Das gewählte Modul wurde nicht gefunden oder lässt sich nicht öffnen.",
+                                 "The chosen module was not found or cannot be opened.",
+                                 "Le module choisi est introuvable ou ne peut pas être ouvert."));
+}
+
+bool TFtdiWache::suchen()
+{
+    const uint64_t jetzt = platform::passTickCount64();
+    if (jetzt < fSuchZeit)
+        fSuchZeit = jetzt;
+    if (jetzt - fSuchZeit < SuchMs)
+        return false;
+    fSuchZeit = jetzt;
+    return true;
+}
+
+void TFtdiWache::wieder(const QString& driver)
+{
+    fVerloren = false;
+    qInfo().noquote() << driver + QStringLiteral(": FTDI module open again");
 }
 
 void TFTDIDevice::SimStop()

@@ -34,7 +34,8 @@ enum TFtdiEintrag : int {
     ftSetChars,
     ftPurge,
     ftSetTimeouts,
-    // The rest are bound but called by no driver.
+    ftGetQueueStatus,
+    // The rest up to FT_SetBitMode are bound but called by no driver.
     ftSetBitMode = 48,
     ftSetUSBParameters,
     ftdiEintragAnzahl
@@ -46,6 +47,7 @@ using Handle = void*;
 using Status = uint32_t;
 using ListDevices = Status (*)(void* arg1, void* arg2, uint32_t flags);
 using Open = Status (*)(int32_t index, Handle* handle);
+using OpenEx = Status (*)(void* arg, uint32_t flags, Handle* handle);
 using Close = Status (*)(Handle h);
 using ResetDevice = Status (*)(Handle h);
 using SetBaudRate = Status (*)(Handle h, uint32_t baud);
@@ -56,12 +58,21 @@ using Purge = Status (*)(Handle h, uint32_t mask);
 using SetBitMode = Status (*)(Handle h, uint8_t mask, uint8_t mode);
 using Write = Status (*)(Handle h, void* data, uint32_t count, uint32_t* written);
 using Read = Status (*)(Handle h, void* buffer, uint32_t count, uint32_t* read);
+using GetQueueStatus = Status (*)(Handle h, uint32_t* waiting);
+using SetChars = Status (*)(Handle h, uint8_t event, uint8_t eventOn, uint8_t error, uint8_t errorOn);
 
 inline constexpr uint32_t ListNumberOnly = 0x80000000u;
 inline constexpr uint32_t ListByIndexDescription = 0x40000002u;
+inline constexpr uint32_t ListByIndexSerial = 0x40000001u;
+inline constexpr uint32_t OpenBySerial = 1;
+inline constexpr uint32_t PurgeRx = 1;
+inline constexpr uint32_t PurgeTx = 2;
 inline constexpr int DescriptionSize = 64;
 // More devices than this are not listed: the count comes from outside.
 inline constexpr int32_t MaxDevices = 127;
+// An answer's time limit ms from now, and whether it has passed (the pass's clock).
+uint64_t frist(uint64_t ms);
+bool abgelaufen(uint64_t frist);
 } // namespace ftdi
 
 inline constexpr const char* FtdiLibName = "libftd2xx.so";
@@ -88,6 +99,95 @@ void FtdiStatusText(const QString& context, uint32_t status);
 // Counts the connected devices into FtdiDeviceCount; a failure is shown. Returns the D2XX status.
 uint32_t GetFTDeviceCount();
 
+// A module's state during a run: a failed call marks it lost (the driver's inputs keep their
+// values) and is reported once per run; a lost or absent module is looked for again at most
+// every 2 s. Replies that fail their frame check and requests left unanswered are counted.
+class TFtdiWache {
+public:
+    static constexpr uint64_t SuchMs = 2000;
+
+    // A new run: nothing lost, nothing reported, the counts kept.
+    void start();
+    // True for status 0. Otherwise the module counts as lost; the first loss of a run is
+    // reported with the driver's name and the failed entry.
+    bool ok(uint32_t status, const QString& driver, const char* entry);
+    // The module was not found or not opened at the start: reported once per run, looked for.
+    void fehlt(const QString& driver);
+    bool verloren() const { return fVerloren; }
+    // Whether a new look for the lost module is due now (at most every 2 s).
+    bool suchen();
+    // Found and open again.
+    void wieder(const QString& driver);
+
+    uint32_t RahmenFehler = 0; // replies dropped by the frame check
+    uint32_t Zeitueberschreitungen = 0; // requests given up unanswered
+    uint32_t Verluste = 0;
+
+private:
+    bool fVerloren = false;
+    bool fGemeldet = false;
+    uint64_t fSuchZeit = 0;
+};
+
+// The run of a module reached through D2XX, on a driver base with DeviceHandle: opened at the
+// start ("Kein" opens nothing and says nothing; a module not there is reported once and looked
+// for), stepped while open, found again after a loss.
+template <class Basis>
+class TFtdiLauf : public Basis {
+public:
+    void SimStart() override
+    {
+        Wache.start();
+        if (!BibliothekDa())
+            return; // stays stopped: the steps do nothing
+        TIOInterface::SimStart();
+        const bool offen = this->BasisAdresse > 0 && Oeffnen();
+        Anfangen();
+        if (this->BasisAdresse > 0 && !offen)
+            Wache.fehlt(this->Name);
+    }
+    void SimStop() override
+    {
+        TIOInterface::SimStop();
+        Schliessen();
+    }
+    void MachEsJetzt() override
+    {
+        if (!this->SimGestartet)
+            return;
+        if (!this->DeviceHandle) [[unlikely]] {
+            if (!Wache.verloren() || !Wache.suchen() || !Oeffnen())
+                return;
+            Wache.wieder(this->Name);
+            Anfangen();
+        }
+        Schritt();
+    }
+
+    TFtdiWache Wache;
+
+protected:
+    // The library is bound; says so once otherwise.
+    virtual bool BibliothekDa() = 0;
+    // Finds the chosen module, opens it into DeviceHandle and sets its line up; false when it is
+    // not there or a setting failed.
+    virtual bool Oeffnen() = 0;
+    virtual void Schliessen() = 0;
+    // The run's first state (outputs unknown, nothing outstanding); also after a re-open.
+    virtual void Anfangen() = 0;
+    // One step on the open module.
+    virtual void Schritt() = 0;
+
+    // A call's status; a failure marks the module lost (reported once) and closes it.
+    bool einstellen(uint32_t status, const char* entry)
+    {
+        if (Wache.ok(status, this->Name, entry))
+            return true;
+        Schliessen();
+        return false;
+    }
+};
+
 class TFTDIPort : public TIOPort {
 public:
     QString ClassName() const override { return QStringLiteral("TFTDIPort"); }
@@ -112,6 +212,9 @@ public:
     // Opens the chosen device; without it (or without the library) the driver stays stopped.
     void SimStart() override;
     void SimStop() override;
+    // Lists the devices anew and opens the chosen one into DeviceHandle; false when it is not
+    // there or cannot be opened.
+    bool GeraetOeffnen();
 
     QString DeviceNameFilterString;
     ftdi::Handle DeviceHandle = nullptr;

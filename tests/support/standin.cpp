@@ -17,6 +17,7 @@ struct HubState {
     QStringList calls;
     QHash<QString, long long> results;
     QHash<QString, QByteArray> data;
+    std::function<void(const QString&)> responder;
 };
 
 HubState& hubState()
@@ -34,6 +35,7 @@ void Hub::reset()
     s.calls.clear();
     s.results.clear();
     s.data.clear();
+    s.responder = nullptr;
 }
 
 QStringList Hub::calls() const
@@ -74,11 +76,45 @@ void Hub::setData(const QString& key, const QByteArray& bytes)
     s.data.insert(key, bytes);
 }
 
-void Hub::record(const char* call)
+void Hub::push(const QString& key, const QByteArray& bytes)
 {
     HubState& s = hubState();
     QMutexLocker lock(&s.mutex);
-    s.calls << QString::fromUtf8(call);
+    s.data[key].append(bytes);
+}
+
+void Hub::setResponder(std::function<void(const QString& call)> responder)
+{
+    HubState& s = hubState();
+    QMutexLocker lock(&s.mutex);
+    s.responder = std::move(responder);
+}
+
+void Hub::record(const char* call)
+{
+    HubState& s = hubState();
+    const QString text = QString::fromUtf8(call);
+    std::function<void(const QString&)> responder;
+    {
+        QMutexLocker lock(&s.mutex);
+        s.calls << text;
+        responder = s.responder;
+    }
+    if (responder)
+        responder(text);
+}
+
+QByteArray Hub::take(const char* key, size_t max)
+{
+    HubState& s = hubState();
+    QMutexLocker lock(&s.mutex);
+    auto it = s.data.find(QString::fromUtf8(key));
+    if (it == s.data.end())
+        return QByteArray();
+    const qsizetype n = qsizetype(std::min(size_t(it->size()), max));
+    QByteArray r = it->left(n);
+    it->remove(0, n);
+    return r;
 }
 
 long long Hub::result(const char* key, long long fallback) const
@@ -124,6 +160,14 @@ size_t standin_data(const char* key, void* buffer, size_t max)
     const QByteArray d = standin::hub().data(key);
     if (buffer && max)
         std::memcpy(buffer, d.constData(), std::min(size_t(d.size()), max));
+    return size_t(d.size());
+}
+
+size_t standin_take(const char* key, void* buffer, size_t max)
+{
+    const QByteArray d = standin::hub().take(key, buffer ? max : 0);
+    if (!d.isEmpty())
+        std::memcpy(buffer, d.constData(), size_t(d.size()));
     return size_t(d.size());
 }
 }

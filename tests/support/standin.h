@@ -12,6 +12,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace standin {
 
@@ -28,11 +29,18 @@ public:
     void setResult(const QString& key, long long value);
     // Bytes an entry hands back (read data, descriptions); kept until replaced.
     void setData(const QString& key, const QByteArray& bytes);
+    // A queue of bytes under key that an entry consumes (standin_take): a device's receive buffer.
+    void push(const QString& key, const QByteArray& bytes);
+    // Called with every call recorded from now on, outside the hub's lock: a device behind the
+    // stand-in answers here (it may push). Null stops it; reset() clears it too.
+    void setResponder(std::function<void(const QString& call)> responder);
 
     // For the stand-ins (through the C functions in standin/standin_lib.h).
     void record(const char* call);
     long long result(const char* key, long long fallback) const;
     QByteArray data(const char* key) const;
+    // Removes and returns up to max bytes from the front of the data under key.
+    QByteArray take(const char* key, size_t max);
 };
 
 Hub& hub();

@@ -1,6 +1,6 @@
 #include "drivers/usb/ftdi.h"
 
-#include "tests/drivers/usb/usb_testhelper.h"
+#include "tests/drivers/usb/ftdi_testhelper.h"
 
 #include <gtest/gtest.h>
 
@@ -24,33 +24,7 @@ public:
     }
 };
 
-class FtdiTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        hub().reset();
-        UnloadFtdiLibrary();
-        FtdiBibliothek().setPath(QStringLiteral(TESSEL_STANDIN_FTD2XX));
-    }
-    void TearDown() override
-    {
-        UnloadFtdiLibrary();
-        FtdiBibliothek().setPath(QString());
-        FtdiDeviceList.clear();
-        FtdiDeviceCount = 0;
-    }
-    static void geraete(const char* zeilen) { hub().setData(QStringLiteral("devices"), zeilen); }
-    static QStringList items(TFTDIDevice& t)
-    {
-        usbtest::Dialog d(t);
-        auto* row = d.zeile<TComboProp>(QStringLiteral("Gerät"));
-        QStringList r = row ? row->Items() : QStringList{QStringLiteral("(keine Zeile)")};
-        d.schliessen(false);
-        return r;
-    }
-
-    usbtest::Warnungen warnungen;
-};
+class FtdiTest : public usbtest::FtdiStandinTest {};
 
 TEST_F(FtdiTest, NamesOfTheBase)
 {

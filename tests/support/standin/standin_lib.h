@@ -14,6 +14,9 @@ void standin_record(const char* call);
 long long standin_result(const char* key, long long fallback);
 // Copies up to max bytes of the data under key; returns how many there are in all.
 size_t standin_data(const char* key, void* buffer, size_t max);
+// Removes up to max bytes from the front of the data under key (a receive queue); returns how
+// many it copied.
+size_t standin_take(const char* key, void* buffer, size_t max);
 }
 
 // Records a call formatted like printf.

@@ -1,8 +1,11 @@
 // Stand-in for the D2XX library. The connected devices are the lines of the data "devices"
-// (their descriptions, in index order); "FT_ListDevices.count" overrides the count it reports.
-// Every entry records its call and returns the status scripted under its name, by default 0
-// (success). A device opened by FT_Open gets the handle 0x1000 + its index. Built with
-// STANDIN_PARTIAL it lacks FT_CyclePort.
+// (their descriptions, in index order) and "serials" (their serial numbers);
+// "FT_ListDevices.count" overrides the count it reports. Every entry records its call and returns
+// the status scripted under its name, by default 0 (success). A device opened by FT_Open or
+// FT_OpenEx gets the handle 0x1000 + its index. What a device sends waits in the queue "rx.<handle
+// in hex>" (a test's device fake answers the recorded writes there); FT_Read takes from it.
+// While the result "unplugged" is set, no device is listed or opened and every call on a handle
+// fails with FT_IO_ERROR (4). Built with STANDIN_PARTIAL it lacks FT_CyclePort.
 
 #include "tests/support/standin/standin_lib.h"
 
@@ -13,12 +16,15 @@
 
 namespace {
 
-uint32_t ftStatus(const char* name) { return uint32_t(standin_result(name, 0)); }
+bool ftUnplugged() { return standin_result("unplugged", 0) != 0; }
 
-std::vector<std::string> ftDevices()
+// A call on a handle: the scripted status, FT_IO_ERROR while the device is unplugged.
+uint32_t ftStatus(const char* name) { return ftUnplugged() ? 4u : uint32_t(standin_result(name, 0)); }
+
+std::vector<std::string> ftLines(const char* key)
 {
-    std::string all(standin_data("devices", nullptr, 0), '\0');
-    standin_data("devices", all.data(), all.size());
+    std::string all(standin_data(key, nullptr, 0), '\0');
+    standin_data(key, all.data(), all.size());
     std::vector<std::string> list;
     if (all.empty())
         return list;
@@ -30,6 +36,15 @@ std::vector<std::string> ftDevices()
             return list;
         from = nl + 1;
     }
+}
+
+std::vector<std::string> ftDevices() { return ftUnplugged() ? std::vector<std::string>{} : ftLines("devices"); }
+
+std::string rxKey(void* h)
+{
+    char key[40];
+    std::snprintf(key, sizeof key, "rx.%lx", (unsigned long)(uintptr_t)h);
+    return key;
 }
 
 unsigned long ftHandle(void* h) { return (unsigned long)(uintptr_t)h; }
@@ -44,23 +59,41 @@ uint32_t FT_ListDevices(void* arg1, void* arg2, uint32_t flags)
     if (flags == 0x80000000u) {
         standin_record("FT_ListDevices(count)");
         *static_cast<uint32_t*>(arg1) = uint32_t(standin_result("FT_ListDevices.count", (long long)devices.size()));
-    } else if (flags == 0x40000002u) {
+    } else if (flags == 0x40000002u || flags == 0x40000001u) {
         const size_t index = size_t(uintptr_t(arg1));
-        standin_callf("FT_ListDevices(%zu)", index);
-        if (index < devices.size()) // 64 bytes at most, the zero included when it fits
-            std::memcpy(arg2, devices[index].c_str(), devices[index].size() < 64 ? devices[index].size() + 1 : 64);
+        const bool serial = flags == 0x40000001u;
+        standin_callf(serial ? "FT_ListDevices(%zu,serial)" : "FT_ListDevices(%zu)", index);
+        const std::vector<std::string> texts = serial ? ftLines("serials") : devices;
+        if (index < devices.size() && index < texts.size()) // 64 bytes at most, the zero included when it fits
+            std::memcpy(arg2, texts[index].c_str(), texts[index].size() < 64 ? texts[index].size() + 1 : 64);
     } else {
         standin_callf("FT_ListDevices(flags=%x)", flags);
     }
-    return ftStatus("FT_ListDevices");
+    return uint32_t(standin_result("FT_ListDevices", 0)); // an unplugged device is just not listed
 }
 uint32_t FT_Open(int32_t index, void** handle)
 {
     standin_callf("FT_Open(%d)", index);
-    const uint32_t s = ftStatus("FT_Open");
+    const uint32_t s = index >= 0 && size_t(index) < ftDevices().size() ? ftStatus("FT_Open") : 2u;
     if (s == 0)
         *handle = reinterpret_cast<void*>(uintptr_t(0x1000 + index));
     return s;
+}
+// Only the serial-number form (flags 1).
+uint32_t FT_OpenEx(void* arg, uint32_t flags, void** handle)
+{
+    const std::string wanted = flags == 1 && arg ? static_cast<const char*>(arg) : "";
+    standin_callf("FT_OpenEx(%s,%u)", wanted.c_str(), flags);
+    const std::vector<std::string> serials = ftLines("serials");
+    const size_t present = ftDevices().size();
+    for (size_t i = 0; i < serials.size() && i < present; ++i)
+        if (!wanted.empty() && serials[i] == wanted) {
+            const uint32_t s = ftStatus("FT_OpenEx");
+            if (s == 0)
+                *handle = reinterpret_cast<void*>(uintptr_t(0x1000 + i));
+            return s;
+        }
+    return 2; // FT_DEVICE_NOT_FOUND
 }
 uint32_t FT_Close(void* h)
 {
@@ -104,16 +137,30 @@ uint32_t FT_SetBitMode(void* h, uint8_t mask, uint8_t mode)
 }
 uint32_t FT_Write(void* h, void* data, uint32_t count, uint32_t* written)
 {
-    standin_callf("FT_Write(%lx,%u,%s)", ftHandle(h), count, standin_hex(data, count).c_str());
-    *written = uint32_t(standin_result("FT_Write.written", count));
-    return ftStatus("FT_Write");
+    const uint32_t s = ftStatus("FT_Write");
+    *written = s == 0 ? uint32_t(standin_result("FT_Write.written", count)) : 0;
+    // Recorded once the outcome is known: a device fake answers only what went out.
+    standin_callf(s == 0 ? "FT_Write(%lx,%u,%s)" : "FT_Write(%lx,%u,%s)=fail", ftHandle(h), count,
+                  standin_hex(data, count).c_str());
+    return s;
 }
 uint32_t FT_Read(void* h, void* buffer, uint32_t count, uint32_t* read)
 {
     standin_callf("FT_Read(%lx,%u)", ftHandle(h), count);
-    const size_t all = standin_data("FT_Read", buffer, count);
-    *read = uint32_t(all < count ? all : count);
-    return ftStatus("FT_Read");
+    const uint32_t s = ftStatus("FT_Read");
+    *read = s == 0 ? uint32_t(standin_take(rxKey(h).c_str(), buffer, count)) : 0;
+    return s;
+}
+uint32_t FT_GetQueueStatus(void* h, uint32_t* waiting)
+{
+    const uint32_t s = ftStatus("FT_GetQueueStatus");
+    *waiting = s == 0 ? uint32_t(standin_data(rxKey(h).c_str(), nullptr, 0)) : 0;
+    return s;
+}
+uint32_t FT_SetChars(void* h, uint8_t event, uint8_t eventOn, uint8_t error, uint8_t errorOn)
+{
+    standin_callf("FT_SetChars(%lx,%u,%u,%u,%u)", ftHandle(h), event, eventOn, error, errorOn);
+    return ftStatus("FT_SetChars");
 }
 
 // Bound by the drivers' binding but called by none: they only record that they were called.
@@ -123,15 +170,12 @@ uint32_t FT_Read(void* h, void* buffer, uint32_t count, uint32_t* read)
         standin_record(#name "()");                                                                 \
         return ftStatus(#name);                                                                     \
     }
-FT_STANDIN_STUB(FT_OpenEx)
 FT_STANDIN_STUB(FT_SetDivisor)
 FT_STANDIN_STUB(FT_SetDtr)
 FT_STANDIN_STUB(FT_ClrDtr)
 FT_STANDIN_STUB(FT_SetRts)
 FT_STANDIN_STUB(FT_ClrRts)
 FT_STANDIN_STUB(FT_GetModemStatus)
-FT_STANDIN_STUB(FT_SetChars)
-FT_STANDIN_STUB(FT_GetQueueStatus)
 FT_STANDIN_STUB(FT_SetBreakOn)
 FT_STANDIN_STUB(FT_SetBreakOff)
 FT_STANDIN_STUB(FT_GetStatus)

@@ -1,0 +1,102 @@
+#pragma once
+// What the tests of the FTDI drivers share: the D2XX bindings on the stand-in with a fake clock,
+// the bytes the stand-in saw written, and a module fake that answers them.
+
+#include "drivers/usb/elvusb.h"
+#include "drivers/usb/ftdi.h"
+#include "platform/clock.h"
+#include "tests/drivers/usb/usb_testhelper.h"
+
+#include <QList>
+#include <array>
+#include <functional>
+#include <gtest/gtest.h>
+#include <initializer_list>
+
+namespace usbtest {
+
+// The D2XX bindings on the stand-in for a test's lifetime, with a fake clock, the warnings and
+// the stand-in's hub cleared before and after.
+class FtdiStandinTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        standin::hub().reset();
+        for (platform::VendorLibrary* lib : bindungen()) {
+            lib->unload();
+            lib->setPath(QStringLiteral(TESSEL_STANDIN_FTD2XX));
+        }
+    }
+    void TearDown() override
+    {
+        for (platform::VendorLibrary* lib : bindungen()) {
+            lib->unload();
+            lib->setPath(QString());
+        }
+        FtdiDeviceList.clear();
+        FtdiDeviceCount = 0;
+        standin::hub().reset();
+    }
+    static std::array<platform::VendorLibrary*, 3> bindungen()
+    {
+        return {&FtdiBibliothek(), &FtdiBasicBibliothek(), &Uio88Bibliothek()};
+    }
+    static void geraete(const char* zeilen) { standin::hub().setData(QStringLiteral("devices"), zeilen); }
+    // The items of the driver's device row.
+    static QStringList items(TIOInterface& t)
+    {
+        Dialog d(t);
+        auto* row = d.zeile<TComboProp>(QStringLiteral("Gerät"));
+        QStringList r = row ? row->Items() : QStringList{QStringLiteral("(keine Zeile)")};
+        d.schliessen(false);
+        return r;
+    }
+    // Steps the drivers n times, ms apart on the fake clock.
+    void schritte(std::initializer_list<TIOInterface*> treiber, int n, int ms = 20)
+    {
+        for (int i = 0; i < n; ++i) {
+            uhr.clock.advanceMs(ms);
+            for (TIOInterface* t : treiber)
+                t->MachEsJetzt();
+        }
+    }
+
+    platform::ScopedFakeClock uhr;
+    Warnungen warnungen;
+};
+
+inline QByteArray bytes(std::initializer_list<int> b)
+{
+    QByteArray r;
+    for (int x : b)
+        r.append(char(x));
+    return r;
+}
+
+// The bytes of the D2XX stand-in's successful writes on one handle (hex as it records it), in order.
+inline QList<QByteArray> ftdiWrites(const char* handle = "1000")
+{
+    QList<QByteArray> r;
+    const QString prefix = QStringLiteral("FT_Write(%1,").arg(QLatin1String(handle));
+    for (const QString& c : standin::hub().callsOf(QStringLiteral("FT_Write")))
+        if (c.startsWith(prefix) && !c.endsWith(QStringLiteral("=fail")))
+            r << QByteArray::fromHex(c.section(QLatin1Char(','), 2).chopped(1).toLatin1());
+    return r;
+}
+
+// A module behind the D2XX stand-in: every write that reaches it on the handle gets the
+// function's answer in the handle's receive queue.
+inline void ftdiModul(const char* handle, std::function<QByteArray(const QByteArray&)> antwort)
+{
+    const QString prefix = QStringLiteral("FT_Write(%1,").arg(QLatin1String(handle));
+    const QString key = QStringLiteral("rx.%1").arg(QLatin1String(handle));
+    standin::hub().setResponder([=](const QString& call) {
+        if (!call.startsWith(prefix) || call.endsWith(QStringLiteral("=fail")))
+            return;
+        const QByteArray a = antwort(QByteArray::fromHex(call.section(QLatin1Char(','), 2).chopped(1).toLatin1()));
+        if (!a.isEmpty())
+            standin::hub().push(key, a);
+    });
+}
+
+} // namespace usbtest

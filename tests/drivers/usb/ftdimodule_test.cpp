@@ -1,0 +1,289 @@
+#include "drivers/usb/ftdimodule.h"
+
+#include "tests/drivers/serial/comrecord_testhelper.h"
+#include "tests/drivers/usb/ftdi_testhelper.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using standin::hub;
+using usbtest::bytes;
+
+namespace {
+
+class FtdiModulTest : public usbtest::FtdiStandinTest {};
+
+// Relays 1 and 3 on: FA after the bit-bang mode, the first write a second after the start,
+// changes at most every 5 ms, the state written again in the next run.
+TEST_F(FtdiModulTest, Super4)
+{
+    hub().setData(QStringLiteral("devices"), "TCTEC USB RELAY");
+    TSuper4Rel t;
+    t.BasisAdresse = 1;
+    t.OutPort->PinListe[0]->SetStatus(5);
+    t.OutPort->PinListe[2]->SetStatus(5);
+    for (int lauf = 0; lauf < 2; ++lauf) {
+        t.SimStart();
+        EXPECT_TRUE(hub().calls().contains(QStringLiteral("FT_ResetDevice(1000)")));
+        hub().clearCalls();
+        schritte({&t}, 49);
+        EXPECT_TRUE(usbtest::ftdiWrites().isEmpty()) << "not before 1000 ms";
+        schritte({&t}, 2);
+        EXPECT_EQ(hub().callsOf(QStringLiteral("FT_SetBitMode")), QStringList{QStringLiteral("FT_SetBitMode(1000,255,1)")});
+        EXPECT_EQ(usbtest::ftdiWrites(), QList<QByteArray>{bytes({0xFA})});
+        hub().clearCalls();
+        t.OutPort->PinListe[2]->SetStatus(0);
+        t.MachEsJetzt();
+        EXPECT_TRUE(usbtest::ftdiWrites().isEmpty()) << "within 5 ms";
+        schritte({&t}, 1, 6);
+        EXPECT_EQ(usbtest::ftdiWrites(), QList<QByteArray>{bytes({0xFE})});
+        t.OutPort->PinListe[2]->SetStatus(5);
+        t.SimStop();
+    }
+}
+
+// Digital output, gain, PWM: the command texts, and nothing for an unchanged value.
+TEST_F(FtdiModulTest, Top16Commands)
+{
+    hub().setData(QStringLiteral("devices"), "TCTEC TOP16DIO");
+    QByteArray antwort = "!0400\r";
+    usbtest::ftdiModul("1000", [&](const QByteArray&) { return antwort; });
+    TTop16 t;
+    t.BasisAdresse = 1;
+    t.Channel = 3;
+    t.SetRequestType(rqDOUT);
+    EXPECT_EQ(t.Top16Port->PinListe[0]->Name, QStringLiteral("DOUT3"));
+    EXPECT_EQ(t.OutputAnz, 1);
+    t.SimStart();
+    EXPECT_TRUE(hub().calls().contains(QStringLiteral("FT_SetBaudRate(1000,115200)")));
+    hub().clearCalls();
+    t.Top16Port->PinListe[0]->SetStatus(5);
+    schritte({&t}, 20);
+    antwort = "!0000\r"; // the module reports the output as it now is
+    t.Top16Port->PinListe[0]->SetStatus(0);
+    schritte({&t}, 5);
+    EXPECT_EQ(usbtest::ftdiWrites(), (QList<QByteArray>{"#0404\r", "#0004\r"}));
+    t.SimStop();
+
+    t.Channel = 1;
+    t.SetRequestType(rqAIN);
+    EXPECT_EQ(t.Top16Port->PinListe[1]->KurzName, QStringLiteral("GS1"));
+    t.Top16Port->PinListe[1]->SetStatus(2);
+    EXPECT_EQ(t.Kommando(), QByteArray("#X1"));
+    t.Top16Port->PinListe[1]->SetStatus(9);
+    EXPECT_EQ(t.Kommando(), QByteArray("#T1")) << "gain at most 6";
+    EXPECT_TRUE(t.Antwort("!12AB\r"));
+    EXPECT_EQ(t.Top16Port->PinListe[0]->GetStatus(), 0x12AB);
+    EXPECT_FALSE(t.Antwort("!12G?\r")) << "not hexadecimal: dropped";
+    EXPECT_EQ(t.Top16Port->PinListe[0]->GetStatus(), 0x12AB);
+
+    t.SetRequestType(rqPWM);
+    antwort = "!OK\r";
+    t.Top16Port->PinListe[0]->SetStatus(255);
+    t.SimStart();
+    hub().clearCalls();
+    schritte({&t}, 30);
+    EXPECT_EQ(usbtest::ftdiWrites(), QList<QByteArray>{"#P1FF\r"}) << "unchanged: nothing";
+    t.SimStop();
+}
+
+TEST_F(FtdiModulTest, Top16Counter)
+{
+    hub().setData(QStringLiteral("devices"), "TCTEC TOP16DIO");
+    usbtest::ftdiModul("1000", [&](const QByteArray&) { return QByteArray("!0010\r"); });
+    TTop16 t;
+    t.BasisAdresse = 1;
+    t.Channel = 2;
+    t.SetRequestType(rqCOUNT);
+    EXPECT_EQ(t.Top16Port->PinListe[1]->KurzName, QStringLiteral("|RST2"));
+    auto& reset = *t.Top16Port->PinListe[1];
+    reset.SetStatus(5);
+    t.SimStart();
+    schritte({&t}, 14); // 200 ms, then 2 requests and replies
+    EXPECT_EQ(t.Top16Port->PinListe[0]->GetStatus(), 32);
+    reset.SetStatus(0); // high to low: the total is cleared at the next reply
+    schritte({&t}, 2);
+    EXPECT_EQ(t.Top16Port->PinListe[0]->GetStatus(), 0);
+    schritte({&t}, 2);
+    EXPECT_EQ(t.Top16Port->PinListe[0]->GetStatus(), 16);
+    t.SimStop();
+}
+
+// Two drivers on one module: one handle, held by count and closed once; they take turns, one
+// request at a time; a silent module frees the turn after 500 ms.
+TEST_F(FtdiModulTest, Top16Shared)
+{
+    hub().setData(QStringLiteral("devices"), "TCTEC TOP16DIO");
+    bool stumm = false;
+    QByteArray ausstehend; // the request the module has not answered yet
+    hub().setResponder([&](const QString& call) {
+        if (call.startsWith(QStringLiteral("FT_Read(")))
+            ausstehend.clear(); // the answer is taken
+        if (!call.startsWith(QStringLiteral("FT_Write(1000,")) || call.endsWith(QStringLiteral("=fail")))
+            return;
+        EXPECT_TRUE(ausstehend.isEmpty()) << "a request while another is outstanding";
+        if (stumm)
+            return;
+        ausstehend = QByteArray::fromHex(call.section(QLatin1Char(','), 2).chopped(1).toLatin1());
+        hub().push(QStringLiteral("rx.1000"), "!0300\r");
+    });
+    TTop16 a, b;
+    a.BasisAdresse = b.BasisAdresse = 1;
+    a.Channel = 1;
+    b.Channel = 2;
+    a.SetRequestType(rqDIN);
+    b.SetRequestType(rqDIN);
+    a.SimStart();
+    b.SimStart();
+    EXPECT_EQ(hub().callsOf(QStringLiteral("FT_Open")).size(), 1);
+    EXPECT_EQ(TTop16::OffeneModule(), 1);
+    hub().clearCalls();
+    schritte({&a, &b}, 30);
+    EXPECT_GE(usbtest::ftdiWrites().size(), 8); // in turns: the responder sees no request overlap another
+    EXPECT_TRUE(a.Top16Port->PinListe[0]->getBoolStatus());
+    EXPECT_TRUE(b.Top16Port->PinListe[0]->getBoolStatus());
+
+    stumm = true;
+    ausstehend.clear();
+    hub().clearCalls();
+    schritte({&a, &b}, 2);
+    EXPECT_EQ(usbtest::ftdiWrites().size(), 1);
+    schritte({&a, &b}, 5);
+    EXPECT_EQ(usbtest::ftdiWrites().size(), 1) << "the turn waits";
+    schritte({&a, &b}, 1, 500);
+    schritte({&a, &b}, 1);
+    EXPECT_EQ(usbtest::ftdiWrites().size(), 2) << "given up after 500 ms: the other's turn";
+    EXPECT_EQ(a.Wache.Zeitueberschreitungen + b.Wache.Zeitueberschreitungen, 1u);
+
+    hub().clearCalls();
+    a.SimStop();
+    EXPECT_TRUE(hub().callsOf(QStringLiteral("FT_Close")).isEmpty()) << "b still uses it";
+    b.SimStop();
+    EXPECT_EQ(hub().callsOf(QStringLiteral("FT_Close")), QStringList{QStringLiteral("FT_Close(1000)")});
+    EXPECT_EQ(TTop16::OffeneModule(), 0);
+}
+
+// The dialog: device, function and channel rows; the function rebuilds the pins. The project
+// keeps channel and function; a function out of range falls back to digital input.
+TEST_F(FtdiModulTest, Top16DialogAndStream)
+{
+    hub().setData(QStringLiteral("devices"), "TCTEC TOP16DIO\nother\nTCTEC TOP16DIO");
+    TTop16 t;
+    {
+        usbtest::Dialog d(t);
+        EXPECT_EQ(d.zeile<TComboProp>(QStringLiteral("Gerät"))->Items(),
+                  (QStringList{"Kein", "TCTEC TOP16DIO #1", "TCTEC TOP16DIO #2"}));
+        auto* funktion = d.zeile<TComboProp>(QStringLiteral("Funktion"));
+        ASSERT_NE(funktion, nullptr);
+        EXPECT_EQ(funktion->Items().size(), 5);
+        ASSERT_NE(d.zeile<TSpinProp>(QStringLiteral("Kanal")), nullptr);
+        funktion->SetItemIndex(rqAIN);
+        d.zeile<TComboProp>(QStringLiteral("Gerät"))->SetItemIndex(2);
+        d.schliessen(true);
+    }
+    EXPECT_EQ(t.BasisAdresse, 2);
+    EXPECT_EQ(t.RequestType, rqAIN);
+    EXPECT_EQ(t.Top16Port->Name, QStringLiteral("Analog IN"));
+    EXPECT_EQ(t.Top16Port->PinListe.size(), 2u);
+
+    t.Channel = 5;
+    t.SetRequestType(rqPWM);
+    TTop16 u;
+    ComRecordLesen(u, ComRecordBytes(t));
+    EXPECT_EQ(u.Channel, 5);
+    EXPECT_EQ(u.RequestType, rqPWM);
+    EXPECT_EQ(u.Top16Port->PinListe[0]->Name, QStringLiteral("PWM5"));
+    t.SetRequestType(77);
+    EXPECT_EQ(t.RequestType, rqDIN);
+}
+
+TEST_F(FtdiModulTest, Csi8)
+{
+    uint8_t out[8];
+    EXPECT_EQ(QByteArray(reinterpret_cast<char*>(out), csi8::ausgabe(0x01, out)), bytes({0x01, 0x41, 0x10, 0x11, 0x41, 0x04}));
+    EXPECT_EQ(QByteArray(reinterpret_cast<char*>(out), csi8::ausgabe(0x50, out)), bytes({0x01, 0x41, 0x50, 0x10, 0x20, 0x04}));
+
+    hub().setData(QStringLiteral("devices"), "ELV CSI 8");
+    QByteArray eingang = bytes({0x10, 0x14, 0x04});
+    usbtest::ftdiModul("1000", [&](const QByteArray& w) { return w == bytes({0x01, 0x44, 0x45, 0x04}) ? eingang : bytes({0x04}); });
+    TELV_CSI8 t;
+    t.BasisAdresse = 1;
+    t.OutPort->PinListe[0]->SetStatus(5);
+    t.SimStart();
+    EXPECT_TRUE(hub().calls().contains(QStringLiteral("FT_SetDataCharacteristics(1000,8,2,1)")));
+    hub().clearCalls();
+    schritte({&t}, 6);
+    EXPECT_EQ(usbtest::ftdiWrites(), (QList<QByteArray>{bytes({0x01, 0x44, 0x45, 0x04}), bytes({0x01, 0x41, 0x10, 0x11, 0x41, 0x04}),
+                                           bytes({0x01, 0x44, 0x45, 0x04})}));
+    EXPECT_EQ(t.InPort->getPortWord(), 0x04) << "only IN3";
+    EXPECT_EQ(t.InPort->PinListe[2]->KurzName, QStringLiteral("IN3"));
+
+    eingang = bytes({0x10, 0x33, 0x04}); // no such escape: dropped
+    schritte({&t}, 4);
+    EXPECT_EQ(t.InPort->getPortWord(), 0x04);
+    EXPECT_GE(t.Wache.RahmenFehler, 1u);
+
+    eingang.clear(); // silent: given up after 500 ms, then asked again
+    schritte({&t}, 40);
+    EXPECT_GE(t.Wache.Zeitueberschreitungen, 1u);
+    EXPECT_EQ(t.InPort->getPortWord(), 0x04);
+    t.SimStop();
+}
+
+// The full binding missing or lacking an entry: only "Kein", no start, one message each time.
+TEST_F(FtdiModulTest, LibraryMissingOrIncomplete)
+{
+    geraete("TCTEC TOP16DIO");
+    for (const char* pfad : {"/nirgends/libftd2xx.so", TESSEL_STANDIN_FTD2XX_PARTIAL}) {
+        SCOPED_TRACE(pfad);
+        FtdiBibliothek().setPath(QString::fromLatin1(pfad));
+        warnungen.liste.clear();
+        TTop16 t;
+        t.BasisAdresse = 1;
+        EXPECT_EQ(items(t), QStringList{QStringLiteral("Kein")});
+        t.BasisAdresse = 1;
+        t.SimStart();
+        EXPECT_FALSE(t.SimGestartet);
+        schritte({&t}, 20);
+        t.SimStop();
+        EXPECT_EQ(warnungen.liste.size(), 2); // the dialog, the start
+        EXPECT_TRUE(warnungen.liste.value(1).startsWith(QStringLiteral("Top16 | ")));
+        EXPECT_TRUE(hub().calls().isEmpty());
+    }
+}
+
+// Absent at the start: one message naming the driver, nothing sent; unplugged mid-run: one
+// report, no spinning; plugged back, it works on without a restart.
+TEST_F(FtdiModulTest, AbsentUnplugReplug)
+{
+    hub().setData(QStringLiteral("devices"), "other");
+    TSuper4Rel t;
+    t.BasisAdresse = 1;
+    t.SimStart();
+    schritte({&t}, 60);
+    EXPECT_EQ(warnungen.liste.size(), 1);
+    EXPECT_TRUE(warnungen.liste.value(0).startsWith(QStringLiteral("Super-4 | ")));
+    EXPECT_TRUE(usbtest::ftdiWrites().isEmpty());
+    t.SimStop();
+
+    warnungen.liste.clear();
+    hub().setData(QStringLiteral("devices"), "TCTEC USB RELAY");
+    t.SimStart();
+    schritte({&t}, 55);
+    EXPECT_EQ(usbtest::ftdiWrites(), QList<QByteArray>{bytes({0xFF})}) << "all off, sent once per run";
+    hub().setResult(QStringLiteral("unplugged"), 1);
+    t.OutPort->PinListe[1]->SetStatus(5);
+    schritte({&t}, 2);
+    hub().clearCalls();
+    schritte({&t}, 50);
+    EXPECT_LE(hub().calls().size(), 1) << hub().calls().join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(warnungen.liste.size(), 1);
+    hub().setResult(QStringLiteral("unplugged"), 0);
+    schritte({&t}, 200);
+    EXPECT_EQ(usbtest::ftdiWrites().value(0), bytes({0xFD}));
+    EXPECT_EQ(warnungen.liste.size(), 1);
+    t.SimStop();
+}
+
+} // namespace
