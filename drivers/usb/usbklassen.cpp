@@ -1,12 +1,24 @@
 #include "drivers/usb/usbklassen.h"
 
 #include "drivers/usb/ch341.h"
+#include "drivers/usb/iowarrior.h"
+#include "drivers/usb/vc880.h"
 
 namespace {
 
 // The FTDI base is no driver of its own: only the devices built on it are placed in circuits.
 const TTreiberZeile usbZeilen[] = {
     {"TCH341A", &TKlassenRegister<TIOInterface>::Neu<TCH341A>, "hardware.bib"},
+    {"TVC880", &TKlassenRegister<TIOInterface>::Neu<TVC880>, "dmm.bib"},
+    {"TVC890", &TKlassenRegister<TIOInterface>::Neu<TVC890>, "dmm.bib"},
+    {"TWarrior", &TKlassenRegister<TIOInterface>::Neu<TWarrior>, "hardware.bib"},
+    {"TWarrior56", &TKlassenRegister<TIOInterface>::Neu<TWarrior56>, "hardware.bib"},
+    {"TWarrior100", &TKlassenRegister<TIOInterface>::Neu<TWarrior100>, "hardware.bib"},
+    {"TWarrior100_adc", &TKlassenRegister<TIOInterface>::Neu<TWarrior100_adc>, "hardware.bib"},
+    {"TWarrior100_dac", &TKlassenRegister<TIOInterface>::Neu<TWarrior100_dac>, "hardware.bib"},
+    {"TWarrior100_pwm", &TKlassenRegister<TIOInterface>::Neu<TWarrior100_pwm>, "hardware.bib"},
+    {"TWarrior100_writeI2C", &TKlassenRegister<TIOInterface>::Neu<TWarrior100_writeI2C>, "hardware.bib"},
+    {"TWarrior100_readI2C", &TKlassenRegister<TIOInterface>::Neu<TWarrior100_readI2C>, "hardware.bib"},
 };
 
 } // namespace

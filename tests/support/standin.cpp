@@ -95,6 +95,17 @@ QByteArray Hub::data(const char* key) const
     return s.data.value(QString::fromUtf8(key));
 }
 
+QByteArray Hub::take(const char* key, size_t max)
+{
+    HubState& s = hubState();
+    QMutexLocker lock(&s.mutex);
+    const QString k = QString::fromUtf8(key);
+    QByteArray& d = s.data[k];
+    const QByteArray out = d.left(qsizetype(std::min(max, size_t(d.size()))));
+    d.remove(0, out.size());
+    return out;
+}
+
 Hub& hub()
 {
     static Hub h;
@@ -124,6 +135,14 @@ size_t standin_data(const char* key, void* buffer, size_t max)
     const QByteArray d = standin::hub().data(key);
     if (buffer && max)
         std::memcpy(buffer, d.constData(), std::min(size_t(d.size()), max));
+    return size_t(d.size());
+}
+
+size_t standin_take(const char* key, void* buffer, size_t max)
+{
+    const QByteArray d = standin::hub().take(key, buffer ? max : 0);
+    if (!d.isEmpty())
+        std::memcpy(buffer, d.constData(), size_t(d.size()));
     return size_t(d.size());
 }
 }

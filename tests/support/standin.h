@@ -26,13 +26,16 @@ public:
 
     // The result an entry returns from now on (else the stand-in's own default).
     void setResult(const QString& key, long long value);
-    // Bytes an entry hands back (read data, descriptions); kept until replaced.
+    // Bytes an entry hands back (read data, descriptions); kept until replaced, or consumed by
+    // an entry that reads a stream (standin_take).
     void setData(const QString& key, const QByteArray& bytes);
 
     // For the stand-ins (through the C functions in standin/standin_lib.h).
     void record(const char* call);
     long long result(const char* key, long long fallback) const;
     QByteArray data(const char* key) const;
+    // The first `max` bytes under key, removed from it: a device's stream, read in pieces.
+    QByteArray take(const char* key, size_t max);
 };
 
 Hub& hub();

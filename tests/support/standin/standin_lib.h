@@ -14,6 +14,8 @@ void standin_record(const char* call);
 long long standin_result(const char* key, long long fallback);
 // Copies up to max bytes of the data under key; returns how many there are in all.
 size_t standin_data(const char* key, void* buffer, size_t max);
+// Moves up to max bytes of the data under key into buffer (they are gone from it); returns how many.
+size_t standin_take(const char* key, void* buffer, size_t max);
 }
 
 // Records a call formatted like printf.
