@@ -3,9 +3,11 @@
 #include "base/propdialog.h"
 #include "base/translate.h"
 #include "base/typedstream.h"
+#include "hardware/bytelist.h"
 #include "hardware/hardwaredienste.h"
 #include "platform/ansicodepage.h"
 #include "platform/clock.h"
+#include "platform/inifile.h"
 
 #include <QDebug>
 #include <algorithm>
@@ -227,10 +229,24 @@ void TWarrior::setKonfigData()
 void TWarrior::readFromStream(TReader& r)
 {
     TIOInterface::readFromStream(r);
+    // The digital ports' pins stay digital whatever a record says; the special functions'
+    // pins carry numbers.
     for (auto& port : PortListe)
-        for (auto& pin : port->PinListe)
-            pin->PinType = ptDigital;
+        if (dynamic_cast<TWarriorDIOPort*>(port.get()))
+            for (auto& pin : port->PinListe)
+                pin->PinType = ptDigital;
     getPinListe();
+}
+
+void TWarrior::writeToIni(platform::IniFile& f, const QString& s)
+{
+    f.writeString(s, QStringLiteral("Name"), Name);
+    f.writeString(s, QStringLiteral("Device"), HexWord4(BasisAdresse));
+}
+
+void TWarrior::readFromIni(platform::IniFile& f, const QString& s)
+{
+    BasisAdresse = HexTextToWord(f.readString(s, QStringLiteral("Device"), QStringLiteral("0000")));
 }
 
 bool TWarrior::bedient() const

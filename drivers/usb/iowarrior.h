@@ -87,6 +87,9 @@ public:
     void getKonfigData() override;
     void setKonfigData() override;
     void readFromStream(TReader& r) override;
+    // "Name", and "Device": the chosen controller as four hex digits.
+    void writeToIni(platform::IniFile& f, const QString& s) override;
+    void readFromIni(platform::IniFile& f, const QString& s) override;
     void SimStart() override;
     void MachEsJetzt() override;
 

@@ -1,10 +1,12 @@
 #include "drivers/usb/cp2110.h"
 #include "drivers/usb/vc880.h"
 
+#include "base/typedstream.h"
 #include "hardware/treiberklassen.h"
 #include "platform/clock.h"
 #include "tests/drivers/usb/usb_testhelper.h"
 
+#include <QBuffer>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -240,6 +242,31 @@ TEST_F(VCTest, FailingChipIsReportedOnceAndRecovers)
         schritt(300);
     EXPECT_EQ(t.getInput(K1), 6.0L);
     EXPECT_EQ(warnungen.liste.size(), 1);
+}
+
+TEST_F(VCTest, StreamRecordEndsWithTheIdsAndKeepsThePins)
+{
+    TVCMeter& t = neu("TVC890");
+    t.BasisAdresse = 2;
+    t.thePID = 0xEA81;
+    QByteArray bytes;
+    {
+        QBuffer b(&bytes);
+        b.open(QIODevice::WriteOnly);
+        TWriter w(b);
+        t.writeToStream(w);
+        w.FlushBuffer();
+    }
+    TVC890 zurueck;
+    QBuffer b(&bytes);
+    b.open(QIODevice::ReadOnly);
+    TReader r(b);
+    zurueck.readFromStream(r);
+    EXPECT_EQ(zurueck.BasisAdresse, 2);
+    EXPECT_EQ(zurueck.theVID, 0x10C4);
+    EXPECT_EQ(zurueck.thePID, 0xEA81);
+    EXPECT_TRUE(r.EndOfStream());
+    EXPECT_EQ(zurueck.InKurzName(6), QStringLiteral("$ERR"));
 }
 
 TEST(VCDekoder, RangeFactorsAndUnits)
