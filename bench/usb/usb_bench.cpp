@@ -23,27 +23,17 @@ QByteArray vcFrame(int n)
     return f;
 }
 
-void VC880FrameDecode(benchmark::State& state)
+void FrameDecode(benchmark::State& state, const TVCModell* m, int laenge)
 {
-    const QByteArray f = vcFrame(41);
+    const QByteArray f = vcFrame(laenge);
     TVCAblesung a;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(VCDekodieren(VC880Modell, f, a));
+        benchmark::DoNotOptimize(VCDekodieren(*m, f, a));
         benchmark::DoNotOptimize(a.Wert);
     }
 }
-BENCHMARK(VC880FrameDecode);
-
-void VC890FrameDecode(benchmark::State& state)
-{
-    const QByteArray f = vcFrame(70);
-    TVCAblesung a;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(VCDekodieren(VC890Modell, f, a));
-        benchmark::DoNotOptimize(a.Wert);
-    }
-}
-BENCHMARK(VC890FrameDecode);
+BENCHMARK_CAPTURE(FrameDecode, VC880, &VC880Modell, 41);
+BENCHMARK_CAPTURE(FrameDecode, VC890, &VC890Modell, 70);
 
 template <class T>
 void IdleStep(benchmark::State& state)

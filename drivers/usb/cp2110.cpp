@@ -48,18 +48,13 @@ THIDUARTDevice::THIDUARTDevice()
 
 void THIDUARTDevice::GetRequiredExtFiles(QStringList& FilesRequired)
 {
-    const QString name = QString::fromLatin1(HidUartLibName);
-    if (!FilesRequired.contains(name))
-        FilesRequired << name;
+    BibliothekVerlangen(FilesRequired, HidUartBibliothek());
+    // The HID layer the library loads itself.
+    if (!FilesRequired.contains(QStringLiteral("libslabhiddevice.so")))
+        FilesRequired << QStringLiteral("libslabhiddevice.so");
 }
 
-bool THIDUARTDevice::CheckDLL()
-{
-    if (LoadHidUartLibrary())
-        return true;
-    ShowDriverRequiredMessage(Name, HidUartBibliothek());
-    return false;
-}
+bool THIDUARTDevice::CheckDLL() { return BibliothekPruefen(HidUartBibliothek(), Name); }
 
 void THIDUARTDevice::CountHidUartDevices()
 {

@@ -181,20 +181,9 @@ TWarrior::TWarrior(const TWarriorModell& M) : fModell(M)
     getPinListe();
 }
 
-void TWarrior::GetRequiredExtFiles(QStringList& FilesRequired)
-{
-    const QString name = QString::fromLatin1(IowKitLibName);
-    if (!FilesRequired.contains(name))
-        FilesRequired << name;
-}
+void TWarrior::GetRequiredExtFiles(QStringList& FilesRequired) { BibliothekVerlangen(FilesRequired, IowKitBibliothek()); }
 
-bool TWarrior::CheckDLL()
-{
-    if (LoadIowKitLibrary())
-        return true;
-    ShowDriverRequiredMessage(Name, IowKitBibliothek());
-    return false;
-}
+bool TWarrior::CheckDLL() { return BibliothekPruefen(IowKitBibliothek(), Name); }
 
 void TWarrior::getKonfigData()
 {
@@ -396,8 +385,10 @@ void TWarrior::MachEsJetzt()
     }
     if (!HDevice || !bedient())
         return;
-    if (fOeffnung != gIowOeffnung && !holen()) // another driver reopened the library
+    if (fOeffnung != gIowOeffnung && (!holen() || !bedient())) { // another driver reopened the library
+        verloren();
         return;
+    }
     switch (fModell.Art) {
     case Art::Dio24: case Art::Dio56: case Art::Dio100: schrittDio(); break;
     case Art::Adc: schrittAdc(); break;

@@ -157,8 +157,9 @@ TEST_F(VCTest, VC880ResistanceAndWaitAndSplitFrame)
     schritt();    // the wait begins
     schritt(100); // within 200 ms: nothing is read
     schritt(100);
-    EXPECT_EQ(hub().calls().size(), 0);
+    EXPECT_TRUE(hub().callsOf(QStringLiteral("HidUart_Read")).isEmpty());
     schritt(1);   // reads the first part
+    EXPECT_EQ(hub().callsOf(QStringLiteral("HidUart_Read")).size(), 1);
     EXPECT_EQ(t.Dekodiert, 0u);
     empfangen(f.mid(20));
     schritt(10);

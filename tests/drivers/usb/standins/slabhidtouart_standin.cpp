@@ -65,7 +65,7 @@ int32_t HidUart_Write(void* device, const uint8_t* buffer, uint32_t count, uint3
 }
 int32_t HidUart_Read(void* device, uint8_t* buffer, uint32_t wanted, uint32_t* read)
 {
-    (void)device;
+    standin_callf("HidUart_Read(%u,%u)", unsigned(uintptr_t(device)), wanted);
     const int32_t st = int32_t(standin_result("HidUart_Read", 0));
     *read = 0;
     if (st != 0)
