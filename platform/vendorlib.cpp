@@ -115,6 +115,8 @@ void VendorLibrary::unload()
 {
     if (!loaded_)
         return;
+    if (beforeUnload_)
+        beforeUnload_();
     std::fill(slots_, slots_ + names_.size(), nullptr);
     lib_->unload();
     loaded_ = false;

@@ -27,6 +27,9 @@ public:
     bool isLoaded() const { return loaded_; }
     // Frees the library and clears the flag; the slots go back to null.
     void unload();
+    // Called while still bound, just before the library is freed (a library that holds devices
+    // open until it is told to close them).
+    void setBeforeUnload(void (*fn)()) { beforeUnload_ = fn; }
 
     // The slot's address, null while not bound.
     void* entry(int slot) const;
@@ -67,6 +70,7 @@ private:
     SharedLibrary* lib_;
     void** slots_;
     bool loaded_ = false;
+    void (*beforeUnload_)() = nullptr;
     QString userPath_;
     QString failure_;
     QString triedPath_, loadError_, missingEntry_;

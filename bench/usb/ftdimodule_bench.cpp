@@ -134,5 +134,3 @@ void BM_Csi8Dekodieren(benchmark::State& state)
 BENCHMARK(BM_Csi8Dekodieren);
 
 } // namespace
-
-BENCHMARK_MAIN();

@@ -65,6 +65,21 @@ void ShowDriverRequiredMessage(const QString& caption, const platform::VendorLib
     IOWarnung(caption, DriverRequiredText() + QStringLiteral("\n\n") + BibliothekFehlerText(lib));
 }
 
+bool BibliothekPruefen(platform::VendorLibrary& lib, const QString& caption)
+{
+    if (lib.load())
+        return true;
+    ShowDriverRequiredMessage(caption, lib);
+    return false;
+}
+
+void BibliothekVerlangen(QStringList& FilesRequired, const platform::VendorLibrary& lib)
+{
+    const QString name = lib.fileName();
+    if (!FilesRequired.contains(name))
+        FilesRequired << name;
+}
+
 void TBibliothekZeile::Hinzufuegen(TPropSheet& s, const platform::VendorLibrary& lib)
 {
     Pfad = platform::configuredLibraryPath(lib.fileName());

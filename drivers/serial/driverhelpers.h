@@ -4,6 +4,7 @@
 // byte step of the Modbus CRC.
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 
 class TPropSheet;
@@ -21,6 +22,10 @@ QString DriverRequiredText(); // its text in the current language
 // folders searched), the file that cannot be loaded, or the entry it lacks.
 void ShowDriverRequiredMessage(const QString& caption, const platform::VendorLibrary& lib);
 QString BibliothekFehlerText(const platform::VendorLibrary& lib); // the why, in the current language
+// A driver's CheckDLL: binds the library; when it is missing, shows the message above and false.
+bool BibliothekPruefen(platform::VendorLibrary& lib, const QString& caption);
+// Adds the vendor library's file to a stand-alone program's list of files, once.
+void BibliothekVerlangen(QStringList& FilesRequired, const platform::VendorLibrary& lib);
 
 // The row "Bibliothek" of a driver dialog: the path the user set for the vendor library (empty:
 // looked for in the library folders).

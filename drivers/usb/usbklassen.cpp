@@ -3,6 +3,8 @@
 #include "drivers/usb/ch341.h"
 #include "drivers/usb/elvusb.h"
 #include "drivers/usb/ftdimodule.h"
+#include "drivers/usb/iowarrior.h"
+#include "drivers/usb/vc880.h"
 
 namespace {
 
@@ -15,6 +17,16 @@ const TTreiberZeile usbZeilen[] = {
     {"TSuper4Rel", &TKlassenRegister<TIOInterface>::Neu<TSuper4Rel>, "relais.bib"},
     {"TTop16", &TKlassenRegister<TIOInterface>::Neu<TTop16>, "HW_Andere.bib"},
     {"TELV_CSI8", &TKlassenRegister<TIOInterface>::Neu<TELV_CSI8>, "elv.bib"},
+    {"TVC880", &TKlassenRegister<TIOInterface>::Neu<TVC880>, "dmm.bib"},
+    {"TVC890", &TKlassenRegister<TIOInterface>::Neu<TVC890>, "dmm.bib"},
+    {"TWarrior", &TKlassenRegister<TIOInterface>::Neu<TWarrior>, "CodeMercs.bib"},
+    {"TWarrior56", &TKlassenRegister<TIOInterface>::Neu<TWarrior56>, "CodeMercs.bib"},
+    {"TWarrior100", &TKlassenRegister<TIOInterface>::Neu<TWarrior100>, "CodeMercs.bib"},
+    {"TWarrior100_adc", &TKlassenRegister<TIOInterface>::Neu<TWarrior100_adc>, "CodeMercs.bib"},
+    {"TWarrior100_dac", &TKlassenRegister<TIOInterface>::Neu<TWarrior100_dac>, "CodeMercs.bib"},
+    {"TWarrior100_pwm", &TKlassenRegister<TIOInterface>::Neu<TWarrior100_pwm>, "CodeMercs.bib"},
+    {"TWarrior100_writeI2C", &TKlassenRegister<TIOInterface>::Neu<TWarrior100_writeI2C>, "CodeMercs.bib"},
+    {"TWarrior100_readI2C", &TKlassenRegister<TIOInterface>::Neu<TWarrior100_readI2C>, "CodeMercs.bib"},
 };
 
 } // namespace

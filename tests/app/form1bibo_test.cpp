@@ -317,7 +317,8 @@ TEST_F(Form1BiboTest, PalettePagesAndRegistryAgree)
     }
     EXPECT_FALSE(aufSeiten.isEmpty());
     EXPECT_EQ(BiboSeitenKlassen(QStringLiteral("dmm.bib")),
-              (QStringList{QStringLiteral("TDMMInterface"), QStringLiteral("THID_DMM"), QStringLiteral("TTrumeter"),
+              (QStringList{QStringLiteral("TVC880"), QStringLiteral("TVC890"), QStringLiteral("TDMMInterface"),
+                           QStringLiteral("THID_DMM"), QStringLiteral("TTrumeter"),
                            QStringLiteral("THygrotecInterface"), QStringLiteral("TSartoriusInterface"),
                            QStringLiteral("TPCEInterface")}));
     // The text input and display stand on the strings page, the selection list and the numeric

@@ -27,7 +27,8 @@ public:
 
     // The result an entry returns from now on (else the stand-in's own default).
     void setResult(const QString& key, long long value);
-    // Bytes an entry hands back (read data, descriptions); kept until replaced.
+    // Bytes an entry hands back (read data, descriptions); kept until replaced, or consumed by
+    // an entry that reads a stream (standin_take).
     void setData(const QString& key, const QByteArray& bytes);
     // A queue of bytes under key that an entry consumes (standin_take): a device's receive buffer.
     void push(const QString& key, const QByteArray& bytes);

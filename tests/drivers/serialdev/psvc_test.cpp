@@ -145,6 +145,8 @@ TEST_F(PSPTest, AutoOffStopGoesThroughTheDriversPortAlsoWhenShared)
         ASSERT_TRUE(bis([&] { return eingang(inU) != 0; }));
         const qsizetype ab = ruhig().size();
         treiber->SimStop();
+        // The stop's four frames may trickle in on a loaded machine.
+        serialkit::waitUntil([&] { return dev->received().size() >= ab + 12; }, 3000);
         EXPECT_EQ(rahmen(ab), QByteArray("ab 00 00 ab 00 00 b0 00 00 b0 00 00")) << geteilt;
         EXPECT_TRUE(warnungen.isEmpty());
         if (anderer) {
@@ -162,6 +164,7 @@ TEST_F(PSPTest, StopWithoutAutoOffUnlocksTheKeysAndWarnsWhenItCannot)
     ASSERT_TRUE(bis([&] { return eingang(inU) != 0; }));
     const qsizetype ab = ruhig().size();
     treiber->SimStop();
+    serialkit::waitUntil([&] { return dev->received().size() >= ab + 6; }, 3000);
     EXPECT_EQ(rahmen(ab), QByteArray("b0 00 00 b0 00 00"));
     EXPECT_TRUE(warnungen.isEmpty());
     start();

@@ -1,0 +1,294 @@
+#include "drivers/usb/cp2110.h"
+#include "drivers/usb/vc880.h"
+
+#include "base/typedstream.h"
+#include "hardware/treiberklassen.h"
+#include "platform/clock.h"
+#include "tests/drivers/usb/usb_testhelper.h"
+
+#include <QBuffer>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using standin::hub;
+
+namespace {
+
+enum { K1, OL, D, FLG, BAT, ERR, ERRS };
+
+// A frame of n bytes with the header, function, range, display 1 and the given bytes set.
+QByteArray frame(int n, uint8_t funktion, uint8_t bereich, const char* anzeige1)
+{
+    QByteArray f(n, ' ');
+    f[0] = char(0xAB);
+    f[1] = char(0xCD);
+    f[2] = char(n - 3);
+    f[3] = 0;
+    f[4] = char(funktion);
+    f[5] = char(bereich);
+    for (int i = 0; i < 7 && anzeige1[i]; ++i)
+        f[6 + i] = anzeige1[i];
+    return f;
+}
+
+class VCTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        hub().reset();
+        UnloadHidUartLibrary();
+        HidUartBibliothek().setPath(QStringLiteral(TESSEL_STANDIN_HIDUART));
+        chips({"CP2110 HID USB-to-UART Bridge"});
+    }
+    void TearDown() override
+    {
+        treiber.reset();
+        UnloadHidUartLibrary();
+        HidUartBibliothek().setPath(QString());
+    }
+    void chips(std::initializer_list<const char*> namen)
+    {
+        int i = 0;
+        for (const char* n : namen)
+            hub().setData(QStringLiteral("HidUart_GetString.%1").arg(i++), QByteArray(n));
+        hub().setResult(QStringLiteral("HidUart_GetNumDevices.count"), i);
+    }
+    TVCMeter& neu(const char* klasse)
+    {
+        treiber.reset(static_cast<TVCMeter*>(TreiberKlassen().Create(QString::fromLatin1(klasse))));
+        return *treiber;
+    }
+    TVCMeter& gestartet(const char* klasse, int geraet = 1)
+    {
+        neu(klasse).BasisAdresse = geraet;
+        treiber->SimStart();
+        hub().clearCalls();
+        return *treiber;
+    }
+    void schritt(int64_t ms = 0)
+    {
+        uhr.clock.advanceMs(ms);
+        treiber->MachEsJetzt();
+    }
+    void empfangen(const QByteArray& b) { hub().setData(QStringLiteral("HidUart_Read"), b); }
+
+    platform::ScopedFakeClock uhr;
+    usbtest::Warnungen warnungen;
+    std::unique_ptr<TVCMeter> treiber;
+};
+
+TEST_F(VCTest, DeviceListFiltersByProductStringAndOpensItsIndex)
+{
+    chips({"Other bridge", "CP2110 HID USB-to-UART Bridge"});
+    TVCMeter& t = neu("TVC880");
+    {
+        usbtest::Dialog dlg(t);
+        EXPECT_EQ(t.GeraeteItems, (QStringList{"Kein", "CP2110 HID USB-to-UART Bridge #1"}));
+        dlg.zeile<TComboProp>(QStringLiteral("Gerät"))->SetItemIndex(1);
+        dlg.schliessen(true);
+    }
+    EXPECT_EQ(t.BasisAdresse, 1);
+    t.SimStart();
+    EXPECT_EQ(hub().callsOf(QStringLiteral("HidUart_Open")), QStringList{"HidUart_Open(1,10c4,ea80)"});
+    EXPECT_EQ(hub().callsOf(QStringLiteral("HidUart_SetUartConfig")), QStringList{"HidUart_SetUartConfig(2,9600,3,0,0,0)"});
+    EXPECT_EQ(t.getStringInput(ERRS), QStringLiteral("open"));
+    EXPECT_EQ(t.getInput(ERR), 0.0L);
+    t.SimStop();
+    EXPECT_EQ(hub().callsOf(QStringLiteral("HidUart_Close")), QStringList{"HidUart_Close(2)"});
+    EXPECT_TRUE(warnungen.liste.isEmpty());
+}
+
+TEST_F(VCTest, StoredChipBeyondTheListShowsKeinAndStoresZero)
+{
+    TVCMeter& t = neu("TVC880");
+    t.BasisAdresse = 3;
+    usbtest::Dialog dlg(t);
+    EXPECT_EQ(dlg.zeile<TComboProp>(QStringLiteral("Gerät"))->ItemIndex(), 0);
+    dlg.schliessen(true);
+    EXPECT_EQ(t.BasisAdresse, 0);
+}
+
+TEST_F(VCTest, AbsentChipIsReportedOnceAndLookedForEveryTwoSeconds)
+{
+    chips({});
+    TVCMeter& t = gestartet("TVC880");
+    EXPECT_EQ(warnungen.liste.size(), 1);
+    EXPECT_EQ(t.getStringInput(ERRS), QStringLiteral("not open"));
+    EXPECT_EQ(t.getInput(ERR), 5.0L);
+    schritt(1000);
+    EXPECT_TRUE(hub().callsOf(QStringLiteral("HidUart_GetNumDevices")).isEmpty());
+    schritt(1000);
+    EXPECT_FALSE(hub().callsOf(QStringLiteral("HidUart_GetNumDevices")).isEmpty());
+    chips({"CP2110 HID USB-to-UART Bridge"});
+    schritt(2000);
+    EXPECT_EQ(t.getStringInput(ERRS), QStringLiteral("open"));
+    EXPECT_EQ(warnungen.liste.size(), 1);
+}
+
+TEST_F(VCTest, MissingLibraryOrEntryShowsKeinAndDoesNotStart)
+{
+    for (const char* pfad : {"/nonexistent/libslabhidtouart.so", TESSEL_STANDIN_HIDUART_PARTIAL}) {
+        UnloadHidUartLibrary();
+        HidUartBibliothek().setPath(QString::fromLatin1(pfad));
+        warnungen.liste.clear();
+        TVCMeter& t = neu("TVC890");
+        {
+            usbtest::Dialog dlg(t);
+            EXPECT_EQ(t.GeraeteItems, QStringList{"Kein"}) << pfad;
+            dlg.schliessen(false);
+        }
+        warnungen.liste.clear();
+        t.BasisAdresse = 1;
+        t.SimStart();
+        EXPECT_FALSE(t.SimGestartet) << pfad;
+        EXPECT_EQ(warnungen.liste.size(), 1) << pfad;
+        schritt(5000);
+        EXPECT_EQ(t.getStringInput(ERRS), QStringLiteral("not open"));
+    }
+}
+
+TEST_F(VCTest, VC880ResistanceAndWaitAndSplitFrame)
+{
+    TVCMeter& t = gestartet("TVC880");
+    QByteArray f = frame(41, 6, 2, " 1.2345");
+    f.replace(13, 7, "  AUTO ");
+    empfangen(f.left(20));
+    schritt();    // the wait begins
+    schritt(100); // within 200 ms: nothing is read
+    schritt(100);
+    EXPECT_TRUE(hub().callsOf(QStringLiteral("HidUart_Read")).isEmpty());
+    schritt(1);   // reads the first part
+    EXPECT_EQ(hub().callsOf(QStringLiteral("HidUart_Read")).size(), 1);
+    EXPECT_EQ(t.Dekodiert, 0u);
+    empfangen(f.mid(20));
+    schritt(10);
+    EXPECT_EQ(t.Dekodiert, 1u);
+    EXPECT_NEAR(double(t.getInput(K1)), 1234.5, 1e-9);
+    EXPECT_TRUE(t.getStringInput(D).startsWith(QStringLiteral(" 1.2345;KOhm;  AUTO ;")));
+    EXPECT_EQ(t.getStringInput(ERRS), QStringLiteral("ok"));
+    schritt(10); // a new wait; nothing more to decode
+    schritt(300);
+    EXPECT_EQ(t.Dekodiert, 1u);
+}
+
+TEST_F(VCTest, VC880FrequencyGarbageAndSilence)
+{
+    TVCMeter& t = gestartet("TVC880");
+    empfangen(QByteArray("\x01\x02\x03", 3) + frame(41, 3, 5, "  0.050"));
+    schritt();
+    schritt(201);
+    EXPECT_EQ(t.Verworfen, 1u);
+    EXPECT_NEAR(double(t.getInput(K1)), 50000.0, 1e-6);
+    EXPECT_EQ(t.getStringInput(D).section(u';', 1, 1), QStringLiteral("Hz"));
+    // Silence: the read times out, the Part's error values.
+    schritt();
+    schritt(201);
+    schritt(1000);
+    EXPECT_EQ(t.getInput(ERR), 5.0L);
+    EXPECT_EQ(t.getStringInput(ERRS), QStringLiteral("timeout"));
+    EXPECT_EQ(t.getInput(K1), 0.0L);
+}
+
+TEST_F(VCTest, VC890RequestCapacitanceBatteryAndShortFrame)
+{
+    TVCMeter& t = gestartet("TVC890");
+    schritt();
+    EXPECT_EQ(hub().callsOf(QStringLiteral("HidUart_Write")), QStringList{"HidUart_Write(1,abcd035e01d9)"});
+    QByteArray f = frame(70, 10, 4, "  22.00");
+    f[58] = 0;
+    f[62] = 0;
+    empfangen(f);
+    schritt(1001);
+    EXPECT_NEAR(double(t.getInput(K1)), 2.2e-5, 1e-15);
+    EXPECT_EQ(t.getStringInput(D).section(u';', 1, 1), QStringLiteral("uF"));
+    EXPECT_EQ(t.getInput(BAT), 0.0L);
+    EXPECT_EQ(t.getStringInput(ERRS), QStringLiteral("low bat"));
+
+    f[62] = 3;
+    f[5] = 3;
+    schritt();
+    empfangen(f);
+    schritt(1001);
+    EXPECT_EQ(t.getInput(BAT), 3.0L);
+    EXPECT_EQ(t.getStringInput(ERRS), QStringLiteral("ok"));
+    const long double vorher = t.getInput(K1);
+
+    // Cut short: dropped and counted once its time is up, the reading stays.
+    schritt();
+    empfangen(f.left(40));
+    schritt(1001);
+    schritt(1000);
+    EXPECT_EQ(t.Verworfen, 1u);
+    EXPECT_EQ(t.getInput(K1), vorher);
+    EXPECT_EQ(t.getInput(ERR), 5.0L);
+}
+
+TEST_F(VCTest, FailingChipIsReportedOnceAndRecovers)
+{
+    TVCMeter& t = gestartet("TVC880");
+    empfangen(frame(41, 0, 0, " 5.000 "));
+    schritt();
+    schritt(201);
+    ASSERT_EQ(t.getInput(K1), 5.0L);
+    hub().setResult(QStringLiteral("HidUart_Read"), 0x14);
+    for (int i = 0; i < 10; ++i)
+        schritt(300);
+    EXPECT_EQ(warnungen.liste.size(), 1);
+    EXPECT_EQ(t.getInput(K1), 5.0L) << "inputs kept";
+    EXPECT_EQ(t.getInput(ERR), 5.0L);
+    hub().setResult(QStringLiteral("HidUart_Read"), 0);
+    empfangen(frame(41, 0, 0, " 6.000 "));
+    for (int i = 0; i < 10; ++i)
+        schritt(300);
+    EXPECT_EQ(t.getInput(K1), 6.0L);
+    EXPECT_EQ(warnungen.liste.size(), 1);
+}
+
+TEST_F(VCTest, StreamRecordEndsWithTheIdsAndKeepsThePins)
+{
+    TVCMeter& t = neu("TVC890");
+    t.BasisAdresse = 2;
+    t.thePID = 0xEA81;
+    QByteArray bytes;
+    {
+        QBuffer b(&bytes);
+        b.open(QIODevice::WriteOnly);
+        TWriter w(b);
+        t.writeToStream(w);
+        w.FlushBuffer();
+    }
+    TVC890 zurueck;
+    QBuffer b(&bytes);
+    b.open(QIODevice::ReadOnly);
+    TReader r(b);
+    zurueck.readFromStream(r);
+    EXPECT_EQ(zurueck.BasisAdresse, 2);
+    EXPECT_EQ(zurueck.theVID, 0x10C4);
+    EXPECT_EQ(zurueck.thePID, 0xEA81);
+    EXPECT_TRUE(r.EndOfStream());
+    EXPECT_EQ(zurueck.InKurzName(6), QStringLiteral("$ERR"));
+}
+
+TEST(VCDekoder, RangeFactorsAndUnits)
+{
+    const struct {
+        TVCArt art;
+        int r;
+        long double f;
+        const char* e;
+    } faelle[] = {{TVCArt::Hz, 1, 1, "Hz"},          {TVCArt::Hz, 5, 1e6L, "Hz"},       {TVCArt::OhmBereich, 0, 1, "Ohm"},
+                  {TVCArt::OhmBereich, 4, 1e6L, "MOhm"}, {TVCArt::Kap, 6, 0.001L, "mF"}, {TVCArt::Kap, 7, 1, ""},
+                  {TVCArt::UA, 0, 1e-6L, "uA"}};
+    for (const auto& c : faelle) {
+        EXPECT_EQ(VCFaktor(c.art, c.r), c.f);
+        EXPECT_STREQ(VCEinheit(c.art, c.r), c.e);
+    }
+    TVCAblesung a;
+    EXPECT_FALSE(VCDekodieren(VC890Modell, frame(62, 0, 0, "1"), a)) << "one byte short of the battery byte";
+    QByteArray f = frame(63, 0, 0, "1");
+    f[1] = 0;
+    EXPECT_FALSE(VCDekodieren(VC890Modell, f, a));
+}
+
+} // namespace
