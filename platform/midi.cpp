@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include <alsa/asoundlib.h>
+#include <cerrno>
 #include <poll.h>
 #include <unistd.h>
 
@@ -16,11 +17,10 @@ namespace platform {
 
 namespace {
 
-QString seqText(const char* de, const char* en, int err)
+// The system's reason, for the driver's message (which says what failed in the user's language).
+QString seqText(const char* was, int err)
 {
-    // The platform layer knows no language setting: German and English in one text.
-    return QStringLiteral("%1 / %2 (%3)").arg(QString::fromUtf8(de), QString::fromUtf8(en),
-                                               QString::fromLocal8Bit(snd_strerror(err)));
+    return QStringLiteral("ALSA %1: %2").arg(QString::fromLatin1(was), QString::fromLocal8Bit(snd_strerror(err)));
 }
 
 // The ALSA sequencer: one client of this program, opened at the first need. Every sequencer call
@@ -119,8 +119,7 @@ private:
             return true;
         if (oeffnenFehler_ != 0) {
             if (fehler)
-                *fehler = seqText("Der ALSA-Sequencer ist nicht verfügbar", "The ALSA sequencer is not available",
-                                  oeffnenFehler_);
+                *fehler = seqText("sequencer", oeffnenFehler_);
             return false;
         }
         const int err = snd_seq_open(&seq_, "default", SND_SEQ_OPEN_DUPLEX, SND_SEQ_NONBLOCK);
@@ -188,9 +187,7 @@ private:
             return false;
         const auto l = liste(eingang);
         if (nr < 0 || size_t(nr) >= l.size()) {
-            fehler = QStringLiteral("Gerät %1 ist nicht vorhanden (%2 vorhanden) / device %1 is not present (%2 present)")
-                         .arg(nr + 1)
-                         .arg(l.size());
+            fehler = seqText("sequencer", -ENODEV);
             return false;
         }
         Offen o;
@@ -201,14 +198,14 @@ private:
             eingang ? SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_NO_EXPORT : SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_NO_EXPORT,
             SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
         if (o.eigenerPort < 0) {
-            fehler = seqText("Kein Port im ALSA-Sequencer", "No port in the ALSA sequencer", o.eigenerPort);
+            fehler = seqText("create port", o.eigenerPort);
             return false;
         }
         const int err = eingang ? snd_seq_connect_from(seq_, o.eigenerPort, o.geraet.client, o.geraet.port)
                                 : snd_seq_connect_to(seq_, o.eigenerPort, o.geraet.client, o.geraet.port);
         if (err < 0) {
             snd_seq_delete_simple_port(seq_, o.eigenerPort);
-            fehler = seqText("Verbindung im ALSA-Sequencer misslungen", "Connection in the ALSA sequencer failed", err);
+            fehler = seqText("connect", err);
             return false;
         }
         (eingang ? eingaenge_ : ausgaenge_)[nr] = o;

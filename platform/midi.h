@@ -26,7 +26,7 @@ public:
     virtual QStringList eingaenge() = 0;
     virtual QStringList ausgaenge() = 0;
     // Opening an open device again is the caller's error; each open is closed once. On failure
-    // `fehler` says why in the current language.
+    // `fehler` holds the system's reason (its own words, for the driver's message).
     virtual bool oeffneEingang(int nr, QString& fehler) = 0;
     virtual void schliesseEingang(int nr) = 0;
     virtual bool oeffneAusgang(int nr, QString& fehler) = 0;

@@ -403,6 +403,22 @@ void TMIDIInterface::geraetMelden(const QString& Text, int32_t Nr, bool Eingang)
                         .arg(geraet, Text));
 }
 
+void TMIDIInterface::oeffnenMelden(const QString& Grund, int32_t Nr, bool Eingang)
+{
+    FillMidiDeviceLists();
+    const qsizetype vorhanden = (Eingang ? MidiInDeviceNames() : MidiOutDeviceNames()).size() - 1;
+    if (Nr > vorhanden)
+        geraetMelden(SprachText("Es ist hier nicht vorhanden (%1 vorhanden).", "It is not present here (%1 present).",
+                                "Il n'est pas présent ici (%1 présents).")
+                         .arg(vorhanden),
+                     Nr, Eingang);
+    else
+        geraetMelden(SprachText("Es lässt sich nicht öffnen (%1).", "It cannot be opened (%1).",
+                                "Il ne peut pas être ouvert (%1).")
+                         .arg(Grund),
+                     Nr, Eingang);
+}
+
 void TMIDIInterface::OpenMidi()
 {
     TMidiAdministrator& a = MidiAdministrator();
@@ -410,19 +426,19 @@ void TMIDIInterface::OpenMidi()
     if (fRolle == TRolle::Aus) {
         MidiHandle = a.GetMidiOutHandle(this, BasisAdresse - 1, fehler);
         if (!MidiHandle && BasisAdresse > 0)
-            geraetMelden(fehler, BasisAdresse, false);
+            oeffnenMelden(fehler, BasisAdresse, false);
         return;
     }
     if (BasisAdresse <= 0)
         return;
     MidiHandle = a.GetMidiInHandle(this, BasisAdresse - 1, MidiPort ? MidiPort->Empfang() : nullptr, fehler);
     if (!MidiHandle)
-        geraetMelden(fehler, BasisAdresse, true);
+        oeffnenMelden(fehler, BasisAdresse, true);
     if (fRolle != TRolle::Thru)
         return;
     MidiThruHandle = a.GetMidiOutHandle(this, ThruIndex - 1, fehler);
     if (!MidiThruHandle && ThruIndex > 0)
-        geraetMelden(fehler, ThruIndex, false);
+        oeffnenMelden(fehler, ThruIndex, false);
     if (MidiHandle && MidiThruHandle) {
         fVerbunden = platform::midiBackend().verbinden(MidiHandle - 1, MidiThruHandle - 1);
         if (!fVerbunden)

@@ -175,6 +175,7 @@ protected:
 
 private:
     void geraetMelden(const QString& Text, int32_t Nr, bool Eingang);
+    void oeffnenMelden(const QString& Grund, int32_t Nr, bool Eingang);
     void filterZeilen();
 
     bool fWegGemeldet = false;

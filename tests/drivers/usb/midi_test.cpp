@@ -360,7 +360,8 @@ TEST_F(Midi, AbsentDeviceIsReportedOnceAndLookedForAtTheNextStart)
     aus.SimStop();
     ASSERT_EQ(warnungen.liste.size(), 1);
     EXPECT_TRUE(warnungen.liste[0].startsWith(QStringLiteral("MIDI OUT message | ")));
-    EXPECT_TRUE(warnungen.liste[0].contains(QStringLiteral("5"))) << warnungen.liste[0].toStdString();
+    EXPECT_TRUE(warnungen.liste[0].contains(QStringLiteral("Ausgang 5: Es ist hier nicht vorhanden (2 vorhanden)")))
+        << warnungen.liste[0].toStdString();
     EXPECT_TRUE(midi.gesendet(4).empty());
     EXPECT_EQ(MidiAdministrator().OutClients(), 0u);
 
