@@ -1,0 +1,106 @@
+// The MIDI drivers' share of a pass: idle (nothing to send, nothing queued), one message encoded
+// and handed to the backend, one message queued, taken and written to the pins. The backend here
+// takes every message and does nothing, so only the driver's own work is measured.
+
+#include "drivers/usb/midi.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+class LeererMidi : public platform::MidiBackend {
+public:
+    QStringList eingaenge() override { return {QStringLiteral("in")}; }
+    QStringList ausgaenge() override { return {QStringLiteral("out")}; }
+    bool oeffneEingang(int, QString&) override { return true; }
+    void schliesseEingang(int) override {}
+    bool oeffneAusgang(int, QString&) override { return true; }
+    void schliesseAusgang(int) override {}
+    bool senden(int, uint32_t) override
+    {
+        ++gesendet;
+        return true;
+    }
+    bool verbinden(int, int) override { return true; }
+    void trennen(int, int) override {}
+    void setEmpfaenger(platform::MidiEmpfaenger*) override {}
+    uint64_t gesendet = 0;
+};
+
+LeererMidi& backend()
+{
+    static LeererMidi b;
+    platform::setMidiBackend(&b);
+    return b;
+}
+
+template <class T>
+void starten(T& t, int art)
+{
+    backend();
+    t.SetMidiMessageType(art);
+    t.BasisAdresse = 1;
+    t.MidiPort->PinListe.back()->SetStatus(5);
+    t.SimStart();
+    for (int i = 0; i < 12; ++i)
+        t.MachEsJetzt();
+}
+
+void BM_MidiOutIdle(benchmark::State& state)
+{
+    TMIDIInterface t;
+    starten(t, mmNote);
+    for (auto _ : state)
+        t.MachEsJetzt();
+    t.SimStop();
+}
+BENCHMARK(BM_MidiOutIdle);
+
+void BM_MidiInIdle(benchmark::State& state)
+{
+    TMIDIReceiveInterface t;
+    starten(t, mmControlChange);
+    for (auto _ : state)
+        t.MachEsJetzt();
+    t.SimStop();
+}
+BENCHMARK(BM_MidiInIdle);
+
+// A pass in which the value changes: one Control Change encoded and sent.
+void BM_MidiEncode(benchmark::State& state)
+{
+    TMIDIInterface t;
+    starten(t, mmControlChange);
+    TPin& val = *t.MidiPort->PinListe[2];
+    long double v = 0;
+    const uint64_t vorher = backend().gesendet;
+    for (auto _ : state) {
+        v = v == 64 ? 65 : 64;
+        val.SetStatus(v);
+        t.MachEsJetzt();
+    }
+    state.counters["sent"] = double(backend().gesendet - vorher) / double(state.iterations());
+    t.SimStop();
+}
+BENCHMARK(BM_MidiEncode);
+
+// One Note On offered as the input thread does, taken from the queue and written to the pins.
+void BM_MidiDecode(benchmark::State& state)
+{
+    TMIDIReceiveInterface t;
+    starten(t, mmNote);
+    TMidiPort& p = *t.MidiPort;
+    uint32_t msg = 0;
+    for (auto _ : state) {
+        p.OnMidiMessage(MakeMidiMessage(0x93, 0x3C, 0x40));
+        p.Empfang()->Holen(msg);
+        p.ProcessNextMessage(msg);
+        benchmark::DoNotOptimize(p.PinListe[2]->fStatus);
+    }
+    t.SimStop();
+}
+BENCHMARK(BM_MidiDecode);
+
+} // namespace
+
+BENCHMARK_MAIN();
