@@ -1,8 +1,11 @@
 // The MIDI drivers' share of a pass: idle (nothing to send, nothing queued), one message encoded
 // and handed to the backend, one message queued, taken and written to the pins. The backend here
-// takes every message and does nothing, so only the driver's own work is measured.
+// takes every message and does nothing, so only the driver's own work is measured. All of it runs
+// inside one open pass: the pass's clock reading, which pins take when they are written, is
+// taken once by whichever component asks first and is not the MIDI driver's cost.
 
 #include "drivers/usb/midi.h"
+#include "platform/clock.h"
 
 #include <benchmark/benchmark.h>
 
@@ -50,6 +53,7 @@ void BM_MidiOutIdle(benchmark::State& state)
 {
     TMIDIInterface t;
     starten(t, mmNote);
+    platform::PassTime pass;
     for (auto _ : state)
         t.MachEsJetzt();
     t.SimStop();
@@ -60,6 +64,7 @@ void BM_MidiInIdle(benchmark::State& state)
 {
     TMIDIReceiveInterface t;
     starten(t, mmControlChange);
+    platform::PassTime pass;
     for (auto _ : state)
         t.MachEsJetzt();
     t.SimStop();
@@ -74,6 +79,7 @@ void BM_MidiEncode(benchmark::State& state)
     TPin& val = *t.MidiPort->PinListe[2];
     long double v = 0;
     const uint64_t vorher = backend().gesendet;
+    platform::PassTime pass;
     for (auto _ : state) {
         v = v == 64 ? 65 : 64;
         val.SetStatus(v);
@@ -84,22 +90,40 @@ void BM_MidiEncode(benchmark::State& state)
 }
 BENCHMARK(BM_MidiEncode);
 
-// One Note On offered as the input thread does, taken from the queue and written to the pins.
+// One Note On written to the pins as the pass does when it delivers.
 void BM_MidiDecode(benchmark::State& state)
 {
     TMIDIReceiveInterface t;
     starten(t, mmNote);
     TMidiPort& p = *t.MidiPort;
-    uint32_t msg = 0;
+    uint32_t d1 = 0;
+    platform::PassTime pass;
     for (auto _ : state) {
-        p.OnMidiMessage(MakeMidiMessage(0x93, 0x3C, 0x40));
-        p.Empfang()->Holen(msg);
-        p.ProcessNextMessage(msg);
+        d1 = (d1 + 1) & 0x7F;
+        p.ProcessNextMessage(MakeMidiMessage(0x93, d1, 0x40));
         benchmark::DoNotOptimize(p.PinListe[2]->fStatus);
     }
     t.SimStop();
 }
 BENCHMARK(BM_MidiDecode);
+
+// The hand-over: a message offered as the input thread does (status and filter checked, queued)
+// and taken by the pass.
+void BM_MidiQueue(benchmark::State& state)
+{
+    TMIDIReceiveInterface t;
+    starten(t, mmNote);
+    TMidiPort& p = *t.MidiPort;
+    uint32_t msg = 0;
+    platform::PassTime pass;
+    for (auto _ : state) {
+        p.OnMidiMessage(MakeMidiMessage(0x93, 0x3C, 0x40));
+        p.Empfang()->Holen(msg);
+        benchmark::DoNotOptimize(msg);
+    }
+    t.SimStop();
+}
+BENCHMARK(BM_MidiQueue);
 
 } // namespace
 

@@ -8,15 +8,12 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
+// A pin of a kind: long name, short name, top of its range.
 struct TMidiPinText {
     const char* Name;
     const char* Kurz;
     long double Hoch;
 };
-
-} // namespace
 
 // One message kind: its status, its pins before the clock (send and receive names), where
 // channel, data 1 and data 2 come from or go to, and which pin filter 2 compares with.
@@ -276,7 +273,17 @@ void TMidiPort::senden()
             NoteIsOn = an;
             jetzt = true;
         }
+    } else if (z.Chn >= 0) {
+        // The value ports send when their value changes; the system ports on the clock alone.
+        const uint32_t wert = z.VierzehnBit ? ToMidi14Bit(pin(z.D1)->GetStatus())
+                                            : ToMidiByte(pin(z.D2 >= 0 ? z.D2 : z.D1)->GetStatus());
+        if (wert != CurrentValue) {
+            CurrentValue = wert;
+            jetzt = true;
+        }
     }
+    if (!jetzt || MidiHandle == 0 || SendeFehler)
+        return;
     uint32_t d1 = 0;
     uint32_t d2 = 0;
     if (z.VierzehnBit) {
@@ -289,16 +296,6 @@ void TMidiPort::senden()
         if (z.D2 >= 0)
             d2 = ToMidiByte(pin(z.D2)->GetStatus());
     }
-    // The value ports send when their value changes; the system ports on the clock alone.
-    if (z.On < 0 && z.Chn >= 0) {
-        const uint32_t wert = z.VierzehnBit ? d1 + d2 * 256 : z.D2 >= 0 ? d2 : d1;
-        if (wert != CurrentValue) {
-            CurrentValue = wert;
-            jetzt = true;
-        }
-    }
-    if (!jetzt || MidiHandle == 0 || SendeFehler)
-        return;
     uint32_t status = z.Status;
     if (z.On >= 0 && !NoteIsOn)
         status = 0x80;
