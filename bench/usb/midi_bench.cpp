@@ -49,27 +49,19 @@ void starten(T& t, int art)
         t.MachEsJetzt();
 }
 
-void BM_MidiOutIdle(benchmark::State& state)
+// A pass with nothing to send (MIDI OUT) or nothing queued (MIDI IN).
+template <class T, int Art>
+void BM_MidiIdle(benchmark::State& state)
 {
-    TMIDIInterface t;
-    starten(t, mmNote);
+    T t;
+    starten(t, Art);
     platform::PassTime pass;
     for (auto _ : state)
         t.MachEsJetzt();
     t.SimStop();
 }
-BENCHMARK(BM_MidiOutIdle);
-
-void BM_MidiInIdle(benchmark::State& state)
-{
-    TMIDIReceiveInterface t;
-    starten(t, mmControlChange);
-    platform::PassTime pass;
-    for (auto _ : state)
-        t.MachEsJetzt();
-    t.SimStop();
-}
-BENCHMARK(BM_MidiInIdle);
+BENCHMARK(BM_MidiIdle<TMIDIInterface, mmNote>)->Name("BM_MidiOutIdle");
+BENCHMARK(BM_MidiIdle<TMIDIReceiveInterface, mmControlChange>)->Name("BM_MidiInIdle");
 
 // A pass in which the value changes: one Control Change encoded and sent.
 void BM_MidiEncode(benchmark::State& state)

@@ -637,12 +637,14 @@ void TMIDIInterface::readFromIni(platform::IniFile& f, const QString& s)
 
 TMidiAdministrator::TMidiAdministrator() = default;
 
-TMidiAdministrator::~TMidiAdministrator() { platform::midiBackend().setEmpfaenger(nullptr); }
+TMidiAdministrator::~TMidiAdministrator() = default;
 
 TMidiAdministrator& MidiAdministrator()
 {
-    static TMidiAdministrator a;
-    return a;
+    // Never freed: the backend's input thread may deliver until the backend itself ends at the
+    // program's exit, whichever of the two statics would go first.
+    static TMidiAdministrator* a = new TMidiAdministrator;
+    return *a;
 }
 
 int32_t TMidiAdministrator::get(std::vector<TMidiClient>& Liste, bool Eingang, TMIDIInterface* Komponente, int32_t DevNo,

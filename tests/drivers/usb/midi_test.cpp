@@ -6,6 +6,8 @@
 
 #include "base/translate.h"
 #include "base/typedstream.h"
+#include "core/bthardware.h"
+#include "tests/core/streambytes_testhelper.h"
 #include "platform/inifile.h"
 #include "tests/drivers/usb/usb_testhelper.h"
 #include "tests/support/midistandin.h"
@@ -497,6 +499,41 @@ TEST_F(Midi, RecordsKeepKindFiltersAndName)
     buf.open(QIODevice::ReadOnly);
     TReader r(buf);
     EXPECT_THROW(probe.readFromStream(r), EReadError);
+}
+
+// The acceptance case in a circuit: a stored MIDI IN for Program Change with filter 1 loads with
+// CHN as a component input and, run, takes only its channel.
+TEST_F(Midi, ProjectWithProgramChangeAndChannelFilterLoadsAndRuns)
+{
+    TBTHardware b(QStringLiteral("TMIDIReceiveInterface"));
+    ASSERT_NE(b.Hardware, nullptr);
+    auto& t = static_cast<TMIDIReceiveInterface&>(*b.Hardware);
+    t.SetMidiMessageType(mmProgramChange);
+    t.MidiPort->setFilter1(true);
+    t.BasisAdresse = 1;
+    t.getPinListe();
+    const QByteArray projekt = StreamBytes([&](TWriter& w) { b.WriteToStream(w); });
+
+    TBTHardware c;
+    ReadBytes(projekt, [&](TReader& r) { c.ReadFromStream(r, 47); });
+    auto* g = dynamic_cast<TMIDIReceiveInterface*>(c.Hardware.get());
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->fMidiMessageType, mmProgramChange);
+    ASSERT_EQ(c.E_Pin.size(), 1u); // CHN
+    ASSERT_EQ(c.A_Pin.size(), 2u); // PRG and the clock
+    TBauteilPin kanal;
+    kanal.Value = 4;
+    c.E_Pin[0]->ConnectedTo = &kanal;
+    c.Reset();
+    for (int i = 0; i < 7; ++i)
+        c.Simuliere();
+    midi.eingang(0, msg(0xC3, 11));
+    midi.eingang(0, msg(0xC4, 22));
+    for (int i = 0; i < 30; ++i)
+        c.Simuliere();
+    EXPECT_EQ(c.A_Pin[1]->Value, 22);
+    c.SimulationStop();
+    EXPECT_EQ(midi.offen(true, 0), 0);
 }
 
 TEST_F(Midi, IniKeys)
