@@ -1,5 +1,6 @@
 #include "app/form1.h"
 #include "app/form1befehle.h"
+#include "app/hardwaredlg.h"
 #include "app/iupdater.h"
 #include "app/newsdlg.h"
 #include "app/infodlg.h"
@@ -21,6 +22,7 @@
 #include "drivers/serial/ports/portklassen.h"
 #include "drivers/serialdev/serialdevklassen.h"
 #include "drivers/net/netklassen.h"
+#include "drivers/usb/midi.h"
 #include "drivers/usb/usbklassen.h"
 #include "drivers/daq/daqklassen.h"
 #include "drivers/net/ui/modbusrequestlistdlg.h"
@@ -105,9 +107,15 @@ TForm1::~TForm1()
 
 void TForm1::FormCreate()
 {
-    // Translations; the DDE client list, the MIDI administrator and the shared COM port
-    // table come with the drivers that use them.
+    // Translations; the DDE client list and the shared COM port table come with the drivers
+    // that use them.
     InitTranslations();
+    // The MIDI administrator; the hardware-links dialog lists the devices of the same backend.
+    MidiAdministrator();
+    MidiGeraeteQuelle = [](bool Eingaenge) {
+        FillMidiDeviceLists();
+        return (Eingaenge ? MidiInDeviceNames() : MidiOutDeviceNames()).mid(1);
+    };
     FarbigZeichnen = true;
 
     // The two run timers, off; the run control binds their work.

@@ -5,6 +5,7 @@
 #include "drivers/usb/ftdimodule.h"
 #include "drivers/usb/iowarrior.h"
 #include "drivers/usb/vc880.h"
+#include "drivers/usb/midi.h"
 
 namespace {
 
@@ -27,6 +28,9 @@ const TTreiberZeile usbZeilen[] = {
     {"TWarrior100_pwm", &TKlassenRegister<TIOInterface>::Neu<TWarrior100_pwm>, "CodeMercs.bib"},
     {"TWarrior100_writeI2C", &TKlassenRegister<TIOInterface>::Neu<TWarrior100_writeI2C>, "CodeMercs.bib"},
     {"TWarrior100_readI2C", &TKlassenRegister<TIOInterface>::Neu<TWarrior100_readI2C>, "CodeMercs.bib"},
+    {"TMIDIInterface", &TKlassenRegister<TIOInterface>::Neu<TMIDIInterface>, "MIDI.bib"},
+    {"TMIDIReceiveInterface", &TKlassenRegister<TIOInterface>::Neu<TMIDIReceiveInterface>, "MIDI.bib"},
+    {"TMIDIThruInterface", &TKlassenRegister<TIOInterface>::Neu<TMIDIThruInterface>, "MIDI.bib"},
 };
 
 } // namespace

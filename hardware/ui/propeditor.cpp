@@ -157,6 +157,9 @@ void TPropEditor::ApplyLayout()
     const int w = Prop.Width > 0 ? Prop.Width : std::max(Prop.MinWidth, Sheet.viewport()->width());
     setGeometry(0, Prop.Top, w, Prop.Height);
     setVisible(Prop.Visible);
+    // A row relabelled by its dialog (a filter row that follows the chosen kind) shows its new name.
+    if (NameLabel->text() != Prop.Name)
+        NameLabel->setText(Prop.Name);
     PropEnabledChanged();
     layoutParts();
 }

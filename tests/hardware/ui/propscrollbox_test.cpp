@@ -40,6 +40,20 @@ protected:
     }
 };
 
+// A dialog that relabels and hides rows while it is open (a filter row following a chosen kind):
+// the next layout shows the new label and hides the row.
+TEST_F(PropScrollboxTest, RelabelledAndHiddenRowsShowAfterTheNextLayout)
+{
+    bool check = false;
+    TCheckProp* row = sheet.AddCheckProp(QStringLiteral("Note"), &check);
+    TCheckProp* other = sheet.AddCheckProp(QStringLiteral("Channel"), &check);
+    row->Name = QStringLiteral("Control");
+    other->Visible = false;
+    sheet.OptimizeHeight();
+    EXPECT_EQ(editor<TPropEditor>(row)->NameLabel->text(), QStringLiteral("Control"));
+    EXPECT_TRUE(editor<TPropEditor>(other)->isHidden());
+}
+
 TEST_F(PropScrollboxTest, EditorsFollowTheRowsAndTheRowsTheEditors)
 {
     QString text = QStringLiteral("alt");
