@@ -1,0 +1,179 @@
+#include "drivers/dmm/vc870.h"
+
+#include "drivers/dmm/dmminterface.h"
+#include "drivers/dmm/hiddmm.h"
+#include "platform/serialport.h"
+#include "tests/drivers/dmm/hid_testhelper.h"
+#include "tests/support/serialkit.h"
+
+#include <asm/termbits.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using serialkit::FakeDevice;
+using serialkit::waitUntil;
+
+namespace {
+
+// 21 bytes: function 2, range 1, 1.2345 kOhm; the same with the sub display on (sub 0.5 kOhm);
+// function 0, range 1, 12.345 V; function 0, range 1, overload.
+const QByteArray kOhm = hex("323031313233343530303030303030303030303030");
+const QByteArray kOhmSub = hex("323031313233343530353030303030303030303031");
+const QByteArray volt = hex("303031313233343530303030303030303030303030");
+const QByteArray ueber = hex("303031303030303030303030303030313030303030");
+
+// After opening, and after every change of function, range or sub display, one frame per
+// changed code only primes; a frame that keeps them shows its values.
+TEST(TVC870, AChangedCodeCostsOneFrame)
+{
+    serialkit::ComPortSandbox box;
+    TVC870 m(VC870);
+    m.ReceiveTimer->stop();
+    const auto frame = [&](const QByteArray& f) {
+        m.DatenPuffer = f + "\r\n";
+        return m.CreateMesswert();
+    };
+    m.SetMesswert(1, 7);
+    EXPECT_FALSE(frame(kOhm)) << "function differs from the initial 0";
+    EXPECT_FALSE(frame(kOhm)) << "range differs from the initial 0";
+    EXPECT_EQ(m.GetMesswert(1), 7.0L) << "the first frames change nothing";
+    EXPECT_TRUE(m.DatenPuffer.isEmpty()) << "a held-back frame is not counted as dropped";
+    EXPECT_TRUE(frame(kOhm));
+    EXPECT_NEAR(double(m.GetMesswert(1)), 1234.5, 1e-9);
+    EXPECT_EQ(m.GetMesswert(2), 0.0L);
+
+    EXPECT_FALSE(frame(kOhmSub)) << "the sub display came";
+    EXPECT_TRUE(frame(kOhmSub));
+    EXPECT_NEAR(double(m.GetMesswert(2)), 500, 1e-9);
+    EXPECT_FALSE(frame(volt)) << "another function";
+    EXPECT_FALSE(frame(volt)) << "the same range code, the sub display went";
+    EXPECT_TRUE(frame(volt));
+    EXPECT_NEAR(double(m.GetMesswert(1)), 12.345, 1e-12);
+    EXPECT_EQ(m.GetMesswert(2), 0.0L);
+
+    m.DatenPuffer = volt.left(20) + "\r"; // 22 bytes: short on the line
+    EXPECT_FALSE(m.CreateMesswert());
+    EXPECT_FALSE(m.DatenPuffer.isEmpty()) << "the framework counts it";
+    EXPECT_EQ(m.Verworfen(), 0);
+}
+
+// As a user runs it: the meter driver, three value pins and the error pin, the line, an overload.
+TEST(TVC870, ReadsThroughTheDriver)
+{
+    serialkit::ComPortSandbox box;
+    serialkit::SimulatedLines lines;
+    serialkit::PtyDevice& pty = box.attach(3);
+    FakeDevice dev(pty);
+    TDMMInterface d;
+    d.SetModell(d.FindeModell(QStringLiteral("VC 870")));
+    ASSERT_EQ(d.Modell(), VC870);
+    d.setComIndex(3);
+    d.SimStart();
+    const int err = d.ErrorPinIndex();
+    ASSERT_EQ(err, 3);
+    ASSERT_EQ(d.OLPinIndex(), 2);
+
+    // One frame at a time, each taken before the next goes, as the meter sends them.
+    auto* m = dynamic_cast<TVC870*>(d.Multimeter());
+    ASSERT_NE(m, nullptr);
+    const auto senden = [&](const QByteArray& f, auto genommen) {
+        dev.send(f + "\r\n");
+        ASSERT_TRUE(waitUntil(genommen, 10000));
+    };
+    senden(kOhmSub, [&] { return m->Schalter.DrehschalterAlt == '2'; });
+    EXPECT_EQ(d.getInput(err), 5.0L) << "the first frame only primes";
+    EXPECT_EQ(d.getInput(0), 0.0L);
+    senden(kOhmSub, [&] { return m->Schalter.RangeAlt == '1'; });
+    senden(kOhmSub, [&] { return m->Schalter.SubDisplayAlt; });
+    EXPECT_EQ(d.getInput(err), 5.0L);
+    senden(kOhmSub, [&] { return d.getInput(err) == 0.0L; });
+    EXPECT_NEAR(double(d.getInput(0)), 1234.5, 1e-9);
+    EXPECT_NEAR(double(d.getInput(1)), 500, 1e-9);
+    EXPECT_EQ(d.getInput(2), 0.0L);
+    EXPECT_EQ(d.Multimeter()->MesswertString(), QByteArray(" 1.2345 kOhm"));
+
+    senden(ueber, [&] { return m->Schalter.DrehschalterAlt == '0'; });
+    senden(ueber, [&] { return !m->Schalter.SubDisplayAlt; });
+    senden(ueber, [&] { return d.getInput(2) == 5.0L; });
+    EXPECT_EQ(d.Multimeter()->Verworfen(), 0);
+    EXPECT_EQ(d.getInput(0), 0.0L);
+    EXPECT_EQ(d.getInput(err), 5.0L);
+    EXPECT_EQ(d.Multimeter()->MesswertString(), QByteArray(" O.L V"));
+
+    EXPECT_TRUE(lines.dtr());
+    EXPECT_FALSE(lines.rts());
+    const auto settings = lines.settings();
+    ASSERT_FALSE(settings.empty());
+    EXPECT_EQ(settings.back().baud, 9600u);
+    termios2 t{};
+    ASSERT_EQ(platform::applyLineSettings(t, settings.back()), 0);
+    EXPECT_EQ(t.c_cflag & CSIZE, tcflag_t(CS8));
+    EXPECT_FALSE(t.c_cflag & PARENB);
+    EXPECT_FALSE(t.c_cflag & CSTOPB);
+    d.SimStop();
+}
+
+// Over the cable a line of more than 20 characters before CR LF is a frame; a line split across
+// two ticks completes at the second.
+TEST(TVC870USB, LinesOfMoreThanTwentyCharacters)
+{
+    KabelMeter k(hidmulti::VC870);
+    EXPECT_NE(dynamic_cast<TVC870USB*>(&k.m), nullptr);
+    auto& vc = static_cast<TVC870USB&>(k.m);
+    k.tick(countBerichte(kOhm.left(20) + "\r\n"));
+    EXPECT_EQ(k.m.Verworfen(), 1) << "20 characters";
+    EXPECT_EQ(vc.Schalter.DrehschalterAlt, 0) << "not decoded";
+    k.tick(countBerichte(kOhm + "\r\n"));
+    k.tick(countBerichte(kOhm + "\r\n"));
+    EXPECT_FALSE(k.m.Ready.load()) << "function and range primed";
+    const QList<QByteArray> berichte = countBerichte(kOhm + "\r\n");
+    k.tick(berichte.mid(0, 2));
+    EXPECT_EQ(k.m.GetMesswert(1), 0.0L);
+    k.tick(berichte.mid(2));
+    k.tick();
+    EXPECT_TRUE(k.m.Ready.load());
+    EXPECT_NEAR(double(k.m.GetMesswert(1)), 1234.5, 1e-9);
+    EXPECT_EQ(k.m.Verworfen(), 1);
+}
+
+// Through the USB meter driver by its model name: the set-up report, the three value pins.
+TEST(TVC870USB, ReadsThroughTheDriver)
+{
+    hidkit::HidStandIn hid;
+    hidkit::FakeHid& kabel = hid.add("/dev/hidraw1", 0x1A86, 0xE008, "USB-Serial Cable");
+    THID_DMM d;
+    d.SetModell(d.FindeModell(QStringLiteral("VC870 (@USB via Voltcraft 120317)")));
+    ASSERT_EQ(d.Modell(), hidmulti::VC870);
+    d.WantedDevice.VendorID = 0x1A86;
+    d.WantedDevice.ProductID = 0xE008;
+    d.WantedDevice.DeviceIndex = 1;
+    d.SimPrepare();
+    d.SimStart();
+    vonHand(*d.Multimeter());
+    ASSERT_EQ(kabel.features().size(), 1);
+    EXPECT_EQ(kabel.features()[0], hex("008025000008000000"));
+    const int err = d.ErrorPinIndex();
+    ASSERT_EQ(err, 3);
+    const auto tick = [&](const QList<QByteArray>& berichte) {
+        kabel.reports(berichte);
+        d.MachEsJetzt();
+        d.Multimeter()->OnReceiveTimer();
+    };
+    tick({}); // the run's first tick drops what came before
+    for (int i = 0; i < 4; ++i)
+        tick(countBerichte(kOhmSub + "\r\n"));
+    tick({});
+    EXPECT_EQ(d.getInput(err), 0.0L);
+    EXPECT_NEAR(double(d.getInput(0)), 1234.5, 1e-9);
+    EXPECT_NEAR(double(d.getInput(1)), 500, 1e-9);
+    EXPECT_EQ(d.getInput(2), 0.0L);
+    tick(countBerichte(ueber + "\r\n"));
+    tick(countBerichte(ueber + "\r\n"));
+    tick(countBerichte(ueber + "\r\n"));
+    EXPECT_EQ(d.getInput(2), 5.0L);
+    EXPECT_EQ(d.getInput(err), 5.0L);
+    d.SimStop();
+}
+
+} // namespace
