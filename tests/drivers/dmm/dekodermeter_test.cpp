@@ -341,18 +341,7 @@ TEST(FrameDekoderEndeZuEnde, SerialVC850)
     sendet(hex("2B30313233300201014080"));
     ASSERT_TRUE(waitUntil([&] { return d.getInput(err) == 0.0L; }, 10000));
 
-    // DTR on, RTS off; 2400 baud, 8 data bits, odd parity, 1 stop bit as termios takes them.
-    EXPECT_TRUE(lines.dtr());
-    EXPECT_FALSE(lines.rts());
-    const auto settings = lines.settings();
-    ASSERT_FALSE(settings.empty());
-    EXPECT_EQ(settings.back().baud, 2400u);
-    termios2 t{};
-    ASSERT_EQ(platform::applyLineSettings(t, settings.back()), 0);
-    EXPECT_EQ(t.c_cflag & CSIZE, tcflag_t(CS8));
-    EXPECT_TRUE(t.c_cflag & PARENB);
-    EXPECT_TRUE(t.c_cflag & PARODD);
-    EXPECT_FALSE(t.c_cflag & CSTOPB);
+    erwarteMeterLeitung(lines, 2400, CS8, true, true);
 
     // Silent: after two receive periods the error pin reads 5.0 and the values 0.
     ASSERT_TRUE(waitUntil([&] { return d.getInput(err) == 5.0L; }, 10000));

@@ -1,12 +1,10 @@
 #include "drivers/dmm/ut61e.h"
 
 #include "drivers/dmm/dmminterface.h"
-#include "platform/serialport.h"
 #include "tests/drivers/dmm/hid_testhelper.h"
 #include "tests/drivers/dmm/meter_testhelper.h"
 #include "tests/support/serialkit.h"
 
-#include <asm/termbits.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -86,18 +84,7 @@ TEST(TUT61E, ReadsThroughTheDriverOnItsLine)
     ASSERT_TRUE(waitUntil([&] { return d.getInput(err) == 0.0L; }, 10000));
     EXPECT_NEAR(double(d.getInput(0)), 1.2345, 1e-12);
 
-    // DTR on, RTS off; 19200 baud, 7 data bits, odd parity, 1 stop bit as termios takes them.
-    EXPECT_TRUE(lines.dtr());
-    EXPECT_FALSE(lines.rts());
-    const auto settings = lines.settings();
-    ASSERT_FALSE(settings.empty());
-    EXPECT_EQ(settings.back().baud, 19200u);
-    termios2 t{};
-    ASSERT_EQ(platform::applyLineSettings(t, settings.back()), 0);
-    EXPECT_EQ(t.c_cflag & CSIZE, tcflag_t(CS7));
-    EXPECT_TRUE(t.c_cflag & PARENB);
-    EXPECT_TRUE(t.c_cflag & PARODD);
-    EXPECT_FALSE(t.c_cflag & CSTOPB);
+    erwarteMeterLeitung(lines, 19200, CS7, true, true);
 
     // Silent: the error pin reads 5.0 and the values 0, never the last reading.
     ASSERT_TRUE(waitUntil([&] { return d.getInput(err) == 5.0L; }, 10000));

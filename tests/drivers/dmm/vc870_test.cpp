@@ -2,11 +2,10 @@
 
 #include "drivers/dmm/dmminterface.h"
 #include "drivers/dmm/hiddmm.h"
-#include "platform/serialport.h"
 #include "tests/drivers/dmm/hid_testhelper.h"
+#include "tests/drivers/dmm/meter_testhelper.h"
 #include "tests/support/serialkit.h"
 
-#include <asm/termbits.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -101,16 +100,7 @@ TEST(TVC870, ReadsThroughTheDriver)
     EXPECT_EQ(d.getInput(err), 5.0L);
     EXPECT_EQ(d.Multimeter()->MesswertString(), QByteArray(" O.L V"));
 
-    EXPECT_TRUE(lines.dtr());
-    EXPECT_FALSE(lines.rts());
-    const auto settings = lines.settings();
-    ASSERT_FALSE(settings.empty());
-    EXPECT_EQ(settings.back().baud, 9600u);
-    termios2 t{};
-    ASSERT_EQ(platform::applyLineSettings(t, settings.back()), 0);
-    EXPECT_EQ(t.c_cflag & CSIZE, tcflag_t(CS8));
-    EXPECT_FALSE(t.c_cflag & PARENB);
-    EXPECT_FALSE(t.c_cflag & CSTOPB);
+    erwarteMeterLeitung(lines, 9600, CS8, false, false);
     d.SimStop();
 }
 
