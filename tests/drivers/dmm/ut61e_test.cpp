@@ -16,9 +16,9 @@ using serialkit::waitUntil;
 namespace {
 
 // Ohm, range 4: 0.1234 MOhm; volts, range 0: 1.2345 V; volts, range 0: 6.7891 V (with CR LF).
-const QByteArray ohm = hex("343031323334333030303030") + "\r\n";
-const QByteArray volt = hex("303132333435313030303030") + "\r\n";
-const QByteArray volt2 = hex("303637383931313030303030") + "\r\n";
+const QByteArray ut61eOhm = hex("343031323334333030303030") + "\r\n";
+const QByteArray ut61eVolt = hex("303132333435313030303030") + "\r\n";
+const QByteArray ut61eVolt2 = hex("303637383931313030303030") + "\r\n";
 
 // The meter streams; a reception may end anywhere. Each case: receptions in order, the value
 // after the last one (0: nothing decoded yet) and the frames counted as dropped.
@@ -31,14 +31,14 @@ TEST(TUT61E, DecodesTheLastFrameOfWhatArrived)
         double wert;
         int verworfen;
     } faelle[] = {
-        {"28 characters: the second block", {ohm + volt}, 1.2345, 0},
+        {"28 characters: the second block", {ut61eOhm + ut61eVolt}, 1.2345, 0},
         {"30 characters: two wait, the next reception completes them",
-         {ohm + volt + volt2.left(2), volt2.mid(2)}, 6.7891, 0},
-        {"13 characters wait for the 14th", {volt.left(13)}, 0, 0},
-        {"the 14th comes", {volt.left(13), volt.mid(13)}, 1.2345, 0},
-        {"opened inside a frame: its tail is no frame, the next one is", {ohm.mid(5) + volt}, 1.2345, 0},
-        {"a frame that lost bytes after a line end", {ohm.right(5) + volt.right(9)}, 0, 1},
-        {"noise without a line end is dropped, the buffer bounded", {QByteArray(40, 'x'), volt}, 1.2345, 1},
+         {ut61eOhm + ut61eVolt + ut61eVolt2.left(2), ut61eVolt2.mid(2)}, 6.7891, 0},
+        {"13 characters wait for the 14th", {ut61eVolt.left(13)}, 0, 0},
+        {"the 14th comes", {ut61eVolt.left(13), ut61eVolt.mid(13)}, 1.2345, 0},
+        {"opened inside a frame: its tail is no frame, the next one is", {ut61eOhm.mid(5) + ut61eVolt}, 1.2345, 0},
+        {"a frame that lost bytes after a line end", {ut61eOhm.right(5) + ut61eVolt.right(9)}, 0, 1},
+        {"noise without a line end is dropped, the buffer bounded", {QByteArray(40, 'x'), ut61eVolt}, 1.2345, 1},
     };
     for (const auto& f : faelle) {
         SCOPED_TRACE(f.was);
@@ -71,7 +71,7 @@ TEST(TUT61E, ReadsThroughTheDriverOnItsLine)
     ASSERT_EQ(err, 2);
     ASSERT_EQ(d.OLPinIndex(), 1);
 
-    dev.send(ohm + ohm);
+    dev.send(ut61eOhm + ut61eOhm);
     ASSERT_TRUE(waitUntil([&] { return d.getInput(err) == 0.0L && std::abs(double(d.getInput(0)) - 123400) < 1e-6; }, 10000));
     EXPECT_EQ(d.Multimeter()->MesswertString(), QByteArray(" 0.1234 MOhm"));
     dev.send(hex("303030303030313130303030") + "\r\n"); // overload bit
@@ -80,7 +80,7 @@ TEST(TUT61E, ReadsThroughTheDriverOnItsLine)
     EXPECT_EQ(d.getInput(err), 5.0L);
     EXPECT_EQ(d.Multimeter()->MesswertString(), QByteArray(" O.L V"));
     dev.send(hex("30313A333435313030303030") + "\r\n"); // a digit code that is no number
-    dev.send(volt);
+    dev.send(ut61eVolt);
     ASSERT_TRUE(waitUntil([&] { return d.getInput(err) == 0.0L; }, 10000));
     EXPECT_NEAR(double(d.getInput(0)), 1.2345, 1e-12);
 
@@ -142,16 +142,16 @@ TEST(TUT61EUSB, OnlyFourteenCharacterLinesAreFrames)
 {
     KabelMeter k(hidmulti::UT61E);
     EXPECT_NE(dynamic_cast<TUT61EUSB*>(&k.m), nullptr);
-    k.tick(countBerichte(volt.left(11) + "\r\n"));
-    k.tick(countBerichte(volt.left(12) + "0\r\n"));
+    k.tick(countBerichte(ut61eVolt.left(11) + "\r\n"));
+    k.tick(countBerichte(ut61eVolt.left(12) + "0\r\n"));
     EXPECT_EQ(k.m.Verworfen(), 2) << "13 and 15 characters";
     EXPECT_FALSE(k.m.Ready.load());
-    k.tick(countBerichte(volt, 0xC0));
+    k.tick(countBerichte(ut61eVolt, 0xC0));
     k.tick();
     EXPECT_TRUE(k.m.Ready.load());
     EXPECT_NEAR(double(k.m.GetMesswert(1)), 1.2345, 1e-12);
     EXPECT_EQ(k.m.TimeOut, 29);
-    k.tick(countBerichte(volt.left(12) + "0\r\n"));
+    k.tick(countBerichte(ut61eVolt.left(12) + "0\r\n"));
     EXPECT_EQ(k.m.TimeOut, 28) << "a dropped line does not reload";
 }
 

@@ -15,12 +15,12 @@ using serialkit::waitUntil;
 
 namespace {
 
-// 21 bytes: function 2, range 1, 1.2345 kOhm; the same with the sub display on (sub 0.5 kOhm);
+// 21 bytes: function 2, range 1, 1.2345 vc870KOhm; the same with the sub display on (sub 0.5 vc870KOhm);
 // function 0, range 1, 12.345 V; function 0, range 1, overload.
-const QByteArray kOhm = hex("323031313233343530303030303030303030303030");
-const QByteArray kOhmSub = hex("323031313233343530353030303030303030303031");
-const QByteArray volt = hex("303031313233343530303030303030303030303030");
-const QByteArray ueber = hex("303031303030303030303030303030313030303030");
+const QByteArray vc870KOhm = hex("323031313233343530303030303030303030303030");
+const QByteArray vc870KOhmSub = hex("323031313233343530353030303030303030303031");
+const QByteArray vc870Volt = hex("303031313233343530303030303030303030303030");
+const QByteArray vc870Ueber = hex("303031303030303030303030303030313030303030");
 
 // After opening, and after every change of function, range or sub display, one frame per
 // changed code only primes; a frame that keeps them shows its values.
@@ -34,24 +34,24 @@ TEST(TVC870, AChangedCodeCostsOneFrame)
         return m.CreateMesswert();
     };
     m.SetMesswert(1, 7);
-    EXPECT_FALSE(frame(kOhm)) << "function differs from the initial 0";
-    EXPECT_FALSE(frame(kOhm)) << "range differs from the initial 0";
+    EXPECT_FALSE(frame(vc870KOhm)) << "function differs from the initial 0";
+    EXPECT_FALSE(frame(vc870KOhm)) << "range differs from the initial 0";
     EXPECT_EQ(m.GetMesswert(1), 7.0L) << "the first frames change nothing";
     EXPECT_TRUE(m.DatenPuffer.isEmpty()) << "a held-back frame is not counted as dropped";
-    EXPECT_TRUE(frame(kOhm));
+    EXPECT_TRUE(frame(vc870KOhm));
     EXPECT_NEAR(double(m.GetMesswert(1)), 1234.5, 1e-9);
     EXPECT_EQ(m.GetMesswert(2), 0.0L);
 
-    EXPECT_FALSE(frame(kOhmSub)) << "the sub display came";
-    EXPECT_TRUE(frame(kOhmSub));
+    EXPECT_FALSE(frame(vc870KOhmSub)) << "the sub display came";
+    EXPECT_TRUE(frame(vc870KOhmSub));
     EXPECT_NEAR(double(m.GetMesswert(2)), 500, 1e-9);
-    EXPECT_FALSE(frame(volt)) << "another function";
-    EXPECT_FALSE(frame(volt)) << "the same range code, the sub display went";
-    EXPECT_TRUE(frame(volt));
+    EXPECT_FALSE(frame(vc870Volt)) << "another function";
+    EXPECT_FALSE(frame(vc870Volt)) << "the same range code, the sub display went";
+    EXPECT_TRUE(frame(vc870Volt));
     EXPECT_NEAR(double(m.GetMesswert(1)), 12.345, 1e-12);
     EXPECT_EQ(m.GetMesswert(2), 0.0L);
 
-    m.DatenPuffer = volt.left(20) + "\r"; // 22 bytes: short on the line
+    m.DatenPuffer = vc870Volt.left(20) + "\r"; // 22 bytes: short on the line
     EXPECT_FALSE(m.CreateMesswert());
     EXPECT_FALSE(m.DatenPuffer.isEmpty()) << "the framework counts it";
     EXPECT_EQ(m.Verworfen(), 0);
@@ -80,21 +80,21 @@ TEST(TVC870, ReadsThroughTheDriver)
         dev.send(f + "\r\n");
         ASSERT_TRUE(waitUntil(genommen, 10000));
     };
-    senden(kOhmSub, [&] { return m->Schalter.DrehschalterAlt == '2'; });
+    senden(vc870KOhmSub, [&] { return m->Schalter.DrehschalterAlt == '2'; });
     EXPECT_EQ(d.getInput(err), 5.0L) << "the first frame only primes";
     EXPECT_EQ(d.getInput(0), 0.0L);
-    senden(kOhmSub, [&] { return m->Schalter.RangeAlt == '1'; });
-    senden(kOhmSub, [&] { return m->Schalter.SubDisplayAlt; });
+    senden(vc870KOhmSub, [&] { return m->Schalter.RangeAlt == '1'; });
+    senden(vc870KOhmSub, [&] { return m->Schalter.SubDisplayAlt; });
     EXPECT_EQ(d.getInput(err), 5.0L);
-    senden(kOhmSub, [&] { return d.getInput(err) == 0.0L; });
+    senden(vc870KOhmSub, [&] { return d.getInput(err) == 0.0L; });
     EXPECT_NEAR(double(d.getInput(0)), 1234.5, 1e-9);
     EXPECT_NEAR(double(d.getInput(1)), 500, 1e-9);
     EXPECT_EQ(d.getInput(2), 0.0L);
-    EXPECT_EQ(d.Multimeter()->MesswertString(), QByteArray(" 1.2345 kOhm"));
+    EXPECT_EQ(d.Multimeter()->MesswertString(), QByteArray(" 1.2345 vc870KOhm"));
 
-    senden(ueber, [&] { return m->Schalter.DrehschalterAlt == '0'; });
-    senden(ueber, [&] { return !m->Schalter.SubDisplayAlt; });
-    senden(ueber, [&] { return d.getInput(2) == 5.0L; });
+    senden(vc870Ueber, [&] { return m->Schalter.DrehschalterAlt == '0'; });
+    senden(vc870Ueber, [&] { return !m->Schalter.SubDisplayAlt; });
+    senden(vc870Ueber, [&] { return d.getInput(2) == 5.0L; });
     EXPECT_EQ(d.Multimeter()->Verworfen(), 0);
     EXPECT_EQ(d.getInput(0), 0.0L);
     EXPECT_EQ(d.getInput(err), 5.0L);
@@ -111,13 +111,13 @@ TEST(TVC870USB, LinesOfMoreThanTwentyCharacters)
     KabelMeter k(hidmulti::VC870);
     EXPECT_NE(dynamic_cast<TVC870USB*>(&k.m), nullptr);
     auto& vc = static_cast<TVC870USB&>(k.m);
-    k.tick(countBerichte(kOhm.left(20) + "\r\n"));
+    k.tick(countBerichte(vc870KOhm.left(20) + "\r\n"));
     EXPECT_EQ(k.m.Verworfen(), 1) << "20 characters";
     EXPECT_EQ(vc.Schalter.DrehschalterAlt, 0) << "not decoded";
-    k.tick(countBerichte(kOhm + "\r\n"));
-    k.tick(countBerichte(kOhm + "\r\n"));
+    k.tick(countBerichte(vc870KOhm + "\r\n"));
+    k.tick(countBerichte(vc870KOhm + "\r\n"));
     EXPECT_FALSE(k.m.Ready.load()) << "function and range primed";
-    const QList<QByteArray> berichte = countBerichte(kOhm + "\r\n");
+    const QList<QByteArray> berichte = countBerichte(vc870KOhm + "\r\n");
     k.tick(berichte.mid(0, 2));
     EXPECT_EQ(k.m.GetMesswert(1), 0.0L);
     k.tick(berichte.mid(2));
@@ -152,15 +152,15 @@ TEST(TVC870USB, ReadsThroughTheDriver)
     };
     tick({}); // the run's first tick drops what came before
     for (int i = 0; i < 4; ++i)
-        tick(countBerichte(kOhmSub + "\r\n"));
+        tick(countBerichte(vc870KOhmSub + "\r\n"));
     tick({});
     EXPECT_EQ(d.getInput(err), 0.0L);
     EXPECT_NEAR(double(d.getInput(0)), 1234.5, 1e-9);
     EXPECT_NEAR(double(d.getInput(1)), 500, 1e-9);
     EXPECT_EQ(d.getInput(2), 0.0L);
-    tick(countBerichte(ueber + "\r\n"));
-    tick(countBerichte(ueber + "\r\n"));
-    tick(countBerichte(ueber + "\r\n"));
+    tick(countBerichte(vc870Ueber + "\r\n"));
+    tick(countBerichte(vc870Ueber + "\r\n"));
+    tick(countBerichte(vc870Ueber + "\r\n"));
     EXPECT_EQ(d.getInput(2), 5.0L);
     EXPECT_EQ(d.getInput(err), 5.0L);
     d.SimStop();
