@@ -15,7 +15,7 @@ using serialkit::waitUntil;
 
 namespace {
 
-// 21 bytes: function 2, range 1, 1.2345 vc870KOhm; the same with the sub display on (sub 0.5 vc870KOhm);
+// 21 bytes: function 2, range 1, 1.2345 kOhm; the same with the sub display on (sub 0.5 kOhm);
 // function 0, range 1, 12.345 V; function 0, range 1, overload.
 const QByteArray vc870KOhm = hex("323031313233343530303030303030303030303030");
 const QByteArray vc870KOhmSub = hex("323031313233343530353030303030303030303031");
@@ -90,7 +90,7 @@ TEST(TVC870, ReadsThroughTheDriver)
     EXPECT_NEAR(double(d.getInput(0)), 1234.5, 1e-9);
     EXPECT_NEAR(double(d.getInput(1)), 500, 1e-9);
     EXPECT_EQ(d.getInput(2), 0.0L);
-    EXPECT_EQ(d.Multimeter()->MesswertString(), QByteArray(" 1.2345 vc870KOhm"));
+    EXPECT_EQ(d.Multimeter()->MesswertString(), QByteArray(" 1.2345 kOhm"));
 
     senden(vc870Ueber, [&] { return m->Schalter.DrehschalterAlt == '0'; });
     senden(vc870Ueber, [&] { return !m->Schalter.SubDisplayAlt; });
