@@ -355,27 +355,14 @@ TEST(FrameDekoderEndeZuEnde, SerialVC850)
 // overload, then a silent cable.
 TEST(FrameDekoderEndeZuEnde, CableVC9x0)
 {
-    hidkit::HidStandIn hid;
-    hidkit::FakeHid& kabel = hid.add("/dev/hidraw1", 0x1A86, 0xE008, "USB-Serial Cable");
-    THID_DMM d;
-    d.SetModell(d.FindeModell(QStringLiteral("VC940 (@USB via Voltcraft 121598)")));
+    KabelTreiber t("VC940 (@USB via Voltcraft 121598)");
+    THID_DMM& d = t.d;
     ASSERT_EQ(d.Modell(), hidmulti::VC9x0USB);
-    d.WantedDevice.VendorID = 0x1A86;
-    d.WantedDevice.ProductID = 0xE008;
-    d.WantedDevice.DeviceIndex = 1;
-    d.SimPrepare();
-    d.SimStart();
-    vonHand(*d.Multimeter());
-    ASSERT_EQ(kabel.features().size(), 1);
-    EXPECT_EQ(kabel.features()[0], hex("001809000003000000"));
+    ASSERT_EQ(t.kabel.features().size(), 1);
+    EXPECT_EQ(t.kabel.features()[0], hex("001809000003000000"));
     const int err = d.ErrorPinIndex();
     ASSERT_EQ(err, 1);
-    const auto tick = [&](const QList<QByteArray>& berichte) {
-        kabel.reports(berichte);
-        kabel.report(hex("00F000000000000000"));
-        d.MachEsJetzt();
-        d.Multimeter()->OnReceiveTimer();
-    };
+    const auto tick = [&](const QList<QByteArray>& berichte) { t.tick(berichte); };
     tick({}); // the run's first tick drops what came before
     // ohm, range 2: " 1.234 kOhm"
     tick(statusBerichte("\x8A" + hex("313233343532343030") + "\r"));

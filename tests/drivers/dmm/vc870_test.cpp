@@ -130,26 +130,14 @@ TEST(TVC870USB, LinesOfMoreThanTwentyCharacters)
 // Through the USB meter driver by its model name: the set-up report, the three value pins.
 TEST(TVC870USB, ReadsThroughTheDriver)
 {
-    hidkit::HidStandIn hid;
-    hidkit::FakeHid& kabel = hid.add("/dev/hidraw1", 0x1A86, 0xE008, "USB-Serial Cable");
-    THID_DMM d;
-    d.SetModell(d.FindeModell(QStringLiteral("VC870 (@USB via Voltcraft 120317)")));
+    KabelTreiber t("VC870 (@USB via Voltcraft 120317)");
+    THID_DMM& d = t.d;
     ASSERT_EQ(d.Modell(), hidmulti::VC870);
-    d.WantedDevice.VendorID = 0x1A86;
-    d.WantedDevice.ProductID = 0xE008;
-    d.WantedDevice.DeviceIndex = 1;
-    d.SimPrepare();
-    d.SimStart();
-    vonHand(*d.Multimeter());
-    ASSERT_EQ(kabel.features().size(), 1);
-    EXPECT_EQ(kabel.features()[0], hex("008025000008000000"));
+    ASSERT_EQ(t.kabel.features().size(), 1);
+    EXPECT_EQ(t.kabel.features()[0], hex("008025000008000000"));
     const int err = d.ErrorPinIndex();
     ASSERT_EQ(err, 3);
-    const auto tick = [&](const QList<QByteArray>& berichte) {
-        kabel.reports(berichte);
-        d.MachEsJetzt();
-        d.Multimeter()->OnReceiveTimer();
-    };
+    const auto tick = [&](const QList<QByteArray>& berichte) { t.tick(berichte); };
     tick({}); // the run's first tick drops what came before
     for (int i = 0; i < 4; ++i)
         tick(countBerichte(vc870KOhmSub + "\r\n"));
