@@ -1,11 +1,13 @@
-// The frame decoders of the VC 9x0, VC 8x0, UT803 and VC 830/850: one frame each (a plain
-// reading and an overload), and one frame taken by a cable object's tick from report bytes to
-// channel values. The application object is dmm_bench.cpp's.
+// The frame decoders of the VC 9x0, VC 8x0, UT803, VC 830/850, UT61E, UT70B, UT70D and VC 870:
+// one frame each (a plain reading and an overload), and one frame taken by a cable object's
+// tick from report bytes to channel values. The application object is dmm_bench.cpp's.
 
 #include "drivers/dmm/dekodermeter.h"
 #include "drivers/dmm/hidmodelle.h"
+#include "drivers/dmm/ut61e.h"
 #include "drivers/dmm/ut803.h"
 #include "drivers/dmm/vc850.h"
+#include "drivers/dmm/vc870.h"
 #include "drivers/dmm/vc8x0.h"
 #include "drivers/dmm/vc9x0.h"
 #include "platform/hid.h"
@@ -43,6 +45,18 @@ void BM_VC850Dekodieren(benchmark::State& s) { dekodieren(s, VC850Dekodieren, "2
 BENCHMARK(BM_VC850Dekodieren);
 void BM_VC850DekodierenUeberlauf(benchmark::State& s) { dekodieren(s, VC850Dekodieren, "2B3F303030300201000000"); }
 BENCHMARK(BM_VC850DekodierenUeberlauf);
+void BM_UT61EDekodieren(benchmark::State& s) { dekodieren(s, UT61EDekodieren, "343031323334333030303030"); }
+BENCHMARK(BM_UT61EDekodieren);
+void BM_UT61EDekodierenUeberlauf(benchmark::State& s) { dekodieren(s, UT61EDekodieren, "303030303030313130303030"); }
+BENCHMARK(BM_UT61EDekodierenUeberlauf);
+void BM_UT70BDekodieren(benchmark::State& s) { dekodieren(s, UT70BDekodieren, "313132333433303030303030"); }
+BENCHMARK(BM_UT70BDekodieren);
+void BM_UT70DDekodieren(benchmark::State& s) { dekodieren(s, UT70DDekodieren, "E280E0B2808030313233348080"); }
+BENCHMARK(BM_UT70DDekodieren);
+void BM_VC870Dekodieren(benchmark::State& s) { dekodieren(s, VC870Dekodieren, "393030303132333435303030303030303030303031"); }
+BENCHMARK(BM_VC870Dekodieren);
+void BM_VC870DekodierenUeberlauf(benchmark::State& s) { dekodieren(s, VC870Dekodieren, "303031303030303030303030303030313030303030"); }
+BENCHMARK(BM_VC870DekodierenUeberlauf);
 
 // A cable that hands out the same frame's reports again and again.
 class SchleifenKabel final : public platform::HidDevice {

@@ -2,6 +2,8 @@
 
 #include "drivers/dmm/modelle.h"
 
+#include <algorithm>
+
 void AblesungSetzen(TMeterAblesung& A, std::string_view Zahl, std::string_view Einheit)
 {
     const QByteArrayView z(Zahl.data(), qsizetype(Zahl.size()));
@@ -34,9 +36,36 @@ void AblesungUeberlauf(TMeterAblesung& A, std::string_view Einheit)
 void AblesungAnwenden(TMultimeter& M, const TMeterAblesung& A)
 {
     M.SetMesswert(1, A.Wert);
+    if (M.KanalAnz() >= 3)
+        M.SetMesswert(2, A.Sub);
     if (M.KanalAnz() >= 2)
-        M.SetMesswert(2, A.Overrange ? 5.0 : 0.0);
+        M.SetMesswert(M.KanalAnz(), A.Overrange ? 5.0 : 0.0);
     M.SetMesswertString(A.Text, A.Overrange || A.Anzeigefehler);
+}
+
+int ZiffernText(char* T, const uint8_t* Ziffern, int N, int D, int Grenze, char Vorzeichen)
+{
+    int n = 0;
+    if (Vorzeichen)
+        T[n++] = Vorzeichen;
+    const int stelle = D < Grenze ? D : std::min(D, N);
+    for (int k = 0; k <= N; ++k) {
+        if (k == stelle)
+            T[n++] = D < Grenze ? '.' : ' ';
+        if (k < N)
+            T[n++] = char('0' + (Ziffern[k] & 0x0F));
+    }
+    return n;
+}
+
+std::string_view EinheitText(char* U, char Praefix, const char* Einheit)
+{
+    int m = 0;
+    if (Praefix)
+        U[m++] = Praefix;
+    for (const char* s = Einheit; *s && m < 8; ++s)
+        U[m++] = *s;
+    return std::string_view(U, size_t(m));
 }
 
 TDekoderMeter::TDekoderMeter(TModell Modell, TFrameDekoder Dekoder) : fDekoder(Dekoder)
@@ -50,6 +79,10 @@ bool TDekoderMeter::CreateMesswert()
     TMeterAblesung a;
     if (!fDekoder(DatenPuffer, a))
         return false; // the framework counts it
+    if (Zurueckhalten(DatenPuffer)) {
+        DatenPuffer.clear(); // an empty buffer is not counted as dropped
+        return false;
+    }
     AblesungAnwenden(*this, a);
     return true;
 }
@@ -89,6 +122,8 @@ bool TDekoderHIDMeter::CreateMesswert()
         Verwerfen();
         return false;
     }
+    if (Zurueckhalten(DatenPuffer))
+        return false;
     AblesungAnwenden(*this, a);
     FrameAngenommen();
     return true;

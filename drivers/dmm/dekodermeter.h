@@ -11,6 +11,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <cstdint>
 #include <string_view>
 
 // One decoded frame.
@@ -19,6 +20,7 @@ struct TMeterAblesung {
     bool Overrange = false;     // the meter's own overload signal: the "Overrange" channel, error pin
     bool Anzeigefehler = false; // the display shows no number (a digit code that is none): error pin
     QByteArray Text;            // the display text (8-bit)
+    double Sub = 0;             // channel 2 of a meter with a second display, base units
 };
 
 // False for a frame that is refused (too short, a wrong end byte); A is then unchanged.
@@ -32,9 +34,18 @@ void AblesungSetzen(TMeterAblesung& A, std::string_view Zahl, std::string_view E
 // The meter's own overload signal: Overrange set, Text := " O.L ", the unit.
 void AblesungUeberlauf(TMeterAblesung& A, std::string_view Einheit);
 
-// An accepted reading onto the meter: channel 1, the Overrange channel where there is one, the
-// display text; the error pin follows an overload in the text, Overrange or the display error.
+// An accepted reading onto the meter: channel 1, the second display (channel 2 of three), the
+// Overrange channel (the last one) where there is one, the display text; the error pin follows
+// an overload in the text, Overrange or the display error.
 void AblesungAnwenden(TMultimeter& M, const TMeterAblesung& A);
+
+// A row of display digits as text: Vorzeichen (none when 0), then the N digits ('0' + each
+// byte's low nibble) with "." after the first D of them when D < Grenze, else a blank after the
+// first min(D, N). T has room for N + 2 characters; returns the length written.
+int ZiffernText(char* T, const uint8_t* Ziffern, int N, int D, int Grenze, char Vorzeichen);
+
+// Unit text := Praefix (none when 0) + Einheit, in U (room for 8 characters).
+std::string_view EinheitText(char* U, char Praefix, const char* Einheit);
 
 // A meter on a COM port that sends by itself: the line, channels and timer of its row.
 class TDekoderMeter : public TSerialMultimeter {
@@ -42,6 +53,10 @@ public:
     TDekoderMeter(TModell Modell, TFrameDekoder Dekoder);
     bool CreateMesswert() override;
     void Request_DMM_Data() override {}
+
+protected:
+    // A decoded frame the family holds back: nothing shown, counted neither as data nor dropped.
+    virtual bool Zurueckhalten(QByteArrayView) { return false; }
 
 private:
     TFrameDekoder fDekoder;
@@ -59,6 +74,7 @@ public:
     bool CreateMesswert() override;
 
 protected:
+    virtual bool Zurueckhalten(QByteArrayView) { return false; }
     // Count-byte framing: the line before CR LF is decoded (with its CR LF, as the meter sent
     // it) when it holds Min .. Max characters; other lengths are dropped and counted.
     void ZeilenKabel(bool SechsBit, int Min, int Max);

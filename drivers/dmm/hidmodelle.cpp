@@ -1,8 +1,10 @@
 #include "drivers/dmm/hidmodelle.h"
 
 #include "drivers/dmm/metexhid.h"
+#include "drivers/dmm/ut61e.h"
 #include "drivers/dmm/ut803.h"
 #include "drivers/dmm/vc850.h"
+#include "drivers/dmm/vc870.h"
 #include "drivers/dmm/vc8x0.h"
 #include "drivers/dmm/vc9x0.h"
 #include "drivers/dmm/vc1008.h"
@@ -29,9 +31,11 @@ const TProtokollZeile protokolle[ModellAnzahl] = {
     // 2400 baud, configuration byte 5.
     {"TVC850USB", &neu<TVC850USB>, 2, true, 30, 9, {0x00, 0x60, 0x09, 0x00, 0x00, 0x05, 0x00, 0x00, 0x00}},
     {"TVC850USB", &neu<TVC850USB>, 2, true, 30, 9, {0x00, 0x60, 0x09, 0x00, 0x00, 0x05, 0x00, 0x00, 0x00}},
-    {"TVC870USB", nullptr, 3, true},
+    // 9600 baud, then the 32-bit number 8.
+    {"TVC870USB", &neu<TVC870USB>, 3, true, 30, 9, {0x00, 0x80, 0x25, 0x00, 0x00, 0x08, 0x00, 0x00, 0x00}},
     {"TUT803USBII", &neu<TUT803USBII>, 2, true, 30, 6, {0x00, 0x00, 0x4B, 0x00, 0x00, 0x03}},
-    {"TUT61EUSB", nullptr, 2, true},
+    // 19200 baud, configuration byte 3.
+    {"TUT61EUSB", &neu<TUT61EUSB>, 2, true, 30, 6, {0x00, 0x00, 0x4B, 0x00, 0x00, 0x03}},
 };
 
 const TProtokollZeile plainZeile = {"THIDMultimeter", nullptr, 1, false};

@@ -4,8 +4,10 @@
 #include "drivers/dmm/metex.h"
 #include "drivers/dmm/pollmeter.h"
 #include "drivers/dmm/textmeter.h"
+#include "drivers/dmm/ut61e.h"
 #include "drivers/dmm/ut803.h"
 #include "drivers/dmm/vc850.h"
+#include "drivers/dmm/vc870.h"
 #include "drivers/dmm/vc8x0.h"
 #include "drivers/dmm/vc9x0.h"
 
@@ -51,13 +53,13 @@ const TProtokollZeile protokolle[ModellAnzahl] = {
     {"TDPM8xx", &neu<TDPM8xx>, true, B::br2400, D::db7, S::sb1, P::Odd, 1, false, 300, 0},
     {"TBenningMM10", &neu<TBenningMM10>, true, B::br19200, D::db8, S::sb1, P::None, 1, false, 300, 0},
     {"TUT803", &neu<TUT803>, false, B::br19200, D::db7, S::sb1, P::Odd, 2, true, 200, 0},
-    {"TUT70D", nullptr, false},
-    {"TUT70B", nullptr, false},
-    {"TVC870", nullptr, false},
+    {"TUT70D", &neu<TUT70D>, false, B::br9600, D::db8, S::sb1, P::None, 2, true, 200, 0},
+    {"TUT70B", &neu<TUT70B>, false, B::br2400, D::db7, S::sb1, P::Odd, 2, true, 200, 0},
+    {"TVC870", &neu<TVC870>, false, B::br9600, D::db8, S::sb1, P::None, 3, true, 200, 0},
     // DTR on and RTS off: the framework's line flags for meters.
     {"TVC850", &neu<TVC850>, false, B::br2400, D::db8, S::sb1, P::Odd, 2, true, 200, 0},
     {"TUT803II", &neu<TUT803II>, false, B::br19200, D::db7, S::sb1, P::None, 2, true, 200, 0},
-    {"TUT61E", nullptr, false},
+    {"TUT61E", &neu<TUT61E>, false, B::br19200, D::db7, S::sb1, P::Odd, 2, true, 200, 0},
     {"TManometer910", &neu<TTextMeter>, true, B::br9600, D::db8, S::sb1, P::None, 2, false, 200, 0},
     {"TPCE_T390", &neu<TPCE_T390>, false, B::br9600, D::db8, S::sb1, P::None, 4, false, 200, 0},
     {"TPeakTech3430", &neu<TPeakTech3430>, true, B::br19200, D::db7, S::sb1, P::None, 2, true, 300, 0},

@@ -1,13 +1,16 @@
 // The frame decoders of the meters that send one reading by themselves: the first byte picks the
-// family (0 VC 9x0, 1 VC 8x0, 2 UT803, 3 VC 830/850), the rest is a frame in a buffer of exactly
-// its length. With the selector's bit 2 the bytes are what the family's cable object reads from
-// its device, tick after tick. A refused frame changes nothing; a decoded one gives a finite
+// family (0 VC 9x0, 1 VC 8x0, 2 UT803, 3 VC 830/850; with bit 3: 0 UT61E, 1 UT70B, 2 UT70D,
+// 3 VC 870), the rest is a frame in a buffer of exactly its length. With the selector's bit 2 the
+// bytes are what the family's cable object reads from its device, tick after tick (the UT70B and
+// UT70D have no cable: their frame alone). A refused frame changes nothing; a decoded one gives a finite
 // value and a short text; the cable object's buffers stay bounded.
 
 #include "drivers/dmm/dekodermeter.h"
 #include "drivers/dmm/hidmodelle.h"
+#include "drivers/dmm/ut61e.h"
 #include "drivers/dmm/ut803.h"
 #include "drivers/dmm/vc850.h"
+#include "drivers/dmm/vc870.h"
 #include "drivers/dmm/vc8x0.h"
 #include "drivers/dmm/vc9x0.h"
 #include "platform/hid.h"
@@ -25,7 +28,8 @@
 
 namespace {
 
-constexpr TFrameDekoder dekoder[4] = {VC9x0Dekodieren, VC8x0Dekodieren, UT803Dekodieren, VC850Dekodieren};
+constexpr TFrameDekoder dekoder[8] = {VC9x0Dekodieren, VC8x0Dekodieren, UT803Dekodieren, VC850Dekodieren,
+                                      UT61EDekodieren, UT70BDekodieren, UT70DDekodieren, VC870Dekodieren};
 
 void pruefen(TFrameDekoder d, const char* daten, size_t laenge)
 {
@@ -95,14 +99,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1 || size > 4096)
         return 0;
-    const int familie = data[0] & 3;
+    const int familie = (data[0] & 3) | ((data[0] >> 1) & 4);
     const char* rest = reinterpret_cast<const char*>(data) + 1;
-    if (!(data[0] & 4)) {
+    // The UT70B and UT70D (5, 6) have no cable.
+    if (!(data[0] & 4) || familie == 5 || familie == 6) {
         pruefen(dekoder[familie], rest, size - 1);
         return 0;
     }
     FuzzAnwendung<QCoreApplication>("fuzz_framedekoder");
-    static constexpr hidmulti::TModell modelle[4] = {hidmulti::VC9x0USB, hidmulti::VC8x0USB, hidmulti::UT803, hidmulti::VC850};
+    static constexpr hidmulti::TModell modelle[8] = {hidmulti::VC9x0USB, hidmulti::VC8x0USB, hidmulti::UT803, hidmulti::VC850,
+                                                     hidmulti::UT61E,    hidmulti::UT61E,    hidmulti::UT61E, hidmulti::VC870};
     kabel(modelle[familie], rest, size - 1);
     return 0;
 }

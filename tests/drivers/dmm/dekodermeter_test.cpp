@@ -3,8 +3,10 @@
 #include "drivers/dmm/dmminterface.h"
 #include "drivers/dmm/hiddmm.h"
 #include "drivers/dmm/modelle.h"
+#include "drivers/dmm/ut61e.h"
 #include "drivers/dmm/ut803.h"
 #include "drivers/dmm/vc850.h"
+#include "drivers/dmm/vc870.h"
 #include "drivers/dmm/vc8x0.h"
 #include "drivers/dmm/vc9x0.h"
 #include "platform/serialport.h"
@@ -25,8 +27,9 @@ using serialkit::waitUntil;
 
 namespace {
 
-// The four families: decoder, protocol numbers, what follows a frame on the line and how the
-// cable carries it. Their index is the fuzz target's selector.
+// The families: decoder, protocol numbers, what follows a frame on the line and how the cable
+// carries it (none: a meter without one), and how often a frame comes before its values show.
+// Their index picks them in the fuzz target (fuzzSelektor).
 struct DekoderFamilie {
     const char* name;
     const char* datei;
@@ -35,6 +38,7 @@ struct DekoderFamilie {
     hidmulti::TModell usb;
     const char* zeilenende;
     QList<QByteArray> (*kabel)(const QByteArray& frame);
+    int wiederholen = 1;
 };
 
 const DekoderFamilie dekoderFamilien[] = {
@@ -47,12 +51,22 @@ const DekoderFamilie dekoderFamilien[] = {
      [](const QByteArray& f) { return countBerichte(f + "\r\n", 0x40); }},
     {"VC 830/850", "vc850_frames.txt", VC850Dekodieren, VC850, hidmulti::VC850, "\r\n",
      [](const QByteArray& f) { return countBerichte(f + "\r\n"); }},
+    {"UT61E", "ut61e_frames.txt", UT61EDekodieren, UT61E, hidmulti::UT61E, "\r\n",
+     [](const QByteArray& f) { return countBerichte(f + "\r\n", 0xC0); }},
+    {"UT70B", "ut70b_frames.txt", UT70BDekodieren, UT70B, hidmulti::UT61E, "", nullptr},
+    {"UT70D", "ut70d_frames.txt", UT70DDekodieren, UT70D, hidmulti::UT61E, "", nullptr},
+    // A new function, a new range and the sub display each hold one frame back.
+    {"VC 870", "vc870_frames.txt", VC870Dekodieren, VC870, hidmulti::VC870, "\r\n",
+     [](const QByteArray& f) { return countBerichte(f + "\r\n"); }, 4},
 };
+
+// The fuzz target's first byte for family i, for a frame alone; with bit 2 through the cable.
+char fuzzSelektor(size_t i) { return char(i < 4 ? i : 8 + (i - 4)); }
 
 struct DekoderVektor {
     QByteArray frame; // with the line end
     bool verworfen = false;
-    double wert = 0, overrange = 0, fehler = 0;
+    double wert = 0, overrange = 0, fehler = 0, sub = 0;
     QByteArray text;
 };
 
@@ -63,11 +77,13 @@ std::vector<DekoderVektor> dekoderVektoren(const DekoderFamilie& f)
         DekoderVektor x;
         x.frame = QByteArray::fromHex(z[0]) + f.zeilenende;
         x.verworfen = z.size() == 2 && z[1] == "-";
-        if (!x.verworfen && z.size() == 5) {
+        if (!x.verworfen && z.size() >= 5) {
             x.wert = z[1].toDouble();
             x.overrange = z[2].toDouble();
             x.fehler = z[3].toDouble();
             x.text = hidText(z[4]);
+            if (z.size() == 6)
+                x.sub = z[5].toDouble();
         }
         v.push_back(x);
     }
@@ -87,7 +103,7 @@ TEST(FrameDekoder, VectorsOfEveryFamily)
         ASSERT_GE(v.size(), 10u) << f.datei;
         for (const DekoderVektor& x : v) {
             SCOPED_TRACE(std::string(f.name) + " " + x.frame.toHex().toStdString());
-            FuzzKorpusAblegen("framedekoder", char(i) + x.frame);
+            FuzzKorpusAblegen("framedekoder", fuzzSelektor(i) + x.frame);
             TMeterAblesung a;
             a.Wert = 7.5;
             a.Text = "vorher";
@@ -99,6 +115,7 @@ TEST(FrameDekoder, VectorsOfEveryFamily)
                 continue;
             }
             erwarteKanal1(a.Wert, x.wert, "channel 1");
+            erwarteKanal1(a.Sub, x.sub, "sub display");
             EXPECT_EQ(a.Overrange, x.overrange >= 2.5);
             EXPECT_EQ(a.Overrange || a.Anzeigefehler || ZeigtUeberlauf(a.Text), x.fehler >= 2.5) << "error pin";
             EXPECT_EQ(a.Text, x.text);
@@ -121,18 +138,27 @@ TEST(FrameDekoder, SerialAndCablePathsAgree)
             if (x.verworfen)
                 continue;
             SCOPED_TRACE(std::string(f.name) + " " + x.frame.toHex().toStdString());
-            meterFrame(*s, pty, x.frame, 1);
+            for (int w = 0; w < f.wiederholen; ++w)
+                meterFrame(*s, pty, x.frame, 1);
             pty.readAvailable();
-            const QByteArray ohneEnde = x.frame.left(x.frame.size() - qsizetype(strlen(f.zeilenende)));
-            FuzzKorpusAblegen("framedekoder", char(4 + i) + f.kabel(ohneEnde).join());
-            k.tick(f.kabel(ohneEnde));
-            k.tick(); // the count-down sees the taken frame
-            for (TMultimeter* m : {static_cast<TMultimeter*>(s.get()), static_cast<TMultimeter*>(&k.m)}) {
+            std::vector<TMultimeter*> meter{s.get()};
+            if (f.kabel) {
+                const QByteArray ohneEnde = x.frame.left(x.frame.size() - qsizetype(strlen(f.zeilenende)));
+                FuzzKorpusAblegen("framedekoder", char(fuzzSelektor(i) | 4) + f.kabel(ohneEnde).join());
+                for (int w = 0; w < f.wiederholen; ++w)
+                    k.tick(f.kabel(ohneEnde));
+                k.tick(); // the count-down sees the taken frame
+                meter.push_back(&k.m);
+            }
+            for (TMultimeter* m : meter) {
                 SCOPED_TRACE(m == s.get() ? "serial" : "cable");
                 EXPECT_TRUE(m->Ready.load());
                 erwarteKanal1(double(m->GetMesswert(1)), x.wert, "channel 1");
-                if (m->KanalAnz() == 2) {
-                    EXPECT_EQ(m->GetMesswert(2), x.overrange);
+                if (m->KanalAnz() >= 2) {
+                    EXPECT_EQ(m->GetMesswert(m->KanalAnz()), x.overrange);
+                }
+                if (m->KanalAnz() == 3) {
+                    erwarteKanal1(double(m->GetMesswert(2)), x.sub, "channel 2");
                 }
                 EXPECT_EQ(m->MesswertString(), x.text);
                 EXPECT_EQ(m->Ueberlauf(), x.fehler >= 2.5);
@@ -189,6 +215,10 @@ TEST(FrameDekoderZeilen, SerialRowsTakeTheirLines)
         {UT803, TBaudRate::br19200, TDataBits::db7, TParity::Odd, 2},
         {UT803II, TBaudRate::br19200, TDataBits::db7, TParity::None, 2},
         {VC850, TBaudRate::br2400, TDataBits::db8, TParity::Odd, 2},
+        {UT61E, TBaudRate::br19200, TDataBits::db7, TParity::Odd, 2},
+        {UT70B, TBaudRate::br2400, TDataBits::db7, TParity::Odd, 2},
+        {UT70D, TBaudRate::br9600, TDataBits::db8, TParity::None, 2},
+        {VC870, TBaudRate::br9600, TDataBits::db8, TParity::None, 3},
     };
     for (const auto& f : faelle) {
         std::unique_ptr<TSerialMultimeter> m(NeuesMultimeter(f.modell));
@@ -200,7 +230,7 @@ TEST(FrameDekoderZeilen, SerialRowsTakeTheirLines)
         EXPECT_EQ(m->Comm->Parity(), f.paritaet);
         EXPECT_TRUE(m->Comm->Multimeter) << "DTR on, RTS off";
         EXPECT_EQ(m->KanalAnz(), f.kanaele);
-        EXPECT_EQ(m->KanalKurzNamen.last() == QLatin1String("OL"), f.kanaele == 2);
+        EXPECT_EQ(m->KanalKurzNamen.last() == QLatin1String("OL"), f.kanaele >= 2);
         EXPECT_EQ(m->MyTimer.Interval(), 200u);
     }
     EXPECT_NE(dynamic_cast<TUT803II*>(std::unique_ptr<TSerialMultimeter>(NeuesMultimeter(UT803II)).get()), nullptr);
@@ -217,6 +247,7 @@ TEST(FrameDekoderZeilen, CableRowsSetUpTheirCable)
         {hidmulti::VC9x0USB, "001809000003000000", 1}, {hidmulti::VC8x0USB, "001809000003000000", 1},
         {hidmulti::UT803, "00004B000002", 2},           {hidmulti::UT803II, "00004B000003", 2},
         {hidmulti::VC830, "006009000005000000", 2},     {hidmulti::VC850, "006009000005000000", 2},
+        {hidmulti::VC870, "008025000008000000", 3},     {hidmulti::UT61E, "00004B000003", 2},
     };
     for (const auto& f : faelle) {
         KabelMeter k(f.modell);
@@ -226,7 +257,7 @@ TEST(FrameDekoderZeilen, CableRowsSetUpTheirCable)
         EXPECT_EQ(k.kabel.features()[0], hex(f.einrichtung));
         EXPECT_TRUE(k.kabel.written().isEmpty()) << "the meters send by themselves";
         EXPECT_EQ(k.m.KanalAnz(), f.kanaele);
-        EXPECT_EQ(k.m.KanalNamen.last() == QLatin1String("Overrange"), f.kanaele == 2);
+        EXPECT_EQ(k.m.KanalNamen.last() == QLatin1String("Overrange"), f.kanaele >= 2);
     }
     KabelMeter ii(hidmulti::UT803II);
     EXPECT_NE(dynamic_cast<TUT803USBII*>(&ii.m), nullptr);
@@ -242,6 +273,7 @@ TEST(FrameDekoderKabel, OnlyTakenFramesKeepItReady)
         hidmulti::TModell modell;
         QList<QByteArray> gut, schlecht;
         int reload;
+        int vorlauf = 0; // frames held back before values show
     } faelle[] = {
         {hidmulti::VC9x0USB, statusBerichte("\x8A" + hex("313233343532343030") + "\r"),
          statusBerichte("\x8A" + hex("3132333435323430") + "\r"), 20},
@@ -249,10 +281,21 @@ TEST(FrameDekoderKabel, OnlyTakenFramesKeepItReady)
         {hidmulti::UT803, countBerichte("212343000\r\n"), countBerichte("2123430000\r\n"), 30},
         {hidmulti::VC850, countBerichte(hex("2B30313233300201004000") + "\r\n"),
          countBerichte(hex("2B303132333002010040") + "\r\n"), 30},
+        // 13 characters with CR LF
+        {hidmulti::UT61E, countBerichte(hex("343031323334333030303030") + "\r\n"),
+         countBerichte(hex("3430313233343330303030") + "\r\n"), 30},
+        // 20 characters before CR LF; the good frame primes function and range first
+        {hidmulti::VC870, countBerichte(hex("323031313233343530303030303030303030303030") + "\r\n"),
+         countBerichte(hex("3230313132333435303030303030303030303030") + "\r\n"), 30, 2},
     };
     for (const auto& f : faelle) {
         SCOPED_TRACE(hidmulti::ProtokollZeile(f.modell).Klasse);
         KabelMeter k(f.modell);
+        for (int v = 0; v < f.vorlauf; ++v) {
+            k.tick(f.gut);
+            k.tick();
+            EXPECT_FALSE(k.m.Ready.load()) << "held back";
+        }
         k.tick(f.gut);
         k.tick();
         ASSERT_TRUE(k.m.Ready.load());
@@ -298,18 +341,7 @@ TEST(FrameDekoderEndeZuEnde, SerialVC850)
     sendet(hex("2B30313233300201014080"));
     ASSERT_TRUE(waitUntil([&] { return d.getInput(err) == 0.0L; }, 10000));
 
-    // DTR on, RTS off; 2400 baud, 8 data bits, odd parity, 1 stop bit as termios takes them.
-    EXPECT_TRUE(lines.dtr());
-    EXPECT_FALSE(lines.rts());
-    const auto settings = lines.settings();
-    ASSERT_FALSE(settings.empty());
-    EXPECT_EQ(settings.back().baud, 2400u);
-    termios2 t{};
-    ASSERT_EQ(platform::applyLineSettings(t, settings.back()), 0);
-    EXPECT_EQ(t.c_cflag & CSIZE, tcflag_t(CS8));
-    EXPECT_TRUE(t.c_cflag & PARENB);
-    EXPECT_TRUE(t.c_cflag & PARODD);
-    EXPECT_FALSE(t.c_cflag & CSTOPB);
+    erwarteMeterLeitung(lines, 2400, CS8, true, true);
 
     // Silent: after two receive periods the error pin reads 5.0 and the values 0.
     ASSERT_TRUE(waitUntil([&] { return d.getInput(err) == 5.0L; }, 10000));
@@ -323,27 +355,14 @@ TEST(FrameDekoderEndeZuEnde, SerialVC850)
 // overload, then a silent cable.
 TEST(FrameDekoderEndeZuEnde, CableVC9x0)
 {
-    hidkit::HidStandIn hid;
-    hidkit::FakeHid& kabel = hid.add("/dev/hidraw1", 0x1A86, 0xE008, "USB-Serial Cable");
-    THID_DMM d;
-    d.SetModell(d.FindeModell(QStringLiteral("VC940 (@USB via Voltcraft 121598)")));
+    KabelTreiber t("VC940 (@USB via Voltcraft 121598)");
+    THID_DMM& d = t.d;
     ASSERT_EQ(d.Modell(), hidmulti::VC9x0USB);
-    d.WantedDevice.VendorID = 0x1A86;
-    d.WantedDevice.ProductID = 0xE008;
-    d.WantedDevice.DeviceIndex = 1;
-    d.SimPrepare();
-    d.SimStart();
-    vonHand(*d.Multimeter());
-    ASSERT_EQ(kabel.features().size(), 1);
-    EXPECT_EQ(kabel.features()[0], hex("001809000003000000"));
+    ASSERT_EQ(t.kabel.features().size(), 1);
+    EXPECT_EQ(t.kabel.features()[0], hex("001809000003000000"));
     const int err = d.ErrorPinIndex();
     ASSERT_EQ(err, 1);
-    const auto tick = [&](const QList<QByteArray>& berichte) {
-        kabel.reports(berichte);
-        kabel.report(hex("00F000000000000000"));
-        d.MachEsJetzt();
-        d.Multimeter()->OnReceiveTimer();
-    };
+    const auto tick = [&](const QList<QByteArray>& berichte) { t.tick(berichte); };
     tick({}); // the run's first tick drops what came before
     // ohm, range 2: " 1.234 kOhm"
     tick(statusBerichte("\x8A" + hex("313233343532343030") + "\r"));

@@ -2,6 +2,7 @@
 // The HID meter tests' helpers: the frame vectors of tests/data/, meter bytes packed into cable
 // reports, and a protocol object whose timer the test drives tick by tick.
 
+#include "drivers/dmm/hiddmm.h"
 #include "drivers/dmm/hidmodelle.h"
 #include "drivers/dmm/hidmultimeter.h"
 #include "tests/drivers/dmm/metexvektoren_testhelper.h"
@@ -107,4 +108,30 @@ struct KabelMeter {
     std::unique_ptr<THIDMultimeter> meter;
     THIDMultimeter& m;
     std::unique_ptr<THIDGeraet> geraet;
+};
+
+// The USB meter driver with the model of that name on a stand-in cable, its run started; the
+// test ticks it. The cable's last report waits for the next read, so an empty one follows.
+struct KabelTreiber {
+    explicit KabelTreiber(const char* Name) : kabel(hid.add("/dev/hidraw1", 0x1A86, 0xE008, "USB-Serial Cable"))
+    {
+        d.SetModell(d.FindeModell(QString::fromLatin1(Name)));
+        d.WantedDevice.VendorID = 0x1A86;
+        d.WantedDevice.ProductID = 0xE008;
+        d.WantedDevice.DeviceIndex = 1;
+        d.SimPrepare();
+        d.SimStart();
+        vonHand(*d.Multimeter());
+    }
+    void tick(const QList<QByteArray>& berichte)
+    {
+        kabel.reports(berichte);
+        kabel.report(hex("00F000000000000000"));
+        d.MachEsJetzt();
+        d.Multimeter()->OnReceiveTimer();
+    }
+
+    hidkit::HidStandIn hid;
+    hidkit::FakeHid& kabel;
+    THID_DMM d;
 };

@@ -4,7 +4,11 @@
 
 #include "drivers/dmm/serialmultimeter.h"
 #include "drivers/serial/cate.h"
+#include "platform/serialport.h"
 #include "tests/support/serialkit.h"
+
+#include <asm/termbits.h>
+#include <gtest/gtest.h>
 
 #include <QTimer>
 #include <chrono>
@@ -43,3 +47,20 @@ inline void meterFrame(TSerialMultimeter& m, serialkit::PtyDevice& pty, const QB
 // A four-channel frame: DC volts, AC millivolts, kilo-ohms, kilohertz.
 inline const QByteArray vierKanal =
     QByteArray("DC -1.234   V\r") + "AC  0.567  mV\r" + "OH  12.34kOhm\r" + "FR  1.000 kHz\r";
+
+// The meter's line as the port applied it: DTR on, RTS off, and baud, data bits, parity and one
+// stop bit as termios takes them (a pty honours none of it).
+inline void erwarteMeterLeitung(const serialkit::SimulatedLines& lines, uint32_t baud, tcflag_t bits, bool parity, bool odd)
+{
+    EXPECT_TRUE(lines.dtr());
+    EXPECT_FALSE(lines.rts());
+    const auto settings = lines.settings();
+    ASSERT_FALSE(settings.empty());
+    EXPECT_EQ(settings.back().baud, baud);
+    termios2 t{};
+    ASSERT_EQ(platform::applyLineSettings(t, settings.back()), 0);
+    EXPECT_EQ(t.c_cflag & CSIZE, bits);
+    EXPECT_EQ(bool(t.c_cflag & PARENB), parity);
+    EXPECT_EQ(bool(t.c_cflag & PARODD), odd);
+    EXPECT_FALSE(t.c_cflag & CSTOPB);
+}

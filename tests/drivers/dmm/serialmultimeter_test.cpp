@@ -201,7 +201,7 @@ TEST(MeterZeilen, LineChannelsAndTimersOfEachRow)
 TEST(MeterZeilen, UnbuiltAndUnknownNumbersGiveAPlainObject)
 {
     serialkit::ComPortSandbox box;
-    for (int n : {30, 33, 40, 255}) {
+    for (int n : {40, 255}) {
         std::unique_ptr<TSerialMultimeter> m(NeuesMultimeter(n));
         EXPECT_EQ(typeid(*m), typeid(TSerialMultimeter)) << n;
         EXPECT_EQ(m->KanalAnz(), 1) << n;
