@@ -5,7 +5,9 @@
 #include "drivers/serialdev/kolterusb.h"
 #include "drivers/serialdev/vmodul.h"
 #include "hardware/treiberklassen.h"
+#include "base/proprows.h"
 #include "platform/inifile.h"
+#include "tests/drivers/serialdev/board_testhelper.h"
 #include "tests/drivers/serial/comrecord_testhelper.h"
 #include "tests/support/serialkit.h"
 #include "tests/support/wandlermodelle.h"
@@ -322,6 +324,39 @@ TEST_F(VModulTest, LineFailureClosesThePortAndKeepsThePins)
     uhr.clock.advanceMs(20);
     t.MachEsJetzt();
     EXPECT_EQ(double(t.PortListe[1]->PinListe[0]->GetStatus()), 5.0);
+}
+
+// The dialog: the COM row, and on the A/D boards the range jumper; taking it applies both.
+TEST_F(VModulTest, DialogRows)
+{
+    for (const TVModulArt& art : VModulArten) {
+        SCOPED_TRACE(art.Klasse);
+        auto t = erzeuge<TVModul>(art.Klasse);
+        t->KonfigDlg = std::make_unique<BoardKonfigSkript>();
+        t->getKonfigData();
+        auto& dlg = dynamic_cast<TPropDialog&>(*t->KonfigDlg);
+        std::vector<TComboProp*> combos;
+        for (auto& row : dlg.PropScrollBox().PropList)
+            if (auto* c = dynamic_cast<TComboProp*>(row.get()))
+                combos.push_back(c);
+        ASSERT_EQ(combos.size(), art.AD ? 2u : 1u);
+        EXPECT_EQ(combos[0]->Name, QStringLiteral("COM"));
+        EXPECT_EQ(combos[0]->Wdth, 130);
+        EXPECT_EQ(combos[0]->Items().value(3).left(5), QStringLiteral("COM 3"));
+        t->BasisInt = 3;
+        if (art.AD) {
+            EXPECT_EQ(combos[1]->Name, QStringLiteral("Bereich [Jumper]"));
+            EXPECT_EQ(combos[1]->Items().size(), ADSpannungAnzahl);
+            EXPECT_EQ(combos[1]->Items()[2], QStringLiteral("+/-  5,0 V"));
+            t->VoltInt = Volt5;
+        }
+        t->setKonfigData();
+        EXPECT_EQ(t->BasisAdresse, 3);
+        EXPECT_EQ(t->PortListe[0]->BasisAdresse, 3);
+        if (art.AD)
+            EXPECT_EQ(double(t->PortListe[0]->PinListe[0]->HighValue), 5.0);
+        t->KonfigDlg.reset();
+    }
 }
 
 TEST_F(VModulTest, IniKeepsTheComNumber)
