@@ -11,6 +11,8 @@
 
 #include <QDebug>
 
+#include <utility>
+
 const TVModulArt VModulArten[6] = {
     {"TVModul", false, false, "VModul-I/O", "VModul", "Kolter\rVModul-I/O", "Kolter VModul-I/O (RS232)",
      "TVModulOutPort", {"Relais", "Relays", "Relais"}, {"Relais ", "Relay ", "Relais "}, "R",
@@ -219,16 +221,17 @@ TSchiebeTakt TVModul::Schiebetakt() const
 
 TCate* TVModul::Offen() const { return fComm && fComm->isOpen() ? fComm.get() : nullptr; }
 
-void TVModul::oeffnen()
+bool TVModul::oeffnen()
 {
     schliessen();
-    NichtOffen.clear();
+    const QString vorher = std::exchange(NichtOffen, QString());
     if (BasisAdresse == 0)
-        return;
+        return false;
     if (BasisAdresse < 0 || BasisAdresse >= TCateTabelle::Anzahl) {
         NichtOffen = QStringLiteral("COM %1: kein Gerät zugeordnet").arg(BasisAdresse);
-        qWarning().noquote() << Name + QStringLiteral(": not open: ") + NichtOffen;
-        return;
+        if (NichtOffen != vorher)
+            qWarning().noquote() << Name + QStringLiteral(": not open: ") + NichtOffen;
+        return false;
     }
     fComm = std::make_unique<TCate>();
     // The RS232 boards never send a byte: their line settings play no part and the lines stay
@@ -251,11 +254,13 @@ void TVModul::oeffnen()
         NichtOffen = e.Message();
     }
     if (fComm->isOpen())
-        return;
+        return true;
     if (NichtOffen.isEmpty())
         NichtOffen = QStringLiteral("COM %1").arg(BasisAdresse);
-    qWarning().noquote() << Name + QStringLiteral(": not open: ") + NichtOffen;
+    if (NichtOffen != vorher) // attempts every 2000 ms: the log has each reason once
+        qWarning().noquote() << Name + QStringLiteral(": not open: ") + NichtOffen;
     fComm.reset();
+    return false;
 }
 
 void TVModul::schliessen()
@@ -281,14 +286,17 @@ void TVModul::Ausfall(const QString& grund)
 void TVModul::SimStart()
 {
     TIOInterface::SimStart();
-    oeffnen();
-    TCate* c = Offen();
-    if (!c)
-        return;
+    fVersuch = platform::tickCount64();
+    if (oeffnen())
+        freigeben();
+}
+
+void TVModul::freigeben()
+{
     // The USB A/D board takes the reset sequence twice.
     const int folgen = fArt.AD && fArt.Usb ? 2 : 1;
     try {
-        TComLeitungen l(*c, Takt());
+        TComLeitungen l(*Offen(), Takt());
         for (int i = 0; i < folgen; ++i)
             SchiebeFreigeben(l);
     } catch (const ECommError& e) {
@@ -304,8 +312,20 @@ void TVModul::SimStop()
 
 void TVModul::MachEsJetzt()
 {
-    if (!Offen())
-        return; // no port: the pins keep their values
+    if (!Offen()) {
+        // No port: the pins keep their values. A number that did not open, or failed, is tried
+        // again every 2000 ms; once open the board starts afresh, its outputs unknown.
+        const uint64_t jetzt = platform::tickCount64();
+        if (!SimGestartet || BasisAdresse == 0 || jetzt - fVersuch < 2000)
+            return;
+        fVersuch = jetzt;
+        if (!oeffnen())
+            return;
+        for (auto& port : PortListe)
+            port->SimStart();
+        freigeben();
+        return;
+    }
     try {
         for (auto& port : PortListe)
             port->MachEsJetzt();

@@ -7,8 +7,9 @@
 //
 // Each driver opens its COM number itself (through the COM table, exclusively) at the start and
 // closes it at the stop; no other driver shares that port. A port that does not open, or fails
-// during the run, leaves every pin as it is and shows the reason on the resource line. Every
-// transfer runs whole inside the step, with waits of microseconds between the line changes.
+// during the run, leaves every pin as it is, shows the reason on the resource line and is tried
+// again every 2000 ms. Every transfer runs whole inside the step, with waits of microseconds
+// between the line changes.
 
 #include "hardware/iointerface.h"
 
@@ -125,9 +126,11 @@ public:
     QString NichtOffen;
 
 private:
-    void oeffnen();
+    bool oeffnen(); // true when open; NichtOffen says why not
     void schliessen();
+    void freigeben(); // the boards' line reset
 
     const TVModulArt& fArt;
     std::unique_ptr<TCate> fComm;
+    uint64_t fVersuch = 0; // tick (ms) of the last opening attempt
 };

@@ -303,8 +303,9 @@ TEST_F(VModulTest, WithoutAnOpenPortNothingIsReadOrSent)
     EXPECT_TRUE(treiber->NichtOffen.isEmpty()) << "free again once the first stopped";
 }
 
-// A line that fails during the run closes the port until the next start, once; the pins stay.
-TEST_F(VModulTest, LineFailureClosesThePortAndKeepsThePins)
+// A line that fails during the run closes the port, said once; the pins stay. The port is tried
+// again 2000 ms later, and the board then gets the circuit's outputs afresh.
+TEST_F(VModulTest, LineFailureClosesThePortUntilItOpensAgain)
 {
     serialkit::SchiebeBoard& board = brett(LineChange::Break);
     board.wert[0] = 0xFFFF;
@@ -316,13 +317,15 @@ TEST_F(VModulTest, LineFailureClosesThePortAndKeepsThePins)
         EXPECT_EQ(double(t.PortListe[1]->PinListe[size_t(i)]->GetStatus()), 0.0);
     lines.clearFailures();
     neu();
-    uhr.clock.advanceMs(20);
+    uhr.clock.advanceMs(1999);
     t.MachEsJetzt();
     EXPECT_TRUE(neu().empty());
-    t.SimStop();
-    t.SimStart();
-    uhr.clock.advanceMs(20);
+    uhr.clock.advanceMs(1);
+    t.MachEsJetzt(); // opens and resets the board
+    EXPECT_TRUE(t.NichtOffen.isEmpty());
+    board.woerter.clear();
     t.MachEsJetzt();
+    EXPECT_EQ(board.woerter, std::vector<uint16_t>{0}) << "the outputs are sent again";
     EXPECT_EQ(double(t.PortListe[1]->PinListe[0]->GetStatus()), 5.0);
 }
 
