@@ -673,6 +673,8 @@ void TCustomComm::SetBREAKState(bool State)
     flush(true, true);
 }
 
+void TCustomComm::SetBREAKLine(bool State) { escape(Escape::Break, State); }
+
 void TCustomComm::SetXONState(bool State) { escape(Escape::Xon, State); }
 
 int32_t TCustomComm::BaudrateToInt(TBaudRate rate)

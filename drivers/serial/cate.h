@@ -138,6 +138,8 @@ public:
     void SetDTRState(bool State);
     void SetRTSState(bool State);
     void SetBREAKState(bool State); // purges both queues after it
+    // The break state alone: for boards clocked by written bytes, which a purge would drop.
+    void SetBREAKLine(bool State);
     void SetXONState(bool State);   // false stops output as if XOFF had arrived
     int32_t BaudrateToInt() const;
     static int32_t BaudrateToInt(TBaudRate rate);

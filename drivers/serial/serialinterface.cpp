@@ -324,13 +324,17 @@ void TSerialInterface::laufEnde()
 void TSerialInterface::getResources()
 {
     Resources.clear();
-    if (fComIndex <= 0)
-        Resources << Name + QStringLiteral(": ") + QStringLiteral("keine");
-    else if (NichtOffen.isEmpty())
-        Resources << Name + QStringLiteral(": ") + QStringLiteral("Com ") + QString::number(fComIndex);
-    else
-        Resources << Name + QStringLiteral(": ") + QStringLiteral("Com ") + QString::number(fComIndex) +
-                         QStringLiteral(" (not open: ") + NichtOffen + QLatin1Char(')');
+    Resources << ComRessourcenZeile(Name, fComIndex, NichtOffen);
+}
+
+QString ComRessourcenZeile(const QString& name, int com, const QString& nichtOffen)
+{
+    if (com <= 0)
+        return name + QStringLiteral(": ") + QStringLiteral("keine");
+    QString zeile = name + QStringLiteral(": ") + QStringLiteral("Com ") + QString::number(com);
+    if (!nichtOffen.isEmpty())
+        zeile += QStringLiteral(" (not open: ") + nichtOffen + QLatin1Char(')');
+    return zeile;
 }
 
 void TSerialInterface::writeToStream(TWriter& w)

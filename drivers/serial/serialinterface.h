@@ -34,6 +34,9 @@ extern int32_t KonfigBaudRate, KonfigParity, KonfigDatabits, KonfigStopbits;
 extern QStringList BaudRateListe, ParityListe, DatabitsListe, StopbitsListe, ComListe;
 // Builds the four item lists once.
 void BaueSerielleListen();
+// The resource line of a driver on COM `com`: "keine" without a port, the number, and why the
+// port is not open when it is not (`nichtOffen` non-empty).
+QString ComRessourcenZeile(const QString& name, int com, const QString& nichtOffen);
 
 // The port object of each COM number 0 .. 100; slot 0 is that of drivers without a port and is
 // never opened. Users of the user-interface thread only.
@@ -107,7 +110,7 @@ public:
     // A reply failed the driver's checks: dropped and counted, nothing restarted.
     void AntwortVerworfen() { ++VerworfeneAntworten; }
     // Rebuilds ComListe: "Kein", "COM 1" .. "COM 99", each with its device name.
-    void GetComStrings();
+    static void GetComStrings();
 
     void MachEsJetzt() override;
     void reset() override;

@@ -6,7 +6,10 @@
 #include "hardware/iointerface.h"
 #include "platform/clock.h"
 
+#include <chrono>
+#include <cmath>
 #include <cstdlib>
+#include <thread>
 
 void WandlerBereich(TIOPort& port, uint16_t hoch)
 {
@@ -23,6 +26,9 @@ void WandlerPinsAnlegen(TIOPort& port, TWandlerBoard board, bool kurzJeSprache)
     case TWandlerBoard::Serai18:
         port.neuerPin(SprachText("Eingang E1", "Input E1", "Entrée E1"), QStringLiteral("E1"), 0, 5.0L, true);
         WandlerBereich(port, 255);
+        break;
+    case TWandlerBoard::LTC2400: // the value is scaled to the pin's high value, no converter range
+        port.neuerPin(SprachText("Eingang E1", "Input E1", "Entrée E1"), QStringLiteral("E1"), 0, 5.0L, true);
         break;
     case TWandlerBoard::Serai610: {
         static constexpr int bereich[6][2] = {{-5, 5}, {0, 10}, {-10, 10}, {-10, 10}, {0, 10}, {-5, 5}};
@@ -59,7 +65,12 @@ void TComLeitungen::Setze(TLinie linie, bool an)
     switch (linie) {
     case TLinie::Dtr: fCate.SetDTRState(an); break;
     case TLinie::Rts: fCate.SetRTSState(an); break;
-    case TLinie::Break: fCate.SetBREAKState(an); break;
+    case TLinie::Break:
+        if (fTakt.BreakOhneLeeren)
+            fCate.SetBREAKLine(an);
+        else
+            fCate.SetBREAKState(an);
+        break;
     }
     Warte(fTakt.NachAenderung);
 }
@@ -68,10 +79,31 @@ bool TComLeitungen::Cts() { return fCate.CTS(); }
 bool TComLeitungen::Dsr() { return fCate.DSR(); }
 bool TComLeitungen::Ok() const { return fCate.isOpen(); }
 
+void TComLeitungen::Startbit()
+{
+    static constexpr uint8_t null = 0;
+    fCate.Write(&null, 1);
+    Warte(fTakt.NachAenderung);
+}
+
 void TComLeitungen::Warte(double ms)
 {
-    if (ms != 0)
-        fPort.mySleep(ms);
+    if (ms == 0)
+        return;
+    if (fPort) {
+        fPort->mySleep(ms);
+        return;
+    }
+    // Short waits spin: a sleep of the system lasts 50 us and more. Longer ones sleep.
+    using namespace std::chrono;
+    const auto dauer = duration<double, std::milli>(std::fabs(ms));
+    if (dauer >= milliseconds(1)) {
+        std::this_thread::sleep_for(dauer);
+        return;
+    }
+    const auto ende = steady_clock::now() + duration_cast<steady_clock::duration>(dauer);
+    while (steady_clock::now() < ende) {
+    }
 }
 
 void TUartLeitungen::Schreibe(uint16_t offset, uint8_t wert)
@@ -269,6 +301,92 @@ uint16_t ADS12Auswerten(TWandlerLeitungen& l, const TLeitungsTakt& t)
     return r;
 }
 
+void LTC2400Starten(TWandlerLeitungen& l)
+{
+    l.Setze(TLinie::Break, true);
+    l.Setze(TLinie::Break, false);
+    l.Setze(TLinie::Break, true);
+    l.Warte(-10);
+    l.Setze(TLinie::Rts, true);
+    l.Setze(TLinie::Rts, false);
+}
+
+int32_t LTC2400Lesen(TWandlerLeitungen& l)
+{
+    l.Setze(TLinie::Rts, true);
+    l.Setze(TLinie::Rts, false);
+    uint32_t wort = 0; // b1 in bit 31
+    for (int i = 0; i < 32; ++i) {
+        wort = (wort << 1) | (l.Cts() ? 1u : 0u);
+        l.Setze(TLinie::Dtr, true);
+        l.Setze(TLinie::Dtr, false);
+    }
+    int32_t v = int32_t(wort & 0x0FFFFFFFu);
+    if (!(wort & 0x20000000u)) // b3: sign, 1 for positive
+        v -= 0x10000000;
+    else if (wort & 0x10000000u) // b4: extended range
+        v += 0x0FFFFFFF;
+    return v;
+}
+
+void SchiebeTakten(TWandlerLeitungen& l, TSchiebeTakt takt)
+{
+    switch (takt) {
+    case TSchiebeTakt::BreakPuls:
+        l.Setze(TLinie::Break, false);
+        l.Setze(TLinie::Break, true);
+        l.Setze(TLinie::Break, false);
+        break;
+    case TSchiebeTakt::BreakAusNull:
+        l.Setze(TLinie::Break, false);
+        l.Startbit();
+        break;
+    case TSchiebeTakt::Null: l.Startbit(); break;
+    }
+}
+
+void SchiebeFreigeben(TWandlerLeitungen& l)
+{
+    l.Setze(TLinie::Break, false);
+    l.Setze(TLinie::Dtr, false);
+    l.Setze(TLinie::Rts, false);
+    l.Warte(-5);
+    for (int i = 0; i < 8; ++i) {
+        l.Setze(TLinie::Dtr, false);
+        l.Setze(TLinie::Rts, true);
+        l.Warte(-3);
+        l.Setze(TLinie::Dtr, false);
+        l.Setze(TLinie::Rts, false);
+    }
+}
+
+void SchiebeAus(TWandlerLeitungen& l, TSchiebeTakt takt, uint16_t wort, int bits)
+{
+    l.Setze(TLinie::Rts, true);
+    for (int i = 0; i < bits; ++i) {
+        l.Setze(TLinie::Dtr, (wort >> i) & 1);
+        SchiebeTakten(l, takt);
+    }
+    l.Setze(TLinie::Rts, false);
+}
+
+void SchiebeLaden(TWandlerLeitungen& l)
+{
+    l.Setze(TLinie::Dtr, true);
+    l.Setze(TLinie::Dtr, false);
+}
+
+uint16_t SchiebeEin(TWandlerLeitungen& l, TSchiebeTakt takt, int bits)
+{
+    uint16_t r = 0;
+    for (int i = 0; i < bits; ++i) {
+        if (l.Cts())
+            r = uint16_t(r | (1u << i));
+        SchiebeTakten(l, takt);
+    }
+    return r;
+}
+
 namespace {
 
 void speichere(TIOPort& port, int pin, uint16_t wert)
@@ -291,6 +409,16 @@ void WandlerSchritt(TWandlerLeitungen& l, const TLeitungsTakt& t, TWandlerBoard 
         startZeit = jetzt;
     }
     switch (board) {
+    case TWandlerBoard::LTC2400: {
+        if (l.Cts())
+            return; // no conversion finished: the pin keeps its value
+        const int32_t v = LTC2400Lesen(l);
+        if (!l.Ok() || port.PinListe.empty())
+            return;
+        TPin& pin = *port.PinListe[0];
+        pin.SetStatus(v / LTC2400Vollausschlag * pin.HighValue);
+        return;
+    }
     case TWandlerBoard::Serai18: {
         const uint8_t w = Serai18Lesen(l, t);
         if (!l.Ok())

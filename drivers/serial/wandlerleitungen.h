@@ -14,7 +14,7 @@ class TIOPort;
 enum class TLinie : uint8_t { Dtr, Rts, Break };
 
 // The boards; the drivers of both paths are rows over them.
-enum class TWandlerBoard : uint8_t { Serai18, Serai610, Serai812, Conrad8, ADS12 };
+enum class TWandlerBoard : uint8_t { Serai18, Serai610, Serai812, Conrad8, ADS12, LTC2400 };
 
 // The input pins of a board with their value and converter ranges. `kurzJeSprache`: the SERAI
 // 8-12's short names follow the language ("K", "CH", "C"), else they are "CH" + n.
@@ -33,6 +33,9 @@ struct TLeitungsTakt {
     double Wandlung = 0;      // between the start of a conversion and its reading
     double NachLesung = 0;    // after one reading, before the step ends
     uint32_t Abstand = 0;     // ms from one reading to the next at least (time-gated boards)
+    // The port object's break call purges both queues; a board clocked by written bytes sets
+    // the break state alone, so no clock byte still on its way is dropped.
+    bool BreakOhneLeeren = false;
 };
 
 class TWandlerLeitungen {
@@ -41,25 +44,31 @@ public:
     virtual void Setze(TLinie linie, bool an) = 0;
     virtual bool Cts() = 0;
     virtual bool Dsr() = 0;
+    // One byte 0x00 on the transmit line: its start bit clocks the boards clocked that way.
+    virtual void Startbit() = 0;
     virtual void Warte(double ms) = 0;
     // False once the lines could not be reached: what a sequence then read is no reading.
     virtual bool Ok() const = 0;
 };
 
 // The lines of the port object (DTR, RTS, break; CTS, DSR). A line that cannot be set raises
-// the port object's ECommError, which the serial frame turns into its recovery.
+// the port object's ECommError, which the serial frame turns into its recovery. With a board's
+// port, waits are that port's (TIOPort::mySleep); without one they are waits on the wall clock
+// that process nothing, for transfers that must run whole inside one pass.
 class TComLeitungen final : public TWandlerLeitungen {
 public:
-    TComLeitungen(TCate& cate, TIOPort& port, const TLeitungsTakt& takt) : fCate(cate), fPort(port), fTakt(takt) {}
+    TComLeitungen(TCate& cate, TIOPort& port, const TLeitungsTakt& takt) : fCate(cate), fPort(&port), fTakt(takt) {}
+    TComLeitungen(TCate& cate, const TLeitungsTakt& takt) : fCate(cate), fPort(nullptr), fTakt(takt) {}
     void Setze(TLinie linie, bool an) override;
     bool Cts() override;
     bool Dsr() override;
+    void Startbit() override;
     void Warte(double ms) override;
     bool Ok() const override;
 
 private:
     TCate& fCate;
-    TIOPort& fPort;
+    TIOPort* fPort;
     const TLeitungsTakt& fTakt;
 };
 
@@ -76,6 +85,7 @@ public:
     void Setze(TLinie linie, bool an) override;
     bool Cts() override;
     bool Dsr() override;
+    void Startbit() override { Schreibe(Daten, 0); }
     void Warte(double ms) override;
     bool Ok() const override { return fOk; }
 
@@ -128,3 +138,33 @@ uint16_t ADS12Auswerten(TWandlerLeitungen& l, const TLeitungsTakt& t);
 // stored once the lines failed.
 void WandlerSchritt(TWandlerLeitungen& l, const TLeitungsTakt& t, TWandlerBoard board, TIOPort& port, uint8_t& aktKanal,
                     uint32_t& startZeit, int bits610);
+
+// ELV LTC2400 board: break on, off, on (the break stays on), 10 ms, then an RTS pulse.
+void LTC2400Starten(TWandlerLeitungen& l);
+// One conversion word: an RTS pulse, then 32 clocks on DTR with CTS sampled before each (b1
+// first). The signed count: b5 .. b32 as the value, b3 the sign (0: minus 2^28), b4 the extended
+// range above full scale (plus 0x0FFFFFFF).
+int32_t LTC2400Lesen(TWandlerLeitungen& l);
+constexpr long double LTC2400Vollausschlag = 268435455.0L;
+
+// ---------------------------------------------------------------------------------------------
+// Shift-register boards (Kolter V-Modul family and mini modules): RTS frames a transfer, DTR
+// carries data to the board, CTS data from it, and one clock moves the registers one bit.
+
+enum class TSchiebeTakt : uint8_t {
+    BreakPuls,    // break off, on, off: the RS232 boards
+    BreakAusNull, // break off, then one byte 0x00, whose start bit clocks: the USB I/O boards
+    Null,         // one byte 0x00: the USB A/D boards
+};
+void SchiebeTakten(TWandlerLeitungen& l, TSchiebeTakt takt);
+// The boards' line reset: break off, DTR off, RTS off, 5 ms; then 8 times DTR off, RTS on,
+// 3 ms, DTR off, RTS off.
+void SchiebeFreigeben(TWandlerLeitungen& l);
+// One register write: RTS on; `bits` bits of `wort`, least significant first, each put on DTR
+// and clocked; RTS off.
+void SchiebeAus(TWandlerLeitungen& l, TSchiebeTakt takt, uint16_t wort, int bits);
+// The board loads its input register: DTR on, DTR off.
+void SchiebeLaden(TWandlerLeitungen& l);
+// One register read after the load: `bits` bits, least significant first, each CTS sampled
+// (bit 1 when on), then one clock.
+uint16_t SchiebeEin(TWandlerLeitungen& l, TSchiebeTakt takt, int bits);

@@ -14,6 +14,7 @@
 #include "drivers/serialdev/io88.h"
 #include "drivers/serialdev/ir365rf.h"
 #include "drivers/serialdev/k8056.h"
+#include "drivers/serialdev/kolterusb.h"
 #include "drivers/serialdev/lcr4080.h"
 #include "drivers/serialdev/m232.h"
 #include "drivers/serialdev/modulbus.h"
@@ -24,6 +25,7 @@
 #include "drivers/serialdev/serrelais.h"
 #include "drivers/serialdev/sla1.h"
 #include "drivers/serialdev/usbio24.h"
+#include "drivers/serialdev/vmodul.h"
 #include "drivers/serialdev/userinterface.h"
 #include "drivers/serialdev/wandlerapi.h"
 #include "drivers/serialdev/wettersensor.h"
@@ -36,6 +38,8 @@ template <size_t I> TIOInterface* neuerELV() { return new TELVInterface(ELVArten
 template <size_t I> TIOInterface* neuerWandlerAPI() { return new TWandlerAPI(WandlerAPIArten[I]); }
 template <size_t I> TIOInterface* neueModulBusAusgabe() { return new TModulBusAusgabe(ModulBusAusgabeArten()[I]); }
 template <size_t I> TIOInterface* neuesHTronicBT() { return new THTronic_BT_Modul(HTronicBTArten()[I]); }
+template <size_t I> TIOInterface* neuesVModul() { return new TVModul(VModulArten[I]); }
+template <size_t I> TIOInterface* neuesKolterModul() { return new TKolterUSBInterface(KolterModulArten[I]); }
 
 const TTreiberZeile zeilen[] = {
     {"TK8056", &TKlassenRegister<TIOInterface>::Neu<TK8056>, "relais.bib"},
@@ -62,6 +66,20 @@ const TTreiberZeile zeilen[] = {
     {"TSerai812_API", &neuerWandlerAPI<2>, "wandler.bib"},
     {"T8KanalInterface_API", &neuerWandlerAPI<3>, "Conrad.bib"},
     {"TADS12_API", &neuerWandlerAPI<4>, "elv.bib"},
+    {"TLTC2400", &neuerWandlerAPI<5>, "elv.bib"},
+    // Kolter shift-register boards on the handshake lines.
+    {"TVModul", &neuesVModul<0>, "kolter.bib"},
+    {"TVModulUSB", &neuesVModul<1>, "kolter.bib"},
+    {"TxcomUSB", &neuesVModul<2>, "kolter.bib"},
+    {"TVModulAD", &neuesVModul<3>, "kolter.bib"},
+    {"TVModulADUSB", &neuesVModul<4>, "kolter.bib"},
+    {"TMini_AD", &neuesVModul<5>, "kolter.bib"},
+    {"TMini_Counter", &neuesKolterModul<0>, "kolter.bib"},
+    {"TMini_DAC", &neuesKolterModul<1>, "kolter.bib"},
+    {"TMini_IO", &neuesKolterModul<2>, "kolter.bib"},
+    {"TMini_Proto", &neuesKolterModul<3>, "kolter.bib"},
+    {"TOpto4Out", &neuesKolterModul<4>, "kolter.bib"},
+    {"TOpto4In", &neuesKolterModul<5>, "kolter.bib"},
     {"TM232", &TKlassenRegister<TIOInterface>::Neu<TM232>, "elv.bib"},
     // I/O modules on virtual COM ports.
     {"TRavar_USB_IO24", &TKlassenRegister<TIOInterface>::Neu<TRavar_USB_IO24>, "HW_Andere.bib"},

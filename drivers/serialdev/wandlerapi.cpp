@@ -4,7 +4,7 @@
 
 #include <QThread>
 
-const TWandlerAPIArt WandlerAPIArten[5] = {
+const TWandlerAPIArt WandlerAPIArten[6] = {
     {"TSerai18_API", "TSerai18_APIAInPort", TWandlerBoard::Serai18, true, true,
      {"SERAI 1-8", "SERAI 1-8", "SERAI 1-8"}, "SE-", {"SERAI 1-8", "SERAI 1-8", "SERAI 1-8"}, "SERAI 1-8",
      {"Analogeingänge", "Analogue inputs", "Entrées analogiques"}, {.TaktHoch = 2, .NachLesung = 5}},
@@ -24,6 +24,9 @@ const TWandlerAPIArt WandlerAPIArten[5] = {
      {"ELV - ADS12", "ELV - ADS12", "ELV - ADS12"}, "ELV - ADS12",
      {"Analogeingänge", "Analogue inputs", "Entrées analogiques"},
      {.TaktHoch = -0.001, .TaktTief = -0.001, .Wandlung = 2}},
+    {"TLTC2400", "TLTC2400AInPort", TWandlerBoard::LTC2400, true, true,
+     {"LTC2400", "LTC2400", "LTC2400"}, "LTC-", {"ELV-24Bit-AD\r(LTC 2400)", "ELV-24Bit-AD\r(LTC 2400)", "ELV-24Bit-AD\r(LTC 2400)"},
+     "ELV-24Bit-AD", {"Analogeingänge", "Analogue inputs", "Entrées analogiques"}, {}},
 };
 
 TWandlerAPIAInPort::TWandlerAPIAInPort(const TWandlerAPIArt& art, TWandlerAPI& treiber)
@@ -70,6 +73,12 @@ void TWandlerAPIAInPort::SimStart()
             l.Setze(TLinie::Dtr, false);
             l.Setze(TLinie::Rts, false);
             break;
+        case TWandlerBoard::LTC2400: {
+            // The 10 ms settling wait is a plain sleep on the wall clock.
+            TComLeitungen start(*c, fArt.Takt);
+            LTC2400Starten(start);
+            break;
+        }
         case TWandlerBoard::Conrad8:
         case TWandlerBoard::ADS12: break;
         }

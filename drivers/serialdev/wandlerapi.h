@@ -1,8 +1,9 @@
 #pragma once
 // Converter boards on the handshake lines of a COM port, reached through the port object: SERAI
-// 1-8, 6-10, 8-12, the Conrad 8-channel converter and the ELV ADS12. No byte goes over the data
-// lines; each step reads one channel (the ADS12 all eight) with the board's sequence of
-// wandlerleitungen.h. The five drivers are rows of one table behind one class body.
+// 1-8, 6-10, 8-12, the Conrad 8-channel converter, the ELV ADS12 and the ELV 24-bit converter
+// (LTC2400). No byte goes over the data lines; each step reads one channel (the ADS12 all eight)
+// with the board's sequence of wandlerleitungen.h. The six drivers are rows of one table behind
+// one class body.
 
 #include "drivers/serial/serialinterface.h"
 #include "drivers/serial/wandlerleitungen.h"
@@ -23,7 +24,7 @@ struct TWandlerAPIArt {
     TLeitungsTakt Takt;
 };
 
-extern const TWandlerAPIArt WandlerAPIArten[5];
+extern const TWandlerAPIArt WandlerAPIArten[6];
 
 class TWandlerAPI;
 

@@ -39,7 +39,10 @@ public:
     {
         if (const int e = sim_.failure(Op::Write))
             return -e;
-        return real_->write(buffer, count);
+        const int64_t n = real_->write(buffer, count);
+        if (n > 0)
+            sim_.startbits(n);
+        return n;
     }
 
     int64_t inQueue() override { return real_->inQueue(); }
@@ -189,6 +192,18 @@ void SimulatedLines::drive(LineChange::Line line, bool on)
         board_->change({line, on});
         boardInputs();
     }
+}
+
+void SimulatedLines::startbits(int64_t bytes)
+{
+    std::lock_guard g(lock_);
+    if (!board_)
+        return;
+    for (int64_t i = 0; i < bytes; ++i) {
+        changes_.push_back({LineChange::Start, true});
+        board_->change({LineChange::Start, true});
+    }
+    boardInputs();
 }
 
 void SimulatedLines::boardInputs()

@@ -11,7 +11,9 @@ namespace serialkit {
 
 // One change the port made on its lines, as a logic analyser on the wire would list it.
 struct LineChange {
-    enum Line { Dtr, Rts, Break, OutputFlow };
+    // Start: a byte was written; its start bit is a clock for boards clocked that way (listed,
+    // and told to the board, only while a board hangs on the lines).
+    enum Line { Dtr, Rts, Break, OutputFlow, Start };
     Line line;
     bool on;
     bool operator==(const LineChange&) const = default;
@@ -77,6 +79,7 @@ private:
     friend class Device;
     int failure(Op op); // 0 or the errno to fail with
     void drive(LineChange::Line line, bool on);
+    void startbits(int64_t bytes);
     void input(uint32_t line, bool on);
     void boardInputs(); // under lock_
 

@@ -188,4 +188,53 @@ void ADS12Board::change(const LineChange& c)
         dout_ = (wort_ >> (16 - takt_)) & 1;
 }
 
+void LTC2400Board::change(const LineChange& c)
+{
+    if (c.line == LineChange::Rts && !c.on) {
+        geladen_ = true;
+        schiebe_ = wort;
+    } else if (c.line == LineChange::Dtr && !c.on && geladen_) {
+        schiebe_ <<= 1;
+        if (++takte % 32 == 0)
+            geladen_ = false;
+    }
+}
+
+bool LTC2400Board::cts() const
+{
+    if (!fertig)
+        return true;
+    return geladen_ && (schiebe_ & 0x80000000u);
+}
+
+void SchiebeBoard::change(const LineChange& c)
+{
+    const bool takt = c.line == takt_ && c.on;
+    if (c.line == LineChange::Rts) {
+        if (c.on && !rts_)
+            bits_.clear();
+        if (!c.on && rts_ && !bits_.empty()) { // an RTS pulse without clocks carries nothing
+            uint16_t w = 0;
+            for (size_t i = 0; i < bits_.size() && i < 16; ++i)
+                if (bits_[i] == '1')
+                    w = uint16_t(w | (1u << i));
+            woerter.push_back(w);
+            befehle.push_back(bits_);
+        }
+        rts_ = c.on;
+    } else if (c.line == LineChange::Dtr) {
+        if (!c.on && dtr_ && !rts_) {
+            schiebe_ = laden(*this);
+            ++ladungen;
+        }
+        dtr_ = c.on;
+    } else if (takt) {
+        ++takte;
+        if (rts_)
+            bits_ += dtr_ ? '1' : '0';
+        else
+            schiebe_ = uint16_t(schiebe_ >> 1);
+    }
+}
+
 } // namespace serialkit

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -138,6 +139,46 @@ private:
     bool rts_ = false;
     bool dtr_ = false;
     bool dout_ = false;
+};
+
+// ELV LTC2400: CTS is on while no conversion is finished (`fertig` false), else off; an RTS
+// pulse (falling edge) loads `wort` (b1 in bit 31), whose b1 then stands on CTS; each falling
+// DTR edge shifts the next bit onto it.
+class LTC2400Board final : public LineBoard {
+public:
+    void change(const LineChange& c) override;
+    bool cts() const override;
+    uint32_t wort = 0;
+    bool fertig = true;
+    int takte = 0;
+
+private:
+    bool geladen_ = false;
+    uint32_t schiebe_ = 0;
+};
+
+// A Kolter shift-register board. The clock is the rising break edge (`takt` Break) or the start
+// bit of a written byte (Start). RTS on opens a write: each clock takes DTR as the next bit, least
+// significant first; RTS off ends it (`woerter` the value, `befehle` the bits as they came). With
+// RTS off a falling DTR edge loads the word `laden` gives, bit 0 on CTS (inverted when
+// `invertiert`), and each clock shifts the next bit onto CTS.
+class SchiebeBoard final : public WandlerBoard {
+public:
+    explicit SchiebeBoard(LineChange::Line takt) : takt_(takt) {}
+    void change(const LineChange& c) override;
+    bool cts() const override { return bool(schiebe_ & 1) != invertiert; }
+    std::function<uint16_t(const SchiebeBoard&)> laden = [](const SchiebeBoard& b) { return b.wert[0]; };
+    bool invertiert = false;
+    std::vector<uint16_t> woerter;
+    int takte = 0;
+    int ladungen = 0;
+
+private:
+    LineChange::Line takt_;
+    bool rts_ = false;
+    bool dtr_ = false;
+    std::string bits_;
+    uint16_t schiebe_ = 0;
 };
 
 // The channel of an ADS12 control byte, -1 when it is none.

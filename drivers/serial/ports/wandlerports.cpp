@@ -83,7 +83,8 @@ void TWandlerPortAInPort::SimStart()
         l.Schreibe(U::Lcr, 0x40);
         break;
     case TWandlerBoard::Conrad8:
-    case TWandlerBoard::ADS12: break;
+    case TWandlerBoard::ADS12:
+    case TWandlerBoard::LTC2400: break;
     }
 }
 

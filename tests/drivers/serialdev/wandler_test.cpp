@@ -499,3 +499,77 @@ TEST(WandlerTreiber, WithoutPortThePinsStay)
 }
 
 } // namespace
+
+namespace {
+
+// The ELV 24-bit converter: b1 end of conversion (0: done), b2 dummy, b3 sign, b4 extended range,
+// b5 .. b32 the value; the word is b1 first.
+uint32_t ltcWort(bool b3, bool b4, uint32_t b5bisB32) { return (b3 ? 0x20000000u : 0) | (b4 ? 0x10000000u : 0) | (b5bisB32 & 0x0FFFFFFFu); }
+
+class LTC2400 : public ::testing::Test {
+protected:
+    LTC2400()
+    {
+        box.attach(Com);
+        lines.setBoard(&board);
+        treiber.reset(static_cast<TWandlerAPI*>(TreiberKlassen().Create(QStringLiteral("TLTC2400"))));
+        treiber->setComIndex(Com);
+    }
+    ~LTC2400() override
+    {
+        if (treiber->SimGestartet)
+            treiber->SimStop();
+    }
+    double pin() { return double(treiber->Port().PinListe[0]->GetStatus()); }
+
+    serialkit::ComPortSandbox box;
+    serialkit::SimulatedLines lines;
+    serialkit::LTC2400Board board;
+    std::unique_ptr<TWandlerAPI> treiber;
+};
+
+TEST_F(LTC2400, StartHoldsBreakAndReadsThirtyTwoBits)
+{
+    treiber->SimStart();
+    const std::vector<LineChange> start = {{LineChange::Break, true}, {LineChange::Break, false}, {LineChange::Break, true},
+                                           {LineChange::Rts, true},   {LineChange::Rts, false}};
+    EXPECT_EQ(lines.changes(), start);
+    struct {
+        const char* name;
+        uint32_t wort;
+        long double hoch; // the pin's high value
+        double erwartet;
+    } const faelle[] = {
+        {"FullScale", ltcWort(true, false, 0x0FFFFFFF), 5.0L, 5.0},
+        {"OnlyB5IsHalf", ltcWort(true, false, 0x08000000), 5.0L, 5.0 * 134217728.0 / 268435455.0},
+        {"NegativeAllOnesJustBelowZero", ltcWort(false, false, 0x0FFFFFFF), 5.0L, -5.0 / 268435455.0},
+        {"OverRangeAboveHigh", ltcWort(true, true, 0x00000001), 5.0L, 5.0 * 268435456.0 / 268435455.0},
+        {"HighValueHalvesTheReading", ltcWort(true, false, 0x0FFFFFFF), 2.5L, 2.5},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.name);
+        board.wort = f.wort;
+        treiber->Port().PinListe[0]->HighValue = f.hoch;
+        lines.clearChanges();
+        const int vorher = board.takte;
+        treiber->MachEsJetzt();
+        EXPECT_DOUBLE_EQ(pin(), f.erwartet);
+        EXPECT_EQ(board.takte - vorher, 32);
+        EXPECT_TRUE(lines.breakOn());
+    }
+}
+
+// CTS that never drops (no conversion finished), no port, or a port that does not open: no
+// reading, the pin keeps its value.
+TEST_F(LTC2400, NoConversionNoReading)
+{
+    board.fertig = false;
+    treiber->SimStart();
+    treiber->Port().PinListe[0]->SetStatus(1.5L);
+    lines.clearChanges();
+    treiber->MachEsJetzt();
+    EXPECT_EQ(pin(), 1.5);
+    EXPECT_TRUE(lines.changes().empty());
+}
+
+} // namespace
