@@ -1,15 +1,17 @@
 #include "drivers/serial/ports/portklassen.h"
 
 #include "drivers/serial/ports/chip8255.h"
+#include "drivers/serial/ports/joystick.h"
 #include "drivers/serial/ports/lptinterface.h"
+#include "drivers/serial/ports/parallelgeraete.h"
 #include "drivers/serial/ports/portregister.h"
+#include "drivers/serial/ports/relaiskarte.h"
 #include "drivers/serial/ports/wandlerports.h"
 
 namespace {
 
 template <size_t I> TIOInterface* neuerWandlerPort() { return new TWandlerPort(WandlerPortArten[I]); }
 
-// All on the port access page.
 const TTreiberZeile zeilen[] = {
     {"TLPTInterface", &TKlassenRegister<TIOInterface>::Neu<TLPTInterface>, "ports.bib"},
     {"TwPort", &TKlassenRegister<TIOInterface>::Neu<TwPort>, "ports.bib"},
@@ -22,6 +24,11 @@ const TTreiberZeile zeilen[] = {
     {"TSerai812", &neuerWandlerPort<2>, "ports.bib"},
     {"T8KanalInterface", &neuerWandlerPort<3>, "ports.bib"},
     {"TADS12", &neuerWandlerPort<4>, "ports.bib"},
+    {"TELVAnalyser", &TKlassenRegister<TIOInterface>::Neu<TELVAnalyser>, "elv.bib"},
+    {"TCSI7001", &TKlassenRegister<TIOInterface>::Neu<TCSI7001>, "elv.bib"},
+    {"TWatchdogRel", &TKlassenRegister<TIOInterface>::Neu<TWatchdogRel>, "relais.bib"},
+    {"TRelaiskarte", &TKlassenRegister<TIOInterface>::Neu<TRelaiskarte>, "relais.bib"},
+    {"TJoystick", &TKlassenRegister<TIOInterface>::Neu<TJoystick>, "hardware.bib"},
 };
 
 } // namespace
