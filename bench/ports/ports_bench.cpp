@@ -49,7 +49,8 @@ void BM_RelaiskarteIdle(benchmark::State& state)
 }
 BENCHMARK(BM_RelaiskarteIdle);
 
-// Alternate steps: outputs (two latched bytes, one wait), inputs (twelve selects, twelve waits).
+// Alternate steps: outputs (two latched bytes, one wait), inputs (twelve selects, twelve waits);
+// with argument 1 input steps only, the longer kind.
 void BM_AnalyzerStep(benchmark::State& state)
 {
     platform::ScopedSimulatedPorts sim;
@@ -62,16 +63,23 @@ void BM_AnalyzerStep(benchmark::State& state)
     a.SimStart();
     for (auto& p : a.PortListe)
         p->OnSleeping = [&] { uhr.clock.advanceMs(1); };
+    size_t writes = 0;
+    const bool nurEingaenge = state.range(0) == 1;
     for (auto _ : state) {
         platform::PassTime pass;
+        if (nurEingaenge)
+            a.Ausgeben = false;
         a.MachEsJetzt();
+        // The simulated space logs every write; kept short so the log's growth is not timed.
+        writes += sim.ports.writeLog().size();
+        sim.ports.clearWriteLog();
     }
-    state.counters["writes/step"] = benchmark::Counter(double(sim.ports.writeLog().size()), benchmark::Counter::kAvgIterations);
+    state.counters["writes/step"] = benchmark::Counter(double(writes), benchmark::Counter::kAvgIterations);
     a.SimStop();
     SimSchnell = false;
     HardwareDienste() = THardwareDienste{};
 }
-BENCHMARK(BM_AnalyzerStep);
+BENCHMARK(BM_AnalyzerStep)->Arg(0)->Arg(1);
 
 } // namespace
 
