@@ -51,24 +51,32 @@ void TRelaiskarteOutPort::SimStart()
     pfad_ = LptPfad(BasisAdresse);
     pfadLokal_ = pfad_.toLocal8Bit();
     gemeldet_ = false;
+    // An idle step looks at this flag only, not at the eight pins.
+    for (auto& pin : PinListe)
+        pin->Aenderungsmeldung = &geaendert_;
+    geaendert_ = true;
 }
 
 void TRelaiskarteOutPort::reset()
 {
     TDOutPort::reset();
     PortStatusAlt = -1;
+    geaendert_ = true;
 }
 
 void TRelaiskarteOutPort::MachEsJetzt()
 {
-    if (BasisAdresse == 0 || pfadLokal_.isEmpty())
+    if (!geaendert_ || BasisAdresse == 0 || pfadLokal_.isEmpty())
         return;
+    geaendert_ = false;
     const int32_t byte = getPortWord() & 0xFF;
     if (byte == PortStatusAlt)
         return;
     // Only a byte the device took counts as set: a refused one is written again next step.
     if (schreiben(uint8_t(byte)))
         PortStatusAlt = byte;
+    else
+        geaendert_ = true;
 }
 
 bool TRelaiskarteOutPort::schreiben(uint8_t byte)

@@ -30,6 +30,7 @@ private:
     QString pfad_;
     QByteArray pfadLokal_;
     bool gemeldet_ = false;
+    bool geaendert_ = true; // a pin may have changed since the last step
 };
 
 class TRelaiskarte : public TIOInterface {
