@@ -13,16 +13,6 @@ constexpr uint64_t abfrageMs = 25;
 
 QString schluessel(int n) { return QStringLiteral("Joystick%1").arg(n); }
 
-// Due when 25 ms passed since the last poll.
-bool faellig(uint64_t& t)
-{
-    const uint64_t jetzt = platform::passTickCount64();
-    if (jetzt - t < abfrageMs)
-        return false;
-    t = jetzt;
-    return true;
-}
-
 void joystickNummer(TIOInterface& treiber, int n)
 {
     treiber.BasisAdresse = n >= 0 && n <= MaxJoystick ? n : 0;
@@ -54,8 +44,30 @@ std::vector<QString> JoystickNummern(const std::vector<platform::JoystickEintrag
     return ids;
 }
 
+template <class Basis>
+void TJoystickPort<Basis>::SimStart()
+{
+    Basis::SimStart();
+    t = platform::passTickCount64();
+}
+
+template <class Basis>
+const platform::JoystickStand* TJoystickPort<Basis>::Abfrage()
+{
+    if (ErrorFlag)
+        return nullptr;
+    const uint64_t jetzt = platform::passTickCount64();
+    if (jetzt - t < abfrageMs)
+        return nullptr;
+    t = jetzt;
+    return treiber_.Abfragen();
+}
+
+template class TJoystickPort<TAInPort>;
+template class TJoystickPort<TDInPort>;
+
 TJoystickAInPort::TJoystickAInPort(TJoystick& treiber)
-    : treiber_(treiber)
+    : TJoystickPort(treiber)
 {
     loeschePinListe();
     Name = SprachText("Joystick-Achsen", "Joystick axes", "Axes joystick");
@@ -69,17 +81,9 @@ TJoystickAInPort::TJoystickAInPort(TJoystick& treiber)
     setIstEingang(true);
 }
 
-void TJoystickAInPort::SimStart()
-{
-    TAInPort::SimStart();
-    t = platform::passTickCount64();
-}
-
 void TJoystickAInPort::MachEsJetzt()
 {
-    if (ErrorFlag || !faellig(t))
-        return;
-    const platform::JoystickStand* s = treiber_.Abfragen();
+    const platform::JoystickStand* s = Abfrage();
     if (!s)
         return;
     for (size_t i = 0; i < 3 && i < PinListe.size(); ++i)
@@ -91,7 +95,7 @@ void TJoystickAInPort::MachEsJetzt()
 }
 
 TJoystickDInPort::TJoystickDInPort(TJoystick& treiber)
-    : treiber_(treiber)
+    : TJoystickPort(treiber)
 {
     loeschePinListe();
     Name = SprachText("Joystick-Buttons", "Joystick buttons", "Boutons joystick");
@@ -100,17 +104,9 @@ TJoystickDInPort::TJoystickDInPort(TJoystick& treiber)
     setIstEingang(true);
 }
 
-void TJoystickDInPort::SimStart()
-{
-    TDInPort::SimStart();
-    t = platform::passTickCount64();
-}
-
 void TJoystickDInPort::MachEsJetzt()
 {
-    if (ErrorFlag || !faellig(t))
-        return;
-    const platform::JoystickStand* s = treiber_.Abfragen();
+    const platform::JoystickStand* s = Abfrage();
     if (!s)
         return;
     for (size_t i = 0; i < 4 && i < PinListe.size(); ++i)

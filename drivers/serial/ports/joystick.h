@@ -17,32 +17,37 @@ std::vector<QString> JoystickNummern(const std::vector<platform::JoystickEintrag
 
 class TJoystick;
 
-class TJoystickAInPort : public TAInPort {
+// What both ports share: inactive unless the run's start found the stick, and a poll at most
+// every 25 ms.
+template <class Basis>
+class TJoystickPort : public Basis {
 public:
-    explicit TJoystickAInPort(TJoystick& treiber);
-    QString ClassName() const override { return QStringLiteral("TJoystickAInPort"); }
-    void MachEsJetzt() override;
+    explicit TJoystickPort(TJoystick& treiber) : treiber_(treiber) {}
     void SimStart() override;
 
     bool ErrorFlag = true;
     uint64_t t = 0; // tick of the last poll
 
+protected:
+    // The stick's state when a poll is due and the stick reads; else none.
+    const platform::JoystickStand* Abfrage();
+
 private:
     TJoystick& treiber_;
 };
 
-class TJoystickDInPort : public TDInPort {
+class TJoystickAInPort : public TJoystickPort<TAInPort> {
+public:
+    explicit TJoystickAInPort(TJoystick& treiber);
+    QString ClassName() const override { return QStringLiteral("TJoystickAInPort"); }
+    void MachEsJetzt() override;
+};
+
+class TJoystickDInPort : public TJoystickPort<TDInPort> {
 public:
     explicit TJoystickDInPort(TJoystick& treiber);
     QString ClassName() const override { return QStringLiteral("TJoystickDInPort"); }
     void MachEsJetzt() override;
-    void SimStart() override;
-
-    bool ErrorFlag = true;
-    uint64_t t = 0;
-
-private:
-    TJoystick& treiber_;
 };
 
 class TJoystick : public TIOInterface {

@@ -30,6 +30,17 @@ std::optional<uint8_t> lies(TIOPort& port, int versatz)
 constexpr int Daten = 0, Status = 1, Steuer = 2;
 constexpr uint8_t StatusAck = 0x40;
 
+// A port's own pins in place of the base port's eight: "<name>n" and "<kurz>n", n from 1,
+// 0 to 5 V, not adjustable.
+void eigenePins(TIOPort& port, const QString& portName, int anzahl, const QString& name, const QString& kurz, bool eingang)
+{
+    port.loeschePinListe();
+    port.Name = portName;
+    for (int n = 1; n <= anzahl; ++n)
+        port.neuerPin(name + QString::number(n), kurz + QString::number(n), 0, 5.0L, false);
+    port.setIstEingang(eingang);
+}
+
 // A parallel-port driver built on TLPTInterface: its two ports replaced by the device's own.
 template <class Aus, class Ein>
 void eigenePorts(TIOInterface& treiber, const QString& name, int ausgaenge)
@@ -51,12 +62,8 @@ void eigenePorts(TIOInterface& treiber, const QString& name, int ausgaenge)
 
 TELVAnalyserDOutPort::TELVAnalyserDOutPort()
 {
-    loeschePinListe();
-    Name = SprachText("Digitalausgänge", "Digital outputs", "Sorties digitales");
-    const QString text = SprachText("Ausgang", "Output", "Sortie");
-    for (int n = 1; n <= 12; ++n)
-        neuerPin(text + QStringLiteral(" A%1").arg(n), QStringLiteral("A%1").arg(n), 0, 5.0L, false);
-    setIstEingang(false);
+    eigenePins(*this, SprachText("Digitalausgänge", "Digital outputs", "Sorties digitales"), 12,
+               SprachText("Ausgang", "Output", "Sortie") + QStringLiteral(" A"), QStringLiteral("A"), false);
 }
 
 void TELVAnalyserDOutPort::MachEsJetzt()
@@ -74,12 +81,8 @@ void TELVAnalyserDOutPort::MachEsJetzt()
 
 TELVAnalyserDInPort::TELVAnalyserDInPort()
 {
-    loeschePinListe();
-    Name = SprachText("Digitaleingänge", "Digital inputs", "Entrées digitales");
-    const QString text = SprachText("Eingang", "Input", "Entrée");
-    for (int n = 1; n <= 12; ++n)
-        neuerPin(text + QStringLiteral(" E%1").arg(n), QStringLiteral("E%1").arg(n), 0, 5.0L, false);
-    setIstEingang(true);
+    eigenePins(*this, SprachText("Digitaleingänge", "Digital inputs", "Entrées digitales"), 12,
+               SprachText("Eingang", "Input", "Entrée") + QStringLiteral(" E"), QStringLiteral("E"), true);
 }
 
 void TELVAnalyserDInPort::MachEsJetzt()
@@ -151,12 +154,8 @@ void TELVAnalyser::SimStop()
 
 TCSI7001DOutPort::TCSI7001DOutPort()
 {
-    loeschePinListe();
-    Name = SprachText("Relaisaugänge", "Relay outputs", "Sorties relais");
-    const QString text = SprachText("Relais", "Relay", "Relais");
-    for (int n = 1; n <= 8; ++n)
-        neuerPin(text + QStringLiteral(" %1").arg(n), QStringLiteral("R%1").arg(n), 0, 5.0L, false);
-    setIstEingang(false);
+    eigenePins(*this, SprachText("Relaisaugänge", "Relay outputs", "Sorties relais"), 8,
+               SprachText("Relais", "Relay", "Relais") + u' ', QStringLiteral("R"), false);
 }
 
 void TCSI7001DOutPort::MachEsJetzt()
@@ -179,12 +178,8 @@ void TCSI7001DOutPort::PinAnzahlBereich(int& minAnzahl, int& maxAnzahl) const
 
 TCSI7001DInPort::TCSI7001DInPort()
 {
-    loeschePinListe();
-    Name = SprachText("Optoeingänge", "Opto inputs", "Entrées opto");
-    const QString text = SprachText("Optoeingang ", "Input ", "Entrée ");
-    for (int n = 1; n <= 8; ++n)
-        neuerPin(text + QString::number(n), QStringLiteral("IN%1").arg(n), 0, 5.0L, false);
-    setIstEingang(true);
+    eigenePins(*this, SprachText("Optoeingänge", "Opto inputs", "Entrées opto"), 8,
+               SprachText("Optoeingang ", "Input ", "Entrée "), QStringLiteral("IN"), true);
 }
 
 void TCSI7001DInPort::MachEsJetzt()
@@ -228,12 +223,8 @@ TCSI7001::TCSI7001()
 
 TWatchdogRelOutPort::TWatchdogRelOutPort()
 {
-    loeschePinListe();
-    Name = SprachText("Relais", "Relays", "Relais");
-    const QString text = SprachText("Relais ", "Relay ", "Relais ");
-    for (int n = 1; n <= 8; ++n)
-        neuerPin(text + QString::number(n), QStringLiteral("R%1").arg(n), 0, 5.0L, false);
-    setIstEingang(false);
+    eigenePins(*this, SprachText("Relais", "Relays", "Relais"), 8,
+               SprachText("Relais ", "Relay ", "Relais "), QStringLiteral("R"), false);
 }
 
 void TWatchdogRelOutPort::SimStart()
@@ -260,13 +251,8 @@ void TWatchdogRelOutPort::MachEsJetzt()
 
 TWatchdogRelInPort::TWatchdogRelInPort()
 {
-    loeschePinListe();
-    Name = SprachText("Eingänge (220V!)", "Inputs (220V!)", "Entrées (220V!)");
-    const QString text = SprachText("Eingang ", "Input ", "Entrée ");
-    const QString kurz = SprachText("E", "I", "I");
-    for (int n = 1; n <= 4; ++n)
-        neuerPin(text + QString::number(n), kurz + QString::number(n), 0, 5.0L, false);
-    setIstEingang(true);
+    eigenePins(*this, SprachText("Eingänge (220V!)", "Inputs (220V!)", "Entrées (220V!)"), 4,
+               SprachText("Eingang ", "Input ", "Entrée "), SprachText("E", "I", "I"), true);
 }
 
 void TWatchdogRelInPort::MachEsJetzt()

@@ -129,8 +129,8 @@ TEST_F(JoystickTest, NumbersStayWhenAStickIsMissing)
     EXPECT_EQ(platform::IniFile(ini()).readString(QStringLiteral("Joystick"), QStringLiteral("Joystick3"), {}), QStringLiteral("c"));
     js.SimStop();
     js.BasisAdresse = 0;
-    const int r = PortDialog(js, [](TScriptedPropDialog& s) {
-        auto* row = PortDialogZeile<TComboProp>(s, QStringLiteral("Joystick"));
+    const int r = KonfigDialogSkript(js, [](TScriptedPropDialog& s) {
+        auto* row = KonfigDialogZeile<TComboProp>(s, QStringLiteral("Joystick"));
         if (!row)
             return 0;
         EXPECT_EQ(row->Items(), (QStringList{Translate(QStringLiteral("Kein")), QStringLiteral("Joystick #2 (Stick B)"),

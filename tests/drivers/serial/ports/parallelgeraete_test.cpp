@@ -274,9 +274,9 @@ TEST_F(ParallelTest, WatchdogStatusLinesToInputs)
 TEST_F(ParallelTest, WatchdogAddressRow)
 {
     TWatchdogRel rel;
-    const int r = PortDialog(rel, [](TScriptedPropDialog& s) {
-        EXPECT_NE(PortDialogZeile<TCaptionProp>(s, QStringLiteral("LPT1=0378 LPT2=0278 LPT3=03BC")), nullptr);
-        auto* adresse = PortDialogZeile<TEditProp>(s, Translate(QStringLiteral("Adresse")) + QStringLiteral(" [LPT]"));
+    const int r = KonfigDialogSkript(rel, [](TScriptedPropDialog& s) {
+        EXPECT_NE(KonfigDialogZeile<TCaptionProp>(s, QStringLiteral("LPT1=0378 LPT2=0278 LPT3=03BC")), nullptr);
+        auto* adresse = KonfigDialogZeile<TEditProp>(s, Translate(QStringLiteral("Adresse")) + QStringLiteral(" [LPT]"));
         if (!adresse)
             return 0;
         adresse->SetText(QStringLiteral("278"));

@@ -133,8 +133,8 @@ TEST_F(RelaiskarteTest, DialogShowsTheLptAndItsPath)
 {
     karte.BasisAdresse = 2;
     karte.SetBasisAdresse();
-    const int r = PortDialog(karte, [&](TScriptedPropDialog& s) {
-        auto* lpt = PortDialogZeile<TComboProp>(s, QStringLiteral("LPT"));
+    const int r = KonfigDialogSkript(karte, [&](TScriptedPropDialog& s) {
+        auto* lpt = KonfigDialogZeile<TComboProp>(s, QStringLiteral("LPT"));
         if (!lpt)
             return 0;
         EXPECT_EQ(lpt->ItemIndex(), 2);
