@@ -50,5 +50,3 @@ void BM_KartenSchritt(benchmark::State& state)
 BENCHMARK(BM_KartenSchritt)->DenseRange(0, 10);
 
 } // namespace
-
-BENCHMARK_MAIN();

@@ -10,6 +10,22 @@ bool pinHoch(const TIOPort& port, size_t i) { return i < port.PinListe.size() &&
 
 } // namespace
 
+void StrobePinsEntfernen(TIOPort& port)
+{
+    auto& pins = port.PinListe;
+    for (size_t i = pins.size(); i-- > 0;)
+        if (pins[i]->KurzName == QLatin1String("STR"))
+            pins.erase(pins.begin() + std::ptrdiff_t(i));
+    for (size_t i = 0; i < pins.size(); ++i)
+        pins[i]->PinIndex = int(i);
+}
+
+void LptAdressZeilen(TPropDialog& dlg, QString& basisStr)
+{
+    dlg.PropScrollBox().AddCaptionProp(QStringLiteral("LPT1=0378 LPT2=0278 LPT3=03BC"));
+    dlg.PropScrollBox().AddEditProp(Translate(QStringLiteral("Adresse")) + QStringLiteral(" [LPT]"), &basisStr, 4, 50);
+}
+
 TLPTInterfaceDOutPort::TLPTInterfaceDOutPort()
 {
     loeschePinListe();
@@ -50,11 +66,7 @@ void TLPTInterfaceDOutPort::MachEsJetzt()
 void TLPTInterfaceDOutPort::readFromStream(TReader& r)
 {
     TDOutPort::readFromStream(r);
-    for (size_t i = PinListe.size(); i-- > 0;)
-        if (PinListe[i]->KurzName == QLatin1String("STR"))
-            PinListe.erase(PinListe.begin() + std::ptrdiff_t(i));
-    for (size_t i = 0; i < PinListe.size(); ++i)
-        PinListe[i]->PinIndex = int(i);
+    StrobePinsEntfernen(*this);
 }
 
 void TLPTInterfaceDOutPort::PinAnzahlBereich(int& minAnzahl, int& maxAnzahl) const
@@ -109,10 +121,8 @@ QString TLPTInterface::BiboName() { return SprachText("LPT-Port", "LPT port", "P
 void TLPTInterface::getKonfigData()
 {
     TPropDialog* dlg = KonfigDialog();
-    if (!dlg)
-        return;
-    dlg->PropScrollBox().AddCaptionProp(QStringLiteral("LPT1=0378 LPT2=0278 LPT3=03BC"));
-    dlg->PropScrollBox().AddEditProp(Translate(QStringLiteral("Adresse")) + QStringLiteral(" [LPT]"), &BasisStr, 4, 50);
+    if (dlg)
+        LptAdressZeilen(*dlg, BasisStr);
 }
 
 void TLPTInterface::setKonfigData()

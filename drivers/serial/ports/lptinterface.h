@@ -4,6 +4,11 @@
 
 #include "drivers/serial/ports/tvicinterface.h"
 
+// Drops the strobe pins ("STR") older records of the port's devices carry, renumbering the rest.
+void StrobePinsEntfernen(TIOPort& port);
+// The address rows of a parallel-port device: the usual addresses, then the hex address.
+void LptAdressZeilen(TPropDialog& dlg, QString& basisStr);
+
 class TLPTInterfaceDOutPort : public TDOutPort {
 public:
     TLPTInterfaceDOutPort();

@@ -2,17 +2,19 @@
 
 #include "drivers/serial/ports/chip8255.h"
 #include "drivers/serial/ports/elvkarten.h"
+#include "drivers/serial/ports/joystick.h"
 #include "drivers/serial/ports/kolterisa.h"
 #include "drivers/serial/ports/kolterpci.h"
 #include "drivers/serial/ports/lptinterface.h"
+#include "drivers/serial/ports/parallelgeraete.h"
 #include "drivers/serial/ports/portregister.h"
+#include "drivers/serial/ports/relaiskarte.h"
 #include "drivers/serial/ports/wandlerports.h"
 
 namespace {
 
 template <size_t I> TIOInterface* neuerWandlerPort() { return new TWandlerPort(WandlerPortArten[I]); }
 
-// All on the port access page.
 const TTreiberZeile zeilen[] = {
     {"TLPTInterface", &TKlassenRegister<TIOInterface>::Neu<TLPTInterface>, "ports.bib"},
     {"TwPort", &TKlassenRegister<TIOInterface>::Neu<TwPort>, "ports.bib"},
@@ -37,6 +39,12 @@ const TTreiberZeile zeilen[] = {
     {"TPCIDigitalkarte", &TKlassenRegister<TIOInterface>::Neu<TPCIDigitalkarte>, "kolter.bib"},
     {"TCounter1", &TKlassenRegister<TIOInterface>::Neu<TCounter1>, "kolter.bib"},
     {"TDAC416", &TKlassenRegister<TIOInterface>::Neu<TDAC416>, "kolter.bib"},
+    // Devices on the parallel port, the printer device and the input events.
+    {"TELVAnalyser", &TKlassenRegister<TIOInterface>::Neu<TELVAnalyser>, "elv.bib"},
+    {"TCSI7001", &TKlassenRegister<TIOInterface>::Neu<TCSI7001>, "elv.bib"},
+    {"TWatchdogRel", &TKlassenRegister<TIOInterface>::Neu<TWatchdogRel>, "relais.bib"},
+    {"TRelaiskarte", &TKlassenRegister<TIOInterface>::Neu<TRelaiskarte>, "relais.bib"},
+    {"TJoystick", &TKlassenRegister<TIOInterface>::Neu<TJoystick>, "hardware.bib"},
 };
 
 } // namespace

@@ -1,5 +1,5 @@
 #pragma once
-// The direct port-I/O drivers as rows of the driver table, on the "Portzugriffe" page.
+// The direct port-I/O drivers, the parallel-port devices and the joystick as rows of the driver table.
 
 #include "hardware/treiberklassen.h"
 

@@ -8,6 +8,7 @@
 #include "drivers/serial/cominterface.h"
 #include "hardware/hardwaredienste.h"
 #include "tests/drivers/serial/comrecord_testhelper.h"
+#include "tests/drivers/serial/konfigdialog_testhelper.h"
 #include "tests/fuzz/korpus_testhelper.h"
 #include "tests/support/linecalls.h"
 #include "tests/support/serialkit.h"
@@ -19,11 +20,6 @@
 #include <functional>
 #include <memory>
 
-// A driver's configuration dialog without a window.
-class ComKonfigSkript : public TScriptedPropDialog, public TKonfigDialog {
-public:
-    int32_t ShowModal() override { return TScriptedPropDialog::ShowModal(); }
-};
 
 // The record; kept as a seed of the driver records' fuzz target under its class's number.
 inline QByteArray ComRecord(TIOInterface& d)
@@ -66,25 +62,12 @@ protected:
     // Builds the dialog, lets `script` edit its rows and confirms (or cancels) it.
     static int dialog(TIOInterface& d, const std::function<int32_t(TScriptedPropDialog&)>& script)
     {
-        auto dlg = std::make_unique<ComKonfigSkript>();
-        ComKonfigSkript* s = dlg.get();
-        d.KonfigDlg = std::move(dlg);
-        d.getKonfigData();
-        s->Script = script;
-        const int r = d.DoKonfigDlg();
-        if (r == 1)
-            d.setKonfigData();
-        d.KonfigDlg.reset();
-        return r;
+        return KonfigDialogSkript(d, script);
     }
 
     template <class Row>
     static Row* zeile(TScriptedPropDialog& s, const QString& name)
     {
-        for (auto& p : s.PropScrollBox().PropList)
-            if (p->Name == name)
-                if (auto* r = dynamic_cast<Row*>(p.get()))
-                    return r;
-        return nullptr;
+        return KonfigDialogZeile<Row>(s, name);
     }
 };

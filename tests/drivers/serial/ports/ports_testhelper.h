@@ -2,10 +2,12 @@
 // The port drivers' tests: a simulated port space, no port-I/O library, warnings and opened
 // links collected.
 
+#include "base/proprows.h"
 #include "drivers/serial/portio.h"
 #include "drivers/serial/ports/tvicinterface.h"
 #include "platform/library.h"
 #include "platform/portaccess.h"
+#include "tests/drivers/serial/konfigdialog_testhelper.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #include "drivers/serial/ports/lptinterface.h"
+#include "drivers/serial/ports/parallelgeraete.h"
 #include "platform/parport.h"
 #include "tests/drivers/serial/ports/ports_testhelper.h"
 
@@ -93,6 +94,25 @@ TEST_F(PpdevTest, LPTLinesGoThroughTheDevice)
     EXPECT_EQ(lpt.getInput(4), 5.0L);
     EXPECT_EQ(sim.ports.ioCount(), 0); // nothing went to the raw registers
     lpt.SimStop();
+}
+
+TEST_F(PpdevTest, ParallelDevicesReachTheKernelsPortToo)
+{
+    TCSI7001 csi;
+    csi.BasisStr = QStringLiteral("378");
+    csi.setKonfigData();
+    csi.SimStart();
+    ASSERT_FALSE(csi.PortIOGestoert);
+    EXPECT_EQ(geoeffnet, QStringList{QStringLiteral("/dev/parport1")});
+    zustand.reg[1] = 0x00; // ACK low: every clocked input high
+    csi.setOutput(0, 5.0L);
+    csi.setOutput(7, 5.0L);
+    csi.MachEsJetzt();
+    EXPECT_EQ(zustand.reg[0], 0x81);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(csi.getInput(i), 5.0L) << i;
+    EXPECT_EQ(sim.ports.ioCount(), 0);
+    csi.SimStop();
 }
 
 TEST_F(PpdevTest, PortTheKernelDoesNotDriveUsesTheBackend)

@@ -128,7 +128,7 @@ TEST_F(PortTreiberTest, PciConfigurationPortsAreNeverGranted)
 
 namespace {
 
-TEST(PortKlassen, EveryRowCreatesItsClassOnThePortsPage)
+TEST(PortKlassen, EveryRowCreatesItsClassOnItsPage)
 {
     TKlassenRegister<TIOInterface> treiber;
     RegisterPortTreiber(treiber);
@@ -139,10 +139,12 @@ TEST(PortKlassen, EveryRowCreatesItsClassOnThePortsPage)
         FuzzKorpusAblegen("porttreiber", wahl++ + ComRecordBytes(*d));
         EXPECT_EQ(d->ClassName(), QString::fromLatin1(z.Klasse));
         const QString seite = QString::fromLatin1(z.Seite);
-        // Plug-in cards stand on their makers' pages.
-        EXPECT_TRUE(seite == "ports.bib" || seite == "elv.bib" || seite == "kolter.bib") << z.Klasse;
+        // Plug-in cards and devices stand on their makers' pages.
+        EXPECT_TRUE(QStringList({"ports.bib", "elv.bib", "kolter.bib", "relais.bib", "hardware.bib"}).contains(seite)) << z.Klasse;
         EXPECT_TRUE(d->Veraltet) << z.Klasse;
-        EXPECT_NE(dynamic_cast<TTVicInterface*>(d.get()), nullptr) << z.Klasse;
+        // The printer-device relay card and the joystick reach no I/O ports.
+        const bool portIO = seite != QLatin1String("hardware.bib") && d->ClassName() != QLatin1String("TRelaiskarte");
+        EXPECT_EQ(dynamic_cast<TTVicInterface*>(d.get()) != nullptr, portIO) << z.Klasse;
     }
 }
 

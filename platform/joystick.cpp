@@ -1,0 +1,203 @@
+#include "platform/joystick.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <linux/input.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+constexpr size_t bitsLaenge(int bits) { return size_t(bits + 7) / 8; }
+
+bool bitGesetzt(const uint8_t* feld, int bit) { return (feld[bit / 8] >> (bit % 8)) & 1; }
+
+// Joystick and game-pad buttons: BTN_JOYSTICK (0x120) .. BTN_THUMBR (0x13e).
+constexpr int ersterKnopf = BTN_JOYSTICK, letzterKnopf = BTN_THUMBR;
+
+struct Faehigkeiten {
+    uint8_t abs[bitsLaenge(ABS_CNT)] = {};
+    uint8_t key[bitsLaenge(KEY_CNT)] = {};
+};
+
+bool faehigkeiten(int fd, Faehigkeiten& f)
+{
+    return ::ioctl(fd, EVIOCGBIT(EV_ABS, sizeof f.abs), f.abs) >= 0 &&
+           ::ioctl(fd, EVIOCGBIT(EV_KEY, sizeof f.key), f.key) >= 0;
+}
+
+bool istJoystick(const Faehigkeiten& f)
+{
+    if (!bitGesetzt(f.abs, ABS_X) || !bitGesetzt(f.abs, ABS_Y))
+        return false;
+    for (int k = ersterKnopf; k <= letzterKnopf; ++k)
+        if (bitGesetzt(f.key, k))
+            return true;
+    return false;
+}
+
+int oeffneKnoten(const QString& pfad) { return ::open(QFile::encodeName(pfad).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); }
+
+class EvdevJoystick final : public JoystickGeraet {
+public:
+    EvdevJoystick(int fd, const Faehigkeiten& f)
+        : fd_(fd)
+    {
+        const int z = bitGesetzt(f.abs, ABS_Z) ? ABS_Z : bitGesetzt(f.abs, ABS_THROTTLE) ? ABS_THROTTLE : -1;
+        const int codes[3] = {ABS_X, ABS_Y, z};
+        for (size_t i = 0; i < 3; ++i)
+            achsen_[i].code = codes[i];
+        for (int k = ersterKnopf; k <= letzterKnopf && knopfAnz_ < 4; ++k)
+            if (bitGesetzt(f.key, k))
+                knoepfe_[size_t(knopfAnz_++)] = k;
+        abgleichen();
+    }
+    ~EvdevJoystick() override { ::close(fd_); }
+
+    bool abfragen(JoystickStand& stand) override
+    {
+        input_event ev[32];
+        for (;;) {
+            const ssize_t n = ::read(fd_, ev, sizeof ev);
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                if (errno == EAGAIN)
+                    break;
+                return false; // ENODEV: unplugged
+            }
+            if (n == 0)
+                return false;
+            for (size_t i = 0; i < size_t(n) / sizeof(input_event); ++i)
+                ereignis(ev[i]);
+        }
+        for (size_t i = 0; i < 3; ++i)
+            stand.Achsen[i] = achsen_[i].code < 0 ? std::nullopt : std::optional<uint16_t>(achsen_[i].skaliert());
+        stand.Knoepfe = gedrueckt_;
+        return true;
+    }
+
+private:
+    struct Achse {
+        int code = -1;
+        int32_t min = 0, max = 0, wert = 0;
+        uint16_t skaliert() const
+        {
+            if (max <= min)
+                return 32767;
+            const int64_t w = std::clamp<int64_t>(wert, min, max);
+            return uint16_t((w - min) * 65535 / (int64_t(max) - min));
+        }
+    };
+
+    void ereignis(const input_event& e)
+    {
+        if (e.type == EV_ABS) {
+            for (Achse& a : achsen_)
+                if (a.code == e.code)
+                    a.wert = e.value;
+        } else if (e.type == EV_KEY) {
+            for (int i = 0; i < knopfAnz_; ++i)
+                if (knoepfe_[size_t(i)] == e.code)
+                    gedrueckt_ = e.value ? gedrueckt_ | (1u << i) : gedrueckt_ & ~(1u << i);
+        } else if (e.type == EV_SYN && e.code == SYN_DROPPED) {
+            abgleichen(); // the kernel's queue overflowed: take the state afresh
+        }
+    }
+
+    void abgleichen()
+    {
+        for (Achse& a : achsen_) {
+            input_absinfo info{};
+            if (a.code >= 0 && ::ioctl(fd_, EVIOCGABS(a.code), &info) >= 0) {
+                a.min = info.minimum;
+                a.max = info.maximum;
+                a.wert = info.value;
+            }
+        }
+        uint8_t key[bitsLaenge(KEY_CNT)] = {};
+        if (::ioctl(fd_, EVIOCGKEY(sizeof key), key) >= 0) {
+            gedrueckt_ = 0;
+            for (int i = 0; i < knopfAnz_; ++i)
+                if (bitGesetzt(key, knoepfe_[size_t(i)]))
+                    gedrueckt_ |= 1u << i;
+        }
+    }
+
+    int fd_;
+    std::array<Achse, 3> achsen_;
+    std::array<int, 4> knoepfe_{};
+    int knopfAnz_ = 0;
+    uint32_t gedrueckt_ = 0;
+};
+
+JoystickQuelle* installierteQuelle = nullptr;
+
+} // namespace
+
+EvdevJoystickQuelle::EvdevJoystickQuelle(QString wurzel)
+    : wurzel_(std::move(wurzel))
+{
+}
+
+std::vector<JoystickEintrag> EvdevJoystickQuelle::liste()
+{
+    // by-id links first (their names survive replugging), then the nodes without one.
+    QStringList kandidaten;
+    const QDir byId(wurzel_ + QStringLiteral("/by-id"));
+    for (const QString& n : byId.entryList({QStringLiteral("*-event-joystick")}, QDir::System | QDir::Files, QDir::Name))
+        kandidaten << byId.filePath(n);
+    QStringList knotenMitLink;
+    for (const QString& k : kandidaten)
+        knotenMitLink << QFileInfo(k).canonicalFilePath();
+    const QDir input(wurzel_);
+    QStringList knoten = input.entryList({QStringLiteral("event*")}, QDir::System | QDir::Files);
+    std::sort(knoten.begin(), knoten.end(), [](const QString& a, const QString& b) { return a.mid(5).toInt() < b.mid(5).toInt(); });
+    for (const QString& n : knoten)
+        if (!knotenMitLink.contains(input.filePath(n)))
+            kandidaten << input.filePath(n);
+
+    std::vector<JoystickEintrag> liste;
+    for (const QString& pfad : kandidaten) {
+        const int fd = oeffneKnoten(pfad);
+        if (fd < 0)
+            continue; // not readable for this user (the input group)
+        Faehigkeiten f;
+        if (faehigkeiten(fd, f) && istJoystick(f)) {
+            char name[256] = {};
+            if (::ioctl(fd, EVIOCGNAME(sizeof name - 1), name) < 0)
+                name[0] = 0;
+            liste.push_back({pfad, QString::fromUtf8(name)});
+        }
+        ::close(fd);
+    }
+    return liste;
+}
+
+std::unique_ptr<JoystickGeraet> EvdevJoystickQuelle::oeffnen(const QString& id)
+{
+    const int fd = oeffneKnoten(id);
+    if (fd < 0)
+        return nullptr;
+    Faehigkeiten f;
+    if (!faehigkeiten(fd, f) || !istJoystick(f)) {
+        ::close(fd);
+        return nullptr;
+    }
+    return std::make_unique<EvdevJoystick>(fd, f);
+}
+
+void setJoystickQuelle(JoystickQuelle* quelle) { installierteQuelle = quelle; }
+
+JoystickQuelle& joystickQuelle()
+{
+    static EvdevJoystickQuelle evdev;
+    return installierteQuelle ? *installierteQuelle : evdev;
+}
+
+} // namespace platform

@@ -1,0 +1,56 @@
+#pragma once
+// Joysticks and game pads of the Linux input event interface (/dev/input/event* nodes with
+// absolute X and Y and joystick or game-pad buttons), behind a source the drivers share and
+// tests replace. Axes come rescaled from the device's own range to 0 .. 65535.
+
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace platform {
+
+struct JoystickEintrag {
+    QString Id;   // the /dev/input/by-id link where there is one, else the node; stable across plugs
+    QString Name; // as the device names itself
+};
+
+struct JoystickStand {
+    std::array<std::optional<uint16_t>, 3> Achsen; // X, Y, Z; none for an axis the device lacks
+    uint32_t Knoepfe = 0;                          // bit i: button i + 1 pressed
+};
+
+class JoystickGeraet {
+public:
+    virtual ~JoystickGeraet() = default;
+    // Takes the events waiting, never blocks; false when the device has gone.
+    virtual bool abfragen(JoystickStand& stand) = 0;
+};
+
+class JoystickQuelle {
+public:
+    virtual ~JoystickQuelle() = default;
+    // The joysticks present that can be read, in a stable order.
+    virtual std::vector<JoystickEintrag> liste() = 0;
+    // None when it cannot be opened.
+    virtual std::unique_ptr<JoystickGeraet> oeffnen(const QString& id) = 0;
+};
+
+// The event interface under `wurzel` (/dev/input).
+class EvdevJoystickQuelle final : public JoystickQuelle {
+public:
+    explicit EvdevJoystickQuelle(QString wurzel = QStringLiteral("/dev/input"));
+    std::vector<JoystickEintrag> liste() override;
+    std::unique_ptr<JoystickGeraet> oeffnen(const QString& id) override;
+
+private:
+    QString wurzel_;
+};
+
+// The source of the process: the event interface unless another was installed (not owned).
+void setJoystickQuelle(JoystickQuelle* quelle);
+JoystickQuelle& joystickQuelle();
+
+} // namespace platform
