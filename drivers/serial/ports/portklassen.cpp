@@ -1,6 +1,7 @@
 #include "drivers/serial/ports/portklassen.h"
 
 #include "drivers/serial/ports/chip8255.h"
+#include "drivers/serial/ports/k8000.h"
 #include "drivers/serial/ports/lptinterface.h"
 #include "drivers/serial/ports/portregister.h"
 #include "drivers/serial/ports/wandlerports.h"
@@ -22,6 +23,8 @@ const TTreiberZeile zeilen[] = {
     {"TSerai812", &neuerWandlerPort<2>, "ports.bib"},
     {"T8KanalInterface", &neuerWandlerPort<3>, "ports.bib"},
     {"TADS12", &neuerWandlerPort<4>, "ports.bib"},
+    {"TK8000", &TKlassenRegister<TIOInterface>::Neu<TK8000>, "Velleman.bib"},
+    {"TK8000N", &TKlassenRegister<TIOInterface>::Neu<TK8000N>, "Velleman.bib"},
 };
 
 } // namespace
