@@ -299,8 +299,12 @@ void TVellemanUsb::SetBasisAdresse()
 
 void TVellemanUsb::MachEsJetzt()
 {
-    if (fOffen)
-        TIOInterface::MachEsJetzt();
+    // A port's pause runs passes of the circuit, which reach this driver again: those skip it.
+    if (!fOffen || fImSchritt)
+        return;
+    fImSchritt = true;
+    TIOInterface::MachEsJetzt();
+    fImSchritt = false;
 }
 
 void TVellemanUsb::SimStop()

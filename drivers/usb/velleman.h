@@ -126,6 +126,7 @@ protected:
     void NichtGefunden();
 
     bool fOffen = false;
+    bool fImSchritt = false;
     bool fLesefehlerGemeldet = false;
     int fHoechsteAdresse;
     double fPause;

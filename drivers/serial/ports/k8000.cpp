@@ -174,6 +174,15 @@ void TK8000Basis::KartenListe()
         CardStrings << Translate(QStringLiteral("Karte")) + QStringLiteral(" #") + QString::number(i);
 }
 
+void TK8000Basis::KartenZeilen(TPropDialog& dlg)
+{
+    TPropSheet& s = dlg.PropScrollBox();
+    s.AddComboProp(Translate(QStringLiteral("Karte")), &KarteInt, CardStrings, 140);
+    BibliothekZeile.Hinzufuegen(s, K8dBibliothek());
+}
+
+void TK8000Basis::BibliothekUebernehmen() { BibliothekZeile.Uebernehmen(K8dBibliothek(), Name, SimGestartet); }
+
 void TK8000Basis::SimStart()
 {
     fAktiv = false;
@@ -259,9 +268,8 @@ void TK8000::getKonfigData()
     KarteInt = (BasisAdresse >> 4) & 0xF;
     if (!dlg)
         return;
-    TPropSheet& s = dlg->PropScrollBox();
-    s.AddComboProp(QStringLiteral("Port [LPT]"), &BasisInt, LPTStrings, 140);
-    s.AddComboProp(Translate(QStringLiteral("Karte")), &KarteInt, CardStrings, 140);
+    dlg->PropScrollBox().AddComboProp(QStringLiteral("Port [LPT]"), &BasisInt, LPTStrings, 140);
+    KartenZeilen(*dlg);
 }
 
 void TK8000::setKonfigData()
@@ -269,6 +277,7 @@ void TK8000::setKonfigData()
     TK8000Basis::setKonfigData();
     BasisAdresse = (KarteInt << 4) + (BasisInt & 0xF);
     SetBasisAdresse();
+    BibliothekUebernehmen();
 }
 
 void TK8000::writeToIni(platform::IniFile& f, const QString& s)
@@ -308,9 +317,8 @@ void TK8000N::getKonfigData()
     KarteInt = Karte();
     if (!dlg)
         return;
-    TPropSheet& s = dlg->PropScrollBox();
-    s.AddEditProp(Translate(QStringLiteral("Adresse")) + QStringLiteral(" [hex]"), &BasisStr, 4, 50);
-    s.AddComboProp(Translate(QStringLiteral("Karte")), &KarteInt, CardStrings, 140);
+    dlg->PropScrollBox().AddEditProp(Translate(QStringLiteral("Adresse")) + QStringLiteral(" [hex]"), &BasisStr, 4, 50);
+    KartenZeilen(*dlg);
 }
 
 void TK8000N::setKonfigData()
@@ -319,4 +327,5 @@ void TK8000N::setKonfigData()
     BasisAdresse = HexTextToInt(BasisStr);
     SetKarte(KarteInt & 0x3);
     SetBasisAdresse();
+    BibliothekUebernehmen();
 }

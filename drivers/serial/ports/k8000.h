@@ -11,6 +11,7 @@
 // in the library folder. A read entry that returns a negative number (or a converter value
 // above 255) counts as no answer: reported once per run, the inputs keep their values.
 
+#include "drivers/serial/driverhelpers.h"
 #include "drivers/serial/ports/tvicinterface.h"
 
 #include <QStringList>
@@ -95,6 +96,7 @@ public:
     uint64_t TT = 0; // tick count of the last poll
     QStringList CardStrings;
     int32_t KarteInt = 0;
+    TBibliothekZeile BibliothekZeile;
 
 protected:
     explicit TK8000Basis(bool neu);
@@ -102,6 +104,9 @@ protected:
     // The port's selection after Start_K8000.
     virtual void PortWaehlen() = 0;
     void KartenListe();
+    // The dialog's rows of both drivers after their own: the card, the library's path.
+    void KartenZeilen(TPropDialog& dlg);
+    void BibliothekUebernehmen();
 
     bool fAktiv = false;
     bool fLesefehlerGemeldet = false;

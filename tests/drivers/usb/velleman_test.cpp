@@ -117,6 +117,7 @@ TEST_F(VellemanTest, K8055ReadsOpensAtItsAddressAndSendsOnlyChanges)
     t.setOutput(do1 + 1, 5.0L);
     t.setOutput(rc1, 5.0L);
     t.setOutput(rc2, 5.0L);
+    const int freigegeben = K8055Bibliothek().unloadCount();
     for (int lauf = 0; lauf < 2; ++lauf) {
         hub().clearCalls();
         t.SimStart();
@@ -134,8 +135,26 @@ TEST_F(VellemanTest, K8055ReadsOpensAtItsAddressAndSendsOnlyChanges)
         EXPECT_DOUBLE_EQ(double(t.getInput(di1 + i)), bits[i]) << i;
     EXPECT_DOUBLE_EQ(double(t.getInput(c1)), 0.0);
     EXPECT_DOUBLE_EQ(double(t.getInput(c1 + 1)), 1234.0);
-    EXPECT_EQ(K8055Bibliothek().loadCount(), 1); // loaded on first use and kept
+    EXPECT_TRUE(K8055Bibliothek().isLoaded()); // loaded on first use and kept
+    EXPECT_EQ(K8055Bibliothek().unloadCount(), freigegeben);
     EXPECT_TRUE(warnungen.liste.isEmpty());
+}
+
+TEST_F(VellemanTest, PausesRunTheCircuitWithoutReenteringTheBoard)
+{
+    for (const char* klasse : {"TK8055", "TK8061"}) {
+        TVellemanUsb& t = neu(klasse);
+        for (auto& port : t.PortListe)
+            port->OnSleeping = [&t] { t.MachEsJetzt(); };
+        t.SimStart();
+        for (auto& port : t.PortListe)
+            port->OnSleeping = [&t] { t.MachEsJetzt(); };
+        hub().clearCalls();
+        t.MachEsJetzt();
+        EXPECT_EQ(hub().callsOf(QStringLiteral("ReadAllAnalog")).size(), 1) << klasse;
+        EXPECT_EQ(hub().callsOf(QStringLiteral("ReadAllDigital")).size(), 1) << klasse;
+        t.SimStop();
+    }
 }
 
 TEST_F(VellemanTest, K8055CounterResetOnceEachFallingEdge)
@@ -240,17 +259,18 @@ TEST_F(VellemanTest, K8061WholeCardAtItsAddressLoadedPerRun)
     hub().setResult(QStringLiteral("ReadAllDigital"), 0x81);
     t.setOutput(k61do1, 5.0L);
     t.setOutput(k61pwm, 100.0L);
+    const int geladen = K8061Bibliothek().loadCount(), freigegeben = K8061Bibliothek().unloadCount();
     for (int lauf = 1; lauf <= 2; ++lauf) {
         hub().clearCalls();
         t.SimStart();
-        EXPECT_EQ(K8061Bibliothek().loadCount(), lauf);
+        EXPECT_EQ(K8061Bibliothek().loadCount(), geladen + lauf);
         EXPECT_EQ(hub().callsOf(QStringLiteral("OpenDevice")).size(), 8);
         schritte(2);
         t.setOutput(k61ao1 + 5, 10.0L * lauf / 2);
         schritte(2);
         t.SimStop();
         EXPECT_FALSE(K8061Bibliothek().isLoaded());
-        EXPECT_EQ(K8061Bibliothek().unloadCount(), lauf);
+        EXPECT_EQ(K8061Bibliothek().unloadCount(), freigegeben + lauf);
         // Every port call names card 3; one changed output sends all eight.
         const QString ao6 = QString::number(lauf == 1 ? 128 : 255);
         const QString vorher = lauf == 1 ? QStringLiteral("0") : QStringLiteral("128");

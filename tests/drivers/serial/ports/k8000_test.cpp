@@ -298,6 +298,7 @@ TEST_F(K8000Test, DialogsPackPortAndCard)
     for (auto& row : dlg->PropScrollBox().PropList)
         namen << row->Name;
     EXPECT_TRUE(namen.contains(QStringLiteral("Port [LPT]"))) << namen.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(namen.contains(QStringLiteral("Bibliothek"))) << namen.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(a.CardStrings.value(3).endsWith(QLatin1String(" #3")));
     a.BasisInt = 2;
     a.KarteInt = 3;
