@@ -4,8 +4,9 @@
 #include "drivers/usb/elvusb.h"
 #include "drivers/usb/ftdimodule.h"
 #include "drivers/usb/iowarrior.h"
-#include "drivers/usb/vc880.h"
 #include "drivers/usb/midi.h"
+#include "drivers/usb/vc880.h"
+#include "drivers/usb/velleman.h"
 
 namespace {
 
@@ -31,6 +32,8 @@ const TTreiberZeile usbZeilen[] = {
     {"TMIDIInterface", &TKlassenRegister<TIOInterface>::Neu<TMIDIInterface>, "MIDI.bib"},
     {"TMIDIReceiveInterface", &TKlassenRegister<TIOInterface>::Neu<TMIDIReceiveInterface>, "MIDI.bib"},
     {"TMIDIThruInterface", &TKlassenRegister<TIOInterface>::Neu<TMIDIThruInterface>, "MIDI.bib"},
+    {"TK8055", &TKlassenRegister<TIOInterface>::Neu<TK8055>, "Velleman.bib"},
+    {"TK8061", &TKlassenRegister<TIOInterface>::Neu<TK8061>, "Velleman.bib"},
 };
 
 } // namespace

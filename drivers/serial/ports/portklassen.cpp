@@ -3,6 +3,7 @@
 #include "drivers/serial/ports/chip8255.h"
 #include "drivers/serial/ports/elvkarten.h"
 #include "drivers/serial/ports/joystick.h"
+#include "drivers/serial/ports/k8000.h"
 #include "drivers/serial/ports/kolterisa.h"
 #include "drivers/serial/ports/kolterpci.h"
 #include "drivers/serial/ports/lptinterface.h"
@@ -45,6 +46,8 @@ const TTreiberZeile zeilen[] = {
     {"TWatchdogRel", &TKlassenRegister<TIOInterface>::Neu<TWatchdogRel>, "relais.bib"},
     {"TRelaiskarte", &TKlassenRegister<TIOInterface>::Neu<TRelaiskarte>, "relais.bib"},
     {"TJoystick", &TKlassenRegister<TIOInterface>::Neu<TJoystick>, "hardware.bib"},
+    {"TK8000", &TKlassenRegister<TIOInterface>::Neu<TK8000>, "Velleman.bib"},
+    {"TK8000N", &TKlassenRegister<TIOInterface>::Neu<TK8000N>, "Velleman.bib"},
 };
 
 } // namespace

@@ -26,10 +26,11 @@ TTVicInterface::TTVicInterface() { Veraltet = true; }
 
 int TTVicInterface::enable_NT_Ports()
 {
-    const uint32_t last = uint32_t(BasisAdresse) + uint32_t(PortAnzahl()) - 1;
-    if (BasisAdresse <= 0 || last > 0xFFFF)
+    const int32_t basis = PortBasis();
+    const uint32_t last = uint32_t(basis) + uint32_t(PortAnzahl()) - 1;
+    if (basis <= 0 || last > 0xFFFF)
         return 0;
-    return int(NT40.LIOPM_Set_Ports(uint16_t(BasisAdresse), uint16_t(last), true));
+    return int(NT40.LIOPM_Set_Ports(uint16_t(basis), uint16_t(last), true));
 }
 
 void TTVicInterface::SimStart()
@@ -37,13 +38,19 @@ void TTVicInterface::SimStart()
     TIOInterface::SimStart();
     if (!DirektPortIO && LoadTVicPort())
         pOpenTVicPort();
-    if (BasisAdresse <= 0)
+    const int32_t basis = PortBasis();
+    if (basis <= 0)
         return;
-    const uint32_t last = uint32_t(BasisAdresse) + uint32_t(PortAnzahl()) - 1;
-    if (last <= 0xFFFF && PortBereichErreichbar(uint16_t(BasisAdresse), uint16_t(last)))
+    const uint32_t last = uint32_t(basis) + uint32_t(PortAnzahl()) - 1;
+    if (last <= 0xFFFF && PortBereichErreichbar(uint16_t(basis), uint16_t(last)))
         return;
+    PortZugriffFehlt();
+}
+
+void TTVicInterface::PortZugriffFehlt()
+{
     // Inactive for the run, marked without the per-driver message: the one below says it.
-    TIOPort::PortIOAusfall(uint16_t(BasisAdresse));
+    TIOPort::PortIOAusfall(uint16_t(PortBasis()));
     if (PortWarnungAktiv)
         return;
     PortWarnungAktiv = true;

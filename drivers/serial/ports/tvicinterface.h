@@ -33,6 +33,10 @@ protected:
     TPropDialog* KonfigDialog();
     // How many consecutive ports from the base address the driver uses.
     virtual int PortAnzahl() const { return 1; }
+    // The first of them; a driver that packs more than the address into BasisAdresse says where.
+    virtual int32_t PortBasis() const { return BasisAdresse; }
+    // No way reaches the ports: the driver is inactive for the run, the message shown once.
+    void PortZugriffFehlt();
     // Runs once with the run's message, after it was shown.
     virtual void PortWarnungGezeigt() {}
 };

@@ -140,7 +140,8 @@ TEST(PortKlassen, EveryRowCreatesItsClassOnItsPage)
         EXPECT_EQ(d->ClassName(), QString::fromLatin1(z.Klasse));
         const QString seite = QString::fromLatin1(z.Seite);
         // Plug-in cards and devices stand on their makers' pages.
-        EXPECT_TRUE(QStringList({"ports.bib", "elv.bib", "kolter.bib", "relais.bib", "hardware.bib"}).contains(seite)) << z.Klasse;
+        EXPECT_TRUE(QStringList({"ports.bib", "elv.bib", "kolter.bib", "relais.bib", "hardware.bib", "Velleman.bib"}).contains(seite))
+            << z.Klasse;
         EXPECT_TRUE(d->Veraltet) << z.Klasse;
         // The printer-device relay card and the joystick reach no I/O ports.
         const bool portIO = seite != QLatin1String("hardware.bib") && d->ClassName() != QLatin1String("TRelaiskarte");
