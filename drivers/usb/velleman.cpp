@@ -38,9 +38,7 @@ struct TVellemanPort::Art {
 
 namespace {
 
-using Art = TVellemanPort::Art;
-
-const Art k8055Ports[] = {
+const TVellemanPort::Art k8055Ports[] = {
     {VellemanFunktion::k55AIn, "TK8055_AInPort", {"Analogeingänge", "Analogue inputs", "Entrées analogiques"}, 2, "AI",
      {"Analogeingang ", "Analogue input ", "Entrée analogique "}, 0, 5, true, true, 255},
     {VellemanFunktion::k55DIn, "TK8055_DInPort", {"Digitaleingänge", "Digital inputs", "Entrées digitales"}, 5, "DI",
@@ -55,7 +53,7 @@ const Art k8055Ports[] = {
      {"Reset Zähler", "Reset counter ", "Compteur reset "}, 0, 5, false, false, 0},
 };
 
-const Art k8061Ports[] = {
+const TVellemanPort::Art k8061Ports[] = {
     {VellemanFunktion::k61AIn, "TK8061_AInPort", {"Analogeingänge", "Analogue inputs", "Entrées analogiques"}, 8, "AI",
      {"Analogeingang ", "Analogue input ", "Entrée analogique "}, 0, 10, true, true, 1023},
     {VellemanFunktion::k61DIn, "TK8061_DInPort", {"Digitaleingänge", "Digital inputs", "Entrées digitales"}, 8, "DI",
@@ -254,9 +252,9 @@ void TVellemanPort::MachEsJetzt()
 namespace {
 
 template <size_t N>
-void portsBauen(TVellemanUsb& t, const Art (&arten)[N])
+void portsBauen(TVellemanUsb& t, const TVellemanPort::Art (&arten)[N])
 {
-    for (const Art& a : arten)
+    for (const TVellemanPort::Art& a : arten)
         t.neuerPort(std::make_unique<TVellemanPort>(t, a));
     t.getPinListe();
 }
