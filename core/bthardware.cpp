@@ -10,6 +10,7 @@
 #include "base/typedstream.h"
 
 #include <QHash>
+#include <bit>
 #include <algorithm>
 #include <iterator>
 
@@ -236,7 +237,18 @@ void TBTHardware::Paint(QPainter& aCanvas)
         Beschriftung = Hardware->Beschriftung();
     // Always: the pin levels of a hardware component show without the pin-status display.
     ZeichneZustand(aCanvas);
+    PegelGezeichnet();
     ZeichneBeschriftung(aCanvas, Beschriftung, FarbigZeichnen ? QColor(255, 255, 255) : QColor(0, 0, 0));
+}
+
+uint64_t TBTHardware::pegelBild() const
+{
+    uint64_t bild = 0;
+    for (const TBauteilPin* p : E_Pin)
+        bild = std::rotl(bild, 1) ^ uint64_t(EingangsPegel(*p));
+    for (const TBauteilPin* p : A_Pin)
+        bild = std::rotl(bild, 1) ^ uint64_t(p->Value >= 2.5L);
+    return bild;
 }
 
 void TBTHardware::DrawZustand(QPainter& aCanvas, const TBauteilPin& P, bool Status, bool BisteEingang)

@@ -50,8 +50,16 @@ public:
     std::unique_ptr<TIOInterface> Hardware; // none until the record or SetzeTreiber gives one
     TKurzText<40> Beschriftung;
 
+    // Whether the pin levels differ from those last drawn; Paint notes them as drawn.
+    bool PegelGeaendert() const { return pegelBild() != fGezeichnetePegel; }
+    void PegelGezeichnet() { fGezeichnetePegel = pegelBild(); }
+
 private:
     void treiberUebernehmen();
+    // The pin levels folded into one word (a change in more than 64 pins may rarely cancel out;
+    // the next change redraws).
+    uint64_t pegelBild() const;
+    uint64_t fGezeichnetePegel = ~uint64_t(0);
 };
 
 // The driver class that replaces an old hardware component class, compared without regard to

@@ -180,6 +180,7 @@ void netzeBauteileVorbereiten(netzeVorbereitung& V, TPlatine& C, int32_t Aussen,
     V.H.Kreise.push_back(&C);
 
     C.SimListe.clear();
+    C.HardwareListe.clear();
     C.TaktListe.clear();
     C.MakroListe.clear();
     C.SegmentListe.clear();
@@ -192,6 +193,7 @@ void netzeBauteileVorbereiten(netzeVorbereitung& V, TPlatine& C, int32_t Aussen,
         TBauteil* b = C.BauteilListe[i];
         const TSimArt& art = SimArtVon(b);
         if (art.Hardware) {
+            C.HardwareListe.push_back(static_cast<TBTHardware*>(b));
             if (TIOInterface* hw = static_cast<TBTHardware*>(b)->Hardware.get()) {
                 const auto wecken = [haupt] { haupt->Simuliere(); };
                 hw->OnSleeping = wecken;

@@ -174,6 +174,7 @@ TPlatine::~TPlatine()
     NoPaint = true;
     TaktListe.clear();
     SimListe.clear();
+    HardwareListe.clear();
     MakroListe.clear();
     SegmentListe.clear();
     AlleSegmente.clear();
@@ -492,6 +493,7 @@ void TPlatine::WegAbschliessen()
     std::erase_if(SegmentListe, geht);
     std::erase_if(TaktListe, geht);
     std::erase_if(SimListe, geht);
+    std::erase_if(HardwareListe, geht);
     std::erase_if(Sprungliste, geht);
     for (TBauteil* b : folge) {
         const TRect bereich = b->MaxRect();
@@ -537,6 +539,7 @@ void TPlatine::deleteBauteil(TBauteil* B)
     // Nothing may keep pointing at it, whatever runs next.
     platineEntferne(TaktListe, B);
     platineEntferne(SimListe, B);
+    platineEntferne(HardwareListe, B);
     platineEntferne(Sprungliste, B);
     if (AktBauteil == B)
         AktBauteil = nullptr;

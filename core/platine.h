@@ -25,6 +25,7 @@ class QRect;
 class QTransform;
 class TBauteil;
 class TBauteilPin;
+class TBTHardware;
 class TBTPin;
 class TIOBauteil;
 class TMakro;
@@ -305,6 +306,7 @@ public:
     std::vector<TSegment*> SegmentListe;
     std::vector<TBauteil*> TaktListe;
     std::vector<TIOBauteil*> SimListe;
+    std::vector<TBTHardware*> HardwareListe; // its hardware components, which draw their pin levels
     std::vector<TMakro*> MakroListe;
     std::vector<TBauteil*> Sprungliste;
     int32_t IdleCount = 0;
@@ -400,6 +402,9 @@ public:
     // The redraws of a running circuit: wires whose level changed, and every pin state.
     void HiloAktualisieren();
     void PinStatusAktualisieren();
+    // Hardware components draw their pin levels also without the pin-status display: those
+    // whose levels changed since they were drawn are redrawn.
+    void HardwarePegelAktualisieren();
     // How many nets the last preparation numbered, across the hierarchy.
     uint32_t NetzAnzahl() const;
     // Editing must wait while a preparation pumps messages or a pass is running.

@@ -573,6 +573,8 @@ fertig:
                 P.HiloAktualisieren();
             if (haupt.WillstePinStatus)
                 P.PinStatusAktualisieren();
+            else
+                P.HardwarePegelAktualisieren();
         }
     }
 }
@@ -596,6 +598,8 @@ void TSimDaten::TaktKreis(TPlatine& P, TSimDaten& H)
             P.HiloAktualisieren();
         if (H.Haupt->WillstePinStatus)
             P.PinStatusAktualisieren();
+        else
+            P.HardwarePegelAktualisieren();
     }
 }
 
@@ -760,6 +764,13 @@ void TPlatine::HiloAktualisieren()
             NeuZeichnen(b);
             b->ZustandZeichnenFlag = false;
         }
+}
+
+void TPlatine::HardwarePegelAktualisieren()
+{
+    for (TBTHardware* b : HardwareListe)
+        if (b->PegelGeaendert())
+            NeuZeichnen(b);
 }
 
 void TPlatine::PinStatusAktualisieren()

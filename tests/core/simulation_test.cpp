@@ -390,6 +390,56 @@ public:
     }
 };
 
+// A driver with one input besides the test driver's output.
+class EingangsTreiber : public NetzTestTreiber {
+public:
+    EingangsTreiber()
+    {
+        auto port = std::make_unique<TIOPort>();
+        port->neuerPin(QStringLiteral("Eingang"), QStringLiteral("E0"), 0, 10, false)->Direction = pdInput;
+        neuerPort(std::move(port));
+        getPinListe();
+    }
+};
+
+// A hardware component draws its pin levels also without the pin-status display: a level its
+// driver reads changes on the screen while the run goes on, an unchanged one costs no redraw.
+TEST_F(SimulationTreiber, AHardwareComponentsLevelsAreRedrawnWithoutThePinStatusDisplay)
+{
+    hw->SetzeTreiber(std::make_unique<EingangsTreiber>());
+    ASSERT_EQ(hw->A_Pin.size(), 1u);
+    TPin& eingang = *hw->Hardware->PortListe[1]->PinListe[0];
+    int redraws = 0;
+    haupt.OnNeuZeichnenBereich = [&](const TRect&) { ++redraws; };
+    haupt.Sichtbar = true;
+    haupt.WillsteHilo = false;
+    haupt.WillstePinStatus = false;
+    SimFrequenz = 61; // every pass is due for the display
+    ASSERT_TRUE(haupt.SimulationVorbereiten());
+    const auto zeichnen = [&] { hw->PegelGezeichnet(); }; // what its painting notes
+    haupt.Simuliere();
+    zeichnen();
+    redraws = 0;
+    for (int i = 0; i < 5; ++i)
+        haupt.Simuliere();
+    EXPECT_EQ(redraws, 0) << "levels as drawn";
+    eingang.SetStatus(10);
+    haupt.Simuliere();
+    EXPECT_EQ(redraws, 1);
+    zeichnen();
+    haupt.Simuliere();
+    EXPECT_EQ(redraws, 1);
+    // The clock pass, which redraws at low pass rates, does the same.
+    eingang.SetStatus(0);
+    SimFrequenz = 20;
+    haupt.Simuliere();
+    EXPECT_EQ(redraws, 1);
+    haupt.Takt();
+    EXPECT_EQ(redraws, 2);
+    haupt.SimulationStop();
+    haupt.OnNeuZeichnenBereich = nullptr;
+}
+
 TEST_F(SimulationTreiber, ADriverThatSleepsRunsNestedPassesAndReturns)
 {
     hw->SetzeTreiber(std::make_unique<SimTestSchlaefer>());
