@@ -2,10 +2,9 @@
 
 #include "base/propdialog.h"
 #include "base/translate.h"
+#include "drivers/serial/ports/joystick.h"
 #include "platform/inifile.h"
 
-#include <QDir>
-#include <QFile>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMessageBox>
@@ -43,24 +42,6 @@ QStringList MidiGeraeteListe(bool Eingaenge)
     if (MidiGeraeteQuelle)
         l << MidiGeraeteQuelle(Eingaenge);
     return l;
-}
-
-std::vector<int32_t> VorhandeneJoysticks(const QString& Ordner)
-{
-    std::vector<int32_t> n;
-    const QStringList geraete = QDir(Ordner).entryList({QStringLiteral("js*")}, QDir::System | QDir::Files);
-    for (const QString& g : geraete) {
-        bool ok = false;
-        const int32_t nr = g.mid(2).toInt(&ok);
-        if (!ok || nr < 0)
-            continue;
-        // Listed only when its position can be read.
-        QFile f(QDir(Ordner).filePath(g));
-        if (f.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-            n.push_back(nr);
-    }
-    std::sort(n.begin(), n.end());
-    return n;
 }
 
 THardware_Dlg::THardware_Dlg(QWidget* parent) : QDialog(parent)
@@ -210,14 +191,6 @@ void THardware_Dlg::UpdateChangeButton()
     ChangeBtn->setEnabled(true);
 }
 
-QStringList THardware_Dlg::JoystickListe() const
-{
-    QStringList l{Translate(QStringLiteral("Kein"))};
-    for (int32_t n : VorhandeneJoysticks(JoystickOrdner))
-        l << QStringLiteral("Joystick #") + QString::number(n + 1);
-    return l;
-}
-
 void THardware_Dlg::GridDblClick()
 {
     if (!ChangeBtn->isEnabled())
@@ -234,6 +207,7 @@ void THardware_Dlg::GridDblClick()
     int32_t index = erste[3].toInt();
     QString text = erste[3];
     bool liste = true;
+    TJoystickAuswahl joysticks; // rows by number, as the joystick driver's dialog lists them
     if (art == QLatin1String("COM")) {
         QStringList l{Translate(QStringLiteral("Kein"))};
         for (int n = 1; n <= 99; ++n)
@@ -245,7 +219,9 @@ void THardware_Dlg::GridDblClick()
                             QStringLiteral("LPT3")},
                            120);
     } else if (art == QLatin1String("JOYST")) {
-        sheet.AddComboProp(art, &index, JoystickListe(), 200);
+        joysticks = JoystickAuswahl(index);
+        index = joysticks.Zeile(index);
+        sheet.AddComboProp(art, &index, joysticks.Texte, 200);
     } else if (art == QLatin1String("MIDI OUT") || art == QLatin1String("MIDI IN")) {
         sheet.AddComboProp(art, &index, MidiGeraeteListe(art == QLatin1String("MIDI IN")), 200);
     } else if (art == QLatin1String("PORT") || art == QLatin1String("ID")) {
@@ -258,7 +234,9 @@ void THardware_Dlg::GridDblClick()
     if (d.ShowModal() != 1)
         return;
     QString neu;
-    if (liste) {
+    if (art == QLatin1String("JOYST")) {
+        neu = QString::number(joysticks.Nummer(index));
+    } else if (liste) {
         neu = QString::number(index);
     } else if (art == QLatin1String("PORT") || art == QLatin1String("ID")) {
         bool ok = false;

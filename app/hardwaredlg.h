@@ -20,8 +20,6 @@ class IniFile;
 extern std::function<QStringList(bool Eingaenge)> MidiGeraeteQuelle;
 // The list the dialog offers: Translate("Kein"), then the devices.
 QStringList MidiGeraeteListe(bool Eingaenge);
-// Joysticks present: the numbers n (0-based) of the readable devices "js<n>" in Ordner.
-std::vector<int32_t> VorhandeneJoysticks(const QString& Ordner = QStringLiteral("/dev/input"));
 
 class THardware_Dlg : public QDialog {
     Q_OBJECT
@@ -36,7 +34,6 @@ public:
     QPushButton* CancelBtn;
     QPushButton* ChangeBtn;
     int32_t FirstSelected = 0;
-    QString JoystickOrdner = QStringLiteral("/dev/input");
 
     void ReadGridFromIni(const platform::IniFile& F);
     void WriteGridToIni(platform::IniFile& F) const;
@@ -56,5 +53,4 @@ protected:
 
 private:
     void SetzeSprache();
-    QStringList JoystickListe() const;
 };

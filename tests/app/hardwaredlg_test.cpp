@@ -5,7 +5,10 @@
 #include "app_testsupport.h"
 #include "base/propdialog.h"
 #include "base/proprows.h"
+#include "base/translate.h"
+#include "drivers/serial/comports.h"
 #include "platform/inifile.h"
+#include "tests/support/joystickstandin.h"
 
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -161,18 +164,45 @@ TEST_F(HardwareDlgTest, KeysAreNeverCreated)
     EXPECT_TRUE(leer.sections().isEmpty());
 }
 
-TEST(HardwareJoysticks, OnlyReadableDevicesAreListed)
+// The joystick row lists sticks by their number in the device-number table, as the driver's
+// dialog does: a missing stick shifts no other, and the row stores the number, not the position.
+TEST_F(HardwareDlgTest, JoystickRowsStoreTheSticksNumber)
 {
-    QTemporaryDir dir;
-    for (const char* n : {"js0", "js2", "jsx", "event0"}) {
-        QFile f(dir.filePath(QString::fromLatin1(n)));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    QTemporaryDir tmp;
+    ComPorts().SetWurzeln({tmp.filePath(QStringLiteral("dev")), tmp.filePath(QStringLiteral("sys"))});
+    const QString tabelle = tmp.filePath(QStringLiteral("COMPORTS.INI"));
+    {
+        platform::IniFile f(tabelle);
+        f.writeString(QStringLiteral("Joystick"), QStringLiteral("Joystick1"), QStringLiteral("a"));
+        f.writeString(QStringLiteral("Joystick"), QStringLiteral("Joystick2"), QStringLiteral("b"));
     }
-    QFile(dir.filePath(QStringLiteral("js2"))).setPermissions(QFileDevice::WriteOwner);
-    const std::vector<int32_t> n = VorhandeneJoysticks(dir.path());
-    if (QFile(dir.filePath(QStringLiteral("js2"))).open(QIODevice::ReadOnly))
-        GTEST_SKIP() << "running with rights that read every file";
-    EXPECT_EQ(n, std::vector<int32_t>{0});
+    ComPortsLaden(tabelle);
+    serialkit::JoystickStandIn quelle;
+    quelle.stecke(QStringLiteral("b"), QStringLiteral("Stick B")); // #1 is not plugged in
+
+    lese(QStringLiteral("[Lenkung]\nName=Lenkung\nJoystick#=2\n"));
+    waehle({0});
+    QStringList gezeigt;
+    int32_t gewaehlt = -1;
+    dlg.Script = [&](TScriptedPropDialog& d) {
+        auto* c = dynamic_cast<TComboProp*>(d.PropScrollBox().PropList.at(0).get());
+        if (!c)
+            return 0;
+        gezeigt = c->Items();
+        gewaehlt = c->ItemIndex();
+        c->SetItemIndex(0);
+        return 1;
+    };
+    h.GridDblClick();
+    EXPECT_EQ(gezeigt, (QStringList{Translate(QStringLiteral("Kein")), QStringLiteral("Joystick #2 (Stick B)")}));
+    EXPECT_EQ(gewaehlt, 1);
+    EXPECT_EQ(h.Grid[1][3], QStringLiteral("0"));
+
+    waehle({0});
+    aendere(1);
+    EXPECT_EQ(h.Grid[1][3], QStringLiteral("2")) << "the number, not the row";
+    ComPorts().Leeren();
+    ComPorts().SetWurzeln({});
 }
 
 } // namespace

@@ -44,6 +44,37 @@ std::vector<QString> JoystickNummern(const std::vector<platform::JoystickEintrag
     return ids;
 }
 
+TJoystickAuswahl JoystickAuswahl(int gewaehlt)
+{
+    const std::vector<platform::JoystickEintrag> vorhanden = platform::joystickQuelle().liste();
+    const std::vector<QString> ids = JoystickNummern(vorhanden);
+    TJoystickAuswahl a;
+    a.Texte = {Translate(QStringLiteral("Kein"))};
+    a.Nummern = {0};
+    for (int n = 1; n <= MaxJoystick; ++n) {
+        QString name;
+        for (const platform::JoystickEintrag& e : vorhanden)
+            if (!ids[size_t(n)].isEmpty() && e.Id == ids[size_t(n)])
+                name = e.Name;
+        if (name.isEmpty() && n != gewaehlt)
+            continue;
+        a.Texte << QStringLiteral("Joystick #%1").arg(n) + (name.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(name));
+        a.Nummern.push_back(n);
+    }
+    return a;
+}
+
+int TJoystickAuswahl::Zeile(int nummer) const
+{
+    const auto it = std::find(Nummern.begin(), Nummern.end(), nummer);
+    return it == Nummern.end() ? 0 : int(it - Nummern.begin());
+}
+
+int TJoystickAuswahl::Nummer(int zeile) const
+{
+    return zeile >= 0 && size_t(zeile) < Nummern.size() ? Nummern[size_t(zeile)] : 0;
+}
+
 template <class Basis>
 void TJoystickPort<Basis>::SimStart()
 {
@@ -190,32 +221,15 @@ void TJoystick::getKonfigData()
     if (!dlg)
         return;
     dlg->PinPortListe = &PortListe;
-    // Rows by number, not by position: a missing stick keeps its number and stays selectable.
-    const std::vector<platform::JoystickEintrag> vorhanden = platform::joystickQuelle().liste();
-    const std::vector<QString> ids = JoystickNummern(vorhanden);
-    JoyStrings = {Translate(QStringLiteral("Kein"))};
-    JoyNummern = {0};
-    for (int n = 1; n <= MaxJoystick; ++n) {
-        QString name;
-        for (const platform::JoystickEintrag& e : vorhanden)
-            if (!ids[size_t(n)].isEmpty() && e.Id == ids[size_t(n)])
-                name = e.Name;
-        if (name.isEmpty() && n != BasisAdresse)
-            continue;
-        JoyStrings << QStringLiteral("Joystick #%1").arg(n) + (name.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(name));
-        JoyNummern.push_back(n);
-    }
-    BasisInt = 0;
-    for (size_t i = 0; i < JoyNummern.size(); ++i)
-        if (JoyNummern[i] == BasisAdresse)
-            BasisInt = int32_t(i);
-    dlg->PropScrollBox().AddComboProp(QStringLiteral("Joystick"), &BasisInt, JoyStrings, 200);
+    Auswahl = JoystickAuswahl(BasisAdresse);
+    BasisInt = Auswahl.Zeile(BasisAdresse);
+    dlg->PropScrollBox().AddComboProp(QStringLiteral("Joystick"), &BasisInt, Auswahl.Texte, 200);
 }
 
 void TJoystick::setKonfigData()
 {
-    if (BasisInt >= 0 && size_t(BasisInt) < JoyNummern.size())
-        joystickNummer(*this, JoyNummern[size_t(BasisInt)]);
+    if (BasisInt >= 0 && size_t(BasisInt) < Auswahl.Nummern.size())
+        joystickNummer(*this, Auswahl.Nummer(BasisInt));
     TIOInterface::setKonfigData();
 }
 

@@ -15,6 +15,18 @@
 constexpr int MaxJoystick = 16;
 std::vector<QString> JoystickNummern(const std::vector<platform::JoystickEintrag>& vorhanden);
 
+// The rows of a joystick choice by number, not by position: "Kein", each stick present, and the
+// chosen number also when its stick is missing, so it stays selectable.
+struct TJoystickAuswahl {
+    QStringList Texte;
+    std::vector<int> Nummern; // the joystick number of each row
+    // The row of `nummer`; 0 ("Kein") when it has none.
+    int Zeile(int nummer) const;
+    // The number of row `zeile`; 0 for a row out of range.
+    int Nummer(int zeile) const;
+};
+TJoystickAuswahl JoystickAuswahl(int gewaehlt);
+
 class TJoystick;
 
 // What both ports share: inactive unless the run's start found the stick, and a poll at most
@@ -68,8 +80,7 @@ public:
     // The state of this poll; none when the stick is not read (ports then keep their values).
     const platform::JoystickStand* Abfragen();
 
-    QStringList JoyStrings;
-    std::vector<int> JoyNummern; // the joystick number of each row of JoyStrings
+    TJoystickAuswahl Auswahl; // the dialog's rows
 
 private:
     void inaktiv(bool an);
