@@ -19,9 +19,6 @@ const char* const hidUartNamen[hidUartEintragAnzahl] = {
     "HidUart_SetUartConfig", "HidUart_SetTimeouts", "HidUart_Write", "HidUart_Read",
 };
 
-// A chip that is chosen but not open is looked for again after this long.
-constexpr uint64_t kHidUartSuchMs = 2000;
-
 } // namespace
 
 uint32_t HidUartDeviceCount = 0;
@@ -146,8 +143,7 @@ bool THIDUARTDevice::oeffnen()
 void THIDUARTDevice::SimStart()
 {
     isOpen = false;
-    fSuchen = false;
-    fGemeldet = false;
+    fSuche.start();
     DeviceHandle = nullptr;
     if (!CheckDLL())
         return; // stays stopped: the steps do nothing
@@ -158,16 +154,12 @@ void THIDUARTDevice::SimStart()
         return;
     }
     GeraetWeg();
-    if (BasisAdresse > 0) {
-        // Chosen but not there: said once, and looked for while the run goes on.
-        fGemeldet = true;
+    // Chosen but not there: said once, and looked for while the run goes on.
+    if (BasisAdresse > 0 && fSuche.verloren())
         IOWarnung(Name, SprachText("Das gewählte Gerät (#%1) ist nicht angeschlossen.",
                                    "The chosen device (#%1) is not connected.",
                                    "L´appareil choisi (#%1) n´est pas connecté.")
                             .arg(BasisAdresse));
-        fSuchen = true;
-        fSuchZeit = platform::passTickCount64();
-    }
 }
 
 void THIDUARTDevice::GeraetVerloren()
@@ -177,30 +169,17 @@ void THIDUARTDevice::GeraetVerloren()
     DeviceHandle = nullptr;
     isOpen = false;
     GeraetWeg();
-    if (!fGemeldet) {
-        fGemeldet = true;
-        IOWarnung(Name, SprachText("Das Gerät (#%1) antwortet nicht mehr; es wird gesucht.",
-                                   "The device (#%1) stopped responding; looking for it.",
-                                   "L´appareil (#%1) ne répond plus ; recherche en cours.")
-                            .arg(BasisAdresse));
-    }
-    fSuchen = true;
-    fSuchZeit = platform::passTickCount64();
+    if (fSuche.verloren())
+        IOWarnung(Name, GeraetAntwortetNicht(BasisAdresse));
 }
 
 void THIDUARTDevice::MachEsJetzt()
 {
-    if (!fSuchen || !SimGestartet) [[likely]]
+    if (!fSuche.sucht() || !SimGestartet) [[likely]]
         return;
-    const uint64_t jetzt = platform::passTickCount64();
-    if (jetzt < fSuchZeit)
-        fSuchZeit = jetzt;
-    if (jetzt - fSuchZeit < kHidUartSuchMs)
+    if (!fSuche.faellig() || !oeffnen())
         return;
-    fSuchZeit = jetzt;
-    if (!oeffnen())
-        return;
-    fSuchen = false;
+    fSuche.beenden();
     qWarning().noquote() << Name + QStringLiteral(": device #%1 open again").arg(BasisAdresse);
     GeraetOffen();
 }
@@ -209,7 +188,7 @@ void THIDUARTDevice::SimStop()
 {
     TIOInterface::SimStop();
     isOpen = false;
-    fSuchen = false;
+    fSuche.beenden();
     if (DeviceHandle) {
         if (auto close = HidUartEntry<hiduart::Close>(huClose))
             close(DeviceHandle);

@@ -7,6 +7,7 @@
 // for again at most every 2 s while the run goes on.
 
 #include "drivers/serial/driverhelpers.h"
+#include "drivers/usb/geraetesuche.h"
 #include "hardware/iointerface.h"
 #include "platform/vendorlib.h"
 
@@ -116,7 +117,5 @@ protected:
 
 private:
     bool oeffnen();
-    bool fSuchen = false;      // a chip is chosen but not open: looked for every 2 s
-    bool fGemeldet = false;    // this run has reported a missing or lost chip
-    uint64_t fSuchZeit = 0;
+    TGeraeteSuche fSuche; // a chip chosen but not open is looked for every 2 s
 };

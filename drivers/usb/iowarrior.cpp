@@ -28,7 +28,6 @@ using Art = TWarriorArt;
 iowkit::Handle gIowOffen = nullptr;
 uint32_t gIowOeffnung = 0;
 
-constexpr uint64_t kIowSuchMs = 2000;
 // An I²C transfer's answer report is waited for this long, over later steps.
 constexpr uint64_t kI2CMs = 1000;
 
@@ -267,8 +266,7 @@ bool TWarrior::holen()
 void TWarrior::SimStart()
 {
     First = true;
-    fSuchen = false;
-    fGemeldet = false;
+    fSuche.start();
     fI2CWartet = false;
     if (!CheckDLL())
         return; // stays stopped: the steps do nothing
@@ -278,7 +276,7 @@ void TWarrior::SimStart()
     TIOInterface::SimStart();
     SetBasisAdresse();
     if (BasisAdresse > 0 && !(da && bedient())) {
-        fGemeldet = true;
+        fSuche.melden();
         IOWarnung(Name, da ? SprachText("Das gewählte Gerät (#%1) ist ein anderes Modell.",
                                         "The chosen device (#%1) is another model.",
                                         "L´appareil choisi (#%1) est un autre modèle.")
@@ -287,10 +285,8 @@ void TWarrior::SimStart()
                                         "The chosen device (#%1) is not connected.",
                                         "L´appareil choisi (#%1) n´est pas connecté.")
                                  .arg(BasisAdresse));
-        if (!da) {
-            fSuchen = true;
-            fSuchZeit = platform::passTickCount64();
-        }
+        if (!da)
+            fSuche.verloren();
         return;
     }
     if (!da)
@@ -324,15 +320,8 @@ void TWarrior::verloren()
 {
     HDevice = nullptr;
     fI2CWartet = false;
-    if (!fGemeldet) {
-        fGemeldet = true;
-        IOWarnung(Name, SprachText("Das Gerät (#%1) antwortet nicht mehr; es wird gesucht.",
-                                   "The device (#%1) stopped responding; looking for it.",
-                                   "L´appareil (#%1) ne répond plus ; recherche en cours.")
-                            .arg(BasisAdresse));
-    }
-    fSuchen = true;
-    fSuchZeit = platform::passTickCount64();
+    if (fSuche.verloren())
+        IOWarnung(Name, GeraetAntwortetNicht(BasisAdresse));
 }
 
 bool TWarrior::schreiben(unsigned long pipe, uint8_t* report, unsigned long laenge)
@@ -365,18 +354,14 @@ void TWarrior::MachEsJetzt()
 {
     if (!SimGestartet || isSleeping) [[unlikely]]
         return;
-    if (fSuchen) [[unlikely]] {
-        const uint64_t jetzt = platform::passTickCount64();
-        if (jetzt < fSuchZeit)
-            fSuchZeit = jetzt;
-        if (jetzt - fSuchZeit < kIowSuchMs)
+    if (fSuche.sucht()) [[unlikely]] {
+        if (!fSuche.faellig())
             return;
-        fSuchZeit = jetzt;
         // The library sees new controllers only when it opens them anew.
         iowSchliessen();
         if (!holen() || !bedient())
             return;
-        fSuchen = false;
+        fSuche.beenden();
         First = true;
         Altstatus = -1;
         Recent[0] = 0;

@@ -7,6 +7,7 @@
 // them when it is freed at the program's end.
 
 #include "drivers/serial/driverhelpers.h"
+#include "drivers/usb/geraetesuche.h"
 #include "hardware/iointerface.h"
 #include "platform/vendorlib.h"
 
@@ -118,8 +119,7 @@ private:
 
     const TWarriorModell& fModell;
     uint32_t fOeffnung = 0;           // the library's opening the handle belongs to
-    bool fSuchen = false, fGemeldet = false;
-    uint64_t fSuchZeit = 0;
+    TGeraeteSuche fSuche;
     bool fI2CWartet = false;          // an I²C transfer waits for its answer report
     uint64_t fI2CZeit = 0;
 };

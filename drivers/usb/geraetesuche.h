@@ -1,0 +1,63 @@
+#pragma once
+// A chosen device that is missing at the start or stops answering in a run: reported once per
+// run, looked for again at most every 2 s while the run goes on.
+
+#include "base/translate.h"
+#include "platform/clock.h"
+
+#include <QString>
+#include <cstdint>
+
+class TGeraeteSuche {
+public:
+    static constexpr uint64_t SuchMs = 2000;
+
+    // A new run: nothing looked for, nothing reported.
+    void start()
+    {
+        fSuchen = false;
+        fGemeldet = false;
+    }
+    // From now on the device is looked for. True the first time in the run: the caller reports.
+    bool verloren()
+    {
+        fSuchen = true;
+        fSuchZeit = platform::passTickCount64();
+        return melden();
+    }
+    // True the first time in the run that something is reported.
+    bool melden()
+    {
+        const bool erstes = !fGemeldet;
+        fGemeldet = true;
+        return erstes;
+    }
+    bool sucht() const { return fSuchen; }
+    // Whether a new look is due now; a clock that went back restarts the wait.
+    bool faellig()
+    {
+        const uint64_t jetzt = platform::passTickCount64();
+        if (jetzt < fSuchZeit)
+            fSuchZeit = jetzt;
+        if (jetzt - fSuchZeit < SuchMs)
+            return false;
+        fSuchZeit = jetzt;
+        return true;
+    }
+    // Found again, or the run ends.
+    void beenden() { fSuchen = false; }
+
+private:
+    bool fSuchen = false;
+    bool fGemeldet = false;
+    uint64_t fSuchZeit = 0;
+};
+
+// What a device that stopped answering is reported with.
+inline QString GeraetAntwortetNicht(int nummer)
+{
+    return SprachText("Das Gerät (#%1) antwortet nicht mehr; es wird gesucht.",
+                      "The device (#%1) stopped responding; looking for it.",
+                      "L´appareil (#%1) ne répond plus ; recherche en cours.")
+        .arg(nummer);
+}
