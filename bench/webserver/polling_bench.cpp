@@ -429,7 +429,7 @@ QByteArray frontAnfrage(int client, const QByteArray& mehr = {}, int tab = 0)
 
 // One panel hangs in its answer, flooded with 20 requests; 50 keep-alive browsers ask for the
 // other panel's page as fast as it comes, the server pinned to one core. The flood's refusals
-// (503), then the other panel's rate and latency, then the home page's time (the Part's file
+// (503), then the other panel's rate and latency, then the home page's time (the server's file
 // look-ups take about 200 ms of it).
 void BM_OtherPanelWhileOneHangs(benchmark::State& state)
 {

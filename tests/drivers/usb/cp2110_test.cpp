@@ -181,7 +181,7 @@ TEST_F(VCTest, VC880FrequencyGarbageAndSilence)
     EXPECT_EQ(t.Verworfen, 1u);
     EXPECT_NEAR(double(t.getInput(K1)), 50000.0, 1e-6);
     EXPECT_EQ(t.getStringInput(D).section(u';', 1, 1), QStringLiteral("Hz"));
-    // Silence: the read times out, the Part's error values.
+    // Silence: the read times out, the meter's error values.
     schritt();
     schritt(201);
     schritt(1000);
