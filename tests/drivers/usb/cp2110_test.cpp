@@ -4,9 +4,10 @@
 #include "base/typedstream.h"
 #include "hardware/treiberklassen.h"
 #include "platform/clock.h"
+#include "tests/core/streambytes_testhelper.h"
+#include "tests/drivers/serial/comrecord_testhelper.h"
 #include "tests/drivers/usb/usb_testhelper.h"
 
-#include <QBuffer>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -250,23 +251,11 @@ TEST_F(VCTest, StreamRecordEndsWithTheIdsAndKeepsThePins)
     TVCMeter& t = neu("TVC890");
     t.BasisAdresse = 2;
     t.thePID = 0xEA81;
-    QByteArray bytes;
-    {
-        QBuffer b(&bytes);
-        b.open(QIODevice::WriteOnly);
-        TWriter w(b);
-        t.writeToStream(w);
-        w.FlushBuffer();
-    }
     TVC890 zurueck;
-    QBuffer b(&bytes);
-    b.open(QIODevice::ReadOnly);
-    TReader r(b);
-    zurueck.readFromStream(r);
+    EXPECT_EQ(ReadBytes(ComRecordBytes(t), [&](TReader& r) { zurueck.readFromStream(r); }), 0);
     EXPECT_EQ(zurueck.BasisAdresse, 2);
     EXPECT_EQ(zurueck.theVID, 0x10C4);
     EXPECT_EQ(zurueck.thePID, 0xEA81);
-    EXPECT_TRUE(r.EndOfStream());
     EXPECT_EQ(zurueck.InKurzName(6), QStringLiteral("$ERR"));
 }
 

@@ -9,6 +9,7 @@
 #include "core/bthardware.h"
 #include "tests/core/streambytes_testhelper.h"
 #include "platform/inifile.h"
+#include "tests/drivers/serial/comrecord_testhelper.h"
 #include "tests/drivers/usb/usb_testhelper.h"
 #include "tests/support/midistandin.h"
 
@@ -439,24 +440,10 @@ TEST_F(Midi, InputThreadAndPassesShareNothingUnguarded)
     EXPECT_EQ(MidiAdministrator().InClients(), 0u);
 }
 
-QByteArray aufzeichnen(TIOInterface& t)
+// Reads a record written by ComRecordBytes, to its last byte.
+void einlesen(TIOInterface& t, const QByteArray& bytes)
 {
-    QByteArray bytes;
-    QBuffer b(&bytes);
-    b.open(QIODevice::WriteOnly);
-    TWriter w(b);
-    t.writeToStream(w);
-    w.FlushBuffer();
-    return bytes;
-}
-
-void einlesen(TIOInterface& t, QByteArray bytes)
-{
-    QBuffer b(&bytes);
-    b.open(QIODevice::ReadOnly);
-    TReader r(b);
-    t.readFromStream(r);
-    EXPECT_TRUE(r.EndOfStream());
+    EXPECT_EQ(ReadBytes(bytes, [&](TReader& r) { t.readFromStream(r); }), 0);
 }
 
 TEST_F(Midi, RecordsKeepKindFiltersAndName)
@@ -468,7 +455,7 @@ TEST_F(Midi, RecordsKeepKindFiltersAndName)
     t.BasisAdresse = 2;
     t.getPinListe();
     TMIDIReceiveInterface neu;
-    einlesen(neu, aufzeichnen(t));
+    einlesen(neu, ComRecordBytes(t));
     EXPECT_EQ(neu.fMidiMessageType, mmProgramChange);
     EXPECT_EQ(neu.MidiPort->Name, QStringLiteral("Receive Program Change"));
     EXPECT_TRUE(neu.MidiPort->fFilter1);
@@ -480,21 +467,16 @@ TEST_F(Midi, RecordsKeepKindFiltersAndName)
     TMIDIThruInterface thru;
     thru.ThruIndex = 3;
     TMIDIThruInterface thruNeu;
-    einlesen(thruNeu, aufzeichnen(thru));
+    einlesen(thruNeu, ComRecordBytes(thru));
     EXPECT_EQ(thruNeu.ThruIndex, 3);
 
     // A kind outside the table is refused.
-    QByteArray b = aufzeichnen(thru);
-    TMIDIThruInterface probe;
-    {
-        QBuffer buf(&b);
-        buf.open(QIODevice::ReadWrite);
-        TWriter w(buf);
+    QByteArray b = StreamBytes([&](TWriter& w) {
         thru.TIOInterface::writeToStream(w);
         w.WriteInteger(int32_t(99));
         w.WriteInteger(int32_t(0));
-        w.FlushBuffer();
-    }
+    });
+    TMIDIThruInterface probe;
     QBuffer buf(&b);
     buf.open(QIODevice::ReadOnly);
     TReader r(buf);
