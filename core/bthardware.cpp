@@ -10,8 +10,8 @@
 #include "base/typedstream.h"
 
 #include <QHash>
-#include <bit>
 #include <algorithm>
+#include <bit>
 #include <iterator>
 
 namespace {
