@@ -1,11 +1,27 @@
 #include "drivers/daq/daqklassen.h"
 
+#include "drivers/daq/delib.h"
 #include "drivers/daq/pmd1008.h"
+#include "drivers/daq/quancom.h"
+#include "drivers/daq/quancomusb.h"
 
 namespace {
 
 const TTreiberZeile daqZeilen[] = {
     {"TPMD1008", &TKlassenRegister<TIOInterface>::Neu<TPMD1008>, "meilhaus.bib"},
+    {"TDEDITEC_ReadDI", &TKlassenRegister<TIOInterface>::Neu<TDEDITEC_ReadDI>, "Deditec.bib"},
+    {"TDEDITEC_WriteDO", &TKlassenRegister<TIOInterface>::Neu<TDEDITEC_WriteDO>, "Deditec.bib"},
+    {"TDEDITEC_WriteDA", &TKlassenRegister<TIOInterface>::Neu<TDEDITEC_WriteDA>, "Deditec.bib"},
+    {"TDEDITEC_ReadAD", &TKlassenRegister<TIOInterface>::Neu<TDEDITEC_ReadAD>, "Deditec.bib"},
+    {"TDEDITEC_Timeout", &TKlassenRegister<TIOInterface>::Neu<TDEDITEC_Timeout>, "Deditec.bib"},
+    {"TDEDITEC_SpecialCmd", &TKlassenRegister<TIOInterface>::Neu<TDEDITEC_SpecialCmd>, "Deditec.bib"},
+    {"TDEDITEC_GetCounter", &TKlassenRegister<TIOInterface>::Neu<TDEDITEC_GetCounter>, "Deditec.bib"},
+    {"TQuancom_USBREL8", &TKlassenRegister<TIOInterface>::Neu<TQuancom_USBREL8>, "Quancom.bib"},
+    {"TQuancom_ReadDI", &TKlassenRegister<TIOInterface>::Neu<TQuancom_ReadDI>, "Quancom.bib"},
+    {"TQuancom_WriteDO", &TKlassenRegister<TIOInterface>::Neu<TQuancom_WriteDO>, "Quancom.bib"},
+    {"TQuancom_WriteDA", &TKlassenRegister<TIOInterface>::Neu<TQuancom_WriteDA>, "Quancom.bib"},
+    {"TQuancom_ReadAD", &TKlassenRegister<TIOInterface>::Neu<TQuancom_ReadAD>, "Quancom.bib"},
+    {"TQuancom_SpecialFunc", &TKlassenRegister<TIOInterface>::Neu<TQuancom_SpecialFunc>, "Quancom.bib"},
 };
 
 } // namespace
