@@ -1,6 +1,7 @@
 #include "drivers/daq/daqklassen.h"
 
 #include "drivers/daq/delib.h"
+#include "drivers/daq/etdl.h"
 #include "drivers/daq/pmd1008.h"
 #include "drivers/daq/quancom.h"
 #include "drivers/daq/quancomusb.h"
@@ -16,6 +17,9 @@ const TTreiberZeile daqZeilen[] = {
     {"TDEDITEC_Timeout", &TKlassenRegister<TIOInterface>::Neu<TDEDITEC_Timeout>, "Deditec.bib"},
     {"TDEDITEC_SpecialCmd", &TKlassenRegister<TIOInterface>::Neu<TDEDITEC_SpecialCmd>, "Deditec.bib"},
     {"TDEDITEC_GetCounter", &TKlassenRegister<TIOInterface>::Neu<TDEDITEC_GetCounter>, "Deditec.bib"},
+    {"TETDL_ReadDI", &TKlassenRegister<TIOInterface>::Neu<TETDL_ReadDI>, "HW_Andere.bib"},
+    {"TETDL_WriteDO", &TKlassenRegister<TIOInterface>::Neu<TETDL_WriteDO>, "HW_Andere.bib"},
+    {"TETDL_ReadAI", &TKlassenRegister<TIOInterface>::Neu<TETDL_ReadAI>, "HW_Andere.bib"},
     {"TQuancom_USBREL8", &TKlassenRegister<TIOInterface>::Neu<TQuancom_USBREL8>, "Quancom.bib"},
     {"TQuancom_ReadDI", &TKlassenRegister<TIOInterface>::Neu<TQuancom_ReadDI>, "Quancom.bib"},
     {"TQuancom_WriteDO", &TKlassenRegister<TIOInterface>::Neu<TQuancom_WriteDO>, "Quancom.bib"},
