@@ -47,6 +47,7 @@ void IdleTwentyPass(benchmark::State& state)
     k.push_back(std::make_unique<TDEDITEC_WriteDA>());
     k.push_back(std::make_unique<TDEDITEC_ReadAD>());
     k.push_back(std::make_unique<TDEDITEC_Timeout>());
+    k.push_back(std::make_unique<TDEDITEC_GetCounter>());
     k.push_back(std::make_unique<TETDL_ReadDI>());
     k.push_back(std::make_unique<TETDL_WriteDO>());
     k.push_back(std::make_unique<TETDL_ReadAI>());
