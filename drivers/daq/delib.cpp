@@ -3,6 +3,7 @@
 #include "base/propdialog.h"
 #include "base/translate.h"
 #include "base/typedstream.h"
+#include "drivers/daq/daqpins.h"
 #include "hardware/bytelist.h"
 #include "platform/clock.h"
 #include "platform/inifile.h"
@@ -49,6 +50,7 @@ Fn delibEntry(TDelibEintrag e)
 }
 
 constexpr int delibOptionDelay = 7;
+constexpr long double delibArgMax = 4294967295.0L; // special-command arguments: 0 .. 2^32-1
 constexpr int32_t delibDelayStandard = 5;
 
 // The pins per digital function, and its entry.
@@ -115,11 +117,6 @@ void delibModulFreigeben(uint32_t handle)
         }
 }
 
-uint32_t delibArgument(const TPin& p)
-{
-    return uint32_t(std::llround(double(TPin::Limit(p.GetStatus(), 0, 4294967295.0L))));
-}
-
 } // namespace
 
 platform::VendorLibrary& DelibBibliothek()
@@ -168,18 +165,11 @@ bool TDEDITECPort::fehlgeschlagen(const char* eintrag)
 
 void TDEDITECPort::digitalPins(int anzahl, const char* name, const char* kurz, TPinDirection richtung)
 {
-    if (int(PinListe.size()) == anzahl)
-        return;
-    const int32_t delay = PinListe.empty() ? delibDelayStandard : RequestDelay();
-    loeschePinListe();
-    for (int i = 1; i <= anzahl; ++i)
-        neuerPin(QString::fromLatin1(name) + QString::number(i), QString::fromLatin1(kurz) + QString::number(i), 0,
-                 5.0L, false)
-            ->Direction = richtung;
-    SetRequestDelay(delay);
+    const bool neu = PinListe.empty();
+    DaqDigitalPins(*this, anzahl, name, kurz, richtung);
+    if (neu)
+        SetRequestDelay(delibDelayStandard);
 }
-
-bool TDEDITECPort::fallendeFlanke(TPin& takt) { return takt.getStatusChanged() && !takt.getBoolStatus(); }
 
 TDEDITEC_DINPort::TDEDITEC_DINPort(TDEDITECInterface& t) : TDEDITECPort(t)
 {
@@ -207,13 +197,8 @@ void TDEDITEC_DINPort::MachEsJetzt()
     if (!CardHandle)
         return;
     const uint32_t bits = delibEntry<dapi::DIGet>(delibDinEintrag[CommandType])(CardHandle, uint32_t(aChannel));
-    if (!fehlgeschlagen(delibDinName[CommandType])) {
-        const int64_t zeit = platform::passCounter();
-        for (size_t k = 0; k < PinListe.size() && k < 32; ++k) {
-            PinListe[k]->SetStatus((bits >> k) & 1u ? 5.0L : 0.0L);
-            PinListe[k]->TimeCount = zeit;
-        }
-    }
+    if (!fehlgeschlagen(delibDinName[CommandType]))
+        DaqBitsSetzen(*this, bits);
     warten();
 }
 
@@ -247,10 +232,7 @@ void TDEDITEC_DOUTPort::MachEsJetzt()
 {
     if (!CardHandle)
         return;
-    uint64_t maske = 0;
-    for (size_t k = 0; k < PinListe.size() && k < 32; ++k)
-        if (PinListe[k]->getBoolStatus())
-            maske |= uint64_t(1) << k;
+    const uint64_t maske = DaqPinMaske(*this);
     if (!WertUnbekannt && maske == WriteValueAlt)
         return;
     delibEntry<dapi::DOSet>(delibDoutEintrag[CommandType])(CardHandle, uint32_t(aChannel), uint32_t(maske));
@@ -377,11 +359,11 @@ TDEDITEC_SpecialCmdPort::TDEDITEC_SpecialCmdPort(TDEDITECInterface& t) : TDEDITE
 
 void TDEDITEC_SpecialCmdPort::MachEsJetzt()
 {
-    if (!CardHandle || PinListe.size() < 6 || !fallendeFlanke(*PinListe[4]))
+    if (!CardHandle || PinListe.size() < 6 || !DaqFallendeFlanke(*PinListe[4]))
         return;
     const int32_t r = delibEntry<dapi::SpecialCommand>(delibSpecialCommand)(
-        CardHandle, delibArgument(*PinListe[0]), delibArgument(*PinListe[1]), delibArgument(*PinListe[2]),
-        delibArgument(*PinListe[3]));
+        CardHandle, DaqArgument(*PinListe[0], delibArgMax), DaqArgument(*PinListe[1], delibArgMax),
+        DaqArgument(*PinListe[2], delibArgMax), DaqArgument(*PinListe[3], delibArgMax));
     if (!fehlgeschlagen("DapiSpecialCommand"))
         PinListe[5]->SetStatus(r);
     warten();
@@ -396,7 +378,7 @@ TDEDITEC_GetCounterPort::TDEDITEC_GetCounterPort(TDEDITECInterface& t) : TDEDITE
 
 void TDEDITEC_GetCounterPort::MachEsJetzt()
 {
-    if (!CardHandle || PinListe.size() < 2 || !fallendeFlanke(*PinListe[0]))
+    if (!CardHandle || PinListe.size() < 2 || !DaqFallendeFlanke(*PinListe[0]))
         return;
     const int32_t n =
         delibEntry<dapi::DIGetCounter>(delibDIGetCounter)(CardHandle, uint32_t(aChannel), uint32_t(aMode));

@@ -56,8 +56,6 @@ protected:
     void warten() { mySleep(RequestDelay()); }
     // Rebuilds `anzahl` pins "<name>1" ... with the request delay carried over.
     void digitalPins(int anzahl, const char* name, const char* kurz, TPinDirection richtung);
-    // Whether the clock pin fell since the last step.
-    static bool fallendeFlanke(TPin& takt);
 
     TDEDITECInterface& fTreiber;
 };

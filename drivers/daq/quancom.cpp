@@ -3,6 +3,7 @@
 #include "base/propdialog.h"
 #include "base/translate.h"
 #include "base/typedstream.h"
+#include "drivers/daq/daqpins.h"
 #include "drivers/daq/qlib32.h"
 #include "hardware/bytelist.h"
 #include "platform/clock.h"
@@ -31,25 +32,10 @@ constexpr const char* qlibLeseName[5] = {"QAPIExtReadDI1", "QAPIExtReadDI8", "QA
 constexpr const char* qlibSchreibName[5] = {"QAPIExtWriteDO1", "QAPIExtWriteDO8", "QAPIExtWriteDO16",
                                             "QAPIExtWriteDO32", "QAPIExtWriteDO64"};
 
-// Rebuilds the digital pins "<name>1" ... when their count changes.
-void qlibDigitalPins(TIOPort& port, int anzahl, const char* name, const char* kurz, TPinDirection richtung)
-{
-    if (int(port.PinListe.size()) == anzahl)
-        return;
-    port.loeschePinListe();
-    for (int i = 1; i <= anzahl; ++i)
-        port.neuerPin(QString::fromLatin1(name) + QString::number(i), QString::fromLatin1(kurz) + QString::number(i), 0,
-                      5.0L, false)
-            ->Direction = richtung;
-}
-
-// A pin's value as a library argument: limited to 0 .. 2^31-1 and rounded.
-uint32_t qlibArgument(const TPin& p)
-{
-    return uint32_t(std::llround(double(TPin::Limit(p.GetStatus(), 0, 2147483647.0L))));
-}
-
 } // namespace
+
+// The special function's arguments: 0 .. 2^31-1.
+constexpr long double qlibArgMax = 2147483647.0L;
 
 // --- ports ---------------------------------------------------------------------------------
 
@@ -80,7 +66,7 @@ bool TQuancom_DINPort::SetCommandType(int32_t typ)
 {
     if (!TQuancomPort::SetCommandType(typ))
         return false;
-    qlibDigitalPins(*this, qlibDigital[typ].pins, "DIN", "IN", pdInput);
+    DaqDigitalPins(*this, qlibDigital[typ].pins, "DIN", "IN", pdInput);
     return true;
 }
 
@@ -100,13 +86,8 @@ void TQuancom_DINPort::MachEsJetzt()
         bits = QlibEntry<qlib::ReadDI64>(f.lesen)(CardHandle, uint32_t(aChannel), uint32_t(aMode));
     else
         bits = QlibEntry<qlib::ReadDI>(f.lesen)(CardHandle, uint32_t(aChannel), uint32_t(aMode));
-    if (!fehlgeschlagen(qlibLeseName[CommandType])) {
-        const int64_t zeit = platform::passCounter();
-        for (size_t k = 0; k < PinListe.size() && k < 64; ++k) {
-            PinListe[k]->SetStatus((bits >> k) & 1u ? 5.0L : 0.0L);
-            PinListe[k]->TimeCount = zeit;
-        }
-    }
+    if (!fehlgeschlagen(qlibLeseName[CommandType]))
+        DaqBitsSetzen(*this, bits);
     mySleep(10);
 }
 
@@ -120,7 +101,7 @@ bool TQuancom_DOUTPort::SetCommandType(int32_t typ)
 {
     if (!TQuancomPort::SetCommandType(typ))
         return false;
-    qlibDigitalPins(*this, qlibDigital[typ].pins, "DOUT", "DO", pdOutput);
+    DaqDigitalPins(*this, qlibDigital[typ].pins, "DOUT", "DO", pdOutput);
     return true;
 }
 
@@ -140,10 +121,7 @@ void TQuancom_DOUTPort::MachEsJetzt()
 {
     if (!CardHandle)
         return;
-    uint64_t maske = 0;
-    for (size_t k = 0; k < PinListe.size() && k < 64; ++k)
-        if (PinListe[k]->getBoolStatus())
-            maske |= uint64_t(1) << k;
+    const uint64_t maske = DaqPinMaske(*this);
     if (WertUnbekannt || maske != WriteValueAlt) {
         const TQlibDigital& f = qlibDigital[CommandType];
         if (f.pins == 64)
@@ -224,10 +202,11 @@ void TQuancom_SpecialPort::MachEsJetzt()
     if (!CardHandle || PinListe.size() < 5)
         return;
     TPin& takt = *PinListe[3];
-    if (!takt.getStatusChanged() || takt.getBoolStatus())
+    if (!DaqFallendeFlanke(takt))
         return;
-    const int32_t r = QlibEntry<qlib::Special>(qlibSpecial)(CardHandle, qlibArgument(*PinListe[0]),
-                                                            qlibArgument(*PinListe[1]), qlibArgument(*PinListe[2]));
+    const int32_t r = QlibEntry<qlib::Special>(qlibSpecial)(CardHandle, DaqArgument(*PinListe[0], qlibArgMax),
+                                                            DaqArgument(*PinListe[1], qlibArgMax),
+                                                            DaqArgument(*PinListe[2], qlibArgMax));
     if (!fehlgeschlagen("QAPIExtSpecial"))
         PinListe[4]->SetStatus(r);
 }
