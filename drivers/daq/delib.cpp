@@ -529,7 +529,7 @@ void TDEDITECInterface::SimStart()
                                        "Module %1 #%2 cannot be opened; the component stays idle in this run.",
                                        "Le module %1 #%2 ne peut pas être ouvert ; le composant reste inactif pendant "
                                        "cette exécution.")
-                                .arg(CardStrings().value(CardID, QString::number(CardID)))
+                                .arg(CardStrings().value(CardID).section(QStringLiteral(" = "), 1))
                                 .arg(DevNo));
     }
     ThePort->CardHandle = CardHandle;
