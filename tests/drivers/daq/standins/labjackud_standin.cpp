@@ -5,7 +5,9 @@
 // without one) and the error code under "GetResult.<type>.<channel>.error". Built with
 // LJ_STANDIN_STILL it records nothing and answers 0: a box for the benchmarks.
 
+#ifndef LJ_STANDIN_STILL
 #include "tests/support/standin/standin_lib.h"
+#endif
 
 #include <cstdint>
 #include <cstdlib>
