@@ -520,6 +520,27 @@ TEST_F(LabJackTest, SettingsRoundTripThroughStreamAndIni)
     EXPECT_EQ(c.IPString, QStringLiteral("0"));
 }
 
+// A UE9 record of version 1 holds no address: the base address names the box.
+TEST_F(LabJackTest, UE9RecordVersion1TakesTheBaseAddress)
+{
+    TLJBox& a = neu("TLabJack_UE9");
+    a.BasisAdresse = 5;
+    a.CurrentPortVersion = 1;
+    QBuffer puffer;
+    puffer.open(QIODevice::ReadWrite);
+    {
+        TWriter w(puffer);
+        a.TIOInterface::writeToStream(w);
+        w.WriteString(QStringLiteral("next record"));
+    }
+    puffer.seek(0);
+    TLJBox& b = neu("TLabJack_UE9");
+    TReader r(puffer);
+    b.readFromStream(r);
+    EXPECT_EQ(b.IPString, QStringLiteral("5"));
+    EXPECT_EQ(r.ReadString(), QStringLiteral("next record"));
+}
+
 TEST_F(LabJackTest, DialogRows)
 {
     const struct {
