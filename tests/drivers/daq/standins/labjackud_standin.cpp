@@ -3,7 +3,9 @@
 // OpenLabJack hands out handles 1, 2, ... unless "OpenLabJack.handle" is scripted. GetResult
 // answers a request with the number scripted as text under "GetResult.<type>.<channel>" (0
 // without one) and the error code under "GetResult.<type>.<channel>.error". Built with
-// LJ_STANDIN_STILL it records nothing and answers 0: a box for the benchmarks.
+// LJ_STANDIN_STILL it records nothing and needs no test program: a box for the benchmarks and
+// for trying the program by hand, which reads 1 V + 0.25 V per channel on its analog inputs,
+// high on its odd digital lines, and is not found at an address that starts with '9'.
 
 #ifndef LJ_STANDIN_STILL
 #include "tests/support/standin/standin_lib.h"
@@ -32,9 +34,9 @@ int32_t OpenLabJack(int32_t type, int32_t conn, const char* address, int32_t fir
     *handle = int32_t(standin_result("OpenLabJack.handle", ++ljNaechsterHandle));
     return ljFehler("OpenLabJack");
 #else
-    (void)type, (void)conn, (void)address, (void)first;
+    (void)type, (void)conn, (void)first;
     *handle = ++ljNaechsterHandle;
-    return 0;
+    return address[0] == '9' ? 1001 : 0;
 #endif
 }
 
@@ -104,8 +106,8 @@ int32_t GetResult(int32_t h, int32_t type, int32_t ch, double* value)
     *value = n > 0 ? std::strtod(text, nullptr) : 0.0;
     return int32_t(standin_result((key + ".error").c_str(), 0));
 #else
-    (void)h, (void)type, (void)ch;
-    *value = 0.0;
+    (void)h;
+    *value = type == 10 || type == 15 ? 1.0 + 0.25 * ch : type == 30 ? double(ch & 1) : 0.0;
     return 0;
 #endif
 }
