@@ -388,7 +388,7 @@ void TLJBox::SimStart()
             Offen = true;
             DeviceHandle = h;
         } else {
-            IOWarnung(Name, SprachText("Die LabJack an der Adresse \"%1\" lässt sich nicht öffnen (Fehler %2). Der "
+            IOWarnung(Name, SprachText("Der LabJack an der Adresse \"%1\" lässt sich nicht öffnen (Fehler %2). Der "
                                        "Treiber bleibt in diesem Lauf untätig.",
                                        "The LabJack at address \"%1\" cannot be opened (error %2). The driver "
                                        "stays inactive in this run.",
