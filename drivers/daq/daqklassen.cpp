@@ -2,6 +2,8 @@
 
 #include "drivers/daq/delib.h"
 #include "drivers/daq/etdl.h"
+#include "drivers/daq/labjack.h"
+#include "drivers/daq/labjacku12.h"
 #include "drivers/daq/pmd1008.h"
 #include "drivers/daq/quancom.h"
 #include "drivers/daq/quancomusb.h"
@@ -26,6 +28,11 @@ const TTreiberZeile daqZeilen[] = {
     {"TQuancom_WriteDA", &TKlassenRegister<TIOInterface>::Neu<TQuancom_WriteDA>, "Quancom.bib"},
     {"TQuancom_ReadAD", &TKlassenRegister<TIOInterface>::Neu<TQuancom_ReadAD>, "Quancom.bib"},
     {"TQuancom_SpecialFunc", &TKlassenRegister<TIOInterface>::Neu<TQuancom_SpecialFunc>, "Quancom.bib"},
+    {"TLabJack_U12", &TKlassenRegister<TIOInterface>::Neu<TLabJack_U12>, "labjack.bib"},
+    {"TLabJack_UE9", &TKlassenRegister<TIOInterface>::Neu<TLabJack_UE9>, "labjack.bib"},
+    {"TLabJack_UE9_Timer_Counter", &TKlassenRegister<TIOInterface>::Neu<TLabJack_UE9_Timer_Counter>, "labjack.bib"},
+    {"TLabJack_U3", &TKlassenRegister<TIOInterface>::Neu<TLabJack_U3>, "labjack.bib"},
+    {"TLabJack_U6", &TKlassenRegister<TIOInterface>::Neu<TLabJack_U6>, "labjack.bib"},
 };
 
 } // namespace
