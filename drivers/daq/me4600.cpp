@@ -262,6 +262,7 @@ void TME4600::getKonfigData()
     }
     dlg->PinPortListe = &PortListe;
     dlg->OnPinConfigClick = [this](TPin* pin) { ConfigClick(pin); };
+    dlg->OnPinInfo = &TME4600::PinInfo;
     DialogChange();
 }
 

@@ -5,9 +5,15 @@
 // Every entry records its call and returns the status scripted under its name (0 by default). A
 // read answers the value scripted under "Name.<port or channel>" before the card's own.
 // "meilhaus.lauf" changes from test to test and clears the cards. Built with STANDIN_PARTIAL it
-// lacks one entry of each library.
+// lacks one entry of each library; built with STANDIN_STILL it neither records nor asks the
+// script and answers at once from the cards alone (the benchmarks).
 
+#ifdef STANDIN_STILL
+#define standin_callf(...) ((void)0)
+#define standin_result(key, fallback) (fallback)
+#else
 #include "tests/support/standin/standin_lib.h"
+#endif
 
 #include <cmath>
 #include <cstdint>
@@ -24,7 +30,7 @@ struct MeKarte {
 MeKarte meKarten[32];
 long long meLauf = -1;
 
-int32_t meStatus(const char* name, int32_t board)
+int32_t meStatus([[maybe_unused]] const char* name, int32_t board)
 {
     if (meLauf != standin_result("meilhaus.lauf", 0)) {
         meLauf = standin_result("meilhaus.lauf", 0);
@@ -35,8 +41,11 @@ int32_t meStatus(const char* name, int32_t board)
     return int32_t(standin_result(name, 0));
 }
 
-long long meWert(const char* name, long long sub, long long eigen)
+long long meWert([[maybe_unused]] const char* name, [[maybe_unused]] long long sub, long long eigen)
 {
+#ifdef STANDIN_STILL
+    return eigen;
+#endif
     const std::string key = std::string(name) + "." + std::to_string(sub);
     return standin_result(key.c_str(), eigen);
 }
