@@ -46,15 +46,16 @@ void Me4600LibraryCallsOnly(benchmark::State& state)
         state.SkipWithError("stand-in not loaded");
         return;
     }
-    auto single = MeEintrag<me::AISingle>(meME4000, me4000AISingle);
-    auto zuVolt = MeEintrag<me::AIDigitToVolt>(meME4000, me4000AIDigitToVolt);
-    auto getByte = MeEintrag<me::PortByteLesen>(meME4000, me4000DIOGetByte);
+    auto single = MeEintrag<mekarte::AISingle>(meME4000, me4000AISingle);
+    auto zuVolt = MeEintrag<mekarte::AIDigitToVolt>(meME4000, me4000AIDigitToVolt);
+    auto getByte = MeEintrag<mekarte::PortByteLesen>(meME4000, me4000DIOGetByte);
     for (auto _ : state) {
         for (int32_t k = 0; k < 32; ++k) {
             uint16_t digit = 0;
             double volt = 0;
-            benchmark::DoNotOptimize(single(0, k, me::Bipolar10V, me::SingleEnded, me::AITriggerSoftware, 0, 0, &digit));
-            benchmark::DoNotOptimize(zuVolt(digit, me::Bipolar10V, &volt));
+            benchmark::DoNotOptimize(
+                single(0, k, mekarte::Bipolar10V, mekarte::SingleEnded, mekarte::AITriggerSoftware, 0, 0, &digit));
+            benchmark::DoNotOptimize(zuVolt(digit, mekarte::Bipolar10V, &volt));
             benchmark::DoNotOptimize(volt);
         }
         for (int32_t p = 0; p < 4; ++p) {

@@ -52,8 +52,8 @@ int32_t TME4600AInPort::BereichsCode(const TPin& p)
 {
     const bool zehn = p.Options[0] == 1;
     if (p.Polarity == ppBipolar)
-        return zehn ? me::Bipolar10V : me::Bipolar2V5;
-    return zehn ? me::Unipolar10V : me::Unipolar2V5;
+        return zehn ? mekarte::Bipolar10V : mekarte::Bipolar2V5;
+    return zehn ? mekarte::Unipolar10V : mekarte::Unipolar2V5;
 }
 
 void TME4600AInPort::SimStart()
@@ -61,7 +61,7 @@ void TME4600AInPort::SimStart()
     TMePort::SimStart();
     for (auto& p : PinListe) {
         p->Options[1] = BereichsCode(*p);
-        p->Options[2] = p->InputMode == imDifferential ? me::Differential : me::SingleEnded;
+        p->Options[2] = p->InputMode == imDifferential ? mekarte::Differential : mekarte::SingleEnded;
     }
 }
 
@@ -69,12 +69,12 @@ void TME4600AInPort::MachEsJetzt()
 {
     if (!me4600Geladen())
         return;
-    auto single = MeEintrag<me::AISingle>(meME4000, me4000AISingle);
-    auto zuVolt = MeEintrag<me::AIDigitToVolt>(meME4000, me4000AIDigitToVolt);
+    auto single = MeEintrag<mekarte::AISingle>(meME4000, me4000AISingle);
+    auto zuVolt = MeEintrag<mekarte::AIDigitToVolt>(meME4000, me4000AIDigitToVolt);
     for (size_t k = 0; k < PinListe.size(); ++k) {
         TPin& p = *PinListe[k];
         uint16_t digit = 0;
-        if (!ok(single(BasisAdresse, int32_t(k), p.Options[1], p.Options[2], me::AITriggerSoftware, 0, 0, &digit),
+        if (!ok(single(BasisAdresse, int32_t(k), p.Options[1], p.Options[2], mekarte::AITriggerSoftware, 0, 0, &digit),
                 "me4000AISingle"))
             continue;
         double volt = 0;
@@ -120,9 +120,11 @@ void TME4600AOutPort::MachEsJetzt()
         if (v == p.AltStatus)
             continue;
         uint16_t digit = 0;
-        if (!ok(MeEintrag<me::AOVoltToDigit>(meME4000, me4000AOVoltToDigit)(double(v), &digit), "me4000AOVoltToDigit"))
+        if (!ok(MeEintrag<mekarte::AOVoltToDigit>(meME4000, me4000AOVoltToDigit)(double(v), &digit),
+                "me4000AOVoltToDigit"))
             continue;
-        if (ok(MeEintrag<me::AOSingle>(meME4000, me4000AOSingle)(BasisAdresse, int32_t(k), me::AOTrigger, 0, 0, digit),
+        if (ok(MeEintrag<mekarte::AOSingle>(meME4000, me4000AOSingle)(BasisAdresse, int32_t(k), mekarte::AOTrigger, 0,
+                                                                      0, digit),
                "me4000AOSingle"))
             p.AltStatus = v; // a failed write is tried again in the next step
     }
@@ -155,28 +157,28 @@ void TME4600DPort::SimStart()
     if (!me4600Geladen())
         return;
     MEPortNumber = fPortChar.unicode() - u'A';
-    Konfiguriert = ok(MeEintrag<me::PortModus>(meME4000, me4000DIOConfig)(
-                          BasisAdresse, MEPortNumber, fDirection == pdOutputPort ? me::PortAusgang : me::PortEingang),
+    Konfigurieren();
+}
+
+bool TME4600DPort::Konfigurieren()
+{
+    const int32_t modus = fDirection == pdOutputPort ? mekarte::PortAusgang : mekarte::PortEingang;
+    Konfiguriert = ok(MeEintrag<mekarte::PortModus>(meME4000, me4000DIOConfig)(BasisAdresse, MEPortNumber, modus),
                       "me4000DIOConfig");
+    return Konfiguriert;
 }
 
 void TME4600DPort::MachEsJetzt()
 {
     if (!me4600Geladen())
         return;
-    if (!Konfiguriert) {
-        // A card that refused the direction at the start is asked again; nothing is read or
-        // written through a port of unknown direction.
-        Konfiguriert =
-            ok(MeEintrag<me::PortModus>(meME4000, me4000DIOConfig)(
-                   BasisAdresse, MEPortNumber, fDirection == pdOutputPort ? me::PortAusgang : me::PortEingang),
-               "me4000DIOConfig");
-        if (!Konfiguriert)
-            return;
-    }
+    // A card that refused the direction at the start is asked again; nothing is read or written
+    // through a port of unknown direction.
+    if (!Konfiguriert && !Konfigurieren())
+        return;
     if (fDirection == pdInputPort) {
         uint8_t b = 0;
-        if (ok(MeEintrag<me::PortByteLesen>(meME4000, me4000DIOGetByte)(BasisAdresse, MEPortNumber, &b),
+        if (ok(MeEintrag<mekarte::PortByteLesen>(meME4000, me4000DIOGetByte)(BasisAdresse, MEPortNumber, &b),
                "me4000DIOGetByte"))
             SetPortWord(b);
         return;
@@ -184,7 +186,7 @@ void TME4600DPort::MachEsJetzt()
     const int32_t wort = getPortWord();
     if (wort == PortStatusAlt)
         return;
-    if (ok(MeEintrag<me::PortByteSchreiben>(meME4000, me4000DIOSetByte)(BasisAdresse, MEPortNumber, uint8_t(wort)),
+    if (ok(MeEintrag<mekarte::PortByteSchreiben>(meME4000, me4000DIOSetByte)(BasisAdresse, MEPortNumber, uint8_t(wort)),
            "me4000DIOSetByte"))
         PortStatusAlt = wort;
 }
@@ -203,7 +205,7 @@ void TME4600DPort::readFromStream(TReader& r)
         throw EReadError(QStringLiteral("TME4600: %1 (Port %2, Richtung %3)")
                              .arg(QString::fromUtf8(SInvalidPropertyValue), fPortChar)
                              .arg(d));
-    SetPortDirection(TPortDirection(d));
+    SetPortDirection(TME4600DPort::TPortDirection(d));
 }
 
 // --- driver -----------------------------------------------------------------------------------
@@ -273,7 +275,8 @@ void TME4600::DialogChange()
     setNumADChannels(fNumADSpin->Value());
     for (int i = 0; i < 4; ++i)
         if (fPortCombo[i] && fPortCombo[i]->ItemIndex() >= 0)
-            DPort(i).SetPortDirection(fPortCombo[i]->ItemIndex() == 1 ? pdOutputPort : pdInputPort);
+            DPort(i).SetPortDirection(fPortCombo[i]->ItemIndex() == 1 ? TME4600DPort::pdOutputPort
+                                                                      : TME4600DPort::pdInputPort);
     getPinListe();
     if (auto* dlg = dynamic_cast<TPropDialog*>(KonfigDlg.get()))
         dlg->PinPortListe = &PortListe;
@@ -287,7 +290,7 @@ void TME4600::setKonfigData()
     TMeTreiber::setKonfigData();
     setNumADChannels(NumADInt);
     for (int i = 0; i < 4; ++i)
-        DPort(i).SetPortDirection(DirInt[i] == 1 ? pdOutputPort : pdInputPort);
+        DPort(i).SetPortDirection(DirInt[i] == 1 ? TME4600DPort::pdOutputPort : TME4600DPort::pdInputPort);
     getPinListe();
     SetBasisAdresse();
 }

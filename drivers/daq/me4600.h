@@ -11,8 +11,6 @@
 class TComboProp;
 class TSpinProp;
 
-enum TPortDirection : int32_t { pdInputPort = 0, pdOutputPort = 1 };
-
 // Channel settings live in the pin: Options[0] range index (0 = 2.5 V, 1 = 10 V), Polarity,
 // InputMode; at the run start Options[1] takes the library's range code, Options[2] its mode code.
 class TME4600AInPort : public TMePort {
@@ -38,6 +36,7 @@ public:
 
 class TME4600DPort : public TMePort {
 public:
+    enum TPortDirection : int32_t { pdInputPort = 0, pdOutputPort = 1 };
     TME4600DPort(TMeLauf& lauf, QChar buchstabe);
     QString ClassName() const override { return QStringLiteral("TME4600DPort"); }
     void SimStart() override;
@@ -45,6 +44,8 @@ public:
     void writeToStream(TWriter& w) override;
     void readFromStream(TReader& r) override;
     void SetPortDirection(TPortDirection d);
+    // Sends the direction to the card; false when it refused.
+    bool Konfigurieren();
 
     TPortDirection fDirection = pdInputPort;
     QChar fPortChar;

@@ -33,7 +33,7 @@ void TME8254LadeRegister::MachEsJetzt()
     if (ld == AltLoad)
         return;
     // The load input is active low: a falling edge loads.
-    if (!ld && !ok(MeZaehlerEintrag<me::CntWrite>(typ, meCntWrite)(BasisAdresse, Treiber.CounterNo,
+    if (!ld && !ok(MeZaehlerEintrag<mekarte::CntWrite>(typ, meCntWrite)(BasisAdresse, Treiber.CounterNo,
                                                                   Treiber.CounterModeValue(),
                                                                   Startwert(PinListe[0]->GetStatus())),
                    "CntWrite"))
@@ -54,7 +54,7 @@ void TME8254CounterRegister::MachEsJetzt()
     if (!MeZaehlerGeladen(typ) || PinListe.empty())
         return;
     uint32_t zaehler = 0;
-    if (ok(MeZaehlerEintrag<me::CntRead>(typ, meCntRead)(BasisAdresse, Treiber.CounterNo, &zaehler), "CntRead"))
+    if (ok(MeZaehlerEintrag<mekarte::CntRead>(typ, meCntRead)(BasisAdresse, Treiber.CounterNo, &zaehler), "CntRead"))
         PinListe[0]->SetStatus(zaehler);
     mySleep(10);
 }
@@ -77,7 +77,7 @@ QString TME8254::BiboName()
 
 int32_t TME8254::CounterModeValue() const
 {
-    return BoardType == ME4600 ? me::CounterModeBasis + CounterMode : int32_t(CounterMode);
+    return BoardType == ME4600 ? mekarte::CounterModeBasis + CounterMode : int32_t(CounterMode);
 }
 
 bool TME8254::CheckDLL() { return BibliothekPruefen(MeZaehlerBibliothek(BoardType), Name); }
@@ -105,9 +105,9 @@ void TME8254::getKonfigData()
         modi << m + u' ' + QString::number(i);
     s.AddComboProp(z, &CounterInt, zaehler, 135);
     s.AddComboProp(m, &ModeInt, modi, 135);
-    s.AddComboProp(QStringLiteral("Source"), &SourceInt,
-                   {QStringLiteral("SUB D"), QStringLiteral("1 MHZ"), QStringLiteral("10 MHZ"), QStringLiteral("PREVIOUS")},
-                   135);
+    s.AddComboProp(
+        QStringLiteral("Source"), &SourceInt,
+        {QStringLiteral("SUB D"), QStringLiteral("1 MHZ"), QStringLiteral("10 MHZ"), QStringLiteral("PREVIOUS")}, 135);
 }
 
 void TME8254::setKonfigData()
@@ -130,7 +130,7 @@ void TME8254::SimStart()
     TMeTreiber::SimStart();
     SetBasisAdresse();
     if (CheckDLL() && BoardType == ME1400)
-        Lauf.ok(MeZaehlerEintrag<me::CntInitSrc>(ME1400, meCntInitSrc)(BasisAdresse, CounterNo, CounterSource),
+        Lauf.ok(MeZaehlerEintrag<mekarte::CntInitSrc>(ME1400, meCntInitSrc)(BasisAdresse, CounterNo, CounterSource),
                 "me1400CntInitSrc");
 }
 

@@ -67,16 +67,17 @@ void TME630Port::MachEsJetzt()
         // The card's own relay word is the reference: a relay set from elsewhere is set back.
         const uint16_t soll = getPortWord();
         uint16_t ist = 0;
-        if (ok(MeEintrag<me::BrettWortLesen>(meME630, me630DIGetRelayWord)(BasisAdresse, &ist), "_me630DIGetRelayWord") &&
+        if (ok(MeEintrag<mekarte::BrettWortLesen>(meME630, me630DIGetRelayWord)(BasisAdresse, &ist),
+               "_me630DIGetRelayWord") &&
             ist != soll)
-            ok(MeEintrag<me::BrettWortSchreiben>(meME630, me630DOSetRelayWord)(BasisAdresse, soll),
+            ok(MeEintrag<mekarte::BrettWortSchreiben>(meME630, me630DOSetRelayWord)(BasisAdresse, soll),
                "_me630DOSetRelayWord");
         mySleep(50);
         return;
     }
     const bool ttl = Art == TTL;
     uint8_t b = 0;
-    if (ok(MeEintrag<me::BrettByteLesen>(meME630, ttl ? me630DIGetTTLByte : me630DIGetOptoByte)(BasisAdresse, &b),
+    if (ok(MeEintrag<mekarte::BrettByteLesen>(meME630, ttl ? me630DIGetTTLByte : me630DIGetOptoByte)(BasisAdresse, &b),
            ttl ? "_me630DIGetTTLByte" : "_me630DIGetOptoByte"))
         SetPortWord(b);
     mySleep(1);
@@ -103,7 +104,7 @@ void TME630::getKonfigData()
 {
     TMeTreiber::getKonfigData();
     if (auto* dlg = dynamic_cast<TPropDialog*>(KonfigDlg.get()))
-        dlg->PropScrollBox().AddSpinProp(QStringLiteral("Board number"), &BasisInt, 0, me::KartenAnzahl - 1, 50);
+        dlg->PropScrollBox().AddSpinProp(QStringLiteral("Board number"), &BasisInt, 0, mekarte::KartenAnzahl - 1, 50);
 }
 
 void TME630::SimStart()
@@ -150,7 +151,8 @@ void TME9xDIOPort::MachEsJetzt()
     if (istEingang()) {
         const bool me94 = CardType == ME94;
         uint8_t b = 0;
-        if (ok(MeEintrag<me::PortByteLesen>(meME9x, me94 ? me94DIGetByte : me96DIGetByte)(BasisAdresse, nummer, &b),
+        if (ok(MeEintrag<mekarte::PortByteLesen>(meME9x, me94 ? me94DIGetByte : me96DIGetByte)(BasisAdresse, nummer,
+                                                                                               &b),
                me94 ? "me94DIGetByte" : "me96DIGetByte")) {
             if (Buchstabe == u'C') {
                 PinListe[0]->setBoolStatus(b & 0x04);
@@ -163,7 +165,7 @@ void TME9xDIOPort::MachEsJetzt()
         const int32_t wort = getPortWord();
         const bool me95 = CardType == ME95;
         if (wort != PortStatusAlt &&
-            ok(MeEintrag<me::PortByteSchreiben>(meME9x, me95 ? me95DOSetByte : me96DOSetByte)(BasisAdresse, nummer,
+            ok(MeEintrag<mekarte::PortByteSchreiben>(meME9x, me95 ? me95DOSetByte : me96DOSetByte)(BasisAdresse, nummer,
                                                                                                uint8_t(wort)),
                me95 ? "me95DOSetByte" : "me96DOSetByte"))
             PortStatusAlt = wort;
@@ -207,6 +209,6 @@ void TME9x::SimStart()
     if (!CheckDLL() || CardType == ME95)
         return;
     const bool me94 = CardType == ME94;
-    Lauf.ok(MeEintrag<me::Brett>(meME9x, me94 ? me94DisableInt : me96DisableInt)(BasisAdresse),
+    Lauf.ok(MeEintrag<mekarte::Brett>(meME9x, me94 ? me94DisableInt : me96DisableInt)(BasisAdresse),
             me94 ? "me94DisableInt" : "me96DisableInt");
 }

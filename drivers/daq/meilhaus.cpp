@@ -27,7 +27,7 @@ const char* const meZaehler1400[] = {"me1400CntWrite", "me1400CntRead", "me1400C
 const char* const meZaehler4000[] = {"me4000CntWrite", "me4000CntRead"};
 const char* const meZaehler8100[] = {"me8100CntWrite", "me8100CntRead"};
 
-platform::VendorLibrary* meNeu(const char* datei, std::span<const char* const> namen, bool bisEnde)
+platform::VendorLibrary* meKartenBindung(const char* datei, std::span<const char* const> namen, bool bisEnde)
 {
     auto* lib = new platform::VendorLibrary(datei, namen);
     lib->setKeptToExit(bisEnde);
@@ -40,9 +40,9 @@ platform::VendorLibrary& MeBibliothek(TMeBibliothek b)
 {
     // Never destroyed: the vendor registry frees them at the program's end.
     static const std::array<platform::VendorLibrary*, meBibliothekAnzahl> libs = {
-        meNeu("libme4000.so", me4000Namen, false), meNeu("libme630.so", me630Namen, false),
-        meNeu("libme9x_32.so", me9xNamen, false),  meNeu("libme1400.so", me1400Namen, false),
-        meNeu("libme8100.so", me8100Namen, false), meNeu("libme1000.so", me1000Namen, true),
+        meKartenBindung("libme4000.so", me4000Namen, false), meKartenBindung("libme630.so", me630Namen, false),
+        meKartenBindung("libme9x_32.so", me9xNamen, false),  meKartenBindung("libme1400.so", me1400Namen, false),
+        meKartenBindung("libme8100.so", me8100Namen, false), meKartenBindung("libme1000.so", me1000Namen, true),
     };
     return *libs[size_t(b)];
 }
@@ -64,9 +64,9 @@ platform::VendorLibrary& MeZaehlerBibliothek(TMEBoardType t)
     // The counter entries live in the card's own library, bound apart so a library that lacks
     // them still serves the port drivers; nothing frees these before the process ends.
     static const std::array<platform::VendorLibrary*, 3> libs = {
-        meNeu("libme1400.so", meZaehler1400, true),
-        meNeu("libme4000.so", meZaehler4000, true),
-        meNeu("libme8100.so", meZaehler8100, true),
+        meKartenBindung("libme1400.so", meZaehler1400, true),
+        meKartenBindung("libme4000.so", meZaehler4000, true),
+        meKartenBindung("libme8100.so", meZaehler8100, true),
     };
     return *libs[size_t(t) < libs.size() ? size_t(t) : 0];
 }
@@ -83,7 +83,7 @@ const QStringList& MeKartenTexte()
         texte.clear();
         sprache = SprachIndex;
         const QString karte = Translate(QStringLiteral("Karte"));
-        for (int i = 1; i <= me::KartenAnzahl; ++i)
+        for (int i = 1; i <= mekarte::KartenAnzahl; ++i)
             texte << karte + QStringLiteral(" #") + QString::number(i);
     }
     return texte;
@@ -96,7 +96,7 @@ QStringList MeRichtungTexte()
 
 void MeKarteGueltig(const QString& klasse, int32_t karte)
 {
-    if (karte < 0 || karte >= me::KartenAnzahl)
+    if (karte < 0 || karte >= mekarte::KartenAnzahl)
         throw EReadError(QStringLiteral("%1: %2 (Karte %3)")
                              .arg(klasse, QString::fromUtf8(SInvalidPropertyValue))
                              .arg(karte));
@@ -131,7 +131,7 @@ void TMeTreiber::readFromStream(TReader& r)
 void TMeTreiber::readFromIni(platform::IniFile& f, const QString& s)
 {
     TIOInterface::readFromIni(f, s);
-    if (BasisAdresse < 0 || BasisAdresse >= me::KartenAnzahl)
+    if (BasisAdresse < 0 || BasisAdresse >= mekarte::KartenAnzahl)
         BasisAdresse = 0; // a damaged entry never addresses a card the dialog cannot show
     SetBasisAdresse();
 }

@@ -37,7 +37,7 @@ enum TMEBoardType : int32_t { ME1400, ME4600, ME8100 };
 enum TMeZaehlerEintrag : int { meCntWrite, meCntRead, meCntInitSrc };
 
 // The shapes of the entries as the drivers call them (C calling convention).
-namespace me {
+namespace mekarte {
 using Brett = int32_t (*)(int32_t board);
 using AISingle = int32_t (*)(int32_t board, int32_t channel, int32_t range, int32_t mode, int32_t trigMode,
                              int32_t trigEdge, uint32_t timeout, uint16_t* digit);
@@ -70,7 +70,7 @@ inline constexpr int32_t SingleEnded = 0x20301, Differential = 0x20302;
 inline constexpr int32_t AITriggerSoftware = 0x20401, AOTrigger = 0x30101;
 inline constexpr int32_t PortEingang = 0x40201, PortAusgang = 0x40202;
 inline constexpr int32_t CounterModeBasis = 0x50101;
-} // namespace me
+} // namespace mekarte
 
 platform::VendorLibrary& MeBibliothek(TMeBibliothek b);
 // Binds the library once; true while bound. A failure is tried again on the next call.
@@ -111,7 +111,7 @@ public:
     // False when the call failed.
     bool ok(int32_t status, const char* eintrag)
     {
-        if (status == me::Ok)
+        if (status == mekarte::Ok)
             return true;
         fehlgeschlagen(status, eintrag);
         return false;
@@ -146,7 +146,7 @@ public:
     // The card combo's choice taken over (the dialog offers boards 0 .. 31 only).
     void KarteUebernehmen()
     {
-        if (BasisInt >= 0 && BasisInt < me::KartenAnzahl)
+        if (BasisInt >= 0 && BasisInt < mekarte::KartenAnzahl)
             BasisAdresse = BasisInt;
     }
 

@@ -26,7 +26,7 @@ const TMePortArt mePortArten[] = {
     {mpME1000, meME1000, "1000", 32, "ABCD", {0, 1, 2, 3}, false},
 };
 
-int mePortIndex(const TMePortArt& art, QChar c)
+int mePortBuchstabeIndex(const TMePortArt& art, QChar c)
 {
     if (c.unicode() == 0 || c.unicode() > 127)
         return -1;
@@ -47,7 +47,7 @@ QString TMEDIOPort::ClassName() const
 
 int32_t TMEDIOPort::PortNummer() const
 {
-    const int i = mePortIndex(Art, PortChar);
+    const int i = mePortBuchstabeIndex(Art, PortChar);
     return i >= 0 ? Art.portNummern[i] : 0;
 }
 
@@ -80,16 +80,16 @@ void TMEDIOPort::SimStart()
     const int32_t ausgang = istEingang() ? 0 : 1;
     switch (Art.karte) {
     case mpME1400:
-        ok(MeEintrag<me::PortModus>(meME1400, me1400DIOSetPortDirection)(BasisAdresse, PortNummer(), ausgang),
+        ok(MeEintrag<mekarte::PortModus>(meME1400, me1400DIOSetPortDirection)(BasisAdresse, PortNummer(), ausgang),
            "me1400DIOSetPortDirection");
         break;
     case mpME8100:
         if (ausgang)
-            ok(MeEintrag<me::PortModus>(meME8100, me8100SetSinkSourceMode)(BasisAdresse, PortNummer(), PortMode),
+            ok(MeEintrag<mekarte::PortModus>(meME8100, me8100SetSinkSourceMode)(BasisAdresse, PortNummer(), PortMode),
                "me8100SetSinkSourceMode");
         break;
     case mpME1000:
-        ok(MeEintrag<me::PortModus>(meME1000, me1000DIOSetPortDirection)(BasisAdresse, PortNummer(), ausgang),
+        ok(MeEintrag<mekarte::PortModus>(meME1000, me1000DIOSetPortDirection)(BasisAdresse, PortNummer(), ausgang),
            "me1000DIOSetPortDirection");
         break;
     }
@@ -105,19 +105,20 @@ void TMEDIOPort::MachEsJetzt()
         switch (Art.karte) {
         case mpME1400: {
             uint16_t w = 0;
-            if (ok(MeEintrag<me::PortWortLesen>(meME1400, me1400DIGetByte)(karte, nr, &w), "me1400DIGetByte"))
+            if (ok(MeEintrag<mekarte::PortWortLesen>(meME1400, me1400DIGetByte)(karte, nr, &w), "me1400DIGetByte"))
                 SetPortWord(w & 0xFF);
             break;
         }
         case mpME8100: {
             int32_t w = 0;
-            if (ok(MeEintrag<me::PortLongLesen>(meME8100, me8100DIGetWord)(karte, nr, &w), "me8100DIGetWord") && w >= 0)
+            if (ok(MeEintrag<mekarte::PortLongLesen>(meME8100, me8100DIGetWord)(karte, nr, &w), "me8100DIGetWord") &&
+                w >= 0)
                 SetPortWord(uint16_t(w));
             break;
         }
         case mpME1000: {
             uint32_t w = 0;
-            if (ok(MeEintrag<me::PortDWortLesen>(meME1000, me1000DIGetLong)(karte, nr, &w), "me1000DIGetLong"))
+            if (ok(MeEintrag<mekarte::PortDWortLesen>(meME1000, me1000DIGetLong)(karte, nr, &w), "me1000DIGetLong"))
                 SetPortDWord(w);
             break;
         }
@@ -127,28 +128,28 @@ void TMEDIOPort::MachEsJetzt()
     if (Art.karte == mpME1000) {
         const uint32_t w = getPortDWord();
         if (int64_t(w) != PortStatusAlt &&
-            ok(MeEintrag<me::PortDWortSchreiben>(meME1000, me1000DOSetLong)(karte, nr, w), "me1000DOSetLong"))
+            ok(MeEintrag<mekarte::PortDWortSchreiben>(meME1000, me1000DOSetLong)(karte, nr, w), "me1000DOSetLong"))
             PortStatusAlt = w;
         return;
     }
     if (Art.karte == mpME1400) {
         const uint16_t w = getPortWord() & 0xFF;
         if (w != PortStatusAlt &&
-            ok(MeEintrag<me::PortWortSchreiben>(meME1400, me1400DOSetByte)(karte, nr, w), "me1400DOSetByte"))
+            ok(MeEintrag<mekarte::PortWortSchreiben>(meME1400, me1400DOSetByte)(karte, nr, w), "me1400DOSetByte"))
             PortStatusAlt = w;
         return;
     }
     // ME-8100: outputs go high-impedance before a new word, and are driven only after it.
     const bool oe = PinListe.size() > size_t(Art.bits) && PinListe[size_t(Art.bits)]->getBoolStatus();
     if (!oe && oe != OE_Alt &&
-        ok(MeEintrag<me::Tristate>(meME8100, me8100DIOSetTristateON)(karte, nr), "me8100DIOSetTristateON"))
+        ok(MeEintrag<mekarte::Tristate>(meME8100, me8100DIOSetTristateON)(karte, nr), "me8100DIOSetTristateON"))
         OE_Alt = false;
     const uint16_t w = getPortWord();
     if (w != PortStatusAlt &&
-        ok(MeEintrag<me::PortWortSchreiben>(meME8100, me8100DOSetWord)(karte, nr, w), "me8100DOSetWord"))
+        ok(MeEintrag<mekarte::PortWortSchreiben>(meME8100, me8100DOSetWord)(karte, nr, w), "me8100DOSetWord"))
         PortStatusAlt = w;
     if (oe && oe != OE_Alt &&
-        ok(MeEintrag<me::Tristate>(meME8100, me8100DIOSetTristateOFF)(karte, nr), "me8100DIOSetTristateOFF"))
+        ok(MeEintrag<mekarte::Tristate>(meME8100, me8100DIOSetTristateOFF)(karte, nr), "me8100DIOSetTristateOFF"))
         OE_Alt = true;
 }
 
@@ -166,8 +167,9 @@ void TMEDIOPort::readFromStream(TReader& r)
     const QChar c = r.ReadChar();
     const int32_t modus = Art.karte == mpME8100 ? r.ReadInteger() : int32_t(pmSink);
     const QString klasse = QStringLiteral("TME") + QLatin1String(Art.nummer);
-    if (mePortIndex(Art, c) < 0)
-        throw EReadError(QStringLiteral("%1: %2 (Port \"%3\")").arg(klasse, QString::fromUtf8(SInvalidPropertyValue), c));
+    if (mePortBuchstabeIndex(Art, c) < 0)
+        throw EReadError(
+            QStringLiteral("%1: %2 (Port \"%3\")").arg(klasse, QString::fromUtf8(SInvalidPropertyValue), c));
     if (modus != pmSink && modus != pmSource)
         throw EReadError(
             QStringLiteral("%1: %2 (Modus %3)").arg(klasse, QString::fromUtf8(SInvalidPropertyValue)).arg(modus));
@@ -227,7 +229,7 @@ void TMEPortTreiber::getKonfigData()
     QStringList ports;
     for (const char* c = Art.buchstaben; *c; ++c)
         ports << QStringLiteral("Port ") + QLatin1Char(*c);
-    PortInt = std::max(0, mePortIndex(Art, ThePort().PortChar));
+    PortInt = std::max(0, mePortBuchstabeIndex(Art, ThePort().PortChar));
     fPortCombo = s.AddComboProp(QStringLiteral("Port"), &PortInt, ports, 130);
     fPortCombo->OnChange = [this](TProp&) { DialogChange(); };
     DirInt = ThePort().istEingang() ? 0 : 1;
@@ -308,6 +310,6 @@ void TMEPortTreiber::readFromIni(platform::IniFile& f, const QString& s)
     bool gut = false;
     const int32_t karte =
         f.readString(s, QStringLiteral("Device"), QStringLiteral("0000")).trimmed().toInt(&gut, 16);
-    BasisAdresse = gut && karte >= 0 && karte < me::KartenAnzahl ? karte : 0;
+    BasisAdresse = gut && karte >= 0 && karte < mekarte::KartenAnzahl ? karte : 0;
     SetBasisAdresse();
 }

@@ -64,7 +64,7 @@ TEST_F(Me4600Test, DialogSetsPortDirectionsAndCard)
     d.zeile<TComboProp>(QStringLiteral("Karte"))->SetItemIndex(31);
     d.schliessen(true);
     EXPECT_EQ(t.BasisAdresse, 31);
-    EXPECT_EQ(t.DPort(1).fDirection, pdOutputPort);
+    EXPECT_EQ(t.DPort(1).fDirection, TME4600DPort::pdOutputPort);
     EXPECT_EQ(t.DPort(1).BasisAdresse, 31);
 }
 
@@ -111,7 +111,7 @@ TEST_F(Me4600Test, AnalogOutputsAreLimitedAndWrittenOnChange)
 TEST_F(Me4600Test, DigitalPortsAreConfiguredAndWrittenEveryRun)
 {
     TME4600& t = karte();
-    t.DPort(2).SetPortDirection(pdOutputPort);
+    t.DPort(2).SetPortDirection(TME4600DPort::pdOutputPort);
     t.getPinListe();
     hub().setResult(QStringLiteral("me4000DIOGetByte.0"), 0x81);
     for (int lauf = 0; lauf < 2; ++lauf) {
@@ -179,6 +179,12 @@ TEST_F(Me4600Test, MissingLibraryIsReportedAtEveryStartAndNothingIsCalled)
     EXPECT_EQ(warnungen.liste.size(), 2);
     EXPECT_TRUE(warnungen.liste.value(0).startsWith(QStringLiteral("ME4600 | ")));
     EXPECT_TRUE(hub().calls().isEmpty());
+
+    // Placed while the program runs: the next start binds it and sets the card up.
+    metest::alleAuf(QStringLiteral(TESSEL_STANDIN_MEILHAUS));
+    start(false);
+    EXPECT_EQ(aufrufe(QStringLiteral("me4000DIOConfig")).size(), 4);
+    EXPECT_EQ(warnungen.liste.size(), 2);
 }
 
 TEST_F(Me4600Test, RecordKeepsChannelsAndDirectionsAndRefusesABadCard)
@@ -186,7 +192,7 @@ TEST_F(Me4600Test, RecordKeepsChannelsAndDirectionsAndRefusesABadCard)
     TME4600& t = karte();
     t.setNumADChannels(7);
     t.AInPort().PinListe[6]->Polarity = ppBipolar;
-    t.DPort(3).SetPortDirection(pdOutputPort);
+    t.DPort(3).SetPortDirection(TME4600DPort::pdOutputPort);
     t.BasisAdresse = 5;
     const QByteArray data = record();
     std::unique_ptr<TIOInterface> kopie(TreiberKlassen().Create(QStringLiteral("TME4600")));
@@ -194,7 +200,7 @@ TEST_F(Me4600Test, RecordKeepsChannelsAndDirectionsAndRefusesABadCard)
     auto& k = static_cast<TME4600&>(*kopie);
     EXPECT_EQ(k.GetNumADChannels(), 7);
     EXPECT_EQ(k.AInPort().PinListe[6]->Polarity, ppBipolar);
-    EXPECT_EQ(k.DPort(3).fDirection, pdOutputPort);
+    EXPECT_EQ(k.DPort(3).fDirection, TME4600DPort::pdOutputPort);
     EXPECT_EQ(k.DPort(3).BasisAdresse, 5);
 
     t.BasisAdresse = 40;

@@ -1,6 +1,7 @@
 #include "drivers/daq/meport.h"
 
 #include "base/propdialog.h"
+#include "platform/inifile.h"
 #include "tests/drivers/daq/meilhaus_testhelper.h"
 
 using standin::hub;
@@ -144,6 +145,23 @@ TEST_F(MePortTest, Me1400LetterChangeInDialog)
     d.schliessen(true);
     EXPECT_EQ(t.OutputAnz, 8);
     EXPECT_EQ(t.OutKurzName(0), QStringLiteral("F0"));
+}
+
+// The ME-1000 keeps its board as "Device" in 4 hex digits; a card the dialog cannot show gives 0.
+TEST_F(MePortTest, Me1000IniDevice)
+{
+    platform::IniFile ini;
+    auto& t = neu<TMEPortTreiber>("TME1000");
+    t.BasisAdresse = 26;
+    t.writeToIni(ini, QStringLiteral("HW"));
+    EXPECT_EQ(ini.readString(QStringLiteral("HW"), QStringLiteral("Device"), {}), QStringLiteral("001A"));
+    for (const char* eintrag : {"001A", "0020", "zz", "-1"}) {
+        ini.writeString(QStringLiteral("HW"), QStringLiteral("Device"), QString::fromLatin1(eintrag));
+        t.BasisAdresse = 5;
+        t.readFromIni(ini, QStringLiteral("HW"));
+        EXPECT_EQ(t.BasisAdresse, QByteArray(eintrag) == "001A" ? 26 : 0) << eintrag;
+        EXPECT_EQ(t.ThePort().BasisAdresse, t.BasisAdresse);
+    }
 }
 
 } // namespace
