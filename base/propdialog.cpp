@@ -10,7 +10,6 @@ void TPropDialog::FormClose()
     PinBtnVisible = false;
     PinPortListe = nullptr;
     OnPinConfigClick = nullptr;
-    OnPinInfo = nullptr;
 }
 
 int32_t TScriptedPropDialog::ShowModal()

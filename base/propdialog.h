@@ -37,9 +37,6 @@ public:
     // built-in range and direction dialog. Belongs to this dialog only, so a pins dialog shown
     // for another driver never runs it.
     std::function<void(TPin* activePin)> OnPinConfigClick;
-    // When set, the pins dialog's information line of an adjustable pin shows its text (the
-    // driver's own channel settings) instead of the range and direction.
-    std::function<QString(const TPin& pin)> OnPinInfo;
 
     virtual TPropSheet& PropScrollBox() = 0;
     // Runs the dialog: 1 (OK, the rows were written back) or 2 (cancel). The rows are gone

@@ -7,6 +7,7 @@
 #include "platform/vendorlib.h"
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -36,8 +37,10 @@ TME4600AInPort::TME4600AInPort(TMeLauf& lauf) : TMePort(lauf)
 
 void TME4600AInPort::PinAnzahlBereich(int& minAnzahl, int& maxAnzahl) const
 {
-    minAnzahl = 1;
-    maxAnzahl = MaxKanaele;
+    // Any count is read as stored (each pin needs its bytes, so the stream bounds it); the driver
+    // then refuses a record whose count it cannot have.
+    minAnzahl = 0;
+    maxAnzahl = std::numeric_limits<int>::max();
 }
 
 void TME4600AInPort::SetKanalAnz(int n)
@@ -236,6 +239,15 @@ int TME4600::DoKonfigDlg()
     return r;
 }
 
+void TME4600::readFromStream(TReader& r)
+{
+    TMeTreiber::readFromStream(r);
+    const int n = GetNumADChannels();
+    if (n < 1 || n > TME4600AInPort::MaxKanaele)
+        throw EReadError(
+            QStringLiteral("TME4600: %1 (Kanäle %2)").arg(QString::fromUtf8(SInvalidPropertyValue)).arg(n));
+}
+
 void TME4600::setNumADChannels(int n)
 {
     AInPort().SetKanalAnz(std::clamp(n, 1, int(TME4600AInPort::MaxKanaele)));
@@ -262,9 +274,9 @@ void TME4600::getKonfigData()
         fPortCombo[i] = s.AddComboProp(QStringLiteral("Port ") + QChar(u'A' + i), &DirInt[i], MeRichtungTexte(), 130);
         fPortCombo[i]->OnChange = [this](TProp&) { DialogChange(); };
     }
+    BibliothekZeigen(s, MeBibliothek(meME4000));
     dlg->PinPortListe = &PortListe;
     dlg->OnPinConfigClick = [this](TPin* pin) { ConfigClick(pin); };
-    dlg->OnPinInfo = &TME4600::PinInfo;
     DialogChange();
 }
 

@@ -69,6 +69,7 @@ public:
     void getKonfigData() override;
     void setKonfigData() override;
     void SimStart() override;
+    void readFromStream(TReader& r) override;
 
     void setNumADChannels(int n);
     int GetNumADChannels() const;
@@ -76,7 +77,7 @@ public:
     TME4600DPort& DPort(int i) const { return *static_cast<TME4600DPort*>(PortListe[size_t(PortA + i)].get()); }
     void DialogChange();
     void ConfigClick(TPin* pin);
-    // The pin editor's line for an adjustable pin: range, polarity, mode.
+    // The information line of an adjustable pin: range, polarity, mode.
     static QString PinInfo(const TPin& p);
 
     int32_t DirInt[4] = {};

@@ -108,6 +108,7 @@ void TME8254::getKonfigData()
     s.AddComboProp(
         QStringLiteral("Source"), &SourceInt,
         {QStringLiteral("SUB D"), QStringLiteral("1 MHZ"), QStringLiteral("10 MHZ"), QStringLiteral("PREVIOUS")}, 135);
+    BibliothekZeigen(s, MeZaehlerBibliothek(BoardType));
 }
 
 void TME8254::setKonfigData()

@@ -25,12 +25,6 @@ const TMe9xArt me9xArten[] = {
 
 const TMe9xArt& me9xArt(TME9xCardType t) { return me9xArten[size_t(t)]; }
 
-// The board row of both drivers' dialogs, and the dialog refused while the library is missing.
-int meDigitalDialog(TMeTreiber& t, bool geladen)
-{
-    return geladen ? t.TIOInterface::DoKonfigDlg() : 2;
-}
-
 } // namespace
 
 // --- ME-630 -----------------------------------------------------------------------------------
@@ -98,13 +92,19 @@ TME630::TME630()
 
 bool TME630::CheckDLL() { return BibliothekPruefen(MeBibliothek(meME630), QStringLiteral("ME630")); }
 
-int TME630::DoKonfigDlg() { return meDigitalDialog(*this, CheckDLL()); }
+int TME630::DoKonfigDlg()
+{
+    CheckDLL(); // the dialog follows: its row "Bibliothek" sets where the library is
+    return TMeTreiber::DoKonfigDlg();
+}
 
 void TME630::getKonfigData()
 {
     TMeTreiber::getKonfigData();
-    if (auto* dlg = dynamic_cast<TPropDialog*>(KonfigDlg.get()))
+    if (auto* dlg = dynamic_cast<TPropDialog*>(KonfigDlg.get())) {
         dlg->PropScrollBox().AddSpinProp(QStringLiteral("Board number"), &BasisInt, 0, mekarte::KartenAnzahl - 1, 50);
+        BibliothekZeigen(dlg->PropScrollBox(), MeBibliothek(meME630));
+    }
 }
 
 void TME630::SimStart()
@@ -192,13 +192,19 @@ QString TME9x::Beschriftung() { return QStringLiteral("ME-") + QLatin1String(me9
 
 bool TME9x::CheckDLL() { return BibliothekPruefen(MeBibliothek(meME9x), Name); }
 
-int TME9x::DoKonfigDlg() { return meDigitalDialog(*this, CheckDLL()); }
+int TME9x::DoKonfigDlg()
+{
+    CheckDLL();
+    return TMeTreiber::DoKonfigDlg();
+}
 
 void TME9x::getKonfigData()
 {
     TMeTreiber::getKonfigData();
-    if (auto* dlg = dynamic_cast<TPropDialog*>(KonfigDlg.get()))
+    if (auto* dlg = dynamic_cast<TPropDialog*>(KonfigDlg.get())) {
         dlg->PropScrollBox().AddComboProp(Translate(QStringLiteral("Karte")), &BasisInt, MeKartenTexte(), 130);
+        BibliothekZeigen(dlg->PropScrollBox(), MeBibliothek(meME9x));
+    }
 }
 
 void TME9x::SimStart()

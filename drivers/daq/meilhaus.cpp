@@ -136,8 +136,17 @@ void TMeTreiber::readFromIni(platform::IniFile& f, const QString& s)
     SetBasisAdresse();
 }
 
+void TMeTreiber::BibliothekZeigen(TPropSheet& s, platform::VendorLibrary& lib)
+{
+    fZeilenBibliothek = &lib;
+    BibliothekZeile.Hinzufuegen(s, lib);
+}
+
 void TMeTreiber::setKonfigData()
 {
+    if (fZeilenBibliothek)
+        BibliothekZeile.Uebernehmen(*fZeilenBibliothek, Name, Simulieren);
+    fZeilenBibliothek = nullptr;
     TIOInterface::setKonfigData();
     KarteUebernehmen();
     SetBasisAdresse();

@@ -4,6 +4,7 @@
 // the Meilhaus drivers share: a failed call is counted, leaves its pins as they were and is
 // reported once per run. Every entry returns a 32-bit status, 0 when the call succeeded.
 
+#include "drivers/serial/driverhelpers.h"
 #include "hardware/iointerface.h"
 
 #include <QStringList>
@@ -141,8 +142,11 @@ class TMeTreiber : public TIOInterface {
 public:
     void readFromStream(TReader& r) override;
     void readFromIni(platform::IniFile& f, const QString& s) override;
-    // The base part, the card of the dialog, the card number into every port.
+    // The base part, the library path and the card of the dialog, the card number into every port.
     void setKonfigData() override;
+    // The row "Bibliothek" for the library the driver uses now: where the library was not found,
+    // its path is set here.
+    void BibliothekZeigen(TPropSheet& s, platform::VendorLibrary& lib);
     // The card combo's choice taken over (the dialog offers boards 0 .. 31 only).
     void KarteUebernehmen()
     {
@@ -151,6 +155,10 @@ public:
     }
 
     TMeLauf Lauf{*this};
+    TBibliothekZeile BibliothekZeile;
+
+private:
+    platform::VendorLibrary* fZeilenBibliothek = nullptr;
 };
 
 void* MeEintragAdresse(TMeBibliothek b, int slot);

@@ -212,7 +212,8 @@ bool TMEPortTreiber::CheckDLL() { return BibliothekPruefen(MeBibliothek(Art.bibl
 
 int TMEPortTreiber::DoKonfigDlg()
 {
-    const int r = CheckDLL() ? TMeTreiber::DoKonfigDlg() : 2;
+    CheckDLL(); // the dialog follows: its row "Bibliothek" sets where the library is
+    const int r = TMeTreiber::DoKonfigDlg();
     fPortCombo = fDirCombo = fModeRow = nullptr;
     return r;
 }
@@ -240,6 +241,7 @@ void TMEPortTreiber::getKonfigData()
         fModeRow = s.AddComboProp(Translate(QStringLiteral("Modus")), &ModeInt,
                                   {QStringLiteral("Sink"), QStringLiteral("Source")}, 130);
     }
+    BibliothekZeigen(s, MeBibliothek(Art.bibliothek));
     dlg->PinPortListe = &PortListe;
     DialogChange();
 }

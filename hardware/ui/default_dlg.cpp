@@ -252,7 +252,6 @@ void TDefault_Dlg::PinBtnClick()
     else
         PinPortDlg->PinEdit1->setPortListe(std::vector<TIOPort*>());
     PinPortDlg->PinEdit1->OnConfigClick = OnPinConfigClick;
-    PinPortDlg->PinEdit1->OnPinInfo = OnPinInfo;
     PinPortDlg->ShowModal();
 }
 

@@ -30,8 +30,6 @@ public:
     // When set, replaces the built-in pin configuration (drivers that configure their pins
     // their own way). setPortListe clears it, so one driver's handler never runs for another.
     std::function<void(TPin* activePin)> OnConfigClick;
-    // The information line of an adjustable pin, when the driver gives its own; cleared likewise.
-    std::function<QString(const TPin& pin)> OnPinInfo;
     QLabel* InfoLabel;
 
     // The ports shown; not owned. An empty list shows nothing.

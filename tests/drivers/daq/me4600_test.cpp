@@ -53,6 +53,31 @@ TEST_F(Me4600Test, ChannelCountIsLimitedAndShrinkingKeepsSettings)
     EXPECT_EQ(t.GetNumADChannels(), 1);
 }
 
+// The pins dialog's configure button sets a channel's range, polarity and mode; cancel keeps them.
+TEST_F(Me4600Test, ChannelSettingsFromThePinDialog)
+{
+    TME4600& t = karte();
+    TScriptedPropDialog kanal;
+    SetDefaultDlg(&kanal);
+    int32_t ergebnis = 1;
+    kanal.Script = [&](TScriptedPropDialog& d) {
+        EXPECT_EQ(d.Caption, QStringLiteral("Kanal 2"));
+        for (auto& row : d.PropScrollBox().PropList)
+            static_cast<TComboProp&>(*row).SetItemIndex(1);
+        return ergebnis;
+    };
+    usbtest::Dialog d(t);
+    TPin& pin = *t.AInPort().PinListe[2];
+    d.dlg->OnPinConfigClick(&pin);
+    EXPECT_EQ(TME4600::PinInfo(pin), QStringLiteral("10 Volt, bipolar, differential"));
+    ergebnis = 2;
+    TPin& andere = *t.AInPort().PinListe[1];
+    andere.Name = QStringLiteral("Kanal 2");
+    d.dlg->OnPinConfigClick(&andere);
+    EXPECT_EQ(TME4600::PinInfo(andere), QStringLiteral("2.5 Volt, unipolar, single-ended"));
+    d.schliessen(true);
+}
+
 TEST_F(Me4600Test, DialogSetsPortDirectionsAndCard)
 {
     TME4600& t = karte();
@@ -203,6 +228,11 @@ TEST_F(Me4600Test, RecordKeepsChannelsAndDirectionsAndRefusesABadCard)
     EXPECT_EQ(k.DPort(3).fDirection, TME4600DPort::pdOutputPort);
     EXPECT_EQ(k.DPort(3).BasisAdresse, 5);
 
+    for (int n : {0, 33}) {
+        t.AInPort().SetKanalAnz(n);
+        EXPECT_THROW(lesen(*kopie, record()), EReadError) << n;
+    }
+    t.AInPort().SetKanalAnz(4);
     t.BasisAdresse = 40;
     try {
         lesen(*kopie, record());

@@ -72,8 +72,9 @@ TEST_F(MeDigitalTest, RelayWordIsWrittenOnlyWhenTheCardDiffers)
     EXPECT_EQ(lies(QStringLiteral("B7")), 0.0L);
 }
 
-// Without the library no dialog is shown; with it the board row runs 0 .. 31.
-TEST_F(MeDigitalTest, DialogNeedsTheLibrary)
+// The board row runs 0 .. 31. Without the library the message comes first and the dialog still
+// opens, with the row where the library's path is set.
+TEST_F(MeDigitalTest, BoardRowAndLibraryRow)
 {
     TIOInterface& t = neu("TME630");
     usbtest::Dialog d(t);
@@ -84,10 +85,21 @@ TEST_F(MeDigitalTest, DialogNeedsTheLibrary)
     d.schliessen(true);
     EXPECT_EQ(t.BasisAdresse, 31);
 
-    metest::alleAuf(QStringLiteral("/nonexistent/libme630.so"));
+    metest::alleAuf(QStringLiteral("/nonexistent/libme9x_32.so"));
     TIOInterface& ohne = neu("TME95");
+    auto skript = std::make_unique<usbtest::KonfigSkript>();
+    QStringList zeilen;
+    skript->Script = [&](TScriptedPropDialog& dlg) {
+        for (auto& row : dlg.PropScrollBox().PropList)
+            zeilen << row->Name;
+        return 2;
+    };
+    ohne.KonfigDlg = std::move(skript);
+    ohne.getKonfigData();
     EXPECT_EQ(ohne.DoKonfigDlg(), 2);
     EXPECT_EQ(warnungen.liste.size(), 1);
+    EXPECT_TRUE(zeilen.contains(QStringLiteral("Bibliothek"))) << zeilen.join(u',').toStdString();
+    ohne.KonfigDlg.reset();
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // Stand-in for the six Meilhaus card libraries and their counter entries, in one file: the tests
 // point every binding at it. It emulates the cards: boards 0 .. "karten"-1 exist (4 unless
-// scripted), a call for any other board fails with status 1; written port words, relay words and
-// counter values are kept per board and read back; digits and volts are converted by range.
+// scripted; a board number stands for a card of every library), a call for any other board fails
+// with status 1; written port words, relay words and counter values are kept per board and read
+// back; digits and volts are converted by range.
 // Every entry records its call and returns the status scripted under its name (0 by default). A
 // read answers the value scripted under "Name.<port or channel>" before the card's own.
 // "meilhaus.lauf" changes from test to test and clears the cards. Built with STANDIN_PARTIAL it
@@ -51,6 +52,26 @@ long long meWert([[maybe_unused]] const char* name, [[maybe_unused]] long long s
 }
 
 MeKarte& meKarte(int32_t b) { return meKarten[b & 31]; }
+
+// A port read answers the script, else what was last written to the port; a write is kept.
+template <class T>
+int32_t mePortLesen(const char* name, int32_t b, int32_t port, T* value)
+{
+    standin_callf("%s(%d,%d)", name, b, port);
+    const int32_t s = meStatus(name, b);
+    if (s == 0)
+        *value = T(meWert(name, port, meKarte(b).ports[port & 15]));
+    return s;
+}
+template <class T>
+int32_t mePortSchreiben(const char* name, int32_t b, int32_t port, T value)
+{
+    standin_callf("%s(%d,%d,%lld)", name, b, port, (long long)value);
+    const int32_t s = meStatus(name, b);
+    if (s == 0)
+        meKarte(b).ports[port & 15] = uint32_t(value);
+    return s;
+}
 
 // The volts of one range code over the 16-bit digits.
 void meBereich(int32_t range, double& unten, double& spanne)
@@ -104,20 +125,12 @@ int32_t me4000DIOConfig(int32_t b, int32_t port, int32_t mode)
 }
 int32_t me4000DIOGetByte(int32_t b, int32_t port, uint8_t* value)
 {
-    standin_callf("me4000DIOGetByte(%d,%d)", b, port);
-    const int32_t s = meStatus("me4000DIOGetByte", b);
-    if (s == 0)
-        *value = uint8_t(meWert("me4000DIOGetByte", port, meKarte(b).ports[port & 15]));
-    return s;
+    return mePortLesen("me4000DIOGetByte", b, port, value);
 }
 #ifndef STANDIN_PARTIAL
 int32_t me4000DIOSetByte(int32_t b, int32_t port, uint8_t value)
 {
-    standin_callf("me4000DIOSetByte(%d,%d,%u)", b, port, value);
-    const int32_t s = meStatus("me4000DIOSetByte", b);
-    if (s == 0)
-        meKarte(b).ports[port & 15] = value;
-    return s;
+    return mePortSchreiben("me4000DIOSetByte", b, port, value);
 }
 #endif
 
@@ -168,27 +181,11 @@ int32_t me96DisableInt(int32_t b)
     standin_callf("me96DisableInt(%d)", b);
     return meStatus("me96DisableInt", b);
 }
-static int32_t me9xLesen(const char* name, int32_t b, int32_t port, uint8_t* value)
-{
-    standin_callf("%s(%d,%d)", name, b, port);
-    const int32_t s = meStatus(name, b);
-    if (s == 0)
-        *value = uint8_t(meWert(name, port, meKarte(b).ports[port & 15]));
-    return s;
-}
-static int32_t me9xSchreiben(const char* name, int32_t b, int32_t port, uint8_t value)
-{
-    standin_callf("%s(%d,%d,%u)", name, b, port, value);
-    const int32_t s = meStatus(name, b);
-    if (s == 0)
-        meKarte(b).ports[port & 15] = value;
-    return s;
-}
-int32_t me94DIGetByte(int32_t b, int32_t port, uint8_t* v) { return me9xLesen("me94DIGetByte", b, port, v); }
-int32_t me96DIGetByte(int32_t b, int32_t port, uint8_t* v) { return me9xLesen("me96DIGetByte", b, port, v); }
-int32_t me95DOSetByte(int32_t b, int32_t port, uint8_t v) { return me9xSchreiben("me95DOSetByte", b, port, v); }
+int32_t me94DIGetByte(int32_t b, int32_t port, uint8_t* v) { return mePortLesen("me94DIGetByte", b, port, v); }
+int32_t me96DIGetByte(int32_t b, int32_t port, uint8_t* v) { return mePortLesen("me96DIGetByte", b, port, v); }
+int32_t me95DOSetByte(int32_t b, int32_t port, uint8_t v) { return mePortSchreiben("me95DOSetByte", b, port, v); }
 #ifndef STANDIN_PARTIAL
-int32_t me96DOSetByte(int32_t b, int32_t port, uint8_t v) { return me9xSchreiben("me96DOSetByte", b, port, v); }
+int32_t me96DOSetByte(int32_t b, int32_t port, uint8_t v) { return mePortSchreiben("me96DOSetByte", b, port, v); }
 #endif
 
 // ME1400
@@ -201,20 +198,12 @@ int32_t me1400DIOSetPortDirection(int32_t b, int32_t port, int32_t dir)
 }
 int32_t me1400DIGetByte(int32_t b, int32_t port, uint16_t* value)
 {
-    standin_callf("me1400DIGetByte(%d,%d)", b, port);
-    const int32_t s = meStatus("me1400DIGetByte", b);
-    if (s == 0)
-        *value = uint16_t(meWert("me1400DIGetByte", port, meKarte(b).ports[port & 15]));
-    return s;
+    return mePortLesen("me1400DIGetByte", b, port, value);
 }
 #ifndef STANDIN_PARTIAL
 int32_t me1400DOSetByte(int32_t b, int32_t port, uint16_t value)
 {
-    standin_callf("me1400DOSetByte(%d,%d,%u)", b, port, value);
-    const int32_t s = meStatus("me1400DOSetByte", b);
-    if (s == 0)
-        meKarte(b).ports[port & 15] = value;
-    return s;
+    return mePortSchreiben("me1400DOSetByte", b, port, value);
 }
 #endif
 
@@ -223,19 +212,11 @@ int32_t me8100EnableInt(int32_t b) { return meStatus("me8100EnableInt", b); }
 int32_t me8100DisableInt(int32_t b) { return meStatus("me8100DisableInt", b); }
 int32_t me8100DIGetWord(int32_t b, int32_t port, int32_t* value)
 {
-    standin_callf("me8100DIGetWord(%d,%d)", b, port);
-    const int32_t s = meStatus("me8100DIGetWord", b);
-    if (s == 0)
-        *value = int32_t(meWert("me8100DIGetWord", port, meKarte(b).ports[port & 15]));
-    return s;
+    return mePortLesen("me8100DIGetWord", b, port, value);
 }
 int32_t me8100DOSetWord(int32_t b, int32_t port, uint16_t value)
 {
-    standin_callf("me8100DOSetWord(%d,%d,%u)", b, port, value);
-    const int32_t s = meStatus("me8100DOSetWord", b);
-    if (s == 0)
-        meKarte(b).ports[port & 15] = value;
-    return s;
+    return mePortSchreiben("me8100DOSetWord", b, port, value);
 }
 int32_t me8100SetSinkSourceMode(int32_t b, int32_t port, int32_t mode)
 {
@@ -258,20 +239,12 @@ int32_t me8100DIOSetTristateOFF(int32_t b, int32_t port)
 // ME1000
 int32_t me1000DIGetLong(int32_t b, int32_t port, uint32_t* value)
 {
-    standin_callf("me1000DIGetLong(%d,%d)", b, port);
-    const int32_t s = meStatus("me1000DIGetLong", b);
-    if (s == 0)
-        *value = uint32_t(meWert("me1000DIGetLong", port, meKarte(b).ports[port & 15]));
-    return s;
+    return mePortLesen("me1000DIGetLong", b, port, value);
 }
 #ifndef STANDIN_PARTIAL
 int32_t me1000DOSetLong(int32_t b, int32_t port, uint32_t value)
 {
-    standin_callf("me1000DOSetLong(%d,%d,%u)", b, port, value);
-    const int32_t s = meStatus("me1000DOSetLong", b);
-    if (s == 0)
-        meKarte(b).ports[port & 15] = value;
-    return s;
+    return mePortSchreiben("me1000DOSetLong", b, port, value);
 }
 #endif
 int32_t me1000DIOSetPortDirection(int32_t b, int32_t port, int32_t dir)
