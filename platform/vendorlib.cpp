@@ -142,7 +142,8 @@ void unloadVendorLibraries()
     }
     // The last bound first, as libraries loaded later may use earlier ones.
     for (auto it = all.rbegin(); it != all.rend(); ++it)
-        (*it)->unload();
+        if (!(*it)->keptToExit())
+            (*it)->unload();
 }
 
 } // namespace platform

@@ -30,6 +30,9 @@ public:
     // Called while still bound, just before the library is freed (a library that holds devices
     // open until it is told to close them).
     void setBeforeUnload(void (*fn)()) { beforeUnload_ = fn; }
+    // A library kept until the process ends: unloadVendorLibraries() passes it by.
+    void setKeptToExit(bool kept) { keptToExit_ = kept; }
+    bool keptToExit() const { return keptToExit_; }
 
     // The slot's address, null while not bound.
     void* entry(int slot) const;
@@ -71,6 +74,7 @@ private:
     void** slots_;
     bool loaded_ = false;
     void (*beforeUnload_)() = nullptr;
+    bool keptToExit_ = false;
     QString userPath_;
     QString failure_;
     QString triedPath_, loadError_, missingEntry_;
@@ -80,7 +84,8 @@ private:
     int unloadCount_ = 0;
 };
 
-// Frees every vendor library that is bound (the main window at its end).
+// Frees every vendor library that is bound and not kept to the process's end (the main window
+// at its end).
 void unloadVendorLibraries();
 
 } // namespace platform

@@ -4,6 +4,10 @@
 #include "drivers/daq/etdl.h"
 #include "drivers/daq/labjack.h"
 #include "drivers/daq/labjacku12.h"
+#include "drivers/daq/me4600.h"
+#include "drivers/daq/me8254.h"
+#include "drivers/daq/medigital.h"
+#include "drivers/daq/meport.h"
 #include "drivers/daq/pmd1008.h"
 #include "drivers/daq/quancom.h"
 #include "drivers/daq/quancomusb.h"
@@ -33,6 +37,15 @@ const TTreiberZeile daqZeilen[] = {
     {"TLabJack_UE9_Timer_Counter", &TKlassenRegister<TIOInterface>::Neu<TLabJack_UE9_Timer_Counter>, "labjack.bib"},
     {"TLabJack_U3", &TKlassenRegister<TIOInterface>::Neu<TLabJack_U3>, "labjack.bib"},
     {"TLabJack_U6", &TKlassenRegister<TIOInterface>::Neu<TLabJack_U6>, "labjack.bib"},
+    {"TME4600", &TKlassenRegister<TIOInterface>::Neu<TME4600>, "meilhaus.bib"},
+    {"TME630", &TKlassenRegister<TIOInterface>::Neu<TME630>, "meilhaus.bib"},
+    {"TME94", &TKlassenRegister<TIOInterface>::Neu<TME94>, "meilhaus.bib"},
+    {"TME95", &TKlassenRegister<TIOInterface>::Neu<TME95>, "meilhaus.bib"},
+    {"TME96", &TKlassenRegister<TIOInterface>::Neu<TME96>, "meilhaus.bib"},
+    {"TME1400", &TKlassenRegister<TIOInterface>::Neu<TME1400>, "meilhaus.bib"},
+    {"TME8100", &TKlassenRegister<TIOInterface>::Neu<TME8100>, "meilhaus.bib"},
+    {"TME1000", &TKlassenRegister<TIOInterface>::Neu<TME1000>, "meilhaus.bib"},
+    {"TME8254", &TKlassenRegister<TIOInterface>::Neu<TME8254>, "meilhaus.bib"},
 };
 
 } // namespace
