@@ -21,9 +21,8 @@ const char* const idsNamen[idsEintragAnzahl] = {
 // The load that meOpen was called for; a new load opens again.
 int idsGeoeffnetBei = -1;
 
-constexpr long double idsSchwelle = 2.5L;
-
-bool idsHoch(const TPin& p) { return p.GetStatus() > idsSchwelle; }
+// An open digital output reads high, as everywhere.
+bool idsHoch(const TPin& p) { return p.getBoolStatus(); }
 
 // The pins of each sub-device type.
 struct IdsPinZeile {
@@ -139,7 +138,7 @@ void TIDSPort::SetNumChannels(int n)
         const QString nr = QString::number(i);
         TPin* p = zeile ? neuerPin(QString::fromLatin1(zeile->name) + u' ' + nr, QString::fromLatin1(zeile->kurz) + nr,
                                    0, 5.0L, zeile->einstellbar)
-                        : neuerPin(Translate(QStringLiteral("NOT SUPPORTED")) + nr, QStringLiteral("nc") + nr, 0, 5.0L,
+                        : neuerPin(SprachText("NICHT UNTERSTÜTZT", "NOT SUPPORTED", "NON SUPPORTÉ") + nr, QStringLiteral("nc") + nr, 0, 5.0L,
                                    false);
         p->PinType = zeile ? zeile->pinTyp : ptAnalogue;
         p->Direction = zeile ? zeile->richtung : pdInput;
@@ -333,7 +332,7 @@ void TIDSInterface::FillSubDeviceCombo()
             if (!name.isEmpty())
                 t += QStringLiteral(": ") + name;
             else
-                t += QStringLiteral("; ") + (typ == ids::EXT_IRQ ? QStringLiteral("IRQ") : Translate(QStringLiteral("UNKNOWN")));
+                t += QStringLiteral("; ") + (typ == ids::EXT_IRQ ? QStringLiteral("IRQ") : SprachText("UNBEKANNT", "UNKNOWN", "INCONNU"));
             if (kanaele > 0)
                 t += QStringLiteral("; CHANNELS: %1").arg(idsAnzahl(kanaele, ids::MaxChannels));
             l << t;
