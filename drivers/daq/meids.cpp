@@ -255,8 +255,9 @@ void TIDSInterface::PortNameSetzen(int32_t typ)
 
 int TIDSInterface::DoKonfigDlg()
 {
+    // getKonfigData has shown the message of a missing library: no dialog, no second message.
     int r = 2;
-    if (CheckDLL())
+    if (LoadIdsLibrary())
         r = TIOInterface::DoKonfigDlg();
     ZeilenVergessen();
     return r;
@@ -463,6 +464,11 @@ void TIDSInterface::OnCounterSourceComboChange()
     for (const IdsQuelle& q : idsQuellen)
         if (name == QLatin1String(q.name))
             CounterSource = q.code;
+}
+
+void TIDSInterface::GetRequiredExtFiles(QStringList& FilesRequired)
+{
+    BibliothekVerlangen(FilesRequired, IdsBibliothek());
 }
 
 void TIDSInterface::setKonfigData()

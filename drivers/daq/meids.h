@@ -110,6 +110,7 @@ public:
     void readFromStream(TReader& r) override;
     void SimStart() override;
     void MachEsJetzt() override;
+    void GetRequiredExtFiles(QStringList& FilesRequired) override;
 
     // The dialog's handlers and helpers.
     void FillSubDeviceCombo();

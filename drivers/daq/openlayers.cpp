@@ -255,10 +255,9 @@ void TOpenLayerDevice::SimStop()
         Schliessen();
 }
 
-int TOpenLayerDevice::DoKonfigDlg()
+void TOpenLayerDevice::GetRequiredExtFiles(QStringList& FilesRequired)
 {
-    CheckDLL();
-    return TIOInterface::DoKonfigDlg();
+    BibliothekVerlangen(FilesRequired, OpenLayersBibliothek());
 }
 
 void TOpenLayerDevice::getKonfigData()

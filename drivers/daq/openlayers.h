@@ -119,7 +119,8 @@ public:
     void readFromStream(TReader& r) override;
     void SimStart() override;
     void SimStop() override;
-    int DoKonfigDlg() override;
+    // The dialog shows the missing library's message once, while its rows are made.
+    void GetRequiredExtFiles(QStringList& FilesRequired) override;
     QString Praefix() override { return QStringLiteral("DTOL-"); }
     QString BiboName() override { return QStringLiteral("Data Translation\rOpen Layers"); }
     QString Beschriftung() override { return QStringLiteral("DT"); }

@@ -268,7 +268,11 @@ TEST_F(MeIdsTest, MissingLibraryOrEntry)
         IdsBibliothek().setPath(QString::fromLatin1(pfad));
         warnungen.liste.clear();
         hub().clearCalls();
-        EXPECT_EQ(treiber->DoKonfigDlg(), 2);
+        usbtest::Dialog dlg(*treiber);
+        EXPECT_TRUE(dlg.namen().isEmpty());
+        EXPECT_EQ(treiber->DoKonfigDlg(), 2) << "no dialog";
+        dlg.schliessen(false);
+        EXPECT_EQ(warnungen.liste.size(), 1) << "one message for the dialog";
         treiber->DeviceNo = 1;
         treiber->SimStart();
         ASSERT_EQ(warnungen.liste.size(), 2) << pfad;

@@ -233,11 +233,16 @@ TEST_F(OpenLayersTest, MissingLibraryOrEntry)
         warnungen.liste.clear();
         auto& t = neu<TOpenLayer_DOUT>("TOpenLayer_DOUT");
         EXPECT_TRUE(warnungen.liste.isEmpty()) << "creation is quiet";
-        EXPECT_EQ(OpenLayersBoards(), QStringList{QStringLiteral("Kein")});
+        {
+            usbtest::Dialog dlg(t);
+            EXPECT_EQ(dlg.zeile<TComboProp>(QStringLiteral("Gerät"))->Items(), QStringList{QStringLiteral("Kein")});
+            EXPECT_EQ(t.DoKonfigDlg(), 2);
+            dlg.schliessen(false);
+        }
         t.BasisAdresse = 1;
         t.SimStart();
-        ASSERT_EQ(warnungen.liste.size(), 1) << pfad;
-        EXPECT_TRUE(warnungen.liste[0].startsWith(QStringLiteral("Data Translation | ")));
+        ASSERT_EQ(warnungen.liste.size(), 2) << pfad << ": one for the dialog, one for the run";
+        EXPECT_TRUE(warnungen.liste[1].startsWith(QStringLiteral("Data Translation | ")));
         t.MachEsJetzt();
         t.SimStop();
         EXPECT_TRUE(hub().calls().isEmpty());
