@@ -406,10 +406,13 @@ void TIDSInterface::FillSubDeviceOptions()
         dlg->PropScrollBox().OptimizeHeight();
         dlg->PinBtnVisible = sd >= 0 && dev >= 0;
     }
+    // The port is named for the rows shown; the driver's own numbers change only on OK.
+    const int32_t altGeraet = DeviceNo;
     const int32_t altNr = SubDeviceNo;
     SubDeviceNo = sd;
     DeviceNo = dev + 1;
     PortNameSetzen(dev >= 0 && sd >= 0 ? typ : 0);
+    DeviceNo = altGeraet;
     SubDeviceNo = altNr;
 }
 

@@ -235,12 +235,11 @@ void TOpenLayerDevice::SimStart()
     if (BasisAdresse > 0) {
         ol::Handle h = nullptr;
         Board.status = OlEntry<ol::Initialize>(olInitialize)(Board.name.constData(), &h);
-        if (ok(Board.status, "olDaInitialize") && h) {
+        // A success without a handle opened nothing either.
+        if (ok(Board.status, "olDaInitialize") && ok(h ? ol::NoError : uint32_t(-1), "olDaInitialize")) {
             Board.hdrvr = h;
             if (!InitSubSystem())
                 Schliessen(); // an unconfigured subsystem is never read or written
-        } else if (!h) {
-            ok(Board.status ? Board.status : uint32_t(-1), "olDaInitialize");
         }
     }
     for (auto& p : OpenLayerPort->PinListe)

@@ -4,9 +4,9 @@
 #include "base/typedstream.h"
 #include "hardware/treiberklassen.h"
 #include "platform/clock.h"
+#include "tests/core/streambytes_testhelper.h"
 #include "tests/drivers/usb/usb_testhelper.h"
 
-#include <QBuffer>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -289,21 +289,9 @@ TEST_F(MeIdsTest, RecordRoundTrip)
     treiber->CounterMode = 5;
     treiber->IOFlags = 0x77;
     pin(3).Options[9] = 2;
-    QByteArray daten;
-    {
-        QBuffer b(&daten);
-        b.open(QIODevice::WriteOnly);
-        TWriter w(b, 2000);
-        treiber->writeToStream(w);
-        w.FlushBuffer();
-    }
+    QByteArray daten = StreamBytes([&](TWriter& w) { treiber->writeToStream(w); });
     TIDSInterface neu;
-    {
-        QBuffer b(&daten);
-        b.open(QIODevice::ReadOnly);
-        TReader r(b, 2000);
-        neu.readFromStream(r);
-    }
+    EXPECT_EQ(ReadBytes(daten, [&](TReader& r) { neu.readFromStream(r); }), 0);
     EXPECT_EQ(neu.DeviceNo, 1);
     EXPECT_EQ(neu.CounterMode, 5);
     EXPECT_EQ(neu.IOFlags, 0x77);
@@ -311,12 +299,10 @@ TEST_F(MeIdsTest, RecordRoundTrip)
     EXPECT_EQ(neu.IDS_Port->PinListe[3]->Options[9], 2);
     EXPECT_EQ(neu.IDS_Port->Name, QStringLiteral("SUBDEVICE 0: ADC IN"));
 
-    daten[3] = char(0xFF); // DeviceNo negative
-    QBuffer b(&daten);
-    b.open(QIODevice::ReadOnly);
-    TReader r(b, 2000);
+    treiber->DeviceNo = -1;
+    daten = StreamBytes([&](TWriter& w) { treiber->writeToStream(w); });
     TIDSInterface kaputt;
-    EXPECT_THROW(kaputt.readFromStream(r), EReadError);
+    EXPECT_THROW(ReadBytes(daten, [&](TReader& r) { kaputt.readFromStream(r); }), EReadError);
 }
 
 } // namespace

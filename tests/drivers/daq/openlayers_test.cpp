@@ -3,9 +3,9 @@
 #include "base/propdialog.h"
 #include "base/typedstream.h"
 #include "hardware/treiberklassen.h"
+#include "tests/core/streambytes_testhelper.h"
 #include "tests/drivers/usb/usb_testhelper.h"
 
-#include <QBuffer>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -252,43 +252,23 @@ TEST_F(OpenLayersTest, MissingLibraryOrEntry)
 TEST_F(OpenLayersTest, RecordRoundTripAndRefusedIndexes)
 {
     auto& t = neu<TOpenLayer_CT>("TOpenLayer_CT");
+    auto alt = std::move(treiber); // neu() replaces the driver under test
     t.ssIndex = 3;
     t.Board.name = "DT9816";
     t.CTGateType = 10;
     t.CTStopEdge = 3;
-    QByteArray daten;
-    {
-        QBuffer b(&daten);
-        b.open(QIODevice::WriteOnly);
-        TWriter w(b, 2000);
-        t.writeToStream(w);
-        w.FlushBuffer();
-    }
     auto& u = neu<TOpenLayer_CT>("TOpenLayer_CT");
-    {
-        QBuffer b(&daten);
-        b.open(QIODevice::ReadOnly);
-        TReader r(b, 2000);
-        u.readFromStream(r);
-    }
+    EXPECT_EQ(ReadBytes(StreamBytes([&](TWriter& w) { t.writeToStream(w); }), [&](TReader& r) { u.readFromStream(r); }),
+              0);
     EXPECT_EQ(u.ssIndex, 3);
     EXPECT_EQ(u.Board.name, QByteArray("DT9816"));
     EXPECT_EQ(u.CTGateType, 10);
     EXPECT_EQ(u.CTStopEdge, 3);
 
     u.CTStopEdge = 4; // beyond "Clock falling"
-    {
-        QBuffer b(&daten);
-        b.open(QIODevice::WriteOnly);
-        TWriter w(b, 2000);
-        u.writeToStream(w);
-        w.FlushBuffer();
-    }
+    const QByteArray falsch = StreamBytes([&](TWriter& w) { u.writeToStream(w); });
     auto& v = neu<TOpenLayer_CT>("TOpenLayer_CT");
-    QBuffer b(&daten);
-    b.open(QIODevice::ReadOnly);
-    TReader r(b, 2000);
-    EXPECT_THROW(v.readFromStream(r), EReadError);
+    EXPECT_THROW(ReadBytes(falsch, [&](TReader& r) { v.readFromStream(r); }), EReadError);
     EXPECT_EQ(v.CTStopEdge, 0);
 }
 
