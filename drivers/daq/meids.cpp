@@ -339,6 +339,8 @@ void TIDSInterface::FillSubDeviceCombo()
             l << t;
         }
     }
+    // Nothing chosen: picking any row, the first one too, builds its pins.
+    SubDeviceCombo->SetItemIndex(-1);
     SubDeviceCombo->SetItems(l);
 }
 
@@ -402,10 +404,8 @@ void TIDSInterface::FillSubDeviceOptions()
             CounterSourceCombo->Visible = true;
         }
     }
-    if (auto* dlg = dynamic_cast<TPropDialog*>(KonfigDlg.get())) {
+    if (auto* dlg = dynamic_cast<TPropDialog*>(KonfigDlg.get()))
         dlg->PropScrollBox().OptimizeHeight();
-        dlg->PinBtnVisible = sd >= 0 && dev >= 0;
-    }
     // The port is named for the rows shown; the driver's own numbers change only on OK.
     const int32_t altGeraet = DeviceNo;
     const int32_t altNr = SubDeviceNo;

@@ -42,10 +42,10 @@ protected:
         hub().setResult(QStringLiteral("meQueryNumberChannels.0"), n);
         hub().setResult(QStringLiteral("meQuerySubdeviceCaps.0"), caps);
         usbtest::Dialog dlg(*treiber);
-        dlg.zeile<TComboProp>(QStringLiteral("Device"))->SetItemIndex(1);
-        auto* zeile = dlg.zeile<TComboProp>(QStringLiteral("Subdevice"));
-        zeile->SetItemIndex(-1);
-        zeile->SetItemIndex(0);
+        auto* device = dlg.zeile<TComboProp>(QStringLiteral("Device"));
+        device->SetItemIndex(0); // the user picks the device anew
+        device->SetItemIndex(1);
+        dlg.zeile<TComboProp>(QStringLiteral("Subdevice"))->SetItemIndex(0);
         dlg.schliessen(true);
         hub().clearCalls();
     }
@@ -102,6 +102,7 @@ TEST_F(MeIdsTest, DialogRowsFollowTheSubDevice)
     EXPECT_EQ(device->Items(), QStringList({"NONE", "DEVICE 0: ME-STANDIN 0"}));
     EXPECT_EQ(dlg.dlg->Caption, QStringLiteral("Meilhaus IDS"));
     device->SetItemIndex(1);
+    EXPECT_EQ(dlg.zeile<TComboProp>(QStringLiteral("Subdevice"))->ItemIndex(), -1) << "a new device: nothing chosen";
     EXPECT_EQ(dlg.dlg->Caption, QStringLiteral("IDS DEVICE 0: ME-STANDIN 0"));
     auto* sub = dlg.zeile<TComboProp>(QStringLiteral("Subdevice"));
     EXPECT_EQ(sub->Items(), QStringList({"SUBDEVICE 0: DIGITAL I/O; CHANNELS: 32", "SUBDEVICE 1: COUNTER; CHANNELS: 8"}));
