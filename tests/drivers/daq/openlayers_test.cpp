@@ -60,8 +60,10 @@ TEST_F(OpenLayersTest, NoBoardsOffersOnlyNoneAndChannelsFollowTheTemplate)
     EXPECT_EQ(dlg.zeile<TComboProp>(QStringLiteral("Gerät"))->Items(), QStringList{QStringLiteral("Kein")});
     EXPECT_EQ(dlg.namen(), QStringList({"Gerät", "A/D Subsystem", "Subsystem #", "Kanäle", "Modus", "Bibliothek"}));
     dlg.zeile<TSpinProp>(QStringLiteral("Kanäle"))->SetValue(3);
+    dlg.zeile<TComboProp>(QStringLiteral("Modus"))->SetItemIndex(1);
     dlg.schliessen(true);
     ASSERT_EQ(t.OpenLayerPort->GetNumChannels(), 3);
+    EXPECT_EQ(pin(0).InputMode, imDifferential);
     EXPECT_EQ(t.InputAnz(), 3);
 
     // Back to 5: channels 3 and 4 come from the template as it stands now.
@@ -106,10 +108,11 @@ TEST_F(OpenLayersTest, TwelveBitTwosComplementAndGain)
     hub().setResult(QStringLiteral("olDaGetSingleValue.1"), 0x7FF);
     pin(0).Gain = 0;
     pin(1).Gain = 2;
+    pin(0).InputMode = imDifferential;
     t.BasisAdresse = 1;
     t.Board.name = "DT9816";
     t.SimStart();
-    EXPECT_EQ(aufrufe("olDaSetChannelType"), QStringList{"olDaSetChannelType(100)"});
+    EXPECT_EQ(aufrufe("olDaSetChannelType"), QStringList{"olDaSetChannelType(101)"});
     EXPECT_EQ(aufrufe("olDaGetDASS"), QStringList{"olDaGetDASS(0x1,0,0)"});
     EXPECT_EQ(pin(0).ADHighValue, 4095);
     hub().clearCalls();
