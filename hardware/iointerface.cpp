@@ -24,7 +24,7 @@ bool ioPortTakesStoredName(const QString& className)
 {
     static const char* const names[] = {"TDMMInterface", "THygrotecInterface", "THID_DMM",
                                         "TSartoriusInterface", "TMIDIInterface", "TMIDIReceiveInterface",
-                                        "TMIDIThruInterface", "TTrumeter", "TPCEInterface"};
+                                        "TMIDIThruInterface", "TTrumeter", "TPCEInterface", "TIDSPort"};
     for (const char* n : names)
         if (className == QLatin1String(n))
             return true;

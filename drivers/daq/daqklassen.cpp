@@ -8,6 +8,8 @@
 #include "drivers/daq/me8254.h"
 #include "drivers/daq/medigital.h"
 #include "drivers/daq/meport.h"
+#include "drivers/daq/meids.h"
+#include "drivers/daq/openlayers.h"
 #include "drivers/daq/pmd1008.h"
 #include "drivers/daq/quancom.h"
 #include "drivers/daq/quancomusb.h"
@@ -46,6 +48,12 @@ const TTreiberZeile daqZeilen[] = {
     {"TME8100", &TKlassenRegister<TIOInterface>::Neu<TME8100>, "meilhaus.bib"},
     {"TME1000", &TKlassenRegister<TIOInterface>::Neu<TME1000>, "meilhaus.bib"},
     {"TME8254", &TKlassenRegister<TIOInterface>::Neu<TME8254>, "meilhaus.bib"},
+    {"TOpenLayer_AD", &TKlassenRegister<TIOInterface>::Neu<TOpenLayer_AD>, "DataTranslation.bib"},
+    {"TOpenLayer_DA", &TKlassenRegister<TIOInterface>::Neu<TOpenLayer_DA>, "DataTranslation.bib"},
+    {"TOpenLayer_DIN", &TKlassenRegister<TIOInterface>::Neu<TOpenLayer_DIN>, "DataTranslation.bib"},
+    {"TOpenLayer_DOUT", &TKlassenRegister<TIOInterface>::Neu<TOpenLayer_DOUT>, "DataTranslation.bib"},
+    {"TOpenLayer_CT", &TKlassenRegister<TIOInterface>::Neu<TOpenLayer_CT>, "DataTranslation.bib"},
+    {"TIDSInterface", &TKlassenRegister<TIOInterface>::Neu<TIDSInterface>, "meilhaus.bib"},
 };
 
 } // namespace
