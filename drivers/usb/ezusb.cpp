@@ -381,20 +381,9 @@ void TSerai812_USB::MachEsJetzt()
 TCompulab_USB::TCompulab_USB()
 {
     Name = QStringLiteral("CompuLAB USB");
-    auto aus = std::make_unique<TDOutPort>();
-    aus->Name = SprachText("Digitalausgänge", "Digital outputs", "Sorties digitales");
-    for (int i = 0; i < 8; ++i)
-        aus->neuerPin(QStringLiteral("DO%1").arg(i), QStringLiteral("DO%1").arg(i), 0, 5.0L, false)->Direction = pdOutput;
-    aus->setIstEingang(false);
-    neuerPort(std::move(aus));
-    auto ein = std::make_unique<TDInPort>();
-    ein->Name = SprachText("Digitaleingänge", "Digital inputs", "Entrées digitales");
-    for (int i = 0; i < 8; ++i)
-        ein->neuerPin(QStringLiteral("DI%1").arg(i), QStringLiteral("DI%1").arg(i), 0, 5.0L, false);
-    ein->setIstEingang(true);
-    neuerPort(std::move(ein));
+    neuerPort(std::make_unique<TDOutPort>()); // DO0..DO7
+    neuerPort(std::make_unique<TDInPort>());  // DI0..DI7
     auto analog = std::make_unique<TAInPort>();
-    analog->Name = SprachText("Analogeingänge", "Analogue inputs", "Entrées analogiques");
     const QString an = SprachText("Analog ", "Analogue ", "Analogique ");
     for (const char* k : {"A", "B", "C"})
         analog->neuerPin(an + QLatin1String(k), QLatin1String(k), 0, 5.0L, false);
