@@ -36,7 +36,7 @@ const char* const seraiRecord0[2] = {":1800000012001212000B12008480FB907F9E7400F
                                      ":1800000012001212000B12008480FB907F9E74FFF022907F9D7407F04D"};
 const char* const seraiRecord10[2] = {":0A00F000900210F0740112001F22AC", ":0A00F000907F98F0740112001F22A7"};
 
-int hexZiffer(QChar c)
+int ezHexZiffer(QChar c)
 {
     const char16_t u = c.unicode();
     if (u >= '0' && u <= '9')
@@ -48,7 +48,7 @@ int hexZiffer(QChar c)
     return -1;
 }
 
-QString dreiSprachen(const char* de, const char* en, const char* fr) { return SprachText(de, en, fr); }
+QString ezDreiSprachen(const char* de, const char* en, const char* fr) { return SprachText(de, en, fr); }
 
 QString seraiNichtGefunden(int nummer)
 {
@@ -84,7 +84,7 @@ bool EzUsbProgrammLesen(const QStringList& records, TEzUsbAbbild& abbild, int& l
             fehler = SprachText("Programmzeile %1 der Karte ist fehlerhaft: %2", "Line %1 of the board's program is bad: %2",
                                 "La ligne %1 du programme de la carte est erronée : %2")
                          .arg(k)
-                         .arg(dreiSprachen(de, en, fr));
+                         .arg(ezDreiSprachen(de, en, fr));
             return false;
         };
         if (rec.size() < 11 || rec[0] != QLatin1Char(':') || rec.size() % 2 == 0)
@@ -94,7 +94,7 @@ bool EzUsbProgrammLesen(const QStringList& records, TEzUsbAbbild& abbild, int& l
         if (n > int(b.size()))
             return schlecht("zu lang", "too long", "trop long");
         for (int i = 0; i < n; ++i) {
-            const int h = hexZiffer(rec[1 + 2 * i]), l = hexZiffer(rec[2 + 2 * i]);
+            const int h = ezHexZiffer(rec[1 + 2 * i]), l = ezHexZiffer(rec[2 + 2 * i]);
             if (h < 0 || l < 0)
                 return schlecht("keine Hexadezimalziffern", "not hexadecimal", "pas hexadécimal");
             b[size_t(i)] = uint8_t(h * 16 + l);

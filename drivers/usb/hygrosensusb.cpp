@@ -56,24 +56,24 @@ struct THygroSensUsb::Modell {
 
 namespace {
 
-using HF = HygroSensFunktion;
+using HsF = HygroSensFunktion;
 
 const char* const hsDigitalAus[3] = {"Digitalausgänge", "Digital outputs", "Sorties digitales"};
 const char* const hsDigitalEin[3] = {"Digitaleingänge", "Digital inputs", "Entrées digitales"};
 
 const THygroSensPort::Art relPorts[] = {
-    {HF::relaisAus, "THT_USB_RELDOutPort", {"Relais", "Relays", "Relais"}, 8, nullptr, "R", 1},
-    {HF::relaisEin, "THT_USB_RELDInPort", {hsDigitalEin[0], hsDigitalEin[1], hsDigitalEin[2]}, 8, "Digital IN ", "DI", 0},
+    {HsF::relaisAus, "THT_USB_RELDOutPort", {"Relais", "Relays", "Relais"}, 8, nullptr, "R", 1},
+    {HsF::relaisEin, "THT_USB_RELDInPort", {hsDigitalEin[0], hsDigitalEin[1], hsDigitalEin[2]}, 8, "Digital IN ", "DI", 0},
 };
 const THygroSensPort::Art io32Ports[] = {
-    {HF::aus32, "THT_USB_32In32OutDOutPort", {hsDigitalAus[0], hsDigitalAus[1], hsDigitalAus[2]}, 32, "OUT ", "DO", 1},
-    {HF::ein32, "THT_USB_32In32OutDInPort", {hsDigitalEin[0], hsDigitalEin[1], hsDigitalEin[2]}, 32, "IN ", "DI", 0},
+    {HsF::aus32, "THT_USB_32In32OutDOutPort", {hsDigitalAus[0], hsDigitalAus[1], hsDigitalAus[2]}, 32, "OUT ", "DO", 1},
+    {HsF::ein32, "THT_USB_32In32OutDInPort", {hsDigitalEin[0], hsDigitalEin[1], hsDigitalEin[2]}, 32, "IN ", "DI", 0},
 };
 const THygroSensPort::Art adda8841Ports[] = {
-    {HF::relaisAus, "THT_USB_8841DOutPort", {hsDigitalAus[0], hsDigitalAus[1], hsDigitalAus[2]}, 8, "DO ", "DO", 1},
-    {HF::relaisEin, "THT_USB_8841DInPort", {hsDigitalEin[0], hsDigitalEin[1], hsDigitalEin[2]}, 8, "DI ", "DI", 0},
-    {HF::aEin, "THT_USB_8841AInPort", {"Analogeingänge", "Analogue inputs", "Entrées analogiques"}, 0, nullptr, nullptr, 0},
-    {HF::aAus, "THT_USB_8841AOutPort", {"Analogausgänge", "Analogue outputs", "Sorties analogiques"}, 0, nullptr, nullptr, 0},
+    {HsF::relaisAus, "THT_USB_8841DOutPort", {hsDigitalAus[0], hsDigitalAus[1], hsDigitalAus[2]}, 8, "DO ", "DO", 1},
+    {HsF::relaisEin, "THT_USB_8841DInPort", {hsDigitalEin[0], hsDigitalEin[1], hsDigitalEin[2]}, 8, "DI ", "DI", 0},
+    {HsF::aEin, "THT_USB_8841AInPort", {"Analogeingänge", "Analogue inputs", "Entrées analogiques"}, 0, nullptr, nullptr, 0},
+    {HsF::aAus, "THT_USB_8841AOutPort", {"Analogausgänge", "Analogue outputs", "Sorties analogiques"}, 0, nullptr, nullptr, 0},
 };
 
 const THygroSensUsb::Modell relModell{"THT_USB_REL",
@@ -171,21 +171,21 @@ uint8_t HygroSensKarteSuchen(const platform::VendorLibrary& lib, uint8_t karte, 
 THygroSensPort::THygroSensPort(THygroSensUsb& treiber, const Art& art) : fTreiber(treiber), fArt(art)
 {
     Name = hsSprache(art.name);
-    const bool eingang = art.funktion == HF::relaisEin || art.funktion == HF::ein32 || art.funktion == HF::aEin;
+    const bool eingang = art.funktion == HsF::relaisEin || art.funktion == HsF::ein32 || art.funktion == HsF::aEin;
     for (int i = 0; i < art.pins; ++i) {
         const QString nr = QString::number(i + art.nummerAb);
         const QString lang = art.lang ? QString::fromUtf8(art.lang) : SprachText("Relais ", "Relay ", "Relais ");
         TPin* p = neuerPin(lang + nr, QString::fromLatin1(art.kurz) + nr, 0, 5.0L, false);
         p->Direction = eingang ? pdInput : pdOutput;
     }
-    if (art.funktion == HF::aAus) {
+    if (art.funktion == HsF::aAus) {
         TPin* p = neuerPin(QStringLiteral("DA"), QStringLiteral("DA"), 0, 2.5L, true);
         p->Direction = pdOutput;
         p->ADLowValue = 0;
         p->ADHighValue = 255;
     }
     setIstEingang(eingang);
-    if (art.funktion == HF::aEin)
+    if (art.funktion == HsF::aEin)
         setADInputMode(AD4SE);
 }
 
@@ -212,7 +212,7 @@ void THygroSensPort::setADInputMode(int32_t m)
 void THygroSensPort::PinAnzahlBereich(int& minAnzahl, int& maxAnzahl) const
 {
     // The analog inputs' pins follow the stored mode: 2 to 4 of them.
-    if (fArt.funktion == HF::aEin) {
+    if (fArt.funktion == HsF::aEin) {
         minAnzahl = 0;
         maxAnzahl = 4;
         return;
@@ -237,7 +237,7 @@ void THygroSensPort::MachEsJetzt()
         return;
     // The input ports of the relay card and the 8841 show what the output port's transfer
     // brought, in every pass.
-    if (fArt.funktion == HF::relaisEin) {
+    if (fArt.funktion == HsF::relaisEin) {
         SetPortWord(fTreiber.InputByte);
         return;
     }
@@ -246,13 +246,13 @@ void THygroSensPort::MachEsJetzt()
     const platform::VendorLibrary& lib = fTreiber.Bibliothek();
     const int32_t slot = fTreiber.DeviceNumber;
     switch (fArt.funktion) {
-    case HF::relaisAus: {
+    case HsF::relaisAus: {
         const int32_t ein = lib.entry<hygrosens::ReadByte>(hsTransfer1)(slot, getPortWord() & 0xFF);
         if (fTreiber.Pruefen())
             fTreiber.InputByte = uint8_t(ein);
         break;
     }
-    case HF::aus32: {
+    case HsF::aus32: {
         // Bytes 4 and 5 carry nothing; they go out as 0.
         std::array<uint8_t, 6> block{};
         const uint32_t w = getPortDWord();
@@ -262,7 +262,7 @@ void THygroSensPort::MachEsJetzt()
         fTreiber.Pruefen();
         break;
     }
-    case HF::ein32: {
+    case HsF::ein32: {
         std::array<uint8_t, 4> puffer{};
         lib.entry<hygrosens::Block>(hsTransfer2)(slot, 0, puffer.data(), 4);
         if (fTreiber.Pruefen())
@@ -270,7 +270,7 @@ void THygroSensPort::MachEsJetzt()
                          uint32_t(puffer[3]) << 24);
         break;
     }
-    case HF::aEin: {
+    case HsF::aEin: {
         // The first byte is the converter's previous result.
         std::array<uint8_t, 5> puffer{};
         const int32_t n = int32_t(std::min<size_t>(PinListe.size(), 4));
@@ -285,13 +285,13 @@ void THygroSensPort::MachEsJetzt()
         }
         break;
     }
-    case HF::aAus: {
+    case HsF::aAus: {
         std::array<uint8_t, 2> block{fTreiber.AnalogEingang()->ConfigByte, uint8_t(PinListe[0]->getWandlerWert())};
         lib.entry<hygrosens::Block>(hsTransfer3)(slot, hsI2cWandler, block.data(), 2);
         fTreiber.Pruefen();
         break;
     }
-    case HF::relaisEin:
+    case HsF::relaisEin:
         break;
     }
 }
@@ -306,7 +306,7 @@ THygroSensUsb::THygroSensUsb(const Modell& m) : fModell(m)
         SetHelpContext(m.helpContext);
     for (int i = 0; i < m.portAnzahl; ++i) {
         THygroSensPort* p = neuerPort(std::make_unique<THygroSensPort>(*this, m.ports[i]));
-        if (m.ports[i].funktion == HF::aEin)
+        if (m.ports[i].funktion == HsF::aEin)
             fAnalogEin = p;
     }
     getPinListe();
