@@ -58,6 +58,30 @@ QString seraiNichtGefunden(int nummer)
         .arg(nummer);
 }
 
+// Hardware ini: the driver's name and its board number as four hex digits.
+void ezIniSchreiben(TIOInterface& t, platform::IniFile& f, const QString& s)
+{
+    f.writeString(s, QStringLiteral("Name"), t.Name);
+    f.writeString(s, QStringLiteral("Device"), HexWord4(t.BasisAdresse));
+}
+
+void ezIniLesen(TIOInterface& t, platform::IniFile& f, const QString& s)
+{
+    t.BasisAdresse = HexTextToWord(f.readString(s, QStringLiteral("Device"), QStringLiteral("0000")));
+    t.SetBasisAdresse();
+}
+
+// The board row: "Kein" and boards 1 .. 9; a stored number outside them shows as "Kein".
+QStringList ezGeraeteListe(const char* praefix, int32_t& nummer)
+{
+    QStringList r{Translate(QStringLiteral("Kein"))};
+    for (int i = 1; i <= 9; ++i)
+        r << QString::fromLatin1(praefix) + QString::number(i);
+    if (nummer < 0 || nummer > 9)
+        nummer = 0;
+    return r;
+}
+
 } // namespace
 
 QString NichtUnterstuetztText()
@@ -207,11 +231,7 @@ void TSerai812_USB::getKonfigData()
         return;
     dlg->PinPortListe = &PortListe;
     TPropSheet& s = dlg->PropScrollBox();
-    QStringList geraete{Translate(QStringLiteral("Kein"))};
-    for (int i = 1; i <= 9; ++i)
-        geraete << QStringLiteral("SERAI USB #%1").arg(i);
-    if (BasisInt < 0 || BasisInt > 9)
-        BasisInt = 0;
+    const QStringList geraete = ezGeraeteListe("SERAI USB #", BasisInt);
     s.AddComboProp(Translate(QStringLiteral("Gerät")), &BasisInt, geraete, 130);
     DirCint = fPortCalsAusgang ? 1 : 0;
     s.AddComboProp(QStringLiteral("Port C"), &DirCint,
@@ -237,17 +257,8 @@ void TSerai812_USB::readFromStream(TReader& r)
     SetPortCAusgang(r.ReadBoolean());
 }
 
-void TSerai812_USB::writeToIni(platform::IniFile& f, const QString& s)
-{
-    f.writeString(s, QStringLiteral("Name"), Name);
-    f.writeString(s, QStringLiteral("Device"), HexWord4(BasisAdresse));
-}
-
-void TSerai812_USB::readFromIni(platform::IniFile& f, const QString& s)
-{
-    BasisAdresse = HexTextToWord(f.readString(s, QStringLiteral("Device"), QStringLiteral("0000")));
-    SetBasisAdresse();
-}
+void TSerai812_USB::writeToIni(platform::IniFile& f, const QString& s) { ezIniSchreiben(*this, f, s); }
+void TSerai812_USB::readFromIni(platform::IniFile& f, const QString& s) { ezIniLesen(*this, f, s); }
 
 bool TSerai812_USB::lesen(uint16_t adresse, uint8_t* puffer, int anzahl)
 {
@@ -401,11 +412,7 @@ void TCompulab_USB::getKonfigData()
     dlg->PinPortListe = &PortListe;
     TPropSheet& s = dlg->PropScrollBox();
     s.AddCaptionProp(NichtUnterstuetztText());
-    QStringList geraete{Translate(QStringLiteral("Kein"))};
-    for (int i = 1; i <= 9; ++i)
-        geraete << QStringLiteral("CompuLAB USB #%1").arg(i);
-    if (BasisInt < 0 || BasisInt > 9)
-        BasisInt = 0;
+    const QStringList geraete = ezGeraeteListe("CompuLAB USB #", BasisInt);
     s.AddComboProp(Translate(QStringLiteral("Gerät")), &BasisInt, geraete, 285);
     s.AddCaptionProp(Translate(QStringLiteral("Modus")));
     const QStringList modi{Translate(QStringLiteral("Digital")), Translate(QStringLiteral("Analog"))};
@@ -437,17 +444,8 @@ void TCompulab_USB::readFromStream(TReader& r)
     AD4bis7 = r.ReadBoolean();
 }
 
-void TCompulab_USB::writeToIni(platform::IniFile& f, const QString& s)
-{
-    f.writeString(s, QStringLiteral("Name"), Name);
-    f.writeString(s, QStringLiteral("Device"), HexWord4(BasisAdresse));
-}
-
-void TCompulab_USB::readFromIni(platform::IniFile& f, const QString& s)
-{
-    BasisAdresse = HexTextToWord(f.readString(s, QStringLiteral("Device"), QStringLiteral("0000")));
-    SetBasisAdresse();
-}
+void TCompulab_USB::writeToIni(platform::IniFile& f, const QString& s) { ezIniSchreiben(*this, f, s); }
+void TCompulab_USB::readFromIni(platform::IniFile& f, const QString& s) { ezIniLesen(*this, f, s); }
 
 void TCompulab_USB::SimStart()
 {

@@ -197,6 +197,8 @@ TEST_F(HygroSensUsbTest, AddaModeTravelsInTheRecordWithItsPins)
     EXPECT_EQ(static_cast<THygroSensUsb&>(*neu2).AnalogEingang()->fADInputMode, AD3DIFF);
     ASSERT_EQ(neu2->InputAnz(), 11);
     EXPECT_EQ(neu2->InKurzName(10), QStringLiteral("AD23"));
+    for (auto& pin : static_cast<THygroSensUsb&>(*neu2).AnalogEingang()->PinListe)
+        EXPECT_EQ(pin->InputMode, imDifferential);
 }
 
 TEST_F(HygroSensUsbTest, LibraryMissingCardAbsentOrLostAreReportedOnce)
