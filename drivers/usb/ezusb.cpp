@@ -290,12 +290,11 @@ void TSerai812_USB::verloren()
 bool TSerai812_USB::oeffnen()
 {
     // The n-th board of the id list, in bus order.
-    const auto ids = SeraiUsbIds();
     platform::UsbBackend& usb = platform::usbBackend();
     int n = 0;
     for (const platform::UsbDeviceInfo& d : usb.list()) {
         bool passt = false;
-        for (const auto& [vid, pid] : ids)
+        for (const auto& [vid, pid] : fIds)
             passt = passt || (d.vendorId == vid && d.productId == pid);
         if (!passt || ++n != BasisAdresse)
             continue;
@@ -329,6 +328,7 @@ void TSerai812_USB::SimStart()
         IOWarnung(Name, fehler);
         return; // not started: the steps do nothing
     }
+    fIds = SeraiUsbIds();
     if (!oeffnen() && fSuche.verloren())
         IOWarnung(Name, seraiNichtGefunden(BasisAdresse));
     TIOInterface::SimStart();

@@ -81,6 +81,7 @@ private:
     uint64_t fAltZeit = 0;
     bool fHatZeit = false;
     TGeraeteSuche fSuche;
+    std::vector<std::pair<uint16_t, uint16_t>> fIds; // the board ids, read at the start
 };
 
 // Kept, not driven: loads and saves its record, keeps its pins and settings, says at a start that
