@@ -17,6 +17,7 @@ packages=(
   libsnmp-dev snmpd # SNMP client of the network drivers; the agent its tests start
   libsecret-1-dev dbus gnome-keyring # desktop keyring for kept passwords; a session bus and keyring for its tests
   libhidapi-dev # USB-HID devices (meters on HID cables) through hidraw
+  libusb-1.0-0-dev # boards driven by vendor control transfers (EZ-USB)
 )
 missing=()
 for p in "${packages[@]}"; do

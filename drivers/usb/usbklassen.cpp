@@ -2,7 +2,9 @@
 
 #include "drivers/usb/ch341.h"
 #include "drivers/usb/elvusb.h"
+#include "drivers/usb/ezusb.h"
 #include "drivers/usb/ftdimodule.h"
+#include "drivers/usb/hygrosensusb.h"
 #include "drivers/usb/iowarrior.h"
 #include "drivers/usb/midi.h"
 #include "drivers/usb/vc880.h"
@@ -34,6 +36,11 @@ const TTreiberZeile usbZeilen[] = {
     {"TMIDIThruInterface", &TKlassenRegister<TIOInterface>::Neu<TMIDIThruInterface>, "MIDI.bib"},
     {"TK8055", &TKlassenRegister<TIOInterface>::Neu<TK8055>, "Velleman.bib"},
     {"TK8061", &TKlassenRegister<TIOInterface>::Neu<TK8061>, "Velleman.bib"},
+    {"TSerai812_USB", &TKlassenRegister<TIOInterface>::Neu<TSerai812_USB>, "HW_Andere.bib"},
+    {"TCompulab_USB", &TKlassenRegister<TIOInterface>::Neu<TCompulab_USB>, "HW_Andere.bib"},
+    {"THT_USB_REL", &TKlassenRegister<TIOInterface>::Neu<THT_USB_REL>, "Hygrosens.bib"},
+    {"THT_USB_32In32Out", &TKlassenRegister<TIOInterface>::Neu<THT_USB_32In32Out>, "Hygrosens.bib"},
+    {"THT_USB_8841", &TKlassenRegister<TIOInterface>::Neu<THT_USB_8841>, "Hygrosens.bib"},
 };
 
 } // namespace
