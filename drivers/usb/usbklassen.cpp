@@ -1,6 +1,7 @@
 #include "drivers/usb/usbklassen.h"
 
 #include "drivers/usb/ch341.h"
+#include "drivers/usb/easybus.h"
 #include "drivers/usb/elvusb.h"
 #include "drivers/usb/ftdimodule.h"
 #include "drivers/usb/iowarrior.h"
@@ -34,6 +35,7 @@ const TTreiberZeile usbZeilen[] = {
     {"TMIDIThruInterface", &TKlassenRegister<TIOInterface>::Neu<TMIDIThruInterface>, "MIDI.bib"},
     {"TK8055", &TKlassenRegister<TIOInterface>::Neu<TK8055>, "Velleman.bib"},
     {"TK8061", &TKlassenRegister<TIOInterface>::Neu<TK8061>, "Velleman.bib"},
+    {"TEasyBus", &TKlassenRegister<TIOInterface>::Neu<TEasyBus>, "HW_Andere.bib"},
 };
 
 } // namespace
