@@ -285,16 +285,14 @@ void TQueryThread::Execute()
         if (TheSession.vi_Write(platform::toAnsi(RequestString)) && TheSession.vi_Active())
             antwort = platform::fromAnsi(TheSession.vi_Read());
     }
-    std::lock_guard lock(fMutex);
-    fResponse = std::move(antwort);
-    fFertig = true;
+    {
+        std::lock_guard lock(fMutex);
+        fResponse = std::move(antwort);
+    }
+    fFertig.store(true, std::memory_order_release);
 }
 
-bool TQueryThread::fertig() const
-{
-    std::lock_guard lock(fMutex);
-    return fFertig;
-}
+bool TQueryThread::fertig() const { return fFertig.load(std::memory_order_acquire); }
 
 QString TQueryThread::ResponseString() const
 {

@@ -145,7 +145,9 @@ private:
 
     mutable std::mutex fMutex;
     QString fResponse;
-    bool fFertig = false;
+    // Raised after the answer is stored: the pass looks at it without the lock, so a pass that
+    // asks in a tight loop never keeps the worker from handing its answer over.
+    std::atomic<bool> fFertig{false};
     std::thread fThread;
 };
 
