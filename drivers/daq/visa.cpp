@@ -267,14 +267,8 @@ int TVisaSession::vi_CommandBlock(const QByteArray& befehl, const char* daten, i
 // --- query thread ------------------------------------------------------------------------------
 
 TQueryThread::TQueryThread(TVisaSession& session, QString anfrage)
-    : TheSession(session), RequestString(std::move(anfrage)), fThread([this] { Execute(); })
+    : TheSession(session), RequestString(std::move(anfrage)), fArbeiter([this] { Execute(); })
 {
-}
-
-TQueryThread::~TQueryThread()
-{
-    if (fThread.joinable())
-        fThread.join();
 }
 
 void TQueryThread::Execute()
@@ -285,14 +279,9 @@ void TQueryThread::Execute()
         if (TheSession.vi_Write(platform::toAnsi(RequestString)) && TheSession.vi_Active())
             antwort = platform::fromAnsi(TheSession.vi_Read());
     }
-    {
-        std::lock_guard lock(fMutex);
-        fResponse = std::move(antwort);
-    }
-    fFertig.store(true, std::memory_order_release);
+    std::lock_guard lock(fMutex);
+    fResponse = std::move(antwort);
 }
-
-bool TQueryThread::fertig() const { return fFertig.load(std::memory_order_acquire); }
 
 QString TQueryThread::ResponseString() const
 {
@@ -402,7 +391,13 @@ void TVisaInterface::SetConfig()
 
 bool TVisaInterface::CheckDLL() { return BibliothekPruefen(VisaBibliothek(), Name); }
 
-int TVisaInterface::DoKonfigDlg() { return CheckDLL() ? TIOInterface::DoKonfigDlg() : 2; }
+int TVisaInterface::DoKonfigDlg()
+{
+    // Said, and the dialog opens all the same: its "Bibliothek" row is where the path of a VISA
+    // library installed outside the library folders is set.
+    CheckDLL();
+    return TIOInterface::DoKonfigDlg();
+}
 
 void TVisaInterface::getKonfigData()
 {

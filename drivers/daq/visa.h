@@ -7,6 +7,7 @@
 
 #include "drivers/serial/driverhelpers.h"
 #include "hardware/iointerface.h"
+#include "hardware/treiberarbeiter.h"
 #include "platform/vendorlib.h"
 
 #include <QByteArray>
@@ -15,7 +16,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 // Slots of the binding, in the order they are looked up.
 enum TVisaEintrag : int {
@@ -129,12 +129,12 @@ private:
     QString fLastErrorString;
 };
 
-// One query on a thread of its own. The answer and the end are handed to the pass under a lock.
+// One query on a thread of its own. The answer is handed to the pass under a lock once the
+// worker is done.
 class TQueryThread {
 public:
     TQueryThread(TVisaSession& session, QString anfrage);
-    ~TQueryThread(); // joins
-    bool fertig() const;
+    bool fertig() const { return fArbeiter.fertig(); }
     QString ResponseString() const;
 
     TVisaSession& TheSession;
@@ -145,10 +145,7 @@ private:
 
     mutable std::mutex fMutex;
     QString fResponse;
-    // Raised after the answer is stored: the pass looks at it without the lock, so a pass that
-    // asks in a tight loop never keeps the worker from handing its answer over.
-    std::atomic<bool> fFertig{false};
-    std::thread fThread;
+    TTreiberArbeiter fArbeiter; // last: joined first when the query is dropped
 };
 
 class TVISA_Port : public TIOPort {

@@ -158,23 +158,14 @@ bool LoadEasyBusLibrary() { return EasyBusBibliothek().load(); }
 
 TTransmitThread::TTransmitThread(int32_t adresse, int32_t funktion, int32_t prio, double wert, int32_t ganz)
     : EsyAdresse(adresse), EsyFunction(funktion), EsyInteger(prio), EsyDouble(wert), EsyLongInt(ganz),
-      fThread([this] { Execute(); })
+      fArbeiter([this] { Execute(); })
 {
-}
-
-TTransmitThread::~TTransmitThread()
-{
-    if (fThread.joinable())
-        fThread.join();
 }
 
 void TTransmitThread::Execute()
 {
-    if (auto transmit = easyBusEntry<easybus::Transmit>(ebTransmit))
-        Ergebnis = transmit(EsyAdresse, EsyFunction, &EsyInteger, &EsyDouble, &EsyLongInt);
-    else
-        Ergebnis = -1;
-    fFertig.store(true, std::memory_order_release);
+    auto transmit = easyBusEntry<easybus::Transmit>(ebTransmit);
+    Ergebnis = transmit ? transmit(EsyAdresse, EsyFunction, &EsyInteger, &EsyDouble, &EsyLongInt) : -1;
 }
 
 // --- ports ---------------------------------------------------------------------------------

@@ -7,13 +7,12 @@
 
 #include "drivers/serial/driverhelpers.h"
 #include "hardware/iointerface.h"
+#include "hardware/treiberarbeiter.h"
 #include "platform/vendorlib.h"
 
 #include <QStringList>
-#include <atomic>
 #include <cstdint>
 #include <memory>
-#include <thread>
 
 enum TEasyBusEintrag : int { ebOpenCom, ebCloseCom, ebTransmit, ebGetType, ebGetUnit, easyBusEintragAnzahl };
 
@@ -30,13 +29,11 @@ inline constexpr const char* EasyBusLibName = "libb32e.so";
 platform::VendorLibrary& EasyBusBibliothek();
 bool LoadEasyBusLibrary();
 
-// One transaction on a thread of its own. Its fields are the worker's until it is done; the
-// pass reads them only after fertig() (release and acquire on the flag).
+// One transaction on a thread of its own. Its values are the worker's until it is done.
 class TTransmitThread {
 public:
     TTransmitThread(int32_t adresse, int32_t funktion, int32_t prio, double wert, int32_t ganz);
-    ~TTransmitThread(); // joins
-    bool fertig() const { return fFertig.load(std::memory_order_acquire); }
+    bool fertig() const { return fArbeiter.fertig(); }
 
     const int32_t EsyAdresse;
     const int32_t EsyFunction;
@@ -48,8 +45,7 @@ public:
 private:
     void Execute();
 
-    std::atomic<bool> fFertig{false};
-    std::thread fThread;
+    TTreiberArbeiter fArbeiter; // last: joined first when the transaction is dropped
 };
 
 class TEasyBusOutPort : public TIOPort {

@@ -4,9 +4,10 @@
 #include "hardware/treiberklassen.h"
 #include "platform/clock.h"
 #include "platform/inifile.h"
+#include "tests/core/streambytes_testhelper.h"
+#include "tests/drivers/serial/comrecord_testhelper.h"
 #include "tests/drivers/usb/usb_testhelper.h"
 
-#include <QBuffer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -351,7 +352,13 @@ TEST_F(VisaTest, MissingLibraryIsReportedOncePerRunAndLeavesTheDriverIdle)
     EXPECT_TRUE(warnungen.liste[0].startsWith(QStringLiteral("NI-VISA | "))) << warnungen.liste[0].toStdString();
     flanke();
     treiber->SimStop();
-    EXPECT_EQ(treiber->DoKonfigDlg(), 2);
+    // The dialog still opens: its library row is where the path is set.
+    usbtest::Dialog d(*treiber);
+    EXPECT_TRUE(d.namen().contains(QStringLiteral("Bibliothek")));
+    treiber->DoKonfigDlg();
+    EXPECT_EQ(d.dlg->ShowCount, 1);
+    EXPECT_EQ(warnungen.liste.size(), 2);
+    d.schliessen(false);
 }
 
 TEST_F(VisaTest, RecordIniAndDialogKeepTheSettings)
@@ -361,21 +368,9 @@ TEST_F(VisaTest, RecordIniAndDialogKeepTheSettings)
     t.FunctionPort->CommandString = QStringLiteral("*IDN?");
     t.FunctionPort->WaitAfterQueryMS = 40;
     t.FunctionPort->TimeoutMS = 3000;
-    QByteArray bytes;
-    {
-        QBuffer b(&bytes);
-        b.open(QIODevice::WriteOnly);
-        TWriter w(b, 2000);
-        t.writeToStream(w);
-        w.FlushBuffer();
-    }
+    const QByteArray bytes = ComRecordBytes(t);
     TVisaInterfaceEx kopie;
-    {
-        QBuffer b(&bytes);
-        b.open(QIODevice::ReadOnly);
-        TReader r(b, 2000);
-        kopie.readFromStream(r);
-    }
+    EXPECT_EQ(ReadBytes(bytes, [&](TReader& r) { kopie.readFromStream(r); }), 0) << "the whole record read";
     EXPECT_EQ(kopie.OpenString, t.OpenString);
     EXPECT_EQ(kopie.FunctionPort->CommandString, QStringLiteral("*IDN?"));
     EXPECT_EQ(kopie.FunctionPort->WaitAfterQueryMS, 40);

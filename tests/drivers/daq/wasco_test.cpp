@@ -3,9 +3,10 @@
 #include "base/typedstream.h"
 #include "hardware/treiberklassen.h"
 #include "platform/inifile.h"
+#include "tests/core/streambytes_testhelper.h"
+#include "tests/drivers/serial/comrecord_testhelper.h"
 #include "tests/drivers/usb/usb_testhelper.h"
 
-#include <QBuffer>
 #include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -245,21 +246,9 @@ TEST_F(WascoTest, RecordRestoresOperationAndRegisterAndRebuildsThePins)
 {
     TWasco& t = neu(2);
     funktion(t, fkt_wasco_outportD, "TTL_OUT_B_32");
-    QByteArray bytes;
-    {
-        QBuffer b(&bytes);
-        b.open(QIODevice::WriteOnly);
-        TWriter w(b, 2000);
-        t.writeToStream(w);
-        w.FlushBuffer();
-    }
+    const QByteArray bytes = ComRecordBytes(t);
     TWasco kopie;
-    {
-        QBuffer b(&bytes);
-        b.open(QIODevice::ReadOnly);
-        TReader r(b, 2000);
-        kopie.readFromStream(r);
-    }
+    EXPECT_EQ(ReadBytes(bytes, [&](TReader& r) { kopie.readFromStream(r); }), 0) << "the whole record read";
     EXPECT_EQ(kopie.WascoFunctionPort->fWascoFunction, fkt_wasco_outportD);
     EXPECT_EQ(TWascoFunctionPort::GetWascoOffset(kopie.WascoFunctionPort->WascoPortOffset), 100);
     EXPECT_EQ(kopie.OutputAnz, 33);
@@ -267,21 +256,10 @@ TEST_F(WascoTest, RecordRestoresOperationAndRegisterAndRebuildsThePins)
     EXPECT_EQ(kopie.BasisAdresse, 2);
 
     // A register number no table holds is refused.
-    QByteArray kaputt = bytes;
-    {
-        QBuffer b(&kaputt);
-        b.open(QIODevice::WriteOnly);
-        TWriter w(b, 2000);
-        TWasco neu2;
-        neu2.WascoFunctionPort->WascoPortOffset = 200;
-        neu2.writeToStream(w);
-        w.FlushBuffer();
-    }
+    TWasco falsch;
+    falsch.WascoFunctionPort->WascoPortOffset = 200;
     TWasco verweigert;
-    QBuffer b(&kaputt);
-    b.open(QIODevice::ReadOnly);
-    TReader r(b, 2000);
-    EXPECT_THROW(verweigert.readFromStream(r), EReadError);
+    EXPECT_THROW(ComRecordLesen(verweigert, ComRecordBytes(falsch)), EReadError);
 }
 
 TEST_F(WascoTest, BoardNumberFromTheIniIsChecked)

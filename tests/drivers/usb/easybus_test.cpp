@@ -4,9 +4,10 @@
 #include "base/typedstream.h"
 #include "hardware/treiberklassen.h"
 #include "platform/inifile.h"
+#include "tests/core/streambytes_testhelper.h"
+#include "tests/drivers/serial/comrecord_testhelper.h"
 #include "tests/drivers/usb/usb_testhelper.h"
 
-#include <QBuffer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -272,21 +273,9 @@ TEST_F(EasyBusTest, SettingsInTheRecordTheIniAndTheDialog)
     t.ConverterType = 6;
     t.ComPortNo = 3;
     t.FunctionCode = 203;
-    QByteArray bytes;
-    {
-        QBuffer b(&bytes);
-        b.open(QIODevice::WriteOnly);
-        TWriter w(b, 2000);
-        t.writeToStream(w);
-        w.FlushBuffer();
-    }
+    const QByteArray bytes = ComRecordBytes(t);
     TEasyBus kopie;
-    {
-        QBuffer b(&bytes);
-        b.open(QIODevice::ReadOnly);
-        TReader r(b, 2000);
-        kopie.readFromStream(r);
-    }
+    EXPECT_EQ(ReadBytes(bytes, [&](TReader& r) { kopie.readFromStream(r); }), 0) << "the whole record read";
     EXPECT_EQ(kopie.ConverterType, 6);
     EXPECT_EQ(kopie.ComPortNo, 3);
     EXPECT_EQ(kopie.FunctionCode, 203);
