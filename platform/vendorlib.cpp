@@ -130,6 +130,8 @@ void* VendorLibrary::entry(int slot) const
     return slots_[slot];
 }
 
+void* VendorLibrary::optionalEntry(const char* name) const { return loaded_ ? lib_->symbol(name) : nullptr; }
+
 QString VendorLibrary::resolvedPath() const { return loaded_ ? lib_->path() : QString(); }
 
 void unloadVendorLibraries()

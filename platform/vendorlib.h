@@ -42,6 +42,15 @@ public:
         return reinterpret_cast<Fn>(entry(slot));
     }
 
+    // An entry that only some builds of the library have: its address, null when the bound
+    // library lacks it or nothing is bound. It never makes the library count as missing.
+    void* optionalEntry(const char* name) const;
+    template <typename Fn>
+    Fn optionalEntry(const char* name) const
+    {
+        return reinterpret_cast<Fn>(optionalEntry(name));
+    }
+
     // A path for this program run that comes before the one of the settings (tests); empty
     // returns to the settings and the library folders. A relative path is refused (the library
     // then counts as missing).

@@ -13,6 +13,8 @@
 #include "drivers/daq/pmd1008.h"
 #include "drivers/daq/quancom.h"
 #include "drivers/daq/quancomusb.h"
+#include "drivers/daq/visa.h"
+#include "drivers/daq/wasco.h"
 
 namespace {
 
@@ -54,6 +56,9 @@ const TTreiberZeile daqZeilen[] = {
     {"TOpenLayer_DOUT", &TKlassenRegister<TIOInterface>::Neu<TOpenLayer_DOUT>, "DataTranslation.bib"},
     {"TOpenLayer_CT", &TKlassenRegister<TIOInterface>::Neu<TOpenLayer_CT>, "DataTranslation.bib"},
     {"TIDSInterface", &TKlassenRegister<TIOInterface>::Neu<TIDSInterface>, "meilhaus.bib"},
+    {"TVisaInterface", &TKlassenRegister<TIOInterface>::Neu<TVisaInterface>, "HW_Andere.bib"},
+    {"TVisaInterfaceEx", &TKlassenRegister<TIOInterface>::Neu<TVisaInterfaceEx>, "HW_Andere.bib"},
+    {"TWasco", &TKlassenRegister<TIOInterface>::Neu<TWasco>, "HW_Andere.bib"},
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "drivers/usb/usbklassen.h"
 
 #include "drivers/usb/ch341.h"
+#include "drivers/usb/easybus.h"
 #include "drivers/usb/elvusb.h"
 #include "drivers/usb/ezusb.h"
 #include "drivers/usb/ftdimodule.h"
@@ -41,6 +42,7 @@ const TTreiberZeile usbZeilen[] = {
     {"THT_USB_REL", &TKlassenRegister<TIOInterface>::Neu<THT_USB_REL>, "Hygrosens.bib"},
     {"THT_USB_32In32Out", &TKlassenRegister<TIOInterface>::Neu<THT_USB_32In32Out>, "Hygrosens.bib"},
     {"THT_USB_8841", &TKlassenRegister<TIOInterface>::Neu<THT_USB_8841>, "Hygrosens.bib"},
+    {"TEasyBus", &TKlassenRegister<TIOInterface>::Neu<TEasyBus>, "HW_Andere.bib"},
 };
 
 } // namespace
