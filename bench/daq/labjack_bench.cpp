@@ -90,4 +90,3 @@ BENCHMARK(BM_U12Idle);
 
 } // namespace
 
-BENCHMARK_MAIN();

@@ -69,4 +69,3 @@ BENCHMARK(Me4600LibraryCallsOnly);
 
 } // namespace
 
-BENCHMARK_MAIN();

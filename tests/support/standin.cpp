@@ -7,6 +7,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 namespace standin {
@@ -18,6 +19,7 @@ struct HubState {
     QHash<QString, long long> results;
     QHash<QString, QByteArray> data;
     std::function<void(const QString&)> responder;
+    std::atomic<bool> quiet{false};
 };
 
 HubState& hubState()
@@ -90,9 +92,13 @@ void Hub::setResponder(std::function<void(const QString& call)> responder)
     s.responder = std::move(responder);
 }
 
+void Hub::setQuiet(bool quiet) { hubState().quiet = quiet; }
+
 void Hub::record(const char* call)
 {
     HubState& s = hubState();
+    if (s.quiet.load(std::memory_order_relaxed))
+        return;
     const QString text = QString::fromUtf8(call);
     std::function<void(const QString&)> responder;
     {

@@ -36,6 +36,9 @@ public:
     // stand-in answers here (it may push). Null stops it; reset() clears it too.
     void setResponder(std::function<void(const QString& call)> responder);
 
+    // Records no calls and calls no responder: for benchmarks, whose millions of calls would
+    // otherwise fill the record.
+    void setQuiet(bool quiet);
     // For the stand-ins (through the C functions in standin/standin_lib.h).
     void record(const char* call);
     long long result(const char* key, long long fallback) const;
