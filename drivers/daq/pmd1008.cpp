@@ -9,11 +9,13 @@
 #include "platform/inifile.h"
 
 #include <QCoreApplication>
+#include <iterator>
 
 namespace {
 
-// One step of any PMD-1008 at a time: a pause lets a nested pass reach the drivers again.
-bool PMD1008Busy = false;
+// One step of any Measurement Computing box at a time: a pause lets a nested pass reach the
+// boxes again.
+bool cbwBoxBelegt = false;
 
 constexpr long double pmdSchwelle = 2.5L;
 constexpr uint16_t pmdAdMax = 4095;
@@ -41,7 +43,31 @@ bool TPMD1008Port::ok(int32_t status, const char* eintrag)
     return false;
 }
 
-TPMD1008_AInPort::TPMD1008_AInPort(TPMD1008& t) : TPMD1008Port(t)
+void TPMD1008Port::ZaehlerReset(bool low, bool& rstAlt)
+{
+    if (low == rstAlt)
+        return;
+    if (!low) {
+        rstAlt = false;
+        return;
+    }
+    if (ok(CbwEntry<cbw::CLoad32>(cbwCLoad32)(BasisAdresse, 1, 0), "cbCLoad32"))
+        rstAlt = true; // a clear that failed is tried again in the next step
+    pause();
+}
+
+void TPMD1008Port::ZaehlerLesen(TPin& pin)
+{
+    uint32_t zaehler = 0;
+    const int64_t zeit = platform::perfCounter();
+    if (ok(CbwEntry<cbw::CIn32>(cbwCIn32)(BasisAdresse, 1, &zaehler), "cbCIn32")) {
+        pin.SetStatus(zaehler);
+        pin.TimeCount = zeit;
+    }
+    pause();
+}
+
+TPMD1008_AInPort::TPMD1008_AInPort(TCbwBox& t, const char* klasse) : TPMD1008Port(t, klasse)
 {
     Name = SprachText("Analog IN", "Analogue IN", "Analogique IN");
     setIstEingang(true);
@@ -65,6 +91,13 @@ void TPMD1008_AInPort::SetDiffInputs(bool diff)
     }
 }
 
+int32_t TPMD1008_AInPort::BereichsCode(const TPin& p)
+{
+    if (p.InputMode == imDifferential && p.Options[1] >= 0 && size_t(p.Options[1]) < TPMD1008::BereichsCodes.size())
+        return TPMD1008::BereichsCodes[size_t(p.Options[1])];
+    return 1; // +/-10 V
+}
+
 void TPMD1008_AInPort::MachEsJetzt()
 {
     if (!Cbw32Loaded())
@@ -72,17 +105,14 @@ void TPMD1008_AInPort::MachEsJetzt()
     auto aIn = CbwEntry<cbw::AIn>(cbwAIn);
     for (size_t i = 0; i < PinListe.size(); ++i) {
         TPin& p = *PinListe[i];
-        int32_t code = 1; // +/-10 V
-        if (p.InputMode == imDifferential && p.Options[1] >= 0 && size_t(p.Options[1]) < TPMD1008::BereichsCodes.size())
-            code = TPMD1008::BereichsCodes[size_t(p.Options[1])];
         uint16_t raw = 0;
-        if (ok(aIn(BasisAdresse, int32_t(i), code, &raw), "cbAIn"))
+        if (ok(aIn(BasisAdresse, int32_t(i), BereichsCode(p), &raw), "cbAIn"))
             p.setWandlerWert(raw);
         pause();
     }
 }
 
-TPMD1008_AOutPort::TPMD1008_AOutPort(TPMD1008& t) : TPMD1008Port(t)
+TPMD1008_AOutPort::TPMD1008_AOutPort(TCbwBox& t, const char* klasse) : TPMD1008Port(t, klasse)
 {
     Name = SprachText("Analog OUT", "Analogue OUT", "Analogique OUT");
     for (int i = 0; i < 2; ++i) {
@@ -103,7 +133,7 @@ void TPMD1008_AOutPort::MachEsJetzt()
     }
 }
 
-TPMD1008_IO_IN0bis3::TPMD1008_IO_IN0bis3(TPMD1008& t) : TPMD1008Port(t)
+TPMD1008_IO_IN0bis3::TPMD1008_IO_IN0bis3(TCbwBox& t) : TPMD1008Port(t, "TPMD1008_IO_IN0bis3")
 {
     Name = QStringLiteral("Digital IN DI0..DI3");
     for (int i = 0; i < 4; ++i)
@@ -127,7 +157,7 @@ void TPMD1008_IO_IN0bis3::MachEsJetzt()
     }
 }
 
-TPMD1008_IO_OUT0bis3::TPMD1008_IO_OUT0bis3(TPMD1008& t) : TPMD1008Port(t)
+TPMD1008_IO_OUT0bis3::TPMD1008_IO_OUT0bis3(TCbwBox& t) : TPMD1008Port(t, "TPMD1008_IO_OUT0bis3")
 {
     Name = QStringLiteral("Digital OUT DO0..DO3");
     for (int i = 0; i < 4; ++i)
@@ -145,7 +175,7 @@ void TPMD1008_IO_OUT0bis3::MachEsJetzt()
     }
 }
 
-TPMD1008_DIR0bis3::TPMD1008_DIR0bis3(TPMD1008& t) : TPMD1008Port(t)
+TPMD1008_DIR0bis3::TPMD1008_DIR0bis3(TCbwBox& t) : TPMD1008Port(t, "TPMD1008_DIR0bis3")
 {
     Name = SprachText("Richtung DR0..DR3 (Low=Ausgang)", "Direction DR0..DR3 (Low=Output)",
                       "Direction DR0..DR3 (Bas=Sortie)");
@@ -190,8 +220,8 @@ void TPMD1008_DIR0bis3::MachEsJetzt()
         fAlleSenden = false;
 }
 
-TPMD1008_DigPort::TPMD1008_DigPort(TPMD1008& t, QChar buchstabe, std::array<int32_t, 2> typen)
-    : TPMD1008Port(t), fTypen(typen)
+TPMD1008_DigPort::TPMD1008_DigPort(TCbwBox& t, const char* klasse, QChar buchstabe, std::array<int32_t, 2> typen)
+    : TPMD1008Port(t, klasse), KonfigTypen(typen), fTypen(typen)
 {
     Name = QStringLiteral("Digital Port ") + buchstabe;
     for (int i = 0; i < 8; ++i)
@@ -207,21 +237,25 @@ bool TPMD1008_DigPort::SetConfig()
     auto configPort = CbwEntry<cbw::DConfigPort>(cbwDConfigPort);
     if (!configPort)
         return false;
+    fKonfigOffen = true;
     const int32_t richtung = istEingang() ? cbw::DigitalIn : cbw::DigitalOut;
-    for (int32_t typ : fTypen)
+    for (int32_t typ : KonfigTypen)
         if (typ >= 0 && !ok(configPort(BasisAdresse, typ, richtung), "cbDConfigPort"))
             return false;
+    fKonfigOffen = false;
     return true;
 }
 
-TPMD1008_PortA::TPMD1008_PortA(TPMD1008& t) : TPMD1008_PortA(t, u'A', cbw::PortA) {}
+bool TPMD1008_DigPort::KonfigOffen() { return fKonfigOffen && !SetConfig(); }
 
-TPMD1008_PortA::TPMD1008_PortA(TPMD1008& t, QChar buchstabe, int32_t typ)
-    : TPMD1008_DigPort(t, buchstabe, {typ, -1})
+TPMD1008_PortA::TPMD1008_PortA(TCbwBox& t, const char* klasse) : TPMD1008_PortA(t, klasse, u'A', cbw::PortA) {}
+
+TPMD1008_PortA::TPMD1008_PortA(TCbwBox& t, const char* klasse, QChar buchstabe, int32_t typ)
+    : TPMD1008_DigPort(t, klasse, buchstabe, {typ, -1})
 {
 }
 
-TPMD1008_PortB::TPMD1008_PortB(TPMD1008& t) : TPMD1008_PortA(t, u'B', cbw::PortB) {}
+TPMD1008_PortB::TPMD1008_PortB(TCbwBox& t, const char* klasse) : TPMD1008_PortA(t, klasse, u'B', cbw::PortB) {}
 
 void TPMD1008_PortA::SimStart()
 {
@@ -231,7 +265,7 @@ void TPMD1008_PortA::SimStart()
 
 void TPMD1008_PortA::MachEsJetzt()
 {
-    if (!Cbw32Loaded())
+    if (!Cbw32Loaded() || KonfigOffen())
         return;
     const int32_t typ = fTypen[0];
     if (istEingang()) {
@@ -249,7 +283,10 @@ void TPMD1008_PortA::MachEsJetzt()
     pause();
 }
 
-TPMD1008_PortC::TPMD1008_PortC(TPMD1008& t) : TPMD1008_DigPort(t, u'C', {cbw::PortCH, cbw::PortCL}) {}
+TPMD1008_PortC::TPMD1008_PortC(TCbwBox& t, const char* klasse)
+    : TPMD1008_DigPort(t, klasse, u'C', {cbw::PortCH, cbw::PortCL})
+{
+}
 
 void TPMD1008_PortC::SimStart()
 {
@@ -260,7 +297,7 @@ void TPMD1008_PortC::SimStart()
 
 void TPMD1008_PortC::MachEsJetzt()
 {
-    if (!Cbw32Loaded())
+    if (!Cbw32Loaded() || KonfigOffen())
         return;
     if (istEingang()) {
         auto dIn = CbwEntry<cbw::DIn>(cbwDIn);
@@ -290,7 +327,7 @@ void TPMD1008_PortC::MachEsJetzt()
     }
 }
 
-TPMD1008_Control::TPMD1008_Control(TPMD1008& t) : TPMD1008Port(t)
+TPMD1008_Control::TPMD1008_Control(TCbwBox& t, const char* klasse) : TPMD1008Port(t, klasse)
 {
     Name = SprachText("Steuerung", "Control", "Commande");
     pmdLinie(*this, QStringLiteral("Reset counter"), QStringLiteral("/RES"), pdOutput);
@@ -304,21 +341,11 @@ void TPMD1008_Control::SimStart()
 
 void TPMD1008_Control::MachEsJetzt()
 {
-    if (!Cbw32Loaded() || PinListe.empty())
-        return;
-    const bool reset = PinListe[0]->GetStatus() < pmdSchwelle;
-    if (reset == RSTAlt)
-        return;
-    if (!reset) {
-        RSTAlt = false;
-        return;
-    }
-    if (ok(CbwEntry<cbw::CLoad32>(cbwCLoad32)(BasisAdresse, 1, 0), "cbCLoad32"))
-        RSTAlt = true; // a clear that failed is tried again in the next step
-    pause();
+    if (Cbw32Loaded() && !PinListe.empty())
+        ZaehlerReset(PinListe[0]->GetStatus() < pmdSchwelle, RSTAlt);
 }
 
-TPMD1008_Counter::TPMD1008_Counter(TPMD1008& t) : TPMD1008Port(t)
+TPMD1008_Counter::TPMD1008_Counter(TCbwBox& t, const char* klasse) : TPMD1008Port(t, klasse)
 {
     Name = SprachText("Zähler", "Counter", "Compteur");
     neuerPin(SprachText("Zählerstand", "Count", "Compteur"), QStringLiteral("CNT"), 0, 0, false)->Direction = pdInput;
@@ -327,18 +354,120 @@ TPMD1008_Counter::TPMD1008_Counter(TPMD1008& t) : TPMD1008Port(t)
 
 void TPMD1008_Counter::MachEsJetzt()
 {
-    if (!Cbw32Loaded() || PinListe.empty())
-        return;
-    uint32_t zaehler = 0;
-    const int64_t zeit = platform::perfCounter();
-    if (ok(CbwEntry<cbw::CIn32>(cbwCIn32)(BasisAdresse, 1, &zaehler), "cbCIn32")) {
-        PinListe[0]->SetStatus(zaehler);
-        PinListe[0]->TimeCount = zeit;
-    }
-    pause();
+    if (Cbw32Loaded() && !PinListe.empty())
+        ZaehlerLesen(*PinListe[0]);
 }
 
-// --- driver --------------------------------------------------------------------------------
+// --- the frame of every box ---------------------------------------------------------------
+
+TCbwBox::TCbwBox()
+{
+    LoadCbw32Library(); // quietly: the dialog and the start report a missing library
+    Veraltet = true;
+}
+
+void TCbwBox::Bibliotheksfehler(int32_t status, const char* eintrag)
+{
+    LibFehler = true;
+    ++LibFehlerAnzahl;
+    LibFehlerCode = status;
+    if (fFehlerGemeldet || !SimGestartet)
+        return;
+    fFehlerGemeldet = true;
+    IOWarnung(Name, SprachText("Die Universal Library meldet bei %1 für Board #%2 den Fehler %3. Die Eingänge behalten "
+                               "ihre Werte.",
+                               "The Universal Library reports error %3 in %1 for board #%2. The inputs keep their "
+                               "values.",
+                               "La Universal Library signale l'erreur %3 dans %1 pour la carte #%2. Les entrées "
+                               "gardent leurs valeurs.")
+                        .arg(QString::fromLatin1(eintrag))
+                        .arg(BasisAdresse)
+                        .arg(status));
+}
+
+int TCbwBox::getOutputAnz() const
+{
+    int n = 0;
+    for (auto& port : PortListe)
+        for (auto& pin : port->PinListe)
+            if (pin->Direction == pdOutput)
+                ++n;
+    return n;
+}
+
+bool TCbwBox::CheckDLL()
+{
+    if (LoadCbw32Library())
+        return true;
+    ShowDriverRequiredMessage(Name, Cbw32Bibliothek());
+    return false;
+}
+
+void TCbwBox::SimStart()
+{
+    LibFehler = false;
+    LibFehlerAnzahl = 0;
+    LibFehlerCode = 0;
+    fFehlerGemeldet = false;
+    SetBasisAdresse();
+    SetConfig();
+    TIOInterface::SimStart();
+    CheckDLL();
+}
+
+int TCbwBox::DoKonfigDlg() { return CheckDLL() ? TIOInterface::DoKonfigDlg() : 2; }
+
+void TCbwBox::BoardZeile(TPropSheet& s)
+{
+    s.AddComboProp(Translate(QStringLiteral("Gerät")) + QStringLiteral(" (InstaCal Bd#)"), &BasisInt,
+                   Cbw32BoardNames(), 285);
+}
+
+void TCbwBox::BoardUebernehmen()
+{
+    BibliothekZeile.Uebernehmen(Cbw32Bibliothek(), Name, Simulieren);
+    if (BasisInt >= 0 && BasisInt < cbw::BoardAnzahl)
+        BasisAdresse = BasisInt;
+}
+
+void TCbwBox::Schritt(const int* reihenfolge, size_t anzahl)
+{
+    if (cbwBoxBelegt)
+        return;
+    for (auto& port : PortListe)
+        if (port->isSleeping)
+            return;
+    struct Belegt {
+        Belegt() { cbwBoxBelegt = true; }
+        ~Belegt() { cbwBoxBelegt = false; }
+    } belegt;
+    for (size_t i = 0; i < anzahl; ++i)
+        PortListe[size_t(reihenfolge[i])]->MachEsJetzt();
+}
+
+void TCbwBox::writeToIni(platform::IniFile& f, const QString& s)
+{
+    f.writeString(s, QStringLiteral("Name"), Name);
+    f.writeString(s, QStringLiteral("Device"), HexWord4(BasisAdresse));
+}
+
+void TCbwBox::readFromIni(platform::IniFile& f, const QString& s)
+{
+    // Hexadecimal, its low 16 bits; a text that is no number gives board 0.
+    bool ok = false;
+    const qulonglong wert =
+        f.readString(s, QStringLiteral("Device"), QStringLiteral("0000")).trimmed().toULongLong(&ok, 16);
+    BasisAdresse = ok ? int32_t(wert & 0xFFFF) : 0;
+    SetBasisAdresse();
+}
+
+// --- PMD-1008 ------------------------------------------------------------------------------
+
+namespace {
+constexpr int pmd1008Reihenfolge[] = {TPMD1008::Control, TPMD1008::Dir,   TPMD1008::PortA,   TPMD1008::PortB,
+                                      TPMD1008::PortC,   TPMD1008::DOut,  TPMD1008::AOut,    TPMD1008::Counter,
+                                      TPMD1008::AIn,     TPMD1008::DIn};
+} // namespace
 
 const QStringList& TPMD1008::VoltStrings()
 {
@@ -350,11 +479,11 @@ const QStringList& TPMD1008::VoltStrings()
     return items;
 }
 
-TPMD1008::TPMD1008()
+TPMD1008::TPMD1008(const TAufbau& aufbau) : fAufbau(aufbau), fDigAnzahl(aufbau.digAnzahl) {}
+
+TPMD1008::TPMD1008() : TPMD1008(TAufbau{AIn, PortA, 3, pmd1008Reihenfolge, std::size(pmd1008Reihenfolge)})
 {
-    LoadCbw32Library(); // quietly: the dialog and the start report a missing library
     Name = QStringLiteral("PMD-1008");
-    Veraltet = true;
     SetHelpContext(18832);
     neuerPort(std::make_unique<TPMD1008_AInPort>(*this));
     neuerPort(std::make_unique<TPMD1008_AOutPort>(*this));
@@ -375,35 +504,7 @@ QString TPMD1008::Praefix() { return SprachIndex == 0 ? QStringLiteral("PMD") : 
 
 TPMD1008_DigPort* TPMD1008::DigPort(int index) const
 {
-    return static_cast<TPMD1008_DigPort*>(PortListe[size_t(PortA + index)].get());
-}
-
-void TPMD1008::Bibliotheksfehler(int32_t status, const char* eintrag)
-{
-    LibFehler = true;
-    ++LibFehlerAnzahl;
-    LibFehlerCode = status;
-    if (fFehlerGemeldet || !SimGestartet)
-        return;
-    fFehlerGemeldet = true;
-    IOWarnung(Name, SprachText("Die Universal Library meldet bei %1 für Board #%2 den Fehler %3. Die Eingänge behalten "
-                               "ihre Werte.",
-                               "The Universal Library reports error %3 in %1 for board #%2. The inputs keep their "
-                               "values.",
-                               "La Universal Library signale l'erreur %3 dans %1 pour la carte #%2. Les entrées "
-                               "gardent leurs valeurs.")
-                        .arg(QString::fromLatin1(eintrag))
-                        .arg(BasisAdresse)
-                        .arg(status));
-}
-
-int TPMD1008::getOutputAnz() const
-{
-    int n = 0;
-    for (auto& port : PortListe)
-        if (!port->istEingang())
-            n += int(port->PinListe.size());
-    return n;
+    return static_cast<TPMD1008_DigPort*>(PortListe[size_t(fAufbau.digErster + index)].get());
 }
 
 void TPMD1008::SetDiffInputs(bool diff)
@@ -414,60 +515,22 @@ void TPMD1008::SetDiffInputs(bool diff)
 
 void TPMD1008::SetConfig()
 {
-    static_cast<TPMD1008_AInPort*>(PortListe[AIn].get())->SetDiffInputs(fDiffInputs);
+    static_cast<TPMD1008_AInPort*>(PortListe[size_t(fAufbau.aIn)].get())->SetDiffInputs(fDiffInputs);
     SetBasisAdresse();
-    // The box keeps ports A, B and C as inputs until it is told otherwise.
+    // The box keeps its ports as inputs until it is told otherwise.
     if (Cbw32Loaded())
-        for (int i = 0; i < 3; ++i)
+        for (int i = 0; i < fDigAnzahl; ++i)
             if (!DigPort(i)->SetConfig())
                 break;
     OutputAnz = getOutputAnz();
     getPinListe();
 }
 
-bool TPMD1008::CheckDLL()
-{
-    if (LoadCbw32Library())
-        return true;
-    ShowDriverRequiredMessage(Name, Cbw32Bibliothek());
-    return false;
-}
-
-void TPMD1008::SetBasisAdresse() { TIOInterface::SetBasisAdresse(); }
-
-void TPMD1008::SimStart()
-{
-    LibFehler = false;
-    LibFehlerAnzahl = 0;
-    LibFehlerCode = 0;
-    fFehlerGemeldet = false;
-    SetBasisAdresse();
-    SetConfig();
-    TIOInterface::SimStart();
-    CheckDLL();
-}
-
-void TPMD1008::MachEsJetzt()
-{
-    if (PMD1008Busy)
-        return;
-    for (auto& port : PortListe)
-        if (port->isSleeping)
-            return;
-    struct Belegt {
-        Belegt() { PMD1008Busy = true; }
-        ~Belegt() { PMD1008Busy = false; }
-    } belegt;
-    static constexpr int reihenfolge[] = {Control, Dir, PortA, PortB, PortC, DOut, AOut, Counter, AIn, DIn};
-    for (int p : reihenfolge)
-        PortListe[size_t(p)]->MachEsJetzt();
-}
+void TPMD1008::MachEsJetzt() { Schritt(fAufbau.reihenfolge, fAufbau.schritte); }
 
 int TPMD1008::DoKonfigDlg()
 {
-    int r = 2;
-    if (CheckDLL())
-        r = TIOInterface::DoKonfigDlg();
+    const int r = TCbwBox::DoKonfigDlg();
     ModeCombo = nullptr; // its row is gone with the dialog
     return r;
 }
@@ -485,11 +548,10 @@ void TPMD1008::getKonfigData()
     }
     dlg->PinPortListe = &PortListe;
     TPropSheet& s = dlg->PropScrollBox();
-    s.AddComboProp(Translate(QStringLiteral("Gerät")) + QStringLiteral(" (InstaCal Bd#)"), &BasisInt,
-                   Cbw32BoardNames(), 285);
+    BoardZeile(s);
     s.AddCaptionProp(Translate(QStringLiteral("Digital")));
     int32_t* dirs[3] = {&DirAInt, &DirBInt, &DirCInt};
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < fDigAnzahl; ++i) {
         *dirs[i] = DigPort(i)->istEingang() ? 0 : 1;
         s.AddComboProp(QStringLiteral("Port ") + QChar(u'A' + i), dirs[i], DirStrings, 120);
     }
@@ -515,11 +577,9 @@ void TPMD1008::setKonfigData()
 {
     TIOInterface::setKonfigData();
     ModeCombo = nullptr;
-    BibliothekZeile.Uebernehmen(Cbw32Bibliothek(), Name, Simulieren);
-    if (BasisInt >= 0 && BasisInt < cbw::BoardAnzahl)
-        BasisAdresse = BasisInt;
+    BoardUebernehmen();
     const int32_t dirs[3] = {DirAInt, DirBInt, DirCInt};
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < fDigAnzahl; ++i)
         DigPort(i)->SetzeRichtung(dirs[i] != 0);
     SetDiffInputs(ModeInt != 0);
 }
@@ -551,26 +611,10 @@ void TPMD1008::readFromStream(TReader& r)
 {
     // The analog port takes its pin count first, so its record finds the pins it was written with.
     fDiffInputs = r.ReadBoolean();
-    static_cast<TPMD1008_AInPort*>(PortListe[AIn].get())->SetDiffInputs(fDiffInputs);
+    static_cast<TPMD1008_AInPort*>(PortListe[size_t(fAufbau.aIn)].get())->SetDiffInputs(fDiffInputs);
     getPinListe();
     TIOInterface::readFromStream(r);
     SetBasisAdresse();
     OutputAnz = getOutputAnz();
     getPinListe();
-}
-
-void TPMD1008::writeToIni(platform::IniFile& f, const QString& s)
-{
-    f.writeString(s, QStringLiteral("Name"), Name);
-    f.writeString(s, QStringLiteral("Device"), HexWord4(BasisAdresse));
-}
-
-void TPMD1008::readFromIni(platform::IniFile& f, const QString& s)
-{
-    // Hexadecimal, its low 16 bits; a text that is no number gives board 0.
-    bool ok = false;
-    const qulonglong wert =
-        f.readString(s, QStringLiteral("Device"), QStringLiteral("0000")).trimmed().toULongLong(&ok, 16);
-    BasisAdresse = ok ? int32_t(wert & 0xFFFF) : 0;
-    SetBasisAdresse();
 }
