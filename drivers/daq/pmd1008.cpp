@@ -358,6 +358,72 @@ void TPMD1008_Counter::MachEsJetzt()
         ZaehlerLesen(*PinListe[0]);
 }
 
+TCbwBitPort::TCbwBitPort(TCbwBox& t, const TCbwBitArt& art)
+    : TPMD1008Port(t, art.klasse), fJedenSchritt(art.jedenSchritt), fPauseJeLinie(art.pauseJeLinie)
+{
+    for (int i = 0; i < 8; ++i) {
+        TPin* p = pmdLinie(*this, QString::fromUtf8(art.pinName) + QString::number(i),
+                           QString::fromUtf8(art.kurzName) + QString::number(i), pdInput);
+        p->Einstellbar = true;
+        p->PinType = ptDigital;
+    }
+    fIstEingang = true;
+}
+
+void TCbwBitPort::SimStart()
+{
+    TPMD1008Port::SimStart();
+    fAlt.fill(-1);
+}
+
+void TCbwBitPort::SetConfig()
+{
+    auto configBit = CbwEntry<cbw::DConfigBit>(cbwDConfigBit);
+    if (!configBit)
+        return;
+    fKonfigOffen = false;
+    for (size_t i = 0; i < PinListe.size(); ++i) {
+        const bool aus = PinListe[i]->Direction == pdOutput;
+        if (!ok(configBit(BasisAdresse, cbw::AuxPort, int32_t(i), aus ? cbw::DigitalOut : cbw::DigitalIn),
+                "cbDConfigBit")) {
+            fKonfigOffen = true;
+            return;
+        }
+    }
+}
+
+void TCbwBitPort::MachEsJetzt()
+{
+    if (!Cbw32Loaded())
+        return;
+    if (fKonfigOffen) {
+        SetConfig();
+        if (fKonfigOffen)
+            return;
+    }
+    auto bitIn = CbwEntry<cbw::DBitIn>(cbwDBitIn);
+    auto bitOut = CbwEntry<cbw::DBitOut>(cbwDBitOut);
+    for (size_t i = 0; i < PinListe.size(); ++i) {
+        TPin& p = *PinListe[i];
+        if (p.Direction == pdInput) {
+            uint16_t bit = 0;
+            if (ok(bitIn(BasisAdresse, cbw::AuxPort, int32_t(i), &bit), "cbDBitIn"))
+                p.setBoolStatus(bit != 0);
+        } else {
+            const int8_t v = p.getBoolStatus() ? 1 : 0;
+            if (fJedenSchritt || v != fAlt[i]) {
+                // A write that failed is tried again in the next step.
+                fAlt[i] = ok(bitOut(BasisAdresse, cbw::AuxPort, int32_t(i), v), "cbDBitOut") ? v : int8_t(-1);
+                p.AltBoolStatus = v != 0;
+            }
+        }
+        if (fPauseJeLinie)
+            pause();
+    }
+    if (!fPauseJeLinie)
+        pause();
+}
+
 // --- the frame of every box ---------------------------------------------------------------
 
 TCbwBox::TCbwBox()
@@ -423,6 +489,43 @@ void TCbwBox::BoardZeile(TPropSheet& s)
                    Cbw32BoardNames(), 285);
 }
 
+void TCbwBox::PortZeilen(TPropSheet& s, int erster, int anzahl)
+{
+    if (DirStrings.isEmpty())
+        DirStrings << Translate(QStringLiteral("Eingang")) << Translate(QStringLiteral("Ausgang"));
+    int32_t* dirs[3] = {&DirAInt, &DirBInt, &DirCInt};
+    for (int i = 0; i < anzahl && i < 3; ++i) {
+        *dirs[i] = PortListe[size_t(erster + i)]->istEingang() ? 0 : 1;
+        s.AddComboProp(QStringLiteral("Port ") + QChar(u'A' + i), dirs[i], DirStrings, 120);
+    }
+}
+
+void TCbwBox::PortRichtungenUebernehmen(int erster, int anzahl)
+{
+    const int32_t dirs[3] = {DirAInt, DirBInt, DirCInt};
+    for (int i = 0; i < anzahl && i < 3; ++i)
+        static_cast<TPMD1008_DigPort*>(PortListe[size_t(erster + i)].get())->SetzeRichtung(dirs[i] != 0);
+}
+
+TPropDialog& TCbwBox::PinDialog(const TPin& pin)
+{
+    TPropDialog& dlg = *Default_Dlg;
+    dlg.HelpContext = 0;
+    dlg.Caption = pin.Name;
+    dlg.PinBtnVisible = false;
+    return dlg;
+}
+
+void TCbwBox::RichtungsDialog(TPin& pin, int32_t breite)
+{
+    TPropDialog& dlg = PinDialog(pin);
+    int32_t richtung = pin.Direction == pdOutput ? 1 : 0;
+    const QStringList items{Translate(QStringLiteral("Eingang")), Translate(QStringLiteral("Ausgang"))};
+    dlg.PropScrollBox().AddComboProp(Translate(QStringLiteral("Richtung")), &richtung, items, breite);
+    if (dlg.ShowModal() == 1)
+        pin.Direction = richtung != 0 ? pdOutput : pdInput;
+}
+
 void TCbwBox::BoardUebernehmen()
 {
     BibliothekZeile.Uebernehmen(Cbw32Bibliothek(), Name, Simulieren);
@@ -443,6 +546,14 @@ void TCbwBox::Schritt(const int* reihenfolge, size_t anzahl)
     } belegt;
     for (size_t i = 0; i < anzahl; ++i)
         PortListe[size_t(reihenfolge[i])]->MachEsJetzt();
+}
+
+void TCbwBox::readFromStream(TReader& r)
+{
+    TIOInterface::readFromStream(r);
+    SetBasisAdresse();
+    OutputAnz = getOutputAnz();
+    getPinListe();
 }
 
 void TCbwBox::writeToIni(platform::IniFile& f, const QString& s)
@@ -542,19 +653,13 @@ void TPMD1008::getKonfigData()
     auto* dlg = dynamic_cast<TPropDialog*>(KonfigDlg.get());
     if (!dlg)
         return;
-    if (DirStrings.isEmpty()) {
-        DirStrings << Translate(QStringLiteral("Eingang")) << Translate(QStringLiteral("Ausgang"));
+    if (ModeStrings.isEmpty())
         ModeStrings << QStringLiteral("Single-ended") << QStringLiteral("Differential");
-    }
     dlg->PinPortListe = &PortListe;
     TPropSheet& s = dlg->PropScrollBox();
     BoardZeile(s);
     s.AddCaptionProp(Translate(QStringLiteral("Digital")));
-    int32_t* dirs[3] = {&DirAInt, &DirBInt, &DirCInt};
-    for (int i = 0; i < fDigAnzahl; ++i) {
-        *dirs[i] = DigPort(i)->istEingang() ? 0 : 1;
-        s.AddComboProp(QStringLiteral("Port ") + QChar(u'A' + i), dirs[i], DirStrings, 120);
-    }
+    PortZeilen(s, fAufbau.digErster, fDigAnzahl);
     s.AddCaptionProp(Translate(QStringLiteral("Analog")));
     ModeInt = fDiffInputs ? 1 : 0;
     ModeCombo = s.AddComboProp(Translate(QStringLiteral("Modus")), &ModeInt, ModeStrings, 120);
@@ -578,9 +683,7 @@ void TPMD1008::setKonfigData()
     TIOInterface::setKonfigData();
     ModeCombo = nullptr;
     BoardUebernehmen();
-    const int32_t dirs[3] = {DirAInt, DirBInt, DirCInt};
-    for (int i = 0; i < fDigAnzahl; ++i)
-        DigPort(i)->SetzeRichtung(dirs[i] != 0);
+    PortRichtungenUebernehmen(fAufbau.digErster, fDigAnzahl);
     SetDiffInputs(ModeInt != 0);
 }
 
@@ -588,10 +691,7 @@ void TPMD1008::ConfigClick(TPin* pin)
 {
     if (!pin)
         return;
-    TPropDialog& dlg = *Default_Dlg;
-    dlg.HelpContext = 0;
-    dlg.Caption = pin->Name;
-    dlg.PinBtnVisible = false;
+    TPropDialog& dlg = PinDialog(*pin);
     int32_t bereich = pin->Options[1];
     dlg.PropScrollBox().AddComboProp(Translate(QStringLiteral("Bereich")), &bereich, VoltStrings(), 100);
     if (dlg.ShowModal() == 1 && bereich >= 0 && size_t(bereich) < BereichsGrenzen.size()) {
@@ -613,8 +713,5 @@ void TPMD1008::readFromStream(TReader& r)
     fDiffInputs = r.ReadBoolean();
     static_cast<TPMD1008_AInPort*>(PortListe[size_t(fAufbau.aIn)].get())->SetDiffInputs(fDiffInputs);
     getPinListe();
-    TIOInterface::readFromStream(r);
-    SetBasisAdresse();
-    OutputAnz = getOutputAnz();
-    getPinListe();
+    TCbwBox::readFromStream(r);
 }

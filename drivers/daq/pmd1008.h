@@ -11,6 +11,7 @@
 #include <cstdint>
 
 class TComboProp;
+class TPropDialog;
 class TPropSheet;
 class TCbwBox;
 
@@ -48,6 +49,9 @@ public:
     int DoKonfigDlg() override;
     void writeToIni(platform::IniFile& f, const QString& s) override;
     void readFromIni(platform::IniFile& f, const QString& s) override;
+    // The driver record; the ports then carry the board number, and the pins follow their
+    // directions.
+    void readFromStream(TReader& r) override;
 
     // The library is there; shows the driver-required message otherwise.
     bool CheckDLL();
@@ -65,9 +69,23 @@ public:
 
     TBibliothekZeile BibliothekZeile;
 
+    // The rows of the 8-bit ports' directions while the dialog is open.
+    QStringList DirStrings;
+    int32_t DirAInt = 0;
+    int32_t DirBInt = 0;
+    int32_t DirCInt = 0;
+
 protected:
     // The row "Gerät (InstaCal Bd#)" with the board list.
     void BoardZeile(TPropSheet& s);
+    // The rows "Port A" .. of `anzahl` 8-bit ports from port index `erster` on, set from their
+    // directions; PortRichtungenUebernehmen sets the ports from them after OK.
+    void PortZeilen(TPropSheet& s, int erster, int anzahl);
+    void PortRichtungenUebernehmen(int erster, int anzahl);
+    // The shared pin dialog made ready for one pin: its name as caption, no pins button.
+    static TPropDialog& PinDialog(const TPin& pin);
+    // A digital pin's row "Richtung"; after OK the pin takes the direction chosen.
+    static void RichtungsDialog(TPin& pin, int32_t breite);
     // After OK: the library row's path, and the board chosen.
     void BoardUebernehmen();
     // Steps the ports in this order. Nothing while a port of the box pauses, nor while a step
@@ -191,6 +209,32 @@ public:
     void MachEsJetzt() override;
 };
 
+// Eight lines with a direction each, chosen in the pin dialog and sent to the box with
+// cbDConfigBit; a box's variant is a row of TCbwBitArt.
+struct TCbwBitArt {
+    const char* klasse;
+    const char* pinName;  // followed by the line's number
+    const char* kurzName; // followed by the line's number
+    bool jedenSchritt;    // outputs written in every step, not only when they change
+    bool pauseJeLinie;    // a pause after every line, not one after all
+};
+
+class TCbwBitPort : public TPMD1008Port {
+public:
+    TCbwBitPort(TCbwBox& t, const TCbwBitArt& art);
+    void MachEsJetzt() override;
+    void SimStart() override;
+    // Sends every line's direction; a refusal is sent again in the next step.
+    void SetConfig();
+
+private:
+    bool fJedenSchritt;
+    bool fPauseJeLinie;
+    bool fKonfigOffen = false;
+    // The state last written per line: -1 until the first write of a run.
+    std::array<int8_t, 8> fAlt{-1, -1, -1, -1, -1, -1, -1, -1};
+};
+
 class TPMD1008 : public TCbwBox {
 public:
     // Port indices in port-list order.
@@ -221,11 +265,7 @@ public:
     TPMD1008_DigPort* DigPort(int index) const;
     int DigPortAnzahl() const { return fDigAnzahl; }
 
-    QStringList DirStrings;
     QStringList ModeStrings;
-    int32_t DirAInt = 0;
-    int32_t DirBInt = 0;
-    int32_t DirCInt = 0;
     int32_t ModeInt = 0;
     TComboProp* ModeCombo = nullptr;
 
