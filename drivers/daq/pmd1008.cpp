@@ -628,11 +628,11 @@ void TPMD1008::SetConfig()
 {
     static_cast<TPMD1008_AInPort*>(PortListe[size_t(fAufbau.aIn)].get())->SetDiffInputs(fDiffInputs);
     SetBasisAdresse();
-    // The box keeps its ports as inputs until it is told otherwise.
+    // The box keeps its ports as inputs until it is told otherwise; a port that was refused
+    // sends its direction again before its next step.
     if (Cbw32Loaded())
         for (int i = 0; i < fDigAnzahl; ++i)
-            if (!DigPort(i)->SetConfig())
-                break;
+            DigPort(i)->SetConfig();
     OutputAnz = getOutputAnz();
     getPinListe();
 }

@@ -3,11 +3,13 @@
 // its pins by short name, its dialog run by a script and the stand-in's calls.
 
 #include "base/propdialog.h"
+#include "base/typedstream.h"
 #include "drivers/daq/cbw32.h"
 #include "drivers/daq/pmd1008.h"
 #include "hardware/treiberklassen.h"
 #include "tests/drivers/usb/usb_testhelper.h"
 
+#include <QBuffer>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -105,6 +107,24 @@ protected:
         for (int i = 0; i < n; ++i)
             r << (ausgaenge ? treiber->OutKurzName(i) : treiber->InKurzName(i));
         return r;
+    }
+    // A new box of the same class that read the driver record of this one.
+    std::unique_ptr<TCbwBox> kopie()
+    {
+        QByteArray daten;
+        {
+            QBuffer b(&daten);
+            b.open(QIODevice::WriteOnly);
+            TWriter w(b, 2000);
+            treiber->writeToStream(w);
+            w.FlushBuffer();
+        }
+        std::unique_ptr<TCbwBox> k(static_cast<TCbwBox*>(TreiberKlassen().Create(treiber->ClassName())));
+        QBuffer b(&daten);
+        b.open(QIODevice::ReadOnly);
+        TReader r(b, 2000);
+        k->readFromStream(r);
+        return k;
     }
     static QStringList folge(const char* vorne, int n)
     {

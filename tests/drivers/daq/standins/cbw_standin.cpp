@@ -4,7 +4,7 @@
 // port type>" (cbCIn32: "cbCIn32.count"). cbGetBoardName names a board from the data scripted
 // under "cbGetBoardName.<n>" and fails for a board without one, unless its status is scripted
 // under that key too. cbTIn and cbVIn hand back "Name.<channel>" in thousandths (milli-degrees,
-// millivolts). cbToEngUnits and cbFromEngUnits convert as the box would, on a converter of
+// millivolts); cbTIn fails for one channel with the status under "cbTIn.status.<channel>". cbToEngUnits and cbFromEngUnits convert as the box would, on a converter of
 // "cbw.bits" bits (12 by default) over the range the code names; a code the stand-in does not
 // know fails with status 4. A box that is unplugged ("abgezogen.<board>" set to a status) fails
 // every call to it with that status and hands back nothing, until the key is set to 0 again.
@@ -142,7 +142,8 @@ int32_t cbTIn(int32_t b, int32_t ch, int32_t scale, float* value, int32_t option
     if (int32_t weg = cbwAbgezogen(b))
         return weg;
     *value = float(double(cbwWert("cbTIn", ch, 0)) / 1000.0);
-    return cbwStatus("cbTIn");
+    // One channel's failure: "cbTIn.status.<channel>".
+    return int32_t(cbwWert("cbTIn.status", ch, cbwStatus("cbTIn")));
 }
 int32_t cbVIn(int32_t b, int32_t ch, int32_t range, float* value, int32_t options)
 {
