@@ -483,6 +483,29 @@ void TCbwBox::SimStart()
 
 int TCbwBox::DoKonfigDlg() { return CheckDLL() ? TIOInterface::DoKonfigDlg() : 2; }
 
+void TCbwBox::getKonfigData()
+{
+    TIOInterface::getKonfigData();
+    auto* dlg = dynamic_cast<TPropDialog*>(KonfigDlg.get());
+    if (!dlg)
+        return;
+    dlg->PinPortListe = &PortListe;
+    if (fPinDialog)
+        dlg->OnPinConfigClick = [this](TPin* pin) { ConfigClick(pin); };
+    TPropSheet& s = dlg->PropScrollBox();
+    BoardZeile(s);
+    EigeneZeilen(s);
+    BibliothekZeile.Hinzufuegen(s, Cbw32Bibliothek());
+}
+
+void TCbwBox::setKonfigData()
+{
+    TIOInterface::setKonfigData();
+    BoardUebernehmen();
+    EigeneZeilenUebernehmen();
+    SetConfig();
+}
+
 void TCbwBox::BoardZeile(TPropSheet& s)
 {
     s.AddComboProp(Translate(QStringLiteral("Gerät")) + QStringLiteral(" (InstaCal Bd#)"), &BasisInt,
@@ -596,6 +619,7 @@ TPMD1008::TPMD1008() : TPMD1008(TAufbau{AIn, PortA, 3, pmd1008Reihenfolge, std::
 {
     Name = QStringLiteral("PMD-1008");
     SetHelpContext(18832);
+    fPinDialog = true;
     neuerPort(std::make_unique<TPMD1008_AInPort>(*this));
     neuerPort(std::make_unique<TPMD1008_AOutPort>(*this));
     neuerPort(std::make_unique<TPMD1008_IO_IN0bis3>(*this));
@@ -648,24 +672,20 @@ int TPMD1008::DoKonfigDlg()
 
 void TPMD1008::getKonfigData()
 {
-    TIOInterface::getKonfigData();
     ModeCombo = nullptr;
-    auto* dlg = dynamic_cast<TPropDialog*>(KonfigDlg.get());
-    if (!dlg)
-        return;
+    TCbwBox::getKonfigData();
+}
+
+void TPMD1008::EigeneZeilen(TPropSheet& s)
+{
     if (ModeStrings.isEmpty())
         ModeStrings << QStringLiteral("Single-ended") << QStringLiteral("Differential");
-    dlg->PinPortListe = &PortListe;
-    TPropSheet& s = dlg->PropScrollBox();
-    BoardZeile(s);
     s.AddCaptionProp(Translate(QStringLiteral("Digital")));
     PortZeilen(s, fAufbau.digErster, fDigAnzahl);
     s.AddCaptionProp(Translate(QStringLiteral("Analog")));
     ModeInt = fDiffInputs ? 1 : 0;
     ModeCombo = s.AddComboProp(Translate(QStringLiteral("Modus")), &ModeInt, ModeStrings, 120);
     ModeCombo->OnChange = [this](TProp&) { DiffInputsClick(); };
-    BibliothekZeile.Hinzufuegen(s, Cbw32Bibliothek());
-    dlg->OnPinConfigClick = [this](TPin* pin) { ConfigClick(pin); };
 }
 
 void TPMD1008::DiffInputsClick()
@@ -678,13 +698,11 @@ void TPMD1008::DiffInputsClick()
         dlg->PinPortListe = &PortListe;
 }
 
-void TPMD1008::setKonfigData()
+void TPMD1008::EigeneZeilenUebernehmen()
 {
-    TIOInterface::setKonfigData();
     ModeCombo = nullptr;
-    BoardUebernehmen();
     PortRichtungenUebernehmen(fAufbau.digErster, fDigAnzahl);
-    SetDiffInputs(ModeInt != 0);
+    fDiffInputs = ModeInt != 0;
 }
 
 void TPMD1008::ConfigClick(TPin* pin)

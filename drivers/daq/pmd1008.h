@@ -47,6 +47,10 @@ public:
     QString Beschriftung() override { return Name; }
     void SimStart() override;
     int DoKonfigDlg() override;
+    // The board row, the box's own rows, the library row; the pins dialog's configure button
+    // runs ConfigClick. After OK: the board, the box's own rows, SetConfig.
+    void getKonfigData() override;
+    void setKonfigData() override;
     void writeToIni(platform::IniFile& f, const QString& s) override;
     void readFromIni(platform::IniFile& f, const QString& s) override;
     // The driver record; the ports then carry the board number, and the pins follow their
@@ -59,6 +63,8 @@ public:
     // The box's settings sent to it (directions, channel count), the pin list rebuilt; at every
     // start and after OK in the dialog.
     virtual void SetConfig() {}
+    // The pins dialog's configure button for a pin of this box; none by default.
+    virtual void ConfigClick(TPin*) {}
 
     // A library call failed in this run: the inputs it would have read keep their values.
     // Reported once per run.
@@ -76,6 +82,11 @@ public:
     int32_t DirCInt = 0;
 
 protected:
+    // A box's own rows between the board row and the library row, and what it takes from them.
+    virtual void EigeneZeilen(TPropSheet&) {}
+    virtual void EigeneZeilenUebernehmen() {}
+    // The box has a dialog of its own for a pin (ConfigClick).
+    bool fPinDialog = false;
     // The row "Gerät (InstaCal Bd#)" with the board list.
     void BoardZeile(TPropSheet& s);
     // The rows "Port A" .. of `anzahl` 8-bit ports from port index `erster` on, set from their
@@ -248,7 +259,6 @@ public:
     QString Praefix() override;
 
     void MachEsJetzt() override;
-    void setKonfigData() override;
     void getKonfigData() override;
     void writeToStream(TWriter& w) override;
     void readFromStream(TReader& r) override;
@@ -260,7 +270,7 @@ public:
     // The analog port's mode, the ports' directions sent to the box, the pin list.
     void SetConfig() override;
     // The range dialog of a differential input pin.
-    void ConfigClick(TPin* pin);
+    void ConfigClick(TPin* pin) override;
 
     TPMD1008_DigPort* DigPort(int index) const;
     int DigPortAnzahl() const { return fDigAnzahl; }
@@ -270,6 +280,10 @@ public:
     TComboProp* ModeCombo = nullptr;
 
 protected:
+    // "Digital" with the ports' directions, "Analog" with the mode "Modus".
+    void EigeneZeilen(TPropSheet& s) override;
+    void EigeneZeilenUebernehmen() override;
+
     // The layout of a box of this kind: where its analog inputs and its 8-bit ports stand, and
     // the order its ports step in. The ports themselves are made by the box.
     struct TAufbau {

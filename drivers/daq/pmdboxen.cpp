@@ -70,6 +70,7 @@ TPMD1208LS::TPMD1208LS(const TPmd1208Art& art)
     : TPMD1008(TAufbau{AIn, PortA, 2, pmdBox1208Reihenfolge, std::size(pmdBox1208Reihenfolge)}), fArt(art)
 {
     Name = QString::fromLatin1(art.name);
+    fPinDialog = true;
     neuerPort(std::make_unique<TPMD1208LS_AInPort>(*this));
     neuerPort(std::make_unique<TPMD1208LS_AOutPort>(*this, art));
     neuerPort(std::make_unique<TPMD1008_PortA>(*this, "TPMD1208LS_PortA"));
@@ -138,6 +139,7 @@ const QStringList& TPMD1608::VoltStrings()
 TPMD1608::TPMD1608()
 {
     Name = QStringLiteral("PMD-1608FS");
+    fPinDialog = true;
     neuerPort(std::make_unique<TPMD1608_AInPort>(*this));
     neuerPort(std::make_unique<TPMD1008_Control>(*this, "TPMD1608_Control"))->PinListe[0]->PinType = ptDigital;
     neuerPort(std::make_unique<TPMD1008_Counter>(*this, "TPMD1608_Counter"));
@@ -159,26 +161,6 @@ void TPMD1608::SetConfig()
 }
 
 void TPMD1608::MachEsJetzt() { Schritt(pmdBox1608Reihenfolge); }
-
-void TPMD1608::getKonfigData()
-{
-    TIOInterface::getKonfigData();
-    auto* dlg = dynamic_cast<TPropDialog*>(KonfigDlg.get());
-    if (!dlg)
-        return;
-    dlg->PinPortListe = &PortListe;
-    dlg->OnPinConfigClick = [this](TPin* pin) { ConfigClick(pin); };
-    TPropSheet& s = dlg->PropScrollBox();
-    BoardZeile(s);
-    BibliothekZeile.Hinzufuegen(s, Cbw32Bibliothek());
-}
-
-void TPMD1608::setKonfigData()
-{
-    TIOInterface::setKonfigData();
-    BoardUebernehmen();
-    SetConfig();
-}
 
 void TPMD1608::ConfigClick(TPin* pin)
 {
@@ -227,23 +209,11 @@ void TPMD1024::SetConfig()
 
 void TPMD1024::MachEsJetzt() { Schritt(pmdBox1024Reihenfolge); }
 
-void TPMD1024::getKonfigData()
+void TPMD1024::EigeneZeilen(TPropSheet& s)
 {
-    TIOInterface::getKonfigData();
-    auto* dlg = dynamic_cast<TPropDialog*>(KonfigDlg.get());
-    if (!dlg)
-        return;
-    TPropSheet& s = dlg->PropScrollBox();
-    BoardZeile(s);
     s.AddCaptionProp(Translate(QStringLiteral("Digital")));
     PortZeilen(s, PortA, 3);
-    BibliothekZeile.Hinzufuegen(s, Cbw32Bibliothek());
 }
 
-void TPMD1024::setKonfigData()
-{
-    TIOInterface::setKonfigData();
-    BoardUebernehmen();
-    PortRichtungenUebernehmen(PortA, 3);
-    SetConfig();
-}
+void TPMD1024::EigeneZeilenUebernehmen() { PortRichtungenUebernehmen(PortA, 3); }
+

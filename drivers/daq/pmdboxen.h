@@ -82,12 +82,10 @@ public:
     TPMD1608();
     QString Praefix() override { return QStringLiteral("1608FS-"); }
     void MachEsJetzt() override;
-    void setKonfigData() override;
-    void getKonfigData() override;
     // The box set to 8 input channels, the lines' directions, the pin list.
     void SetConfig() override;
     // The range of an analog pin, the direction of a line.
-    void ConfigClick(TPin* pin);
+    void ConfigClick(TPin* pin) override;
 };
 
 class TPMD1024 : public TCbwBox {
@@ -97,8 +95,11 @@ public:
     TPMD1024();
     QString Praefix() override { return QStringLiteral("1024-"); }
     void MachEsJetzt() override;
-    void setKonfigData() override;
-    void getKonfigData() override;
     // The board chosen into the ports, then the directions of ports A, B and C sent.
     void SetConfig() override;
+
+protected:
+    // "Digital" with the rows "Port A" .. "Port C".
+    void EigeneZeilen(TPropSheet& s) override;
+    void EigeneZeilenUebernehmen() override;
 };

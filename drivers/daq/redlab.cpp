@@ -150,6 +150,7 @@ TPMD_Temp::TPMD_Temp() : TPMD_Temp(redLabArten[0]) {}
 TPMD_Temp::TPMD_Temp(const TRedLabArt& art)
 {
     Name = QString::fromLatin1(art.name);
+    fPinDialog = true;
     neuerPort(std::make_unique<TPMD_Temp_Temp>(*this, art.kanaele, art.numCJC));
     if (art.spannungenUndZaehler)
         neuerPort(std::make_unique<TPMD_Temp_AIN>(*this));
@@ -175,26 +176,6 @@ void TPMD_Temp::SetConfig()
         DigitalPort->SetConfig();
     OutputAnz = getOutputAnz();
     getPinListe();
-}
-
-void TPMD_Temp::getKonfigData()
-{
-    TIOInterface::getKonfigData();
-    auto* dlg = dynamic_cast<TPropDialog*>(KonfigDlg.get());
-    if (!dlg)
-        return;
-    dlg->PinPortListe = &PortListe;
-    TPropSheet& s = dlg->PropScrollBox();
-    BoardZeile(s);
-    BibliothekZeile.Hinzufuegen(s, Cbw32Bibliothek());
-    dlg->OnPinConfigClick = [this](TPin* pin) { ConfigClick(pin); };
-}
-
-void TPMD_Temp::setKonfigData()
-{
-    TIOInterface::setKonfigData();
-    BoardUebernehmen();
-    SetConfig();
 }
 
 void TPMD_Temp::ConfigClick(TPin* pin)
@@ -290,6 +271,7 @@ const QStringList& TPMD_31xx::BereichStrings()
 TPMD_31xx::TPMD_31xx()
 {
     Name = QStringLiteral("RedLab PMD 31xx");
+    fPinDialog = true;
     neuerPort(std::make_unique<TPMD1008_Control>(*this, "TPMDCounterControlPort"));
     neuerPort(std::make_unique<TPMD1008_Counter>(*this, "TPMDCounterPort"));
     neuerPort(std::make_unique<TPMD_UOutPort>(*this))->SetNumChannels(16);
@@ -309,26 +291,6 @@ void TPMD_31xx::SetConfig()
     SetBasisAdresse();
     OutputAnz = getOutputAnz();
     getPinListe();
-}
-
-void TPMD_31xx::getKonfigData()
-{
-    TIOInterface::getKonfigData();
-    auto* dlg = dynamic_cast<TPropDialog*>(KonfigDlg.get());
-    if (!dlg)
-        return;
-    dlg->PinPortListe = &PortListe;
-    TPropSheet& s = dlg->PropScrollBox();
-    BoardZeile(s);
-    BibliothekZeile.Hinzufuegen(s, Cbw32Bibliothek());
-    dlg->OnPinConfigClick = [this](TPin* pin) { ConfigClick(pin); };
-}
-
-void TPMD_31xx::setKonfigData()
-{
-    TIOInterface::setKonfigData();
-    BoardUebernehmen();
-    SetConfig();
 }
 
 void TPMD_31xx::ConfigClick(TPin* pin)

@@ -58,12 +58,10 @@ public:
     TPMD_Temp();
     QString Praefix() override { return QStringLiteral("RLTEMP-"); }
     void MachEsJetzt() override;
-    void setKonfigData() override;
-    void getKonfigData() override;
     // The lines' directions sent, the pin list.
     void SetConfig() override;
     // Unit and filter of a temperature, the direction of a line.
-    void ConfigClick(TPin* pin);
+    void ConfigClick(TPin* pin) override;
 
     TCbwBitPort* DigitalPort = nullptr;
     TPMD_Temp_Counter* CounterPort = nullptr;
@@ -110,9 +108,7 @@ public:
     TPMD_31xx();
     QString Praefix() override { return QStringLiteral("PMD31xx-"); }
     void MachEsJetzt() override;
-    void setKonfigData() override;
-    void getKonfigData() override;
     void SetConfig() override;
     // The range of an output, the direction of a line.
-    void ConfigClick(TPin* pin);
+    void ConfigClick(TPin* pin) override;
 };
