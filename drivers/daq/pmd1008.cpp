@@ -549,6 +549,18 @@ void TCbwBox::RichtungsDialog(TPin& pin, int32_t breite)
         pin.Direction = richtung != 0 ? pdOutput : pdInput;
 }
 
+void TCbwBox::BereichsDialog(TPin& pin, const QStringList& items, std::span<const long double> grenzen)
+{
+    TPropDialog& dlg = PinDialog(pin);
+    int32_t bereich = pin.Options[1];
+    dlg.PropScrollBox().AddComboProp(Translate(QStringLiteral("Bereich")), &bereich, items, 100);
+    if (dlg.ShowModal() == 1 && bereich >= 0 && size_t(bereich) < grenzen.size()) {
+        pin.Options[1] = bereich;
+        pin.HighValue = grenzen[size_t(bereich)];
+        pin.LowValue = -pin.HighValue;
+    }
+}
+
 void TCbwBox::BoardUebernehmen()
 {
     BibliothekZeile.Uebernehmen(Cbw32Bibliothek(), Name, Simulieren);
@@ -707,16 +719,8 @@ void TPMD1008::EigeneZeilenUebernehmen()
 
 void TPMD1008::ConfigClick(TPin* pin)
 {
-    if (!pin)
-        return;
-    TPropDialog& dlg = PinDialog(*pin);
-    int32_t bereich = pin->Options[1];
-    dlg.PropScrollBox().AddComboProp(Translate(QStringLiteral("Bereich")), &bereich, VoltStrings(), 100);
-    if (dlg.ShowModal() == 1 && bereich >= 0 && size_t(bereich) < BereichsGrenzen.size()) {
-        pin->Options[1] = bereich;
-        pin->HighValue = BereichsGrenzen[size_t(bereich)];
-        pin->LowValue = -pin->HighValue;
-    }
+    if (pin)
+        BereichsDialog(*pin, VoltStrings(), BereichsGrenzen);
 }
 
 void TPMD1008::writeToStream(TWriter& w)

@@ -8,6 +8,7 @@
 
 #include <QStringList>
 #include <array>
+#include <span>
 #include <cstdint>
 
 class TComboProp;
@@ -95,6 +96,9 @@ protected:
     void PortRichtungenUebernehmen(int erster, int anzahl);
     // The shared pin dialog made ready for one pin: its name as caption, no pins button.
     static TPropDialog& PinDialog(const TPin& pin);
+    // An input's row "Bereich" over the range index (Options[1]); after OK the pin spans
+    // -grenzen[i] .. grenzen[i].
+    static void BereichsDialog(TPin& pin, const QStringList& items, std::span<const long double> grenzen);
     // A digital pin's row "Richtung"; after OK the pin takes the direction chosen.
     static void RichtungsDialog(TPin& pin, int32_t breite);
     // After OK: the library row's path, and the board chosen.

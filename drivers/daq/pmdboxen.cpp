@@ -170,16 +170,8 @@ void TPMD1608::ConfigClick(TPin* pin)
         RichtungsDialog(*pin, 150);
         return;
     }
-    TPropDialog& dlg = PinDialog(*pin);
-    int32_t bereich = pin->Options[1];
-    dlg.PropScrollBox().AddComboProp(Translate(QStringLiteral("Bereich")), &bereich, VoltStrings(), 100);
-    if (dlg.ShowModal() == 1 && bereich >= 0 && size_t(bereich) < TPMD1608_AInPort::BereichsGrenzen.size()) {
-        pin->Options[1] = bereich;
-        pin->HighValue = TPMD1608_AInPort::BereichsGrenzen[size_t(bereich)];
-        pin->LowValue = -pin->HighValue;
-    }
+    BereichsDialog(*pin, VoltStrings(), TPMD1608_AInPort::BereichsGrenzen);
 }
-
 
 // --- PMD-1024 ------------------------------------------------------------------------------
 
