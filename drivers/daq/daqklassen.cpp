@@ -11,8 +11,10 @@
 #include "drivers/daq/meport.h"
 #include "drivers/daq/openlayers.h"
 #include "drivers/daq/pmd1008.h"
+#include "drivers/daq/pmdboxen.h"
 #include "drivers/daq/quancom.h"
 #include "drivers/daq/quancomusb.h"
+#include "drivers/daq/redlab.h"
 #include "drivers/daq/visa.h"
 #include "drivers/daq/wasco.h"
 
@@ -59,6 +61,16 @@ const TTreiberZeile daqZeilen[] = {
     {"TVisaInterface", &TKlassenRegister<TIOInterface>::Neu<TVisaInterface>, "HW_Andere.bib"},
     {"TVisaInterfaceEx", &TKlassenRegister<TIOInterface>::Neu<TVisaInterfaceEx>, "HW_Andere.bib"},
     {"TWasco", &TKlassenRegister<TIOInterface>::Neu<TWasco>, "HW_Andere.bib"},
+    {"TPMD1208LS", &TKlassenRegister<TIOInterface>::Neu<TPMD1208LS>, "meilhaus.bib"},
+    {"TPMD1208FS", &TKlassenRegister<TIOInterface>::Neu<TPMD1208FS>, "meilhaus.bib"},
+    {"TPMD1408FS", &TKlassenRegister<TIOInterface>::Neu<TPMD1408FS>, "meilhaus.bib"},
+    {"TPMD1608", &TKlassenRegister<TIOInterface>::Neu<TPMD1608>, "meilhaus.bib"},
+    {"TPMD1024", &TKlassenRegister<TIOInterface>::Neu<TPMD1024>, "meilhaus.bib"},
+    {"TPMD_Temp", &TKlassenRegister<TIOInterface>::Neu<TPMD_Temp>, "meilhaus.bib"},
+    {"TPMD_RL5201", &TKlassenRegister<TIOInterface>::Neu<TPMD_RL5201>, "meilhaus.bib"},
+    {"TPMD_RL5203", &TKlassenRegister<TIOInterface>::Neu<TPMD_RL5203>, "meilhaus.bib"},
+    {"TPMD_RLTempAI", &TKlassenRegister<TIOInterface>::Neu<TPMD_RLTempAI>, "meilhaus.bib"},
+    {"TPMD_31xx", &TKlassenRegister<TIOInterface>::Neu<TPMD_31xx>, "meilhaus.bib"},
 };
 
 } // namespace

@@ -8,60 +8,148 @@
 
 #include <QStringList>
 #include <array>
+#include <span>
 #include <cstdint>
 
 class TComboProp;
-class TPMD1008;
+class TPropDialog;
+class TPropSheet;
+class TCbwBox;
 
-// Every port of the box: the pause after a library call, and the check of its status.
+// Every port of a Measurement Computing box: the pause after a library call, and the check of
+// its status. The class name is the box's own name for the port.
 class TPMD1008Port : public TIOPort {
 public:
-    explicit TPMD1008Port(TPMD1008& treiber) : fTreiber(treiber) {}
-    QString ClassName() const override { return QStringLiteral("TPMD1008Port"); }
+    TPMD1008Port(TCbwBox& treiber, const char* klasse) : fTreiber(treiber), fKlasse(klasse) {}
+    QString ClassName() const override { return QString::fromLatin1(fKlasse); }
+    void setKlasse(const char* klasse) { fKlasse = klasse; }
 
 protected:
     // False when the call failed; the driver then counts and reports the failure.
     bool ok(int32_t status, const char* eintrag);
     void pause() { mySleep(2); }
+    // /RES at `low`: on each high-to-low edge the counter is cleared with cbCLoad32. `rstAlt`
+    // holds the state last handled (true: low); a clear that failed is tried again next step.
+    void ZaehlerReset(bool low, bool& rstAlt);
+    // cbCIn32 into the pin; a failed read leaves it.
+    void ZaehlerLesen(TPin& pin);
 
-    TPMD1008& fTreiber;
+    TCbwBox& fTreiber;
+    const char* fKlasse;
+};
+
+// The frame every Measurement Computing box shares: the library check and its message, the
+// board number in every port, the board row, the hardware ini keys, the error state of a run
+// with its one warning, and the step of the ports in a box's own order, never nested.
+class TCbwBox : public TIOInterface {
+public:
+    TCbwBox();
+    QString BiboName() override { return QStringLiteral("Meilhaus\r") + Name; }
+    QString Beschriftung() override { return Name; }
+    void SimStart() override;
+    int DoKonfigDlg() override;
+    // The board row, the box's own rows, the library row; the pins dialog's configure button
+    // runs ConfigClick. After OK: the board, the box's own rows, SetConfig.
+    void getKonfigData() override;
+    void setKonfigData() override;
+    void writeToIni(platform::IniFile& f, const QString& s) override;
+    void readFromIni(platform::IniFile& f, const QString& s) override;
+    // The driver record; the ports then carry the board number, and the pins follow their
+    // directions.
+    void readFromStream(TReader& r) override;
+
+    // The library is there; shows the driver-required message otherwise.
+    bool CheckDLL();
+    int getOutputAnz() const;
+    // The box's settings sent to it (directions, channel count), the pin list rebuilt; at every
+    // start and after OK in the dialog.
+    virtual void SetConfig() {}
+    // The pins dialog's configure button for a pin of this box; none by default.
+    virtual void ConfigClick(TPin*) {}
+
+    // A library call failed in this run: the inputs it would have read keep their values.
+    // Reported once per run.
+    void Bibliotheksfehler(int32_t status, const char* eintrag);
+    bool LibFehler = false;
+    int32_t LibFehlerAnzahl = 0;
+    int32_t LibFehlerCode = 0;
+
+    TBibliothekZeile BibliothekZeile;
+
+    // The rows of the 8-bit ports' directions while the dialog is open.
+    QStringList DirStrings;
+    int32_t DirAInt = 0;
+    int32_t DirBInt = 0;
+    int32_t DirCInt = 0;
+
+protected:
+    // A box's own rows between the board row and the library row, and what it takes from them.
+    virtual void EigeneZeilen(TPropSheet&) {}
+    virtual void EigeneZeilenUebernehmen() {}
+    // The box has a dialog of its own for a pin (ConfigClick).
+    bool fPinDialog = false;
+    // The row "Gerät (InstaCal Bd#)" with the board list.
+    void BoardZeile(TPropSheet& s);
+    // The rows "Port A" .. of `anzahl` 8-bit ports from port index `erster` on, set from their
+    // directions; PortRichtungenUebernehmen sets the ports from them after OK.
+    void PortZeilen(TPropSheet& s, int erster, int anzahl);
+    void PortRichtungenUebernehmen(int erster, int anzahl);
+    // The shared pin dialog made ready for one pin: its name as caption, no pins button.
+    static TPropDialog& PinDialog(const TPin& pin);
+    // An input's row "Bereich" over the range index (Options[1]); after OK the pin spans
+    // -grenzen[i] .. grenzen[i].
+    static void BereichsDialog(TPin& pin, const QStringList& items, std::span<const long double> grenzen);
+    // A digital pin's row "Richtung"; after OK the pin takes the direction chosen.
+    static void RichtungsDialog(TPin& pin, int32_t breite);
+    // After OK: the library row's path, and the board chosen.
+    void BoardUebernehmen();
+    // Steps the ports in this order. Nothing while a port of the box pauses, nor while a step
+    // of any box runs: a pause lets a nested pass reach the boxes again.
+    void Schritt(const int* reihenfolge, size_t anzahl);
+    template <size_t N>
+    void Schritt(const int (&reihenfolge)[N])
+    {
+        Schritt(reihenfolge, N);
+    }
+
+private:
+    bool fFehlerGemeldet = false;
 };
 
 class TPMD1008_AInPort : public TPMD1008Port {
 public:
-    explicit TPMD1008_AInPort(TPMD1008& t);
-    QString ClassName() const override { return QStringLiteral("TPMD1008_AInPort"); }
+    explicit TPMD1008_AInPort(TCbwBox& t, const char* klasse = "TPMD1008_AInPort");
     void MachEsJetzt() override;
     // Rebuilds the pins when the mode changes: 8 single-ended, 4 differential pins at +/-10 V.
     void SetDiffInputs(bool diff);
+
+protected:
+    // The library's range code of a pin: +/-10 V single-ended, by its range index differential.
+    static int32_t BereichsCode(const TPin& p);
 };
 
 class TPMD1008_AOutPort : public TPMD1008Port {
 public:
-    explicit TPMD1008_AOutPort(TPMD1008& t);
-    QString ClassName() const override { return QStringLiteral("TPMD1008_AOutPort"); }
+    explicit TPMD1008_AOutPort(TCbwBox& t, const char* klasse = "TPMD1008_AOutPort");
     void MachEsJetzt() override;
 };
 
 class TPMD1008_IO_IN0bis3 : public TPMD1008Port {
 public:
-    explicit TPMD1008_IO_IN0bis3(TPMD1008& t);
-    QString ClassName() const override { return QStringLiteral("TPMD1008_IO_IN0bis3"); }
+    explicit TPMD1008_IO_IN0bis3(TCbwBox& t);
     void MachEsJetzt() override;
 };
 
 class TPMD1008_IO_OUT0bis3 : public TPMD1008Port {
 public:
-    explicit TPMD1008_IO_OUT0bis3(TPMD1008& t);
-    QString ClassName() const override { return QStringLiteral("TPMD1008_IO_OUT0bis3"); }
+    explicit TPMD1008_IO_OUT0bis3(TCbwBox& t);
     void MachEsJetzt() override;
 };
 
 // A low pin makes its auxiliary line an output, a high one an input.
 class TPMD1008_DIR0bis3 : public TPMD1008Port {
 public:
-    explicit TPMD1008_DIR0bis3(TPMD1008& t);
-    QString ClassName() const override { return QStringLiteral("TPMD1008_DIR0bis3"); }
+    explicit TPMD1008_DIR0bis3(TCbwBox& t);
     void MachEsJetzt() override;
     void SimStart() override;
 
@@ -76,19 +164,24 @@ public:
 class TPMD1008_DigPort : public TPMD1008Port {
 public:
     // typen: the library's port types, the second -1 for a port of one type.
-    TPMD1008_DigPort(TPMD1008& t, QChar buchstabe, std::array<int32_t, 2> typen);
-    // Sends the port's direction to the box; false when the library refused it.
+    TPMD1008_DigPort(TCbwBox& t, const char* klasse, QChar buchstabe, std::array<int32_t, 2> typen);
+    // Sends the port's direction to the box; false when the library refused it, and the next
+    // step sends it again.
     bool SetConfig();
     void SetzeRichtung(bool ausgang);
+    // The library's port types in the order their direction is sent.
+    std::array<int32_t, 2> KonfigTypen;
 
 protected:
+    // A direction the box has not taken yet is sent before the port's step.
+    bool KonfigOffen();
     std::array<int32_t, 2> fTypen;
+    bool fKonfigOffen = false;
 };
 
 class TPMD1008_PortA : public TPMD1008_DigPort {
 public:
-    explicit TPMD1008_PortA(TPMD1008& t);
-    QString ClassName() const override { return QStringLiteral("TPMD1008_PortA"); }
+    explicit TPMD1008_PortA(TCbwBox& t, const char* klasse = "TPMD1008_PortA");
     void MachEsJetzt() override;
     void SimStart() override;
 
@@ -96,19 +189,17 @@ public:
     uint16_t WertAlt = 0xFFFF;
 
 protected:
-    TPMD1008_PortA(TPMD1008& t, QChar buchstabe, int32_t typ);
+    TPMD1008_PortA(TCbwBox& t, const char* klasse, QChar buchstabe, int32_t typ);
 };
 
 class TPMD1008_PortB : public TPMD1008_PortA {
 public:
-    explicit TPMD1008_PortB(TPMD1008& t);
-    QString ClassName() const override { return QStringLiteral("TPMD1008_PortB"); }
+    explicit TPMD1008_PortB(TCbwBox& t, const char* klasse = "TPMD1008_PortB");
 };
 
 class TPMD1008_PortC : public TPMD1008_DigPort {
 public:
-    explicit TPMD1008_PortC(TPMD1008& t);
-    QString ClassName() const override { return QStringLiteral("TPMD1008_PortC"); }
+    explicit TPMD1008_PortC(TCbwBox& t, const char* klasse = "TPMD1008_PortC");
     void MachEsJetzt() override;
     void SimStart() override;
 
@@ -120,8 +211,7 @@ public:
 // /RES: each high-to-low transition clears the counter.
 class TPMD1008_Control : public TPMD1008Port {
 public:
-    explicit TPMD1008_Control(TPMD1008& t);
-    QString ClassName() const override { return QStringLiteral("TPMD1008_Control"); }
+    explicit TPMD1008_Control(TCbwBox& t, const char* klasse = "TPMD1008_Control");
     void MachEsJetzt() override;
     void SimStart() override;
 
@@ -130,12 +220,37 @@ public:
 
 class TPMD1008_Counter : public TPMD1008Port {
 public:
-    explicit TPMD1008_Counter(TPMD1008& t);
-    QString ClassName() const override { return QStringLiteral("TPMD1008_Counter"); }
+    explicit TPMD1008_Counter(TCbwBox& t, const char* klasse = "TPMD1008_Counter");
     void MachEsJetzt() override;
 };
 
-class TPMD1008 : public TIOInterface {
+// Eight lines with a direction each, chosen in the pin dialog and sent to the box with
+// cbDConfigBit; a box's variant is a row of TCbwBitArt.
+struct TCbwBitArt {
+    const char* klasse;
+    const char* pinName;  // followed by the line's number
+    const char* kurzName; // followed by the line's number
+    bool jedenSchritt;    // outputs written in every step, not only when they change
+    bool pauseJeLinie;    // a pause after every line, not one after all
+};
+
+class TCbwBitPort : public TPMD1008Port {
+public:
+    TCbwBitPort(TCbwBox& t, const TCbwBitArt& art);
+    void MachEsJetzt() override;
+    void SimStart() override;
+    // Sends every line's direction; a refusal is sent again in the next step.
+    void SetConfig();
+
+private:
+    bool fJedenSchritt;
+    bool fPauseJeLinie;
+    bool fKonfigOffen = false;
+    // The state last written per line: -1 until the first write of a run.
+    std::array<int8_t, 8> fAlt{-1, -1, -1, -1, -1, -1, -1, -1};
+};
+
+class TPMD1008 : public TCbwBox {
 public:
     // Port indices in port-list order.
     enum : int { AIn, AOut, DIn, DOut, Dir, PortA, PortB, PortC, Control, Counter };
@@ -146,51 +261,46 @@ public:
 
     TPMD1008();
     QString Praefix() override;
-    QString BiboName() override { return QStringLiteral("Meilhaus\rPMD-1008"); }
-    QString Beschriftung() override { return QStringLiteral("PMD-1008"); }
 
     void MachEsJetzt() override;
-    void setKonfigData() override;
     void getKonfigData() override;
     void writeToStream(TWriter& w) override;
     void readFromStream(TReader& r) override;
-    void SimStart() override;
     int DoKonfigDlg() override;
-    void SetBasisAdresse() override;
-    void writeToIni(platform::IniFile& f, const QString& s) override;
-    void readFromIni(platform::IniFile& f, const QString& s) override;
 
     void SetDiffInputs(bool diff);
     bool DiffInputs() const { return fDiffInputs; }
     void DiffInputsClick();
-    int getOutputAnz() const;
     // The analog port's mode, the ports' directions sent to the box, the pin list.
-    void SetConfig();
-    // The library is there; shows the driver-required message otherwise.
-    bool CheckDLL();
+    void SetConfig() override;
     // The range dialog of a differential input pin.
-    void ConfigClick(TPin* pin);
-
-    TBibliothekZeile BibliothekZeile;
+    void ConfigClick(TPin* pin) override;
 
     TPMD1008_DigPort* DigPort(int index) const;
+    int DigPortAnzahl() const { return fDigAnzahl; }
 
-    // A library call failed in this run: the inputs it would have read keep their values.
-    // Reported once per run.
-    void Bibliotheksfehler(int32_t status, const char* eintrag);
-    bool LibFehler = false;
-    int32_t LibFehlerAnzahl = 0;
-    int32_t LibFehlerCode = 0;
-
-    QStringList DirStrings;
     QStringList ModeStrings;
-    int32_t DirAInt = 0;
-    int32_t DirBInt = 0;
-    int32_t DirCInt = 0;
     int32_t ModeInt = 0;
     TComboProp* ModeCombo = nullptr;
 
+protected:
+    // "Digital" with the ports' directions, "Analog" with the mode "Modus".
+    void EigeneZeilen(TPropSheet& s) override;
+    void EigeneZeilenUebernehmen() override;
+
+    // The layout of a box of this kind: where its analog inputs and its 8-bit ports stand, and
+    // the order its ports step in. The ports themselves are made by the box.
+    struct TAufbau {
+        int aIn;
+        int digErster;
+        int digAnzahl;
+        const int* reihenfolge;
+        size_t schritte;
+    };
+    explicit TPMD1008(const TAufbau& aufbau);
+
 private:
+    TAufbau fAufbau;
+    int fDigAnzahl;
     bool fDiffInputs = false;
-    bool fFehlerGemeldet = false;
 };

@@ -1,6 +1,6 @@
 #include "drivers/daq/cbw32.h"
 
-#include "tests/support/standin.h"
+#include "tests/drivers/daq/cbw_testhelper.h"
 
 #include <gtest/gtest.h>
 
@@ -8,20 +8,8 @@ using standin::hub;
 
 namespace {
 
-class Cbw32Test : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        hub().reset();
-        UnloadCbw32Library();
-        Cbw32Bibliothek().setPath(QStringLiteral(TESSEL_STANDIN_CBW));
-    }
-    void TearDown() override
-    {
-        UnloadCbw32Library();
-        Cbw32Bibliothek().setPath(QString());
-    }
-};
+// The binding alone, on the stand-in library.
+class Cbw32Test : public cbwtest::CbwBoxTest {};
 
 TEST_F(Cbw32Test, SecondLoadLoadsNothingButAsksTheNamesAgain)
 {

@@ -6,7 +6,7 @@
 #include "drivers/daq/cbw32.h"
 #include "hardware/treiberklassen.h"
 #include "platform/inifile.h"
-#include "tests/drivers/usb/usb_testhelper.h"
+#include "tests/drivers/daq/cbw_testhelper.h"
 
 #include <QBuffer>
 #include <QTemporaryDir>
@@ -19,100 +19,18 @@ using standin::hub;
 namespace {
 
 // A TPMD1008 created by class name on the stand-in library.
-class Pmd1008Test : public ::testing::Test {
+class Pmd1008Test : public cbwtest::CbwBoxTest {
 protected:
-    void SetUp() override
-    {
-        hub().reset();
-        UnloadCbw32Library();
-        Cbw32Bibliothek().setPath(QStringLiteral(TESSEL_STANDIN_CBW));
-    }
-    void TearDown() override
-    {
-        if (treiber)
-            treiber->SimStop();
-        treiber.reset();
-        SetDefaultDlg(nullptr);
-        UnloadCbw32Library();
-        Cbw32Bibliothek().setPath(QString());
-    }
-    TPMD1008& neu()
-    {
-        treiber.reset(static_cast<TPMD1008*>(TreiberKlassen().Create(QStringLiteral("TPMD1008"))));
-        return *treiber;
-    }
+    TPMD1008& neu() { return box<TPMD1008>("TPMD1008"); }
     TPMD1008& gestartet()
     {
         if (!treiber)
             neu();
-        treiber->SimStart();
-        hub().clearCalls();
-        return *treiber;
+        CbwBoxTest::gestartet();
+        return t();
     }
-    // Driver outputs and inputs by short name.
-    int aus(const QString& kurz)
-    {
-        for (int i = 0; i < treiber->OutputAnz; ++i)
-            if (treiber->OutKurzName(i) == kurz)
-                return i;
-        ADD_FAILURE() << "no output " << kurz.toStdString();
-        return -1;
-    }
-    int ein(const QString& kurz)
-    {
-        for (int i = 0; i < treiber->InputAnz(); ++i)
-            if (treiber->InKurzName(i) == kurz)
-                return i;
-        ADD_FAILURE() << "no input " << kurz.toStdString();
-        return -1;
-    }
-    void setze(const char* kurz, long double v) { treiber->setOutput(aus(QString::fromLatin1(kurz)), v); }
-    long double lies(const char* kurz) { return treiber->getInput(ein(QString::fromLatin1(kurz))); }
-    void schritt() { treiber->MachEsJetzt(); }
-    QStringList aufrufe(const char* eintrag) { return hub().callsOf(QString::fromLatin1(eintrag)); }
-    // Opens the dialog as the hardware component does; the script edits it and returns 1 or 2.
-    int dialog(const std::function<int32_t(TScriptedPropDialog&)>& skript)
-    {
-        auto d = std::make_unique<usbtest::KonfigSkript>();
-        d->Script = skript;
-        treiber->KonfigDlg = std::move(d);
-        treiber->getKonfigData();
-        const int r = treiber->DoKonfigDlg();
-        if (r == 1)
-            treiber->setKonfigData();
-        else
-            treiber->RestorePinNamen();
-        treiber->KonfigDlg.reset();
-        return r;
-    }
-    template <class Row>
-    static Row* zeile(TScriptedPropDialog& d, const QString& name)
-    {
-        for (auto& row : d.PropScrollBox().PropList)
-            if (row->Name == name)
-                return dynamic_cast<Row*>(row.get());
-        return nullptr;
-    }
-    QStringList kurzNamen(bool ausgaenge)
-    {
-        QStringList r;
-        const int n = ausgaenge ? treiber->OutputAnz : treiber->InputAnz();
-        for (int i = 0; i < n; ++i)
-            r << (ausgaenge ? treiber->OutKurzName(i) : treiber->InKurzName(i));
-        return r;
-    }
-
-    usbtest::Warnungen warnungen;
-    std::unique_ptr<TPMD1008> treiber;
+    TPMD1008& t() { return static_cast<TPMD1008&>(*treiber); }
 };
-
-QStringList folge(const char* vorne, int n)
-{
-    QStringList r;
-    for (int i = 0; i < n; ++i)
-        r << QString::fromLatin1(vorne) + QString::number(i);
-    return r;
-}
 
 TEST_F(Pmd1008Test, PinsAndIdentity)
 {
