@@ -3,6 +3,8 @@
 #include "tests/drivers/serialdev/board_testhelper.h"
 #include "tests/support/sprachwahl.h"
 
+#include <QElapsedTimer>
+
 #include <atomic>
 #include <map>
 
@@ -60,16 +62,23 @@ protected:
         return erzeuge<TFT_Intelligent>(extension ? "TFT_IntelligentExtension" : "TFT_Intelligent");
     }
     TFT_Intelligent& ft() { return static_cast<TFT_Intelligent&>(*treiber); }
-    // Steps a frame interval apart until `fertig` holds.
+    // Steps a frame interval apart until `fertig` holds. The clock moves on only once the answer
+    // to the frame out is in (or after 300 ms of real time): on a busy machine the pty may deliver
+    // it later than the fake clock runs, and the driver would rightly give it up.
     bool takte(const std::function<bool()>& fertig)
     {
+        QElapsedTimer warten;
+        warten.start();
         return serialkit::waitUntil(
             [&] {
                 treiber->MachEsJetzt();
-                clock.clock.advanceMs(TFT_Intelligent::FrameAbstandMs);
+                if (!ft().Ausstehend() || warten.elapsed() > 300) {
+                    clock.clock.advanceMs(TFT_Intelligent::FrameAbstandMs);
+                    warten.restart();
+                }
                 return fertig();
             },
-            2000);
+            4000);
     }
     // With the clock standing still after one frame interval: exactly one frame goes out, and
     // its answer is not given up.
