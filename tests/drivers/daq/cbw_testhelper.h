@@ -50,22 +50,8 @@ protected:
         return *treiber;
     }
     // Driver outputs and inputs by short name.
-    int aus(const QString& kurz)
-    {
-        for (int i = 0; i < treiber->OutputAnz; ++i)
-            if (treiber->OutKurzName(i) == kurz)
-                return i;
-        ADD_FAILURE() << "no output " << kurz.toStdString();
-        return -1;
-    }
-    int ein(const QString& kurz)
-    {
-        for (int i = 0; i < treiber->InputAnz(); ++i)
-            if (treiber->InKurzName(i) == kurz)
-                return i;
-        ADD_FAILURE() << "no input " << kurz.toStdString();
-        return -1;
-    }
+    int aus(const QString& kurz) { return usbtest::ausgangNr(*treiber, kurz); }
+    int ein(const QString& kurz) { return usbtest::eingangNr(*treiber, kurz); }
     void setze(const char* kurz, long double v) { treiber->setOutput(aus(QString::fromLatin1(kurz)), v); }
     long double lies(const char* kurz) { return treiber->getInput(ein(QString::fromLatin1(kurz))); }
     void schritt() { treiber->MachEsJetzt(); }

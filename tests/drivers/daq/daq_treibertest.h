@@ -43,22 +43,8 @@ protected:
         EXPECT_NE(t, nullptr) << klasse;
         return *t;
     }
-    static int aus(TIOInterface& t, const char* kurz)
-    {
-        for (int i = 0; i < t.OutputAnz; ++i)
-            if (t.OutKurzName(i) == QLatin1String(kurz))
-                return i;
-        ADD_FAILURE() << "no output " << kurz;
-        return -1;
-    }
-    static int ein(TIOInterface& t, const char* kurz)
-    {
-        for (int i = 0; i < t.InputAnz(); ++i)
-            if (t.InKurzName(i) == QLatin1String(kurz))
-                return i;
-        ADD_FAILURE() << "no input " << kurz;
-        return -1;
-    }
+    static int aus(TIOInterface& t, const char* kurz) { return usbtest::ausgangNr(t, QString::fromLatin1(kurz)); }
+    static int ein(TIOInterface& t, const char* kurz) { return usbtest::eingangNr(t, QString::fromLatin1(kurz)); }
     static void setze(TIOInterface& t, const char* kurz, long double v) { t.setOutput(aus(t, kurz), v); }
     static long double lies(TIOInterface& t, const char* kurz) { return t.getInput(ein(t, kurz)); }
     static QStringList kurzNamen(TIOInterface& t, bool ausgaenge)

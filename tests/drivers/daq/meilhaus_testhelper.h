@@ -70,22 +70,8 @@ protected:
     }
     void stop() { treiber->SimStop(); }
     void schritt() { treiber->MachEsJetzt(); }
-    int aus(const QString& kurz)
-    {
-        for (int i = 0; i < treiber->OutputAnz; ++i)
-            if (treiber->OutKurzName(i) == kurz)
-                return i;
-        ADD_FAILURE() << "no output " << kurz.toStdString();
-        return -1;
-    }
-    int ein(const QString& kurz)
-    {
-        for (int i = 0; i < treiber->InputAnz(); ++i)
-            if (treiber->InKurzName(i) == kurz)
-                return i;
-        ADD_FAILURE() << "no input " << kurz.toStdString();
-        return -1;
-    }
+    int aus(const QString& kurz) { return usbtest::ausgangNr(*treiber, kurz); }
+    int ein(const QString& kurz) { return usbtest::eingangNr(*treiber, kurz); }
     void setze(const QString& kurz, long double v) { treiber->setOutput(aus(kurz), v); }
     long double lies(const QString& kurz) { return treiber->getInput(ein(kurz)); }
     // The recorded calls whose text starts with `vorne`.

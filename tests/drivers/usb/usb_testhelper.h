@@ -8,9 +8,28 @@
 #include "tests/support/standin.h"
 
 #include <QStringList>
+#include <gtest/gtest.h>
 #include <memory>
 
 namespace usbtest {
+
+// A driver's output or input by short name; a missing one fails the test and gives -1.
+inline int ausgangNr(TIOInterface& t, const QString& kurz)
+{
+    for (int i = 0; i < t.OutputAnz; ++i)
+        if (t.OutKurzName(i) == kurz)
+            return i;
+    ADD_FAILURE() << "no output " << kurz.toStdString();
+    return -1;
+}
+inline int eingangNr(TIOInterface& t, const QString& kurz)
+{
+    for (int i = 0; i < t.InputAnz(); ++i)
+        if (t.InKurzName(i) == kurz)
+            return i;
+    ADD_FAILURE() << "no input " << kurz.toStdString();
+    return -1;
+}
 
 // Collects every warning (caption | text) while it lives.
 class Warnungen {
