@@ -10,6 +10,7 @@ void TPropDialog::FormClose()
     PinBtnVisible = false;
     PinPortListe = nullptr;
     OnPinConfigClick = nullptr;
+    PinInfoText = nullptr;
 }
 
 int32_t TScriptedPropDialog::ShowModal()

@@ -37,6 +37,9 @@ public:
     // built-in range and direction dialog. Belongs to this dialog only, so a pins dialog shown
     // for another driver never runs it.
     std::function<void(TPin* activePin)> OnPinConfigClick;
+    // When set, the pins dialog's information line shows this text for an adjustable pin
+    // instead of its range (drivers whose pins carry settings other than a range).
+    std::function<QString(const TPin& pin)> PinInfoText;
 
     virtual TPropSheet& PropScrollBox() = 0;
     // Runs the dialog: 1 (OK, the rows were written back) or 2 (cancel). The rows are gone

@@ -277,6 +277,7 @@ void TME4600::getKonfigData()
     BibliothekZeigen(s, MeBibliothek(meME4000));
     dlg->PinPortListe = &PortListe;
     dlg->OnPinConfigClick = [this](TPin* pin) { ConfigClick(pin); };
+    dlg->PinInfoText = [](const TPin& pin) { return PinInfo(pin); };
     DialogChange();
 }
 

@@ -252,6 +252,9 @@ void TDefault_Dlg::PinBtnClick()
     else
         PinPortDlg->PinEdit1->setPortListe(std::vector<TIOPort*>());
     PinPortDlg->PinEdit1->OnConfigClick = OnPinConfigClick;
+    PinPortDlg->PinEdit1->OnPinInfo = PinInfoText;
+    // The first pin was shown while the port list was filled, before the handlers were set.
+    PinPortDlg->PinEdit1->PinDatenDarstellen(PinPortDlg->PinEdit1->ActivePin);
     PinPortDlg->ShowModal();
 }
 

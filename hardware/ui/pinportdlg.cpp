@@ -126,6 +126,7 @@ void TPinEdit::setPortListe(const std::vector<TIOPort*>& Ports)
 {
     fPortListe = Ports;
     OnConfigClick = nullptr;
+    OnPinInfo = nullptr;
     filling_ = true;
     PortListbox->clear();
     for (TIOPort* port : fPortListe)
@@ -192,7 +193,9 @@ void TPinEdit::PinDatenDarstellen(TPin* aPin)
     Rangebox->show();
     Rangebox->setTitle(aPin->Name + QLatin1String(" [") + aPin->KurzName + QLatin1Char(']'));
     ConfigBtn->setEnabled(aPin->Einstellbar);
-    if (aPin->Einstellbar) {
+    if (aPin->Einstellbar && OnPinInfo) {
+        InfoLabel->setText(OnPinInfo(*aPin));
+    } else if (aPin->Einstellbar) {
         const QString direction = aPin->Direction == pdOutput ? SprachText("(Ausgang)", "(output)", "(Sortie)")
                                                               : SprachText("(Eingang)", "(input)", "(Entrée)");
         InfoLabel->setText(pinPortRangeNumber(aPin->LowValue) + QLatin1String(" ... ")

@@ -30,6 +30,9 @@ public:
     // When set, replaces the built-in pin configuration (drivers that configure their pins
     // their own way). setPortListe clears it, so one driver's handler never runs for another.
     std::function<void(TPin* activePin)> OnConfigClick;
+    // When set, the information line of an adjustable pin shows its text instead of the range;
+    // cleared with OnConfigClick.
+    std::function<QString(const TPin& pin)> OnPinInfo;
     QLabel* InfoLabel;
 
     // The ports shown; not owned. An empty list shows nothing.

@@ -69,7 +69,8 @@ TEST_F(Me4600Test, ChannelSettingsFromThePinDialog)
     usbtest::Dialog d(t);
     TPin& pin = *t.AInPort().PinListe[2];
     d.dlg->OnPinConfigClick(&pin);
-    EXPECT_EQ(TME4600::PinInfo(pin), QStringLiteral("10 Volt, bipolar, differential"));
+    ASSERT_TRUE(d.dlg->PinInfoText) << "the pins dialog shows the channel's settings";
+    EXPECT_EQ(d.dlg->PinInfoText(pin), QStringLiteral("10 Volt, bipolar, differential"));
     ergebnis = 2;
     TPin& andere = *t.AInPort().PinListe[1];
     andere.Name = QStringLiteral("Kanal 2");

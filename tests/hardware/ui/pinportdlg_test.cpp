@@ -204,6 +204,22 @@ TEST_F(PinPortDlgTest, OwnConfigureHandlerRunsInsteadAndIsResetByTheNextPortList
     EXPECT_FALSE(edit.OnConfigClick);
 }
 
+// A driver's own information text replaces the range of adjustable pins only, and goes with
+// the next port list.
+TEST_F(PinPortDlgTest, OwnInformationLineOfAdjustablePins)
+{
+    TPinEdit edit;
+    edit.setPortListe(ports);
+    showAnalogPort(edit);
+    edit.OnPinInfo = [](const TPin& p) { return QStringLiteral("Info ") + p.KurzName; };
+    edit.PinDatenDarstellen(pin(0));
+    EXPECT_EQ(edit.InfoLabel->text(), QStringLiteral("Info AI0"));
+    edit.PinDatenDarstellen(pin(1));
+    EXPECT_EQ(edit.InfoLabel->text(), QString()) << "not adjustable";
+    edit.setPortListe(ports);
+    EXPECT_FALSE(edit.OnPinInfo);
+}
+
 TEST_F(PinPortDlgTest, LanguagesOfTheGridAndTheButtons)
 {
     struct Case {
