@@ -616,7 +616,8 @@ bool TUL_FunctionPort::ScanBeenden()
     int32_t count = 0;
     int32_t index = -1;
     bool idle = false;
-    for (;;) {
+    // The clock bounds the wait; the count of queries too, should the clock stand still.
+    for (int abfrage = 0; abfrage < 2 * StopGrenzeMs / 10; ++abfrage) {
         status = 0;
         const int32_t r = getStatus(board, &status, &count, &index, cbw::AiFunction);
         // A board that is gone fills nothing any more.

@@ -38,6 +38,20 @@ protected:
         setze("|clk", 0.0L);
         takt();
     }
+    // A background scan of channels 0 and 1 at 1000 sets per second, range code 1, started by a
+    // clock edge; the stand-in writes `jeAbfrage` samples per status query.
+    void hintergrundScan(int anzahl, int jeAbfrage)
+    {
+        neu(ftAInScan);
+        gestartet();
+        hub().setResult(QStringLiteral("cbAInScan.jeAbfrage"), jeAbfrage);
+        setze("chh", 1);
+        setze("cnt", anzahl);
+        setze("rate", 1000);
+        setze("gain", 1);
+        setze("opt", cbw::Background);
+        ausloesen();
+    }
     QString text(const char* kurz) { return treiber->getStringInput(ein(QString::fromLatin1(kurz))); }
     QStringList fehlerAufrufe()
     {
@@ -295,16 +309,7 @@ TEST_F(ULTest, ScanCountsAreCheckedBeforeAnyBuffer)
 // freed once the board reports the end.
 TEST_F(ULTest, BackgroundScanStreamsAndEndsIdle)
 {
-    neu(ftAInScan);
-    gestartet();
-    hub().setResult(QStringLiteral("cbAInScan.jeAbfrage"), 4); // two sets per step
-    setze("chl", 0);
-    setze("chh", 1);
-    setze("cnt", 200);
-    setze("rate", 1000); // one set per millisecond
-    setze("gain", 1);
-    setze("opt", cbw::Background);
-    ausloesen();
+    hintergrundScan(200, 4); // two sets per step, one set per millisecond due
     EXPECT_EQ(text("$err"), QStringLiteral("OK"));
     EXPECT_TRUE(t().FunctionPort->ScanLaeuft());
     EXPECT_TRUE(treiber->getListInput(ein(QStringLiteral("~D")))->isEmpty()) << "nothing converted yet";
@@ -351,15 +356,7 @@ TEST_F(ULTest, BackgroundScanStreamsAndEndsIdle)
 
 TEST_F(ULTest, BoardLostMidScanEndsTheScanAndSaysSo)
 {
-    neu(ftAInScan);
-    gestartet();
-    hub().setResult(QStringLiteral("cbAInScan.jeAbfrage"), 2);
-    setze("chh", 1);
-    setze("cnt", 100);
-    setze("rate", 1000);
-    setze("gain", 1);
-    setze("opt", cbw::Background);
-    ausloesen();
+    hintergrundScan(100, 2);
     takt();
     takt();
     hub().setResult(QStringLiteral("abgezogen.0"), 6);
@@ -389,14 +386,7 @@ TEST_F(ULTest, BoardLostMidScanEndsTheScanAndSaysSo)
 // says so once.
 TEST_F(ULTest, StopWithABoardThatNeverBecomesIdle)
 {
-    neu(ftAInScan);
-    gestartet();
-    hub().setResult(QStringLiteral("cbAInScan.jeAbfrage"), 2);
-    setze("chh", 1);
-    setze("cnt", 100);
-    setze("rate", 1000);
-    setze("opt", cbw::Background);
-    ausloesen();
+    hintergrundScan(100, 2);
     hub().setResult(QStringLiteral("cbGetStatus.haengt"), 1);
     int abfragen = 0;
     hub().setResponder([&](const QString& call) {

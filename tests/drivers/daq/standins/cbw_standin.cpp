@@ -48,6 +48,14 @@ bool cbwBereich(int32_t code, double& tief, double& hoch)
 
 double cbwVollausschlag() { return double((1LL << standin_result("cbw.bits", 12)) - 1); }
 
+// An entry that only takes its arguments: an unplugged board's status, else the scripted one.
+int32_t cbwAntwort(int32_t board, const char* name)
+{
+    if (int32_t weg = cbwAbgezogen(board))
+        return weg;
+    return cbwStatus(name);
+}
+
 long long cbwWert(const char* name, long long sub, long long fallback)
 {
     const std::string key = std::string(name) + "." + std::to_string(sub);
@@ -231,30 +239,22 @@ int32_t cbGetBoardName(int32_t b, char* name)
 int32_t cbFlashLED(int32_t b)
 {
     standin_callf("cbFlashLED(%d)", b);
-    if (int32_t weg = cbwAbgezogen(b))
-        return weg;
-    return cbwStatus("cbFlashLED");
+    return cbwAntwort(b, "cbFlashLED");
 }
 int32_t cbVOut(int32_t b, int32_t ch, int32_t range, float value, int32_t options)
 {
     standin_callf("cbVOut(%d,%d,%d,%.3f,%d)", b, ch, range, double(value), options);
-    if (int32_t weg = cbwAbgezogen(b))
-        return weg;
-    return cbwStatus("cbVOut");
+    return cbwAntwort(b, "cbVOut");
 }
 int32_t cbAInputMode(int32_t b, int32_t mode)
 {
     standin_callf("cbAInputMode(%d,%d)", b, mode);
-    if (int32_t weg = cbwAbgezogen(b))
-        return weg;
-    return cbwStatus("cbAInputMode");
+    return cbwAntwort(b, "cbAInputMode");
 }
 int32_t cbAChanInputMode(int32_t b, int32_t ch, int32_t mode)
 {
     standin_callf("cbAChanInputMode(%d,%d,%d)", b, ch, mode);
-    if (int32_t weg = cbwAbgezogen(b))
-        return weg;
-    return cbwStatus("cbAChanInputMode");
+    return cbwAntwort(b, "cbAChanInputMode");
 }
 int32_t cbDIn32(int32_t b, int32_t type, uint32_t* value)
 {
@@ -267,9 +267,7 @@ int32_t cbDIn32(int32_t b, int32_t type, uint32_t* value)
 int32_t cbDOut32(int32_t b, int32_t type, uint32_t value)
 {
     standin_callf("cbDOut32(%d,%d,%u)", b, type, value);
-    if (int32_t weg = cbwAbgezogen(b))
-        return weg;
-    return cbwStatus("cbDOut32");
+    return cbwAntwort(b, "cbDOut32");
 }
 int32_t cbCIn(int32_t b, int32_t counter, uint16_t* count)
 {
@@ -282,17 +280,13 @@ int32_t cbCIn(int32_t b, int32_t counter, uint16_t* count)
 int32_t cbCLoad(int32_t b, int32_t reg, int32_t value)
 {
     standin_callf("cbCLoad(%d,%d,%d)", b, reg, value);
-    if (int32_t weg = cbwAbgezogen(b))
-        return weg;
-    return cbwStatus("cbCLoad");
+    return cbwAntwort(b, "cbCLoad");
 }
 int32_t cbCConfigScan(int32_t b, int32_t ctr, int32_t mode, int32_t dbt, int32_t dbm, int32_t edge, int32_t tick,
                       int32_t mapped)
 {
     standin_callf("cbCConfigScan(%d,%d,%d,%d,%d,%d,%d,%d)", b, ctr, mode, dbt, dbm, edge, tick, mapped);
-    if (int32_t weg = cbwAbgezogen(b))
-        return weg;
-    return cbwStatus("cbCConfigScan");
+    return cbwAntwort(b, "cbCConfigScan");
 }
 // The timer runs at "cbPulseOutStart.frequenz" (Hz) when scripted, else at the one asked for.
 int32_t cbPulseOutStart(int32_t b, int32_t timer, double* freq, double* duty, uint32_t count, double* delay,
@@ -308,16 +302,12 @@ int32_t cbPulseOutStart(int32_t b, int32_t timer, double* freq, double* duty, ui
 int32_t cbPulseOutStop(int32_t b, int32_t timer)
 {
     standin_callf("cbPulseOutStop(%d,%d)", b, timer);
-    if (int32_t weg = cbwAbgezogen(b))
-        return weg;
-    return cbwStatus("cbPulseOutStop");
+    return cbwAntwort(b, "cbPulseOutStop");
 }
 int32_t cbSetTrigger(int32_t b, int32_t type, int32_t low, int32_t high)
 {
     standin_callf("cbSetTrigger(%d,%d,%d,%d)", b, type, low, high);
-    if (int32_t weg = cbwAbgezogen(b))
-        return weg;
-    return cbwStatus("cbSetTrigger");
+    return cbwAntwort(b, "cbSetTrigger");
 }
 // Channel ch reads "cbTIn.<ch>" milli-degrees.
 int32_t cbTInScan(int32_t b, int32_t low, int32_t high, int32_t scale, float* values, int32_t options)
