@@ -71,10 +71,50 @@ using ToEngUnits = int32_t (*)(int32_t board, int32_t range, int32_t raw, float*
 using FromEngUnits = int32_t (*)(int32_t board, int32_t range, float value, uint16_t* raw);
 // The name arrives zero-terminated in a buffer of BoardNameLaenge bytes.
 using GetBoardName = int32_t (*)(int32_t board, char* name);
+using FlashLED = int32_t (*)(int32_t board);
+using VOut = int32_t (*)(int32_t board, int32_t channel, int32_t range, float value, int32_t options);
+using AInputMode = int32_t (*)(int32_t board, int32_t mode);
+using AChanInputMode = int32_t (*)(int32_t board, int32_t channel, int32_t mode);
+using DIn32 = int32_t (*)(int32_t board, int32_t portType, uint32_t* value);
+using DOut32 = int32_t (*)(int32_t board, int32_t portType, uint32_t value);
+using CIn = int32_t (*)(int32_t board, int32_t counter, uint16_t* count);
+using CLoad = int32_t (*)(int32_t board, int32_t reg, int32_t value);
+// The scale's values of channels low .. high, one float each, into `values`.
+using TInScan = int32_t (*)(int32_t board, int32_t low, int32_t high, int32_t scale, float* values, int32_t options);
+// Frequency, duty cycle and delay go in and come back as the timer set them.
+using PulseOutStart = int32_t (*)(int32_t board, int32_t timer, double* frequency, double* dutyCycle,
+                                  uint32_t pulseCount, double* initialDelay, int32_t idleState, int32_t options);
+using PulseOutStop = int32_t (*)(int32_t board, int32_t timer);
+using CConfigScan = int32_t (*)(int32_t board, int32_t counter, int32_t mode, int32_t debounceTime,
+                                int32_t debounceMode, int32_t edge, int32_t tickSize, int32_t mappedChannel);
+using StopBackground = int32_t (*)(int32_t board, int32_t function);
+// status 0: no background operation of `function` runs. count: samples taken so far; index: the
+// buffer position the next sample goes to, -1 before the first.
+using GetStatus = int32_t (*)(int32_t board, int16_t* status, int32_t* count, int32_t* index, int32_t function);
+using SetTrigger = int32_t (*)(int32_t board, int32_t type, int32_t low, int32_t high);
+// count raw samples of channels low .. high, channel after channel, into the buffer of
+// WinBufAlloc; rate (per channel, samples per second) comes back as the board set it. With
+// Background in the options the call returns at once and the board fills the buffer over time.
+using AInScan = int32_t (*)(int32_t board, int32_t low, int32_t high, int32_t count, int32_t* rate, int32_t range,
+                            void* buffer, int32_t options);
+// A buffer of `count` raw samples owned by the library; null when it refuses the count.
+using WinBufAlloc = void* (*)(int32_t count);
+using WinBufFree = int32_t (*)(void* buffer);
+// count samples from position first of the library's buffer into `array`.
+using WinBufToArray = int32_t (*)(void* buffer, uint16_t* array, int32_t first, int32_t count);
+// The text of a status in a buffer of ErrMsgLaenge bytes, zero-terminated.
+using GetErrMsg = int32_t (*)(int32_t status, char* text);
 
 inline constexpr int32_t NoErrors = 0;
 inline constexpr int BoardNameLaenge = 101;
 inline constexpr int BoardAnzahl = 100;
+inline constexpr int ErrMsgLaenge = 256;
+// The library's status for a count it cannot scan or buffer.
+inline constexpr int32_t BadCount = 33;
+inline constexpr int32_t NoMemory = 35;
+// Scan options and the function group of the status queries.
+inline constexpr int32_t Background = 1;
+inline constexpr int32_t AiFunction = 1;
 
 // Port types, directions and ranges as the library numbers them.
 inline constexpr int32_t AuxPort = 1;

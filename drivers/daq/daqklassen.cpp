@@ -15,6 +15,7 @@
 #include "drivers/daq/quancom.h"
 #include "drivers/daq/quancomusb.h"
 #include "drivers/daq/redlab.h"
+#include "drivers/daq/ulfunktion.h"
 #include "drivers/daq/visa.h"
 #include "drivers/daq/wasco.h"
 
@@ -22,6 +23,7 @@ namespace {
 
 const TTreiberZeile daqZeilen[] = {
     {"TPMD1008", &TKlassenRegister<TIOInterface>::Neu<TPMD1008>, "meilhaus.bib"},
+    {"TULInterface", &TKlassenRegister<TIOInterface>::Neu<TULInterface>, "meilhaus.bib"},
     {"TDEDITEC_ReadDI", &TKlassenRegister<TIOInterface>::Neu<TDEDITEC_ReadDI>, "Deditec.bib"},
     {"TDEDITEC_WriteDO", &TKlassenRegister<TIOInterface>::Neu<TDEDITEC_WriteDO>, "Deditec.bib"},
     {"TDEDITEC_WriteDA", &TKlassenRegister<TIOInterface>::Neu<TDEDITEC_WriteDA>, "Deditec.bib"},

@@ -1,6 +1,7 @@
 // A Universal Library that answers every call at once and changes nothing: what a box's step
 // costs the pass is then the driver's own work.
 
+#include <cstddef>
 #include <cstdint>
 
 extern "C" {
@@ -58,6 +59,61 @@ int32_t cbGetBoardName(int32_t, char* name)
     return 1; // no board is named
 }
 
+// Scans: a buffer of the size asked for; a background scan runs until it is stopped and moves
+// its index on by two samples per status query, wrapping at the buffer's end.
+struct LeerScan {
+    uint16_t* puffer = nullptr;
+    int32_t count = 0;
+    int32_t index = 0;
+    bool laeuft = false;
+};
+LeerScan leerScan;
+
+void* cbWinBufAlloc(int32_t count)
+{
+    if (count <= 0)
+        return nullptr;
+    auto* p = new uint16_t[size_t(count)];
+    for (int32_t i = 0; i < count; ++i)
+        p[i] = uint16_t((i * 37) & 0xFFF);
+    return p;
+}
+int32_t cbWinBufFree(void* h)
+{
+    if (h == leerScan.puffer)
+        leerScan = LeerScan{};
+    delete[] static_cast<uint16_t*>(h);
+    return 0;
+}
+int32_t cbWinBufToArray(void* h, uint16_t* array, int32_t first, int32_t count)
+{
+    const auto* p = static_cast<const uint16_t*>(h);
+    for (int32_t i = 0; i < count; ++i)
+        array[i] = p[first + i];
+    return 0;
+}
+int32_t cbAInScan(int32_t, int32_t, int32_t, int32_t count, int32_t*, int32_t, void* h, int32_t options)
+{
+    if (options & 1)
+        leerScan = LeerScan{static_cast<uint16_t*>(h), count, 0, true};
+    return 0;
+}
+int32_t cbStopBackground(int32_t, int32_t)
+{
+    leerScan.laeuft = false;
+    return 0;
+}
+int32_t cbGetStatus(int32_t, int16_t* status, int32_t* count, int32_t* index, int32_t)
+{
+    *status = leerScan.laeuft ? 1 : 0;
+    if (leerScan.laeuft) {
+        leerScan.index = (leerScan.index + 2) % leerScan.count;
+        *index = leerScan.index;
+    }
+    *count = 0;
+    return 0;
+}
+
 #define CBW_LEER(name)                                                                                       \
     int32_t name() { return 0; }
 CBW_LEER(cbVOut)
@@ -70,16 +126,10 @@ CBW_LEER(cbCLoad)
 CBW_LEER(cbCConfigScan)
 CBW_LEER(cbPulseOutStart)
 CBW_LEER(cbPulseOutStop)
-CBW_LEER(cbAInScan)
 CBW_LEER(cbTInScan)
 CBW_LEER(cbSetTrigger)
 CBW_LEER(cbDInScan)
-CBW_LEER(cbStopBackground)
-CBW_LEER(cbWinBufToArray)
 CBW_LEER(cbWinArrayToBuf)
-CBW_LEER(cbWinBufAlloc)
-CBW_LEER(cbWinBufFree)
-CBW_LEER(cbGetStatus)
 CBW_LEER(cbGetErrMsg)
 CBW_LEER(cbFlashLED)
 }
