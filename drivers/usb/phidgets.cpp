@@ -283,8 +283,15 @@ TPhidgets::TPhidgets(const Art& art) : DeviceType(art.deviceType), fArt(art)
 TPhidgets::~TPhidgets()
 {
     schliessen();
-    if (fHandle && Phidget21Bibliothek().isLoaded())
+    if (handleGueltig())
         Phidget21Bibliothek().entry<phidget21::Handle>(phDelete)(fHandle);
+}
+
+bool TPhidgets::handleGueltig() const
+{
+    // A library freed in between (a new path set in a dialog) took the board's object with it.
+    const platform::VendorLibrary& lib = Phidget21Bibliothek();
+    return fHandle && lib.isLoaded() && lib.loadCount() == fLadung;
 }
 
 QString TPhidgets::Praefix() { return QString::fromLatin1(fArt.praefix); }
@@ -293,8 +300,10 @@ QString TPhidgets::Beschriftung() { return QString::fromLatin1(fArt.beschriftung
 
 bool TPhidgets::handleAnlegen(bool melden)
 {
-    if (fHandle)
+    if (handleGueltig())
         return true;
+    fHandle = nullptr;
+    fGeoeffnet = false;
     platform::VendorLibrary& lib = Phidget21Bibliothek();
     if (!lib.load()) {
         if (melden && !fBibliothekGemeldet) {
@@ -310,6 +319,7 @@ bool TPhidgets::handleAnlegen(bool melden)
         return false;
     }
     fHandle = h;
+    fLadung = lib.loadCount();
     return true;
 }
 
@@ -336,7 +346,7 @@ void TPhidgets::schliessen()
     if (!fGeoeffnet)
         return;
     fGeoeffnet = false;
-    if (Phidget21Bibliothek().isLoaded())
+    if (handleGueltig())
         Phidget21Bibliothek().entry<phidget21::Handle>(phClose)(fHandle);
 }
 

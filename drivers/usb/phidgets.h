@@ -152,6 +152,7 @@ protected:
 
 private:
     bool handleAnlegen(bool melden); // the library's object for the board; melden: say why not
+    bool handleGueltig() const;
     bool oeffnen(); // Open and WaitForAttachment; closes again on failure
     void schliessen();
     void schritt();
@@ -163,6 +164,7 @@ private:
 
     const Art& fArt;
     void* fHandle = nullptr;
+    int fLadung = -1; // the library's load the object belongs to
     bool fOffen = false;
     bool fGeoeffnet = false;
     bool fImSchritt = false;

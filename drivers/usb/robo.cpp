@@ -142,6 +142,15 @@ TRoboInterfacePort::TRoboInterfacePort(const Art& art) : fArt(art)
 
 QString TRoboInterfacePort::ClassName() const { return QString::fromLatin1(fArt.klasse); }
 
+void TRoboInterfacePort::SimStart()
+{
+    TIOPort::SimStart();
+    fAlt.fill(0xFFFFFFFF); // no byte or word equals it: the first step takes every input
+    for (auto& pin : PinListe)
+        pin->Aenderungsmeldung = &fGeaendert;
+    fGeaendert = true; // and writes every output
+}
+
 void TRoboInterfacePort::MachEsJetzt()
 {
     uint8_t* area = TransferData;
@@ -150,23 +159,37 @@ void TRoboInterfacePort::MachEsJetzt()
     auto& pins = PinListe;
     switch (fArt.funktion) {
     case RoboFunktion::dIn:
-        SetPortWord(roboByte(area, fArt.base));
+    case RoboFunktion::ir: {
+        const uint8_t b = roboByte(area, fArt.base) & (fArt.funktion == RoboFunktion::ir ? 0x1F : 0xFF);
+        if (b != fAlt[0]) {
+            fAlt[0] = b;
+            SetPortWord(b);
+        }
         break;
-    case RoboFunktion::ir:
-        SetPortWord(roboByte(area, fArt.base) & 0x1F);
+    }
+    case RoboFunktion::analog:
+    case RoboFunktion::timer:
+        for (size_t i = 0; i < pins.size(); ++i) {
+            const uint16_t w = roboWort(area, fArt.base + 2 * int(i));
+            if (w == fAlt[i])
+                continue;
+            fAlt[i] = w;
+            if (fArt.funktion == RoboFunktion::analog)
+                pins[i]->setWandlerWert(w);
+            else
+                pins[i]->SetStatus(w);
+        }
         break;
     case RoboFunktion::dOut:
+        if (!fGeaendert)
+            break;
+        fGeaendert = false;
         roboSchreiben(area, fArt.base, uint8_t(getPortWord() & 0xFF));
         break;
-    case RoboFunktion::analog:
-        for (size_t i = 0; i < pins.size(); ++i)
-            pins[i]->setWandlerWert(roboWort(area, fArt.base + 2 * int(i)));
-        break;
-    case RoboFunktion::timer:
-        for (size_t i = 0; i < pins.size(); ++i)
-            pins[i]->SetStatus(roboWort(area, fArt.base + 2 * int(i)));
-        break;
     case RoboFunktion::pwm:
+        if (!fGeaendert)
+            break;
+        fGeaendert = false;
         for (size_t i = 0; i < pins.size(); ++i)
             roboSchreiben(area, fArt.base + int(i), roboPwmStufe(pins[i]->GetStatus()));
         break;
@@ -196,13 +219,6 @@ TRoboInterface::~TRoboInterface()
 
 bool TRoboInterface::CheckDLL() { return BibliothekPruefen(FtLibBibliothek(), Name); }
 
-int TRoboInterface::DoKonfigDlg()
-{
-    if (!FtLibBibliothek().isLoaded())
-        return 2;
-    return TIOInterface::DoKonfigDlg();
-}
-
 void TRoboInterface::getKonfigData()
 {
     TIOInterface::getKonfigData();
@@ -229,13 +245,18 @@ void TRoboInterface::getKonfigData()
     if (!dlg)
         return;
     dlg->PinPortListe = &PortListe;
-    dlg->PropScrollBox().AddComboProp(Translate(QStringLiteral("Gerät")), &BasisInt, *DevStrings, 250);
+    TPropSheet& s = dlg->PropScrollBox();
+    s.AddComboProp(Translate(QStringLiteral("Gerät")), &BasisInt, *DevStrings, 250);
+    // The dialog opens without the library too: its path is set here.
+    BibliothekZeile.Hinzufuegen(s, lib);
 }
 
 void TRoboInterface::setKonfigData()
 {
     BasisAdresse = BasisInt;
     TIOInterface::setKonfigData();
+    if (BibliothekZeile.Uebernehmen(FtLibBibliothek(), Name, SimGestartet) && !FtLibBibliothek().isLoaded())
+        DevStrings.reset(); // listed again from the library the next time
     getPinListe();
     SetBasisAdresse();
 }

@@ -17,10 +17,12 @@
 // Only one name of each pair needs to exist; without a device count the device row lists none,
 // without a distance sensor entry the start leaves the mode as it is.
 
+#include "drivers/serial/driverhelpers.h"
 #include "hardware/iointerface.h"
 #include "platform/vendorlib.h"
 
 #include <QStringList>
+#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -63,6 +65,7 @@ public:
     struct Art;
     TRoboInterfacePort(const Art& art);
     QString ClassName() const override;
+    void SimStart() override;
     void MachEsJetzt() override;
 
     // The transfer area while the run uses it, else null.
@@ -70,6 +73,10 @@ public:
 
 private:
     const Art& fArt;
+    // Inputs: the bytes or words last taken (unknown at a start); outputs: raised by any pin of
+    // the port that may have changed, so an idle step copies nothing.
+    std::array<uint32_t, 16> fAlt{};
+    bool fGeaendert = true;
 };
 
 class TRoboInterface : public TIOInterface {
@@ -81,7 +88,6 @@ public:
     QString Beschriftung() override { return QStringLiteral("fischertechnik"); }
     void getKonfigData() override;
     void setKonfigData() override;
-    int DoKonfigDlg() override;
     void SimStart() override;
     void SimStop() override;
     void MachEsJetzt() override;
@@ -97,6 +103,7 @@ public:
     uintptr_t DevHandle = 0;
     uint8_t* TransferData = nullptr;
     std::unique_ptr<QStringList> DevStrings; // the device row's items, made once
+    TBibliothekZeile BibliothekZeile;
 
 private:
     void nichtGeoeffnet(const QString& warum);

@@ -354,7 +354,7 @@ TEST_F(PhidgetsTest, AbsentOrLostBoardsAreReportedOnceAndOpenedAgainAtTheNextSta
     EXPECT_EQ(warnungen.liste.size(), 1);
 }
 
-TEST_F(PhidgetsTest, MissingLibrary)
+TEST_F(PhidgetsTest, MissingOrReplacedLibrary)
 {
     QTemporaryDir dir;
     Phidget21Bibliothek().setPath(dir.filePath(QStringLiteral("libphidget21.so")));
@@ -376,6 +376,15 @@ TEST_F(PhidgetsTest, MissingLibrary)
     Phidget21Bibliothek().setPath(QStringLiteral(TESSEL_STANDIN_PHIDGET21));
     t.SimStart();
     EXPECT_TRUE(t.Offen());
+    t.SimStop();
+
+    // The library freed and loaded again (a new path in a dialog): the board's object went with
+    // the old one, so the next start makes a new one and never hands the old one over.
+    Phidget21Bibliothek().unload();
+    hub().clearCalls();
+    t.SimStart();
+    EXPECT_TRUE(t.Offen());
+    EXPECT_EQ(hub().calls().mid(0, 2), (QStringList{"CPhidgetInterfaceKit_create()", "CPhidget_open(5)"}));
 }
 
 } // namespace

@@ -4,6 +4,9 @@
 // as they stand and measured values in thousandths. With STANDIN_STILL nothing is recorded and
 // every read answers 0 at once (benchmarks).
 
+#ifdef STANDIN_STILL
+#pragma GCC diagnostic ignored "-Wunused-function" // the recording helpers stay unused
+#endif
 #include "tests/support/standin/standin_lib.h"
 
 #include <string>
