@@ -69,6 +69,17 @@ const char* const phSpatialLang[9] = {"Acceleration X", "Acceleration Y", "Accel
                                       "Magnetic field X", "Magnetic field Y", "Magnetic field Z"};
 const char* const phSpatialKurz[9] = {"AX", "AY", "AZ", "GX", "GY", "GZ", "MX", "MY", "MZ"};
 
+// A serial number is a whole decimal number from 0; any other text leaves `nummer` as it was.
+bool phSeriennummer(const QString& text, int32_t& nummer)
+{
+    bool ok = false;
+    const int n = text.trimmed().toInt(&ok, 10);
+    if (!ok || n < 0)
+        return false;
+    nummer = n;
+    return true;
+}
+
 } // namespace
 
 platform::VendorLibrary& Phidget21Bibliothek()
@@ -454,11 +465,7 @@ void TPhidgets::getKonfigData()
 
 void TPhidgets::setKonfigData()
 {
-    bool ok = false;
-    const int nummer = BasisStr.trimmed().toInt(&ok, 10);
-    if (ok && nummer >= 0)
-        BasisAdresse = nummer;
-    else
+    if (!phSeriennummer(BasisStr, BasisAdresse))
         IOWarnung(Name, SprachText("\"%1\" ist keine Seriennummer; die bisherige (%2) bleibt.",
                                    "\"%1\" is not a serial number; the previous one (%2) is kept.",
                                    "« %1 » n´est pas un numéro de série ; l´ancien (%2) est conservé.")
@@ -636,12 +643,8 @@ void TPhidgets::writeToIni(platform::IniFile& f, const QString& s)
 
 void TPhidgets::readFromIni(platform::IniFile& f, const QString& s)
 {
-    if (f.valueExists(s, QStringLiteral("SerialNo"))) {
-        bool ok = false;
-        const int nummer = f.readString(s, QStringLiteral("SerialNo"), QStringLiteral("0")).trimmed().toInt(&ok, 10);
-        if (ok && nummer >= 0)
-            BasisAdresse = nummer;
-    }
+    if (f.valueExists(s, QStringLiteral("SerialNo")))
+        phSeriennummer(f.readString(s, QStringLiteral("SerialNo"), QStringLiteral("0")), BasisAdresse);
     SetBasisAdresse();
 }
 
