@@ -8,6 +8,8 @@
 #include "drivers/usb/hygrosensusb.h"
 #include "drivers/usb/iowarrior.h"
 #include "drivers/usb/midi.h"
+#include "drivers/usb/phidgets.h"
+#include "drivers/usb/robo.h"
 #include "drivers/usb/vc880.h"
 #include "drivers/usb/velleman.h"
 
@@ -43,6 +45,15 @@ const TTreiberZeile usbZeilen[] = {
     {"THT_USB_32In32Out", &TKlassenRegister<TIOInterface>::Neu<THT_USB_32In32Out>, "Hygrosens.bib"},
     {"THT_USB_8841", &TKlassenRegister<TIOInterface>::Neu<THT_USB_8841>, "Hygrosens.bib"},
     {"TEasyBus", &TKlassenRegister<TIOInterface>::Neu<TEasyBus>, "HW_Andere.bib"},
+    {"TRoboInterface", &TKlassenRegister<TIOInterface>::Neu<TRoboInterface>, "fischertechnik.bib"},
+    {"TPhidgets_IFK", &TKlassenRegister<TIOInterface>::Neu<TPhidgets_IFK>, "phidgets.bib"},
+    {"TPhidgets_ACCEL", &TKlassenRegister<TIOInterface>::Neu<TPhidgets_ACCEL>, "phidgets.bib"},
+    {"TPhidgets_TEMP", &TKlassenRegister<TIOInterface>::Neu<TPhidgets_TEMP>, "phidgets.bib"},
+    {"TPhidgets_Servo", &TKlassenRegister<TIOInterface>::Neu<TPhidgets_Servo>, "phidgets.bib"},
+    {"TPhidgets_Encoder", &TKlassenRegister<TIOInterface>::Neu<TPhidgets_Encoder>, "phidgets.bib"},
+    {"TPhidgets_Spatial", &TKlassenRegister<TIOInterface>::Neu<TPhidgets_Spatial>, "phidgets.bib"},
+    {"TPhidgets_Motor", &TKlassenRegister<TIOInterface>::Neu<TPhidgets_Motor>, "phidgets.bib"},
+    {"TPhidgets_AdvancedServo", &TKlassenRegister<TIOInterface>::Neu<TPhidgets_AdvancedServo>, "phidgets.bib"},
 };
 
 } // namespace
