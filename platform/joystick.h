@@ -18,8 +18,13 @@ struct JoystickEintrag {
 };
 
 struct JoystickStand {
-    std::array<std::optional<uint16_t>, 3> Achsen; // X, Y, Z; none for an axis the device lacks
-    uint32_t Knoepfe = 0;                          // bit i: button i + 1 pressed
+    // X, Y, Z, U, V, R (the event interface's X, Y, Z or throttle, RX, RY, RZ or rudder); none
+    // for an axis the device lacks.
+    std::array<std::optional<uint16_t>, 6> Achsen;
+    uint32_t Knoepfe = 0; // bit i: button i + 1 pressed
+    // The first hat as an angle in hundredths of a degree from up, clockwise; 65535 centred;
+    // none without a hat.
+    std::optional<uint16_t> Pov;
 };
 
 class JoystickGeraet {

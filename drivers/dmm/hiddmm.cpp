@@ -168,16 +168,7 @@ void THID_DMM::getKonfigData()
 
 void THID_DMM::setKonfigData()
 {
-    if (TreiberInt >= 0 && size_t(TreiberInt) < DeviceList.size()) {
-        const TDeviceInfo& gewaehlt = DeviceList[size_t(TreiberInt)];
-        WantedDevice.assign(gewaehlt);
-        uint16_t rang = 0;
-        for (int i = 1; i <= TreiberInt; ++i)
-            if (DeviceList[size_t(i)].VendorID == gewaehlt.VendorID && DeviceList[size_t(i)].ProductID == gewaehlt.ProductID)
-                ++rang;
-        WantedDevice.DeviceIndex = rang;
-        BasisAdresse = rang;
-    }
+    WunschAusZeile(TreiberInt);
     if (ModellStrings.isEmpty())
         ModellStrings = DMMListe;
     if (ModellInt >= 0 && ModellInt < ModellStrings.size()) {
@@ -202,19 +193,13 @@ void THID_DMM::writeToStream(TWriter& w)
 {
     BasisAdresse = WantedDevice.DeviceIndex;
     THIDInterface::writeToStream(w);
-    const uint8_t ids[4] = {uint8_t(WantedDevice.VendorID), uint8_t(WantedDevice.VendorID >> 8),
-                            uint8_t(WantedDevice.ProductID), uint8_t(WantedDevice.ProductID >> 8)};
-    w.Write(ids, 4);
+    WunschIdsSchreiben(w);
 }
 
 void THID_DMM::readFromStream(TReader& r)
 {
     THIDInterface::readFromStream(r);
-    uint8_t ids[4] = {};
-    r.Read(ids, 4);
-    WantedDevice.VendorID = uint16_t(ids[0] | ids[1] << 8);
-    WantedDevice.ProductID = uint16_t(ids[2] | ids[3] << 8);
-    WantedDevice.DeviceIndex = uint16_t(BasisAdresse);
+    WunschIdsLesen(r);
     fModell = FindeModell(Name);
     multimeterErsetzen();
 }

@@ -2,12 +2,15 @@
 
 #include "drivers/usb/ch341.h"
 #include "drivers/usb/easybus.h"
+#include "drivers/usb/elvbat.h"
 #include "drivers/usb/elvusb.h"
 #include "drivers/usb/ezusb.h"
 #include "drivers/usb/ftdimodule.h"
+#include "drivers/usb/gamepad.h"
 #include "drivers/usb/hygrosensusb.h"
 #include "drivers/usb/iowarrior.h"
 #include "drivers/usb/midi.h"
+#include "drivers/usb/oak.h"
 #include "drivers/usb/vc880.h"
 #include "drivers/usb/velleman.h"
 
@@ -43,6 +46,22 @@ const TTreiberZeile usbZeilen[] = {
     {"THT_USB_32In32Out", &TKlassenRegister<TIOInterface>::Neu<THT_USB_32In32Out>, "Hygrosens.bib"},
     {"THT_USB_8841", &TKlassenRegister<TIOInterface>::Neu<THT_USB_8841>, "Hygrosens.bib"},
     {"TEasyBus", &TKlassenRegister<TIOInterface>::Neu<TEasyBus>, "HW_Andere.bib"},
+    {"TELV_BAT", &TKlassenRegister<TIOInterface>::Neu<TELV_BAT>, "elv.bib"},
+    {"TGamePad", &TKlassenRegister<TIOInterface>::Neu<TGamePad>, "hardware.bib"},
+    {"THID_OAK", &TKlassenRegister<TIOInterface>::Neu<THID_OAK>, "HW_Andere.bib"},
+    {"TOak_Feuchte", &TKlassenRegister<TIOInterface>::Neu<TOak_Feuchte>, "HW_Andere.bib"},
+    {"TOak_Pressure", &TKlassenRegister<TIOInterface>::Neu<TOak_Pressure>, "HW_Andere.bib"},
+    {"TOak_Lux", &TKlassenRegister<TIOInterface>::Neu<TOak_Lux>, "HW_Andere.bib"},
+    {"TOak_Distance", &TKlassenRegister<TIOInterface>::Neu<TOak_Distance>, "HW_Andere.bib"},
+    {"TOak_Motion", &TKlassenRegister<TIOInterface>::Neu<TOak_Motion>, "HW_Andere.bib"},
+    {"TOak_420mA", &TKlassenRegister<TIOInterface>::Neu<TOak_420mA>, "HW_Andere.bib"},
+    {"TOak_Tilt", &TKlassenRegister<TIOInterface>::Neu<TOak_Tilt>, "HW_Andere.bib"},
+    {"TOak_MagR", &TKlassenRegister<TIOInterface>::Neu<TOak_MagR>, "HW_Andere.bib"},
+    {"TOak_Relais", &TKlassenRegister<TIOInterface>::Neu<TOak_Relais>, "HW_Andere.bib"},
+    {"TOak_10V", &TKlassenRegister<TIOInterface>::Neu<TOak_10V>, "HW_Andere.bib"},
+    {"TOak_OptoIn", &TKlassenRegister<TIOInterface>::Neu<TOak_OptoIn>, "HW_Andere.bib"},
+    {"TOak_DIO", &TKlassenRegister<TIOInterface>::Neu<TOak_DIO>, "HW_Andere.bib"},
+    {"TOak_Acc", &TKlassenRegister<TIOInterface>::Neu<TOak_Acc>, "HW_Andere.bib"},
 };
 
 } // namespace
