@@ -107,13 +107,7 @@ private:
         }
     };
 
-    // The hat's direction as an angle: up 0, right 9000, down 18000, left 27000, between them
-    // the diagonals; 65535 while centred.
-    uint16_t hutWinkel() const
-    {
-        static constexpr uint16_t winkel[3][3] = {{31500, 27000, 22500}, {0, 65535, 18000}, {4500, 9000, 13500}};
-        return winkel[size_t(hut_[0].seite() + 1)][size_t(hut_[1].seite() + 1)];
-    }
+    uint16_t hutWinkel() const { return JoystickPovWinkel(hut_[0].seite(), hut_[1].seite()); }
 
     void ereignis(const input_event& e)
     {
@@ -169,6 +163,13 @@ private:
 JoystickQuelle* installierteQuelle = nullptr;
 
 } // namespace
+
+uint16_t JoystickPovWinkel(int x, int y)
+{
+    // Up 0, right 9000, down 18000, left 27000, the diagonals between them; 65535 centred.
+    static constexpr uint16_t winkel[3][3] = {{31500, 27000, 22500}, {0, 65535, 18000}, {4500, 9000, 13500}};
+    return winkel[size_t(std::clamp(x, -1, 1) + 1)][size_t(std::clamp(y, -1, 1) + 1)];
+}
 
 EvdevJoystickQuelle::EvdevJoystickQuelle(QString wurzel)
     : wurzel_(std::move(wurzel))

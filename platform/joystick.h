@@ -27,6 +27,10 @@ struct JoystickStand {
     std::optional<uint16_t> Pov;
 };
 
+// The angle of a hat whose X axis stands on side `x` (-1 left, 0, 1 right) and Y axis on side `y`
+// (-1 up, 0, 1 down), as JoystickStand::Pov gives it.
+uint16_t JoystickPovWinkel(int x, int y);
+
 class JoystickGeraet {
 public:
     virtual ~JoystickGeraet() = default;
