@@ -156,15 +156,27 @@ void THIDInterface::WunschAusZeile(int32_t Zeile)
     BasisAdresse = rang;
 }
 
-void THIDInterface::WunschIdsSchreiben(TWriter& w) const
+void THIDInterface::GeraeteZeilen(uint16_t V, uint16_t P, QStringList& Namen, int32_t& Zeile)
 {
+    FillInList(DeviceList, V, P);
+    Namen.clear();
+    for (const TDeviceInfo& e : DeviceList)
+        Namen << e.Name;
+    Zeile = FindDevice(WantedDevice);
+}
+
+void THIDInterface::GeraeteSatzSchreiben(TWriter& w)
+{
+    BasisAdresse = WantedDevice.DeviceIndex;
+    TIOInterface::writeToStream(w);
     const uint8_t ids[4] = {uint8_t(WantedDevice.VendorID), uint8_t(WantedDevice.VendorID >> 8),
                             uint8_t(WantedDevice.ProductID), uint8_t(WantedDevice.ProductID >> 8)};
     w.Write(ids, 4);
 }
 
-void THIDInterface::WunschIdsLesen(TReader& r)
+void THIDInterface::GeraeteSatzLesen(TReader& r)
 {
+    TIOInterface::readFromStream(r);
     uint8_t ids[4] = {};
     r.Read(ids, 4);
     WantedDevice.VendorID = uint16_t(ids[0] | ids[1] << 8);

@@ -93,9 +93,13 @@ public:
     // The dialog's row `Zeile` of DeviceList becomes the wanted device, with its rank among the
     // entries of its ids.
     void WunschAusZeile(int32_t Zeile);
-    // The wanted device's ids after the driver record: two raw 16-bit words, low byte first.
-    void WunschIdsSchreiben(TWriter& w) const;
-    void WunschIdsLesen(TReader& r);
+    // The dialog's device rows: DeviceList anew for the ids, the names of its entries and the
+    // row of the wanted device.
+    void GeraeteZeilen(uint16_t VendorID, uint16_t ProductID, QStringList& Namen, int32_t& Zeile);
+    // The driver record with the wanted device: its rank as the base address, then its ids as
+    // two raw 16-bit words, low byte first.
+    void GeraeteSatzSchreiben(TWriter& w);
+    void GeraeteSatzLesen(TReader& r);
 
     void MachEsJetzt() override;
     void reset() override { TIOInterface::reset(); }

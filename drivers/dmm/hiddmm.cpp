@@ -143,12 +143,9 @@ QString THID_DMM::BiboName()
 void THID_DMM::getKonfigData()
 {
     THIDInterface::getKonfigData();
-    FillInList(DeviceList, uint16_t(Multimeter()->mmVendorID), uint16_t(Multimeter()->mmProductID));
+    GeraeteZeilen(uint16_t(Multimeter()->mmVendorID), uint16_t(Multimeter()->mmProductID), TreiberStrings, TreiberInt);
     if (ModellStrings.isEmpty())
         ModellStrings = DMMListe;
-    TreiberStrings.clear();
-    for (const TDeviceInfo& e : DeviceList)
-        TreiberStrings << e.Name;
     auto* dlg = dynamic_cast<TPropDialog*>(KonfigDlg.get());
     if (dlg) {
         dlg->Caption = QStringLiteral("DMM (USB)");
@@ -160,7 +157,6 @@ void THID_DMM::getKonfigData()
             ModellInt = i;
     if (dlg && !Simulieren && !BisteCompiler)
         dlg->PropScrollBox().AddComboProp(Translate(QStringLiteral("Gerät")), &ModellInt, ModellStrings, 250);
-    TreiberInt = FindDevice(WantedDevice);
     if (dlg)
         dlg->PropScrollBox().AddComboProp(Translate(QStringLiteral("Treiber")) + QStringLiteral(" [HID]"), &TreiberInt,
                                           TreiberStrings, 400);
@@ -191,15 +187,12 @@ void THID_DMM::setKonfigData()
 
 void THID_DMM::writeToStream(TWriter& w)
 {
-    BasisAdresse = WantedDevice.DeviceIndex;
-    THIDInterface::writeToStream(w);
-    WunschIdsSchreiben(w);
+    GeraeteSatzSchreiben(w);
 }
 
 void THID_DMM::readFromStream(TReader& r)
 {
-    THIDInterface::readFromStream(r);
-    WunschIdsLesen(r);
+    GeraeteSatzLesen(r);
     fModell = FindeModell(Name);
     multimeterErsetzen();
 }

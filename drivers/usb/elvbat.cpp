@@ -16,8 +16,8 @@ namespace {
 constexpr int kBatBerichtLaenge = 64;
 constexpr uint64_t kBatPiepsMs = 100;
 constexpr int kBatStopOption = 7;
-// After a read that brought nothing the reader pauses this long (its wait can be cut short by
-// the stop), so a backend that returns early does not make it spin.
+// After a read that brought nothing, or while the mailbox is full, the reader pauses this long
+// (cut short by the stop), so a backend that returns early does not make it spin.
 constexpr int kBatLeerPauseMs = 10;
 
 enum : int { BatBP, BatBPD };
@@ -194,8 +194,7 @@ private:
             if (n < 0)
                 break; // gone: the pass lets the device go and looks for it
             if (n == 0) {
-                std::unique_lock lock(fSperre);
-                fWecker.wait_for(lock, std::chrono::milliseconds(kBatLeerPauseMs), [this] { return fHalt; });
+                pause();
                 continue;
             }
             if (n < 8 || puffer[1] != 5) {
@@ -204,9 +203,17 @@ private:
             }
             TBericht b;
             std::memcpy(b.data(), puffer, b.size());
-            fTreiber.ablegen(b);
+            // A full mailbox: the pass is behind (or held); the report waits for room.
+            while (!fTreiber.ablegen(b) && pause()) {
+            }
         }
         fBeendet.store(true, std::memory_order_release);
+    }
+    // False once stopped.
+    bool pause()
+    {
+        std::unique_lock lock(fSperre);
+        return !fWecker.wait_for(lock, std::chrono::milliseconds(kBatLeerPauseMs), [this] { return fHalt; });
     }
     bool halt()
     {
@@ -252,15 +259,14 @@ void TELV_BAT::leserStarten()
 
 void TELV_BAT::leserStoppen() { fLeser.reset(); }
 
-void TELV_BAT::ablegen(const TBericht& b)
+bool TELV_BAT::ablegen(const TBericht& b)
 {
     const std::lock_guard lock(fFachSperre);
-    if (fFachAnz == kFach) {
-        verwerfen(); // the pass is far behind: the newest report waits for the next run of it
-        return;
-    }
+    if (fFachAnz == kFach)
+        return false;
     fFach[fFachAnz++] = b;
     fNeu.store(true, std::memory_order_release);
+    return true;
 }
 
 void TELV_BAT::anwenden(const TBericht& b)
@@ -349,11 +355,7 @@ void TELV_BAT::SimStop()
 void TELV_BAT::getKonfigData()
 {
     THIDInterface::getKonfigData();
-    FillInList(DeviceList, TheVID, ThePID);
-    TreiberStrings.clear();
-    for (const TDeviceInfo& e : DeviceList)
-        TreiberStrings << e.Name;
-    TreiberInt = FindDevice(WantedDevice);
+    GeraeteZeilen(TheVID, ThePID, TreiberStrings, TreiberInt);
     auto* dlg = dynamic_cast<TPropDialog*>(KonfigDlg.get());
     if (!dlg)
         return;
@@ -375,15 +377,12 @@ void TELV_BAT::setKonfigData()
 
 void TELV_BAT::writeToStream(TWriter& w)
 {
-    BasisAdresse = WantedDevice.DeviceIndex;
-    THIDInterface::writeToStream(w);
-    WunschIdsSchreiben(w);
+    GeraeteSatzSchreiben(w);
 }
 
 void TELV_BAT::readFromStream(TReader& r)
 {
-    THIDInterface::readFromStream(r);
-    WunschIdsLesen(r);
+    GeraeteSatzLesen(r);
 }
 
 void TELV_BAT::getResources()

@@ -107,8 +107,8 @@ private:
 
     void leserStarten();
     void leserStoppen();
-    // Called on the reader thread.
-    void ablegen(const TBericht& b);
+    // Called on the reader thread; false while the mailbox is full.
+    bool ablegen(const TBericht& b);
     void verwerfen() { fVerworfen.fetch_add(1, std::memory_order_relaxed); }
     void anwenden(const TBericht& b);
 

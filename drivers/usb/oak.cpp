@@ -333,11 +333,7 @@ void THID_OAK::SimStop()
 void THID_OAK::getKonfigData()
 {
     THIDInterface::getKonfigData();
-    FillInList(DeviceList, TheVID, ThePID);
-    TreiberStrings.clear();
-    for (const TDeviceInfo& e : DeviceList)
-        TreiberStrings << e.Name;
-    TreiberInt = FindDevice(WantedDevice);
+    GeraeteZeilen(TheVID, ThePID, TreiberStrings, TreiberInt);
     auto* dlg = dynamic_cast<TPropDialog*>(KonfigDlg.get());
     if (!dlg)
         return;
@@ -377,15 +373,12 @@ void THID_OAK::ConfigClick(TPin* pin)
 
 void THID_OAK::writeToStream(TWriter& w)
 {
-    BasisAdresse = WantedDevice.DeviceIndex;
-    THIDInterface::writeToStream(w);
-    WunschIdsSchreiben(w);
+    GeraeteSatzSchreiben(w);
 }
 
 void THID_OAK::readFromStream(TReader& r)
 {
-    THIDInterface::readFromStream(r);
-    WunschIdsLesen(r);
+    GeraeteSatzLesen(r);
 }
 
 void THID_OAK::getResources()

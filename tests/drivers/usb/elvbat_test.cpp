@@ -154,6 +154,31 @@ TEST_F(ElvBatTest, OutputReports)
     t.SimStop();
 }
 
+// The reader takes reports while the pass writes reports and reads pins: every report counts
+// once, in order (run under ThreadSanitizer too).
+TEST_F(ElvBatTest, ReaderBesideThePass)
+{
+    starten();
+    std::thread sender([this] {
+        for (int i = 1; i <= 200; ++i) {
+            bat.report(QByteArray::fromHex("00050000") + QByteArray(1, char(i)) + QByteArray::fromHex("000200"));
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    for (int pass = 0; pass < 20000 && !(t.getInput(iCNT) == 200.0L && bat.pendingReports() == 0); ++pass) {
+        t.setOutput(oBL, pass & 1 ? 5 : 0);
+        t.MachEsJetzt();
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
+    sender.join();
+    ASSERT_TRUE(batWarteBis([&] { return bat.pendingReports() == 0; }));
+    t.MachEsJetzt();
+    EXPECT_EQ(t.getInput(iCNT), 200.0L);
+    EXPECT_EQ(t.getInput(iA), 0.0L);
+    EXPECT_EQ(t.Verworfen(), 0);
+    t.SimStop();
+}
+
 TEST_F(ElvBatTest, StopActionAfterTheReaderHasEnded)
 {
     starten();
