@@ -1,6 +1,7 @@
 #include "hardware/hidinterface.h"
 
 #include "base/translate.h"
+#include "base/typedstream.h"
 #include "hardware/bytelist.h"
 #include "platform/clock.h"
 #include "platform/hid.h"
@@ -49,18 +50,13 @@ THIDGeraet::~THIDGeraet()
         t.erase(it);
 }
 
-void THIDGeraet::weg()
-{
-    fDevice.reset();
-    auto& t = offeneGeraete();
-    const auto it = t.find(fPfad);
-    if (it != t.end() && it->second.lock().get() == this)
-        t.erase(it); // the next open of the path opens the device afresh
-}
+// Only marks it: a reader thread may be inside a read, so the device stays until this object
+// goes. The next open of the path skips a gone entry and opens the device afresh.
+void THIDGeraet::weg() { fWeg.store(true, std::memory_order_release); }
 
 int THIDGeraet::Lesen(uint8_t* Daten, int Groesse, int WarteMs)
 {
-    if (!fDevice)
+    if (Getrennt())
         return -1;
     const int n = fDevice->read(Daten, Groesse, WarteMs);
     if (n < 0)
@@ -70,7 +66,7 @@ int THIDGeraet::Lesen(uint8_t* Daten, int Groesse, int WarteMs)
 
 int THIDGeraet::Schreiben(const uint8_t* Daten, int Groesse)
 {
-    if (!fDevice)
+    if (Getrennt())
         return -1;
     const int n = fDevice->write(Daten, Groesse);
     if (n < 0)
@@ -81,7 +77,7 @@ int THIDGeraet::Schreiben(const uint8_t* Daten, int Groesse)
 int THIDGeraet::FeatureSenden(const uint8_t* Daten, int Groesse)
 {
     // A cable that refuses a feature report is still there: only reads and writes tell.
-    return fDevice ? fDevice->sendFeatureReport(Daten, Groesse) : -1;
+    return Getrennt() ? -1 : fDevice->sendFeatureReport(Daten, Groesse);
 }
 
 void THIDGeraet::EingangLeeren()
@@ -95,7 +91,8 @@ int HIDOffeneGeraete()
 {
     int n = 0;
     for (const auto& [pfad, g] : offeneGeraete())
-        n += g.expired() ? 0 : 1;
+        if (const std::shared_ptr<THIDGeraet> offen = g.lock(); offen && !offen->Getrennt())
+            ++n;
     return n;
 }
 
@@ -144,6 +141,48 @@ void THIDInterface::FillInList(std::vector<TDeviceInfo>& Liste, uint16_t V, uint
 }
 
 uint16_t THIDInterface::FindDevice(const TDeviceInfo& D) const { return findeIn(DeviceList, D); }
+
+void THIDInterface::WunschAusZeile(int32_t Zeile)
+{
+    if (Zeile < 0 || size_t(Zeile) >= DeviceList.size())
+        return;
+    const TDeviceInfo& gewaehlt = DeviceList[size_t(Zeile)];
+    WantedDevice.assign(gewaehlt);
+    uint16_t rang = 0;
+    for (int32_t i = 1; i <= Zeile; ++i)
+        if (DeviceList[size_t(i)].VendorID == gewaehlt.VendorID && DeviceList[size_t(i)].ProductID == gewaehlt.ProductID)
+            ++rang;
+    WantedDevice.DeviceIndex = rang;
+    BasisAdresse = rang;
+}
+
+void THIDInterface::GeraeteZeilen(uint16_t V, uint16_t P, QStringList& Namen, int32_t& Zeile)
+{
+    FillInList(DeviceList, V, P);
+    Namen.clear();
+    for (const TDeviceInfo& e : DeviceList)
+        Namen << e.Name;
+    Zeile = FindDevice(WantedDevice);
+}
+
+void THIDInterface::GeraeteSatzSchreiben(TWriter& w)
+{
+    BasisAdresse = WantedDevice.DeviceIndex;
+    TIOInterface::writeToStream(w);
+    const uint8_t ids[4] = {uint8_t(WantedDevice.VendorID), uint8_t(WantedDevice.VendorID >> 8),
+                            uint8_t(WantedDevice.ProductID), uint8_t(WantedDevice.ProductID >> 8)};
+    w.Write(ids, 4);
+}
+
+void THIDInterface::GeraeteSatzLesen(TReader& r)
+{
+    TIOInterface::readFromStream(r);
+    uint8_t ids[4] = {};
+    r.Read(ids, 4);
+    WantedDevice.VendorID = uint16_t(ids[0] | ids[1] << 8);
+    WantedDevice.ProductID = uint16_t(ids[2] | ids[3] << 8);
+    WantedDevice.DeviceIndex = uint16_t(BasisAdresse);
+}
 
 void THIDInterface::OpenDriver(const QByteArray& Pfad)
 {

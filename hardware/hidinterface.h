@@ -10,6 +10,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -19,7 +20,9 @@ class HidDevice;
 }
 
 // One open device path. Reads, writes and feature reports of a device that has gone away give
-// -1, and from the first failure on it counts as gone: its path is free for a fresh open.
+// -1, and from the first failure on it counts as gone: its path is free for a fresh open. One
+// thread may read while another writes (a reader thread beside the pass); the device itself is
+// let go only with this object.
 class THIDGeraet {
 public:
     THIDGeraet(QByteArray Pfad, std::unique_ptr<platform::HidDevice> Device);
@@ -28,7 +31,7 @@ public:
     THIDGeraet& operator=(const THIDGeraet&) = delete;
 
     const QByteArray& Pfad() const { return fPfad; }
-    bool Getrennt() const { return !fDevice; }
+    bool Getrennt() const { return fWeg.load(std::memory_order_acquire); }
     // One input report (report number first), waiting at most `WarteMs`: bytes, 0 or -1.
     int Lesen(uint8_t* Daten, int Groesse, int WarteMs = 0);
     int Schreiben(const uint8_t* Daten, int Groesse);
@@ -40,6 +43,7 @@ private:
     void weg();
     QByteArray fPfad;
     std::unique_ptr<platform::HidDevice> fDevice;
+    std::atomic<bool> fWeg{false};
 };
 
 // The device handle ports and protocol objects get: the driver's open device, or nullptr (the
@@ -86,6 +90,16 @@ public:
     // Opens the path, or shares it when another driver has it open; nothing when a device is open.
     void OpenDriver(const QByteArray& Pfad);
     void CloseDriver();
+    // The dialog's row `Zeile` of DeviceList becomes the wanted device, with its rank among the
+    // entries of its ids.
+    void WunschAusZeile(int32_t Zeile);
+    // The dialog's device rows: DeviceList anew for the ids, the names of its entries and the
+    // row of the wanted device.
+    void GeraeteZeilen(uint16_t VendorID, uint16_t ProductID, QStringList& Namen, int32_t& Zeile);
+    // The driver record with the wanted device: its rank as the base address, then its ids as
+    // two raw 16-bit words, low byte first.
+    void GeraeteSatzSchreiben(TWriter& w);
+    void GeraeteSatzLesen(TReader& r);
 
     void MachEsJetzt() override;
     void reset() override { TIOInterface::reset(); }

@@ -48,11 +48,16 @@ public:
     EvdevJoystick(int fd, const Faehigkeiten& f)
         : fd_(fd)
     {
-        const int z = bitGesetzt(f.abs, ABS_Z) ? ABS_Z : bitGesetzt(f.abs, ABS_THROTTLE) ? ABS_THROTTLE : -1;
-        const int codes[3] = {ABS_X, ABS_Y, z};
-        for (size_t i = 0; i < 3; ++i)
+        const auto eineVon = [&f](int a, int b) { return bitGesetzt(f.abs, a) ? a : b >= 0 && bitGesetzt(f.abs, b) ? b : -1; };
+        const int codes[6] = {ABS_X, ABS_Y, eineVon(ABS_Z, ABS_THROTTLE), eineVon(ABS_RX, -1),
+                              eineVon(ABS_RY, -1), eineVon(ABS_RZ, ABS_RUDDER)};
+        for (size_t i = 0; i < achsen_.size(); ++i)
             achsen_[i].code = codes[i];
-        for (int k = ersterKnopf; k <= letzterKnopf && knopfAnz_ < 4; ++k)
+        if (bitGesetzt(f.abs, ABS_HAT0X) && bitGesetzt(f.abs, ABS_HAT0Y)) {
+            hut_[0].code = ABS_HAT0X;
+            hut_[1].code = ABS_HAT0Y;
+        }
+        for (int k = ersterKnopf; k <= letzterKnopf && knopfAnz_ < int(knoepfe_.size()); ++k)
             if (bitGesetzt(f.key, k))
                 knoepfe_[size_t(knopfAnz_++)] = k;
         abgleichen();
@@ -76,9 +81,10 @@ public:
             for (size_t i = 0; i < size_t(n) / sizeof(input_event); ++i)
                 ereignis(ev[i]);
         }
-        for (size_t i = 0; i < 3; ++i)
+        for (size_t i = 0; i < achsen_.size(); ++i)
             stand.Achsen[i] = achsen_[i].code < 0 ? std::nullopt : std::optional<uint16_t>(achsen_[i].skaliert());
         stand.Knoepfe = gedrueckt_;
+        stand.Pov = hut_[0].code < 0 ? std::nullopt : std::optional<uint16_t>(hutWinkel());
         return true;
     }
 
@@ -93,12 +99,23 @@ private:
             const int64_t w = std::clamp<int64_t>(wert, min, max);
             return uint16_t((w - min) * 65535 / (int64_t(max) - min));
         }
+        // -1, 0 or 1: which side of the middle a hat axis stands on.
+        int seite() const
+        {
+            const int64_t doppelt = 2 * int64_t(wert) - min - max;
+            return doppelt < 0 ? -1 : doppelt > 0 ? 1 : 0;
+        }
     };
+
+    uint16_t hutWinkel() const { return JoystickPovWinkel(hut_[0].seite(), hut_[1].seite()); }
 
     void ereignis(const input_event& e)
     {
         if (e.type == EV_ABS) {
             for (Achse& a : achsen_)
+                if (a.code == e.code)
+                    a.wert = e.value;
+            for (Achse& a : hut_)
                 if (a.code == e.code)
                     a.wert = e.value;
         } else if (e.type == EV_KEY) {
@@ -112,14 +129,10 @@ private:
 
     void abgleichen()
     {
-        for (Achse& a : achsen_) {
-            input_absinfo info{};
-            if (a.code >= 0 && ::ioctl(fd_, EVIOCGABS(a.code), &info) >= 0) {
-                a.min = info.minimum;
-                a.max = info.maximum;
-                a.wert = info.value;
-            }
-        }
+        for (Achse& a : achsen_)
+            abgleichen(a);
+        for (Achse& a : hut_)
+            abgleichen(a);
         uint8_t key[bitsLaenge(KEY_CNT)] = {};
         if (::ioctl(fd_, EVIOCGKEY(sizeof key), key) >= 0) {
             gedrueckt_ = 0;
@@ -129,9 +142,20 @@ private:
         }
     }
 
+    void abgleichen(Achse& a)
+    {
+        input_absinfo info{};
+        if (a.code >= 0 && ::ioctl(fd_, EVIOCGABS(a.code), &info) >= 0) {
+            a.min = info.minimum;
+            a.max = info.maximum;
+            a.wert = info.value;
+        }
+    }
+
     int fd_;
-    std::array<Achse, 3> achsen_;
-    std::array<int, 4> knoepfe_{};
+    std::array<Achse, 6> achsen_;
+    std::array<Achse, 2> hut_; // X (left -, right +), Y (up -, down +)
+    std::array<int, 32> knoepfe_{};
     int knopfAnz_ = 0;
     uint32_t gedrueckt_ = 0;
 };
@@ -139,6 +163,13 @@ private:
 JoystickQuelle* installierteQuelle = nullptr;
 
 } // namespace
+
+uint16_t JoystickPovWinkel(int x, int y)
+{
+    // Up 0, right 9000, down 18000, left 27000, the diagonals between them; 65535 centred.
+    static constexpr uint16_t winkel[3][3] = {{31500, 27000, 22500}, {0, 65535, 18000}, {4500, 9000, 13500}};
+    return winkel[size_t(std::clamp(x, -1, 1) + 1)][size_t(std::clamp(y, -1, 1) + 1)];
+}
 
 EvdevJoystickQuelle::EvdevJoystickQuelle(QString wurzel)
     : wurzel_(std::move(wurzel))

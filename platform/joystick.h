@@ -18,9 +18,18 @@ struct JoystickEintrag {
 };
 
 struct JoystickStand {
-    std::array<std::optional<uint16_t>, 3> Achsen; // X, Y, Z; none for an axis the device lacks
-    uint32_t Knoepfe = 0;                          // bit i: button i + 1 pressed
+    // X, Y, Z, U, V, R (the event interface's X, Y, Z or throttle, RX, RY, RZ or rudder); none
+    // for an axis the device lacks.
+    std::array<std::optional<uint16_t>, 6> Achsen;
+    uint32_t Knoepfe = 0; // bit i: button i + 1 pressed
+    // The first hat as an angle in hundredths of a degree from up, clockwise; 65535 centred;
+    // none without a hat.
+    std::optional<uint16_t> Pov;
 };
+
+// The angle of a hat whose X axis stands on side `x` (-1 left, 0, 1 right) and Y axis on side `y`
+// (-1 up, 0, 1 down), as JoystickStand::Pov gives it.
+uint16_t JoystickPovWinkel(int x, int y);
 
 class JoystickGeraet {
 public:

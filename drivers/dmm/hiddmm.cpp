@@ -143,12 +143,9 @@ QString THID_DMM::BiboName()
 void THID_DMM::getKonfigData()
 {
     THIDInterface::getKonfigData();
-    FillInList(DeviceList, uint16_t(Multimeter()->mmVendorID), uint16_t(Multimeter()->mmProductID));
+    GeraeteZeilen(uint16_t(Multimeter()->mmVendorID), uint16_t(Multimeter()->mmProductID), TreiberStrings, TreiberInt);
     if (ModellStrings.isEmpty())
         ModellStrings = DMMListe;
-    TreiberStrings.clear();
-    for (const TDeviceInfo& e : DeviceList)
-        TreiberStrings << e.Name;
     auto* dlg = dynamic_cast<TPropDialog*>(KonfigDlg.get());
     if (dlg) {
         dlg->Caption = QStringLiteral("DMM (USB)");
@@ -160,7 +157,6 @@ void THID_DMM::getKonfigData()
             ModellInt = i;
     if (dlg && !Simulieren && !BisteCompiler)
         dlg->PropScrollBox().AddComboProp(Translate(QStringLiteral("Gerät")), &ModellInt, ModellStrings, 250);
-    TreiberInt = FindDevice(WantedDevice);
     if (dlg)
         dlg->PropScrollBox().AddComboProp(Translate(QStringLiteral("Treiber")) + QStringLiteral(" [HID]"), &TreiberInt,
                                           TreiberStrings, 400);
@@ -168,16 +164,7 @@ void THID_DMM::getKonfigData()
 
 void THID_DMM::setKonfigData()
 {
-    if (TreiberInt >= 0 && size_t(TreiberInt) < DeviceList.size()) {
-        const TDeviceInfo& gewaehlt = DeviceList[size_t(TreiberInt)];
-        WantedDevice.assign(gewaehlt);
-        uint16_t rang = 0;
-        for (int i = 1; i <= TreiberInt; ++i)
-            if (DeviceList[size_t(i)].VendorID == gewaehlt.VendorID && DeviceList[size_t(i)].ProductID == gewaehlt.ProductID)
-                ++rang;
-        WantedDevice.DeviceIndex = rang;
-        BasisAdresse = rang;
-    }
+    WunschAusZeile(TreiberInt);
     if (ModellStrings.isEmpty())
         ModellStrings = DMMListe;
     if (ModellInt >= 0 && ModellInt < ModellStrings.size()) {
@@ -200,21 +187,12 @@ void THID_DMM::setKonfigData()
 
 void THID_DMM::writeToStream(TWriter& w)
 {
-    BasisAdresse = WantedDevice.DeviceIndex;
-    THIDInterface::writeToStream(w);
-    const uint8_t ids[4] = {uint8_t(WantedDevice.VendorID), uint8_t(WantedDevice.VendorID >> 8),
-                            uint8_t(WantedDevice.ProductID), uint8_t(WantedDevice.ProductID >> 8)};
-    w.Write(ids, 4);
+    GeraeteSatzSchreiben(w);
 }
 
 void THID_DMM::readFromStream(TReader& r)
 {
-    THIDInterface::readFromStream(r);
-    uint8_t ids[4] = {};
-    r.Read(ids, 4);
-    WantedDevice.VendorID = uint16_t(ids[0] | ids[1] << 8);
-    WantedDevice.ProductID = uint16_t(ids[2] | ids[3] << 8);
-    WantedDevice.DeviceIndex = uint16_t(BasisAdresse);
+    GeraeteSatzLesen(r);
     fModell = FindeModell(Name);
     multimeterErsetzen();
 }

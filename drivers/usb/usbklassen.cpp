@@ -2,12 +2,15 @@
 
 #include "drivers/usb/ch341.h"
 #include "drivers/usb/easybus.h"
+#include "drivers/usb/elvbat.h"
 #include "drivers/usb/elvusb.h"
 #include "drivers/usb/ezusb.h"
 #include "drivers/usb/ftdimodule.h"
+#include "drivers/usb/gamepad.h"
 #include "drivers/usb/hygrosensusb.h"
 #include "drivers/usb/iowarrior.h"
 #include "drivers/usb/midi.h"
+#include "drivers/usb/oak.h"
 #include "drivers/usb/phidgets.h"
 #include "drivers/usb/robo.h"
 #include "drivers/usb/vc880.h"
@@ -54,6 +57,22 @@ const TTreiberZeile usbZeilen[] = {
     {"TPhidgets_Spatial", &TKlassenRegister<TIOInterface>::Neu<TPhidgets_Spatial>, "phidgets.bib"},
     {"TPhidgets_Motor", &TKlassenRegister<TIOInterface>::Neu<TPhidgets_Motor>, "phidgets.bib"},
     {"TPhidgets_AdvancedServo", &TKlassenRegister<TIOInterface>::Neu<TPhidgets_AdvancedServo>, "phidgets.bib"},
+    {"TELV_BAT", &TKlassenRegister<TIOInterface>::Neu<TELV_BAT>, "elv.bib"},
+    {"TGamePad", &TKlassenRegister<TIOInterface>::Neu<TGamePad>, "hardware.bib"},
+    {"THID_OAK", &TKlassenRegister<TIOInterface>::Neu<THID_OAK>, "Toradex.bib"},
+    {"TOak_Feuchte", &TKlassenRegister<TIOInterface>::Neu<TOak_Feuchte>, "Toradex.bib"},
+    {"TOak_Pressure", &TKlassenRegister<TIOInterface>::Neu<TOak_Pressure>, "Toradex.bib"},
+    {"TOak_Lux", &TKlassenRegister<TIOInterface>::Neu<TOak_Lux>, "Toradex.bib"},
+    {"TOak_Distance", &TKlassenRegister<TIOInterface>::Neu<TOak_Distance>, "Toradex.bib"},
+    {"TOak_Motion", &TKlassenRegister<TIOInterface>::Neu<TOak_Motion>, "Toradex.bib"},
+    {"TOak_420mA", &TKlassenRegister<TIOInterface>::Neu<TOak_420mA>, "Toradex.bib"},
+    {"TOak_Tilt", &TKlassenRegister<TIOInterface>::Neu<TOak_Tilt>, "Toradex.bib"},
+    {"TOak_MagR", &TKlassenRegister<TIOInterface>::Neu<TOak_MagR>, "Toradex.bib"},
+    {"TOak_Relais", &TKlassenRegister<TIOInterface>::Neu<TOak_Relais>, "Toradex.bib"},
+    {"TOak_10V", &TKlassenRegister<TIOInterface>::Neu<TOak_10V>, "Toradex.bib"},
+    {"TOak_OptoIn", &TKlassenRegister<TIOInterface>::Neu<TOak_OptoIn>, "Toradex.bib"},
+    {"TOak_DIO", &TKlassenRegister<TIOInterface>::Neu<TOak_DIO>, "Toradex.bib"},
+    {"TOak_Acc", &TKlassenRegister<TIOInterface>::Neu<TOak_Acc>, "Toradex.bib"},
 };
 
 } // namespace

@@ -10,21 +10,23 @@ namespace hidkit {
 
 class FakeHandle final : public platform::HidDevice {
 public:
-    FakeHandle(FakeHid& dev) : dev_(dev), generation_(dev.generation_) { ++dev_.opens_; }
-    ~FakeHandle() override { ++dev_.closes_; }
-
-    int read(uint8_t* data, int size, int timeoutMs) override { return live() ? dev_.read(data, size, timeoutMs) : -1; }
-    int write(const uint8_t* data, int size) override { return live() ? dev_.write(data, size) : -1; }
-    int sendFeatureReport(const uint8_t* data, int size) override
+    FakeHandle(FakeHid& dev) : dev_(dev)
     {
-        if (!live())
-            return -1;
-        dev_.features_ << QByteArray(reinterpret_cast<const char*>(data), size);
-        return size;
+        const std::lock_guard lock(dev_.mutex_);
+        generation_ = dev.generation_;
+        ++dev_.opens_;
+    }
+    ~FakeHandle() override
+    {
+        const std::lock_guard lock(dev_.mutex_);
+        ++dev_.closes_;
     }
 
+    int read(uint8_t* data, int size, int timeoutMs) override { return dev_.live(generation_) ? dev_.read(data, size, timeoutMs) : -1; }
+    int write(const uint8_t* data, int size) override { return dev_.live(generation_) ? dev_.write(data, size) : -1; }
+    int sendFeatureReport(const uint8_t* data, int size) override { return dev_.live(generation_) ? dev_.feature(data, size) : -1; }
+
 private:
-    bool live() const { return dev_.plugged_ && dev_.generation_ == generation_; }
     FakeHid& dev_;
     int generation_;
 };
@@ -34,15 +36,81 @@ FakeHid::FakeHid(QByteArray path, uint16_t vendorId, uint16_t productId, QString
 {
 }
 
-void FakeHid::report(const QByteArray& bytes, int afterMs)
+bool FakeHid::live(int generation) const
+{
+    const std::lock_guard lock(mutex_);
+    return plugged_ && generation_ == generation;
+}
+
+void FakeHid::reportLocked(const QByteArray& bytes, int afterMs)
 {
     pending_.push_back({platform::tickCount64() + uint64_t(std::max(afterMs, 0)), bytes});
+}
+
+void FakeHid::report(const QByteArray& bytes, int afterMs)
+{
+    const std::lock_guard lock(mutex_);
+    reportLocked(bytes, afterMs);
 }
 
 void FakeHid::reports(const QList<QByteArray>& list)
 {
     for (const QByteArray& r : list)
         report(r);
+}
+
+void FakeHid::clearReports()
+{
+    const std::lock_guard lock(mutex_);
+    pending_.clear();
+}
+
+int FakeHid::pendingReports() const
+{
+    const std::lock_guard lock(mutex_);
+    return int(pending_.size());
+}
+
+bool FakeHid::plugged() const
+{
+    const std::lock_guard lock(mutex_);
+    return plugged_;
+}
+
+QList<QByteArray> FakeHid::written() const
+{
+    const std::lock_guard lock(mutex_);
+    return written_;
+}
+
+QList<QByteArray> FakeHid::features() const
+{
+    const std::lock_guard lock(mutex_);
+    return features_;
+}
+
+int FakeHid::opens() const
+{
+    const std::lock_guard lock(mutex_);
+    return opens_;
+}
+
+int FakeHid::closes() const
+{
+    const std::lock_guard lock(mutex_);
+    return closes_;
+}
+
+int FakeHid::reads() const
+{
+    const std::lock_guard lock(mutex_);
+    return reads_;
+}
+
+int FakeHid::longestWaitMs() const
+{
+    const std::lock_guard lock(mutex_);
+    return longestWait_;
 }
 
 void FakeHid::garbage(int count, uint32_t seed, int size)
@@ -58,11 +126,13 @@ void FakeHid::garbage(int count, uint32_t seed, int size)
 
 void FakeHid::on(const QByteArray& requestPrefix, const QList<QByteArray>& replies)
 {
+    const std::lock_guard lock(mutex_);
     rules_.push_back({requestPrefix, replies});
 }
 
 void FakeHid::unplug()
 {
+    const std::lock_guard lock(mutex_);
     plugged_ = false;
     ++generation_;
     pending_.clear();
@@ -70,6 +140,7 @@ void FakeHid::unplug()
 
 void FakeHid::plug(const QByteArray& newPath)
 {
+    const std::lock_guard lock(mutex_);
     if (!newPath.isEmpty())
         path_ = newPath;
     plugged_ = true;
@@ -77,6 +148,7 @@ void FakeHid::plug(const QByteArray& newPath)
 
 void FakeHid::clearRecords()
 {
+    const std::lock_guard lock(mutex_);
     written_.clear();
     features_.clear();
     longestWait_ = 0;
@@ -84,6 +156,7 @@ void FakeHid::clearRecords()
 
 int FakeHid::read(uint8_t* data, int size, int timeoutMs)
 {
+    const std::lock_guard lock(mutex_);
     ++reads_;
     longestWait_ = std::max(longestWait_, timeoutMs);
     if (pending_.empty() || pending_.front().atMs > platform::tickCount64())
@@ -97,13 +170,22 @@ int FakeHid::read(uint8_t* data, int size, int timeoutMs)
 
 int FakeHid::write(const uint8_t* data, int size)
 {
+    const std::lock_guard lock(mutex_);
     const QByteArray w(reinterpret_cast<const char*>(data), size);
     written_ << w;
     for (const Rule& rule : rules_)
         if (w.startsWith(rule.prefix)) {
-            reports(rule.replies);
+            for (const QByteArray& r : rule.replies)
+                reportLocked(r, 0);
             break;
         }
+    return size;
+}
+
+int FakeHid::feature(const uint8_t* data, int size)
+{
+    const std::lock_guard lock(mutex_);
+    features_ << QByteArray(reinterpret_cast<const char*>(data), size);
     return size;
 }
 

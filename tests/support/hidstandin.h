@@ -14,6 +14,7 @@
 //   m.longestWaitMs();                       // the longest time a read was allowed to wait
 //
 // Nothing waits: a read takes a report that is due or returns at once, whatever its time-out.
+// A device may be read on one thread while the test or the pass writes and scripts it on another.
 
 #include "platform/hid.h"
 
@@ -23,6 +24,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace hidkit {
@@ -42,23 +44,23 @@ public:
     void garbage(int count, uint32_t seed = 1, int size = 9);
     void on(const QByteArray& requestPrefix, const QList<QByteArray>& replies);
     // The reports that are due or waiting, dropped.
-    void clearReports() { pending_.clear(); }
-    int pendingReports() const { return int(pending_.size()); }
+    void clearReports();
+    int pendingReports() const;
 
     // The device goes: it is no longer listed, opens fail, open handles read and write -1.
     void unplug();
     // It comes back (on `newPath` when given); handles of before stay dead.
     void plug(const QByteArray& newPath = {});
-    bool plugged() const { return plugged_; }
+    bool plugged() const;
 
-    QList<QByteArray> written() const { return written_; }
-    QList<QByteArray> features() const { return features_; }
+    QList<QByteArray> written() const;
+    QList<QByteArray> features() const;
     void clearRecords();
-    int opens() const { return opens_; }
-    int closes() const { return closes_; }
-    int openHandles() const { return opens_ - closes_; }
-    int reads() const { return reads_; }
-    int longestWaitMs() const { return longestWait_; }
+    int opens() const;
+    int closes() const;
+    int openHandles() const { return opens() - closes(); }
+    int reads() const;
+    int longestWaitMs() const;
 
 private:
     friend class FakeHandle;
@@ -72,6 +74,11 @@ private:
     };
     int read(uint8_t* data, int size, int timeoutMs);
     int write(const uint8_t* data, int size);
+    int feature(const uint8_t* data, int size);
+    bool live(int generation) const;
+    void reportLocked(const QByteArray& bytes, int afterMs);
+
+    mutable std::mutex mutex_;
 
     QByteArray path_;
     uint16_t vendorId_, productId_;

@@ -1,31 +1,10 @@
 #pragma once
 // A joystick of the input event interface: three axes (-100 .. 100, up positive) and four
-// buttons. Joysticks are numbered as COM ports are: the [Joystick] section of the device-number
-// table maps each number to a device (Joystick1=/dev/input/by-id/...); a stick not yet listed
-// takes the lowest free number and keeps it, so a missing stick shifts no other.
+// buttons, the stick chosen by its number (drivers/serial/joysticknummern.h).
 
+#include "drivers/serial/joysticknummern.h"
 #include "hardware/iointerface.h"
-#include "platform/joystick.h"
 
-#include <QStringList>
-#include <vector>
-
-// Numbers 1 .. MaxJoystick; index 0 stays empty. Reads the table, numbers the sticks present
-// that it does not know and writes it back.
-constexpr int MaxJoystick = 16;
-std::vector<QString> JoystickNummern(const std::vector<platform::JoystickEintrag>& vorhanden);
-
-// The rows of a joystick choice by number, not by position: "Kein", each stick present, and the
-// chosen number also when its stick is missing, so it stays selectable.
-struct TJoystickAuswahl {
-    QStringList Texte;
-    std::vector<int> Nummern; // the joystick number of each row
-    // The row of `nummer`; 0 ("Kein") when it has none.
-    int Zeile(int nummer) const;
-    // The number of row `zeile`; 0 for a row out of range.
-    int Nummer(int zeile) const;
-};
-TJoystickAuswahl JoystickAuswahl(int gewaehlt);
 
 class TJoystick;
 
