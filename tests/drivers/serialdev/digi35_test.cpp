@@ -1,5 +1,7 @@
 #include "drivers/serialdev/digi35.h"
 
+#include <cstring>
+
 #include "tests/drivers/serialdev/geraete_testhelper.h"
 #include "tests/support/simlines.h"
 
@@ -19,9 +21,12 @@ TEST(CPUFormat, ThreeDigitsHalfToEven)
 class Digi35Test : public GeraeteTest {
 protected:
     TVoltcraft_Digi35CPU& netzteil() { return erzeuge<TVoltcraft_Digi35CPU>("TVoltcraft_Digi35CPU"); }
-    QByteArray neu(qsizetype ab)
+    // What came after byte `ab`; waits for `erwartet` bytes first, as a loaded machine may hold
+    // the pty's bytes back longer than the quiet time.
+    QByteArray neu(qsizetype ab, qsizetype erwartet = 0)
     {
         takte(10, TVoltcraft_Digi35CPU::PauseMs);
+        serialkit::waitUntil([&] { return dev->received().size() >= ab + erwartet; }, 2000);
         return ruhig().mid(ab);
     }
 };
@@ -59,7 +64,7 @@ TEST_F(Digi35Test, ChangesGoOutOnceLimitedToTheRange)
                   {1, 3, "C250\r\n"}, {1, -1, "C000\r\n"}, {2, 5, "E\r"}, {2, 0, "L\r"}};
     for (const auto& f : faelle) {
         treiber->setOutput(f.pin, f.wert);
-        const QByteArray n = neu(ab);
+        const QByteArray n = neu(ab, qsizetype(std::strlen(f.befehl)));
         EXPECT_EQ(n, QByteArray(f.befehl)) << "once: " << f.befehl;
         ab += n.size();
     }
