@@ -6,6 +6,7 @@
 #include "drivers/serial/ports/k8000.h"
 #include "drivers/serial/ports/kolterisa.h"
 #include "drivers/serial/ports/kolterpci.h"
+#include "drivers/serial/ports/lcd.h"
 #include "drivers/serial/ports/lptinterface.h"
 #include "drivers/serial/ports/parallelgeraete.h"
 #include "drivers/serial/ports/portregister.h"
@@ -28,6 +29,7 @@ const TTreiberZeile zeilen[] = {
     {"TSerai812", &neuerWandlerPort<2>, "ports.bib"},
     {"T8KanalInterface", &neuerWandlerPort<3>, "ports.bib"},
     {"TADS12", &neuerWandlerPort<4>, "ports.bib"},
+    {"TLCD", &TKlassenRegister<TIOInterface>::Neu<TLCD>, "ports.bib"},
     // Plug-in cards, on their makers' pages.
     {"TADA8", &TKlassenRegister<TIOInterface>::Neu<TADA8>, "elv.bib"},
     {"TADA162", &TKlassenRegister<TIOInterface>::Neu<TADA162>, "elv.bib"},
