@@ -10,18 +10,6 @@ namespace {
 
 using serialkit::LCDModell;
 
-// A clock that moves a little at every reading, so the driver's pauses end without real waits.
-class LaufendeUhr final : public platform::ClockSource {
-public:
-    int64_t counter() const override { return ns_ += 100'000, ns_ / 100; }
-    int64_t frequency() const override { return 10'000'000; }
-    uint64_t tickMs() const override { return uint64_t(ns_ / 1'000'000); }
-    void weiterMs(int64_t ms) { ns_ += ms * 1'000'000; }
-
-private:
-    mutable int64_t ns_ = 1'000'000'000;
-};
-
 std::string leer(int n) { return std::string(size_t(n), ' '); }
 std::string zeile(const std::string& s, int n) { return (s + leer(n)).substr(0, size_t(n)); }
 
