@@ -29,7 +29,6 @@ const TTreiberZeile zeilen[] = {
     {"TSerai812", &neuerWandlerPort<2>, "ports.bib"},
     {"T8KanalInterface", &neuerWandlerPort<3>, "ports.bib"},
     {"TADS12", &neuerWandlerPort<4>, "ports.bib"},
-    {"TLCD", &TKlassenRegister<TIOInterface>::Neu<TLCD>, "ports.bib"},
     // Plug-in cards, on their makers' pages.
     {"TADA8", &TKlassenRegister<TIOInterface>::Neu<TADA8>, "elv.bib"},
     {"TADA162", &TKlassenRegister<TIOInterface>::Neu<TADA162>, "elv.bib"},
@@ -50,6 +49,8 @@ const TTreiberZeile zeilen[] = {
     {"TJoystick", &TKlassenRegister<TIOInterface>::Neu<TJoystick>, "hardware.bib"},
     {"TK8000", &TKlassenRegister<TIOInterface>::Neu<TK8000>, "Velleman.bib"},
     {"TK8000N", &TKlassenRegister<TIOInterface>::Neu<TK8000N>, "Velleman.bib"},
+    // The character LCD on the parallel port.
+    {"TLCD", &TKlassenRegister<TIOInterface>::Neu<TLCD>, "ports.bib"},
 };
 
 } // namespace
