@@ -103,7 +103,10 @@ void TLCDVorschau::paintEvent(QPaintEvent*)
     f.setStyleHint(QFont::Monospace);
     f.setPixelSize(23);
     p.setPen(Qt::black);
+    // A later placeholder covers an earlier one's character, as on the display.
+    const QSize zelle(qRound(8 * 1.77), qRound(16 * 1.77));
     for (const Zeichen& z : Inhalt()) {
+        p.fillRect(QRect(z.Ort, zelle), QColor(194, 253, 130));
         f.setBold(z.Fett);
         p.setFont(f);
         p.drawText(QRect(z.Ort, QSize(30, 30)), Qt::AlignLeft | Qt::AlignTop, QString(z.Z));
