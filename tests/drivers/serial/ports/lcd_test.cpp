@@ -380,3 +380,42 @@ TEST_F(LCDTest, RecordKeepsTypeScreensAndOptions)
 }
 
 } // namespace
+
+namespace {
+
+// Damaged records: every read succeeds or is refused with the read error, and a driver that read
+// one builds and writes its screens within bounds (run under the sanitizers by test-sanitize.sh).
+TEST_F(LCDTest, DamagedRecordsReadOrAreRefused)
+{
+    TLCD a;
+    a.Screen[3].NeuerInsert(itBar)->Spalte = 49;
+    a.Screen[3].NeuerInsert(itBin)->Zeile = 4;
+    const QByteArray bytes = ComRecordBytes(a);
+    uint32_t zufall = 12345;
+    const auto naechste = [&] { return zufall = zufall * 1103515245u + 12345u, zufall >> 8; };
+    int gelesen = 0;
+    for (int i = 0; i < 300; ++i) {
+        QByteArray b = bytes;
+        if (i % 3 == 0)
+            b.truncate(qsizetype(naechste() % uint32_t(b.size())));
+        else
+            for (int k = 0; k < 1 + i % 4; ++k)
+                b[qsizetype(naechste() % uint32_t(b.size()))] = char(naechste());
+        TLCD d;
+        try {
+            ComRecordLesen(d, b);
+        } catch (const EReadError&) {
+            continue;
+        }
+        ++gelesen;
+        d.BasisAdresse = 0;
+        d.SetBasisAdresse();
+        d.SimStart();
+        for (int n = 0; n < 40; ++n)
+            d.MachEsJetzt();
+        d.SimStop();
+    }
+    EXPECT_GT(gelesen, 0);
+}
+
+} // namespace

@@ -152,8 +152,13 @@ TEST(LCDScreen, BuildPlacesClipsAndOverwrites)
     TInsert* bar = sc.NeuerInsert(itBar);
     bar->Zeile = 3;
     bar->Stellen = 2;
+    TInsert* grad = sc.NeuerInsert(itText);
+    grad->TextString = QStringLiteral("°C €");
+    grad->Zeile = 4;
     sc.BuildScreen();
     EXPECT_EQ(sc.Zeile(1), blanks(48) + "AB");
+    // The 8-bit code page reaches the display: degree 0xB0, euro 0x80.
+    EXPECT_EQ(QByteArray(sc.TextZeile[3].data(), 4), QByteArray("\xB0" "C \x80"));
     EXPECT_EQ(sc.Zeile(2), "  xZ" + blanks(46));
     EXPECT_EQ(sc.TextZeile[2][0], char(0xFF)); // the block as the display's code
 }
