@@ -27,6 +27,7 @@
 #include "drivers/daq/daqklassen.h"
 #include "drivers/net/ui/modbusrequestlistdlg.h"
 #include "drivers/serial/ui/byte_dlg.h"
+#include "drivers/serial/ui/lcddlg.h"
 #include "core/lauf.h"
 #include "core/makro.h"
 #include "core/platine.h"
@@ -209,6 +210,7 @@ void TForm1::FormCreate()
     RegisterTreiber(PortTreiberKlassen());
     RegisterTreiber(ComTreiberZeilen());
     ErzeugeByte_Dlg(this);
+    ErzeugeLCDDlg(this);
     RegisterTreiber(DMMTreiberZeilen());
 
     // Clipboard stream, the project with its main circuit, the list of open circuits.

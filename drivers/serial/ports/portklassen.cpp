@@ -6,6 +6,7 @@
 #include "drivers/serial/ports/k8000.h"
 #include "drivers/serial/ports/kolterisa.h"
 #include "drivers/serial/ports/kolterpci.h"
+#include "drivers/serial/ports/lcd.h"
 #include "drivers/serial/ports/lptinterface.h"
 #include "drivers/serial/ports/parallelgeraete.h"
 #include "drivers/serial/ports/portregister.h"
@@ -48,6 +49,8 @@ const TTreiberZeile zeilen[] = {
     {"TJoystick", &TKlassenRegister<TIOInterface>::Neu<TJoystick>, "hardware.bib"},
     {"TK8000", &TKlassenRegister<TIOInterface>::Neu<TK8000>, "Velleman.bib"},
     {"TK8000N", &TKlassenRegister<TIOInterface>::Neu<TK8000N>, "Velleman.bib"},
+    // The character LCD on the parallel port.
+    {"TLCD", &TKlassenRegister<TIOInterface>::Neu<TLCD>, "ports.bib"},
 };
 
 } // namespace

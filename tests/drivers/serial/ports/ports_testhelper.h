@@ -5,6 +5,7 @@
 #include "base/proprows.h"
 #include "drivers/serial/portio.h"
 #include "drivers/serial/ports/tvicinterface.h"
+#include "platform/clock.h"
 #include "platform/library.h"
 #include "platform/portaccess.h"
 #include "tests/drivers/serial/konfigdialog_testhelper.h"
@@ -44,4 +45,15 @@ protected:
     platform::ScopedSimulatedPorts sim;
     QStringList warnings;
     QStringList links;
+};
+
+// A clock that moves a little at every reading, so a driver's pauses end without real waits.
+class LaufendeUhr final : public platform::ClockSource {
+public:
+    int64_t counter() const override { return ns_ += 100'000, ns_ / 100; }
+    int64_t frequency() const override { return 10'000'000; }
+    uint64_t tickMs() const override { return uint64_t(ns_ / 1'000'000); }
+
+private:
+    mutable int64_t ns_ = 1'000'000'000;
 };

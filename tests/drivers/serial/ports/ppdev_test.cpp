@@ -1,7 +1,9 @@
+#include "drivers/serial/ports/lcd.h"
 #include "drivers/serial/ports/lptinterface.h"
 #include "drivers/serial/ports/parallelgeraete.h"
 #include "platform/parport.h"
 #include "tests/drivers/serial/ports/ports_testhelper.h"
+#include "tests/support/lcdmodell.h"
 
 #include <QDir>
 #include <QFile>
@@ -128,6 +130,44 @@ TEST_F(PpdevTest, PortTheKernelDoesNotDriveUsesTheBackend)
     EXPECT_TRUE(zustand.writes.empty());
     EXPECT_EQ(sim.ports.peek(0x278), 0x02);
     lpt.SimStop();
+}
+
+TEST_F(PpdevTest, LCDBytesArriveAsOnThePortSpace)
+{
+    LaufendeUhr uhr;
+    platform::setClockSource(&uhr);
+    // The same screen once through the kernel's port (0x378), once on the raw registers (0x278).
+    const auto lauf = [](TLCD& lcd, const char* adresse) {
+        lcd.Screen[0].Inserts.front()->TextString = QStringLiteral("ppdev");
+        lcd.ControlPort->LCDType = LCD2x16;
+        lcd.BasisStr = QString::fromLatin1(adresse);
+        lcd.setKonfigData();
+        lcd.setOutput(16, 5.0L);
+        lcd.SimStart();
+        for (int i = 0; i < 29 + 53 + 53; ++i)
+            lcd.MachEsJetzt();
+        EXPECT_FALSE(lcd.PortIOGestoert) << adresse;
+        lcd.SimStop();
+    };
+    TLCD ueberPpdev, direkt;
+    lauf(ueberPpdev, "378");
+    EXPECT_EQ(geoeffnet, QStringList{QStringLiteral("/dev/parport1")});
+    sim.ports.clearWriteLog();
+    lauf(direkt, "278");
+    platform::setClockSource(nullptr);
+
+    serialkit::LCDModell anzeige;
+    std::vector<std::pair<int, uint8_t>> roh;
+    for (const auto& [reg, wert] : zustand.writes) {
+        roh.push_back({reg, uint8_t(reg == 2 ? wert & 0x0F : wert)});
+        reg == 0 ? anzeige.daten(wert) : anzeige.steuer(wert);
+    }
+    std::vector<std::pair<int, uint8_t>> ports;
+    for (const auto& w : sim.ports.writeLog())
+        ports.push_back({w.port - 0x278, uint8_t(w.port == 0x27A ? w.value & 0x0F : w.value)});
+    EXPECT_EQ(roh, ports);
+    EXPECT_EQ(anzeige.text(0, 16), "ppdev           ");
+    EXPECT_TRUE(anzeige.backlight());
 }
 
 } // namespace
