@@ -459,13 +459,16 @@ TDDEClientConv::TDDEClientConv(const QString& Dienst, const QString& Thema)
         if (verbunden_)
             verloren();
     });
-    QObject::connect(socket_.get(), &QLocalSocket::errorOccurred, socket_.get(), [this](QLocalSocket::LocalSocketError) {
+    QObject::connect(socket_.get(), &QLocalSocket::errorOccurred, socket_.get(), [this](QLocalSocket::LocalSocketError e) {
         if (verbunden_)
             return;
         // No program of that name, or it went before the link was made: tried again later.
         frist_->stop();
         pruefung_.reset();
-        aufgeben(socket_->errorString());
+        const bool keiner = e == QLocalSocket::ServerNotFoundError || e == QLocalSocket::ConnectionRefusedError;
+        aufgeben(keiner ? SprachText("Kein Programm dieses Namens läuft", "No program of that name is running",
+                                     "Aucun programme de ce nom ne tourne")
+                        : socket_->errorString());
     });
 }
 
