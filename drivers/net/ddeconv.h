@@ -154,7 +154,8 @@ public:
     void SetDdeItem(const QString& Item);
     const QString& DdeItem() const { return item_; }
     void DDENeuerText(const TDDEServerItem& Item) override;
-    void Empfangen(const QString& T);
+    // A text from the server; tests record every one.
+    virtual void Empfangen(const QString& T);
 
     QString Text;
     uint32_t Stand = 0;
