@@ -235,4 +235,21 @@ bool readPeerCheckLine(QIODevice& device, QByteArray& line, bool& tooLong)
     return true;
 }
 
+PeerCheck::State feedPeerCheck(QIODevice& device, PeerCheck& check, bool* answered)
+{
+    while (check.state() == PeerCheck::State::Waiting) {
+        QByteArray line;
+        bool tooLong = false;
+        if (!readPeerCheckLine(device, line, tooLong))
+            return tooLong ? PeerCheck::State::Failed : PeerCheck::State::Waiting;
+        const QByteArray answer = check.take(line);
+        if (!answer.isEmpty()) {
+            device.write(answer + "\r\n");
+            if (answered)
+                *answered = true;
+        }
+    }
+    return check.state();
+}
+
 } // namespace platform

@@ -69,6 +69,11 @@ private:
     State state_ = State::Waiting;
 };
 
+// Feeds the check every whole line waiting on a device and writes its answers, without waiting:
+// the check's state afterwards, Failed also for a line too long. `answered` is set once a line
+// went out.
+PeerCheck::State feedPeerCheck(QIODevice& device, PeerCheck& check, bool* answered = nullptr);
+
 // The client's side on a connected device, blocking: true once the server has proved itself.
 // False on a wrong proof, an empty token, a line too long, or silence beyond timeoutMs.
 bool clientPeerCheck(QIODevice& device, const QByteArray& token, int timeoutMs = PeerCheck::TimeoutMs);

@@ -303,24 +303,15 @@ void TDDEServerConv::lesen(Verbindung& V)
 {
     QLocalSocket& s = *V.Socket;
     V.Aktiv = platform::tickCount64();
-    while (!V.Bewiesen) {
-        QByteArray zeile;
-        bool zuLang = false;
-        if (!platform::readPeerCheckLine(s, zeile, zuLang)) {
-            if (zuLang) {
-                ++Abgewiesen;
-                schliessen(V);
-            }
-            return;
-        }
-        const QByteArray antwort = V.Pruefung.take(zeile);
-        if (V.Pruefung.state() == platform::PeerCheck::State::Failed) {
+    if (!V.Bewiesen) {
+        const platform::PeerCheck::State st = platform::feedPeerCheck(s, V.Pruefung);
+        if (st == platform::PeerCheck::State::Failed) {
             ++Abgewiesen;
             return schliessen(V);
         }
-        if (!antwort.isEmpty())
-            s.write(antwort + "\r\n");
-        V.Bewiesen = V.Pruefung.state() == platform::PeerCheck::State::Passed;
+        if (st == platform::PeerCheck::State::Waiting)
+            return;
+        V.Bewiesen = true;
     }
     // A frame is taken as it completes; no more than one frame and one read are ever held.
     while (s.bytesAvailable() > 0) {
@@ -630,27 +621,17 @@ void TDDEClientConv::unadvise(TDDEClientItem* I)
 
 void TDDEClientConv::lesen()
 {
-    while (!pruefung_ || !pruefung_->Bewiesen) {
-        if (!pruefung_)
-            return (void)socket_->readAll();
-        QByteArray zeile;
-        bool zuLang = false;
-        if (!platform::readPeerCheckLine(*socket_, zeile, zuLang)) {
-            if (zuLang)
-                aufgeben(SprachText("Die Gegenstelle antwortet nicht wie erwartet",
-                                    "The peer does not answer as expected", "Le correspondant ne répond pas comme prévu"));
-            return;
-        }
-        const QByteArray antwort = pruefung_->Check.take(zeile);
-        if (pruefung_->Check.state() == platform::PeerCheck::State::Failed)
+    if (!pruefung_)
+        return (void)socket_->readAll();
+    if (!pruefung_->Bewiesen) {
+        const platform::PeerCheck::State st = platform::feedPeerCheck(*socket_, pruefung_->Check);
+        if (st == platform::PeerCheck::State::Failed)
             return aufgeben(SprachText("Die Gegenstelle hat sich nicht ausgewiesen", "The peer did not prove itself",
                                        "Le correspondant ne s'est pas identifié"));
-        if (!antwort.isEmpty())
-            socket_->write(antwort + "\r\n");
-        if (pruefung_->Check.state() == platform::PeerCheck::State::Passed) {
-            pruefung_->Bewiesen = true;
-            socket_->write(DDERahmen(TDDEArt::Link, platform::toAnsi(thema_)));
-        }
+        if (st == platform::PeerCheck::State::Waiting)
+            return;
+        pruefung_->Bewiesen = true;
+        socket_->write(DDERahmen(TDDEArt::Link, platform::toAnsi(thema_)));
     }
     while (socket_->bytesAvailable() > 0) {
         puffer_ += socket_->read(DDEMaxTextBytes);

@@ -278,24 +278,15 @@ void TTSServer::lesen(Verbindung& v)
 {
     QTcpSocket& s = *v.Socket;
     v.Aktiv = platform::tickCount64();
-    while (!v.Bewiesen) {
-        QByteArray zeile;
-        bool zuLang = false;
-        if (!platform::readPeerCheckLine(s, zeile, zuLang)) {
-            if (zuLang) {
-                ++Abgewiesen;
-                schliessen(v);
-            }
-            return;
-        }
-        const QByteArray antwort = v.Pruefung.take(zeile);
-        if (v.Pruefung.state() == platform::PeerCheck::State::Failed) {
+    if (!v.Bewiesen) {
+        const platform::PeerCheck::State st = platform::feedPeerCheck(s, v.Pruefung);
+        if (st == platform::PeerCheck::State::Failed) {
             ++Abgewiesen;
             return schliessen(v);
         }
-        if (!antwort.isEmpty())
-            s.write(antwort + "\r\n");
-        v.Bewiesen = v.Pruefung.state() == platform::PeerCheck::State::Passed;
+        if (st == platform::PeerCheck::State::Waiting)
+            return;
+        v.Bewiesen = true;
     }
     wertLinkBloecke(s, [this](const TCommBlk& b) {
         if (b.Command == cValue)

@@ -3,6 +3,7 @@
 // item. Killed, the program's link drops without a storm of retries; started again, it is linked
 // at the next try. A second server of the same name does not serve.
 
+#include "tests/drivers/net/dde_testhelper.h"
 #include "tests/support/platinebau.h"
 #include "components/logic/logikregister.h"
 #include "components/logic/takt.h"
@@ -28,26 +29,6 @@
 
 namespace {
 
-// A text and a level for the poke client's pins.
-class DdeProzessQuelle : public TGrundBT {
-public:
-    DdeProzessQuelle()
-    {
-        SetKlassenName(QStringLiteral("DdeProzessQuelle"));
-        Praefix = QStringLiteral("QU");
-        SetAusgangsAnz(2);
-        A_Pin[1]->Text = QStringLiteral("$T");
-        A_Pin[0]->Text = QStringLiteral("L");
-    }
-    void Simuliere() override
-    {
-        SetString(1, Text);
-        SetBoolean(0, Pegel);
-    }
-    QString Text;
-    bool Pegel = true;
-};
-
 // Every text that arrives for the item, in order.
 struct DdeProzessMitschrift : TDDEClientItem {
     void Empfangen(const QString& T) override
@@ -57,19 +38,6 @@ struct DdeProzessMitschrift : TDDEClientItem {
     }
     QStringList Texte;
 };
-
-bool ddeProzessWarten(const std::function<bool()>& fertig, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!fertig()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::usleep(500);
-    }
-    return true;
-}
 
 struct DdeProgramm {
     explicit DdeProgramm(const QString& projekt, const QString& home)
@@ -91,7 +59,7 @@ struct DdeProgramm {
     }
     bool lauscht(int ms)
     {
-        return ddeProzessWarten([] { return platform::instanceRunning(DDESocketPfad(QStringLiteral("tessel40"))); }, ms);
+        return ddeWarten([] { return platform::instanceRunning(DDESocketPfad(QStringLiteral("tessel40"))); }, ms);
     }
     QProcess p;
 };
@@ -100,9 +68,7 @@ TEST(DDEProzess, AClientFollowsAndPokesAnotherProgramAndLinksAgainAfterItsRestar
 {
     QTemporaryDir ordner;
     const QByteArray altRuntime = qgetenv("XDG_RUNTIME_DIR");
-    QDir(ordner.path()).mkdir(QStringLiteral("run"));
-    QFile::setPermissions(ordner.filePath(QStringLiteral("run")), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(ordner.filePath(QStringLiteral("run"))));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(ddeLaufordner(ordner, QStringLiteral("run"))));
     RegisterKernKlassen();
     RegisterLogikBauteile();
     RegisterNetTreiber();
@@ -134,7 +100,7 @@ TEST(DDEProzess, AClientFollowsAndPokesAnotherProgramAndLinksAgainAfterItsRestar
     pk->ServerName = c->ServerName;
     pk->ServerTopic = c->ServerTopic;
     pk->ServerItem = QStringLiteral("MAIN_DDES1_S3");
-    auto* q = TestSetzen(P, new DdeProzessQuelle, QPoint(400, 3000));
+    auto* q = TestSetzen(P, new DdeQuelle, QPoint(400, 3000));
     TestDraht(P, q->A_Pin[1]->Pos, pk->E_Pin[0]->Pos, 2000);
     TestDraht(P, q->A_Pin[0]->Pos, pk->E_Pin[1]->Pos, 2100);
     ASSERT_TRUE(P.SimulationVorbereiten()) << P.SimulationsFehler.toStdString();
@@ -144,7 +110,7 @@ TEST(DDEProzess, AClientFollowsAndPokesAnotherProgramAndLinksAgainAfterItsRestar
     gepokt.SetDdeItem(pk->ServerItem);
     gepokt.SetDdeConv(c->DDEClientConv());
     const auto laufen = [&](const std::function<bool()>& fertig, int ms) {
-        return ddeProzessWarten([&] {
+        return ddeWarten([&] {
             P.Simuliere();
             return fertig();
         }, ms);

@@ -7,6 +7,7 @@
 #include "core/makro.h"
 #include "core/platine.h"
 #include "platform/clock.h"
+#include "tests/drivers/net/dde_testhelper.h"
 #include "tests/support/platinebau.h"
 
 #include <QDir>
@@ -15,26 +16,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// A text on its output, and a level on its second one.
-class DdeQuelle : public TGrundBT {
-public:
-    DdeQuelle()
-    {
-        SetKlassenName(QStringLiteral("DdeQuelle"));
-        Praefix = QStringLiteral("QU");
-        SetAusgangsAnz(2);
-        A_Pin[1]->Text = QStringLiteral("$T");
-        A_Pin[0]->Text = QStringLiteral("L");
-    }
-    void Simuliere() override
-    {
-        SetString(1, Text);
-        SetBoolean(0, Pegel);
-    }
-    QString Text = QStringLiteral("a");
-    bool Pegel = true;
-};
 
 class DdeMakro : public TMakro {
 public:
@@ -52,10 +33,7 @@ protected:
     void SetUp() override
     {
         altRuntime = qgetenv("XDG_RUNTIME_DIR");
-        QDir(ordner.path()).mkdir(QStringLiteral("run"));
-        QFile::setPermissions(ordner.filePath(QStringLiteral("run")),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(ordner.filePath(QStringLiteral("run"))));
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(ddeLaufordner(ordner, QStringLiteral("run"))));
         SetDDEDienstName(QStringLiteral("DdeTest"));
         DDEServerConvFreigeben();
         platform::setClockSource(&uhr);

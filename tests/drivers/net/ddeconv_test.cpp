@@ -8,6 +8,7 @@
 #include "core/ddeclientdienst.h"
 #include "hardware/hardwaredienste.h"
 #include "platform/peercheck.h"
+#include "tests/drivers/net/dde_testhelper.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -24,26 +25,6 @@
 
 namespace {
 
-bool ddePumpen(const std::function<bool()>& fertig, int ms = 5000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!fertig()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::usleep(200);
-    }
-    return true;
-}
-
-QString ddeLaufordner(const QTemporaryDir& d, const QString& name)
-{
-    QDir(d.path()).mkdir(name);
-    QFile::setPermissions(d.filePath(name), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    return d.filePath(name);
-}
-
 // A peer speaking the protocol by hand: the check with the token given, then raw bytes.
 struct DdeRoherPeer {
     explicit DdeRoherPeer(const QString& pfad)
@@ -56,7 +37,7 @@ struct DdeRoherPeer {
     {
         platform::PeerCheck c(platform::PeerCheck::Role::Client, token);
         while (c.state() == platform::PeerCheck::State::Waiting) {
-            if (!ddePumpen([&] { return s.canReadLine() || s.state() != QLocalSocket::ConnectedState; }, 3000) ||
+            if (!ddeWarten([&] { return s.canReadLine() || s.state() != QLocalSocket::ConnectedState; }, 3000) ||
                 !s.canReadLine())
                 return false;
             QByteArray zeile;
@@ -71,7 +52,7 @@ struct DdeRoherPeer {
     }
     bool geschlossen(int ms = 3000)
     {
-        return ddePumpen([&] { return s.state() == QLocalSocket::UnconnectedState; }, ms);
+        return ddeWarten([&] { return s.state() == QLocalSocket::UnconnectedState; }, ms);
     }
     QLocalSocket s;
 };
@@ -162,31 +143,31 @@ TEST_F(DDEConv, AClientOfAnotherProgramFollowsAnItemAndPokesIt)
 {
     TDDEClientConv* c = verbinden(QStringLiteral("DDESERVER")); // the service in other case
     EXPECT_FALSE(c->Lokal());
-    ASSERT_TRUE(ddePumpen([&] { return linkOK; }));
+    ASSERT_TRUE(ddeWarten([&] { return linkOK; }));
     // The item's text at once, then every change.
-    ASSERT_TRUE(ddePumpen([&] { return clientItem.Text == QStringLiteral("0"); }));
+    ASSERT_TRUE(ddeWarten([&] { return clientItem.Text == QStringLiteral("0"); }));
     item.SetText(QStringLiteral("Grüße"));
-    ASSERT_TRUE(ddePumpen([&] { return clientItem.Text == QStringLiteral("Grüße"); }));
+    ASSERT_TRUE(ddeWarten([&] { return clientItem.Text == QStringLiteral("Grüße"); }));
     const uint32_t stand = clientItem.Stand;
     item.SetText(QStringLiteral("Grüße")); // unchanged: nothing sent
     c->PokeData(QStringLiteral("MAIN_DDES1_S0"), QByteArray("gepokt\0Rest", 11));
-    ASSERT_TRUE(ddePumpen([&] { return item.Text() == QStringLiteral("gepokt"); }));
-    ASSERT_TRUE(ddePumpen([&] { return clientItem.Text == QStringLiteral("gepokt"); }));
+    ASSERT_TRUE(ddeWarten([&] { return item.Text() == QStringLiteral("gepokt"); }));
+    ASSERT_TRUE(ddeWarten([&] { return clientItem.Text == QStringLiteral("gepokt"); }));
     EXPECT_EQ(clientItem.Stand, stand + 1);
 
     // The server goes: the link is lost, and nothing spins; it comes back: linked at the next try.
     DDEServerConv().Abhaengen(&item);
     DDEServerConvFreigeben();
-    ASSERT_TRUE(ddePumpen([&] { return !linkOK; }));
+    ASSERT_TRUE(ddeWarten([&] { return !linkOK; }));
     EXPECT_FALSE(c->SetLink());
-    ASSERT_TRUE(ddePumpen([&] { return !c->Fehler.isEmpty(); }));
+    ASSERT_TRUE(ddeWarten([&] { return !c->Fehler.isEmpty(); }));
     SetDDEDienstName(QStringLiteral("ddeserver"));
     ASSERT_TRUE(DDEServerConv().Lauschen());
     DDEServerConv().Anhaengen(&item);
     SetDDEDienstName(QStringLiteral("ddeclient"));
     item.SetText(QStringLiteral("wieder da"));
     c->SetLink();
-    ASSERT_TRUE(ddePumpen([&] { return linkOK && clientItem.Text == QStringLiteral("wieder da"); }));
+    ASSERT_TRUE(ddeWarten([&] { return linkOK && clientItem.Text == QStringLiteral("wieder da"); }));
     // The failed try was told once.
     EXPECT_EQ(meldungen.filter(QStringLiteral("ddeserver"), Qt::CaseInsensitive).size(), 1) << meldungen.join('\n').toStdString();
 }
@@ -199,7 +180,7 @@ TEST_F(DDEConv, AWrongTopicOrAnUnknownServiceGivesNoLink)
     };
     for (const Fall& f : {Fall{"ddeserver", "System"}, Fall{"niemand", "DDE"}}) {
         TDDEClientConv* c = verbinden(QString::fromLatin1(f.dienst), QString::fromLatin1(f.thema));
-        ASSERT_TRUE(ddePumpen([&] { return !c->Fehler.isEmpty(); })) << f.dienst;
+        ASSERT_TRUE(ddeWarten([&] { return !c->Fehler.isEmpty(); })) << f.dienst;
         EXPECT_FALSE(c->Verbunden()) << f.dienst;
         EXPECT_FALSE(linkOK);
     }
@@ -208,7 +189,7 @@ TEST_F(DDEConv, AWrongTopicOrAnUnknownServiceGivesNoLink)
 TEST_F(DDEConv, PeersWithoutTheTokenOrWithAnOversizeFrameAreClosedAndChangeNothing)
 {
     TDDEClientConv* c = verbinden(QStringLiteral("ddeserver"));
-    ASSERT_TRUE(ddePumpen([&] { return linkOK; }));
+    ASSERT_TRUE(ddeWarten([&] { return linkOK; }));
 
     // A program of another user: its own runtime folder, its own token.
     QTemporaryDir anderer;
@@ -235,7 +216,7 @@ TEST_F(DDEConv, PeersWithoutTheTokenOrWithAnOversizeFrameAreClosedAndChangeNothi
     EXPECT_EQ(DDEServerConv().Abgewiesen, 3);
     EXPECT_TRUE(linkOK); // the others' connection goes on
     item.SetText(QStringLiteral("noch da"));
-    EXPECT_TRUE(ddePumpen([&] { return clientItem.Text == QStringLiteral("noch da"); }));
+    EXPECT_TRUE(ddeWarten([&] { return clientItem.Text == QStringLiteral("noch da"); }));
     (void)c;
 }
 
@@ -252,12 +233,12 @@ TEST_F(DDEConv, The65thConnectionClosesTheLongestIdle)
     std::vector<std::unique_ptr<DdeRoherPeer>> peers;
     for (int i = 0; i < DDEMaxVerbindungen; ++i) {
         peers.push_back(std::make_unique<DdeRoherPeer>(pfad()));
-        ASSERT_TRUE(ddePumpen([&] { return DDEServerConv().Verbindungen() == i + 1; }));
+        ASSERT_TRUE(ddeWarten([&] { return DDEServerConv().Verbindungen() == i + 1; }));
     }
     // The first speaks last, so the second is the longest idle.
     QThread::msleep(5);
     ASSERT_TRUE(peers[0]->pruefen(token()));
-    ASSERT_TRUE(ddePumpen([&] { return DDEServerConv().Verbindungen() == DDEMaxVerbindungen; }));
+    ASSERT_TRUE(ddeWarten([&] { return DDEServerConv().Verbindungen() == DDEMaxVerbindungen; }));
     DdeRoherPeer neu(pfad());
     ASSERT_TRUE(peers[1]->geschlossen());
     EXPECT_EQ(DDEServerConv().Verdraengt, 1);
