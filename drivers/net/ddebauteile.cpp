@@ -1,5 +1,6 @@
 #include "drivers/net/ddebauteile.h"
 
+#include "base/propdialog.h"
 #include "base/proprows.h"
 #include "base/publics.h"
 #include "base/translate.h"
@@ -37,8 +38,7 @@ TBT_DDE_Server::TBT_DDE_Server()
 {
     SetKlassenName(QStringLiteral("TBT_DDE_Server"));
     Praefix = QStringLiteral("DDES");
-    // The first server opens the program's items to other programs.
-    DDEServerConv().Lauschen();
+    DDEServerConv();
     SetEingangsAnz(4);
     HasteDialog = true;
     HelpContext = 18859;
@@ -92,6 +92,9 @@ void TBT_DDE_Server::CreateServers()
         return;
     const QString basis = DDEString + QLatin1Char('_') + Praefix + QString::number(PRIndex()) + QStringLiteral("_S");
     TDDEServerConv& conv = DDEServerConv();
+    // The first server placed opens the program's items to other programs (the palette's samples
+    // have no number and open nothing).
+    conv.Lauschen();
     for (int32_t i = 0; i < EingangsAnz(); ++i) {
         DDEServers.push_back(std::make_unique<TDDEServerItem>(basis + QString::number(i)));
         conv.Anhaengen(DDEServers.back().get());
@@ -158,6 +161,7 @@ void TBT_DDE_Client::Paint(QPainter& aCanvas)
 int32_t TBT_DDE_Client::ShowDlg()
 {
     TBauteilDialog dlg(*this, getName());
+    Default_Dlg->HelpContext = 0; // the client's sheet has no help topic of its own
     TPropSheet& s = dlg.Sheet();
     s.AddEditProp(Translate(QStringLiteral("Server")), &ServerName, DDEMaxNameBytes, 200);
     s.AddEditProp(Translate(QStringLiteral("Thema")), &ServerTopic, DDEMaxNameBytes, 200);

@@ -3,6 +3,8 @@
 
 #include "drivers/net/ddebauteile.h"
 
+#include "base/propdialog.h"
+#include "base/typedstream.h"
 #include "core/ddeclientdienst.h"
 #include "core/makro.h"
 #include "core/platine.h"
@@ -10,6 +12,7 @@
 #include "tests/drivers/net/dde_testhelper.h"
 #include "tests/support/platinebau.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -96,11 +99,71 @@ TEST_F(DDEBauteile, ItemsAreNamedAfterCircuitComponentAndInput)
     ASSERT_EQ(drinnen->DDEServers.size(), 4u);
     EXPECT_EQ(drinnen->DDEServers[0]->Name(), QStringLiteral("MAIN_MCR1_DDES1_S0"));
 
-    // The dialog's count rebuilds the items, whatever the dialog's result.
-    s->SetEingangsAnz(2);
-    s->FreeServers();
-    s->CreateServers();
+    // The dialog's count rebuilds the items.
+    auto* dlg = dynamic_cast<TScriptedPropDialog*>(Default_Dlg);
+    ASSERT_NE(dlg, nullptr);
+    dlg->Script = [](TScriptedPropDialog& d) {
+        auto* combo = dynamic_cast<TComboProp*>(d.PropScrollBox().PropList.at(0).get());
+        EXPECT_EQ(combo->Items().size(), 16);
+        combo->SetItemIndex(1);
+        return 1;
+    };
+    EXPECT_EQ(s->ShowDlg(), 1);
+    dlg->Script = nullptr;
+    EXPECT_EQ(dlg->HelpContext, 18859);
     EXPECT_EQ(Namen(*s), (QStringList{"MAIN_DDES1_S0", "MAIN_DDES1_S1"}));
+    EXPECT_EQ(DDEServerConv().Suchen(QStringLiteral("MAIN_DDES1_S3")), nullptr);
+}
+
+TEST_F(DDEBauteile, TheClientsSheetAndRecordCarryServiceTopicAndItem)
+{
+    auto* dlg = dynamic_cast<TScriptedPropDialog*>(Default_Dlg);
+    ASSERT_NE(dlg, nullptr);
+    TBT_DDE_Client_Poke a;
+    QStringList zeilen;
+    dlg->Script = [&](TScriptedPropDialog& d) {
+        const char* werte[] = {"andere", "DDE", "MAIN_DDES2_S1"};
+        for (int i = 0; i < 3; ++i)
+            static_cast<TEditProp*>(d.PropScrollBox().PropList.at(size_t(i)).get())->SetText(QString::fromLatin1(werte[i]));
+        for (const auto& z : d.PropScrollBox().PropList)
+            zeilen << z->Name;
+        return 1;
+    };
+    EXPECT_EQ(a.ShowDlg(), 1);
+    dlg->Script = nullptr;
+    EXPECT_EQ(zeilen.mid(0, 3), (QStringList{"Server", "Thema", "Objekt"}));
+    EXPECT_EQ(dlg->HelpContext, 0);
+
+    QByteArray roh;
+    {
+        QBuffer buf(&roh);
+        buf.open(QIODevice::WriteOnly);
+        TWriter w(buf);
+        a.WriteToStream(w);
+    }
+    TBT_DDE_Client_Poke b;
+    QBuffer buf(&roh);
+    buf.open(QIODevice::ReadOnly);
+    TReader r(buf);
+    b.ReadFromStream(r, 47);
+    EXPECT_EQ(b.ServerName, QStringLiteral("andere"));
+    EXPECT_EQ(b.ServerTopic, QStringLiteral("DDE"));
+    EXPECT_EQ(b.ServerItem, QStringLiteral("MAIN_DDES2_S1"));
+    EXPECT_EQ(buf.bytesAvailable(), 0);
+    // A plain client's record has one output and no input: the poke client refuses it.
+    TBT_DDE_Client c;
+    QByteArray roh2;
+    {
+        QBuffer b2(&roh2);
+        b2.open(QIODevice::WriteOnly);
+        TWriter w(b2);
+        c.WriteToStream(w);
+    }
+    QBuffer b2(&roh2);
+    b2.open(QIODevice::ReadOnly);
+    TReader r2(b2);
+    TBT_DDE_Client_Poke d;
+    EXPECT_THROW(d.ReadFromStream(r2, 47), EReadError);
 }
 
 TEST_F(DDEBauteile, TwoServersTakeTurnsOneInputPerMillisecond)
