@@ -205,4 +205,51 @@ bool clientPeerCheck(QIODevice& device, const QByteArray& token, int timeoutMs)
     return check.state() == PeerCheck::State::Passed;
 }
 
+QByteArray sharedPeerToken(const QString& name, bool server, QString* error)
+{
+    const QString path = peerTokenPath(name);
+    QString why;
+    QByteArray token = readPeerToken(path, &why);
+    if (token.isEmpty() && server && !QFileInfo::exists(path))
+        token = createPeerToken(path, &why);
+    if (token.isEmpty() && error)
+        *error = why;
+    return token;
+}
+
+bool readPeerCheckLine(QIODevice& device, QByteArray& line, bool& tooLong)
+{
+    tooLong = false;
+    if (!device.canReadLine()) {
+        tooLong = device.bytesAvailable() > PeerCheck::MaxLineLength;
+        return false;
+    }
+    line = device.readLine(PeerCheck::MaxLineLength + 2);
+    if (!line.endsWith('\n')) {
+        tooLong = true;
+        return false;
+    }
+    line.chop(1);
+    if (line.endsWith('\r'))
+        line.chop(1);
+    return true;
+}
+
+PeerCheck::State feedPeerCheck(QIODevice& device, PeerCheck& check, bool* answered)
+{
+    while (check.state() == PeerCheck::State::Waiting) {
+        QByteArray line;
+        bool tooLong = false;
+        if (!readPeerCheckLine(device, line, tooLong))
+            return tooLong ? PeerCheck::State::Failed : PeerCheck::State::Waiting;
+        const QByteArray answer = check.take(line);
+        if (!answer.isEmpty()) {
+            device.write(answer + "\r\n");
+            if (answered)
+                *answered = true;
+        }
+    }
+    return check.state();
+}
+
 } // namespace platform

@@ -28,6 +28,15 @@ QByteArray createPeerToken(const QString& path, QString* error = nullptr);
 // (with the reason) otherwise.
 QByteArray readPeerToken(const QString& path, QString* error = nullptr);
 
+// The token that every program of this user shares for one kind of link (<runtime>/<name>.token).
+// A server makes it when there is none yet; it never replaces one, as other programs use it. A
+// client only reads it. Empty, with the reason, when there is none to be had.
+QByteArray sharedPeerToken(const QString& name, bool server, QString* error = nullptr);
+
+// One line of the check out of a device: true with the line (without its CR LF) when a whole one
+// is there; `tooLong` when the peer sends more than a line of the check may hold.
+bool readPeerCheckLine(QIODevice& device, QByteArray& line, bool& tooLong);
+
 // Equal bytes, compared in a time that tells nothing about where they differ (proofs, passwords).
 bool constantTimeEqual(const QByteArray& a, const QByteArray& b);
 
@@ -59,6 +68,11 @@ private:
     QByteArray peerChallenge_;
     State state_ = State::Waiting;
 };
+
+// Feeds the check every whole line waiting on a device and writes its answers, without waiting:
+// the check's state afterwards, Failed also for a line too long. `answered` is set once a line
+// went out.
+PeerCheck::State feedPeerCheck(QIODevice& device, PeerCheck& check, bool* answered = nullptr);
 
 // The client's side on a connected device, blocking: true once the server has proved itself.
 // False on a wrong proof, an empty token, a line too long, or silence beyond timeoutMs.

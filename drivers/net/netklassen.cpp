@@ -2,6 +2,7 @@
 
 #include "core/klassenregister.h"
 #include "core/lauf.h"
+#include "drivers/net/ddebauteile.h"
 #include "drivers/net/modbusliste.h"
 #include "drivers/net/modbusrtu.h"
 #include "drivers/net/modbustcp.h"
@@ -57,6 +58,8 @@ std::span<const TTreiberZeile> NetKlassen() { return netZeilen; }
 void RegisterNetTreiber(TKlassenRegister<TIOInterface>& Treiber)
 {
     RegisterTreiber(NetKlassen(), Treiber);
+    // The DDE components are circuit components, not drivers, but live with the other links.
+    RegisterBauteile(DDEKlassen());
     // The value link opens before the raw TCP servers, as every driver has started.
     LaufVerbindungHinzufuegen({"WertLink", [] { LinkServers().setActive(true); },
                                [] {

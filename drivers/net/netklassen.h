@@ -7,6 +7,6 @@
 #include <span>
 
 std::span<const TTreiberZeile> NetKlassen();
-// Registers the rows and lets every run open the value-link and raw TCP servers after its start
+// Registers the rows (and the DDE components' rows) and lets every run open the value-link and raw TCP servers after its start
 // and close and empty their lists after its stop.
 void RegisterNetTreiber(TKlassenRegister<TIOInterface>& Treiber = TreiberKlassen());

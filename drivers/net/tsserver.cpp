@@ -32,26 +32,6 @@ QByteArray wertLinkKeyBeweis(const QString& key)
     return QCryptographicHash::hash(QByteArrayLiteral("Tessel value link\n") + key.toUtf8(), QCryptographicHash::Sha256);
 }
 
-// One line of the peer check out of a device: true with the line (without its end) when there is
-// one; `zuLang` when the peer sends more than a line may hold.
-bool wertLinkZeile(QIODevice& d, QByteArray& zeile, bool& zuLang)
-{
-    zuLang = false;
-    if (!d.canReadLine()) {
-        zuLang = d.bytesAvailable() > platform::PeerCheck::MaxLineLength;
-        return false;
-    }
-    zeile = d.readLine(platform::PeerCheck::MaxLineLength + 2);
-    if (!zeile.endsWith('\n')) {
-        zuLang = true;
-        return false;
-    }
-    zeile.chop(1);
-    if (zeile.endsWith('\r'))
-        zeile.chop(1);
-    return true;
-}
-
 // Every complete block waiting on the socket, handed over one by one.
 template <class F> void wertLinkBloecke(QTcpSocket& s, F&& nimm)
 {
@@ -103,15 +83,8 @@ QByteArray WertLinkBeweis(const QString& sharedKey, bool server, QString* why)
 {
     if (!sharedKey.isEmpty())
         return wertLinkKeyBeweis(sharedKey);
-    const QString pfad = WertLinkTokenPfad();
-    QString grund;
-    QByteArray token = platform::readPeerToken(pfad, &grund);
     // Every program of this user shares the one token, so a second server must not replace it.
-    if (token.isEmpty() && server && !QFileInfo::exists(pfad))
-        token = platform::createPeerToken(pfad, &grund);
-    if (token.isEmpty() && why)
-        *why = grund;
-    return token;
+    return platform::sharedPeerToken(QStringLiteral("TesselWertLink"), server, why);
 }
 
 QString WertLinkSchluesselDatei()
@@ -305,24 +278,15 @@ void TTSServer::lesen(Verbindung& v)
 {
     QTcpSocket& s = *v.Socket;
     v.Aktiv = platform::tickCount64();
-    while (!v.Bewiesen) {
-        QByteArray zeile;
-        bool zuLang = false;
-        if (!wertLinkZeile(s, zeile, zuLang)) {
-            if (zuLang) {
-                ++Abgewiesen;
-                schliessen(v);
-            }
-            return;
-        }
-        const QByteArray antwort = v.Pruefung.take(zeile);
-        if (v.Pruefung.state() == platform::PeerCheck::State::Failed) {
+    if (!v.Bewiesen) {
+        const platform::PeerCheck::State st = platform::feedPeerCheck(s, v.Pruefung);
+        if (st == platform::PeerCheck::State::Failed) {
             ++Abgewiesen;
             return schliessen(v);
         }
-        if (!antwort.isEmpty())
-            s.write(antwort + "\r\n");
-        v.Bewiesen = v.Pruefung.state() == platform::PeerCheck::State::Passed;
+        if (st == platform::PeerCheck::State::Waiting)
+            return;
+        v.Bewiesen = true;
     }
     wertLinkBloecke(s, [this](const TCommBlk& b) {
         if (b.Command == cValue)
@@ -476,7 +440,7 @@ void TTSClient::lesen()
             return (void)socket_->readAll();
         QByteArray zeile;
         bool zuLang = false;
-        if (!wertLinkZeile(*socket_, zeile, zuLang)) {
+        if (!platform::readPeerCheckLine(*socket_, zeile, zuLang)) {
             if (zuLang)
                 aufgeben(SprachText("Die Gegenstelle antwortet nicht wie erwartet",
                                     "The peer does not answer as expected", "Le correspondant ne répond pas comme prévu"));

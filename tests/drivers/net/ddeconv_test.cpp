@@ -1,0 +1,274 @@
+// DDE links over the per-user local socket: two endpoints in this process under different
+// service names, raw peers that fail the check or send too much, the connection limit, and a
+// second program of the same name.
+
+#include "drivers/net/ddeconv.h"
+
+#include "base/publics.h"
+#include "core/ddeclientdienst.h"
+#include "hardware/hardwaredienste.h"
+#include "platform/peercheck.h"
+#include "tests/drivers/net/dde_testhelper.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLocalSocket>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+// A peer speaking the protocol by hand: the check with the token given, then raw bytes.
+struct DdeRoherPeer {
+    explicit DdeRoherPeer(const QString& pfad)
+    {
+        s.connectToServer(pfad);
+        s.waitForConnected(2000);
+    }
+    // True once the server took the proof; false when it hung up.
+    bool pruefen(const QByteArray& token)
+    {
+        platform::PeerCheck c(platform::PeerCheck::Role::Client, token);
+        while (c.state() == platform::PeerCheck::State::Waiting) {
+            if (!ddeWarten([&] { return s.canReadLine() || s.state() != QLocalSocket::ConnectedState; }, 3000) ||
+                !s.canReadLine())
+                return false;
+            QByteArray zeile;
+            bool zuLang = false;
+            if (!platform::readPeerCheckLine(s, zeile, zuLang))
+                return false;
+            const QByteArray antwort = c.take(zeile);
+            if (!antwort.isEmpty())
+                s.write(antwort + "\r\n");
+        }
+        return c.state() == platform::PeerCheck::State::Passed;
+    }
+    bool geschlossen(int ms = 3000)
+    {
+        return ddeWarten([&] { return s.state() == QLocalSocket::UnconnectedState; }, ms);
+    }
+    QLocalSocket s;
+};
+
+class DDEConv : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        altRuntime = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(ddeLaufordner(ordner, QStringLiteral("run"))));
+        HardwareDienste().Warnung = [this](const QString&, const QString& text) { meldungen << text; };
+        DDEServerConvFreigeben();
+        // This process serves as "ddeserver" ...
+        SetDDEDienstName(QStringLiteral("ddeserver"));
+        ASSERT_TRUE(DDEServerConv().Lauschen());
+        DDEServerConv().Anhaengen(&item);
+        // ... and its clients speak as another program.
+        SetDDEDienstName(QStringLiteral("ddeclient"));
+        clientItem.LinkOK = &linkOK;
+    }
+    void TearDown() override
+    {
+        clientItem.SetDdeConv(nullptr);
+        if (DDEClientKonversationenFreigeben)
+            DDEClientKonversationenFreigeben();
+        DDEServerConvFreigeben();
+        SetDDEDienstName({});
+        HardwareDienste().Warnung = nullptr;
+        qputenv("XDG_RUNTIME_DIR", altRuntime);
+    }
+    TDDEClientConv* verbinden(const QString& dienst, const QString& thema = QStringLiteral("DDE"))
+    {
+        TDDEClientConv* c = DDEKonversation(dienst, thema);
+        clientItem.SetDdeItem(QStringLiteral("main_ddes1_s0"));
+        clientItem.SetDdeConv(c);
+        c->SetLink();
+        return c;
+    }
+    QString pfad() const { return DDESocketPfad(QStringLiteral("ddeserver")); }
+    QByteArray token() const { return platform::sharedPeerToken(QStringLiteral("TesselDDE"), false); }
+
+    QTemporaryDir ordner;
+    QByteArray altRuntime;
+    QStringList meldungen;
+    TDDEServerItem item{QStringLiteral("MAIN_DDES1_S0")};
+    TDDEClientItem clientItem;
+    bool linkOK = false;
+};
+
+TEST(DDERahmen, FramesRoundTripAndBadOnesAreRefused)
+{
+    QByteArray puffer = DDERahmen(TDDEArt::Poke, "MAIN_DDES1_S0", "Text") + DDERahmen(TDDEArt::Advise, "x");
+    TDDENachricht n;
+    const QByteArray ganz = puffer;
+    QByteArray teil = ganz.left(7);
+    EXPECT_EQ(DDERahmenLesen(teil, n), TDDELesen::Unvollstaendig);
+    ASSERT_EQ(DDERahmenLesen(puffer, n), TDDELesen::Fertig);
+    EXPECT_EQ(n.Art, TDDEArt::Poke);
+    EXPECT_EQ(n.Name, "MAIN_DDES1_S0");
+    EXPECT_EQ(n.Text, "Text");
+    ASSERT_EQ(DDERahmenLesen(puffer, n), TDDELesen::Fertig);
+    EXPECT_EQ(n.Art, TDDEArt::Advise);
+    EXPECT_TRUE(puffer.isEmpty());
+
+    // Names over 255 bytes and texts over 64 KiB are cut by the sender.
+    QByteArray lang = DDERahmen(TDDEArt::Daten, QByteArray(300, 'n'), QByteArray(70000, 't'));
+    ASSERT_EQ(DDERahmenLesen(lang, n), TDDELesen::Fertig);
+    EXPECT_EQ(n.Name.size(), DDEMaxNameBytes);
+    EXPECT_EQ(n.Text.size(), DDEMaxTextBytes);
+
+    struct Fall {
+        const char* was;
+        QByteArray bytes;
+    };
+    const Fall faelle[] = {
+        {"length over the limit", QByteArray("\xff\xff\xff\x7f\x05\x00", 6)},
+        {"length below kind and name", QByteArray("\x01\x00\x00\x00\x05", 5)},
+        {"unknown kind", QByteArray("\x02\x00\x00\x00\x09\x00", 6)},
+        {"name past the payload", QByteArray("\x03\x00\x00\x00\x05\x09x", 7)},
+    };
+    for (const Fall& f : faelle) {
+        QByteArray b = f.bytes;
+        EXPECT_EQ(DDERahmenLesen(b, n), TDDELesen::Fehler) << f.was;
+    }
+}
+
+TEST_F(DDEConv, AClientOfAnotherProgramFollowsAnItemAndPokesIt)
+{
+    TDDEClientConv* c = verbinden(QStringLiteral("DDESERVER")); // the service in other case
+    EXPECT_FALSE(c->Lokal());
+    ASSERT_TRUE(ddeWarten([&] { return linkOK; }));
+    // The item's text at once, then every change.
+    ASSERT_TRUE(ddeWarten([&] { return clientItem.Text == QStringLiteral("0"); }));
+    item.SetText(QStringLiteral("Grüße"));
+    ASSERT_TRUE(ddeWarten([&] { return clientItem.Text == QStringLiteral("Grüße"); }));
+    const uint32_t stand = clientItem.Stand;
+    item.SetText(QStringLiteral("Grüße")); // unchanged: nothing sent
+    c->PokeData(QStringLiteral("MAIN_DDES1_S0"), QByteArray("gepokt\0Rest", 11));
+    ASSERT_TRUE(ddeWarten([&] { return item.Text() == QStringLiteral("gepokt"); }));
+    ASSERT_TRUE(ddeWarten([&] { return clientItem.Text == QStringLiteral("gepokt"); }));
+    EXPECT_EQ(clientItem.Stand, stand + 1);
+
+    // The server goes: the link is lost, and nothing spins; it comes back: linked at the next try.
+    DDEServerConv().Abhaengen(&item);
+    DDEServerConvFreigeben();
+    ASSERT_TRUE(ddeWarten([&] { return !linkOK; }));
+    EXPECT_FALSE(c->SetLink());
+    ASSERT_TRUE(ddeWarten([&] { return !c->Fehler.isEmpty(); }));
+    SetDDEDienstName(QStringLiteral("ddeserver"));
+    ASSERT_TRUE(DDEServerConv().Lauschen());
+    DDEServerConv().Anhaengen(&item);
+    SetDDEDienstName(QStringLiteral("ddeclient"));
+    item.SetText(QStringLiteral("wieder da"));
+    c->SetLink();
+    ASSERT_TRUE(ddeWarten([&] { return linkOK && clientItem.Text == QStringLiteral("wieder da"); }));
+    // The failed try was told once.
+    EXPECT_EQ(meldungen.filter(QStringLiteral("ddeserver"), Qt::CaseInsensitive).size(), 1) << meldungen.join('\n').toStdString();
+}
+
+TEST_F(DDEConv, AWrongTopicOrAnUnknownServiceGivesNoLink)
+{
+    struct Fall {
+        const char* dienst;
+        const char* thema;
+    };
+    for (const Fall& f : {Fall{"ddeserver", "System"}, Fall{"niemand", "DDE"}}) {
+        TDDEClientConv* c = verbinden(QString::fromLatin1(f.dienst), QString::fromLatin1(f.thema));
+        ASSERT_TRUE(ddeWarten([&] { return !c->Fehler.isEmpty(); })) << f.dienst;
+        EXPECT_FALSE(c->Verbunden()) << f.dienst;
+        EXPECT_FALSE(linkOK);
+    }
+}
+
+TEST_F(DDEConv, PeersWithoutTheTokenOrWithAnOversizeFrameAreClosedAndChangeNothing)
+{
+    TDDEClientConv* c = verbinden(QStringLiteral("ddeserver"));
+    ASSERT_TRUE(ddeWarten([&] { return linkOK; }));
+
+    // A program of another user: its own runtime folder, its own token.
+    QTemporaryDir anderer;
+    const QByteArray fremd = platform::createPeerToken(ddeLaufordner(anderer, QStringLiteral("run")) + "/x.token");
+    ASSERT_FALSE(fremd.isEmpty());
+    DdeRoherPeer f(pfad());
+    EXPECT_FALSE(f.pruefen(fremd));
+    EXPECT_TRUE(f.geschlossen());
+
+    // Ours, but a frame announced beyond the limit after a poke that never completes.
+    DdeRoherPeer g(pfad());
+    ASSERT_TRUE(g.pruefen(token()));
+    g.s.write(DDERahmen(TDDEArt::Link, "DDE"));
+    g.s.write(QByteArray("\xff\xff\x10\x00\x05\x0dMAIN_DDES1_S0boese", 23));
+    EXPECT_TRUE(g.geschlossen());
+
+    // Before the link nothing but a link is taken.
+    DdeRoherPeer h(pfad());
+    ASSERT_TRUE(h.pruefen(token()));
+    h.s.write(DDERahmen(TDDEArt::Poke, "MAIN_DDES1_S0", "boese"));
+    EXPECT_TRUE(h.geschlossen());
+
+    EXPECT_EQ(item.Text(), QStringLiteral("0"));
+    EXPECT_EQ(DDEServerConv().Abgewiesen, 3);
+    EXPECT_TRUE(linkOK); // the others' connection goes on
+    item.SetText(QStringLiteral("noch da"));
+    EXPECT_TRUE(ddeWarten([&] { return clientItem.Text == QStringLiteral("noch da"); }));
+    (void)c;
+}
+
+TEST_F(DDEConv, APeerSilentInTheCheckIsClosed)
+{
+    DDEServerConv().PruefMs = 50;
+    DdeRoherPeer stumm(pfad());
+    EXPECT_TRUE(stumm.geschlossen());
+    EXPECT_EQ(DDEServerConv().Abgewiesen, 1);
+}
+
+TEST_F(DDEConv, The65thConnectionClosesTheLongestIdle)
+{
+    std::vector<std::unique_ptr<DdeRoherPeer>> peers;
+    for (int i = 0; i < DDEMaxVerbindungen; ++i) {
+        peers.push_back(std::make_unique<DdeRoherPeer>(pfad()));
+        ASSERT_TRUE(ddeWarten([&] { return DDEServerConv().Verbindungen() == i + 1; }));
+    }
+    // The first speaks last, so the second is the longest idle.
+    QThread::msleep(5);
+    ASSERT_TRUE(peers[0]->pruefen(token()));
+    ASSERT_TRUE(ddeWarten([&] { return DDEServerConv().Verbindungen() == DDEMaxVerbindungen; }));
+    DdeRoherPeer neu(pfad());
+    ASSERT_TRUE(peers[1]->geschlossen());
+    EXPECT_EQ(DDEServerConv().Verdraengt, 1);
+    EXPECT_EQ(peers[0]->s.state(), QLocalSocket::ConnectedState);
+    EXPECT_TRUE(neu.pruefen(token()));
+}
+
+TEST_F(DDEConv, ASecondProgramOfTheSameNameDoesNotServeAndSaysSoOnce)
+{
+    SetDDEDienstName(QStringLiteral("DdeServer"));
+    TDDEServerConv zweiter;
+    EXPECT_FALSE(zweiter.Lauschen());
+    EXPECT_FALSE(zweiter.Lauschen());
+    EXPECT_TRUE(zweiter.Belegt());
+    EXPECT_EQ(meldungen.size(), 1);
+    EXPECT_TRUE(meldungen.value(0).contains(QStringLiteral("DdeServer")));
+
+    // A socket left behind by a program that ended without cleaning up is replaced.
+    SetDDEDienstName(QStringLiteral("verlassen"));
+    const QByteArray alt = QFile::encodeName(DDESocketPfad(QStringLiteral("verlassen")));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un adr{};
+    adr.sun_family = AF_UNIX;
+    std::memcpy(adr.sun_path, alt.constData(), size_t(alt.size()));
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&adr), sizeof adr), 0);
+    ::close(fd);
+    TDDEServerConv dritter;
+    EXPECT_TRUE(dritter.Lauschen());
+    EXPECT_FALSE(dritter.Belegt());
+    SetDDEDienstName(QStringLiteral("ddeclient"));
+}
+
+} // namespace
