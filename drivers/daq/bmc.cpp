@@ -275,7 +275,12 @@ void TBMCMEMPIO::Zeilen(TPropSheet& s)
     const char* namen[4] = {"Port A", "Port B", "Port CL", "Port CH"};
     for (size_t k = 0; k < 4; ++k) {
         fDir[k] = (SteuerReg & bmcMemPioBit[k]) ? 0 : 1;
-        s.AddComboProp(QLatin1String(namen[k]), &fDir[k], bmcRichtungen(), 100);
+        TComboProp* combo = s.AddComboProp(QLatin1String(namen[k]), &fDir[k], bmcRichtungen(), 100);
+        // The pins follow the choice at once; Cancel reads the stored record back.
+        combo->OnChange = [this, k](TProp& p) {
+            SetzeRichtung(k, static_cast<TComboProp&>(p).ItemIndex() == 0);
+            getPinListe();
+        };
     }
 }
 

@@ -264,10 +264,20 @@ TEST_F(BmcTest, DialogShowsTheNoticeAndStoresItsRows)
         ASSERT_TRUE(a && cl);
         EXPECT_EQ(a->ItemIndex(), 1); // output
         a->SetItemIndex(0);
+        EXPECT_EQ(pio.PortListe[0]->Name, QStringLiteral("Port A als Eingang")); // at once, for the pin editor
         cl->SetItemIndex(0);
         d.schliessen(true);
     }
     EXPECT_EQ(pio.SteuerReg, 0x80 | 0x10 | 0x02 | 0x01 | 0x08);
+    {
+        // A direction changed and cancelled: the stored directions come back.
+        usbtest::Dialog d(pio);
+        d.zeile<TComboProp>(QStringLiteral("Port B"))->SetItemIndex(1);
+        EXPECT_EQ(pio.PortListe[1]->Name, QStringLiteral("Port B als Ausgang"));
+        d.schliessen(false);
+        pio.RestorePinNamen();
+    }
+    EXPECT_EQ(pio.PortListe[1]->Name, QStringLiteral("Port B als Eingang"));
     EXPECT_EQ(pio.PortListe[0]->Name, QStringLiteral("Port A als Eingang"));
     EXPECT_EQ(pio.OutputAnz, 0);
 
