@@ -8,6 +8,7 @@
 #include "core/platine.h"
 #include "core/projekt.h"
 #include "hardware/treiberklassen.h"
+#include "tests/drivers/serial/comrecord_testhelper.h"
 #include "tests/drivers/usb/usb_testhelper.h"
 
 #include <QBuffer>
@@ -52,26 +53,6 @@ QStringList bmcNamen(TIOInterface& t, bool ausgaenge)
     for (int i = 0; i < n; ++i)
         r << (ausgaenge ? t.OutKurzName(i) : t.InKurzName(i));
     return r;
-}
-
-QByteArray bmcGespeichert(TIOInterface& t)
-{
-    QByteArray data;
-    QBuffer b(&data);
-    b.open(QIODevice::WriteOnly);
-    TWriter w(b, 2000);
-    t.writeToStream(w);
-    w.FlushBuffer();
-    return data;
-}
-
-void bmcLaden(TIOInterface& t, const QByteArray& data)
-{
-    QBuffer b;
-    b.setData(data);
-    b.open(QIODevice::ReadOnly);
-    TReader r(b, 2000);
-    t.readFromStream(r);
 }
 
 struct BmcFall {
@@ -160,9 +141,9 @@ TEST_F(BmcTest, EachLibadxFunctionRebuildsItsPin)
         quelle.SetLibFunction(f.funktion);
         quelle.Channel = 3;
         quelle.Range = -2;
-        const QByteArray daten = bmcGespeichert(quelle);
+        const QByteArray daten = ComRecordBytes(quelle);
         TBMC_LIBADX t; // created with DOUT: the record's function rebuilds the pin
-        bmcLaden(t, daten);
+        ComRecordLesen(t, daten);
         ASSERT_EQ(t.PortListe[0]->PinListe.size(), 1u);
         const TPin& pin = *t.PortListe[0]->PinListe[0];
         EXPECT_EQ(pin.Name, QLatin1String(f.pin));
@@ -174,7 +155,7 @@ TEST_F(BmcTest, EachLibadxFunctionRebuildsItsPin)
         EXPECT_EQ(t.OpenString, QStringLiteral("im:192.168.0.7"));
         EXPECT_EQ(t.Channel, 3);
         EXPECT_EQ(t.Range, -2);
-        EXPECT_EQ(bmcGespeichert(t), daten);
+        EXPECT_EQ(ComRecordBytes(t), daten);
     }
 }
 
@@ -202,7 +183,7 @@ TEST_F(BmcTest, DamagedRecordsAreRefusedNamingTheClass)
     TBMC_LIBADX libadx;
     libadx.OpenString = QStringLiteral("usbbase");
     libadx.Channel = 77;
-    const QByteArray gut = bmcGespeichert(libadx);
+    const QByteArray gut = ComRecordBytes(libadx);
     TBMC_AD25A ad25a;
     TBMCMEMPIO pio;
     TBMC_PC20 pc20;
@@ -217,17 +198,17 @@ TEST_F(BmcTest, DamagedRecordsAreRefusedNamingTheClass)
         {"negative function", &libadx, bmcErsetzt(gut, bmcInt(DOUT) + bmcInt(77), bmcInt(-1) + bmcInt(77))},
         {"string length beyond the stream", &libadx, gut.left(gut.lastIndexOf("usbbase") + 3)},
         {"record cut short", &libadx, gut.left(gut.size() - 1)},
-        {"range index beyond the table", &ad25a, bmcErsetzt(bmcGespeichert(ad25a), bmcInt(1), bmcInt(2))},
-        {"control byte beyond a byte", &pio, bmcErsetzt(bmcGespeichert(pio), bmcInt(0x8A), bmcInt(0x18A))},
+        {"range index beyond the table", &ad25a, bmcErsetzt(ComRecordBytes(ad25a), bmcInt(1), bmcInt(2))},
+        {"control byte beyond a byte", &pio, bmcErsetzt(ComRecordBytes(pio), bmcInt(0x8A), bmcInt(0x18A))},
         {"jumper range beyond the table", &pc20,
-         bmcErsetzt(bmcGespeichert(pc20), bmcInt(0) + QByteArray(1, char(9)), bmcInt(4) + QByteArray(1, char(9)))},
-        {"device name beyond the stream", &ad16f, bmcGespeichert(ad16f).chopped(2)},
+         bmcErsetzt(ComRecordBytes(pc20), bmcInt(0) + QByteArray(1, char(9)), bmcInt(4) + QByteArray(1, char(9)))},
+        {"device name beyond the stream", &ad16f, ComRecordBytes(ad16f).chopped(2)},
     };
     for (Fall& f : faelle) {
         SCOPED_TRACE(f.was);
         auto neu = bmcNeu(f.t->ClassName().toLatin1().constData());
         try {
-            bmcLaden(*neu, f.daten);
+            ComRecordLesen(*neu, f.daten);
             ADD_FAILURE() << "read on";
         } catch (const EReadError& e) {
             EXPECT_TRUE(e.message().startsWith(f.t->ClassName() + QLatin1Char(':'))) << e.message().toStdString();
@@ -251,7 +232,7 @@ TEST_F(BmcTest, DialogShowsTheNoticeAndStoresItsRows)
     }
     EXPECT_EQ(adda->BasisAdresse, 0x12AB);
     auto kopie = bmcNeu("TBMCMEMADDA");
-    bmcLaden(*kopie, bmcGespeichert(*adda));
+    ComRecordLesen(*kopie, ComRecordBytes(*adda));
     EXPECT_EQ(kopie->BasisAdresse, 0x12AB);
 
     SprachIndex = 0;
@@ -314,13 +295,13 @@ TEST_F(BmcTest, PC20StoresItsGroupsAfterTheRange)
         d.schliessen(true);
     }
     EXPECT_EQ(pc20.BasisAdresse, 12);
-    const QByteArray daten = bmcGespeichert(pc20);
+    const QByteArray daten = ComRecordBytes(pc20);
     EXPECT_TRUE(daten.endsWith(bmcInt(3) + QByteArray::fromHex("09080908"))) << daten.right(8).toHex().toStdString();
     TBMC_PC20 kopie;
-    bmcLaden(kopie, daten);
+    ComRecordLesen(kopie, daten);
     EXPECT_EQ(kopie.ADSpannung, 3);
     EXPECT_EQ(kopie.OutputAnz, 2 + 16);
-    EXPECT_EQ(bmcGespeichert(kopie), daten);
+    EXPECT_EQ(ComRecordBytes(kopie), daten);
 }
 
 class BmcProjektTest : public BmcTest {

@@ -7,6 +7,7 @@
 #include "core/platine.h"
 #include "core/projekt.h"
 #include "hardware/treiberklassen.h"
+#include "tests/drivers/serial/comrecord_testhelper.h"
 #include "tests/drivers/usb/usb_testhelper.h"
 
 #include <QBuffer>
@@ -33,26 +34,6 @@ std::unique_ptr<TOPC_DA2_Client> opcNeu(const char* klasse)
 {
     return std::unique_ptr<TOPC_DA2_Client>(
         dynamic_cast<TOPC_DA2_Client*>(TreiberKlassen().Create(QString::fromLatin1(klasse))));
-}
-
-QByteArray opcGespeichert(TIOInterface& t)
-{
-    QByteArray data;
-    QBuffer b(&data);
-    b.open(QIODevice::WriteOnly);
-    TWriter w(b, 2000);
-    t.writeToStream(w);
-    w.FlushBuffer();
-    return data;
-}
-
-void opcLaden(TIOInterface& t, const QByteArray& data)
-{
-    QBuffer b;
-    b.setData(data);
-    b.open(QIODevice::ReadOnly);
-    TReader r(b, 2000);
-    t.readFromStream(r);
 }
 
 QStringList opcKurz(TIOInterface& t)
@@ -170,7 +151,7 @@ TEST_F(OpcClient, DialogRowEditsTheStoredChoice)
     EXPECT_EQ(w->OutKurzName(0), QStringLiteral("$W0"));
 
     auto kopie = opcNeu("TOPC_DA2_WriteClient");
-    opcLaden(*kopie, opcGespeichert(*w));
+    ComRecordLesen(*kopie, ComRecordBytes(*w));
     EXPECT_EQ(kopie->UpdateRate, 1000u);
     EXPECT_EQ(kopie->Items, w->Items);
     EXPECT_EQ(kopie->HostName, QStringLiteral("leitstand"));
@@ -190,11 +171,11 @@ TEST_F(OpcClient, DamagedRecordsAreRefusedAndOddRatesKept)
     auto r = opcNeu("TOPC_DA2_ReadClient");
     items(*r, {QStringLiteral("A"), QStringLiteral("B")});
     r->UpdateRate = 5; // below the dialog's range: kept as stored
-    const QByteArray gut = opcGespeichert(*r);
+    const QByteArray gut = ComRecordBytes(*r);
     auto kopie = opcNeu("TOPC_DA2_ReadClient");
-    opcLaden(*kopie, gut);
+    ComRecordLesen(*kopie, gut);
     EXPECT_EQ(kopie->UpdateRate, 5u);
-    EXPECT_EQ(opcGespeichert(*kopie), gut);
+    EXPECT_EQ(ComRecordBytes(*kopie), gut);
 
     // The item count is the Integer right before the first name: 2 items.
     const qsizetype zahl = gut.lastIndexOf(QByteArray("\x02\x02", 2));
@@ -219,7 +200,7 @@ TEST_F(OpcClient, DamagedRecordsAreRefusedAndOddRatesKept)
         SCOPED_TRACE(f.was);
         auto t = opcNeu("TOPC_DA2_ReadClient");
         try {
-            opcLaden(*t, f.daten);
+            ComRecordLesen(*t, f.daten);
             ADD_FAILURE() << "read on";
         } catch (const EReadError& e) {
             EXPECT_TRUE(e.message().startsWith(QStringLiteral("TOPC_DA2_ReadClient:"))) << e.message().toStdString();

@@ -5,9 +5,9 @@
 #include "base/typedstream.h"
 #include "hardware/treiberklassen.h"
 #include "platform/inifile.h"
+#include "tests/drivers/serial/comrecord_testhelper.h"
 #include "tests/drivers/usb/usb_testhelper.h"
 
-#include <QBuffer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -16,17 +16,6 @@ namespace {
 std::unique_ptr<TIOInterface> adUsbNeu(const char* klasse)
 {
     return std::unique_ptr<TIOInterface>(TreiberKlassen().Create(QString::fromLatin1(klasse)));
-}
-
-QByteArray adUsbGespeichert(TIOInterface& t)
-{
-    QByteArray data;
-    QBuffer b(&data);
-    b.open(QIODevice::WriteOnly);
-    TWriter w(b, 2000);
-    t.writeToStream(w);
-    w.FlushBuffer();
-    return data;
 }
 
 class AdUsbTest : public ::testing::Test {
@@ -65,15 +54,11 @@ TEST_F(AdUsbTest, BothBoxesKeepPinsAndDeviceNumberAndRunAsNotSupported)
         }
         EXPECT_EQ(t->BasisAdresse, 126);
         t->PortListe[0]->PinListe[3]->SetStatus(2.5L);
-        const QByteArray daten = adUsbGespeichert(*t);
+        const QByteArray daten = ComRecordBytes(*t);
         auto kopie = adUsbNeu(klasse);
-        QBuffer b;
-        b.setData(daten);
-        b.open(QIODevice::ReadOnly);
-        TReader r(b, 2000);
-        kopie->readFromStream(r);
+        ComRecordLesen(*kopie, daten);
         EXPECT_EQ(kopie->BasisAdresse, 126);
-        EXPECT_EQ(adUsbGespeichert(*kopie), daten);
+        EXPECT_EQ(ComRecordBytes(*kopie), daten);
 
         QTemporaryDir dir;
         platform::IniFile ini(dir.filePath(QStringLiteral("HW.INI")));
