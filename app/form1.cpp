@@ -26,6 +26,7 @@
 #include "drivers/usb/usbklassen.h"
 #include "drivers/daq/daqklassen.h"
 #include "drivers/net/ui/modbusrequestlistdlg.h"
+#include "drivers/net/ui/opcclientdlg.h"
 #include "drivers/serial/ui/byte_dlg.h"
 #include "drivers/serial/ui/lcddlg.h"
 #include "core/lauf.h"
@@ -207,6 +208,7 @@ void TForm1::FormCreate()
     RegisterTreiber(UsbKlassen());
     RegisterTreiber(DaqKlassen());
     ErzeugeModbusRequestListDlg(this);
+    ErzeugeOPCclientDlg(this);
     RegisterTreiber(PortTreiberKlassen());
     RegisterTreiber(ComTreiberZeilen());
     ErzeugeByte_Dlg(this);

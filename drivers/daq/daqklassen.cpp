@@ -1,5 +1,6 @@
 #include "drivers/daq/daqklassen.h"
 
+#include "drivers/daq/bmc.h"
 #include "drivers/daq/delib.h"
 #include "drivers/daq/etdl.h"
 #include "drivers/daq/labjack.h"
@@ -73,6 +74,16 @@ const TTreiberZeile daqZeilen[] = {
     {"TPMD_RL5203", &TKlassenRegister<TIOInterface>::Neu<TPMD_RL5203>, "meilhaus.bib"},
     {"TPMD_RLTempAI", &TKlassenRegister<TIOInterface>::Neu<TPMD_RLTempAI>, "meilhaus.bib"},
     {"TPMD_31xx", &TKlassenRegister<TIOInterface>::Neu<TPMD_31xx>, "meilhaus.bib"},
+    // BMC's devices are kept in projects but not driven here.
+    {"TBMC_LIBADX", &TKlassenRegister<TIOInterface>::Neu<TBMC_LIBADX>, "bmc.bib"},
+    {"TBMC_AD25A", &TKlassenRegister<TIOInterface>::Neu<TBMC_AD25A>, "bmc.bib"},
+    {"TBMCMEMPIO", &TKlassenRegister<TIOInterface>::Neu<TBMCMEMPIO>, "bmc.bib"},
+    {"TBMCUSBPIO", &TKlassenRegister<TIOInterface>::Neu<TBMCUSBPIO>, "bmc.bib"},
+    {"TBMC_PC20", &TKlassenRegister<TIOInterface>::Neu<TBMC_PC20>, "bmc.bib"},
+    {"TBMCMEMADFO", &NeuerBMCTreiber<BMCZeileMEMADFO>, "bmc.bib"},
+    {"TBMCMEMADDA", &NeuerBMCTreiber<BMCZeileMEMADDA>, "bmc.bib"},
+    {"TBMC_USB_AD12", &NeuerBMCTreiber<BMCZeileUSBAD12>, "bmc.bib"},
+    {"TAD16f", &TKlassenRegister<TIOInterface>::Neu<TAD16f>, "bmc.bib"},
 };
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "drivers/net/modbusrtu.h"
 #include "drivers/net/modbustcp.h"
 #include "drivers/net/netavr.h"
+#include "drivers/net/opcclient.h"
 #include "drivers/net/puretcp.h"
 #include "drivers/net/teracom.h"
 #include "drivers/net/tcp.h"
@@ -49,6 +50,9 @@ const TTreiberZeile netZeilen[] = {
     {"TCW122", &neuerTeracomTreiber<TTeracomTyp::TCW122>, "Teracom.bib"},
     {"TCW112", &neuerTeracomTreiber<TTeracomTyp::TCW112>, "Teracom.bib"},
     {"TCW240B", &neuerTeracomTreiber<TTeracomTyp::TCW240B>, "Teracom.bib"},
+    // Kept in projects, not driven here (no OPC DA on this system).
+    {"TOPC_DA2_ReadClient", &TKlassenRegister<TIOInterface>::Neu<TOPC_DA2_ReadClient>, "OPC.bib"},
+    {"TOPC_DA2_WriteClient", &TKlassenRegister<TIOInterface>::Neu<TOPC_DA2_WriteClient>, "OPC.bib"},
 };
 
 } // namespace

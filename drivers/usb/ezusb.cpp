@@ -84,12 +84,6 @@ QStringList ezGeraeteListe(const char* praefix, int32_t& nummer)
 
 } // namespace
 
-QString NichtUnterstuetztText()
-{
-    return SprachText("Dieses Gerät wird unter Linux nicht unterstützt.", "This device is not supported on Linux.",
-                      "Cet appareil n´est pas pris en charge sous Linux.");
-}
-
 QString SeraiIdDatei() { return platform::resolveWinPath(platform::settingsBaseDir(), QStringLiteral("Settings\\EZUSB.INI")); }
 
 std::vector<std::pair<uint16_t, uint16_t>> SeraiUsbIds()
@@ -389,9 +383,16 @@ void TSerai812_USB::MachEsJetzt()
 
 // --- CompuLAB USB ------------------------------------------------------------------------------
 
-TCompulab_USB::TCompulab_USB()
+namespace {
+
+// Its ports are built below: the row names the driver alone.
+const TGehaltenesGeraet compulabZeile{"TCompulab_USB", "CompuLAB USB", "CLAB", "CompuLAB USB", nullptr, false, 0,
+                                      TGehaltenNummer::Keine, {}};
+
+} // namespace
+
+TCompulab_USB::TCompulab_USB() : TNichtUnterstuetzt(compulabZeile)
 {
-    Name = QStringLiteral("CompuLAB USB");
     neuerPort(std::make_unique<TDOutPort>()); // DO0..DO7
     neuerPort(std::make_unique<TDInPort>());  // DI0..DI7
     auto analog = std::make_unique<TAInPort>();
@@ -403,15 +404,8 @@ TCompulab_USB::TCompulab_USB()
     getPinListe();
 }
 
-void TCompulab_USB::getKonfigData()
+void TCompulab_USB::Zeilen(TPropSheet& s)
 {
-    TIOInterface::getKonfigData();
-    auto* dlg = dynamic_cast<TPropDialog*>(KonfigDlg.get());
-    if (!dlg)
-        return;
-    dlg->PinPortListe = &PortListe;
-    TPropSheet& s = dlg->PropScrollBox();
-    s.AddCaptionProp(NichtUnterstuetztText());
     const QStringList geraete = ezGeraeteListe("CompuLAB USB #", BasisInt);
     s.AddComboProp(Translate(QStringLiteral("Gerät")), &BasisInt, geraete, 285);
     s.AddCaptionProp(Translate(QStringLiteral("Modus")));
@@ -422,33 +416,24 @@ void TCompulab_USB::getKonfigData()
     s.AddComboProp(QStringLiteral("DI4 .. DI7"), &Mode2Int, modi, 285);
 }
 
-void TCompulab_USB::setKonfigData()
+void TCompulab_USB::Uebernehmen()
 {
-    TIOInterface::setKonfigData();
     BasisAdresse = BasisInt;
     AD0bis3 = Mode1Int != 0;
     AD4bis7 = Mode2Int != 0;
 }
 
-void TCompulab_USB::writeToStream(TWriter& w)
+void TCompulab_USB::DatenSchreiben(TWriter& w)
 {
-    TIOInterface::writeToStream(w);
     w.WriteBoolean(AD0bis3);
     w.WriteBoolean(AD4bis7);
 }
 
-void TCompulab_USB::readFromStream(TReader& r)
+void TCompulab_USB::DatenLesen(TReader& r)
 {
-    TIOInterface::readFromStream(r);
     AD0bis3 = r.ReadBoolean();
     AD4bis7 = r.ReadBoolean();
 }
 
 void TCompulab_USB::writeToIni(platform::IniFile& f, const QString& s) { ezIniSchreiben(*this, f, s); }
 void TCompulab_USB::readFromIni(platform::IniFile& f, const QString& s) { ezIniLesen(*this, f, s); }
-
-void TCompulab_USB::SimStart()
-{
-    // Inactive: SimGestartet stays false, so no step touches a pin.
-    IOWarnung(Name, NichtUnterstuetztText());
-}

@@ -11,7 +11,7 @@
 // (SeraiUsbIds); board n is the n-th of them in bus order.
 
 #include "drivers/usb/geraetesuche.h"
-#include "hardware/iointerface.h"
+#include "hardware/nichtunterstuetzt.h"
 
 #include <array>
 #include <cstdint>
@@ -84,27 +84,22 @@ private:
     std::vector<std::pair<uint16_t, uint16_t>> fIds; // the board ids, read at the start
 };
 
-// Kept, not driven: loads and saves its record, keeps its pins and settings, says at a start that
-// it is not supported and stays inactive.
-class TCompulab_USB : public TIOInterface {
+// Kept, not driven (its USB requests are not known): loads and saves its record, keeps its pins
+// and settings, says at a start that it is not supported and stays inactive.
+class TCompulab_USB : public TNichtUnterstuetzt {
 public:
     TCompulab_USB();
-    QString Praefix() override { return QStringLiteral("CLAB"); }
-    QString BiboName() override { return QStringLiteral("CompuLAB USB"); }
-    QString Beschriftung() override { return QStringLiteral("CompuLAB USB"); }
-    void getKonfigData() override;
-    void setKonfigData() override;
-    void writeToStream(TWriter& w) override;
-    void readFromStream(TReader& r) override;
     void writeToIni(platform::IniFile& f, const QString& s) override;
     void readFromIni(platform::IniFile& f, const QString& s) override;
-    void SimStart() override;
 
     bool AD0bis3 = false;
     bool AD4bis7 = false;
     int32_t Mode1Int = 0;
     int32_t Mode2Int = 0;
-};
 
-// The line a kept device's dialog and run show.
-QString NichtUnterstuetztText();
+protected:
+    void DatenSchreiben(TWriter& w) override;
+    void DatenLesen(TReader& r) override;
+    void Zeilen(TPropSheet& s) override;
+    void Uebernehmen() override;
+};

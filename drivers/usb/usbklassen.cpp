@@ -1,5 +1,6 @@
 #include "drivers/usb/usbklassen.h"
 
+#include "drivers/usb/adusb.h"
 #include "drivers/usb/ch341.h"
 #include "drivers/usb/easybus.h"
 #include "drivers/usb/elvbat.h"
@@ -73,6 +74,9 @@ const TTreiberZeile usbZeilen[] = {
     {"TOak_OptoIn", &TKlassenRegister<TIOInterface>::Neu<TOak_OptoIn>, "Toradex.bib"},
     {"TOak_DIO", &TKlassenRegister<TIOInterface>::Neu<TOak_DIO>, "Toradex.bib"},
     {"TOak_Acc", &TKlassenRegister<TIOInterface>::Neu<TOak_Acc>, "Toradex.bib"},
+    // Kept in projects, not driven here.
+    {"TVoltcraft_AD_USB3", &NeuerAdUsbTreiber<0>, "HW_Andere.bib"},
+    {"TVoltcraft_AD_USB4", &NeuerAdUsbTreiber<1>, "HW_Andere.bib"},
 };
 
 } // namespace

@@ -373,7 +373,7 @@ TEST_F(EzUsbTest, CompulabIsKeptNotDriven)
 
     {
         usbtest::Dialog d(*zweiter);
-        EXPECT_TRUE(d.namen().contains(QStringLiteral("This device is not supported on Linux.")))
+        EXPECT_TRUE(d.namen().contains(QStringLiteral("This device is not supported on this system.")))
             << d.namen().join(QLatin1Char('|')).toStdString();
         EXPECT_NE(d.zeile<TComboProp>(QStringLiteral("DI4 .. DI7")), nullptr);
         d.schliessen(false);
@@ -384,7 +384,7 @@ TEST_F(EzUsbTest, CompulabIsKeptNotDriven)
     for (int i = 0; i < 3; ++i)
         zweiter->MachEsJetzt();
     zweiter->SimStop();
-    EXPECT_EQ(warnungen.liste, QStringList{QStringLiteral("CompuLAB USB | This device is not supported on Linux.")});
+    EXPECT_EQ(warnungen.liste, QStringList{QStringLiteral("CompuLAB USB | This device is not supported on this system.")});
     EXPECT_EQ(zweiter->getInput(3), 5.0L);
 }
 
