@@ -3,7 +3,6 @@
 #include "platform/clock.h"
 #include "tests/drivers/modules/lanbox_testhelper.h"
 #include "tests/support/serialkit.h"
-#include "tests/support/sprachwahl.h"
 
 #include <QCoreApplication>
 
@@ -33,65 +32,45 @@ QByteArray pinnixAntwort(std::array<uint8_t, 3> pins, std::array<uint16_t, 6> ad
 }
 
 // The frames the driver tunnelled: the 7 request bytes and the reply length of each.
-struct Getunnelt {
+struct PinnixGetunnelt {
     QByteArray rahmen;
     int antwortLaenge;
 };
-QList<Getunnelt> getunnelt(const LanboxFake& box)
+QList<PinnixGetunnelt> pinnixGetunnelt(const LanboxFake& box)
 {
-    QList<Getunnelt> l;
+    QList<PinnixGetunnelt> l;
     for (const QByteArray& d : box.received())
         if (d.startsWith("TXDATA") && d.size() == 15)
-            l << Getunnelt{d.mid(6, 7), uint8_t(d[13])};
+            l << PinnixGetunnelt{d.mid(6, 7), uint8_t(d[13])};
     return l;
 }
 
 // A circuit-driven pin wired in the circuit (an open digital output reads high).
-void setzePin(TIOPort* port, int pin, bool hoch)
+void pinnixPin(TIOPort* port, int pin, bool hoch)
 {
     port->PinListe[size_t(pin)]->angeschlossen = true;
     port->PinListe[size_t(pin)]->SetStatus(hoch ? 5.0L : 0.0L);
 }
 
 // Every direction and output pin wired and low: module pins are outputs driven low.
-void alleVerdrahten(TPinnixPorts& p)
+void pinnixVerdrahten(TPinnixPorts& p)
 {
     for (size_t k = 0; k < 3; ++k)
         for (int i = 0; i < 6; ++i) {
-            setzePin(p.Dir[k], i, false);
-            setzePin(p.Out[k], i, false);
+            pinnixPin(p.Dir[k], i, false);
+            pinnixPin(p.Out[k], i, false);
         }
 }
 
-class PinnixNetTest : public LanboxTest {
+class PinnixNetTest : public LanboxTreiberTest<TQUIRBA_Pinnix_NET> {
 protected:
     void SetUp() override
     {
-        LanboxTest::SetUp();
+        LanboxTreiberTest::SetUp();
         box.setDevice([this](const QByteArray&, int laenge) {
             return laenge == 24 ? pinnixAntwort(pins, adc, 24, ausgaenge) : pinnixAntwort(pins, adc);
         });
-        d.DeviceHost = box.address();
-        d.DevicePort = box.port();
-        alleVerdrahten(d.Ports);
-    }
-    // The start's pause passes at once (a stop lets go of the sleep handler).
-    void starte()
-    {
-        d.OnSleeping = [this] { uhr.clock.advanceMs(1); };
-        d.SimStart();
-    }
-    void TearDown() override
-    {
-        if (d.SimGestartet)
-            d.SimStop();
-        LanboxTest::TearDown();
-    }
-    void pass()
-    {
-        QCoreApplication::processEvents();
-        platform::PassTime p;
-        d.MachEsJetzt();
+        pinnixVerdrahten(d.Ports);
     }
     // Passes (the clock standing) until a reply was taken; false when none came.
     bool antwortAbwarten()
@@ -102,14 +81,10 @@ protected:
             return !d.Requested;
         }, 2000) && !d.Stumm();
     }
-    TestSprache sprache{1};
-    platform::ScopedFakeClock uhr;
-    LanboxFake box;
     // What the module reports; set before the driver starts (read on the fake's thread).
     std::array<uint8_t, 3> pins{};
     std::array<uint16_t, 6> adc{};
     std::array<uint8_t, 3> ausgaenge{};
-    TQUIRBA_Pinnix_NET d;
 };
 
 TEST_F(PinnixNetTest, RequestBytesFollowTheDirectionAndOutputPins)
@@ -121,15 +96,15 @@ TEST_F(PinnixNetTest, RequestBytesFollowTheDirectionAndOutputPins)
         uint8_t wert;
     };
     const Fall faelle[] = {
-        {"DRD2 high alone", [](TPinnixPorts& p) { setzePin(p.Dir[2], 0, true); }, 3, 0xFB},
-        {"DRB0 high alone", [](TPinnixPorts& p) { setzePin(p.Dir[0], 0, true); }, 1, 0xFE},
+        {"DRD2 high alone", [](TPinnixPorts& p) { pinnixPin(p.Dir[2], 0, true); }, 3, 0xFB},
+        {"DRB0 high alone", [](TPinnixPorts& p) { pinnixPin(p.Dir[0], 0, true); }, 1, 0xFE},
         {"no direction pin high", [](TPinnixPorts&) {}, 2, 0xFF},
-        {"D2 out high", [](TPinnixPorts& p) { setzePin(p.Out[2], 0, true); }, 6, 0x04},
-        {"C5 out high", [](TPinnixPorts& p) { setzePin(p.Out[1], 5, true); }, 5, 0x20},
+        {"D2 out high", [](TPinnixPorts& p) { pinnixPin(p.Out[2], 0, true); }, 6, 0x04},
+        {"C5 out high", [](TPinnixPorts& p) { pinnixPin(p.Out[1], 5, true); }, 5, 0x20},
     };
     d.NurLesen = false;
     for (const Fall& f : faelle) {
-        alleVerdrahten(d.Ports);
+        pinnixVerdrahten(d.Ports);
         f.pins(d.Ports);
         TQUIRBA_Pinnix_NET frisch; // the first request of a driver writes every direction
         frisch.NurLesen = false;
@@ -139,7 +114,7 @@ TEST_F(PinnixNetTest, RequestBytesFollowTheDirectionAndOutputPins)
         for (size_t p = 0; p < frisch.PortListe.size(); ++p)
             for (size_t i = 0; i < frisch.PortListe[p]->PinListe.size(); ++i)
                 if (d.PortListe[p]->PinListe[i]->angeschlossen)
-                    setzePin(frisch.PortListe[p].get(), int(i), d.PortListe[p]->PinListe[i]->GetStatus() > 2.5L);
+                    pinnixPin(frisch.PortListe[p].get(), int(i), d.PortListe[p]->PinListe[i]->GetStatus() > 2.5L);
         box.clearReceived();
         frisch.SimStart();
         {
@@ -147,8 +122,8 @@ TEST_F(PinnixNetTest, RequestBytesFollowTheDirectionAndOutputPins)
             frisch.MachEsJetzt();
         }
         frisch.SimStop();
-        ASSERT_TRUE(serialkit::waitUntil([&] { return !getunnelt(box).isEmpty(); })) << f.was;
-        const Getunnelt g = getunnelt(box).first();
+        ASSERT_TRUE(serialkit::waitUntil([&] { return !pinnixGetunnelt(box).isEmpty(); })) << f.was;
+        const PinnixGetunnelt g = pinnixGetunnelt(box).first();
         EXPECT_EQ(g.antwortLaenge, 15) << f.was;
         EXPECT_EQ(uint8_t(g.rahmen[0]), 3) << f.was; // INTERNAL 1.1 V
         EXPECT_EQ(uint8_t(g.rahmen[f.byte]), f.wert) << f.was;
@@ -175,13 +150,13 @@ TEST_F(PinnixNetTest, ReadOnlyWhileWritesAreProhibitedOrNothingChanged)
 {
     ausgaenge = {0x01, 0x00, 0x04}; // B0 and D2 outputs on the module
     d.RequestDelay = 0;
-    setzePin(d.Ports.Out[0], 0, true);
+    pinnixPin(d.Ports.Out[0], 0, true);
     starte(); // NurLesen by default
     for (int i = 0; i < 3; ++i) {
         ASSERT_TRUE(antwortAbwarten());
         uhr.clock.advanceMs(1);
     }
-    for (const Getunnelt& g : getunnelt(box)) {
+    for (const PinnixGetunnelt& g : pinnixGetunnelt(box)) {
         EXPECT_EQ(uint8_t(g.rahmen[0]), 0x83);
         EXPECT_EQ(g.antwortLaenge, 24);
     }
@@ -195,7 +170,7 @@ TEST_F(PinnixNetTest, ReadOnlyWhileWritesAreProhibitedOrNothingChanged)
     ASSERT_TRUE(antwortAbwarten());
     uhr.clock.advanceMs(1);
     ASSERT_TRUE(antwortAbwarten());
-    const auto g = getunnelt(box);
+    const auto g = pinnixGetunnelt(box);
     ASSERT_EQ(g.size(), 2);
     EXPECT_EQ(g[0].antwortLaenge, 15);
     EXPECT_EQ(uint8_t(g[0].rahmen[4]), 0x01);
@@ -211,7 +186,7 @@ TEST_F(PinnixNetTest, AWriteWhoseReplyIsLostIsSentAgain)
     starte();
     ASSERT_TRUE(antwortAbwarten()); // the first request writes every direction
     uhr.clock.advanceMs(1);
-    setzePin(d.Ports.Out[1], 2, true);
+    pinnixPin(d.Ports.Out[1], 2, true);
     box.dropNext("TXDATA");
     pass();
     uhr.clock.advanceMs(3000);
@@ -220,7 +195,7 @@ TEST_F(PinnixNetTest, AWriteWhoseReplyIsLostIsSentAgain)
     uhr.clock.advanceMs(20000);
     box.clearReceived();
     ASSERT_TRUE(antwortAbwarten());
-    const auto g = getunnelt(box);
+    const auto g = pinnixGetunnelt(box);
     ASSERT_EQ(g.size(), 1);
     EXPECT_EQ(g[0].antwortLaenge, 15);
     EXPECT_EQ(uint8_t(g[0].rahmen[5]), 0x04);
@@ -293,7 +268,7 @@ protected:
         dev = std::make_unique<FakeDevice>(box.attach(Com));
         d.setComIndex(Com);
         d.OnSleeping = [this] { uhr.clock.advanceMs(1); };
-        alleVerdrahten(d.Ports);
+        pinnixVerdrahten(d.Ports);
     }
     void TearDown() override
     {
@@ -331,7 +306,7 @@ TEST_F(PinnixSeriellTest, ReplyInPiecesIsCollectedAndALostByteCostsOneRequest)
             : art == 1 ? FakeDevice::Reply::partial(anders, 14) : FakeDevice::Reply::whole(anders);
         return 7;
     });
-    setzePin(d.Ports.Out[2], 0, true);
+    pinnixPin(d.Ports.Out[2], 0, true);
     d.SimStart();
     pass();
     ASSERT_TRUE(dev->waitReceived(7));

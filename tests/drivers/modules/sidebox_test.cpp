@@ -10,27 +10,8 @@ namespace {
 
 using serialkit::LanboxFake;
 
-class SideboxTest : public LanboxTest {
+class SideboxTest : public LanboxTreiberTest<TQUIRBA_Sidebox_NET> {
 protected:
-    void SetUp() override
-    {
-        LanboxTest::SetUp();
-        d.DeviceHost = box.address();
-        d.DevicePort = box.port();
-        d.OnSleeping = [this] { uhr.clock.advanceMs(1); };
-    }
-    void TearDown() override
-    {
-        if (d.SimGestartet)
-            d.SimStop();
-        LanboxTest::TearDown();
-    }
-    void pass()
-    {
-        QCoreApplication::processEvents();
-        platform::PassTime p;
-        d.MachEsJetzt();
-    }
     // One request and its reply, the clock moved on past the delay first.
     void runde()
     {
@@ -46,15 +27,12 @@ protected:
     // The commands that reached the module, GETAUX included, in order.
     QList<QByteArray> befehle() const { return box.received(); }
     void ausgang(int i, bool hoch) { d.OutPort->PinListe[size_t(i)]->SetStatus(hoch ? 5.0L : 0.0L); }
-    platform::ScopedFakeClock uhr;
-    LanboxFake box;
-    TQUIRBA_Sidebox_NET d;
 };
 
 TEST_F(SideboxTest, StatusWordSetsTheReadPins)
 {
     box.setAux(0x3F05);
-    d.SimStart();
+    starte();
     runde();
     const uint16_t w = d.StatusPort->getPortWord();
     EXPECT_EQ(w & 0x3F, 0x3F);   // C0..C5
@@ -68,7 +46,7 @@ TEST_F(SideboxTest, StatusWordSetsTheReadPins)
 TEST_F(SideboxTest, ChangedOutputsGoOutBeforeTheStatusAndStayPendingUntilSeen)
 {
     d.NurLesen = false;
-    d.SimStart();
+    starte();
     runde();
     EXPECT_EQ(befehle(), QList<QByteArray>{"GETAUX"}); // nothing changed, nothing to repair
 
@@ -99,7 +77,7 @@ TEST_F(SideboxTest, ChangedOutputsGoOutBeforeTheStatusAndStayPendingUntilSeen)
 
 TEST_F(SideboxTest, ReadOnlyKeepsChangesPendingAndASilentModuleBacksOff)
 {
-    d.SimStart();
+    starte();
     ausgang(0, true);
     runde();
     EXPECT_EQ(befehle(), QList<QByteArray>{"GETAUX"});
@@ -120,8 +98,7 @@ TEST_F(SideboxTest, ReadOnlyKeepsChangesPendingAndASilentModuleBacksOff)
     box.silent("GETAUX", false);
     box.clearReceived();
     d.NurLesen = false;
-    d.OnSleeping = [this] { uhr.clock.advanceMs(1); };
-    d.SimStart();
+    starte();
     runde();
     EXPECT_EQ(befehle(), (QList<QByteArray>{"AUXD2ON", "GETAUX"}));
 }
