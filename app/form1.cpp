@@ -25,6 +25,8 @@
 #include "drivers/usb/midi.h"
 #include "drivers/usb/usbklassen.h"
 #include "drivers/daq/daqklassen.h"
+#include "drivers/modules/modulklassen.h"
+#include "drivers/modules/ui/selectlanboxdlg.h"
 #include "drivers/net/ui/modbusrequestlistdlg.h"
 #include "drivers/net/ui/opcclientdlg.h"
 #include "drivers/serial/ui/byte_dlg.h"
@@ -207,6 +209,8 @@ void TForm1::FormCreate()
     RegisterNetTreiber();
     RegisterTreiber(UsbKlassen());
     RegisterTreiber(DaqKlassen());
+    RegisterTreiber(ModulKlassen());
+    ErzeugeSelectLanboxDlg(this);
     ErzeugeModbusRequestListDlg(this);
     ErzeugeOPCclientDlg(this);
     RegisterTreiber(PortTreiberKlassen());
