@@ -25,6 +25,8 @@
 #include "drivers/usb/midi.h"
 #include "drivers/usb/usbklassen.h"
 #include "drivers/daq/daqklassen.h"
+#include "drivers/modules/modulklassen.h"
+#include "drivers/modules/ui/selectlanboxdlg.h"
 #include "drivers/net/ui/modbusrequestlistdlg.h"
 #include "drivers/serial/ui/byte_dlg.h"
 #include "core/lauf.h"
@@ -205,6 +207,8 @@ void TForm1::FormCreate()
     RegisterNetTreiber();
     RegisterTreiber(UsbKlassen());
     RegisterTreiber(DaqKlassen());
+    RegisterTreiber(ModulKlassen());
+    ErzeugeSelectLanboxDlg(this);
     ErzeugeModbusRequestListDlg(this);
     RegisterTreiber(PortTreiberKlassen());
     RegisterTreiber(ComTreiberZeilen());
