@@ -1,6 +1,7 @@
 // The encoder and FREQ modules: request build and reply decode with their pins, the step of a
 // serial driver awaiting its reply, and one request/reply exchange over a pty.
 
+#include "drivers/modules/pinnix.h"
 #include "drivers/modules/quirbafreq.h"
 #include "drivers/modules/rotix3.h"
 #include "platform/clock.h"

@@ -3,7 +3,7 @@
 #include "base/propdialog.h"
 #include "base/translate.h"
 #include "base/typedstream.h"
-#include "drivers/modules/rotix3.h"
+#include "drivers/modules/pinnix.h"
 #include "drivers/serial/driverhelpers.h"
 #include "platform/clock.h"
 
@@ -188,17 +188,11 @@ void TQuirbaFreqKern::PortsBauen(TIOInterface& t)
     freqPin(*CounterPort, "Gate select", "GT", 5, pdOutput);
     freqPin(*CounterPort, "Counter Reset", "|RES", 5, pdOutput);
 
-    ADPort = port(QStringLiteral("ADC"));
-    for (int i = 0; i < 6; ++i) {
-        TPin* p = ADPort->neuerPin(QStringLiteral("ADC ") + QString::number(i),
-                                   QStringLiteral("ADC") + QString::number(i), 0, 1.1L, false);
-        p->ADHighValue = 1023;
-    }
-    ADPort->setIstEingang(true);
+    ADPort = t.neuerPort(std::make_unique<TQUIRBA_MultiAInPort>());
 
     auto digital = [&t](char c) {
-        auto p = std::make_unique<TQUIRBA_IncrDigitalPort>();
-        p->setPortChar(c);
+        auto p = std::make_unique<TQUIRBA_MultiDigitalPort>();
+        p->setPortChar(QLatin1Char(c));
         return t.neuerPort(std::move(p));
     };
     PortBIn = digital('B');
@@ -231,8 +225,6 @@ void TQuirbaFreqKern::PortsBauen(TIOInterface& t)
     Gen3Port = port(QStringLiteral("Generator 3 @B3) 72KHz PWM"));
     freqPin(*Gen3Port, "Compare value", "CP3", 255, pdOutput);
     freqPin(*Gen3Port, "Pulse width [%]", "PW3", 255, pdInput);
-
-    VRefListe = {QStringLiteral("EXTERNAL"), QStringLiteral("VCC"), QStringLiteral("INTERNAL 1.1 V")};
 }
 
 TRequest TQuirbaFreqKern::AnfrageBauen(bool nurLesen)
@@ -266,7 +258,7 @@ TRequest TQuirbaFreqKern::AnfrageBauen(bool nurLesen)
     e.B4Enable = B4CounterEnableInput;
     e.B1Sync = B1Gen2SyncTrgInput;
     e.D7Takt = D7GasteClkOOutput;
-    e.VRefSel = VRefSel;
+    e.VRefSel = ADPort->VRefSel;
     e.NurLesen = nurLesen;
     Request = FreqAnfrage(e);
     Gate = Request.Control & 7;
@@ -290,19 +282,43 @@ void TQuirbaFreqKern::Anwenden(const TResponse& r)
     z[kT]->SetStatus(m.T);
     if (m.HatFrequenz)
         z[kTE]->SetStatus(m.TE);
-    VRefSetzen(VREF);
-    for (size_t i = 0; i < r.ADC.size(); ++i)
-        ADPort->PinListe[i]->setWandlerWert(r.ADC[i]);
+    for (size_t i = 0; i < r.ADC.size(); ++i) {
+        TPin& p = *ADPort->PinListe[i];
+        p.HighValue = ADPort->VREF / 1000.0L;
+        p.setWandlerWert(r.ADC[i]);
+    }
     PortBIn->SetPortWord(r.PinB);
     PortCIn->SetPortWord(r.PinC);
     PortDIn->SetPortWord(uint16_t(r.PinD >> 2));
 }
 
-void TQuirbaFreqKern::VRefSetzen(int32_t vref)
+void TQuirbaFreqKern::Begrenzen()
 {
-    VREF = std::clamp(vref, 0, 5300);
-    for (auto& p : ADPort->PinListe)
-        p->HighValue = VREF / 1000.0L;
+    ADPort->VRefSel = std::clamp(ADPort->VRefSel, 0, 2);
+    ADPort->VREF = std::clamp(ADPort->VREF, 0, 5300);
+}
+
+void TQuirbaFreqKern::Schreiben(TWriter& w, int32_t requestDelay) const
+{
+    w.WriteBoolean(B0ResetcounterInput);
+    w.WriteBoolean(B4CounterEnableInput);
+    w.WriteBoolean(B1Gen2SyncTrgInput);
+    w.WriteBoolean(D7GasteClkOOutput);
+    w.WriteInteger(requestDelay);
+    w.WriteInteger(ADPort->VRefSel);
+    w.WriteInteger(ADPort->VREF);
+}
+
+void TQuirbaFreqKern::Lesen(TReader& r, int32_t& requestDelay)
+{
+    B0ResetcounterInput = r.ReadBoolean();
+    B4CounterEnableInput = r.ReadBoolean();
+    B1Gen2SyncTrgInput = r.ReadBoolean();
+    D7GasteClkOOutput = r.ReadBoolean();
+    requestDelay = std::max(r.ReadInteger(), 0);
+    ADPort->VRefSel = r.ReadInteger();
+    ADPort->VREF = r.ReadInteger();
+    Begrenzen();
 }
 
 void TQuirbaFreqKern::KonfigZeilen(TIOInterface& t, int32_t* requestDelay)
@@ -310,10 +326,10 @@ void TQuirbaFreqKern::KonfigZeilen(TIOInterface& t, int32_t* requestDelay)
     auto* dlg = dynamic_cast<TPropDialog*>(t.KonfigDlg.get());
     if (!dlg)
         return;
+    TPinnixPorts referenz;
+    referenz.AIN = ADPort;
+    referenz.ReferenzZeilen(t);
     TPropSheet& s = dlg->PropScrollBox();
-    s.AddCaptionProp(QStringLiteral("ADC VREF"));
-    s.AddComboProp(QStringLiteral("SOURCE"), &VRefSel, VRefListe, 120);
-    s.AddSpinProp(QStringLiteral("VREF [mV] "), &VREF, 0, 5300, 120);
     s.AddCaptionProp(Translate(QStringLiteral("Konfiguration")));
     s.AddCheckProp(QStringLiteral("B0 = RESET input (Counter)"), &B0ResetcounterInput);
     s.AddCheckProp(QStringLiteral("B4 = ENABLE input (Counter) "), &B4CounterEnableInput);
@@ -385,8 +401,7 @@ void TQuirbaFreq::getKonfigData()
 void TQuirbaFreq::setKonfigData()
 {
     TSerialInterface::setKonfigData();
-    Kern.VRefSel = std::clamp(Kern.VRefSel, 0, 2);
-    Kern.VRefSetzen(Kern.VREF);
+    Kern.Begrenzen();
     RequestDelay = std::max(RequestDelay, 0);
 }
 
@@ -394,25 +409,93 @@ void TQuirbaFreq::writeToStream(TWriter& w)
 {
     TIOInterface::writeToStream(w);
     w.WriteInteger(int32_t(fComIndex));
-    w.WriteBoolean(Kern.B0ResetcounterInput);
-    w.WriteBoolean(Kern.B4CounterEnableInput);
-    w.WriteBoolean(Kern.B1Gen2SyncTrgInput);
-    w.WriteBoolean(Kern.D7GasteClkOOutput);
-    w.WriteInteger(RequestDelay);
-    w.WriteInteger(Kern.VRefSel);
-    w.WriteInteger(Kern.VREF);
+    Kern.Schreiben(w, RequestDelay);
 }
 
 void TQuirbaFreq::readFromStream(TReader& r)
 {
     TIOInterface::readFromStream(r);
     setComIndex(r.ReadInteger());
-    Kern.B0ResetcounterInput = r.ReadBoolean();
-    Kern.B4CounterEnableInput = r.ReadBoolean();
-    Kern.B1Gen2SyncTrgInput = r.ReadBoolean();
-    Kern.D7GasteClkOOutput = r.ReadBoolean();
-    RequestDelay = std::max(r.ReadInteger(), 0);
-    Kern.VRefSel = std::clamp(r.ReadInteger(), 0, 2);
-    Kern.VREF = std::clamp(r.ReadInteger(), 0, 5300);
+    Kern.Lesen(r, RequestDelay);
+    SetBasisAdresse();
+}
+
+TQuirbaFreqNet::TQuirbaFreqNet()
+{
+    Name = QStringLiteral("Lanbox / FREQ");
+    FalschVerwerfen = true;
+    Kern.PortsBauen(*this);
+    OutputAnz = 8;
+    getPinListe();
+    BasisAdresse = 0;
+    SetBasisAdresse();
+}
+
+void TQuirbaFreqNet::SimStart()
+{
+    TLanboxInterface::SimStart();
+    Vorher = 0;
+}
+
+void TQuirbaFreqNet::MachEsJetzt()
+{
+    if (!SimGestartet || isSleeping)
+        return;
+    const uint64_t jetzt = platform::passTickCount64();
+    if (Requested) {
+        if (jetzt < Vorher)
+            Vorher = jetzt;
+        if (jetzt - Vorher < TQuirbaFreq::PruefAbstandMs)
+            return;
+        uint8_t antwort[FreqAntwortLaenge];
+        const TAntwort a = Antwort(antwort, FreqAntwortLaenge, jetzt);
+        if (a == TAntwort::Wartet)
+            return;
+        Vorher = jetzt;
+        if (a != TAntwort::Da)
+            return; // the counter pins keep their values
+        if (FreqAntwortLesen(antwort, FreqAntwortLaenge, fResponse))
+            Kern.Anwenden(fResponse);
+        else
+            ++VerworfeneAntworten;
+        return;
+    }
+    if (!AnfrageFaellig(jetzt))
+        return;
+    // The generator pins follow the request also when it cannot go out.
+    const auto bytes = Kern.AnfrageBauen(NurLesen).Bytes();
+    Tunneln(bytes.data(), FreqAnfrageLaenge, FreqAntwortLaenge, jetzt);
+    Vorher = jetzt;
+}
+
+void TQuirbaFreqNet::getKonfigData()
+{
+    TLanboxInterface::getKonfigData();
+    Kern.KonfigZeilen(*this, &RequestDelay);
+    if (auto* dlg = dynamic_cast<TPropDialog*>(KonfigDlg.get()))
+        dlg->PropScrollBox().AddCheckProp(SprachIndex == 0 ? QStringLiteral("Schreibzugriff verbieten")
+                                                           : QStringLiteral("Prohibit Write Access"),
+                                          &NurLesen);
+}
+
+void TQuirbaFreqNet::setKonfigData()
+{
+    TLanboxInterface::setKonfigData();
+    Kern.Begrenzen();
+    RequestDelay = std::max(RequestDelay, 0);
+}
+
+void TQuirbaFreqNet::writeToStream(TWriter& w)
+{
+    TLanboxInterface::writeToStream(w);
+    Kern.Schreiben(w, RequestDelay);
+    w.WriteBoolean(NurLesen);
+}
+
+void TQuirbaFreqNet::readFromStream(TReader& r)
+{
+    TLanboxInterface::readFromStream(r);
+    Kern.Lesen(r, RequestDelay);
+    NurLesen = r.ReadBoolean();
     SetBasisAdresse();
 }

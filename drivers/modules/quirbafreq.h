@@ -6,10 +6,9 @@
 // mapping below. Besides moving bytes, the codec computes what the generators will produce from
 // their settings and turns the counter's time stamps into frequency, period and elapsed time.
 
+#include "drivers/modules/lanboxinterface.h"
 #include "drivers/modules/vexoseriell.h"
-#include "hardware/iointerface.h"
 
-#include <QStringList>
 #include <array>
 #include <cstdint>
 
@@ -64,6 +63,8 @@ TFreqMessung FreqMessung(const TResponse& r);
 // f to the significant digits its gate time allows (gate 0 and f >= 0.1: unrounded).
 long double FrequenzRunden(int gate, long double f);
 
+class TQUIRBA_MultiAInPort;
+
 // The ports of both FREQ drivers, in their order, and what goes between them and the codec.
 class TQuirbaFreqKern {
 public:
@@ -74,19 +75,19 @@ public:
     void Anwenden(const TResponse& r);
     // The rows from "ADC VREF" to "Request Delay [ms] ".
     void KonfigZeilen(TIOInterface& t, int32_t* requestDelay);
-    // VREF and the analog pins' full scale.
-    void VRefSetzen(int32_t vref);
+    // The reference and the dialog's values within their ranges.
+    void Begrenzen();
+    // The four options, RequestDelay, VRefSel, VREF: the part both records share.
+    void Schreiben(TWriter& w, int32_t requestDelay) const;
+    void Lesen(TReader& r, int32_t& requestDelay);
 
-    TIOPort *CounterPort = nullptr, *ADPort = nullptr, *PortBIn = nullptr, *PortCIn = nullptr,
-            *PortDIn = nullptr, *DOPort = nullptr, *Gen1Port = nullptr, *Gen2Port = nullptr,
-            *Gen3Port = nullptr;
+    TIOPort *CounterPort = nullptr, *PortBIn = nullptr, *PortCIn = nullptr, *PortDIn = nullptr,
+            *DOPort = nullptr, *Gen1Port = nullptr, *Gen2Port = nullptr, *Gen3Port = nullptr;
+    TQUIRBA_MultiAInPort* ADPort = nullptr; // with VRefSel and VREF
     TRequest Request;
     int32_t Gate = 0;
-    int32_t VRefSel = 2;
-    int32_t VREF = 1100;
     bool B0ResetcounterInput = false, B4CounterEnableInput = false, B1Gen2SyncTrgInput = false,
          D7GasteClkOOutput = false;
-    QStringList VRefListe;
 };
 
 class TQuirbaFreq : public TVexoSerial {
@@ -111,6 +112,32 @@ public:
     int32_t RequestDelay = 0;
     uint64_t RequestTime = 0;
     uint64_t Vorher = 0; // tick of the last look at the reply
+
+private:
+    TResponse fResponse;
+};
+
+// The same module tunnelled through a network module; with NurLesen (the default) it only reads.
+class TQuirbaFreqNet : public TLanboxInterface {
+public:
+    TQuirbaFreqNet();
+    QString ClassName() const override { return QStringLiteral("TQuirbaFreqNet"); }
+    QString Praefix() override { return QStringLiteral("Lanbox"); }
+    QString BiboName() override { return QStringLiteral("Lanbox / FREQ"); }
+    QString Beschriftung() override { return QStringLiteral("Lanbox / FREQ"); }
+    int LanboxTyp() const override { return LanboxFreq; }
+
+    void MachEsJetzt() override;
+    void SimStart() override;
+    void getKonfigData() override;
+    void setKonfigData() override;
+    // Host, port (the frame's record), the four options, RequestDelay, VRefSel, VREF, NurLesen.
+    void writeToStream(TWriter& w) override;
+    void readFromStream(TReader& r) override;
+
+    TQuirbaFreqKern Kern;
+    bool NurLesen = true;
+    uint64_t Vorher = 0;
 
 private:
     TResponse fResponse;

@@ -70,26 +70,6 @@ int32_t TQUIRBA_IncrCounterPort::LadeWert() const
     return v > 2147483647.0L ? INT32_MAX : int32_t(v);
 }
 
-void TQUIRBA_IncrDigitalPort::setPortChar(char c)
-{
-    enum { Lesen, Schreiben, Richtung } art = c <= 'D' ? Lesen : c <= 'J' ? Schreiben : Richtung;
-    const char buchstabe = art == Lesen ? c : art == Schreiben ? char(c - 6) : char(c - 9);
-    const QString l = QString(QLatin1Char(buchstabe));
-    Name = art == Lesen       ? QStringLiteral("Port ") + l + QStringLiteral(" (read) ")
-           : art == Schreiben ? QStringLiteral("Port ") + l + QStringLiteral(" (write) ")
-                              : QStringLiteral("Data Direction ") + l;
-    PinListe.clear();
-    const int erster = buchstabe == 'D' ? 2 : 0;
-    for (int i = erster; i < erster + 6; ++i) {
-        const QString nr = QString::number(i);
-        neuerDigitalPin(Name + nr, (art == Richtung ? QStringLiteral("DR") : QString()) + l + nr,
-                        art == Lesen ? pdInput : pdOutput);
-    }
-    fIstEingang = art == Lesen;
-    if (art == Richtung)
-        Name += QStringLiteral(" (HI=INPUT)");
-}
-
 void TRotix3Kern::PortsBauen(TIOInterface& t)
 {
     for (int n = 1; n <= 6; ++n) {
@@ -99,7 +79,7 @@ void TRotix3Kern::PortsBauen(TIOInterface& t)
     }
     auto digital = [&t](char c) {
         auto p = std::make_unique<TQUIRBA_IncrDigitalPort>();
-        p->setPortChar(c);
+        p->setPortChar(QLatin1Char(c));
         return t.neuerPort(std::move(p));
     };
     PortInB = digital('B');
@@ -282,6 +262,67 @@ void TQUIRBA_Incr::writeToStream(TWriter& w)
 void TQUIRBA_Incr::readFromStream(TReader& r)
 {
     TSerialInterface::readFromStream(r);
+    RequestDelay = std::max(r.ReadInteger(), 0);
+    SetBasisAdresse();
+}
+
+TQUIRBA_Rotix3_NET::TQUIRBA_Rotix3_NET()
+{
+    Name = QStringLiteral("Lanbox / Rotix3");
+    FalschVerwerfen = true;
+    Kern.PortsBauen(*this);
+    getPinListe();
+    BasisAdresse = 0;
+    SetBasisAdresse();
+}
+
+void TQUIRBA_Rotix3_NET::SimStart()
+{
+    Kern.FlagsLoeschen();
+    Kern.Neustart();
+    TLanboxInterface::SimStart();
+}
+
+void TQUIRBA_Rotix3_NET::MachEsJetzt()
+{
+    Kern.KantenErfassen();
+    if (!SimGestartet || isSleeping)
+        return;
+    const uint64_t jetzt = platform::passTickCount64();
+    if (Requested) {
+        uint8_t antwort[Rotix3AntwortLaenge];
+        const TAntwort a = Antwort(antwort, Rotix3AntwortLaenge, jetzt);
+        if (a == TAntwort::Da && Rotix3AntwortLesen(antwort, Rotix3AntwortLaenge, fAntwort))
+            Kern.Anwenden(fAntwort);
+        else if (a == TAntwort::Ausgefallen)
+            Kern.Neustart(); // the module may have been powered anew
+        return;
+    }
+    if (!AnfrageFaellig(jetzt))
+        return;
+    int32_t wert;
+    const uint8_t befehl = Kern.BefehlWaehlen(wert);
+    const auto anfrage = Rotix3Anfrage(befehl, wert);
+    if (!Tunneln(anfrage.data(), Rotix3AnfrageLaenge, Rotix3AntwortLaenge, jetzt))
+        Kern.Zuruecknehmen(befehl);
+}
+
+void TQUIRBA_Rotix3_NET::getKonfigData()
+{
+    TLanboxInterface::getKonfigData();
+    if (ClassName() == QStringLiteral("TQUIRBA_Rotix3_NET"))
+        TRotix3Kern::KonfigOptionen(*this, &RequestDelay);
+}
+
+void TQUIRBA_Rotix3_NET::writeToStream(TWriter& w)
+{
+    TLanboxInterface::writeToStream(w);
+    w.WriteInteger(RequestDelay);
+}
+
+void TQUIRBA_Rotix3_NET::readFromStream(TReader& r)
+{
+    TLanboxInterface::readFromStream(r);
     RequestDelay = std::max(r.ReadInteger(), 0);
     SetBasisAdresse();
 }

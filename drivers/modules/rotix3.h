@@ -5,9 +5,10 @@
 // gets a 21-byte reply. TQUIRBA_Incr reaches it on a COM port, TQUIRBA_Rotix3_NET through a
 // network module; both share the codec, the ports and the command choice below.
 
+#include "drivers/modules/lanboxinterface.h"
+#include "drivers/modules/pinnix.h"
 #include "drivers/modules/vexoseriell.h"
 #include "drivers/serial/pacing.h"
-#include "hardware/iointerface.h"
 
 #include <array>
 #include <cstdint>
@@ -42,12 +43,10 @@ public:
     int32_t LadeWert() const;
 };
 
-// A digital port of the maker's modules by its letter: "B"-"D" read, "H"-"J" write, "K"-"M"
-// direction port of B-D. Port D has the pins D2-D7, B and C 0-5.
-class TQUIRBA_IncrDigitalPort : public TIOPort {
+// The digital ports, built by their letter as those of the general-purpose I/O module.
+class TQUIRBA_IncrDigitalPort : public TQUIRBA_MultiDigitalPort {
 public:
     QString ClassName() const override { return QStringLiteral("TQUIRBA_IncrDigitalPort"); }
-    void setPortChar(char c);
 };
 
 // What both encoder drivers share: the ports in their order, the edge flags, the last values
@@ -99,6 +98,31 @@ public:
     TRotix3Kern Kern;
     int32_t RequestDelay = 0; // ms between plain reads; commands go out at once
     uint64_t RequestTime = 0;
+
+private:
+    TRotix3Antwort fAntwort;
+};
+
+// The same module tunnelled through a network module. Edges are taken into flags in every pass,
+// also outside a run, so none is lost while a request is out; every request waits for the gate.
+class TQUIRBA_Rotix3_NET : public TLanboxInterface {
+public:
+    TQUIRBA_Rotix3_NET();
+    QString ClassName() const override { return QStringLiteral("TQUIRBA_Rotix3_NET"); }
+    QString Praefix() override { return QStringLiteral("Lanbox"); }
+    QString BiboName() override { return QStringLiteral("Lanbox / Rotix3"); }
+    QString Beschriftung() override { return QStringLiteral("Lanbox / Rotix3"); }
+    int LanboxTyp() const override { return LanboxRotix3; }
+
+    void MachEsJetzt() override;
+    // Flags of edges before the start are not sent; directions, outputs and FREQ go out anew.
+    void SimStart() override;
+    void getKonfigData() override;
+    // Host, port (the frame's record), then RequestDelay.
+    void writeToStream(TWriter& w) override;
+    void readFromStream(TReader& r) override;
+
+    TRotix3Kern Kern;
 
 private:
     TRotix3Antwort fAntwort;

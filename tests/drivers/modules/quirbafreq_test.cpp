@@ -1,6 +1,7 @@
 #include "drivers/modules/quirbafreq.h"
 
 #include "base/typedstream.h"
+#include "drivers/modules/pinnix.h"
 #include "hardware/treiberklassen.h"
 #include "tests/core/streambytes_testhelper.h"
 #include "tests/support/serialkit.h"
@@ -216,8 +217,8 @@ TEST_F(FreqSerialTest, PortsNamesLineAndRecord)
     treiber->SimStop();
 
     treiber->Kern.B4CounterEnableInput = true;
-    treiber->Kern.VRefSel = 1;
-    treiber->Kern.VREF = 5000;
+    treiber->Kern.ADPort->VRefSel = 1;
+    treiber->Kern.ADPort->VREF = 5000;
     treiber->RequestDelay = 40;
     const QByteArray rec = StreamBytes([&](TWriter& w) { treiber->writeToStream(w); });
     const QByteArray basis = StreamBytes([&](TWriter& w) { treiber->TIOInterface::writeToStream(w); });
@@ -232,7 +233,7 @@ TEST_F(FreqSerialTest, PortsNamesLineAndRecord)
     EXPECT_EQ(ReadBytes(rec, [&](TReader& r) { b.readFromStream(r); }), 0);
     EXPECT_EQ(b.ComIndex(), 3);
     EXPECT_TRUE(b.Kern.B4CounterEnableInput);
-    EXPECT_EQ(b.Kern.VREF, 5000);
+    EXPECT_EQ(b.Kern.ADPort->VREF, 5000);
     EXPECT_EQ(b.RequestDelay, 40);
 }
 

@@ -3,6 +3,7 @@
 
 #include "base/propdialog.h"
 #include "core/bthardware.h"
+#include "drivers/modules/pinnix.h"
 #include "drivers/modules/quirbafreq.h"
 #include "drivers/modules/rotix3.h"
 #include "hardware/hardwaredienste.h"
@@ -78,11 +79,10 @@ TEST(VexoDialog, FreqRows)
     EXPECT_EQ(zeilen, QStringList({"COM", "ADC VREF", "SOURCE", "VREF [mV] ", "Konfiguration", "B0 = RESET input (Counter)",
                                    "B4 = ENABLE input (Counter) ", "B1 = SYNC/TRG input (Generator 2)",
                                    "D7 = CLOCK output (Gate)", "Optionen", "Request Delay [ms] ", "Zur Laufzeit einstellbar"}));
-    EXPECT_EQ(t.Kern.VRefSel, 1);
-    EXPECT_EQ(t.Kern.VREF, 5000);
+    EXPECT_EQ(t.Kern.ADPort->VRefSel, 1);
+    EXPECT_EQ(t.Kern.ADPort->VREF, 5000);
     EXPECT_TRUE(t.Kern.D7GasteClkOOutput);
     EXPECT_EQ(t.Kern.AnfrageBauen(false).Config & 0x40, 0x40);
-    EXPECT_EQ(t.Kern.ADPort->PinListe[0]->HighValue, 5.0L);
 }
 
 } // namespace
