@@ -24,6 +24,7 @@ public:
     // The module left its last request unanswered; cleared by the next valid reply.
     bool KeineAntwort() const { return fKeineAntwort; }
     bool Ausstehend() const { return fAusstehend; }
+    int Gesammelt() const { return fPuffer.Anzahl(); } // bytes of the awaited reply so far
 
     TStaleAnswer Frist; // the give-up time of an outstanding request
 

@@ -41,6 +41,13 @@ QByteArray VexoModul::antwortBytes(const FreqStand& s)
 
 QByteArray VexoModul::verarbeite(const QByteArray& a)
 {
+    const QByteArray antwort = schritt(a);
+    std::lock_guard<std::mutex> g(lock_);
+    return form_ == Stumm ? QByteArray() : form_ == Kurz ? antwort.left(kurz_) : antwort;
+}
+
+QByteArray VexoModul::schritt(const QByteArray& a)
+{
     std::lock_guard<std::mutex> g(lock_);
     anfragen_.push_back(a);
     if (art_ == Rotix3 && a.size() == 5) {
@@ -58,8 +65,6 @@ QByteArray VexoModul::verarbeite(const QByteArray& a)
         else if (befehl == 'X')
             rotix3_.freq = uint8_t(wert);
     }
-    if (form_ == Stumm)
-        return {};
     return art_ == Rotix3 ? antwortBytes(rotix3_) : antwortBytes(freq_);
 }
 
@@ -69,7 +74,7 @@ void VexoModul::anPty(FakeDevice& dev)
         const int n = anfrageLaenge();
         if (pending.size() < n)
             return 0;
-        const QByteArray antwort = verarbeite(pending.left(n));
+        const QByteArray antwort = schritt(pending.left(n));
         std::lock_guard<std::mutex> g(lock_);
         switch (form_) {
         case Ganz:

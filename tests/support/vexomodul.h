@@ -12,6 +12,7 @@
 #include <QByteArray>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -39,8 +40,14 @@ public:
     int anfrageLaenge() const { return art_ == Rotix3 ? 5 : 10; }
     int antwortLaenge() const { return art_ == Rotix3 ? 21 : 33; }
 
-    // One request in: the module acts on it and returns its whole reply (empty while Stumm).
+    // One request in: the module acts on it and returns its reply as one datagram in the form
+    // set (Kurz: cut short; Stumm: empty, nothing goes out).
     QByteArray verarbeite(const QByteArray& anfrage);
+    // The loopback UDP fake module's device: tunnelled frames go to verarbeite.
+    std::function<QByteArray(const QByteArray&, int)> alsGeraet()
+    {
+        return [this](const QByteArray& frame, int) { return verarbeite(frame); };
+    }
     // Serves requests arriving on the pty in the form set.
     void anPty(FakeDevice& dev);
     void setForm(Form f, int kurzLaenge = 0);
@@ -59,6 +66,8 @@ public:
     static QByteArray antwortBytes(const FreqStand& s);
 
 private:
+    QByteArray schritt(const QByteArray& anfrage); // the module acts; its whole reply
+
     const Art art_;
     mutable std::mutex lock_;
     Form form_ = Ganz;

@@ -6,6 +6,7 @@
 #include "tests/core/streambytes_testhelper.h"
 #include "tests/support/serialkit.h"
 #include "tests/support/vexomodul.h"
+#include "tests/drivers/modules/vexonetz_testhelper.h"
 
 #include <gtest/gtest.h>
 
@@ -285,12 +286,11 @@ TEST_F(FreqSerialTest, PiecesCompleteShortRepliesChangeNothingSilenceIsAskedAgai
     modul.setFreq(s);
     modul.setForm(VexoModul::Kurz, 20);
     treiber->MachEsJetzt();
-    ASSERT_TRUE(dev->waitReceived(20));
-    for (int i = 0; i < 10; ++i) {
-        serialkit::waitUntil([] { return false; }, 5);
+    ASSERT_TRUE(serialkit::waitUntil([&] {
         clock.clock.advanceMs(15);
         treiber->MachEsJetzt();
-    }
+        return treiber->Gesammelt() == 20;
+    }));
     EXPECT_TRUE(treiber->Ausstehend());
     clock.clock.advanceMs(treiber->Frist.FristMs);
     treiber->MachEsJetzt();
@@ -309,6 +309,82 @@ TEST_F(FreqSerialTest, PiecesCompleteShortRepliesChangeNothingSilenceIsAskedAgai
     austausch();
     EXPECT_EQ(f.GetStatus(), 999);
     EXPECT_FALSE(treiber->KeineAntwort());
+}
+
+class FreqNetzTest : public VexoNetzTest<TQuirbaFreqNet> {
+protected:
+    FreqNetzTest() : VexoNetzTest(VexoModul::Freq, LanboxFreq) {}
+};
+
+TEST_F(FreqNetzTest, ReadOnlyByDefaultRecordAndReply)
+{
+    EXPECT_EQ(treiber->BiboName(), QStringLiteral("Lanbox / FREQ"));
+    EXPECT_EQ(treiber->LanboxTyp(), 3);
+    EXPECT_TRUE(treiber->NurLesen);
+    const QByteArray rec = StreamBytes([&](TWriter& w) { treiber->writeToStream(w); });
+    const QByteArray basis = StreamBytes([&](TWriter& w) { treiber->TIOInterface::writeToStream(w); });
+    EXPECT_EQ(rec.mid(basis.size()), StreamBytes([&](TWriter& w) {
+                  w.WriteString(box.address());
+                  w.WriteInteger(int32_t(box.port()));
+                  for (int i = 0; i < 4; ++i)
+                      w.WriteBoolean(false);
+                  for (int v : {200, 2, 1100})
+                      w.WriteInteger(v);
+                  w.WriteBoolean(true);
+              }));
+
+    VexoModul::FreqStand st;
+    st.torzeit = 100, st.zaehlwert = 1234, st.flanke0 = st.flanke1 = 7, st.rampe = 90000;
+    st.adc = {0, 0, 0, 1023, 0, 0};
+    modul.setFreq(st);
+    start();
+    EXPECT_EQ(uint8_t(austausch()[9]), 0x83);
+    auto& z = treiber->Kern.CounterPort->PinListe;
+    EXPECT_EQ(z[0]->GetStatus(), 1234);
+    EXPECT_NEAR(double(treiber->Kern.ADPort->PinListe[3]->GetStatus()), 1.1, 1e-12);
+
+    treiber->NurLesen = false;
+    EXPECT_EQ(uint8_t(austausch()[9]), 0x03);
+    const auto rx = box.received();
+    EXPECT_EQ(rx.last().mid(16).toHex(), QByteArray("2100")) << "reply length 33, extra 0";
+}
+
+// A silent module backs off 20 s; the counter pins keep their values; a reply out of range is
+// dropped and counted.
+TEST_F(FreqNetzTest, SilenceKeepsTheCounterPins)
+{
+    VexoModul::FreqStand st;
+    st.torzeit = 100, st.zaehlwert = 500;
+    modul.setFreq(st);
+    start();
+    austausch();
+    auto& f = *treiber->Kern.CounterPort->PinListe[0];
+    EXPECT_EQ(f.GetStatus(), 500);
+
+    box.setSilent(true);
+    box.clearReceived();
+    clock.clock.advanceMs(200);
+    treiber->MachEsJetzt();
+    ASSERT_TRUE(treiber->Requested);
+    ASSERT_TRUE(serialkit::waitUntil([&] { return box.count("TXDATA") == 1; }));
+    clock.clock.advanceMs(treiber->AntwortFrist);
+    treiber->MachEsJetzt();
+    EXPECT_TRUE(treiber->Stumm());
+    EXPECT_EQ(treiber->WaitForReconnect, 20000);
+    EXPECT_EQ(f.GetStatus(), 500);
+
+    box.setSilent(false);
+    st.adc[0] = 2000;
+    modul.setFreq(st);
+    clock.clock.advanceMs(20200);
+    austausch();
+    EXPECT_EQ(treiber->VerworfeneAntworten, 1);
+    EXPECT_FALSE(treiber->Stumm()) << "the module answered";
+    st.adc[0] = 0;
+    st.zaehlwert = 700;
+    modul.setFreq(st);
+    austausch();
+    EXPECT_EQ(f.GetStatus(), 700);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "tests/core/streambytes_testhelper.h"
 #include "tests/support/serialkit.h"
 #include "tests/support/vexomodul.h"
+#include "tests/drivers/modules/vexonetz_testhelper.h"
 
 #include <gtest/gtest.h>
 
@@ -234,9 +235,10 @@ TEST_F(Rotix3SerialTest, ShortOrMissingRepliesChangeNoPinAndAreAskedAgain)
     modul.setForm(VexoModul::Kurz, 15);
     start();
     treiber->MachEsJetzt();
-    ASSERT_TRUE(dev->waitReceived(5));
-    serialkit::waitUntil([&] { return false; }, 50); // the short reply arrives
-    treiber->MachEsJetzt();
+    ASSERT_TRUE(serialkit::waitUntil([&] {
+        treiber->MachEsJetzt();
+        return treiber->Gesammelt() == 15;
+    }));
     EXPECT_TRUE(treiber->Ausstehend());
     clock.clock.advanceMs(treiber->Frist.FristMs);
     treiber->MachEsJetzt();
@@ -268,6 +270,116 @@ TEST_F(Rotix3SerialTest, ShortOrMissingRepliesChangeNoPinAndAreAskedAgain)
     EXPECT_EQ(zaehler(5).Wert().GetStatus(), 10);
     treiber->getResources();
     EXPECT_FALSE(treiber->Resources.last().contains(QStringLiteral("no answer")));
+}
+
+class Rotix3NetzTest : public VexoNetzTest<TQUIRBA_Rotix3_NET> {
+protected:
+    Rotix3NetzTest() : VexoNetzTest(VexoModul::Rotix3, LanboxRotix3)
+    {
+        for (auto& port : treiber->PortListe)
+            for (auto& pin : port->PinListe)
+                if (pin->Direction == pdOutput)
+                    setze(*pin, 0);
+    }
+    TQUIRBA_IncrCounterPort& zaehler(int i) { return *treiber->Kern.Zaehler[size_t(i)]; }
+};
+
+TEST_F(Rotix3NetzTest, NamesRecordAndTunnelledFrames)
+{
+    EXPECT_EQ(treiber->BiboName(), QStringLiteral("Lanbox / Rotix3"));
+    EXPECT_EQ(treiber->LanboxTyp(), 4);
+    EXPECT_EQ(treiber->RequestDelay, 200);
+    treiber->RequestDelay = 70;
+    const QByteArray rec = StreamBytes([&](TWriter& w) { treiber->writeToStream(w); });
+    const QByteArray basis = StreamBytes([&](TWriter& w) { treiber->TIOInterface::writeToStream(w); });
+    EXPECT_EQ(rec.mid(basis.size()), StreamBytes([&](TWriter& w) {
+                  w.WriteString(box.address());
+                  w.WriteInteger(int32_t(box.port()));
+                  w.WriteInteger(70);
+              }));
+
+    start();
+    austausch();
+    const auto rx = box.received();
+    ASSERT_FALSE(rx.isEmpty());
+    EXPECT_EQ(rx.last().toHex(), QByteArray("545844415441") + "5aff000000" + "1500");
+}
+
+// Edges are taken in every pass, also while stopped; the start forgets those before it.
+TEST_F(Rotix3NetzTest, EdgesBeforeTheStartAreForgottenThoseAfterItGoOut)
+{
+    setze(zaehler(0).Ruecksetzen(), 5);
+    treiber->MachEsJetzt();
+    setze(zaehler(0).Ruecksetzen(), 0);
+    treiber->MachEsJetzt(); // CN1 reset taken while stopped
+    start();
+    setze(zaehler(1).Ruecksetzen(), 5);
+    austausch();
+    setze(zaehler(1).Ruecksetzen(), 0);
+    for (int i = 0; i < 3; ++i)
+        austausch();
+    EXPECT_EQ(modul.befehle(), QByteArray("ZBYX"));
+}
+
+// A silent module: one request, its reply given up after the reply time, then nothing for
+// 20 s plus the request delay; the pins keep their values and the resource line says why.
+// Once it answers, values flow and the outputs go out anew.
+TEST_F(Rotix3NetzTest, SilentModuleBacksOffThenValuesFlow)
+{
+    VexoModul::Rotix3Stand s;
+    s.zaehler = {11, 0, 0, 0, 0, 0};
+    modul.setRotix3(s);
+    start();
+    austausch();
+    EXPECT_EQ(zaehler(0).Wert().GetStatus(), 11);
+
+    box.setSilent(true);
+    modul.vergessen();
+    box.clearReceived();
+    clock.clock.advanceMs(200);
+    treiber->MachEsJetzt();
+    ASSERT_TRUE(treiber->Requested);
+    ASSERT_TRUE(serialkit::waitUntil([&] { return box.count("TXDATA") == 1; }));
+    clock.clock.advanceMs(treiber->AntwortFrist);
+    treiber->MachEsJetzt();
+    EXPECT_FALSE(treiber->Requested);
+    EXPECT_TRUE(treiber->Stumm());
+    EXPECT_EQ(treiber->WaitForReconnect, 20000);
+    treiber->getResources();
+    EXPECT_TRUE(treiber->Resources.last().endsWith(QStringLiteral("(keine Antwort)"))) << treiber->Resources.last().toStdString();
+    EXPECT_EQ(zaehler(0).Wert().GetStatus(), 11);
+
+    box.setSilent(false);
+    clock.clock.advanceMs(20000 + 200 - treiber->AntwortFrist - 1);
+    treiber->MachEsJetzt();
+    EXPECT_FALSE(treiber->Requested) << "still backing off";
+    EXPECT_EQ(box.count("TXDATA"), 1);
+
+    s.zaehler[0] = 12;
+    modul.setRotix3(s);
+    clock.clock.advanceMs(treiber->AntwortFrist + 1);
+    austausch();
+    EXPECT_EQ(zaehler(0).Wert().GetStatus(), 12);
+    EXPECT_FALSE(treiber->Stumm());
+    EXPECT_EQ(modul.befehle().left(1), QByteArray("Z")) << "the module may have been powered anew";
+}
+
+// A reply of the wrong length is dropped and counted: no pin changes, no back-off.
+TEST_F(Rotix3NetzTest, WrongLengthReplyIsDroppedWithoutBackOff)
+{
+    VexoModul::Rotix3Stand s;
+    s.zaehler = {7, 0, 0, 0, 0, 0};
+    modul.setRotix3(s);
+    modul.setForm(VexoModul::Kurz, 20);
+    start();
+    austausch();
+    EXPECT_EQ(treiber->VerworfeneAntworten, 1);
+    EXPECT_EQ(treiber->WaitForReconnect, 0);
+    EXPECT_FALSE(treiber->Stumm());
+    EXPECT_EQ(zaehler(0).Wert().GetStatus(), 0);
+    modul.setForm(VexoModul::Ganz);
+    austausch();
+    EXPECT_EQ(zaehler(0).Wert().GetStatus(), 7);
 }
 
 } // namespace
