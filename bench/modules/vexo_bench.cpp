@@ -5,6 +5,7 @@
 #include "drivers/modules/quirbafreq.h"
 #include "drivers/modules/rotix3.h"
 #include "platform/clock.h"
+#include "tests/support/lanboxfake.h"
 #include "tests/support/serialkit.h"
 #include "tests/support/vexomodul.h"
 
@@ -99,6 +100,30 @@ void BM_WartendeAntwort(benchmark::State& state)
 }
 BENCHMARK_TEMPLATE(BM_WartendeAntwort, TQUIRBA_Incr);
 BENCHMARK_TEMPLATE(BM_WartendeAntwort, TQuirbaFreq);
+
+// A network driver whose module stays silent: its step while the reply is awaited.
+template <class T>
+void BM_WartendeAntwortNetz(benchmark::State& state)
+{
+    serialkit::LanboxFake box;
+    box.setSilent(true);
+    T t;
+    t.DeviceHost = box.address();
+    t.DevicePort = box.port();
+    t.SimStart();
+    for (const uint64_t ende = platform::tickCount64() + 1000; !t.Requested && platform::tickCount64() < ende;)
+        t.MachEsJetzt();
+    {
+        const platform::PassTime pass;
+        platform::passTickCount64();
+        for (auto _ : state)
+            t.MachEsJetzt();
+    }
+    state.counters["ausstehend"] = t.Requested;
+    t.SimStop();
+}
+BENCHMARK_TEMPLATE(BM_WartendeAntwortNetz, TQUIRBA_Rotix3_NET);
+BENCHMARK_TEMPLATE(BM_WartendeAntwortNetz, TQuirbaFreqNet);
 
 // One exchange over a pty, from the step that asks to the step that has applied the reply. The
 // fake clock moves past the FREQ driver's 15 ms look interval at every step (and the give-up
