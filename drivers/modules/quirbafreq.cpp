@@ -13,7 +13,6 @@
 namespace {
 
 constexpr long double kFreqTickS = 256.0L / 18432000.0L; // one tick of the edge stamps
-constexpr uint64_t kFreqStartPauseMs = 100;
 
 // Counter port pins, generator pins: their places in the ports.
 enum { kF, kT, kTE, kCNT, kGT, kRES };
@@ -352,11 +351,6 @@ TQuirbaFreq::TQuirbaFreq()
 void TQuirbaFreq::SimStart()
 {
     TVexoSerial::SimStart();
-    if (TCate* c = getCate(); c->isOpen()) {
-        c->FlushInQue();
-        c->FlushOutQue();
-    }
-    RequestTime = platform::tickCount64() + kFreqStartPauseMs;
     Vorher = 0;
 }
 
@@ -381,9 +375,7 @@ void TQuirbaFreq::MachEsJetzt()
                 AntwortVerworfen();
             return;
         }
-        if (jetzt + kFreqStartPauseMs < RequestTime)
-            RequestTime = jetzt; // the tick count went back
-        if (jetzt < RequestTime || jetzt - RequestTime < uint64_t(RequestDelay))
+        if (!Bereit(jetzt) || Verzoegert(jetzt))
             return;
         RequestTime = jetzt;
         const auto bytes = Kern.AnfrageBauen(false).Bytes();

@@ -109,8 +109,6 @@ public:
     void readFromStream(TReader& r) override;
 
     TQuirbaFreqKern Kern;
-    int32_t RequestDelay = 0;
-    uint64_t RequestTime = 0;
     uint64_t Vorher = 0; // tick of the last look at the reply
 
 private:

@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr uint64_t kRotix3StartPauseMs = 100;
-
 void rotix3PutLe32(uint8_t* p, uint32_t v)
 {
     for (int i = 0; i < 4; ++i)
@@ -201,13 +199,8 @@ TQUIRBA_Incr::TQUIRBA_Incr()
 void TQUIRBA_Incr::SimStart()
 {
     TVexoSerial::SimStart();
-    if (TCate* c = getCate(); c->isOpen()) {
-        c->FlushInQue();
-        c->FlushOutQue();
-    }
     Kern.FlagsLoeschen();
     Kern.Neustart();
-    RequestTime = platform::tickCount64() + kRotix3StartPauseMs;
 }
 
 void TQUIRBA_Incr::MachEsJetzt()
@@ -225,14 +218,12 @@ void TQUIRBA_Incr::MachEsJetzt()
                 Kern.Neustart(); // the module may have been powered anew
             return;
         }
-        if (jetzt + kRotix3StartPauseMs < RequestTime)
-            RequestTime = jetzt; // the tick count went back
-        if (jetzt < RequestTime)
-            return; // the pause after the start
+        if (!Bereit(jetzt))
+            return;
         Kern.KantenErfassen();
         int32_t wert;
-        const uint8_t befehl = Kern.BefehlWaehlen(wert);
-        if (befehl == 0 && jetzt - RequestTime < uint64_t(RequestDelay))
+        const uint8_t befehl = Kern.BefehlWaehlen(wert); // commands go out at once
+        if (befehl == 0 && Verzoegert(jetzt))
             return;
         RequestTime = jetzt;
         const auto anfrage = Rotix3Anfrage(befehl, wert);

@@ -96,8 +96,6 @@ public:
     void readFromStream(TReader& r) override;
 
     TRotix3Kern Kern;
-    int32_t RequestDelay = 0; // ms between plain reads; commands go out at once
-    uint64_t RequestTime = 0;
 
 private:
     TRotix3Antwort fAntwort;

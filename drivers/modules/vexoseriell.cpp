@@ -1,5 +1,7 @@
 #include "drivers/modules/vexoseriell.h"
 
+#include "platform/clock.h"
+
 #include <QDebug>
 
 TVexoSerial::TVexoSerial() { EnableExceptionHandler = true; }
@@ -20,6 +22,11 @@ void TVexoSerial::SimStart()
     fAusstehend = false;
     fKeineAntwort = false;
     TSerialInterface::SimStart();
+    if (TCate* c = getCate(); c->isOpen()) {
+        c->FlushInQue();
+        c->FlushOutQue();
+    }
+    RequestTime = platform::tickCount64() + StartPauseMs;
 }
 
 void TVexoSerial::getResources()

@@ -18,6 +18,7 @@ public:
     // 57600 baud, 8N1, meter lines off. The port stays open: other drivers on this line may be
     // running, and every setter applies at once on an open port.
     void setComParams() override;
+    // Flushes both queues; the first request waits for the module's start pause.
     void SimStart() override;
     void getResources() override;
 
@@ -27,6 +28,9 @@ public:
     int Gesammelt() const { return fPuffer.Anzahl(); } // bytes of the awaited reply so far
 
     TStaleAnswer Frist; // the give-up time of an outstanding request
+    static constexpr uint64_t StartPauseMs = 100;
+    int32_t RequestDelay = 0; // ms between plain reads
+    uint64_t RequestTime = 0; // tick of the last request (or the end of the start pause)
 
 protected:
     enum class TAntwort : uint8_t { Wartet, Da, Verworfen, Ausgeblieben };
@@ -34,6 +38,15 @@ protected:
     // The open port object of this step, or nullptr: outside a run, while the frame reconnects,
     // or with the port closed.
     TCate* OffenerPort();
+    // The start pause is over (a tick count that went back ends it).
+    bool Bereit(uint64_t jetzt)
+    {
+        if (jetzt + StartPauseMs < RequestTime)
+            RequestTime = jetzt;
+        return jetzt >= RequestTime;
+    }
+    // RequestDelay has not passed since the last request.
+    bool Verzoegert(uint64_t jetzt) const { return jetzt - RequestTime < uint64_t(RequestDelay); }
     // Flushes waiting input, writes the request and awaits `antwortLaenge` bytes.
     void Anfragen(TCate& c, const uint8_t* anfrage, int laenge, int antwortLaenge, uint64_t jetzt);
     // Collects the outstanding reply. Da: Daten() holds exactly the reply. Verworfen: too long,
