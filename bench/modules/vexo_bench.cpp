@@ -25,6 +25,8 @@ void BM_Rotix3Anfrage(benchmark::State& state)
     TPin& freq = *t.Kern.PortOutD->PinListe[6];
     freq.angeschlossen = true;
     int i = 0;
+    const platform::PassTime pass; // pins take the pass's clock reading
+    platform::passCounter();
     for (auto _ : state) {
         freq.SetStatus(++i & 0xFF);
         t.Kern.KantenErfassen();
@@ -42,6 +44,8 @@ void BM_Rotix3Antwort(benchmark::State& state)
     s.zaehler = {-2, 7, 70000, -1, 2, 3};
     const QByteArray b = VexoModul::antwortBytes(s);
     TRotix3Antwort a;
+    const platform::PassTime pass; // pins take the pass's clock reading
+    platform::passCounter();
     for (auto _ : state) {
         Rotix3AntwortLesen(reinterpret_cast<const uint8_t*>(b.constData()), b.size(), a);
         t.Kern.Anwenden(a);
@@ -55,6 +59,8 @@ void BM_FreqAnfrage(benchmark::State& state)
     TQuirbaFreq t;
     TPin& cp1 = *t.Kern.Gen1Port->PinListe[2];
     int i = 0;
+    const platform::PassTime pass; // pins take the pass's clock reading
+    platform::passCounter();
     for (auto _ : state) {
         cp1.SetStatus(++i & 0xFF);
         benchmark::DoNotOptimize(t.Kern.AnfrageBauen(false).Bytes());
@@ -71,6 +77,8 @@ void BM_FreqAntwort(benchmark::State& state)
     s.adc = {1023, 512, 3, 4, 5, 6};
     const QByteArray b = VexoModul::antwortBytes(s);
     TResponse r;
+    const platform::PassTime pass; // pins take the pass's clock reading
+    platform::passCounter();
     for (auto _ : state) {
         FreqAntwortLesen(reinterpret_cast<const uint8_t*>(b.constData()), b.size(), r);
         t.Kern.Anwenden(r);

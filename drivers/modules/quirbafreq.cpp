@@ -19,12 +19,13 @@ enum { kF, kT, kTE, kCNT, kGT, kRES };
 enum { kSC1, kMD1, kCP1, kEC1, kF1, kPW1 };
 enum { kTB2, kTH2, kTL2, kCT2, kTG2, kTH2s, kTL2s, kPW2 };
 
-// Nearest integer, halves to even; 0 for what is no number.
+// Nearest integer, halves to even (the default rounding mode: rint, not nearbyint, which saves and
+// restores the floating-point environment at every call); 0 for what is no number.
 int64_t freqRund(long double v)
 {
     if (!std::isfinite(v))
         return 0;
-    return int64_t(std::nearbyint(std::clamp(v, -9.0e18L, 9.0e18L)));
+    return int64_t(std::rint(std::clamp(v, -9.0e18L, 9.0e18L)));
 }
 uint8_t freqNiedrigByte(long double v) { return uint8_t(freqRund(v)); }
 uint8_t freqBereich(long double v, int hoechster) { return uint8_t(std::clamp<int64_t>(freqRund(v), 0, hoechster)); }
@@ -129,14 +130,14 @@ TFreqGeneratoren FreqGeneratoren(const TRequest& r)
     TFreqGeneratoren g;
     g.F1 = OutFreq(takte[r.Gen1_Mode_Source & 7], r);
     const int modus = (r.Gen1_Mode_Source >> 4) & 3;
-    g.PW1 = modus == 1 || modus == 3 ? std::nearbyint(r.Gen1_CMP / 255.0L * 100) : 50;
+    g.PW1 = modus == 1 || modus == 3 ? std::rint(r.Gen1_CMP / 255.0L * 100) : 50;
     if (r.Gen2_TH != 0 && r.Gen2_TL != 0) {
         const long double basis = basen[r.Gen1_Mode_Source >> 6];
         g.TH2 = r.Gen2_TH * basis;
         g.TL2 = r.Gen2_TL * basis;
-        g.PW2 = std::nearbyint((long double)r.Gen2_TH / (r.Gen2_TH + r.Gen2_TL) * 100);
+        g.PW2 = std::rint((long double)r.Gen2_TH / (r.Gen2_TH + r.Gen2_TL) * 100);
     }
-    g.PW3 = std::nearbyint(r.Gen3_CMP / 255.0L * 100);
+    g.PW3 = std::rint(r.Gen3_CMP / 255.0L * 100);
     return g;
 }
 

@@ -62,7 +62,7 @@ void TQUIRBA_IncrCounterPort::setCounterNo(int n)
 
 int32_t TQUIRBA_IncrCounterPort::LadeWert() const
 {
-    const long double v = std::nearbyint(PinListe[1]->GetStatus());
+    const long double v = std::rint(PinListe[1]->GetStatus());
     if (!(v >= -2147483648.0L))
         return INT32_MIN;
     return v > 2147483647.0L ? INT32_MAX : int32_t(v);
