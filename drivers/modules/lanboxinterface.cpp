@@ -153,6 +153,11 @@ TLanboxInterface::TAntwort TLanboxInterface::Antwort(uint8_t* puffer, int laenge
         erfolg();
         return TAntwort::Da;
     case TLanboxUdp::TErgebnis::Falsch:
+        if (FalschVerwerfen) {
+            Requested = false;
+            ++VerworfeneAntworten;
+            return TAntwort::Verworfen;
+        }
         Ausfall();
         return TAntwort::Ausgefallen;
     case TLanboxUdp::TErgebnis::Fehlt:

@@ -63,6 +63,7 @@ public:
     uint64_t RequestTime = 0;    // tick of the last request
     int32_t WaitForReconnect = 0; // ms: 20000 after a failure, 0 after a good reply
     uint32_t AntwortFrist = 3000; // ms a reply may take
+    int32_t VerworfeneAntworten = 0; // replies dropped by a driver's checks (see FalschVerwerfen)
     TEditProp* HostProp = nullptr; // the two rows while the dialog is open
     TEditProp* PortProp = nullptr;
 
@@ -82,10 +83,13 @@ protected:
     bool Tunneln(const uint8_t* frame, int frameLen, int replyLen, uint64_t jetzt);
     // After a datagram of the driver's own went out: its reply is awaited from now.
     void Angefragt(uint64_t jetzt);
-    enum class TAntwort { Wartet, Da, Ausgefallen };
+    enum class TAntwort { Wartet, Da, Ausgefallen, Verworfen };
     // The reply step: Da with the reply in the buffer (back-off 0), Ausgefallen when a wrong
-    // reply came or none within AntwortFrist (back-off 20000); both end the request.
+    // reply came or none within AntwortFrist (back-off 20000); both end the request. With
+    // FalschVerwerfen a reply of the wrong length is Verworfen instead: dropped and counted, the
+    // request ends without a back-off (the module did answer).
     TAntwort Antwort(uint8_t* puffer, int laenge, uint64_t jetzt);
+    bool FalschVerwerfen = false;
     // A failed exchange: back-off, no request outstanding, one log line per outage.
     void Ausfall();
 

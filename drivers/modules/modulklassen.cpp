@@ -1,6 +1,8 @@
 #include "drivers/modules/modulklassen.h"
 
 #include "drivers/modules/pinnix.h"
+#include "drivers/modules/quirbafreq.h"
+#include "drivers/modules/rotix3.h"
 #include "drivers/modules/sidebox.h"
 
 namespace {
@@ -8,6 +10,10 @@ namespace {
 const TTreiberZeile modulZeilen[] = {
     {"TQUIRBA_Multi", &TKlassenRegister<TIOInterface>::Neu<TQUIRBA_Multi>, "Quirba.bib"},
     {"TQUIRBA_Pinnix_NET", &TKlassenRegister<TIOInterface>::Neu<TQUIRBA_Pinnix_NET>, "Quirba.bib"},
+    {"TQUIRBA_Incr", &TKlassenRegister<TIOInterface>::Neu<TQUIRBA_Incr>, "Quirba.bib"},
+    {"TQUIRBA_Rotix3_NET", &TKlassenRegister<TIOInterface>::Neu<TQUIRBA_Rotix3_NET>, "Quirba.bib"},
+    {"TQuirbaFreq", &TKlassenRegister<TIOInterface>::Neu<TQuirbaFreq>, "Quirba.bib"},
+    {"TQuirbaFreqNet", &TKlassenRegister<TIOInterface>::Neu<TQuirbaFreqNet>, "Quirba.bib"},
     {"TQUIRBA_Sidebox_NET", &TKlassenRegister<TIOInterface>::Neu<TQUIRBA_Sidebox_NET>, "Quirba.bib"},
 };
 

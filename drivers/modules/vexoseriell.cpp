@@ -1,0 +1,79 @@
+#include "drivers/modules/vexoseriell.h"
+
+#include "platform/clock.h"
+
+#include <QDebug>
+
+TVexoSerial::TVexoSerial() { EnableExceptionHandler = true; }
+
+void TVexoSerial::setComParams()
+{
+    TCate* c = getCate();
+    c->SetBaudRate(TBaudRate::br57600);
+    c->SetDatabits(TDataBits::db8);
+    c->Multimeter = false;
+    c->BisteGDM = false;
+    c->SetParity(TParity::None);
+    c->SetStopbits(TStopBits::sb1);
+}
+
+void TVexoSerial::SimStart()
+{
+    fAusstehend = false;
+    fKeineAntwort = false;
+    TSerialInterface::SimStart();
+    if (TCate* c = getCate(); c->isOpen()) {
+        c->FlushInQue();
+        c->FlushOutQue();
+    }
+    RequestTime = platform::tickCount64() + StartPauseMs;
+}
+
+void TVexoSerial::getResources()
+{
+    TSerialInterface::getResources();
+    if (fKeineAntwort && fComIndex > 0 && NichtOffen.isEmpty() && !Resources.isEmpty())
+        Resources.last() += QStringLiteral(" (no answer)");
+}
+
+TCate* TVexoSerial::OffenerPort()
+{
+    if (!SimGestartet || TryReconnect())
+        return nullptr;
+    TCate* c = getCate();
+    return c->isOpen() ? c : nullptr;
+}
+
+void TVexoSerial::Anfragen(TCate& c, const uint8_t* anfrage, int laenge, int antwortLaenge, uint64_t jetzt)
+{
+    c.FlushInQue();
+    fPuffer.Erwarte(antwortLaenge);
+    fAusstehend = true;
+    Frist.Start(jetzt);
+    c.Write(anfrage, laenge);
+}
+
+TVexoSerial::TAntwort TVexoSerial::Abholen(TCate& c, uint64_t jetzt)
+{
+    if (!fAusstehend)
+        return TAntwort::Wartet;
+    if (fPuffer.Sammle(c)) {
+        fAusstehend = false;
+        // More bytes than the reply behind it: a doubled or foreign frame, not this reply.
+        if (fPuffer.Ueberlang() || c.InQueLen() > 0) {
+            AntwortVerworfen();
+            return TAntwort::Verworfen;
+        }
+        fKeineAntwort = false;
+        return TAntwort::Da;
+    }
+    if (!Frist.Abgelaufen(jetzt))
+        return TAntwort::Wartet;
+    fAusstehend = false;
+    if (fPuffer.Anzahl() > 0)
+        AntwortVerworfen(); // a reply cut short
+    if (!fKeineAntwort)
+        qWarning().noquote() << Name + QStringLiteral(": no answer");
+    fKeineAntwort = true;
+    return TAntwort::Ausgeblieben;
+}
