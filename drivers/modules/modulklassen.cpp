@@ -2,6 +2,7 @@
 
 #include "drivers/modules/pinnix.h"
 #include "drivers/modules/sidebox.h"
+#include "drivers/modules/thermik.h"
 
 namespace {
 
@@ -9,6 +10,8 @@ const TTreiberZeile modulZeilen[] = {
     {"TQUIRBA_Multi", &TKlassenRegister<TIOInterface>::Neu<TQUIRBA_Multi>, "Quirba.bib"},
     {"TQUIRBA_Pinnix_NET", &TKlassenRegister<TIOInterface>::Neu<TQUIRBA_Pinnix_NET>, "Quirba.bib"},
     {"TQUIRBA_Sidebox_NET", &TKlassenRegister<TIOInterface>::Neu<TQUIRBA_Sidebox_NET>, "Quirba.bib"},
+    {"TQUIRBA_Thermik", &TKlassenRegister<TIOInterface>::Neu<TQUIRBA_Thermik>, "Quirba.bib"},
+    {"TQUIRBA_ThermikNET", &TKlassenRegister<TIOInterface>::Neu<TQUIRBA_ThermikNET>, "Quirba.bib"},
 };
 
 } // namespace
