@@ -199,6 +199,7 @@ bool TThermikLauf::Schritt(TThermikConfig& config, TThermikLeitung& l, uint64_t 
         case TThermikUpload::Stand::Laeuft: return false;
         case TThermikUpload::Stand::Fertig:
             ++Uploads;
+            KeineAntwort = false;
             abfrageBeginnen(jetzt);
             return false;
         case TThermikUpload::Stand::Fehlgeschlagen: ausgefallen(config, jetzt); return false;
