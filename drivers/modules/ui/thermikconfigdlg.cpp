@@ -499,7 +499,7 @@ void TThermikConfigForm::UpdateLimitLabels()
     auto grenze = [&k](double v) {
         QString s = QString::number(k.ValueToVolts(v), 'f', 2) + QLatin1Char(' ') + k.DefaultSensUnit();
         if (k.Mode == cmADC)
-            s += QStringLiteral(" = ") + QStringLiteral("%1h").arg(uint16_t(k.ValueToInt16(v)), 4, 16, QLatin1Char('0')).toUpper();
+            s += QStringLiteral(" = ") + QStringLiteral("%1").arg(uint16_t(k.ValueToInt16(v)), 4, 16, QLatin1Char('0')).toUpper() + QLatin1Char('h');
         return s;
     };
     HighLimitLabel->setText(grenze(k.HiLimit));

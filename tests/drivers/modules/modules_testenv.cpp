@@ -6,6 +6,7 @@
 #include "drivers/modules/modulklassen.h"
 #include "tests/support/serialkit.h"
 
+#include <QApplication>
 #include <gtest/gtest.h>
 
 namespace {
@@ -14,6 +15,13 @@ class ModulTestEnvironment : public ::testing::Environment {
 public:
     void SetUp() override
     {
+        // The configuration dialogs need widgets: an application of their kind comes first.
+        if (!QCoreApplication::instance()) {
+            static int argc = 1;
+            static char name[] = "test_drivers_modules";
+            static char* argv[] = {name, nullptr};
+            new QApplication(argc, argv);
+        }
         serialkit::ensureApplication();
         InitTranslations();
         RegisterKernKlassen();
