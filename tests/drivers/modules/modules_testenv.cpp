@@ -1,5 +1,5 @@
-// One application object for the module driver tests (sockets, queued port events, dialogs) and
-// the driver table.
+// One application object for the module driver tests (sockets, queued port events, the selection
+// dialog) and the driver table.
 
 #include "base/translate.h"
 #include "core/klassenregister.h"
@@ -7,6 +7,7 @@
 #include "tests/support/serialkit.h"
 
 #include <QApplication>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -15,14 +16,13 @@ class ModulTestEnvironment : public ::testing::Environment {
 public:
     void SetUp() override
     {
-        // The configuration dialogs need widgets: an application of their kind comes first.
+        // Widgets for the selection dialog; the drivers themselves need no more than events.
         if (!QCoreApplication::instance()) {
             static int argc = 1;
             static char name[] = "test_drivers_modules";
             static char* argv[] = {name, nullptr};
             new QApplication(argc, argv);
         }
-        serialkit::ensureApplication();
         InitTranslations();
         RegisterKernKlassen();
         RegisterTreiber(ModulKlassen());
