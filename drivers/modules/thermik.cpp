@@ -5,9 +5,6 @@
 #include "base/typedstream.h"
 #include "hardware/hardwaredienste.h"
 
-#include <QHostAddress>
-#include <QHostInfo>
-#include <QUdpSocket>
 #include <algorithm>
 #include <cstring>
 
@@ -15,10 +12,6 @@ namespace {
 
 constexpr uint8_t thermikLF = 0x0A;
 constexpr uint8_t thermikCR = 0x0D;
-// A step awaiting a datagram asks the socket itself at most this often; the socket's signal
-// usually says first.
-constexpr uint64_t thermikUdpBlickMs = 5;
-
 std::function<TThermikDialog*(bool)>& thermikFabrik()
 {
     static std::function<TThermikDialog*(bool)> f;
@@ -27,7 +20,10 @@ std::function<TThermikDialog*(bool)>& thermikFabrik()
 
 TThermikDialog* thermikFormen[2] = {nullptr, nullptr};
 
-QString thermikKeineAntwort(bool keine) { return keine ? QStringLiteral(" (no answer)") : QString(); }
+QString thermikKeineAntwort(bool keine)
+{
+    return keine ? QStringLiteral(" (") + SprachText("keine Antwort", "no answer", "pas de réponse") + QLatin1Char(')') : QString();
+}
 
 // The rows both drivers add after their base's: the dialog, Auto-Upload, options, delay.
 TDialogProp* thermikZeilen(TPropSheet& s, int32_t* ergebnis, TThermikDialog* dlg, bool* autoUpload, int32_t* delay)
@@ -73,72 +69,31 @@ TThermikLeitung::Empfang TThermikSerielleLeitung::Empfangen(uint64_t jetzt)
     return fFrist.Abgelaufen(jetzt) ? Empfang::Ausgeblieben : Empfang::Wartet;
 }
 
-// ---- UDP transport ---------------------------------------------------------------------------
+// ---- network transport -----------------------------------------------------------------------
 
-TThermikUdpLeitung::TThermikUdpLeitung() : fSocket(std::make_unique<QUdpSocket>()), fFrist(FristMs)
+void TThermikLanboxLeitung::Leeren()
 {
-    QObject::connect(fSocket.get(), &QUdpSocket::readyRead, [this] { fAngekommen = true; });
-    std::memcpy(fDatagramm.data(), "TXDATA", 6);
-    fDatagramm[27] = uint8_t(ThermikStatusLaenge);
-    fDatagramm[28] = 0;
+    if (fUdp)
+        fUdp->Leeren();
 }
 
-TThermikUdpLeitung::~TThermikUdpLeitung() = default;
-
-bool TThermikUdpLeitung::Ziel(const QString& host, uint16_t port)
+bool TThermikLanboxLeitung::Senden(const TThermikAnfrage& anfrage, uint64_t jetzt)
 {
-    fZielGueltig = false;
-    if (fSocket->state() == QAbstractSocket::ConnectedState || fSocket->state() == QAbstractSocket::BoundState)
-        fSocket->abort();
-    QHostAddress adresse;
-    if (!adresse.setAddress(host)) {
-        const QHostInfo info = QHostInfo::fromName(host);
-        if (info.error() != QHostInfo::NoError || info.addresses().isEmpty())
-            return false;
-        adresse = info.addresses().constFirst();
-    }
-    if (port == 0)
-        return false;
-    fSocket->connectToHost(adresse, port);
-    fZielGueltig = fSocket->state() == QAbstractSocket::ConnectedState;
-    return fZielGueltig;
-}
-
-void TThermikUdpLeitung::Leeren()
-{
-    while (fSocket->hasPendingDatagrams())
-        fSocket->readDatagram(nullptr, 0);
-    fAngekommen = false;
-}
-
-bool TThermikUdpLeitung::Senden(const TThermikAnfrage& anfrage, uint64_t jetzt)
-{
-    if (!fZielGueltig)
-        return false;
-    Leeren();
-    std::memcpy(fDatagramm.data() + 6, anfrage.data(), anfrage.size());
-    if (fSocket->write(reinterpret_cast<const char*>(fDatagramm.data()), qint64(fDatagramm.size())) != qint64(fDatagramm.size()))
+    if (!Offen() || !LanboxSendTxData(*fUdp, anfrage.data(), int(anfrage.size()), ThermikStatusLaenge))
         return false;
     fFrist.Start(jetzt);
-    fLetzterBlick = jetzt;
     return true;
 }
 
-TThermikLeitung::Empfang TThermikUdpLeitung::Empfangen(uint64_t jetzt)
+TThermikLeitung::Empfang TThermikLanboxLeitung::Empfangen(uint64_t jetzt)
 {
     const bool abgelaufen = fFrist.Abgelaufen(jetzt);
-    if (!fAngekommen && !abgelaufen && jetzt >= fLetzterBlick && jetzt - fLetzterBlick < thermikUdpBlickMs)
-        return Empfang::Wartet;
-    fLetzterBlick = jetzt;
-    fAngekommen = false;
-    if (fSocket->hasPendingDatagrams()) {
-        const qint64 groesse = fSocket->pendingDatagramSize();
-        if (groesse != ThermikStatusLaenge) {
-            fSocket->readDatagram(nullptr, 0);
-            return Empfang::Verworfen;
-        }
-        fSocket->readDatagram(reinterpret_cast<char*>(fAntwort.data()), ThermikStatusLaenge);
-        return Empfang::Da;
+    if (!fUdp || (!fUdp->Eingetroffen() && !abgelaufen))
+        return fUdp ? Empfang::Wartet : Empfang::Ausgeblieben;
+    switch (fUdp->Abholen(fAntwort.data(), ThermikStatusLaenge)) {
+    case TLanboxUdp::TErgebnis::Da: return Empfang::Da;
+    case TLanboxUdp::TErgebnis::Falsch: return Empfang::Verworfen;
+    case TLanboxUdp::TErgebnis::Fehlt: break;
     }
     return abgelaufen ? Empfang::Ausgeblieben : Empfang::Wartet;
 }
@@ -420,6 +375,9 @@ void TQUIRBA_Thermik::readFromStream(TReader& r)
 TQUIRBA_ThermikNET::TQUIRBA_ThermikNET()
 {
     Name = BiboName();
+    DeviceHost = QStringLiteral("192.168.2.221");
+    RequestDelay = 500;
+    Leitung = TThermikLanboxLeitung(UDPClient.get());
     thermikPortsBauen<TQUIRBA_ThermikNETDigitalPort>(*this, PortInB, PortInC, PortOutB, PortOutC);
     getPinListe();
     SetBasisAdresse();
@@ -427,13 +385,9 @@ TQUIRBA_ThermikNET::TQUIRBA_ThermikNET()
 
 void TQUIRBA_ThermikNET::getKonfigData()
 {
-    TIOInterface::getKonfigData();
+    TLanboxInterface::getKonfigData();
     auto* dlg = dynamic_cast<TPropDialog*>(KonfigDlg.get());
-    if (!dlg)
-        return;
-    dlg->Caption = BiboName();
-    dlg->PinPortListe = &PortListe;
-    if (ClassName() != QLatin1String("TQUIRBA_ThermikNET"))
+    if (!dlg || ClassName() != QLatin1String("TQUIRBA_ThermikNET"))
         return;
     TThermikDialog* form = ThermikDialog(true);
     if (form)
@@ -445,7 +399,8 @@ void TQUIRBA_ThermikNET::getKonfigData()
                    &NurLesen);
     row->OnDialogShow = [this, form](TDialogProp&) {
         if (form)
-            form->SetAdresse(DeviceHost, QString::number(DevicePort));
+            form->SetAdresse(HostProp ? HostProp->Text() : DeviceHost,
+                             PortProp ? PortProp->Text() : QString::number(DevicePort));
     };
     row->OnDialogClose = [this, form](TDialogProp& d) {
         if (!form || *d.PVar != 1)
@@ -468,6 +423,10 @@ bool TQUIRBA_ThermikNET::AdresseUebernehmen(const QString& host, const QString& 
                                   .arg(portText));
         return false;
     }
+    if (HostProp && PortProp) {
+        HostProp->SetText(host.trimmed());
+        PortProp->SetText(QString::number(port));
+    }
     DeviceHost = host.trimmed();
     DevicePort = port;
     return true;
@@ -475,14 +434,15 @@ bool TQUIRBA_ThermikNET::AdresseUebernehmen(const QString& host, const QString& 
 
 void TQUIRBA_ThermikNET::SimStart()
 {
-    Leitung.Ziel(DeviceHost, uint16_t(DevicePort));
-    TIOInterface::SimStart();
+    TLanboxInterface::SimStart();
     Lauf.RequestDelay = uint32_t(std::max(RequestDelay, 0));
     Lauf.Start(MyConfig, AutoUpload, Leitung, platform::tickCount64());
 }
 
 void TQUIRBA_ThermikNET::MachEsJetzt()
 {
+    if (!SimGestartet)
+        return;
     for (auto& p : PortListe)
         if (p->isSleeping)
             return;
@@ -492,16 +452,14 @@ void TQUIRBA_ThermikNET::MachEsJetzt()
 
 void TQUIRBA_ThermikNET::getResources()
 {
-    Resources.clear();
-    Resources << Name + QStringLiteral(": ") + DeviceHost + QLatin1Char(':') + QString::number(DevicePort) +
-                     thermikKeineAntwort(Lauf.KeineAntwort);
+    TLanboxInterface::getResources();
+    if (!Resources.isEmpty() && !Stumm() && ModulGewaehlt())
+        Resources.last() += thermikKeineAntwort(Lauf.KeineAntwort);
 }
 
 void TQUIRBA_ThermikNET::writeToStream(TWriter& w)
 {
-    TIOInterface::writeToStream(w);
-    w.WriteString(DeviceHost);
-    w.WriteInteger(DevicePort);
+    TLanboxInterface::writeToStream(w);
     w.WriteInteger(RequestDelay);
     MyConfig.WriteToStream(w);
     w.WriteBoolean(AutoUpload);
@@ -510,18 +468,12 @@ void TQUIRBA_ThermikNET::writeToStream(TWriter& w)
 
 void TQUIRBA_ThermikNET::readFromStream(TReader& r)
 {
-    TIOInterface::readFromStream(r);
-    const QString host = r.ReadString();
-    const int32_t port = r.ReadInteger();
+    TLanboxInterface::readFromStream(r);
     const int32_t delay = r.ReadInteger();
     TThermikConfig neu;
     neu.ReadFromStream(r);
     const bool autoUpload = r.ReadBoolean();
     const bool nurLesen = r.ReadBoolean();
-    if (port < 0 || port > 65535)
-        throw EReadError(QString::fromUtf8(SInvalidPropertyValue));
-    DeviceHost = host;
-    DevicePort = port;
     RequestDelay = std::clamp(delay, 0, 5300);
     MyConfig.assign(neu);
     AutoUpload = autoUpload;

@@ -6,6 +6,7 @@
 // pass. A module that does not answer leaves the inputs as they were, shows "no answer" on the
 // resource line, and is tried again (upload first, with Auto-Upload) after a 20 s back-off.
 
+#include "drivers/modules/lanboxinterface.h"
 #include "drivers/modules/thermikconfig.h"
 #include "drivers/serial/pacing.h"
 #include "drivers/serial/serialinterface.h"
@@ -14,7 +15,6 @@
 #include <memory>
 
 class QObject;
-class QUdpSocket;
 
 // ---- transports ------------------------------------------------------------------------------
 
@@ -39,17 +39,14 @@ private:
     TStaleAnswer fFrist;
 };
 
-// The network module: the request tunnelled in a "TXDATA" datagram (request, reply length 226,
-// 0) to the module's UDP port; its reply one datagram of 226 bytes within 3000 ms. Arrivals are
-// noted by the socket's signal, so a step that awaits a reply asks nothing of the system.
-class TThermikUdpLeitung : public TThermikLeitung {
+// The network module: the request tunnelled through the driver's or dialog's socket ("TXDATA",
+// reply length 226), its reply one datagram of 226 bytes within 3000 ms. While a reply is awaited
+// a step looks at the socket's arrival flag only.
+class TThermikLanboxLeitung : public TThermikLeitung {
 public:
     static constexpr uint32_t FristMs = 3000;
-    TThermikUdpLeitung();
-    ~TThermikUdpLeitung() override;
-    // The module's address; a host that is no address is looked up once here.
-    bool Ziel(const QString& host, uint16_t port);
-    bool Offen() override { return fZielGueltig; }
+    explicit TThermikLanboxLeitung(TLanboxUdp* udp = nullptr) : fUdp(udp), fFrist(FristMs) {}
+    bool Offen() override { return fUdp && fUdp->HatZiel(); }
     void Leeren() override;
     bool Senden(const TThermikAnfrage& anfrage, uint64_t jetzt) override;
     Empfang Empfangen(uint64_t jetzt) override;
@@ -58,12 +55,8 @@ public:
     bool EepromMitAntwort() const override { return false; }
 
 private:
-    std::unique_ptr<QUdpSocket> fSocket;
+    TLanboxUdp* fUdp;
     std::array<uint8_t, ThermikStatusLaenge> fAntwort{};
-    std::array<uint8_t, 29> fDatagramm{};
-    bool fZielGueltig = false;
-    bool fAngekommen = false;
-    uint64_t fLetzterBlick = 0;
     TStaleAnswer fFrist;
 };
 
@@ -168,46 +161,44 @@ public:
     TThermikLauf Lauf;
     TThermikSerielleLeitung Leitung;
 
-private:
 protected:
     // The module may have been powered anew: the run's sequence starts again (upload first).
     void Wiederverbunden() override;
 
 private:
-    void eingaengeSetzen();
     int32_t fDialogErgebnis = 2;
 };
 
-class TQUIRBA_ThermikNET : public TIOInterface {
+// On the frame of the network modules: host, port and selection rows, the socket, the record's
+// address; the run (upload, polling, back-off) is the module's own sequence.
+class TQUIRBA_ThermikNET : public TLanboxInterface {
 public:
     TQUIRBA_ThermikNET();
     QString ClassName() const override { return QStringLiteral("TQUIRBA_ThermikNET"); }
     QString Praefix() override { return QStringLiteral("Lanbox"); }
     QString BiboName() override { return QStringLiteral("Lanbox / Thermik"); }
     QString Beschriftung() override { return QStringLiteral("Lanbox / Thermik"); }
+    int LanboxTyp() const override { return LanboxThermik; }
 
     void getKonfigData() override;
     void SimStart() override;
     void MachEsJetzt() override;
     void getResources() override;
-    // Base record, DeviceHost, DevicePort, RequestDelay, configuration, AutoUpload, NurLesen.
+    // The frame's record (with DeviceHost, DevicePort), RequestDelay, configuration,
+    // AutoUpload, NurLesen.
     void writeToStream(TWriter& w) override;
     void readFromStream(TReader& r) override;
     // The dialog's address: the port must be a number 1 .. 65535, else nothing is taken and the
-    // user is told. True when taken.
+    // user is told. True when taken (into the sheet's rows while they are open).
     bool AdresseUebernehmen(const QString& host, const QString& portText);
 
     TThermikConfig MyConfig;
     bool AutoUpload = true;
     bool NurLesen = true;
-    int32_t RequestDelay = 500;
-    QString DeviceHost = QStringLiteral("192.168.2.221");
-    int32_t DevicePort = 37155;
     TIOPort *PortInB, *PortInC, *PortOutB, *PortOutC;
     TThermikLauf Lauf;
-    TThermikUdpLeitung Leitung;
+    TThermikLanboxLeitung Leitung;
 
 private:
-    void eingaengeSetzen();
     int32_t fDialogErgebnis = 2;
 };

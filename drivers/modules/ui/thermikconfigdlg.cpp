@@ -1,6 +1,7 @@
 #include "drivers/modules/ui/thermikconfigdlg.h"
 
 #include "base/typedstream.h"
+#include "drivers/modules/netconfig.h"
 #include "drivers/serial/cate.h"
 #include "platform/clock.h"
 #include "platform/winpath.h"
@@ -233,7 +234,6 @@ void TThermikConfigForm::bauen()
         IP_Edit->setToolTip(IP_Edit->text());
         Port_Edit = new QLineEdit(QStringLiteral("37155"));
         SearchDeviceBtn = new QPushButton(QStringLiteral("..."));
-        SearchDeviceBtn->setEnabled(bool(ModulSuche));
         ug->addWidget(IP_Edit, zeile, 0);
         ug->addWidget(Port_Edit, zeile, 1);
         ug->addWidget(SearchDeviceBtn, zeile, 2);
@@ -723,9 +723,7 @@ bool TThermikConfigForm::DoUpload()
     const bool eeprom = cbMemSel->currentIndex() == 1;
     bool ok = false;
     if (fNetz) {
-        bool portOk = false;
-        const int port = Port_Edit->text().trimmed().toInt(&portOk);
-        if (fModulDa && portOk && port > 0 && port <= 65535 && fLeitung.Ziel(IP_Edit->text().trimmed(), uint16_t(port)))
+        if (LanboxDeviceValid(CurrentLanbox.get()) && fUdp.Ziel(CurrentLanbox->GetHost(), uint16_t(CurrentLanbox->GetPort())))
             ok = ThermikUploadWarten(ThermikConfig, eeprom, fSprache, fLeitung, Warten);
         if (ok)
             recentSpeichern();
@@ -750,7 +748,7 @@ bool TThermikConfigForm::DoUpload()
     Progress->hide();
     ThermikConfig.OnResponse = nullptr;
     OKBtn->setEnabled(true);
-    UploadBtn->setEnabled(!fNetz || fModulDa);
+    UploadBtn->setEnabled(!fNetz || LanboxDeviceValid(CurrentLanbox.get()));
     if (!ok)
         ConnectLabel->show();
     fBeschaeftigt = false;
@@ -763,22 +761,31 @@ void TThermikConfigForm::Timer1Timer()
 {
     if (!fNetz || fBeschaeftigt)
         return;
+    const QString host = IP_Edit->text().trimmed();
     bool ok = false;
     int port = Port_Edit->text().trimmed().toInt(&ok);
     if (!ok)
-        port = 37155;
-    const QString adresse = IP_Edit->text().trimmed() + QLatin1Char(':') + QString::number(port);
-    // A module that did not answer is asked again only at another address.
-    if (!fModulDa && adresse == fGeprueft)
-        return;
-    fGeprueft = adresse;
-    if (port < 1 || port > 65535 || !fLeitung.Ziel(IP_Edit->text().trimmed(), uint16_t(port))) {
-        fModulDa = false;
-    } else {
-        QByteArray s("B");
-        s += QByteArray(12, 'x');
-        s += QByteArray(8, '-');
-        ShowModuleStatus(s);
+        port = LanboxStandardPort;
+    if (CurrentLanbox && (CurrentLanbox->GetHost() != host || CurrentLanbox->GetPort() != port))
+        CurrentLanbox.reset();
+    if (!CurrentLanbox) {
+        fBeschaeftigt = true;
+        CurrentLanbox = ProbeLanboxDevice(host, port, true);
+        fBeschaeftigt = false;
+        if (CurrentLanbox)
+            CurrentLanbox->UDP = nullptr; // the probe's socket is gone; the form's own is aimed below
+        fUdp.Ziel(host, uint16_t(std::clamp(port, 0, 65535)));
+    }
+    fModulDa = false;
+    if (LanboxDeviceValid(CurrentLanbox.get())) {
+        if (CurrentLanbox->DeviceInfo.DevType == LanboxThermik) {
+            QByteArray s("B");
+            s += QByteArray(12, 'x');
+            s += QByteArray(8, '-');
+            ShowModuleStatus(s);
+        } else {
+            CurrentLanbox.reset();
+        }
     }
     if (!fModulDa) {
         DisplayLabel->clear();
@@ -798,6 +805,8 @@ bool TThermikConfigForm::ShowModuleStatus(const QByteArray& s)
     const bool ok = ThermikAustauschWarten(fLeitung, a, Warten);
     fBeschaeftigt = false;
     fModulDa = ok;
+    if (!ok)
+        CurrentLanbox.reset();
     const int alarm = std::max(Alarm_Combo->currentIndex(), 0) % 16;
     if (ok) {
         const auto* d = reinterpret_cast<const char*>(fLeitung.Antwort());
@@ -837,13 +846,11 @@ void TThermikConfigForm::ToggleBtnClick()
 
 void TThermikConfigForm::searchClick()
 {
-    if (!ModulSuche)
-        return;
     QString host = IP_Edit->text();
-    QString port = Port_Edit->text();
-    if (ModulSuche(this, host, port)) {
+    int32_t port = Port_Edit->text().toInt();
+    if (SelectLanboxDevice(LanboxThermik, host, port)) {
         IP_Edit->setText(host);
-        Port_Edit->setText(port);
+        Port_Edit->setText(QString::number(port));
     }
 }
 
@@ -853,7 +860,6 @@ void TThermikConfigForm::showEvent(QShowEvent* e)
     ConnectLabel->hide();
     UploadBtn->setEnabled(true);
     if (fNetz) {
-        fGeprueft.clear();
         QTimer::singleShot(0, this, [this] {
             Timer1Timer();
             if (isVisible())
@@ -868,5 +874,3 @@ void TThermikConfigForm::hideEvent(QHideEvent* e)
         Timer1->stop();
     QDialog::hideEvent(e);
 }
-
-std::function<bool(QWidget* over, QString& host, QString& port)> ModulSuche;

@@ -107,14 +107,15 @@ private:
     int fSprache = 0;
     bool fZeigt = false;     // ShowChannel fills the controls: their handlers reset nothing
     bool fBeschaeftigt = false;
-    bool fModulDa = false;
-    QString fGeprueft;       // the address last looked at ("host:port"); a silent one is not asked again
-    TThermikUdpLeitung fLeitung;
-};
+    bool fModulDa = false;   // the last status request was answered
+    TLanboxUdp fUdp;
+    TThermikLanboxLeitung fLeitung{&fUdp};
 
-// The search of the network modules: shows the modules found; true with the chosen one's host
-// and port. Installed by the program; without it the search button stays disabled.
-extern std::function<bool(QWidget* over, QString& host, QString& port)> ModulSuche;
+public:
+    // The module probed at the address of the edits (network); one that never answered stays
+    // here and is not probed again until the address changes.
+    std::unique_ptr<TLanbox> CurrentLanbox;
+};
 
 // The folder of the configuration files, with a trailing '/': "Thermik_CONFIG/" under the
 // user's documents, else under the settings folder; made when missing.

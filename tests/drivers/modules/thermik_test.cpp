@@ -303,7 +303,7 @@ TEST_F(SerialFixture, UploadsInOrderThenPollsWithTheOutputsAndSetsTheInputs)
     EXPECT_EQ(eingang(0), 0.0L);
     EXPECT_EQ(eingang(1), 5.0L);
     EXPECT_EQ(eingang(2), 1e12L);
-    EXPECT_FALSE(ressource().contains(QStringLiteral("no answer")));
+    EXPECT_FALSE(ressource().contains(SprachText("keine Antwort", "no answer", "pas de réponse")));
 }
 
 TEST_F(SerialFixture, AnAbsentModuleIsTriedAgainAfterTheBackOff)
@@ -313,14 +313,14 @@ TEST_F(SerialFixture, AnAbsentModuleIsTriedAgainAfterTheBackOff)
     drv.PortInB->PinListe[0]->SetStatus(3.0);
     ASSERT_TRUE(paesse([&] { return drv.Lauf.phase() == TThermikLauf::Phase::Pause; }, 4000));
     EXPECT_EQ(modul.buchstaben(), QByteArray("I")); // the upload ends at the first missing reply
-    EXPECT_TRUE(ressource().contains(QStringLiteral("no answer")));
+    EXPECT_TRUE(ressource().contains(SprachText("keine Antwort", "no answer", "pas de réponse")));
     EXPECT_EQ(eingang(0), 3.0L);
 
     modul.absent = false;
     uhr.clock.advanceMs(TThermikLauf::BackOffMs);
     ASSERT_TRUE(paesse([&] { return drv.Lauf.Uploads == 1 && eingang(0) != 3.0L; }));
     EXPECT_TRUE(modul.buchstaben().startsWith(QByteArray("I") + ThermikUploadFolge));
-    EXPECT_FALSE(ressource().contains(QStringLiteral("no answer")));
+    EXPECT_FALSE(ressource().contains(SprachText("keine Antwort", "no answer", "pas de réponse")));
 }
 
 TEST_F(SerialFixture, BrokenRepliesAreDroppedAndALineWithoutLineFeedIsAskedAgain)
@@ -386,45 +386,54 @@ TEST(ThermikPorts, NamesAndPinsOfTheFourGroups)
 
 // ---- network driver --------------------------------------------------------------------------
 
-struct NetzFixture : ::testing::Test {
-    ThermikUdpModul modul;
+struct NetzFixture : LanboxTest {
+    ThermikNetzModul modul;
     platform::ScopedFakeClock uhr;
     TQUIRBA_ThermikNET drv;
 
     void SetUp() override
     {
-        serialkit::ensureApplication();
-        drv.DeviceHost = QStringLiteral("127.0.0.1");
-        drv.DevicePort = modul.port();
+        LanboxTest::SetUp();
+        drv.DeviceHost = modul.fake.address();
+        drv.DevicePort = modul.fake.port();
         drv.RequestDelay = 0;
+        drv.OnSleeping = [this] { uhr.clock.advanceMs(1); };
     }
-    void TearDown() override { drv.SimStop(); }
+    void TearDown() override
+    {
+        drv.SimStop();
+        LanboxTest::TearDown();
+    }
     bool paesse(const std::function<bool()>& fertig, int maxMs = 8000)
     {
         return ThermikPaesse(uhr.clock, [this] { drv.MachEsJetzt(); }, fertig, maxMs);
     }
     long double eingang(int i) { return (i < 6 ? drv.PortInB : drv.PortInC)->PinListe[size_t(i % 6)]->GetStatus(); }
-    QByteArray anfrage(int i) const { return modul.empfangen.value(i).mid(6, 21); }
+    QString ressource()
+    {
+        drv.getResources();
+        return drv.Resources.join(QLatin1Char('\n'));
+    }
 };
 
 TEST_F(NetzFixture, TunnelsTheUploadAndReadsOnlyWhileWriteIsProhibited)
 {
     std::array<QByteArray, 16> werte;
     werte[11] = "EIN";
-    modul.antwort = ThermikStatusZeile(werte);
+    modul.setAntwort(ThermikStatusZeile(werte));
     drv.PortOutB->PinListe[0]->SetStatus(5.0);
     drv.SimStart();
     ASSERT_TRUE(paesse([&] { return eingang(11) == 5.0L; }));
-    ASSERT_GT(modul.empfangen.size(), 25);
+    const QList<QByteArray> a = modul.anfragen();
+    ASSERT_GT(a.size(), 25);
     QByteArray buchstaben;
-    for (int i = 0; i < 25; ++i) {
-        EXPECT_EQ(modul.empfangen[i].size(), 29);
-        EXPECT_TRUE(modul.empfangen[i].startsWith("TXDATA"));
-        EXPECT_EQ(uint8_t(modul.empfangen[i][27]), 226);
-        buchstaben += anfrage(i)[0];
-    }
+    for (int i = 0; i < 25; ++i)
+        buchstaben += a[i][0];
     EXPECT_EQ(buchstaben, QByteArray(ThermikUploadFolge));
-    EXPECT_EQ(anfrage(25), QByteArray("B") + QByteArray(12, 'x') + QByteArray(8, '\0'));
+    EXPECT_EQ(a[25], QByteArray("B") + QByteArray(12, 'x') + QByteArray(8, '\0'));
+    for (const QByteArray& d : modul.fake.received())
+        if (d.startsWith("TXDATA"))
+            EXPECT_EQ(uint8_t(d[27]), 226);
 }
 
 TEST_F(NetzFixture, MalformedRepliesChangeNothingAndASilentModuleBacksOff)
@@ -435,24 +444,24 @@ TEST_F(NetzFixture, MalformedRepliesChangeNothingAndASilentModuleBacksOff)
     const QByteArray gut = ThermikStatusZeile(werte);
     QByteArray ohneCR = gut;
     ohneCR[224] = ' ';
-    modul.antwort = gut.left(225);
+    modul.setAntwort(gut.left(225));
     drv.SimStart();
     drv.PortInB->PinListe[0]->SetStatus(4.0);
     ASSERT_TRUE(paesse([&] { return drv.Lauf.Verworfen >= 1; }));
-    modul.antwort = ohneCR;
+    modul.setAntwort(ohneCR);
     ASSERT_TRUE(paesse([&] { return drv.Lauf.Verworfen >= 2; }));
     EXPECT_EQ(eingang(0), 4.0L);
 
-    modul.absent = true;
+    modul.fake.setSilent(true);
     ASSERT_TRUE(paesse([&] { return drv.Lauf.KeineAntwort; }));
-    drv.getResources();
-    EXPECT_TRUE(drv.Resources.join(QString()).contains(QStringLiteral("no answer")));
-    const qsizetype gefragt = modul.empfangen.size();
-    ASSERT_FALSE(paesse([&] { return modul.empfangen.size() > gefragt; }, 500)); // backing off
-    modul.absent = false;
-    modul.antwort = gut;
+    EXPECT_TRUE(ressource().contains(SprachText("keine Antwort", "no answer", "pas de réponse")));
+    const qsizetype gefragt = modul.anfragen().size();
+    EXPECT_FALSE(paesse([&] { return modul.anfragen().size() > gefragt; }, 300)); // backing off
+    modul.fake.setSilent(false);
+    modul.setAntwort(gut);
     uhr.clock.advanceMs(TThermikLauf::BackOffMs);
     ASSERT_TRUE(paesse([&] { return eingang(0) == 1.5L; }));
+    EXPECT_FALSE(ressource().contains(SprachText("keine Antwort", "no answer", "pas de réponse")));
 }
 
 TEST(ThermikNetAdresse, APortThatIsNoNumberChangesNothingAndIsReported)

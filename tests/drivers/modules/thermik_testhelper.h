@@ -1,15 +1,15 @@
 #pragma once
 // The Thermik module's side for the tests: its 226-byte status line, a pty module that answers
-// every 21-byte request with it, a UDP module on loopback that answers tunnelled requests, and
+// every 21-byte request with it, the device part of a network module fake, and
 // the pass loop of a driver under the fake clock.
 
 #include "drivers/modules/thermik.h"
+#include "tests/drivers/modules/lanbox_testhelper.h"
 #include "tests/support/serialkit.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
-#include <QHostAddress>
-#include <QUdpSocket>
+#include <mutex>
 #include <array>
 #include <functional>
 #include <thread>
@@ -60,29 +60,33 @@ struct ThermikPtyModul {
     serialkit::FakeDevice dev;
 };
 
-// A network module on loopback: answers each "TXDATA" datagram with `antwort` (none while
-// absent). Runs on the user-interface thread: the pass loop delivers its events.
-struct ThermikUdpModul {
-    ThermikUdpModul()
+// The Thermik part of a network module fake: every tunnelled frame answered with `antwort`.
+struct ThermikNetzModul {
+    ThermikNetzModul()
     {
-        socket.bind(QHostAddress::LocalHost, 0);
-        QObject::connect(&socket, &QUdpSocket::readyRead, [this] {
-            while (socket.hasPendingDatagrams()) {
-                QByteArray d(int(socket.pendingDatagramSize()), '\0');
-                QHostAddress von;
-                quint16 port = 0;
-                socket.readDatagram(d.data(), d.size(), &von, &port);
-                empfangen << d;
-                if (!absent)
-                    socket.writeDatagram(antwort, von, port);
-            }
+        fake.setType(LanboxThermik);
+        fake.setDevice([this](const QByteArray&, int) {
+            std::lock_guard<std::mutex> l(lock);
+            return antwort;
         });
     }
-    uint16_t port() const { return socket.localPort(); }
-    QUdpSocket socket;
-    QList<QByteArray> empfangen;
+    void setAntwort(const QByteArray& a)
+    {
+        std::lock_guard<std::mutex> l(lock);
+        antwort = a;
+    }
+    // The tunnelled requests so far, 21 bytes each.
+    QList<QByteArray> anfragen() const
+    {
+        QList<QByteArray> l;
+        for (const QByteArray& d : fake.received())
+            if (d.startsWith("TXDATA"))
+                l << d.mid(6, 21);
+        return l;
+    }
+    serialkit::LanboxFake fake;
+    std::mutex lock;
     QByteArray antwort = ThermikStatusZeile();
-    bool absent = false;
 };
 
 // Passes of `schritt` under the fake clock, 1 ms each (and a little real time, so devices on

@@ -20,7 +20,7 @@ namespace {
 
 // Each form in a home of its own, so "Thermik_CONFIG/" lands in a temporary documents folder;
 // the form waits on the fake clock.
-struct FormFixture : ::testing::Test {
+struct FormFixture : LanboxTest {
     QTemporaryDir home;
     QByteArray alterHome = qgetenv("HOME");
     QByteArray alterConfig = qgetenv("XDG_CONFIG_HOME");
@@ -28,7 +28,7 @@ struct FormFixture : ::testing::Test {
 
     void SetUp() override
     {
-        serialkit::ensureApplication();
+        LanboxTest::SetUp();
         qputenv("HOME", home.path().toUtf8());
         qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
         QDir(home.path()).mkpath(QStringLiteral("Documents"));
@@ -37,6 +37,7 @@ struct FormFixture : ::testing::Test {
     {
         qputenv("HOME", alterHome);
         qputenv("XDG_CONFIG_HOME", alterConfig);
+        LanboxTest::TearDown();
     }
     std::unique_ptr<TThermikConfigForm> form(bool netz)
     {
@@ -181,10 +182,10 @@ TEST_F(FormFixture, FilesCrossBetweenTheFormsAndADamagedOneChangesNothing)
 TEST_F(FormFixture, AnAbsentNetworkModuleShowsTimeoutAndTheLanguageStaysTheDialogs)
 {
     const uint8_t programm = SprachIndex;
-    ThermikUdpModul modul;
-    modul.absent = true;
+    ThermikNetzModul modul;
+    modul.fake.setSilent(true);
     auto f = form(true);
-    f->SetAdresse(QStringLiteral("127.0.0.1"), QString::number(modul.port()));
+    f->SetAdresse(modul.fake.address(), QString::number(modul.fake.port()));
     f->cbSprache->setCurrentIndex(1);
     emit f->cbSprache->activated(1);
     f->show();
@@ -196,23 +197,23 @@ TEST_F(FormFixture, AnAbsentNetworkModuleShowsTimeoutAndTheLanguageStaysTheDialo
     EXPECT_TRUE(f->ValueList->item(0)->text().isEmpty());
     EXPECT_EQ(SprachIndex, programm);
     EXPECT_EQ(f->UploadBtn->text(), QStringLiteral("Upload configuration to device"));
-    // The same silent address is not asked again; the module coming up answers at the next
-    // address change.
-    const qsizetype gefragt = modul.empfangen.size();
+    // The same silent address is not probed again until it changes.
+    const int gefragt = modul.fake.received().size();
+    ASSERT_GT(gefragt, 0);
     f->Timer1Timer();
-    EXPECT_EQ(modul.empfangen.size(), gefragt);
+    EXPECT_EQ(modul.fake.received().size(), gefragt);
     f->hide();
 }
 
 TEST_F(FormFixture, TheNetworkFormShowsLiveValuesAndUploadsInItsOwnLanguage)
 {
-    ThermikUdpModul modul;
+    ThermikNetzModul modul;
     std::array<QByteArray, 16> werte;
     werte[0] = QByteArray("21.0\x03");
     werte[11] = "AUS";
-    modul.antwort = ThermikStatusZeile(werte);
+    modul.setAntwort(ThermikStatusZeile(werte));
     auto f = form(true);
-    f->SetAdresse(QStringLiteral("127.0.0.1"), QString::number(modul.port()));
+    f->SetAdresse(modul.fake.address(), QString::number(modul.fake.port()));
     f->cbSprache->setCurrentIndex(1);
     emit f->cbSprache->activated(1);
     f->show();
@@ -221,7 +222,7 @@ TEST_F(FormFixture, TheNetworkFormShowsLiveValuesAndUploadsInItsOwnLanguage)
     EXPECT_TRUE(f->UploadBtn->isEnabled());
     EXPECT_EQ(f->ValueList->item(11)->text(), QStringLiteral("21.0° "));
     EXPECT_EQ(f->DisplayLabel->text(), QStringLiteral("21.0° "));
-    EXPECT_EQ(modul.empfangen.value(0).mid(6, 21), QByteArray("B") + QByteArray(12, 'x') + QByteArray(8, '-'));
+    EXPECT_EQ(modul.anfragen().value(0), QByteArray("B") + QByteArray(12, 'x') + QByteArray(8, '-'));
 
     // The toggle of a digital output C5 that reads "AUS": switched on.
     f->ThermikConfig.ChannelData[11].Mode = cmDigitalOut;
@@ -229,12 +230,12 @@ TEST_F(FormFixture, TheNetworkFormShowsLiveValuesAndUploadsInItsOwnLanguage)
     f->Timer1Timer();
     ASSERT_EQ(f->DisplayLabel->text(), QStringLiteral("AUS   "));
     f->ToggleBtnClick();
-    EXPECT_EQ(modul.empfangen.last().mid(6, 21), QByteArray("Bxxxxxxxxxxx1") + QByteArray(8, '-'));
+    EXPECT_EQ(modul.anfragen().last(), QByteArray("Bxxxxxxxxxxx1") + QByteArray(8, '-'));
 
-    modul.empfangen.clear();
+    modul.fake.clearReceived();
     EXPECT_TRUE(f->DoUpload());
-    ASSERT_EQ(modul.empfangen.size(), 25);
-    EXPECT_EQ(modul.empfangen[1].mid(6, 21)[17], 1); // the dialog's language, not the program's
+    ASSERT_EQ(modul.anfragen().size(), 25);
+    EXPECT_EQ(modul.anfragen()[1][17], 1); // the dialog's language, not the program's
     f->hide();
 }
 
