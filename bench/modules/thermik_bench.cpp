@@ -51,8 +51,10 @@ void BM_ThermikSeriellWartet(benchmark::State& state)
     drv.setComIndex(3);
     drv.SimStart();
     drv.MachEsJetzt(); // the request goes out
-    for (auto _ : state)
+    for (auto _ : state) {
+        const platform::PassTime pass; // as in a run: one clock reading per pass
         drv.MachEsJetzt();
+    }
     drv.SimStop();
 }
 BENCHMARK(BM_ThermikSeriellWartet);
@@ -69,8 +71,10 @@ void BM_ThermikNetzWartet(benchmark::State& state)
     drv.DevicePort = modul.port();
     drv.SimStart();
     drv.MachEsJetzt();
-    for (auto _ : state)
+    for (auto _ : state) {
+        const platform::PassTime pass;
         drv.MachEsJetzt();
+    }
     drv.SimStop();
 }
 BENCHMARK(BM_ThermikNetzWartet);

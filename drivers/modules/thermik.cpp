@@ -329,6 +329,8 @@ void TQUIRBA_Thermik::Wiederverbunden()
 
 void TQUIRBA_Thermik::MachEsJetzt()
 {
+    if (!SimGestartet)
+        return;
     for (auto& p : PortListe)
         if (p->isSleeping)
             return;
@@ -337,7 +339,7 @@ void TQUIRBA_Thermik::MachEsJetzt()
         return;
     Leitung.SetCate(c);
     try {
-        if (Lauf.Schritt(MyConfig, Leitung, platform::tickCount64(), *PortOutB, *PortOutC, false))
+        if (Lauf.Schritt(MyConfig, Leitung, platform::passTickCount64(), *PortOutB, *PortOutC, false))
             thermikEingaenge(Lauf, *PortInB, *PortInC);
     } catch (const ECommError&) {
         SerialExceptionHandler();
@@ -446,7 +448,7 @@ void TQUIRBA_ThermikNET::MachEsJetzt()
     for (auto& p : PortListe)
         if (p->isSleeping)
             return;
-    if (Lauf.Schritt(MyConfig, Leitung, platform::tickCount64(), *PortOutB, *PortOutC, NurLesen))
+    if (Lauf.Schritt(MyConfig, Leitung, platform::passTickCount64(), *PortOutB, *PortOutC, NurLesen))
         thermikEingaenge(Lauf, *PortInB, *PortInC);
 }
 

@@ -386,8 +386,66 @@ void ThermikFelder(const uint8_t* d, int n, std::array<TThermikFeld, TThermikCon
     }
 }
 
+namespace {
+
+// The usual value text, a plain decimal among blanks and LCD bytes (no letter, no exponent, no
+// '$' or '%' in front), read as the number reader reads it: blanks dropped, ',' for '.', from the
+// first digit, negative after a '-'. The digits and the power of ten are exact, so the one
+// division rounds as the reader's conversion does. False for anything else.
+bool thermikSchnellerWert(const uint8_t* feld, int n, long double& wert)
+{
+    int i = 0;
+    while (i < n && feld[i] == ' ')
+        ++i;
+    if (i < n && (feld[i] == '$' || feld[i] == '%'))
+        return false;
+    uint8_t vorher = 0; // the last non-blank before the first digit
+    int erste = -1;
+    for (int k = 0; k < n; ++k) {
+        const uint8_t b = feld[k];
+        if ((b | 0x20) >= 'a' && (b | 0x20) <= 'z')
+            return false;
+        if (erste < 0 && b >= '0' && b <= '9')
+            erste = k;
+        else if (erste < 0 && b != ' ')
+            vorher = b;
+    }
+    if (erste < 0) {
+        wert = 0;
+        return true;
+    }
+    uint64_t ziffern = 0;
+    uint64_t teiler = 1;
+    bool punkt = false;
+    for (int k = erste; k < n; ++k) {
+        const uint8_t b = feld[k];
+        if (b == ' ')
+            continue;
+        if (b >= '0' && b <= '9') {
+            ziffern = ziffern * 10 + (b - '0');
+            if (punkt)
+                teiler *= 10;
+        } else if ((b == '.' || b == ',') && !punkt) {
+            punkt = true;
+        } else if (b == '.' || b == ',' || b == '+' || b == '-') {
+            return false; // more of a number than a plain decimal: the reader decides
+        } else {
+            break;
+        }
+    }
+    wert = static_cast<long double>(ziffern) / static_cast<long double>(teiler);
+    if (vorher == '-')
+        wert = -wert;
+    return true;
+}
+
+} // namespace
+
 long double ThermikPinWert(const uint8_t* feld, int n)
 {
+    long double schnell;
+    if (n <= 12 && thermikSchnellerWert(feld, n, schnell))
+        return schnell;
     if (thermikEnthaelt(feld, n, "ERR"))
         return 1e12L;
     // The text as the circuit's number reader sees it once "AUS"/"OFF" read "false" and

@@ -3,6 +3,7 @@
 #include "base/typedstream.h"
 #include "drivers/modules/netconfig.h"
 #include "drivers/serial/cate.h"
+#include "drivers/serial/serialinterface.h"
 #include "platform/clock.h"
 #include "platform/winpath.h"
 
@@ -238,10 +239,11 @@ void TThermikConfigForm::bauen()
         ug->addWidget(Port_Edit, zeile, 1);
         ug->addWidget(SearchDeviceBtn, zeile, 2);
     } else {
-        com_Spin = new QSpinBox;
-        com_Spin->setRange(0, 100);
-        com_Spin->setPrefix(QStringLiteral("COM "));
-        com_Spin->setValue(thermikStandardCom);
+        // The COM numbers with the devices behind them.
+        com_Spin = new QComboBox;
+        TSerialInterface::GetComStrings();
+        com_Spin->addItems(ComListe);
+        com_Spin->setCurrentIndex(thermikStandardCom);
         ug->addWidget(com_Spin, zeile, 0);
     }
     ug->addWidget(ConnectLabel, zeile++, 3);
@@ -318,7 +320,7 @@ void TThermikConfigForm::bauen()
         SetLanguageTexts();
     });
     if (com_Spin)
-        connect(com_Spin, &QSpinBox::valueChanged, this, [this] { ConnectLabel->hide(); });
+        connect(com_Spin, &QComboBox::currentIndexChanged, this, [this] { ConnectLabel->hide(); });
     connect(UploadBtn, &QPushButton::clicked, this, [this] { DoUpload(); });
     connect(LoadBtn, &QPushButton::clicked, this, [this] { loadClick(); });
     connect(SaveBtn, &QPushButton::clicked, this, [this] { saveClick(); });
@@ -344,10 +346,10 @@ int TThermikConfigForm::Kanal() const
 void TThermikConfigForm::SetComNummer(int32_t com)
 {
     if (com_Spin)
-        com_Spin->setValue(com);
+        com_Spin->setCurrentIndex(std::clamp(com, 0, int32_t(com_Spin->count()) - 1));
 }
 
-int32_t TThermikConfigForm::ComNummer() const { return com_Spin ? com_Spin->value() : 0; }
+int32_t TThermikConfigForm::ComNummer() const { return com_Spin ? std::max(com_Spin->currentIndex(), 0) : 0; }
 
 void TThermikConfigForm::SetAdresse(const QString& host, const QString& port)
 {
@@ -857,6 +859,15 @@ void TThermikConfigForm::searchClick()
 void TThermikConfigForm::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
+    if (com_Spin) {
+        // Adapters come and go: the list names the devices of now.
+        TSerialInterface::GetComStrings();
+        const int com = ComNummer();
+        const QSignalBlocker sperre(com_Spin);
+        com_Spin->clear();
+        com_Spin->addItems(ComListe);
+        SetComNummer(com);
+    }
     ConnectLabel->hide();
     UploadBtn->setEnabled(true);
     if (fNetz) {

@@ -74,7 +74,7 @@ public:
     QComboBox* VRefCombo;
     QSpinBox* VrefSpin;
     QComboBox *cbMemSel, *cbSprache;
-    QSpinBox* com_Spin = nullptr;
+    QComboBox* com_Spin = nullptr; // item index = COM number
     QLabel* ConnectLabel;
     QPushButton *UploadBtn, *LoadBtn, *SaveBtn, *OKBtn, *CancelBtn;
     QProgressBar* Progress;

@@ -1,5 +1,6 @@
 #include "drivers/modules/thermik.h"
 
+#include "base/format.h"
 #include "base/translate.h"
 #include "base/typedstream.h"
 #include "hardware/hardwaredienste.h"
@@ -255,6 +256,14 @@ TEST(ThermikConfig, StatusLineIsSplitIntoValueFields)
     for (const Fall& f : faelle)
         EXPECT_EQ(ThermikPinWert(reinterpret_cast<const uint8_t*>(f.feld.constData()), int(f.feld.size())), f.wert)
             << f.feld.toStdString();
+    // Plain decimals take a shortcut: it must read them exactly as the circuit's number reader.
+    for (const char* feld : {"0.1", "-0.3", " 12 5", "99.999", "1,25", "3.", ".5", "--7", "1.2.3", "1+2", "$1F", "%101",
+                             "7\x02\x01", "0.0001", "-", "123456789012"}) {
+        const QByteArray b(feld);
+        EXPECT_EQ(ThermikPinWert(reinterpret_cast<const uint8_t*>(b.constData()), int(b.size())),
+                  ParseNumberText(QString::fromLatin1(b)))
+            << feld;
+    }
 }
 
 // ---- serial driver ---------------------------------------------------------------------------

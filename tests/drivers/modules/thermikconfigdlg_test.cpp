@@ -133,7 +133,7 @@ TEST_F(FormFixture, FilesCrossBetweenTheFormsAndADamagedOneChangesNothing)
     ASSERT_TRUE(netz->SaveConfigFile(netzDatei));
 
     auto seriell = form(false);
-    seriell->com_Spin->setValue(5);
+    seriell->SetComNummer(5);
     ASSERT_TRUE(seriell->LoadConfigFile(netzDatei));
     EXPECT_EQ(seriell->ComNummer(), 0);
     EXPECT_EQ(seriell->ThermikConfig.ChannelData[2].Name, QStringLiteral("Netz"));
@@ -245,7 +245,7 @@ TEST_F(FormFixture, TheSerialFormUploadsOverItsComPortAndSaysConnectWithoutModul
     serialkit::PtyDevice& pty = box.attach(4);
     ThermikPtyModul modul(pty);
     auto f = form(false);
-    f->com_Spin->setValue(4);
+    f->SetComNummer(4);
     f->cbMemSel->setCurrentIndex(1); // EEPROM
     EXPECT_TRUE(f->DoUpload());
     EXPECT_EQ(modul.buchstaben(), QByteArray(ThermikUploadFolge) + "_");
@@ -254,7 +254,7 @@ TEST_F(FormFixture, TheSerialFormUploadsOverItsComPortAndSaysConnectWithoutModul
     modul.absent = true;
     EXPECT_FALSE(f->DoUpload());
     EXPECT_TRUE(f->ConnectLabel->isVisibleTo(f.get()));
-    f->com_Spin->setValue(9); // no such port
+    f->SetComNummer(9); // no such port
     EXPECT_FALSE(f->DoUpload());
 }
 
