@@ -254,6 +254,33 @@ void thermikPortsBauen(TIOInterface& d, TIOPort*& inB, TIOPort*& inC, TIOPort*& 
     static_cast<P*>(outC)->setPortChar('C');
 }
 
+// The part of both records after their base: RequestDelay, the configuration, AutoUpload; read
+// aside, so a failed read changes nothing.
+void thermikSatzSchreiben(TWriter& w, int32_t delay, const TThermikConfig& config, bool autoUpload)
+{
+    w.WriteInteger(delay);
+    config.WriteToStream(w);
+    w.WriteBoolean(autoUpload);
+}
+
+struct TThermikSatz {
+    int32_t Delay = 0;
+    TThermikConfig Config;
+    bool AutoUpload = true;
+    void Lesen(TReader& r)
+    {
+        Delay = std::clamp(r.ReadInteger(), 0, 5300);
+        Config.ReadFromStream(r);
+        AutoUpload = r.ReadBoolean();
+    }
+    void Anwenden(int32_t& delay, TThermikConfig& config, bool& autoUpload) const
+    {
+        delay = Delay;
+        config.assign(Config);
+        autoUpload = AutoUpload;
+    }
+};
+
 void thermikEingaenge(const TThermikLauf& lauf, TIOPort& inB, TIOPort& inC)
 {
     for (size_t i = 0; i < 6; ++i) {
@@ -355,21 +382,15 @@ void TQUIRBA_Thermik::getResources()
 void TQUIRBA_Thermik::writeToStream(TWriter& w)
 {
     TSerialInterface::writeToStream(w);
-    w.WriteInteger(RequestDelay);
-    MyConfig.WriteToStream(w);
-    w.WriteBoolean(AutoUpload);
+    thermikSatzSchreiben(w, RequestDelay, MyConfig, AutoUpload);
 }
 
 void TQUIRBA_Thermik::readFromStream(TReader& r)
 {
     TSerialInterface::readFromStream(r);
-    const int32_t delay = r.ReadInteger();
-    TThermikConfig neu;
-    neu.ReadFromStream(r);
-    const bool autoUpload = r.ReadBoolean();
-    RequestDelay = std::clamp(delay, 0, 5300);
-    MyConfig.assign(neu);
-    AutoUpload = autoUpload;
+    TThermikSatz satz;
+    satz.Lesen(r);
+    satz.Anwenden(RequestDelay, MyConfig, AutoUpload);
 }
 
 // ---- network driver --------------------------------------------------------------------------
@@ -462,22 +483,16 @@ void TQUIRBA_ThermikNET::getResources()
 void TQUIRBA_ThermikNET::writeToStream(TWriter& w)
 {
     TLanboxInterface::writeToStream(w);
-    w.WriteInteger(RequestDelay);
-    MyConfig.WriteToStream(w);
-    w.WriteBoolean(AutoUpload);
+    thermikSatzSchreiben(w, RequestDelay, MyConfig, AutoUpload);
     w.WriteBoolean(NurLesen);
 }
 
 void TQUIRBA_ThermikNET::readFromStream(TReader& r)
 {
     TLanboxInterface::readFromStream(r);
-    const int32_t delay = r.ReadInteger();
-    TThermikConfig neu;
-    neu.ReadFromStream(r);
-    const bool autoUpload = r.ReadBoolean();
+    TThermikSatz satz;
+    satz.Lesen(r);
     const bool nurLesen = r.ReadBoolean();
-    RequestDelay = std::clamp(delay, 0, 5300);
-    MyConfig.assign(neu);
-    AutoUpload = autoUpload;
+    satz.Anwenden(RequestDelay, MyConfig, AutoUpload);
     NurLesen = nurLesen;
 }

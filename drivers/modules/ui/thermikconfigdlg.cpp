@@ -859,6 +859,9 @@ void TThermikConfigForm::searchClick()
 void TThermikConfigForm::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
+    // The driver hands its configuration over before showing: the controls follow it.
+    UpdateControls();
+    ShowChannel();
     if (com_Spin) {
         // Adapters come and go: the list names the devices of now.
         TSerialInterface::GetComStrings();

@@ -70,6 +70,21 @@ TEST_F(FormFixture, ChannelComboAndPinListSelectEachOther)
     EXPECT_EQ(f->Mode_Combo->count(), 6);
 }
 
+TEST_F(FormFixture, AConfigurationHandedOverIsShownWhenTheFormOpens)
+{
+    auto f = form(false);
+    f->ThermikConfig.ChannelData[6].Mode = cmADC; // what the form showed before
+    kanal(*f, 6);
+    TThermikConfig vomTreiber;
+    vomTreiber.ChannelData[6].Name = QStringLiteral("Treib");
+    f->Config().assign(vomTreiber);
+    f->show();
+    EXPECT_EQ(f->lbChannelSelect->item(5)->text(), QStringLiteral("Kanal C0 - Deaktiviert"));
+    EXPECT_EQ(f->Name_Edit->text(), QStringLiteral("Treib"));
+    EXPECT_FALSE(f->gbVREF->isVisible());
+    f->hide();
+}
+
 TEST_F(FormFixture, AModeChosenByHandResetsTheChannelButLoadingResetsNothing)
 {
     auto f = form(false);
