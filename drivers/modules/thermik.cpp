@@ -25,13 +25,11 @@ QString thermikKeineAntwort(bool keine)
     return keine ? QStringLiteral(" (") + SprachText("keine Antwort", "no answer", "pas de réponse") + QLatin1Char(')') : QString();
 }
 
-// The rows both drivers add after their base's: the dialog, Auto-Upload, options, delay.
-TDialogProp* thermikZeilen(TPropSheet& s, int32_t* ergebnis, TThermikDialog* dlg, bool* autoUpload, int32_t* delay)
+// The rows both drivers add after their base's: the dialog and Auto-Upload.
+TDialogProp* thermikZeilen(TPropSheet& s, int32_t* ergebnis, TThermikDialog* dlg, bool* autoUpload)
 {
     TDialogProp* row = s.AddDialogProp(Translate(QStringLiteral("Konfiguration")), ergebnis, dlg ? dlg->Dialog() : nullptr);
     s.AddCheckProp(QStringLiteral("Auto-Upload"), autoUpload);
-    s.AddCaptionProp(Translate(QStringLiteral("Optionen")));
-    s.AddSpinProp(QStringLiteral("Request Delay [ms] "), delay, 0, 5300, 120);
     return row;
 }
 
@@ -323,7 +321,10 @@ void TQUIRBA_Thermik::getKonfigData()
     if (form)
         form->Config().assign(MyConfig);
     fDialogErgebnis = 2;
-    TDialogProp* row = thermikZeilen(dlg->PropScrollBox(), &fDialogErgebnis, form, &AutoUpload, &RequestDelay);
+    TPropSheet& s = dlg->PropScrollBox();
+    TDialogProp* row = thermikZeilen(s, &fDialogErgebnis, form, &AutoUpload);
+    s.AddCaptionProp(Translate(QStringLiteral("Optionen")));
+    s.AddSpinProp(QStringLiteral("Request Delay [ms] "), &RequestDelay, 0, 5300, 120);
     row->OnDialogShow = [this, form](TDialogProp&) {
         if (form)
             form->SetComNummer(ComPortCombo ? ComPortCombo->ItemIndex() : fComIndex);
@@ -416,10 +417,8 @@ void TQUIRBA_ThermikNET::getKonfigData()
     if (form)
         form->Config().assign(MyConfig);
     fDialogErgebnis = 2;
-    TPropSheet& s = dlg->PropScrollBox();
-    TDialogProp* row = thermikZeilen(s, &fDialogErgebnis, form, &AutoUpload, &RequestDelay);
-    s.AddCheckProp(SprachIndex == 0 ? QStringLiteral("Schreibzugriff verbieten") : QStringLiteral("Prohibit Write Access"),
-                   &NurLesen);
+    TDialogProp* row = thermikZeilen(dlg->PropScrollBox(), &fDialogErgebnis, form, &AutoUpload);
+    OptionenZeilen(0, &NurLesen);
     row->OnDialogShow = [this, form](TDialogProp&) {
         if (form)
             form->SetAdresse(HostProp ? HostProp->Text() : DeviceHost,
