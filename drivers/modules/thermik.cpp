@@ -25,10 +25,20 @@ QString thermikKeineAntwort(bool keine)
     return keine ? QStringLiteral(" (") + SprachText("keine Antwort", "no answer", "pas de réponse") + QLatin1Char(')') : QString();
 }
 
-// The rows both drivers add after their base's: the dialog and Auto-Upload.
-TDialogProp* thermikZeilen(TPropSheet& s, int32_t* ergebnis, TThermikDialog* dlg, bool* autoUpload)
+// The rows both drivers add after their base's, only for their own class (not a subclass): the
+// dialog, whose form gets the driver's configuration, and Auto-Upload. Nullptr without a sheet.
+TDialogProp* thermikZeilen(TIOInterface& d, const char* klasse, bool netz, const TThermikConfig& config,
+                           int32_t* ergebnis, bool* autoUpload, TThermikDialog*& form)
 {
-    TDialogProp* row = s.AddDialogProp(Translate(QStringLiteral("Konfiguration")), ergebnis, dlg ? dlg->Dialog() : nullptr);
+    auto* dlg = dynamic_cast<TPropDialog*>(d.KonfigDlg.get());
+    if (!dlg || d.ClassName() != QLatin1String(klasse))
+        return nullptr;
+    form = ThermikDialog(netz);
+    if (form)
+        form->Config().assign(config);
+    *ergebnis = 2;
+    TPropSheet& s = dlg->PropScrollBox();
+    TDialogProp* row = s.AddDialogProp(Translate(QStringLiteral("Konfiguration")), ergebnis, form ? form->Dialog() : nullptr);
     s.AddCheckProp(QStringLiteral("Auto-Upload"), autoUpload);
     return row;
 }
@@ -314,15 +324,11 @@ void TQUIRBA_Thermik::setComParams()
 void TQUIRBA_Thermik::getKonfigData()
 {
     TSerialInterface::getKonfigData();
-    auto* dlg = dynamic_cast<TPropDialog*>(KonfigDlg.get());
-    if (!dlg || ClassName() != QLatin1String("TQUIRBA_Thermik"))
+    TThermikDialog* form = nullptr;
+    TDialogProp* row = thermikZeilen(*this, "TQUIRBA_Thermik", false, MyConfig, &fDialogErgebnis, &AutoUpload, form);
+    if (!row)
         return;
-    TThermikDialog* form = ThermikDialog(false);
-    if (form)
-        form->Config().assign(MyConfig);
-    fDialogErgebnis = 2;
-    TPropSheet& s = dlg->PropScrollBox();
-    TDialogProp* row = thermikZeilen(s, &fDialogErgebnis, form, &AutoUpload);
+    TPropSheet& s = dynamic_cast<TPropDialog&>(*KonfigDlg).PropScrollBox();
     s.AddCaptionProp(Translate(QStringLiteral("Optionen")));
     s.AddSpinProp(QStringLiteral("Request Delay [ms] "), &RequestDelay, 0, 5300, 120);
     row->OnDialogShow = [this, form](TDialogProp&) {
@@ -410,14 +416,10 @@ TQUIRBA_ThermikNET::TQUIRBA_ThermikNET()
 void TQUIRBA_ThermikNET::getKonfigData()
 {
     TLanboxInterface::getKonfigData();
-    auto* dlg = dynamic_cast<TPropDialog*>(KonfigDlg.get());
-    if (!dlg || ClassName() != QLatin1String("TQUIRBA_ThermikNET"))
+    TThermikDialog* form = nullptr;
+    TDialogProp* row = thermikZeilen(*this, "TQUIRBA_ThermikNET", true, MyConfig, &fDialogErgebnis, &AutoUpload, form);
+    if (!row)
         return;
-    TThermikDialog* form = ThermikDialog(true);
-    if (form)
-        form->Config().assign(MyConfig);
-    fDialogErgebnis = 2;
-    TDialogProp* row = thermikZeilen(dlg->PropScrollBox(), &fDialogErgebnis, form, &AutoUpload);
     OptionenZeilen(0, &NurLesen);
     row->OnDialogShow = [this, form](TDialogProp&) {
         if (form)

@@ -1,6 +1,8 @@
 #include "drivers/modules/thermik.h"
 
 #include "base/format.h"
+#include "base/propdialog.h"
+#include "core/bthardware.h"
 #include "base/translate.h"
 #include "base/typedstream.h"
 #include "hardware/hardwaredienste.h"
@@ -492,3 +494,79 @@ TEST(ThermikNetAdresse, APortThatIsNoNumberChangesNothingAndIsReported)
 }
 
 } // namespace
+
+// ---- the driver's sheet and its dialog ---------------------------------------------------------
+
+namespace {
+
+// The form as the driver sees it: what a user left in it.
+struct ThermikFormStandIn : TThermikDialog {
+    QObject objekt;
+    TThermikConfig config;
+    QString host, port;
+    int32_t com = 0;
+    QObject* Dialog() override { return &objekt; }
+    TThermikConfig& Config() override { return config; }
+    void SetComNummer(int32_t c) override { com = c; }
+    int32_t ComNummer() const override { return com; }
+    void SetAdresse(const QString& h, const QString& p) override
+    {
+        host = h;
+        port = p;
+    }
+    QString Host() const override { return host; }
+    QString PortText() const override { return port; }
+};
+
+class ThermikSheetSkript : public TScriptedPropDialog, public TKonfigDialog {
+public:
+    int32_t ShowModal() override { return TScriptedPropDialog::ShowModal(); }
+};
+
+} // namespace
+
+TEST(ThermikSheet, TheDialogRowHandsTheConfigurationOverAndBackOnlyWithOK)
+{
+    ThermikFormStandIn form;
+    SetThermikDialogFabrik([&](bool) -> TThermikDialog* { return &form; });
+    QStringList warnungen;
+    HardwareDienste().Warnung = [&](const QString&, const QString& text) { warnungen << text; };
+    int32_t ergebnis = 1;
+    QString portText;
+    HardwareDienste().CreateKonfigDlg = [&](TIOInterface&) {
+        auto d = std::make_unique<ThermikSheetSkript>();
+        d->Script = [&](TScriptedPropDialog& dlg) {
+            for (auto& row : dlg.PropScrollBox().PropList)
+                if (auto* k = dynamic_cast<TDialogProp*>(row.get()); k && row->Name == Translate(QStringLiteral("Konfiguration"))) {
+                    form.config.ChannelData[3].Name = QStringLiteral("neu");
+                    k->OnDialogShow = [&, alt = k->OnDialogShow](TDialogProp& p) {
+                        alt(p);
+                        form.host = QStringLiteral("10.0.0.5");
+                        form.port = portText;
+                    };
+                    k->Run([&](QObject*) { return ergebnis; });
+                }
+            return 1;
+        };
+        return std::unique_ptr<TKonfigDialog>(std::move(d));
+    };
+    TBTHardware b(QStringLiteral("TQUIRBA_ThermikNET"));
+    auto& d = static_cast<TQUIRBA_ThermikNET&>(*b.Hardware);
+    struct Fall {
+        int32_t ergebnis;
+        const char* port;
+        bool genommen;
+    };
+    for (const Fall& f : {Fall{2, "4711", false}, Fall{1, "abc", false}, Fall{1, "4711", true}}) {
+        ergebnis = f.ergebnis;
+        portText = QString::fromLatin1(f.port);
+        b.ShowDlg();
+        EXPECT_EQ(d.MyConfig.ChannelData[3].Name == QStringLiteral("neu"), f.genommen) << f.port;
+        EXPECT_EQ(d.DevicePort == 4711, f.genommen) << f.port;
+        EXPECT_EQ(d.DeviceHost == QStringLiteral("10.0.0.5"), f.genommen) << f.port;
+    }
+    EXPECT_EQ(warnungen.size(), 1); // "abc" is named, nothing else said
+    HardwareDienste().CreateKonfigDlg = nullptr;
+    HardwareDienste().Warnung = nullptr;
+    SetThermikDialogFabrik(nullptr);
+}
