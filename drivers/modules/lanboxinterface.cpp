@@ -41,7 +41,7 @@ void TLanboxInterface::getKonfigData()
     TLanboxAuswahl* auswahl = LanboxAuswahl();
     fAuswahlErgebnis = 2;
     TDialogProp* row = s.AddDialogProp(dlg->Caption, &fAuswahlErgebnis, auswahl ? auswahl->Dialog() : nullptr);
-    row->LabelText = SprachIndex == 0 ? QStringLiteral("Auswählen") : QStringLiteral("Select");
+    row->SetLabelText(SprachIndex == 0 ? QStringLiteral("Auswählen") : QStringLiteral("Select"));
     row->OnDialogShow = [this, auswahl](TDialogProp&) { auswahl->Fuellen(LanboxTyp()); };
     row->OnDialogClose = [this, auswahl](TDialogProp& d) {
         QString host;

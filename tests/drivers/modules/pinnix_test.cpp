@@ -189,6 +189,7 @@ TEST_F(PinnixNetTest, AWriteWhoseReplyIsLostIsSentAgain)
     pinnixPin(d.Ports.Out[1], 2, true);
     box.dropNext("TXDATA");
     pass();
+    ASSERT_TRUE(serialkit::waitUntil([&] { return box.count("TXDATA") == 2; }));
     uhr.clock.advanceMs(3000);
     pass();
     EXPECT_TRUE(d.Stumm());

@@ -85,6 +85,7 @@ TEST_F(SideboxTest, ReadOnlyKeepsChangesPendingAndASilentModuleBacksOff)
     box.silent("GETAUX");
     uhr.clock.advanceMs(d.RequestDelay);
     pass();
+    ASSERT_TRUE(serialkit::waitUntil([&] { return box.count("GETAUX") == 2; }));
     uhr.clock.advanceMs(d.AntwortFrist);
     pass();
     EXPECT_TRUE(d.Stumm());
