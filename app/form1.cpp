@@ -27,6 +27,7 @@
 #include "drivers/daq/daqklassen.h"
 #include "drivers/modules/modulklassen.h"
 #include "drivers/modules/ui/selectlanboxdlg.h"
+#include "drivers/modules/ui/thermikconfigdlg.h"
 #include "drivers/net/ui/modbusrequestlistdlg.h"
 #include "drivers/net/ui/opcclientdlg.h"
 #include "drivers/serial/ui/byte_dlg.h"
@@ -211,6 +212,7 @@ void TForm1::FormCreate()
     RegisterTreiber(DaqKlassen());
     RegisterTreiber(ModulKlassen());
     ErzeugeSelectLanboxDlg(this);
+    ErzeugeThermikDialoge(this);
     ErzeugeModbusRequestListDlg(this);
     ErzeugeOPCclientDlg(this);
     RegisterTreiber(PortTreiberKlassen());

@@ -4,6 +4,7 @@
 #include "drivers/modules/quirbafreq.h"
 #include "drivers/modules/rotix3.h"
 #include "drivers/modules/sidebox.h"
+#include "drivers/modules/thermik.h"
 
 namespace {
 
@@ -15,6 +16,8 @@ const TTreiberZeile modulZeilen[] = {
     {"TQuirbaFreq", &TKlassenRegister<TIOInterface>::Neu<TQuirbaFreq>, "Quirba.bib"},
     {"TQuirbaFreqNet", &TKlassenRegister<TIOInterface>::Neu<TQuirbaFreqNet>, "Quirba.bib"},
     {"TQUIRBA_Sidebox_NET", &TKlassenRegister<TIOInterface>::Neu<TQUIRBA_Sidebox_NET>, "Quirba.bib"},
+    {"TQUIRBA_Thermik", &TKlassenRegister<TIOInterface>::Neu<TQUIRBA_Thermik>, "Quirba.bib"},
+    {"TQUIRBA_ThermikNET", &TKlassenRegister<TIOInterface>::Neu<TQUIRBA_ThermikNET>, "Quirba.bib"},
 };
 
 } // namespace

@@ -1,0 +1,106 @@
+#pragma once
+// The Thermik module's side for the tests: its 226-byte status line, a pty module that answers
+// every 21-byte request with it, the device part of a network module fake, and
+// the pass loop of a driver under the fake clock.
+
+#include "drivers/modules/thermik.h"
+#include "tests/drivers/modules/lanbox_testhelper.h"
+#include "tests/support/serialkit.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <mutex>
+#include <array>
+#include <functional>
+#include <thread>
+
+// Sixteen records "label;value;" of 14 bytes (each padded with blanks to six), CR, LF.
+inline QByteArray ThermikStatusZeile(const std::array<QByteArray, 16>& werte = {})
+{
+    QByteArray z;
+    for (int k = 0; k < 16; ++k) {
+        z += QByteArray("K") + QByteArray::number(k).rightJustified(2, '0') + "   ";
+        z += ';';
+        z += werte[size_t(k)].leftJustified(6, ' ', true);
+        z += ';';
+    }
+    z += "\r\n";
+    return z;
+}
+
+// A module on a pty: every request of 21 bytes is answered with `zeile` (silent while absent).
+struct ThermikPtyModul {
+    explicit ThermikPtyModul(serialkit::PtyDevice& pty) : dev(pty)
+    {
+        dev.onParse([this](const QByteArray& p, serialkit::FakeDevice::Reply& r) {
+            if (p.size() < 21)
+                return 0;
+            r = absent ? serialkit::FakeDevice::Reply::silent() : serialkit::FakeDevice::Reply::whole(zeile);
+            return 21;
+        });
+    }
+    // The requests received so far, 21 bytes each.
+    QList<QByteArray> anfragen() const
+    {
+        QList<QByteArray> l;
+        const QByteArray r = dev.received();
+        for (qsizetype i = 0; i + 21 <= r.size(); i += 21)
+            l << r.mid(i, 21);
+        return l;
+    }
+    QByteArray buchstaben() const
+    {
+        QByteArray b;
+        for (const QByteArray& a : anfragen())
+            b += a[0];
+        return b;
+    }
+    std::atomic<bool> absent{false};
+    QByteArray zeile = ThermikStatusZeile();
+    serialkit::FakeDevice dev;
+};
+
+// The Thermik part of a network module fake: every tunnelled frame answered with `antwort`.
+struct ThermikNetzModul {
+    ThermikNetzModul()
+    {
+        fake.setType(LanboxThermik);
+        fake.setDevice([this](const QByteArray&, int) {
+            std::lock_guard<std::mutex> l(lock);
+            return antwort;
+        });
+    }
+    void setAntwort(const QByteArray& a)
+    {
+        std::lock_guard<std::mutex> l(lock);
+        antwort = a;
+    }
+    // The tunnelled requests so far, 21 bytes each.
+    QList<QByteArray> anfragen() const
+    {
+        QList<QByteArray> l;
+        for (const QByteArray& d : fake.received())
+            if (d.startsWith("TXDATA"))
+                l << d.mid(6, 21);
+        return l;
+    }
+    serialkit::LanboxFake fake;
+    std::mutex lock;
+    QByteArray antwort = ThermikStatusZeile();
+};
+
+// Passes of `schritt` under the fake clock, 1 ms each (and a little real time, so devices on
+// other threads answer), until `fertig` or `maxMs` passes.
+inline bool ThermikPaesse(platform::FakeClock& clock, const std::function<void()>& schritt,
+                          const std::function<bool()>& fertig, int maxMs = 6000)
+{
+    for (int i = 0; i < maxMs; ++i) {
+        schritt();
+        if (fertig())
+            return true;
+        QCoreApplication::processEvents();
+        clock.advanceMs(1);
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    return fertig();
+}
