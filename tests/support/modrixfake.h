@@ -54,6 +54,7 @@ public:
         case 'X': bild = eeprom; break;
         default: break;
         }
+        ++antworten_;
         return kurz_ > 0 ? r.left(kurz_) : r;
     }
 
@@ -81,6 +82,8 @@ public:
             b += a.at(0);
         return b;
     }
+    // Requests answered (with a whole or a cut reply).
+    int Antworten() const { std::lock_guard<std::mutex> l(m_); return antworten_; }
     void Vergessen() { std::lock_guard<std::mutex> l(m_); anfragen_.clear(); }
     template <class F>
     void Aendern(F f) { std::lock_guard<std::mutex> l(m_); f(bild, eeprom); }
@@ -94,6 +97,7 @@ private:
     std::set<char> stummBei_;
     bool stumm_ = false;
     int kurz_ = 0;
+    int antworten_ = 0;
 };
 
 } // namespace serialkit

@@ -54,7 +54,7 @@ protected:
         m.Cate = cate.get();
         m.Warten = [this](uint32_t ms) {
             clock.clock.advanceMs(ms);
-            std::this_thread::sleep_for(std::chrono::milliseconds(ms >= 100 ? 10 : 2));
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms >= 100 ? 5 : 1));
         };
     }
     void TearDown() override
