@@ -26,6 +26,7 @@
 #include "drivers/usb/usbklassen.h"
 #include "drivers/daq/daqklassen.h"
 #include "drivers/modules/modulklassen.h"
+#include "drivers/modules/ui/modrixkonfigform.h"
 #include "drivers/modules/ui/selectlanboxdlg.h"
 #include "drivers/net/ui/modbusrequestlistdlg.h"
 #include "drivers/serial/ui/byte_dlg.h"
@@ -209,6 +210,7 @@ void TForm1::FormCreate()
     RegisterTreiber(DaqKlassen());
     RegisterTreiber(ModulKlassen());
     ErzeugeSelectLanboxDlg(this);
+    ModrixKonfigFormEinrichten(this);
     ErzeugeModbusRequestListDlg(this);
     RegisterTreiber(PortTreiberKlassen());
     RegisterTreiber(ComTreiberZeilen());

@@ -21,10 +21,10 @@ std::function<TModrixKonfigForm*()>& modrixFormMacher()
     return m;
 }
 
-std::function<std::unique_ptr<TModrixNetz>(const QString&, int)>& modrixNetzMacher()
+TModrixNetzDienste& modrixNetzDienste()
 {
-    static std::function<std::unique_ptr<TModrixNetz>(const QString&, int)> m;
-    return m;
+    static TModrixNetzDienste d;
+    return d;
 }
 
 // A pin value as the module's byte: rounded and held within 0 .. 255 (300 stays full scale).
@@ -47,14 +47,21 @@ TModrixKonfigForm* ModrixKonfigForm()
 
 void SetModrixKonfigFormMacher(std::function<TModrixKonfigForm*()> macher) { modrixFormMacher() = std::move(macher); }
 
+void SetModrixNetzDienste(TModrixNetzDienste d) { modrixNetzDienste() = std::move(d); }
+
 std::unique_ptr<TModrixNetz> ErzeugeModrixNetz(const QString& host, int port)
 {
-    return modrixNetzMacher() ? modrixNetzMacher()(host, port) : nullptr;
+    return modrixNetzDienste().Verbindung ? modrixNetzDienste().Verbindung(host, port) : nullptr;
 }
 
-void SetModrixNetzMacher(std::function<std::unique_ptr<TModrixNetz>(const QString&, int)> macher)
+int ModrixGeraeteTyp(const QString& host, int port)
 {
-    modrixNetzMacher() = std::move(macher);
+    return modrixNetzDienste().GeraeteTyp ? modrixNetzDienste().GeraeteTyp(host, port) : -1;
+}
+
+std::vector<TModrixFund> ModrixModuleSuchen(int typ)
+{
+    return modrixNetzDienste().Suchen ? modrixNetzDienste().Suchen(typ) : std::vector<TModrixFund>{};
 }
 
 std::optional<int> ModrixUdpPort(const QString& text)

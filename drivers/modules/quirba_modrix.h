@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QObject;
 
@@ -46,10 +47,23 @@ public:
 TModrixKonfigForm* ModrixKonfigForm();
 void SetModrixKonfigFormMacher(std::function<TModrixKonfigForm*()> macher);
 
-// The network path of a driver or form: a UDP link to host and port. The network family's module
-// client provides it; nullptr where the program has none.
+// What the PWM/I/O module needs of the network family: a UDP link aimed at host and port, the
+// probe of one address (the module's device type, -1 when none answered) and the discovery of
+// the modules of one type. Filled by the family's module client; empty parts mean no network.
+struct TModrixFund {
+    QString Text; // the line the selection shows
+    QString Host;
+    int Port = 0;
+};
+struct TModrixNetzDienste {
+    std::function<std::unique_ptr<TModrixNetz>(const QString& host, int port)> Verbindung;
+    std::function<int(const QString& host, int port)> GeraeteTyp;
+    std::function<std::vector<TModrixFund>(int typ)> Suchen;
+};
+void SetModrixNetzDienste(TModrixNetzDienste d);
 std::unique_ptr<TModrixNetz> ErzeugeModrixNetz(const QString& host, int port);
-void SetModrixNetzMacher(std::function<std::unique_ptr<TModrixNetz>(const QString&, int)> macher);
+int ModrixGeraeteTyp(const QString& host, int port);
+std::vector<TModrixFund> ModrixModuleSuchen(int typ);
 
 // A UDP port text: a decimal number 1 .. 65535, else nothing.
 std::optional<int> ModrixUdpPort(const QString& text);
