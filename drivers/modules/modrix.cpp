@@ -2,6 +2,7 @@
 
 #include "base/publics.h"
 #include "base/translate.h"
+#include "drivers/modules/netconfig.h"
 #include "drivers/serial/cate.h"
 #include "platform/ansicodepage.h"
 #include "platform/clock.h"
@@ -109,7 +110,7 @@ bool TModrix::SendRequest(const TRequest& anfrage, uint64_t jetzt, uint32_t paus
         NoResponse = false;
         fFrist = jetzt + pauseMs + Cate->ReadTimeout;
     } else if (aUDP) {
-        if (!aUDP->TxData(anfrage.Bytes(), int(sizeof(TRequest)), int(sizeof(TRequest)))) {
+        if (!LanboxSendTxData(*aUDP, anfrage.Bytes(), int(sizeof(TRequest)), int(sizeof(TRequest)))) {
             NoResponse = true;
             return false;
         }
@@ -142,9 +143,12 @@ TModrixStand TModrix::GetResponse(TRequest& antwort, uint64_t jetzt)
         if (fertig)
             std::memcpy(antwort.Bytes(), fPuffer.Daten(), sizeof(TRequest));
     } else if (aUDP) {
-        const int r = aUDP->RxData(antwort.Bytes(), int(sizeof(TRequest)));
-        fertig = r > 0;
-        fehler = r < 0;
+        // The socket's signal says when a datagram came; the last look at the deadline asks it.
+        if (aUDP->Eingetroffen() || jetzt >= fFrist) {
+            const TLanboxUdp::TErgebnis e = aUDP->Abholen(antwort.Bytes(), int(sizeof(TRequest)));
+            fertig = e == TLanboxUdp::TErgebnis::Da;
+            fehler = e == TLanboxUdp::TErgebnis::Falsch;
+        }
     } else {
         fehler = true;
     }

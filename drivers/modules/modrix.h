@@ -1,7 +1,7 @@
 #pragma once
 // The command layer of the 18-channel PWM/I/O module "Modrix": an image of the module's
 // configuration, one 20-byte request and one 20-byte reply per operation, over a COM port
-// (57600 8N1) or tunnelled through a network module, and the display texts of modes, values,
+// (57600 8N1) or tunnelled through a network module ("TXDATA"), and the display texts of modes, values,
 // sources and channels.
 //
 // An exchange never blocks by itself: SendRequest writes the request and GetResponse, asked in
@@ -18,6 +18,7 @@
 #include <functional>
 
 class TCate;
+class TLanboxUdp;
 
 constexpr int ModrixKanaele = 18;
 constexpr int ModrixNamenLaenge = 18;
@@ -50,18 +51,6 @@ enum TChannelMode : uint8_t {
 };
 constexpr int ModrixModi = 23;
 
-// The network path: a UDP link aimed at a network module that tunnels device frames. The
-// module client of the network family fills it in; tests may put a fake in its place.
-class TModrixNetz {
-public:
-    virtual ~TModrixNetz() = default;
-    // Drops what waits, then sends one tunnelled frame; false on a socket error.
-    virtual bool TxData(const uint8_t* frame, int frameLen, int replyLen) = 0;
-    // Without waiting: 1 when a datagram of exactly replyLen bytes arrived (copied), 0 while
-    // none has, -1 for one of another length (dropped, buffer untouched).
-    virtual int RxData(uint8_t* buffer, int replyLen) = 0;
-};
-
 // Where an awaited reply stands.
 enum class TModrixStand : uint8_t { Keine, Wartet, Fertig, Fehlt };
 
@@ -71,7 +60,7 @@ public:
 
     TDeviceConfig DeviceConfig;
     TCate* Cate = nullptr;        // not owned; takes precedence over aUDP
-    TModrixNetz* aUDP = nullptr;  // not owned
+    TLanboxUdp* aUDP = nullptr;   // not owned: aimed at the network module that tunnels
     bool NoResponse = false;      // the last exchange failed
     bool PortFehler = false;      // ... because the serial port raised (its owner may recover it)
     uint32_t NetzFristMs = 3000;  // reply wait over the network

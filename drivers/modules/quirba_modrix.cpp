@@ -21,11 +21,7 @@ std::function<TModrixKonfigForm*()>& modrixFormMacher()
     return m;
 }
 
-TModrixNetzDienste& modrixNetzDienste()
-{
-    static TModrixNetzDienste d;
-    return d;
-}
+TModrixKonfigForm* modrixForm = nullptr; // made on first use, kept
 
 // A pin value as the module's byte: rounded and held within 0 .. 255 (300 stays full scale).
 uint8_t modrixByte(long double v)
@@ -39,29 +35,15 @@ uint8_t modrixByte(long double v)
 
 TModrixKonfigForm* ModrixKonfigForm()
 {
-    static TModrixKonfigForm* form = nullptr;
-    if (!form && modrixFormMacher())
-        form = modrixFormMacher()();
-    return form;
+    if (!modrixForm && modrixFormMacher())
+        modrixForm = modrixFormMacher()();
+    return modrixForm;
 }
 
-void SetModrixKonfigFormMacher(std::function<TModrixKonfigForm*()> macher) { modrixFormMacher() = std::move(macher); }
-
-void SetModrixNetzDienste(TModrixNetzDienste d) { modrixNetzDienste() = std::move(d); }
-
-std::unique_ptr<TModrixNetz> ErzeugeModrixNetz(const QString& host, int port)
+void SetModrixKonfigFormMacher(std::function<TModrixKonfigForm*()> macher)
 {
-    return modrixNetzDienste().Verbindung ? modrixNetzDienste().Verbindung(host, port) : nullptr;
-}
-
-int ModrixGeraeteTyp(const QString& host, int port)
-{
-    return modrixNetzDienste().GeraeteTyp ? modrixNetzDienste().GeraeteTyp(host, port) : -1;
-}
-
-std::vector<TModrixFund> ModrixModuleSuchen(int typ)
-{
-    return modrixNetzDienste().Suchen ? modrixNetzDienste().Suchen(typ) : std::vector<TModrixFund>{};
+    modrixFormMacher() = std::move(macher);
+    modrixForm = nullptr;
 }
 
 std::optional<int> ModrixUdpPort(const QString& text)
@@ -96,6 +78,7 @@ void TModrixPort::setPortChar(char aChar)
 TQUIRBA_Modrix::TQUIRBA_Modrix()
 {
     Name = QStringLiteral("Modrix");
+    UDPClient = std::make_unique<TLanboxUdp>();
     aModrix.NetzFristMs = 3000;
     const char buchstaben[6] = {'E', 'F', 'G', 'B', 'C', 'D'};
     TModrixPort* ports[6];
@@ -192,11 +175,10 @@ void TQUIRBA_Modrix::SimStart()
     RequestTime = 0;
     aModrix.NoResponse = false;
     setComIndex(DeviceIsUSB ? DeviceCOM : 0);
-    aModrix.aUDP = nullptr;
-    UDPClient.reset();
+    // A host that is none or unknown leaves the client unaimed: its sends fail and back off.
     if (!DeviceIsUSB)
-        UDPClient = ErzeugeModrixNetz(DeviceHost, DevicePort);
-    aModrix.aUDP = UDPClient.get();
+        UDPClient->Ziel(DeviceHost, uint16_t(DevicePort));
+    aModrix.aUDP = DeviceIsUSB ? nullptr : UDPClient.get();
     TSerialInterface::SimStart(); // opens the COM port in USB mode, counted with its other users
     aModrix.Cate = DeviceIsUSB ? getCate() : nullptr;
     // The modes ("E") are the run's first exchange, at the first step; a freshly opened USB port
@@ -209,7 +191,6 @@ void TQUIRBA_Modrix::SimStop()
     TSerialInterface::SimStop();
     aModrix.Cate = nullptr;
     aModrix.aUDP = nullptr;
-    UDPClient.reset();
     Requested = false;
 }
 

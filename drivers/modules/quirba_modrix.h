@@ -6,12 +6,12 @@
 // sources and names are set beforehand in the configuration form (TModrixKonfigForm).
 
 #include "drivers/modules/modrix.h"
+#include "drivers/modules/netconfig.h"
 #include "drivers/serial/serialinterface.h"
 
 #include <functional>
 #include <memory>
 #include <optional>
-#include <vector>
 
 class QObject;
 
@@ -46,24 +46,6 @@ public:
 // the program has no dialogs.
 TModrixKonfigForm* ModrixKonfigForm();
 void SetModrixKonfigFormMacher(std::function<TModrixKonfigForm*()> macher);
-
-// What the PWM/I/O module needs of the network family: a UDP link aimed at host and port, the
-// probe of one address (the module's device type, -1 when none answered) and the discovery of
-// the modules of one type. Filled by the family's module client; empty parts mean no network.
-struct TModrixFund {
-    QString Text; // the line the selection shows
-    QString Host;
-    int Port = 0;
-};
-struct TModrixNetzDienste {
-    std::function<std::unique_ptr<TModrixNetz>(const QString& host, int port)> Verbindung;
-    std::function<int(const QString& host, int port)> GeraeteTyp;
-    std::function<std::vector<TModrixFund>(int typ)> Suchen;
-};
-void SetModrixNetzDienste(TModrixNetzDienste d);
-std::unique_ptr<TModrixNetz> ErzeugeModrixNetz(const QString& host, int port);
-int ModrixGeraeteTyp(const QString& host, int port);
-std::vector<TModrixFund> ModrixModuleSuchen(int typ);
 
 // A UDP port text: a decimal number 1 .. 65535, else nothing.
 std::optional<int> ModrixUdpPort(const QString& text);
@@ -107,7 +89,7 @@ public:
     uint64_t RequestTime = 0;
     uint32_t WaitForReconnect = 0;
     TModrix aModrix;
-    std::unique_ptr<TModrixNetz> UDPClient;
+    std::unique_ptr<TLanboxUdp> UDPClient; // network mode: aimed at the module at each start
     TModrixPort* PortInB;
     TModrixPort* PortInC;
     TModrixPort* PortInD;

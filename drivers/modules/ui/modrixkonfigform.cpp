@@ -1,6 +1,7 @@
 #include "drivers/modules/ui/modrixkonfigform.h"
 
 #include "base/translate.h"
+#include "drivers/modules/netconfig.h"
 #include "drivers/serial/cate.h"
 #include "drivers/serial/serialinterface.h"
 
@@ -8,7 +9,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -21,8 +21,7 @@
 
 namespace {
 
-constexpr int kModrixGeraeteTyp = 5;
-constexpr int kModrixStandardPort = 37155;
+constexpr int kModrixStandardPort = LanboxStandardPort;
 
 QString modrixText(int sprache, const char* de, const char* en)
 {
@@ -271,9 +270,7 @@ void TModrixConfigForm::portSchliessen()
 
 void TModrixConfigForm::rbUSBClick()
 {
-    DialogModrix.aUDP = nullptr;
-    fUDP.reset();
-    LanboxGeprueft = false;
+    lanboxFreigeben();
     ComComboChange();
     UpdateControls();
 }
@@ -350,29 +347,32 @@ void TModrixConfigForm::ComComboChange()
     RefreshGrid();
 }
 
+void TModrixConfigForm::lanboxFreigeben()
+{
+    DialogModrix.aUDP = nullptr;
+    CurrentLanbox.reset();
+}
+
 void TModrixConfigForm::CheckNetConnection()
 {
     const QString host = IP_Edit->text().trimmed();
     const int port = ModrixUdpPort(Port_Edit->text()).value_or(kModrixStandardPort);
-    if (LanboxGeprueft && (host != fLanboxHost || port != fLanboxPort)) {
-        LanboxGeprueft = false;
-        DialogModrix.aUDP = nullptr;
-        fUDP.reset();
-    }
-    if (LanboxGeprueft)
+    if (CurrentLanbox && (host != fLanboxHost || port != fLanboxPort))
+        lanboxFreigeben();
+    if (CurrentLanbox)
         return;
-    const int typ = ModrixGeraeteTyp(host, port);
-    if (typ < 0)
+    CurrentLanbox = ProbeLanboxDevice(host, port, true);
+    if (!CurrentLanbox)
         return;
-    LanboxGeprueft = true;
     fLanboxHost = host;
     fLanboxPort = port;
-    if (typ != kModrixGeraeteTyp)
-        return; // another kind of module: nothing is read from it
-    fUDP = ErzeugeModrixNetz(host, port);
-    DialogModrix.aUDP = fUDP.get();
-    if (fUDP)
-        verbindungLesen();
+    fUDP.Ziel(host, uint16_t(port));
+    CurrentLanbox->UDP = &fUDP;
+    // Another kind of module, or one that never answered: nothing is read from it.
+    if (!LanboxDeviceValid(CurrentLanbox.get()) || CurrentLanbox->DeviceInfo.DevType != LanboxModrix)
+        return;
+    DialogModrix.aUDP = &fUDP;
+    verbindungLesen();
 }
 
 void TModrixConfigForm::Timer1Timer()
@@ -386,9 +386,7 @@ void TModrixConfigForm::Timer1Timer()
             DialogModrix.GetChannelStats();
         } else if (++ReconnectCount >= 10) {
             ReconnectCount = 0;
-            LanboxGeprueft = false;
-            DialogModrix.aUDP = nullptr;
-            fUDP.reset();
+            lanboxFreigeben();
         }
     } else {
         DialogModrix.GetChannelStats();
@@ -576,17 +574,12 @@ void TModrixConfigForm::sGridClick(int row)
 
 void TModrixConfigForm::SelectLanboxBtnClick()
 {
-    const std::vector<TModrixFund> funde = ModrixModuleSuchen(kModrixGeraeteTyp);
-    QStringList zeilen;
-    for (const TModrixFund& f : funde)
-        zeilen << f.Text;
-    bool ok = false;
-    const QString wahl = QInputDialog::getItem(this, QStringLiteral("Lanbox / Modrix"), QString(), zeilen, 0, false, &ok);
-    const qsizetype i = zeilen.indexOf(wahl);
-    if (!ok || i < 0)
+    QString host = IP_Edit->text().trimmed();
+    int32_t port = ModrixUdpPort(Port_Edit->text()).value_or(kModrixStandardPort);
+    if (!SelectLanboxDevice(LanboxModrix, host, port))
         return;
-    IP_Edit->setText(funde[size_t(i)].Host);
-    Port_Edit->setText(QString::number(funde[size_t(i)].Port));
+    IP_Edit->setText(host);
+    Port_Edit->setText(QString::number(port));
 }
 
 void TModrixConfigForm::SpracheBtnClick()
@@ -648,9 +641,7 @@ void TModrixConfigForm::done(int r)
     // Closed: no ticks, the port free for the drivers, the next showing connects anew.
     Timer1->stop();
     portSchliessen();
-    DialogModrix.aUDP = nullptr;
-    fUDP.reset();
-    LanboxGeprueft = false;
+    lanboxFreigeben();
     QDialog::done(r);
 }
 

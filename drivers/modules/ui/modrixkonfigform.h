@@ -58,7 +58,7 @@ public:
 
     TModrix DialogModrix;
     int ReconnectCount = 0;
-    bool LanboxGeprueft = false; // the network module at host and port was probed (CurrentLanbox)
+    std::unique_ptr<TLanbox> CurrentLanbox; // the network module probed at host and port
 
     QRadioButton* rbUSB;
     QRadioButton* rbNET;
@@ -96,11 +96,12 @@ private:
     bool fVerbunden = false;
     bool fBeschaeftigt = false; // an exchange runs: timer ticks are skipped
     bool fSperre = false;       // filling controls: their change handlers do nothing
+    void lanboxFreigeben();
     QString fLanboxHost;
     int fLanboxPort = 0;
     std::shared_ptr<TCate> fCate; // the port object of the chosen COM number (the COM table's)
     int fCom = 0;
-    std::unique_ptr<TModrixNetz> fUDP;
+    TLanboxUdp fUDP; // the form's UDP client, aimed at the probed module
 };
 
 // Makes the program's one form on first use (parent: the main window).

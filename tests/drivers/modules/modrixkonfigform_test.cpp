@@ -1,12 +1,13 @@
 #include "drivers/modules/ui/modrixkonfigform.h"
 
 #include "base/translate.h"
+#include "tests/support/lanboxfake.h"
 #include "tests/support/modrixfake.h"
 #include "tests/support/serialkit.h"
 #include "tests/support/sprachwahl.h"
 #include "tests/support/whenmodal.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,40 +28,6 @@ using serialkit::ModrixFake;
 
 namespace {
 
-// The form needs a widget application; made before the test environment would make a plain one.
-const bool modrixWidgetApp = [] {
-    static int argc = 1;
-    static char name[] = "test_drivers_modules";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-    return true;
-}();
-
-// The fake module behind a network link in this process: what the module would tunnel back.
-class ModrixNetzFake : public TModrixNetz {
-public:
-    explicit ModrixNetzFake(ModrixFake& m) : modul_(m) {}
-    bool TxData(const uint8_t* frame, int frameLen, int) override
-    {
-        antwort_ = modul_.Antwort(QByteArray(reinterpret_cast<const char*>(frame), frameLen));
-        return true;
-    }
-    int RxData(uint8_t* buffer, int replyLen) override
-    {
-        if (antwort_.isEmpty())
-            return 0;
-        if (antwort_.size() != replyLen)
-            return -1;
-        std::copy(antwort_.begin(), antwort_.end(), buffer);
-        antwort_.clear();
-        return 1;
-    }
-
-private:
-    ModrixFake& modul_;
-    QByteArray antwort_;
-};
-
 // The form on COM 3 (a pty with the fake module), its waits on the fake clock.
 class ModrixForm : public ::testing::Test {
 protected:
@@ -77,15 +44,17 @@ protected:
         form = std::make_unique<TModrixConfigForm>();
         form->DialogModrix.Warten = [this](uint32_t ms) {
             clock.clock.advanceMs(ms);
-            if (ueberPty) // the device thread answers in real time
+            QCoreApplication::processEvents(); // datagrams are seen through the socket's signal
+            // The fakes answer on their own threads, in real time.
+            if (!stumm)
                 std::this_thread::sleep_for(std::chrono::milliseconds(ms >= 100 ? 5 : 1));
         };
     }
     void TearDown() override
     {
+        SetModrixKonfigFormMacher({});
         form.reset();
         dev.reset();
-        SetModrixNetzDienste({});
     }
     void usb() { form->ConfigDialogShow({QStringLiteral("192.168.2.221"), QStringLiteral("37155"), 3, true}); }
     void kanal(int c)
@@ -106,7 +75,7 @@ protected:
     }
 
     TestSprache sprache{1};
-    bool ueberPty = true;
+    bool stumm = false; // the module says nothing: no real time to wait for it
     platform::ScopedFakeClock clock;
     serialkit::ComPortSandbox box;
     std::unique_ptr<FakeDevice> dev;
@@ -251,25 +220,38 @@ TEST_F(ModrixForm, LanguageIsTheFormsOwn)
     EXPECT_EQ(g.SpracheBtn->text(), QStringLiteral("UK"));
 }
 
-// Network mode: a module of type 5 is read; ten ticks without an answer probe it again.
-TEST_F(ModrixForm, SilentNetworkModuleIsProbedAgainAfterTenTicks)
+// The fake module behind a network module on loopback.
+class ModrixFormNetz : public ModrixForm {
+protected:
+    void SetUp() override
+    {
+        ModrixForm::SetUp();
+        alt = LanboxSuche();
+        LanboxSuche().AntwortMs = 300;
+        lanbox.setType(LanboxModrix);
+        lanbox.setDevice([this](const QByteArray& frame, int) { return modul.Antwort(frame); });
+    }
+    void TearDown() override
+    {
+        ModrixForm::TearDown();
+        LanboxSuche() = alt;
+    }
+    void netz() { form->ConfigDialogShow({lanbox.address(), QString::number(lanbox.port()), 0, false}); }
+    TLanboxSuche alt;
+    serialkit::LanboxFake lanbox;
+};
+
+// A module of type 5 is read; ten ticks without an answer lead to a new probe.
+TEST_F(ModrixFormNetz, SilentModuleIsProbedAgainAfterTenTicks)
 {
-    ueberPty = false;
-    int proben = 0;
-    SetModrixNetzDienste({[this](const QString&, int) { return std::make_unique<ModrixNetzFake>(modul); },
-                          [&](const QString& host, int port) {
-                              ++proben;
-                              EXPECT_EQ(host, QStringLiteral("10.0.0.7"));
-                              EXPECT_EQ(port, 37155); // a port text that is no number
-                              return 5;
-                          },
-                          {}});
-    form->ConfigDialogShow({QStringLiteral("10.0.0.7"), QStringLiteral("x"), 0, false});
+    netz();
     form->Timer1Timer();
-    EXPECT_EQ(proben, 1);
+    EXPECT_EQ(lanbox.count("VERSINFO"), 1);
     EXPECT_FALSE(form->DialogModrix.NoResponse);
+    EXPECT_EQ(modul.Befehle().left(20), QByteArray(18, 'O') + "WE");
     EXPECT_EQ(form->sGrid->item(1, 5)->text(), QStringLiteral("Pumpe"));
     modul.Stumm(true);
+    stumm = true;
     form->Timer1Timer(); // the exchange that fails, then ten ticks without an answer
     for (int i = 0; i < 10; ++i)
         form->Timer1Timer();
@@ -278,21 +260,22 @@ TEST_F(ModrixForm, SilentNetworkModuleIsProbedAgainAfterTenTicks)
     EXPECT_FALSE(form->ModeCombo->isEnabled());
     EXPECT_TRUE(form->sGrid->item(1, 5)->text().isEmpty());
     EXPECT_EQ(form->sGrid->item(1, 0)->text(), QStringLiteral("B0"));
-    EXPECT_EQ(proben, 1);
+    EXPECT_EQ(lanbox.count("VERSINFO"), 1);
     modul.Stumm(false);
+    stumm = false;
     form->Timer1Timer();
-    EXPECT_EQ(proben, 2);
+    EXPECT_EQ(lanbox.count("VERSINFO"), 2);
     EXPECT_FALSE(form->DialogModrix.NoResponse);
 }
 
 // Another kind of network module is not read.
-TEST_F(ModrixForm, OtherModuleTypeIsNotUsed)
+TEST_F(ModrixFormNetz, OtherModuleTypeIsNotUsed)
 {
-    SetModrixNetzDienste({[this](const QString&, int) { return std::make_unique<ModrixNetzFake>(modul); },
-                          [](const QString&, int) { return 2; }, {}});
-    form->ConfigDialogShow({QStringLiteral("10.0.0.7"), QStringLiteral("37155"), 0, false});
+    lanbox.setType(LanboxPinnix);
+    netz();
     form->Timer1Timer();
-    EXPECT_TRUE(modul.Anfragen().empty());
+    EXPECT_EQ(lanbox.count("VERSINFO"), 1);
+    EXPECT_EQ(lanbox.count("TXDATA"), 0);
     EXPECT_TRUE(form->DialogModrix.NoResponse);
 }
 

@@ -3,6 +3,7 @@
 #include "base/typedstream.h"
 #include "hardware/treiberklassen.h"
 #include "tests/core/streambytes_testhelper.h"
+#include "tests/support/lanboxfake.h"
 #include "tests/support/modrixfake.h"
 #include "tests/support/serialkit.h"
 
@@ -67,7 +68,7 @@ protected:
                 return !treiber->Requested;
             });
         if (treiber->Requested) { // silent: the reply's time runs out
-            clock.clock.advanceMs(1000);
+            clock.clock.advanceMs(treiber->DeviceIsUSB ? 1000 : 3000);
             treiber->MachEsJetzt();
         }
         return !treiber->aModrix.NoResponse;
@@ -229,6 +230,39 @@ TEST_F(ModrixTreiber, RecordFieldsAndRanges)
     EXPECT_EQ(c.DevicePort, 37155);
     EXPECT_EQ(c.DeviceCOM, 0);
     EXPECT_EQ(c.RequestDelay, 120);
+}
+
+// The same module behind a network module on loopback: the 20-byte records are tunnelled, and a
+// silent module backs off as on the COM port.
+TEST_F(ModrixTreiber, OverTheNetworkModule)
+{
+    serialkit::LanboxFake lanbox;
+    lanbox.setType(LanboxModrix);
+    lanbox.setDevice([this](const QByteArray& frame, int replyLen) {
+        EXPECT_EQ(replyLen, 20);
+        return modul.Antwort(frame);
+    });
+    treiber->DeviceIsUSB = false;
+    treiber->DeviceHost = lanbox.address();
+    treiber->DevicePort = lanbox.port();
+    treiber->SimStart();
+    EXPECT_EQ(treiber->ComIndex(), 0);
+    ASSERT_TRUE(austausch());
+    naechste();
+    ASSERT_TRUE(austausch());
+    EXPECT_EQ(modul.Befehle(), QByteArray("ET"));
+    const QByteArray tx = lanbox.received().back();
+    EXPECT_EQ(tx.left(6), QByteArray("TXDATA"));
+    EXPECT_EQ(tx.size(), 6 + 20 + 2);
+    EXPECT_EQ(tx.mid(26).toHex(), QByteArray("1400"));
+    EXPECT_EQ(treiber->PortInD->PinListe[0]->GetStatus(), 120.0L);
+    modul.Stumm(true);
+    naechste();
+    EXPECT_FALSE(austausch());
+    EXPECT_EQ(treiber->WaitForReconnect, 20000u);
+    treiber->getResources();
+    EXPECT_EQ(treiber->Resources.join(' '),
+              QStringLiteral("Modrix: %1:%2 (no answer)").arg(lanbox.address()).arg(lanbox.port()));
 }
 
 } // namespace
