@@ -8,7 +8,6 @@
 #include <QDebug>
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -23,12 +22,20 @@ std::function<TModrixKonfigForm*()>& modrixFormMacher()
 
 TModrixKonfigForm* modrixForm = nullptr; // made on first use, kept
 
-// A pin value as the module's byte: rounded and held within 0 .. 255 (300 stays full scale).
+// A pin value as the module's byte: rounded half to even and held within 0 .. 255 (300 stays
+// full scale, not its low byte). Done by hand: the library's rounding costs more than the rest
+// of the request.
 uint8_t modrixByte(long double v)
 {
-    if (!std::isfinite(v))
+    if (!(v > 0)) // also NaN
         return 0;
-    return uint8_t(std::clamp(std::nearbyint(v), 0.0L, 255.0L));
+    if (v >= 255)
+        return 255;
+    int i = int(v);
+    const long double rest = v - i;
+    if (rest > 0.5L || (rest == 0.5L && (i & 1)))
+        ++i;
+    return uint8_t(i);
 }
 
 } // namespace
