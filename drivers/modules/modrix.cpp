@@ -241,9 +241,11 @@ bool TModrix::SetChannelName(int CH)
 
 bool TModrix::GetChannelNames()
 {
+    // A module that does not answer one name is not asked for the rest: each would wait its
+    // whole time-out.
     bool alle = true;
-    for (int ch = 0; ch < ModrixKanaele; ++ch) {
-        alle = GetChannelName(ch) && alle;
+    for (int ch = 0; ch < ModrixKanaele && alle; ++ch) {
+        alle = GetChannelName(ch);
         if (Fortschritt)
             Fortschritt(ch + 1);
     }

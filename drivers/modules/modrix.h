@@ -85,6 +85,7 @@ public:
     // The operations (blocking through Warten). A complete reply replaces the field named.
     bool GetChannelName(int CH); // CH 0 .. 17
     bool SetChannelName(int CH);
+    // The 18 names in order, up to the first that is not answered.
     bool GetChannelNames();
     bool GetChannelModes();
     bool SetChannelModes(int aChannel);

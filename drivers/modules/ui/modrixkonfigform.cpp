@@ -165,6 +165,7 @@ TModrixConfigForm::TModrixConfigForm(QWidget* parent) : QDialog(parent)
     UpdateControls();
     UpdateResponseState();
     RefreshGrid();
+    adjustSize(); // the size is known before the first showing centres the form
 }
 
 TModrixConfigForm::~TModrixConfigForm() { portSchliessen(); }
@@ -244,7 +245,9 @@ void TModrixConfigForm::RefreshGrid()
         sGrid->item(c, 0)->setText(TModrix::ChannelID(c));
         const bool leer = DialogModrix.NoResponse;
         const int m = d.Port_Mode[i];
-        sGrid->item(c, 1)->setText(leer ? QString() : m == Pm_open_input || m == Pm_pullup_input ? QStringLiteral("IN") : QStringLiteral("OUT"));
+        // The analogue input is an input as well.
+        const bool ein = m == Pm_adc_input || m == Pm_open_input || m == Pm_pullup_input;
+        sGrid->item(c, 1)->setText(leer ? QString() : ein ? QStringLiteral("IN") : QStringLiteral("OUT"));
         sGrid->item(c, 2)->setText(leer ? QString() : TModrix::ModeToString(c, m, false, fSprache));
         sGrid->item(c, 3)->setText(leer ? QString() : TModrix::ParamToString(m, d.Port_Stat[i], fSprache));
         sGrid->item(c, 4)->setText(leer ? QString() : TModrix::SourceToString(m, d.Port_Source[i], fSprache));
@@ -290,14 +293,7 @@ void TModrixConfigForm::verbindungLesen()
     const bool lief = Timer1->isActive();
     Timer1->stop();
     fBeschaeftigt = true;
-    // A module that does not answer its first name is not asked 17 more times.
-    DialogModrix.NoResponse = false;
-    for (int ch = 0; ch < ModrixKanaele && !DialogModrix.NoResponse; ++ch) {
-        DialogModrix.GetChannelName(ch);
-        DialogModrix.Fortschritt(ch + 1);
-    }
-    DialogModrix.Fortschritt(0);
-    if (!DialogModrix.NoResponse && DialogModrix.GetVREF()) {
+    if (DialogModrix.GetChannelNames() && DialogModrix.GetVREF()) {
         ModrixSperre s(fSperre);
         VrefCombo->setCurrentIndex(DialogModrix.DeviceConfig.VREF);
     }

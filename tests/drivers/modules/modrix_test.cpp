@@ -165,6 +165,22 @@ TEST_F(ModrixSerial, ShortOrMissingReplyKeepsTheImage)
     EXPECT_EQ(arr(m.DeviceConfig.Port_Stat), QByteArray(18, 77));
 }
 
+// The names in order with their progress; a silent module is asked once, not 18 times.
+TEST_F(ModrixSerial, NamesStopAtTheFirstUnanswered)
+{
+    std::vector<int> fortschritt;
+    m.Fortschritt = [&](int n) { fortschritt.push_back(n); };
+    EXPECT_TRUE(m.GetChannelNames());
+    EXPECT_EQ(modul.Befehle(), QByteArray(18, 'O'));
+    EXPECT_EQ(fortschritt.size(), 19u);
+    EXPECT_EQ(fortschritt[17], 18);
+    EXPECT_EQ(fortschritt.back(), 0);
+    modul.Vergessen();
+    modul.Stumm(true);
+    EXPECT_FALSE(m.GetChannelNames());
+    EXPECT_EQ(modul.Befehle(), QByteArray("O"));
+}
+
 // A save the module does not confirm is a failure, not a success.
 TEST_F(ModrixSerial, UnconfirmedSaveStaysAFailure)
 {

@@ -96,10 +96,29 @@ TEST_F(ModrixForm, ConnectingReadsNamesAndReference)
     EXPECT_EQ(form->VrefCombo->currentIndex(), 2); // the module's 3
     EXPECT_EQ(form->sGrid->item(1, 5)->text(), QStringLiteral("Pumpe"));
     EXPECT_EQ(form->sGrid->item(7, 2)->text(), QStringLiteral("ADC INPUT"));
+    EXPECT_EQ(form->sGrid->item(7, 1)->text(), QStringLiteral("IN"));
+    EXPECT_EQ(form->sGrid->item(1, 1)->text(), QStringLiteral("OUT"));
     // Choosing 2 sends 3.
     form->VrefCombo->setCurrentIndex(2);
     form->VrefComboSelect();
     EXPECT_EQ(modul.Anfragen().back().left(2), QByteArray("V\x03"));
+}
+
+// A tick during an exchange is skipped: one exchange at a time.
+TEST_F(ModrixForm, TickDuringAnExchangeIsSkipped)
+{
+    usb();
+    kanal(13);
+    modus(Pm_pwm);
+    const auto warten = form->DialogModrix.Warten;
+    form->DialogModrix.Warten = [&](uint32_t ms) {
+        form->Timer1Timer();
+        warten(ms);
+    };
+    modul.Vergessen();
+    form->ParamCombo->setCurrentIndex(7);
+    form->ParamComboChange();
+    EXPECT_EQ(modul.Befehle(), QByteArray("S"));
 }
 
 // The mode list marks what a channel cannot take; choosing such a mode disables the channel.
