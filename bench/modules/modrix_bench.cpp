@@ -39,6 +39,18 @@ void BM_ModrixAntwortAnwenden(benchmark::State& state)
 }
 BENCHMARK(BM_ModrixAntwortAnwenden);
 
+// Passes of a driver whose request is out and stays unanswered.
+void modrixWartendeSchritte(benchmark::State& state, TQUIRBA_Modrix& t)
+{
+    for (auto _ : state) {
+        platform::PassTime pass;
+        t.MachEsJetzt();
+    }
+    if (!t.Requested)
+        state.SkipWithError("the wait ended");
+    t.SimStop();
+}
+
 // A pass while the request is out: before the module's 100 ms (arg 0) and after them, with the
 // silent module's reply still missing (arg 1). The clock stands still.
 void BM_ModrixWartetSeriell(benchmark::State& state)
@@ -60,13 +72,7 @@ void BM_ModrixWartetSeriell(benchmark::State& state)
         clock.clock.advanceMs(150);
         t.MachEsJetzt();
     }
-    for (auto _ : state) {
-        platform::PassTime pass;
-        t.MachEsJetzt();
-    }
-    if (!t.Requested)
-        state.SkipWithError("the wait ended");
-    t.SimStop();
+    modrixWartendeSchritte(state, t);
 }
 BENCHMARK(BM_ModrixWartetSeriell)->Arg(0)->Arg(1);
 
@@ -82,13 +88,7 @@ void BM_ModrixWartetNetz(benchmark::State& state)
     t.SimStart();
     t.MachEsJetzt();
     clock.clock.advanceMs(150);
-    for (auto _ : state) {
-        platform::PassTime pass;
-        t.MachEsJetzt();
-    }
-    if (!t.Requested)
-        state.SkipWithError("the wait ended");
-    t.SimStop();
+    modrixWartendeSchritte(state, t);
 }
 BENCHMARK(BM_ModrixWartetNetz);
 
