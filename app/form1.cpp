@@ -26,6 +26,7 @@
 #include "drivers/usb/usbklassen.h"
 #include "drivers/daq/daqklassen.h"
 #include "drivers/modules/modulklassen.h"
+#include "drivers/modules/ui/modrixkonfigform.h"
 #include "drivers/modules/ui/selectlanboxdlg.h"
 #include "drivers/modules/ui/thermikconfigdlg.h"
 #include "drivers/net/ui/modbusrequestlistdlg.h"
@@ -213,6 +214,7 @@ void TForm1::FormCreate()
     RegisterTreiber(ModulKlassen());
     ErzeugeSelectLanboxDlg(this);
     ErzeugeThermikDialoge(this);
+    ModrixKonfigFormEinrichten(this);
     ErzeugeModbusRequestListDlg(this);
     ErzeugeOPCclientDlg(this);
     RegisterTreiber(PortTreiberKlassen());

@@ -3,6 +3,7 @@
 #include "drivers/modules/pinnix.h"
 #include "drivers/modules/quirbafreq.h"
 #include "drivers/modules/rotix3.h"
+#include "drivers/modules/quirba_modrix.h"
 #include "drivers/modules/sidebox.h"
 #include "drivers/modules/thermik.h"
 
@@ -15,6 +16,7 @@ const TTreiberZeile modulZeilen[] = {
     {"TQUIRBA_Rotix3_NET", &TKlassenRegister<TIOInterface>::Neu<TQUIRBA_Rotix3_NET>, "Quirba.bib"},
     {"TQuirbaFreq", &TKlassenRegister<TIOInterface>::Neu<TQuirbaFreq>, "Quirba.bib"},
     {"TQuirbaFreqNet", &TKlassenRegister<TIOInterface>::Neu<TQuirbaFreqNet>, "Quirba.bib"},
+    {"TQUIRBA_Modrix", &TKlassenRegister<TIOInterface>::Neu<TQUIRBA_Modrix>, "Quirba.bib"},
     {"TQUIRBA_Sidebox_NET", &TKlassenRegister<TIOInterface>::Neu<TQUIRBA_Sidebox_NET>, "Quirba.bib"},
     {"TQUIRBA_Thermik", &TKlassenRegister<TIOInterface>::Neu<TQUIRBA_Thermik>, "Quirba.bib"},
     {"TQUIRBA_ThermikNET", &TKlassenRegister<TIOInterface>::Neu<TQUIRBA_ThermikNET>, "Quirba.bib"},
