@@ -522,10 +522,12 @@ void TQUIRBA_ADC_PT100::SimStart()
     TQuirbaAdcBasis::SimStart();
     if (!Laeuft())
         return;
+    // The history starts with the first temperature, not with this 0.
     for (auto& p : ADCPort->PinListe) {
-        p->HistoryLen = 99;
+        p->HistoryLen = 0;
         p->ClearHistory();
         p->SetStatus(0);
+        p->HistoryLen = 99;
     }
 }
 
