@@ -2,6 +2,7 @@
 
 #include "drivers/modules/pinnix.h"
 #include "drivers/modules/quirbach341.h"
+#include "drivers/modules/quirbarelais.h"
 #include "drivers/modules/relvo9.h"
 #include "drivers/modules/sidebox.h"
 
@@ -16,6 +17,7 @@ const TTreiberZeile modulZeilen[] = {
     {"TQUIRBA_ADC", &TKlassenRegister<TIOInterface>::Neu<TQUIRBA_ADC>, "Quirba.bib"},
     {"TQUIRBA_ADC_PT100", &TKlassenRegister<TIOInterface>::Neu<TQUIRBA_ADC_PT100>, "Quirba.bib"},
     {"TRelvo9", &TKlassenRegister<TIOInterface>::Neu<TRelvo9>, "Quirba.bib"},
+    {"TQuirbaRelais", &TKlassenRegister<TIOInterface>::Neu<TQuirbaRelais>, "Quirba.bib"},
 };
 
 } // namespace
