@@ -1,5 +1,6 @@
 #include "drivers/modules/modulklassen.h"
 
+#include "drivers/modules/anabo.h"
 #include "drivers/modules/pinnix.h"
 #include "drivers/modules/quirbach341.h"
 #include "drivers/modules/quirbarelais.h"
@@ -18,6 +19,7 @@ const TTreiberZeile modulZeilen[] = {
     {"TQUIRBA_ADC_PT100", &TKlassenRegister<TIOInterface>::Neu<TQUIRBA_ADC_PT100>, "Quirba.bib"},
     {"TRelvo9", &TKlassenRegister<TIOInterface>::Neu<TRelvo9>, "Quirba.bib"},
     {"TQuirbaRelais", &TKlassenRegister<TIOInterface>::Neu<TQuirbaRelais>, "Quirba.bib"},
+    {"TADC_Anabo", &TKlassenRegister<TIOInterface>::Neu<TADC_Anabo>, "Quirba.bib"},
 };
 
 } // namespace
