@@ -336,6 +336,7 @@ public:
     TDialogProp(const QString& name, int32_t* pResult, QObject* aDialog);
     int32_t* PVar;
     QObject* TheDialog; // a QDialog in a program with widgets; not owned
+    QString LabelText;  // the link's text; empty: "Bearbeiten", translated
     std::function<void(TDialogProp&)> OnDialogShow;
     std::function<void(TDialogProp&)> OnDialogClose;
     // The row's click: with a dialog, OnDialogShow, the modal run (showModal gets the dialog and

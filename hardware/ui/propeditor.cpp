@@ -801,7 +801,8 @@ void TSyncPropEditor::ChangeClick()
 TDialogPropEditor::TDialogPropEditor(TDialogProp& prop, TPropScrollbox& sheet, QWidget* parent)
     : TPropEditor(prop, sheet, parent)
 {
-    DialogLabel = new QLabel(Translate(QStringLiteral("Bearbeiten")), PropPanel);
+    DialogLabel = new QLabel(prop.LabelText.isEmpty() ? Translate(QStringLiteral("Bearbeiten")) : prop.LabelText,
+                             PropPanel);
     QFont f = DialogLabel->font();
     f.setUnderline(true);
     f.setPixelSize(14);

@@ -21,8 +21,9 @@ TEST(ModulKlassen, EveryRowMakesItsClassAndReadsItsOwnRecord)
         std::unique_ptr<TIOInterface> a(TreiberKlassen().Create(klasse));
         ASSERT_TRUE(a) << z.Klasse;
         EXPECT_EQ(a->ClassName(), klasse);
-        if (z.Seite)
+        if (z.Seite) {
             EXPECT_TRUE(BiboSeitenKlassen(QString::fromLatin1(z.Seite)).contains(klasse)) << z.Klasse;
+        }
         const QByteArray bytes = StreamBytes([&](TWriter& w) { a->writeToStream(w); });
         std::unique_ptr<TIOInterface> b(TreiberKlassen().Create(klasse));
         EXPECT_EQ(ReadBytes(bytes, [&](TReader& r) { b->readFromStream(r); }), 0) << z.Klasse;

@@ -1,0 +1,86 @@
+#pragma once
+// The frame of every driver of a network module: the module's host and port with their rows and
+// the selection, the driver's own UDP socket, the request gate and the back-off.
+//
+// A driver sends in one pass and takes the reply in a later one; the pass never waits. While a
+// reply is awaited a pass costs a flag test and a clock compare: the socket's signal raises the
+// flag, and only the end of the wait (AntwortFrist on the run's clock) asks the socket itself.
+// A failed send or a missing reply backs off for 20000 ms; the inputs keep their values, the
+// resource line says "no answer" and the log has one line per outage. An empty host or
+// "0.0.0.0" is no module: nothing is sent, and the resource line says so.
+//
+// A driver: LanboxTyp for the selection; in MachEsJetzt (while SimGestartet), with the tick of the
+// pass: when Requested, Antwort; else when AnfrageFaellig, Tunneln (or its own datagram through
+// UDPClient, then Angefragt or Ausfall). The record after the driver record is DeviceHost,
+// DevicePort, then the driver's own fields.
+
+#include "drivers/modules/netconfig.h"
+#include "hardware/iointerface.h"
+
+#include <cstdint>
+#include <memory>
+
+class TEditProp;
+
+class TLanboxInterface : public TIOInterface {
+public:
+    TLanboxInterface();
+    ~TLanboxInterface() override;
+    QString ClassName() const override { return QStringLiteral("TLanboxInterface"); }
+
+    // The module type the selection lists (2 general-purpose I/O, 3 frequency, 4 encoder, ...;
+    // 6 every type).
+    virtual int LanboxTyp() const { return LanboxAlle; }
+
+    // The rows of the driver, then "UDP": "IP / Host", "Port" and the selection.
+    void getKonfigData() override;
+    // "Port" as a decimal number 1 .. 65535, or 37155 for anything else.
+    void setKonfigData() override;
+    // The selection dialog from the current host and port; the choice goes into the two rows
+    // while the dialog is open, otherwise into the driver.
+    void SelectDevice();
+    // Aims the socket, no request outstanding, a pause of 100 ms.
+    void SimStart() override;
+    void getResources() override;
+    void writeToStream(TWriter& w) override;
+    void readFromStream(TReader& r) override;
+
+    // A module is chosen: the socket has somewhere to send to.
+    bool ModulGewaehlt() const { return UDPClient->HatZiel(); }
+    // In an outage: the last exchange failed and the driver backs off.
+    bool Stumm() const { return fStumm; }
+
+    QString DeviceHost = QStringLiteral("0.0.0.0");
+    int32_t DevicePort = LanboxStandardPort;
+    QString DevicePortString;
+    std::unique_ptr<TLanboxUdp> UDPClient;
+    bool Requested = false;
+    int32_t RequestDelay = 200;  // ms
+    uint64_t RequestTime = 0;    // tick of the last request
+    int32_t WaitForReconnect = 0; // ms: 20000 after a failure, 0 after a good reply
+    uint32_t AntwortFrist = 3000; // ms a reply may take
+    TEditProp* HostProp = nullptr; // the two rows while the dialog is open
+    TEditProp* PortProp = nullptr;
+
+protected:
+    // Due: no request outstanding, a module chosen, RequestDelay + WaitForReconnect passed since
+    // the last request (a tick below it restarts the wait). Then RequestTime := jetzt.
+    bool AnfrageFaellig(uint64_t jetzt);
+    // A tunnelled frame; outstanding when it went out, else the back-off. True when it went out.
+    bool Tunneln(const uint8_t* frame, int frameLen, int replyLen, uint64_t jetzt);
+    // After a datagram of the driver's own went out: its reply is awaited from now.
+    void Angefragt(uint64_t jetzt);
+    enum class TAntwort { Wartet, Da, Ausgefallen };
+    // The reply step: Da with the reply in the buffer (back-off 0), Ausgefallen when a wrong
+    // reply came or none within AntwortFrist (back-off 20000); both end the request.
+    TAntwort Antwort(uint8_t* puffer, int laenge, uint64_t jetzt);
+    // A failed exchange: back-off, no request outstanding, one log line per outage.
+    void Ausfall();
+
+private:
+    void erfolg();
+    QString adresse() const;
+    bool fStumm = false;
+    uint64_t fAngefragtUm = 0;
+    int32_t fAuswahlErgebnis = 0;
+};
