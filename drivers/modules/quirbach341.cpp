@@ -164,8 +164,16 @@ void TQUIRBA_DAC::MachEsJetzt()
 {
     if (!Bereit())
         return;
-    const int32_t a = DACPort->PinListe[0]->getWandlerWert();
-    const int32_t b = DACPort->PinListe[1]->getWandlerWert();
+    const TPin& pinA = *DACPort->PinListe[0];
+    const TPin& pinB = *DACPort->PinListe[1];
+    const long double wertA = pinA.GetStatus();
+    const long double wertB = pinB.GetStatus();
+    if (wertA == fWertA && wertB == fWertB && DACPort->oldDACA >= 0) [[likely]]
+        return;
+    fWertA = wertA;
+    fWertB = wertB;
+    const int32_t a = pinA.getWandlerWert();
+    const int32_t b = pinB.getWandlerWert();
     if (a == DACPort->oldDACA && b == DACPort->oldDACB)
         return;
     Rahmen(fStrom.data(), 0x000000u + uint32_t(a) * 16);

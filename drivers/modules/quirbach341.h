@@ -97,6 +97,8 @@ protected:
 
 private:
     std::array<uint8_t, StromLaenge> fStrom{};
+    // The pin values the converter values were last taken from: an idle step compares only these.
+    long double fWertA = -1, fWertB = -1;
 };
 
 class TQUIRBA_Lumbo_Port : public TIOPort {
