@@ -118,6 +118,7 @@ bool TQuirbaCh341Modul::wiederOeffnen()
 void TQuirbaCh341Modul::Ausfall()
 {
     ++Fehler;
+    fGemeldet = true; // the steps go on to look for the module
     if (fModul.offen())
         Ch341Entry<ch341::Geraet>(ch341CloseDevice)(Index());
     fModul.ausfall(Name, BasisAdresse);
@@ -157,23 +158,17 @@ bool TQUIRBA_DAC::Vorbereiten()
 {
     // All six lines outputs, D0 high (no frame selected); the next step sends both channels.
     DACPort->oldDACA = DACPort->oldDACB = -1;
+    AenderungenMelden(*DACPort);
     return Ok(Ch341Entry<ch341::SetD5D0>(ch341Set_D5_D0)(Index(), 0x3F, 0x01));
 }
 
 void TQUIRBA_DAC::MachEsJetzt()
 {
-    if (!Bereit())
+    if (!fGemeldet || !Bereit()) [[likely]]
         return;
-    const TPin& pinA = *DACPort->PinListe[0];
-    const TPin& pinB = *DACPort->PinListe[1];
-    const long double wertA = pinA.GetStatus();
-    const long double wertB = pinB.GetStatus();
-    if (wertA == fWertA && wertB == fWertB && DACPort->oldDACA >= 0) [[likely]]
-        return;
-    fWertA = wertA;
-    fWertB = wertB;
-    const int32_t a = pinA.getWandlerWert();
-    const int32_t b = pinB.getWandlerWert();
+    fGemeldet = false;
+    const int32_t a = DACPort->PinListe[0]->getWandlerWert();
+    const int32_t b = DACPort->PinListe[1]->getWandlerWert();
     if (a == DACPort->oldDACA && b == DACPort->oldDACB)
         return;
     Rahmen(fStrom.data(), 0x000000u + uint32_t(a) * 16);
@@ -209,13 +204,15 @@ TQUIRBA_Lumbo::TQUIRBA_Lumbo()
 bool TQUIRBA_Lumbo::Vorbereiten()
 {
     fGesendet.Vergessen();
+    AenderungenMelden(*LumboPort);
     return true;
 }
 
 void TQUIRBA_Lumbo::MachEsJetzt()
 {
-    if (!Bereit())
+    if (!fGemeldet || !Bereit()) [[likely]]
         return;
+    fGemeldet = false;
     const auto b = uint8_t(LumboPort->getPortWord() & 0xFF);
     if (!fGesendet.Anders(b))
         return;

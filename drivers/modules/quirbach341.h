@@ -59,6 +59,15 @@ protected:
     void Ausfall();
     // A library result: the low byte is true on success.
     static bool Ok(int32_t r) { return (r & 0xFF) != 0; }
+    // An output module's pins raise fGemeldet when they may have changed: an idle step looks at
+    // nothing else. Raised too after each open, so the outputs go out anew.
+    void AenderungenMelden(TIOPort& port)
+    {
+        for (auto& pin : port.PinListe)
+            pin->Aenderungsmeldung = &fGemeldet;
+        fGemeldet = true;
+    }
+    bool fGemeldet = true;
 
 private:
     bool oeffnen();
@@ -97,8 +106,6 @@ protected:
 
 private:
     std::array<uint8_t, StromLaenge> fStrom{};
-    // The pin values the converter values were last taken from: an idle step compares only these.
-    long double fWertA = -1, fWertB = -1;
 };
 
 class TQUIRBA_Lumbo_Port : public TIOPort {

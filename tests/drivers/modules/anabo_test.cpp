@@ -57,7 +57,7 @@ public:
             else if (c == 'K')
                 r = FakeDevice::Reply::whole(QByteArray("KEY123456789") + QByteArray(2, '\0'));
             else if (c == 'D')
-                r = FakeDevice::Reply::whole(zeile_.leftJustified(41, '\0'));
+                r = zeile_.isEmpty() ? FakeDevice::Reply::silent() : FakeDevice::Reply::whole(zeile_.leftJustified(41, '\0'));
             else
                 return -1;
             return 1;
@@ -164,6 +164,27 @@ TEST_F(AnaboTest, ShortLineDroppedAndAskedAgain)
     t.MachEsJetzt();
     m.dev.waitReceived(int(m.dev.received().size()) + 1, 2000);
     EXPECT_EQ(m.dev.received().count('D'), vorher + 1);
+}
+
+TEST_F(AnaboTest, UnansweredRequestGivenUpAfterTwoSeconds)
+{
+    AnaboModul& m = modul(5, "anabo-000000000000000005");
+    auto& t = neu(5);
+    start();
+    m.zeile(QByteArray());
+    t.MachEsJetzt();
+    clock.clock.advanceMs(1999);
+    t.MachEsJetzt();
+    EXPECT_TRUE(t.AINPort->RequestPending);
+    clock.clock.advanceMs(1);
+    t.MachEsJetzt();
+    EXPECT_FALSE(t.AINPort->RequestPending);
+    EXPECT_EQ(t.AINPort->Verworfen, 1);
+    m.zeile("000;001;002;003;004;005;006;007;008;FFF\r\n");
+    t.MachEsJetzt();
+    antwortAbwarten();
+    t.MachEsJetzt();
+    EXPECT_NEAR(double(t.getInput(9)), 3.3, 1e-9) << "asked again, answered";
 }
 
 TEST_F(AnaboTest, RequestDelayOnTheCounter)

@@ -334,8 +334,9 @@ TEST_F(QuirbaCh341Test, Pt100Formula)
     for (const auto& f : faelle) {
         long double t = -1;
         EXPECT_EQ(TQUIRBA_ADC_PT100::Temperatur(f.u1, f.u2, f.shunt, t), f.gibt) << f.u1 << '/' << f.u2;
-        if (f.gibt)
+        if (f.gibt) {
             EXPECT_NEAR(double(t), f.grad, 1e-6);
+        }
     }
 }
 
