@@ -4,8 +4,10 @@
 // module is opened again at most every 2000 ms. The driver closes it after a failed call, so the
 // reopen starts from a clean handle, and sends its outputs anew once it is back.
 
+#include "base/propdialog.h"
 #include "drivers/usb/geraetesuche.h"
 #include "hardware/hardwaredienste.h"
+#include "hardware/iointerface.h"
 
 #include <QString>
 
@@ -44,6 +46,19 @@ private:
     TGeraeteSuche fSuche;
     bool fOffen = false;
 };
+
+// The rows a module's dialog starts with after the base's: the pin dialog gets the ports, and
+// "Gerät" (0 .. max) edits the device index. Null when the dialog is no property dialog.
+inline TPropSheet* GeraetZeile(TIOInterface& t, int32_t max, int32_t breite)
+{
+    auto* dlg = dynamic_cast<TPropDialog*>(t.KonfigDlg.get());
+    if (!dlg)
+        return nullptr;
+    dlg->PinPortListe = &t.PortListe;
+    TPropSheet& s = dlg->PropScrollBox();
+    s.AddSpinProp(Translate(QStringLiteral("Gerät")), &t.BasisInt, 0, max, breite);
+    return &s;
+}
 
 // The resource line of a driver whose opens or calls failed `n` times in the run.
 inline QString FehlgeschlageneAufrufe(const QString& name, int32_t n)

@@ -41,14 +41,10 @@ void TQuirbaCh341Modul::getKonfigData()
 {
     TCH341Interface::getKonfigData();
     CheckDLL(); // reported, yet the dialog opens
-    auto* dlg = dynamic_cast<TPropDialog*>(KonfigDlg.get());
-    if (!dlg)
-        return;
-    dlg->PinPortListe = &PortListe;
-    TPropSheet& s = dlg->PropScrollBox();
-    s.AddSpinProp(Translate(QStringLiteral("Gerät")), &BasisInt, 0, 255, GeraetBreite());
-    ZusatzZeilen(s);
-    BibliothekZeile.Hinzufuegen(s, Ch341Bibliothek());
+    if (TPropSheet* s = GeraetZeile(*this, 255, GeraetBreite())) {
+        ZusatzZeilen(*s);
+        BibliothekZeile.Hinzufuegen(*s, Ch341Bibliothek());
+    }
 }
 
 void TQuirbaCh341Modul::setKonfigData()

@@ -69,13 +69,8 @@ void TRelvo9::getKonfigData()
 {
     TIOInterface::getKonfigData();
     CheckDLL(); // reported, yet the dialog opens
-    auto* dlg = dynamic_cast<TPropDialog*>(KonfigDlg.get());
-    if (!dlg)
-        return;
-    dlg->PinPortListe = &PortListe;
-    TPropSheet& s = dlg->PropScrollBox();
-    s.AddSpinProp(Translate(QStringLiteral("Gerät")), &BasisInt, 0, 32, 60);
-    BibliothekZeile.Hinzufuegen(s, Relvo9Bibliothek());
+    if (TPropSheet* s = GeraetZeile(*this, 32, 60))
+        BibliothekZeile.Hinzufuegen(*s, Relvo9Bibliothek());
 }
 
 void TRelvo9::setKonfigData()

@@ -272,8 +272,9 @@ TEST_F(QuirbaCh341Test, AdcScanStep)
         ASSERT_TRUE(port.ScanNextChannel());
         EXPECT_EQ(port.ReadResults[size_t(f.kanal)], f.ergebnis);
         EXPECT_EQ(port.Unipolar[size_t(f.kanal)], f.unipolarDanach);
-        if (f.kanal >= 8)
+        if (f.kanal >= 8) {
             EXPECT_EQ(port.Inverted[size_t(f.kanal - 8)], f.invertedDanach);
+        }
         EXPECT_EQ(w.kommandos, f.kommandos);
         EXPECT_EQ(port.ReadChannel, f.kanal);
     }

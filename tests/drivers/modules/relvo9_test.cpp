@@ -122,6 +122,18 @@ TEST_F(Relvo9Test, LibraryMissingOrIncomplete)
     }
 }
 
+TEST_F(Relvo9Test, DialogSetsTheDeviceIndex)
+{
+    usbtest::Dialog d(*treiber);
+    auto* geraet = d.zeile<TSpinProp>(QStringLiteral("Gerät"));
+    ASSERT_NE(geraet, nullptr);
+    EXPECT_EQ(geraet->Max, 32);
+    geraet->SetValue(12);
+    d.schliessen(true);
+    EXPECT_EQ(treiber->BasisAdresse, 12);
+    EXPECT_EQ(treiber->OutPort->BasisAdresse, 12);
+}
+
 TEST_F(Relvo9Test, IniDeviceInHex)
 {
     platform::IniFile ini;
