@@ -337,6 +337,11 @@ public:
     int32_t* PVar;
     QObject* TheDialog; // a QDialog in a program with widgets; not owned
     QString LabelText;  // the link's text; empty: "Bearbeiten", translated
+    void SetLabelText(const QString& text)
+    {
+        LabelText = text;
+        changed();
+    }
     std::function<void(TDialogProp&)> OnDialogShow;
     std::function<void(TDialogProp&)> OnDialogClose;
     // The row's click: with a dialog, OnDialogShow, the modal run (showModal gets the dialog and

@@ -41,7 +41,7 @@ void TLanboxInterface::getKonfigData()
     TLanboxAuswahl* auswahl = LanboxAuswahl();
     fAuswahlErgebnis = 2;
     TDialogProp* row = s.AddDialogProp(dlg->Caption, &fAuswahlErgebnis, auswahl ? auswahl->Dialog() : nullptr);
-    row->LabelText = SprachIndex == 0 ? QStringLiteral("Auswählen") : QStringLiteral("Select");
+    row->SetLabelText(SprachIndex == 0 ? QStringLiteral("Auswählen") : QStringLiteral("Select"));
     row->OnDialogShow = [this, auswahl](TDialogProp&) { auswahl->Fuellen(LanboxTyp()); };
     row->OnDialogClose = [this, auswahl](TDialogProp& d) {
         QString host;
@@ -83,6 +83,34 @@ void TLanboxInterface::SimStart()
     WaitForReconnect = 0;
     fStumm = false;
     mySleep(100);
+}
+
+void TLanboxInterface::MachEsJetzt()
+{
+    if (!SimGestartet)
+        return;
+    const uint64_t jetzt = platform::passTickCount64();
+    if (!Requested) {
+        if (AnfrageFaellig(jetzt))
+            Anfragen(jetzt);
+        return;
+    }
+    uint8_t antwort[256];
+    const int laenge = AntwortLaenge();
+    if (Antwort(antwort, laenge, jetzt) == TAntwort::Da)
+        Beantwortet(antwort, laenge);
+}
+
+void TLanboxInterface::OptionenZeilen(int32_t minDelay, bool* nurLesen)
+{
+    auto* dlg = dynamic_cast<TPropDialog*>(KonfigDlg.get());
+    if (!dlg)
+        return;
+    TPropSheet& s = dlg->PropScrollBox();
+    s.AddCaptionProp(Translate(QStringLiteral("Optionen")));
+    s.AddSpinProp(QStringLiteral("Request Delay [ms] "), &RequestDelay, minDelay, 5300, 120);
+    s.AddCheckProp(SprachIndex == 0 ? QStringLiteral("Schreibzugriff verbieten") : QStringLiteral("Prohibit Write Access"),
+                   nurLesen);
 }
 
 bool TLanboxInterface::AnfrageFaellig(uint64_t jetzt)

@@ -9,10 +9,10 @@
 // resource line says "no answer" and the log has one line per outage. An empty host or
 // "0.0.0.0" is no module: nothing is sent, and the resource line says so.
 //
-// A driver: LanboxTyp for the selection; in MachEsJetzt (while SimGestartet), with the tick of the
-// pass: when Requested, Antwort; else when AnfrageFaellig, Tunneln (or its own datagram through
-// UDPClient, then Angefragt or Ausfall). The record after the driver record is DeviceHost,
-// DevicePort, then the driver's own fields.
+// A driver: LanboxTyp for the selection; Anfragen (Tunneln, or its own datagrams through
+// UDPClient, then Angefragt or Ausfall), AntwortLaenge and Beantwortet, which the frame's step
+// calls; or a step of its own on AnfrageFaellig and Antwort. The record after the driver record
+// is DeviceHost, DevicePort, then the driver's own fields.
 
 #include "drivers/modules/netconfig.h"
 #include "hardware/iointerface.h"
@@ -45,6 +45,10 @@ public:
     void writeToStream(TWriter& w) override;
     void readFromStream(TReader& r) override;
 
+    // The step of a polling driver: when Requested, the reply of AntwortLaenge bytes goes to
+    // Beantwortet once it came; otherwise, when due, Anfragen. Only while the run goes on.
+    void MachEsJetzt() override;
+
     // A module is chosen: the socket has somewhere to send to.
     bool ModulGewaehlt() const { return UDPClient->HatZiel(); }
     // In an outage: the last exchange failed and the driver backs off.
@@ -63,6 +67,14 @@ public:
     TEditProp* PortProp = nullptr;
 
 protected:
+    // The request of a due step (Tunneln, or datagrams of its own then Angefragt), the length of
+    // the awaited reply, and the reply once it came; nothing here.
+    virtual void Anfragen(uint64_t jetzt) {}
+    virtual int AntwortLaenge() const { return 255; }
+    virtual void Beantwortet(const uint8_t* antwort, int laenge) {}
+    // The rows of the driver's own class: "Optionen", "Request Delay [ms] " from minDelay, and
+    // "Prohibit Write Access" for nurLesen.
+    void OptionenZeilen(int32_t minDelay, bool* nurLesen);
     // Due: no request outstanding, a module chosen, RequestDelay + WaitForReconnect passed since
     // the last request (a tick below it restarts the wait). Then RequestTime := jetzt.
     bool AnfrageFaellig(uint64_t jetzt);

@@ -70,14 +70,21 @@ TLanboxSuche& LanboxSuche()
 
 // ---- the UDP client
 
-TLanboxUdp::TLanboxUdp() : socket_(std::make_unique<QUdpSocket>())
-{
-    // Bound at once, so replies wake the socket's signal even before the first send.
-    socket_->bind(QHostAddress::AnyIPv4, 0);
-    QObject::connect(socket_.get(), &QUdpSocket::readyRead, socket_.get(), [this] { eingetroffen_ = true; });
-}
+TLanboxUdp::TLanboxUdp() = default;
 
 TLanboxUdp::~TLanboxUdp() = default;
+
+QUdpSocket& TLanboxUdp::sock()
+{
+    // Made on first use, so a driver that is only created (palette, project, tables) holds none;
+    // bound at once, so replies wake the socket's signal.
+    if (!socket_) {
+        socket_ = std::make_unique<QUdpSocket>();
+        socket_->bind(QHostAddress::AnyIPv4, 0);
+        QObject::connect(socket_.get(), &QUdpSocket::readyRead, socket_.get(), [this] { eingetroffen_ = true; });
+    }
+    return *socket_;
+}
 
 bool TLanboxUdp::Ziel(const QString& host, uint16_t port)
 {
@@ -105,19 +112,22 @@ bool TLanboxUdp::Senden(const QByteArray& daten)
 {
     if (ziel_.isNull())
         return false;
-    return socket_->writeDatagram(daten, ziel_, port_) == daten.size();
+    return sock().writeDatagram(daten, ziel_, port_) == daten.size();
 }
 
 bool TLanboxUdp::Rundsenden(const QByteArray& daten, const QList<QHostAddress>& ziele, uint16_t port)
 {
     bool eins = false;
     for (const QHostAddress& z : ziele)
-        eins = socket_->writeDatagram(daten, z, port) == daten.size() || eins;
+        eins = sock().writeDatagram(daten, z, port) == daten.size() || eins;
     return eins;
 }
 
 void TLanboxUdp::Leeren()
 {
+    eingetroffen_ = false;
+    if (!socket_)
+        return;
     while (socket_->hasPendingDatagrams())
         socket_->receiveDatagram(0);
     eingetroffen_ = false;
@@ -126,6 +136,8 @@ void TLanboxUdp::Leeren()
 TLanboxUdp::TErgebnis TLanboxUdp::Abholen(uint8_t* puffer, int laenge, int* gelesen)
 {
     eingetroffen_ = false;
+    if (!socket_)
+        return TErgebnis::Fehlt;
     while (socket_->hasPendingDatagrams()) {
         // One byte more than expected shows a longer datagram as what it is.
         const int max = laenge == 255 ? 256 : laenge + 1;
@@ -151,16 +163,17 @@ TLanboxUdp::TErgebnis TLanboxUdp::Warten(uint8_t* puffer, int laenge, int ms, in
         const TErgebnis e = Abholen(puffer, laenge, gelesen);
         if (e != TErgebnis::Fehlt || frist.hasExpired())
             return e;
-        lanboxWarteRunde(*socket_, int(frist.remainingTime()));
+        lanboxWarteRunde(sock(), int(frist.remainingTime()));
     }
 }
 
 QByteArray TLanboxUdp::WartenAufJeden(int ms, QHostAddress* von)
 {
     const QDeadlineTimer frist(ms);
+    QUdpSocket& s = sock();
     for (;;) {
-        while (socket_->hasPendingDatagrams()) {
-            const QNetworkDatagram d = socket_->receiveDatagram(256);
+        while (s.hasPendingDatagrams()) {
+            const QNetworkDatagram d = s.receiveDatagram(256);
             if (d.data().isEmpty())
                 continue;
             if (von)
@@ -169,7 +182,7 @@ QByteArray TLanboxUdp::WartenAufJeden(int ms, QHostAddress* von)
         }
         if (frist.hasExpired())
             return {};
-        lanboxWarteRunde(*socket_, int(frist.remainingTime()));
+        lanboxWarteRunde(s, int(frist.remainingTime()));
     }
 }
 

@@ -74,6 +74,7 @@ public:
     QByteArray WartenAufJeden(int ms, QHostAddress* von);
 
 private:
+    QUdpSocket& sock();
     std::unique_ptr<QUdpSocket> socket_;
     QString host_;
     uint16_t port_ = 0;

@@ -259,17 +259,11 @@ void TQUIRBA_Pinnix_NET::getKonfigData()
 {
     TLanboxInterface::getKonfigData();
     Ports.ReferenzZeilen(*this);
-    auto* dlg = dynamic_cast<TPropDialog*>(KonfigDlg.get());
-    if (!dlg || typeid(*this) != typeid(TQUIRBA_Pinnix_NET))
-        return;
-    TPropSheet& s = dlg->PropScrollBox();
-    s.AddCaptionProp(Translate(QStringLiteral("Optionen")));
-    s.AddSpinProp(QStringLiteral("Request Delay [ms] "), &RequestDelay, 0, 5300, 120);
-    s.AddCheckProp(SprachIndex == 0 ? QStringLiteral("Schreibzugriff verbieten") : QStringLiteral("Prohibit Write Access"),
-                   &NurLesen);
+    if (typeid(*this) == typeid(TQUIRBA_Pinnix_NET))
+        OptionenZeilen(0, &NurLesen);
 }
 
-void TQUIRBA_Pinnix_NET::anfragen(uint64_t jetzt)
+void TQUIRBA_Pinnix_NET::Anfragen(uint64_t jetzt)
 {
     NoChanges = !fSchreibenOffen;
     std::array<uint8_t, 3> richtung{};
@@ -299,24 +293,12 @@ void TQUIRBA_Pinnix_NET::anfragen(uint64_t jetzt)
     Tunneln(rahmen.data(), PinnixAnfrageLaenge, lesen ? PinnixRueckleseLaenge : PinnixAntwortLaenge, jetzt);
 }
 
-void TQUIRBA_Pinnix_NET::MachEsJetzt()
+void TQUIRBA_Pinnix_NET::Beantwortet(const uint8_t* antwort, int laenge)
 {
-    if (!SimGestartet)
-        return;
-    const uint64_t jetzt = platform::passTickCount64();
-    if (!Requested) {
-        if (AnfrageFaellig(jetzt))
-            anfragen(jetzt);
-        return;
-    }
-    const bool lesen = NurLesen || NoChanges;
-    uint8_t antwort[PinnixRueckleseLaenge];
-    if (Antwort(antwort, lesen ? PinnixRueckleseLaenge : PinnixAntwortLaenge, jetzt) != TAntwort::Da)
-        return;
     if (!PinnixAntwortGueltig(antwort))
         return;
     Ports.Anwenden(antwort);
-    if (lesen) {
+    if (laenge == PinnixRueckleseLaenge) {
         HasteReadBack = true;
         fRichtungBekannt = true;
         DirReadback = {uint8_t(~antwort[15] & 0x3F), uint8_t(~antwort[16] & 0x3F), uint8_t(~antwort[17] & 0xFC)};

@@ -116,7 +116,6 @@ public:
     int LanboxTyp() const override { return LanboxPinnix; }
 
     void getKonfigData() override;
-    void MachEsJetzt() override;
     void writeToStream(TWriter& w) override;
     void readFromStream(TReader& r) override;
 
@@ -126,8 +125,12 @@ public:
     std::array<uint8_t, 3> DirReadback{}; // the module's directions as read back, high = input
     bool HasteReadBack = false;           // a read-back came since the last request
 
+protected:
+    void Anfragen(uint64_t jetzt) override;
+    int AntwortLaenge() const override { return NurLesen || NoChanges ? PinnixRueckleseLaenge : PinnixAntwortLaenge; }
+    void Beantwortet(const uint8_t* antwort, int laenge) override;
+
 private:
-    void anfragen(uint64_t jetzt);
     // A write whose reply did not come: the next request writes again.
     bool fSchreibenOffen = false;
     // No read-back since the driver was made: every direction pin counts as changed.

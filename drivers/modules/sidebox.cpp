@@ -1,10 +1,6 @@
 #include "drivers/modules/sidebox.h"
 
-#include "base/propdialog.h"
-#include "base/proprows.h"
-#include "base/translate.h"
 #include "base/typedstream.h"
-#include "platform/clock.h"
 
 #include <typeinfo>
 
@@ -52,14 +48,8 @@ TQUIRBA_Sidebox_NET::TQUIRBA_Sidebox_NET()
 void TQUIRBA_Sidebox_NET::getKonfigData()
 {
     TLanboxInterface::getKonfigData();
-    auto* dlg = dynamic_cast<TPropDialog*>(KonfigDlg.get());
-    if (!dlg || typeid(*this) != typeid(TQUIRBA_Sidebox_NET))
-        return;
-    TPropSheet& s = dlg->PropScrollBox();
-    s.AddCaptionProp(Translate(QStringLiteral("Optionen")));
-    s.AddSpinProp(QStringLiteral("Request Delay [ms] "), &RequestDelay, 120, 5300, 120);
-    s.AddCheckProp(SprachIndex == 0 ? QStringLiteral("Schreibzugriff verbieten") : QStringLiteral("Prohibit Write Access"),
-                   &NurLesen);
+    if (typeid(*this) == typeid(TQUIRBA_Sidebox_NET))
+        OptionenZeilen(120, &NurLesen);
 }
 
 void TQUIRBA_Sidebox_NET::SimStart()
@@ -69,7 +59,7 @@ void TQUIRBA_Sidebox_NET::SimStart()
     fOffen = 0;
 }
 
-void TQUIRBA_Sidebox_NET::anfragen(uint64_t jetzt)
+void TQUIRBA_Sidebox_NET::Anfragen(uint64_t jetzt)
 {
     if (!NurLesen) {
         fOffen |= uint8_t(OutPort->getPortChangesWord() & 0x7F);
@@ -91,19 +81,8 @@ void TQUIRBA_Sidebox_NET::anfragen(uint64_t jetzt)
     Angefragt(jetzt);
 }
 
-void TQUIRBA_Sidebox_NET::MachEsJetzt()
+void TQUIRBA_Sidebox_NET::Beantwortet(const uint8_t* antwort, int)
 {
-    if (!SimGestartet)
-        return;
-    const uint64_t jetzt = platform::passTickCount64();
-    if (!Requested) {
-        if (AnfrageFaellig(jetzt))
-            anfragen(jetzt);
-        return;
-    }
-    uint8_t antwort[4];
-    if (Antwort(antwort, 4, jetzt) != TAntwort::Da)
-        return;
     const uint16_t aux = uint16_t(ParseHexWord(QString::fromLatin1(reinterpret_cast<const char*>(antwort), 4)));
     const uint16_t wort = SideboxPortWort(aux);
     StatusPort->SetPortWord(wort);

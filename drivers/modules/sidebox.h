@@ -35,7 +35,6 @@ public:
 
     void getKonfigData() override;
     void SimStart() override;
-    void MachEsJetzt() override;
     // The frame's record (host, port), then RequestDelay and NurLesen.
     void writeToStream(TWriter& w) override;
     void readFromStream(TReader& r) override;
@@ -44,8 +43,13 @@ public:
     TQUIRBA_Sidebox_NET_DIO* OutPort = nullptr;
     bool NurLesen = true;
 
+protected:
+    // Changed outputs, each its own datagram, then "GETAUX".
+    void Anfragen(uint64_t jetzt) override;
+    int AntwortLaenge() const override { return 4; }
+    void Beantwortet(const uint8_t* antwort, int laenge) override;
+
 private:
-    void anfragen(uint64_t jetzt);
     // Outputs changed and not yet sent (bit i: pin i of "WRITE").
     uint8_t fOffen = 0;
 };

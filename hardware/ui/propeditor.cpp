@@ -801,8 +801,7 @@ void TSyncPropEditor::ChangeClick()
 TDialogPropEditor::TDialogPropEditor(TDialogProp& prop, TPropScrollbox& sheet, QWidget* parent)
     : TPropEditor(prop, sheet, parent)
 {
-    DialogLabel = new QLabel(prop.LabelText.isEmpty() ? Translate(QStringLiteral("Bearbeiten")) : prop.LabelText,
-                             PropPanel);
+    DialogLabel = new QLabel(PropPanel);
     QFont f = DialogLabel->font();
     f.setUnderline(true);
     f.setPixelSize(14);
@@ -812,9 +811,16 @@ TDialogPropEditor::TDialogPropEditor(TDialogProp& prop, TPropScrollbox& sheet, Q
     DialogLabel->setPalette(pal);
     DialogLabel->setCursor(Qt::PointingHandCursor);
     DialogLabel->move(4, 4);
-    DialogLabel->adjustSize();
+    PropValueChanged();
     ChangeBtn->show();
     setPanelClickable();
+}
+
+void TDialogPropEditor::PropValueChanged()
+{
+    const auto& row = static_cast<const TDialogProp&>(Prop);
+    DialogLabel->setText(row.LabelText.isEmpty() ? Translate(QStringLiteral("Bearbeiten")) : row.LabelText);
+    DialogLabel->adjustSize();
 }
 
 void TDialogPropEditor::ChangeClick()

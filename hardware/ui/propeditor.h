@@ -226,6 +226,7 @@ class TDialogPropEditor : public TPropEditor {
 public:
     TDialogPropEditor(TDialogProp& prop, TPropScrollbox& sheet, QWidget* parent);
     QLabel* DialogLabel;
+    void PropValueChanged() override; // the link's text
     void ChangeClick() override; // the row's dialog, centred over the properties dialog
 };
 

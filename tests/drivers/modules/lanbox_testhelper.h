@@ -1,10 +1,13 @@
 #pragma once
 // What the module tests share: discovery aimed at loopback fakes with short waits, put back
-// after each test.
+// after each test; a network driver of class T aimed at a fake module, on the fake clock.
 
 #include "drivers/modules/netconfig.h"
+#include "platform/clock.h"
 #include "tests/support/lanboxfake.h"
+#include "tests/support/sprachwahl.h"
 
+#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -33,4 +36,38 @@ protected:
 
 private:
     TLanboxSuche alt_;
+};
+
+template <class T>
+class LanboxTreiberTest : public LanboxTest {
+protected:
+    void SetUp() override
+    {
+        LanboxTest::SetUp();
+        d.DeviceHost = box.address();
+        d.DevicePort = box.port();
+    }
+    void TearDown() override
+    {
+        if (d.SimGestartet)
+            d.SimStop();
+        LanboxTest::TearDown();
+    }
+    // The start's pause passes at once (a stop lets go of the sleep handler).
+    void starte()
+    {
+        d.OnSleeping = [this] { uhr.clock.advanceMs(1); };
+        d.SimStart();
+    }
+    // One pass: the event queue (the socket's signal), then the driver's step.
+    void pass()
+    {
+        QCoreApplication::processEvents();
+        platform::PassTime p;
+        d.MachEsJetzt();
+    }
+    TestSprache sprache{1};
+    platform::ScopedFakeClock uhr;
+    serialkit::LanboxFake box;
+    T d;
 };

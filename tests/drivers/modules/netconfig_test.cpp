@@ -12,8 +12,8 @@ namespace {
 using serialkit::LanboxFake;
 
 // A module object aimed at a fake, with its own client.
-struct AnFake {
-    explicit AnFake(const LanboxFake& f)
+struct LanboxAnFake {
+    explicit LanboxAnFake(const LanboxFake& f)
     {
         m.ConfigData.IP = {127, 0, 0, 1};
         m.ConfigData.UDPPort = f.port();
@@ -49,7 +49,7 @@ TEST_F(LanboxTest, EveryCommandGoesOutByteForByte)
     };
     LanboxFake fake;
     for (const Fall& f : faelle) {
-        AnFake a(fake);
+        LanboxAnFake a(fake);
         a.m.ConfigData.GateWay_MAC = {0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF};
         fake.clearReceived();
         ASSERT_TRUE(f.befehl(a.m)) << f.was;
@@ -61,7 +61,7 @@ TEST_F(LanboxTest, EveryCommandGoesOutByteForByte)
 TEST_F(LanboxTest, ChangesUpdateTheRecordOnlyOnceSent)
 {
     LanboxFake fake;
-    AnFake a(fake);
+    LanboxAnFake a(fake);
     const T_MAC mac{0x00, 0x11, 0x22, 0x33, 0x44, 0x55};
     ASSERT_TRUE(a.m.changeMAC(mac));
     EXPECT_EQ(a.m.ConfigData.MAC, mac); // the record keeps 0x00, only the wire has 0x02
@@ -104,7 +104,7 @@ TEST_F(LanboxTest, VersionAndAuxStatusAreTakenOnlyFromTheModule)
     LanboxFake fake;
     fake.setType(4, 7);
     fake.setAux(0x3F05);
-    AnFake a(fake);
+    LanboxAnFake a(fake);
     const TVersInfo v = a.m.GetVersInfo();
     EXPECT_EQ(v.Version, 7);
     EXPECT_EQ(v.DevType, 4);
