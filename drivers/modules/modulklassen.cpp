@@ -2,12 +2,12 @@
 
 #include "drivers/modules/anabo.h"
 #include "drivers/modules/pinnix.h"
-#include "drivers/modules/quirbafreq.h"
-#include "drivers/modules/rotix3.h"
 #include "drivers/modules/quirba_modrix.h"
 #include "drivers/modules/quirbach341.h"
+#include "drivers/modules/quirbafreq.h"
 #include "drivers/modules/quirbarelais.h"
 #include "drivers/modules/relvo9.h"
+#include "drivers/modules/rotix3.h"
 #include "drivers/modules/sidebox.h"
 #include "drivers/modules/thermik.h"
 
