@@ -58,7 +58,7 @@ TPin* freqPin(TIOPort& p, const char* lang, const char* kurz, long double hoch, 
 
 } // namespace
 
-std::array<uint8_t, FreqAnfrageLaenge> TRequest::Bytes() const
+std::array<uint8_t, FreqAnfrageLaenge> quirbafreq::TRequest::Bytes() const
 {
     return {Control, Gen1_CMP, Gen3_CMP, Gen1_Mode_Source, uint8_t(Gen2_TH), uint8_t(Gen2_TH >> 8),
             uint8_t(Gen2_TL), uint8_t(Gen2_TL >> 8), Config, VREFsel};
@@ -86,9 +86,9 @@ bool FreqAntwortLesen(const uint8_t* d, int anzahl, TResponse& r)
     return true;
 }
 
-TRequest FreqAnfrage(const TFreqEingaben& e)
+quirbafreq::TRequest FreqAnfrage(const TFreqEingaben& e)
 {
-    TRequest r;
+    quirbafreq::TRequest r;
     // The module reads the gate from bits 0-2 only; a larger value would switch outputs.
     r.Control = freqBereich(e.GT, 7);
     for (int i = 0; i < 5; ++i)
@@ -107,7 +107,7 @@ TRequest FreqAnfrage(const TFreqEingaben& e)
     return r;
 }
 
-long double OutFreq(long double takt, const TRequest& r)
+long double OutFreq(long double takt, const quirbafreq::TRequest& r)
 {
     if (r.Gen1_CMP == 255)
         return 0;
@@ -123,7 +123,7 @@ long double OutFreq(long double takt, const TRequest& r)
     }
 }
 
-TFreqGeneratoren FreqGeneratoren(const TRequest& r)
+TFreqGeneratoren FreqGeneratoren(const quirbafreq::TRequest& r)
 {
     static constexpr std::array<long double, 8> takte{0, 18432000, 2304000, 288000, 72000, 18000, 0, 0};
     static constexpr std::array<long double, 4> basen{0.000125L, 0.0005L, 0.005L, 0.5L};
@@ -227,7 +227,7 @@ void TQuirbaFreqKern::PortsBauen(TIOInterface& t)
     freqPin(*Gen3Port, "Pulse width [%]", "PW3", 255, pdInput);
 }
 
-TRequest TQuirbaFreqKern::AnfrageBauen(bool nurLesen)
+quirbafreq::TRequest TQuirbaFreqKern::AnfrageBauen(bool nurLesen)
 {
     auto wert = [](TIOPort* p, int i) { return p->PinListe[size_t(i)]->GetStatus(); };
     auto hoch = [](TIOPort* p, int i) { return p->PinListe[size_t(i)]->getBoolStatus(); };

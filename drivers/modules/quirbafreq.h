@@ -15,6 +15,8 @@
 constexpr int FreqAnfrageLaenge = 10;
 constexpr int FreqAntwortLaenge = 33;
 
+// Named by the module's own record; the PWM/I/O module has one of the same name.
+namespace quirbafreq {
 struct TRequest {
     uint8_t Control = 0; // bits 0-2 gate select, 3-7 outputs B2, B3, B5, D3, D6
     uint8_t Gen1_CMP = 0;
@@ -26,6 +28,7 @@ struct TRequest {
     uint8_t VREFsel = 0; // 0, 1, 3; bit 7 read only
     std::array<uint8_t, FreqAnfrageLaenge> Bytes() const;
 };
+} // namespace quirbafreq
 
 struct TResponse {
     uint32_t Flanke0 = 0, Flanke1 = 0, Rampe = 0, FreqCount = 0;
@@ -45,14 +48,14 @@ struct TFreqEingaben {
     int32_t VRefSel = 2;
     bool NurLesen = false;
 };
-TRequest FreqAnfrage(const TFreqEingaben& e);
+quirbafreq::TRequest FreqAnfrage(const TFreqEingaben& e);
 
 // The generators' output as the request sets them up.
 struct TFreqGeneratoren {
     long double F1 = 0, PW1 = 0, TH2 = 0, TL2 = 0, PW2 = 0, PW3 = 0;
 };
-long double OutFreq(long double takt, const TRequest& r);
-TFreqGeneratoren FreqGeneratoren(const TRequest& r);
+long double OutFreq(long double takt, const quirbafreq::TRequest& r);
+TFreqGeneratoren FreqGeneratoren(const quirbafreq::TRequest& r);
 
 // The counter's reading. T and TE only when HatFrequenz (else T is 0 and TE keeps its value).
 struct TFreqMessung {
@@ -71,7 +74,7 @@ public:
     void PortsBauen(TIOInterface& t);
     // Reads the pins into the request (the edges of "|RES" and "|TG2" are taken) and sets the
     // generator pins from it.
-    TRequest AnfrageBauen(bool nurLesen);
+    quirbafreq::TRequest AnfrageBauen(bool nurLesen);
     void Anwenden(const TResponse& r);
     // The rows from "ADC VREF" to "Request Delay [ms] ".
     void KonfigZeilen(TIOInterface& t, int32_t* requestDelay);
@@ -84,7 +87,7 @@ public:
     TIOPort *CounterPort = nullptr, *PortBIn = nullptr, *PortCIn = nullptr, *PortDIn = nullptr,
             *DOPort = nullptr, *Gen1Port = nullptr, *Gen2Port = nullptr, *Gen3Port = nullptr;
     TQUIRBA_MultiAInPort* ADPort = nullptr; // with VRefSel and VREF
-    TRequest Request;
+    quirbafreq::TRequest Request;
     int32_t Gate = 0;
     bool B0ResetcounterInput = false, B4CounterEnableInput = false, B1Gen2SyncTrgInput = false,
          D7GasteClkOOutput = false;

@@ -153,7 +153,7 @@ void TChannelData::assign(const TChannelData& o)
 void TChannelData::ReadFromStream(TReader& r)
 {
     ChannelNo = r.ReadInteger();
-    Mode = TChannelMode(thermikLiesBereich(r, ThermikModeAnzahl - 1));
+    Mode = thermik::TChannelMode(thermikLiesBereich(r, ThermikModeAnzahl - 1));
     Name = thermikSlotText(r.ReadString(), thermikNameSlot);
     HiLimit = double(r.ReadFloat());
     LoLimit = double(r.ReadFloat());

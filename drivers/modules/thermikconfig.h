@@ -21,7 +21,11 @@
 class TReader;
 class TWriter;
 
+// The PWM/I/O module names its channel modes alike: each family keeps its own.
+namespace thermik {
 enum TChannelMode : uint8_t { cmDisabled, cmTemp, cmDigitalIn, cmDigitalOut, cmAlarmOut, cmADC };
+} // namespace thermik
+using enum thermik::TChannelMode;
 constexpr int ThermikModeAnzahl = 6;
 
 class TChannelData {
@@ -29,7 +33,7 @@ public:
     explicit TChannelData(int32_t aChannelNo = 0);
 
     int32_t ChannelNo;
-    TChannelMode Mode = cmDisabled;
+    thermik::TChannelMode Mode = cmDisabled;
     QString Name;
     double HiLimit = 22.0;
     double LoLimit = 0.0;

@@ -540,7 +540,7 @@ void TThermikConfigForm::modeChange(bool vomNutzer)
         return;
     TChannelData& k = ThermikConfig.ChannelData[size_t(c)];
     if (Mode_Combo->currentIndex() >= 0)
-        k.Mode = TChannelMode(Mode_Combo->currentIndex());
+        k.Mode = thermik::TChannelMode(Mode_Combo->currentIndex());
     UpdateControls();
     Mode_Combo->setCurrentIndex(k.Mode);
     if (!vomNutzer || fZeigt)

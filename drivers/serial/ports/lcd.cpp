@@ -66,7 +66,7 @@ TLCDControlPort::TLCDControlPort()
     setIstEingang(true);
 }
 
-void TLCDControlPort::AddCommand(TCommand c, uint8_t param, int delay, uint8_t zeile, bool anfang)
+void TLCDControlPort::AddCommand(lcd::TCommand c, uint8_t param, int delay, uint8_t zeile, bool anfang)
 {
     // Never reached: a screen is queued only on an empty queue. Dropping keeps memory bounded.
     if (fAnzahl >= QueueKapazitaet)

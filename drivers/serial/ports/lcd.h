@@ -32,10 +32,14 @@ int LCDLineCount(int typ);
 int LCDColumnCount(int typ);
 uint8_t getDDRAMAdress(int typ, int zeile);
 
+// The value link has a TCommand of its own.
+namespace lcd {
 enum TCommand : uint8_t { ccSetEN, ccSetRS, ccSetRW, ccSetData };
+} // namespace lcd
+using enum lcd::TCommand;
 
 struct TOutputCommand {
-    TCommand Command = ccSetData;
+    lcd::TCommand Command = ccSetData;
     uint8_t Param = 0;
     uint8_t Delay = 0;    // ms to pause after the step
     uint8_t Zeile = 0;    // display line the step writes (1 .. 4); 0 for the initialisation
@@ -61,7 +65,7 @@ public:
     void MachEsJetzt() override;
     void SimStart() override;
 
-    void AddCommand(TCommand c, uint8_t param, int delay, uint8_t zeile = 0, bool anfang = false);
+    void AddCommand(lcd::TCommand c, uint8_t param, int delay, uint8_t zeile = 0, bool anfang = false);
     void LCDClock(uint8_t zeile = 0);
     void LCDDoDisplayCommand(uint8_t c, int delay, uint8_t zeile = 0);
     void LCDSetDDRamPosition(uint8_t b, uint8_t zeile = 0);

@@ -45,7 +45,7 @@ TEST(FreqCodec, RequestAndGeneratorValues)
         TFreqEingaben e;
         e.EC1 = true;
         f.setze(e);
-        const TRequest r = FreqAnfrage(e);
+        const quirbafreq::TRequest r = FreqAnfrage(e);
         EXPECT_EQ(r.Control, f.control) << f.fall;
         EXPECT_EQ(r.Gen1_Mode_Source, f.modeSource) << f.fall;
         EXPECT_EQ(r.VREFsel, f.vref) << f.fall;

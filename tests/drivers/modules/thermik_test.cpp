@@ -101,7 +101,7 @@ TEST(ThermikConfig, DifferenceChannelsFollowTheirPairs)
     struct Fall {
         const char* was;
         std::function<void(TThermikConfig&)> setzen;
-        std::array<TChannelMode, 4> diff;
+        std::array<thermik::TChannelMode, 4> diff;
     };
     auto temp = [](TThermikConfig& c, int k) {
         c.ChannelData[size_t(k)].Mode = cmTemp;
@@ -145,7 +145,7 @@ TEST(ThermikConfig, DifferenceChannelsFollowTheirPairs)
 TEST(ThermikConfig, RawNumbersAreComputedInFullAndClampedForTheirSlot)
 {
     struct Fall {
-        TChannelMode mode;
+        thermik::TChannelMode mode;
         int32_t mV;
         double wert;
         int32_t roh;
