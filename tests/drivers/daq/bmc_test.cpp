@@ -9,6 +9,7 @@
 #include "core/projekt.h"
 #include "hardware/treiberklassen.h"
 #include "tests/drivers/serial/comrecord_testhelper.h"
+#include "tests/support/projektrundreise.h"
 #include "tests/drivers/usb/usb_testhelper.h"
 
 #include <QBuffer>
@@ -350,12 +351,9 @@ TEST_F(BmcProjektTest, AProjectWithEveryClassSavesBackByteForByte)
         ASSERT_TRUE(p.Speichern(a, &fehler)) << fehler.toStdString();
     }
     TProjekt p;
-    QString fehler;
-    ASSERT_TRUE(p.Laden(a, &fehler)) << fehler.toStdString();
-    ASSERT_TRUE(p.Speichern(b, &fehler)) << fehler.toStdString();
-    QFile fa(a), fb(b);
-    ASSERT_TRUE(fa.open(QIODevice::ReadOnly) && fb.open(QIODevice::ReadOnly));
-    EXPECT_EQ(fa.readAll(), fb.readAll());
+    ProjektRundreise(p, a, b);
+    if (HasFatalFailure())
+        return;
 
     EXPECT_EQ(treiber<TBMC_LIBADX>(p, 0).OpenString, QStringLiteral("im:10.0.0.9"));
     EXPECT_EQ(treiber<TBMC_LIBADX>(p, 0).InKurzName(0), QStringLiteral("AIN"));

@@ -8,6 +8,7 @@
 #include "core/projekt.h"
 #include "hardware/treiberklassen.h"
 #include "tests/drivers/serial/comrecord_testhelper.h"
+#include "tests/support/projektrundreise.h"
 #include "tests/drivers/usb/usb_testhelper.h"
 
 #include <QBuffer>
@@ -239,12 +240,9 @@ TEST_F(OpcClient, AProjectSavesBackByteForByteAndRunsAsNotSupported)
         ASSERT_TRUE(p.Speichern(a, &fehler)) << fehler.toStdString();
     }
     TProjekt p;
-    QString fehler;
-    ASSERT_TRUE(p.Laden(a, &fehler)) << fehler.toStdString();
-    ASSERT_TRUE(p.Speichern(b, &fehler)) << fehler.toStdString();
-    QFile fa(a), fb(b);
-    ASSERT_TRUE(fa.open(QIODevice::ReadOnly) && fb.open(QIODevice::ReadOnly));
-    EXPECT_EQ(fa.readAll(), fb.readAll());
+    ProjektRundreise(p, a, b);
+    if (HasFatalFailure())
+        return;
 
     TOPC_DA2_Client *r = nullptr, *w = nullptr;
     for (TBauteil* bt : p.Haupt().BauteilListe)
