@@ -316,6 +316,10 @@ void TBTHardware::setName(const QString& aName)
     // The driver keeps the name as given; the base's copy is never read back (getName above).
     if (Hardware)
         Hardware->Name = aName;
+    else {
+        fNameOhneTreiber = aName;
+        fNameWartet = true;
+    }
     TGrundBT::setName(aName);
 }
 
@@ -337,6 +341,7 @@ void TBTHardware::WriteToStream(TWriter& w)
 
 void TBTHardware::ReadFromStream(TReader& r, uint8_t Version)
 {
+    fNameWartet = false;
     TGrundBT::ReadFromStream(r, Version);
     // A component created under an old class name has its driver already; such files hold the
     // driver record right after the component record.
@@ -346,6 +351,11 @@ void TBTHardware::ReadFromStream(TReader& r, uint8_t Version)
         Beschriftung = Hardware->Beschriftung();
     }
     Hardware->readFromStream(r);
+    // The component record carries the name the user gave; older records carry none (their
+    // component took the palette name, which the driver has already).
+    if (fNameWartet && Version >= 40)
+        Hardware->Name = fNameOhneTreiber;
+    fNameWartet = false;
     SetEingangsAnz(Hardware->OutputAnz);
     SetAusgangsAnz(Hardware->InputAnz());
     ErsetzeEingangsnamen();

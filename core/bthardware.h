@@ -60,6 +60,9 @@ private:
     // the next change redraws).
     uint64_t pegelBild() const;
     uint64_t fGezeichnetePegel = ~uint64_t(0);
+    // The name a record gave before its driver was created; the driver takes it once it exists.
+    QString fNameOhneTreiber;
+    bool fNameWartet = false;
 };
 
 // The driver class that replaces an old hardware component class, compared without regard to

@@ -323,6 +323,7 @@ TEST_F(BTHardwareTest, RecordNamesTheDriverAndReadsItBack)
     EXPECT_EQ(labels(c.A_Pin), QStringList({"I2", "I1", "X0"}));
     EXPECT_EQ(c.HelpContext, 4711);
     EXPECT_EQ(b.getName(), QStringLiteral("Karte\rlinks")) << "the driver keeps the name as given";
+    EXPECT_EQ(c.getName(), QStringLiteral("Karte\rlinks")) << "the loaded driver takes the stored name";
 }
 
 TEST_F(BTHardwareTest, ComponentWithoutDriverStillWritesAReadableRecord)
