@@ -7,9 +7,9 @@
 #include "drivers/net/ddeconv.h"
 #include "platform/ansicodepage.h"
 #include "platform/peercheck.h"
+#include "tests/support/comsandbox.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QEvent>
 #include <QFile>
 #include <QLocalSocket>
@@ -45,17 +45,6 @@ DdeFuzzUmgebung& ddeFuzzUmgebung()
         return neu;
     }();
     return *u;
-}
-
-bool ddeFuzzWarten(const std::function<bool()>& Bedingung, int ms)
-{
-    QDeadlineTimer frist(ms);
-    while (!Bedingung()) {
-        if (frist.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
 }
 
 // The item's text after the frames, read without the server's reader.
@@ -105,10 +94,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (roh.waitForConnected(2000)) {
             roh.write(bytes);
             roh.flush();
-            ddeFuzzWarten([&] { return roh.state() != QLocalSocket::ConnectedState; }, 20);
+            serialkit::waitUntil([&] { return roh.state() != QLocalSocket::ConnectedState; }, 20);
         }
         roh.abort();
-        if (!ddeFuzzWarten([&] { return s.Verbindungen() == 0; }, 2000) || u.Item->Text() != QStringLiteral("0"))
+        if (!serialkit::waitUntil([&] { return s.Verbindungen() == 0; }, 2000) || u.Item->Text() != QStringLiteral("0"))
             std::abort();
     }
 
@@ -119,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
     platform::PeerCheck pruefung(platform::PeerCheck::Role::Client, u.Token);
     while (pruefung.state() == platform::PeerCheck::State::Waiting) {
-        if (!ddeFuzzWarten([&] { return peer.canReadLine(); }, 2000))
+        if (!serialkit::waitUntil([&] { return peer.canReadLine(); }, 2000))
             std::abort();
         const QByteArray antwort = pruefung.take(peer.readLine().trimmed());
         if (!antwort.isEmpty())
@@ -134,7 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     peer.disconnectFromServer();
     if (peer.state() != QLocalSocket::UnconnectedState)
         peer.waitForDisconnected(1000);
-    if (!ddeFuzzWarten([&] { return s.Verbindungen() == 0; }, 2000))
+    if (!serialkit::waitUntil([&] { return s.Verbindungen() == 0; }, 2000))
         std::abort();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     if (u.Item->Text() != erwartet)

@@ -6,10 +6,10 @@
 #include "base/typedstream.h"
 #include "drivers/net/tsserver.h"
 #include "platform/peercheck.h"
+#include "tests/support/comsandbox.h"
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -49,17 +49,6 @@ WertLinkFuzzUmgebung& wertLinkFuzzUmgebung()
     return *u;
 }
 
-bool wertLinkFuzzWarten(const std::function<bool()>& Bedingung, int ms)
-{
-    QDeadlineTimer frist(ms);
-    while (!Bedingung()) {
-        if (frist.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -84,10 +73,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         QTcpSocket roh;
         roh.connectToHost(QHostAddress::LocalHost, s.Port());
-        if (wertLinkFuzzWarten([&] { return roh.state() == QAbstractSocket::ConnectedState; }, 2000)) {
+        if (serialkit::waitUntil([&] { return roh.state() == QAbstractSocket::ConnectedState; }, 2000)) {
             roh.write(bytes);
             roh.flush();
-            wertLinkFuzzWarten([&] { return roh.state() != QAbstractSocket::ConnectedState; }, 50);
+            serialkit::waitUntil([&] { return roh.state() != QAbstractSocket::ConnectedState; }, 50);
         }
         for (double v : s.ReceivedData)
             if (v != 0.0)
@@ -116,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     peer.connectToHost(QHostAddress::LocalHost, s.Port());
     platform::PeerCheck pruefung(platform::PeerCheck::Role::Client, u.Token);
     while (pruefung.state() == platform::PeerCheck::State::Waiting) {
-        if (!wertLinkFuzzWarten([&] { return peer.canReadLine(); }, 2000))
+        if (!serialkit::waitUntil([&] { return peer.canReadLine(); }, 2000))
             std::abort();
         const QByteArray antwort = pruefung.take(peer.readLine().trimmed());
         if (!antwort.isEmpty())
@@ -127,7 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     peer.write(bytes);
     peer.flush();
     // Client and server share this thread: the blocks are taken within a few turns of the loop.
-    if (!wertLinkFuzzWarten(gleich, 900))
+    if (!serialkit::waitUntil(gleich, 900))
         std::abort();
     return 0;
 }
