@@ -102,6 +102,16 @@ Fn ulE(TCbwEintrag e)
 int32_t ulI(double v) { return int32_t(v); }
 uint32_t ulU(double v) { return uint32_t(v); }
 
+// A call that reads one value after one parameter (port or counter number).
+template <typename Fn, typename Wert, TCbwEintrag eintrag>
+int32_t ulEinWert(int32_t b, const double* e, double* a)
+{
+    Wert v = 0;
+    const int32_t r = ulE<Fn>(eintrag)(b, ulI(e[0]), &v);
+    a[0] = v;
+    return r;
+}
+
 constexpr size_t ulMaxPins = 8;
 
 // A function: its list entry, the library entry whose absence marks it, its pins in order.
@@ -167,38 +177,14 @@ const ulFunktion ulTabelle[ftULAnzahl] = {
      [](int32_t b, const double* e, double*) {
          return ulE<cbw::DConfigPort>(cbwDConfigPort)(b, ulI(e[0]), e[1] != 0 ? cbw::DigitalOut : cbw::DigitalIn);
      }},
-    {"cbDIn", cbwDIn, {&ulPort, &ulValOut},
-     [](int32_t b, const double* e, double* a) {
-         uint16_t v = 0;
-         const int32_t r = ulE<cbw::DIn>(cbwDIn)(b, ulI(e[0]), &v);
-         a[0] = v;
-         return r;
-     }},
+    {"cbDIn", cbwDIn, {&ulPort, &ulValOut}, &ulEinWert<cbw::DIn, uint16_t, cbwDIn>},
     {"cbDOut", cbwDOut, {&ulPort, &ulValIn16},
      [](int32_t b, const double* e, double*) { return ulE<cbw::DOut>(cbwDOut)(b, ulI(e[0]), ulI(e[1])); }},
-    {"cbDIn32", cbwDIn32, {&ulPort, &ulValOut},
-     [](int32_t b, const double* e, double* a) {
-         uint32_t v = 0;
-         const int32_t r = ulE<cbw::DIn32>(cbwDIn32)(b, ulI(e[0]), &v);
-         a[0] = v;
-         return r;
-     }},
+    {"cbDIn32", cbwDIn32, {&ulPort, &ulValOut}, &ulEinWert<cbw::DIn32, uint32_t, cbwDIn32>},
     {"cbDOut32", cbwDOut32, {&ulPort, &ulValIn32},
      [](int32_t b, const double* e, double*) { return ulE<cbw::DOut32>(cbwDOut32)(b, ulI(e[0]), ulU(e[1])); }},
-    {"cbCIn", cbwCIn, {&ulCtr, &ulValOut},
-     [](int32_t b, const double* e, double* a) {
-         uint16_t v = 0;
-         const int32_t r = ulE<cbw::CIn>(cbwCIn)(b, ulI(e[0]), &v);
-         a[0] = v;
-         return r;
-     }},
-    {"cbCIn32", cbwCIn32, {&ulCtr, &ulValOut},
-     [](int32_t b, const double* e, double* a) {
-         uint32_t v = 0;
-         const int32_t r = ulE<cbw::CIn32>(cbwCIn32)(b, ulI(e[0]), &v);
-         a[0] = v;
-         return r;
-     }},
+    {"cbCIn", cbwCIn, {&ulCtr, &ulValOut}, &ulEinWert<cbw::CIn, uint16_t, cbwCIn>},
+    {"cbCIn32", cbwCIn32, {&ulCtr, &ulValOut}, &ulEinWert<cbw::CIn32, uint32_t, cbwCIn32>},
     {"cbCLoad", cbwCLoad, {&ulCtr, &ulValIn16},
      [](int32_t b, const double* e, double*) { return ulE<cbw::CLoad>(cbwCLoad)(b, ulI(e[0]), ulI(e[1])); }},
     {"cbCLoad32", cbwCLoad32, {&ulCtr, &ulValIn32},
