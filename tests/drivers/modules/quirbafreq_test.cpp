@@ -143,56 +143,12 @@ TEST(FreqCodec, OnlyWholeRepliesWithinRange)
     EXPECT_EQ(r.ADC[5], 9) << "a refused reply leaves the values";
 }
 
-// A TQuirbaFreq made by class name on COM 3, with the FREQ module's device end on the pty.
-class FreqSerialTest : public ::testing::Test {
+// A TQuirbaFreq on COM 3 with the FREQ module's device end on the pty; it looks for the reply
+// every PruefAbstandMs.
+class FreqSerialTest : public VexoSerialTest<TQuirbaFreq> {
 protected:
-    void SetUp() override
-    {
-        dev = std::make_unique<FakeDevice>(box.attach(3));
-        modul.anPty(*dev);
-        treiber.reset(static_cast<TQuirbaFreq*>(TreiberKlassen().Create(QStringLiteral("TQuirbaFreq"))));
-        ASSERT_TRUE(treiber);
-        treiber->setComIndex(3);
-        for (auto& port : treiber->PortListe)
-            for (auto& pin : port->PinListe)
-                if (pin->Direction == pdOutput) {
-                    pin->angeschlossen = true;
-                    pin->SetStatus(0);
-                }
-    }
-    void TearDown() override
-    {
-        treiber->SimStop();
-        treiber.reset();
-        dev.reset();
-    }
-    void start()
-    {
-        treiber->SimStart();
-        clock.clock.advanceMs(100);
-    }
+    FreqSerialTest() : VexoSerialTest("TQuirbaFreq", VexoModul::Freq, TQuirbaFreq::PruefAbstandMs) {}
     TPin& pin(TIOPort* p, int i) { return *p->PinListe[size_t(i)]; }
-    // One request and its reply; the request's bytes.
-    QByteArray austausch()
-    {
-        const size_t vorher = modul.anfragen().size();
-        treiber->MachEsJetzt();
-        EXPECT_TRUE(treiber->Ausstehend());
-        EXPECT_TRUE(serialkit::waitUntil([&] { return modul.anfragen().size() > vorher; }));
-        EXPECT_TRUE(serialkit::waitUntil([&] {
-            clock.clock.advanceMs(TQuirbaFreq::PruefAbstandMs);
-            treiber->MachEsJetzt();
-            return !treiber->Ausstehend();
-        }));
-        const auto a = modul.anfragen();
-        return a.size() > vorher ? a.back() : QByteArray();
-    }
-
-    serialkit::ComPortSandbox box;
-    platform::ScopedFakeClock clock;
-    std::unique_ptr<FakeDevice> dev;
-    VexoModul modul{VexoModul::Freq};
-    std::unique_ptr<TQuirbaFreq> treiber;
 };
 
 TEST_F(FreqSerialTest, PortsNamesLineAndRecord)

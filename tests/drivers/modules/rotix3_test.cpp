@@ -59,54 +59,17 @@ TEST(Rotix3Codec, RequestAndReplyBytes)
         EXPECT_FALSE(Rotix3AntwortLesen(reinterpret_cast<const uint8_t*>(r.constData()), n, a)) << n;
 }
 
-// A TQUIRBA_Incr made by class name on COM 3, with the encoder module's device end on the pty.
-class Rotix3SerialTest : public ::testing::Test {
+// A TQUIRBA_Incr on COM 3 with the encoder module's device end on the pty.
+class Rotix3SerialTest : public VexoSerialTest<TQUIRBA_Incr> {
 protected:
-    void SetUp() override
-    {
-        dev = std::make_unique<FakeDevice>(box.attach(3));
-        modul.anPty(*dev);
-        treiber.reset(static_cast<TQUIRBA_Incr*>(TreiberKlassen().Create(QStringLiteral("TQUIRBA_Incr"))));
-        ASSERT_TRUE(treiber);
-        treiber->setComIndex(3);
-        // Nothing driven: every output pin low, the direction pins too (all outputs).
-        for (auto& port : treiber->PortListe)
-            for (auto& pin : port->PinListe)
-                if (pin->Direction == pdOutput)
-                    setze(*pin, 0);
-    }
-    void TearDown() override
-    {
-        treiber->SimStop();
-        treiber.reset();
-        dev.reset();
-    }
-    void start()
-    {
-        treiber->SimStart();
-        clock.clock.advanceMs(100); // the module's settling pause
-    }
+    Rotix3SerialTest() : VexoSerialTest("TQUIRBA_Incr", VexoModul::Rotix3, 0) {}
     // One request and its reply; the command sent.
     char austausch()
     {
-        const size_t vorher = modul.anfragen().size();
-        treiber->MachEsJetzt();
-        EXPECT_TRUE(treiber->Ausstehend());
-        EXPECT_TRUE(serialkit::waitUntil([&] { return modul.anfragen().size() > vorher; }));
-        EXPECT_TRUE(serialkit::waitUntil([&] {
-            treiber->MachEsJetzt();
-            return !treiber->Ausstehend();
-        }));
-        const auto a = modul.anfragen();
-        return a.size() > vorher ? a.back()[0] : '?';
+        const QByteArray a = VexoSerialTest::austausch();
+        return a.isEmpty() ? '?' : a[0];
     }
     TQUIRBA_IncrCounterPort& zaehler(int i) { return *treiber->Kern.Zaehler[size_t(i)]; }
-
-    serialkit::ComPortSandbox box;
-    platform::ScopedFakeClock clock;
-    std::unique_ptr<FakeDevice> dev;
-    VexoModul modul{VexoModul::Rotix3};
-    std::unique_ptr<TQUIRBA_Incr> treiber;
 };
 
 TEST_F(Rotix3SerialTest, PortsPinsNamesLineAndRecord)

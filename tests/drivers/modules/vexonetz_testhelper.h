@@ -1,8 +1,10 @@
 #pragma once
-// A network driver of the encoder or FREQ module aimed at the loopback UDP fake module, whose
-// device end is a VexoModul; the run's clock is a fake one.
+// A driver of the encoder or FREQ module and the module's device end (a VexoModul): the network
+// driver aimed at the loopback UDP fake module, the serial driver on COM 3 with the module on the
+// pty. The run's clock is a fake one.
 
 #include "drivers/modules/lanboxinterface.h"
+#include "hardware/treiberklassen.h"
 #include "tests/support/lanboxfake.h"
 #include "tests/support/serialkit.h"
 #include "tests/support/vexomodul.h"
@@ -53,4 +55,66 @@ protected:
     serialkit::LanboxFake box;
     serialkit::VexoModul modul;
     std::unique_ptr<T> treiber;
+};
+
+// The serial driver made by class name on COM 3; `schrittMs` moves the clock while a reply is
+// awaited (for a driver that looks for it only every so often).
+template <class T>
+class VexoSerialTest : public ::testing::Test {
+protected:
+    VexoSerialTest(const char* klasse, serialkit::VexoModul::Art art, uint32_t schrittMs)
+        : modul(art), fKlasse(klasse), fSchrittMs(schrittMs)
+    {
+    }
+    void SetUp() override
+    {
+        dev = std::make_unique<serialkit::FakeDevice>(box.attach(3));
+        modul.anPty(*dev);
+        treiber.reset(static_cast<T*>(TreiberKlassen().Create(QString::fromLatin1(fKlasse))));
+        ASSERT_TRUE(treiber);
+        treiber->setComIndex(3);
+        // Nothing driven: every output pin wired and low (the direction pins too).
+        for (auto& port : treiber->PortListe)
+            for (auto& pin : port->PinListe)
+                if (pin->Direction == pdOutput) {
+                    pin->angeschlossen = true;
+                    pin->SetStatus(0);
+                }
+    }
+    void TearDown() override
+    {
+        treiber->SimStop();
+        treiber.reset();
+        dev.reset();
+    }
+    void start()
+    {
+        treiber->SimStart();
+        clock.clock.advanceMs(100); // the module's settling pause
+    }
+    // One request and its reply; the request's bytes.
+    QByteArray austausch()
+    {
+        const size_t vorher = modul.anfragen().size();
+        treiber->MachEsJetzt();
+        EXPECT_TRUE(treiber->Ausstehend());
+        EXPECT_TRUE(serialkit::waitUntil([&] { return modul.anfragen().size() > vorher; }));
+        EXPECT_TRUE(serialkit::waitUntil([&] {
+            clock.clock.advanceMs(fSchrittMs);
+            treiber->MachEsJetzt();
+            return !treiber->Ausstehend();
+        }));
+        const auto a = modul.anfragen();
+        return a.size() > vorher ? a.back() : QByteArray();
+    }
+
+    serialkit::ComPortSandbox box;
+    platform::ScopedFakeClock clock;
+    std::unique_ptr<serialkit::FakeDevice> dev;
+    serialkit::VexoModul modul;
+    std::unique_ptr<T> treiber;
+
+private:
+    const char* fKlasse;
+    uint32_t fSchrittMs;
 };
