@@ -411,7 +411,7 @@ void TForm1::LoadSetup()
         else if (auto* com = dynamic_cast<TDMMInterface*>(Graf->Hardware.get()))
             com->getCate(); // the port slot back from the driver that was read and dropped
     }
-    Graf->Hardware->SimStart();
+    MeterStarten(*Graf->Hardware);
     ShowInterfaceLabels();
 }
 
@@ -460,7 +460,7 @@ void TForm1::SetupKnopfClick()
         d.setKonfigData();
     d.KonfigDlg.reset();
     d.reset();
-    d.SimStart();
+    MeterStarten(d);
     ShowInterfaceLabels();
 }
 

@@ -23,7 +23,7 @@ using namespace logger;
 namespace {
 
 // A meter whose first value and whose state the test sets.
-class TestMeter : public TIOInterface, public TUSBMeterSicht {
+class TestMeter : public TIOInterface, public TMeterSicht {
 public:
     long double getInput(int index) override { return index == 0 ? Wert : 0; }
     QByteArray MesswertString() const override { return QByteArray::number(double(Wert)); }
