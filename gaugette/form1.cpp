@@ -192,6 +192,8 @@ TForm1::TForm1(QWidget* parent, std::function<void(const QString& Text)> meldung
         l->setAlignment(Qt::AlignCenter);
         k->addWidget(l);
     }
+    // The USB models' names ("Multimeter M-3890D USB") are wider than the panel.
+    DMM_Label->setWordWrap(true);
     SetupKnopf = new QPushButton(QStringLiteral("&Multimeter..."), kasten);
     k->addWidget(SetupKnopf);
     p2->addWidget(kasten);
