@@ -4,7 +4,8 @@
 //
 //   TESSEL_HID_SKRIPT=<file> LD_PRELOAD=build/tests/support/libtessel_hidpreload.so build/bin/gaugette
 //
-// The script, one entry a line ('#' starts a comment):
+// The script is read at the first call of hidapi, so a test may set the variable before that.
+// One entry a line ('#' starts a comment):
 //   device <path> <vendor hex> <product hex> <product name>
 //   reply <request hex> <report hex> [<report hex> ...]   answers to an output report that
 //                                                          begins so; several lines of one
@@ -121,6 +122,9 @@ struct hid_device_ {
 };
 
 extern "C" {
+
+// Tests find out by this name whether the device is preloaded.
+int tessel_hidpreload_aktiv(void) { return 1; }
 
 int hid_init(void) { return 0; }
 int hid_exit(void) { return 0; }
