@@ -192,6 +192,8 @@ TForm1::TForm1(QWidget* parent, std::function<void(const QString& Text)> meldung
         l->setAlignment(Qt::AlignCenter);
         k->addWidget(l);
     }
+    // The USB models' names ("Multimeter M-3890D USB") are wider than the panel.
+    DMM_Label->setWordWrap(true);
     SetupKnopf = new QPushButton(QStringLiteral("&Multimeter..."), kasten);
     k->addWidget(SetupKnopf);
     p2->addWidget(kasten);
@@ -411,7 +413,7 @@ void TForm1::LoadSetup()
         else if (auto* com = dynamic_cast<TDMMInterface*>(Graf->Hardware.get()))
             com->getCate(); // the port slot back from the driver that was read and dropped
     }
-    Graf->Hardware->SimStart();
+    MeterStarten(*Graf->Hardware);
     ShowInterfaceLabels();
 }
 
@@ -460,7 +462,7 @@ void TForm1::SetupKnopfClick()
         d.setKonfigData();
     d.KonfigDlg.reset();
     d.reset();
-    d.SimStart();
+    MeterStarten(d);
     ShowInterfaceLabels();
 }
 

@@ -1,83 +1,48 @@
 #include "gaugette/messgeraet.h"
 
 #include "base/translate.h"
-#include "base/typedstream.h"
 #include "drivers/dmm/dmminterface.h"
+#include "drivers/dmm/hiddmm.h"
+#include "drivers/dmm/metex.h"
 #include "drivers/dmm/serialmultimeter.h"
+#include "drivers/dmm/textmeter.h"
 #include "drivers/serial/cate.h"
-#include "hardware/hardwaredienste.h"
 #include "hardware/iointerface.h"
 
 namespace logger {
 
-namespace {
-
-// Takes the USB choice until the USB-HID meter driver is installed: it keeps the driver's
-// record (the base record, then vendor and product id as two raw bytes each), reads nothing and
-// says once per start that USB-HID meters cannot be read here.
-class TUSBMeterErsatz final : public TIOInterface, public TUSBMeterSicht {
-public:
-    TUSBMeterErsatz()
-    {
-        SetKlassenName(QStringLiteral("THID_DMM"));
-        Name = QStringLiteral("USB-DMM");
-        OutputAnz = 0;
-    }
-    void SimStart() override
-    {
-        TIOInterface::SimStart();
-        IOWarnung(QStringLiteral("Gaugette"),
-                  SprachText("USB-HID-Multimeter werden von diesem Programm noch nicht unterstützt.",
-                             "USB-HID meters are not supported by this program yet.",
-                             "Les multimètres USB-HID ne sont pas encore pris en charge par ce programme."));
-    }
-    long double getInput(int) override { return 0; }
-    void writeToStream(TWriter& w) override
-    {
-        TIOInterface::writeToStream(w);
-        w.Write(&VendorID, 2);
-        w.Write(&ProductID, 2);
-    }
-    void readFromStream(TReader& r) override
-    {
-        TIOInterface::readFromStream(r);
-        r.Read(&VendorID, 2);
-        r.Read(&ProductID, 2);
-    }
-    QByteArray MesswertString() const override { return {}; }
-    bool Bereit() const override { return false; }
-    bool Getrennt() const override { return true; }
-
-    uint16_t VendorID = 0, ProductID = 0;
-};
-
-TUSBMeterFabrik& usbFabrik()
-{
-    static TUSBMeterFabrik f;
-    return f;
-}
-
-} // namespace
-
-void SetUSBMeterFabrik(TUSBMeterFabrik Fabrik) { usbFabrik() = std::move(Fabrik); }
-
 std::unique_ptr<TIOInterface> NeuerMeterTreiber(bool USB)
 {
-    if (!USB)
-        return std::make_unique<TDMMInterface>();
-    if (usbFabrik())
-        if (auto d = usbFabrik()())
-            return d;
-    return std::make_unique<TUSBMeterErsatz>();
+    if (USB)
+        return std::make_unique<THID_DMM>();
+    return std::make_unique<TDMMInterface>();
 }
 
-bool IstUSBTreiber(const TIOInterface& d) { return dynamic_cast<const TUSBMeterSicht*>(&d) != nullptr; }
+bool IstUSBTreiber(const TIOInterface& d) { return dynamic_cast<const THID_DMM*>(&d) != nullptr; }
 
 int MeterComIndex(const TIOInterface& d)
 {
     const auto* com = dynamic_cast<const TDMMInterface*>(&d);
     return com ? com->ComIndex() : 0;
 }
+
+void MeterStarten(TIOInterface& d)
+{
+    d.SimPrepare();
+    d.SimStart();
+}
+
+namespace {
+
+// A USB meter's device is wanted ("Kein" wants none) and not open, or has gone away.
+bool mgUSBGetrennt(const THID_DMM& d)
+{
+    const TDeviceInfo& w = d.WantedDevice;
+    const bool gewuenscht = w.DeviceIndex > 0 && (w.VendorID != 0 || w.ProductID != 0);
+    return gewuenscht && (!d.HUSB() || d.HUSB()->Getrennt());
+}
+
+} // namespace
 
 TMeterAnzeige MeterLesen(TIOInterface& d)
 {
@@ -92,21 +57,46 @@ TMeterAnzeige MeterLesen(TIOInterface& d)
             a = {TMeterZustand::Messwert, m->MesswertString()};
         return a;
     }
-    if (auto* usb = dynamic_cast<TUSBMeterSicht*>(&d)) {
-        if (usb->Getrennt())
+    if (auto* usb = dynamic_cast<THID_DMM*>(&d)) {
+        THIDMultimeter* m = usb->Multimeter();
+        if (mgUSBGetrennt(*usb))
             a.Zustand = TMeterZustand::Getrennt;
-        else if (usb->Bereit())
-            a = {TMeterZustand::Messwert, usb->MesswertString()};
+        else if (m && m->Ready.load())
+            a = {TMeterZustand::Messwert, m->MesswertString()};
+        // A meter that takes its first frames without showing them (the VC 1008 waits for a
+        // steady range) is ready before it has a reading.
+        if (a.Zustand == TMeterZustand::Messwert && a.Text.trimmed().isEmpty())
+            a = {};
+        return a;
+    }
+    if (auto* sicht = dynamic_cast<TMeterSicht*>(&d)) {
+        if (sicht->Getrennt())
+            a.Zustand = TMeterZustand::Getrennt;
+        else if (sicht->Bereit())
+            a = {TMeterZustand::Messwert, sicht->MesswertString()};
     }
     return a;
 }
 
 bool MeterMisst(TIOInterface& d)
 {
-    if (auto* com = dynamic_cast<TDMMInterface*>(&d))
-        return MeterLesen(d).Zustand == TMeterZustand::Messwert && !com->Multimeter()->Ueberlauf();
-    if (dynamic_cast<TUSBMeterSicht*>(&d))
-        return MeterLesen(d).Zustand == TMeterZustand::Messwert;
+    auto* com = dynamic_cast<TDMMInterface*>(&d);
+    auto* usb = dynamic_cast<THID_DMM*>(&d);
+    if (!com && !usb && !dynamic_cast<TMeterSicht*>(&d))
+        return true;
+    const TMeterAnzeige a = MeterLesen(d);
+    if (a.Zustand != TMeterZustand::Messwert || ZeigtUeberlauf(a.Text))
+        return false;
+    if (usb)
+        return !usb->Multimeter()->Anzeigefehler();
+    if (com) {
+        // A meter of several lines shows line 1 in its text and raises the meter-wide flag for
+        // any line: only its text speaks for the logged channel. Any other meter's flag is its
+        // one display's own (an overload, a display that shows no number).
+        const TSerialMultimeter* m = com->Multimeter();
+        const bool mehrzeilig = dynamic_cast<const TMetex*>(m) || dynamic_cast<const TTextMeter*>(m);
+        return mehrzeilig || !m->Ueberlauf();
+    }
     return true;
 }
 

@@ -151,11 +151,6 @@ void TYTGraf::AddKurvenPunkt(int n, double x, double y)
 
 void TYTGraf::GrafZoomChanged() { KurvenUpdate(); }
 
-bool TYTGraf::luecke(const std::vector<TKurvenpunkt>& L, int32_t p, int32_t q) const
-{
-    return std::nearbyint((L[size_t(q)].x - L[size_t(p)].x) / TimeBase) > double(q - p);
-}
-
 void TYTGraf::anzeigeSpiegeln(int n)
 {
     const std::vector<TKurvenpunkt>& L = KurvenListe[size_t(n)];
@@ -163,13 +158,13 @@ void TYTGraf::anzeigeSpiegeln(int n)
     QList<QPointF>& P = Graf->KurvenListe[n]->Punkte;
     P.resize(0);
     P.reserve(qsizetype(D.size()));
-    int32_t vorher = -1;
-    for (int32_t i : D) {
+    const auto x = [&](size_t k) { return L[size_t(D[k])].x; };
+    const double schritt = fLuecken.Schritt(D.size(), TimeBase, [&](size_t k) { return D[k]; }, x);
+    for (size_t k = 0; k < D.size(); ++k) {
         // Samples missing between two shown ones: a point the chart cannot reach breaks the line.
-        if (vorher >= 0 && luecke(L, vorher, i))
-            P.append(QPointF(L[size_t(vorher)].x, std::numeric_limits<double>::quiet_NaN()));
-        P.append(QPointF(L[size_t(i)].x, L[size_t(i)].y));
-        vorher = i;
+        if (k > 0 && TKurvenLuecken::Luecke(x(k - 1), x(k), D[k] - D[k - 1], schritt))
+            P.append(QPointF(x(k - 1), std::numeric_limits<double>::quiet_NaN()));
+        P.append(QPointF(x(k), L[size_t(D[k])].y));
     }
 }
 

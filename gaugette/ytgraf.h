@@ -11,6 +11,7 @@
 // a gap there (x jumps by more than one time base), which the chart shows and the chart file
 // keeps.
 
+#include "base/kurvenluecken.h"
 #include "gaugette/grfdatei.h"
 
 #include <QString>
@@ -91,8 +92,6 @@ protected:
 private:
     void GrafZoomChanged();
     void anzeigeSpiegeln(int n);
-    // Samples are missing between indices p < q of the full data.
-    bool luecke(const std::vector<TKurvenpunkt>& L, int32_t p, int32_t q) const;
     void fehler(const QString& Text);
 
     bool fFliessend = false;
@@ -100,6 +99,7 @@ private:
     int fNeueSlots = 0;
     int64_t fStartZaehler = 0; // clock counter at the start
     int64_t fPeriode = 1;      // one time base in clock counts
+    TKurvenLuecken fLuecken;
 };
 
 } // namespace logger

@@ -503,15 +503,26 @@ void TFPGraf::KurvenUpdate()
         if (l >= rechts)
             continue;
         const double s = std::max(1.0, double(r->xrechts - r->xlinks) / TimeBase / std::max(1, r->width()));
+        std::vector<int64_t>& D = fPositionen;
+        D.clear();
         int64_t k = l > 0 ? l - 1 : l;
         int64_t j = 0;
         do {
-            P.push_back(&L[size_t(k)]);
+            D.push_back(k);
             ++j;
             k = std::llround(double(j) * s) + l;
         } while (k <= rechts);
         if (k <= int64_t(L.size()) - 1)
-            P.push_back(&L[size_t(k)]);
+            D.push_back(k);
+        // Samples missing between two drawn ones (a paused run, ticks left out): the line breaks.
+        const auto x = [&](size_t n) { return L[size_t(D[n])].xValue; };
+        const double schritt = fLuecken.Schritt(D.size(), TimeBase, [&](size_t n) { return D[n]; }, x);
+        P.reserve(D.size() + 8);
+        for (size_t n = 0; n < D.size(); ++n) {
+            if (n > 0 && TKurvenLuecken::Luecke(x(n - 1), x(n), D[n] - D[n - 1], schritt))
+                P.push_back(KurvenBruch());
+            P.push_back(&L[size_t(D[n])]);
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 // of a sample is not its number, and the window's edges (LeftIndex, RightIndex: numbers) are
 // looked up in the samples (IndexAb).
 
+#include "base/kurvenluecken.h"
 #include "panel/fp_element.h"
 #include "panel/recorders/grafmass.h"
 
@@ -126,6 +127,9 @@ protected:
 
 private:
     bool fFensterBereit = false;
+    // KurvenUpdate's drawn list positions and gap finder, reused from update to update.
+    std::vector<int64_t> fPositionen;
+    TKurvenLuecken fLuecken;
     void bereichSetzen();
     void neuZeichnen(bool Skalen);
     void uebernehmen(const TGrafDatei& d);

@@ -5,6 +5,7 @@
 #include <QPen>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 TKurve::TKurve(QWidget* parent) : QWidget(parent)
 {
@@ -18,6 +19,12 @@ void TKurve::setRange(double xl, double xr, double yu, double yo)
     xrechts = xr;
     yunten = yu;
     yoben = yo;
+}
+
+TKurvenpunkt* KurvenBruch()
+{
+    static TKurvenpunkt bruch{std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN()};
+    return &bruch;
 }
 
 bool SegmentKappen(TKurvenEcke a, TKurvenEcke b, QRect Clip, QLine& Linie)
@@ -164,8 +171,15 @@ void spaltenAmSchirm(const std::vector<TKurvenpunkt*>& P, size_t Von, size_t Bis
     };
     for (size_t i = Von; i < Bis; ++i) {
         const TKurvenpunkt& p = *P[i];
-        const int32_t px = KurveXPixel(p.xValue, xl, xr, W);
         const double y = p.yValue;
+        if (std::isnan(y)) {
+            // A break: the line starts afresh after it.
+            schliessen();
+            offen = false;
+            erste = true;
+            continue;
+        }
+        const int32_t px = KurveXPixel(p.xValue, xl, xr, W);
         const bool erreichbar = y >= lo && y <= hi;
         if (!offen || px != spalte) {
             schliessen();
@@ -226,7 +240,7 @@ void TKurve::zeichneAb(QPainter& Canvas, size_t Von, bool Spaltenweise)
         spaltenAmSchirm(PunktListe, Von, PunktListe.size(), xl, xr, W, yu, yo, H, clip, fLinien);
     } else {
         const auto abb = [=](const TKurvenpunkt& p) {
-            return TKurvenEcke{KurveXPixel(p.xValue, xl, xr, W), RasterYPixel(p.yValue, yu, yo, H), true};
+            return TKurvenEcke{KurveXPixel(p.xValue, xl, xr, W), RasterYPixel(p.yValue, yu, yo, H), !std::isnan(p.yValue)};
         };
         KurvenLinien(PunktListe, Von, PunktListe.size(), abb, clip, Spaltenweise, fLinien);
     }

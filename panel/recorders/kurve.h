@@ -35,7 +35,9 @@ public:
     QString Einheit;
     QColor Farbe = Qt::red;
     int Stiftbreite = 0;
-    std::vector<TKurvenpunkt*> PunktListe; // the records belong to whoever filled the list
+    // The records belong to whoever filled the list; a point with a NaN value (KurvenBruch)
+    // breaks the line.
+    std::vector<TKurvenpunkt*> PunktListe;
     // More points than pixel columns are drawn as each column's first, lowest, highest and last
     // point: the same pixels as every segment. Off only to compare the two.
     bool ProSpalte = true;
@@ -47,6 +49,10 @@ private:
     void zeichneAb(QPainter& Canvas, size_t Von, bool Spaltenweise);
     std::vector<QLine> fLinien; // reused from paint to paint
 };
+
+// The entry a curve's point list holds where its line breaks (samples missing there): its
+// values are NaN. Shared and never written.
+TKurvenpunkt* KurvenBruch();
 
 // One pixel point of a curve; ok false: a print mapping lost it, its segments are not drawn.
 struct TKurvenEcke {

@@ -1,17 +1,23 @@
 #include "gaugette/form1.h"
 
+#include "base/propdialog.h"
 #include "base/translate.h"
 #include "drivers/dmm/dmminterface.h"
+#include "drivers/dmm/hiddmm.h"
 #include "drivers/dmm/serialmultimeter.h"
 #include "drivers/serial/comports.h"
 #include "gaugette/chart/graf.h"
+#include "gaugette/grfdatei.h"
 #include "gaugette/konfig_dlg.h"
 #include "gaugette/messgeraet.h"
 #include "gaugette/setup.h"
 #include "gaugette/ytgraf.h"
 #include "platform/clock.h"
+#include "hardware/hardwaredienste.h"
 #include "platform/winpath.h"
+#include "tests/drivers/dmm/hid_testhelper.h"
 #include "tests/drivers/dmm/meter_testhelper.h"
+#include "tests/support/hidstandin.h"
 #include "tests/support/serialkit.h"
 #include "tests/support/whenmodal.h"
 #include "tests/fuzz/korpus_testhelper.h"
@@ -311,7 +317,7 @@ TEST_F(LoggerForm1Test, MeterSetup)
     EXPECT_EQ(f->Graf->Hardware.get(), com);
     EXPECT_FALSE(f->USBFlag);
     waehlen(true);
-    EXPECT_NE(dynamic_cast<TUSBMeterSicht*>(f->Graf->Hardware.get()), nullptr);
+    EXPECT_NE(dynamic_cast<THID_DMM*>(f->Graf->Hardware.get()), nullptr);
     EXPECT_TRUE(f->USBFlag);
     EXPECT_TRUE(f->COM_Label->isHidden());
     EXPECT_TRUE(f->Label3->isHidden());
@@ -319,7 +325,7 @@ TEST_F(LoggerForm1Test, MeterSetup)
     waehlen(true);
     EXPECT_EQ(f->Graf->Hardware.get(), usb);
     f->Timer1Timer();
-    EXPECT_EQ(f->P_AktMesswert->text(), QStringLiteral("Multimeter getrennt"));
+    EXPECT_EQ(f->P_AktMesswert->text(), QStringLiteral("Keine Daten")) << "no device chosen";
     f->close();
 
     // The USB choice and its record come back.
@@ -390,6 +396,198 @@ TEST_F(LoggerForm1Test, MeterOnAPtyNamedInTheComTable)
     ASSERT_TRUE(waitUntil([&] { return L.size() >= 3; }, 5000));
     g.Stop();
     f->close();
+}
+
+// The driver's dialog without a window: the script picks the rows as a user would.
+class USBMeterSkript : public TScriptedPropDialog, public TKonfigDialog {
+public:
+    int32_t ShowModal() override { return TScriptedPropDialog::ShowModal(); }
+};
+
+TComboProp* usbZeile(TScriptedPropDialog& d, const QString& name)
+{
+    for (auto& row : d.PropScrollBox().PropList)
+        if (auto* c = dynamic_cast<TComboProp*>(row.get()); c && c->Name == name)
+            return c;
+    return nullptr;
+}
+
+// USB meters on the HID stand-in: a mouse and the meter's cable are plugged in.
+class LoggerUSBTest : public LoggerForm1Test {
+protected:
+    void TearDown() override
+    {
+        HardwareDienste().CreateKonfigDlg = nullptr;
+        LoggerForm1Test::TearDown();
+    }
+
+    // "Multimeter an USB" with the model `modell` on the device row `zeile`; the rows the
+    // dialog offered land in `modelle` and `geraete`.
+    void usbWaehlen(TForm1& f, const QString& modell, int zeile)
+    {
+        HardwareDienste().CreateKonfigDlg = [=, this](TIOInterface&) {
+            auto d = std::make_unique<USBMeterSkript>();
+            d->Script = [=, this](TScriptedPropDialog& s) {
+                TComboProp* g = usbZeile(s, Translate(QStringLiteral("Gerät")));
+                TComboProp* t = usbZeile(s, Translate(QStringLiteral("Treiber")) + QStringLiteral(" [HID]"));
+                if (!g || !t)
+                    return 2;
+                modelle = g->Items();
+                geraete = t->Items();
+                g->SetItemIndex(int32_t(modelle.indexOf(modell)));
+                t->SetItemIndex(zeile);
+                return 1;
+            };
+            return std::unique_ptr<TKonfigDialog>(std::move(d));
+        };
+        WhenModal<TKonfig_Dlg>([](TKonfig_Dlg* d) {
+            d->RB_USB->setChecked(true);
+            d->OKBtn->click();
+        });
+        f.SetupKnopfClick();
+    }
+
+    hidkit::HidStandIn hid;
+    QStringList modelle, geraete;
+};
+
+// Both HID protocols the logger is used with, from their frame vectors: the reading shows and is
+// listed, the recording and its .GRF file hold it; unplugged, the display says so and no sample
+// is written; plugged in again, the driver finds the device within 2 s and the recording goes on
+// by itself, with a gap; the choice and the device come back after a restart.
+TEST_F(LoggerUSBTest, HIDMetersAreReadShownRecordedAndKept)
+{
+    const auto metex = hidVektorZeilen("m3890d_frames.txt").at(0);
+    const QByteArray metexFrame = QByteArray::fromHex(QByteArray(metex[0]).replace(' ', ""));
+    QList<QByteArray> vc;
+    for (const auto& z : hidVektorZeilen("vc1008_frames.txt"))
+        if (z[2] == "G") {
+            vc = z;
+            break;
+        }
+    ASSERT_EQ(vc.size(), 5);
+    hid.add("/dev/hidraw0", 0x046D, 0xC077, QStringLiteral("Mouse"));
+    const struct {
+        const char* pfad;
+        const char* modell;
+        uint16_t vid, pid;
+        bool antwortet;     // the meter answers the request; otherwise it sends by itself
+        QByteArray frame;
+        double wert;
+        QByteArray text;
+    } faelle[] = {
+        {"/dev/hidraw1", "Multimeter M-3890D USB", 0x0925, 0x1234, true, metexFrame, metex[1].split(' ')[0].toDouble(), hidText(metex[2])},
+        {"/dev/hidraw2", "VC1008", 0x1A86, 0xE008, false, vc[1], vc[3].toDouble(), hidText(vc[4])},
+    };
+    for (const auto& c : faelle) {
+        SCOPED_TRACE(c.modell);
+        QFile::remove(SetupBenutzerDatei());
+        platform::ScopedFakeClock uhr;
+        // The cable of the case before is unplugged: this one is the list's row 2 again.
+        hidkit::FakeHid& kabel = hid.add(c.pfad, c.vid, c.pid, QStringLiteral("Meter"));
+        if (c.antwortet)
+            kabel.on(hex("004141"), {c.frame.left(9), c.frame.mid(9)});
+        auto f = neueForm();
+        f->Timer1.stop(); // the test ticks the display and the meter itself
+        usbWaehlen(*f, QString::fromLatin1(c.modell), 2);
+        EXPECT_EQ(modelle, hidmulti::ModellNamenListe());
+        ASSERT_GE(geraete.size(), 3);
+        EXPECT_EQ(geraete[0], QStringLiteral("Kein"));
+        EXPECT_TRUE(geraete[2].startsWith(QStringLiteral("Meter (%1)").arg(c.pfad))) << geraete[2].toStdString();
+        ASSERT_TRUE(f->USBFlag);
+        auto& d = dynamic_cast<THID_DMM&>(*f->Graf->Hardware);
+        EXPECT_EQ(d.Name, QString::fromLatin1(c.modell));
+        EXPECT_EQ(f->DMM_Label->text(), QString::fromLatin1(c.modell));
+        EXPECT_TRUE(f->COM_Label->isHidden());
+        ASSERT_NE(d.HUSB(), nullptr) << "the device is open";
+
+        TYTGraf& g = *f->Graf;
+        const auto& L = g.KurvenListe[0];
+        // One step: the driver's 200 ms receive tick, the display, and a sample every 200 ms.
+        const auto schritt = [&] {
+            if (!c.antwortet && kabel.plugged()) {
+                kabel.reports(statusBerichte(c.frame));
+                kabel.report(hex("00F000000000000000"));
+            }
+            vonHand(*d.Multimeter());
+            d.MachEsJetzt();
+            d.Multimeter()->OnReceiveTimer();
+            f->Timer1Timer();
+            uhr.clock.advanceMs(200);
+            g.TimerTick();
+        };
+        for (int i = 0; i < 15 && MeterLesen(d).Zustand != TMeterZustand::Messwert; ++i)
+            schritt();
+        ASSERT_EQ(MeterLesen(d).Zustand, TMeterZustand::Messwert);
+        f->Timer1Timer();
+        const QString text = QString::fromLatin1(c.text.trimmed());
+        EXPECT_EQ(f->P_AktMesswert->text(), text);
+        EXPECT_EQ(f->Messwert_Tabelle->toPlainText().split(QLatin1Char('\n')).first(), text);
+
+        f->SB_TBUpDownUpClick(); // 0.2 s
+        g.Start();
+        for (int i = 0; i < 5; ++i)
+            schritt();
+        ASSERT_EQ(L.size(), 5u);
+        EXPECT_NEAR(L.back().y, c.wert, 1e-9 * (1 + std::fabs(c.wert)));
+
+        kabel.unplug();
+        for (int i = 0; i < 10; ++i)
+            schritt();
+        EXPECT_EQ(f->P_AktMesswert->text(), QStringLiteral("Multimeter getrennt"));
+        const size_t n = L.size();
+        EXPECT_LE(n, 6u) << "no sample while the meter is away";
+        kabel.plug();
+        for (int i = 0; i < 30 && L.size() < n + 3; ++i)
+            schritt();
+        ASSERT_GE(L.size(), n + 3) << "the recording goes on by itself";
+        EXPECT_GT(L[n].x - L[n - 1].x, 5 * g.TimeBase) << "a gap where the meter was away";
+        EXPECT_NEAR(L[n].y, c.wert, 1e-9 * (1 + std::fabs(c.wert)));
+        EXPECT_EQ(f->P_AktMesswert->text(), text);
+        g.Stop();
+
+        const QString grf = dir.filePath(QStringLiteral("usb.GRF"));
+        ASSERT_TRUE(g.SaveToFile(grf));
+        QFile q(grf);
+        ASSERT_TRUE(q.open(QIODevice::ReadOnly));
+        TGrfDatei datei;
+        QString fehler;
+        ASSERT_TRUE(GrfLesen(q.readAll(), datei, fehler)) << fehler.toStdString();
+        ASSERT_EQ(datei.Kurven.at(0).Punkte.size(), L.size());
+        EXPECT_NEAR(datei.Kurven[0].Punkte.back().y, c.wert, 1e-9 * (1 + std::fabs(c.wert)));
+        f->close();
+        f.reset();
+        EXPECT_EQ(kabel.openHandles(), 0);
+
+        // After a restart: the same meter on the same device, reading again.
+        auto h = neueForm();
+        h->Timer1.stop();
+        EXPECT_TRUE(h->USBFlag);
+        auto& e = dynamic_cast<THID_DMM&>(*h->Graf->Hardware);
+        EXPECT_EQ(e.Name, QString::fromLatin1(c.modell));
+        EXPECT_EQ(e.WantedDevice.VendorID, c.vid);
+        EXPECT_EQ(e.WantedDevice.ProductID, c.pid);
+        EXPECT_EQ(e.WantedDevice.DeviceIndex, 1);
+        ASSERT_NE(e.HUSB(), nullptr);
+        EXPECT_EQ(e.HUSB()->Pfad(), QByteArray(c.pfad));
+        EXPECT_TRUE(meldungen.isEmpty()) << meldungen.join('\n').toStdString();
+        h->close();
+        kabel.unplug();
+    }
+}
+
+// The dialog speaks the user's language: its rows and the device list's first entry.
+TEST_F(LoggerUSBTest, TheDialogInEnglish)
+{
+    SprachIndex = 1;
+    hid.add("/dev/hidraw1", 0x0925, 0x1234, QStringLiteral("Meter"));
+    auto f = neueForm();
+    usbWaehlen(*f, QStringLiteral("VC1008"), 0);
+    ASSERT_FALSE(geraete.isEmpty()) << "the rows \"Device\" and \"Driver [HID]\"";
+    EXPECT_EQ(geraete[0], QStringLiteral("None"));
+    EXPECT_EQ(f->DMM_Label->text(), QStringLiteral("VC1008"));
+    f->Timer1Timer();
+    EXPECT_EQ(f->P_AktMesswert->text(), QStringLiteral("No data"));
 }
 
 } // namespace

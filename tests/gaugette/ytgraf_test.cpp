@@ -6,10 +6,13 @@
 #include "gaugette/yrangedlg.h"
 #include "hardware/iointerface.h"
 #include "platform/clock.h"
+#include "tests/support/farbspalten.h"
 #include "tests/support/whenmodal.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QImage>
+#include <QPainter>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -23,7 +26,7 @@ using namespace logger;
 namespace {
 
 // A meter whose first value and whose state the test sets.
-class TestMeter : public TIOInterface, public TUSBMeterSicht {
+class TestMeter : public TIOInterface, public TMeterSicht {
 public:
     long double getInput(int index) override { return index == 0 ? Wert : 0; }
     QByteArray MesswertString() const override { return QByteArray::number(double(Wert)); }
@@ -380,6 +383,49 @@ TEST_F(YTGrafDateiTest, SaveAndLoadKeepTheChart)
     const QList<QPointF>& P = g.Graf->KurvenListe[0]->Punkte;
     EXPECT_EQ(std::count_if(P.begin(), P.end(), [](const QPointF& p) { return std::isnan(p.y()); }), 1) << "the gap";
     EXPECT_TRUE(meldungen.isEmpty());
+}
+
+// A chart file with a 25 s gap (a meter unplugged): loaded and zoomed to all, the curve breaks
+// there on screen, in the printout and in the clipboard's picture.
+TEST_F(YTGrafDateiTest, AGapInALoadedChartBreaksTheCurve)
+{
+    g.SetTimeBase(0.1);
+    for (int i = 0; i < 650; ++i)
+        if (i < 200 || i >= 450) // a 0.5 Hz sine, the meter away from 20 s to 45 s
+            g.AddKurvenPunkt(0, i * 0.1, 5 * std::sin(M_PI * i * 0.1));
+    g.TBIndex = 0;
+    ASSERT_TRUE(g.SaveToFile(datei("luecke.GRF")));
+    g.Reset();
+    ASSERT_TRUE(g.LoadFromFile(datei("luecke.GRF")));
+    g.ZoomAll();
+
+    const QList<QPointF>& P = g.Graf->KurvenListe[0]->Punkte;
+    ASSERT_EQ(std::count_if(P.begin(), P.end(), [](const QPointF& p) { return std::isnan(p.y()); }), 1);
+    const auto b = std::find_if(P.begin(), P.end(), [](const QPointF& p) { return std::isnan(p.y()); }) - P.begin();
+    EXPECT_GT(P[b - 1].x(), 19.5);
+    EXPECT_GE(P[b + 1].x(), 45);
+
+    QImage druck(g.Graf->size() + QSize(100, 100), QImage::Format_RGB32);
+    druck.fill(Qt::white);
+    {
+        QPainter p(&druck);
+        g.Graf->Print(p, 1.0, false);
+    }
+    const struct {
+        const char* name;
+        QImage bild;
+    } bilder[] = {
+        {"screen", g.Graf->grab().toImage()},
+        {"printout", druck},
+        {"clipboard", g.Graf->ClipImage()},
+    };
+    for (const auto& c : bilder) {
+        const FarbSpalten s(c.bild, qRgb(255, 0, 0));
+        // Data from 0 to 64.9 s: the gap is from 31 % to 69 % of the curve's width.
+        EXPECT_GT(s.zwischen(0.05, 0.25), 20) << c.name << ": the sine is drawn";
+        EXPECT_EQ(s.zwischen(0.38, 0.62), 0) << c.name << ": nothing across the gap";
+        EXPECT_GT(s.zwischen(0.75, 0.95), 20) << c.name << ": and again after it";
+    }
 }
 
 // A file that fails anywhere leaves the chart as it was and says why.

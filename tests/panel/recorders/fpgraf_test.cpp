@@ -16,8 +16,10 @@
 #include "platform/inifile.h"
 #include "recorders_testsupport.h"
 #include "tests/panel/elements/elements_testsupport.h"
+#include "tests/support/farbspalten.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
@@ -141,8 +143,9 @@ TEST(FPGraf, CurveUpdateFindsTheWindowByTimeAcrossAGap)
     g->KurvenUpdate();
     std::vector<int> ist;
     for (const TKurvenpunkt* p : g->Graf->KurvenListe[0]->PunktListe)
-        ist.push_back(int(std::lround(p->yValue)));
-    EXPECT_EQ(ist, (std::vector<int>{9, 31, 32, 33, 34, 35, 36})) << "from the last one before to the first one after";
+        ist.push_back(p == KurvenBruch() ? -1 : int(std::lround(p->yValue)));
+    EXPECT_EQ(ist, (std::vector<int>{9, -1, 31, 32, 33, 34, 35, 36}))
+        << "from the last one before to the first one after, the line broken between them";
     EXPECT_EQ(g->IndexAb(25), 10);
     EXPECT_EQ(g->IndexAb(40), 20);
 }
@@ -529,6 +532,79 @@ TEST(FPGraf, ZoomAllAfterLoadingRedrawsTheCurves)
     const QImage schirm = fpgrafAmSchirm(*h);
     EXPECT_GT(Pixel(schirm, rot), 100) << "the curve is drawn, not only the axes";
     EXPECT_EQ(Pixel(schirm, rot), Pixel(h->grab().toImage(), rot)) << "as the element draws itself anew";
+}
+
+// A recording with a paused stretch of 25 s: its file keeps the jump in time, and loaded and
+// zoomed to all, the chart breaks the curve there on screen, in the print preview and in the
+// clipboard's picture instead of drawing a straight rise across it.
+TEST(FPGraf, AGapInALoadedChartBreaksTheCurve)
+{
+    QTemporaryDir dir;
+    const QString datei = dir.filePath(QStringLiteral("pause.GRF"));
+    {
+        auto g = fpgrafNeu();
+        g->CBTimeBaseIndex = 6; // 0.1 s
+        g->SetTimebaseFromIndex();
+        for (int i = 0; i < 650; ++i)
+            if (i < 200 || i >= 450) // a 0.5 Hz sine, paused from 20 s to 45 s
+                g->AddKurvenPunkt(0, i * 0.1, 5 * std::sin(M_PI * i * 0.1));
+        ASSERT_TRUE(g->SaveToFile(datei));
+    }
+    auto h = fpgrafNeu();
+    h->resize(600, 300);
+    h->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(h.get()));
+    WhenModal<QFileDialog>([&](QFileDialog* d) {
+        d->selectFile(datei);
+        QMetaObject::invokeMethod(d, "accept");
+    });
+    h->OnPopupClick(8); // "Laden..."
+    ASSERT_EQ(h->Messwerte[0].size(), 400u);
+    h->OnPopupClick(5); // "Zoom alles"
+
+    const std::vector<TKurvenpunkt*>& P = h->Graf->KurvenListe[0]->PunktListe;
+    EXPECT_EQ(std::count(P.begin(), P.end(), KurvenBruch()), 1);
+    const auto b = std::find(P.begin(), P.end(), KurvenBruch()) - P.begin();
+    // Thinned out to the plot's width: the drawn samples next to the pause.
+    if (b > 0 && size_t(b) + 1 < P.size()) {
+        EXPECT_GT(P[size_t(b - 1)]->xValue, 19.5);
+        EXPECT_LT(P[size_t(b - 1)]->xValue, 20);
+        EXPECT_GE(P[size_t(b + 1)]->xValue, 45);
+        EXPECT_LT(P[size_t(b + 1)]->xValue, 45.5);
+    }
+
+    const QRgb rot = qRgb(255, 0, 0);
+    h->Graf->CopyToClipBoard();
+    const struct {
+        const char* name;
+        QImage bild;
+    } bilder[] = {
+        {"screen", fpgrafAmSchirm(*h)},
+        {"print preview", Bild(QSize(600, 400), [&](QPainter& p) { h->Graf->PreviewPaint(p, QSize(600, 400)); })},
+        {"clipboard", QApplication::clipboard()->image()},
+    };
+    for (const auto& c : bilder) {
+        const FarbSpalten s(c.bild, rot);
+        // Data from 0 to 64.9 s: the pause is from 31 % to 69 % of the curve's width.
+        EXPECT_GT(s.zwischen(0.05, 0.25), 20) << c.name << ": the sine is drawn";
+        EXPECT_EQ(s.zwischen(0.38, 0.62), 0) << c.name << ": nothing across the pause";
+        EXPECT_GT(s.zwischen(0.75, 0.95), 20) << c.name << ": and again after it";
+    }
+}
+
+// Ticks a slow run could not reach are its pace, not gaps: a recording whose samples came every
+// third tick all along is drawn as one line.
+TEST(FPGraf, SamplesTakenSlowerThanTheTimeBaseAreOneLine)
+{
+    auto g = fpgrafNeu();
+    for (int i = 0; i < 300; i += 3)
+        g->AddKurvenPunkt(0, i * 0.1, std::sin(i * 0.05));
+    g->Graf->Raster->resize(300, 100);
+    g->Graf->Raster->setRange(0, 30, -2, 2);
+    g->KurvenUpdate();
+    const std::vector<TKurvenpunkt*>& P = g->Graf->KurvenListe[0]->PunktListe;
+    EXPECT_GT(P.size(), 50u);
+    EXPECT_EQ(std::count(P.begin(), P.end(), KurvenBruch()), 0);
 }
 
 TEST(FPGraf, ChartFileThatCannotBeLoadedIsReported)

@@ -1,0 +1,70 @@
+#include "gaugette/messgeraet.h"
+
+#include "drivers/dmm/dmminterface.h"
+#include "drivers/dmm/serialmultimeter.h"
+#include "gaugette/ytgraf.h"
+#include "platform/clock.h"
+
+#include <QApplication>
+#include <gtest/gtest.h>
+
+using namespace logger;
+
+namespace {
+
+// A COM meter of the model `name` that has just decoded `frame`, without a port.
+std::unique_ptr<TDMMInterface> meterMitFrame(const char* name, const QByteArray& frame)
+{
+    auto d = std::make_unique<TDMMInterface>();
+    d->Name = QString::fromLatin1(name);
+    d->SetModell(d->FindeModell(d->Name));
+    TSerialMultimeter* m = d->Multimeter();
+    m->DatenPuffer = frame;
+    EXPECT_TRUE(m->CreateMesswert()) << frame.constData();
+    m->Ready = true;
+    return d;
+}
+
+// The logged channel's own line decides: an overload on another line of a four-line meter
+// raises the meter-wide flag (and its Overrange pin) but leaves channel 1 logged.
+TEST(LoggerMeter, OnlyTheLoggedLineStopsTheSamples)
+{
+    const struct {
+        const char* name;
+        const char* modell;
+        QByteArray frame;
+        bool misst;
+    } faelle[] = {
+        {"O.L on line 3", "M 4660", "DC -1.234   V\rAC  0.567  mV\rOH   O.L MOhm\rFR  1.000 kHz\r", true},
+        {"OL on line 3", "M 4660", "DC  3.000   V\rAC  0.300  mV\rOH   OL  MOhm\rFR  60.00  Hz\r", true},
+        {"O.L on line 1", "M 4660", "DC  O.L     V\rAC  0.111  mV\rOH  22.22kOhm\rFR  2.000 kHz\r", false},
+        {"all lines valid", "M 4660", "DC -1.234   V\rAC  0.567  mV\rOH  12.34kOhm\rFR  1.000 kHz\r", true},
+        {"a one-line meter in overload", "M 3610 D", "OH   O.L MOhm\r", false},
+    };
+    for (const auto& f : faelle) {
+        auto d = meterMitFrame(f.modell, f.frame);
+        EXPECT_EQ(MeterMisst(*d), f.misst) << f.name;
+        if (f.misst && QByteArray(f.name).contains("line 3"))
+            EXPECT_TRUE(d->Multimeter()->Ueberlauf()) << f.name << ": the meter-wide flag is up all the same";
+    }
+}
+
+// The same through the recording: samples of channel 1 are written while line 3 is in overload.
+TEST(LoggerMeter, FourLineMeterWithLine3InOverloadIsRecorded)
+{
+    platform::ScopedFakeClock uhr;
+    TYTGraf g;
+    g.Hardware = meterMitFrame("M 4660", "DC -1.234   V\rAC  0.567  mV\rOH   O.L MOhm\rFR  1.000 kHz\r");
+    g.SetTimeBase(1);
+    g.Start();
+    for (int k = 0; k < 5; ++k) {
+        uhr.clock.advanceMs(1000);
+        g.TimerTick();
+    }
+    g.Stop();
+    const auto& L = g.KurvenListe[0];
+    ASSERT_EQ(L.size(), 5u);
+    EXPECT_NEAR(L.back().y, -1.234, 1e-9);
+}
+
+} // namespace
