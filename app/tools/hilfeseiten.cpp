@@ -25,6 +25,7 @@
 #include <QTextStream>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -37,6 +38,7 @@ struct TProsa {
     QString titel;
     QStringList zeilen;
     QList<int> kontexte;
+    int folge = 0; // place in the file: the contents list the topics in this order
 };
 
 using TProsaTabelle = std::map<QString, TProsa>;
@@ -66,6 +68,7 @@ TProsaTabelle leseProsa(const QString& datei, QString& fehler)
             }
             // "[klasse:A B C]" gives the same text to several classes of a family.
             TProsa neu;
+            neu.folge = nr;
             QStringList schluessel{teile[0]};
             for (int i = 1; i < teile.size(); ++i) {
                 bool zahl = false;
@@ -447,10 +450,13 @@ int erzeuge(const QString& textOrdner, const QString& ausgabe)
 
         // General topics: "[thema:name ctx...]" becomes name.html, reached by its contexts too.
         QString allgemein;
-        for (const auto& [key, p] : P) {
-            if (!key.startsWith(QStringLiteral("thema:")))
-                continue;
-            const QString name = key.mid(6);
+        std::vector<std::pair<QString, const TProsa*>> themen;
+        for (const auto& [key, p] : P)
+            if (key.startsWith(QStringLiteral("thema:")))
+                themen.emplace_back(key.mid(6), &p);
+        std::sort(themen.begin(), themen.end(), [](const auto& a, const auto& b) { return a.second->folge < b.second->folge; });
+        for (const auto& [name, pp] : themen) {
+            const TProsa& p = *pp;
             for (int c : p.kontexte)
                 kontexte[c].prepend(name);
             allgemein += QStringLiteral("<li><a href=\"%1.html\">%2</a></li>\n").arg(name, esc(p.titel));
