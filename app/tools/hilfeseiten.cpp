@@ -425,6 +425,10 @@ int erzeuge(const QString& textOrdner, const QString& ausgabe)
             h += QStringLiteral("</p>\n");
             if (const TProsa* p = abschnitt(QStringLiteral("klasse:") + k.name))
                 h += prosaHtml(*p);
+            else if (!k.seiten.isEmpty())
+                // No text of its own yet: what its palette page offers.
+                if (const TProsa* p = abschnitt(QStringLiteral("seite:") + k.seiten.first().toLower()))
+                    h += prosaHtml(*p);
             if (k.treiber && treiberAllgemein)
                 h += QStringLiteral("<p>%1<a href=\"treiber.html\">%2</a></p>\n")
                          .arg(tx(TreiberHinweis, s), esc(treiberAllgemein->titel));
