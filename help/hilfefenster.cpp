@@ -18,7 +18,8 @@ QString HilfeOrdner(const QString& programmOrdner, int sprache)
 QString HilfeSeite(const QString& ordner, int kontext, const QString& klasse)
 {
     const QString inhalt = QStringLiteral("index.html");
-    if (kontext == 0 && klasse.isEmpty())
+    // 0 asks for the help's first topic, 1000.
+    if ((kontext == 0 || kontext == 1000) && klasse.isEmpty())
         return inhalt;
     // "context<TAB>topic topic ..." per line, written with the pages.
     QFile f(QDir(ordner).filePath(QStringLiteral("kontexte.txt")));

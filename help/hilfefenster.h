@@ -14,7 +14,7 @@ QString HilfeOrdner(const QString& programmOrdner, int sprache);
 
 // The page that answers a help context, relative to the language's folder: the topic of the
 // class when it has that context, the only topic of the context, the page listing the classes
-// that share it, or the contents page for a context nobody has.
+// that share it, or the contents page for 0 (the first topic, 1000) and a context nobody has.
 QString HilfeSeite(const QString& ordner, int kontext, const QString& klasse = {});
 
 class THilfeFenster : public QWidget {

@@ -18,13 +18,14 @@ void schreibe(const QTemporaryDir& d, const QString& name, const QByteArray& inh
 TEST(HilfeSeite, AContextLeadsToItsTopicItsClassOrTheContents)
 {
     QTemporaryDir d;
-    schreibe(d, "kontexte.txt", "24000\tTBTCNT4\n35500\ttreiber TK8055 TCH341A\n18030\tformat\n");
+    schreibe(d, "kontexte.txt", "1000\tTBauteil TIOBauteil\n24000\tTBTCNT4\n35500\ttreiber TK8055 TCH341A\n18030\tformat\n");
     const struct {
         int kontext;
         const char* klasse;
         const char* seite;
     } faelle[] = {
         {0, "", "index.html"},
+        {1000, "", "index.html"},                  // the first topic, which 0 stands for
         {24000, "", "TBTCNT4.html"},
         {24000, "tbtcnt4", "TBTCNT4.html"},        // the class as the registry spells it
         {35500, "TCH341A", "TCH341A.html"},        // a shared context: the marked class's topic
