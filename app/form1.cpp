@@ -5,6 +5,7 @@
 #include "app/newsdlg.h"
 #include "app/infodlg.h"
 
+#include "app/klassenanmeldung.h"
 #include "app/kommandozeile.h"
 #include "components/analog/analogregister.h"
 #include "components/system/systemmail.h"
@@ -188,40 +189,18 @@ void TForm1::FormCreate()
     // File version; the classes every stream may name. The front-panel window registers
     // the element classes itself.
     DateiKennung.Version = AktuelleDateiVersion;
-    RegisterKernKlassen();
-    RegisterLogikBauteile();
-    // The text input and display; their panel elements come with the operator components.
-    RegisterBauteile(StringFrontZeilen());
-    RegisterAnalogBauteile();
+    RegisterAlleKlassen();
     InstalliereKorrekturtabelleDlg(this);
     InstalliereDLLDlg(this);
     InstalliereSpeicherEditor(this);
     InstalliereI2CDialog(this);
-    RegisterBedienBauteile(); // with their front-panel element classes
-    RegisterWertAnzeigen();
-    RegisterAnzeigeBauteile();
-    RegisterStellerBauteile();
-    RegisterMedienBauteile();
-    RegisterFPGraf();
-    RegisterSchreiberBauteile(); // the recorder components with their elements
-    RegisterUhrenBauteile();     // stopwatch, alarm clock, time switches with their elements
-    RegisterSystemBauteile();    // wall clock, stop, test point, jump target, keys sent
-    // Driver rows with their palette pages.
-    RegisterTreiber(SerialDevKlassen());
-    RegisterNetTreiber();
-    RegisterTreiber(UsbKlassen());
-    RegisterTreiber(DaqKlassen());
-    RegisterTreiber(ModulKlassen());
     ErzeugeSelectLanboxDlg(this);
     ErzeugeThermikDialoge(this);
     ModrixKonfigFormEinrichten(this);
     ErzeugeModbusRequestListDlg(this);
     ErzeugeOPCclientDlg(this);
-    RegisterTreiber(PortTreiberKlassen());
-    RegisterTreiber(ComTreiberZeilen());
     ErzeugeByte_Dlg(this);
     ErzeugeLCDDlg(this);
-    RegisterTreiber(DMMTreiberZeilen());
 
     // Clipboard stream, the project with its main circuit, the list of open circuits.
     AblageStream = new QBuffer(this);

@@ -494,7 +494,7 @@ void TForm1::OptionClick()
 void TForm1::HilfeClick()
 {
     const TIOBauteil* b = bearbeitenEinzigesMitPins(*AktSchaltung);
-    ShowHelpContext(b ? b->HelpContext : 0);
+    ShowHelpContext(b ? b->HelpContext : 0, b ? HilfeKlasse(*b) : QString());
 }
 
 void TForm1::FrontplatteAnzeigen()

@@ -4,6 +4,7 @@
 
 #include "app/form1.h"
 #include "app/biboseitelader.h"
+#include "app/klassenanmeldung.h"
 #include "core/biboseiten.h"
 #include "core/bauteil.h"
 #include "core/klassenregister.h"
@@ -508,4 +509,14 @@ bool BiboSeiteLadenIn(TBibo& Ziel, const QString& BiboVerz, const QString& Datei
         return true;
     }
     return false;
+}
+
+QString BiboSeitenTitel(const QString& Datei, int Sprache)
+{
+    for (const Form1BiboZeile& z : form1BiboTabelle)
+        if (Datei.compare(QLatin1String(z.datei), Qt::CaseInsensitive) == 0) {
+            const char* t = Sprache == 0 ? z.de : Sprache == 2 ? z.fr : z.en;
+            return QString::fromUtf8(t).replace(QStringLiteral("&&"), QStringLiteral("&"));
+        }
+    return Datei;
 }

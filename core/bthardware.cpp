@@ -376,3 +376,10 @@ void hardwareBenoetigt(const TBauteil& B, TBenoetigteDateien& D)
 } // namespace
 
 void TBTHardware::BenoetigteDateien(TBenoetigteDateien& D) const { hardwareBenoetigt(*this, D); }
+
+QString HilfeKlasse(const TBauteil& b)
+{
+    if (const auto* hw = dynamic_cast<const TBTHardware*>(&b); hw && hw->Hardware)
+        return hw->Hardware->ClassName();
+    return b.KlassenName();
+}

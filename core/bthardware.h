@@ -70,6 +70,9 @@ private:
 // the name is not an old hardware name.
 QString FindeHardwareKlasse(const QString& name);
 
+// The class whose help topic describes the component: its driver's for a hardware component.
+QString HilfeKlasse(const TBauteil& b);
+
 // The old names and their drivers, in table order.
 struct THardwareAltName {
     const char* AlterName;

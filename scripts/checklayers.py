@@ -13,7 +13,7 @@ import sys
 LOW = ["platform"]
 BASE = LOW + ["base"]
 HARDWARE = BASE + ["hardware"]
-HARDWARE_UI = HARDWARE + ["hardware/ui"]
+HARDWARE_UI = HARDWARE + ["hardware/ui", "help"]
 CORE = HARDWARE + ["core"]
 CORE_UI = CORE + ["core/ui", "hardware/ui"]
 SERIAL = HARDWARE_UI + ["drivers/serial"]
@@ -26,6 +26,7 @@ COMPONENTS = PANEL + ["components"]
 ALLOWED = {
     "platform": LOW,
     "base": BASE,
+    "help": BASE + ["help"],
     "hardware": HARDWARE,
     "hardware/ui": HARDWARE_UI,
     "core": CORE,
@@ -43,12 +44,12 @@ ALLOWED = {
     "panel": PANEL,
     "panel/webmedia": PANEL + ["panel/webmedia"],
     "components": COMPONENTS,
-    "app": COMPONENTS + DRIVERS + ["drivers", "drivers/serial/ui", "drivers/net/ui", "app", "panel/webmedia"],
+    "app": COMPONENTS + DRIVERS + ["drivers", "drivers/serial/ui", "drivers/net/ui", "app", "panel/webmedia", "help"],
     "gaugette": SERIAL + ["drivers/dmm", "gaugette", "gaugette/chart"],
     "gaugette/chart": BASE + ["core", "core/ui", "gaugette/chart"],
     "hwlist": BASE + ["hwlist"],
     "webserver": BASE + ["webserver"],
-    "webserver/ui": BASE + ["webserver", "webserver/ui"],
+    "webserver/ui": BASE + ["webserver", "webserver/ui", "help"],
     # The program puts the server and its window together.
     "webserver/main.cpp": BASE + ["webserver", "webserver/ui"],
 }

@@ -396,7 +396,7 @@ void TBibo::Klick(Qt::MouseButton Button, int x, int y)
     if (!b)
         return;
     if (ClickToHelpRect(x, y)) {
-        ShowHelpContext(b->HelpContext);
+        ShowHelpContext(b->HelpContext, HilfeKlasse(*b));
         return;
     }
     if (auto* hw = dynamic_cast<TBTHardware*>(b); hw && ClickToInfoRect(x, y)) {

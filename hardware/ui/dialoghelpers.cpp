@@ -2,17 +2,16 @@
 
 #include "base/publics.h"
 #include "base/translate.h"
+#include "help/hilfefenster.h"
 #include "platform/winpath.h"
 
 #include <QApplication>
 #include <QColorDialog>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QSaveFile>
-#include <QUrl>
 
 QString CustomColorsFileName()
 {
@@ -79,24 +78,22 @@ int ShowModalCentered(QDialog* form, QWidget* over)
 
 QString HelpFileName()
 {
-    return platform::resolveWinPath(ProgrammPfad, QStringLiteral("Tessel40.CHM"));
+    return QDir(HilfeOrdner(ProgrammPfad, SprachIndex)).filePath(QStringLiteral("index.html"));
 }
 
-void ShowHelpContext(int context)
+void ShowHelpContext(int context, const QString& klasse)
 {
-    Q_UNUSED(context);
     if (CompiledFlag)
         return;
-    // Only the help file the program ships, never a name taken from a project.
+    // Only the help the program ships, never a name taken from a project.
+    const QString ordner = HilfeOrdner(ProgrammPfad, SprachIndex);
     const QString file = HelpFileName();
-    QString text;
-    if (!QFileInfo(file).isFile())
-        text = SprachText("Die Hilfedatei fehlt:\n%1", "The help file is missing:\n%1",
-                          "Le fichier d´aide est absent :\n%1");
-    else if (!QDesktopServices::openUrl(QUrl::fromLocalFile(file)))
-        text = SprachText("Kein Programm zeigt die Hilfedatei an:\n%1", "No program shows the help file:\n%1",
-                          "Aucun programme n´affiche le fichier d´aide :\n%1");
-    if (!text.isEmpty())
+    if (!QFileInfo(file).isFile()) {
         QMessageBox::warning(QApplication::activeWindow(), QStringLiteral("Tessel"),
-                             text.arg(QDir::toNativeSeparators(file)));
+                             SprachText("Die Hilfedatei fehlt:\n%1", "The help file is missing:\n%1",
+                                        "Le fichier d´aide est absent :\n%1")
+                                 .arg(QDir::toNativeSeparators(file)));
+        return;
+    }
+    THilfeFenster::Instanz().Zeige(QDir(ordner).filePath(HilfeSeite(ordner, context, klasse)));
 }

@@ -18,8 +18,10 @@ bool SaveCustomColors(const QString& fileName, QString* error = nullptr);
 QRgb SelectColor(QRgb c);
 // Shows form modally with its centre on the centre of `over` (when given); 0 for no form.
 int ShowModalCentered(QDialog* form, QWidget* over);
-// The help file the program ships: "Tessel40.CHM" in the program folder.
+// The contents page of the help the program ships, in the current language:
+// help/de/index.html or help/en/index.html in the program folder.
 QString HelpFileName();
-// Opens the help at a context; nothing in a compiled program. A help file that is missing or
-// that no viewer opens is said in a warning that names the file.
-void ShowHelpContext(int context);
+// Opens the help window at the topic of a context (of that class, where several classes share the
+// context); the contents page for 0 or a context no topic has. Nothing in a compiled program.
+// Help that is missing is said in a warning that names the file.
+void ShowHelpContext(int context, const QString& klasse = {});

@@ -1,5 +1,6 @@
 #include "hwlist/hardwareform.h"
 #include "hwlist/geraetemodell.h"
+#include "hwlist/geraetequelle.h"
 #include "hwlist/qrform1.h"
 #include "hwlist/sprachdlg.h"
 #include "platform/inifile.h"
@@ -237,3 +238,61 @@ TEST(SprachDialog, OkStoresTheChoiceCancelKeepsTheStoredLanguage)
 }
 
 } // namespace
+
+// The window on the table the build ships, as tessel40 opens it (its own edition's box checked).
+TEST(GelieferteTabelle, RowsFiltersSortAndReportPreview)
+{
+    std::vector<TGeraeteQuelle> quelle;
+    QString fehler;
+    ASSERT_TRUE(leseGeraeteQuelle(TESSEL_GERAETE_QUELLE, quelle, fehler)) << fehler.toStdString();
+    TGeraeteTabelle tabelle;
+    TQRForm1 report{tabelle};
+    TForm_Hardware f(report, tabelle, TESSEL_PROGRAMM_ORDNER, false, 1);
+    f.cb_Vorrak->setChecked(true);
+    f.show();
+    ASSERT_TRUE(f.meldung().isEmpty()) << f.meldung().toStdString();
+    // Every device has this edition's rate; the other products' columns stay empty.
+    ASSERT_EQ(f.modell().rowCount(), int(quelle.size()));
+    for (const TGeraet& g : tabelle.geraete()) {
+        EXPECT_FALSE(g[TFeld::VORRAK].isEmpty()) << g[TFeld::BORD].toStdString();
+        for (TFeld leer : {TFeld::DIGITAL, TFeld::DMM, TFeld::SCOPEWELL})
+            EXPECT_TRUE(g[leer].isEmpty()) << g[TFeld::BORD].toStdString();
+    }
+    auto spalte = [&](TFeld feld) {
+        QStringList werte;
+        for (int r = 0; r < f.modell().rowCount(); ++r)
+            werte << f.modell().data(f.modell().index(r, int(feld)), Qt::DisplayRole).toString();
+        return werte;
+    };
+
+    // A connection and a function box narrow the list to what they ask for.
+    f.AtCombo->setCurrentIndex(f.AtCombo->findText("LAN"));
+    f.ApplyFilter();
+    const int lan = f.modell().rowCount();
+    EXPECT_GT(lan, 0);
+    EXPECT_EQ(spalte(TFeld::CONNECTION).removeDuplicates(), lan - 1);
+    f.cb_REL->click();
+    EXPECT_GT(f.modell().rowCount(), 0);
+    EXPECT_LT(f.modell().rowCount(), lan);
+    for (const QString& rel : spalte(TFeld::REL))
+        EXPECT_FALSE(rel.isEmpty());
+    f.Rst_BtnClick();
+    EXPECT_EQ(f.modell().rowCount(), int(quelle.size())); // the edition's box went off too
+
+    // Sorted by connection: the report groups by it.
+    f.SortCombo->setCurrentIndex(1);
+    f.SortComboChange();
+    QStringList anschluesse = spalte(TFeld::CONNECTION);
+    EXPECT_TRUE(std::is_sorted(anschluesse.begin(), anschluesse.end()));
+    EXPECT_EQ(report.gruppe, TFeld::CONNECTION);
+    EXPECT_EQ(report.zeilen, f.modell().zeilen());
+
+    // The print button opens the report's preview.
+    QString titel;
+    WhenModal<QDialog>([&](QDialog* d) {
+        titel = d->windowTitle();
+        d->reject();
+    });
+    f.Button1->click();
+    EXPECT_EQ(titel, f.windowTitle());
+}

@@ -1,5 +1,7 @@
 #include "webserver/ui/tswebserverform.h"
 
+#include "help/hilfefenster.h"
+
 #include "base/translate.h"
 #include "webserver/httpinterface.h"
 #include "webserver/settings.h"
@@ -81,11 +83,8 @@ TTSWebServerForm::TTSWebServerForm(TWebServer& server, int language, QWidget* pa
     Beenden1 = serverMenu->addAction(caption("&Beenden", "T&erminate!"), this, &TTSWebServerForm::Beenden1Click);
 
     QMenu* helpMenu = menuBar()->addMenu(QStringLiteral("&?"));
-    helpMenu->addAction(caption("&Hilfethemen...", "&Contents..."), this, [] {
-        const QString help = GetProgramFolder() + QStringLiteral("TSWebServer10.html");
-        if (QFileInfo::exists(help))
-            QDesktopServices::openUrl(QUrl::fromLocalFile(help));
-    })->setShortcut(QKeySequence(QStringLiteral("F1")));
+    helpMenu->addAction(caption("&Hilfethemen...", "&Contents..."), this, [this] { Hilfe(); })
+        ->setShortcut(QKeySequence(QStringLiteral("F1")));
     helpMenu->addSeparator();
     helpMenu->addAction(QStringLiteral("&Info..."), this, [this] {
         TInfoDlg info(GetProgramFolder(), false, this);
@@ -277,4 +276,13 @@ void TTSWebServerForm::changeEvent(QEvent* event)
             AddTrayIcon();
         });
     }
+}
+
+void TTSWebServerForm::Hilfe()
+{
+    const QString seite = QDir(HilfeOrdner(GetProgramFolder(), language_)).filePath(QStringLiteral("webserver.html"));
+    if (!THilfeFenster::Instanz().Zeige(seite))
+        QMessageBox::warning(this, windowTitle(),
+                             QString::fromUtf8(language_ == 0 ? "Die Hilfedatei fehlt:\n%1" : "The help file is missing:\n%1")
+                                 .arg(QDir::toNativeSeparators(seite)));
 }

@@ -25,6 +25,9 @@ public:
     // The local home page in the desktop's browser.
     void Browse();
     void Einstellungen1Click();
+    // The server's page of the shipped help in the help window; a message naming the page when
+    // the help is missing.
+    void Hilfe();
     // Asks for the password (when protection is on), then shuts down and quits the application.
     void Beenden1Click();
     bool CheckPasswort();

@@ -361,7 +361,7 @@ TEST_F(BiboTest, InfoBoxShowsMakerDialogOnlyForCurrentDrivers)
     // Help boxes open the help (here: say that its file is missing), never a paste.
     bool hilfe = false;
     PropTestWhenModal<QMessageBox>([&](QMessageBox* box) {
-        hilfe = box->text().contains(QStringLiteral("Tessel40.CHM"));
+        hilfe = box->text().contains(QStringLiteral("index.html"));
         box->accept();
     });
     QTest::mousePress(bibo, Qt::LeftButton, {}, boxPixel(0, 20));

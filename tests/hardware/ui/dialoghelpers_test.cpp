@@ -1,6 +1,8 @@
 #include "hardware/ui/dialoghelpers.h"
+#include "help/hilfefenster.h"
 
 #include "base/publics.h"
+#include "base/translate.h"
 
 #include <QApplication>
 #include <QColorDialog>
@@ -110,7 +112,7 @@ TEST_F(DialogHelpersTest, AMissingHelpFileIsSaidWithItsPath)
 {
     const QString saved = ProgrammPfad;
     ProgrammPfad = dir.path() + QLatin1Char('/');
-    EXPECT_EQ(HelpFileName(), dir.filePath(QStringLiteral("Tessel40.CHM")));
+    EXPECT_EQ(HelpFileName(), dir.filePath(QStringLiteral("help/de/index.html")));
     QString text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     whenModal([&](QWidget* w) {
@@ -128,6 +130,36 @@ TEST_F(DialogHelpersTest, AMissingHelpFileIsSaidWithItsPath)
     CompiledFlag = true;
     ShowHelpContext(18030);
     CompiledFlag = false;
+    ProgrammPfad = saved;
+}
+
+TEST_F(DialogHelpersTest, AContextOpensItsTopicInTheHelpWindowOfTheLanguage)
+{
+    const QString saved = ProgrammPfad;
+    const uint8_t sprache = SprachIndex;
+    ProgrammPfad = dir.path() + QLatin1Char('/');
+    for (const char* s : {"de", "en"}) {
+        QDir(dir.path()).mkpath(QStringLiteral("help/") + QLatin1String(s));
+        for (const char* seite : {"index.html", "TBTCNT4.html"}) {
+            QFile f(dir.filePath(QStringLiteral("help/%1/%2").arg(QLatin1String(s), QLatin1String(seite))));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("<html><body>x</body></html>");
+        }
+        QFile k(dir.filePath(QStringLiteral("help/%1/kontexte.txt").arg(QLatin1String(s))));
+        ASSERT_TRUE(k.open(QIODevice::WriteOnly));
+        k.write("24000\tTBTCNT4\n");
+    }
+    THilfeFenster& hilfe = THilfeFenster::Instanz();
+    for (uint8_t s : {0, 1, 2}) {
+        SprachIndex = s;
+        ShowHelpContext(24000);
+        EXPECT_TRUE(hilfe.isVisible());
+        EXPECT_EQ(hilfe.AktuelleSeite(), dir.filePath(s == 0 ? "help/de/TBTCNT4.html" : "help/en/TBTCNT4.html"));
+        ShowHelpContext(0);
+        EXPECT_EQ(hilfe.AktuelleSeite(), dir.filePath(s == 0 ? "help/de/index.html" : "help/en/index.html"));
+        hilfe.close();
+    }
+    SprachIndex = sprache;
     ProgrammPfad = saved;
 }
 

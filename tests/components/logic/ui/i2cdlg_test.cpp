@@ -145,7 +145,7 @@ TEST_F(I2CDlgTest, TitleBarHelpExceptInACompiledProgram)
         });
         QEvent e(QEvent::EnterWhatsThisMode);
         QApplication::sendEvent(&d, &e);
-        EXPECT_TRUE(text.contains(QStringLiteral("Tessel40.CHM"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("index.html"))) << text.toStdString();
     }
     CompiledFlag = true;
     TI2C_Dlg d;

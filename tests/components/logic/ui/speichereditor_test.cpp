@@ -234,7 +234,7 @@ TEST_F(HexEditorTest, BrowseKeepsTheFullPathAndTitleBarHelpOpensTheHelp)
     });
     QEvent hilfe(QEvent::EnterWhatsThisMode);
     QApplication::sendEvent(&e, &hilfe);
-    EXPECT_TRUE(text.contains(QStringLiteral("Tessel40.CHM"))) << "the help is asked for: " << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("index.html"))) << "the help is asked for: " << text.toStdString();
 
     CompiledFlag = true;
     EXPECT_FALSE(THexEditor().windowFlags() & Qt::WindowContextHelpButtonHint);

@@ -1,0 +1,155 @@
+#include "app/klassenanmeldung.h"
+#include "app_testsupport.h"
+#include "core/biboseiten.h"
+#include "core/bthardware.h"
+#include "core/klassenregister.h"
+#include "core/platine.h"
+#include "hardware/iointerface.h"
+#include "help/hilfefenster.h"
+#include "hwlist/geraetequelle.h"
+
+#include <QAction>
+#include <QDirIterator>
+#include <QMenu>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTest>
+#include <QTextBrowser>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Driver classes a user can place: those on a palette page. The rest are the family bases.
+QSet<QString> palettenTreiber()
+{
+    QSet<QString> s;
+    for (const TBiboSeite& p : BiboSeiten())
+        for (const QString& k : p.Klassen)
+            if (TreiberKlassen().Contains(k) && !BauteilKlassen().Contains(k))
+                s.insert(TreiberKlassen().RegisteredName(k));
+    return s;
+}
+
+TEST(GeraeteQuelle, EveryPlaceableDriverHasADeviceRowAndEveryRowNamesARegisteredDriver)
+{
+    RegisterAlleKlassen();
+    std::vector<TGeraeteQuelle> quelle;
+    QString fehler;
+    ASSERT_TRUE(leseGeraeteQuelle(TESSEL_GERAETE_QUELLE, quelle, fehler)) << fehler.toStdString();
+    QSet<QString> genannt;
+    for (const TGeraeteQuelle& q : quelle)
+        for (const QString& k : q.klassen) {
+            EXPECT_TRUE(TreiberKlassen().Contains(k) && !BauteilKlassen().Contains(k))
+                << "line " << q.zeile << ": " << k.toStdString() << " is no registered driver class";
+            genannt.insert(TreiberKlassen().RegisteredName(k));
+        }
+    const QSet<QString> treiber = palettenTreiber();
+    ASSERT_GT(treiber.size(), 100);
+    for (const QString& k : treiber)
+        EXPECT_TRUE(genannt.contains(k)) << k.toStdString() << " has no row in the device table";
+    // Every named class is one a user can place.
+    for (const QString& k : genannt)
+        EXPECT_TRUE(treiber.contains(k)) << k.toStdString() << " is a base, not a device";
+}
+
+TEST(HilfeSeiten, EveryRegisteredClassHasATopicAtItsContextInBothLanguages)
+{
+    RegisterAlleKlassen();
+    for (const char* sprache : {"de", "en"}) {
+        const QString ordner = QDir(TESSEL_HILFE_ORDNER).filePath(QString::fromLatin1(sprache));
+        QStringList klassen = BauteilKlassen().Names();
+        for (const QString& k : TreiberKlassen().Names())
+            if (!BauteilKlassen().Contains(k))
+                klassen.append(k);
+        for (const QString& k : klassen) {
+            if (k == QLatin1String("TSegment")) // wires: not a component a user picks
+                continue;
+            EXPECT_TRUE(QFileInfo(QDir(ordner).filePath(k + QStringLiteral(".html"))).isFile())
+                << sprache << ": no topic for " << k.toStdString();
+        }
+        // A marked component finds its topic through its context.
+        std::unique_ptr<TBauteil> zaehler(BauteilKlassen().Create(QStringLiteral("TBTCNT4")));
+        EXPECT_EQ(HilfeSeite(ordner, zaehler->HelpContext, QStringLiteral("TBTCNT4")), QStringLiteral("TBTCNT4.html"));
+        auto k8055 = ErzeugeBauteil(QStringLiteral("TK8055"));
+        EXPECT_EQ(HilfeSeite(ordner, k8055->HelpContext, HilfeKlasse(*k8055)), QStringLiteral("TK8055.html"));
+    }
+}
+
+TEST(HilfeSeiten, EveryLinkResolvesAndTheFrenchFallBackIsSaid)
+{
+    static const QRegularExpression verweis(QStringLiteral("href=\"([^\"]*)\""));
+    static const QRegularExpression anker(QStringLiteral("name=\"([^\"]*)\""));
+    int seiten = 0;
+    for (const char* sprache : {"de", "en"}) {
+        const QDir ordner(QDir(TESSEL_HILFE_ORDNER).filePath(QString::fromLatin1(sprache)));
+        QDirIterator it(ordner.path(), {QStringLiteral("*.html")}, QDir::Files);
+        while (it.hasNext()) {
+            const QString datei = it.next();
+            QFile f(datei);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            const QString text = QString::fromUtf8(f.readAll());
+            ++seiten;
+            for (auto m = verweis.globalMatch(text); m.hasNext();) {
+                const QString ziel = m.next().captured(1);
+                const QString pfad = ziel.section(QLatin1Char('#'), 0, 0);
+                const QString marke = ziel.section(QLatin1Char('#'), 1);
+                ASSERT_FALSE(ziel.contains(QLatin1Char(':'))) << datei.toStdString() << ": " << ziel.toStdString();
+                const QString zielDatei = ordner.filePath(pfad);
+                EXPECT_TRUE(QFileInfo(zielDatei).isFile()) << datei.toStdString() << ": " << ziel.toStdString();
+                if (!marke.isEmpty()) {
+                    QFile z(zielDatei);
+                    ASSERT_TRUE(z.open(QIODevice::ReadOnly));
+                    EXPECT_TRUE(z.readAll().contains(("name=\"" + marke + "\"").toUtf8())) << ziel.toStdString();
+                }
+            }
+        }
+    }
+    EXPECT_GT(seiten, 900);
+    QFile en(QDir(TESSEL_HILFE_ORDNER).filePath(QStringLiteral("en/index.html")));
+    ASSERT_TRUE(en.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(en.readAll()).contains(QStringLiteral("lang=\"fr\"")));
+}
+
+class HilfeF1Test : public AppTest {};
+
+TEST_F(HilfeF1Test, F1AndHelpForOnAMarkedCounterOpenItsTopicInEachLanguage)
+{
+    // The shipped pages, in the program folder of the test.
+    ASSERT_TRUE(QFile::link(TESSEL_HILFE_ORDNER, ordner.datei(QStringLiteral("help"))));
+    TestForm1& f = zeige();
+    f.activateWindow();
+    QApplication::setActiveWindow(&f);
+    auto* zaehler = BauteilKlassen().Create(QStringLiteral("TBTCNT4"));
+    f.HauptSchaltung->BauteilAufnehmen(zaehler);
+    f.HauptSchaltung->BtMarkieren(zaehler, true);
+    const struct {
+        uint8_t sprache;
+        const char* ordner;
+    } faelle[] = {{0, "help/de"}, {1, "help/en"}, {2, "help/en"}};
+    THilfeFenster& hilfe = THilfeFenster::Instanz();
+    for (const auto& fall : faelle) {
+        SprachIndex = fall.sprache;
+        const QString erwartet = ordner.datei(QString::fromLatin1(fall.ordner) + QStringLiteral("/TBTCNT4.html"));
+        hilfe.close();
+        QTest::keyClick(&f, Qt::Key_F1);
+        EXPECT_TRUE(hilfe.isVisible()) << int(fall.sprache);
+        EXPECT_EQ(hilfe.AktuelleSeite(), erwartet) << int(fall.sprache);
+        EXPECT_TRUE(hilfe.Browser()->toPlainText().contains(QStringLiteral("/RCO"))) << int(fall.sprache);
+
+        // The popup's "Help for …" goes the same way.
+        hilfe.close();
+        f.PlatinePopupRequest(f.HauptSchaltung);
+        f.BauteilMenu->findChild<QAction*>(QStringLiteral("Hilfe2"))->trigger();
+        f.BauteilMenu->hide();
+        EXPECT_EQ(hilfe.AktuelleSeite(), erwartet) << int(fall.sprache);
+    }
+    hilfe.close();
+    // Without a component marked the contents page opens.
+    f.HauptSchaltung->BtMarkieren(zaehler, false);
+    SprachIndex = 1;
+    QTest::keyClick(&f, Qt::Key_F1);
+    EXPECT_EQ(hilfe.AktuelleSeite(), ordner.datei(QStringLiteral("help/en/index.html")));
+    hilfe.close();
+}
+
+} // namespace
