@@ -91,6 +91,7 @@ TDLP_IO8Port::TDLP_IO8Port()
 TDLP_IO8::TDLP_IO8() : TDLPModul(TBaudRate::br115200)
 {
     Name = QStringLiteral("DLP-IO8");
+    Antworten.FristMs = AntwortFristMs;
     fPort = neuerPort(std::make_unique<TDLP_IO8Port>());
     getPinListe();
     SetBasisAdresse();

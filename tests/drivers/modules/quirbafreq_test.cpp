@@ -260,7 +260,7 @@ TEST_F(FreqSerialTest, PiecesCompleteShortRepliesChangeNothingSilenceIsAskedAgai
     clock.clock.advanceMs(treiber->Frist.FristMs);
     treiber->MachEsJetzt();
     treiber->getResources();
-    EXPECT_TRUE(treiber->Resources.last().endsWith(QStringLiteral("(no answer)")));
+    EXPECT_TRUE(treiber->Resources.last().contains(QStringLiteral("(keine Antwort)")));
     modul.setForm(VexoModul::Ganz);
     austausch();
     EXPECT_EQ(f.GetStatus(), 999);
@@ -306,7 +306,7 @@ TEST_F(FreqNetzTest, ReadOnlyByDefaultRecordAndReply)
 }
 
 // A silent module backs off 20 s; the counter pins keep their values; a reply out of range is
-// dropped and counted.
+// dropped and counted, and ends no outage.
 TEST_F(FreqNetzTest, SilenceKeepsTheCounterPins)
 {
     VexoModul::FreqStand st;
@@ -335,11 +335,13 @@ TEST_F(FreqNetzTest, SilenceKeepsTheCounterPins)
     clock.clock.advanceMs(20200);
     austausch();
     EXPECT_EQ(treiber->VerworfeneAntworten, 1);
-    EXPECT_FALSE(treiber->Stumm()) << "the module answered";
+    EXPECT_TRUE(treiber->Stumm()) << "a refused reply is no answer";
     st.adc[0] = 0;
     st.zaehlwert = 700;
     modul.setFreq(st);
+    clock.clock.advanceMs(20200);
     austausch();
+    EXPECT_FALSE(treiber->Stumm());
     EXPECT_EQ(f.GetStatus(), 700);
 }
 

@@ -227,7 +227,7 @@ TEST_F(CompuLabTest, SilentBoardIsAskedAgainAndItsOutputsStillChange)
         EXPECT_TRUE(schritteBis([&] { return dev->received().size() > gefragt; })) << "asked again";
         EXPECT_TRUE(drv().KeineAntwort());
         treiber->getResources();
-        EXPECT_EQ(treiber->Resources.value(0), treiber->Name + QStringLiteral(": Com 3 (no answer)"));
+        EXPECT_EQ(treiber->Resources.value(0), treiber->Name + QStringLiteral(": Com 3 (keine Antwort)"));
         EXPECT_EQ(eingang(3), 5.0) << "inputs keep their last values";
         EXPECT_EQ(eingang(7), 0.0);
 
