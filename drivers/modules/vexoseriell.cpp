@@ -51,7 +51,7 @@ TVexoSerial::TAntwort TVexoSerial::Abholen(TCate& c, uint64_t jetzt)
     if (fPuffer.Sammle(c)) {
         fAusstehend = false;
         // More bytes than the reply behind it: a doubled or foreign frame, not this reply.
-        if (fPuffer.Ueberlang() || c.InQueLen() > 0) {
+        if (fPuffer.Ueberlang() || RestVerwerfen(c)) {
             AntwortVerworfen();
             return TAntwort::Verworfen;
         }

@@ -71,6 +71,17 @@ struct TExpectForm {
 // Output frames wait until the port object has sent everything queued before.
 inline bool QueueGate(TCate& c) { return c.OutQueLen() == 0; }
 
+// After an answer of fixed length is complete: bytes already waiting behind it make it no answer
+// of the device (line noise, a doubled or foreign frame), since none of it can be told apart.
+// They are flushed; true when there were any, and the driver refuses the answer.
+inline bool RestVerwerfen(TCate& c)
+{
+    if (c.InQueLen() <= 0)
+        return false;
+    c.FlushInQue();
+    return true;
+}
+
 // Remembers what was last sent. Unbekannt (after construction or Vergessen) lets the next value
 // through whatever it is, so the first frame of a run is certain to go out.
 template <class T>

@@ -226,7 +226,9 @@ void TDLP_IO8::Austausch(TCate& c, uint64_t jetzt)
         return;
     }
     if (fDaten.Sammle(c)) {
-        if (const auto w = DLPWert(art, pin.Options[DLPOptSensor], pin.Options[DLPOptEinheit], fDaten.Daten(),
+        if (RestVerwerfen(c)) {
+            AntwortVerworfen(); // longer than this channel's answer
+        } else if (const auto w = DLPWert(art, pin.Options[DLPOptSensor], pin.Options[DLPOptEinheit], fDaten.Daten(),
                                    fDaten.Anzahl())) {
             pin.SetStatus(*w);
             AntwortErhalten();
