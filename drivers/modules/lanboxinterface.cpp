@@ -179,7 +179,12 @@ void TLanboxInterface::Ausfall()
     Requested = false;
     WaitForReconnect = lanboxRueckzugMs;
     if (fAntworten.Ausgeblieben())
-        qWarning().noquote() << Name + QStringLiteral(": ") + adresse() + QStringLiteral(": no answer");
+        ausfallMelden();
+}
+
+void TLanboxInterface::ausfallMelden()
+{
+    qWarning().noquote() << Name + QStringLiteral(": ") + adresse() + QStringLiteral(": no answer");
 }
 
 void TLanboxInterface::AntwortAngenommen()
@@ -193,8 +198,12 @@ void TLanboxInterface::AntwortAngenommen()
 void TLanboxInterface::AntwortVerworfen(uint64_t jetzt)
 {
     ++VerworfeneAntworten;
-    if (fAntworten.Abgelehnt(jetzt))
-        Ausfall(); // the module answers, but nothing it says is of use
+    if (!fAntworten.Abgelehnt(jetzt))
+        return;
+    // The module answers, but nothing it says is of use: an outage as for silence.
+    Requested = false;
+    WaitForReconnect = lanboxRueckzugMs;
+    ausfallMelden();
 }
 
 QString TLanboxInterface::adresse() const

@@ -103,6 +103,7 @@ protected:
 
 private:
     QString adresse() const;
+    void ausfallMelden(); // the log line of an outage
     TAntwortStand fAntworten;
     uint64_t fAngefragtUm = 0;
     int32_t fAuswahlErgebnis = 0;

@@ -181,6 +181,8 @@ bool TM232::auswerten()
 {
     const uint8_t* d = fAntwort.Daten();
     const int n = fAntwort.Anzahl() - 1; // without the ACK
+    if (fAktPort == 0)
+        return n == 0; // bytes before the ACK of an output frame: not the module's answer
     if (fAktPort == 1) {
         const auto b = M232Hex(d, n, 2);
         if (!b || n != 2)

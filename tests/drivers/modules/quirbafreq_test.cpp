@@ -4,6 +4,7 @@
 #include "drivers/modules/pinnix.h"
 #include "hardware/treiberklassen.h"
 #include "tests/core/streambytes_testhelper.h"
+#include "tests/support/logfang.h"
 #include "tests/support/serialkit.h"
 #include "tests/support/vexomodul.h"
 #include "tests/drivers/modules/vexonetz_testhelper.h"
@@ -343,6 +344,43 @@ TEST_F(FreqNetzTest, SilenceKeepsTheCounterPins)
     austausch();
     EXPECT_FALSE(treiber->Stumm());
     EXPECT_EQ(f.GetStatus(), 700);
+}
+
+// Replies of the wrong length, one after the other: after the stale time without an accepted
+// reply the module is in an outage as if silent (back-off, one log line, the count on the
+// resource line), and the first good reply after the back-off ends it with one line.
+TEST_F(FreqNetzTest, WrongLengthRepliesAreAnOutage)
+{
+    VexoModul::FreqStand st;
+    st.torzeit = 100, st.zaehlwert = 500;
+    modul.setFreq(st);
+    start();
+    austausch();
+    auto& f = *treiber->Kern.CounterPort->PinListe[0];
+    ASSERT_EQ(f.GetStatus(), 500);
+
+    serialkit::LogFang log;
+    st.zaehlwert = 900;
+    modul.setFreq(st);
+    modul.setForm(VexoModul::Kurz, 20);
+    for (int i = 0; i < 40 && !treiber->Stumm(); ++i)
+        austausch(100);
+    EXPECT_TRUE(treiber->Stumm());
+    EXPECT_EQ(treiber->WaitForReconnect, 20000);
+    EXPECT_GE(treiber->VerworfeneAntworten, 2);
+    EXPECT_EQ(f.GetStatus(), 500);
+    treiber->getResources();
+    EXPECT_TRUE(treiber->Resources.last().endsWith(
+        QStringLiteral(" (keine Antwort), verworfene Antworten: %1").arg(treiber->VerworfeneAntworten)))
+        << treiber->Resources.last().toStdString();
+    EXPECT_EQ(log.anzahl(QStringLiteral(": no answer")), 1);
+
+    modul.setForm(VexoModul::Ganz);
+    clock.clock.advanceMs(20200);
+    austausch();
+    EXPECT_FALSE(treiber->Stumm());
+    EXPECT_EQ(f.GetStatus(), 900);
+    EXPECT_EQ(log.anzahl(QStringLiteral(": answers again")), 1);
 }
 
 } // namespace
