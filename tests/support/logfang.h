@@ -1,9 +1,9 @@
 #pragma once
-// The log lines (warnings and infos) written while a LogFang lives, for tests that check what the
-// user's log shows: one line per outage, one when a device answers again. One at a time; lines
-// from other threads are taken too.
+// The log lines written while a LogFang lives (warnings and infos, or warnings only), for tests
+// that check what the user's log shows: one line per outage, one when a device answers again.
+// One at a time; lines from other threads are taken too.
 //
-//   serialkit::LogFang log;
+//   serialkit::LogFang log;                    // warnings and infos; log(QtWarningMsg): warnings
 //   ... run the driver ...
 //   EXPECT_EQ(log.anzahl("no answer"), 1);
 
@@ -16,7 +16,7 @@ namespace serialkit {
 
 class LogFang {
 public:
-    LogFang()
+    explicit LogFang(QtMsgType auch = QtInfoMsg) : auch_(auch)
     {
         aktiv_ = this;
         alt_ = qInstallMessageHandler(&fange);
@@ -40,12 +40,13 @@ public:
 private:
     static void fange(QtMsgType typ, const QMessageLogContext&, const QString& text)
     {
-        if (!aktiv_ || (typ != QtWarningMsg && typ != QtInfoMsg))
+        if (!aktiv_ || (typ != QtWarningMsg && typ != aktiv_->auch_))
             return;
         std::lock_guard g(aktiv_->lock_);
         aktiv_->zeilen_ << text;
     }
     inline static LogFang* aktiv_ = nullptr;
+    QtMsgType auch_; // taken besides warnings
     QtMessageHandler alt_ = nullptr;
     mutable std::mutex lock_;
     QStringList zeilen_;

@@ -271,6 +271,18 @@ TEST_F(FreqSerialTest, PiecesCompleteShortRepliesChangeNothingSilenceIsAskedAgai
 class FreqNetzTest : public VexoNetzTest<TQuirbaFreqNet> {
 protected:
     FreqNetzTest() : VexoNetzTest(VexoModul::Freq, LanboxFreq) {}
+    // A run whose first exchange read 500 on the first counter pin; that pin.
+    TPin& gestartetMit500()
+    {
+        st.torzeit = 100, st.zaehlwert = 500;
+        modul.setFreq(st);
+        start();
+        austausch();
+        auto& f = *treiber->Kern.CounterPort->PinListe[0];
+        EXPECT_EQ(f.GetStatus(), 500);
+        return f;
+    }
+    VexoModul::FreqStand st;
 };
 
 TEST_F(FreqNetzTest, ReadOnlyByDefaultRecordAndReply)
@@ -310,13 +322,7 @@ TEST_F(FreqNetzTest, ReadOnlyByDefaultRecordAndReply)
 // dropped and counted, and ends no outage.
 TEST_F(FreqNetzTest, SilenceKeepsTheCounterPins)
 {
-    VexoModul::FreqStand st;
-    st.torzeit = 100, st.zaehlwert = 500;
-    modul.setFreq(st);
-    start();
-    austausch();
-    auto& f = *treiber->Kern.CounterPort->PinListe[0];
-    EXPECT_EQ(f.GetStatus(), 500);
+    auto& f = gestartetMit500();
 
     box.setSilent(true);
     box.clearReceived();
@@ -351,13 +357,7 @@ TEST_F(FreqNetzTest, SilenceKeepsTheCounterPins)
 // resource line), and the first good reply after the back-off ends it with one line.
 TEST_F(FreqNetzTest, WrongLengthRepliesAreAnOutage)
 {
-    VexoModul::FreqStand st;
-    st.torzeit = 100, st.zaehlwert = 500;
-    modul.setFreq(st);
-    start();
-    austausch();
-    auto& f = *treiber->Kern.CounterPort->PinListe[0];
-    ASSERT_EQ(f.GetStatus(), 500);
+    auto& f = gestartetMit500();
 
     serialkit::LogFang log;
     st.zaehlwert = 900;

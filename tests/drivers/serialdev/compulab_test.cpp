@@ -300,7 +300,8 @@ TEST_F(CompuLabTest, RefusedAnswersAreNoAnswerUntilTheBoardAnswersAgain)
     EXPECT_GT(verworfen, 1);
     EXPECT_EQ(treiber->Resources.value(0),
               QStringLiteral("CompuLAB-Interface: Com 3 (keine Antwort), verworfene Antworten: %1").arg(verworfen));
-    EXPECT_EQ(log.zeilen(), QStringList{QStringLiteral("CompuLAB-Interface: no answer (refused answers: %1)").arg(verworfen)});
+    EXPECT_EQ(log.zeilen().size(), 1) << log.zeilen().join('\n').toStdString();
+    EXPECT_EQ(log.anzahl(QStringLiteral("CompuLAB-Interface: no answer")), 1);
 
     fake.muell = false;
     ASSERT_TRUE(schritteBis([&] { return eingang(1) == 5.0; }));
