@@ -16,6 +16,7 @@
 #include "base/typedstream.h"
 #include "core/ui/bibo.h"
 #include "panel/design.h"
+#include "platform/library.h"
 #include "platform/winpath.h"
 
 #include <QAction>
@@ -494,6 +495,9 @@ void TForm1::MakroClick()
 
 bool BiboSeiteLadenIn(TBibo& Ziel, const QString& BiboVerz, const QString& Datei, const TDateiKennung& Kennung)
 {
+    // The page's pictures are no drivers in use: a vendor library they lack is reported when one
+    // is placed, configured or run.
+    const platform::LeiseLaden leise;
     Ziel.OnLeseDateiKennung = [&Ziel](QIODevice&, TReader& R) {
         const TDateiKennung k = ReadFileHeader(R, false, Ziel.Datei);
         Ziel.DateiVersion = VersionsByte(k);

@@ -78,7 +78,9 @@ void TForm1::LaufEinrichten()
         Status->setText(FrequenzText(Frequenz));
         Status->repaint();
     };
-    fLauf->OnTakt = [this] {
+    // The box shows a measured pin's value while one is chosen; a component's hint under the mouse
+    // (a driver's state in a run) stays until the mouse moves on.
+    fLauf->OnTakt = [this, misst = false]() mutable {
         if (MeterPin) {
             const QString label = MeterPin->Text.str();
             const QString wert =
@@ -86,8 +88,10 @@ void TForm1::LaufEinrichten()
             HintBox->SetText(label + QStringLiteral(" = ") + wert);
             HintBox->show();
             HintBox->raise();
-        } else if (HintBox->isVisible()) {
+            misst = true;
+        } else if (misst) {
             HintBox->hide();
+            misst = false;
         }
     };
     // The panel's settings are loaded before the components' retained state, as they were kept.

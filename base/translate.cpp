@@ -26,6 +26,52 @@ struct TranslateTable {
 
 std::unique_ptr<TranslateTable> translateList;
 
+// The messages of the lower layers (the library loader), which ask Qt's translation with their
+// German text in the context "Tessel". German | English | French, as the table.
+constexpr TTranslationText plattformTexte[] = {
+    {"Die Bibliothek \"%1\" konnte nicht geladen werden: %2", "The library \"%1\" could not be loaded: %2",
+     "La bibliothèque « %1 » n´a pas pu être chargée : %2"},
+    {"Sie wurde in keinem der Bibliotheksordner gefunden (%1).", "It was found in none of the library folders (%1).",
+     "Elle n´a été trouvée dans aucun des dossiers de bibliothèques (%1)."},
+    {"keine Ordner eingestellt", "no folders set", "aucun dossier défini"},
+    {"Die Bibliothek \"%1\" wurde in keinem der Bibliotheksordner gefunden (%2).",
+     "The library \"%1\" was found in none of the library folders (%2).",
+     "La bibliothèque « %1 » n´a été trouvée dans aucun des dossiers de bibliothèques (%2)."},
+    {"Der Bibliothek \"%1\" fehlt der Einsprungpunkt %2.", "The library \"%1\" lacks the entry point %2.",
+     "Il manque à la bibliothèque « %1 » le point d´entrée %2."},
+    {"Die Bibliothek \"%1\" wird nicht geladen: nur Bibliotheken mit absolutem Pfad sind erlaubt.",
+     "The library \"%1\" is not loaded: only libraries with an absolute path are allowed.",
+     "La bibliothèque « %1 » n´est pas chargée : seules les bibliothèques avec un chemin absolu sont permises."},
+    {"\"%1\" ist kein absoluter Pfad.", "\"%1\" is no absolute path.", "« %1 » n´est pas un chemin absolu."},
+};
+
+// Answers the context "Tessel" in the current language. Nothing for German or a text without a
+// row: Qt then keeps the German.
+class TTabellenUebersetzer : public QTranslator {
+public:
+    using QTranslator::QTranslator;
+    bool isEmpty() const override { return false; }
+    QString translate(const char* context, const char* source, const char*, int) const override
+    {
+        if (SprachIndex == 0 || !source || qstrcmp(context, "Tessel") != 0)
+            return QString();
+        for (const TTranslationText& t : plattformTexte)
+            if (qstrcmp(t.de, source) == 0)
+                return QString::fromUtf8(SprachIndex == 1 ? t.uk : t.fr);
+        return QString();
+    }
+};
+
+// Once there is an application object to hold it.
+void tabellenUebersetzerInstallieren()
+{
+    static QPointer<TTabellenUebersetzer> installiert;
+    if (installiert || !QCoreApplication::instance())
+        return;
+    installiert = new TTabellenUebersetzer(QCoreApplication::instance());
+    QCoreApplication::installTranslator(installiert);
+}
+
 } // namespace
 
 uint8_t ReadLanguageIndex()
@@ -36,6 +82,7 @@ uint8_t ReadLanguageIndex()
 
 void InitTranslations()
 {
+    tabellenUebersetzerInstallieren();
     if (translateList)
         return;
     translateList = std::make_unique<TranslateTable>();
@@ -114,6 +161,7 @@ QString SprachText(const char* de, const char* en, const char* fr)
 
 bool QtTexteLaden(uint8_t Sprache)
 {
+    tabellenUebersetzerInstallieren();
     static QPointer<QTranslator> geladen;
     if (geladen) {
         QCoreApplication::removeTranslator(geladen);

@@ -297,6 +297,12 @@ QString TBTHardware::HintText() const
         const int32_t a = Hardware->BasisAdresse;
         s += QStringLiteral("\rPort ") + HexWord4(a) + QStringLiteral("h ( ") + QString::number(a) +
              QStringLiteral(" )");
+        // In a run, what the driver's device does: its resource lines say whether it answers.
+        if (Hardware->SimGestartet) {
+            Hardware->getResources();
+            for (const QString& zeile : Hardware->Resources)
+                s += QLatin1Char('\r') + zeile;
+        }
     }
     return s;
 }

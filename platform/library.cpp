@@ -3,6 +3,7 @@
 #include "platform/inifile.h"
 #include "platform/winpath.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -25,7 +26,7 @@ QString libraryLastDlError()
 
 QString libraryFailureText(const QString& name, const QString& reason)
 {
-    return QStringLiteral("Die Bibliothek \"%1\" konnte nicht geladen werden: %2").arg(name, reason);
+    return meldungsText("Die Bibliothek \"%1\" konnte nicht geladen werden: %2").arg(name, reason);
 }
 
 struct LibraryTable {
@@ -56,6 +57,16 @@ LibraryTable& libraryTable()
 
 } // namespace
 
+QString meldungsText(const char* deutsch) { return QCoreApplication::translate("Tessel", deutsch); }
+
+namespace {
+thread_local int leiseTiefe = 0;
+}
+
+LeiseLaden::LeiseLaden() { ++leiseTiefe; }
+LeiseLaden::~LeiseLaden() { --leiseTiefe; }
+bool LeiseLaden::aktiv() { return leiseTiefe > 0; }
+
 SharedLibrary::~SharedLibrary() { unload(); }
 
 bool SharedLibrary::load(const QString& absolutePath)
@@ -65,7 +76,7 @@ bool SharedLibrary::load(const QString& absolutePath)
     error_.clear();
     // A relative name would make the loader search the working folder and LD_LIBRARY_PATH.
     if (!absolutePath.startsWith(u'/')) {
-        error_ = QStringLiteral("Die Bibliothek \"%1\" wird nicht geladen: nur Bibliotheken mit absolutem Pfad sind erlaubt.")
+        error_ = meldungsText("Die Bibliothek \"%1\" wird nicht geladen: nur Bibliotheken mit absolutem Pfad sind erlaubt.")
                      .arg(absolutePath);
         return false;
     }
@@ -131,7 +142,7 @@ bool setConfiguredLibraryPath(const QString& fileName, const QString& absolutePa
     const QString pfad = absolutePath.trimmed();
     if (fileName.isEmpty() || (!pfad.isEmpty() && !QDir::isAbsolutePath(pfad))) {
         if (error)
-            *error = QStringLiteral("\"%1\" is no absolute path").arg(pfad);
+            *error = meldungsText("\"%1\" ist kein absoluter Pfad.").arg(pfad);
         return false;
     }
     IniFile ini(libraryPathsFile(), IniFile::Encoding::Utf8);
@@ -199,9 +210,11 @@ SharedLibrary* acquireLibrary(const QString& name)
                     reason = lib->errorString();
             }
             if (reason.isEmpty())
-                reason = QStringLiteral("Sie wurde in keinem der Bibliotheksordner gefunden (%1).")
-                             .arg(searched.isEmpty() ? QStringLiteral("keine Ordner eingestellt") : searched.join(QStringLiteral(", ")));
+                reason = meldungsText("Sie wurde in keinem der Bibliotheksordner gefunden (%1).")
+                             .arg(searched.isEmpty() ? meldungsText("keine Ordner eingestellt") : searched.join(QStringLiteral(", ")));
         }
+        if (LeiseLaden::aktiv())
+            return nullptr; // reported at a later attempt
         t.failed.insert(name);
         message = libraryFailureText(name, reason);
         reporter = t.reporter;

@@ -62,4 +62,22 @@ SharedLibrary* acquireLibrary(const QString& name);
 bool isLibraryLoaded(const QString& name);
 void freeAllLibraries();
 
+// While one lives on a thread, a library that cannot be loaded there is not reported and counts
+// as not reported yet: the program builds its library pages from driver prototypes, whose
+// constructors may bind their vendor's library, and a missing library is reported when a driver
+// that needs it is placed, configured or run, not when its picture is shown.
+class LeiseLaden {
+public:
+    LeiseLaden();
+    ~LeiseLaden();
+    LeiseLaden(const LeiseLaden&) = delete;
+    LeiseLaden& operator=(const LeiseLaden&) = delete;
+    static bool aktiv();
+};
+
+// A message of this layer in the user's language. The German text asks Qt's translation in the
+// context "Tessel", which the program's translator answers from its table; without one (or in
+// German) the text stays as it is.
+QString meldungsText(const char* deutsch);
+
 } // namespace platform

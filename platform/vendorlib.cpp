@@ -77,7 +77,7 @@ bool VendorLibrary::load()
     missingEntry_.clear();
     QString why;
     if (path.isEmpty()) {
-        why = QStringLiteral("Die Bibliothek \"%1\" wurde in keinem der Bibliotheksordner gefunden (%2).")
+        why = meldungsText("Die Bibliothek \"%1\" wurde in keinem der Bibliotheksordner gefunden (%2).")
                   .arg(fileName(), searchedDirs_.join(QStringLiteral(", ")));
     } else if (!lib_->load(path)) {
         why = loadError_ = lib_->errorString();
@@ -86,7 +86,7 @@ bool VendorLibrary::load()
             slots_[i] = lib_->symbol(names_[i]);
             if (!slots_[i]) {
                 missingEntry_ = QString::fromLatin1(names_[i]);
-                why = QStringLiteral("Der Bibliothek \"%1\" fehlt der Einsprungpunkt %2.").arg(path, missingEntry_);
+                why = meldungsText("Der Bibliothek \"%1\" fehlt der Einsprungpunkt %2.").arg(path, missingEntry_);
                 break;
             }
         }
@@ -96,7 +96,7 @@ bool VendorLibrary::load()
         std::fill(slots_, slots_ + names_.size(), nullptr);
         lib_->unload();
         failure_ = why;
-        if (why != lastLoggedFailure_) {
+        if (why != lastLoggedFailure_ && !LeiseLaden::aktiv()) {
             qWarning().noquote() << why;
             lastLoggedFailure_ = why;
         }

@@ -456,7 +456,8 @@ void TPlatinenAnsicht::mouseMoveEvent(QMouseEvent* e)
         fPlatine.MausBewegt(P);
         GummiLinieNachfuehren();
         FadenKreuzNachfuehren(P, true);
-        if (fPlatine.EditMode == emStandard && fPlatine.OnHinweisText)
+        // In a run too: a hardware component's hint then says what its device does.
+        if ((fPlatine.EditMode == emStandard || SimLaeuft) && fPlatine.OnHinweisText)
             fPlatine.OnHinweisText(BauteilHinweise ? fPlatine.HinweisBei(px, Abbildung()) : QString());
         if (WillsteAutoScroll)
             SetzeAutoScrollRichtung(e->globalPosition().toPoint());

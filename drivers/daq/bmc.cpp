@@ -164,7 +164,14 @@ void TBMC_LIBADX::DatenSchreiben(TWriter& w)
 void TBMC_LIBADX::DatenLesen(TReader& r)
 {
     OpenString = r.ReadString();
-    SetLibFunction(r.ReadInteger());
+    const int32_t funktion = r.ReadInteger();
+    if (funktion < 0 || funktion >= LibFunctionAnzahl)
+        Abweisen(QStringLiteral("Funktion %1").arg(funktion));
+    // The port's record came first and brought the pin with the user's settings: it stays, so
+    // the record is written back unchanged. Only a port without a pin gets the function's.
+    fLibFunction = funktion;
+    if (PortListe[0]->PinListe.empty())
+        SetLibFunction(funktion);
     Channel = r.ReadInteger();
     Range = r.ReadInteger();
 }

@@ -20,7 +20,8 @@ public:
     TBMC_LIBADX();
     void writeToIni(platform::IniFile& f, const QString& s) override;
     void readFromIni(platform::IniFile& f, const QString& s) override;
-    // Rebuilds the one pin for the function; a value outside the table is refused.
+    // Rebuilds the one pin for the function (the dialog's choice); a value outside the table is
+    // refused. Reading a record keeps the pin it holds.
     void SetLibFunction(int32_t funktion);
 
     QString OpenString;

@@ -4,6 +4,7 @@
 #include "base/proprows.h"
 #include "base/translate.h"
 #include "base/typedstream.h"
+#include "drivers/serial/serialinterface.h"
 #include "platform/clock.h"
 
 #include <QDebug>
@@ -81,7 +82,9 @@ void TLanboxInterface::SimStart()
     TIOInterface::SimStart();
     Requested = false;
     WaitForReconnect = 0;
-    fStumm = false;
+    fAntworten.FristMs = AntwortFrist;
+    fAntworten.Neustart();
+    VerworfeneAntworten = 0;
     mySleep(100);
 }
 
@@ -150,12 +153,14 @@ TLanboxInterface::TAntwort TLanboxInterface::Antwort(uint8_t* puffer, int laenge
         return TAntwort::Wartet;
     switch (UDPClient->Abholen(puffer, laenge)) {
     case TLanboxUdp::TErgebnis::Da:
-        erfolg();
+        Requested = false;
+        if (!FalschVerwerfen)
+            AntwortAngenommen();
         return TAntwort::Da;
     case TLanboxUdp::TErgebnis::Falsch:
         if (FalschVerwerfen) {
             Requested = false;
-            ++VerworfeneAntworten;
+            AntwortVerworfen(jetzt);
             return TAntwort::Verworfen;
         }
         Ausfall();
@@ -173,18 +178,32 @@ void TLanboxInterface::Ausfall()
 {
     Requested = false;
     WaitForReconnect = lanboxRueckzugMs;
-    if (!fStumm)
-        qWarning().noquote() << Name + QStringLiteral(": ") + adresse() + QStringLiteral(": no answer");
-    fStumm = true;
+    if (fAntworten.Ausgeblieben())
+        ausfallMelden();
 }
 
-void TLanboxInterface::erfolg()
+void TLanboxInterface::ausfallMelden()
+{
+    qWarning().noquote() << Name + QStringLiteral(": ") + adresse() + QStringLiteral(": no answer");
+}
+
+void TLanboxInterface::AntwortAngenommen()
 {
     Requested = false;
     WaitForReconnect = 0;
-    if (fStumm)
+    if (fAntworten.Angenommen())
         qInfo().noquote() << Name + QStringLiteral(": ") + adresse() + QStringLiteral(": answers again");
-    fStumm = false;
+}
+
+void TLanboxInterface::AntwortVerworfen(uint64_t jetzt)
+{
+    ++VerworfeneAntworten;
+    if (!fAntworten.Abgelehnt(jetzt))
+        return;
+    // The module answers, but nothing it says is of use: an outage as for silence.
+    Requested = false;
+    WaitForReconnect = lanboxRueckzugMs;
+    ausfallMelden();
 }
 
 QString TLanboxInterface::adresse() const
@@ -200,10 +219,8 @@ void TLanboxInterface::getResources()
         Resources << Name + QStringLiteral(": ") + SprachText("kein Modul gewählt", "no module chosen", "aucun module choisi");
         return;
     }
-    QString zeile = Name + QStringLiteral(": ") + adresse();
-    if (fStumm)
-        zeile += QStringLiteral(" (") + SprachText("keine Antwort", "no answer", "pas de réponse") + QLatin1Char(')');
-    else if (SimGestartet && !ModulGewaehlt())
+    QString zeile = Name + QStringLiteral(": ") + adresse() + AntwortZusatz(fAntworten.Stumm(), VerworfeneAntworten);
+    if (!fAntworten.Stumm() && SimGestartet && !ModulGewaehlt())
         zeile += QStringLiteral(" (") + SprachText("unbekannter Host", "unknown host", "hôte inconnu") + QLatin1Char(')');
     Resources << zeile;
 }

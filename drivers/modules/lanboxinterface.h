@@ -6,7 +6,9 @@
 // reply is awaited a pass costs a flag test and a clock compare: the socket's signal raises the
 // flag, and only the end of the wait (AntwortFrist on the run's clock) asks the socket itself.
 // A failed send or a missing reply backs off for 20000 ms; the inputs keep their values, the
-// resource line says "no answer" and the log has one line per outage. An empty host or
+// resource line says "no answer" and the log has one line per outage, and one when the module
+// answers again. Replies that arrive but are refused count as none: refused for AntwortFrist
+// without an accepted one, they are an outage too, and the resource line shows their count. An empty host or
 // "0.0.0.0" is no module: nothing is sent, and the resource line says so.
 //
 // A driver: LanboxTyp for the selection; Anfragen (Tunneln, or its own datagrams through
@@ -15,6 +17,7 @@
 // is DeviceHost, DevicePort, then the driver's own fields.
 
 #include "drivers/modules/netconfig.h"
+#include "drivers/serial/pacing.h"
 #include "hardware/iointerface.h"
 
 #include <cstdint>
@@ -52,7 +55,7 @@ public:
     // A module is chosen: the socket has somewhere to send to.
     bool ModulGewaehlt() const { return UDPClient->HatZiel(); }
     // In an outage: the last exchange failed and the driver backs off.
-    bool Stumm() const { return fStumm; }
+    bool Stumm() const { return fAntworten.Stumm(); }
 
     QString DeviceHost = QStringLiteral("0.0.0.0");
     int32_t DevicePort = LanboxStandardPort;
@@ -63,7 +66,7 @@ public:
     uint64_t RequestTime = 0;    // tick of the last request
     int32_t WaitForReconnect = 0; // ms: 20000 after a failure, 0 after a good reply
     uint32_t AntwortFrist = 3000; // ms a reply may take
-    int32_t VerworfeneAntworten = 0; // replies dropped by a driver's checks (see FalschVerwerfen)
+    int32_t VerworfeneAntworten = 0; // replies refused in this run (see FalschVerwerfen)
     TEditProp* HostProp = nullptr; // the two rows while the dialog is open
     TEditProp* PortProp = nullptr;
 
@@ -86,17 +89,22 @@ protected:
     enum class TAntwort { Wartet, Da, Ausgefallen, Verworfen };
     // The reply step: Da with the reply in the buffer (back-off 0), Ausgefallen when a wrong
     // reply came or none within AntwortFrist (back-off 20000); both end the request. With
-    // FalschVerwerfen a reply of the wrong length is Verworfen instead: dropped and counted, the
-    // request ends without a back-off (the module did answer).
+    // FalschVerwerfen the driver checks its replies itself: a reply of the wrong length is
+    // Verworfen (AntwortVerworfen), and a Da reply waits for the driver's AntwortAngenommen or
+    // AntwortVerworfen.
     TAntwort Antwort(uint8_t* puffer, int laenge, uint64_t jetzt);
     bool FalschVerwerfen = false;
+    // The driver's verdict on a reply: accepted (back-off 0, an outage ends), or refused (counted;
+    // refused for AntwortFrist without an accepted one, it is an outage with its back-off).
+    void AntwortAngenommen();
+    void AntwortVerworfen(uint64_t jetzt);
     // A failed exchange: back-off, no request outstanding, one log line per outage.
     void Ausfall();
 
 private:
-    void erfolg();
     QString adresse() const;
-    bool fStumm = false;
+    void ausfallMelden(); // the log line of an outage
+    TAntwortStand fAntworten;
     uint64_t fAngefragtUm = 0;
     int32_t fAuswahlErgebnis = 0;
 };

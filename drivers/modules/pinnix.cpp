@@ -213,13 +213,19 @@ void TQUIRBA_Multi::MachEsJetzt()
         if (!fTakt.Ausstehend)
             return;
         if (fDaten.Sammle(*c)) {
-            if (PinnixAntwortGueltig(fDaten.Daten()))
+            if (PinnixAntwortGueltig(fDaten.Daten())) {
+                AntwortErhalten();
                 Ports.Anwenden(fDaten.Daten());
-            else
+            } else {
                 AntwortVerworfen();
+            }
             fTakt.Beantwortet();
         } else if (fFrist.Abgelaufen(jetzt)) {
-            AntwortVerworfen(); // lost or cut short: the next request asks again
+            // Lost or cut short: the next request asks again.
+            if (fDaten.Anzahl() > 0)
+                AntwortVerworfen();
+            else
+                AntwortAusgeblieben();
             fTakt.Beantwortet();
         }
     } catch (const ECommError&) {

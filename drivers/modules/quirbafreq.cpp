@@ -370,10 +370,12 @@ void TQuirbaFreq::MachEsJetzt()
             Vorher = jetzt;
             if (Abholen(*c, jetzt) != TAntwort::Da)
                 return;
-            if (FreqAntwortLesen(Daten(), FreqAntwortLaenge, fResponse))
+            if (FreqAntwortLesen(Daten(), FreqAntwortLaenge, fResponse)) {
+                AntwortErhalten();
                 Kern.Anwenden(fResponse);
-            else
+            } else {
                 AntwortVerworfen();
+            }
             return;
         }
         if (!Bereit(jetzt) || Verzoegert(jetzt))
@@ -447,10 +449,12 @@ void TQuirbaFreqNet::MachEsJetzt()
         Vorher = jetzt;
         if (a != TAntwort::Da)
             return; // the counter pins keep their values
-        if (FreqAntwortLesen(antwort, FreqAntwortLaenge, fResponse))
+        if (FreqAntwortLesen(antwort, FreqAntwortLaenge, fResponse)) {
+            AntwortAngenommen();
             Kern.Anwenden(fResponse);
-        else
-            ++VerworfeneAntworten;
+        } else {
+            AntwortVerworfen(jetzt);
+        }
         return;
     }
     if (!AnfrageFaellig(jetzt))

@@ -212,9 +212,14 @@ void TQUIRBA_Incr::MachEsJetzt()
     Geschuetzt([&] {
         if (Ausstehend()) {
             const TAntwort a = Abholen(*c, jetzt);
-            if (a == TAntwort::Da && Rotix3AntwortLesen(Daten(), Rotix3AntwortLaenge, fAntwort))
-                Kern.Anwenden(fAntwort);
-            else if (a == TAntwort::Ausgeblieben)
+            if (a == TAntwort::Da) {
+                if (Rotix3AntwortLesen(Daten(), Rotix3AntwortLaenge, fAntwort)) {
+                    AntwortErhalten();
+                    Kern.Anwenden(fAntwort);
+                } else {
+                    AntwortVerworfen();
+                }
+            } else if (a == TAntwort::Ausgeblieben)
                 Kern.Neustart(); // the module may have been powered anew
             return;
         }
@@ -283,9 +288,14 @@ void TQUIRBA_Rotix3_NET::MachEsJetzt()
     if (Requested) {
         uint8_t antwort[Rotix3AntwortLaenge];
         const TAntwort a = Antwort(antwort, Rotix3AntwortLaenge, jetzt);
-        if (a == TAntwort::Da && Rotix3AntwortLesen(antwort, Rotix3AntwortLaenge, fAntwort))
-            Kern.Anwenden(fAntwort);
-        else if (a == TAntwort::Ausgefallen)
+        if (a == TAntwort::Da) {
+            if (Rotix3AntwortLesen(antwort, Rotix3AntwortLaenge, fAntwort)) {
+                AntwortAngenommen();
+                Kern.Anwenden(fAntwort);
+            } else {
+                AntwortVerworfen(jetzt);
+            }
+        } else if (a == TAntwort::Ausgefallen)
             Kern.Neustart(); // the module may have been powered anew
         return;
     }

@@ -2,7 +2,6 @@
 
 #include "platform/clock.h"
 
-#include <QDebug>
 
 TVexoSerial::TVexoSerial() { EnableExceptionHandler = true; }
 
@@ -20,20 +19,12 @@ void TVexoSerial::setComParams()
 void TVexoSerial::SimStart()
 {
     fAusstehend = false;
-    fKeineAntwort = false;
     TSerialInterface::SimStart();
     if (TCate* c = getCate(); c->isOpen()) {
         c->FlushInQue();
         c->FlushOutQue();
     }
     RequestTime = platform::tickCount64() + StartPauseMs;
-}
-
-void TVexoSerial::getResources()
-{
-    TSerialInterface::getResources();
-    if (fKeineAntwort && fComIndex > 0 && NichtOffen.isEmpty() && !Resources.isEmpty())
-        Resources.last() += QStringLiteral(" (no answer)");
 }
 
 TCate* TVexoSerial::OffenerPort()
@@ -60,11 +51,10 @@ TVexoSerial::TAntwort TVexoSerial::Abholen(TCate& c, uint64_t jetzt)
     if (fPuffer.Sammle(c)) {
         fAusstehend = false;
         // More bytes than the reply behind it: a doubled or foreign frame, not this reply.
-        if (fPuffer.Ueberlang() || c.InQueLen() > 0) {
+        if (fPuffer.Ueberlang() || RestVerwerfen(c)) {
             AntwortVerworfen();
             return TAntwort::Verworfen;
         }
-        fKeineAntwort = false;
         return TAntwort::Da;
     }
     if (!Frist.Abgelaufen(jetzt))
@@ -72,8 +62,6 @@ TVexoSerial::TAntwort TVexoSerial::Abholen(TCate& c, uint64_t jetzt)
     fAusstehend = false;
     if (fPuffer.Anzahl() > 0)
         AntwortVerworfen(); // a reply cut short
-    if (!fKeineAntwort)
-        qWarning().noquote() << Name + QStringLiteral(": no answer");
-    fKeineAntwort = true;
+    AntwortAusgeblieben();
     return TAntwort::Ausgeblieben;
 }

@@ -3,8 +3,9 @@
 // one reply of fixed length at a time. Waiting input is flushed before each request, so a late
 // or doubled reply cannot answer the next one; a reply that is not complete within the frame's
 // stale-answer time is given up and the module asked again; only a reply of exactly its length
-// reaches the pins. A silent module keeps every pin and shows " (no answer)" on its resource
-// line until it answers again.
+// reaches the pins. A silent module, or one whose replies are all refused for the frame's
+// stale-answer time, keeps every pin and shows "no answer" on its resource line until it answers
+// again (the serial frame's answer state).
 
 #include "drivers/serial/pacing.h"
 #include "drivers/serial/serialinterface.h"
@@ -20,10 +21,7 @@ public:
     void setComParams() override;
     // Flushes both queues; the first request waits for the module's start pause.
     void SimStart() override;
-    void getResources() override;
 
-    // The module left its last request unanswered; cleared by the next valid reply.
-    bool KeineAntwort() const { return fKeineAntwort; }
     bool Ausstehend() const { return fAusstehend; }
     int Gesammelt() const { return fPuffer.Anzahl(); } // bytes of the awaited reply so far
 
@@ -49,8 +47,9 @@ protected:
     bool Verzoegert(uint64_t jetzt) const { return jetzt - RequestTime < uint64_t(RequestDelay); }
     // Flushes waiting input, writes the request and awaits `antwortLaenge` bytes.
     void Anfragen(TCate& c, const uint8_t* anfrage, int laenge, int antwortLaenge, uint64_t jetzt);
-    // Collects the outstanding reply. Da: Daten() holds exactly the reply. Verworfen: too long,
-    // dropped and counted. Ausgeblieben: given up after Frist. The request ends with all but Wartet.
+    // Collects the outstanding reply. Da: Daten() holds exactly the reply; the driver checks it
+    // and calls AntwortErhalten or AntwortVerworfen. Verworfen: too long, dropped and counted.
+    // Ausgeblieben: given up after Frist. The request ends with all but Wartet.
     TAntwort Abholen(TCate& c, uint64_t jetzt);
     const uint8_t* Daten() const { return fPuffer.Daten(); }
     // Runs fn on the open port inside the guard whose port error runs the frame's recovery.
@@ -68,5 +67,4 @@ protected:
 private:
     TAntwortPuffer fPuffer{64};
     bool fAusstehend = false;
-    bool fKeineAntwort = false;
 };

@@ -68,6 +68,7 @@ void TModbusRTU::setComParams()
 void TModbusRTU::SimStart()
 {
     TSerialInterface::SimStart();
+    Antworten.FristMs = uint32_t(std::max(TimeOut, 0)); // the device's stale time is the reply's
     ActiveModbusRTU = nullptr;
     Triggered = false;
     fEmpfangen = 0;
@@ -177,9 +178,11 @@ bool TModbusRTU::ParseModbusResponse()
                 gut ? modbus::PduPruefen(fAnfrage.data(), fAnfrageLaenge, pdu, laenge - 3) : modbus::TAntwort::Falsch;
             InPort->PinListe[1]->setBoolStatus(true);
             if (a == modbus::TAntwort::Gut) {
+                AntwortErhalten();
                 fehlerPin().SetStatus(0);
                 DataPort->Anwenden(pdu);
             } else if (a == modbus::TAntwort::Ausnahme) {
+                AntwortErhalten(); // the device answered: it refused the request
                 fehlerPin().SetStatus(256 + modbus::AusnahmeCode(pdu));
             } else {
                 AntwortVerworfen();
@@ -200,6 +203,8 @@ bool TModbusRTU::ParseModbusResponse()
     if (platform::tickCount64() - RequestTime > uint64_t(std::max(TimeOut, 0))) {
         if (fEmpfangen > 0)
             AntwortVerworfen(); // a frame cut short
+        else if (fEinheit != 0)
+            AntwortAusgeblieben(); // a broadcast is never answered
         fehlerPin().SetStatus(512);
         InPort->PinListe[1]->setBoolStatus(false);
         anfrageEnde();

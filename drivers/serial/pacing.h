@@ -8,6 +8,7 @@
 //   TChangeGate  an output frame only when the outputs differ from those last sent
 //   TStaleAnswer an outstanding request is given up after a time-out, so the next step asks again
 //   TAntwortPuffer  collects the bytes of one answer up to its length or terminator
+//   TAntwortStand   whether the device answers at all: refused answers count as none
 //
 // Times are tick counts in ms (platform::tickCount64), read once per step by the driver and
 // passed in. A tick below the remembered one (a clock that went back, a 32-bit count that
@@ -70,6 +71,17 @@ struct TExpectForm {
 // Output frames wait until the port object has sent everything queued before.
 inline bool QueueGate(TCate& c) { return c.OutQueLen() == 0; }
 
+// After an answer of fixed length is complete: bytes already waiting behind it make it no answer
+// of the device (line noise, a doubled or foreign frame), since none of it can be told apart.
+// They are flushed; true when there were any, and the driver refuses the answer.
+inline bool RestVerwerfen(TCate& c)
+{
+    if (c.InQueLen() <= 0)
+        return false;
+    c.FlushInQue();
+    return true;
+}
+
 // Remembers what was last sent. Unbekannt (after construction or Vergessen) lets the next value
 // through whatever it is, so the first frame of a run is certain to go out.
 template <class T>
@@ -106,6 +118,57 @@ public:
 
 private:
     uint64_t seit_ = 0;
+};
+
+// Whether a device answers. Only an accepted answer counts: one that arrives but is refused
+// (garbage, wrong length, failed check, too late for its request) is no answer; the driver's
+// frame counts it.
+// Refused answers for FristMs without an accepted one, or the driver's own time-out of a silent
+// request, make the device silent (Stumm) until its next accepted answer. The transitions return
+// true once, so the driver logs one line per outage and one when it answers again.
+class TAntwortStand {
+public:
+    explicit TAntwortStand(uint32_t fristMs = 2000) : FristMs(fristMs) {}
+    uint32_t FristMs; // the device's stale time
+
+    // At a run start: answering, nothing refused.
+    void Neustart()
+    {
+        stumm_ = false;
+        verweigert_ = false;
+    }
+    // An accepted answer; true when it ends an outage.
+    bool Angenommen()
+    {
+        verweigert_ = false;
+        const bool war = stumm_;
+        stumm_ = false;
+        return war;
+    }
+    // A refused answer at `jetzt`; true when it begins an outage.
+    bool Abgelehnt(uint64_t jetzt)
+    {
+        if (!verweigert_) {
+            verweigert_ = true;
+            seit_ = jetzt;
+        }
+        if (jetzt < seit_)
+            seit_ = jetzt;
+        return jetzt - seit_ >= FristMs && Ausgeblieben();
+    }
+    // The driver gave up a request that got no answer; true when it begins an outage.
+    bool Ausgeblieben()
+    {
+        const bool neu = !stumm_;
+        stumm_ = true;
+        return neu;
+    }
+    bool Stumm() const { return stumm_; }
+
+private:
+    uint64_t seit_ = 0;       // the first refusal since the last accepted answer
+    bool verweigert_ = false; // refused answers since the last accepted one
+    bool stumm_ = false;
 };
 
 // Whether a port object has had new data since the last look. Asking its queue is a system call:

@@ -218,6 +218,25 @@ int32_t TSerialInterface::CateWrite(const void* Buffer, int32_t Count)
     }
 }
 
+void TSerialInterface::AntwortVerworfen()
+{
+    ++VerworfeneAntworten;
+    if (Antworten.Abgelehnt(platform::passTickCount64()))
+        qWarning().noquote() << Name + QStringLiteral(": no answer (refused answers: %1)").arg(VerworfeneAntworten);
+}
+
+void TSerialInterface::AntwortErhalten()
+{
+    if (Antworten.Angenommen())
+        qInfo().noquote() << Name + QStringLiteral(": answers again");
+}
+
+void TSerialInterface::AntwortAusgeblieben()
+{
+    if (Antworten.Ausgeblieben())
+        qWarning().noquote() << Name + QStringLiteral(": no answer");
+}
+
 void TSerialInterface::SerialExceptionHandler()
 {
     RecoverCate = std::move(CateTabelle[fComIndex]);
@@ -275,6 +294,8 @@ void TSerialInterface::SimStart()
         ++CateTabelle.Laufnutzer(fComIndex);
         fLaufCom = fComIndex;
     }
+    Antworten.Neustart();
+    VerworfeneAntworten = 0;
     TIOInterface::SimStart();
 }
 
@@ -324,7 +345,21 @@ void TSerialInterface::laufEnde()
 void TSerialInterface::getResources()
 {
     Resources.clear();
-    Resources << ComRessourcenZeile(Name, fComIndex, NichtOffen);
+    QString zeile = ComRessourcenZeile(Name, fComIndex, NichtOffen);
+    if (fComIndex > 0 && NichtOffen.isEmpty())
+        zeile += AntwortZusatz(Antworten.Stumm(), VerworfeneAntworten);
+    Resources << zeile;
+}
+
+QString AntwortZusatz(bool stumm, int32_t verworfen)
+{
+    QString zusatz;
+    if (stumm)
+        zusatz = QStringLiteral(" (") + SprachText("keine Antwort", "no answer", "pas de réponse") + QLatin1Char(')');
+    if (verworfen > 0)
+        zusatz += QStringLiteral(", ") +
+                  SprachText("verworfene Antworten: %1", "refused answers: %1", "réponses refusées : %1").arg(verworfen);
+    return zusatz;
 }
 
 QString ComRessourcenZeile(const QString& name, int com, const QString& nichtOffen)

@@ -13,11 +13,16 @@
 // getCate inside a guard that calls SerialExceptionHandler for ECommError (or through CateRead
 // and CateWrite); polls InQueLen before reading and never keeps the port object across steps.
 // A reply that fails the driver's own checks is no port error: it is dropped and counted
-// (AntwortVerworfen), and the port stays as it is.
+// (AntwortVerworfen), and the port stays as it is. Whether the device answers is one state for
+// every driver (Antworten): an accepted answer (AntwortErhalten), a request given up in silence
+// (AntwortAusgeblieben), and refused answers for the device's stale time all lead to it; the
+// resource line shows "no answer" and the count of refused answers, the log one line per outage
+// and one when the device answers again.
 // At most one request per step, never waiting for its answer: the pieces of pacing.h (delay,
 // expect, queue gate, change gate, stale answer, answer buffer) give the usual forms.
 
 #include "drivers/serial/cate.h"
+#include "drivers/serial/pacing.h"
 #include "hardware/iointerface.h"
 
 #include <QStringList>
@@ -37,6 +42,9 @@ void BaueSerielleListen();
 // The resource line of a driver on COM `com`: "keine" without a port, the number, and why the
 // port is not open when it is not (`nichtOffen` non-empty).
 QString ComRessourcenZeile(const QString& name, int com, const QString& nichtOffen);
+// What a resource line adds for a device that does not answer or whose answers were refused:
+// " (no answer)" and ", refused answers: n" in the current language; empty when neither.
+QString AntwortZusatz(bool stumm, int32_t verworfen);
 
 // The port object of each COM number 0 .. 100; slot 0 is that of drivers without a port and is
 // never opened. Users of the user-interface thread only.
@@ -107,8 +115,15 @@ public:
     // A port error: the port object is set aside (closed at once) and a fresh one with its line
     // settings is opened in its place.
     void SerialExceptionHandler();
-    // A reply failed the driver's checks: dropped and counted, nothing restarted.
-    void AntwortVerworfen() { ++VerworfeneAntworten; }
+    // A reply failed the driver's checks: dropped and counted, nothing restarted. Refused
+    // answers for the stale time (Antworten.FristMs) without an accepted one are an outage.
+    void AntwortVerworfen();
+    // A reply passed the driver's checks: an outage ends.
+    void AntwortErhalten();
+    // The driver gave up a request that got no answer: an outage begins.
+    void AntwortAusgeblieben();
+    // The device is in an outage; cleared by the next accepted answer.
+    bool KeineAntwort() const { return Antworten.Stumm(); }
     // Rebuilds ComListe: "Kein", "COM 1" .. "COM 99", each with its device name.
     static void GetComStrings();
 
@@ -131,7 +146,8 @@ public:
     int32_t ComInt = 0;        // the COM row's value while the dialog is open
     int64_t ReconnectTime = 0; // ms (64-bit tick count) of the last reconnect test
     TComboProp* ComPortCombo = nullptr;
-    int32_t VerworfeneAntworten = 0;
+    int32_t VerworfeneAntworten = 0; // in this run
+    TAntwortStand Antworten; // the driver sets FristMs to its device's stale time
     // Why the port of the COM index did not open at the last start (empty while open or with no
     // port chosen). The run goes on silently; the resource line shows it and the log has it once.
     QString NichtOffen;

@@ -151,10 +151,8 @@ void TCompuLab::Austausch(TCate& c, uint64_t jetzt)
     if (fAbfrageAus.ErwartetWerte) {
         if (fAntwort.Sammle(c)) {
             fAbfrageAus.Erhalten();
-            if (c.InQueLen() > 0) {
-                // More than the one byte of an answer: none of it can be told from line noise.
-                c.FlushInQue();
-                AntwortVerworfen();
+            if (RestVerwerfen(c)) {
+                AntwortVerworfen(); // asked again at the next step
                 return;
             }
             antwort(fArt.Abfragen[size_t(fAbfrage)], fAntwort.Daten()[0]);

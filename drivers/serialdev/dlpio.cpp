@@ -91,6 +91,7 @@ TDLP_IO8Port::TDLP_IO8Port()
 TDLP_IO8::TDLP_IO8() : TDLPModul(TBaudRate::br115200)
 {
     Name = QStringLiteral("DLP-IO8");
+    Antworten.FristMs = AntwortFristMs;
     fPort = neuerPort(std::make_unique<TDLP_IO8Port>());
     getPinListe();
     SetBasisAdresse();
@@ -225,7 +226,9 @@ void TDLP_IO8::Austausch(TCate& c, uint64_t jetzt)
         return;
     }
     if (fDaten.Sammle(c)) {
-        if (const auto w = DLPWert(art, pin.Options[DLPOptSensor], pin.Options[DLPOptEinheit], fDaten.Daten(),
+        if (RestVerwerfen(c)) {
+            AntwortVerworfen(); // longer than this channel's answer
+        } else if (const auto w = DLPWert(art, pin.Options[DLPOptSensor], pin.Options[DLPOptEinheit], fDaten.Daten(),
                                    fDaten.Anzahl())) {
             pin.SetStatus(*w);
             AntwortErhalten();

@@ -171,6 +171,7 @@ void TELVInterface::ausgabe(TCate& c, uint64_t jetzt)
                 AntwortErhalten();
                 return;
             }
+            AntwortVerworfen(); // a buffer full without the EOT
             fQuittung.Erwarte(0, ELV_EOT);
         }
         if (fFrist.Abgelaufen(jetzt)) {

@@ -1,12 +1,13 @@
 #include "drivers/serialdev/ibp.h"
 
-#include "base/format.h"
 #include "base/propdialog.h"
 #include "base/translate.h"
+#include "drivers/serialdev/geraetetext.h"
 #include "platform/clock.h"
 
 #include <algorithm>
 #include <chrono>
+#include <string_view>
 #include <thread>
 
 namespace {
@@ -95,6 +96,8 @@ void TIBPAInPort::OnTimeOutTimer(uint64_t jetzt)
         return;
     // Stop, the stop's pause, and the start's own pause before "HDMCMO".
     if (Cate && Cate->isOpen()) {
+        if (Geraet)
+            Geraet->AntwortAusgeblieben();
         try {
             ibpSenden(*Cate, "HDMCMF");
         } catch (...) {
@@ -125,8 +128,8 @@ void TIBPAInPort::MachEsJetzt()
         if (fAnlauf) {
             fAnlauf = false;
             Cate->FlushInQue();
+            fGesehen = Cate->Ankuenfte(); // before sending: a quick answer counts as new
             ibpSenden(*Cate, "HDMCMO");
-            fGesehen = Cate->Ankuenfte();
             return;
         }
         if (Requested)
@@ -142,8 +145,8 @@ void TIBPAInPort::MachEsJetzt()
 void TIBPAInPort::MessungStarten(TCate& c)
 {
     c.FlushInQue();
+    fGesehen = c.Ankuenfte(); // before sending: an answer quicker than this step counts as new
     ibpSenden(c, "hdm");
-    fGesehen = c.Ankuenfte();
     Requested = true;
 }
 
@@ -166,10 +169,11 @@ void TIBPAInPort::MessungAuswerten(TCate& c, uint64_t jetzt)
                 continue;
             }
             ReadTimeout = 0;
-            if (Daten.size() < kIbpMaxZeile)
-                ParseData();
-            else
-                ++Verworfen;
+            const bool gut = Daten.size() < kIbpMaxZeile && ParseData() == 0;
+            if (Geraet && gut)
+                Geraet->AntwortErhalten();
+            else if (Geraet)
+                Geraet->AntwortVerworfen();
             Daten.clear();
             fWartenBis = jetzt + kIbpPauseMs;
             Requested = false;
@@ -177,15 +181,26 @@ void TIBPAInPort::MessungAuswerten(TCate& c, uint64_t jetzt)
     }
 }
 
-void TIBPAInPort::ParseData()
+int TIBPAInPort::ParseData()
 {
-    const QList<QByteArray> felder = Daten.split('/');
-    for (size_t k = 0; k < PinListe.size(); ++k) {
-        long double wert = 0;
-        if (qsizetype(k) < felder.size())
-            wert = ParseNumberText(QString::fromLatin1(felder[qsizetype(k)].trimmed()));
-        PinListe[k]->SetStatus(wert);
+    std::string_view rest(Daten.constData(), size_t(Daten.size()));
+    bool mehr = true; // a field begins at rest
+    int falsch = 0;
+    for (auto& pin : PinListe) {
+        if (!mehr) {
+            pin->SetStatus(0);
+            continue;
+        }
+        const size_t trenner = rest.find('/');
+        mehr = trenner != std::string_view::npos;
+        if (const auto wert = ZahlAusText(rest.substr(0, trenner)))
+            pin->SetStatus(*wert);
+        else
+            ++falsch;
+        if (mehr)
+            rest.remove_prefix(trenner + 1);
     }
+    return falsch;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -194,7 +209,9 @@ TIBP::TIBP()
 {
     EnableExceptionHandler = true;
     Name = QStringLiteral("IBP");
+    Antworten.FristMs = 5000; // five periods without a line
     fPort = neuerPort(std::make_unique<TIBPAInPort>());
+    fPort->Geraet = this;
     OutputAnz = 0;
     getPinListe();
     SetBasisAdresse();

@@ -3,7 +3,9 @@
 // ended by a line feed; one input pin per value, 1 to 40 channels. "HDMCMO" starts it, "HDMCMF"
 // stops it. The pauses the device needs (500 ms before the start command, 500 ms after each line)
 // are kept by skipping the driver's steps until they are over, so the circuit runs on meanwhile. A
-// device that sends no complete line for five 1000 ms periods is stopped and started again.
+// device that sends no complete line for five 1000 ms periods is stopped and started again, and
+// shows "no answer" until its next line. A field that is no number is no reading: its pin keeps
+// its value and the line counts as refused.
 
 #include "drivers/serial/serialinterface.h"
 
@@ -23,8 +25,9 @@ public:
 
     void MessungStarten(TCate& c);
     void MessungAuswerten(TCate& c, uint64_t jetzt);
-    // The values of Daten onto the pins; pins without a value read 0.
-    void ParseData();
+    // The values of Daten onto the pins; pins without a field read 0, a field that is no number
+    // leaves its pin as it is. The number of such fields.
+    int ParseData();
     // One 1000 ms period; the fifth without a line restarts the device.
     void OnTimeOutTimer(uint64_t jetzt);
     // Pins appended (numbered on) or taken from the end until there are n (1 .. 40).
@@ -33,7 +36,7 @@ public:
     QByteArray Daten;
     bool Requested = false;
     int32_t ReadTimeout = 0;
-    int32_t Verworfen = 0; // lines longer than any answer, dropped
+    TSerialInterface* Geraet = nullptr; // its driver: whether the device answers
 
 private:
     void anlaufen(uint64_t jetzt, uint32_t pauseMs);

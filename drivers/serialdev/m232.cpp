@@ -177,16 +177,16 @@ void TM232::PortGeoeffnet(TCate& c, uint64_t jetzt)
 
 void TM232::weiter() { fAktPort = fAktPort >= 2 ? 0 : fAktPort + 1; }
 
-void TM232::auswerten()
+bool TM232::auswerten()
 {
     const uint8_t* d = fAntwort.Daten();
     const int n = fAntwort.Anzahl() - 1; // without the ACK
+    if (fAktPort == 0)
+        return n == 0; // bytes before the ACK of an output frame: not the module's answer
     if (fAktPort == 1) {
         const auto b = M232Hex(d, n, 2);
-        if (!b || n != 2) {
-            AntwortVerworfen();
-            return;
-        }
+        if (!b || n != 2)
+            return false;
         size_t pin = 0;
         for (int linie = 0; linie < 8; ++linie)
             if (bisteEingang[size_t(linie)] && pin < fEin->PinListe.size())
@@ -195,12 +195,11 @@ void TM232::auswerten()
         const auto w = M232Hex(d, n, 3);
         const uint8_t kanal = fAnalog->aktKanal;
         fAnalog->aktKanal = kanal >= 5 ? 0 : uint8_t(kanal + 1);
-        if (!w || n != 3 || *w > 1023) {
-            AntwortVerworfen();
-            return;
-        }
+        if (!w || n != 3 || *w > 1023)
+            return false;
         fAnalog->PinListe[kanal]->setWandlerWert(*w);
     }
+    return true;
 }
 
 void TM232::Austausch(TCate& c, uint64_t jetzt)
@@ -229,12 +228,10 @@ void TM232::Austausch(TCate& c, uint64_t jetzt)
     }
     if (fAntwort.Sammle(c)) {
         *erwartet = false;
-        if (fAntwort.Ueberlang()) {
-            AntwortVerworfen();
-        } else {
+        if (!fAntwort.Ueberlang() && auswerten())
             AntwortErhalten();
-            auswerten();
-        }
+        else
+            AntwortVerworfen();
         weiter();
         return;
     }

@@ -77,7 +77,8 @@ protected:
 private:
     void digitalPinsBauen();
     void frage(TCate& c, uint64_t jetzt, const uint8_t* bytes, int anzahl);
-    void auswerten();
+    // The reply of the port asked goes to its pins; false when it does not check.
+    bool auswerten();
     void weiter();
 
     std::array<bool, 8> bisteEingang{true, true, true, true, true, true, true, true};

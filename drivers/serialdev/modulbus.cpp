@@ -145,7 +145,9 @@ void TAD210::Austausch(TCate& c, uint64_t jetzt)
     if (fTakt.Ausstehend) {
         if (fDaten.Sammle(c)) {
             fTakt.Beantwortet();
-            if (const auto wert = AD210Wert(fDaten.Daten()[0], fDaten.Daten()[1])) {
+            if (RestVerwerfen(c)) {
+                AntwortVerworfen(); // more than the two bytes of an answer
+            } else if (const auto wert = AD210Wert(fDaten.Daten()[0], fDaten.Daten()[1])) {
                 fADC->PinListe[Request == ':' ? 0 : 1]->SetStatus(*wert);
                 AntwortErhalten();
             } else {

@@ -1,6 +1,7 @@
 #include "drivers/serialdev/p500.h"
 
 #include "base/translate.h"
+#include "drivers/serialdev/geraetetext.h"
 
 TP500::TP500() : TEmpfaenger(StilleMs), fDaten(TRahmenForm{64, 0, -1, 0x0A})
 {

@@ -3,7 +3,6 @@
 #include "base/hexziffer.h"
 
 #include <algorithm>
-#include <charconv>
 
 TRahmenSammler::TRahmenSammler(const TRahmenForm& form)
     : form_(form), puffer_(size_t(form.Kapazitaet > 0 ? form.Kapazitaet : 1))
@@ -85,56 +84,6 @@ TSammelStand TRahmenSammler::Byte(uint8_t b)
         return TSammelStand::Verworfen;
     }
     return TSammelStand::Weiter;
-}
-
-std::optional<double> ZahlAusText(const uint8_t* text, int anzahl)
-{
-    int i = 0;
-    while (i < anzahl && (text[i] == ' ' || text[i] == '\t'))
-        ++i;
-    char buf[64];
-    int n = 0;
-    if (i < anzahl && (text[i] == '+' || text[i] == '-')) {
-        if (text[i] == '-')
-            buf[n++] = '-';
-        ++i;
-    }
-    bool ziffer = false;
-    bool punkt = false;
-    for (; i < anzahl && n < int(sizeof buf) - 1; ++i) {
-        const uint8_t c = text[i];
-        if (c >= '0' && c <= '9') {
-            ziffer = true;
-            buf[n++] = char(c);
-        } else if ((c == '.' || c == ',') && !punkt) {
-            punkt = true;
-            buf[n++] = '.';
-        } else {
-            break;
-        }
-    }
-    if (!ziffer)
-        return std::nullopt;
-    // An exponent only when digits follow it; otherwise the "e" is the start of a unit.
-    if (i + 1 < anzahl && (text[i] == 'e' || text[i] == 'E')) {
-        int k = i + 1;
-        if (k < anzahl && (text[k] == '+' || text[k] == '-'))
-            ++k;
-        if (k < anzahl && text[k] >= '0' && text[k] <= '9' && n < int(sizeof buf) - 8) {
-            buf[n++] = 'e';
-            for (int j = i + 1; j < anzahl && n < int(sizeof buf) - 1; ++j) {
-                const uint8_t c = text[j];
-                if (!((c >= '0' && c <= '9') || (j == i + 1 && (c == '+' || c == '-'))))
-                    break;
-                buf[n++] = char(c);
-            }
-        }
-    }
-    double v = 0;
-    const auto r = std::from_chars(buf, buf + n, v);
-    if (r.ec != std::errc())
-        return std::nullopt;
-    return v;
 }
 
 std::optional<uint8_t> HexByte(const uint8_t* text)

@@ -126,10 +126,6 @@ protected:
     TStaleAnswer fStille; // Start at every (re)opening of the port
 };
 
-// A number at the start of a text field, as the drivers' devices write them: blanks around it,
-// an optional sign, digits with "." or "," as the decimal point, an optional exponent; text after
-// the number (a unit) is allowed. Nothing when the field holds no number there.
-std::optional<double> ZahlAusText(const uint8_t* text, int anzahl);
 // Four upper- or lower-case hexadecimal digits as a 16-bit word; nothing for anything else.
 std::optional<uint16_t> HexWort(const uint8_t* text);
 // Two hexadecimal digits.

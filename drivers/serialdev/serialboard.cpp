@@ -3,14 +3,11 @@
 #include "base/typedstream.h"
 #include "platform/clock.h"
 
-#include <QDebug>
-
 TSerialBoard::TSerialBoard() { EnableExceptionHandler = true; }
 
 void TSerialBoard::SimStart()
 {
     fFrisch = true;
-    fKeineAntwort = false;
     AusgabeGemeldet = true;
     TSerialInterface::SimStart();
 }
@@ -41,20 +38,6 @@ void TSerialBoard::MachEsJetzt()
         fFrisch = true;
         SerialExceptionHandler();
     }
-}
-
-void TSerialBoard::AntwortAusgeblieben()
-{
-    if (!fKeineAntwort)
-        qWarning().noquote() << Name + QStringLiteral(": no answer");
-    fKeineAntwort = true;
-}
-
-void TSerialBoard::getResources()
-{
-    TSerialInterface::getResources();
-    if (fKeineAntwort && fComIndex > 0 && NichtOffen.isEmpty() && !Resources.isEmpty())
-        Resources.last() += QStringLiteral(" (no answer)");
 }
 
 void TSerialBoard::AusgaengeBeobachten(TIOPort& port)

@@ -1,8 +1,9 @@
 #pragma once
 // The common step of the I/O boards that run their own exchange on a COM port (relay chains,
 // polled I/O boards, module-bus modules): the frame's outline (reconnect first, then the
-// exchange inside a guard whose port error runs the recovery), the moment the port is open
-// again, and the "no answer" state of a board that has fallen silent.
+// exchange inside a guard whose port error runs the recovery) and the moment the port is open
+// again. Whether the board answers is the serial frame's state (AntwortErhalten,
+// AntwortAusgeblieben, AntwortVerworfen).
 //
 // A board learns that its port is open (again) from the step itself, not from the way the frame
 // reopened it: at the first step of a run with an open port, and at the first step after a
@@ -22,22 +23,12 @@ public:
     // reopen it.
     void MachEsJetzt() override;
     void SimStart() override;
-    // The frame's line, with " (no answer)" while the board is silent on an open port.
-    void getResources() override;
-
-    // The board left a request unanswered for its time-out; cleared by the next valid answer.
-    bool KeineAntwort() const { return fKeineAntwort; }
 
 protected:
     // The port is open (again): the exchange starts afresh, outputs count as unknown.
     virtual void PortGeoeffnet(TCate& c, uint64_t jetzt) = 0;
     // One step's exchange on the open port; `jetzt` is the tick count (ms) of this step.
     virtual void Austausch(TCate& c, uint64_t jetzt) = 0;
-
-    // The answer did not come in time: the state shows it, the log has it once per silence.
-    void AntwortAusgeblieben();
-    // A valid answer came.
-    void AntwortErhalten() { fKeineAntwort = false; }
 
     // The line of modules that fix it: `baud`, 8N1, DTR and RTS left to the port (no meter
     // supply, no GDM lines).
@@ -56,5 +47,4 @@ protected:
 private:
     const TCate* fOffenAuf = nullptr; // the port object last seen open
     bool fFrisch = true;              // the next step with an open port is a (re)start
-    bool fKeineAntwort = false;
 };

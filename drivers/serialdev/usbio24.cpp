@@ -31,6 +31,7 @@ void TRavar_USB_IO24_Port::SetPortChar(char c)
 TRavar_USB_IO24::TRavar_USB_IO24()
 {
     Name = QStringLiteral("USB I/O 24 II");
+    Antworten.FristMs = AntwortFristMs;
     for (int i = 0; i < 3; ++i) {
         fPorts[size_t(i)] = neuerPort(std::make_unique<TRavar_USB_IO24_Port>());
         fPorts[size_t(i)]->SetPortChar(char('A' + i));
@@ -89,8 +90,11 @@ void TRavar_USB_IO24::readFromStream(TReader& r)
 
 void TRavar_USB_IO24::SimStart()
 {
-    for (auto* p : fPorts)
+    for (auto* p : fPorts) {
         p->ErwartetWerte = false;
+        p->Antworten.FristMs = AntwortFristMs;
+        p->Antworten.Neustart();
+    }
     TSerialBoard::SimStart();
     for (auto* p : fPorts)
         if (!p->istEingang())
@@ -119,7 +123,36 @@ void TRavar_USB_IO24::anfragen(TCate& c, TRavar_USB_IO24_Port& p, uint64_t jetzt
     c.Write(&lesen, 1);
     fDaten.Erwarte(1);
     p.ErwartetWerte = true;
+    p.GefragtUm = jetzt;
     fFrist.Start(jetzt);
+}
+
+bool TRavar_USB_IO24::einerStumm() const
+{
+    for (const auto* p : fPorts)
+        if (p->istEingang() && p->Antworten.Stumm())
+            return true;
+    return false;
+}
+
+void TRavar_USB_IO24::beantwortet(TRavar_USB_IO24_Port& p)
+{
+    p.Antworten.Angenommen();
+    if (!einerStumm())
+        AntwortErhalten();
+}
+
+void TRavar_USB_IO24::getResources()
+{
+    TSerialBoard::getResources();
+    if (!KeineAntwort() || Resources.isEmpty())
+        return;
+    QStringList stumm;
+    for (const auto* p : fPorts)
+        if (p->istEingang() && p->Antworten.Stumm())
+            stumm << p->Name;
+    if (!stumm.isEmpty())
+        Resources.last() += QStringLiteral(": ") + stumm.join(QStringLiteral(", "));
 }
 
 void TRavar_USB_IO24::Austausch(TCate& c, uint64_t jetzt)
@@ -143,22 +176,32 @@ void TRavar_USB_IO24::Austausch(TCate& c, uint64_t jetzt)
         return;
     }
     if (!p.ErwartetWerte) {
+        if (jetzt < p.GefragtUm)
+            p.GefragtUm = jetzt;
+        if (p.Antworten.Stumm() && jetzt - p.GefragtUm < StummAbstandMs) {
+            weiter(); // a silent port does not hold up the others
+            return;
+        }
         anfragen(c, p, jetzt);
         return;
     }
     if (fDaten.Sammle(c)) {
         p.ErwartetWerte = false;
-        if (const auto b = USBIO24Antwort(fDaten.Daten(), fDaten.Anzahl())) {
+        const auto b = RestVerwerfen(c) ? std::nullopt : USBIO24Antwort(fDaten.Daten(), fDaten.Anzahl());
+        if (b) {
             p.SetPortWord(*b);
-            AntwortErhalten();
+            beantwortet(p);
         } else {
             AntwortVerworfen();
+            if (p.Antworten.Abgelehnt(jetzt))
+                AntwortAusgeblieben();
         }
         weiter();
         return;
     }
     if (fFrist.Abgelaufen(jetzt)) {
         p.ErwartetWerte = false;
+        p.Antworten.Ausgeblieben();
         AntwortAusgeblieben();
         weiter();
     }

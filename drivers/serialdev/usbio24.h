@@ -7,7 +7,10 @@
 //
 // Before each request waiting input is flushed (and counted), so a late answer cannot pass for
 // the next port's; an answer left out for AntwortFristMs is given up and polling moves on to the
-// next port, so a silent module holds up neither the other inputs nor the outputs.
+// next port, so a silent module holds up neither the other inputs nor the outputs. Each input
+// port answers or not on its own: while one is silent (or refused for the stale time) the module
+// shows "no answer" with that port's name, and the silent port is asked only every
+// StummAbstandMs, so the others keep their pace.
 
 #include "drivers/serial/pacing.h"
 #include "drivers/serialdev/serialboard.h"
@@ -32,6 +35,8 @@ public:
 
     TChangeGate<uint8_t> PortStatusAlt; // the byte last written; unknown after a (re)start
     bool ErwartetWerte = false;         // a read command is out
+    TAntwortStand Antworten;            // whether this port answers
+    uint64_t GefragtUm = 0;             // tick of its last read command
 
 private:
     char fPortChar = 'A';
@@ -40,6 +45,7 @@ private:
 class TRavar_USB_IO24 : public TSerialBoard {
 public:
     static constexpr uint32_t AntwortFristMs = 1000;
+    static constexpr uint32_t StummAbstandMs = 5000;
 
     TRavar_USB_IO24();
     QString ClassName() const override { return QStringLiteral("TRavar_USB_IO24"); }
@@ -54,6 +60,8 @@ public:
     // The frame's record; the directions travel in the port records.
     void readFromStream(TReader& r) override;
     void SimStart() override;
+    // The frame's line; while ports are silent, their names.
+    void getResources() override;
 
     // 8 for every output port.
     int OutputPinCount() const;
@@ -70,6 +78,8 @@ protected:
 private:
     void weiter() { ActivePort = uint8_t(ActivePort >= 2 ? 0 : ActivePort + 1); }
     void anfragen(TCate& c, TRavar_USB_IO24_Port& p, uint64_t jetzt);
+    void beantwortet(TRavar_USB_IO24_Port& p);
+    bool einerStumm() const;
 
     std::array<TRavar_USB_IO24_Port*, 3> fPorts{};
     TStaleAnswer fFrist{AntwortFristMs};

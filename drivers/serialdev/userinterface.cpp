@@ -3,6 +3,7 @@
 #include "base/propdialog.h"
 #include "base/translate.h"
 #include "base/typedstream.h"
+#include "drivers/serialdev/geraetetext.h"
 
 #include <algorithm>
 

@@ -1,6 +1,7 @@
 #include "base/translate.h"
 
 #include "base/translationtable.h"
+#include "platform/library.h"
 #include "platform/winpath.h"
 
 #include <QCoreApplication>
@@ -142,6 +143,46 @@ TEST(QtTexteTest, QtsOwnTextsFollowTheLanguage)
     EXPECT_EQ(knoepfe(), (QStringList{"Oui", "Non", "Annuler"}));
     ASSERT_TRUE(QtTexteLaden(1));
     EXPECT_EQ(knoepfe(), (QStringList{"Yes", "No", "Cancel"}));
+}
+
+// The library loader below the translation table speaks the user's language too.
+TEST(QtTexteTest, LibraryMessagesFollowTheLanguage)
+{
+    static int argc = 1;
+    static char name[] = "test_base";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance())
+        new QCoreApplication(argc, argv);
+    InitTranslations();
+    QTemporaryDir ordner;
+    platform::setLibrarySearchDirs({ordner.path()});
+    QString gemeldet;
+    platform::setLibraryReporter([&gemeldet](const QString& text) { gemeldet = text; });
+    const struct {
+        uint8_t sprache;
+        const char* fehlt;
+        const char* relativ;
+    } faelle[] = {
+        {0, "Die Bibliothek \"libfehlt0.so\" konnte nicht geladen werden: Sie wurde in keinem der Bibliotheksordner",
+         "Die Bibliothek \"relativ.so\" wird nicht geladen: nur Bibliotheken mit absolutem Pfad sind erlaubt."},
+        {1, "The library \"libfehlt1.so\" could not be loaded: It was found in none of the library folders",
+         "The library \"relativ.so\" is not loaded: only libraries with an absolute path are allowed."},
+        {2, "La bibliothèque « libfehlt2.so » n´a pas pu être chargée : Elle n´a été trouvée dans aucun",
+         "La bibliothèque « relativ.so » n´est pas chargée : seules les bibliothèques avec un chemin absolu sont permises."},
+    };
+    const uint8_t alt = SprachIndex;
+    for (const auto& f : faelle) {
+        SprachIndex = f.sprache;
+        gemeldet.clear();
+        EXPECT_EQ(platform::acquireLibrary(QStringLiteral("libfehlt%1.so").arg(f.sprache)), nullptr);
+        EXPECT_TRUE(gemeldet.startsWith(QString::fromUtf8(f.fehlt))) << gemeldet.toStdString();
+        platform::SharedLibrary lib;
+        EXPECT_FALSE(lib.load(QStringLiteral("relativ.so")));
+        EXPECT_EQ(lib.errorString(), QString::fromUtf8(f.relativ));
+    }
+    SprachIndex = alt;
+    platform::setLibraryReporter(nullptr);
+    platform::setLibrarySearchDirs({});
 }
 
 } // namespace

@@ -69,6 +69,11 @@ public:
 
     TPin& pin(int port, int i) { return *PortListe[size_t(port)]->PinListe[size_t(i)]; }
 
+    void getResources() override
+    {
+        Resources = {QStringLiteral("Testkarte: Com 5 (keine Antwort), verworfene Antworten: 3")};
+    }
+
     QString beschriftung = QStringLiteral("Testkarte");
     int schritte = 0;
     int starts = 0;
@@ -451,6 +456,11 @@ TEST_F(BTHardwareTest, HintNamesThePortAddress)
     b.Hardware->BasisAdresse = 0x378;
     b.setPRIndex(2);
     EXPECT_EQ(b.HintText(), QStringLiteral("PORTW_LANG 2\rTestkarte\rPort schreiben\rPort 0378h ( 888 )"));
+    // In a run the driver's resource lines say what its device does.
+    b.Hardware->SimStart();
+    EXPECT_EQ(b.HintText(), QStringLiteral("PORTW_LANG 2\rTestkarte\rPort schreiben\rPort 0378h ( 888 )\r"
+                                           "Testkarte: Com 5 (keine Antwort), verworfene Antworten: 3"));
+    b.Hardware->SimStop();
 }
 
 TEST_F(BTHardwareTest, PaintShowsPinLevelsAndTheDriversCaption)

@@ -1,5 +1,6 @@
 #include "platform/library.h"
 
+#include "platform/vendorlib.h"
 #include "platform/winpath.h"
 
 #include <gtest/gtest.h>
@@ -127,6 +128,41 @@ TEST_F(LibraryTest, FailureIsReportedOncePerName)
     freeAllLibraries();
     EXPECT_EQ(acquireLibrary("libfehlt.so"), nullptr);
     EXPECT_EQ(messages.size(), 4);
+}
+
+// Library pages show driver prototypes: what they cannot load is reported only at the first
+// attempt outside such a page, once, for the loader's table and for a vendor binding alike.
+TEST_F(LibraryTest, NothingIsReportedWhileLoadingQuietly)
+{
+    setLibrarySearchDirs({dir.path()});
+    static constexpr const char* eintraege[] = {"gibt_es_nicht"};
+    VendorLibrary hersteller("libherstellerweg.so", eintraege);
+    QStringList warnungen;
+    static QStringList* ziel = nullptr;
+    ziel = &warnungen;
+    const QtMessageHandler alt = qInstallMessageHandler([](QtMsgType typ, const QMessageLogContext&, const QString& m) {
+        if (typ == QtWarningMsg && ziel)
+            *ziel << m;
+    });
+    {
+        const LeiseLaden leise;
+        EXPECT_TRUE(LeiseLaden::aktiv());
+        EXPECT_EQ(acquireLibrary("libfehlt.so"), nullptr);
+        EXPECT_FALSE(hersteller.load());
+        EXPECT_FALSE(hersteller.failure().isEmpty()) << "the reason is kept all the same";
+    }
+    EXPECT_FALSE(LeiseLaden::aktiv());
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_TRUE(warnungen.isEmpty()) << warnungen.join('\n').toStdString();
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(acquireLibrary("libfehlt.so"), nullptr);
+        EXPECT_FALSE(hersteller.load());
+    }
+    qInstallMessageHandler(alt);
+    ziel = nullptr;
+    EXPECT_EQ(messages.size(), 1);
+    ASSERT_EQ(warnungen.size(), 1);
+    EXPECT_TRUE(warnungen[0].contains(QStringLiteral("libherstellerweg.so"))) << warnungen[0].toStdString();
 }
 
 TEST_F(LibraryTest, ReporterMayLoadLibrariesItself)

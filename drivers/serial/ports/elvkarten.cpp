@@ -27,7 +27,7 @@ void pio32Pins(TIOPort& port, bool eingang)
         for (int i = 0; i < s.anzahl; ++i) {
             const int pin = s.ersterPin + i;
             port.neuerPin(QStringLiteral("Bu %1 - Pin %2").arg(s.nr).arg(pin),
-                          QStringLiteral("%1%2%3").arg(s.nr).arg(eingang ? u'E' : u'A').arg(pin), 0, 5.0L, false);
+                          QStringLiteral("%1%2%3").arg(s.nr).arg(QChar(eingang ? u'E' : u'A')).arg(pin), 0, 5.0L, false);
         }
     port.setIstEingang(eingang);
 }

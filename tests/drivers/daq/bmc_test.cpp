@@ -123,7 +123,8 @@ TEST_F(BmcTest, EveryClassHasItsNamesPortsAndPins)
     EXPECT_EQ(bmcNeu("TBMC_PC20")->PortListe[2]->PinListe[0]->Name, QStringLiteral("Digitale 1"));
 }
 
-TEST_F(BmcTest, EachLibadxFunctionRebuildsItsPin)
+// Each function has its pin; a record brings it back with the user's pin settings, byte for byte.
+TEST_F(BmcTest, EachLibadxFunctionKeepsItsPinThroughTheRecord)
 {
     struct Fall {
         int32_t funktion;
@@ -142,11 +143,19 @@ TEST_F(BmcTest, EachLibadxFunctionRebuildsItsPin)
         quelle.SetLibFunction(f.funktion);
         quelle.Channel = 3;
         quelle.Range = -2;
+        TPin& gesetzt = *quelle.PortListe[0]->PinListe[0];
+        gesetzt.HighValue = 10.0L; // what the user set in the pin dialog
+        gesetzt.Gain = 2.5L;
+        gesetzt.Options[3] = 42;
+        quelle.getPinListe();
         const QByteArray daten = ComRecordBytes(quelle);
-        TBMC_LIBADX t; // created with DOUT: the record's function rebuilds the pin
+        TBMC_LIBADX t; // created with DOUT
         ComRecordLesen(t, daten);
         ASSERT_EQ(t.PortListe[0]->PinListe.size(), 1u);
         const TPin& pin = *t.PortListe[0]->PinListe[0];
+        EXPECT_EQ(pin.HighValue, 10.0L);
+        EXPECT_EQ(pin.Gain, 2.5L);
+        EXPECT_EQ(pin.Options[3], 42);
         EXPECT_EQ(pin.Name, QLatin1String(f.pin));
         EXPECT_EQ(pin.KurzName, QLatin1String(f.pin));
         EXPECT_EQ(pin.Direction, f.richtung);

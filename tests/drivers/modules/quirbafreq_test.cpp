@@ -4,6 +4,7 @@
 #include "drivers/modules/pinnix.h"
 #include "hardware/treiberklassen.h"
 #include "tests/core/streambytes_testhelper.h"
+#include "tests/support/logfang.h"
 #include "tests/support/serialkit.h"
 #include "tests/support/vexomodul.h"
 #include "tests/drivers/modules/vexonetz_testhelper.h"
@@ -260,7 +261,7 @@ TEST_F(FreqSerialTest, PiecesCompleteShortRepliesChangeNothingSilenceIsAskedAgai
     clock.clock.advanceMs(treiber->Frist.FristMs);
     treiber->MachEsJetzt();
     treiber->getResources();
-    EXPECT_TRUE(treiber->Resources.last().endsWith(QStringLiteral("(no answer)")));
+    EXPECT_TRUE(treiber->Resources.last().contains(QStringLiteral("(keine Antwort)")));
     modul.setForm(VexoModul::Ganz);
     austausch();
     EXPECT_EQ(f.GetStatus(), 999);
@@ -270,6 +271,18 @@ TEST_F(FreqSerialTest, PiecesCompleteShortRepliesChangeNothingSilenceIsAskedAgai
 class FreqNetzTest : public VexoNetzTest<TQuirbaFreqNet> {
 protected:
     FreqNetzTest() : VexoNetzTest(VexoModul::Freq, LanboxFreq) {}
+    // A run whose first exchange read 500 on the first counter pin; that pin.
+    TPin& gestartetMit500()
+    {
+        st.torzeit = 100, st.zaehlwert = 500;
+        modul.setFreq(st);
+        start();
+        austausch();
+        auto& f = *treiber->Kern.CounterPort->PinListe[0];
+        EXPECT_EQ(f.GetStatus(), 500);
+        return f;
+    }
+    VexoModul::FreqStand st;
 };
 
 TEST_F(FreqNetzTest, ReadOnlyByDefaultRecordAndReply)
@@ -306,16 +319,10 @@ TEST_F(FreqNetzTest, ReadOnlyByDefaultRecordAndReply)
 }
 
 // A silent module backs off 20 s; the counter pins keep their values; a reply out of range is
-// dropped and counted.
+// dropped and counted, and ends no outage.
 TEST_F(FreqNetzTest, SilenceKeepsTheCounterPins)
 {
-    VexoModul::FreqStand st;
-    st.torzeit = 100, st.zaehlwert = 500;
-    modul.setFreq(st);
-    start();
-    austausch();
-    auto& f = *treiber->Kern.CounterPort->PinListe[0];
-    EXPECT_EQ(f.GetStatus(), 500);
+    auto& f = gestartetMit500();
 
     box.setSilent(true);
     box.clearReceived();
@@ -335,12 +342,45 @@ TEST_F(FreqNetzTest, SilenceKeepsTheCounterPins)
     clock.clock.advanceMs(20200);
     austausch();
     EXPECT_EQ(treiber->VerworfeneAntworten, 1);
-    EXPECT_FALSE(treiber->Stumm()) << "the module answered";
+    EXPECT_TRUE(treiber->Stumm()) << "a refused reply is no answer";
     st.adc[0] = 0;
     st.zaehlwert = 700;
     modul.setFreq(st);
+    clock.clock.advanceMs(20200);
     austausch();
+    EXPECT_FALSE(treiber->Stumm());
     EXPECT_EQ(f.GetStatus(), 700);
+}
+
+// Replies of the wrong length, one after the other: after the stale time without an accepted
+// reply the module is in an outage as if silent (back-off, one log line, the count on the
+// resource line), and the first good reply after the back-off ends it with one line.
+TEST_F(FreqNetzTest, WrongLengthRepliesAreAnOutage)
+{
+    auto& f = gestartetMit500();
+
+    serialkit::LogFang log;
+    st.zaehlwert = 900;
+    modul.setFreq(st);
+    modul.setForm(VexoModul::Kurz, 20);
+    for (int i = 0; i < 40 && !treiber->Stumm(); ++i)
+        austausch(100);
+    EXPECT_TRUE(treiber->Stumm());
+    EXPECT_EQ(treiber->WaitForReconnect, 20000);
+    EXPECT_GE(treiber->VerworfeneAntworten, 2);
+    EXPECT_EQ(f.GetStatus(), 500);
+    treiber->getResources();
+    EXPECT_TRUE(treiber->Resources.last().endsWith(
+        QStringLiteral(" (keine Antwort), verworfene Antworten: %1").arg(treiber->VerworfeneAntworten)))
+        << treiber->Resources.last().toStdString();
+    EXPECT_EQ(log.anzahl(QStringLiteral(": no answer")), 1);
+
+    modul.setForm(VexoModul::Ganz);
+    clock.clock.advanceMs(20200);
+    austausch();
+    EXPECT_FALSE(treiber->Stumm());
+    EXPECT_EQ(f.GetStatus(), 900);
+    EXPECT_EQ(log.anzahl(QStringLiteral(": answers again")), 1);
 }
 
 } // namespace

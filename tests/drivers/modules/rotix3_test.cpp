@@ -220,7 +220,7 @@ TEST_F(Rotix3SerialTest, ShortOrMissingRepliesChangeNoPinAndAreAskedAgain)
     clock.clock.advanceMs(treiber->Frist.FristMs);
     treiber->MachEsJetzt();
     treiber->getResources();
-    EXPECT_TRUE(treiber->Resources.last().endsWith(QStringLiteral("Com 3 (no answer)"))) << treiber->Resources.last().toStdString();
+    EXPECT_TRUE(treiber->Resources.last().contains(QStringLiteral("Com 3 (keine Antwort)"))) << treiber->Resources.last().toStdString();
     treiber->MachEsJetzt();
     ASSERT_TRUE(serialkit::waitUntil([&] { return modul.anfragen().size() == 2; }));
     EXPECT_EQ(modul.befehle(), QByteArray("ZZ")) << "after a silence the module may have been powered anew";
@@ -232,7 +232,7 @@ TEST_F(Rotix3SerialTest, ShortOrMissingRepliesChangeNoPinAndAreAskedAgain)
     EXPECT_EQ(zaehler(0).Wert().GetStatus(), 5);
     EXPECT_EQ(zaehler(5).Wert().GetStatus(), 10);
     treiber->getResources();
-    EXPECT_FALSE(treiber->Resources.last().contains(QStringLiteral("no answer")));
+    EXPECT_FALSE(treiber->Resources.last().contains(QStringLiteral("keine Antwort")));
 }
 
 class Rotix3NetzTest : public VexoNetzTest<TQUIRBA_Rotix3_NET> {

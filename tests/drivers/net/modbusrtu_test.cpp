@@ -214,6 +214,7 @@ TEST_F(ModbusRtuFake, ReplyInPiecesIsGatheredAndSilenceTimesOut)
     EXPECT_EQ(mbrtuFehler(*d), 0);
     EXPECT_EQ(d->DataPort->PinListe[1]->GetStatus(), 0xabcd);
     EXPECT_GT(d->InPort->PinListe[1]->GetStatus(), 2.5L);
+    EXPECT_FALSE(d->KeineAntwort());
 
     platform::ScopedFakeClock uhr;
     d->mbRegisterAdress = 9; // a request the device does not answer
@@ -230,6 +231,7 @@ TEST_F(ModbusRtuFake, ReplyInPiecesIsGatheredAndSilenceTimesOut)
     EXPECT_EQ(mbrtuFehler(*d), 512);
     EXPECT_LT(d->InPort->PinListe[1]->GetStatus(), 2.5L); // not connected
     EXPECT_LT(d->InPort->PinListe[2]->GetStatus(), 2.5L);
+    EXPECT_TRUE(d->KeineAntwort()) << "silence past the reply's time-out";
 }
 
 } // namespace

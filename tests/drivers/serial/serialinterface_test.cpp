@@ -5,6 +5,7 @@
 #include "base/typedstream.h"
 #include "platform/inifile.h"
 #include "tests/core/streambytes_testhelper.h"
+#include "tests/support/logfang.h"
 #include "tests/support/serialkit.h"
 
 #include <QTemporaryDir>
@@ -377,31 +378,6 @@ TEST_F(SerialInterfaceTest, ComRowOfTheDialog)
     t.KonfigDlg.reset();
 }
 
-// Counts the warnings the code under test logs while it lives.
-class WarnungsZaehler {
-public:
-    WarnungsZaehler()
-    {
-        zaehler_ = this;
-        alt_ = qInstallMessageHandler(&fange);
-    }
-    ~WarnungsZaehler()
-    {
-        qInstallMessageHandler(alt_);
-        zaehler_ = nullptr;
-    }
-    QStringList texte;
-
-private:
-    static void fange(QtMsgType typ, const QMessageLogContext&, const QString& text)
-    {
-        if (zaehler_ && typ == QtWarningMsg)
-            zaehler_->texte << text;
-    }
-    static inline WarnungsZaehler* zaehler_ = nullptr;
-    QtMessageHandler alt_;
-};
-
 // Consecutive restart attempts (the starts after the run's first) lie at least 2000 ms apart.
 void restartsPaced(const std::vector<uint64_t>& zeiten)
 {
@@ -418,14 +394,14 @@ TEST_F(SerialInterfaceTest, StoredWithoutAPortLoadsAndRunsIdle)
     ReadBytes(data, [&](TReader& r) { t.readFromStream(r); });
     ASSERT_EQ(t.ComIndex(), 0);
 
-    WarnungsZaehler warnungen;
+    serialkit::LogFang warnungen(QtWarningMsg);
     t.SimStart();
     for (int i = 0; i < 100; ++i) {
         t.MachEsJetzt();
         clock.clock.advanceMs(70);
     }
     EXPECT_EQ(t.port->schritte, 0) << "no I/O";
-    EXPECT_TRUE(warnungen.texte.isEmpty()) << "no message";
+    EXPECT_TRUE(warnungen.zeilen().isEmpty()) << "no message";
     EXPECT_GE(t.startZeiten.size(), 3u) << "it keeps trying over 7 s";
     restartsPaced(t.startZeiten);
     t.getResources();
@@ -500,15 +476,16 @@ TEST_F(SerialInterfaceTest, APortThatDoesNotOpenSaysWhyOnce)
 {
     TestTreiber t;
     t.setComIndex(7); // no device has that number
-    WarnungsZaehler warnungen;
+    serialkit::LogFang warnungen(QtWarningMsg);
     t.SimStart();
     for (int i = 0; i < 3; ++i) {
         clock.clock.advanceMs(2000);
         t.MachEsJetzt();
     }
     EXPECT_EQ(t.startZeiten.size(), 4u);
-    EXPECT_EQ(warnungen.texte.size(), 1) << warnungen.texte.join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(warnungen.texte.value(0).contains(QStringLiteral("not open")));
+    const QStringList texte = warnungen.zeilen();
+    EXPECT_EQ(texte.size(), 1) << texte.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(texte.value(0).contains(QStringLiteral("not open")));
     t.getResources();
     ASSERT_EQ(t.Resources.size(), 1);
     EXPECT_TRUE(t.Resources[0].startsWith(QStringLiteral("Test: Com 7 (not open: "))) << t.Resources[0].toStdString();

@@ -3,6 +3,7 @@
 #include "base/typedstream.h"
 #include "tests/core/streambytes_testhelper.h"
 #include "tests/drivers/serialdev/board_testhelper.h"
+#include "tests/support/logfang.h"
 #include "tests/support/sprachwahl.h"
 
 #include <atomic>
@@ -13,13 +14,14 @@ namespace {
 
 // The boards as they answer, byte for byte: output commands take one data byte and are never
 // answered, input commands are answered with one byte. `stumm` makes a board deaf; `zugabe`
-// puts a stray byte before its next answer.
+// puts a stray byte before its next answer, `muell` before every answer.
 struct EinByteBoard {
     bool sios = false;
     std::atomic<uint8_t> digital{0};
     std::atomic<uint8_t> analog[4] = {};
     std::atomic<bool> stumm{false};
     std::atomic<int> zugabe{-1};
+    std::atomic<bool> muell{false};
     std::atomic<int> beantwortet{0}; // input requests answered
 
     int parse(const QByteArray& p, FakeDevice::Reply& r)
@@ -43,6 +45,8 @@ struct EinByteBoard {
             QByteArray a(1, char(wert));
             if (const int z = zugabe.exchange(-1); z >= 0)
                 a.prepend(char(z));
+            if (muell)
+                a.prepend("\xA5\xA5");
             r = FakeDevice::Reply::whole(a);
             ++beantwortet;
         }
@@ -227,7 +231,7 @@ TEST_F(CompuLabTest, SilentBoardIsAskedAgainAndItsOutputsStillChange)
         EXPECT_TRUE(schritteBis([&] { return dev->received().size() > gefragt; })) << "asked again";
         EXPECT_TRUE(drv().KeineAntwort());
         treiber->getResources();
-        EXPECT_EQ(treiber->Resources.value(0), treiber->Name + QStringLiteral(": Com 3 (no answer)"));
+        EXPECT_EQ(treiber->Resources.value(0), treiber->Name + QStringLiteral(": Com 3 (keine Antwort)"));
         EXPECT_EQ(eingang(3), 5.0) << "inputs keep their last values";
         EXPECT_EQ(eingang(7), 0.0);
 
@@ -265,6 +269,46 @@ TEST_F(CompuLabTest, StrayBytesNeverBecomeInputs)
     EXPECT_EQ(eingang(7), 0.0);
     EXPECT_EQ(eingang(0), 5.0) << "the inputs stay as they were";
     ASSERT_TRUE(schritteBis([&] { return eingang(1) == 5.0; })) << "asked again, answered";
+}
+
+// A board whose every answer is refused is a board that does not answer: within its stale time
+// it shows "no answer" with the count of refused answers, the log has one line, the inputs stay;
+// once it answers properly again, one line says so and the inputs follow.
+TEST_F(CompuLabTest, RefusedAnswersAreNoAnswerUntilTheBoardAnswersAgain)
+{
+    board(false);
+    fake.digital = 0x01;
+    start();
+    ASSERT_TRUE(antworten(4));
+    ASSERT_EQ(eingang(0), 5.0);
+
+    serialkit::LogFang log;
+    fake.muell = true;
+    fake.digital = 0x02;
+    uint32_t vergangen = 0;
+    while (!treiber->KeineAntwort() && vergangen < 6000) {
+        schritte(3);
+        clock.clock.advanceMs(100);
+        vergangen += 100;
+    }
+    ASSERT_TRUE(treiber->KeineAntwort());
+    EXPECT_LE(vergangen, 2 * TCompuLab::AntwortFristMs);
+    EXPECT_EQ(eingang(0), 5.0);
+    EXPECT_EQ(eingang(1), 0.0);
+    treiber->getResources();
+    const int verworfen = treiber->VerworfeneAntworten;
+    EXPECT_GT(verworfen, 1);
+    EXPECT_EQ(treiber->Resources.value(0),
+              QStringLiteral("CompuLAB-Interface: Com 3 (keine Antwort), verworfene Antworten: %1").arg(verworfen));
+    EXPECT_EQ(log.zeilen().size(), 1) << log.zeilen().join('\n').toStdString();
+    EXPECT_EQ(log.anzahl(QStringLiteral("CompuLAB-Interface: no answer")), 1);
+
+    fake.muell = false;
+    ASSERT_TRUE(schritteBis([&] { return eingang(1) == 5.0; }));
+    EXPECT_FALSE(treiber->KeineAntwort());
+    EXPECT_EQ(log.anzahl(QStringLiteral("CompuLAB-Interface: answers again")), 1);
+    treiber->getResources();
+    EXPECT_TRUE(treiber->Resources.value(0).startsWith(QStringLiteral("CompuLAB-Interface: Com 3, verworfene Antworten: ")));
 }
 
 TEST_F(CompuLabTest, RecordIsTheFramesOwn)

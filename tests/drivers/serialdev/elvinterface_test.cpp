@@ -263,7 +263,7 @@ TEST_F(ELVTest, SilentInterfaceIsAskedAgainAndGetsItsOutputs)
     ASSERT_TRUE(schritteBis([&] { return fake.gesetzt == 0x10; }));
     EXPECT_EQ(eingang(0), 5.0);
     treiber->getResources();
-    EXPECT_EQ(treiber->Resources.value(0), QStringLiteral("ELV-CSI 7002: Com 3 (no answer)"));
+    EXPECT_EQ(treiber->Resources.value(0), QStringLiteral("ELV-CSI 7002: Com 3 (keine Antwort)"));
 
     clock.clock.advanceMs(TELVInterface::AntwortFristMs);
     const qsizetype zweite = dev->received().size();

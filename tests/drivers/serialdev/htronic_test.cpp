@@ -134,7 +134,7 @@ TEST_F(HTronicTest, UsbShortAnswerIsAskedAgainAfterTheStaleTime)
     EXPECT_TRUE(t.KeineAntwort());
     EXPECT_EQ(t.VerworfeneAntworten, 1);
     treiber->getResources();
-    EXPECT_EQ(treiber->Resources.value(0), QStringLiteral("H-TRONIC USB: Com 3 (no answer)"));
+    EXPECT_EQ(treiber->Resources.value(0), QStringLiteral("H-TRONIC USB: Com 3 (keine Antwort), verworfene Antworten: 1"));
     ASSERT_TRUE(schritteBis([&] { return eingang(0) != 0.0; }));
     EXPECT_NEAR(eingang(0), usbVolt(1), 1e-9);
     EXPECT_FALSE(t.KeineAntwort());

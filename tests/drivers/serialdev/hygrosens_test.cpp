@@ -106,7 +106,7 @@ TEST_F(HygroTest, SilentSystemShowsNoAnswer)
     treiber->MachEsJetzt();
     EXPECT_TRUE(t.KeineAntwort());
     treiber->getResources();
-    EXPECT_EQ(treiber->Resources.value(0), QStringLiteral("HYGROSENS: Com 3 (no answer)"));
+    EXPECT_EQ(treiber->Resources.value(0), QStringLiteral("HYGROSENS: Com 3 (keine Antwort)"));
     dev->send("V010A1B\r");
     ASSERT_TRUE(schritteBis([&] { return !t.KeineAntwort(); }));
     EXPECT_NEAR(eingang(0), 25.87, 1e-9);

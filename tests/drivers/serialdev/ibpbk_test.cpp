@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <vector>
 
 using serialkit::FakeDevice;
 
@@ -157,6 +159,71 @@ TEST_F(IBPTest, StartsAsksAndSplitsTheLineOntoThePins)
     laufen(20);
     EXPECT_EQ(empfangen(15), QByteArray("HDMCMO\rhdm\rhdm\r"));
     treiber->SimStop(); // "HDMCMF" (the restart below shows it: a pty drops it with the stop's purge)
+}
+
+// Holds the driver's write of a request until the device's answer has arrived at the port: the
+// quickest answer there can be, come before the write returns.
+class SchnelleAntwort : public serialkit::LineBoard {
+public:
+    explicit SchnelleAntwort(const TCate& c) : cate_(c) {}
+    void change(const serialkit::LineChange&) override
+    {
+        if (!scharf)
+            return;
+        scharf = false;
+        const uint32_t vorher = cate_.Ankuenfte();
+        serialkit::waitUntil([&] { return cate_.Ankuenfte() != vorher; }, 1000);
+    }
+    bool cts() const override { return false; }
+    std::atomic<bool> scharf{false};
+
+private:
+    const TCate& cate_;
+};
+
+// Each answer is taken however quickly it comes; a field that is no number is no reading: its pin
+// keeps its value and the line counts as refused.
+TEST_F(IBPTest, QuickAnswersAreTakenAndFieldsAreNumbersOrNothing)
+{
+    const struct {
+        QByteArray zeile;
+        std::vector<long double> pins; // from 9, 9, 9
+        int verworfen;
+    } faelle[] = {
+        {"1/2/3\n", {1, 2, 3}, 0},
+        {" 1.5 / -2 \r\n", {1.5L, -2, 0}, 0},
+        {"1/abc/3\n", {1, 9, 3}, 1},
+        {"2x.5/4\n", {9, 4, 0}, 1},
+        {"/5/nan\n", {9, 5, 9}, 1},
+    };
+    serialkit::SimulatedLines lines;
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.zeile.toStdString());
+        dev = std::make_unique<FakeDevice>(*pty);
+        dev->on("hdm\r", FakeDevice::Reply::whole(f.zeile));
+        treiber.reset(static_cast<TIBP*>(TreiberKlassen().Create(klasse())));
+        treiber->setComIndex(3);
+        treiber->Port()->setChannelCount(3);
+        treiber->getPinListe();
+        treiber->SimStart();
+        SchnelleAntwort schnell(*treiber->getCate());
+        lines.setBoard(&schnell);
+        laufen(500);
+        ASSERT_EQ(empfangen(7), QByteArray("HDMCMO\r"));
+        for (auto& pin : treiber->Port()->PinListe)
+            pin->SetStatus(9);
+        schnell.scharf = true;
+        treiber->MachEsJetzt(); // "hdm", answered before the write returns
+        ASSERT_FALSE(schnell.scharf) << "asked";
+        for (int i = 0; i < 3; ++i)
+            treiber->MachEsJetzt();
+        for (size_t k = 0; k < f.pins.size(); ++k)
+            EXPECT_EQ(treiber->getInput(int(k)), f.pins[k]) << "CH" << k + 1;
+        EXPECT_EQ(treiber->VerworfeneAntworten, f.verworfen);
+        EXPECT_FALSE(treiber->KeineAntwort());
+        lines.setBoard(nullptr);
+        treiber->SimStop();
+    }
 }
 
 TEST_F(IBPTest, ASilentDeviceIsRestartedEveryFiveSecondsAndKeepsItsValues)

@@ -134,7 +134,7 @@ TEST_F(LCR4080Test, SilentOrBrokenMeterKeepsItsReadings)
     schritte(2);
     EXPECT_TRUE(t.KeineAntwort());
     t.getResources();
-    EXPECT_TRUE(t.Resources.last().endsWith(QStringLiteral("(no answer)"))) << t.Resources.last().toStdString();
+    EXPECT_TRUE(t.Resources.last().contains(QStringLiteral("(keine Antwort)"))) << t.Resources.last().toStdString();
     EXPECT_EQ(gesendetNach(6), QByteArray("N\r\nN\r\n")) << "asked again after the stale time";
     EXPECT_EQ(eingang(0), 1234);
 }

@@ -170,7 +170,7 @@ TEST_F(M232Test, SilentModuleIsAskedAgain)
     ASSERT_TRUE(schritteBis([&] { return fake.fragen > vorher + 1; }));
     EXPECT_TRUE(t.KeineAntwort());
     t.getResources();
-    EXPECT_TRUE(t.Resources.last().endsWith(QStringLiteral("(no answer)")));
+    EXPECT_TRUE(t.Resources.last().contains(QStringLiteral("(keine Antwort)")));
     fake.stumm = false;
     clock.clock.advanceMs(2000);
     ASSERT_TRUE(runden(1));

@@ -63,7 +63,7 @@ TEST_F(P500Test, SilentThermometerIsStillAskedAndShowsNoAnswer)
     treiber->MachEsJetzt();
     EXPECT_TRUE(t.KeineAntwort());
     treiber->getResources();
-    EXPECT_EQ(treiber->Resources.value(0), t.Name + QStringLiteral(": Com 3 (no answer)"));
+    EXPECT_EQ(treiber->Resources.value(0), t.Name + QStringLiteral(": Com 3 (keine Antwort)"));
 }
 
 } // namespace

@@ -1,11 +1,15 @@
 #include "drivers/serialdev/rahmensammler.h"
 
+#include "tests/drivers/serialdev/board_testhelper.h"
+
 #include <gtest/gtest.h>
 
 #include <QByteArray>
 #include <random>
 #include <string>
 #include <vector>
+
+using serialkit::FakeDevice;
 
 namespace {
 
@@ -97,22 +101,45 @@ TEST(RahmenSammler, NoiseNeverBreaksTheFormsPromise)
     }
 }
 
-TEST(RahmenSammler, NumbersOfTextFields)
+TEST(RahmenSammler, HexFields)
 {
-    const struct {
-        const char* text;
-        std::optional<double> wert;
-    } faelle[] = {
-        {"23.5\r", 23.5}, {" -3 ", -3.0}, {"+2,25", 2.25}, {"1e3", 1000.0}, {"12.5V", 12.5}, {"4 end", 4.0},
-        {".5", 0.5},      {"abc", std::nullopt}, {"", std::nullopt}, {" - ", std::nullopt}, {"T=1", std::nullopt},
-    };
-    for (const auto& f : faelle) {
-        const std::string t = f.text;
-        EXPECT_EQ(ZahlAusText(reinterpret_cast<const uint8_t*>(t.data()), int(t.size())), f.wert) << f.text;
-    }
     EXPECT_EQ(HexWort(reinterpret_cast<const uint8_t*>("FF38")), uint16_t(0xFF38));
     EXPECT_EQ(HexWort(reinterpret_cast<const uint8_t*>("0a1b")), uint16_t(0x0A1B));
     EXPECT_EQ(HexWort(reinterpret_cast<const uint8_t*>("0G1B")), std::nullopt);
+}
+
+// A receiver's answer is a number as a whole or none: a number text with anything in it or after
+// it is dropped and counted, and the pin keeps its value (never the digits before the garbage).
+TEST_F(BoardTest, ReceiversTakeWholeNumbersOnly)
+{
+    const struct {
+        const char* klasse;
+        QByteArray zeile;
+        std::optional<double> wert; // nothing: dropped, the pin stays at 23.5
+    } faelle[] = {
+        {"TP500", "2x.5\r\n", std::nullopt},
+        {"TP500", "12.5V\r\n", std::nullopt},
+        {"TP500", "0x10\r\n", std::nullopt},
+        {"TP500", " -3.5 \r\n", -3.5},
+        {"TUserInterface", "2x.5\r\n", std::nullopt},
+        {"TUserInterface", "4,5\r\n", std::nullopt},
+        {"TUserInterface", "1e3\r\n", 1000.0},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.klasse + std::string(" ") + f.zeile.toStdString());
+        dev = std::make_unique<FakeDevice>(box.pty(Com));
+        auto& t = erzeuge<TSerialInterface>(f.klasse);
+        start();
+        treiber->MachEsJetzt(); // the start flushes what waited
+        dev->send("23.5\n");
+        ASSERT_TRUE(schritteBis([&] { return eingang(0) == 23.5; }));
+        dev->send(f.zeile);
+        ASSERT_TRUE(schritteBis([&] { return t.VerworfeneAntworten > 0 || eingang(0) != 23.5; }));
+        EXPECT_EQ(eingang(0), f.wert.value_or(23.5));
+        EXPECT_EQ(t.VerworfeneAntworten, f.wert ? 0 : 1);
+        treiber->SimStop();
+        treiber.reset();
+    }
 }
 
 } // namespace

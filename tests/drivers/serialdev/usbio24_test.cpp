@@ -126,8 +126,9 @@ TEST_F(USBIO24Test, InputPortsArePolledInTurn)
     EXPECT_EQ(treiber->VerworfeneAntworten, 0);
 }
 
-// Port A does not answer: its inputs stay, polling moves on after the stale time, and A is asked
-// again at its next turn.
+// Port A does not answer: its inputs stay, polling moves on after the stale time, the module
+// shows "no answer" for port A, and A is asked again only every StummAbstandMs, so B keeps its
+// pace.
 TEST_F(USBIO24Test, SilentAnswerIsGivenUpAndAskedAgain)
 {
     auto& t = modul(0, 0, 1);
@@ -142,16 +143,21 @@ TEST_F(USBIO24Test, SilentAnswerIsGivenUpAndAskedAgain)
     clock.clock.advanceMs(TRavar_USB_IO24::AntwortFristMs);
     treiber->MachEsJetzt();
     EXPECT_TRUE(t.KeineAntwort());
+    t.getResources();
+    EXPECT_EQ(t.Resources.value(0), QStringLiteral("USB I/O 24 II: Com 3 (keine Antwort): Port A"));
     ASSERT_TRUE(schritteBis([&] { return eingang(8) == 5.0; }));
     fake.stumm = 0;
     fake.eingang[0] = 0x10;
+    ASSERT_TRUE(schritteBis([&] { return lesebefehle().size() >= 4; }));
+    EXPECT_EQ(lesebefehle().left(4), QByteArray("abbb")) << "B keeps its pace";
+    EXPECT_EQ(eingang(4), 0.0);
+    clock.clock.advanceMs(TRavar_USB_IO24::StummAbstandMs);
     ASSERT_TRUE(schritteBis([&] { return eingang(4) == 5.0; }));
-    EXPECT_EQ(lesebefehle().left(3), QByteArray("aba"));
     EXPECT_FALSE(t.KeineAntwort());
 }
 
-// A module that answers twice: the first byte is the answer, the rest is flushed before the next
-// request and counted, never taken for the next port.
+// A module that answers twice: an answer longer than its one byte is none; both bytes are
+// dropped and counted, never taken for this port or the next.
 TEST_F(USBIO24Test, OnlyTheAnswerBytesCountTheRestIsDropped)
 {
     auto& t = modul();
@@ -161,7 +167,7 @@ TEST_F(USBIO24Test, OnlyTheAnswerBytesCountTheRestIsDropped)
     start();
     ASSERT_TRUE(schritteBis([&] { return lesebefehle().size() >= 3; }));
     ASSERT_TRUE(schritteBis([&] { return t.VerworfeneAntworten >= 2; }));
-    EXPECT_EQ(eingang(0), 5.0);
+    EXPECT_EQ(eingang(0), 0.0);
     EXPECT_EQ(eingang(1), 0.0) << "the second byte (0xFE) is not A's value";
     EXPECT_EQ(eingang(8), 0.0) << "nor B's";
 }

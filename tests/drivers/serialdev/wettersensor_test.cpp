@@ -105,7 +105,7 @@ TEST_F(WetterTest, SilentSensorShowsNoAnswerAndKeepsItsValue)
     treiber->MachEsJetzt();
     EXPECT_TRUE(t.KeineAntwort());
     treiber->getResources();
-    EXPECT_EQ(treiber->Resources.value(0), t.Name + QStringLiteral(": Com 3 (no answer)"));
+    EXPECT_EQ(treiber->Resources.value(0), t.Name + QStringLiteral(": Com 3 (keine Antwort)"));
     EXPECT_NEAR(eingang(0), 67.5, 1e-9);
 }
 

@@ -202,6 +202,23 @@ TEST_F(PortTreiberTest, PIO32WordsAndBytes)
     karte.SimStop();
 }
 
+// Short names: connector, "A" for an output or "E" for an input, the connector's pin.
+TEST_F(PortTreiberTest, PIO32ShortNames)
+{
+    TPIO32 karte;
+    const struct {
+        bool eingang;
+        int index;
+        const char* kurz;
+    } faelle[] = {
+        {false, 0, "1A1"}, {false, 15, "1A16"}, {false, 16, "2A2"}, {false, 31, "3A9"},
+        {true, 0, "1E20"}, {true, 15, "1E35"},  {true, 16, "2E15"}, {true, 31, "3E22"},
+    };
+    for (const auto& f : faelle)
+        EXPECT_EQ(f.eingang ? karte.InKurzName(f.index) : karte.OutKurzName(f.index), QString::fromLatin1(f.kurz))
+            << f.kurz;
+}
+
 TEST_F(PortTreiberTest, PIO32BelowPort255DoesNothing)
 {
     TPIO32 karte;

@@ -1,0 +1,55 @@
+#pragma once
+// The log lines written while a LogFang lives (warnings and infos, or warnings only), for tests
+// that check what the user's log shows: one line per outage, one when a device answers again.
+// One at a time; lines from other threads are taken too.
+//
+//   serialkit::LogFang log;                    // warnings and infos; log(QtWarningMsg): warnings
+//   ... run the driver ...
+//   EXPECT_EQ(log.anzahl("no answer"), 1);
+
+#include <QStringList>
+#include <QtGlobal>
+
+#include <mutex>
+
+namespace serialkit {
+
+class LogFang {
+public:
+    explicit LogFang(QtMsgType auch = QtInfoMsg) : auch_(auch)
+    {
+        aktiv_ = this;
+        alt_ = qInstallMessageHandler(&fange);
+    }
+    ~LogFang()
+    {
+        qInstallMessageHandler(alt_);
+        aktiv_ = nullptr;
+    }
+    LogFang(const LogFang&) = delete;
+    LogFang& operator=(const LogFang&) = delete;
+
+    QStringList zeilen() const
+    {
+        std::lock_guard g(lock_);
+        return zeilen_;
+    }
+    // The lines that contain `teil`.
+    int anzahl(const QString& teil) const { return int(zeilen().filter(teil).size()); }
+
+private:
+    static void fange(QtMsgType typ, const QMessageLogContext&, const QString& text)
+    {
+        if (!aktiv_ || (typ != QtWarningMsg && typ != aktiv_->auch_))
+            return;
+        std::lock_guard g(aktiv_->lock_);
+        aktiv_->zeilen_ << text;
+    }
+    inline static LogFang* aktiv_ = nullptr;
+    QtMsgType auch_; // taken besides warnings
+    QtMessageHandler alt_ = nullptr;
+    mutable std::mutex lock_;
+    QStringList zeilen_;
+};
+
+} // namespace serialkit
