@@ -293,11 +293,9 @@ int32_t TBTHardware::ShowDlg()
 QString TBTHardware::HintText() const
 {
     QString s = TGrundBT::HintText();
-    if (Hardware) {
-        const int32_t a = Hardware->BasisAdresse;
-        s += QStringLiteral("\rPort ") + HexWord4(a) + QStringLiteral("h ( ") + QString::number(a) +
-             QStringLiteral(" )");
-    }
+    if (Hardware)
+        if (const QString adresse = Hardware->AdressZeile(); !adresse.isEmpty())
+            s += QLatin1Char('\r') + adresse;
     return s;
 }
 

@@ -1,6 +1,7 @@
 #include "panel/fpsettings.h"
 #include "core/standbydatei.h"
 
+#include "base/dateifehler.h"
 #include "base/publics.h"
 #include "panel/design.h"
 #include "panel/fpshared.h"
@@ -28,7 +29,7 @@ void fpsSpeicherFehler(QWidget* parent, const platform::IniFile& ini)
                     SprachText("Die Datei %1 konnte nicht gespeichert werden:", "The file %1 could not be saved:",
                                  "Le fichier %1 n'a pas pu être enregistré :")
                             .arg(QDir::toNativeSeparators(ini.fileName())) +
-                        QLatin1Char('\n') + ini.errorString(),
+                        QLatin1Char('\n') + DateiFehlerGrund(ini.fileError(), ini.systemReason()),
                     QMessageBox::Ok, parent);
     box.exec();
 }

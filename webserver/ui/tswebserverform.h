@@ -24,6 +24,8 @@ public:
 
     // The local home page in the desktop's browser.
     void Browse();
+    // "Test...": the home page in the browser, then the example program; says what is missing.
+    void TestClick();
     void Einstellungen1Click();
     // Asks for the password (when protection is on), then shuts down and quits the application.
     void Beenden1Click();
