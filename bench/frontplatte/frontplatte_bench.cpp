@@ -341,6 +341,8 @@ int main(int argc, char** argv)
         // The main window first, and it goes first.
         auto form = std::make_unique<FpForm1>();
         auto frontplatte = std::make_unique<TFrontplatte>();
+        // For the real program the panel remembers its last setting, as a new project's does.
+        frontplatte->WillsteAutoSave = true;
         const bool ok = fpProjektSchreiben(*form, QFileInfo(ziel).absoluteFilePath());
         form.reset();
         std::printf("%s %s\n", ok ? "written" : "NOT written", qPrintable(ziel));
