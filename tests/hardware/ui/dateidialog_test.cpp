@@ -2,6 +2,7 @@
 
 #include "base/sprachlocale.h"
 #include "base/translate.h"
+#include "prop_testsupport.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -22,12 +23,7 @@ namespace {
 // all in that language; nothing left in English where the language is another.
 TEST(DateiDialog, TheSaveDialogSpeaksTheProgramsLanguage)
 {
-    if (!QApplication::instance()) {
-        static int argc = 1;
-        static char name[] = "test_hardware_ui";
-        static char* argv[] = {name, nullptr};
-        new QApplication(argc, argv); // lives for the whole test program
-    }
+    PropTestEnsureApp();
     DateiDialogeEinrichten();
     QTemporaryDir tmp;
     ASSERT_TRUE(tmp.isValid());
