@@ -6,6 +6,7 @@
 #include "core/benoetigtedateien.h"
 #include "core/platine.h"
 #include "core/projekt.h"
+#include "core/standbydatei.h"
 #include "panel/design.h"
 #include "panel/frontplatte.h"
 #include "platform/secretstore.h"
@@ -46,6 +47,9 @@ QString compilerProjektName(const QString& ProjektDatei)
 {
     return ProjektDatei.isEmpty() ? QString() : QFileInfo(ProjektDatei).completeBaseName();
 }
+
+// The longest file name the file system takes (NAME_MAX), less what a file written aside adds.
+constexpr qsizetype compilerNameMax = 255 - 7;
 
 QString compilerFehlerText() { return SprachText("*** FEHLER ***", "*** ERROR ***", "*** ERREUR ***"); }
 
@@ -109,6 +113,19 @@ QString compilerProgrammDatei(const QString& ProgrammPfad, const QString& Name)
 
 } // namespace
 
+QStringList CompilerEigeneNamen()
+{
+    return {QStringLiteral("comp.mod"),
+            QFileInfo(StandbyDateiName(QStringLiteral("/comp.mod"))).fileName(),
+            QStringLiteral("Sprache.ini"),
+            QStringLiteral("Settings"),
+            QStringLiteral("Data"),
+            QStringLiteral("Colors.dat"),
+            QStringLiteral("Speed.ini"),
+            QStringLiteral("HARDWARE.INI"),
+            QFileInfo(platform::secretFileFor(QStringLiteral("/"))).fileName()};
+}
+
 QString CompilerOrdnerVorschlag(const QString& ProjektDatei)
 {
     return QStringLiteral("compilation_") + compilerProjektName(ProjektDatei).toLower();
@@ -131,6 +148,25 @@ QString CompilerNamensFehler(const QString& Name)
                           "Under the name \"%1\" the program starts as the editor, not as a stand-alone program.",
                           "Sous le nom « %1 » le programme démarre comme éditeur, pas comme programme autonome.")
             .arg(Name);
+    // The name must not meet a file or folder the compiler writes beside the program: the later
+    // step would overwrite the program (or fail on it) while the list still read "OK".
+    for (const QString& eigen : CompilerEigeneNamen())
+        if (klein == eigen.toLower())
+            return SprachText("Der Programmname \"%1\" ist nicht erlaubt: unter diesem Namen legt der Compiler "
+                              "selbst eine Datei oder einen Ordner im Zielverzeichnis an.",
+                              "The program name \"%1\" is not allowed: the compiler itself writes a file or "
+                              "makes a folder of that name in the destination directory.",
+                              "Le nom de programme « %1 » n'est pas autorisé : le compilateur écrit lui-même un "
+                              "fichier ou crée un dossier de ce nom dans le dossier de destination.")
+                .arg(Name);
+    // The program is written aside first under its name plus a suffix of 7 characters.
+    if (const qsizetype laenge = QFile::encodeName(Name).size(); laenge > compilerNameMax)
+        return SprachText("Der Programmname ist zu lang: %1 Bytes, das Dateisystem erlaubt höchstens %2.",
+                          "The program name is too long: %1 bytes, the file system allows at most %2.",
+                          "Le nom de programme est trop long : %1 octets, le système de fichiers en permet au "
+                          "plus %2.")
+            .arg(laenge)
+            .arg(compilerNameMax);
     // One file in the target folder, started by name: no folder parts, no hidden file, nothing a
     // shell or a command line would take for an option.
     bool erlaubt = Name.front().isLetterOrNumber();
@@ -172,6 +208,36 @@ int CompileProject(const TCompilerAuftrag& A, const QString& ZielOrdner, const Q
         if (!ok)
             ++fehler;
     };
+    // What the components, their drivers and the panel elements need, known before anything is
+    // written: a file of theirs under the program's name would replace the program.
+    TBenoetigteDateien noetig;
+    if (A.Projekt)
+        for (const TBauteil* b : A.Projekt->Haupt().BauteilListe)
+            b->BenoetigteDateien(noetig);
+    const QStringList bauteilDateien = noetig.Dateien;
+    noetig.Dateien.clear();
+    QStringList flaechenDateien;
+    if (A.Flaeche) {
+        A.Flaeche->BenoetigteDateien(noetig);
+        for (const QString& d : std::as_const(noetig.Dateien))
+            if (!bauteilDateien.contains(d))
+                flaechenDateien << d;
+    }
+    for (const QStringList& liste : {bauteilDateien, noetig.ProgrammDateien, flaechenDateien})
+        for (const QString& d : liste)
+            if (QFileInfo(d).fileName().compare(Name, Qt::CaseInsensitive) == 0) {
+                P.Neu(Name + SprachText(" ... *** NICHT ERSTELLT ***", " ... *** NOT CREATED ***",
+                                        " ... *** NON CREE ***"));
+                P.Neu(SprachText("Der Programmname \"%1\" ist nicht erlaubt: das Projekt braucht eine Datei "
+                                 "dieses Namens (%2) neben dem Programm.",
+                                 "The program name \"%1\" is not allowed: the project needs a file of that name "
+                                 "(%2) beside the program.",
+                                 "Le nom de programme « %1 » n'est pas autorisé : le projet a besoin d'un fichier "
+                                 "de ce nom (%2) à côté du programme.")
+                          .arg(Name, QDir::toNativeSeparators(d)));
+                return 1;
+            }
+
     QDir().mkpath(F + QStringLiteral("Settings"));
     QDir().mkpath(F + QStringLiteral("Data"));
 
@@ -205,22 +271,12 @@ int CompileProject(const TCompilerAuftrag& A, const QString& ZielOrdner, const Q
     }
 
     // What the components, their drivers and the panel elements need.
-    TBenoetigteDateien noetig;
-    if (A.Projekt)
-        for (const TBauteil* b : A.Projekt->Haupt().BauteilListe)
-            b->BenoetigteDateien(noetig);
-    const QStringList bauteilDateien = noetig.Dateien;
-    noetig.Dateien.clear();
     for (const QString& d : bauteilDateien)
         zaehle(CopyFileLogged(d, F + QFileInfo(d).fileName(), P));
     for (const QString& name : noetig.ProgrammDateien)
         zaehle(CopyFileLogged(compilerProgrammDatei(A.ProgrammPfad, name), F + name, P));
-    if (A.Flaeche) {
-        A.Flaeche->BenoetigteDateien(noetig);
-        for (const QString& d : noetig.Dateien)
-            if (!bauteilDateien.contains(d))
-                zaehle(CopyFileLogged(d, F + QFileInfo(d).fileName(), P));
-    }
+    for (const QString& d : flaechenDateien)
+        zaehle(CopyFileLogged(d, F + QFileInfo(d).fileName(), P));
     // Passwords go along kept as here: in a file only its owner may read.
     if (!noetig.Geheimnisse.empty()) {
         const QString datei = platform::secretFileFor(F);

@@ -40,9 +40,12 @@ struct TCompilerAuftrag {
 // file gives "compilation_"), and the program's name ("compilation" without a file).
 QString CompilerOrdnerVorschlag(const QString& ProjektDatei);
 QString CompilerProgrammName(const QString& ProjektDatei);
+// The files and folders the compiler itself makes in the target folder (or in its "Settings").
+QStringList CompilerEigeneNamen();
 // Why the compiler refuses a program name (in the current language), empty when it takes it:
-// letters, digits, blanks, "_", "-" and ".", beginning with a letter or a digit, and not the
-// editor's own name (under which the copy would start as the editor).
+// letters, digits, blanks, "_", "-" and ".", beginning with a letter or a digit, not the
+// editor's own name (under which the copy would start as the editor), none of
+// CompilerEigeneNamen (in any case), and short enough for the file system.
 QString CompilerNamensFehler(const QString& Name);
 // Folder + proposal + "/": only the part this program adds is lower-cased, since a Linux path
 // is case-sensitive.

@@ -308,8 +308,7 @@ void TForm1::showEvent(QShowEvent* e)
 
 void TForm1::FormShow()
 {
-    // The search lists and the displays page of the palette; the update check is not built yet.
-    // The compiled program has none of them.
+    // The search lists and the displays page of the palette; the compiled program has neither.
     if (!CompiledFlag) {
         SammleBauteilNamen();
         SearchEditChange();

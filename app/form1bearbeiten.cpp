@@ -3,6 +3,7 @@
 // and the binding of components to their front-panel elements.
 
 #include "app/form1.h"
+#include "app/slist.h"
 #include "core/bauteil.h"
 #include "core/bthardware.h"
 #include "hardware/iointerface.h"
@@ -505,11 +506,7 @@ void TForm1::FrontplatteAnzeigen()
     Frontplatte->raise();
 }
 
-void TForm1::HinweistexteClick()
-{
-    // The bill of materials takes the same switch once it exists.
-    fHinweiseZeigen = !fHinweiseZeigen;
-}
+void TForm1::HinweistexteClick() { fHinweiseZeigen = !fHinweiseZeigen; }
 
 // --- macro windows ---
 
@@ -747,6 +744,10 @@ bool TForm1::BearbeitenEreignis(QObject* o, QEvent* e)
         TasteNochGedrueckt = false; // its release went to another window
         return false;
     }
+    // The hint option governs the bill of materials window as well as this one.
+    if (typ == QEvent::ToolTip && !fHinweiseZeigen)
+        if (auto* w = qobject_cast<QWidget*>(o); w && qobject_cast<TSList*>(w->window()))
+            return true;
     if (typ != QEvent::ShortcutOverride && typ != QEvent::KeyPress && typ != QEvent::KeyRelease)
         return false;
     auto* w = qobject_cast<QWidget*>(o);

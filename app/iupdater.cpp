@@ -1,5 +1,6 @@
 #include "app/iupdater.h"
 
+#include "base/dateifehler.h"
 #include "app/form1.h"
 #include "app/updatearbeiter.h"
 #include "base/publics.h"
@@ -424,7 +425,7 @@ void TIUpdater::Weitergeben(const QString& Datei)
                                  updaterText("Die Datei %1 konnte nicht geschrieben werden: %2",
                                              "The file %1 could not be written: %2",
                                              "Le fichier %1 n'a pas pu être écrit : %2")
-                                     .arg(ziel, nach.errorString()));
+                                     .arg(ziel, DateiFehlerGrund(nach)));
             return;
         }
     }

@@ -7,6 +7,8 @@
 #include "drivers/serial/serialinterface.h"
 #include "base/translate.h"
 #include "core/dienste.h"
+#include "core/klassenregister.h"
+#include "hardware/ui/dateidialog.h"
 #include "panel/frontplatte.h"
 
 #ifdef TESSEL_WEBMEDIA
@@ -28,6 +30,8 @@ int main(int argc, char* argv[])
 #endif
     // Number input reads both separators; they must differ.
     InitTrennzeichen();
+    // Dates and sizes in Qt's file dialogs follow the program's language.
+    DateiDialogeEinrichten();
     QCoreApplication::setApplicationName(QStringLiteral("Tessel 4.0"));
     // The main window ends the program, not the last window: the front panel may outlive it.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -40,9 +44,17 @@ int main(int argc, char* argv[])
     auto* form1 = new TForm1(start);
     auto* frontplatte = new TFrontplatte;
     DiensteInstallieren(*form1, *frontplatte);
-    // A service left unset would fail silently later; say so at once.
+    // A service left unset, or a class the registry lists but nobody registered, would fail
+    // silently later (a project naming it could not be read); say so at once.
     if (const QStringList fehlend = FehlendeDienste(); !fehlend.isEmpty()) {
         const QString text = QStringLiteral("Nicht eingerichtete Dienste: %1").arg(fehlend.join(QStringLiteral(", ")));
+        qCritical().noquote() << text;
+        QMessageBox::warning(form1, QStringLiteral("Tessel"), text);
+    }
+    if (const QStringList fehlend = FehlendeKlassen(); !fehlend.isEmpty()) {
+        const QString text = SprachText("Nicht registrierte Klassen: %1", "Classes not registered: %1",
+                                        "Classes non enregistrées : %1")
+                                 .arg(fehlend.join(QStringLiteral(", ")));
         qCritical().noquote() << text;
         QMessageBox::warning(form1, QStringLiteral("Tessel"), text);
     }

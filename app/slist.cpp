@@ -1,5 +1,6 @@
 #include "app/slist.h"
 
+#include "base/dateifehler.h"
 #include "app/stueckliste.h"
 #include "base/translate.h"
 
@@ -141,7 +142,7 @@ bool TSList::LadeDatei(const QString& Datei, QString& Fehler)
 {
     QFile f(Datei);
     if (!f.open(QIODevice::ReadOnly)) {
-        Fehler = Datei + QStringLiteral(": ") + f.errorString();
+        Fehler = Datei + QStringLiteral(": ") + DateiFehlerGrund(f);
         return false;
     }
     const QByteArray daten = f.readAll();
@@ -159,7 +160,7 @@ bool TSList::SpeichereDatei(const QString& Datei, QString& Fehler)
 {
     QSaveFile f(Datei);
     if (!f.open(QIODevice::WriteOnly) || f.write(Memo->toPlainText().toUtf8()) < 0 || !f.commit()) {
-        Fehler = Datei + QStringLiteral(": ") + f.errorString();
+        Fehler = Datei + QStringLiteral(": ") + DateiFehlerGrund(f);
         return false;
     }
     return true;

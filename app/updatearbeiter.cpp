@@ -1,5 +1,6 @@
 #include "app/updatearbeiter.h"
 
+#include "base/dateifehler.h"
 #include "base/translate.h"
 #include "platform/curlsession.h"
 
@@ -172,7 +173,7 @@ void TUpdateArbeiter::Laden(const QString& Pfad, const QString& Ziel, qint64 Max
             QFile datei(Ziel);
             TUpdateAntwort a;
             if (!datei.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-                a.Fehler = datei.errorString();
+                a.Fehler = DateiFehlerGrund(datei);
                 return a;
             }
             QCryptographicHash summe(QCryptographicHash::Sha256);
@@ -196,7 +197,7 @@ void TUpdateArbeiter::Laden(const QString& Pfad, const QString& Ziel, qint64 Max
             a = arbeiterAntwort(s.httpsGet(url, MaxBytes, senke), Server());
             if (schreibfehler) {
                 a.Ok = false;
-                a.Fehler = datei.errorString();
+                a.Fehler = DateiFehlerGrund(datei);
             }
             datei.close();
             if (a.Ok)

@@ -1,5 +1,6 @@
 #include "base/translate.h"
 
+#include "base/sprachlocale.h"
 #include "base/translationtable.h"
 #include "platform/inifile.h"
 #include "platform/winpath.h"
@@ -159,9 +160,23 @@ QString SprachText(const char* de, const char* en, const char* fr)
     }
 }
 
+QString SprachZahlText(const QString& Text)
+{
+    if (SprachIndex != 1)
+        return Text;
+    QString r = Text;
+    for (qsizetype i = 1; i + 1 < r.size(); ++i)
+        if (r[i] == QLatin1Char(',') && r[i - 1].isDigit() && r[i + 1].isDigit())
+            r[i] = QLatin1Char('.');
+    return r;
+}
+
 bool QtTexteLaden(uint8_t Sprache)
 {
     tabellenUebersetzerInstallieren();
+    // Qt takes the words of its widgets (file types in the file dialogs, names of days) from
+    // the default locale; the number input keeps the system's separators (InitTrennzeichen).
+    QLocale::setDefault(SprachLocale(Sprache, QLocale::system()));
     static QPointer<QTranslator> geladen;
     if (geladen) {
         QCoreApplication::removeTranslator(geladen);

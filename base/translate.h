@@ -27,8 +27,12 @@ QString Translate(const QString& text);
 // above 2 counts as French, as in Translate.
 QString SprachText(const char* de, const char* en, const char* fr);
 
+// A caption with numbers written with the decimal comma ("+/- 10,0 V"), as the current language
+// writes them: English takes the point. Only a comma between two digits is a decimal comma.
+QString SprachZahlText(const QString& Text);
+
 // Installs Qt's translation for the language (0 German, 1 English, 2 and above French) in place of
-// one installed before, so Qt's own texts (message box buttons, file dialogs, its error texts)
-// follow the program's. English needs none; false when the translation is not installed, and
+// one installed before, and makes the language's locale (SprachLocale) the default, so Qt's own
+// texts (message box buttons, file dialogs, file types) follow the program's. English needs none; false when the translation is not installed, and
 // Qt's texts then stay English.
 bool QtTexteLaden(uint8_t Sprache);

@@ -294,9 +294,8 @@ QString TBTHardware::HintText() const
 {
     QString s = TGrundBT::HintText();
     if (Hardware) {
-        const int32_t a = Hardware->BasisAdresse;
-        s += QStringLiteral("\rPort ") + HexWord4(a) + QStringLiteral("h ( ") + QString::number(a) +
-             QStringLiteral(" )");
+        if (const QString adresse = Hardware->AdressZeile(); !adresse.isEmpty())
+            s += QLatin1Char('\r') + adresse;
         // In a run, what the driver's device does: its resource lines say whether it answers.
         if (Hardware->SimGestartet) {
             Hardware->getResources();

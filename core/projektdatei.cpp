@@ -1,5 +1,6 @@
 #include "core/projektdatei.h"
 
+#include "base/dateifehler.h"
 #include "base/translate.h"
 #include "core/schaltungsstream.h"
 #include "core/bauteil.h"
@@ -93,7 +94,7 @@ bool SchreibeProjektDatei(const QString& Datei, const TDateiKennung& K, bool Com
     };
     QSaveFile datei(Datei);
     if (!datei.open(QIODevice::WriteOnly))
-        return fehler(datei.errorString());
+        return fehler(DateiFehlerGrund(datei));
     try {
         TWriter w(datei, 2000);
         WriteFileHeader(w, K, Compiling);
@@ -105,7 +106,7 @@ bool SchreibeProjektDatei(const QString& Datei, const TDateiKennung& K, bool Com
         return fehler(FehlerText(e));
     }
     if (!datei.commit())
-        return fehler(datei.errorString());
+        return fehler(DateiFehlerGrund(datei));
     return true;
 }
 
@@ -117,7 +118,7 @@ bool LeseProjektDatei(const QString& Datei, bool Compiling, const std::function<
         if (Fehler)
             *Fehler = SprachText("Die Datei \"%1\" kann nicht geöffnet werden: %2",
                                  "The file \"%1\" cannot be opened: %2", "Impossible d´ouvrir le fichier \"%1\" : %2")
-                          .arg(projektDateiAnzeige(Datei), datei.errorString());
+                          .arg(projektDateiAnzeige(Datei), DateiFehlerGrund(datei));
         return false;
     }
     try {

@@ -1,9 +1,12 @@
 #include "core/standbydatei.h"
 
 #include "core/projektdatei.h"
+#include "base/dateifehler.h"
+#include "base/translate.h"
 #include "platform/inifile.h"
 #include "platform/winpath.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <algorithm>
 
@@ -28,7 +31,9 @@ bool SaveStandbyFile(TPlatine& Haupt, const QString& ProjektDatei, QString* Fehl
     if (ini.updateFile())
         return true;
     if (Fehler)
-        *Fehler = ini.errorString();
+        *Fehler = SprachText("Die Datei \"%1\" kann nicht gespeichert werden: %2", "The file \"%1\" cannot be saved: %2",
+                             "Impossible de sauvegarder le fichier \"%1\" : %2")
+                      .arg(QDir::toNativeSeparators(ini.fileName()), DateiFehlerGrund(ini.fileError(), ini.systemReason()));
     return false;
 }
 

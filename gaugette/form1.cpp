@@ -8,6 +8,7 @@
 #include "gaugette/messgeraet.h"
 #include "gaugette/setup.h"
 #include "gaugette/ytgraf.h"
+#include "hardware/ui/dateidialog.h"
 #include "hardware/iointerface.h"
 #include "platform/ansicodepage.h"
 
@@ -68,6 +69,7 @@ TForm1::TForm1(QWidget* parent, std::function<void(const QString& Text)> meldung
     resize(729, 500);
     // Qt's own texts (file dialogs, message box buttons) in the program's language.
     QtTexteLaden(SprachIndex);
+    DateiDialogeEinrichten();
     // COM numbers name devices through the table tessel40 shares, before the meter opens its port.
     ComPortsLaden();
     if (!Meldung)

@@ -1,5 +1,6 @@
 #include "gaugette/setup.h"
 
+#include "base/dateifehler.h"
 #include "base/translate.h"
 #include "base/typedstream.h"
 #include "gaugette/messgeraet.h"
@@ -35,7 +36,7 @@ bool SetupLesen(const QString& Datei, TSetup& s, QString& Fehler)
 {
     QFile f(Datei);
     if (!f.open(QIODevice::ReadOnly)) {
-        Fehler = f.errorString();
+        Fehler = DateiFehlerGrund(f);
         return false;
     }
     try {
@@ -62,7 +63,7 @@ bool SetupSchreiben(const QString& Datei, bool USBFlag, TIOInterface& Treiber, Q
     }
     QSaveFile f(Datei);
     if (!f.open(QIODevice::WriteOnly)) {
-        Fehler = f.errorString();
+        Fehler = DateiFehlerGrund(f);
         return false;
     }
     try {
@@ -76,7 +77,7 @@ bool SetupSchreiben(const QString& Datei, bool USBFlag, TIOInterface& Treiber, Q
         return false;
     }
     if (!f.commit()) {
-        Fehler = f.errorString();
+        Fehler = DateiFehlerGrund(f);
         return false;
     }
     return true;

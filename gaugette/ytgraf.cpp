@@ -1,5 +1,6 @@
 #include "gaugette/ytgraf.h"
 
+#include "base/dateifehler.h"
 #include "base/format.h"
 #include "base/translate.h"
 #include "gaugette/chart/graf.h"
@@ -396,7 +397,7 @@ bool TYTGraf::SaveToFile(const QString& Datei)
     if (!f.open(QIODevice::WriteOnly) || f.write(GrfText(d)) < 0 || !f.commit()) {
         fehler(SprachText("Die Datei \"%1\" kann nicht gespeichert werden: %2",
                           "The file \"%1\" cannot be saved: %2", "Le fichier \"%1\" ne peut pas être enregistré : %2")
-                   .arg(QDir::toNativeSeparators(Datei), f.errorString()));
+                   .arg(QDir::toNativeSeparators(Datei), DateiFehlerGrund(f)));
         return false;
     }
     return true;
@@ -412,7 +413,7 @@ bool TYTGraf::LoadFromFile(const QString& Datei)
     };
     QFile f(Datei);
     if (!f.open(QIODevice::ReadOnly))
-        return nichtLesbar(f.errorString());
+        return nichtLesbar(DateiFehlerGrund(f));
     const QByteArray text = f.readAll();
     f.close();
     TGrfDatei d;

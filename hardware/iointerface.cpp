@@ -746,3 +746,9 @@ TAInPort::TAInPort()
     Name = SprachText("Analogeingänge", "Analogue inputs", "Entrées analogiques");
     fIstEingang = true;
 }
+
+QString TIOInterface::AdressZeile() const
+{
+    return QStringLiteral("Port ") + HexWord4(BasisAdresse) + QStringLiteral("h ( ") + QString::number(BasisAdresse) +
+           QStringLiteral(" )");
+}

@@ -181,6 +181,9 @@ public:
     virtual QString Praefix() { return QStringLiteral("HW"); }
     virtual QString BiboName() { return QStringLiteral("Hardware"); }
     virtual QString Beschriftung() { return QStringLiteral("Interface"); }
+    // The component hint's line for the base address, as the dialog shows it ("Port 0378h ( 888 )");
+    // empty for a driver that has none.
+    virtual QString AdressZeile() const;
     virtual void GetRequiredExtFiles(QStringList& FilesRequired) {}
 
     int InputAnz();

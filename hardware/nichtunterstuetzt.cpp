@@ -127,6 +127,18 @@ void TNichtUnterstuetzt::getKonfigData()
     Zeilen(s);
 }
 
+QString TNichtUnterstuetzt::AdressZeile() const
+{
+    const QString geraet = Translate(QStringLiteral("Gerät"));
+    switch (Zeile.Nummer) {
+    case TGehaltenNummer::Keine: return {};
+    case TGehaltenNummer::Spin: return geraet + QStringLiteral(" #") + QString::number(BasisAdresse);
+    case TGehaltenNummer::Hex: return geraet + QStringLiteral(" [hex] ") + HexWord4(BasisAdresse);
+    case TGehaltenNummer::Dezimal: return geraet + QLatin1Char(' ') + QString::number(BasisAdresse);
+    }
+    return {};
+}
+
 void TNichtUnterstuetzt::setKonfigData()
 {
     TIOInterface::setKonfigData();

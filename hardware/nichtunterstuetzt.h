@@ -58,6 +58,8 @@ public:
     QString Praefix() override { return QString::fromLatin1(Zeile.Praefix); }
     QString BiboName() override { return QString::fromLatin1(Zeile.Bibo); }
     QString Beschriftung() override;
+    // The device number as the dialog shows it, or nothing for a device without one.
+    QString AdressZeile() const override;
 
     // Nothing is opened or stepped; the notice goes out once per run.
     void SimStart() override;

@@ -1,6 +1,7 @@
 #include "panel/fpsettings.h"
 #include "core/standbydatei.h"
 
+#include "base/dateifehler.h"
 #include "base/publics.h"
 #include "panel/design.h"
 #include "panel/fpshared.h"
@@ -28,7 +29,7 @@ void fpsSpeicherFehler(QWidget* parent, const platform::IniFile& ini)
                     SprachText("Die Datei %1 konnte nicht gespeichert werden:", "The file %1 could not be saved:",
                                  "Le fichier %1 n'a pas pu être enregistré :")
                             .arg(QDir::toNativeSeparators(ini.fileName())) +
-                        QLatin1Char('\n') + ini.errorString(),
+                        QLatin1Char('\n') + DateiFehlerGrund(ini.fileError(), ini.systemReason()),
                     QMessageBox::Ok, parent);
     box.exec();
 }
@@ -75,33 +76,39 @@ void TFrontplatte::WriteWindowOptions(platform::IniFile& ini)
     }
 }
 
+// A key the file lacks keeps what the panel holds: a project copied without its retained-settings
+// file, or a file from an older version, must not switch every option off.
 void TFrontplatte::ReadWindowOptions(const platform::IniFile& ini)
 {
     const QString& s = fpsSektion;
-    WillsteInternalBtn = ini.readBool(s, QStringLiteral("InternalBtn"), false);
-    WillsteOpenBtn = ini.readBool(s, QStringLiteral("OpenBtn"), false);
-    WillsteSaveBtn = ini.readBool(s, QStringLiteral("SaveBtn"), false);
-    WillsteHelpBtn = ini.readBool(s, QStringLiteral("HelpBtn"), false);
-    WillsteToolTitel = ini.readBool(s, QStringLiteral("ToolTitel"), false);
-    const int modus = ini.readInteger(s, QStringLiteral("ToolbarMode"), tm_Auto);
+    const auto lies = [&ini, &s](const char* key, bool& wert) { wert = ini.readBool(s, QLatin1String(key), wert); };
+    lies("InternalBtn", WillsteInternalBtn);
+    lies("OpenBtn", WillsteOpenBtn);
+    lies("SaveBtn", WillsteSaveBtn);
+    lies("HelpBtn", WillsteHelpBtn);
+    lies("ToolTitel", WillsteToolTitel);
+    const int modus = ini.readInteger(s, QStringLiteral("ToolbarMode"), ToolbarMode);
     ToolbarMode = modus >= tm_open && modus <= tm_Closed ? TToolbarMode(modus) : tm_Auto;
-    WillsteSkalierbar = ini.readBool(s, QStringLiteral("Skalierbar"), false);
-    WillsteAutoSave = ini.readBool(s, QStringLiteral("AutoSave"), false);
-    HelpFilename = ini.readString(s, QStringLiteral("HelpFile"), QString());
-    SetFormShowHint(ini.readBool(s, QStringLiteral("ShowHint"), false));
-    WillsteHintBtn = ini.readBool(s, QStringLiteral("HintBtn"), false);
-    WillstePrintBtn = ini.readBool(s, QStringLiteral("PrintBtn"), false);
-    WillsteCopyBtn = ini.readBool(s, QStringLiteral("CopyBtn"), false);
-    SetIconFilename(ini.readString(s, QStringLiteral("IconFile"), QString()));
-    WillsteHWBtn = ini.readBool(s, QStringLiteral("HWBtn"), false);
-    FrontplattenFarbe = ColorFromStored(ini.readInteger(s, QStringLiteral("Color"), 14215660));
+    lies("Skalierbar", WillsteSkalierbar);
+    lies("AutoSave", WillsteAutoSave);
+    HelpFilename = ini.readString(s, QStringLiteral("HelpFile"), HelpFilename);
+    SetFormShowHint(ini.readBool(s, QStringLiteral("ShowHint"), FormShowHint()));
+    lies("HintBtn", WillsteHintBtn);
+    lies("PrintBtn", WillstePrintBtn);
+    lies("CopyBtn", WillsteCopyBtn);
+    SetIconFilename(ini.readString(s, QStringLiteral("IconFile"), fIconFilename));
+    lies("HWBtn", WillsteHWBtn);
+    FrontplattenFarbe = ColorFromStored(ini.readInteger(s, QStringLiteral("Color"), ColorToStored(FrontplattenFarbe)));
     // A set list loading a file changes the panel's values, not the window.
     if (!SetlisteLaedt) {
-        FullScreen = ini.readBool(s, QStringLiteral("FullScreen"), false);
-        const TRect grenzen{ini.readInteger(s, QStringLiteral("Left"), 10), ini.readInteger(s, QStringLiteral("Top"), 10),
-                            ini.readInteger(s, QStringLiteral("Width"), 600),
-                            ini.readInteger(s, QStringLiteral("Height"), 400)};
-        const int zustand = fpsZustand(ini.readInteger(s, QStringLiteral("Window state"), 0));
+        lies("FullScreen", FullScreen);
+        // Without bounds (a maximized window writes none) the normal bounds the panel holds stay.
+        const TRect bisher = NormalSize.Right > 0 && NormalSize.Bottom > 0 ? NormalSize : TRect{10, 10, 600, 400};
+        const TRect grenzen{ini.readInteger(s, QStringLiteral("Left"), bisher.Left),
+                            ini.readInteger(s, QStringLiteral("Top"), bisher.Top),
+                            ini.readInteger(s, QStringLiteral("Width"), bisher.Right),
+                            ini.readInteger(s, QStringLiteral("Height"), bisher.Bottom)};
+        const int zustand = fpsZustand(ini.readInteger(s, QStringLiteral("Window state"), FensterZustand()));
         if (!FullScreen)
             NormalSize = grenzen;
         SetzeFensterZustand(0);

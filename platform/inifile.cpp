@@ -132,6 +132,8 @@ struct IniFile::Data {
     std::vector<IniFileSection> sections;
     QHash<QString, int> sectionIndex; // folded name -> index in sections
     QString error;
+    QFileDevice::FileError fileError = QFileDevice::NoError;
+    QString systemReason;
     bool dirty = false;
     bool readFailed = false; // an existing file we could not read is never overwritten
     bool nurSpeicher = false;
@@ -283,6 +285,8 @@ IniFile::IniFile(const QString& fileName, Encoding newFile) : d(std::make_unique
     if (!file.open(QIODevice::ReadOnly)) {
         d->readFailed = true;
         d->error = QStringLiteral("Die Datei \"%1\" konnte nicht gelesen werden: %2").arg(fileName, file.errorString());
+        d->fileError = file.error();
+        d->systemReason = file.errorString();
         return;
     }
     const QString text = iniFileDecode(file.readAll(), d->encoding);
@@ -455,15 +459,23 @@ bool IniFile::updateFile()
     const QByteArray bytes = d->serialize();
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
         d->error = QStringLiteral("Die Datei \"%1\" konnte nicht geschrieben werden: %2").arg(d->fileName, file.errorString());
+        d->fileError = file.error();
+        d->systemReason = file.errorString();
         file.cancelWriting();
         return false;
     }
     d->error.clear();
+    d->fileError = QFileDevice::NoError;
+    d->systemReason.clear();
     d->dirty = false;
     return true;
 }
 
 QString IniFile::errorString() const { return d->error; }
+
+QFileDevice::FileError IniFile::fileError() const { return d->fileError; }
+
+QString IniFile::systemReason() const { return d->systemReason; }
 
 bool IniFile::isDirty() const { return d->dirty; }
 

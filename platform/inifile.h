@@ -7,6 +7,7 @@
 // BOM); a new file is written in the encoding its owner chose (UTF-16LE with BOM unless said
 // otherwise).
 
+#include <QFileDevice>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -49,6 +50,9 @@ public:
     // written; the previous file is then untouched.
     bool updateFile();
     QString errorString() const;
+    // The last failure's kind and the system's own reason, for a message in the user's language.
+    QFileDevice::FileError fileError() const;
+    QString systemReason() const;
     bool isDirty() const;
 
 private:

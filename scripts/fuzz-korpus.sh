@@ -11,7 +11,7 @@ korpus="$root/tests/fuzz/corpus"
 neu="$(mktemp -d)"
 trap 'rm -rf "$neu"' EXIT
 cd "$build"
-TESSEL_FUZZ_KORPUS="$neu" QT_QPA_PLATFORM=offscreen ctest -LE fuzz --parallel "$(nproc)" --timeout 300 >/dev/null
+TESSEL_FUZZ_KORPUS="$neu" QT_QPA_PLATFORM=offscreen ctest -LE "fuzz|shots" --parallel "$(nproc)" --timeout 300 >/dev/null
 for d in "$neu"/*/; do
   ziel=$(basename "$d")
   mkdir -p "$korpus/$ziel"

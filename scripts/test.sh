@@ -8,4 +8,5 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/build.sh" -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=16 "$@"
 build="${TESSEL_BUILD_DIR:-$root/build}"
 cd "$build"
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$(nproc)" --timeout 300
+# The screenshot writers (label "shots") write pictures and test nothing: left out.
+QT_QPA_PLATFORM=offscreen ctest -LE shots --output-on-failure --parallel "$(nproc)" --timeout 300

@@ -4,8 +4,9 @@
 // holds a label alone. The main window's fast loop runs the project with page 1 shown and with
 // page 2 shown in turn, and the pass rate is read as the status field shows it, once a second.
 // The frames are the panel window's paints: each is one pass of the window's repaint, whatever
-// it painted. Run it on a display to see the real cost (an X server: xvfb-run and
-// QT_QPA_PLATFORM=xcb); offscreen it measures the painting alone.
+// it painted. The figures come from a real window: the program starts an X server of its own
+// (Xvfb) and draws through xcb, and refuses to run without one. QT_QPA_PLATFORM=xcb with a
+// DISPLAY uses that display instead.
 //
 // TESSEL_FRONTPLATTE100=<file.prj> writes the project and ends, for a run of the real program.
 
@@ -21,6 +22,7 @@
 #include "panel/design.h"
 #include "panel/frontplatte.h"
 #include "platform/winpath.h"
+#include "tests/support/xsitzung.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -339,10 +341,24 @@ int main(int argc, char** argv)
         // The main window first, and it goes first.
         auto form = std::make_unique<FpForm1>();
         auto frontplatte = std::make_unique<TFrontplatte>();
+        // For the real program the panel remembers its last setting, as a new project's does.
+        frontplatte->WillsteAutoSave = true;
         const bool ok = fpProjektSchreiben(*form, QFileInfo(ziel).absoluteFilePath());
         form.reset();
         std::printf("%s %s\n", ok ? "written" : "NOT written", qPrintable(ziel));
         return ok ? 0 : 1;
+    }
+    // Before the application object, which connects to the display once.
+    std::unique_ptr<XSitzung> x;
+    if (qEnvironmentVariable("QT_QPA_PLATFORM") != QLatin1String("xcb") || qEnvironmentVariableIsEmpty("DISPLAY")) {
+        x = std::make_unique<XSitzung>(QSize(1600, 1000));
+        if (x->Display().isEmpty()) {
+            std::fprintf(stderr, "tessel_bench_frontplatte measures a real window and needs an X server: %s\n",
+                         qPrintable(x->Fehler()));
+            return 1;
+        }
+        qputenv("DISPLAY", x->Display().toLocal8Bit());
+        qputenv("QT_QPA_PLATFORM", "xcb");
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -1,5 +1,6 @@
 #include "components/analog/korrekturtabelle.h"
 
+#include "base/dateifehler.h"
 #include "base/format.h"
 #include "base/translate.h"
 #include "base/typedstream.h"
@@ -336,7 +337,7 @@ QString TKorrekturwerte::Importieren(QIODevice& Datei)
         // A line longer than two fields can be is read in pieces; what is beyond is dropped.
         QByteArray zeile = Datei.readLine(4 * MaxImportFeld + 8);
         if (zeile.isEmpty() && !Datei.atEnd()) {
-            fehler = Datei.errorString();
+            fehler = DateiFehlerGrund(QFileDevice::ReadError, Datei.errorString());
             break;
         }
         if (!zeile.endsWith('\n')) {
@@ -378,7 +379,7 @@ QString TKorrekturwerte::Importieren(const QString& Dateiname)
         Geaendert();
         fSortiert = true;
         Vervollstaendigen();
-        return SprachText("Die Datei %1 kann nicht gelesen werden: %2", "The file %1 cannot be read: %2", "Le fichier %1 ne peut pas être lu : %2").arg(Dateiname, f.errorString());
+        return SprachText("Die Datei %1 kann nicht gelesen werden: %2", "The file %1 cannot be read: %2", "Le fichier %1 ne peut pas être lu : %2").arg(Dateiname, DateiFehlerGrund(f));
     }
     return Importieren(f);
 }

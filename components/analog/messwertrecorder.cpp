@@ -1,5 +1,6 @@
 #include "components/analog/messwertrecorder.h"
 
+#include "base/dateifehler.h"
 #include "base/proprows.h"
 #include "base/publics.h"
 #include "base/translate.h"
@@ -122,7 +123,7 @@ void TBTMesswertRecorder::dateiLeeren()
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         fehlerMelden(SprachText("Datei kann nicht geschrieben werden: ", "File cannot be written: ",
                                 "Impossible d'écrire le fichier : ") +
-                     Datei + QStringLiteral(" (") + f.errorString() + QLatin1Char(')'));
+                     Datei + QStringLiteral(" (") + DateiFehlerGrund(f) + QLatin1Char(')'));
 }
 
 QString TBTMesswertRecorder::Zeile() const
@@ -153,7 +154,7 @@ void TBTMesswertRecorder::zeileAnhaengen()
     if (!f.open(QIODevice::WriteOnly | QIODevice::Append) || f.write(bytes) != bytes.size() || !f.flush())
         fehlerMelden(SprachText("Zeile kann nicht geschrieben werden: ", "Line cannot be written: ",
                                 "Impossible d'écrire la ligne : ") +
-                     Datei + QStringLiteral(" (") + f.errorString() + QLatin1Char(')'));
+                     Datei + QStringLiteral(" (") + DateiFehlerGrund(f) + QLatin1Char(')'));
 }
 
 void TBTMesswertRecorder::Simuliere()

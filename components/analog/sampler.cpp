@@ -1,4 +1,5 @@
 #include "components/analog/sampler.h"
+#include "base/dateifehler.h"
 #include "core/benoetigtedateien.h"
 
 #include "base/proprows.h"
@@ -154,7 +155,7 @@ bool TBTSampler::LoadSample()
         fTemp->resize(0);
         fehlerMelden(samplerFehlerText("Sample-Datei kann nicht gelesen werden: ", "Sample file cannot be read: ",
                                        "Impossible de lire le fichier échantillon : ",
-                                       SaveFileName, quelle.errorString()));
+                                       SaveFileName, DateiFehlerGrund(quelle)));
     }
     return ok;
 }
@@ -185,7 +186,7 @@ bool TBTSampler::SaveSample()
     if (!ok)
         fehlerMelden(samplerFehlerText("Sample-Datei kann nicht gespeichert werden: ", "Sample file cannot be saved: ",
                                        "Impossible d'enregistrer le fichier échantillon : ", ziel,
-                                       datei.errorString()));
+                                       DateiFehlerGrund(datei)));
     return ok;
 }
 
@@ -195,7 +196,7 @@ void TBTSampler::aufnahmeFehler()
     fehlerMelden(samplerFehlerText("Aufnahme unvollständig, sie wird nicht gespeichert: ",
                                    "Recording incomplete, it is not saved: ",
                                    "Enregistrement incomplet, il n'est pas sauvegardé : ", fTemp->fileName(),
-                                   fTemp->errorString()));
+                                   DateiFehlerGrund(*fTemp)));
 }
 
 void TBTSampler::SimulationStart()
@@ -241,7 +242,7 @@ void TBTSampler::Simuliere()
             fehlerMelden(samplerFehlerText("Arbeitsdatei kann nicht angelegt werden: ",
                                            "Working file cannot be created: ",
                                            "Impossible de créer le fichier de travail : ", fTemp->fileTemplate(),
-                                           fTemp->errorString()));
+                                           DateiFehlerGrund(*fTemp)));
         if (!run) {
             const bool warAufnahme = isRecording && fStreamOffen;
             fStreamOffen = false;

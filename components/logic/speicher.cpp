@@ -1,4 +1,5 @@
 #include "components/logic/speicher.h"
+#include "base/dateifehler.h"
 #include "core/benoetigtedateien.h"
 
 #include "base/translate.h"
@@ -90,7 +91,7 @@ bool SpeicherDateiSchreiben(const QString& Pfad, const uint8_t* Daten, int32_t B
     if (Fehler)
         *Fehler = SprachText("Datei kann nicht gespeichert werden: ", "File cannot be saved: ",
                              "Impossible d'enregistrer le fichier : ") +
-                  QDir::toNativeSeparators(Pfad) + QStringLiteral(" (") + f.errorString() + QLatin1Char(')');
+                  QDir::toNativeSeparators(Pfad) + QStringLiteral(" (") + DateiFehlerGrund(f) + QLatin1Char(')');
     return false;
 }
 

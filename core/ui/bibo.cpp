@@ -1,5 +1,6 @@
 #include "core/ui/bibo.h"
 
+#include "base/dateifehler.h"
 #include "core/bauteil.h"
 #include "core/bthardware.h"
 #include "core/gradient.h"
@@ -139,7 +140,7 @@ void TBibo::BiboLaden(const QString& FileName)
     Anfangshoehe();
     QFile f(FileName);
     if (!f.open(QIODevice::ReadOnly))
-        throw EReadError(QStringLiteral("Datei %1 kann nicht geöffnet werden (%2)").arg(FileName, f.errorString()));
+        throw EReadError(QStringLiteral("Datei %1 kann nicht geöffnet werden (%2)").arg(FileName, DateiFehlerGrund(f)));
     // Driver ports take the pin records stored with them for the whole file.
     BiboFlagge lesen(BiboLesen);
     try {

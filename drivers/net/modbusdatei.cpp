@@ -1,5 +1,6 @@
 #include "drivers/net/modbusdatei.h"
 
+#include "base/dateifehler.h"
 #include "base/translate.h"
 #include "base/typedstream.h"
 
@@ -100,7 +101,7 @@ bool ModbusDateiSpeichern(const QString& pfad, const TModbusListen& l, QString& 
 {
     QSaveFile f(pfad);
     if (!f.open(QIODevice::WriteOnly)) {
-        fehler = pfad + QStringLiteral(": ") + f.errorString();
+        fehler = pfad + QStringLiteral(": ") + DateiFehlerGrund(f);
         return false;
     }
     try {
@@ -113,7 +114,7 @@ bool ModbusDateiSpeichern(const QString& pfad, const TModbusListen& l, QString& 
         return false;
     }
     if (!f.commit()) {
-        fehler = pfad + QStringLiteral(": ") + f.errorString();
+        fehler = pfad + QStringLiteral(": ") + DateiFehlerGrund(f);
         return false;
     }
     return true;
@@ -123,7 +124,7 @@ bool ModbusDateiLesen(const QString& pfad, TModbusListen& l, bool importieren, Q
 {
     QFile f(pfad);
     if (!f.open(QIODevice::ReadOnly)) {
-        fehler = pfad + QStringLiteral(": ") + f.errorString();
+        fehler = pfad + QStringLiteral(": ") + DateiFehlerGrund(f);
         return false;
     }
     TModbusListen neu;

@@ -508,17 +508,18 @@ void TPureTCP::getKonfigData()
     RecModeInt = RecMode == rmNBytes ? 1 : 0;
     PortStr = QString::number(TCP_Port);
     p.AddCaptionProp(QStringLiteral("TCP"));
+    TypeCombo = nullptr;
     if (!Simulieren && !BisteCompiler) {
-        TComboProp* typ = p.AddComboProp(Translate(QStringLiteral("Typ")), &TypeInt, TypeStrings, 120);
-        typ->OnChange = [this](TProp&) { DialogChange(); };
+        TypeCombo = p.AddComboProp(Translate(QStringLiteral("Typ")), &TypeInt, TypeStrings, 120);
+        TypeCombo->OnChange = [this](TProp&) { DialogChange(); };
     }
-    p.AddEditProp(QStringLiteral("Host"), &Hostname, 0, 120);
+    HostZeile = p.AddEditProp(QStringLiteral("Host"), &Hostname, 0, 120);
     p.AddEditProp(QStringLiteral("Port [TCP]"), &PortStr, 6, 60);
     p.AddCaptionProp(QStringLiteral("RX"));
-    TComboProp* modus = p.AddComboProp(QStringLiteral("Synchronisation"), &RecModeInt, RecModeStrings, 120);
-    modus->OnChange = [this](TProp&) { DialogChange(); };
-    p.AddSyncProp(Translate(QStringLiteral("Trennzeichen")), &SyncString);
-    p.AddSpinProp(Translate(QStringLiteral("Fest")) + QStringLiteral(" (n Bytes)"), &NBytes, 1, 1000, 60);
+    ModusCombo = p.AddComboProp(QStringLiteral("Synchronisation"), &RecModeInt, RecModeStrings, 120);
+    ModusCombo->OnChange = [this](TProp&) { DialogChange(); };
+    TrennZeile = p.AddSyncProp(Translate(QStringLiteral("Trennzeichen")), &SyncString);
+    AnzahlZeile = p.AddSpinProp(Translate(QStringLiteral("Fest")) + QStringLiteral(" (n Bytes)"), &NBytes, 1, 1000, 60);
     p.AddCaptionProp(QStringLiteral("TX"));
     p.AddFrameProp(Translate(QStringLiteral("Rahmen")), &PrefixString, &SuffixString);
     p.AddCaptionProp(Translate(QStringLiteral("Optionen")));
@@ -527,7 +528,15 @@ void TPureTCP::getKonfigData()
 
 void TPureTCP::DialogChange()
 {
-    // The sheet shows every row; what the rows mean follows the type and mode chosen.
+    // A server listens on every interface: the host is a client's. The separator and the byte
+    // count each belong to one receive mode.
+    if (!HostZeile || !ModusCombo)
+        return;
+    const bool server = TypeCombo ? TypeCombo->ItemIndex() == 1 : csType == csServer;
+    HostZeile->SetEnabled(!server);
+    const bool trenner = ModusCombo->ItemIndex() != 1;
+    TrennZeile->SetEnabled(trenner);
+    AnzahlZeile->SetEnabled(!trenner);
 }
 
 void TPureTCP::setKonfigData()

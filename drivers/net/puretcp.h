@@ -22,6 +22,8 @@
 #include <vector>
 
 class QTcpServer;
+class TComboProp;
+class TProp;
 class QTcpSocket;
 
 enum TRecMode : int32_t { rmSync, rmNBytes, rmAll };
@@ -224,6 +226,12 @@ public:
 
     // Dialog support.
     QStringList TypeStrings, RecModeStrings;
+    // The rows DialogChange enables by type and receive mode; valid while the dialog is open.
+    TComboProp* TypeCombo = nullptr;
+    TComboProp* ModusCombo = nullptr;
+    TProp* HostZeile = nullptr;
+    TProp* TrennZeile = nullptr;
+    TProp* AnzahlZeile = nullptr;
     int32_t TypeInt = 0;
     int32_t RecModeInt = 0;
     QString PortStr;

@@ -272,7 +272,9 @@ void TTCP::DialogChange()
         csType = TypeCombo->ItemIndex() == 1 ? csServer : csClient;
         setSignalType(SignalCombo->ItemIndex() == 1 ? stDigital : stAnalog);
     }
-    // The sheet's rows have no disabled state; the host row is simply not used by a server.
+    // A server listens on every interface: the host is a client's.
+    if (HostEdit)
+        HostEdit->SetEnabled(csType == csClient);
 }
 
 QString TTCP::SheetFehler() const

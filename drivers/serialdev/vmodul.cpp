@@ -360,7 +360,7 @@ void TVModul::getKonfigData()
     static QStringList texte;
     if (texte.isEmpty())
         for (const TBereichZeile& b : Bereiche)
-            texte << QString::fromUtf8(b.Text);
+            texte << SprachZahlText(QString::fromUtf8(b.Text));
     VoltInt = ADSpannung;
     dlg->PropScrollBox().AddComboProp(Translate(QStringLiteral("Bereich")) + QStringLiteral(" [Jumper]"), &VoltInt, texte, 130);
 }

@@ -1,5 +1,6 @@
 #include "hardware/ui/dialoghelpers.h"
 
+#include "base/dateifehler.h"
 #include "base/publics.h"
 #include "base/translate.h"
 #include "help/hilfefenster.h"
@@ -44,7 +45,7 @@ bool SaveCustomColors(const QString& fileName, QString* error)
             return true;
     }
     if (error)
-        *error = file.errorString();
+        *error = DateiFehlerGrund(file);
     return false;
 }
 

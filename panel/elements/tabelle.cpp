@@ -1,4 +1,5 @@
 #include "panel/elements/tabelle.h"
+#include "base/dateifehler.h"
 #include "core/benoetigtedateien.h"
 
 #include "base/hotkey.h"
@@ -491,7 +492,7 @@ bool TTabelle::SpeichereText(const QString& Datei)
         melden(SprachText("Die Datei %1 konnte nicht gespeichert werden:", "The file %1 could not be saved:",
                           "Le fichier %1 n'a pas pu être enregistré :")
                    .arg(QDir::toNativeSeparators(Datei)) +
-               QLatin1Char('\n') + f.errorString());
+               QLatin1Char('\n') + DateiFehlerGrund(f));
         return false;
     }
     return true;
@@ -511,7 +512,7 @@ QString TTabelle::uebergabeDatei(const QString& Name, const QByteArray& Inhalt)
         melden(SprachText("Die Datei %1 konnte nicht gespeichert werden:", "The file %1 could not be saved:",
                           "Le fichier %1 n'a pas pu être enregistré :")
                    .arg(QDir::toNativeSeparators(datei)) +
-               QLatin1Char('\n') + (fUebergabeOrdner->isValid() ? f.errorString() : fUebergabeOrdner->errorString()));
+               QLatin1Char('\n') + (fUebergabeOrdner->isValid() ? DateiFehlerGrund(f) : fUebergabeOrdner->errorString()));
         return {};
     }
     fLetzteUebergabe = datei;

@@ -1,4 +1,5 @@
 #include "panel/recorders/fpgraf.h"
+#include "base/dateifehler.h"
 #include "core/benoetigtedateien.h"
 
 #include "base/hotkey.h"
@@ -969,7 +970,7 @@ bool TFPGraf::SaveToFile(const QString& Datei, QString* Fehler)
     QSaveFile f(Datei);
     if (!f.open(QIODevice::WriteOnly) || f.write(GrafDateiText(d)) < 0 || !f.commit()) {
         if (Fehler)
-            *Fehler = QStringLiteral("%1: %2").arg(Datei, f.errorString());
+            *Fehler = QStringLiteral("%1: %2").arg(Datei, DateiFehlerGrund(f));
         return false;
     }
     return true;
@@ -983,7 +984,7 @@ bool TFPGraf::LoadFromFile(const QString& Datei, QString* Fehler)
     d.StartZeit = Graf->fStartZeit;
     QString grund;
     if (!f.open(QIODevice::ReadOnly))
-        grund = f.errorString();
+        grund = DateiFehlerGrund(f);
     else if (!GrafDateiLesen(f.readAll(), d, grund))
         ;
     else {

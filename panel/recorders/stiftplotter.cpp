@@ -1,5 +1,6 @@
 #include "panel/recorders/stiftplotter.h"
 
+#include "base/dateifehler.h"
 #include "base/hotkey.h"
 #include "base/propdialog.h"
 #include "base/proprows.h"
@@ -456,7 +457,7 @@ bool TStiftplotter::SaveToFile(const QString& Filename, QString* Fehler)
         QSaveFile f(Filename);
         ok = f.open(QIODevice::WriteOnly) && f.write(daten) == daten.size() && f.commit();
         if (!ok)
-            grund = f.errorString();
+            grund = DateiFehlerGrund(f);
     }
     Saving = false;
     if (!ok && Fehler)

@@ -202,7 +202,22 @@ TEST_F(CompilerDialog, ARefusedNameIsGivenAsTheReasonWithWhatANameMayHold)
         {"tessel40", "als Editor"},
         {"Tessel40.exe", "als Editor"},
         {"", "Bitte einen Namen"},
+        // What the compiler writes or makes itself, in any case.
+        {"comp.mod", "legt der Compiler selbst eine Datei oder einen Ordner"},
+        {"COMP.MOD", "legt der Compiler selbst"},
+        {"comp_default.set", "legt der Compiler selbst"},
+        {"hardware.ini", "legt der Compiler selbst"},
+        {"sprache.ini", "legt der Compiler selbst"},
+        {"Settings", "legt der Compiler selbst"},
+        {"data", "legt der Compiler selbst"},
+        {"speed.ini", "legt der Compiler selbst"},
+        {"secrets.json", "legt der Compiler selbst"},
+        {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"
+         "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"
+         "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",
+         "zu lang: 300 Bytes, das Dateisystem erlaubt höchstens 248"},
         {"Zähler 2_neu-v1.5", nullptr},
+        {"comp.mod2", nullptr},
     };
     const QString ziel = tmp.filePath(QStringLiteral("ziel")) + QLatin1Char('/');
     frageAntwort = true;
@@ -355,6 +370,29 @@ TEST_F(CompilerInhalt, TheFolderHoldsExactlyWhatTheProjectNeeds)
     compiliere();
     EXPECT_GT(QFileInfo(ziel + QStringLiteral("Bytes.txt")).lastModified(), alt.addDays(29));
 
+}
+
+// The longest name the dialog takes is written as the program; a file the project needs under
+// the program's name refuses the name before anything is written.
+TEST_F(CompilerInhalt, TheLongestNameIsWrittenAndAProjectFileUnderTheProgramsNameIsRefused)
+{
+    const QString lang(248, QLatin1Char('p'));
+    ASSERT_TRUE(CompilerNamensFehler(lang).isEmpty());
+    EXPECT_EQ(CompileProject(auftrag, ziel, lang, protokoll), 0);
+    EXPECT_TRUE(QFileInfo(ziel + lang).isExecutable());
+
+    compilerSchreibe(daten.filePath(QStringLiteral("Anlage")), QByteArray(16, 'r'));
+    auto* ram = TestSetzen(haupt(), new TBTRAM, QPoint(400, 400));
+    ram->AutoLoad = true;
+    ram->Datei = daten.filePath(QStringLiteral("Anlage"));
+    protokoll.Leeren();
+    ASSERT_TRUE(QFile::remove(ziel + QStringLiteral("comp.mod")));
+    EXPECT_EQ(compiliere(), 1);
+    ASSERT_EQ(protokoll.Zeilen.size(), 2) << protokoll.Zeilen.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(protokoll.Zeilen[0], QStringLiteral("anlage ... *** NICHT ERSTELLT ***"));
+    EXPECT_TRUE(protokoll.Zeilen[1].contains(QStringLiteral("das Projekt braucht eine Datei dieses Namens")));
+    EXPECT_FALSE(QFileInfo::exists(ziel + QStringLiteral("anlage")));
+    EXPECT_FALSE(QFileInfo::exists(ziel + QStringLiteral("comp.mod")));
 }
 
 TEST_F(CompilerInhalt, AnUnreadableSourceIsAnErrorLineAndTheFinalLineCountsIt)

@@ -827,3 +827,11 @@ TEST_F(Form1Test, StartupScreenshot)
     EXPECT_TRUE(f.grab().save(ordnerName + QStringLiteral("/tessel40_start.png")));
     EXPECT_TRUE(frontplatte->grab().save(ordnerName + QStringLiteral("/tessel40_frontplatte.png")));
 }
+
+// The tables the program fills at its start hold every class the registry lists, components and
+// drivers: the check tessel40 makes at its start finds nothing missing.
+TEST_F(Form1Test, TheProgramRegistersEveryClassTheRegistryLists)
+{
+    starte();
+    EXPECT_EQ(FehlendeKlassen(), QStringList());
+}

@@ -1,4 +1,6 @@
 #include "app/form1.h"
+#include "app/form1druck.h"
+#include "app/slist.h"
 #include "app_testsupport.h"
 #include "components/logic/gatter.h"
 #include "components/logic/takt.h"
@@ -17,6 +19,7 @@
 #include <QBuffer>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
@@ -451,4 +454,42 @@ TEST_F(BearbeitenTest, MacroShortcutsActWhileThePaletteSearchIsTypedIn)
     QTest::keyClick(f.SearchEdit, Qt::Key_M, Qt::ControlModifier);
     EXPECT_EQ(f.Dialoge, (std::vector<TDateiDialogArt>{TDateiDialogArt::MakroImportieren, TDateiDialogArt::MakroSpeichern}));
     EXPECT_TRUE(f.SearchEdit->text().isEmpty());
+}
+
+namespace {
+
+// Counts the tool-tip events that get past the program's filter to a widget.
+class BearbTipZaehler : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::ToolTip)
+            ++anzahl;
+        return false;
+    }
+    int anzahl = 0;
+};
+
+} // namespace
+
+// "Hinweistexte" switches the tool tips of the main window and of the bill of materials off.
+TEST_F(BearbeitenTest, TheHintOptionGovernsTheBillOfMaterialsToo)
+{
+    TestForm1& f = zeige();
+    TSList& liste = form1SList(f);
+    const auto tipp = [](QWidget* w) {
+        BearbTipZaehler z;
+        w->installEventFilter(&z);
+        QHelpEvent e(QEvent::ToolTip, QPoint(2, 2), w->mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(w, &e);
+        w->removeEventFilter(&z);
+        return z.anzahl;
+    };
+    EXPECT_EQ(tipp(liste.SB_Print), 1);
+    EXPECT_EQ(tipp(f.StandardBtn), 1);
+    f.HinweistexteClick();
+    EXPECT_EQ(tipp(liste.SB_Print), 0);
+    EXPECT_EQ(tipp(f.StandardBtn), 0);
+    f.HinweistexteClick();
+    EXPECT_EQ(tipp(liste.SB_Print), 1);
 }

@@ -11,11 +11,13 @@
 #include "core/platine.h"
 #include "core/segment.h"
 #include "core/ui/platinenansicht.h"
+#include "panel/elements/schalter.h"
 #include "panel/elements/schaltuhren.h"
 #include "panel/elements/stopuhr.h"
 #include "panel/elements/wochenuhrdlg.h"
 #include "panel/fpsettings.h"
 #include "panel/hintbox.h"
+#include "panel/schalterbauteile.h"
 #include "panel/uhrenbauteile.h"
 #include "platform/inifile.h"
 #include "tests/support/whenmodal.h"
@@ -564,4 +566,71 @@ TEST_F(LaufTest, ARunStartNeverUndoesAnEditSilently)
     f.StartSimulation();
     f.SB_StopClick();
     EXPECT_EQ(f.EinstellungenFragen, 3);
+}
+
+// A project copied without its retained-settings file (or with an empty one, or one holding only
+// the components' state) keeps the panel options it holds: "remember" stays on, so a switch
+// turned on during the run is kept at the stop and comes back after saving and reopening.
+TEST_F(LaufTest, APanelWithoutItsRetainedSettingsKeepsItsOptionsAndRemembersTheRun)
+{
+    enum class Datei { Keine, Leer, OhneTessel };
+    const struct {
+        const char* name;
+        Datei datei;
+    } faelle[] = {{"no file", Datei::Keine}, {"empty file", Datei::Leer}, {"no [Tessel]", Datei::OhneTessel}};
+
+    TestForm1& f = bereit(false);
+    const QString projekt = ordner.datei(QStringLiteral("Kopie.prj"));
+    auto* b = new TBTSchalterBauteil(SchalterBauteilArt("TBTSchalter"));
+    b->verschieben(QPoint(400, 400) - b->Pos);
+    f.HauptSchaltung->BauteilAufnehmen(b);
+    frontplatte->WillsteAutoSave = frontplatte->WillstePrintBtn = frontplatte->WillsteHelpBtn = true;
+    frontplatte->WillsteCopyBtn = frontplatte->WillsteSaveBtn = true;
+    frontplatte->ToolbarMode = tm_Closed;
+    ASSERT_TRUE(f.SaveProjectFile(projekt));
+    const QString retained = RetainedSettingsFileName(projekt);
+    const auto optionenAn = [this] {
+        return frontplatte->WillsteAutoSave && frontplatte->WillstePrintBtn && frontplatte->WillsteHelpBtn &&
+               frontplatte->WillsteCopyBtn && frontplatte->WillsteSaveBtn && frontplatte->ToolbarMode == tm_Closed;
+    };
+
+    for (const auto& fall : faelle) {
+        SCOPED_TRACE(fall.name);
+        QFile::remove(retained);
+        if (fall.datei == Datei::Leer) {
+            QFile leer(retained);
+            ASSERT_TRUE(leer.open(QIODevice::WriteOnly));
+        } else if (fall.datei == Datei::OhneTessel) {
+            platform::IniFile ini(retained);
+            ini.writeInteger(QStringLiteral("MAIN.ZAE1"), QStringLiteral("Stand"), 3);
+            ASSERT_TRUE(ini.updateFile());
+        }
+        ASSERT_TRUE(f.LoadProjectFile(projekt, false));
+        auto* sw = laufErstes<TBTSchalterBauteil>(*f.HauptSchaltung);
+        ASSERT_TRUE(sw && sw->Schalter());
+        f.StartSimulation();
+        ASSERT_TRUE(SimLaeuft);
+        EXPECT_TRUE(optionenAn());
+        sw->Schalter()->setStatus(true);
+        f.SB_StopClick();
+        {
+            platform::IniFile ini(retained);
+            EXPECT_TRUE(ini.readBool(QStringLiteral("Tessel"), QStringLiteral("AutoSave"), false));
+            EXPECT_TRUE(ini.readBool(QStringLiteral("Tessel"), QStringLiteral("PrintBtn"), false));
+            if (fall.datei == Datei::OhneTessel)
+                EXPECT_EQ(ini.readInteger(QStringLiteral("MAIN.ZAE1"), QStringLiteral("Stand"), 0), 3);
+        }
+        f.Speichern1Click();
+
+        ASSERT_TRUE(f.LoadProjectFile(projekt, false));
+        EXPECT_TRUE(optionenAn());
+        sw = laufErstes<TBTSchalterBauteil>(*f.HauptSchaltung);
+        ASSERT_TRUE(sw && sw->Schalter());
+        EXPECT_FALSE(sw->Schalter()->getStatus());
+        f.StartSimulation();
+        ASSERT_TRUE(SimLaeuft);
+        EXPECT_TRUE(sw->Schalter()->getStatus());
+        EXPECT_TRUE(optionenAn());
+        f.SB_StopClick();
+    }
 }

@@ -186,3 +186,16 @@ TEST(QtTexteTest, LibraryMessagesFollowTheLanguage)
 }
 
 } // namespace
+
+TEST(SprachZahlTextTest, EnglishWritesTheDecimalPointOnlyBetweenDigits)
+{
+    const uint8_t vorher = SprachIndex;
+    const QString text = QStringLiteral("+/- 10,0 V, 0 .. 2,5 V");
+    SprachIndex = 1;
+    EXPECT_EQ(SprachZahlText(text), QStringLiteral("+/- 10.0 V, 0 .. 2.5 V"));
+    for (uint8_t sprache : {uint8_t(0), uint8_t(2)}) {
+        SprachIndex = sprache;
+        EXPECT_EQ(SprachZahlText(text), text);
+    }
+    SprachIndex = vorher;
+}

@@ -179,7 +179,7 @@ TEST_F(FpSettingsTest, AFileForAnotherPanelAsksFirst)
     EXPECT_EQ(hinweis, QStringLiteral("Bitte überprüfen Sie die Einstellungen und\rspeichern Sie die Einstellungsdatei neu ab."));
 }
 
-TEST_F(FpSettingsTest, AMaximizedWindowWritesNoBoundsAndReadingFallsBack)
+TEST_F(FpSettingsTest, AMaximizedWindowWritesNoBoundsAndReadingKeepsTheNormalBounds)
 {
     fp->show();
     fp->showMaximized();
@@ -190,9 +190,9 @@ TEST_F(FpSettingsTest, AMaximizedWindowWritesNoBoundsAndReadingFallsBack)
     for (const char* k : {"Left", "Top", "Width", "Height"})
         EXPECT_FALSE(ini.valueExists(QStringLiteral("Tessel"), QString::fromLatin1(k))) << k;
 
-    fp->NormalSize = {1, 2, 3, 4};
+    fp->NormalSize = {20, 30, 500, 300};
     fp->ReadWindowOptions(ini);
-    EXPECT_EQ(fp->NormalSize, (TRect{10, 10, 600, 400}));
+    EXPECT_EQ(fp->NormalSize, (TRect{20, 30, 500, 300}));
 }
 
 TEST_F(FpSettingsTest, ASetListLoadingAFileLeavesTheWindowAlone)
@@ -210,25 +210,42 @@ TEST_F(FpSettingsTest, ASetListLoadingAFileLeavesTheWindowAlone)
     EXPECT_TRUE(fp->WillsteCopyBtn);
 }
 
-// A run starting with "remember" on and no file: every option takes its read default, even
-// "remember" itself.
-TEST_F(FpSettingsTest, MissingRetainedSettingsGiveTheReadDefaults)
+// A run starting with "remember" on and no file, an empty one or one without the panel's
+// section: every option stays as the panel holds it, "remember" too; the elements take their
+// own defaults.
+TEST_F(FpSettingsTest, MissingRetainedSettingsKeepTheOptionsThePanelHolds)
 {
-    fp->WillsteAutoSave = fp->WillsteOpenBtn = fp->WillsteSaveBtn = fp->WillstePrintBtn = true;
-    fp->ToolbarMode = tm_open;
-    fp->HelpFilename = QStringLiteral("hilfe.pdf");
-    FrontplattenFarbe = qRgb(1, 2, 3);
-    fp->LoadDefaults(ProjektDateiname);
-    EXPECT_FALSE(fp->WillsteAutoSave);
-    EXPECT_FALSE(fp->WillsteOpenBtn);
-    EXPECT_FALSE(fp->WillsteSaveBtn);
-    EXPECT_FALSE(fp->WillstePrintBtn);
-    EXPECT_FALSE(fp->FormShowHint());
-    EXPECT_EQ(fp->ToolbarMode, tm_Auto);
-    EXPECT_TRUE(fp->HelpFilename.isEmpty());
-    EXPECT_EQ(FrontplattenFarbe, qRgb(236, 233, 216));
-    EXPECT_EQ(fp->NormalSize, (TRect{10, 10, 600, 400}));
-    EXPECT_EQ(poti->Wert, -1); // the element's own default
+    const QString retained = RetainedSettingsFileName(ProjektDateiname);
+    for (const char* fall : {"no file", "empty file", "no [Tessel]", "some keys"}) {
+        SCOPED_TRACE(fall);
+        QFile::remove(retained);
+        const QString name = QString::fromLatin1(fall);
+        if (name != QLatin1String("no file")) {
+            platform::IniFile ini(retained);
+            if (name == QLatin1String("no [Tessel]"))
+                ini.writeString(QStringLiteral("MAIN.ZAE1"), QStringLiteral("Stand"), QStringLiteral("3"));
+            if (name == QLatin1String("some keys"))
+                ini.writeBool(QStringLiteral("Tessel"), QStringLiteral("HWBtn"), true);
+            ASSERT_TRUE(ini.updateFile());
+        }
+        fp->WillsteAutoSave = fp->WillsteOpenBtn = fp->WillsteSaveBtn = fp->WillstePrintBtn = true;
+        fp->WillsteHWBtn = false;
+        fp->ToolbarMode = tm_open;
+        fp->HelpFilename = QStringLiteral("hilfe.pdf");
+        fp->SetFormShowHint(true);
+        fp->NormalSize = {20, 30, 500, 300};
+        FrontplattenFarbe = qRgb(1, 2, 3);
+        poti->Wert = 7;
+        fp->LoadDefaults(ProjektDateiname);
+        EXPECT_TRUE(fp->WillsteAutoSave && fp->WillsteOpenBtn && fp->WillsteSaveBtn && fp->WillstePrintBtn);
+        EXPECT_EQ(fp->WillsteHWBtn, name == QLatin1String("some keys"));
+        EXPECT_TRUE(fp->FormShowHint());
+        EXPECT_EQ(fp->ToolbarMode, tm_open);
+        EXPECT_EQ(fp->HelpFilename, QStringLiteral("hilfe.pdf"));
+        EXPECT_EQ(FrontplattenFarbe, qRgb(1, 2, 3));
+        EXPECT_EQ(fp->NormalSize, (TRect{20, 30, 500, 300}));
+        EXPECT_EQ(poti->Wert, -1); // the element's own default
+    }
 }
 
 TEST_F(FpSettingsTest, WindowOptionsComeBackAsTheyWere)

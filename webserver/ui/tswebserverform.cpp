@@ -69,12 +69,7 @@ TTSWebServerForm::TTSWebServerForm(TWebServer& server, int language, QWidget* pa
     Einstellungen1 = serverMenu->addAction(caption("Ein&stellungen...", "&Settings..."), this, &TTSWebServerForm::Einstellungen1Click);
     Einstellungen1->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
     serverMenu->addSeparator();
-    QAction* test = serverMenu->addAction(QStringLiteral("&Test..."), this, [this] {
-        Browse();
-        const QString example = GetProgramFolder() + QStringLiteral("VirIdireDemo/compilation_viridire/VirIdire");
-        if (QFileInfo(example).isExecutable())
-            QProcess::startDetached(example, {});
-    });
+    QAction* test = serverMenu->addAction(QStringLiteral("&Test..."), this, &TTSWebServerForm::TestClick);
     test->setShortcut(QKeySequence(QStringLiteral("Ctrl+T")));
     serverMenu->addAction(QStringLiteral("Bro&wse..."), this, &TTSWebServerForm::Browse)->setShortcut(QKeySequence(QStringLiteral("Ctrl+W")));
     serverMenu->addAction(QStringLiteral("&Root..."), this,
@@ -141,6 +136,26 @@ void TTSWebServerForm::showRecent()
 void TTSWebServerForm::Browse()
 {
     QDesktopServices::openUrl(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(server_.HttpPort())));
+}
+
+void TTSWebServerForm::TestClick()
+{
+    // The home page in the browser and the example program beside the server; what is not
+    // there is said, rather than nothing happening.
+    const bool en = language_ != 0;
+    const auto text = [en](const char* german, const char* english) { return QString::fromUtf8(en ? english : german); };
+    QStringList fehlt;
+    const QString adresse = QStringLiteral("http://127.0.0.1:%1/").arg(server_.HttpPort());
+    if (!QDesktopServices::openUrl(QUrl(adresse)))
+        fehlt << text("Kein Browser öffnet die Adresse %1.", "No browser opens the address %1.").arg(adresse);
+    const QString example = GetProgramFolder() + QStringLiteral("VirIdireDemo/compilation_viridire/VirIdire");
+    if (!QFileInfo(example).isExecutable())
+        fehlt << text("Das Beispielprogramm fehlt: %1", "The example program is missing: %1").arg(QDir::toNativeSeparators(example));
+    else if (!QProcess::startDetached(example, {}, QFileInfo(example).absolutePath()))
+        fehlt << text("Das Beispielprogramm startet nicht: %1", "The example program does not start: %1")
+                     .arg(QDir::toNativeSeparators(example));
+    if (!fehlt.isEmpty())
+        QMessageBox::information(this, windowTitle(), fehlt.join(QLatin1Char('\n')));
 }
 
 void TTSWebServerForm::AddTrayIcon()

@@ -24,6 +24,8 @@ public:
 
     // The local home page in the desktop's browser.
     void Browse();
+    // "Test...": the home page in the browser, then the example program; says what is missing.
+    void TestClick();
     void Einstellungen1Click();
     // The server's page of the shipped help in the help window; a message naming the page when
     // the help is missing.

@@ -1,5 +1,6 @@
 #include "drivers/modules/ui/thermikconfigdlg.h"
 
+#include "base/dateifehler.h"
 #include "base/typedstream.h"
 #include "drivers/modules/netconfig.h"
 #include "drivers/serial/cate.h"
@@ -586,7 +587,7 @@ bool TThermikConfigForm::SaveConfigFile(const QString& path, QString* fehler)
     QSaveFile f(path);
     try {
         if (!f.open(QIODevice::WriteOnly))
-            throw EWriteError(QString::fromUtf8(SWriteError), f.errorString());
+            throw EWriteError(QString::fromUtf8(SWriteError), DateiFehlerGrund(f));
         TWriter w(f);
         ThermikConfig.WriteToStream(w);
         w.WriteInteger(ComNummer());
@@ -598,7 +599,7 @@ bool TThermikConfigForm::SaveConfigFile(const QString& path, QString* fehler)
         }
         w.FlushBuffer();
         if (!f.commit())
-            throw EWriteError(QString::fromUtf8(SWriteError), f.errorString());
+            throw EWriteError(QString::fromUtf8(SWriteError), DateiFehlerGrund(f));
         return true;
     } catch (const EWriteError& e) {
         if (fehler)
@@ -612,7 +613,7 @@ bool TThermikConfigForm::LoadConfigFile(const QString& path, QString* fehler)
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
         if (fehler)
-            *fehler = QDir::toNativeSeparators(path) + QStringLiteral(": ") + f.errorString();
+            *fehler = QDir::toNativeSeparators(path) + QStringLiteral(": ") + DateiFehlerGrund(f);
         return false;
     }
     QByteArray bytes = f.readAll();

@@ -245,6 +245,11 @@ void TK8000Basis::Lesefehler()
 
 TK8000::TK8000() : TK8000Basis(false) {}
 
+QString TK8000::BiboName()
+{
+    return QStringLiteral("Velleman K8000\r") + SprachText("LPT 1 bis 3", "LPT 1 to 3", "LPT 1 à 3");
+}
+
 int32_t TK8000::PortBasis() const
 {
     const int index = BasisAdresse & 0xF;
@@ -293,6 +298,11 @@ void TK8000::readFromIni(platform::IniFile& f, const QString& s)
 }
 
 // --- TK8000N -----------------------------------------------------------------------------------
+
+QString TK8000N::BiboName()
+{
+    return QStringLiteral("Velleman K8000\r") + SprachText("jede Portadresse", "any port address", "toute adresse de port");
+}
 
 TK8000N::TK8000N() : TK8000Basis(true) { BasisAdresse = 0x378; }
 

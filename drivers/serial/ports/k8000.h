@@ -116,6 +116,8 @@ protected:
 class TK8000 : public TK8000Basis {
 public:
     TK8000();
+    // The palette's second line tells the two K8000 drivers apart.
+    QString BiboName() override;
     int Karte() const override { return (BasisAdresse >> 4) & 0xF; }
     int32_t PortBasis() const override;
     void getKonfigData() override;
@@ -133,6 +135,7 @@ protected:
 class TK8000N : public TK8000Basis {
 public:
     TK8000N();
+    QString BiboName() override;
     int Karte() const override;
     void SetKarte(int karte);
     void getKonfigData() override;

@@ -1,5 +1,7 @@
 #include "drivers/serial/ports/kolterpci.h"
 
+#include "base/translate.h"
+
 #include "drivers/serial/ports/kartenio.h"
 
 namespace {
@@ -75,7 +77,7 @@ QStringList captions(const Zeile (&tabelle)[N])
 {
     QStringList l;
     for (const Zeile& z : tabelle)
-        l << QString::fromUtf8(z.Caption);
+        l << SprachZahlText(QString::fromUtf8(z.Caption));
     return l;
 }
 

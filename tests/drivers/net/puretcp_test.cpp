@@ -1,5 +1,7 @@
 #include "drivers/net/puretcp.h"
 
+#include "base/propdialog.h"
+#include "base/translate.h"
 #include "core/bthardware.h"
 #include "core/lauf.h"
 #include "core/platine.h"
@@ -276,6 +278,47 @@ TEST_F(PureTcp, ARunOpensTheServersAndEmptiesBothListsAfterItsStop)
     EXPECT_EQ(PureServers().Count(), 0u);
     EXPECT_EQ(PureClients().Count(), 0u);
     EXPECT_FALSE(PureServers().factive);
+}
+
+class PureKonfigSkript : public TScriptedPropDialog, public TKonfigDialog {
+public:
+    int32_t ShowModal() override { return TScriptedPropDialog::ShowModal(); }
+};
+
+// The sheet greys what the chosen type and receive mode do not use.
+TEST(PureTcpSheet, HostSeparatorAndByteCountRowsFollowTypeAndMode)
+{
+    auto d = pureTreiber(csClient, 30000);
+    auto skript = std::make_unique<PureKonfigSkript>();
+    TScriptedPropDialog& dlg = *skript;
+    d->KonfigDlg = std::move(skript);
+    d->getKonfigData();
+    const auto zeile = [&dlg](const QString& name) -> TProp* {
+        for (auto& row : dlg.PropScrollBox().PropList)
+            if (row->Name == name)
+                return row.get();
+        return nullptr;
+    };
+    auto* typ = dynamic_cast<TComboProp*>(zeile(QStringLiteral("Typ")));
+    auto* modus = dynamic_cast<TComboProp*>(zeile(QStringLiteral("Synchronisation")));
+    TProp* host = zeile(QStringLiteral("Host"));
+    TProp* trenner = zeile(Translate(QStringLiteral("Trennzeichen")));
+    TProp* anzahl = zeile(Translate(QStringLiteral("Fest")) + QStringLiteral(" (n Bytes)"));
+    ASSERT_TRUE(typ && modus && host && trenner && anzahl);
+    EXPECT_TRUE(host->Enabled());
+    EXPECT_TRUE(trenner->Enabled());
+    EXPECT_FALSE(anzahl->Enabled());
+    typ->SetItemIndex(1);
+    EXPECT_FALSE(host->Enabled());
+    modus->SetItemIndex(1);
+    EXPECT_FALSE(trenner->Enabled());
+    EXPECT_TRUE(anzahl->Enabled());
+    typ->SetItemIndex(0);
+    modus->SetItemIndex(0);
+    EXPECT_TRUE(host->Enabled());
+    EXPECT_TRUE(trenner->Enabled());
+    EXPECT_FALSE(anzahl->Enabled());
+    d->KonfigDlg.reset();
 }
 
 } // namespace

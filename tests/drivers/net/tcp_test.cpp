@@ -357,6 +357,20 @@ TEST_F(WertLinkSheet, APortOutside1To65535OrNoNumberIsRefusedAndNothingApplied)
     EXPECT_EQ(d.csType, csServer);
 }
 
+TEST_F(WertLinkSheet, TheHostRowIsGreyForAServer)
+{
+    TBTHardware b(QStringLiteral("TTCP"));
+    zeigen(b, [&](TScriptedPropDialog& dlg) {
+        auto* host = tcpZeile<TEditProp>(dlg, QStringLiteral("Host"));
+        ASSERT_TRUE(host);
+        EXPECT_TRUE(host->Enabled());
+        tcpZeile<TComboProp>(dlg, QStringLiteral("Typ"))->SetItemIndex(1);
+        EXPECT_FALSE(host->Enabled());
+        tcpZeile<TComboProp>(dlg, QStringLiteral("Typ"))->SetItemIndex(0);
+        EXPECT_TRUE(host->Enabled());
+    }, 2);
+}
+
 TEST_F(WertLinkSheet, TheSharedKeyIsKeptForItsLinkEndAndNeverShown)
 {
     TBTHardware b(QStringLiteral("TTCP"));

@@ -53,6 +53,8 @@ TEST_F(AdUsbTest, BothBoxesKeepPinsAndDeviceNumberAndRunAsNotSupported)
             d.schliessen(true);
         }
         EXPECT_EQ(t->BasisAdresse, 126);
+        // The component's hint names the device as the dialog does, not as a port.
+        EXPECT_EQ(t->AdressZeile(), QStringLiteral("Gerät #126"));
         t->PortListe[0]->PinListe[3]->SetStatus(2.5L);
         const QByteArray daten = ComRecordBytes(*t);
         auto kopie = adUsbNeu(klasse);

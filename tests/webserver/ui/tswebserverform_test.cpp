@@ -83,6 +83,30 @@ protected:
     std::unique_ptr<TTSWebServerForm> form; // declared last: goes before the server
 };
 
+// Without the example program (and, offscreen, without a browser) "Test..." says what is missing.
+TEST_F(FormTest, TestSaysWhatIsMissing)
+{
+    Open(TServerSettings(), 0);
+    for (int language : {0, 1}) {
+        form = std::make_unique<TTSWebServerForm>(server, language);
+        QString text;
+        WhenModal<QMessageBox>([&text](QMessageBox* box) {
+            text = box->text();
+            box->accept();
+        });
+        form->TestClick();
+        const QString adresse = QStringLiteral("http://127.0.0.1:%1/").arg(server.HttpPort());
+        if (language == 0) {
+            EXPECT_TRUE(text.contains(QStringLiteral("Kein Browser öffnet die Adresse ") + adresse)) << text.toStdString();
+            EXPECT_TRUE(text.contains(QStringLiteral("Das Beispielprogramm fehlt: "))) << text.toStdString();
+        } else {
+            EXPECT_TRUE(text.contains(QStringLiteral("No browser opens the address ") + adresse)) << text.toStdString();
+            EXPECT_TRUE(text.contains(QStringLiteral("The example program is missing: "))) << text.toStdString();
+        }
+        EXPECT_TRUE(text.contains(QStringLiteral("VirIdireDemo/compilation_viridire/VirIdire"))) << text.toStdString();
+    }
+}
+
 TEST_F(FormTest, TerminateWithCancelledPasswordKeepsServingAndAsksAgain)
 {
     Open(Protected());

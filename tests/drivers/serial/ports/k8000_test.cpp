@@ -1,6 +1,7 @@
 #include "drivers/serial/ports/k8000.h"
 
 #include "base/propdialog.h"
+#include "base/translate.h"
 #include "platform/clock.h"
 #include "platform/inifile.h"
 #include "platform/vendorlib.h"
@@ -317,3 +318,18 @@ TEST_F(K8000Test, DialogsPackPortAndCard)
 }
 
 } // namespace
+
+// The palette shows both drivers as "Velleman K8000": the second line tells them apart.
+TEST(K8000Palette, TheSecondLineSaysWhichPortsTheDriverTakes)
+{
+    const uint8_t vorher = SprachIndex;
+    TK8000 lpt;
+    TK8000N frei;
+    SprachIndex = 0;
+    EXPECT_EQ(lpt.BiboName(), QStringLiteral("Velleman K8000\rLPT 1 bis 3"));
+    EXPECT_EQ(frei.BiboName(), QStringLiteral("Velleman K8000\rjede Portadresse"));
+    SprachIndex = 1;
+    EXPECT_EQ(frei.BiboName(), QStringLiteral("Velleman K8000\rany port address"));
+    EXPECT_EQ(lpt.Name, frei.Name);
+    SprachIndex = vorher;
+}
