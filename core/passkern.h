@@ -135,7 +135,8 @@ public:
     TPassKernBau(const TBauteilPin* Offen, bool (*Fest)(const TBauteilPin*)) : fOffen(Offen), fFest(Fest) {}
 
     // B's kernel into Aufruf, or false where B has none or runs its own Simuliere: a component
-    // that may be edited during the run, or one with an output on a net others drive too.
+    // that may be edited during the run, or one with an output on a net others drive too. True
+    // with no kernel where B offered OhnePass or Pegel (KeinPass, PegelQuelle).
     bool Uebersetzen(TIOBauteil& B, TPassKernAufruf& Aufruf);
 
     // For PassKern: where input pin P reads and output pin P writes, and the kernel itself.
@@ -164,6 +165,19 @@ public:
     {
         fAufruf = TPassKernAufruf{Fn, Daten, Block, &KernReihe<Fn>};
     }
+    // Instead of a kernel, for a source whose output can change only outside the pass: its pass
+    // does nothing at all during the run (the supply, set once by its reset), or it gives its one
+    // output the level Zustand holds (a clock generator, which flips it in the clock pass). The
+    // pass then skips the component, or writes that level in the loop without a call.
+    void OhnePass() { fArt = Ohne; }
+    void Pegel(const bool& Zustand)
+    {
+        fArt = Stand;
+        fZustand = &Zustand;
+    }
+    // What Uebersetzen found besides a kernel: no pass, or the level to write (else nullptr).
+    bool KeinPass() const { return fArt == Ohne; }
+    const bool* PegelQuelle() const { return fArt == Stand ? fZustand : nullptr; }
     // Whether E, as Eingang filled it, reads high for the whole run: open and not inverted.
     bool StetsHoch(const TKernEingang& E) const { return E.Wort == reinterpret_cast<uintptr_t>(&fOffen->Value.Ref()); }
     // Whether every input in Maske (bit i for E[i]) reads high for the whole run.
@@ -176,7 +190,9 @@ public:
     }
 
 private:
+    enum { Kernel, Ohne, Stand } fArt = Kernel;
     const TBauteilPin* fOffen;
     bool (*fFest)(const TBauteilPin*);
     TPassKernAufruf fAufruf;
+    const bool* fZustand = nullptr;
 };
