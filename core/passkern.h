@@ -28,8 +28,10 @@ struct TPassKernAufruf {
 // after its last.
 inline constexpr uint32_t KernVorlauf = 16;
 
+// Flattened: the kernel and all it calls are compiled into this loop, as a gate is into the
+// pass's, whatever the compiler would weigh them at (a counter's step, a decoder's outputs).
 template <void (*Fn)(void*)>
-void KernReihe(const TPassKernAufruf* K, uint32_t Anzahl)
+[[gnu::flatten]] void KernReihe(const TPassKernAufruf* K, uint32_t Anzahl)
 {
     for (const TPassKernAufruf* const ende = K + Anzahl; K != ende; ++K) {
         const char* vorab = static_cast<const char*>(K[KernVorlauf].Vorab);
