@@ -28,10 +28,8 @@ struct TPassKernAufruf {
 // after its last.
 inline constexpr uint32_t KernVorlauf = 16;
 
-// Flattened: the kernel and all it calls are compiled into this loop, as a gate is into the
-// pass's, whatever the compiler would weigh them at (a counter's step, a decoder's outputs).
 template <void (*Fn)(void*)>
-[[gnu::flatten]] void KernReihe(const TPassKernAufruf* K, uint32_t Anzahl)
+void KernReihe(const TPassKernAufruf* K, uint32_t Anzahl)
 {
     for (const TPassKernAufruf* const ende = K + Anzahl; K != ende; ++K) {
         const char* vorab = static_cast<const char*>(K[KernVorlauf].Vorab);
@@ -87,7 +85,8 @@ alignas(16) inline constexpr unsigned long long kernSlotPegel[2][2] = {{0, 0}, {
 
 // The pins as a pass reaches them: through the accessors (Simuliere) or through a kernel's
 // block (input and output i at index i). A class writes its pass once, as a template over the
-// two, so that both compute the same.
+// two, so that both compute the same, and declares it [[gnu::always_inline]]: the per-kind loop
+// (KernReihe) then holds the whole step, and only the rare paths stay calls.
 // Both are passed by value and fit two registers: written levels cannot make the compiler read
 // them again, and no copy waits on the stack.
 struct TPinZugriff {

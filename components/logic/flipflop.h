@@ -76,7 +76,7 @@ public:
     void Reset() override;
     // The pass over the pins, as Simuliere and the kernel reach them.
     template <class Z>
-    void Lauf(Z Pins);
+    [[gnu::always_inline]] inline void Lauf(Z Pins);
     QString BiboName() const override;
 
     bool Bit = false;
@@ -92,7 +92,7 @@ public:
     void Reset() override;
     // The pass over the pins, as Simuliere and the kernel reach them.
     template <class Z>
-    void Lauf(Z Pins);
+    [[gnu::always_inline]] inline void Lauf(Z Pins);
     QString BiboName() const override;
 
     bool Bit = false;
@@ -109,7 +109,7 @@ public:
     void Reset() override;
     // The pass over the pins, as Simuliere and the kernel reach them.
     template <class Z>
-    void Lauf(Z Pins);
+    [[gnu::always_inline]] inline void Lauf(Z Pins);
     QString BiboName() const override;
 
     TFlanke CKAlt;
@@ -128,7 +128,7 @@ public:
     void Reset() override;
     // The pass over the pins, as Simuliere and the kernel reach them.
     template <class Z>
-    void Lauf(Z Pins);
+    [[gnu::always_inline]] inline void Lauf(Z Pins);
     QString BiboName() const override;
 
     TFlanke CKAlt;
@@ -147,7 +147,7 @@ public:
     void Reset() override;
     // The pass over the pins, as Simuliere and the kernel reach them.
     template <class Z>
-    void Lauf(Z Pins);
+    [[gnu::always_inline]] inline void Lauf(Z Pins);
     QString BiboName() const override;
 
     bool Bit = false;
@@ -164,7 +164,7 @@ public:
     void Reset() override;
     // The pass over the pins, as Simuliere and the kernel reach them.
     template <class Z>
-    void Lauf(Z Pins);
+    [[gnu::always_inline]] inline void Lauf(Z Pins);
     QString BiboName() const override;
 
     bool LatchedInput = false; // master
