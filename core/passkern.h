@@ -28,13 +28,16 @@ struct TPassKernAufruf {
 // after its last.
 inline constexpr uint32_t KernVorlauf = 16;
 
-template <void (*Fn)(void*)>
+// Zeilen: how many cache lines from its block a call reads.
+template <void (*Fn)(void*), unsigned Zeilen = 2>
 void KernReihe(const TPassKernAufruf* K, uint32_t Anzahl)
 {
+    static_assert(Zeilen == 1 || Zeilen == 2);
     for (const TPassKernAufruf* const ende = K + Anzahl; K != ende; ++K) {
         const char* vorab = static_cast<const char*>(K[KernVorlauf].Vorab);
         __builtin_prefetch(vorab);
-        __builtin_prefetch(vorab + 64);
+        if constexpr (Zeilen == 2)
+            __builtin_prefetch(vorab + 64);
         Fn(K->Daten);
     }
 }
@@ -160,11 +163,12 @@ public:
         Kern<Fn>(&B, E);
         return true;
     }
-    // Fn over Daten as the kernel; Block: the first byte of what Fn reads of Daten.
-    template <void (*Fn)(void*)>
+    // Fn over Daten as the kernel; Block: the first byte of what Fn reads of Daten, in Zeilen
+    // cache lines.
+    template <void (*Fn)(void*), unsigned Zeilen = 2>
     void Kern(void* Daten, const void* Block)
     {
-        fAufruf = TPassKernAufruf{Fn, Daten, Block, &KernReihe<Fn>};
+        fAufruf = TPassKernAufruf{Fn, Daten, Block, &KernReihe<Fn, Zeilen>};
     }
     // Instead of a kernel, for a source whose output can change only outside the pass: its pass
     // does nothing at all during the run (the supply, set once by its reset), or it gives its one

@@ -43,10 +43,11 @@ protected:
             return false;
         if (!Bau.Pins(*this, fKernE, fKernA))
             return false;
+        // Block and state share one cache line.
         if (Offen != 0 && Bau.StetsHoch(fKernE, Offen))
-            Bau.Kern<&KernLauf<T, Offen>>(static_cast<T*>(this), fKernE);
+            Bau.Kern<&KernLauf<T, Offen>, 1>(static_cast<T*>(this), fKernE);
         else
-            Bau.Kern<&KernLauf<T, 0>>(static_cast<T*>(this), fKernE);
+            Bau.Kern<&KernLauf<T, 0>, 1>(static_cast<T*>(this), fKernE);
         return true;
     }
     template <class T, uint32_t Hoch>
