@@ -49,6 +49,19 @@ protected:
         return b;
     }
 
+    // A Y/t recorder at 1 ms, recording from the start of the run, its first input from a
+    // source made right after it.
+    TBTGraf& ytMillisekunde(SkQuelle*& Quelle)
+    {
+        auto& yt = Neu<TBTGraf>();
+        Quelle = &s.Quelle();
+        Schaltkreis::Verbinde(*Quelle, 0, yt, 2);
+        yt.Graf()->CBTimeBaseIndex = 0; // 1 ms
+        s.Start();
+        yt.OnREC();
+        return yt;
+    }
+
     QStringList datenDateien() const
     {
         return QDir(ordner.filePath(QStringLiteral("Data"))).entryList(QDir::Files | QDir::Hidden);
@@ -132,12 +145,9 @@ TEST_F(Schreiber, LongTimeBaseSamplesEveryFifthMinute)
 // no samples, and nothing was repeated to fill it.
 TEST_F(Schreiber, SamplesKeepTheirTimesAndADialogLeavesAGapNotCopies)
 {
-    auto& yt = Neu<TBTGraf>();
-    SkQuelle& q = s.Quelle();
-    Schaltkreis::Verbinde(q, 0, yt, 2);
-    yt.Graf()->CBTimeBaseIndex = 0; // 1 ms
-    s.Start();
-    yt.OnREC();
+    SkQuelle* quelle = nullptr;
+    auto& yt = ytMillisekunde(quelle);
+    SkQuelle& q = *quelle;
     ASSERT_TRUE(yt.Running);
     int64_t zaehler = 0;
     const auto laufe = [&](int ms) { s.Laufe(ms, 10000, [&] { q.SetzeWert(0, double(++zaehler)); }); };
@@ -196,12 +206,9 @@ private:
 // while the rate changes less than eightfold at once, and the clock is read in few passes.
 TEST_F(Schreiber, SamplesStayInTheirTicksThoughTheClockIsReadNowAndThen)
 {
-    auto& yt = Neu<TBTGraf>();
-    SkQuelle& q = s.Quelle();
-    Schaltkreis::Verbinde(q, 0, yt, 2);
-    yt.Graf()->CBTimeBaseIndex = 0; // 1 ms
-    s.Start();
-    yt.OnREC();
+    SkQuelle* quelle = nullptr;
+    auto& yt = ytMillisekunde(quelle);
+    SkQuelle& q = *quelle;
     ASSERT_TRUE(yt.Running);
     SchreiberZaehlUhr uhr(s.uhr.clock);
     std::mt19937 zufall(7);
