@@ -2,6 +2,8 @@
 // main window runs them: a chain of gates where each gate reads what the one before it wrote in
 // the same pass, 100 eight-bit counters on one clock, and a ring of flip-flops on one clock.
 // The clock is an inverter whose output is wired back to its input, so it flips every pass.
+// A small circuit on a clock generator and the supply shows the fixed cost of a pass, and a
+// loop written by hand over bytes the floor under the chain.
 // One iteration is one pass of the main circuit; items per second are passes per second. The
 // chain also runs as a user's circuit always does: saved to a project file and loaded from it.
 
@@ -123,29 +125,129 @@ void PassBenchGatterkette(benchmark::State& state)
 }
 BENCHMARK(PassBenchGatterkette)->Arg(10)->Arg(1000)->Arg(10000)->Arg(100000);
 
-// Passes of two circuits in turns of about 20 ms, 40 each, on the calling thread: the median of
-// the turns' ratios of B's time per pass to A's. A machine whose speed drifts slows both alike,
-// and a turn that a burst of other work hit falls out of the median.
-double passBenchImWechsel(TPlatine& A, TPlatine& B)
+// Passes of two runs in turns of about 20 ms, 40 each, on the calling thread: the median of the
+// turns' ratios of B's time per pass to A's. A machine whose speed drifts slows both alike,
+// and a turn that a burst of other work hit falls out of the median. ProPassA, when given,
+// receives the median of A's seconds per pass.
+template <class A, class B>
+double passBenchImWechsel(A&& a, B&& b, double* ProPassA = nullptr)
 {
     using uhr = std::chrono::steady_clock;
-    const auto proPass = [](TPlatine& p, int n) {
+    const auto proPass = [](auto& f, int n) {
         const auto t0 = uhr::now();
-        for (int i = 0; i < n; ++i)
-            p.Simuliere();
+        for (int i = 0; i < n; ++i) {
+            f();
+            benchmark::ClobberMemory();
+        }
         return std::chrono::duration<double>(uhr::now() - t0).count() / n;
     };
-    // Passes per turn from a first guess of the slower circuit's time.
-    const double probe = std::max(proPass(A, 10), proPass(B, 10));
+    // Passes per turn from a first guess of the slower run's time.
+    const double probe = std::max(proPass(a, 10), proPass(b, 10));
     const int n = std::max(1, int(0.02 / std::max(probe, 1e-9)));
-    std::vector<double> verhaeltnis;
+    std::vector<double> verhaeltnis, zeitA;
     for (int runde = 0; runde < 40; ++runde) {
-        const double a = proPass(A, n);
-        verhaeltnis.push_back(proPass(B, n) / a);
+        const double ta = proPass(a, n);
+        verhaeltnis.push_back(proPass(b, n) / ta);
+        zeitA.push_back(ta);
     }
     std::sort(verhaeltnis.begin(), verhaeltnis.end());
+    std::sort(zeitA.begin(), zeitA.end());
+    if (ProPassA)
+        *ProPassA = zeitA[zeitA.size() / 2];
     return verhaeltnis[verhaeltnis.size() / 2];
 }
+
+double passBenchImWechsel(TPlatine& A, TPlatine& B)
+{
+    return passBenchImWechsel([&A] { A.Simuliere(); }, [&B] { B.Simuliere(); });
+}
+
+// A user's small circuit: N gates in a chain, the other input of each from a clock generator
+// and the supply in turn, the first gate's chain input from the clock generator. The time is
+// that of one pass; chain_1000_ns: a pass of the 1,000-gate chain measured in turns with it,
+// for scale.
+void PassBenchKleineSchaltung(benchmark::State& state)
+{
+    const int n = int(state.range(0));
+    PassBenchSchaltung s;
+    {
+        const TPlatine::TStapel stapel(s.Platine);
+        auto* geber = s.Neu<TBTTaktgeber>();
+        auto* vcc = s.Neu<TBTVcc>();
+        TIOBauteil* vorher = geber;
+        for (int i = 0; i < n; ++i) {
+            TIOBauteil* g = passBenchGatter(s, i);
+            s.Draht(*vorher, 0, *g, 0);
+            s.Draht(i % 2 ? *static_cast<TIOBauteil*>(vcc) : *geber, 0, *g, 1);
+            vorher = g;
+        }
+    }
+    s.Vorbereiten();
+    passBenchLaufen(state, s.Platine, n);
+    PassBenchSchaltung kette;
+    passBenchKetteBauen(kette, 1000);
+    kette.Vorbereiten();
+    double proPass = 0;
+    const double verhaeltnis =
+        passBenchImWechsel([&kette] { kette.Platine.Simuliere(); }, [&s] { s.Platine.Simuliere(); }, &proPass);
+    state.counters["chain_1000_ns"] = proPass * 1e9;
+    state.counters["small_ns_in_turns"] = verhaeltnis * proPass * 1e9;
+}
+BENCHMARK(PassBenchKleineSchaltung)->Arg(10);
+
+// The floor under the chain: the same N gates (the clock flipping every pass, then each gate
+// from the one before and the clock) as a loop written by hand over bytes, one level and one
+// truth table each. Its time per gate is what this machine needs at least for such a pass;
+// chain_vs_floor: the chain's time per pass against the floor's, taken in turns.
+class PassBenchBodenKette {
+public:
+    explicit PassBenchBodenKette(int N) : fTafel(size_t(N)), fEin(size_t(N), 0), fPegel(size_t(N) + 1)
+    {
+        // Bit 2u + v: the output for the chain's level u and the clock's v; AND, OR, NAND, NOR,
+        // EXOR in turn as passBenchGatter places them.
+        static const uint8_t tafeln[5] = {0b1000, 0b1110, 0b0111, 0b0001, 0b0110};
+        for (size_t i = 0; i < fTafel.size(); ++i)
+            fTafel[i] = tafeln[i % 5];
+    }
+    [[gnu::noinline]] void Pass()
+    {
+        uint8_t* const pegel = fPegel.data();
+        unsigned w = pegel[0] ^= 1u; // the clock
+        const size_t n = fTafel.size();
+        for (size_t i = 0; i < n; ++i) {
+            // The clock's level picks the table's half first: the chain's level then waits for
+            // one choice alone.
+            const unsigned t = fTafel[i] >> pegel[fEin[i]];
+            w = w ? (t >> 2) & 1u : t & 1u;
+            pegel[i + 1] = uint8_t(w);
+        }
+    }
+    const std::vector<uint8_t>& Pegel() const { return fPegel; }
+
+private:
+    std::vector<uint8_t> fTafel;
+    std::vector<uint32_t> fEin; // where input 1 reads: the clock
+    std::vector<uint8_t> fPegel;
+};
+
+void PassBenchBoden(benchmark::State& state)
+{
+    const int n = int(state.range(0));
+    PassBenchBodenKette boden(n);
+    for (auto _ : state) {
+        boden.Pass();
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.counters["per_component"] = benchmark::Counter(double(state.iterations()) * double(n),
+                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    PassBenchSchaltung kette;
+    passBenchKetteBauen(kette, n);
+    kette.Vorbereiten();
+    state.counters["chain_vs_floor"] = passBenchImWechsel([&boden] { boden.Pass(); }, [&kette] { kette.Platine.Simuliere(); });
+    benchmark::DoNotOptimize(boden.Pegel().back());
+}
+BENCHMARK(PassBenchBoden)->Arg(1000);
 
 // The chain with the other input of each gate from a source of another kind in turn: a clock
 // generator, the supply, a D flip-flop's Q (toggling on the bench clock) and one of a 4-bit
@@ -259,6 +361,11 @@ void PassBenchFlipFlopRing(benchmark::State& state)
     s.Draht(*ring.back(), 0, *ring.front(), 1);
     s.Vorbereiten();
     passBenchLaufen(state, s.Platine, n);
+    // vs_chain: against the gate chain of the same length, taken in turns.
+    PassBenchSchaltung kette;
+    passBenchKetteBauen(kette, n);
+    kette.Vorbereiten();
+    state.counters["vs_chain"] = passBenchImWechsel(kette.Platine, s.Platine);
 }
 BENCHMARK(PassBenchFlipFlopRing)->Arg(1000);
 

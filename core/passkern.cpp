@@ -13,7 +13,15 @@ bool TPassKernBau::Uebersetzen(TIOBauteil& B, TPassKernAufruf& Aufruf)
         if (a->VerbundeneAusgaenge.size() >= 2)
             return false; // the combining writer
     fAufruf = TPassKernAufruf{};
-    if (!B.PassKern(*this) || !fAufruf.Fn)
+    fArt = Kernel;
+    fZustand = nullptr;
+    if (!B.PassKern(*this))
+        return false;
+    if (fArt == Ohne)
+        return true;
+    if (fArt == Stand)
+        return B.A_Pin.size() == 1;
+    if (!fAufruf.Fn)
         return false;
     Aufruf = fAufruf;
     return true;

@@ -28,13 +28,16 @@ struct TPassKernAufruf {
 // after its last.
 inline constexpr uint32_t KernVorlauf = 16;
 
-template <void (*Fn)(void*)>
+// Zeilen: how many cache lines from its block a call reads.
+template <void (*Fn)(void*), unsigned Zeilen = 2>
 void KernReihe(const TPassKernAufruf* K, uint32_t Anzahl)
 {
+    static_assert(Zeilen == 1 || Zeilen == 2);
     for (const TPassKernAufruf* const ende = K + Anzahl; K != ende; ++K) {
         const char* vorab = static_cast<const char*>(K[KernVorlauf].Vorab);
         __builtin_prefetch(vorab);
-        __builtin_prefetch(vorab + 64);
+        if constexpr (Zeilen == 2)
+            __builtin_prefetch(vorab + 64);
         Fn(K->Daten);
     }
 }
@@ -85,7 +88,8 @@ alignas(16) inline constexpr unsigned long long kernSlotPegel[2][2] = {{0, 0}, {
 
 // The pins as a pass reaches them: through the accessors (Simuliere) or through a kernel's
 // block (input and output i at index i). A class writes its pass once, as a template over the
-// two, so that both compute the same.
+// two, so that both compute the same, and declares it [[gnu::always_inline]]: the per-kind loop
+// (KernReihe) then holds the whole step, and only the rare paths stay calls.
 // Both are passed by value and fit two registers: written levels cannot make the compiler read
 // them again, and no copy waits on the stack.
 struct TPinZugriff {
@@ -135,7 +139,8 @@ public:
     TPassKernBau(const TBauteilPin* Offen, bool (*Fest)(const TBauteilPin*)) : fOffen(Offen), fFest(Fest) {}
 
     // B's kernel into Aufruf, or false where B has none or runs its own Simuliere: a component
-    // that may be edited during the run, or one with an output on a net others drive too.
+    // that may be edited during the run, or one with an output on a net others drive too. True
+    // with no kernel where B offered OhnePass or Pegel (KeinPass, PegelQuelle).
     bool Uebersetzen(TIOBauteil& B, TPassKernAufruf& Aufruf);
 
     // For PassKern: where input pin P reads and output pin P writes, and the kernel itself.
@@ -158,12 +163,26 @@ public:
         Kern<Fn>(&B, E);
         return true;
     }
-    // Fn over Daten as the kernel; Block: the first byte of what Fn reads of Daten.
-    template <void (*Fn)(void*)>
+    // Fn over Daten as the kernel; Block: the first byte of what Fn reads of Daten, in Zeilen
+    // cache lines.
+    template <void (*Fn)(void*), unsigned Zeilen = 2>
     void Kern(void* Daten, const void* Block)
     {
-        fAufruf = TPassKernAufruf{Fn, Daten, Block, &KernReihe<Fn>};
+        fAufruf = TPassKernAufruf{Fn, Daten, Block, &KernReihe<Fn, Zeilen>};
     }
+    // Instead of a kernel, for a source whose output can change only outside the pass: its pass
+    // does nothing at all during the run (the supply, set once by its reset), or it gives its one
+    // output the level Zustand holds (a clock generator, which flips it in the clock pass). The
+    // pass then skips the component, or writes that level in the loop without a call.
+    void OhnePass() { fArt = Ohne; }
+    void Pegel(const bool& Zustand)
+    {
+        fArt = Stand;
+        fZustand = &Zustand;
+    }
+    // What Uebersetzen found besides a kernel: no pass, or the level to write (else nullptr).
+    bool KeinPass() const { return fArt == Ohne; }
+    const bool* PegelQuelle() const { return fArt == Stand ? fZustand : nullptr; }
     // Whether E, as Eingang filled it, reads high for the whole run: open and not inverted.
     bool StetsHoch(const TKernEingang& E) const { return E.Wort == reinterpret_cast<uintptr_t>(&fOffen->Value.Ref()); }
     // Whether every input in Maske (bit i for E[i]) reads high for the whole run.
@@ -176,7 +195,9 @@ public:
     }
 
 private:
+    enum { Kernel, Ohne, Stand } fArt = Kernel;
     const TBauteilPin* fOffen;
     bool (*fFest)(const TBauteilPin*);
     TPassKernAufruf fAufruf;
+    const bool* fZustand = nullptr;
 };

@@ -48,6 +48,10 @@ enum TPassArt : uint8_t {
     // Ort[0]: how many kernel calls with the same function follow in a row, this one included;
     // the pass makes them in one and goes on after the last.
     paKern,
+    // A source whose one output takes the level of a flag of its own (TPassKernBau::Pegel): Ziel
+    // the flag, Erster the output's byte offset in the value table, InvAus its inversion. It
+    // hands its level on like a gate.
+    paPegel,
     // After the last component: the list ends in one, so that the pass looks at the kind alone.
     paEnde,
     paArten
@@ -72,6 +76,8 @@ struct TPassEintrag {
     bool InvAus; // more inputs: output inversion, NAND and NOR included
 };
 static_assert(sizeof(TPassEintrag) == 16);
+
+// A component whose pass does nothing during the run (TPassKernBau::OhnePass) has no entry.
 
 // The values of every output of a run, one slot each, in the order the pass meets their
 // components (main circuit, then the macros' circuits depth first), and after them one that
@@ -182,10 +188,12 @@ struct TSimDaten {
     static void KreisPruefen(TPlatine& P);
     // No passes after an error, nor while a preparation has not yet pointed the inputs anew.
     static bool PassErlaubt(const TPlatine& Haupt, const TSimDaten& H);
+    // A pass and a clock pass of P and its macros, as TPlatine::Simuliere and Takt run them
+    // (Durchlauf, core/simulation.cpp).
     static void Kreis(TPlatine& P, TSimDaten& H);
-    // A pass (Kreis) or clock pass (TaktKreis) of P as TPlatine::Simuliere and Takt start it.
-    static void Durchlauf(TPlatine& P, void (*Lauf)(TPlatine&, TSimDaten&), bool Pass);
     static void TaktKreis(TPlatine& P, TSimDaten& H);
+    template <void (*Lauf)(TPlatine&, TSimDaten&), bool Pass>
+    static void Durchlauf(TPlatine& P);
     // An exception in a pass (called in its catch): the run is stopped and reported at once.
     static void FehlerMerken(TSimDaten& H);
     static void StopKreis(TPlatine& P, std::vector<const TPlatine*>& Besucht);

@@ -182,11 +182,13 @@ bool simGatterUebersetzen(const TIOBauteil& B, const TWerteTabelle* Tab, TPassEi
     return true;
 }
 
-// Where a compiled gate writes its output.
+// Where a compiled gate or source writes its output.
 const void* simAusgabeOrt(const TPassEintrag& E, const TWerteTabelle* Tab)
 {
     if (E.Art == paTafel2 || E.Art == paTafel2Kette)
         return reinterpret_cast<const char*>(Tab->Werte.get()) + E.Ort[0];
+    if (E.Art == paPegel)
+        return reinterpret_cast<const char*>(Tab->Werte.get()) + E.Erster;
     return E.Ziel;
 }
 
@@ -384,7 +386,17 @@ void TSimDaten::Uebersetzen(TPlatine& P)
         if (!simGatterUebersetzen(*b, tab, e, d.Eingaenge)) {
             e = TPassEintrag{};
             TPassKernAufruf k;
-            if (kerne.Uebersetzen(*b, k)) {
+            const bool kern = kerne.Uebersetzen(*b, k);
+            if (kern && kerne.KeinPass())
+                continue;
+            const bool* pegel = kern ? kerne.PegelQuelle() : nullptr;
+            const int64_t pegelOrt = pegel && tab ? tab->Versatz(&b->A_Pin[0]->Value.Ref()) : -1;
+            if (pegelOrt >= 0) {
+                e.Art = paPegel;
+                e.Ziel = const_cast<bool*>(pegel);
+                e.Erster = uint32_t(pegelOrt);
+                e.InvAus = b->A_Pin[0]->Invertiert;
+            } else if (kern && !pegel) {
                 e.Art = paKern;
                 e.Erster = uint32_t(d.Kerne.size());
                 d.Kerne.push_back(k);
@@ -429,25 +441,41 @@ void TSimDaten::Uebersetzen(TPlatine& P)
     d.Veraltet = false;
 }
 
+namespace {
+
+// Whether P's pass no longer fits the lists and labels it was compiled from. In line: a small
+// circuit's pass costs little more than these loads.
+[[gnu::always_inline]] inline bool simVeraltet(const TPlatine& P, const TSimDaten& d)
+{
+    return d.Veraltet || d.QuellListe != P.SimListe.data() || d.QuellAnzahl != P.SimListe.size() ||
+           d.QuellMakros != P.MakroListe.size() || d.QuellTabellen != simTabellenStand ||
+           d.QuellTexte != TPinText::Wechsel();
+}
+
+[[gnu::always_inline]] inline bool simPassErlaubt(const TPlatine& Haupt, const TSimDaten& H)
+{
+    // Until the nets are numbered the inputs still point where the last run left them.
+    return !H.Abbruch && (!Haupt.VorbereitungLaeuft || H.NetzeFertig);
+}
+
+} // namespace
+
 void TSimDaten::KreisPruefen(TPlatine& P)
 {
-    TSimDaten& d = Von(P);
-    if (d.Veraltet || d.QuellListe != P.SimListe.data() || d.QuellAnzahl != P.SimListe.size() ||
-        d.QuellMakros != P.MakroListe.size() || d.QuellTabellen != TWerteTabelle::Stand() ||
-        d.QuellTexte != TPinText::Wechsel())
+    if (simVeraltet(P, Von(P)))
         Uebersetzen(P);
 }
 
 void TSimDaten::Pruefen(TSimDaten& H)
 {
     for (TPlatine* p : H.Kreise)
-        KreisPruefen(*p);
+        if (!p->fSim || simVeraltet(*p, *p->fSim))
+            Uebersetzen(*p);
 }
 
 bool TSimDaten::PassErlaubt(const TPlatine& Haupt, const TSimDaten& H)
 {
-    // Until the nets are numbered the inputs still point where the last run left them.
-    return !H.Abbruch && (!Haupt.VorbereitungLaeuft || H.NetzeFertig);
+    return simPassErlaubt(Haupt, H);
 }
 
 void TSimDaten::Kreis(TPlatine& P, TSimDaten& H)
@@ -466,8 +494,9 @@ void TSimDaten::Kreis(TPlatine& P, TSimDaten& H)
     // component instead of a switch's range check and table arithmetic.
     static const void* const sprung[paArten] = {&&virtuell, &&tafel2,   &&tafel2Kette, &&tafel2Text,
                                                 &&und,      &&oder,     &&exor,        &&undWert,
-                                                &&oderWert, &&exorWert, &&kern,        &&fertig};
-    static_assert(paArten == 12);
+                                                &&oderWert, &&exorWert, &&kern,        &&pegel,
+                                                &&fertig};
+    static_assert(paArten == 13);
     bool r;
     bool w = false; // the level the last gate wrote
     const TPassEingang* q;
@@ -490,8 +519,8 @@ virtuell: {
         return;
     if (d.Fassung != fassung || d.QuellTexte != TPinText::Wechsel()) [[unlikely]] {
         // A label changed in that call, or a pass inside it compiled this circuit anew: the rest
-        // of this pass runs from the list as it is compiled now (the entries stay one per
-        // component, in list order).
+        // of this pass runs from the list as it is compiled now (labels change no entry's place:
+        // which components have one, in list order, depends on their classes and nets alone).
         const ptrdiff_t i = e - anfang;
         KreisPruefen(P);
         anfang = d.Pass.data();
@@ -505,6 +534,9 @@ kern:
     simKernRufen(d.Kerne.data() + e->Erster, e->Ort[0]);
     e += e->Ort[0];
     goto* sprung[e->Art];
+pegel:
+    w = *static_cast<const bool*>(e->Ziel) != e->InvAus;
+    SIM_SCHREIBEN_NACH(werte + e->Erster);
 tafel2:
     w = (e->Tafel >> (2 * unsigned(SIM_PEGEL(e->Ort[1])) + unsigned(SIM_PEGEL(e->Erster)))) & 1u;
     SIM_SCHREIBEN_NACH(werte + e->Ort[0]);
@@ -643,28 +675,35 @@ QString SimFehlerText(const TBauteil* Bauteil)
 
 // --- the passes ---
 
-void TSimDaten::Durchlauf(TPlatine& P, void (*Lauf)(TPlatine&, TSimDaten&), bool Pass)
+// A pass (Kreis) or clock pass (TaktKreis) of P as TPlatine::Simuliere and Takt start it. In
+// line in both, with the step it runs known: a pass of a small circuit is mostly this.
+template <void (*Lauf)(TPlatine&, TSimDaten&), bool Pass>
+[[gnu::always_inline]] inline void TSimDaten::Durchlauf(TPlatine& P)
 {
     const platform::PassTime passZeit; // one clock reading for every component of this pass
-    if (P.fSim && P.fSim->Haupt && P.fSim->Haupt != &P) {
+    TSimDaten* const eigene = P.fSim.get();
+    if (eigene && eigene->Haupt && eigene->Haupt != &P) [[unlikely]] {
         // A macro's circuit on its own; the main circuit's pass runs it as part of itself.
-        TSimDaten& h = Von(*P.fSim->Haupt);
-        if (!PassErlaubt(*P.fSim->Haupt, h))
+        TSimDaten& h = Von(*eigene->Haupt);
+        if (!simPassErlaubt(*eigene->Haupt, h))
             return;
         if (h.Tiefe == 0)
             KreisPruefen(P);
         Lauf(P, h);
         return;
     }
-    TSimDaten& h = Von(P);
-    if (!PassErlaubt(P, h))
+    TSimDaten& h = eigene ? *eigene : Von(P);
+    if (!simPassErlaubt(P, h)) [[unlikely]]
         return;
-    if (!h.Haupt) {
+    if (!h.Haupt) [[unlikely]] {
         h.Haupt = &P; // never prepared: this circuit's own lists as they are
         h.Kreise.assign(1, &P);
     }
-    if (h.Tiefe == 0)
-        Pruefen(h);
+    if (h.Tiefe == 0) {
+        for (TPlatine* p : h.Kreise)
+            if (!p->fSim || simVeraltet(*p, *p->fSim)) [[unlikely]]
+                Uebersetzen(*p);
+    }
     if (Pass)
         ++P.IdleCount;
     ++h.Tiefe;
@@ -683,12 +722,12 @@ void TSimDaten::Durchlauf(TPlatine& P, void (*Lauf)(TPlatine&, TSimDaten&), bool
 
 void TPlatine::Simuliere()
 {
-    TSimDaten::Durchlauf(*this, &TSimDaten::Kreis, true);
+    TSimDaten::Durchlauf<&TSimDaten::Kreis, true>(*this);
 }
 
 void TPlatine::Takt()
 {
-    TSimDaten::Durchlauf(*this, &TSimDaten::TaktKreis, false);
+    TSimDaten::Durchlauf<&TSimDaten::TaktKreis, false>(*this);
 }
 
 // --- stop and reset ---

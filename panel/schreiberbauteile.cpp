@@ -23,6 +23,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QToolButton>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -259,20 +260,40 @@ void TBTGraf::taktStarten()
     fTaktStart = platform::passCounter();
     fTakteGemacht = 0;
     fNaechsterTakt = fTaktStart + fTaktDauer;
+    fUngelesen = 0;
+    fPaesse = fLesungPass = 0;
+    fLesungZeit = fTaktStart;
 }
 
 void TBTGraf::taktImPass()
 {
-    const int64_t jetzt = platform::passCounter();
-    if (jetzt < fNaechsterTakt)
+    // Reading the clock costs as much as a pass of a small circuit. After a reading, a quarter of
+    // the passes that the rate since the last one leaves until the next tick go by unread: at a
+    // steady rate the tick is still taken in its first pass, and only passes turning more than
+    // eight times slower at once can make it miss its tick. A sample is labelled with the tick
+    // its reading falls in, so a tick may be left out, but no value is put at another time.
+    ++fPaesse;
+    if (fUngelesen > 0) {
+        --fUngelesen;
         return;
-    // Tick k falls due k durations after the start.
-    const int64_t faellig = (jetzt - fTaktStart) / fTaktDauer;
-    if (faellig - 1 > fTakteGemacht)
-        takteAuslassen(faellig - 1 - fTakteGemacht);
-    fTakteGemacht = faellig;
-    fNaechsterTakt = fTaktStart + (faellig + 1) * fTaktDauer;
-    HiTakt();
+    }
+    const int64_t jetzt = platform::passCounter();
+    const int64_t paesse = fPaesse - fLesungPass, zeit = jetzt - fLesungZeit;
+    fLesungPass = fPaesse;
+    fLesungZeit = jetzt;
+    if (jetzt >= fNaechsterTakt) {
+        // Tick k falls due k durations after the start.
+        const int64_t faellig = (jetzt - fTaktStart) / fTaktDauer;
+        if (faellig - 1 > fTakteGemacht)
+            takteAuslassen(faellig - 1 - fTakteGemacht);
+        fTakteGemacht = faellig;
+        fNaechsterTakt = fTaktStart + (faellig + 1) * fTaktDauer;
+        HiTakt();
+    }
+    if (zeit > 0 && paesse > 0) {
+        const double bisTakt = double(fNaechsterTakt - jetzt) * double(paesse) / double(zeit);
+        fUngelesen = int64_t(std::min(bisTakt / 4, double(1 << 20)));
+    }
 }
 
 void TBTGraf::takteAuslassen(int64_t Anzahl)

@@ -4,11 +4,12 @@
 // add input; the pen plotter moves its element's pen in every pass. Each keeps a typed pointer
 // to its element, taken when the two are bound.
 //
-// The Y/t recorder's clock is the pass's: every pass looks whether the next tick is due (a
-// comparison), so samples are taken while the circuit runs, whatever the user interface does. A
-// tick the passes did not reach (the run waited for a dialog) is not made up: its sample is left
-// out and the next one keeps its own time, so the chart file shows the gap as a step in the time
-// column, and no value the circuit did not have is recorded.
+// The Y/t recorder's clock is the pass's: passes look whether the next tick is due (reading
+// the clock now and then, as the pass rate says), so samples are taken while the circuit runs,
+// whatever the user interface does. A tick the passes did not reach (the run waited for a
+// dialog) is not made up: its sample is left out and the next one keeps its own time, so the
+// chart file shows the gap as a step in the time column, and no value the circuit did not have
+// is recorded.
 
 #include "core/grundbt.h"
 
@@ -80,6 +81,12 @@ private:
     int64_t fTaktDauer = 1;    // counter units between two ticks
     int64_t fTakteGemacht = 0; // ticks since the start, made or left out
     int64_t fNaechsterTakt = 0;
+    // The clock is read only now and then (taktImPass): passes to go before the next reading,
+    // and passes and counter at the last one.
+    int64_t fUngelesen = 0;
+    int64_t fPaesse = 0;
+    int64_t fLesungPass = 0;
+    int64_t fLesungZeit = 0;
     QString fAbgelehnt; // the last save name refused, reported once
 };
 

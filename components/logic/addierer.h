@@ -37,8 +37,8 @@ private:
     // The pass over the pins, as Simuliere and the kernel reach them; Oben is the index of the
     // output drawn on top.
     template <class Z>
-    void Lauf(Z Pins, int32_t Oben);
-    static void KernLauf(void* Daten);
+    [[gnu::always_inline]] inline void Lauf(Z Pins, int32_t Oben);
+    [[gnu::always_inline]] static inline void KernLauf(void* Daten);
 
     const TAddiererArt& fArt;
     const int32_t fBits;
@@ -69,8 +69,8 @@ public:
 private:
     // The pass over the pins, as Simuliere and the kernel reach them.
     template <class Z>
-    void Lauf(Z Pins);
-    static void KernLauf(void* Daten);
+    [[gnu::always_inline]] inline void Lauf(Z Pins);
+    [[gnu::always_inline]] static inline void KernLauf(void* Daten);
 
     const TAddiererArt& fArt;
     const int32_t fBits;

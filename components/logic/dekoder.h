@@ -34,8 +34,8 @@ public:
 private:
     // The pass over the pins, as Simuliere and the kernel reach them.
     template <class Z>
-    void Lauf(Z Pins);
-    static void KernLauf(void* Daten);
+    [[gnu::always_inline]] inline void Lauf(Z Pins);
+    [[gnu::always_inline]] static inline void KernLauf(void* Daten);
 
     // The kernel's block, for the widest member of the family.
     TKernEingang fKernE[16];
@@ -59,8 +59,8 @@ public:
 private:
     // The pass over the pins, as Simuliere and the kernel reach them.
     template <class Z>
-    void Lauf(Z Pins);
-    static void KernLauf(void* Daten);
+    [[gnu::always_inline]] inline void Lauf(Z Pins);
+    [[gnu::always_inline]] static inline void KernLauf(void* Daten);
 
     // The kernel's block, for the widest member of the family.
     TKernEingang fKernE[4];
@@ -89,8 +89,8 @@ public:
 private:
     // The pass over the pins, as Simuliere and the kernel reach them.
     template <class Z>
-    void Lauf(Z Pins);
-    static void KernLauf(void* Daten);
+    [[gnu::always_inline]] inline void Lauf(Z Pins);
+    [[gnu::always_inline]] static inline void KernLauf(void* Daten);
 
     // The kernel's block, for the widest member of the family.
     TKernEingang fKernE[4];

@@ -196,9 +196,10 @@ void TBTRSFFF::Lauf(Z Pins)
                 QFF1 = false;
         }
     }
-    if (q != QAlt)
+    if (q != QAlt) {
         ZeigeQ(Pins, q);
-    QAlt = q;
+        QAlt = q;
+    }
 }
 
 void TBTRSFFF::Simuliere()
@@ -279,9 +280,10 @@ void TBTJKFF::Lauf(Z Pins)
             IK1 = k;
         }
     }
-    if (q != QAlt)
+    if (q != QAlt) {
         ZeigeQ(Pins, q);
-    QAlt = q;
+        QAlt = q;
+    }
 }
 
 void TBTJKFF::Simuliere()
@@ -400,9 +402,10 @@ void TBTDFFF::Lauf(Z Pins)
         else if (flanke == TFlanke::Steigend)
             LatchedInput = Pins.E(1); // D matters only here
     }
-    if (q != QAlt)
+    if (q != QAlt) {
         ZeigeQ(Pins, q);
-    QAlt = q;
+        QAlt = q;
+    }
 }
 
 void TBTDFFF::Simuliere()

@@ -43,10 +43,11 @@ protected:
             return false;
         if (!Bau.Pins(*this, fKernE, fKernA))
             return false;
+        // Block and state share one cache line.
         if (Offen != 0 && Bau.StetsHoch(fKernE, Offen))
-            Bau.Kern<&KernLauf<T, Offen>>(static_cast<T*>(this), fKernE);
+            Bau.Kern<&KernLauf<T, Offen>, 1>(static_cast<T*>(this), fKernE);
         else
-            Bau.Kern<&KernLauf<T, 0>>(static_cast<T*>(this), fKernE);
+            Bau.Kern<&KernLauf<T, 0>, 1>(static_cast<T*>(this), fKernE);
         return true;
     }
     template <class T, uint32_t Hoch>
@@ -76,7 +77,7 @@ public:
     void Reset() override;
     // The pass over the pins, as Simuliere and the kernel reach them.
     template <class Z>
-    void Lauf(Z Pins);
+    [[gnu::always_inline]] inline void Lauf(Z Pins);
     QString BiboName() const override;
 
     bool Bit = false;
@@ -92,7 +93,7 @@ public:
     void Reset() override;
     // The pass over the pins, as Simuliere and the kernel reach them.
     template <class Z>
-    void Lauf(Z Pins);
+    [[gnu::always_inline]] inline void Lauf(Z Pins);
     QString BiboName() const override;
 
     bool Bit = false;
@@ -109,7 +110,7 @@ public:
     void Reset() override;
     // The pass over the pins, as Simuliere and the kernel reach them.
     template <class Z>
-    void Lauf(Z Pins);
+    [[gnu::always_inline]] inline void Lauf(Z Pins);
     QString BiboName() const override;
 
     TFlanke CKAlt;
@@ -128,7 +129,7 @@ public:
     void Reset() override;
     // The pass over the pins, as Simuliere and the kernel reach them.
     template <class Z>
-    void Lauf(Z Pins);
+    [[gnu::always_inline]] inline void Lauf(Z Pins);
     QString BiboName() const override;
 
     TFlanke CKAlt;
@@ -147,7 +148,7 @@ public:
     void Reset() override;
     // The pass over the pins, as Simuliere and the kernel reach them.
     template <class Z>
-    void Lauf(Z Pins);
+    [[gnu::always_inline]] inline void Lauf(Z Pins);
     QString BiboName() const override;
 
     bool Bit = false;
@@ -164,7 +165,7 @@ public:
     void Reset() override;
     // The pass over the pins, as Simuliere and the kernel reach them.
     template <class Z>
-    void Lauf(Z Pins);
+    [[gnu::always_inline]] inline void Lauf(Z Pins);
     QString BiboName() const override;
 
     bool LatchedInput = false; // master

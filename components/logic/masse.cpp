@@ -1,6 +1,7 @@
 #include "components/logic/masse.h"
 
 #include "components/logic/logikbits.h"
+#include "core/passkern.h"
 
 #include <QPainter>
 
@@ -60,6 +61,12 @@ void TBTMasse::ReadFromStream(TReader& r, uint8_t Version)
 
 void TBTMasse::Simuliere() {}
 
+bool TBTMasse::PassKern(TPassKernBau& Bau)
+{
+    Bau.OhnePass();
+    return true;
+}
+
 void TBTMasse::Reset()
 {
     SetBoolean(0, false);
@@ -99,6 +106,12 @@ void TBTVcc::ReadFromStream(TReader& r, uint8_t Version)
 }
 
 void TBTVcc::Simuliere() {}
+
+bool TBTVcc::PassKern(TPassKernBau& Bau)
+{
+    Bau.OhnePass();
+    return true;
+}
 
 void TBTVcc::Reset()
 {

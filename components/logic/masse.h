@@ -10,6 +10,8 @@ public:
     void Paint(QPainter& aCanvas) override;
     void ReadFromStream(TReader& r, uint8_t Version) override;
     void Simuliere() override;
+    // Its pass does nothing: the reset drives the level for the whole run.
+    bool PassKern(TPassKernBau& Bau) override;
     void Reset() override;
     void ErsetzeEingangsnamen() override;
     void ErsetzeAusgangsnamen() override;
@@ -23,6 +25,8 @@ public:
     void Paint(QPainter& aCanvas) override;
     void ReadFromStream(TReader& r, uint8_t Version) override;
     void Simuliere() override;
+    // Its pass does nothing: the reset drives the level for the whole run.
+    bool PassKern(TPassKernBau& Bau) override;
     void Reset() override;
     void ErsetzeEingangsnamen() override;
     void ErsetzeAusgangsnamen() override;

@@ -4,6 +4,7 @@
 #include "base/proprows.h"
 #include "base/translate.h"
 #include "base/typedstream.h"
+#include "core/passkern.h"
 #include "platform/clock.h"
 
 #include <QPainter>
@@ -79,6 +80,12 @@ void TBTTaktgeber::Takt()
 }
 
 void TBTTaktgeber::Simuliere() { SetBoolean(0, Zustand); }
+
+bool TBTTaktgeber::PassKern(TPassKernBau& Bau)
+{
+    Bau.Pegel(Zustand);
+    return true;
+}
 void TBTTaktgeber::Reset() { TaktCounter = 0; }
 
 int32_t TBTTaktgeber::ShowDlg()

@@ -16,6 +16,8 @@ public:
     int32_t ShowDlg() override;
     QString HintText() const override;
     void Simuliere() override;
+    // Its level changes in the clock pass only: the pass writes Zustand without a call.
+    bool PassKern(TPassKernBau& Bau) override;
     void Reset() override;
     void ErsetzeEingangsnamen() override;
     void ErsetzeAusgangsnamen() override;

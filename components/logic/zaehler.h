@@ -53,10 +53,10 @@ private:
     // The pass over the pins, as Simuliere and the kernel reach them; Oben is the index of the
     // output drawn on top.
     template <class Z>
-    void Lauf(Z Pins, int32_t Oben);
+    [[gnu::always_inline]] inline void Lauf(Z Pins, int32_t Oben);
     // Hoch: the inputs known to read high for the whole run (TKernZugriffHoch).
     template <uint32_t Hoch>
-    static void KernLauf(void* Daten);
+    [[gnu::always_inline]] static inline void KernLauf(void* Daten);
 
     const TZaehlerArt& fArt;
     const int32_t fBits;

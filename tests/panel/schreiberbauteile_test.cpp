@@ -22,6 +22,8 @@
 #include <QLocale>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <cmath>
+#include <random>
 
 namespace {
 
@@ -45,6 +47,19 @@ protected:
         FrontElementEinrichten(b, flaeche);
         flaeche.SetEditing(false);
         return b;
+    }
+
+    // A Y/t recorder at 1 ms, recording from the start of the run, its first input from a
+    // source made right after it.
+    TBTGraf& ytMillisekunde(SkQuelle*& Quelle)
+    {
+        auto& yt = Neu<TBTGraf>();
+        Quelle = &s.Quelle();
+        Schaltkreis::Verbinde(*Quelle, 0, yt, 2);
+        yt.Graf()->CBTimeBaseIndex = 0; // 1 ms
+        s.Start();
+        yt.OnREC();
+        return yt;
     }
 
     QStringList datenDateien() const
@@ -130,12 +145,9 @@ TEST_F(Schreiber, LongTimeBaseSamplesEveryFifthMinute)
 // no samples, and nothing was repeated to fill it.
 TEST_F(Schreiber, SamplesKeepTheirTimesAndADialogLeavesAGapNotCopies)
 {
-    auto& yt = Neu<TBTGraf>();
-    SkQuelle& q = s.Quelle();
-    Schaltkreis::Verbinde(q, 0, yt, 2);
-    yt.Graf()->CBTimeBaseIndex = 0; // 1 ms
-    s.Start();
-    yt.OnREC();
+    SkQuelle* quelle = nullptr;
+    auto& yt = ytMillisekunde(quelle);
+    SkQuelle& q = *quelle;
     ASSERT_TRUE(yt.Running);
     int64_t zaehler = 0;
     const auto laufe = [&](int ms) { s.Laufe(ms, 10000, [&] { q.SetzeWert(0, double(++zaehler)); }); };
@@ -166,6 +178,74 @@ TEST_F(Schreiber, SamplesKeepTheirTimesAndADialogLeavesAGapNotCopies)
         const double ms = p.xValue * 1000 + 1; // sample n is taken at the end of millisecond n
         EXPECT_NEAR(p.yValue, 10 * (ms > 1000 ? ms - 2000 : ms), 2) << p.xValue;
     }
+    s.Stop();
+}
+
+// The test kit's fake clock, counting how often the time is read.
+class SchreiberZaehlUhr final : public platform::ClockSource {
+public:
+    explicit SchreiberZaehlUhr(platform::FakeClock& Uhr) : fUhr(Uhr) { platform::setClockSource(this); }
+    ~SchreiberZaehlUhr() override { platform::setClockSource(&fUhr); }
+    int64_t counter() const override { return ++Lesungen, fUhr.counter(); }
+    int64_t frequency() const override { return fUhr.frequency(); }
+    uint64_t tickMs() const override { return ++Lesungen, fUhr.tickMs(); }
+    platform::ClockReading reading() const override { return ++Lesungen, fUhr.reading(); }
+    int64_t msOfDay() const override { return fUhr.msOfDay(); }
+    int64_t utcMs() const override { return fUhr.utcMs(); }
+    platform::LocalTime localTimeAt(int64_t utc) const override { return fUhr.localTimeAt(utc); }
+
+    mutable int64_t Lesungen = 0;
+
+private:
+    platform::FakeClock& fUhr;
+};
+
+// The pass rate changes every 10 ms, at random between 0.5 MHz and 2.5 MHz and with a jitter in
+// every pass, and once falls 50 times at a stroke; the recorder at 1 ms, its input the pass's
+// number. Every sample holds the number of a pass inside its own tick, no tick is left out
+// while the rate changes less than eightfold at once, and the clock is read in few passes.
+TEST_F(Schreiber, SamplesStayInTheirTicksThoughTheClockIsReadNowAndThen)
+{
+    SkQuelle* quelle = nullptr;
+    auto& yt = ytMillisekunde(quelle);
+    SkQuelle& q = *quelle;
+    ASSERT_TRUE(yt.Running);
+    SchreiberZaehlUhr uhr(s.uhr.clock);
+    std::mt19937 zufall(7);
+    std::vector<int64_t> zeit; // of pass n, ns since the recording began
+    int64_t absturzBis = -1;   // the end of the phase after the fall, in ns
+    for (int phase = 0; phase < 30; ++phase) {
+        const bool absturz = phase == 20;
+        // Phase 19 runs at 2.5 MHz, phase 20 at 50 kHz.
+        const int64_t mittel = absturz ? 20'000 : phase == 19 ? 400 : 400 + int64_t(zufall() % 9) * 200;
+        const int64_t ende = s.ZeitNs() + 10'000'000;
+        while (s.ZeitNs() < ende) {
+            q.SetzeWert(0, double(zeit.size()));
+            s.Schritt(mittel * 7 / 8 + int64_t(zufall() % uint32_t(mittel / 4 + 1)));
+            zeit.push_back(s.ZeitNs());
+        }
+        if (absturz)
+            absturzBis = s.ZeitNs();
+    }
+    const auto& m = yt.Graf()->Messwerte[0];
+    ASSERT_FALSE(m.empty());
+    const int64_t tick = 1'000'000;
+    std::vector<bool> genommen(size_t(s.ZeitNs() / tick) + 1);
+    for (const TKurvenpunkt& p : m) {
+        const auto k = int64_t(std::llround(p.xValue * 1000)); // sample k is tick k + 1's
+        const auto n = size_t(p.yValue);
+        ASSERT_LT(n, zeit.size());
+        EXPECT_GE(zeit[n], (k + 1) * tick) << "sample " << k;
+        EXPECT_LT(zeit[n], (k + 2) * tick) << "sample " << k;
+        genommen[size_t(k)] = true;
+    }
+    for (size_t k = 0; k + 2 < genommen.size(); ++k) {
+        const auto faellig = int64_t(k + 1) * tick;
+        if (faellig < absturzBis - 10 * tick || faellig >= absturzBis) {
+            EXPECT_TRUE(genommen[k]) << "tick " << k + 1 << " left out";
+        }
+    }
+    EXPECT_LT(uhr.Lesungen * 20, int64_t(zeit.size())) << uhr.Lesungen << " readings in " << zeit.size() << " passes";
     s.Stop();
 }
 

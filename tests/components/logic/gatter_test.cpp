@@ -724,7 +724,8 @@ TEST(Gatter, FlipFlopsAndCountersWithOpenControlInputsRunAsTheirOwnPassesRunThem
     }
 }
 
-// Gates fed by every kind of source a user wires to them: clock generators, supply and ground,
+// Gates fed by every kind of source a user wires to them: clock generators, supply and ground
+// (on nets of their own, which the pass writes in the loop or skips, and sharing one),
 // the outputs of D flip-flops (alone and in a ring) and counters (kernels, placed before and
 // after their readers), of
 // components that run their own Simuliere (the test source with its text output, and one that
@@ -768,6 +769,13 @@ std::vector<TIOBauteil*> gtQuellenNetzBauen(TPlatine& p, bool Eigene)
     alleAusgaenge(setzen(new TBTMasse));
     alleAusgaenge(getaktet(new TBTDFFF));
     alleAusgaenge(getaktet(new TBTZaehler("TBTCNT4")));
+    // On nets of their own: one clock generator inverted and slower, the constants once more.
+    auto* langsam = new TBTTaktgeber;
+    langsam->TaktFaktor = 2;
+    langsam->A_Pin[0]->Invertiert = true;
+    for (TIOBauteil* b : {static_cast<TIOBauteil*>(new TBTTaktgeber), static_cast<TIOBauteil*>(langsam),
+                          static_cast<TIOBauteil*>(new TBTVcc), static_cast<TIOBauteil*>(new TBTMasse)})
+        alleAusgaenge(setzen(b));
     // A twisted ring of flip-flops in a row (one run of kernels), each taking the Q of the one
     // before it in the same pass, the first the /Q of the last.
     std::vector<TIOBauteil*> ring;
@@ -803,6 +811,16 @@ std::vector<TIOBauteil*> gtQuellenNetzBauen(TPlatine& p, bool Eigene)
         }
         vorher = g->A_Pin[0];
     }
+    // A small circuit's start: a clock generator, the supply (which the pass skips) and a chain
+    // reading the clock on input 1 and the supply.
+    auto* geber = setzen(new TBTTaktgeber);
+    auto* vcc = setzen(new TBTVcc);
+    TIOBauteil* kette = setzen(new TBTNand);
+    draht(*geber->A_Pin[0], *kette->E_Pin[1]);
+    draht(*vorher, *kette->E_Pin[0]);
+    TIOBauteil* danach = setzen(new TBTExor);
+    draht(*kette->A_Pin[0], *danach->E_Pin[0]);
+    draht(*vcc->A_Pin[0], *danach->E_Pin[1]);
     getaktet(spaeterFF);
     getaktet(spaeterZaehler);
     // Two nets with two writers each: the clock generator with the ground, a flip-flop's /Q with
@@ -819,23 +837,42 @@ TEST(Gatter, GatesFedByClocksConstantsFlipFlopsAndCountersRunAsTheirOwnPassesRun
     // loop: every gate with two inputs whose drivers are no text pins, whatever component drives
     // them.
     TProjekt p;
-    gtQuellenNetzBauen(p.Haupt(), false);
+    const std::vector<TIOBauteil*> teile = gtQuellenNetzBauen(p.Haupt(), false);
     ASSERT_TRUE(p.Haupt().SimulationVorbereiten());
     p.Haupt().Simuliere(); // compiles the pass
     const TSimDaten& d = TSimDaten::Von(p.Haupt());
-    ASSERT_EQ(d.Pass.size(), p.Haupt().SimListe.size() + 1); // and the end
-    size_t direkt = 0;
+    // One entry per component in list order, but none for a constant on a net of its own; a
+    // clock generator on its own net is written in the loop.
+    size_t direkt = 0, stelle = 0, pegel = 0, ohne = 0;
     for (size_t i = 0; i < p.Haupt().SimListe.size(); ++i) {
         const TIOBauteil& b = *p.Haupt().SimListe[i];
+        const bool allein = b.A_Pin.size() == 1 && b.A_Pin[0]->VerbundeneAusgaenge.size() < 2;
+        SCOPED_TRACE(i);
+        if ((dynamic_cast<const TBTVcc*>(&b) || dynamic_cast<const TBTMasse*>(&b)) && allein) {
+            ++ohne;
+            continue;
+        }
+        ASSERT_LT(stelle, d.Pass.size());
+        const TPassEintrag& e = d.Pass[stelle++];
+        if (dynamic_cast<const TBTTaktgeber*>(&b)) {
+            EXPECT_EQ(e.Art == paPegel, allein);
+            pegel += allein;
+        }
         if (b.LogikKern() == TLogikKern::Keiner || b.E_Pin.size() != 2)
             continue;
         const bool text = std::any_of(b.E_Pin.begin(), b.E_Pin.end(), [](const TBauteilPin* e) {
             return e->ConnectedTo && e->ConnectedTo->Text.istText();
         });
-        SCOPED_TRACE(i);
-        EXPECT_EQ(d.Pass[i].Art == paTafel2 || d.Pass[i].Art == paTafel2Kette, !text);
+        EXPECT_EQ(e.Art == paTafel2 || e.Art == paTafel2Kette, !text);
         direkt += !text;
+        // The gate right after the clock generator takes its level from the loop.
+        if (&b == teile[teile.size() - 4]) {
+            EXPECT_EQ(e.Art, paTafel2Kette);
+        }
     }
+    EXPECT_EQ(stelle + 1, d.Pass.size()); // and the end
+    EXPECT_EQ(pegel, 3u);
+    EXPECT_EQ(ohne, 4u);
     EXPECT_GT(direkt, 40u);
 }
 
