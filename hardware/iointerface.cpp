@@ -277,8 +277,10 @@ void TIOPort::sleepTurn()
         const TSleepEvent wake = OnSleeping;
         wake();
     }
+    // The user's clicks and keys wait for the end of the wait: one that opened a menu or a dialog
+    // here would hold the pass, and the run with it, in that dialog's event loop.
     if (!DisableProcessMessages && QCoreApplication::instance())
-        QCoreApplication::processEvents();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     if (!SimSchnell)
         QThread::msleep(1);
 }
