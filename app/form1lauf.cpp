@@ -53,26 +53,58 @@ public:
     ~LaufWarteCursor() { QApplication::restoreOverrideCursor(); }
 };
 
-// The ticks on the window's timers. The fast loop's tick is a zero-time timer: every event loop
-// that runs (the program's, a dialog's, a menu's) delivers it once it has nothing else waiting.
+// The fast loop's tick: an event posted to itself, posted again before each turn, so every event
+// loop delivers it, the program's, a dialog's, a menu's, and one that a driver's wait serves
+// inside the turn (a timer would not come again while its own handler runs).
+class TSchleifenTakt : public QObject {
+public:
+    explicit TSchleifenTakt(TForm1& F) : fF(F) {}
+    void Setzen(bool An)
+    {
+        fAn = An;
+        if (fAn && !fUnterwegs)
+            posten();
+    }
+
+protected:
+    bool event(QEvent* e) override
+    {
+        if (e->type() != kTyp)
+            return QObject::event(e);
+        fUnterwegs = false;
+        if (!fAn)
+            return true;
+        posten();
+        if (TLauf* l = fF.LaufOderNichts())
+            l->SchnelleSchleife();
+        return true;
+    }
+
+private:
+    static constexpr QEvent::Type kTyp = QEvent::Type(QEvent::User + 123);
+    void posten()
+    {
+        fUnterwegs = true;
+        // Below the window system's events: clicks and paints come first.
+        QCoreApplication::postEvent(this, new QEvent(kTyp), Qt::LowEventPriority);
+    }
+    TForm1& fF;
+    bool fAn = false;
+    bool fUnterwegs = false;
+};
+
+// The ticks on the window's timers, the fast loop's on its own event.
 class TFensterUhr : public TLaufUhr {
 public:
-    explicit TFensterUhr(TForm1& F) : fF(F)
-    {
-        fSchleife.setInterval(0);
-        QObject::connect(&fSchleife, &QTimer::timeout, &fF, [&F] {
-            if (TLauf* l = F.LaufOderNichts())
-                l->SchnelleSchleife();
-        });
-    }
+    explicit TFensterUhr(TForm1& F) : fF(F), fSchleife(F) {}
     void SimTaktSetzen(bool An) override { An ? fF.SimTimer->start() : fF.SimTimer->stop(); }
     void UhrTaktSetzen(bool An) override { An ? fF.LMDHiTimer1->start() : fF.LMDHiTimer1->stop(); }
-    void SchleifenTaktSetzen(bool An) override { An ? fSchleife.start() : fSchleife.stop(); }
+    void SchleifenTaktSetzen(bool An) override { fSchleife.Setzen(An); }
     void Spaeter(std::function<void()> F) override { QTimer::singleShot(0, &fF, std::move(F)); }
 
 private:
     TForm1& fF;
-    QTimer fSchleife;
+    TSchleifenTakt fSchleife;
 };
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "core/platine.h"
 #include "core/projekt.h"
+#include "hardware/iointerface.h"
 #include "base/publics.h"
 #include "platform/clock.h"
 
@@ -10,6 +11,10 @@
 #include <vector>
 
 namespace {
+
+// Blocks of 17 passes in one turn of the fast loop at most: over a million passes, far more
+// than a millisecond holds.
+constexpr int64_t kHoechstBloecke = 1 << 16;
 
 std::vector<TLaufVerbindung>& laufVerbindungen()
 {
@@ -126,9 +131,16 @@ void TLauf::passFehler(const QString& Text)
     });
 }
 
+bool TLauf::passWartetAufFrage() const
+{
+    // A pass on hold while a driver waits (mySleep) lets other passes run, as the wait's own turns
+    // do; any other pass on hold waits for the operator.
+    return fInPass && !TIOPort::EinerWartet();
+}
+
 void TLauf::schleifenTaktNachfuehren()
 {
-    const bool an = fLaeuft && fSchnell && !fPassFehler && !fInPass && !angehalten();
+    const bool an = fLaeuft && fSchnell && !fPassFehler && !passWartetAufFrage() && !angehalten();
     if (an == fSchleifenTakt)
         return;
     fSchleifenTakt = an;
@@ -137,10 +149,10 @@ void TLauf::schleifenTaktNachfuehren()
 
 void TLauf::SchnelleSchleife()
 {
-    // Delivered by an event loop that a pass waits in (a component asking the operator, a driver
-    // waiting): that pass is not passed again, and the tick rests until it is done rather than
-    // spin meanwhile.
-    if (fInPass || !fLaeuft || !fSchnell || fPassFehler || angehalten()) {
+    // Delivered by an event loop that a pass waits in: a component asking the operator is not
+    // passed again, and the tick rests until that pass is done rather than spin meanwhile. A
+    // driver's wait lets the turn run (its driver skips the passes until the wait is over).
+    if (!fLaeuft || !fSchnell || fPassFehler || passWartetAufFrage() || angehalten()) {
         schleifenTaktNachfuehren();
         return;
     }
@@ -159,6 +171,7 @@ void TLauf::SchnelleSchleife()
     const int64_t anfang = platform::perfCounter();
     int64_t bloecke = 0;   // of 17 passes in this turn
     int64_t ungelesen = 0; // blocks to go before the clock is read again
+    const bool aeusserer = !fInPass;
     fInPass = true;
     for (;;) {
         const int32_t vorher = h.IdleCount;
@@ -170,11 +183,15 @@ void TLauf::SchnelleSchleife()
         // A pass that was refused counts nothing: the event loop gets its turn at once.
         if (h.IdleCount == vorher)
             break;
-        if (h.IdleCount % 17 != 0)
+        // A pass in which a driver waited made passes of its own meanwhile (and served no clicks
+        // or keys, which wait for the end of such a wait): the time is looked at after it.
+        if (h.IdleCount % 17 != 0 && h.IdleCount == vorher + 1)
             continue;
         if (angehalten())
             break;
-        ++bloecke;
+        // However slow the clock (one stopped in a test), a turn ends.
+        if (++bloecke >= kHoechstBloecke)
+            break;
         if (ungelesen > 0) {
             --ungelesen;
             continue;
@@ -185,7 +202,7 @@ void TLauf::SchnelleSchleife()
         if (vergangen > 0)
             ungelesen = std::min<int64_t>(8, bloecke * (dauer - vergangen) / vergangen / 2);
     }
-    fInPass = false;
+    fInPass = !aeusserer;
     schleifenTaktNachfuehren();
 }
 

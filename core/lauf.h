@@ -35,8 +35,9 @@ public:
     // The 1 ms tick (TLauf::SimTakt) and the 50 ms tick (TLauf::UhrTakt) on or off.
     virtual void SimTaktSetzen(bool An) = 0;
     virtual void UhrTaktSetzen(bool An) = 0;
-    // The fast loop's tick (TLauf::SchnelleSchleife) on or off: due whenever the event loop that
-    // runs has nothing else waiting (a zero-time timer).
+    // The fast loop's tick (TLauf::SchnelleSchleife) on or off: due at every round of whichever
+    // event loop runs, also of one entered while the tick is being served (a driver waiting in a
+    // pass serves events).
     virtual void SchleifenTaktSetzen(bool An) = 0;
     // F runs from the event loop once the current event has returned.
     virtual void Spaeter(std::function<void()> F) = 0;
@@ -74,7 +75,8 @@ public:
     // One turn of the fast loop, on its tick: passes for about SchleifenDauerUs, ending at a
     // 17th pass, or earlier when the run stops, slow mode is chosen, Angehalten answers true or a
     // pass fails. Angehalten is asked at every 17th pass. A tick that comes while a pass waits
-    // in an event loop of its own returns at once and leaves the tick off until that pass is done.
+    // for the operator in an event loop of its own returns at once and leaves the tick off until
+    // that pass is done; while a pass waits for a driver (mySleep) the turn runs nested.
     void SchnelleSchleife();
     static constexpr int64_t SchleifenDauerUs = 1000;
     // In slow mode one pass (not while a pass waits in an event loop of its own); in fast mode
@@ -111,6 +113,8 @@ private:
     void passFehler(const QString& Text);
     // The fast loop's tick on exactly while a run in fast mode wants it.
     void schleifenTaktNachfuehren();
+    // A pass is on hold for another reason than a driver's wait (a component asks the operator).
+    bool passWartetAufFrage() const;
 
     TProjekt& fProjekt;
     TLaufUhr& fUhr;

@@ -277,17 +277,18 @@ void TIOPort::sleepTurn()
         const TSleepEvent wake = OnSleeping;
         wake();
     }
-    // The user's clicks and keys wait for the end of the wait: one that opened a menu or a dialog
-    // here would hold the pass, and the run with it, in that dialog's event loop.
     if (!DisableProcessMessages && QCoreApplication::instance())
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        QCoreApplication::processEvents();
     if (!SimSchnell)
         QThread::msleep(1);
 }
 
+std::atomic<int> TIOPort::sWartend{0};
+
 void TIOPort::mySleep(double T)
 {
     isSleeping = true;
+    ++sWartend;
     const long double wait = std::fabs((long double)T);
     const int64_t freq = platform::perfFrequency();
     if (freq > 0) {
@@ -301,6 +302,7 @@ void TIOPort::mySleep(double T)
             sleepTurn();
     }
     isSleeping = false;
+    --sWartend;
     // The pass goes on later than it began: what follows in it sees the time after the wait.
     platform::PassTime::refresh();
 }
