@@ -789,6 +789,12 @@ void TForm1::WarnungEinmal(const QString& Titel, const QString& Text)
         fStartHinweise.emplace_back(Titel, Text);
         return;
     }
+    // Without a run nothing waits for the box; it may come from a modal dialog (a driver's
+    // settings), which a box beside it could not be answered over.
+    if (!SimLaeuft) {
+        Meldung(Titel, Text, TMeldungsArt::Warnung);
+        return;
+    }
     HinweisZeigen(Titel, Text, TMeldungsArt::Warnung, QString());
 }
 

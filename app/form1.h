@@ -127,8 +127,9 @@ public:
     void SaveStandbyFile(const QString& ProjektDatei);
     void LoadStandbyFile(const QString& ProjektDatei);
     void ConnectToWebServer();
-    // A warning of a driver, a library load, a link or a component, in a box that nothing waits
-    // for: each text once per run. While a run starts they are gathered into one notice.
+    // A warning of a driver, a library load, a link or a component: each text once per run.
+    // During a run in a box that nothing waits for; while a run starts they are gathered into
+    // one such notice; without a run in a message box.
     void WarnungEinmal(const QString& Titel, const QString& Text);
     void DisconnectFromWebServer();
     void Timer10SecTimer();

@@ -5,6 +5,8 @@
 #include "app_testsupport.h"
 #include "components/logic/gatter.h"
 #include "core/bthardware.h"
+#include "drivers/net/ddebauteile.h"
+#include "drivers/net/ddeconv.h"
 #include "drivers/usb/velleman.h"
 #include "hardware/treiberklassen.h"
 #include "core/grundbt.h"
@@ -613,6 +615,24 @@ public:
     int Tiefe = 0, MaxTiefe = 0, Paesse = 0;
 };
 
+// A driver that waits 200 ms in every step, as drivers of slow devices do (mySleep serves events
+// meanwhile), and how deep its steps were ever nested.
+class LaufWarteTreiber : public TIOInterface {
+public:
+    QString Praefix() override { return QStringLiteral("HW"); }
+    void MachEsJetzt() override
+    {
+        if (isSleeping)
+            return; // as a driver with a waiting port does
+        ++Tiefe;
+        MaxTiefe = std::max(MaxTiefe, Tiefe);
+        ++Schritte;
+        mySleep(200);
+        --Tiefe;
+    }
+    int Tiefe = 0, MaxTiefe = 0, Schritte = 0;
+};
+
 TBTHardware* laufTreiber(TPlatine& s, std::unique_ptr<TIOInterface> t, const QString& Name)
 {
     t->Name = Name;
@@ -668,6 +688,43 @@ TEST_F(LaufTest, APassThatAsksTheOperatorIsNotPassedAgainWhileItAsks)
         f.SB_StopClick();
         neuesFenster();
     }
+}
+
+TEST_F(LaufTest, ADialogOpenedWhileADriverWaitsLeavesTheOtherPassesRunning)
+{
+    TestForm1& f = bereit(true);
+    auto wt = std::make_unique<LaufWarteTreiber>();
+    LaufWarteTreiber* warte = wt.get();
+    laufTreiber(*f.HauptSchaltung, std::move(wt), QStringLiteral("Wandler"));
+    auto zt = std::make_unique<LaufZaehlTreiber>();
+    LaufZaehlTreiber* andere = zt.get();
+    laufTreiber(*f.HauptSchaltung, std::move(zt), QStringLiteral("Pumpe"));
+    // A click that opens a dialog comes while the driver waits (its wait serves the events).
+    int64_t vorher = -1, nachher = -1;
+    int schritteImDialog = -1;
+    QTimer klick;
+    klick.setInterval(5);
+    QObject::connect(&klick, &QTimer::timeout, [&] {
+        if (vorher >= 0 || !warte->isSleeping)
+            return;
+        vorher = andere->Schritte;
+        const int schritte = warte->Schritte;
+        QDialog dialog(&f);
+        QTimer::singleShot(400, &dialog, &QDialog::accept);
+        dialog.exec();
+        nachher = andere->Schritte;
+        schritteImDialog = warte->Schritte - schritte;
+    });
+    f.StartSimulation();
+    ASSERT_TRUE(SimLaeuft);
+    klick.start();
+    EXPECT_TRUE(serialkit::waitUntil([&] { return nachher >= 0; }));
+    klick.stop();
+    // The passes went on; the waiting driver was skipped by them and never stepped twice at once.
+    EXPECT_GT(nachher, vorher + 100);
+    EXPECT_EQ(schritteImDialog, 0);
+    EXPECT_EQ(warte->MaxTiefe, 1);
+    f.SB_StopClick();
 }
 
 TEST_F(LaufTest, ABoardFailingMidRunIsShownWhileThePassesAndTheOtherDriversGoOn)
@@ -755,6 +812,30 @@ TEST_F(LaufTest, ARunStartShowsWhatItsDriversLackInOneNoticeAndRunsAtOnce)
     for (int i = 0; i < 10; ++i)
         QCoreApplication::processEvents();
     EXPECT_EQ(f.Boxen.size(), 1u);
+    for (QMessageBox* m : laufBoxen())
+        m->close();
+}
+
+TEST_F(LaufTest, ADdeLinkWithoutItsPartnerTriesAgainOnItsOwnClockWhileTheNoticeIsOpen)
+{
+    TestForm1& f = bereit(true);
+    f.HinweiseAuchZeigen = true;
+    auto* c = laufNeu<TBT_DDE_Client>(*f.HauptSchaltung, QPoint(400, 400));
+    c->ServerName = QStringLiteral("KeinProgrammDiesesNamens");
+    c->ServerTopic = QStringLiteral("DDE");
+    c->ServerItem = QStringLiteral("X");
+    f.StartSimulation();
+    ASSERT_TRUE(SimLaeuft);
+    EXPECT_TRUE(serialkit::waitUntil([&] { return !laufBoxen().empty(); }));
+    ASSERT_EQ(f.Boxen.size(), 1u);
+    EXPECT_TRUE(f.Boxen[0].Text.contains(QStringLiteral("KeinProgrammDiesesNamens"))) << f.Boxen[0].Text.toStdString();
+    ASSERT_TRUE(c->DDEClientConv());
+    const int versuche = c->DDEClientConv()->Versuche;
+    // The next try comes after the link's own pause, with the notice still open and unanswered.
+    EXPECT_TRUE(serialkit::waitUntil([&] { return c->DDEClientConv()->Versuche > versuche; }, DDEWiederholMs + 3000));
+    EXPECT_EQ(laufBoxen().size(), 1u);
+    EXPECT_EQ(f.Boxen.size(), 1u) << "said once per run";
+    f.SB_StopClick();
     for (QMessageBox* m : laufBoxen())
         m->close();
 }

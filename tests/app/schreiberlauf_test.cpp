@@ -67,13 +67,15 @@ TEST_F(SchreiberLauf, AFileDialogOverTheRunKeepsThePassesAndTheRecordingGoing)
     auto* zaehler = new SlPassZaehler;
     f.HauptSchaltung->BauteilAufnehmen(zaehler);
 
-    // Fast mode with the 2 s of the dialog, slow mode with 1 s.
+    // Fast mode with the 2 s of the dialog, slow mode with 1 s. The rate falls slowly
+    // as the recording grows: the passes with the dialog open are set against the mean of the
+    // same time before and after it.
     for (const int fensterMs : {2000, 1000}) {
         const bool schnell = fensterMs == 2000;
         f.cbSpeed->setCurrentIndex(schnell ? 0 : 1);
         f.StartSimulation();
         ASSERT_TRUE(SimLaeuft);
-        int64_t n0 = 0, n1 = 0, n2 = 0;
+        int64_t n0 = 0, n1 = 0, n2 = 0, n3 = 0;
         bool offen = false;
         QEventLoop warten;
         QTimer::singleShot(100, &warten, [&] {
@@ -90,10 +92,11 @@ TEST_F(SchreiberLauf, AFileDialogOverTheRunKeepsThePassesAndTheRecordingGoing)
             });
             dialog.exec();
             n2 = zaehler->Paesse;
+            QTimer::singleShot(fensterMs, &warten, [&] { n3 = zaehler->Paesse; });
         });
         // The stop clears the element (a run's end resets it): the recording is taken before.
         std::deque<TKurvenpunkt> m;
-        QTimer::singleShot(2 * fensterMs + 400, &warten, [&] {
+        QTimer::singleShot(3 * fensterMs + 400, &warten, [&] {
             m = g->Graf()->Messwerte[0];
             f.SB_StopClick();
             warten.quit();
@@ -102,8 +105,10 @@ TEST_F(SchreiberLauf, AFileDialogOverTheRunKeepsThePassesAndTheRecordingGoing)
 
         EXPECT_TRUE(offen) << schnell;
         EXPECT_GT(n1 - n0, 100) << schnell;
-        EXPECT_GE(double(n2 - n1), 0.8 * double(n1 - n0)) << "passes before " << n1 - n0 << ", with the dialog "
-                                                           << n2 - n1 << (schnell ? " (fast)" : " (slow)");
+        ASSERT_GT(n3, n2) << schnell;
+        const double ohne = double(n1 - n0 + n3 - n2) / 2;
+        EXPECT_GE(double(n2 - n1), 0.8 * ohne) << "passes before " << n1 - n0 << ", with the dialog " << n2 - n1
+                                               << ", after " << n3 - n2 << (schnell ? " (fast)" : " (slow)");
         ASSERT_GT(m.size(), 10u);
         double luecke = 0;
         for (size_t i = 1; i < m.size(); ++i) {
