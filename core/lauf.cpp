@@ -167,11 +167,13 @@ void TLauf::SchnelleSchleife()
     // pending close (Angehalten) at every 17th. The clock is not read at every 17th pass either:
     // after a reading that finds the turn's time not yet gone, half the blocks of 17 passes that
     // the rest would take at the turn's rate so far go by unread, at most 8.
-    const int64_t dauer = platform::perfFrequency() * SchleifenDauerUs / 1000000;
+    // A turn inside a driver's wait is a tenth as long, so the waits of a driver that waits a
+    // tenth of a millisecond at a time stay short.
+    const bool aeusserer = !fInPass;
+    const int64_t dauer = platform::perfFrequency() * SchleifenDauerUs / (aeusserer ? 1000000 : 10000000);
     const int64_t anfang = platform::perfCounter();
     int64_t bloecke = 0;   // of 17 passes in this turn
     int64_t ungelesen = 0; // blocks to go before the clock is read again
-    const bool aeusserer = !fInPass;
     fInPass = true;
     for (;;) {
         const int32_t vorher = h.IdleCount;
@@ -183,8 +185,8 @@ void TLauf::SchnelleSchleife()
         // A pass that was refused counts nothing: the event loop gets its turn at once.
         if (h.IdleCount == vorher)
             break;
-        // A pass in which a driver waited made passes of its own meanwhile (and served no clicks
-        // or keys, which wait for the end of such a wait): the time is looked at after it.
+        // A pass in which a driver waited took the wait's time and made passes of its own
+        // meanwhile: the time is looked at after it.
         if (h.IdleCount % 17 != 0 && h.IdleCount == vorher + 1)
             continue;
         if (angehalten())
