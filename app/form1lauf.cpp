@@ -96,15 +96,25 @@ private:
 // The ticks on the window's timers, the fast loop's on its own event.
 class TFensterUhr : public TLaufUhr {
 public:
-    explicit TFensterUhr(TForm1& F) : fF(F), fSchleife(F) {}
+    explicit TFensterUhr(TForm1& F) : fF(F), fSchleife(F)
+    {
+        fWarte.setInterval(1);
+        fWarte.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&fWarte, &QTimer::timeout, &fF, [&F] {
+            if (TLauf* l = F.LaufOderNichts())
+                l->WarteTakt();
+        });
+    }
     void SimTaktSetzen(bool An) override { An ? fF.SimTimer->start() : fF.SimTimer->stop(); }
     void UhrTaktSetzen(bool An) override { An ? fF.LMDHiTimer1->start() : fF.LMDHiTimer1->stop(); }
     void SchleifenTaktSetzen(bool An) override { fSchleife.Setzen(An); }
+    void WarteTaktSetzen(bool An) override { An ? fWarte.start() : fWarte.stop(); }
     void Spaeter(std::function<void()> F) override { QTimer::singleShot(0, &fF, std::move(F)); }
 
 private:
     TForm1& fF;
     TSchleifenTakt fSchleife;
+    QTimer fWarte;
 };
 
 } // namespace

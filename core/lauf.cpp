@@ -41,6 +41,7 @@ TLauf::~TLauf()
     fUhr.UhrTaktSetzen(false);
     if (fSchleifenTakt)
         fUhr.SchleifenTaktSetzen(false);
+    fUhr.WarteTaktSetzen(false);
 }
 
 bool TLauf::Vorbereiten()
@@ -68,6 +69,7 @@ void TLauf::Starten(const QString& StandbyDatei)
 {
     TPlatine& h = fProjekt.Haupt();
     SimFrequenz = fFrequenz = 0;
+    SimSchnell = fSchnell;
     h.IdleCount = 0;
     fTaktZaehler = 0;
     fUhr.UhrTaktSetzen(true);
@@ -93,6 +95,7 @@ bool TLauf::Stoppen(const QString& StandbyDatei, QString* Fehler)
     fUhr.UhrTaktSetzen(false);
     fLaeuft = SimLaeuft = false;
     fInSimTakt = false;
+    fUhr.WarteTaktSetzen(false);
     schleifenTaktNachfuehren();
     TPlatine& h = fProjekt.Haupt();
     fProjekt.SaveStandby(StandbyDatei, Fehler);
@@ -223,14 +226,36 @@ void TLauf::SimTakt()
     const std::shared_ptr<bool> lebt = fLebt;
     fInSimTakt = fInPass = true;
     fUhr.SimTaktSetzen(false);
+    fUhr.WarteTaktSetzen(true);
     fProjekt.Haupt().Simuliere();
     if (!*lebt)
         return;
+    fUhr.WarteTaktSetzen(false);
     fInSimTakt = fInPass = false;
     if (fLaeuft && !fPassFehler)
         fUhr.SimTaktSetzen(true);
     // Switched to fast while the pass waited: the loop's tick was left off.
     schleifenTaktNachfuehren();
+}
+
+void TLauf::WarteTakt()
+{
+    if (fSchnell || fInWarteTakt || !fInSimTakt || passWartetAufFrage() || !fLaeuft || fPassFehler || angehalten())
+        return;
+    // The wait's own turns pass a millisecond apart while they come: this tick only stands in
+    // for them when none came since its last (a dialog opened from the wait holds them).
+    TPlatine& h = fProjekt.Haupt();
+    if (h.IdleCount != fWarteStand) {
+        fWarteStand = h.IdleCount;
+        return;
+    }
+    const std::shared_ptr<bool> lebt = fLebt;
+    fInWarteTakt = true;
+    h.Simuliere();
+    if (!*lebt)
+        return;
+    fInWarteTakt = false;
+    fWarteStand = h.IdleCount;
 }
 
 void TLauf::UhrTakt()
@@ -253,6 +278,8 @@ void TLauf::UhrTakt()
 
 void TLauf::SetSchnell(bool Schnell)
 {
+    // A driver's wait sleeps a millisecond a turn in slow mode only.
+    SimSchnell = Schnell;
     if (Schnell == fSchnell)
         return;
     // Fast to slow: the loop ends its turn after the pass and the 1 ms tick takes over; slow to

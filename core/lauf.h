@@ -39,6 +39,9 @@ public:
     // event loop runs, also of one entered while the tick is being served (a driver waiting in a
     // pass serves events).
     virtual void SchleifenTaktSetzen(bool An) = 0;
+    // The 1 ms tick of slow mode while its pass is on hold (TLauf::WarteTakt); a timer of its
+    // own, as the 1 ms tick's does not come again while its handler runs.
+    virtual void WarteTaktSetzen(bool An) = 0;
     // F runs from the event loop once the current event has returned.
     virtual void Spaeter(std::function<void()> F) = 0;
 };
@@ -49,6 +52,7 @@ public:
     void SimTaktSetzen(bool) override {}
     void UhrTaktSetzen(bool) override {}
     void SchleifenTaktSetzen(bool) override {}
+    void WarteTaktSetzen(bool) override {}
     void Spaeter(std::function<void()> F) override { F(); }
 };
 
@@ -82,6 +86,10 @@ public:
     // In slow mode one pass (not while a pass waits in an event loop of its own); in fast mode
     // nothing.
     void SimTakt();
+    // Slow mode, while the 1 ms tick's pass is on hold in a driver's wait (mySleep serves events,
+    // a dialog may have been opened from there): one pass, which the waiting driver skips, when
+    // no other pass came since the last tick.
+    void WarteTakt();
     // A pass is being made (it may wait in an event loop of its own meanwhile).
     bool InPass() const { return fInPass; }
     void UhrTakt();
@@ -124,6 +132,8 @@ private:
     bool fInSimTakt = false;
     bool fPassFehler = false;
     bool fInPass = false;
+    bool fInWarteTakt = false;
+    int32_t fWarteStand = -1; // the pass count at the last WarteTakt
     bool fSchleifenTakt = false;
     int fTaktZaehler = 0;
     int32_t fFrequenz = 0;

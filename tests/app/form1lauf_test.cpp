@@ -692,39 +692,43 @@ TEST_F(LaufTest, APassThatAsksTheOperatorIsNotPassedAgainWhileItAsks)
 
 TEST_F(LaufTest, ADialogOpenedWhileADriverWaitsLeavesTheOtherPassesRunning)
 {
-    TestForm1& f = bereit(true);
-    auto wt = std::make_unique<LaufWarteTreiber>();
-    LaufWarteTreiber* warte = wt.get();
-    laufTreiber(*f.HauptSchaltung, std::move(wt), QStringLiteral("Wandler"));
-    auto zt = std::make_unique<LaufZaehlTreiber>();
-    LaufZaehlTreiber* andere = zt.get();
-    laufTreiber(*f.HauptSchaltung, std::move(zt), QStringLiteral("Pumpe"));
-    // A click that opens a dialog comes while the driver waits (its wait serves the events).
-    int64_t vorher = -1, nachher = -1;
-    int schritteImDialog = -1;
-    QTimer klick;
-    klick.setInterval(5);
-    QObject::connect(&klick, &QTimer::timeout, [&] {
-        if (vorher >= 0 || !warte->isSleeping)
-            return;
-        vorher = andere->Schritte;
-        const int schritte = warte->Schritte;
-        QDialog dialog(&f);
-        QTimer::singleShot(400, &dialog, &QDialog::accept);
-        dialog.exec();
-        nachher = andere->Schritte;
-        schritteImDialog = warte->Schritte - schritte;
-    });
-    f.StartSimulation();
-    ASSERT_TRUE(SimLaeuft);
-    klick.start();
-    EXPECT_TRUE(serialkit::waitUntil([&] { return nachher >= 0; }));
-    klick.stop();
-    // The passes went on; the waiting driver was skipped by them and never stepped twice at once.
-    EXPECT_GT(nachher, vorher + 100);
-    EXPECT_EQ(schritteImDialog, 0);
-    EXPECT_EQ(warte->MaxTiefe, 1);
-    f.SB_StopClick();
+    for (const bool schnell : {true, false}) {
+        TestForm1& f = bereit(schnell);
+        auto wt = std::make_unique<LaufWarteTreiber>();
+        LaufWarteTreiber* warte = wt.get();
+        laufTreiber(*f.HauptSchaltung, std::move(wt), QStringLiteral("Wandler"));
+        auto zt = std::make_unique<LaufZaehlTreiber>();
+        LaufZaehlTreiber* andere = zt.get();
+        laufTreiber(*f.HauptSchaltung, std::move(zt), QStringLiteral("Pumpe"));
+        // A click that opens a dialog comes while the driver waits (its wait serves the events).
+        int64_t vorher = -1, nachher = -1;
+        int schritteImDialog = -1;
+        QTimer klick;
+        klick.setInterval(5);
+        QObject::connect(&klick, &QTimer::timeout, [&] {
+            if (vorher >= 0 || !warte->isSleeping)
+                return;
+            vorher = andere->Schritte;
+            const int schritte = warte->Schritte;
+            QDialog dialog(&f);
+            QTimer::singleShot(400, &dialog, &QDialog::accept);
+            dialog.exec();
+            nachher = andere->Schritte;
+            schritteImDialog = warte->Schritte - schritte;
+        });
+        f.StartSimulation();
+        ASSERT_TRUE(SimLaeuft);
+        klick.start();
+        EXPECT_TRUE(serialkit::waitUntil([&] { return nachher >= 0; })) << schnell;
+        klick.stop();
+        // The passes went on (slow mode: one a millisecond); the waiting driver was skipped by
+        // them and never stepped twice at once.
+        EXPECT_GT(nachher, vorher + (schnell ? 100 : 40)) << schnell;
+        EXPECT_EQ(schritteImDialog, 0) << schnell;
+        EXPECT_EQ(warte->MaxTiefe, 1) << schnell;
+        f.SB_StopClick();
+        neuesFenster();
+    }
 }
 
 TEST_F(LaufTest, ABoardFailingMidRunIsShownWhileThePassesAndTheOtherDriversGoOn)
