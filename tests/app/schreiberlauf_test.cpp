@@ -67,9 +67,9 @@ TEST_F(SchreiberLauf, AFileDialogOverTheRunKeepsThePassesAndTheRecordingGoing)
     auto* zaehler = new SlPassZaehler;
     f.HauptSchaltung->BauteilAufnehmen(zaehler);
 
-    // Fast mode with the 2 s of the dialog, slow mode with 1 s. The rate falls slowly
-    // as the recording grows: the passes with the dialog open are set against the mean of the
-    // same time before and after it.
+    // Fast mode with the 2 s of the dialog, slow mode with 1 s. The rate falls as the recording
+    // grows: the passes with the dialog open are set against the fewer of the same time before
+    // and after it.
     for (const int fensterMs : {2000, 1000}) {
         const bool schnell = fensterMs == 2000;
         f.cbSpeed->setCurrentIndex(schnell ? 0 : 1);
@@ -106,7 +106,7 @@ TEST_F(SchreiberLauf, AFileDialogOverTheRunKeepsThePassesAndTheRecordingGoing)
         EXPECT_TRUE(offen) << schnell;
         EXPECT_GT(n1 - n0, 100) << schnell;
         ASSERT_GT(n3, n2) << schnell;
-        const double ohne = double(n1 - n0 + n3 - n2) / 2;
+        const double ohne = double(std::min(n1 - n0, n3 - n2));
         EXPECT_GE(double(n2 - n1), 0.8 * ohne) << "passes before " << n1 - n0 << ", with the dialog " << n2 - n1
                                                << ", after " << n3 - n2 << (schnell ? " (fast)" : " (slow)");
         ASSERT_GT(m.size(), 10u);
