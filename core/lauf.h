@@ -9,7 +9,8 @@
 // whichever event loop delivered it. A message box, file dialog or menu the user opens runs an
 // event loop of its own, which delivers the ticks just the same, so the run goes on while it is
 // open. A pass that itself waits in such a loop (a component asking the operator) is not passed
-// again until it returns.
+// again until it returns. A pass on hold while a driver waits (mySleep, which serves events) is
+// the other case: passes go on meanwhile, in any loop, and the waiting driver skips them.
 
 #include <QString>
 #include <cstdint>
@@ -46,7 +47,7 @@ public:
     virtual void Spaeter(std::function<void()> F) = 0;
 };
 
-// Ticks and pump that do nothing: the caller drives passes and clock passes itself.
+// Ticks that do nothing: the caller drives passes and clock passes itself.
 class TStilleUhr : public TLaufUhr {
 public:
     void SimTaktSetzen(bool) override {}
