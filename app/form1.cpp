@@ -108,6 +108,8 @@ TForm1::~TForm1()
     HardwareLinksIni = nullptr;
     if (TSIniFile)
         TSIniFile->updateFile();
+    for (const QPointer<QWidget>& b : fHinweisBoxen)
+        delete b.data();
     if (Form1 == this)
         Form1 = nullptr;
 }
@@ -720,13 +722,39 @@ bool TForm1::FormCloseQuery()
 
 // --- messages ---
 
+namespace {
+
+QMessageBox::Icon meldungsSymbol(TMeldungsArt Art)
+{
+    return Art == TMeldungsArt::Fehler    ? QMessageBox::Critical
+           : Art == TMeldungsArt::Warnung ? QMessageBox::Warning
+                                          : QMessageBox::Information;
+}
+
+} // namespace
+
 void TForm1::MeldungZeigen(const QString& Titel, const QString& Text, TMeldungsArt Art)
 {
-    const QMessageBox::Icon symbol = Art == TMeldungsArt::Fehler    ? QMessageBox::Critical
-                                     : Art == TMeldungsArt::Warnung ? QMessageBox::Warning
-                                                                    : QMessageBox::Information;
-    QMessageBox box(symbol, Titel, Text, QMessageBox::Ok, this);
+    QMessageBox box(meldungsSymbol(Art), Titel, Text, QMessageBox::Ok, this);
     box.exec();
+}
+
+void TForm1::HinweisZeigen(const QString& Titel, const QString& Text, TMeldungsArt Art, const QString& Einzelheiten)
+{
+    // Over the window the user sees: the main window, or in a compiled program the front panel.
+    QWidget* eltern = isVisible() ? static_cast<QWidget*>(this)
+                      : Frontplatte && Frontplatte->isVisible() ? static_cast<QWidget*>(Frontplatte)
+                                                                : nullptr;
+    auto* box = new QMessageBox(meldungsSymbol(Art), Titel, Text, QMessageBox::Ok, eltern);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    if (!Einzelheiten.isEmpty())
+        box->setDetailedText(Einzelheiten);
+    if (!eltern) {
+        std::erase_if(fHinweisBoxen, [](const QPointer<QWidget>& b) { return b.isNull(); });
+        fHinweisBoxen.emplace_back(box);
+    }
+    box->show();
 }
 
 void TForm1::WarnungEinmal(const QString& Titel, const QString& Text)
@@ -735,7 +763,17 @@ void TForm1::WarnungEinmal(const QString& Titel, const QString& Text)
     if (fGezeigteWarnungen.contains(schluessel))
         return;
     fGezeigteWarnungen.insert(schluessel);
-    Meldung(Titel, Text, TMeldungsArt::Warnung);
+    if (fStartHinweiseSammeln) {
+        fStartHinweise.emplace_back(Titel, Text);
+        return;
+    }
+    // Without a run nothing waits for the box; it may come from a modal dialog (a driver's
+    // settings), which a box beside it could not be answered over.
+    if (!SimLaeuft) {
+        Meldung(Titel, Text, TMeldungsArt::Warnung);
+        return;
+    }
+    HinweisZeigen(Titel, Text, TMeldungsArt::Warnung, QString());
 }
 
 int TForm1::EinstellungenFrage()

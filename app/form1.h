@@ -114,6 +114,7 @@ public:
     // The project shown and its run; gone once the window has closed.
     TProjekt& Projekt() const { return *fProjekt; }
     TLauf& Lauf() const { return *fLauf; }
+    TLauf* LaufOderNichts() const { return fLauf.get(); }
 
     // --- settings and history ---
     void ReadHistory();
@@ -126,7 +127,9 @@ public:
     void SaveStandbyFile(const QString& ProjektDatei);
     void LoadStandbyFile(const QString& ProjektDatei);
     void ConnectToWebServer();
-    // A warning of a driver or a library load, as a message box: each text once per run.
+    // A warning of a driver, a library load, a link or a component: each text once per run.
+    // During a run in a box that nothing waits for; while a run starts they are gathered into
+    // one such notice; without a run in a message box.
     void WarnungEinmal(const QString& Titel, const QString& Text);
     void DisconnectFromWebServer();
     void Timer10SecTimer();
@@ -324,6 +327,10 @@ public:
 protected:
     // Message boxes and file dialogs; tests answer them without a window.
     virtual void MeldungZeigen(const QString& Titel, const QString& Text, TMeldungsArt Art);
+    // A box with its OK button that returns at once (no event loop of its own): a run goes on
+    // while it is open. Einzelheiten, when given, behind the box's details button.
+    virtual void HinweisZeigen(const QString& Titel, const QString& Text, TMeldungsArt Art,
+                               const QString& Einzelheiten);
     // QMessageBox::Yes, No or Cancel.
     virtual int SpeichernFrage();
     // At a run start, when element settings were edited since the retained-settings file was
@@ -369,6 +376,13 @@ private:
     bool LaufEreignis(QObject* o, QEvent* e);
     void MeterPinSuchen(QPoint AnsichtPixel);
     QSet<QString> fGezeigteWarnungen; // since the run started; a new run shows them again
+    // While a run starts: the warnings gathered for its one notice (caption, text).
+    bool fStartHinweiseSammeln = false;
+    std::vector<std::pair<QString, QString>> fStartHinweise;
+    // Shows the gathered notice once the warnings already queued have come.
+    void StartHinweiseZeigen();
+    // The boxes shown without a parent window (none visible then), closed with the window.
+    std::vector<QPointer<QWidget>> fHinweisBoxen;
     // The run's ticks on the two timers and its event pump on the application's queue.
     std::unique_ptr<TLaufUhr> fUhr;
     std::vector<std::pair<TPlatine*, int>> fLaufEditModes;        // edit modes before the run
@@ -413,6 +427,16 @@ extern TForm1* Form1;
 // the place that covers least of the main window wins, and it never covers the menu and tool
 // bar, which end at LeistenUnten (screen pixels).
 QPoint FrontplattenVorgabePlatz(const QRect& Hauptfenster, int LeistenUnten, QSize Frontplatte, const QRect& Bildschirm);
+
+// The notice of a run start listing what its drivers lack (Warnungen: caption, text): the
+// drivers with the same text share one entry. Text is the heading and the entries; where they
+// would make the box taller than the screen, Text names the drivers alone and Einzelheiten
+// holds the entries in full.
+struct TStartHinweis {
+    QString Text;
+    QString Einzelheiten;
+};
+TStartHinweis StartHinweis(const std::vector<std::pair<QString, QString>>& Warnungen);
 
 // The pass rate as the status label shows it: "9999 Hz", "10.0 kHz" (decimal separator of the
 // program).

@@ -6,6 +6,7 @@
 #include "core/bauteil.h"
 #include "core/lauf.h"
 #include "base/format.h"
+#include "base/translate.h"
 #include "core/platine.h"
 #include "base/publics.h"
 #include "core/segment.h"
@@ -52,16 +53,68 @@ public:
     ~LaufWarteCursor() { QApplication::restoreOverrideCursor(); }
 };
 
+// The fast loop's tick: an event posted to itself, posted again before each turn, so every event
+// loop delivers it, the program's, a dialog's, a menu's, and one that a driver's wait serves
+// inside the turn (a timer would not come again while its own handler runs).
+class TSchleifenTakt : public QObject {
+public:
+    explicit TSchleifenTakt(TForm1& F) : fF(F) {}
+    void Setzen(bool An)
+    {
+        fAn = An;
+        if (fAn && !fUnterwegs)
+            posten();
+    }
+
+protected:
+    bool event(QEvent* e) override
+    {
+        if (e->type() != kTyp)
+            return QObject::event(e);
+        fUnterwegs = false;
+        if (!fAn)
+            return true;
+        posten();
+        if (TLauf* l = fF.LaufOderNichts())
+            l->SchnelleSchleife();
+        return true;
+    }
+
+private:
+    static constexpr QEvent::Type kTyp = QEvent::Type(QEvent::User + 123);
+    void posten()
+    {
+        fUnterwegs = true;
+        // Below the window system's events: clicks and paints come first.
+        QCoreApplication::postEvent(this, new QEvent(kTyp), Qt::LowEventPriority);
+    }
+    TForm1& fF;
+    bool fAn = false;
+    bool fUnterwegs = false;
+};
+
+// The ticks on the window's timers, the fast loop's on its own event.
 class TFensterUhr : public TLaufUhr {
 public:
-    explicit TFensterUhr(TForm1& F) : fF(F) {}
+    explicit TFensterUhr(TForm1& F) : fF(F), fSchleife(F)
+    {
+        fWarte.setInterval(1);
+        fWarte.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&fWarte, &QTimer::timeout, &fF, [&F] {
+            if (TLauf* l = F.LaufOderNichts())
+                l->WarteTakt();
+        });
+    }
     void SimTaktSetzen(bool An) override { An ? fF.SimTimer->start() : fF.SimTimer->stop(); }
     void UhrTaktSetzen(bool An) override { An ? fF.LMDHiTimer1->start() : fF.LMDHiTimer1->stop(); }
-    void NachrichtenPumpen() override { QCoreApplication::processEvents(); }
+    void SchleifenTaktSetzen(bool An) override { fSchleife.Setzen(An); }
+    void WarteTaktSetzen(bool An) override { An ? fWarte.start() : fWarte.stop(); }
     void Spaeter(std::function<void()> F) override { QTimer::singleShot(0, &fF, std::move(F)); }
 
 private:
     TForm1& fF;
+    TSchleifenTakt fSchleife;
+    QTimer fWarte;
 };
 
 } // namespace
@@ -161,6 +214,10 @@ void TForm1::StartSimulation()
     Status->setText(QStringLiteral("Start..."));
     Status->repaint();
     fGezeigteWarnungen.clear();
+    // What the drivers lack goes into one notice that the run does not wait for (queued once
+    // the start is done: the preparation serves events).
+    fStartHinweise.clear();
+    fStartHinweiseSammeln = true;
     TLauf* lauf = fLauf.get();
     bool ok;
     {
@@ -169,6 +226,8 @@ void TForm1::StartSimulation()
     }
     if (!fLauf)
         return; // closed while the preparation pumped messages
+    // Warnings that threads queued meanwhile come before it.
+    QMetaObject::invokeMethod(this, [this] { StartHinweiseZeigen(); }, Qt::QueuedConnection);
     if (!ok) {
         // The circuit has stopped what it started; nothing runs.
         Status->setText(QStringLiteral("---"));
@@ -200,6 +259,46 @@ void TForm1::StartSimulation()
         Frontplatte->repaint();
     // The value-link and raw-TCP servers come with their drivers.
     ConnectToWebServer();
+}
+
+void TForm1::StartHinweiseZeigen()
+{
+    fStartHinweiseSammeln = false;
+    if (fStartHinweise.empty())
+        return;
+    const TStartHinweis h = StartHinweis(fStartHinweise);
+    fStartHinweise.clear();
+    HinweisZeigen(QStringLiteral("Tessel"), h.Text, TMeldungsArt::Warnung, h.Einzelheiten);
+}
+
+TStartHinweis StartHinweis(const std::vector<std::pair<QString, QString>>& Warnungen)
+{
+    // Drivers of one kind lacking the same library share their entry.
+    std::vector<std::pair<QStringList, QString>> gruppen;
+    for (const auto& [titel, text] : Warnungen) {
+        QString t = text;
+        t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        const auto g = std::find_if(gruppen.begin(), gruppen.end(), [&t](const auto& x) { return x.second == t; });
+        if (g == gruppen.end())
+            gruppen.emplace_back(QStringList{titel}, t);
+        else if (!g->first.contains(titel))
+            g->first << titel;
+    }
+    const QString kopf = SprachText(
+        "Beim Start fehlt diesen Treibern etwas; der Lauf geht ohne das Fehlende weiter.",
+        "At the start these drivers lack something; the run goes on without what is missing.",
+        "Au démarrage, il manque quelque chose à ces pilotes ; la simulation continue sans ce qui manque.");
+    QStringList eintraege, namen;
+    for (const auto& [titel, text] : gruppen) {
+        eintraege << titel.join(QStringLiteral(", ")) + QStringLiteral(":\n") + text;
+        namen << QStringLiteral("- ") + titel.join(QStringLiteral(", "));
+    }
+    const QString voll = eintraege.join(QStringLiteral("\n\n"));
+    // About what a box shows on a small screen without being cut.
+    constexpr int kMaxZeilen = 30;
+    if (voll.count(QLatin1Char('\n')) < kMaxZeilen)
+        return {kopf + QStringLiteral("\n\n") + voll, QString()};
+    return {kopf + QStringLiteral("\n\n") + namen.join(QLatin1Char('\n')), voll};
 }
 
 void TForm1::SimTimerTimer()

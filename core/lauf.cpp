@@ -2,6 +2,7 @@
 
 #include "core/platine.h"
 #include "core/projekt.h"
+#include "hardware/iointerface.h"
 #include "base/publics.h"
 #include "platform/clock.h"
 
@@ -10,6 +11,10 @@
 #include <vector>
 
 namespace {
+
+// Blocks of 17 passes in one turn of the fast loop at most: over a million passes, far more
+// than a millisecond holds.
+constexpr int64_t kHoechstBloecke = 1 << 16;
 
 std::vector<TLaufVerbindung>& laufVerbindungen()
 {
@@ -34,6 +39,9 @@ TLauf::~TLauf()
     *fLebt = false;
     fUhr.SimTaktSetzen(false);
     fUhr.UhrTaktSetzen(false);
+    if (fSchleifenTakt)
+        fUhr.SchleifenTaktSetzen(false);
+    fUhr.WarteTaktSetzen(false);
 }
 
 bool TLauf::Vorbereiten()
@@ -61,6 +69,7 @@ void TLauf::Starten(const QString& StandbyDatei)
 {
     TPlatine& h = fProjekt.Haupt();
     SimFrequenz = fFrequenz = 0;
+    SimSchnell = fSchnell;
     h.IdleCount = 0;
     fTaktZaehler = 0;
     fUhr.UhrTaktSetzen(true);
@@ -73,15 +82,9 @@ void TLauf::Starten(const QString& StandbyDatei)
         if (v.Oeffnen)
             v.Oeffnen();
     fProjekt.LoadStandby(StandbyDatei);
-    // The fast loop begins from the event loop, not inside the caller: a start from a key or
-    // a button handler returns first.
-    if (fSchnell) {
-        const std::weak_ptr<bool> lebt = fLebt;
-        fUhr.Spaeter([this, lebt] {
-            if (const auto l = lebt.lock(); l && *l)
-                SchnelleSchleife();
-        });
-    }
+    // In fast mode the loop's tick: its passes begin once the caller (a key or a button handler)
+    // has returned to the event loop.
+    schleifenTaktNachfuehren();
 }
 
 bool TLauf::Stoppen(const QString& StandbyDatei, QString* Fehler)
@@ -92,6 +95,8 @@ bool TLauf::Stoppen(const QString& StandbyDatei, QString* Fehler)
     fUhr.UhrTaktSetzen(false);
     fLaeuft = SimLaeuft = false;
     fInSimTakt = false;
+    fUhr.WarteTaktSetzen(false);
+    schleifenTaktNachfuehren();
     TPlatine& h = fProjekt.Haupt();
     fProjekt.SaveStandby(StandbyDatei, Fehler);
     if (h.WillsteHilo)
@@ -111,6 +116,7 @@ void TLauf::passFehler(const QString& Text)
     fPassFehler = true;
     fUhr.SimTaktSetzen(false);
     fUhr.UhrTaktSetzen(false);
+    schleifenTaktNachfuehren();
     const std::weak_ptr<bool> lebt = fLebt;
     fUhr.Spaeter([this, lebt, Text] {
         if (const auto l = lebt.lock(); !l || !*l)
@@ -128,82 +134,128 @@ void TLauf::passFehler(const QString& Text)
     });
 }
 
+bool TLauf::passWartetAufFrage() const
+{
+    // A pass on hold while a driver waits (mySleep) lets other passes run, as the wait's own turns
+    // do; any other pass on hold waits for the operator.
+    return fInPass && !TIOPort::EinerWartet();
+}
+
+void TLauf::schleifenTaktNachfuehren()
+{
+    const bool an = fLaeuft && fSchnell && !fPassFehler && !passWartetAufFrage() && !angehalten();
+    if (an == fSchleifenTakt)
+        return;
+    fSchleifenTakt = an;
+    fUhr.SchleifenTaktSetzen(an);
+}
+
 void TLauf::SchnelleSchleife()
 {
-    // A loop further down the stack goes on by itself once the current event returns.
-    if (fSchleifenTiefe > 0)
+    // Delivered by an event loop that a pass waits in: a component asking the operator is not
+    // passed again, and the tick rests until that pass is done rather than spin meanwhile. A
+    // driver's wait lets the turn run (its driver skips the passes until the wait is over).
+    if (!fLaeuft || !fSchnell || fPassFehler || passWartetAufFrage() || angehalten()) {
+        schleifenTaktNachfuehren();
         return;
+    }
     const std::shared_ptr<bool> lebt = fLebt;
-    ++fSchleifenTiefe;
     TPlatine& h = fProjekt.Haupt();
-    // Serving the queue costs some microseconds, as much as hundreds of passes of a small
-    // circuit: it is served at every 17th pass once 0.2 ms have gone by since it last was,
-    // which no one at the window can tell from every 17th pass. What the loop does between
-    // passes must not grow with their rate:
-    // - What a pass may change (the run, the mode, an error, the run object gone in an event a
-    //   waiting driver served) is looked at after every pass, in a few loads; a pending close
-    //   (Angehalten), which only the program's events start and whose stop of the run the loop
-    //   sees at once, at every 17th pass.
-    // - The clock is not read at every 17th pass either: after a reading that finds the 0.2 ms
-    //   not yet gone, half the blocks of 17 passes that the rest would take at the rate since
-    //   the queue was last served go by unread, at most 8 (should the passes turn slow all at
-    //   once, the queue waits that many blocks longer).
-    const int64_t frequenz = platform::perfFrequency();
-    const int64_t abstand = frequenz / 5000;
-    int64_t zuletzt = platform::perfCounter();
-    int64_t bloecke = 0;     // of 17 passes since the queue was served
-    int64_t ungelesen = 0;   // blocks to go before the clock is read again
-    bool weiter = !angehalten();
-    while (weiter && *lebt && fLaeuft && fSchnell && !fPassFehler) {
+    // A turn makes passes for about a millisecond and returns to the event loop, whichever it
+    // is: the program's own, or that of a dialog, menu or message box opened meanwhile, so none
+    // of them holds the run. Going back to the loop costs some microseconds, a few per cent of a
+    // turn at most.
+    // A turn ends only at a 17th pass; what a pass may change (the run, the mode, an error, the
+    // run object gone in an event a waiting driver served) is looked at after every pass, a
+    // pending close (Angehalten) at every 17th. The clock is not read at every 17th pass either:
+    // after a reading that finds the turn's time not yet gone, half the blocks of 17 passes that
+    // the rest would take at the turn's rate so far go by unread, at most 8.
+    // A turn inside a driver's wait is a tenth as long, so the waits of a driver that waits a
+    // tenth of a millisecond at a time stay short.
+    const bool aeusserer = !fInPass;
+    const int64_t dauer = platform::perfFrequency() * SchleifenDauerUs / (aeusserer ? 1000000 : 10000000);
+    const int64_t anfang = platform::perfCounter();
+    int64_t bloecke = 0;   // of 17 passes in this turn
+    int64_t ungelesen = 0; // blocks to go before the clock is read again
+    fInPass = true;
+    for (;;) {
         const int32_t vorher = h.IdleCount;
         h.Simuliere();
-        // A pass that was refused counts nothing; the queue must still be served then.
-        const bool abgelehnt = h.IdleCount == vorher;
-        if (!abgelehnt && h.IdleCount % 17 != 0)
+        if (!*lebt)
+            return;
+        if (!fLaeuft || !fSchnell || fPassFehler)
+            break;
+        // A pass that was refused counts nothing: the event loop gets its turn at once.
+        if (h.IdleCount == vorher)
+            break;
+        // A pass in which a driver waited took the wait's time and made passes of its own
+        // meanwhile: the time is looked at after it.
+        if (h.IdleCount % 17 != 0 && h.IdleCount == vorher + 1)
             continue;
-        weiter = !angehalten();
-        ++bloecke;
-        if (!abgelehnt && ungelesen > 0) {
+        if (angehalten())
+            break;
+        // However slow the clock (one stopped in a test), a turn ends.
+        if (++bloecke >= kHoechstBloecke)
+            break;
+        if (ungelesen > 0) {
             --ungelesen;
             continue;
         }
-        const int64_t vergangen = platform::perfCounter() - zuletzt;
-        if (abgelehnt || vergangen >= abstand) {
-            fUhr.NachrichtenPumpen();
-            zuletzt = platform::perfCounter();
-            bloecke = 0;
-            ungelesen = 0;
-        } else if (vergangen > 0) {
-            ungelesen = std::min<int64_t>(8, bloecke * (abstand - vergangen) / vergangen / 2);
-        }
+        const int64_t vergangen = platform::perfCounter() - anfang;
+        if (vergangen >= dauer)
+            break;
+        if (vergangen > 0)
+            ungelesen = std::min<int64_t>(8, bloecke * (dauer - vergangen) / vergangen / 2);
     }
-    if (*lebt)
-        --fSchleifenTiefe;
+    fInPass = !aeusserer;
+    schleifenTaktNachfuehren();
 }
 
 void TLauf::SimTakt()
 {
-    // In fast mode the loop serves the queue; the tick's hundred rounds of it would only cost
-    // the loop its passes.
-    if (fInSimTakt || fSchnell || angehalten())
+    // In fast mode the loop's tick makes the passes; this one only sees that tick is on (a close
+    // that was pending and did not come rests it).
+    if (fSchnell) {
+        if (!fInPass)
+            schleifenTaktNachfuehren();
+        return;
+    }
+    // A tick that comes while the pass waits in an event loop of its own returns at once.
+    if (fInSimTakt || fInPass || angehalten() || !fLaeuft || fPassFehler)
         return;
     const std::shared_ptr<bool> lebt = fLebt;
-    fInSimTakt = true;
+    fInSimTakt = fInPass = true;
     fUhr.SimTaktSetzen(false);
-    for (int i = 0; i < 100 && *lebt; ++i)
-        fUhr.NachrichtenPumpen();
+    fUhr.WarteTaktSetzen(true);
+    fProjekt.Haupt().Simuliere();
     if (!*lebt)
         return;
-    if (fLaeuft && !fSchnell && !fPassFehler && !angehalten()) {
-        fProjekt.Haupt().Simuliere();
-        for (int i = 0; i < 100 && *lebt; ++i)
-            fUhr.NachrichtenPumpen();
-        if (!*lebt)
-            return;
-    }
-    fInSimTakt = false;
+    fUhr.WarteTaktSetzen(false);
+    fInSimTakt = fInPass = false;
     if (fLaeuft && !fPassFehler)
         fUhr.SimTaktSetzen(true);
+    // Switched to fast while the pass waited: the loop's tick was left off.
+    schleifenTaktNachfuehren();
+}
+
+void TLauf::WarteTakt()
+{
+    if (fSchnell || fInWarteTakt || !fInSimTakt || passWartetAufFrage() || !fLaeuft || fPassFehler || angehalten())
+        return;
+    // The wait's own turns pass a millisecond apart while they come: this tick only stands in
+    // for them when none came since its last (a dialog opened from the wait holds them).
+    TPlatine& h = fProjekt.Haupt();
+    if (h.IdleCount != fWarteStand) {
+        fWarteStand = h.IdleCount;
+        return;
+    }
+    const std::shared_ptr<bool> lebt = fLebt;
+    fInWarteTakt = true;
+    h.Simuliere();
+    if (!*lebt)
+        return;
+    fInWarteTakt = false;
+    fWarteStand = h.IdleCount;
 }
 
 void TLauf::UhrTakt()
@@ -226,12 +278,14 @@ void TLauf::UhrTakt()
 
 void TLauf::SetSchnell(bool Schnell)
 {
+    // A driver's wait sleeps a millisecond a turn in slow mode only.
+    SimSchnell = Schnell;
     if (Schnell == fSchnell)
         return;
-    // Fast to slow: the fast loop ends at its next test and the tick takes over.
+    // Fast to slow: the loop ends its turn after the pass and the 1 ms tick takes over; slow to
+    // fast: the loop's tick starts at once.
     fSchnell = Schnell;
     fInSimTakt = false;
     fUhr.SimTaktSetzen(fLaeuft && !fPassFehler);
-    if (fSchnell && fLaeuft)
-        SchnelleSchleife();
+    schleifenTaktNachfuehren();
 }

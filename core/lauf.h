@@ -2,8 +2,15 @@
 // A run of a project: preparing the main circuit, the passes (the fast loop, or one pass per
 // tick of the 1 ms simulation clock in slow mode), the clock pass every 50 ms with the pass
 // rate, the stop, and the retained state loaded at the start and kept at the stop. The ticks
-// and the event queue belong to the program: it hands them in as a TLaufUhr (timers and its
-// event loop in the program; a test drives them by hand).
+// belong to the program: it hands them in as a TLaufUhr (timers of its event loop in the
+// program; a test drives them by hand).
+//
+// The passes never serve the event queue themselves: every tick makes its passes and returns to
+// whichever event loop delivered it. A message box, file dialog or menu the user opens runs an
+// event loop of its own, which delivers the ticks just the same, so the run goes on while it is
+// open. A pass that itself waits in such a loop (a component asking the operator) is not passed
+// again until it returns. A pass on hold while a driver waits (mySleep, which serves events) is
+// the other case: passes go on meanwhile, in any loop, and the waiting driver skips them.
 
 #include <QString>
 #include <cstdint>
@@ -29,18 +36,24 @@ public:
     // The 1 ms tick (TLauf::SimTakt) and the 50 ms tick (TLauf::UhrTakt) on or off.
     virtual void SimTaktSetzen(bool An) = 0;
     virtual void UhrTaktSetzen(bool An) = 0;
-    // Serves the events waiting in the queue once.
-    virtual void NachrichtenPumpen() = 0;
+    // The fast loop's tick (TLauf::SchnelleSchleife) on or off: due at every round of whichever
+    // event loop runs, also of one entered while the tick is being served (a driver waiting in a
+    // pass serves events).
+    virtual void SchleifenTaktSetzen(bool An) = 0;
+    // The 1 ms tick of slow mode while its pass is on hold (TLauf::WarteTakt); a timer of its
+    // own, as the 1 ms tick's does not come again while its handler runs.
+    virtual void WarteTaktSetzen(bool An) = 0;
     // F runs from the event loop once the current event has returned.
     virtual void Spaeter(std::function<void()> F) = 0;
 };
 
-// Ticks and pump that do nothing: the caller drives passes and clock passes itself.
+// Ticks that do nothing: the caller drives passes and clock passes itself.
 class TStilleUhr : public TLaufUhr {
 public:
     void SimTaktSetzen(bool) override {}
     void UhrTaktSetzen(bool) override {}
-    void NachrichtenPumpen() override {}
+    void SchleifenTaktSetzen(bool) override {}
+    void WarteTaktSetzen(bool) override {}
     void Spaeter(std::function<void()> F) override { F(); }
 };
 
@@ -55,8 +68,8 @@ public:
     // a preparation is already pumping events.
     bool Vorbereiten();
     bool StartLaeuft() const { return fStartLaeuft; }
-    // After a preparation: both ticks on, the retained state of StandbyDatei's project loaded,
-    // and in fast mode the fast loop queued.
+    // After a preparation: the ticks on (in fast mode the fast loop's too), the retained state of
+    // StandbyDatei's project loaded.
     void Starten(const QString& StandbyDatei);
     // Ticks off; a run in progress keeps its retained state in StandbyDatei's file (Fehler says
     // why it could not), its level display goes and every component stops. False when no run
@@ -64,19 +77,28 @@ public:
     bool Stoppen(const QString& StandbyDatei, QString* Fehler = nullptr);
     bool Laeuft() const { return fLaeuft; }
 
-    // Passes until the run stops, slow mode is chosen, Angehalten answers true or a pass fails;
-    // the queue is served at a 17th pass once 0.2 ms have gone by since it last was (what it
-    // costs does not grow with the pass rate). Angehalten is asked at every 17th pass.
+    // One turn of the fast loop, on its tick: passes for about SchleifenDauerUs, ending at a
+    // 17th pass, or earlier when the run stops, slow mode is chosen, Angehalten answers true or a
+    // pass fails. Angehalten is asked at every 17th pass. A tick that comes while a pass waits
+    // for the operator in an event loop of its own returns at once and leaves the tick off until
+    // that pass is done; while a pass waits for a driver (mySleep) the turn runs nested.
     void SchnelleSchleife();
-    // In slow mode the pass with the queue served around it; in fast mode nothing (the loop
-    // serves the queue).
+    static constexpr int64_t SchleifenDauerUs = 1000;
+    // In slow mode one pass (not while a pass waits in an event loop of its own); in fast mode
+    // nothing.
     void SimTakt();
+    // Slow mode, while the 1 ms tick's pass is on hold in a driver's wait (mySleep serves events,
+    // a dialog may have been opened from there): one pass, which the waiting driver skips, when
+    // no other pass came since the last tick.
+    void WarteTakt();
+    // A pass is being made (it may wait in an event loop of its own meanwhile).
+    bool InPass() const { return fInPass; }
     void UhrTakt();
-    // The 1 ms tick is being served (it serves the queue itself, a tick meanwhile returns).
+    // The 1 ms tick's pass is being made (a tick meanwhile returns).
     bool InSimTakt() const { return fInSimTakt; }
     // Clock ticks since the pass rate was last taken.
     int TaktZaehler() const { return fTaktZaehler; }
-    // Fast or slow mode; fast during a run enters the fast loop at once.
+    // Fast or slow mode; fast during a run starts the fast loop's tick at once.
     void SetSchnell(bool Schnell);
     bool Schnell() const { return fSchnell; }
     // Passes counted over the last 20 clock ticks.
@@ -98,6 +120,10 @@ public:
 private:
     bool angehalten() const { return Angehalten && Angehalten(); }
     void passFehler(const QString& Text);
+    // The fast loop's tick on exactly while a run in fast mode wants it.
+    void schleifenTaktNachfuehren();
+    // A pass is on hold for another reason than a driver's wait (a component asks the operator).
+    bool passWartetAufFrage() const;
 
     TProjekt& fProjekt;
     TLaufUhr& fUhr;
@@ -106,7 +132,10 @@ private:
     bool fStartLaeuft = false;
     bool fInSimTakt = false;
     bool fPassFehler = false;
-    int fSchleifenTiefe = 0;
+    bool fInPass = false;
+    bool fInWarteTakt = false;
+    int32_t fWarteStand = -1; // the pass count at the last WarteTakt
+    bool fSchleifenTakt = false;
     int fTaktZaehler = 0;
     int32_t fFrequenz = 0;
     QString fFehler;

@@ -283,9 +283,12 @@ void TIOPort::sleepTurn()
         QThread::msleep(1);
 }
 
+std::atomic<int> TIOPort::sWartend{0};
+
 void TIOPort::mySleep(double T)
 {
     isSleeping = true;
+    ++sWartend;
     const long double wait = std::fabs((long double)T);
     const int64_t freq = platform::perfFrequency();
     if (freq > 0) {
@@ -299,6 +302,7 @@ void TIOPort::mySleep(double T)
             sleepTurn();
     }
     isSleeping = false;
+    --sWartend;
     // The pass goes on later than it began: what follows in it sees the time after the wait.
     platform::PassTime::refresh();
 }

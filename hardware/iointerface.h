@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -47,6 +48,9 @@ public:
     std::unique_ptr<TKonfigDialog> KonfigDlg;
     bool SimGestartet = false;
     bool isSleeping = false;
+    // Some port of the program waits in mySleep: a pass is on hold while it does, and other
+    // passes may run meanwhile (the waiting driver skips them).
+    static bool EinerWartet() { return sWartend.load(std::memory_order_relaxed) > 0; }
     TSleepEvent OnSleeping;
     bool DisableProcessMessages = false;
     int32_t CurrentPortVersion = 1;
@@ -109,6 +113,7 @@ public:
 
 private:
     void sleepTurn();
+    static std::atomic<int> sWartend; // ports in mySleep
 };
 
 class TIOInterface : public TIOPort {

@@ -1,6 +1,7 @@
 // The fast loop with the main window open against the bare passes of the same project: the
 // example project run with no main window (a project and a run object, the front panel hidden)
-// and, in turns with that, loaded by the main window and run by its fast loop.
+// and, in turns with that, loaded by the main window and run by its fast loop, also while a
+// modal dialog is open over it.
 
 #include "benchanwendung.h"
 #include "reinepaesse.h"
@@ -22,6 +23,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTemporaryDir>
@@ -64,8 +66,9 @@ struct LaufBenchOrdner {
 // The fast loop's passes a second in the window's own run: counted over half a second, after a
 // fifth of a second to settle, exactly (the count is taken before each time the clock pass sets
 // it back). -1 where the project did not load. ProRechensekunde: the passes per second of the
-// thread's processor time (the loop never waits, so that is the time it took).
-double laufBenchSchleife(const QString& Datei, double& ProRechensekunde)
+// thread's processor time (the loop never waits, so that is the time it took). MitDialog: a
+// modal dialog is open over the window the whole time the passes are counted.
+double laufBenchSchleife(const QString& Datei, double& ProRechensekunde, bool MitDialog)
 {
     auto form = std::make_unique<TForm1>(TStartParameter{false, {}, false});
     auto frontplatte = std::make_unique<TFrontplatte>();
@@ -93,6 +96,12 @@ double laufBenchSchleife(const QString& Datei, double& ProRechensekunde)
     QElapsedTimer uhr;
     // The loop runs inside this event loop and processes its events: the stop ends it first.
     QEventLoop warten;
+    if (MitDialog)
+        QTimer::singleShot(100, form.get(), [&] {
+            QDialog dialog(form.get());
+            QTimer::singleShot(650, &dialog, &QDialog::accept);
+            dialog.exec();
+        });
     QTimer::singleShot(200, &warten, [&] {
         letzter = h.IdleCount;
         zaehlen = true;
@@ -119,7 +128,7 @@ double laufBenchSchleife(const QString& Datei, double& ProRechensekunde)
 // ten of each: the median of the turns' shares leaves out a turn that a burst of other work on
 // the machine hit. Bare: a project and a run object, the front panel hidden. The shares in
 // processor time of the thread (_cpu) leave out the time other work took the core away.
-void BM_SchnelleSchleifeGegenReinePaesse(benchmark::State& state)
+void schnelleSchleifeGegenReinePaesse(benchmark::State& state, bool MitDialog)
 {
     LaufBenchOrdner o;
     std::vector<double> anteile, rechenAnteile;
@@ -138,7 +147,7 @@ void BM_SchnelleSchleifeGegenReinePaesse(benchmark::State& state)
                 }
             }
             double sRechen = 0;
-            const double s = laufBenchSchleife(o.datei, sRechen);
+            const double s = laufBenchSchleife(o.datei, sRechen, MitDialog);
             if (s < 0) {
                 state.SkipWithError("example project not loaded");
                 return;
@@ -161,7 +170,13 @@ void BM_SchnelleSchleifeGegenReinePaesse(benchmark::State& state)
     melden(anteile, "");
     melden(rechenAnteile, "_cpu");
 }
+void BM_SchnelleSchleifeGegenReinePaesse(benchmark::State& state) { schnelleSchleifeGegenReinePaesse(state, false); }
 BENCHMARK(BM_SchnelleSchleifeGegenReinePaesse)->Iterations(1)->Unit(benchmark::kSecond);
+void BM_SchnelleSchleifeMitDialogGegenReinePaesse(benchmark::State& state)
+{
+    schnelleSchleifeGegenReinePaesse(state, true);
+}
+BENCHMARK(BM_SchnelleSchleifeMitDialogGegenReinePaesse)->Iterations(1)->Unit(benchmark::kSecond);
 
 // The example's Y/t recorder at the 1 ms time base while the fast loop runs with the main window
 // open: the samples it takes a second (its timer shares the user-interface thread with the loop).

@@ -95,11 +95,16 @@ public:
         QString Titel;
         QString Text;
         TMeldungsArt Art = TMeldungsArt::Hinweis;
+        // Shown without an event loop of its own (HinweisZeigen), with these details.
+        bool OhneWarten = false;
+        QString Einzelheiten;
     };
     std::vector<Box> Boxen;
     std::deque<QString> Dateien;
     // Runs while a box is shown.
     std::function<void()> BeiMeldung;
+    // The boxes that nothing waits for are also shown as the program shows them.
+    bool HinweiseAuchZeigen = false;
     // Set: a start or a stop of the run calls these instead.
     std::function<void()> StartErsatz;
     std::function<void()> StopErsatz;
@@ -116,6 +121,14 @@ protected:
     void MeldungZeigen(const QString& Titel, const QString& Text, TMeldungsArt Art) override
     {
         Boxen.push_back({Titel, Text, Art});
+        if (BeiMeldung)
+            BeiMeldung();
+    }
+    void HinweisZeigen(const QString& Titel, const QString& Text, TMeldungsArt Art, const QString& Einzelheiten) override
+    {
+        Boxen.push_back({Titel, Text, Art, true, Einzelheiten});
+        if (HinweiseAuchZeigen)
+            TForm1::HinweisZeigen(Titel, Text, Art, Einzelheiten);
         if (BeiMeldung)
             BeiMeldung();
     }

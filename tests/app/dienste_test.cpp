@@ -76,7 +76,7 @@ TEST_F(DiensteTest, MoreInformationOpensTheMakerDialog)
 }
 
 // Driver warnings and library reports come to the user as message boxes, each text once per
-// run, also from another thread.
+// run, also from another thread; during a run as boxes that nothing waits for.
 TEST_F(DiensteTest, WarningsReachTheUserOncePerRun)
 {
     TestForm1& f = zeige();
@@ -84,6 +84,7 @@ TEST_F(DiensteTest, WarningsReachTheUserOncePerRun)
     IOWarnung(QStringLiteral("Karte"), QStringLiteral("Kein Zugriff"));
     IOWarnung(QStringLiteral("Karte"), QStringLiteral("Anderer Text"));
     ASSERT_EQ(f.Boxen.size(), 2u);
+    EXPECT_FALSE(f.Boxen[0].OhneWarten);
     EXPECT_EQ(f.Boxen[0].Titel, QStringLiteral("Karte"));
     EXPECT_EQ(f.Boxen[0].Text, QStringLiteral("Kein Zugriff"));
 
@@ -100,10 +101,12 @@ TEST_F(DiensteTest, WarningsReachTheUserOncePerRun)
 
     f.StartSimulation();
     ASSERT_TRUE(SimLaeuft);
-    f.SB_StopClick();
+    QCoreApplication::processEvents(); // the start's notice (none here) has come
     IOWarnung(QStringLiteral("Karte"), QStringLiteral("Kein Zugriff"));
     ASSERT_EQ(f.Boxen.size(), 5u) << "a new run shows it again";
     EXPECT_EQ(f.Boxen[4].Text, QStringLiteral("Kein Zugriff"));
+    EXPECT_TRUE(f.Boxen[4].OhneWarten);
+    f.SB_StopClick();
 }
 
 // A circuit's stop request ends the run once the pass that asked has returned; a key sent by a

@@ -5,6 +5,10 @@
 #include "app_testsupport.h"
 #include "components/logic/gatter.h"
 #include "core/bthardware.h"
+#include "drivers/net/ddebauteile.h"
+#include "drivers/net/ddeconv.h"
+#include "drivers/usb/velleman.h"
+#include "hardware/treiberklassen.h"
 #include "core/grundbt.h"
 #include "hardware/iointerface.h"
 #include "core/klassenregister.h"
@@ -20,11 +24,15 @@
 #include "panel/schalterbauteile.h"
 #include "panel/uhrenbauteile.h"
 #include "platform/inifile.h"
+#include "tests/support/comsandbox.h"
+#include "tests/support/standin.h"
 #include "tests/support/whenmodal.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
+#include <QPushButton>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
@@ -98,6 +106,13 @@ protected:
         if (form && SimLaeuft)
             form->SB_StopClick();
         AppTest::TearDown();
+    }
+    // The window and panel gone; the next bereit() makes new ones.
+    void neuesFenster()
+    {
+        DiensteEntfernen();
+        form.reset();
+        frontplatte.reset();
     }
 };
 
@@ -196,7 +211,7 @@ TEST_F(LaufTest, AClickOnStartWaitsForTheMouseToMoveF9StartsAtOnce)
     EXPECT_TRUE(f.SB_Start->isChecked());
 }
 
-TEST_F(LaufTest, TheFastLoopServesTheQueueExactlyEvery17Passes)
+TEST_F(LaufTest, TheFastLoopReturnsToTheEventLoopOnlyAtA17thPass)
 {
     TestForm1& f = bereit(true);
     std::vector<int32_t> gesehen;
@@ -211,16 +226,17 @@ TEST_F(LaufTest, TheFastLoopServesTheQueueExactlyEvery17Passes)
     });
     f.StartSimulation();
     ASSERT_TRUE(SimLaeuft);
+    // The start returns before the first pass: the loop's turns come from the event loop.
+    EXPECT_EQ(f.HauptSchaltung->IdleCount, 0);
     zaehler.start();
-    QCoreApplication::processEvents(); // the loop runs in here until the stop
-    EXPECT_FALSE(SimLaeuft);
+    EXPECT_TRUE(serialkit::waitUntil([] { return !SimLaeuft; }));
     ASSERT_EQ(gesehen.size(), 40u);
     for (int32_t n : gesehen)
         EXPECT_EQ(n % 17, 0) << n;
     EXPECT_GT(gesehen.back(), 0);
 }
 
-TEST_F(LaufTest, SlowToFastEntersTheLoopAtOnceFastToSlowEndsItAfterThePass)
+TEST_F(LaufTest, SlowToFastStartsTheLoopAtOnceFastToSlowEndsItAfterThePass)
 {
     TestForm1& f = bereit(false);
     f.StartSimulation();
@@ -228,30 +244,34 @@ TEST_F(LaufTest, SlowToFastEntersTheLoopAtOnceFastToSlowEndsItAfterThePass)
     f.SimTimerTimer(); // slow mode: one pass per tick
     EXPECT_EQ(f.HauptSchaltung->IdleCount, 1);
 
-    // Fast from inside the speed box's handler: the loop runs before setCurrentIndex returns.
-    bool imHandler = false;
+    // Fast: the loop's turns begin with the next round of the event loop.
+    f.cbSpeed->setCurrentIndex(0);
+    EXPECT_TRUE(f.Lauf().Schnell());
+    QCoreApplication::processEvents();
+    EXPECT_GT(f.HauptSchaltung->IdleCount, 1);
+
+    // Slow, from a handler between two turns: no turn follows.
     int32_t beimUmschalten = -1;
     QTimer umschalten;
     umschalten.setInterval(0);
     QObject::connect(&umschalten, &QTimer::timeout, [&] {
         if (f.HauptSchaltung->IdleCount < 100 || beimUmschalten >= 0)
             return;
-        EXPECT_TRUE(imHandler);
         beimUmschalten = f.HauptSchaltung->IdleCount;
-        f.cbSpeed->setCurrentIndex(1); // back to slow, from inside the loop
+        f.cbSpeed->setCurrentIndex(1);
     });
     umschalten.start();
-    imHandler = true;
-    f.cbSpeed->setCurrentIndex(0);
-    imHandler = false;
+    EXPECT_TRUE(serialkit::waitUntil([&] { return beimUmschalten >= 0; }));
     umschalten.stop();
-    // The loop ended after the pass in which slow mode was chosen; the run goes on.
+    f.SimTimer->stop(); // the ticks below are the test's
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
     EXPECT_EQ(f.HauptSchaltung->IdleCount, beimUmschalten);
     EXPECT_TRUE(SimLaeuft);
     EXPECT_FALSE(f.Lauf().Schnell());
-    EXPECT_TRUE(f.SimTimer->isActive());
     f.SimTimerTimer();
     EXPECT_EQ(f.HauptSchaltung->IdleCount, beimUmschalten + 1);
+    EXPECT_TRUE(f.SimTimer->isActive());
     EXPECT_FALSE(LeseSimSchnell());
 }
 
@@ -260,23 +280,14 @@ TEST_F(LaufTest, TheSimulationTimerMakesOnePassPerTickInSlowModeOnly)
     TestForm1& f = bereit(false);
     f.StartSimulation();
     ASSERT_TRUE(SimLaeuft);
-    // A tick delivered by the handler's own message processing returns at once.
-    int verschachtelt = 0;
-    QTimer nochmal;
-    nochmal.setInterval(0);
-    QObject::connect(&nochmal, &QTimer::timeout, [&] {
-        ++verschachtelt;
+    for (int i = 1; i <= 3; ++i) {
         f.SimTimerTimer();
-    });
-    nochmal.start();
-    f.SimTimerTimer();
-    nochmal.stop();
-    EXPECT_GT(verschachtelt, 0);
-    EXPECT_EQ(f.HauptSchaltung->IdleCount, 1);
+        EXPECT_EQ(f.HauptSchaltung->IdleCount, i);
+    }
     EXPECT_FALSE(f.Lauf().InSimTakt());
     EXPECT_TRUE(f.SimTimer->isActive());
 
-    // In fast mode the loop makes the passes; a tick inside it only serves the queue.
+    // In fast mode the loop makes the passes; a tick between its turns makes none.
     int32_t vorTakt = -1, nachTakt = -2;
     QTimer imLauf;
     imLauf.setInterval(0);
@@ -290,6 +301,7 @@ TEST_F(LaufTest, TheSimulationTimerMakesOnePassPerTickInSlowModeOnly)
     });
     imLauf.start();
     f.cbSpeed->setCurrentIndex(0);
+    EXPECT_TRUE(serialkit::waitUntil([] { return !SimLaeuft; }));
     imLauf.stop();
     EXPECT_EQ(nachTakt, vorTakt);
     f.cbSpeed->setCurrentIndex(1);
@@ -393,7 +405,7 @@ TEST_F(LaufTest, ClosingTheWindowDuringTheFastLoopEndsItCleanly)
     });
     f.StartSimulation();
     schliessen.start();
-    QCoreApplication::processEvents();
+    EXPECT_TRUE(serialkit::waitUntil([] { return !SimLaeuft; }));
     schliessen.stop();
     EXPECT_FALSE(SimLaeuft);
     EXPECT_TRUE(f.CloseTimer->isActive());
@@ -633,4 +645,293 @@ TEST_F(LaufTest, APanelWithoutItsRetainedSettingsKeepsItsOptionsAndRemembersTheR
         EXPECT_TRUE(optionenAn());
         f.SB_StopClick();
     }
+}
+
+// --- a run that never waits for the user interface ---
+
+namespace {
+
+// A driver that counts its steps: the other drivers' calls while one of them fails.
+class LaufZaehlTreiber : public TIOInterface {
+public:
+    QString Praefix() override { return QStringLiteral("HZ"); }
+    void MachEsJetzt() override { ++Schritte; }
+    int64_t Schritte = 0;
+};
+
+// A component that asks the operator in its pass: at its 5th pass a modal dialog (the test
+// answers it), and how deep its passes were ever nested.
+class LaufFrageBT : public TGrundBT {
+public:
+    LaufFrageBT()
+    {
+        Praefix = QStringLiteral("F");
+        SetEingangsAnz(1);
+        SetAusgangsAnz(1);
+    }
+    void Simuliere() override
+    {
+        ++Tiefe;
+        MaxTiefe = std::max(MaxTiefe, Tiefe);
+        if (++Paesse == 5) {
+            QDialog frage;
+            frage.setWindowTitle(QStringLiteral("Stop bestätigen"));
+            QTimer::singleShot(150, &frage, &QDialog::accept);
+            frage.exec();
+        }
+        --Tiefe;
+    }
+    int Tiefe = 0, MaxTiefe = 0, Paesse = 0;
+};
+
+// A driver that waits 200 ms in every step, as drivers of slow devices do (mySleep serves events
+// meanwhile), and how deep its steps were ever nested.
+class LaufWarteTreiber : public TIOInterface {
+public:
+    QString Praefix() override { return QStringLiteral("HW"); }
+    void MachEsJetzt() override
+    {
+        if (isSleeping)
+            return; // as a driver with a waiting port does
+        ++Tiefe;
+        MaxTiefe = std::max(MaxTiefe, Tiefe);
+        ++Schritte;
+        mySleep(200);
+        --Tiefe;
+    }
+    int Tiefe = 0, MaxTiefe = 0, Schritte = 0;
+};
+
+TBTHardware* laufTreiber(TPlatine& s, std::unique_ptr<TIOInterface> t, const QString& Name)
+{
+    t->Name = Name;
+    auto* b = new TBTHardware();
+    b->SetzeTreiber(std::move(t));
+    s.BauteilAufnehmen(b);
+    return b;
+}
+
+std::unique_ptr<TIOInterface> laufTreiberNeu(const char* Klasse)
+{
+    return std::unique_ptr<TIOInterface>(TreiberKlassen().Create(QString::fromLatin1(Klasse)));
+}
+
+// The boxes of the program that are shown.
+std::vector<QMessageBox*> laufBoxen()
+{
+    std::vector<QMessageBox*> l;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible())
+            l.push_back(b);
+    return l;
+}
+
+// The K8055 library is the stand-in (or a missing file) for the length of a test.
+struct LaufK8055 {
+    explicit LaufK8055(const QString& Pfad)
+    {
+        standin::hub().reset();
+        K8055Bibliothek().unload();
+        K8055Bibliothek().setPath(Pfad);
+    }
+    ~LaufK8055()
+    {
+        K8055Bibliothek().unload();
+        K8055Bibliothek().setPath(QString());
+        standin::hub().reset();
+    }
+};
+
+} // namespace
+
+TEST_F(LaufTest, APassThatAsksTheOperatorIsNotPassedAgainWhileItAsks)
+{
+    BauteilKlassen().Register<LaufFrageBT>(QStringLiteral("TLaufFrageBT"));
+    for (const bool schnell : {true, false}) {
+        TestForm1& f = bereit(schnell);
+        auto* frage = laufNeu<LaufFrageBT>(*f.HauptSchaltung, QPoint(400, 400));
+        f.StartSimulation();
+        ASSERT_TRUE(SimLaeuft);
+        EXPECT_TRUE(serialkit::waitUntil([&] { return frage->Paesse > 20; })) << schnell;
+        EXPECT_EQ(frage->MaxTiefe, 1) << schnell;
+        f.SB_StopClick();
+        neuesFenster();
+    }
+}
+
+TEST_F(LaufTest, ADialogOpenedWhileADriverWaitsLeavesTheOtherPassesRunning)
+{
+    for (const bool schnell : {true, false}) {
+        TestForm1& f = bereit(schnell);
+        auto wt = std::make_unique<LaufWarteTreiber>();
+        LaufWarteTreiber* warte = wt.get();
+        laufTreiber(*f.HauptSchaltung, std::move(wt), QStringLiteral("Wandler"));
+        auto zt = std::make_unique<LaufZaehlTreiber>();
+        LaufZaehlTreiber* andere = zt.get();
+        laufTreiber(*f.HauptSchaltung, std::move(zt), QStringLiteral("Pumpe"));
+        // A click that opens a dialog comes while the driver waits (its wait serves the events).
+        int64_t vorher = -1, nachher = -1;
+        int schritteImDialog = -1;
+        QTimer klick;
+        klick.setInterval(5);
+        QObject::connect(&klick, &QTimer::timeout, [&] {
+            if (vorher >= 0 || !warte->isSleeping)
+                return;
+            vorher = andere->Schritte;
+            const int schritte = warte->Schritte;
+            QDialog dialog(&f);
+            QTimer::singleShot(400, &dialog, &QDialog::accept);
+            dialog.exec();
+            nachher = andere->Schritte;
+            schritteImDialog = warte->Schritte - schritte;
+        });
+        f.StartSimulation();
+        ASSERT_TRUE(SimLaeuft);
+        klick.start();
+        EXPECT_TRUE(serialkit::waitUntil([&] { return nachher >= 0; })) << schnell;
+        klick.stop();
+        // The passes went on (slow mode: one a millisecond); the waiting driver was skipped by
+        // them and never stepped twice at once.
+        EXPECT_GT(nachher, vorher + (schnell ? 100 : 40)) << schnell;
+        EXPECT_EQ(schritteImDialog, 0) << schnell;
+        EXPECT_EQ(warte->MaxTiefe, 1) << schnell;
+        f.SB_StopClick();
+        neuesFenster();
+    }
+}
+
+TEST_F(LaufTest, ABoardFailingMidRunIsShownWhileThePassesAndTheOtherDriversGoOn)
+{
+    const LaufK8055 k8055(QStringLiteral(TESSEL_STANDIN_K8055));
+    for (const bool schnell : {true, false}) {
+        TestForm1& f = bereit(schnell);
+        f.HinweiseAuchZeigen = true;
+        f.Boxen.clear();
+        laufTreiber(*f.HauptSchaltung, laufTreiberNeu("TK8055"), QStringLiteral("Kessel"));
+        auto zt = std::make_unique<LaufZaehlTreiber>();
+        LaufZaehlTreiber* andere = zt.get();
+        laufTreiber(*f.HauptSchaltung, std::move(zt), QStringLiteral("Pumpe"));
+        standin::hub().setResult(QStringLiteral("ReadAllDigital"), 0);
+        f.StartSimulation();
+        ASSERT_TRUE(SimLaeuft);
+        EXPECT_TRUE(serialkit::waitUntil([&] { return andere->Schritte > 20; }));
+        EXPECT_TRUE(f.Boxen.empty());
+
+        // Unplugged: the reads fail; one box, which the run does not wait for.
+        standin::hub().setResult(QStringLiteral("ReadAllDigital"), -1);
+        EXPECT_TRUE(serialkit::waitUntil([&] { return !laufBoxen().empty(); })) << schnell;
+        ASSERT_EQ(f.Boxen.size(), 1u);
+        EXPECT_TRUE(f.Boxen[0].OhneWarten);
+        EXPECT_EQ(f.Boxen[0].Titel, QStringLiteral("Kessel"));
+        ASSERT_EQ(laufBoxen().size(), 1u);
+        EXPECT_EQ(laufBoxen()[0]->windowTitle(), QStringLiteral("Kessel"));
+        EXPECT_EQ(laufBoxen()[0]->standardButtons(), QMessageBox::Ok);
+
+        // While it is open: the passes (the other driver steps in each) and the board's calls go
+        // on; the failure is not shown again.
+        const int64_t schritte = andere->Schritte;
+        const qsizetype lesen = standin::hub().callsOf(QStringLiteral("ReadAllDigital")).size();
+        EXPECT_TRUE(serialkit::waitUntil([&] {
+            return andere->Schritte > schritte + 20 &&
+                   standin::hub().callsOf(QStringLiteral("ReadAllDigital")).size() > lesen + 5;
+        })) << schnell;
+        EXPECT_TRUE(SimLaeuft);
+        EXPECT_EQ(laufBoxen().size(), 1u);
+        EXPECT_EQ(f.Boxen.size(), 1u);
+
+        laufBoxen()[0]->button(QMessageBox::Ok)->click();
+        EXPECT_TRUE(serialkit::waitUntil([] { return laufBoxen().empty(); }));
+        f.SB_StopClick();
+        neuesFenster();
+    }
+}
+
+TEST_F(LaufTest, ARunStartShowsWhatItsDriversLackInOneNoticeAndRunsAtOnce)
+{
+    const LaufK8055 k8055(QStringLiteral("/nonexistent/libk8055d.so"));
+    TestForm1& f = bereit(true);
+    SprachIndex = 1;
+    f.HinweiseAuchZeigen = true;
+    for (int i = 1; i <= 19; ++i)
+        laufTreiber(*f.HauptSchaltung, laufTreiberNeu("TK8055"), QStringLiteral("Karte %1").arg(i));
+    laufTreiber(*f.HauptSchaltung, laufTreiberNeu("TCompulab_USB"), QStringLiteral("Compulab"));
+    f.StartSimulation();
+    // Running before anything was shown, let alone clicked.
+    EXPECT_TRUE(SimLaeuft);
+    EXPECT_TRUE(f.Boxen.empty());
+    EXPECT_TRUE(serialkit::waitUntil([&] { return !f.Boxen.empty() && f.HauptSchaltung->IdleCount > 100; }));
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
+    ASSERT_EQ(f.Boxen.size(), 1u);
+    const TestForm1::Box& b = f.Boxen[0];
+    EXPECT_TRUE(b.OhneWarten);
+    EXPECT_EQ(b.Titel, QStringLiteral("Tessel"));
+    const QString alles = b.Text + b.Einzelheiten;
+    EXPECT_TRUE(b.Text.startsWith(QStringLiteral("At the start these drivers lack something"))) << b.Text.toStdString();
+    for (int i = 1; i <= 19; ++i)
+        EXPECT_TRUE(b.Text.contains(QStringLiteral("Karte %1").arg(i))) << i;
+    EXPECT_TRUE(b.Text.contains(QStringLiteral("Compulab")));
+    EXPECT_TRUE(alles.contains(QStringLiteral("libk8055d.so")));
+    EXPECT_EQ(laufBoxen().size(), 1u);
+    EXPECT_TRUE(SimLaeuft);
+
+    // The next run says it again, once.
+    f.SB_StopClick();
+    for (QMessageBox* m : laufBoxen())
+        m->close();
+    f.Boxen.clear();
+    f.StartSimulation();
+    EXPECT_TRUE(serialkit::waitUntil([&] { return !f.Boxen.empty(); }));
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(f.Boxen.size(), 1u);
+    for (QMessageBox* m : laufBoxen())
+        m->close();
+}
+
+TEST_F(LaufTest, ADdeLinkWithoutItsPartnerTriesAgainOnItsOwnClockWhileTheNoticeIsOpen)
+{
+    TestForm1& f = bereit(true);
+    f.HinweiseAuchZeigen = true;
+    auto* c = laufNeu<TBT_DDE_Client>(*f.HauptSchaltung, QPoint(400, 400));
+    c->ServerName = QStringLiteral("KeinProgrammDiesesNamens");
+    c->ServerTopic = QStringLiteral("DDE");
+    c->ServerItem = QStringLiteral("X");
+    f.StartSimulation();
+    ASSERT_TRUE(SimLaeuft);
+    EXPECT_TRUE(serialkit::waitUntil([&] { return !laufBoxen().empty(); }));
+    ASSERT_EQ(f.Boxen.size(), 1u);
+    EXPECT_TRUE(f.Boxen[0].Text.contains(QStringLiteral("KeinProgrammDiesesNamens"))) << f.Boxen[0].Text.toStdString();
+    ASSERT_TRUE(c->DDEClientConv());
+    const int versuche = c->DDEClientConv()->Versuche;
+    // The next try comes after the link's own pause, with the notice still open and unanswered.
+    EXPECT_TRUE(serialkit::waitUntil([&] { return c->DDEClientConv()->Versuche > versuche; }, DDEWiederholMs + 3000));
+    EXPECT_EQ(laufBoxen().size(), 1u);
+    EXPECT_EQ(f.Boxen.size(), 1u) << "said once per run";
+    f.SB_StopClick();
+    for (QMessageBox* m : laufBoxen())
+        m->close();
+}
+
+TEST(StartHinweis, DriversWithTheSameTextShareAnEntryAndALongListGoesBehindTheDetails)
+{
+    const uint8_t alt = SprachIndex;
+    SprachIndex = 0;
+    const TStartHinweis kurz = StartHinweis({{QStringLiteral("K1"), QStringLiteral("Bibliothek fehlt\rInstallieren")},
+                                             {QStringLiteral("K2"), QStringLiteral("Bibliothek fehlt\rInstallieren")},
+                                             {QStringLiteral("Port"), QStringLiteral("COM 3 lässt sich nicht öffnen")}});
+    EXPECT_EQ(kurz.Text, QStringLiteral("Beim Start fehlt diesen Treibern etwas; der Lauf geht ohne das Fehlende weiter.\n\n"
+                                        "K1, K2:\nBibliothek fehlt\nInstallieren\n\nPort:\nCOM 3 lässt sich nicht öffnen"));
+    EXPECT_TRUE(kurz.Einzelheiten.isEmpty());
+
+    SprachIndex = 2;
+    std::vector<std::pair<QString, QString>> viele;
+    for (int i = 0; i < 20; ++i)
+        viele.emplace_back(QStringLiteral("T%1").arg(i), QStringLiteral("Fehler %1\nZeile 2").arg(i));
+    const TStartHinweis lang = StartHinweis(viele);
+    EXPECT_TRUE(lang.Text.startsWith(QStringLiteral("Au démarrage")));
+    EXPECT_TRUE(lang.Text.contains(QStringLiteral("- T19")));
+    EXPECT_FALSE(lang.Text.contains(QStringLiteral("Fehler 19")));
+    EXPECT_TRUE(lang.Einzelheiten.contains(QStringLiteral("T19:\nFehler 19\nZeile 2")));
+    SprachIndex = alt;
 }

@@ -1,10 +1,11 @@
-// The Y/t recorder in the main window's own run: a rising input recorded at 1 ms while a modal
-// dialog is open for 2 s. The samples are the input's values at their own times; what the run
-// did not compute (it waits for the dialog) is missing from the recording, never repeated.
+// The Y/t recorder in the main window's own run: a rising input recorded at 1 ms while a file
+// dialog is open over the running circuit. The run goes on meanwhile: the passes keep their rate
+// and the recording has no gap; its samples are the input's values at their own times.
 
 #include "app_testsupport.h"
 #include "components/analog/generatoren.h"
 #include "components/analog/mathbauteile.h"
+#include "core/grundbt.h"
 #include "core/klassenregister.h"
 #include "core/platine.h"
 #include "panel/recorders/fpgraf.h"
@@ -12,11 +13,13 @@
 #include "tests/support/platinebau.h"
 
 #include <QComboBox>
-#include <QDialog>
+#include <QApplication>
+#include <QFileDialog>
 #include <QEventLoop>
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <memory>
 
@@ -27,11 +30,18 @@ TIOBauteil* slNeu(TPlatine& s, const char* Klasse, QPoint p)
     return TestSetzen(s, dynamic_cast<TIOBauteil*>(ErzeugeBauteil(QString::fromLatin1(Klasse)).release()), p);
 }
 
+// Counts the passes (the run's own count starts again every second).
+class SlPassZaehler : public TGrundBT {
+public:
+    void Simuliere() override { ++Paesse; }
+    int64_t Paesse = 0;
+};
+
 } // namespace
 
 class SchreiberLauf : public AppTest {};
 
-TEST_F(SchreiberLauf, ADialogDuringARecordingLeavesAGapNotCopies)
+TEST_F(SchreiberLauf, AFileDialogOverTheRunKeepsThePassesAndTheRecordingGoing)
 {
     TestForm1& f = zeige();
     TPlatine& s = *f.HauptSchaltung;
@@ -54,28 +64,59 @@ TEST_F(SchreiberLauf, ADialogDuringARecordingLeavesAGapNotCopies)
             g = x;
     ASSERT_TRUE(g && g->Graf());
     g->Graf()->CBTimeBaseIndex = 0; // 1 ms
+    auto* zaehler = new SlPassZaehler;
+    f.HauptSchaltung->BauteilAufnehmen(zaehler);
 
-    f.cbSpeed->setCurrentIndex(0);
-    f.StartSimulation();
-    QEventLoop warten;
-    QTimer::singleShot(100, &warten, [&] { g->OnREC(); });
-    QTimer::singleShot(400, &warten, [&] {
-        QDialog dialog(&f);
-        QTimer::singleShot(2000, &dialog, &QDialog::accept);
-        dialog.exec();
-    });
-    // The stop clears the element (a run's end resets it): the recording is taken before.
-    std::deque<TKurvenpunkt> m;
-    QTimer::singleShot(2900, &warten, [&] {
-        m = g->Graf()->Messwerte[0];
-        f.SB_StopClick();
-        warten.quit();
-    });
-    warten.exec();
+    // Fast mode with the 2 s of the dialog, slow mode with 1 s. The rate falls as the recording
+    // grows: the passes with the dialog open are set against the fewer of the same time before
+    // and after it.
+    for (const int fensterMs : {2000, 1000}) {
+        const bool schnell = fensterMs == 2000;
+        f.cbSpeed->setCurrentIndex(schnell ? 0 : 1);
+        f.StartSimulation();
+        ASSERT_TRUE(SimLaeuft);
+        int64_t n0 = 0, n1 = 0, n2 = 0, n3 = 0;
+        bool offen = false;
+        QEventLoop warten;
+        QTimer::singleShot(100, &warten, [&] {
+            g->OnREC();
+            n0 = zaehler->Paesse;
+        });
+        QTimer::singleShot(100 + fensterMs, &warten, [&] {
+            n1 = zaehler->Paesse;
+            QFileDialog dialog(&f, QStringLiteral("Öffnen"), ordner.pfad());
+            dialog.setOption(QFileDialog::DontUseNativeDialog);
+            QTimer::singleShot(fensterMs, &dialog, [&] {
+                offen = dialog.isVisible() && QApplication::activeModalWidget() == &dialog;
+                dialog.reject();
+            });
+            dialog.exec();
+            n2 = zaehler->Paesse;
+            QTimer::singleShot(fensterMs, &warten, [&] { n3 = zaehler->Paesse; });
+        });
+        // The stop clears the element (a run's end resets it): the recording is taken before.
+        std::deque<TKurvenpunkt> m;
+        QTimer::singleShot(3 * fensterMs + 400, &warten, [&] {
+            m = g->Graf()->Messwerte[0];
+            f.SB_StopClick();
+            warten.quit();
+        });
+        warten.exec();
 
-    ASSERT_GT(m.size(), 10u);
-    for (size_t i = 1; i < m.size(); ++i) {
-        EXPECT_GT(m[i].xValue, m[i - 1].xValue) << i;
-        ASSERT_GT(m[i].yValue, m[i - 1].yValue) << "sample " << i << " at " << m[i].xValue << " s repeats the one before";
+        EXPECT_TRUE(offen) << schnell;
+        EXPECT_GT(n1 - n0, 100) << schnell;
+        ASSERT_GT(n3, n2) << schnell;
+        const double ohne = double(std::min(n1 - n0, n3 - n2));
+        EXPECT_GE(double(n2 - n1), 0.8 * ohne) << "passes before " << n1 - n0 << ", with the dialog " << n2 - n1
+                                               << ", after " << n3 - n2 << (schnell ? " (fast)" : " (slow)");
+        ASSERT_GT(m.size(), 10u);
+        double luecke = 0;
+        for (size_t i = 1; i < m.size(); ++i) {
+            EXPECT_GT(m[i].xValue, m[i - 1].xValue) << i;
+            ASSERT_GT(m[i].yValue, m[i - 1].yValue) << "sample " << i << " at " << m[i].xValue << " s repeats the one before";
+            luecke = std::max(luecke, double(m[i].xValue - m[i - 1].xValue));
+        }
+        // The samples come every millisecond or so; the dialog's seconds would show as one gap.
+        EXPECT_LT(luecke, 0.25) << (schnell ? "fast" : "slow");
     }
 }
