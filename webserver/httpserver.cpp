@@ -165,16 +165,21 @@ private:
         x->Reply = [self, id, keepAlive, head, answered](THttpResponse r) {
             if (answered->test_and_set() || !self)
                 return;
-            QMetaObject::invokeMethod(self.data(), [self, id, keepAlive, head, r = std::move(r)] {
+            const int delay = r.DelayMs;
+            auto send = [self, id, keepAlive, head, r = std::move(r)] {
+                if (self)
+                    if (THttpConnection* c = self->connections_.value(id))
+                        self->write(c, r, keepAlive && !r.Close, !head);
+            };
+            // An answer given on this thread (a file, a refusal) goes out at once, without a
+            // round through the event queue.
+            if (delay <= 0 && QThread::currentThread() == self->thread())
+                return send();
+            QMetaObject::invokeMethod(self.data(), [self, send = std::move(send), delay] {
                 if (!self)
                     return;
-                auto send = [self, id, keepAlive, head, r] {
-                    if (self)
-                        if (THttpConnection* c = self->connections_.value(id))
-                            self->write(c, r, keepAlive && !r.Close, !head);
-                };
-                if (r.DelayMs > 0)
-                    QTimer::singleShot(r.DelayMs, self.data(), send);
+                if (delay > 0)
+                    QTimer::singleShot(delay, self.data(), send);
                 else
                     send();
             });
@@ -189,13 +194,15 @@ private:
         out += "Content-Type: " + headerSafe(r.ContentType) + "\r\n";
         out += "Content-Length: " + QByteArray::number(r.Body.size()) + "\r\n";
         out += "Cache-Control: no-cache\r\nX-Content-Type-Options: nosniff\r\n"
-               "X-Frame-Options: DENY\r\nContent-Security-Policy: frame-ancestors 'none'\r\n";
+               "X-Frame-Options: DENY\r\nContent-Security-Policy: frame-ancestors 'none'\r\n"
+               "Referrer-Policy: same-origin\r\n"; // a token in a link never travels to another site
         for (const auto& [name, value] : r.Headers)
             out += headerSafe(name) + ": " + headerSafe(value) + "\r\n";
         out += keepAlive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
         if (withBody)
             out += r.Body;
         c->Socket->write(out);
+        c->Socket->flush(); // now, not at the next turn of the event loop
         c->Busy = false;
         c->LastActive = QDateTime::currentMSecsSinceEpoch();
         if (!keepAlive) {

@@ -94,7 +94,7 @@ protected:
         write(QStringLiteral("HTML/Error.html"), "<P>Fehler</P>\n");
         write(QStringLiteral("HTML/Welcome.html"), "<H1>Willkommen</H1>\n<P>Panels:</P>\n");
         write(QStringLiteral("TempFiles/1.JPG"), "jpeg-bytes");
-        write(QStringLiteral("favicon.ico"), "icon"); // else a browser's icon request gets the home page
+        write(QStringLiteral("HTML/favicon.ico"), "icon");
         link = std::make_unique<TWebLinkServer>(root, token);
         ASSERT_TRUE(link->Listen(0));
         settings.ServerName = QStringLiteral("Halle \"3\" <Ost>");
@@ -289,22 +289,19 @@ TEST_F(HttpInterfaceTest, FilesComeFromTheWebRootAlsoInAnotherCase)
 
 TEST_F(HttpInterfaceTest, HomePageListsPanelsWithEscapedNames)
 {
-    // The root is the home page at once: the looks for a file a panel may still be writing are
-    // for other names (with this many, an answer after them would never come).
-    pages->FileChecks = 1000000;
     const TReply empty = get(http->Port(), "/");
-    pages->FileChecks = 3;
     EXPECT_TRUE(empty.Body.contains("Keine Inhalte vorhanden.")) << empty.Body.toStdString();
     EXPECT_TRUE(empty.Body.contains("<TITLE>Halle &quot;3&quot; &lt;Ost&gt;</TITLE>"));
     EXPECT_TRUE(empty.Body.contains("<H1>Willkommen</H1><P>Panels:</P>"));
 
     TestPanel p;
     join(p, "<b>50% Öl</b>", 1);
-    auto home = fetch("/front?Client=%22%3E%3Cscript%3E");
+    auto home = fetch("/?Client=%22%3E%3Cscript%3E");
     ASSERT_EQ(p.Message(), QByteArray("Name?"));
     EXPECT_EQ(p.AnswerHandshake("<b>50% Öl</b>", 1), 1);
     const TReply r = home.get();
     EXPECT_EQ(r.Status, 200);
+    EXPECT_TRUE(r.Head.contains("\r\nReferrer-Policy: same-origin\r\n"));
     EXPECT_FALSE(r.Body.contains("<b>"));
     EXPECT_FALSE(r.Body.contains("<script>"));
     EXPECT_TRUE(r.Body.contains("&lt;b&gt;50% Öl&lt;/b&gt;</A></br></br>")) << r.Body.toStdString();

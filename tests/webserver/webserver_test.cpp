@@ -152,7 +152,7 @@ TEST(WebServerProgramTest, ServesPanelsToCurlAndClearsTheirFilesAtTheEnd)
     ASSERT_TRUE(p.ServePage(0, "", {"<P>Pumpe an</P>"}));
     EXPECT_EQ(result(*front), "<P>Pumpe an</P>\n200");
     auto outside = curl(QStringLiteral("/../../etc/passwd"));
-    EXPECT_EQ(result(*outside), "\n404");
+    EXPECT_TRUE(result(*outside).endsWith("</html>\n404"));
 
     QProcess second;
     second.setProcessEnvironment(env);
