@@ -9,6 +9,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHostInfo>
 #include <QProcess>
@@ -327,6 +328,199 @@ TEST_F(HttpInterfaceTest, PasswordIsExactUserNameWithoutCase)
     EXPECT_EQ(get(http->Port(), "/TempFiles/1.JPG", basic("ADMIN:Geheim")).Status, 200);
     pages->SetLanguage(1);
     EXPECT_TRUE(get(http->Port(), "/").Body.contains("A password is required for these pages."));
+}
+
+// Credentials with a control character are refused before any hash: the stored password followed
+// by NULs, a tab, DEL; also in the user name.
+TEST_F(HttpInterfaceTest, ControlCharactersInCredentialsAreRefused)
+{
+    settings.PasswordProtection = true;
+    settings.UserName = QStringLiteral("Admin");
+    SetPassword(settings, QStringLiteral("Se3cret"));
+    pages->SetSettings(settings);
+    const struct {
+        QByteArray pair;
+        int status;
+    } cases[] = {
+        {"Admin:Se3cret", 200},
+        {QByteArray("Admin:Se3cret\0", 14), 401},
+        {QByteArray("Admin:Se3cret\0\0\0", 16), 401},
+        {"Admin:Se3cret\x01", 401},
+        {"Admin:Se3cret\t", 401},
+        {"Admin:Se3cret\x7f", 401},
+        {QByteArray("Admin\0:Se3cret", 14), 401},
+        {"Ad\rmin:Se3cret", 401},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(get(http->Port(), "/TempFiles/1.JPG", "Authorization: Basic " + c.pair.toBase64() + "\r\n").Status, c.status)
+            << c.pair.toHex().toStdString();
+}
+
+// Forty addresses guess at once: their checks are bounded, each address's and all together, and
+// what does not fit is told to come back (503); a user's first login from another address is
+// checked ahead of them and let in.
+TEST_F(HttpInterfaceTest, FortyGuessingAddressesDoNotHoldUpANewLogin)
+{
+    settings.PasswordProtection = true;
+    settings.UserName = QStringLiteral("Admin");
+    SetPassword(settings, QStringLiteral("Geheim"));
+    pages->SetSettings(settings);
+    auto request = [](const QByteArray& pair) {
+        return "GET /TempFiles/1.JPG HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nAuthorization: Basic " + pair.toBase64()
+             + "\r\n\r\n";
+    };
+    QList<QHostAddress> guessers;
+    for (int i = 0; i < 40; ++i)
+        guessers.append(QHostAddress(QStringLiteral("127.0.0.%1").arg(10 + i)));
+    // Each address has guessed wrong once.
+    std::vector<std::future<QByteArray>> first;
+    for (const QHostAddress& a : guessers)
+        first.push_back(std::async(std::launch::async, [this, a, request] {
+            return raw(http->Port(), request("admin:erst" + a.toString().toLatin1()), a);
+        }));
+    for (auto& f : first)
+        EXPECT_EQ(parsed(f.get()).Status, 401);
+
+    // Then five guesses at once from every one of them.
+    std::vector<std::unique_ptr<QTcpSocket>> flood;
+    for (const QHostAddress& a : guessers)
+        for (int k = 0; k < 5; ++k) {
+            auto s = std::make_unique<QTcpSocket>();
+            s->bind(a);
+            s->connectToHost(QHostAddress::LocalHost, http->Port());
+            ASSERT_TRUE(s->waitForConnected(TestPanel::WaitMs));
+            s->write(request("admin:rate" + QByteArray::number(k) + a.toString().toLatin1()));
+            flood.push_back(std::move(s));
+        }
+    for (auto& s : flood)
+        s->waitForBytesWritten(TestPanel::WaitMs);
+    QElapsedTimer clock;
+    clock.start();
+    const TReply user = parsed(raw(http->Port(), request("admin:Geheim"), QHostAddress(QStringLiteral("127.0.0.2"))));
+    const qint64 waited = clock.elapsed();
+    std::printf("[ the user's login was answered after %lld ms ]\n", static_cast<long long>(waited));
+    EXPECT_EQ(user.Status, 200);
+    EXPECT_LT(waited, 1000);
+
+    int refused = 0, busy = 0;
+    for (auto& s : flood) {
+        QByteArray in;
+        while (s->state() == QAbstractSocket::ConnectedState && s->waitForReadyRead(TestPanel::WaitMs))
+            in += s->readAll();
+        const TReply r = parsed(in + s->readAll());
+        refused += r.Status == 401;
+        if (r.Status == 503) {
+            ++busy;
+            EXPECT_TRUE(r.Head.contains("\r\nRetry-After: ")) << r.Head.toStdString();
+        }
+    }
+    EXPECT_EQ(refused + busy, int(flood.size()));
+    EXPECT_LE(refused, TCredentialCheck::MaxPendingGuessing) << "no more guesses were checked than the queue holds";
+    EXPECT_GE(busy, int(flood.size()) - TCredentialCheck::MaxPendingGuessing);
+}
+
+// A name that no panel is writing is not found at once, in the server's language, however long
+// the looks for a panel's picture may last; the picture of a connected panel is waited for (by a
+// timer: another browser is served meanwhile), and the browser's icon is the program's.
+TEST_F(HttpInterfaceTest, MissingNamesAreNotFoundAtOnceAnnouncedPicturesAwaited)
+{
+    pages->FileChecks = 1000000; // an answer after the looks would never come
+    QElapsedTimer clock;
+    clock.start();
+    const TReply missing = get(http->Port(), "/nichts.png");
+    std::printf("[ a missing name answered in %lld ms ]\n", static_cast<long long>(clock.elapsed()));
+    EXPECT_EQ(missing.Status, 404);
+    EXPECT_TRUE(missing.Body.contains("Diese Seite gibt es nicht.")) << missing.Body.toStdString();
+    EXPECT_TRUE(missing.Head.contains("text/html; charset=utf-8"));
+    EXPECT_EQ(get(http->Port(), "/TempFiles/7.JPG").Status, 404) << "no panel 7 is connected";
+    pages->SetLanguage(2);
+    EXPECT_TRUE(get(http->Port(), "/front").Body.contains("Cette page n'existe pas."));
+    pages->SetLanguage(0);
+
+    const TReply icon = get(http->Port(), "/favicon.ico");
+    EXPECT_EQ(icon.Status, 200);
+    EXPECT_EQ(icon.Body, "icon");
+    EXPECT_TRUE(icon.Head.contains("Content-Type: image/x-icon"));
+
+    TestPanel p;
+    join(p, "Anlage", 2);
+    auto picture = fetch("/TempFiles/2.JPG");
+    EXPECT_EQ(get(http->Port(), "/TempFiles/1.JPG").Body, "jpeg-bytes") << "served while the other waits";
+    write(QStringLiteral("TempFiles/2.JPG"), "spät");
+    const TReply late = picture.get();
+    EXPECT_EQ(late.Status, 200);
+    EXPECT_EQ(late.Body, "spät");
+}
+
+// A file is served from memory while it is unchanged; a panel's new picture is read anew, and one
+// replaced by a link out of the web root is refused.
+TEST_F(HttpInterfaceTest, AChangedFileIsReadAgain)
+{
+    EXPECT_EQ(get(http->Port(), "/TempFiles/1.JPG").Body, "jpeg-bytes");
+    EXPECT_EQ(get(http->Port(), "/TempFiles/1.JPG").Body, "jpeg-bytes");
+    write(QStringLiteral("TempFiles/1.JPG"), "JPEG-BYTES"); // the same size
+    EXPECT_EQ(get(http->Port(), "/TempFiles/1.JPG").Body, "JPEG-BYTES");
+    write(QStringLiteral("TempFiles/1.JPG"), "neu und länger");
+    EXPECT_EQ(get(http->Port(), "/tempfiles/1.jpg").Body, "neu und länger");
+    QFile::remove(root + QStringLiteral("TempFiles/1.JPG"));
+    EXPECT_EQ(get(http->Port(), "/TempFiles/1.JPG").Status, 404);
+    QFile::link(QStringLiteral("/etc/hostname"), root + QStringLiteral("TempFiles/1.JPG"));
+    EXPECT_EQ(get(http->Port(), "/TempFiles/1.JPG").Status, 404);
+}
+
+// Every answer keeps its address to itself when the browser goes elsewhere.
+TEST_F(HttpInterfaceTest, EveryPageSaysItsReferrerPolicy)
+{
+    for (const QByteArray& target : {"/", "/TempFiles/1.JPG", "/favicon.ico", "/nichts", "/Front?ClientNo=9&FPLNo=0",
+                                     "/Details?ClientNo=9&FPLNo=0&Control=S1&Action=2", "/Submit?x"}) {
+        const TReply r = get(http->Port(), target);
+        EXPECT_TRUE(r.Head.contains("\r\nReferrer-Policy: same-origin")) << target.toStdString() << "\n" << r.Head.toStdString();
+    }
+}
+
+// The error page of a panel comes back as often as the panel's own page would; a panel started
+// again under a new number is found by its old one.
+TEST_F(HttpInterfaceTest, AWallDisplayReturnsToItsPanel)
+{
+    auto p = std::make_unique<TestPanel>();
+    join(*p, "Kessel", 1);
+    auto page = fetch("/Front?ClientNo=1&FPLNo=0");
+    ASSERT_TRUE(p->ServePage(0, "", {"<head><meta http-equiv=\"refresh\" content=\"7\"></head>", "<P>Kessel</P>"}));
+    EXPECT_EQ(page.get().Status, 200);
+    p.reset(); // the main program ends
+    TReply gone;
+    for (QDeadlineTimer until(TestPanel::WaitMs); !until.hasExpired() && gone.Body.isEmpty();) {
+        const TReply r = get(http->Port(), "/Front?ClientNo=1&FPLNo=0");
+        if (r.Body.contains("Fehler"))
+            gone = r;
+    }
+    EXPECT_TRUE(gone.Head.contains("\r\nRefresh: 7\r\n")) << gone.Head.toStdString();
+    EXPECT_TRUE(get(http->Port(), "/Front?ClientNo=5&FPLNo=0").Head.contains("\r\nRefresh: 5\r\n")) << "the panels' default";
+
+    TestPanel again;
+    join(again, "Kessel", 2);
+    const TReply back = get(http->Port(), "/Front?ClientNo=1&FPLNo=0");
+    EXPECT_EQ(back.Status, 302);
+    EXPECT_TRUE(back.Head.contains("\r\nLocation: /Front?ClientNo=2&FPLNo=0\r\n")) << back.Head.toStdString();
+}
+
+// The detail page only shows: it needs no token. Refused from another site, it says so without
+// speaking of an action.
+TEST_F(HttpInterfaceTest, TheDetailPageNeedsNoToken)
+{
+    TestPanel p;
+    join(p, "Anlage", 3);
+    auto details = fetch("/Details?ClientNo=3&FPLNo=0&Control=LED1&Action=1");
+    EXPECT_EQ(p.Message(), QByteArray("Action!"));
+    EXPECT_EQ(p.Line(), QByteArray("LED1"));
+    EXPECT_EQ(p.Line(), QByteArray("1"));
+    ASSERT_TRUE(p.ServePage(0, "LED1", {"<P>LED1 an</P>"}));
+    EXPECT_EQ(details.get().Body, "<P>LED1 an</P>");
+
+    const TReply foreign = get(http->Port(), "/Details?ClientNo=3&FPLNo=0&Control=LED1&Action=1", "Origin: http://evil.example\r\n");
+    EXPECT_EQ(foreign.Status, 403);
+    EXPECT_TRUE(foreign.Body.contains("Diese Seite öffnet sich nur von den Seiten dieses Servers aus.")) << foreign.Body.toStdString();
+    EXPECT_FALSE(foreign.Body.contains("Aktion"));
 }
 
 // 50 browsers with the right credential, keep-alive, four requests each: the slow hash runs once.
