@@ -908,4 +908,62 @@ TEST_F(HttpInterfaceTest, ChromiumActsOnlyFromOurOwnPages)
     EXPECT_TRUE(switched.contains("S1: EIN")) << switched.toStdString();
 }
 
+QString chromiumOrSkip()
+{
+    return QStandardPaths::findExecutable(QStringLiteral("chromium"));
+}
+
+// A real browser holds a page of ours; a token of another session, or its own from before its
+// session was renewed, is refused, and the panel hears nothing.
+TEST_F(HttpInterfaceTest, ChromiumRefusesAnotherSessionsTokenAndARenewedOne)
+{
+    const QString chromium = chromiumOrSkip();
+    if (chromium.isEmpty())
+        GTEST_SKIP() << "chromium is not installed (scripts/deps.sh)";
+    TestPanel p;
+    join(p, "Anlage", 1);
+    const TBrowserSession other = open(p, 1);
+    const QByteArray ours = "http://127.0.0.1:" + QByteArray::number(http->Port());
+    QList<QByteArray> actions;
+    // Built in the script, so the page's own token is not put in front of it.
+    const QByteArray foreign = "<P>S1</P><script>if (!sessionStorage.getItem(\"done\")) { sessionStorage.setItem(\"done\", \"1\");"
+                               " location.href = \"/Det\" + \"ails?Token=" + other.Token
+                             + "&ClientNo=1&FPLNo=0&Control=S1&Action=2\"; }</script>";
+    const QByteArray refused = browse(chromium, QString::fromLatin1(ours + "/Front?ClientNo=1&FPLNo=0"), p, {{foreign}}, actions);
+    EXPECT_TRUE(actions.isEmpty()) << actions.join(" | ").toStdString();
+    EXPECT_TRUE(refused.contains("nicht ausgeführt")) << refused.toStdString();
+
+    // Every page renews the session: the link kept from the first page is worth nothing on the second.
+    pages->SetSessionTimes(0, TActionTokens::LifetimeMs);
+    const QByteArray keeping = "<A id=\"s\" HREF=\"/Details?ClientNo=1&FPLNo=0&Control=S1&Action=2\">S1</A><script>"
+                               "var kept = sessionStorage.getItem(\"kept\");"
+                               "if (!kept) { sessionStorage.setItem(\"kept\", document.getElementById(\"s\").href); location.reload(); }"
+                               "else if (!sessionStorage.getItem(\"done\")) { sessionStorage.setItem(\"done\", \"1\"); location.href = kept; }"
+                               "</script>";
+    const QByteArray renewed = browse(chromium, QString::fromLatin1(ours + "/Front?ClientNo=1&FPLNo=0"), p, {{keeping}}, actions);
+    EXPECT_TRUE(actions.isEmpty()) << actions.join(" | ").toStdString();
+    EXPECT_TRUE(renewed.contains("nicht ausgeführt")) << renewed.toStdString();
+}
+
+// The English server's home page and error page, as a browser shows them.
+TEST_F(HttpInterfaceTest, ChromiumShowsTheEnglishServerInEnglish)
+{
+    const QString chromium = chromiumOrSkip();
+    if (chromium.isEmpty())
+        GTEST_SKIP() << "chromium is not installed (scripts/deps.sh)";
+    write(QStringLiteral("HTML/Error.en.html"), "<P>The page is not available</P>\n");
+    write(QStringLiteral("HTML/Welcome.en.html"), "<H1>Welcome</H1>\n");
+    pages->SetLanguage(1);
+    TestPanel p;
+    join(p, "Anlage", 1);
+    const QByteArray ours = "http://127.0.0.1:" + QByteArray::number(http->Port());
+    QList<QByteArray> actions;
+    const QByteArray home = browse(chromium, QString::fromLatin1(ours + "/"), p, {{}}, actions);
+    EXPECT_TRUE(home.contains("<h1>Welcome</h1>")) << home.toStdString();
+    EXPECT_FALSE(home.contains("Willkommen"));
+    const QByteArray error = browse(chromium, QString::fromLatin1(ours + "/Front?ClientNo=9&FPLNo=0"), p, {{}}, actions);
+    EXPECT_TRUE(error.contains("The page is not available")) << error.toStdString();
+    EXPECT_FALSE(error.contains("Fehler"));
+}
+
 } // namespace
