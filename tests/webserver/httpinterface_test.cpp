@@ -14,6 +14,7 @@
 #include <QHostInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -446,7 +447,11 @@ TEST_F(HttpInterfaceTest, MissingNamesAreNotFoundAtOnceAnnouncedPicturesAwaited)
     join(p, "Anlage", 2);
     auto picture = fetch("/TempFiles/2.JPG");
     EXPECT_EQ(get(http->Port(), "/TempFiles/1.JPG").Body, "jpeg-bytes") << "served while the other waits";
-    write(QStringLiteral("TempFiles/2.JPG"), "spät");
+    // As a panel writes it: whole, renamed into place.
+    QSaveFile late2(root + QStringLiteral("TempFiles/2.JPG"));
+    ASSERT_TRUE(late2.open(QIODevice::WriteOnly));
+    late2.write("spät");
+    ASSERT_TRUE(late2.commit());
     const TReply late = picture.get();
     EXPECT_EQ(late.Status, 200);
     EXPECT_EQ(late.Body, "spät");
