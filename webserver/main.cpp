@@ -66,6 +66,11 @@ void report(bool headless, const QString& text)
 
 int main(int argc, char** argv)
 {
+    // Qt's own event loop, not GLib's, on every thread of the server: it turns a socket's event
+    // into a call with less work, and the server's threads do little else. Set before any thread
+    // or the application object exists, as both read it when they are made.
+    if (qEnvironmentVariableIsEmpty("QT_NO_GLIB"))
+        qputenv("QT_NO_GLIB", "1");
     const bool headless = wantsHeadless(argc, argv);
     const std::unique_ptr<QCoreApplication> application(headless ? new QCoreApplication(argc, argv)
                                                                  : new QApplication(argc, argv));

@@ -21,7 +21,9 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
+#include <thread>
 
 namespace {
 
@@ -442,6 +444,46 @@ TEST_F(HttpInterfaceTest, MissingNamesAreNotFoundAtOnceAnnouncedPicturesAwaited)
     EXPECT_EQ(icon.Status, 200);
     EXPECT_EQ(icon.Body, "icon");
     EXPECT_TRUE(icon.Head.contains("Content-Type: image/x-icon"));
+
+    // A browser's picture rate, alone and while another asks for missing names 120 times a second
+    // (as every browser asks for its icon); printed, as the machine's load decides the figures.
+    auto pictures = [this](qint64 forMs) {
+        QTcpSocket s;
+        s.connectToHost(QHostAddress::LocalHost, http->Port());
+        s.waitForConnected(TestPanel::WaitMs);
+        QElapsedTimer t;
+        t.start();
+        int count = 0;
+        for (; !t.hasExpired(forMs); ++count) {
+            s.write("GET /TempFiles/1.JPG HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+            QByteArray in;
+            while (!takeReply(in) && s.waitForReadyRead(TestPanel::WaitMs))
+                in += s.readAll();
+        }
+        return count * 1000.0 / std::max<qint64>(1, t.elapsed());
+    };
+    const double alone = pictures(300);
+    std::atomic<bool> asking{true};
+    std::atomic<int> missingAnswers{0};
+    std::thread other([&] {
+        QTcpSocket s;
+        s.connectToHost(QHostAddress::LocalHost, http->Port());
+        s.waitForConnected(TestPanel::WaitMs);
+        while (asking) {
+            s.write("GET /nichts.ico HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+            QByteArray in;
+            std::optional<TReply> r;
+            while (!(r = takeReply(in)) && s.waitForReadyRead(TestPanel::WaitMs))
+                in += s.readAll();
+            missingAnswers += r && r->Status == 404;
+            QThread::msleep(8);
+        }
+    });
+    const double withMissing = pictures(300);
+    asking = false;
+    other.join();
+    std::printf("[ pictures: %.0f/s alone, %.0f/s while %d missing names were answered ]\n", alone, withMissing, int(missingAnswers));
+    EXPECT_GT(missingAnswers, 0);
 
     TestPanel p;
     join(p, "Anlage", 2);
