@@ -135,11 +135,12 @@ TEST(WebServerProgramTest, ASignalEndsTheProgramWhileItsStartUpBoxIsOpen)
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     QProcess program;
     program.setProcessEnvironment(env);
+    program.setProcessChannelMode(QProcess::MergedChannels); // the port line and the message, in one stream
     program.start(QStringLiteral(TESSEL_WEBSERVER_PROGRAM), {QStringLiteral("--window"), QStringLiteral("--weblink-port"), QStringLiteral("0"),
                                                              QStringLiteral("--http-port"), QString::number(taken.serverPort())});
     QByteArray said;
     while (!said.contains("nicht öffnen") && program.waitForReadyRead(TestPanel::WaitMs))
-        said += program.readAllStandardError() + program.readAllStandardOutput();
+        said += program.readAllStandardOutput();
     ASSERT_TRUE(said.contains("nicht öffnen")) << said.toStdString();
     QThread::msleep(300); // the box is open by now
     EXPECT_EQ(program.state(), QProcess::Running) << "the box holds the program";
