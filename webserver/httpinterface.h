@@ -2,11 +2,11 @@
 // The pages of the web server: the front panels of the running main programs, relayed over the
 // web link, the files of the web root and the home page that lists every panel. Nothing here
 // waits: a page is answered when the panel's lines or the password check are in, and the waits
-// the pages need are timers on the HTTP thread, so a panel that hangs holds up only its own pages.
+// the pages need are timers on the HTTP threads, so a panel that hangs holds up only its own pages.
 // A request that changes something must come from a page of this server (actiontoken.h), and
 // every request must name this server, so no other site's name can be made to reach it. Files of
 // the web root are kept in memory while they stay as they are on disk, and answered on the HTTP
-// thread without a turn of its queue: they are the bulk of what browsers ask for.
+// threads without a turn of their queues: they are the bulk of what browsers ask for.
 
 #include "webserver/actiontoken.h"
 #include "webserver/settings.h"
@@ -47,7 +47,7 @@ public:
     THttpInterface(TWebLinkServer& link, const QString& webRootPath, const TServerSettings& settings);
     ~THttpInterface() override;
 
-    // The entry point of every request; called on the HTTP thread.
+    // The entry point of every request; called on any of the HTTP threads, at once.
     void HTTPServerCommandGet(std::shared_ptr<THttpExchange> x);
 
     void SetSettings(const TServerSettings& settings);
@@ -62,7 +62,7 @@ public:
     static constexpr int DefaultRefreshSeconds = 5; // the panels' own default
 
 signals:
-    void BrowserSeen(const QString& address); // emitted on the HTTP thread
+    void BrowserSeen(const QString& address); // emitted on an HTTP thread
 
 private:
     struct TSession;

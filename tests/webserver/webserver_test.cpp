@@ -123,7 +123,7 @@ TEST(WebServerProgramTest, SignalsTellEveryPanelAndEndTheProgram)
 }
 
 // The HTTP port is taken: the program says so in a box and waits for it. A signal meanwhile ends
-// it all the same, the orderly way, within the two seconds.
+// it all the same, the orderly way, within two seconds.
 TEST(WebServerProgramTest, ASignalEndsTheProgramWhileItsStartUpBoxIsOpen)
 {
     QTcpServer taken;
