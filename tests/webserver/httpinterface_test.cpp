@@ -940,7 +940,11 @@ TEST_F(HttpInterfaceTest, ChromiumActsOnlyFromOurOwnPages)
     QList<QByteArray> actions;
     const QByteArray goAway = "<P>S1: AUS</P><script>setTimeout(function() { location.href = \"http://localhost:"
                             + QByteArray::number(sitePort) + "/attack.html\"; }, 50);</script>";
-    const QByteArray attacked = browse(chromium, QString::fromLatin1(ours + "/Front?ClientNo=1&FPLNo=0"), p, {{goAway}}, actions);
+    // Headless Chromium now and then ends a run that changed sites with an empty page: it is run
+    // again then, as the panel's browser test does.
+    QByteArray attacked;
+    for (int attempt = 0; attempt < 3 && attacked.trimmed().isEmpty(); ++attempt)
+        attacked = browse(chromium, QString::fromLatin1(ours + "/Front?ClientNo=1&FPLNo=0"), p, {{goAway}}, actions);
     other.terminate();
     other.waitForFinished(5000);
     EXPECT_TRUE(actions.isEmpty()) << actions.join(" | ").toStdString();
