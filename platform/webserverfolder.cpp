@@ -45,7 +45,12 @@ QString prepareWebServerDataDir(const QString& programDir)
     };
     static constexpr Copy copies[] = {
         {"HTML/Error.html", "wwwRoot/HTML/Error.html"},
+        {"HTML/Error.en.html", "wwwRoot/HTML/Error.en.html"},
+        {"HTML/Error.fr.html", "wwwRoot/HTML/Error.fr.html"},
         {"HTML/Welcome.html", "wwwRoot/HTML/Welcome.html"},
+        {"HTML/Welcome.en.html", "wwwRoot/HTML/Welcome.en.html"},
+        {"HTML/Welcome.fr.html", "wwwRoot/HTML/Welcome.fr.html"},
+        {"HTML/favicon.ico", "wwwRoot/HTML/favicon.ico"},
         {"HTML/Search.JPG", "wwwRoot/HTML/Search.JPG"},
         {"HTML/Titel.JPG", "wwwRoot/HTML/Titel.JPG"},
         {"Settings.sst", "Settings.sst"},

@@ -14,9 +14,9 @@ QString webServerDataDir();
 QString webServerRootDir();
 
 // Prepares the data folder and returns it: creates "wwwRoot/HTML" and "wwwRoot/TempFiles", then
-// copies the templates of programDir's "HTML/" and a "Settings.sst" lying in programDir, each
-// only where no file of that name exists. A copy that fails is left out silently: pages then
-// show only what the server writes itself.
+// copies the templates of programDir's "HTML/" (German, English ".en", French ".fr"), the icon
+// and a "Settings.sst" lying in programDir, each only where no file of that name exists. A copy
+// that fails is left out silently: pages then show only what the server writes itself.
 QString prepareWebServerDataDir(const QString& programDir);
 
 // The name under which the web server keeps its peer token and its single-instance socket in the

@@ -29,9 +29,13 @@ bool isSession(const QByteArray& v)
 
 } // namespace
 
-TActionTokens::TActionTokens()
+TActionTokens::TActionTokens(qint64 renewMs, qint64 lifetimeMs)
     : key_(randomBytes(32))
-{}
+    , renewMs_(renewMs)
+    , lifetimeMs_(lifetimeMs)
+{
+    clock_.start();
+}
 
 std::optional<QByteArray> TActionTokens::SessionOf(const THttpRequest& request)
 {
@@ -48,21 +52,60 @@ std::optional<QByteArray> TActionTokens::SessionOf(const THttpRequest& request)
     return std::nullopt;
 }
 
-QByteArray TActionTokens::NewSession() { return randomBytes(kSessionBytes).toHex(); }
-
 QByteArray TActionTokens::CookieFor(const QByteArray& session)
 {
     return QByteArray(CookieName) + '=' + session + "; Path=/; HttpOnly; SameSite=Lax";
 }
 
-QByteArray TActionTokens::TokenFor(const QByteArray& session) const
+QByteArray TActionTokens::tokenFor(const QByteArray& session) const
 {
     return QMessageAuthenticationCode::hash(session, key_, QCryptographicHash::Sha256).left(16).toHex();
 }
 
-bool TActionTokens::Valid(const std::optional<QByteArray>& session, const std::optional<QByteArray>& token) const
+bool TActionTokens::alive(const QByteArray& session, qint64 now) const
 {
-    return session && token && platform::constantTimeEqual(TokenFor(*session), *token);
+    const auto it = sessions_.constFind(session);
+    return it != sessions_.cend() && now - it->Used < lifetimeMs_;
+}
+
+TActionTokens::TSession TActionTokens::PageSession(const std::optional<QByteArray>& cookie)
+{
+    QMutexLocker lock(&mutex_);
+    const qint64 now = clock_.elapsed();
+    if (cookie && alive(*cookie, now)) {
+        TTimes& t = sessions_[*cookie];
+        if (now - t.Issued < renewMs_) {
+            t.Used = now;
+            return {*cookie, tokenFor(*cookie), false};
+        }
+    }
+    if (cookie)
+        sessions_.remove(*cookie);
+    if (sessions_.size() >= MaxSessions) {
+        sessions_.removeIf([&](const auto& s) { return now - s.value().Used >= lifetimeMs_; });
+        if (sessions_.size() >= MaxSessions) {
+            auto oldest = sessions_.begin();
+            for (auto it = sessions_.begin(); it != sessions_.end(); ++it)
+                if (it->Used < oldest->Used)
+                    oldest = it;
+            sessions_.erase(oldest);
+        }
+    }
+    const QByteArray id = randomBytes(kSessionBytes).toHex();
+    sessions_.insert(id, {now, now});
+    return {id, tokenFor(id), true};
+}
+
+bool TActionTokens::Valid(const std::optional<QByteArray>& session, const std::optional<QByteArray>& token)
+{
+    if (!session || !token)
+        return false;
+    QMutexLocker lock(&mutex_);
+    const qint64 now = clock_.elapsed();
+    if (!alive(*session, now) || !platform::constantTimeEqual(tokenFor(*session), *token))
+        return false;
+    sessions_[*session].Used = now;
+    return true;
 }
 
 QByteArray TActionTokens::WithToken(const QByteArray& html, const QByteArray& token)

@@ -9,6 +9,8 @@
 #include <QRandomGenerator>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 qint64 nowMs() { return QDateTime::currentMSecsSinceEpoch(); }
@@ -21,9 +23,14 @@ QByteArray freshKey()
 }
 
 // Answers a waiting request on its own thread.
-void answer(QObject* context, std::function<void(bool)> done, bool accepted)
+void answer(QObject* context, std::function<void(TLogin)> done, bool accepted)
 {
-    QMetaObject::invokeMethod(context, [done = std::move(done), accepted] { done(accepted); });
+    QMetaObject::invokeMethod(context, [done = std::move(done), accepted] { done(accepted ? TLogin::Accepted : TLogin::Refused); });
+}
+
+bool hasControlCharacter(QByteArrayView text)
+{
+    return std::any_of(text.begin(), text.end(), [](char c) { return uchar(c) < 0x20 || c == 127; });
 }
 
 } // namespace
@@ -34,7 +41,7 @@ bool BasicCredentialsMatch(const TServerSettings& settings, const QByteArray& au
         return false;
     const QByteArray pair = QByteArray::fromBase64(authorization.mid(6).trimmed());
     const qsizetype colon = pair.indexOf(':');
-    if (colon < 0)
+    if (colon < 0 || hasControlCharacter(pair))
         return false;
     // The password first, always, so the answer takes as long whichever part is wrong.
     const bool passwordOk = PasswordMatches(settings, QString::fromUtf8(pair.mid(colon + 1)));
@@ -72,39 +79,47 @@ bool TCredentialCheck::known(const QByteArray& digest, qint64 now) const
 }
 
 void TCredentialCheck::Check(const QByteArray& authorization, const QHostAddress& peer, QObject* context,
-                             std::function<void(bool)> done)
+                             std::function<void(TLogin)> done)
 {
     QMutexLocker lock(&mutex_);
     const bool open = !settings_.PasswordProtection;
     if (open || authorization.isEmpty() || stopped_) {
         lock.unlock();
-        return done(open); // no credential: the browser asks its user then
+        return done(open ? TLogin::Accepted : TLogin::Refused); // no credential: the browser asks its user then
     }
     const qint64 now = nowMs();
     const QByteArray digest = digestOf(authorization);
     if (known(digest, now)) {
         lock.unlock();
-        return done(true);
+        return done(TLogin::Accepted);
     }
     if (auto it = pending_.find(digest); it != pending_.end())
         return it->waiters.push_back({context, std::move(done)});
+    const auto failed = failures_.constFind(peer);
+    const bool guessing = failed != failures_.cend() && failed->count > 0;
     int fromPeer = 0;
-    for (const TPending& p : std::as_const(pending_))
+    int fromGuessing = 0;
+    for (const TPending& p : std::as_const(pending_)) {
         fromPeer += p.peer == peer;
-    if (fromPeer >= MaxPendingPerAddress) {
+        fromGuessing += p.guessing;
+    }
+    // No browser tries this many credentials at once; and guessing addresses together never
+    // take the places a user's first credential needs.
+    if (fromPeer >= MaxPendingPerAddress || pending_.size() >= MaxPending || (guessing && fromGuessing >= MaxPendingGuessing)) {
         lock.unlock();
-        return done(false); // no browser tries this many credentials at once
+        return done(TLogin::Busy);
     }
     TPending& p = pending_[digest];
     p.peer = peer;
+    p.guessing = guessing;
     p.waiters.push_back({context, std::move(done)});
-    const qint64 wait = failures_.value(peer).notBefore - now;
-    auto start = [this, authorization, digest, settings = settings_, generation = generation_] {
+    const qint64 wait = guessing ? failed->notBefore - now : 0;
+    auto start = [this, authorization, digest, guessing, settings = settings_, generation = generation_] {
         QMutexLocker lock(&mutex_);
         if (!stopped_)
             return pool_.start([this, authorization, digest, settings, generation] {
                 checked(digest, BasicCredentialsMatch(settings, authorization), generation);
-            });
+            }, guessing ? 0 : 1);
         lock.unlock();
         checked(digest, false, generation);
     };

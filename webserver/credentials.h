@@ -3,7 +3,10 @@
 // credential is checked against it once, on a thread of its own, never on the HTTP thread; the
 // header that carried an accepted credential is then known for a few minutes by a keyed digest,
 // compared in constant time. Requests with the same new credential wait for the one check. Wrong
-// credentials from one address slow that address down, no other.
+// credentials from one address slow that address down, no other. The checks waiting are bounded,
+// per address and in all: beyond that a request is told to come back (Busy), never kept waiting
+// for seconds; and a credential from an address that has not guessed wrong is checked before
+// those of addresses that have, so a user gets in while others guess.
 
 #include "webserver/settings.h"
 
@@ -18,6 +21,8 @@
 
 class QObject;
 
+enum class TLogin { Accepted, Refused, Busy };
+
 class TCredentialCheck {
 public:
     static constexpr int KeepMs = 5 * 60 * 1000; // an accepted header is known this long
@@ -25,6 +30,9 @@ public:
     static constexpr int FreeFailures = 3;  // wrong credentials an address may send unhindered
     static constexpr int MaxDelayMs = 8000; // the longest wait before its next check
     static constexpr int MaxPendingPerAddress = 4;
+    static constexpr int MaxPending = 48;        // checks waiting or running, in all
+    static constexpr int MaxPendingGuessing = 24; // of those, from addresses that have guessed wrong
+    static constexpr int RetryAfterSeconds = 5;
 
     TCredentialCheck();
     ~TCredentialCheck(); // Stop()
@@ -39,7 +47,7 @@ public:
     // Whether a request with this Authorization header (empty: none) from `peer` may in. Called
     // on the thread of `context`; `done` runs there too, at once when the answer is known, else
     // once the password has been checked.
-    void Check(const QByteArray& authorization, const QHostAddress& peer, QObject* context, std::function<void(bool)> done);
+    void Check(const QByteArray& authorization, const QHostAddress& peer, QObject* context, std::function<void(TLogin)> done);
 
 private:
     struct TKept {
@@ -48,10 +56,11 @@ private:
     };
     struct TWaiter {
         QObject* context;
-        std::function<void(bool)> done;
+        std::function<void(TLogin)> done;
     };
     struct TPending {
         QHostAddress peer;
+        bool guessing = false; // its address had guessed wrong when it came
         std::vector<TWaiter> waiters;
     };
     struct TFailures {
@@ -76,5 +85,6 @@ private:
 };
 
 // Whether the user name and password of a Basic Authorization header are the stored ones: the
-// user name without regard to case, the password exactly.
+// user name without regard to case, the password exactly. A control character (NUL included) in
+// either is refused before any hashing: no browser sends one, and the hash would pad a NUL away.
 bool BasicCredentialsMatch(const TServerSettings& settings, const QByteArray& authorization);

@@ -5,12 +5,15 @@
 #include "webserver/linereader.h"
 #include "webserver/weblink.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHostInfo>
 #include <QTimer>
 #include <QUrl>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -73,27 +76,37 @@ QByteArray realmOf(const QString& name)
 struct TPageKit {
     QString WebRoot;
     QString ServerName;
-    bool German = true;
+    int Language = 0; // 0 German, 1 English, 2 French
+
+    const char* Text(const char* german, const char* english, const char* french) const
+    {
+        return Language == 0 ? german : Language == 1 ? english : french;
+    }
 
     QByteArray Title() const { return "<TITLE>" + HtmlEscaped(ServerName.toUtf8()) + "</TITLE>"; }
 
-    // The title, then the lines of a template without line breaks; a missing file adds nothing.
-    QByteArray ReadPageFromFile(const QString& name) const
+    // The title, then the lines of the template "HTML/<name>.html" in the server's language
+    // ("<name>.en.html", "<name>.fr.html"; the German one where that is missing) without line
+    // breaks; a missing file adds nothing.
+    QByteArray ReadPageFromFile(const char* name) const
     {
         QByteArray body = Title();
-        QFile f(WebRoot + name);
+        const QString german = WebRoot + QStringLiteral("HTML/") + QLatin1String(name);
+        QFile f(german + QLatin1String(Text(".html", ".en.html", ".fr.html")));
+        if (Language != 0 && !f.exists())
+            f.setFileName(german + QStringLiteral(".html"));
         if (f.open(QIODevice::ReadOnly))
             WebVorlageAnhaengen(body, f);
         return body;
     }
 
-    QByteArray ErrorPage() const { return ReadPageFromFile(QStringLiteral("HTML/Error.html")); }
+    QByteArray ErrorPage() const { return ReadPageFromFile("Error"); }
 
     // A page of the server's own, in its language.
-    QByteArray ShortPage(const char* german, const char* english, const QByteArray& more = {}) const
+    QByteArray ShortPage(const char* german, const char* english, const char* french, const QByteArray& more = {}) const
     {
         return "<!DOCTYPE html><html><head><meta charset=\"utf-8\">" + Title() + "</head><body><p>"
-             + QByteArray(German ? german : english) + "</p>" + more + "</body></html>";
+             + QByteArray(Text(german, english, french)) + "</p>" + more + "</body></html>";
     }
 
     // What the browser gets when the panel could not answer: the error page; with 503 when the
@@ -108,8 +121,92 @@ struct TPageKit {
     }
 };
 
-// The browser's session and the token its pages carry; a browser without one gets one with the
-// answer.
+// The refresh interval each panel's pages ask for, so its error page comes back as often: a wall
+// display returns to the panel once it is there again. Outlives the pages object: answers of the
+// web link may come after it.
+struct TRefreshSeen {
+    QMutex Mutex;
+    QHash<int, int> Seconds; // by client number
+
+    int Of(int clientNo)
+    {
+        QMutexLocker lock(&Mutex);
+        return Seconds.value(clientNo, THttpInterface::DefaultRefreshSeconds);
+    }
+
+    void Note(int clientNo, const QByteArray& page)
+    {
+        static const QByteArray marker = "http-equiv=\"refresh\" content=\"";
+        const QByteArray head = page.left(4096).toLower();
+        const qsizetype at = head.indexOf(marker);
+        if (at < 0)
+            return; // no refresh of its own: the interval stays as it was
+        qsizetype end = at + marker.size();
+        while (end < head.size() && head[end] >= '0' && head[end] <= '9' && end - at - marker.size() < 5)
+            ++end;
+        const int seconds = head.mid(at + marker.size(), end - at - marker.size()).toInt();
+        if (seconds < 1 || seconds > 3600)
+            return;
+        QMutexLocker lock(&Mutex);
+        if (Seconds.size() > 4096)
+            Seconds.clear();
+        Seconds.insert(clientNo, seconds);
+    }
+};
+
+// A file of the web root as it was read: served again while the file keeps its identity, size
+// and time of change.
+struct THttpInterface::TCachedFile {
+    QByteArray Name; // canonical, in the file system's encoding
+    QByteArray Bytes;
+    QByteArray Type;
+    struct stat Stamp {};
+};
+
+namespace {
+
+constexpr qint64 kMaxCachedFile = 1 << 20;
+constexpr qint64 kMaxCacheBytes = 32 << 20;
+
+// The file's identity, size and time of change, not following a link; false when it is no plain file.
+bool stampOf(const QByteArray& name, struct stat& out)
+{
+    return ::lstat(name.constData(), &out) == 0 && S_ISREG(out.st_mode);
+}
+
+bool sameStamp(const struct stat& a, const struct stat& b)
+{
+    return a.st_ino == b.st_ino && a.st_dev == b.st_dev && a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec
+        && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec && a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+QByteArray contentTypeOf(const QString& file)
+{
+    static const struct {
+        const char* suffix;
+        const char* type;
+    } types[] = {
+        {"jpg", "image/jpeg"},
+        {"jpeg", "image/jpeg"},
+        {"png", "image/png"},
+        {"gif", "image/gif"},
+        {"ico", "image/x-icon"},
+        {"css", "text/css; charset=utf-8"},
+        {"js", "text/javascript; charset=utf-8"},
+        {"html", "text/html; charset=utf-8"},
+        {"htm", "text/html; charset=utf-8"},
+    };
+    const QString suffix = QFileInfo(file).suffix().toLower();
+    for (const auto& t : types)
+        if (suffix == QLatin1String(t.suffix))
+            return t.type;
+    return "application/octet-stream";
+}
+
+} // namespace
+
+// The browser's session and the token its pages carry; a browser without one, or with one due
+// for renewal, gets its new one with the answer.
 struct THttpInterface::TSession {
     QByteArray Id;
     bool Fresh = false;
@@ -196,6 +293,8 @@ std::optional<QString> WebRootFile(const QString& webRootPath, const QByteArray&
 THttpInterface::THttpInterface(TWebLinkServer& link, const QString& webRootPath, const TServerSettings& settings)
     : link_(link)
     , webRoot_(webRootPath)
+    , tokens_(std::make_unique<TActionTokens>())
+    , refresh_(std::make_shared<TRefreshSeen>())
     , credentials_(std::make_unique<TCredentialCheck>())
 {
     // The names a browser may use for this machine; any address works as well. Another name
@@ -220,7 +319,7 @@ void THttpInterface::SetSettings(const TServerSettings& settings)
 {
     credentials_->SetSettings(settings);
     QMutexLocker lock(&mutex_);
-    auto k = std::make_shared<TPageKit>(kit_ ? *kit_ : TPageKit{webRoot_, {}, true});
+    auto k = std::make_shared<TPageKit>(kit_ ? *kit_ : TPageKit{webRoot_, {}, 0});
     k->ServerName = settings.ServerName;
     kit_ = std::move(k);
 }
@@ -229,8 +328,13 @@ void THttpInterface::SetLanguage(int index)
 {
     QMutexLocker lock(&mutex_);
     auto k = std::make_shared<TPageKit>(*kit_);
-    k->German = index == 0;
+    k->Language = std::clamp(index, 0, 2);
     kit_ = std::move(k);
+}
+
+void THttpInterface::SetSessionTimes(qint64 renewMs, qint64 lifetimeMs)
+{
+    tokens_ = std::make_unique<TActionTokens>(renewMs, lifetimeMs);
 }
 
 std::shared_ptr<const TPageKit> THttpInterface::kit() const
@@ -267,17 +371,25 @@ bool THttpInterface::ownHost(const THttpRequest& request) const
     return !QHostAddress(QString::fromLatin1(name)).isNull() || ownNames_.contains(name);
 }
 
-THttpInterface::TSession THttpInterface::session(const THttpRequest& request) const
+THttpInterface::TSession THttpInterface::session(const THttpRequest& request)
 {
-    TSession s;
-    if (const std::optional<QByteArray> id = TActionTokens::SessionOf(request)) {
-        s.Id = *id;
-    } else {
-        s.Id = TActionTokens::NewSession();
-        s.Fresh = true;
+    const TActionTokens::TSession s = tokens_->PageSession(TActionTokens::SessionOf(request));
+    return {s.Id, s.Fresh, s.Token};
+}
+
+// The window's list of browsers: an address asking again and again is handed over once a second,
+// not with every picture.
+void THttpInterface::seen(const QHostAddress& peer)
+{
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    {
+        QMutexLocker lock(&mutex_);
+        if (peer == lastSeen_ && now - lastSeenAt_ < 1000 && now >= lastSeenAt_)
+            return;
+        lastSeen_ = peer;
+        lastSeenAt_ = now;
     }
-    s.Token = tokens_.TokenFor(s.Id);
-    return s;
+    emit BrowserSeen(peer.toString());
 }
 
 void THttpInterface::HTTPServerCommandGet(std::shared_ptr<THttpExchange> x)
@@ -286,94 +398,167 @@ void THttpInterface::HTTPServerCommandGet(std::shared_ptr<THttpExchange> x)
         THttpResponse r;
         r.Status = 421;
         r.Body = kit()->ShortPage("Dieser Server kennt den Namen nicht, unter dem er gerufen wurde.",
-                                  "This server does not know the name it was called by.");
+                                  "This server does not know the name it was called by.",
+                                  "Ce serveur ne connaît pas le nom sous lequel il a été appelé.");
         x->Reply(r);
         return;
     }
     const QByteArray authorization = x->Request.Header("Authorization").value_or(QByteArray());
-    credentials_->Check(authorization, x->Peer, x->Context, [this, x](bool accepted) {
-        if (accepted)
+    credentials_->Check(authorization, x->Peer, x->Context, [this, x](TLogin login) {
+        if (login == TLogin::Accepted)
             return dispatch(x);
         const std::shared_ptr<const TPageKit> k = kit();
         THttpResponse r;
+        if (login == TLogin::Busy) {
+            // Too many credentials wait for their check: this one is not even looked at.
+            r.Status = 503;
+            r.Headers.append({"Retry-After", QByteArray::number(TCredentialCheck::RetryAfterSeconds)});
+            r.Body = k->ShortPage("Zu viele Anmeldungen zugleich. Versuchen Sie es in einigen Sekunden wieder.",
+                                  "Too many logins at once. Try again in a few seconds.",
+                                  "Trop de connexions à la fois. Réessayez dans quelques secondes.");
+            return x->Reply(r);
+        }
         r.Status = 401;
         r.Headers.append({"WWW-Authenticate", "Basic realm=\"" + realmOf(k->ServerName) + "\", charset=\"UTF-8\""});
         // What a user who cancels the browser's prompt sees.
         r.Body = k->ShortPage("Für diese Seiten ist ein Passwort nötig. Laden Sie die Seite neu, um es einzugeben.",
-                              "A password is required for these pages. Reload the page to enter it.");
+                              "A password is required for these pages. Reload the page to enter it.",
+                              "Un mot de passe est nécessaire pour ces pages. Rechargez la page pour le saisir.");
         x->Reply(r);
     });
 }
 
 void THttpInterface::dispatch(std::shared_ptr<THttpExchange> x)
 {
-    emit BrowserSeen(x->Peer.toString());
+    seen(x->Peer);
     const QByteArray path = x->Request.RawPath();
     if (path == "/Front")
         return FrontplattePage(x);
     if (path == "/Details" || path == "/Submit") {
-        if (foreignOrigin(x->Request))
-            return refuse(*x, 403);
+        if (foreignOrigin(x->Request)) {
+            const bool readOnly = path == "/Details" && intParam(x->Request.RawQuery(), "Action") == 1;
+            return refuse(*x, 403, {}, {}, !readOnly);
+        }
         return path == "/Details" ? ActionResponse(x) : SubmitResponse(x);
     }
     if (path == "/")
-        return HomePage(x); // no file is awaited under the root itself
-    const std::optional<QString> file = WebRootFile(webRoot_, path);
-    if (!file) {
-        THttpResponse r;
-        r.Status = 404;
-        x->Reply(r);
-        return;
-    }
-    fileOrHome(x, *file, FileChecks);
+        return HomePage(x);
+    if (path == "/favicon.ico")
+        return file(x, "/HTML/favicon.ico", 1); // the program's icon, as every browser asks for it
+    file(x, path, FileChecks);
 }
 
-// A panel writes its thumbnail shortly after a handshake: a missing file gets a few more looks,
-// by a timer, before the home page answers instead.
-void THttpInterface::fileOrHome(std::shared_ptr<THttpExchange> x, const QString& file, int checksLeft)
+// A name in "TempFiles" that begins with the number of a connected panel: its thumbnail is written
+// shortly after each handshake, so it may still be on its way.
+bool THttpInterface::announced(const QByteArray& rawPath) const
 {
-    const QString found = file.isEmpty() || !QFileInfo(file).isFile()
-                              ? WebRootFile(webRoot_, x->Request.RawPath()).value_or(QString())
-                              : file;
-    if (!found.isEmpty()) {
-        QFile f(found);
-        THttpResponse r;
-        if (f.open(QIODevice::ReadOnly))
-            r.Body = f.readAll();
-        const QString suffix = QFileInfo(found).suffix().toLower();
-        if (suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg"))
-            r.ContentType = "image/jpeg";
-        else if (suffix == QLatin1String("png"))
-            r.ContentType = "image/png";
-        else if (suffix == QLatin1String("gif"))
-            r.ContentType = "image/gif";
-        else if (suffix == QLatin1String("css"))
-            r.ContentType = "text/css; charset=utf-8";
-        else if (suffix == QLatin1String("js"))
-            r.ContentType = "text/javascript; charset=utf-8";
-        else if (suffix != QLatin1String("html") && suffix != QLatin1String("htm"))
-            r.ContentType = "application/octet-stream";
-        x->Reply(r);
-        return;
-    }
-    if (checksLeft > 1) {
-        QTimer::singleShot(2, x->Context, [this, x, checksLeft] { fileOrHome(x, QString(), checksLeft - 1); });
-        return;
-    }
-    HomePage(x);
+    const QByteArray path = PercentDecode(rawPath, false).toLower();
+    static const QByteArray folder = "/tempfiles/";
+    if (!path.startsWith(folder))
+        return false;
+    const qsizetype dot = path.indexOf('.', folder.size());
+    const std::optional<int> n = dot < 0 ? std::nullopt : ParseWireInteger(path.mid(folder.size(), dot - folder.size()));
+    return n && link_.Publishes(*n);
 }
 
-// An action that did not come from a page of this server; the way back to the panel's page.
-void THttpInterface::refuse(THttpExchange& x, int status, std::optional<int> clientNo, std::optional<int> tab) const
+bool THttpInterface::fromCache(THttpExchange& x, const QByteArray& key)
+{
+    std::shared_ptr<const TCachedFile> f;
+    {
+        QMutexLocker lock(&mutex_);
+        f = files_.value(key);
+    }
+    if (!f)
+        return false;
+    struct stat now {};
+    if (!stampOf(f->Name, now) || !sameStamp(now, f->Stamp)) {
+        QMutexLocker lock(&mutex_);
+        if (files_.value(key) == f) {
+            files_.remove(key);
+            fileBytes_ -= f->Bytes.size();
+        }
+        return false;
+    }
+    THttpResponse r;
+    r.Body = f->Bytes;
+    r.ContentType = f->Type;
+    x.Reply(std::move(r));
+    return true;
+}
+
+// A file of the web root, from memory while it is unchanged. A missing picture a panel has
+// announced gets a few more looks, by a timer; any other missing name is not found at once.
+void THttpInterface::file(std::shared_ptr<THttpExchange> x, const QByteArray& rawPath, int checksLeft)
+{
+    if (fromCache(*x, rawPath))
+        return;
+    const std::optional<QString> found = WebRootFile(webRoot_, rawPath);
+    if (!found)
+        return notFound(*x);
+    if (found->isEmpty()) {
+        if (checksLeft > 1 && announced(rawPath))
+            return QTimer::singleShot(2, x->Context, [this, x, rawPath, checksLeft] { file(x, rawPath, checksLeft - 1); });
+        return notFound(*x);
+    }
+    auto f = std::make_shared<TCachedFile>();
+    f->Name = QFile::encodeName(*found);
+    f->Type = contentTypeOf(*found);
+    // The stamp before the bytes: a file changed while it is read is read again next time.
+    const bool stamped = stampOf(f->Name, f->Stamp);
+    QFile in(*found);
+    if (!stamped || !in.open(QIODevice::ReadOnly))
+        return notFound(*x);
+    f->Bytes = in.read(kMaxCachedFile + 1);
+    THttpResponse r;
+    r.ContentType = f->Type;
+    if (f->Bytes.size() > kMaxCachedFile) {
+        r.Body = f->Bytes + in.readAll(); // a large file is read each time, not kept
+        return x->Reply(std::move(r));
+    }
+    r.Body = f->Bytes;
+    {
+        QMutexLocker lock(&mutex_);
+        if (fileBytes_ + f->Bytes.size() > kMaxCacheBytes) {
+            files_.clear();
+            fileBytes_ = 0;
+        }
+        if (const auto old = files_.value(rawPath))
+            fileBytes_ -= old->Bytes.size();
+        files_.insert(rawPath, f);
+        fileBytes_ += f->Bytes.size();
+    }
+    x->Reply(std::move(r));
+}
+
+void THttpInterface::notFound(THttpExchange& x) const
+{
+    THttpResponse r;
+    r.Status = 404;
+    const std::shared_ptr<const TPageKit> k = kit();
+    r.Body = k->ShortPage("Diese Seite gibt es nicht.", "This page does not exist.", "Cette page n'existe pas.",
+                          "<p><a href=\"/\">" + QByteArray(k->Text("Zur Übersicht", "To the overview", "Vers l'aperçu"))
+                              + "</a></p>");
+    x.Reply(std::move(r));
+}
+
+// An action, or a detail page, that did not come from a page of this server; the way back to the
+// panel's page.
+void THttpInterface::refuse(THttpExchange& x, int status, std::optional<int> clientNo, std::optional<int> tab, bool action)
 {
     const QByteArray back = clientNo && tab ? "/Front?ClientNo=" + QByteArray::number(*clientNo) + "&amp;FPLNo=" + QByteArray::number(*tab)
                                             : QByteArray("/");
     const std::shared_ptr<const TPageKit> k = kit();
+    const QByteArray link = "<p><a href=\"" + back + "\">" + k->Text("Zur Seite", "Back to the page", "Retour à la page") + "</a></p>";
     THttpResponse r;
     r.Status = status;
-    r.Body = k->ShortPage("Diese Aktion wurde nicht ausgeführt: sie kam nicht von einer aktuellen Seite dieses Servers.",
-                          "This action was not carried out: it did not come from a current page of this server.",
-                          "<p><a href=\"" + back + "\">" + (k->German ? "Zur Seite" : "Back to the page") + "</a></p>");
+    if (action)
+        r.Body = k->ShortPage("Diese Aktion wurde nicht ausgeführt: sie kam nicht von einer aktuellen Seite dieses Servers.",
+                              "This action was not carried out: it did not come from a current page of this server.",
+                              "Cette action n'a pas été exécutée : elle ne venait pas d'une page actuelle de ce serveur.", link);
+    else
+        r.Body = k->ShortPage("Diese Seite öffnet sich nur von den Seiten dieses Servers aus.",
+                              "This page opens only from the pages of this server.",
+                              "Cette page ne s'ouvre qu'à partir des pages de ce serveur.", link);
     session(x.Request).Reply(x, r);
 }
 
@@ -389,7 +574,25 @@ void THttpInterface::FrontplattePage(std::shared_ptr<THttpExchange> x)
         r.Body = k->ErrorPage();
         return s.Reply(*x, r);
     }
-    link_.FPLContent(*n, *m, QByteArray(), s.PageAnswer(x, k));
+    TWebLinkServer* link = &link_;
+    link_.FPLContent(*n, *m, QByteArray(), [x, k, s, link, refresh = refresh_, n = *n, m = *m](TPageReply page) {
+        THttpResponse r;
+        if (page.Answer == TPanelAnswer::Ok) {
+            refresh->Note(n, page.Body);
+            r.Body = TActionTokens::WithToken(page.Body, s.Token);
+            return s.Reply(*x, r);
+        }
+        // A panel started again has a new number: the page of the old one leads to it.
+        if (page.Answer == TPanelAnswer::Failed)
+            if (const std::optional<int> next = link->Successor(n)) {
+                r.Redirect(frontLocation(*next, m));
+                return s.Reply(*x, r);
+            }
+        // A display on a wall looks again as often as the panel's own page would.
+        k->Failed(r, page.Answer);
+        r.Headers.append({"Refresh", QByteArray::number(refresh->Of(n))});
+        s.Reply(*x, r);
+    });
 }
 
 void THttpInterface::ActionResponse(std::shared_ptr<THttpExchange> x)
@@ -399,16 +602,18 @@ void THttpInterface::ActionResponse(std::shared_ptr<THttpExchange> x)
     const std::optional<int> m = intParam(q, "FPLNo");
     const std::optional<QByteArray> control = QueryValue(q, "Control");
     const std::optional<int> action = intParam(q, "Action");
-    const TSession s = session(x->Request);
     auto k = kit();
     // Control and action become lines of the link: a line break inside would start a new one.
     if (!n || !m || !control || !action || control->isEmpty() || hasControlChar(*control)) {
         THttpResponse r;
         r.Body = k->ErrorPage();
-        return s.Reply(*x, r);
+        return session(x->Request).Reply(*x, r);
     }
-    if (s.Fresh || !tokens_.Valid(s.Id, QueryValue(q, TActionTokens::TokenName)))
+    // Action 1 only shows an element's details: a page to read, that needs no token. Any other
+    // changes the panel, and needs the token of the browser's current session.
+    if (*action != 1 && !tokens_->Valid(TActionTokens::SessionOf(x->Request), QueryValue(q, TActionTokens::TokenName)))
         return refuse(*x, 403, n, m);
+    const TSession s = session(x->Request);
     TWebLinkServer* link = &link_;
     link_.Action(*n, *control, QByteArray::number(*action), [x, k, s, link, n = *n, m = *m, control = *control,
                                                               action = *action](TPanelAnswer relayed) {
@@ -440,15 +645,15 @@ void THttpInterface::SubmitResponse(std::shared_ptr<THttpExchange> x)
     const std::optional<int> n = p < 6 ? std::nullopt : ParseWireInteger(q.mid(6, p - 6));
     const std::optional<int> m = dot < 3 ? std::nullopt : ParseWireInteger(afterClient.mid(3, dot - 3));
     const QByteArray rest = dot < 0 ? QByteArray() : afterClient.mid(dot + 1, 1000);
-    const TSession s = session(x->Request);
     auto k = kit();
     if (!n || !m || rest.isEmpty() || hasControlChar(rest)) {
         THttpResponse r;
         r.Body = k->ErrorPage();
-        return s.Reply(*x, r);
+        return session(x->Request).Reply(*x, r);
     }
-    if (s.Fresh || !tokens_.Valid(s.Id, token))
+    if (!tokens_->Valid(TActionTokens::SessionOf(x->Request), token))
         return refuse(*x, 403, n, m);
+    const TSession s = session(x->Request);
     link_.Action(*n, rest, "12", [x, k, s, n = *n, m = *m](TPanelAnswer relayed) {
         THttpResponse r;
         if (relayed != TPanelAnswer::Ok)
@@ -467,17 +672,15 @@ void THttpInterface::HomePage(std::shared_ptr<THttpExchange> x)
     const QByteArray client
         = HtmlEscaped(QUrl::toPercentEncoding(QString::fromUtf8(QueryValue(x->Request.RawQuery(), "Client").value_or(""))));
     const TSession s = session(x->Request);
-    link_.HandshakeAll([x, k = kit(), s, client](std::optional<QList<TPanelInfo>> panels) {
+    link_.HandshakeAll([x, k = kit(), s, client](const QList<TPanelInfo>& panels) {
         THttpResponse r;
         r.Body = HomeHead + HtmlEscaped(k->ServerName.toUtf8()) + "</TITLE>";
-        r.Body += k->ReadPageFromFile(QStringLiteral("HTML/Welcome.html"));
-        if (!panels) {
-            r.Body += k->ErrorPage();
-        } else if (panels->isEmpty()) {
+        r.Body += k->ReadPageFromFile("Welcome");
+        if (panels.isEmpty()) {
             r.Body += "<IMG SRC=\"\\HTML\\Search.JPG\"> ";
-            r.Body += k->German ? "Keine Inhalte vorhanden." : "No content available.";
+            r.Body += k->Text("Keine Inhalte vorhanden.", "No content available.", "Aucun contenu disponible.");
         } else {
-            for (const TPanelInfo& panel : *panels) {
+            for (const TPanelInfo& panel : panels) {
                 const QByteArray number = QByteArray::number(panel.ClientNo);
                 const QByteArray href = "/Front?Client=" + client + "&amp;ClientNo=" + number + "&amp;Fpl=&amp;FplNo=0";
                 const QByteArray name = HtmlEscaped(panel.Name.toUtf8());

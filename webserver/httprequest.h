@@ -17,7 +17,8 @@ struct THttpLimits {
     qsizetype MaxBody = 64 * 1024;
     int CompleteMs = 10000; // from a request's first byte to its last
     int IdleMs = 30000;     // between requests
-    int MaxConnections = 256;
+    int MaxConnections = 256; // in all, shared evenly by the threads
+    int Threads = 2;          // the connections' threads: files need no more than the socket work
 };
 
 struct THttpRequest {
@@ -48,6 +49,8 @@ public:
     THttpRequest Take();
     // Whether part of a request (not yet complete) has arrived.
     bool Started() const { return !buffer_.isEmpty() || inBody_; }
+    // Whether a whole request waits to be taken (one that came right behind the last).
+    bool Complete() const { return complete_; }
 
 private:
     State parseHead();

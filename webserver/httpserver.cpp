@@ -1,6 +1,6 @@
 #include "webserver/httpserver.h"
 
-#include <QDateTime>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QPointer>
 #include <QTcpServer>
@@ -50,17 +50,25 @@ struct THttpConnection {
     quint64 Id = 0;
     QTcpSocket* Socket = nullptr;
     std::unique_ptr<THttpRequestReader> Reader;
-    QTimer* Deadline = nullptr; // a child of the socket: both go together, also from their own signals
+    qint64 Deadline = 0; // on the worker's clock; 0: none (the request is with the handler)
     bool Busy = false; // a request is with the handler
     qint64 LastActive = 0;
 };
 
-class THttpServerWorker : public QTcpServer {
+// The connections of one thread: each request is read, handed over and answered on it.
+class THttpServerWorker : public QObject {
 public:
     THttpServerWorker(THttpServer::Handler handler, const THttpLimits& limits)
         : handler_(std::move(handler))
         , limits_(limits)
-    {}
+        , sweep_(this)
+    {
+        // One timer looks at every connection's time now and then, rather than a timer of each
+        // connection started and stopped with every request.
+        clock_.start();
+        connect(&sweep_, &QTimer::timeout, this, [this] { expire(); });
+        sweep_.start(std::clamp(limits_.CompleteMs / 8, 10, 250));
+    }
 
     ~THttpServerWorker() override
     {
@@ -73,11 +81,9 @@ public:
         }
     }
 
-    std::atomic<quint16> port_ = 0;
     std::atomic<int> count_ = 0;
 
-protected:
-    void incomingConnection(qintptr descriptor) override
+    void adopt(qintptr descriptor)
     {
         auto* c = new THttpConnection;
         c->Id = ++lastId_;
@@ -107,22 +113,16 @@ protected:
         c->Socket->setSocketOption(QAbstractSocket::LowDelayOption, 1); // answers go out whole, at once
         c->Socket->setReadBufferSize(limits_.MaxRequestLine + limits_.MaxHeaders + limits_.MaxBody);
         c->Reader = std::make_unique<THttpRequestReader>(limits_);
-        c->LastActive = QDateTime::currentMSecsSinceEpoch();
-        c->Deadline = new QTimer(c->Socket);
-        c->Deadline->setSingleShot(true);
+        c->LastActive = clock_.elapsed();
         connections_.insert(c->Id, c);
         count_ = int(connections_.size());
         const quint64 id = c->Id;
-        connect(c->Deadline, &QTimer::timeout, this, [this, id] {
-            if (THttpConnection* c = connections_.value(id))
-                drop(c);
-        });
         connect(c->Socket, &QTcpSocket::readyRead, this, [this, id] { read(id); });
         connect(c->Socket, &QTcpSocket::disconnected, this, [this, id] {
             if (THttpConnection* c = connections_.value(id))
                 drop(c);
         });
-        c->Deadline->start(limits_.IdleMs);
+        c->Deadline = c->LastActive + limits_.IdleMs;
     }
 
 private:
@@ -143,12 +143,12 @@ private:
         if (state == THttpRequestReader::State::Incomplete) {
             // The whole request must come within its time, however slowly it trickles in.
             if (!wasStarted && c->Reader->Started())
-                c->Deadline->start(limits_.CompleteMs);
+                c->Deadline = clock_.elapsed() + limits_.CompleteMs;
             return;
         }
         c->Busy = true;
-        c->Deadline->stop();
-        c->LastActive = QDateTime::currentMSecsSinceEpoch();
+        c->Deadline = 0;
+        c->LastActive = clock_.elapsed();
         auto x = std::make_shared<THttpExchange>();
         x->Request = c->Reader->Take();
         x->Peer = c->Socket->peerAddress();
@@ -165,16 +165,21 @@ private:
         x->Reply = [self, id, keepAlive, head, answered](THttpResponse r) {
             if (answered->test_and_set() || !self)
                 return;
-            QMetaObject::invokeMethod(self.data(), [self, id, keepAlive, head, r = std::move(r)] {
+            const int delay = r.DelayMs;
+            auto send = [self, id, keepAlive, head, r = std::move(r)] {
+                if (self)
+                    if (THttpConnection* c = self->connections_.value(id))
+                        self->write(c, r, keepAlive && !r.Close, !head);
+            };
+            // An answer given on this thread (a file, a refusal) goes out at once, without a
+            // round through the event queue.
+            if (delay <= 0 && QThread::currentThread() == self->thread())
+                return send();
+            QMetaObject::invokeMethod(self.data(), [self, send = std::move(send), delay] {
                 if (!self)
                     return;
-                auto send = [self, id, keepAlive, head, r] {
-                    if (self)
-                        if (THttpConnection* c = self->connections_.value(id))
-                            self->write(c, r, keepAlive && !r.Close, !head);
-                };
-                if (r.DelayMs > 0)
-                    QTimer::singleShot(r.DelayMs, self.data(), send);
+                if (delay > 0)
+                    QTimer::singleShot(delay, self.data(), send);
                 else
                     send();
             });
@@ -189,78 +194,137 @@ private:
         out += "Content-Type: " + headerSafe(r.ContentType) + "\r\n";
         out += "Content-Length: " + QByteArray::number(r.Body.size()) + "\r\n";
         out += "Cache-Control: no-cache\r\nX-Content-Type-Options: nosniff\r\n"
-               "X-Frame-Options: DENY\r\nContent-Security-Policy: frame-ancestors 'none'\r\n";
+               "X-Frame-Options: DENY\r\nContent-Security-Policy: frame-ancestors 'none'\r\n"
+               "Referrer-Policy: same-origin\r\n"; // a token in a link never travels to another site
         for (const auto& [name, value] : r.Headers)
             out += headerSafe(name) + ": " + headerSafe(value) + "\r\n";
         out += keepAlive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
         if (withBody)
             out += r.Body;
         c->Socket->write(out);
+        c->Socket->flush(); // now, not at the next turn of the event loop
         c->Busy = false;
-        c->LastActive = QDateTime::currentMSecsSinceEpoch();
+        c->LastActive = clock_.elapsed();
         if (!keepAlive) {
-            c->Deadline->start(limits_.CompleteMs);
+            c->Deadline = c->LastActive + limits_.CompleteMs;
             c->Busy = true; // nothing more is read
             // After the bytes are out; it may drop `c` at once.
             c->Socket->disconnectFromHost();
             return;
         }
-        c->Deadline->start(c->Reader->Started() ? limits_.CompleteMs : limits_.IdleMs);
-        const quint64 id = c->Id;
-        QMetaObject::invokeMethod(this, [this, id] { read(id); }, Qt::QueuedConnection);
+        c->Deadline = c->LastActive + (c->Reader->Started() ? limits_.CompleteMs : limits_.IdleMs);
+        // What came while the request was in hand waits in the socket or the reader: read on
+        // then. Without it the next request's bytes announce themselves.
+        if (c->Socket->bytesAvailable() > 0 || c->Reader->Started() || c->Reader->Complete()) {
+            const quint64 id = c->Id;
+            QMetaObject::invokeMethod(this, [this, id] { read(id); }, Qt::QueuedConnection);
+        }
     }
 
     void drop(THttpConnection* c)
     {
         connections_.remove(c->Id);
         count_ = int(connections_.size());
-        c->Deadline->stop();
         c->Socket->disconnect(this);
         c->Socket->abort();
         c->Socket->deleteLater();
         delete c;
     }
 
+    void expire()
+    {
+        const qint64 now = clock_.elapsed();
+        std::vector<THttpConnection*> late;
+        for (THttpConnection* c : std::as_const(connections_))
+            if (c->Deadline != 0 && now >= c->Deadline)
+                late.push_back(c);
+        for (THttpConnection* c : late)
+            drop(c);
+    }
+
     THttpServer::Handler handler_;
     THttpLimits limits_;
+    QElapsedTimer clock_;
+    QTimer sweep_;
     QHash<quint64, THttpConnection*> connections_;
     quint64 lastId_ = 0;
 };
 
+// Accepts on the first worker's thread and deals the connections out to the workers in turn.
+class THttpListener : public QTcpServer {
+public:
+    explicit THttpListener(std::vector<THttpServerWorker*> workers)
+        : workers_(std::move(workers))
+    {}
+
+    std::atomic<quint16> port_ = 0;
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        THttpServerWorker* w = workers_[next_++ % workers_.size()];
+        QMetaObject::invokeMethod(w, [w, descriptor] { w->adopt(descriptor); });
+    }
+
+private:
+    const std::vector<THttpServerWorker*> workers_;
+    size_t next_ = 0;
+};
+
 THttpServer::THttpServer(Handler handler, const THttpLimits& limits)
-    : thread_(std::make_unique<QThread>())
 {
-    thread_->setObjectName(QStringLiteral("http"));
-    worker_ = new THttpServerWorker(std::move(handler), limits);
-    worker_->moveToThread(thread_.get());
-    thread_->start();
+    const int count = std::max(1, limits.Threads);
+    // The bounds hold per thread: each has its part of the connections and deals with its own.
+    THttpLimits share = limits;
+    share.MaxConnections = std::max(1, limits.MaxConnections / count);
+    std::vector<THttpServerWorker*> workers;
+    for (int i = 0; i < count; ++i) {
+        auto thread = std::make_unique<QThread>();
+        thread->setObjectName(QStringLiteral("http"));
+        auto* w = new THttpServerWorker(handler, share);
+        w->moveToThread(thread.get());
+        thread->start();
+        threads_.push_back(std::move(thread));
+        workers_.push_back(w);
+    }
+    listener_ = new THttpListener(workers_);
+    listener_->moveToThread(threads_.front().get());
 }
 
 THttpServer::~THttpServer()
 {
-    QMetaObject::invokeMethod(worker_, [w = worker_] { delete w; }, Qt::BlockingQueuedConnection);
-    thread_->quit();
-    thread_->wait();
+    QMetaObject::invokeMethod(listener_, [l = listener_] { delete l; }, Qt::BlockingQueuedConnection);
+    for (size_t i = 0; i < workers_.size(); ++i) {
+        QMetaObject::invokeMethod(workers_[i], [w = workers_[i]] { delete w; }, Qt::BlockingQueuedConnection);
+        threads_[i]->quit();
+        threads_[i]->wait();
+    }
 }
 
 bool THttpServer::Listen(const QHostAddress& address, quint16 port, QString* error)
 {
     bool ok = false;
-    QMetaObject::invokeMethod(worker_, [&] {
-        ok = worker_->listen(address, port);
+    QMetaObject::invokeMethod(listener_, [&] {
+        ok = listener_->listen(address, port);
         if (ok)
-            worker_->port_ = worker_->serverPort();
+            listener_->port_ = listener_->serverPort();
         else if (error)
-            *error = worker_->errorString();
+            *error = listener_->errorString();
     }, Qt::BlockingQueuedConnection);
     return ok;
 }
 
-quint16 THttpServer::Port() const { return worker_->port_; }
+quint16 THttpServer::Port() const { return listener_->port_; }
 
 void THttpServer::Close()
 {
-    QMetaObject::invokeMethod(worker_, [w = worker_] { w->close(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(listener_, [l = listener_] { l->close(); }, Qt::BlockingQueuedConnection);
 }
 
-int THttpServer::ConnectionCount() const { return worker_->count_; }
+int THttpServer::ConnectionCount() const
+{
+    int n = 0;
+    for (const THttpServerWorker* w : workers_)
+        n += w->count_;
+    return n;
+}

@@ -1,6 +1,7 @@
 #pragma once
-// The browsers' side of the web server: an HTTP/1.1 layer on a listening socket of its own, on a
-// thread of its own. It holds the bounds of THttpLimits (sizes, times, connection count), hands
+// The browsers' side of the web server: an HTTP/1.1 layer on a listening socket of its own, on
+// threads of its own (THttpLimits::Threads; each connection stays on one). The handler is called
+// on any of them. It holds the bounds of THttpLimits (sizes, times, connection count), hands
 // each complete request to the handler and writes the answer whenever the handler gives it, also
 // from another thread; an answer for a connection that has gone meanwhile is dropped. No page of
 // this server may be shown inside another site's frame: every answer says so.
@@ -12,8 +13,10 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QThread;
+class THttpListener;
 class THttpServerWorker;
 
 struct THttpResponse {
@@ -53,8 +56,9 @@ public:
     int ConnectionCount() const;
 
 private:
-    std::unique_ptr<QThread> thread_;
-    THttpServerWorker* worker_ = nullptr;
+    std::vector<std::unique_ptr<QThread>> threads_;
+    std::vector<THttpServerWorker*> workers_; // one on each thread
+    THttpListener* listener_ = nullptr;       // on the first thread
 };
 
 QByteArray HttpStatusText(int status);

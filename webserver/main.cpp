@@ -66,6 +66,11 @@ void report(bool headless, const QString& text)
 
 int main(int argc, char** argv)
 {
+    // Qt's own event loop, not GLib's, on every thread of the server: it turns a socket's event
+    // into a call with less work, and the server's threads do little else. Set before any thread
+    // or the application object exists, as both read it when they are made.
+    if (qEnvironmentVariableIsEmpty("QT_NO_GLIB"))
+        qputenv("QT_NO_GLIB", "1");
     const bool headless = wantsHeadless(argc, argv);
     const std::unique_ptr<QCoreApplication> application(headless ? new QCoreApplication(argc, argv)
                                                                  : new QApplication(argc, argv));
@@ -90,6 +95,8 @@ int main(int argc, char** argv)
         return 2;
     }
 
+    // The signal path comes before anything can show a box: a signal while a box is open ends
+    // every event loop (the box's too) and the program then ends the orderly way.
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, gSignalPipe) != 0)
         return 1;
     struct sigaction action {};
@@ -98,6 +105,13 @@ int main(int argc, char** argv)
     action.sa_flags = SA_RESTART;
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
+    QSocketNotifier stop(gSignalPipe[0], QSocketNotifier::Read);
+    bool stopAsked = false;
+    const QMetaObject::Connection early = QObject::connect(&stop, &QSocketNotifier::activated, &app, [&] {
+        stop.setEnabled(false);
+        stopAsked = true;
+        QCoreApplication::exit(0);
+    });
 
     if (platform::instanceRunning(platform::instanceSocketPath(platform::webServerServiceName()))) {
         std::fprintf(stderr, "Server already running.\n");
@@ -109,7 +123,7 @@ int main(int argc, char** argv)
     QString error;
     if (!server.Start(quint16(port), &error)) {
         report(headless, error);
-        return 1;
+        return stopAsked ? 0 : 1;
     }
     uint httpPort = uint(server.Settings.HTTPPort);
     if (options.isSet(httpOption))
@@ -119,21 +133,27 @@ int main(int argc, char** argv)
         return 2;
     }
     // Browsers on other machines are what the server is for: it listens on every address.
+    const int language = ReadLanguageIndex();
+    SprachIndex = uint8_t(language);
     const bool serving = server.StartHttp(QHostAddress::Any, quint16(httpPort), &error);
-    if (!serving) {
-        report(headless, error);
-        // With a window the settings still open, so another port can be chosen for the next start.
-        if (headless)
-            return 1;
-    }
+    if (serving)
+        server.Pages()->SetLanguage(language);
     std::printf("TSWebServer10: http on port %u\n", unsigned(server.HttpPort()));
     std::printf("TSWebServer10: web link on port %u\n", unsigned(server.WebLink()->Port()));
     std::fflush(stdout);
+    if (!serving) {
+        report(headless, error);
+        // With a window the settings still open, so another port can be chosen for the next start.
+        if (headless && !stopAsked)
+            return 1;
+    }
+    if (stopAsked) {
+        server.ShutDown();
+        return 0;
+    }
+    QObject::disconnect(early);
 
-    QSocketNotifier stop(gSignalPipe[0], QSocketNotifier::Read);
     if (!headless) {
-        const int language = ReadLanguageIndex();
-        SprachIndex = uint8_t(language);
         auto* splash = new TInfoDlg(GetProgramFolder(), true);
         splash->setAttribute(Qt::WA_DeleteOnClose);
         splash->show();

@@ -8,6 +8,7 @@
 #include <QRandomGenerator>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <atomic>
 
 namespace {
@@ -49,6 +50,10 @@ void SetPassword(TServerSettings& settings, const QString& clear)
 bool PasswordMatches(const TServerSettings& settings, const QString& clear)
 {
     const QString& stored = settings.Password;
+    // PBKDF2 pads a short key with zeros: "secret" followed by NULs would derive the same key.
+    // No password holds a control character, so none is hashed.
+    if (std::any_of(clear.begin(), clear.end(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 127; }))
+        return false;
     if (!PasswordIsHashed(stored))
         return platform::constantTimeEqual(stored.toUtf8(), clear.toUtf8());
     const QStringList parts = stored.mid(kHashMarker.size()).split(u'$');

@@ -35,7 +35,7 @@ bool SaveSettings(TServerSettings& settings, const QString& dataFolder, QString*
 
 void SetPassword(TServerSettings& settings, const QString& clear);
 // Exact, case-sensitive, in constant time for the stored form; an empty stored password matches
-// only an empty one.
+// only an empty one. A text with a control character (NUL included) never matches.
 bool PasswordMatches(const TServerSettings& settings, const QString& clear);
 bool PasswordIsHashed(const QString& stored);
 // How often this process has derived a key from a password (each costs the hash's rounds).

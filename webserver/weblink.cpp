@@ -5,7 +5,9 @@
 
 #include <QElapsedTimer>
 #include <QHostAddress>
+#include <QHash>
 #include <QMutex>
+#include <QSet>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -134,45 +136,41 @@ public:
         forBrowser(hasLineBreak(control) || hasLineBreak(action) ? nullptr : lookup(clientNo), std::move(x));
     }
 
-    void handshakeAll(std::function<void(std::optional<QList<TPanelInfo>>)> done)
+    void handshakeAll(std::function<void(QList<TPanelInfo>)> done)
     {
-        struct Gathered {
-            QList<TPanelInfo> panels;
-            int missing = 0;
-            bool delivered = false;
-            std::function<void(std::optional<QList<TPanelInfo>>)> done;
-            void deliver(std::optional<QList<TPanelInfo>> result)
-            {
-                if (!std::exchange(delivered, true))
-                    done(std::move(result));
-            }
-        };
-        auto g = std::make_shared<Gathered>();
-        g->done = std::move(done);
-        std::vector<TConn*> ready;
-        for (auto& c : conns_)
-            if (c->phase == TConn::Ready && !c->closed)
-                ready.push_back(c.get());
-        for (TConn* c : ready)
-            g->panels.append({c->clientNo, c->name});
-        // A panel busy with a browser's request is shown as it was last seen: asking it now would
-        // hold the home page until that request is over.
-        for (size_t i = 0; i < ready.size(); ++i) {
-            if (ready[i]->active || !ready[i]->queue.empty())
+        QList<TPanelInfo> panels;
+        std::vector<TConn*> idle;
+        for (auto& c : conns_) {
+            if (c->phase != TConn::Ready || c->closed)
                 continue;
-            ++g->missing;
-            enqueue(ready[i], handshake(TExchange::Assign, [g, i](TPanelAnswer answer, TExchange& x) {
-                        if (answer != TPanelAnswer::Ok)
-                            return g->deliver(std::nullopt);
-                        g->panels[qsizetype(i)] = {x.clientNo, QString::fromUtf8(x.name)};
-                        if (--g->missing == 0)
-                            g->deliver(g->panels);
-                    }));
+            panels.append({c->clientNo, c->name});
+            // A panel busy with a browser's request is asked next time: asking it now would only
+            // queue a handshake behind a page that may hang.
+            if (!c->active && c->queue.empty())
+                idle.push_back(c.get());
         }
-        if (g->missing == 0)
-            return g->deliver(g->panels);
-        // A panel that does not answer in time is listed as last seen; its handshake goes on.
-        QTimer::singleShot(limits_.HomeWaitMs, this, [g] { g->deliver(g->panels); });
+        done(panels);
+        for (TConn* c : idle)
+            enqueue(c, handshake(TExchange::Assign, {}));
+    }
+
+    bool publishes(int clientNo) const
+    {
+        QMutexLocker lock(&appsMutex_);
+        return open_.contains(clientNo);
+    }
+
+    std::optional<int> successor(int clientNo) const
+    {
+        QMutexLocker lock(&appsMutex_);
+        if (open_.contains(clientNo) || !names_.contains(clientNo))
+            return std::nullopt;
+        const QString name = names_.value(clientNo);
+        std::optional<int> found;
+        for (int n : open_)
+            if (names_.value(n) == name && (!found || n > *found))
+                found = n; // the latest of several with that name
+        return found;
     }
 
     void shutDown(std::shared_ptr<std::promise<bool>> written)
@@ -364,8 +362,11 @@ private:
         write(c, QByteArray::number(x.clientNo) + kCrLf);
         if (c->closed)
             return;
+        if (x.kind != TExchange::Refresh && c->phase == TConn::Ready)
+            noteNumbers();
         if (x.kind == TExchange::Connect) {
             c->phase = TConn::Ready;
+            noteNumbers();
             ++panels_;
             listApplication(c->name);
         } else if (x.kind == TExchange::Refresh) {
@@ -479,6 +480,8 @@ private:
             x->answer(TPanelAnswer::Failed);
         }
         const bool wasPanel = c->phase == TConn::Ready;
+        if (wasPanel)
+            noteNumbers();
         // Removed once the current event is handled: a caller up the stack may still hold it.
         QMetaObject::invokeMethod(this, [this] { reap(); }, Qt::QueuedConnection);
         if (!wasPanel)
@@ -490,6 +493,22 @@ private:
         for (auto& other : conns_)
             if (other->phase == TConn::Ready && !other->closed)
                 enqueue(other.get(), handshake(TExchange::Refresh, {}));
+    }
+
+    // The numbers and names of the connected panels, for the browsers' threads.
+    void noteNumbers()
+    {
+        QSet<int> open;
+        QMutexLocker lock(&appsMutex_);
+        for (const auto& c : conns_) {
+            if (c->phase != TConn::Ready || c->closed)
+                continue;
+            open.insert(c->clientNo);
+            names_.insert(c->clientNo, c->name);
+        }
+        if (names_.size() > 4096) // numbers only grow: the oldest gone panels are forgotten
+            names_.removeIf([&open, floor = lastClientNo_ - 4096](const auto& e) { return e.key() < floor && !open.contains(e.key()); });
+        open_ = std::move(open);
     }
 
     void reap()
@@ -517,8 +536,10 @@ private:
     QTimer keepAlive_;
     QElapsedTimer clock_;
     std::vector<std::unique_ptr<TConn>> conns_; // in the order they were accepted
-    mutable QMutex appsMutex_;
+    mutable QMutex appsMutex_; // guards the three below
     QStringList apps_; // the list of connected applications
+    QSet<int> open_;   // numbers of the connected panels
+    QHash<int, QString> names_; // the last name seen under each number handed out
 };
 
 TWebLinkServer::TWebLinkServer(const QString& webRootPath, const QByteArray& token, const TWebLinkLimits& limits)
@@ -573,10 +594,14 @@ void TWebLinkServer::Action(int clientNo, const QByteArray& control, const QByte
     });
 }
 
-void TWebLinkServer::HandshakeAll(std::function<void(std::optional<QList<TPanelInfo>>)> done)
+void TWebLinkServer::HandshakeAll(std::function<void(QList<TPanelInfo>)> done)
 {
     onNetworkThread([w = worker_, done = std::move(done)]() mutable { w->handshakeAll(std::move(done)); });
 }
+
+bool TWebLinkServer::Publishes(int clientNo) const { return worker_->publishes(clientNo); }
+
+std::optional<int> TWebLinkServer::Successor(int clientNo) const { return worker_->successor(clientNo); }
 
 QStringList TWebLinkServer::Applications() const { return worker_->applications(); }
 

@@ -32,7 +32,6 @@ struct TWebLinkLimits {
     int MaxUncheckedConnections = 64; // beyond that the oldest connection still unproven goes
     int MaxWaiting = 8;    // browsers' requests one panel holds, the one in hand included
     int MaxJoined = 64;    // browsers that share one page request of a panel
-    int HomeWaitMs = 1000; // the home page waits this long for the panels' handshakes
 };
 
 struct TPanelInfo {
@@ -69,10 +68,16 @@ public:
     void FPLContent(int clientNo, int tab, const QByteArray& control, std::function<void(TPageReply)> done);
     // "Action!": Ok once the lines are written to the panel.
     void Action(int clientNo, const QByteArray& control, const QByteArray& action, std::function<void(TPanelAnswer)> done);
-    // The handshake with assignment with every panel in the order they connected (home page). A
-    // panel busy with a request, or not answering within HomeWaitMs, is listed as it was last
-    // seen; none when a panel answers wrongly or goes.
-    void HandshakeAll(std::function<void(std::optional<QList<TPanelInfo>>)> done);
+    // The panels in the order they connected, as last seen, at once (home page); behind it the
+    // handshake with assignment goes to every panel not busy with a request, so each writes a
+    // fresh picture and the next list has its fresh name. A hung panel never delays the list.
+    void HandshakeAll(std::function<void(QList<TPanelInfo>)> done);
+    // Whether a panel of this number is connected: its pictures ("<n>.*" in "TempFiles") may be
+    // on their way. Any thread.
+    bool Publishes(int clientNo) const;
+    // For a number no connected panel holds: the number of the connected panel that has the name
+    // it had last (a panel started again gets a new number); none when there is no such panel.
+    std::optional<int> Successor(int clientNo) const;
     // Takes no new panels, then "ShutDown!" to every panel; returns once written, or after waitMs.
     void ShutDown(int waitMs = 1000);
 

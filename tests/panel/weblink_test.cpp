@@ -533,7 +533,7 @@ TEST_F(WebLinkClientTest, ABrowserSeesAndSwitchesTheRunningPanel)
     };
     // The action link taken out of its page, without that page's session, does nothing.
     const QString ohneSitzung = basis + link.captured().replace(QStringLiteral("&amp;"), QStringLiteral("&"));
-    for (const Fall& f : {Fall{"/front", "200", "Kessel"}, Fall{"/Front?ClientNo=1&FplNo=0", "200", "Stand 7"},
+    for (const Fall& f : {Fall{"/front", "404", "Diese Seite gibt es nicht."}, Fall{"/Front?ClientNo=1&FplNo=0", "200", "Stand 7"},
                           Fall{"/../etc/passwd", "404", ""}, Fall{"/%2e%2e/etc/passwd", "404", ""},
                           Fall{"/TempFiles/..%5C..%5Cx", "404", ""}}) {
         SCOPED_TRACE(f.pfad);

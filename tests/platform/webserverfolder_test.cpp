@@ -39,7 +39,8 @@ TEST_F(WebServerFolderTest, LiesInThePerUserDataFolder)
 
 TEST_F(WebServerFolderTest, PreparingMakesTheFoldersAndCopiesOnlyWhatIsMissing)
 {
-    const char* templates[] = {"Error.html", "Welcome.html", "Search.JPG", "Titel.JPG"};
+    const char* templates[] = {"Error.html",      "Error.en.html",      "Error.fr.html", "Welcome.html", "Welcome.en.html",
+                               "Welcome.fr.html", "Search.JPG", "Titel.JPG",     "favicon.ico"};
     for (const char* t : templates)
         put(programDir() + QStringLiteral("HTML/") + QLatin1String(t), QByteArray("vorlage ") + t);
     put(programDir() + QStringLiteral("Settings.sst"), "erste Einstellungen");

@@ -50,22 +50,50 @@ TEST(ActionTokenTest, TheTokensPairLeavesTheQueryWhereverItStands)
 
 TEST(ActionTokenTest, ATokenFitsOnlyItsOwnSessionAndServerRun)
 {
-    const TActionTokens tokens;
-    const QByteArray session = TActionTokens::NewSession();
-    const QByteArray other = TActionTokens::NewSession();
-    EXPECT_NE(session, other);
-    EXPECT_TRUE(tokens.Valid(session, tokens.TokenFor(session)));
-    EXPECT_FALSE(tokens.Valid(other, tokens.TokenFor(session)));
-    EXPECT_FALSE(tokens.Valid(std::nullopt, tokens.TokenFor(session)));
-    EXPECT_FALSE(tokens.Valid(session, std::nullopt));
-    EXPECT_FALSE(TActionTokens().Valid(session, tokens.TokenFor(session))) << "a restarted server knows no old token";
+    TActionTokens tokens;
+    const TActionTokens::TSession s = tokens.PageSession(std::nullopt);
+    const TActionTokens::TSession other = tokens.PageSession(std::nullopt);
+    EXPECT_TRUE(s.Fresh);
+    EXPECT_NE(s.Id, other.Id);
+    EXPECT_NE(s.Token, other.Token);
+    EXPECT_TRUE(tokens.Valid(s.Id, s.Token));
+    EXPECT_FALSE(tokens.Valid(other.Id, s.Token));
+    EXPECT_FALSE(tokens.Valid(std::nullopt, s.Token));
+    EXPECT_FALSE(tokens.Valid(s.Id, std::nullopt));
+    EXPECT_FALSE(TActionTokens().Valid(s.Id, s.Token)) << "a restarted server knows no old token";
+    // A page for a live session keeps it; a session the server never made is replaced.
+    const TActionTokens::TSession again = tokens.PageSession(s.Id);
+    EXPECT_FALSE(again.Fresh);
+    EXPECT_EQ(again.Token, s.Token);
+    const QByteArray made(32, 'a');
+    EXPECT_NE(tokens.PageSession(made).Id, made);
+    EXPECT_FALSE(tokens.Valid(made, s.Token));
 
     THttpRequest r;
-    r.Headers = {{"Cookie", "a=1; tessel_session=" + session + "; b=2"}};
-    EXPECT_EQ(TActionTokens::SessionOf(r), session);
-    r.Headers = {{"Cookie", "tessel_session=" + session.left(10)}};
+    r.Headers = {{"Cookie", "a=1; tessel_session=" + s.Id + "; b=2"}};
+    EXPECT_EQ(TActionTokens::SessionOf(r), s.Id);
+    r.Headers = {{"Cookie", "tessel_session=" + s.Id.left(10)}};
     EXPECT_EQ(TActionTokens::SessionOf(r), std::nullopt);
-    EXPECT_TRUE(TActionTokens::CookieFor(session).contains("; HttpOnly; SameSite=Lax"));
+    EXPECT_TRUE(TActionTokens::CookieFor(s.Id).contains("; HttpOnly; SameSite=Lax"));
+}
+
+// A session in use is renewed after a while: the page then carries a new session and token, and
+// the token of the pages before is refused. One unused for its lifetime is gone.
+TEST(ActionTokenTest, SessionsAreRenewedAndExpire)
+{
+    TActionTokens renewing(0, TActionTokens::LifetimeMs);
+    const TActionTokens::TSession first = renewing.PageSession(std::nullopt);
+    const TActionTokens::TSession second = renewing.PageSession(first.Id);
+    EXPECT_TRUE(second.Fresh);
+    EXPECT_NE(second.Id, first.Id);
+    EXPECT_FALSE(renewing.Valid(first.Id, first.Token));
+    EXPECT_FALSE(renewing.Valid(second.Id, first.Token));
+    EXPECT_TRUE(renewing.Valid(second.Id, second.Token)) << "an action does not renew its own session";
+
+    TActionTokens expiring(TActionTokens::RenewMs, 0);
+    const TActionTokens::TSession gone = expiring.PageSession(std::nullopt);
+    EXPECT_FALSE(expiring.Valid(gone.Id, gone.Token));
+    EXPECT_TRUE(expiring.PageSession(gone.Id).Fresh);
 }
 
 } // namespace

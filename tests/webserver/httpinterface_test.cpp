@@ -9,17 +9,21 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHostInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
+#include <thread>
 
 namespace {
 
@@ -94,7 +98,7 @@ protected:
         write(QStringLiteral("HTML/Error.html"), "<P>Fehler</P>\n");
         write(QStringLiteral("HTML/Welcome.html"), "<H1>Willkommen</H1>\n<P>Panels:</P>\n");
         write(QStringLiteral("TempFiles/1.JPG"), "jpeg-bytes");
-        write(QStringLiteral("favicon.ico"), "icon"); // else a browser's icon request gets the home page
+        write(QStringLiteral("HTML/favicon.ico"), "icon");
         link = std::make_unique<TWebLinkServer>(root, token);
         ASSERT_TRUE(link->Listen(0));
         settings.ServerName = QStringLiteral("Halle \"3\" <Ost>");
@@ -289,22 +293,19 @@ TEST_F(HttpInterfaceTest, FilesComeFromTheWebRootAlsoInAnotherCase)
 
 TEST_F(HttpInterfaceTest, HomePageListsPanelsWithEscapedNames)
 {
-    // The root is the home page at once: the looks for a file a panel may still be writing are
-    // for other names (with this many, an answer after them would never come).
-    pages->FileChecks = 1000000;
     const TReply empty = get(http->Port(), "/");
-    pages->FileChecks = 3;
     EXPECT_TRUE(empty.Body.contains("Keine Inhalte vorhanden.")) << empty.Body.toStdString();
     EXPECT_TRUE(empty.Body.contains("<TITLE>Halle &quot;3&quot; &lt;Ost&gt;</TITLE>"));
     EXPECT_TRUE(empty.Body.contains("<H1>Willkommen</H1><P>Panels:</P>"));
 
     TestPanel p;
     join(p, "<b>50% Öl</b>", 1);
-    auto home = fetch("/front?Client=%22%3E%3Cscript%3E");
+    auto home = fetch("/?Client=%22%3E%3Cscript%3E");
     ASSERT_EQ(p.Message(), QByteArray("Name?"));
     EXPECT_EQ(p.AnswerHandshake("<b>50% Öl</b>", 1), 1);
     const TReply r = home.get();
     EXPECT_EQ(r.Status, 200);
+    EXPECT_TRUE(r.Head.contains("\r\nReferrer-Policy: same-origin\r\n"));
     EXPECT_FALSE(r.Body.contains("<b>"));
     EXPECT_FALSE(r.Body.contains("<script>"));
     EXPECT_TRUE(r.Body.contains("&lt;b&gt;50% Öl&lt;/b&gt;</A></br></br>")) << r.Body.toStdString();
@@ -330,6 +331,243 @@ TEST_F(HttpInterfaceTest, PasswordIsExactUserNameWithoutCase)
     EXPECT_EQ(get(http->Port(), "/TempFiles/1.JPG", basic("ADMIN:Geheim")).Status, 200);
     pages->SetLanguage(1);
     EXPECT_TRUE(get(http->Port(), "/").Body.contains("A password is required for these pages."));
+}
+
+// Credentials with a control character are refused before any hash: the stored password followed
+// by NULs, a tab, DEL; also in the user name.
+TEST_F(HttpInterfaceTest, ControlCharactersInCredentialsAreRefused)
+{
+    settings.PasswordProtection = true;
+    settings.UserName = QStringLiteral("Admin");
+    SetPassword(settings, QStringLiteral("Se3cret"));
+    pages->SetSettings(settings);
+    const struct {
+        QByteArray pair;
+        int status;
+    } cases[] = {
+        {"Admin:Se3cret", 200},
+        {QByteArray("Admin:Se3cret\0", 14), 401},
+        {QByteArray("Admin:Se3cret\0\0\0", 16), 401},
+        {"Admin:Se3cret\x01", 401},
+        {"Admin:Se3cret\t", 401},
+        {"Admin:Se3cret\x7f", 401},
+        {QByteArray("Admin\0:Se3cret", 14), 401},
+        {"Ad\rmin:Se3cret", 401},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(get(http->Port(), "/TempFiles/1.JPG", "Authorization: Basic " + c.pair.toBase64() + "\r\n").Status, c.status)
+            << c.pair.toHex().toStdString();
+}
+
+// Forty addresses guess at once: their checks are bounded, each address's and all together, and
+// what does not fit is told to come back (503); a user's first login from another address is
+// checked ahead of them and let in.
+TEST_F(HttpInterfaceTest, FortyGuessingAddressesDoNotHoldUpANewLogin)
+{
+    settings.PasswordProtection = true;
+    settings.UserName = QStringLiteral("Admin");
+    SetPassword(settings, QStringLiteral("Geheim"));
+    pages->SetSettings(settings);
+    auto request = [](const QByteArray& pair) {
+        return "GET /TempFiles/1.JPG HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nAuthorization: Basic " + pair.toBase64()
+             + "\r\n\r\n";
+    };
+    QList<QHostAddress> guessers;
+    for (int i = 0; i < 40; ++i)
+        guessers.append(QHostAddress(QStringLiteral("127.0.0.%1").arg(10 + i)));
+    // Each address has guessed wrong once.
+    std::vector<std::future<QByteArray>> first;
+    for (const QHostAddress& a : guessers)
+        first.push_back(std::async(std::launch::async, [this, a, request] {
+            return raw(http->Port(), request("admin:erst" + a.toString().toLatin1()), a);
+        }));
+    for (auto& f : first)
+        EXPECT_EQ(parsed(f.get()).Status, 401);
+
+    // Then five guesses at once from every one of them.
+    std::vector<std::unique_ptr<QTcpSocket>> flood;
+    for (const QHostAddress& a : guessers)
+        for (int k = 0; k < 5; ++k) {
+            auto s = std::make_unique<QTcpSocket>();
+            s->bind(a);
+            s->connectToHost(QHostAddress::LocalHost, http->Port());
+            ASSERT_TRUE(s->waitForConnected(TestPanel::WaitMs));
+            s->write(request("admin:rate" + QByteArray::number(k) + a.toString().toLatin1()));
+            flood.push_back(std::move(s));
+        }
+    for (auto& s : flood)
+        s->waitForBytesWritten(TestPanel::WaitMs);
+    QElapsedTimer clock;
+    clock.start();
+    const TReply user = parsed(raw(http->Port(), request("admin:Geheim"), QHostAddress(QStringLiteral("127.0.0.2"))));
+    const qint64 waited = clock.elapsed();
+    std::printf("[ the user's login was answered after %lld ms ]\n", static_cast<long long>(waited));
+    EXPECT_EQ(user.Status, 200);
+    EXPECT_LT(waited, 1000);
+
+    int refused = 0, busy = 0;
+    for (auto& s : flood) {
+        QByteArray in;
+        while (s->state() == QAbstractSocket::ConnectedState && s->waitForReadyRead(TestPanel::WaitMs))
+            in += s->readAll();
+        const TReply r = parsed(in + s->readAll());
+        refused += r.Status == 401;
+        if (r.Status == 503) {
+            ++busy;
+            EXPECT_TRUE(r.Head.contains("\r\nRetry-After: ")) << r.Head.toStdString();
+        }
+    }
+    EXPECT_EQ(refused + busy, int(flood.size()));
+    EXPECT_LE(refused, TCredentialCheck::MaxPendingGuessing) << "no more guesses were checked than the queue holds";
+    EXPECT_GE(busy, int(flood.size()) - TCredentialCheck::MaxPendingGuessing);
+}
+
+// A name that no panel is writing is not found at once, in the server's language, however long
+// the looks for a panel's picture may last; the picture of a connected panel is waited for (by a
+// timer: another browser is served meanwhile), and the browser's icon is the program's.
+TEST_F(HttpInterfaceTest, MissingNamesAreNotFoundAtOnceAnnouncedPicturesAwaited)
+{
+    pages->FileChecks = 1000000; // an answer after the looks would never come
+    QElapsedTimer clock;
+    clock.start();
+    const TReply missing = get(http->Port(), "/nichts.png");
+    std::printf("[ a missing name answered in %lld ms ]\n", static_cast<long long>(clock.elapsed()));
+    EXPECT_EQ(missing.Status, 404);
+    EXPECT_TRUE(missing.Body.contains("Diese Seite gibt es nicht.")) << missing.Body.toStdString();
+    EXPECT_TRUE(missing.Head.contains("text/html; charset=utf-8"));
+    EXPECT_EQ(get(http->Port(), "/TempFiles/7.JPG").Status, 404) << "no panel 7 is connected";
+    pages->SetLanguage(2);
+    EXPECT_TRUE(get(http->Port(), "/front").Body.contains("Cette page n'existe pas."));
+    pages->SetLanguage(0);
+
+    const TReply icon = get(http->Port(), "/favicon.ico");
+    EXPECT_EQ(icon.Status, 200);
+    EXPECT_EQ(icon.Body, "icon");
+    EXPECT_TRUE(icon.Head.contains("Content-Type: image/x-icon"));
+
+    // A browser's picture rate, alone and while another asks for missing names 120 times a second
+    // (as every browser asks for its icon); printed, as the machine's load decides the figures.
+    auto pictures = [this](qint64 forMs) {
+        QTcpSocket s;
+        s.connectToHost(QHostAddress::LocalHost, http->Port());
+        s.waitForConnected(TestPanel::WaitMs);
+        QElapsedTimer t;
+        t.start();
+        int count = 0;
+        for (; !t.hasExpired(forMs); ++count) {
+            s.write("GET /TempFiles/1.JPG HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+            QByteArray in;
+            while (!takeReply(in) && s.waitForReadyRead(TestPanel::WaitMs))
+                in += s.readAll();
+        }
+        return count * 1000.0 / std::max<qint64>(1, t.elapsed());
+    };
+    const double alone = pictures(300);
+    std::atomic<bool> asking{true};
+    std::atomic<int> missingAnswers{0};
+    std::thread other([&] {
+        QTcpSocket s;
+        s.connectToHost(QHostAddress::LocalHost, http->Port());
+        s.waitForConnected(TestPanel::WaitMs);
+        while (asking) {
+            s.write("GET /nichts.ico HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+            QByteArray in;
+            std::optional<TReply> r;
+            while (!(r = takeReply(in)) && s.waitForReadyRead(TestPanel::WaitMs))
+                in += s.readAll();
+            missingAnswers += r && r->Status == 404;
+            QThread::msleep(8);
+        }
+    });
+    const double withMissing = pictures(300);
+    asking = false;
+    other.join();
+    std::printf("[ pictures: %.0f/s alone, %.0f/s while %d missing names were answered ]\n", alone, withMissing, int(missingAnswers));
+    EXPECT_GT(missingAnswers, 0);
+
+    TestPanel p;
+    join(p, "Anlage", 2);
+    auto picture = fetch("/TempFiles/2.JPG");
+    EXPECT_EQ(get(http->Port(), "/TempFiles/1.JPG").Body, "jpeg-bytes") << "served while the other waits";
+    // As a panel writes it: whole, renamed into place.
+    QSaveFile late2(root + QStringLiteral("TempFiles/2.JPG"));
+    ASSERT_TRUE(late2.open(QIODevice::WriteOnly));
+    late2.write("spät");
+    ASSERT_TRUE(late2.commit());
+    const TReply late = picture.get();
+    EXPECT_EQ(late.Status, 200);
+    EXPECT_EQ(late.Body, "spät");
+}
+
+// A file is served from memory while it is unchanged; a panel's new picture is read anew, and one
+// replaced by a link out of the web root is refused.
+TEST_F(HttpInterfaceTest, AChangedFileIsReadAgain)
+{
+    EXPECT_EQ(get(http->Port(), "/TempFiles/1.JPG").Body, "jpeg-bytes");
+    EXPECT_EQ(get(http->Port(), "/TempFiles/1.JPG").Body, "jpeg-bytes");
+    write(QStringLiteral("TempFiles/1.JPG"), "JPEG-BYTES"); // the same size
+    EXPECT_EQ(get(http->Port(), "/TempFiles/1.JPG").Body, "JPEG-BYTES");
+    write(QStringLiteral("TempFiles/1.JPG"), "neu und länger");
+    EXPECT_EQ(get(http->Port(), "/tempfiles/1.jpg").Body, "neu und länger");
+    QFile::remove(root + QStringLiteral("TempFiles/1.JPG"));
+    EXPECT_EQ(get(http->Port(), "/TempFiles/1.JPG").Status, 404);
+    QFile::link(QStringLiteral("/etc/hostname"), root + QStringLiteral("TempFiles/1.JPG"));
+    EXPECT_EQ(get(http->Port(), "/TempFiles/1.JPG").Status, 404);
+}
+
+// Every answer keeps its address to itself when the browser goes elsewhere.
+TEST_F(HttpInterfaceTest, EveryPageSaysItsReferrerPolicy)
+{
+    for (const QByteArray& target : {"/", "/TempFiles/1.JPG", "/favicon.ico", "/nichts", "/Front?ClientNo=9&FPLNo=0",
+                                     "/Details?ClientNo=9&FPLNo=0&Control=S1&Action=2", "/Submit?x"}) {
+        const TReply r = get(http->Port(), target);
+        EXPECT_TRUE(r.Head.contains("\r\nReferrer-Policy: same-origin")) << target.toStdString() << "\n" << r.Head.toStdString();
+    }
+}
+
+// The error page of a panel comes back as often as the panel's own page would; a panel started
+// again under a new number is found by its old one.
+TEST_F(HttpInterfaceTest, AWallDisplayReturnsToItsPanel)
+{
+    auto p = std::make_unique<TestPanel>();
+    join(*p, "Kessel", 1);
+    auto page = fetch("/Front?ClientNo=1&FPLNo=0");
+    ASSERT_TRUE(p->ServePage(0, "", {"<head><meta http-equiv=\"refresh\" content=\"7\"></head>", "<P>Kessel</P>"}));
+    EXPECT_EQ(page.get().Status, 200);
+    p.reset(); // the main program ends
+    TReply gone;
+    for (QDeadlineTimer until(TestPanel::WaitMs); !until.hasExpired() && gone.Body.isEmpty();) {
+        const TReply r = get(http->Port(), "/Front?ClientNo=1&FPLNo=0");
+        if (r.Body.contains("Fehler"))
+            gone = r;
+    }
+    EXPECT_TRUE(gone.Head.contains("\r\nRefresh: 7\r\n")) << gone.Head.toStdString();
+    EXPECT_TRUE(get(http->Port(), "/Front?ClientNo=5&FPLNo=0").Head.contains("\r\nRefresh: 5\r\n")) << "the panels' default";
+
+    TestPanel again;
+    join(again, "Kessel", 2);
+    const TReply back = get(http->Port(), "/Front?ClientNo=1&FPLNo=0");
+    EXPECT_EQ(back.Status, 302);
+    EXPECT_TRUE(back.Head.contains("\r\nLocation: /Front?ClientNo=2&FPLNo=0\r\n")) << back.Head.toStdString();
+}
+
+// The detail page only shows: it needs no token. Refused from another site, it says so without
+// speaking of an action.
+TEST_F(HttpInterfaceTest, TheDetailPageNeedsNoToken)
+{
+    TestPanel p;
+    join(p, "Anlage", 3);
+    auto details = fetch("/Details?ClientNo=3&FPLNo=0&Control=LED1&Action=1");
+    EXPECT_EQ(p.Message(), QByteArray("Action!"));
+    EXPECT_EQ(p.Line(), QByteArray("LED1"));
+    EXPECT_EQ(p.Line(), QByteArray("1"));
+    ASSERT_TRUE(p.ServePage(0, "LED1", {"<P>LED1 an</P>"}));
+    EXPECT_EQ(details.get().Body, "<P>LED1 an</P>");
+
+    const TReply foreign = get(http->Port(), "/Details?ClientNo=3&FPLNo=0&Control=LED1&Action=1", "Origin: http://evil.example\r\n");
+    EXPECT_EQ(foreign.Status, 403);
+    EXPECT_TRUE(foreign.Body.contains("Diese Seite öffnet sich nur von den Seiten dieses Servers aus.")) << foreign.Body.toStdString();
+    EXPECT_FALSE(foreign.Body.contains("Aktion"));
 }
 
 // 50 browsers with the right credential, keep-alive, four requests each: the slow hash runs once.
@@ -702,7 +940,11 @@ TEST_F(HttpInterfaceTest, ChromiumActsOnlyFromOurOwnPages)
     QList<QByteArray> actions;
     const QByteArray goAway = "<P>S1: AUS</P><script>setTimeout(function() { location.href = \"http://localhost:"
                             + QByteArray::number(sitePort) + "/attack.html\"; }, 50);</script>";
-    const QByteArray attacked = browse(chromium, QString::fromLatin1(ours + "/Front?ClientNo=1&FPLNo=0"), p, {{goAway}}, actions);
+    // Headless Chromium now and then ends a run that changed sites with an empty page: it is run
+    // again then, as the panel's browser test does.
+    QByteArray attacked;
+    for (int attempt = 0; attempt < 3 && attacked.trimmed().isEmpty(); ++attempt)
+        attacked = browse(chromium, QString::fromLatin1(ours + "/Front?ClientNo=1&FPLNo=0"), p, {{goAway}}, actions);
     other.terminate();
     other.waitForFinished(5000);
     EXPECT_TRUE(actions.isEmpty()) << actions.join(" | ").toStdString();
@@ -715,6 +957,64 @@ TEST_F(HttpInterfaceTest, ChromiumActsOnlyFromOurOwnPages)
                                        {{clicking}, {"<P>S1: EIN</P>"}}, actions);
     EXPECT_EQ(actions, QList<QByteArray>{"S1 2"});
     EXPECT_TRUE(switched.contains("S1: EIN")) << switched.toStdString();
+}
+
+QString chromiumOrSkip()
+{
+    return QStandardPaths::findExecutable(QStringLiteral("chromium"));
+}
+
+// A real browser holds a page of ours; a token of another session, or its own from before its
+// session was renewed, is refused, and the panel hears nothing.
+TEST_F(HttpInterfaceTest, ChromiumRefusesAnotherSessionsTokenAndARenewedOne)
+{
+    const QString chromium = chromiumOrSkip();
+    if (chromium.isEmpty())
+        GTEST_SKIP() << "chromium is not installed (scripts/deps.sh)";
+    TestPanel p;
+    join(p, "Anlage", 1);
+    const TBrowserSession other = open(p, 1);
+    const QByteArray ours = "http://127.0.0.1:" + QByteArray::number(http->Port());
+    QList<QByteArray> actions;
+    // Built in the script, so the page's own token is not put in front of it.
+    const QByteArray foreign = "<P>S1</P><script>if (!sessionStorage.getItem(\"done\")) { sessionStorage.setItem(\"done\", \"1\");"
+                               " location.href = \"/Det\" + \"ails?Token=" + other.Token
+                             + "&ClientNo=1&FPLNo=0&Control=S1&Action=2\"; }</script>";
+    const QByteArray refused = browse(chromium, QString::fromLatin1(ours + "/Front?ClientNo=1&FPLNo=0"), p, {{foreign}}, actions);
+    EXPECT_TRUE(actions.isEmpty()) << actions.join(" | ").toStdString();
+    EXPECT_TRUE(refused.contains("nicht ausgeführt")) << refused.toStdString();
+
+    // Every page renews the session: the link kept from the first page is worth nothing on the second.
+    pages->SetSessionTimes(0, TActionTokens::LifetimeMs);
+    const QByteArray keeping = "<A id=\"s\" HREF=\"/Details?ClientNo=1&FPLNo=0&Control=S1&Action=2\">S1</A><script>"
+                               "var kept = sessionStorage.getItem(\"kept\");"
+                               "if (!kept) { sessionStorage.setItem(\"kept\", document.getElementById(\"s\").href); location.reload(); }"
+                               "else if (!sessionStorage.getItem(\"done\")) { sessionStorage.setItem(\"done\", \"1\"); location.href = kept; }"
+                               "</script>";
+    const QByteArray renewed = browse(chromium, QString::fromLatin1(ours + "/Front?ClientNo=1&FPLNo=0"), p, {{keeping}}, actions);
+    EXPECT_TRUE(actions.isEmpty()) << actions.join(" | ").toStdString();
+    EXPECT_TRUE(renewed.contains("nicht ausgeführt")) << renewed.toStdString();
+}
+
+// The English server's home page and error page, as a browser shows them.
+TEST_F(HttpInterfaceTest, ChromiumShowsTheEnglishServerInEnglish)
+{
+    const QString chromium = chromiumOrSkip();
+    if (chromium.isEmpty())
+        GTEST_SKIP() << "chromium is not installed (scripts/deps.sh)";
+    write(QStringLiteral("HTML/Error.en.html"), "<P>The page is not available</P>\n");
+    write(QStringLiteral("HTML/Welcome.en.html"), "<H1>Welcome</H1>\n");
+    pages->SetLanguage(1);
+    TestPanel p;
+    join(p, "Anlage", 1);
+    const QByteArray ours = "http://127.0.0.1:" + QByteArray::number(http->Port());
+    QList<QByteArray> actions;
+    const QByteArray home = browse(chromium, QString::fromLatin1(ours + "/"), p, {{}}, actions);
+    EXPECT_TRUE(home.contains("<h1>Welcome</h1>")) << home.toStdString();
+    EXPECT_FALSE(home.contains("Willkommen"));
+    const QByteArray error = browse(chromium, QString::fromLatin1(ours + "/Front?ClientNo=9&FPLNo=0"), p, {{}}, actions);
+    EXPECT_TRUE(error.contains("The page is not available")) << error.toStdString();
+    EXPECT_FALSE(error.contains("Fehler"));
 }
 
 } // namespace

@@ -140,7 +140,16 @@ TEST_F(SettingsFileTest, SavedOwnerOnlyWithTheHashNeverTheClearPassword)
         QString tried;
         bool matches;
     };
-    const Case cases[] = {{"Geheim-42", true}, {"geheim-42", false}, {"Geheim-4", false}, {"Geheim-42 ", false}, {"", false}};
+    // PBKDF2 pads a short key with zeros: the password followed by NULs must not match.
+    const Case cases[] = {{"Geheim-42", true},
+                          {"geheim-42", false},
+                          {"Geheim-4", false},
+                          {"Geheim-42 ", false},
+                          {"", false},
+                          {QStringLiteral("Geheim-42") + QChar(0), false},
+                          {QStringLiteral("Geheim-42") + QChar(0) + QChar(0), false},
+                          {QStringLiteral("Geheim-42\t"), false},
+                          {QStringLiteral("Geheim-42\x7f"), false}};
     for (const Case& k : cases)
         EXPECT_EQ(PasswordMatches(back, k.tried), k.matches) << k.tried.toStdString();
 }

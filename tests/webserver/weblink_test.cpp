@@ -68,10 +68,10 @@ protected:
         server->Action(clientNo, control, action, [answer](TPanelAnswer a) { answer->set_value(a); });
         return answer->get_future();
     }
-    std::future<std::optional<QList<TPanelInfo>>> handshakeAll()
+    std::future<QList<TPanelInfo>> handshakeAll()
     {
-        auto answer = std::make_shared<std::promise<std::optional<QList<TPanelInfo>>>>();
-        server->HandshakeAll([answer](std::optional<QList<TPanelInfo>> panels) { answer->set_value(panels); });
+        auto answer = std::make_shared<std::promise<QList<TPanelInfo>>>();
+        server->HandshakeAll([answer](const QList<TPanelInfo>& panels) { answer->set_value(panels); });
         return answer->get_future();
     }
 
@@ -265,30 +265,29 @@ TEST_F(WebLinkTest, APanelHoldsFewRequestsAndEachOnlySoLong)
     EXPECT_EQ(next.get(), std::optional<QByteArray>("weiter"));
 }
 
-// The home page never waits on a panel busy with a page, and only HomeWaitMs on one that keeps
-// silent: both are listed as last seen.
-TEST_F(WebLinkTest, TheHomePageListsBusyAndSilentPanelsAsLastSeen)
+// The home page waits for no panel: it lists them as last seen at once, and the handshakes go on
+// behind it, to every panel not busy with a page; the next home page shows their answers.
+TEST_F(WebLinkTest, TheHomePageListsPanelsAsLastSeenAtOnce)
 {
-    TWebLinkLimits limits;
-    limits.HomeWaitMs = 200;
-    start(limits);
+    start();
     TestPanel busy, silent, quick;
     ASSERT_EQ(busy.Join(server->Port(), token, "beschäftigt", 0), 1);
     ASSERT_EQ(silent.Join(server->Port(), token, "still", 0), 2);
     ASSERT_EQ(quick.Join(server->Port(), token, "flink", 0), 3);
     auto page = fetch(1, 0);
     ASSERT_EQ(busy.Message(), QByteArray("FPL=0"));
-    auto all = handshakeAll();
+    QList<TPanelInfo> panels = handshakeAll().get(); // while the silent panel has not even been asked
+    ASSERT_EQ(panels.size(), 3);
+    EXPECT_EQ(panels[0].Name, QStringLiteral("beschäftigt"));
+    EXPECT_EQ(panels[1].Name, QStringLiteral("still"));
+    EXPECT_EQ(panels[1].ClientNo, 2);
+    EXPECT_EQ(panels[2].Name, QStringLiteral("flink"));
     ASSERT_EQ(quick.Message(), QByteArray("Name?"));
     EXPECT_EQ(quick.AnswerHandshake("flink neu", 3), 3);
     ASSERT_EQ(silent.Message(), QByteArray("Name?"));
-    const std::optional<QList<TPanelInfo>> panels = all.get();
-    ASSERT_TRUE(panels);
-    ASSERT_EQ(panels->size(), 3);
-    EXPECT_EQ((*panels)[0].Name, QStringLiteral("beschäftigt"));
-    EXPECT_EQ((*panels)[1].Name, QStringLiteral("still"));
-    EXPECT_EQ((*panels)[1].ClientNo, 2);
-    EXPECT_EQ((*panels)[2].Name, QStringLiteral("flink neu"));
+    panels = handshakeAll().get();
+    ASSERT_EQ(panels.size(), 3);
+    EXPECT_EQ(panels[2].Name, QStringLiteral("flink neu"));
 
     // The busy panel was not asked: its page goes on where it was.
     EXPECT_EQ(busy.Line(), QByteArray());
@@ -399,24 +398,36 @@ TEST_F(WebLinkTest, TheHomePageHandshakesWithEveryPanelInOrder)
     EXPECT_EQ(b.AnswerHandshake("B2", 2), 2);
     ASSERT_EQ(a.Message(), QByteArray("Name?"));
     EXPECT_EQ(a.AnswerHandshake("A2", 0), 3); // a panel without a number gets one here too
-    const std::optional<QList<TPanelInfo>> panels = all.get();
-    ASSERT_TRUE(panels);
-    ASSERT_EQ(panels->size(), 2);
-    EXPECT_EQ((*panels)[0].ClientNo, 3);
-    EXPECT_EQ((*panels)[0].Name, QStringLiteral("A2"));
-    EXPECT_EQ((*panels)[1].ClientNo, 2);
-    EXPECT_EQ((*panels)[1].Name, QStringLiteral("B2"));
+    EXPECT_EQ(all.get().size(), 2);
+    const QList<TPanelInfo> panels = handshakeAll().get();
+    ASSERT_EQ(panels.size(), 2);
+    EXPECT_EQ(panels[0].ClientNo, 3);
+    EXPECT_EQ(panels[0].Name, QStringLiteral("A2"));
+    EXPECT_EQ(panels[1].ClientNo, 2);
+    EXPECT_EQ(panels[1].Name, QStringLiteral("B2"));
+    EXPECT_TRUE(server->Publishes(3));
+    EXPECT_FALSE(server->Publishes(1));
 
-    // A panel that answers with no number spoils the home page and is cut off.
-    all = handshakeAll();
+    // A panel that answers with no number is cut off; the other stays listed.
     ASSERT_EQ(a.Message(), QByteArray("Name?"));
     a.Line();
     a.Send("A3");
     a.Send("drei");
     ASSERT_EQ(b.Message(), QByteArray("Name?"));
     EXPECT_EQ(b.AnswerHandshake("B3", 2), 2);
-    EXPECT_EQ(all.get(), std::nullopt);
     EXPECT_TRUE(a.ClosedByServer());
+    EXPECT_EQ(b.Message(), QByteArray("Name?")); // the refresh after a panel went
+    EXPECT_EQ(b.AnswerHandshake("B3", 2), 2);
+    EXPECT_FALSE(server->Publishes(3));
+    EXPECT_EQ(handshakeAll().get().size(), 1);
+
+    // Started again, the panel of number 3 comes with a new one: its old number leads there.
+    EXPECT_EQ(server->Successor(3), std::nullopt);
+    TestPanel again;
+    ASSERT_EQ(again.Join(server->Port(), token, "A2", 0), 4);
+    EXPECT_EQ(server->Successor(3), std::optional<int>(4));
+    EXPECT_EQ(server->Successor(2), std::nullopt) << "a connected panel is its own";
+    EXPECT_EQ(server->Successor(99), std::nullopt);
 }
 
 TEST_F(WebLinkTest, ShutDownReachesEveryPanel)

@@ -10,7 +10,9 @@
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTcpServer>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -120,6 +122,39 @@ TEST(WebServerProgramTest, SignalsTellEveryPanelAndEndTheProgram)
     }
 }
 
+// The HTTP port is taken: the program says so in a box and waits for it. A signal meanwhile ends
+// it all the same, the orderly way, within two seconds.
+TEST(WebServerProgramTest, ASignalEndsTheProgramWhileItsStartUpBoxIsOpen)
+{
+    QTcpServer taken;
+    ASSERT_TRUE(taken.listen(QHostAddress::Any, 0));
+    QTemporaryDir data, runtime;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_DATA_HOME"), data.path());
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.setProcessChannelMode(QProcess::MergedChannels); // the port line and the message, in one stream
+    program.start(QStringLiteral(TESSEL_WEBSERVER_PROGRAM), {QStringLiteral("--window"), QStringLiteral("--weblink-port"), QStringLiteral("0"),
+                                                             QStringLiteral("--http-port"), QString::number(taken.serverPort())});
+    QByteArray said;
+    while (!said.contains("nicht öffnen") && program.waitForReadyRead(TestPanel::WaitMs))
+        said += program.readAllStandardOutput();
+    ASSERT_TRUE(said.contains("nicht öffnen")) << said.toStdString();
+    QThread::msleep(300); // the box is open by now
+    EXPECT_EQ(program.state(), QProcess::Running) << "the box holds the program";
+    QElapsedTimer clock;
+    clock.start();
+    ::kill(pid_t(program.processId()), SIGTERM);
+    ASSERT_TRUE(program.waitForFinished(TestPanel::WaitMs));
+    std::printf("[ ended %lld ms after the signal ]\n", static_cast<long long>(clock.elapsed()));
+    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_FALSE(QFile::exists(runtime.filePath(QStringLiteral("TSWebServer10.token"))));
+}
+
 // The real program with curl as the browser: page, refused path, second start, and the panels'
 // files gone after the end.
 TEST(WebServerProgramTest, ServesPanelsToCurlAndClearsTheirFilesAtTheEnd)
@@ -152,7 +187,7 @@ TEST(WebServerProgramTest, ServesPanelsToCurlAndClearsTheirFilesAtTheEnd)
     ASSERT_TRUE(p.ServePage(0, "", {"<P>Pumpe an</P>"}));
     EXPECT_EQ(result(*front), "<P>Pumpe an</P>\n200");
     auto outside = curl(QStringLiteral("/../../etc/passwd"));
-    EXPECT_EQ(result(*outside), "\n404");
+    EXPECT_TRUE(result(*outside).endsWith("</html>\n404"));
 
     QProcess second;
     second.setProcessEnvironment(env);
