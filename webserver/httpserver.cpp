@@ -1,5 +1,7 @@
 #include "webserver/httpserver.h"
 
+#include "base/netzfehler.h"
+
 #include <QDateTime>
 #include <QHash>
 #include <QPointer>
@@ -251,7 +253,7 @@ bool THttpServer::Listen(const QHostAddress& address, quint16 port, QString* err
         if (ok)
             worker_->port_ = worker_->serverPort();
         else if (error)
-            *error = worker_->errorString();
+            *error = NetzFehlerGrund(*worker_);
     }, Qt::BlockingQueuedConnection);
     return ok;
 }
