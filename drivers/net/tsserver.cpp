@@ -372,8 +372,11 @@ TTSClient::TTSClient(uint16_t port, const QString& host, const QString& sharedKe
         pruefung_.reset();
     });
     QObject::connect(socket_.get(), &QTcpSocket::errorOccurred, socket_.get(), [this](QAbstractSocket::SocketError) {
-        if (!bewiesen_)
+        // The attempt is over: its deadline must not later call a refusal a time-out.
+        if (!bewiesen_) {
+            frist_->stop();
             Fehler = NetzFehlerGrund(*socket_);
+        }
     });
 }
 

@@ -224,8 +224,10 @@ TEST(WertLinkSchluessel, RefusedLinksAndTakenPortsAreSaidInTheUsersLanguage)
         SCOPED_TRACE(int(sprache));
         SprachIndex = sprache;
         TTSClient c(frei, QStringLiteral("127.0.0.1"), QString());
-        c.Verbinden();
+        c.Verbinden(100);
         ASSERT_TRUE(warten([&] { return !c.Fehler.isEmpty(); }));
+        // Past the attempt's deadline the reason is still the refusal.
+        warten([] { return false; }, 300);
         EXPECT_EQ(c.Fehler, QString::fromUtf8(sprachen[sprache].abgelehnt));
         TTSServer zweiter(erster.Port(), QString());
         QString warum;
