@@ -1,6 +1,7 @@
 #include "base/dateifehler.h"
 
 #include "base/translate.h"
+#include "tests/base/anwendung_testhelper.h"
 #include "base/typedstream.h"
 #include "platform/inifile.h"
 #include "platform/library.h"
@@ -22,11 +23,7 @@ namespace {
 // Real failures, with the reason each language gives: the system's own text never shows.
 TEST(DateiFehlerGrund, RealFailuresAreSaidInTheProgramsLanguageOnly)
 {
-    static int argc = 1;
-    static char name[] = "test_base";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance())
-        new QCoreApplication(argc, argv);
+    BaseTestAnwendung();
     QTemporaryDir tmp;
     ASSERT_TRUE(tmp.isValid());
     const QString d = tmp.path() + QLatin1Char('/');
@@ -72,11 +69,7 @@ TEST(DateiFehlerGrund, RealFailuresAreSaidInTheProgramsLanguageOnly)
 // messages are answered by the translator the program installs.
 TEST(DateiFehlerGrund, SystemMessagesWithAReasonSpeakOneLanguage)
 {
-    static int argc = 1;
-    static char name[] = "test_base";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance())
-        new QCoreApplication(argc, argv);
+    BaseTestAnwendung();
     InitTranslations();
     QTemporaryDir tmp;
     ASSERT_TRUE(tmp.isValid());

@@ -1,6 +1,7 @@
 #include "base/netzfehler.h"
 
 #include "base/translate.h"
+#include "tests/base/anwendung_testhelper.h"
 
 #include <QCoreApplication>
 #include <QTcpServer>
@@ -11,15 +12,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-void anwendung()
-{
-    static int argc = 1;
-    static char name[] = "test_base";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance())
-        new QCoreApplication(argc, argv);
-}
 
 // A loopback port nobody listens on: taken, then given back.
 quint16 freierPort()
@@ -45,7 +37,7 @@ void inJederSprache(const std::function<QString()>& grund, const TSprachen& erwa
 // Real failures on the loopback interface: the reason follows the error kind, not Qt's words.
 TEST(NetzFehlerGrund, RealSocketAndServerFailures)
 {
-    anwendung();
+    BaseTestAnwendung();
     {
         SCOPED_TRACE("refused connection");
         const quint16 port = freierPort();
@@ -77,7 +69,7 @@ TEST(NetzFehlerGrund, RealSocketAndServerFailures)
 // The kinds and texts no cheap real failure gives, and the fallback: never the foreign text.
 TEST(NetzFehlerGrund, KindsTextsAndTheGeneralReason)
 {
-    anwendung();
+    BaseTestAnwendung();
     const struct {
         QAbstractSocket::SocketError art;
         const char* qt;
@@ -103,7 +95,7 @@ TEST(NetzFehlerGrund, KindsTextsAndTheGeneralReason)
 // A real mail to a loopback port nobody listens on, then the kinds no cheap failure gives.
 TEST(NetzFehlerGrund, Transfers)
 {
-    anwendung();
+    BaseTestAnwendung();
     platform::SmtpJob job;
     job.host = QStringLiteral("127.0.0.1");
     job.port = freierPort();
