@@ -8,6 +8,7 @@
 #include "app/form1druck.h"
 #include "app/hardwaredlg.h"
 #include "app/objektliste.h"
+#include "base/dateifehler.h"
 #include "base/publics.h"
 #include "base/translate.h"
 #include "core/bthardware.h"
@@ -413,7 +414,7 @@ void form1Hardwareverbindungen(TForm1& F)
     // The sections travel in memory; the file behind them lives in a folder of our own.
     QTemporaryDir ordner;
     if (!ordner.isValid()) {
-        F.Meldung(SprachText("Hardware", "Hardware", "Matériel"), ordner.errorString());
+        F.Meldung(SprachText("Hardware", "Hardware", "Matériel"), TempOrdnerFehler(ordner));
         return;
     }
     platform::IniFile ini(ordner.filePath(QStringLiteral("TEMP.INI")));

@@ -328,7 +328,7 @@ void TIUpdater::B_DownloadClick()
     B_DownloadAbbruch->setEnabled(true);
     fTemp = std::make_unique<QTemporaryDir>(); // owner-only
     if (!fTemp->isValid()) {
-        UpdateHaken().Fehler(this, windowTitle(), fTemp->errorString());
+        UpdateHaken().Fehler(this, windowTitle(), TempOrdnerFehler(*fTemp));
         DownloadEnde();
         return;
     }

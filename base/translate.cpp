@@ -3,6 +3,7 @@
 #include "base/sprachlocale.h"
 #include "base/translationtable.h"
 #include "platform/inifile.h"
+#include "platform/systemgrund.h"
 #include "platform/winpath.h"
 
 #include <QCoreApplication>
@@ -44,6 +45,25 @@ constexpr TTranslationText plattformTexte[] = {
      "The library \"%1\" is not loaded: only libraries with an absolute path are allowed.",
      "La bibliothèque « %1 » n´est pas chargée : seules les bibliothèques avec un chemin absolu sont permises."},
     {"\"%1\" ist kein absoluter Pfad.", "\"%1\" is no absolute path.", "« %1 » n´est pas un chemin absolu."},
+    {"Die Datei \"%1\" konnte nicht gelesen werden: %2", "The file \"%1\" could not be read: %2",
+     "Le fichier « %1 » n´a pas pu être lu : %2"},
+    {"Die Datei \"%1\" konnte nicht geschrieben werden: %2", "The file \"%1\" could not be written: %2",
+     "Le fichier « %1 » n´a pas pu être écrit : %2"},
+    {"Die Datei \"%1\" wird nicht geschrieben, weil sie nicht gelesen werden konnte.",
+     "The file \"%1\" is not written because it could not be read.",
+     "Le fichier « %1 » n´est pas écrit parce qu´il n´a pas pu être lu."},
+    {"Lesefehler", "Read error", "Erreur de lecture"},
+    {"Schreibfehler", "Write error", "Erreur d'écriture"},
+    {"Die Schlüsseldatei \"%1\" kann nicht geschrieben werden: %2", "The key file \"%1\" cannot be written: %2",
+     "Le fichier de clé « %1 » ne peut pas être écrit : %2"},
+    {"Die Schlüsseldatei \"%1\" wird nicht verwendet: %2", "The key file \"%1\" is not used: %2",
+     "Le fichier de clé « %1 » n´est pas utilisé : %2"},
+    {"sie gehört einem anderen Benutzer", "it belongs to another user", "il appartient à un autre utilisateur"},
+    {"andere Benutzer haben Zugriff darauf", "other users have access to it", "d´autres utilisateurs y ont accès"},
+    {"ihr Inhalt ist kein Schlüssel", "its content is no key", "son contenu n´est pas une clé"},
+    {"Das Tongerät meldet den Fehler %1.", "The sound device reports the error %1.", "Le périphérique audio signale l´erreur %1."},
+    {"Der MIDI-Sequenzer meldet den Fehler %1.", "The MIDI sequencer reports the error %1.", "Le séquenceur MIDI signale l´erreur %1."},
+    {"Das USB-Gerät meldet den Fehler %1.", "The USB device reports the error %1.", "Le périphérique USB signale l´erreur %1."},
 };
 
 // Answers the context "Tessel" in the current language. Nothing for German or a text without a
@@ -59,6 +79,9 @@ public:
         for (const TTranslationText& t : plattformTexte)
             if (qstrcmp(t.de, source) == 0)
                 return QString::fromUtf8(SprachIndex == 1 ? t.uk : t.fr);
+        for (const platform::SystemGrundZeile& z : platform::systemGruende())
+            if (qstrcmp(z.text[0], source) == 0)
+                return QString::fromUtf8(z.text[SprachIndex == 1 ? 1 : 2]);
         return QString();
     }
 };

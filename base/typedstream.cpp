@@ -1,5 +1,6 @@
 #include "base/typedstream.h"
 
+#include "base/dateifehler.h"
 #include "platform/ansicodepage.h"
 
 #include <QIODevice>
@@ -87,7 +88,12 @@ void TWriter::writeDevice(const char* data, qint64 count)
     while (count > 0) {
         const qint64 written = stream_.write(data, count);
         if (written <= 0)
-            throw EWriteError(QString::fromUtf8(SWriteError), stream_.errorString());
+        {
+            // The reason in the program's language: it ends up in messages the user reads.
+            const auto* datei = qobject_cast<const QFileDevice*>(&stream_);
+            throw EWriteError(QString::fromUtf8(SWriteError), datei ? DateiFehlerGrund(*datei)
+                                                                     : DateiFehlerGrund(QFileDevice::WriteError, stream_.errorString()));
+        }
         data += written;
         count -= written;
     }

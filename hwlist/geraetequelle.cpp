@@ -1,5 +1,6 @@
 #include "hwlist/geraetequelle.h"
 
+#include "base/dateifehler.h"
 #include "platform/ansicodepage.h"
 
 #include <QDir>
@@ -29,7 +30,7 @@ bool leseGeraeteQuelle(const QString& datei, std::vector<TGeraeteQuelle>& zeilen
 {
     QFile f(datei);
     if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        fehler = QStringLiteral("%1: %2").arg(datei, f.errorString());
+        fehler = QStringLiteral("%1: %2").arg(datei, DateiFehlerGrund(f));
         return false;
     }
     QTextStream in(&f);
@@ -89,7 +90,7 @@ bool schreibeGeraeteTabelle(const QString& datei, const std::vector<TGeraet>& ge
     const QFileInfo ziel(datei);
     QTemporaryDir ordner(ziel.dir().filePath(QStringLiteral("DEVICES_XXXXXX")));
     if (!ordner.isValid()) {
-        fehler = QStringLiteral("%1: %2").arg(ziel.absolutePath(), ordner.errorString());
+        fehler = QStringLiteral("%1: %2").arg(ziel.absolutePath(), DateiFehlerGrund(QFileDevice::WriteError, ordner.errorString()));
         return false;
     }
     const QString neu = ordner.filePath(QStringLiteral("neu.dbf"));

@@ -1,5 +1,6 @@
 #include "hwlist/geraetetabelle.h"
 
+#include "base/dateifehler.h"
 #include "platform/ansicodepage.h"
 
 #include <QCoreApplication>
@@ -36,7 +37,7 @@ QString pruefeKopf(const QString& dateiName)
 {
     QFile f(dateiName);
     if (!f.open(QIODevice::ReadOnly))
-        return QStringLiteral("Die Datei \"%1\" kann nicht geöffnet werden: %2").arg(dateiName, f.errorString());
+        return QStringLiteral("Die Datei \"%1\" kann nicht geöffnet werden: %2").arg(dateiName, DateiFehlerGrund(f));
     const qint64 groesse = f.size();
     const QByteArray kopf = f.read(32);
     const QString kaputt = QStringLiteral("Die Tabelle \"%1\" ist beschädigt (%2).").arg(dateiName);
@@ -147,7 +148,7 @@ bool TGeraeteTabelle::schreibe(int zeile, TFeld feld, const QString& text)
     QFile alt(datei_);
     if (!kopie.open() || !alt.open(QIODevice::ReadOnly) || kopie.write(alt.readAll()) != alt.size()
         || !kopie.flush()) {
-        fehler_ = QStringLiteral("\"%1\" kann nicht gespeichert werden: %2").arg(datei_, kopie.errorString());
+        fehler_ = QStringLiteral("\"%1\" kann nicht gespeichert werden: %2").arg(datei_, DateiFehlerGrund(kopie));
         return false;
     }
     alt.close();

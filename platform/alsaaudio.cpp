@@ -1,5 +1,8 @@
 #include "platform/alsaaudio.h"
 
+#include "platform/library.h"
+#include "platform/systemgrund.h"
+
 #include <QFile>
 
 #include <alsa/asoundlib.h>
@@ -38,7 +41,9 @@ snd_pcm_format_t alsaFormat(const WavFormat& f)
     }
 }
 
-QString alsaText(int err) { return QString::fromLocal8Bit(snd_strerror(err)); }
+// ALSA's reasons are the C library's for an errno and its own English words above them: the first
+// are said from the reason table, the others by number, in the program's language either way.
+QString alsaText(int err) { return systemGrund(-err, "Das Tongerät meldet den Fehler %1."); }
 
 } // namespace
 
@@ -165,7 +170,7 @@ void SoundPlayer::playFile(const QString& fileName)
     };
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly))
-        return fail(f.errorString());
+        return fail(systemGrund(f.errorString(), "Lesefehler"));
     const QByteArray bytes = f.readAll();
     WavFormat w;
     if (const QString why = parseWav(bytes, w); !why.isEmpty())

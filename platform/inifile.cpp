@@ -1,6 +1,8 @@
 #include "platform/inifile.h"
 
 #include "platform/ansicodepage.h"
+#include "platform/library.h"
+#include "platform/systemgrund.h"
 
 #include <QDir>
 #include <QFile>
@@ -284,7 +286,7 @@ IniFile::IniFile(const QString& fileName, Encoding newFile) : d(std::make_unique
         return;
     if (!file.open(QIODevice::ReadOnly)) {
         d->readFailed = true;
-        d->error = QStringLiteral("Die Datei \"%1\" konnte nicht gelesen werden: %2").arg(fileName, file.errorString());
+        d->error = meldungsText("Die Datei \"%1\" konnte nicht gelesen werden: %2").arg(fileName, systemGrund(file.errorString(), "Lesefehler"));
         d->fileError = file.error();
         d->systemReason = file.errorString();
         return;
@@ -448,7 +450,7 @@ bool IniFile::updateFile()
     if (!d->dirty || d->nurSpeicher)
         return true;
     if (d->readFailed) {
-        d->error = QStringLiteral("Die Datei \"%1\" wird nicht geschrieben, weil sie nicht gelesen werden konnte.")
+        d->error = meldungsText("Die Datei \"%1\" wird nicht geschrieben, weil sie nicht gelesen werden konnte.")
                        .arg(d->fileName);
         return false;
     }
@@ -458,7 +460,8 @@ bool IniFile::updateFile()
     QSaveFile file(d->fileName);
     const QByteArray bytes = d->serialize();
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        d->error = QStringLiteral("Die Datei \"%1\" konnte nicht geschrieben werden: %2").arg(d->fileName, file.errorString());
+        d->error = meldungsText("Die Datei \"%1\" konnte nicht geschrieben werden: %2")
+                       .arg(d->fileName, systemGrund(file.errorString(), "Schreibfehler"));
         d->fileError = file.error();
         d->systemReason = file.errorString();
         file.cancelWriting();

@@ -1,6 +1,7 @@
 #include "platform/library.h"
 
 #include "platform/inifile.h"
+#include "platform/systemgrund.h"
 #include "platform/winpath.h"
 
 #include <QCoreApplication>
@@ -20,13 +21,11 @@ namespace {
 
 QString libraryLastDlError()
 {
+    // The loader's own text stays in the log; the message says the reason in the user's language.
     const char* e = dlerror();
-    return e ? QString::fromLocal8Bit(e) : QStringLiteral("unbekannter Fehler");
-}
-
-QString libraryFailureText(const QString& name, const QString& reason)
-{
-    return meldungsText("Die Bibliothek \"%1\" konnte nicht geladen werden: %2").arg(name, reason);
+    if (e)
+        qInfo("dlopen: %s", e);
+    return ladeGrund(e ? QString::fromLocal8Bit(e) : QString());
 }
 
 struct LibraryTable {
@@ -58,6 +57,11 @@ LibraryTable& libraryTable()
 } // namespace
 
 QString meldungsText(const char* deutsch) { return QCoreApplication::translate("Tessel", deutsch); }
+
+QString libraryFailureText(const QString& name, const QString& reason)
+{
+    return meldungsText("Die Bibliothek \"%1\" konnte nicht geladen werden: %2").arg(name, reason);
+}
 
 namespace {
 thread_local int leiseTiefe = 0;

@@ -79,5 +79,7 @@ public:
 // context "Tessel", which the program's translator answers from its table; without one (or in
 // German) the text stays as it is.
 QString meldungsText(const char* deutsch);
+// "The library could not be loaded" with its name and the reason, in the user's language.
+QString libraryFailureText(const QString& name, const QString& reason);
 
 } // namespace platform

@@ -1,5 +1,7 @@
 #include "platform/midi.h"
 
+#include "platform/systemgrund.h"
+
 #include <QCoreApplication>
 
 #include <alsa/asoundlib.h>
@@ -17,10 +19,11 @@ namespace platform {
 
 namespace {
 
-// The system's reason, for the driver's message (which says what failed in the user's language).
+// The reason for the driver's message (which says what failed in the user's language); the
+// call's name is no language.
 QString seqText(const char* was, int err)
 {
-    return QStringLiteral("ALSA %1: %2").arg(QString::fromLatin1(was), QString::fromLocal8Bit(snd_strerror(err)));
+    return QStringLiteral("ALSA %1: %2").arg(QString::fromLatin1(was), systemGrund(-err, "Der MIDI-Sequenzer meldet den Fehler %1."));
 }
 
 // The ALSA sequencer: one client of this program, opened at the first need. Every sequencer call

@@ -1,5 +1,8 @@
 #include "platform/peercheck.h"
 
+#include "platform/library.h"
+#include "platform/systemgrund.h"
+
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -72,7 +75,7 @@ QByteArray createPeerToken(const QString& path, QString* error)
     if (!f.open(QIODevice::WriteOnly) || !f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
         || f.write(token.toHex() + '\n') < 0 || !f.commit()) {
         if (error)
-            *error = QStringLiteral("Die Schlüsseldatei \"%1\" kann nicht geschrieben werden: %2").arg(path, f.errorString());
+            *error = meldungsText("Die Schlüsseldatei \"%1\" kann nicht geschrieben werden: %2").arg(path, systemGrund(f.errorString(), "Schreibfehler"));
         return {};
     }
     return token;
@@ -82,22 +85,22 @@ QByteArray readPeerToken(const QString& path, QString* error)
 {
     auto refuse = [&](const QString& why) {
         if (error)
-            *error = QStringLiteral("Die Schlüsseldatei \"%1\" wird nicht verwendet: %2").arg(path, why);
+            *error = meldungsText("Die Schlüsseldatei \"%1\" wird nicht verwendet: %2").arg(path, why);
         return QByteArray();
     };
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        return refuse(f.errorString());
+        return refuse(systemGrund(f.errorString(), "Lesefehler"));
     const QFileInfo info(path);
     if (info.ownerId() != ::geteuid())
-        return refuse(QStringLiteral("sie gehört einem anderen Benutzer"));
+        return refuse(meldungsText("sie gehört einem anderen Benutzer"));
     constexpr auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
                           | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
     if (f.permissions() & others)
-        return refuse(QStringLiteral("andere Benutzer haben Zugriff darauf"));
+        return refuse(meldungsText("andere Benutzer haben Zugriff darauf"));
     const QByteArray token = fromHexExactly(f.read(2 * kTokenBytes + 2).trimmed(), kTokenBytes);
     if (token.isEmpty())
-        return refuse(QStringLiteral("ihr Inhalt ist kein Schlüssel"));
+        return refuse(meldungsText("ihr Inhalt ist kein Schlüssel"));
     return token;
 }
 

@@ -1,13 +1,31 @@
 #include "platform/usblink.h"
 
+#include "platform/systemgrund.h"
+
 #include <QStringList>
 #include <algorithm>
+#include <cerrno>
 #include <libusb.h>
 #include <mutex>
 
 namespace platform {
 
 namespace {
+
+// libusb's reasons are English words: the common ones are said through the system's reasons.
+QString usbGrund(int rc)
+{
+    int nummer = 0;
+    switch (rc) {
+    case LIBUSB_ERROR_ACCESS: nummer = EACCES; break;
+    case LIBUSB_ERROR_NO_DEVICE: nummer = ENODEV; break;
+    case LIBUSB_ERROR_NOT_FOUND: nummer = ENOENT; break;
+    case LIBUSB_ERROR_BUSY: nummer = EBUSY; break;
+    case LIBUSB_ERROR_IO: nummer = EIO; break;
+    default: break;
+    }
+    return systemGrund(nummer ? nummer : rc, "Das USB-Gerät meldet den Fehler %1.");
+}
 
 constexpr uint8_t usbVendorOut = uint8_t(LIBUSB_ENDPOINT_OUT) | uint8_t(LIBUSB_REQUEST_TYPE_VENDOR) | uint8_t(LIBUSB_RECIPIENT_DEVICE);
 constexpr uint8_t usbVendorIn = uint8_t(LIBUSB_ENDPOINT_IN) | uint8_t(LIBUSB_REQUEST_TYPE_VENDOR) | uint8_t(LIBUSB_RECIPIENT_DEVICE);
@@ -94,7 +112,7 @@ public:
         if (devs)
             libusb_free_device_list(devs, 1);
         if (!h) {
-            error = QString::fromUtf8(libusb_strerror(rc));
+            error = usbGrund(rc);
             return nullptr;
         }
         return std::make_unique<LibusbLink>(h);

@@ -80,7 +80,8 @@ bool VendorLibrary::load()
         why = meldungsText("Die Bibliothek \"%1\" wurde in keinem der Bibliotheksordner gefunden (%2).")
                   .arg(fileName(), searchedDirs_.join(QStringLiteral(", ")));
     } else if (!lib_->load(path)) {
-        why = loadError_ = lib_->errorString();
+        loadError_ = lib_->errorString();
+        why = libraryFailureText(path, loadError_);
     } else {
         for (size_t i = 0; i < names_.size(); ++i) {
             slots_[i] = lib_->symbol(names_[i]);

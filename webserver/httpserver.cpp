@@ -1,5 +1,7 @@
 #include "webserver/httpserver.h"
 
+#include "base/netzfehler.h"
+
 #include <QElapsedTimer>
 #include <QHash>
 #include <QPointer>
@@ -309,7 +311,7 @@ bool THttpServer::Listen(const QHostAddress& address, quint16 port, QString* err
         if (ok)
             listener_->port_ = listener_->serverPort();
         else if (error)
-            *error = listener_->errorString();
+            *error = NetzFehlerGrund(*listener_);
     }, Qt::BlockingQueuedConnection);
     return ok;
 }

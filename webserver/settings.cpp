@@ -1,5 +1,6 @@
 #include "webserver/settings.h"
 
+#include "base/dateifehler.h"
 #include "base/typedstream.h"
 #include "platform/peercheck.h"
 
@@ -119,12 +120,12 @@ bool SaveSettings(TServerSettings& s, const QString& dataFolder, QString* error)
     QString reason;
     // The rights are narrowed before the password is written, on the file that replaces the old one.
     if (!f.open(QIODevice::WriteOnly) || !f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-        reason = f.errorString();
+        reason = DateiFehlerGrund(f);
     } else {
         try {
             WriteSettings(f, s);
             if (!f.commit())
-                reason = f.errorString();
+                reason = DateiFehlerGrund(f);
         } catch (const EWriteError& e) {
             reason = e.reason();
         }

@@ -1,5 +1,6 @@
 #include "webserver/weblink.h"
 
+#include "base/netzfehler.h"
 #include "platform/peercheck.h"
 #include "webserver/linereader.h"
 
@@ -104,7 +105,7 @@ public:
     {
         if (!server_.listen(QHostAddress::LocalHost, port)) {
             if (error)
-                *error = server_.errorString();
+                *error = NetzFehlerGrund(server_);
             return false;
         }
         port_ = server_.serverPort();

@@ -1,5 +1,6 @@
 #include "webserver/webserver.h"
 
+#include "base/netzfehler.h"
 #include "platform/peercheck.h"
 #include "platform/webserverfolder.h"
 #include "platform/winpath.h"
@@ -51,7 +52,7 @@ bool TWebServer::Start(quint16 webLinkPort, QString* error)
     instance_->setSocketOptions(QLocalServer::UserAccessOption);
     if (!instance_->listen(socketPath))
         return failed(QStringLiteral("Der lokale Anschluss \"%1\" kann nicht geöffnet werden: %2")
-                          .arg(socketPath, instance_->errorString()));
+                          .arg(socketPath, NetzFehlerGrund(*instance_)));
     QObject::connect(instance_.get(), &QLocalServer::newConnection, instance_.get(), [s = instance_.get()] {
         while (QLocalSocket* asked = s->nextPendingConnection())
             asked->disconnectFromServer();

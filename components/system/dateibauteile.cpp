@@ -1,6 +1,7 @@
 #include "components/system/dateibauteile.h"
 #include "core/benoetigtedateien.h"
 
+#include "base/dateifehler.h"
 #include "base/proprows.h"
 #include "base/publics.h"
 #include "base/translate.h"
@@ -296,7 +297,7 @@ void TBTFileWrite::OpenFile()
     if (fFd < 0)
         fehlerMelden(SprachText("Datei kann nicht geschrieben werden: ", "File cannot be written: ",
                                 "Impossible d'écrire le fichier : ") +
-                     QDir::toNativeSeparators(Datei) + QStringLiteral(" (") + QString::fromLocal8Bit(std::strerror(errno)) +
+                     QDir::toNativeSeparators(Datei) + QStringLiteral(" (") + SystemFehlerGrund(errno) +
                      QLatin1Char(')'));
 }
 

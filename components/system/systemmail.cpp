@@ -2,6 +2,7 @@
 #include "core/benoetigtedateien.h"
 
 #include "base/geheimzeile.h"
+#include "base/netzfehler.h"
 #include "base/proprows.h"
 #include "base/publics.h"
 #include "base/translate.h"
@@ -128,7 +129,7 @@ private:
             FehlerMelden(QString::number(r.code),
                          SprachText("E-Mail an %1 nicht gesendet: %2", "E-mail to %1 not sent: %2",
                                     "E-mail à %1 non envoyé : %2")
-                             .arg(A.Job.host, r.message));
+                             .arg(A.Job.host, UebertragungsFehlerGrund(r)));
     }
 
     std::mutex fMutex;

@@ -1,5 +1,6 @@
 #include "drivers/net/ddeconv.h"
 
+#include "base/netzfehler.h"
 #include "base/publics.h"
 #include "base/translate.h"
 #include "core/ddeclientdienst.h"
@@ -254,7 +255,7 @@ bool TDDEServerConv::Lauschen()
         QLocalServer::removeServer(pfad);
         if (server_->listen(pfad))
             return true;
-        warum = server_->errorString();
+        warum = NetzFehlerGrund(*server_);
     }
     ddeMelden(SprachText("Die DDE-Objekte von \"%1\" können nicht bereitgestellt werden: %2",
                          "The DDE items of \"%1\" cannot be served: %2",
@@ -459,7 +460,7 @@ TDDEClientConv::TDDEClientConv(const QString& Dienst, const QString& Thema)
         const bool keiner = e == QLocalSocket::ServerNotFoundError || e == QLocalSocket::ConnectionRefusedError;
         aufgeben(keiner ? SprachText("Kein Programm dieses Namens läuft", "No program of that name is running",
                                      "Aucun programme de ce nom ne tourne")
-                        : socket_->errorString());
+                        : NetzFehlerGrund(*socket_));
     });
 }
 

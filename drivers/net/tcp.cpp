@@ -168,6 +168,17 @@ void TTCP::MachEsJetzt()
         MachServer();
 }
 
+void TTCP::getResources()
+{
+    TIOInterface::getResources();
+    if (csType != csClient || !TheClient)
+        return;
+    const QString zustand = TheClient->Verbunden()        ? SprachText("verbunden", "connected", "connecté")
+                            : !TheClient->Fehler.isEmpty() ? TheClient->Fehler
+                                                           : SprachText("nicht verbunden", "not connected", "non connecté");
+    Resources << QStringLiteral("%1:%2: %3").arg(Hostname).arg(TCP_Port).arg(zustand);
+}
+
 void TTCP::MachServer()
 {
     if (tcpSending || !TheServer)

@@ -58,6 +58,8 @@ public:
     void SimStart() override;
     void SimStop() override;
     void MachEsJetzt() override;
+    // In a run a client adds whether its link is up, or why the last attempt failed.
+    void getResources() override;
     void MachServer();
     void MachClient();
     void writeToStream(TWriter& w) override;

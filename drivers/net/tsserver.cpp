@@ -1,5 +1,7 @@
 #include "drivers/net/tsserver.h"
 
+#include "base/dateifehler.h"
+#include "base/netzfehler.h"
 #include "base/translate.h"
 #include "base/typedstream.h"
 #include "platform/clock.h"
@@ -148,7 +150,9 @@ bool WertLinkSchluesselSetzen(const QString& name, const QString& key, QString* 
     if (ok && f.commit())
         return true;
     if (why)
-        *why = QStringLiteral("Die Schlüsseldatei \"%1\" kann nicht geschrieben werden: %2").arg(datei, f.errorString());
+        *why = SprachText("Die Schlüsseldatei \"%1\" kann nicht geschrieben werden: %2", "The key file \"%1\" cannot be written: %2",
+                          "Le fichier de clé « %1 » ne peut pas être écrit : %2")
+                   .arg(datei, DateiFehlerGrund(f));
     return false;
 }
 
@@ -191,7 +195,7 @@ bool TTSServer::SetActive(bool on, QString* why)
     const QHostAddress wo = key_.isEmpty() ? QHostAddress(QHostAddress::LocalHost) : QHostAddress(QHostAddress::Any);
     if (!server_->listen(wo, port_)) {
         if (why)
-            *why = server_->errorString();
+            *why = NetzFehlerGrund(*server_);
         return false;
     }
     return true;
@@ -368,8 +372,11 @@ TTSClient::TTSClient(uint16_t port, const QString& host, const QString& sharedKe
         pruefung_.reset();
     });
     QObject::connect(socket_.get(), &QTcpSocket::errorOccurred, socket_.get(), [this](QAbstractSocket::SocketError) {
-        if (!bewiesen_)
-            Fehler = socket_->errorString();
+        // The attempt is over: its deadline must not later call a refusal a time-out.
+        if (!bewiesen_) {
+            frist_->stop();
+            Fehler = NetzFehlerGrund(*socket_);
+        }
     });
 }
 

@@ -1,5 +1,6 @@
 #include "drivers/serial/cate.h"
 
+#include "base/dateifehler.h"
 #include "drivers/serial/comports.h"
 #include "platform/serialport.h"
 
@@ -451,7 +452,7 @@ bool TCustomComm::CreateHandle()
     int error = 0;
     std::unique_ptr<platform::SerialDevice> geraet = platform::serialDeviceFactory().open(pfad, error);
     if (!geraet)
-        return fehlschlag(pfad + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error)));
+        return fehlschlag(pfad + QStringLiteral(": ") + SystemFehlerGrund(error));
     std::unique_lock g(d->geraetLock);
     d->geraet = std::move(geraet);
     d->pfad = pfad;

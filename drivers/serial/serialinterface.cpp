@@ -368,7 +368,8 @@ QString ComRessourcenZeile(const QString& name, int com, const QString& nichtOff
         return name + QStringLiteral(": ") + QStringLiteral("keine");
     QString zeile = name + QStringLiteral(": ") + QStringLiteral("Com ") + QString::number(com);
     if (!nichtOffen.isEmpty())
-        zeile += QStringLiteral(" (not open: ") + nichtOffen + QLatin1Char(')');
+        zeile += QStringLiteral(" (") + SprachText("nicht geöffnet", "not open", "non ouvert") + QStringLiteral(": ") + nichtOffen +
+                 QLatin1Char(')');
     return zeile;
 }
 

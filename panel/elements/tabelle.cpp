@@ -512,7 +512,7 @@ QString TTabelle::uebergabeDatei(const QString& Name, const QByteArray& Inhalt)
         melden(SprachText("Die Datei %1 konnte nicht gespeichert werden:", "The file %1 could not be saved:",
                           "Le fichier %1 n'a pas pu être enregistré :")
                    .arg(QDir::toNativeSeparators(datei)) +
-               QLatin1Char('\n') + (fUebergabeOrdner->isValid() ? DateiFehlerGrund(f) : fUebergabeOrdner->errorString()));
+               QLatin1Char('\n') + (fUebergabeOrdner->isValid() ? DateiFehlerGrund(f) : TempOrdnerFehler(*fUebergabeOrdner)));
         return {};
     }
     fLetzteUebergabe = datei;

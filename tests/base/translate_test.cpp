@@ -3,6 +3,7 @@
 #include "base/translationtable.h"
 #include "platform/library.h"
 #include "platform/winpath.h"
+#include "tests/base/anwendung_testhelper.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -126,11 +127,7 @@ TEST_F(LanguageIndexTest, ReadsTheLowByteOfTheKey)
 // language: the buttons of every message box take theirs from here. English is Qt's own.
 TEST(QtTexteTest, QtsOwnTextsFollowTheLanguage)
 {
-    static int argc = 1;
-    static char name[] = "test_base";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance())
-        new QCoreApplication(argc, argv); // translators need one; it lives for the whole program
+    BaseTestAnwendung(); // translators need one
     const auto knoepfe = [] {
         QStringList texte;
         for (const char* t : {"&Yes", "&No", "Cancel"})
@@ -148,11 +145,7 @@ TEST(QtTexteTest, QtsOwnTextsFollowTheLanguage)
 // The library loader below the translation table speaks the user's language too.
 TEST(QtTexteTest, LibraryMessagesFollowTheLanguage)
 {
-    static int argc = 1;
-    static char name[] = "test_base";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance())
-        new QCoreApplication(argc, argv);
+    BaseTestAnwendung();
     InitTranslations();
     QTemporaryDir ordner;
     platform::setLibrarySearchDirs({ordner.path()});

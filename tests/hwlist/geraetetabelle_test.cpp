@@ -99,7 +99,9 @@ TEST_F(GeraeteTabelleTest, MissingFileKeepsTheTableAndNamesIt)
 {
     const QString fehlt = dir.filePath(QStringLiteral("NONE.DBF"));
     EXPECT_FALSE(tabelle.lade(fehlt));
-    EXPECT_TRUE(tabelle.fehler().contains(fehlt));
+    // The list's messages are German: the system's reason is too.
+    EXPECT_EQ(tabelle.fehler(),
+              QStringLiteral("Die Datei \"%1\" kann nicht geöffnet werden: Datei oder Ordner nicht vorhanden").arg(fehlt));
     EXPECT_EQ(tabelle.geraete().size(), 5u);
 }
 

@@ -52,7 +52,8 @@ TEST_F(LibraryTest, LoadsByAbsolutePathAndFindsItsFunctions)
 
     SharedLibrary missing;
     EXPECT_FALSE(missing.load(dir.filePath("libfehlt.so")));
-    EXPECT_TRUE(missing.errorString().contains("libfehlt.so")) << missing.errorString().toStdString();
+    // The reason in the program's language (German without its translator), not the loader's words.
+    EXPECT_EQ(missing.errorString(), QStringLiteral("Datei oder Ordner nicht vorhanden"));
 }
 
 TEST_F(LibraryTest, RelativePathsAreRefused)

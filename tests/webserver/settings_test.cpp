@@ -186,6 +186,8 @@ TEST_F(SettingsFileTest, AFailedSaveLeavesThePreviousFileAndSaysWhy)
     QString error;
     EXPECT_FALSE(SaveSettings(s, folder() + QStringLiteral("fehlt/"), &error));
     EXPECT_TRUE(error.contains(QStringLiteral("fehlt/Settings.sst"))) << error.toStdString();
+    // The server's messages are German: the system's reason is too.
+    EXPECT_TRUE(error.endsWith(QStringLiteral(": Datei oder Ordner nicht vorhanden"))) << error.toStdString();
     EXPECT_EQ(LoadSettings(folder()).HTTPPort, 80);
 }
 

@@ -1,5 +1,6 @@
 #include "drivers/serial/ports/relaiskarte.h"
 
+#include "base/dateifehler.h"
 #include "base/propdialog.h"
 #include "base/translate.h"
 #include "drivers/serial/comports.h"
@@ -102,7 +103,7 @@ bool TRelaiskarteOutPort::schreiben(uint8_t byte)
         IOWarnung(TreiberName, SprachText("Die Relaiskarte an %1 nimmt keine Daten an: %2",
                                           "The relay card on %1 takes no data: %2",
                                           "La carte relais sur %1 n'accepte pas de données : %2")
-                                   .arg(pfad_, QString::fromLocal8Bit(std::strerror(fehler))));
+                                   .arg(pfad_, SystemFehlerGrund(fehler)));
     }
     return false;
 }

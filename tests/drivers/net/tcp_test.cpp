@@ -186,6 +186,9 @@ TEST_F(WertLinkTreiber, ADownServerIsTriedOnlyInSeconds0_20_40AndGetsTheValueAga
     starten(); // nobody listens
     ASSERT_EQ(c.TheClient->Versuche, 1);
     ASSERT_TRUE(wertlinktest::warten([&] { return !c.TheClient->Fehler.isEmpty(); }));
+    // The component's hint in the run says why.
+    c.getResources();
+    EXPECT_EQ(c.Resources.last(), QStringLiteral("%1:%2: %3").arg(c.Hostname).arg(c.TCP_Port).arg(c.TheClient->Fehler));
     for (int s = 6; s < 20; ++s) {
         uhr.clock.setTimeOfDay(12, 0, s);
         runden(3);

@@ -1,4 +1,5 @@
 #include "drivers/net/tsserver.h"
+#include "base/translate.h"
 
 #include "platform/peercheck.h"
 #include "tests/drivers/net/net_testhelper.h"
@@ -199,6 +200,41 @@ TEST(WertLinkSchluessel, AClientWhoseProofTheServerRefusesSaysSo)
         EXPECT_FALSE(c.Verbunden());
         EXPECT_TRUE(c.Fehler.startsWith(QString::fromUtf8(f.grund))) << c.Fehler.toStdString();
     }
+}
+
+// The socket's and the server's failures in the user's language, from real ones on the loopback
+// interface: nobody listening, and a port another server holds.
+TEST(WertLinkSchluessel, RefusedLinksAndTakenPortsAreSaidInTheUsersLanguage)
+{
+    wertlinktest::Umgebung umgebung;
+    umgebung.token();
+    const uint16_t frei = nettest::freierPort();
+    TTSServer erster(nettest::freierPort(), QString());
+    ASSERT_TRUE(erster.SetActive(true));
+    const struct {
+        const char* abgelehnt;
+        const char* belegt;
+    } sprachen[] = {
+        {"Verbindung abgelehnt", "Die Adresse ist schon belegt"},
+        {"Connection refused", "The address is already in use"},
+        {"Connexion refusée", "L'adresse est déjà utilisée"},
+    };
+    const uint8_t vorher = SprachIndex;
+    for (uint8_t sprache = 0; sprache < 3; ++sprache) {
+        SCOPED_TRACE(int(sprache));
+        SprachIndex = sprache;
+        TTSClient c(frei, QStringLiteral("127.0.0.1"), QString());
+        c.Verbinden(100);
+        ASSERT_TRUE(warten([&] { return !c.Fehler.isEmpty(); }));
+        // Past the attempt's deadline the reason is still the refusal.
+        warten([] { return false; }, 300);
+        EXPECT_EQ(c.Fehler, QString::fromUtf8(sprachen[sprache].abgelehnt));
+        TTSServer zweiter(erster.Port(), QString());
+        QString warum;
+        EXPECT_FALSE(zweiter.SetActive(true, &warum));
+        EXPECT_EQ(warum, QString::fromUtf8(sprachen[sprache].belegt));
+    }
+    SprachIndex = vorher;
 }
 
 TEST(WertLinkSchluessel, KeysAreKeptOwnerOnlyPerLinkEnd)

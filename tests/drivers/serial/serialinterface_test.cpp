@@ -488,7 +488,7 @@ TEST_F(SerialInterfaceTest, APortThatDoesNotOpenSaysWhyOnce)
     EXPECT_TRUE(texte.value(0).contains(QStringLiteral("not open")));
     t.getResources();
     ASSERT_EQ(t.Resources.size(), 1);
-    EXPECT_TRUE(t.Resources[0].startsWith(QStringLiteral("Test: Com 7 (not open: "))) << t.Resources[0].toStdString();
+    EXPECT_TRUE(t.Resources[0].startsWith(QStringLiteral("Test: Com 7 (nicht geöffnet: "))) << t.Resources[0].toStdString();
     EXPECT_TRUE(t.Resources[0].contains(QStringLiteral("COM 7"))) << "the reason";
 
     box.attach(7);

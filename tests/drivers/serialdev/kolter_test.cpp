@@ -278,7 +278,7 @@ TEST_F(VModulTest, WithoutAnOpenPortNothingIsReadOrSent)
     struct {
         int com;
         const char* grund; // in the resource line
-    } const faelle[] = {{0, "keine"}, {7, "not open: COM 7"}, {Com, "busy"}};
+    } const faelle[] = {{0, "keine"}, {7, "nicht geöffnet: COM 7"}, {Com, "Gerät oder Datei belegt"}};
     for (const auto& f : faelle)
         for (const TVModulArt& art : VModulArten) {
             SCOPED_TRACE(std::string(art.Klasse) + " COM " + std::to_string(f.com));
@@ -295,7 +295,7 @@ TEST_F(VModulTest, WithoutAnOpenPortNothingIsReadOrSent)
                     EXPECT_EQ(double(pin->GetStatus()), 1.25);
             t.getResources();
             ASSERT_EQ(t.Resources.size(), 1);
-            EXPECT_TRUE(t.Resources[0].contains(QLatin1String(f.grund))) << t.Resources[0].toStdString();
+            EXPECT_TRUE(t.Resources[0].contains(QString::fromUtf8(f.grund))) << t.Resources[0].toStdString();
             t.SimStop();
         }
     erster->SimStop();
@@ -513,7 +513,7 @@ TEST_F(KolterUSBTest, WithoutAnOpenPortThePinsStay)
             for (auto& pin : port->PinListe)
                 EXPECT_EQ(double(pin->GetStatus()), 1.25);
         t->getResources();
-        EXPECT_TRUE(t->Resources.join(' ').contains(QLatin1String("not open"))) << t->Resources.join(' ').toStdString();
+        EXPECT_TRUE(t->Resources.join(' ').contains(QStringLiteral("nicht geöffnet"))) << t->Resources.join(' ').toStdString();
         t->SimStop();
     }
 }

@@ -286,7 +286,7 @@ TEST_F(AusgabeTest, UnpluggedAdapterIsTriedAgainEveryTwoSeconds)
     ausgaenge(8, {1});
     start();
     treiber->getResources();
-    EXPECT_TRUE(treiber->Resources.value(0).startsWith(QStringLiteral("RelInt: Com 3 (not open: ")))
+    EXPECT_TRUE(treiber->Resources.value(0).startsWith(QStringLiteral("RelInt: Com 3 (nicht geöffnet: ")))
         << treiber->Resources.value(0).toStdString();
     std::vector<int64_t> versuche;
     for (int i = 0; i < 12; ++i) {

@@ -71,7 +71,7 @@ TEST_F(SLA1Test, UnpluggedReceiverIsOpenedAgain)
     box.pty(Com).unplug();
     start();
     treiber->getResources();
-    EXPECT_TRUE(treiber->Resources.value(0).startsWith(QStringLiteral("ELV SLA1: Com 3 (not open: ")))
+    EXPECT_TRUE(treiber->Resources.value(0).startsWith(QStringLiteral("ELV SLA1: Com 3 (nicht geöffnet: ")))
         << treiber->Resources.value(0).toStdString();
     box.pty(Com).plug();
     clock.clock.advanceMs(2000);

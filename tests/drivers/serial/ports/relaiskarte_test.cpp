@@ -119,7 +119,8 @@ TEST_F(RelaiskarteTest, RefusedByteIsReportedOnceAndRetried)
         karte.MachEsJetzt();
     ASSERT_EQ(warnings.size(), 1);
     EXPECT_TRUE(warnings[0].contains(fifo[2])) << warnings[0].toStdString();
-    EXPECT_TRUE(warnings[0].contains(QString::fromLocal8Bit(std::strerror(ENXIO)))) << warnings[0].toStdString();
+    // The system's reason in the program's language.
+    EXPECT_TRUE(warnings[0].endsWith(QStringLiteral(": Gerät oder Adresse nicht vorhanden"))) << warnings[0].toStdString();
     EXPECT_EQ(karte.PortListe[0]->ClassName(), QStringLiteral("TRelaiskarteOutPort"));
     lesen(2);
     karte.MachEsJetzt();
