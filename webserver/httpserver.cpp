@@ -1,6 +1,6 @@
 #include "webserver/httpserver.h"
 
-#include "base/netzfehler.h"
+#include "base/netz/netzfehler.h"
 
 #include <QElapsedTimer>
 #include <QHash>

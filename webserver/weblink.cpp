@@ -1,6 +1,6 @@
 #include "webserver/weblink.h"
 
-#include "base/netzfehler.h"
+#include "base/netz/netzfehler.h"
 #include "platform/peercheck.h"
 #include "webserver/linereader.h"
 

@@ -1,6 +1,6 @@
 #include "webserver/webserver.h"
 
-#include "base/netzfehler.h"
+#include "base/netz/netzfehler.h"
 #include "platform/peercheck.h"
 #include "platform/webserverfolder.h"
 #include "platform/winpath.h"

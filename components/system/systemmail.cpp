@@ -2,7 +2,7 @@
 #include "core/benoetigtedateien.h"
 
 #include "base/geheimzeile.h"
-#include "base/netzfehler.h"
+#include "base/netz/netzfehler.h"
 #include "base/proprows.h"
 #include "base/publics.h"
 #include "base/translate.h"

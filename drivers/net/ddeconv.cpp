@@ -1,6 +1,6 @@
 #include "drivers/net/ddeconv.h"
 
-#include "base/netzfehler.h"
+#include "base/netz/netzfehler.h"
 #include "base/publics.h"
 #include "base/translate.h"
 #include "core/ddeclientdienst.h"

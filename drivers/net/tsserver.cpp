@@ -1,7 +1,7 @@
 #include "drivers/net/tsserver.h"
 
 #include "base/dateifehler.h"
-#include "base/netzfehler.h"
+#include "base/netz/netzfehler.h"
 #include "base/translate.h"
 #include "base/typedstream.h"
 #include "platform/clock.h"

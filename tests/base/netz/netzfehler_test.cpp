@@ -1,4 +1,4 @@
-#include "base/netzfehler.h"
+#include "base/netz/netzfehler.h"
 
 #include "base/translate.h"
 #include "tests/base/anwendung_testhelper.h"
