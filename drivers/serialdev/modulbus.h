@@ -155,6 +155,7 @@ public:
     TSerialPort* DPort;
     enum class Phase : uint8_t { Vorlauf, Zustand, Meldungen };
     Phase AktPhase() const { return fPhase; }
+    int ZustandBytes() const { return fZustand.Anzahl(); } // of the state asked for, so far
 
 protected:
     void PortGeoeffnet(TCate& c, uint64_t jetzt) override;

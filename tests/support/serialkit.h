@@ -17,6 +17,8 @@
 //   dev.send(ownFrame);                                           // of its own accord
 //   pty.unplug(); pty.plug(); pty.replug();        // the adapter goes and comes (new pty)
 //   serialkit::SimulatedLines lines;               // modem lines, break, line errors, failures
+//   lines.setReceived([&] { return int64_t(dev.received().size()); });  // an output queue that
+//                                                  //   counts until the device has the bytes
 //   platform::ScopedFakeClock clock;               // the system's clock, moved by the test:
 //   clock.clock.advanceMs(2000);                   //   reconnect waits, request delays, time-outs
 //   drv.OnSleeping = [&] { clock.clock.advanceMs(1); ... };  // a driver's mySleep passes at once;

@@ -40,13 +40,27 @@ public:
         if (const int e = sim_.failure(Op::Write))
             return -e;
         const int64_t n = real_->write(buffer, count);
-        if (n > 0)
+        if (n > 0) {
+            sim_.written_ += n;
             sim_.startbits(n);
+        }
         return n;
     }
 
     int64_t inQueue() override { return real_->inQueue(); }
-    int64_t outQueue() override { return real_->outQueue(); }
+    int64_t outQueue() override
+    {
+        // Not under lock_: the port's event thread asks this while a board may hold lock_.
+        std::function<int64_t()> received;
+        {
+            std::lock_guard g(sim_.receivedLock_);
+            received = sim_.received_;
+        }
+        if (!received)
+            return real_->outQueue();
+        const int64_t offen = sim_.written_.load() - received();
+        return offen > 0 ? offen : 0;
+    }
 
     int flush(bool input, bool output) override
     {
@@ -210,6 +224,12 @@ void SimulatedLines::boardInputs()
 {
     const uint32_t in = (board_->cts() ? uint32_t(platform::LineCts) : 0u) | (board_->dsr() ? uint32_t(platform::LineDsr) : 0u);
     lines_ = (lines_ & ~uint32_t(platform::LineCts | platform::LineDsr)) | in;
+}
+
+void SimulatedLines::setReceived(std::function<int64_t()> received)
+{
+    std::lock_guard g(receivedLock_);
+    received_ = std::move(received);
 }
 
 void SimulatedLines::setBoard(LineBoard* board)

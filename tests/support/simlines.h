@@ -4,6 +4,7 @@
 #include "platform/serialport.h"
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -52,6 +53,15 @@ public:
     std::vector<platform::SerialLineSettings> settings() const; // every setLine, in order
     int opened() const { return opened_.load(); }
     int lineWaits() const { return lineWaits_.load(); } // waitLineChange calls begun
+    // Bytes the code under test has written, on every device: the device's end has them all
+    // once it received as many (a pty may still hold some when the write returns).
+    int64_t written() const { return written_.load(); }
+    // Counts the output queue as a UART does: with the count of bytes the device's end has
+    // received (from when the lines were made; e.g. FakeDevice::received().size()), the queue
+    // is what was written and has not arrived. A pty reports no queue, yet hands written bytes
+    // on later from a kernel worker, and a purge drops those it still holds; a driver that waits
+    // for its queue before a purge waits here as at a UART. Set before the port opens.
+    void setReceived(std::function<int64_t()> received);
 
     // What the device drives; a line change ends the device's waitLineChange at once (the port
     // polls the lines every 10 ms instead while WaitLineChange fails). Breaks and line errors
@@ -100,6 +110,9 @@ private:
     std::vector<int> waiters_; // an eventfd per open device, written at every line change
     std::atomic<int> opened_{0};
     std::atomic<int> lineWaits_{0};
+    std::atomic<int64_t> written_{0};
+    std::mutex receivedLock_;
+    std::function<int64_t()> received_;
 };
 
 } // namespace serialkit

@@ -199,6 +199,10 @@ TEST_F(IBPTest, QuickAnswersAreTakenAndFieldsAreNumbersOrNothing)
     serialkit::SimulatedLines lines;
     for (const auto& f : faelle) {
         SCOPED_TRACE(f.zeile.toStdString());
+        // Each case on a line of its own: the stop command of the case before, which a pty
+        // delivers or drops with the stop's purge as its scheduling falls, reaches no device.
+        dev.reset();
+        pty->replug();
         dev = std::make_unique<FakeDevice>(*pty);
         dev->on("hdm\r", FakeDevice::Reply::whole(f.zeile));
         treiber.reset(static_cast<TIBP*>(TreiberKlassen().Create(klasse())));

@@ -183,6 +183,7 @@ TEST_F(IO88Test, FramesGoOutTenMillisecondsApart)
 
 TEST_F(IO88Test, ReplySplitOverStepsCompletes)
 {
+    serialkit::SimulatedLines lines;
     board();
     fake.stumm = true; // the test answers by hand
     start();
@@ -197,7 +198,10 @@ TEST_F(IO88Test, ReplySplitOverStepsCompletes)
     EXPECT_EQ(eingang(1), 5.0);
     EXPECT_EQ(eingang(2), 0.0);
     EXPECT_EQ(treiber->VerworfeneAntworten, 0);
+    // Nobody waited for the device to get the request: it has it once it has all that went out.
+    ASSERT_TRUE(dev->waitReceived(int(lines.written())));
     EXPECT_EQ(dev->received().count(hex("024903")), 1) << "no new request while the reply comes";
+    treiber->SimStop(); // before the simulated lines go
 }
 
 TEST_F(IO88Test, StrayBytesAndBrokenRepliesNeverBecomeInputs)

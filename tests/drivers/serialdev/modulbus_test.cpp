@@ -428,7 +428,9 @@ TEST_F(RD30Test, MissingOrPartialStateGoesOnWithTheReports)
         clock.clock.advanceMs(TRD30::VorlaufMs);
         ASSERT_TRUE(schritteBis([&] { return dev->received().size() == 4; }));
         if (teil) {
-            ASSERT_TRUE(serialkit::waitUntil([&] { return dev->answered() == 1; }));
+            // The byte written is not yet the byte the driver has: it must have taken it before
+            // its time runs out, or the state counts as missing.
+            ASSERT_TRUE(schritteBis([&] { return t.ZustandBytes() == 1; }));
         }
         schritte(3);
         EXPECT_EQ(t.AktPhase(), TRD30::Phase::Zustand);

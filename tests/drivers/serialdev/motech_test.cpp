@@ -1,6 +1,7 @@
 #include "drivers/serialdev/motech.h"
 
 #include "tests/drivers/serialdev/geraete_testhelper.h"
+#include "tests/support/simlines.h"
 #include "tests/support/sprachwahl.h"
 
 using serialkit::FakeDevice;
@@ -28,13 +29,17 @@ protected:
         zeilenGeraet();
         return erzeuge<TMotech_LPS305>("TMotech_LPS305");
     }
-    // Steps the supply's pauses apart until the device has been quiet for a while.
+    // Steps the supply's pauses apart until the device has been quiet for a while, and has
+    // everything the driver wrote (a pty hands the last line on a little later).
     QByteArray bisRuhig()
     {
         takte(60, 150);
+        EXPECT_TRUE(dev->waitReceived(int(lines.written())));
         return dev->received();
     }
     static int anzahl(const QByteArray& in, const char* was) { return int(in.count(QByteArray(was))); }
+    // Outlives the driver's port, which the fixture closes after the test.
+    serialkit::SimulatedLines lines;
 };
 
 TEST_F(MotechTest, NamesAndOneRangeForEveryLanguage)

@@ -51,8 +51,11 @@ TEST_F(MXGTest, ReadsTheQueueEvery200Ms)
     dev->on("D", FakeDevice::Reply::delayed(mxg() + '\r', 50));
     start();
     EXPECT_TRUE(lines.dtr());
+    const uint32_t vorher = treiber->getCate()->Ankuenfte();
     schritte(1); // asks, and finds the queue empty
-    ASSERT_TRUE(serialkit::waitUntil([&] { return wartend() == 24; }));
+    // The answer in the queue, and seen arriving by the port's event thread: a step looks at
+    // the queue only after that.
+    ASSERT_TRUE(serialkit::waitUntil([&] { return wartend() == 24 && treiber->getCate()->Ankuenfte() != vorher; }));
     schritte(5);
     EXPECT_EQ(eingang(0), 0.0) << "not yet 200 ms since the queue was looked at";
     clock.clock.advanceMs(TVoltcraft_MXG9810A::LeseAbstandMs);
@@ -71,10 +74,14 @@ TEST_F(MXGTest, ShortLineChangesNothingAndPollingResumesAfterTheStaleTime)
     start();
     ASSERT_TRUE(taktBis([&] { return t.VerworfeneAntworten == 1; }, 200));
     takte(3, 200);
+    ASSERT_TRUE(dev->waitReceived(int(lines.written())));
     EXPECT_EQ(dev->received(), QByteArray("D")) << "the request is still out";
     EXPECT_EQ(eingang(0), 0.0);
     clock.clock.advanceMs(TVoltcraft_MXG9810A::AntwortFristMs);
-    ASSERT_TRUE(taktBis([&] { return dev->received() == "DD"; }, 200));
+    // Steps until the driver asks again, and no further: the device then has both requests.
+    ASSERT_TRUE(taktBis([&] { return lines.written() >= 2; }, 200));
+    ASSERT_TRUE(dev->waitReceived(int(lines.written())));
+    EXPECT_EQ(dev->received(), QByteArray("DD"));
     EXPECT_TRUE(t.KeineAntwort());
     dev.reset();
     dev = std::make_unique<FakeDevice>(box.pty(Com));

@@ -57,6 +57,13 @@ protected:
     bool bis(const std::function<bool()>& fertig) { return taktBis(fertig, TPSVC::PauseMs); }
     // The frames the device received from byte `ab` on, as hex.
     QByteArray rahmen(qsizetype ab = 0) { return ruhig().mid(ab).toHex(' '); }
+    // Where what comes next begins: past everything the driver wrote so far, once the device
+    // has it (a quiet moment does not tell: a loaded pty may still hold the last request).
+    qsizetype bisher(const serialkit::SimulatedLines& lines)
+    {
+        EXPECT_TRUE(dev->waitReceived(int(lines.written())));
+        return dev->received().size();
+    }
     PSPGeraet geraet;
 };
 
@@ -132,6 +139,8 @@ TEST_F(PSPTest, ErrorAfterTenSilentRoundsAndWhileThePortIsClosed)
 
 TEST_F(PSPTest, AutoOffStopGoesThroughTheDriversPortAlsoWhenShared)
 {
+    serialkit::SimulatedLines lines;
+    lines.setReceived([&] { return int64_t(dev->received().size()); });
     for (bool geteilt : {false, true}) {
         auto& t = psp();
         t.AutoOff = true;
@@ -143,7 +152,7 @@ TEST_F(PSPTest, AutoOffStopGoesThroughTheDriversPortAlsoWhenShared)
         }
         start();
         ASSERT_TRUE(bis([&] { return eingang(inU) != 0; }));
-        const qsizetype ab = ruhig().size();
+        const qsizetype ab = bisher(lines);
         treiber->SimStop();
         // The stop's four frames may trickle in on a loaded machine.
         serialkit::waitUntil([&] { return dev->received().size() >= ab + 12; }, 3000);
@@ -159,10 +168,12 @@ TEST_F(PSPTest, AutoOffStopGoesThroughTheDriversPortAlsoWhenShared)
 
 TEST_F(PSPTest, StopWithoutAutoOffUnlocksTheKeysAndWarnsWhenItCannot)
 {
+    serialkit::SimulatedLines lines;
+    lines.setReceived([&] { return int64_t(dev->received().size()); });
     psp();
     start();
     ASSERT_TRUE(bis([&] { return eingang(inU) != 0; }));
-    const qsizetype ab = ruhig().size();
+    const qsizetype ab = bisher(lines);
     treiber->SimStop();
     serialkit::waitUntil([&] { return dev->received().size() >= ab + 6; }, 3000);
     EXPECT_EQ(rahmen(ab), QByteArray("b0 00 00 b0 00 00"));

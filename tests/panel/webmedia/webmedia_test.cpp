@@ -13,6 +13,8 @@
 #include <QWebEngineView>
 #include <QtEndian>
 #include <cmath>
+#include <memory>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -102,16 +104,14 @@ protected:
         return QTest::qWaitFor([b] { return !b->Busy(); }, ms);
     }
     static QWebEngineView* Ansicht(TFP_Browser* b) { return qobject_cast<QWebEngineView*>(b->TheBrowser()->Widget()); }
+    // The page's text; empty when the engine does not answer in time. Its answer may come after
+    // that, into a place that is still there.
     static QString Text(TFP_Browser* b)
     {
-        QString text;
-        bool da = false;
-        Ansicht(b)->page()->toPlainText([&](const QString& t) {
-            text = t;
-            da = true;
-        });
-        QTest::qWaitFor([&] { return da; }, 5000);
-        return text;
+        const auto text = std::make_shared<std::optional<QString>>();
+        Ansicht(b)->page()->toPlainText([text](const QString& t) { *text = t; });
+        QTest::qWaitFor([&] { return text->has_value(); }, 5000);
+        return text->value_or(QString());
     }
 
     QWidget flaeche;
