@@ -214,30 +214,45 @@ void TVCMeter::lesen(uint64_t jetzt)
     }
     fPufferLaenge += int(std::min(gelesen, frei));
 
-    // Bytes before a header belong to no frame we can read: dropped and counted once per run of them.
-    int kopf = 0;
-    while (kopf < fPufferLaenge && !(fPuffer[size_t(kopf)] == kKopf0 &&
-                                      (kopf + 1 == fPufferLaenge || fPuffer[size_t(kopf) + 1] == kKopf1)))
-        ++kopf;
-    if (kopf > 0) {
-        ++Verworfen;
-        std::memmove(fPuffer.data(), fPuffer.data() + kopf, size_t(fPufferLaenge - kopf));
-        fPufferLaenge -= kopf;
-    }
-
-    if (fPufferLaenge >= fModell.FrameLaenge) {
+    // A frame is 0xAB 0xCD, a byte that counts the bytes after it, then those bytes. Only a frame
+    // that is whole by its own length is decoded; what cannot be one is dropped and counted, and
+    // the search goes on at the next header, so a frame cut short never lends its start to the
+    // bytes of the next one.
+    for (;;) {
+        const int kopf = naechsterKopf(0);
+        if (kopf > 0) {
+            ++Verworfen; // bytes before a header belong to no frame we can read
+            verbrauchen(kopf);
+        }
+        if (fPufferLaenge < 3)
+            break;
+        const int laenge = int(fPuffer[2]) + 3;
+        if (laenge < fModell.FrameLaenge || laenge > int(fPuffer.size())) {
+            ++Verworfen; // a length no frame of this meter has: no frame starts here
+            verbrauchen(naechsterKopf(1));
+            continue;
+        }
+        // The next frame's header inside this one: this one was cut short and the next glued to it.
+        const int bis = std::min(laenge, fPufferLaenge) - 1;
+        int innen = 3;
+        while (innen < bis && !(fPuffer[size_t(innen)] == kKopf0 && fPuffer[size_t(innen) + 1] == kKopf1))
+            ++innen;
+        if (innen < bis) {
+            ++Verworfen;
+            verbrauchen(innen);
+            continue;
+        }
+        if (fPufferLaenge < laenge)
+            break; // the rest comes with a later read
         TVCAblesung Ab;
-        const QByteArrayView frame(fPuffer.data(), fModell.FrameLaenge);
-        if (VCDekodieren(fModell, frame, Ab)) {
+        if (VCDekodieren(fModell, QByteArrayView(fPuffer.data(), laenge), Ab)) {
             ++Dekodiert;
             zeigen(Ab);
         } else {
             ++Verworfen;
         }
         // The rest of an answer belongs to no later request; a meter that sends by itself keeps it.
-        const int rest = fModell.Anfrage ? 0 : fPufferLaenge - fModell.FrameLaenge;
-        std::memmove(fPuffer.data(), fPuffer.data() + fModell.FrameLaenge, size_t(rest));
-        fPufferLaenge = rest;
+        verbrauchen(fModell.Anfrage ? fPufferLaenge : laenge);
         RequestPending = false;
         return;
     }
@@ -250,6 +265,21 @@ void TVCMeter::lesen(uint64_t jetzt)
     fPufferLaenge = 0;
     fehler("timeout", !teil);
     RequestPending = false;
+}
+
+int TVCMeter::naechsterKopf(int ab) const
+{
+    int i = ab;
+    while (i < fPufferLaenge && !(fPuffer[size_t(i)] == kKopf0 && (i + 1 == fPufferLaenge || fPuffer[size_t(i) + 1] == kKopf1)))
+        ++i;
+    return i;
+}
+
+void TVCMeter::verbrauchen(int n)
+{
+    n = std::clamp(n, 0, fPufferLaenge);
+    std::memmove(fPuffer.data(), fPuffer.data() + n, size_t(fPufferLaenge - n));
+    fPufferLaenge -= n;
 }
 
 void TVCMeter::MachEsJetzt()

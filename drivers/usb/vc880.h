@@ -2,7 +2,7 @@
 // Voltcraft VC880 and VC890 bench multimeters through their CP2110 cable. The VC880 sends frames
 // by itself, the VC890 answers a request; both frames begin with 0xAB 0xCD. The step never waits
 // on the meter: after the model's wait it takes what the chip has received, gathers a frame
-// across steps and decodes it once the bytes the decoder reads are all there. Each model is a
+// across steps and decodes it once it is whole by its own length byte. Each model is a
 // row: its wait, frame size, display fields, status byte and function table.
 
 #include "drivers/usb/cp2110.h"
@@ -81,6 +81,10 @@ private:
     void lesen(uint64_t jetzt);
     void zeigen(const TVCAblesung& A);
     void fehler(const char* text, bool werteLoeschen);
+    // Index of the first header (0xAB 0xCD, or 0xAB as the last byte) from `ab` on; the length if none.
+    int naechsterKopf(int ab) const;
+    // Drops the first n bytes of the buffer.
+    void verbrauchen(int n);
 
     const TVCModell& fModell;
     // Received bytes not yet decoded; a frame is gathered here across steps.
