@@ -281,10 +281,7 @@ void TWarrior::SimStart()
                                         "The chosen device (#%1) is another model.",
                                         "L´appareil choisi (#%1) est un autre modèle.")
                                  .arg(BasisAdresse)
-                           : SprachText("Das gewählte Gerät (#%1) ist nicht angeschlossen.",
-                                        "The chosen device (#%1) is not connected.",
-                                        "L´appareil choisi (#%1) n´est pas connecté.")
-                                 .arg(BasisAdresse));
+                           : GewaehltesGeraetFehlt(QStringLiteral("#%1").arg(BasisAdresse)));
         if (!da)
             fSuche.verloren();
         return;

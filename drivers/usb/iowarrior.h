@@ -7,7 +7,7 @@
 // them when it is freed at the program's end.
 
 #include "drivers/serial/driverhelpers.h"
-#include "drivers/usb/geraetesuche.h"
+#include "hardware/geraetesuche.h"
 #include "hardware/iointerface.h"
 #include "platform/vendorlib.h"
 

@@ -53,11 +53,20 @@ private:
     uint64_t fSuchZeit = 0;
 };
 
-// What a device that stopped answering is reported with.
-inline QString GeraetAntwortetNicht(int nummer)
+// What a device that stopped answering is reported with; `geraet` names it ("#2", "HID 0ACD:0401 [1]").
+inline QString GeraetAntwortetNicht(const QString& geraet)
 {
-    return SprachText("Das Gerät (#%1) antwortet nicht mehr; es wird gesucht.",
-                      "The device (#%1) stopped responding; looking for it.",
-                      "L´appareil (#%1) ne répond plus ; recherche en cours.")
-        .arg(nummer);
+    return SprachText("Das Gerät (%1) antwortet nicht mehr; es wird gesucht.",
+                      "The device (%1) stopped responding; looking for it.",
+                      "L´appareil (%1) ne répond plus ; recherche en cours.")
+        .arg(geraet);
+}
+inline QString GeraetAntwortetNicht(int nummer) { return GeraetAntwortetNicht(QStringLiteral("#%1").arg(nummer)); }
+
+// What a chosen device that is not there at the start is reported with.
+inline QString GewaehltesGeraetFehlt(const QString& geraet)
+{
+    return SprachText("Das gewählte Gerät (%1) ist nicht angeschlossen.", "The chosen device (%1) is not connected.",
+                      "L´appareil choisi (%1) n´est pas connecté.")
+        .arg(geraet);
 }
