@@ -319,6 +319,8 @@ TEST(VCDekoder, RangeFactorsAndUnits)
     }
     TVCAblesung a;
     EXPECT_FALSE(VCDekodieren(VC890Modell, frame(62, 0, 0, "1"), a)) << "one byte short of the battery byte";
+    ASSERT_TRUE(VCDekodieren(VC880Modell, frame(41, 0, 0, " 1E2345"), a));
+    EXPECT_EQ(a.Wert, 0.0L) << "an exponent beyond any number: as a failed conversion, never infinite";
     QByteArray f = frame(63, 0, 0, "1");
     f[1] = 0;
     EXPECT_FALSE(VCDekodieren(VC890Modell, f, a));
