@@ -34,16 +34,7 @@ public:
     }
     bool sucht() const { return fSuchen; }
     // Whether a new look is due now; a clock that went back restarts the wait.
-    bool faellig()
-    {
-        const uint64_t jetzt = platform::passTickCount64();
-        if (jetzt < fSuchZeit)
-            fSuchZeit = jetzt;
-        if (jetzt - fSuchZeit < SuchMs)
-            return false;
-        fSuchZeit = jetzt;
-        return true;
-    }
+    bool faellig() { return platform::passDue(fSuchZeit, SuchMs); }
     // Found again, or the run ends.
     void beenden() { fSuchen = false; }
 

@@ -12,7 +12,20 @@ using usbtest::bytes;
 
 namespace {
 
-class FtdiModulTest : public usbtest::FtdiStandinTest {};
+class FtdiModulTest : public usbtest::FtdiStandinTest {
+protected:
+    // Two drivers of one function on the first module, channels 1 and 2, started.
+    static void zweiGestartet(TTop16& a, TTop16& b, int32_t funktion)
+    {
+        a.BasisAdresse = b.BasisAdresse = 1;
+        a.Channel = 1;
+        b.Channel = 2;
+        a.SetRequestType(funktion);
+        b.SetRequestType(funktion);
+        a.SimStart();
+        b.SimStart();
+    }
+};
 
 // Relays 1 and 3 on: FA after the bit-bang mode, the first write a second after the start,
 // changes at most every 5 ms, the state written again in the next run.
@@ -129,13 +142,7 @@ TEST_F(FtdiModulTest, Top16Shared)
         hub().push(QStringLiteral("rx.1000"), "!0300\r");
     });
     TTop16 a, b;
-    a.BasisAdresse = b.BasisAdresse = 1;
-    a.Channel = 1;
-    b.Channel = 2;
-    a.SetRequestType(rqDIN);
-    b.SetRequestType(rqDIN);
-    a.SimStart();
-    b.SimStart();
+    zweiGestartet(a, b, rqDIN);
     EXPECT_EQ(hub().callsOf(QStringLiteral("FT_Open")).size(), 1);
     EXPECT_EQ(TTop16::OffeneModule(), 1);
     hub().clearCalls();
@@ -183,13 +190,7 @@ TEST_F(FtdiModulTest, Top16LateRepliesStayWithTheirRequest)
             return w.startsWith("#Z") ? "!000" + w.mid(2, 1) + "\r" : QByteArray();
         });
         TTop16 a, b;
-        a.BasisAdresse = b.BasisAdresse = 1;
-        a.Channel = 1;
-        b.Channel = 2;
-        a.SetRequestType(rqAIN);
-        b.SetRequestType(rqAIN);
-        a.SimStart();
-        b.SimStart();
+        zweiGestartet(a, b, rqAIN);
         uint64_t jetzt = 0;
         for (int i = 0; i < 1000; ++i) {
             jetzt += 20;
