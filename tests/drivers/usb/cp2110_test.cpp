@@ -7,6 +7,7 @@
 #include "tests/core/streambytes_testhelper.h"
 #include "tests/drivers/serial/comrecord_testhelper.h"
 #include "tests/drivers/usb/usb_testhelper.h"
+#include "tests/fuzz/korpus_testhelper.h"
 
 #include <gtest/gtest.h>
 
@@ -218,6 +219,7 @@ TEST_F(VCTest, VC880ResynchronisesOnTheFramesOwnStartAndLength)
     };
     for (const auto& f : faelle) {
         SCOPED_TRACE(f.was);
+        FuzzKorpusAblegen("usbrahmen", char(12 << 2) + f.lesungen.join()); // VC880, reads of 13 bytes
         hub().reset();
         chips({"CP2110 HID USB-to-UART Bridge"});
         TVCMeter& t = gestartet("TVC880");
