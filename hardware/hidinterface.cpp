@@ -288,11 +288,17 @@ void THIDInterface::SimStart()
     // A wanted device that is not there is looked for during the run, as an unplugged one is.
     const bool gewuenscht = WantedDevice.DeviceIndex > 0 && (WantedDevice.VendorID != 0 || WantedDevice.ProductID != 0);
     if (!fGeraet && gewuenscht) {
-        if (NichtOffen.isEmpty())
+        // Listed but not opened: the open's reason (no access to the node, ...) is what the user needs.
+        const bool gelistet = !NichtOffen.isEmpty();
+        if (!gelistet)
             NichtOffen = SprachText("nicht gefunden", "not found", "introuvable");
         qInfo().noquote() << Name + QStringLiteral(": ") + geraetText() + QStringLiteral(" not open: ") + NichtOffen;
         if (fSuche.verloren())
-            IOWarnung(Name, GewaehltesGeraetFehlt(geraetText()) + QStringLiteral(" (") + NichtOffen + QLatin1Char(')'));
+            IOWarnung(Name, gelistet ? SprachText("Das gewählte Gerät (%1) lässt sich nicht öffnen: %2",
+                                                  "The chosen device (%1) cannot be opened: %2",
+                                                  "L´appareil choisi (%1) ne peut pas être ouvert : %2")
+                                           .arg(geraetText(), NichtOffen)
+                                     : GewaehltesGeraetFehlt(geraetText()));
     }
     TIOInterface::SimStart();
 }

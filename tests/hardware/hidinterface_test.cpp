@@ -216,7 +216,7 @@ TEST_F(HIDSharing, UnplugAndReplugInARun)
 }
 
 // Chosen but not plugged in: reported once at the start, looked for, opened when it comes; the
-// next run reports it again when it is gone again.
+// next run reports it again when it is gone again. Listed but not to be opened: the reason.
 TEST_F(HIDSharing, ChosenButAbsentIsReportedOncePerRun)
 {
     platform::ScopedFakeClock uhr;
@@ -236,9 +236,21 @@ TEST_F(HIDSharing, ChosenButAbsentIsReportedOncePerRun)
         }
         ASSERT_EQ(warnungen.liste.size(), lauf);
         EXPECT_EQ(warnungen.liste.last(),
-                  QStringLiteral("ELV USB-BAT | Das gewählte Gerät (HID 0925:1234 [1]) ist nicht angeschlossen. (nicht gefunden)"));
+                  QStringLiteral("ELV USB-BAT | Das gewählte Gerät (HID 0925:1234 [1]) ist nicht angeschlossen."));
         a.SimStop();
     }
+    // Listed but without access to its node: the reason is what the user reads.
+    meter.plug("/dev/hidraw5");
+    meter.denyOpen(QStringLiteral("Permission denied"));
+    a.SimPrepare();
+    a.SimStart();
+    EXPECT_EQ(a.HUSB(), nullptr);
+    ASSERT_EQ(warnungen.liste.size(), 3);
+    EXPECT_EQ(warnungen.liste.last(),
+              QStringLiteral("ELV USB-BAT | Das gewählte Gerät (HID 0925:1234 [1]) lässt sich nicht öffnen: Permission denied"));
+    a.SimStop();
+    meter.denyOpen(QString());
+    meter.unplug();
     a.SimPrepare();
     a.SimStart();
     meter.plug("/dev/hidraw5");
@@ -247,7 +259,7 @@ TEST_F(HIDSharing, ChosenButAbsentIsReportedOncePerRun)
         uhr.clock.advanceMs(100);
     }
     EXPECT_NE(a.HUSB(), nullptr) << "plugged in during the run: opened";
-    EXPECT_EQ(warnungen.liste.size(), 3);
+    EXPECT_EQ(warnungen.liste.size(), 4);
     a.SimStop();
 }
 
