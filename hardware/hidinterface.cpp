@@ -3,7 +3,7 @@
 #include "base/translate.h"
 #include "base/typedstream.h"
 #include "hardware/bytelist.h"
-#include "platform/clock.h"
+#include "hardware/hardwaredienste.h"
 #include "platform/hid.h"
 #include "platform/inifile.h"
 
@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr uint64_t kSuchMs = 2000;
 constexpr uint16_t kMetexVendor = 0x0925, kMetexProduct = 0x1234;
 
 // The open device paths of the process. Drivers hold the devices; an entry lives as long as one
@@ -243,37 +242,33 @@ QString THIDInterface::geraetText() const
 void THIDInterface::MachEsJetzt()
 {
     // A device that is open and there costs the pass one test.
-    if (fGeraet ? fGeraet->Getrennt() : fSuche == TSuche::Laeuft) [[unlikely]]
+    if (fGeraet ? fGeraet->Getrennt() : fSuche.sucht()) [[unlikely]]
         suchen();
     TIOInterface::MachEsJetzt();
 }
 
 void THIDInterface::suchen()
 {
-    const uint64_t jetzt = platform::passTickCount64();
     if (fGeraet) {
         const QString pfad = QString::fromLocal8Bit(fGeraet->Pfad());
         CloseDriver();
         NichtOffen = SprachText("getrennt", "disconnected", "déconnecté");
-        qWarning().noquote() << Name + QStringLiteral(": ") + geraetText() + QStringLiteral(" (") + pfad +
-                                    QStringLiteral(") disconnected");
+        qInfo().noquote() << Name + QStringLiteral(": ") + geraetText() + QStringLiteral(" (") + pfad +
+                                 QStringLiteral(") disconnected");
+        if (fSuche.verloren())
+            IOWarnung(Name, GeraetAntwortetNicht(geraetText()));
         GeraetGetrennt();
-        fSuche = TSuche::Laeuft;
-        fSuchZeit = jetzt;
         return;
     }
-    if (jetzt < fSuchZeit)
-        fSuchZeit = jetzt;
-    if (jetzt - fSuchZeit < kSuchMs)
+    if (!fSuche.faellig())
         return;
-    fSuchZeit = jetzt;
     const QString vorher = NichtOffen;
     if (!WunschGeraetOeffnen()) {
         NichtOffen = vorher;
         return;
     }
-    fSuche = TSuche::Keine;
-    qWarning().noquote() << Name + QStringLiteral(": ") + geraetText() + QStringLiteral(" open again");
+    fSuche.beenden();
+    qInfo().noquote() << Name + QStringLiteral(": ") + geraetText() + QStringLiteral(" open again");
     GeraetWieder();
 }
 
@@ -286,18 +281,24 @@ void THIDInterface::SimPrepare()
 void THIDInterface::SimStart()
 {
     NichtOffen.clear();
-    fSuche = TSuche::Keine;
+    fSuche.start();
     const uint16_t i = FindDevice(WantedDevice);
     if (i > 0 && !DeviceList[i].Driver.isEmpty())
         OpenDriver(DeviceList[i].Driver);
     // A wanted device that is not there is looked for during the run, as an unplugged one is.
     const bool gewuenscht = WantedDevice.DeviceIndex > 0 && (WantedDevice.VendorID != 0 || WantedDevice.ProductID != 0);
     if (!fGeraet && gewuenscht) {
-        if (NichtOffen.isEmpty())
+        // Listed but not opened: the open's reason (no access to the node, ...) is what the user needs.
+        const bool gelistet = !NichtOffen.isEmpty();
+        if (!gelistet)
             NichtOffen = SprachText("nicht gefunden", "not found", "introuvable");
-        qWarning().noquote() << Name + QStringLiteral(": ") + geraetText() + QStringLiteral(" not open: ") + NichtOffen;
-        fSuche = TSuche::Laeuft;
-        fSuchZeit = platform::tickCount64();
+        qInfo().noquote() << Name + QStringLiteral(": ") + geraetText() + QStringLiteral(" not open: ") + NichtOffen;
+        if (fSuche.verloren())
+            IOWarnung(Name, gelistet ? SprachText("Das gewählte Gerät (%1) lässt sich nicht öffnen: %2",
+                                                  "The chosen device (%1) cannot be opened: %2",
+                                                  "L´appareil choisi (%1) ne peut pas être ouvert : %2")
+                                           .arg(geraetText(), NichtOffen)
+                                     : GewaehltesGeraetFehlt(geraetText()));
     }
     TIOInterface::SimStart();
 }
@@ -306,7 +307,7 @@ void THIDInterface::SimStop()
 {
     TIOInterface::SimStop();
     CloseDriver();
-    fSuche = TSuche::Keine;
+    fSuche.beenden();
 }
 
 void THIDInterface::getResources()

@@ -6,6 +6,7 @@
 // away during a run is let go and reported once; the driver looks for the same vendor and
 // product id and rank at most every 2000 ms and hands the device to its ports again.
 
+#include "hardware/geraetesuche.h"
 #include "hardware/iointerface.h"
 
 #include <QByteArray>
@@ -129,11 +130,10 @@ protected:
     bool WunschGeraetOeffnen();
 
 private:
-    enum class TSuche : uint8_t { Keine, Laeuft };
     void suchen();
     QString geraetText() const;
 
     std::shared_ptr<THIDGeraet> fGeraet;
-    TSuche fSuche = TSuche::Keine;
-    uint64_t fSuchZeit = 0;
+    // A wanted device missing at the start or unplugged: reported once per run, looked for.
+    TGeraeteSuche fSuche;
 };

@@ -109,6 +109,20 @@ inline uint64_t passTickCount64()
     return p.depth > 0 ? clock_detail::takePassReading().tickMs : clock_detail::tickOutsidePass();
 }
 
+// Whether ms have passed since `seit` on the pass's clock; when they have, `seit` becomes now.
+// A clock that went back restarts the wait: a period due every ms (a look for a device, a
+// device's own clock).
+inline bool passDue(uint64_t& seit, uint64_t ms)
+{
+    const uint64_t jetzt = passTickCount64();
+    if (jetzt < seit)
+        seit = jetzt;
+    if (jetzt - seit < ms)
+        return false;
+    seit = jetzt;
+    return true;
+}
+
 // The 32-bit tick count that old code compares; it wraps after 49.7 days.
 inline uint32_t tickCount() { return static_cast<uint32_t>(clockSource().tickMs()); }
 inline int64_t msOfDay() { return clockSource().msOfDay(); }

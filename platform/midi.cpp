@@ -55,6 +55,12 @@ public:
     }
 
     QStringList eingaenge() override { return namen(true); }
+    QString systemFehler() override
+    {
+        std::lock_guard lock(mutex_);
+        QString fehler;
+        return bereit(&fehler) ? QString() : fehler;
+    }
     QStringList ausgaenge() override { return namen(false); }
 
     bool oeffneEingang(int nr, QString& fehler) override { return oeffne(true, nr, fehler); }

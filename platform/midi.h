@@ -38,6 +38,8 @@ public:
     virtual void trennen(int eingang, int ausgang) = 0;
     // Set once, before any input is opened; not owned.
     virtual void setEmpfaenger(MidiEmpfaenger* e) = 0;
+    // Why there is no MIDI system here, in the system's own words; empty when there is one.
+    virtual QString systemFehler() { return {}; }
 };
 
 // The backend in use: the ALSA sequencer unless a test installed another (not owned; nullptr

@@ -498,16 +498,18 @@ void TDEDITECInterface::Bibliotheksfehler(uint32_t code, const char* eintrag)
     LibFehler = true;
     if (std::exchange(fGemeldet, true))
         return;
-    IOWarnung(Name, SprachText("Die DELIB-Bibliothek meldet bei %1 den Fehler %2 (Modul %3 #%4). Die Eingänge behalten "
+    IOWarnung(Name, SprachText("Die DELIB-Bibliothek meldet bei %1 den Fehler %2 (Modul %3). Die Eingänge behalten "
                                "ihre Werte.",
-                               "The DELIB library reports error %2 in %1 (module %3 #%4). The inputs keep their "
-                               "values.",
-                               "La bibliothèque DELIB signale l'erreur %2 dans %1 (module %3 #%4). Les entrées "
-                               "gardent leurs valeurs.")
-                        .arg(QString::fromLatin1(eintrag))
-                        .arg(code)
-                        .arg(CardID)
-                        .arg(DevNo));
+                               "The DELIB library reports error %2 in %1 (module %3). The inputs keep their values.",
+                               "La bibliothèque DELIB signale l'erreur %2 dans %1 (module %3). Les entrées gardent "
+                               "leurs valeurs.")
+                        .arg(QString::fromLatin1(eintrag), QString::number(code), modulText()));
+}
+
+QString TDEDITECInterface::modulText() const
+{
+    const QString typ = CardStrings().value(CardID).section(QStringLiteral(" = "), 1);
+    return (typ.isEmpty() ? QString::number(CardID) : typ) + QStringLiteral(" #") + QString::number(DevNo);
 }
 
 void TDEDITECInterface::SimStart()
@@ -524,13 +526,12 @@ void TDEDITECInterface::SimStart()
         if (CardID < ModulTypen && DevNo >= 0 && DevNo <= 0xFFFF)
             CardHandle = delibModulOeffnen(CardID, DevNo);
         if (!CardHandle && !std::exchange(fGemeldet, true))
-            IOWarnung(Name, SprachText("Das Modul %1 #%2 lässt sich nicht öffnen; die Komponente bleibt in diesem Lauf "
+            IOWarnung(Name, SprachText("Das Modul %1 lässt sich nicht öffnen; die Komponente bleibt in diesem Lauf "
                                        "untätig.",
-                                       "Module %1 #%2 cannot be opened; the component stays idle in this run.",
-                                       "Le module %1 #%2 ne peut pas être ouvert ; le composant reste inactif pendant "
+                                       "Module %1 cannot be opened; the component stays idle in this run.",
+                                       "Le module %1 ne peut pas être ouvert ; le composant reste inactif pendant "
                                        "cette exécution.")
-                                .arg(CardStrings().value(CardID).section(QStringLiteral(" = "), 1))
-                                .arg(DevNo));
+                                .arg(modulText()));
     }
     ThePort->CardHandle = CardHandle;
     TIOInterface::SimStart();

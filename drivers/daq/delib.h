@@ -190,6 +190,8 @@ protected:
 
 private:
     void verlassen(); // leaves the rotation and gives the module back
+    // The module as every message names it: its type's name and number ("RO-USB #0").
+    QString modulText() const;
     uint8_t fFelder = 0;
     const char* fTitel = nullptr;
     bool fGemeldet = false;

@@ -56,11 +56,19 @@ QString QuancomCardTypeName(uint32_t cardType)
     return QStringLiteral("RESERVED");
 }
 
-uint32_t QlibLetzterFehler()
+uint32_t QlibLetzterFehler(QString* Text)
 {
     auto fehler = QlibEntry<qlib::GetLastErrorStringEx>(qlibGetLastErrorStringEx);
     if (!fehler)
         return 0;
     std::array<char, 256> text{};
-    return fehler(text.data(), uint32_t(text.size()));
+    const uint32_t code = fehler(text.data(), uint32_t(text.size()));
+    if (code && Text) // bounded: a library that fills the whole buffer writes no terminator
+        *Text = QString::fromLocal8Bit(text.data(), qsizetype(qstrnlen(text.data(), uint32_t(text.size())))).trimmed();
+    return code;
+}
+
+QString QlibFehlerText(uint32_t Code, const QString& Text)
+{
+    return Text.isEmpty() ? QString::number(Code) : QStringLiteral("%1 „%2“").arg(Code).arg(Text);
 }

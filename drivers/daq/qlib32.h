@@ -65,5 +65,8 @@ Fn QlibEntry(TQlibEintrag e)
     return Qlib32Bibliothek().entry<Fn>(e);
 }
 
-// The error code of the library's last call, 0 when it succeeded.
-uint32_t QlibLetzterFehler();
+// The error code of the library's last call, 0 when it succeeded; with `Text`, a failure's text
+// in the library's own words (read only for a failure: the pass stays free of allocation).
+uint32_t QlibLetzterFehler(QString* Text = nullptr);
+// A failure as the messages show it: the code, and the library's text in quotes when it gave one.
+QString QlibFehlerText(uint32_t Code, const QString& Text);

@@ -49,9 +49,10 @@ bool TQuancomPort::SetCommandType(int32_t typ)
 
 bool TQuancomPort::fehlgeschlagen(const char* eintrag)
 {
-    const uint32_t code = QlibLetzterFehler();
+    QString text;
+    const uint32_t code = QlibLetzterFehler(&text);
     if (code)
-        fTreiber.Bibliotheksfehler(code, eintrag);
+        fTreiber.Bibliotheksfehler(QlibFehlerText(code, text), eintrag);
     return code != 0;
 }
 
@@ -240,7 +241,7 @@ void TQuancomInterface::SetCommandType(int32_t typ)
         getPinListe();
 }
 
-void TQuancomInterface::Bibliotheksfehler(uint32_t code, const char* eintrag)
+void TQuancomInterface::Bibliotheksfehler(const QString& fehler, const char* eintrag)
 {
     LibFehler = true;
     if (std::exchange(fGemeldet, true))
@@ -250,9 +251,7 @@ void TQuancomInterface::Bibliotheksfehler(uint32_t code, const char* eintrag)
                                "The QLIB library reports error %2 in %1 (card %3 #%4). The inputs keep their values.",
                                "La bibliothèque QLIB signale l'erreur %2 dans %1 (carte %3 #%4). Les entrées gardent "
                                "leurs valeurs.")
-                        .arg(QString::fromLatin1(eintrag))
-                        .arg(code)
-                        .arg(QuancomCardTypeName(uint32_t(CardID)))
+                        .arg(QString::fromLatin1(eintrag), fehler, QuancomCardTypeName(uint32_t(CardID)))
                         .arg(DevNo));
 }
 

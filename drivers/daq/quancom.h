@@ -103,7 +103,7 @@ public:
 
     bool CheckDLL();
     void SetCommandType(int32_t typ);
-    void Bibliotheksfehler(uint32_t code, const char* eintrag);
+    void Bibliotheksfehler(const QString& fehler, const char* eintrag);
 
     TQuancomPort* ThePort = nullptr;
     int32_t TypeInt = 0;

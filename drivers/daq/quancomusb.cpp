@@ -49,14 +49,16 @@ void TQuancom_USBREL8_DOutPort::MachEsJetzt()
         if (w == PortStatusAlt)
             return;
         QlibEntry<qlib::WriteDO>(qlibWriteDO8)(CardHandle, 0, uint32_t(w), 0);
-        if (const uint32_t code = QlibLetzterFehler())
-            fTreiber.Bibliotheksfehler(code, "QAPIExtWriteDO8"); // tried again in the next step
+        QString text;
+        if (const uint32_t code = QlibLetzterFehler(&text))
+            fTreiber.Bibliotheksfehler(QlibFehlerText(code, text), "QAPIExtWriteDO8"); // tried again in the next step
         else
             PortStatusAlt = w;
     } else {
         const uint32_t w = QlibEntry<qlib::ReadDI>(qlibReadDI8)(CardHandle, 0, 0);
-        if (const uint32_t code = QlibLetzterFehler())
-            fTreiber.Bibliotheksfehler(code, "QAPIExtReadDI8");
+        QString text;
+        if (const uint32_t code = QlibLetzterFehler(&text))
+            fTreiber.Bibliotheksfehler(QlibFehlerText(code, text), "QAPIExtReadDI8");
         else
             SetPortWord(uint16_t(w & 0xFF));
     }
@@ -93,7 +95,7 @@ void TQuancom_USBREL8::SetDeviceType(TQuancomDeviceType typ)
     getPinListe();
 }
 
-void TQuancom_USBREL8::Bibliotheksfehler(uint32_t code, const char* eintrag)
+void TQuancom_USBREL8::Bibliotheksfehler(const QString& fehler, const char* eintrag)
 {
     LibFehler = true;
     if (std::exchange(fGemeldet, true))
@@ -103,8 +105,7 @@ void TQuancom_USBREL8::Bibliotheksfehler(uint32_t code, const char* eintrag)
                                "The QLIB library reports error %2 in %1 (card #%3). The inputs keep their values.",
                                "La bibliothèque QLIB signale l'erreur %2 dans %1 (carte #%3). Les entrées gardent "
                                "leurs valeurs.")
-                        .arg(QString::fromLatin1(eintrag))
-                        .arg(code)
+                        .arg(QString::fromLatin1(eintrag), fehler)
                         .arg(BasisAdresse));
 }
 

@@ -56,7 +56,7 @@ public:
     void SetDeviceType(TQuancomDeviceType typ);
     TQuancomDeviceType DeviceType() const { return fDeviceType; }
     // The library reported a failed call in this run: inputs keep their values; said once a run.
-    void Bibliotheksfehler(uint32_t code, const char* eintrag);
+    void Bibliotheksfehler(const QString& fehler, const char* eintrag);
 
     TQuancom_USBREL8_DOutPort* ThePort;
     uint32_t CardHandle = 0;

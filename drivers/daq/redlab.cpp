@@ -31,16 +31,7 @@ constexpr int redLabReihenfolge[] = {0, 1, 2, 3};
 
 void TRedLabTakt::starten() { StartZeit = platform::passTickCount64(); }
 
-bool TRedLabTakt::faellig()
-{
-    const uint64_t jetzt = platform::passTickCount64();
-    if (jetzt < StartZeit)
-        StartZeit = jetzt;
-    if (jetzt - StartZeit < redLabTaktMs)
-        return false;
-    StartZeit = jetzt;
-    return true;
-}
+bool TRedLabTakt::faellig() { return platform::passDue(StartZeit, redLabTaktMs); }
 
 // --- temperature boxes ---------------------------------------------------------------------
 

@@ -33,7 +33,10 @@ bool CountByteFraming(QByteArray& USBDaten, QByteArrayView Roh, bool SechsBit, b
             USBDaten.remove(0, USBDaten.size() - MaxRest);
         return false;
     }
-    Zeile = USBDaten.left(MitCRLF ? p + 2 : p);
+    // A line is bounded like the rest it grew from: of a longer one (noise without a line end
+    // over many reports of one tick) only its last MaxRest bytes are handed on.
+    const qsizetype anfang = std::max<qsizetype>(0, p - MaxRest);
+    Zeile = USBDaten.mid(anfang, (MitCRLF ? p + 2 : p) - anfang);
     USBDaten.remove(0, USBDaten.lastIndexOf("\r\n") + 2);
     if (USBDaten.size() > MaxRest)
         USBDaten.remove(0, USBDaten.size() - MaxRest);

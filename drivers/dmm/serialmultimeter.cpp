@@ -94,15 +94,18 @@ void TSerialMultimeter::CommRXChar(int32_t)
 {
     if (MyTimer.Enabled())
         return; // the frame timer takes what follows
-    char puffer[kPortion + 1] = {};
+    // A frame is bytes: a zero byte (a flag byte with no bit set) is part of it, so the frame
+    // carries the count that was read, never the length up to its first zero.
+    char puffer[kPortion];
+    int32_t gelesen = 0;
     try {
         const int32_t n = std::min(Comm->InQueLen(), kPortion);
         if (n > 0)
-            Comm->Read(puffer, n);
+            gelesen = std::max(Comm->Read(puffer, n), 0);
     } catch (...) {
         return;
     }
-    DatenPuffer = QByteArray(puffer, qsizetype(std::strlen(puffer)));
+    DatenPuffer = QByteArray(puffer, qsizetype(gelesen));
     try {
         MyTimer.SetEnabled(true);
     } catch (const EMMTimer&) {

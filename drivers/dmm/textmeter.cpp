@@ -59,8 +59,10 @@ struct Puffer {
     void add(V s)
     {
         const int k = std::min<int>(int(s.size()), int(sizeof z) - n);
-        std::memcpy(z + n, s.data(), size_t(std::max(k, 0)));
-        n += std::max(k, 0);
+        if (k <= 0)
+            return; // also an empty view, whose data may be null (memcpy from null is undefined)
+        std::memcpy(z + n, s.data(), size_t(k));
+        n += k;
     }
     void add(char c) { add(V(&c, 1)); }
     V view() const { return V(z, n); }
@@ -233,7 +235,13 @@ bool gdm(V d, double* w, QByteArray& text)
     Puffer t;
     t.add(werte[0]);
     t.add(' ');
-    t.add(einheiten[0] == V("OHM") ? V("Ohm") : einheiten[0]);
+    // The meter writes ohms in capitals, also behind a prefix ("kOHM", "MOHM").
+    if (einheiten[0].endsWith("OHM")) {
+        t.add(einheiten[0].chopped(3));
+        t.add(V("Ohm"));
+    } else {
+        t.add(einheiten[0]);
+    }
     w[0] = neu[0];
     w[1] = neu[1];
     text = t.bytes();
@@ -604,15 +612,18 @@ TVC6x5::TVC6x5(TModell Modell) : TTextMeter(Modell) {}
 
 void TVC6x5::CommRXChar(int32_t)
 {
-    char puffer[100] = {};
+    char puffer[99];
+    int32_t gelesen = 0;
     try {
         const int32_t n = std::min(Comm->InQueLen(), 99);
         if (n > 0)
-            Comm->Read(puffer, n);
+            gelesen = std::max(Comm->Read(puffer, n), 0);
     } catch (...) {
         return; // the port is gone; the driver's recovery opens it again
     }
-    DatenPuffer.append(puffer, qsizetype(std::strlen(puffer)));
+    // The count read, not the length up to a zero byte: a zero in a line makes it fail its
+    // check, it must not cut the line and glue its rest to the next one.
+    DatenPuffer.append(puffer, qsizetype(gelesen));
     for (qsizetype lf = DatenPuffer.indexOf('\n'); lf >= 0; lf = DatenPuffer.indexOf('\n')) {
         if (Anwenden(QByteArrayView(DatenPuffer).first(lf + 1))) {
             HasteDatenEmpfangen.store(true);
@@ -645,7 +656,7 @@ void TGDM70x::OnReceiveTimer()
         Ready.store(false);
     else
         ++TimeOutCount;
-    char puffer[2001];
+    char puffer[2000];
     int32_t gelesen = 0;
     try {
         const int32_t n = Comm->InQueLen();
@@ -658,8 +669,7 @@ void TGDM70x::OnReceiveTimer()
         Comm->Close();
         return;
     }
-    puffer[gelesen] = 0;
-    ReceiveString.append(puffer, qsizetype(std::strlen(puffer)));
+    ReceiveString.append(puffer, qsizetype(gelesen));
     QByteArray rahmen;
     bool gekuerzt = false;
     const bool da = GDMRahmen(ReceiveString, rahmen, gekuerzt);

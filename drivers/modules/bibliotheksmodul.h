@@ -5,7 +5,7 @@
 // reopen starts from a clean handle, and sends its outputs anew once it is back.
 
 #include "base/propdialog.h"
-#include "drivers/usb/geraetesuche.h"
+#include "hardware/geraetesuche.h"
 #include "hardware/hardwaredienste.h"
 #include "hardware/iointerface.h"
 

@@ -8,6 +8,7 @@
 // it always unlocks the keys, through the driver's own port object, and says so once when the
 // frames could not go out.
 
+#include "drivers/serial/pacing.h"
 #include "drivers/serialdev/netzgeraet.h"
 #include "drivers/serialdev/serialboard.h"
 

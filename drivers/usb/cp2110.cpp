@@ -156,10 +156,7 @@ void THIDUARTDevice::SimStart()
     GeraetWeg();
     // Chosen but not there: said once, and looked for while the run goes on.
     if (BasisAdresse > 0 && fSuche.verloren())
-        IOWarnung(Name, SprachText("Das gewählte Gerät (#%1) ist nicht angeschlossen.",
-                                   "The chosen device (#%1) is not connected.",
-                                   "L´appareil choisi (#%1) n´est pas connecté.")
-                            .arg(BasisAdresse));
+        IOWarnung(Name, GewaehltesGeraetFehlt(QStringLiteral("#%1").arg(BasisAdresse)));
 }
 
 void THIDUARTDevice::GeraetVerloren()

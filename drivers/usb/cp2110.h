@@ -7,7 +7,7 @@
 // for again at most every 2 s while the run goes on.
 
 #include "drivers/serial/driverhelpers.h"
-#include "drivers/usb/geraetesuche.h"
+#include "hardware/geraetesuche.h"
 #include "hardware/iointerface.h"
 #include "platform/vendorlib.h"
 

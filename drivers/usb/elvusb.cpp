@@ -464,6 +464,7 @@ void TUAD8::Anfangen()
     Requested = false;
     Daten.clear();
     AktKanal = 1;
+    fStille.zuruecksetzen();
     if (!DeviceHandle)
         return;
     static const uint8_t startRahmen[] = {elvrahmen::STX, 0x6B, 0x2F, elvrahmen::ETX}; // "k/"
@@ -480,26 +481,29 @@ void TUAD8::Schritt()
 
 void TUAD8::request()
 {
-    // Flush: whatever waits now is a late reply to an earlier request.
+    // Flush: whatever waits now is a late reply to an earlier request. The reply carries no
+    // channel, so after a request given up the next one waits for a quiet line.
     uint32_t wartend = 0;
     auto queue = FtdiBasicBibliothek().entry<ftdi::GetQueueStatus>(fbGetQueueStatus);
     if (!einstellen(queue(DeviceHandle, &wartend), "FT_GetQueueStatus"))
         return;
     uint8_t puffer[64];
+    int verworfen = 0;
     for (uint32_t rest = std::min<uint32_t>(wartend, 4096); rest > 0;) {
         const int n = lesen(puffer, int(std::min<uint32_t>(rest, sizeof puffer)));
         if (n <= 0)
             break;
         rest -= uint32_t(n);
+        verworfen += n;
     }
-    if (!DeviceHandle)
+    if (!DeviceHandle || !fStille.ruhig(verworfen))
         return;
     Daten.clear();
     const uint8_t anfrage[] = {elvrahmen::STX, uint8_t('0' + AktKanal), elvrahmen::ETX};
     if (!senden(anfrage, 3))
         return;
     Requested = true;
-    fFrist = ftdi::frist(AntwortFristMs);
+    fFrist = ftdi::frist(ftdi::AufgabeMs);
 }
 
 void TUAD8::receive()
@@ -533,6 +537,7 @@ void TUAD8::receive()
     if (Requested && ftdi::abgelaufen(fFrist)) {
         ++Wache.Zeitueberschreitungen;
         weiter();
+        fStille.abwarten(ftdi::AufgabeMs);
     }
 }
 

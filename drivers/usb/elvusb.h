@@ -199,7 +199,8 @@ private:
     void request();
     void receive();
     void weiter();
-    uint64_t fFrist = 0;
+    uint64_t fFrist = 0; // when the outstanding request is given up
+    ftdi::TStille fStille;
 };
 
 class TUDA7AOutPort : public TIOPort {

@@ -10,7 +10,7 @@
 // Which USB devices are SERAI boards is a list of vendor/product ids in the settings
 // (SeraiUsbIds); board n is the n-th of them in bus order.
 
-#include "drivers/usb/geraetesuche.h"
+#include "hardware/geraetesuche.h"
 #include "hardware/nichtunterstuetzt.h"
 
 #include <array>

@@ -240,16 +240,7 @@ void TFtdiWache::fehlt(const QString& driver)
                                  "Le module choisi est introuvable ou ne peut pas être ouvert."));
 }
 
-bool TFtdiWache::suchen()
-{
-    const uint64_t jetzt = platform::passTickCount64();
-    if (jetzt < fSuchZeit)
-        fSuchZeit = jetzt;
-    if (jetzt - fSuchZeit < SuchMs)
-        return false;
-    fSuchZeit = jetzt;
-    return true;
-}
+bool TFtdiWache::suchen() { return platform::passDue(fSuchZeit, SuchMs); }
 
 void TFtdiWache::wieder(const QString& driver)
 {

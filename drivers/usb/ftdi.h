@@ -73,6 +73,41 @@ inline constexpr int32_t MaxDevices = 127;
 // An answer's time limit ms from now, and whether it has passed (the pass's clock).
 uint64_t frist(uint64_t ms);
 bool abgelaufen(uint64_t frist);
+
+// A module whose replies carry nothing of their request (no channel, no id) is asked one request
+// at a time. A reply later than the answer time still answers its request, which stays open up to
+// AufgabeMs. A request given up may still be answered after that, so the next one goes out only
+// once the line has been quiet as long again: a reply up to twice AufgabeMs late is dropped, never
+// taken as the answer to a later request.
+inline constexpr uint64_t AufgabeMs = 2000;
+class TStille {
+public:
+    // The outstanding request was given up: the line must be quiet for ms before the next.
+    void abwarten(uint64_t ms)
+    {
+        fMs = ms;
+        fBis = frist(ms);
+        fAktiv = true;
+    }
+    // After draining the line (`gelesen` bytes dropped): true when the next request may go.
+    bool ruhig(int gelesen)
+    {
+        if (!fAktiv)
+            return true;
+        if (gelesen > 0)
+            fBis = frist(fMs);
+        if (!abgelaufen(fBis))
+            return false;
+        fAktiv = false;
+        return true;
+    }
+    bool aktiv() const { return fAktiv; }
+    void zuruecksetzen() { fAktiv = false; }
+
+private:
+    uint64_t fMs = 0, fBis = 0;
+    bool fAktiv = false;
+};
 } // namespace ftdi
 
 inline constexpr const char* FtdiLibName = "libftd2xx.so";

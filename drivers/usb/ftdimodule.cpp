@@ -123,6 +123,7 @@ struct TTop16Modul {
     int benutzer = 0;
     TTop16* wartend = nullptr;
     uint64_t frist = 0;
+    ftdi::TStille stille; // after a request given up, shared by every driver on the module
 };
 
 namespace {
@@ -379,11 +380,20 @@ void TTop16::Schritt()
         } else if (ftdi::abgelaufen(m.frist)) {
             ++Wache.Zeitueberschreitungen; // the module said nothing: the turn goes on
             abgeben();
+            m.stille.abwarten(ftdi::AufgabeMs);
         }
         return;
     }
     if (m.wartend)
         return; // another driver's request is outstanding
+    if (m.stille.aktiv()) {
+        // A reply to the request given up may still come: it is dropped, and no driver on the
+        // module asks until the line has been quiet, so it never answers another's request.
+        uint8_t puffer[16];
+        const int n = lesen(puffer, int(sizeof puffer));
+        if (n < 0 || !m.stille.ruhig(n))
+            return;
+    }
     const QByteArray k = Kommando();
     if (k.isEmpty())
         return;
@@ -394,7 +404,8 @@ void TTop16::Schritt()
         return;
     fAntwort.clear();
     m.wartend = this;
-    m.frist = ftdi::frist(AntwortFristMs);
+    // A late reply still answers this request; only after AufgabeMs is it given up.
+    m.frist = ftdi::frist(ftdi::AufgabeMs);
 }
 
 void TTop16::getKonfigData()

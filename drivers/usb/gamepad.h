@@ -5,7 +5,7 @@
 // most feeds all three ports, and a poll never blocks.
 
 #include "drivers/serial/joysticknummern.h"
-#include "drivers/usb/geraetesuche.h"
+#include "hardware/geraetesuche.h"
 #include "hardware/iointerface.h"
 
 #include <memory>

@@ -268,6 +268,7 @@ void TWarrior::SimStart()
     First = true;
     fSuche.start();
     fI2CWartet = false;
+    fTakt = 0;
     if (!CheckDLL())
         return; // stays stopped: the steps do nothing
     const bool da = holen();
@@ -281,10 +282,7 @@ void TWarrior::SimStart()
                                         "The chosen device (#%1) is another model.",
                                         "L´appareil choisi (#%1) est un autre modèle.")
                                  .arg(BasisAdresse)
-                           : SprachText("Das gewählte Gerät (#%1) ist nicht angeschlossen.",
-                                        "The chosen device (#%1) is not connected.",
-                                        "L´appareil choisi (#%1) n´est pas connecté.")
-                                 .arg(BasisAdresse));
+                           : GewaehltesGeraetFehlt(QStringLiteral("#%1").arg(BasisAdresse)));
         if (!da)
             fSuche.verloren();
         return;
@@ -373,6 +371,14 @@ void TWarrior::MachEsJetzt()
     if (fOeffnung != gIowOeffnung && (!holen() || !bedient())) { // another driver reopened the library
         verloren();
         return;
+    }
+    // The I²C rows act on a falling clock edge and wait for their answer by their own time.
+    const bool i2c = fModell.Art == Art::WriteI2C || fModell.Art == Art::ReadI2C;
+    if (!i2c) {
+        const uint64_t jetzt = platform::passTickCount64();
+        if (jetzt < fTakt && fTakt - jetzt <= TaktMs)
+            return;
+        fTakt = jetzt + TaktMs; // a clock that went back does not hold the exchanges
     }
     switch (fModell.Art) {
     case Art::Dio24: case Art::Dio56: case Art::Dio100: schrittDio(); break;

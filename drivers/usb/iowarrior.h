@@ -7,7 +7,7 @@
 // them when it is freed at the program's end.
 
 #include "drivers/serial/driverhelpers.h"
-#include "drivers/usb/geraetesuche.h"
+#include "hardware/geraetesuche.h"
 #include "hardware/iointerface.h"
 #include "platform/vendorlib.h"
 
@@ -94,6 +94,10 @@ public:
     void SimStart() override;
     void MachEsJetzt() override;
 
+    // The controller is read and written at most every TaktMs: the pass comes far more often,
+    // and each exchange is a call into the library.
+    static constexpr uint64_t TaktMs = 10;
+
     const TWarriorModell& Modell() const { return fModell; }
     iowkit::Handle HDevice = nullptr;
     uint16_t ProductID = 0;
@@ -122,6 +126,7 @@ private:
     TGeraeteSuche fSuche;
     bool fI2CWartet = false;          // an I²C transfer waits for its answer report
     uint64_t fI2CZeit = 0;
+    uint64_t fTakt = 0;               // when the next exchange with the controller is due
 };
 
 // The rows, in the order of the classes below (row 0 is TWarrior).

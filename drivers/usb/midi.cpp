@@ -404,7 +404,17 @@ void TMIDIInterface::oeffnenMelden(const QString& Grund, int32_t Nr, bool Eingan
 {
     FillMidiDeviceLists();
     const qsizetype vorhanden = (Eingang ? MidiInDeviceNames() : MidiOutDeviceNames()).size() - 1;
-    if (Nr > vorhanden)
+    const QString system = Nr > vorhanden ? platform::midiBackend().systemFehler() : QString();
+    if (!system.isEmpty())
+        geraetMelden(SprachText("Es ist hier nicht vorhanden: der ALSA-Sequenzer fehlt (%1). Er kommt mit dem "
+                                "Kernelmodul snd-seq.",
+                                "It is not present here: the ALSA sequencer is missing (%1). It comes with the "
+                                "kernel module snd-seq.",
+                                "Il n'est pas présent ici : le séquenceur ALSA manque (%1). Il vient avec le module "
+                                "noyau snd-seq.")
+                         .arg(system),
+                     Nr, Eingang);
+    else if (Nr > vorhanden)
         geraetMelden(SprachText("Es ist hier nicht vorhanden (%1 vorhanden).", "It is not present here (%1 present).",
                                 "Il n'est pas présent ici (%1 présents).")
                          .arg(vorhanden),

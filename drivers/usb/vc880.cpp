@@ -85,7 +85,12 @@ bool VCDekodieren(const TVCModell& M, QByteArrayView f, TVCAblesung& Ab)
     const int bereich = uint8_t(f[5]) & 0x0F;
     const TVCArt art = funktion < M.Funktionen.size() ? M.Funktionen[funktion] : VA::Keine;
     const QString anzeige1 = anzeigeText(f, kAnzeige1, kAnzeige1Laenge);
-    Ab.Wert = TextToNumber(anzeige1) * VCFaktor(art, bereich);
+    // The display shows digits, a point and a sign; anything else ("OL", an exponent as in "1E999",
+    // which would read as a huge number) is no reading: the value of a failed conversion, 0.
+    const bool zahl = std::all_of(anzeige1.begin(), anzeige1.end(), [](QChar c) {
+        return (c >= u'0' && c <= u'9') || c == u'.' || c == u'-' || c == u'+' || c == u' ';
+    });
+    Ab.Wert = zahl ? TextToNumber(anzeige1) * VCFaktor(art, bereich) : 0.0L;
     QString d = anzeige1 + u';' + QString::fromUtf8(VCEinheit(art, bereich));
     for (int i = 0; i < M.AnzeigeAnzahl; ++i)
         d += u';' + anzeigeText(f, M.Anzeigen[size_t(i)][0], M.Anzeigen[size_t(i)][1]);
@@ -104,6 +109,37 @@ bool VCDekodieren(const TVCModell& M, QByteArrayView f, TVCAblesung& Ab)
         Ab.BatterieSchwach = Ab.Batterie == 5;
     }
     return true;
+}
+
+namespace {
+
+// The first header (0xAB 0xCD, or 0xAB as the last byte) from `ab` on; n when there is none.
+int naechsterKopf(const uint8_t* p, int n, int ab)
+{
+    int i = ab;
+    while (i < n && !(p[i] == kKopf0 && (i + 1 == n || p[i + 1] == kKopf1)))
+        ++i;
+    return i;
+}
+
+} // namespace
+
+TVCFund VCRahmenSuchen(const TVCModell& M, const uint8_t* p, int n)
+{
+    const int kopf = naechsterKopf(p, n, 0);
+    if (kopf > 0)
+        return {kopf, 0}; // bytes before a header belong to no frame we can read
+    if (n < 3)
+        return {};
+    const int laenge = int(p[2]) + 3;
+    if (laenge < M.FrameLaenge || laenge > VCPufferGroesse)
+        return {naechsterKopf(p, n, 1), 0}; // a length no frame of this meter has: no frame starts here
+    // The next frame's header inside this one: this one was cut short and the next glued to it.
+    const int bis = std::min(laenge, n) - 1;
+    for (int i = 3; i < bis; ++i)
+        if (p[i] == kKopf0 && p[i + 1] == kKopf1)
+            return {i, 0};
+    return {0, n >= laenge ? laenge : 0};
 }
 
 TVCPort::TVCPort(const QString& name, const char* klasse) : fKlasse(klasse)
@@ -214,30 +250,24 @@ void TVCMeter::lesen(uint64_t jetzt)
     }
     fPufferLaenge += int(std::min(gelesen, frei));
 
-    // Bytes before a header belong to no frame we can read: dropped and counted once per run of them.
-    int kopf = 0;
-    while (kopf < fPufferLaenge && !(fPuffer[size_t(kopf)] == kKopf0 &&
-                                      (kopf + 1 == fPufferLaenge || fPuffer[size_t(kopf) + 1] == kKopf1)))
-        ++kopf;
-    if (kopf > 0) {
-        ++Verworfen;
-        std::memmove(fPuffer.data(), fPuffer.data() + kopf, size_t(fPufferLaenge - kopf));
-        fPufferLaenge -= kopf;
-    }
-
-    if (fPufferLaenge >= fModell.FrameLaenge) {
+    for (;;) {
+        const TVCFund f = VCRahmenSuchen(fModell, fPuffer.data(), fPufferLaenge);
+        if (f.Verwerfen > 0) {
+            ++Verworfen;
+            verbrauchen(f.Verwerfen);
+            continue;
+        }
+        if (f.Laenge == 0)
+            break; // the rest comes with a later read
         TVCAblesung Ab;
-        const QByteArrayView frame(fPuffer.data(), fModell.FrameLaenge);
-        if (VCDekodieren(fModell, frame, Ab)) {
+        if (VCDekodieren(fModell, QByteArrayView(fPuffer.data(), f.Laenge), Ab)) {
             ++Dekodiert;
             zeigen(Ab);
         } else {
             ++Verworfen;
         }
         // The rest of an answer belongs to no later request; a meter that sends by itself keeps it.
-        const int rest = fModell.Anfrage ? 0 : fPufferLaenge - fModell.FrameLaenge;
-        std::memmove(fPuffer.data(), fPuffer.data() + fModell.FrameLaenge, size_t(rest));
-        fPufferLaenge = rest;
+        verbrauchen(fModell.Anfrage ? fPufferLaenge : f.Laenge);
         RequestPending = false;
         return;
     }
@@ -250,6 +280,13 @@ void TVCMeter::lesen(uint64_t jetzt)
     fPufferLaenge = 0;
     fehler("timeout", !teil);
     RequestPending = false;
+}
+
+void TVCMeter::verbrauchen(int n)
+{
+    n = std::clamp(n, 0, fPufferLaenge);
+    std::memmove(fPuffer.data(), fPuffer.data() + n, size_t(fPufferLaenge - n));
+    fPufferLaenge -= n;
 }
 
 void TVCMeter::MachEsJetzt()

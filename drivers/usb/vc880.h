@@ -2,7 +2,7 @@
 // Voltcraft VC880 and VC890 bench multimeters through their CP2110 cable. The VC880 sends frames
 // by itself, the VC890 answers a request; both frames begin with 0xAB 0xCD. The step never waits
 // on the meter: after the model's wait it takes what the chip has received, gathers a frame
-// across steps and decodes it once the bytes the decoder reads are all there. Each model is a
+// across steps and decodes it once it is whole by its own length byte. Each model is a
 // row: its wait, frame size, display fields, status byte and function table.
 
 #include "drivers/usb/cp2110.h"
@@ -46,6 +46,19 @@ const char* VCEinheit(TVCArt art, int bereich);
 // False for a frame with a wrong header or fewer bytes than the model's frame; A is then unchanged.
 bool VCDekodieren(const TVCModell& M, QByteArrayView Frame, TVCAblesung& A);
 
+// A frame is 0xAB 0xCD, a byte that counts the bytes after it, then those bytes. What the start of
+// the bytes gathered from the meter holds: `Verwerfen` bytes that belong to no frame (a cut frame,
+// noise, a header with a length no frame of the model has), dropped and counted as one; or a whole
+// frame of `Laenge` bytes; both 0 while the bytes so far may still become a frame. A frame in which
+// the next frame's header begins was cut short and is dropped, so its start never lends itself to
+// the bytes of the next one.
+struct TVCFund {
+    int Verwerfen = 0;
+    int Laenge = 0;
+};
+inline constexpr int VCPufferGroesse = 256;
+TVCFund VCRahmenSuchen(const TVCModell& M, const uint8_t* Bytes, int Anzahl);
+
 // Value, Overload, $Display strings, Flags, Battery status, Error, $Error text: all to the circuit.
 class TVCPort : public THIDUARTPort {
 public:
@@ -81,10 +94,12 @@ private:
     void lesen(uint64_t jetzt);
     void zeigen(const TVCAblesung& A);
     void fehler(const char* text, bool werteLoeschen);
+    // Drops the first n bytes of the buffer.
+    void verbrauchen(int n);
 
     const TVCModell& fModell;
     // Received bytes not yet decoded; a frame is gathered here across steps.
-    std::array<uint8_t, 256> fPuffer{};
+    std::array<uint8_t, VCPufferGroesse> fPuffer{};
     int fPufferLaenge = 0;
 };
 

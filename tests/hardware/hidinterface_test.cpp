@@ -1,5 +1,6 @@
 #include "hardware/hidinterface.h"
 
+#include "hardware/hardwaredienste.h"
 #include "platform/clock.h"
 #include "platform/inifile.h"
 #include "tests/support/hidstandin.h"
@@ -155,21 +156,30 @@ TEST_F(HIDSharing, EntryZeroOpensNothing)
     a.SimStop();
 }
 
-// Gone during a run: let go and reported once, looked for every 2000 ms, open again when back.
+// Collects the warnings shown to the user (caption | text) while it lives.
+struct HidWarnungen {
+    HidWarnungen()
+    {
+        HardwareDienste().Warnung = [this](const QString& caption, const QString& text) {
+            liste << caption + QStringLiteral(" | ") + text;
+        };
+    }
+    ~HidWarnungen() { HardwareDienste().Warnung = nullptr; }
+    QStringList liste;
+};
+
+// Gone during a run: let go and reported once to the user, looked for every 2000 ms, open again
+// when back; gone again in the same run, not reported again.
 TEST_F(HIDSharing, UnplugAndReplugInARun)
 {
     platform::ScopedFakeClock uhr;
+    HidWarnungen warnungen;
     THIDInterface a;
+    a.Name = QStringLiteral("Oak");
     wollen(a);
     a.SimStart();
     ASSERT_NE(a.HUSB(), nullptr);
-    int meldungen = 0;
-    static int* zaehler = nullptr;
-    zaehler = &meldungen;
-    const QtMessageHandler alt = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
-        if (m.contains(QStringLiteral("disconnected")))
-            ++*zaehler;
-    });
+    EXPECT_TRUE(warnungen.liste.isEmpty());
     meter.unplug();
     uint8_t puffer[65];
     EXPECT_EQ(a.HUSB()->Lesen(puffer, 65), -1);
@@ -178,7 +188,7 @@ TEST_F(HIDSharing, UnplugAndReplugInARun)
         a.MachEsJetzt();
         uhr.clock.advanceMs(100);
     }
-    EXPECT_EQ(meldungen, 1);
+    EXPECT_EQ(warnungen.liste, QStringList{QStringLiteral("Oak | Das Gerät (HID 0925:1234 [1]) antwortet nicht mehr; es wird gesucht.")});
     EXPECT_EQ(a.HUSB(), nullptr);
     EXPECT_EQ(meter.closes(), 1);
     EXPECT_LE(hid.enumerations() - enumerationen, 6) << "at most one look every 2000 ms";
@@ -189,13 +199,67 @@ TEST_F(HIDSharing, UnplugAndReplugInARun)
         a.MachEsJetzt();
         uhr.clock.advanceMs(100);
     }
-    qInstallMessageHandler(alt);
     ASSERT_NE(a.HUSB(), nullptr);
     EXPECT_EQ(a.HUSB()->Pfad(), QByteArray("/dev/hidraw9"));
     EXPECT_EQ(meter.opens(), 2);
     a.getResources();
     EXPECT_EQ(a.Resources.value(0), a.Name + QStringLiteral(": HID 0925:1234 [1]"));
-    EXPECT_EQ(meldungen, 1);
+    meter.unplug();
+    EXPECT_EQ(a.HUSB()->Lesen(puffer, 65), -1);
+    for (int i = 0; i < 30; ++i) {
+        a.MachEsJetzt();
+        uhr.clock.advanceMs(100);
+    }
+    EXPECT_EQ(a.HUSB(), nullptr);
+    EXPECT_EQ(warnungen.liste.size(), 1) << "once per run";
+    a.SimStop();
+}
+
+// Chosen but not plugged in: reported once at the start, looked for, opened when it comes; the
+// next run reports it again when it is gone again. Listed but not to be opened: the reason.
+TEST_F(HIDSharing, ChosenButAbsentIsReportedOncePerRun)
+{
+    platform::ScopedFakeClock uhr;
+    HidWarnungen warnungen;
+    THIDInterface a;
+    a.Name = QStringLiteral("ELV USB-BAT");
+    wollen(a);
+    meter.unplug();
+    for (int lauf = 1; lauf <= 2; ++lauf) {
+        SCOPED_TRACE(lauf);
+        a.SimPrepare();
+        a.SimStart();
+        EXPECT_EQ(a.HUSB(), nullptr);
+        for (int i = 0; i < 30; ++i) {
+            a.MachEsJetzt();
+            uhr.clock.advanceMs(100);
+        }
+        ASSERT_EQ(warnungen.liste.size(), lauf);
+        EXPECT_EQ(warnungen.liste.last(),
+                  QStringLiteral("ELV USB-BAT | Das gewählte Gerät (HID 0925:1234 [1]) ist nicht angeschlossen."));
+        a.SimStop();
+    }
+    // Listed but without access to its node: the reason is what the user reads.
+    meter.plug("/dev/hidraw5");
+    meter.denyOpen(QStringLiteral("Permission denied"));
+    a.SimPrepare();
+    a.SimStart();
+    EXPECT_EQ(a.HUSB(), nullptr);
+    ASSERT_EQ(warnungen.liste.size(), 3);
+    EXPECT_EQ(warnungen.liste.last(),
+              QStringLiteral("ELV USB-BAT | Das gewählte Gerät (HID 0925:1234 [1]) lässt sich nicht öffnen: Permission denied"));
+    a.SimStop();
+    meter.denyOpen(QString());
+    meter.unplug();
+    a.SimPrepare();
+    a.SimStart();
+    meter.plug("/dev/hidraw5");
+    for (int i = 0; i < 25; ++i) {
+        a.MachEsJetzt();
+        uhr.clock.advanceMs(100);
+    }
+    EXPECT_NE(a.HUSB(), nullptr) << "plugged in during the run: opened";
+    EXPECT_EQ(warnungen.liste.size(), 4);
     a.SimStop();
 }
 

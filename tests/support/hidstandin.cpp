@@ -220,8 +220,13 @@ std::vector<platform::HidDeviceInfo> HidStandIn::enumerate()
 std::unique_ptr<platform::HidDevice> HidStandIn::open(const QByteArray& path, QString& error)
 {
     for (const auto& d : devices_)
-        if (d->plugged() && d->path() == path)
+        if (d->plugged() && d->path() == path) {
+            if (!d->openDenied().isEmpty()) {
+                error = d->openDenied();
+                return nullptr;
+            }
             return std::make_unique<FakeHandle>(*d);
+        }
     error = QStringLiteral("no such device: %1").arg(QString::fromLatin1(path));
     return nullptr;
 }

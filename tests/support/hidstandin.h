@@ -52,6 +52,9 @@ public:
     // It comes back (on `newPath` when given); handles of before stay dead.
     void plug(const QByteArray& newPath = {});
     bool plugged() const;
+    // Listed, but an open fails with this reason (a node without access); empty: opens work.
+    void denyOpen(const QString& reason) { openDenied_ = reason; }
+    const QString& openDenied() const { return openDenied_; }
 
     QList<QByteArray> written() const;
     QList<QByteArray> features() const;
@@ -84,6 +87,7 @@ private:
     uint16_t vendorId_, productId_;
     QString product_;
     bool plugged_ = true;
+    QString openDenied_;
     int generation_ = 0;
     std::deque<Due> pending_;
     std::vector<Rule> rules_;

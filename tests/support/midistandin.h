@@ -28,6 +28,15 @@ public:
     bool verbinden(int eingang, int ausgang) override;
     void trennen(int eingang, int ausgang) override;
     void setEmpfaenger(platform::MidiEmpfaenger* e) override;
+    QString systemFehler() override { return systemFehler_; }
+    // As a machine without a MIDI system: nothing listed, and this is why.
+    void ohneSystem(const QString& grund)
+    {
+        std::lock_guard lock(mutex_);
+        ein_.clear();
+        aus_.clear();
+        systemFehler_ = grund;
+    }
 
     // A message arriving at input `nr`; nothing when the input is not open.
     void eingang(int nr, uint32_t nachricht);
@@ -49,6 +58,7 @@ private:
     std::map<int, std::vector<uint32_t>> gesendet_;
     std::set<std::pair<int, int>> verbindungen_;
     platform::MidiEmpfaenger* empfaenger_ = nullptr;
+    QString systemFehler_;
 };
 
 } // namespace miditest

@@ -198,7 +198,10 @@ TEST_F(DelibTest, AbsentOrFailingModule)
     t.MachEsJetzt();
     EXPECT_EQ(lies(t, "IN2"), 5.0L);
     EXPECT_TRUE(t.LibFehler);
-    EXPECT_EQ(warnungen.liste.size(), 2);
+    ASSERT_EQ(warnungen.liste.size(), 2);
+    // Both messages name the module the same way, as the dialog does.
+    for (const QString& w : warnungen.liste)
+        EXPECT_TRUE(w.contains(QStringLiteral("USB-OPTOIN8/USB-RELAIS-8 #1"))) << w.toStdString();
 
     // Module type 0 is no module: nothing opened, nothing said.
     auto& kein = modul("TDEDITEC_ReadDI", 0, 1);

@@ -122,6 +122,8 @@ TEST_F(QuancomTest, OptoInputsKeepTheirValuesWhenTheModuleFails)
     EXPECT_TRUE(t.LibFehler);
     ASSERT_EQ(warnungen.liste.size(), 1);
     EXPECT_TRUE(warnungen.liste[0].contains(QStringLiteral("QAPIExtReadDI8"))) << warnungen.liste[0].toStdString();
+    EXPECT_TRUE(warnungen.liste[0].contains(QStringLiteral("den Fehler 7 „card not responding“")))
+        << "the library's own text beside its code: " << warnungen.liste[0].toStdString();
     EXPECT_EQ(aufrufe("QAPIExtReadDI8").size(), 3);
 }
 

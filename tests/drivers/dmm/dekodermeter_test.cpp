@@ -18,8 +18,10 @@
 #include <asm/termbits.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
+#include <string_view>
 #include <vector>
 
 using serialkit::FakeDevice;
@@ -125,6 +127,33 @@ TEST(FrameDekoder, VectorsOfEveryFamily)
 
 // One table of frames through both paths: the meter on a pty and the meter on its cable end up
 // with the same values, text and error pin.
+// The meter shows what the vector says.
+void erwarteGleich(TMultimeter& m, const DekoderVektor& x)
+{
+    EXPECT_TRUE(m.Ready.load());
+    erwarteKanal1(double(m.GetMesswert(1)), x.wert, "channel 1");
+    if (m.KanalAnz() >= 2) {
+        EXPECT_EQ(m.GetMesswert(m.KanalAnz()), x.overrange);
+    }
+    if (m.KanalAnz() == 3) {
+        erwarteKanal1(double(m.GetMesswert(2)), x.sub, "channel 2");
+    }
+    EXPECT_EQ(m.MesswertString(), x.text);
+    EXPECT_EQ(m.Ueberlauf(), x.fehler >= 2.5);
+}
+
+// The layouts with flag or status bytes that may all be clear have vectors with a zero byte.
+TEST(FrameDekoder, FlagByteLayoutsHaveZeroByteVectors)
+{
+    for (const DekoderFamilie& f : dekoderFamilien) {
+        if (std::string_view(f.name) != "VC 830/850" && std::string_view(f.name) != "UT70D")
+            continue;
+        const auto v = dekoderVektoren(f);
+        EXPECT_TRUE(std::any_of(v.begin(), v.end(), [](const DekoderVektor& x) { return !x.verworfen && x.frame.contains('\0'); }))
+            << f.name;
+    }
+}
+
 TEST(FrameDekoder, SerialAndCablePathsAgree)
 {
     serialkit::ComPortSandbox box;
@@ -138,6 +167,11 @@ TEST(FrameDekoder, SerialAndCablePathsAgree)
             if (x.verworfen)
                 continue;
             SCOPED_TRACE(std::string(f.name) + " " + x.frame.toHex().toStdString());
+            // Whole in the character event's read, and split after its first byte: a zero byte
+            // (a flag byte with no bit set) is part of the frame either way.
+            for (int w = 0; w < f.wiederholen; ++w)
+                meterFrame(*s, pty, x.frame, int(x.frame.size()));
+            erwarteGleich(*s, x);
             for (int w = 0; w < f.wiederholen; ++w)
                 meterFrame(*s, pty, x.frame, 1);
             pty.readAvailable();
@@ -152,16 +186,7 @@ TEST(FrameDekoder, SerialAndCablePathsAgree)
             }
             for (TMultimeter* m : meter) {
                 SCOPED_TRACE(m == s.get() ? "serial" : "cable");
-                EXPECT_TRUE(m->Ready.load());
-                erwarteKanal1(double(m->GetMesswert(1)), x.wert, "channel 1");
-                if (m->KanalAnz() >= 2) {
-                    EXPECT_EQ(m->GetMesswert(m->KanalAnz()), x.overrange);
-                }
-                if (m->KanalAnz() == 3) {
-                    erwarteKanal1(double(m->GetMesswert(2)), x.sub, "channel 2");
-                }
-                EXPECT_EQ(m->MesswertString(), x.text);
-                EXPECT_EQ(m->Ueberlauf(), x.fehler >= 2.5);
+                erwarteGleich(*m, x);
             }
         }
         EXPECT_EQ(s->Verworfen(), 0);
@@ -328,10 +353,10 @@ TEST(FrameDekoderEndeZuEnde, SerialVC850)
     ASSERT_EQ(err, 2);
     EXPECT_EQ(d.OLPinIndex(), 1);
 
-    // Frames without a zero byte: the character event's first portion ends at one, and when the
-    // event comes late (a loaded machine) the whole frame is in that portion.
+    // A plain reading has flag bytes with no bit set: their zero bytes are frame bytes, whether
+    // the frame comes in the character event's read or split over it and the frame tick.
     const auto sendet = [&](const QByteArray& frame) { dev.send(frame + "\r\n"); };
-    sendet(hex("2D30313233300201014080")); // -01.23 mV
+    sendet(hex("2D30313233300201004000")); // -01.23 mV
     ASSERT_TRUE(waitUntil([&] { return d.getInput(err) == 0.0L && std::abs(double(d.getInput(0)) + 0.00123) < 1e-12; }, 10000));
     sendet(hex("2B3F303030300201010480")); // overload, V
     ASSERT_TRUE(waitUntil([&] { return d.getInput(1) == 5.0L; }, 10000));

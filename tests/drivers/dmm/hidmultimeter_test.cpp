@@ -85,6 +85,12 @@ TEST(HIDFraming, UnfinishedTailIsBounded)
     EXPECT_TRUE(hidmulti::CountByteFraming(usb, hex("050D0A3132"), false, false, zeile));
     EXPECT_EQ(zeile.size(), hidmulti::MaxRest);
     EXPECT_EQ(usb, "12");
+
+    // The same noise and its line end in one tick's read: the line handed on is bounded too.
+    usb.clear();
+    EXPECT_TRUE(hidmulti::CountByteFraming(usb, roh + hex("050D0A3132"), false, true, zeile));
+    EXPECT_EQ(zeile, QByteArray(hidmulti::MaxRest, 'x') + "\r\n");
+    EXPECT_EQ(usb, "12");
 }
 
 TEST(HIDMesswertZahl, OnlyWhatAMeterShows)

@@ -40,19 +40,19 @@ TEST_F(SerialMultimeterTest, PlainObjectIsOneChannelThatNeverBecomesReady)
     EXPECT_FALSE(m.Comm->isOpen());
 }
 
-TEST_F(SerialMultimeterTest, FirstPortionStopsAtAZeroByteTheSecondKeepsThem)
+TEST_F(SerialMultimeterTest, ZeroBytesAreFrameBytesInEveryPortion)
 {
     TSerialMultimeter m;
     meterVonHand(m, pty, 3);
     ASSERT_TRUE(meterSendet(m, pty, QByteArray("AB\0CD", 5)));
     m.CommRXChar(5);
-    EXPECT_EQ(m.DatenPuffer, QByteArray("AB"));
+    EXPECT_EQ(m.DatenPuffer, QByteArray("AB\0CD", 5));
     EXPECT_TRUE(m.MyTimer.Enabled());
     m.CommRXChar(0); // while the frame timer runs the bytes stay queued
-    EXPECT_EQ(m.DatenPuffer, QByteArray("AB"));
+    EXPECT_EQ(m.DatenPuffer, QByteArray("AB\0CD", 5));
     ASSERT_TRUE(meterSendet(m, pty, QByteArray("E\0F", 3)));
     m.OnFrameTimer();
-    EXPECT_EQ(m.DatenPuffer, QByteArray("ABE\0F", 5));
+    EXPECT_EQ(m.DatenPuffer, QByteArray("AB\0CDE\0F", 8));
     EXPECT_FALSE(m.MyTimer.Enabled());
     EXPECT_FALSE(m.Ready.load()) << "bytes that decode to nothing are no data";
     EXPECT_EQ(m.Verworfen(), 1);

@@ -7,10 +7,12 @@
 #include "tests/core/streambytes_testhelper.h"
 #include "tests/drivers/serial/comrecord_testhelper.h"
 #include "tests/drivers/usb/usb_testhelper.h"
+#include "tests/fuzz/korpus_testhelper.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string_view>
 
 using standin::hub;
 
@@ -191,6 +193,50 @@ TEST_F(VCTest, VC880FrequencyGarbageAndSilence)
     EXPECT_EQ(t.getInput(K1), 0.0L);
 }
 
+// The VC880 streams; a frame is whole by its own length byte. Each case: what arrives in the reads
+// of consecutive waits, then the reading, the frames dropped and decoded, and the error text.
+TEST_F(VCTest, VC880ResynchronisesOnTheFramesOwnStartAndLength)
+{
+    const QByteArray a = frame(41, 0, 0, " 1.000 "), b = frame(41, 0, 0, " 2.000 ");
+    QByteArray falscheLaenge = b;
+    falscheLaenge[2] = char(10);
+    QByteArray mitCD = b; // a frame whose bytes hold 0xCD, but no header
+    mitCD[33] = char(0xCD);
+    const struct {
+        const char* was;
+        QList<QByteArray> lesungen;
+        double k1;
+        uint32_t verworfen, dekodiert;
+        const char* fehler;
+    } faelle[] = {
+        {"whole", {a}, 1.0, 0, 1, "ok"},
+        {"cut short with the next glued to it: the cut one is dropped", {a.left(20) + b}, 2.0, 1, 1, "ok"},
+        {"cut, its rest lost, the next in a later read", {a.left(30), b}, 2.0, 1, 1, "ok"},
+        {"a header whose length is no frame's", {falscheLaenge.left(12) + b}, 2.0, 1, 1, "ok"},
+        {"zero bytes and 0xCD are frame bytes", {mitCD}, 2.0, 0, 1, "ok"},
+        {"two frames in one read: one per wait", {a + b, {}}, 2.0, 0, 2, "ok"},
+        {"cut short and nothing after it: dropped, the reading stays", {a, a.left(25), {}, {}, {}, {}, {}, {}}, 1.0, 1, 1, "timeout"},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.was);
+        FuzzKorpusAblegen("usbrahmen", char(12 << 2) + f.lesungen.join()); // VC880, reads of 13 bytes
+        hub().reset();
+        chips({"CP2110 HID USB-to-UART Bridge"});
+        TVCMeter& t = gestartet("TVC880");
+        schritt(); // the first wait begins
+        for (const QByteArray& l : f.lesungen) {
+            empfangen(l);
+            schritt(201);
+            schritt(); // a new wait begins when a frame was taken
+        }
+        EXPECT_NEAR(double(t.getInput(K1)), f.k1, 1e-9);
+        EXPECT_EQ(t.Verworfen, f.verworfen);
+        EXPECT_EQ(t.Dekodiert, f.dekodiert);
+        EXPECT_EQ(t.getStringInput(ERRS), QString::fromLatin1(f.fehler));
+        EXPECT_EQ(t.getInput(ERR), std::string_view(f.fehler) == "ok" ? 0.0L : 5.0L);
+    }
+}
+
 TEST_F(VCTest, VC890RequestCapacitanceBatteryAndShortFrame)
 {
     TVCMeter& t = gestartet("TVC890");
@@ -275,6 +321,8 @@ TEST(VCDekoder, RangeFactorsAndUnits)
     }
     TVCAblesung a;
     EXPECT_FALSE(VCDekodieren(VC890Modell, frame(62, 0, 0, "1"), a)) << "one byte short of the battery byte";
+    ASSERT_TRUE(VCDekodieren(VC880Modell, frame(41, 0, 0, " 1E2345"), a));
+    EXPECT_EQ(a.Wert, 0.0L) << "an exponent beyond any number: as a failed conversion, never infinite";
     QByteArray f = frame(63, 0, 0, "1");
     f[1] = 0;
     EXPECT_FALSE(VCDekodieren(VC890Modell, f, a));

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <functional>
 
 using standin::hub;
@@ -165,18 +167,22 @@ TEST_F(ElvUsbTest, Uad8Channels)
     EXPECT_DOUBLE_EQ(double(t.AnalogPort->PinListe[0]->GetStatus()), 1.234);
     EXPECT_EQ(t.AktKanal, 2);
 
-    // Silence: after 500 ms the next channel; the late reply to channel 2 is flushed, not read
-    // as channel 3.
+    // Silence: given up after 2 s, the next channel once the line is quiet; the late reply to
+    // channel 2 is dropped, not read as channel 3.
     geteilt = false;
     stumm = true;
     t.AnalogPort->PinListe[2]->SetStatus(0);
     schritte({&t}, 1);
-    schritte({&t}, 1, 600);
+    schritte({&t}, 1, 2100);
     EXPECT_EQ(t.AktKanal, 3);
     EXPECT_EQ(t.Wache.Zeitueberschreitungen, 1u);
     hub().push(QStringLiteral("rx.1003"), "\x02" "2234\x03");
     stumm = false;
     schritte({&t}, 2);
+    EXPECT_TRUE(usbtest::ftdiWrites("1003").isEmpty() || usbtest::ftdiWrites("1003").last() != bytes({0x02, '3', 0x03}))
+        << "no request while the line is not quiet";
+    schritte({&t}, 1, 2100); // quiet: channel 3 is asked
+    schritte({&t}, 1);
     EXPECT_DOUBLE_EQ(double(t.AnalogPort->PinListe[2]->GetStatus()), 3.234);
 
     // Garbage is dropped and counted, never a reading.
@@ -189,6 +195,43 @@ TEST_F(ElvUsbTest, Uad8Channels)
     EXPECT_EQ(t.AnalogPort->PinListe[3]->GetStatus(), vorher);
     t.SimStop();
     EXPECT_EQ(hub().callsOf(QStringLiteral("FT_Close")), QStringList{QStringLiteral("FT_Close(1003)")});
+}
+
+// A module that answers late: each reply lands on the pin of the channel it answers, or is
+// dropped when it comes after its request was given up; never on another channel.
+TEST_F(ElvUsbTest, Uad8LateRepliesStayOnTheirChannel)
+{
+    hub().setData(QStringLiteral("devices"), "ELV USB-AD-Wandler");
+    const struct {
+        uint64_t ms;
+        bool gelesen; // readings come
+    } faelle[] = {{100, true}, {600, true}, {1900, true}, {2600, false}};
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.ms);
+        TUAD8 t;
+        t.BasisAdresse = 1;
+        // Channel k reads k.234 V.
+        usbtest::SpaetesModul modul("1000", f.ms, [](const QByteArray& w) -> QByteArray {
+            if (w.size() != 3)
+                return {};
+            return '\x02' + QByteArray::number(w[1] - '0') + "234\x03";
+        });
+        t.SimStart();
+        uint64_t jetzt = 0;
+        for (int i = 0; i < 1500; ++i) {
+            jetzt += 20;
+            modul.zeit(jetzt);
+            schritte({&t}, 1);
+            for (int k = 0; k < 8; ++k) {
+                const double v = double(t.AnalogPort->PinListe[size_t(k)]->GetStatus());
+                ASSERT_TRUE(v == 0 || std::abs(v - (k + 1 + 0.234)) < 1e-9) << "pin " << k << " reads " << v;
+            }
+        }
+        for (int k = 0; k < 8; ++k)
+            EXPECT_EQ(t.AnalogPort->PinListe[size_t(k)]->GetStatus() != 0, f.gelesen) << "pin " << k;
+        EXPECT_EQ(t.Wache.Zeitueberschreitungen > 0, !f.gelesen);
+        t.SimStop();
+    }
 }
 
 TEST_F(ElvUsbTest, Uda7Frames)

@@ -99,4 +99,35 @@ inline void ftdiModul(const char* handle, std::function<QByteArray(const QByteAr
     });
 }
 
+// A module behind the D2XX stand-in that answers each request `ms` later on the test's time:
+// the answers wait in order and reach the receive queue when `zeit` has passed their time.
+class SpaetesModul {
+public:
+    SpaetesModul(const char* handle, uint64_t ms, std::function<QByteArray(const QByteArray&)> antwort)
+        : fKey(QStringLiteral("rx.%1").arg(QLatin1String(handle)))
+    {
+        const QString prefix = QStringLiteral("FT_Write(%1,").arg(QLatin1String(handle));
+        standin::hub().setResponder([this, prefix, ms, antwort](const QString& call) {
+            if (!call.startsWith(prefix) || call.endsWith(QStringLiteral("=fail")))
+                return;
+            const QByteArray a = antwort(QByteArray::fromHex(call.section(QLatin1Char(','), 2).chopped(1).toLatin1()));
+            if (!a.isEmpty())
+                fWartend.append({fJetzt + ms, a});
+        });
+    }
+    ~SpaetesModul() { standin::hub().setResponder({}); }
+    // The test's time is now `jetzt` ms: the answers due are sent.
+    void zeit(uint64_t jetzt)
+    {
+        fJetzt = jetzt;
+        while (!fWartend.isEmpty() && fWartend.first().first <= jetzt)
+            standin::hub().push(fKey, fWartend.takeFirst().second);
+    }
+
+private:
+    QString fKey;
+    uint64_t fJetzt = 0;
+    QList<QPair<uint64_t, QByteArray>> fWartend;
+};
+
 } // namespace usbtest

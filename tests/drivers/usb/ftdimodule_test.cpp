@@ -12,7 +12,20 @@ using usbtest::bytes;
 
 namespace {
 
-class FtdiModulTest : public usbtest::FtdiStandinTest {};
+class FtdiModulTest : public usbtest::FtdiStandinTest {
+protected:
+    // Two drivers of one function on the first module, channels 1 and 2, started.
+    static void zweiGestartet(TTop16& a, TTop16& b, int32_t funktion)
+    {
+        a.BasisAdresse = b.BasisAdresse = 1;
+        a.Channel = 1;
+        b.Channel = 2;
+        a.SetRequestType(funktion);
+        b.SetRequestType(funktion);
+        a.SimStart();
+        b.SimStart();
+    }
+};
 
 // Relays 1 and 3 on: FA after the bit-bang mode, the first write a second after the start,
 // changes at most every 5 ms, the state written again in the next run.
@@ -111,7 +124,7 @@ TEST_F(FtdiModulTest, Top16Counter)
 }
 
 // Two drivers on one module: one handle, held by count and closed once; they take turns, one
-// request at a time; a silent module frees the turn after 500 ms.
+// request at a time; a silent module frees the turn after 2 s and a quiet line.
 TEST_F(FtdiModulTest, Top16Shared)
 {
     hub().setData(QStringLiteral("devices"), "TCTEC TOP16DIO");
@@ -129,13 +142,7 @@ TEST_F(FtdiModulTest, Top16Shared)
         hub().push(QStringLiteral("rx.1000"), "!0300\r");
     });
     TTop16 a, b;
-    a.BasisAdresse = b.BasisAdresse = 1;
-    a.Channel = 1;
-    b.Channel = 2;
-    a.SetRequestType(rqDIN);
-    b.SetRequestType(rqDIN);
-    a.SimStart();
-    b.SimStart();
+    zweiGestartet(a, b, rqDIN);
     EXPECT_EQ(hub().callsOf(QStringLiteral("FT_Open")).size(), 1);
     EXPECT_EQ(TTop16::OffeneModule(), 1);
     hub().clearCalls();
@@ -151,10 +158,13 @@ TEST_F(FtdiModulTest, Top16Shared)
     EXPECT_EQ(usbtest::ftdiWrites().size(), 1);
     schritte({&a, &b}, 5);
     EXPECT_EQ(usbtest::ftdiWrites().size(), 1) << "the turn waits";
-    schritte({&a, &b}, 1, 500);
+    schritte({&a, &b}, 1, 2000);
     schritte({&a, &b}, 1);
-    EXPECT_EQ(usbtest::ftdiWrites().size(), 2) << "given up after 500 ms: the other's turn";
+    EXPECT_EQ(usbtest::ftdiWrites().size(), 1) << "given up after 2 s: the line must be quiet as long";
     EXPECT_EQ(a.Wache.Zeitueberschreitungen + b.Wache.Zeitueberschreitungen, 1u);
+    schritte({&a, &b}, 1, 2000);
+    schritte({&a, &b}, 1);
+    EXPECT_EQ(usbtest::ftdiWrites().size(), 2) << "then the other's turn";
 
     hub().clearCalls();
     a.SimStop();
@@ -162,6 +172,39 @@ TEST_F(FtdiModulTest, Top16Shared)
     b.SimStop();
     EXPECT_EQ(hub().callsOf(QStringLiteral("FT_Close")), QStringList{QStringLiteral("FT_Close(1000)")});
     EXPECT_EQ(TTop16::OffeneModule(), 0);
+}
+
+// Two analog inputs on one module that answers late: each reply lands on the driver whose
+// request it answers, or is dropped when it comes after that request was given up.
+TEST_F(FtdiModulTest, Top16LateRepliesStayWithTheirRequest)
+{
+    hub().setData(QStringLiteral("devices"), "TCTEC TOP16DIO");
+    const struct {
+        uint64_t ms;
+        bool gelesen;
+    } faelle[] = {{100, true}, {600, true}, {1900, true}, {2600, false}};
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.ms);
+        // "#Zk" asks channel k at gain 0; it reads k.
+        usbtest::SpaetesModul modul("1000", f.ms, [](const QByteArray& w) -> QByteArray {
+            return w.startsWith("#Z") ? "!000" + w.mid(2, 1) + "\r" : QByteArray();
+        });
+        TTop16 a, b;
+        zweiGestartet(a, b, rqAIN);
+        uint64_t jetzt = 0;
+        for (int i = 0; i < 1000; ++i) {
+            jetzt += 20;
+            modul.zeit(jetzt);
+            schritte({&a, &b}, 1);
+            const long double va = a.Top16Port->PinListe[0]->GetStatus(), vb = b.Top16Port->PinListe[0]->GetStatus();
+            ASSERT_TRUE(va == 0 || va == 1) << "a reads " << double(va);
+            ASSERT_TRUE(vb == 0 || vb == 2) << "b reads " << double(vb);
+        }
+        EXPECT_EQ(a.Top16Port->PinListe[0]->GetStatus() == 1, f.gelesen);
+        EXPECT_EQ(b.Top16Port->PinListe[0]->GetStatus() == 2, f.gelesen);
+        a.SimStop();
+        b.SimStop();
+    }
 }
 
 // The dialog: device, function and channel rows; the function rebuilds the pins. The project

@@ -48,7 +48,8 @@ protected:
         treiber->SimStart();
         return *treiber;
     }
-    void schritt(int64_t ms = 0)
+    // A step when the controller's exchange is due (TaktMs after the last one) unless told.
+    void schritt(int64_t ms = int64_t(TWarrior::TaktMs))
     {
         uhr.clock.advanceMs(ms);
         treiber->MachEsJetzt();
@@ -97,6 +98,31 @@ TEST_F(IowTest, Warrior24WritesOnChangeAndReadsFromTheSecondStep)
     EXPECT_EQ(t.getInput(7), 5.0L);  // R0.7
     EXPECT_EQ(t.getInput(9), 5.0L);  // R1.1 of 0x02
     EXPECT_EQ(t.getInput(8), 0.0L);
+}
+
+// The pass comes far more often than the controller's clock: the library is called once per
+// TaktMs, whatever the pass rate; a clock that went back does not hold the exchanges.
+TEST_F(IowTest, ExchangesFollowTheControllersClockNotThePass)
+{
+    const struct {
+        const char* klasse;
+        int produkt;
+    } faelle[] = {{"TWarrior56", 0x1503}, {"TWarrior100", 0x1506}, {"TWarrior100_adc", 0x1506}};
+    const QString lesen = QStringLiteral("IowKitReadNonBlocking"); // once in every exchange
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.klasse);
+        gestartet(f.klasse, f.produkt);
+        hub().clearCalls();
+        for (int i = 0; i < 1000; ++i) // one second of passes, 1 ms apart
+            schritt(1);
+        const int n = int(hub().callsOf(lesen).size());
+        EXPECT_GE(n, 90);
+        EXPECT_LE(n, 101);
+        uhr.clock.advanceMs(-500);
+        hub().clearCalls();
+        schritt(0);
+        EXPECT_FALSE(hub().callsOf(lesen).isEmpty()) << "the clock went back";
+    }
 }
 
 TEST_F(IowTest, OtherModelOrAbsentDeviceDoesNothingAndSaysSoOnce)

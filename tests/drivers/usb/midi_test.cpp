@@ -377,6 +377,20 @@ TEST_F(Midi, AbsentDeviceIsReportedOnceAndLookedForAtTheNextStart)
     EXPECT_EQ(warnungen.liste.size(), 1);
 }
 
+// No MIDI system at all: the message says what is missing, not only that nothing is there.
+TEST_F(Midi, WithoutTheSequencerTheMessageSaysSo)
+{
+    TMIDIInterface aus;
+    aus.BasisAdresse = 1;
+    midi.ohneSystem(QStringLiteral("ALSA sequencer: No such file or directory"));
+    aus.SimStart();
+    aus.SimStop();
+    ASSERT_EQ(warnungen.liste.size(), 1);
+    EXPECT_TRUE(warnungen.liste[0].contains(
+        QStringLiteral("Es ist hier nicht vorhanden: der ALSA-Sequenzer fehlt (ALSA sequencer: No such file or directory).")))
+        << warnungen.liste[0].toStdString();
+}
+
 TEST_F(Midi, VanishedDevicesAreReportedOnceWithoutSpinning)
 {
     Empfaenger e;

@@ -34,16 +34,7 @@ public:
     }
     bool sucht() const { return fSuchen; }
     // Whether a new look is due now; a clock that went back restarts the wait.
-    bool faellig()
-    {
-        const uint64_t jetzt = platform::passTickCount64();
-        if (jetzt < fSuchZeit)
-            fSuchZeit = jetzt;
-        if (jetzt - fSuchZeit < SuchMs)
-            return false;
-        fSuchZeit = jetzt;
-        return true;
-    }
+    bool faellig() { return platform::passDue(fSuchZeit, SuchMs); }
     // Found again, or the run ends.
     void beenden() { fSuchen = false; }
 
@@ -53,11 +44,20 @@ private:
     uint64_t fSuchZeit = 0;
 };
 
-// What a device that stopped answering is reported with.
-inline QString GeraetAntwortetNicht(int nummer)
+// What a device that stopped answering is reported with; `geraet` names it ("#2", "HID 0ACD:0401 [1]").
+inline QString GeraetAntwortetNicht(const QString& geraet)
 {
-    return SprachText("Das Gerät (#%1) antwortet nicht mehr; es wird gesucht.",
-                      "The device (#%1) stopped responding; looking for it.",
-                      "L´appareil (#%1) ne répond plus ; recherche en cours.")
-        .arg(nummer);
+    return SprachText("Das Gerät (%1) antwortet nicht mehr; es wird gesucht.",
+                      "The device (%1) stopped responding; looking for it.",
+                      "L´appareil (%1) ne répond plus ; recherche en cours.")
+        .arg(geraet);
+}
+inline QString GeraetAntwortetNicht(int nummer) { return GeraetAntwortetNicht(QStringLiteral("#%1").arg(nummer)); }
+
+// What a chosen device that is not there at the start is reported with.
+inline QString GewaehltesGeraetFehlt(const QString& geraet)
+{
+    return SprachText("Das gewählte Gerät (%1) ist nicht angeschlossen.", "The chosen device (%1) is not connected.",
+                      "L´appareil choisi (%1) n´est pas connecté.")
+        .arg(geraet);
 }
