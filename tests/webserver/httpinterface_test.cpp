@@ -943,7 +943,7 @@ TEST_F(HttpInterfaceTest, ChromiumActsOnlyFromOurOwnPages)
     // Headless Chromium now and then ends a run that changed sites with an empty page: it is run
     // again then, as the panel's browser test does.
     QByteArray attacked;
-    for (int attempt = 0; attempt < 3 && attacked.trimmed().isEmpty(); ++attempt)
+    for (int attempt = 0; attempt < 5 && attacked.trimmed().isEmpty(); ++attempt)
         attacked = browse(chromium, QString::fromLatin1(ours + "/Front?ClientNo=1&FPLNo=0"), p, {{goAway}}, actions);
     other.terminate();
     other.waitForFinished(5000);
