@@ -854,6 +854,10 @@ TEST_F(HttpInterfaceTest, BrowserLeavingBeforeItsPageHarmsNothing)
 // next of `pages` (the last one again once they are used up), every action is noted. The page's
 // DOM as the browser ends with it. Its virtual time ends before a panel page reloads itself (5 s),
 // so the dump never falls into that reload.
+// The tab stays in one renderer process even where it changes sites: a change of sites otherwise
+// moves it to a fresh process (site isolation, and the back-forward cache's swap), the virtual
+// time runs out amid that move, and the dump comes back empty, the more often the busier the
+// machine. What the browser sends (cookies, Sec-Fetch headers) does not depend on its processes.
 QByteArray browse(const QString& chromium, const QString& url, TestPanel& p, const QList<QList<QByteArray>>& pages,
                   QList<QByteArray>& actions)
 {
@@ -863,6 +867,9 @@ QByteArray browse(const QString& chromium, const QString& url, TestPanel& p, con
                              QStringLiteral("--disable-quic"), QStringLiteral("--no-first-run"),
                              QStringLiteral("--disable-background-networking"), QStringLiteral("--disable-component-update"),
                              QStringLiteral("--disable-sync"), QStringLiteral("--user-data-dir=") + profile.path(),
+                             QStringLiteral("--disable-site-isolation-trials"),
+                             QStringLiteral("--disable-features=IsolateOrigins,site-per-process,BackForwardCache,"
+                                            "ProactivelySwapBrowsingInstance,RenderDocument"),
                              QStringLiteral("--virtual-time-budget=3000"), QStringLiteral("--dump-dom"), url});
     int served = 0;
     for (QDeadlineTimer until(60000); !browser.waitForFinished(1) && !until.hasExpired();) {
@@ -940,11 +947,7 @@ TEST_F(HttpInterfaceTest, ChromiumActsOnlyFromOurOwnPages)
     QList<QByteArray> actions;
     const QByteArray goAway = "<P>S1: AUS</P><script>setTimeout(function() { location.href = \"http://localhost:"
                             + QByteArray::number(sitePort) + "/attack.html\"; }, 50);</script>";
-    // Headless Chromium now and then ends a run that changed sites with an empty page: it is run
-    // again then, as the panel's browser test does.
-    QByteArray attacked;
-    for (int attempt = 0; attempt < 5 && attacked.trimmed().isEmpty(); ++attempt)
-        attacked = browse(chromium, QString::fromLatin1(ours + "/Front?ClientNo=1&FPLNo=0"), p, {{goAway}}, actions);
+    const QByteArray attacked = browse(chromium, QString::fromLatin1(ours + "/Front?ClientNo=1&FPLNo=0"), p, {{goAway}}, actions);
     other.terminate();
     other.waitForFinished(5000);
     EXPECT_TRUE(actions.isEmpty()) << actions.join(" | ").toStdString();
