@@ -37,15 +37,7 @@ TEST_F(BoardTest, RefusedAnswersAreNoAnswers)
         box.pty(Com).replug();
         dev = std::make_unique<FakeDevice>(box.pty(Com));
         serialkit::SimulatedLines lines;
-        struct Stop { // the driver's port goes before the simulated lines, however the case ends
-            std::unique_ptr<TSerialInterface>& t;
-            ~Stop()
-            {
-                if (t)
-                    t->SimStop();
-                t.reset();
-            }
-        } stop{treiber};
+        Schluss schluss{treiber};
         const QByteArray muell = f.muell;
         const QByteArray frage = f.frage;
         dev->onParse([muell, frage](const QByteArray& p, FakeDevice::Reply& r) {

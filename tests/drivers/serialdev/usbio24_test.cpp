@@ -132,15 +132,7 @@ TEST_F(USBIO24Test, InputPortsArePolledInTurn)
 TEST_F(USBIO24Test, SilentAnswerIsGivenUpAndAskedAgain)
 {
     serialkit::SimulatedLines lines;
-    struct Stop { // the driver's port goes before the simulated lines, however the test ends
-        std::unique_ptr<TSerialInterface>& t;
-        ~Stop()
-        {
-            if (t)
-                t->SimStop();
-            t.reset();
-        }
-    } stop{treiber};
+    Schluss schluss{treiber};
     auto& t = modul(0, 0, 1);
     fake.stumm = 1;
     fake.eingang[1] = 0xFF;
