@@ -98,6 +98,7 @@ public:
     TPinnixPorts Ports;
     int32_t RequestDelay = 0;
     bool Requested() const { return fTakt.Ausstehend; }
+    int Gesammelt() const { return fDaten.Anzahl(); } // bytes of the awaited reply so far
 
 private:
     void anfragen(TCate& c, uint64_t jetzt);

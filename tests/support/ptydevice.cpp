@@ -73,7 +73,7 @@ void PtyDevice::unplug()
     master_ = slaveHold_ = -1;
 }
 
-void PtyDevice::write(const QByteArray& bytes)
+qsizetype PtyDevice::write(const QByteArray& bytes)
 {
     qsizetype done = 0;
     const auto ende = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -83,18 +83,19 @@ void PtyDevice::write(const QByteArray& bytes)
             std::lock_guard g(lock_);
             fd = master_;
             if (fd < 0)
-                return;
+                return done;
             const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
             if (n > 0) {
                 done += n;
                 continue;
             }
             if (n < 0 && errno != EAGAIN && errno != EINTR)
-                return;
+                return done;
         }
         pollfd p{fd, POLLOUT, 0};
         ::poll(&p, 1, 10);
     }
+    return done;
 }
 
 QByteArray PtyDevice::readAvailable()
@@ -170,7 +171,9 @@ void FakeDevice::onParse(Parser parse)
     parser_ = std::move(parse);
 }
 
-void FakeDevice::send(const QByteArray& bytes) { pty_.write(bytes); }
+void FakeDevice::send(const QByteArray& bytes) { write(bytes); }
+
+void FakeDevice::write(const QByteArray& bytes) { sent_ += pty_.write(bytes); }
 
 QByteArray FakeDevice::received() const
 {
@@ -182,6 +185,13 @@ bool FakeDevice::waitReceived(int count, int timeoutMs) const
 {
     std::unique_lock g(lock_);
     return arrived_.wait_for(g, std::chrono::milliseconds(timeoutMs), [&] { return received_.size() >= count; });
+}
+
+bool FakeDevice::waitAnswered(int count, int timeoutMs) const
+{
+    std::unique_lock g(lock_);
+    return arrived_.wait_for(g, std::chrono::milliseconds(timeoutMs),
+                             [&] { return received_.size() >= count && served_ == received_.size(); });
 }
 
 void FakeDevice::run()
@@ -204,6 +214,11 @@ void FakeDevice::run()
         arrived_.notify_all();
         pending += neu;
         serve(pending);
+        {
+            std::lock_guard g(lock_);
+            served_ += neu.size();
+        }
+        arrived_.notify_all();
     }
 }
 
@@ -248,24 +263,24 @@ void FakeDevice::serve(QByteArray& pending)
 void FakeDevice::act(const Reply& r)
 {
     switch (r.kind) {
-    case Reply::Whole: pty_.write(r.bytes); break;
-    case Reply::Partial: pty_.write(r.bytes.left(r.partialBytes)); break;
+    case Reply::Whole: write(r.bytes); break;
+    case Reply::Partial: write(r.bytes.left(r.partialBytes)); break;
     case Reply::Split: {
         qsizetype at = 0;
         for (size_t i = 0; i < r.pieces.size() && at < r.bytes.size(); ++i) {
-            pty_.write(r.bytes.mid(at, r.pieces[i]));
+            write(r.bytes.mid(at, r.pieces[i]));
             at += r.pieces[i];
             std::this_thread::sleep_for(std::chrono::milliseconds(r.pauseMs));
         }
         if (at < r.bytes.size())
-            pty_.write(r.bytes.mid(at));
+            write(r.bytes.mid(at));
         break;
     }
     case Reply::HangUp: pty_.unplug(); break;
     case Reply::Silent: break;
     case Reply::Delayed:
         std::this_thread::sleep_for(std::chrono::milliseconds(r.pauseMs));
-        pty_.write(r.bytes);
+        write(r.bytes);
         break;
     }
 }

@@ -30,8 +30,9 @@ public:
     int master() const;    // non-blocking; -1 while unplugged (for poll only: read and write here)
     bool plugged() const { return master() >= 0; }
 
-    // Device side: writes everything (waiting while the slave's queue is full).
-    void write(const QByteArray& bytes);
+    // Device side: writes everything (waiting while the slave's queue is full); the bytes
+    // written (fewer when unplugged meanwhile).
+    qsizetype write(const QByteArray& bytes);
     // Device side: exactly `count` bytes, or what came within `timeoutMs`.
     QByteArray read(int count, int timeoutMs = 5000);
     // Device side: what has arrived so far, without waiting.
@@ -105,6 +106,13 @@ public:
     bool waitReceived(int count, int timeoutMs = 5000) const;
     // Requests that matched a rule.
     int answered() const { return answered_.load(); }
+    // Waits until at least `count` bytes were received and the device is through with all it
+    // received: every reply to them written, the last piece of a split one too; false after
+    // `timeoutMs`. What the device sent is then all counted in sent().
+    bool waitAnswered(int count, int timeoutMs = 5000) const;
+    // Bytes the device has written to the pty (replies and send()), in all: the code under test
+    // has them all once it took as many (SimulatedLines::taken()).
+    int64_t sent() const { return sent_.load(); }
 
 private:
     struct Rule {
@@ -114,6 +122,7 @@ private:
     void run();
     void serve(QByteArray& pending);
     void act(const Reply& r);
+    void write(const QByteArray& bytes);
 
     PtyDevice& pty_;
     mutable std::mutex lock_;
@@ -121,7 +130,9 @@ private:
     std::vector<Rule> rules_;
     Parser parser_;
     QByteArray received_;
+    qsizetype served_ = 0; // of received_: the bytes whose replies are all out
     std::atomic<int> answered_{0};
+    std::atomic<int64_t> sent_{0};
     std::atomic<bool> stop_{false};
     int wake_ = -1;
     std::thread thread_;

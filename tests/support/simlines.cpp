@@ -32,7 +32,10 @@ public:
     {
         if (const int e = sim_.failure(Op::Read))
             return -e;
-        return real_->read(buffer, count);
+        const int64_t n = real_->read(buffer, count);
+        if (n > 0)
+            sim_.taken_ += n;
+        return n;
     }
 
     int64_t write(const void* buffer, size_t count) override
@@ -66,7 +69,20 @@ public:
     {
         if (const int e = sim_.failure(Op::Flush))
             return e;
-        return real_->flush(input, output);
+        if (input) {
+            // Read what waits instead of purging it, so that every byte dropped counts in taken().
+            // A byte that arrives meanwhile stays, as one does that arrives just after a purge.
+            char puffer[4096];
+            for (;;) {
+                const int64_t n = real_->read(puffer, sizeof puffer);
+                if (n < 0)
+                    return real_->flush(true, output);
+                if (n == 0)
+                    break;
+                sim_.taken_ += n;
+            }
+        }
+        return output ? real_->flush(false, true) : 0;
     }
 
     int setLine(const platform::SerialLineSettings& s) override

@@ -56,6 +56,10 @@ public:
     // Bytes the code under test has written, on every device: the device's end has them all
     // once it received as many (a pty may still hold some when the write returns).
     int64_t written() const { return written_.load(); }
+    // Bytes the code under test has taken from its devices: read, or dropped with a purge of its
+    // input (which reads them here, so none goes uncounted). It has seen everything a device
+    // sent once it took as many (FakeDevice::sent()).
+    int64_t taken() const { return taken_.load(); }
     // Counts the output queue as a UART does: with the count of bytes the device's end has
     // received (from when the lines were made; e.g. FakeDevice::received().size()), the queue
     // is what was written and has not arrived. A pty reports no queue, yet hands written bytes
@@ -111,6 +115,7 @@ private:
     std::atomic<int> opened_{0};
     std::atomic<int> lineWaits_{0};
     std::atomic<int64_t> written_{0};
+    std::atomic<int64_t> taken_{0};
     std::mutex receivedLock_;
     std::function<int64_t()> received_;
 };

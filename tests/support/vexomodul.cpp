@@ -41,14 +41,17 @@ QByteArray VexoModul::antwortBytes(const FreqStand& s)
 
 QByteArray VexoModul::verarbeite(const QByteArray& a)
 {
-    const QByteArray antwort = schritt(a);
-    std::lock_guard<std::mutex> g(lock_);
-    return form_ == Stumm ? QByteArray() : form_ == Kurz ? antwort.left(kurz_) : antwort;
+    Form form;
+    int kurz;
+    const QByteArray antwort = schritt(a, form, kurz);
+    return form == Stumm ? QByteArray() : form == Kurz ? antwort.left(kurz) : antwort;
 }
 
-QByteArray VexoModul::schritt(const QByteArray& a)
+QByteArray VexoModul::schritt(const QByteArray& a, Form& form, int& kurz)
 {
     std::lock_guard<std::mutex> g(lock_);
+    form = form_;
+    kurz = kurz_;
     anfragen_.push_back(a);
     if (art_ == Rotix3 && a.size() == 5) {
         const uint8_t befehl = uint8_t(a[0]);
@@ -74,14 +77,15 @@ void VexoModul::anPty(FakeDevice& dev)
         const int n = anfrageLaenge();
         if (pending.size() < n)
             return 0;
-        const QByteArray antwort = schritt(pending.left(n));
-        std::lock_guard<std::mutex> g(lock_);
-        switch (form_) {
+        Form form;
+        int kurz;
+        const QByteArray antwort = schritt(pending.left(n), form, kurz);
+        switch (form) {
         case Ganz:
             reply = FakeDevice::Reply::whole(antwort);
             break;
         case Kurz:
-            reply = FakeDevice::Reply::partial(antwort, kurz_);
+            reply = FakeDevice::Reply::partial(antwort, kurz);
             break;
         case Stuecke:
             reply = FakeDevice::Reply::split(antwort, {1, 7, 4});

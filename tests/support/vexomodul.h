@@ -66,7 +66,9 @@ public:
     static QByteArray antwortBytes(const FreqStand& s);
 
 private:
-    QByteArray schritt(const QByteArray& anfrage); // the module acts; its whole reply
+    // The module acts; its whole reply, and the form it goes out in. The form is taken with the
+    // request: once a test sees the request, a new form is for the next one.
+    QByteArray schritt(const QByteArray& anfrage, Form& form, int& kurz);
 
     const Art art_;
     mutable std::mutex lock_;

@@ -323,6 +323,12 @@ TEST_F(PinnixSeriellTest, ReplyInPiecesIsCollectedAndALostByteCostsOneRequest)
     pass();
     ASSERT_TRUE(dev->waitReceived(14));
     ASSERT_TRUE(serialkit::waitUntil([&] { return dev->answered() >= 2; }));
+    // The bytes written are not yet bytes the driver has: it must hold them before its time runs
+    // out, or the reply counts as lost instead of cut short.
+    ASSERT_TRUE(serialkit::waitUntil([&] {
+        pass();
+        return d.Gesammelt() == 14;
+    }));
     for (int i = 0; i < 20; ++i)
         pass();
     EXPECT_TRUE(d.Requested());

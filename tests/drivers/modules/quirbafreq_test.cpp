@@ -243,11 +243,7 @@ TEST_F(FreqSerialTest, PiecesCompleteShortRepliesChangeNothingSilenceIsAskedAgai
     modul.setFreq(s);
     modul.setForm(VexoModul::Kurz, 20);
     treiber->MachEsJetzt();
-    ASSERT_TRUE(serialkit::waitUntil([&] {
-        clock.clock.advanceMs(15);
-        treiber->MachEsJetzt();
-        return treiber->Gesammelt() == 20;
-    }));
+    ASSERT_TRUE(nachsehenBis([&] { return treiber->Gesammelt() == 20; }));
     EXPECT_TRUE(treiber->Ausstehend());
     clock.clock.advanceMs(treiber->Frist.FristMs);
     treiber->MachEsJetzt();
@@ -257,7 +253,8 @@ TEST_F(FreqSerialTest, PiecesCompleteShortRepliesChangeNothingSilenceIsAskedAgai
 
     modul.setForm(VexoModul::Stumm);
     treiber->MachEsJetzt();
-    ASSERT_TRUE(dev->waitReceived(30));
+    // Through with the request (silent), before the form changes for the next.
+    ASSERT_TRUE(dev->waitAnswered(30));
     clock.clock.advanceMs(treiber->Frist.FristMs);
     treiber->MachEsJetzt();
     treiber->getResources();

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 template <class T>
@@ -99,13 +100,26 @@ protected:
         treiber->MachEsJetzt();
         EXPECT_TRUE(treiber->Ausstehend());
         EXPECT_TRUE(serialkit::waitUntil([&] { return modul.anfragen().size() > vorher; }));
-        EXPECT_TRUE(serialkit::waitUntil([&] {
-            clock.clock.advanceMs(fSchrittMs);
-            treiber->MachEsJetzt();
-            return !treiber->Ausstehend();
-        }));
+        EXPECT_TRUE(nachsehenBis([&] { return !treiber->Ausstehend(); }));
         const auto a = modul.anfragen();
         return a.size() > vorher ? a.back() : QByteArray();
+    }
+    // Steps a look's time apart on the clock until `fertig` holds. A look takes only what the
+    // port's event thread has reported arriving, which on a loaded machine may come well after
+    // the bytes: after a look that leaves `fertig` open the clock moves on only once a new
+    // arrival was reported (or a second passed), so the driver's time-out cannot overtake a reply
+    // on its way.
+    bool nachsehenBis(const std::function<bool()>& fertig)
+    {
+        return serialkit::waitUntil([&] {
+            const uint32_t ankuenfte = treiber->getCate()->Ankuenfte();
+            clock.clock.advanceMs(fSchrittMs);
+            treiber->MachEsJetzt();
+            if (fertig())
+                return true;
+            serialkit::waitUntil([&] { return treiber->getCate()->Ankuenfte() != ankuenfte; }, 1000);
+            return false;
+        });
     }
 
     serialkit::ComPortSandbox box;

@@ -105,8 +105,14 @@ protected:
     {
         // Generous: on a loaded machine the fake's pieces may be slow to come.
         waitUntil([&] { return cate.InQueLen() >= erwarteteBytes; }, 10000);
-        for (int i = 0; i < 20 && !p.Sammle(cate); ++i)
-            waitUntil([&] { return cate.InQueLen() > 0; }, 50);
+        // A look takes bytes only once the port's event thread reported their arrival, which may
+        // come later still: a look that leaves the answer open waits for the next report.
+        for (int i = 0; i < 20; ++i) {
+            const uint32_t vorher = cate.Ankuenfte();
+            if (p.Sammle(cate))
+                break;
+            waitUntil([&] { return cate.Ankuenfte() != vorher; }, 1000);
+        }
         return p.Fertig();
     }
     QByteArray inhalt(const TAntwortPuffer& p) { return QByteArray(reinterpret_cast<const char*>(p.Daten()), p.Anzahl()); }

@@ -172,10 +172,10 @@ TEST_F(SerialInterfaceTest, OneMovesWhileTheOtherKeepsWorking)
     auto frage = [&](TestTreiber& t) {
         t.port->PinListe[0]->SetStatus(0);
         t.port->wartet = false;
-        for (int i = 0; i < 200 && t.wert() == 0; ++i) {
+        waitUntil([&] { // steps until it holds: a loaded machine answers late
             t.MachEsJetzt();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+            return t.wert() != 0;
+        });
         return t.wert();
     };
     EXPECT_EQ(frage(a), 33);
@@ -261,10 +261,10 @@ void unplugInARun(platform::FakeClock& clock, serialkit::ComPortSandbox& box)
     clock.advanceMs(2000);
     t.SimStart();
     t.MachEsJetzt(); // the first reconnect test is due at once and finds the port open
-    for (int i = 0; i < 20 && t.wert() != 42; ++i) {
+    waitUntil([&] { // steps until it holds: a loaded machine answers late
         t.MachEsJetzt();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+        return t.wert() == 42;
+    });
     ASSERT_EQ(t.wert(), 42);
     const int opened = lines.opened();
 
@@ -284,10 +284,10 @@ void unplugInARun(platform::FakeClock& clock, serialkit::ComPortSandbox& box)
 
     t.port->PinListe[0]->SetStatus(0);
     t.port->wartet = false;
-    for (int i = 0; i < 50 && t.wert() != 42; ++i) {
+    waitUntil([&] { // steps until it holds: a loaded machine answers late
         t.MachEsJetzt();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+        return t.wert() == 42;
+    });
     EXPECT_EQ(t.wert(), 42) << "data after the replug";
     t.SimStop();
 }
@@ -315,10 +315,10 @@ TEST_F(SerialInterfaceTest, PortErrorsRecoverBadRepliesDoNot)
     t.SimStart();
     t.getCate()->SetParity(TParity::Even);
     TCate* erst = t.getCate();
-    for (int i = 0; i < 30 && t.VerworfeneAntworten == 0; ++i) {
+    waitUntil([&] { // steps until it holds: a loaded machine answers late
         t.MachEsJetzt();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+        return t.VerworfeneAntworten != 0;
+    });
     EXPECT_EQ(t.VerworfeneAntworten, 1);
     EXPECT_EQ(t.getCate(), erst) << "a bad reply restarts nothing";
     const int opened = lines.opened();
@@ -527,10 +527,10 @@ TEST_F(SerialInterfaceTest, HangUpOnARequestRecoversWithoutSpinning)
     t.port->frage = "?";
     t.port->wartet = false;
     clock.clock.advanceMs(2000);
-    for (int i = 0; i < 50 && t.wert() != 17; ++i) {
+    waitUntil([&] { // steps until it holds: a loaded machine answers late
         t.MachEsJetzt();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+        return t.wert() == 17;
+    });
     EXPECT_EQ(t.wert(), 17) << "the steps after the replug go on";
     t.SimStop();
 }

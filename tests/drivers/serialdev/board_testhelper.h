@@ -85,6 +85,17 @@ protected:
             treiber->setOutput(i, 5.0L);
     }
     double eingang(int index) { return double(treiber->getInput(index)); }
+    // Stops and drops the driver when it goes out of scope: made after simulated lines of a
+    // test's own, it closes the driver's port before they go, however the test ends.
+    struct Schluss {
+        std::unique_ptr<TSerialInterface>& treiber;
+        ~Schluss()
+        {
+            if (treiber)
+                treiber->SimStop();
+            treiber.reset();
+        }
+    };
     int32_t wartend() { return treiber->getCate()->InQueLen(); }
 
     serialkit::ComPortSandbox box;

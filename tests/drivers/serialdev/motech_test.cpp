@@ -138,7 +138,11 @@ TEST_F(MotechTest, SilentSupplyIsAskedAgainAfterTheStaleTime)
 {
     auto& t = lps();
     start();
-    ASSERT_TRUE(taktBis([&] { return anzahl(dev->received(), "VOUT1\r") == 1 && t.ErwartetWerte; }, 150));
+    // Until the first query is out; the device has it once it has all that was written (counting
+    // what a loaded pty has passed on so far, the clock would run on to the next query).
+    ASSERT_TRUE(taktBis([&] { return t.ErwartetWerte; }, 150));
+    ASSERT_TRUE(dev->waitReceived(int(lines.written())));
+    ASSERT_EQ(anzahl(dev->received(), "VOUT1\r"), 1);
     takte(5, 150);
     EXPECT_EQ(anzahl(dev->received(), "VOUT1\r"), 1);
     ASSERT_TRUE(taktBis([&] { return anzahl(dev->received(), "VOUT1\r") == 2; }, 150));

@@ -18,9 +18,12 @@ TEST_F(BoardTest, RefusedAnswersAreNoAnswers)
         QByteArray muell; // the board's answer to whatever it received
         uint32_t fristMs; // the driver's stale time
         int eingaenge;    // the inputs that must stay at 0
+        QByteArray frage = {}; // when set: the board answers this request only
     } faelle[] = {
         {"TCompuLab", hex("a5a5a5"), 2000, 10},           // three bytes for a one-byte answer
-        {"TIO88", hex("aabb03"), 2000, 8},                // ends like a frame, starts like none
+        // Ends like a frame, starts like none. An answer to the output frame would wait unasked
+        // until the next request drops it, and the steps below wait for every answer taken.
+        {"TIO88", hex("aabb03"), 2000, 8, hex("024903")},
         {"TDLP_IO8", QByteArray(8, 'z'), 1000, 8},        // longer than any channel's answer
         {"TM232", QByteArray("zz\x06", 3), 2000, 14},     // no hex digits before the ACK
         {"TAD210", hex("ffffff"), 2000, 2},               // three bytes for two
@@ -29,11 +32,20 @@ TEST_F(BoardTest, RefusedAnswersAreNoAnswers)
     };
     for (const auto& f : faelle) {
         SCOPED_TRACE(f.klasse);
+        // Each case on a line of its own, so that the bytes counted are this case's alone.
+        dev.reset();
+        box.pty(Com).replug();
         dev = std::make_unique<FakeDevice>(box.pty(Com));
+        serialkit::SimulatedLines lines;
+        Schluss schluss{treiber};
         const QByteArray muell = f.muell;
-        dev->onParse([muell](const QByteArray& p, FakeDevice::Reply& r) {
-            r = FakeDevice::Reply::whole(muell);
-            return int(p.size());
+        const QByteArray frage = f.frage;
+        dev->onParse([muell, frage](const QByteArray& p, FakeDevice::Reply& r) {
+            if (frage.isEmpty() || p.startsWith(frage)) {
+                r = FakeDevice::Reply::whole(muell);
+                return int(frage.isEmpty() ? p.size() : frage.size());
+            }
+            return frage.startsWith(p) ? 0 : -1; // the rest of the request on its way; another frame
         });
         serialkit::LogFang log;
         auto& t = erzeuge<TSerialInterface>(f.klasse);
@@ -42,6 +54,13 @@ TEST_F(BoardTest, RefusedAnswersAreNoAnswers)
         uint32_t vergangen = 0;
         while (!t.KeineAntwort() && vergangen < 3 * f.fristMs) {
             schritte(3);
+            // The time moves on only once the driver has had the answers: the device answered all
+            // it was sent, and the driver read or dropped every byte of it. An answer still on its
+            // way through a loaded pty would otherwise be overtaken by the time-out, and count as
+            // silence.
+            ASSERT_TRUE(dev->waitAnswered(int(lines.written())));
+            ASSERT_TRUE(schritteBis([&] { return lines.taken() >= dev->sent(); }))
+                << lines.taken() << " of " << dev->sent() << " bytes taken";
             clock.clock.advanceMs(100);
             vergangen += 100;
         }
@@ -59,8 +78,6 @@ TEST_F(BoardTest, RefusedAnswersAreNoAnswers)
         schritte(10);
         EXPECT_TRUE(t.KeineAntwort());
         EXPECT_EQ(log.anzahl(QStringLiteral(": no answer")), 1) << log.zeilen().join('\n').toStdString();
-        treiber->SimStop();
-        treiber.reset();
     }
 }
 

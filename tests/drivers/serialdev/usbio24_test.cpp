@@ -131,6 +131,8 @@ TEST_F(USBIO24Test, InputPortsArePolledInTurn)
 // pace.
 TEST_F(USBIO24Test, SilentAnswerIsGivenUpAndAskedAgain)
 {
+    serialkit::SimulatedLines lines;
+    Schluss schluss{treiber};
     auto& t = modul(0, 0, 1);
     fake.stumm = 1;
     fake.eingang[1] = 0xFF;
@@ -151,6 +153,9 @@ TEST_F(USBIO24Test, SilentAnswerIsGivenUpAndAskedAgain)
     ASSERT_TRUE(schritteBis([&] { return lesebefehle().size() >= 4; }));
     EXPECT_EQ(lesebefehle().left(4), QByteArray("abbb")) << "B keeps its pace";
     EXPECT_EQ(eingang(4), 0.0);
+    // No request of B on its way when the time jumps, or B's time-out would overtake its answer:
+    // steps until the device answered all it was sent and the driver took every byte of it.
+    ASSERT_TRUE(schritteBis([&] { return dev->waitAnswered(int(lines.written()), 0) && lines.taken() >= dev->sent(); }));
     clock.clock.advanceMs(TRavar_USB_IO24::StummAbstandMs);
     ASSERT_TRUE(schritteBis([&] { return eingang(4) == 5.0; }));
     EXPECT_FALSE(t.KeineAntwort());
