@@ -42,6 +42,7 @@
 #include "base/translate.h"
 #include "base/typedstream.h"
 #include "core/ui/platinenansicht.h"
+#include "hardware/ui/dialoghelpers.h"
 #include "hardware/ui/scrollboxex.h"
 #include "panel/anzeigebauteile.h"
 #include "panel/stellerbauteile.h"
@@ -64,6 +65,7 @@
 #include "platform/vendorlib.h"
 #include "platform/winpath.h"
 
+#include <cstdio>
 #include <QApplication>
 #include <QLabel>
 #include <QBuffer>
@@ -618,6 +620,12 @@ QByteArray TForm1::ProjektStand()
     QTemporaryFile datei;
     if (!datei.open())
         return {};
+    // Painting gives an element that follows the panel the panel's colours; given here first, a
+    // paint between two states (the panel shown for a run) is no change.
+    for (QWidget* flaeche : {static_cast<QWidget*>(Frontplatte), HiddenPanel})
+        if (flaeche)
+            for (TFP_Element* e : flaeche->findChildren<TFP_Element*>())
+                e->FarbenWieFrontplatte();
     TDesign* haupt = Hauptflaeche();
     try {
         TWriter w(datei, 2000);
@@ -679,6 +687,19 @@ void TForm1::closeEvent(QCloseEvent* e)
     }
 }
 
+void TForm1::SignalEnde()
+{
+    fSignalEnde = true;
+    // A question open now goes as by Escape; the close below then asks nothing.
+    OffeneDialogeSchliessen();
+    // Queued: the signal may come inside a pass or a dialog's loop, which unwind first. A run is
+    // stopped by the close itself, as when the user closes the window.
+    QMetaObject::invokeMethod(this, [this] {
+        if (!fGeschlossen)
+            close();
+    }, Qt::QueuedConnection);
+}
+
 void TForm1::CloseTimerTimer()
 {
     CloseTimer->stop();
@@ -735,6 +756,11 @@ QMessageBox::Icon meldungsSymbol(TMeldungsArt Art)
 
 void TForm1::MeldungZeigen(const QString& Titel, const QString& Text, TMeldungsArt Art)
 {
+    // Ending on a signal, nobody answers a box: the text goes to the error output.
+    if (fSignalEnde) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(Titel), qPrintable(Text));
+        return;
+    }
     QMessageBox box(meldungsSymbol(Art), Titel, Text, QMessageBox::Ok, this);
     box.exec();
 }

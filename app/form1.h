@@ -90,6 +90,12 @@ public:
     // The save question; false only for Cancel. Nothing is asked for an empty main circuit, an
     // unchanged project or in a compiled program.
     bool AskSave();
+    // SIGTERM, SIGINT or the end of the session: the program ends as its close command does, with
+    // every question's default: open dialogs go, a run stops as the user's stop does, settings
+    // are saved, a changed project is kept in "Backup.prj" (never written over its own file), and
+    // no box waits for an answer.
+    void SignalEnde();
+    bool SignalEndeLaeuft() const { return fSignalEnde; }
     // Whether the project differs from what was last opened, saved or made new. Only what the
     // file would hold counts: the panel window's place and size or the page shown do not. A
     // project whose state cannot be taken counts as changed.
@@ -415,6 +421,7 @@ private:
     bool fErsteAnzeige = true;
     bool fSofortGeschlossen = false;
     bool fGeschlossen = false;
+    bool fSignalEnde = false;
     bool fHinweiseZeigen = true;
     TInfoDlg* fSplash = nullptr;
 };

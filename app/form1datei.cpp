@@ -198,6 +198,13 @@ bool TForm1::AskSave()
 {
     if (!HauptSchaltung || HauptSchaltung->BauteilListe.empty() || CompiledFlag || !ProjektGeaendert())
         return true;
+    // Nobody to ask: the changes go into the backup, the project file stays as the user saved it.
+    if (fSignalEnde) {
+        const QString vorher = AktDatei();
+        SaveProjectFile(platform::resolveWinPath(ProgrammPfad, QStringLiteral("Backup.prj")));
+        SetAktDatei(vorher);
+        return true;
+    }
     const int antwort = SpeichernFrage();
     if (antwort == QMessageBox::Yes) {
         Speichern1Click();

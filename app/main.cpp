@@ -10,6 +10,7 @@
 #include "core/klassenregister.h"
 #include "hardware/ui/dateidialog.h"
 #include "panel/frontplatte.h"
+#include "platform/signalende.h"
 
 #ifdef TESSEL_WEBMEDIA
 #include "panel/webmedia/webmedia.h"
@@ -17,6 +18,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QSessionManager>
 #include <QTimer>
 
 int main(int argc, char* argv[])
@@ -62,6 +64,12 @@ int main(int argc, char* argv[])
     // compiled program's front panel refuses to close by itself (closing it asks the main window
     // to end the program), and quit() would give up at that refusal.
     form1->OnGeschlossen = [] { QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); }); };
+
+    // SIGTERM, SIGINT: the same end as the window's close, with every question's default.
+    platform::TSignalEnde signale;
+    QObject::connect(&signale, &platform::TSignalEnde::Ende, form1, [form1] { form1->SignalEnde(); });
+    // The end of the desktop session likewise.
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, form1, [form1](QSessionManager&) { form1->SignalEnde(); });
 
     form1->show();
     int ergebnis = app.exec();

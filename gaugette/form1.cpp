@@ -9,6 +9,7 @@
 #include "gaugette/setup.h"
 #include "gaugette/ytgraf.h"
 #include "hardware/ui/dateidialog.h"
+#include "hardware/hardwaredienste.h"
 #include "hardware/iointerface.h"
 #include "platform/ansicodepage.h"
 
@@ -21,6 +22,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShowEvent>
@@ -74,6 +76,13 @@ TForm1::TForm1(QWidget* parent, std::function<void(const QString& Text)> meldung
     ComPortsLaden();
     if (!Meldung)
         Meldung = [this](const QString& text) { QMessageBox::warning(this, QStringLiteral("Gaugette"), text); };
+    // Queued: a driver may report from the meter's thread or from inside its timer.
+    HardwareDienste().Warnung = [form = QPointer<TForm1>(this)](const QString& caption, const QString& text) {
+        QMetaObject::invokeMethod(form.data(), [form, caption, text] {
+            if (form)
+                form->WarnungZeigen(caption, text);
+        }, Qt::QueuedConnection);
+    };
 
     auto* haupt = new QHBoxLayout(this);
     haupt->setContentsMargins(0, 0, 0, 0);
@@ -257,8 +266,22 @@ TForm1::TForm1(QWidget* parent, std::function<void(const QString& Text)> meldung
 
 TForm1::~TForm1()
 {
+    HardwareDienste().Warnung = nullptr;
     Timer1.stop();
     Graf->MyTimer.stop();
+}
+
+void TForm1::WarnungZeigen(const QString& Caption, const QString& Text)
+{
+    const QString schluessel = Caption + QLatin1Char('\n') + Text;
+    if (fOffeneWarnungen.contains(schluessel))
+        return;
+    fOffeneWarnungen.insert(schluessel);
+    auto* box = new QMessageBox(QMessageBox::Warning, Caption, Text, QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    connect(box, &QObject::destroyed, this, [this, schluessel] { fOffeneWarnungen.remove(schluessel); });
+    box->show();
 }
 
 void TForm1::SetzeSprache()

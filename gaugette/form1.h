@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QStringList>
 #include <QTimer>
+#include <QSet>
 #include <QWidget>
 #include <functional>
 
@@ -51,6 +52,10 @@ public:
 
     // Shows a failure; a message box unless replaced (tests).
     std::function<void(const QString& Text)> Meldung;
+    // A driver's warning (a meter gone, a device that cannot be opened): a box beside the window,
+    // once per text while it is open. Drivers report from inside the meter's timer, which must
+    // go on (a re-plugged meter is looked for, readings logged), so it never waits for the box.
+    void WarnungZeigen(const QString& Caption, const QString& Text);
 
     QStringList TBStringList;
     QString SetupDatei; // the file written on close
@@ -96,6 +101,7 @@ private:
     QButtonGroup* fStartStop;
     QStringList fZeilen; // of the reading list, newest first
     bool fGeschlossen = false;
+    QSet<QString> fOffeneWarnungen;
 };
 
 } // namespace logger

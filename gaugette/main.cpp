@@ -5,9 +5,10 @@
 #include "gaugette/form1.h"
 #include "hardware/hardwaredienste.h"
 #include "hardware/ui/default_dlg.h"
+#include "hardware/ui/dialoghelpers.h"
+#include "platform/signalende.h"
 
 #include <QApplication>
-#include <QMessageBox>
 
 int main(int argc, char** argv)
 {
@@ -16,16 +17,24 @@ int main(int argc, char** argv)
     SprachIndex = ReadLanguageIndex();
     InitTranslations();
     InstallPropDialogs();
-    HardwareDienste().Warnung = [](const QString& caption, const QString& text) {
-        QMessageBox::warning(QApplication::activeWindow(), caption, text);
-    };
     int r = 0;
     {
+        // A signal ends the logger as closing its window does. It may come while a box of the
+        // start is open (settings that cannot be read): the box goes, and the window closes as
+        // soon as it is made.
+        platform::TSignalEnde signale;
+        QObject::connect(&signale, &platform::TSignalEnde::Ende, &app, [] { OffeneDialogeSchliessen(); });
+        // The window's warnings come beside it, never inside the meter's timer (TForm1).
         logger::TForm1 form;
+        const auto schliessen = [&form] {
+            QMetaObject::invokeMethod(&form, [&form] { form.close(); }, Qt::QueuedConnection);
+        };
+        QObject::connect(&signale, &platform::TSignalEnde::Ende, &form, schliessen);
+        if (signale.Angefordert())
+            schliessen();
         form.show();
         r = app.exec();
     }
-    HardwareDienste().Warnung = nullptr;
     FreePropDialogs();
     MeterTimerThreadBeenden();
     FreeTranslations();

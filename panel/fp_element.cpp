@@ -306,12 +306,19 @@ void TFP_Element::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
     setGeometry(ALeft, ATop, AWidth, AHeight);
 }
 
+void TFP_Element::FarbenWieFrontplatte()
+{
+    if (RahmenWieFrontplatte && Color != FrontplattenFarbe)
+        Color = FrontplattenFarbe;
+    if (HintergrundWieFrontplatte)
+        SetHintergrundfarbe(FrontplattenFarbe);
+}
+
 void TFP_Element::Paint(QPainter& Canvas)
 {
     if (GetTransparent() && parentWidget() != HiddenPanel)
         return; // the panel and the elements behind show through
-    if (RahmenWieFrontplatte && Color != FrontplattenFarbe)
-        Color = FrontplattenFarbe;
+    FarbenWieFrontplatte();
 
     QRect r = rect();
     QRgb top, bottom;
@@ -329,8 +336,7 @@ void TFP_Element::Paint(QPainter& Canvas)
     if (r.isValid())
         Canvas.fillRect(r, QColor::fromRgb(Color));
 
-    const QRgb hintergrund = HintergrundWieFrontplatte ? FrontplattenFarbe : fHintergrundfarbe;
-    SetHintergrundfarbe(hintergrund);
+    const QRgb hintergrund = fHintergrundfarbe;
     const int rand = Rand();
     const QRect innen(QPoint(rand, rand), QPoint(width() - rand - 1, height() - rand - 1));
     if (innen.isValid())

@@ -94,6 +94,9 @@ public:
     // Also gives the frame the colour; a frame that follows the panel takes the panel's back
     // at the next paint.
     virtual void SetHintergrundfarbe(QRgb C);
+    // Takes the panel's colour for the frame and the background where the element follows the
+    // panel; painting does it first. A project's state taken after this does not change by a paint.
+    void FarbenWieFrontplatte();
     virtual void HotKeyPressed(uint16_t Key, platform::TShiftState Shift);
     virtual void HotKeyReleased(uint16_t Key, platform::TShiftState Shift);
     // Published on the web page: fWebPublished; never a decorative element.

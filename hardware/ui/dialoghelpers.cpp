@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -97,4 +98,22 @@ void ShowHelpContext(int context, const QString& klasse)
         return;
     }
     THilfeFenster::Instanz().Zeige(QDir(ordner).filePath(HilfeSeite(ordner, context, klasse)));
+}
+
+void OffeneDialogeSchliessen()
+{
+    // Bounded: a dialog that refuses to go is left, the rest still close.
+    for (int i = 0; i < 64; ++i) {
+        QWidget* w = QApplication::activePopupWidget();
+        if (!w)
+            w = QApplication::activeModalWidget();
+        if (!w)
+            return;
+        if (auto* d = qobject_cast<QDialog*>(w))
+            d->reject();
+        else
+            w->close();
+        if (w->isVisible())
+            w->hide();
+    }
 }

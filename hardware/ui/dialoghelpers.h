@@ -1,6 +1,6 @@
 #pragma once
 // Shared dialog routines: the colour dialog with remembered custom colours, modal runs centred
-// over another window, and context help.
+// over another window, context help, and the end of every open dialog when a signal ends a program.
 
 #include <QRgb>
 #include <QString>
@@ -25,3 +25,6 @@ QString HelpFileName();
 // context); the contents page for 0 or a context no topic has. Nothing in a compiled program.
 // Help that is missing is said in a warning that names the file.
 void ShowHelpContext(int context, const QString& klasse = {});
+// Closes every open menu and modal dialog as Escape would (a question takes its cancel or
+// default answer), innermost first: a program ended by a signal leaves no box waiting.
+void OffeneDialogeSchliessen();

@@ -18,6 +18,7 @@
 #include "tests/drivers/dmm/hid_testhelper.h"
 #include "tests/drivers/dmm/meter_testhelper.h"
 #include "tests/support/hidstandin.h"
+#include "tests/support/prozesssignal.h"
 #include "tests/support/serialkit.h"
 #include "tests/support/whenmodal.h"
 #include "tests/fuzz/korpus_testhelper.h"
@@ -27,7 +28,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -35,6 +38,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cmath>
 
 using namespace logger;
@@ -299,6 +303,40 @@ TEST_F(LoggerForm1Test, DamagedSettingsKeepTheMeter)
     EXPECT_EQ(com.ComIndex(), 4);
     EXPECT_EQ(CateTabelle[4].get(), com.Multimeter()->Comm.get());
     EXPECT_EQ(f->COM_Label->text(), QStringLiteral("COM4"));
+}
+
+// The program ended by SIGTERM while the box about its damaged settings is open: the box goes,
+// the program ends as its close does (exit 0, the settings written) and no box waits.
+TEST_F(LoggerForm1Test, ASignalEndsTheProgramWithItsBoxOpen)
+{
+    const QString benutzer = SetupBenutzerDatei();
+    QDir().mkpath(QFileInfo(benutzer).absolutePath());
+    {
+        QFile d(benutzer);
+        ASSERT_TRUE(d.open(QIODevice::WriteOnly));
+        d.write("\x09\x06\x05M 466");
+    }
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::ForwardedChannels);
+    p.start(QStringLiteral(GAUGETTE_PROGRAM), {});
+    ASSERT_TRUE(p.waitForStarted(10000));
+    ASSERT_TRUE(waitUntil([&] { return signalGefangen(p.processId(), SIGTERM); }, 30000));
+    ::kill(pid_t(p.processId()), SIGTERM);
+    const bool beendet = p.waitForFinished(30000);
+    if (!beendet) {
+        p.kill();
+        p.waitForFinished(5000);
+    }
+    ASSERT_TRUE(beendet) << "the program waits for something";
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0);
+    QFile f(benutzer);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_GT(f.size(), 6) << "the settings were written on the way out";
 }
 
 // The meter-type dialog: another type replaces the driver, the same type keeps it.
@@ -574,6 +612,70 @@ TEST_F(LoggerUSBTest, HIDMetersAreReadShownRecordedAndKept)
         h->close();
         kabel.unplug();
     }
+}
+
+// The meter unplugged during a recording: its warning stands beside the window, not inside the
+// meter's timer, so with the box still open the meter is looked for, found again and logged; a
+// second unplug while the box is open adds no second box.
+TEST_F(LoggerUSBTest, AnUnpluggedMeterWarnsBesideTheWindowAndLoggingGoesOn)
+{
+    const auto metex = hidVektorZeilen("m3890d_frames.txt").at(0);
+    const QByteArray frame = QByteArray::fromHex(QByteArray(metex[0]).replace(' ', ""));
+    const double wert = metex[1].split(' ')[0].toDouble();
+    hid.add("/dev/hidraw0", 0x046D, 0xC077, QStringLiteral("Mouse"));
+    platform::ScopedFakeClock uhr;
+    hidkit::FakeHid& kabel = hid.add("/dev/hidraw1", 0x0925, 0x1234, QStringLiteral("Meter"));
+    kabel.on(hex("004141"), {frame.left(9), frame.mid(9)});
+    auto f = neueForm();
+    f->Timer1.stop();
+    usbWaehlen(*f, QStringLiteral("Multimeter M-3890D USB"), 2);
+    auto& d = dynamic_cast<THID_DMM&>(*f->Graf->Hardware);
+    TYTGraf& g = *f->Graf;
+    const auto& L = g.KurvenListe[0];
+    const auto schritt = [&] {
+        vonHand(*d.Multimeter());
+        d.MachEsJetzt();
+        d.Multimeter()->OnReceiveTimer();
+        f->Timer1Timer();
+        uhr.clock.advanceMs(200);
+        g.TimerTick();
+        QApplication::processEvents();
+    };
+    const auto warnungen = [&] {
+        int n = 0;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible()) {
+                EXPECT_FALSE(b->isModal());
+                EXPECT_TRUE(b->text().contains(QStringLiteral("0925:1234"))) << b->text().toStdString();
+                ++n;
+            }
+        return n;
+    };
+    f->SB_TBUpDownUpClick();
+    g.Start();
+    for (int i = 0; i < 5; ++i)
+        schritt();
+    ASSERT_GE(L.size(), 3u);
+
+    kabel.unplug();
+    for (int i = 0; i < 5; ++i)
+        schritt();
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "nothing waits for the box";
+    EXPECT_EQ(warnungen(), 1);
+    const size_t n = L.size();
+    kabel.plug();
+    for (int i = 0; i < 30 && L.size() < n + 3; ++i)
+        schritt();
+    ASSERT_GE(L.size(), n + 3) << "the recording goes on with the box still open";
+    EXPECT_NEAR(L.back().y, wert, 1e-9 * (1 + std::fabs(wert)));
+    EXPECT_EQ(warnungen(), 1);
+
+    kabel.unplug();
+    for (int i = 0; i < 5; ++i)
+        schritt();
+    EXPECT_EQ(warnungen(), 1) << "one box for one cause while it is open";
+    g.Stop();
+    f->close();
 }
 
 // The dialog speaks the user's language: its rows and the device list's first entry.
