@@ -152,4 +152,36 @@ TEST_F(HilfeF1Test, F1AndHelpForOnAMarkedCounterOpenItsTopicInEachLanguage)
     hilfe.close();
 }
 
+// F1 in a driver's dialog opens that driver's topic, also where many drivers share a context.
+TEST_F(HilfeF1Test, F1InADriversDialogOpensItsTopic)
+{
+    ASSERT_TRUE(QFile::link(TESSEL_HILFE_ORDNER, ordner.datei(QStringLiteral("help"))));
+    zeige();
+    THilfeFenster& hilfe = THilfeFenster::Instanz();
+    const struct {
+        uint8_t sprache;
+        const char* ordner;
+    } sprachen[] = {{0, "help/de"}, {1, "help/en"}, {2, "help/en"}};
+    for (const char* klasse : {"TK8056", "TK8055", "TOak_Feuchte"}) {
+        auto b = ErzeugeBauteil(QString::fromLatin1(klasse));
+        auto* hw = dynamic_cast<TBTHardware*>(b.get());
+        ASSERT_TRUE(hw && hw->Hardware) << klasse;
+        for (const auto& s : sprachen) {
+            SprachIndex = s.sprache;
+            std::unique_ptr<TKonfigDialog> dlg = hw->Hardware->CreateKonfigDlg();
+            ASSERT_NE(dynamic_cast<QWidget*>(dlg.get()), nullptr) << klasse;
+            dlg->SetHelpContext(hw->Hardware->GetHelpContext());
+            hilfe.close();
+            QTest::keyClick(dynamic_cast<QWidget*>(dlg.get()), Qt::Key_F1);
+            EXPECT_TRUE(hilfe.isVisible()) << klasse;
+            EXPECT_EQ(hilfe.AktuelleSeite(),
+                      ordner.datei(QString::fromLatin1(s.ordner) + QLatin1Char('/') + QString::fromLatin1(klasse) +
+                                   QStringLiteral(".html")))
+                << klasse << " " << int(s.sprache);
+        }
+    }
+    hilfe.close();
+    SprachIndex = 0;
+}
+
 } // namespace

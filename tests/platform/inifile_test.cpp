@@ -388,4 +388,17 @@ TEST_F(IniFileTest, FailedSaveKeepsTheOldFile)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({"test.ini"})); // no temporary left behind
 }
 
+// A name the file cannot take says why, not a bare "write error": here a folder holds the name
+// (a run as root may write any file, so a folder is the case every machine shows).
+TEST_F(IniFileTest, AFileThatCannotBeReplacedSaysTheRealReason)
+{
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("Projekt.set")));
+    IniFile ini(path("Projekt.set"));
+    ini.writeString("Tessel", "AutoSave", "1");
+    EXPECT_FALSE(ini.updateFile());
+    EXPECT_TRUE(ini.errorString().contains(QStringLiteral("Das ist ein Ordner"))) << ini.errorString().toStdString();
+    EXPECT_FALSE(ini.errorString().contains(QStringLiteral("Schreibfehler"))) << ini.errorString().toStdString();
+    EXPECT_EQ(ini.fileError(), QFileDevice::WriteError);
+}
+
 } // namespace
