@@ -110,6 +110,44 @@ TEST(HilfeSeiten, EveryLinkResolvesAndTheFrenchFallBackIsSaid)
     EXPECT_TRUE(QString::fromUtf8(en.readAll()).contains(QStringLiteral("lang=\"fr\"")));
 }
 
+// Every palette page the menu offers shows components, and the help's contents tell pages with
+// the same name apart.
+TEST(BiboSeitenTest, EveryPageHasComponentsAndTheContentsNameEachPageOnce)
+{
+    RegisterAlleKlassen();
+    const struct {
+        const char* datei;
+        std::vector<const char*> klassen;
+    } seiten[] = {
+        {"Vergleicher.bib", {"TBTAnalogVgl", "TBTRangeCheck", "TBTTrigger"}},
+        {"Verstaerker.bib", {"TBTVerstaerker", "TBTGain", "TBTOffset"}},
+        {"AMUX.bib", {"TBTAnalogMux", "TBTAnalogDemux", "TBTRelais"}},
+    };
+    for (const auto& seite : seiten) {
+        const QStringList klassen = BiboSeitenKlassen(QString::fromLatin1(seite.datei));
+        for (const char* k : seite.klassen)
+            EXPECT_TRUE(klassen.contains(QString::fromLatin1(k))) << seite.datei << ": " << k;
+    }
+    for (const char* sprache : {"de", "en"}) {
+        QFile f(QDir(TESSEL_HILFE_ORDNER).filePath(QString::fromLatin1(sprache) + QStringLiteral("/index.html")));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(f.readAll());
+        static const QRegularExpression eintrag(QStringLiteral("<li><a href=\"seite_[^\"]*\">([^<]*)</a></li>"));
+        QStringList titel;
+        for (auto m = eintrag.globalMatch(text); m.hasNext();)
+            titel << m.next().captured(1);
+        ASSERT_GT(titel.size(), 40) << sprache;
+        QStringList doppelt;
+        for (const QString& t : titel)
+            if (titel.count(t) > 1 && !doppelt.contains(t))
+                doppelt << t;
+        EXPECT_TRUE(doppelt.isEmpty()) << sprache << ": " << doppelt.join(QStringLiteral(", ")).toStdString();
+    }
+    EXPECT_EQ(BiboSeitenTitelEindeutig(QStringLiteral("AMUX.bib"), 0), QStringLiteral("Multiplexer (Analoges)"));
+    EXPECT_EQ(BiboSeitenTitelEindeutig(QStringLiteral("analog.bib"), 1), QStringLiteral("Miscellaneous (Analogue components)"));
+    EXPECT_EQ(BiboSeitenTitelEindeutig(QStringLiteral("zaehler.bib"), 1), QStringLiteral("Counter"));
+}
+
 class HilfeF1Test : public AppTest {};
 
 TEST_F(HilfeF1Test, F1AndHelpForOnAMarkedCounterOpenItsTopicInEachLanguage)

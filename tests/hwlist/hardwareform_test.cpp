@@ -1,4 +1,5 @@
 #include "hwlist/hardwareform.h"
+#include "base/translate.h"
 #include "hwlist/geraetemodell.h"
 #include "hwlist/geraetequelle.h"
 #include "hwlist/qrform1.h"
@@ -174,15 +175,31 @@ TEST_F(HardwareFormTest, EveryCaptionHasTheRoomItsTextNeeds)
 TEST_F(HardwareFormTest, MissingTableNamesTheFileAndTheWindowOpensEmpty)
 {
     QFile::remove(dir.filePath("DEVICES.DBF"));
-    QString gezeigt;
-    WhenModal<QMessageBox>([&](QMessageBox* m) {
-        gezeigt = m->text();
-        m->accept();
-    });
-    auto& f = oeffne(true);
-    EXPECT_TRUE(gezeigt.contains("DEVICES.DBF")) << gezeigt.toStdString();
-    EXPECT_EQ(f.modell().rowCount(), 0);
-    EXPECT_TRUE(f.isVisible());
+    // The message speaks the window's language, the system's reason included.
+    const struct {
+        int sprache;
+        const char* anfang;
+        const char* grund;
+    } faelle[] = {
+        {0, "Die Datei", "Datei oder Ordner nicht vorhanden"},
+        {1, "The file", "No such file or folder"},
+        {2, "Le fichier", "Fichier ou dossier inexistant"},
+    };
+    for (const auto& fall : faelle) {
+        QString gezeigt;
+        WhenModal<QMessageBox>([&](QMessageBox* m) {
+            gezeigt = m->text();
+            m->accept();
+        });
+        auto& f = oeffne(true, fall.sprache);
+        EXPECT_TRUE(gezeigt.contains("DEVICES.DBF")) << gezeigt.toStdString();
+        EXPECT_TRUE(gezeigt.startsWith(QString::fromUtf8(fall.anfang))) << gezeigt.toStdString();
+        EXPECT_TRUE(gezeigt.contains(QString::fromUtf8(fall.grund))) << gezeigt.toStdString();
+        EXPECT_EQ(f.modell().rowCount(), 0);
+        EXPECT_TRUE(f.isVisible());
+        form.reset();
+    }
+    SprachIndex = 0;
 }
 
 TEST_F(HardwareFormTest, MaintenanceShowsAltAndWritesEdits)
