@@ -296,6 +296,14 @@ TEST(GelieferteTabelle, RowsFiltersSortAndReportPreview)
     f.Rst_BtnClick();
     EXPECT_EQ(f.modell().rowCount(), int(quelle.size())); // the edition's box went off too
 
+    // A maker and a function: Kolter's analogue outputs list the DAC-4 among them.
+    f.ManuCombo->setCurrentIndex(f.ManuCombo->findText("Kolter"));
+    f.cb_AO->click();
+    EXPECT_TRUE(spalte(TFeld::BORD).contains(QStringLiteral("Kolter DAC-4"))) << spalte(TFeld::BORD).join(", ").toStdString();
+    for (const QString& hersteller : spalte(TFeld::MANUFACT))
+        EXPECT_EQ(hersteller, QStringLiteral("Kolter"));
+    f.Rst_BtnClick();
+
     // Sorted by connection: the report groups by it.
     f.SortCombo->setCurrentIndex(1);
     f.SortComboChange();
