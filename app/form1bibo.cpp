@@ -48,6 +48,20 @@ struct Form1BiboZeile {
     uint8_t gruppe;
 };
 
+// The page groups of the palette menu, by group number.
+const struct {
+    const char* name;
+    const char* de;
+    const char* en;
+    const char* fr;
+} form1BiboGruppen[5] = {
+    {"Frontplattenelemente2", "Frontplattenelemente", "Control elements", "Eléments de commande"},
+    {"Frontplattenelemente1", "Logikbauteile", "Logic components", "Composants logiques"},
+    {"Analoges1", "Analoges", "Analogue components", "Composants analogiques"},
+    {"Diverses1", "Diverses", "Miscellaneous", "Divers"},
+    {"Hardware1", "Hardware", "Hardware components", "Composants Hardware"},
+};
+
 // The library pages, by entry index.
 constexpr Form1BiboZeile form1BiboTabelle[TForm1::BiboEintragAnzahl] = {
     {"Bedienung digital", "Digital controls", "Commandes digitales", "bedien_d.bib", 0},
@@ -220,18 +234,7 @@ void TForm1::BiboErzeugen()
     // The menu: five groups, the macro page and deleting a macro.
     PopupBibo = new QMenu(this);
     PopupBibo->setObjectName(QStringLiteral("PopupBibo"));
-    const struct {
-        const char* name;
-        const char* de;
-        const char* en;
-        const char* fr;
-    } gruppen[5] = {
-        {"Frontplattenelemente2", "Frontplattenelemente", "Control elements", "Eléments de commande"},
-        {"Frontplattenelemente1", "Logikbauteile", "Logic components", "Composants logiques"},
-        {"Analoges1", "Analoges", "Analogue components", "Composants analogiques"},
-        {"Diverses1", "Diverses", "Miscellaneous", "Divers"},
-        {"Hardware1", "Hardware", "Hardware components", "Composants Hardware"},
-    };
+    const auto& gruppen = form1BiboGruppen;
     for (size_t g = 0; g < BiboGruppen.size(); ++g) {
         BiboGruppen[g] = PopupBibo->addMenu(SprachText(gruppen[g].de, gruppen[g].en, gruppen[g].fr));
         BiboGruppen[g]->setObjectName(QString::fromLatin1(gruppen[g].name));
@@ -523,4 +526,22 @@ QString BiboSeitenTitel(const QString& Datei, int Sprache)
             return QString::fromUtf8(t).replace(QStringLiteral("&&"), QStringLiteral("&"));
         }
     return Datei;
+}
+
+QString BiboSeitenTitelEindeutig(const QString& Datei, int Sprache)
+{
+    const QString titel = BiboSeitenTitel(Datei, Sprache);
+    const Form1BiboZeile* eigene = nullptr;
+    bool doppelt = false;
+    for (const Form1BiboZeile& z : form1BiboTabelle) {
+        if (Datei.compare(QLatin1String(z.datei), Qt::CaseInsensitive) == 0)
+            eigene = &z;
+        else if (BiboSeitenTitel(QLatin1String(z.datei), Sprache) == titel)
+            doppelt = true;
+    }
+    if (!eigene || !doppelt)
+        return titel;
+    const auto& g = form1BiboGruppen[eigene->gruppe < 5 ? eigene->gruppe : 0];
+    const QString gruppe = QString::fromUtf8(Sprache == 0 ? g.de : Sprache == 2 ? g.fr : g.en);
+    return gruppe == titel ? titel : titel + QStringLiteral(" (") + gruppe + QLatin1Char(')');
 }

@@ -128,7 +128,7 @@ bool TForm1::LoadProjectFile(const QString& DateiName, bool Fragen)
     if (!ImportModus)
         ProjektPfad = dateiOrdner(Datei);
     if (CompiledFlag && Frontplatte && !ImportModus)
-        QGuiApplication::setApplicationDisplayName(Frontplatte->windowTitle());
+        QGuiApplication::setApplicationDisplayName(ProgrammAnzeigeName(Frontplatte->windowTitle()));
     SetAktDatei(Datei);
     AddHistory(Datei);
     FensterInBildschirm();

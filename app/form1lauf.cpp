@@ -275,9 +275,14 @@ TStartHinweis StartHinweis(const std::vector<std::pair<QString, QString>>& Warnu
 {
     // Drivers of one kind lacking the same library share their entry.
     std::vector<std::pair<QStringList, QString>> gruppen;
-    for (const auto& [titel, text] : Warnungen) {
+    for (const auto& [roh, text] : Warnungen) {
         QString t = text;
         t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        // A driver's caption of two lines ("Oak" / "Humidity") is one name; a warning captioned
+        // with the program's name belongs to no driver and is listed without one.
+        QString titel = roh.simplified();
+        if (titel == QLatin1String("Tessel"))
+            titel.clear();
         const auto g = std::find_if(gruppen.begin(), gruppen.end(), [&t](const auto& x) { return x.second == t; });
         if (g == gruppen.end())
             gruppen.emplace_back(QStringList{titel}, t);
@@ -289,7 +294,13 @@ TStartHinweis StartHinweis(const std::vector<std::pair<QString, QString>>& Warnu
         "At the start these drivers lack something; the run goes on without what is missing.",
         "Au démarrage, il manque quelque chose à ces pilotes ; la simulation continue sans ce qui manque.");
     QStringList eintraege, namen;
-    for (const auto& [titel, text] : gruppen) {
+    for (auto& [titel, text] : gruppen) {
+        if (titel == QStringList{QString()}) {
+            eintraege << text;
+            namen << QStringLiteral("- ") + text.section(QLatin1Char('\n'), 0, 0);
+            continue;
+        }
+        titel.removeAll(QString());
         eintraege << titel.join(QStringLiteral(", ")) + QStringLiteral(":\n") + text;
         namen << QStringLiteral("- ") + titel.join(QStringLiteral(", "));
     }

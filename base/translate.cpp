@@ -39,6 +39,7 @@ constexpr TTranslationText plattformTexte[] = {
     {"Die Bibliothek \"%1\" wurde in keinem der Bibliotheksordner gefunden (%2).",
      "The library \"%1\" was found in none of the library folders (%2).",
      "La bibliothèque « %1 » n´a été trouvée dans aucun des dossiers de bibliothèques (%2)."},
+    {"Herstellerbibliothek geladen: %1", "Vendor library loaded: %1", "Bibliothèque du fabricant chargée : %1"},
     {"Der Bibliothek \"%1\" fehlt der Einsprungpunkt %2.", "The library \"%1\" lacks the entry point %2.",
      "Il manque à la bibliothèque « %1 » le point d´entrée %2."},
     {"Die Bibliothek \"%1\" wird nicht geladen: nur Bibliotheken mit absolutem Pfad sind erlaubt.",

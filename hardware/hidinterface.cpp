@@ -6,6 +6,7 @@
 #include "hardware/hardwaredienste.h"
 #include "platform/hid.h"
 #include "platform/inifile.h"
+#include "platform/systemgrund.h"
 
 #include <QDebug>
 #include <map>
@@ -195,7 +196,14 @@ void THIDInterface::OpenDriver(const QByteArray& Pfad)
         QString fehler;
         std::unique_ptr<platform::HidDevice> dev = platform::hidBackend().open(Pfad, fehler);
         if (!dev) {
-            NichtOffen = fehler.isEmpty() ? SprachText("nicht zu öffnen", "cannot be opened", "impossible d'ouvrir") : fehler;
+            // The system's reason (hidapi's text, English) said in the user's language; one the
+            // table does not know gives the general reason, and the log keeps the system's text.
+            if (const platform::SystemGrundZeile* z = platform::systemGrundErkennen(fehler))
+                NichtOffen = QString::fromUtf8(z->text[SprachIndex <= 2 ? SprachIndex : 1]);
+            else
+                NichtOffen = SprachText("nicht zu öffnen", "cannot be opened", "impossible d'ouvrir");
+            if (!fehler.isEmpty())
+                qInfo().noquote() << Name + QStringLiteral(": ") + QString::fromUtf8(Pfad) + QStringLiteral(": ") + fehler;
             return;
         }
         fGeraet = std::make_shared<THIDGeraet>(Pfad, std::move(dev));

@@ -1,6 +1,7 @@
 #include "hwlist/geraetetabelle.h"
 
 #include "base/dateifehler.h"
+#include "base/translate.h"
 #include "platform/ansicodepage.h"
 
 #include <QCoreApplication>
@@ -37,35 +38,40 @@ QString pruefeKopf(const QString& dateiName)
 {
     QFile f(dateiName);
     if (!f.open(QIODevice::ReadOnly))
-        return QStringLiteral("Die Datei \"%1\" kann nicht geöffnet werden: %2").arg(dateiName, DateiFehlerGrund(f));
+        return SprachText("Die Datei \"%1\" kann nicht geöffnet werden: %2", "The file \"%1\" cannot be opened: %2",
+                          "Le fichier « %1 » ne peut pas être ouvert : %2")
+            .arg(dateiName, DateiFehlerGrund(f));
     const qint64 groesse = f.size();
     const QByteArray kopf = f.read(32);
-    const QString kaputt = QStringLiteral("Die Tabelle \"%1\" ist beschädigt (%2).").arg(dateiName);
+    const QString kaputt = SprachText("Die Tabelle \"%1\" ist beschädigt (%2).", "The table \"%1\" is damaged (%2).",
+                                     "La table « %1 » est endommagée (%2).")
+                              .arg(dateiName);
     if (kopf.size() < 32)
-        return kaputt.arg(QStringLiteral("Dateikopf zu kurz"));
+        return kaputt.arg(SprachText("Dateikopf zu kurz", "header too short", "en-tête trop court"));
     const qint64 saetze = le(kopf, 4, 4);
     const qint64 kopfLaenge = le(kopf, 8, 2);
     const qint64 satzLaenge = le(kopf, 10, 2);
     if (kopfLaenge < 33 || kopfLaenge > groesse)
-        return kaputt.arg(QStringLiteral("Kopflänge %1").arg(kopfLaenge));
+        return kaputt.arg(SprachText("Kopflänge %1", "header length %1", "longueur d´en-tête %1").arg(kopfLaenge));
     if (satzLaenge < 2)
-        return kaputt.arg(QStringLiteral("Satzlänge %1").arg(satzLaenge));
+        return kaputt.arg(SprachText("Satzlänge %1", "record length %1", "longueur d´enregistrement %1").arg(satzLaenge));
     if (kopfLaenge + saetze * satzLaenge > groesse)
-        return kaputt.arg(QStringLiteral("%1 Sätze passen nicht in %2 Bytes").arg(saetze).arg(groesse));
+        return kaputt.arg(SprachText("%1 Sätze passen nicht in %2 Bytes", "%1 records do not fit into %2 bytes",
+                                          "%1 enregistrements ne tiennent pas dans %2 octets").arg(saetze).arg(groesse));
     const QByteArray felder = f.read(kopfLaenge - 32);
     const qint64 feldZahl = (kopfLaenge - 33) / 32;
     if (feldZahl < 1 || felder.size() < feldZahl * 32 + 1 || felder[int(feldZahl * 32)] != '\r')
-        return kaputt.arg(QStringLiteral("Feldliste"));
+        return kaputt.arg(SprachText("Feldliste", "field list", "liste des champs"));
     qint64 summe = 1; // the deletion flag
     for (int i = 0; i < feldZahl; ++i) {
         const char typ = felder[i * 32 + 11];
         const int breite = static_cast<quint8>(felder[i * 32 + 16]);
         if (breite == 0 || (typ != 'C' && typ != 'N' && typ != 'F' && typ != 'D' && typ != 'L'))
-            return kaputt.arg(QStringLiteral("Feld %1").arg(i + 1));
+            return kaputt.arg(SprachText("Feld %1", "field %1", "champ %1").arg(i + 1));
         summe += breite;
     }
     if (summe != satzLaenge)
-        return kaputt.arg(QStringLiteral("Satzlänge %1 statt %2").arg(satzLaenge).arg(summe));
+        return kaputt.arg(SprachText("Satzlänge %1 statt %2", "record length %1 instead of %2", "longueur d´enregistrement %1 au lieu de %2").arg(satzLaenge).arg(summe));
     return {};
 }
 
@@ -100,7 +106,8 @@ bool TGeraeteTabelle::lade(const QString& dateiName)
         return false;
     const DbfHandle h = oeffne(dateiName, "rb");
     if (!h) {
-        fehler_ = QStringLiteral("Die Tabelle \"%1\" kann nicht gelesen werden.").arg(dateiName);
+        fehler_ = SprachText("Die Tabelle \"%1\" kann nicht gelesen werden.", "The table \"%1\" cannot be read.",
+                             "La table « %1 » ne peut pas être lue.").arg(dateiName);
         return false;
     }
     std::array<int, FeldAnzahl> spalte;
@@ -148,7 +155,8 @@ bool TGeraeteTabelle::schreibe(int zeile, TFeld feld, const QString& text)
     QFile alt(datei_);
     if (!kopie.open() || !alt.open(QIODevice::ReadOnly) || kopie.write(alt.readAll()) != alt.size()
         || !kopie.flush()) {
-        fehler_ = QStringLiteral("\"%1\" kann nicht gespeichert werden: %2").arg(datei_, DateiFehlerGrund(kopie));
+        fehler_ = SprachText("\"%1\" kann nicht gespeichert werden: %2", "\"%1\" cannot be saved: %2",
+                             "« %1 » ne peut pas être enregistré : %2").arg(datei_, DateiFehlerGrund(kopie));
         return false;
     }
     alt.close();
@@ -161,13 +169,14 @@ bool TGeraeteTabelle::schreibe(int zeile, TFeld feld, const QString& text)
               && DBFWriteStringAttribute(h.get(), geraete_[zeile].satz, spalte, platform::toAnsi(text).constData());
     }
     if (!gut) {
-        fehler_ = QStringLiteral("\"%1\": das Feld %2 kann nicht geschrieben werden.").arg(datei_, feldName(feld));
+        fehler_ = SprachText("\"%1\": das Feld %2 kann nicht geschrieben werden.", "\"%1\": the field %2 cannot be written.",
+                             "« %1 » : le champ %2 ne peut pas être écrit.").arg(datei_, feldName(feld));
         return false;
     }
     kopie.close();
     // rename() replaces the old table in one step: a failed save leaves it as it was.
     if (::rename(QFile::encodeName(kopie.fileName()).constData(), QFile::encodeName(datei_).constData()) != 0) {
-        fehler_ = QStringLiteral("\"%1\" kann nicht ersetzt werden.").arg(datei_);
+        fehler_ = SprachText("\"%1\" kann nicht ersetzt werden.", "\"%1\" cannot be replaced.", "« %1 » ne peut pas être remplacé.").arg(datei_);
         return false;
     }
     kopie.setAutoRemove(false);

@@ -1,5 +1,6 @@
 #include "hwlist/hardwareform.h"
 
+#include "base/translate.h"
 #include "hwlist/geraetemodell.h"
 #include "hwlist/qrform1.h"
 #include "platform/winpath.h"
@@ -122,6 +123,9 @@ TForm_Hardware::TForm_Hardware(TQRForm1& report, TGeraeteTabelle& tabelle, const
                                int sprache, QWidget* parent)
     : QDialog(parent), report_(report), tabelle_(tabelle), ordner_(ordner), wartung_(wartung), sprache_(sprache)
 {
+    // The table's messages (a missing or damaged file) speak the window's language; a value
+    // outside 0..2 gives English, as the window's texts do.
+    SprachIndex = uint8_t(sprache >= 0 && sprache <= 2 ? sprache : 1);
     setObjectName(QStringLiteral("Form_Hardware"));
     // At least this size; the layout makes it larger where the captions of a language need it.
     resize(wartung ? 850 : 777, 568);

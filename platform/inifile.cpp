@@ -12,6 +12,8 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
+#include <cerrno>
+#include <cstring>
 #include <vector>
 
 namespace platform {
@@ -460,10 +462,15 @@ bool IniFile::updateFile()
     QSaveFile file(d->fileName);
     const QByteArray bytes = d->serialize();
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        // QSaveFile says only "Existing file ... is not writable" for a file it may not replace:
+        // the real reason is the file's own (a folder of that name, or no right to write it).
+        QString grund = file.errorString();
+        if (!systemGrundErkennen(grund) && info.exists())
+            grund = QString::fromLocal8Bit(std::strerror(info.isDir() ? EISDIR : EACCES));
         d->error = meldungsText("Die Datei \"%1\" konnte nicht geschrieben werden: %2")
-                       .arg(d->fileName, systemGrund(file.errorString(), "Schreibfehler"));
+                       .arg(d->fileName, systemGrund(grund, "Schreibfehler"));
         d->fileError = file.error();
-        d->systemReason = file.errorString();
+        d->systemReason = grund;
         file.cancelWriting();
         return false;
     }

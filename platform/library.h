@@ -65,7 +65,8 @@ void freeAllLibraries();
 // While one lives on a thread, a library that cannot be loaded there is not reported and counts
 // as not reported yet: the program builds its library pages from driver prototypes, whose
 // constructors may bind their vendor's library, and a missing library is reported when a driver
-// that needs it is placed, configured or run, not when its picture is shown.
+// that needs it is placed, configured or run, not when its picture is shown. A vendor library
+// that is there is not loaded meanwhile either.
 class LeiseLaden {
 public:
     LeiseLaden();

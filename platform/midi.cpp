@@ -21,9 +21,12 @@ namespace {
 
 // The reason for the driver's message (which says what failed in the user's language); the
 // call's name is no language.
+// The reason alone, in the user's language: the messages around it already say that the MIDI
+// sequencer failed, and ALSA's own step names would put English into them.
 QString seqText(const char* was, int err)
 {
-    return QStringLiteral("ALSA %1: %2").arg(QString::fromLatin1(was), systemGrund(-err, "Der MIDI-Sequenzer meldet den Fehler %1."));
+    Q_UNUSED(was);
+    return systemGrund(-err, "Der MIDI-Sequenzer meldet den Fehler %1.");
 }
 
 // The ALSA sequencer: one client of this program, opened at the first need. Every sequencer call

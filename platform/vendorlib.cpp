@@ -76,6 +76,12 @@ bool VendorLibrary::load()
     loadError_.clear();
     missingEntry_.clear();
     QString why;
+    // A library page's picture of a driver is no driver in use: a library that is there stays
+    // unloaded until a driver is placed, configured or run.
+    if (!path.isEmpty() && LeiseLaden::aktiv()) {
+        failure_.clear();
+        return false;
+    }
     if (path.isEmpty()) {
         why = meldungsText("Die Bibliothek \"%1\" wurde in keinem der Bibliotheksordner gefunden (%2).")
                   .arg(fileName(), searchedDirs_.join(QStringLiteral(", ")));
@@ -108,7 +114,7 @@ bool VendorLibrary::load()
     lastLoggedFailure_.clear();
     loaded_ = true;
     ++loadCount_;
-    qInfo().noquote() << QStringLiteral("Herstellerbibliothek geladen: %1").arg(path);
+    qInfo().noquote() << meldungsText("Herstellerbibliothek geladen: %1").arg(path);
     return true;
 }
 

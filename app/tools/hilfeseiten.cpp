@@ -421,7 +421,7 @@ int erzeuge(const QString& textOrdner, const QString& ausgabe)
                                  tx(KontextT, s), QString::number(k.kontext));
             for (const QString& p : k.seiten)
                 h += QStringLiteral(" &middot; %1 <a href=\"%2\">%3</a>")
-                         .arg(tx(Palette, s), seitenDatei(p), esc(BiboSeitenTitel(p, s)));
+                         .arg(tx(Palette, s), seitenDatei(p), esc(BiboSeitenTitelEindeutig(p, s)));
             h += QStringLiteral("</p>\n");
             if (const TProsa* p = abschnitt(QStringLiteral("klasse:") + k.name))
                 h += prosaHtml(*p);
@@ -471,7 +471,7 @@ int erzeuge(const QString& textOrdner, const QString& ausgabe)
         // One page per palette page, listing its classes.
         QString seitenListe;
         for (const TBiboSeite& p : BiboSeiten()) {
-            const QString titel = BiboSeitenTitel(p.Datei, s);
+            const QString titel = BiboSeitenTitelEindeutig(p.Datei, s);
             seitenListe += QStringLiteral("<li><a href=\"%1\">%2</a></li>\n").arg(seitenDatei(p.Datei), esc(titel));
             QString h;
             if (const TProsa* pr = abschnitt(QStringLiteral("seite:") + p.Datei.toLower()))

@@ -13,6 +13,7 @@
 #include "components/analog/sampler.h"
 #include "components/analog/signalformer.h"
 #include "components/analog/zeitglieder.h"
+#include "core/biboseiten.h"
 #include "core/klassenregister.h"
 
 namespace {
@@ -64,4 +65,17 @@ const TBauteilZeile analogKlassen[] = {
 
 } // namespace
 
-void RegisterAnalogBauteile() { RegisterBauteile(analogKlassen); }
+void RegisterAnalogBauteile()
+{
+    RegisterBauteile(analogKlassen);
+    // The analogue group's own pages show the signal shapers again by kind: comparators and
+    // their kin, amplifiers and gain, analogue multiplexers (beside the relays the logic family
+    // puts there). Each class stays on the page it was registered for as well.
+    BiboSeiteHinzufuegen({QStringLiteral("Vergleicher.bib"),
+                          {QStringLiteral("TBTAnalogVgl"), QStringLiteral("TBTRangeCheck"), QStringLiteral("TBTTrigger"),
+                           QStringLiteral("TBT_2_Punkt_Regler")}});
+    BiboSeiteHinzufuegen({QStringLiteral("Verstaerker.bib"),
+                          {QStringLiteral("TBTVerstaerker"), QStringLiteral("TBTGain"), QStringLiteral("TBTOffset"),
+                           QStringLiteral("TBTLimiter")}});
+    BiboSeiteHinzufuegen({QStringLiteral("AMUX.bib"), {QStringLiteral("TBTAnalogMux"), QStringLiteral("TBTAnalogDemux")}});
+}

@@ -184,7 +184,7 @@ void TLanboxInterface::Ausfall()
 
 void TLanboxInterface::ausfallMelden()
 {
-    qWarning().noquote() << Name + QStringLiteral(": ") + adresse() + QStringLiteral(": no answer");
+    qWarning().noquote() << AntwortLogZeile(Name + QStringLiteral(": ") + adresse(), TAntwortLog::Keine);
 }
 
 void TLanboxInterface::AntwortAngenommen()
@@ -192,7 +192,7 @@ void TLanboxInterface::AntwortAngenommen()
     Requested = false;
     WaitForReconnect = 0;
     if (fAntworten.Angenommen())
-        qInfo().noquote() << Name + QStringLiteral(": ") + adresse() + QStringLiteral(": answers again");
+        qInfo().noquote() << AntwortLogZeile(Name + QStringLiteral(": ") + adresse(), TAntwortLog::Wieder);
 }
 
 void TLanboxInterface::AntwortVerworfen(uint64_t jetzt)

@@ -287,7 +287,7 @@ void TQUIRBA_Modrix::getResources()
     QString zeile = DeviceIsUSB ? ComRessourcenZeile(Name, DeviceCOM, NichtOffen)
                                 : Name + QStringLiteral(": ") + DeviceHost + QLatin1Char(':') + QString::number(DevicePort);
     if (SimGestartet && aModrix.NoResponse)
-        zeile += QStringLiteral(" (no answer)");
+        zeile += QStringLiteral(" (") + SprachText("keine Antwort", "no answer", "pas de réponse") + QLatin1Char(')');
     Resources << zeile;
 }
 

@@ -218,23 +218,34 @@ int32_t TSerialInterface::CateWrite(const void* Buffer, int32_t Count)
     }
 }
 
+QString AntwortLogZeile(const QString& wer, TAntwortLog art, int64_t verworfen)
+{
+    if (art == TAntwortLog::Wieder)
+        return wer + SprachText(": antwortet wieder", ": answers again", " : répond de nouveau");
+    if (verworfen >= 0)
+        return wer + SprachText(": keine Antwort (verworfene Antworten: %1)", ": no answer (refused answers: %1)",
+                                " : pas de réponse (réponses refusées : %1)")
+                         .arg(verworfen);
+    return wer + SprachText(": keine Antwort", ": no answer", " : pas de réponse");
+}
+
 void TSerialInterface::AntwortVerworfen()
 {
     ++VerworfeneAntworten;
     if (Antworten.Abgelehnt(platform::passTickCount64()))
-        qWarning().noquote() << Name + QStringLiteral(": no answer (refused answers: %1)").arg(VerworfeneAntworten);
+        qWarning().noquote() << AntwortLogZeile(Name, TAntwortLog::Keine, VerworfeneAntworten);
 }
 
 void TSerialInterface::AntwortErhalten()
 {
     if (Antworten.Angenommen())
-        qInfo().noquote() << Name + QStringLiteral(": answers again");
+        qInfo().noquote() << AntwortLogZeile(Name, TAntwortLog::Wieder);
 }
 
 void TSerialInterface::AntwortAusgeblieben()
 {
     if (Antworten.Ausgeblieben())
-        qWarning().noquote() << Name + QStringLiteral(": no answer");
+        qWarning().noquote() << AntwortLogZeile(Name, TAntwortLog::Keine);
 }
 
 void TSerialInterface::SerialExceptionHandler()

@@ -85,6 +85,12 @@ public:
     QString ClassName() const override { return QStringLiteral("TSerialDInPort"); }
 };
 
+// The log's line when a device stops answering (verworfen: the refused answers that caused it,
+// below 0 when silence did) or answers again, in the user's language. Every driver's answer state
+// logs through it.
+enum class TAntwortLog { Keine, Wieder };
+QString AntwortLogZeile(const QString& wer, TAntwortLog art, int64_t verworfen = -1);
+
 class TSerialInterface : public TIOInterface {
 public:
     TSerialInterface();

@@ -1,5 +1,6 @@
 #include "drivers/serialdev/bk1856d.h"
 
+#include "base/translate.h"
 #include "base/format.h"
 #include "base/typedstream.h"
 #include "platform/clock.h"
@@ -213,5 +214,5 @@ void TBK1856D::getResources()
     TSerialInterface::getResources();
     if (SimGestartet && fComIndex > 0 && NichtOffen.isEmpty() && !Resources.isEmpty() &&
         DataPort->KeineAntwort(platform::tickCount64()))
-        Resources.last() += QStringLiteral(" (no answer)");
+        Resources.last() += QStringLiteral(" (") + SprachText("keine Antwort", "no answer", "pas de réponse") + QLatin1Char(')');
 }

@@ -28,25 +28,33 @@ const char* const ftdiNamen[] = {
 };
 static_assert(std::size(ftdiNamen) == ftdiEintragAnzahl);
 
-const char* const ftdiStatusSuffixe[] = {
-    "",
-    " - Invalid handle...",
-    " - Device not found...",
-    " - Device not opened...",
-    " - General IO error...",
-    " - Insufficient resources...",
-    " - Invalid parameter...",
-    " - Invalid baud rate...",
-    " Device not opened for erase...",
-    " Device not opened for write...",
-    " - Failed to write...",
-    " - EEPROM read failed...",
-    " - EEPROM write failed...",
-    " - EEPROM erase failed...",
-    " - EEPROM not present...",
-    " - EEPROM not programmed...",
-    " - Invalid arguments...",
-    " - Other error ...",
+// D2XX status codes in the user's language: German | English | French.
+struct TFtdiStatusText {
+    const char* de;
+    const char* en;
+    const char* fr;
+};
+const TFtdiStatusText ftdiStatusSuffixe[] = {
+    {"", "", ""},
+    {" - Ungültiges Handle...", " - Invalid handle...", " - Handle invalide..."},
+    {" - Gerät nicht gefunden...", " - Device not found...", " - Périphérique introuvable..."},
+    {" - Gerät nicht geöffnet...", " - Device not opened...", " - Périphérique non ouvert..."},
+    {" - Allgemeiner Ein-/Ausgabefehler...", " - General IO error...", " - Erreur générale d´entrée/sortie..."},
+    {" - Zu wenig Ressourcen...", " - Insufficient resources...", " - Ressources insuffisantes..."},
+    {" - Ungültiger Parameter...", " - Invalid parameter...", " - Paramètre invalide..."},
+    {" - Ungültige Baudrate...", " - Invalid baud rate...", " - Débit en bauds invalide..."},
+    {" Gerät nicht zum Löschen geöffnet...", " Device not opened for erase...",
+     " Périphérique non ouvert pour l´effacement..."},
+    {" Gerät nicht zum Schreiben geöffnet...", " Device not opened for write...",
+     " Périphérique non ouvert pour l´écriture..."},
+    {" - Schreiben fehlgeschlagen...", " - Failed to write...", " - Échec de l´écriture..."},
+    {" - EEPROM lesen fehlgeschlagen...", " - EEPROM read failed...", " - Échec de la lecture de l´EEPROM..."},
+    {" - EEPROM schreiben fehlgeschlagen...", " - EEPROM write failed...", " - Échec de l´écriture de l´EEPROM..."},
+    {" - EEPROM löschen fehlgeschlagen...", " - EEPROM erase failed...", " - Échec de l´effacement de l´EEPROM..."},
+    {" - EEPROM nicht vorhanden...", " - EEPROM not present...", " - EEPROM absente..."},
+    {" - EEPROM nicht programmiert...", " - EEPROM not programmed...", " - EEPROM non programmée..."},
+    {" - Ungültige Argumente...", " - Invalid arguments...", " - Arguments invalides..."},
+    {" - Anderer Fehler ...", " - Other error ...", " - Autre erreur ..."},
 };
 
 } // namespace
@@ -68,10 +76,15 @@ QString FtdiStatusMeldung(const QString& context, uint32_t status)
 {
     if (status == 0)
         return QString();
-    if (status < std::size(ftdiStatusSuffixe))
-        return context + QLatin1String(ftdiStatusSuffixe[status]);
+    // The entry's name stays as the library calls it; what went wrong is said in the user's language.
+    if (status < std::size(ftdiStatusSuffixe)) {
+        const TFtdiStatusText& t = ftdiStatusSuffixe[status];
+        return context + SprachText(t.de, t.en, t.fr);
+    }
     // Codes of newer libraries: say which, rather than show nothing.
-    return context + QStringLiteral(" - Unknown error (status %1)...").arg(status);
+    return context + SprachText(" - Unbekannter Fehler (Status %1)...", " - Unknown error (status %1)...",
+                                " - Erreur inconnue (statut %1)...")
+                         .arg(status);
 }
 
 void FtdiStatusText(const QString& context, uint32_t status)

@@ -273,6 +273,10 @@ void TVellemanUsb::getKonfigData()
     auto* dlg = dynamic_cast<TPropDialog*>(KonfigDlg.get());
     if (!dlg)
         return;
+    // A missing library is said when the driver is configured, not only at the next run start;
+    // the dialog opens all the same.
+    if (!Bibliothek().load())
+        ShowDriverRequiredMessage(Name, Bibliothek());
     dlg->PinPortListe = &PortListe;
     TPropSheet& s = dlg->PropScrollBox();
     s.AddSpinProp(Translate(QStringLiteral("Adresse")) + QStringLiteral(" [0..%1]").arg(fHoechsteAdresse), &BasisInt, 0,

@@ -235,8 +235,8 @@ void TDefault_Dlg::done(int result)
 void TDefault_Dlg::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
-        if (HelpContext != 0 && !CompiledFlag)
-            ShowHelpContext(HelpContext);
+        if ((HelpContext != 0 || !HilfeKlasse.isEmpty()) && !CompiledFlag)
+            ShowHelpContext(HelpContext, HilfeKlasse);
         return;
     }
     QDialog::keyPressEvent(event);
@@ -272,6 +272,7 @@ void InstallPropDialogs()
         auto dlg = std::make_unique<TDefault_Dlg>();
         dlg->Caption = driver.Name;
         dlg->HelpContext = 0;
+        dlg->HilfeKlasse = driver.ClassName();
         dlg->PinBtnVisible = true;
         dlg->PinPortListe = &driver.PortListe;
         return dlg;

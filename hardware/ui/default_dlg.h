@@ -34,6 +34,9 @@ public:
     // are freed when it closes.
     int ShowModal() override;
     void SetHelpContext(int context) override { HelpContext = context; }
+    // The class whose topic F1 opens: a driver's dialog names its driver, so a help context
+    // that many drivers share still opens this one's topic. Empty for other dialogs.
+    QString HilfeKlasse;
 
     // Fits the dialog to its rows: width of the rows, height of the rows within three quarters
     // of the screen, 18 px wider when a scroll bar is needed.

@@ -924,6 +924,13 @@ TEST(StartHinweis, DriversWithTheSameTextShareAnEntryAndALongListGoesBehindTheDe
                                         "K1, K2:\nBibliothek fehlt\nInstallieren\n\nPort:\nCOM 3 lässt sich nicht öffnen"));
     EXPECT_TRUE(kurz.Einzelheiten.isEmpty());
 
+    // A two-line caption is one driver; a warning under the program's own name names no driver.
+    const TStartHinweis namen = StartHinweis({{QStringLiteral("Oak\rHumidity"), QStringLiteral("Gerät fehlt")},
+                                              {QStringLiteral("Oak\nLux"), QStringLiteral("Gerät fehlt")},
+                                              {QStringLiteral("Tessel"), QStringLiteral("Bibliothek fehlt")}});
+    EXPECT_EQ(namen.Text, QStringLiteral("Beim Start fehlt diesen Treibern etwas; der Lauf geht ohne das Fehlende weiter.\n\n"
+                                         "Oak Humidity, Oak Lux:\nGerät fehlt\n\nBibliothek fehlt"));
+
     SprachIndex = 2;
     std::vector<std::pair<QString, QString>> viele;
     for (int i = 0; i < 20; ++i)

@@ -110,6 +110,44 @@ TEST(HilfeSeiten, EveryLinkResolvesAndTheFrenchFallBackIsSaid)
     EXPECT_TRUE(QString::fromUtf8(en.readAll()).contains(QStringLiteral("lang=\"fr\"")));
 }
 
+// Every palette page the menu offers shows components, and the help's contents tell pages with
+// the same name apart.
+TEST(BiboSeitenTest, EveryPageHasComponentsAndTheContentsNameEachPageOnce)
+{
+    RegisterAlleKlassen();
+    const struct {
+        const char* datei;
+        std::vector<const char*> klassen;
+    } seiten[] = {
+        {"Vergleicher.bib", {"TBTAnalogVgl", "TBTRangeCheck", "TBTTrigger"}},
+        {"Verstaerker.bib", {"TBTVerstaerker", "TBTGain", "TBTOffset"}},
+        {"AMUX.bib", {"TBTAnalogMux", "TBTAnalogDemux", "TBTRelais"}},
+    };
+    for (const auto& seite : seiten) {
+        const QStringList klassen = BiboSeitenKlassen(QString::fromLatin1(seite.datei));
+        for (const char* k : seite.klassen)
+            EXPECT_TRUE(klassen.contains(QString::fromLatin1(k))) << seite.datei << ": " << k;
+    }
+    for (const char* sprache : {"de", "en"}) {
+        QFile f(QDir(TESSEL_HILFE_ORDNER).filePath(QString::fromLatin1(sprache) + QStringLiteral("/index.html")));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(f.readAll());
+        static const QRegularExpression eintrag(QStringLiteral("<li><a href=\"seite_[^\"]*\">([^<]*)</a></li>"));
+        QStringList titel;
+        for (auto m = eintrag.globalMatch(text); m.hasNext();)
+            titel << m.next().captured(1);
+        ASSERT_GT(titel.size(), 40) << sprache;
+        QStringList doppelt;
+        for (const QString& t : titel)
+            if (titel.count(t) > 1 && !doppelt.contains(t))
+                doppelt << t;
+        EXPECT_TRUE(doppelt.isEmpty()) << sprache << ": " << doppelt.join(QStringLiteral(", ")).toStdString();
+    }
+    EXPECT_EQ(BiboSeitenTitelEindeutig(QStringLiteral("AMUX.bib"), 0), QStringLiteral("Multiplexer (Analoges)"));
+    EXPECT_EQ(BiboSeitenTitelEindeutig(QStringLiteral("analog.bib"), 1), QStringLiteral("Miscellaneous (Analogue components)"));
+    EXPECT_EQ(BiboSeitenTitelEindeutig(QStringLiteral("zaehler.bib"), 1), QStringLiteral("Counter"));
+}
+
 class HilfeF1Test : public AppTest {};
 
 TEST_F(HilfeF1Test, F1AndHelpForOnAMarkedCounterOpenItsTopicInEachLanguage)
@@ -150,6 +188,38 @@ TEST_F(HilfeF1Test, F1AndHelpForOnAMarkedCounterOpenItsTopicInEachLanguage)
     QTest::keyClick(&f, Qt::Key_F1);
     EXPECT_EQ(hilfe.AktuelleSeite(), ordner.datei(QStringLiteral("help/en/index.html")));
     hilfe.close();
+}
+
+// F1 in a driver's dialog opens that driver's topic, also where many drivers share a context.
+TEST_F(HilfeF1Test, F1InADriversDialogOpensItsTopic)
+{
+    ASSERT_TRUE(QFile::link(TESSEL_HILFE_ORDNER, ordner.datei(QStringLiteral("help"))));
+    zeige();
+    THilfeFenster& hilfe = THilfeFenster::Instanz();
+    const struct {
+        uint8_t sprache;
+        const char* ordner;
+    } sprachen[] = {{0, "help/de"}, {1, "help/en"}, {2, "help/en"}};
+    for (const char* klasse : {"TK8056", "TK8055", "TOak_Feuchte"}) {
+        auto b = ErzeugeBauteil(QString::fromLatin1(klasse));
+        auto* hw = dynamic_cast<TBTHardware*>(b.get());
+        ASSERT_TRUE(hw && hw->Hardware) << klasse;
+        for (const auto& s : sprachen) {
+            SprachIndex = s.sprache;
+            std::unique_ptr<TKonfigDialog> dlg = hw->Hardware->CreateKonfigDlg();
+            ASSERT_NE(dynamic_cast<QWidget*>(dlg.get()), nullptr) << klasse;
+            dlg->SetHelpContext(hw->Hardware->GetHelpContext());
+            hilfe.close();
+            QTest::keyClick(dynamic_cast<QWidget*>(dlg.get()), Qt::Key_F1);
+            EXPECT_TRUE(hilfe.isVisible()) << klasse;
+            EXPECT_EQ(hilfe.AktuelleSeite(),
+                      ordner.datei(QString::fromLatin1(s.ordner) + QLatin1Char('/') + QString::fromLatin1(klasse) +
+                                   QStringLiteral(".html")))
+                << klasse << " " << int(s.sprache);
+        }
+    }
+    hilfe.close();
+    SprachIndex = 0;
 }
 
 } // namespace

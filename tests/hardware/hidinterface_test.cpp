@@ -247,7 +247,7 @@ TEST_F(HIDSharing, ChosenButAbsentIsReportedOncePerRun)
     EXPECT_EQ(a.HUSB(), nullptr);
     ASSERT_EQ(warnungen.liste.size(), 3);
     EXPECT_EQ(warnungen.liste.last(),
-              QStringLiteral("ELV USB-BAT | Das gewählte Gerät (HID 0925:1234 [1]) lässt sich nicht öffnen: Permission denied"));
+              QStringLiteral("ELV USB-BAT | Das gewählte Gerät (HID 0925:1234 [1]) lässt sich nicht öffnen: Zugriff verweigert"));
     a.SimStop();
     meter.denyOpen(QString());
     meter.unplug();

@@ -1,4 +1,5 @@
 #include "hwlist/hardwareform.h"
+#include "base/translate.h"
 #include "hwlist/geraetemodell.h"
 #include "hwlist/geraetequelle.h"
 #include "hwlist/qrform1.h"
@@ -174,15 +175,31 @@ TEST_F(HardwareFormTest, EveryCaptionHasTheRoomItsTextNeeds)
 TEST_F(HardwareFormTest, MissingTableNamesTheFileAndTheWindowOpensEmpty)
 {
     QFile::remove(dir.filePath("DEVICES.DBF"));
-    QString gezeigt;
-    WhenModal<QMessageBox>([&](QMessageBox* m) {
-        gezeigt = m->text();
-        m->accept();
-    });
-    auto& f = oeffne(true);
-    EXPECT_TRUE(gezeigt.contains("DEVICES.DBF")) << gezeigt.toStdString();
-    EXPECT_EQ(f.modell().rowCount(), 0);
-    EXPECT_TRUE(f.isVisible());
+    // The message speaks the window's language, the system's reason included.
+    const struct {
+        int sprache;
+        const char* anfang;
+        const char* grund;
+    } faelle[] = {
+        {0, "Die Datei", "Datei oder Ordner nicht vorhanden"},
+        {1, "The file", "No such file or folder"},
+        {2, "Le fichier", "Fichier ou dossier inexistant"},
+    };
+    for (const auto& fall : faelle) {
+        QString gezeigt;
+        WhenModal<QMessageBox>([&](QMessageBox* m) {
+            gezeigt = m->text();
+            m->accept();
+        });
+        auto& f = oeffne(true, fall.sprache);
+        EXPECT_TRUE(gezeigt.contains("DEVICES.DBF")) << gezeigt.toStdString();
+        EXPECT_TRUE(gezeigt.startsWith(QString::fromUtf8(fall.anfang))) << gezeigt.toStdString();
+        EXPECT_TRUE(gezeigt.contains(QString::fromUtf8(fall.grund))) << gezeigt.toStdString();
+        EXPECT_EQ(f.modell().rowCount(), 0);
+        EXPECT_TRUE(f.isVisible());
+        form.reset();
+    }
+    SprachIndex = 0;
 }
 
 TEST_F(HardwareFormTest, MaintenanceShowsAltAndWritesEdits)
@@ -278,6 +295,14 @@ TEST(GelieferteTabelle, RowsFiltersSortAndReportPreview)
         EXPECT_FALSE(rel.isEmpty());
     f.Rst_BtnClick();
     EXPECT_EQ(f.modell().rowCount(), int(quelle.size())); // the edition's box went off too
+
+    // A maker and a function: Kolter's analogue outputs list the DAC-4 among them.
+    f.ManuCombo->setCurrentIndex(f.ManuCombo->findText("Kolter"));
+    f.cb_AO->click();
+    EXPECT_TRUE(spalte(TFeld::BORD).contains(QStringLiteral("Kolter DAC-4"))) << spalte(TFeld::BORD).join(", ").toStdString();
+    for (const QString& hersteller : spalte(TFeld::MANUFACT))
+        EXPECT_EQ(hersteller, QStringLiteral("Kolter"));
+    f.Rst_BtnClick();
 
     // Sorted by connection: the report groups by it.
     f.SortCombo->setCurrentIndex(1);

@@ -13,6 +13,9 @@
 #include <climits>
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using platform::IniFile;
 
@@ -386,6 +389,44 @@ TEST_F(IniFileTest, FailedSaveKeepsTheOldFile)
     EXPECT_TRUE(error.contains(path())) << error.toStdString();
     EXPECT_EQ(readBytes(), before);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({"test.ini"})); // no temporary left behind
+}
+
+// A file the user may not replace says why, not a bare "write error" (QSaveFile's own text,
+// "Existing file ... is not writable", is no reason the user's language knows). Root may replace
+// any file, so the save runs in a child process as an ordinary user when the test runs as root.
+TEST_F(IniFileTest, AFileThatMayNotBeReplacedSaysTheRealReason)
+{
+    writeBytes("Projekt.set", "[Tessel]\r\nAutoSave=0\r\n");
+    ASSERT_EQ(chmod(QFile::encodeName(path("Projekt.set")).constData(), 0444), 0);
+    ASSERT_EQ(chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
+    int rohr[2];
+    ASSERT_EQ(pipe(rohr), 0);
+    const pid_t kind = fork();
+    ASSERT_GE(kind, 0);
+    if (kind == 0) {
+        close(rohr[0]);
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(2);
+        IniFile ini(path("Projekt.set"));
+        ini.writeString("Tessel", "AutoSave", "1");
+        const QByteArray text = ini.updateFile() ? QByteArray("saved") : ini.errorString().toUtf8();
+        const bool ok = write(rohr[1], text.constData(), size_t(text.size())) == text.size();
+        _exit(ok ? 0 : 3);
+    }
+    close(rohr[1]);
+    QByteArray text;
+    char puffer[512];
+    for (ssize_t n; (n = read(rohr[0], puffer, sizeof puffer)) > 0;)
+        text.append(puffer, n);
+    close(rohr[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(kind, &status, 0), kind);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    const QString meldung = QString::fromUtf8(text);
+    EXPECT_TRUE(meldung.contains(QStringLiteral("Zugriff verweigert"))) << meldung.toStdString();
+    EXPECT_TRUE(meldung.contains(path("Projekt.set"))) << meldung.toStdString();
+    EXPECT_FALSE(meldung.contains(QStringLiteral("Schreibfehler"))) << meldung.toStdString();
+    EXPECT_EQ(readBytes("Projekt.set"), "[Tessel]\r\nAutoSave=0\r\n");
 }
 
 } // namespace

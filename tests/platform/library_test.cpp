@@ -131,6 +131,28 @@ TEST_F(LibraryTest, FailureIsReportedOncePerName)
     EXPECT_EQ(messages.size(), 4);
 }
 
+// A library page's driver pictures load no vendor library that is there; the first driver in
+// use does.
+TEST_F(LibraryTest, AVendorLibraryThatIsThereWaitsForADriverInUse)
+{
+    setLibrarySearchDirs({dir.path()});
+    ASSERT_TRUE(QFile::copy(kFakeLib, dir.filePath(QStringLiteral("libherstellerda.so"))));
+    static constexpr const char* eintraege[] = {"tessel_fake_answer"};
+    VendorLibrary hersteller("libherstellerda.so", eintraege);
+    {
+        const LeiseLaden leise;
+        EXPECT_FALSE(hersteller.load());
+        EXPECT_FALSE(hersteller.isLoaded());
+        EXPECT_EQ(hersteller.loadCount(), 0);
+        EXPECT_TRUE(hersteller.failure().isEmpty());
+    }
+    EXPECT_TRUE(messages.isEmpty());
+    ASSERT_TRUE(hersteller.load());
+    EXPECT_EQ(hersteller.loadCount(), 1);
+    EXPECT_NE(hersteller.entry(0), nullptr);
+    hersteller.unload();
+}
+
 // Library pages show driver prototypes: what they cannot load is reported only at the first
 // attempt outside such a page, once, for the loader's table and for a vendor binding alike.
 TEST_F(LibraryTest, NothingIsReportedWhileLoadingQuietly)

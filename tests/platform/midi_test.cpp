@@ -21,6 +21,9 @@ TEST(AlsaMidi, WithoutASequencerListsNothingAndRefusesOpens)
         EXPECT_FALSE(b.oeffneAusgang(nr, fehler));
         EXPECT_FALSE(fehler.isEmpty());
     }
+    // The reason only, no English step name of ALSA inside a message of ours.
+    EXPECT_FALSE(b.systemFehler().isEmpty());
+    EXPECT_FALSE(b.systemFehler().contains(QStringLiteral("ALSA"))) << b.systemFehler().toStdString();
     EXPECT_FALSE(b.senden(0, 0x90));
     EXPECT_FALSE(b.verbinden(0, 0));
     b.schliesseEingang(0); // closing what is not open does nothing

@@ -168,7 +168,7 @@ TEST_F(ModrixTreiber, SilentModuleBacksOff)
     EXPECT_FALSE(austausch());
     EXPECT_EQ(treiber->PortInB->PinListe[1]->GetStatus(), 10.0L);
     treiber->getResources();
-    EXPECT_TRUE(treiber->Resources.join(' ').contains("no answer")) << treiber->Resources.join(' ').toStdString();
+    EXPECT_TRUE(treiber->Resources.join(' ').contains("keine Antwort")) << treiber->Resources.join(' ').toStdString();
     const size_t n = modul.Anfragen().size();
     const uint64_t frei = gesendet + 20000 + uint64_t(treiber->RequestDelay);
     clock.clock.advanceMs(int64_t(frei - platform::tickCount64()) - 1);
@@ -262,7 +262,7 @@ TEST_F(ModrixTreiber, OverTheNetworkModule)
     EXPECT_EQ(treiber->WaitForReconnect, 20000u);
     treiber->getResources();
     EXPECT_EQ(treiber->Resources.join(' '),
-              QStringLiteral("Modrix: %1:%2 (no answer)").arg(lanbox.address()).arg(lanbox.port()));
+              QStringLiteral("Modrix: %1:%2 (keine Antwort)").arg(lanbox.address()).arg(lanbox.port()));
 }
 
 } // namespace

@@ -370,14 +370,14 @@ TEST_F(FreqNetzTest, WrongLengthRepliesAreAnOutage)
     EXPECT_TRUE(treiber->Resources.last().endsWith(
         QStringLiteral(" (keine Antwort), verworfene Antworten: %1").arg(treiber->VerworfeneAntworten)))
         << treiber->Resources.last().toStdString();
-    EXPECT_EQ(log.anzahl(QStringLiteral(": no answer")), 1);
+    EXPECT_EQ(log.anzahl(QStringLiteral(": keine Antwort")), 1);
 
     modul.setForm(VexoModul::Ganz);
     clock.clock.advanceMs(20200);
     austausch();
     EXPECT_FALSE(treiber->Stumm());
     EXPECT_EQ(f.GetStatus(), 900);
-    EXPECT_EQ(log.anzahl(QStringLiteral(": answers again")), 1);
+    EXPECT_EQ(log.anzahl(QStringLiteral(": antwortet wieder")), 1);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "drivers/serial/serialinterface.h"
 
 #include "base/propdialog.h"
+#include "base/translate.h"
 #include "drivers/serial/comports.h"
 #include "base/typedstream.h"
 #include "platform/inifile.h"
@@ -533,6 +534,36 @@ TEST_F(SerialInterfaceTest, HangUpOnARequestRecoversWithoutSpinning)
     });
     EXPECT_EQ(t.wert(), 17) << "the steps after the replug go on";
     t.SimStop();
+}
+
+} // namespace
+
+namespace {
+
+// The log's outage and recovery lines speak the user's language, like the rest of the program.
+TEST(SerialInterfaceLog, OutageAndRecoveryLinesFollowTheLanguage)
+{
+    const struct {
+        uint8_t sprache;
+        const char* keine;
+        const char* wieder;
+    } faelle[] = {
+        {0, "Zähler: keine Antwort", "Zähler: antwortet wieder"},
+        {1, "Zähler: no answer", "Zähler: answers again"},
+        {2, "Zähler : pas de réponse", "Zähler : répond de nouveau"},
+    };
+    const uint8_t vorher = SprachIndex;
+    for (const auto& f : faelle) {
+        SprachIndex = f.sprache;
+        TestTreiber t;
+        t.Name = QStringLiteral("Zähler");
+        serialkit::LogFang log;
+        t.AntwortAusgeblieben();
+        t.AntwortErhalten();
+        EXPECT_EQ(log.zeilen(), (QStringList{QString::fromUtf8(f.keine), QString::fromUtf8(f.wieder)}))
+            << int(f.sprache);
+    }
+    SprachIndex = vorher;
 }
 
 } // namespace

@@ -301,12 +301,12 @@ TEST_F(CompuLabTest, RefusedAnswersAreNoAnswerUntilTheBoardAnswersAgain)
     EXPECT_EQ(treiber->Resources.value(0),
               QStringLiteral("CompuLAB-Interface: Com 3 (keine Antwort), verworfene Antworten: %1").arg(verworfen));
     EXPECT_EQ(log.zeilen().size(), 1) << log.zeilen().join('\n').toStdString();
-    EXPECT_EQ(log.anzahl(QStringLiteral("CompuLAB-Interface: no answer")), 1);
+    EXPECT_EQ(log.anzahl(QStringLiteral("CompuLAB-Interface: keine Antwort")), 1);
 
     fake.muell = false;
     ASSERT_TRUE(schritteBis([&] { return eingang(1) == 5.0; }));
     EXPECT_FALSE(treiber->KeineAntwort());
-    EXPECT_EQ(log.anzahl(QStringLiteral("CompuLAB-Interface: answers again")), 1);
+    EXPECT_EQ(log.anzahl(QStringLiteral("CompuLAB-Interface: antwortet wieder")), 1);
     treiber->getResources();
     EXPECT_TRUE(treiber->Resources.value(0).startsWith(QStringLiteral("CompuLAB-Interface: Com 3, verworfene Antworten: ")));
 }

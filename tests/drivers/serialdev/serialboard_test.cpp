@@ -77,7 +77,7 @@ TEST_F(BoardTest, RefusedAnswersAreNoAnswers)
         clock.clock.advanceMs(f.fristMs);
         schritte(10);
         EXPECT_TRUE(t.KeineAntwort());
-        EXPECT_EQ(log.anzahl(QStringLiteral(": no answer")), 1) << log.zeilen().join('\n').toStdString();
+        EXPECT_EQ(log.anzahl(QStringLiteral(": keine Antwort")), 1) << log.zeilen().join('\n').toStdString();
     }
 }
 

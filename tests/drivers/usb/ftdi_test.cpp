@@ -1,5 +1,6 @@
 #include "drivers/usb/ftdi.h"
 
+#include "base/translate.h"
 #include "tests/drivers/usb/ftdi_testhelper.h"
 
 #include <gtest/gtest.h>
@@ -143,8 +144,17 @@ TEST_F(FtdiTest, StatusTexts)
         {17, "Ctx - Other error ..."},
         {18, "Ctx - Unknown error (status 18)..."},
     };
+    const uint8_t sprache = SprachIndex;
+    SprachIndex = 1;
     for (const auto& f : faelle)
         EXPECT_EQ(FtdiStatusMeldung(QStringLiteral("Ctx"), f.status), QString::fromLatin1(f.text)) << f.status;
+    // The reason follows the user's language; the entry keeps the library's name.
+    SprachIndex = 0;
+    EXPECT_EQ(FtdiStatusMeldung(QStringLiteral("FT_Read"), 4), QStringLiteral("FT_Read - Allgemeiner Ein-/Ausgabefehler..."));
+    EXPECT_EQ(FtdiStatusMeldung(QStringLiteral("Ctx"), 18), QStringLiteral("Ctx - Unbekannter Fehler (Status 18)..."));
+    SprachIndex = 2;
+    EXPECT_EQ(FtdiStatusMeldung(QStringLiteral("FT_Read"), 4), QStringLiteral("FT_Read - Erreur générale d´entrée/sortie..."));
+    SprachIndex = sprache;
 
     FtdiStatusText(QStringLiteral("Ctx"), 0);
     EXPECT_TRUE(warnungen.liste.isEmpty());
@@ -154,7 +164,7 @@ TEST_F(FtdiTest, StatusTexts)
     hub().setResult(QStringLiteral("FT_ListDevices"), 2);
     ASSERT_TRUE(LoadFtdiLibrary());
     EXPECT_EQ(GetFTDeviceCount(), 2u);
-    EXPECT_EQ(warnungen.liste, QStringList{QStringLiteral("FTDI | GetFTDeviceCount - Device not found...")});
+    EXPECT_EQ(warnungen.liste, QStringList{QStringLiteral("FTDI | GetFTDeviceCount - Gerät nicht gefunden...")});
     EXPECT_EQ(FtdiDeviceCount, 2);
 }
 

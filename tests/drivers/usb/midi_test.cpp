@@ -382,12 +382,12 @@ TEST_F(Midi, WithoutTheSequencerTheMessageSaysSo)
 {
     TMIDIInterface aus;
     aus.BasisAdresse = 1;
-    midi.ohneSystem(QStringLiteral("ALSA sequencer: No such file or directory"));
+    midi.ohneSystem(QStringLiteral("Datei oder Ordner nicht vorhanden"));
     aus.SimStart();
     aus.SimStop();
     ASSERT_EQ(warnungen.liste.size(), 1);
     EXPECT_TRUE(warnungen.liste[0].contains(
-        QStringLiteral("Es ist hier nicht vorhanden: der ALSA-Sequenzer fehlt (ALSA sequencer: No such file or directory).")))
+        QStringLiteral("Es ist hier nicht vorhanden: der ALSA-Sequenzer fehlt (Datei oder Ordner nicht vorhanden).")))
         << warnungen.liste[0].toStdString();
 }
 

@@ -106,6 +106,35 @@ TEST_F(VellemanTest, K8055PinsIniAndDialog)
     EXPECT_EQ(t.PortListe[2]->BasisAdresse, 3);
 }
 
+// Without its library the board says so when it is configured, not only at the next run start;
+// the dialog opens all the same. With the library it says nothing.
+TEST_F(VellemanTest, AMissingLibraryIsSaidWhenTheDialogOpens)
+{
+    for (const char* klasse : {"TK8055", "TK8061"}) {
+        warnungen.liste.clear();
+        K8055Bibliothek().setPath(QStringLiteral("/nonexistent/libk8055d.so"));
+        K8061Bibliothek().setPath(QStringLiteral("/nonexistent/libk8061.so"));
+        TVellemanUsb& t = neu(klasse);
+        {
+            usbtest::Dialog d(t);
+            EXPECT_FALSE(d.namen().isEmpty()) << klasse;
+            d.schliessen(false);
+        }
+        ASSERT_EQ(warnungen.liste.size(), 1) << klasse;
+        EXPECT_TRUE(warnungen.liste[0].startsWith(t.Name + QStringLiteral(" | "))) << warnungen.liste[0].toStdString();
+        EXPECT_TRUE(warnungen.liste[0].contains(QStringLiteral("/nonexistent/"))) << warnungen.liste[0].toStdString();
+
+        warnungen.liste.clear();
+        K8055Bibliothek().setPath(QStringLiteral(TESSEL_STANDIN_K8055));
+        K8061Bibliothek().setPath(QStringLiteral(TESSEL_STANDIN_K8061));
+        {
+            usbtest::Dialog d(t);
+            d.schliessen(false);
+        }
+        EXPECT_TRUE(warnungen.liste.isEmpty()) << warnungen.liste.join('\n').toStdString();
+    }
+}
+
 TEST_F(VellemanTest, K8055ReadsOpensAtItsAddressAndSendsOnlyChanges)
 {
     TVellemanUsb& t = neu("TK8055", 2);
