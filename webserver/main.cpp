@@ -7,7 +7,6 @@
 #include "webserver/webserver.h"
 
 #include "platform/peercheck.h"
-#include "platform/signalende.h"
 #include "platform/webserverfolder.h"
 #include "base/translate.h"
 #include "webserver/httpinterface.h"
@@ -19,13 +18,26 @@
 #include <QCommandLineParser>
 #include <QHostAddress>
 #include <QMessageBox>
+#include <QSocketNotifier>
 #include <QTimer>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
 namespace {
+
+int gSignalPipe[2] = {-1, -1};
+
+void onSignal(int)
+{
+    const char b = 1;
+    [[maybe_unused]] const ssize_t n = ::write(gSignalPipe[1], &b, 1); // all a handler may do
+}
 
 // Decided before the application object exists, since that decides whether widgets are possible.
 bool wantsHeadless(int argc, char** argv)
@@ -85,9 +97,18 @@ int main(int argc, char** argv)
 
     // The signal path comes before anything can show a box: a signal while a box is open ends
     // every event loop (the box's too) and the program then ends the orderly way.
-    platform::TSignalEnde stop;
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, gSignalPipe) != 0)
+        return 1;
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+    QSocketNotifier stop(gSignalPipe[0], QSocketNotifier::Read);
     bool stopAsked = false;
-    const QMetaObject::Connection early = QObject::connect(&stop, &platform::TSignalEnde::Ende, &app, [&] {
+    const QMetaObject::Connection early = QObject::connect(&stop, &QSocketNotifier::activated, &app, [&] {
+        stop.setEnabled(false);
         stopAsked = true;
         QCoreApplication::exit(0);
     });
@@ -144,7 +165,10 @@ int main(int argc, char** argv)
             form.Browse();
         // The session ends, or a signal asks: no password, just the orderly end.
         QObject::connect(qApp, &QGuiApplication::commitDataRequest, &form, &TTSWebServerForm::SessionEnds);
-        QObject::connect(&stop, &platform::TSignalEnde::Ende, &form, [&] { form.SessionEnds(); });
+        QObject::connect(&stop, &QSocketNotifier::activated, &form, [&] {
+            stop.setEnabled(false);
+            form.SessionEnds();
+        });
         return app.exec();
     }
 
@@ -163,7 +187,8 @@ int main(int argc, char** argv)
     QObject::connect(&expiry, &QTimer::timeout, &app, [&recent] { recent.RemoveOldest(); });
     expiry.start(TRecentClients::ExpiryMs);
 
-    QObject::connect(&stop, &platform::TSignalEnde::Ende, &app, [&] {
+    QObject::connect(&stop, &QSocketNotifier::activated, &app, [&] {
+        stop.setEnabled(false);
         server.ShutDown();
         app.quit();
     });
