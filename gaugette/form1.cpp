@@ -280,7 +280,8 @@ void TForm1::WarnungZeigen(const QString& Caption, const QString& Text)
     auto* box = new QMessageBox(QMessageBox::Warning, Caption, Text, QMessageBox::Ok, this);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);
-    connect(box, &QObject::destroyed, this, [this, schluessel] { fOffeneWarnungen.remove(schluessel); });
+    // Answered, not destroyed: the window takes its boxes with it when it goes.
+    connect(box, &QMessageBox::finished, this, [this, schluessel] { fOffeneWarnungen.remove(schluessel); });
     box->show();
 }
 
