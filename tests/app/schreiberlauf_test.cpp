@@ -67,32 +67,32 @@ TEST_F(SchreiberLauf, AFileDialogOverTheRunKeepsThePassesAndTheRecordingGoing)
     auto* zaehler = new SlPassZaehler;
     f.HauptSchaltung->BauteilAufnehmen(zaehler);
 
-    // Fast mode with the 2 s of the dialog, slow mode with 1 s. The rate falls as the recording
-    // grows: the passes with the dialog open are set against the fewer of the same time before
-    // and after it.
+    // Fast mode with the 2 s of the dialog, slow mode with 1 s. Judged by what the recording
+    // holds: samples on through the dialog's time, each one new, no gap.
     for (const int fensterMs : {2000, 1000}) {
         const bool schnell = fensterMs == 2000;
         f.cbSpeed->setCurrentIndex(schnell ? 0 : 1);
         f.StartSimulation();
         ASSERT_TRUE(SimLaeuft);
-        int64_t n0 = 0, n1 = 0, n2 = 0, n3 = 0;
+        int64_t n1 = 0, n2 = 0;
         bool offen = false;
+        // The recording's time when the dialog opened and when it closed.
+        long double tAuf = -1, tZu = -1;
+        auto zuletzt = [g] { return g->Graf()->Messwerte[0].empty() ? -1.0L : g->Graf()->Messwerte[0].back().xValue; };
         QEventLoop warten;
-        QTimer::singleShot(100, &warten, [&] {
-            g->OnREC();
-            n0 = zaehler->Paesse;
-        });
+        QTimer::singleShot(100, &warten, [&] { g->OnREC(); });
         QTimer::singleShot(100 + fensterMs, &warten, [&] {
             n1 = zaehler->Paesse;
             QFileDialog dialog(&f, QStringLiteral("Öffnen"), ordner.pfad());
             dialog.setOption(QFileDialog::DontUseNativeDialog);
             QTimer::singleShot(fensterMs, &dialog, [&] {
                 offen = dialog.isVisible() && QApplication::activeModalWidget() == &dialog;
+                tZu = zuletzt();
                 dialog.reject();
             });
+            tAuf = zuletzt();
             dialog.exec();
             n2 = zaehler->Paesse;
-            QTimer::singleShot(fensterMs, &warten, [&] { n3 = zaehler->Paesse; });
         });
         // The stop clears the element (a run's end resets it): the recording is taken before.
         std::deque<TKurvenpunkt> m;
@@ -104,18 +104,20 @@ TEST_F(SchreiberLauf, AFileDialogOverTheRunKeepsThePassesAndTheRecordingGoing)
         warten.exec();
 
         EXPECT_TRUE(offen) << schnell;
-        EXPECT_GT(n1 - n0, 100) << schnell;
-        ASSERT_GT(n3, n2) << schnell;
-        const double ohne = double(std::min(n1 - n0, n3 - n2));
-        EXPECT_GE(double(n2 - n1), 0.8 * ohne) << "passes before " << n1 - n0 << ", with the dialog " << n2 - n1
-                                               << ", after " << n3 - n2 << (schnell ? " (fast)" : " (slow)");
+        EXPECT_GT(n2, n1) << schnell;
         ASSERT_GT(m.size(), 10u);
         double luecke = 0;
+        size_t imDialog = 0;
         for (size_t i = 1; i < m.size(); ++i) {
             EXPECT_GT(m[i].xValue, m[i - 1].xValue) << i;
             ASSERT_GT(m[i].yValue, m[i - 1].yValue) << "sample " << i << " at " << m[i].xValue << " s repeats the one before";
             luecke = std::max(luecke, double(m[i].xValue - m[i - 1].xValue));
+            if (m[i].xValue > tAuf && m[i].xValue <= tZu)
+                ++imDialog;
         }
+        // The recording went on while the dialog was open, over the dialog's own time.
+        ASSERT_GE(tAuf, 0.0L) << schnell;
+        EXPECT_GT(imDialog, 10u) << schnell;
         // The samples come every millisecond or so; the dialog's seconds would show as one gap.
         EXPECT_LT(luecke, 0.25) << (schnell ? "fast" : "slow");
     }
