@@ -70,10 +70,11 @@ protected:
         if (!sTuerZu)
             return false;
         const QEvent::Type t = e->type();
-        // Input goes to the window (the widget under it follows from there) or, for a key
-        // sequence, to the shortcut's owner. A move is held only behind held input, so a drag
-        // keeps its order and hovering costs nothing.
-        const bool halten = istEingabe(t) ? (o->isWindowType() || t == QEvent::Shortcut)
+        // Input from the window system goes to the window (the widget under it follows from
+        // there), or for a key sequence to the shortcut's owner; what is handed to a widget
+        // straight away comes marked as spontaneous. A move is held only behind held input, so a
+        // drag keeps its order and hovering costs nothing.
+        const bool halten = istEingabe(t) ? (o->isWindowType() || e->spontaneous() || t == QEvent::Shortcut)
                                           : t == QEvent::MouseMove && o->isWindowType() && !nachher().empty();
         if (!halten)
             return false;

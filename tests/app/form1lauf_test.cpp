@@ -10,6 +10,7 @@
 #include "drivers/net/tcp.h"
 #include "drivers/net/tsserver.h"
 #include "drivers/modules/pinnix.h"
+#include "drivers/modules/relvo9.h"
 #include "drivers/usb/velleman.h"
 #include "hardware/treiberklassen.h"
 #include "core/grundbt.h"
@@ -27,7 +28,6 @@
 #include "panel/schalterbauteile.h"
 #include "panel/uhrenbauteile.h"
 #include "platform/inifile.h"
-#include "tests/drivers/net/net_testhelper.h"
 #include "tests/support/comsandbox.h"
 #include "tests/support/lanboxfake.h"
 #include "tests/support/standin.h"
@@ -46,6 +46,7 @@
 #include <QMouseEvent>
 #include <QSpinBox>
 #include <QTest>
+#include <QTcpServer>
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -828,7 +829,8 @@ TEST_F(LaufTest, AClickDuringABoardsWaitOpensItsDialogWhileEveryDriverKeepsItsTu
             klickImWarten = true;
             kVorher = karte() - k0;
             tVorher = uhr.elapsed() - t0;
-            QTest::mouseClick(knopf, Qt::LeftButton);
+            QTest::mouseClick(f.windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                              knopf->mapTo(&f, knopf->rect().center()));
         });
         klick.start();
         EXPECT_TRUE(serialkit::waitUntil([&] { return kZu >= 0; })) << schnell;
@@ -851,22 +853,35 @@ TEST_F(LaufTest, AClickDuringABoardsWaitOpensItsDialogWhileEveryDriverKeepsItsTu
 
 TEST_F(LaufTest, ADriverWhoseStepWaitsIsNeverSteppedAgainFromItsWait)
 {
+    // Drivers that wait in their step and leave their guard to the frame: one of the tests' own
+    // (it notes how deep its steps went) and the Relvo9 module, which waits 1 ms after each write
+    // and used to recurse until the stack ran out.
+    standin::hub().reset();
+    Relvo9Bibliothek().unload();
+    Relvo9Bibliothek().setPath(QStringLiteral(TESSEL_STANDIN_RELVO9));
+    auto relvo9 = [] { return standin::hub().callsOf(QStringLiteral("CH341SetOutput")).size(); };
     for (const bool schnell : {true, false}) {
         TestForm1& f = bereit(schnell);
         auto wt = std::make_unique<LaufWarteTreiber>();
         LaufWarteTreiber* warte = wt.get();
         warte->Ms = 5;
         laufTreiber(*f.HauptSchaltung, std::move(wt), QStringLiteral("Wandler"));
+        laufTreiber(*f.HauptSchaltung, laufTreiberNeu("TRelvo9"), QStringLiteral("Relais"));
         auto zt = std::make_unique<LaufZaehlTreiber>();
         LaufZaehlTreiber* andere = zt.get();
         laufTreiber(*f.HauptSchaltung, std::move(zt), QStringLiteral("Pumpe"));
         f.StartSimulation();
         ASSERT_TRUE(SimLaeuft);
         EXPECT_TRUE(serialkit::waitUntil([&] { return warte->Schritte > 20 && andere->Schritte > 200; })) << schnell;
+        EXPECT_GE(relvo9(), 1) << schnell;
+        EXPECT_TRUE(SimLaeuft);
         EXPECT_EQ(warte->MaxTiefe, 1) << schnell;
         f.SB_StopClick();
         neuesFenster();
     }
+    Relvo9Bibliothek().unload();
+    Relvo9Bibliothek().setPath(QString());
+    standin::hub().reset();
 }
 
 TEST_F(LaufTest, AStopAskedForInsideADriversWaitComesWhenThePassHasReturned)
@@ -874,7 +889,11 @@ TEST_F(LaufTest, AStopAskedForInsideADriversWaitComesWhenThePassHasReturned)
     // A K8055 that waits after each call, a driver whose step waits and a value-link pair whose
     // client waits after each send; the stop is asked for from an event a wait serves, 50 times.
     const LaufK8055 k8055(QStringLiteral(TESSEL_STANDIN_K8055));
-    const uint16_t port = nettest::freierPort();
+    const uint16_t port = [] {
+        QTcpServer s;
+        s.listen(QHostAddress::LocalHost, 0);
+        return s.serverPort();
+    }();
     TestForm1& f = bereit(true);
     laufTreiber(*f.HauptSchaltung, laufTreiberNeu("TK8055"), QStringLiteral("Kessel"));
     auto wt = std::make_unique<LaufWarteTreiber>();

@@ -15,8 +15,6 @@
 
 #include <functional>
 
-namespace {
-
 // A window that writes down the input it gets.
 class RahmenFenster : public QWindow {
 public:
@@ -48,9 +46,11 @@ public:
 
 class PassRahmenTest : public ::testing::Test {
 protected:
+    // Before the window, which needs it.
+    static void SetUpTestSuite() { ensureTestGuiApplication(); }
     void SetUp() override
     {
-        ASSERT_TRUE(ensureTestGuiApplication());
+        ASSERT_TRUE(qobject_cast<QGuiApplication*>(QCoreApplication::instance()));
         fenster.resize(100, 100);
         fenster.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&fenster));
@@ -65,8 +65,6 @@ protected:
     RahmenFenster fenster;
     RahmenPort port;
 };
-
-} // namespace
 
 TEST_F(PassRahmenTest, InputDuringADriversWaitComesInOrderOnceThePassHasReturned)
 {
