@@ -1,6 +1,6 @@
 // The Y/t recorder in the main window's own run: a rising input recorded at 1 ms while a file
-// dialog is open over the running circuit. The run goes on meanwhile: the passes keep their rate
-// and the recording has no gap; its samples are the input's values at their own times.
+// dialog is open over the running circuit. The run goes on meanwhile: the recording goes on
+// through the dialog without a gap, and its samples are the input's values at their own times.
 
 #include "app_testsupport.h"
 #include "components/analog/generatoren.h"
@@ -115,10 +115,21 @@ TEST_F(SchreiberLauf, AFileDialogOverTheRunKeepsThePassesAndTheRecordingGoing)
             if (m[i].xValue > tAuf && m[i].xValue <= tZu)
                 ++imDialog;
         }
-        // The recording went on while the dialog was open, over the dialog's own time.
+        // The recording went on while the dialog was open.
         ASSERT_GE(tAuf, 0.0L) << schnell;
         EXPECT_GT(imDialog, 10u) << schnell;
-        // The samples come every millisecond or so; the dialog's seconds would show as one gap.
-        EXPECT_LT(luecke, 0.25) << (schnell ? "fast" : "slow");
+        // A run held by the dialog would leave one gap as long as the dialog; a busy machine may
+        // delay a tick, never for that long.
+        EXPECT_LT(luecke, 0.5 * fensterMs / 1000) << (schnell ? "fast" : "slow");
+        // Every sample holds the value of its own time: the sawtooth rises at one slope, so a
+        // value taken late (or kept from before) under a later time would show a flatter one.
+        const double steigung = double(m.back().yValue - m.front().yValue) / double(m.back().xValue - m.front().xValue);
+        ASSERT_GT(steigung, 0) << schnell;
+        for (size_t i = 1; i < m.size(); ++i) {
+            const double dx = double(m[i].xValue - m[i - 1].xValue);
+            if (dx >= 0.02)
+                EXPECT_NEAR(double(m[i].yValue - m[i - 1].yValue) / dx, steigung, 0.2 * steigung)
+                    << "sample " << i << " at " << m[i].xValue << " s, " << dx << " s after the one before";
+        }
     }
 }

@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 // A window that writes down the input it gets.
 class RahmenFenster : public QWindow {
@@ -133,4 +135,58 @@ TEST_F(PassRahmenTest, WhatIsAskedForDuringAPassRunsAfterTheOutermostOneInTheOrd
     EXPECT_TRUE(l.isEmpty());
     QCoreApplication::processEvents();
     EXPECT_EQ(l, QStringList{"after the wait"});
+}
+
+// A driver whose stop frees what its step goes on using after the wait (a link's socket).
+class RahmenLinkTreiber : public TIOInterface {
+public:
+    std::unique_ptr<std::vector<int>> Puffer = std::make_unique<std::vector<int>>(64, 1);
+    std::function<void()> ImWarten;
+    int Summe = 0;
+    void MachEsJetzt() override
+    {
+        if (!Puffer)
+            return;
+        std::vector<int>& p = *Puffer;
+        if (ImWarten)
+            QTimer::singleShot(0, [this] {
+                if (ImWarten)
+                    ImWarten();
+                ImWarten = nullptr;
+            });
+        mySleep(2);
+        for (int x : p)
+            Summe += x;
+    }
+    void SimStop() override
+    {
+        TIOInterface::SimStop();
+        Puffer.reset();
+    }
+};
+
+TEST_F(PassRahmenTest, AStopAskedForInsideAWaitLeavesTheStepWhatItUses)
+{
+    // 50 times: the stop is asked for from an event the wait serves, as a key or a link's
+    // command would, and comes once the pass has returned.
+    for (int i = 0; i < 50; ++i) {
+        RahmenLinkTreiber d;
+        d.SimStart();
+        bool gestoppt = false;
+        d.ImWarten = [&] {
+            TPassRahmen::NachDemPass([&] {
+                d.SimStop();
+                gestoppt = true;
+            });
+        };
+        {
+            const TPassRahmen rahmen;
+            d.MachEsJetzt();
+            EXPECT_FALSE(gestoppt) << i;
+        }
+        EXPECT_EQ(d.Summe, 64) << i;
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(gestoppt) << i;
+        EXPECT_FALSE(d.Puffer) << i;
+    }
 }
