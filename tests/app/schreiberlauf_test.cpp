@@ -111,15 +111,17 @@ TEST_F(SchreiberLauf, AFileDialogOverTheRunKeepsThePassesAndTheRecordingGoing)
         for (size_t i = 1; i < m.size(); ++i) {
             EXPECT_GT(m[i].xValue, m[i - 1].xValue) << i;
             ASSERT_GT(m[i].yValue, m[i - 1].yValue) << "sample " << i << " at " << m[i].xValue << " s repeats the one before";
-            luecke = std::max(luecke, double(m[i].xValue - m[i - 1].xValue));
+            // Over the dialog's time (making the dialog, before it, is the test's own work).
+            if (m[i].xValue > tAuf && m[i - 1].xValue < tZu)
+                luecke = std::max(luecke, double(m[i].xValue - m[i - 1].xValue));
             if (m[i].xValue > tAuf && m[i].xValue <= tZu)
                 ++imDialog;
         }
         // The recording went on while the dialog was open.
         ASSERT_GE(tAuf, 0.0L) << schnell;
         EXPECT_GT(imDialog, 10u) << schnell;
-        // A run held by the dialog would leave one gap as long as the dialog; a busy machine may
-        // delay a tick, never for that long.
+        // A run held by the dialog would leave one gap as long as the dialog while it was open; a
+        // busy machine may delay a tick, not for that long.
         EXPECT_LT(luecke, 0.5 * fensterMs / 1000) << (schnell ? "fast" : "slow");
         // Every sample holds the value of its own time: the sawtooth rises at one slope, so a
         // value taken late (or kept from before) under a later time would show a flatter one.
