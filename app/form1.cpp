@@ -16,6 +16,7 @@
 #include "components/logic/ui/speichereditor.h"
 #include "components/logic/logikregister.h"
 #include "hardware/iointerface.h"
+#include "hardware/passrahmen.h"
 #include "core/klassenregister.h"
 #include "drivers/serial/cominterface.h"
 #include "drivers/dmm/dmminterface.h"
@@ -675,6 +676,15 @@ void TForm1::PanelEinstellungenSpeichern(const QString& ProjektDatei)
 
 void TForm1::closeEvent(QCloseEvent* e)
 {
+    // A close asked for while a pass is under way comes when the outermost pass has returned.
+    if (!fGeschlossen && TPassRahmen::Unterwegs()) {
+        e->ignore();
+        TPassRahmen::NachDemPass([w = QPointer<TForm1>(this)] {
+            if (w)
+                w->close();
+        });
+        return;
+    }
     if (fGeschlossen || FormCloseQuery()) {
         e->accept();
         if (!fGeschlossen) {

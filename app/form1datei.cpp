@@ -9,6 +9,7 @@
 #include "base/publics.h"
 #include "base/typedstream.h"
 #include "core/ui/platinenansicht.h"
+#include "hardware/passrahmen.h"
 #include "hardware/ui/scrollboxex.h"
 #include "panel/design.h"
 #include "panel/fpshared.h"
@@ -96,6 +97,15 @@ bool TForm1::SaveProjectFile(const QString& Datei)
 
 bool TForm1::LoadProjectFile(const QString& DateiName, bool Fragen)
 {
+    // Asked for while a pass is under way (a command from a link): the circuit the pass runs in
+    // stays until the outermost pass has returned.
+    if (TPassRahmen::Unterwegs()) {
+        TPassRahmen::NachDemPass([w = QPointer<TForm1>(this), DateiName, Fragen] {
+            if (w)
+                w->LoadProjectFile(DateiName, Fragen);
+        });
+        return false;
+    }
     if (Fragen && !AskSave())
         return false;
     // A name without a folder is taken from the working folder, as the user typed it; the
@@ -216,6 +226,13 @@ bool TForm1::AskSave()
 
 void TForm1::NewProject()
 {
+    if (TPassRahmen::Unterwegs()) {
+        TPassRahmen::NachDemPass([w = QPointer<TForm1>(this)] {
+            if (w)
+                w->NewProject();
+        });
+        return;
+    }
     if (AskSave()) {
         ProjektLeeren();
         ProjektStandMerken();

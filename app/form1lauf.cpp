@@ -12,6 +12,7 @@
 #include "core/segment.h"
 #include "core/ui/bibo.h"
 #include "core/ui/platinenansicht.h"
+#include "hardware/passrahmen.h"
 #include "hardware/ui/scrollboxex.h"
 #include "panel/design.h"
 #include "panel/frontplatte.h"
@@ -27,6 +28,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QProgressBar>
 #include <QScrollArea>
 #include <QTimer>
@@ -330,6 +332,16 @@ void TForm1::SB_StopClick()
         SimTimer->stop();
         return;
     }
+    // Asked for while a pass is under way (from an event a driver's wait served, or from a
+    // component in the pass): the stop clears what the waiting driver goes on using once its
+    // wait returns, so it comes when the outermost pass has returned.
+    if (TPassRahmen::Unterwegs()) {
+        TPassRahmen::NachDemPass([w = QPointer<TForm1>(this)] {
+            if (w)
+                w->SB_StopClick();
+        });
+        return;
+    }
     MeterPin = nullptr;
     HintBox->hide();
     // The panel's settings and the components' state share the retained-state file.
@@ -365,6 +377,14 @@ void TForm1::SB_StopClick()
 
 void TForm1::cbSpeedChange()
 {
+    // As a stop: the mode a pass began in holds until the outermost pass has returned.
+    if (TPassRahmen::Unterwegs()) {
+        TPassRahmen::NachDemPass([w = QPointer<TForm1>(this)] {
+            if (w)
+                w->cbSpeedChange();
+        });
+        return;
+    }
     const bool schnell = cbSpeed->currentIndex() == 0;
     SchreibeSimSchnell(schnell);
     if (fLauf)

@@ -164,6 +164,10 @@ void TBTHardware::Simuliere()
     TIOInterface* hw = Hardware.get();
     if (!hw)
         return;
+    // A pass made while the driver waits inside this step leaves it alone.
+    const TIOInterface::TSchritt schritt(*hw);
+    if (!schritt)
+        return;
     const auto ein = static_cast<int32_t>(E_Pin.size());
     for (int32_t i = 0; i < ein; ++i) {
         hw->setOutput(i, GetDigitalExtended(i));

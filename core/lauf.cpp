@@ -3,6 +3,7 @@
 #include "core/platine.h"
 #include "core/projekt.h"
 #include "hardware/iointerface.h"
+#include "hardware/passrahmen.h"
 #include "base/publics.h"
 #include "platform/clock.h"
 
@@ -178,6 +179,7 @@ void TLauf::SchnelleSchleife()
     int64_t bloecke = 0;   // of 17 passes in this turn
     int64_t ungelesen = 0; // blocks to go before the clock is read again
     fInPass = true;
+    const TPassRahmen rahmen;
     for (;;) {
         const int32_t vorher = h.IdleCount;
         h.Simuliere();
@@ -227,7 +229,10 @@ void TLauf::SimTakt()
     fInSimTakt = fInPass = true;
     fUhr.SimTaktSetzen(false);
     fUhr.WarteTaktSetzen(true);
-    fProjekt.Haupt().Simuliere();
+    {
+        const TPassRahmen rahmen;
+        fProjekt.Haupt().Simuliere();
+    }
     if (!*lebt)
         return;
     fUhr.WarteTaktSetzen(false);
@@ -251,7 +256,10 @@ void TLauf::WarteTakt()
     }
     const std::shared_ptr<bool> lebt = fLebt;
     fInWarteTakt = true;
-    h.Simuliere();
+    {
+        const TPassRahmen rahmen;
+        h.Simuliere();
+    }
     if (!*lebt)
         return;
     fInWarteTakt = false;

@@ -10,7 +10,8 @@
 // event loop of its own, which delivers the ticks just the same, so the run goes on while it is
 // open. A pass that itself waits in such a loop (a component asking the operator) is not passed
 // again until it returns. A pass on hold while a driver waits (mySleep, which serves events) is
-// the other case: passes go on meanwhile, in any loop, and the waiting driver skips them.
+// the other case: passes go on meanwhile, in any loop, and the waiting driver skips them. User
+// input and stop requests that arrive during a pass wait for its end (hardware/passrahmen.h).
 
 #include <QString>
 #include <cstdint>

@@ -1,6 +1,7 @@
 #include "hardware/iointerface.h"
 
 #include "hardware/bytelist.h"
+#include "hardware/passrahmen.h"
 #include "base/translate.h"
 #include "base/typedstream.h"
 #include "platform/clock.h"
@@ -275,10 +276,15 @@ void TIOPort::sleepTurn()
     if (OnSleeping) {
         // A copy: the nested pass may stop the run, which clears OnSleeping while it runs.
         const TSleepEvent wake = OnSleeping;
+        const TPassRahmen pass;
         wake();
     }
-    if (!DisableProcessMessages && QCoreApplication::instance())
+    if (!DisableProcessMessages && QCoreApplication::instance()) {
+        // The user's input waits for the end of the pass: a dialog opened from here would hold
+        // this driver's step, and with it the driver, until it closed.
+        const TPassRahmen::TWarteDienst dienst;
         QCoreApplication::processEvents();
+    }
     if (!SimSchnell)
         QThread::msleep(1);
 }
@@ -302,7 +308,8 @@ void TIOPort::mySleep(double T)
             sleepTurn();
     }
     isSleeping = false;
-    --sWartend;
+    if (--sWartend == 0)
+        TPassRahmen::WarteEnde();
     // The pass goes on later than it began: what follows in it sees the time after the wait.
     platform::PassTime::refresh();
 }

@@ -127,6 +127,27 @@ public:
     }
     void SetKlassenName(const QString& Name) { fKlassenName = Name; }
 
+    // The driver's part of a pass (outputs in, MachEsJetzt, inputs out) goes through one of
+    // these: a step that waits serves events and passes run meanwhile, and they must not start
+    // this driver's step again, whichever driver it is. False: the step is already under way.
+    class TSchritt {
+    public:
+        explicit TSchritt(TIOInterface& T) : fT(T), fFrei(!T.fImSchritt) { fT.fImSchritt = true; }
+        ~TSchritt()
+        {
+            if (fFrei)
+                fT.fImSchritt = false;
+        }
+        TSchritt(const TSchritt&) = delete;
+        TSchritt& operator=(const TSchritt&) = delete;
+        explicit operator bool() const { return fFrei; }
+
+    private:
+        TIOInterface& fT;
+        bool fFrei;
+    };
+    bool ImSchritt() const { return fImSchritt; }
+
     QString BasisStr;
     int32_t BasisInt = 0;
     int32_t fTesselHelpContext = 35500;
@@ -204,6 +225,7 @@ private:
     bool pinZiel(int index, TIOPort*& port, int& pinIndex) const;
 
     QString fKlassenName;
+    bool fImSchritt = false;
 };
 
 // The four plain ports; their names follow the language chosen at creation.

@@ -128,8 +128,10 @@ void TLanboxUdp::Leeren()
     eingetroffen_ = false;
     if (!socket_)
         return;
-    while (socket_->hasPendingDatagrams())
+    // At least one read, also of nothing: it arms the socket's signal (see Abholen).
+    do
         socket_->receiveDatagram(0);
+    while (socket_->hasPendingDatagrams());
     eingetroffen_ = false;
 }
 
@@ -138,6 +140,13 @@ TLanboxUdp::TErgebnis TLanboxUdp::Abholen(uint8_t* puffer, int laenge, int* gele
     eingetroffen_ = false;
     if (!socket_)
         return TErgebnis::Fehlt;
+    if (!socket_->hasPendingDatagrams()) {
+        // A signal with nothing to read: under Qt's glib event dispatcher a readiness polled
+        // before a pass took the datagram may be delivered after it. QUdpSocket signals again
+        // only after a read, so the next reply would wait for its time limit: an empty read arms it.
+        socket_->receiveDatagram(0);
+        return TErgebnis::Fehlt;
+    }
     while (socket_->hasPendingDatagrams()) {
         // One byte more than expected shows a longer datagram as what it is.
         const int max = laenge == 255 ? 256 : laenge + 1;

@@ -7,6 +7,10 @@
 #include "core/bthardware.h"
 #include "drivers/net/ddebauteile.h"
 #include "drivers/net/ddeconv.h"
+#include "drivers/net/tcp.h"
+#include "drivers/net/tsserver.h"
+#include "drivers/modules/pinnix.h"
+#include "drivers/modules/relvo9.h"
 #include "drivers/usb/velleman.h"
 #include "hardware/treiberklassen.h"
 #include "core/grundbt.h"
@@ -25,6 +29,7 @@
 #include "panel/uhrenbauteile.h"
 #include "platform/inifile.h"
 #include "tests/support/comsandbox.h"
+#include "tests/support/lanboxfake.h"
 #include "tests/support/standin.h"
 #include "tests/support/whenmodal.h"
 
@@ -32,6 +37,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QFileInfo>
 #include <QLabel>
@@ -40,6 +46,7 @@
 #include <QMouseEvent>
 #include <QSpinBox>
 #include <QTest>
+#include <QTcpServer>
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -655,8 +662,14 @@ namespace {
 class LaufZaehlTreiber : public TIOInterface {
 public:
     QString Praefix() override { return QStringLiteral("HZ"); }
-    void MachEsJetzt() override { ++Schritte; }
+    void MachEsJetzt() override
+    {
+        ++Schritte;
+        if (ImSchritt)
+            ImSchritt();
+    }
     int64_t Schritte = 0;
+    std::function<void()> ImSchritt;
 };
 
 // A component that asks the operator in its pass: at its 5th pass a modal dialog (the test
@@ -684,22 +697,28 @@ public:
     int Tiefe = 0, MaxTiefe = 0, Paesse = 0;
 };
 
-// A driver that waits 200 ms in every step, as drivers of slow devices do (mySleep serves events
-// meanwhile), and how deep its steps were ever nested.
+// A driver that waits in every step, as drivers of slow devices do (mySleep serves events
+// meanwhile); it leaves guarding its step to the frame. It notes how deep its steps were ever
+// nested and whether the run was stopped while its step was under way.
 class LaufWarteTreiber : public TIOInterface {
 public:
     QString Praefix() override { return QStringLiteral("HW"); }
     void MachEsJetzt() override
     {
-        if (isSleeping)
-            return; // as a driver with a waiting port does
         ++Tiefe;
         MaxTiefe = std::max(MaxTiefe, Tiefe);
         ++Schritte;
-        mySleep(200);
+        mySleep(Ms);
         --Tiefe;
     }
-    int Tiefe = 0, MaxTiefe = 0, Schritte = 0;
+    void SimStop() override
+    {
+        if (Tiefe > 0)
+            ++StopImSchritt;
+        TIOInterface::SimStop();
+    }
+    double Ms = 200;
+    int Tiefe = 0, MaxTiefe = 0, Schritte = 0, StopImSchritt = 0;
 };
 
 TBTHardware* laufTreiber(TPlatine& s, std::unique_ptr<TIOInterface> t, const QString& Name)
@@ -759,45 +778,190 @@ TEST_F(LaufTest, APassThatAsksTheOperatorIsNotPassedAgainWhileItAsks)
     }
 }
 
-TEST_F(LaufTest, ADialogOpenedWhileADriverWaitsLeavesTheOtherPassesRunning)
+TEST_F(LaufTest, AClickDuringABoardsWaitOpensItsDialogWhileEveryDriverKeepsItsTurns)
 {
+    // The K8055 waits 10 ms after each call, so nearly every click arrives inside its wait.
+    const LaufK8055 k8055(QStringLiteral(TESSEL_STANDIN_K8055));
+    auto karte = [] { return standin::hub().callsOf(QStringLiteral("ReadAllDigital")).size(); };
+    for (const bool schnell : {true, false}) {
+        TestForm1& f = bereit(schnell);
+        laufTreiber(*f.HauptSchaltung, laufTreiberNeu("TK8055"), QStringLiteral("Kessel"));
+        auto zt = std::make_unique<LaufZaehlTreiber>();
+        LaufZaehlTreiber* andere = zt.get();
+        laufTreiber(*f.HauptSchaltung, std::move(zt), QStringLiteral("Pumpe"));
+        auto* knopf = new QPushButton(QStringLiteral("Öffnen"), &f);
+        knopf->setGeometry(300, 300, 120, 30);
+        knopf->show();
+
+        // The board's calls and the time at: the click, the dialog open, the dialog closed.
+        QElapsedTimer uhr;
+        qsizetype kVorher = -1, kAuf = -1, kZu = -1;
+        int64_t tVorher = -1, tAuf = -1, tZu = -1;
+        int64_t andereAuf = -1, andereZu = -1;
+        bool klickImWarten = false, dialogImWarten = true;
+        QObject::connect(knopf, &QPushButton::clicked, &f, [&] {
+            dialogImWarten = TIOPort::EinerWartet();
+            QDialog dialog(&f);
+            QTimer::singleShot(600, &dialog, [&] {
+                kZu = karte();
+                tZu = uhr.elapsed();
+                andereZu = andere->Schritte;
+                dialog.accept();
+            });
+            kAuf = karte();
+            tAuf = uhr.elapsed();
+            andereAuf = andere->Schritte;
+            dialog.exec();
+        });
+        f.StartSimulation();
+        ASSERT_TRUE(SimLaeuft);
+        uhr.start();
+        EXPECT_TRUE(serialkit::waitUntil([&] { return karte() > 5; })) << schnell;
+        const qsizetype k0 = karte();
+        const int64_t t0 = uhr.elapsed();
+        QTest::qWait(600);
+        // The user's click, delivered by the window system while the board waits.
+        QTimer klick;
+        klick.setInterval(2);
+        QObject::connect(&klick, &QTimer::timeout, [&] {
+            if (kVorher >= 0 || !TIOPort::EinerWartet())
+                return;
+            klickImWarten = true;
+            kVorher = karte() - k0;
+            tVorher = uhr.elapsed() - t0;
+            QTest::mouseClick(f.windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                              knopf->mapTo(&f, knopf->rect().center()));
+        });
+        klick.start();
+        EXPECT_TRUE(serialkit::waitUntil([&] { return kZu >= 0; })) << schnell;
+        klick.stop();
+        ASSERT_TRUE(klickImWarten) << schnell;
+        EXPECT_FALSE(dialogImWarten) << "the click came once the pass had returned: " << schnell;
+        // While the dialog was open the board was called at half its rate before, or more,
+        // and the other driver went on.
+        ASSERT_GT(kVorher, 5) << schnell;
+        ASSERT_GT(tZu, tAuf);
+        const double vorher = double(kVorher) / double(tVorher);
+        const double offen = double(kZu - kAuf) / double(tZu - tAuf);
+        EXPECT_GE(offen, 0.5 * vorher) << schnell << " calls " << kVorher << " in " << tVorher << " ms before, "
+                                        << (kZu - kAuf) << " in " << (tZu - tAuf) << " ms open";
+        EXPECT_GT(andereZu, andereAuf) << schnell;
+        f.SB_StopClick();
+        neuesFenster();
+    }
+}
+
+TEST_F(LaufTest, ADriverWhoseStepWaitsIsNeverSteppedAgainFromItsWait)
+{
+    // Drivers that wait in their step and leave their guard to the frame: one of the tests' own
+    // (it notes how deep its steps went) and the Relvo9 module, which waits 1 ms after each write
+    // and used to recurse until the stack ran out.
+    standin::hub().reset();
+    Relvo9Bibliothek().unload();
+    Relvo9Bibliothek().setPath(QStringLiteral(TESSEL_STANDIN_RELVO9));
+    auto relvo9 = [] { return standin::hub().callsOf(QStringLiteral("CH341SetOutput")).size(); };
     for (const bool schnell : {true, false}) {
         TestForm1& f = bereit(schnell);
         auto wt = std::make_unique<LaufWarteTreiber>();
         LaufWarteTreiber* warte = wt.get();
+        warte->Ms = 5;
         laufTreiber(*f.HauptSchaltung, std::move(wt), QStringLiteral("Wandler"));
+        laufTreiber(*f.HauptSchaltung, laufTreiberNeu("TRelvo9"), QStringLiteral("Relais"));
         auto zt = std::make_unique<LaufZaehlTreiber>();
         LaufZaehlTreiber* andere = zt.get();
         laufTreiber(*f.HauptSchaltung, std::move(zt), QStringLiteral("Pumpe"));
-        // A click that opens a dialog comes while the driver waits (its wait serves the events).
-        int64_t vorher = -1, nachher = -1;
-        int schritteImDialog = -1;
-        QTimer klick;
-        klick.setInterval(5);
-        QObject::connect(&klick, &QTimer::timeout, [&] {
-            if (vorher >= 0 || !warte->isSleeping)
-                return;
-            vorher = andere->Schritte;
-            const int schritte = warte->Schritte;
-            QDialog dialog(&f);
-            QTimer::singleShot(400, &dialog, &QDialog::accept);
-            dialog.exec();
-            nachher = andere->Schritte;
-            schritteImDialog = warte->Schritte - schritte;
-        });
         f.StartSimulation();
         ASSERT_TRUE(SimLaeuft);
-        klick.start();
-        EXPECT_TRUE(serialkit::waitUntil([&] { return nachher >= 0; })) << schnell;
-        klick.stop();
-        // The passes went on (slow mode: one a millisecond); the waiting driver was skipped by
-        // them and never stepped twice at once.
-        EXPECT_GT(nachher, vorher + (schnell ? 100 : 40)) << schnell;
-        EXPECT_EQ(schritteImDialog, 0) << schnell;
+        EXPECT_TRUE(serialkit::waitUntil([&] { return warte->Schritte > 20 && andere->Schritte > 200; })) << schnell;
+        EXPECT_GE(relvo9(), 1) << schnell;
+        EXPECT_TRUE(SimLaeuft);
         EXPECT_EQ(warte->MaxTiefe, 1) << schnell;
         f.SB_StopClick();
         neuesFenster();
     }
+    Relvo9Bibliothek().unload();
+    Relvo9Bibliothek().setPath(QString());
+    standin::hub().reset();
+}
+
+TEST_F(LaufTest, AStopAskedForInsideADriversWaitComesWhenThePassHasReturned)
+{
+    // A K8055 that waits after each call, a driver whose step waits and a value-link pair whose
+    // client waits after each send; the stop is asked for from an event a wait serves, 50 times.
+    const LaufK8055 k8055(QStringLiteral(TESSEL_STANDIN_K8055));
+    const uint16_t port = [] {
+        QTcpServer s;
+        s.listen(QHostAddress::LocalHost, 0);
+        return s.serverPort();
+    }();
+    TestForm1& f = bereit(true);
+    laufTreiber(*f.HauptSchaltung, laufTreiberNeu("TK8055"), QStringLiteral("Kessel"));
+    auto wt = std::make_unique<LaufWarteTreiber>();
+    LaufWarteTreiber* warte = wt.get();
+    warte->Ms = 3;
+    laufTreiber(*f.HauptSchaltung, std::move(wt), QStringLiteral("Wandler"));
+    TBauteilPin wert; // changes at every pass, so the client sends and waits at every pass
+    auto zt = std::make_unique<LaufZaehlTreiber>();
+    LaufZaehlTreiber* zaehler = zt.get();
+    zaehler->ImSchritt = [&wert] { wert.Value = wert.Value > 2 ? 0 : 5; };
+    laufTreiber(*f.HauptSchaltung, std::move(zt), QStringLiteral("Takt"));
+    for (const TcsType typ : {csServer, csClient}) {
+        auto link = laufTreiberNeu("TTCP");
+        auto* tcp = static_cast<TTCP*>(link.get());
+        tcp->csType = typ;
+        tcp->TCP_Port = port;
+        TBTHardware* b = laufTreiber(*f.HauptSchaltung, std::move(link), QStringLiteral("Link"));
+        if (typ == csClient)
+            b->E_Pin[0]->ConnectedTo = &wert;
+    }
+    int stoppsImWarten = 0;
+    for (int i = 0; i < 50; ++i) {
+        f.StartSimulation();
+        ASSERT_TRUE(SimLaeuft) << i;
+        bool gefragt = false;
+        QTimer stopp;
+        stopp.setInterval(1);
+        QObject::connect(&stopp, &QTimer::timeout, [&] {
+            if (gefragt || !TIOPort::EinerWartet() || warte->Schritte < 2)
+                return;
+            gefragt = true;
+            ++stoppsImWarten;
+            f.SB_StopClick();
+            EXPECT_TRUE(SimLaeuft) << "not under the waiting driver";
+        });
+        warte->Schritte = 0;
+        stopp.start();
+        ASSERT_TRUE(serialkit::waitUntil([&] { return !SimLaeuft; })) << i;
+        stopp.stop();
+        EXPECT_EQ(warte->StopImSchritt, 0) << i;
+        EXPECT_EQ(warte->MaxTiefe, 1) << i;
+    }
+    EXPECT_EQ(stoppsImWarten, 50);
+    LinkServers().setActive(false);
+    LinkServers().Clear();
+    LinkClients().Clear();
+}
+
+TEST_F(LaufTest, TheFastLoopLetsANetworkModuleTakeEveryReplyAsItComes)
+{
+    // The module answers at once; a reply left to its time limit (60 s here) would stall the
+    // driver, so a hundred requests in a row show that every reply was taken as it came.
+    serialkit::LanboxFake box;
+    box.setDevice([](const QByteArray&, int laenge) { return QByteArray(laenge, '\0'); });
+    TestForm1& f = bereit(true);
+    auto pinnix = std::make_unique<TQUIRBA_Pinnix_NET>();
+    pinnix->DeviceHost = box.address();
+    pinnix->DevicePort = box.port();
+    pinnix->RequestDelay = 10;
+    pinnix->AntwortFrist = 60000;
+    TQUIRBA_Pinnix_NET* d = pinnix.get();
+    laufTreiber(*f.HauptSchaltung, std::move(pinnix), QStringLiteral("Modul"));
+    f.StartSimulation();
+    ASSERT_TRUE(SimLaeuft);
+    EXPECT_TRUE(serialkit::waitUntil([&] { return box.count("TXDATA") >= 100; }, 30000))
+        << box.count("TXDATA") << " requests";
+    EXPECT_FALSE(d->Stumm());
+    f.SB_StopClick();
 }
 
 TEST_F(LaufTest, ABoardFailingMidRunIsShownWhileThePassesAndTheOtherDriversGoOn)

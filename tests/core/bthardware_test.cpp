@@ -16,6 +16,7 @@
 #include <QSet>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -53,7 +54,12 @@ public:
     void MachEsJetzt() override
     {
         ++schritte;
+        ++tiefe;
+        maxTiefe = std::max(maxTiefe, tiefe);
+        if (imSchritt)
+            imSchritt(); // a wait that runs passes meanwhile
         TIOInterface::MachEsJetzt();
+        --tiefe;
     }
     // No port-I/O device in tests.
     void SimStart() override
@@ -76,6 +82,8 @@ public:
 
     QString beschriftung = QStringLiteral("Testkarte");
     int schritte = 0;
+    int tiefe = 0, maxTiefe = 0;
+    std::function<void()> imSchritt;
     int starts = 0;
     int stops = 0;
 };
@@ -225,6 +233,38 @@ TEST_F(BTHardwareTest, PassHandsValuesThroughTheDriver)
     EXPECT_EQ(b.A_Pin[0]->Value, 7.0L);
     EXPECT_EQ(b.A_Pin[1]->Value, 2.0L);
     EXPECT_EQ(b.A_Pin[2]->Value, 1.0L);
+}
+
+TEST_F(BTHardwareTest, APassMadeWhileTheDriversStepWaitsLeavesTheDriverAlone)
+{
+    TBTHardware b(QStringLiteral("TwPort"));
+    BtHwTreiber& hw = treiber(b);
+    TBauteilPin quelle;
+    b.E_Pin[0]->ConnectedTo = &quelle;
+    hw.pin(1, 2).SetStatus(7);
+    int verschachtelt = 0;
+    hw.imSchritt = [&] {
+        if (verschachtelt++ > 0)
+            return;
+        // The nested pass: it changes what the waiting step writes, and must neither start the
+        // step again nor hand new values to the driver or read its half-done inputs.
+        quelle.Value = 9;
+        hw.pin(1, 2).SetStatus(1);
+        b.Simuliere();
+        hw.pin(1, 2).SetStatus(7);
+    };
+    quelle.Value = 3;
+    b.Simuliere();
+    EXPECT_EQ(verschachtelt, 1);
+    EXPECT_EQ(hw.schritte, 1);
+    EXPECT_EQ(hw.maxTiefe, 1);
+    EXPECT_EQ(hw.pin(0, 0).GetStatus(), 3.0L);
+    EXPECT_EQ(b.A_Pin[0]->Value, 7.0L);
+    // The step over, the next pass reaches it again.
+    hw.imSchritt = nullptr;
+    b.Simuliere();
+    EXPECT_EQ(hw.schritte, 2);
+    EXPECT_EQ(hw.pin(0, 0).GetStatus(), 9.0L);
 }
 
 TEST_F(BTHardwareTest, TextPinsCarryTheDriversTexts)

@@ -1,0 +1,183 @@
+#include "hardware/passrahmen.h"
+
+#include "hardware/iointerface.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QPointer>
+#include <deque>
+#include <memory>
+
+namespace {
+
+int sTiefe = 0;        // passes under way, nested ones counted
+bool sTuerZu = false;  // the innermost event service is a driver's wait: user input is held
+
+// What waits for the end of the outermost pass: held input for its receiver, or a call.
+struct TNachher {
+    QPointer<QObject> Ziel;
+    std::unique_ptr<QEvent> Ereignis;
+    std::function<void()> Aufruf;
+    bool HatZiel = false;
+};
+
+std::deque<TNachher>& nachher()
+{
+    static std::deque<TNachher> d;
+    return d;
+}
+
+bool istEingabe(QEvent::Type t)
+{
+    switch (t) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Wheel:
+    case QEvent::Shortcut:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void abarbeiten();
+
+// Holds the input and runs what waited: an event filter on the application, installed with the
+// first wait that serves events.
+class THalter : public QObject {
+public:
+    using QObject::QObject;
+    static constexpr QEvent::Type kNachholen = QEvent::Type(QEvent::User + 124);
+    void Ansetzen()
+    {
+        if (fAngesetzt)
+            return;
+        fAngesetzt = true;
+        QCoreApplication::postEvent(this, new QEvent(kNachholen));
+    }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (!sTuerZu)
+            return false;
+        const QEvent::Type t = e->type();
+        // Input from the window system goes to the window (the widget under it follows from
+        // there), or for a key sequence to the shortcut's owner; what is handed to a widget
+        // straight away comes marked as spontaneous. A move is held only behind held input, so a
+        // drag keeps its order and hovering costs nothing.
+        const bool halten = istEingabe(t) ? (o->isWindowType() || e->spontaneous() || t == QEvent::Shortcut)
+                                          : t == QEvent::MouseMove && o->isWindowType() && !nachher().empty();
+        if (!halten)
+            return false;
+        TNachher n;
+        n.Ziel = o;
+        n.HatZiel = true;
+        n.Ereignis.reset(e->clone());
+        nachher().push_back(std::move(n));
+        return true;
+    }
+    bool event(QEvent* e) override
+    {
+        if (e->type() != kNachholen)
+            return QObject::event(e);
+        fAngesetzt = false;
+        abarbeiten();
+        return true;
+    }
+
+private:
+    bool fAngesetzt = false;
+};
+
+QPointer<THalter>& halter()
+{
+    static QPointer<THalter> h;
+    return h;
+}
+
+void halterAnlegen()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || halter())
+        return;
+    halter() = new THalter(app);
+    app->installEventFilter(halter());
+}
+
+void abarbeiten()
+{
+    // One at a time from the front: what runs may open a dialog whose loop makes passes, and
+    // their ends carry on with the rest.
+    while (!TPassRahmen::Unterwegs() && !nachher().empty()) {
+        TNachher n = std::move(nachher().front());
+        nachher().pop_front();
+        if (n.HatZiel) {
+            if (n.Ziel)
+                QCoreApplication::sendEvent(n.Ziel, n.Ereignis.get());
+        } else if (n.Aufruf) {
+            n.Aufruf();
+        }
+    }
+}
+
+void nachDemEnde()
+{
+    if (nachher().empty() || TPassRahmen::Unterwegs())
+        return;
+    if (halter())
+        halter()->Ansetzen();
+    else if (!QCoreApplication::instance())
+        abarbeiten(); // no event loop to come back to
+    else {
+        halterAnlegen();
+        halter()->Ansetzen();
+    }
+}
+
+} // namespace
+
+TPassRahmen::TPassRahmen() : fVorher(sTuerZu)
+{
+    ++sTiefe;
+    sTuerZu = false;
+}
+
+TPassRahmen::~TPassRahmen()
+{
+    sTuerZu = fVorher;
+    if (--sTiefe == 0)
+        nachDemEnde();
+}
+
+bool TPassRahmen::Unterwegs() { return sTiefe > 0 || TIOPort::EinerWartet(); }
+
+void TPassRahmen::NachDemPass(std::function<void()> F)
+{
+    if (!Unterwegs() && nachher().empty()) {
+        F();
+        return;
+    }
+    TNachher n;
+    n.Aufruf = std::move(F);
+    nachher().push_back(std::move(n));
+    nachDemEnde();
+}
+
+void TPassRahmen::WarteEnde() { nachDemEnde(); }
+
+TPassRahmen::TWarteDienst::TWarteDienst() : fVorher(sTuerZu)
+{
+    halterAnlegen();
+    sTuerZu = true;
+}
+
+TPassRahmen::TWarteDienst::~TWarteDienst() { sTuerZu = fVorher; }

@@ -1,0 +1,192 @@
+#include "hardware/passrahmen.h"
+
+#include "hardware/iointerface.h"
+#include "tests/core/guiapp_testhelper.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QStringList>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+// A window that writes down the input it gets.
+class RahmenFenster : public QWindow {
+public:
+    QStringList Log;
+
+protected:
+    void mousePressEvent(QMouseEvent*) override { Log << QStringLiteral("press"); }
+    void mouseReleaseEvent(QMouseEvent*) override { Log << QStringLiteral("release"); }
+    void keyPressEvent(QKeyEvent* e) override { Log << QStringLiteral("key ") + e->text(); }
+};
+
+// A port whose step waits `Ms` and runs `ImWarten` once from the wait's event service (a timer
+// the wait delivers) and `ImPass` from every nested pass.
+class RahmenPort : public TIOPort {
+public:
+    double Ms = 30;
+    std::function<void()> ImWarten;
+    void MachEsJetzt() override
+    {
+        if (ImWarten)
+            QTimer::singleShot(0, [this] {
+                if (ImWarten)
+                    ImWarten();
+                ImWarten = nullptr;
+            });
+        mySleep(Ms);
+    }
+};
+
+class PassRahmenTest : public ::testing::Test {
+protected:
+    // Before the window, which needs it.
+    static void SetUpTestSuite() { ensureTestGuiApplication(); }
+    void SetUp() override
+    {
+        ASSERT_TRUE(qobject_cast<QGuiApplication*>(QCoreApplication::instance()));
+        fenster.resize(100, 100);
+        fenster.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&fenster));
+        port.SimGestartet = true;
+    }
+    // A pass whose driver waits.
+    void pass()
+    {
+        const TPassRahmen rahmen;
+        port.MachEsJetzt();
+    }
+    RahmenFenster fenster;
+    RahmenPort port;
+};
+
+TEST_F(PassRahmenTest, InputDuringADriversWaitComesInOrderOnceThePassHasReturned)
+{
+    QStringList imWarten;
+    port.ImWarten = [&] {
+        QTest::mouseClick(&fenster, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+        QTest::keyClick(&fenster, Qt::Key_A, Qt::NoModifier);
+        imWarten = fenster.Log;
+    };
+    pass();
+    EXPECT_FALSE(port.ImWarten) << "the wait served its events";
+    EXPECT_TRUE(imWarten.isEmpty()) << imWarten.join(u',').toStdString();
+    EXPECT_TRUE(fenster.Log.isEmpty()) << "not inside the pass either";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(fenster.Log, (QStringList{"press", "release", "key a"}));
+}
+
+TEST_F(PassRahmenTest, AComponentAskingInAPassMadeDuringTheWaitGetsItsAnswer)
+{
+    // The wait runs passes of the circuit; a component in one of them that asks the operator
+    // opens a loop of its own, whose input must reach it at once.
+    QStringList imPass;
+    port.OnSleeping = [&] {
+        if (!imPass.isEmpty())
+            return;
+        QTest::mouseClick(&fenster, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+        imPass = fenster.Log;
+        if (imPass.isEmpty())
+            imPass << QStringLiteral("none");
+    };
+    pass();
+    EXPECT_EQ(imPass, (QStringList{"press", "release"}));
+}
+
+TEST_F(PassRahmenTest, WhatIsAskedForDuringAPassRunsAfterTheOutermostOneInTheOrderAsked)
+{
+    QStringList l;
+    auto notiere = [&l](const char* was) { return [&l, was] { l << QString::fromLatin1(was); }; };
+
+    // Nothing under way: at once.
+    TPassRahmen::NachDemPass(notiere("idle"));
+    EXPECT_EQ(l, QStringList{"idle"});
+    l.clear();
+
+    // Asked for from an event the wait served, behind a click held there; nested passes end
+    // first, then the event loop delivers both in order.
+    port.ImWarten = [&] {
+        QTest::mouseClick(&fenster, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+        TPassRahmen::NachDemPass([&] { l << QStringLiteral("stop after ") + fenster.Log.join(u','); });
+    };
+    {
+        const TPassRahmen aussen;
+        pass();
+        EXPECT_TRUE(TPassRahmen::Unterwegs());
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(l.isEmpty()) << "not while the outer pass is under way";
+    }
+    EXPECT_TRUE(l.isEmpty()) << "from the event loop, not from the pass's end";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(l, QStringList{"stop after press,release"});
+    l.clear();
+
+    // A wait outside any pass (a driver's start) holds what is asked until it ends.
+    port.ImWarten = [&] { TPassRahmen::NachDemPass(notiere("after the wait")); };
+    port.MachEsJetzt();
+    EXPECT_TRUE(l.isEmpty());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(l, QStringList{"after the wait"});
+}
+
+// A driver whose stop frees what its step goes on using after the wait (a link's socket).
+class RahmenLinkTreiber : public TIOInterface {
+public:
+    std::unique_ptr<std::vector<int>> Puffer = std::make_unique<std::vector<int>>(64, 1);
+    std::function<void()> ImWarten;
+    int Summe = 0;
+    void MachEsJetzt() override
+    {
+        if (!Puffer)
+            return;
+        std::vector<int>& p = *Puffer;
+        if (ImWarten)
+            QTimer::singleShot(0, [this] {
+                if (ImWarten)
+                    ImWarten();
+                ImWarten = nullptr;
+            });
+        mySleep(2);
+        for (int x : p)
+            Summe += x;
+    }
+    void SimStop() override
+    {
+        TIOInterface::SimStop();
+        Puffer.reset();
+    }
+};
+
+TEST_F(PassRahmenTest, AStopAskedForInsideAWaitLeavesTheStepWhatItUses)
+{
+    // 50 times: the stop is asked for from an event the wait serves, as a key or a link's
+    // command would, and comes once the pass has returned.
+    for (int i = 0; i < 50; ++i) {
+        RahmenLinkTreiber d;
+        d.SimStart();
+        bool gestoppt = false;
+        d.ImWarten = [&] {
+            TPassRahmen::NachDemPass([&] {
+                d.SimStop();
+                gestoppt = true;
+            });
+        };
+        {
+            const TPassRahmen rahmen;
+            d.MachEsJetzt();
+            EXPECT_FALSE(gestoppt) << i;
+        }
+        EXPECT_EQ(d.Summe, 64) << i;
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(gestoppt) << i;
+        EXPECT_FALSE(d.Puffer) << i;
+    }
+}
