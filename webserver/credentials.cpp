@@ -101,7 +101,7 @@ void TCredentialCheck::Check(const QByteArray& authorization, const QHostAddress
     int fromGuessing = 0;
     for (const TPending& p : std::as_const(pending_)) {
         fromPeer += p.peer == peer;
-        fromGuessing += p.guessing;
+        fromGuessing += p.rank == 2;
     }
     // No browser tries this many credentials at once; and guessing addresses together never
     // take the places a user's first credential needs.
@@ -111,24 +111,64 @@ void TCredentialCheck::Check(const QByteArray& authorization, const QHostAddress
     }
     TPending& p = pending_[digest];
     p.peer = peer;
-    p.guessing = guessing;
+    p.rank = guessing ? 2 : fromPeer > 0 ? 1 : 0;
+    p.order = ++arrivals_;
+    p.authorization = authorization;
+    p.settings = settings_;
+    p.generation = generation_;
     p.waiters.push_back({context, std::move(done)});
     const qint64 wait = guessing ? failed->notBefore - now : 0;
-    auto start = [this, authorization, digest, guessing, settings = settings_, generation = generation_] {
-        QMutexLocker lock(&mutex_);
-        if (!stopped_)
-            return pool_.start([this, authorization, digest, settings, generation] {
-                checked(digest, BasicCredentialsMatch(settings, authorization), generation);
-            }, guessing ? 0 : 1);
-        lock.unlock();
-        checked(digest, false, generation);
-    };
     lock.unlock();
     // An address that guessed wrong before waits its turn.
     if (wait > 0)
-        QTimer::singleShot(int(wait), context, start);
+        QTimer::singleShot(int(wait), context, [this, digest] { ready(digest); });
     else
-        start();
+        ready(digest);
+}
+
+void TCredentialCheck::ready(const QByteArray& digest)
+{
+    QMutexLocker lock(&mutex_);
+    const auto it = pending_.find(digest);
+    if (it == pending_.end())
+        return;
+    it->ready = true;
+    if (stopped_) {
+        lock.unlock();
+        return checked(digest, false, 0);
+    }
+    // The run picks whichever is best when a thread is free, not this one.
+    pool_.start([this] { runNext(); });
+}
+
+void TCredentialCheck::runNext()
+{
+    QMutexLocker lock(&mutex_);
+    TPending* best = nullptr;
+    QByteArray digest;
+    // Two first credentials compete: the newest or the oldest, by turns.
+    for (auto it = pending_.begin(); it != pending_.end(); ++it) {
+        TPending& p = *it;
+        if (!p.ready || p.running)
+            continue;
+        const bool better = !best || p.rank < best->rank
+                         || (p.rank == best->rank && (p.rank == 0 && newestNext_ ? p.order > best->order : p.order < best->order));
+        if (better) {
+            best = &p;
+            digest = it.key();
+        }
+    }
+    if (!best)
+        return;
+    if (best->rank == 0)
+        newestNext_ = !newestNext_;
+    best->running = true;
+    const QByteArray authorization = best->authorization;
+    const TServerSettings settings = best->settings;
+    const quint64 generation = best->generation;
+    const bool stopped = stopped_;
+    lock.unlock();
+    checked(digest, !stopped && BasicCredentialsMatch(settings, authorization), generation);
 }
 
 void TCredentialCheck::Stop()
