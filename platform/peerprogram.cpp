@@ -13,12 +13,8 @@ namespace platform {
 namespace {
 
 // "0100007F:1F90" as /proc/net/tcp writes 127.0.0.1:8080 (the address in the host's byte order).
-QByteArray procAddress(const QHostAddress& address, quint16 port)
+QByteArray procAddress(quint32 a, quint16 port)
 {
-    bool v4 = false;
-    const quint32 a = address.toIPv4Address(&v4);
-    if (!v4)
-        return {};
     const quint32 raw = qToBigEndian(a);
     quint32 host = 0;
     std::memcpy(&host, &raw, 4); // the bytes in network order, read as the machine reads them
@@ -28,12 +24,10 @@ QByteArray procAddress(const QHostAddress& address, quint16 port)
 
 } // namespace
 
-QByteArray localPeerProgram(const QHostAddress& peer, quint16 peerPort, const QHostAddress& local, quint16 localPort)
+QByteArray localPeerProgram(quint32 peer, quint16 peerPort, quint32 local, quint16 localPort)
 {
     const QByteArray from = procAddress(peer, peerPort);
     const QByteArray to = procAddress(local, localPort);
-    if (from.isEmpty() || to.isEmpty())
-        return {};
     QFile table(QStringLiteral("/proc/net/tcp"));
     if (!table.open(QIODevice::ReadOnly))
         return {};

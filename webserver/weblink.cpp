@@ -347,8 +347,8 @@ private:
             c->phase = TConn::Connecting;
             // Once, for a proven peer: which program it is, so only its own successor takes
             // the pages of a panel that has gone.
-            c->program = platform::localPeerProgram(c->socket->peerAddress(), c->socket->peerPort(), c->socket->localAddress(),
-                                                    c->socket->localPort());
+            c->program = platform::localPeerProgram(c->socket->peerAddress().toIPv4Address(), c->socket->peerPort(),
+                                                    c->socket->localAddress().toIPv4Address(), c->socket->localPort());
             write(c, answer + kCrLf);
             if (!c->closed)
                 enqueue(c, handshake(TExchange::Connect, {}));

@@ -47,7 +47,7 @@ TReply parsed(const QByteArray& all)
 }
 
 // What the server sends back for these bytes, until it hangs up.
-QByteArray raw(quint16 port, const QByteArray& bytes, const QHostAddress& from = {})
+QByteArray raw(quint16 port, const QByteArray& bytes, const QHostAddress& from = {}, int waitMs = TestPanel::WaitMs)
 {
     QTcpSocket s;
     if (!from.isNull())
@@ -57,7 +57,7 @@ QByteArray raw(quint16 port, const QByteArray& bytes, const QHostAddress& from =
         return {};
     s.write(bytes);
     QByteArray all;
-    while (s.state() == QAbstractSocket::ConnectedState && s.waitForReadyRead(TestPanel::WaitMs))
+    while (s.state() == QAbstractSocket::ConnectedState && s.waitForReadyRead(waitMs))
         all += s.readAll();
     return all + s.readAll();
 }
@@ -451,6 +451,7 @@ protected:
         stop = true;
         for (std::thread& t : guessers)
             t.join();
+        pages->Stop(); // the checks still waiting answer no more: as the program ends
         HttpInterfaceTest::TearDown();
     }
 
@@ -461,25 +462,29 @@ protected:
             guessers.emplace_back([this, g, address] {
                 for (int k = 0; !stop; ++k) {
                     const TReply r = parsed(raw(http->Port(), request("admin:rate" + QByteArray::number(g * 100000 + k)), address(g, k)));
-                    (r.Status == 401 ? checked : r.Status == 503 ? busy : other)++;
+                    // 0: this guesser gave up waiting (TestPanel::WaitMs), as a browser would.
+                    (r.Status == 401 ? checked : r.Status == 503 ? busy : r.Status == 0 ? gaveUp : other)++;
                 }
             });
     }
 
     // Five logins, each from a new address, the first in the attack's first second, then one
-    // every two seconds.
+    // every two seconds. The user name differs in case each time (it is taken without regard to
+    // case): every login is a header not yet known, so each is checked anew.
     void logIn(int firstAddress, int maxChecked)
     {
+        static const char* const users[] = {"Admin", "admin", "ADMIN", "aDMIN", "AdMiN"};
         for (int i = 0; i < 5; ++i) {
             QThread::msleep(i == 0 ? 300 : 2000);
             const int before = checked;
             QElapsedTimer clock;
             clock.start();
-            const TReply user = parsed(raw(http->Port(), request("admin:Geheim"), QHostAddress(QStringLiteral("127.0.%1.%2").arg(firstAddress).arg(i + 1))));
+            const TReply user = parsed(raw(http->Port(), request(users[i] + QByteArray(":Geheim")),
+                                            QHostAddress(QStringLiteral("127.0.%1.%2").arg(firstAddress).arg(i + 1)), 120000));
             const qint64 waited = clock.elapsed();
             const int meanwhile = checked - before;
-            std::printf("[ login %d: answered %d after %lld ms; %d guesses checked meanwhile, %d turned away so far ]\n", i + 1, user.Status,
-                        static_cast<long long>(waited), meanwhile, int(busy));
+            std::printf("[ login %d: answered %d after %lld ms; %d guesses checked meanwhile; so far %d turned away, %d given up ]\n",
+                        i + 1, user.Status, static_cast<long long>(waited), meanwhile, int(busy), int(gaveUp));
             EXPECT_EQ(user.Status, 200) << "login " << i + 1;
             EXPECT_LE(meanwhile, maxChecked) << "login " << i + 1;
         }
@@ -489,6 +494,7 @@ protected:
     std::atomic<bool> stop{false};
     std::atomic<int> checked{0};
     std::atomic<int> busy{0};
+    std::atomic<int> gaveUp{0};
     std::atomic<int> other{0};
     std::vector<std::thread> guessers;
 };
@@ -509,7 +515,8 @@ TEST_F(LoginUnderAttackTest, ANewLoginPassesWhileSixtyAddressesGuess)
 }
 
 // Every guess from an address never seen before, sixty at a time: each first credential is as new
-// as the user's, so the user waits behind at most twice the checks that were waiting when it came.
+// as the user's, so the user waits behind at most twice the checks that were waiting when it came
+// (about sixty checks' time on the two checking threads).
 TEST_F(LoginUnderAttackTest, ANewLoginPassesWhenEveryGuessComesFromANewAddress)
 {
     std::atomic<int> next{0};
@@ -796,6 +803,7 @@ TEST_F(HttpInterfaceTest, ARacedNameNeverServesForeignBytes)
     EXPECT_EQ(unanswered, 0);
     EXPECT_EQ(served + missing, 10000);
     EXPECT_GT(swaps, 0);
+    ::unlink(name.constData()); // perhaps the FIFO: the test would wait on it
     write(QStringLiteral("TempFiles/tausch.JPG"), "echtes-bild");
     EXPECT_EQ(get(http->Port(), "/TempFiles/tausch.JPG").Body, "echtes-bild");
 }

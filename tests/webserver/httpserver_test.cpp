@@ -1,6 +1,7 @@
 #include "webserver/httpserver.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -117,7 +119,7 @@ protected:
                     r.Body = QByteArray(BigBody, 'b');
                 } else if (x->Request.RawPath() == "/secret") {
                     r.Status = 401; // as a password-protected server answers every page
-                    r.Headers.append({"WWW-Authenticate", "Basic realm=\"x\""});
+                    r.Headers.append({QByteArray("WWW-Authenticate"), QByteArray("Basic realm=\"x\"")});
                     r.Body = "Passwort";
                 } else if (x->Request.RawPath() == "/late") {
                     r.DelayMs = 20; // answered later, from a timer
@@ -200,18 +202,27 @@ TEST_F(HttpServerHostileTest, ServerAnswersAfterEveryHostileClient)
          }},
         {"opens and resets thousands of connections",
          [](quint16 port) {
-             for (int i = 0; i < 3000; ++i) {
-                 RawClient c(port);
-                 if (i % 2)
-                     c.Send("GET / HT");
-                 c.Reset();
-             }
+             std::vector<std::thread> clients;
+             for (int t = 0; t < 8; ++t)
+                 clients.emplace_back([port] {
+                     for (int i = 0; i < 250; ++i) {
+                         RawClient c(port);
+                         if (i % 2)
+                             c.Send("GET / HT");
+                         c.Reset();
+                     }
+                 });
+             for (std::thread& t : clients)
+                 t.join();
          }},
     };
     for (const THostileCase& t : cases) {
         SCOPED_TRACE(t.name);
+        QElapsedTimer clock;
+        clock.start();
         t.act(server->Port());
         EXPECT_TRUE(answersPlainly());
+        std::printf("[ %s: %lld ms ]\n", t.name, static_cast<long long>(clock.elapsed()));
     }
 }
 
