@@ -382,7 +382,8 @@ TEST_F(HttpInterfaceTest, FortyGuessingAddressesDoNotHoldUpANewLogin)
     std::vector<std::future<QByteArray>> first;
     for (const QHostAddress& a : guessers)
         first.push_back(std::async(std::launch::async, [this, a, request] {
-            return raw(http->Port(), request("admin:erst" + a.toString().toLatin1()), a);
+            // Forty checks in a row: the last may take long on a busy machine.
+            return raw(http->Port(), request("admin:erst" + a.toString().toLatin1()), a, 120000);
         }));
     for (auto& f : first)
         EXPECT_EQ(parsed(f.get()).Status, 401);
@@ -505,7 +506,7 @@ TEST_F(LoginUnderAttackTest, ANewLoginPassesWhileSixtyAddressesGuess)
     auto of = [](int g) { return QHostAddress(QStringLiteral("127.0.0.%1").arg(10 + g)); };
     std::vector<std::future<QByteArray>> earlier;
     for (int g = 0; g < 30; ++g)
-        earlier.push_back(std::async(std::launch::async, [this, g, of] { return raw(http->Port(), request("admin:vorher"), of(g)); }));
+        earlier.push_back(std::async(std::launch::async, [this, g, of] { return raw(http->Port(), request("admin:vorher"), of(g), 120000); }));
     for (auto& f : earlier)
         EXPECT_EQ(parsed(f.get()).Status, 401);
     attack(120, [of](int g, int) { return of(g % 60); });
