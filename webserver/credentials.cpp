@@ -78,8 +78,16 @@ bool TCredentialCheck::known(const QByteArray& digest, qint64 now) const
     return found;
 }
 
+void TCredentialCheck::forgetAbandoned()
+{
+    pending_.removeIf([](const auto& entry) {
+        const TPending& p = entry.value();
+        return !p.running && std::all_of(p.waiters.begin(), p.waiters.end(), [](const TWaiter& w) { return w.gone && *w.gone; });
+    });
+}
+
 void TCredentialCheck::Check(const QByteArray& authorization, const QHostAddress& peer, QObject* context,
-                             std::function<void(TLogin)> done)
+                             std::function<void(TLogin)> done, std::shared_ptr<const std::atomic<bool>> gone)
 {
     QMutexLocker lock(&mutex_);
     const bool open = !settings_.PasswordProtection;
@@ -94,7 +102,8 @@ void TCredentialCheck::Check(const QByteArray& authorization, const QHostAddress
         return done(TLogin::Accepted);
     }
     if (auto it = pending_.find(digest); it != pending_.end())
-        return it->waiters.push_back({context, std::move(done)});
+        return it->waiters.push_back({context, std::move(done), std::move(gone)});
+    forgetAbandoned();
     const auto failed = failures_.constFind(peer);
     const bool guessing = failed != failures_.cend() && failed->count > 0;
     int fromPeer = 0;
@@ -116,7 +125,7 @@ void TCredentialCheck::Check(const QByteArray& authorization, const QHostAddress
     p.authorization = authorization;
     p.settings = settings_;
     p.generation = generation_;
-    p.waiters.push_back({context, std::move(done)});
+    p.waiters.push_back({context, std::move(done), std::move(gone)});
     const qint64 wait = guessing ? failed->notBefore - now : 0;
     lock.unlock();
     // An address that guessed wrong before waits its turn.
@@ -144,6 +153,7 @@ void TCredentialCheck::ready(const QByteArray& digest)
 void TCredentialCheck::runNext()
 {
     QMutexLocker lock(&mutex_);
+    forgetAbandoned();
     TPending* best = nullptr;
     QByteArray digest;
     // Two first credentials compete: the newest or the oldest, by turns.

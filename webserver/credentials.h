@@ -18,7 +18,9 @@
 #include <QHostAddress>
 #include <QMutex>
 #include <QThreadPool>
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -52,7 +54,10 @@ public:
     // Whether a request with this Authorization header (empty: none) from `peer` may in. Called
     // on the thread of `context`; `done` runs there too, at once when the answer is known, else
     // once the password has been checked.
-    void Check(const QByteArray& authorization, const QHostAddress& peer, QObject* context, std::function<void(TLogin)> done);
+    // A check whose every asker has gone (`gone` set) is not made: a client that hangs up costs no
+    // hash and holds no place.
+    void Check(const QByteArray& authorization, const QHostAddress& peer, QObject* context, std::function<void(TLogin)> done,
+               std::shared_ptr<const std::atomic<bool>> gone = {});
 
 private:
     struct TKept {
@@ -62,6 +67,7 @@ private:
     struct TWaiter {
         QObject* context;
         std::function<void(TLogin)> done;
+        std::shared_ptr<const std::atomic<bool>> gone;
     };
     struct TPending {
         QHostAddress peer;
@@ -82,6 +88,7 @@ private:
 
     QByteArray digestOf(const QByteArray& authorization) const;
     bool known(const QByteArray& digest, qint64 now) const; // with mutex_ held
+    void forgetAbandoned(); // with mutex_ held: checks waiting for nobody
     void checked(const QByteArray& digest, bool accepted, quint64 generation);
     void ready(const QByteArray& digest); // its turn may come: one more run of runNext()
     void runNext(); // on the pool: checks the best-ranked credential that is ready

@@ -466,7 +466,7 @@ void THttpInterface::HTTPServerCommandGet(std::shared_ptr<THttpExchange> x)
                               "A password is required for these pages. Reload the page to enter it.",
                               "Un mot de passe est nécessaire pour ces pages. Rechargez la page pour le saisir.");
         x->Reply(r);
-    });
+    }, x->Gone);
 }
 
 void THttpInterface::dispatch(std::shared_ptr<THttpExchange> x)

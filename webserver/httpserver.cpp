@@ -55,6 +55,7 @@ struct THttpConnection {
     qint64 Deadline = 0; // on the worker's clock; 0: none (the request is with the handler)
     bool Busy = false; // a request is with the handler
     qint64 LastActive = 0;
+    std::shared_ptr<std::atomic<bool>> Gone = std::make_shared<std::atomic<bool>>(false);
 };
 
 // The connections of one thread: each request is read, handed over and answered on it.
@@ -161,6 +162,7 @@ private:
             x->Peer = QHostAddress(a);
         x->Local = c->Socket->localAddress();
         x->Context = this;
+        x->Gone = c->Gone;
         const bool keepAlive = x->Request.KeepAlive();
         const bool head = x->Request.Method == "HEAD";
         auto answered = std::make_shared<std::atomic_flag>();
@@ -256,6 +258,7 @@ private:
 
     void drop(THttpConnection* c)
     {
+        c->Gone->store(true);
         connections_.remove(c->Id);
         count_ = int(connections_.size());
         c->Socket->disconnect(this);

@@ -528,6 +528,23 @@ TEST_F(LoginUnderAttackTest, ANewLoginPassesWhenEveryGuessComesFromANewAddress)
     logIn(1, 2 * 60 + 12);
 }
 
+// Guesses whose clients hang up at once cost no check and hold no place: more of them than the
+// checks waiting may number, then a user, who is let in.
+TEST_F(LoginUnderAttackTest, GuessersThatHangUpHoldNoPlace)
+{
+    for (int i = 0; i < TCredentialCheck::MaxPending + 100; ++i) {
+        QTcpSocket s;
+        s.bind(QHostAddress(QStringLiteral("127.1.%1.%2").arg(i / 250 + 2).arg(i % 250 + 2)));
+        s.connectToHost(QHostAddress::LocalHost, http->Port());
+        ASSERT_TRUE(s.waitForConnected(TestPanel::WaitMs));
+        s.write(request("admin:weg" + QByteArray::number(i)));
+        s.waitForBytesWritten(TestPanel::WaitMs);
+        s.abort();
+    }
+    const TReply user = parsed(raw(http->Port(), request("Admin:Geheim"), QHostAddress(QStringLiteral("127.0.1.1")), 120000));
+    EXPECT_EQ(user.Status, 200);
+}
+
 // A name that no panel is writing is not found at once, in the server's language, however long
 // the looks for a panel's picture may last; the picture of a connected panel is waited for (by a
 // timer: another browser is served meanwhile), and the browser's icon is the program's.
