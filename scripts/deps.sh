@@ -10,6 +10,7 @@ packages=(
   xvfb xauth x11-utils fonts-dejavu-core fonts-liberation poppler-utils
   qt6-translations-l10n
   chromium # headless browser of the web server tests
+  nginx-light wrk # the web server bench: a plain file server to compare with, and its load generator
   # media player and browser elements: Qt Multimedia with GStreamer's common formats, Qt WebEngine
   qt6-multimedia-dev qt6-webengine-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
   python3-pymodbus python3-serial-asyncio socat # Modbus peers of the network driver tests, pty pairs

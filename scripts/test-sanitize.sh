@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs the engine's tests once more under AddressSanitizer and UndefinedBehaviorSanitizer: the
 # headless libraries' tests, where records from files and devices are parsed, the chart files'
-# tests, and the corpus replay of every fuzz target (tests/fuzz), the main window's project
-# loader included.
+# tests, the web server's tests of clients that misbehave on real sockets, and the corpus replay
+# of every fuzz target (tests/fuzz), the main window's project loader included.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${TESSEL_ASAN_BUILD_DIR:-$root/build-asan}"
@@ -13,6 +13,9 @@ export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 cmake -S "$root" -B "$build" -G Ninja -DTESSEL_SANITIZE=ON -DTESSEL_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=16 >/dev/null
 targets=(test_platform test_base test_hardware test_core test_drivers_serial test_drivers_usb test_hwlist test_panel_recorders test_gaugette)
+# The web server's tests against hostile clients, raced files and guessing addresses (test_webserver
+# with these names only: its other tests start browsers and programs).
+webserver_filter='HttpServerHostile*:LoginUnderAttack*:HttpInterfaceTest.ARaced*:HttpInterfaceTest.OnlyAnnounced*:HttpLimitsTest.*'
 # Every fuzz target of tests/fuzz (<name>_fuzz.cpp makes fuzz_<name>), so the replay below finds
 # each one built.
 fuzz=()
@@ -20,12 +23,14 @@ for f in "$root"/tests/fuzz/*_fuzz.cpp; do
   n=$(basename "$f" _fuzz.cpp)
   fuzz+=("fuzz_$n")
 done
-cmake --build "$build" --parallel "$(nproc)" --target "${targets[@]}" "${fuzz[@]}"
+cmake --build "$build" --parallel "$(nproc)" --target "${targets[@]}" test_webserver "${fuzz[@]}"
 export QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1
 for t in "${targets[@]}"; do
   exe=$(find "$build/tests" -maxdepth 1 -type f -name "$t" | head -1)
   echo "== $t (sanitizers)"
   "$exe" --gtest_brief=1
 done
+echo "== test_webserver: hostile clients (sanitizers)"
+"$build/tests/test_webserver" --gtest_brief=1 --gtest_filter="$webserver_filter"
 echo "== fuzz corpus replay (sanitizers)"
 (cd "$build" && ctest -L fuzz --output-on-failure)

@@ -54,7 +54,7 @@ std::optional<QByteArray> TActionTokens::SessionOf(const THttpRequest& request)
 
 QByteArray TActionTokens::CookieFor(const QByteArray& session)
 {
-    return QByteArray(CookieName) + '=' + session + "; Path=/; HttpOnly; SameSite=Lax";
+    return QByteArray(CookieName) + '=' + session + "; Path=/; HttpOnly; SameSite=Strict";
 }
 
 QByteArray TActionTokens::tokenFor(const QByteArray& session) const

@@ -78,8 +78,16 @@ bool TCredentialCheck::known(const QByteArray& digest, qint64 now) const
     return found;
 }
 
+void TCredentialCheck::forgetAbandoned()
+{
+    pending_.removeIf([](const auto& entry) {
+        const TPending& p = entry.value();
+        return !p.running && std::all_of(p.waiters.begin(), p.waiters.end(), [](const TWaiter& w) { return w.gone && *w.gone; });
+    });
+}
+
 void TCredentialCheck::Check(const QByteArray& authorization, const QHostAddress& peer, QObject* context,
-                             std::function<void(TLogin)> done)
+                             std::function<void(TLogin)> done, std::shared_ptr<const std::atomic<bool>> gone)
 {
     QMutexLocker lock(&mutex_);
     const bool open = !settings_.PasswordProtection;
@@ -94,14 +102,15 @@ void TCredentialCheck::Check(const QByteArray& authorization, const QHostAddress
         return done(TLogin::Accepted);
     }
     if (auto it = pending_.find(digest); it != pending_.end())
-        return it->waiters.push_back({context, std::move(done)});
+        return it->waiters.push_back({context, std::move(done), std::move(gone)});
+    forgetAbandoned();
     const auto failed = failures_.constFind(peer);
     const bool guessing = failed != failures_.cend() && failed->count > 0;
     int fromPeer = 0;
     int fromGuessing = 0;
     for (const TPending& p : std::as_const(pending_)) {
         fromPeer += p.peer == peer;
-        fromGuessing += p.guessing;
+        fromGuessing += p.rank == 2;
     }
     // No browser tries this many credentials at once; and guessing addresses together never
     // take the places a user's first credential needs.
@@ -111,24 +120,65 @@ void TCredentialCheck::Check(const QByteArray& authorization, const QHostAddress
     }
     TPending& p = pending_[digest];
     p.peer = peer;
-    p.guessing = guessing;
-    p.waiters.push_back({context, std::move(done)});
+    p.rank = guessing ? 2 : fromPeer > 0 ? 1 : 0;
+    p.order = ++arrivals_;
+    p.authorization = authorization;
+    p.settings = settings_;
+    p.generation = generation_;
+    p.waiters.push_back({context, std::move(done), std::move(gone)});
     const qint64 wait = guessing ? failed->notBefore - now : 0;
-    auto start = [this, authorization, digest, guessing, settings = settings_, generation = generation_] {
-        QMutexLocker lock(&mutex_);
-        if (!stopped_)
-            return pool_.start([this, authorization, digest, settings, generation] {
-                checked(digest, BasicCredentialsMatch(settings, authorization), generation);
-            }, guessing ? 0 : 1);
-        lock.unlock();
-        checked(digest, false, generation);
-    };
     lock.unlock();
     // An address that guessed wrong before waits its turn.
     if (wait > 0)
-        QTimer::singleShot(int(wait), context, start);
+        QTimer::singleShot(int(wait), context, [this, digest] { ready(digest); });
     else
-        start();
+        ready(digest);
+}
+
+void TCredentialCheck::ready(const QByteArray& digest)
+{
+    QMutexLocker lock(&mutex_);
+    const auto it = pending_.find(digest);
+    if (it == pending_.end())
+        return;
+    it->ready = true;
+    if (stopped_) {
+        lock.unlock();
+        return checked(digest, false, 0);
+    }
+    // The run picks whichever is best when a thread is free, not this one.
+    pool_.start([this] { runNext(); });
+}
+
+void TCredentialCheck::runNext()
+{
+    QMutexLocker lock(&mutex_);
+    forgetAbandoned();
+    TPending* best = nullptr;
+    QByteArray digest;
+    // Two first credentials compete: the newest or the oldest, by turns.
+    for (auto it = pending_.begin(); it != pending_.end(); ++it) {
+        TPending& p = *it;
+        if (!p.ready || p.running)
+            continue;
+        const bool better = !best || p.rank < best->rank
+                         || (p.rank == best->rank && (p.rank == 0 && newestNext_ ? p.order > best->order : p.order < best->order));
+        if (better) {
+            best = &p;
+            digest = it.key();
+        }
+    }
+    if (!best)
+        return;
+    if (best->rank == 0)
+        newestNext_ = !newestNext_;
+    best->running = true;
+    const QByteArray authorization = best->authorization;
+    const TServerSettings settings = best->settings;
+    const quint64 generation = best->generation;
+    const bool stopped = stopped_;
+    lock.unlock();
+    checked(digest, !stopped && BasicCredentialsMatch(settings, authorization), generation);
 }
 
 void TCredentialCheck::Stop()

@@ -4,9 +4,12 @@
 // header that carried an accepted credential is then known for a few minutes by a keyed digest,
 // compared in constant time. Requests with the same new credential wait for the one check. Wrong
 // credentials from one address slow that address down, no other. The checks waiting are bounded,
-// per address and in all: beyond that a request is told to come back (Busy), never kept waiting
-// for seconds; and a credential from an address that has not guessed wrong is checked before
-// those of addresses that have, so a user gets in while others guess.
+// per address and in all (beyond that a request is told to come back, Busy). Which check runs
+// next is a matter of rank, so a user gets in while others guess: first the first credential of
+// an address with none waiting and no wrong guess, then more of such addresses, last those of
+// addresses that guessed wrong. Among first credentials the newest and the oldest take turns: a
+// user who comes while many new addresses start guessing at once is next but one, and when every
+// guess comes from a new address each still waits behind no more than twice the checks ahead of it.
 
 #include "webserver/settings.h"
 
@@ -15,7 +18,9 @@
 #include <QHostAddress>
 #include <QMutex>
 #include <QThreadPool>
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -30,7 +35,9 @@ public:
     static constexpr int FreeFailures = 3;  // wrong credentials an address may send unhindered
     static constexpr int MaxDelayMs = 8000; // the longest wait before its next check
     static constexpr int MaxPendingPerAddress = 4;
-    static constexpr int MaxPending = 48;        // checks waiting or running, in all
+    // Checks waiting or running, in all: as many as the HTTP server holds connections (each has
+    // one request at most in hand), so it is the connection limit, not this, that a flood meets.
+    static constexpr int MaxPending = 256;
     static constexpr int MaxPendingGuessing = 24; // of those, from addresses that have guessed wrong
     static constexpr int RetryAfterSeconds = 5;
 
@@ -47,7 +54,10 @@ public:
     // Whether a request with this Authorization header (empty: none) from `peer` may in. Called
     // on the thread of `context`; `done` runs there too, at once when the answer is known, else
     // once the password has been checked.
-    void Check(const QByteArray& authorization, const QHostAddress& peer, QObject* context, std::function<void(TLogin)> done);
+    // A check whose every asker has gone (`gone` set) is not made: a client that hangs up costs no
+    // hash and holds no place.
+    void Check(const QByteArray& authorization, const QHostAddress& peer, QObject* context, std::function<void(TLogin)> done,
+               std::shared_ptr<const std::atomic<bool>> gone = {});
 
 private:
     struct TKept {
@@ -57,10 +67,17 @@ private:
     struct TWaiter {
         QObject* context;
         std::function<void(TLogin)> done;
+        std::shared_ptr<const std::atomic<bool>> gone;
     };
     struct TPending {
         QHostAddress peer;
-        bool guessing = false; // its address had guessed wrong when it came
+        int rank = 0; // 0: first of a fresh address, 1: more of one, 2: its address had guessed wrong
+        quint64 order = 0; // as they came
+        bool ready = false; // a guessing address's delay is over
+        bool running = false;
+        QByteArray authorization;
+        TServerSettings settings;
+        quint64 generation = 0;
         std::vector<TWaiter> waiters;
     };
     struct TFailures {
@@ -71,7 +88,10 @@ private:
 
     QByteArray digestOf(const QByteArray& authorization) const;
     bool known(const QByteArray& digest, qint64 now) const; // with mutex_ held
+    void forgetAbandoned(); // with mutex_ held: checks waiting for nobody
     void checked(const QByteArray& digest, bool accepted, quint64 generation);
+    void ready(const QByteArray& digest); // its turn may come: one more run of runNext()
+    void runNext(); // on the pool: checks the best-ranked credential that is ready
 
     const QByteArray key_;
     mutable QMutex mutex_; // guards everything below
@@ -80,6 +100,8 @@ private:
     bool stopped_ = false;
     std::vector<TKept> kept_;
     QHash<QByteArray, TPending> pending_; // by digest
+    quint64 arrivals_ = 0;
+    bool newestNext_ = true; // which of the first credentials goes next
     QHash<QHostAddress, TFailures> failures_;
     QThreadPool pool_; // last: stops first, before what its checks use
 };

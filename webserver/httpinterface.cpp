@@ -13,7 +13,11 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <limits>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -157,7 +161,7 @@ struct TRefreshSeen {
 // A file of the web root as it was read: served again while the file keeps its identity, size
 // and time of change.
 struct THttpInterface::TCachedFile {
-    QByteArray Name; // canonical, in the file system's encoding
+    QList<QByteArray> Names; // its path under the web root, name by name, in the file system's encoding
     QByteArray Bytes;
     QByteArray Type;
     struct stat Stamp {};
@@ -168,10 +172,47 @@ namespace {
 constexpr qint64 kMaxCachedFile = 1 << 20;
 constexpr qint64 kMaxCacheBytes = 32 << 20;
 
-// The file's identity, size and time of change, not following a link; false when it is no plain file.
-bool stampOf(const QByteArray& name, struct stat& out)
+// A plain file under the web root, opened name by name from the root: no link is followed on the
+// way (a name swapped for a link fails), nothing waits on what is no plain file (a FIFO opens at
+// once and is refused), and what is checked is the descriptor that is then read. With `forReading`
+// false the descriptor only names the file (for its stamp). -1 when it is no plain file there.
+int openUnderRoot(const QString& root, const QList<QByteArray>& names, bool forReading, struct stat& out)
 {
-    return ::lstat(name.constData(), &out) == 0 && S_ISREG(out.st_mode);
+    if (names.isEmpty())
+        return -1;
+    int dir = ::open(QFile::encodeName(root).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    for (qsizetype i = 0; dir >= 0 && i < names.size(); ++i) {
+        const QByteArray& name = names[i];
+        const bool last = i == names.size() - 1;
+        int next = -1;
+        if (!name.isEmpty() && name != "." && name != ".." && !name.contains('/'))
+            next = ::openat(dir, name.constData(),
+                            (last ? (forReading ? O_RDONLY | O_NONBLOCK | O_NOCTTY : O_PATH) : O_PATH | O_DIRECTORY)
+                                | O_NOFOLLOW | O_CLOEXEC);
+        ::close(dir);
+        dir = next;
+    }
+    if (dir >= 0 && (::fstat(dir, &out) != 0 || !S_ISREG(out.st_mode))) {
+        ::close(dir);
+        dir = -1;
+    }
+    return dir;
+}
+
+// All of a descriptor's bytes, up to `limit` (and one more, to tell a longer file).
+QByteArray readAllOf(int fd, qint64 limit)
+{
+    QByteArray bytes;
+    char chunk[65536];
+    while (bytes.size() <= limit) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        bytes.append(chunk, n);
+    }
+    return bytes;
 }
 
 bool sameStamp(const struct stat& a, const struct stat& b)
@@ -425,7 +466,7 @@ void THttpInterface::HTTPServerCommandGet(std::shared_ptr<THttpExchange> x)
                               "A password is required for these pages. Reload the page to enter it.",
                               "Un mot de passe est nécessaire pour ces pages. Rechargez la page pour le saisir.");
         x->Reply(r);
-    });
+    }, x->Gone);
 }
 
 void THttpInterface::dispatch(std::shared_ptr<THttpExchange> x)
@@ -448,17 +489,13 @@ void THttpInterface::dispatch(std::shared_ptr<THttpExchange> x)
     file(x, path, FileChecks);
 }
 
-// A name in "TempFiles" that begins with the number of a connected panel: its thumbnail is written
-// shortly after each handshake, so it may still be on its way.
+// A picture in "TempFiles" that a connected panel has announced (its thumbnail, written shortly
+// after each handshake, or a name its page links): it may still be on its way.
 bool THttpInterface::announced(const QByteArray& rawPath) const
 {
     const QByteArray path = PercentDecode(rawPath, false).toLower();
     static const QByteArray folder = "/tempfiles/";
-    if (!path.startsWith(folder))
-        return false;
-    const qsizetype dot = path.indexOf('.', folder.size());
-    const std::optional<int> n = dot < 0 ? std::nullopt : ParseWireInteger(path.mid(folder.size(), dot - folder.size()));
-    return n && link_.Publishes(*n);
+    return path.startsWith(folder) && path.size() > folder.size() && link_.Announces(path.mid(folder.size()));
 }
 
 bool THttpInterface::fromCache(THttpExchange& x, const QByteArray& key)
@@ -471,7 +508,10 @@ bool THttpInterface::fromCache(THttpExchange& x, const QByteArray& key)
     if (!f)
         return false;
     struct stat now {};
-    if (!stampOf(f->Name, now) || !sameStamp(now, f->Stamp)) {
+    const int named = openUnderRoot(webRoot_, f->Names, false, now);
+    if (named >= 0)
+        ::close(named);
+    if (named < 0 || !sameStamp(now, f->Stamp)) {
         QMutexLocker lock(&mutex_);
         if (files_.value(key) == f) {
             files_.remove(key);
@@ -500,21 +540,26 @@ void THttpInterface::file(std::shared_ptr<THttpExchange> x, const QByteArray& ra
             return QTimer::singleShot(2, x->Context, [this, x, rawPath, checksLeft] { file(x, rawPath, checksLeft - 1); });
         return notFound(*x);
     }
-    auto f = std::make_shared<TCachedFile>();
-    f->Name = QFile::encodeName(*found);
-    f->Type = contentTypeOf(*found);
-    // The stamp before the bytes: a file changed while it is read is read again next time.
-    const bool stamped = stampOf(f->Name, f->Stamp);
-    QFile in(*found);
-    if (!stamped || !in.open(QIODevice::ReadOnly))
+    const QString root = QFileInfo(webRoot_).canonicalFilePath();
+    if (root.isEmpty() || !found->startsWith(root + QLatin1Char('/')))
         return notFound(*x);
-    f->Bytes = in.read(kMaxCachedFile + 1);
+    auto f = std::make_shared<TCachedFile>();
+    f->Names = QFile::encodeName(found->mid(root.size() + 1)).split('/');
+    f->Type = contentTypeOf(*found);
+    // Only the descriptor opened is read, and its stamp is taken before the bytes: a file
+    // changed while it is read is read again next time.
+    const int fd = openUnderRoot(root, f->Names, true, f->Stamp);
+    if (fd < 0)
+        return notFound(*x);
+    f->Bytes = readAllOf(fd, kMaxCachedFile);
     THttpResponse r;
     r.ContentType = f->Type;
     if (f->Bytes.size() > kMaxCachedFile) {
-        r.Body = f->Bytes + in.readAll(); // a large file is read each time, not kept
+        r.Body = f->Bytes + readAllOf(fd, std::numeric_limits<qint64>::max()); // a large file is read each time, not kept
+        ::close(fd);
         return x->Reply(std::move(r));
     }
+    ::close(fd);
     r.Body = f->Bytes;
     {
         QMutexLocker lock(&mutex_);

@@ -55,6 +55,7 @@ struct THttpConnection {
     qint64 Deadline = 0; // on the worker's clock; 0: none (the request is with the handler)
     bool Busy = false; // a request is with the handler
     qint64 LastActive = 0;
+    std::shared_ptr<std::atomic<bool>> Gone = std::make_shared<std::atomic<bool>>(false);
 };
 
 // The connections of one thread: each request is read, handed over and answered on it.
@@ -120,6 +121,7 @@ public:
         count_ = int(connections_.size());
         const quint64 id = c->Id;
         connect(c->Socket, &QTcpSocket::readyRead, this, [this, id] { read(id); });
+        connect(c->Socket, &QTcpSocket::bytesWritten, this, [this, id] { sent(id); });
         connect(c->Socket, &QTcpSocket::disconnected, this, [this, id] {
             if (THttpConnection* c = connections_.value(id))
                 drop(c);
@@ -131,7 +133,7 @@ private:
     void read(quint64 id)
     {
         THttpConnection* c = connections_.value(id);
-        if (!c || c->Busy)
+        if (!c || c->Busy || c->Socket->bytesToWrite() > 0)
             return; // the rest waits in the socket until the answer is out
         const bool wasStarted = c->Reader->Started();
         const THttpRequestReader::State state = c->Reader->Append(c->Socket->readAll());
@@ -160,6 +162,7 @@ private:
             x->Peer = QHostAddress(a);
         x->Local = c->Socket->localAddress();
         x->Context = this;
+        x->Gone = c->Gone;
         const bool keepAlive = x->Request.KeepAlive();
         const bool head = x->Request.Method == "HEAD";
         auto answered = std::make_shared<std::atomic_flag>();
@@ -189,8 +192,10 @@ private:
         handler_(x);
     }
 
-    // A HEAD request gets the head a GET would get, without the body.
-    void write(THttpConnection* c, const THttpResponse& r, bool keepAlive, bool withBody)
+    // A HEAD request gets the head a GET would get, without the body. Handing bytes to the socket
+    // may end the connection there and then (a peer that reset it): `c` is freed then, and false
+    // says so, so no caller touches it again.
+    bool write(THttpConnection* c, const THttpResponse& r, bool keepAlive, bool withBody)
     {
         QByteArray out = "HTTP/1.1 " + QByteArray::number(r.Status) + ' ' + HttpStatusText(r.Status) + "\r\n";
         out += "Content-Type: " + headerSafe(r.ContentType) + "\r\n";
@@ -203,28 +208,57 @@ private:
         out += keepAlive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
         if (withBody)
             out += r.Body;
-        c->Socket->write(out);
-        c->Socket->flush(); // now, not at the next turn of the event loop
-        c->Busy = false;
+        const quint64 id = c->Id;
+        c->Busy = !keepAlive; // after a last answer nothing more is read
         c->LastActive = clock_.elapsed();
+        c->Deadline = c->LastActive
+                    + (keepAlive && !c->Reader->Started() ? limits_.IdleMs : limits_.CompleteMs);
+        c->Socket->write(out);
+        if (!alive(id))
+            return false;
+        c->Socket->flush(); // now, not at the next turn of the event loop
+        if (!alive(id))
+            return false;
         if (!keepAlive) {
-            c->Deadline = c->LastActive + limits_.CompleteMs;
-            c->Busy = true; // nothing more is read
-            // After the bytes are out; it may drop `c` at once.
-            c->Socket->disconnectFromHost();
-            return;
+            c->Socket->disconnectFromHost(); // after the bytes are out; it may drop `c` at once
+            return false;
         }
-        c->Deadline = c->LastActive + (c->Reader->Started() ? limits_.CompleteMs : limits_.IdleMs);
-        // What came while the request was in hand waits in the socket or the reader: read on
-        // then. Without it the next request's bytes announce themselves.
+        // A peer that does not read gets no further answer heaped onto this one: the next
+        // request is read once this answer has left (sent()), within the idle time.
+        if (c->Socket->bytesToWrite() > 0) {
+            c->Deadline = c->LastActive + limits_.IdleMs;
+            return true;
+        }
+        readOn(c);
+        return true;
+    }
+
+    // What came while the request was in hand waits in the socket or the reader: read on then.
+    // Without it the next request's bytes announce themselves.
+    void readOn(THttpConnection* c)
+    {
         if (c->Socket->bytesAvailable() > 0 || c->Reader->Started() || c->Reader->Complete()) {
             const quint64 id = c->Id;
             QMetaObject::invokeMethod(this, [this, id] { read(id); }, Qt::QueuedConnection);
         }
     }
 
+    // The socket handed more of an answer to the system.
+    void sent(quint64 id)
+    {
+        THttpConnection* c = connections_.value(id);
+        if (!c || c->Busy || c->Socket->bytesToWrite() > 0)
+            return;
+        c->LastActive = clock_.elapsed();
+        c->Deadline = c->LastActive + (c->Reader->Started() ? limits_.CompleteMs : limits_.IdleMs);
+        readOn(c);
+    }
+
+    bool alive(quint64 id) const { return connections_.contains(id); }
+
     void drop(THttpConnection* c)
     {
+        c->Gone->store(true);
         connections_.remove(c->Id);
         count_ = int(connections_.size());
         c->Socket->disconnect(this);

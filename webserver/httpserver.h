@@ -11,6 +11,7 @@
 #include <QHostAddress>
 #include <QObject>
 #include <QString>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -38,6 +39,8 @@ public:
     QHostAddress Local; // the address the browser reached, as it connected
     QObject* Context = nullptr; // lives on the server's thread: timers for the handler's waits
     std::function<void(THttpResponse)> Reply;
+    // Set once the connection has gone: an answer would reach nobody, so work for it may be skipped.
+    std::shared_ptr<const std::atomic<bool>> Gone;
 };
 
 class THttpServer : public QObject {

@@ -113,10 +113,15 @@ int main(int argc, char** argv)
         QCoreApplication::exit(0);
     });
 
+    // The language first: every message from here on is in it.
+    const int language = ReadLanguageIndex();
+    SprachIndex = uint8_t(language);
+    if (!headless)
+        QtTexteLaden(SprachIndex); // the boxes' buttons
     if (platform::instanceRunning(platform::instanceSocketPath(platform::webServerServiceName()))) {
-        std::fprintf(stderr, "Server already running.\n");
+        std::fprintf(stderr, "%s\n", qPrintable(ServerAlreadyRunningText()));
         if (!headless)
-            QMessageBox::information(nullptr, QStringLiteral("TSWebServer"), QStringLiteral("Server already running."));
+            QMessageBox::information(nullptr, QStringLiteral("TSWebServer"), ServerAlreadyRunningText());
         return 0;
     }
     TWebServer server;
@@ -133,8 +138,6 @@ int main(int argc, char** argv)
         return 2;
     }
     // Browsers on other machines are what the server is for: it listens on every address.
-    const int language = ReadLanguageIndex();
-    SprachIndex = uint8_t(language);
     const bool serving = server.StartHttp(QHostAddress::Any, quint16(httpPort), &error);
     if (serving)
         server.Pages()->SetLanguage(language);

@@ -2,6 +2,8 @@
 
 #include "base/netz/netzfehler.h"
 #include "platform/peercheck.h"
+#include "platform/peerprogram.h"
+#include "webserver/httprequest.h"
 #include "webserver/linereader.h"
 
 #include <QElapsedTimer>
@@ -68,6 +70,7 @@ struct TConn {
     Phase phase = Checking;
     int clientNo = 0;
     QString name;
+    QByteArray program; // who holds the other end (platform/peerprogram.h); empty when unknown
     std::deque<std::unique_ptr<TExchange>> queue; // front is the one running when `active`
     bool active = false;
     bool closed = false;
@@ -161,15 +164,28 @@ public:
         return open_.contains(clientNo);
     }
 
+    bool announces(const QByteArray& name) const
+    {
+        QMutexLocker lock(&appsMutex_);
+        if (const auto it = pictures_.constFind(name); it != pictures_.cend() && open_.contains(*it))
+            return true;
+        // The thumbnail "<n>.jpg" a panel writes after each handshake.
+        const std::optional<int> n = name.endsWith(".jpg") ? ParseWireInteger(name.chopped(4)) : std::nullopt;
+        return n && open_.contains(*n);
+    }
+
     std::optional<int> successor(int clientNo) const
     {
         QMutexLocker lock(&appsMutex_);
         if (open_.contains(clientNo) || !names_.contains(clientNo))
             return std::nullopt;
         const QString name = names_.value(clientNo);
+        const QByteArray program = programs_.value(clientNo);
+        if (program.isEmpty())
+            return std::nullopt; // another program's panel of the same title is no successor
         std::optional<int> found;
         for (int n : open_)
-            if (names_.value(n) == name && (!found || n > *found))
+            if (names_.value(n) == name && programs_.value(n) == program && (!found || n > *found))
                 found = n; // the latest of several with that name
         return found;
     }
@@ -329,6 +345,10 @@ private:
                 return close(c);
             c->deadline.stop();
             c->phase = TConn::Connecting;
+            // Once, for a proven peer: which program it is, so only its own successor takes
+            // the pages of a panel that has gone.
+            c->program = platform::localPeerProgram(c->socket->peerAddress().toIPv4Address(), c->socket->peerPort(),
+                                                    c->socket->localAddress().toIPv4Address(), c->socket->localPort());
             write(c, answer + kCrLf);
             if (!c->closed)
                 enqueue(c, handshake(TExchange::Connect, {}));
@@ -392,6 +412,7 @@ private:
         if (x.received < x.expected)
             return restartDeadline(c, x);
         write(c, kPageEnd + kCrLf);
+        notePictures(c->clientNo, x.body);
         finish(c, TPanelAnswer::Ok);
     }
 
@@ -506,10 +527,39 @@ private:
                 continue;
             open.insert(c->clientNo);
             names_.insert(c->clientNo, c->name);
+            programs_.insert(c->clientNo, c->program);
         }
+        pictures_.removeIf([&open](const auto& e) { return !open.contains(e.value()); });
         if (names_.size() > 4096) // numbers only grow: the oldest gone panels are forgotten
             names_.removeIf([&open, floor = lastClientNo_ - 4096](const auto& e) { return e.key() < floor && !open.contains(e.key()); });
+        programs_.removeIf([this](const auto& e) { return !names_.contains(e.key()); });
         open_ = std::move(open);
+    }
+
+    // The pictures a page links under "TempFiles" (as "\\TempFiles\\<name>", also with '/'): a
+    // browser's request for one of them is worth waiting for while the panel writes it.
+    void notePictures(int clientNo, const QByteArray& page)
+    {
+        static const QByteArray folder = QByteArrayLiteral("TempFiles");
+        QList<QByteArray> found;
+        for (qsizetype at = page.indexOf(folder); at >= 0; at = page.indexOf(folder, at + folder.size())) {
+            const qsizetype start = at + folder.size() + 1;
+            if (at == 0 || (page[at - 1] != '\\' && page[at - 1] != '/') || start > page.size()
+                || (page[start - 1] != '\\' && page[start - 1] != '/'))
+                continue;
+            qsizetype end = start;
+            while (end < page.size() && end - start < 512 && !QByteArrayView("\"'<> \t?#)").contains(page[end]))
+                ++end;
+            if (end > start)
+                found.append(PercentDecode(page.mid(start, end - start), false).toLower());
+        }
+        if (found.isEmpty())
+            return;
+        QMutexLocker lock(&appsMutex_);
+        if (pictures_.size() + found.size() > 65536)
+            pictures_.clear();
+        for (const QByteArray& name : std::as_const(found))
+            pictures_.insert(name, clientNo);
     }
 
     void reap()
@@ -541,6 +591,8 @@ private:
     QStringList apps_; // the list of connected applications
     QSet<int> open_;   // numbers of the connected panels
     QHash<int, QString> names_; // the last name seen under each number handed out
+    QHash<int, QByteArray> programs_; // and the program that held it
+    QHash<QByteArray, int> pictures_; // names in "TempFiles" (decoded, lower case) the open panels' pages link
 };
 
 TWebLinkServer::TWebLinkServer(const QString& webRootPath, const QByteArray& token, const TWebLinkLimits& limits)
@@ -601,6 +653,8 @@ void TWebLinkServer::HandshakeAll(std::function<void(QList<TPanelInfo>)> done)
 }
 
 bool TWebLinkServer::Publishes(int clientNo) const { return worker_->publishes(clientNo); }
+
+bool TWebLinkServer::Announces(const QByteArray& name) const { return worker_->announces(name); }
 
 std::optional<int> TWebLinkServer::Successor(int clientNo) const { return worker_->successor(clientNo); }
 

@@ -75,8 +75,12 @@ public:
     // Whether a panel of this number is connected: its pictures ("<n>.*" in "TempFiles") may be
     // on their way. Any thread.
     bool Publishes(int clientNo) const;
-    // For a number no connected panel holds: the number of the connected panel that has the name
-    // it had last (a panel started again gets a new number); none when there is no such panel.
+    // Whether a connected panel has announced a picture of this name in "TempFiles" (decoded,
+    // lower case): its thumbnail "<n>.jpg", or a name its last pages link. Any thread.
+    bool Announces(const QByteArray& name) const;
+    // For a number no connected panel holds: the number of the connected panel of the same
+    // program (the same executable and arguments) that has the name it had last (a panel started
+    // again gets a new number); none when there is no such panel, or the program is not known.
     std::optional<int> Successor(int clientNo) const;
     // Takes no new panels, then "ShutDown!" to every panel; returns once written, or after waitMs.
     void ShutDown(int waitMs = 1000);

@@ -1,6 +1,7 @@
 #include "webserver/webserver.h"
 
 #include "base/netz/netzfehler.h"
+#include "base/translate.h"
 #include "platform/peercheck.h"
 #include "platform/webserverfolder.h"
 #include "platform/winpath.h"
@@ -16,6 +17,11 @@
 #include <QThread>
 
 QString GetProgramFolder() { return platform::programDir(); }
+
+QString ServerAlreadyRunningText()
+{
+    return SprachText("Der Server läuft bereits.", "Server already running.", "Le serveur fonctionne déjà.");
+}
 
 QString GetDataFolder() { return platform::prepareWebServerDataDir(GetProgramFolder()); }
 
@@ -46,12 +52,13 @@ bool TWebServer::Start(quint16 webLinkPort, QString* error)
     // The main program asks this socket whether a server runs (instead of looking for a window).
     const QString socketPath = platform::instanceSocketPath(service);
     if (platform::instanceRunning(socketPath))
-        return failed(QStringLiteral("Der Web-Server läuft bereits."));
+        return failed(ServerAlreadyRunningText());
     QLocalServer::removeServer(socketPath); // left behind by a server that did not end cleanly
     instance_ = std::make_unique<QLocalServer>();
     instance_->setSocketOptions(QLocalServer::UserAccessOption);
     if (!instance_->listen(socketPath))
-        return failed(QStringLiteral("Der lokale Anschluss \"%1\" kann nicht geöffnet werden: %2")
+        return failed(SprachText("Der lokale Anschluss \"%1\" kann nicht geöffnet werden: %2",
+                                 "The local socket \"%1\" cannot be opened: %2", "Le connecteur local « %1 » ne peut pas être ouvert : %2")
                           .arg(socketPath, NetzFehlerGrund(*instance_)));
     QObject::connect(instance_.get(), &QLocalServer::newConnection, instance_.get(), [s = instance_.get()] {
         while (QLocalSocket* asked = s->nextPendingConnection())
@@ -71,7 +78,10 @@ bool TWebServer::Start(quint16 webLinkPort, QString* error)
     }
     webLink_ = std::make_unique<TWebLinkServer>(WebRootPath, token);
     if (!webLink_->Listen(webLinkPort, &why))
-        return failed(QStringLiteral("Die Web-Verbindung kann auf Port %1 nicht lauschen: %2").arg(webLinkPort).arg(why));
+        return failed(SprachText("Die Web-Verbindung kann auf Port %1 nicht lauschen: %2",
+                                 "The web link cannot listen on port %1: %2", "La liaison web ne peut pas écouter sur le port %1 : %2")
+                          .arg(webLinkPort)
+                          .arg(why));
     return true;
 }
 
@@ -118,7 +128,10 @@ bool TWebServer::StartHttp(const QHostAddress& address, quint16 port, QString* e
     if (!http_->Listen(address, port, &why)) {
         http_.reset();
         if (error)
-            *error = QStringLiteral("Der HTTP-Server kann Port %1 nicht öffnen: %2").arg(port).arg(why);
+            *error = SprachText("Der HTTP-Server kann Port %1 nicht öffnen: %2", "The HTTP server cannot open port %1: %2",
+                                "Le serveur HTTP ne peut pas ouvrir le port %1 : %2")
+                         .arg(port)
+                         .arg(why);
         return false;
     }
     return true;

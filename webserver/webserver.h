@@ -18,10 +18,14 @@ QString GetProgramFolder();
 // The server's data folder, prepared (folders made, templates copied where missing).
 QString GetDataFolder();
 
+// "Server already running." in the program's language (SprachIndex).
+QString ServerAlreadyRunningText();
+
 // Deletes the plain files directly in `folder`; folders, hidden files and symbolic links stay (a
 // link is never followed).
 void ClearTempFiles(const QString& folder);
 
+// Its messages are in the program's language (SprachIndex).
 class TWebServer {
 public:
     static constexpr quint16 DefaultWebLinkPort = 31234;

@@ -74,7 +74,7 @@ TEST(ActionTokenTest, ATokenFitsOnlyItsOwnSessionAndServerRun)
     EXPECT_EQ(TActionTokens::SessionOf(r), s.Id);
     r.Headers = {{"Cookie", "tessel_session=" + s.Id.left(10)}};
     EXPECT_EQ(TActionTokens::SessionOf(r), std::nullopt);
-    EXPECT_TRUE(TActionTokens::CookieFor(s.Id).contains("; HttpOnly; SameSite=Lax"));
+    EXPECT_TRUE(TActionTokens::CookieFor(s.Id).contains("; HttpOnly; SameSite=Strict"));
 }
 
 // A session in use is renewed after a while: the page then carries a new session and token, and

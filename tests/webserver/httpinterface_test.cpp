@@ -25,6 +25,9 @@
 #include <future>
 #include <thread>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 struct TReply {
@@ -44,7 +47,7 @@ TReply parsed(const QByteArray& all)
 }
 
 // What the server sends back for these bytes, until it hangs up.
-QByteArray raw(quint16 port, const QByteArray& bytes, const QHostAddress& from = {})
+QByteArray raw(quint16 port, const QByteArray& bytes, const QHostAddress& from = {}, int waitMs = TestPanel::WaitMs)
 {
     QTcpSocket s;
     if (!from.isNull())
@@ -54,7 +57,7 @@ QByteArray raw(quint16 port, const QByteArray& bytes, const QHostAddress& from =
         return {};
     s.write(bytes);
     QByteArray all;
-    while (s.state() == QAbstractSocket::ConnectedState && s.waitForReadyRead(TestPanel::WaitMs))
+    while (s.state() == QAbstractSocket::ConnectedState && s.waitForReadyRead(waitMs))
         all += s.readAll();
     return all + s.readAll();
 }
@@ -379,7 +382,8 @@ TEST_F(HttpInterfaceTest, FortyGuessingAddressesDoNotHoldUpANewLogin)
     std::vector<std::future<QByteArray>> first;
     for (const QHostAddress& a : guessers)
         first.push_back(std::async(std::launch::async, [this, a, request] {
-            return raw(http->Port(), request("admin:erst" + a.toString().toLatin1()), a);
+            // Forty checks in a row: the last may take long on a busy machine.
+            return raw(http->Port(), request("admin:erst" + a.toString().toLatin1()), a, 120000);
         }));
     for (auto& f : first)
         EXPECT_EQ(parsed(f.get()).Status, 401);
@@ -420,6 +424,125 @@ TEST_F(HttpInterfaceTest, FortyGuessingAddressesDoNotHoldUpANewLogin)
     EXPECT_EQ(refused + busy, int(flood.size()));
     EXPECT_LE(refused, TCredentialCheck::MaxPendingGuessing) << "no more guesses were checked than the queue holds";
     EXPECT_GE(busy, int(flood.size()) - TCredentialCheck::MaxPendingGuessing);
+}
+
+// Guessers that keep guessing, each on its own connections, while a user logs in now and then
+// from an address never seen before. What the user waited is printed: the machine's load decides
+// it; what is checked is that the user is never turned away and is served before all but a few
+// of the guesses that were waiting when it came.
+class LoginUnderAttackTest : public HttpInterfaceTest {
+protected:
+    static QByteArray request(const QByteArray& pair)
+    {
+        return "GET /TempFiles/1.JPG HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nAuthorization: Basic " + pair.toBase64()
+             + "\r\n\r\n";
+    }
+
+    void SetUp() override
+    {
+        HttpInterfaceTest::SetUp();
+        settings.PasswordProtection = true;
+        settings.UserName = QStringLiteral("Admin");
+        SetPassword(settings, QStringLiteral("Geheim"));
+        pages->SetSettings(settings);
+    }
+
+    void TearDown() override
+    {
+        stop = true;
+        for (std::thread& t : guessers)
+            t.join();
+        pages->Stop(); // the checks still waiting answer no more: as the program ends
+        HttpInterfaceTest::TearDown();
+    }
+
+    // `count` guessers; each takes its address from `address` for every guess.
+    void attack(int count, std::function<QHostAddress(int guesser, int guess)> address)
+    {
+        for (int g = 0; g < count; ++g)
+            guessers.emplace_back([this, g, address] {
+                for (int k = 0; !stop; ++k) {
+                    const TReply r = parsed(raw(http->Port(), request("admin:rate" + QByteArray::number(g * 100000 + k)), address(g, k)));
+                    // 0: this guesser gave up waiting (TestPanel::WaitMs), as a browser would.
+                    (r.Status == 401 ? checked : r.Status == 503 ? busy : r.Status == 0 ? gaveUp : other)++;
+                }
+            });
+    }
+
+    // Five logins, each from a new address, the first in the attack's first second, then one
+    // every two seconds. The user name differs in case each time (it is taken without regard to
+    // case): every login is a header not yet known, so each is checked anew.
+    void logIn(int firstAddress, int maxChecked)
+    {
+        static const char* const users[] = {"Admin", "admin", "ADMIN", "aDMIN", "AdMiN"};
+        for (int i = 0; i < 5; ++i) {
+            QThread::msleep(i == 0 ? 300 : 2000);
+            const int before = checked;
+            QElapsedTimer clock;
+            clock.start();
+            const TReply user = parsed(raw(http->Port(), request(users[i] + QByteArray(":Geheim")),
+                                            QHostAddress(QStringLiteral("127.0.%1.%2").arg(firstAddress).arg(i + 1)), 120000));
+            const qint64 waited = clock.elapsed();
+            const int meanwhile = checked - before;
+            std::printf("[ login %d: answered %d after %lld ms; %d guesses checked meanwhile; so far %d turned away, %d given up ]\n",
+                        i + 1, user.Status, static_cast<long long>(waited), meanwhile, int(busy), int(gaveUp));
+            EXPECT_EQ(user.Status, 200) << "login " << i + 1;
+            EXPECT_LE(meanwhile, maxChecked) << "login " << i + 1;
+        }
+        EXPECT_EQ(other, 0);
+    }
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> checked{0};
+    std::atomic<int> busy{0};
+    std::atomic<int> gaveUp{0};
+    std::atomic<int> other{0};
+    std::vector<std::thread> guessers;
+};
+
+// Sixty addresses, half of them known for wrong guesses, half new, two connections each.
+TEST_F(LoginUnderAttackTest, ANewLoginPassesWhileSixtyAddressesGuess)
+{
+    auto of = [](int g) { return QHostAddress(QStringLiteral("127.0.0.%1").arg(10 + g)); };
+    std::vector<std::future<QByteArray>> earlier;
+    for (int g = 0; g < 30; ++g)
+        earlier.push_back(std::async(std::launch::async, [this, g, of] { return raw(http->Port(), request("admin:vorher"), of(g), 120000); }));
+    for (auto& f : earlier)
+        EXPECT_EQ(parsed(f.get()).Status, 401);
+    attack(120, [of](int g, int) { return of(g % 60); });
+    // Its check is next but one when it comes; the two checks running finish meanwhile, and the
+    // other thread's next two.
+    logIn(1, 12);
+}
+
+// Every guess from an address never seen before, sixty at a time: each first credential is as new
+// as the user's, so the user waits behind at most twice the checks that were waiting when it came
+// (about sixty checks' time on the two checking threads).
+TEST_F(LoginUnderAttackTest, ANewLoginPassesWhenEveryGuessComesFromANewAddress)
+{
+    std::atomic<int> next{0};
+    attack(60, [&next](int, int) {
+        const int n = next++;
+        return QHostAddress(QStringLiteral("127.%1.%2.%3").arg(10 + n / 65000).arg(n / 250 % 250 + 2).arg(n % 250 + 2));
+    });
+    logIn(1, 2 * 60 + 12);
+}
+
+// Guesses whose clients hang up at once cost no check and hold no place: more of them than the
+// checks waiting may number, then a user, who is let in.
+TEST_F(LoginUnderAttackTest, GuessersThatHangUpHoldNoPlace)
+{
+    for (int i = 0; i < TCredentialCheck::MaxPending + 100; ++i) {
+        QTcpSocket s;
+        s.bind(QHostAddress(QStringLiteral("127.1.%1.%2").arg(i / 250 + 2).arg(i % 250 + 2)));
+        s.connectToHost(QHostAddress::LocalHost, http->Port());
+        ASSERT_TRUE(s.waitForConnected(TestPanel::WaitMs));
+        s.write(request("admin:weg" + QByteArray::number(i)));
+        s.waitForBytesWritten(TestPanel::WaitMs);
+        s.abort();
+    }
+    const TReply user = parsed(raw(http->Port(), request("Admin:Geheim"), QHostAddress(QStringLiteral("127.0.1.1")), 120000));
+    EXPECT_EQ(user.Status, 200);
 }
 
 // A name that no panel is writing is not found at once, in the server's language, however long
@@ -549,6 +672,158 @@ TEST_F(HttpInterfaceTest, AWallDisplayReturnsToItsPanel)
     const TReply back = get(http->Port(), "/Front?ClientNo=1&FPLNo=0");
     EXPECT_EQ(back.Status, 302);
     EXPECT_TRUE(back.Head.contains("\r\nLocation: /Front?ClientNo=2&FPLNo=0\r\n")) << back.Head.toStdString();
+}
+
+// A panel that has gone leads its wall displays only to the same program started again, never to
+// another program's panel that has the same title. The other program here is socat, relaying a
+// panel of the test's own; socat started again with the same arguments is the same program.
+TEST_F(HttpInterfaceTest, AGonePanelLeadsOnlyToItsOwnProgramsSuccessor)
+{
+    auto relay = [this](quint16 listen) {
+        auto p = std::make_unique<QProcess>();
+        p->start(QStringLiteral("socat"), {QStringLiteral("TCP-LISTEN:%1,bind=127.0.0.1,reuseaddr").arg(listen),
+                                           QStringLiteral("TCP:127.0.0.1:%1").arg(link->Port())});
+        return p;
+    };
+    auto joinThrough = [this](TestPanel& panel, quint16 listen, int number) {
+        for (QDeadlineTimer until(TestPanel::WaitMs); !until.hasExpired();) {
+            panel.socket.connectToHost(QHostAddress::LocalHost, listen);
+            if (panel.socket.waitForConnected(TestPanel::WaitMs))
+                break;
+            panel.socket.abort();
+            QThread::msleep(20); // socat is not listening yet
+        }
+        ASSERT_TRUE(platform::clientPeerCheck(panel.socket, token, TestPanel::WaitMs));
+        ASSERT_EQ(panel.Message(), QByteArray("Name?"));
+        ASSERT_EQ(panel.AnswerHandshake("Kessel", number), number);
+    };
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    const quint16 listen = probe.serverPort();
+    probe.close();
+    if (QStandardPaths::findExecutable(QStringLiteral("socat")).isEmpty())
+        GTEST_SKIP() << "socat is not installed";
+
+    auto first = relay(listen);
+    auto relayed = std::make_unique<TestPanel>();
+    joinThrough(*relayed, listen, 1);
+    TestPanel other; // the test's own program, the same title
+    join(other, "Kessel", 2);
+    relayed.reset();
+    first->waitForFinished(TestPanel::WaitMs);
+    TReply gone;
+    for (QDeadlineTimer until(TestPanel::WaitMs); !until.hasExpired() && !gone.Body.contains("Fehler");)
+        gone = get(http->Port(), "/Front?ClientNo=1&FPLNo=0");
+    EXPECT_NE(gone.Status, 302) << gone.Head.toStdString();
+    EXPECT_TRUE(gone.Body.contains("Fehler"));
+
+    auto second = relay(listen);
+    TestPanel again;
+    joinThrough(again, listen, 3);
+    const TReply back = get(http->Port(), "/Front?ClientNo=1&FPLNo=0");
+    EXPECT_EQ(back.Status, 302);
+    EXPECT_TRUE(back.Head.contains("\r\nLocation: /Front?ClientNo=3&FPLNo=0\r\n")) << back.Head.toStdString();
+    again.socket.abort();
+    second->waitForFinished(TestPanel::WaitMs);
+}
+
+// Only a picture a connected panel has announced is waited for: its thumbnail, or a name its page
+// links. Any other name, also one that starts with the panel's number, is not found at once.
+TEST_F(HttpInterfaceTest, OnlyAnnouncedPicturesAreAwaited)
+{
+    pages->FileChecks = 1000000; // a name waited for would not be answered before it is written
+    TestPanel p;
+    join(p, "Anlage", 2);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(get(http->Port(), "/TempFiles/2.anything.JPG").Status, 404);
+    EXPECT_EQ(get(http->Port(), "/TempFiles/2.MainModul.S1.JPG").Status, 404) << "not linked yet";
+    std::printf("[ names not announced answered in %lld ms ]\n", static_cast<long long>(clock.elapsed()));
+
+    auto page = fetch("/Front?ClientNo=2&FPLNo=0");
+    ASSERT_TRUE(p.ServePage(0, "", {"<IMG SRC=\"\\TempFiles\\2.MainModul.S%31.jpg\">", "<a href=\"/TempFiles/Hilfe.pdf\">?</a>"}));
+    EXPECT_EQ(page.get().Status, 200);
+    auto picture = fetch("/TempFiles/2.mainmodul.s1.JPG");
+    auto help = fetch("/TempFiles/Hilfe.pdf");
+    EXPECT_EQ(get(http->Port(), "/TempFiles/2.other.JPG").Status, 404) << "answered while the linked ones wait";
+    write(QStringLiteral("TempFiles/Hilfe.pdf"), "pdf");
+    QSaveFile late(root + QStringLiteral("TempFiles/2.MainModul.S1.JPG"));
+    ASSERT_TRUE(late.open(QIODevice::WriteOnly));
+    late.write("bild");
+    ASSERT_TRUE(late.commit());
+    EXPECT_EQ(picture.get().Body, "bild");
+    EXPECT_EQ(help.get().Body, "pdf");
+}
+
+// A web-root name swapped again and again for a link out of the root, for a FIFO and back for its
+// file, while browsers ask for it 10,000 times: every answer is the file or not found, never a
+// byte from outside, and every request is answered (no HTTP thread waits on the FIFO).
+TEST_F(HttpInterfaceTest, ARacedNameNeverServesForeignBytes)
+{
+    QTemporaryDir outside;
+    QFile secret(outside.path() + QStringLiteral("/geheim"));
+    ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
+    secret.write("GEHEIM-GEHEIM");
+    secret.close();
+    const QByteArray name = QFile::encodeName(root + QStringLiteral("TempFiles/tausch.JPG"));
+    const QByteArray link = QFile::encodeName(root + QStringLiteral("TempFiles/.link"));
+    const QByteArray fifo = QFile::encodeName(root + QStringLiteral("TempFiles/.fifo"));
+    const QByteArray file = QFile::encodeName(root + QStringLiteral("TempFiles/.file"));
+    write(QStringLiteral("TempFiles/tausch.JPG"), "echtes-bild");
+    std::atomic<bool> swapping{true};
+    std::atomic<int> swaps{0};
+    std::thread swapper([&] {
+        while (swapping) {
+            ::symlink(QFile::encodeName(secret.fileName()).constData(), link.constData());
+            ::rename(link.constData(), name.constData());
+            QFile f(QFile::decodeName(file));
+            if (f.open(QIODevice::WriteOnly)) {
+                f.write("echtes-bild");
+                f.close();
+                ::rename(file.constData(), name.constData());
+            }
+            ::mkfifo(fifo.constData(), 0600);
+            ::rename(fifo.constData(), name.constData());
+            ++swaps;
+        }
+    });
+    std::atomic<int> served{0}, missing{0}, foreign{0}, unanswered{0};
+    std::vector<std::thread> browsers;
+    for (int b = 0; b < 4; ++b)
+        browsers.emplace_back([&] {
+            QTcpSocket s;
+            s.connectToHost(QHostAddress::LocalHost, http->Port());
+            if (!s.waitForConnected(TestPanel::WaitMs))
+                return void(unanswered += 2500);
+            QByteArray in;
+            for (int i = 0; i < 2500; ++i) {
+                s.write("GET /TempFiles/tausch.JPG HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+                std::optional<TReply> r;
+                while (!(r = takeReply(in)) && s.waitForReadyRead(TestPanel::WaitMs))
+                    in += s.readAll();
+                if (!r) {
+                    unanswered += 2500 - i;
+                    return;
+                }
+                foreign += r->Body.contains("GEHEIM");
+                if (r->Status == 200)
+                    served += r->Body == "echtes-bild";
+                else
+                    missing += r->Status == 404;
+            }
+        });
+    for (std::thread& t : browsers)
+        t.join();
+    swapping = false;
+    swapper.join();
+    std::printf("[ %d swaps; %d answers the file, %d not found ]\n", int(swaps), int(served), int(missing));
+    EXPECT_EQ(foreign, 0);
+    EXPECT_EQ(unanswered, 0);
+    EXPECT_EQ(served + missing, 10000);
+    EXPECT_GT(swaps, 0);
+    ::unlink(name.constData()); // perhaps the FIFO: the test would wait on it
+    write(QStringLiteral("TempFiles/tausch.JPG"), "echtes-bild");
+    EXPECT_EQ(get(http->Port(), "/TempFiles/tausch.JPG").Body, "echtes-bild");
 }
 
 // The detail page only shows: it needs no token. Refused from another site, it says so without

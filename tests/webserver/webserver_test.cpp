@@ -193,7 +193,8 @@ TEST(WebServerProgramTest, ServesPanelsToCurlAndClearsTheirFilesAtTheEnd)
     second.setProcessEnvironment(env);
     second.start(QStringLiteral(TESSEL_WEBSERVER_PROGRAM), {QStringLiteral("--http-port"), QStringLiteral("0")});
     ASSERT_TRUE(second.waitForFinished(TestPanel::WaitMs));
-    EXPECT_EQ(second.readAllStandardError(), "Server already running.\n");
+    // In the program's language: German, as no SPRACHE.INI lies beside the built program.
+    EXPECT_EQ(QString::fromUtf8(second.readAllStandardError()), QStringLiteral("Der Server läuft bereits.\n"));
 
     const QString temp = data.filePath(QStringLiteral("TSWebServer10/wwwRoot/TempFiles/"));
     QFile thumbnail(temp + QStringLiteral("1.JPG"));

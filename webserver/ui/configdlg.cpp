@@ -1,5 +1,7 @@
 #include "webserver/ui/configdlg.h"
 
+#include "webserver/ui/uitext.h"
+
 #include "webserver/settings.h"
 #include "webserver/ui/passwortdlg.h"
 
@@ -61,20 +63,19 @@ TConfigDlg::TConfigDlg(QWidget* parent)
 void TConfigDlg::Prepare(const TServerSettings& settings, int language)
 {
     language_ = language;
-    const bool de = language == 0;
-    auto text = [de](const char* german, const char* english) { return QString::fromUtf8(de ? german : english); };
-    setWindowTitle(text("Einstellungen", "Settings"));
-    labels_[0]->setText(QStringLiteral("Name:"));
-    labels_[1]->setText(QStringLiteral("Port (default = 80)"));
-    cbMinimize->setText(text("Beim Starten minimieren", "Minimize on start"));
-    cbBrowse->setText(text("Beim Starten Browser öffnen", "Open Browser on start"));
-    group_->setTitle(text("Passwortschutz", "Password protection"));
-    cbNoPassword->setText(text("Kein Passwort festlegen", "No password required"));
-    labels_[2]->setText(text("Benutzername:", "User name"));
-    labels_[3]->setText(text("Passwort:", "Password:"));
-    labels_[4]->setText(text("Passwort (Wiederholung):", "Password (retype):"));
+    auto text = [language](const char* de, const char* en, const char* fr) { return UiText(language, de, en, fr); };
+    setWindowTitle(text("Einstellungen", "Settings", "Paramètres"));
+    labels_[0]->setText(text("Name:", "Name:", "Nom :"));
+    labels_[1]->setText(text("Port (default = 80)", "Port (default = 80)", "Port (par défaut = 80)"));
+    cbMinimize->setText(text("Beim Starten minimieren", "Minimize on start", "Réduire au démarrage"));
+    cbBrowse->setText(text("Beim Starten Browser öffnen", "Open Browser on start", "Ouvrir le navigateur au démarrage"));
+    group_->setTitle(text("Passwortschutz", "Password protection", "Protection par mot de passe"));
+    cbNoPassword->setText(text("Kein Passwort festlegen", "No password required", "Aucun mot de passe"));
+    labels_[2]->setText(text("Benutzername:", "User name", "Nom d'utilisateur :"));
+    labels_[3]->setText(text("Passwort:", "Password:", "Mot de passe :"));
+    labels_[4]->setText(text("Passwort (Wiederholung):", "Password (retype):", "Mot de passe (répétition) :"));
     ok_->setText(QStringLiteral("&OK"));
-    cancel_->setText(text("&Abbrechen", "&Cancel"));
+    cancel_->setText(text("&Abbrechen", "&Cancel", "&Annuler"));
 
     edName->setText(settings.ServerName);
     sePort->setValue(settings.HTTPPort);

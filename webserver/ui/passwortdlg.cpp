@@ -1,5 +1,7 @@
 #include "webserver/ui/passwortdlg.h"
 
+#include "webserver/ui/uitext.h"
+
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -33,12 +35,11 @@ TPasswortDlg::TPasswortDlg(QWidget* parent)
 
 void TPasswortDlg::Prepare(int language)
 {
-    const bool de = language == 0;
-    setWindowTitle(de ? QStringLiteral("Passworteingabe") : QStringLiteral("Password required"));
-    userLabel_->setText(de ? QStringLiteral("Benutzername:") : QStringLiteral("User name:"));
-    passwordLabel_->setText(de ? QStringLiteral("Passwort:") : QStringLiteral("Password:"));
+    setWindowTitle(UiText(language, "Passworteingabe", "Password required", "Saisie du mot de passe"));
+    userLabel_->setText(UiText(language, "Benutzername:", "User name:", "Nom d'utilisateur :"));
+    passwordLabel_->setText(UiText(language, "Passwort:", "Password:", "Mot de passe :"));
     ok_->setText(QStringLiteral("&OK"));
-    cancel_->setText(de ? QStringLiteral("&Abbrechen") : QStringLiteral("&Cancel"));
+    cancel_->setText(UiText(language, "&Abbrechen", "&Cancel", "&Annuler"));
     edUserName->clear();
     edPassword->clear();
     edUserName->setFocus();
@@ -46,9 +47,9 @@ void TPasswortDlg::Prepare(int language)
 
 void ShowBadPassword(int language)
 {
-    const bool de = language == 0;
-    QMessageBox box(QMessageBox::Warning, de ? QStringLiteral("Falsches Passwort!") : QStringLiteral("Bad password or user name!"),
-                    de ? QStringLiteral("Wiederholen Sie den Vorgang!") : QStringLiteral("Please try again!"),
+    QMessageBox box(QMessageBox::Warning,
+                    UiText(language, "Falsches Passwort!", "Bad password or user name!", "Mot de passe ou nom d'utilisateur incorrect !"),
+                    UiText(language, "Wiederholen Sie den Vorgang!", "Please try again!", "Veuillez réessayer !"),
                     QMessageBox::Ok | QMessageBox::Cancel);
     box.exec();
 }

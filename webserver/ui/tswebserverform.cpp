@@ -3,6 +3,7 @@
 #include "help/hilfefenster.h"
 
 #include "base/translate.h"
+#include "webserver/ui/uitext.h"
 #include "webserver/httpinterface.h"
 #include "webserver/settings.h"
 #include "webserver/ui/configdlg.h"
@@ -40,17 +41,15 @@ TTSWebServerForm::TTSWebServerForm(TWebServer& server, int language, QWidget* pa
     , timer1_(new QTimer(this))
 {
     setWindowTitle(server.Settings.ServerName);
-    // Qt's own texts (the buttons of message boxes) as the dialogs: German for 0, else English.
-    QtTexteLaden(language == 0 ? 0 : 1);
+    // Qt's own texts (the buttons of message boxes) in the same language, where Qt has them.
+    QtTexteLaden(uint8_t(std::clamp(language, 0, 2)));
     setWindowIcon(style()->standardIcon(QStyle::SP_ComputerIcon));
-    // Window captions turn English for index 1 only; dialogs and messages for every index but 0.
-    const bool en = language == 1;
-    auto caption = [en](const char* german, const char* english) { return QString::fromUtf8(en ? english : german); };
+    auto caption = [language](const char* de, const char* en, const char* fr) { return UiText(language, de, en, fr); };
 
     auto* central = new QWidget;
     auto* column = new QVBoxLayout(central);
-    auto* appLabel = new QLabel(caption("Verbundene Anwendungen:", "Connected applications:"));
-    auto* httpLabel = new QLabel(caption("Letzte HTTP-Anforderungen:", "Recent HTTP requests:"));
+    auto* appLabel = new QLabel(caption("Verbundene Anwendungen:", "Connected applications:", "Applications connectées :"));
+    auto* httpLabel = new QLabel(caption("Letzte HTTP-Anforderungen:", "Recent HTTP requests:", "Requêtes HTTP récentes :"));
     appLabel->setObjectName(QStringLiteral("AppLabel"));
     httpLabel->setObjectName(QStringLiteral("HTTPLabel"));
     column->addWidget(appLabel);
@@ -66,19 +65,19 @@ TTSWebServerForm::TTSWebServerForm(TWebServer& server, int language, QWidget* pa
     resize(310, 207);
 
     QMenu* serverMenu = menuBar()->addMenu(QStringLiteral("&Server"));
-    Einstellungen1 = serverMenu->addAction(caption("Ein&stellungen...", "&Settings..."), this, &TTSWebServerForm::Einstellungen1Click);
+    Einstellungen1 = serverMenu->addAction(caption("Ein&stellungen...", "&Settings...", "&Paramètres..."), this, &TTSWebServerForm::Einstellungen1Click);
     Einstellungen1->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
     serverMenu->addSeparator();
     QAction* test = serverMenu->addAction(QStringLiteral("&Test..."), this, &TTSWebServerForm::TestClick);
     test->setShortcut(QKeySequence(QStringLiteral("Ctrl+T")));
-    serverMenu->addAction(QStringLiteral("Bro&wse..."), this, &TTSWebServerForm::Browse)->setShortcut(QKeySequence(QStringLiteral("Ctrl+W")));
-    serverMenu->addAction(QStringLiteral("&Root..."), this,
+    serverMenu->addAction(caption("Bro&wse...", "Bro&wse...", "&Naviguer..."), this, &TTSWebServerForm::Browse)->setShortcut(QKeySequence(QStringLiteral("Ctrl+W")));
+    serverMenu->addAction(caption("&Root...", "&Root...", "&Racine..."), this,
                           [this] { QDesktopServices::openUrl(QUrl::fromLocalFile(server_.WebRootPath)); });
     serverMenu->addSeparator();
-    Beenden1 = serverMenu->addAction(caption("&Beenden", "T&erminate!"), this, &TTSWebServerForm::Beenden1Click);
+    Beenden1 = serverMenu->addAction(caption("&Beenden", "T&erminate!", "&Quitter"), this, &TTSWebServerForm::Beenden1Click);
 
     QMenu* helpMenu = menuBar()->addMenu(QStringLiteral("&?"));
-    helpMenu->addAction(caption("&Hilfethemen...", "&Contents..."), this, [this] { Hilfe(); })
+    helpMenu->addAction(caption("&Hilfethemen...", "&Contents...", "&Sommaire..."), this, [this] { Hilfe(); })
         ->setShortcut(QKeySequence(QStringLiteral("F1")));
     helpMenu->addSeparator();
     helpMenu->addAction(QStringLiteral("&Info..."), this, [this] {
@@ -142,17 +141,17 @@ void TTSWebServerForm::TestClick()
 {
     // The home page in the browser and the example program beside the server; what is not
     // there is said, rather than nothing happening.
-    const bool en = language_ != 0;
-    const auto text = [en](const char* german, const char* english) { return QString::fromUtf8(en ? english : german); };
+    const auto text = [this](const char* de, const char* en, const char* fr) { return UiText(language_, de, en, fr); };
     QStringList fehlt;
     const QString adresse = QStringLiteral("http://127.0.0.1:%1/").arg(server_.HttpPort());
     if (!QDesktopServices::openUrl(QUrl(adresse)))
-        fehlt << text("Kein Browser öffnet die Adresse %1.", "No browser opens the address %1.").arg(adresse);
+        fehlt << text("Kein Browser öffnet die Adresse %1.", "No browser opens the address %1.", "Aucun navigateur n'ouvre l'adresse %1.").arg(adresse);
     const QString example = GetProgramFolder() + QStringLiteral("VirIdireDemo/compilation_viridire/VirIdire");
     if (!QFileInfo(example).isExecutable())
-        fehlt << text("Das Beispielprogramm fehlt: %1", "The example program is missing: %1").arg(QDir::toNativeSeparators(example));
+        fehlt << text("Das Beispielprogramm fehlt: %1", "The example program is missing: %1", "Le programme d'exemple manque : %1").arg(QDir::toNativeSeparators(example));
     else if (!QProcess::startDetached(example, {}, QFileInfo(example).absolutePath()))
-        fehlt << text("Das Beispielprogramm startet nicht: %1", "The example program does not start: %1")
+        fehlt << text("Das Beispielprogramm startet nicht: %1", "The example program does not start: %1",
+                          "Le programme d'exemple ne démarre pas : %1")
                      .arg(QDir::toNativeSeparators(example));
     if (!fehlt.isEmpty())
         QMessageBox::information(this, windowTitle(), fehlt.join(QLatin1Char('\n')));
@@ -216,11 +215,11 @@ void TTSWebServerForm::Einstellungen1Click()
 
     if (s.HTTPPort == server_.HttpPort())
         return;
-    const bool de = language_ == 0;
     const auto answer = QMessageBox::question(
-        this, de ? QStringLiteral("HTTP-Port") : QStringLiteral("HTTP port"),
-        de ? QStringLiteral("Neue Porteinstellung erfordert Neustart des Servers. Server jetzt beenden?")
-           : QStringLiteral("New port setting requires server restart. Terminate server now?"),
+        this, UiText(language_, "HTTP-Port", "HTTP port", "Port HTTP"),
+        UiText(language_, "Neue Porteinstellung erfordert Neustart des Servers. Server jetzt beenden?",
+                   "New port setting requires server restart. Terminate server now?",
+                   "Le nouveau port exige un redémarrage du serveur. Arrêter le serveur maintenant ?"),
         QMessageBox::Yes | QMessageBox::No);
     if (answer != QMessageBox::No)
         Beenden1Click();
@@ -298,6 +297,7 @@ void TTSWebServerForm::Hilfe()
     const QString seite = QDir(HilfeOrdner(GetProgramFolder(), language_)).filePath(QStringLiteral("webserver.html"));
     if (!THilfeFenster::Instanz().Zeige(seite))
         QMessageBox::warning(this, windowTitle(),
-                             QString::fromUtf8(language_ == 0 ? "Die Hilfedatei fehlt:\n%1" : "The help file is missing:\n%1")
+                             UiText(language_, "Die Hilfedatei fehlt:\n%1", "The help file is missing:\n%1",
+                                        "Le fichier d'aide manque :\n%1")
                                  .arg(QDir::toNativeSeparators(seite)));
 }

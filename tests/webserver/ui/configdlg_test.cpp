@@ -60,20 +60,32 @@ TEST(ConfigDlgTest, PasswordFieldsDecideWhetherOkCloses)
 
 TEST(ConfigDlgTest, TextsFollowTheLanguage)
 {
+    struct Case {
+        int language;
+        const char* title;
+        const char* browse;
+        const char* noPassword;
+        const char* prompt;
+        const char* cancel;
+    };
     TConfigDlg config;
     TPasswortDlg password;
-    config.Prepare(TServerSettings(), 0);
-    password.Prepare(0);
-    EXPECT_EQ(config.windowTitle(), QStringLiteral("Einstellungen"));
-    EXPECT_EQ(config.cbNoPassword->text(), QStringLiteral("Kein Passwort festlegen"));
-    EXPECT_EQ(password.windowTitle(), QStringLiteral("Passworteingabe"));
-    // Dialogs speak English for every language but German.
-    for (int language : {1, 2}) {
-        config.Prepare(TServerSettings(), language);
-        password.Prepare(language);
-        EXPECT_EQ(config.windowTitle(), QStringLiteral("Settings"));
-        EXPECT_EQ(config.cbBrowse->text(), QStringLiteral("Open Browser on start"));
-        EXPECT_EQ(password.windowTitle(), QStringLiteral("Password required"));
+    for (const Case& c : {Case{0, "Einstellungen", "Beim Starten Browser öffnen", "Kein Passwort festlegen", "Passworteingabe", "&Abbrechen"},
+                          Case{1, "Settings", "Open Browser on start", "No password required", "Password required", "&Cancel"},
+                          Case{2, "Paramètres", "Ouvrir le navigateur au démarrage", "Aucun mot de passe", "Saisie du mot de passe", "&Annuler"}}) {
+        SCOPED_TRACE(c.language);
+        config.Prepare(TServerSettings(), c.language);
+        password.Prepare(c.language);
+        EXPECT_EQ(config.windowTitle(), QString::fromUtf8(c.title));
+        EXPECT_EQ(config.cbBrowse->text(), QString::fromUtf8(c.browse));
+        EXPECT_EQ(config.cbNoPassword->text(), QString::fromUtf8(c.noPassword));
+        EXPECT_EQ(password.windowTitle(), QString::fromUtf8(c.prompt));
+        for (QDialog* d : {static_cast<QDialog*>(&config), static_cast<QDialog*>(&password)}) {
+            QStringList buttons;
+            for (QPushButton* b : d->findChildren<QPushButton*>())
+                buttons << b->text();
+            EXPECT_TRUE(buttons.contains(QString::fromUtf8(c.cancel))) << buttons.join(u' ').toStdString();
+        }
     }
 }
 

@@ -1,5 +1,7 @@
 #include "webserver/ui/tswebserverform.h"
 
+#include "base/netz/netzfehler.h"
+#include "base/translate.h"
 #include "platform/peercheck.h"
 #include "platform/webserverfolder.h"
 #include "tests/support/qtprint.h"
@@ -23,6 +25,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTcpServer>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -272,24 +275,27 @@ TEST_F(FormTest, APanelConnectedBeforeTheWindowIsListed)
     EXPECT_EQ(items(form->lbTCPClients), QStringList{QStringLiteral("Anlage früh")});
 }
 
-// Qt's own texts follow the dialogs: German buttons for language 0, English for the others.
+// The box for a wrong password, its text and Qt's own buttons, in the window's language.
 TEST_F(FormTest, MessageBoxButtonsSpeakTheDialogsLanguage)
 {
     TServerSettings settings = Protected();
-    for (const auto& [language, ok, cancel] : {std::tuple{0, "OK", "Abbrechen"}, std::tuple{1, "OK", "Cancel"},
-                                               std::tuple{2, "OK", "Cancel"}}) {
+    for (const auto& [language, ok, cancel, title] :
+         {std::tuple{0, "OK", "Abbrechen", "Falsches Passwort!"}, std::tuple{1, "OK", "Cancel", "Bad password or user name!"},
+          std::tuple{2, "OK", "Annuler", "Mot de passe ou nom d'utilisateur incorrect !"}}) {
         SCOPED_TRACE(language);
         TWebServer s;
         ASSERT_TRUE(s.Start(0));
         s.Settings = settings;
         TTSWebServerForm f(s, language);
         QStringList buttons;
+        QString boxTitle;
         WhenModal<TPasswortDlg>([&](TPasswortDlg* d) {
             d->edUserName->setText(QStringLiteral("Admin"));
             d->edPassword->setText(QStringLiteral("falsch"));
             WhenModal<QMessageBox>([&](QMessageBox* box) {
                 for (QAbstractButton* b : box->buttons())
                     buttons << b->text().remove(QLatin1Char('&'));
+                boxTitle = box->windowTitle();
                 box->reject();
             });
             d->accept();
@@ -297,10 +303,11 @@ TEST_F(FormTest, MessageBoxButtonsSpeakTheDialogsLanguage)
         EXPECT_FALSE(f.CheckPasswort());
         buttons.sort();
         EXPECT_EQ(buttons, (QStringList{QString::fromUtf8(cancel), QString::fromUtf8(ok)}));
+        EXPECT_EQ(boxTitle, QString::fromUtf8(title));
     }
 }
 
-TEST_F(FormTest, CaptionsInGermanAndEnglish)
+TEST_F(FormTest, CaptionsInGermanEnglishAndFrench)
 {
     struct Case {
         int language;
@@ -311,8 +318,7 @@ TEST_F(FormTest, CaptionsInGermanAndEnglish)
     };
     for (const Case& c : {Case{0, "Verbundene Anwendungen:", "Letzte HTTP-Anforderungen:", "Ein&stellungen...", "&Beenden"},
                           Case{1, "Connected applications:", "Recent HTTP requests:", "&Settings...", "T&erminate!"},
-                          // Other languages keep the German window.
-                          Case{2, "Verbundene Anwendungen:", "Letzte HTTP-Anforderungen:", "Ein&stellungen...", "&Beenden"}}) {
+                          Case{2, "Applications connectées :", "Requêtes HTTP récentes :", "&Paramètres...", "&Quitter"}}) {
         TWebServer s;
         ASSERT_TRUE(s.Start(0));
         TTSWebServerForm f(s, c.language);
@@ -322,6 +328,33 @@ TEST_F(FormTest, CaptionsInGermanAndEnglish)
         EXPECT_EQ(f.Beenden1->text(), QString::fromUtf8(c.terminate));
         EXPECT_EQ(f.windowTitle(), s.Settings.ServerName);
     }
+}
+
+// The boxes the program shows before its window: the port it cannot open and another server
+// already running, in the program's language.
+TEST_F(FormTest, StartUpBoxesSpeakTheProgramsLanguage)
+{
+    QTcpServer busy;
+    ASSERT_TRUE(busy.listen(QHostAddress::LocalHost, 0));
+    const uint8_t before = SprachIndex;
+    for (const auto& [language, port, running] :
+         {std::tuple{0, "Der HTTP-Server kann Port", "Der Server läuft bereits."},
+          std::tuple{1, "The HTTP server cannot open port", "Server already running."},
+          std::tuple{2, "Le serveur HTTP ne peut pas ouvrir le port", "Le serveur fonctionne déjà."}}) {
+        SCOPED_TRACE(language);
+        SprachIndex = uint8_t(language);
+        TWebServer s;
+        ASSERT_TRUE(s.Start(0));
+        QString error;
+        EXPECT_FALSE(s.StartHttp(QHostAddress::LocalHost, busy.serverPort(), &error));
+        EXPECT_TRUE(error.startsWith(QString::fromUtf8(port))) << error.toStdString();
+        EXPECT_TRUE(error.contains(NetzFehlerGrund(QAbstractSocket::AddressInUseError))) << error.toStdString();
+        TWebServer second;
+        EXPECT_FALSE(second.Start(0, &error));
+        EXPECT_EQ(error, QString::fromUtf8(running));
+        EXPECT_EQ(ServerAlreadyRunningText(), QString::fromUtf8(running));
+    }
+    SprachIndex = before;
 }
 
 } // namespace
