@@ -44,6 +44,7 @@ struct TProsa {
     QList<int> kontexte;
     int folge = 0;        // place in the texts: the contents list the topics in this order
     QString familie;      // key of the shared family section, if any
+    QStringList familienZeilen; // the family's text, shown before the class's own
 };
 
 using TProsaTabelle = std::map<QString, TProsa>;
@@ -138,10 +139,7 @@ TProsaTabelle leseProsa(const QString& ordner, QString& fehler)
         if (p.familie.isEmpty())
             continue;
         const TProsa& fam = t[p.familie];
-        QStringList zeilen = fam.zeilen;
-        if (!p.zeilen.isEmpty())
-            zeilen << QString() << p.zeilen;
-        p.zeilen = zeilen;
+        p.familienZeilen = fam.zeilen;
         if (p.titel.isEmpty())
             p.titel = fam.titel;
         if (p.kontexte.isEmpty())
@@ -155,7 +153,7 @@ TProsaTabelle leseProsa(const QString& ordner, QString& fehler)
 QString esc(const QString& s) { return s.toHtmlEscaped(); }
 
 // Paragraphs and lists of a section as HTML. "->name" links to name.html.
-QString prosaHtml(const TProsa& p)
+QString prosaHtml(const QStringList& zeilen)
 {
     QString html;
     QStringList absatz;
@@ -183,7 +181,7 @@ QString prosaHtml(const TProsa& p)
             html += QStringLiteral("</ul>\n");
         liste = false;
     };
-    for (const QString& z : p.zeilen) {
+    for (const QString& z : zeilen) {
         if (z.trimmed().isEmpty()) {
             schliesse();
         } else if (z.startsWith(QStringLiteral("- "))) {
@@ -477,13 +475,16 @@ int erzeuge(const QString& textOrdner, const QString& ausgabe)
                          .arg(tx(Palette, s), seitenDatei(p), esc(BiboSeitenTitel(p, s)));
             h += QStringLiteral("</p>\n");
             // The class's own text is marked, so that a check can tell it from the palette page's.
+            // A family's shared text and the class's own are marked apart.
             const TProsa* eigen = abschnitt(QStringLiteral("klasse:") + k.name);
-            if (eigen)
-                h += QStringLiteral("<div class=\"text\">\n") + prosaHtml(*eigen) + QStringLiteral("</div>\n");
+            if (eigen && !eigen->familienZeilen.isEmpty())
+                h += QStringLiteral("<div class=\"familie\">\n") + prosaHtml(eigen->familienZeilen) + QStringLiteral("</div>\n");
+            if (eigen && !eigen->zeilen.isEmpty())
+                h += QStringLiteral("<div class=\"text\">\n") + prosaHtml(eigen->zeilen) + QStringLiteral("</div>\n");
             else if (!k.seiten.isEmpty())
                 // No text of its own yet: what its palette page offers.
                 if (const TProsa* p = abschnitt(QStringLiteral("seite:") + k.seiten.first().toLower()))
-                    h += QStringLiteral("<div class=\"seitentext\">\n") + prosaHtml(*p) + QStringLiteral("</div>\n");
+                    h += QStringLiteral("<div class=\"seitentext\">\n") + prosaHtml(p->zeilen) + QStringLiteral("</div>\n");
             if (k.treiber && treiberAllgemein)
                 h += QStringLiteral("<p>%1<a href=\"treiber.html\">%2</a></p>\n")
                          .arg(tx(TreiberHinweis, s), esc(treiberAllgemein->titel));
@@ -519,7 +520,7 @@ int erzeuge(const QString& textOrdner, const QString& ausgabe)
             for (int c : p.kontexte)
                 kontexte[c].prepend(name);
             allgemein += QStringLiteral("<li><a href=\"%1.html\">%2</a></li>\n").arg(name, esc(p.titel));
-            if (!schreibe(QDir(ziel).filePath(name + QStringLiteral(".html")), seite(p.titel, prosaHtml(p), s)))
+            if (!schreibe(QDir(ziel).filePath(name + QStringLiteral(".html")), seite(p.titel, prosaHtml(p.zeilen), s)))
                 ++fehlerAnzahl;
         }
 
@@ -530,7 +531,7 @@ int erzeuge(const QString& textOrdner, const QString& ausgabe)
             seitenListe += QStringLiteral("<li><a href=\"%1\">%2</a></li>\n").arg(seitenDatei(p.Datei), esc(titel));
             QString h;
             if (const TProsa* pr = abschnitt(QStringLiteral("seite:") + p.Datei.toLower()))
-                h += prosaHtml(*pr);
+                h += prosaHtml(pr->zeilen);
             h += QStringLiteral("<h3>%1</h3>\n<ul>\n").arg(tx(Klassen, s));
             for (const QString& kn : p.Klassen) {
                 const auto it = std::find_if(klassen.begin(), klassen.end(),
@@ -568,7 +569,7 @@ int erzeuge(const QString& textOrdner, const QString& ausgabe)
         if (s == 1)
             inhalt += QStringLiteral("<p lang=\"fr\"><i>%1</i></p>\n").arg(esc(tx(FranzHinweis, s)));
         if (const TProsa* p = abschnitt(QStringLiteral("start")))
-            inhalt += prosaHtml(*p);
+            inhalt += prosaHtml(p->zeilen);
         inhalt += QStringLiteral("<h2>%1</h2>\n<ul>\n%2</ul>\n").arg(tx(Allgemein, s), allgemein);
         inhalt += QStringLiteral("<h2>%1</h2>\n<ul>\n%2</ul>\n").arg(tx(Seiten, s), seitenListe);
         inhalt += QStringLiteral("<h2>%1</h2>\n<ul>\n%2</ul>\n").arg(tx(Weitere, s), weitere);

@@ -1,6 +1,7 @@
 // The shipped help topics say something of their own: every component and driver topic, in each
 // language, has a text beyond the generated pin and dialog lists and the palette page's
-// introduction, and a text that is not simply the same as another class's.
+// introduction or its family's shared text, and a text that is not simply the same as another
+// class's.
 
 #include "app/klassenanmeldung.h"
 #include "core/klassenregister.h"
@@ -23,8 +24,8 @@ const std::vector<const char*> NochOhneText{
 #include "hilfeseiten_offen.inc"
 };
 
-// The text a page marks as the class's own (the generator wraps it in <div class="text">), as
-// plain words; empty when the page has none.
+// The text a page marks as the class's own (the generator wraps it in <div class="text">, a
+// family's shared text in <div class="familie">), as plain words; empty when the page has none.
 QString eigenerText(const QString& html)
 {
     static const QRegularExpression div(QStringLiteral("<div class=\"text\">(.*?)</div>"),
@@ -67,14 +68,17 @@ TEST(HilfeSeiten, NoClassTopicIsHollow)
             const QString html = QString::fromUtf8(f.readAll());
             const QString text = eigenerText(html);
             if (text.isEmpty()) {
-                hohl[k] << QStringLiteral("%1: no text of its own").arg(QLatin1String(sprache));
+                // A family's shared text alone says nothing about what sets this member apart.
+                hohl[k] << (html.contains(QStringLiteral("<div class=\"familie\">"))
+                                ? QStringLiteral("%1: only its family's shared text").arg(QLatin1String(sprache))
+                                : QStringLiteral("%1: no text of its own").arg(QLatin1String(sprache)));
                 if (html.contains(obenErklaert))
                     hohl[k] << QStringLiteral("%1: points to a text above that is not there").arg(QLatin1String(sprache));
                 continue;
             }
             gleicherText[text].append(k);
         }
-        // A family text alone says nothing about what sets one member apart.
+        // Two classes with the same own text are one text copied.
         for (const auto& [text, gruppe] : gleicherText)
             if (gruppe.size() > 1)
                 for (const QString& k : gruppe)
