@@ -329,7 +329,7 @@ struct TTexte {
 enum TextId {
     Inhalt, Allgemein, Seiten, Weitere, Eingaenge, Ausgaenge, Keine, Dialog, KeinDialog, EigenerDialog,
     EigenerDialogOhneText, Zeile, Art, Werte, Pin, Bedeutung, Palette, KontextT, TreiberT, BauteilT, ZurueckInhalt, KeinText, Klassen,
-    FranzHinweis, TreiberHinweis,
+    FranzHinweis, TreiberHinweis, OhneBeschriftung,
 };
 const TTexte Texte[] = {
     {"Inhalt", "Contents"},
@@ -359,6 +359,7 @@ const TTexte Texte[] = {
     {"", "Cette aide n'existe qu'en allemand et en anglais : vous lisez la version anglaise."},
     {"Was für alle Gerätetreiber gilt (Verbindung, Fehler, ohne Gerät): ",
      "What holds for every device driver (connection, faults, running without the device): "},
+    {"(ohne Beschriftung)", "(unlabelled)"},
 };
 QString tx(TextId id, int s) { return QString::fromUtf8(s ? Texte[id].en : Texte[id].de); }
 
@@ -398,7 +399,8 @@ QString pinTabelle(const std::vector<TPinInfo>& pins, TextId titel, int s)
         h += QStringLiteral("<th>%1</th>").arg(tx(Bedeutung, s));
     h += QStringLiteral("</tr>\n");
     for (const auto& p : pins) {
-        h += QStringLiteral("<tr><td>%1</td>").arg(esc(p.kurz.isEmpty() ? QStringLiteral("-") : p.kurz));
+        // A pin drawn without a label (a gain's input, say) is named so, not left blank.
+        h += QStringLiteral("<tr><td>%1</td>").arg(esc(p.kurz.isEmpty() ? tx(OhneBeschriftung, s) : p.kurz));
         if (lang)
             h += QStringLiteral("<td>%1</td>").arg(esc(p.lang));
         h += QStringLiteral("</tr>\n");
