@@ -1,10 +1,11 @@
 // Writes the help pages the programs ship: a contents page, a page per palette page, a topic per
 // registered component and driver class, and the general topics. Pins and dialog rows come from
 // the classes themselves (each is made and its dialog run without a window), so they cannot drift
-// from the program; the prose comes from one hand-written text file per language.
+// from the program; the prose comes from hand-written text files, a folder of them per language.
 //
 // Usage: tessel_hilfeseiten <text folder> <output folder>
-// The text folder holds de.txt and en.txt; the output gets de/ and en/ and their context tables.
+// The text folder holds a folder per language (de/, en/) whose *.txt are read in name order; the
+// output gets de/ and en/ and their context tables.
 
 #include "app/klassenanmeldung.h"
 #include "base/propdialog.h"
@@ -19,6 +20,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <QRegularExpression>
 #include <QSaveFile>
@@ -32,29 +34,41 @@
 
 namespace {
 
-// One section of a text file: "[key ctx ctx...]", an optional "= title" line, then paragraphs
-// separated by blank lines; lines starting with "- " are list items.
+// One section of the texts: "[key ctx ctx...]", an optional "= title" line, then paragraphs
+// separated by blank lines; lines starting with "- " are list items. "[klasse:A B C]" is a family
+// text the classes share; a section "[klasse:A]" of its own then says what A does differently and
+// follows the family text on A's page.
 struct TProsa {
     QString titel;
     QStringList zeilen;
     QList<int> kontexte;
-    int folge = 0; // place in the file: the contents list the topics in this order
+    int folge = 0;        // place in the texts: the contents list the topics in this order
+    QString familie;      // key of the shared family section, if any
+    QStringList familienZeilen; // the family's text, shown before the class's own
 };
 
 using TProsaTabelle = std::map<QString, TProsa>;
 
-TProsaTabelle leseProsa(const QString& datei, QString& fehler)
+// Reads one file into the table. Keys are unique over all files of a language.
+bool leseProsaDatei(const QString& datei, int dateiNr, TProsaTabelle& t, std::map<QString, QString>& herkunft,
+                    QString& fehler)
 {
-    TProsaTabelle t;
     QFile f(datei);
     if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
         fehler = datei + QStringLiteral(": ") + f.errorString();
-        return t;
+        return false;
     }
     QTextStream in(&f);
     in.setEncoding(QStringConverter::Utf8);
     TProsa* akt = nullptr;
     int nr = 0;
+    const QString ort = QFileInfo(datei).fileName();
+    auto belege = [&](const QString& key) {
+        const auto [it, neu] = herkunft.emplace(key, QStringLiteral("%1:%2").arg(ort).arg(nr));
+        if (!neu)
+            fehler = QStringLiteral("%1:%2: %3 steht schon in %4").arg(datei).arg(nr).arg(key, it->second);
+        return neu;
+    };
     while (!in.atEnd()) {
         const QString zeile = in.readLine();
         ++nr;
@@ -64,11 +78,10 @@ TProsaTabelle leseProsa(const QString& datei, QString& fehler)
             const QStringList teile = zeile.mid(1, zeile.indexOf(QLatin1Char(']')) - 1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
             if (teile.isEmpty()) {
                 fehler = QStringLiteral("%1:%2: leerer Abschnittsname").arg(datei).arg(nr);
-                return t;
+                return false;
             }
-            // "[klasse:A B C]" gives the same text to several classes of a family.
             TProsa neu;
-            neu.folge = nr;
+            neu.folge = dateiNr * 100000 + nr;
             QStringList schluessel{teile[0]};
             for (int i = 1; i < teile.size(); ++i) {
                 bool zahl = false;
@@ -78,12 +91,24 @@ TProsaTabelle leseProsa(const QString& datei, QString& fehler)
                 else
                     schluessel.append(teile[0].section(QLatin1Char(':'), 0, 0) + QLatin1Char(':') + teile[i]);
             }
-            for (const QString& s : schluessel)
-                t[s] = neu;
-            akt = &t[schluessel.first()];
-            // Later lines go to every key of the header.
-            for (int i = 1; i < schluessel.size(); ++i)
-                t[schluessel[i]].titel = QStringLiteral("\x01") + schluessel.first();
+            if (schluessel.size() == 1) {
+                if (!belege(schluessel.first()))
+                    return false;
+                TProsa& e = t[schluessel.first()];
+                neu.familie = e.familie;
+                akt = &(e = neu);
+                continue;
+            }
+            // A family: its text lies under a key of its own; each member points to it.
+            const QString famKey = QStringLiteral("familie:%1:%2").arg(ort).arg(nr);
+            for (const QString& s : schluessel) {
+                if (!belege(QStringLiteral("familie von ") + s))
+                    return false;
+                t[s].familie = famKey;
+                if (t[s].folge == 0)
+                    t[s].folge = neu.folge;
+            }
+            akt = &(t[famKey] = neu);
             continue;
         }
         if (!akt)
@@ -93,17 +118,42 @@ TProsaTabelle leseProsa(const QString& datei, QString& fehler)
         else
             akt->zeilen.append(zeile);
     }
-    // Resolve the shared texts.
-    for (auto& [k, p] : t)
-        if (p.titel.startsWith(QLatin1Char('\x01')))
-            p = t[p.titel.mid(1)];
+    return true;
+}
+
+// All *.txt of a language's folder, in name order. A member of a family gets the family text
+// followed by its own.
+TProsaTabelle leseProsa(const QString& ordner, QString& fehler)
+{
+    TProsaTabelle t;
+    std::map<QString, QString> herkunft;
+    const QStringList dateien = QDir(ordner).entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name);
+    if (dateien.isEmpty()) {
+        fehler = ordner + QStringLiteral(": keine Textdateien");
+        return t;
+    }
+    for (int i = 0; i < dateien.size(); ++i)
+        if (!leseProsaDatei(QDir(ordner).filePath(dateien[i]), i + 1, t, herkunft, fehler))
+            return t;
+    for (auto& [k, p] : t) {
+        if (p.familie.isEmpty())
+            continue;
+        const TProsa& fam = t[p.familie];
+        p.familienZeilen = fam.zeilen;
+        if (p.titel.isEmpty())
+            p.titel = fam.titel;
+        if (p.kontexte.isEmpty())
+            p.kontexte = fam.kontexte;
+    }
+    for (auto it = t.begin(); it != t.end();)
+        it = it->first.startsWith(QStringLiteral("familie:")) ? t.erase(it) : std::next(it);
     return t;
 }
 
 QString esc(const QString& s) { return s.toHtmlEscaped(); }
 
 // Paragraphs and lists of a section as HTML. "->name" links to name.html.
-QString prosaHtml(const TProsa& p)
+QString prosaHtml(const QStringList& zeilen)
 {
     QString html;
     QStringList absatz;
@@ -131,7 +181,7 @@ QString prosaHtml(const TProsa& p)
             html += QStringLiteral("</ul>\n");
         liste = false;
     };
-    for (const QString& z : p.zeilen) {
+    for (const QString& z : zeilen) {
         if (z.trimmed().isEmpty()) {
             schliesse();
         } else if (z.startsWith(QStringLiteral("- "))) {
@@ -278,8 +328,8 @@ struct TTexte {
 };
 enum TextId {
     Inhalt, Allgemein, Seiten, Weitere, Eingaenge, Ausgaenge, Keine, Dialog, KeinDialog, EigenerDialog,
-    Zeile, Art, Werte, Pin, Bedeutung, Palette, KontextT, TreiberT, BauteilT, ZurueckInhalt, KeinText, Klassen,
-    FranzHinweis, TreiberHinweis,
+    EigenerDialogOhneText, Zeile, Art, Werte, Pin, Bedeutung, Palette, KontextT, TreiberT, BauteilT, ZurueckInhalt, KeinText, Klassen,
+    FranzHinweis, TreiberHinweis, OhneBeschriftung,
 };
 const TTexte Texte[] = {
     {"Inhalt", "Contents"},
@@ -293,6 +343,7 @@ const TTexte Texte[] = {
     {"Diese Klasse hat keinen Eigenschaftendialog.", "This class has no properties dialog."},
     {"Die Klasse zeigt einen eigenen Dialog; seine Felder erklärt der Text oben.",
      "The class shows a dialog of its own; the text above explains its fields."},
+    {"Die Klasse zeigt einen eigenen Dialog.", "The class shows a dialog of its own."},
     {"Zeile", "Row"},
     {"Art", "Kind"},
     {"Auswahl", "Choices"},
@@ -308,6 +359,7 @@ const TTexte Texte[] = {
     {"", "Cette aide n'existe qu'en allemand et en anglais : vous lisez la version anglaise."},
     {"Was für alle Gerätetreiber gilt (Verbindung, Fehler, ohne Gerät): ",
      "What holds for every device driver (connection, faults, running without the device): "},
+    {"(ohne Beschriftung)", "(unlabelled)"},
 };
 QString tx(TextId id, int s) { return QString::fromUtf8(s ? Texte[id].en : Texte[id].de); }
 
@@ -347,7 +399,8 @@ QString pinTabelle(const std::vector<TPinInfo>& pins, TextId titel, int s)
         h += QStringLiteral("<th>%1</th>").arg(tx(Bedeutung, s));
     h += QStringLiteral("</tr>\n");
     for (const auto& p : pins) {
-        h += QStringLiteral("<tr><td>%1</td>").arg(esc(p.kurz.isEmpty() ? QStringLiteral("-") : p.kurz));
+        // A pin drawn without a label (a gain's input, say) is named so, not left blank.
+        h += QStringLiteral("<tr><td>%1</td>").arg(esc(p.kurz.isEmpty() ? tx(OhneBeschriftung, s) : p.kurz));
         if (lang)
             h += QStringLiteral("<td>%1</td>").arg(esc(p.lang));
         h += QStringLiteral("</tr>\n");
@@ -361,7 +414,7 @@ int erzeuge(const QString& textOrdner, const QString& ausgabe)
     std::array<TProsaTabelle, 2> prosa;
     for (int s = 0; s < 2; ++s) {
         QString fehler;
-        prosa[s] = leseProsa(QDir(textOrdner).filePath(sprachen[s] + QStringLiteral(".txt")), fehler);
+        prosa[s] = leseProsa(QDir(textOrdner).filePath(sprachen[s]), fehler);
         if (!fehler.isEmpty()) {
             std::fprintf(stderr, "%s\n", qPrintable(fehler));
             return 1;
@@ -423,12 +476,17 @@ int erzeuge(const QString& textOrdner, const QString& ausgabe)
                 h += QStringLiteral(" &middot; %1 <a href=\"%2\">%3</a>")
                          .arg(tx(Palette, s), seitenDatei(p), esc(BiboSeitenTitelEindeutig(p, s)));
             h += QStringLiteral("</p>\n");
-            if (const TProsa* p = abschnitt(QStringLiteral("klasse:") + k.name))
-                h += prosaHtml(*p);
+            // The class's own text is marked, so that a check can tell it from the palette page's.
+            // A family's shared text and the class's own are marked apart.
+            const TProsa* eigen = abschnitt(QStringLiteral("klasse:") + k.name);
+            if (eigen && !eigen->familienZeilen.isEmpty())
+                h += QStringLiteral("<div class=\"familie\">\n") + prosaHtml(eigen->familienZeilen) + QStringLiteral("</div>\n");
+            if (eigen && !eigen->zeilen.isEmpty())
+                h += QStringLiteral("<div class=\"text\">\n") + prosaHtml(eigen->zeilen) + QStringLiteral("</div>\n");
             else if (!k.seiten.isEmpty())
                 // No text of its own yet: what its palette page offers.
                 if (const TProsa* p = abschnitt(QStringLiteral("seite:") + k.seiten.first().toLower()))
-                    h += prosaHtml(*p);
+                    h += QStringLiteral("<div class=\"seitentext\">\n") + prosaHtml(p->zeilen) + QStringLiteral("</div>\n");
             if (k.treiber && treiberAllgemein)
                 h += QStringLiteral("<p>%1<a href=\"treiber.html\">%2</a></p>\n")
                          .arg(tx(TreiberHinweis, s), esc(treiberAllgemein->titel));
@@ -438,7 +496,7 @@ int erzeuge(const QString& textOrdner, const QString& ausgabe)
             if (!k.dialog)
                 h += QStringLiteral("<p>%1</p>\n").arg(tx(KeinDialog, s));
             else if (k.eigenerDialog)
-                h += QStringLiteral("<p>%1</p>\n").arg(tx(EigenerDialog, s));
+                h += QStringLiteral("<p>%1</p>\n").arg(tx(eigen ? EigenerDialog : EigenerDialogOhneText, s));
             else {
                 h += QStringLiteral("<table border=\"1\" cellpadding=\"3\" cellspacing=\"0\"><tr><th>%1</th><th>%2</th><th>%3</th></tr>\n")
                          .arg(tx(Zeile, s), tx(Art, s), tx(Werte, s));
@@ -464,7 +522,7 @@ int erzeuge(const QString& textOrdner, const QString& ausgabe)
             for (int c : p.kontexte)
                 kontexte[c].prepend(name);
             allgemein += QStringLiteral("<li><a href=\"%1.html\">%2</a></li>\n").arg(name, esc(p.titel));
-            if (!schreibe(QDir(ziel).filePath(name + QStringLiteral(".html")), seite(p.titel, prosaHtml(p), s)))
+            if (!schreibe(QDir(ziel).filePath(name + QStringLiteral(".html")), seite(p.titel, prosaHtml(p.zeilen), s)))
                 ++fehlerAnzahl;
         }
 
@@ -475,7 +533,7 @@ int erzeuge(const QString& textOrdner, const QString& ausgabe)
             seitenListe += QStringLiteral("<li><a href=\"%1\">%2</a></li>\n").arg(seitenDatei(p.Datei), esc(titel));
             QString h;
             if (const TProsa* pr = abschnitt(QStringLiteral("seite:") + p.Datei.toLower()))
-                h += prosaHtml(*pr);
+                h += prosaHtml(pr->zeilen);
             h += QStringLiteral("<h3>%1</h3>\n<ul>\n").arg(tx(Klassen, s));
             for (const QString& kn : p.Klassen) {
                 const auto it = std::find_if(klassen.begin(), klassen.end(),
@@ -513,7 +571,7 @@ int erzeuge(const QString& textOrdner, const QString& ausgabe)
         if (s == 1)
             inhalt += QStringLiteral("<p lang=\"fr\"><i>%1</i></p>\n").arg(esc(tx(FranzHinweis, s)));
         if (const TProsa* p = abschnitt(QStringLiteral("start")))
-            inhalt += prosaHtml(*p);
+            inhalt += prosaHtml(p->zeilen);
         inhalt += QStringLiteral("<h2>%1</h2>\n<ul>\n%2</ul>\n").arg(tx(Allgemein, s), allgemein);
         inhalt += QStringLiteral("<h2>%1</h2>\n<ul>\n%2</ul>\n").arg(tx(Seiten, s), seitenListe);
         inhalt += QStringLiteral("<h2>%1</h2>\n<ul>\n%2</ul>\n").arg(tx(Weitere, s), weitere);

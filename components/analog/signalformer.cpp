@@ -115,7 +115,10 @@ int32_t TBTSignal::WertDialog(const char* Zeile, long double& Wert)
     TBauteilDialog dlg(*this, getName());
     const QString vorher = NumberToText(Wert);
     QString text = vorher;
-    dlg.Sheet().AddEditProp(Translate(QString::fromUtf8(Zeile)), &text, 0, 64);
+    // "Offset" is the same word in every language and has no row of its own in the translation
+    // table (Translate would mark it as untranslated).
+    const QString zeile = qstrcmp(Zeile, "Offset") == 0 ? QStringLiteral("Offset") : Translate(QString::fromUtf8(Zeile));
+    dlg.Sheet().AddEditProp(zeile, &text, 0, 64);
     dlg.Optionen();
     const int32_t ergebnis = dlg.Zeigen();
     // An untouched row keeps the value exactly as it was.

@@ -249,6 +249,21 @@ TEST(Signalformer, ClassesPinsRecordsAndDialogs)
     d.Skript([](TPropSheet& sh) { SkriptDialog::Zeile<TEditProp>(sh, QStringLiteral("Verstärkung"))->SetText(QStringLiteral("3")); }, false);
     g.ShowDlg();
     EXPECT_EQ(g.TheGain, 0.1L) << "cancelled: the value keeps every digit";
+
+    // The offset's value row is "Offset" in every language, never an untranslated marker.
+    TBTOffset o;
+    for (uint8_t s : {0, 1, 2}) {
+        sprache.Setze(s);
+        d.Skript([](TPropSheet& sh) {
+            if (auto* z = SkriptDialog::Zeile<TEditProp>(sh, QStringLiteral("Offset")))
+                z->SetText(QStringLiteral("2"));
+        }, true);
+        EXPECT_EQ(o.ShowDlg(), 1) << int(s);
+        EXPECT_TRUE(d.namen.contains(QStringLiteral("Offset"))) << int(s) << ": " << d.namen.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(o.TheOffset, 2.0L) << int(s);
+        o.TheOffset = 0;
+    }
+    sprache.Setze(0);
 }
 
 } // namespace

@@ -1,0 +1,113 @@
+// The shipped help topics say something of their own: every component and driver topic, in each
+// language, has a text beyond the generated pin and dialog lists and the palette page's
+// introduction or its family's shared text, and a text that is not simply the same as another
+// class's.
+
+#include "app/klassenanmeldung.h"
+#include "core/klassenregister.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTextDocumentFragment>
+#include <gtest/gtest.h>
+#include <map>
+#include <vector>
+
+namespace {
+
+// Topics still to be written, by where their classes live. A class leaves this list when its
+// topic is written; the test fails for a listed class that has a text of its own, so the list
+// only shrinks. Empty, the test is strict for every class.
+const std::vector<const char*> NochOhneText{
+#include "hilfeseiten_offen.inc"
+};
+
+// The text a page marks as the class's own (the generator wraps it in <div class="text">, a
+// family's shared text in <div class="familie">), as plain words; empty when the page has none.
+QString eigenerText(const QString& html)
+{
+    static const QRegularExpression div(QStringLiteral("<div class=\"text\">(.*?)</div>"),
+                                        QRegularExpression::DotMatchesEverythingOption);
+    const auto m = div.match(html);
+    return m.hasMatch() ? QTextDocumentFragment::fromHtml(m.captured(1)).toPlainText().simplified() : QString();
+}
+
+QStringList klassenMitThema()
+{
+    RegisterAlleKlassen();
+    QStringList klassen;
+    for (const QString& k : BauteilKlassen().Names())
+        if (k != QLatin1String("TSegment")) // wires: not a component a user picks
+            klassen.append(k);
+    for (const QString& k : TreiberKlassen().Names())
+        if (!BauteilKlassen().Contains(k))
+            klassen.append(k);
+    return klassen;
+}
+
+TEST(HilfeSeiten, NoClassTopicIsHollow)
+{
+    const QStringList klassen = klassenMitThema();
+    ASSERT_GT(klassen.size(), 400);
+    // class -> why its topic is hollow, per language
+    std::map<QString, QStringList> hohl;
+    for (const char* sprache : {"de", "en"}) {
+        const QDir ordner(QDir(TESSEL_HILFE_ORDNER).filePath(QString::fromLatin1(sprache)));
+        const QString obenErklaert = QString::fromLatin1(sprache) == QLatin1String("de")
+                                         ? QStringLiteral("erklärt der Text oben")
+                                         : QStringLiteral("the text above explains");
+        std::map<QString, QStringList> gleicherText; // text -> classes that show it
+        for (const QString& k : klassen) {
+            QFile f(ordner.filePath(k + QStringLiteral(".html")));
+            if (!f.open(QIODevice::ReadOnly)) {
+                hohl[k] << QStringLiteral("%1: no topic").arg(QLatin1String(sprache));
+                continue;
+            }
+            const QString html = QString::fromUtf8(f.readAll());
+            const QString text = eigenerText(html);
+            if (text.isEmpty()) {
+                // A family's shared text alone says nothing about what sets this member apart.
+                hohl[k] << (html.contains(QStringLiteral("<div class=\"familie\">"))
+                                ? QStringLiteral("%1: only its family's shared text").arg(QLatin1String(sprache))
+                                : QStringLiteral("%1: no text of its own").arg(QLatin1String(sprache)));
+                if (html.contains(obenErklaert))
+                    hohl[k] << QStringLiteral("%1: points to a text above that is not there").arg(QLatin1String(sprache));
+                continue;
+            }
+            gleicherText[text].append(k);
+        }
+        // Two classes with the same own text are one text copied.
+        for (const auto& [text, gruppe] : gleicherText)
+            if (gruppe.size() > 1)
+                for (const QString& k : gruppe)
+                    hohl[k] << QStringLiteral("%1: same text as %2 other classes (%3 ...)")
+                                   .arg(QLatin1String(sprache))
+                                   .arg(gruppe.size() - 1)
+                                   .arg(gruppe.first() == k ? gruppe.last() : gruppe.first());
+    }
+
+    QSet<QString> offen;
+    for (const char* k : NochOhneText)
+        offen.insert(QString::fromLatin1(k));
+    QStringList neuHohl, fertig, unbekannt;
+    for (const auto& [k, gruende] : hohl)
+        if (!offen.contains(k))
+            neuHohl << k + QStringLiteral(": ") + gruende.join(QStringLiteral("; "));
+    for (const QString& k : offen) {
+        if (!klassen.contains(k))
+            unbekannt << k;
+        else if (!hohl.count(k))
+            fertig << k;
+    }
+    fertig.sort();
+    unbekannt.sort();
+    EXPECT_TRUE(neuHohl.isEmpty()) << "hollow topics:\n" << neuHohl.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(fertig.isEmpty()) << "written now, take them off hilfeseiten_offen.inc: "
+                                  << fertig.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(unbekannt.isEmpty()) << "no such class: " << unbekannt.join(QLatin1Char(' ')).toStdString();
+    std::printf("%d of %d class topics still without a text of their own\n", int(hohl.size()), int(klassen.size()));
+}
+
+} // namespace
