@@ -123,14 +123,18 @@ bool TLanboxUdp::Rundsenden(const QByteArray& daten, const QList<QHostAddress>& 
     return eins;
 }
 
-void TLanboxUdp::Leeren()
+int TLanboxUdp::Leeren()
 {
     eingetroffen_ = false;
     if (!socket_)
-        return;
-    while (socket_->hasPendingDatagrams())
-        socket_->receiveDatagram(0);
+        return 0;
+    int vomModul = 0;
+    while (socket_->hasPendingDatagrams()) {
+        const QNetworkDatagram d = socket_->receiveDatagram(1);
+        vomModul += !ziel_.isNull() && d.senderPort() == port_ && lanboxGleicheAdresse(d.senderAddress(), ziel_);
+    }
     eingetroffen_ = false;
+    return vomModul;
 }
 
 TLanboxUdp::TErgebnis TLanboxUdp::Abholen(uint8_t* puffer, int laenge, int* gelesen)

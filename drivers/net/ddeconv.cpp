@@ -134,16 +134,26 @@ void TDDEServerItem::SetText(const QString& T)
 // ---- server conversation ---------------------------------------------------------------------
 
 struct TDDEServerConv::Verbindung final : TDDEAbnehmer {
-    Verbindung(QLocalSocket* s, const QByteArray& token)
-        : Socket(s), Pruefung(platform::PeerCheck::Role::Server, token), Aktiv(platform::tickCount64())
+    Verbindung(TDDEServerConv& c, QLocalSocket* s, const QByteArray& token)
+        : Conv(c), Socket(s), Pruefung(platform::PeerCheck::Role::Server, token), Aktiv(platform::tickCount64())
     {
     }
     void DDENeuerText(const TDDEServerItem& I) override
     {
-        Socket->write(DDERahmen(TDDEArt::Daten, platform::toAnsi(I.Name()), platform::toAnsi(I.Text())));
+        if (Ueberlaufen)
+            return;
+        const QByteArray r = DDERahmen(TDDEArt::Daten, platform::toAnsi(I.Name()), platform::toAnsi(I.Text()));
+        if (Socket->bytesToWrite() + r.size() > DDEMaxUngesendet) {
+            Ueberlaufen = true;
+            Conv.ueberlaufen(*this);
+            return;
+        }
+        Socket->write(r);
     }
 
+    TDDEServerConv& Conv;
     QLocalSocket* Socket;
+    bool Ueberlaufen = false;
     platform::PeerCheck Pruefung;
     uint64_t Aktiv; // tick of the last bytes
     bool Bewiesen = false;
@@ -274,7 +284,7 @@ void TDDEServerConv::neueVerbindungen()
             ++Verdraengt;
             schliessen(**opfer);
         }
-        verbindungen_.push_back(std::make_unique<Verbindung>(s, token_));
+        verbindungen_.push_back(std::make_unique<Verbindung>(*this, s, token_));
         Verbindung& v = *verbindungen_.back();
         const auto finden = [this, s](auto&& tu) {
             for (auto& x : verbindungen_)
@@ -358,6 +368,31 @@ void TDDEServerConv::lesen(Verbindung& V)
             }
         }
     }
+}
+
+void TDDEServerConv::ueberlaufen(Verbindung& V)
+{
+    ++Ueberlaufen;
+    const qint64 pid = platform::peerProcessId(V.Socket->socketDescriptor());
+    const QString partner = pid > 0 ? QString::number(pid) : QStringLiteral("?");
+    ddeMelden(SprachText("Ein DDE-Partner (Prozess %1) nimmt seine Daten nicht mehr ab; nach %2 KiB "
+                         "ungesendeter Daten wurde die Verbindung getrennt.",
+                         "A DDE partner (process %1) no longer takes its data; the connection was closed "
+                         "after %2 KiB of unsent data.",
+                         "Un partenaire DDE (processus %1) ne prend plus ses données ; la connexion a été "
+                         "fermée après %2 Kio de données non envoyées.")
+                  .arg(partner)
+                  .arg(DDEMaxUngesendet / 1024));
+    // Closed once the update that found it full is done with its list of hot links.
+    QLocalSocket* s = V.Socket;
+    QMetaObject::invokeMethod(
+        server_.get(),
+        [this, s] {
+            for (auto& x : verbindungen_)
+                if (x->Socket == s)
+                    return schliessen(*x);
+        },
+        Qt::QueuedConnection);
 }
 
 void TDDEServerConv::schliessen(Verbindung& V)
