@@ -523,8 +523,11 @@ void TUAD8::receive()
         const uint8_t b = puffer[i];
         if (b == 0)
             continue;
-        if (b == elvrahmen::STX)
+        if (b == elvrahmen::STX) {
+            if (!Daten.isEmpty())
+                Wache.verworfen(Name); // bytes before the frame's start
             Daten.clear();
+        }
         Daten.append(char(b));
         if (b != elvrahmen::ETX && Daten.size() < 6)
             continue;
@@ -534,6 +537,8 @@ void TUAD8::receive()
         if (gueltig) {
             Wache.angenommen(Name);
             AnalogPort->PinListe[size_t(AktKanal - 1)]->SetStatus(Daten.mid(1, 4).toInt() / 1000.0L);
+            if (i + 1 < n)
+                Wache.verworfen(Name); // bytes behind the frame: dropped
             weiter();
             return;
         }

@@ -386,10 +386,19 @@ void TTop16::Schritt()
             return; // lost; Schliessen gave the turn back
         fAntwort.append(reinterpret_cast<const char*>(puffer), n);
         if (fAntwort.size() >= AntwortLaenge()) {
-            if (Antwort(fAntwort))
+            // Bytes already behind a reply of fixed length (garbage before it, a stray or a
+            // second reply) make it no reply of the module: none of it can be told apart.
+            uint8_t rest[16];
+            const int hinten = lesen(rest, int(sizeof rest));
+            if (hinten < 0)
+                return;
+            if (hinten == 0 && Antwort(fAntwort)) {
                 Wache.angenommen(Name);
-            else
+            } else {
                 Wache.verworfen(Name);
+                if (hinten > 0 && !leeren())
+                    return;
+            }
             abgeben();
         } else if (ftdi::abgelaufen(m.frist)) {
             Wache.ausgeblieben(Name); // the module said nothing: the turn goes on
