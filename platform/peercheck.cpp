@@ -255,4 +255,15 @@ PeerCheck::State feedPeerCheck(QIODevice& device, PeerCheck& check, bool* answer
     return check.state();
 }
 
+qint64 peerProcessId(qintptr socketDescriptor)
+{
+    if (socketDescriptor < 0)
+        return 0;
+    ucred cred{};
+    socklen_t laenge = sizeof cred;
+    if (getsockopt(int(socketDescriptor), SOL_SOCKET, SO_PEERCRED, &cred, &laenge) != 0 || laenge != sizeof cred)
+        return 0;
+    return cred.pid;
+}
+
 } // namespace platform

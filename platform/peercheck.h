@@ -43,6 +43,9 @@ bool constantTimeEqual(const QByteArray& a, const QByteArray& b);
 // Whether a program listens on the local socket at that path (the single-instance check).
 bool instanceRunning(const QString& socketPath);
 
+// The process at the other end of a connected local socket (its descriptor); 0 when unknown.
+qint64 peerProcessId(qintptr socketDescriptor);
+
 // One side of the check, line by line, for any transport.
 class PeerCheck {
 public:

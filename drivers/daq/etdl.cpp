@@ -179,9 +179,29 @@ void TETDL_AINPort::Anfrage()
     const uint16_t code = etdlEntry<etdl::ReadAnalog>(etdlReadAnalog)(DeviceIP, 0, ModulType, uint8_t(ModulNo),
                                                                        ModulChannel, &wert);
     mySleep(10);
-    // A pending request keeps the value; the next request, one delay later, may bring it.
-    if (code == 0 && !PinListe.empty())
-        PinListe[0]->SetStatus(wert);
+    // A pending request keeps the value; the next request, one delay later, may bring it. Reads
+    // that keep failing past the device's stale time are an error of the device, said once.
+    const uint64_t jetzt = platform::passTickCount64();
+    if (code == 0) {
+        Fehlschlaege = 0;
+        fLetzterWert = jetzt;
+        if (!PinListe.empty())
+            PinListe[0]->SetStatus(wert);
+        return;
+    }
+    if (Fehlschlaege++ == 0 && fLetzterWert == 0)
+        fLetzterWert = jetzt;
+    if (jetzt < fLetzterWert)
+        fLetzterWert = jetzt;
+    if (Fehlschlaege >= 2 && jetzt - fLetzterWert >= StaleMs)
+        fTreiber.Anfragefehler("ReadAnalog", code);
+}
+
+void TETDL_AINPort::SimStart()
+{
+    TETDLPort::SimStart();
+    Fehlschlaege = 0;
+    fLetzterWert = 0;
 }
 
 // --- drivers ---------------------------------------------------------------------------------

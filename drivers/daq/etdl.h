@@ -77,11 +77,19 @@ public:
     explicit TETDL_AINPort(TETDLInterface& t);
     QString ClassName() const override { return QStringLiteral("TETDL_AINPort"); }
 
+    void SimStart() override;
+
     uint8_t ModulType = 0;
     uint8_t ModulChannel = 0;
+    // Reads that failed in a row; failing for StaleMs (and at least twice) is reported.
+    static constexpr uint64_t StaleMs = 2000;
+    int32_t Fehlschlaege = 0;
 
 protected:
     void Anfrage() override;
+
+private:
+    uint64_t fLetzterWert = 0; // tick of the last good read (or of the first failure)
 };
 
 class TETDLInterface : public TIOInterface {

@@ -115,8 +115,12 @@ void TADC_Anabo_AInPort::MachEsJetzt()
         std::array<int32_t, 10> werte{};
         if (n != anaboBlock || !AnaboDatenzeile(QByteArrayView(block, anaboBlock), werte)) {
             ++Verworfen; // asked again at the next step; the channels keep their values
+            if (Geraet)
+                Geraet->AntwortVerworfen();
             return;
         }
+        if (Geraet)
+            Geraet->AntwortErhalten();
         DataString = QString::fromLatin1(block, anaboZeilenLaenge);
         for (size_t i = 0; i < werte.size(); ++i)
             if (werte[i] >= 0)
@@ -127,6 +131,8 @@ void TADC_Anabo_AInPort::MachEsJetzt()
     if (fFrist.Abgelaufen(jetzt)) {
         ++Verworfen;
         RequestPending = false;
+        if (Geraet)
+            Geraet->AntwortAusgeblieben();
     }
 }
 
@@ -135,6 +141,7 @@ TADC_Anabo::TADC_Anabo()
     EnableExceptionHandler = true;
     Name = QStringLiteral("USB-ADC-Anabo");
     AINPort = neuerPort(std::make_unique<TADC_Anabo_AInPort>());
+    AINPort->Geraet = this;
     getPinListe();
     SetBasisAdresse();
 }

@@ -41,6 +41,8 @@ public:
     TPin* SyncPin = nullptr;
     QString DataString;
     int32_t Verworfen = 0; // lines dropped or answers given up
+    // The driver, whose answer state the lines feed (resource line, count, log).
+    TSerialInterface* Geraet = nullptr;
 
 private:
     TStaleAnswer fFrist;

@@ -100,8 +100,12 @@ void TLanboxInterface::MachEsJetzt()
     }
     uint8_t antwort[256];
     const int laenge = AntwortLaenge();
-    if (Antwort(antwort, laenge, jetzt) == TAntwort::Da)
-        Beantwortet(antwort, laenge);
+    if (Antwort(antwort, laenge, jetzt) != TAntwort::Da)
+        return;
+    if (Beantwortet(antwort, laenge))
+        AntwortAngenommen();
+    else
+        AntwortVerworfen(jetzt);
 }
 
 void TLanboxInterface::OptionenZeilen(int32_t minDelay, bool* nurLesen)
@@ -128,8 +132,11 @@ bool TLanboxInterface::AnfrageFaellig(uint64_t jetzt)
     return true;
 }
 
+void TLanboxInterface::EingangLeeren() { VerworfeneAntworten += UDPClient->Leeren(); }
+
 bool TLanboxInterface::Tunneln(const uint8_t* frame, int frameLen, int replyLen, uint64_t jetzt)
 {
+    EingangLeeren();
     if (!LanboxSendTxData(*UDPClient, frame, frameLen, replyLen)) {
         Ausfall();
         return false;
@@ -154,17 +161,12 @@ TLanboxInterface::TAntwort TLanboxInterface::Antwort(uint8_t* puffer, int laenge
     switch (UDPClient->Abholen(puffer, laenge)) {
     case TLanboxUdp::TErgebnis::Da:
         Requested = false;
-        if (!FalschVerwerfen)
-            AntwortAngenommen();
         return TAntwort::Da;
     case TLanboxUdp::TErgebnis::Falsch:
-        if (FalschVerwerfen) {
-            Requested = false;
-            AntwortVerworfen(jetzt);
-            return TAntwort::Verworfen;
-        }
-        Ausfall();
-        return TAntwort::Ausgefallen;
+        // Cut, glued to another, with bytes before or behind: none of it can be trusted.
+        Requested = false;
+        AntwortVerworfen(jetzt);
+        return TAntwort::Verworfen;
     case TLanboxUdp::TErgebnis::Fehlt:
         break;
     }
@@ -178,6 +180,12 @@ void TLanboxInterface::Ausfall()
 {
     Requested = false;
     WaitForReconnect = lanboxRueckzugMs;
+    if (fAntworten.Ausgeblieben())
+        ausfallMelden();
+}
+
+void TLanboxInterface::AntwortAusgeblieben()
+{
     if (fAntworten.Ausgeblieben())
         ausfallMelden();
 }

@@ -12,9 +12,12 @@
 // "0.0.0.0" is no module: nothing is sent, and the resource line says so.
 //
 // A driver: LanboxTyp for the selection; Anfragen (Tunneln, or its own datagrams through
-// UDPClient, then Angefragt or Ausfall), AntwortLaenge and Beantwortet, which the frame's step
-// calls; or a step of its own on AnfrageFaellig and Antwort. The record after the driver record
-// is DeviceHost, DevicePort, then the driver's own fields.
+// UDPClient after EingangLeeren, then Angefragt or Ausfall), AntwortLaenge and Beantwortet, which
+// the frame's step calls; or a step of its own on AnfrageFaellig and Antwort. Every reply is
+// judged: one of the wrong length is refused here, one the driver's check refuses is refused
+// there, and only an accepted one ends an outage. A datagram from the module still waiting when
+// the next request goes out (a late or doubled reply) is dropped and counted. The record after
+// the driver record is DeviceHost, DevicePort, then the driver's own fields.
 
 #include "drivers/modules/netconfig.h"
 #include "drivers/serial/pacing.h"
@@ -66,7 +69,7 @@ public:
     uint64_t RequestTime = 0;    // tick of the last request
     int32_t WaitForReconnect = 0; // ms: 20000 after a failure, 0 after a good reply
     uint32_t AntwortFrist = 3000; // ms a reply may take
-    int32_t VerworfeneAntworten = 0; // replies refused in this run (see FalschVerwerfen)
+    int32_t VerworfeneAntworten = 0; // replies refused in this run
     TEditProp* HostProp = nullptr; // the two rows while the dialog is open
     TEditProp* PortProp = nullptr;
 
@@ -75,7 +78,9 @@ protected:
     // the awaited reply, and the reply once it came; nothing here.
     virtual void Anfragen(uint64_t jetzt) {}
     virtual int AntwortLaenge() const { return 255; }
-    virtual void Beantwortet(const uint8_t* antwort, int laenge) {}
+    // The driver's check of a reply of the right length: false refuses it (counted, no pin
+    // changed), true accepts it.
+    virtual bool Beantwortet(const uint8_t* antwort, int laenge) { return true; }
     // The rows of the driver's own class: "Optionen", "Request Delay [ms] " from minDelay, and
     // "Prohibit Write Access" for nurLesen.
     void OptionenZeilen(int32_t minDelay, bool* nurLesen);
@@ -87,19 +92,21 @@ protected:
     // After a datagram of the driver's own went out: its reply is awaited from now.
     void Angefragt(uint64_t jetzt);
     enum class TAntwort { Wartet, Da, Ausgefallen, Verworfen };
-    // The reply step: Da with the reply in the buffer (back-off 0), Ausgefallen when a wrong
-    // reply came or none within AntwortFrist (back-off 20000); both end the request. With
-    // FalschVerwerfen the driver checks its replies itself: a reply of the wrong length is
-    // Verworfen (AntwortVerworfen), and a Da reply waits for the driver's AntwortAngenommen or
-    // AntwortVerworfen.
+    // The reply step: Da with the reply in the buffer, for the driver's AntwortAngenommen or
+    // AntwortVerworfen; Verworfen for a reply of the wrong length (counted, as AntwortVerworfen);
+    // Ausgefallen when none came within AntwortFrist (back-off 20000). Each ends the request.
     TAntwort Antwort(uint8_t* puffer, int laenge, uint64_t jetzt);
-    bool FalschVerwerfen = false;
+    // Before a request of the driver's own: drops what waits, counting the module's datagrams.
+    void EingangLeeren();
     // The driver's verdict on a reply: accepted (back-off 0, an outage ends), or refused (counted;
     // refused for AntwortFrist without an accepted one, it is an outage with its back-off).
     void AntwortAngenommen();
     void AntwortVerworfen(uint64_t jetzt);
     // A failed exchange: back-off, no request outstanding, one log line per outage.
     void Ausfall();
+    // For a driver that paces its own exchanges: the device gave no answer in time (one log
+    // line per outage), without the frame's back-off.
+    void AntwortAusgeblieben();
 
 private:
     QString adresse() const;

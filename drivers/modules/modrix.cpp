@@ -97,7 +97,10 @@ bool TModrix::SendRequest(const TRequest& anfrage, uint64_t jetzt, uint32_t paus
     if (Cate) {
         int32_t n = 0;
         try {
-            Cate->FlushInQue(); // a late reply must not answer this request
+            // A late reply must not answer this request.
+            if (Cate->InQueLen() > 0)
+                ++Spaete;
+            Cate->FlushInQue();
             n = Cate->Write(anfrage.Bytes(), int32_t(sizeof(TRequest)));
         } catch (const ECommError&) {
             PortFehler = true;
@@ -110,6 +113,7 @@ bool TModrix::SendRequest(const TRequest& anfrage, uint64_t jetzt, uint32_t paus
         NoResponse = false;
         fFrist = jetzt + pauseMs + Cate->ReadTimeout;
     } else if (aUDP) {
+        Spaete += aUDP->Leeren();
         if (!LanboxSendTxData(*aUDP, anfrage.Bytes(), int(sizeof(TRequest)), int(sizeof(TRequest)))) {
             NoResponse = true;
             return false;
@@ -133,24 +137,33 @@ TModrixStand TModrix::GetResponse(TRequest& antwort, uint64_t jetzt)
         return TModrixStand::Wartet;
     bool fertig = false;
     bool fehler = false;
+    bool falsch = false;
     if (Cate) {
         try {
             fertig = fPuffer.Sammle(*Cate);
+            // Bytes behind the 20 (garbage before the reply shifts it onto them, or a second
+            // reply): the record cannot be told from its neighbours.
+            falsch = fertig && RestVerwerfen(*Cate);
         } catch (const ECommError&) {
             PortFehler = true;
             fehler = true;
         }
-        if (fertig)
+        if (fertig && !falsch)
             std::memcpy(antwort.Bytes(), fPuffer.Daten(), sizeof(TRequest));
     } else if (aUDP) {
         // The socket's signal says when a datagram came; the last look at the deadline asks it.
         if (aUDP->Eingetroffen() || jetzt >= fFrist) {
             const TLanboxUdp::TErgebnis e = aUDP->Abholen(antwort.Bytes(), int(sizeof(TRequest)));
             fertig = e == TLanboxUdp::TErgebnis::Da;
-            fehler = e == TLanboxUdp::TErgebnis::Falsch;
+            falsch = e == TLanboxUdp::TErgebnis::Falsch;
         }
     } else {
         fehler = true;
+    }
+    if (falsch) {
+        fAusstehend = false;
+        NoResponse = true;
+        return TModrixStand::Verworfen;
     }
     if (fertig) {
         fAusstehend = false;
@@ -160,7 +173,8 @@ TModrixStand TModrix::GetResponse(TRequest& antwort, uint64_t jetzt)
     if (fehler || jetzt >= fFrist) {
         fAusstehend = false;
         NoResponse = true;
-        return TModrixStand::Fehlt;
+        // A reply cut short came, but is none.
+        return !fehler && Cate && fPuffer.Anzahl() > 0 ? TModrixStand::Verworfen : TModrixStand::Fehlt;
     }
     return TModrixStand::Wartet;
 }
@@ -175,6 +189,7 @@ bool TModrix::Austausch(const TRequest& anfrage, TRequest& antwort, uint32_t pau
         case TModrixStand::Fertig:
             return true;
         case TModrixStand::Fehlt:
+        case TModrixStand::Verworfen:
         case TModrixStand::Keine:
             return false;
         case TModrixStand::Wartet:

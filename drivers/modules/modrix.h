@@ -51,8 +51,9 @@ enum TChannelMode : uint8_t {
 };
 constexpr int ModrixModi = 23;
 
-// Where an awaited reply stands.
-enum class TModrixStand : uint8_t { Keine, Wartet, Fertig, Fehlt };
+// Where an awaited reply stands. Verworfen: bytes came but are no reply of 20 (too few or too
+// many, with bytes before or behind it, or a datagram of another length).
+enum class TModrixStand : uint8_t { Keine, Wartet, Fertig, Fehlt, Verworfen };
 
 class TModrix {
 public:
@@ -64,6 +65,7 @@ public:
     bool NoResponse = false;      // the last exchange failed
     bool PortFehler = false;      // ... because the serial port raised (its owner may recover it)
     uint32_t NetzFristMs = 3000;  // reply wait over the network
+    int32_t Spaete = 0;           // sends that found bytes of an earlier reply waiting (dropped)
     // The dialog's wait: `ms` at most, painting meanwhile. The default pumps the event loop
     // without user input and sleeps; tests move a fake clock here.
     std::function<void(uint32_t ms)> Warten;
@@ -75,8 +77,9 @@ public:
     // writing failed.
     bool SendRequest(const TRequest& anfrage, uint64_t jetzt, uint32_t pauseMs = 100);
     // The reply to the request out: Wartet until it is complete or its time is over, then
-    // Fertig (copied to `antwort`, NoResponse cleared) or Fehlt (NoResponse set, `antwort`
-    // untouched). Keine when no request is out.
+    // Fertig (copied to `antwort`, NoResponse cleared), Verworfen (bytes that are no reply) or
+    // Fehlt (nothing); for both NoResponse is set and `antwort` untouched. Keine when no
+    // request is out.
     TModrixStand GetResponse(TRequest& antwort, uint64_t jetzt);
     bool Ausstehend() const { return fAusstehend; }
     // Send and wait for the reply (Warten); true with a complete reply in `antwort`.

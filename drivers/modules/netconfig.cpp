@@ -123,16 +123,19 @@ bool TLanboxUdp::Rundsenden(const QByteArray& daten, const QList<QHostAddress>& 
     return eins;
 }
 
-void TLanboxUdp::Leeren()
+int TLanboxUdp::Leeren()
 {
     eingetroffen_ = false;
     if (!socket_)
-        return;
+        return 0;
     // At least one read, also of nothing: it arms the socket's signal (see Abholen).
-    do
-        socket_->receiveDatagram(0);
-    while (socket_->hasPendingDatagrams());
+    int vomModul = 0;
+    do {
+        const QNetworkDatagram d = socket_->receiveDatagram(1);
+        vomModul += d.isValid() && !ziel_.isNull() && d.senderPort() == port_ && lanboxGleicheAdresse(d.senderAddress(), ziel_);
+    } while (socket_->hasPendingDatagrams());
     eingetroffen_ = false;
+    return vomModul;
 }
 
 TLanboxUdp::TErgebnis TLanboxUdp::Abholen(uint8_t* puffer, int laenge, int* gelesen)

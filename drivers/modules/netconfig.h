@@ -59,8 +59,9 @@ public:
     // One datagram to every address of `ziele` on `port` (broadcast allowed); false when not one
     // went out.
     bool Rundsenden(const QByteArray& daten, const QList<QHostAddress>& ziele, uint16_t port);
-    // Throws away what is waiting.
-    void Leeren();
+    // Throws away what is waiting; the number of datagrams from the module among it (a late or
+    // doubled reply, which the driver counts as refused).
+    int Leeren();
     // Without waiting: the next datagram from the module, when one has come. A datagram of
     // another length than `laenge` (255: any non-empty one, up to 255 bytes) is a wrong reply:
     // Falsch, the buffer untouched. Datagrams from anyone else are dropped on the way.

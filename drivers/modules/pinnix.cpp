@@ -299,10 +299,10 @@ void TQUIRBA_Pinnix_NET::Anfragen(uint64_t jetzt)
     Tunneln(rahmen.data(), PinnixAnfrageLaenge, lesen ? PinnixRueckleseLaenge : PinnixAntwortLaenge, jetzt);
 }
 
-void TQUIRBA_Pinnix_NET::Beantwortet(const uint8_t* antwort, int laenge)
+bool TQUIRBA_Pinnix_NET::Beantwortet(const uint8_t* antwort, int laenge)
 {
     if (!PinnixAntwortGueltig(antwort))
-        return;
+        return false;
     Ports.Anwenden(antwort);
     if (laenge == PinnixRueckleseLaenge) {
         HasteReadBack = true;
@@ -311,6 +311,7 @@ void TQUIRBA_Pinnix_NET::Beantwortet(const uint8_t* antwort, int laenge)
     } else {
         fSchreibenOffen = false;
     }
+    return true;
 }
 
 void TQUIRBA_Pinnix_NET::writeToStream(TWriter& w)

@@ -129,7 +129,7 @@ public:
 protected:
     void Anfragen(uint64_t jetzt) override;
     int AntwortLaenge() const override { return NurLesen || NoChanges ? PinnixRueckleseLaenge : PinnixAntwortLaenge; }
-    void Beantwortet(const uint8_t* antwort, int laenge) override;
+    bool Beantwortet(const uint8_t* antwort, int laenge) override;
 
 private:
     // A write whose reply did not come: the next request writes again.

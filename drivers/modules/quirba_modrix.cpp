@@ -181,12 +181,15 @@ void TQUIRBA_Modrix::SimStart()
     WaitForReconnect = 0;
     RequestTime = 0;
     aModrix.NoResponse = false;
+    aModrix.Spaete = 0;
+    fSpaete = 0;
     setComIndex(DeviceIsUSB ? DeviceCOM : 0);
     // A host that is none or unknown leaves the client unaimed: its sends fail and back off.
     if (!DeviceIsUSB)
         UDPClient->Ziel(DeviceHost, uint16_t(DevicePort));
     aModrix.aUDP = DeviceIsUSB ? nullptr : UDPClient.get();
     TSerialInterface::SimStart(); // opens the COM port in USB mode, counted with its other users
+    Antworten.FristMs = aModrix.NetzFristMs; // the module's stale time, on both paths
     aModrix.Cate = DeviceIsUSB ? getCate() : nullptr;
     // The modes ("E") are the run's first exchange, at the first step; a freshly opened USB port
     // settles first.
@@ -235,10 +238,15 @@ void TQUIRBA_Modrix::MachEsJetzt()
     const uint64_t jetzt = platform::passTickCount64();
     if (Requested) {
         TRequest antwort;
-        switch (aModrix.GetResponse(antwort, jetzt)) {
-        case TModrixStand::Wartet:
+        const TModrixStand stand = aModrix.GetResponse(antwort, jetzt);
+        if (stand == TModrixStand::Wartet)
             return;
+        // Bytes of an earlier reply found waiting at the send were dropped: refused answers.
+        VerworfeneAntworten += aModrix.Spaete - fSpaete;
+        fSpaete = aModrix.Spaete;
+        switch (stand) {
         case TModrixStand::Fertig:
+            AntwortErhalten();
             if (ModiGelesen) {
                 AntwortAnwenden(antwort);
             } else {
@@ -247,7 +255,14 @@ void TQUIRBA_Modrix::MachEsJetzt()
             }
             WaitForReconnect = 0;
             break;
+        case TModrixStand::Verworfen:
+            // No pin changes; asked again at the next interval. Refused for the stale time, the
+            // module counts as silent.
+            AntwortVerworfen();
+            WaitForReconnect = 0;
+            break;
         default:
+            AntwortAusgeblieben();
             WaitForReconnect = kModrixBackoffMs;
             if (aModrix.PortFehler && DeviceIsUSB) {
                 SerialExceptionHandler();
@@ -286,9 +301,7 @@ void TQUIRBA_Modrix::getResources()
     Resources.clear();
     QString zeile = DeviceIsUSB ? ComRessourcenZeile(Name, DeviceCOM, NichtOffen)
                                 : Name + QStringLiteral(": ") + DeviceHost + QLatin1Char(':') + QString::number(DevicePort);
-    if (SimGestartet && aModrix.NoResponse)
-        zeile += QStringLiteral(" (") + SprachText("keine Antwort", "no answer", "pas de réponse") + QLatin1Char(')');
-    Resources << zeile;
+    Resources << zeile + AntwortZusatz(SimGestartet && Antworten.Stumm(), VerworfeneAntworten);
 }
 
 void TQUIRBA_Modrix::writeToStream(TWriter& w)

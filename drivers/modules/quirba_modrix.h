@@ -104,5 +104,6 @@ private:
     TModrixPort* fAus[3];
     TModrixPort* fEin[3];
     uint64_t fFreiAb = 0; // the port settles after opening: no request before this tick
+    int32_t fSpaete = 0;  // aModrix.Spaete already counted
     TRequest fAnfrage;
 };

@@ -418,7 +418,6 @@ void TQuirbaFreq::readFromStream(TReader& r)
 TQuirbaFreqNet::TQuirbaFreqNet()
 {
     Name = QStringLiteral("Lanbox / FREQ");
-    FalschVerwerfen = true;
     Kern.PortsBauen(*this);
     OutputAnz = 8;
     getPinListe();

@@ -265,7 +265,6 @@ void TQUIRBA_Incr::readFromStream(TReader& r)
 TQUIRBA_Rotix3_NET::TQUIRBA_Rotix3_NET()
 {
     Name = QStringLiteral("Lanbox / Rotix3");
-    FalschVerwerfen = true;
     Kern.PortsBauen(*this);
     getPinListe();
     BasisAdresse = 0;

@@ -2,6 +2,7 @@
 
 #include "base/typedstream.h"
 
+#include <cctype>
 #include <typeinfo>
 
 void TQUIRBA_Sidebox_NET_DIO::setPortChar(QChar aChar)
@@ -73,7 +74,7 @@ void TQUIRBA_Sidebox_NET::Anfragen(uint64_t jetzt)
             fOffen = uint8_t(fOffen & ~(1u << i));
         }
     }
-    UDPClient->Leeren();
+    EingangLeeren();
     if (!UDPClient->Senden(QByteArrayLiteral("GETAUX"))) {
         Ausfall();
         return;
@@ -81,18 +82,23 @@ void TQUIRBA_Sidebox_NET::Anfragen(uint64_t jetzt)
     Angefragt(jetzt);
 }
 
-void TQUIRBA_Sidebox_NET::Beantwortet(const uint8_t* antwort, int)
+bool TQUIRBA_Sidebox_NET::Beantwortet(const uint8_t* antwort, int)
 {
+    // Four hexadecimal digits, nothing else.
+    for (int i = 0; i < 4; ++i)
+        if (!std::isxdigit(antwort[i]))
+            return false;
     const uint16_t aux = uint16_t(ParseHexWord(QString::fromLatin1(reinterpret_cast<const char*>(antwort), 4)));
     const uint16_t wort = SideboxPortWort(aux);
     StatusPort->SetPortWord(wort);
     if (NurLesen)
-        return;
+        return true;
     // An output the module does not show as the circuit drives it (a command lost on the way)
     // goes out again with the next request.
     const uint16_t ist = uint16_t(wort >> 6) & 0x7F;
     const uint16_t soll = OutPort->getPortWord() & 0x7F;
     fOffen |= uint8_t(ist ^ soll);
+    return true;
 }
 
 void TQUIRBA_Sidebox_NET::writeToStream(TWriter& w)

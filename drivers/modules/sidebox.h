@@ -47,7 +47,7 @@ protected:
     // Changed outputs, each its own datagram, then "GETAUX".
     void Anfragen(uint64_t jetzt) override;
     int AntwortLaenge() const override { return 4; }
-    void Beantwortet(const uint8_t* antwort, int laenge) override;
+    bool Beantwortet(const uint8_t* antwort, int laenge) override;
 
 private:
     // Outputs changed and not yet sent (bit i: pin i of "WRITE").

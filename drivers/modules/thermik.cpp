@@ -87,6 +87,8 @@ void TThermikLanboxLeitung::Leeren()
 
 bool TThermikLanboxLeitung::Senden(const TThermikAnfrage& anfrage, uint64_t jetzt)
 {
+    if (Offen())
+        Spaete += fUdp->Leeren();
     if (!Offen() || !LanboxSendTxData(*fUdp, anfrage.data(), int(anfrage.size()), ThermikStatusLaenge))
         return false;
     fFrist.Start(jetzt);
@@ -458,28 +460,42 @@ bool TQUIRBA_ThermikNET::AdresseUebernehmen(const QString& host, const QString& 
 
 void TQUIRBA_ThermikNET::SimStart()
 {
+    // The frame's start pause lets other passes run: this driver's steps wait until the run is
+    // set up, so no status request of the last run's phase goes out before the upload.
+    fLaufBereit = false;
     TLanboxInterface::SimStart();
     Lauf.RequestDelay = uint32_t(std::max(RequestDelay, 0));
+    Leitung.Spaete = 0;
     Lauf.Start(MyConfig, AutoUpload, Leitung, platform::tickCount64());
+    fLaufBereit = true;
 }
 
 void TQUIRBA_ThermikNET::MachEsJetzt()
 {
-    if (!SimGestartet)
+    if (!SimGestartet || !fLaufBereit || isSleeping)
         return;
     for (auto& p : PortListe)
         if (p->isSleeping)
             return;
-    if (Lauf.Schritt(MyConfig, Leitung, platform::passTickCount64(), *PortOutB, *PortOutC, NurLesen))
+    // The run keeps its own pace and back-off; the frame keeps the answer state, the count of
+    // refused replies and the log lines.
+    const uint64_t jetzt = platform::passTickCount64();
+    const int32_t verworfen = Lauf.Verworfen;
+    const int32_t spaete = Leitung.Spaete;
+    const bool stumm = Lauf.KeineAntwort;
+    const bool werte = Lauf.Schritt(MyConfig, Leitung, jetzt, *PortOutB, *PortOutC, NurLesen);
+    VerworfeneAntworten += Leitung.Spaete - spaete;
+    for (int32_t i = verworfen; i < Lauf.Verworfen; ++i)
+        AntwortVerworfen(jetzt);
+    if (werte) {
+        AntwortAngenommen();
         thermikEingaenge(Lauf, *PortInB, *PortInC);
+    } else if (!stumm && Lauf.KeineAntwort) {
+        AntwortAusgeblieben();
+    }
 }
 
-void TQUIRBA_ThermikNET::getResources()
-{
-    TLanboxInterface::getResources();
-    if (!Resources.isEmpty() && !Stumm() && ModulGewaehlt())
-        Resources.last() += thermikKeineAntwort(Lauf.KeineAntwort);
-}
+void TQUIRBA_ThermikNET::getResources() { TLanboxInterface::getResources(); }
 
 void TQUIRBA_ThermikNET::writeToStream(TWriter& w)
 {

@@ -53,6 +53,8 @@ public:
     const uint8_t* Antwort() const override { return fAntwort.data(); }
     int AntwortLaenge() const override { return ThermikStatusLaenge; }
     bool EepromMitAntwort() const override { return false; }
+    // Datagrams of the module dropped before a request went out (late or doubled replies).
+    int32_t Spaete = 0;
 
 private:
     TLanboxUdp* fUdp;
@@ -82,6 +84,8 @@ public:
     int32_t Uploads = 0;         // uploads completed in this run
     std::array<long double, 12> Werte{};
     Phase phase() const { return fPhase; }
+    // A request is out and its reply awaited.
+    bool Ausstehend() const { return fAusstehend; }
 
 private:
     void ausgefallen(TThermikConfig& config, uint64_t jetzt);
@@ -167,6 +171,7 @@ protected:
 
 private:
     int32_t fDialogErgebnis = 2;
+    bool fLaufBereit = false; // the run's upload is set up: polling may begin
 };
 
 // On the frame of the network modules: host, port and selection rows, the socket, the record's
@@ -201,4 +206,5 @@ public:
 
 private:
     int32_t fDialogErgebnis = 2;
+    bool fLaufBereit = false; // the run's upload is set up: polling may begin
 };

@@ -34,6 +34,21 @@ bool ddeGleich(const QString& a, const QString& b) { return a.compare(b, Qt::Cas
 
 void ddeMelden(const QString& Text) { IOWarnung(QStringLiteral("DDE"), Text); }
 
+// A partner that takes nothing more: named by its process, with the bound it reached.
+void ddeUeberlaufMelden(const QLocalSocket& s)
+{
+    const qint64 pid = platform::peerProcessId(s.socketDescriptor());
+    const QString partner = pid > 0 ? QString::number(pid) : QStringLiteral("?");
+    ddeMelden(SprachText("Ein DDE-Partner (Prozess %1) nimmt seine Daten nicht mehr ab; nach %2 KiB "
+                         "ungesendeter Daten wurde die Verbindung getrennt.",
+                         "A DDE partner (process %1) no longer takes its data; the connection was closed "
+                         "after %2 KiB of unsent data.",
+                         "Un partenaire DDE (processus %1) ne prend plus ses données ; la connexion a été "
+                         "fermée après %2 Kio de données non envoyées.")
+                  .arg(partner)
+                  .arg(DDEMaxUngesendet / 1024));
+}
+
 void ddeKonversationenLeeren()
 {
     if (gDDEKonversationen)
@@ -134,16 +149,26 @@ void TDDEServerItem::SetText(const QString& T)
 // ---- server conversation ---------------------------------------------------------------------
 
 struct TDDEServerConv::Verbindung final : TDDEAbnehmer {
-    Verbindung(QLocalSocket* s, const QByteArray& token)
-        : Socket(s), Pruefung(platform::PeerCheck::Role::Server, token), Aktiv(platform::tickCount64())
+    Verbindung(TDDEServerConv& c, QLocalSocket* s, const QByteArray& token)
+        : Conv(c), Socket(s), Pruefung(platform::PeerCheck::Role::Server, token), Aktiv(platform::tickCount64())
     {
     }
     void DDENeuerText(const TDDEServerItem& I) override
     {
-        Socket->write(DDERahmen(TDDEArt::Daten, platform::toAnsi(I.Name()), platform::toAnsi(I.Text())));
+        if (Ueberlaufen)
+            return;
+        const QByteArray r = DDERahmen(TDDEArt::Daten, platform::toAnsi(I.Name()), platform::toAnsi(I.Text()));
+        if (Socket->bytesToWrite() + r.size() > DDEMaxUngesendet) {
+            Ueberlaufen = true;
+            Conv.ueberlaufen(*this);
+            return;
+        }
+        Socket->write(r);
     }
 
+    TDDEServerConv& Conv;
     QLocalSocket* Socket;
+    bool Ueberlaufen = false;
     platform::PeerCheck Pruefung;
     uint64_t Aktiv; // tick of the last bytes
     bool Bewiesen = false;
@@ -274,7 +299,7 @@ void TDDEServerConv::neueVerbindungen()
             ++Verdraengt;
             schliessen(**opfer);
         }
-        verbindungen_.push_back(std::make_unique<Verbindung>(s, token_));
+        verbindungen_.push_back(std::make_unique<Verbindung>(*this, s, token_));
         Verbindung& v = *verbindungen_.back();
         const auto finden = [this, s](auto&& tu) {
             for (auto& x : verbindungen_)
@@ -358,6 +383,22 @@ void TDDEServerConv::lesen(Verbindung& V)
             }
         }
     }
+}
+
+void TDDEServerConv::ueberlaufen(Verbindung& V)
+{
+    ++Ueberlaufen;
+    ddeUeberlaufMelden(*V.Socket);
+    // Closed once the update that found it full is done with its list of hot links.
+    QLocalSocket* s = V.Socket;
+    QMetaObject::invokeMethod(
+        server_.get(),
+        [this, s] {
+            for (auto& x : verbindungen_)
+                if (x->Socket == s)
+                    return schliessen(*x);
+        },
+        Qt::QueuedConnection);
 }
 
 void TDDEServerConv::schliessen(Verbindung& V)
@@ -567,8 +608,16 @@ void TDDEClientConv::Trennen()
 
 void TDDEClientConv::senden(TDDEArt Art, const QString& Name, const QByteArray& Text)
 {
-    if (socket_ && verbunden_)
-        socket_->write(DDERahmen(Art, platform::toAnsi(Name), Text));
+    if (!socket_ || !verbunden_)
+        return;
+    const QByteArray r = DDERahmen(Art, platform::toAnsi(Name), Text);
+    if (socket_->bytesToWrite() + r.size() > DDEMaxUngesendet) {
+        // The server takes nothing: the link is dropped and made again later.
+        ddeUeberlaufMelden(*socket_);
+        socket_->abort();
+        return;
+    }
+    socket_->write(r);
 }
 
 bool TDDEClientConv::PokeData(const QString& Item, const QByteArray& Text)

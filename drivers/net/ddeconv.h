@@ -13,7 +13,8 @@
 //   server -> client  LinkAntwort (text "1" or "0"), Daten (item, text): the item's text at once on
 //                     an advise, then on every change.
 // A peer that fails the check, says nothing for 2 s during it, or sends a frame over the limit is
-// closed; other connections go on. Beyond 64 connections the longest idle one makes room.
+// closed; other connections go on. Beyond 64 connections the longest idle one makes room. A
+// partner that leaves more than DDEMaxUngesendet unread is reported (its process id) and closed.
 // Everything runs on the user-interface thread.
 
 #include <QByteArray>
@@ -36,6 +37,9 @@ constexpr int DDEMaxNutzlast = 2 + DDEMaxNameBytes + DDEMaxTextBytes;
 constexpr int DDEMaxVerbindungen = 64;
 constexpr int DDEPruefMs = 2000;
 constexpr int DDEWiederholMs = 3000;
+// Data not yet taken by a partner, per connection: 1 MiB (16 frames of the largest size). A
+// partner that stops reading is cut off when an update would go past it.
+constexpr int DDEMaxUngesendet = 1024 * 1024;
 
 struct TDDENachricht {
     TDDEArt Art = TDDEArt::Link;
@@ -107,6 +111,8 @@ public:
     // Connections closed for a failed check, silence, an oversize frame, and to make room.
     int32_t Abgewiesen = 0;
     int32_t Verdraengt = 0;
+    // Connections closed because the partner stopped reading (DDEMaxUngesendet).
+    int32_t Ueberlaufen = 0;
     // How long a peer may take over the check (tests shorten it).
     int32_t PruefMs = DDEPruefMs;
 
@@ -116,6 +122,8 @@ private:
     void lesen(Verbindung& V);
     void nachricht(Verbindung& V, const TDDENachricht& N);
     void schliessen(Verbindung& V);
+    // The partner of V takes nothing: reported, closed after the current update.
+    void ueberlaufen(Verbindung& V);
 
     std::vector<TDDEServerItem*> items_;
     std::vector<std::pair<QString, TDDEAbnehmer*>> advises_; // case-folded item name

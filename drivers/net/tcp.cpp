@@ -171,6 +171,14 @@ void TTCP::MachEsJetzt()
 void TTCP::getResources()
 {
     TIOInterface::getResources();
+    if (csType != csClient && TheServer && TheServer->Abgewiesen > 0) {
+        Resources << QStringLiteral("Port %1: ").arg(TCP_Port) +
+                         SprachText("abgewiesene Partner: %1 (zuletzt %2)", "refused peers: %1 (last %2)",
+                                    "partenaires refusés : %1 (dernier %2)")
+                             .arg(TheServer->Abgewiesen)
+                             .arg(TheServer->LetzterAbgewiesen);
+        return;
+    }
     if (csType != csClient || !TheClient)
         return;
     const QString zustand = TheClient->Verbunden()        ? SprachText("verbunden", "connected", "connecté")

@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -267,15 +268,27 @@ void TTSServer::neueVerbindungen()
         // Silence during the proof closes the connection; the timer dies with the socket.
         QTimer::singleShot(WertLinkPruefMs, s, [this, s] {
             for (auto& x : verbindungen_)
-                if (x->Socket == s && !x->Bewiesen) {
-                    ++Abgewiesen;
-                    return schliessen(*x);
-                }
+                if (x->Socket == s && !x->Bewiesen)
+                    return abweisen(*x);
         });
         s->write(v.Pruefung.firstLine() + "\r\n");
         if (s->bytesAvailable() > 0)
             lesen(v);
     }
+}
+
+void TTSServer::abweisen(Verbindung& v)
+{
+    ++Abgewiesen;
+    LetzterAbgewiesen = v.Socket->peerAddress().toString();
+    // One line per address: a peer retrying with a wrong key does not flood the log.
+    if (!gemeldet_.contains(LetzterAbgewiesen) && gemeldet_.size() < 256) {
+        gemeldet_ << LetzterAbgewiesen;
+        qWarning().noquote() << QStringLiteral("Value link port %1: peer %2 refused (no valid proof)")
+                                    .arg(port_)
+                                    .arg(LetzterAbgewiesen);
+    }
+    schliessen(v);
 }
 
 void TTSServer::lesen(Verbindung& v)
@@ -284,10 +297,8 @@ void TTSServer::lesen(Verbindung& v)
     v.Aktiv = platform::tickCount64();
     if (!v.Bewiesen) {
         const platform::PeerCheck::State st = platform::feedPeerCheck(s, v.Pruefung);
-        if (st == platform::PeerCheck::State::Failed) {
-            ++Abgewiesen;
-            return schliessen(v);
-        }
+        if (st == platform::PeerCheck::State::Failed)
+            return abweisen(v);
         if (st == platform::PeerCheck::State::Waiting)
             return;
         v.Bewiesen = true;

@@ -16,6 +16,7 @@
 #include <QByteArray>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -90,11 +91,14 @@ public:
     // Connections closed for a failed or missing proof, and to make room.
     int32_t Abgewiesen = 0;
     int32_t Verdraengt = 0;
+    // The address of the peer last refused; each address is logged once per server.
+    QString LetzterAbgewiesen;
 
 private:
     struct Verbindung;
     void neueVerbindungen();
     void lesen(Verbindung& v);
+    void abweisen(Verbindung& v);
     void schliessen(Verbindung& v);
     void platzMachen();
 
@@ -104,6 +108,7 @@ private:
     QByteArray beweis_;
     std::unique_ptr<QTcpServer> server_;
     std::vector<std::unique_ptr<Verbindung>> verbindungen_;
+    QStringList gemeldet_; // addresses logged as refused (bounded)
 };
 
 class TServers {

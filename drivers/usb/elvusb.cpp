@@ -381,7 +381,7 @@ void TUIO88::einlesen()
 {
     if (!ErwartetWerte || ftdi::abgelaufen(fFrist)) {
         if (ErwartetWerte)
-            ++Wache.Zeitueberschreitungen;
+            Wache.ausgeblieben(Name);
         // A late reply must not answer this request.
         if (!einstellen(Uio88Bibliothek().entry<ftdi::Purge>(uioPurge)(DeviceHandle, ftdi::PurgeRx), "FT_Purge"))
             return;
@@ -404,10 +404,11 @@ void TUIO88::einlesen()
         uint8_t wert = 0;
         if (elvrahmen::dekodieren(reinterpret_cast<const uint8_t*>(Daten.constData()), int(Daten.size()), uioAbfrage,
                                   &wert, 1) == 1) {
+            Wache.angenommen(Name);
             InPort->SetPortWord(wert);
             ErwartetWerte = false;
         } else {
-            ++Wache.RahmenFehler; // dropped: the inputs keep their values, the request stays
+            Wache.verworfen(Name); // dropped: the inputs keep their values, the request stays
         }
         Daten.clear();
     }
@@ -496,7 +497,11 @@ void TUAD8::request()
         rest -= uint32_t(n);
         verworfen += n;
     }
-    if (!DeviceHandle || !fStille.ruhig(verworfen))
+    if (!DeviceHandle)
+        return;
+    if (verworfen > 0)
+        Wache.verworfen(Name); // no request awaits these bytes
+    if (!fStille.ruhig(verworfen))
         return;
     Daten.clear();
     const uint8_t anfrage[] = {elvrahmen::STX, uint8_t('0' + AktKanal), elvrahmen::ETX};
@@ -518,8 +523,11 @@ void TUAD8::receive()
         const uint8_t b = puffer[i];
         if (b == 0)
             continue;
-        if (b == elvrahmen::STX)
+        if (b == elvrahmen::STX) {
+            if (!Daten.isEmpty())
+                Wache.verworfen(Name); // bytes before the frame's start
             Daten.clear();
+        }
         Daten.append(char(b));
         if (b != elvrahmen::ETX && Daten.size() < 6)
             continue;
@@ -527,16 +535,22 @@ void TUAD8::receive()
         const bool gueltig = Daten.size() == 6 && Daten[0] == char(elvrahmen::STX) && Daten[5] == char(elvrahmen::ETX) &&
                              std::all_of(Daten.begin() + 1, Daten.begin() + 5, [](char c) { return c >= '0' && c <= '9'; });
         if (gueltig) {
+            Wache.angenommen(Name);
             AnalogPort->PinListe[size_t(AktKanal - 1)]->SetStatus(Daten.mid(1, 4).toInt() / 1000.0L);
+            if (i + 1 < n)
+                Wache.verworfen(Name); // bytes behind the frame: dropped
             weiter();
             return;
         }
-        ++Wache.RahmenFehler; // dropped; the request waits on till its time is up
+        Wache.verworfen(Name); // dropped; the request waits on till its time is up
         Daten.clear();
     }
     if (Requested && ftdi::abgelaufen(fFrist)) {
-        ++Wache.Zeitueberschreitungen;
-        weiter();
+        Wache.ausgeblieben(Name);
+        // The same channel is asked again: a reply later than the quiet wait, which carries no
+        // channel, then still lands on the channel it belongs to.
+        Daten.clear();
+        Requested = false;
         fStille.abwarten(ftdi::AufgabeMs);
     }
 }

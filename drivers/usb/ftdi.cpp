@@ -3,6 +3,7 @@
 #include "base/propdialog.h"
 #include "base/translate.h"
 #include "drivers/serial/driverhelpers.h"
+#include "drivers/serial/serialinterface.h"
 #include "hardware/hardwaredienste.h"
 #include "platform/ansicodepage.h"
 #include "platform/clock.h"
@@ -214,6 +215,8 @@ bool ftdi::abgelaufen(uint64_t frist) { return platform::passTickCount64() >= fr
 
 void TFtdiWache::start()
 {
+    fAntworten.Neustart();
+    VerworfenImLauf = 0;
     fVerloren = false;
     fGemeldet = false;
     fSuchZeit = platform::tickCount64();
@@ -252,6 +255,29 @@ void TFtdiWache::fehlt(const QString& driver)
                                  "The chosen module was not found or cannot be opened.",
                                  "Le module choisi est introuvable ou ne peut pas être ouvert."));
 }
+
+void TFtdiWache::angenommen(const QString& driver)
+{
+    if (fAntworten.Angenommen())
+        qInfo().noquote() << driver + QStringLiteral(": answers again");
+}
+
+void TFtdiWache::verworfen(const QString& driver)
+{
+    ++RahmenFehler;
+    ++VerworfenImLauf;
+    if (fAntworten.Abgelehnt(platform::passTickCount64()))
+        qWarning().noquote() << driver + QStringLiteral(": no answer (refused answers: %1)").arg(VerworfenImLauf);
+}
+
+void TFtdiWache::ausgeblieben(const QString& driver)
+{
+    ++Zeitueberschreitungen;
+    if (fAntworten.Ausgeblieben())
+        qWarning().noquote() << driver + QStringLiteral(": no answer");
+}
+
+QString TFtdiWache::zusatz() const { return AntwortZusatz(fAntworten.Stumm(), VerworfenImLauf); }
 
 bool TFtdiWache::suchen() { return platform::passDue(fSuchZeit, SuchMs); }
 

@@ -5,6 +5,7 @@
 // closes it at the end. The drivers do their own framing on the open handle.
 
 #include "drivers/serial/driverhelpers.h"
+#include "drivers/serial/pacing.h"
 #include "hardware/iointerface.h"
 #include "platform/vendorlib.h"
 
@@ -67,6 +68,7 @@ inline constexpr uint32_t ListByIndexSerial = 0x40000001u;
 inline constexpr uint32_t OpenBySerial = 1;
 inline constexpr uint32_t PurgeRx = 1;
 inline constexpr uint32_t PurgeTx = 2;
+inline constexpr Status StatusNichtOffen = 3; // FT_DEVICE_NOT_OPENED
 inline constexpr int DescriptionSize = 64;
 // More devices than this are not listed: the count comes from outside.
 inline constexpr int32_t MaxDevices = 127;
@@ -154,11 +156,24 @@ public:
     // Found and open again.
     void wieder(const QString& driver);
 
+    // Whether the module answers, as every device driver keeps it: an accepted reply; a refused
+    // one (bytes that fail the check, or arrive where no reply is awaited), counted, and refused
+    // for the stale time an outage; a request given up in silence, an outage. One log line per
+    // outage and one when the module answers again.
+    void angenommen(const QString& driver);
+    void verworfen(const QString& driver);
+    void ausgeblieben(const QString& driver);
+    bool stumm() const { return fAntworten.Stumm(); }
+    // The resource line's addition: " (keine Antwort)" and the refused count of this run.
+    QString zusatz() const;
+
     uint32_t RahmenFehler = 0; // replies dropped by the frame check
     uint32_t Zeitueberschreitungen = 0; // requests given up unanswered
     uint32_t Verluste = 0;
+    int32_t VerworfenImLauf = 0;
 
 private:
+    TAntwortStand fAntworten{2000};
     bool fVerloren = false;
     bool fGemeldet = false;
     uint64_t fSuchZeit = 0;
@@ -185,6 +200,15 @@ public:
     {
         TIOInterface::SimStop();
         Schliessen();
+    }
+    // The ports' lines, after the driver's own: its module and whether it answers.
+    void getResources() override
+    {
+        Basis::getResources();
+        const QString modul = this->BasisAdresse > 0 ? QStringLiteral("USB #") + QString::number(this->BasisAdresse)
+                                                     : QStringLiteral("keine");
+        this->Resources.prepend(this->Name + QStringLiteral(": ") + modul +
+                                (this->SimGestartet ? Wache.zusatz() : QString()));
     }
     void MachEsJetzt() override
     {

@@ -122,6 +122,9 @@ struct TTop16Modul {
     ftdi::Handle handle = nullptr;
     int benutzer = 0;
     TTop16* wartend = nullptr;
+    // A driver that wanted to ask while the module was busy or the line not quiet: it asks
+    // first when the line is free, so a module shared under slow replies serves each in turn.
+    TTop16* vorrang = nullptr;
     uint64_t frist = 0;
     ftdi::TStille stille; // after a request given up, shared by every driver on the module
 };
@@ -349,6 +352,8 @@ void TTop16::abgeben()
 {
     if (fModul && fModul->wartend == this)
         fModul->wartend = nullptr;
+    if (fModul && fModul->vorrang == this)
+        fModul->vorrang = nullptr;
 }
 
 void TTop16::Schritt()
@@ -367,6 +372,13 @@ void TTop16::Schritt()
     WaitTime = 10;
     fTakt = ftdi::frist(WaitTime);
     TTop16Modul& m = *fModul;
+    if (m.handle != DeviceHandle) {
+        // Another driver on the module found it lost and closed the handle: this one is lost
+        // too, and no call goes to the closed handle.
+        Wache.ok(ftdi::StatusNichtOffen, Name, "FT_Close");
+        Schliessen();
+        return;
+    }
     if (m.wartend == this) {
         uint8_t puffer[16];
         const int n = lesen(puffer, AntwortLaenge() - int(fAntwort.size()));
@@ -374,26 +386,49 @@ void TTop16::Schritt()
             return; // lost; Schliessen gave the turn back
         fAntwort.append(reinterpret_cast<const char*>(puffer), n);
         if (fAntwort.size() >= AntwortLaenge()) {
-            if (!Antwort(fAntwort))
-                ++Wache.RahmenFehler;
+            // Bytes already behind a reply of fixed length (garbage before it, a stray or a
+            // second reply) make it no reply of the module: none of it can be told apart.
+            uint8_t rest[16];
+            const int hinten = lesen(rest, int(sizeof rest));
+            if (hinten < 0)
+                return;
+            if (hinten == 0 && Antwort(fAntwort)) {
+                Wache.angenommen(Name);
+            } else {
+                Wache.verworfen(Name);
+                if (hinten > 0 && !leeren())
+                    return;
+            }
             abgeben();
         } else if (ftdi::abgelaufen(m.frist)) {
-            ++Wache.Zeitueberschreitungen; // the module said nothing: the turn goes on
+            Wache.ausgeblieben(Name); // the module said nothing: the turn goes on
             abgeben();
             m.stille.abwarten(ftdi::AufgabeMs);
         }
         return;
     }
-    if (m.wartend)
-        return; // another driver's request is outstanding
+    if (m.wartend || (m.vorrang && m.vorrang != this)) {
+        // Another driver's request is outstanding, or another has waited longer.
+        if (!m.vorrang)
+            m.vorrang = this;
+        return;
+    }
     if (m.stille.aktiv()) {
-        // A reply to the request given up may still come: it is dropped, and no driver on the
-        // module asks until the line has been quiet, so it never answers another's request.
+        // A reply to the request given up may still come: it is dropped and counted, and no
+        // driver on the module asks until the line has been quiet, so it never answers
+        // another's request.
         uint8_t puffer[16];
         const int n = lesen(puffer, int(sizeof puffer));
-        if (n < 0 || !m.stille.ruhig(n))
+        if (n > 0)
+            Wache.verworfen(Name);
+        if (n < 0 || !m.stille.ruhig(n)) {
+            if (n >= 0 && !m.vorrang)
+                m.vorrang = this;
             return;
+        }
     }
+    if (m.vorrang == this)
+        m.vorrang = nullptr;
     const QByteArray k = Kommando();
     if (k.isEmpty())
         return;
@@ -558,17 +593,19 @@ void TELV_CSI8::Schritt()
                 continue;
             }
             const int x = csi8::eingabe(reinterpret_cast<const uint8_t*>(Daten.constData()), int(Daten.size()));
-            if (x >= 0)
+            if (x >= 0) {
+                Wache.angenommen(Name);
                 InPort->SetPortWord(uint16_t(x));
-            else
-                ++Wache.RahmenFehler; // dropped: the inputs keep their values
+            } else {
+                Wache.verworfen(Name); // dropped: the inputs keep their values
+            }
             Daten.clear();
             ErwartetAntwort = false;
         }
         if (n < 0)
             return;
         if (ErwartetAntwort && ftdi::abgelaufen(fFrist)) {
-            ++Wache.Zeitueberschreitungen;
+            Wache.ausgeblieben(Name);
             ErwartetAntwort = false;
             Daten.clear();
         }

@@ -46,6 +46,7 @@ struct LanboxFake::Impl {
         bool otherPort = false;
         bool override_ = false;
         QByteArray reply;
+        std::function<QByteArray(const QByteArray&)> form;
     };
     struct Ausstehend {
         LanboxUhr::time_point due;
@@ -179,6 +180,8 @@ struct LanboxFake::Impl {
             QByteArray a = antwort(d);
             if (r && r->override_)
                 a = r->reply;
+            if (r && r->form && !a.isEmpty())
+                a = r->form(a);
             if (a.isEmpty())
                 continue;
             const bool other = r && r->otherPort;
@@ -260,6 +263,12 @@ void LanboxFake::dropNext(const QByteArray& command, int count)
 {
     std::lock_guard<std::mutex> l(d_->m);
     d_->regeln[command].drop = count;
+}
+
+void LanboxFake::shape(const QByteArray& command, std::function<QByteArray(const QByteArray&)> form)
+{
+    std::lock_guard<std::mutex> l(d_->m);
+    d_->regeln[command].form = std::move(form);
 }
 
 void LanboxFake::delay(const QByteArray& command, int ms)

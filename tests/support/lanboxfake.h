@@ -11,6 +11,7 @@
 //   box.delay("TXDATA", 300);                        // answers late
 //   box.replyFromOtherPort("TXDATA");                // answers from another socket
 //   box.replyOverride("Lanbox?", bytes);             // answers these bytes instead
+//   box.shape("TXDATA", [](QByteArray r) { return "xyz" + r; }); // each reply reshaped
 //   box.setSilent(true);                             // unplugged: nothing at all
 //   box.received(); box.count("GETAUX");             // what arrived, in order (lost ones too)
 //
@@ -54,6 +55,9 @@ public:
     void delay(const QByteArray& command, int ms);
     void replyFromOtherPort(const QByteArray& command, bool on = true);
     void replyOverride(const QByteArray& command, const QByteArray& reply);
+    // Each reply to the command goes out as `form` makes it (garbage around it, cut, doubled);
+    // an empty function ends it. Called on the fake's thread.
+    void shape(const QByteArray& command, std::function<QByteArray(const QByteArray&)> form);
     void setSilent(bool on);
 
     QList<QByteArray> received() const;

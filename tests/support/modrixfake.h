@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <vector>
@@ -55,6 +56,8 @@ public:
         default: break;
         }
         ++antworten_;
+        if (form_)
+            return form_(r);
         return kurz_ > 0 ? r.left(kurz_) : r;
     }
 
@@ -73,6 +76,8 @@ public:
     void Stumm(bool ja) { std::lock_guard<std::mutex> l(m_); stumm_ = ja; }
     void StummBei(char cmd) { std::lock_guard<std::mutex> l(m_); stummBei_.insert(cmd); }
     void Kurz(int n) { std::lock_guard<std::mutex> l(m_); kurz_ = n; }
+    // Each reply goes out as `form` makes it (garbage around it, doubled); empty: as it is.
+    void Form(std::function<QByteArray(const QByteArray&)> form) { std::lock_guard<std::mutex> l(m_); form_ = std::move(form); }
     std::vector<QByteArray> Anfragen() const { std::lock_guard<std::mutex> l(m_); return anfragen_; }
     QByteArray Befehle() const
     {
@@ -98,6 +103,7 @@ private:
     bool stumm_ = false;
     int kurz_ = 0;
     int antworten_ = 0;
+    std::function<QByteArray(const QByteArray&)> form_;
 };
 
 } // namespace serialkit

@@ -144,6 +144,33 @@ TEST_F(EtdlTest, SilentDeviceKeepsTheInputs)
     EXPECT_EQ(warnungen.liste.size(), 1);
 }
 
+// Analog reads that keep failing: a pending answer or two are normal, but failing past the
+// stale time is said once, and the input keeps its value.
+TEST_F(EtdlTest, AnalogReadsThatKeepFailingAreReportedOnce)
+{
+    platform::ScopedFakeClock uhr;
+    auto& ai = geraet("TETDL_ReadAI", "10.0.0.7", 100);
+    start(ai, uhr.clock);
+    hub().setResult(QStringLiteral("ReadAnalog.value"), 1500);
+    uhr.clock.advanceMs(100);
+    ai.MachEsJetzt();
+    ASSERT_DOUBLE_EQ(double(lies(ai, "AI0")), 1.5);
+    hub().setResult(QStringLiteral("ReadAnalog"), 5);
+    hub().setResult(QStringLiteral("ReadAnalog.value"), 4000);
+    for (int i = 0; i < 15; ++i) {
+        uhr.clock.advanceMs(100);
+        ai.MachEsJetzt();
+    }
+    EXPECT_TRUE(warnungen.liste.isEmpty()) << "within the stale time";
+    for (int i = 0; i < 30; ++i) {
+        uhr.clock.advanceMs(100);
+        ai.MachEsJetzt();
+    }
+    EXPECT_EQ(warnungen.liste.size(), 1);
+    EXPECT_TRUE(ai.Fehler);
+    EXPECT_DOUBLE_EQ(double(lies(ai, "AI0")), 1.5);
+}
+
 TEST_F(EtdlTest, OneConnectionPerDeviceClosedByTheLastUser)
 {
     auto& a = geraet("TETDL_ReadDI", "10.0.0.7");

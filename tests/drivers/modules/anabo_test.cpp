@@ -180,11 +180,16 @@ TEST_F(AnaboTest, UnansweredRequestGivenUpAfterTwoSeconds)
     t.MachEsJetzt();
     EXPECT_FALSE(t.AINPort->RequestPending);
     EXPECT_EQ(t.AINPort->Verworfen, 1);
+    // The frame's answer state: "no answer" on the resource line until the module answers.
+    EXPECT_TRUE(t.KeineAntwort());
+    t.getResources();
+    EXPECT_TRUE(t.Resources.join('|').contains(AntwortZusatz(true, 0))) << t.Resources.join('|').toStdString();
     m.zeile("000;001;002;003;004;005;006;007;008;FFF\r\n");
     t.MachEsJetzt();
     antwortAbwarten();
     t.MachEsJetzt();
     EXPECT_NEAR(double(t.getInput(9)), 3.3, 1e-9) << "asked again, answered";
+    EXPECT_FALSE(t.KeineAntwort());
 }
 
 TEST_F(AnaboTest, RequestDelayOnTheCounter)

@@ -4,6 +4,7 @@
 #include "hardware/treiberklassen.h"
 #include "tests/core/streambytes_testhelper.h"
 #include "tests/support/lanboxfake.h"
+#include "tests/support/logfang.h"
 #include "tests/support/modrixfake.h"
 #include "tests/support/serialkit.h"
 
@@ -168,7 +169,7 @@ TEST_F(ModrixTreiber, SilentModuleBacksOff)
     EXPECT_FALSE(austausch());
     EXPECT_EQ(treiber->PortInB->PinListe[1]->GetStatus(), 10.0L);
     treiber->getResources();
-    EXPECT_TRUE(treiber->Resources.join(' ').contains("keine Antwort")) << treiber->Resources.join(' ').toStdString();
+    EXPECT_TRUE(treiber->Resources.join(' ').endsWith(AntwortZusatz(true, 0))) << treiber->Resources.join(' ').toStdString();
     const size_t n = modul.Anfragen().size();
     const uint64_t frei = gesendet + 20000 + uint64_t(treiber->RequestDelay);
     clock.clock.advanceMs(int64_t(frei - platform::tickCount64()) - 1);
@@ -234,6 +235,77 @@ TEST_F(ModrixTreiber, RecordFieldsAndRanges)
 
 // The same module behind a network module on loopback: the 20-byte records are tunnelled, and a
 // silent module backs off as on the COM port.
+// Replies that are no reply of 20 bytes on the USB port: garbage before (which would shift the
+// reply onto the wrong pins), bytes behind, a byte short, two glued. None reaches a pin; each is
+// counted; refused for the stale time the module shows "no answer" with one log line, and the
+// first whole reply ends it with one more.
+TEST_F(ModrixTreiber, BrokenRepliesReachNoPin)
+{
+    const struct {
+        const char* name;
+        std::function<QByteArray(const QByteArray&)> form;
+    } faelle[] = {
+        {"garbage before", [](const QByteArray& r) { return QByteArray::fromHex("55aa33") + r; }},
+        {"bytes behind", [](const QByteArray& r) { return r + QByteArray::fromHex("007f"); }},
+        {"a byte short", [](const QByteArray& r) { return r.left(19); }},
+        {"two glued", [](const QByteArray& r) { return r + r; }},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.name);
+        start();
+        naechste();
+        ASSERT_TRUE(austausch());
+        const auto bild = [&] {
+            std::vector<long double> b;
+            for (TModrixPort* p : {treiber->PortInB, treiber->PortInC, treiber->PortInD})
+                for (auto& pin : p->PinListe)
+                    b.push_back(pin->GetStatus());
+            return b;
+        };
+        const std::vector<long double> vorher = bild();
+        serialkit::LogFang log;
+        modul.Aendern([](ModrixFake::Bild& b, ModrixFake::Bild&) { b.werte.fill(99); });
+        modul.Form(f.form);
+        for (int i = 0; i < 40 && !treiber->Antworten.Stumm(); ++i) {
+            naechste();
+            const size_t vor = modul.Anfragen().size();
+            treiber->MachEsJetzt();
+            ASSERT_TRUE(treiber->Requested);
+            ASSERT_TRUE(serialkit::waitUntil([&] { return modul.Anfragen().size() > vor; }));
+            ASSERT_TRUE(dev->waitAnswered(int(20 * modul.Anfragen().size())));
+            clock.clock.advanceMs(100);
+            serialkit::waitUntil([&] {
+                treiber->MachEsJetzt();
+                return !treiber->Requested;
+            }, 200);
+            if (treiber->Requested) { // a reply cut short: its time runs out
+                clock.clock.advanceMs(1000);
+                treiber->MachEsJetzt();
+            }
+            ASSERT_FALSE(treiber->Requested);
+            ASSERT_EQ(bild(), vorher) << "exchange " << i;
+        }
+        EXPECT_TRUE(treiber->Antworten.Stumm());
+        EXPECT_GE(treiber->VerworfeneAntworten, 2);
+        treiber->getResources();
+        EXPECT_TRUE(treiber->Resources.join(' ').endsWith(AntwortZusatz(true, treiber->VerworfeneAntworten)))
+            << treiber->Resources.join(' ').toStdString();
+        EXPECT_EQ(log.anzahl(QStringLiteral("Modrix: no answer")), 1);
+
+        modul.Form({});
+        naechste();
+        ASSERT_TRUE(austausch());
+        EXPECT_FALSE(treiber->Antworten.Stumm());
+        EXPECT_EQ(bild(), std::vector<long double>(18, 99.0L));
+        EXPECT_EQ(log.anzahl(QStringLiteral("Modrix: answers again")), 1);
+        treiber->SimStop();
+        modul.Aendern([](ModrixFake::Bild& b, ModrixFake::Bild&) {
+            for (int i = 0; i < 18; ++i)
+                b.werte[size_t(i)] = uint8_t(10 * i);
+        });
+    }
+}
+
 TEST_F(ModrixTreiber, OverTheNetworkModule)
 {
     serialkit::LanboxFake lanbox;
@@ -262,7 +334,7 @@ TEST_F(ModrixTreiber, OverTheNetworkModule)
     EXPECT_EQ(treiber->WaitForReconnect, 20000u);
     treiber->getResources();
     EXPECT_EQ(treiber->Resources.join(' '),
-              QStringLiteral("Modrix: %1:%2 (keine Antwort)").arg(lanbox.address()).arg(lanbox.port()));
+              QStringLiteral("Modrix: %1:%2").arg(lanbox.address()).arg(lanbox.port()) + AntwortZusatz(true, 0));
 }
 
 } // namespace

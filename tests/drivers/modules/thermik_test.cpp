@@ -447,6 +447,29 @@ TEST_F(NetzFixture, TunnelsTheUploadAndReadsOnlyWhileWriteIsProhibited)
             EXPECT_EQ(uint8_t(d[27]), 226);
 }
 
+// The run's other passes go on during the frame's start pause: they send nothing before the
+// upload, at the first run and at the next.
+TEST_F(NetzFixture, PassesDuringTheStartPauseSendNothingBeforeTheUpload)
+{
+    for (int lauf = 0; lauf < 2; ++lauf) {
+        SCOPED_TRACE(lauf);
+        modul.fake.clearReceived();
+        drv.OnSleeping = [this] {
+            uhr.clock.advanceMs(1);
+            platform::PassTime p;
+            drv.MachEsJetzt();
+        };
+        drv.SimStart();
+        drv.OnSleeping = [this] { uhr.clock.advanceMs(1); };
+        ASSERT_TRUE(paesse([&] { return modul.anfragen().size() > 25; }));
+        QByteArray buchstaben;
+        for (int i = 0; i < 25; ++i)
+            buchstaben += modul.anfragen()[i][0];
+        EXPECT_EQ(buchstaben, QByteArray(ThermikUploadFolge));
+        drv.SimStop();
+    }
+}
+
 TEST_F(NetzFixture, MalformedRepliesChangeNothingAndASilentModuleBacksOff)
 {
     drv.AutoUpload = false;

@@ -228,6 +228,42 @@ TEST_F(DDEConv, APeerSilentInTheCheckIsClosed)
     EXPECT_EQ(DDEServerConv().Abgewiesen, 1);
 }
 
+// A partner that links, asks for an item and then reads nothing: the data waiting for it stay
+// within DDEMaxUngesendet; then it is reported with its process and closed, and the other
+// partners go on.
+TEST_F(DDEConv, APartnerThatStopsReadingIsBoundedReportedAndClosed)
+{
+    verbinden(QStringLiteral("ddeserver"));
+    ASSERT_TRUE(ddeWarten([&] { return linkOK; }));
+    DdeRoherPeer p(pfad());
+    ASSERT_TRUE(p.pruefen(token()));
+    p.s.write(DDERahmen(TDDEArt::Link, "DDE"));
+    p.s.write(DDERahmen(TDDEArt::Advise, "MAIN_DDES1_S0"));
+    ASSERT_TRUE(ddeWarten([&] { return p.s.bytesAvailable() > 0; }));
+    // From here on the partner takes no more than its socket's own buffers hold.
+    p.s.setReadBufferSize(1);
+    const int verbindungen = DDEServerConv().Verbindungen();
+
+    const QString block(1000, QLatin1Char('x'));
+    int gesendet = 0;
+    for (int i = 0; i < 20000 && DDEServerConv().Ueberlaufen == 0; ++i) {
+        item.SetText(block + QString::number(i));
+        gesendet += 1000;
+        if (i % 10 == 0)
+            QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(DDEServerConv().Ueberlaufen, 1);
+    EXPECT_GT(gesendet, DDEMaxUngesendet) << "the bound, not the test, ended it";
+    ASSERT_TRUE(ddeWarten([&] { return DDEServerConv().Verbindungen() == verbindungen - 1; }));
+    ASSERT_EQ(meldungen.size(), 1);
+    EXPECT_TRUE(meldungen[0].contains(QString::number(QCoreApplication::applicationPid()))) << meldungen[0].toStdString();
+    EXPECT_TRUE(meldungen[0].contains(QStringLiteral("1024"))) << meldungen[0].toStdString();
+
+    // The partner that reads still gets every change.
+    item.SetText(QStringLiteral("weiter"));
+    EXPECT_TRUE(ddeWarten([&] { return clientItem.Text == QStringLiteral("weiter"); }));
+}
+
 TEST_F(DDEConv, The65thConnectionClosesTheLongestIdle)
 {
     std::vector<std::unique_ptr<DdeRoherPeer>> peers;

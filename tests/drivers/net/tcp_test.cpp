@@ -1,6 +1,7 @@
 #include "drivers/net/tcp.h"
 
 #include "base/propdialog.h"
+#include "base/translate.h"
 #include "core/bthardware.h"
 #include "core/lauf.h"
 #include "core/platine.h"
@@ -237,6 +238,12 @@ TEST_F(WertLinkTreiber, APeerWithoutTheTokenChangesNoPin)
     runden(5);
     EXPECT_EQ(rx(s), 0.0L);
     EXPECT_FALSE(verbunden(s));
+    s.getResources();
+    EXPECT_EQ(s.Resources.last(), QStringLiteral("Port %1: ").arg(port) +
+                                      SprachText("abgewiesene Partner: %1 (zuletzt %2)", "refused peers: %1 (last %2)",
+                                                 "partenaires refusés : %1 (dernier %2)")
+                                          .arg(1)
+                                          .arg(QStringLiteral("127.0.0.1")));
 }
 
 TEST_F(WertLinkTreiber, AKeyTheServerRefusesIsToldOncePerRun)

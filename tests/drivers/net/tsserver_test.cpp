@@ -5,6 +5,7 @@
 #include "tests/drivers/net/net_testhelper.h"
 #include "tests/drivers/net/wertlink_testhelper.h"
 #include "tests/fuzz/korpus_testhelper.h"
+#include "tests/support/logfang.h"
 
 #include <QNetworkInterface>
 #include <QTcpSocket>
@@ -104,6 +105,7 @@ TEST_F(WertLinkServer, PeersWithoutTheTokenAreClosedAndChangeNothing)
         {"blocks at once", {}, QByteArray(12, '\0') + QByteArray(12, '\1')},
         {"a long line", {}, QByteArray(400, 'a')},
     };
+    serialkit::LogFang log;
     for (const Fall& f : faelle) {
         RohPeer p(port, f.token);
         ASSERT_TRUE(p.verbunden()) << f.was;
@@ -117,6 +119,9 @@ TEST_F(WertLinkServer, PeersWithoutTheTokenAreClosedAndChangeNothing)
     EXPECT_EQ(server->Abgewiesen, 3);
     for (double v : server->ReceivedData)
         ASSERT_EQ(v, 0.0);
+    // Logged once for the address, however often it tries.
+    EXPECT_EQ(server->LetzterAbgewiesen, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(log.anzahl(QStringLiteral("peer 127.0.0.1 refused")), 1) << log.zeilen().join('\n').toStdString();
 }
 
 TEST_F(WertLinkServer, ASilentPeerIsClosedAfterTwoSeconds)

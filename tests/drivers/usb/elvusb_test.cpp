@@ -167,23 +167,26 @@ TEST_F(ElvUsbTest, Uad8Channels)
     EXPECT_DOUBLE_EQ(double(t.AnalogPort->PinListe[0]->GetStatus()), 1.234);
     EXPECT_EQ(t.AktKanal, 2);
 
-    // Silence: given up after 2 s, the next channel once the line is quiet; the late reply to
-    // channel 2 is dropped, not read as channel 3.
+    // Silence: given up after 2 s, the same channel asked again once the line is quiet; the late
+    // reply to channel 2 is dropped and counted, so no reply can land on another channel.
     geteilt = false;
     stumm = true;
-    t.AnalogPort->PinListe[2]->SetStatus(0);
+    t.AnalogPort->PinListe[1]->SetStatus(0);
     schritte({&t}, 1);
     schritte({&t}, 1, 2100);
-    EXPECT_EQ(t.AktKanal, 3);
+    EXPECT_EQ(t.AktKanal, 2);
     EXPECT_EQ(t.Wache.Zeitueberschreitungen, 1u);
     hub().push(QStringLiteral("rx.1003"), "\x02" "2234\x03");
     stumm = false;
+    const qsizetype geschrieben = usbtest::ftdiWrites("1003").size();
     schritte({&t}, 2);
-    EXPECT_TRUE(usbtest::ftdiWrites("1003").isEmpty() || usbtest::ftdiWrites("1003").last() != bytes({0x02, '3', 0x03}))
-        << "no request while the line is not quiet";
-    schritte({&t}, 1, 2100); // quiet: channel 3 is asked
+    EXPECT_EQ(usbtest::ftdiWrites("1003").size(), geschrieben) << "no request while the line is not quiet";
+    EXPECT_EQ(t.Wache.RahmenFehler, 1u);
+    EXPECT_EQ(t.AnalogPort->PinListe[1]->GetStatus(), 0);
+    schritte({&t}, 1, 2100); // quiet: channel 2 is asked again
     schritte({&t}, 1);
-    EXPECT_DOUBLE_EQ(double(t.AnalogPort->PinListe[2]->GetStatus()), 3.234);
+    EXPECT_DOUBLE_EQ(double(t.AnalogPort->PinListe[1]->GetStatus()), 2.234);
+    EXPECT_EQ(t.AktKanal, 3);
 
     // Garbage is dropped and counted, never a reading.
     stumm = true;
@@ -191,21 +194,22 @@ TEST_F(ElvUsbTest, Uad8Channels)
     hub().push(QStringLiteral("rx.1003"), "\x02" "12x4\x03");
     const long double vorher = t.AnalogPort->PinListe[3]->GetStatus();
     schritte({&t}, 1);
-    EXPECT_EQ(t.Wache.RahmenFehler, 1u);
+    EXPECT_EQ(t.Wache.RahmenFehler, 2u);
     EXPECT_EQ(t.AnalogPort->PinListe[3]->GetStatus(), vorher);
     t.SimStop();
     EXPECT_EQ(hub().callsOf(QStringLiteral("FT_Close")), QStringList{QStringLiteral("FT_Close(1003)")});
 }
 
 // A module that answers late: each reply lands on the pin of the channel it answers, or is
-// dropped when it comes after its request was given up; never on another channel.
+// dropped when it comes after its request was given up; never on another channel, also when it
+// comes after the quiet wait (a give-up asks the same channel again).
 TEST_F(ElvUsbTest, Uad8LateRepliesStayOnTheirChannel)
 {
     hub().setData(QStringLiteral("devices"), "ELV USB-AD-Wandler");
     const struct {
         uint64_t ms;
-        bool gelesen; // readings come
-    } faelle[] = {{100, true}, {600, true}, {1900, true}, {2600, false}};
+        int gelesen; // readings come; -1: some may
+    } faelle[] = {{100, 1}, {600, 1}, {1900, 1}, {2600, 0}, {4500, -1}, {5200, -1}};
     for (const auto& f : faelle) {
         SCOPED_TRACE(f.ms);
         TUAD8 t;
@@ -227,9 +231,18 @@ TEST_F(ElvUsbTest, Uad8LateRepliesStayOnTheirChannel)
                 ASSERT_TRUE(v == 0 || std::abs(v - (k + 1 + 0.234)) < 1e-9) << "pin " << k << " reads " << v;
             }
         }
-        for (int k = 0; k < 8; ++k)
-            EXPECT_EQ(t.AnalogPort->PinListe[size_t(k)]->GetStatus() != 0, f.gelesen) << "pin " << k;
-        EXPECT_EQ(t.Wache.Zeitueberschreitungen > 0, !f.gelesen);
+        if (f.gelesen >= 0) {
+            for (int k = 0; k < 8; ++k)
+                EXPECT_EQ(t.AnalogPort->PinListe[size_t(k)]->GetStatus() != 0, f.gelesen == 1) << "pin " << k;
+            EXPECT_EQ(t.Wache.Zeitueberschreitungen > 0, f.gelesen == 0);
+        }
+        if (f.gelesen != 1) {
+            // Given up and dropped: counted, and the resource line says so.
+            EXPECT_GT(t.Wache.Zeitueberschreitungen, 0u);
+            EXPECT_GT(t.Wache.RahmenFehler, 0u) << "late replies dropped in the quiet wait are counted";
+            t.getResources();
+            EXPECT_TRUE(t.Resources.value(0).startsWith(QStringLiteral("ELV-UAD 8: USB #1"))) << t.Resources.join('|').toStdString();
+        }
         t.SimStop();
     }
 }

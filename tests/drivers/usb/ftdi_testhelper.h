@@ -104,15 +104,18 @@ inline void ftdiModul(const char* handle, std::function<QByteArray(const QByteAr
 class SpaetesModul {
 public:
     SpaetesModul(const char* handle, uint64_t ms, std::function<QByteArray(const QByteArray&)> antwort)
-        : fKey(QStringLiteral("rx.%1").arg(QLatin1String(handle)))
+        : fKey(QStringLiteral("rx.%1").arg(QLatin1String(handle))), fMs([ms](int) { return ms; })
     {
         const QString prefix = QStringLiteral("FT_Write(%1,").arg(QLatin1String(handle));
-        standin::hub().setResponder([this, prefix, ms, antwort](const QString& call) {
+        standin::hub().setResponder([this, prefix, antwort](const QString& call) {
             if (!call.startsWith(prefix) || call.endsWith(QStringLiteral("=fail")))
                 return;
-            const QByteArray a = antwort(QByteArray::fromHex(call.section(QLatin1Char(','), 2).chopped(1).toLatin1()));
-            if (!a.isEmpty())
-                fWartend.append({fJetzt + ms, a});
+            QByteArray a = antwort(QByteArray::fromHex(call.section(QLatin1Char(','), 2).chopped(1).toLatin1()));
+            if (a.isEmpty())
+                return;
+            if (fForm)
+                a = fForm(a);
+            fWartend.append({fJetzt + fMs(fAntworten++), a});
         });
     }
     ~SpaetesModul() { standin::hub().setResponder({}); }
@@ -120,13 +123,24 @@ public:
     void zeit(uint64_t jetzt)
     {
         fJetzt = jetzt;
-        while (!fWartend.isEmpty() && fWartend.first().first <= jetzt)
-            standin::hub().push(fKey, fWartend.takeFirst().second);
+        for (qsizetype i = 0; i < fWartend.size();) {
+            if (fWartend[i].first <= jetzt)
+                standin::hub().push(fKey, fWartend.takeAt(i).second);
+            else
+                ++i;
+        }
     }
+    // The n-th answer (from 0) comes this many ms after its request.
+    void verzoegerung(std::function<uint64_t(int n)> ms) { fMs = std::move(ms); }
+    // Each answer goes out as `form` makes it (garbage around it, cut, doubled); empty: as it is.
+    void form(std::function<QByteArray(const QByteArray&)> f) { fForm = std::move(f); }
 
 private:
     QString fKey;
     uint64_t fJetzt = 0;
+    int fAntworten = 0;
+    std::function<uint64_t(int)> fMs;
+    std::function<QByteArray(const QByteArray&)> fForm;
     QList<QPair<uint64_t, QByteArray>> fWartend;
 };
 

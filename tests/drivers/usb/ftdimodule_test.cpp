@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 using standin::hub;
@@ -182,9 +183,10 @@ TEST_F(FtdiModulTest, Top16LateRepliesStayWithTheirRequest)
     const struct {
         uint64_t ms;
         bool gelesen;
-    } faelle[] = {{100, true}, {600, true}, {1900, true}, {2600, false}};
+    } faelle[] = {{100, true}, {600, true}, {1900, true}, {2600, false}, {3500, false}};
     for (const auto& f : faelle) {
         SCOPED_TRACE(f.ms);
+        hub().clearCalls();
         // "#Zk" asks channel k at gain 0; it reads k.
         usbtest::SpaetesModul modul("1000", f.ms, [](const QByteArray& w) -> QByteArray {
             return w.startsWith("#Z") ? "!000" + w.mid(2, 1) + "\r" : QByteArray();
@@ -202,6 +204,20 @@ TEST_F(FtdiModulTest, Top16LateRepliesStayWithTheirRequest)
         }
         EXPECT_EQ(a.Top16Port->PinListe[0]->GetStatus() == 1, f.gelesen);
         EXPECT_EQ(b.Top16Port->PinListe[0]->GetStatus() == 2, f.gelesen);
+        // Both take turns, also while every reply comes too late: each is asked and shows its
+        // time-out.
+        const QList<QByteArray> w = usbtest::ftdiWrites();
+        EXPECT_GE(w.count("#Z1\r"), 2);
+        EXPECT_GE(w.count("#Z2\r"), 2);
+        if (!f.gelesen) {
+            EXPECT_GT(a.Wache.Zeitueberschreitungen, 0u);
+            EXPECT_GT(b.Wache.Zeitueberschreitungen, 0u);
+            for (TTop16* t : {&a, &b}) {
+                t->getResources();
+                EXPECT_TRUE(t->Resources.value(0).endsWith(t->Wache.zusatz())) << t->Resources.join('|').toStdString();
+                EXPECT_TRUE(t->Wache.stumm());
+            }
+        }
         a.SimStop();
         b.SimStop();
     }
@@ -298,6 +314,40 @@ TEST_F(FtdiModulTest, LibraryMissingOrIncomplete)
 
 // Absent at the start: one message naming the driver, nothing sent; unplugged mid-run: one
 // report, no spinning; plugged back, it works on without a restart.
+// Two drivers on one module unplugged: the one that finds it lost closes the handle; the other
+// makes no call on the closed handle, and both find the module again.
+TEST_F(FtdiModulTest, Top16SharedUnplugTouchesNoClosedHandle)
+{
+    hub().setData(QStringLiteral("devices"), "TCTEC TOP16DIO");
+    hub().setResponder([](const QString& call) {
+        if (call.startsWith(QStringLiteral("FT_Write(1000,")) && !call.endsWith(QStringLiteral("=fail")))
+            hub().push(QStringLiteral("rx.1000"), "!0300\r");
+    });
+    TTop16 a, b;
+    zweiGestartet(a, b, rqDIN);
+    schritte({&a, &b}, 20);
+    hub().setResult(QStringLiteral("unplugged"), 1);
+    hub().clearCalls();
+    schritte({&a, &b}, 50);
+    const QStringList calls = hub().calls();
+    const auto zu = std::find_if(calls.begin(), calls.end(),
+                                 [](const QString& c) { return c.startsWith(QStringLiteral("FT_Close(1000)")); });
+    ASSERT_NE(zu, calls.end()) << calls.join(' ').toStdString();
+    for (auto i = zu + 1; i != calls.end(); ++i)
+        EXPECT_FALSE(i->contains(QStringLiteral("(1000"))) << "after the close: " << i->toStdString();
+    EXPECT_EQ(hub().callsOf(QStringLiteral("FT_Close")).size(), 1);
+    EXPECT_EQ(warnungen.liste.size(), 2) << "each driver reports the loss once";
+
+    hub().setResult(QStringLiteral("unplugged"), 0);
+    hub().clearCalls();
+    schritte({&a, &b}, 300);
+    EXPECT_EQ(hub().callsOf(QStringLiteral("FT_Open")).size(), 1) << "found again, opened once for both";
+    EXPECT_TRUE(a.Top16Port->PinListe[0]->getBoolStatus());
+    EXPECT_TRUE(b.Top16Port->PinListe[0]->getBoolStatus());
+    a.SimStop();
+    b.SimStop();
+}
+
 TEST_F(FtdiModulTest, AbsentUnplugReplug)
 {
     hub().setData(QStringLiteral("devices"), "other");

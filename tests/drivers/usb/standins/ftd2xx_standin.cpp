@@ -3,7 +3,8 @@
 // "FT_ListDevices.count" overrides the count it reports. Every entry records its call and returns
 // the status scripted under its name, by default 0 (success). A device opened by FT_Open or
 // FT_OpenEx gets the handle 0x1000 + its index. What a device sends waits in the queue "rx.<handle
-// in hex>" (a test's device fake answers the recorded writes there); FT_Read takes from it.
+// in hex>" (a test's device fake answers the recorded writes there); FT_Read takes from it, FT_Purge of
+// the receive side empties it.
 // While the result "unplugged" is set, no device is listed or opened and every call on a handle
 // fails with FT_IO_ERROR (4). Built with STANDIN_PARTIAL it lacks FT_CyclePort.
 
@@ -128,7 +129,12 @@ uint32_t FT_SetTimeouts(void* h, uint32_t readMs, uint32_t writeMs)
 uint32_t FT_Purge(void* h, uint32_t mask)
 {
     standin_callf("FT_Purge(%lx,%u)", ftHandle(h), mask);
-    return ftStatus("FT_Purge");
+    const uint32_t s = ftStatus("FT_Purge");
+    if (s == 0 && (mask & 1)) { // FT_PURGE_RX: what the device sent and nobody read is gone
+        std::string weg(standin_data(rxKey(h).c_str(), nullptr, 0), '\0');
+        standin_take(rxKey(h).c_str(), weg.data(), weg.size());
+    }
+    return s;
 }
 uint32_t FT_SetBitMode(void* h, uint8_t mask, uint8_t mode)
 {

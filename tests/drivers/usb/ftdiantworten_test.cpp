@@ -1,0 +1,151 @@
+// The FTDI modules whose replies carry no channel (the UAD8 asking its eight channels in turn,
+// two Top16 drivers on one module) under late, jittered, garbled, cut and glued replies: no pin
+// ever shows another channel's value; what is dropped is counted; an outage shows on the resource
+// line, with one log line each way.
+
+#include "drivers/usb/elvusb.h"
+#include "drivers/usb/ftdimodule.h"
+#include "tests/drivers/usb/ftdi_testhelper.h"
+#include "tests/support/logfang.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+using standin::hub;
+
+namespace {
+
+enum class FtdiFehler { Spaet, Zitternd, Dahinter, Davor, ByteWeg, Verklebt };
+
+struct FtdiGeprueft {
+    std::vector<std::unique_ptr<TIOInterface>> treiber;
+    std::vector<TFtdiWache*> wachen;
+    std::vector<std::pair<TPin*, long double>> pins; // each pin and its channel's own value
+};
+
+struct FtdiReihe {
+    const char* name;
+    const char* geraete;
+    // The module's reply to a request: each channel its own value.
+    QByteArray (*antwort)(const QByteArray& w);
+    FtdiGeprueft (*machen)();
+};
+
+QByteArray uad8Fake(const QByteArray& w)
+{
+    return w.size() == 3 ? '\x02' + QByteArray::number(w[1] - '0') + "234\x03" : QByteArray();
+}
+
+FtdiGeprueft uad8Treiber()
+{
+    FtdiGeprueft g;
+    auto t = std::make_unique<TUAD8>();
+    t->BasisAdresse = 1;
+    for (int k = 0; k < 8; ++k)
+        g.pins.push_back({t->AnalogPort->PinListe[size_t(k)].get(), k + 1 + 0.234L});
+    g.wachen.push_back(&t->Wache);
+    g.treiber.push_back(std::move(t));
+    return g;
+}
+
+QByteArray top16Fake(const QByteArray& w) { return w.startsWith("#Z") ? "!000" + w.mid(2, 1) + "\r" : QByteArray(); }
+
+FtdiGeprueft top16Treiber()
+{
+    FtdiGeprueft g;
+    for (int k = 1; k <= 2; ++k) {
+        auto t = std::make_unique<TTop16>();
+        t->BasisAdresse = 1;
+        t->Channel = k;
+        t->SetRequestType(rqAIN);
+        g.pins.push_back({t->Top16Port->PinListe[0].get(), k});
+        g.wachen.push_back(&t->Wache);
+        g.treiber.push_back(std::move(t));
+    }
+    return g;
+}
+
+const FtdiReihe ftdiReihen[] = {
+    {"UAD8", "ELV USB-AD-Wandler", uad8Fake, uad8Treiber},
+    {"Top16_two_drivers", "TCTEC TOP16DIO", top16Fake, top16Treiber},
+};
+
+std::string ftdiFallName(const ::testing::TestParamInfo<std::tuple<int, FtdiFehler>>& i)
+{
+    static const char* const namen[] = {"late", "jittered", "stray_behind", "garbage_before", "byte_lost", "glued"};
+    return std::string(ftdiReihen[std::get<0>(i.param)].name) + "_" + namen[int(std::get<1>(i.param))];
+}
+
+class FtdiAntworten : public usbtest::FtdiStandinTest,
+                      public ::testing::WithParamInterface<std::tuple<int, FtdiFehler>> {};
+
+TEST_P(FtdiAntworten, NoPinShowsAnotherChannelsValue)
+{
+    const FtdiReihe& r = ftdiReihen[std::get<0>(GetParam())];
+    const FtdiFehler f = std::get<1>(GetParam());
+    hub().setData(QStringLiteral("devices"), r.geraete);
+    usbtest::SpaetesModul modul("1000", 100, r.antwort);
+    switch (f) {
+    case FtdiFehler::Spaet: modul.verzoegerung([](int) { return uint64_t(2600); }); break;
+    case FtdiFehler::Zitternd: modul.verzoegerung([](int n) { return n % 2 ? uint64_t(2600) : uint64_t(1500); }); break;
+    case FtdiFehler::Dahinter: modul.form([](const QByteArray& a) { return a + QByteArray::fromHex("007f"); }); break;
+    case FtdiFehler::Davor: modul.form([](const QByteArray& a) { return QByteArray::fromHex("55aa33") + a; }); break;
+    case FtdiFehler::ByteWeg: modul.form([](const QByteArray& a) { return QByteArray(a).remove(a.size() / 2, 1); }); break;
+    case FtdiFehler::Verklebt: modul.form([](const QByteArray& a) { return a + a; }); break;
+    }
+    FtdiGeprueft g = r.machen();
+    serialkit::LogFang log;
+    for (auto& t : g.treiber)
+        t->SimStart();
+    uint64_t jetzt = 0;
+    const auto laufen = [&](int schritte) {
+        for (int i = 0; i < schritte; ++i) {
+            jetzt += 20;
+            modul.zeit(jetzt);
+            uhr.clock.advanceMs(20);
+            for (auto& t : g.treiber)
+                t->MachEsJetzt();
+            for (const auto& [pin, eigen] : g.pins) {
+                const long double v = pin->GetStatus();
+                ASSERT_TRUE(v == 0 || std::abs(double(v - eigen)) < 1e-9)
+                    << "a pin of " << double(eigen) << " shows " << double(v) << " at " << jetzt << " ms";
+            }
+        }
+    };
+    laufen(1500);
+    uint32_t gezaehlt = 0;
+    for (TFtdiWache* w : g.wachen)
+        gezaehlt += w->RahmenFehler + w->Zeitueberschreitungen;
+    EXPECT_GT(gezaehlt, 0u) << "what is dropped or given up is counted";
+    for (size_t i = 0; i < g.treiber.size(); ++i) {
+        g.treiber[i]->getResources();
+        EXPECT_TRUE(g.treiber[i]->Resources.value(0).endsWith(g.wachen[i]->zusatz()));
+    }
+    if (f == FtdiFehler::Spaet || f == FtdiFehler::ByteWeg)
+        for (TFtdiWache* w : g.wachen)
+            EXPECT_TRUE(w->stumm()) << "nothing it says is of use";
+
+    // Healthy again: every pin shows its channel, and every outage has its two lines.
+    modul.verzoegerung([](int) { return uint64_t(100); });
+    modul.form({});
+    laufen(600);
+    for (const auto& [pin, eigen] : g.pins)
+        EXPECT_NEAR(double(pin->GetStatus()), double(eigen), 1e-9);
+    for (TFtdiWache* w : g.wachen)
+        EXPECT_FALSE(w->stumm());
+    EXPECT_EQ(log.anzahl(QStringLiteral(": no answer")), log.anzahl(QStringLiteral(": answers again")))
+        << log.zeilen().join('\n').toStdString();
+    for (auto& t : g.treiber)
+        t->SimStop();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FtdiModule, FtdiAntworten,
+    ::testing::Combine(::testing::Range(0, int(std::size(ftdiReihen))),
+                       ::testing::Values(FtdiFehler::Spaet, FtdiFehler::Zitternd, FtdiFehler::Dahinter, FtdiFehler::Davor,
+                                         FtdiFehler::ByteWeg, FtdiFehler::Verklebt)),
+    ftdiFallName);
+
+} // namespace
