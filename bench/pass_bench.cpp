@@ -75,7 +75,9 @@ private:
     int fAnzahl = 0;
 };
 
-void passBenchLaufen(benchmark::State& state, TPlatine& p, int64_t Bauteile)
+// Out of line, so that a profiler counts the timed passes apart from the others
+// (valgrind --tool=callgrind --toggle-collect='*passBenchLaufen*').
+[[gnu::noinline]] void passBenchLaufen(benchmark::State& state, TPlatine& p, int64_t Bauteile)
 {
     for (auto _ : state) {
         p.Simuliere();

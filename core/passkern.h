@@ -103,19 +103,20 @@ template <uint32_t Hoch>
 struct TKernZugriffHoch {
     const TKernEingang* Ein;
     const TKernAusgang* Aus;
-    bool E(int32_t i) const
+    [[gnu::always_inline]] bool E(int32_t i) const
     {
         if ((Hoch >> i) & 1u)
             return true;
         return KernHoch(Ein[i]);
     }
-    void A(int32_t i, bool x) const { KernSetzen(Aus[i], x); }
+    [[gnu::always_inline]] void A(int32_t i, bool x) const { KernSetzen(Aus[i], x); }
 };
 using TKernZugriff = TKernZugriffHoch<0>;
 
-// Inputs Erstes .. Erstes + Anzahl - 1 as a number, the first the least significant bit.
+// Inputs Erstes .. Erstes + Anzahl - 1 as a number, the first the least significant bit. In
+// line like the kernel steps that use it: at -O2 a loop is otherwise left a call.
 template <class Z>
-uint32_t ZugriffWort(Z z, int32_t Erstes, int32_t Anzahl)
+[[gnu::always_inline]] inline uint32_t ZugriffWort(Z z, int32_t Erstes, int32_t Anzahl)
 {
     uint32_t w = 0;
     for (int32_t k = 0; k < Anzahl; ++k)
@@ -125,7 +126,7 @@ uint32_t ZugriffWort(Z z, int32_t Erstes, int32_t Anzahl)
 
 // Bit k of Wert on output Oben - k, for Anzahl bits (outputs are stored bottom first).
 template <class Z>
-void ZugriffSetzeWort(Z z, int32_t Oben, uint32_t Wert, int32_t Anzahl)
+[[gnu::always_inline]] inline void ZugriffSetzeWort(Z z, int32_t Oben, uint32_t Wert, int32_t Anzahl)
 {
     for (int32_t k = 0; k < Anzahl; ++k)
         z.A(Oben - k, (Wert >> k) & 1u);

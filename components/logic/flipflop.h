@@ -51,7 +51,7 @@ protected:
         return true;
     }
     template <class T, uint32_t Hoch>
-    static void KernLauf(void* Daten)
+    [[gnu::always_inline]] static inline void KernLauf(void* Daten)
     {
         auto& t = *static_cast<T*>(Daten);
         const TBTFlipFlop& f = t;
