@@ -2,8 +2,9 @@
 // main window runs them: a chain of gates where each gate reads what the one before it wrote in
 // the same pass, 100 eight-bit counters on one clock, and a ring of flip-flops on one clock.
 // The clock is an inverter whose output is wired back to its input, so it flips every pass.
-// A small circuit on a clock generator and the supply shows the fixed cost of a pass, and a
-// loop written by hand over bytes the floor under the chain.
+// A small circuit on a clock generator and the supply shows the fixed cost of a pass, and two
+// loops written by hand over bytes the floors under the chain: one over truth tables, as an
+// interpreter of tables at its best, and one with each gate's kind in the code, as compiled.
 // One iteration is one pass of the main circuit; items per second are passes per second. The
 // chain also runs as a user's circuit always does: saved to a project file and loaded from it.
 
@@ -250,6 +251,62 @@ void PassBenchBoden(benchmark::State& state)
     benchmark::DoNotOptimize(boden.Pegel().back());
 }
 BENCHMARK(PassBenchBoden)->Arg(1000);
+
+// The compiled floor: the same N gates as a loop written by hand with each gate's kind fixed in
+// the code, as a compiler of circuits would emit them: the kinds in turn, levels as bytes, the
+// level handed on in a register, no table and no index. Each gate reads the clock's byte (the
+// byte stores may alias it, so it is read again) and an empty asm after each keeps the compiler
+// from folding one gate into the next: the gates stay opaque, as the chain's are.
+// chain_vs_floor: the chain's time per pass against this one's, taken in turns.
+class PassBenchKompilierteKette {
+public:
+    explicit PassBenchKompilierteKette(int N) : fPegel(size_t(N) + 1) {}
+    [[gnu::noinline]] void Pass()
+    {
+        uint8_t* const p = fPegel.data();
+        unsigned w = p[0] ^= 1u; // the clock
+        const auto gatter = [&w, p](size_t i, unsigned x) {
+            __asm__("" : "+r"(x));
+            w = x;
+            p[i] = uint8_t(x);
+        };
+        const size_t n = fPegel.size() - 1;
+        size_t i = 1;
+        // AND, OR, NAND, NOR, EXOR in turn as passBenchGatter places them.
+        for (; i + 4 <= n; i += 5) {
+            gatter(i, w & p[0]);
+            gatter(i + 1, w | p[0]);
+            gatter(i + 2, (w & p[0]) ^ 1u);
+            gatter(i + 3, (w | p[0]) ^ 1u);
+            gatter(i + 4, w ^ p[0]);
+        }
+        for (unsigned art = 0; i <= n; ++i, ++art)
+            gatter(i, art == 0 ? w & p[0] : art == 1 ? w | p[0] : art == 2 ? (w & p[0]) ^ 1u : (w | p[0]) ^ 1u);
+    }
+    const std::vector<uint8_t>& Pegel() const { return fPegel; }
+
+private:
+    std::vector<uint8_t> fPegel; // the clock, then the gates' outputs
+};
+
+void PassBenchBodenKompiliert(benchmark::State& state)
+{
+    const int n = int(state.range(0));
+    PassBenchKompilierteKette boden(n);
+    for (auto _ : state) {
+        boden.Pass();
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.counters["per_component"] = benchmark::Counter(double(state.iterations()) * double(n),
+                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    PassBenchSchaltung kette;
+    passBenchKetteBauen(kette, n);
+    kette.Vorbereiten();
+    state.counters["chain_vs_floor"] = passBenchImWechsel([&boden] { boden.Pass(); }, [&kette] { kette.Platine.Simuliere(); });
+    benchmark::DoNotOptimize(boden.Pegel().back());
+}
+BENCHMARK(PassBenchBodenKompiliert)->Arg(1000);
 
 // The chain with the other input of each gate from a source of another kind in turn: a clock
 // generator, the supply, a D flip-flop's Q (toggling on the bench clock) and one of a 4-bit
