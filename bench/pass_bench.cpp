@@ -166,25 +166,28 @@ double passBenchImWechsel(TPlatine& A, TPlatine& B)
 }
 
 // A user's small circuit: N gates in a chain, the other input of each from a clock generator
-// and the supply in turn, the first gate's chain input from the clock generator. The time is
-// that of one pass; chain_1000_ns: a pass of the 1,000-gate chain measured in turns with it,
-// for scale.
+// and the supply in turn, the first gate's chain input from the clock generator.
+void passBenchKleinBauen(PassBenchSchaltung& s, int n)
+{
+    const TPlatine::TStapel stapel(s.Platine);
+    auto* geber = s.Neu<TBTTaktgeber>();
+    auto* vcc = s.Neu<TBTVcc>();
+    TIOBauteil* vorher = geber;
+    for (int i = 0; i < n; ++i) {
+        TIOBauteil* g = passBenchGatter(s, i);
+        s.Draht(*vorher, 0, *g, 0);
+        s.Draht(i % 2 ? *static_cast<TIOBauteil*>(vcc) : *geber, 0, *g, 1);
+        vorher = g;
+    }
+}
+
+// The small circuit's pass; chain_1000_ns: a pass of the 1,000-gate chain measured in turns
+// with it, for scale.
 void PassBenchKleineSchaltung(benchmark::State& state)
 {
     const int n = int(state.range(0));
     PassBenchSchaltung s;
-    {
-        const TPlatine::TStapel stapel(s.Platine);
-        auto* geber = s.Neu<TBTTaktgeber>();
-        auto* vcc = s.Neu<TBTVcc>();
-        TIOBauteil* vorher = geber;
-        for (int i = 0; i < n; ++i) {
-            TIOBauteil* g = passBenchGatter(s, i);
-            s.Draht(*vorher, 0, *g, 0);
-            s.Draht(i % 2 ? *static_cast<TIOBauteil*>(vcc) : *geber, 0, *g, 1);
-            vorher = g;
-        }
-    }
+    passBenchKleinBauen(s, n);
     s.Vorbereiten();
     passBenchLaufen(state, s.Platine, n);
     PassBenchSchaltung kette;
@@ -197,6 +200,22 @@ void PassBenchKleineSchaltung(benchmark::State& state)
     state.counters["small_ns_in_turns"] = verhaeltnis * proPass * 1e9;
 }
 BENCHMARK(PassBenchKleineSchaltung)->Arg(10);
+
+// The clock pass of the same small circuit, in which its clock generator changes its level
+// every time (every 50 ms in a run).
+void PassBenchKleinerTakt(benchmark::State& state)
+{
+    PassBenchSchaltung s;
+    passBenchKleinBauen(s, int(state.range(0)));
+    s.Vorbereiten();
+    s.Platine.Simuliere(); // compiled
+    for (auto _ : state) {
+        s.Platine.Takt();
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(PassBenchKleinerTakt)->Arg(10);
 
 // The floor under the chain: the same N gates (the clock flipping every pass, then each gate
 // from the one before and the clock) as a loop written by hand over bytes, one level and one

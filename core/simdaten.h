@@ -201,6 +201,9 @@ struct TSimDaten {
     static void Kreis(TPlatine& P, TSimDaten& H) { KreisLauf<false>(P, H); }
     // TPlatine::Simuliere where the circuit is not Klein: the whole frame (Durchlauf).
     [[gnu::noinline]] static void VollerPass(TPlatine& P);
+    // TPlatine::Takt the same two ways.
+    [[gnu::noinline]] static void KleinTakt(TPlatine& P, TSimDaten& H);
+    [[gnu::noinline]] static void VollerTakt(TPlatine& P);
     static void KleinKreis(TPlatine& P, TSimDaten& H) { KreisLauf<true>(P, H); }
     static void TaktKreis(TPlatine& P, TSimDaten& H);
     template <void (*Lauf)(TPlatine&, TSimDaten&), bool Pass>

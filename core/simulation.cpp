@@ -781,9 +781,37 @@ void TPlatine::Simuliere()
     TSimDaten::VollerPass(*this);
 }
 
+void TSimDaten::VollerTakt(TPlatine& P)
+{
+    Durchlauf<&TSimDaten::TaktKreis, false>(P);
+}
+
+void TSimDaten::KleinTakt(TPlatine& P, TSimDaten& H)
+{
+    // What a clock pass calls may read the clock, raise or wait: its instant, its depth and
+    // the catch stay; the hierarchy's checks and walks are gone (Klein: one circuit).
+    const platform::PassTime passZeit;
+    ++H.Tiefe;
+    const TBauteil* aussen = H.Aktuell;
+    H.Aktuell = nullptr;
+    try {
+        TaktKreis(P, H);
+    } catch (...) {
+        FehlerMerken(H);
+    }
+    H.Aktuell = aussen;
+    --H.Tiefe;
+}
+
 void TPlatine::Takt()
 {
-    TSimDaten::Durchlauf<&TSimDaten::TaktKreis, false>(*this);
+    // As Simuliere: a small circuit's clock pass has the checks alone around it.
+    TSimDaten* const d = fSim.get();
+    if (d && d->Klein && d->Tiefe == 0 && !simVeraltet(*this, *d) && simPassErlaubt(*this, *d)) [[likely]] {
+        TSimDaten::KleinTakt(*this, *d);
+        return;
+    }
+    TSimDaten::VollerTakt(*this);
 }
 
 // --- stop and reset ---
