@@ -23,7 +23,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -128,21 +128,29 @@ void PassBenchGatterkette(benchmark::State& state)
 }
 BENCHMARK(PassBenchGatterkette)->Arg(10)->Arg(1000)->Arg(10000)->Arg(100000);
 
+// The calling thread's CPU time in seconds: on a shared machine the time other work takes the
+// core away is not counted.
+double passBenchCpuZeit()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 // Passes of two runs in turns of about 20 ms, 40 each, on the calling thread: the median of the
-// turns' ratios of B's time per pass to A's. A machine whose speed drifts slows both alike,
+// turns' ratios of B's CPU time per pass to A's. A machine whose speed drifts slows both alike,
 // and a turn that a burst of other work hit falls out of the median. ProPassA, when given,
 // receives the median of A's seconds per pass.
 template <class A, class B>
 double passBenchImWechsel(A&& a, B&& b, double* ProPassA = nullptr)
 {
-    using uhr = std::chrono::steady_clock;
     const auto proPass = [](auto& f, int n) {
-        const auto t0 = uhr::now();
+        const double t0 = passBenchCpuZeit();
         for (int i = 0; i < n; ++i) {
             f();
             benchmark::ClobberMemory();
         }
-        return std::chrono::duration<double>(uhr::now() - t0).count() / n;
+        return (passBenchCpuZeit() - t0) / n;
     };
     // Passes per turn from a first guess of the slower run's time.
     const double probe = std::max(proPass(a, 10), proPass(b, 10));

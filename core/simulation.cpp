@@ -514,7 +514,7 @@ bool TSimDaten::PassErlaubt(const TPlatine& Haupt, const TSimDaten& H)
 template <bool Klein>
 void TSimDaten::KreisLauf(TPlatine& P, TSimDaten& H)
 {
-    TSimDaten& d = *P.fSim;
+    TSimDaten& d = Klein ? H : *P.fSim; // a small pass is the main circuit's
     // Labels changed since the outermost pass began (in a pass this one is nested in, or in an
     // outer circuit before its macros run). A small pass (Klein) was checked just before.
     if (!Klein && d.QuellTexte != TPinText::Wechsel()) [[unlikely]]
