@@ -2,8 +2,9 @@
 // main window runs them: a chain of gates where each gate reads what the one before it wrote in
 // the same pass, 100 eight-bit counters on one clock, and a ring of flip-flops on one clock.
 // The clock is an inverter whose output is wired back to its input, so it flips every pass.
-// A small circuit on a clock generator and the supply shows the fixed cost of a pass, and a
-// loop written by hand over bytes the floor under the chain.
+// A small circuit on a clock generator and the supply shows the fixed cost of a pass, and two
+// loops written by hand over bytes the floors under the chain: one over truth tables, as an
+// interpreter of tables at its best, and one with each gate's kind in the code, as compiled.
 // One iteration is one pass of the main circuit; items per second are passes per second. The
 // chain also runs as a user's circuit always does: saved to a project file and loaded from it.
 
@@ -22,7 +23,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -75,7 +76,9 @@ private:
     int fAnzahl = 0;
 };
 
-void passBenchLaufen(benchmark::State& state, TPlatine& p, int64_t Bauteile)
+// Out of line, so that a profiler counts the timed passes apart from the others
+// (valgrind --tool=callgrind --toggle-collect='*passBenchLaufen*').
+[[gnu::noinline]] void passBenchLaufen(benchmark::State& state, TPlatine& p, int64_t Bauteile)
 {
     for (auto _ : state) {
         p.Simuliere();
@@ -125,21 +128,29 @@ void PassBenchGatterkette(benchmark::State& state)
 }
 BENCHMARK(PassBenchGatterkette)->Arg(10)->Arg(1000)->Arg(10000)->Arg(100000);
 
+// The calling thread's CPU time in seconds: on a shared machine the time other work takes the
+// core away is not counted.
+double passBenchCpuZeit()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 // Passes of two runs in turns of about 20 ms, 40 each, on the calling thread: the median of the
-// turns' ratios of B's time per pass to A's. A machine whose speed drifts slows both alike,
+// turns' ratios of B's CPU time per pass to A's. A machine whose speed drifts slows both alike,
 // and a turn that a burst of other work hit falls out of the median. ProPassA, when given,
 // receives the median of A's seconds per pass.
 template <class A, class B>
 double passBenchImWechsel(A&& a, B&& b, double* ProPassA = nullptr)
 {
-    using uhr = std::chrono::steady_clock;
     const auto proPass = [](auto& f, int n) {
-        const auto t0 = uhr::now();
+        const double t0 = passBenchCpuZeit();
         for (int i = 0; i < n; ++i) {
             f();
             benchmark::ClobberMemory();
         }
-        return std::chrono::duration<double>(uhr::now() - t0).count() / n;
+        return (passBenchCpuZeit() - t0) / n;
     };
     // Passes per turn from a first guess of the slower run's time.
     const double probe = std::max(proPass(a, 10), proPass(b, 10));
@@ -163,25 +174,28 @@ double passBenchImWechsel(TPlatine& A, TPlatine& B)
 }
 
 // A user's small circuit: N gates in a chain, the other input of each from a clock generator
-// and the supply in turn, the first gate's chain input from the clock generator. The time is
-// that of one pass; chain_1000_ns: a pass of the 1,000-gate chain measured in turns with it,
-// for scale.
+// and the supply in turn, the first gate's chain input from the clock generator.
+void passBenchKleinBauen(PassBenchSchaltung& s, int n)
+{
+    const TPlatine::TStapel stapel(s.Platine);
+    auto* geber = s.Neu<TBTTaktgeber>();
+    auto* vcc = s.Neu<TBTVcc>();
+    TIOBauteil* vorher = geber;
+    for (int i = 0; i < n; ++i) {
+        TIOBauteil* g = passBenchGatter(s, i);
+        s.Draht(*vorher, 0, *g, 0);
+        s.Draht(i % 2 ? *static_cast<TIOBauteil*>(vcc) : *geber, 0, *g, 1);
+        vorher = g;
+    }
+}
+
+// The small circuit's pass; chain_1000_ns: a pass of the 1,000-gate chain measured in turns
+// with it, for scale.
 void PassBenchKleineSchaltung(benchmark::State& state)
 {
     const int n = int(state.range(0));
     PassBenchSchaltung s;
-    {
-        const TPlatine::TStapel stapel(s.Platine);
-        auto* geber = s.Neu<TBTTaktgeber>();
-        auto* vcc = s.Neu<TBTVcc>();
-        TIOBauteil* vorher = geber;
-        for (int i = 0; i < n; ++i) {
-            TIOBauteil* g = passBenchGatter(s, i);
-            s.Draht(*vorher, 0, *g, 0);
-            s.Draht(i % 2 ? *static_cast<TIOBauteil*>(vcc) : *geber, 0, *g, 1);
-            vorher = g;
-        }
-    }
+    passBenchKleinBauen(s, n);
     s.Vorbereiten();
     passBenchLaufen(state, s.Platine, n);
     PassBenchSchaltung kette;
@@ -194,6 +208,22 @@ void PassBenchKleineSchaltung(benchmark::State& state)
     state.counters["small_ns_in_turns"] = verhaeltnis * proPass * 1e9;
 }
 BENCHMARK(PassBenchKleineSchaltung)->Arg(10);
+
+// The clock pass of the same small circuit, in which its clock generator changes its level
+// every time (every 50 ms in a run).
+void PassBenchKleinerTakt(benchmark::State& state)
+{
+    PassBenchSchaltung s;
+    passBenchKleinBauen(s, int(state.range(0)));
+    s.Vorbereiten();
+    s.Platine.Simuliere(); // compiled
+    for (auto _ : state) {
+        s.Platine.Takt();
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(PassBenchKleinerTakt)->Arg(10);
 
 // The floor under the chain: the same N gates (the clock flipping every pass, then each gate
 // from the one before and the clock) as a loop written by hand over bytes, one level and one
@@ -248,6 +278,62 @@ void PassBenchBoden(benchmark::State& state)
     benchmark::DoNotOptimize(boden.Pegel().back());
 }
 BENCHMARK(PassBenchBoden)->Arg(1000);
+
+// The compiled floor: the same N gates as a loop written by hand with each gate's kind fixed in
+// the code, as a compiler of circuits would emit them: the kinds in turn, levels as bytes, the
+// level handed on in a register, no table and no index. Each gate reads the clock's byte (the
+// byte stores may alias it, so it is read again) and an empty asm after each keeps the compiler
+// from folding one gate into the next: the gates stay opaque, as the chain's are.
+// chain_vs_floor: the chain's time per pass against this one's, taken in turns.
+class PassBenchKompilierteKette {
+public:
+    explicit PassBenchKompilierteKette(int N) : fPegel(size_t(N) + 1) {}
+    [[gnu::noinline]] void Pass()
+    {
+        uint8_t* const p = fPegel.data();
+        unsigned w = p[0] ^= 1u; // the clock
+        const auto gatter = [&w, p](size_t i, unsigned x) {
+            __asm__("" : "+r"(x));
+            w = x;
+            p[i] = uint8_t(x);
+        };
+        const size_t n = fPegel.size() - 1;
+        size_t i = 1;
+        // AND, OR, NAND, NOR, EXOR in turn as passBenchGatter places them.
+        for (; i + 4 <= n; i += 5) {
+            gatter(i, w & p[0]);
+            gatter(i + 1, w | p[0]);
+            gatter(i + 2, (w & p[0]) ^ 1u);
+            gatter(i + 3, (w | p[0]) ^ 1u);
+            gatter(i + 4, w ^ p[0]);
+        }
+        for (unsigned art = 0; i <= n; ++i, ++art)
+            gatter(i, art == 0 ? w & p[0] : art == 1 ? w | p[0] : art == 2 ? (w & p[0]) ^ 1u : (w | p[0]) ^ 1u);
+    }
+    const std::vector<uint8_t>& Pegel() const { return fPegel; }
+
+private:
+    std::vector<uint8_t> fPegel; // the clock, then the gates' outputs
+};
+
+void PassBenchBodenKompiliert(benchmark::State& state)
+{
+    const int n = int(state.range(0));
+    PassBenchKompilierteKette boden(n);
+    for (auto _ : state) {
+        boden.Pass();
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.counters["per_component"] = benchmark::Counter(double(state.iterations()) * double(n),
+                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    PassBenchSchaltung kette;
+    passBenchKetteBauen(kette, n);
+    kette.Vorbereiten();
+    state.counters["chain_vs_floor"] = passBenchImWechsel([&boden] { boden.Pass(); }, [&kette] { kette.Platine.Simuliere(); });
+    benchmark::DoNotOptimize(boden.Pegel().back());
+}
+BENCHMARK(PassBenchBodenKompiliert)->Arg(1000);
 
 // The chain with the other input of each gate from a source of another kind in turn: a clock
 // generator, the supply, a D flip-flop's Q (toggling on the bench clock) and one of a 4-bit

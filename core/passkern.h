@@ -12,6 +12,7 @@
 #include "core/bauteil.h"
 
 #include <cstdint>
+#include <cstring>
 
 // One kernel call of the compiled list. Vorab is where its block starts: the pass fetches the
 // blocks of the kernels a few entries ahead into the cache while it runs this one. Reihe runs
@@ -65,6 +66,24 @@ struct TKernAusgang {
 };
 static_assert(alignof(long double) >= 4 && alignof(TBauteilPin) >= 4, "the low bits of a block's addresses are free");
 
+// PegelBitSchnell as a kernel reads a level: the comparison with 5.0 gives the level itself,
+// and only a value that is neither 5.0 nor 0.0 takes the full test out of line. Three
+// instructions and no branch on the level, so that a kernel whose step is mostly its reads
+// (a flip-flop) stays short.
+[[gnu::always_inline]] inline bool KernPegel(const long double& x)
+{
+    uint64_t oben; // as PegelBitSchnell reads it
+    std::memcpy(&oben, reinterpret_cast<const char*>(&x) + 2, 8);
+    bool hoch;
+    __asm__("cmpq %[f], %[v]\n\tsete %[h]\n\tcmoveq %[null], %[v]"
+            : [h] "=&q"(hoch), [v] "+r"(oben) // hoch is written before null is read
+            : [f] "r"(bauteil_detail::ObenFuenf), [null] "r"(uint64_t(0))
+            : "cc");
+    if (oben != 0) [[unlikely]]
+        return bauteil_detail::PegelBitSonst(x) != 0;
+    return hoch;
+}
+
 // GetBoolean of the input.
 [[gnu::always_inline]] inline bool KernHoch(const TKernEingang& E)
 {
@@ -72,7 +91,7 @@ static_assert(alignof(long double) >= 4 && alignof(TBauteilPin) >= 4, "the low b
     const void* ort = reinterpret_cast<const void*>(w & ~uintptr_t(3));
     if (w & 2u) [[unlikely]]
         return static_cast<const TBauteilPin*>(ort)->ZahlHoch() != bool(w & 1u);
-    return bauteil_detail::PegelBitSchnell(*static_cast<const long double*>(ort)) != unsigned(w & 1u);
+    return KernPegel(*static_cast<const long double*>(ort)) != bool(w & 1u);
 }
 
 // The 16 bytes of a value holding 0.0 and 5.0, padding zero.
@@ -98,24 +117,29 @@ struct TPinZugriff {
     void A(int32_t i, bool x) const { B.SetBoolean(i, x); }
 };
 // Hoch: the inputs (bit i for input i) known to read high for the whole run, open and not
-// inverted; the compiler then folds away what depends on them.
-template <uint32_t Hoch>
+// inverted; the compiler then folds away what depends on them. NurWerte: every input reads a
+// driver's value and none is inverted (TPassKernBau::NurWerte), so a read is the level test
+// alone, without looking at the address's flags.
+template <uint32_t Hoch, bool NurWerte = false>
 struct TKernZugriffHoch {
     const TKernEingang* Ein;
     const TKernAusgang* Aus;
-    bool E(int32_t i) const
+    [[gnu::always_inline]] bool E(int32_t i) const
     {
         if ((Hoch >> i) & 1u)
             return true;
+        if constexpr (NurWerte)
+            return KernPegel(*reinterpret_cast<const long double*>(Ein[i].Wort));
         return KernHoch(Ein[i]);
     }
-    void A(int32_t i, bool x) const { KernSetzen(Aus[i], x); }
+    [[gnu::always_inline]] void A(int32_t i, bool x) const { KernSetzen(Aus[i], x); }
 };
 using TKernZugriff = TKernZugriffHoch<0>;
 
-// Inputs Erstes .. Erstes + Anzahl - 1 as a number, the first the least significant bit.
+// Inputs Erstes .. Erstes + Anzahl - 1 as a number, the first the least significant bit. In
+// line like the kernel steps that use it: at -O2 a loop is otherwise left a call.
 template <class Z>
-uint32_t ZugriffWort(Z z, int32_t Erstes, int32_t Anzahl)
+[[gnu::always_inline]] inline uint32_t ZugriffWort(Z z, int32_t Erstes, int32_t Anzahl)
 {
     uint32_t w = 0;
     for (int32_t k = 0; k < Anzahl; ++k)
@@ -125,7 +149,7 @@ uint32_t ZugriffWort(Z z, int32_t Erstes, int32_t Anzahl)
 
 // Bit k of Wert on output Oben - k, for Anzahl bits (outputs are stored bottom first).
 template <class Z>
-void ZugriffSetzeWort(Z z, int32_t Oben, uint32_t Wert, int32_t Anzahl)
+[[gnu::always_inline]] inline void ZugriffSetzeWort(Z z, int32_t Oben, uint32_t Wert, int32_t Anzahl)
 {
     for (int32_t k = 0; k < Anzahl; ++k)
         z.A(Oben - k, (Wert >> k) & 1u);
@@ -185,6 +209,14 @@ public:
     const bool* PegelQuelle() const { return fArt == Stand ? fZustand : nullptr; }
     // Whether E, as Eingang filled it, reads high for the whole run: open and not inverted.
     bool StetsHoch(const TKernEingang& E) const { return E.Wort == reinterpret_cast<uintptr_t>(&fOffen->Value.Ref()); }
+    // Whether each of the first Anzahl inputs reads its driver's value and is not inverted.
+    static bool NurWerte(const TKernEingang* E, size_t Anzahl)
+    {
+        for (size_t i = 0; i < Anzahl; ++i)
+            if (E[i].Wort & 3u)
+                return false;
+        return true;
+    }
     // Whether every input in Maske (bit i for E[i]) reads high for the whole run.
     bool StetsHoch(const TKernEingang* E, uint32_t Maske) const
     {

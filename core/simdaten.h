@@ -155,8 +155,13 @@ struct TSimDaten {
     // What Pass was compiled from; a changed list is compiled again before the next pass, and
     // changed labels before the next entry that reads values directly.
     bool Veraltet = true;
+    // Main circuit: its pass is the whole run's and calls no component's own Simuliere (every
+    // component is a gate, a kernel, a level or has no pass) and it has no macros. Such a pass
+    // reads no clock, raises nothing and runs no pass inside, and TPlatine::Simuliere runs it
+    // without the frame (KleinKreis).
+    bool Klein = false;
     const void* QuellListe = nullptr;
-    size_t QuellAnzahl = 0;
+    const void* QuellEnde = nullptr;
     size_t QuellMakros = 0;
     uint64_t QuellTabellen = 0; // TWerteTabelle::Stand()
     uint64_t QuellTexte = 0;    // TPinText::Wechsel()
@@ -190,7 +195,16 @@ struct TSimDaten {
     static bool PassErlaubt(const TPlatine& Haupt, const TSimDaten& H);
     // A pass and a clock pass of P and its macros, as TPlatine::Simuliere and Takt run them
     // (Durchlauf, core/simulation.cpp).
-    static void Kreis(TPlatine& P, TSimDaten& H);
+    // Klein: the pass of a circuit marked Klein, without what only other passes need.
+    template <bool Klein>
+    static void KreisLauf(TPlatine& P, TSimDaten& H);
+    static void Kreis(TPlatine& P, TSimDaten& H) { KreisLauf<false>(P, H); }
+    // TPlatine::Simuliere where the circuit is not Klein: the whole frame (Durchlauf).
+    [[gnu::noinline]] static void VollerPass(TPlatine& P);
+    // TPlatine::Takt the same two ways.
+    [[gnu::noinline]] static void KleinTakt(TPlatine& P, TSimDaten& H);
+    [[gnu::noinline]] static void VollerTakt(TPlatine& P);
+    static void KleinKreis(TPlatine& P, TSimDaten& H) { KreisLauf<true>(P, H); }
     static void TaktKreis(TPlatine& P, TSimDaten& H);
     template <void (*Lauf)(TPlatine&, TSimDaten&), bool Pass>
     static void Durchlauf(TPlatine& P);

@@ -230,6 +230,29 @@ void simKetteErkennen(const TPassEintrag& Vorher, TPassEintrag& E, const TWerteT
 
 uint64_t simTabellenStand = 1;
 
+// The redraws of a pass when they are due: the levels on the wires, and the pin states or else
+// the hardware's levels.
+void simZeichnen(TPlatine& P, const TPlatine& Haupt)
+{
+    if (Haupt.WillsteHilo)
+        P.HiloAktualisieren();
+    if (Haupt.WillstePinStatus)
+        P.PinStatusAktualisieren();
+    else
+        P.HardwarePegelAktualisieren();
+}
+
+// The same in a small pass, which runs without the frame that catches what a pass raises.
+[[gnu::noinline]] void simKleinZeichnen(TPlatine& P, TSimDaten& H)
+{
+    try {
+        simZeichnen(P, *H.Haupt);
+    } catch (...) {
+        H.Aktuell = nullptr; // no component to name
+        TSimDaten::FehlerMerken(H);
+    }
+}
+
 // Zaehler % Teiler == 0, without a division in every pass: the remainder is carried on while
 // the count goes up by one and the divisor stays, and worked out anew otherwise.
 bool simAnzeigeFaellig(TSimDaten& D, int32_t Zaehler, int32_t Teiler)
@@ -283,7 +306,7 @@ uint32_t simPassVersatz(const std::vector<TPassEintrag, TSeitenAllocator<TPassEi
 // exact test out of line. Every level goes out in one 16-byte store. (What follows reads the
 // level from a register; a gate reading the slot itself right away would wait a little longer
 // for a store this wide.)
-[[gnu::noinline, gnu::aligned(64)]] const TPassEintrag* simKetteLaufen(const TPassEintrag* E, char* Werte, bool& W)
+[[gnu::always_inline]] inline const TPassEintrag* simKette(const TPassEintrag* E, char* Werte, bool& W)
 {
     using Slot = unsigned long long __attribute__((vector_size(16), may_alias));
     const char* const pegel = reinterpret_cast<const char*>(kernSlotPegel);
@@ -307,6 +330,13 @@ uint32_t simPassVersatz(const std::vector<TPassEintrag, TSeitenAllocator<TPassEi
     } while (E->Art == paTafel2Kette);
     W = (c & 8u) != 0;
     return E;
+}
+
+// The same out of line, for the pass that also calls components' own Simuliere: there the loop
+// keeps its constants in registers of its own.
+[[gnu::noinline, gnu::aligned(64)]] const TPassEintrag* simKetteLaufen(const TPassEintrag* E, char* Werte, bool& W)
+{
+    return simKette(E, Werte, W);
 }
 
 } // namespace
@@ -432,8 +462,10 @@ void TSimDaten::Uebersetzen(TPlatine& P)
         if (innen && innen != haupt && ImLauf(innen, haupt))
             d.Innere.push_back(innen);
     }
+    d.Klein = d.Haupt == &P && d.Kreise.size() == 1 && d.Kreise[0] == &P && d.Innere.empty() &&
+              std::none_of(d.Pass.begin(), d.Pass.end(), [](const TPassEintrag& e) { return e.Art == paVirtuell; });
     d.QuellListe = P.SimListe.data();
-    d.QuellAnzahl = P.SimListe.size();
+    d.QuellEnde = P.SimListe.data() + P.SimListe.size();
     d.QuellMakros = P.MakroListe.size();
     d.QuellTabellen = TWerteTabelle::Stand();
     d.QuellTexte = TPinText::Wechsel();
@@ -447,7 +479,7 @@ namespace {
 // circuit's pass costs little more than these loads.
 [[gnu::always_inline]] inline bool simVeraltet(const TPlatine& P, const TSimDaten& d)
 {
-    return d.Veraltet || d.QuellListe != P.SimListe.data() || d.QuellAnzahl != P.SimListe.size() ||
+    return d.Veraltet || d.QuellListe != P.SimListe.data() || d.QuellEnde != P.SimListe.data() + P.SimListe.size() ||
            d.QuellMakros != P.MakroListe.size() || d.QuellTabellen != simTabellenStand ||
            d.QuellTexte != TPinText::Wechsel();
 }
@@ -478,12 +510,14 @@ bool TSimDaten::PassErlaubt(const TPlatine& Haupt, const TSimDaten& H)
     return simPassErlaubt(Haupt, H);
 }
 
-void TSimDaten::Kreis(TPlatine& P, TSimDaten& H)
+// (One copy each: its jump table holds labels, which no copy in line could share.)
+template <bool Klein>
+void TSimDaten::KreisLauf(TPlatine& P, TSimDaten& H)
 {
-    TSimDaten& d = *P.fSim;
+    TSimDaten& d = Klein ? H : *P.fSim; // a small pass is the main circuit's
     // Labels changed since the outermost pass began (in a pass this one is nested in, or in an
-    // outer circuit before its macros run).
-    if (d.QuellTexte != TPinText::Wechsel()) [[unlikely]]
+    // outer circuit before its macros run). A small pass (Klein) was checked just before.
+    if (!Klein && d.QuellTexte != TPinText::Wechsel()) [[unlikely]]
         KreisPruefen(P);
     const TPassEintrag* anfang = d.Pass.data();
     const TPassEintrag* e = anfang;
@@ -512,6 +546,8 @@ void TSimDaten::Kreis(TPlatine& P, TSimDaten& H)
     goto* sprung[e->Art];
 
 virtuell: {
+    if constexpr (Klein)
+        __builtin_unreachable(); // a small pass has no such entry
     auto* b = static_cast<TIOBauteil*>(e->Ziel);
     H.Aktuell = b;
     b->Simuliere();
@@ -541,7 +577,13 @@ tafel2:
     w = (e->Tafel >> (2 * unsigned(SIM_PEGEL(e->Ort[1])) + unsigned(SIM_PEGEL(e->Erster)))) & 1u;
     SIM_SCHREIBEN_NACH(werte + e->Ort[0]);
 tafel2Kette:
-    e = simKetteLaufen(e, werte, w);
+    // A small pass has the loop in line: its few gates do not pay for a call. (The kind that
+    // ended the run is read again for the jump, so that the loop's test stays one instruction.)
+    if constexpr (Klein) {
+        e = simKette(e, werte, w);
+        __asm__("" : "+r"(e));
+    } else
+        e = simKetteLaufen(e, werte, w);
     goto* sprung[e->Art];
 tafel2Text:
     q = eingaenge + e->Erster;
@@ -590,23 +632,22 @@ exorWert:
 
 fertig:
     // By index: a pass nested in a macro's may compile this circuit anew.
-    for (size_t i = 0; i < d.Innere.size(); ++i) {
-        Kreis(*d.Innere[i], H);
-        if (H.Abbruch) [[unlikely]]
-            return;
-    }
+    if constexpr (!Klein)
+        for (size_t i = 0; i < d.Innere.size(); ++i) {
+            Kreis(*d.Innere[i], H);
+            if (H.Abbruch) [[unlikely]]
+                return;
+        }
     // About 57 redraws a second, and only above 60 passes a second; below that the clock pass
     // redraws.
     if (P.Sichtbar) {
         const TPlatine& haupt = *H.Haupt;
         const int32_t rate = SimFrequenz;
         if (rate > 60 && simAnzeigeFaellig(d, haupt.IdleCount, rate / 57)) {
-            if (haupt.WillsteHilo)
-                P.HiloAktualisieren();
-            if (haupt.WillstePinStatus)
-                P.PinStatusAktualisieren();
+            if constexpr (Klein)
+                simKleinZeichnen(P, H);
             else
-                P.HardwarePegelAktualisieren();
+                simZeichnen(P, haupt);
         }
     }
 }
@@ -720,14 +761,57 @@ template <void (*Lauf)(TPlatine&, TSimDaten&), bool Pass>
     --h.Tiefe;
 }
 
+void TSimDaten::VollerPass(TPlatine& P)
+{
+    Durchlauf<&TSimDaten::Kreis, true>(P);
+}
+
 void TPlatine::Simuliere()
 {
-    TSimDaten::Durchlauf<&TSimDaten::Kreis, true>(*this);
+    // A main circuit whose pass calls no component's own Simuliere and has no macros (Klein):
+    // nothing in its pass reads the clock, raises or runs a pass of its own, so the frame is
+    // the checks alone, and both ways on are jumps. On a small circuit the whole frame would
+    // cost as much as its gates.
+    TSimDaten* const d = fSim.get();
+    if (d && d->Klein && d->Tiefe == 0 && !simVeraltet(*this, *d) && simPassErlaubt(*this, *d)) [[likely]] {
+        ++IdleCount;
+        TSimDaten::KleinKreis(*this, *d);
+        return;
+    }
+    TSimDaten::VollerPass(*this);
+}
+
+void TSimDaten::VollerTakt(TPlatine& P)
+{
+    Durchlauf<&TSimDaten::TaktKreis, false>(P);
+}
+
+void TSimDaten::KleinTakt(TPlatine& P, TSimDaten& H)
+{
+    // What a clock pass calls may read the clock, raise or wait: its instant, its depth and
+    // the catch stay; the hierarchy's checks and walks are gone (Klein: one circuit).
+    const platform::PassTime passZeit;
+    ++H.Tiefe;
+    const TBauteil* aussen = H.Aktuell;
+    H.Aktuell = nullptr;
+    try {
+        TaktKreis(P, H);
+    } catch (...) {
+        FehlerMerken(H);
+    }
+    H.Aktuell = aussen;
+    --H.Tiefe;
 }
 
 void TPlatine::Takt()
 {
-    TSimDaten::Durchlauf<&TSimDaten::TaktKreis, false>(*this);
+    // As Simuliere: a small circuit's clock pass has the checks alone around it.
+    TSimDaten* const d = fSim.get();
+    if (d && d->Klein && d->Tiefe == 0 && !simVeraltet(*this, *d) && simPassErlaubt(*this, *d)) [[likely]] {
+        TSimDaten::KleinTakt(*this, *d);
+        return;
+    }
+    TSimDaten::VollerTakt(*this);
 }
 
 // --- stop and reset ---

@@ -35,7 +35,9 @@ protected:
         Pins.A(0, !q);
     }
     // The kernel of T, whose pass is T::Lauf over the pins. Where the inputs in Offen (bit i for
-    // input i: the asynchronous set and reset) are all open, a kernel that takes them as high.
+    // input i: the asynchronous set and reset) are all open, a kernel that takes them as high,
+    // and where moreover every other input reads a plain value, one that reads levels without
+    // looking for text pins and inversions: a flip-flop's step is little more than its reads.
     template <class T, uint32_t Offen = 0>
     bool KernAnbieten(TPassKernBau& Bau)
     {
@@ -44,18 +46,24 @@ protected:
         if (!Bau.Pins(*this, fKernE, fKernA))
             return false;
         // Block and state share one cache line.
-        if (Offen != 0 && Bau.StetsHoch(fKernE, Offen))
-            Bau.Kern<&KernLauf<T, Offen>, 1>(static_cast<T*>(this), fKernE);
-        else
-            Bau.Kern<&KernLauf<T, 0>, 1>(static_cast<T*>(this), fKernE);
+        if constexpr (Offen != 0) {
+            if (Bau.StetsHoch(fKernE, Offen)) {
+                if (TPassKernBau::NurWerte(fKernE, E_Pin.size()))
+                    Bau.Kern<&KernLauf<T, Offen, true>, 1>(static_cast<T*>(this), fKernE);
+                else
+                    Bau.Kern<&KernLauf<T, Offen, false>, 1>(static_cast<T*>(this), fKernE);
+                return true;
+            }
+        }
+        Bau.Kern<&KernLauf<T, 0, false>, 1>(static_cast<T*>(this), fKernE);
         return true;
     }
-    template <class T, uint32_t Hoch>
-    static void KernLauf(void* Daten)
+    template <class T, uint32_t Hoch, bool NurWerte>
+    [[gnu::always_inline]] static inline void KernLauf(void* Daten)
     {
         auto& t = *static_cast<T*>(Daten);
         const TBTFlipFlop& f = t;
-        t.Lauf(TKernZugriffHoch<Hoch>{f.fKernE, f.fKernA});
+        t.Lauf(TKernZugriffHoch<Hoch, NurWerte>{f.fKernE, f.fKernA});
     }
 private:
     std::vector<const char*> fEingangsNamen;

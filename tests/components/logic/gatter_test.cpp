@@ -877,3 +877,246 @@ TEST(Gatter, GatesFedByClocksConstantsFlipFlopsAndCountersRunAsTheirOwnPassesRun
 }
 
 } // namespace
+
+namespace {
+
+// Flip-flops with set and reset open, their other inputs read as plain values, with the clock
+// inverted, with the data inverted, and with the data from a text pin, each kind in turn; the
+// source's values go through the threshold, NaN and infinity (gtGleichLaufen).
+constexpr int gtWerteFaelle = 4;
+
+std::vector<TIOBauteil*> gtFlipFlopWerteBauen(TPlatine& p, bool Eigene)
+{
+    struct Art {
+        std::function<TIOBauteil*()> Neu;
+        int32_t Takt;
+        std::vector<int32_t> Daten;
+    };
+    const Art arten[] = {{[] { return new TBTDFFF; }, 2, {1}},
+                         {[] { return new TBTJKFF; }, 2, {1, 3}},
+                         {[] { return new TBTRSFFF; }, 2, {1, 3}}};
+    GtQuelle* q = gtQuelleSetzen(p);
+    std::vector<TIOBauteil*> teile;
+    const auto draht = [&p](const TBauteilPin& von, const TBauteilPin& nach) {
+        auto* s = new TSegment;
+        s->Start = von.Pos;
+        s->Stop = nach.Pos;
+        p.BauteilAufnehmen(s);
+    };
+    int i = 0;
+    for (const Art& art : arten)
+        for (int fall = 0; fall < gtWerteFaelle; ++fall, ++i) {
+            TIOBauteil* b = art.Neu();
+            b->RunTimeEditable = Eigene;
+            b->verschieben(QPoint(1200 + (i % 6) * 900, 400 + (i / 6) * 1400) - b->Pos);
+            p.BauteilAufnehmen(b);
+            // Outputs 0 to 3 stay numbers for the whole run; 5 is a text pin.
+            draht(*q->A_Pin[size_t(i % 2)], *b->E_Pin[size_t(art.Takt)]);
+            for (size_t k = 0; k < art.Daten.size(); ++k)
+                draht(fall == 3 && k == 0 ? *q->A_Pin[5] : *q->A_Pin[2 + (k + size_t(i)) % 2],
+                      *b->E_Pin[size_t(art.Daten[k])]);
+            if (fall == 1)
+                b->E_Pin[size_t(art.Takt)]->Invertiert = true;
+            if (fall == 2)
+                b->E_Pin[size_t(art.Daten[0])]->Invertiert = true;
+            teile.push_back(b);
+        }
+    return teile;
+}
+
+TEST(Gatter, FlipFlopsReadPlainLevelsOnlyWhereNoInputIsInvertedOrAText)
+{
+    gtWieEigeneLaufen(&gtFlipFlopWerteBauen);
+    TProjekt p;
+    const std::vector<TIOBauteil*> teile = gtFlipFlopWerteBauen(p.Haupt(), false);
+    ASSERT_TRUE(p.Haupt().SimulationVorbereiten());
+    p.Haupt().Simuliere(); // compiles the pass
+    const TSimDaten& d = TSimDaten::Von(p.Haupt());
+    std::vector<void (*)(void*)> kerne(teile.size());
+    for (const TPassEintrag& e : d.Pass)
+        if (e.Art == paKern)
+            for (size_t k = 0; k < teile.size(); ++k)
+                if (d.Kerne[e.Erster].Daten == dynamic_cast<void*>(teile[k]))
+                    kerne[k] = d.Kerne[e.Erster].Fn;
+    for (size_t k = 0; k < teile.size(); k += gtWerteFaelle) {
+        SCOPED_TRACE(teile[k]->BiboName().toStdString());
+        ASSERT_NE(kerne[k], nullptr);
+        for (int fall = 1; fall < gtWerteFaelle; ++fall) {
+            EXPECT_NE(kerne[k], kerne[k + size_t(fall)]) << fall;
+            EXPECT_EQ(kerne[k + 1], kerne[k + size_t(fall)]) << fall;
+        }
+    }
+}
+
+// A user's circuit of gates, flip-flops, counters, clock generators and constants only, no
+// component with a pass of its own: an inverter wired to itself flips every pass, three clock
+// generators (one inverted, two slower) change in the clock pass, a twisted ring of D
+// flip-flops and a counter run on the inverter, a JK and an RS flip-flop on the generators, and
+// a chain of gates reads them all, some inputs inverted. Eigene as in gtNetzBauen.
+std::vector<TIOBauteil*> gtKleinNetzBauen(TPlatine& p, bool Eigene)
+{
+    std::mt19937 zufall(53);
+    std::vector<TIOBauteil*> teile;
+    const auto setzen = [&](TIOBauteil* b) {
+        const int i = int(teile.size());
+        b->RunTimeEditable = Eigene;
+        b->verschieben(QPoint(1200 + (i % 10) * 700, 400 + (i / 10) * 1000) - b->Pos);
+        p.BauteilAufnehmen(b);
+        teile.push_back(b);
+        return b;
+    };
+    const auto draht = [&p](const TBauteilPin& von, const TBauteilPin& nach) {
+        auto* s = new TSegment;
+        s->Start = von.Pos;
+        s->Stop = nach.Pos;
+        p.BauteilAufnehmen(s);
+    };
+    TIOBauteil* wechsel = setzen(new TBTInverter);
+    draht(*wechsel->A_Pin[0], *wechsel->E_Pin[0]);
+    std::vector<TBTTaktgeber*> geber;
+    for (int32_t faktor : {1, 2, 3}) {
+        auto* g = static_cast<TBTTaktgeber*>(setzen(new TBTTaktgeber));
+        g->TaktFaktor = faktor;
+        geber.push_back(g);
+    }
+    geber[1]->A_Pin[0]->Invertiert = true;
+    TIOBauteil* vcc = setzen(new TBTVcc);
+    TIOBauteil* masse = setzen(new TBTMasse);
+    std::vector<TIOBauteil*> ring;
+    for (int i = 0; i < 5; ++i) {
+        TIOBauteil* ff = setzen(new TBTDFFF);
+        draht(*wechsel->A_Pin[0], *ff->E_Pin[2]);
+        if (!ring.empty())
+            draht(*ring.back()->A_Pin[1], *ff->E_Pin[1]);
+        ring.push_back(ff);
+    }
+    draht(*ring.back()->A_Pin[0], *ring.front()->E_Pin[1]);
+    ring[3]->E_Pin[2]->Invertiert = true; // one on the other edge, with a kernel that looks at inversions
+    TIOBauteil* zaehler = setzen(new TBTZaehler("TBTCNT4"));
+    draht(*wechsel->A_Pin[0], *zaehler->E_Pin[TBTZaehler::E_CK]);
+    TIOBauteil* jk = setzen(new TBTJKFF);
+    draht(*geber[0]->A_Pin[0], *jk->E_Pin[1]);
+    draht(*wechsel->A_Pin[0], *jk->E_Pin[2]);
+    draht(*geber[2]->A_Pin[0], *jk->E_Pin[3]);
+    TIOBauteil* rs = setzen(new TBTRSFFF);
+    draht(*geber[1]->A_Pin[0], *rs->E_Pin[1]);
+    draht(*wechsel->A_Pin[0], *rs->E_Pin[2]);
+    draht(*ring[1]->A_Pin[1], *rs->E_Pin[3]);
+
+    std::vector<const TBauteilPin*> quellen{wechsel->A_Pin[0], vcc->A_Pin[0], masse->A_Pin[0],
+                                            jk->A_Pin[1],     rs->A_Pin[0],  ring[2]->A_Pin[1]};
+    for (const TBTTaktgeber* g : geber)
+        quellen.push_back(g->A_Pin[0]);
+    quellen.insert(quellen.end(), zaehler->A_Pin.begin(), zaehler->A_Pin.end());
+    const TBauteilPin* vorher = geber[0]->A_Pin[0];
+    for (int i = 0; i < 24; ++i) {
+        TIOBauteil* g = setzen(gtGatter(GtArt(i % 6)));
+        g->A_Pin[0]->Invertiert = zufall() % 4 == 0;
+        for (size_t k = 0; k < g->E_Pin.size(); ++k) {
+            g->E_Pin[k]->Invertiert = zufall() % 4 == 0;
+            draht(k == 0 && i % 7 != 6 ? *vorher : *quellen[zufall() % quellen.size()], *g->E_Pin[k]);
+        }
+        vorher = g->A_Pin[0];
+    }
+    return teile;
+}
+
+TEST(Gatter, ACircuitOfGatesAndKernelsAloneRunsWithoutTheFrameAsTheirOwnPassesRunIt)
+{
+    gtKlassenRegistrieren();
+    TProjekt gebaut, eigene;
+    const std::vector<TIOBauteil*> ta = gtKleinNetzBauen(gebaut.Haupt(), false);
+    const std::vector<TIOBauteil*> tb = gtKleinNetzBauen(eigene.Haupt(), true);
+    TPlatine& a = gebaut.Haupt();
+    TPlatine& b = eigene.Haupt();
+    ASSERT_TRUE(a.SimulationVorbereiten());
+    ASSERT_TRUE(b.SimulationVorbereiten());
+    for (int runde = 0; runde < 200; ++runde) {
+        // The clock pass every third pass, where the generators change their level.
+        if (runde % 3 == 0) {
+            a.Takt();
+            b.Takt();
+        }
+        a.Simuliere();
+        b.Simuliere();
+        if (runde == 0) {
+            // The comparison means something only where the one took the small pass.
+            ASSERT_TRUE(TSimDaten::Von(a).Klein);
+            ASSERT_FALSE(TSimDaten::Von(b).Klein);
+        }
+        for (size_t k = 0; k < ta.size(); ++k)
+            for (size_t i = 0; i < ta[k]->A_Pin.size(); ++i) {
+                const long double x = ta[k]->A_Pin[i]->Value, y = tb[k]->A_Pin[i]->Value;
+                ASSERT_EQ(std::memcmp(&x, &y, 10), 0) << "pass " << runde << ", component " << k << " ("
+                                                      << ta[k]->BiboName().toStdString() << "), output " << i;
+            }
+    }
+    EXPECT_EQ(a.IdleCount, b.IdleCount);
+}
+
+// Counts its passes; a component with a pass of its own.
+class GtZaehlend : public TIOBauteil {
+public:
+    GtZaehlend() { SetAusgangsAnz(1); }
+    void Simuliere() override { ++Paesse; }
+    int Paesse = 0;
+};
+
+TEST(Gatter, ASmallPassSeesItsListChangeAndRedrawsWhenShown)
+{
+    TProjekt projekt;
+    TPlatine& p = projekt.Haupt();
+    auto* wechsel = new TBTInverter;
+    wechsel->verschieben(QPoint(1200, 400) - wechsel->Pos);
+    p.BauteilAufnehmen(wechsel);
+    auto* leser = new TBTAnd;
+    leser->verschieben(QPoint(2400, 400) - leser->Pos);
+    p.BauteilAufnehmen(leser);
+    for (TBauteilPin* nach : {wechsel->E_Pin[0], leser->E_Pin[0]}) {
+        auto* s = new TSegment;
+        s->Start = wechsel->A_Pin[0]->Pos;
+        s->Stop = nach->Pos;
+        p.BauteilAufnehmen(s);
+    }
+    int alles = 0;
+    p.OnNeuZeichnenAlles = [&alles] { ++alles; };
+    p.Sichtbar = true;
+    p.WillstePinStatus = true;
+    SimFrequenz = 5700; // every 100th pass is due for the display
+    ASSERT_TRUE(p.SimulationVorbereiten());
+    p.IdleCount = 0;
+    alles = 0;
+    bool pegel = bauteil_detail::PegelHoch(leser->A_Pin[0]->Value);
+    for (int i = 1; i <= 250; ++i) {
+        p.Simuliere();
+        ASSERT_TRUE(TSimDaten::Von(p).Klein);
+        // The gate follows the inverter, which flips every pass.
+        ASSERT_NE(bauteil_detail::PegelHoch(leser->A_Pin[0]->Value), pegel) << i;
+        pegel = !pegel;
+    }
+    EXPECT_EQ(alles, 2);
+    EXPECT_EQ(p.IdleCount, 250);
+    SimFrequenz = 0;
+
+    // A list that changed is compiled anew before the next pass, which then runs a component's
+    // own pass in the frame; the list as it was is small again.
+    GtZaehlend zaehlend;
+    p.SimListe.push_back(&zaehlend);
+    p.Simuliere();
+    EXPECT_EQ(zaehlend.Paesse, 1);
+    EXPECT_FALSE(TSimDaten::Von(p).Klein);
+    p.SimListe.pop_back();
+    p.Simuliere();
+    EXPECT_EQ(zaehlend.Paesse, 1);
+    EXPECT_TRUE(TSimDaten::Von(p).Klein);
+
+    // After a stop for an error no pass runs, small or not.
+    TSimDaten::Von(p).Abbruch = true;
+    const long double vorher = leser->A_Pin[0]->Value;
+    p.Simuliere();
+    EXPECT_EQ(leser->A_Pin[0]->Value, vorher);
+    EXPECT_EQ(p.IdleCount, 252);
+    p.SimulationStop();
+}
+
+} // namespace
