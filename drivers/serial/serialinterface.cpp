@@ -218,11 +218,39 @@ int32_t TSerialInterface::CateWrite(const void* Buffer, int32_t Count)
     }
 }
 
-void TSerialInterface::AntwortVerworfen()
+void TSerialInterface::verworfenZaehlen(uint64_t jetzt)
 {
     ++VerworfeneAntworten;
-    if (Antworten.Abgelehnt(platform::passTickCount64()))
+    if (Antworten.Abgelehnt(jetzt))
         qWarning().noquote() << Name + QStringLiteral(": no answer (refused answers: %1)").arg(VerworfeneAntworten);
+}
+
+void TSerialInterface::AntwortVerworfen()
+{
+    const uint64_t jetzt = platform::passTickCount64();
+    verworfenZaehlen(jetzt);
+    Ruhe.Abwarten(jetzt); // the device's real answer may still be on its way
+}
+
+bool TSerialInterface::LeitungRuhig(TCate& c, uint64_t jetzt)
+{
+    if (!Ruhe.Aktiv())
+        return true;
+    const bool gelesen = c.InQueLen() > 0;
+    if (gelesen) {
+        c.FlushInQue();
+        verworfenZaehlen(jetzt);
+    }
+    return Ruhe.Ruhig(jetzt, gelesen);
+}
+
+bool TSerialInterface::NachlaufVerwerfen(TCate& c)
+{
+    if (c.InQueLen() <= 0)
+        return false;
+    c.FlushInQue();
+    AntwortVerworfen();
+    return true;
 }
 
 void TSerialInterface::AntwortErhalten()
@@ -233,6 +261,7 @@ void TSerialInterface::AntwortErhalten()
 
 void TSerialInterface::AntwortAusgeblieben()
 {
+    Ruhe.Abwarten(platform::passTickCount64()); // a late answer would pass for the next request's
     if (Antworten.Ausgeblieben())
         qWarning().noquote() << Name + QStringLiteral(": no answer");
 }
@@ -253,6 +282,16 @@ void TSerialInterface::MachEsJetzt()
     if (!EnableExceptionHandler) {
         TIOInterface::MachEsJetzt();
         return;
+    }
+    {
+        TCate* cate = getCate();
+        try {
+            if (cate->isOpen() && !LeitungRuhig(*cate, platform::passTickCount64()))
+                return;
+        } catch (const ECommError&) {
+            SerialExceptionHandler();
+            return;
+        }
     }
     for (auto& port : PortListe) {
         for (auto& p : PortListe)
@@ -295,6 +334,7 @@ void TSerialInterface::SimStart()
         fLaufCom = fComIndex;
     }
     Antworten.Neustart();
+    Ruhe.Neustart();
     VerworfeneAntworten = 0;
     TIOInterface::SimStart();
 }
@@ -346,8 +386,9 @@ void TSerialInterface::getResources()
 {
     Resources.clear();
     QString zeile = ComRessourcenZeile(Name, fComIndex, NichtOffen);
-    if (fComIndex > 0 && NichtOffen.isEmpty())
-        zeile += AntwortZusatz(Antworten.Stumm(), VerworfeneAntworten);
+    // What was refused before the port went stays on the line while it is closed.
+    if (fComIndex > 0)
+        zeile += AntwortZusatz(NichtOffen.isEmpty() && Antworten.Stumm(), VerworfeneAntworten);
     Resources << zeile;
 }
 

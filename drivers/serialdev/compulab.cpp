@@ -68,6 +68,7 @@ TCompuLab::TCompuLab(const TEinByteArt& art) : fArt(art)
     assert(art.Ausgaben.size() <= fGesendet.size());
     Veraltet = art.Veraltet;
     Name = QString::fromLatin1(art.Name);
+    Ruhe.RuheMs = AntwortFristMs; // a one-byte answer carries nothing of its request
     for (const TEinBytePortArt& p : art.Ports) {
         std::unique_ptr<TSerialPort> port;
         if (p.Analog.empty()) {

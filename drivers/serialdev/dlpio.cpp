@@ -92,6 +92,7 @@ TDLP_IO8::TDLP_IO8() : TDLPModul(TBaudRate::br115200)
 {
     Name = QStringLiteral("DLP-IO8");
     Antworten.FristMs = AntwortFristMs;
+    Ruhe.RuheMs = AntwortFristMs; // an answer carries no channel
     fPort = neuerPort(std::make_unique<TDLP_IO8Port>());
     getPinListe();
     SetBasisAdresse();

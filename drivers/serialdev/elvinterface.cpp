@@ -109,6 +109,7 @@ TELVInterface::TELVInterface(const TELVArt& art) : fArt(art)
 {
     Veraltet = true;
     Name = QString::fromLatin1(art.Name);
+    Ruhe.RuheMs = AntwortFristMs;
     fAus = neuerPort(std::make_unique<TSerialPort>());
     fEin = neuerPort(std::make_unique<TSerialPort>());
     art.PinsBauen(*fAus, *fEin);

@@ -43,6 +43,7 @@ TIO88::TIO88()
 {
     Veraltet = true;
     Name = QStringLiteral("ELV-IO88");
+    Ruhe.RuheMs = AntwortFristMs;
     OutPort = neuerPort(std::make_unique<TSerialPort>());
     InPort = neuerPort(std::make_unique<TSerialPort>());
     const QString ausgang = Translate(QStringLiteral("Ausgang"));

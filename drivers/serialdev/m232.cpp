@@ -51,6 +51,7 @@ TM232::TM232()
 {
     Veraltet = true;
     Name = QStringLiteral("M232-Interface");
+    Ruhe.RuheMs = fFrist.FristMs;
     fAus = neuerPort(std::make_unique<TM232DOutPort>());
     fEin = neuerPort(std::make_unique<TM232DInPort>());
     fAnalog = neuerPort(std::make_unique<TM232AInPort>());

@@ -54,6 +54,7 @@ std::optional<long double> AD210Wert(uint8_t hoch, uint8_t tief)
 TAD210::TAD210()
 {
     Name = QStringLiteral("AD210");
+    Ruhe.RuheMs = AntwortFristMs; // an answer carries no channel
     fADC = neuerPort(std::make_unique<TSerialPort>());
     fADC->Name = QStringLiteral("ADC");
     for (int k = 1; k <= 2; ++k) {

@@ -32,6 +32,7 @@ TRavar_USB_IO24::TRavar_USB_IO24()
 {
     Name = QStringLiteral("USB I/O 24 II");
     Antworten.FristMs = AntwortFristMs;
+    Ruhe.RuheMs = AntwortFristMs; // an answer carries no port
     for (int i = 0; i < 3; ++i) {
         fPorts[size_t(i)] = neuerPort(std::make_unique<TRavar_USB_IO24_Port>());
         fPorts[size_t(i)]->SetPortChar(char('A' + i));

@@ -1,10 +1,12 @@
 // The ELV M232 on a pty: a module that answers its ASCII requests as the module does.
 
+#include "base/typedstream.h"
 #include "core/bthardware.h"
 #include "drivers/serialdev/m232.h"
 #include "tests/drivers/serialdev/board_testhelper.h"
 #include "tests/support/sprachwahl.h"
 
+#include <QBuffer>
 #include <atomic>
 #include <mutex>
 
