@@ -244,6 +244,14 @@ bool TSerialInterface::LeitungRuhig(TCate& c, uint64_t jetzt)
     return Ruhe.Ruhig(jetzt, gelesen);
 }
 
+void TSerialInterface::UngefragtVerwerfen(TCate& c)
+{
+    if (c.InQueLen() <= 0)
+        return;
+    c.FlushInQue();
+    verworfenZaehlen(platform::passTickCount64());
+}
+
 bool TSerialInterface::NachlaufVerwerfen(TCate& c)
 {
     if (c.InQueLen() <= 0)

@@ -116,7 +116,8 @@ public:
     // settings is opened in its place.
     void SerialExceptionHandler();
     // A reply failed the driver's checks: dropped and counted, nothing restarted. Refused
-    // answers for the stale time (Antworten.FristMs) without an accepted one are an outage.
+    // answers for the stale time (Antworten.FristMs) without an accepted one are an outage. The
+    // request it answered counts as given up: the line must be quiet before the next (Ruhe).
     void AntwortVerworfen();
     // A reply passed the driver's checks: an outage ends.
     void AntwortErhalten();
@@ -131,6 +132,9 @@ public:
     // request; true when there were any. (An answer without a frame of its own is refused
     // instead: RestVerwerfen.)
     bool NachlaufVerwerfen(TCate& c);
+    // Right before a request: what waits came unasked (stray bytes behind an earlier answer). It
+    // is dropped and counted; the request goes out all the same.
+    void UngefragtVerwerfen(TCate& c);
     // The device is in an outage; cleared by the next accepted answer.
     bool KeineAntwort() const { return Antworten.Stumm(); }
     // Rebuilds ComListe: "Kein", "COM 1" .. "COM 99", each with its device name.

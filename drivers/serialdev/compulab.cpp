@@ -184,7 +184,7 @@ void TCompuLab::Austausch(TCate& c, uint64_t jetzt)
     schreibe(c, fArt.Ausgaben[fArt.AusgabeFolge[size_t(fAusgabe)]]);
     fAusgabe = (fAusgabe + 1) % int(fArt.AusgabeFolge.size());
     // Whatever waits now came unasked: it must not pass for the answer.
-    c.FlushInQue();
+    UngefragtVerwerfen(c);
     const uint8_t frage = fArt.Abfragen[size_t(fAbfrage)].Befehl;
     c.Write(&frage, 1);
     fAbfrageAus.Fragen();

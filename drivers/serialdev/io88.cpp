@@ -100,6 +100,7 @@ void TIO88::Austausch(TCate& c, uint64_t jetzt)
             if (const auto b = IO88Antwort(fDaten.Daten(), fDaten.Anzahl())) {
                 InPort->SetPortWord(*b);
                 AntwortErhalten();
+                NachlaufVerwerfen(c);
             } else {
                 AntwortVerworfen();
             }
@@ -136,7 +137,7 @@ void TIO88::Austausch(TCate& c, uint64_t jetzt)
         return;
     fAbstand.Beantwortet();
     // Whatever waits now came unasked: it must not pass for the answer.
-    c.FlushInQue();
+    UngefragtVerwerfen(c);
     c.Write(io88Anfrage, 3);
     fAnfrage.Fragen();
     fDaten.Erwarte(0, IO88_ETX);

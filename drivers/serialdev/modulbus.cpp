@@ -187,7 +187,7 @@ void TAD210::Austausch(TCate& c, uint64_t jetzt)
         return;
     }
     // Whatever waits now came unasked: it must not pass for the answer.
-    c.FlushInQue();
+    UngefragtVerwerfen(c);
     const uint8_t frage = uint8_t(Request);
     c.Write(&frage, 1);
     fDaten.Erwarte(2);

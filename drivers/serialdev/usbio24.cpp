@@ -116,10 +116,7 @@ void TRavar_USB_IO24::PortGeoeffnet(TCate& c, uint64_t)
 void TRavar_USB_IO24::anfragen(TCate& c, TRavar_USB_IO24_Port& p, uint64_t jetzt)
 {
     // Whatever waits now came unasked (a late or repeated answer): it must not pass for this one.
-    if (c.InQueLen() > 0) {
-        c.FlushInQue();
-        AntwortVerworfen();
-    }
+    UngefragtVerwerfen(c);
     const uint8_t lesen = uint8_t(p.PortChar() - 'A' + 'a');
     c.Write(&lesen, 1);
     fDaten.Erwarte(1);

@@ -309,10 +309,11 @@ TEST_F(BK1856DTest, ReplyGivesValueDataAndUnitABadOneIsCounted)
     }));
     EXPECT_EQ(treiber->VerworfeneAntworten, 3) << "no number, a reply longer than any and its rest";
     treiber->getResources();
-    EXPECT_FALSE(treiber->Resources.last().endsWith(QStringLiteral("(no answer)")));
+    EXPECT_FALSE(treiber->Resources.last().contains(QStringLiteral("(keine Antwort)")));
     laufen(2000); // the counter falls silent: VALUE stays, the resources say so
     treiber->getResources();
-    EXPECT_TRUE(treiber->Resources.last().endsWith(QStringLiteral("(no answer)"))) << treiber->Resources.last().toStdString();
+    EXPECT_TRUE(treiber->Resources.last().contains(QStringLiteral("(keine Antwort), verworfene Antworten: 3")))
+        << treiber->Resources.last().toStdString();
     EXPECT_EQ(treiber->getInput(0), 1.5e6L);
     treiber->SimStop();
 

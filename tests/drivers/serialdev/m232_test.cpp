@@ -43,6 +43,7 @@ struct M232Modul {
 
 class M232Test : public BoardTest {
 protected:
+    M232Test() { ruheZeitraffer = true; }
     TM232& modul()
     {
         dev->onParse([this](const QByteArray& p, FakeDevice::Reply& r) { return fake.parse(p, r); });
