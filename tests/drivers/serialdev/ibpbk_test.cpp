@@ -181,8 +181,8 @@ private:
     const TCate& cate_;
 };
 
-// Each answer is taken however quickly it comes; a field that is no number is no reading: its pin
-// keeps its value and the line counts as refused.
+// Each answer is taken however quickly it comes; a field that is no number is no reading: the
+// line counts as refused and every pin keeps its value.
 TEST_F(IBPTest, QuickAnswersAreTakenAndFieldsAreNumbersOrNothing)
 {
     const struct {
@@ -192,9 +192,9 @@ TEST_F(IBPTest, QuickAnswersAreTakenAndFieldsAreNumbersOrNothing)
     } faelle[] = {
         {"1/2/3\n", {1, 2, 3}, 0},
         {" 1.5 / -2 \r\n", {1.5L, -2, 0}, 0},
-        {"1/abc/3\n", {1, 9, 3}, 1},
-        {"2x.5/4\n", {9, 4, 0}, 1},
-        {"/5/nan\n", {9, 5, 9}, 1},
+        {"1/abc/3\n", {9, 9, 9}, 1}, // a refused line changes no pin
+        {"2x.5/4\n", {9, 9, 9}, 1},
+        {"/5/nan\n", {9, 9, 9}, 1},
     };
     serialkit::SimulatedLines lines;
     for (const auto& f : faelle) {
