@@ -115,6 +115,36 @@ int zuBk1856d(const QByteArray& p, QByteArray& a)
     return cr + 1;
 }
 
+// ELV M232: SOH, letter, data, CR; every answer ends in ACK: the lines as two hex digits, an
+// analog channel as three (channel n: 100 (n + 1)), an output or mode frame the ACK alone.
+int zuM232(const QByteArray& p, QByteArray& a)
+{
+    if (p[0] != 0x01)
+        return -1;
+    const int ende = p.indexOf('\r');
+    if (ende < 0)
+        return 0;
+    if (p.size() > 1 && p[1] == 't')
+        a = "A5";
+    else if (p.size() > 2 && p[1] == 'a')
+        a = QByteArray::number(100 * (p[2] - '0' + 1), 16).toUpper().rightJustified(3, '0');
+    a += '\x06';
+    return ende + 1;
+}
+
+// ELV IO88: STX, letter, data, ETX; the input request answered with the inputs 0x41.
+int zuIO88(const QByteArray& p, QByteArray& a)
+{
+    if (p[0] != 0x02)
+        return -1;
+    const int ende = p.indexOf('\x03');
+    if (ende < 0)
+        return 0;
+    if (p.size() > 1 && p[1] == 'I')
+        a = zuBytes({0x02, 0x49, 0x41, 0x03});
+    return ende + 1;
+}
+
 class AntwortZuordnung : public BoardTest {
 protected:
     // Runs the driver for `dauerMs` of its clock with the device behind `s`; the inputs after each
@@ -223,36 +253,44 @@ protected:
     }
 };
 
-TEST_F(AntwortZuordnung, NoInputEverShowsAnotherRequestsValue)
+const TZuGeraet zuGeraete[] = {
+    {"TCompuLab", zuCompulab},
+    {"TDLP_IO8",
+     [](const QByteArray& p, QByteArray& a) {
+         int kanal = -1;
+         const int n = zuDlpio8(p, a, kanal);
+         if (kanal >= 0)
+             a = zuBytes({(100 * (kanal + 1) + kanal) >> 8, (100 * (kanal + 1) + kanal) & 0xFF});
+         return n;
+     }},
+    {"TAD210", zuAd210},
+    {"TRavar_USB_IO24", zuElexol},
+    {"TPSVC", zuPsp, {4}}, // ERROR
+    {"TBK1856D", zuBk1856d},
+    {"TM232", zuM232},
+    {"TIO88", zuIO88},
+};
+
+// One driver of the table per case, so that they run side by side.
+class AntwortZuordnungJe : public AntwortZuordnung, public ::testing::WithParamInterface<int> {};
+
+TEST_P(AntwortZuordnungJe, NoInputEverShowsAnotherRequestsValue)
 {
-    const TZuGeraet geraete[] = {
-        {"TCompuLab", zuCompulab},
-        {"TDLP_IO8",
-         [](const QByteArray& p, QByteArray& a) {
-             int kanal = -1;
-             const int n = zuDlpio8(p, a, kanal);
-             if (kanal >= 0)
-                 a = zuBytes({(100 * (kanal + 1) + kanal) >> 8, (100 * (kanal + 1) + kanal) & 0xFF});
-             return n;
-         }},
-        {"TAD210", zuAd210},
-        {"TRavar_USB_IO24", zuElexol},
-        {"TPSVC", zuPsp, {4}}, // ERROR
-        {"TBK1856D", zuBk1856d},
-    };
-    const TZuStoerung stoerungen[] = {TZuStoerung::Spaet,    TZuStoerung::Zitternd, TZuStoerung::Nachlauf,
-                                   TZuStoerung::Vorlauf,  TZuStoerung::Verloren, TZuStoerung::Verklebt};
-    for (const TZuGeraet& g : geraete) {
-        SCOPED_TRACE(g.klasse);
-        std::vector<double> eigen(64, 0.0);
-        lauf(g, TZuStoerung::Keine, eigen);
-        ASSERT_TRUE(std::any_of(eigen.begin(), eigen.end(), [](double v) { return v != 0; }))
-            << "the healthy device's values reached the inputs";
-        for (TZuStoerung s : stoerungen) {
-            SCOPED_TRACE(stoerungsName(s));
-            lauf(g, s, eigen);
-        }
+    const TZuGeraet& g = zuGeraete[GetParam()];
+    SCOPED_TRACE(g.klasse);
+    const TZuStoerung stoerungen[] = {TZuStoerung::Spaet,   TZuStoerung::Zitternd, TZuStoerung::Nachlauf,
+                                      TZuStoerung::Vorlauf, TZuStoerung::Verloren, TZuStoerung::Verklebt};
+    std::vector<double> eigen(64, 0.0);
+    lauf(g, TZuStoerung::Keine, eigen);
+    ASSERT_TRUE(std::any_of(eigen.begin(), eigen.end(), [](double v) { return v != 0; }))
+        << "the healthy device's values reached the inputs";
+    for (TZuStoerung s : stoerungen) {
+        SCOPED_TRACE(stoerungsName(s));
+        lauf(g, s, eigen);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Treiber, AntwortZuordnungJe, ::testing::Range(0, int(std::size(zuGeraete))),
+                         [](const ::testing::TestParamInfo<int>& i) { return std::string(zuGeraete[i.param].klasse + 1); });
 
 } // namespace
