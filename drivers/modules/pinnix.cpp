@@ -143,6 +143,7 @@ TQUIRBA_Multi::TQUIRBA_Multi()
 {
     EnableExceptionHandler = true;
     Name = BiboName();
+    Ruhe.RuheMs = AntwortFristMs;
     Ports.Bauen(*this, false);
     getPinListe();
     OutputAnz = 0;
@@ -188,7 +189,7 @@ void TQUIRBA_Multi::SimStart()
 void TQUIRBA_Multi::anfragen(TCate& c, uint64_t jetzt)
 {
     // A late or broken reply of the last request must not pass for this one's.
-    c.FlushInQue();
+    UngefragtVerwerfen(c);
     const auto rahmen = PinnixAnfrage(Ports.AIN->VRefSel, {Ports.RichtungsByte(0), Ports.RichtungsByte(1), Ports.RichtungsByte(2)},
                                       {Ports.AusgabeByte(0), Ports.AusgabeByte(1), Ports.AusgabeByte(2)}, false);
     c.Write(rahmen.data(), int32_t(rahmen.size()));
@@ -206,6 +207,8 @@ void TQUIRBA_Multi::MachEsJetzt()
     const uint64_t jetzt = platform::passTickCount64();
     fTakt.RequestDelay = uint32_t(RequestDelay < 0 ? 0 : RequestDelay);
     try {
+        if (!fTakt.Ausstehend && !LeitungRuhig(*c, jetzt))
+            return;
         if (fTakt.Faellig(jetzt)) {
             anfragen(*c, jetzt);
             return;
@@ -216,6 +219,7 @@ void TQUIRBA_Multi::MachEsJetzt()
             if (PinnixAntwortGueltig(fDaten.Daten())) {
                 AntwortErhalten();
                 Ports.Anwenden(fDaten.Daten());
+                NachlaufVerwerfen(*c);
             } else {
                 AntwortVerworfen();
             }

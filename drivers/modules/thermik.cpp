@@ -149,7 +149,7 @@ bool TThermikLauf::Schritt(TThermikConfig& config, TThermikLeitung& l, uint64_t 
     case Phase::Pause:
         if (jetzt < fPauseSeit)
             fPauseSeit = jetzt;
-        if (jetzt - fPauseSeit < BackOffMs)
+        if (jetzt - fPauseSeit < PauseMs)
             return false;
         config.Error = false;
         if (AutoUpload) {
@@ -307,6 +307,8 @@ TQUIRBA_Thermik::TQUIRBA_Thermik()
 {
     EnableExceptionHandler = true;
     Name = BiboName();
+    Ruhe.RuheMs = SeriellPauseMs;
+    Lauf.PauseMs = SeriellPauseMs;
     thermikPortsBauen<TQUIRBA_ThermikDigitalPort>(*this, PortInB, PortInC, PortOutB, PortOutC);
     getPinListe();
     SetBasisAdresse();
@@ -374,19 +376,29 @@ void TQUIRBA_Thermik::MachEsJetzt()
     if (TryReconnect())
         return;
     Leitung.SetCate(c);
+    const uint64_t jetzt = platform::passTickCount64();
     try {
-        if (Lauf.Schritt(MyConfig, Leitung, platform::passTickCount64(), *PortOutB, *PortOutC, false))
+        if (c->isOpen() && !LeitungRuhig(*c, jetzt))
+            return;
+        // The module's state is the frame's: refused status lines counted on the resource line,
+        // an outage and its end logged once each.
+        const int32_t verworfen = Lauf.Verworfen;
+        const bool stumm = Lauf.KeineAntwort;
+        const bool neu = Lauf.Schritt(MyConfig, Leitung, jetzt, *PortOutB, *PortOutC, false);
+        for (int32_t i = verworfen; i < Lauf.Verworfen; ++i)
+            AntwortVerworfen();
+        if (neu) {
+            AntwortErhalten();
             thermikEingaenge(Lauf, *PortInB, *PortInC);
+        } else if (Lauf.KeineAntwort && !stumm) {
+            AntwortAusgeblieben();
+        }
     } catch (const ECommError&) {
         SerialExceptionHandler();
     }
 }
 
-void TQUIRBA_Thermik::getResources()
-{
-    Resources.clear();
-    Resources << ComRessourcenZeile(Name, fComIndex, NichtOffen) + thermikKeineAntwort(Lauf.KeineAntwort);
-}
+void TQUIRBA_Thermik::getResources() { TSerialInterface::getResources(); }
 
 void TQUIRBA_Thermik::writeToStream(TWriter& w)
 {

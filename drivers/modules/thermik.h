@@ -78,6 +78,9 @@ public:
                  const TIOPort& outC, bool nurLesen);
 
     uint32_t RequestDelay = 0;
+    // The pause after a failed exchange before the module is tried again; a serial line is tried
+    // sooner (its quiet line already keeps late replies out).
+    uint32_t PauseMs = BackOffMs;
     bool AutoUpload = true;
     bool KeineAntwort = false;   // the last exchange failed; cleared by a good reply
     int32_t Verworfen = 0;       // replies dropped (wrong length, no CR at byte 224)
@@ -142,6 +145,8 @@ public:
 
 class TQUIRBA_Thermik : public TSerialInterface {
 public:
+    static constexpr uint32_t SeriellPauseMs = 2000;
+
     TQUIRBA_Thermik();
     QString ClassName() const override { return QStringLiteral("TQUIRBA_Thermik"); }
     QString Praefix() override { return QStringLiteral("Vexo"); }

@@ -9,6 +9,7 @@
 //   TStaleAnswer an outstanding request is given up after a time-out, so the next step asks again
 //   TAntwortPuffer  collects the bytes of one answer up to its length or terminator
 //   TAntwortStand   whether the device answers at all: refused answers count as none
+//   TLeitungsRuhe   after a give-up, the next request waits for a quiet line
 //
 // Times are tick counts in ms (platform::tickCount64), read once per step by the driver and
 // passed in. A tick below the remembered one (a clock that went back, a 32-bit count that
@@ -169,6 +170,44 @@ private:
     uint64_t seit_ = 0;       // the first refusal since the last accepted answer
     bool verweigert_ = false; // refused answers since the last accepted one
     bool stumm_ = false;
+};
+
+// The quiet line after a request was given up or its answer refused: the device may still answer
+// it, and an answer that carries nothing of its request would pass for the next one's. So the
+// next request goes out only once the line has been quiet for RuheMs; what arrives meanwhile
+// belongs to no request and is dropped. RuheMs 0: a device that speaks unasked (a stream, a
+// receiver), whose line is never held.
+class TLeitungsRuhe {
+public:
+    uint32_t RuheMs = 0;
+
+    // A request was given up at `jetzt`.
+    void Abwarten(uint64_t jetzt)
+    {
+        if (RuheMs == 0)
+            return;
+        aktiv_ = true;
+        seit_ = jetzt;
+    }
+    // At `jetzt`, with `gelesen` when bytes arrived (and were dropped) since the last look: true
+    // when the next request may go, which ends the wait.
+    bool Ruhig(uint64_t jetzt, bool gelesen)
+    {
+        if (!aktiv_)
+            return true;
+        if (gelesen || jetzt < seit_)
+            seit_ = jetzt;
+        if (jetzt - seit_ < RuheMs)
+            return false;
+        aktiv_ = false;
+        return true;
+    }
+    bool Aktiv() const { return aktiv_; }
+    void Neustart() { aktiv_ = false; }
+
+private:
+    uint64_t seit_ = 0;
+    bool aktiv_ = false;
 };
 
 // Whether a port object has had new data since the last look. Asking its queue is a system call:

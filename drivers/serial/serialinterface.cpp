@@ -229,11 +229,47 @@ QString AntwortLogZeile(const QString& wer, TAntwortLog art, int64_t verworfen)
     return wer + SprachText(": keine Antwort", ": no answer", " : pas de réponse");
 }
 
-void TSerialInterface::AntwortVerworfen()
+void TSerialInterface::verworfenZaehlen(uint64_t jetzt)
 {
     ++VerworfeneAntworten;
-    if (Antworten.Abgelehnt(platform::passTickCount64()))
+    if (Antworten.Abgelehnt(jetzt))
         qWarning().noquote() << AntwortLogZeile(Name, TAntwortLog::Keine, VerworfeneAntworten);
+}
+
+void TSerialInterface::AntwortVerworfen()
+{
+    const uint64_t jetzt = platform::passTickCount64();
+    verworfenZaehlen(jetzt);
+    Ruhe.Abwarten(jetzt); // the device's real answer may still be on its way
+}
+
+bool TSerialInterface::LeitungRuhig(TCate& c, uint64_t jetzt)
+{
+    if (!Ruhe.Aktiv())
+        return true;
+    const bool gelesen = c.InQueLen() > 0;
+    if (gelesen) {
+        c.FlushInQue();
+        verworfenZaehlen(jetzt);
+    }
+    return Ruhe.Ruhig(jetzt, gelesen);
+}
+
+void TSerialInterface::UngefragtVerwerfen(TCate& c)
+{
+    if (c.InQueLen() <= 0)
+        return;
+    c.FlushInQue();
+    verworfenZaehlen(platform::passTickCount64());
+}
+
+bool TSerialInterface::NachlaufVerwerfen(TCate& c)
+{
+    if (c.InQueLen() <= 0)
+        return false;
+    c.FlushInQue();
+    AntwortVerworfen();
+    return true;
 }
 
 void TSerialInterface::AntwortErhalten()
@@ -244,6 +280,7 @@ void TSerialInterface::AntwortErhalten()
 
 void TSerialInterface::AntwortAusgeblieben()
 {
+    Ruhe.Abwarten(platform::passTickCount64()); // a late answer would pass for the next request's
     if (Antworten.Ausgeblieben())
         qWarning().noquote() << AntwortLogZeile(Name, TAntwortLog::Keine);
 }
@@ -264,6 +301,16 @@ void TSerialInterface::MachEsJetzt()
     if (!EnableExceptionHandler) {
         TIOInterface::MachEsJetzt();
         return;
+    }
+    {
+        TCate* cate = getCate();
+        try {
+            if (cate->isOpen() && !LeitungRuhig(*cate, platform::passTickCount64()))
+                return;
+        } catch (const ECommError&) {
+            SerialExceptionHandler();
+            return;
+        }
     }
     for (auto& port : PortListe) {
         for (auto& p : PortListe)
@@ -306,6 +353,7 @@ void TSerialInterface::SimStart()
         fLaufCom = fComIndex;
     }
     Antworten.Neustart();
+    Ruhe.Neustart();
     VerworfeneAntworten = 0;
     TIOInterface::SimStart();
 }
@@ -357,8 +405,9 @@ void TSerialInterface::getResources()
 {
     Resources.clear();
     QString zeile = ComRessourcenZeile(Name, fComIndex, NichtOffen);
-    if (fComIndex > 0 && NichtOffen.isEmpty())
-        zeile += AntwortZusatz(Antworten.Stumm(), VerworfeneAntworten);
+    // What was refused before the port went stays on the line while it is closed.
+    if (fComIndex > 0)
+        zeile += AntwortZusatz(NichtOffen.isEmpty() && Antworten.Stumm(), VerworfeneAntworten);
     Resources << zeile;
 }
 

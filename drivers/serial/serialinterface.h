@@ -122,12 +122,25 @@ public:
     // settings is opened in its place.
     void SerialExceptionHandler();
     // A reply failed the driver's checks: dropped and counted, nothing restarted. Refused
-    // answers for the stale time (Antworten.FristMs) without an accepted one are an outage.
+    // answers for the stale time (Antworten.FristMs) without an accepted one are an outage. The
+    // request it answered counts as given up: the line must be quiet before the next (Ruhe).
     void AntwortVerworfen();
     // A reply passed the driver's checks: an outage ends.
     void AntwortErhalten();
     // The driver gave up a request that got no answer: an outage begins.
     void AntwortAusgeblieben();
+    // Before a request (the board frame and the port loop ask it at every step): false while the
+    // line must stay quiet after a give-up or a refused answer (Ruhe); what arrives meanwhile
+    // answers no request and is dropped and counted like a refused answer.
+    bool LeitungRuhig(TCate& c, uint64_t jetzt);
+    // After an accepted answer that has its own frame: bytes already waiting behind it are no
+    // part of it. They are dropped and counted, and the line must be quiet before the next
+    // request; true when there were any. (An answer without a frame of its own is refused
+    // instead: RestVerwerfen.)
+    bool NachlaufVerwerfen(TCate& c);
+    // Right before a request: what waits came unasked (stray bytes behind an earlier answer). It
+    // is dropped and counted; the request goes out all the same.
+    void UngefragtVerwerfen(TCate& c);
     // The device is in an outage; cleared by the next accepted answer.
     bool KeineAntwort() const { return Antworten.Stumm(); }
     // Rebuilds ComListe: "Kein", "COM 1" .. "COM 99", each with its device name.
@@ -154,6 +167,9 @@ public:
     TComboProp* ComPortCombo = nullptr;
     int32_t VerworfeneAntworten = 0; // in this run
     TAntwortStand Antworten; // the driver sets FristMs to its device's stale time
+    // A driver whose device answers only when asked sets Ruhe.RuheMs to the time its device may
+    // still answer a request given up (usually its stale time).
+    TLeitungsRuhe Ruhe;
     // Why the port of the COM index did not open at the last start (empty while open or with no
     // port chosen). The run goes on silently; the resource line shows it and the log has it once.
     QString NichtOffen;
@@ -167,6 +183,7 @@ protected:
     std::shared_ptr<TCate> fCate; // this driver's hold on the port object
 
 private:
+    void verworfenZaehlen(uint64_t jetzt); // one refused answer counted (an outage may begin)
     void portOeffnen(TCate& c); // opens c on the COM number; NichtOffen says why it did not
     void laufEnde(); // this driver leaves the run's users of its number
     void serialPortsAuffrischen();

@@ -153,6 +153,7 @@ void TBKDataPort::SimStart()
     TSerialPort::SimStart();
     fAntwort.Erwarte(0, '\r');
     fLetzteAntwort = platform::tickCount64();
+    Angenommen = false;
 }
 
 void TBKDataPort::MachEsJetzt()
@@ -162,12 +163,14 @@ void TBKDataPort::MachEsJetzt()
     const QByteArray antwort(reinterpret_cast<const char*>(fAntwort.Daten()), fAntwort.Anzahl() - 1);
     const bool ueberlang = fAntwort.Ueberlang();
     fAntwort.Erwarte(0, '\r');
+    // Exactly the reading and its unit: a reply that lost its CR is glued to the next one.
     const QByteArray anzeige = antwort.left(10);
     const QByteArray einheit = antwort.mid(10, 4);
     long double wert = 0;
-    if (ueberlang || !BK1856DWert(anzeige, einheit, wert))
+    if (ueberlang || antwort.size() != 14 || !BK1856DWert(anzeige, einheit, wert))
         throw std::runtime_error("BK 1856D: reply is no reading"); // counted by the driver
     fLetzteAntwort = platform::passTickCount64();
+    Angenommen = true;
     PinListe[0]->SetStatus(wert);
     PinListe[1]->StringStatus = QString::fromLatin1(anzeige);
     PinListe[2]->StringStatus = QString::fromLatin1(einheit);
@@ -209,10 +212,17 @@ void TBK1856D::readFromStream(TReader& r)
     SetBasisAdresse();
 }
 
-void TBK1856D::getResources()
+void TBK1856D::MachEsJetzt()
 {
-    TSerialInterface::getResources();
-    if (SimGestartet && fComIndex > 0 && NichtOffen.isEmpty() && !Resources.isEmpty() &&
-        DataPort->KeineAntwort(platform::tickCount64()))
-        Resources.last() += QStringLiteral(" (") + SprachText("keine Antwort", "no answer", "pas de réponse") + QLatin1Char(')');
+    TSerialInterface::MachEsJetzt();
+    if (!SimGestartet)
+        return;
+    // The counter's state is the frame's: an accepted reply ends an outage, 2000 ms without one
+    // begins it (refused replies are counted by the frame's guard).
+    if (DataPort->Angenommen) {
+        DataPort->Angenommen = false;
+        AntwortErhalten();
+    } else if (!KeineAntwort() && getCate()->isOpen() && DataPort->KeineAntwort(platform::passTickCount64())) {
+        AntwortAusgeblieben();
+    }
 }

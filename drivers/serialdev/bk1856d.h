@@ -5,7 +5,8 @@
 // /HOLD high/low, "D0" asks for the display. The counter needs 100 ms after each command: the
 // control port sends one command per step and skips the steps in between, so the circuit keeps
 // its pass rate. A reply (ended by CR) holds the reading in characters 1 - 10 and the unit in
-// 11 - 14; one whose reading is no number is dropped and counted, and VALUE keeps its value.
+// 11 - 14; one of another length or whose reading is no number is dropped and counted, and VALUE
+// keeps its value.
 
 #include "drivers/serial/pacing.h"
 #include "drivers/serial/serialinterface.h"
@@ -52,6 +53,7 @@ public:
     void MachEsJetzt() override;
     // No reply for 2000 ms (the counter answers every "D0" within 100 ms).
     bool KeineAntwort(uint64_t jetzt) const { return jetzt >= fLetzteAntwort + 2000; }
+    bool Angenommen = false; // a reply was taken since the driver last looked
 
 private:
     TAntwortPuffer fAntwort{64};
@@ -70,9 +72,10 @@ public:
     // The driver record, then the COM index as a tagged integer.
     void writeToStream(TWriter& w) override;
     void readFromStream(TReader& r) override;
-    // The frame's line, with " (no answer)" while a running counter is silent on an open port
-    // (VALUE keeps its value meanwhile).
-    void getResources() override;
+    // The frame's step, then the counter's answer state: "(keine Antwort)" on the frame's line
+    // while a running counter is silent or refused (VALUE keeps its value meanwhile), one log line
+    // each way.
+    void MachEsJetzt() override;
 
     TBKControlPort* ControlPort;
     TBKDataPort* DataPort;

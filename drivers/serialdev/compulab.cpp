@@ -68,6 +68,7 @@ TCompuLab::TCompuLab(const TEinByteArt& art) : fArt(art)
     assert(art.Ausgaben.size() <= fGesendet.size());
     Veraltet = art.Veraltet;
     Name = QString::fromLatin1(art.Name);
+    Ruhe.RuheMs = AntwortFristMs; // a one-byte answer carries nothing of its request
     for (const TEinBytePortArt& p : art.Ports) {
         std::unique_ptr<TSerialPort> port;
         if (p.Analog.empty()) {
@@ -183,7 +184,7 @@ void TCompuLab::Austausch(TCate& c, uint64_t jetzt)
     schreibe(c, fArt.Ausgaben[fArt.AusgabeFolge[size_t(fAusgabe)]]);
     fAusgabe = (fAusgabe + 1) % int(fArt.AusgabeFolge.size());
     // Whatever waits now came unasked: it must not pass for the answer.
-    c.FlushInQue();
+    UngefragtVerwerfen(c);
     const uint8_t frage = fArt.Abfragen[size_t(fAbfrage)].Befehl;
     c.Write(&frage, 1);
     fAbfrageAus.Fragen();

@@ -92,6 +92,7 @@ TDLP_IO8::TDLP_IO8() : TDLPModul(TBaudRate::br115200)
 {
     Name = QStringLiteral("DLP-IO8");
     Antworten.FristMs = AntwortFristMs;
+    Ruhe.RuheMs = AntwortFristMs; // an answer carries no channel
     fPort = neuerPort(std::make_unique<TDLP_IO8Port>());
     getPinListe();
     SetBasisAdresse();
@@ -214,10 +215,7 @@ void TDLP_IO8::Austausch(TCate& c, uint64_t jetzt)
     const int32_t art = pin.PinType <= ptTemperature ? int32_t(pin.PinType) : dlpAnalog;
     if (!fPort->RequestPending) {
         // Whatever waits now came unasked: it must not pass for this channel's answer.
-        if (c.InQueLen() > 0) {
-            c.FlushInQue();
-            AntwortVerworfen();
-        }
+        UngefragtVerwerfen(c);
         const char b = DLPLeseBefehl(art, kanal);
         c.Write(&b, 1);
         fDaten.Erwarte(DLPAntwortLaenge(art));

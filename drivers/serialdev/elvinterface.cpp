@@ -109,6 +109,7 @@ TELVInterface::TELVInterface(const TELVArt& art) : fArt(art)
 {
     Veraltet = true;
     Name = QString::fromLatin1(art.Name);
+    Ruhe.RuheMs = AntwortFristMs;
     fAus = neuerPort(std::make_unique<TSerialPort>());
     fEin = neuerPort(std::make_unique<TSerialPort>());
     art.PinsBauen(*fAus, *fEin);
@@ -143,7 +144,7 @@ void TELVInterface::sende(TCate& c, const TELVRahmen& r, bool leeren)
 {
     // Whatever waits now came unasked: it must not pass for the answer.
     if (leeren)
-        c.FlushInQue();
+        UngefragtVerwerfen(c);
     c.Write(r.Bytes.data(), r.Anzahl);
 }
 
@@ -171,8 +172,9 @@ void TELVInterface::ausgabe(TCate& c, uint64_t jetzt)
                 AntwortErhalten();
                 return;
             }
-            AntwortVerworfen(); // a buffer full without the EOT
-            fQuittung.Erwarte(0, ELV_EOT);
+            fQuittungAus = false; // a buffer full without the EOT: given up
+            AntwortVerworfen();
+            return;
         }
         if (fFrist.Abgelaufen(jetzt)) {
             fQuittungAus = false;
@@ -212,6 +214,7 @@ void TELVInterface::eingabe(TCate& c, uint64_t jetzt)
         if (const auto wort = ELVEingaenge(fArt, fDaten.Daten(), fDaten.Anzahl())) {
             fEin->SetPortWord(*wort);
             AntwortErhalten();
+            NachlaufVerwerfen(c);
         } else {
             AntwortVerworfen();
         }

@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <string_view>
 #include <thread>
@@ -183,24 +184,28 @@ void TIBPAInPort::MessungAuswerten(TCate& c, uint64_t jetzt)
 
 int TIBPAInPort::ParseData()
 {
+    // Every field is read before any pin is set: a line with a field that is no number is
+    // refused whole, so no pin takes a value from it.
+    std::array<long double, kIbpMaxKanaele> werte{};
     std::string_view rest(Daten.constData(), size_t(Daten.size()));
     bool mehr = true; // a field begins at rest
     int falsch = 0;
-    for (auto& pin : PinListe) {
-        if (!mehr) {
-            pin->SetStatus(0);
-            continue;
-        }
+    const size_t anzahl = std::min(PinListe.size(), werte.size());
+    for (size_t i = 0; i < anzahl && mehr; ++i) {
         const size_t trenner = rest.find('/');
         mehr = trenner != std::string_view::npos;
         if (const auto wert = ZahlAusText(rest.substr(0, trenner)))
-            pin->SetStatus(*wert);
+            werte[i] = *wert;
         else
             ++falsch;
         if (mehr)
             rest.remove_prefix(trenner + 1);
     }
-    return falsch;
+    if (falsch > 0)
+        return falsch;
+    for (size_t i = 0; i < anzahl; ++i)
+        PinListe[i]->SetStatus(werte[i]); // pins without a field read 0
+    return 0;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -25,8 +25,8 @@ public:
 
     void MessungStarten(TCate& c);
     void MessungAuswerten(TCate& c, uint64_t jetzt);
-    // The values of Daten onto the pins; pins without a field read 0, a field that is no number
-    // leaves its pin as it is. The number of such fields.
+    // The values of Daten onto the pins; pins without a field read 0. A field that is no number
+    // refuses the whole line: no pin changes. The number of such fields.
     int ParseData();
     // One 1000 ms period; the fifth without a line restarts the device.
     void OnTimeOutTimer(uint64_t jetzt);

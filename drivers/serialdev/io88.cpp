@@ -43,6 +43,7 @@ TIO88::TIO88()
 {
     Veraltet = true;
     Name = QStringLiteral("ELV-IO88");
+    Ruhe.RuheMs = AntwortFristMs;
     OutPort = neuerPort(std::make_unique<TSerialPort>());
     InPort = neuerPort(std::make_unique<TSerialPort>());
     const QString ausgang = Translate(QStringLiteral("Ausgang"));
@@ -99,6 +100,7 @@ void TIO88::Austausch(TCate& c, uint64_t jetzt)
             if (const auto b = IO88Antwort(fDaten.Daten(), fDaten.Anzahl())) {
                 InPort->SetPortWord(*b);
                 AntwortErhalten();
+                NachlaufVerwerfen(c);
             } else {
                 AntwortVerworfen();
             }
@@ -135,7 +137,7 @@ void TIO88::Austausch(TCate& c, uint64_t jetzt)
         return;
     fAbstand.Beantwortet();
     // Whatever waits now came unasked: it must not pass for the answer.
-    c.FlushInQue();
+    UngefragtVerwerfen(c);
     c.Write(io88Anfrage, 3);
     fAnfrage.Fragen();
     fDaten.Erwarte(0, IO88_ETX);

@@ -51,6 +51,7 @@ TM232::TM232()
 {
     Veraltet = true;
     Name = QStringLiteral("M232-Interface");
+    Ruhe.RuheMs = fFrist.FristMs;
     fAus = neuerPort(std::make_unique<TM232DOutPort>());
     fEin = neuerPort(std::make_unique<TM232DInPort>());
     fAnalog = neuerPort(std::make_unique<TM232AInPort>());
@@ -159,7 +160,7 @@ void TM232::reset()
 void TM232::frage(TCate& c, uint64_t jetzt, const uint8_t* bytes, int anzahl)
 {
     // Whatever waits now came unasked (or late): it must not pass for the answer.
-    c.FlushInQue();
+    UngefragtVerwerfen(c);
     c.Write(bytes, anzahl);
     fAntwort.Erwarte(0, M232_ACK);
     fFrist.Start(jetzt);
@@ -228,9 +229,10 @@ void TM232::Austausch(TCate& c, uint64_t jetzt)
     }
     if (fAntwort.Sammle(c)) {
         *erwartet = false;
-        if (!fAntwort.Ueberlang() && auswerten())
+        if (!fAntwort.Ueberlang() && auswerten()) {
             AntwortErhalten();
-        else
+            NachlaufVerwerfen(c);
+        } else
             AntwortVerworfen();
         weiter();
         return;

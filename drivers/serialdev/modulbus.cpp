@@ -54,6 +54,7 @@ std::optional<long double> AD210Wert(uint8_t hoch, uint8_t tief)
 TAD210::TAD210()
 {
     Name = QStringLiteral("AD210");
+    Ruhe.RuheMs = AntwortFristMs; // an answer carries no channel
     fADC = neuerPort(std::make_unique<TSerialPort>());
     fADC->Name = QStringLiteral("ADC");
     for (int k = 1; k <= 2; ++k) {
@@ -186,7 +187,7 @@ void TAD210::Austausch(TCate& c, uint64_t jetzt)
         return;
     }
     // Whatever waits now came unasked: it must not pass for the answer.
-    c.FlushInQue();
+    UngefragtVerwerfen(c);
     const uint8_t frage = uint8_t(Request);
     c.Write(&frage, 1);
     fDaten.Erwarte(2);

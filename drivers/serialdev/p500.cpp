@@ -56,7 +56,7 @@ void TP500::Austausch(TCate& c, uint64_t jetzt)
     if (!fTakt.Faellig(jetzt))
         return;
     fTakt.Beantwortet(); // the thermometer is asked every second, answered or not
-    c.FlushInQue();
+    UngefragtVerwerfen(c);
     fDaten.Leeren();
     static constexpr uint8_t frage = 'A';
     c.Write(&frage, 1);

@@ -93,6 +93,8 @@ void TPSVC::fehler(bool hoch)
 void TPSVC::PortGeoeffnet(TCate& c, uint64_t jetzt)
 {
     c.FlushInQue();
+    fRahmenN = 0;
+    fErwartet = 0;
     fSchritt = 0;
     fPause.Nach(jetzt, 20); // the supply settles before the first frame
 }
@@ -113,44 +115,84 @@ void TPSVC::lesen(TCate& c)
     // Asking the queue is a system call: only after new data (a frame's rest completes it).
     if (!fWache.Neu(c))
         return;
-    while (c.InQueLen() >= 3) {
-        uint8_t r[3];
-        c.Read(r, 1);
-        if (r[0] != pspLiesU && r[0] != pspLiesI && r[0] != pspTemperatur && r[0] != pspModell) {
-            AntwortVerworfen(); // not the start of an answer: the next byte may be
+    bool muell = false;
+    while (c.InQueLen() > 0) {
+        uint8_t b;
+        if (c.Read(&b, 1) != 1)
+            break;
+        // An answer starts with the command it answers; anything else before it is no answer.
+        if (fRahmenN == 0 && (fErwartet == 0 || b != fErwartet)) {
+            muell = true;
             continue;
         }
-        c.Read(r + 1, 2);
-        const uint16_t wert = uint16_t(r[1] << 8 | r[2]);
-        auto& pins = GetPort->PinListe;
-        const TPSPModell& m = PSPModell(DevID);
-        switch (r[0]) {
-        case pspLiesU:
-            pins[pinU]->SetStatus(wert / m.UFaktor);
-            break;
-        case pspLiesI:
-            pins[pinI]->SetStatus(wert / m.IDivisor);
-            break;
-        case pspTemperatur:
-            pins[pinTP]->setBoolStatus(r[1] == 1);
-            break;
-        case pspModell:
-            if (r[1] >= 1 && r[1] <= 3)
-                DevID = r[1];
-            pins[pinDEV]->SetStatus(DevID);
-            break;
-        }
-        ERRCount = StilleRunden;
-        fStille = StilleRunden;
-        if (fFehler)
-            fehler(false);
-        AntwortErhalten();
+        fRahmen[size_t(fRahmenN++)] = b;
+        if (fRahmenN < 3)
+            continue;
+        fRahmenN = 0;
+        fErwartet = 0; // one answer per request: what follows it belongs to none
+        if (auswerten())
+            AntwortErhalten();
+        else
+            AntwortVerworfen();
     }
+    if (muell)
+        AntwortVerworfen();
+}
+
+bool TPSVC::auswerten()
+{
+    const uint8_t* r = fRahmen.data();
+    const uint16_t wert = uint16_t(r[1] << 8 | r[2]);
+    auto& pins = GetPort->PinListe;
+    const TPSPModell& m = PSPModell(DevID);
+    // A reading beyond what the model can give is a damaged frame, not a reading.
+    constexpr long double spielraum = 1.05L;
+    switch (r[0]) {
+    case pspLiesU: {
+        const long double u = wert / m.UFaktor;
+        if (u > m.MaxVolt * spielraum)
+            return false;
+        pins[pinU]->SetStatus(u);
+        break;
+    }
+    case pspLiesI: {
+        const long double i = wert / m.IDivisor;
+        if (i > m.MaxAmpere * spielraum)
+            return false;
+        pins[pinI]->SetStatus(i);
+        break;
+    }
+    case pspTemperatur:
+        if (r[1] > 1)
+            return false;
+        pins[pinTP]->setBoolStatus(r[1] == 1);
+        break;
+    case pspModell:
+        if (r[1] >= 1 && r[1] <= 3)
+            DevID = r[1];
+        pins[pinDEV]->SetStatus(DevID);
+        break;
+    default:
+        return false;
+    }
+    ERRCount = StilleRunden;
+    fStille = StilleRunden;
+    if (fFehler)
+        fehler(false);
+    return true;
 }
 
 bool TPSVC::rundeSchritt(TCate& c)
 {
     auto senden = [&](uint8_t befehl, uint16_t wert = 0) {
+        // An answer still incomplete when the next frame goes out was cut short: its rest never
+        // comes, and the next answer's bytes must not complete it.
+        if (fRahmenN > 0) {
+            fRahmenN = 0;
+            AntwortVerworfen();
+        }
+        const bool lesend = befehl == pspLiesU || befehl == pspLiesI || befehl == pspTemperatur || befehl == pspModell;
+        fErwartet = lesend ? befehl : 0;
         const auto r = PSPRahmen(befehl, wert);
         c.Write(r.data(), 3);
         ++fSchritt;

@@ -7,6 +7,9 @@
 // An open OUTPUT ENABLE pin counts as off. With "Auto OFF" the stop switches the output off;
 // it always unlocks the keys, through the driver's own port object, and says so once when the
 // frames could not go out.
+// Each answer is taken for the read command last sent only: it must start with that command and
+// is complete at three bytes; bytes before it, after it, or of an answer cut short when the next
+// frame goes out are dropped and counted, as is a reading beyond the model's range (5 % above).
 
 #include "drivers/serial/pacing.h"
 #include "drivers/serialdev/netzgeraet.h"
@@ -56,6 +59,7 @@ protected:
 
 private:
     void lesen(TCate& c);
+    bool auswerten(); // the frame in fRahmen onto the pins; false when refused
     bool rundeSchritt(TCate& c); // the next frame of the round; false when the round is over
     void fehler(bool hoch);
 
@@ -64,4 +68,7 @@ private:
     int fStille = StilleRunden; // rounds left before "ERROR"
     bool fFehler = false;
     TAnkunftsWache fWache;
+    uint8_t fErwartet = 0; // the read command whose answer is awaited; 0: none
+    std::array<uint8_t, 3> fRahmen{};
+    int fRahmenN = 0; // bytes of the answer collected so far
 };

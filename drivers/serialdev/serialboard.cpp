@@ -33,6 +33,8 @@ void TSerialBoard::MachEsJetzt()
             AusgabeGemeldet = true;
             PortGeoeffnet(*c, jetzt);
         }
+        if (!LeitungRuhig(*c, jetzt))
+            return;
         Austausch(*c, jetzt);
     } catch (const ECommError&) {
         fFrisch = true;

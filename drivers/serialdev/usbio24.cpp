@@ -32,6 +32,7 @@ TRavar_USB_IO24::TRavar_USB_IO24()
 {
     Name = QStringLiteral("USB I/O 24 II");
     Antworten.FristMs = AntwortFristMs;
+    Ruhe.RuheMs = AntwortFristMs; // an answer carries no port
     for (int i = 0; i < 3; ++i) {
         fPorts[size_t(i)] = neuerPort(std::make_unique<TRavar_USB_IO24_Port>());
         fPorts[size_t(i)]->SetPortChar(char('A' + i));
@@ -115,10 +116,7 @@ void TRavar_USB_IO24::PortGeoeffnet(TCate& c, uint64_t)
 void TRavar_USB_IO24::anfragen(TCate& c, TRavar_USB_IO24_Port& p, uint64_t jetzt)
 {
     // Whatever waits now came unasked (a late or repeated answer): it must not pass for this one.
-    if (c.InQueLen() > 0) {
-        c.FlushInQue();
-        AntwortVerworfen();
-    }
+    UngefragtVerwerfen(c);
     const uint8_t lesen = uint8_t(p.PortChar() - 'A' + 'a');
     c.Write(&lesen, 1);
     fDaten.Erwarte(1);

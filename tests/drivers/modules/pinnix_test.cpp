@@ -337,7 +337,10 @@ TEST_F(PinnixSeriellTest, ReplyInPiecesIsCollectedAndALostByteCostsOneRequest)
     uhr.clock.advanceMs(TQUIRBA_Multi::AntwortFristMs);
     pass(); // gives up
     EXPECT_FALSE(d.Requested());
-    pass(); // asks again, the stale bytes flushed
+    pass(); // the line must be quiet for the stale time first: a late rest of the reply is dropped
+    EXPECT_EQ(dev->received().size(), 14);
+    uhr.clock.advanceMs(TQUIRBA_Multi::AntwortFristMs);
+    pass(); // then it asks again
     ASSERT_TRUE(bisBeantwortet());
     EXPECT_EQ(d.Ports.In[2]->getPortWord(), 0x3F);
     EXPECT_NEAR(double(d.Ports.AIN->PinListe[0]->GetStatus()), 0.55, 0.001);

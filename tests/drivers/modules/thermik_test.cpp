@@ -8,6 +8,7 @@
 #include "hardware/hardwaredienste.h"
 #include "tests/core/streambytes_testhelper.h"
 #include "tests/drivers/modules/thermik_testhelper.h"
+#include "tests/support/logfang.h"
 
 #include <gtest/gtest.h>
 
@@ -317,8 +318,11 @@ TEST_F(SerialFixture, UploadsInOrderThenPollsWithTheOutputsAndSetsTheInputs)
     EXPECT_FALSE(ressource().contains(SprachText("keine Antwort", "no answer", "pas de réponse")));
 }
 
-TEST_F(SerialFixture, AnAbsentModuleIsTriedAgainAfterTheBackOff)
+// On a serial line the module is tried again 2 s after an outage (not after the network's 20 s);
+// the outage and its end are logged once each.
+TEST_F(SerialFixture, AnAbsentModuleIsTriedAgainAfterItsPause)
 {
+    serialkit::LogFang log;
     modul.absent = true;
     drv.SimStart();
     drv.PortInB->PinListe[0]->SetStatus(3.0);
@@ -328,10 +332,12 @@ TEST_F(SerialFixture, AnAbsentModuleIsTriedAgainAfterTheBackOff)
     EXPECT_EQ(eingang(0), 3.0L);
 
     modul.absent = false;
-    uhr.clock.advanceMs(TThermikLauf::BackOffMs);
-    ASSERT_TRUE(paesse([&] { return drv.Lauf.Uploads == 1 && eingang(0) != 3.0L; }));
+    ASSERT_TRUE(paesse([&] { return drv.Lauf.Uploads == 1 && eingang(0) != 3.0L; },
+                       2 * TQUIRBA_Thermik::SeriellPauseMs + 4000));
     EXPECT_TRUE(modul.buchstaben().startsWith(QByteArray("I") + ThermikUploadFolge));
     EXPECT_FALSE(ressource().contains(SprachText("keine Antwort", "no answer", "pas de réponse")));
+    EXPECT_EQ(log.anzahl(QStringLiteral("Vexo / Thermik: no answer")), 1) << log.zeilen().join('\n').toStdString();
+    EXPECT_EQ(log.anzahl(QStringLiteral("Vexo / Thermik: answers again")), 1);
 }
 
 TEST_F(SerialFixture, BrokenRepliesAreDroppedAndALineWithoutLineFeedIsAskedAgain)
@@ -350,9 +356,11 @@ TEST_F(SerialFixture, BrokenRepliesAreDroppedAndALineWithoutLineFeedIsAskedAgain
     EXPECT_EQ(eingang(0), 7.0L);
     EXPECT_FALSE(drv.Lauf.KeineAntwort);
 
-    // A reply that never reaches its line feed: given up after 2000 ms, asked again later.
+    // A reply that never reaches its line feed: asked once the line was quiet after the refused
+    // one, given up after 2000 ms, asked again later.
     modul.zeile = gut.left(200);
-    ASSERT_TRUE(paesse([&] { return drv.Lauf.KeineAntwort; }, 4000));
+    ASSERT_TRUE(paesse([&] { return drv.Lauf.KeineAntwort; }, 2 * TQUIRBA_Thermik::SeriellPauseMs + 2000));
+    EXPECT_TRUE(ressource().contains(QStringLiteral("(keine Antwort), verworfene Antworten: 2"))) << ressource().toStdString();
     EXPECT_EQ(eingang(0), 7.0L);
     const qsizetype gefragt = modul.anfragen().size();
     modul.zeile = gut;

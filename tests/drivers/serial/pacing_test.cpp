@@ -65,6 +65,35 @@ TEST(StaleAnswer, GivesUpAfterItsTimeOut)
     EXPECT_TRUE(s.Abgelaufen(2100));
 }
 
+// The quiet line after a give-up: each row a look at the line (tick, bytes arrived since the last
+// look) and whether the next request may go.
+TEST(LeitungsRuhe, QuietForItsTimeSinceTheLastArrival)
+{
+    TLeitungsRuhe ruhe;
+    ruhe.Abwarten(1000);
+    EXPECT_FALSE(ruhe.Aktiv()) << "RuheMs 0: a device that speaks unasked is never held";
+    ruhe.RuheMs = 500;
+    ruhe.Abwarten(1000);
+    const struct {
+        uint64_t jetzt;
+        bool gelesen;
+        bool ruhig;
+    } blicke[] = {
+        {1200, false, false},
+        {1300, true, false}, // a late answer: the wait starts again
+        {1700, false, false},
+        {900, false, false}, // the clock went back: from now
+        {1399, false, false},
+        {1400, false, true},
+        {1401, true, true}, // the wait is over: bytes now are the next request's business
+    };
+    for (const auto& b : blicke)
+        EXPECT_EQ(ruhe.Ruhig(b.jetzt, b.gelesen), b.ruhig) << b.jetzt;
+    ruhe.Abwarten(2000);
+    ruhe.Neustart();
+    EXPECT_TRUE(ruhe.Ruhig(2001, true)) << "a run start forgets the wait";
+}
+
 TEST(ChangeGate, FirstAlwaysThenOnlyChanges)
 {
     TChangeGate<uint8_t> g;

@@ -491,6 +491,11 @@ TEST_F(SerialInterfaceTest, APortThatDoesNotOpenSaysWhyOnce)
     ASSERT_EQ(t.Resources.size(), 1);
     EXPECT_TRUE(t.Resources[0].startsWith(QStringLiteral("Test: Com 7 (nicht geöffnet: "))) << t.Resources[0].toStdString();
     EXPECT_TRUE(t.Resources[0].contains(QStringLiteral("COM 7"))) << "the reason";
+    // What was refused while the port was open stays on the line while it is closed.
+    t.VerworfeneAntworten = 3;
+    t.getResources();
+    EXPECT_TRUE(t.Resources[0].endsWith(QStringLiteral("), verworfene Antworten: 3"))) << t.Resources[0].toStdString();
+    t.VerworfeneAntworten = 0;
 
     box.attach(7);
     clock.clock.advanceMs(2000);

@@ -43,7 +43,7 @@ protected:
     {
         return serialkit::waitUntil(
             [&] {
-                treiber->MachEsJetzt();
+                schritt();
                 return fertig();
             },
             2000);
@@ -59,7 +59,7 @@ protected:
     void schritte(int n)
     {
         for (int i = 0; i < n; ++i) {
-            treiber->MachEsJetzt();
+            schritt();
             serialkit::waitUntil([] { return false; }, 3);
         }
     }
@@ -97,6 +97,16 @@ protected:
         }
     };
     int32_t wartend() { return treiber->getCate()->InQueLen(); }
+    // One step; with ruheZeitraffer, a quiet line the driver waits for after a give-up or a
+    // refused answer passes at once (the clock moves on by the device's quiet time), for tests
+    // about what comes after it rather than about the wait.
+    void schritt()
+    {
+        treiber->MachEsJetzt();
+        if (ruheZeitraffer && treiber->Ruhe.Aktiv())
+            clock.clock.advanceMs(treiber->Ruhe.RuheMs);
+    }
+    bool ruheZeitraffer = false;
 
     serialkit::ComPortSandbox box;
     platform::ScopedFakeClock clock;

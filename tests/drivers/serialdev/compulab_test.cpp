@@ -56,6 +56,7 @@ struct EinByteBoard {
 
 class CompuLabTest : public BoardTest {
 protected:
+    CompuLabTest() { ruheZeitraffer = true; }
     TCompuLab& board(bool sios)
     {
         fake.sios = sios;
@@ -244,8 +245,8 @@ TEST_F(CompuLabTest, SilentBoardIsAskedAgainAndItsOutputsStillChange)
     }
 }
 
-// Bytes nobody asked for are never an input value: what waits before a request is flushed, and
-// an answer of more than one byte is dropped and counted.
+// Bytes nobody asked for are never an input value: what waits before a request is flushed and
+// counted, and an answer of more than one byte is dropped and counted.
 TEST_F(CompuLabTest, StrayBytesNeverBecomeInputs)
 {
     board(false);
@@ -259,13 +260,13 @@ TEST_F(CompuLabTest, StrayBytesNeverBecomeInputs)
     ASSERT_TRUE(antworten(1));
     EXPECT_EQ(drv().AktAbfrage(), 1);
     EXPECT_EQ(eingang(7), 0.0) << "0xFF was flushed";
-    EXPECT_EQ(treiber->VerworfeneAntworten, 0);
+    EXPECT_EQ(treiber->VerworfeneAntworten, 1) << "and counted";
 
     // A stray byte in front of the answer.
     ASSERT_TRUE(antworten(3));
     fake.zugabe = 0xFF;
     fake.digital = 0x02;
-    ASSERT_TRUE(schritteBis([&] { return treiber->VerworfeneAntworten == 1; }));
+    ASSERT_TRUE(schritteBis([&] { return treiber->VerworfeneAntworten == 2; }));
     EXPECT_EQ(eingang(7), 0.0);
     EXPECT_EQ(eingang(0), 5.0) << "the inputs stay as they were";
     ASSERT_TRUE(schritteBis([&] { return eingang(1) == 5.0; })) << "asked again, answered";

@@ -76,6 +76,7 @@ struct DLPModul {
 
 class DLPIO8Test : public BoardTest {
 protected:
+    DLPIO8Test() { ruheZeitraffer = true; }
     TDLP_IO8& modul()
     {
         dev->onParse([this](const QByteArray& p, FakeDevice::Reply& r) { return fake.parse(p, r); });

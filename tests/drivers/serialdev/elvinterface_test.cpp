@@ -115,6 +115,7 @@ struct ELVBoard {
 
 class ELVTest : public BoardTest {
 protected:
+    ELVTest() { ruheZeitraffer = true; }
     TELVInterface& board(const char* klasse)
     {
         fake.art = ELVArt(QLatin1String(klasse));

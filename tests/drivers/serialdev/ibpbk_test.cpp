@@ -181,8 +181,8 @@ private:
     const TCate& cate_;
 };
 
-// Each answer is taken however quickly it comes; a field that is no number is no reading: its pin
-// keeps its value and the line counts as refused.
+// Each answer is taken however quickly it comes; a field that is no number is no reading: the
+// line counts as refused and every pin keeps its value.
 TEST_F(IBPTest, QuickAnswersAreTakenAndFieldsAreNumbersOrNothing)
 {
     const struct {
@@ -192,9 +192,9 @@ TEST_F(IBPTest, QuickAnswersAreTakenAndFieldsAreNumbersOrNothing)
     } faelle[] = {
         {"1/2/3\n", {1, 2, 3}, 0},
         {" 1.5 / -2 \r\n", {1.5L, -2, 0}, 0},
-        {"1/abc/3\n", {1, 9, 3}, 1},
-        {"2x.5/4\n", {9, 4, 0}, 1},
-        {"/5/nan\n", {9, 5, 9}, 1},
+        {"1/abc/3\n", {9, 9, 9}, 1}, // a refused line changes no pin
+        {"2x.5/4\n", {9, 9, 9}, 1},
+        {"/5/nan\n", {9, 9, 9}, 1},
     };
     serialkit::SimulatedLines lines;
     for (const auto& f : faelle) {
@@ -309,10 +309,11 @@ TEST_F(BK1856DTest, ReplyGivesValueDataAndUnitABadOneIsCounted)
     }));
     EXPECT_EQ(treiber->VerworfeneAntworten, 3) << "no number, a reply longer than any and its rest";
     treiber->getResources();
-    EXPECT_FALSE(treiber->Resources.last().endsWith(QStringLiteral("(keine Antwort)")));
+    EXPECT_FALSE(treiber->Resources.last().contains(QStringLiteral("(keine Antwort)")));
     laufen(2000); // the counter falls silent: VALUE stays, the resources say so
     treiber->getResources();
-    EXPECT_TRUE(treiber->Resources.last().endsWith(QStringLiteral("(keine Antwort)"))) << treiber->Resources.last().toStdString();
+    EXPECT_TRUE(treiber->Resources.last().contains(QStringLiteral("(keine Antwort), verworfene Antworten: 3")))
+        << treiber->Resources.last().toStdString();
     EXPECT_EQ(treiber->getInput(0), 1.5e6L);
     treiber->SimStop();
 

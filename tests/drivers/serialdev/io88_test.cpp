@@ -220,11 +220,12 @@ TEST_F(IO88Test, StrayBytesAndBrokenRepliesNeverBecomeInputs)
     ASSERT_TRUE(schritteBis([&] { return !t.ErwartetWerte(); }));
     EXPECT_EQ(eingang(1), 5.0);
     EXPECT_EQ(eingang(7), 0.0);
+    EXPECT_EQ(t.VerworfeneAntworten, 1) << "the reply nobody asked for is counted";
     // An escape that stands for nothing: dropped and counted, the inputs stay.
     fake.stumm = true;
     ASSERT_TRUE(anfrageRaus());
     dev->send(hex("0249052003"));
-    ASSERT_TRUE(schritteBis([&] { return t.VerworfeneAntworten == 1; }));
+    ASSERT_TRUE(schritteBis([&] { return t.VerworfeneAntworten == 2; }));
     EXPECT_EQ(eingang(1), 5.0);
     EXPECT_EQ(eingang(0), 0.0);
 }

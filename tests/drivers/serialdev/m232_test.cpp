@@ -1,10 +1,12 @@
 // The ELV M232 on a pty: a module that answers its ASCII requests as the module does.
 
+#include "base/typedstream.h"
 #include "core/bthardware.h"
 #include "drivers/serialdev/m232.h"
 #include "tests/drivers/serialdev/board_testhelper.h"
 #include "tests/support/sprachwahl.h"
 
+#include <QBuffer>
 #include <atomic>
 #include <mutex>
 
@@ -41,6 +43,7 @@ struct M232Modul {
 
 class M232Test : public BoardTest {
 protected:
+    M232Test() { ruheZeitraffer = true; }
     TM232& modul()
     {
         dev->onParse([this](const QByteArray& p, FakeDevice::Reply& r) { return fake.parse(p, r); });

@@ -96,6 +96,7 @@ struct AD210Board {
 
 class AD210Test : public BoardTest {
 protected:
+    AD210Test() { ruheZeitraffer = true; }
     TAD210& board()
     {
         dev->onParse([this](const QByteArray& p, FakeDevice::Reply& r) { return fake.parse(p, r); });

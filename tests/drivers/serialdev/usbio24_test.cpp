@@ -44,6 +44,7 @@ struct USBIO24Modul {
 
 class USBIO24Test : public BoardTest {
 protected:
+    USBIO24Test() { ruheZeitraffer = true; }
     TRavar_USB_IO24& modul(int32_t a = 0, int32_t b = 0, int32_t c = 0)
     {
         dev->onParse([this](const QByteArray& p, FakeDevice::Reply& r) { return fake.parse(p, r); });

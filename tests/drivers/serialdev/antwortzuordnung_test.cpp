@@ -1,0 +1,296 @@
+// Every answer belongs to its request. A device fake answers each request with that channel's
+// own value, and the line between them spoils the answers in one way per case: late past the
+// driver's stale time, jittered around it, stray bytes behind, garbage before, one byte lost, two
+// answers glued. Whatever the line does, no input may ever show another channel's or another
+// request's value; the state and the count of refused answers are on the resource line, and the
+// log has one line per outage and one when the device answers again.
+
+#include "drivers/serial/serialinterface.h"
+
+#include "tests/drivers/serialdev/board_testhelper.h"
+#include "tests/support/logfang.h"
+
+#include <QRegularExpression>
+#include <cmath>
+#include <deque>
+#include <mutex>
+
+using serialkit::FakeDevice;
+
+namespace {
+
+// The device: how many bytes make its next request (0: not all there yet, -1: the first byte
+// starts none) and the answer to it (empty: it answers none).
+using TZuFrage = std::function<int(const QByteArray& p, QByteArray& antwort)>;
+
+struct TZuGeraet {
+    const char* klasse;
+    TZuFrage frage;
+    std::vector<int> frei = {}; // inputs that report the device's state, not a channel
+};
+
+enum class TZuStoerung { Keine, Spaet, Zitternd, Nachlauf, Vorlauf, Verloren, Verklebt };
+const char* stoerungsName(TZuStoerung s)
+{
+    static constexpr const char* namen[] = {"none", "late", "jittered", "stray bytes behind", "garbage before",
+                                            "one byte lost", "two answers glued"};
+    return namen[int(s)];
+}
+
+QByteArray zuBytes(std::initializer_list<int> bytes)
+{
+    QByteArray a;
+    for (int x : bytes)
+        a.append(char(uint8_t(x)));
+    return a;
+}
+
+// CompuLAB: output command and its byte (never answered); digital inputs, analog B, analog A.
+int zuCompulab(const QByteArray& p, QByteArray& a)
+{
+    switch (uint8_t(p[0])) {
+    case 0x48: return p.size() >= 2 ? 2 : 0;
+    case 0x40: a = zuBytes({0x81}); return 1;
+    case 0x3A: a = zuBytes({0x66}); return 1;
+    case 0x3C: a = zuBytes({0x33}); return 1;
+    default: return -1;
+    }
+}
+
+// DLP-IO8: binary mode; the analog reads of channels 1 .. 8, each its own 10-bit value.
+int zuDlpio8(const QByteArray& p, QByteArray& /*a*/, int& kanal)
+{
+    static const QByteArray analog = "ZXCVBNM,";
+    kanal = analog.indexOf(p[0]);
+    return p[0] == '\\' || kanal >= 0 ? 1 : -1;
+}
+
+// AD210: "@" with the PWM byte (no answer), channel 1 ":", channel 2 ";".
+int zuAd210(const QByteArray& p, QByteArray& a)
+{
+    switch (p[0]) {
+    case '@': return p.size() >= 2 ? 2 : 0;
+    case ':': a = zuBytes({0x01, 0x2C}); return 1; // 300
+    case ';': a = zuBytes({0x02, 0xBC}); return 1; // 700
+    default: return -1;
+    }
+}
+
+// Elexol: directions ("!", letter, byte), then reads 'a', 'b', 'c'.
+int zuElexol(const QByteArray& p, QByteArray& a)
+{
+    switch (p[0]) {
+    case '!': return p.size() >= 3 ? 3 : 0;
+    case 'a': a = zuBytes({0x11}); return 1;
+    case 'b': a = zuBytes({0x22}); return 1;
+    case 'c': a = zuBytes({0x44}); return 1;
+    default: return -1;
+    }
+}
+
+// PSP: three-byte frames; the reads answered with their command: model 1 (40 V, 5 A), 31.00 V,
+// 3.000 A, no over-temperature.
+int zuPsp(const QByteArray& p, QByteArray& a)
+{
+    if (p.size() < 3)
+        return 0;
+    switch (uint8_t(p[0])) {
+    case 0xB2: a = zuBytes({0xB2, 0x01, 0x00}); break;
+    case 0xAE: a = zuBytes({0xAE, 0x0C, 0x1C}); break;
+    case 0xAF: a = zuBytes({0xAF, 0x0B, 0xB8}); break;
+    case 0xB1: a = zuBytes({0xB1, 0x00, 0x00}); break;
+    default: break;
+    }
+    return 3;
+}
+
+// BK 1856D: commands of two characters and CR; "D0" answered with the display.
+int zuBk1856d(const QByteArray& p, QByteArray& a)
+{
+    const int cr = p.indexOf('\r');
+    if (cr < 0)
+        return p.size() < 3 ? 0 : -1;
+    if (p.left(cr) == "D0")
+        a = "12345.6789 kHz\r";
+    return cr + 1;
+}
+
+// ELV M232: SOH, letter, data, CR; every answer ends in ACK: the lines as two hex digits, an
+// analog channel as three (channel n: 100 (n + 1)), an output or mode frame the ACK alone.
+int zuM232(const QByteArray& p, QByteArray& a)
+{
+    if (p[0] != 0x01)
+        return -1;
+    const int ende = p.indexOf('\r');
+    if (ende < 0)
+        return 0;
+    if (p.size() > 1 && p[1] == 't')
+        a = "A5";
+    else if (p.size() > 2 && p[1] == 'a')
+        a = QByteArray::number(100 * (p[2] - '0' + 1), 16).toUpper().rightJustified(3, '0');
+    a += '\x06';
+    return ende + 1;
+}
+
+// ELV IO88: STX, letter, data, ETX; the input request answered with the inputs 0x41.
+int zuIO88(const QByteArray& p, QByteArray& a)
+{
+    if (p[0] != 0x02)
+        return -1;
+    const int ende = p.indexOf('\x03');
+    if (ende < 0)
+        return 0;
+    if (p.size() > 1 && p[1] == 'I')
+        a = zuBytes({0x02, 0x49, 0x41, 0x03});
+    return ende + 1;
+}
+
+class AntwortZuordnung : public BoardTest {
+protected:
+    // Runs the driver for `dauerMs` of its clock with the device behind `s`; the inputs after each
+    // step are checked against `eigen` (each input its own value or its start value 0).
+    void lauf(const TZuGeraet& g, TZuStoerung s, std::vector<double>& eigen)
+    {
+        dev.reset();
+        box.pty(Com).replug();
+        dev = std::make_unique<FakeDevice>(box.pty(Com));
+        serialkit::SimulatedLines lines;
+        Schluss schluss{treiber};
+        std::mutex lock;
+        std::deque<QByteArray> antworten; // in the order of the requests
+        const TZuFrage frage = g.frage;
+        dev->onParse([&, frage](const QByteArray& p, FakeDevice::Reply& r) {
+            QByteArray a;
+            const int n = frage(p, a);
+            r = FakeDevice::Reply::silent(); // the test lets the answer out, when the case says
+            if (n > 0 && !a.isEmpty()) {
+                std::lock_guard<std::mutex> g(lock);
+                antworten.push_back(a);
+            }
+            return n;
+        });
+        serialkit::LogFang log;
+        auto& t = erzeuge<TSerialInterface>(g.klasse);
+        const uint32_t frist = t.Antworten.FristMs;
+        start();
+        struct TZuFaellig {
+            uint64_t um;
+            QByteArray bytes;
+        };
+        std::vector<TZuFaellig> plan;
+        QByteArray vorige;
+        int nummer = 0;
+        const uint64_t anfang = platform::passTickCount64();
+        const int eingaenge = t.InputAnz();
+        for (uint64_t jetzt = anfang; jetzt - anfang < 6ull * frist; jetzt = platform::passTickCount64()) {
+            schritte(2);
+            ASSERT_TRUE(dev->waitAnswered(int(lines.written())));
+            {
+                std::lock_guard<std::mutex> g(lock);
+                for (; !antworten.empty(); antworten.pop_front(), ++nummer) {
+                    const QByteArray a = antworten.front();
+                    QByteArray raus = a;
+                    uint64_t um = jetzt;
+                    switch (s) {
+                    case TZuStoerung::Keine: break;
+                    case TZuStoerung::Spaet: um += frist * 3 / 2; break;
+                    case TZuStoerung::Zitternd: um += nummer % 2 ? frist * 13 / 10 : frist * 7 / 10; break;
+                    case TZuStoerung::Nachlauf: raus += zuBytes({0xA5, 0x5A}); break;
+                    case TZuStoerung::Vorlauf: raus.prepend(zuBytes({0xA5, 0x5A, 0xA5})); break;
+                    case TZuStoerung::Verloren: raus.remove(a.endsWith('\r') ? a.size() - 2 : a.size() - 1, 1); break;
+                    case TZuStoerung::Verklebt: raus += vorige.isEmpty() ? a : vorige; break;
+                    }
+                    vorige = a;
+                    plan.push_back({um, raus});
+                }
+            }
+            for (auto it = plan.begin(); it != plan.end();) {
+                if (it->um > jetzt) {
+                    ++it;
+                    continue;
+                }
+                if (!it->bytes.isEmpty())
+                    dev->send(it->bytes);
+                it = plan.erase(it);
+            }
+            // The driver takes what was sent before the time moves on (or drops it at its next
+            // request); a device's answer still in the pty would otherwise be overtaken.
+            serialkit::waitUntil(
+                [&] {
+                    treiber->MachEsJetzt();
+                    return lines.taken() >= dev->sent();
+                },
+                300);
+            for (int i = 0; i < eingaenge; ++i) {
+                if (std::find(g.frei.begin(), g.frei.end(), i) != g.frei.end())
+                    continue;
+                const double v = eingang(i);
+                if (s == TZuStoerung::Keine) {
+                    eigen[size_t(i)] = v;
+                    continue;
+                }
+                ASSERT_TRUE(std::fabs(v) < 1e-9 || std::fabs(v - eigen[size_t(i)]) < 1e-6)
+                    << "input " << i << " shows " << v << ", its own value is " << eigen[size_t(i)] << " (at "
+                    << (jetzt - anfang) << " ms)";
+            }
+            clock.clock.advanceMs(100);
+        }
+        t.getResources();
+        const QString zeile = t.Resources.value(0);
+        const QString alles = log.zeilen().join('\n');
+        if (s == TZuStoerung::Keine) {
+            EXPECT_EQ(t.VerworfeneAntworten, 0) << alles.toStdString();
+            EXPECT_FALSE(t.KeineAntwort()) << zeile.toStdString();
+            return;
+        }
+        EXPECT_EQ(zeile.contains(QStringLiteral("(keine Antwort)")), t.KeineAntwort()) << zeile.toStdString();
+        if (t.VerworfeneAntworten > 0)
+            EXPECT_TRUE(zeile.contains(QRegularExpression(QStringLiteral("verworfene Antworten: %1\\b").arg(t.VerworfeneAntworten))))
+                << zeile.toStdString();
+        const int aus = log.anzahl(QStringLiteral(": no answer"));
+        const int wieder = log.anzahl(QStringLiteral(": answers again"));
+        EXPECT_EQ(aus - wieder, t.KeineAntwort() ? 1 : 0) << alles.toStdString();
+    }
+};
+
+const TZuGeraet zuGeraete[] = {
+    {"TCompuLab", zuCompulab},
+    {"TDLP_IO8",
+     [](const QByteArray& p, QByteArray& a) {
+         int kanal = -1;
+         const int n = zuDlpio8(p, a, kanal);
+         if (kanal >= 0)
+             a = zuBytes({(100 * (kanal + 1) + kanal) >> 8, (100 * (kanal + 1) + kanal) & 0xFF});
+         return n;
+     }},
+    {"TAD210", zuAd210},
+    {"TRavar_USB_IO24", zuElexol},
+    {"TPSVC", zuPsp, {4}}, // ERROR
+    {"TBK1856D", zuBk1856d},
+    {"TM232", zuM232},
+    {"TIO88", zuIO88},
+};
+
+// One driver of the table per case, so that they run side by side.
+class AntwortZuordnungJe : public AntwortZuordnung, public ::testing::WithParamInterface<int> {};
+
+TEST_P(AntwortZuordnungJe, NoInputEverShowsAnotherRequestsValue)
+{
+    const TZuGeraet& g = zuGeraete[GetParam()];
+    SCOPED_TRACE(g.klasse);
+    const TZuStoerung stoerungen[] = {TZuStoerung::Spaet,   TZuStoerung::Zitternd, TZuStoerung::Nachlauf,
+                                      TZuStoerung::Vorlauf, TZuStoerung::Verloren, TZuStoerung::Verklebt};
+    std::vector<double> eigen(64, 0.0);
+    lauf(g, TZuStoerung::Keine, eigen);
+    ASSERT_TRUE(std::any_of(eigen.begin(), eigen.end(), [](double v) { return v != 0; }))
+        << "the healthy device's values reached the inputs";
+    for (TZuStoerung s : stoerungen) {
+        SCOPED_TRACE(stoerungsName(s));
+        lauf(g, s, eigen);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Treiber, AntwortZuordnungJe, ::testing::Range(0, int(std::size(zuGeraete))),
+                         [](const ::testing::TestParamInfo<int>& i) { return std::string(zuGeraete[i.param].klasse + 1); });
+
+} // namespace
