@@ -259,7 +259,7 @@ void TFtdiWache::fehlt(const QString& driver)
 void TFtdiWache::angenommen(const QString& driver)
 {
     if (fAntworten.Angenommen())
-        qInfo().noquote() << driver + QStringLiteral(": answers again");
+        qInfo().noquote() << AntwortLogZeile(driver, TAntwortLog::Wieder);
 }
 
 void TFtdiWache::verworfen(const QString& driver)
@@ -267,14 +267,14 @@ void TFtdiWache::verworfen(const QString& driver)
     ++RahmenFehler;
     ++VerworfenImLauf;
     if (fAntworten.Abgelehnt(platform::passTickCount64()))
-        qWarning().noquote() << driver + QStringLiteral(": no answer (refused answers: %1)").arg(VerworfenImLauf);
+        qWarning().noquote() << AntwortLogZeile(driver, TAntwortLog::Keine, VerworfenImLauf);
 }
 
 void TFtdiWache::ausgeblieben(const QString& driver)
 {
     ++Zeitueberschreitungen;
     if (fAntworten.Ausgeblieben())
-        qWarning().noquote() << driver + QStringLiteral(": no answer");
+        qWarning().noquote() << AntwortLogZeile(driver, TAntwortLog::Keine);
 }
 
 QString TFtdiWache::zusatz() const { return AntwortZusatz(fAntworten.Stumm(), VerworfenImLauf); }

@@ -334,25 +334,25 @@ TEST_P(ModulAntworten, EachReplyBelongsToItsRequest)
         EXPECT_TRUE(g.stumm());
         EXPECT_GE(g.verworfen(), 2);
         EXPECT_TRUE(ressourcen().contains(AntwortZusatz(true, g.verworfen()))) << ressourcen().toStdString();
-        EXPECT_EQ(log.anzahl(QStringLiteral(": no answer")), 1) << log.zeilen().join('\n').toStdString();
+        EXPECT_EQ(log.anzahl(QStringLiteral(": keine Antwort")), 1) << log.zeilen().join('\n').toStdString();
     } else {
-        const int aus = log.anzahl(QStringLiteral(": no answer"));
+        const int aus = log.anzahl(QStringLiteral(": keine Antwort"));
         EXPECT_GE(aus, 1);
-        EXPECT_EQ(aus, log.anzahl(QStringLiteral(": answers again")) + 1) << "one line each way per outage";
+        EXPECT_EQ(aus, log.anzahl(QStringLiteral(": antwortet wieder")) + 1) << "one line each way per outage";
         EXPECT_GE(g.verworfen(), 2) << "the late replies, dropped at the next request";
     }
 
     // Healthy again: the outage ends with one line, and set 1 shows.
     m.box.delay(g.befehl, 0);
     m.box.shape(g.befehl, {});
-    const int wieder = log.anzahl(QStringLiteral(": answers again"));
+    const int wieder = log.anzahl(QStringLiteral(": antwortet wieder"));
     for (int i = 0; i < 3 || g.stumm(); ++i) {
         ASSERT_LT(i, 10);
         ASSERT_TRUE(fragen());
         ASSERT_TRUE(inZeit());
     }
     EXPECT_FALSE(ressourcen().contains(AntwortZusatz(true, 0)));
-    EXPECT_EQ(log.anzahl(QStringLiteral(": answers again")), wieder + 1);
+    EXPECT_EQ(log.anzahl(QStringLiteral(": antwortet wieder")), wieder + 1);
     if (!b.empty())
         EXPECT_EQ(bild(), b);
     EXPECT_NE(bild(), a);

@@ -290,14 +290,14 @@ TEST_F(ModrixTreiber, BrokenRepliesReachNoPin)
         treiber->getResources();
         EXPECT_TRUE(treiber->Resources.join(' ').endsWith(AntwortZusatz(true, treiber->VerworfeneAntworten)))
             << treiber->Resources.join(' ').toStdString();
-        EXPECT_EQ(log.anzahl(QStringLiteral("Modrix: no answer")), 1);
+        EXPECT_EQ(log.anzahl(QStringLiteral("Modrix: keine Antwort")), 1);
 
         modul.Form({});
         naechste();
         ASSERT_TRUE(austausch());
         EXPECT_FALSE(treiber->Antworten.Stumm());
         EXPECT_EQ(bild(), std::vector<long double>(18, 99.0L));
-        EXPECT_EQ(log.anzahl(QStringLiteral("Modrix: answers again")), 1);
+        EXPECT_EQ(log.anzahl(QStringLiteral("Modrix: antwortet wieder")), 1);
         treiber->SimStop();
         modul.Aendern([](ModrixFake::Bild& b, ModrixFake::Bild&) {
             for (int i = 0; i < 18; ++i)

@@ -135,7 +135,7 @@ TEST_P(FtdiAntworten, NoPinShowsAnotherChannelsValue)
         EXPECT_NEAR(double(pin->GetStatus()), double(eigen), 1e-9);
     for (TFtdiWache* w : g.wachen)
         EXPECT_FALSE(w->stumm());
-    EXPECT_EQ(log.anzahl(QStringLiteral(": no answer")), log.anzahl(QStringLiteral(": answers again")))
+    EXPECT_EQ(log.anzahl(QStringLiteral(": keine Antwort")), log.anzahl(QStringLiteral(": antwortet wieder")))
         << log.zeilen().join('\n').toStdString();
     for (auto& t : g.treiber)
         t->SimStop();
