@@ -57,9 +57,6 @@ public:
     void OnReceiveTimer() override;
 
     int32_t RangeAlt = 0;
-
-private:
-    QByteArray fNeu; // a tick's bytes, kept for its capacity
 };
 
 class TPeakTech2025A : public TPollMeter {
