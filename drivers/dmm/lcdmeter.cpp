@@ -434,6 +434,32 @@ void TMetexMS1280::CommRXChar(int32_t)
 
 bool TMetexMS1280::CreateMesswert()
 {
-    // The framework hands over the frames of the row's shape, 9 bytes each.
-    return DatenPuffer.size() == MS1280Laenge && MS1280Dekodieren(DatenPuffer, *this) != TFrameErgebnis::Verworfen;
+    const qsizetype n = DatenPuffer.size();
+    bool ok = false;
+    int32_t wartend = 0;
+    try {
+        wartend = Comm->InQueLen();
+    } catch (...) {
+    }
+    if (n > 0 && n % MS1280Laenge == 0 && wartend <= 0) {
+        // Frames back to back (a late frame timer): each decoded in turn, the newest shows.
+        for (qsizetype p = 0; p < n; p += MS1280Laenge) {
+            if (MS1280Dekodieren(QByteArrayView(DatenPuffer).sliced(p, MS1280Laenge), *this) != TFrameErgebnis::Verworfen)
+                ok = true;
+            else if (p + MS1280Laenge < n)
+                Verwerfen();
+        }
+    } else if (n > MS1280Laenge) {
+        // A burst that is no run of frames: what follows belongs to no frame either.
+        try {
+            Comm->FlushInQue();
+        } catch (...) {
+        }
+        SetMesswertString("----");
+        Ready.store(false);
+    }
+    if (!ok && n > 0)
+        Verwerfen();
+    DatenPuffer.clear();
+    return ok;
 }

@@ -91,7 +91,8 @@ public:
 class TMetexMS1280 : public TSerialMultimeter {
 public:
     explicit TMetexMS1280(TModell Modell);
-    // One 9-byte frame cut out by the framework; a burst holds the frames back to back.
+    // 9-byte frames back to back, each decoded in turn; a burst of any other length flushes the
+    // port and shows "----" until the next good frame.
     bool CreateMesswert() override;
     // Starts the frame timer, whose tick reads the frame.
     void CommRXChar(int32_t Count) override;

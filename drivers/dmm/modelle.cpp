@@ -34,19 +34,18 @@ constexpr TRahmenForm hytec16{16, "\r", -1, 1, true};
 constexpr TRahmenForm h8851Form{10, "\r", -1, 1, true};
 constexpr TRahmenForm h8856Form{24, "\r", -1, 1, true};
 constexpr TRahmenForm h82xxxForm{0, "\r", -1, 1, false, -1, &rf::EineZahl};
-constexpr TRahmenForm sartoriusForm{15, "\r\n", -1, 1, true};
+constexpr TRahmenForm sartoriusForm{0, "\r\n", -1, 1, false, -1, &rf::Sartorius};
 constexpr TRahmenForm vc8x0Form{14, nullptr, -1, 1, false, -1, &rf::VC8x0Ende};
 constexpr TRahmenForm dt4000Form{14, nullptr, -1, 1, false, -1, &rf::IndexNibbles};
 constexpr TRahmenForm crlf11{11, "\r\n"};
 constexpr TRahmenForm lx1108Form{16, "\r", -1, 1, true};
-constexpr TRahmenForm ms1280Form{9};
 constexpr TRahmenForm benningForm{11, nullptr, -1, 1, false, -1, &rf::Zeichen0bis6};
 constexpr TRahmenForm ut70dForm{12, nullptr, -1, 1, false, 0xE2};
 constexpr TRahmenForm ut70bForm{12, nullptr, -1, 1, false, -1, &rf::Zeichen0bis6};
 constexpr TRahmenForm vc870Form{23, "\r\n"};
 constexpr TRahmenForm vc850Form{13, "\r\n"};
 constexpr TRahmenForm pce910Form{16, "\r", 0x02, 1, true};
-constexpr TRahmenForm crlf14{14, "\r\n"};
+constexpr TRahmenForm pt3430Form{14, "\r\n", -1, 1, true};
 
 const TProtokollZeile protokolle[ModellAnzahl] = {
     {"TMetex", &neu<TMetex>, true, B::br1200, D::db7, S::sb2, P::None, 2, true, 200, 0, zeile14},
@@ -72,7 +71,7 @@ const TProtokollZeile protokolle[ModellAnzahl] = {
     {"TDT_4000ZC", &neu<TDT_4000ZC>, true, B::br2400, D::db8, S::sb1, P::None, 1, false, 200, 0, dt4000Form},
     {"TVC9x0", &neu<TVC9x0>, false, B::br2400, D::db8, S::sb1, P::None, 1, false, 200, 0, crlf11},
     {"TLX1108", &neu<TTextMeter>, false, B::br9600, D::db8, S::sb1, P::None, 4, false, 200, 0, lx1108Form},
-    {"TMetexMS1280", &neu<TMetexMS1280>, true, B::br9600, D::db8, S::sb1, P::None, 3, true, 200, 0, ms1280Form},
+    {"TMetexMS1280", &neu<TMetexMS1280>, true, B::br9600, D::db8, S::sb1, P::None, 3, true, 200, 0},
     {"TVA18B", &neu<TVA18B>, true, B::br2400, D::db8, S::sb1, P::None, 1, false, 300, 0},
     {"TDPM8xx", &neu<TDPM8xx>, true, B::br2400, D::db7, S::sb1, P::Odd, 1, false, 300, 0, crlf11},
     {"TBenningMM10", &neu<TBenningMM10>, true, B::br19200, D::db8, S::sb1, P::None, 1, false, 300, 0, benningForm},
@@ -86,7 +85,7 @@ const TProtokollZeile protokolle[ModellAnzahl] = {
     {"TUT61E", &neu<TUT61E>, false, B::br19200, D::db7, S::sb1, P::Odd, 2, true, 200, 0},
     {"TManometer910", &neu<TTextMeter>, true, B::br9600, D::db8, S::sb1, P::None, 2, false, 200, 0, pce910Form},
     {"TPCE_T390", &neu<TPCE_T390>, false, B::br9600, D::db8, S::sb1, P::None, 4, false, 200, 0},
-    {"TPeakTech3430", &neu<TPeakTech3430>, true, B::br19200, D::db7, S::sb1, P::None, 2, true, 300, 0, crlf14},
+    {"TPeakTech3430", &neu<TPeakTech3430>, true, B::br19200, D::db7, S::sb1, P::None, 2, true, 300, 0, pt3430Form},
     {"TPeakTech2025A", &neu<TPeakTech2025A>, true, B::br9600, D::db8, S::sb1, P::None, 2, true, 200, 0},
     {"TPeakTech2025A", &neu<TPeakTech2025A>, true, B::br9600, D::db8, S::sb1, P::None, 2, true, 200, 0},
     {"TPeakTech2025A", &neu<TPeakTech2025A>, true, B::br9600, D::db8, S::sb1, P::None, 2, true, 200, 0},

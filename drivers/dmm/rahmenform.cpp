@@ -76,6 +76,18 @@ bool IndexNibbles(QByteArrayView R)
     return true;
 }
 
+bool Sartorius(QByteArrayView R)
+{
+    const qsizetype n = R.size() - 2; // without CR LF
+    if (n < 13 || n > 16 || (R[0] != '+' && R[0] != '-'))
+        return false;
+    // Its sign is the line's only one: a line cut short with the next glued to it has two.
+    for (qsizetype i = 1; i < n; ++i)
+        if (R[i] == '+' || R[i] == '-')
+            return false;
+    return true;
+}
+
 bool VC8x0Ende(QByteArrayView R) { return R.size() == 14 && (uint8_t(R[13]) == 232 || uint8_t(R[13]) == 225); }
 
 } // namespace rahmenfeld

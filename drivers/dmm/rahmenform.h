@@ -11,6 +11,7 @@
 
 #include <QByteArrayView>
 #include <cstdint>
+#include <string>
 
 struct TRahmenForm {
     uint16_t Laenge = 0;         // the whole frame with its end bytes; 0: lines of any length
@@ -47,6 +48,8 @@ bool DreiWorte(QByteArrayView R);
 bool EineZahl(QByteArrayView R);
 // Bytes whose high nibble counts 1, 2, 3 ... (segment frames with their index).
 bool IndexNibbles(QByteArrayView R);
+// Sartorius: a line of 13 to 16 characters before CR LF that begins with its sign, the only one.
+bool Sartorius(QByteArrayView R);
 // VC 820/840: byte 13 is 232 or 225.
 bool VC8x0Ende(QByteArrayView R);
 } // namespace rahmenfeld
@@ -65,8 +68,8 @@ template <class F> qsizetype RahmenSchneiden(const TRahmenForm& Form, QByteArray
             const QByteArrayView zeile = Puffer.sliced(p, e + ende.size() - p);
             if (ZeilePasst(Form, zeile))
                 Rahmen(zeile);
-            else
-                ++Muell;
+            else if (zeile.size() > ende.size())
+                ++Muell; // an empty line is no frame, nor noise
             p = e + ende.size();
         }
         if (n - p > RahmenMaxZeile) {
@@ -78,6 +81,17 @@ template <class F> qsizetype RahmenSchneiden(const TRahmenForm& Form, QByteArray
     const qsizetype L = Form.Laenge;
     // A lead-in directly before a frame is part of neither.
     const auto vorsatz = [&](qsizetype p) { return Form.Vorsatz >= 0 && uint8_t(Puffer[p]) == uint8_t(Form.Vorsatz); };
+    // Text whose end stands where no line of a frame starting at p ends: no frame starts there.
+    const auto zuFrueh = [&](qsizetype p, qsizetype bis) {
+        if (!Form.EndeNurAmEnde || !Form.Ende)
+            return false;
+        const qsizetype zl = L / (Form.Zeilen > 0 ? Form.Zeilen : 1);
+        const qsizetype el = qsizetype(std::char_traits<char>::length(Form.Ende));
+        for (qsizetype i = p; i < bis; ++i)
+            if (Puffer[i] == Form.Ende[0] && (i - p) % zl != zl - el)
+                return true;
+        return false;
+    };
     // From the front over [0, bis): frames where they fit, a run of noise counted once.
     const auto vorwaerts = [&](qsizetype bis, bool rest) {
         qsizetype p = 0;
@@ -89,8 +103,9 @@ template <class F> qsizetype RahmenSchneiden(const TRahmenForm& Form, QByteArray
                 laeuft = false;
                 continue;
             }
-            if (rest && p + L > bis)
-                break; // may become a frame with the next bytes
+            // May become a frame with the next bytes, unless text ends in it too soon.
+            if (rest && p + L > bis && !zuFrueh(p, bis))
+                break;
             if (!laeuft && !(vorsatz(p) && p + 1 + L <= bis && RahmenPasst(Form, Puffer, p + 1))) {
                 ++Muell;
                 laeuft = true;
@@ -117,6 +132,18 @@ template <class F> qsizetype RahmenSchneiden(const TRahmenForm& Form, QByteArray
                 break;
         }
         const qsizetype anfang = q >= 1 && vorsatz(q - 1) ? q - 1 : q;
+        if (Form.Zeilen > 1 && Form.Ende) {
+            // Whole lines before frames of several lines: which line begins a frame cannot be
+            // told, so none is read.
+            TRahmenForm eine = Form;
+            eine.Laenge = uint16_t(L / Form.Zeilen);
+            eine.Zeilen = 1;
+            eine.Pruefen = nullptr;
+            if (RahmenPasst(eine, Puffer, anfang - eine.Laenge)) {
+                ++Muell;
+                return n;
+            }
+        }
         vorwaerts(anfang, false);
         while (k > 0)
             Rahmen(Puffer.sliced(kette[--k], L));

@@ -148,7 +148,9 @@ void TSerialMultimeter::OnFrameTimer()
         }
         }
     } catch (...) {
-        // A port or decoder failure ends this frame; the timer still stops below.
+        // A port or decoder failure ends this frame; the timer still stops below, and no byte
+        // of it waits to be joined to the next one.
+        Empfang.clear();
     }
     // Stopped whatever happened above, so the next character event starts a fresh frame.
     MyTimer.SetEnabled(false);
