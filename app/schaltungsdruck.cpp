@@ -4,7 +4,7 @@
 #include "base/translate.h"
 #include "core/bauteil.h"
 #include "core/platine.h"
-#include "panel/druckerwahl.h"
+#include "core/ui/druckerwahl.h"
 #include "panel/previewdlg.h"
 
 #include <QCheckBox>

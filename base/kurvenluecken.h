@@ -15,11 +15,14 @@ class TKurvenLuecken {
 public:
     // Between drawn samples at times xa and xb, `Positionen` list positions apart in the full
     // list: samples are missing when the time between them is more than one and a half steps a
-    // position. A one-sample gap at full resolution breaks; thinned out, a gap breaks once it is
-    // about half a drawn point's spacing wide.
+    // position, and more than `FehlTakte` steps beyond their own. A run that misses a tick or
+    // three now and then (a loaded machine, a meter answering late) is drawn whole; thinned out,
+    // a gap breaks once it is about half a drawn point's spacing wide.
+    static constexpr int FehlTakte = 3;
     static bool Luecke(double xa, double xb, int64_t Positionen, double Schritt)
     {
-        return Positionen > 0 && xb - xa > 1.5 * double(Positionen) * Schritt;
+        const double d = xb - xa, n = double(Positionen);
+        return Positionen > 0 && d > 1.5 * n * Schritt && d > (n + FehlTakte) * Schritt;
     }
 
     // The step the samples came at, from n drawn samples (the k-th at list position Pos(k) and

@@ -489,6 +489,7 @@ void TYTGraf::TagClick(int Tag)
         break;
     case 6: {
         QPrinter printer;
+        printer.setDocName(QStringLiteral("gaugette"));
         Graf->Preview(&printer);
         break;
     }

@@ -3,7 +3,7 @@
 #include "base/publics.h"
 #include "base/typedstream.h"
 #include "panel/fpshared.h"
-#include "panel/druckerwahl.h"
+#include "core/ui/druckerwahl.h"
 #include "panel/frontplatte.h"
 #include "panel/previewdlg.h"
 #include "panel/storedcolor.h"

@@ -2,7 +2,7 @@
 // live curves fed and scrolled as a recorder does, and a million points printed into a PDF.
 // Offscreen, on the user-interface thread.
 
-#include "panel/druckerwahl.h"
+#include "core/ui/druckerwahl.h"
 #include "panel/recorders/graf.h"
 #include "panel/recorders/kurve.h"
 #include "panel/recorders/raster.h"

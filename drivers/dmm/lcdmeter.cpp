@@ -313,15 +313,9 @@ TDT_4000ZC::TDT_4000ZC(TModell Modell)
 
 void TDT_4000ZC::CommRXChar(int32_t)
 {
-    WartendeLesen(DatenPuffer);
-    qsizetype start = 0;
-    while (DatenPuffer.size() - start >= 2 && (uint8_t(DatenPuffer[start]) >> 4) != 1)
-        ++start;
-    DatenPuffer.remove(0, start);
-    if (DatenPuffer.size() >= 14) {
-        CreateMesswert();
-        DatenPuffer.clear();
-    }
+    // Frames are 14 bytes whose high nibbles count 1 .. 14: each whole one is decoded in turn.
+    WartendeLesen(Empfang);
+    RahmenDekodieren(Empfang, true);
 }
 
 bool TDT_4000ZC::CreateMesswert()
@@ -349,21 +343,45 @@ void TVA18B::OnReceiveTimer()
         return;
     QByteArray neu;
     WartendeLesen(neu);
+    const auto dekodieren = [&] {
+        // A frame is 14 or 15 bytes whose indices ran 1, 2, 3 ... without a gap; the frame
+        // before the wrap of the index is whole, and its length tells the variant.
+        numTXbytes = ByteNoAlt;
+        Variante = numTXbytes == 15 ? 2 : 1;
+        const uint32_t poll = Variante == 2 ? 100 : 300;
+        if (MyTimer.Interval() != poll)
+            MyTimer.SetInterval(poll);
+        DatenPuffer = QByteArray(reinterpret_cast<const char*>(rxBytes), numTXbytes);
+        CreateMesswert();
+    };
     for (const char c : std::as_const(neu)) {
         const int k = uint8_t(c) >> 4;
-        if (k < ByteNoAlt) {
-            // The index wrapped: the frame before is complete, and its length tells the variant.
-            numTXbytes = ByteNoAlt;
-            Variante = numTXbytes == 15 ? 2 : 1;
-            const uint32_t poll = Variante == 2 ? 100 : 300;
-            if (MyTimer.Interval() != poll)
-                MyTimer.SetInterval(poll);
-            DatenPuffer = QByteArray(reinterpret_cast<const char*>(rxBytes), numTXbytes);
-            CreateMesswert();
+        if (k == 1) {
+            if (fLauf && !fGelesen && (ByteNoAlt == 14 || ByteNoAlt == 15))
+                dekodieren();
+            else if (ByteNoAlt > 0 && !fGelesen)
+                Verwerfen(); // the frame before was cut short or mixed with noise
+            fLauf = true;
+            fGelesen = false;
+            rxBytes[0] = uint8_t(c);
+            ByteNoAlt = 1;
+            continue;
         }
-        if (k >= 1)
+        if (fLauf && k == ByteNoAlt + 1 && k <= 15) {
             rxBytes[k - 1] = uint8_t(c);
-        ByteNoAlt = k;
+            ByteNoAlt = k;
+            continue;
+        }
+        if (fLauf)
+            Verwerfen(); // a byte out of turn: noise, or a frame cut short
+        fLauf = false;
+        fGelesen = false;
+        ByteNoAlt = 0;
+    }
+    // A frame of the length the meter sends is whole at the end of a tick already.
+    if (fLauf && !fGelesen && numTXbytes > 0 && ByteNoAlt == numTXbytes) {
+        dekodieren();
+        fGelesen = true;
     }
     StilleZaehlen(10);
 }
@@ -379,11 +397,14 @@ void THC608::CommRXChar(int32_t)
     constexpr qsizetype kHoechstens = 512; // far more than a frame: noise without "]"
     WartendeLesen(StreamedData);
     for (qsizetype q = StreamedData.indexOf(']'); q >= 0; q = StreamedData.indexOf(']')) {
-        if (StreamedData.startsWith('[')) {
-            DatenPuffer = HC608Bytes(StreamedData);
+        // The frame starts at the last "[" before its "]"; what lies before is noise or a frame
+        // whose end was lost.
+        const qsizetype a = StreamedData.lastIndexOf('[', q);
+        if (a != 0)
+            Verwerfen();
+        if (a >= 0) {
+            DatenPuffer = HC608Bytes(QByteArrayView(StreamedData).sliced(a));
             CreateMesswert();
-        } else {
-            Verwerfen(); // the start of this frame was lost
         }
         StreamedData.remove(0, q + 1);
     }
@@ -415,16 +436,27 @@ bool TMetexMS1280::CreateMesswert()
 {
     const qsizetype n = DatenPuffer.size();
     bool ok = false;
-    if (n > MS1280Laenge) {
-        // A burst: what follows belongs to no frame either.
+    int32_t wartend = 0;
+    try {
+        wartend = Comm->InQueLen();
+    } catch (...) {
+    }
+    if (n > 0 && n % MS1280Laenge == 0 && wartend <= 0) {
+        // Frames back to back (a late frame timer): each decoded in turn, the newest shows.
+        for (qsizetype p = 0; p < n; p += MS1280Laenge) {
+            if (MS1280Dekodieren(QByteArrayView(DatenPuffer).sliced(p, MS1280Laenge), *this) != TFrameErgebnis::Verworfen)
+                ok = true;
+            else if (p + MS1280Laenge < n)
+                Verwerfen();
+        }
+    } else if (n > MS1280Laenge) {
+        // A burst that is no run of frames: what follows belongs to no frame either.
         try {
             Comm->FlushInQue();
         } catch (...) {
         }
         SetMesswertString("----");
         Ready.store(false);
-    } else if (n == MS1280Laenge) {
-        ok = MS1280Dekodieren(DatenPuffer, *this) != TFrameErgebnis::Verworfen;
     }
     if (!ok && n > 0)
         Verwerfen();

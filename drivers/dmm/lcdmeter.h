@@ -53,7 +53,7 @@ public:
     explicit TDT_4000ZC(TModell Modell);
     bool CreateMesswert() override;
     void Request_DMM_Data() override {}
-    // Takes every waiting byte, drops what comes before a frame start and decodes 14 bytes.
+    // Takes every waiting byte and decodes each whole 14-byte frame in turn.
     void CommRXChar(int32_t Count) override;
 };
 
@@ -71,6 +71,10 @@ public:
     int32_t ByteNoAlt = 0;
     uint8_t Variante = 1;
     uint8_t rxBytes[15] = {};
+
+private:
+    bool fLauf = false;    // rxBytes holds 1 .. ByteNoAlt of one frame without a gap
+    bool fGelesen = false; // that frame was decoded already
 };
 
 class THC608 : public TSerialMultimeter {
@@ -87,7 +91,8 @@ public:
 class TMetexMS1280 : public TSerialMultimeter {
 public:
     explicit TMetexMS1280(TModell Modell);
-    // A burst of more than 9 bytes flushes the port and shows "----" until the next good frame.
+    // 9-byte frames back to back, each decoded in turn; a burst of any other length flushes the
+    // port and shows "----" until the next good frame.
     bool CreateMesswert() override;
     // Starts the frame timer, whose tick reads the frame.
     void CommRXChar(int32_t Count) override;

@@ -5,6 +5,7 @@
 // makes a plain protocol object that never becomes ready.
 
 #include "drivers/dmm/multimeter.h"
+#include "drivers/dmm/rahmenform.h"
 #include "drivers/serial/cate.h"
 
 #include <QStringList>
@@ -25,6 +26,7 @@ struct TProtokollZeile {
     bool Overrange = false;  // the last channel is "Overrange" / "OL"
     uint16_t FrameMs = 200;  // frame timer
     uint16_t AnfrageMs = 0;  // request delay timer; 0: none
+    TRahmenForm Form{};      // where its frames begin and end; empty: the class finds them itself
 };
 
 // The row of a protocol number; numbers from 40 on give the plain row.

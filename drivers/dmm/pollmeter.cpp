@@ -228,33 +228,16 @@ TPollMeter::TPollMeter(TModell Modell)
 
 TPollMeter::~TPollMeter() { TimerStoppen(); }
 
-bool TDPM8xx::CreateMesswert()
-{
-    if (DatenPuffer.size() < DPMLaenge || DatenPuffer[9] != '\r' || DatenPuffer[10] != '\n') {
-        // Out of step: what waits belongs to the same broken stream.
-        try {
-            Comm->FlushInQue();
-        } catch (...) {
-        }
-        DatenPuffer.clear();
-        Verwerfen();
-        return false;
-    }
-    return Angenommen(DPMDekodieren(DatenPuffer, *this) != TFrameErgebnis::Verworfen);
-}
+bool TDPM8xx::CreateMesswert() { return Angenommen(DPMDekodieren(DatenPuffer, *this) != TFrameErgebnis::Verworfen); }
 
+// The frames of the row's shape (length, CR LF) are cut out of what waits, each decoded in turn;
+// a frame cut short or noise between frames is dropped and counted, never read.
 void TDPM8xx::OnReceiveTimer()
 {
     if (fAnschluss.load() == 0)
         return;
-    WartendeLesen(DatenPuffer);
-    while (DatenPuffer.size() >= DPMLaenge) {
-        CreateMesswert();
-        if (DatenPuffer.size() <= DPMLaenge)
-            DatenPuffer.clear();
-        else
-            DatenPuffer.remove(0, DPMLaenge);
-    }
+    WartendeLesen(Empfang);
+    RahmenDekodieren(Empfang, true);
     StilleZaehlen(15);
 }
 
@@ -267,14 +250,8 @@ void TBenningMM10::OnReceiveTimer()
 {
     if (fAnschluss.load() == 0)
         return;
-    WartendeLesen(DatenPuffer, 0x7F);
-    while (DatenPuffer.size() >= BenningLaenge) {
-        CreateMesswert();
-        if (DatenPuffer.size() <= BenningLaenge)
-            DatenPuffer.clear();
-        else
-            DatenPuffer.remove(0, BenningLaenge);
-    }
+    WartendeLesen(Empfang, 0x7F);
+    RahmenDekodieren(Empfang, true);
     StilleZaehlen(20);
 }
 
@@ -285,24 +262,10 @@ bool TPeakTech3430::CreateMesswert()
 
 void TPeakTech3430::OnReceiveTimer()
 {
-    constexpr qsizetype kHoechstens = 64; // a line without LF this long is noise
     if (fAnschluss.load() == 0)
         return;
-    fNeu.resize(0);
-    WartendeLesen(fNeu, 0x7F);
-    for (const char c : std::as_const(fNeu)) {
-        DatenPuffer += c;
-        if (c == '\n') {
-            if (DatenPuffer.size() == PeakTechLaenge)
-                CreateMesswert();
-            else
-                Verwerfen();
-            DatenPuffer.resize(0);
-        } else if (DatenPuffer.size() > kHoechstens) {
-            Verwerfen();
-            DatenPuffer.resize(0);
-        }
-    }
+    WartendeLesen(Empfang, 0x7F);
+    RahmenDekodieren(Empfang, true);
     StilleZaehlen(20);
 }
 

@@ -15,7 +15,7 @@
 
 // 11 bytes: range, four digits, function, status (bit 2 minus), two more, CR LF.
 constexpr int DPMLaenge = 11;
-// Verworfen also for a frame without CR LF in place, after which the class flushes the port.
+// Verworfen also for a frame without CR LF in place.
 TFrameErgebnis DPMDekodieren(QByteArrayView Frame, TMultimeter& M);
 // 11 bytes (bit 7 cleared): range (low nibble c), four digits, function, status (bit 2 minus).
 constexpr int BenningLaenge = 11;
@@ -57,9 +57,6 @@ public:
     void OnReceiveTimer() override;
 
     int32_t RangeAlt = 0;
-
-private:
-    QByteArray fNeu; // a tick's bytes, kept for its capacity
 };
 
 class TPeakTech2025A : public TPollMeter {

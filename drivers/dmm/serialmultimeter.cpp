@@ -42,6 +42,7 @@ void TSerialMultimeter::ZeileAnwenden(const TProtokollZeile& Zeile)
 {
     if (Zeile.Kanaele == 0)
         return;
+    fForm = Zeile.Form.Leer() ? nullptr : &Zeile.Form;
     Comm->SetBaudRate(Zeile.Baud);
     Comm->SetDatabits(Zeile.Datenbits);
     Comm->SetStopbits(Zeile.Stoppbits);
@@ -63,6 +64,7 @@ void TSerialMultimeter::setAnschluss(uint8_t Port)
         // A port that cannot be opened stays silent; the receive timer clears the values.
     }
     fAnschluss = Port;
+    Empfang.clear(); // a frame's start from another port or run never meets its rest
     if (Port == 0)
         return;
     try {
@@ -105,7 +107,10 @@ void TSerialMultimeter::CommRXChar(int32_t)
     } catch (...) {
         return;
     }
-    DatenPuffer = QByteArray(puffer, qsizetype(gelesen));
+    if (fForm)
+        Empfang.append(puffer, qsizetype(gelesen));
+    else
+        DatenPuffer = QByteArray(puffer, qsizetype(gelesen));
     try {
         MyTimer.SetEnabled(true);
     } catch (const EMMTimer&) {
@@ -118,6 +123,17 @@ void TSerialMultimeter::OnFrameTimer()
     bool laengeGelesen = false;
     try {
         char puffer[kPortion];
+        if (fForm) {
+            // Everything that waits: two or three frames may have come at once.
+            for (int32_t n = std::min(Comm->InQueLen(), kPortion); n > 0; n = std::min(Comm->InQueLen(), kPortion)) {
+                const int32_t gelesen = Comm->Read(puffer, n);
+                if (gelesen <= 0)
+                    break;
+                Empfang.append(puffer, qsizetype(gelesen));
+            }
+            laengeGelesen = true;
+            RahmenDekodieren(Empfang, false);
+        } else {
         const int32_t n = std::min(Comm->InQueLen(), kPortion);
         laengeGelesen = true;
         if (n > 0) {
@@ -130,8 +146,11 @@ void TSerialMultimeter::OnFrameTimer()
         } else if (!DatenPuffer.isEmpty()) {
             Verwerfen();
         }
+        }
     } catch (...) {
-        // A port or decoder failure ends this frame; the timer still stops below.
+        // A port or decoder failure ends this frame; the timer still stops below, and no byte
+        // of it waits to be joined to the next one.
+        Empfang.clear();
     }
     // Stopped whatever happened above, so the next character event starts a fresh frame.
     MyTimer.SetEnabled(false);
@@ -203,6 +222,31 @@ int32_t TSerialMultimeter::WartendeLesen(QByteArray& Ziel, uint8_t Maske)
         PortFehler.store(true);
     }
     return summe;
+}
+
+bool TSerialMultimeter::RahmenDekodieren(QByteArray& Puffer, bool ZaehltSelbst)
+{
+    if (!fForm)
+        return false;
+    int muell = 0;
+    bool genommen = false;
+    const qsizetype fertig = RahmenSchneiden(*fForm, Puffer, muell, [&](QByteArrayView Rahmen) {
+        DatenPuffer = Rahmen.toByteArray();
+        const bool ok = CreateMesswert();
+        if (!ZaehltSelbst) {
+            if (ok) {
+                HasteDatenEmpfangen.store(true);
+                Ready.store(true);
+            } else if (!DatenPuffer.isEmpty()) {
+                Verwerfen(); // an empty buffer is a frame held back, not dropped
+            }
+        }
+        genommen = genommen || ok;
+    });
+    for (int i = 0; i < muell; ++i)
+        Verwerfen();
+    Puffer.remove(0, fertig);
+    return genommen;
 }
 
 bool TSerialMultimeter::StilleZaehlen(int32_t Ticks)

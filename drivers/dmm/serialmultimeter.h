@@ -17,6 +17,7 @@
 class QTimer;
 class TCate;
 struct TProtokollZeile;
+struct TRahmenForm;
 
 class TSerialMultimeter : public TMultimeter {
 public:
@@ -56,6 +57,9 @@ public:
     std::unique_ptr<QTimer> ReceiveTimer;
     TMMTimer MyTimer;
     QByteArray DatenPuffer; // the character event writes it only while the frame timer stands
+    // Bytes gathered and not yet cut into frames (rows with a frame shape): a frame's start that
+    // waits for its rest, never more than one frame's length.
+    QByteArray Empfang;
     std::atomic<bool> HasteDatenEmpfangen{false};
 
 protected:
@@ -65,6 +69,13 @@ protected:
     // The request(s) after the port was opened.
     virtual void ErsteAnfrage();
     void Verwerfen() { fVerworfen.fetch_add(1); }
+    // The row's frame shape, or nullptr when the class finds its frames itself.
+    const TRahmenForm* Form() const { return fForm; }
+    // Cuts the frames of the row's shape out of `Puffer` (the bytes used up leave it), decodes
+    // each on its own through CreateMesswert in turn, so the newest shows last, and counts the
+    // noise between them. `ZaehltSelbst`: CreateMesswert marks data and counts its refusals
+    // itself (Angenommen); otherwise it is done here. True when a frame was taken.
+    bool RahmenDekodieren(QByteArray& Puffer, bool ZaehltSelbst);
     // Meters that poll: OnReceiveTimer ticks on the meter timer thread every `PollMs` in place of
     // the character event, the frame timer and the receive timer. Derived destructors call
     // TimerStoppen, so no tick meets a half-destroyed object.
@@ -91,5 +102,6 @@ protected:
 
 private:
     bool fPollt = false;
+    const TRahmenForm* fForm = nullptr;
     std::atomic<int32_t> fVerworfen{0};
 };

@@ -499,7 +499,9 @@ bool T390Block(QByteArrayView b, TT390Zustand& Z, double* Werte, QByteArray& Tex
 {
     using namespace textzeile;
     Fertig = false;
-    if (b.size() != 16)
+    // A block starts with STX and ends with CR: a block cut short never lends its start to the
+    // bytes of the next one.
+    if (b.size() != 16 || b[0] != '\x02' || b[15] != '\r')
         return false;
     int n, code;
     if (!ganzeZahl(teil(b, 3, 3), n) || n < 1 || n > 4 || !ganzeZahl(teil(b, 4, 5), code) || (code != 1 && code != 2))
@@ -514,6 +516,8 @@ bool T390Block(QByteArrayView b, TT390Zustand& Z, double* Werte, QByteArray& Tex
         festkomma(stueck, v);
     }
     stueck.add(';');
+    if (n == 1)
+        Z.Laenge = 0; // probe 1 begins a cycle: nothing of a cut cycle before it stays in the text
     const int platz = int(sizeof Z.Text) - Z.Laenge - 3;
     if (stueck.n > platz)
         Z.Laenge = 0; // a cycle without probe 4 never grows the text without end
@@ -625,7 +629,12 @@ void TVC6x5::CommRXChar(int32_t)
     // check, it must not cut the line and glue its rest to the next one.
     DatenPuffer.append(puffer, qsizetype(gelesen));
     for (qsizetype lf = DatenPuffer.indexOf('\n'); lf >= 0; lf = DatenPuffer.indexOf('\n')) {
-        if (Anwenden(QByteArrayView(DatenPuffer).first(lf + 1))) {
+        // A CR before the one that ends the line: a line cut short with the next glued to it.
+        const QByteArrayView zeile = QByteArrayView(DatenPuffer).first(lf + 1);
+        const qsizetype cr = zeile.indexOf('\r');
+        if (cr >= 0 && cr + 1 < lf) {
+            Verwerfen();
+        } else if (Anwenden(zeile)) {
             HasteDatenEmpfangen.store(true);
             Ready.store(true);
         } else {

@@ -1,6 +1,7 @@
 #include "drivers/usb/vc880.h"
 
 #include "base/format.h"
+#include "base/geraetezahl.h"
 #include "platform/ansicodepage.h"
 #include "platform/clock.h"
 
@@ -85,20 +86,22 @@ bool VCDekodieren(const TVCModell& M, QByteArrayView f, TVCAblesung& Ab)
     const int bereich = uint8_t(f[5]) & 0x0F;
     const TVCArt art = funktion < M.Funktionen.size() ? M.Funktionen[funktion] : VA::Keine;
     const QString anzeige1 = anzeigeText(f, kAnzeige1, kAnzeige1Laenge);
-    // The display shows digits, a point and a sign; anything else ("OL", an exponent as in "1E999",
-    // which would read as a huge number) is no reading: the value of a failed conversion, 0.
-    const bool zahl = std::all_of(anzeige1.begin(), anzeige1.end(), [](QChar c) {
-        return (c >= u'0' && c <= u'9') || c == u'.' || c == u'-' || c == u'+' || c == u' ';
-    });
-    Ab.Wert = zahl ? TextToNumber(anzeige1) * VCFaktor(art, bereich) : 0.0L;
+    const uint8_t s = uint8_t(f[M.StatusByte]);
+    // The reading is display 1 when it holds one whole number ("1 2 3", "1.2.3.4", "12-34",
+    // dashes, a blank display, an exponent beyond any number are none). Without one it is no
+    // reading, unless the meter says overload: then it reads 0 as the overload it shows.
+    const auto zahl = ZahlAusText(std::string_view(f.data() + kAnzeige1, size_t(kAnzeige1Laenge)));
+    const bool ueber = (s & 0x0C) != 0;
+    if (!zahl && !ueber)
+        return false;
+    Ab.Wert = zahl ? *zahl * VCFaktor(art, bereich) : 0.0L;
     QString d = anzeige1 + u';' + QString::fromUtf8(VCEinheit(art, bereich));
     for (int i = 0; i < M.AnzeigeAnzahl; ++i)
         d += u';' + anzeigeText(f, M.Anzeigen[size_t(i)][0], M.Anzeigen[size_t(i)][1]);
     if (M.Schlussstrich)
         d += u';';
     Ab.Anzeige = std::move(d);
-    const uint8_t s = uint8_t(f[M.StatusByte]);
-    Ab.Ueberlauf = (s & 0x0C) != 0;
+    Ab.Ueberlauf = ueber;
     if (M.Anfrage) { // VC890
         Ab.Flags = s & 0x0F;
         Ab.Batterie = uint8_t(f[62]) & 0x03;
@@ -129,17 +132,19 @@ TVCFund VCRahmenSuchen(const TVCModell& M, const uint8_t* p, int n)
     const int kopf = naechsterKopf(p, n, 0);
     if (kopf > 0)
         return {kopf, 0}; // bytes before a header belong to no frame we can read
-    if (n < 3)
-        return {};
-    const int laenge = int(p[2]) + 3;
-    if (laenge < M.FrameLaenge || laenge > VCPufferGroesse)
-        return {naechsterKopf(p, n, 1), 0}; // a length no frame of this meter has: no frame starts here
-    // The next frame's header inside this one: this one was cut short and the next glued to it.
-    const int bis = std::min(laenge, n) - 1;
-    for (int i = 3; i < bis; ++i)
-        if (p[i] == kKopf0 && p[i + 1] == kKopf1)
+    const int L = M.FrameLaenge;
+    // The next frame's header inside this one, up to its last byte: this one was cut short and
+    // the next glued to it. A 0xAB as the very last byte of what came may still be a frame byte.
+    for (int i = 2; i < std::min(L, n); ++i)
+        if (p[i] == kKopf0 && (i + 1 < n ? p[i + 1] == kKopf1 : i + 1 < L))
             return {i, 0};
-    return {0, n >= laenge ? laenge : 0};
+    if (n < L)
+        return {};
+    // The meter that sends by itself sends frames of its length back to back: bytes after one
+    // that start no header make it longer than the model's frame.
+    if (!M.Anfrage && n > L && !(p[L] == kKopf0 && (n == L + 1 || p[L + 1] == kKopf1)))
+        return {naechsterKopf(p, n, L), 0};
+    return {0, L};
 }
 
 TVCPort::TVCPort(const QString& name, const char* klasse) : fKlasse(klasse)
@@ -250,6 +255,7 @@ void TVCMeter::lesen(uint64_t jetzt)
     }
     fPufferLaenge += int(std::min(gelesen, frei));
 
+    bool genommen = false;
     for (;;) {
         const TVCFund f = VCRahmenSuchen(fModell, fPuffer.data(), fPufferLaenge);
         if (f.Verwerfen > 0) {
@@ -264,13 +270,24 @@ void TVCMeter::lesen(uint64_t jetzt)
             ++Dekodiert;
             zeigen(Ab);
         } else {
+            // A display that holds no reading: dropped and counted, and the pins show the
+            // no-reading state the driver gives a frame that did not come.
             ++Verworfen;
+            fehler("timeout", true);
         }
-        // The rest of an answer belongs to no later request; a meter that sends by itself keeps it.
-        verbrauchen(fModell.Anfrage ? fPufferLaenge : f.Laenge);
         RequestPending = false;
-        return;
+        if (fModell.Anfrage) {
+            // The rest of an answer belongs to no later request.
+            verbrauchen(fPufferLaenge);
+            return;
+        }
+        // A meter that sends by itself: every whole frame that came is decoded in turn, so the
+        // newest shows.
+        verbrauchen(f.Laenge);
+        genommen = true;
     }
+    if (genommen)
+        return;
     if (jetzt - RequestTime < fModell.WartenMs + kLeseMs)
         return;
     // Timed out. A frame cut short is dropped and the reading stays; silence clears it.

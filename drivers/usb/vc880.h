@@ -43,15 +43,16 @@ struct TVCAblesung {
 
 long double VCFaktor(TVCArt art, int bereich);
 const char* VCEinheit(TVCArt art, int bereich);
-// False for a frame with a wrong header or fewer bytes than the model's frame; A is then unchanged.
+// False for a frame with a wrong header or fewer bytes than the model's frame, and for one whose
+// display 1 holds no whole number without the overload bit (no reading); A is then unchanged.
 bool VCDekodieren(const TVCModell& M, QByteArrayView Frame, TVCAblesung& A);
 
-// A frame is 0xAB 0xCD, a byte that counts the bytes after it, then those bytes. What the start of
-// the bytes gathered from the meter holds: `Verwerfen` bytes that belong to no frame (a cut frame,
-// noise, a header with a length no frame of the model has), dropped and counted as one; or a whole
-// frame of `Laenge` bytes; both 0 while the bytes so far may still become a frame. A frame in which
-// the next frame's header begins was cut short and is dropped, so its start never lends itself to
-// the bytes of the next one.
+// A frame is 0xAB 0xCD and the bytes after it up to the model's frame length (the VC880's 41,
+// the VC890's 63; the byte after the header is not read as a length). What the start of the bytes
+// gathered from the meter holds: `Verwerfen` bytes that belong to no frame (a cut frame with the
+// next header inside it, up to its last byte; noise; for the VC880, which streams, a frame followed
+// by bytes that start no header, so longer than its length), dropped and counted as one; or a
+// whole frame of `Laenge` bytes; both 0 while the bytes so far may still become a frame.
 struct TVCFund {
     int Verwerfen = 0;
     int Laenge = 0;

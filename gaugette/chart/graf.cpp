@@ -1,6 +1,7 @@
 #include "gaugette/chart/graf.h"
 
 #include "base/format.h"
+#include "core/ui/druckerwahl.h"
 #include "core/ui/selector.h"
 #include "gaugette/chart/kommentar.h"
 #include "gaugette/chart/vorschau.h"
@@ -721,7 +722,9 @@ void TGraf::Preview(QPrinter* printer)
     PrintZoom = 1.0;
     if (dlg.exec() == QDialog::Accepted && printer) {
         QPainter p;
-        if (p.begin(printer)) {
+        // As every print-out of the suite: without a printer the user is told and may print to
+        // a PDF file.
+        if (DruckBeginnen(p, *printer, this)) {
             Print(p, DruckerFaktor(printer->pageLayout().paintRectPixels(printer->resolution()).size()),
                   dlg.CB_SW->isChecked());
             p.end();

@@ -1,7 +1,7 @@
 // The chart on a printer page, in the print preview and on the clipboard: one drawing at a
 // scale factor for all three.
 
-#include "panel/druckerwahl.h"
+#include "core/ui/druckerwahl.h"
 #include "panel/fpprint.h"
 #include "panel/previewdlg.h"
 #include "panel/recorders/graf.h"

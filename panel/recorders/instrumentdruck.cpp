@@ -1,7 +1,7 @@
 #include "panel/recorders/instrumentdruck.h"
 
 #include "core/druckeinstellungen.h"
-#include "panel/druckerwahl.h"
+#include "core/ui/druckerwahl.h"
 #include "panel/fpprint.h"
 #include "panel/previewdlg.h"
 

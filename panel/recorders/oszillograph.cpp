@@ -4,7 +4,7 @@
 #include "base/propdialog.h"
 #include "base/proprows.h"
 #include "base/translate.h"
-#include "panel/druckerwahl.h"
+#include "core/ui/druckerwahl.h"
 #include "panel/fpprint.h"
 #include "panel/previewdlg.h"
 #include "panel/recorders/instrumentdruck.h"

@@ -8,7 +8,7 @@
 #include "base/translate.h"
 #include "base/typedstream.h"
 #include "panel/design.h"
-#include "panel/druckerwahl.h"
+#include "core/ui/druckerwahl.h"
 #include "panel/elementklassen.h"
 #include "panel/fpprint.h"
 #include "panel/previewdlg.h"

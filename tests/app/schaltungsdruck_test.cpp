@@ -7,7 +7,7 @@
 #include "core/bauteil.h"
 #include "core/klassenregister.h"
 #include "core/platine.h"
-#include "panel/druckerwahl.h"
+#include "core/ui/druckerwahl.h"
 #include "panel/previewdlg.h"
 
 #include <QCheckBox>

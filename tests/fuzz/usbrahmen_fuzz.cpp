@@ -36,9 +36,10 @@ void vcStrom(const TVCModell& M, const uint8_t* daten, size_t n, size_t portion)
                 std::abort();
             int weg = f.Verwerfen;
             if (f.Laenge > 0) {
-                if (puffer[0] != 0xAB || puffer[1] != 0xCD || int(puffer[2]) + 3 != f.Laenge || f.Laenge < M.FrameLaenge)
+                // A whole frame: the header and the model's length; byte 2 is no length.
+                if (puffer[0] != 0xAB || puffer[1] != 0xCD || f.Laenge != M.FrameLaenge)
                     std::abort();
-                for (int j = 3; j + 1 < f.Laenge; ++j)
+                for (int j = 2; j + 1 < f.Laenge; ++j)
                     if (puffer[size_t(j)] == 0xAB && puffer[size_t(j) + 1] == 0xCD)
                         std::abort();
                 TVCAblesung a;

@@ -6,7 +6,9 @@
 #include "gaugette/yrangedlg.h"
 #include "hardware/iointerface.h"
 #include "platform/clock.h"
+#include "gaugette/chart/vorschau.h"
 #include "tests/support/farbspalten.h"
+#include "tests/support/ohnedrucker.h"
 #include "tests/support/whenmodal.h"
 
 #include <QApplication>
@@ -15,6 +17,7 @@
 #include <QPainter>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPrinterInfo>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -471,3 +474,45 @@ TEST_F(YTGrafDateiTest, DamagedFilesLeaveTheChartUnchanged)
 }
 
 } // namespace
+
+namespace ytgraf_druck {
+
+// "Drucken" on a machine without a printer: the user is told and prints the chart to a PDF file.
+TEST_F(YTGrafDateiTest, PrintWithoutAPrinterOffersAPdfFile)
+{
+    if (!QPrinterInfo::availablePrinterNames().isEmpty())
+        GTEST_SKIP() << "this machine has a printer";
+    for (int i = 0; i < 100; ++i)
+        g.AddKurvenPunkt(0, i * 0.1, std::sin(i * 0.1));
+    g.ZoomAll();
+    const QString pdf = datei("gaugette.pdf");
+    QString meldung;
+    WhenModal<TPreviewDlg>([&](TPreviewDlg* d) {
+        OhneDruckerInPdf(pdf, &meldung);
+        d->accept();
+    });
+    g.TagClick(6);
+    EXPECT_TRUE(meldung.startsWith(QStringLiteral("Es ist kein Drucker eingerichtet.")));
+    QFile f(pdf);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.read(5), QByteArray("%PDF-"));
+    EXPECT_GT(f.size(), 1000);
+}
+
+// A run that misses ticks now and then (45 % of the steps two or three time bases) is drawn
+// whole; a meter away for 25 time bases still breaks the curve.
+TEST_F(YTGrafDateiTest, IrregularTicksAreNoGaps)
+{
+    g.SetTimeBase(0.1);
+    double t = 0;
+    for (int i = 0; i < 400; ++i) {
+        g.AddKurvenPunkt(0, t, std::sin(t));
+        t += 0.1 * (i % 20 < 11 ? 1 : 2 + (i % 2)) + (i == 300 ? 2.5 : 0);
+    }
+    g.ZoomAll();
+    const QList<QPointF>& P = g.Graf->KurvenListe[0]->Punkte;
+    EXPECT_EQ(std::count_if(P.begin(), P.end(), [](const QPointF& p) { return std::isnan(p.y()); }), 1)
+        << "one break: where the meter was away";
+}
+
+} // namespace ytgraf_druck

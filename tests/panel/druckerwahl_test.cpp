@@ -1,4 +1,4 @@
-#include "panel/druckerwahl.h"
+#include "core/ui/druckerwahl.h"
 
 #include "panel/frontplatte.h"
 #include "panel/recorders/graf.h"

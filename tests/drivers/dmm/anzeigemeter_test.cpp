@@ -158,19 +158,20 @@ TEST_F(AnzeigeMeterTest, DT4000ZCDropsLeadingBytesAndDecodesAtFourteen)
     meterVonHand(*m, pty, 3);
     senden(*m, hex("f3a0") + dtVolt.left(13));
     m->CommRXChar(0);
-    EXPECT_EQ(m->DatenPuffer, dtVolt.left(13)) << "bytes before the frame start are gone; 13 wait";
+    EXPECT_EQ(m->Empfang, dtVolt.left(13)) << "bytes before the frame start are dropped; 13 wait";
+    EXPECT_EQ(m->Verworfen(), 1);
     EXPECT_FALSE(m->Ready.load());
     senden(*m, dtVolt.right(1));
     m->CommRXChar(0);
     EXPECT_TRUE(m->Ready.load());
     EXPECT_DOUBLE_EQ(double(m->GetMesswert(1)), 1.234);
-    EXPECT_TRUE(m->DatenPuffer.isEmpty());
+    EXPECT_TRUE(m->Empfang.isEmpty());
 
     // A frame with an undecodable digit is dropped and counted: the value stays.
     senden(*m, hex("102030475d66788090a0b0c4d0e0"));
     m->CommRXChar(0);
     EXPECT_DOUBLE_EQ(double(m->GetMesswert(1)), 1.234);
-    EXPECT_EQ(m->Verworfen(), 1);
+    EXPECT_EQ(m->Verworfen(), 2);
     // Silent for two receive periods: cleared and not ready.
     m->OnReceiveTimer();
     m->OnReceiveTimer();
@@ -283,15 +284,18 @@ TEST_F(AnzeigeMeterTest, DPMDecodesEveryFrameOfATickAndFlushesOutOfStep)
     EXPECT_DOUBLE_EQ(double(m->GetMesswert(1)), -5.0) << "both decoded, the later last";
     EXPECT_EQ(m->MesswertString(), QByteArray("-0500 V"));
     EXPECT_EQ(m->Verworfen(), 0);
-    EXPECT_TRUE(m->DatenPuffer.isEmpty());
+    EXPECT_TRUE(m->Empfang.isEmpty());
 
-    // A frame whose CR LF is out of place: the queue is flushed with it.
+    // A frame whose CR LF is out of place is dropped and counted; the whole one after it reads.
     senden(*m, "61234?0xx\r\r" + dpmA);
-    m->DatenPuffer.clear();
     m->OnReceiveTimer();
     EXPECT_EQ(m->Verworfen(), 1);
-    EXPECT_DOUBLE_EQ(double(m->GetMesswert(1)), -5.0);
-    EXPECT_TRUE(m->DatenPuffer.isEmpty());
+    EXPECT_DOUBLE_EQ(double(m->GetMesswert(1)), 123400000.0);
+    EXPECT_TRUE(m->Empfang.isEmpty());
+    senden(*m, "61234?0xx\r\r");
+    m->OnReceiveTimer();
+    EXPECT_EQ(m->Verworfen(), 2);
+    EXPECT_DOUBLE_EQ(double(m->GetMesswert(1)), 123400000.0);
 
     // 15 ticks without a frame: cleared, error.
     for (int i = 0; i < 13; ++i) // the tick of the dropped frame was the first

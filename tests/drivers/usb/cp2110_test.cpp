@@ -198,8 +198,10 @@ TEST_F(VCTest, VC880FrequencyGarbageAndSilence)
 TEST_F(VCTest, VC880ResynchronisesOnTheFramesOwnStartAndLength)
 {
     const QByteArray a = frame(41, 0, 0, " 1.000 "), b = frame(41, 0, 0, " 2.000 ");
-    QByteArray falscheLaenge = b;
-    falscheLaenge[2] = char(10);
+    // Byte 2 is no length: a frame reads whatever it holds there.
+    QByteArray byte2klein = b, byte2gross = b;
+    byte2klein[2] = char(0x25);
+    byte2gross[2] = char(0x60);
     QByteArray mitCD = b; // a frame whose bytes hold 0xCD, but no header
     mitCD[33] = char(0xCD);
     const struct {
@@ -212,9 +214,15 @@ TEST_F(VCTest, VC880ResynchronisesOnTheFramesOwnStartAndLength)
         {"whole", {a}, 1.0, 0, 1, "ok"},
         {"cut short with the next glued to it: the cut one is dropped", {a.left(20) + b}, 2.0, 1, 1, "ok"},
         {"cut, its rest lost, the next in a later read", {a.left(30), b}, 2.0, 1, 1, "ok"},
-        {"a header whose length is no frame's", {falscheLaenge.left(12) + b}, 2.0, 1, 1, "ok"},
+        {"cut at its last byte, the next glued to it", {a.left(40) + b}, 2.0, 1, 1, "ok"},
+        {"cut at its last byte, the next in a later read", {a.left(40), b}, 2.0, 1, 1, "ok"},
+        {"longer than the model's frame: bytes after it start no header", {a + "xyz" + b}, 2.0, 1, 1, "ok"},
+        {"byte 2 below 38", {byte2klein}, 2.0, 0, 1, "ok"},
+        {"byte 2 above the frame's length", {a + byte2gross}, 2.0, 0, 2, "ok"},
         {"zero bytes and 0xCD are frame bytes", {mitCD}, 2.0, 0, 1, "ok"},
-        {"two frames in one read: one per wait", {a + b, {}}, 2.0, 0, 2, "ok"},
+        {"three frames in one read: each in turn, the last shows", {a + a + b}, 2.0, 0, 3, "ok"},
+        // Noise right after a frame cannot be told from a longer frame: both go.
+        {"noise before and between", {"zq#" + a + "zq#" + b}, 2.0, 2, 1, "ok"},
         {"cut short and nothing after it: dropped, the reading stays", {a, a.left(25), {}, {}, {}, {}, {}, {}}, 1.0, 1, 1, "timeout"},
     };
     for (const auto& f : faelle) {
@@ -305,6 +313,50 @@ TEST_F(VCTest, StreamRecordEndsWithTheIdsAndKeepsThePins)
     EXPECT_EQ(zurueck.InKurzName(6), QStringLiteral("$ERR"));
 }
 
+// A display that holds no number is no reading on either meter, unless the meter says overload:
+// then it reads 0 with the overload pin high.
+TEST(VCDekoder, DisplaysThatAreNoNumberAreNoReading)
+{
+    const char* const keineZahl[] = {" 1 2 3 ", "1.2.3.4", " 12-34 ", "-------", "       ", "  O.L  ", " 1E2345", "1,5    "};
+    for (const TVCModell* m : {&VC880Modell, &VC890Modell}) {
+        for (const char* anzeige : keineZahl) {
+            SCOPED_TRACE(std::string(m->Name) + " \"" + anzeige + "\"");
+            QByteArray f = frame(m->FrameLaenge, 0, 0, anzeige);
+            f[m->StatusByte] = 0;
+            TVCAblesung a;
+            a.Wert = 7;
+            EXPECT_FALSE(VCDekodieren(*m, f, a));
+            EXPECT_EQ(a.Wert, 7.0L) << "unchanged";
+            f[m->StatusByte] = 0x04; // overload
+            ASSERT_TRUE(VCDekodieren(*m, f, a));
+            EXPECT_EQ(a.Wert, 0.0L);
+            EXPECT_TRUE(a.Ueberlauf);
+        }
+        QByteArray f = frame(m->FrameLaenge, 0, 0, " -1.5  ");
+        f[m->StatusByte] = 0;
+        TVCAblesung a;
+        ASSERT_TRUE(VCDekodieren(*m, f, a));
+        EXPECT_EQ(a.Wert, -1.5L);
+    }
+}
+
+// Through the driver: such a frame is dropped and counted, and the pins show no reading.
+TEST_F(VCTest, VC880DisplayWithoutANumberShowsNoReading)
+{
+    TVCMeter& t = gestartet("TVC880");
+    schritt();
+    empfangen(frame(41, 0, 0, " 1.500 "));
+    schritt(201);
+    EXPECT_EQ(t.getInput(K1), 1.5L);
+    schritt();
+    empfangen(frame(41, 0, 0, "-------"));
+    schritt(201);
+    EXPECT_EQ(t.Verworfen, 1u);
+    EXPECT_EQ(t.getInput(K1), 0.0L);
+    EXPECT_EQ(t.getInput(ERR), 5.0L);
+    EXPECT_EQ(t.getStringInput(ERRS), QStringLiteral("timeout"));
+}
+
 TEST(VCDekoder, RangeFactorsAndUnits)
 {
     const struct {
@@ -321,8 +373,6 @@ TEST(VCDekoder, RangeFactorsAndUnits)
     }
     TVCAblesung a;
     EXPECT_FALSE(VCDekodieren(VC890Modell, frame(62, 0, 0, "1"), a)) << "one byte short of the battery byte";
-    ASSERT_TRUE(VCDekodieren(VC880Modell, frame(41, 0, 0, " 1E2345"), a));
-    EXPECT_EQ(a.Wert, 0.0L) << "an exponent beyond any number: as a failed conversion, never infinite";
     QByteArray f = frame(63, 0, 0, "1");
     f[1] = 0;
     EXPECT_FALSE(VCDekodieren(VC890Modell, f, a));

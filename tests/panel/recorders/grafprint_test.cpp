@@ -1,4 +1,4 @@
-#include "panel/druckerwahl.h"
+#include "core/ui/druckerwahl.h"
 #include "panel/previewdlg.h"
 #include "panel/recorders/graf.h"
 #include "panel/recorders/kurve.h"

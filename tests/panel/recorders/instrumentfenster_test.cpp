@@ -1,4 +1,4 @@
-#include "panel/druckerwahl.h"
+#include "core/ui/druckerwahl.h"
 #include "panel/previewdlg.h"
 #include "panel/recorders/analyser.h"
 #include "panel/recorders/oszillograph.h"

@@ -1,7 +1,7 @@
 #include "panel/recorders/stiftplotter.h"
 
 #include "base/typedstream.h"
-#include "panel/druckerwahl.h"
+#include "core/ui/druckerwahl.h"
 #include "panel/recorders/datenordner.h"
 #include "platform/winpath.h"
 #include "recorders_testsupport.h"

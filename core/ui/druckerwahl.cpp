@@ -1,4 +1,4 @@
-#include "panel/druckerwahl.h"
+#include "core/ui/druckerwahl.h"
 
 #include "base/translate.h"
 

@@ -1,0 +1,325 @@
+// Every serial meter protocol with its frames glued, cut and mixed with noise, as a late frame
+// timer or a busy line delivers them: a reading comes from one whole frame or not at all.
+
+#include "drivers/dmm/lcdmeter.h"
+#include "drivers/dmm/modelle.h"
+#include "drivers/dmm/pollmeter.h"
+#include "drivers/dmm/rahmenform.h"
+#include "drivers/dmm/textmeter.h"
+#include "drivers/serial/cate.h"
+#include "tests/drivers/dmm/hid_testhelper.h"
+#include "tests/drivers/dmm/meter_testhelper.h"
+#include "tests/drivers/dmm/metexvektoren_testhelper.h"
+#include "tests/support/serialkit.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+// Named: the test files of this folder meet in one unity batch.
+namespace rahmenform_test {
+
+// Where a row's frames come from: a vector file, how its frame column reads, what the stream
+// or protocol column must say, and what follows each frame on the line.
+enum class Spalte { Hex0, Text3, Hex1 };
+struct Quelle {
+    const char* datei;
+    Spalte spalte;
+    const char* art; // the first column's value; nullptr: every line
+    const char* ende = "";
+    const char* anfang = "";
+};
+
+struct Zeile {
+    TModell modell;
+    Quelle quelle;
+    // Frames that only show after the meter has settled on them (a new range, function or point
+    // is held back one frame): such a meter is settled on the frame first and glued to itself.
+    bool haelt = false;
+    // Bytes that close a frame for meters that know a frame is whole only when the next begins.
+    const char* schluss = "";
+};
+
+const Zeile zeilen[] = {
+    {MetexStandard, {"metex_frames.txt", Spalte::Text3, "m3610"}},
+    {Metex4Kanal, {"metex_frames.txt", Spalte::Text3, "m4660"}},
+    {Protek506, {"textmeter_frames.txt", Spalte::Text3, "pr506"}},
+    {GDM7xx, {"textmeter_frames.txt", Spalte::Text3, "gdm", "", "\x02"}, false, "\x02"},
+    {ME22, {"metex_frames.txt", Spalte::Text3, "m3610"}},
+    {ME32, {"metex_frames.txt", Spalte::Text3, "m3610"}},
+    {VC350alt, {"textmeter_frames.txt", Spalte::Text3, "vc350"}},
+    {VC6xxStandard, {"metex_frames.txt", Spalte::Text3, "vc6x0"}},
+    {VC350neu, {"textmeter_frames.txt", Spalte::Text3, "vc350"}},
+    {HyTec8903, {"textmeter_frames.txt", Spalte::Text3, "h8903"}},
+    {HyTec8711, {"textmeter_frames.txt", Spalte::Text3, "h8711"}},
+    {ME42, {"metex_frames.txt", Spalte::Text3, "m3610"}},
+    {SartoriusWaage, {"textmeter_frames.txt", Spalte::Text3, "sarto"}},
+    {VC6x5Standard, {"textmeter_frames.txt", Spalte::Text3, "vc6x5"}},
+    {VC8x0, {"vc8x0_frames.txt", Spalte::Hex0, nullptr}},
+    {HC608, {"anzeige_frames.txt", Spalte::Hex1, "HC608"}, true},
+    {HyTec8851, {"textmeter_frames.txt", Spalte::Text3, "h8851"}},
+    {HyTec82xxx, {"textmeter_frames.txt", Spalte::Text3, "h82xxx"}},
+    {HyTec8856, {"textmeter_frames.txt", Spalte::Text3, "h8856"}},
+    {Scope_DMM750, {"textmeter_frames.txt", Spalte::Text3, "gdm", "", "\x02"}, false, "\x02"},
+    {DT4000ZC, {"anzeige_frames.txt", Spalte::Hex1, "DT4000ZC"}},
+    {VC9x0, {"vc9x0_frames.txt", Spalte::Hex0, nullptr, "\r\n"}},
+    {LX1108, {"textmeter_frames.txt", Spalte::Text3, "lx"}},
+    {MetexMS1280, {"anzeige_frames.txt", Spalte::Hex1, "MS1280"}},
+    {VA18B, {"anzeige_frames.txt", Spalte::Hex1, "VA18B1"}, false, "\x10"},
+    {DPM8xx, {"anzeige_frames.txt", Spalte::Hex1, "DPM"}},
+    {Benning_MM10, {"anzeige_frames.txt", Spalte::Hex1, "BENNING"}},
+    {UT803, {"ut803_frames.txt", Spalte::Hex0, nullptr, "\r\n"}},
+    {UT70D, {"ut70d_frames.txt", Spalte::Hex0, nullptr}},
+    {UT70B, {"ut70b_frames.txt", Spalte::Hex0, nullptr}},
+    {VC870, {"vc870_frames.txt", Spalte::Hex0, nullptr, "\r\n"}, true},
+    {VC850, {"vc850_frames.txt", Spalte::Hex0, nullptr, "\r\n"}},
+    {UT803II, {"ut803_frames.txt", Spalte::Hex0, nullptr, "\r\n"}},
+    {UT61E, {"ut61e_frames.txt", Spalte::Hex0, nullptr, "\r\n"}},
+    {PCE910, {"textmeter_frames.txt", Spalte::Text3, "pce910"}},
+    {PCET390, {nullptr, Spalte::Hex0, nullptr}},
+    {PeakTech3430, {"anzeige_frames.txt", Spalte::Hex1, "PT3430"}, true},
+    {PeakTech2025A, {"anzeige_frames.txt", Spalte::Hex1, "PT2025A"}, true},
+    {PeakTech2035A, {"anzeige_frames.txt", Spalte::Hex1, "PT2025A"}, true},
+    {PeakTech2040, {"anzeige_frames.txt", Spalte::Hex1, "PT2025A"}, true},
+};
+static_assert(std::size(zeilen) == ModellAnzahl, "a row of every protocol");
+
+// Two cycles of the PCE-T390's four probe blocks.
+QList<QByteArray> t390Zyklen()
+{
+    const auto block = [](char probe, char punkt, const QByteArray& ziffern) {
+        return QByteArray("\x02" "4") + probe + "01" + '0' + punkt + ziffern + '\r';
+    };
+    return {block('1', '1', "00000215") + block('2', '1', "00000050") + block('3', '0', "00000007") +
+                block('4', '2', "00002000"),
+            block('1', '1', "00000333") + block('2', '0', "00000012") + block('3', '1', "00000100") +
+                block('4', '1', "00000400")};
+}
+
+QList<QByteArray> frames(const Zeile& z)
+{
+    if (!z.quelle.datei)
+        return t390Zyklen();
+    QList<QByteArray> f;
+    if (z.quelle.spalte == Spalte::Text3) {
+        for (const MetexVektor& v : metexVektoren(z.quelle.datei))
+            if (v.strom == z.quelle.art)
+                f << QByteArray(z.quelle.anfang) + v.frame + z.quelle.ende;
+        return f;
+    }
+    for (const QList<QByteArray>& teile : hidVektorZeilen(z.quelle.datei)) {
+        QByteArray b;
+        switch (z.quelle.spalte) {
+        case Spalte::Hex0:
+            b = QByteArray::fromHex(teile[0]);
+            break;
+        case Spalte::Hex1:
+            if (teile.size() < 2 || teile[0] != z.quelle.art)
+                continue;
+            b = QByteArray::fromHex(teile[1]);
+            break;
+        case Spalte::Text3:
+            break;
+        }
+        f << QByteArray(z.quelle.anfang) + b + z.quelle.ende;
+    }
+    return f;
+}
+
+// What a meter shows: ready, its channels and its text.
+struct Stand {
+    bool ready = false;
+    std::vector<double> werte;
+    QByteArray text;
+    bool operator==(const Stand&) const = default;
+};
+
+Stand stand(const TSerialMultimeter& m)
+{
+    Stand s;
+    s.ready = m.Ready.load();
+    for (int k = 1; k <= m.KanalAnz(); ++k)
+        s.werte.push_back(double(m.GetMesswert(k)));
+    s.text = m.MesswertString();
+    return s;
+}
+
+std::string zeigen(const Stand& s)
+{
+    std::string t = s.ready ? "ready" : "not ready";
+    for (double w : s.werte)
+        t += " " + std::to_string(w);
+    return t + " \"" + s.text.toStdString() + "\"";
+}
+
+// One meter of a row on a pty, its handlers called by the test.
+class ZeilenMeter {
+public:
+    ZeilenMeter(const Zeile& z, serialkit::PtyDevice& pty) : fZeile(z), fPty(pty)
+    {
+        m.reset(NeuesMultimeter(z.modell));
+        fPollt = m->Comm->OnRxChar == nullptr; // polling meters read from their own timer
+        meterVonHand(*m, pty, 4);
+    }
+    ~ZeilenMeter()
+    {
+        m->TimerStoppen();
+        m->setAnschluss(0);
+        fPty.readAvailable();
+    }
+    // Values, text and the bytes in waiting cleared; what the meter settled on stays.
+    void leeren(double Vorher = 0)
+    {
+        m->AlleMesswerteInvalidieren();
+        for (int k = 1; k <= m->KanalAnz() && Vorher != 0; ++k)
+            m->SetMesswert(k, Vorher);
+        m->SetMesswertString({});
+        m->Ready.store(false);
+        m->Empfang.clear();
+    }
+    void liest(const QByteArray& bytes)
+    {
+        const QByteArray b = bytes + fZeile.schluss;
+        ASSERT_TRUE(meterSendet(*m, fPty, b));
+        if (fPollt) {
+            m->OnReceiveTimer();
+            return;
+        }
+        // A frame cycle takes at most two portions; what is left comes with the next cycle.
+        for (int zyklus = 0; zyklus < 8 && m->Comm->InQueLen() > 0; ++zyklus) {
+            m->CommRXChar(m->Comm->InQueLen());
+            if (m->MyTimer.Enabled())
+                m->OnFrameTimer();
+        }
+        fPty.readAvailable(); // requests
+    }
+    // The meter's reading of x alone (settled on it first where the meter holds frames back).
+    Stand allein(const QByteArray& x, double Vorher = 0)
+    {
+        leeren(Vorher);
+        for (int i = 0; i < (fZeile.haelt ? 4 : 1); ++i)
+            liest(x);
+        return stand(*m);
+    }
+
+    std::unique_ptr<TSerialMultimeter> m;
+
+private:
+    const Zeile& fZeile;
+    serialkit::PtyDevice& fPty;
+    bool fPollt = false;
+};
+
+const QByteArray rauschen("zq#\x7f", 4);
+
+// Each frame after another one, after two, after noise, after noise and another frame: the
+// meter shows the last frame's reading. After the start of another frame cut at any byte: the
+// reading of the frame that follows, or no reading with the cut one dropped and counted.
+TEST(MeterRahmen, EveryRowReadsOnlyWholeFrames)
+{
+    serialkit::ComPortSandbox box;
+    serialkit::PtyDevice& pty = box.attach(4);
+    for (const Zeile& z : zeilen) {
+        SCOPED_TRACE(std::string("protocol ") + std::to_string(int(z.modell)) + " " + ProtokollZeile(z.modell).Klasse);
+        ZeilenMeter zm(z, pty);
+        TSerialMultimeter& m = *zm.m;
+        // The frames the meter reads alone, each with its reading; an overload that holds the
+        // channels shows what came before, so it is no frame to compare with.
+        QList<QByteArray> gute;
+        std::vector<Stand> soll;
+        for (const QByteArray& x : frames(z)) {
+            const Stand s = zm.allein(x);
+            if (s.ready && !gute.contains(x) && zm.allein(x, 7.25) == s) {
+                gute << x;
+                soll.push_back(s);
+            }
+        }
+        ASSERT_GE(gute.size(), 1) << "frames that read alone";
+        for (qsizetype i = 0; i < gute.size(); ++i) {
+            const QByteArray& x = gute[i];
+            // Another frame before it; a meter that holds frames back meets the same one again.
+            const QByteArray y = z.haelt ? x : gute[(i + 1) % gute.size()];
+            const Stand sollY = z.haelt ? soll[size_t(i)] : soll[size_t((i + 1) % gute.size())];
+            const struct {
+                const char* was;
+                QByteArray bytes;
+                bool genau; // the last frame's reading and nothing else
+            } faelle[] = {
+                {"two glued", y + x, true},
+                {"three glued", y + y + x, true},
+                {"noise before", rauschen + x, false},
+                {"noise before and between", rauschen + y + rauschen + x, false},
+                {"noise between three", y + rauschen + y + rauschen + x, false},
+            };
+            for (const auto& f : faelle) {
+                SCOPED_TRACE(std::string(f.was) + ": " + x.toHex().toStdString());
+                zm.allein(x); // settled where the meter holds frames back
+                zm.leeren();
+                const int32_t vorher = m.Verworfen();
+                zm.liest(f.bytes);
+                const Stand ist = stand(m);
+                if (ist == soll[size_t(i)])
+                    continue;
+                EXPECT_FALSE(f.genau) << "not the last frame's reading: " << zeigen(ist);
+                // Noise may cost a frame, which is dropped and counted; an older whole frame's
+                // reading is right too, never anything else.
+                EXPECT_GT(m.Verworfen(), vorher);
+                EXPECT_TRUE(!ist.ready || ist == sollY) << "a reading no frame gave: " << zeigen(ist);
+            }
+        }
+        // A frame cut at every byte, the next one glued to it.
+        const QByteArray& y = gute[0];
+        const QByteArray& x = gute.size() > 1 && !z.haelt ? gute[1] : gute[0];
+        const Stand& sollX = gute.size() > 1 && !z.haelt ? soll[1] : soll[0];
+        for (qsizetype k = 1; k < y.size(); ++k) {
+            SCOPED_TRACE("cut after " + std::to_string(k) + ": " + x.toHex().toStdString());
+            zm.allein(x);
+            zm.leeren();
+            const int32_t vorher = m.Verworfen();
+            zm.liest(y.left(k) + x);
+            const Stand ist = stand(m);
+            if (ist == sollX)
+                continue;
+            EXPECT_FALSE(ist.ready) << "a reading no frame gave: " << zeigen(ist);
+            EXPECT_GT(m.Verworfen(), vorher) << "the cut frame is dropped and counted";
+        }
+    }
+}
+
+// The shapes themselves, on bytes alone.
+TEST(MeterRahmen, ShapesCutFramesAndCountNoise)
+{
+    const TRahmenForm crlf{6, "\r\n"};
+    const TRahmenForm zeilen{0, "\r", -1, 1, false, -1, &rahmenfeld::DreiWorte};
+    const TRahmenForm vorsatz{4, nullptr, -1, 1, false, 0x7E};
+    const struct {
+        const char* was;
+        const TRahmenForm& form;
+        QByteArray bytes;
+        QList<QByteArray> rahmen;
+        int muell;
+        qsizetype rest; // bytes left waiting
+    } faelle[] = {
+        {"whole", crlf, "abcd\r\n", {"abcd\r\n"}, 0, 0},
+        {"glued", crlf, "abcd\r\nefgh\r\n", {"abcd\r\n", "efgh\r\n"}, 0, 0},
+        {"noise and a cut frame before", crlf, "zqab\r\nefgh\r\n", {"zqab\r\n", "efgh\r\n"}, 0, 0},
+        {"cut frame glued to the next", crlf, "abcefgh\r\n", {"efgh\r\n"}, 1, 0},
+        {"noise between", crlf, "abcd\r\n#efgh\r\n", {"abcd\r\n", "efgh\r\n"}, 1, 0},
+        {"a frame and the start of the next", crlf, "abcd\r\nef", {"abcd\r\n"}, 0, 2},
+        {"only a start", crlf, "abc", {}, 0, 3},
+        {"lines of three words", zeilen, "DC 1 V\rDC -1 AC 2 mV\rAC 2 mV\rAC", {"DC 1 V\r", "AC 2 mV\r"}, 1, 2},
+        {"a lead-in is no noise", vorsatz, "\x7E" "abcd\x7E" "efgh", {"abcd", "efgh"}, 0, 0},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.was);
+        QList<QByteArray> rahmen;
+        int muell = 0;
+        const qsizetype fertig = RahmenSchneiden(f.form, f.bytes, muell, [&](QByteArrayView r) { rahmen << r.toByteArray(); });
+        EXPECT_EQ(rahmen, f.rahmen);
+        EXPECT_EQ(muell, f.muell);
+        EXPECT_EQ(f.bytes.size() - fertig, f.rest);
+    }
+}
+
+} // namespace rahmenform_test
