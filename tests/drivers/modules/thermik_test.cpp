@@ -336,8 +336,8 @@ TEST_F(SerialFixture, AnAbsentModuleIsTriedAgainAfterItsPause)
                        2 * TQUIRBA_Thermik::SeriellPauseMs + 4000));
     EXPECT_TRUE(modul.buchstaben().startsWith(QByteArray("I") + ThermikUploadFolge));
     EXPECT_FALSE(ressource().contains(SprachText("keine Antwort", "no answer", "pas de réponse")));
-    EXPECT_EQ(log.anzahl(QStringLiteral("Vexo / Thermik: no answer")), 1) << log.zeilen().join('\n').toStdString();
-    EXPECT_EQ(log.anzahl(QStringLiteral("Vexo / Thermik: answers again")), 1);
+    EXPECT_EQ(log.anzahl(AntwortLogZeile(QStringLiteral("Vexo / Thermik"), TAntwortLog::Keine)), 1) << log.zeilen().join('\n').toStdString();
+    EXPECT_EQ(log.anzahl(AntwortLogZeile(QStringLiteral("Vexo / Thermik"), TAntwortLog::Wieder)), 1);
 }
 
 TEST_F(SerialFixture, BrokenRepliesAreDroppedAndALineWithoutLineFeedIsAskedAgain)

@@ -247,8 +247,8 @@ protected:
         if (t.VerworfeneAntworten > 0)
             EXPECT_TRUE(zeile.contains(QRegularExpression(QStringLiteral("verworfene Antworten: %1\\b").arg(t.VerworfeneAntworten))))
                 << zeile.toStdString();
-        const int aus = log.anzahl(QStringLiteral(": no answer"));
-        const int wieder = log.anzahl(QStringLiteral(": answers again"));
+        const int aus = log.anzahl(QStringLiteral(": keine Antwort"));
+        const int wieder = log.anzahl(QStringLiteral(": antwortet wieder"));
         EXPECT_EQ(aus - wieder, t.KeineAntwort() ? 1 : 0) << alles.toStdString();
     }
 };
