@@ -380,15 +380,19 @@ private:
             x.clientNo = c->clientNo = assign(c, *number);
             c->name = QString::fromUtf8(x.name);
         }
+        // The tables the browsers' threads read are set before the panel learns its number:
+        // whatever the panel does next finds itself listed. A write that fails then closes a
+        // panel that counts as connected, and close() takes it out again.
+        if (x.kind == TExchange::Connect) {
+            c->phase = TConn::Ready;
+            ++panels_;
+        }
+        if (x.kind != TExchange::Refresh)
+            noteNumbers();
         write(c, QByteArray::number(x.clientNo) + kCrLf);
         if (c->closed)
             return;
-        if (x.kind != TExchange::Refresh && c->phase == TConn::Ready)
-            noteNumbers();
         if (x.kind == TExchange::Connect) {
-            c->phase = TConn::Ready;
-            noteNumbers();
-            ++panels_;
             listApplication(c->name);
         } else if (x.kind == TExchange::Refresh) {
             listApplication(QString::fromUtf8(x.name));
