@@ -233,7 +233,9 @@ void TELVInterface::Austausch(TCate& c, uint64_t jetzt)
         ausgabe(c, jetzt);
     if (fAktPort == 0) {
         ausgabe(c, jetzt);
-        if (fQuittungAus)
+        // An acknowledgement just given up holds the read until the line has been quiet: a late
+        // EOT must not end it.
+        if (fQuittungAus || Ruhe.Aktiv())
             return;
         fAktPort = 1;
     }
