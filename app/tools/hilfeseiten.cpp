@@ -152,6 +152,18 @@ TProsaTabelle leseProsa(const QString& ordner, QString& fehler)
 
 QString esc(const QString& s) { return s.toHtmlEscaped(); }
 
+// A choice that is a control character (a separator such as line feed or tab) is shown by its
+// picture, not put raw into the page.
+QString auswahlText(QString s)
+{
+    for (QChar& c : s)
+        if (c.unicode() < 0x20)
+            c = QChar(0x2400 + c.unicode());
+        else if (c.unicode() == 0x7F)
+            c = QChar(0x2421);
+    return esc(s);
+}
+
 // Paragraphs and lists of a section as HTML. "->name" links to name.html.
 QString prosaHtml(const QStringList& zeilen)
 {
@@ -502,7 +514,7 @@ int erzeuge(const QString& textOrdner, const QString& ausgabe)
                          .arg(tx(Zeile, s), tx(Art, s), tx(Werte, s));
                 for (const TDlgZeile& z : k.zeilen)
                     h += QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td></tr>\n")
-                             .arg(esc(z.name), esc(z.art), esc(z.auswahl.join(QStringLiteral(", "))));
+                             .arg(esc(z.name), esc(z.art), auswahlText(z.auswahl.join(QStringLiteral(", "))));
                 h += QStringLiteral("</table>\n");
             }
             const QString titel = k.titel == k.name ? k.name : k.titel + QStringLiteral(" (") + k.name + QStringLiteral(")");
