@@ -244,8 +244,12 @@ void TForm1::StartSimulation()
         AktDesigner->Deselect(-1);
         AktDesigner->SetzeZPositionen();
     }
-    if (Frontplatte)
+    if (Frontplatte) {
+        // Every element readies itself for the run (a chart starts empty, a player opens its
+        // medium), nested surfaces included.
+        Frontplatte->MainModul->SimPrepare();
         Frontplatte->SetSimulieren(true);
+    }
     EditierElementeFreigeben(false);
     if (Frontplatte)
         Frontplatte->showNormal();

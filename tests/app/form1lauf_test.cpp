@@ -3,6 +3,9 @@
 #include "core/lauf.h"
 #include "core/standbydatei.h"
 #include "app_testsupport.h"
+#include "panel/recorders/fpxy.h"
+#include "panel/recorders/graf.h"
+#include "panel/recorders/kurve.h"
 #include "components/logic/gatter.h"
 #include "core/bthardware.h"
 #include "drivers/net/ddebauteile.h"
@@ -180,6 +183,23 @@ TEST_F(LaufTest, AStartSavesTheBackupPreparesLocksAndAStopUndoesIt)
     EXPECT_TRUE(f.StandardBtn->isEnabled());
     EXPECT_TRUE(f.menuBar()->actions().first()->isEnabled());
     EXPECT_EQ(f.HauptSchaltung->EditMode, emStandard);
+}
+
+// Points survive a stop but not the next start: every element readies itself for a run.
+TEST_F(LaufTest, AStartClearsTheChartOfTheLastRun)
+{
+    TestForm1& f = bereit(false);
+    auto* xy = dynamic_cast<TFPXY*>(frontplatte->MainModul->CreateComponent(QStringLiteral("TFPXY")));
+    ASSERT_NE(xy, nullptr);
+    xy->ReplaceKurvenPunkt(0, 3);
+    ASSERT_FALSE(xy->Graf->KurvenListe[0]->PunktListe.empty());
+
+    f.StartSimulation();
+    ASSERT_TRUE(SimLaeuft);
+    EXPECT_TRUE(xy->Graf->KurvenListe[0]->PunktListe.empty());
+    xy->ReplaceKurvenPunkt(0, 4);
+    f.SB_StopClick();
+    EXPECT_FALSE(xy->Graf->KurvenListe[0]->PunktListe.empty()) << "a stop keeps them";
 }
 
 TEST_F(LaufTest, StopWhileIdleOnlyDisablesTheSimulationTimer)
