@@ -386,8 +386,13 @@ int32_t TBTFest::ShowDlg()
     dlg.Optionen();
     const int32_t ergebnis = dlg.Zeigen();
     // An untouched row keeps the value exactly as it was.
-    if (text != vorher)
+    if (text != vorher) {
         Wert = TextToNumber(text);
+        // Set while a run goes on ("Zur Laufzeit einstellbar"): no pass writes the output, so
+        // the new value goes out now rather than at the run's end.
+        if (SimLaeuft)
+            Reset();
+    }
     return ergebnis;
 }
 

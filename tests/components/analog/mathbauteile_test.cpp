@@ -234,11 +234,21 @@ TEST(Festwert, RawRecordResetAndDialog)
     f.Wert = 4.5L;
     s.Start();
     EXPECT_EQ(f.A_Pin[0]->Value, 4.5L);
-    f.Wert = 7; // edited during the run: reaches the output at the next reset
     s.Pass();
     EXPECT_EQ(f.A_Pin[0]->Value, 4.5L);
+    // Set in the dialog during the run, it goes out at once.
+    {
+        const bool war = std::exchange(SimLaeuft, true);
+        SkriptDialog d;
+        d.Skript([](TPropSheet& sh) { SkriptDialog::Zeile<TEditProp>(sh, QStringLiteral("Wert"))->SetText(QStringLiteral("8")); }, true);
+        f.ShowDlg();
+        SimLaeuft = war;
+    }
+    EXPECT_EQ(f.A_Pin[0]->Value, 8.0L);
+    s.Pass();
+    EXPECT_EQ(f.A_Pin[0]->Value, 8.0L);
     s.Stop();
-    EXPECT_EQ(f.A_Pin[0]->Value, 7.0L);
+    EXPECT_EQ(f.A_Pin[0]->Value, 8.0L);
 
     SkriptDialog d;
     d.Skript([](TPropSheet& sh) { SkriptDialog::Zeile<TEditProp>(sh, QStringLiteral("Wert"))->SetText(QStringLiteral("2,5")); }, true);
