@@ -17,13 +17,6 @@
 
 namespace {
 
-// Topics still to be written, by where their classes live. A class leaves this list when its
-// topic is written; the test fails for a listed class that has a text of its own, so the list
-// only shrinks. Empty, the test is strict for every class.
-const std::vector<const char*> NochOhneText{
-#include "hilfeseiten_offen.inc"
-};
-
 // The text a page marks as the class's own (the generator wraps it in <div class="text">, a
 // family's shared text in <div class="familie">), as plain words; empty when the page has none.
 QString eigenerText(const QString& html)
@@ -88,26 +81,10 @@ TEST(HilfeSeiten, NoClassTopicIsHollow)
                                    .arg(gruppe.first() == k ? gruppe.last() : gruppe.first());
     }
 
-    QSet<QString> offen;
-    for (const char* k : NochOhneText)
-        offen.insert(QString::fromLatin1(k));
-    QStringList neuHohl, fertig, unbekannt;
+    QStringList hohlListe;
     for (const auto& [k, gruende] : hohl)
-        if (!offen.contains(k))
-            neuHohl << k + QStringLiteral(": ") + gruende.join(QStringLiteral("; "));
-    for (const QString& k : offen) {
-        if (!klassen.contains(k))
-            unbekannt << k;
-        else if (!hohl.count(k))
-            fertig << k;
-    }
-    fertig.sort();
-    unbekannt.sort();
-    EXPECT_TRUE(neuHohl.isEmpty()) << "hollow topics:\n" << neuHohl.join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(fertig.isEmpty()) << "written now, take them off hilfeseiten_offen.inc: "
-                                  << fertig.join(QLatin1Char(' ')).toStdString();
-    EXPECT_TRUE(unbekannt.isEmpty()) << "no such class: " << unbekannt.join(QLatin1Char(' ')).toStdString();
-    std::printf("%d of %d class topics still without a text of their own\n", int(hohl.size()), int(klassen.size()));
+        hohlListe << k + QStringLiteral(": ") + gruende.join(QStringLiteral("; "));
+    EXPECT_TRUE(hohlListe.isEmpty()) << "hollow topics:\n" << hohlListe.join(QLatin1Char('\n')).toStdString();
 }
 
 } // namespace
