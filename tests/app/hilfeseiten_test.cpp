@@ -9,11 +9,9 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
-#include <QSet>
 #include <QTextDocumentFragment>
 #include <gtest/gtest.h>
 #include <map>
-#include <vector>
 
 namespace {
 
