@@ -40,9 +40,11 @@ TGamePadSteuerPort::TGamePadSteuerPort()
 {
     loeschePinListe();
     Name = SprachText("Steuerkreuz", "Point of view", "Position");
-    const char* namen[][2] = {{"Links", "PL"}, {"Rechts", "PR"}, {"Auf", "PU"}, {"Ab", "PD"}, {"Point of view", "POV"}};
+    const char* namen[][2] = {{"Links", "PL"}, {"Rechts", "PR"}, {"Auf", "PU"}, {"Ab", "PD"}};
     for (const auto& n : namen)
         neuerPin(Translate(QString::fromLatin1(n[0])), QString::fromLatin1(n[1]), 0, 5.0L, false);
+    // Not a word of the shared table, which would mark it as untranslated.
+    neuerPin(SprachText("Point of view", "Point of view", "Point de vue"), QStringLiteral("POV"), 0, 5.0L, false);
     setIstEingang(true);
 }
 

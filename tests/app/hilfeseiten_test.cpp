@@ -86,3 +86,20 @@ TEST(HilfeSeiten, NoClassTopicIsHollow)
 }
 
 } // namespace
+
+// The pages list every class's pins and dialog rows as the program shows them: a text the
+// translation table lacks would show there as "??? <text>".
+TEST(HilfeSeiten, EveryPinAndRowIsTranslated)
+{
+    for (const char* sprache : {"de", "en"}) {
+        const QDir ordner(QDir(TESSEL_HILFE_ORDNER).filePath(QString::fromLatin1(sprache)));
+        QStringList ohne;
+        for (const QString& name : ordner.entryList({QStringLiteral("*.html")}, QDir::Files)) {
+            QFile f(ordner.filePath(name));
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
+            if (f.readAll().contains("??? &lt;"))
+                ohne << name;
+        }
+        EXPECT_TRUE(ohne.isEmpty()) << sprache << ": " << ohne.join(QLatin1Char(' ')).toStdString();
+    }
+}
