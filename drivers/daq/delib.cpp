@@ -391,7 +391,12 @@ void TDEDITEC_GetCounterPort::MachEsJetzt()
 
 const QStringList& TDEDITECInterface::CardStrings()
 {
-    static const QStringList liste = [] {
+    // One list per language: its first row ("Kein") speaks the language the dialog opens in.
+    static QStringList listen[3];
+    QStringList& liste = listen[std::clamp(int(SprachIndex), 0, 2)];
+    if (!liste.isEmpty())
+        return liste;
+    liste = [] {
         static const std::pair<int, const char*> benannt[] = {
             {1, "USB-Interface 8"},
             {2, "USB-CAN-Stick"},

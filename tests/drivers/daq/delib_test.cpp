@@ -4,6 +4,7 @@
 #include "platform/clock.h"
 #include "platform/vendorlib.h"
 #include "tests/drivers/daq/daq_treibertest.h"
+#include "tests/support/sprachwahl.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -249,6 +250,21 @@ TEST_F(DelibTest, ClockedCommandsAndRecords)
     z.CardID = 18;
     z.DevNo = 0x10000;
     EXPECT_THROW(kopie(z), EReadError);
+}
+
+} // namespace
+
+namespace {
+
+// The module list's first row speaks the language in which the list is asked for, also after
+// another language asked first.
+TEST(DelibListen, TheModuleListSpeaksEachLanguage)
+{
+    TestSprache sprache(0);
+    EXPECT_EQ(TDEDITECInterface::CardStrings().value(0), QStringLiteral("0 = Kein"));
+    sprache.Setze(1);
+    EXPECT_EQ(TDEDITECInterface::CardStrings().value(0), QStringLiteral("0 = None"));
+    EXPECT_EQ(TDEDITECInterface::CardStrings().value(7), QStringLiteral("7 = RO-USB"));
 }
 
 } // namespace
