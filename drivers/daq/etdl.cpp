@@ -160,9 +160,15 @@ void TETDL_DOUTPort::Anfrage()
     PortStatusAlt = wert;
     WertUnbekannt = false;
     auto schreiben = etdlEntry<etdl::WriteDigital>(etdlWriteDigital);
+    uint16_t code = 0;
     for (int i = 0; i < 2; ++i) {
-        schreiben(DeviceIP, 0, uint8_t(ModulNo), wert);
+        code = schreiben(DeviceIP, 0, uint8_t(ModulNo), wert);
         mySleep(2);
+    }
+    // A write the device refused is not taken as done: the outputs go again at the next request.
+    if (code != 0) {
+        WertUnbekannt = true;
+        fTreiber.Anfragefehler("WriteDigital", code, true);
     }
 }
 
@@ -231,16 +237,19 @@ void TETDLInterface::GetRequiredExtFiles(QStringList& FilesRequired)
     BibliothekVerlangen(FilesRequired, EtdlBibliothek());
 }
 
-void TETDLInterface::Anfragefehler(const char* eintrag, int code)
+void TETDLInterface::Anfragefehler(const char* eintrag, int code, bool ausgang)
 {
     Fehler = true;
     if (std::exchange(fGemeldet, true))
         return;
-    IOWarnung(Name, SprachText("Das ETDL-Gerät %1 antwortet bei %2 mit %3. Die Eingänge behalten ihre Werte.",
-                               "The ETDL device %1 answers %2 with %3. The inputs keep their values.",
-                               "L´appareil ETDL %1 répond à %2 par %3. Les entrées gardent leurs valeurs.")
-                        .arg(EtdlAdressText(ThePort->DeviceIP), QString::fromLatin1(eintrag))
-                        .arg(code));
+    const QString text =
+        ausgang ? SprachText("Das ETDL-Gerät %1 antwortet bei %2 mit %3. Die Ausgänge werden erneut gesendet.",
+                             "The ETDL device %1 answers %2 with %3. The outputs are sent again.",
+                             "L´appareil ETDL %1 répond à %2 par %3. Les sorties sont envoyées de nouveau.")
+                : SprachText("Das ETDL-Gerät %1 antwortet bei %2 mit %3. Die Eingänge behalten ihre Werte.",
+                             "The ETDL device %1 answers %2 with %3. The inputs keep their values.",
+                             "L´appareil ETDL %1 répond à %2 par %3. Les entrées gardent leurs valeurs.");
+    IOWarnung(Name, text.arg(EtdlAdressText(ThePort->DeviceIP), QString::fromLatin1(eintrag)).arg(code));
 }
 
 void TETDLInterface::SimStart()

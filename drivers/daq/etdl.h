@@ -116,7 +116,7 @@ public:
 
     bool CheckDLL();
     // A request failed: the inputs keep their values; said once a run.
-    void Anfragefehler(const char* eintrag, int code);
+    void Anfragefehler(const char* eintrag, int code, bool ausgang = false);
     // Connections the program holds (for tests and the log).
     static int Verbindungen();
 

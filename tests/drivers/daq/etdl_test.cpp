@@ -97,6 +97,28 @@ TEST_F(EtdlTest, OutputSentOnceAfterTheStartAndOnChange)
                                                     "WriteDigital(10.0.0.5,0,3,2)", "WriteDigital(10.0.0.5,0,3,2)"}));
 }
 
+// A write the device refuses is not taken as done: it goes again at the next request, and the
+// refusal is said once.
+TEST_F(EtdlTest, ARefusedWriteGoesAgain)
+{
+    auto& t = geraet("TETDL_WriteDO", "10.0.0.5");
+    t.ThePort->ModulNo = 3;
+    t.SimStart();
+    hub().setResult(QStringLiteral("WriteDigital"), 4);
+    setze(t, "DO0", 5);
+    t.MachEsJetzt();
+    t.MachEsJetzt();
+    EXPECT_EQ(aufrufe("WriteDigital").size(), 4) << "sent again, not taken as done";
+    EXPECT_TRUE(t.Fehler);
+    EXPECT_EQ(warnungen.liste.size(), 1);
+    hub().setResult(QStringLiteral("WriteDigital"), 0);
+    t.MachEsJetzt();
+    t.MachEsJetzt();
+    EXPECT_EQ(aufrufe("WriteDigital").size(), 6) << "once accepted, sent only on a change";
+    EXPECT_EQ(aufrufe("WriteDigital").last(), QStringLiteral("WriteDigital(10.0.0.5,0,3,1)"));
+    EXPECT_EQ(warnungen.liste.size(), 1);
+}
+
 TEST_F(EtdlTest, PendingAnalogReadKeepsItsValueUntilTheNextRequest)
 {
     platform::ScopedFakeClock uhr;
