@@ -322,6 +322,13 @@ void THID_OAK::SimStart()
     if (THIDHandle h = HUSB())
         h->EingangLeeren();
     setLEDBlink(1);
+    // The module may have kept other levels since the last run (or been plugged in anew): every
+    // output goes out in the first step, whatever was sent before.
+    if (fZeile->Art == TOakArt_::Relais || fZeile->Art == TOakArt_::DIO)
+        for (const auto& port : PortListe)
+            for (const auto& pin : port->PinListe)
+                if (fZeile->Art == TOakArt_::Relais || pin->Direction == pdOutput)
+                    pin->AltBoolStatus = !pin->getBoolStatus();
 }
 
 void THID_OAK::SimStop()

@@ -158,7 +158,9 @@ TEST_F(OakTest, OutputsChangedInOnePassGoOutInOneReport)
     starten(t);
     d.report(oakBericht("000000" "05" "80" "00"));
     t.MachEsJetzt();
-    EXPECT_TRUE(d.written().isEmpty());
+    // The first step sends every output, whatever the module kept from before.
+    EXPECT_EQ(d.written(), QList<QByteArray>{QByteArray::fromHex("00000000000000")});
+    d.clearRecords();
     EXPECT_EQ(t.getInput(0), 5.0L);   // A0
     EXPECT_EQ(t.getInput(2), 5.0L);   // A2
     EXPECT_EQ(t.getInput(11), 5.0L);  // B7
@@ -181,6 +183,12 @@ TEST_F(OakTest, OutputsChangedInOnePassGoOutInOneReport)
     r.setOutput(1, 5);
     r.setOutput(3, 5);
     r.MachEsJetzt();
+    r.MachEsJetzt();
+    EXPECT_EQ(rel.written(), QList<QByteArray>{QByteArray::fromHex("0000010001")});
+    r.SimStop();
+    // A new run sends the relays' levels again, though none changed.
+    rel.clearRecords();
+    starten(r);
     r.MachEsJetzt();
     EXPECT_EQ(rel.written(), QList<QByteArray>{QByteArray::fromHex("0000010001")});
     r.SimStop();
