@@ -98,7 +98,9 @@ void TBT_PI_Regler::Simuliere()
     const long double dt = Vergangen(jetzt);
     if (!(dt >= Timebase || Timebase == -1))
         return;
-    IntAusgang = Begrenze(IntAusgang + e * GetExtended(3) * dt);
+    // With a fixed rate each computation stands for one period: a pass that comes late (or
+    // catches up after a stall) must not count the time its followers count again.
+    IntAusgang = Begrenze(IntAusgang + e * GetExtended(3) * (Timebase == -1 ? dt : Timebase));
     SetExtended(0, Begrenze(e * GetExtended(2) + IntAusgang));
     if (Timebase == -1)
         QPC_T = jetzt;

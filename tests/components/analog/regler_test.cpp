@@ -69,11 +69,19 @@ TEST(Regler, PiWindsUpToTheLimitAndFallsAtOnce)
     EXPECT_NEAR(double(a.Y()), 3.0 + 0.5, 1e-12);
     ReglerAufbau<TBT_PI_Regler> f(10);
     f.Setze({1, 0, 0, 1, 5});
-    f.s.Schritt(1500 * msR);
-    EXPECT_NEAR(double(f.Y()), 1.5, 1e-9) << "the measured interval of the computing pass";
+    const long double T = f.b.Timebase;
+    ASSERT_GT(T, 0);
+    f.s.Schritt(int64_t(1.5L * T * 1000) * msR);
+    EXPECT_NEAR(double(f.Y()), double(T), 1e-9) << "a computation counts one period";
+    // A stall of three periods is caught up one period a pass: three periods' worth in all.
+    f.s.Schritt(int64_t(3 * T * 1000) * msR);
+    f.s.Pass();
+    f.s.Pass();
+    f.s.Pass();
+    EXPECT_NEAR(double(f.Y()), double(4 * T), 1e-9);
     f.Setze({1, 0, 7, 1, 0});
-    f.s.Schritt(2000 * msR);
-    EXPECT_NEAR(double(f.Y()), 1.5, 1e-9);
+    f.s.Schritt(int64_t(2 * T * 1000) * msR);
+    EXPECT_NEAR(double(f.Y()), double(4 * T), 1e-9) << "held while /RST is low";
 }
 
 TEST(Regler, PdAndPidDerivativeStepAndPassesWithoutTime)
