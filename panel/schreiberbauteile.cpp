@@ -197,11 +197,18 @@ void TBTGraf::SimulationStart()
         punkte[1]->setVisible(fAllowPlayback);
 }
 
+void TBTGraf::SimulationStop()
+{
+    fLaufEnde = true;
+    TBTFront::SimulationStop();
+    fLaufEnde = false;
+}
+
 void TBTGraf::Reset()
 {
     OnStop();
     if (TFPGraf* g = fGraf.data()) {
-        if (!g->GraphLoaded) {
+        if (!g->GraphLoaded && !fLaufEnde) {
             g->TimeBase = double(TimeBase);
             g->Reset();
         }

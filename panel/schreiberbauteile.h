@@ -38,6 +38,9 @@ public:
     void ErsetzeEingangsnamen() override;
     void ErsetzeAusgangsnamen() override;
     void SimulationStart() override;
+    // The run's end stops a recording (and saves it, when the element says so) but leaves the
+    // chart to look at, print or save; the next start clears it.
+    void SimulationStop() override;
     QString BiboName() const override;
     // Binds the element's time-base, record, play and stop events to this component.
     void SetFrontplattenPointer(TFrontElement* P) override;
@@ -68,6 +71,7 @@ public:
     int32_t PlayPosition = 0;
 
 private:
+    bool fLaufEnde = false; // inside SimulationStop: Reset keeps the chart
     void taktStarten();
     // In the pass: the tick that is due, after leaving out those the passes did not reach.
     void taktImPass();

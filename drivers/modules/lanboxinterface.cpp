@@ -156,8 +156,15 @@ TLanboxInterface::TAntwort TLanboxInterface::Antwort(uint8_t* puffer, int laenge
     if (jetzt < fAngefragtUm)
         fAngefragtUm = jetzt;
     const bool abgelaufen = jetzt - fAngefragtUm >= AntwortFrist;
-    if (!UDPClient->Eingetroffen() && !abgelaufen)
+    // The socket's signal says when a reply came; a signal the event loop lost or has not yet
+    // delivered must not leave the reply to the time limit, so the socket is also looked at
+    // every few milliseconds (one system call, not every pass).
+    if (jetzt < fNachgesehenUm)
+        fNachgesehenUm = jetzt;
+    const bool nachsehen = jetzt - fNachgesehenUm >= NachsehenMs;
+    if (!UDPClient->Eingetroffen() && !abgelaufen && !nachsehen)
         return TAntwort::Wartet;
+    fNachgesehenUm = jetzt;
     switch (UDPClient->Abholen(puffer, laenge)) {
     case TLanboxUdp::TErgebnis::Da:
         Requested = false;

@@ -4,7 +4,8 @@
 //
 // A driver sends in one pass and takes the reply in a later one; the pass never waits. While a
 // reply is awaited a pass costs a flag test and a clock compare: the socket's signal raises the
-// flag, and only the end of the wait (AntwortFrist on the run's clock) asks the socket itself.
+// flag, and the socket itself is asked only every NachsehenMs and at the end of the wait
+// (AntwortFrist on the run's clock), so a lost signal delays a reply by milliseconds at most.
 // A failed send or a missing reply backs off for 20000 ms; the inputs keep their values, the
 // resource line says "no answer" and the log has one line per outage, and one when the module
 // answers again. Replies that arrive but are refused count as none: refused for AntwortFrist
@@ -69,6 +70,7 @@ public:
     uint64_t RequestTime = 0;    // tick of the last request
     int32_t WaitForReconnect = 0; // ms: 20000 after a failure, 0 after a good reply
     uint32_t AntwortFrist = 3000; // ms a reply may take
+    static constexpr uint32_t NachsehenMs = 10; // ms between looks at the socket while waiting
     int32_t VerworfeneAntworten = 0; // replies refused in this run
     TEditProp* HostProp = nullptr; // the two rows while the dialog is open
     TEditProp* PortProp = nullptr;
@@ -113,5 +115,6 @@ private:
     void ausfallMelden(); // the log line of an outage
     TAntwortStand fAntworten;
     uint64_t fAngefragtUm = 0;
+    uint64_t fNachgesehenUm = 0; // the last look at the socket while a reply is awaited
     int32_t fAuswahlErgebnis = 0;
 };

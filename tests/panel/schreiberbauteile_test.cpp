@@ -332,6 +332,24 @@ TEST_F(Schreiber, RecordingRepeatsTheInputsAndStopSavesOnce)
     s.Stop();
 }
 
+// A run's end stops the recording but leaves the chart to look at, print or save; the next
+// start clears it.
+TEST_F(Schreiber, TheChartOutlivesItsRunUntilTheNextStart)
+{
+    SkQuelle* quelle = nullptr;
+    auto& yt = ytMillisekunde(quelle);
+    quelle->SetzeWert(0, 2);
+    for (int i = 0; i < 3; ++i)
+        yt.HiTakt();
+    ASSERT_EQ(yt.Graf()->Messwerte[0].size(), 3u);
+    s.Stop();
+    EXPECT_FALSE(yt.Running);
+    EXPECT_EQ(yt.Graf()->Messwerte[0].size(), 3u);
+    s.Start();
+    EXPECT_TRUE(yt.Graf()->Messwerte[0].empty());
+    s.Stop();
+}
+
 TEST_F(Schreiber, PlaybackPutsTheRecordingOutAndSavesNothing)
 {
     auto& yt = Neu<TBTGraf>();
