@@ -9,6 +9,7 @@
 #include "platform/inifile.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <iterator>
 
 namespace {
@@ -719,7 +720,9 @@ void TPMD1008::EigeneZeilenUebernehmen()
 
 void TPMD1008::ConfigClick(TPin* pin)
 {
-    if (pin)
+    // Only the analog inputs have ranges: a digital line or the counter keeps its levels.
+    const auto& analog = PortListe[size_t(fAufbau.aIn)]->PinListe;
+    if (pin && std::any_of(analog.begin(), analog.end(), [pin](const auto& p) { return p.get() == pin; }))
         BereichsDialog(*pin, VoltStrings(), BereichsGrenzen);
 }
 

@@ -258,6 +258,21 @@ TEST_F(Pmd1008Test, RangeDialogAndDifferentialReading)
     t.ConfigClick(ch1);
     EXPECT_EQ(ch1->HighValue, 2.5L);
 
+    // A digital line has no range: no dialog, its levels stay.
+    TPin* digital = nullptr;
+    for (const auto& port : t.PortListe)
+        if (port.get() != t.PortListe[TPMD1008::AIn].get() && !port->PinListe.empty())
+            digital = port->PinListe[0].get();
+    ASSERT_NE(digital, nullptr);
+    const long double hoch = digital->HighValue, tief = digital->LowValue;
+    bereich.Script = [&](TScriptedPropDialog&) {
+        ADD_FAILURE() << "a range dialog for " << digital->Name.toStdString();
+        return 1;
+    };
+    t.ConfigClick(digital);
+    EXPECT_EQ(digital->HighValue, hoch);
+    EXPECT_EQ(digital->LowValue, tief);
+
     gestartet();
     const struct {
         long long raw;
