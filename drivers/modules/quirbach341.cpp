@@ -285,8 +285,10 @@ uint8_t TQUIRBA_ADC_Port::Kommando(int kanal) const
 
 bool TQUIRBA_ADC_Port::Nutzbar(int kanal) const
 {
+    // The PT100 port: thermometer k on channels 2k and 2k+1; a disabled one is not read.
     if (NurEingaenge)
-        return kanal < 8;
+        return kanal >= 0 && kanal < 8 && size_t(kanal / 2) < PinListe.size() &&
+               PinListe[size_t(kanal / 2)]->Options[QuirbaOptionAus] == 0;
     return kanal >= 0 && kanal < QuirbaAdcKanaele && size_t(kanal) < PinListe.size() &&
            PinListe[size_t(kanal)]->Options[QuirbaOptionAus] == 0;
 }

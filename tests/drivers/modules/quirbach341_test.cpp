@@ -366,6 +366,25 @@ TEST_F(QuirbaCh341Test, Pt100PassEndsAtAZeroShuntVoltage)
     EXPECT_NEAR(double(t.getInput(1)), 100.0, 1e-6);
 }
 
+// A thermometer disabled in its pin dialog is not read: its two channels are skipped and it
+// shows 0.
+TEST_F(QuirbaCh341Test, Pt100SkipsADisabledThermometer)
+{
+    auto& t = neu<TQUIRBA_ADC_PT100>("TQUIRBA_ADC_PT100");
+    t.ADCPort->PinListe[1]->Options[QuirbaOptionAus] = 1;
+    Wandler w;
+    w.proKanal = {{0x80, 3585}, {0xC0, 2200}, {0x90, 3585}, {0xD0, 2200}, {0xA0, 3585},
+                  {0xE0, 2200}, {0xB0, 3585}, {0xF0, 2200}};
+    start();
+    for (int i = 0; i < 30; ++i)
+        schritt();
+    EXPECT_NEAR(double(t.getInput(0)), 100.0, 1e-6);
+    EXPECT_EQ(t.getInput(1), 0.0L);
+    EXPECT_NEAR(double(t.getInput(2)), 100.0, 1e-6);
+    EXPECT_FALSE(w.kommandos.contains(uint8_t(0x90)) || w.kommandos.contains(uint8_t(0xD0)))
+        << "channels 2 and 3 are never asked";
+}
+
 TEST_F(QuirbaCh341Test, ModuleFailingMidRunIsReportedOnceAndReopened)
 {
     auto& t = neu<TQUIRBA_ADC>("TQUIRBA_ADC");
