@@ -909,6 +909,7 @@ TEST_F(LaufTest, AStopAskedForInsideADriversWaitComesWhenThePassHasReturned)
     LaufZaehlTreiber* zaehler = zt.get();
     zaehler->ImSchritt = [&wert] { wert.Value = wert.Value > 2 ? 0 : 5; };
     laufTreiber(*f.HauptSchaltung, std::move(zt), QStringLiteral("Takt"));
+    TBTHardware* sender = nullptr;
     for (const TcsType typ : {csServer, csClient}) {
         auto link = laufTreiberNeu("TTCP");
         auto* tcp = static_cast<TTCP*>(link.get());
@@ -916,12 +917,14 @@ TEST_F(LaufTest, AStopAskedForInsideADriversWaitComesWhenThePassHasReturned)
         tcp->TCP_Port = port;
         TBTHardware* b = laufTreiber(*f.HauptSchaltung, std::move(link), QStringLiteral("Link"));
         if (typ == csClient)
-            b->E_Pin[0]->ConnectedTo = &wert;
+            sender = b;
     }
     int stoppsImWarten = 0;
     for (int i = 0; i < 50; ++i) {
         f.StartSimulation();
         ASSERT_TRUE(SimLaeuft) << i;
+        // As a wire would bring it; each start makes the nets afresh.
+        sender->E_Pin[0]->ConnectedTo = &wert;
         bool gefragt = false;
         QTimer stopp;
         stopp.setInterval(1);
