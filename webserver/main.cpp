@@ -7,6 +7,7 @@
 #include "webserver/webserver.h"
 
 #include "platform/peercheck.h"
+#include "platform/signalende.h"
 #include "platform/webserverfolder.h"
 #include "base/translate.h"
 #include "webserver/httpinterface.h"
@@ -18,26 +19,14 @@
 #include <QCommandLineParser>
 #include <QHostAddress>
 #include <QMessageBox>
-#include <QSocketNotifier>
 #include <QTimer>
 
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 namespace {
-
-int gSignalPipe[2] = {-1, -1};
-
-void onSignal(int)
-{
-    const char b = 1;
-    [[maybe_unused]] const ssize_t n = ::write(gSignalPipe[1], &b, 1); // all a handler may do
-}
 
 // Decided before the application object exists, since that decides whether widgets are possible.
 bool wantsHeadless(int argc, char** argv)
@@ -95,23 +84,20 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    // The signal path comes before anything can show a box: a signal while a box is open ends
-    // every event loop (the box's too) and the program then ends the orderly way.
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, gSignalPipe) != 0)
-        return 1;
-    struct sigaction action {};
-    action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
-    QSocketNotifier stop(gSignalPipe[0], QSocketNotifier::Read);
-    bool stopAsked = false;
-    const QMetaObject::Connection early = QObject::connect(&stop, &QSocketNotifier::activated, &app, [&] {
-        stop.setEnabled(false);
-        stopAsked = true;
-        QCoreApplication::exit(0);
-    });
+    // The signal path comes before anything can show a box. What a signal does depends on how far
+    // the start has come, so its one receiver calls `onStop`, which each phase sets. TSignalEnde
+    // says a signal once: a phase that comes after one was taken looks at Angefordert() (the
+    // window's first showing serves events, so a signal may be taken before the window exists).
+    // Until the server runs, a signal ends every event loop (a box's too) and the program then
+    // ends the orderly way.
+    platform::TSignalEnde stop;
+    std::function<void()> onStop = [] { QCoreApplication::exit(0); };
+    QObject::connect(&stop, &platform::TSignalEnde::Ende, &app, [&onStop] { onStop(); });
+    const auto whenSignalled = [&](std::function<void()> then) {
+        onStop = std::move(then);
+        if (stop.Angefordert())
+            QMetaObject::invokeMethod(&app, [&onStop] { onStop(); }, Qt::QueuedConnection);
+    };
 
     // The language first: every message from here on is in it.
     const int language = ReadLanguageIndex();
@@ -128,7 +114,7 @@ int main(int argc, char** argv)
     QString error;
     if (!server.Start(quint16(port), &error)) {
         report(headless, error);
-        return stopAsked ? 0 : 1;
+        return stop.Angefordert() ? 0 : 1;
     }
     uint httpPort = uint(server.Settings.HTTPPort);
     if (options.isSet(httpOption))
@@ -147,14 +133,15 @@ int main(int argc, char** argv)
     if (!serving) {
         report(headless, error);
         // With a window the settings still open, so another port can be chosen for the next start.
-        if (headless && !stopAsked)
+        if (headless && !stop.Angefordert())
             return 1;
     }
-    if (stopAsked) {
+    if (stop.Angefordert()) {
         server.ShutDown();
         return 0;
     }
-    QObject::disconnect(early);
+    // A signal from here on waits for the phase below to take it up.
+    onStop = [] {};
 
     if (!headless) {
         auto* splash = new TInfoDlg(GetProgramFolder(), true);
@@ -168,10 +155,7 @@ int main(int argc, char** argv)
             form.Browse();
         // The session ends, or a signal asks: no password, just the orderly end.
         QObject::connect(qApp, &QGuiApplication::commitDataRequest, &form, &TTSWebServerForm::SessionEnds);
-        QObject::connect(&stop, &QSocketNotifier::activated, &form, [&] {
-            stop.setEnabled(false);
-            form.SessionEnds();
-        });
+        whenSignalled([&form] { form.SessionEnds(); });
         return app.exec();
     }
 
@@ -190,8 +174,7 @@ int main(int argc, char** argv)
     QObject::connect(&expiry, &QTimer::timeout, &app, [&recent] { recent.RemoveOldest(); });
     expiry.start(TRecentClients::ExpiryMs);
 
-    QObject::connect(&stop, &QSocketNotifier::activated, &app, [&] {
-        stop.setEnabled(false);
+    whenSignalled([&] {
         server.ShutDown();
         app.quit();
     });

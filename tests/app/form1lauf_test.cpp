@@ -10,6 +10,7 @@
 #include "core/bthardware.h"
 #include "drivers/net/ddebauteile.h"
 #include "drivers/net/ddeconv.h"
+#include "drivers/net/modbustcp.h"
 #include "drivers/net/tcp.h"
 #include "drivers/net/tsserver.h"
 #include "drivers/modules/pinnix.h"
@@ -33,14 +34,17 @@
 #include "platform/inifile.h"
 #include "tests/support/comsandbox.h"
 #include "tests/support/lanboxfake.h"
+#include "tests/support/modbustcpfake.h"
 #include "tests/support/standin.h"
 #include "tests/support/whenmodal.h"
 
+#include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QPushButton>
 #include <QFileInfo>
 #include <QLabel>
@@ -925,6 +929,7 @@ TEST_F(LaufTest, AStopAskedForInsideADriversWaitComesWhenThePassHasReturned)
     LaufZaehlTreiber* zaehler = zt.get();
     zaehler->ImSchritt = [&wert] { wert.Value = wert.Value > 2 ? 0 : 5; };
     laufTreiber(*f.HauptSchaltung, std::move(zt), QStringLiteral("Takt"));
+    TBTHardware* sender = nullptr;
     for (const TcsType typ : {csServer, csClient}) {
         auto link = laufTreiberNeu("TTCP");
         auto* tcp = static_cast<TTCP*>(link.get());
@@ -932,12 +937,14 @@ TEST_F(LaufTest, AStopAskedForInsideADriversWaitComesWhenThePassHasReturned)
         tcp->TCP_Port = port;
         TBTHardware* b = laufTreiber(*f.HauptSchaltung, std::move(link), QStringLiteral("Link"));
         if (typ == csClient)
-            b->E_Pin[0]->ConnectedTo = &wert;
+            sender = b;
     }
     int stoppsImWarten = 0;
     for (int i = 0; i < 50; ++i) {
         f.StartSimulation();
         ASSERT_TRUE(SimLaeuft) << i;
+        // As a wire would bring it; each start makes the nets afresh.
+        sender->E_Pin[0]->ConnectedTo = &wert;
         bool gefragt = false;
         QTimer stopp;
         stopp.setInterval(1);
@@ -982,6 +989,201 @@ TEST_F(LaufTest, TheFastLoopLetsANetworkModuleTakeEveryReplyAsItComes)
         << box.count("TXDATA") << " requests";
     EXPECT_FALSE(d->Stumm());
     f.SB_StopClick();
+}
+
+namespace {
+
+// What a fast run of some seconds received: the moments (ms) a watched value changed and the
+// values, and the moment the watching ended.
+struct LaufEmpfang {
+    std::vector<int64_t> Zeiten;
+    std::vector<long> Werte;
+    int64_t Ende = 0;
+    // A change is noted once; Wert is what the pin shows now.
+    void Sehen(int64_t Zeit, long Wert)
+    {
+        if (!Werte.empty() && Werte.back() == Wert)
+            return;
+        Zeiten.push_back(Zeit);
+        Werte.push_back(Wert);
+    }
+    // The longest time without a change, the end of the watch included.
+    int64_t GroessteLuecke() const
+    {
+        int64_t l = 0;
+        for (size_t i = 1; i < Zeiten.size(); ++i)
+            l = std::max(l, Zeiten[i] - Zeiten[i - 1]);
+        return Zeiten.empty() ? Ende : std::max(l, Ende - Zeiten.back());
+    }
+};
+
+// The run for ms under the program's own event loop (the one the window runs in).
+void laufLassen(int ms)
+{
+    QEventLoop schleife;
+    QTimer::singleShot(ms, &schleife, &QEventLoop::quit);
+    schleife.exec();
+}
+
+std::string laufDispatcher()
+{
+    const QAbstractEventDispatcher* d = QAbstractEventDispatcher::instance();
+    return d ? d->metaObject()->className() : "none";
+}
+
+} // namespace
+
+TEST_F(LaufTest, AValueLinkPairInTheFastLoopCarriesEachValueAtItsOwnPeriod)
+{
+    // A server and a client driver of one channel in one project: the server sends a value that
+    // steps every 150 ms, the client one that steps every 230 ms; each end watches what the other
+    // sends. Every step must arrive, one by one, and none later than a second after the last.
+    SCOPED_TRACE(laufDispatcher());
+    const uint16_t port = [] {
+        QTcpServer s;
+        s.listen(QHostAddress::LocalHost, 0);
+        return s.serverPort();
+    }();
+    TestForm1& f = bereit(true);
+    QElapsedTimer uhr;
+    TBauteilPin zumClient, zumServer;
+    constexpr int kServerMs = 150, kClientMs = 230, kStufen = 40;
+    auto zt = std::make_unique<LaufZaehlTreiber>();
+    zt->ImSchritt = [&] {
+        const int64_t t = uhr.isValid() ? uhr.elapsed() : 0;
+        zumClient.Value = static_cast<long double>(t / kServerMs % kStufen) / 10;
+        zumServer.Value = static_cast<long double>(t / kClientMs % kStufen) / 10;
+    };
+    laufTreiber(*f.HauptSchaltung, std::move(zt), QStringLiteral("Takt"));
+    TTCP* enden[2] = {};
+    TBTHardware* bauteile[2] = {};
+    for (const TcsType typ : {csServer, csClient}) {
+        auto link = laufTreiberNeu("TTCP");
+        auto* tcp = static_cast<TTCP*>(link.get());
+        tcp->csType = typ;
+        tcp->TCP_Port = port;
+        tcp->Channel = 7;
+        const int i = typ == csServer ? 0 : 1;
+        enden[i] = tcp;
+        bauteile[i] = laufTreiber(*f.HauptSchaltung, std::move(link), i == 0 ? QStringLiteral("Server") : QStringLiteral("Client"));
+    }
+    TTCP* server = enden[0];
+    TTCP* client = enden[1];
+    LaufEmpfang beimClient, beimServer;
+    auto beobachter = std::make_unique<LaufZaehlTreiber>();
+    beobachter->ImSchritt = [&] {
+        if (!uhr.isValid() || client->InPort->PinListe.back()->GetStatus() < 2.5L)
+            return;
+        beimClient.Sehen(uhr.elapsed(), std::lround(double(client->InPort->PinListe[0]->GetStatus()) * 10));
+        beimServer.Sehen(uhr.elapsed(), std::lround(double(server->InPort->PinListe[0]->GetStatus()) * 10));
+    };
+    laufTreiber(*f.HauptSchaltung, std::move(beobachter), QStringLiteral("Beobachter"));
+
+    f.StartSimulation();
+    ASSERT_TRUE(SimLaeuft);
+    // The values on the transmit pins, as wires would bring them (the start has made the nets).
+    bauteile[0]->E_Pin[0]->ConnectedTo = &zumClient;
+    bauteile[1]->E_Pin[0]->ConnectedTo = &zumServer;
+    ASSERT_TRUE(serialkit::waitUntil([&] { return client->TheClient && client->TheClient->Verbunden(); }));
+    uhr.start();
+    laufLassen(5000);
+    beimClient.Ende = beimServer.Ende = uhr.elapsed();
+    f.SB_StopClick();
+    LinkServers().setActive(false);
+    LinkServers().Clear();
+    LinkClients().Clear();
+
+    const struct {
+        const char* was;
+        const LaufEmpfang& e;
+    } richtungen[] = {{"server to client", beimClient}, {"client to server", beimServer}};
+    for (const auto& r : richtungen) {
+        SCOPED_TRACE(r.was);
+        // The first value seen may be one from before the watch began; from there every step.
+        ASSERT_GE(r.e.Werte.size(), 10u);
+        for (size_t i = 2; i < r.e.Werte.size(); ++i)
+            EXPECT_EQ(r.e.Werte[i], (r.e.Werte[i - 1] + 1) % kStufen) << "change " << i << " at " << r.e.Zeiten[i] << " ms";
+        EXPECT_LE(r.e.GroessteLuecke(), 1000);
+    }
+}
+
+TEST_F(LaufTest, AModbusTcpMasterInTheFastLoopTakesEveryReplyForItsOwnRequest)
+{
+    // A clock edge every 20 ms asks a server of the test's own for two registers; it answers each
+    // request after 0 to 7 ms with the request's transaction id in the first register. Every reply
+    // must be taken for its own request, good and before its time-out, and none dropped.
+    SCOPED_TRACE(laufDispatcher());
+    serialkit::ModbusTcpFake srv;
+    int verzoegerung = 0;
+    std::vector<int64_t> geantwortet; // ms, one per reply written
+    QElapsedTimer uhr;
+    srv.antwort = [&](QTcpSocket& s, const QByteArray& a) {
+        QByteArray r = serialkit::ModbusTcpFake::registerAntwort(a);
+        r[9] = a[0];
+        r[10] = a[1];
+        const int ms = std::array{0, 1, 3, 7}[size_t(verzoegerung++ % 4)];
+        QTimer::singleShot(ms, &s, [&, sp = &s, r] {
+            sp->write(r);
+            geantwortet.push_back(uhr.elapsed());
+        });
+    };
+    TestForm1& f = bereit(true);
+    TBauteilPin takt;
+    auto zt = std::make_unique<LaufZaehlTreiber>();
+    zt->ImSchritt = [&] { takt.Value = uhr.isValid() && uhr.elapsed() / 10 % 2 ? 5 : 0; };
+    laufTreiber(*f.HauptSchaltung, std::move(zt), QStringLiteral("Takt"));
+    auto treiber = laufTreiberNeu("TModbus_ReadRegs");
+    auto* mb = static_cast<TModbusTCP*>(treiber.get());
+    mb->Hostname = QStringLiteral("127.0.0.1");
+    mb->TCP_Port = srv.port();
+    mb->mbRegisterAdress = 1;
+    mb->DataPort->SetModbusFunktion(mb->mbFunctionCode, 2);
+    mb->getPinListe();
+    mb->Timeout = 3000;
+    TBTHardware* b = laufTreiber(*f.HauptSchaltung, std::move(treiber), QStringLiteral("Modbus"));
+    // Each end of a request: the moment, the error pin and the transaction id in the first register.
+    struct Ende {
+        int64_t Zeit;
+        long double Fehler;
+        long Id;
+        uint16_t Gefragt;
+    };
+    std::vector<Ende> enden;
+    bool beschaeftigt = false;
+    auto beobachter = std::make_unique<LaufZaehlTreiber>();
+    beobachter->ImSchritt = [&] {
+        const bool jetzt = mb->InPort->PinListe[2]->GetStatus() > 2.5L;
+        if (beschaeftigt && !jetzt && uhr.isValid())
+            enden.push_back({uhr.elapsed(), mb->InPort->PinListe[0]->GetStatus(), std::lround(double(mb->DataPort->PinListe[0]->GetStatus())),
+                             ModbusTCPTransactionID});
+        beschaeftigt = jetzt;
+    };
+    laufTreiber(*f.HauptSchaltung, std::move(beobachter), QStringLiteral("Beobachter"));
+
+    f.StartSimulation();
+    ASSERT_TRUE(SimLaeuft);
+    b->E_Pin[0]->ConnectedTo = &takt; // the clock on "Send Clock", as a wire would bring it
+    uhr.start();
+    laufLassen(5000);
+    const int64_t schluss = uhr.elapsed();
+    f.SB_StopClick();
+    PureClients().Clear();
+
+    std::printf("[ %zu requests, %zu ends, %zu replies written ]\n", srv.anfragen.size(), enden.size(), geantwortet.size());
+    ASSERT_GE(enden.size(), 20u) << srv.anfragen.size() << " requests";
+    EXPECT_LE(srv.anfragen.size() - enden.size(), 1u) << "requests without their end";
+    EXPECT_EQ(mb->VerworfeneAntworten, 0);
+    for (size_t i = 0; i < enden.size(); ++i) {
+        const Ende& e = enden[i];
+        EXPECT_EQ(e.Fehler, 0) << "request " << i << " at " << e.Zeit << " ms";
+        EXPECT_EQ(e.Id, e.Gefragt) << "request " << i << " at " << e.Zeit << " ms";
+        EXPECT_EQ(e.Id, serialkit::ModbusTcpFake::transaktion(srv.anfragen[i])) << "request " << i;
+        if (i > 0) {
+            EXPECT_LE(e.Zeit - enden[i - 1].Zeit, 1000) << "request " << i;
+        }
+    }
+    EXPECT_LE(schluss - enden.back().Zeit, 1000);
+    EXPECT_LE(geantwortet.size() - enden.size(), 1u);
 }
 
 TEST_F(LaufTest, ABoardFailingMidRunIsShownWhileThePassesAndTheOtherDriversGoOn)

@@ -6,6 +6,7 @@
 //   env.insert("DISPLAY", x.Display()); env.insert("QT_QPA_PLATFORM", "xcb");
 //   serialkit::waitUntil([&] { return !x.Fenster("Frontplatte").empty(); });
 //   x.Schliessen("Frontplatte");   // as the close button of a window manager does
+//   x.Taste("Frontplatte", 0xff1b); // Escape, pressed in that window
 
 #include <QSize>
 #include <QString>
@@ -35,6 +36,9 @@ public:
     QStringList Titel() const;
     // Asks each of them to close (WM_DELETE_WINDOW); false when there was none.
     bool Schliessen(const QString& Titel) const;
+    // Gives the first of them the input focus and presses and releases the key of an X keysym
+    // there (0xff1b Escape, 0xffc6 F9), as a user would; false when there was none.
+    bool Taste(const QString& Titel, uint32_t Keysym) const;
 
 private:
     std::vector<std::pair<uint32_t, QString>> Gezeigt() const;

@@ -6,6 +6,7 @@
 #include "tests/fuzz/korpus_testhelper.h"
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QHostAddress>
 #include <QTcpSocket>
 
@@ -33,14 +34,17 @@ public:
         return line;
     }
 
-    // The next line that is not a keep-alive: where a message starts.
+    // The next line that is not a keep-alive: where a message starts; nullopt also when only
+    // keep-alives came for WaitMs (a server that never says it goes on its keep-alives forever).
     std::optional<QByteArray> Message()
     {
-        for (;;) {
+        const QDeadlineTimer deadline(WaitMs);
+        while (!deadline.hasExpired()) {
             std::optional<QByteArray> line = Line();
             if (!line || !line->isEmpty())
                 return line;
         }
+        return std::nullopt;
     }
 
     void Send(const QByteArray& line)

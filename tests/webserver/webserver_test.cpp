@@ -86,17 +86,24 @@ struct TRunningProgram {
 };
 
 // With its window (here on the offscreen platform) as without: SIGTERM and SIGINT end the program
-// the way "Beenden" does, the panels told first. The window's close event must not hold it.
+// the way "Beenden" does, the panels told first. The window's close event must not hold it. A
+// signal as soon as the ports are out mostly comes while the window is first shown, which serves
+// events before the window is there to take the signal: it is taken up all the same.
 TEST(WebServerProgramTest, SignalsTellEveryPanelAndEndTheProgram)
 {
     struct Case {
         const char* what;
         QStringList arguments;
         int signal;
+        bool panel;
     } cases[] = {
-        {"window, SIGTERM", {QStringLiteral("--window")}, SIGTERM},
-        {"window, SIGINT", {QStringLiteral("--window")}, SIGINT},
-        {"no window, SIGTERM", {QStringLiteral("--headless")}, SIGTERM},
+        {"window, SIGTERM", {QStringLiteral("--window")}, SIGTERM, true},
+        {"window, SIGINT", {QStringLiteral("--window")}, SIGINT, true},
+        {"no window, SIGTERM", {QStringLiteral("--headless")}, SIGTERM, true},
+        {"window, SIGTERM at once", {QStringLiteral("--window")}, SIGTERM, false},
+        {"window, SIGTERM at once, again", {QStringLiteral("--window")}, SIGTERM, false},
+        {"window, SIGTERM at once, a third time", {QStringLiteral("--window")}, SIGTERM, false},
+        {"no window, SIGTERM at once", {QStringLiteral("--headless")}, SIGTERM, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -105,15 +112,24 @@ TEST(WebServerProgramTest, SignalsTellEveryPanelAndEndTheProgram)
         ASSERT_NE(run.Link, 0) << run.said.toStdString() << program.readAllStandardError().toStdString();
         const QString tokenFile = run.runtime.filePath(QStringLiteral("TSWebServer10.token"));
         TestPanel p;
-        EXPECT_EQ(p.Join(run.Link, platform::readPeerToken(tokenFile), "Anlage", 0), 1);
-        // The templates beside the program went into the web root.
-        EXPECT_TRUE(QFile::exists(run.data.filePath(QStringLiteral("TSWebServer10/wwwRoot/HTML/Welcome.html"))));
+        if (c.panel) {
+            EXPECT_EQ(p.Join(run.Link, platform::readPeerToken(tokenFile), "Anlage", 0), 1);
+            // The templates beside the program went into the web root.
+            EXPECT_TRUE(QFile::exists(run.data.filePath(QStringLiteral("TSWebServer10/wwwRoot/HTML/Welcome.html"))));
+        }
 
         QElapsedTimer clock;
         clock.start();
         ::kill(pid_t(program.processId()), c.signal);
-        EXPECT_EQ(p.Message(), QByteArray("ShutDown!"));
-        ASSERT_TRUE(program.waitForFinished(TestPanel::WaitMs));
+        if (c.panel) {
+            EXPECT_EQ(p.Message(), QByteArray("ShutDown!"));
+        }
+        const bool ended = program.waitForFinished(TestPanel::WaitMs);
+        if (!ended) {
+            program.kill();
+            program.waitForFinished(TestPanel::WaitMs);
+        }
+        ASSERT_TRUE(ended) << "the program holds on after the signal";
         std::printf("[ %s ended %lld ms after the signal ]\n", c.what, static_cast<long long>(clock.elapsed()));
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(program.exitCode(), 0);

@@ -3,6 +3,7 @@
 #include "hardware/treiberklassen.h"
 #include "platform/clock.h"
 #include "tests/drivers/net/net_testhelper.h"
+#include "tests/support/modbustcpfake.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -145,49 +146,7 @@ TEST_F(ModbusTcpGegenPymodbus, TwoEdgesInFlightMakeOneMoreRequestAfterTheReply)
     EXPECT_EQ(d.GesendeteAnfragen, 2);
 }
 
-// A Modbus TCP server of the test's own: records the requests and answers as the test says.
-class EigenerServer {
-public:
-    using Antwort = std::function<void(QTcpSocket& s, const QByteArray& anfrage)>;
-    EigenerServer()
-    {
-        server.listen(QHostAddress::LocalHost, 0);
-        QObject::connect(&server, &QTcpServer::newConnection, [this] {
-            while (QTcpSocket* s = server.nextPendingConnection()) {
-                sockets.push_back(s);
-                QObject::connect(s, &QTcpSocket::readyRead, [this, s] {
-                    puffer += s->readAll();
-                    while (puffer.size() >= 6 && puffer.size() >= 6 + (uint8_t(puffer[4]) << 8 | uint8_t(puffer[5]))) {
-                        const int n = 6 + (uint8_t(puffer[4]) << 8 | uint8_t(puffer[5]));
-                        const QByteArray a = puffer.left(n);
-                        puffer.remove(0, n);
-                        anfragen.push_back(a);
-                        if (antwort)
-                            antwort(*s, a);
-                    }
-                });
-            }
-        });
-    }
-    // A good reply to a read of holding registers: register k holds 100 + k.
-    static QByteArray registerAntwort(const QByteArray& a, int kopfAenderung = 0)
-    {
-        const int anzahl = uint8_t(a[10]) << 8 | uint8_t(a[11]);
-        QByteArray r = a.left(4);
-        const int laenge = 3 + 2 * anzahl;
-        r.append(char(laenge >> 8)).append(char(laenge + kopfAenderung));
-        r.append(a[6]).append(a[7]).append(char(2 * anzahl));
-        for (int k = 0; k < anzahl; ++k)
-            r.append(char(0)).append(char(100 + k));
-        return r;
-    }
-    uint16_t port() const { return server.serverPort(); }
-    QTcpServer server;
-    std::vector<QTcpSocket*> sockets;
-    std::vector<QByteArray> anfragen;
-    QByteArray puffer;
-    Antwort antwort;
-};
+using EigenerServer = serialkit::ModbusTcpFake;
 
 class ModbusTcpEigenerServer : public ::testing::Test {
 protected:
