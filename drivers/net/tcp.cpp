@@ -7,7 +7,6 @@
 #include "hardware/hardwaredienste.h"
 #include "platform/clock.h"
 
-#include <QThread>
 #include <cmath>
 
 namespace {
@@ -224,8 +223,10 @@ void TTCP::MachClient()
             }
             if (StartFlag) {
                 TheClient->Senden({0, cChannelRequest, Channel});
-                // Gives the server's answer time to come before the next pass.
-                QThread::msleep(100);
+                // Gives the server's answer time to come before the next pass; the wait serves
+                // events (the frame holds user input and stops until the pass is done), so the
+                // program does not freeze at each connect.
+                OutPort->mySleep(100);
                 StartFlag = false;
             }
             OutPort->AltWert = v;
