@@ -21,6 +21,7 @@
 #include "tests/drivers/net/dde_testhelper.h"
 #include "tests/support/platinebau.h"
 #include "tests/support/xsitzung.h"
+#include "tests/support/freierport.h"
 
 #include <QDir>
 #include <QFile>
@@ -97,12 +98,8 @@ TEST(LaufWechsel, TheRealProgramRunsAndStopsByKeyTwentyTimesWithABoardADdePartne
     RegisterUsbTreiber();
 
     // This process: the value-link server and the DDE partner "Partner" with its item "X".
-    uint16_t port = 0;
-    {
-        QTcpServer frei;
-        ASSERT_TRUE(frei.listen(QHostAddress::LocalHost, 0));
-        port = frei.serverPort();
-    }
+    const uint16_t port = FreierTcpPort();
+    ASSERT_NE(port, 0);
     TTSServer wertServer(port, QString());
     ASSERT_TRUE(wertServer.SetActive(true));
     SetDDEDienstName(QStringLiteral("Partner"));

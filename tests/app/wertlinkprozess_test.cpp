@@ -17,6 +17,7 @@
 #include "hardware/treiberklassen.h"
 #include "panel/frontplatte.h"
 #include "panel/frontplattenprojekt.h"
+#include "tests/support/freierport.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -59,12 +60,8 @@ TEST(WertLinkProzess, ASecondProgramSendsItsCounterAndEveryStepArrives)
     RegisterLogikBauteile();
     RegisterNetTreiber();
 
-    uint16_t port = 0;
-    {
-        QTcpServer frei;
-        ASSERT_TRUE(frei.listen(QHostAddress::LocalHost, 0));
-        port = frei.serverPort();
-    }
+    const uint16_t port = FreierTcpPort();
+    ASSERT_NE(port, 0);
     constexpr uint8_t kanal = 12;
 
     // Written with its (empty) front panel, as the program reads projects. Clock -> 4-bit counter -> the low four transmit pins of a server-role driver; supply on

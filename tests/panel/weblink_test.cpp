@@ -5,6 +5,7 @@
 #include "platform/peercheck.h"
 #include "platform/webserverfolder.h"
 #include "frontplatte_testsupport.h"
+#include "tests/support/freierport.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -551,12 +552,8 @@ TEST_F(WebLinkClientTest, ABrowserSeesAndSwitchesTheRunningPanel)
 TEST_F(WebLinkClientTest, StartsTheInstalledServerWhenNoneRuns)
 {
     QFile::remove(platform::peerTokenPath(platform::webServerServiceName()));
-    uint16_t port = 0;
-    {
-        QTcpServer frei; // a port free a moment ago
-        ASSERT_TRUE(frei.listen(QHostAddress::LocalHost, 0));
-        port = frei.serverPort();
-    }
+    const uint16_t port = FreierTcpPort();
+    ASSERT_NE(port, 0);
     const QString programmPfad = ProgrammPfad;
     ProgrammPfad = QFileInfo(QStringLiteral(TESSEL_WEBSERVER)).absolutePath() + QLatin1Char('/');
     fp->WebServerProgramm = QStringLiteral("/bin/false"); // what a project names is never started
