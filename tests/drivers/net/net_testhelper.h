@@ -2,6 +2,7 @@
 // Passes of a network driver with the event loop in between, and the peers the tests start.
 
 #include "hardware/iointerface.h"
+#include "tests/support/freierport.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -52,12 +53,7 @@ inline void flanke(TIOInterface& d, TPin& clk)
     pass(d);
 }
 
-inline uint16_t freierPort()
-{
-    QTcpServer s;
-    s.listen(QHostAddress::LocalHost, 0);
-    return s.serverPort();
-}
+inline uint16_t freierPort() { return FreierTcpPort(); }
 
 // Debian's pymodbus as a Modbus server (tests/drivers/net/modbus_peer.py); see there for the
 // values its tables hold.

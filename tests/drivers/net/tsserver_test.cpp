@@ -5,6 +5,7 @@
 #include "tests/drivers/net/net_testhelper.h"
 #include "tests/drivers/net/wertlink_testhelper.h"
 #include "tests/fuzz/korpus_testhelper.h"
+#include "tests/support/freierport.h"
 #include "tests/support/logfang.h"
 
 #include <QNetworkInterface>
@@ -13,6 +14,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -162,9 +164,13 @@ TEST(WertLinkSchluessel, APeerOnAnotherAddressLinksOnlyWithTheKey)
     if (fremd.isNull())
         GTEST_SKIP() << "this machine has no other address";
     umgebung.token(); // a token exists, yet it is no key
-    const uint16_t port = nettest::freierPort();
-    TTSServer server(port, QStringLiteral("geheim 1"));
-    ASSERT_TRUE(server.SetActive(true));
+    std::unique_ptr<TTSServer> laufend;
+    const uint16_t port = MitFreiemPort([&](uint16_t p) {
+        laufend = std::make_unique<TTSServer>(p, QStringLiteral("geheim 1"));
+        return laufend->SetActive(true);
+    });
+    ASSERT_NE(port, 0);
+    TTSServer& server = *laufend;
     {
         TTSClient richtig(port, fremd.toString(), QStringLiteral("geheim 1"));
         richtig.Verbinden();
@@ -187,9 +193,13 @@ TEST(WertLinkSchluessel, AClientWhoseProofTheServerRefusesSaysSo)
 {
     wertlinktest::Umgebung umgebung;
     umgebung.token(); // the per-user token exists, yet the server asks for its key
-    const uint16_t port = nettest::freierPort();
-    TTSServer server(port, QStringLiteral("geheim 1"));
-    ASSERT_TRUE(server.SetActive(true));
+    std::unique_ptr<TTSServer> laufend;
+    const uint16_t port = MitFreiemPort([&](uint16_t p) {
+        laufend = std::make_unique<TTSServer>(p, QStringLiteral("geheim 1"));
+        return laufend->SetActive(true);
+    });
+    ASSERT_NE(port, 0);
+    TTSServer& server = *laufend;
     const struct {
         const char* key;
         const char* grund;
@@ -278,9 +288,13 @@ TEST(WertLinkSchluessel, KeysAreKeptOwnerOnlyPerLinkEnd)
 TEST(WertLinkClients, SharedClientIsClosedByItsLastUserOnly)
 {
     wertlinktest::Umgebung umgebung;
-    const uint16_t port = nettest::freierPort();
-    TTSServer server(port, QString());
-    ASSERT_TRUE(server.SetActive(true));
+    std::unique_ptr<TTSServer> laufend;
+    const uint16_t port = MitFreiemPort([&](uint16_t p) {
+        laufend = std::make_unique<TTSServer>(p, QString());
+        return laufend->SetActive(true);
+    });
+    ASSERT_NE(port, 0);
+    TTSServer& server = *laufend;
     TClients liste;
     TTSClient* a = liste.getClient(port, QStringLiteral("127.0.0.1"));
     TTSClient* b = liste.getClient(port, QStringLiteral("127.0.0.1"));
