@@ -227,11 +227,19 @@ TEST_F(ModbusRtuFake, ReplyInPiecesIsGatheredAndSilenceTimesOut)
     EXPECT_EQ(ActiveModbusRTU, d.get());
     uhr.clock.advanceMs(1);
     pass(*d);
-    EXPECT_EQ(ActiveModbusRTU, nullptr);
     EXPECT_EQ(mbrtuFehler(*d), 512);
     EXPECT_LT(d->InPort->PinListe[1]->GetStatus(), 2.5L); // not connected
     EXPECT_LT(d->InPort->PinListe[2]->GetStatus(), 2.5L);
     EXPECT_TRUE(d->KeineAntwort()) << "silence past the reply's time-out";
+    // A late reply would pass for the next request of its kind: no RTU request goes out until
+    // the line has been quiet for the time-out.
+    EXPECT_EQ(ActiveModbusRTU, d.get());
+    uhr.clock.advanceMs(999);
+    pass(*d);
+    EXPECT_EQ(ActiveModbusRTU, d.get());
+    uhr.clock.advanceMs(1);
+    pass(*d);
+    EXPECT_EQ(ActiveModbusRTU, nullptr);
 }
 
 } // namespace
