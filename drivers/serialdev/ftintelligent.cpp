@@ -82,9 +82,10 @@ void TFT_Intelligent::interfacePorts()
 {
     Veraltet = true;
     // An answer carries nothing of its frame but its length: after a frame is given up the line
-    // must be quiet for the answer time before the next one goes out.
+    // must be quiet before the next one goes out, for twice the answer time (the time is short
+    // next to a pass, so an answer late by half of it still falls into the quiet).
     Antworten.FristMs = AntwortFristMs;
-    Ruhe.RuheMs = AntwortFristMs;
+    Ruhe.RuheMs = 2 * AntwortFristMs;
     fMotoren = neuerPort(std::make_unique<TFT_IntelligentDOutPort>(1, false));
     fEingaenge = neuerPort(std::make_unique<TFT_IntelligentDInPort>(1));
 }
