@@ -235,9 +235,12 @@ void TMotech_LPS305::abfragen(TCate& c, uint64_t jetzt)
 
 void TMotech_LPS305::auswerten(std::string_view zeile)
 {
-    if (!ErwartetWerte || zeile.empty() || zeile.find("ERROR") != std::string_view::npos ||
-        zeile.find("OK") != std::string_view::npos)
+    if (zeile.empty() || zeile.find("ERROR") != std::string_view::npos || zeile.find("OK") != std::string_view::npos)
+        return; // the answer to a command: the query waits on
+    if (!ErwartetWerte) {
+        AntwortVerworfen(); // a second answer to one query answers none
         return;
+    }
     ErwartetWerte = false;
     auto& pins = StatusPort->PinListe;
     if (Request < 2) {

@@ -76,22 +76,25 @@ void TVoltcraft_MXG9810A::Austausch(TCate& c, uint64_t jetzt)
         c.Write("D", 1);
         fAnfrage.Fragen();
         fFrist.Start(jetzt);
-    } else if (fFrist.Abgelaufen(jetzt)) {
+    }
+    // Before a request is given up the queue is looked at once more: an answer that came in
+    // time is no silence.
+    const bool abgelaufen = fFrist.Abgelaufen(jetzt);
+    if (abgelaufen || !fGelesen || jetzt < fStartzeit || jetzt - fStartzeit >= LeseAbstandMs) {
+        fGelesen = true;
+        fStartzeit = jetzt;
+        const int32_t n = fEmpfang.Lies(c, fLesen.data(), int32_t(fLesen.size()));
+        if (n > 0) {
+            fZeilen.Anhaengen(fLesen.data(), n);
+            std::string_view zeile;
+            while (fZeilen.Zeile(zeile, 50))
+                auswerten(zeile);
+        }
+    }
+    if (fAnfrage.ErwartetWerte && abgelaufen) {
         fAnfrage.Erhalten();
         AntwortAusgeblieben();
-        return;
     }
-    if (fGelesen && jetzt >= fStartzeit && jetzt - fStartzeit < LeseAbstandMs)
-        return;
-    fGelesen = true;
-    fStartzeit = jetzt;
-    const int32_t n = fEmpfang.Lies(c, fLesen.data(), int32_t(fLesen.size()));
-    if (n <= 0)
-        return;
-    fZeilen.Anhaengen(fLesen.data(), n);
-    std::string_view zeile;
-    while (fZeilen.Zeile(zeile, 50))
-        auswerten(zeile);
 }
 
 void TVoltcraft_MXG9810A::auswerten(std::string_view zeile)
