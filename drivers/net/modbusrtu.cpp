@@ -69,6 +69,10 @@ void TModbusRTU::SimStart()
 {
     TSerialInterface::SimStart();
     Antworten.FristMs = uint32_t(std::max(TimeOut, 0)); // the device's stale time is the reply's
+    // A reply names its unit and function only: after one is given up or refused, a late one
+    // could pass for the next request of the same kind. The line stays quiet for the time-out
+    // first, and no RTU driver sends meanwhile (this one stays the active one).
+    Ruhe.RuheMs = Antworten.FristMs;
     ActiveModbusRTU = nullptr;
     Triggered = false;
     fEmpfangen = 0;
@@ -83,6 +87,7 @@ void TModbusRTU::SimStop()
 
 void TModbusRTU::keineLeitung()
 {
+    Ruhe.Neustart();
     anfrageEnde();
     fehlerPin().SetStatus(512);
     InPort->PinListe[1]->setBoolStatus(false);
@@ -91,7 +96,7 @@ void TModbusRTU::keineLeitung()
 
 void TModbusRTU::anfrageEnde()
 {
-    if (ActiveModbusRTU == this)
+    if (ActiveModbusRTU == this && !Ruhe.Aktiv())
         ActiveModbusRTU = nullptr;
     fEmpfangen = 0;
 }
@@ -113,14 +118,17 @@ void TModbusRTU::MachEsJetzt()
     }
     const long double uid = OutPort->PinListe[0]->GetStatus();
     mbUnitID = uid <= 0 ? 0 : uid >= 255 ? 255 : int32_t(std::nearbyint(double(uid)));
-    if (ActiveModbusRTU == this) {
+    if (ActiveModbusRTU == this && Ruhe.Aktiv()) {
+        if (LeitungRuhig(*getCate(), platform::passTickCount64()))
+            anfrageEnde();
+    } else if (ActiveModbusRTU == this) {
         ParseModbusResponse();
     } else if (Triggered && !ActiveModbusRTU) {
         SendModbusRequest();
         Triggered = false;
         return;
     }
-    InPort->PinListe[2]->setBoolStatus(ActiveModbusRTU == this);
+    InPort->PinListe[2]->setBoolStatus(ActiveModbusRTU == this && !Ruhe.Aktiv());
     if (FallendeFlanke(*OutPort->PinListe[1], OutPort->SNDCLK_Alt))
         Triggered = true;
 }
@@ -136,10 +144,7 @@ bool TModbusRTU::SendModbusRequest()
     fEinheit = uint8_t(mbUnitID);
     const int laenge = modbus::RtuRahmen(fEinheit, fAnfrage.data(), fAnfrageLaenge, fRahmen.data());
     // What waits now answers nothing we asked: a late reply must not answer this request.
-    if (TCate* c = getCate(); c->InQueLen() > 0) {
-        c->FlushInQue();
-        AntwortVerworfen();
-    }
+    UngefragtVerwerfen(*getCate());
     RequestTime = platform::tickCount64();
     if (CateWrite(fRahmen.data(), laenge) != laenge) {
         keineLeitung();
@@ -185,9 +190,13 @@ bool TModbusRTU::ParseModbusResponse()
                 AntwortErhalten(); // the device answered: it refused the request
                 fehlerPin().SetStatus(256 + modbus::AusnahmeCode(pdu));
             } else {
+                c->FlushInQue(); // the rest of a refused reply goes with it
                 AntwortVerworfen();
                 fehlerPin().SetStatus(512);
             }
+            // Bytes already behind the frame are no part of it: dropped and counted, and the line
+            // must be quiet before the next request.
+            NachlaufVerwerfen(*c);
             anfrageEnde();
             return true;
         }

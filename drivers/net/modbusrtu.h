@@ -5,7 +5,9 @@
 //
 // The reply is gathered over passes until the function's frame length is complete or the
 // response time-out (ms on the system clock) has passed, then checked: CRC, unit, function, byte
-// count or write echo. A bad frame is dropped and counted and "Error" shows 512.
+// count or write echo. A bad frame is dropped and counted and "Error" shows 512. After a request
+// is given up or its reply refused (or bytes came behind a reply), the line must be quiet for
+// the time-out before any RTU request goes out: the driver stays the active one meanwhile.
 // "Connected": the last request got an answer. While the port is closed (a hang-up, a COM number
 // that names nothing) "Error" shows 512 and the data pins keep their values.
 

@@ -81,6 +81,11 @@ TFT_IntelligentAInPort::TFT_IntelligentAInPort()
 void TFT_Intelligent::interfacePorts()
 {
     Veraltet = true;
+    // An answer carries nothing of its frame but its length: after a frame is given up the line
+    // must be quiet before the next one goes out, for twice the answer time (the time is short
+    // next to a pass, so an answer late by half of it still falls into the quiet).
+    Antworten.FristMs = AntwortFristMs;
+    Ruhe.RuheMs = 2 * AntwortFristMs;
     fMotoren = neuerPort(std::make_unique<TFT_IntelligentDOutPort>(1, false));
     fEingaenge = neuerPort(std::make_unique<TFT_IntelligentDInPort>(1));
 }
@@ -138,17 +143,20 @@ void TFT_Intelligent::Austausch(TCate& c, uint64_t jetzt)
     if (fAusstehend) {
         if (fDaten.Sammle(c)) {
             fAusstehend = false;
-            if (const auto a = FTAntwortLesen(fDaten.Daten(), fDaten.Anzahl(), Extension())) {
-                antwort(*a);
-                AntwortErhalten();
-            } else {
-                AntwortVerworfen();
+            // An answer has no frame of its own: bytes behind it make it none.
+            const auto a = RestVerwerfen(c) ? std::nullopt : FTAntwortLesen(fDaten.Daten(), fDaten.Anzahl(), Extension());
+            if (!a) {
+                AntwortVerworfen(); // the next frame once the line is quiet
+                return;
             }
+            antwort(*a);
+            AntwortErhalten();
         } else if (fFrist.Abgelaufen(jetzt)) {
             fAusstehend = false;
             if (fDaten.Anzahl() > 0)
                 AntwortVerworfen(); // a piece of an answer is none
             AntwortAusgeblieben();
+            return;
         } else {
             return;
         }
@@ -159,10 +167,7 @@ void TFT_Intelligent::Austausch(TCate& c, uint64_t jetzt)
         return;
     StartZeit = jetzt;
     // Whatever waits now answers no frame of ours: it must not pass for this frame's answer.
-    if (c.InQueLen() > 0) {
-        c.FlushInQue();
-        AntwortVerworfen();
-    }
+    UngefragtVerwerfen(c);
     fCodeMotoren->Request = FTNaechsterCode(fCodeMotoren->Request);
     const uint8_t rahmen[3] = {fCodeMotoren->Request, FTMotorByte(*fMotoren),
                                fExtMotoren ? FTMotorByte(*fExtMotoren) : uint8_t(0)};

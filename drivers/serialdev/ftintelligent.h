@@ -6,8 +6,9 @@
 // answers every frame with the inputs and the asked analog value (3 bytes, 4 with the extension).
 //
 // One frame is out at a time, so each answer belongs to the frame before it: its code says
-// whether the analog value is EX or EY. Input waiting before a frame is flushed (and counted);
-// a frame left unanswered for AntwortFristMs is given up and the next one goes out, so a silent
+// whether the analog value is EX or EY. Input waiting before a frame is flushed (and counted), as
+// is an answer with bytes behind it; a frame left unanswered for AntwortFristMs is given up and,
+// once the line has been quiet twice as long (the frame's Ruhe), the next one goes out, so a silent
 // device still gets its motor bytes.
 
 #include "drivers/serial/pacing.h"

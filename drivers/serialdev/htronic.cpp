@@ -50,6 +50,8 @@ THTronic_USB_Modul::THTronic_USB_Modul() : fDaten(TRahmenForm{AntwortLaenge, Ant
     Veraltet = true;
     Name = QStringLiteral("H-TRONIC USB");
     fAnalog = analogPort(*this, "IN", 2.047L, 1023);
+    Antworten.FristMs = AntwortFristMs;
+    Ruhe.RuheMs = AntwortFristMs; // an answer carries nothing of its request
     getPinListe();
     SetBasisAdresse();
 }
@@ -66,7 +68,7 @@ void THTronic_USB_Modul::Austausch(TCate& c, uint64_t jetzt)
 {
     if (!fRequested) {
         // Whatever waits now came unasked (the tail of a long answer): it must not start this one.
-        c.FlushInQue();
+        UngefragtVerwerfen(c);
         fDaten.Leeren();
         static constexpr uint8_t frage[2] = {'s', '9'};
         c.Write(frage, 2);
@@ -75,19 +77,27 @@ void THTronic_USB_Modul::Austausch(TCate& c, uint64_t jetzt)
         return;
     }
     bool fertig = false;
-    fDaten.Lies(c, [&](TSammelStand s, const uint8_t* d, int) {
-        if (fertig || s != TSammelStand::Fertig)
-            return;
-        fertig = true;
-        const auto k = HTronicKanaele(d, 0x03);
-        for (size_t i = 0; i < k.size(); ++i)
-            fAnalog->PinListe[i]->setWandlerWert(k[i]);
-    });
+    // Only the answer's own bytes are read: what follows it stays queued and is judged below.
+    fDaten.Lies(
+        c,
+        [&](TSammelStand s, const uint8_t*, int) {
+            if (s == TSammelStand::Fertig)
+                fertig = true;
+        },
+        AntwortLaenge - fDaten.Anzahl());
     if (fertig) {
         fRequested = false;
+        // An answer has no frame of its own: bytes behind it make it none (glued or garbled).
+        if (RestVerwerfen(c)) {
+            AntwortVerworfen();
+            return;
+        }
+        const auto k = HTronicKanaele(fDaten.Daten(), 0x03);
+        for (size_t i = 0; i < k.size(); ++i)
+            fAnalog->PinListe[i]->setWandlerWert(k[i]);
         AntwortErhalten();
     } else if (fFrist.Abgelaufen(jetzt)) {
-        // A short answer is given up: the next step asks again.
+        // A short answer is given up: the next step asks again once the line is quiet.
         if (fDaten.Anzahl() > 0)
             AntwortVerworfen();
         fRequested = false;
@@ -113,6 +123,8 @@ THTronic_BT_Modul::THTronic_BT_Modul(const THTronicBTArt& art)
             DigitalPort->neuerPin(kanal + QString::number(i), QStringLiteral("DO") + QString::number(i), 0, 5.0L, false);
         DigitalPort->setIstEingang(false);
     }
+    Antworten.FristMs = AntwortFristMs;
+    Ruhe.RuheMs = AntwortFristMs; // only its length tells an answer from another request's
     getPinListe();
     SetBasisAdresse();
 }
@@ -157,7 +169,7 @@ void THTronic_BT_Modul::PortGeoeffnet(TCate&, uint64_t)
 
 void THTronic_BT_Modul::sende(TCate& c, const uint8_t* bytes, int n, Anfrage a, int laenge, uint64_t jetzt)
 {
-    c.FlushInQue();
+    UngefragtVerwerfen(c);
     fDaten.Erwarte(laenge);
     c.Write(bytes, n);
     fAnfrage = a;
@@ -168,21 +180,32 @@ void THTronic_BT_Modul::Austausch(TCate& c, uint64_t jetzt)
 {
     if (fAnfrage != Anfrage::Keine) {
         bool fertig = false;
-        fDaten.Lies(c, [&](TSammelStand s, const uint8_t* d, int) {
-            if (fertig || s != TSammelStand::Fertig)
+        const int laenge = fAnfrage == Anfrage::Analog ? AnalogLaenge : QuittungLaenge;
+        fDaten.Lies(
+            c,
+            [&](TSammelStand s, const uint8_t*, int) {
+                if (s == TSammelStand::Fertig)
+                    fertig = true;
+            },
+            laenge - fDaten.Anzahl());
+        if (fertig) {
+            const Anfrage a = fAnfrage;
+            fAnfrage = Anfrage::Keine;
+            // Bytes behind the answer make it none: it has no frame of its own.
+            if (RestVerwerfen(c)) {
+                AntwortVerworfen();
                 return;
-            fertig = true;
-            if (fAnfrage == Anfrage::Analog) {
-                const auto k = HTronicKanaele(d, 0x0F);
+            }
+            if (a == Anfrage::Analog) {
+                const auto k = HTronicKanaele(fDaten.Daten(), 0x0F);
                 for (size_t i = 0; i < k.size(); ++i)
                     AnalogPort->PinListe[i]->setWandlerWert(k[i]);
             }
             // The six bytes that acknowledge an output or watchdog frame say nothing more.
-        });
-        if (fertig) {
-            fAnfrage = Anfrage::Keine;
             AntwortErhalten();
         } else if (fFrist.Abgelaufen(jetzt)) {
+            if (fDaten.Anzahl() > 0)
+                AntwortVerworfen();
             AntwortAusgeblieben();
             ++Neustarts;
             PortGeoeffnet(c, jetzt);

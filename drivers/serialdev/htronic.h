@@ -4,10 +4,12 @@
 // "c19", the HB628's watchdog "c101"/"c100"); the Bluetooth models are rows of one table. A
 // Bluetooth module is a /dev/rfcommN bound outside the program and named in the COM table.
 //
-// One request is out at a time; what waits in the port is flushed before it, so bytes of an
-// earlier answer never start the next one. The USB module is asked again when an answer stays
-// short for 2000 ms; a Bluetooth module that stays silent for 5000 ms is started afresh (its
-// watchdog and outputs go out again).
+// One request is out at a time; what waits in the port before it is dropped and counted, so bytes
+// of an earlier answer never start the next one. An answer is its length and nothing more: bytes
+// behind it make it none (dropped and counted). The USB module is asked again when an answer
+// stays short for 2000 ms; a Bluetooth module that stays silent for 5000 ms is started afresh
+// (its watchdog and outputs go out again). After a request is given up or its answer refused, the
+// line must be quiet for that time before the next request (the frame's Ruhe).
 
 #include "drivers/serial/pacing.h"
 #include "drivers/serialdev/rahmensammler.h"

@@ -8,6 +8,12 @@ TIR365Wert IR365Record(const uint8_t* n)
     return {v / 10, (n[9] & 4) != 0, n[1]};
 }
 
+bool IR365ImBereich(const TIR365Wert& w)
+{
+    // The pin's range in °C (-50 .. 1050), the same temperatures in °F.
+    return w.Fahrenheit ? w.Temperatur >= -58 && w.Temperatur <= 1922 : w.Temperatur >= -50 && w.Temperatur <= 1050;
+}
+
 TIR365RF::TIR365RF()
 {
     EnableExceptionHandler = true;
@@ -19,6 +25,8 @@ TIR365RF::TIR365RF()
     DataPort->neuerPin(QStringLiteral("Mode"), QStringLiteral("MOD"), 0, 15, false);
     DataPort->setIstEingang(true);
     OutputAnz = 0;
+    // The receiver speaks unasked: its line is never held (no Ruhe), its silence is its stale time.
+    Antworten.FristMs = StilleMs;
     getPinListe();
     SetBasisAdresse();
 }
@@ -55,8 +63,8 @@ void TIR365RF::Austausch(TCate& c, uint64_t jetzt)
         }
         if (b < 0xE0 || fAnzahl < 14)
             continue;
-        if (fAnzahl == 14) {
-            const TIR365Wert w = IR365Record(fNibbles.data());
+        const TIR365Wert w = IR365Record(fNibbles.data());
+        if (fAnzahl == 14 && IR365ImBereich(w)) {
             auto& pins = DataPort->PinListe;
             pins[0]->SetStatus(w.Temperatur);
             pins[1]->setBoolStatus(w.Fahrenheit);

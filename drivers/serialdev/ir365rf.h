@@ -1,7 +1,7 @@
 #pragma once
 // The receiver of the Voltcraft IR-365 RF infrared thermometer: a stream of bytes whose low four
 // bits are the nibbles of a record; a byte 0xE0 or above ends a record of 14 nibbles. Records of
-// another length are dropped and counted. At most 105 bytes are read per step (the rest waits
+// another length, or whose temperature is beyond the receiver's range, are dropped and counted. At most 105 bytes are read per step (the rest waits
 // for the next one); a receiver silent for 2000 ms keeps its readings and shows "no answer".
 
 #include "drivers/serial/pacing.h"
@@ -18,6 +18,8 @@ struct TIR365Wert {
 };
 // The record of 14 nibbles.
 TIR365Wert IR365Record(const uint8_t* nibbles);
+// The temperature lies within what the thermometer measures (-50 .. 1050 °C, in °F likewise).
+bool IR365ImBereich(const TIR365Wert& w);
 
 class TIR365RF : public TSerialBoard {
 public:

@@ -99,6 +99,8 @@ std::optional<std::array<long double, LCR4080Pins>> LCR4080Record(const uint8_t*
     if (n < 37)
         return std::nullopt;
     const char funktion = char(r[0]), neben = char(r[1]), frequenz = char(r[2]);
+    if (n >= LCR4080RecordLaenge && (r[37] != '\r' || r[38] != '\n'))
+        return std::nullopt;
     const int mBereich = int(r[10]) - '0', sBereich = int(r[15]) - '0';
     const int dBereich = int(r[21]) - '0', qBereich = int(r[26]) - '0';
     const int zeile = hauptZeile(frequenz, funktion);
@@ -158,6 +160,8 @@ TLCR4080::TLCR4080()
         DataPort->neuerPin(QString::fromLatin1(a.Name), QString::fromLatin1(a.Kurz), 0, a.Hoch, false);
     DataPort->setIstEingang(true);
     OutputAnz = 0;
+    Antworten.FristMs = AntwortFristMs;
+    Ruhe.RuheMs = AntwortFristMs; // a record carries nothing of its request
     getPinListe();
     SetBasisAdresse();
 }
@@ -182,23 +186,29 @@ void TLCR4080::PortGeoeffnet(TCate&, uint64_t jetzt)
 void TLCR4080::Austausch(TCate& c, uint64_t jetzt)
 {
     if (fAnfrage.ErwartetWerte) {
-        const int32_t n = fEmpfang.Lies(c, fPuffer.data() + fAnzahl, std::min<int32_t>(101, int32_t(fPuffer.size()) - fAnzahl));
+        // Only the record's own bytes are read: what follows it stays queued and is judged below.
+        const int32_t n = fEmpfang.Lies(c, fPuffer.data() + fAnzahl, LCR4080RecordLaenge - fAnzahl);
         if (n > 0) {
             fAnzahl += n;
             fFrist.Start(jetzt);
         }
         if (fAnzahl >= LCR4080RecordLaenge) {
-            if (const auto pins = LCR4080Record(fPuffer.data(), fAnzahl)) {
-                for (int i = 0; i < LCR4080Pins; ++i)
-                    DataPort->PinListe[size_t(i)]->SetStatus((*pins)[size_t(i)]);
-                AntwortErhalten();
-            } else {
-                AntwortVerworfen();
-            }
+            const bool rest = RestVerwerfen(c); // a record has no start: bytes behind it make it none
+            const auto pins = rest ? std::nullopt : LCR4080Record(fPuffer.data(), fAnzahl);
             fAnzahl = 0;
             fAnfrage.Erhalten();
             fNaechste = jetzt + PauseNachRecordMs;
+            if (!pins) {
+                AntwortVerworfen();
+                return;
+            }
+            for (int i = 0; i < LCR4080Pins; ++i)
+                DataPort->PinListe[size_t(i)]->SetStatus((*pins)[size_t(i)]);
+            AntwortErhalten();
         } else if (fFrist.Abgelaufen(jetzt)) {
+            if (fAnzahl > 0)
+                AntwortVerworfen(); // a record cut short is none
+            fAnzahl = 0;
             fAnfrage.Erhalten();
             AntwortAusgeblieben();
         }
@@ -207,7 +217,7 @@ void TLCR4080::Austausch(TCate& c, uint64_t jetzt)
     if (jetzt < fNaechste && fNaechste - jetzt <= PauseNachRecordMs)
         return;
     fAnzahl = 0;
-    c.FlushInQue();
+    UngefragtVerwerfen(c);
     c.Write("N\r\n", 3);
     fAnfrage.Fragen();
     fFrist.Start(jetzt);

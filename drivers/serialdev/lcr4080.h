@@ -2,7 +2,9 @@
 // Two Voltcraft instruments that send text records: the LCR 4080 meter (asked with "N" CR LF,
 // answers one 39-character record) and the AN-80 anemometer (sends 16-byte records by itself).
 // A silent instrument keeps its readings and shows "no answer"; the LCR 4080 is asked again
-// 2000 ms after its last byte. A record with a digit that is no digit is dropped and counted;
+// 2000 ms after its last byte, and once a request is given up or its record refused the line must
+// be quiet that long before the next one (the frame's Ruhe). A record of another length or end
+// (CR LF), with bytes behind it, or with a digit that is no digit is dropped and counted;
 // AN-80 bytes that do not line up with its record layout are skipped until a record does.
 
 #include "drivers/serial/pacing.h"
@@ -15,8 +17,8 @@
 
 constexpr int LCR4080Pins = 27;
 constexpr int LCR4080RecordLaenge = 39;
-// The pin values of an LCR 4080 record (at least 37 characters), nothing when a display digit
-// is no decimal digit.
+// The pin values of an LCR 4080 record (at least 37 characters; a whole one of 39 ends in CR LF),
+// nothing when a display digit is no decimal digit or a whole record does not end in CR LF.
 std::optional<std::array<long double, LCR4080Pins>> LCR4080Record(const uint8_t* r, int n);
 
 struct TAN80Wert {

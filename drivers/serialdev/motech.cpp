@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <climits>
+#include <cmath>
 #include <span>
 
 namespace {
@@ -102,6 +103,8 @@ TMotech_LPS305::TMotech_LPS305()
     pinsAnlegen(*StatusPort, statusPins);
     ControlPort->setIstEingang(false);
     StatusPort->setIstEingang(true);
+    Antworten.FristMs = AntwortFristMs;
+    Ruhe.RuheMs = AntwortFristMs; // the two voltages are bare numbers: a late one would pass for the other
     getPinListe();
     SetBasisAdresse();
 }
@@ -219,6 +222,7 @@ void TMotech_LPS305::abfragen(TCate& c, uint64_t jetzt)
             return;
         ErwartetWerte = false;
         AntwortAusgeblieben();
+        return; // the frame keeps the line quiet before the next query
     }
     // Whatever waits now answers no query of ours.
     c.FlushInQue();
@@ -231,14 +235,18 @@ void TMotech_LPS305::abfragen(TCate& c, uint64_t jetzt)
 
 void TMotech_LPS305::auswerten(std::string_view zeile)
 {
-    if (!ErwartetWerte || zeile.empty() || zeile.find("ERROR") != std::string_view::npos ||
-        zeile.find("OK") != std::string_view::npos)
+    if (zeile.empty() || zeile.find("ERROR") != std::string_view::npos || zeile.find("OK") != std::string_view::npos)
+        return; // the answer to a command: the query waits on
+    if (!ErwartetWerte) {
+        AntwortVerworfen(); // a second answer to one query answers none
         return;
+    }
     ErwartetWerte = false;
     auto& pins = StatusPort->PinListe;
     if (Request < 2) {
         const auto v = ZahlAusText(zeile);
-        if (!v) {
+        // The supply cannot give more than its range: anything else is a damaged line.
+        if (!v || !(std::fabs(*v) <= MaxSpannung * 1.05L)) {
             AntwortVerworfen(); // asked again at the next turn
             return;
         }
@@ -253,7 +261,7 @@ void TMotech_LPS305::auswerten(std::string_view zeile)
         zeile.remove_suffix(1);
     long long w = 0;
     const auto [ende, fehler] = std::from_chars(zeile.data(), zeile.data() + zeile.size(), w);
-    if (fehler != std::errc() || ende != zeile.data() + zeile.size()) {
+    if (fehler != std::errc() || ende != zeile.data() + zeile.size() || w < 0 || w > 0xFFFF) {
         AntwortVerworfen();
         return;
     }

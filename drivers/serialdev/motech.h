@@ -6,7 +6,10 @@
 // and after the port came back), each command followed by the supply's pause (80 or 100 ms,
 // 150 ms after a query) in which the driver sends nothing. A query is asked again when its answer
 // does not come within 2000 ms; lines with "OK" or "ERROR" answer commands and leave the query
-// waiting; an answer that is no number is dropped and counted.
+// waiting; an answer that is no number, or beyond the supply's range (a voltage beyond 30 V by
+// more than 5 %, a status word that is no 16-bit word), is dropped and counted. The voltages are
+// bare numbers, so after a query is given up the line must be quiet for the stale time before
+// the next one (the frame's Ruhe).
 
 #include "drivers/serial/pacing.h"
 #include "drivers/serialdev/geraetetext.h"

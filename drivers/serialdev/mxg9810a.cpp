@@ -12,7 +12,8 @@ std::optional<TMXGAnzeige> MXGZeile(std::string_view z)
         return a;
     const auto figur = ZahlAusText(z.substr(0, 10));
     const auto tor = ZahlAusText(z.substr(15, 2));
-    if (!figur || !tor)
+    // A figure or gate time the counter cannot show is a damaged line.
+    if (!figur || !tor || !(*figur >= 0) || !(*tor >= 0 && *tor <= 10))
         return std::nullopt;
     const char einheit = z[10];
     const long double faktor = einheit == 'G' ? 1e9L : einheit == 'M' ? 1e6L : einheit == 'K' ? 1e3L : 1;
@@ -36,6 +37,8 @@ TVoltcraft_MXG9810A::TVoltcraft_MXG9810A()
     StatusPort->neuerPin(SprachText("Abschwächer", "Attenuator", "Atténuateur"), QStringLiteral("ATT"), 0, 5, false);
     StatusPort->setIstEingang(true);
     OutputAnz = 0;
+    Antworten.FristMs = AntwortFristMs;
+    Ruhe.RuheMs = AntwortFristMs; // a display line carries nothing of its request
     getPinListe();
     SetBasisAdresse();
 }
@@ -61,36 +64,48 @@ void TVoltcraft_MXG9810A::PortGeoeffnet(TCate&, uint64_t)
 void TVoltcraft_MXG9810A::Austausch(TCate& c, uint64_t jetzt)
 {
     if (!fAnfrage.ErwartetWerte) {
-        // What waits now was not asked for: it must not pass for the answer.
-        c.FlushInQue();
-        fZeilen.Leeren();
+        // What waits now was not asked for: it must not pass for the answer. Text left behind
+        // the last answer is counted with it.
+        if (fZeilen.Anzahl() > 0) {
+            fZeilen.Leeren();
+            c.FlushInQue();
+            AntwortVerworfen();
+            return;
+        }
+        UngefragtVerwerfen(c);
         c.Write("D", 1);
         fAnfrage.Fragen();
         fFrist.Start(jetzt);
-    } else if (fFrist.Abgelaufen(jetzt)) {
+    }
+    // Before a request is given up the queue is looked at once more: an answer that came in
+    // time is no silence.
+    const bool abgelaufen = fFrist.Abgelaufen(jetzt);
+    if (abgelaufen || !fGelesen || jetzt < fStartzeit || jetzt - fStartzeit >= LeseAbstandMs) {
+        fGelesen = true;
+        fStartzeit = jetzt;
+        const int32_t n = fEmpfang.Lies(c, fLesen.data(), int32_t(fLesen.size()));
+        if (n > 0) {
+            fZeilen.Anhaengen(fLesen.data(), n);
+            std::string_view zeile;
+            while (fZeilen.Zeile(zeile, 50))
+                auswerten(zeile);
+        }
+    }
+    if (fAnfrage.ErwartetWerte && abgelaufen) {
         fAnfrage.Erhalten();
         AntwortAusgeblieben();
-        return;
     }
-    if (fGelesen && jetzt >= fStartzeit && jetzt - fStartzeit < LeseAbstandMs)
-        return;
-    fGelesen = true;
-    fStartzeit = jetzt;
-    const int32_t n = fEmpfang.Lies(c, fLesen.data(), int32_t(fLesen.size()));
-    if (n <= 0)
-        return;
-    fZeilen.Anhaengen(fLesen.data(), n);
-    std::string_view zeile;
-    while (fZeilen.Zeile(zeile, 50))
-        auswerten(zeile);
 }
 
 void TVoltcraft_MXG9810A::auswerten(std::string_view zeile)
 {
-    if (!fAnfrage.ErwartetWerte)
+    if (!fAnfrage.ErwartetWerte) {
+        AntwortVerworfen(); // a second line for one request: it answers none
         return;
+    }
     const auto a = MXGZeile(zeile);
     if (!a) {
+        fAnfrage.Erhalten(); // given up: asked again once the line is quiet
         AntwortVerworfen();
         return;
     }

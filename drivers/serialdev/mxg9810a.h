@@ -2,8 +2,10 @@
 // The Voltcraft MXG-9810A frequency counter: asked with "D", it answers a line of 23
 // characters and a carriage return (figure, unit, channel, gate time, kind, hold, attenuator).
 // The input queue is looked at no more often than every 200 ms. A line of another length, or
-// whose figure or gate time is no number, is dropped and counted; a request left unanswered for
-// 2000 ms is asked again, and the counter shows "no answer" meanwhile.
+// whose figure or gate time is no number or out of range (a negative figure, a gate time beyond
+// 10 s), is dropped and counted, as is text behind the answer; a request left unanswered for
+// 2000 ms is given up, and after that (or a refused line) the line must be quiet for 2000 ms
+// before the next request (the frame's Ruhe), since a line carries nothing of its request.
 
 #include "drivers/serial/pacing.h"
 #include "drivers/serialdev/geraetetext.h"
@@ -19,7 +21,7 @@ struct TMXGAnzeige {
     bool KanalA, Halten, Abschwaecher;
 };
 // A line without its carriage return; nothing unless it has 23 characters and, for "FRQ", its
-// figure and gate time are numbers.
+// figure and gate time are numbers in range.
 std::optional<TMXGAnzeige> MXGZeile(std::string_view z);
 
 class TVoltcraft_MXG9810A : public TSerialBoard {

@@ -11,6 +11,11 @@
 // port answers or not on its own: while one is silent (or refused for the stale time) the module
 // shows "no answer" with that port's name, and the silent port is asked only every
 // StummAbstandMs, so the others keep their pace.
+// An answer carries no port, so after a request is given up the line must be quiet for the
+// module's answer time before the next one (the frame's Ruhe): a silent port's retry holds the
+// other ports for that time and the wait before it. The module answers within a USB frame or two,
+// so that time is short (AntwortFristMs): the others lose no more than two of their polls' worth
+// of time at each retry.
 
 #include "drivers/serial/pacing.h"
 #include "drivers/serialdev/serialboard.h"
@@ -44,7 +49,9 @@ private:
 
 class TRavar_USB_IO24 : public TSerialBoard {
 public:
-    static constexpr uint32_t AntwortFristMs = 1000;
+    // The module's answer time: it answers within milliseconds (a USB frame and the adapter's
+    // latency timer of 16 ms); a quarter second is plenty and keeps a retry short.
+    static constexpr uint32_t AntwortFristMs = 250;
     static constexpr uint32_t StummAbstandMs = 5000;
 
     TRavar_USB_IO24();

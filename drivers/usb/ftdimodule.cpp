@@ -127,6 +127,10 @@ struct TTop16Modul {
     TTop16* vorrang = nullptr;
     uint64_t frist = 0;
     ftdi::TStille stille; // after a request given up, shared by every driver on the module
+    // A reply carries no channel: after a driver's request was given up, that driver asks the
+    // same question once more before any other, so a reply later than the quiet wait still
+    // lands on the question it answers. Asked twice in vain, the turn passes.
+    TTop16* nochmal = nullptr;
 };
 
 namespace {
@@ -301,7 +305,7 @@ bool TTop16::Oeffnen()
 
 void TTop16::Schliessen()
 {
-    abgeben();
+    loslassen();
     if (!fModul) {
         TFtdiModul::Schliessen();
         return;
@@ -340,12 +344,20 @@ bool TTop16::Einrichten()
 
 void TTop16::Anfangen()
 {
-    abgeben();
+    loslassen();
     PWMAlt = PWMGesendet = -1;
     DOUTAlt = -1;
     WaitTime = 200;
     fAntwort.clear();
     fTakt = ftdi::frist(WaitTime);
+}
+
+void TTop16::loslassen()
+{
+    abgeben();
+    if (fModul && fModul->nochmal == this)
+        fModul->nochmal = nullptr;
+    fNachzuegler = false;
 }
 
 void TTop16::abgeben()
@@ -394,22 +406,49 @@ void TTop16::Schritt()
                 return;
             if (hinten == 0 && Antwort(fAntwort)) {
                 Wache.angenommen(Name);
+                if (m.nochmal == this && !fNachzuegler) {
+                    // The question went out twice and this is one of its replies; the other may
+                    // still come, as late after this one as the second request was after the
+                    // first. The turn stays until then, so it answers no other request.
+                    m.nochmal = nullptr;
+                    fNachzuegler = true;
+                    fAntwort.clear();
+                    m.frist = ftdi::frist(fNochmalUm - fErsteFrageUm + ftdi::AufgabeMs);
+                    return;
+                }
             } else {
                 Wache.verworfen(Name);
                 if (hinten > 0 && !leeren())
                     return;
+                if (m.nochmal == this)
+                    m.nochmal = nullptr;
             }
+            fNachzuegler = false;
             abgeben();
         } else if (ftdi::abgelaufen(m.frist)) {
-            Wache.ausgeblieben(Name); // the module said nothing: the turn goes on
             abgeben();
             m.stille.abwarten(ftdi::AufgabeMs);
+            if (fNachzuegler) {
+                // The second reply of a question asked twice did not come: nothing was asked.
+                fNachzuegler = false;
+                return;
+            }
+            Wache.ausgeblieben(Name); // the module said nothing
+            if (m.nochmal == this) {
+                m.nochmal = nullptr; // asked twice in vain: the turn goes on
+            } else {
+                m.nochmal = this;
+                fErsteFrageUm = fGefragtUm;
+                DOUTAlt = -1; // the same output command goes out again
+            }
         }
         return;
     }
-    if (m.wartend || (m.vorrang && m.vorrang != this)) {
-        // Another driver's request is outstanding, or another has waited longer.
-        if (!m.vorrang)
+    // A driver whose question was given up asks it again first; then the one waiting longest.
+    TTop16* zuerst = m.nochmal ? m.nochmal : m.vorrang;
+    if (m.wartend || (zuerst && zuerst != this)) {
+        // Another driver's request is outstanding, or another goes first.
+        if (!m.vorrang && m.nochmal != this)
             m.vorrang = this;
         return;
     }
@@ -422,7 +461,7 @@ void TTop16::Schritt()
         if (n > 0)
             Wache.verworfen(Name);
         if (n < 0 || !m.stille.ruhig(n)) {
-            if (n >= 0 && !m.vorrang)
+            if (n >= 0 && !m.vorrang && m.nochmal != this)
                 m.vorrang = this;
             return;
         }
@@ -430,8 +469,11 @@ void TTop16::Schritt()
     if (m.vorrang == this)
         m.vorrang = nullptr;
     const QByteArray k = Kommando();
-    if (k.isEmpty())
+    if (k.isEmpty()) {
+        if (m.nochmal == this)
+            m.nochmal = nullptr; // nothing to ask again (an output already confirmed)
         return;
+    }
     if (!leeren())
         return;
     const QByteArray zeile = k + '\r';
@@ -439,6 +481,9 @@ void TTop16::Schritt()
         return;
     fAntwort.clear();
     m.wartend = this;
+    fGefragtUm = platform::passTickCount64();
+    if (m.nochmal == this)
+        fNochmalUm = fGefragtUm;
     // A late reply still answers this request; only after AufgabeMs is it given up.
     m.frist = ftdi::frist(ftdi::AufgabeMs);
 }

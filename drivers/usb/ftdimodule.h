@@ -4,7 +4,9 @@
 // driver, one request per module at a time) and ELV's CSI 8 (8 outputs, 8 inputs, framed binary
 // commands with byte stuffing). A failing call marks the module lost, reported once per run; it
 // is opened again at most every 2 s while the run goes on. An answer not come within 500 ms is
-// given up and counted.
+// given up and counted. A Top16 reply carries no channel: a driver whose request was given up
+// asks the same question once more before any other driver on the module, and a reply to a
+// question asked twice holds the turn until its twin's time is up.
 
 #include "drivers/usb/ftdi.h"
 
@@ -105,8 +107,11 @@ protected:
     void Schritt() override;
 
 private:
-    void abgeben();
+    void abgeben();   // the turn goes back (outstanding request, place in the queue)
+    void loslassen(); // and no question of this driver is asked again
     TTop16Modul* fModul = nullptr;
+    uint64_t fGefragtUm = 0, fErsteFrageUm = 0, fNochmalUm = 0; // pass ticks of the requests
+    bool fNachzuegler = false; // waiting for the second reply of a question asked twice
     QByteArray fAntwort;
     int32_t fFunktionInt = 0; // the function row while the dialog is open
 };

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -206,6 +207,49 @@ TEST_F(ModbusRtuFake, BadRepliesAreDroppedAndCounted)
     }
 }
 
+// A reply that comes after its request was given up carries nothing that tells it from the reply
+// to the next request of the same kind: it is dropped and counted while the line is held quiet,
+// and the next request, sent only then, shows its own reply.
+TEST_F(ModbusRtuFake, LateReplyNeverAnswersTheNextRequest)
+{
+    platform::ScopedFakeClock uhr;
+    starte("TModbusRTU_ReadRegs", 1);
+    const QByteArray anfrage = rtu("010300000001");
+    std::atomic<bool> antworten{false};
+    dev->onParse([&](const QByteArray& p, FakeDevice::Reply& r) {
+        if (p.size() < anfrage.size())
+            return 0;
+        r = antworten ? FakeDevice::Reply::whole(rtu("01030200bb")) : FakeDevice::Reply::silent();
+        return int(anfrage.size());
+    });
+    nettest::flanke(*d, *d->OutPort->PinListe[1]);
+    pass(*d);
+    ASSERT_EQ(ActiveModbusRTU, d.get());
+    ASSERT_TRUE(dev->waitReceived(8));
+    uhr.clock.advanceMs(1001);
+    pass(*d);
+    EXPECT_TRUE(d->KeineAntwort());
+    const int gesendet = d->GesendeteAnfragen;
+    const int verworfen = d->VerworfeneAntworten;
+
+    nettest::flanke(*d, *d->OutPort->PinListe[1]); // the next request is due at once
+    pass(*d);
+    dev->send(rtu("01030200aa")); // the late reply
+    ASSERT_TRUE(passesUntil(*d, [&] { return d->VerworfeneAntworten > verworfen; }, 2000));
+    for (int i = 0; i < 5; ++i)
+        pass(*d);
+    EXPECT_EQ(d->GesendeteAnfragen, gesendet) << "no request while the line must be quiet";
+    EXPECT_EQ(d->VerworfeneAntworten, verworfen + 1);
+    EXPECT_NE(d->DataPort->PinListe[0]->GetStatus(), 0xaa);
+
+    antworten = true;
+    uhr.clock.advanceMs(1000);
+    ASSERT_TRUE(passesUntil(*d, [&] { return d->GesendeteAnfragen > gesendet && ActiveModbusRTU == nullptr; }, 5000));
+    EXPECT_EQ(d->DataPort->PinListe[0]->GetStatus(), 0xbb);
+    EXPECT_EQ(mbrtuFehler(*d), 0);
+    EXPECT_FALSE(d->KeineAntwort());
+}
+
 TEST_F(ModbusRtuFake, ReplyInPiecesIsGatheredAndSilenceTimesOut)
 {
     starte("TModbusRTU_ReadRegs", 2);
@@ -227,11 +271,19 @@ TEST_F(ModbusRtuFake, ReplyInPiecesIsGatheredAndSilenceTimesOut)
     EXPECT_EQ(ActiveModbusRTU, d.get());
     uhr.clock.advanceMs(1);
     pass(*d);
-    EXPECT_EQ(ActiveModbusRTU, nullptr);
     EXPECT_EQ(mbrtuFehler(*d), 512);
     EXPECT_LT(d->InPort->PinListe[1]->GetStatus(), 2.5L); // not connected
     EXPECT_LT(d->InPort->PinListe[2]->GetStatus(), 2.5L);
     EXPECT_TRUE(d->KeineAntwort()) << "silence past the reply's time-out";
+    // A late reply would pass for the next request of its kind: no RTU request goes out until
+    // the line has been quiet for the time-out.
+    EXPECT_EQ(ActiveModbusRTU, d.get());
+    uhr.clock.advanceMs(999);
+    pass(*d);
+    EXPECT_EQ(ActiveModbusRTU, d.get());
+    uhr.clock.advanceMs(1);
+    pass(*d);
+    EXPECT_EQ(ActiveModbusRTU, nullptr);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "tests/drivers/serialdev/board_testhelper.h"
 #include "tests/support/logfang.h"
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <cmath>
 #include <deque>
@@ -145,6 +146,105 @@ int zuIO88(const QByteArray& p, QByteArray& a)
     return ende + 1;
 }
 
+// ---- Instruments -----------------------------------------------------------------------------
+
+// Motech LPS-300: text commands ending in CR; a setting is answered "OK", each query with its own
+// value: V1 12.34 V, V2 5.67 V, the status word 72 (lines end in CR LF).
+int zuMotech(const QByteArray& p, QByteArray& a)
+{
+    const int cr = p.indexOf('\r');
+    if (cr < 0)
+        return p.size() < 20 ? 0 : -1;
+    const QByteArray befehl = p.left(cr);
+    if (befehl == "VOUT1")
+        a = "12.34\r\n";
+    else if (befehl == "VOUT2")
+        a = "5.67\r\n";
+    else if (befehl == "STATUS")
+        a = "72\r\n";
+    else
+        a = "OK\r\n";
+    return cr + 1;
+}
+
+// MXG-9810A: "D" asks for the display: 12.34567 MHz on channel A, gate time 1 s, hold, attenuator.
+int zuMxg(const QByteArray& p, QByteArray& a)
+{
+    if (p[0] != 'D')
+        return -1;
+    a = QByteArray("  12.34567") + "MHz" + "A" + " " + "01" + "FRQ" + "H" + "A " + '\r';
+    return 1;
+}
+
+// H-Tronic: eight channels, each its own value (channel k: `schritt` (k + 1)), high byte first;
+// byte 17 unused.
+QByteArray zuHtronicKanaele(int schritt)
+{
+    QByteArray a;
+    for (int k = 0; k < 8; ++k) {
+        const int v = schritt * (k + 1);
+        a.append(char(v >> 8)).append(char(v & 0xFF));
+    }
+    return a.append('\0');
+}
+
+// H-Tronic USB: "s9" asks for the 10-bit channels.
+int zuHtronicUsb(const QByteArray& p, QByteArray& a)
+{
+    if (p[0] != 's')
+        return -1;
+    if (p.size() < 2)
+        return 0;
+    if (p[1] == '9')
+        a = zuHtronicKanaele(100);
+    return 2;
+}
+
+// H-Tronic HB628: "c09" asks for the 12-bit channels; the watchdog ("c10", 0/1) and the outputs
+// ("c19", byte, inverted byte) are acknowledged with six bytes.
+int zuHtronicBt(const QByteArray& p, QByteArray& a)
+{
+    if (p[0] != 'c')
+        return -1;
+    if (p.size() < 3)
+        return 0;
+    if (p.mid(1, 2) == "09") {
+        a = zuHtronicKanaele(300);
+        return 3;
+    }
+    const int n = p.mid(1, 2) == "10" ? 4 : p.mid(1, 2) == "19" ? 5 : -1;
+    if (n < 0 || p.size() < n)
+        return n;
+    a = "c1OK\r\n";
+    return n;
+}
+
+// fischertechnik Intelligent Interface: code and motor byte; the inputs E1 and E3 with EX (code
+// 197: 256) or EY (code 201: 512).
+int zuFtIntelligent(const QByteArray& p, QByteArray& a)
+{
+    const uint8_t code = uint8_t(p[0]);
+    if (code != 197 && code != 201)
+        return -1;
+    if (p.size() < 2)
+        return 0;
+    a = zuBytes({0x05, code == 197 ? 0x01 : 0x02, 0x00});
+    return 2;
+}
+
+// LCR 4080: "N" CR LF asks for a record: R with Q, 1 kHz, 1.234 kiloohms.
+int zuLcr4080(const QByteArray& p, QByteArray& a)
+{
+    if (p[0] != 'N')
+        return -1;
+    if (p.size() < 3)
+        return 0;
+    a = QByteArray("RQAPA") + "01234" + '3' + "0000" + '1' + ' ' + "10001" + "10002" + "SFH" + "       " + "\r\n";
+    return 3;
+}
+
+// ---- end of the instruments' fakes -------------------------------------------------------------
+
 class AntwortZuordnung : public BoardTest {
 protected:
     // Runs the driver for `dauerMs` of its clock with the device behind `s`; the inputs after each
@@ -214,11 +314,16 @@ protected:
                 it = plan.erase(it);
             }
             // The driver takes what was sent before the time moves on (or drops it at its next
-            // request); a device's answer still in the pty would otherwise be overtaken.
+            // request); a device's answer still in the pty would otherwise be overtaken. A driver
+            // that reads only at its own pace (after a pause, every few hundred ms) finds it
+            // waiting at its end.
+            QElapsedTimer gewartet;
+            gewartet.start();
             serialkit::waitUntil(
                 [&] {
                     treiber->MachEsJetzt();
-                    return lines.taken() >= dev->sent();
+                    return lines.taken() >= dev->sent() ||
+                           (gewartet.elapsed() >= 30 && lines.taken() + std::max(wartend(), 0) >= dev->sent());
                 },
                 300);
             for (int i = 0; i < eingaenge; ++i) {
@@ -269,6 +374,14 @@ const TZuGeraet zuGeraete[] = {
     {"TBK1856D", zuBk1856d},
     {"TM232", zuM232},
     {"TIO88", zuIO88},
+    // Instruments.
+    {"TMotech_LPS305", zuMotech},
+    {"TVoltcraft_MXG9810A", zuMxg},
+    {"THTronic_USB_Modul", zuHtronicUsb},
+    {"THTronic_HB628", zuHtronicBt},
+    {"TFT_Intelligent", zuFtIntelligent},
+    {"TLCR4080", zuLcr4080},
+    // End of the instruments.
 };
 
 // One driver of the table per case, so that they run side by side.

@@ -55,6 +55,7 @@ struct FTInterface {
 
 class FTTest : public BoardTest {
 protected:
+    FTTest() { ruheZeitraffer = true; }
     TFT_Intelligent& interface(bool extension)
     {
         fake = std::make_unique<FTInterface>(extension);

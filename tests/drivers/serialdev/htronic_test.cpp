@@ -55,6 +55,7 @@ struct HTronicModul {
 
 class HTronicTest : public BoardTest {
 protected:
+    HTronicTest() { ruheZeitraffer = true; }
     template <class T>
     T& modul(const char* klasse, std::vector<FakeDevice::Reply> antworten, const char* frage)
     {
@@ -102,8 +103,8 @@ TEST_F(HTronicTest, UsbSplitAnswerIsAssembled)
     EXPECT_EQ(fake.fragen.load(), 1) << "no new request while the answer comes";
 }
 
-// Thirty bytes at once: the seventeen are taken, the thirteen after them are flushed before the
-// next request, so the next answer is read from its first byte.
+// Thirty bytes at once: an answer is its seventeen bytes and nothing after them, so none of it
+// can be told apart; it is dropped and counted, and the next answer is read from its first byte.
 TEST_F(HTronicTest, UsbSurplusBytesDoNotMisalignTheNextAnswer)
 {
     auto& t = modul<THTronic_USB_Modul>("THTronic_USB_Modul",
@@ -111,11 +112,12 @@ TEST_F(HTronicTest, UsbSurplusBytesDoNotMisalignTheNextAnswer)
                                          FakeDevice::Reply::whole(antwort("0064"))},
                                         "s9");
     start();
+    ASSERT_TRUE(schritteBis([&] { return t.VerworfeneAntworten == 1; }));
+    EXPECT_EQ(eingang(0), 0.0);
     ASSERT_TRUE(schritteBis([&] { return eingang(0) != 0.0; }));
-    EXPECT_NEAR(eingang(0), usbVolt(0x1FF), 1e-9);
-    ASSERT_TRUE(schritteBis([&] { return fake.fragen >= 2 && !t.Requested(); }));
     EXPECT_NEAR(eingang(0), usbVolt(100), 1e-9);
     EXPECT_EQ(eingang(1), 0.0) << "the surplus 03 bytes are no channel values";
+    EXPECT_EQ(t.VerworfeneAntworten, 1);
 }
 
 TEST_F(HTronicTest, UsbShortAnswerIsAskedAgainAfterTheStaleTime)

@@ -63,6 +63,27 @@ TEST_F(IR365Test, RecordsEndAtTheirLastByteOnly)
     EXPECT_NEAR(eingang(0), 3.7, 1e-12);
 }
 
+// A temperature beyond what the thermometer measures is a damaged record: refused and counted,
+// the pins keep their values. 0x2A00 tenths are 1075.2 (°C too high, in °F within range).
+TEST_F(IR365Test, TemperatureBeyondTheRangeIsRefused)
+{
+    auto& t = empfaenger();
+    start();
+    schritte(1);
+    dev->send(ir(nibbles(0)));
+    ASSERT_TRUE(schritteBis([&] { return eingang(0) != 0; }));
+    const std::array<uint8_t, 14> heiss = {0, 2, 0, 0, 0, 0, 2, 0xA, 0, 0, 0, 0, 0, 0};
+    dev->send(ir(heiss));
+    ASSERT_TRUE(schritteBis([&] { return t.VerworfeneAntworten == 1; }));
+    EXPECT_NEAR(eingang(0), 3.7, 1e-12);
+    std::array<uint8_t, 14> fahrenheit = heiss;
+    fahrenheit[9] = 4;
+    dev->send(ir(fahrenheit));
+    ASSERT_TRUE(schritteBis([&] { return eingang(1) == 5.0; }));
+    EXPECT_NEAR(eingang(0), 1075.2, 1e-9);
+    EXPECT_EQ(t.VerworfeneAntworten, 1);
+}
+
 TEST_F(IR365Test, ReadsAtMost105BytesPerStep)
 {
     empfaenger();

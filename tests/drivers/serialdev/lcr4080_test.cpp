@@ -86,6 +86,7 @@ TEST(LCR4080Record, NoNumberIsNoRecord)
 
 class LCR4080Test : public GeraeteTest {
 protected:
+    LCR4080Test() { ruheZeitraffer = true; }
     TLCR4080& meter() { return erzeuge<TLCR4080>("TLCR4080"); }
 };
 

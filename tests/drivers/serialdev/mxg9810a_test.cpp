@@ -75,13 +75,15 @@ TEST_F(MXGTest, ShortLineChangesNothingAndPollingResumesAfterTheStaleTime)
     ASSERT_TRUE(taktBis([&] { return t.VerworfeneAntworten == 1; }, 200));
     takte(3, 200);
     ASSERT_TRUE(dev->waitReceived(int(lines.written())));
-    EXPECT_EQ(dev->received(), QByteArray("D")) << "the request is still out";
+    EXPECT_EQ(dev->received(), QByteArray("D")) << "the line must be quiet before the next request";
     EXPECT_EQ(eingang(0), 0.0);
     clock.clock.advanceMs(TVoltcraft_MXG9810A::AntwortFristMs);
     // Steps until the driver asks again, and no further: the device then has both requests.
     ASSERT_TRUE(taktBis([&] { return lines.written() >= 2; }, 200));
     ASSERT_TRUE(dev->waitReceived(int(lines.written())));
     EXPECT_EQ(dev->received(), QByteArray("DD"));
+    // Refused lines for the stale time are no answer.
+    ASSERT_TRUE(taktBis([&] { return t.VerworfeneAntworten == 2; }, 20));
     EXPECT_TRUE(t.KeineAntwort());
     dev.reset();
     dev = std::make_unique<FakeDevice>(box.pty(Com));

@@ -28,7 +28,7 @@ TEST_F(BoardTest, RefusedAnswersAreNoAnswers)
         {"TM232", QByteArray("zz\x06", 3), 2000, 14},     // no hex digits before the ACK
         {"TAD210", hex("ffffff"), 2000, 2},               // three bytes for two
         {"TELVInterface", QByteArray(300, 'z'), 2000, 16}, // no end mark in a buffer's length
-        {"TRavar_USB_IO24", hex("5a5a"), 1000, 24},       // two bytes for one
+        {"TRavar_USB_IO24", hex("5a5a"), 250, 24},        // two bytes for one
     };
     for (const auto& f : faelle) {
         SCOPED_TRACE(f.klasse);

@@ -162,6 +162,45 @@ TEST_F(USBIO24Test, SilentAnswerIsGivenUpAndAskedAgain)
     EXPECT_FALSE(t.KeineAntwort());
 }
 
+// Port A silent, B and C answering: A is asked again every StummAbstandMs, and each retry holds
+// B and C only for the module's answer time and the quiet line after it, well below a second.
+TEST_F(USBIO24Test, SilentPortsRetryHoldsTheOthersOnlyForTheAnswerTime)
+{
+    ruheZeitraffer = false; // the quiet line's length is what this is about
+    serialkit::SimulatedLines lines;
+    Schluss schluss{treiber};
+    auto& t = modul();
+    fake.stumm = 1;
+    fake.eingang[1] = 0x01;
+    start();
+    uint64_t jetzt = 0, letztesB = 0, groessteLuecke = 0;
+    int gesehen = 0;
+    for (; jetzt < 3 * TRavar_USB_IO24::StummAbstandMs; jetzt += 10) {
+        schritt();
+        // The device answers what it got and the driver takes it before the time moves on.
+        serialkit::waitUntil(
+            [&] {
+                treiber->MachEsJetzt();
+                return dev->waitAnswered(int(lines.written()), 0) && lines.taken() >= dev->sent();
+            },
+            300);
+        const QByteArray l = lesebefehle();
+        for (; gesehen < l.size(); ++gesehen) {
+            if (l[gesehen] != 'b')
+                continue;
+            if (letztesB > 0)
+                groessteLuecke = std::max(groessteLuecke, jetzt - letztesB);
+            letztesB = jetzt;
+        }
+        clock.clock.advanceMs(10);
+    }
+    EXPECT_GE(lesebefehle().count('a'), 3) << "A is asked again";
+    EXPECT_TRUE(t.KeineAntwort());
+    EXPECT_EQ(eingang(8), 5.0);
+    // The retry's wait and the quiet line after it: well below a second.
+    EXPECT_LE(groessteLuecke, 600u) << "B waited while A was retried";
+}
+
 // A module that answers twice: an answer longer than its one byte is none; both bytes are
 // dropped and counted, never taken for this port or the next.
 TEST_F(USBIO24Test, OnlyTheAnswerBytesCountTheRestIsDropped)

@@ -165,7 +165,19 @@ TEST_F(FtdiModulTest, Top16Shared)
     EXPECT_EQ(a.Wache.Zeitueberschreitungen + b.Wache.Zeitueberschreitungen, 1u);
     schritte({&a, &b}, 1, 2000);
     schritte({&a, &b}, 1);
-    EXPECT_EQ(usbtest::ftdiWrites().size(), 2) << "then the other's turn";
+    EXPECT_EQ(usbtest::ftdiWrites().size(), 2) << "then the same question again";
+    // Asked twice in vain: after the quiet wait the other driver is asked, and shows its own
+    // time-out.
+    schritte({&a, &b}, 1, 2000);
+    schritte({&a, &b}, 1, 2000);
+    schritte({&a, &b}, 1);
+    EXPECT_EQ(usbtest::ftdiWrites().size(), 3);
+    schritte({&a, &b}, 1, 2000);
+    EXPECT_EQ(a.Wache.Zeitueberschreitungen + b.Wache.Zeitueberschreitungen, 3u);
+    EXPECT_GE(a.Wache.Zeitueberschreitungen, 1u);
+    EXPECT_GE(b.Wache.Zeitueberschreitungen, 1u);
+    EXPECT_TRUE(a.Wache.stumm());
+    EXPECT_TRUE(b.Wache.stumm());
 
     hub().clearCalls();
     a.SimStop();
@@ -176,14 +188,15 @@ TEST_F(FtdiModulTest, Top16Shared)
 }
 
 // Two analog inputs on one module that answers late: each reply lands on the driver whose
-// request it answers, or is dropped when it comes after that request was given up.
+// request it answers, or is dropped when it comes after that request was given up. A reply later
+// than the give-up and the quiet wait (4 s) lands on the same question asked again.
 TEST_F(FtdiModulTest, Top16LateRepliesStayWithTheirRequest)
 {
     hub().setData(QStringLiteral("devices"), "TCTEC TOP16DIO");
     const struct {
         uint64_t ms;
         bool gelesen;
-    } faelle[] = {{100, true}, {600, true}, {1900, true}, {2600, false}, {3500, false}};
+    } faelle[] = {{100, true}, {600, true}, {1900, true}, {2600, false}, {3500, false}, {4500, true}, {5800, true}};
     for (const auto& f : faelle) {
         SCOPED_TRACE(f.ms);
         hub().clearCalls();
@@ -346,6 +359,51 @@ TEST_F(FtdiModulTest, Top16SharedUnplugTouchesNoClosedHandle)
     EXPECT_TRUE(b.Top16Port->PinListe[0]->getBoolStatus());
     a.SimStop();
     b.SimStop();
+}
+
+// The same under slow replies, unplugged at every point of the turns (a request out, a reply
+// given up, the line held quiet): once the module is closed no call goes to its handle until it
+// is opened again, and each driver reports the loss once.
+TEST_F(FtdiModulTest, Top16SharedUnplugUnderSlowRepliesTouchesNoClosedHandle)
+{
+    hub().setData(QStringLiteral("devices"), "TCTEC TOP16DIO");
+    for (int i = 0; i < 40; ++i) {
+        const int bei = (i % 20) * 13;
+        const int ms = i < 20 ? 20 : 3; // passes slower or faster than a driver's own pace
+        SCOPED_TRACE(testing::Message() << bei << " steps of " << ms << " ms");
+        hub().clearCalls();
+        hub().setResult(QStringLiteral("unplugged"), 0);
+        warnungen.liste.clear();
+        usbtest::SpaetesModul modul("1000", 2500, [](const QByteArray& w) -> QByteArray {
+            return w.startsWith("#Z") ? "!000" + w.mid(2, 1) + "\r" : QByteArray();
+        });
+        TTop16 a, b;
+        zweiGestartet(a, b, rqAIN);
+        uint64_t jetzt = 0;
+        auto lauf = [&](int n) {
+            for (int k = 0; k < n; ++k) {
+                jetzt += uint64_t(ms);
+                modul.zeit(jetzt);
+                schritte({&a, &b}, 1, ms);
+            }
+        };
+        lauf(bei * 20 / ms);
+        hub().setResult(QStringLiteral("unplugged"), 1);
+        lauf(300 / ms);
+        hub().setResult(QStringLiteral("unplugged"), 0); // back soon: found again at the next look
+        lauf(6000 / ms);
+        const QStringList calls = hub().calls();
+        const auto zu = std::find_if(calls.begin(), calls.end(),
+                                     [](const QString& c) { return c.startsWith(QStringLiteral("FT_Close(1000)")); });
+        ASSERT_NE(zu, calls.end()) << calls.join(' ').toStdString();
+        for (auto i = zu + 1; i != calls.end() && !i->startsWith(QStringLiteral("FT_Open")); ++i)
+            EXPECT_FALSE(i->contains(QStringLiteral("(1000"))) << "after the close: " << i->toStdString();
+        EXPECT_EQ(std::count_if(zu, calls.end(), [](const QString& c) { return c.startsWith(QStringLiteral("FT_Open")); }), 1)
+            << "found again, opened once for both";
+        a.SimStop();
+        b.SimStop();
+        EXPECT_EQ(TTop16::OffeneModule(), 0);
+    }
 }
 
 TEST_F(FtdiModulTest, AbsentUnplugReplug)
