@@ -230,7 +230,9 @@ TEST_F(IBPTest, QuickAnswersAreTakenAndFieldsAreNumbersOrNothing)
     }
 }
 
-TEST_F(IBPTest, ASilentDeviceIsRestartedEveryFiveSecondsAndKeepsItsValues)
+// Five periods of a request without its line: the device is stopped, and started again once the
+// line has been quiet for the stale time (a line carries nothing of its request).
+TEST_F(IBPTest, ASilentDeviceIsRestartedAfterAQuietLineAndKeepsItsValues)
 {
     dev->on("hdm\r", FakeDevice::Reply::whole("1/2\n"));
     treiber->SimStart();
@@ -243,13 +245,16 @@ TEST_F(IBPTest, ASilentDeviceIsRestartedEveryFiveSecondsAndKeepsItsValues)
     dev = std::make_unique<FakeDevice>(*pty);
     laufen(4000);
     EXPECT_EQ(empfangen(4), QByteArray("hdm\r"));
-    laufen(1010);
+    laufen(1500); // the periods count from the request, not from the pause before it
     EXPECT_EQ(empfangen(11), QByteArray("hdm\rHDMCMF\r")) << "five periods without a line";
-    laufen(1010);
-    EXPECT_TRUE(empfangen(18).startsWith("hdm\rHDMCMF\rHDMCMO\r")) << "the stop's and the start's pause";
+    EXPECT_TRUE(treiber->KeineAntwort());
+    laufen(4900);
+    EXPECT_EQ(dev->received(), QByteArray("hdm\rHDMCMF\r")) << "the line is quiet first";
+    laufen(200);
+    EXPECT_TRUE(empfangen(22).startsWith("hdm\rHDMCMF\rHDMCMO\rhdm\r")) << "then the start and a request";
     EXPECT_EQ(treiber->getInput(0), 1.0L) << "the values stay";
     laufen(5000);
-    EXPECT_EQ(empfangen(33).count("HDMCMF\r"), 2) << "and again five seconds on";
+    EXPECT_EQ(empfangen(29).count("HDMCMF\r"), 2) << "and again five periods of a request on";
     treiber->SimStop();
 }
 
