@@ -387,6 +387,24 @@ protected:
         const int aus = log.anzahl(QStringLiteral(": keine Antwort"));
         const int wieder = log.anzahl(QStringLiteral(": antwortet wieder"));
         EXPECT_EQ(aus - wieder, t.KeineAntwort() ? 1 : 0) << alles.toStdString();
+        // Unplugged, the port is not open: what was refused stays on the line.
+        const int32_t verworfen = t.VerworfeneAntworten;
+        dev.reset();
+        box.pty(Com).unplug();
+        QString zu;
+        EXPECT_TRUE(serialkit::waitUntil(
+            [&] {
+                schritte(1);
+                clock.clock.advanceMs(500);
+                t.getResources();
+                zu = t.Resources.value(0);
+                return zu.contains(QStringLiteral("nicht geöffnet"));
+            },
+            3000))
+            << zu.toStdString();
+        if (verworfen > 0)
+            EXPECT_TRUE(zu.contains(QStringLiteral("verworfene Antworten: %1").arg(t.VerworfeneAntworten)))
+                << zu.toStdString();
     }
 };
 
