@@ -6,6 +6,7 @@
 // log has one line per outage and one when the device answers again.
 
 #include "drivers/modules/pinnix.h"
+#include "drivers/modules/quirba_modrix.h"
 #include "drivers/modules/quirbafreq.h"
 #include "drivers/modules/rotix3.h"
 #include "drivers/modules/thermik.h"
@@ -16,6 +17,7 @@
 #include "tests/drivers/modules/thermik_testhelper.h"
 #include "tests/drivers/serialdev/board_testhelper.h"
 #include "tests/support/logfang.h"
+#include "tests/support/modrixfake.h"
 #include "tests/support/vexomodul.h"
 
 #include <QRegularExpression>
@@ -265,6 +267,25 @@ int zuThermik(const QByteArray& p, QByteArray& a)
     return 21;
 }
 
+// Modrix on its virtual COM port: 20-byte requests answered with their command, channel and the
+// module's image; every channel has its own value.
+int zuModrix(const QByteArray& p, QByteArray& a)
+{
+    static serialkit::ModrixFake modul;
+    static const bool eingerichtet = [] {
+        modul.Aendern([](serialkit::ModrixFake::Bild& b, serialkit::ModrixFake::Bild&) {
+            for (int i = 0; i < 18; ++i)
+                b.werte[size_t(i)] = uint8_t(10 * i + 7);
+        });
+        return true;
+    }();
+    (void)eingerichtet;
+    if (p.size() < 20)
+        return 0;
+    a = modul.Antwort(p.left(20));
+    return 20;
+}
+
 class AntwortZuordnung : public BoardTest {
 protected:
     // The maker's serial modules come from their own library, not the serial device table.
@@ -275,6 +296,7 @@ protected:
         k.Register<TQUIRBA_Incr>(QStringLiteral("TQUIRBA_Incr"));
         k.Register<TQuirbaFreq>(QStringLiteral("TQuirbaFreq"));
         k.Register<TQUIRBA_Thermik>(QStringLiteral("TQUIRBA_Thermik"));
+        k.Register<TQUIRBA_Modrix>(QStringLiteral("TQUIRBA_Modrix"));
     }
 
     // Runs the driver for `dauerMs` of its clock with the device behind `s`; the inputs after each
@@ -435,6 +457,12 @@ const TZuGeraet zuGeraete[] = {
     {"TQuirbaFreq", zuFreq},
     {"TQUIRBA_Thermik", zuThermik, {},
      [](TSerialInterface& t) { static_cast<TQUIRBA_Thermik&>(t).AutoUpload = false; }},
+    {"TQUIRBA_Modrix", zuModrix, {},
+     [](TSerialInterface& t) {
+         auto& m = static_cast<TQUIRBA_Modrix&>(t);
+         m.DeviceIsUSB = true;
+         m.DeviceCOM = m.ComIndex(); // the virtual COM port of the table
+     }},
 };
 
 // One driver of the table per case, so that they run side by side.
