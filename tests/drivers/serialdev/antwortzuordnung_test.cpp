@@ -5,6 +5,7 @@
 // request's value; the state and the count of refused answers are on the resource line, and the
 // log has one line per outage and one when the device answers again.
 
+#include "drivers/modules/anabo.h"
 #include "drivers/modules/pinnix.h"
 #include "drivers/modules/quirba_modrix.h"
 #include "drivers/modules/quirbafreq.h"
@@ -38,6 +39,8 @@ struct TZuGeraet {
     TZuFrage frage;
     std::vector<int> frei = {}; // inputs that report the device's state, not a channel
     std::function<void(TSerialInterface&)> einrichten = {}; // settings before the start
+    // Requests answered at once, outside the cases (a module's identification at the start).
+    std::function<bool(const QByteArray& p)> sofort = {};
 };
 
 enum class TZuStoerung { Keine, Spaet, Zitternd, Nachlauf, Vorlauf, Verloren, Verklebt };
@@ -286,6 +289,23 @@ int zuModrix(const QByteArray& p, QByteArray& a)
     return 20;
 }
 
+// Anabo: "S" and "K" (its identification at the start) answered with its serial number and key;
+// "D" with a line of ten hexadecimal fields, each channel its own value.
+int zuAnabo(const QByteArray& p, QByteArray& a)
+{
+    switch (p[0]) {
+    case 'S': a = QByteArray("anabo-000000000000000003") + QByteArray(2, '\0'); break;
+    case 'K': a = QByteArray("KEY123456789") + QByteArray(2, '\0'); break;
+    case 'D':
+        for (int k = 0; k < 10; ++k)
+            a += QByteArray::number(100 * (k + 1) + k, 16).toUpper().rightJustified(3, '0') + (k < 9 ? ";" : "\r\n");
+        a = a.leftJustified(41, '\0');
+        break;
+    default: return -1;
+    }
+    return 1;
+}
+
 class AntwortZuordnung : public BoardTest {
 protected:
     // The maker's serial modules come from their own library, not the serial device table.
@@ -297,6 +317,7 @@ protected:
         k.Register<TQuirbaFreq>(QStringLiteral("TQuirbaFreq"));
         k.Register<TQUIRBA_Thermik>(QStringLiteral("TQUIRBA_Thermik"));
         k.Register<TQUIRBA_Modrix>(QStringLiteral("TQUIRBA_Modrix"));
+        k.Register<TADC_Anabo>(QStringLiteral("TADC_Anabo"));
     }
 
     // Runs the driver for `dauerMs` of its clock with the device behind `s`; the inputs after each
@@ -311,10 +332,15 @@ protected:
         std::mutex lock;
         std::deque<QByteArray> antworten; // in the order of the requests
         const TZuFrage frage = g.frage;
-        dev->onParse([&, frage](const QByteArray& p, FakeDevice::Reply& r) {
+        const auto sofort = g.sofort;
+        dev->onParse([&, frage, sofort](const QByteArray& p, FakeDevice::Reply& r) {
             QByteArray a;
             const int n = frage(p, a);
             r = FakeDevice::Reply::silent(); // the test lets the answer out, when the case says
+            if (n > 0 && sofort && sofort(p)) {
+                r = FakeDevice::Reply::whole(a);
+                return n;
+            }
             if (n > 0 && !a.isEmpty()) {
                 std::lock_guard<std::mutex> g(lock);
                 antworten.push_back(a);
@@ -463,6 +489,7 @@ const TZuGeraet zuGeraete[] = {
          m.DeviceIsUSB = true;
          m.DeviceCOM = m.ComIndex(); // the virtual COM port of the table
      }},
+    {"TADC_Anabo", zuAnabo, {10}, {}, [](const QByteArray& p) { return p[0] != 'D'; }}, // SYNC
 };
 
 // One driver of the table per case, so that they run side by side.
