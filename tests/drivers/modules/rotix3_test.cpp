@@ -234,8 +234,7 @@ TEST_F(Rotix3SerialTest, ShortOrMissingRepliesChangeNoPinAndAreAskedAgain)
     modul.setForm(VexoModul::Ganz);
     clock.clock.advanceMs(treiber->Frist.FristMs);
     treiber->MachEsJetzt();
-    clock.clock.advanceMs(treiber->Ruhe.RuheMs);
-    treiber->MachEsJetzt();
+    clock.clock.advanceMs(treiber->Ruhe.RuheMs); // the quiet line is over: the next step asks
     austausch();
     EXPECT_EQ(zaehler(0).Wert().GetStatus(), 5);
     EXPECT_EQ(zaehler(5).Wert().GetStatus(), 10);
