@@ -100,7 +100,11 @@ void TADC_Anabo_AInPort::MachEsJetzt()
         return;
     const uint64_t jetzt = platform::passTickCount64();
     if (!RequestPending) {
-        Cate->FlushInQue(); // a late answer cannot answer this request
+        // A late answer, or bytes behind the last one, cannot answer this request: counted.
+        if (Geraet)
+            Geraet->UngefragtVerwerfen(*Cate);
+        else
+            Cate->FlushInQue();
         const char d = 'D';
         Cate->Write(&d, 1);
         RequestPending = true;
@@ -142,6 +146,8 @@ TADC_Anabo::TADC_Anabo()
     Name = QStringLiteral("USB-ADC-Anabo");
     AINPort = neuerPort(std::make_unique<TADC_Anabo_AInPort>());
     AINPort->Geraet = this;
+    // A line carries nothing of its request: after one given up the line is quiet as long first.
+    Ruhe.RuheMs = TADC_Anabo_AInPort::AntwortFristMs;
     getPinListe();
     SetBasisAdresse();
 }

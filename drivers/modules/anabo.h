@@ -37,6 +37,7 @@ public:
 
     bool Aktiv = false; // the module answered its identity at the run start
     bool RequestPending = false;
+    static constexpr uint32_t AntwortFristMs = 2000; // a "D" without its line is given up
     int32_t RequestDelay = 0;
     TPin* SyncPin = nullptr;
     QString DataString;
@@ -45,7 +46,7 @@ public:
     TSerialInterface* Geraet = nullptr;
 
 private:
-    TStaleAnswer fFrist;
+    TStaleAnswer fFrist{AntwortFristMs};
 };
 
 class TADC_Anabo : public TSerialInterface {

@@ -216,10 +216,10 @@ void TQUIRBA_Multi::MachEsJetzt()
         if (!fTakt.Ausstehend)
             return;
         if (fDaten.Sammle(*c)) {
-            if (PinnixAntwortGueltig(fDaten.Daten())) {
+            // Bytes behind a reply of fixed length: it cannot be told from garbage before it.
+            if (!RestVerwerfen(*c) && PinnixAntwortGueltig(fDaten.Daten())) {
                 AntwortErhalten();
                 Ports.Anwenden(fDaten.Daten());
-                NachlaufVerwerfen(*c);
             } else {
                 AntwortVerworfen();
             }

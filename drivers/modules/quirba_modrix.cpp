@@ -273,6 +273,17 @@ void TQUIRBA_Modrix::MachEsJetzt()
         Requested = false;
         return;
     }
+    // Between requests nothing is asked: what arrives (a late reply during a back-off) answers
+    // nothing and is dropped and counted as it comes.
+    if (DeviceIsUSB && aModrix.Cate && aModrix.Cate->isOpen() && fWache.Neu(*aModrix.Cate)) {
+        try {
+            UngefragtVerwerfen(*aModrix.Cate);
+        } catch (const ECommError&) {
+            SerialExceptionHandler();
+            aModrix.Cate = getCate();
+            return;
+        }
+    }
     if (jetzt < fFreiAb)
         return;
     if (DeviceIsUSB && TryReconnect()) {

@@ -105,5 +105,6 @@ private:
     TModrixPort* fEin[3];
     uint64_t fFreiAb = 0; // the port settles after opening: no request before this tick
     int32_t fSpaete = 0;  // aModrix.Spaete already counted
+    TAnkunftsWache fWache; // arrivals on the port between requests
     TRequest fAnfrage;
 };

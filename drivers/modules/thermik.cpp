@@ -61,8 +61,11 @@ bool TThermikSerielleLeitung::Senden(const TThermikAnfrage& anfrage, uint64_t je
 {
     if (!Offen())
         return false;
-    // A late reply to an earlier request must not answer this one.
-    fCate->FlushInQue();
+    // A late reply to an earlier request, or bytes behind the last one, must not answer this one.
+    if (Treiber)
+        Treiber->UngefragtVerwerfen(*fCate);
+    else
+        fCate->FlushInQue();
     if (fCate->Write(anfrage.data(), int32_t(anfrage.size())) != int32_t(anfrage.size()))
         return false;
     fPuffer.Erwarte(0, thermikLF);
@@ -309,6 +312,7 @@ TQUIRBA_Thermik::TQUIRBA_Thermik()
     Name = BiboName();
     Ruhe.RuheMs = SeriellPauseMs;
     Lauf.PauseMs = SeriellPauseMs;
+    Leitung.Treiber = this;
     thermikPortsBauen<TQUIRBA_ThermikDigitalPort>(*this, PortInB, PortInC, PortOutB, PortOutC);
     getPinListe();
     SetBasisAdresse();

@@ -25,6 +25,8 @@ public:
     TThermikSerielleLeitung() : fPuffer(256), fFrist(FristMs) {}
     // The port object of this step (the driver's may change with a recovery); nullptr: none.
     void SetCate(TCate* c) { fCate = c; }
+    // The driver whose count takes input that waited before a request (none: only dropped).
+    TSerialInterface* Treiber = nullptr;
     bool Offen() override;
     void Leeren() override;
     bool Senden(const TThermikAnfrage& anfrage, uint64_t jetzt) override;

@@ -3,7 +3,11 @@
 #include "platform/clock.h"
 
 
-TVexoSerial::TVexoSerial() { EnableExceptionHandler = true; }
+TVexoSerial::TVexoSerial()
+{
+    EnableExceptionHandler = true;
+    Ruhe.RuheMs = Frist.FristMs; // a reply carries nothing of its request
+}
 
 void TVexoSerial::setComParams()
 {
@@ -32,12 +36,22 @@ TCate* TVexoSerial::OffenerPort()
     if (!SimGestartet || TryReconnect())
         return nullptr;
     TCate* c = getCate();
-    return c->isOpen() ? c : nullptr;
+    if (!c->isOpen())
+        return nullptr;
+    try {
+        // After a reply given up or refused, the next request waits for a quiet line.
+        if (!fAusstehend && !LeitungRuhig(*c, platform::passTickCount64()))
+            return nullptr;
+    } catch (const ECommError&) {
+        SerialExceptionHandler();
+        return nullptr;
+    }
+    return c;
 }
 
 void TVexoSerial::Anfragen(TCate& c, const uint8_t* anfrage, int laenge, int antwortLaenge, uint64_t jetzt)
 {
-    c.FlushInQue();
+    UngefragtVerwerfen(c);
     fPuffer.Erwarte(antwortLaenge);
     fAusstehend = true;
     Frist.Start(jetzt);

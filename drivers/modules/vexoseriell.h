@@ -1,8 +1,9 @@
 #pragma once
 // The serial transport of the maker's modules ("Vexo"): 57600 baud, 8N1, one binary request and
-// one reply of fixed length at a time. Waiting input is flushed before each request, so a late
-// or doubled reply cannot answer the next one; a reply that is not complete within the frame's
-// stale-answer time is given up and the module asked again; only a reply of exactly its length
+// one reply of fixed length at a time. Waiting input is dropped and counted before each request,
+// so a late or doubled reply cannot answer the next one; a reply that is not complete within the
+// frame's stale-answer time is given up, and the module is asked again once the line has been
+// quiet as long (a reply carries nothing of its request); only a reply of exactly its length
 // reaches the pins. A silent module, or one whose replies are all refused for the frame's
 // stale-answer time, keeps every pin and shows "no answer" on its resource line until it answers
 // again (the serial frame's answer state).
@@ -34,7 +35,7 @@ protected:
     enum class TAntwort : uint8_t { Wartet, Da, Verworfen, Ausgeblieben };
 
     // The open port object of this step, or nullptr: outside a run, while the frame reconnects,
-    // or with the port closed.
+    // with the port closed, or while the line must stay quiet before the next request.
     TCate* OffenerPort();
     // The start pause is over (a tick count that went back ends it).
     bool Bereit(uint64_t jetzt)
@@ -45,7 +46,7 @@ protected:
     }
     // RequestDelay has not passed since the last request.
     bool Verzoegert(uint64_t jetzt) const { return jetzt - RequestTime < uint64_t(RequestDelay); }
-    // Flushes waiting input, writes the request and awaits `antwortLaenge` bytes.
+    // Drops and counts waiting input, writes the request and awaits `antwortLaenge` bytes.
     void Anfragen(TCate& c, const uint8_t* anfrage, int laenge, int antwortLaenge, uint64_t jetzt);
     // Collects the outstanding reply. Da: Daten() holds exactly the reply; the driver checks it
     // and calls AntwortErhalten or AntwortVerworfen. Verworfen: too long, dropped and counted.

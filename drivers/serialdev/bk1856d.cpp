@@ -133,6 +133,10 @@ void TBKControlPort::MachEsJetzt()
         case Display:
             fSchritt = Remote;
             fGeaendert = false;
+            if (Daten && Daten->Erwartet)
+                return; // its reply is awaited
+            if (Daten && !Daten->Gefragt(*Cate, jetzt))
+                return;
             senden("D0", jetzt);
             return;
         }
@@ -152,8 +156,40 @@ void TBKDataPort::SimStart()
 {
     TSerialPort::SimStart();
     fAntwort.Erwarte(0, '\r');
-    fLetzteAntwort = platform::tickCount64();
+    Erwartet = false;
     Angenommen = false;
+}
+
+bool TBKDataPort::Gefragt(TCate& c, uint64_t jetzt)
+{
+    if (fAntwort.Anzahl() > 0) {
+        fAntwort.Erwarte(0, '\r');
+        c.FlushInQue();
+        if (Geraet)
+            Geraet->AntwortVerworfen();
+        return false;
+    }
+    if (Geraet)
+        Geraet->UngefragtVerwerfen(c);
+    else
+        c.FlushInQue();
+    Erwartet = true;
+    fGefragt = jetzt;
+    return true;
+}
+
+bool TBKDataPort::Aufgegeben(uint64_t jetzt, bool& angefangen)
+{
+    if (!Erwartet)
+        return false;
+    if (jetzt < fGefragt)
+        fGefragt = jetzt;
+    if (jetzt - fGefragt < FristMs)
+        return false;
+    Erwartet = false;
+    angefangen = fAntwort.Anzahl() > 0;
+    fAntwort.Erwarte(0, '\r');
+    return true;
 }
 
 void TBKDataPort::MachEsJetzt()
@@ -163,14 +199,18 @@ void TBKDataPort::MachEsJetzt()
     const QByteArray antwort(reinterpret_cast<const char*>(fAntwort.Daten()), fAntwort.Anzahl() - 1);
     const bool ueberlang = fAntwort.Ueberlang();
     fAntwort.Erwarte(0, '\r');
+    if (!Erwartet)
+        throw std::runtime_error("BK 1856D: a line nobody asked for"); // counted by the driver
+    Erwartet = false;
     // Exactly the reading and its unit: a reply that lost its CR is glued to the next one.
     const QByteArray anzeige = antwort.left(10);
     const QByteArray einheit = antwort.mid(10, 4);
     long double wert = 0;
     if (ueberlang || antwort.size() != 14 || !BK1856DWert(anzeige, einheit, wert))
         throw std::runtime_error("BK 1856D: reply is no reading"); // counted by the driver
-    fLetzteAntwort = platform::passTickCount64();
     Angenommen = true;
+    if (Geraet)
+        Geraet->NachlaufVerwerfen(*Cate); // bytes behind the reply are none of it
     PinListe[0]->SetStatus(wert);
     PinListe[1]->StringStatus = QString::fromLatin1(anzeige);
     PinListe[2]->StringStatus = QString::fromLatin1(einheit);
@@ -182,8 +222,11 @@ TBK1856D::TBK1856D()
 {
     EnableExceptionHandler = true;
     Name = QStringLiteral("BK 1856D");
+    Ruhe.RuheMs = TBKDataPort::FristMs;
     ControlPort = neuerPort(std::make_unique<TBKControlPort>());
     DataPort = neuerPort(std::make_unique<TBKDataPort>());
+    ControlPort->Daten = DataPort;
+    DataPort->Geraet = this;
     getPinListe();
     SetBasisAdresse();
 }
@@ -217,12 +260,16 @@ void TBK1856D::MachEsJetzt()
     TSerialInterface::MachEsJetzt();
     if (!SimGestartet)
         return;
-    // The counter's state is the frame's: an accepted reply ends an outage, 2000 ms without one
+    // The counter's state is the frame's: an accepted reply ends an outage, a "D0" given up
     // begins it (refused replies are counted by the frame's guard).
+    bool angefangen = false;
     if (DataPort->Angenommen) {
         DataPort->Angenommen = false;
         AntwortErhalten();
-    } else if (!KeineAntwort() && getCate()->isOpen() && DataPort->KeineAntwort(platform::passTickCount64())) {
-        AntwortAusgeblieben();
+    } else if (getCate()->isOpen() && DataPort->Aufgegeben(platform::passTickCount64(), angefangen)) {
+        if (angefangen)
+            AntwortVerworfen(); // a reply cut short
+        else
+            AntwortAusgeblieben();
     }
 }

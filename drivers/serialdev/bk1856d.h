@@ -6,7 +6,9 @@
 // control port sends one command per step and skips the steps in between, so the circuit keeps
 // its pass rate. A reply (ended by CR) holds the reading in characters 1 - 10 and the unit in
 // 11 - 14; one of another length or whose reading is no number is dropped and counted, and VALUE
-// keeps its value.
+// keeps its value. One "D0" is out at a time: the first line after it is its reply, a line nobody
+// asked for is dropped and counted; a "D0" without its reply for 2000 ms is given up, and the
+// next waits until the line has been quiet as long (a reply carries nothing of its request).
 
 #include "drivers/serial/pacing.h"
 #include "drivers/serial/serialinterface.h"
@@ -18,14 +20,17 @@
 // reading is no number.
 bool BK1856DWert(const QByteArray& Anzeige, const QByteArray& Einheit, long double& Wert);
 
+class TBKDataPort;
+
 class TBKControlPort : public TSerialPort {
 public:
     TBKControlPort();
     QString ClassName() const override { return QStringLiteral("TControlPort"); }
     void SimStart() override;
     // The next command that is due: REMOTE when it changed; while remote, MODE and GATE when they
-    // changed (or REMOTE just went on) and /HOLD when it changed; then "D0".
+    // changed (or REMOTE just went on) and /HOLD when it changed; then "D0" unless one is out.
     void MachEsJetzt() override;
+    TBKDataPort* Daten = nullptr; // the port that takes the reply to "D0"
 
 private:
     enum Schritt : uint8_t { Remote, Mode, Gate, Hold, Display };
@@ -51,13 +56,20 @@ public:
     // Collects the reply; at its CR sets VALUE, $DATA and $UNIT. A reply that is no reading
     // raises a check error (the driver counts it).
     void MachEsJetzt() override;
-    // No reply for 2000 ms (the counter answers every "D0" within 100 ms).
-    bool KeineAntwort(uint64_t jetzt) const { return jetzt >= fLetzteAntwort + 2000; }
+    // Right before "D0": what waits answers no request and is dropped and counted; part of a line
+    // already taken means the line is not quiet, and false: no "D0" now.
+    bool Gefragt(TCate& c, uint64_t jetzt);
+    // The "D0" out got no reply for FristMs (the counter answers within 100 ms): given up, once.
+    // `angefangen`: part of a reply had come.
+    bool Aufgegeben(uint64_t jetzt, bool& angefangen);
+    static constexpr uint32_t FristMs = 2000;
+    bool Erwartet = false;   // a "D0" is out
     bool Angenommen = false; // a reply was taken since the driver last looked
+    TSerialInterface* Geraet = nullptr; // counts what answers no request
 
 private:
     TAntwortPuffer fAntwort{64};
-    uint64_t fLetzteAntwort = 0;
+    uint64_t fGefragt = 0;
 };
 
 class TBK1856D : public TSerialInterface {

@@ -93,6 +93,9 @@ void TIBPAInPort::Wiederverbunden()
 
 void TIBPAInPort::OnTimeOutTimer(uint64_t jetzt)
 {
+    // Periods count while a request is out: not in the pauses, nor while the line must be quiet.
+    if (!Requested)
+        return;
     if (++ReadTimeout < kIbpPerioden)
         return;
     // Stop, the stop's pause, and the start's own pause before "HDMCMO".
@@ -128,7 +131,7 @@ void TIBPAInPort::MachEsJetzt()
     try {
         if (fAnlauf) {
             fAnlauf = false;
-            Cate->FlushInQue();
+            unverlangtVerwerfen(*Cate);
             fGesehen = Cate->Ankuenfte(); // before sending: a quick answer counts as new
             ibpSenden(*Cate, "HDMCMO");
             return;
@@ -143,9 +146,18 @@ void TIBPAInPort::MachEsJetzt()
     }
 }
 
+void TIBPAInPort::unverlangtVerwerfen(TCate& c)
+{
+    if (Geraet)
+        Geraet->UngefragtVerwerfen(c);
+    else
+        c.FlushInQue();
+}
+
 void TIBPAInPort::MessungStarten(TCate& c)
 {
-    c.FlushInQue();
+    // A line that came after the last one answers no request.
+    unverlangtVerwerfen(c);
     fGesehen = c.Ankuenfte(); // before sending: an answer quicker than this step counts as new
     ibpSenden(c, "hdm");
     Requested = true;
@@ -178,6 +190,13 @@ void TIBPAInPort::MessungAuswerten(TCate& c, uint64_t jetzt)
             Daten.clear();
             fWartenBis = jetzt + kIbpPauseMs;
             Requested = false;
+            // What follows the line (a second line, stray bytes) belongs to no request.
+            if (i + 1 < gelesen || c.InQueLen() > 0) {
+                c.FlushInQue();
+                if (Geraet)
+                    Geraet->AntwortVerworfen();
+            }
+            return;
         }
     }
 }
@@ -215,6 +234,8 @@ TIBP::TIBP()
     EnableExceptionHandler = true;
     Name = QStringLiteral("IBP");
     Antworten.FristMs = 5000; // five periods without a line
+    // A line carries nothing of its request: after a restart the line is quiet as long first.
+    Ruhe.RuheMs = Antworten.FristMs;
     fPort = neuerPort(std::make_unique<TIBPAInPort>());
     fPort->Geraet = this;
     OutputAnz = 0;

@@ -3,8 +3,10 @@
 // ended by a line feed; one input pin per value, 1 to 40 channels. "HDMCMO" starts it, "HDMCMF"
 // stops it. The pauses the device needs (500 ms before the start command, 500 ms after each line)
 // are kept by skipping the driver's steps until they are over, so the circuit runs on meanwhile. A
-// device that sends no complete line for five 1000 ms periods is stopped and started again, and
-// shows "no answer" until its next line. A field that is no number is no reading: its pin keeps
+// device that sends no complete line for five 1000 ms periods of a request is stopped and started
+// again once the line has been quiet as long, and shows "no answer" until its next line. Only
+// the first line after a request answers it: input before the request and anything behind the
+// line is dropped and counted. A field that is no number is no reading: its pin keeps
 // its value and the line counts as refused.
 
 #include "drivers/serial/serialinterface.h"
@@ -28,7 +30,7 @@ public:
     // The values of Daten onto the pins; pins without a field read 0. A field that is no number
     // refuses the whole line: no pin changes. The number of such fields.
     int ParseData();
-    // One 1000 ms period; the fifth without a line restarts the device.
+    // One 1000 ms period; the fifth of a request without its line restarts the device.
     void OnTimeOutTimer(uint64_t jetzt);
     // Pins appended (numbered on) or taken from the end until there are n (1 .. 40).
     void setChannelCount(int n);
@@ -40,6 +42,7 @@ public:
 
 private:
     void anlaufen(uint64_t jetzt, uint32_t pauseMs);
+    void unverlangtVerwerfen(TCate& c); // input that answers no request: dropped and counted
 
     bool fTimerAn = false;
     uint64_t fTimerTick = 0; // the last period's tick

@@ -3,9 +3,11 @@
 #include "base/translate.h"
 #include "drivers/serialdev/geraetetext.h"
 
-TP500::TP500() : TEmpfaenger(StilleMs), fDaten(TRahmenForm{64, 0, -1, 0x0A})
+TP500::TP500() : fDaten(TRahmenForm{64, 0, -1, 0x0A})
 {
     Veraltet = true;
+    Antworten.FristMs = StilleMs;
+    Ruhe.RuheMs = StilleMs;
     Name = SprachText("Dostmann Thermometer", "Dostmann thermometer", "Thermomètre Dostmann");
     FuehlerPort = neuerPort(std::make_unique<TSerialPort>());
     FuehlerPort->Name = SprachText("Temperaturfühler", "Temperature sensors", "Capteurs de température");
@@ -31,19 +33,24 @@ void TP500::setComParams()
     c->SetStopbits(TStopBits::sb2);
 }
 
-void TP500::PortGeoeffnet(TCate& c, uint64_t jetzt)
+void TP500::PortGeoeffnet(TCate& c, uint64_t)
 {
     c.SetRTSState(true);
     c.SetDTRState(false);
     fDaten.Leeren();
     fTakt.Neustart();
-    fStille.Start(jetzt);
 }
 
 void TP500::Austausch(TCate& c, uint64_t jetzt)
 {
     bool genommen = false;
+    bool fremd = false; // a line that answers no request
     fDaten.Lies(c, [&](TSammelStand s, const uint8_t* d, int n) {
+        if (!fTakt.Ausstehend || genommen) {
+            fremd = true;
+            return;
+        }
+        fTakt.Beantwortet();
         const auto v = s == TSammelStand::Fertig ? ZahlAusText(d, n) : std::nullopt;
         if (!v) {
             AntwortVerworfen();
@@ -52,12 +59,30 @@ void TP500::Austausch(TCate& c, uint64_t jetzt)
         FuehlerPort->PinListe[0]->SetStatus(*v);
         genommen = true;
     });
-    Lebenszeichen(genommen, jetzt);
+    if (genommen)
+        AntwortErhalten();
+    // A second line or bytes behind the answer: none of it belongs to a request.
+    if (fremd || ((genommen || !fTakt.Ausstehend) && fDaten.Angefangen())) {
+        fDaten.Leeren();
+        AntwortVerworfen();
+        return;
+    }
+    if (fTakt.Ausstehend) {
+        if (!fFrist.Abgelaufen(jetzt))
+            return;
+        fTakt.Beantwortet();
+        if (fDaten.Angefangen())
+            AntwortVerworfen(); // a line cut short
+        else
+            AntwortAusgeblieben();
+        fDaten.Leeren();
+        return;
+    }
     if (!fTakt.Faellig(jetzt))
         return;
-    fTakt.Beantwortet(); // the thermometer is asked every second, answered or not
     UngefragtVerwerfen(c);
     fDaten.Leeren();
     static constexpr uint8_t frage = 'A';
     c.Write(&frage, 1);
+    fFrist.Start(jetzt);
 }

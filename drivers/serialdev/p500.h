@@ -1,7 +1,11 @@
 #pragma once
 // Dostmann's P500 thermometer: asked with "A" once a second, it answers with the temperature as
-// a text line ending in LF (2400 baud, 8N2, RTS on and DTR off). Input waiting before a request
-// is flushed; an answer that is no number is dropped and counted, the pin keeps its value.
+// a text line ending in LF (2400 baud, 8N2, RTS on and DTR off). One request is out at a time: the
+// first line after it is its answer, anything else (a second line, bytes behind the answer, input
+// waiting before a request) answers nothing and is dropped and counted. An answer that is no
+// number is dropped and counted, the pin keeps its value. A request without its line for
+// StilleMs is given up, and the next one waits for a quiet line: "A" carries nothing a late
+// answer could be told by.
 
 #include "drivers/serial/pacing.h"
 #include "drivers/serialdev/rahmensammler.h"
@@ -9,7 +13,7 @@
 
 #include <cstdint>
 
-class TP500 : public TEmpfaenger {
+class TP500 : public TSerialBoard {
 public:
     static constexpr uint32_t AnfrageMs = 1000;
     static constexpr uint32_t StilleMs = 2000;
@@ -32,4 +36,5 @@ protected:
 private:
     TRahmenSammler fDaten;
     TDelayForm fTakt;
+    TStaleAnswer fFrist{StilleMs};
 };

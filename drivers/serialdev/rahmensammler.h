@@ -53,6 +53,8 @@ public:
 
     const uint8_t* Daten() const { return puffer_.data(); }
     int Anzahl() const { return anzahl_; }
+    // Bytes of a frame begun and not complete are held (after a complete frame: none yet).
+    bool Angefangen() const { return !abgeschlossen_ && (anzahl_ > 0 || ueberlang_ || maskiert_); }
     const TRahmenForm& Form() const { return form_; }
 
     // Reads what waits in `c` (only after new arrivals; at most `hoechstens` bytes) and feeds it

@@ -147,7 +147,7 @@ TEST_F(AnaboTest, PollsTheModuleAndSetsTheChannels)
     EXPECT_TRUE(t.AINPort->RequestPending);
 }
 
-TEST_F(AnaboTest, ShortLineDroppedAndAskedAgain)
+TEST_F(AnaboTest, ShortLineDroppedAndAskedAgainAfterAQuietLine)
 {
     AnaboModul& m = modul(5, "anabo-000000000000000005");
     auto& t = neu(5);
@@ -160,7 +160,11 @@ TEST_F(AnaboTest, ShortLineDroppedAndAskedAgain)
     EXPECT_EQ(t.AINPort->Verworfen, 1);
     EXPECT_EQ(t.getInput(9), 0.0L) << "the channels keep their values";
     EXPECT_EQ(t.getInput(10), 5.0L) << "the sample clock stays high";
+    // Asked again once the line has been quiet: a refused line may be followed by its rest.
     const int vorher = m.dev.received().count('D');
+    t.MachEsJetzt();
+    EXPECT_EQ(m.dev.received().count('D'), vorher);
+    clock.clock.advanceMs(t.Ruhe.RuheMs);
     t.MachEsJetzt();
     m.dev.waitReceived(int(m.dev.received().size()) + 1, 2000);
     EXPECT_EQ(m.dev.received().count('D'), vorher + 1);
@@ -185,6 +189,10 @@ TEST_F(AnaboTest, UnansweredRequestGivenUpAfterTwoSeconds)
     t.getResources();
     EXPECT_TRUE(t.Resources.join('|').contains(AntwortZusatz(true, 0))) << t.Resources.join('|').toStdString();
     m.zeile("000;001;002;003;004;005;006;007;008;FFF\r\n");
+    const int gefragt = m.gefragt;
+    t.MachEsJetzt();
+    EXPECT_EQ(m.gefragt, gefragt) << "the line is quiet first";
+    clock.clock.advanceMs(t.Ruhe.RuheMs);
     t.MachEsJetzt();
     antwortAbwarten();
     t.MachEsJetzt();

@@ -252,6 +252,10 @@ TEST_F(FreqSerialTest, PiecesCompleteShortRepliesChangeNothingSilenceIsAskedAgai
     EXPECT_EQ(treiber->VerworfeneAntworten, 1);
 
     modul.setForm(VexoModul::Stumm);
+    // The next request waits until the line has been quiet for the stale-answer time.
+    treiber->MachEsJetzt();
+    EXPECT_FALSE(treiber->Ausstehend());
+    clock.clock.advanceMs(treiber->Ruhe.RuheMs);
     treiber->MachEsJetzt();
     // Through with the request (silent), before the form changes for the next.
     ASSERT_TRUE(dev->waitAnswered(30));
@@ -260,6 +264,7 @@ TEST_F(FreqSerialTest, PiecesCompleteShortRepliesChangeNothingSilenceIsAskedAgai
     treiber->getResources();
     EXPECT_TRUE(treiber->Resources.last().contains(QStringLiteral("(keine Antwort)")));
     modul.setForm(VexoModul::Ganz);
+    clock.clock.advanceMs(treiber->Ruhe.RuheMs);
     austausch();
     EXPECT_EQ(f.GetStatus(), 999);
     EXPECT_FALSE(treiber->KeineAntwort());

@@ -212,6 +212,11 @@ TEST_F(Rotix3SerialTest, ShortOrMissingRepliesChangeNoPinAndAreAskedAgain)
 
     modul.setForm(VexoModul::Stumm);
     modul.vergessen();
+    // A reply carries nothing of its request: the next waits until the line has been quiet.
+    for (int i = 0; i < 5; ++i)
+        treiber->MachEsJetzt();
+    EXPECT_TRUE(modul.anfragen().empty()) << "no request before the line was quiet";
+    clock.clock.advanceMs(treiber->Ruhe.RuheMs);
     treiber->MachEsJetzt();
     ASSERT_TRUE(serialkit::waitUntil([&] { return modul.anfragen().size() == 1; }));
     for (int i = 0; i < 5; ++i)
@@ -221,6 +226,7 @@ TEST_F(Rotix3SerialTest, ShortOrMissingRepliesChangeNoPinAndAreAskedAgain)
     treiber->MachEsJetzt();
     treiber->getResources();
     EXPECT_TRUE(treiber->Resources.last().contains(QStringLiteral("Com 3 (keine Antwort)"))) << treiber->Resources.last().toStdString();
+    clock.clock.advanceMs(treiber->Ruhe.RuheMs);
     treiber->MachEsJetzt();
     ASSERT_TRUE(serialkit::waitUntil([&] { return modul.anfragen().size() == 2; }));
     EXPECT_EQ(modul.befehle(), QByteArray("ZZ")) << "after a silence the module may have been powered anew";
@@ -228,6 +234,7 @@ TEST_F(Rotix3SerialTest, ShortOrMissingRepliesChangeNoPinAndAreAskedAgain)
     modul.setForm(VexoModul::Ganz);
     clock.clock.advanceMs(treiber->Frist.FristMs);
     treiber->MachEsJetzt();
+    clock.clock.advanceMs(treiber->Ruhe.RuheMs); // the quiet line is over: the next step asks
     austausch();
     EXPECT_EQ(zaehler(0).Wert().GetStatus(), 5);
     EXPECT_EQ(zaehler(5).Wert().GetStatus(), 10);

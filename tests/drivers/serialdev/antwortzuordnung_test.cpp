@@ -5,10 +5,21 @@
 // request's value; the state and the count of refused answers are on the resource line, and the
 // log has one line per outage and one when the device answers again.
 
+#include "drivers/modules/anabo.h"
+#include "drivers/modules/pinnix.h"
+#include "drivers/modules/quirba_modrix.h"
+#include "drivers/modules/quirbafreq.h"
+#include "drivers/modules/rotix3.h"
+#include "drivers/modules/thermik.h"
 #include "drivers/serial/serialinterface.h"
+#include "drivers/serialdev/elvinterface.h"
+#include "drivers/serialdev/ibp.h"
 
+#include "tests/drivers/modules/thermik_testhelper.h"
 #include "tests/drivers/serialdev/board_testhelper.h"
 #include "tests/support/logfang.h"
+#include "tests/support/modrixfake.h"
+#include "tests/support/vexomodul.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
@@ -28,6 +39,9 @@ struct TZuGeraet {
     const char* klasse;
     TZuFrage frage;
     std::vector<int> frei = {}; // inputs that report the device's state, not a channel
+    std::function<void(TSerialInterface&)> einrichten = {}; // settings before the start
+    // Requests answered at once, outside the cases (a module's identification at the start).
+    std::function<bool(const QByteArray& p)> sofort = {};
 };
 
 enum class TZuStoerung { Keine, Spaet, Zitternd, Nachlauf, Vorlauf, Verloren, Verklebt };
@@ -245,8 +259,167 @@ int zuLcr4080(const QByteArray& p, QByteArray& a)
 
 // ---- end of the instruments' fakes -------------------------------------------------------------
 
+// SIOS: outputs (digital, analog A, analog B) with their byte, never answered; the digital
+// inputs and analog channels A .. D, each its own byte.
+int zuSios(const QByteArray& p, QByteArray& a)
+{
+    switch (uint8_t(p[0])) {
+    case 0x10:
+    case 0x40:
+    case 0x41: return p.size() >= 2 ? 2 : 0;
+    case 0x20: a = zuBytes({0x81}); return 1;
+    case 0x30: a = zuBytes({0x33}); return 1;
+    case 0x31: a = zuBytes({0x66}); return 1;
+    case 0x32: a = zuBytes({0x99}); return 1;
+    case 0x33: a = zuBytes({0xCC}); return 1;
+    default: return -1;
+    }
+}
+
+// ELV PC-IO 16 and CSI 7002: SOH, letter, data, check, EOT; a set or initialise frame answered
+// with EOT, the read frame with SOH, the inputs (PC-IO: 0xA23C, CSI: 0x3C), a check and EOT.
+int zuElv(const TELVArt& art, const QByteArray& p, QByteArray& a)
+{
+    if (p[0] != char(ELV_SOH))
+        return -1;
+    const int ende = int(p.indexOf(char(ELV_EOT)));
+    if (ende < 0)
+        return 0;
+    if (p.size() > 1 && uint8_t(p[1]) == art.Lesen) {
+        const uint8_t daten[2] = {0x3C, 0xA2};
+        const TELVRahmen r = ELVRahmen(art, 0, std::span(daten, size_t(art.Bits / 8)));
+        a = QByteArray(reinterpret_cast<const char*>(r.Bytes.data()), r.Anzahl);
+        a.remove(1, 1); // no letter in an answer
+    } else {
+        a = QByteArray(1, char(ELV_EOT));
+    }
+    return ende + 1;
+}
+
+// Dostmann P500: "A" answered with the temperature line.
+int zuP500(const QByteArray& p, QByteArray& a)
+{
+    if (p[0] != 'A')
+        return -1;
+    a = "21.5\r\n";
+    return 1;
+}
+
+// IBP: commands ended by CR; "hdm" answered with both channels' values, start and stop never.
+int zuIbp(const QByteArray& p, QByteArray& a)
+{
+    const int cr = int(p.indexOf('\r'));
+    if (cr < 0)
+        return p.size() < 8 ? 0 : -1;
+    if (p.left(cr) == "hdm")
+        a = "1.5/2.5\n";
+    return cr + 1;
+}
+
+// Serial Pinnix: a 7-byte request answered by 15 bytes: ports B, C, D, then the six converter
+// values high byte first, each channel its own.
+int zuPinnix(const QByteArray& p, QByteArray& a)
+{
+    if (p.size() < PinnixAnfrageLaenge)
+        return 0;
+    a = zuBytes({0x21, 0x12, 0x84});
+    for (int k = 0; k < 6; ++k)
+        a += zuBytes({(100 * (k + 1) + k) >> 8, (100 * (k + 1) + k) & 0xFF});
+    return PinnixAnfrageLaenge;
+}
+
+// Serial Rotix3: a 5-byte request answered by 21 bytes: ports B, C, D and six counters.
+int zuRotix3(const QByteArray& p, QByteArray& a)
+{
+    if (p.size() < 5)
+        return 0;
+    serialkit::VexoModul::Rotix3Stand s;
+    s.pinB = 0x21;
+    s.pinC = 0x12;
+    s.pinD = 0x84;
+    s.zaehler = {100001, 200002, 300003, 4004, 5005, 6006};
+    a = serialkit::VexoModul::antwortBytes(s);
+    return 5;
+}
+
+// Serial FREQ: a 10-byte request answered by 33 bytes; the converter channels and ports each
+// their own value.
+int zuFreq(const QByteArray& p, QByteArray& a)
+{
+    if (p.size() < 10)
+        return 0;
+    serialkit::VexoModul::FreqStand s;
+    s.pinB = 0x21;
+    s.pinC = 0x12;
+    s.pinD = 0x84;
+    s.adc = {101, 202, 303, 404, 505, 606};
+    a = serialkit::VexoModul::antwortBytes(s);
+    return 10;
+}
+
+// Serial Thermik: a 21-byte status request answered by the 226-byte status line, each record
+// its own value.
+int zuThermik(const QByteArray& p, QByteArray& a)
+{
+    if (p.size() < 21)
+        return 0;
+    std::array<QByteArray, 16> werte;
+    for (int k = 0; k < 16; ++k)
+        werte[size_t(k)] = QByteArray::number(k + 1) + ".5";
+    a = ThermikStatusZeile(werte);
+    return 21;
+}
+
+// Modrix on its virtual COM port: 20-byte requests answered with their command, channel and the
+// module's image; every channel has its own value.
+int zuModrix(const QByteArray& p, QByteArray& a)
+{
+    static serialkit::ModrixFake modul;
+    static const bool eingerichtet = [] {
+        modul.Aendern([](serialkit::ModrixFake::Bild& b, serialkit::ModrixFake::Bild&) {
+            for (int i = 0; i < 18; ++i)
+                b.werte[size_t(i)] = uint8_t(10 * i + 7);
+        });
+        return true;
+    }();
+    (void)eingerichtet;
+    if (p.size() < 20)
+        return 0;
+    a = modul.Antwort(p.left(20));
+    return 20;
+}
+
+// Anabo: "S" and "K" (its identification at the start) answered with its serial number and key;
+// "D" with a line of ten hexadecimal fields, each channel its own value.
+int zuAnabo(const QByteArray& p, QByteArray& a)
+{
+    switch (p[0]) {
+    case 'S': a = QByteArray("anabo-000000000000000003") + QByteArray(2, '\0'); break;
+    case 'K': a = QByteArray("KEY123456789") + QByteArray(2, '\0'); break;
+    case 'D':
+        for (int k = 0; k < 10; ++k)
+            a += QByteArray::number(100 * (k + 1) + k, 16).toUpper().rightJustified(3, '0') + (k < 9 ? ";" : "\r\n");
+        a = a.leftJustified(41, '\0');
+        break;
+    default: return -1;
+    }
+    return 1;
+}
+
 class AntwortZuordnung : public BoardTest {
 protected:
+    // The maker's serial modules come from their own library, not the serial device table.
+    static void SetUpTestSuite()
+    {
+        auto& k = TreiberKlassen();
+        k.Register<TQUIRBA_Multi>(QStringLiteral("TQUIRBA_Multi"));
+        k.Register<TQUIRBA_Incr>(QStringLiteral("TQUIRBA_Incr"));
+        k.Register<TQuirbaFreq>(QStringLiteral("TQuirbaFreq"));
+        k.Register<TQUIRBA_Thermik>(QStringLiteral("TQUIRBA_Thermik"));
+        k.Register<TQUIRBA_Modrix>(QStringLiteral("TQUIRBA_Modrix"));
+        k.Register<TADC_Anabo>(QStringLiteral("TADC_Anabo"));
+    }
+
     // Runs the driver for `dauerMs` of its clock with the device behind `s`; the inputs after each
     // step are checked against `eigen` (each input its own value or its start value 0).
     void lauf(const TZuGeraet& g, TZuStoerung s, std::vector<double>& eigen)
@@ -259,10 +432,15 @@ protected:
         std::mutex lock;
         std::deque<QByteArray> antworten; // in the order of the requests
         const TZuFrage frage = g.frage;
-        dev->onParse([&, frage](const QByteArray& p, FakeDevice::Reply& r) {
+        const auto sofort = g.sofort;
+        dev->onParse([&, frage, sofort](const QByteArray& p, FakeDevice::Reply& r) {
             QByteArray a;
             const int n = frage(p, a);
             r = FakeDevice::Reply::silent(); // the test lets the answer out, when the case says
+            if (n > 0 && sofort && sofort(p)) {
+                r = FakeDevice::Reply::whole(a);
+                return n;
+            }
             if (n > 0 && !a.isEmpty()) {
                 std::lock_guard<std::mutex> g(lock);
                 antworten.push_back(a);
@@ -271,6 +449,9 @@ protected:
         });
         serialkit::LogFang log;
         auto& t = erzeuge<TSerialInterface>(g.klasse);
+        if (g.einrichten)
+            g.einrichten(t);
+        t.OnSleeping = [this] { clock.clock.advanceMs(1); }; // a start pause passes on the test's clock
         const uint32_t frist = t.Antworten.FristMs;
         start();
         struct TZuFaellig {
@@ -348,6 +529,10 @@ protected:
             EXPECT_FALSE(t.KeineAntwort()) << zeile.toStdString();
             return;
         }
+        // Bytes that came but answer no request are dropped and counted, not dropped unseen; a
+        // lost byte may leave nothing that came (a one-byte answer).
+        if (s != TZuStoerung::Verloren)
+            EXPECT_GT(t.VerworfeneAntworten, 0) << "nothing of the spoiled answers was counted";
         EXPECT_EQ(zeile.contains(QStringLiteral("(keine Antwort)")), t.KeineAntwort()) << zeile.toStdString();
         if (t.VerworfeneAntworten > 0)
             EXPECT_TRUE(zeile.contains(QRegularExpression(QStringLiteral("verworfene Antworten: %1\\b").arg(t.VerworfeneAntworten))))
@@ -355,6 +540,24 @@ protected:
         const int aus = log.anzahl(QStringLiteral(": keine Antwort"));
         const int wieder = log.anzahl(QStringLiteral(": antwortet wieder"));
         EXPECT_EQ(aus - wieder, t.KeineAntwort() ? 1 : 0) << alles.toStdString();
+        // Unplugged, the port is not open: what was refused stays on the line.
+        const int32_t verworfen = t.VerworfeneAntworten;
+        dev.reset();
+        box.pty(Com).unplug();
+        QString zu;
+        EXPECT_TRUE(serialkit::waitUntil(
+            [&] {
+                schritte(1);
+                clock.clock.advanceMs(500);
+                t.getResources();
+                zu = t.Resources.value(0);
+                return zu.contains(QStringLiteral("nicht geöffnet"));
+            },
+            3000))
+            << zu.toStdString();
+        if (verworfen > 0)
+            EXPECT_TRUE(zu.contains(QStringLiteral("verworfene Antworten: %1").arg(t.VerworfeneAntworten)))
+                << zu.toStdString();
     }
 };
 
@@ -382,6 +585,24 @@ const TZuGeraet zuGeraete[] = {
     {"TFT_Intelligent", zuFtIntelligent},
     {"TLCR4080", zuLcr4080},
     // End of the instruments.
+    // Serial boards and modules.
+    {"TSios", zuSios},
+    {"TELVInterface", [](const QByteArray& p, QByteArray& a) { return zuElv(*ELVArt("TELVInterface"), p, a); }},
+    {"TCSI7002", [](const QByteArray& p, QByteArray& a) { return zuElv(*ELVArt("TCSI7002"), p, a); }},
+    {"TP500", zuP500},
+    {"TIBP", zuIbp},
+    {"TQUIRBA_Multi", zuPinnix},
+    {"TQUIRBA_Incr", zuRotix3},
+    {"TQuirbaFreq", zuFreq},
+    {"TQUIRBA_Thermik", zuThermik, {},
+     [](TSerialInterface& t) { static_cast<TQUIRBA_Thermik&>(t).AutoUpload = false; }},
+    {"TQUIRBA_Modrix", zuModrix, {},
+     [](TSerialInterface& t) {
+         auto& m = static_cast<TQUIRBA_Modrix&>(t);
+         m.DeviceIsUSB = true;
+         m.DeviceCOM = m.ComIndex(); // the virtual COM port of the table
+     }},
+    {"TADC_Anabo", zuAnabo, {10}, {}, [](const QByteArray& p) { return p[0] != 'D'; }}, // SYNC
 };
 
 // One driver of the table per case, so that they run side by side.

@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 using serialkit::FakeDevice;
@@ -63,7 +64,44 @@ template <> QString GeraetTest<TIBP>::klasse() { return QStringLiteral("TIBP"); 
 template <> QString GeraetTest<TBK1856D>::klasse() { return QStringLiteral("TBK1856D"); }
 
 using IBPTest = GeraetTest<TIBP>;
-using BK1856DTest = GeraetTest<TBK1856D>;
+// The counter answers every "D0" with the line set (nothing while it is empty).
+class BK1856DTest : public GeraetTest<TBK1856D> {
+protected:
+    void antwortet(const QByteArray& zeile)
+    {
+        {
+            std::lock_guard<std::mutex> l(lock);
+            antwort = zeile;
+        }
+        if (geparst)
+            return;
+        geparst = true;
+        dev->onParse([this](const QByteArray& p, FakeDevice::Reply& r) {
+            const qsizetype cr = p.indexOf('\r');
+            if (cr < 0)
+                return 0;
+            std::lock_guard<std::mutex> l(lock);
+            r = p.left(cr) == "D0" && !antwort.isEmpty() ? FakeDevice::Reply::whole(antwort) : FakeDevice::Reply::silent();
+            return int(cr) + 1;
+        });
+    }
+    // As laufen, and a "D0" out is answered before the clock moves on.
+    void laufenBeantwortet(int ms)
+    {
+        for (int t = 0; t < ms; t += 10) {
+            clock.clock.advanceMs(10);
+            treiber->MachEsJetzt();
+            if (treiber->DataPort->Erwartet)
+                EXPECT_TRUE(serialkit::waitUntil([&] {
+                    treiber->MachEsJetzt();
+                    return !treiber->DataPort->Erwartet;
+                }));
+        }
+    }
+    std::mutex lock;
+    QByteArray antwort;
+    bool geparst = false;
+};
 
 TEST_F(IBPTest, ChannelsOneToFortyWithTheirNames)
 {
@@ -230,7 +268,9 @@ TEST_F(IBPTest, QuickAnswersAreTakenAndFieldsAreNumbersOrNothing)
     }
 }
 
-TEST_F(IBPTest, ASilentDeviceIsRestartedEveryFiveSecondsAndKeepsItsValues)
+// Five periods of a request without its line: the device is stopped, and started again once the
+// line has been quiet for the stale time (a line carries nothing of its request).
+TEST_F(IBPTest, ASilentDeviceIsRestartedAfterAQuietLineAndKeepsItsValues)
 {
     dev->on("hdm\r", FakeDevice::Reply::whole("1/2\n"));
     treiber->SimStart();
@@ -243,19 +283,23 @@ TEST_F(IBPTest, ASilentDeviceIsRestartedEveryFiveSecondsAndKeepsItsValues)
     dev = std::make_unique<FakeDevice>(*pty);
     laufen(4000);
     EXPECT_EQ(empfangen(4), QByteArray("hdm\r"));
-    laufen(1010);
+    laufen(1500); // the periods count from the request, not from the pause before it
     EXPECT_EQ(empfangen(11), QByteArray("hdm\rHDMCMF\r")) << "five periods without a line";
-    laufen(1010);
-    EXPECT_TRUE(empfangen(18).startsWith("hdm\rHDMCMF\rHDMCMO\r")) << "the stop's and the start's pause";
+    EXPECT_TRUE(treiber->KeineAntwort());
+    laufen(4900);
+    EXPECT_EQ(dev->received(), QByteArray("hdm\rHDMCMF\r")) << "the line is quiet first";
+    laufen(200);
+    EXPECT_TRUE(empfangen(22).startsWith("hdm\rHDMCMF\rHDMCMO\rhdm\r")) << "then the start and a request";
     EXPECT_EQ(treiber->getInput(0), 1.0L) << "the values stay";
     laufen(5000);
-    EXPECT_EQ(empfangen(33).count("HDMCMF\r"), 2) << "and again five seconds on";
+    EXPECT_EQ(empfangen(29).count("HDMCMF\r"), 2) << "and again five periods of a request on";
     treiber->SimStop();
 }
 
 TEST_F(BK1856DTest, CommandsOnePerHundredMillisecondsInTheirOrder)
 {
     enum { GATE, MODE, HOLD, REMOTE };
+    antwortet("10.0000000 kHz\r");
     EXPECT_EQ(treiber->Praefix(), QStringLiteral("BKP-"));
     EXPECT_EQ(treiber->OutputAnz, 4);
     EXPECT_EQ(treiber->InputAnz(), 3);
@@ -268,51 +312,71 @@ TEST_F(BK1856DTest, CommandsOnePerHundredMillisecondsInTheirOrder)
     for (int i = 0; i < 1000; ++i) // the pass rate stays: steps inside the pause send nothing
         treiber->MachEsJetzt();
     EXPECT_EQ(empfangen(3), QByteArray("R1\r"));
-    laufen(100);
-    laufen(100);
-    laufen(100);
+    laufenBeantwortet(100);
+    laufenBeantwortet(100);
+    laufenBeantwortet(100);
     EXPECT_EQ(empfangen(12), QByteArray("R1\rF2\rG0\rD0\r"));
     EXPECT_EQ(treiber->OutputState(GATE), 0.0L) << "limited and written back";
 
     // Unchanged: only the display request; MODE 7 goes out as 4.
-    laufen(100);
+    laufenBeantwortet(100);
     treiber->setOutput(MODE, 7.0L);
-    laufen(200);
+    laufenBeantwortet(200);
     EXPECT_EQ(empfangen(21), QByteArray("R1\rF2\rG0\rD0\rD0\rF5\rD0\r"));
     EXPECT_EQ(treiber->OutputState(MODE), 4.0L);
 
     // REMOTE off and on again sends MODE and GATE anew; /HOLD low sends H1.
     treiber->setOutput(REMOTE, 0.0L);
-    laufen(200);
+    laufenBeantwortet(200);
     treiber->setOutput(REMOTE, 5.0L);
-    laufen(300);
+    laufenBeantwortet(300);
     treiber->setOutput(HOLD, 5.0L);
-    laufen(200);
+    laufenBeantwortet(200);
     EXPECT_EQ(empfangen(42).mid(21), QByteArray("R0\rD0\rR1\rF5\rG0\rH0\rD0\r"));
     treiber->SimStop();
 }
 
 TEST_F(BK1856DTest, ReplyGivesValueDataAndUnitABadOneIsCounted)
 {
+    antwortet("10.0000000 kHz\r");
     treiber->SimStart();
-    dev->send("10.0000000 kHz\r");
     ASSERT_TRUE(serialkit::waitUntil([&] {
         treiber->MachEsJetzt();
         return treiber->getInput(0) == 10000.0L;
     }));
     EXPECT_EQ(treiber->getStringInput(1), QStringLiteral("10.0000000"));
     EXPECT_EQ(treiber->getStringInput(2), QStringLiteral(" kHz"));
-    dev->send("--------   MHz\r" + QByteArray(70, 'x') + "\r1.5000000  MHz\r");
+    // Each refused reply keeps the next "D0" back until the line has been quiet.
+    for (const QByteArray& schlecht : {QByteArray("--------   MHz\r"), QByteArray(70, 'x') + '\r'}) {
+        antwortet(schlecht);
+        const int vorher = treiber->VerworfeneAntworten;
+        laufenBeantwortet(100);
+        ASSERT_TRUE(serialkit::waitUntil([&] {
+            treiber->MachEsJetzt();
+            return treiber->VerworfeneAntworten > vorher;
+        }));
+        clock.clock.advanceMs(treiber->Ruhe.RuheMs);
+    }
+    antwortet("1.5000000  MHz\r");
     ASSERT_TRUE(serialkit::waitUntil([&] {
-        treiber->MachEsJetzt();
+        laufenBeantwortet(10);
         return treiber->getInput(0) == 1.5e6L;
     }));
     EXPECT_EQ(treiber->VerworfeneAntworten, 3) << "no number, a reply longer than any and its rest";
+    // A line nobody asked for is no reading.
+    dev->send("2.0000000  MHz\r");
+    ASSERT_TRUE(serialkit::waitUntil([&] {
+        treiber->MachEsJetzt();
+        return treiber->VerworfeneAntworten == 4;
+    }));
+    EXPECT_EQ(treiber->getInput(0), 1.5e6L);
     treiber->getResources();
     EXPECT_FALSE(treiber->Resources.last().contains(QStringLiteral("(keine Antwort)")));
-    laufen(2000); // the counter falls silent: VALUE stays, the resources say so
+    antwortet({}); // the counter falls silent: VALUE stays, the resources say so
+    clock.clock.advanceMs(treiber->Ruhe.RuheMs);
+    laufen(2100);
     treiber->getResources();
-    EXPECT_TRUE(treiber->Resources.last().contains(QStringLiteral("(keine Antwort), verworfene Antworten: 3")))
+    EXPECT_TRUE(treiber->Resources.last().contains(QStringLiteral("(keine Antwort), verworfene Antworten: 4")))
         << treiber->Resources.last().toStdString();
     EXPECT_EQ(treiber->getInput(0), 1.5e6L);
     treiber->SimStop();

@@ -52,18 +52,43 @@ TEST_F(P500Test, AnswerThatIsNoNumberLeavesThePin)
     EXPECT_EQ(eingang(0), 23.5);
 }
 
-TEST_F(P500Test, SilentThermometerIsStillAskedAndShowsNoAnswer)
+// A request without its line is given up after StilleMs; "A" carries nothing a late answer could
+// be told by, so the next one waits until the line has been quiet as long.
+TEST_F(P500Test, SilentThermometerIsAskedAgainAfterAQuietLine)
 {
     auto& t = thermometer(QByteArray());
     start();
-    for (int s = 1; s <= 3; ++s) {
-        ASSERT_TRUE(schritteBis([&] { return fragen() == s; }));
-        clock.clock.advanceMs(TP500::AnfrageMs);
-    }
-    treiber->MachEsJetzt();
+    ASSERT_TRUE(schritteBis([&] { return fragen() == 1; }));
+    clock.clock.advanceMs(TP500::AnfrageMs);
+    schritte(3);
+    EXPECT_EQ(fragen(), 1) << "no second request while the first is out";
+    EXPECT_FALSE(t.KeineAntwort());
+    clock.clock.advanceMs(TP500::StilleMs - TP500::AnfrageMs);
+    schritte(2);
     EXPECT_TRUE(t.KeineAntwort());
     treiber->getResources();
     EXPECT_EQ(treiber->Resources.value(0), t.Name + QStringLiteral(": Com 3 (keine Antwort)"));
+    // A late line during the quiet time answers nothing and restarts the wait.
+    clock.clock.advanceMs(TP500::StilleMs / 2);
+    dev->send("23.5\r\n");
+    ASSERT_TRUE(schritteBis([&] { return t.VerworfeneAntworten == 1; }));
+    EXPECT_EQ(eingang(0), 0.0);
+    clock.clock.advanceMs(TP500::StilleMs - 1);
+    schritte(3);
+    EXPECT_EQ(fragen(), 1);
+    clock.clock.advanceMs(1);
+    ASSERT_TRUE(schritteBis([&] { return fragen() == 2; }));
+}
+
+// Only the first line after a request is its answer; a second one and bytes behind it are
+// dropped and counted, and the pin keeps the answer.
+TEST_F(P500Test, OnlyTheFirstLineAnswersTheRequest)
+{
+    auto& t = thermometer("23.5\r\n21.0\r\n\xA5");
+    start();
+    ASSERT_TRUE(schritteBis([&] { return t.VerworfeneAntworten > 0; }));
+    EXPECT_EQ(eingang(0), 23.5);
+    EXPECT_FALSE(t.KeineAntwort());
 }
 
 } // namespace

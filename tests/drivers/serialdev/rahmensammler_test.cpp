@@ -1,5 +1,7 @@
 #include "drivers/serialdev/rahmensammler.h"
 
+#include "drivers/serialdev/p500.h"
+
 #include "tests/drivers/serialdev/board_testhelper.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +9,7 @@
 #include <QByteArray>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using serialkit::FakeDevice;
@@ -133,6 +136,10 @@ TEST_F(BoardTest, ReceiversTakeWholeNumbersOnly)
         treiber->MachEsJetzt(); // the start flushes what waited
         dev->send("23.5\n");
         ASSERT_TRUE(schritteBis([&] { return eingang(0) == 23.5; }));
+        // The thermometer takes a line only as the answer to its next request.
+        clock.clock.advanceMs(TP500::AnfrageMs);
+        const qsizetype gefragt = dev->received().size();
+        ASSERT_TRUE(schritteBis([&] { return f.klasse != std::string_view("TP500") || dev->received().size() > gefragt; }));
         dev->send(f.zeile);
         ASSERT_TRUE(schritteBis([&] { return t.VerworfeneAntworten > 0 || eingang(0) != 23.5; }));
         EXPECT_EQ(eingang(0), f.wert.value_or(23.5));
