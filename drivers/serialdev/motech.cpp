@@ -224,9 +224,14 @@ void TMotech_LPS305::abfragen(TCate& c, uint64_t jetzt)
         AntwortAusgeblieben();
         return; // the frame keeps the line quiet before the next query
     }
-    // Whatever waits now answers no query of ours.
-    c.FlushInQue();
-    fZeilen.Leeren();
+    // Whatever waits now answers no query of ours: an unfinished line (bytes behind the last
+    // answer) or bytes not yet read are dropped and counted.
+    if (fZeilen.Anzahl() > 0) {
+        fZeilen.Leeren();
+        AntwortVerworfen();
+        return; // the frame keeps the line quiet before the query
+    }
+    UngefragtVerwerfen(c);
     const char* q = lpsAbfragen[Request];
     senden(c, QByteArray(q), jetzt, abfragePause);
     ErwartetWerte = true;
