@@ -3,7 +3,9 @@
 #include <QFile>
 #include <QtEndian>
 
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,18 +30,33 @@ QByteArray localPeerProgram(quint32 peer, quint16 peerPort, quint32 local, quint
 {
     const QByteArray from = procAddress(peer, peerPort);
     const QByteArray to = procAddress(local, localPort);
-    QFile table(QStringLiteral("/proc/net/tcp"));
-    if (!table.open(QIODevice::ReadOnly))
-        return {};
+    // The kernel hands the table out a page at a time; while other connections come and go
+    // between two pages a line can be missed, so a table without ours is read again.
     QByteArray inode;
     uint owner = 0;
-    table.readLine(); // the column names
-    while (!table.atEnd()) {
-        const QList<QByteArray> f = table.readLine().simplified().split(' ');
-        if (f.size() > 9 && f[1] == from && f[2] == to) {
-            owner = f[7].toUInt();
-            inode = f[9];
-            break;
+    for (int versuch = 0; versuch < 5 && inode.isEmpty(); ++versuch) {
+        const int fd = ::open("/proc/net/tcp", O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return {};
+        QByteArray tabelle;
+        char stueck[16384];
+        for (;;) {
+            const ssize_t n = ::read(fd, stueck, sizeof stueck);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            tabelle.append(stueck, n);
+        }
+        ::close(fd);
+        const QList<QByteArray> zeilen = tabelle.split('\n');
+        for (qsizetype i = 1; i < zeilen.size(); ++i) { // line 0: the column names
+            const QList<QByteArray> f = zeilen[i].simplified().split(' ');
+            if (f.size() > 9 && f[1] == from && f[2] == to) {
+                owner = f[7].toUInt();
+                inode = f[9];
+                break;
+            }
         }
     }
     if (inode.isEmpty() || inode == "0" || owner != ::getuid())
@@ -76,7 +93,10 @@ QByteArray localPeerProgram(quint32 peer, quint16 peerPort, quint32 local, quint
         QFile cmdline(QString::fromLatin1(base + "/cmdline"));
         if (e > 0 && cmdline.open(QIODevice::ReadOnly))
             found = QByteArray(exe, e) + '\0' + cmdline.readAll();
-        break;
+        // A holder that cannot be read (ending, or a child not yet become its own program)
+        // does not end the search: the program that owns the socket comes too.
+        if (!found.isEmpty())
+            break;
     }
     ::closedir(proc);
     return found;
