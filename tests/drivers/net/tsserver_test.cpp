@@ -18,6 +18,18 @@
 
 namespace {
 
+// A value-link server running on a port free a moment ago (another if a test took that one
+// meanwhile); none when no port could be had.
+std::unique_ptr<TTSServer> laufenderServer(const QString& schluessel)
+{
+    std::unique_ptr<TTSServer> server;
+    const uint16_t port = MitFreiemPort([&](uint16_t frei) {
+        server = std::make_unique<TTSServer>(frei, schluessel);
+        return server->SetActive(true);
+    });
+    return port != 0 ? std::move(server) : nullptr;
+}
+
 using wertlinktest::RohPeer;
 using wertlinktest::warten;
 
@@ -164,13 +176,10 @@ TEST(WertLinkSchluessel, APeerOnAnotherAddressLinksOnlyWithTheKey)
     if (fremd.isNull())
         GTEST_SKIP() << "this machine has no other address";
     umgebung.token(); // a token exists, yet it is no key
-    std::unique_ptr<TTSServer> laufend;
-    const uint16_t port = MitFreiemPort([&](uint16_t p) {
-        laufend = std::make_unique<TTSServer>(p, QStringLiteral("geheim 1"));
-        return laufend->SetActive(true);
-    });
-    ASSERT_NE(port, 0);
+    const std::unique_ptr<TTSServer> laufend = laufenderServer(QStringLiteral("geheim 1"));
+    ASSERT_TRUE(laufend);
     TTSServer& server = *laufend;
+    const uint16_t port = server.Port();
     {
         TTSClient richtig(port, fremd.toString(), QStringLiteral("geheim 1"));
         richtig.Verbinden();
@@ -193,13 +202,10 @@ TEST(WertLinkSchluessel, AClientWhoseProofTheServerRefusesSaysSo)
 {
     wertlinktest::Umgebung umgebung;
     umgebung.token(); // the per-user token exists, yet the server asks for its key
-    std::unique_ptr<TTSServer> laufend;
-    const uint16_t port = MitFreiemPort([&](uint16_t p) {
-        laufend = std::make_unique<TTSServer>(p, QStringLiteral("geheim 1"));
-        return laufend->SetActive(true);
-    });
-    ASSERT_NE(port, 0);
+    const std::unique_ptr<TTSServer> laufend = laufenderServer(QStringLiteral("geheim 1"));
+    ASSERT_TRUE(laufend);
     TTSServer& server = *laufend;
+    const uint16_t port = server.Port();
     const struct {
         const char* key;
         const char* grund;
@@ -288,13 +294,10 @@ TEST(WertLinkSchluessel, KeysAreKeptOwnerOnlyPerLinkEnd)
 TEST(WertLinkClients, SharedClientIsClosedByItsLastUserOnly)
 {
     wertlinktest::Umgebung umgebung;
-    std::unique_ptr<TTSServer> laufend;
-    const uint16_t port = MitFreiemPort([&](uint16_t p) {
-        laufend = std::make_unique<TTSServer>(p, QString());
-        return laufend->SetActive(true);
-    });
-    ASSERT_NE(port, 0);
+    const std::unique_ptr<TTSServer> laufend = laufenderServer(QString());
+    ASSERT_TRUE(laufend);
     TTSServer& server = *laufend;
+    const uint16_t port = server.Port();
     TClients liste;
     TTSClient* a = liste.getClient(port, QStringLiteral("127.0.0.1"));
     TTSClient* b = liste.getClient(port, QStringLiteral("127.0.0.1"));
