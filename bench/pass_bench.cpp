@@ -260,10 +260,11 @@ private:
     std::vector<uint8_t> fPegel;
 };
 
-void PassBenchBoden(benchmark::State& state)
+// A floor's pass timed on its own, and the chain of the same N gates against it in turns.
+template <class Boden> void passBenchBodenLaufen(benchmark::State& state)
 {
     const int n = int(state.range(0));
-    PassBenchBodenKette boden(n);
+    Boden boden(n);
     for (auto _ : state) {
         boden.Pass();
         benchmark::ClobberMemory();
@@ -277,6 +278,8 @@ void PassBenchBoden(benchmark::State& state)
     state.counters["chain_vs_floor"] = passBenchImWechsel([&boden] { boden.Pass(); }, [&kette] { kette.Platine.Simuliere(); });
     benchmark::DoNotOptimize(boden.Pegel().back());
 }
+
+void PassBenchBoden(benchmark::State& state) { passBenchBodenLaufen<PassBenchBodenKette>(state); }
 BENCHMARK(PassBenchBoden)->Arg(1000);
 
 // The compiled floor: the same N gates as a loop written by hand with each gate's kind fixed in
@@ -316,23 +319,7 @@ private:
     std::vector<uint8_t> fPegel; // the clock, then the gates' outputs
 };
 
-void PassBenchBodenKompiliert(benchmark::State& state)
-{
-    const int n = int(state.range(0));
-    PassBenchKompilierteKette boden(n);
-    for (auto _ : state) {
-        boden.Pass();
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations());
-    state.counters["per_component"] = benchmark::Counter(double(state.iterations()) * double(n),
-                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    PassBenchSchaltung kette;
-    passBenchKetteBauen(kette, n);
-    kette.Vorbereiten();
-    state.counters["chain_vs_floor"] = passBenchImWechsel([&boden] { boden.Pass(); }, [&kette] { kette.Platine.Simuliere(); });
-    benchmark::DoNotOptimize(boden.Pegel().back());
-}
+void PassBenchBodenKompiliert(benchmark::State& state) { passBenchBodenLaufen<PassBenchKompilierteKette>(state); }
 BENCHMARK(PassBenchBodenKompiliert)->Arg(1000);
 
 // The chain with the other input of each gate from a source of another kind in turn: a clock

@@ -50,6 +50,13 @@ namespace {
 // Settings in folders of the test's own; the COM table on empty roots.
 class LoggerForm1Test : public ::testing::Test {
 protected:
+    // The user's settings file, its meter's name cut off after "M 466".
+    static bool beschaedigteEinstellungen(const QString& datei)
+    {
+        QDir().mkpath(QFileInfo(datei).absolutePath());
+        QFile d(datei);
+        return d.open(QIODevice::WriteOnly) && d.write("\x09\x06\x05M 466") == 8;
+    }
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
@@ -275,12 +282,7 @@ TEST_F(LoggerForm1Test, SettingsFromTheProgramFolder)
 TEST_F(LoggerForm1Test, DamagedSettingsKeepTheMeter)
 {
     const QString benutzer = SetupBenutzerDatei();
-    QDir().mkpath(QFileInfo(benutzer).absolutePath());
-    {
-        QFile d(benutzer);
-        ASSERT_TRUE(d.open(QIODevice::WriteOnly));
-        d.write("\x09\x06\x05M 466");
-    }
+    ASSERT_TRUE(beschaedigteEinstellungen(benutzer));
     // At start-up: a message, then the default meter.
     auto f = neueForm();
     ASSERT_EQ(meldungen.size(), 1);
@@ -310,12 +312,7 @@ TEST_F(LoggerForm1Test, DamagedSettingsKeepTheMeter)
 TEST_F(LoggerForm1Test, ASignalEndsTheProgramWithItsBoxOpen)
 {
     const QString benutzer = SetupBenutzerDatei();
-    QDir().mkpath(QFileInfo(benutzer).absolutePath());
-    {
-        QFile d(benutzer);
-        ASSERT_TRUE(d.open(QIODevice::WriteOnly));
-        d.write("\x09\x06\x05M 466");
-    }
+    ASSERT_TRUE(beschaedigteEinstellungen(benutzer));
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));

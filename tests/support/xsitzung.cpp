@@ -146,77 +146,85 @@ QStringList XSitzung::Titel() const
     return t;
 }
 
-bool XSitzung::Schliessen(const QString& Titel) const
+namespace {
+
+// Opens a connection to the session's server for the windows titled Titel and lets `tue` send to
+// them; true when there were such windows and it sent.
+template <class F> bool anDieFenster(const XSitzung& s, const QString& Titel, F&& tue)
 {
-    const std::vector<uint32_t> fenster = Fenster(Titel);
+    const std::vector<uint32_t> fenster = s.Fenster(Titel);
     if (fenster.empty())
         return false;
-    const XVerbindung x(fDisplay);
-    if (!x.Ok())
+    const XVerbindung x(s.Display());
+    if (!x.Ok() || !tue(x, fenster))
         return false;
-    const xcb_atom_t protokolle = x.Atom("WM_PROTOCOLS");
-    const xcb_atom_t loeschen = x.Atom("WM_DELETE_WINDOW");
-    for (const uint32_t w : fenster) {
-        // The message a window manager sends when its close button is pressed.
-        xcb_client_message_event_t e{};
-        e.response_type = XCB_CLIENT_MESSAGE;
-        e.format = 32;
-        e.window = w;
-        e.type = protokolle;
-        e.data.data32[0] = loeschen;
-        e.data.data32[1] = XCB_CURRENT_TIME;
-        xcb_send_event(x.c, 0, w, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&e));
-    }
     // A round trip before hanging up: a busy server may drop the last requests of a client
     // that has gone.
     std::free(xcb_get_input_focus_reply(x.c, xcb_get_input_focus(x.c), nullptr));
     return true;
 }
 
+} // namespace
+
+bool XSitzung::Schliessen(const QString& Titel) const
+{
+    return anDieFenster(*this, Titel, [](const XVerbindung& x, const std::vector<uint32_t>& fenster) {
+        const xcb_atom_t protokolle = x.Atom("WM_PROTOCOLS");
+        const xcb_atom_t loeschen = x.Atom("WM_DELETE_WINDOW");
+        for (const uint32_t w : fenster) {
+            // The message a window manager sends when its close button is pressed.
+            xcb_client_message_event_t e{};
+            e.response_type = XCB_CLIENT_MESSAGE;
+            e.format = 32;
+            e.window = w;
+            e.type = protokolle;
+            e.data.data32[0] = loeschen;
+            e.data.data32[1] = XCB_CURRENT_TIME;
+            xcb_send_event(x.c, 0, w, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&e));
+        }
+        return true;
+    });
+}
+
 bool XSitzung::Taste(const QString& Titel, uint32_t Keysym) const
 {
-    const std::vector<uint32_t> fenster = Fenster(Titel);
-    if (fenster.empty())
-        return false;
-    const XVerbindung x(fDisplay);
-    if (!x.Ok())
-        return false;
-    // The key that carries the keysym in the server's keyboard map.
-    const xcb_setup_t* setup = xcb_get_setup(x.c);
-    const int anzahl = setup->max_keycode - setup->min_keycode + 1;
-    xcb_get_keyboard_mapping_reply_t* karte =
-        xcb_get_keyboard_mapping_reply(x.c, xcb_get_keyboard_mapping(x.c, setup->min_keycode, uint8_t(anzahl)), nullptr);
-    if (!karte)
-        return false;
-    const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(karte);
-    const int jeTaste = karte->keysyms_per_keycode;
-    xcb_keycode_t code = 0;
-    for (int i = 0; i < anzahl && !code; ++i)
-        for (int k = 0; k < jeTaste; ++k)
-            if (syms[i * jeTaste + k] == Keysym) {
-                code = xcb_keycode_t(setup->min_keycode + i);
-                break;
-            }
-    std::free(karte);
-    if (!code)
-        return false;
-    const xcb_window_t w = fenster.front();
-    // What a window manager does on a click into the window: it gets the focus, and the program
-    // makes it its active window.
-    xcb_set_input_focus(x.c, XCB_INPUT_FOCUS_POINTER_ROOT, w, XCB_CURRENT_TIME);
-    for (const uint8_t art : {uint8_t(XCB_KEY_PRESS), uint8_t(XCB_KEY_RELEASE)}) {
-        xcb_key_press_event_t e{};
-        e.response_type = art;
-        e.detail = code;
-        e.time = XCB_CURRENT_TIME;
-        e.root = x.Wurzel();
-        e.event = w;
-        e.child = XCB_NONE;
-        e.event_x = e.event_y = 1;
-        e.same_screen = 1;
-        xcb_send_event(x.c, 0, w, art == XCB_KEY_PRESS ? XCB_EVENT_MASK_KEY_PRESS : XCB_EVENT_MASK_KEY_RELEASE,
-                       reinterpret_cast<const char*>(&e));
-    }
-    std::free(xcb_get_input_focus_reply(x.c, xcb_get_input_focus(x.c), nullptr));
-    return true;
+    return anDieFenster(*this, Titel, [Keysym](const XVerbindung& x, const std::vector<uint32_t>& fenster) {
+        // The key that carries the keysym in the server's keyboard map.
+        const xcb_setup_t* setup = xcb_get_setup(x.c);
+        const int anzahl = setup->max_keycode - setup->min_keycode + 1;
+        xcb_get_keyboard_mapping_reply_t* karte = xcb_get_keyboard_mapping_reply(
+            x.c, xcb_get_keyboard_mapping(x.c, setup->min_keycode, uint8_t(anzahl)), nullptr);
+        if (!karte)
+            return false;
+        const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(karte);
+        const int jeTaste = karte->keysyms_per_keycode;
+        xcb_keycode_t code = 0;
+        for (int i = 0; i < anzahl && !code; ++i)
+            for (int k = 0; k < jeTaste; ++k)
+                if (syms[i * jeTaste + k] == Keysym) {
+                    code = xcb_keycode_t(setup->min_keycode + i);
+                    break;
+                }
+        std::free(karte);
+        if (!code)
+            return false;
+        const xcb_window_t w = fenster.front();
+        // What a window manager does on a click into the window: it gets the focus, and the
+        // program makes it its active window.
+        xcb_set_input_focus(x.c, XCB_INPUT_FOCUS_POINTER_ROOT, w, XCB_CURRENT_TIME);
+        for (const uint8_t art : {uint8_t(XCB_KEY_PRESS), uint8_t(XCB_KEY_RELEASE)}) {
+            xcb_key_press_event_t e{};
+            e.response_type = art;
+            e.detail = code;
+            e.time = XCB_CURRENT_TIME;
+            e.root = x.Wurzel();
+            e.event = w;
+            e.child = XCB_NONE;
+            e.event_x = e.event_y = 1;
+            e.same_screen = 1;
+            xcb_send_event(x.c, 0, w, art == XCB_KEY_PRESS ? XCB_EVENT_MASK_KEY_PRESS : XCB_EVENT_MASK_KEY_RELEASE,
+                           reinterpret_cast<const char*>(&e));
+        }
+        return true;
+    });
 }

@@ -668,6 +668,20 @@ const std::vector<GtOffenArt>& gtOffenArten()
 // Per kind: all open; the first open one wired to the source; the last open one inverted.
 constexpr int gtOffenFaelle = 3;
 
+// The kernel function the compiled pass of P runs for each of `teile` (null: none).
+std::vector<void (*)(void*)> gtKerneDerTeile(TPlatine& P, const std::vector<TIOBauteil*>& teile)
+{
+    P.Simuliere(); // compiles the pass
+    const TSimDaten& d = TSimDaten::Von(P);
+    std::vector<void (*)(void*)> kerne(teile.size());
+    for (const TPassEintrag& e : d.Pass)
+        if (e.Art == paKern)
+            for (size_t k = 0; k < teile.size(); ++k)
+                if (d.Kerne[e.Erster].Daten == dynamic_cast<void*>(teile[k]))
+                    kerne[k] = d.Kerne[e.Erster].Fn;
+    return kerne;
+}
+
 std::vector<TIOBauteil*> gtOffenNetzBauen(TPlatine& p, bool Eigene)
 {
     GtQuelle* q = gtQuelleSetzen(p);
@@ -708,14 +722,7 @@ TEST(Gatter, FlipFlopsAndCountersWithOpenControlInputsRunAsTheirOwnPassesRunThem
     TProjekt p;
     const std::vector<TIOBauteil*> teile = gtOffenNetzBauen(p.Haupt(), false);
     ASSERT_TRUE(p.Haupt().SimulationVorbereiten());
-    p.Haupt().Simuliere(); // compiles the pass
-    const TSimDaten& d = TSimDaten::Von(p.Haupt());
-    std::vector<void (*)(void*)> kerne(teile.size());
-    for (const TPassEintrag& e : d.Pass)
-        if (e.Art == paKern)
-            for (size_t k = 0; k < teile.size(); ++k)
-                if (d.Kerne[e.Erster].Daten == dynamic_cast<void*>(teile[k]))
-                    kerne[k] = d.Kerne[e.Erster].Fn;
+    const std::vector<void (*)(void*)> kerne = gtKerneDerTeile(p.Haupt(), teile);
     for (size_t k = 0; k < teile.size(); k += gtOffenFaelle) {
         SCOPED_TRACE(teile[k]->BiboName().toStdString());
         ASSERT_NE(kerne[k], nullptr);
@@ -930,14 +937,7 @@ TEST(Gatter, FlipFlopsReadPlainLevelsOnlyWhereNoInputIsInvertedOrAText)
     TProjekt p;
     const std::vector<TIOBauteil*> teile = gtFlipFlopWerteBauen(p.Haupt(), false);
     ASSERT_TRUE(p.Haupt().SimulationVorbereiten());
-    p.Haupt().Simuliere(); // compiles the pass
-    const TSimDaten& d = TSimDaten::Von(p.Haupt());
-    std::vector<void (*)(void*)> kerne(teile.size());
-    for (const TPassEintrag& e : d.Pass)
-        if (e.Art == paKern)
-            for (size_t k = 0; k < teile.size(); ++k)
-                if (d.Kerne[e.Erster].Daten == dynamic_cast<void*>(teile[k]))
-                    kerne[k] = d.Kerne[e.Erster].Fn;
+    const std::vector<void (*)(void*)> kerne = gtKerneDerTeile(p.Haupt(), teile);
     for (size_t k = 0; k < teile.size(); k += gtWerteFaelle) {
         SCOPED_TRACE(teile[k]->BiboName().toStdString());
         ASSERT_NE(kerne[k], nullptr);
