@@ -15,6 +15,7 @@
 #include <poll.h>
 
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -140,14 +141,16 @@ int TLanboxUdp::Leeren()
 
 TLanboxUdp::TErgebnis TLanboxUdp::Abholen(uint8_t* puffer, int laenge, int* gelesen)
 {
-    eingetroffen_ = false;
+    const bool signalisiert = std::exchange(eingetroffen_, false);
     if (!socket_)
         return TErgebnis::Fehlt;
     if (!socket_->hasPendingDatagrams()) {
         // A signal with nothing to read: under Qt's glib event dispatcher a readiness polled
         // before a pass took the datagram may be delivered after it. QUdpSocket signals again
-        // only after a read, so the next reply would wait for its time limit: an empty read arms it.
-        socket_->receiveDatagram(0);
+        // only after a read, so an empty read arms it. Not on a mere look (no signal): a read
+        // would take a datagram that came in between, and the look needs no signal.
+        if (signalisiert)
+            socket_->receiveDatagram(0);
         return TErgebnis::Fehlt;
     }
     while (socket_->hasPendingDatagrams()) {
