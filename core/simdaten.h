@@ -160,11 +160,16 @@ struct TSimDaten {
     // reads no clock, raises nothing and runs no pass inside, and TPlatine::Simuliere runs it
     // without the frame (KleinKreis).
     bool Klein = false;
+    // Klein: how TPlatine::Simuliere runs the pass, GatterLauf where every entry is a two-input
+    // gate or a level, else KleinKreis; otherwise null.
+    void (*KleinLauf)(TPlatine& P, TSimDaten& H) = nullptr;
     const void* QuellListe = nullptr;
     const void* QuellEnde = nullptr;
-    size_t QuellMakros = 0;
-    uint64_t QuellTabellen = 0; // TWerteTabelle::Stand()
-    uint64_t QuellTexte = 0;    // TPinText::Wechsel()
+    const void* QuellMakros = nullptr; // where MakroListe ended
+    // TWerteTabelle::Stand() + TPinText::Wechsel(): both only count up, so the sum changes
+    // whenever either does, and one compare sees both.
+    uint64_t QuellStaende = 0;
+    uint64_t QuellTexte = 0; // TPinText::Wechsel()
     uint32_t Fassung = 0;       // counts the compilations, so that a pass sees one made under it
     // The main circuit's pass count, the redraw interval and the count modulo the interval at
     // this circuit's last pass while shown.
@@ -205,6 +210,9 @@ struct TSimDaten {
     [[gnu::noinline]] static void KleinTakt(TPlatine& P, TSimDaten& H);
     [[gnu::noinline]] static void VollerTakt(TPlatine& P);
     static void KleinKreis(TPlatine& P, TSimDaten& H) { KreisLauf<true>(P, H); }
+    // The small pass of a circuit marked NurGatter: what a user's few gates on a clock
+    // generator cost is mostly the frame around them, so this one has next to none.
+    [[gnu::noinline]] static void GatterLauf(TPlatine& P, TSimDaten& H);
     static void TaktKreis(TPlatine& P, TSimDaten& H);
     template <void (*Lauf)(TPlatine&, TSimDaten&), bool Pass>
     static void Durchlauf(TPlatine& P);

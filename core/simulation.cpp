@@ -242,16 +242,6 @@ void simZeichnen(TPlatine& P, const TPlatine& Haupt)
         P.HardwarePegelAktualisieren();
 }
 
-// The same in a small pass, which runs without the frame that catches what a pass raises.
-[[gnu::noinline]] void simKleinZeichnen(TPlatine& P, TSimDaten& H)
-{
-    try {
-        simZeichnen(P, *H.Haupt);
-    } catch (...) {
-        H.Aktuell = nullptr; // no component to name
-        TSimDaten::FehlerMerken(H);
-    }
-}
 
 // Zaehler % Teiler == 0, without a division in every pass: the remainder is carried on while
 // the count goes up by one and the divisor stays, and worked out anew otherwise.
@@ -264,6 +254,21 @@ bool simAnzeigeFaellig(TSimDaten& D, int32_t Zaehler, int32_t Teiler)
     D.AnzeigeTeiler = Teiler;
     D.AnzeigeZaehler = Zaehler;
     return D.AnzeigeRest == 0;
+}
+
+// The end of a small pass of a shown circuit: its redraw when due, caught here, since a small
+// pass runs without the frame that catches what a pass raises. (P is the main circuit.)
+[[gnu::noinline]] void simKleinAnzeigen(TPlatine& P, TSimDaten& H)
+{
+    const int32_t rate = SimFrequenz;
+    if (rate <= 60 || !simAnzeigeFaellig(H, P.IdleCount, rate / 57))
+        return;
+    try {
+        simZeichnen(P, P);
+    } catch (...) {
+        H.Aktuell = nullptr; // no component to name
+        TSimDaten::FehlerMerken(H);
+    }
 }
 
 // Where a circuit's list starts in its page (TSeitenAllocator). A load whose address has the low
@@ -306,13 +311,17 @@ uint32_t simPassVersatz(const std::vector<TPassEintrag, TSeitenAllocator<TPassEi
 // exact test out of line. Every level goes out in one 16-byte store. (What follows reads the
 // level from a register; a gate reading the slot itself right away would wait a little longer
 // for a store this wide.)
+// Genau false: at an input 1 that is neither, the run ends before that gate instead, returning
+// it (a chained entry still), for a caller that saves no registers around a call.
+template <bool Genau = true>
 [[gnu::always_inline]] inline const TPassEintrag* simKette(const TPassEintrag* E, char* Werte, bool& W)
 {
     using Slot = unsigned long long __attribute__((vector_size(16), may_alias));
-    const char* const pegel = reinterpret_cast<const char*>(kernSlotPegel);
+    const char* pegel = reinterpret_cast<const char*>(kernSlotPegel);
     uint64_t c = W ? 8u : 0u;
     uint64_t null = 0;
-    __asm__("" : "+r"(null)); // a zero the loop keeps in a register instead of making it anew
+    // A zero and the levels' address the loop keeps in registers instead of making them anew.
+    __asm__("" : "+r"(null), "+r"(pegel));
     do {
         uint64_t oben;
         std::memcpy(&oben, Werte + E->Erster + 2, 8);
@@ -322,8 +331,11 @@ uint32_t simPassVersatz(const std::vector<TPassEintrag, TSeitenAllocator<TPassEi
         std::memcpy(&x, reinterpret_cast<const char*>(E->Ort) + 4, 8);
         std::memcpy(&x1, reinterpret_cast<const char*>(E->Ort) + 6, 8);
         bauteil_detail::WennFuenf(oben, x, x1, null);
-        if (oben != 0) [[unlikely]]
+        if (oben != 0) [[unlikely]] {
+            if constexpr (!Genau)
+                break;
             x = simKetteLangsam(Werte + E->Erster, x, x1);
+        }
         c = x >> (c & 63u); // its low 6 bits: the next count; the rest does not matter
         *reinterpret_cast<Slot*>(Werte + E->Ort[0]) = *reinterpret_cast<const Slot*>(pegel + 2 * (c & 8u));
         ++E;
@@ -464,11 +476,15 @@ void TSimDaten::Uebersetzen(TPlatine& P)
     }
     d.Klein = d.Haupt == &P && d.Kreise.size() == 1 && d.Kreise[0] == &P && d.Innere.empty() &&
               std::none_of(d.Pass.begin(), d.Pass.end(), [](const TPassEintrag& e) { return e.Art == paVirtuell; });
+    const bool nurGatter = std::all_of(d.Pass.begin(), d.Pass.end(), [](const TPassEintrag& e) {
+        return e.Art == paTafel2 || e.Art == paTafel2Kette || e.Art == paPegel || e.Art == paEnde;
+    });
+    d.KleinLauf = !d.Klein ? nullptr : nurGatter ? &TSimDaten::GatterLauf : &TSimDaten::KreisLauf<true>;
     d.QuellListe = P.SimListe.data();
     d.QuellEnde = P.SimListe.data() + P.SimListe.size();
-    d.QuellMakros = P.MakroListe.size();
-    d.QuellTabellen = TWerteTabelle::Stand();
+    d.QuellMakros = P.MakroListe.data() + P.MakroListe.size();
     d.QuellTexte = TPinText::Wechsel();
+    d.QuellStaende = TWerteTabelle::Stand() + d.QuellTexte;
     ++d.Fassung;
     d.Veraltet = false;
 }
@@ -480,8 +496,8 @@ namespace {
 [[gnu::always_inline]] inline bool simVeraltet(const TPlatine& P, const TSimDaten& d)
 {
     return d.Veraltet || d.QuellListe != P.SimListe.data() || d.QuellEnde != P.SimListe.data() + P.SimListe.size() ||
-           d.QuellMakros != P.MakroListe.size() || d.QuellTabellen != simTabellenStand ||
-           d.QuellTexte != TPinText::Wechsel();
+           d.QuellMakros != P.MakroListe.data() + P.MakroListe.size() ||
+           d.QuellStaende != simTabellenStand + TPinText::Wechsel();
 }
 
 [[gnu::always_inline]] inline bool simPassErlaubt(const TPlatine& Haupt, const TSimDaten& H)
@@ -641,15 +657,79 @@ fertig:
     // About 57 redraws a second, and only above 60 passes a second; below that the clock pass
     // redraws.
     if (P.Sichtbar) {
-        const TPlatine& haupt = *H.Haupt;
-        const int32_t rate = SimFrequenz;
-        if (rate > 60 && simAnzeigeFaellig(d, haupt.IdleCount, rate / 57)) {
-            if constexpr (Klein)
-                simKleinZeichnen(P, H);
-            else
+        if constexpr (Klein)
+            simKleinAnzeigen(P, H);
+        else {
+            const TPlatine& haupt = *H.Haupt;
+            const int32_t rate = SimFrequenz;
+            if (rate > 60 && simAnzeigeFaellig(d, haupt.IdleCount, rate / 57))
                 simZeichnen(P, haupt);
         }
     }
+}
+
+namespace {
+
+// The small pass of gates and levels alone (TSimDaten::GatterLauf) from E on, W the level the
+// entry before E wrote. Not Genau: it calls nothing but at its ends, so it lives in the
+// registers a call may spoil and saves none; at the first input that is neither 0.0 nor 5.0 it
+// hands the rest of the pass to the exact one. A kind is found by two compares, which the few
+// entries of a small circuit make predictable.
+void simGatterGenau(TPlatine& P, TSimDaten& H, const TPassEintrag* E, bool W);
+
+template <bool Genau>
+[[gnu::always_inline]] inline void simGatterLauf(TPlatine& P, TSimDaten& H, const TPassEintrag* E, bool W)
+{
+    char* const werte = reinterpret_cast<char*>(H.Werte.Werte.get());
+    for (;;) {
+        const uint8_t art = E->Art;
+        if (art == paTafel2Kette) {
+            E = simKette<Genau>(E, werte, W);
+            if (!Genau && E->Art == paTafel2Kette) [[unlikely]]
+                return simGatterGenau(P, H, E, W);
+            continue;
+        }
+        if (art == paPegel)
+            W = *static_cast<const bool*>(E->Ziel) != E->InvAus;
+        else if (art == paTafel2) {
+            const auto* u = reinterpret_cast<const long double*>(werte + E->Ort[1]);
+            const auto* v = reinterpret_cast<const long double*>(werte + E->Erster);
+            unsigned a, b;
+            if constexpr (Genau) {
+                a = bauteil_detail::PegelBitSchnell(*u);
+                b = bauteil_detail::PegelBitSchnell(*v);
+            } else {
+                // Plain compares: no register held for the asm's constants.
+                uint64_t ou, ov;
+                std::memcpy(&ou, reinterpret_cast<const char*>(u) + 2, 8);
+                std::memcpy(&ov, reinterpret_cast<const char*>(v) + 2, 8);
+                a = ou == bauteil_detail::ObenFuenf;
+                b = ov == bauteil_detail::ObenFuenf;
+                if ((ou != 0 && !a) || (ov != 0 && !b)) [[unlikely]]
+                    return simGatterGenau(P, H, E, W);
+            }
+            W = (E->Tafel >> (2 * a + b)) & 1u;
+        } else
+            break;
+        // In two stores, the 8 bytes a reader of input 1 loads among them: sources and
+        // unchained gates are read that way, often right after.
+        bauteil_detail::SetzePegel(*reinterpret_cast<long double*>(werte + (art == paPegel ? E->Erster : E->Ort[0])), W);
+        ++E;
+    }
+    if (P.Sichtbar) [[unlikely]]
+        simKleinAnzeigen(P, H);
+}
+
+[[gnu::noinline]] void simGatterGenau(TPlatine& P, TSimDaten& H, const TPassEintrag* E, bool W)
+{
+    simGatterLauf<true>(P, H, E, W);
+}
+
+} // namespace
+
+void TSimDaten::GatterLauf(TPlatine& P, TSimDaten& H)
+{
+    simGatterLauf<false>(P, H, H.Pass.data(), false);
 }
 
 void TSimDaten::TaktKreis(TPlatine& P, TSimDaten& H)
@@ -771,11 +851,12 @@ void TPlatine::Simuliere()
     // A main circuit whose pass calls no component's own Simuliere and has no macros (Klein):
     // nothing in its pass reads the clock, raises or runs a pass of its own, so the frame is
     // the checks alone, and both ways on are jumps. On a small circuit the whole frame would
-    // cost as much as its gates.
+    // cost as much as its gates. Also inside a clock pass: such a pass is the same there, and
+    // its list, checked here, is not compiled anew under it.
     TSimDaten* const d = fSim.get();
-    if (d && d->Klein && d->Tiefe == 0 && !simVeraltet(*this, *d) && simPassErlaubt(*this, *d)) [[likely]] {
+    if (d && d->KleinLauf && !simVeraltet(*this, *d) && simPassErlaubt(*this, *d)) [[likely]] {
         ++IdleCount;
-        TSimDaten::KleinKreis(*this, *d);
+        d->KleinLauf(*this, *d);
         return;
     }
     TSimDaten::VollerPass(*this);

@@ -312,10 +312,20 @@ void gtKlassenRegistrieren()
     (void)einmal;
 }
 
+// A source with no pass at all, as the supply: what it gives is set between passes.
+class GtStilleQuelle : public GtQuelle {
+public:
+    bool PassKern(TPassKernBau& Bau) override
+    {
+        Bau.OhnePass();
+        return true;
+    }
+};
+
 // The source of the random circuits, placed on P; its output 5 is a text output.
-GtQuelle* gtQuelleSetzen(TPlatine& p)
+GtQuelle* gtQuelleSetzen(TPlatine& p, bool Still = false)
 {
-    auto* q = new GtQuelle;
+    GtQuelle* q = Still ? new GtStilleQuelle : new GtQuelle;
     q->verschieben(QPoint(400, 400) - q->Pos);
     p.BauteilAufnehmen(q);
     q->A_Pin[5]->Text = QStringLiteral("$T");
@@ -518,10 +528,19 @@ void gtGleichLaufen(TPlatine& a, TPlatine& b)
 // input 0, on input 1 or on both, its other input from a value output or the text output of
 // the source; inverters in between. The loop hands the level along the chain in a register and
 // folds kind and inversions into one table, which a swapped input or a text pin must not upset.
-std::vector<TIOBauteil*> gtKetteBauen(TPlatine& p, bool Eigene)
+// Still: the source has no pass and no gate reads a text, and a clock generator drives the
+// first inverter; a circuit of gates and levels alone, which the small pass runs.
+std::vector<TIOBauteil*> gtKetteBauen(TPlatine& p, bool Eigene, bool Still = false)
 {
-    GtQuelle* q = gtQuelleSetzen(p);
+    GtQuelle* q = gtQuelleSetzen(p, Still);
     std::vector<TIOBauteil*> gatter;
+    if (Still) {
+        auto* geber = new TBTTaktgeber;
+        geber->RunTimeEditable = Eigene;
+        geber->verschieben(QPoint(400, 2000) - geber->Pos);
+        p.BauteilAufnehmen(geber);
+        gatter.push_back(geber);
+    }
     auto draht = [&p](const TBauteilPin& von, const TBauteilPin& nach) {
         auto* s = new TSegment;
         s->Start = von.Pos;
@@ -533,9 +552,19 @@ std::vector<TIOBauteil*> gtKetteBauen(TPlatine& p, bool Eigene)
     wert->RunTimeEditable = Eigene;
     wert->verschieben(QPoint(800, 2000) - wert->Pos);
     p.BauteilAufnehmen(wert);
-    draht(*q->A_Pin[1], *wert->E_Pin[0]);
+    draht(Still ? *gatter.front()->A_Pin[0] : *q->A_Pin[1], *wert->E_Pin[0]);
     gatter.push_back(wert);
-    const TBauteilPin* const anderer[2] = {wert->A_Pin[0], q->A_Pin[5]};
+    if (Still) {
+        // A gate that reads no level handed on, both inputs from the source.
+        auto* nor = new TBTNor;
+        nor->RunTimeEditable = Eigene;
+        nor->verschieben(QPoint(800, 2400) - nor->Pos);
+        p.BauteilAufnehmen(nor);
+        draht(*q->A_Pin[3], *nor->E_Pin[0]);
+        draht(*q->A_Pin[0], *nor->E_Pin[1]);
+        gatter.push_back(nor);
+    }
+    const TBauteilPin* const anderer[2] = {wert->A_Pin[0], q->A_Pin[Still ? 2 : 5]};
     const TBauteilPin* vorher = q->A_Pin[0];
     for (int art = 0; art < 5; ++art)
         for (unsigned inv = 0; inv < 8; ++inv)
@@ -575,6 +604,19 @@ TEST(Gatter, ChainsOfTwoInputGatesRunAsTheGatesOwnPassesRunThem)
     gtKetteBauen(eigene.Haupt(), true);
     gtKetteBauen(gebaut.Haupt(), false);
     gtGleichLaufen(gebaut.Haupt(), eigene.Haupt());
+}
+
+TEST(Gatter, ASmallCircuitOfGatesAloneReadsEveryValueAsTheGatesOwnPassesDo)
+{
+    // The small pass of gates and levels hands a value that is neither 0.0 nor 5.0 to an exact
+    // pass in the middle of a chain or at an unchained gate; what it wrote before stays.
+    gtKlassenRegistrieren();
+    TProjekt eigene, gebaut;
+    gtKetteBauen(eigene.Haupt(), true, true);
+    gtKetteBauen(gebaut.Haupt(), false, true);
+    gtGleichLaufen(gebaut.Haupt(), eigene.Haupt());
+    EXPECT_EQ(TSimDaten::Von(gebaut.Haupt()).KleinLauf, &TSimDaten::GatterLauf);
+    EXPECT_EQ(TSimDaten::Von(eigene.Haupt()).KleinLauf, nullptr);
 }
 
 // Whatever the loop makes of a circuit, every output after every pass is that of the same
@@ -1042,6 +1084,7 @@ TEST(Gatter, ACircuitOfGatesAndKernelsAloneRunsWithoutTheFrameAsTheirOwnPassesRu
         if (runde == 0) {
             // The comparison means something only where the one took the small pass.
             ASSERT_TRUE(TSimDaten::Von(a).Klein);
+            ASSERT_NE(TSimDaten::Von(a).KleinLauf, &TSimDaten::GatterLauf); // it has kernels
             ASSERT_FALSE(TSimDaten::Von(b).Klein);
         }
         for (size_t k = 0; k < ta.size(); ++k)
