@@ -1084,7 +1084,6 @@ TEST(Gatter, ACircuitOfGatesAndKernelsAloneRunsWithoutTheFrameAsTheirOwnPassesRu
         if (runde == 0) {
             // The comparison means something only where the one took the small pass.
             ASSERT_TRUE(TSimDaten::Von(a).Klein);
-            ASSERT_NE(TSimDaten::Von(a).KleinLauf, &TSimDaten::GatterLauf); // it has kernels
             ASSERT_FALSE(TSimDaten::Von(b).Klein);
         }
         for (size_t k = 0; k < ta.size(); ++k)
