@@ -7,6 +7,7 @@
 #include "drivers/serial/cate.h"
 #include "drivers/serial/pacing.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -72,6 +73,19 @@ public:
         entfernen(ende + 1);
         zeile = std::string_view(zeile_, size_t(laenge));
         return true;
+    }
+    // What waits at the port (through Empfang, into Lesen) appended, then each complete line,
+    // cut to `maxLaenge`, handed to f in order.
+    template <size_t N, class F>
+    void Lesen(TEmpfang& Empfang, TCate& c, std::array<uint8_t, N>& Lesen, int maxLaenge, F&& f)
+    {
+        const int32_t n = Empfang.Lies(c, Lesen.data(), int32_t(N));
+        if (n <= 0)
+            return;
+        Anhaengen(Lesen.data(), n);
+        std::string_view zeile;
+        while (Zeile(zeile, maxLaenge))
+            f(zeile);
     }
     void Leeren() { anzahl_ = 0; }
     int Anzahl() const { return anzahl_; }

@@ -210,13 +210,7 @@ void TMotech_LPS305::steuern(TCate& c, uint64_t jetzt)
 
 void TMotech_LPS305::abfragen(TCate& c, uint64_t jetzt)
 {
-    const int32_t n = fEmpfang.Lies(c, fLesen.data(), int32_t(fLesen.size()));
-    if (n > 0) {
-        fZeilen.Anhaengen(fLesen.data(), n);
-        std::string_view zeile;
-        while (fZeilen.Zeile(zeile, 50))
-            auswerten(zeile);
-    }
+    fZeilen.Lesen(fEmpfang, c, fLesen, 50, [this](std::string_view zeile) { auswerten(zeile); });
     if (ErwartetWerte) {
         if (!fFrist.Abgelaufen(jetzt))
             return;

@@ -83,13 +83,7 @@ void TVoltcraft_MXG9810A::Austausch(TCate& c, uint64_t jetzt)
     if (abgelaufen || !fGelesen || jetzt < fStartzeit || jetzt - fStartzeit >= LeseAbstandMs) {
         fGelesen = true;
         fStartzeit = jetzt;
-        const int32_t n = fEmpfang.Lies(c, fLesen.data(), int32_t(fLesen.size()));
-        if (n > 0) {
-            fZeilen.Anhaengen(fLesen.data(), n);
-            std::string_view zeile;
-            while (fZeilen.Zeile(zeile, 50))
-                auswerten(zeile);
-        }
+        fZeilen.Lesen(fEmpfang, c, fLesen, 50, [this](std::string_view zeile) { auswerten(zeile); });
     }
     if (fAnfrage.ErwartetWerte && abgelaufen) {
         fAnfrage.Erhalten();
