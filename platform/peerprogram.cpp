@@ -1,9 +1,9 @@
 #include "platform/peerprogram.h"
+#include "platform/descriptorbytes.h"
 
 #include <QFile>
 #include <QtEndian>
 
-#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <dirent.h>
@@ -38,16 +38,7 @@ QByteArray localPeerProgram(quint32 peer, quint16 peerPort, quint32 local, quint
         const int fd = ::open("/proc/net/tcp", O_RDONLY | O_CLOEXEC);
         if (fd < 0)
             return {};
-        QByteArray tabelle;
-        char stueck[16384];
-        for (;;) {
-            const ssize_t n = ::read(fd, stueck, sizeof stueck);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            tabelle.append(stueck, n);
-        }
+        const QByteArray tabelle = readAllOf(fd);
         ::close(fd);
         const QList<QByteArray> zeilen = tabelle.split('\n');
         for (qsizetype i = 1; i < zeilen.size(); ++i) { // line 0: the column names

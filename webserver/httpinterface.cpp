@@ -1,5 +1,6 @@
 #include "webserver/httpinterface.h"
 
+#include "platform/descriptorbytes.h"
 #include "webserver/credentials.h"
 #include "webserver/httpserver.h"
 #include "webserver/linereader.h"
@@ -13,9 +14,7 @@
 #include <QTimer>
 #include <QUrl>
 
-#include <cerrno>
 #include <fcntl.h>
-#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -199,21 +198,6 @@ int openUnderRoot(const QString& root, const QList<QByteArray>& names, bool forR
     return dir;
 }
 
-// All of a descriptor's bytes, up to `limit` (and one more, to tell a longer file).
-QByteArray readAllOf(int fd, qint64 limit)
-{
-    QByteArray bytes;
-    char chunk[65536];
-    while (bytes.size() <= limit) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        bytes.append(chunk, n);
-    }
-    return bytes;
-}
 
 bool sameStamp(const struct stat& a, const struct stat& b)
 {
@@ -551,11 +535,11 @@ void THttpInterface::file(std::shared_ptr<THttpExchange> x, const QByteArray& ra
     const int fd = openUnderRoot(root, f->Names, true, f->Stamp);
     if (fd < 0)
         return notFound(*x);
-    f->Bytes = readAllOf(fd, kMaxCachedFile);
+    f->Bytes = platform::readAllOf(fd, kMaxCachedFile);
     THttpResponse r;
     r.ContentType = f->Type;
     if (f->Bytes.size() > kMaxCachedFile) {
-        r.Body = f->Bytes + readAllOf(fd, std::numeric_limits<qint64>::max()); // a large file is read each time, not kept
+        r.Body = f->Bytes + platform::readAllOf(fd); // a large file is read each time, not kept
         ::close(fd);
         return x->Reply(std::move(r));
     }
