@@ -76,16 +76,8 @@ void THTronic_USB_Modul::Austausch(TCate& c, uint64_t jetzt)
         fFrist.Start(jetzt);
         return;
     }
-    bool fertig = false;
     // Only the answer's own bytes are read: what follows it stays queued and is judged below.
-    fDaten.Lies(
-        c,
-        [&](TSammelStand s, const uint8_t*, int) {
-            if (s == TSammelStand::Fertig)
-                fertig = true;
-        },
-        AntwortLaenge - fDaten.Anzahl());
-    if (fertig) {
+    if (fDaten.LiesBisEnde(c, AntwortLaenge)) {
         fRequested = false;
         // An answer has no frame of its own: bytes behind it make it none (glued or garbled).
         if (RestVerwerfen(c)) {
@@ -179,16 +171,7 @@ void THTronic_BT_Modul::sende(TCate& c, const uint8_t* bytes, int n, Anfrage a, 
 void THTronic_BT_Modul::Austausch(TCate& c, uint64_t jetzt)
 {
     if (fAnfrage != Anfrage::Keine) {
-        bool fertig = false;
-        const int laenge = fAnfrage == Anfrage::Analog ? AnalogLaenge : QuittungLaenge;
-        fDaten.Lies(
-            c,
-            [&](TSammelStand s, const uint8_t*, int) {
-                if (s == TSammelStand::Fertig)
-                    fertig = true;
-            },
-            laenge - fDaten.Anzahl());
-        if (fertig) {
+        if (fDaten.LiesBisEnde(c, fAnfrage == Anfrage::Analog ? AnalogLaenge : QuittungLaenge)) {
             const Anfrage a = fAnfrage;
             fAnfrage = Anfrage::Keine;
             // Bytes behind the answer make it none: it has no frame of its own.

@@ -86,6 +86,20 @@ public:
         }
         return true;
     }
+    // Lies, taking no byte past the end of a frame of `laenge` bytes (what follows stays queued
+    // for the caller to judge); true when that frame completed.
+    bool LiesBisEnde(TCate& c, int laenge)
+    {
+        bool fertig = false;
+        Lies(
+            c,
+            [&fertig](TSammelStand s, const uint8_t*, int) {
+                if (s == TSammelStand::Fertig)
+                    fertig = true;
+            },
+            laenge - Anzahl());
+        return fertig;
+    }
 
 private:
     TRahmenForm form_;
