@@ -155,14 +155,13 @@ struct TSimDaten {
     // What Pass was compiled from; a changed list is compiled again before the next pass, and
     // changed labels before the next entry that reads values directly.
     bool Veraltet = true;
-    // Main circuit: its pass is the whole run's and calls no component's own Simuliere (every
-    // component is a gate, a kernel, a level or has no pass) and it has no macros. Such a pass
-    // reads no clock, raises nothing and runs no pass inside, and TPlatine::Simuliere runs it
-    // without the frame (KleinKreis).
-    bool Klein = false;
-    // Klein: how TPlatine::Simuliere runs the pass, GatterLauf where every entry is a two-input
-    // gate or a level, else KleinKreis; otherwise null.
+    // Set for a small circuit (IstKlein): a main circuit whose pass is the whole run's and calls
+    // no component's own Simuliere (every component is a gate, a kernel, a level or has no
+    // pass), without macros. Such a pass reads no clock, raises nothing and runs no pass inside,
+    // and TPlatine::Simuliere runs it without the frame through this: GatterLauf where every
+    // entry is a two-input gate or a level, else KleinKreis. Null for any other circuit.
     void (*KleinLauf)(TPlatine& P, TSimDaten& H) = nullptr;
+    bool IstKlein() const { return KleinLauf != nullptr; }
     const void* QuellListe = nullptr;
     const void* QuellEnde = nullptr;
     const void* QuellMakros = nullptr; // where MakroListe ended

@@ -474,12 +474,12 @@ void TSimDaten::Uebersetzen(TPlatine& P)
         if (innen && innen != haupt && ImLauf(innen, haupt))
             d.Innere.push_back(innen);
     }
-    d.Klein = d.Haupt == &P && d.Kreise.size() == 1 && d.Kreise[0] == &P && d.Innere.empty() &&
-              std::none_of(d.Pass.begin(), d.Pass.end(), [](const TPassEintrag& e) { return e.Art == paVirtuell; });
+    const bool klein = d.Haupt == &P && d.Kreise.size() == 1 && d.Kreise[0] == &P && d.Innere.empty() &&
+                       std::none_of(d.Pass.begin(), d.Pass.end(), [](const TPassEintrag& e) { return e.Art == paVirtuell; });
     const bool nurGatter = std::all_of(d.Pass.begin(), d.Pass.end(), [](const TPassEintrag& e) {
         return e.Art == paTafel2 || e.Art == paTafel2Kette || e.Art == paPegel || e.Art == paEnde;
     });
-    d.KleinLauf = !d.Klein ? nullptr : nurGatter ? &TSimDaten::GatterLauf : &TSimDaten::KreisLauf<true>;
+    d.KleinLauf = !klein ? nullptr : nurGatter ? &TSimDaten::GatterLauf : &TSimDaten::KreisLauf<true>;
     d.QuellListe = P.SimListe.data();
     d.QuellEnde = P.SimListe.data() + P.SimListe.size();
     d.QuellMakros = P.MakroListe.data() + P.MakroListe.size();
@@ -888,7 +888,7 @@ void TPlatine::Takt()
 {
     // As Simuliere: a small circuit's clock pass has the checks alone around it.
     TSimDaten* const d = fSim.get();
-    if (d && d->Klein && d->Tiefe == 0 && !simVeraltet(*this, *d) && simPassErlaubt(*this, *d)) [[likely]] {
+    if (d && d->KleinLauf && d->Tiefe == 0 && !simVeraltet(*this, *d) && simPassErlaubt(*this, *d)) [[likely]] {
         TSimDaten::KleinTakt(*this, *d);
         return;
     }

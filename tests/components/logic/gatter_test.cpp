@@ -1083,8 +1083,8 @@ TEST(Gatter, ACircuitOfGatesAndKernelsAloneRunsWithoutTheFrameAsTheirOwnPassesRu
         b.Simuliere();
         if (runde == 0) {
             // The comparison means something only where the one took the small pass.
-            ASSERT_TRUE(TSimDaten::Von(a).Klein);
-            ASSERT_FALSE(TSimDaten::Von(b).Klein);
+            ASSERT_TRUE(TSimDaten::Von(a).IstKlein());
+            ASSERT_FALSE(TSimDaten::Von(b).IstKlein());
         }
         for (size_t k = 0; k < ta.size(); ++k)
             for (size_t i = 0; i < ta[k]->A_Pin.size(); ++i) {
@@ -1131,7 +1131,7 @@ TEST(Gatter, ASmallPassSeesItsListChangeAndRedrawsWhenShown)
     bool pegel = bauteil_detail::PegelHoch(leser->A_Pin[0]->Value);
     for (int i = 1; i <= 250; ++i) {
         p.Simuliere();
-        ASSERT_TRUE(TSimDaten::Von(p).Klein);
+        ASSERT_TRUE(TSimDaten::Von(p).IstKlein());
         // The gate follows the inverter, which flips every pass.
         ASSERT_NE(bauteil_detail::PegelHoch(leser->A_Pin[0]->Value), pegel) << i;
         pegel = !pegel;
@@ -1146,11 +1146,11 @@ TEST(Gatter, ASmallPassSeesItsListChangeAndRedrawsWhenShown)
     p.SimListe.push_back(&zaehlend);
     p.Simuliere();
     EXPECT_EQ(zaehlend.Paesse, 1);
-    EXPECT_FALSE(TSimDaten::Von(p).Klein);
+    EXPECT_FALSE(TSimDaten::Von(p).IstKlein());
     p.SimListe.pop_back();
     p.Simuliere();
     EXPECT_EQ(zaehlend.Paesse, 1);
-    EXPECT_TRUE(TSimDaten::Von(p).Klein);
+    EXPECT_TRUE(TSimDaten::Von(p).IstKlein());
 
     // After a stop for an error no pass runs, small or not.
     TSimDaten::Von(p).Abbruch = true;
