@@ -469,14 +469,20 @@ protected:
             });
     }
 
-    // Five logins, each from a new address, the first in the attack's first second, then one
-    // every two seconds. The user name differs in case each time (it is taken without regard to
-    // case): every login is a header not yet known, so each is checked anew.
-    void logIn(int firstAddress, int maxChecked)
+    // Five logins, each from a new address, the first in the attack's first second (or, with
+    // `settled`, once that many guesses were checked: on a busy machine the attack's own first
+    // guesses may take longer), then one every two seconds. The user name differs in case each
+    // time (it is taken without regard to case): every login is a header not yet known, so each
+    // is checked anew.
+    void logIn(int firstAddress, int maxChecked, int settled = 0)
     {
         static const char* const users[] = {"Admin", "admin", "ADMIN", "aDMIN", "AdMiN"};
         for (int i = 0; i < 5; ++i) {
             QThread::msleep(i == 0 ? 300 : 2000);
+            QElapsedTimer bisher;
+            bisher.start();
+            while (i == 0 && checked < settled && bisher.elapsed() < 120000)
+                QThread::msleep(10);
             const int before = checked;
             QElapsedTimer clock;
             clock.start();
@@ -510,9 +516,10 @@ TEST_F(LoginUnderAttackTest, ANewLoginPassesWhileSixtyAddressesGuess)
     for (auto& f : earlier)
         EXPECT_EQ(parsed(f.get()).Status, 401);
     attack(120, [of](int g, int) { return of(g % 60); });
-    // Its check is next but one when it comes; the two checks running finish meanwhile, and the
+    // Once every address has had a guess checked, all are known for guessing, and a user's
+    // check is next but one when it comes; the two checks running finish meanwhile, and the
     // other thread's next two.
-    logIn(1, 12);
+    logIn(1, 12, 60);
 }
 
 // Every guess from an address never seen before, sixty at a time: each first credential is as new
