@@ -200,6 +200,8 @@ TEST_F(WertLinkTreiber, ADownServerIsTriedOnlyInSeconds0_20_40AndGetsTheValueAga
     EXPECT_EQ(c.TheClient->Versuche, 2);
 
     TTCP& s = neu(csServer, 9);
+    // The server pauses after its sends too: its pause must move the same clock, or it never ends.
+    s.OutPort->OnSleeping = c.OutPort->OnSleeping;
     s.SimStart();
     LinkServers().setActive(true);
     for (int sek = 21; sek < 40; ++sek) {
