@@ -1,6 +1,7 @@
 // The Y/t recorder in the main window's own run: a rising input recorded at 1 ms while a file
-// dialog is open over the running circuit. The run goes on meanwhile: the recording goes on
-// through the dialog without a gap, and its samples are the input's values at their own times.
+// dialog is open over the running circuit. The run goes on meanwhile: the passes keep their pace
+// and the recording goes on through the dialog without a gap; its samples are the input's values
+// at their own times.
 
 #include "app_testsupport.h"
 #include "components/analog/generatoren.h"
@@ -20,7 +21,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <deque>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -45,11 +48,11 @@ TEST_F(SchreiberLauf, AFileDialogOverTheRunKeepsThePassesAndTheRecordingGoing)
 {
     TestForm1& f = zeige();
     TPlatine& s = *f.HauptSchaltung;
-    // A rising sawtooth: 0.1 Hz, 5 V, so it rises through the whole run.
+    // A rising sawtooth: 0.02 Hz, 5 V, so it rises through the whole run, even a slow one.
     TIOBauteil* sg = slNeu(s, "TBTFktGenerator", QPoint(600, 400));
     for (int e = 0; e < 2; ++e) {
         auto* w = static_cast<TBTFest*>(slNeu(s, "TBTFest", QPoint(100, 200 + 300 * e)));
-        w->Wert = e == 0 ? 0.1L : 5.0L;
+        w->Wert = e == 0 ? 0.02L : 5.0L;
         TestDraht(s, w->A_Pin[0]->Pos, sg->E_Pin[size_t(e)]->Pos, 400 + 20 * e);
     }
     TIOBauteil* yt = slNeu(s, "TBTGraf", QPoint(1400, 200));
@@ -67,62 +70,106 @@ TEST_F(SchreiberLauf, AFileDialogOverTheRunKeepsThePassesAndTheRecordingGoing)
     auto* zaehler = new SlPassZaehler;
     f.HauptSchaltung->BauteilAufnehmen(zaehler);
 
-    // Fast mode with the 2 s of the dialog, slow mode with 1 s. Judged by what the recording
-    // holds: samples on through the dialog's time, each one new, no gap.
-    for (const int fensterMs : {2000, 1000}) {
-        const bool schnell = fensterMs == 2000;
+    // Fast mode and slow mode. Each span of the run (before the dialog, with it open, after it)
+    // lasts until the recording has taken `proSpanne` samples in it, so a run that the dialog
+    // held would never close it; the spans are then set against each other by what the run
+    // counted, not by the clock.
+    constexpr size_t proSpanne = 1200;
+    for (const bool schnell : {true, false}) {
         f.cbSpeed->setCurrentIndex(schnell ? 0 : 1);
         f.StartSimulation();
         ASSERT_TRUE(SimLaeuft);
-        int64_t n1 = 0, n2 = 0;
-        bool offen = false;
+        auto anzahl = [g] { return g->Graf()->Messwerte[0].size(); };
+        auto zuletzt = [g] { return g->Graf()->Messwerte[0].empty() ? -1.0L : g->Graf()->Messwerte[0].back().xValue; };
+        // Passes and samples at the start of the recording and at the end of each span.
+        int64_t n[4] = {};
+        size_t k[4] = {};
+        bool offen = false, abgelaufen = false;
         // The recording's time when the dialog opened and when it closed.
         long double tAuf = -1, tZu = -1;
-        auto zuletzt = [g] { return g->Graf()->Messwerte[0].empty() ? -1.0L : g->Graf()->Messwerte[0].back().xValue; };
-        QEventLoop warten;
-        QTimer::singleShot(100, &warten, [&] { g->OnREC(); });
-        QTimer::singleShot(100 + fensterMs, &warten, [&] {
-            n1 = zaehler->Paesse;
-            QFileDialog dialog(&f, QStringLiteral("Öffnen"), ordner.pfad());
-            dialog.setOption(QFileDialog::DontUseNativeDialog);
-            QTimer::singleShot(fensterMs, &dialog, [&] {
-                offen = dialog.isVisible() && QApplication::activeModalWidget() == &dialog;
-                tZu = zuletzt();
-                dialog.reject();
-            });
-            tAuf = zuletzt();
-            dialog.exec();
-            n2 = zaehler->Paesse;
-        });
-        // The stop clears the element (a run's end resets it): the recording is taken before.
         std::deque<TKurvenpunkt> m;
-        QTimer::singleShot(3 * fensterMs + 400, &warten, [&] {
-            m = g->Graf()->Messwerte[0];
-            f.SB_StopClick();
+        QEventLoop warten;
+        // Calls `fertig` once the recording has taken `proSpanne` samples since `k`.
+        auto nachSpanne = [&](QObject* besitzer, size_t seit, std::function<void()> fertig) {
+            auto* t = new QTimer(besitzer);
+            QObject::connect(t, &QTimer::timeout, besitzer, [=, &anzahl] {
+                if (anzahl() >= seit + proSpanne) {
+                    t->stop();
+                    t->deleteLater();
+                    fertig();
+                }
+            });
+            t->start(5);
+        };
+        // A run that stands still ends the test instead of hanging it.
+        QTimer::singleShot(120'000, &warten, [&] {
+            abgelaufen = true;
             warten.quit();
         });
+        QTimer::singleShot(100, &warten, [&] {
+            g->OnREC();
+            n[0] = zaehler->Paesse;
+            k[0] = anzahl();
+            nachSpanne(&warten, k[0], [&] {
+                n[1] = zaehler->Paesse;
+                k[1] = anzahl();
+                QFileDialog dialog(&f, QStringLiteral("Öffnen"), ordner.pfad());
+                dialog.setOption(QFileDialog::DontUseNativeDialog);
+                tAuf = zuletzt();
+                nachSpanne(&dialog, k[1], [&] {
+                    offen = dialog.isVisible() && QApplication::activeModalWidget() == &dialog;
+                    n[2] = zaehler->Paesse;
+                    k[2] = anzahl();
+                    tZu = zuletzt();
+                    dialog.reject();
+                });
+                dialog.exec();
+                if (abgelaufen)
+                    return;
+                nachSpanne(&warten, k[2], [&] {
+                    n[3] = zaehler->Paesse;
+                    k[3] = anzahl();
+                    // The stop clears the element (a run's end resets it): the recording is taken before.
+                    m = g->Graf()->Messwerte[0];
+                    f.SB_StopClick();
+                    warten.quit();
+                });
+            });
+        });
         warten.exec();
+        if (abgelaufen)
+            f.SB_StopClick();
+        ASSERT_FALSE(abgelaufen) << "the recording stood still; samples " << anzahl() << (schnell ? " (fast)" : " (slow)");
 
         EXPECT_TRUE(offen) << schnell;
-        EXPECT_GT(n2, n1) << schnell;
-        ASSERT_GT(m.size(), 10u);
+        // The passes went on with the dialog open as they did without it: counted a sample, the
+        // passes in the dialog's span are no fewer than a quarter of those in the poorer span
+        // beside it (a run that only the recorder's own tick drove under the dialog would make
+        // one pass a sample).
+        auto jeProbe = [&](int i) { return double(n[i + 1] - n[i]) / double(k[i + 1] - k[i]); };
+        ASSERT_GE(k[3], k[2] + proSpanne);
+        ASSERT_GE(k[2], k[1] + proSpanne);
+        ASSERT_GE(k[1], k[0] + proSpanne);
+        EXPECT_GE(jeProbe(1), 0.25 * std::min(jeProbe(0), jeProbe(2)))
+            << "passes a sample before " << jeProbe(0) << ", with the dialog " << jeProbe(1) << ", after "
+            << jeProbe(2) << (schnell ? " (fast)" : " (slow)");
+        EXPECT_GE(n[2] - n[1], int64_t(k[2] - k[1])) << schnell;
+
+        ASSERT_GE(m.size(), 3 * proSpanne);
         double luecke = 0;
-        size_t imDialog = 0;
         for (size_t i = 1; i < m.size(); ++i) {
             EXPECT_GT(m[i].xValue, m[i - 1].xValue) << i;
             ASSERT_GT(m[i].yValue, m[i - 1].yValue) << "sample " << i << " at " << m[i].xValue << " s repeats the one before";
-            // Over the dialog's time (making the dialog, before it, is the test's own work).
+            // Every sample at a tick of its own: a multiple of the 1 ms time base.
+            const double ms = double(m[i].xValue) * 1000;
+            ASSERT_NEAR(ms, std::round(ms), 1e-3) << "sample " << i;
             if (m[i].xValue > tAuf && m[i - 1].xValue < tZu)
                 luecke = std::max(luecke, double(m[i].xValue - m[i - 1].xValue));
-            if (m[i].xValue > tAuf && m[i].xValue <= tZu)
-                ++imDialog;
         }
-        // The recording went on while the dialog was open.
-        ASSERT_GE(tAuf, 0.0L) << schnell;
-        EXPECT_GT(imDialog, 10u) << schnell;
-        // A run held by the dialog would leave one gap as long as the dialog while it was open; a
-        // busy machine may delay a tick, not for that long.
-        EXPECT_LT(luecke, 0.5 * fensterMs / 1000) << (schnell ? "fast" : "slow");
+        // A run the dialog held for a while would leave one gap over most of the dialog's time;
+        // the samples are spread over it instead.
+        ASSERT_GT(tZu, tAuf) << schnell;
+        EXPECT_LT(luecke, 0.5 * double(tZu - tAuf)) << (schnell ? "fast" : "slow");
         // Every sample holds the value of its own time: the sawtooth rises at one slope, so a
         // value taken late (or kept from before) under a later time would show a flatter one.
         const double steigung = double(m.back().yValue - m.front().yValue) / double(m.back().xValue - m.front().xValue);
