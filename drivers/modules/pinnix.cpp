@@ -145,8 +145,9 @@ TQUIRBA_Multi::TQUIRBA_Multi()
     Name = BiboName();
     Ruhe.RuheMs = AntwortFristMs;
     Ports.Bauen(*this, false);
+    // The pin list counts the outputs, as a loaded project's does: a fresh component gets the
+    // pins it keeps after saving, so wires drawn to it stay on them.
     getPinListe();
-    OutputAnz = 0;
     SetBasisAdresse();
 }
 
@@ -260,8 +261,9 @@ TQUIRBA_Pinnix_NET::TQUIRBA_Pinnix_NET()
 {
     Name = BiboName();
     Ports.Bauen(*this, true);
+    // The pin list counts the outputs, as a loaded project's does: a fresh component gets the
+    // pins it keeps after saving, so wires drawn to it stay on them.
     getPinListe();
-    OutputAnz = 0;
     SetBasisAdresse();
 }
 

@@ -41,8 +41,9 @@ TQUIRBA_Sidebox_NET::TQUIRBA_Sidebox_NET()
     StatusPort = neuerPort(std::make_unique<TQUIRBA_Sidebox_NET_DIO>());
     OutPort = neuerPort(std::make_unique<TQUIRBA_Sidebox_NET_DIO>());
     OutPort->setPortChar(QLatin1Char('W'));
+    // The pin list counts the outputs, as a loaded project's does: a fresh component gets the
+    // pins it keeps after saving, so wires drawn to it stay on them.
     getPinListe();
-    OutputAnz = 0;
     SetBasisAdresse();
 }
 

@@ -7,6 +7,7 @@
 #include "hardware/iointerface.h"
 #include "help/hilfefenster.h"
 #include "hwlist/geraetequelle.h"
+#include "tests/core/streambytes_testhelper.h"
 
 #include <QAction>
 #include <QDirIterator>
@@ -50,6 +51,23 @@ TEST(GeraeteQuelle, EveryPlaceableDriverHasADeviceRowAndEveryRowNamesARegistered
     // Every named class is one a user can place.
     for (const QString& k : genannt)
         EXPECT_TRUE(treiber.contains(k)) << k.toStdString() << " is a base, not a device";
+}
+
+// A component placed fresh has the pins it has after its project was saved and loaded again:
+// wires drawn to the fresh one stay on their pins.
+TEST(TreiberPins, EveryPlaceableDriverHasTheSamePinsFreshAndLoaded)
+{
+    RegisterAlleKlassen();
+    for (const QString& k : palettenTreiber()) {
+        TBTHardware frisch(k);
+        ASSERT_TRUE(frisch.Hardware) << k.toStdString();
+        const QByteArray daten = StreamBytes([&](TWriter& w) { frisch.WriteToStream(w); });
+        TBTHardware geladen;
+        ReadBytes(daten, [&](TReader& r) { geladen.ReadFromStream(r, 47); });
+        ASSERT_TRUE(geladen.Hardware) << k.toStdString();
+        EXPECT_EQ(frisch.E_Pin.size(), geladen.E_Pin.size()) << k.toStdString() << ": inputs";
+        EXPECT_EQ(frisch.A_Pin.size(), geladen.A_Pin.size()) << k.toStdString() << ": outputs";
+    }
 }
 
 TEST(HilfeSeiten, EveryRegisteredClassHasATopicAtItsContextInBothLanguages)
