@@ -487,7 +487,10 @@ bool THttpInterface::fromCache(THttpExchange& x, const QByteArray& key)
     std::shared_ptr<const TCachedFile> f;
     {
         QMutexLocker lock(&mutex_);
+        forgetUnused();
         f = files_.value(key);
+        if (!f)
+            f = inUse_.value(key);
     }
     if (!f)
         return false;
@@ -501,6 +504,8 @@ bool THttpInterface::fromCache(THttpExchange& x, const QByteArray& key)
             files_.remove(key);
             fileBytes_ -= f->Bytes.size();
         }
+        if (inUse_.value(key) == f)
+            inUse_.remove(key);
         return false;
     }
     THttpResponse r;
@@ -512,6 +517,12 @@ bool THttpInterface::fromCache(THttpExchange& x, const QByteArray& key)
 
 // A file of the web root, from memory while it is unchanged. A missing picture a panel has
 // announced gets a few more looks, by a timer; any other missing name is not found at once.
+void THttpInterface::forgetUnused()
+{
+    // Bytes no answer shares any more are held by the entry alone.
+    inUse_.removeIf([](const auto& entry) { return entry.value()->Bytes.isDetached(); });
+}
+
 void THttpInterface::file(std::shared_ptr<THttpExchange> x, const QByteArray& rawPath, int checksLeft)
 {
     if (fromCache(*x, rawPath))
@@ -539,8 +550,14 @@ void THttpInterface::file(std::shared_ptr<THttpExchange> x, const QByteArray& ra
     THttpResponse r;
     r.ContentType = f->Type;
     if (f->Bytes.size() > kMaxCachedFile) {
-        r.Body = f->Bytes + platform::readAllOf(fd); // a large file is read each time, not kept
+        // A large file is kept only while answers still send it: they all share its bytes, so
+        // clients that read slowly, or not at all, hold one copy between them.
+        f->Bytes += platform::readAllOf(fd);
         ::close(fd);
+        r.Body = f->Bytes;
+        QMutexLocker lock(&mutex_);
+        inUse_.insert(rawPath, f);
+        lock.unlock();
         return x->Reply(std::move(r));
     }
     ::close(fd);
