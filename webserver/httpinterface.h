@@ -93,6 +93,7 @@ private:
     std::shared_ptr<TRefreshSeen> refresh_;
     QHash<QByteArray, std::shared_ptr<const TCachedFile>> files_; // by the raw path asked for
     qint64 fileBytes_ = 0;
+    int rootFd_ = -1; // the web root (its canonical path), open: cached files are looked at from it
     QHash<QByteArray, std::shared_ptr<const TCachedFile>> inUse_; // files too large to keep, while answers send them
     QHostAddress lastSeen_;
     qint64 lastSeenAt_ = 0;

@@ -14,6 +14,8 @@
 #include <deque>
 #include <future>
 
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -64,6 +66,7 @@ struct THttpConnection {
     bool Writing = false;  // inside write(): the socket may report bytes written meanwhile
     bool Last = false;     // the connection ends once the answer has left
     bool Queued = false;   // waits in the worker's turns with a request that came behind the last
+    int Unsent = 0;        // what the system still held for the peer at the last look; -1: look again
     qint64 LastActive = 0;
     std::shared_ptr<std::atomic<bool>> Gone = std::make_shared<std::atomic<bool>>(false);
 };
@@ -73,6 +76,7 @@ namespace {
 // A body this large is handed to the socket as it is, shared with whoever else holds it (the file
 // cache, other answers of the same file), not copied behind its head.
 constexpr qsizetype kSharedBodyFrom = 64 * 1024;
+constexpr int kSystemSendBuffer = 256 * 1024;
 // Freed this much, the heap gives its free pages back to the system at the next sweep.
 constexpr qint64 kTrimAfterBytes = 8 << 20;
 
@@ -137,6 +141,10 @@ public:
                 drop(oldest);
         }
         c->Socket->setSocketOption(QAbstractSocket::LowDelayOption, 1); // answers go out whole, at once
+        // The system holds a bounded part of an answer for a peer, not megabytes: the rest waits
+        // here, shared, and its pace is seen here.
+        const int systemBuffer = kSystemSendBuffer;
+        ::setsockopt(int(descriptor), SOL_SOCKET, SO_SNDBUF, &systemBuffer, sizeof systemBuffer);
         c->Socket->setReadBufferSize(limits_.MaxRequestLine + limits_.MaxHeaders + limits_.MaxBody);
         c->Reader = std::make_unique<THttpRequestReader>(limits_);
         c->LastActive = clock_.elapsed();
@@ -300,6 +308,7 @@ private:
     void finished(THttpConnection* c)
     {
         c->Sending = false;
+        c->Unsent = -1; // the system may still hold part of it
         c->LastActive = clock_.elapsed();
         if (c->Last) {
             c->Socket->disconnectFromHost(); // the bytes are out; it may drop `c` at once
@@ -353,6 +362,18 @@ private:
 
     void expire()
     {
+        // Bytes leave the system's buffer as the peer reads them, long after they left the
+        // socket here: that is progress too, and a reader on a slow link keeps its time by it.
+        for (THttpConnection* c : std::as_const(connections_)) {
+            if (c->Deadline == 0 || (!c->Sending && c->Unsent == 0))
+                continue;
+            int unsent = 0;
+            if (::ioctl(int(c->Socket->socketDescriptor()), SIOCOUTQ, &unsent) != 0)
+                continue;
+            if (c->Unsent > unsent)
+                credit(c, c->Unsent - unsent, limits_.IdleMs);
+            c->Unsent = unsent;
+        }
         const qint64 now = clock_.elapsed();
         std::vector<THttpConnection*> late;
         for (THttpConnection* c : std::as_const(connections_))
