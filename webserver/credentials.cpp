@@ -118,20 +118,22 @@ void TCredentialCheck::Check(const QByteArray& authorization, const QHostAddress
     forgetAbandoned();
     const auto failed = failures_.constFind(peer);
     const int ownFailures = failed != failures_.cend() ? failed->count : 0;
-    // Guessing: an address past its free failures, or one of a network where many have failed.
-    // One typo makes no guesser.
+    // Guessing: an address past its free failures. One typo makes no guesser; and a network's
+    // guesses only rank its credentials (runNext), so a user there is slowed, never turned away.
     const QByteArray net = networkOf(peer);
-    const auto netFailed = netFailures_.constFind(net);
-    const bool guessing = ownFailures > FreeFailures || (netFailed != netFailures_.cend() && netFailed->count > NetFailuresOfGuessers);
+    const bool guessing = ownFailures > FreeFailures;
     int fromPeer = 0;
+    int fromNet = 0;
     int fromGuessing = 0;
     for (const TPending& p : std::as_const(pending_)) {
         fromPeer += p.peer == peer;
+        fromNet += p.net == net;
         fromGuessing += p.guessing;
     }
-    // No browser tries this many credentials at once; and guessing addresses together never
-    // take the places a user's credential needs.
-    if (fromPeer >= MaxPendingPerAddress || pending_.size() >= MaxPending || (guessing && fromGuessing >= MaxPendingGuessing)) {
+    // No browser tries this many credentials at once; one network holds only its share; and
+    // guessing addresses together never take the places a user's credential needs.
+    if (fromPeer >= MaxPendingPerAddress || fromNet >= MaxPendingPerNetwork || pending_.size() >= MaxPending
+        || (guessing && fromGuessing >= MaxPendingGuessing)) {
         lock.unlock();
         return done(TLogin::Busy);
     }

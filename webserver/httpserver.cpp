@@ -379,8 +379,13 @@ private:
         for (THttpConnection* c : std::as_const(connections_))
             if (c->Deadline != 0 && now >= c->Deadline)
                 late.push_back(c);
-        for (THttpConnection* c : late)
+        for (THttpConnection* c : late) {
+            // Cut with a reset: what the system still held for this peer is freed now, not
+            // offered to it byte by byte for minutes.
+            const linger reset{1, 0};
+            ::setsockopt(int(c->Socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
             drop(c);
+        }
 #ifdef __GLIBC__
         // Answers cut off by the thousand leave the heap full of free pages the allocator would
         // otherwise keep.
