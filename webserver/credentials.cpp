@@ -118,10 +118,13 @@ void TCredentialCheck::Check(const QByteArray& authorization, const QHostAddress
     forgetAbandoned();
     const auto failed = failures_.constFind(peer);
     const int ownFailures = failed != failures_.cend() ? failed->count : 0;
-    // Guessing: an address past its free failures. One typo makes no guesser; and a network's
-    // guesses only rank its credentials (runNext), so a user there is slowed, never turned away.
+    // Guessing: an address past its free failures, or one that failed in a network where many
+    // failed. A user's typo in a quiet network makes no guesser, and an address that has not
+    // failed is never one: a network's guesses only rank its credentials then (runNext).
     const QByteArray net = networkOf(peer);
-    const bool guessing = ownFailures > FreeFailures;
+    const auto netFailed = netFailures_.constFind(net);
+    const int netFailures = netFailed != netFailures_.cend() ? netFailed->count : 0;
+    const bool guessing = ownFailures > FreeFailures || (ownFailures > 0 && netFailures > NetFailuresOfGuessers);
     int fromPeer = 0;
     int fromNet = 0;
     int fromGuessing = 0;

@@ -38,7 +38,8 @@ public:
     // Checks waiting or running, in all: as many as the HTTP server holds connections (each has
     // one request at most in hand), so it is the connection limit, not this, that a flood meets.
     static constexpr int MaxPending = 256;
-    static constexpr int MaxPendingGuessing = 24; // of those, from addresses past their free failures
+    static constexpr int MaxPendingGuessing = 24; // of those, from addresses known for guessing
+    static constexpr int NetFailuresOfGuessers = 8; // more wrong guesses in a run make a network's failed addresses guessers
     static constexpr int MaxPendingPerNetwork = MaxPending / 4; // one network's share
     static constexpr int TrustMs = 60 * 60 * 1000; // an address where a user logged in goes first this long
     static constexpr int MaxTrusted = 4096;
@@ -75,7 +76,7 @@ private:
     struct TPending {
         QHostAddress peer;
         QByteArray net;        // its address's network
-        bool guessing = false; // its address is past its free failures
+        bool guessing = false; // its address is known for guessing
         quint64 order = 0;     // as they came
         bool ready = false; // a guessing address's delay is over
         bool running = false;
