@@ -456,11 +456,14 @@ protected:
         HttpInterfaceTest::TearDown();
     }
 
-    // `count` guessers; each takes its address from `address` for every guess.
-    void attack(int count, std::function<QHostAddress(int guesser, int guess)> address)
+    // `count` guessers; each takes its address from `address` for every guess, and starts
+    // `startMs(g)` after the attack began.
+    void attack(int count, std::function<QHostAddress(int guesser, int guess)> address,
+                std::function<int(int guesser)> startMs = [](int) { return 0; })
     {
         for (int g = 0; g < count; ++g)
-            guessers.emplace_back([this, g, address] {
+            guessers.emplace_back([this, g, address, startMs] {
+                QThread::msleep(quint64(startMs(g)));
                 for (int k = 0; !stop; ++k) {
                     const TReply r = parsed(raw(http->Port(), request("admin:rate" + QByteArray::number(g * 100000 + k)), address(g, k)));
                     // 0: this guesser gave up waiting (TestPanel::WaitMs), as a browser would.
@@ -502,12 +505,14 @@ protected:
     std::vector<std::thread> guessers;
 };
 
-// Sixty addresses never seen before start guessing, two connections each, and a user logs in
-// within the attack's first second, before most guessers have failed even once: the guessers'
-// network is busy with their checks, so the user's credential, from another network, is next.
+// Sixty addresses never seen before start guessing over the attack's first 600 ms, two
+// connections each, and a user logs in at 300 ms, before most guessers have failed even once and
+// while half of them are still to come: the guessers' network is busy with their checks, so the
+// user's credential, from another network, is next.
 TEST_F(LoginUnderAttackTest, ALoginInTheAttacksFirstSecondPassesAmongSixtyNewAddresses)
 {
-    attack(120, [](int g, int) { return QHostAddress(QStringLiteral("127.0.0.%1").arg(10 + g % 60)); });
+    attack(120, [](int g, int) { return QHostAddress(QStringLiteral("127.0.0.%1").arg(10 + g % 60)); },
+           [](int g) { return g % 60 * 10; });
     logIn(1, 12);
 }
 
