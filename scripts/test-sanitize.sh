@@ -13,9 +13,9 @@ export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 cmake -S "$root" -B "$build" -G Ninja -DTESSEL_SANITIZE=ON -DTESSEL_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=16 >/dev/null
 targets=(test_platform test_base test_hardware test_core test_drivers_serial test_drivers_usb test_hwlist test_panel_recorders test_gaugette)
-# The web server's tests against hostile clients, raced files and guessing addresses (test_webserver
+# The web server's tests against hostile clients, pipelining readers, raced files and guessing addresses (test_webserver
 # with these names only: its other tests start browsers and programs).
-webserver_filter='HttpServerHostile*:LoginUnderAttack*:HttpInterfaceTest.ARaced*:HttpInterfaceTest.OnlyAnnounced*:HttpLimitsTest.*'
+webserver_filter='HttpServerHostile*:HttpServerTurns*:LoginUnderAttack*:HttpInterfaceTest.ARaced*:HttpInterfaceTest.OnlyAnnounced*:HttpLimitsTest.*'
 # Every fuzz target of tests/fuzz (<name>_fuzz.cpp makes fuzz_<name>), so the replay below finds
 # each one built.
 fuzz=()

@@ -28,6 +28,18 @@ void answer(QObject* context, std::function<void(TLogin)> done, bool accepted)
     QMetaObject::invokeMethod(context, [done = std::move(done), accepted] { done(accepted ? TLogin::Accepted : TLogin::Refused); });
 }
 
+// The network an address belongs to, as far as one holder usually has all of it: 24 bits of an
+// IPv4 address, 64 of an IPv6 one.
+QByteArray networkOf(const QHostAddress& a)
+{
+    bool v4 = false;
+    const quint32 four = a.toIPv4Address(&v4);
+    if (v4)
+        return QByteArray::number(four >> 8);
+    const Q_IPV6ADDR six = a.toIPv6Address();
+    return QByteArray(reinterpret_cast<const char*>(six.c), 8).toHex();
+}
+
 bool hasControlCharacter(QByteArrayView text)
 {
     return std::any_of(text.begin(), text.end(), [](char c) { return uchar(c) < 0x20 || c == 127; });
@@ -105,28 +117,39 @@ void TCredentialCheck::Check(const QByteArray& authorization, const QHostAddress
         return it->waiters.push_back({context, std::move(done), std::move(gone)});
     forgetAbandoned();
     const auto failed = failures_.constFind(peer);
-    const bool guessing = failed != failures_.cend() && failed->count > 0;
+    const int ownFailures = failed != failures_.cend() ? failed->count : 0;
+    // Guessing: an address past its free failures, or one that failed in a network where many
+    // failed. A user's typo in a quiet network makes no guesser, and an address that has not
+    // failed is never one: a network's guesses only rank its credentials then (runNext).
+    const QByteArray net = networkOf(peer);
+    const auto netFailed = netFailures_.constFind(net);
+    const int netFailures = netFailed != netFailures_.cend() ? netFailed->count : 0;
+    const bool guessing = ownFailures > FreeFailures || (ownFailures > 0 && netFailures > NetFailuresOfGuessers);
     int fromPeer = 0;
+    int fromNet = 0;
     int fromGuessing = 0;
     for (const TPending& p : std::as_const(pending_)) {
         fromPeer += p.peer == peer;
-        fromGuessing += p.rank == 2;
+        fromNet += p.net == net;
+        fromGuessing += p.guessing;
     }
-    // No browser tries this many credentials at once; and guessing addresses together never
-    // take the places a user's first credential needs.
-    if (fromPeer >= MaxPendingPerAddress || pending_.size() >= MaxPending || (guessing && fromGuessing >= MaxPendingGuessing)) {
+    // No browser tries this many credentials at once; one network holds only its share; and
+    // guessing addresses together never take the places a user's credential needs.
+    if (fromPeer >= MaxPendingPerAddress || fromNet >= MaxPendingPerNetwork || pending_.size() >= MaxPending
+        || (guessing && fromGuessing >= MaxPendingGuessing)) {
         lock.unlock();
         return done(TLogin::Busy);
     }
     TPending& p = pending_[digest];
     p.peer = peer;
-    p.rank = guessing ? 2 : fromPeer > 0 ? 1 : 0;
+    p.net = net;
+    p.guessing = guessing;
     p.order = ++arrivals_;
     p.authorization = authorization;
     p.settings = settings_;
     p.generation = generation_;
     p.waiters.push_back({context, std::move(done), std::move(gone)});
-    const qint64 wait = guessing ? failed->notBefore - now : 0;
+    const qint64 wait = failed != failures_.cend() ? failed->notBefore - now : 0;
     lock.unlock();
     // An address that guessed wrong before waits its turn.
     if (wait > 0)
@@ -154,24 +177,36 @@ void TCredentialCheck::runNext()
 {
     QMutexLocker lock(&mutex_);
     forgetAbandoned();
+    // Which credential goes next is decided now, by what is known now: an address where a user
+    // logged in goes first; then the fewer wrong guesses its address and its network have made,
+    // and the fewer credentials of that network wait or run, the sooner; the oldest of equals
+    // first. The guessers of a network rank behind a user of another from their first guesses on,
+    // before any has failed, and a user's own typo weighs one.
+    const qint64 now = nowMs();
+    QHash<QByteArray, int> busyNets;
+    for (const TPending& p : std::as_const(pending_))
+        ++busyNets[p.net];
     TPending* best = nullptr;
     QByteArray digest;
-    // Two first credentials compete: the newest or the oldest, by turns.
+    qint64 bestScore = 0;
     for (auto it = pending_.begin(); it != pending_.end(); ++it) {
         TPending& p = *it;
         if (!p.ready || p.running)
             continue;
-        const bool better = !best || p.rank < best->rank
-                         || (p.rank == best->rank && (p.rank == 0 && newestNext_ ? p.order > best->order : p.order < best->order));
-        if (better) {
+        const auto own = failures_.constFind(p.peer);
+        const int ownFailures = own != failures_.cend() ? own->count : 0;
+        const auto net = netFailures_.constFind(p.net);
+        const bool trusted = trusted_.value(p.peer, 0) > now && ownFailures <= FreeFailures;
+        const qint64 score = trusted ? -1
+                                     : qint64(ownFailures) + (net != netFailures_.cend() ? net->count : 0) + busyNets.value(p.net) - 1;
+        if (!best || score < bestScore || (score == bestScore && p.order < best->order)) {
             best = &p;
             digest = it.key();
+            bestScore = score;
         }
     }
     if (!best)
         return;
-    if (best->rank == 0)
-        newestNext_ = !newestNext_;
     best->running = true;
     const QByteArray authorization = best->authorization;
     const TServerSettings settings = best->settings;
@@ -197,6 +232,10 @@ void TCredentialCheck::checked(const QByteArray& digest, bool accepted, quint64 
     const qint64 now = nowMs();
     if (accepted) {
         failures_.remove(p.peer);
+        if (trusted_.size() >= MaxTrusted)
+            trusted_.removeIf([now](const auto& entry) { return entry.value() <= now; });
+        if (trusted_.size() < MaxTrusted)
+            trusted_.insert(p.peer, now + TrustMs);
         if (generation == generation_) {
             std::erase_if(kept_, [now](const TKept& k) { return k.until <= now; });
             if (kept_.size() >= MaxKept)
@@ -209,8 +248,13 @@ void TCredentialCheck::checked(const QByteArray& digest, bool accepted, quint64 
         f.last = now;
         if (f.count > FreeFailures)
             f.notBefore = now + std::min(MaxDelayMs, 250 << std::min(f.count - FreeFailures - 1, 5));
+        TFailures& n = netFailures_[p.net];
+        n.count = n.last + MaxDelayMs * 4 < now ? 1 : n.count + 1;
+        n.last = now;
         if (failures_.size() > 4096)
             failures_.removeIf([now](const auto& entry) { return entry.value().last + MaxDelayMs * 4 < now; });
+        if (netFailures_.size() > 4096)
+            netFailures_.removeIf([now](const auto& entry) { return entry.value().last + MaxDelayMs * 4 < now; });
     }
     lock.unlock();
     for (TWaiter& w : p.waiters)

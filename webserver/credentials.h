@@ -5,11 +5,11 @@
 // compared in constant time. Requests with the same new credential wait for the one check. Wrong
 // credentials from one address slow that address down, no other. The checks waiting are bounded,
 // per address and in all (beyond that a request is told to come back, Busy). Which check runs
-// next is a matter of rank, so a user gets in while others guess: first the first credential of
-// an address with none waiting and no wrong guess, then more of such addresses, last those of
-// addresses that guessed wrong. Among first credentials the newest and the oldest take turns: a
-// user who comes while many new addresses start guessing at once is next but one, and when every
-// guess comes from a new address each still waits behind no more than twice the checks ahead of it.
+// next is a matter of rank, so a user gets in while others guess: an address where a user logged
+// in lately goes first, then the credential whose address and network (24 bits of IPv4, 64 of
+// IPv6) have made the fewest wrong guesses and have the fewest checks waiting. Guessers share
+// their network's count from their first guesses on, so a user of another network is next
+// however many new addresses start guessing at once, and a user's own typo counts one.
 
 #include "webserver/settings.h"
 
@@ -38,7 +38,11 @@ public:
     // Checks waiting or running, in all: as many as the HTTP server holds connections (each has
     // one request at most in hand), so it is the connection limit, not this, that a flood meets.
     static constexpr int MaxPending = 256;
-    static constexpr int MaxPendingGuessing = 24; // of those, from addresses that have guessed wrong
+    static constexpr int MaxPendingGuessing = 24; // of those, from addresses known for guessing
+    static constexpr int NetFailuresOfGuessers = 8; // more wrong guesses in a run make a network's failed addresses guessers
+    static constexpr int MaxPendingPerNetwork = MaxPending / 4; // one network's share
+    static constexpr int TrustMs = 60 * 60 * 1000; // an address where a user logged in goes first this long
+    static constexpr int MaxTrusted = 4096;
     static constexpr int RetryAfterSeconds = 5;
 
     TCredentialCheck();
@@ -71,8 +75,9 @@ private:
     };
     struct TPending {
         QHostAddress peer;
-        int rank = 0; // 0: first of a fresh address, 1: more of one, 2: its address had guessed wrong
-        quint64 order = 0; // as they came
+        QByteArray net;        // its address's network
+        bool guessing = false; // its address is known for guessing
+        quint64 order = 0;     // as they came
         bool ready = false; // a guessing address's delay is over
         bool running = false;
         QByteArray authorization;
@@ -101,8 +106,9 @@ private:
     std::vector<TKept> kept_;
     QHash<QByteArray, TPending> pending_; // by digest
     quint64 arrivals_ = 0;
-    bool newestNext_ = true; // which of the first credentials goes next
     QHash<QHostAddress, TFailures> failures_;
+    QHash<QByteArray, TFailures> netFailures_; // by network
+    QHash<QHostAddress, qint64> trusted_;      // addresses where a user logged in, until when
     QThreadPool pool_; // last: stops first, before what its checks use
 };
 

@@ -171,11 +171,16 @@ namespace {
 constexpr qint64 kMaxCachedFile = 1 << 20;
 constexpr qint64 kMaxCacheBytes = 32 << 20;
 
+bool plainName(const QByteArray& name)
+{
+    return !name.isEmpty() && name != "." && name != ".." && !name.contains('/');
+}
+
 // A plain file under the web root, opened name by name from the root: no link is followed on the
 // way (a name swapped for a link fails), nothing waits on what is no plain file (a FIFO opens at
-// once and is refused), and what is checked is the descriptor that is then read. With `forReading`
-// false the descriptor only names the file (for its stamp). -1 when it is no plain file there.
-int openUnderRoot(const QString& root, const QList<QByteArray>& names, bool forReading, struct stat& out)
+// once and is refused), and what is checked is the descriptor that is then read. -1 when it is no
+// plain file there.
+int openUnderRoot(const QString& root, const QList<QByteArray>& names, struct stat& out)
 {
     if (names.isEmpty())
         return -1;
@@ -184,9 +189,9 @@ int openUnderRoot(const QString& root, const QList<QByteArray>& names, bool forR
         const QByteArray& name = names[i];
         const bool last = i == names.size() - 1;
         int next = -1;
-        if (!name.isEmpty() && name != "." && name != ".." && !name.contains('/'))
+        if (plainName(name))
             next = ::openat(dir, name.constData(),
-                            (last ? (forReading ? O_RDONLY | O_NONBLOCK | O_NOCTTY : O_PATH) : O_PATH | O_DIRECTORY)
+                            (last ? O_RDONLY | O_NONBLOCK | O_NOCTTY : O_PATH | O_DIRECTORY)
                                 | O_NOFOLLOW | O_CLOEXEC);
         ::close(dir);
         dir = next;
@@ -198,6 +203,29 @@ int openUnderRoot(const QString& root, const QList<QByteArray>& names, bool forR
     return dir;
 }
 
+
+// The stamp of a plain file under the open web root, its folders opened name by name as above and
+// the file itself looked at without following a link: the few calls a served file costs to be
+// known unchanged.
+bool stampUnderRoot(int rootFd, const QList<QByteArray>& names, struct stat& out)
+{
+    if (rootFd < 0 || names.isEmpty())
+        return false;
+    int dir = rootFd;
+    for (qsizetype i = 0; i + 1 < names.size(); ++i) {
+        const int next = plainName(names[i]) ? ::openat(dir, names[i].constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) : -1;
+        if (dir != rootFd)
+            ::close(dir);
+        if (next < 0)
+            return false;
+        dir = next;
+    }
+    const bool found = plainName(names.last()) && ::fstatat(dir, names.last().constData(), &out, AT_SYMLINK_NOFOLLOW) == 0
+                    && S_ISREG(out.st_mode);
+    if (dir != rootFd)
+        ::close(dir);
+    return found;
+}
 
 bool sameStamp(const struct stat& a, const struct stat& b)
 {
@@ -322,6 +350,9 @@ THttpInterface::THttpInterface(TWebLinkServer& link, const QString& webRootPath,
     , refresh_(std::make_shared<TRefreshSeen>())
     , credentials_(std::make_unique<TCredentialCheck>())
 {
+    const QString root = QFileInfo(webRoot_).canonicalFilePath();
+    if (!root.isEmpty())
+        rootFd_ = ::open(QFile::encodeName(root).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     // The names a browser may use for this machine; any address works as well. Another name
     // would be a name of another site, pointed here to read our pages.
     const QByteArray host = QHostInfo::localHostName().toLower().toUtf8();
@@ -336,7 +367,11 @@ THttpInterface::THttpInterface(TWebLinkServer& link, const QString& webRootPath,
     SetSettings(settings);
 }
 
-THttpInterface::~THttpInterface() = default;
+THttpInterface::~THttpInterface()
+{
+    if (rootFd_ >= 0)
+        ::close(rootFd_);
+}
 
 void THttpInterface::Stop() { credentials_->Stop(); }
 
@@ -487,20 +522,22 @@ bool THttpInterface::fromCache(THttpExchange& x, const QByteArray& key)
     std::shared_ptr<const TCachedFile> f;
     {
         QMutexLocker lock(&mutex_);
+        forgetUnused();
         f = files_.value(key);
+        if (!f)
+            f = inUse_.value(key);
     }
     if (!f)
         return false;
     struct stat now {};
-    const int named = openUnderRoot(webRoot_, f->Names, false, now);
-    if (named >= 0)
-        ::close(named);
-    if (named < 0 || !sameStamp(now, f->Stamp)) {
+    if (!stampUnderRoot(rootFd_, f->Names, now) || !sameStamp(now, f->Stamp)) {
         QMutexLocker lock(&mutex_);
         if (files_.value(key) == f) {
             files_.remove(key);
             fileBytes_ -= f->Bytes.size();
         }
+        if (inUse_.value(key) == f)
+            inUse_.remove(key);
         return false;
     }
     THttpResponse r;
@@ -512,6 +549,12 @@ bool THttpInterface::fromCache(THttpExchange& x, const QByteArray& key)
 
 // A file of the web root, from memory while it is unchanged. A missing picture a panel has
 // announced gets a few more looks, by a timer; any other missing name is not found at once.
+void THttpInterface::forgetUnused()
+{
+    // Bytes no answer shares any more are held by the entry alone.
+    inUse_.removeIf([](const auto& entry) { return entry.value()->Bytes.isDetached(); });
+}
+
 void THttpInterface::file(std::shared_ptr<THttpExchange> x, const QByteArray& rawPath, int checksLeft)
 {
     if (fromCache(*x, rawPath))
@@ -532,15 +575,21 @@ void THttpInterface::file(std::shared_ptr<THttpExchange> x, const QByteArray& ra
     f->Type = contentTypeOf(*found);
     // Only the descriptor opened is read, and its stamp is taken before the bytes: a file
     // changed while it is read is read again next time.
-    const int fd = openUnderRoot(root, f->Names, true, f->Stamp);
+    const int fd = openUnderRoot(root, f->Names, f->Stamp);
     if (fd < 0)
         return notFound(*x);
     f->Bytes = platform::readAllOf(fd, kMaxCachedFile);
     THttpResponse r;
     r.ContentType = f->Type;
     if (f->Bytes.size() > kMaxCachedFile) {
-        r.Body = f->Bytes + platform::readAllOf(fd); // a large file is read each time, not kept
+        // A large file is kept only while answers still send it: they all share its bytes, so
+        // clients that read slowly, or not at all, hold one copy between them.
+        f->Bytes += platform::readAllOf(fd);
         ::close(fd);
+        r.Body = f->Bytes;
+        QMutexLocker lock(&mutex_);
+        inUse_.insert(rawPath, f);
+        lock.unlock();
         return x->Reply(std::move(r));
     }
     ::close(fd);

@@ -74,6 +74,7 @@ private:
     void dispatch(std::shared_ptr<THttpExchange> x);
     bool announced(const QByteArray& rawPath) const;
     bool fromCache(THttpExchange& x, const QByteArray& key);
+    void forgetUnused(); // with mutex_ held
     void file(std::shared_ptr<THttpExchange> x, const QByteArray& rawPath, int checksLeft);
     void notFound(THttpExchange& x) const;
     void FrontplattePage(std::shared_ptr<THttpExchange> x);
@@ -87,11 +88,13 @@ private:
     const QString webRoot_;
     QList<QByteArray> ownNames_; // this machine's names, lower case
     std::unique_ptr<TActionTokens> tokens_;
-    mutable QMutex mutex_; // guards kit_, files_ and the three below
+    mutable QMutex mutex_; // guards kit_, files_ and the four below
     std::shared_ptr<const TPageKit> kit_;
     std::shared_ptr<TRefreshSeen> refresh_;
     QHash<QByteArray, std::shared_ptr<const TCachedFile>> files_; // by the raw path asked for
     qint64 fileBytes_ = 0;
+    int rootFd_ = -1; // the web root (its canonical path), open: cached files are looked at from it
+    QHash<QByteArray, std::shared_ptr<const TCachedFile>> inUse_; // files too large to keep, while answers send them
     QHostAddress lastSeen_;
     qint64 lastSeenAt_ = 0;
     std::unique_ptr<TCredentialCheck> credentials_;

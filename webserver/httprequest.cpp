@@ -63,10 +63,27 @@ bool THttpRequest::KeepAlive() const
 
 THttpRequestReader::State THttpRequestReader::Append(const QByteArray& bytes)
 {
+    // What was taken goes only once it is the larger part: a pipelined backlog is not moved
+    // along with every request.
+    if (at_ > 0 && at_ >= buffer_.size() / 2) {
+        buffer_.remove(0, at_);
+        scanned_ -= at_;
+        if (lineEnd_ >= 0)
+            lineEnd_ -= at_;
+        at_ = 0;
+    }
     buffer_ += bytes;
     if (complete_)
         return State::Complete;
     return inBody_ ? readBody() : parseHead();
+}
+
+qsizetype THttpRequestReader::Room() const
+{
+    if (complete_)
+        return 0;
+    const qsizetype most = limits_.MaxRequestLine + limits_.MaxHeaders + limits_.MaxBody + 4;
+    return std::max<qsizetype>(0, most - (buffer_.size() - at_));
 }
 
 THttpRequest THttpRequestReader::Take()
@@ -74,35 +91,53 @@ THttpRequest THttpRequestReader::Take()
     THttpRequest r = std::move(current_);
     current_ = {};
     complete_ = false;
-    if (!buffer_.isEmpty())
+    if (buffer_.size() > at_)
         Append({}); // a pipelined request may already be whole; the caller asks again
     return r;
 }
 
 THttpRequestReader::State THttpRequestReader::parseHead()
 {
-    // Blank lines before a request are tolerated, as the protocol asks.
-    while (buffer_.startsWith("\r\n") || buffer_.startsWith('\n'))
-        buffer_.remove(0, buffer_[0] == '\r' ? 2 : 1);
-    const qsizetype lineEnd = buffer_.indexOf('\n');
-    if (lineEnd < 0)
-        return buffer_.size() > limits_.MaxRequestLine ? State::Bad : State::Incomplete;
-    if (lineEnd > limits_.MaxRequestLine)
-        return State::Bad;
-    qsizetype headEnd = buffer_.indexOf("\r\n\r\n", lineEnd - 1);
-    qsizetype headLen = 4;
-    const qsizetype bare = buffer_.indexOf("\n\n", lineEnd - 1);
-    if (bare >= 0 && (headEnd < 0 || bare < headEnd)) {
-        headEnd = bare;
-        headLen = 2;
+    const qsizetype size = buffer_.size();
+    const char* const b = buffer_.constData();
+    if (lineEnd_ < 0) {
+        // Blank lines before a request are tolerated, as the protocol asks.
+        while (at_ < size && (b[at_] == '\n' || (b[at_] == '\r' && at_ + 1 < size && b[at_ + 1] == '\n')))
+            at_ += b[at_] == '\r' ? 2 : 1;
+        scanned_ = std::max(scanned_, at_);
+        const qsizetype lineEnd = buffer_.indexOf('\n', scanned_);
+        if (lineEnd < 0) {
+            scanned_ = size;
+            return size - at_ > limits_.MaxRequestLine ? State::Bad : State::Incomplete;
+        }
+        if (lineEnd - at_ > limits_.MaxRequestLine)
+            return State::Bad;
+        lineEnd_ = lineEnd;
+        scanned_ = lineEnd;
+    }
+    // The head ends at its first empty line (a line ends at LF; a CR before it is dropped). Only
+    // what came since the last look is looked at, and never more than the head may hold.
+    qsizetype headEnd = -1; // where the empty line begins
+    qsizetype next = -1;    // the first byte after it
+    for (qsizetype nl = scanned_; nl >= 0; nl = buffer_.indexOf('\n', nl + 1)) {
+        scanned_ = nl;
+        if (nl - lineEnd_ > limits_.MaxHeaders)
+            return State::Bad;
+        if (nl + 1 >= size || (b[nl + 1] == '\r' && nl + 2 >= size))
+            break; // the line after it is not here yet
+        if (b[nl + 1] == '\n' || (b[nl + 1] == '\r' && b[nl + 2] == '\n')) {
+            headEnd = nl + 1;
+            next = nl + (b[nl + 1] == '\n' ? 2 : 3);
+            break;
+        }
     }
     if (headEnd < 0)
-        return buffer_.size() - lineEnd > limits_.MaxHeaders ? State::Bad : State::Incomplete;
-    if (headEnd - lineEnd > limits_.MaxHeaders)
-        return State::Bad;
+        return size - lineEnd_ > limits_.MaxHeaders ? State::Bad : State::Incomplete;
 
-    const QByteArray head = buffer_.left(headEnd);
-    buffer_.remove(0, headEnd + headLen);
+    const QByteArray head = buffer_.mid(at_, headEnd - 1 - at_); // without the last line's LF
+    at_ = next;
+    scanned_ = next;
+    lineEnd_ = -1;
     const QList<QByteArray> lines = head.split('\n');
     const QList<QByteArray> parts = lines[0].trimmed().split(' ');
     if (parts.size() != 3 || !isToken(parts[0]) || parts[1].isEmpty() || hasControlButTab(parts[1])
@@ -148,9 +183,10 @@ THttpRequestReader::State THttpRequestReader::parseHead()
 
 THttpRequestReader::State THttpRequestReader::readBody()
 {
-    const qsizetype take = qsizetype(std::min<qint64>(bodyLeft_, buffer_.size()));
-    current_.Body += buffer_.left(take);
-    buffer_.remove(0, take);
+    const qsizetype take = qsizetype(std::min<qint64>(bodyLeft_, buffer_.size() - at_));
+    current_.Body += QByteArrayView(buffer_).sliced(at_, take);
+    at_ += take;
+    scanned_ = at_;
     bodyLeft_ -= take;
     if (bodyLeft_ > 0)
         return State::Incomplete;

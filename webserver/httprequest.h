@@ -4,7 +4,8 @@
 // makes it too large (the connection then ends, unread). A request whose length is in doubt (two
 // different lengths, a length beside a transfer coding) or an HTTP/1.1 request without one Host is
 // bad, so no proxy in front can read the bytes differently. Several requests may follow each
-// other on one connection; each is taken in turn.
+// other on one connection; each is taken in turn, and finding one costs time in proportion to its
+// own bytes, never to those waiting behind it.
 
 #include <QByteArray>
 #include <QList>
@@ -17,6 +18,10 @@ struct THttpLimits {
     qsizetype MaxBody = 64 * 1024;
     int CompleteMs = 10000; // from a request's first byte to its last
     int IdleMs = 30000;     // between requests
+    // A connection that moves fewer bytes a second than this, on average, is cut: each byte that
+    // arrives or leaves buys its share of a second, up to the time above (CompleteMs while a
+    // request comes in, IdleMs while an answer leaves).
+    int MinBytesPerSecond = 1024;
     int MaxConnections = 256; // in all, shared evenly by the threads
     int Threads = 2;          // the connections' threads: files need no more than the socket work
 };
@@ -48,9 +53,12 @@ public:
     // The request just completed; the reader then goes on with the bytes after it.
     THttpRequest Take();
     // Whether part of a request (not yet complete) has arrived.
-    bool Started() const { return !buffer_.isEmpty() || inBody_; }
+    bool Started() const { return buffer_.size() > at_ || inBody_; }
     // Whether a whole request waits to be taken (one that came right behind the last).
     bool Complete() const { return complete_; }
+    // How many more bytes it takes now: none while a whole request waits, else enough for the
+    // largest request. What waits in a reader is so bounded, however fast a client sends.
+    qsizetype Room() const;
 
 private:
     State parseHead();
@@ -58,6 +66,9 @@ private:
 
     THttpLimits limits_;
     QByteArray buffer_;
+    qsizetype at_ = 0;        // where the unread bytes begin: what was taken is cut off only now and then
+    qsizetype scanned_ = 0;   // how far the current head has been looked through for its end
+    qsizetype lineEnd_ = -1;  // the end of its request line, once found
     THttpRequest current_;
     bool inBody_ = false;
     bool complete_ = false;

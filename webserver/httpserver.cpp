@@ -11,7 +11,15 @@
 #include <QTimer>
 
 #include <atomic>
+#include <deque>
 #include <future>
+
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -53,12 +61,31 @@ struct THttpConnection {
     QTcpSocket* Socket = nullptr;
     std::unique_ptr<THttpRequestReader> Reader;
     qint64 Deadline = 0; // on the worker's clock; 0: none (the request is with the handler)
-    bool Busy = false; // a request is with the handler
+    bool Busy = false;     // a request is with the handler
+    bool Sending = false;  // an answer is leaving
+    bool Writing = false;  // inside write(): the socket may report bytes written meanwhile
+    bool Last = false;     // the connection ends once the answer has left
+    bool Queued = false;   // waits in the worker's turns with a request that came behind the last
+    int Unsent = 0;        // what the system still held for the peer at the last look; -1: look again
     qint64 LastActive = 0;
     std::shared_ptr<std::atomic<bool>> Gone = std::make_shared<std::atomic<bool>>(false);
 };
 
-// The connections of one thread: each request is read, handed over and answered on it.
+namespace {
+
+// A body this large is handed to the socket as it is, shared with whoever else holds it (the file
+// cache, other answers of the same file), not copied behind its head.
+constexpr qsizetype kSharedBodyFrom = 64 * 1024;
+constexpr int kSystemSendBuffer = 256 * 1024;
+// Freed this much, the heap gives its free pages back to the system at the next sweep.
+constexpr qint64 kTrimAfterBytes = 8 << 20;
+
+} // namespace
+
+// The connections of one thread: each request is read, handed over and answered on it. A request
+// that arrives on a connection with nothing in hand is served at once; one that came behind the
+// last on the same connection waits its turn behind every other such connection, and each turn
+// serves one request, so the sockets that became ready meanwhile are served between any two.
 class THttpServerWorker : public QObject {
 public:
     THttpServerWorker(THttpServer::Handler handler, const THttpLimits& limits)
@@ -114,29 +141,57 @@ public:
                 drop(oldest);
         }
         c->Socket->setSocketOption(QAbstractSocket::LowDelayOption, 1); // answers go out whole, at once
+        // The system holds a bounded part of an answer for a peer, not megabytes: the rest waits
+        // here, shared, and its pace is seen here.
+        const int systemBuffer = kSystemSendBuffer;
+        ::setsockopt(int(descriptor), SOL_SOCKET, SO_SNDBUF, &systemBuffer, sizeof systemBuffer);
         c->Socket->setReadBufferSize(limits_.MaxRequestLine + limits_.MaxHeaders + limits_.MaxBody);
         c->Reader = std::make_unique<THttpRequestReader>(limits_);
         c->LastActive = clock_.elapsed();
         connections_.insert(c->Id, c);
         count_ = int(connections_.size());
         const quint64 id = c->Id;
-        connect(c->Socket, &QTcpSocket::readyRead, this, [this, id] { read(id); });
-        connect(c->Socket, &QTcpSocket::bytesWritten, this, [this, id] { sent(id); });
+        connect(c->Socket, &QTcpSocket::readyRead, this, [this, id] { arrived(id); });
+        connect(c->Socket, &QTcpSocket::bytesWritten, this, [this, id](qint64 n) { sent(id, n); });
         connect(c->Socket, &QTcpSocket::disconnected, this, [this, id] {
             if (THttpConnection* c = connections_.value(id))
                 drop(c);
         });
         c->Deadline = c->LastActive + limits_.IdleMs;
+        // A request that came with the connection is served now, before the next turn of those
+        // that were here first.
+        char first;
+        if (::recv(int(descriptor), &first, 1, MSG_PEEK | MSG_DONTWAIT) > 0)
+            c->Socket->waitForReadyRead(0);
     }
 
 private:
-    void read(quint64 id)
+    // Bytes moved: each buys its share of a second at the floor rate, up to `windowMs` ahead.
+    void credit(THttpConnection* c, qint64 bytes, int windowMs)
+    {
+        if (c->Deadline == 0)
+            return;
+        const qint64 now = clock_.elapsed();
+        const qint64 bought = bytes * 1000 / std::max(1, limits_.MinBytesPerSecond);
+        c->Deadline = std::min(now + windowMs, c->Deadline + bought);
+    }
+
+    // New bytes on the socket. A connection with a request or an answer in hand, or a turn
+    // coming, leaves them there until then.
+    void arrived(quint64 id)
     {
         THttpConnection* c = connections_.value(id);
-        if (!c || c->Busy || c->Socket->bytesToWrite() > 0)
-            return; // the rest waits in the socket until the answer is out
+        if (c && !c->Busy && !c->Sending && !c->Queued)
+            serve(c);
+    }
+
+    // Reads what the reader may take and hands one complete request to the handler.
+    void serve(THttpConnection* c)
+    {
         const bool wasStarted = c->Reader->Started();
-        const THttpRequestReader::State state = c->Reader->Append(c->Socket->readAll());
+        const qint64 room = std::min<qint64>(c->Reader->Room(), c->Socket->bytesAvailable());
+        const QByteArray bytes = room > 0 ? c->Socket->read(room) : QByteArray();
+        const THttpRequestReader::State state = c->Reader->Append(bytes);
         if (state == THttpRequestReader::State::Bad || state == THttpRequestReader::State::TooLarge) {
             // The rest of the bytes is never read: the connection ends with the answer.
             THttpResponse refused;
@@ -145,9 +200,12 @@ private:
             return;
         }
         if (state == THttpRequestReader::State::Incomplete) {
-            // The whole request must come within its time, however slowly it trickles in.
+            // The whole request must come within its time, however slowly it trickles in, unless
+            // it keeps coming at the floor rate.
             if (!wasStarted && c->Reader->Started())
                 c->Deadline = clock_.elapsed() + limits_.CompleteMs;
+            else if (c->Reader->Started())
+                credit(c, bytes.size(), limits_.CompleteMs);
             return;
         }
         c->Busy = true;
@@ -163,6 +221,7 @@ private:
         x->Local = c->Socket->localAddress();
         x->Context = this;
         x->Gone = c->Gone;
+        const quint64 id = c->Id;
         const bool keepAlive = x->Request.KeepAlive();
         const bool head = x->Request.Method == "HEAD";
         auto answered = std::make_shared<std::atomic_flag>();
@@ -193,11 +252,13 @@ private:
     }
 
     // A HEAD request gets the head a GET would get, without the body. Handing bytes to the socket
-    // may end the connection there and then (a peer that reset it): `c` is freed then, and false
-    // says so, so no caller touches it again.
-    bool write(THttpConnection* c, const THttpResponse& r, bool keepAlive, bool withBody)
+    // may end the connection there and then (a peer that reset it): `c` is freed then, so no
+    // caller touches it after this.
+    void write(THttpConnection* c, const THttpResponse& r, bool keepAlive, bool withBody)
     {
-        QByteArray out = "HTTP/1.1 " + QByteArray::number(r.Status) + ' ' + HttpStatusText(r.Status) + "\r\n";
+        QByteArray out;
+        out.reserve(320 + r.Body.size() * (withBody && r.Body.size() < kSharedBodyFrom));
+        out += "HTTP/1.1 " + QByteArray::number(r.Status) + ' ' + HttpStatusText(r.Status) + "\r\n";
         out += "Content-Type: " + headerSafe(r.ContentType) + "\r\n";
         out += "Content-Length: " + QByteArray::number(r.Body.size()) + "\r\n";
         out += "Cache-Control: no-cache\r\nX-Content-Type-Options: nosniff\r\n"
@@ -206,52 +267,83 @@ private:
         for (const auto& [name, value] : r.Headers)
             out += headerSafe(name) + ": " + headerSafe(value) + "\r\n";
         out += keepAlive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
-        if (withBody)
+        const bool shared = withBody && r.Body.size() >= kSharedBodyFrom;
+        if (withBody && !shared)
             out += r.Body;
         const quint64 id = c->Id;
-        c->Busy = !keepAlive; // after a last answer nothing more is read
+        c->Busy = false;
+        c->Sending = true;
+        c->Last = !keepAlive; // after a last answer nothing more is read
         c->LastActive = clock_.elapsed();
-        c->Deadline = c->LastActive
-                    + (keepAlive && !c->Reader->Started() ? limits_.IdleMs : limits_.CompleteMs);
+        // Renewed as the bytes leave (sent()): a slow reader keeps its answer while it reads.
+        c->Deadline = c->LastActive + limits_.IdleMs;
+        c->Writing = true;
         c->Socket->write(out);
+        if (shared && alive(id))
+            c->Socket->write(r.Body);
+        if (alive(id))
+            c->Socket->flush(); // now, not at the next turn of the event loop
         if (!alive(id))
-            return false;
-        c->Socket->flush(); // now, not at the next turn of the event loop
-        if (!alive(id))
-            return false;
-        if (!keepAlive) {
-            c->Socket->disconnectFromHost(); // after the bytes are out; it may drop `c` at once
-            return false;
-        }
-        // A peer that does not read gets no further answer heaped onto this one: the next
-        // request is read once this answer has left (sent()), within the idle time.
-        if (c->Socket->bytesToWrite() > 0) {
-            c->Deadline = c->LastActive + limits_.IdleMs;
-            return true;
-        }
-        readOn(c);
-        return true;
+            return;
+        c->Writing = false;
+        if (c->Socket->bytesToWrite() == 0)
+            finished(c);
     }
 
-    // What came while the request was in hand waits in the socket or the reader: read on then.
-    // Without it the next request's bytes announce themselves.
-    void readOn(THttpConnection* c)
-    {
-        if (c->Socket->bytesAvailable() > 0 || c->Reader->Started() || c->Reader->Complete()) {
-            const quint64 id = c->Id;
-            QMetaObject::invokeMethod(this, [this, id] { read(id); }, Qt::QueuedConnection);
-        }
-    }
-
-    // The socket handed more of an answer to the system.
-    void sent(quint64 id)
+    // The socket handed `n` more bytes of an answer to the system.
+    void sent(quint64 id, qint64 n)
     {
         THttpConnection* c = connections_.value(id);
-        if (!c || c->Busy || c->Socket->bytesToWrite() > 0)
+        if (!c || !c->Sending)
             return;
         c->LastActive = clock_.elapsed();
+        credit(c, n, limits_.IdleMs);
+        if (!c->Writing && c->Socket->bytesToWrite() == 0)
+            finished(c);
+    }
+
+    // The answer has left whole. A peer that does not read gets no further answer heaped onto
+    // this one: the next request is read only now. One that came behind it meanwhile waits its
+    // turn behind the other connections' (a client that pipelines gets one answer a turn).
+    void finished(THttpConnection* c)
+    {
+        c->Sending = false;
+        c->Unsent = -1; // the system may still hold part of it
+        c->LastActive = clock_.elapsed();
+        if (c->Last) {
+            c->Socket->disconnectFromHost(); // the bytes are out; it may drop `c` at once
+            return;
+        }
         c->Deadline = c->LastActive + (c->Reader->Started() ? limits_.CompleteMs : limits_.IdleMs);
-        readOn(c);
+        if (c->Socket->bytesAvailable() > 0 || c->Reader->Started() || c->Reader->Complete()) {
+            c->Queued = true;
+            queue_.push_back(c->Id);
+            if (!turnPosted_) {
+                turnPosted_ = true;
+                QMetaObject::invokeMethod(this, [this] { turn(); }, Qt::QueuedConnection);
+            }
+        }
+    }
+
+    // One request of the connection whose turn it is; then the event loop looks at every socket
+    // again before the next turn.
+    void turn()
+    {
+        turnPosted_ = false;
+        while (!queue_.empty()) {
+            THttpConnection* c = connections_.value(queue_.front());
+            queue_.pop_front();
+            if (!c)
+                continue;
+            c->Queued = false;
+            if (!c->Busy && !c->Sending)
+                serve(c);
+            break;
+        }
+        if (!queue_.empty() && !turnPosted_) {
+            turnPosted_ = true;
+            QMetaObject::invokeMethod(this, [this] { turn(); }, Qt::QueuedConnection);
+        }
     }
 
     bool alive(quint64 id) const { return connections_.contains(id); }
@@ -261,6 +353,7 @@ private:
         c->Gone->store(true);
         connections_.remove(c->Id);
         count_ = int(connections_.size());
+        freed_ += c->Socket->bytesToWrite() + c->Socket->bytesAvailable();
         c->Socket->disconnect(this);
         c->Socket->abort();
         c->Socket->deleteLater();
@@ -269,13 +362,38 @@ private:
 
     void expire()
     {
+        // Bytes leave the system's buffer as the peer reads them, long after they left the
+        // socket here: that is progress too, and a reader on a slow link keeps its time by it.
+        for (THttpConnection* c : std::as_const(connections_)) {
+            if (c->Deadline == 0 || (!c->Sending && c->Unsent == 0))
+                continue;
+            int unsent = 0;
+            if (::ioctl(int(c->Socket->socketDescriptor()), SIOCOUTQ, &unsent) != 0)
+                continue;
+            if (c->Unsent > unsent)
+                credit(c, c->Unsent - unsent, limits_.IdleMs);
+            c->Unsent = unsent;
+        }
         const qint64 now = clock_.elapsed();
         std::vector<THttpConnection*> late;
         for (THttpConnection* c : std::as_const(connections_))
             if (c->Deadline != 0 && now >= c->Deadline)
                 late.push_back(c);
-        for (THttpConnection* c : late)
+        for (THttpConnection* c : late) {
+            // Cut with a reset: what the system still held for this peer is freed now, not
+            // offered to it byte by byte for minutes.
+            const linger reset{1, 0};
+            ::setsockopt(int(c->Socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
             drop(c);
+        }
+#ifdef __GLIBC__
+        // Answers cut off by the thousand leave the heap full of free pages the allocator would
+        // otherwise keep.
+        if (freed_ >= kTrimAfterBytes) {
+            freed_ = 0;
+            ::malloc_trim(0);
+        }
+#endif
     }
 
     THttpServer::Handler handler_;
@@ -283,6 +401,9 @@ private:
     QElapsedTimer clock_;
     QTimer sweep_;
     QHash<quint64, THttpConnection*> connections_;
+    std::deque<quint64> queue_; // connections whose next request waits its turn
+    bool turnPosted_ = false;
+    qint64 freed_ = 0;
     quint64 lastId_ = 0;
 };
 
@@ -299,6 +420,10 @@ protected:
     void incomingConnection(qintptr descriptor) override
     {
         THttpServerWorker* w = workers_[next_++ % workers_.size()];
+        // On its own thread at once: its request is served before the next turn of a pipelining
+        // connection there.
+        if (w->thread() == QThread::currentThread())
+            return w->adopt(descriptor);
         QMetaObject::invokeMethod(w, [w, descriptor] { w->adopt(descriptor); });
     }
 

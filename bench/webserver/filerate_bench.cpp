@@ -1,7 +1,8 @@
 // A panel's picture (1,179 bytes) served by TSWebServer10 and by a plain file server, nginx with
 // one worker, to the same client (wrk, 50 connections) on the same machine in the same run: both
 // servers pinned to the same two cores, wrk to two others, the two measured in turns. The figures:
-// each server's rate and p99, their ratios, and the machine's load while they ran. Without nginx
+// each server's rate, p99 and CPU time a request (its process and its children, from /proc),
+// their ratios, and the machine's load while they ran. Without nginx
 // or wrk installed the benchmark says so and measures nothing.
 
 #include <QByteArray>
@@ -17,6 +18,7 @@
 #include <benchmark/benchmark.h>
 
 #include <sched.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -25,13 +27,35 @@
 namespace {
 
 constexpr int kPictureBytes = 1179;
-constexpr int kRounds = 3;
+constexpr int kRounds = 6; // each server six times, alternating
 constexpr int kSecondsEach = 5;
 
 struct TWrkFigures {
     double Rate = 0;  // requests per second
     double P99Ms = 0; // 99th percentile of the latency
+    double Requests = 0;
+    double CpuUsPerRequest = 0; // the server's, measured around the run
 };
+
+// CPU time (user and system) of a process and its children so far, in seconds.
+double cpuSeconds(qint64 pid)
+{
+    auto of = [](qint64 p) {
+        QFile f(QStringLiteral("/proc/%1/stat").arg(p));
+        if (!f.open(QIODevice::ReadOnly))
+            return 0.0;
+        const QByteArray stat = f.readAll();
+        const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+        return (fields.value(11).toDouble() + fields.value(12).toDouble()) / double(sysconf(_SC_CLK_TCK));
+    };
+    double total = of(pid);
+    QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(pid));
+    if (children.open(QIODevice::ReadOnly))
+        for (const QByteArray& child : children.readAll().simplified().split(' '))
+            if (!child.isEmpty())
+                total += of(child.toLongLong());
+    return total;
+}
 
 // The first CPUs this process may run on, in order.
 std::vector<int> allowedCpus()
@@ -85,8 +109,9 @@ double millisecondsOf(const QString& value, const QString& unit)
     return unit == QLatin1String("us") ? v / 1000 : unit == QLatin1String("s") ? v * 1000 : v;
 }
 
-TWrkFigures runWrk(const QString& wrk, const QString& cpus, quint16 port)
+TWrkFigures runWrk(const QString& wrk, const QString& cpus, quint16 port, qint64 serverPid)
 {
+    const double cpuBefore = cpuSeconds(serverPid);
     QProcess p;
     const QStringList args{QStringLiteral("-t2"), QStringLiteral("-c50"), QStringLiteral("-d%1s").arg(kSecondsEach),
                            QStringLiteral("--latency"), QStringLiteral("http://127.0.0.1:%1/TempFiles/1.JPG").arg(port)};
@@ -100,6 +125,9 @@ TWrkFigures runWrk(const QString& wrk, const QString& cpus, quint16 port)
     f.Rate = QRegularExpression(QStringLiteral("Requests/sec:\\s+([0-9.]+)")).match(out).captured(1).toDouble();
     const QRegularExpressionMatch p99 = QRegularExpression(QStringLiteral("99%\\s+([0-9.]+)(us|ms|s)")).match(out);
     f.P99Ms = millisecondsOf(p99.captured(1), p99.captured(2));
+    f.Requests = QRegularExpression(QStringLiteral("([0-9]+) requests in")).match(out).captured(1).toDouble();
+    if (f.Requests > 0)
+        f.CpuUsPerRequest = (cpuSeconds(serverPid) - cpuBefore) * 1e6 / f.Requests;
     return f;
 }
 
@@ -169,11 +197,14 @@ void BM_PictureAgainstNginx(benchmark::State& state)
     } else {
         ourPicture.write(picture);
         ourPicture.close();
-        std::vector<double> rateRatio, p99Ratio, nginxRate, ourRate, nginxP99, ourP99, load;
+        std::vector<double> rateRatio, p99Ratio, nginxRate, ourRate, nginxP99, ourP99, load, nginxCpu, ourCpu, cpuRatio;
         for (auto _ : state) {
             for (int round = 0; round < kRounds; ++round) {
-                const TWrkFigures n = runWrk(wrk, clientCpus, nginxPort);
-                const TWrkFigures o = runWrk(wrk, clientCpus, ourPort);
+                const TWrkFigures n = runWrk(wrk, clientCpus, nginxPort, plain.processId());
+                const TWrkFigures o = runWrk(wrk, clientCpus, ourPort, ours.processId());
+                nginxCpu.push_back(n.CpuUsPerRequest);
+                ourCpu.push_back(o.CpuUsPerRequest);
+                cpuRatio.push_back(n.CpuUsPerRequest > 0 ? o.CpuUsPerRequest / n.CpuUsPerRequest : 0);
                 load.push_back(loadNow());
                 nginxRate.push_back(n.Rate);
                 ourRate.push_back(o.Rate);
@@ -181,8 +212,10 @@ void BM_PictureAgainstNginx(benchmark::State& state)
                 ourP99.push_back(o.P99Ms);
                 rateRatio.push_back(n.Rate > 0 ? o.Rate / n.Rate : 0);
                 p99Ratio.push_back(n.P99Ms > 0 ? o.P99Ms / n.P99Ms : 0);
-                std::printf("round %d: nginx %.0f/s p99 %.2f ms, TSWebServer10 %.0f/s p99 %.2f ms: rate %.2f, p99 %.2fx, load %.1f\n",
-                            round + 1, n.Rate, n.P99Ms, o.Rate, o.P99Ms, rateRatio.back(), p99Ratio.back(), load.back());
+                std::printf("round %d: nginx %.0f/s p99 %.2f ms %.1f us CPU, TSWebServer10 %.0f/s p99 %.2f ms %.1f us CPU: "
+                            "rate %.2f, p99 %.2fx, CPU %.2fx, load %.1f\n",
+                            round + 1, n.Rate, n.P99Ms, n.CpuUsPerRequest, o.Rate, o.P99Ms, o.CpuUsPerRequest, rateRatio.back(),
+                            p99Ratio.back(), cpuRatio.back(), load.back());
                 std::fflush(stdout);
             }
         }
@@ -192,6 +225,9 @@ void BM_PictureAgainstNginx(benchmark::State& state)
         state.counters["nginx_p99_ms"] = median(nginxP99);
         state.counters["ours_p99_ms"] = median(ourP99);
         state.counters["p99_ratio"] = median(p99Ratio);
+        state.counters["nginx_cpu_us"] = median(nginxCpu);
+        state.counters["ours_cpu_us"] = median(ourCpu);
+        state.counters["cpu_ratio"] = median(cpuRatio);
         state.counters["load1"] = median(load);
         state.SetLabel(pinned ? ("servers on CPUs " + serverCpus + ", wrk on " + clientCpus).toStdString() : "not pinned");
     }

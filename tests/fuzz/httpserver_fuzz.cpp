@@ -46,6 +46,8 @@ THttpServer& httpServer()
     return server;
 }
 
+// A connect() that a signal interrupts goes on in the background: it is waited for, not taken
+// for a refusal.
 int connectTo(quint16 port)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -53,7 +55,16 @@ int connectTo(quint16 port)
     to.sin_family = AF_INET;
     to.sin_port = htons(port);
     to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) {
+    int result = ::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    if (result != 0 && (errno == EINTR || errno == EINPROGRESS)) {
+        pollfd p{fd, POLLOUT, 0};
+        while ((result = ::poll(&p, 1, 10000)) < 0 && errno == EINTR) {
+        }
+        int error = 0;
+        socklen_t length = sizeof error;
+        result = result == 1 && ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0 ? 0 : -1;
+    }
+    if (result != 0) {
         ::close(fd);
         return -1;
     }
@@ -67,9 +78,14 @@ QByteArray drain(int fd, int waitMs)
     char buffer[65536];
     for (;;) {
         pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, waitMs) <= 0)
+        const int ready = ::poll(&p, 1, waitMs);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
             return all;
         const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
         if (n <= 0)
             return all;
         all.append(buffer, n);
@@ -110,7 +126,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     const int plain = connectTo(server.Port());
     static const char ask[] = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
-    if (plain < 0 || ::send(plain, ask, sizeof ask - 1, MSG_NOSIGNAL) != sizeof ask - 1)
+    ssize_t sent = -1;
+    while (plain >= 0 && (sent = ::send(plain, ask, sizeof ask - 1, MSG_NOSIGNAL)) < 0 && errno == EINTR) {
+    }
+    if (sent != sizeof ask - 1)
         __builtin_trap();
     const QByteArray answer = drain(plain, 10000);
     ::close(plain);

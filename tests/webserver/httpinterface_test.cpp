@@ -456,11 +456,14 @@ protected:
         HttpInterfaceTest::TearDown();
     }
 
-    // `count` guessers; each takes its address from `address` for every guess.
-    void attack(int count, std::function<QHostAddress(int guesser, int guess)> address)
+    // `count` guessers; each takes its address from `address` for every guess, and starts
+    // `startMs(g)` after the attack began.
+    void attack(int count, std::function<QHostAddress(int guesser, int guess)> address,
+                std::function<int(int guesser)> startMs = [](int) { return 0; })
     {
         for (int g = 0; g < count; ++g)
-            guessers.emplace_back([this, g, address] {
+            guessers.emplace_back([this, g, address, startMs] {
+                QThread::msleep(quint64(startMs(g)));
                 for (int k = 0; !stop; ++k) {
                     const TReply r = parsed(raw(http->Port(), request("admin:rate" + QByteArray::number(g * 100000 + k)), address(g, k)));
                     // 0: this guesser gave up waiting (TestPanel::WaitMs), as a browser would.
@@ -469,34 +472,30 @@ protected:
             });
     }
 
-    // Five logins, each from a new address, the first in the attack's first second (or, with
-    // `settled`, once that many guesses were checked: on a busy machine the attack's own first
-    // guesses may take longer), then one every two seconds. The user name differs in case each
+    // Five logins, each from its own address of the network `net` (127.0.net.1 to 5), the first in
+    // the attack's first second, then one every two seconds. The user name differs in case each
     // time (it is taken without regard to case): every login is a header not yet known, so each
     // is checked anew.
-    void logIn(int firstAddress, int maxChecked, int settled = 0)
+    void logIn(int net, int maxChecked)
     {
         static const char* const users[] = {"Admin", "admin", "ADMIN", "aDMIN", "AdMiN"};
         for (int i = 0; i < 5; ++i) {
             QThread::msleep(i == 0 ? 300 : 2000);
-            QElapsedTimer bisher;
-            bisher.start();
-            while (i == 0 && checked < settled && bisher.elapsed() < 120000)
-                QThread::msleep(10);
             const int before = checked;
             QElapsedTimer clock;
             clock.start();
-            const TReply user = parsed(raw(http->Port(), request(users[i] + QByteArray(":Geheim")),
-                                            QHostAddress(QStringLiteral("127.0.%1.%2").arg(firstAddress).arg(i + 1)), 120000));
+            const TReply user = parsed(raw(http->Port(), request(users[i] + QByteArray(":Geheim")), userAddress(net, i), 120000));
             const qint64 waited = clock.elapsed();
             const int meanwhile = checked - before;
-            std::printf("[ login %d: answered %d after %lld ms; %d guesses checked meanwhile; so far %d turned away, %d given up ]\n",
-                        i + 1, user.Status, static_cast<long long>(waited), meanwhile, int(busy), int(gaveUp));
+            std::printf("[ login %d: answered %d after %lld ms; %d guesses checked meanwhile; so far %d checked, %d turned away, %d given up ]\n",
+                        i + 1, user.Status, static_cast<long long>(waited), meanwhile, int(checked), int(busy), int(gaveUp));
             EXPECT_EQ(user.Status, 200) << "login " << i + 1;
             EXPECT_LE(meanwhile, maxChecked) << "login " << i + 1;
         }
         EXPECT_EQ(other, 0);
     }
+
+    static QHostAddress userAddress(int net, int i) { return QHostAddress(QStringLiteral("127.0.%1.%2").arg(net).arg(i + 1)); }
 
     std::atomic<bool> stop{false};
     std::atomic<int> checked{0};
@@ -506,8 +505,20 @@ protected:
     std::vector<std::thread> guessers;
 };
 
-// Sixty addresses, half of them known for wrong guesses, half new, two connections each.
-TEST_F(LoginUnderAttackTest, ANewLoginPassesWhileSixtyAddressesGuess)
+// Sixty addresses never seen before start guessing over the attack's first 600 ms, two
+// connections each, and a user logs in at 300 ms, before most guessers have failed even once and
+// while half of them are still to come: the guessers' network is busy with their checks, so the
+// user's credential, from another network, is next.
+TEST_F(LoginUnderAttackTest, ALoginInTheAttacksFirstSecondPassesAmongSixtyNewAddresses)
+{
+    attack(120, [](int g, int) { return QHostAddress(QStringLiteral("127.0.0.%1").arg(10 + g % 60)); },
+           [](int g) { return g % 60 * 10; });
+    logIn(1, 12);
+}
+
+// Addresses that have guessed before, and new ones: the known guessers wait out their delays, and
+// the user is not put behind either.
+TEST_F(LoginUnderAttackTest, ANewLoginPassesWhileKnownAndNewAddressesGuess)
 {
     auto of = [](int g) { return QHostAddress(QStringLiteral("127.0.0.%1").arg(10 + g)); };
     std::vector<std::future<QByteArray>> earlier;
@@ -516,15 +527,11 @@ TEST_F(LoginUnderAttackTest, ANewLoginPassesWhileSixtyAddressesGuess)
     for (auto& f : earlier)
         EXPECT_EQ(parsed(f.get()).Status, 401);
     attack(120, [of](int g, int) { return of(g % 60); });
-    // Once every address has had a guess checked, all are known for guessing, and a user's
-    // check is next but one when it comes; the two checks running finish meanwhile, and the
-    // other thread's next two.
-    logIn(1, 12, 60);
+    logIn(1, 12);
 }
 
-// Every guess from an address never seen before, sixty at a time: each first credential is as new
-// as the user's, so the user waits behind at most twice the checks that were waiting when it came
-// (about sixty checks' time on the two checking threads).
+// Every guess from an address never seen before, sixty at a time: each new address shares its
+// network's count of guesses, so the user is next here too.
 TEST_F(LoginUnderAttackTest, ANewLoginPassesWhenEveryGuessComesFromANewAddress)
 {
     std::atomic<int> next{0};
@@ -532,7 +539,17 @@ TEST_F(LoginUnderAttackTest, ANewLoginPassesWhenEveryGuessComesFromANewAddress)
         const int n = next++;
         return QHostAddress(QStringLiteral("127.%1.%2.%3").arg(10 + n / 65000).arg(n / 250 % 250 + 2).arg(n % 250 + 2));
     });
-    logIn(1, 2 * 60 + 12);
+    logIn(1, 12);
+}
+
+// Each user mistyped once before the attack, from the address it logs in from: one typo puts it
+// behind no guesser, and is not held against it as guessing.
+TEST_F(LoginUnderAttackTest, AUsersOwnEarlierTypoDoesNotPutItBehindTheGuessers)
+{
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(parsed(raw(http->Port(), request("Admin:Geheim1"), userAddress(2, i), 120000)).Status, 401);
+    attack(120, [](int g, int) { return QHostAddress(QStringLiteral("127.0.0.%1").arg(10 + g % 60)); });
+    logIn(2, 12);
 }
 
 // Guesses whose clients hang up at once cost no check and hold no place: more of them than the

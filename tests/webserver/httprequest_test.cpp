@@ -27,6 +27,49 @@ TEST(HttpRequestReaderTest, ReadsRequestsInAnyPiecesOneAfterAnother)
     }
 }
 
+// A backlog of pipelined requests, some with bodies, blank lines between and every line ending
+// there is, taken one by one while more arrive in pieces: each comes out whole and in order, and
+// the reader never takes more than one request's worth ahead of what it has handed out.
+TEST(HttpRequestReaderTest, APipelinedBacklogIsTakenRequestByRequest)
+{
+    QByteArray backlog;
+    for (int i = 0; i < 3000; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        switch (i % 4) {
+        case 0: backlog += "GET /a" + n + " HTTP/1.1\r\nHost: h\r\nX-N: " + n + "\r\n\r\n"; break;
+        case 1: backlog += "POST /b" + n + " HTTP/1.1\nHost: h\nContent-Length: " + QByteArray::number(n.size()) + "\n\n" + n; break;
+        case 2: backlog += "\r\n\nGET /c" + n + " HTTP/1.1\r\nHost: h\n\r\n"; break;
+        default: backlog += "GET /d" + n + " HTTP/1.0\r\n\r\n"; break;
+        }
+    }
+    THttpLimits limits;
+    for (qsizetype piece : {qsizetype(1), qsizetype(61), qsizetype(4096), backlog.size()}) {
+        THttpRequestReader reader(limits);
+        int taken = 0;
+        qsizetype at = 0;
+        while (taken < 3000) {
+            // As the server does: more bytes only as far as the reader has room.
+            const qsizetype take = std::min({piece, reader.Room(), backlog.size() - at});
+            State s = reader.Append(backlog.mid(at, take));
+            at += take;
+            ASSERT_NE(s, State::Bad) << piece << " at request " << taken;
+            for (; s == State::Complete; s = reader.Append({})) {
+                const THttpRequest r = reader.Take();
+                const QByteArray n = QByteArray::number(taken);
+                const char kind = "abcd"[taken % 4];
+                ASSERT_EQ(r.RawPath(), "/" + QByteArray(1, kind) + n) << piece;
+                if (kind == 'a')
+                    EXPECT_EQ(r.Header("X-N"), n);
+                if (kind == 'b')
+                    EXPECT_EQ(r.Body, n);
+                ++taken;
+            }
+            ASSERT_TRUE(take > 0 || taken == 3000) << "stuck at request " << taken << ", piece " << piece;
+        }
+        EXPECT_EQ(at, backlog.size());
+    }
+}
+
 TEST(HttpRequestReaderTest, BoundsAndMalformedRequests)
 {
     THttpLimits limits;

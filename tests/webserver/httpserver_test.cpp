@@ -1,6 +1,7 @@
 #include "webserver/httpserver.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -8,6 +9,9 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <functional>
+#include <map>
+#include <condition_variable>
+#include <mutex>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -19,9 +23,13 @@ namespace {
 // A client on a plain socket: it does what no browser does (never reads, resets, half-closes).
 class RawClient {
 public:
-    explicit RawClient(quint16 port)
+    // With `receiveBuffer`, the system holds no more than about that much for this client: a
+    // slow reader is slow at the server's end too.
+    explicit RawClient(quint16 port, int receiveBuffer = 0)
         : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
     {
+        if (receiveBuffer > 0)
+            ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
         sockaddr_in to{};
         to.sin_family = AF_INET;
         to.sin_port = htons(port);
@@ -85,6 +93,28 @@ public:
 
     void HalfClose() { ::shutdown(fd_, SHUT_WR); }
 
+    // Waits until the bytes sent wait in the server's socket (the system's table of connections
+    // shows them there), however long the system takes to pass them on.
+    void WaitAtServer(quint16 serverPort)
+    {
+        sockaddr_in own{};
+        socklen_t length = sizeof own;
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&own), &length);
+        const QByteArray local = ":" + QByteArray::number(serverPort, 16).toUpper().rightJustified(4, '0');
+        const QByteArray remote = ":" + QByteArray::number(ntohs(own.sin_port), 16).toUpper().rightJustified(4, '0');
+        for (int look = 0; look < 100000; ++look) {
+            QFile table(QStringLiteral("/proc/net/tcp"));
+            if (!table.open(QIODevice::ReadOnly))
+                return;
+            for (const QByteArray& line : table.readAll().split('\n')) {
+                const QList<QByteArray> f = line.simplified().split(' ');
+                if (f.size() > 4 && f[1].endsWith(local) && f[2].endsWith(remote) && f[4].split(':').value(1).toInt(nullptr, 16) > 0)
+                    return;
+            }
+            std::this_thread::yield();
+        }
+    }
+
     // Ends the connection with a reset: the server's next write to it fails.
     void Reset()
     {
@@ -113,10 +143,12 @@ protected:
         limits.CompleteMs = 1000;
         limits.IdleMs = 2000; // a client that reads too slowly goes after this
         server = std::make_unique<THttpServer>(
-            [](std::shared_ptr<THttpExchange> x) {
+            [this](std::shared_ptr<THttpExchange> x) {
                 THttpResponse r;
                 if (x->Request.RawPath() == "/big") {
                     r.Body = QByteArray(BigBody, 'b');
+                } else if (x->Request.RawPath() == "/mega") {
+                    r.Body = mega;
                 } else if (x->Request.RawPath() == "/secret") {
                     r.Status = 401; // as a password-protected server answers every page
                     r.Headers.append({QByteArray("WWW-Authenticate"), QByteArray("Basic realm=\"x\"")});
@@ -144,6 +176,7 @@ protected:
     }
 
     THttpLimits limits;
+    const QByteArray mega = QByteArray(1 << 20, 'm');
     std::unique_ptr<THttpServer> server;
 };
 
@@ -251,6 +284,48 @@ TEST_F(HttpServerHostileTest, AClientReadingOneByteASecondIsCutOff)
     EXPECT_TRUE(answersPlainly());
 }
 
+// A reader on a slow link, 16 kB a second, gets a megabyte whole, over a connection it keeps and
+// with a last answer alike: its answer lasts many times the idle time, and is renewed as its bytes
+// leave. (A reader of one byte a second is still cut: above.)
+TEST_F(HttpServerHostileTest, AReaderOnASlowLinkGetsALargeAnswerWhole)
+{
+    struct TSlow {
+        const char* name;
+        bool close;
+    };
+    const TSlow cases[] = {{"keep-alive", false}, {"Connection: close", true}};
+    std::vector<std::thread> readers;
+    std::vector<QByteArray> got(std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i)
+        readers.emplace_back([&, i] {
+            RawClient c(server->Port(), 16 * 1024);
+            c.Send(request("/mega", cases[i].close));
+            QElapsedTimer clock;
+            clock.start();
+            for (;;) {
+                // 1,600 bytes every 100 ms
+                const std::optional<QByteArray> piece = c.Read(1600, 3000);
+                if (!piece || piece->isEmpty())
+                    break;
+                got[i] += *piece;
+                const qint64 due = got[i].size() * 1000 / (16 * 1024);
+                if (due > clock.elapsed())
+                    QThread::msleep(quint64(due - clock.elapsed()));
+            }
+            std::printf("[ %s: %lld bytes in %lld ms ]\n", cases[i].name, static_cast<long long>(got[i].size()),
+                        static_cast<long long>(clock.elapsed()));
+        });
+    for (std::thread& t : readers)
+        t.join();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const qsizetype body = got[i].indexOf("\r\n\r\n") + 4;
+        EXPECT_TRUE(got[i].startsWith("HTTP/1.1 200 OK\r\n"));
+        EXPECT_EQ(got[i].size() - body, mega.size());
+        EXPECT_EQ(got[i].mid(body), mega);
+    }
+}
+
 // Requests behind each other on one connection are answered in order, each whole, also when the
 // client reads only after sending them all; a HEAD answer has no body.
 TEST_F(HttpServerHostileTest, PipelinedRequestsAreAnsweredInOrder)
@@ -266,6 +341,173 @@ TEST_F(HttpServerHostileTest, PipelinedRequestsAreAnsweredInOrder)
     EXPECT_GT(big, ok);
     EXPECT_EQ(all.count("HTTP/1.1 200 OK"), 5);
     EXPECT_TRUE(all.endsWith("Connection: close\r\n\r\nok"));
+}
+
+} // namespace
+
+namespace {
+
+// Who was answered, in the order the server answered: the handler answers at once, so the order
+// it is called in is the order of the answers. On request the handler holds the server's thread
+// in a pipelining connection's answer, so a request can be put at the server's door meanwhile: what
+// is answered after that, and before it, is then counted without any timing.
+class HttpServerTurnsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        limits.Threads = 1; // turns are taken among the connections of one thread: here all of them
+        server = std::make_unique<THttpServer>(
+            [this](std::shared_ptr<THttpExchange> x) {
+                std::unique_lock<std::mutex> lock(mutex);
+                order.push_back(x->Request.RawPath());
+                if (hold && x->Request.RawPath().startsWith("/pipe")) {
+                    hold = false;
+                    held = order.size();
+                    changed.notify_all();
+                    changed.wait(lock, [this] { return held == 0; });
+                }
+                lock.unlock();
+                THttpResponse r;
+                r.Body = QByteArray(1000, 'a');
+                x->Reply(std::move(r));
+            },
+            limits);
+        ASSERT_TRUE(server->Listen(QHostAddress::LocalHost, 0));
+    }
+
+    // Sends `path` on `c` while the server is held inside a pipelining connection's answer, and
+    // lets it go once the request waits at its socket; the answers given from the held one on,
+    // before `path`'s, per pipelining connection. The held answer is counted: it was in progress.
+    std::map<QByteArray, int> whileHeld(RawClient& c, const QByteArray& path, bool close)
+    {
+        size_t from = 0;
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            hold = true;
+            changed.wait(lock, [this] { return held != 0; });
+            from = held - 1;
+        }
+        c.Send(request(path, close));
+        c.WaitAtServer(server->Port());
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            held = 0;
+        }
+        changed.notify_all();
+        const QByteArray answer = close ? c.ReadToEnd(10000) : readAnswer(c);
+        EXPECT_TRUE(answer.startsWith("HTTP/1.1 200 OK")) << path.toStdString();
+        std::lock_guard<std::mutex> lock(mutex);
+        std::map<QByteArray, int> count;
+        const auto at = std::find(order.begin(), order.end(), path);
+        for (size_t i = from; i < size_t(at - order.begin()); ++i)
+            if (order[i].startsWith("/pipe"))
+                ++count[order[i]];
+        return count;
+    }
+
+    static QByteArray readAnswer(RawClient& c)
+    {
+        QByteArray in;
+        while (!in.endsWith(QByteArray(1000, 'a'))) {
+            const std::optional<QByteArray> piece = c.Read(65536, 10000);
+            if (!piece || piece->isEmpty())
+                break;
+            in += *piece;
+        }
+        return in;
+    }
+
+    // One request at a time on one connection for `forMs`; the answers a second.
+    static double politeRate(RawClient& c, qint64 forMs)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        int done = 0;
+        for (; !clock.hasExpired(forMs); ++done) {
+            c.Send(request("/polite"));
+            if (!readAnswer(c).startsWith("HTTP/1.1 200 OK"))
+                return 0;
+        }
+        return done * 1000.0 / std::max<qint64>(1, clock.elapsed());
+    }
+
+    THttpLimits limits;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool hold = false;
+    size_t held = 0; // the held answer's place in `order`, counted from 1
+    std::vector<QByteArray> order;
+    std::unique_ptr<THttpServer> server;
+};
+
+// Four connections pipeline requests as fast as the server takes them and read every answer; a
+// polite client asks one thing at a time beside them, and fresh connections ask once. A request
+// waiting at the server is answered before any pipelining connection's next answer: between its
+// arrival and its answer each gets at most the one in progress. The rates and the fresh requests'
+// times are printed.
+TEST_F(HttpServerTurnsTest, ConnectionsAreServedInTurnBesideFourPipeliningReaders)
+{
+    RawClient politeClient(server->Port());
+    const double alone = politeRate(politeClient, 1000);
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> pipelinedAnswers{0};
+    std::vector<std::unique_ptr<RawClient>> pipes;
+    std::vector<std::thread> threads;
+    for (int p = 0; p < 4; ++p) {
+        pipes.push_back(std::make_unique<RawClient>(server->Port()));
+        RawClient& c = *pipes.back();
+        QByteArray burst;
+        for (int i = 0; i < 64; ++i)
+            burst += request("/pipe" + QByteArray::number(p));
+        threads.emplace_back([&c, &stop, burst] {
+            while (!stop)
+                c.Send(burst, 100);
+        });
+        threads.emplace_back([&c, &stop, &pipelinedAnswers] {
+            while (!stop) {
+                const std::optional<QByteArray> piece = c.Read(1 << 20, 100);
+                if (!piece)
+                    return;
+                pipelinedAnswers += int(piece->count("HTTP/1.1 200"));
+            }
+        });
+    }
+    while (pipelinedAnswers < 1000)
+        QThread::msleep(10);
+
+    const double beside = politeRate(politeClient, 2000);
+    std::vector<qint64> freshMs;
+    for (int i = 0; i < 20; ++i) {
+        RawClient fresh(server->Port());
+        QElapsedTimer clock;
+        clock.start();
+        fresh.Send(request("/fresh", true));
+        EXPECT_TRUE(fresh.ReadToEnd(10000).startsWith("HTTP/1.1 200 OK"));
+        freshMs.push_back(clock.elapsed());
+    }
+
+    for (int i = 0; i < 50; ++i) {
+        const QByteArray path = "/polite" + QByteArray::number(i);
+        for (const auto& [who, n] : whileHeld(politeClient, path, false))
+            EXPECT_LE(n, 1) << path.toStdString() << ": " << who.toStdString() << " was answered " << n << " times meanwhile";
+    }
+    for (int i = 0; i < 20; ++i) {
+        RawClient fresh(server->Port());
+        const QByteArray path = "/fresh" + QByteArray::number(i);
+        for (const auto& [who, n] : whileHeld(fresh, path, true))
+            EXPECT_LE(n, 1) << path.toStdString() << ": " << who.toStdString() << " was answered " << n << " times meanwhile";
+    }
+    stop = true;
+    for (std::thread& t : threads)
+        t.join();
+
+    std::sort(freshMs.begin(), freshMs.end());
+    std::printf("[ polite client: %.0f answers/s alone, %.0f beside four pipelining readers (%.2f); pipelined answers %d ]\n"
+                "[ fresh GETs: median %lld ms, slowest %lld ms ]\n",
+                alone, beside, alone > 0 ? beside / alone : 0.0, int(pipelinedAnswers), static_cast<long long>(freshMs[freshMs.size() / 2]),
+                static_cast<long long>(freshMs.back()));
+    EXPECT_GT(beside, 0);
 }
 
 } // namespace
