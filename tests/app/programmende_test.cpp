@@ -97,29 +97,16 @@ protected:
         return g;
     }
     // A board whose four relays a fixed 5 V switches on in the run: the driver's pins hold the
-    // levels the run left. Saved and loaded.
-    TBTHardware* platinenProjekt(TestForm1& f, const QString& datei)
+    // levels the run left.
+    void platinenProjekt(TestForm1& f, const QString& datei)
     {
         TPlatine& s = *f.HauptSchaltung;
         auto* w = static_cast<TBTFest*>(peNeu(s, "TBTFest", QPoint(100, 200)));
         w->Wert = 5.0L;
-        TestSetzen(s, new TBTHardware(QStringLiteral("TOak_Relais")), QPoint(1000, 200));
+        auto* h = TestSetzen(s, new TBTHardware(QStringLiteral("TOak_Relais")), QPoint(1000, 200));
+        for (size_t i = 0; i < 4; ++i)
+            TestDraht(s, w->A_Pin[0]->Pos, h->E_Pin[i]->Pos, 600 + 20 * int(i));
         EXPECT_TRUE(f.SaveProjectFile(datei));
-        EXPECT_TRUE(f.LoadProjectFile(datei, false));
-        TBTHardware* h = nullptr;
-        for (TBauteil* b : f.HauptSchaltung->BauteilListe)
-            if (auto* x = dynamic_cast<TBTHardware*>(b))
-                h = x;
-        if (!h)
-            return nullptr;
-        w = nullptr;
-        for (TBauteil* b : f.HauptSchaltung->BauteilListe)
-            if (auto* x = dynamic_cast<TBTFest*>(b))
-                w = x;
-        for (int i = 0; i < 4; ++i)
-            TestDraht(*f.HauptSchaltung, w->A_Pin[0]->Pos, h->E_Pin[size_t(i)]->Pos, 600 + 20 * i);
-        EXPECT_TRUE(f.SaveProjectFile(datei));
-        return h;
     }
 };
 
@@ -279,7 +266,7 @@ TEST_F(ProgrammEnde, ARunLeavesAnUnchangedProjectUnchanged)
     f.NewProject();
     f.Fragen = 0;
     const QString platine = ordner.datei(QStringLiteral("platine.prj"));
-    ASSERT_TRUE(platinenProjekt(f, platine));
+    platinenProjekt(f, platine);
     for (const QString& datei : {kopie, schreiber, platine}) {
         ASSERT_TRUE(f.LoadProjectFile(datei, false));
         if (datei == platine) // the relays are off as saved, and on after a run
