@@ -16,7 +16,9 @@
 #include "components/logic/ui/speichereditor.h"
 #include "components/logic/logikregister.h"
 #include "hardware/iointerface.h"
+#include "hardware/iopin.h"
 #include "hardware/passrahmen.h"
+#include "core/bthardware.h"
 #include "core/klassenregister.h"
 #include "drivers/serial/cominterface.h"
 #include "drivers/dmm/dmminterface.h"
@@ -115,6 +117,7 @@ TForm1::~TForm1()
         delete b.data();
     if (Form1 == this)
         Form1 = nullptr;
+    ProgrammEndeVorbei();
 }
 
 void TForm1::FormCreate()
@@ -613,6 +616,50 @@ QPoint FrontplattenVorgabePlatz(const QRect& Hauptfenster, int LeistenUnten, QSi
 
 // --- the project's state ---
 
+namespace {
+
+// A driver pin's level is what the last run left there, not part of the project: the project's
+// state is taken with every such level at 0, and the levels are put back after.
+class TLaufwerteAusgelassen {
+public:
+    explicit TLaufwerteAusgelassen(const std::vector<TPlatine*>& Schaltungen)
+    {
+        const auto merken = [this](TIOPort& port) {
+            for (const auto& pin : port.PinListe) {
+                fPins.push_back({pin.get(), pin->fStatus, std::move(pin->StatusHistory)});
+                pin->fStatus = 0;
+                pin->StatusHistory.clear();
+            }
+        };
+        for (TPlatine* s : Schaltungen)
+            for (TBauteil* b : s->BauteilListe)
+                if (auto* h = dynamic_cast<TBTHardware*>(b); h && h->Hardware) {
+                    merken(*h->Hardware);
+                    for (const auto& port : h->Hardware->PortListe)
+                        merken(*port);
+                }
+    }
+    ~TLaufwerteAusgelassen()
+    {
+        for (TPinWert& w : fPins) {
+            w.Pin->fStatus = w.Status;
+            w.Pin->StatusHistory = std::move(w.Verlauf);
+        }
+    }
+    TLaufwerteAusgelassen(const TLaufwerteAusgelassen&) = delete;
+    TLaufwerteAusgelassen& operator=(const TLaufwerteAusgelassen&) = delete;
+
+private:
+    struct TPinWert {
+        TPin* Pin;
+        long double Status;
+        std::vector<long double> Verlauf;
+    };
+    std::vector<TPinWert> fPins;
+};
+
+} // namespace
+
 QByteArray TForm1::ProjektStand()
 {
     if (!HauptSchaltung)
@@ -628,6 +675,9 @@ QByteArray TForm1::ProjektStand()
             for (TFP_Element* e : flaeche->findChildren<TFP_Element*>())
                 e->FarbenWieFrontplatte();
     TDesign* haupt = Hauptflaeche();
+    std::vector<TPlatine*> schaltungen = fProjekt->MakroSchaltungen();
+    schaltungen.push_back(HauptSchaltung);
+    const TLaufwerteAusgelassen ohneLaufwerte(schaltungen);
     try {
         TWriter w(datei, 2000);
         SchaltungsStream().Schreiben(*HauptSchaltung, w);
@@ -700,14 +750,16 @@ void TForm1::closeEvent(QCloseEvent* e)
 void TForm1::SignalEnde()
 {
     fSignalEnde = true;
-    // A question open now goes as by Escape; the close below then asks nothing.
-    OffeneDialogeSchliessen();
-    // Queued: the signal may come inside a pass or a dialog's loop, which unwind first. A run is
-    // stopped by the close itself, as when the user closes the window.
-    QMetaObject::invokeMethod(this, [this] {
-        if (!fGeschlossen)
-            close();
-    }, Qt::QueuedConnection);
+    // A question open now goes as by Escape, and none opens after it; the close below then asks
+    // nothing.
+    ProgrammEndeBeginnen();
+    // The signal may come inside a pass or a chain of dialogs, which unwind first: the close frees
+    // the project that a dialog of the chain may still show. A run is stopped by the close itself,
+    // as when the user closes the window.
+    NachAllenDialogen(this, [w = QPointer<TForm1>(this)] {
+        if (w && !w->fGeschlossen)
+            w->close();
+    });
 }
 
 void TForm1::CloseTimerTimer()
@@ -728,6 +780,8 @@ bool TForm1::FormCloseQuery()
         CloseTimer->start();
         return false;
     }
+    // Past its questions the close goes through: no dialog opens any more.
+    ProgrammEndeBeginnen();
     SimLaeuft = false;
     SimTimer->stop();
     Compiling = true;
@@ -766,8 +820,8 @@ QMessageBox::Icon meldungsSymbol(TMeldungsArt Art)
 
 void TForm1::MeldungZeigen(const QString& Titel, const QString& Text, TMeldungsArt Art)
 {
-    // Ending on a signal, nobody answers a box: the text goes to the error output.
-    if (fSignalEnde) {
+    // Ending, nobody answers a box: the text goes to the error output.
+    if (ProgrammEndet()) {
         std::fprintf(stderr, "%s: %s\n", qPrintable(Titel), qPrintable(Text));
         return;
     }
@@ -777,6 +831,10 @@ void TForm1::MeldungZeigen(const QString& Titel, const QString& Text, TMeldungsA
 
 void TForm1::HinweisZeigen(const QString& Titel, const QString& Text, TMeldungsArt Art, const QString& Einzelheiten)
 {
+    if (ProgrammEndet()) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(Titel), qPrintable(Text));
+        return;
+    }
     // Over the window the user sees: the main window, or in a compiled program the front panel.
     QWidget* eltern = isVisible() ? static_cast<QWidget*>(this)
                       : Frontplatte && Frontplatte->isVisible() ? static_cast<QWidget*>(Frontplatte)

@@ -209,13 +209,18 @@ bool TForm1::AskSave()
     if (!HauptSchaltung || HauptSchaltung->BauteilListe.empty() || CompiledFlag || !ProjektGeaendert())
         return true;
     // Nobody to ask: the changes go into the backup, the project file stays as the user saved it.
-    if (fSignalEnde) {
+    const auto insBackup = [this] {
         const QString vorher = AktDatei();
         SaveProjectFile(platform::resolveWinPath(ProgrammPfad, QStringLiteral("Backup.prj")));
         SetAktDatei(vorher);
         return true;
-    }
+    };
+    if (fSignalEnde)
+        return insBackup();
     const int antwort = SpeichernFrage();
+    // Ended while the question was open: it was closed unanswered, not answered "No".
+    if (fSignalEnde)
+        return insBackup();
     if (antwort == QMessageBox::Yes) {
         Speichern1Click();
         // A save that failed or whose dialog was cancelled keeps the project: it is still changed.

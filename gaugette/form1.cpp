@@ -9,9 +9,11 @@
 #include "gaugette/setup.h"
 #include "gaugette/ytgraf.h"
 #include "hardware/ui/dateidialog.h"
+#include "hardware/ui/dialoghelpers.h"
 #include "hardware/hardwaredienste.h"
 #include "hardware/iointerface.h"
 #include "platform/ansicodepage.h"
+#include "platform/signalende.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -266,6 +268,7 @@ TForm1::TForm1(QWidget* parent, std::function<void(const QString& Text)> meldung
 
 TForm1::~TForm1()
 {
+    ProgrammEndeVorbei();
     HardwareDienste().Warnung = nullptr;
     Timer1.stop();
     Graf->MyTimer.stop();
@@ -475,6 +478,9 @@ void TForm1::SetupKnopfClick()
     Konfig_Dlg->RB_USB->setChecked(USBFlag);
     Konfig_Dlg->RB_COM->setChecked(!USBFlag);
     Konfig_Dlg->exec();
+    // Ended meanwhile: the meter's own dialog does not follow, the close takes the settings.
+    if (ProgrammEndet())
+        return;
     const bool usb = Konfig_Dlg->RB_USB->isChecked();
     if (usb != USBFlag) {
         Graf->Hardware.reset();
@@ -484,9 +490,11 @@ void TForm1::SetupKnopfClick()
     TIOInterface& d = *Graf->Hardware;
     d.KonfigDlg = d.CreateKonfigDlg();
     d.getKonfigData();
-    if (d.DoKonfigDlg() == 1)
+    if (d.DoKonfigDlg() == 1 && !ProgrammEndet())
         d.setKonfigData();
     d.KonfigDlg.reset();
+    if (ProgrammEndet())
+        return;
     d.reset();
     MeterStarten(d);
     ShowInterfaceLabels();
@@ -522,6 +530,18 @@ void TForm1::closeEvent(QCloseEvent* e)
 {
     FormClose();
     e->accept();
+}
+
+void SignalEndeVerbinden(platform::TSignalEnde& Signale, TForm1& Form)
+{
+    const auto ende = [&Form] {
+        ProgrammEndeBeginnen();
+        NachAllenDialogen(&Form, [&Form] { Form.close(); });
+    };
+    QObject::connect(&Signale, &platform::TSignalEnde::Ende, &Form, ende);
+    // It may have come while a box of the start was open: the window closes as soon as it is made.
+    if (Signale.Angefordert())
+        ende();
 }
 
 } // namespace logger

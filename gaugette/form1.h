@@ -17,6 +17,10 @@ class QPlainTextEdit;
 class QPushButton;
 class QToolButton;
 
+namespace platform {
+class TSignalEnde;
+}
+
 namespace logger {
 
 class TKonfig_Dlg;
@@ -103,5 +107,9 @@ private:
     bool fGeschlossen = false;
     QSet<QString> fOffeneWarnungen;
 };
+
+// A signal (SIGTERM, SIGINT) ends the logger as closing its window does: every box of a chain goes
+// and none opens after it, and the window closes once the chain has unwound.
+void SignalEndeVerbinden(platform::TSignalEnde& Signale, TForm1& Form);
 
 } // namespace logger

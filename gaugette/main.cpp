@@ -23,15 +23,10 @@ int main(int argc, char** argv)
         // start is open (settings that cannot be read): the box goes, and the window closes as
         // soon as it is made.
         platform::TSignalEnde signale;
-        QObject::connect(&signale, &platform::TSignalEnde::Ende, &app, [] { OffeneDialogeSchliessen(); });
+        QObject::connect(&signale, &platform::TSignalEnde::Ende, &app, [] { ProgrammEndeBeginnen(); });
         // The window's warnings come beside it, never inside the meter's timer (TForm1).
         logger::TForm1 form;
-        const auto schliessen = [&form] {
-            QMetaObject::invokeMethod(&form, [&form] { form.close(); }, Qt::QueuedConnection);
-        };
-        QObject::connect(&signale, &platform::TSignalEnde::Ende, &form, schliessen);
-        if (signale.Angefordert())
-            schliessen();
+        logger::SignalEndeVerbinden(signale, form);
         form.show();
         r = app.exec();
     }

@@ -769,12 +769,28 @@ void TDesign::OnPopup()
     a[15]->setEnabled(alleVisuell);
 
     for (QAction* alt : a)
-        if (alt->objectName() == QLatin1String("NEUEFP") || alt->objectName() == QLatin1String("FPLSUB")) {
+        if (alt->objectName() == QLatin1String("NEUEFP") || alt->objectName() == QLatin1String("FPLSUB") ||
+            alt->objectName() == QLatin1String("ELEMENT")) {
             fPopup->removeAction(alt);
             if (QMenu* m = alt->menu())
                 m->deleteLater();
             alt->deleteLater();
         }
+    // A single element's own actions that need no run (a recorder's print and save), after a
+    // separator of their own; the element keeps them.
+    for (QAction* alt : fPopup->actions())
+        if (alt->property("Elementaktion").toBool())
+            fPopup->removeAction(alt);
+    if (n == 1) {
+        const QList<QAction*> eigene = Sizers.first()->Element->Komponente->EntwurfsAktionen();
+        if (!eigene.isEmpty()) {
+            fPopup->addSeparator()->setObjectName(QStringLiteral("ELEMENT"));
+            for (QAction* e : eigene) {
+                e->setProperty("Elementaktion", true);
+                fPopup->addAction(e);
+            }
+        }
+    }
     if (!aTabControl)
         return;
     const QString neueText = SprachText("Neue Frontplatte hinzufügen", "Add new front panel",

@@ -20,6 +20,7 @@
 #include <memory>
 #include <vector>
 
+class QAction;
 class QComboBox;
 class QPainter;
 class QRect;
@@ -94,6 +95,9 @@ public:
     // Also gives the frame the colour; a frame that follows the panel takes the panel's back
     // at the next paint.
     virtual void SetHintergrundfarbe(QRgb C);
+    // What the element offers in the design surface's menu besides editing it (a recorder's print
+    // and save of what its last run recorded); the element owns the actions.
+    virtual QList<QAction*> EntwurfsAktionen() { return {}; }
     // Takes the panel's colour for the frame and the background where the element follows the
     // panel; painting does it first. A project's state taken after this does not change by a paint.
     void FarbenWieFrontplatte();

@@ -1,6 +1,7 @@
 #include "core/ui/druckerwahl.h"
 
 #include "base/translate.h"
+#include "hardware/ui/dialoghelpers.h"
 
 #include <QDir>
 #include <QMessageBox>
@@ -30,6 +31,10 @@ void DruckerWaehlen(QPrinter& Drucker, int32_t PrinterInt, int32_t PrinterOrient
 bool DruckBeginnen(QPainter& p, QPrinter& Drucker, QWidget* Eltern)
 {
     const QString titel = SprachText("Drucken", "Print", "Imprimer");
+    // A print asked for while the program ends, or ended while its box was open, opens nothing
+    // more: the close would free the window the next dialog stands on.
+    if (ProgrammEndet())
+        return false;
     if (Drucker.outputFileName().isEmpty() && Drucker.printerName().isEmpty()) {
         QMessageBox::information(
             Eltern, titel,
@@ -37,6 +42,8 @@ bool DruckBeginnen(QPainter& p, QPrinter& Drucker, QWidget* Eltern)
                        "No printer is set up. In the following window you can print to a PDF file.",
                        "Aucune imprimante n'est installée. Dans la fenêtre suivante, vous pouvez imprimer dans un "
                        "fichier PDF."));
+        if (ProgrammEndet())
+            return false;
         QString ordner = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
         if (ordner.isEmpty() || !QDir(ordner).exists())
             ordner = QDir::homePath();
@@ -50,7 +57,8 @@ bool DruckBeginnen(QPainter& p, QPrinter& Drucker, QWidget* Eltern)
     }
     if (p.begin(&Drucker))
         return true;
-    QMessageBox::warning(Eltern, titel,
+    if (!ProgrammEndet())
+        QMessageBox::warning(Eltern, titel,
                          SprachText("Der Ausdruck konnte nicht gestartet werden.", "The print-out could not be started.",
                                     "L'impression n'a pas pu être lancée."));
     return false;

@@ -192,7 +192,8 @@ void TBMC_LIBADX::Zeilen(TPropSheet& s)
 
 void TBMC_LIBADX::Uebernehmen()
 {
-    if (fDlgFunktion >= 0 && fDlgFunktion < LibFunctionAnzahl)
+    // Only another function makes its pin anew: OK alone keeps the pin's settings.
+    if (fDlgFunktion >= 0 && fDlgFunktion < LibFunctionAnzahl && fDlgFunktion != fLibFunction)
         SetLibFunction(fDlgFunktion);
     // A text that is no whole number keeps the stored value and says so.
     for (auto [text, ziel] : {std::pair{&fDlgIndex, &Channel}, std::pair{&fDlgRange, &Range}}) {

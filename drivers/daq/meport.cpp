@@ -4,6 +4,7 @@
 #include "base/translate.h"
 #include "base/typedstream.h"
 #include "drivers/serial/driverhelpers.h"
+#include "platform/clock.h"
 #include "platform/inifile.h"
 
 #include <cstring>
@@ -75,6 +76,7 @@ void TMEDIOPort::SimStart()
 {
     TMePort::SimStart();
     PortStatusAlt = -1;
+    OE_NaechsterVersuch = 0;
     if (!MeGeladen(Art.bibliothek))
         return;
     const int32_t ausgang = istEingang() ? 0 : 1;
@@ -139,18 +141,28 @@ void TMEDIOPort::MachEsJetzt()
             PortStatusAlt = w;
         return;
     }
-    // ME-8100: outputs go high-impedance before a new word, and are driven only after it.
+    // ME-8100: outputs go high-impedance before a new word, and are driven only after it. A call
+    // that failed is tried again after a pause, not in every pass.
     const bool oe = PinListe.size() > size_t(Art.bits) && PinListe[size_t(Art.bits)]->getBoolStatus();
-    if (!oe && oe != OE_Alt &&
-        ok(MeEintrag<mekarte::Tristate>(meME8100, me8100DIOSetTristateON)(karte, nr), "me8100DIOSetTristateON"))
-        OE_Alt = false;
+    const uint64_t jetzt = platform::passTickCount64();
+    const auto umschalten = [&](TMe8100Eintrag eintrag, const char* name) {
+        if (jetzt < OE_NaechsterVersuch && OE_NaechsterVersuch - jetzt <= OE_WiederholMs)
+            return;
+        if (ok(MeEintrag<mekarte::Tristate>(meME8100, eintrag)(karte, nr), name)) {
+            OE_Alt = oe;
+            OE_NaechsterVersuch = 0;
+        } else {
+            OE_NaechsterVersuch = jetzt + OE_WiederholMs;
+        }
+    };
+    if (!oe && oe != OE_Alt)
+        umschalten(me8100DIOSetTristateON, "me8100DIOSetTristateON");
     const uint16_t w = getPortWord();
     if (w != PortStatusAlt &&
         ok(MeEintrag<mekarte::PortWortSchreiben>(meME8100, me8100DOSetWord)(karte, nr, w), "me8100DOSetWord"))
         PortStatusAlt = w;
-    if (oe && oe != OE_Alt &&
-        ok(MeEintrag<mekarte::Tristate>(meME8100, me8100DIOSetTristateOFF)(karte, nr), "me8100DIOSetTristateOFF"))
-        OE_Alt = true;
+    if (oe && oe != OE_Alt)
+        umschalten(me8100DIOSetTristateOFF, "me8100DIOSetTristateOFF");
 }
 
 void TMEDIOPort::writeToStream(TWriter& w)

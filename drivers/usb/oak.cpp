@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstring>
+#include <utility>
 
 enum class TOakArt_ : uint8_t { Keine, Woerter, Bits, Relais, DIO };
 
@@ -155,12 +156,18 @@ TOAK_RelaisPort::TOAK_RelaisPort()
     setIstEingang(false);
 }
 
+void TOAK_RelaisPort::SimStart()
+{
+    THIDPort::SimStart();
+    AllesSenden = true;
+}
+
 void TOAK_RelaisPort::MachEsJetzt()
 {
     if (!fHUSB)
         return;
     uint8_t bericht[5] = {0};
-    bool geaendert = false;
+    bool geaendert = std::exchange(AllesSenden, false);
     for (size_t i = 0; i < 4; ++i) {
         TPin& p = *PinListe[i];
         const bool an = p.getBoolStatus();
@@ -293,7 +300,7 @@ void THID_OAK::dioSchritt()
     if (n == 0)
         return;
     uint8_t aus[3] = {};
-    bool geaendert = false;
+    bool geaendert = std::exchange(fDIOAllesSenden, false);
     for (size_t p = 0; p < 3 && p < PortListe.size(); ++p) {
         for (size_t i = 0; i < 8 && i < PortListe[p]->PinListe.size(); ++i) {
             TPin& pin = *PortListe[p]->PinListe[i];
@@ -323,12 +330,8 @@ void THID_OAK::SimStart()
         h->EingangLeeren();
     setLEDBlink(1);
     // The module may have kept other levels since the last run (or been plugged in anew): every
-    // output goes out in the first step, whatever was sent before.
-    if (fZeile->Art == TOakArt_::Relais || fZeile->Art == TOakArt_::DIO)
-        for (const auto& port : PortListe)
-            for (const auto& pin : port->PinListe)
-                if (fZeile->Art == TOakArt_::Relais || pin->Direction == pdOutput)
-                    pin->AltBoolStatus = !pin->getBoolStatus();
+    // output goes out in the first step, whatever the levels were when the run started.
+    fDIOAllesSenden = true;
 }
 
 void THID_OAK::SimStop()

@@ -29,12 +29,16 @@ private:
     const TOakZeile& fZeile;
 };
 
-// Four relays: one output report whenever a relay's level changes.
+// Four relays: one output report whenever a relay's level changes, and in a run's first step.
 class TOAK_RelaisPort : public THIDPort {
 public:
     TOAK_RelaisPort();
     QString ClassName() const override { return QStringLiteral("TOAK_RelaisPort"); }
+    void SimStart() override;
     void MachEsJetzt() override;
+
+    // The module may have kept other levels since the last run (or been plugged in anew).
+    bool AllesSenden = true;
 };
 
 // One eight-bit port of the digital I/O module; each pin an input or an output (CMOS or open
@@ -81,6 +85,8 @@ public:
 private:
     void dioSchritt();
     const TOakZeile* fZeile;
+    // The digital outputs go out in the run's first step with a report, changed or not.
+    bool fDIOAllesSenden = true;
 };
 
 // The registered classes: one per product number of the table.

@@ -12,7 +12,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
 #include <QSaveFile>
 
 QString CustomColorsFileName()
@@ -100,7 +104,11 @@ void ShowHelpContext(int context, const QString& klasse)
     THilfeFenster::Instanz().Zeige(QDir(ordner).filePath(HilfeSeite(ordner, context, klasse)));
 }
 
-void OffeneDialogeSchliessen()
+namespace {
+
+bool gProgrammEndet = false;
+
+void offeneDialogeSchliessen()
 {
     // Bounded: a dialog that refuses to go is left, the rest still close.
     for (int i = 0; i < 64; ++i) {
@@ -116,4 +124,61 @@ void OffeneDialogeSchliessen()
         if (w->isVisible())
             w->hide();
     }
+}
+
+// Once the program ends, a modal window or menu that shows goes again as soon as its loop runs
+// (closed while it is being shown, its loop would start after and wait for nothing).
+class TEndeWache : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() != QEvent::Show || !gProgrammEndet)
+            return false;
+        auto* w = qobject_cast<QWidget*>(o);
+        if (!w || !w->isWindow() || (!w->isModal() && !qobject_cast<QMenu*>(w)))
+            return false;
+        QMetaObject::invokeMethod(w, [w] {
+            if (auto* d = qobject_cast<QDialog*>(w))
+                d->reject();
+            else
+                w->close();
+        }, Qt::QueuedConnection);
+        return false;
+    }
+};
+
+QPointer<TEndeWache> gWache;
+
+} // namespace
+
+void ProgrammEndeBeginnen()
+{
+    gProgrammEndet = true;
+    if (!gWache && qApp) {
+        gWache = new TEndeWache(qApp);
+        qApp->installEventFilter(gWache);
+    }
+    offeneDialogeSchliessen();
+}
+
+bool ProgrammEndet() { return gProgrammEndet; }
+
+void ProgrammEndeVorbei()
+{
+    gProgrammEndet = false;
+    delete gWache.data();
+}
+
+void NachAllenDialogen(QObject* ziel, std::function<void()> f)
+{
+    QMetaObject::invokeMethod(ziel, [ziel, f = std::move(f)]() mutable {
+        // The outermost loop is level 1 (0 where nothing runs one, as in a test's own turns).
+        if (QThread::currentThread()->loopLevel() > 1) {
+            offeneDialogeSchliessen();
+            QTimer::singleShot(10, ziel, [ziel, f = std::move(f)]() mutable { NachAllenDialogen(ziel, std::move(f)); });
+            return;
+        }
+        f();
+    }, Qt::QueuedConnection);
 }

@@ -5,7 +5,10 @@
 #include <QRgb>
 #include <QString>
 
+#include <functional>
+
 class QDialog;
+class QObject;
 class QWidget;
 
 // "Settings\Colors.dat" under EinstellungsPfad (the settings folder when that is empty).
@@ -25,6 +28,14 @@ QString HelpFileName();
 // context); the contents page for 0 or a context no topic has. Nothing in a compiled program.
 // Help that is missing is said in a warning that names the file.
 void ShowHelpContext(int context, const QString& klasse = {});
-// Closes every open menu and modal dialog as Escape would (a question takes its cancel or
-// default answer), innermost first: a program ended by a signal leaves no box waiting.
-void OffeneDialogeSchliessen();
+// The program is ending (a signal, the end of the session, a close past its questions): every
+// open menu and modal dialog closes as by Escape (a question takes its cancel or default answer),
+// innermost first, and from now on no dialog opens. One shown all the same goes as soon as its
+// loop runs, so a chain of dialogs unwinds; a chain also asks ProgrammEndet() between its steps.
+void ProgrammEndeBeginnen();
+bool ProgrammEndet();
+// The state belongs to the window that ended (a test makes many): it goes with that window.
+void ProgrammEndeVorbei();
+// Calls f (once, in ziel's thread) when no dialog's or menu's loop is running any more: what a
+// chain of dialogs still uses is not freed under it by the end it is waiting for.
+void NachAllenDialogen(QObject* ziel, std::function<void()> f);

@@ -291,6 +291,7 @@ TFPGraf::TFPGraf(QWidget* AOwner) : TFP_Element(AOwner)
         }
         QAction* a = PopupMenu->addAction(SprachText(p.De, p.En, p.Fr));
         const int tag = p.Tag;
+        a->setData(tag);
         connect(a, &QAction::triggered, this, [this, tag] { OnPopupClick(tag); });
     }
     connect(PopupMenu, &QMenu::aboutToShow, this, [this] { PopupOeffnen(); });
@@ -715,6 +716,17 @@ void TFPGraf::PopupOeffnen()
     for (int i : {5, 7, 8, 9})
         if (i < a.size())
             a[i]->setEnabled(!Running);
+}
+
+QList<QAction*> TFPGraf::EntwurfsAktionen()
+{
+    QList<QAction*> l;
+    for (QAction* a : PopupMenu->actions())
+        if (const int tag = a->data().toInt(); tag == 5 || tag == 14 || tag == 8 || tag == 7 || tag == 6 || tag == 10) {
+            a->setEnabled(true); // no run while the panel is being edited
+            l << a;
+        }
+    return l;
 }
 
 void TFPGraf::contextMenuEvent(QContextMenuEvent* event) { PopupMenu->popup(event->globalPos()); }

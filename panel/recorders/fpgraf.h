@@ -54,6 +54,9 @@ public:
     void SaveSetting(platform::IniFile& f, const QString& S) override;
     bool LoadSetting(platform::IniFile& f, const QString& S, bool TestOnly) override;
     void SetHintergrundfarbe(QRgb C) override;
+    // After a run the chart stays: it can be zoomed, saved, loaded, printed and copied while the
+    // panel is being edited, where the element itself takes no click.
+    QList<QAction*> EntwurfsAktionen() override;
     // The picture with an image map of the toolbar buttons (while the toolbar shows), the
     // toolbar switch and the whole element; the detail page is the time-base form.
     void GetWebActions(QStringList& WebContent) override;

@@ -113,6 +113,8 @@ public:
     std::vector<TDateiDialogArt> Dialoge;
     int Antwort = QMessageBox::No;
     int Fragen = 0;
+    // Set: the save question is the program's own box, answered by the test.
+    bool EchteSpeichernFrage = false;
     // The question at a run start about element settings edited since the last save.
     int EinstellungenAntwort = QMessageBox::Yes;
     int EinstellungenFragen = 0;
@@ -135,7 +137,7 @@ protected:
     int SpeichernFrage() override
     {
         ++Fragen;
-        return Antwort;
+        return EchteSpeichernFrage ? TForm1::SpeichernFrage() : Antwort;
     }
     int EinstellungenFrage() override
     {

@@ -5,17 +5,24 @@
 #include "app_testsupport.h"
 #include "components/analog/generatoren.h"
 #include "components/analog/mathbauteile.h"
+#include "core/bthardware.h"
 #include "core/grundbt.h"
 #include "core/klassenregister.h"
 #include "core/platine.h"
 #include "core/sharedhelpers.h"
 #include "panel/recorders/fpgraf.h"
+#include "panel/recorders/graf.h"
 #include "panel/recorders/grafdatei.h"
 #include "panel/schreiberbauteile.h"
+#include "hardware/iointerface.h"
+#include "platform/inifile.h"
 #include "platform/peercheck.h"
+#include "platform/signalende.h"
 #include "drivers/net/ddeconv.h"
 #include "tests/drivers/net/dde_testhelper.h"
+#include "tests/support/gezeigtedialoge.h"
 #include "tests/support/platinebau.h"
+#include "tests/support/whenmodal.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -89,6 +96,18 @@ protected:
         EXPECT_TRUE(f.SaveProjectFile(datei));
         return g;
     }
+    // A board whose four relays a fixed 5 V switches on in the run: the driver's pins hold the
+    // levels the run left.
+    void platinenProjekt(TestForm1& f, const QString& datei)
+    {
+        TPlatine& s = *f.HauptSchaltung;
+        auto* w = static_cast<TBTFest*>(peNeu(s, "TBTFest", QPoint(100, 200)));
+        w->Wert = 5.0L;
+        auto* h = TestSetzen(s, new TBTHardware(QStringLiteral("TOak_Relais")), QPoint(1000, 200));
+        for (size_t i = 0; i < 4; ++i)
+            TestDraht(s, w->A_Pin[0]->Pos, h->E_Pin[i]->Pos, 600 + 20 * int(i));
+        EXPECT_TRUE(f.SaveProjectFile(datei));
+    }
 };
 
 // In the window: the signal comes during a run while the save question would be due; the run
@@ -127,6 +146,71 @@ TEST_F(ProgrammEnde, ASignalDuringARunStopsWritesAndAsksNothing)
     const QString grf = DatenOrdner() + QStringLiteral("signal.GRF");
     EXPECT_GT(peProben(grf), 10) << "the recording is in the file";
     EXPECT_EQ(peLesen(datei), gespeichert) << "the project's own file is not written over";
+}
+
+// SIGTERM while a box of a chain of dialogs is open (the box before the print dialog on a machine
+// without a printer; the save question of a close): the box goes, nothing opens after it, the
+// window closes as its close does with the settings written; a changed project goes into the
+// backup and its own file stays.
+TEST_F(ProgrammEnde, ASignalInAChainOfDialogsOpensNoFurtherDialog)
+{
+    const struct {
+        const char* kette;
+        bool geaendert;
+    } faelle[] = {{"print without a printer", false}, {"save question", true}};
+    for (const auto& fall : faelle) {
+        SCOPED_TRACE(fall.kette);
+        TestForm1& f = zeige(); // a new window for each chain, the last one goes with it
+        const QString datei = ordner.datei(QStringLiteral("kette.prj"));
+        TBTGraf* g = schreiberProjekt(f, datei, QStringLiteral("kette"));
+        ASSERT_TRUE(g);
+        f.ProjektStandMerken();
+        const QByteArray gespeichert = peLesen(datei);
+        if (fall.geaendert)
+            peNeu(*f.HauptSchaltung, "TBTFest", QPoint(2000, 2000));
+        f.EchteSpeichernFrage = true;
+        const QString einstellungen = EinstellungsDateiName(QStringLiteral("VORTES.INI"));
+        const QString backup = ordner.datei(QStringLiteral("Backup.prj"));
+        QFile::remove(backup);
+        // A setting of this chain's own, so the file shows it was written on the way out.
+        const QString marke = QStringLiteral("makros-") + QString::fromLatin1(fall.kette).left(5);
+        f.MakroPfad = ordner.datei(marke + QLatin1Char('/'));
+        bool geschlossen = false;
+        f.OnGeschlossen = [&] { geschlossen = true; };
+
+        platform::TSignalEnde signale;
+        QObject::connect(&signale, &platform::TSignalEnde::Ende, &f, [&f] { f.SignalEnde(); });
+        std::unique_ptr<GezeigteDialoge> danach;
+        WhenModal<QMessageBox>([&](QMessageBox*) {
+            danach = std::make_unique<GezeigteDialoge>();
+            ::raise(SIGTERM);
+        });
+        QEventLoop warten;
+        QTimer::singleShot(0, &warten, [&] {
+            if (fall.geaendert)
+                f.close();
+            else
+                g->Graf()->Graf->PrintNow();
+        });
+        QTimer ende;
+        QObject::connect(&ende, &QTimer::timeout, &warten, [&] {
+            if (geschlossen && !QApplication::activeModalWidget())
+                warten.quit();
+        });
+        ende.start(20);
+        QTimer::singleShot(20000, &warten, &QEventLoop::quit);
+        warten.exec();
+
+        ASSERT_TRUE(danach) << "the box came";
+        EXPECT_TRUE(geschlossen) << "the window closed by itself";
+        EXPECT_EQ(danach->Liste, QStringList()) << "no dialog after the signal";
+        EXPECT_EQ(platform::IniFile(einstellungen).readString(QStringLiteral("DIRECTORIES"), QStringLiteral("MACROS"), {}),
+                  ordner.datei(marke + QLatin1Char('/')))
+            << "the settings were written";
+        EXPECT_EQ(QFileInfo::exists(backup), fall.geaendert) << "a changed project is kept in the backup";
+        EXPECT_EQ(peLesen(datei), gespeichert) << "the project's own file is not written over";
+        TearDown();
+    }
 }
 
 // The real program: SIGTERM during a run of a recording project ends it by itself, its recorder's
@@ -179,8 +263,16 @@ TEST_F(ProgrammEnde, ARunLeavesAnUnchangedProjectUnchanged)
     TestForm1& f = zeige();
     const QString schreiber = ordner.datei(QStringLiteral("yt.prj"));
     ASSERT_TRUE(schreiberProjekt(f, schreiber, QStringLiteral("unveraendert")));
-    for (const QString& datei : {kopie, schreiber}) {
+    f.NewProject();
+    f.Fragen = 0;
+    const QString platine = ordner.datei(QStringLiteral("platine.prj"));
+    platinenProjekt(f, platine);
+    for (const QString& datei : {kopie, schreiber, platine}) {
         ASSERT_TRUE(f.LoadProjectFile(datei, false));
+        if (datei == platine) // the relays are off as saved, and on after a run
+            for (TBauteil* b : f.HauptSchaltung->BauteilListe)
+                if (auto* h = dynamic_cast<TBTHardware*>(b))
+                    EXPECT_EQ(h->Hardware->OutputState(3), 0.0L);
         for (const int modus : {0, 1}) {
             f.cbSpeed->setCurrentIndex(modus);
             f.StartSimulation();
@@ -189,6 +281,10 @@ TEST_F(ProgrammEnde, ARunLeavesAnUnchangedProjectUnchanged)
             QTimer::singleShot(1500, &warten, &QEventLoop::quit);
             warten.exec();
             f.SB_StopClick();
+            if (datei == platine)
+                for (TBauteil* b : f.HauptSchaltung->BauteilListe)
+                    if (auto* h = dynamic_cast<TBTHardware*>(b))
+                        EXPECT_EQ(h->Hardware->OutputState(3), 5.0L) << "the run left the relays on";
             EXPECT_FALSE(f.ProjektGeaendert()) << datei.toStdString() << ", mode " << modus;
         }
     }

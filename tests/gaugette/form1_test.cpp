@@ -13,10 +13,12 @@
 #include "gaugette/setup.h"
 #include "gaugette/ytgraf.h"
 #include "platform/clock.h"
+#include "platform/signalende.h"
 #include "hardware/hardwaredienste.h"
 #include "platform/winpath.h"
 #include "tests/drivers/dmm/hid_testhelper.h"
 #include "tests/drivers/dmm/meter_testhelper.h"
+#include "tests/support/gezeigtedialoge.h"
 #include "tests/support/hidstandin.h"
 #include "tests/support/prozesssignal.h"
 #include "tests/support/serialkit.h"
@@ -34,6 +36,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -334,6 +337,36 @@ TEST_F(LoggerForm1Test, ASignalEndsTheProgramWithItsBoxOpen)
     QFile f(benutzer);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_GT(f.size(), 6) << "the settings were written on the way out";
+}
+
+// SIGTERM while the meter chooser ("Multimeter...") is open: the chooser goes, the meter's own
+// dialog does not follow, and the window closes as its close does, writing the settings.
+TEST_F(LoggerForm1Test, ASignalInTheMeterChooserOpensNoFurtherDialog)
+{
+    auto f = neueForm();
+    const QString datei = SetupBenutzerDatei();
+    QFile::remove(datei);
+    platform::TSignalEnde signale;
+    SignalEndeVerbinden(signale, *f);
+    std::unique_ptr<GezeigteDialoge> danach;
+    WhenModal<TKonfig_Dlg>([&](TKonfig_Dlg*) {
+        danach = std::make_unique<GezeigteDialoge>();
+        ::raise(SIGTERM);
+    });
+    QEventLoop warten;
+    QTimer::singleShot(0, f.get(), [&] { f->SetupKnopfClick(); });
+    QTimer ende;
+    QObject::connect(&ende, &QTimer::timeout, &warten, [&] {
+        if (!f->isVisible() && !QApplication::activeModalWidget())
+            warten.quit();
+    });
+    ende.start(20);
+    QTimer::singleShot(20000, &warten, &QEventLoop::quit);
+    warten.exec();
+    ASSERT_TRUE(danach);
+    EXPECT_FALSE(f->isVisible()) << "the window closed";
+    EXPECT_EQ(danach->Liste, QStringList()) << "no dialog after the signal";
+    EXPECT_TRUE(QFileInfo::exists(datei)) << "the settings were written";
 }
 
 // The meter-type dialog: another type replaces the driver, the same type keeps it.

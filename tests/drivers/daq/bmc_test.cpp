@@ -291,6 +291,33 @@ TEST_F(BmcTest, DialogShowsTheNoticeAndStoresItsRows)
     SprachIndex = 0;
 }
 
+// OK with the same function keeps the pin the user set up; another function makes it anew.
+TEST_F(BmcTest, LibadxOkKeepsThePinSettings)
+{
+    TBMC_LIBADX libadx;
+    libadx.SetLibFunction(AIN);
+    const auto einrichten = [&] {
+        TPin& pin = *libadx.PortListe[0]->PinListe[0];
+        pin.HighValue = 10.0L;
+        pin.Gain = 2.5L;
+        pin.Options[3] = 42;
+    };
+    einrichten();
+    for (const int32_t funktion : {int32_t(AIN), int32_t(DIN)}) {
+        {
+            usbtest::Dialog d(libadx);
+            d.zeile<TComboProp>(QStringLiteral("Function"))->SetItemIndex(funktion);
+            d.schliessen(true);
+        }
+        const TPin& pin = *libadx.PortListe[0]->PinListe[0];
+        const bool behalten = funktion == AIN;
+        EXPECT_EQ(pin.Name, QLatin1String(behalten ? "AIN" : "DIN"));
+        EXPECT_EQ(pin.HighValue, behalten ? 10.0L : 5.0L) << funktion;
+        EXPECT_EQ(pin.Gain, behalten ? 2.5L : 1.0L) << funktion;
+        EXPECT_EQ(pin.Options[3], behalten ? 42 : 0) << funktion;
+    }
+}
+
 TEST_F(BmcTest, PC20StoresItsGroupsAfterTheRange)
 {
     TBMC_PC20 pc20;

@@ -107,6 +107,37 @@ TEST_F(MePortTest, Me8100OutputEnableOrder)
     EXPECT_EQ(aufrufe(), QStringList({"me8100DIOSetTristateON(0,0)", "me8100DOSetWord(0,0,3)"}));
 }
 
+// A card that refuses the output-enable call is asked again every 50 ms, not in every step; once
+// it takes the call, the state is acted on and no further call goes out.
+TEST_F(MePortTest, Me8100FailingOutputEnableIsPaced)
+{
+    for (const char* eintrag : {"me8100DIOSetTristateOFF", "me8100DIOSetTristateON"}) {
+        const bool an = QByteArray(eintrag).endsWith("OFF");
+        port("TME8100", u'A', true);
+        start();
+        if (!an) { // driven first, so that low is a change
+            setze(QStringLiteral("OE"), 5.0L);
+            schritt();
+        }
+        hub().setResult(QString::fromLatin1(eintrag), 1);
+        setze(QStringLiteral("OE"), an ? 5.0L : 0.0L);
+        hub().clearCalls();
+        for (int i = 0; i < 1000; ++i) {
+            schritt();
+            uhr.clock.advanceMs(1);
+        }
+        EXPECT_EQ(aufrufe(QString::fromLatin1(eintrag)).size(), 20) << eintrag;
+        hub().setResult(QString::fromLatin1(eintrag), 0);
+        hub().clearCalls();
+        for (int i = 0; i < 200; ++i) {
+            schritt();
+            uhr.clock.advanceMs(1);
+        }
+        EXPECT_EQ(aufrufe(QString::fromLatin1(eintrag)).size(), 1) << eintrag;
+        stop();
+    }
+}
+
 // An ME-8100 input switched to output gets its output-enable pin when the dialog is confirmed.
 TEST_F(MePortTest, Me8100DialogAddsOutputEnableOnConfirm)
 {

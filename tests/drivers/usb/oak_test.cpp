@@ -194,6 +194,40 @@ TEST_F(OakTest, OutputsChangedInOnePassGoOutInOneReport)
     r.SimStop();
 }
 
+// A project saved with every output low whose circuit sets them all high before the module's
+// first step: that step sends them, in the first run as in every other.
+TEST_F(OakTest, AFirstStepSendsEveryOutputTheCircuitSetBeforeIt)
+{
+    struct Fall {
+        std::unique_ptr<THID_OAK> t;
+        uint16_t pid;
+        const char* eingang; // the module's report the step reads first (the DIO sends with it)
+        const char* gesendet;
+    };
+    Fall faelle[] = {
+        {std::make_unique<TOak_Relais>(), 13, nullptr, "0001010101"},
+        {std::make_unique<TOak_DIO>(), 16, "000000" "00" "00" "00", "00F0000000FF00"},
+    };
+    for (Fall& f : faelle) {
+        FakeHid& d = hid.add("/dev/hidraw" + QByteArray::number(f.pid), THID_OAK::VID, f.pid, QStringLiteral("Oak"));
+        for (int i = 0; i < f.t->OutputAnz; ++i)
+            f.t->setOutputAngeschlossen(i, true);
+        for (int lauf = 0; lauf < 2; ++lauf) {
+            for (int i = 0; i < f.t->OutputAnz; ++i)
+                f.t->setOutput(i, 0);
+            starten(*f.t);
+            d.clearRecords();
+            for (int i = 0; i < f.t->OutputAnz; ++i)
+                f.t->setOutput(i, 5);
+            if (f.eingang)
+                d.report(oakBericht(f.eingang));
+            f.t->MachEsJetzt();
+            EXPECT_EQ(d.written(), QList<QByteArray>{QByteArray::fromHex(f.gesendet)}) << f.pid << ", run " << lauf + 1;
+            f.t->SimStop();
+        }
+    }
+}
+
 TEST_F(OakTest, SecondOfTwoPressureSensorsIsDeviceIndexTwo)
 {
     hid.add("/dev/hidraw1", THID_OAK::VID, 2, QStringLiteral("Oak P"));

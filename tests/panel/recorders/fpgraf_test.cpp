@@ -715,6 +715,44 @@ private:
     uint8_t spracheAlt_;
 };
 
+// After a run the panel is edited again: the chart itself takes no click then, and the design
+// menu of the selected chart offers its print, save, load, copy and zooms; saving writes the
+// recording.
+TEST_F(FPGrafWeb, AfterARunTheEditedPanelsMenuPrintsAndSavesTheChart)
+{
+    QTemporaryDir dir;
+    const QString datei = dir.filePath(QStringLiteral("nachlauf.GRF"));
+    for (int i = 0; i < 50; ++i)
+        g->AddKurvenPunkt(0, i * 0.1, i);
+    d.SetEditing(true);
+    d.Deselect(-1);
+    d.OnPopup();
+    for (QAction* a : d.FP_Popup()->actions())
+        EXPECT_FALSE(a->property("Elementaktion").toBool()) << "nothing selected: " << a->text().toStdString();
+    d.select(d.GetListenIndex(g));
+    d.OnPopup();
+    d.OnPopup(); // opened twice: each action once
+    QStringList texte;
+    QAction* speichern = nullptr;
+    for (QAction* a : d.FP_Popup()->actions())
+        if (a->property("Elementaktion").toBool()) {
+            EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
+            texte << a->text();
+            if (a->data().toInt() == 7)
+                speichern = a;
+        }
+    EXPECT_EQ(texte, QStringList({"Zoom alles", "Zoom reset", "Laden...", "Speichern...", "Drucken...", "Zwischenablage"}));
+    ASSERT_NE(speichern, nullptr);
+    WhenModal<QFileDialog>([&](QFileDialog* f) {
+        f->selectFile(datei);
+        QMetaObject::invokeMethod(f, "accept");
+    });
+    speichern->trigger();
+    auto h = fpgrafNeu();
+    ASSERT_TRUE(h->LoadFromFile(datei));
+    EXPECT_EQ(h->Messwerte[0].size(), 50u);
+}
+
 TEST_F(FPGrafWeb, PictureMapHasTheToolbarOnlyWhileItShows)
 {
     QStringList l;
