@@ -122,6 +122,9 @@ public:
     virtual bool Offen() = 0;
     // Drops whatever waits on the line (before an upload).
     virtual void Leeren() = 0;
+    // Asked before each request: false while it must wait (a serial line held quiet after a
+    // spoiled answer).
+    virtual bool Bereit(uint64_t /*jetzt*/) { return true; }
     // Sends one request (waiting input dropped first); false when it could not go out.
     virtual bool Senden(const TThermikAnfrage& anfrage, uint64_t jetzt) = 0;
     // Da: a reply is in Antwort(); Ausgeblieben: none within the time-out; Verworfen: what came
