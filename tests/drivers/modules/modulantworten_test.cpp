@@ -231,6 +231,19 @@ protected:
         }
         return g.wartet() && serialkit::waitUntil([&] { return m.box.count(g.befehl) > vorher; });
     }
+    // The row and fault of this test, for its trace.
+    std::string fall() const
+    {
+        return std::string(reihen[std::get<0>(GetParam())].name) + ": " + fehlerName(std::get<1>(GetParam()));
+    }
+    // Three exchanges with the module healthy: its inputs then show set 0.
+    bool gesund()
+    {
+        for (int i = 0; i < 3; ++i)
+            if (!fragen() || !inZeit())
+                return false;
+        return !g.stumm();
+    }
     // Passes until `fertig`: the clock moves 150 ms at most (the module's processing pause), then
     // stands while the datagram is awaited.
     bool inZeitBis(const std::function<bool()>& fertig)
@@ -293,14 +306,8 @@ TEST_P(ModulAntworten, EachReplyBelongsToItsRequest)
 {
     const Reihe& r = reihen[std::get<0>(GetParam())];
     const Fehler f = std::get<1>(GetParam());
-    SCOPED_TRACE(std::string(r.name) + ": " + fehlerName(f));
-
-    // Healthy: the inputs show set 0.
-    for (int i = 0; i < 3; ++i) {
-        ASSERT_TRUE(fragen());
-        ASSERT_TRUE(inZeit());
-    }
-    ASSERT_FALSE(g.stumm());
+    SCOPED_TRACE(fall());
+    ASSERT_TRUE(gesund());
     const std::vector<long double> a = bild();
 
     serialkit::LogFang log;
@@ -436,11 +443,8 @@ TEST_P(ModulStoerungen, EveryReplyIsTakenAtTheDriversNextLook)
 {
     const Reihe& r = reihen[std::get<0>(GetParam())];
     const Fehler f = std::get<1>(GetParam());
-    SCOPED_TRACE(std::string(r.name) + ": " + fehlerName(f));
-    for (int i = 0; i < 3; ++i) {
-        ASSERT_TRUE(fragen());
-        ASSERT_TRUE(inZeit());
-    }
+    SCOPED_TRACE(fall());
+    ASSERT_TRUE(gesund());
     const std::vector<long double> a = bild();
     const int verworfen = g.verworfen();
 
