@@ -16,9 +16,9 @@
 // UDPClient after EingangLeeren, then Angefragt or Ausfall), AntwortLaenge and Beantwortet, which
 // the frame's step calls; or a step of its own on AnfrageFaellig and Antwort. Every reply is
 // judged: one of the wrong length is no reply (dropped and counted here), one the driver's check
-// refuses is refused there, and only an accepted one ends an outage. A datagram from the module still waiting when
-// the next request goes out (a late or doubled reply) is dropped and counted. The record after
-// the driver record is DeviceHost, DevicePort, then the driver's own fields.
+// refuses is refused there, and only an accepted one ends an outage. A datagram from the module
+// still waiting when the next request goes out (a late or doubled reply) is dropped and counted.
+// The record after the driver record is DeviceHost, DevicePort, then the driver's own fields.
 
 #include "drivers/modules/netconfig.h"
 #include "drivers/serial/pacing.h"

@@ -139,8 +139,9 @@ public:
 };
 
 // An upload as a sequence over steps: (serial: 300 ms, flush, 300 ms), then each request and
-// its reply, the next request in the step that took the reply. The first missing reply ends it
-// as failed. The frames are built at Start, so steps allocate nothing.
+// its reply, the next request in the step that took the reply once the line is ready for it
+// (Bereit). The first missing reply ends it as failed. The frames are built at Start, so steps
+// allocate nothing.
 class TThermikUpload {
 public:
     enum class Stand : uint8_t { Laeuft, Fertig, Fehlgeschlagen };
