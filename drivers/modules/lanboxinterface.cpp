@@ -148,37 +148,20 @@ bool TLanboxInterface::Tunneln(const uint8_t* frame, int frameLen, int replyLen,
 void TLanboxInterface::Angefragt(uint64_t jetzt)
 {
     Requested = true;
-    fAngefragtUm = jetzt;
+    UDPClient->Erwarten(jetzt, AntwortFrist);
 }
 
 TLanboxInterface::TAntwort TLanboxInterface::Antwort(uint8_t* puffer, int laenge, uint64_t jetzt)
 {
-    if (jetzt < fAngefragtUm)
-        fAngefragtUm = jetzt;
-    const bool abgelaufen = jetzt - fAngefragtUm >= AntwortFrist;
-    // The socket's signal says when a reply came; a signal the event loop lost or has not yet
-    // delivered must not leave the reply to the time limit, so the socket is also looked at
-    // every few milliseconds (one system call, not every pass).
-    if (jetzt < fNachgesehenUm)
-        fNachgesehenUm = jetzt;
-    const bool nachsehen = jetzt - fNachgesehenUm >= NachsehenMs;
-    if (!UDPClient->Eingetroffen() && !abgelaufen && !nachsehen)
+    switch (UDPClient->Nachsehen(puffer, laenge, jetzt, VerworfeneAntworten)) {
+    case TLanboxUdp::TStand::Wartet:
         return TAntwort::Wartet;
-    fNachgesehenUm = jetzt;
-    switch (UDPClient->Abholen(puffer, laenge)) {
-    case TLanboxUdp::TErgebnis::Da:
+    case TLanboxUdp::TStand::Da:
         Requested = false;
         return TAntwort::Da;
-    case TLanboxUdp::TErgebnis::Falsch:
-        // Cut, glued to another, with bytes before or behind: none of it can be trusted.
-        Requested = false;
-        AntwortVerworfen(jetzt);
-        return TAntwort::Verworfen;
-    case TLanboxUdp::TErgebnis::Fehlt:
+    case TLanboxUdp::TStand::Ausgeblieben:
         break;
     }
-    if (!abgelaufen)
-        return TAntwort::Wartet; // only strangers' datagrams
     Ausfall();
     return TAntwort::Ausgefallen;
 }

@@ -2,10 +2,10 @@
 // The frame of every driver of a network module: the module's host and port with their rows and
 // the selection, the driver's own UDP socket, the request gate and the back-off.
 //
-// A driver sends in one pass and takes the reply in a later one; the pass never waits. While a
-// reply is awaited a pass costs a flag test and a clock compare: the socket's signal raises the
-// flag, and the socket itself is asked only every NachsehenMs and at the end of the wait
-// (AntwortFrist on the run's clock), so a lost signal delays a reply by milliseconds at most.
+// A driver sends in one pass and takes the reply in a later one; the pass never waits. The reply
+// is awaited through the socket (TLanboxUdp::Nachsehen) for AntwortFrist on the run's clock: a
+// lost signal delays it by milliseconds at most, and a stray datagram from the module (another
+// length) is dropped and counted while the wait goes on.
 // A failed send or a missing reply backs off for 20000 ms; the inputs keep their values, the
 // resource line says "no answer" and the log has one line per outage, and one when the module
 // answers again. Replies that arrive but are refused count as none: refused for AntwortFrist
@@ -15,10 +15,10 @@
 // A driver: LanboxTyp for the selection; Anfragen (Tunneln, or its own datagrams through
 // UDPClient after EingangLeeren, then Angefragt or Ausfall), AntwortLaenge and Beantwortet, which
 // the frame's step calls; or a step of its own on AnfrageFaellig and Antwort. Every reply is
-// judged: one of the wrong length is refused here, one the driver's check refuses is refused
-// there, and only an accepted one ends an outage. A datagram from the module still waiting when
-// the next request goes out (a late or doubled reply) is dropped and counted. The record after
-// the driver record is DeviceHost, DevicePort, then the driver's own fields.
+// judged: one of the wrong length is no reply (dropped and counted here), one the driver's check
+// refuses is refused there, and only an accepted one ends an outage. A datagram from the module
+// still waiting when the next request goes out (a late or doubled reply) is dropped and counted.
+// The record after the driver record is DeviceHost, DevicePort, then the driver's own fields.
 
 #include "drivers/modules/netconfig.h"
 #include "drivers/serial/pacing.h"
@@ -70,7 +70,6 @@ public:
     uint64_t RequestTime = 0;    // tick of the last request
     int32_t WaitForReconnect = 0; // ms: 20000 after a failure, 0 after a good reply
     uint32_t AntwortFrist = 3000; // ms a reply may take
-    static constexpr uint32_t NachsehenMs = 10; // ms between looks at the socket while waiting
     int32_t VerworfeneAntworten = 0; // replies refused in this run
     TEditProp* HostProp = nullptr; // the two rows while the dialog is open
     TEditProp* PortProp = nullptr;
@@ -93,10 +92,10 @@ protected:
     bool Tunneln(const uint8_t* frame, int frameLen, int replyLen, uint64_t jetzt);
     // After a datagram of the driver's own went out: its reply is awaited from now.
     void Angefragt(uint64_t jetzt);
-    enum class TAntwort { Wartet, Da, Ausgefallen, Verworfen };
+    enum class TAntwort { Wartet, Da, Ausgefallen };
     // The reply step: Da with the reply in the buffer, for the driver's AntwortAngenommen or
-    // AntwortVerworfen; Verworfen for a reply of the wrong length (counted, as AntwortVerworfen);
-    // Ausgefallen when none came within AntwortFrist (back-off 20000). Each ends the request.
+    // AntwortVerworfen; Ausgefallen when none came within AntwortFrist (back-off 20000). Each
+    // ends the request. Datagrams of the wrong length on the way are counted and dropped.
     TAntwort Antwort(uint8_t* puffer, int laenge, uint64_t jetzt);
     // Before a request of the driver's own: drops what waits, counting the module's datagrams.
     void EingangLeeren();
@@ -114,7 +113,5 @@ private:
     QString adresse() const;
     void ausfallMelden(); // the log line of an outage
     TAntwortStand fAntworten;
-    uint64_t fAngefragtUm = 0;
-    uint64_t fNachgesehenUm = 0; // the last look at the socket while a reply is awaited
     int32_t fAuswahlErgebnis = 0;
 };

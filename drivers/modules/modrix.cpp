@@ -119,6 +119,7 @@ bool TModrix::SendRequest(const TRequest& anfrage, uint64_t jetzt, uint32_t paus
             return false;
         }
         fFrist = jetzt + pauseMs + NetzFristMs;
+        aUDP->Erwarten(jetzt, pauseMs + NetzFristMs);
     } else {
         NoResponse = true;
         return false;
@@ -151,12 +152,8 @@ TModrixStand TModrix::GetResponse(TRequest& antwort, uint64_t jetzt)
         if (fertig && !falsch)
             std::memcpy(antwort.Bytes(), fPuffer.Daten(), sizeof(TRequest));
     } else if (aUDP) {
-        // The socket's signal says when a datagram came; the last look at the deadline asks it.
-        if (aUDP->Eingetroffen() || jetzt >= fFrist) {
-            const TLanboxUdp::TErgebnis e = aUDP->Abholen(antwort.Bytes(), int(sizeof(TRequest)));
-            fertig = e == TLanboxUdp::TErgebnis::Da;
-            falsch = e == TLanboxUdp::TErgebnis::Falsch;
-        }
+        // Datagrams of another length are no reply: counted with the late ones, the wait goes on.
+        fertig = aUDP->Nachsehen(antwort.Bytes(), int(sizeof(TRequest)), jetzt, Spaete) == TLanboxUdp::TStand::Da;
     } else {
         fehler = true;
     }

@@ -6,7 +6,8 @@
 //
 // An exchange never blocks by itself: SendRequest writes the request and GetResponse, asked in
 // later steps, takes the reply no earlier than 100 ms after sending (the module's processing
-// time) and gives it up after the port's read time-out (serial) or NetzFristMs (network). The
+// time) and gives it up after the port's read time-out (serial) or NetzFristMs (network, awaited
+// as every module's reply: TLanboxUdp::Nachsehen). The
 // driver asks GetResponse once per pass; the dialog's operations (Austausch) wait through the
 // Warten hook, which keeps the window painting.
 
@@ -51,8 +52,9 @@ enum TChannelMode : uint8_t {
 };
 constexpr int ModrixModi = 23;
 
-// Where an awaited reply stands. Verworfen: bytes came but are no reply of 20 (too few or too
-// many, with bytes before or behind it, or a datagram of another length).
+// Where an awaited reply stands. Verworfen: bytes came on the serial line but are no reply of 20
+// (too few or too many, with bytes before or behind it). Over the network a datagram of another
+// length is no reply at all: counted in Spaete, and the wait goes on.
 enum class TModrixStand : uint8_t { Keine, Wartet, Fertig, Fehlt, Verworfen };
 
 class TModrix {
@@ -65,7 +67,8 @@ public:
     bool NoResponse = false;      // the last exchange failed
     bool PortFehler = false;      // ... because the serial port raised (its owner may recover it)
     uint32_t NetzFristMs = 3000;  // reply wait over the network
-    int32_t Spaete = 0;           // sends that found bytes of an earlier reply waiting (dropped)
+    int32_t Spaete = 0;           // sends that found bytes of an earlier reply waiting, and
+                                  // datagrams of another length while one was awaited (dropped)
     // The dialog's wait: `ms` at most, painting meanwhile. The default pumps the event loop
     // without user input and sleeps; tests move a fake clock here.
     std::function<void(uint32_t ms)> Warten;

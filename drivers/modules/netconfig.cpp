@@ -171,6 +171,35 @@ TLanboxUdp::TErgebnis TLanboxUdp::Abholen(uint8_t* puffer, int laenge, int* gele
     return TErgebnis::Fehlt;
 }
 
+void TLanboxUdp::Erwarten(uint64_t jetzt, uint32_t fristMs)
+{
+    erwartetSeit_ = nachgesehenUm_ = jetzt;
+    frist_ = fristMs;
+}
+
+TLanboxUdp::TStand TLanboxUdp::Nachsehen(uint8_t* puffer, int laenge, uint64_t jetzt, int32_t& fremde, TForm form)
+{
+    if (jetzt < erwartetSeit_)
+        erwartetSeit_ = jetzt;
+    if (jetzt < nachgesehenUm_)
+        nachgesehenUm_ = jetzt;
+    const bool abgelaufen = jetzt - erwartetSeit_ >= frist_;
+    if (!eingetroffen_ && !abgelaufen && jetzt - nachgesehenUm_ < NachsehenMs)
+        return TStand::Wartet;
+    nachgesehenUm_ = jetzt;
+    for (;;) {
+        int n = laenge;
+        const TErgebnis e = Abholen(puffer, laenge, &n);
+        if (e == TErgebnis::Fehlt)
+            break;
+        // A stray datagram is no answer to this request; the reply may still come behind it.
+        if (e == TErgebnis::Da && (!form || form(puffer, n)))
+            return TStand::Da;
+        ++fremde;
+    }
+    return abgelaufen ? TStand::Ausgeblieben : TStand::Wartet;
+}
+
 TLanboxUdp::TErgebnis TLanboxUdp::Warten(uint8_t* puffer, int laenge, int ms, int* gelesen)
 {
     const QDeadlineTimer frist(ms);

@@ -69,6 +69,20 @@ public:
     TErgebnis Abholen(uint8_t* puffer, int laenge, int* gelesen = nullptr);
     // Something arrived since the last look (no system call: the socket's signal set it).
     bool Eingetroffen() const { return eingetroffen_; }
+
+    // The reply a run awaits, taken over the run's steps without waiting. Erwarten: a request
+    // went out at `jetzt`, its reply may take `fristMs`. Nachsehen, once a step: Da with the
+    // reply in the buffer (otherwise its bytes are none), Ausgeblieben once the time is over
+    // without it, else Wartet. A step costs a flag test and a clock compare: the socket's signal
+    // raises the flag, and the socket itself is asked only every NachsehenMs and at the end of
+    // the time, so a lost or late signal delays a reply by milliseconds, not to the time limit.
+    // A datagram from the module that is not the reply (another length, or a shape `form`
+    // refuses) is dropped and counted in `fremde`, and the wait goes on for the reply.
+    static constexpr uint32_t NachsehenMs = 10;
+    enum class TStand { Wartet, Da, Ausgeblieben };
+    using TForm = bool (*)(const uint8_t* antwort, int laenge);
+    void Erwarten(uint64_t jetzt, uint32_t fristMs);
+    TStand Nachsehen(uint8_t* puffer, int laenge, uint64_t jetzt, int32_t& fremde, TForm form = nullptr);
     // Waits up to `ms` (windows keep painting) for a datagram from the module; as Abholen.
     TErgebnis Warten(uint8_t* puffer, int laenge, int ms, int* gelesen = nullptr);
     // Waits up to `ms` for a datagram from anyone (discovery); empty when none came.
@@ -81,6 +95,9 @@ private:
     uint16_t port_ = 0;
     QHostAddress ziel_;
     bool eingetroffen_ = false;
+    uint64_t erwartetSeit_ = 0;   // the awaited reply's request
+    uint32_t frist_ = 0;
+    uint64_t nachgesehenUm_ = 0;  // the last look at the socket while it is awaited
 };
 
 using T_IP = std::array<uint8_t, 4>;

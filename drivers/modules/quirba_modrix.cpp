@@ -239,11 +239,12 @@ void TQUIRBA_Modrix::MachEsJetzt()
     if (Requested) {
         TRequest antwort;
         const TModrixStand stand = aModrix.GetResponse(antwort, jetzt);
-        if (stand == TModrixStand::Wartet)
-            return;
-        // Bytes of an earlier reply found waiting at the send were dropped: refused answers.
+        // Bytes of an earlier reply found waiting at the send, and datagrams that were no reply,
+        // were dropped: refused answers.
         VerworfeneAntworten += aModrix.Spaete - fSpaete;
         fSpaete = aModrix.Spaete;
+        if (stand == TModrixStand::Wartet)
+            return;
         switch (stand) {
         case TModrixStand::Fertig:
             AntwortErhalten();

@@ -57,6 +57,16 @@ void TThermikSerielleLeitung::Leeren()
     fCate->FlushOutQue();
 }
 
+bool TThermikSerielleLeitung::Bereit(uint64_t jetzt)
+{
+    // Bytes waiting between requests came behind the last answer (stray bytes, a doubled line):
+    // that answer was spoiled, and its device may still be sending. They are dropped and counted,
+    // and the line must be quiet before the next request.
+    if (!Treiber || !Offen())
+        return true;
+    return !Treiber->NachlaufVerwerfen(*fCate) && Treiber->LeitungRuhig(*fCate, jetzt);
+}
+
 bool TThermikSerielleLeitung::Senden(const TThermikAnfrage& anfrage, uint64_t jetzt)
 {
     if (!Offen())
@@ -94,21 +104,23 @@ bool TThermikLanboxLeitung::Senden(const TThermikAnfrage& anfrage, uint64_t jetz
         Spaete += fUdp->Leeren();
     if (!Offen() || !LanboxSendTxData(*fUdp, anfrage.data(), int(anfrage.size()), ThermikStatusLaenge))
         return false;
-    fFrist.Start(jetzt);
+    fUdp->Erwarten(jetzt, FristMs);
     return true;
 }
 
 TThermikLeitung::Empfang TThermikLanboxLeitung::Empfangen(uint64_t jetzt)
 {
-    const bool abgelaufen = fFrist.Abgelaufen(jetzt);
-    if (!fUdp || (!fUdp->Eingetroffen() && !abgelaufen))
-        return fUdp ? Empfang::Wartet : Empfang::Ausgeblieben;
-    switch (fUdp->Abholen(fAntwort.data(), ThermikStatusLaenge)) {
-    case TLanboxUdp::TErgebnis::Da: return Empfang::Da;
-    case TLanboxUdp::TErgebnis::Falsch: return Empfang::Verworfen;
-    case TLanboxUdp::TErgebnis::Fehlt: break;
+    if (!fUdp)
+        return Empfang::Ausgeblieben;
+    // Every reply is the module's status line: a datagram of its length without the line's end
+    // is another one.
+    const auto zeile = [](const uint8_t* d, int) { return d[224] == thermikCR; };
+    switch (fUdp->Nachsehen(fAntwort.data(), ThermikStatusLaenge, jetzt, Spaete, zeile)) {
+    case TLanboxUdp::TStand::Wartet: return Empfang::Wartet;
+    case TLanboxUdp::TStand::Da: return Empfang::Da;
+    case TLanboxUdp::TStand::Ausgeblieben: break;
     }
-    return abgelaufen ? Empfang::Ausgeblieben : Empfang::Wartet;
+    return Empfang::Ausgeblieben;
 }
 
 // ---- the run ---------------------------------------------------------------------------------
@@ -179,6 +191,8 @@ bool TThermikLauf::Schritt(TThermikConfig& config, TThermikLeitung& l, uint64_t 
         if (jetzt < fRequestTime)
             fRequestTime = jetzt;
         if (!fSofort && jetzt - fRequestTime < RequestDelay)
+            return false;
+        if (!l.Bereit(jetzt))
             return false;
         fSofort = false;
         fRequestTime = jetzt;

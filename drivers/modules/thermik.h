@@ -25,10 +25,12 @@ public:
     TThermikSerielleLeitung() : fPuffer(256), fFrist(FristMs) {}
     // The port object of this step (the driver's may change with a recovery); nullptr: none.
     void SetCate(TCate* c) { fCate = c; }
-    // The driver whose count takes input that waited before a request (none: only dropped).
+    // The driver that counts input waiting before a request and holds its line quiet after it
+    // (none: only dropped).
     TSerialInterface* Treiber = nullptr;
     bool Offen() override;
     void Leeren() override;
+    bool Bereit(uint64_t jetzt) override;
     bool Senden(const TThermikAnfrage& anfrage, uint64_t jetzt) override;
     Empfang Empfangen(uint64_t jetzt) override;
     const uint8_t* Antwort() const override { return fPuffer.Daten(); }
@@ -42,12 +44,12 @@ private:
 };
 
 // The network module: the request tunnelled through the driver's or dialog's socket ("TXDATA",
-// reply length 226), its reply one datagram of 226 bytes within 3000 ms. While a reply is awaited
-// a step looks at the socket's arrival flag only.
+// reply length 226), its reply one datagram of 226 bytes, a status line, within 3000 ms, awaited
+// as every module's reply (TLanboxUdp::Nachsehen).
 class TThermikLanboxLeitung : public TThermikLeitung {
 public:
     static constexpr uint32_t FristMs = 3000;
-    explicit TThermikLanboxLeitung(TLanboxUdp* udp = nullptr) : fUdp(udp), fFrist(FristMs) {}
+    explicit TThermikLanboxLeitung(TLanboxUdp* udp = nullptr) : fUdp(udp) {}
     bool Offen() override { return fUdp && fUdp->HatZiel(); }
     void Leeren() override;
     bool Senden(const TThermikAnfrage& anfrage, uint64_t jetzt) override;
@@ -55,13 +57,13 @@ public:
     const uint8_t* Antwort() const override { return fAntwort.data(); }
     int AntwortLaenge() const override { return ThermikStatusLaenge; }
     bool EepromMitAntwort() const override { return false; }
-    // Datagrams of the module dropped before a request went out (late or doubled replies).
+    // Datagrams of the module dropped: waiting when a request went out (late or doubled
+    // replies), or no reply (another length, no status line) while one was awaited.
     int32_t Spaete = 0;
 
 private:
     TLanboxUdp* fUdp;
     std::array<uint8_t, ThermikStatusLaenge> fAntwort{};
-    TStaleAnswer fFrist;
 };
 
 // ---- the run ---------------------------------------------------------------------------------

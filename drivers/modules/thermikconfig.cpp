@@ -523,6 +523,8 @@ TThermikUpload::Stand TThermikUpload::Schritt(TThermikLeitung& l, uint64_t jetzt
     }
     if (fNaechste >= fAnzahl)
         return fStand = Stand::Fertig;
+    if (!l.Bereit(jetzt))
+        return fStand;
     if (!l.Senden(fAnfragen[size_t(fNaechste)], jetzt))
         return fStand = Stand::Fehlgeschlagen;
     if (fEepromOhneAntwort && fNaechste == fAnzahl - 1) {

@@ -122,6 +122,9 @@ public:
     virtual bool Offen() = 0;
     // Drops whatever waits on the line (before an upload).
     virtual void Leeren() = 0;
+    // Asked before each request: false while it must wait (a serial line held quiet after a
+    // spoiled answer).
+    virtual bool Bereit(uint64_t /*jetzt*/) { return true; }
     // Sends one request (waiting input dropped first); false when it could not go out.
     virtual bool Senden(const TThermikAnfrage& anfrage, uint64_t jetzt) = 0;
     // Da: a reply is in Antwort(); Ausgeblieben: none within the time-out; Verworfen: what came
@@ -136,8 +139,9 @@ public:
 };
 
 // An upload as a sequence over steps: (serial: 300 ms, flush, 300 ms), then each request and
-// its reply, the next request in the step that took the reply. The first missing reply ends it
-// as failed. The frames are built at Start, so steps allocate nothing.
+// its reply, the next request in the step that took the reply once the line is ready for it
+// (Bereit). The first missing reply ends it as failed. The frames are built at Start, so steps
+// allocate nothing.
 class TThermikUpload {
 public:
     enum class Stand : uint8_t { Laeuft, Fertig, Fehlgeschlagen };

@@ -47,12 +47,14 @@ struct LanboxFake::Impl {
         bool override_ = false;
         QByteArray reply;
         std::function<QByteArray(const QByteArray&)> form;
+        std::function<QByteArray(const QByteArray&)> vorweg;
     };
     struct Ausstehend {
         LanboxUhr::time_point due;
         sockaddr_in to;
         QByteArray data;
         bool other;
+        QByteArray vorweg; // a stray datagram sent right before
     };
 
     mutable std::mutex m;
@@ -69,6 +71,7 @@ struct LanboxFake::Impl {
     std::map<QByteArray, Regel> regeln;
     bool allSilent = false;
     QList<QByteArray> empfangen;
+    int gesendet = 0;
     std::vector<Ausstehend> ausstehend;
     std::atomic<bool> stop{false};
     std::thread thread;
@@ -132,10 +135,14 @@ struct LanboxFake::Impl {
         return {};
     }
 
-    void senden(const sockaddr_in& to, const QByteArray& data, bool other)
+    // Under the lock. On loopback a datagram is in the receiver's socket when sendto returns.
+    void senden(const sockaddr_in& to, const QByteArray& data, bool other, const QByteArray& vorweg = {})
     {
+        if (!vorweg.isEmpty())
+            senden(to, vorweg, other);
         ::sendto(other ? fdOther : fd, data.constData(), size_t(data.size()), 0,
                  reinterpret_cast<const sockaddr*>(&to), sizeof to);
+        ++gesendet;
     }
 
     void lauf()
@@ -148,7 +155,7 @@ struct LanboxFake::Impl {
                 const auto jetzt = LanboxUhr::now();
                 for (size_t i = 0; i < ausstehend.size();) {
                     if (ausstehend[i].due <= jetzt) {
-                        senden(ausstehend[i].to, ausstehend[i].data, ausstehend[i].other);
+                        senden(ausstehend[i].to, ausstehend[i].data, ausstehend[i].other, ausstehend[i].vorweg);
                         ausstehend.erase(ausstehend.begin() + long(i));
                     } else {
                         ++i;
@@ -185,10 +192,11 @@ struct LanboxFake::Impl {
             if (a.isEmpty())
                 continue;
             const bool other = r && r->otherPort;
+            const QByteArray vorweg = r && r->vorweg ? r->vorweg(a) : QByteArray();
             if (r && r->delayMs > 0)
-                ausstehend.push_back({LanboxUhr::now() + std::chrono::milliseconds(r->delayMs), von, a, other});
+                ausstehend.push_back({LanboxUhr::now() + std::chrono::milliseconds(r->delayMs), von, a, other, vorweg});
             else
-                senden(von, a, other);
+                senden(von, a, other, vorweg);
         }
     }
 };
@@ -271,6 +279,12 @@ void LanboxFake::shape(const QByteArray& command, std::function<QByteArray(const
     d_->regeln[command].form = std::move(form);
 }
 
+void LanboxFake::strayBefore(const QByteArray& command, std::function<QByteArray(const QByteArray&)> form)
+{
+    std::lock_guard<std::mutex> l(d_->m);
+    d_->regeln[command].vorweg = std::move(form);
+}
+
 void LanboxFake::delay(const QByteArray& command, int ms)
 {
     std::lock_guard<std::mutex> l(d_->m);
@@ -309,6 +323,12 @@ int LanboxFake::count(const QByteArray& command) const
     for (const QByteArray& d : d_->empfangen)
         n += d.startsWith(command);
     return n;
+}
+
+int LanboxFake::sent() const
+{
+    std::lock_guard<std::mutex> l(d_->m);
+    return d_->gesendet;
 }
 
 void LanboxFake::clearReceived()

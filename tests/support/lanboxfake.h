@@ -12,8 +12,10 @@
 //   box.replyFromOtherPort("TXDATA");                // answers from another socket
 //   box.replyOverride("Lanbox?", bytes);             // answers these bytes instead
 //   box.shape("TXDATA", [](QByteArray r) { return "xyz" + r; }); // each reply reshaped
+//   box.strayBefore("TXDATA", [](QByteArray r) { return r + '!'; }); // a stray datagram first
 //   box.setSilent(true);                             // unplugged: nothing at all
 //   box.received(); box.count("GETAUX");             // what arrived, in order (lost ones too)
+//   box.sent();                                      // datagrams sent so far
 //
 // It answers the discovery query "Lanbox?" with "Lanbox!" and its address (setCarriedAddress
 // names another), "GETCONFIG" with its 40 bytes (port, address, MAC, gateway, name), "VERSINFO"
@@ -58,10 +60,16 @@ public:
     // Each reply to the command goes out as `form` makes it (garbage around it, cut, doubled);
     // an empty function ends it. Called on the fake's thread.
     void shape(const QByteArray& command, std::function<QByteArray(const QByteArray&)> form);
+    // Each reply to the command follows a datagram of its own that `form` makes of the reply
+    // (a stray of another length or shape from the module's port); an empty function ends it.
+    void strayBefore(const QByteArray& command, std::function<QByteArray(const QByteArray&)> form);
     void setSilent(bool on);
 
     QList<QByteArray> received() const;
     int count(const QByteArray& command) const;
+    // Datagrams sent so far (answers, strays, sendTo); once counted, each is in its receiver's
+    // socket.
+    int sent() const;
     void clearReceived();
     // A datagram of its own to host:port, from its port or another one.
     void sendTo(const QString& host, uint16_t port, const QByteArray& data, bool fromOtherPort = false);

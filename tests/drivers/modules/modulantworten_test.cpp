@@ -1,7 +1,8 @@
 // Every network module driver against the loopback module fake answering late, jittered, with
 // garbage before or behind its reply, a byte short, or two replies glued: each reply belongs to
 // its request or is dropped and counted; the inputs never take a value of another exchange; the
-// resource line shows "no answer" with the count, and the log has one line per outage.
+// resource line shows "no answer" with the count, and the log has one line per outage. And what
+// costs no reply: a lost socket signal, a stray datagram from the module before the reply.
 
 #include "drivers/modules/pinnix.h"
 #include "drivers/modules/quirba_modrix.h"
@@ -20,15 +21,17 @@
 #include <QCoreApplication>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <thread>
 
 namespace {
 
 using serialkit::LanboxFake;
 using serialkit::VexoModul;
 
-enum class Fehler { Spaet, Zitternd, Dahinter, Davor, ByteWeg, Verklebt };
+enum class Fehler { Spaet, Zitternd, Dahinter, Davor, ByteWeg, Verklebt, SignalWeg, Fremd, FremdOhneSignal };
 
 const char* fehlerName(Fehler f)
 {
@@ -39,6 +42,9 @@ const char* fehlerName(Fehler f)
     case Fehler::Davor: return "garbage before";
     case Fehler::ByteWeg: return "one byte lost";
     case Fehler::Verklebt: return "two replies glued";
+    case Fehler::SignalWeg: return "socket signal lost";
+    case Fehler::Fremd: return "a stray datagram before";
+    case Fehler::FremdOhneSignal: return "a stray before, signal lost";
     }
     return "";
 }
@@ -57,6 +63,7 @@ struct Geprueft {
     std::unique_ptr<TIOInterface> d;
     QByteArray befehl;                 // the datagram that asks
     uint32_t fristMs = 0;              // how long a reply may take
+    uint32_t blickMs = TLanboxUdp::NachsehenMs; // a reply waiting in the socket is taken by then
     std::function<bool()> wartet;      // a request is out
     std::function<bool()> stumm;       // the driver shows "no answer"
     std::function<int()> verworfen;    // replies refused in this run
@@ -126,7 +133,9 @@ const Reihe reihen[] = {
     {"Lanbox / FREQ",
      [](Module& m) {
          m.box.setDevice(m.freq.alsGeraet());
-         return lanboxTreiber<TQuirbaFreqNet>(m, "TXDATA");
+         Geprueft g = lanboxTreiber<TQuirbaFreqNet>(m, "TXDATA");
+         g.blickMs = TQuirbaFreq::PruefAbstandMs + TLanboxUdp::NachsehenMs; // its own looks' pace
+         return g;
      },
      [](Module& m, int s) {
          VexoModul::FreqStand st;
@@ -170,6 +179,7 @@ const Reihe reihen[] = {
          Geprueft g;
          g.befehl = "TXDATA";
          g.fristMs = 100 + t->aModrix.NetzFristMs;
+         g.blickMs = 100 + TLanboxUdp::NachsehenMs; // no look before the module's processing time
          g.wartet = [t] { return t->Requested; };
          g.stumm = [t] { return t->Antworten.Stumm(); };
          g.verworfen = [t] { return t->VerworfeneAntworten; };
@@ -221,9 +231,22 @@ protected:
         }
         return g.wartet() && serialkit::waitUntil([&] { return m.box.count(g.befehl) > vorher; });
     }
-    // The reply of the request out, in time: the clock moves 150 ms at most (the module's
-    // processing pause), then stands while the datagram is awaited.
-    bool inZeit()
+    // The row and fault of this test, for its trace.
+    std::string fall() const
+    {
+        return std::string(reihen[std::get<0>(GetParam())].name) + ": " + fehlerName(std::get<1>(GetParam()));
+    }
+    // Three exchanges with the module healthy: its inputs then show set 0.
+    bool gesund()
+    {
+        for (int i = 0; i < 3; ++i)
+            if (!fragen() || !inZeit())
+                return false;
+        return !g.stumm();
+    }
+    // Passes until `fertig`: the clock moves 150 ms at most (the module's processing pause), then
+    // stands while the datagram is awaited.
+    bool inZeitBis(const std::function<bool()>& fertig)
     {
         int ms = 0;
         return serialkit::waitUntil([&] {
@@ -232,8 +255,21 @@ protected:
                 ++ms;
             }
             pass();
-            return !g.wartet();
+            return fertig();
         });
+    }
+    // The reply of the request out, in time.
+    bool inZeit() { return inZeitBis([&] { return !g.wartet(); }); }
+    // A datagram that is no reply came and was counted while the request stays out; at its time
+    // the request is given up.
+    bool fremdDannAufgegeben()
+    {
+        const int vorher = g.verworfen();
+        if (!inZeitBis([&] { return g.verworfen() > vorher || !g.wartet(); }) || !g.wartet())
+            return false;
+        uhr.clock.advanceMs(g.fristMs);
+        pass();
+        return !g.wartet();
     }
     // The request is given up; the reply comes after it.
     bool zuSpaet()
@@ -270,14 +306,8 @@ TEST_P(ModulAntworten, EachReplyBelongsToItsRequest)
 {
     const Reihe& r = reihen[std::get<0>(GetParam())];
     const Fehler f = std::get<1>(GetParam());
-    SCOPED_TRACE(std::string(r.name) + ": " + fehlerName(f));
-
-    // Healthy: the inputs show set 0.
-    for (int i = 0; i < 3; ++i) {
-        ASSERT_TRUE(fragen());
-        ASSERT_TRUE(inZeit());
-    }
-    ASSERT_FALSE(g.stumm());
+    SCOPED_TRACE(fall());
+    ASSERT_TRUE(gesund());
     const std::vector<long double> a = bild();
 
     serialkit::LogFang log;
@@ -319,17 +349,17 @@ TEST_P(ModulAntworten, EachReplyBelongsToItsRequest)
             default: return antwort;
             }
         });
-        for (int i = 0; i < 60 && !g.stumm(); ++i) {
-            ASSERT_TRUE(fragen());
-            ASSERT_TRUE(inZeit());
-            ASSERT_EQ(bild(), a) << "exchange " << i;
-        }
+        // A datagram of another length is no reply: the exchange waits on for its own, which
+        // never comes, and at its time the module is silent.
+        ASSERT_TRUE(fragen());
+        ASSERT_TRUE(fremdDannAufgegeben());
+        ASSERT_EQ(bild(), a);
         break;
     }
     if (f != Fehler::Zitternd) {
         // One more exchange: a late reply still waiting is dropped and counted when it goes out.
         ASSERT_TRUE(fragen());
-        f == Fehler::Spaet ? zuSpaet() : inZeit();
+        f == Fehler::Spaet ? zuSpaet() : fremdDannAufgegeben();
         EXPECT_EQ(bild(), a);
         EXPECT_TRUE(g.stumm());
         EXPECT_GE(g.verworfen(), 2);
@@ -358,18 +388,96 @@ TEST_P(ModulAntworten, EachReplyBelongsToItsRequest)
     EXPECT_NE(bild(), a);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    AlleModule, ModulAntworten,
-    ::testing::Combine(::testing::Range(0, int(std::size(reihen))),
-                       ::testing::Values(Fehler::Spaet, Fehler::Zitternd, Fehler::Dahinter, Fehler::Davor,
-                                         Fehler::ByteWeg, Fehler::Verklebt)),
-    [](const ::testing::TestParamInfo<std::tuple<int, Fehler>>& i) {
-        QString n = QString::fromLatin1(reihen[std::get<0>(i.param)].name) + QLatin1Char('_') +
-                    QString::fromLatin1(fehlerName(std::get<1>(i.param)));
-        for (QChar& c : n)
-            if (!c.isLetterOrNumber())
-                c = QLatin1Char('_');
-        return n.toStdString();
-    });
+std::string modulTestName(const ::testing::TestParamInfo<std::tuple<int, Fehler>>& i)
+{
+    QString n = QString::fromLatin1(reihen[std::get<0>(i.param)].name) + QLatin1Char('_') +
+                QString::fromLatin1(fehlerName(std::get<1>(i.param)));
+    for (QChar& c : n)
+        if (!c.isLetterOrNumber())
+            c = QLatin1Char('_');
+    return n.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(AlleModule, ModulAntworten,
+                         ::testing::Combine(::testing::Range(0, int(std::size(reihen))),
+                                            ::testing::Values(Fehler::Spaet, Fehler::Zitternd, Fehler::Dahinter,
+                                                              Fehler::Davor, Fehler::ByteWeg, Fehler::Verklebt)),
+                         modulTestName);
+
+// What costs no reply. With the socket's signal lost (no event loop runs between a request and its
+// reply), the reply waiting in the socket is taken at the driver's next look, milliseconds on the
+// run's clock, not at the time limit. A stray datagram of another length before the reply is
+// dropped and counted, and the reply behind it is taken, not dropped as late at the next request.
+class ModulStoerungen : public ModulAntworten {
+protected:
+    // Asks, waits without the event loop until the module's answer is in the socket, then moves
+    // the run's clock 1 ms a pass, again without the event loop, until the reply is taken: the
+    // clock's ms by then, or -1.
+    int ohneSignal()
+    {
+        const int gesendet = m.box.sent();
+        for (int i = 0; i < 800 && !g.wartet(); ++i) {
+            uhr.clock.advanceMs(50);
+            pass(); // the event loop runs before the step that sends, never after it
+        }
+        if (!g.wartet())
+            return -1;
+        const auto ende = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (m.box.sent() == gesendet) {
+            if (std::chrono::steady_clock::now() >= ende)
+                return -1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        for (int ms = 0; ms <= int(g.fristMs); ++ms) {
+            if (!g.wartet())
+                return ms;
+            uhr.clock.advanceMs(1);
+            platform::PassTime p;
+            g.d->MachEsJetzt();
+        }
+        return -1;
+    }
+};
+
+TEST_P(ModulStoerungen, EveryReplyIsTakenAtTheDriversNextLook)
+{
+    const Reihe& r = reihen[std::get<0>(GetParam())];
+    const Fehler f = std::get<1>(GetParam());
+    SCOPED_TRACE(fall());
+    ASSERT_TRUE(gesund());
+    const std::vector<long double> a = bild();
+    const int verworfen = g.verworfen();
+
+    serialkit::LogFang log;
+    r.stellen(m, 1);
+    const bool fremd = f != Fehler::SignalWeg;
+    if (fremd) // one byte more than the reply, its values in it
+        m.box.strayBefore(g.befehl, [](const QByteArray& antwort) { return antwort + antwort.right(1); });
+    constexpr int austausche = 5;
+    std::vector<long double> b;
+    for (int i = 0; i < austausche; ++i) {
+        if (f == Fehler::Fremd) {
+            ASSERT_TRUE(fragen());
+            ASSERT_TRUE(inZeit());
+        } else {
+            const int ms = ohneSignal();
+            ASSERT_GE(ms, 0) << "exchange " << i;
+            EXPECT_LE(ms, int(g.blickMs)) << "exchange " << i;
+        }
+        if (b.empty())
+            b = bild();
+        EXPECT_EQ(bild(), b) << "exchange " << i;
+    }
+    EXPECT_NE(b, a);
+    EXPECT_FALSE(g.stumm());
+    EXPECT_EQ(g.verworfen(), verworfen + (fremd ? austausche : 0)) << "each stray once, no reply dropped as late";
+    EXPECT_EQ(log.anzahl(QStringLiteral(": keine Antwort")), 0) << log.zeilen().join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(AlleModule, ModulStoerungen,
+                         ::testing::Combine(::testing::Range(0, int(std::size(reihen))),
+                                            ::testing::Values(Fehler::SignalWeg, Fehler::Fremd,
+                                                              Fehler::FremdOhneSignal)),
+                         modulTestName);
 
 } // namespace

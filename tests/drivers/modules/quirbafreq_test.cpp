@@ -354,9 +354,9 @@ TEST_F(FreqNetzTest, SilenceKeepsTheCounterPins)
     EXPECT_EQ(f.GetStatus(), 700);
 }
 
-// Replies of the wrong length, one after the other: after the stale time without an accepted
-// reply the module is in an outage as if silent (back-off, one log line, the count on the
-// resource line), and the first good reply after the back-off ends it with one line.
+// A reply of the wrong length is none: dropped and counted, the exchange waits its time for its
+// own, and the module is in an outage as if silent (back-off, one log line, the count on the
+// resource line); the first good reply after the back-off ends it with one line.
 TEST_F(FreqNetzTest, WrongLengthRepliesAreAnOutage)
 {
     auto& f = gestartetMit500();
@@ -369,7 +369,7 @@ TEST_F(FreqNetzTest, WrongLengthRepliesAreAnOutage)
         austausch(100);
     EXPECT_TRUE(treiber->Stumm());
     EXPECT_EQ(treiber->WaitForReconnect, 20000);
-    EXPECT_GE(treiber->VerworfeneAntworten, 2);
+    EXPECT_EQ(treiber->VerworfeneAntworten, 1);
     EXPECT_EQ(f.GetStatus(), 500);
     treiber->getResources();
     EXPECT_TRUE(treiber->Resources.last().endsWith(

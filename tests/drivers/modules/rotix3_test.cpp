@@ -334,8 +334,9 @@ TEST_F(Rotix3NetzTest, SilentModuleBacksOffThenValuesFlow)
     EXPECT_EQ(modul.befehle().left(1), QByteArray("Z")) << "the module may have been powered anew";
 }
 
-// A reply of the wrong length is dropped and counted: no pin changes, no back-off.
-TEST_F(Rotix3NetzTest, WrongLengthReplyIsDroppedWithoutBackOff)
+// A datagram of the wrong length is no reply: dropped and counted, no pin changes, and the
+// exchange waits for its own; none comes, so the module is silent and backs off.
+TEST_F(Rotix3NetzTest, AWrongLengthDatagramIsNoReplyAndTheExchangeWaitsForItsOwn)
 {
     VexoModul::Rotix3Stand s;
     s.zaehler = {7, 0, 0, 0, 0, 0};
@@ -344,12 +345,14 @@ TEST_F(Rotix3NetzTest, WrongLengthReplyIsDroppedWithoutBackOff)
     start();
     austausch();
     EXPECT_EQ(treiber->VerworfeneAntworten, 1);
-    EXPECT_EQ(treiber->WaitForReconnect, 0);
-    EXPECT_FALSE(treiber->Stumm());
+    EXPECT_EQ(treiber->WaitForReconnect, 20000);
+    EXPECT_TRUE(treiber->Stumm());
     EXPECT_EQ(zaehler(0).Wert().GetStatus(), 0);
     modul.setForm(VexoModul::Ganz);
+    clock.clock.advanceMs(20000);
     austausch();
     EXPECT_EQ(zaehler(0).Wert().GetStatus(), 7);
+    EXPECT_FALSE(treiber->Stumm());
 }
 
 } // namespace

@@ -369,6 +369,64 @@ TEST_F(SerialFixture, BrokenRepliesAreDroppedAndALineWithoutLineFeedIsAskedAgain
     EXPECT_GT(modul.anfragen().size(), gefragt);
 }
 
+// After a spoiled answer (stray bytes behind the line, the line doubled) the line is taken, but
+// the module may still be sending: the next request waits until the line has been quiet for the
+// module's time, and what arrives meanwhile is dropped and counted.
+TEST_F(SerialFixture, ASpoiledAnswerHoldsTheLineQuietBeforeTheNextRequest)
+{
+    struct Fall {
+        const char* name;
+        QByteArray (*verderben)(const QByteArray& zeile);
+    };
+    const Fall faelle[] = {
+        {"stray bytes behind the line", [](const QByteArray& z) { return z + QByteArray::fromHex("55aa07"); }},
+        {"the line doubled", [](const QByteArray& z) { return z + z; }},
+    };
+    const auto zeileMit = [](int wert) {
+        std::array<QByteArray, 16> werte;
+        werte[0] = QByteArray::number(wert) + ".5";
+        return ThermikStatusZeile(werte);
+    };
+    const auto wartend = [&] { return drv.getCate()->InQueLen(); };
+    drv.AutoUpload = false;
+    drv.SimStart();
+    int wert = 1;
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        const QByteArray zeile = zeileMit(wert);
+        const QByteArray verdorben = f.verderben(zeile);
+        modul.zeile = verdorben;
+        ASSERT_TRUE(paesse([&] { return eingang(0) == wert + 0.5L; }));
+        modul.zeile = zeileMit(wert + 1);
+        const qsizetype gefragt = modul.anfragen().size();
+        const int32_t verworfen = drv.VerworfeneAntworten;
+        ASSERT_TRUE(serialkit::waitUntil([&] { return wartend() >= verdorben.size() - zeile.size(); }));
+        EXPECT_FALSE(paesse([&] { return modul.anfragen().size() > gefragt; }, 1000));
+        EXPECT_EQ(drv.VerworfeneAntworten, verworfen + 1) << "what came behind the line";
+
+        // Bytes meanwhile: dropped and counted, and the quiet begins anew.
+        modul.dev.send(QByteArray::fromHex("1337"));
+        ASSERT_TRUE(serialkit::waitUntil([&] { return wartend() > 0; }));
+        ASSERT_TRUE(paesse([&] { return drv.VerworfeneAntworten > verworfen + 1; }, 10));
+        EXPECT_FALSE(paesse([&] { return modul.anfragen().size() > gefragt; }, TQUIRBA_Thermik::SeriellPauseMs - 10));
+        ASSERT_TRUE(paesse([&] { return eingang(0) == wert + 1.5L; }));
+        EXPECT_EQ(modul.anfragen().size(), gefragt + 1);
+        EXPECT_EQ(drv.VerworfeneAntworten, verworfen + 2);
+        wert += 2;
+    }
+
+    // The upload's next request waits the same way.
+    drv.SimStop();
+    drv.AutoUpload = true;
+    const qsizetype vorher = modul.anfragen().size();
+    modul.einmal(modul.zeile + modul.zeile);
+    drv.SimStart();
+    ASSERT_TRUE(paesse([&] { return modul.anfragen().size() > vorher; }));
+    EXPECT_FALSE(paesse([&] { return modul.anfragen().size() > vorher + 1; }, 1000));
+    ASSERT_TRUE(paesse([&] { return drv.Lauf.Uploads == 1; }));
+    EXPECT_EQ(modul.buchstaben().mid(vorher), QByteArray(ThermikUploadFolge));
+}
+
 TEST_F(SerialFixture, RecordStoresTheComIndexAsOneRawByte)
 {
     drv.setComIndex(7);
@@ -478,7 +536,11 @@ TEST_F(NetzFixture, PassesDuringTheStartPauseSendNothingBeforeTheUpload)
     }
 }
 
-TEST_F(NetzFixture, MalformedRepliesChangeNothingAndASilentModuleBacksOff)
+// Every reply is the module's status line: a datagram of another length, or of its length without
+// the line's end, is none. It is dropped and counted, and the line behind it is still taken; with
+// none behind it the exchange waits its time, the module counts as silent and is asked again only
+// after the back-off.
+TEST_F(NetzFixture, DatagramsThatAreNoStatusLineAreDroppedAndTheLineBehindIsTaken)
 {
     drv.AutoUpload = false;
     std::array<QByteArray, 16> werte;
@@ -486,20 +548,29 @@ TEST_F(NetzFixture, MalformedRepliesChangeNothingAndASilentModuleBacksOff)
     const QByteArray gut = ThermikStatusZeile(werte);
     QByteArray ohneCR = gut;
     ohneCR[224] = ' ';
-    modul.setAntwort(gut.left(225));
     drv.SimStart();
     drv.PortInB->PinListe[0]->SetStatus(4.0);
-    ASSERT_TRUE(paesse([&] { return drv.Lauf.Verworfen >= 1; }));
-    modul.setAntwort(ohneCR);
-    ASSERT_TRUE(paesse([&] { return drv.Lauf.Verworfen >= 2; }));
-    EXPECT_EQ(eingang(0), 4.0L);
+    int wert = 2;
+    for (const QByteArray& fremd : {gut.left(225), ohneCR}) {
+        SCOPED_TRACE(fremd.size());
+        werte[0] = QByteArray::number(wert) + ".5";
+        modul.setAntwort(ThermikStatusZeile(werte));
+        modul.fake.strayBefore("TXDATA", [fremd](const QByteArray&) { return fremd; });
+        const int32_t vorher = drv.VerworfeneAntworten;
+        ASSERT_TRUE(paesse([&] { return eingang(0) == wert + 0.5L; }));
+        EXPECT_GT(drv.VerworfeneAntworten, vorher);
+        ++wert;
+    }
+    EXPECT_FALSE(drv.Lauf.KeineAntwort);
 
-    modul.fake.setSilent(true);
+    modul.fake.strayBefore("TXDATA", {});
+    modul.fake.shape("TXDATA", [ohneCR](const QByteArray&) { return ohneCR; });
     ASSERT_TRUE(paesse([&] { return drv.Lauf.KeineAntwort; }));
+    EXPECT_EQ(eingang(0), 3.5L);
     EXPECT_TRUE(ressource().contains(SprachText("keine Antwort", "no answer", "pas de réponse")));
     const qsizetype gefragt = modul.anfragen().size();
     EXPECT_FALSE(paesse([&] { return modul.anfragen().size() > gefragt; }, 300)); // backing off
-    modul.fake.setSilent(false);
+    modul.fake.shape("TXDATA", {});
     modul.setAntwort(gut);
     uhr.clock.advanceMs(TThermikLauf::BackOffMs);
     ASSERT_TRUE(paesse([&] { return eingang(0) == 1.5L; }));

@@ -13,6 +13,7 @@
 #include <array>
 #include <functional>
 #include <thread>
+#include <utility>
 
 // Sixteen records "label;value;" of 14 bytes (each padded with blanks to six), CR, LF.
 inline QByteArray ThermikStatusZeile(const std::array<QByteArray, 16>& werte = {})
@@ -28,16 +29,24 @@ inline QByteArray ThermikStatusZeile(const std::array<QByteArray, 16>& werte = {
     return z;
 }
 
-// A module on a pty: every request of 21 bytes is answered with `zeile` (silent while absent).
+// A module on a pty: every request of 21 bytes is answered with `zeile` (silent while absent),
+// the next one with the bytes given to `einmal` when there are any.
 struct ThermikPtyModul {
     explicit ThermikPtyModul(serialkit::PtyDevice& pty) : dev(pty)
     {
         dev.onParse([this](const QByteArray& p, serialkit::FakeDevice::Reply& r) {
             if (p.size() < 21)
                 return 0;
-            r = absent ? serialkit::FakeDevice::Reply::silent() : serialkit::FakeDevice::Reply::whole(zeile);
+            std::lock_guard<std::mutex> l(lock);
+            r = absent ? serialkit::FakeDevice::Reply::silent()
+                       : serialkit::FakeDevice::Reply::whole(naechste.isEmpty() ? zeile : std::exchange(naechste, {}));
             return 21;
         });
+    }
+    void einmal(const QByteArray& antwort)
+    {
+        std::lock_guard<std::mutex> l(lock);
+        naechste = antwort;
     }
     // The requests received so far, 21 bytes each.
     QList<QByteArray> anfragen() const
@@ -57,6 +66,8 @@ struct ThermikPtyModul {
     }
     std::atomic<bool> absent{false};
     QByteArray zeile = ThermikStatusZeile();
+    std::mutex lock;
+    QByteArray naechste;
     serialkit::FakeDevice dev;
 };
 
