@@ -99,6 +99,15 @@ QString alleText(int sprache)
     return sprache >= 0 && sprache <= 2 ? QString::fromLatin1(alle[sprache]) : QString();
 }
 
+// A connection as the filter shows it: the table keeps one word for all languages; the bus and
+// port names read the same everywhere, "Library" is translated.
+QString anschlussText(const QString& wert, int sprache)
+{
+    if (wert == QLatin1String("Library") && (sprache == 0 || sprache == 2))
+        return sprache == 0 ? QStringLiteral("Bibliothek") : QStringLiteral("Bibliothèque");
+    return wert;
+}
+
 void setzeText(QWidget* w, const QString& t)
 {
     if (auto* l = qobject_cast<QLabel*>(w))
@@ -275,8 +284,8 @@ void TForm_Hardware::FillCombos()
     AtCombo->addItem(alle);
     QStringList hersteller{alle};
     for (const TGeraet& g : tabelle_.geraete()) {
-        if (AtCombo->findText(g[TFeld::CONNECTION], Qt::MatchFixedString | Qt::MatchCaseSensitive) < 0)
-            AtCombo->addItem(g[TFeld::CONNECTION]);
+        if (AtCombo->findData(g[TFeld::CONNECTION], Qt::UserRole, Qt::MatchFixedString | Qt::MatchCaseSensitive) < 0)
+            AtCombo->addItem(anschlussText(g[TFeld::CONNECTION], sprache_), g[TFeld::CONNECTION]);
         if (!hersteller.contains(g[TFeld::MANUFACT]))
             hersteller.append(g[TFeld::MANUFACT]);
     }
@@ -293,7 +302,7 @@ void TForm_Hardware::ApplyFilter()
 {
     TGeraeteFilter f;
     f.anschlussAktiv = AtCombo->currentIndex() > 0;
-    f.anschluss = AtCombo->currentText();
+    f.anschluss = AtCombo->currentData().toString();
     f.herstellerAktiv = ManuCombo->currentIndex() != alleHersteller_;
     f.hersteller = ManuCombo->currentText();
     for (int i = 0; i < BoxAnzahl; ++i)

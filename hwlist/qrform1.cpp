@@ -97,6 +97,8 @@ TBerichtTexte ladeBerichtTexte(const QString& dateiName)
     QTextStream in(&f);
     QStringList* liste = nullptr;
     QString* absatz = nullptr;
+    QStringList herstellerAlle;
+    std::array<bool, 3> herstellerEigen{};
     while (!in.atEnd()) {
         const QString zeile = in.readLine();
         if (zeile.startsWith(u';'))
@@ -108,8 +110,12 @@ TBerichtTexte ladeBerichtTexte(const QString& dateiName)
             if (name == QLatin1String("Kontakt"))
                 liste = &t.kontakt;
             else if (name == QLatin1String("Hersteller"))
-                liste = &t.hersteller;
+                liste = &herstellerAlle;
             for (int s = 0; s < 3; ++s) {
+                if (name == QStringLiteral("Hersteller %1").arg(s)) {
+                    liste = &t.hersteller[s];
+                    herstellerEigen[s] = true;
+                }
                 if (name == QStringLiteral("Spalten %1").arg(s))
                     absatz = &t.spalten[s];
                 if (name == QStringLiteral("Hinweis %1").arg(s))
@@ -122,6 +128,9 @@ TBerichtTexte ladeBerichtTexte(const QString& dateiName)
         else if (absatz)
             *absatz += (absatz->isEmpty() ? QString() : QStringLiteral(" ")) + zeile;
     }
+    for (int s = 0; s < 3; ++s)
+        if (!herstellerEigen[s])
+            t.hersteller[s] = herstellerAlle;
     for (auto* a : {&t.spalten, &t.hinweis})
         for (QString& s : *a)
             s = s.trimmed();
@@ -293,7 +302,7 @@ void TQRForm1::drucke(QPrinter& printer) const
     // Summary: the makers' addresses and the closing note.
     s.y += 30;
     p.setFont(schrift(26));
-    for (const QString& z : texte.hersteller) {
+    for (const QString& z : texte.hersteller[sprachIndex]) {
         s.platz(34);
         p.drawText(QRect(0, s.y, Breite, 34), Qt::AlignVCenter, z);
         s.y += 34;

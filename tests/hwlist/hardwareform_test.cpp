@@ -76,6 +76,24 @@ TEST_F(HardwareFormTest, VorrakCallListsItsDevicesAndResetShowsAllWithObsoleteIn
     EXPECT_TRUE(f.DBGrid1->isColumnHidden(int(TFeld::ALT)));
 }
 
+// The table keeps "Library" for all languages; the filter shows it in the user's and still
+// finds the rows.
+TEST_F(HardwareFormTest, TheConnectionLibraryReadsInTheUsersLanguage)
+{
+    ASSERT_TRUE(hwtest::schreibeTabelle(
+        dir.path(), {{"Acme", "L1", "Library", "#", "", "", "", "", "", "", "", "", "", "SIM", "", ""},
+                     {"Acme", "U1", "USB", "1", "", "", "", "", "", "", "", "", "", "SIM", "", ""}}));
+    const char* namen[] = {"Bibliothek", "Library", "Bibliothèque"};
+    for (int s = 0; s < 3; ++s) {
+        auto& f = oeffne(false, s);
+        const int i = f.AtCombo->findText(QString::fromUtf8(namen[s]));
+        ASSERT_GT(i, 0) << s;
+        f.AtCombo->setCurrentIndex(i);
+        f.ApplyFilter();
+        EXPECT_EQ(boerde(), QStringList{"L1"}) << s;
+    }
+}
+
 TEST_F(HardwareFormTest, ColumnBoxesConnectionAndMaker)
 {
     auto& f = oeffne();
