@@ -13,8 +13,9 @@
 namespace {
 
 // A driver's pins by direction and kind. A pin is digital when the driver says so (ptDigital),
-// analogue when it carries a temperature or a range the user sets, and of either kind when it is
-// a plain value pin the driver does not type (a 0..5 V line may be a logic level or a reading).
+// analogue when it carries a temperature, a range the user sets or one below zero (no logic
+// level is negative), and of either kind when it is a plain value pin the driver does not type
+// (a 0..5 V line may be a logic level or a reading).
 struct TPinZahl {
     int eingaenge = 0; // pins the device delivers to the circuit
     int ausgaenge = 0; // pins the circuit sets on the device
@@ -41,7 +42,7 @@ TPinZahl pinZahl(const TIOInterface& d)
             ++(aus ? z.ausgaenge : z.eingaenge);
             if (pin->PinType == ptDigital)
                 ++(aus ? z.digitalAus : z.digitalEin);
-            else if (pin->PinType == ptTemperature || pin->Einstellbar)
+            else if (pin->PinType == ptTemperature || pin->Einstellbar || pin->LowValue < 0)
                 ++(aus ? z.analogAus : z.analogEin);
         }
     return z;
