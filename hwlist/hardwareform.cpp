@@ -99,15 +99,6 @@ QString alleText(int sprache)
     return sprache >= 0 && sprache <= 2 ? QString::fromLatin1(alle[sprache]) : QString();
 }
 
-// A connection as the filter shows it: the table keeps one word for all languages; the bus and
-// port names read the same everywhere, "Library" is translated.
-QString anschlussText(const QString& wert, int sprache)
-{
-    if (wert == QLatin1String("Library") && (sprache == 0 || sprache == 2))
-        return sprache == 0 ? QStringLiteral("Bibliothek") : QStringLiteral("Bibliothèque");
-    return wert;
-}
-
 void setzeText(QWidget* w, const QString& t)
 {
     if (auto* l = qobject_cast<QLabel*>(w))
@@ -199,6 +190,7 @@ TForm_Hardware::TForm_Hardware(TQRForm1& report, TGeraeteTabelle& tabelle, const
     panel->setLayout(oben);
 
     modell_ = new TGeraeteModell(tabelle_, wartung_, this);
+    modell_->setzeSprache(sprache_);
     DBGrid1 = benannt(new QTableView(this), "DBGrid1");
     DBGrid1->setModel(modell_);
     DBGrid1->setSelectionBehavior(wartung_ ? QAbstractItemView::SelectItems : QAbstractItemView::SelectRows);

@@ -268,7 +268,7 @@ void TQRForm1::drucke(QPrinter& printer) const
     bool ersteZeile = true;
     for (int zeile : zeilen) {
         const TGeraet& g = Dbf1.geraete()[zeile];
-        const QString wert = gruppe ? g[*gruppe] : QString();
+        const QString wert = !gruppe ? QString() : *gruppe == TFeld::CONNECTION ? anschlussText(g[*gruppe], sprache) : g[*gruppe];
         p.setFont(schrift(25));
         int hoehe = 42;
         for (const auto& sp : Spalten)
@@ -291,7 +291,8 @@ void TQRForm1::drucke(QPrinter& printer) const
             if (sp.farbe)
                 p.fillRect(r.adjusted(2, 1, -2, -1), QColor::fromRgb(sp.farbe));
             const int ausrichtung = x < 450 || sp.feld == TFeld::OTHER ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter;
-            p.drawText(r.adjusted(4, 4, -4, -4), Qt::TextWordWrap | ausrichtung, g[sp.feld]);
+            p.drawText(r.adjusted(4, 4, -4, -4), Qt::TextWordWrap | ausrichtung,
+                       sp.feld == TFeld::CONNECTION ? anschlussText(g[sp.feld], sprache) : g[sp.feld]);
             x += sp.breite;
         }
         s.y += hoehe;

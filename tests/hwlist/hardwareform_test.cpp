@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -76,8 +77,8 @@ TEST_F(HardwareFormTest, VorrakCallListsItsDevicesAndResetShowsAllWithObsoleteIn
     EXPECT_TRUE(f.DBGrid1->isColumnHidden(int(TFeld::ALT)));
 }
 
-// The table keeps "Library" for all languages; the filter shows it in the user's and still
-// finds the rows.
+// The table keeps "Library" for all languages; the filter, the grid and the printed report show
+// it in the user's, and the filter still finds the rows.
 TEST_F(HardwareFormTest, TheConnectionLibraryReadsInTheUsersLanguage)
 {
     ASSERT_TRUE(hwtest::schreibeTabelle(
@@ -91,6 +92,21 @@ TEST_F(HardwareFormTest, TheConnectionLibraryReadsInTheUsersLanguage)
         f.AtCombo->setCurrentIndex(i);
         f.ApplyFilter();
         EXPECT_EQ(boerde(), QStringList{"L1"}) << s;
+        const auto& m = f.modell();
+        EXPECT_EQ(m.data(m.index(0, int(TFeld::CONNECTION)), Qt::DisplayRole).toString(), QString::fromUtf8(namen[s])) << s;
+        EXPECT_EQ(m.data(m.index(0, int(TFeld::CONNECTION)), Qt::EditRole).toString(), QStringLiteral("Library")) << s;
+        // Grouped by connection, the report's group title and its cell read the same.
+        f.SortCombo->setCurrentIndex(1);
+        f.SortComboChange();
+        QTemporaryDir aus;
+        ASSERT_TRUE(report.speicherePdf(aus.filePath("r.pdf")));
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {aus.filePath("r.pdf"), QStringLiteral("-")});
+        ASSERT_TRUE(text.waitForFinished(30000));
+        const QString inhalt = QString::fromUtf8(text.readAllStandardOutput());
+        EXPECT_EQ(inhalt.count(QString::fromUtf8(namen[s])), 2) << s << inhalt.toStdString();
+        if (s != 1)
+            EXPECT_FALSE(inhalt.contains(QStringLiteral("Library"))) << s;
     }
 }
 
