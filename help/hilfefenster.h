@@ -13,8 +13,9 @@ class QUrl;
 // The folder of the help pages for the language: <program folder>/help/de or .../en.
 QString HilfeOrdner(const QString& programmOrdner, int sprache);
 
-// The contents page of the language, relative to its folder.
-QString HilfeInhalt(int sprache);
+// The contents page of the language, relative to its folder: French readers' own where the
+// folder has it.
+QString HilfeInhalt(const QString& ordner, int sprache);
 
 // The page that answers a help context, relative to the language's folder: the topic of the
 // class when it has that context, the only topic of the context, the page listing the classes

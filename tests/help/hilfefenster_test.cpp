@@ -41,7 +41,10 @@ TEST(HilfeSeite, AContextLeadsToItsTopicItsClassOrTheContents)
     // Without the table every context opens the contents.
     QTemporaryDir leer;
     EXPECT_EQ(HilfeSeite(leer.path(), 24000), QStringLiteral("index.html"));
-    // French readers have a contents page of their own beside the English topics.
+    // French readers have a contents page of their own beside the English topics; without it
+    // they get the English one.
+    EXPECT_EQ(HilfeSeite(d.path(), 0, {}, 2), QStringLiteral("index.html"));
+    schreibe(d, "index_fr.html", "<html></html>");
     EXPECT_EQ(HilfeSeite(d.path(), 0, {}, 2), QStringLiteral("index_fr.html"));
     EXPECT_EQ(HilfeSeite(d.path(), 99999, {}, 2), QStringLiteral("index_fr.html"));
     EXPECT_EQ(HilfeSeite(d.path(), 24000, {}, 2), QStringLiteral("TBTCNT4.html"));
