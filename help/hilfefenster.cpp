@@ -15,9 +15,15 @@ QString HilfeOrdner(const QString& programmOrdner, int sprache)
     return QDir(programmOrdner).filePath(sprache == 0 ? QStringLiteral("help/de") : QStringLiteral("help/en"));
 }
 
-QString HilfeSeite(const QString& ordner, int kontext, const QString& klasse)
+QString HilfeInhalt(const QString& ordner, int sprache)
 {
-    const QString inhalt = QStringLiteral("index.html");
+    const QString franz = QStringLiteral("index_fr.html");
+    return sprache == 2 && QFileInfo(QDir(ordner).filePath(franz)).isFile() ? franz : QStringLiteral("index.html");
+}
+
+QString HilfeSeite(const QString& ordner, int kontext, const QString& klasse, int sprache)
+{
+    const QString inhalt = HilfeInhalt(ordner, sprache);
     // 0 asks for the help's first topic, 1000.
     if ((kontext == 0 || kontext == 1000) && klasse.isEmpty())
         return inhalt;
@@ -68,8 +74,10 @@ THilfeFenster::THilfeFenster(QWidget* parent) : QWidget(parent, Qt::Window), bro
     connect(vor, &QPushButton::clicked, browser_, &QTextBrowser::forward);
     connect(inhalt, &QPushButton::clicked, this, [this] {
         const QString seite = AktuelleSeite();
-        if (!seite.isEmpty())
-            Zeige(QFileInfo(seite).dir().filePath(QStringLiteral("index.html")));
+        if (seite.isEmpty())
+            return;
+        const QDir ordner = QFileInfo(seite).dir();
+        Zeige(ordner.filePath(HilfeInhalt(ordner.path(), sprache_)));
     });
     connect(browser_, &QTextBrowser::backwardAvailable, zurueck, &QWidget::setEnabled);
     connect(browser_, &QTextBrowser::forwardAvailable, vor, &QWidget::setEnabled);
@@ -94,6 +102,9 @@ bool THilfeFenster::Zeige(const QString& datei)
     if (datei.contains(QLatin1Char('#')))
         url.setFragment(datei.section(QLatin1Char('#'), 1));
     browser_->setSource(url);
+    // A window the user minimized comes back as it was before.
+    if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
     raise();
     activateWindow();

@@ -53,6 +53,9 @@ QVariant TGeraeteModell::data(const QModelIndex& index, int role) const
     const TGitterSpalte& sp = GitterSpalten[index.column()];
     switch (role) {
     case Qt::DisplayRole:
+        if (index.column() == int(TFeld::CONNECTION))
+            return anschlussText(g.zelle[index.column()], sprache_);
+        return g.zelle[index.column()];
     case Qt::EditRole:
         return g.zelle[index.column()];
     case Qt::TextAlignmentRole:

@@ -13,6 +13,8 @@ public:
         : QAbstractTableModel(parent), tabelle_(tabelle), wartung_(wartung) {}
 
     void setzeZeilen(std::vector<int> zeilen);
+    // The language the connection column is shown in (the cells keep the table's word).
+    void setzeSprache(int sprache) { sprache_ = sprache; }
     const std::vector<int>& zeilen() const { return zeilen_; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -28,6 +30,7 @@ signals:
 private:
     TGeraeteTabelle& tabelle_;
     bool wartung_;
+    int sprache_ = 1;
     std::vector<int> zeilen_;
 };
 int gitterBreite(int spalte); // the grid width of a column, by TFeld

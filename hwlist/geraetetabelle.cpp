@@ -183,3 +183,10 @@ bool TGeraeteTabelle::schreibe(int zeile, TFeld feld, const QString& text)
     geraete_[zeile].zelle[static_cast<int>(feld)] = text;
     return true;
 }
+
+QString anschlussText(const QString& wert, int sprache)
+{
+    if (wert == QLatin1String("Library") && (sprache == 0 || sprache == 2))
+        return sprache == 0 ? QStringLiteral("Bibliothek") : QStringLiteral("Bibliothèque");
+    return wert;
+}

@@ -13,6 +13,10 @@ enum class TFeld : int {
 constexpr int FeldAnzahl = 16;
 const char* feldName(TFeld feld);
 
+// A connection as the user reads it: the table keeps one word for every language; the bus and
+// port names read the same everywhere, "Library" is translated (0 German, 2 French).
+QString anschlussText(const QString& wert, int sprache);
+
 struct TGeraet {
     std::array<QString, FeldAnzahl> zelle;
     int satz = 0; // record number in the file

@@ -190,6 +190,7 @@ TForm_Hardware::TForm_Hardware(TQRForm1& report, TGeraeteTabelle& tabelle, const
     panel->setLayout(oben);
 
     modell_ = new TGeraeteModell(tabelle_, wartung_, this);
+    modell_->setzeSprache(sprache_);
     DBGrid1 = benannt(new QTableView(this), "DBGrid1");
     DBGrid1->setModel(modell_);
     DBGrid1->setSelectionBehavior(wartung_ ? QAbstractItemView::SelectItems : QAbstractItemView::SelectRows);
@@ -275,8 +276,8 @@ void TForm_Hardware::FillCombos()
     AtCombo->addItem(alle);
     QStringList hersteller{alle};
     for (const TGeraet& g : tabelle_.geraete()) {
-        if (AtCombo->findText(g[TFeld::CONNECTION], Qt::MatchFixedString | Qt::MatchCaseSensitive) < 0)
-            AtCombo->addItem(g[TFeld::CONNECTION]);
+        if (AtCombo->findData(g[TFeld::CONNECTION], Qt::UserRole, Qt::MatchFixedString | Qt::MatchCaseSensitive) < 0)
+            AtCombo->addItem(anschlussText(g[TFeld::CONNECTION], sprache_), g[TFeld::CONNECTION]);
         if (!hersteller.contains(g[TFeld::MANUFACT]))
             hersteller.append(g[TFeld::MANUFACT]);
     }
@@ -293,7 +294,7 @@ void TForm_Hardware::ApplyFilter()
 {
     TGeraeteFilter f;
     f.anschlussAktiv = AtCombo->currentIndex() > 0;
-    f.anschluss = AtCombo->currentText();
+    f.anschluss = AtCombo->currentData().toString();
     f.herstellerAktiv = ManuCombo->currentIndex() != alleHersteller_;
     f.hersteller = ManuCombo->currentText();
     for (int i = 0; i < BoxAnzahl; ++i)

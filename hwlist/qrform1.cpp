@@ -97,6 +97,8 @@ TBerichtTexte ladeBerichtTexte(const QString& dateiName)
     QTextStream in(&f);
     QStringList* liste = nullptr;
     QString* absatz = nullptr;
+    QStringList herstellerAlle;
+    std::array<bool, 3> herstellerEigen{};
     while (!in.atEnd()) {
         const QString zeile = in.readLine();
         if (zeile.startsWith(u';'))
@@ -108,8 +110,12 @@ TBerichtTexte ladeBerichtTexte(const QString& dateiName)
             if (name == QLatin1String("Kontakt"))
                 liste = &t.kontakt;
             else if (name == QLatin1String("Hersteller"))
-                liste = &t.hersteller;
+                liste = &herstellerAlle;
             for (int s = 0; s < 3; ++s) {
+                if (name == QStringLiteral("Hersteller %1").arg(s)) {
+                    liste = &t.hersteller[s];
+                    herstellerEigen[s] = true;
+                }
                 if (name == QStringLiteral("Spalten %1").arg(s))
                     absatz = &t.spalten[s];
                 if (name == QStringLiteral("Hinweis %1").arg(s))
@@ -122,6 +128,9 @@ TBerichtTexte ladeBerichtTexte(const QString& dateiName)
         else if (absatz)
             *absatz += (absatz->isEmpty() ? QString() : QStringLiteral(" ")) + zeile;
     }
+    for (int s = 0; s < 3; ++s)
+        if (!herstellerEigen[s])
+            t.hersteller[s] = herstellerAlle;
     for (auto* a : {&t.spalten, &t.hinweis})
         for (QString& s : *a)
             s = s.trimmed();
@@ -259,7 +268,7 @@ void TQRForm1::drucke(QPrinter& printer) const
     bool ersteZeile = true;
     for (int zeile : zeilen) {
         const TGeraet& g = Dbf1.geraete()[zeile];
-        const QString wert = gruppe ? g[*gruppe] : QString();
+        const QString wert = !gruppe ? QString() : *gruppe == TFeld::CONNECTION ? anschlussText(g[*gruppe], sprache) : g[*gruppe];
         p.setFont(schrift(25));
         int hoehe = 42;
         for (const auto& sp : Spalten)
@@ -282,7 +291,8 @@ void TQRForm1::drucke(QPrinter& printer) const
             if (sp.farbe)
                 p.fillRect(r.adjusted(2, 1, -2, -1), QColor::fromRgb(sp.farbe));
             const int ausrichtung = x < 450 || sp.feld == TFeld::OTHER ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter;
-            p.drawText(r.adjusted(4, 4, -4, -4), Qt::TextWordWrap | ausrichtung, g[sp.feld]);
+            p.drawText(r.adjusted(4, 4, -4, -4), Qt::TextWordWrap | ausrichtung,
+                       sp.feld == TFeld::CONNECTION ? anschlussText(g[sp.feld], sprache) : g[sp.feld]);
             x += sp.breite;
         }
         s.y += hoehe;
@@ -293,7 +303,7 @@ void TQRForm1::drucke(QPrinter& printer) const
     // Summary: the makers' addresses and the closing note.
     s.y += 30;
     p.setFont(schrift(26));
-    for (const QString& z : texte.hersteller) {
+    for (const QString& z : texte.hersteller[sprachIndex]) {
         s.platz(34);
         p.drawText(QRect(0, s.y, Breite, 34), Qt::AlignVCenter, z);
         s.y += 34;

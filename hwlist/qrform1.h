@@ -6,6 +6,7 @@
 #include "hwlist/geraetetabelle.h"
 
 #include <QStringList>
+#include <array>
 #include <optional>
 
 class QPainter;
@@ -15,12 +16,13 @@ class QWidget;
 // What the report prints besides the table: kept in a text file beside the library.
 struct TBerichtTexte {
     QStringList kontakt;    // the maker's own contact block
-    QStringList hersteller; // one line per device maker
+    std::array<QStringList, 3> hersteller; // one line per device maker, by language
     std::array<QString, 3> spalten; // column explanation by language
     std::array<QString, 3> hinweis; // closing note by language
 };
-// Sections "[Kontakt]", "[Hersteller]", "[Spalten 0..2]", "[Hinweis 0..2]"; lines starting with ';'
-// are comments. A missing file gives empty texts.
+// Sections "[Kontakt]", "[Hersteller 0..2]", "[Spalten 0..2]", "[Hinweis 0..2]"; lines starting
+// with ';' are comments. A plain "[Hersteller]" serves every language that has no section of its
+// own. A missing file gives empty texts.
 TBerichtTexte ladeBerichtTexte(const QString& dateiName);
 
 class TQRForm1 {

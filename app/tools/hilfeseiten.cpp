@@ -14,6 +14,7 @@
 #include "core/biboseiten.h"
 #include "core/bthardware.h"
 #include "core/klassenregister.h"
+#include "drivers/serial/comports.h"
 #include "hardware/hardwaredienste.h"
 #include "hardware/iointerface.h"
 
@@ -24,6 +25,7 @@
 #include <QMap>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
 #include <QWidget>
@@ -213,6 +215,19 @@ QString prosaHtml(const QStringList& zeilen)
     return html;
 }
 
+// A COM row lists every number with the device it names on the machine that shows it; the help
+// is not that machine, so the numbers are given as their range.
+QStringList comAuswahl(const QStringList& items)
+{
+    static const QRegularExpression com(QStringLiteral("^(COM ?\\d+) ---$"));
+    if (items.size() < 3)
+        return items;
+    for (qsizetype i = 1; i < items.size(); ++i)
+        if (!com.match(items[i]).hasMatch())
+            return items;
+    return {items.first(), com.match(items[1]).captured(1) + QStringLiteral(" \u2026 ") + com.match(items.last()).captured(1)};
+}
+
 // The dialog as the help sees it: records the rows a class shows and cancels.
 class TZeilenLeser : public TScriptedPropDialog, public TKonfigDialog {
 public:
@@ -309,7 +324,7 @@ TKlasse erfasse(const QString& name, bool treiber, int s)
         for (const auto& row : d.PropScrollBox().PropList) {
             TDlgZeile z{row->Name, artName(row->Kind(), s), {}};
             if (auto* c = dynamic_cast<TComboProp*>(row.get()))
-                z.auswahl = c->Items();
+                z.auswahl = comAuswahl(c->Items());
             k.zeilen.push_back(std::move(z));
         }
         return 2;
@@ -433,6 +448,12 @@ int erzeuge(const QString& textOrdner, const QString& ausgabe)
         }
     }
 
+    // No serial device of the building machine goes into the pages: the port table looks at an
+    // empty device tree.
+    QTemporaryDir leer;
+    ComPorts().SetWurzeln({leer.filePath(QStringLiteral("dev")), leer.filePath(QStringLiteral("sys"))});
+    ComPorts().Leeren();
+
     RegisterAlleKlassen();
     QStringList namen; // components first, then drivers; bases and wires stay out of the palette
     std::map<QString, bool> istTreiber;
@@ -507,9 +528,11 @@ int erzeuge(const QString& textOrdner, const QString& ausgabe)
             h += QStringLiteral("<h3>%1</h3>\n").arg(tx(Dialog, s));
             if (!k.dialog)
                 h += QStringLiteral("<p>%1</p>\n").arg(tx(KeinDialog, s));
-            else if (k.eigenerDialog)
-                h += QStringLiteral("<p>%1</p>\n").arg(tx(eigen ? EigenerDialog : EigenerDialogOhneText, s));
-            else {
+            else if (k.eigenerDialog) {
+                // "Explained above" only where the class's own text speaks of its dialog.
+                const bool erklaert = eigen && eigen->zeilen.join(QLatin1Char(' ')).contains(QStringLiteral("ialog"));
+                h += QStringLiteral("<p>%1</p>\n").arg(tx(erklaert ? EigenerDialog : EigenerDialogOhneText, s));
+            } else {
                 h += QStringLiteral("<table border=\"1\" cellpadding=\"3\" cellspacing=\"0\"><tr><th>%1</th><th>%2</th><th>%3</th></tr>\n")
                          .arg(tx(Zeile, s), tx(Art, s), tx(Werte, s));
                 for (const TDlgZeile& z : k.zeilen)
@@ -580,16 +603,19 @@ int erzeuge(const QString& textOrdner, const QString& ausgabe)
             ++fehlerAnzahl;
 
         QString inhalt;
-        if (s == 1)
-            inhalt += QStringLiteral("<p lang=\"fr\"><i>%1</i></p>\n").arg(esc(tx(FranzHinweis, s)));
         if (const TProsa* p = abschnitt(QStringLiteral("start")))
             inhalt += prosaHtml(p->zeilen);
         inhalt += QStringLiteral("<h2>%1</h2>\n<ul>\n%2</ul>\n").arg(tx(Allgemein, s), allgemein);
         inhalt += QStringLiteral("<h2>%1</h2>\n<ul>\n%2</ul>\n").arg(tx(Seiten, s), seitenListe);
         inhalt += QStringLiteral("<h2>%1</h2>\n<ul>\n%2</ul>\n").arg(tx(Weitere, s), weitere);
         const TProsa* start = abschnitt(QStringLiteral("start"));
-        if (!schreibe(QDir(ziel).filePath(QStringLiteral("index.html")),
-                      seite(start && !start->titel.isEmpty() ? start->titel : tx(Inhalt, s), inhalt, s)))
+        const QString inhaltTitel = start && !start->titel.isEmpty() ? start->titel : tx(Inhalt, s);
+        if (!schreibe(QDir(ziel).filePath(QStringLiteral("index.html")), seite(inhaltTitel, inhalt, s)))
+            ++fehlerAnzahl;
+        // French readers get the English pages, and a contents page of their own that says so.
+        if (s == 1
+            && !schreibe(QDir(ziel).filePath(QStringLiteral("index_fr.html")),
+                         seite(inhaltTitel, QStringLiteral("<p lang=\"fr\"><i>%1</i></p>\n").arg(esc(tx(FranzHinweis, s))) + inhalt, s)))
             ++fehlerAnzahl;
         std::printf("%s: %d classes\n", qPrintable(sprachen[s]), int(klassen.size()));
     }

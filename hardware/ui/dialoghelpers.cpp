@@ -101,7 +101,8 @@ void ShowHelpContext(int context, const QString& klasse)
                                  .arg(QDir::toNativeSeparators(file)));
         return;
     }
-    THilfeFenster::Instanz().Zeige(QDir(ordner).filePath(HilfeSeite(ordner, context, klasse)));
+    THilfeFenster::Instanz().SetzeSprache(SprachIndex);
+    THilfeFenster::Instanz().Zeige(QDir(ordner).filePath(HilfeSeite(ordner, context, klasse, SprachIndex)));
 }
 
 namespace {

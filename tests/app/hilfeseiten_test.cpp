@@ -103,3 +103,61 @@ TEST(HilfeSeiten, EveryPinAndRowIsTranslated)
         EXPECT_TRUE(ohne.isEmpty()) << sprache << ": " << ohne.join(QLatin1Char(' ')).toStdString();
     }
 }
+
+namespace {
+
+QString liesSeite(const char* sprache, const QString& name)
+{
+    QFile f(QDir(QDir(TESSEL_HILFE_ORDNER).filePath(QString::fromLatin1(sprache))).filePath(name));
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+} // namespace
+
+// The pages are the same wherever they were built: a COM row gives the range of numbers, not the
+// serial devices of the building machine.
+TEST(HilfeSeiten, NoPageNamesTheBuildingMachinesSerialDevices)
+{
+    for (const char* sprache : {"de", "en"}) {
+        const QDir ordner(QDir(TESSEL_HILFE_ORDNER).filePath(QString::fromLatin1(sprache)));
+        QStringList mitGeraet;
+        for (const QString& name : ordner.entryList({QStringLiteral("*.html")}, QDir::Files)) {
+            const QString html = liesSeite(sprache, name);
+            static const QRegularExpression geraet(QStringLiteral("COM ?\\d+ (- |---)"));
+            if (html.contains(geraet))
+                mitGeraet << name;
+        }
+        EXPECT_TRUE(mitGeraet.isEmpty()) << sprache << ": " << mitGeraet.join(QLatin1Char(' ')).toStdString();
+    }
+    EXPECT_TRUE(liesSeite("en", QStringLiteral("TK8056.html")).contains(QStringLiteral("None, COM 1 \u2026 COM ")));
+}
+
+// The English contents speak English; French readers open their own, which says why it is English.
+TEST(HilfeSeiten, TheFrenchNoteIsOnTheFrenchContentsOnly)
+{
+    const QString satz = QStringLiteral("Cette aide n'existe qu'en allemand et en anglais");
+    const QString en = liesSeite("en", QStringLiteral("index.html"));
+    const QString fr = liesSeite("en", QStringLiteral("index_fr.html"));
+    ASSERT_FALSE(en.isEmpty());
+    EXPECT_FALSE(en.contains(satz));
+    EXPECT_TRUE(fr.contains(satz));
+    // Otherwise the same contents.
+    EXPECT_TRUE(fr.contains(en.mid(en.indexOf(QStringLiteral("<h2>")))));
+}
+
+// A topic whose dialog is "explained above" explains it: its own text speaks of the dialog.
+TEST(HilfeSeiten, TheTextAboveThatExplainsADialogIsThere)
+{
+    const QStringList klassen = klassenMitThema();
+    for (const char* sprache : {"de", "en"}) {
+        const bool de = QString::fromLatin1(sprache) == QLatin1String("de");
+        const QString oben = de ? QStringLiteral("erklärt der Text oben") : QStringLiteral("the text above explains");
+        QStringList ohne;
+        for (const QString& k : klassen) {
+            const QString html = liesSeite(sprache, k + QStringLiteral(".html"));
+            if (html.contains(oben) && !eigenerText(html).contains(QStringLiteral("ialog")))
+                ohne << k;
+        }
+        EXPECT_TRUE(ohne.isEmpty()) << sprache << ": " << ohne.join(QLatin1Char(' ')).toStdString();
+    }
+}

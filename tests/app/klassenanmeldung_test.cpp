@@ -123,7 +123,7 @@ TEST(HilfeSeiten, EveryLinkResolvesAndTheFrenchFallBackIsSaid)
         }
     }
     EXPECT_GT(seiten, 900);
-    QFile en(QDir(TESSEL_HILFE_ORDNER).filePath(QStringLiteral("en/index.html")));
+    QFile en(QDir(TESSEL_HILFE_ORDNER).filePath(QStringLiteral("en/index_fr.html")));
     ASSERT_TRUE(en.open(QIODevice::ReadOnly));
     EXPECT_TRUE(QString::fromUtf8(en.readAll()).contains(QStringLiteral("lang=\"fr\"")));
 }

@@ -41,6 +41,14 @@ TEST(HilfeSeite, AContextLeadsToItsTopicItsClassOrTheContents)
     // Without the table every context opens the contents.
     QTemporaryDir leer;
     EXPECT_EQ(HilfeSeite(leer.path(), 24000), QStringLiteral("index.html"));
+    // French readers have a contents page of their own beside the English topics; without it
+    // they get the English one.
+    EXPECT_EQ(HilfeSeite(d.path(), 0, {}, 2), QStringLiteral("index.html"));
+    schreibe(d, "index_fr.html", "<html></html>");
+    EXPECT_EQ(HilfeSeite(d.path(), 0, {}, 2), QStringLiteral("index_fr.html"));
+    EXPECT_EQ(HilfeSeite(d.path(), 99999, {}, 2), QStringLiteral("index_fr.html"));
+    EXPECT_EQ(HilfeSeite(d.path(), 24000, {}, 2), QStringLiteral("TBTCNT4.html"));
+    EXPECT_EQ(HilfeSeite(d.path(), 0, {}, 0), QStringLiteral("index.html"));
 }
 
 TEST(HilfeSeite, GermanForZeroEnglishForTheOthers)
@@ -68,6 +76,21 @@ TEST(HilfeFenster, FollowsLinksBetweenPagesAndKeepsAMissingPageOut)
     EXPECT_EQ(f.AktuelleSeite(), d.filePath("a.html"));
     f.Browser()->backward();
     EXPECT_EQ(f.AktuelleSeite(), d.filePath("index.html"));
+    f.close();
+}
+
+// F1 over a minimized help window brings it back up.
+TEST(HilfeFenster, AMinimizedWindowComesBackOnTheNextPage)
+{
+    QTemporaryDir d;
+    schreibe(d, "index.html", "<html><head><title>Inhalt</title></head><body>I</body></html>");
+    THilfeFenster& f = THilfeFenster::Instanz();
+    ASSERT_TRUE(f.Zeige(d.filePath("index.html")));
+    f.showMinimized();
+    ASSERT_TRUE(f.isMinimized());
+    ASSERT_TRUE(f.Zeige(d.filePath("index.html")));
+    EXPECT_FALSE(f.isMinimized());
+    EXPECT_TRUE(f.isVisible());
     f.close();
 }
 

@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -74,6 +75,39 @@ TEST_F(HardwareFormTest, VorrakCallListsItsDevicesAndResetShowsAllWithObsoleteIn
         EXPECT_EQ(farbe.isValid() && farbe.value<QBrush>().color() == QColor(0xC0, 0xC0, 0xC0), grau) << r;
     }
     EXPECT_TRUE(f.DBGrid1->isColumnHidden(int(TFeld::ALT)));
+}
+
+// The table keeps "Library" for all languages; the filter, the grid and the printed report show
+// it in the user's, and the filter still finds the rows.
+TEST_F(HardwareFormTest, TheConnectionLibraryReadsInTheUsersLanguage)
+{
+    ASSERT_TRUE(hwtest::schreibeTabelle(
+        dir.path(), {{"Acme", "L1", "Library", "#", "", "", "", "", "", "", "", "", "", "SIM", "", ""},
+                     {"Acme", "U1", "USB", "1", "", "", "", "", "", "", "", "", "", "SIM", "", ""}}));
+    const char* namen[] = {"Bibliothek", "Library", "Bibliothèque"};
+    for (int s = 0; s < 3; ++s) {
+        auto& f = oeffne(false, s);
+        const int i = f.AtCombo->findText(QString::fromUtf8(namen[s]));
+        ASSERT_GT(i, 0) << s;
+        f.AtCombo->setCurrentIndex(i);
+        f.ApplyFilter();
+        EXPECT_EQ(boerde(), QStringList{"L1"}) << s;
+        const auto& m = f.modell();
+        EXPECT_EQ(m.data(m.index(0, int(TFeld::CONNECTION)), Qt::DisplayRole).toString(), QString::fromUtf8(namen[s])) << s;
+        EXPECT_EQ(m.data(m.index(0, int(TFeld::CONNECTION)), Qt::EditRole).toString(), QStringLiteral("Library")) << s;
+        // Grouped by connection, the report's group title and its cell read the same.
+        f.SortCombo->setCurrentIndex(1);
+        f.SortComboChange();
+        QTemporaryDir aus;
+        ASSERT_TRUE(report.speicherePdf(aus.filePath("r.pdf")));
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {aus.filePath("r.pdf"), QStringLiteral("-")});
+        ASSERT_TRUE(text.waitForFinished(30000));
+        const QString inhalt = QString::fromUtf8(text.readAllStandardOutput());
+        EXPECT_EQ(inhalt.count(QString::fromUtf8(namen[s])), 2) << s << inhalt.toStdString();
+        if (s != 1)
+            EXPECT_FALSE(inhalt.contains(QStringLiteral("Library"))) << s;
+    }
 }
 
 TEST_F(HardwareFormTest, ColumnBoxesConnectionAndMaker)

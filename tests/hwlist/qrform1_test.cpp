@@ -16,7 +16,7 @@ protected:
     {
         ASSERT_TRUE(hwtest::schreibeTabelle(dir.path()));
         ASSERT_TRUE(tabelle.lade(dir.filePath("DEVICES.DBF")));
-        report.texte.hersteller = QStringList{"Maker list line"};
+        report.texte.hersteller = {QStringList{"Hersteller-Zeile"}, QStringList{"Maker list line"}, QStringList{"Ligne des fabricants"}};
         report.texte.hinweis = {"Hinweis zum Schluss", "Closing note", "Note finale"};
         report.texte.spalten = {"Spalten", "Columns explained", "Colonnes"};
     }
@@ -147,8 +147,9 @@ TEST_F(QRForm1Test, GermanAndFrenchTexts)
     };
     const Fall faelle[] = {
         {0, {"Abtastrate pro Sekunde", "Legende", "Anzahl der Hardwarezähler", "Veraltete Geräte erscheinen hellgrau.",
-             "Hinweis zum Schluss"}},
-        {2, {"Taux d´echantillonage par seconde", "Légende", "Entrées/Sorties programmable", "Note finale"}},
+             "Hinweis zum Schluss", "Hersteller-Zeile"}},
+        {2, {"Taux d´echantillonage par seconde", "Légende", "Entrées/Sorties programmable", "Note finale",
+             "Ligne des fabricants"}},
     };
     waehle({}, TFeld::MANUFACT);
     for (const Fall& fall : faelle) {
@@ -157,6 +158,7 @@ TEST_F(QRForm1Test, GermanAndFrenchTexts)
         const QString t = text();
         for (const char* s : fall.texte)
             EXPECT_TRUE(t.contains(QString::fromUtf8(s))) << fall.sprache << " " << s;
+        EXPECT_FALSE(t.contains("Maker list line")) << fall.sprache;
     }
 }
 
@@ -165,11 +167,15 @@ TEST(BerichtTexte, SectionsOfTheDataFile)
     QTemporaryDir dir;
     QFile f(dir.filePath("t.txt"));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("; comment\n[Kontakt]\nFirm\nStreet\n\n[Hinweis 2]\nune\ndeux\n[Unbekannt]\nx\n[Hersteller]\nM1\n");
+    f.write("; comment\n[Kontakt]\nFirm\nStreet\n\n[Hinweis 2]\nune\ndeux\n[Unbekannt]\nx\n[Hersteller]\nM1\n"
+            "[Hersteller 2]\nF1\nF2\n");
     f.close();
     const TBerichtTexte t = ladeBerichtTexte(f.fileName());
     EXPECT_EQ(t.kontakt, (QStringList{"Firm", "Street"}));
-    EXPECT_EQ(t.hersteller, QStringList{"M1"});
+    // A language's own maker lines, else the shared ones.
+    EXPECT_EQ(t.hersteller[0], QStringList{"M1"});
+    EXPECT_EQ(t.hersteller[1], QStringList{"M1"});
+    EXPECT_EQ(t.hersteller[2], (QStringList{"F1", "F2"}));
     EXPECT_EQ(t.hinweis[2], "une deux");
     EXPECT_TRUE(t.hinweis[0].isEmpty());
     EXPECT_TRUE(ladeBerichtTexte(dir.filePath("none.txt")).kontakt.isEmpty());
@@ -180,6 +186,7 @@ TEST(BerichtTexte, ShippedFileHasEveryLanguage)
     const TBerichtTexte t = ladeBerichtTexte(QStringLiteral(TESSEL_TEST_DATA "/../../hwlist/DLL_Vorrak.txt"));
     EXPECT_FALSE(t.kontakt.isEmpty());
     for (int s = 0; s < 3; ++s) {
+        EXPECT_FALSE(t.hersteller[s].isEmpty()) << s;
         EXPECT_FALSE(t.spalten[s].isEmpty()) << s;
         EXPECT_FALSE(t.hinweis[s].isEmpty()) << s;
     }

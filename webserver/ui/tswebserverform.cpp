@@ -295,6 +295,7 @@ void TTSWebServerForm::changeEvent(QEvent* event)
 void TTSWebServerForm::Hilfe()
 {
     const QString seite = QDir(HilfeOrdner(GetProgramFolder(), language_)).filePath(QStringLiteral("webserver.html"));
+    THilfeFenster::Instanz().SetzeSprache(language_);
     if (!THilfeFenster::Instanz().Zeige(seite))
         QMessageBox::warning(this, windowTitle(),
                              UiText(language_, "Die Hilfedatei fehlt:\n%1", "The help file is missing:\n%1",

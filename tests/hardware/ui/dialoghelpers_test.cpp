@@ -149,6 +149,11 @@ TEST_F(DialogHelpersTest, AContextOpensItsTopicInTheHelpWindowOfTheLanguage)
         ASSERT_TRUE(k.open(QIODevice::WriteOnly));
         k.write("24000\tTBTCNT4\n");
     }
+    // French readers' contents beside the English topics.
+    QFile fr(dir.filePath(QStringLiteral("help/en/index_fr.html")));
+    ASSERT_TRUE(fr.open(QIODevice::WriteOnly));
+    fr.write("<html><body>fr</body></html>");
+    fr.close();
     THilfeFenster& hilfe = THilfeFenster::Instanz();
     for (uint8_t s : {0, 1, 2}) {
         SprachIndex = s;
@@ -156,7 +161,8 @@ TEST_F(DialogHelpersTest, AContextOpensItsTopicInTheHelpWindowOfTheLanguage)
         EXPECT_TRUE(hilfe.isVisible());
         EXPECT_EQ(hilfe.AktuelleSeite(), dir.filePath(s == 0 ? "help/de/TBTCNT4.html" : "help/en/TBTCNT4.html"));
         ShowHelpContext(0);
-        EXPECT_EQ(hilfe.AktuelleSeite(), dir.filePath(s == 0 ? "help/de/index.html" : "help/en/index.html"));
+        EXPECT_EQ(hilfe.AktuelleSeite(),
+                  dir.filePath(s == 0 ? "help/de/index.html" : s == 1 ? "help/en/index.html" : "help/en/index_fr.html"));
         hilfe.close();
     }
     SprachIndex = sprache;
