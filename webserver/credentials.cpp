@@ -145,6 +145,7 @@ void TCredentialCheck::Check(const QByteArray& authorization, const QHostAddress
     p.net = net;
     p.guessing = guessing;
     p.order = ++arrivals_;
+    p.startedBefore = started_;
     p.authorization = authorization;
     p.settings = settings_;
     p.generation = generation_;
@@ -208,12 +209,22 @@ void TCredentialCheck::runNext()
     if (!best)
         return;
     best->running = true;
+    if (overtaken_.size() >= MaxTrusted)
+        overtaken_.clear();
+    overtaken_.insert(best->peer, started_ - best->startedBefore);
+    ++started_;
     const QByteArray authorization = best->authorization;
     const TServerSettings settings = best->settings;
     const quint64 generation = best->generation;
     const bool stopped = stopped_;
     lock.unlock();
     checked(digest, !stopped && BasicCredentialsMatch(settings, authorization), generation);
+}
+
+quint64 TCredentialCheck::Overtaken(const QHostAddress& peer) const
+{
+    QMutexLocker lock(&mutex_);
+    return overtaken_.value(peer, 0);
 }
 
 void TCredentialCheck::Stop()

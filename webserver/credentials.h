@@ -62,6 +62,9 @@ public:
     // hash and holds no place.
     void Check(const QByteArray& authorization, const QHostAddress& peer, QObject* context, std::function<void(TLogin)> done,
                std::shared_ptr<const std::atomic<bool>> gone = {});
+    // How many other checks started between the arrival of the last credential from `peer` that
+    // was checked and its own check: how far others went ahead of it, as the server saw it.
+    quint64 Overtaken(const QHostAddress& peer) const;
 
 private:
     struct TKept {
@@ -78,6 +81,7 @@ private:
         QByteArray net;        // its address's network
         bool guessing = false; // its address is known for guessing
         quint64 order = 0;     // as they came
+        quint64 startedBefore = 0; // checks started before it came
         bool ready = false; // a guessing address's delay is over
         bool running = false;
         QByteArray authorization;
@@ -106,6 +110,8 @@ private:
     std::vector<TKept> kept_;
     QHash<QByteArray, TPending> pending_; // by digest
     quint64 arrivals_ = 0;
+    quint64 started_ = 0;                      // checks started
+    QHash<QHostAddress, quint64> overtaken_;   // by address: Overtaken()
     QHash<QHostAddress, TFailures> failures_;
     QHash<QByteArray, TFailures> netFailures_; // by network
     QHash<QHostAddress, qint64> trusted_;      // addresses where a user logged in, until when

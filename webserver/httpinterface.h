@@ -54,6 +54,7 @@ public:
     void SetLanguage(int index); // 0: German, 1: English, 2 and above: French
     // Waits for the password checks in progress and starts none; before the HTTP server stops.
     void Stop();
+    const TCredentialCheck& Credentials() const { return *credentials_; }
     // How long a session lives unused, and after how long in use it is renewed (actiontoken.h).
     void SetSessionTimes(qint64 renewMs, qint64 lifetimeMs);
     // A picture a connected panel may still be writing is looked for this often, 2 ms apart, by

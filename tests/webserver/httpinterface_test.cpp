@@ -405,9 +405,13 @@ TEST_F(HttpInterfaceTest, FortyGuessingAddressesDoNotHoldUpANewLogin)
     clock.start();
     const TReply user = parsed(raw(http->Port(), request("admin:Geheim"), QHostAddress(QStringLiteral("127.0.0.2"))));
     const qint64 waited = clock.elapsed();
-    std::printf("[ the user's login was answered after %lld ms ]\n", static_cast<long long>(waited));
+    // Counted where the server decides, not timed: a loaded machine may take its time to carry
+    // the request, but no more than a few of the guesses waiting go ahead of it.
+    const quint64 overtaken = pages->Credentials().Overtaken(QHostAddress(QStringLiteral("127.0.0.2")));
+    std::printf("[ the user's login was answered after %lld ms; %llu checks started before it ]\n",
+                static_cast<long long>(waited), static_cast<unsigned long long>(overtaken));
     EXPECT_EQ(user.Status, 200);
-    EXPECT_LT(waited, 1000);
+    EXPECT_LE(overtaken, 4u);
 
     int refused = 0, busy = 0;
     for (auto& s : flood) {
@@ -487,10 +491,16 @@ protected:
             const TReply user = parsed(raw(http->Port(), request(users[i] + QByteArray(":Geheim")), userAddress(net, i), 120000));
             const qint64 waited = clock.elapsed();
             const int meanwhile = checked - before;
-            std::printf("[ login %d: answered %d after %lld ms; %d guesses checked meanwhile; so far %d checked, %d turned away, %d given up ]\n",
-                        i + 1, user.Status, static_cast<long long>(waited), meanwhile, int(checked), int(busy), int(gaveUp));
+            // Counted where the server decides: the checks that started while the user's credential
+            // waited. The guessers' answers that reach them meanwhile also count the time a loaded
+            // machine takes to carry the request and its answer, and are only printed.
+            const quint64 overtaken = pages->Credentials().Overtaken(userAddress(net, i));
+            std::printf("[ login %d: answered %d after %lld ms; %llu checks started before it, %d guesses answered "
+                        "meanwhile; so far %d checked, %d turned away, %d given up ]\n",
+                        i + 1, user.Status, static_cast<long long>(waited), static_cast<unsigned long long>(overtaken),
+                        meanwhile, int(checked), int(busy), int(gaveUp));
             EXPECT_EQ(user.Status, 200) << "login " << i + 1;
-            EXPECT_LE(meanwhile, maxChecked) << "login " << i + 1;
+            EXPECT_LE(overtaken, quint64(maxChecked)) << "login " << i + 1;
         }
         EXPECT_EQ(other, 0);
     }
