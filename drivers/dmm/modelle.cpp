@@ -24,41 +24,58 @@ using P = TParity;
 
 // Indexed by protocol number. Rows without a factory keep their class name until their
 // protocol is built. For meters that poll, the frame timer column is the poll period.
-// Frame shapes: length with end bytes, first byte, lines, text, lead-in, field test.
+// Frame shapes. A line's length counts its end; where the meter's line may be longer than the
+// bytes its decoder reads ("at least N"), the shape has no longest line but the common bound, and
+// a meter whose fields stand by place keeps to the length its lines have.
 namespace rf = rahmenfeld;
-constexpr TRahmenForm zeile14{14, "\r", -1, 1, true};
-constexpr TRahmenForm vierZeilen14{56, "\r", -1, 4, true};
-constexpr TRahmenForm pr506Form{0, "\r", -1, 1, false, -1, &rf::DreiWorte};
-constexpr TRahmenForm vc350Form{12, "\r", -1, 1, true};
-constexpr TRahmenForm hytec16{16, "\r", -1, 1, true};
-constexpr TRahmenForm h8851Form{10, "\r", -1, 1, true};
-constexpr TRahmenForm h8856Form{24, "\r", -1, 1, true};
-constexpr TRahmenForm h82xxxForm{0, "\r", -1, 1, false, -1, &rf::EineZahl};
-constexpr TRahmenForm sartoriusForm{0, "\r\n", -1, 1, false, -1, &rf::Sartorius};
-constexpr TRahmenForm vc8x0Form{14, nullptr, -1, 1, false, -1, &rf::VC8x0Ende};
-constexpr TRahmenForm dt4000Form{14, nullptr, -1, 1, false, -1, &rf::IndexNibbles};
-constexpr TRahmenForm crlf11{11, "\r\n"};
-constexpr TRahmenForm lx1108Form{16, "\r", -1, 1, true};
-constexpr TRahmenForm benningForm{11, nullptr, -1, 1, false, -1, &rf::Zeichen0bis6};
-constexpr TRahmenForm ut70dForm{12, nullptr, -1, 1, false, 0xE2};
-constexpr TRahmenForm ut70bForm{12, nullptr, -1, 1, false, -1, &rf::Zeichen0bis6};
-constexpr TRahmenForm vc870Form{23, "\r\n"};
-constexpr TRahmenForm vc850Form{13, "\r\n"};
-constexpr TRahmenForm pce910Form{16, "\r", 0x02, 1, true};
-constexpr TRahmenForm pt3430Form{14, "\r\n", -1, 1, true};
+using A = TRahmenArt;
+// A line of 13 characters and its line end (CR or LF, whichever the meter sends).
+constexpr TRahmenForm zeile14{.Art = A::Zeile, .Laenge = 14, .MaxLaenge = 14};
+constexpr TRahmenForm vierZeilen14{.Art = A::Zeile, .Laenge = 14, .MaxLaenge = 14, .Zeilen = 4};
+// Three words, more than five characters with the CR.
+constexpr TRahmenForm pr506Form{.Art = A::Zeile, .Laenge = 6, .Ende = "\r", .Pruefen = &rf::DreiWorte};
+// At least 11 characters and one more.
+constexpr TRahmenForm vc350Form{.Art = A::Zeile, .Laenge = 12, .EineLaenge = true};
+// The characters the decoder reads, then the line end.
+constexpr TRahmenForm h8903Form{.Art = A::Zeile, .Laenge = 17, .MaxLaenge = 17};
+constexpr TRahmenForm h8711Form{.Art = A::Zeile, .Laenge = 16, .MaxLaenge = 16};
+constexpr TRahmenForm h8851Form{.Art = A::Zeile, .Laenge = 10, .MaxLaenge = 10};
+constexpr TRahmenForm h8856Form{.Art = A::Zeile, .Laenge = 24, .MaxLaenge = 24};
+constexpr TRahmenForm h82xxxForm{.Art = A::Zeile, .Laenge = 2, .Pruefen = &rf::EineZahl};
+constexpr TRahmenForm sartoriusForm{.Art = A::Zeile, .Laenge = 15, .MaxLaenge = 18, .Ende = "\r\n", .Pruefen = &rf::Sartorius};
+constexpr TRahmenForm vc8x0Form{.Laenge = 14, .Pruefen = &rf::VC8x0Ende};
+constexpr TRahmenForm dt4000Form{.Laenge = 14, .Pruefen = &rf::IndexNibbles};
+// At least 9 bytes; CR LF ends them where the meter sends it, else the burst does.
+constexpr TRahmenForm vc9x0Form{.Art = A::Zeile, .Laenge = 11, .Ende = "\r\n", .OhneEnde = true, .EineLaenge = true};
+constexpr TRahmenForm crlf11{.Art = A::Zeile, .Laenge = 11, .MaxLaenge = 11, .Ende = "\r\n"};
+// Cut at LF, 14 characters with it.
+constexpr TRahmenForm pt3430Form{.Art = A::Zeile, .Laenge = 14, .MaxLaenge = 14, .Ende = "\n"};
+constexpr TRahmenForm crlf14{.Art = A::Zeile, .Laenge = 14, .MaxLaenge = 14, .Ende = "\r\n"};
+// A 16-character frame, its line end the 16th.
+constexpr TRahmenForm lx1108Form{.Art = A::Zeile, .Laenge = 16, .MaxLaenge = 16};
+constexpr TRahmenForm benningForm{.Laenge = 11, .Pruefen = &rf::Zeichen0bis6};
+constexpr TRahmenForm ut70dForm{.Laenge = 12, .Vorsatz = 0xE2};
+constexpr TRahmenForm ut70bForm{.Laenge = 12, .Pruefen = &rf::Zeichen0bis6};
+// At least 23 bytes, at least 12: with the CR LF that ends each line.
+constexpr TRahmenForm vc870Form{.Art = A::Zeile, .Laenge = 25, .Ende = "\r\n", .EineLaenge = true};
+constexpr TRahmenForm vc850Form{.Art = A::Zeile, .Laenge = 14, .Ende = "\r\n", .EineLaenge = true};
+// At least 16 characters, the line end one of them or behind them.
+constexpr TRahmenForm pce910Form{.Art = A::Zeile, .Laenge = 16, .EineLaenge = true};
+// STX, then one reading of 12 characters or two (the decoder checks that they fit).
+constexpr TRahmenForm gdmForm{.Art = A::Start, .Laenge = 13, .Anfang = 0x02};
 
 const TProtokollZeile protokolle[ModellAnzahl] = {
     {"TMetex", &neu<TMetex>, true, B::br1200, D::db7, S::sb2, P::None, 2, true, 200, 0, zeile14},
     {"TMetex", &neu<TMetex>, true, B::br9600, D::db7, S::sb2, P::None, 5, true, 200, 0, vierZeilen14},
     {"TPR506", &neu<TTextMeter>, false, B::br1200, D::db7, S::sb2, P::None, 2, true, 200, 0, pr506Form},
-    {"TGDM70x", &neu<TGDM70x>, true, B::br9600, D::db8, S::sb1, P::None, 2, false, 200, 0},
+    {"TGDM70x", &neu<TGDM70x>, true, B::br9600, D::db8, S::sb1, P::None, 2, false, 200, 0, gdmForm},
     {"TME32", &neu<TME32>, true, B::br2400, D::db7, S::sb2, P::None, 2, true, 200, 400, zeile14},
     {"TME32", &neu<TME32>, true, B::br600, D::db7, S::sb2, P::None, 2, true, 400, 400, zeile14},
     {"TVC350", &neu<TTextMeter>, true, B::br1200, D::db8, S::sb1, P::None, 2, true, 200, 0, vc350Form},
     {"TVC6x0", &neu<TVC6x0>, true, B::br4800, D::db7, S::sb2, P::None, 1, false, 200, 0, zeile14},
     {"TVC350", &neu<TTextMeter>, true, B::br1200, D::db8, S::sb1, P::None, 2, true, 200, 0, vc350Form},
-    {"TAnemometer8903", &neu<TTextMeter>, true, B::br2400, D::db8, S::sb1, P::None, 2, false, 200, 0, hytec16},
-    {"THygrometer8711", &neu<TTextMeter>, true, B::br1200, D::db7, S::sb1, P::None, 2, false, 300, 0, hytec16},
+    {"TAnemometer8903", &neu<TTextMeter>, true, B::br2400, D::db8, S::sb1, P::None, 2, false, 200, 0, h8903Form},
+    {"THygrometer8711", &neu<TTextMeter>, true, B::br1200, D::db7, S::sb1, P::None, 2, false, 300, 0, h8711Form},
     {"TME32", &neu<TME32>, true, B::br600, D::db7, S::sb2, P::None, 2, true, 400, 400, zeile14},
     {"TSartoriusWaage", &neu<TTextMeter>, true, B::br1200, D::db7, S::sb1, P::Odd, 2, false, 200, 0, sartoriusForm},
     {"TVC6x5", &neu<TVC6x5>, true, B::br2400, D::db8, S::sb1, P::None, 1, false, 200, 0},
@@ -67,9 +84,9 @@ const TProtokollZeile protokolle[ModellAnzahl] = {
     {"TThermometer8851", &neu<TTextMeter>, true, B::br2400, D::db8, S::sb1, P::None, 1, false, 200, 0, h8851Form},
     {"TManometer82xxx", &neu<TTextMeter>, true, B::br2400, D::db8, S::sb1, P::None, 1, false, 200, 0, h82xxxForm},
     {"TThermometer8851", &neu<TTextMeter>, true, B::br2400, D::db8, S::sb1, P::None, 2, false, 200, 0, h8856Form},
-    {"TGDM70x", &neu<TGDM70x>, true, B::br9600, D::db8, S::sb1, P::None, 2, false, 200, 0},
+    {"TGDM70x", &neu<TGDM70x>, true, B::br9600, D::db8, S::sb1, P::None, 2, false, 200, 0, gdmForm},
     {"TDT_4000ZC", &neu<TDT_4000ZC>, true, B::br2400, D::db8, S::sb1, P::None, 1, false, 200, 0, dt4000Form},
-    {"TVC9x0", &neu<TVC9x0>, false, B::br2400, D::db8, S::sb1, P::None, 1, false, 200, 0, crlf11},
+    {"TVC9x0", &neu<TVC9x0>, false, B::br2400, D::db8, S::sb1, P::None, 1, false, 200, 0, vc9x0Form},
     {"TLX1108", &neu<TTextMeter>, false, B::br9600, D::db8, S::sb1, P::None, 4, false, 200, 0, lx1108Form},
     {"TMetexMS1280", &neu<TMetexMS1280>, true, B::br9600, D::db8, S::sb1, P::None, 3, true, 200, 0},
     {"TVA18B", &neu<TVA18B>, true, B::br2400, D::db8, S::sb1, P::None, 1, false, 300, 0},
@@ -82,13 +99,13 @@ const TProtokollZeile protokolle[ModellAnzahl] = {
     // DTR on and RTS off: the framework's line flags for meters.
     {"TVC850", &neu<TVC850>, false, B::br2400, D::db8, S::sb1, P::Odd, 2, true, 200, 0, vc850Form},
     {"TUT803II", &neu<TUT803II>, false, B::br19200, D::db7, S::sb1, P::None, 2, true, 200, 0, crlf11},
-    {"TUT61E", &neu<TUT61E>, false, B::br19200, D::db7, S::sb1, P::Odd, 2, true, 200, 0},
+    {"TUT61E", &neu<TUT61E>, false, B::br19200, D::db7, S::sb1, P::Odd, 2, true, 200, 0, crlf14},
     {"TManometer910", &neu<TTextMeter>, true, B::br9600, D::db8, S::sb1, P::None, 2, false, 200, 0, pce910Form},
     {"TPCE_T390", &neu<TPCE_T390>, false, B::br9600, D::db8, S::sb1, P::None, 4, false, 200, 0},
     {"TPeakTech3430", &neu<TPeakTech3430>, true, B::br19200, D::db7, S::sb1, P::None, 2, true, 300, 0, pt3430Form},
-    {"TPeakTech2025A", &neu<TPeakTech2025A>, true, B::br9600, D::db8, S::sb1, P::None, 2, true, 200, 0},
-    {"TPeakTech2025A", &neu<TPeakTech2025A>, true, B::br9600, D::db8, S::sb1, P::None, 2, true, 200, 0},
-    {"TPeakTech2025A", &neu<TPeakTech2025A>, true, B::br9600, D::db8, S::sb1, P::None, 2, true, 200, 0},
+    {"TPeakTech2025A", &neu<TPeakTech2025A>, true, B::br9600, D::db8, S::sb1, P::None, 2, true, 200, 0, crlf14},
+    {"TPeakTech2025A", &neu<TPeakTech2025A>, true, B::br9600, D::db8, S::sb1, P::None, 2, true, 200, 0, crlf14},
+    {"TPeakTech2025A", &neu<TPeakTech2025A>, true, B::br9600, D::db8, S::sb1, P::None, 2, true, 200, 0, crlf14},
 };
 
 const TProtokollZeile plainZeile = {"TSerialMultimeter", nullptr, false};

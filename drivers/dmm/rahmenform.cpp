@@ -2,6 +2,28 @@
 
 #include <algorithm>
 
+qsizetype TRahmenForm::Laengste() const
+{
+    if (Art == TRahmenArt::Fest)
+        return Laenge;
+    return MaxLaenge > 0 ? MaxLaenge : RahmenMaxZeile;
+}
+
+bool TZeilenStand::Nimmt(qsizetype n)
+{
+    if (n != Anders)
+        AndersAnz = 0;
+    if (Laenge == 0 || n == Laenge || AndersAnz + 1 >= kWechsel) {
+        Laenge = uint16_t(n);
+        Anders = 0;
+        AndersAnz = 0;
+        return true;
+    }
+    Anders = uint16_t(n);
+    ++AndersAnz;
+    return false;
+}
+
 bool RahmenPasst(const TRahmenForm& Form, QByteArrayView Puffer, qsizetype p)
 {
     const qsizetype L = Form.Laenge;
@@ -10,25 +32,27 @@ bool RahmenPasst(const TRahmenForm& Form, QByteArrayView Puffer, qsizetype p)
     const QByteArrayView r = Puffer.sliced(p, L);
     if (Form.Anfang >= 0 && uint8_t(r[0]) != uint8_t(Form.Anfang))
         return false;
-    if (Form.Ende) {
-        const QByteArrayView ende(Form.Ende);
-        const qsizetype zeile = L / std::max<qsizetype>(Form.Zeilen, 1);
-        for (qsizetype z = zeile; z <= L; z += zeile) {
-            if (!r.sliced(z - ende.size(), ende.size()).startsWith(ende))
-                return false;
-            // In text the end stands only at the end of each line.
-            if (Form.EndeNurAmEnde && r.sliced(z - zeile, zeile - ende.size()).indexOf(ende.first(1)) >= 0)
-                return false;
-        }
-    }
     return !Form.Pruefen || Form.Pruefen(r);
 }
 
-bool ZeilePasst(const TRahmenForm& Form, QByteArrayView Zeile)
+bool ZeilePasst(const TRahmenForm& Form, QByteArrayView Zeile, qsizetype EndeLaenge)
 {
-    if (Zeile.isEmpty() || (Form.Anfang >= 0 && uint8_t(Zeile[0]) != uint8_t(Form.Anfang)))
+    // A burst without its end is measured as if its end followed.
+    const qsizetype ende = Form.Art == TRahmenArt::Zeile && Form.Ende ? QByteArrayView(Form.Ende).size() : 1;
+    const qsizetype laenge = Zeile.size() - EndeLaenge + (Form.Art == TRahmenArt::Zeile ? ende : EndeLaenge);
+    if (Zeile.isEmpty() || laenge < Form.Laenge || laenge > Form.Laengste())
+        return false;
+    if (Form.Art == TRahmenArt::Zeile && Form.Anfang >= 0 && uint8_t(Zeile[0]) != uint8_t(Form.Anfang))
         return false;
     return !Form.Pruefen || Form.Pruefen(Zeile);
+}
+
+qsizetype ZeilenEnde(const TRahmenForm& Form, QByteArrayView Puffer, qsizetype i)
+{
+    if (!Form.Ende)
+        return Puffer[i] == '\r' || Puffer[i] == '\n' ? 1 : 0;
+    const QByteArrayView ende(Form.Ende);
+    return Puffer.sliced(i).startsWith(ende) ? ende.size() : 0;
 }
 
 namespace rahmenfeld {

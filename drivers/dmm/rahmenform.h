@@ -1,42 +1,79 @@
 #pragma once
 // Where a meter's frames begin and end in the bytes gathered from its line. A burst may hold a
 // frame cut short by a late timer, bytes of line noise, or two and three frames at once; a frame
-// is only ever decoded on its own, found by its own shape: its length, its end bytes, its first
-// byte and the fields its protocol fixes. What lies between frames is dropped and counted.
+// is only ever decoded on its own, found by its own shape, and every piece of bytes that is no
+// frame is dropped and counted.
 //
-// Fixed-length frames are tiled back from the end of the gathered bytes first (a meter's newest
-// frame is the last one, and a cut frame lies before it), then looked for from the front in what
-// comes before; bytes at the end that make no frame yet wait for the next burst. Lines (frames
-// of any length up to their end bytes) are cut at every end; the tail waits.
+// Three kinds of shape:
+// - Lines: cut at every end (CR LF, or either of CR and LF). A line is a frame when its length
+//   lies between the shortest and the longest the meter may send ("at least N" has no longest
+//   but the bound every line has) and its fields pass; any other line is dropped and counted,
+//   never read from a window of its last bytes. The tail without an end waits, unless it grew
+//   past the longest line. A meter that may leave the end out sends frames as bursts: a tail of
+//   at least the shortest length, when the burst is over, is then its frame.
+// - Frames that begin with a start byte (STX): each runs to the next start byte; the last waits.
+// - Fixed-length frames without an end: tiled back from the end of the gathered bytes (a
+//   meter's newest frame is the last one, and a cut frame lies before it), then looked for from
+//   the front in what comes before; bytes at the end that make no frame yet wait.
 
 #include <QByteArrayView>
+#include <algorithm>
 #include <cstdint>
-#include <string>
+
+enum class TRahmenArt : uint8_t { Fest, Zeile, Start };
 
 struct TRahmenForm {
-    uint16_t Laenge = 0;         // the whole frame with its end bytes; 0: lines of any length
-    const char* Ende = nullptr;  // end bytes (1 or 2); nullptr: none (fixed length only)
-    int16_t Anfang = -1;         // the first byte; -1: any
-    uint8_t Zeilen = 1;          // lines of Laenge / Zeilen bytes, each with the end (Metex channels)
-    bool EndeNurAmEnde = false;  // text: the end bytes stand nowhere else in a frame
-    int16_t Vorsatz = -1;        // a lead-in byte a meter may put before a frame: neither frame nor noise
+    TRahmenArt Art = TRahmenArt::Fest;
+    uint16_t Laenge = 0;        // Fest: the frame's length; Zeile: the shortest line with its end; Start: the
+                                // shortest frame with its start byte
+    uint16_t MaxLaenge = 0;     // Zeile, Start: the longest (Zeile: a line); 0: RahmenMaxZeile
+    const char* Ende = nullptr; // Zeile: the end bytes; nullptr: CR or LF, either one ends a line
+    int16_t Anfang = -1;        // the first byte; -1: any (Start: the start byte)
+    uint8_t Zeilen = 1;         // Zeile: a frame is this many lines in a row (Metex channels)
+    int16_t Vorsatz = -1;       // Fest: a lead-in byte a meter may put before a frame: neither frame nor noise
+    bool OhneEnde = false;      // Zeile: a burst without the end is a frame too
+    bool EineLaenge = false;    // Zeile without a longest line: the meter's lines (fields by place) have
+                                // one length, learned (TZeilenStand)
     bool (*Pruefen)(QByteArrayView Rahmen) = nullptr; // the protocol's own fields; nullptr: none
 
-    bool Leer() const { return Laenge == 0 && Ende == nullptr; }
+    bool Leer() const { return Laenge == 0 && Art == TRahmenArt::Fest; }
+    // The longest frame this shape takes.
+    qsizetype Laengste() const;
 };
 
-// The longest tail of a line kept while its end has not come.
+// What a line shape without a longest line learned of its meter. A meter sends its lines at one
+// length; where only the shortest is known, a line of another length is taken only when it is the
+// third of that length in a row (the meter changed), so noise or a cut line glued into one line is
+// dropped and counted, never read from its front.
+struct TZeilenStand {
+    static constexpr int kWechsel = 3;
+    uint16_t Laenge = 0; // the meter's lines, with their end; 0: none taken yet
+    uint16_t Anders = 0; // the last lines of another length
+    uint8_t AndersAnz = 0; // how many of them in a row
+    // Whether a line of length n, whole by its shape, is the meter's.
+    bool Nimmt(qsizetype n);
+};
+
+// The longest line (or start frame) any meter sends; a tail without an end beyond it is noise.
 constexpr int RahmenMaxZeile = 96;
 
 // Cuts the frames out of `Puffer` and hands each to `Rahmen` in order. Returns how many bytes at
 // the front are used up (frames and noise); the rest may become a frame with the next bytes.
-// `Muell` is raised once per run of bytes that belong to no frame.
-template <class F> qsizetype RahmenSchneiden(const TRahmenForm& Form, QByteArrayView Puffer, int& Muell, F&& Rahmen);
+// `Muell` is raised once per piece of bytes that is no frame. `StossZuEnde`: the line went quiet
+// after these bytes (a frame timer's burst), so a shape whose frames may come without their end
+// takes the tail as a frame.
+// `Stand`: what the line shape learned of the meter (nullptr: nothing is learned).
+template <class F>
+qsizetype RahmenSchneiden(const TRahmenForm& Form, QByteArrayView Puffer, int& Muell, F&& Rahmen, bool StossZuEnde = false,
+                          TZeilenStand* Stand = nullptr);
 
 // One candidate of a fixed-length shape at position p (whole, within the buffer).
 bool RahmenPasst(const TRahmenForm& Form, QByteArrayView Puffer, qsizetype p);
-// One line (with its end bytes) of a line shape.
-bool ZeilePasst(const TRahmenForm& Form, QByteArrayView Zeile);
+// One frame of a line or start shape, with its end or start bytes; `EndeLaenge` of them are the
+// end (0 for a burst without its end).
+bool ZeilePasst(const TRahmenForm& Form, QByteArrayView Zeile, qsizetype EndeLaenge);
+// How many end bytes of a line shape stand at position i (0: none).
+qsizetype ZeilenEnde(const TRahmenForm& Form, QByteArrayView Puffer, qsizetype i);
 
 // Field tests the rows use.
 namespace rahmenfeld {
@@ -56,42 +93,155 @@ bool VC8x0Ende(QByteArrayView R);
 
 // ---------------------------------------------------------------------------------------------
 
-template <class F> qsizetype RahmenSchneiden(const TRahmenForm& Form, QByteArrayView Puffer, int& Muell, F&& Rahmen)
+namespace rahmenform_ {
+
+// Lines in a row for shapes of several lines: a frame is read only from a whole group.
+struct TZeilenLauf {
+    static constexpr int kMax = 32;
+    qsizetype von[kMax];
+    qsizetype laenge[kMax];
+    int n = 0;
+    bool voll = false; // more lines than kept: none is read
+};
+
+// Hands on a run of good lines: whole groups of Zeilen lines. A run that is no whole number of
+// groups, or one after a bad line, is dropped and counted: which line began a frame cannot be
+// told (an answer's first line may have gone into the bad one).
+template <class F>
+void LaufAbgeben(const TRahmenForm& Form, QByteArrayView Puffer, TZeilenLauf& L, bool Vertraut, int& Muell, F& Rahmen)
+{
+    const int z = Form.Zeilen;
+    if (L.n > 0 && (L.voll || L.n % z != 0 || !Vertraut)) {
+        ++Muell;
+    } else {
+        for (int g = 0; g + z <= L.n; g += z) {
+            char rahmen[TZeilenLauf::kMax * RahmenMaxZeile];
+            qsizetype k = 0;
+            for (int i = g; i < g + z; ++i) {
+                const QByteArrayView zeile = Puffer.sliced(L.von[i], L.laenge[i]);
+                std::copy(zeile.begin(), zeile.end(), rahmen + k);
+                k += zeile.size();
+            }
+            Rahmen(QByteArrayView(rahmen, k));
+        }
+    }
+    L = TZeilenLauf();
+}
+
+template <class F>
+qsizetype Zeilen(const TRahmenForm& Form, QByteArrayView Puffer, int& Muell, F& Rahmen, bool StossZuEnde, TZeilenStand* Stand)
+{
+    // A line of its shape, and of the meter's own length where only the shortest is known.
+    const auto passt = [&](QByteArrayView zeile, qsizetype el) {
+        if (!ZeilePasst(Form, zeile, el))
+            return false;
+        const qsizetype ende = Form.Ende ? QByteArrayView(Form.Ende).size() : 1;
+        return !Stand || !Form.EineLaenge || Stand->Nimmt(zeile.size() - el + ende);
+    };
+    const qsizetype n = Puffer.size();
+    const bool mehrere = Form.Zeilen > 1;
+    TZeilenLauf lauf;
+    bool vertraut = true; // lines of several from where the gathered bytes begin, not after a bad line
+    qsizetype p = 0;    // where the current line begins
+    qsizetype rest = 0; // where the bytes begin that are not used up (a run of lines waits)
+    for (qsizetype i = 0; i < n;) {
+        const qsizetype el = ZeilenEnde(Form, Puffer, i);
+        if (el == 0) {
+            ++i;
+            continue;
+        }
+        const QByteArrayView zeile = Puffer.sliced(p, i + el - p);
+        i += el;
+        p = i;
+        if (zeile.size() == el)
+            continue; // an empty line (the LF of CR LF where either ends a line) is no frame, nor noise
+        const bool gut = passt(zeile, el);
+        if (!mehrere) {
+            if (gut)
+                Rahmen(zeile);
+            else
+                ++Muell;
+            rest = p;
+            continue;
+        }
+        if (gut) {
+            if (lauf.n == 0)
+                rest = zeile.data() - Puffer.data();
+            if (lauf.n < TZeilenLauf::kMax) {
+                lauf.von[lauf.n] = zeile.data() - Puffer.data();
+                lauf.laenge[lauf.n] = zeile.size();
+                ++lauf.n;
+            } else {
+                lauf.voll = true;
+            }
+            continue;
+        }
+        LaufAbgeben(Form, Puffer, lauf, vertraut, Muell, Rahmen);
+        ++Muell;
+        vertraut = false;
+        rest = p;
+    }
+    if (mehrere) {
+        // Lines at the end that are fewer than a frame may be its first: they wait.
+        if (vertraut && lauf.n > 0 && lauf.n < Form.Zeilen && n - p <= Form.Laengste())
+            return rest;
+        LaufAbgeben(Form, Puffer, lauf, vertraut, Muell, Rahmen);
+        rest = p;
+    }
+    const QByteArrayView schwanz = Puffer.sliced(p);
+    if (schwanz.isEmpty())
+        return n;
+    const qsizetype ende = Form.Ende ? QByteArrayView(Form.Ende).size() : 1;
+    // A burst without its end, over when the line went quiet (not while its end is arriving).
+    const bool endeBeginnt = Form.Ende ? QByteArrayView(Form.Ende).startsWith(schwanz.last(1))
+                                       : schwanz.back() == '\r' || schwanz.back() == '\n';
+    if (Form.OhneEnde && StossZuEnde && !endeBeginnt && schwanz.size() >= Form.Laenge - ende) {
+        if (passt(schwanz, 0))
+            Rahmen(schwanz);
+        else
+            ++Muell;
+        return n;
+    }
+    if (schwanz.size() > Form.Laengste()) {
+        ++Muell; // no end in sight: noise
+        return n;
+    }
+    return p;
+}
+
+template <class F> qsizetype Starts(const TRahmenForm& Form, QByteArrayView Puffer, int& Muell, F& Rahmen)
+{
+    const char start = char(Form.Anfang);
+    qsizetype p = Puffer.indexOf(start);
+    if (p < 0) {
+        // No frame begins here: noise, unless nothing came.
+        if (!Puffer.isEmpty())
+            ++Muell;
+        return Puffer.size();
+    }
+    if (p > 0)
+        ++Muell;
+    for (qsizetype q = Puffer.indexOf(start, p + 1); q >= 0; q = Puffer.indexOf(start, p + 1)) {
+        const QByteArrayView rahmen = Puffer.sliced(p, q - p);
+        if (ZeilePasst(Form, rahmen, 1))
+            Rahmen(rahmen);
+        else
+            ++Muell;
+        p = q;
+    }
+    if (Puffer.size() - p > Form.Laengste()) {
+        ++Muell; // no next start in sight: noise
+        return Puffer.size();
+    }
+    return p;
+}
+
+template <class F> qsizetype Fest(const TRahmenForm& Form, QByteArrayView Puffer, int& Muell, F& Rahmen)
 {
     const qsizetype n = Puffer.size();
-    if (Form.Laenge == 0) {
-        if (!Form.Ende)
-            return 0;
-        const QByteArrayView ende(Form.Ende);
-        qsizetype p = 0;
-        for (qsizetype e = Puffer.indexOf(ende, p); e >= 0; e = Puffer.indexOf(ende, p)) {
-            const QByteArrayView zeile = Puffer.sliced(p, e + ende.size() - p);
-            if (ZeilePasst(Form, zeile))
-                Rahmen(zeile);
-            else if (zeile.size() > ende.size())
-                ++Muell; // an empty line is no frame, nor noise
-            p = e + ende.size();
-        }
-        if (n - p > RahmenMaxZeile) {
-            ++Muell; // no end in sight: noise
-            p = n;
-        }
-        return p;
-    }
     const qsizetype L = Form.Laenge;
     // A lead-in directly before a frame is part of neither.
     const auto vorsatz = [&](qsizetype p) { return Form.Vorsatz >= 0 && uint8_t(Puffer[p]) == uint8_t(Form.Vorsatz); };
-    // Text whose end stands where no line of a frame starting at p ends: no frame starts there.
-    const auto zuFrueh = [&](qsizetype p, qsizetype bis) {
-        if (!Form.EndeNurAmEnde || !Form.Ende)
-            return false;
-        const qsizetype zl = L / (Form.Zeilen > 0 ? Form.Zeilen : 1);
-        const qsizetype el = qsizetype(std::char_traits<char>::length(Form.Ende));
-        for (qsizetype i = p; i < bis; ++i)
-            if (Puffer[i] == Form.Ende[0] && (i - p) % zl != zl - el)
-                return true;
-        return false;
-    };
     // From the front over [0, bis): frames where they fit, a run of noise counted once.
     const auto vorwaerts = [&](qsizetype bis, bool rest) {
         qsizetype p = 0;
@@ -103,9 +253,8 @@ template <class F> qsizetype RahmenSchneiden(const TRahmenForm& Form, QByteArray
                 laeuft = false;
                 continue;
             }
-            // May become a frame with the next bytes, unless text ends in it too soon.
-            if (rest && p + L > bis && !zuFrueh(p, bis))
-                break;
+            if (rest && p + L > bis)
+                break; // may become a frame with the next bytes
             if (!laeuft && !(vorsatz(p) && p + 1 + L <= bis && RahmenPasst(Form, Puffer, p + 1))) {
                 ++Muell;
                 laeuft = true;
@@ -132,22 +281,29 @@ template <class F> qsizetype RahmenSchneiden(const TRahmenForm& Form, QByteArray
                 break;
         }
         const qsizetype anfang = q >= 1 && vorsatz(q - 1) ? q - 1 : q;
-        if (Form.Zeilen > 1 && Form.Ende) {
-            // Whole lines before frames of several lines: which line begins a frame cannot be
-            // told, so none is read.
-            TRahmenForm eine = Form;
-            eine.Laenge = uint16_t(L / Form.Zeilen);
-            eine.Zeilen = 1;
-            eine.Pruefen = nullptr;
-            if (RahmenPasst(eine, Puffer, anfang - eine.Laenge)) {
-                ++Muell;
-                return n;
-            }
-        }
         vorwaerts(anfang, false);
         while (k > 0)
             Rahmen(Puffer.sliced(kette[--k], L));
         return n;
     }
     return vorwaerts(n, true);
+}
+
+} // namespace rahmenform_
+
+template <class F>
+qsizetype RahmenSchneiden(const TRahmenForm& Form, QByteArrayView Puffer, int& Muell, F&& Rahmen, bool StossZuEnde,
+                          TZeilenStand* Stand)
+{
+    switch (Form.Art) {
+    case TRahmenArt::Zeile:
+        return rahmenform_::Zeilen(Form, Puffer, Muell, Rahmen, StossZuEnde, Stand);
+    case TRahmenArt::Start:
+        return rahmenform_::Starts(Form, Puffer, Muell, Rahmen);
+    case TRahmenArt::Fest:
+        break;
+    }
+    if (Form.Laenge == 0)
+        return 0;
+    return rahmenform_::Fest(Form, Puffer, Muell, Rahmen);
 }

@@ -217,10 +217,19 @@ bool vc350(V d, double* w, QByteArray& text)
     return true;
 }
 
-// GDM 703/704/705, DMM 750: the text between two STX, two readings by position. A reading that
-// is missing at the end leaves its channel alone; one in overload holds its channel.
+// GDM 703/704/705, DMM 750: the text after STX, two readings of 12 characters by position. A
+// frame of one reading leaves channel 2 alone; one in overload holds its channel. A reading cut
+// short (the next frame's STX came in it) does not fit its fields: the frame is refused.
 bool gdm(V d, double* w, QByteArray& text)
 {
+    constexpr qsizetype lesung = 12;
+    if (d.startsWith('\x02'))
+        d = d.sliced(1);
+    if (d.size() < lesung)
+        return false;
+    if (d.size() < 2 * lesung &&
+        !std::all_of(d.begin() + lesung, d.end(), [](char c) { return c == ' ' || c == '\r' || c == '\n'; }))
+        return false;
     double neu[2] = {w[0], w[1]};
     const V einheiten[2] = {trimmen(teil(d, 9, 12)), trimmen(teil(d, 21, 24))};
     const V werte[2] = {trimmen(teil(d, 3, 8)), trimmen(teil(d, 15, 20))};
@@ -533,22 +542,6 @@ bool T390Block(QByteArrayView b, TT390Zustand& Z, double* Werte, QByteArray& Tex
     return true;
 }
 
-bool GDMRahmen(QByteArray& Empfang, QByteArray& Rahmen, bool& Gekuerzt)
-{
-    Gekuerzt = false;
-    const qsizetype ende = Empfang.lastIndexOf('\x02');
-    const qsizetype start = ende > 0 ? Empfang.lastIndexOf('\x02', ende - 1) : -1;
-    if (start >= 0) {
-        Rahmen = Empfang.mid(start + 1, ende - start - 1);
-        Empfang.remove(0, ende);
-    }
-    if (Empfang.size() > GDMMaxEmpfang) {
-        Empfang.remove(0, Empfang.size() - GDMMaxEmpfang);
-        Gekuerzt = true;
-    }
-    return start >= 0;
-}
-
 // ---------------------------------------------------------------------------------------------
 
 TTextMeter::TTextMeter(TModell Modell) : fModell(Modell)
@@ -635,8 +628,7 @@ void TVC6x5::CommRXChar(int32_t)
         if (cr >= 0 && cr + 1 < lf) {
             Verwerfen();
         } else if (Anwenden(zeile)) {
-            HasteDatenEmpfangen.store(true);
-            Ready.store(true);
+            Genommen();
         } else {
             Verwerfen();
         }
@@ -679,17 +671,7 @@ void TGDM70x::OnReceiveTimer()
         return;
     }
     ReceiveString.append(puffer, qsizetype(gelesen));
-    QByteArray rahmen;
-    bool gekuerzt = false;
-    const bool da = GDMRahmen(ReceiveString, rahmen, gekuerzt);
-    if (gekuerzt)
-        Verwerfen();
-    if (!da)
-        return;
-    if (Anwenden(rahmen))
-        Ready.store(true);
-    else
-        Verwerfen();
+    RahmenDekodieren(ReceiveString, false);
 }
 
 // ---------------------------------------------------------------------------------------------

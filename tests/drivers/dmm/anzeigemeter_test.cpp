@@ -286,13 +286,17 @@ TEST_F(AnzeigeMeterTest, DPMDecodesEveryFrameOfATickAndFlushesOutOfStep)
     EXPECT_EQ(m->Verworfen(), 0);
     EXPECT_TRUE(m->Empfang.isEmpty());
 
-    // A frame whose CR LF is out of place is dropped and counted; the whole one after it reads.
+    // A frame whose CR LF is out of place makes one line with the frame after it: the line is
+    // dropped and counted, never read from its last bytes; the next whole one reads.
     senden(*m, "61234?0xx\r\r" + dpmA);
     m->OnReceiveTimer();
     EXPECT_EQ(m->Verworfen(), 1);
+    EXPECT_DOUBLE_EQ(double(m->GetMesswert(1)), -5.0);
+    senden(*m, dpmA);
+    m->OnReceiveTimer();
     EXPECT_DOUBLE_EQ(double(m->GetMesswert(1)), 123400000.0);
     EXPECT_TRUE(m->Empfang.isEmpty());
-    senden(*m, "61234?0xx\r\r");
+    senden(*m, "61234?0xx\r\r\r\n");
     m->OnReceiveTimer();
     EXPECT_EQ(m->Verworfen(), 2);
     EXPECT_DOUBLE_EQ(double(m->GetMesswert(1)), 123400000.0);
@@ -361,7 +365,7 @@ TEST_F(AnzeigeMeterTest, PeakTech2025ARealignsAndEmptiesTheTextWhenSilent)
     m->OnReceiveTimer();
     EXPECT_DOUBLE_EQ(double(m->GetMesswert(1)), 123.0);
     EXPECT_EQ(m->MesswertString(), QByteArray("123.0000 V"));
-    EXPECT_EQ(m->Verworfen(), 0);
+    EXPECT_EQ(m->Verworfen(), 1) << "the bytes before the first whole frame";
     for (int i = 0; i < 49; ++i)
         m->OnReceiveTimer();
     EXPECT_EQ(m->MesswertString(), QByteArray("123.0000 V"));

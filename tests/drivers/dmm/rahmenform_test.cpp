@@ -37,7 +37,8 @@ struct Zeile {
     // Frames that only show after the meter has settled on them (a new range, function or point
     // is held back one frame): such a meter is settled on the frame first and glued to itself.
     bool haelt = false;
-    // Bytes that close a frame for meters that know a frame is whole only when the next begins.
+    // Bytes that close a frame for meters that know a frame is whole only when the next begins:
+    // a frame read alone is followed by them, as the meter's next frame would follow it.
     const char* schluss = "";
 };
 
@@ -178,9 +179,9 @@ public:
         m->Ready.store(false);
         m->Empfang.clear();
     }
-    void liest(const QByteArray& bytes)
+    // The bytes as they stand: nothing is added, so a cut frame can be the newest one closed.
+    void liest(const QByteArray& b)
     {
-        const QByteArray b = bytes + fZeile.schluss;
         ASSERT_TRUE(meterSendet(*m, fPty, b));
         if (fPollt) {
             m->OnReceiveTimer();
@@ -199,7 +200,7 @@ public:
     {
         leeren(Vorher);
         for (int i = 0; i < (fZeile.haelt ? 4 : 1); ++i)
-            liest(x);
+            liest(x + fZeile.schluss);
         return stand(*m);
     }
 
@@ -212,6 +213,19 @@ private:
 };
 
 const QByteArray rauschen("zq#\x7f", 4);
+
+// The bytes that end a frame of a row, where its frames end in bytes of their own: a frame that
+// lost bytes before its end still ends. Empty for frames known by their length alone, and for
+// free text (a line of any length), where a line that lost its last words is another reading.
+QByteArray endeVon(const Zeile& z)
+{
+    if (*z.schluss)
+        return z.schluss;
+    const TRahmenForm& f = ProtokollZeile(z.modell).Form;
+    if (f.Art != TRahmenArt::Zeile || (f.MaxLaenge == 0 && !f.EineLaenge))
+        return {};
+    return f.Ende ? QByteArray(f.Ende) : QByteArray("\r");
+}
 
 // Each frame after another one, after two, after noise, after noise and another frame: the
 // meter shows the last frame's reading. After the start of another frame cut at any byte: the
@@ -277,12 +291,40 @@ TEST(MeterRahmen, EveryRowReadsOnlyWholeFrames)
             zm.allein(x);
             zm.leeren();
             const int32_t vorher = m.Verworfen();
-            zm.liest(y.left(k) + x);
+            zm.liest(y.left(k) + x + z.schluss);
             const Stand ist = stand(m);
             if (ist == sollX)
                 continue;
             EXPECT_FALSE(ist.ready) << "a reading no frame gave: " << zeigen(ist);
             EXPECT_GT(m.Verworfen(), vorher) << "the cut frame is dropped and counted";
+        }
+        // A frame that lost its last bytes but ends, after a whole one: the cut frame is the newest
+        // one closed. It is dropped and counted, or read where every byte its fields need came.
+        const QByteArray ende = endeVon(z);
+        const Stand& sollY = soll[0];
+        for (qsizetype k = 1; !ende.isEmpty() && k + ende.size() < y.size(); ++k) {
+            const QByteArray schnitt = y.left(k) + (*z.schluss ? QByteArray() : ende);
+            SCOPED_TRACE("cut to " + std::to_string(k) + " after a whole frame: " + schnitt.toHex().toStdString());
+            zm.allein(x);
+            zm.leeren();
+            const int32_t vorher = m.Verworfen();
+            zm.liest(x + z.schluss + schnitt + z.schluss);
+            const Stand ist = stand(m);
+            if (ist == sollY)
+                continue;
+            EXPECT_TRUE(!ist.ready || ist == sollX) << "a reading no frame gave: " << zeigen(ist);
+            EXPECT_GT(m.Verworfen(), vorher) << "the cut frame is dropped and counted";
+            EXPECT_TRUE(m.NeuesterVerworfen()) << "the newest frame was refused";
+        }
+        // One frame over two reads, split at every byte: its own reading or none.
+        for (qsizetype k = 1; k < x.size(); ++k) {
+            SCOPED_TRACE("split after " + std::to_string(k));
+            zm.allein(x);
+            zm.leeren();
+            zm.liest(x.left(k));
+            zm.liest(x.mid(k) + z.schluss);
+            const Stand ist = stand(m);
+            EXPECT_TRUE(!ist.ready || ist == sollX) << "a reading no frame gave: " << zeigen(ist);
         }
     }
 }
@@ -290,9 +332,15 @@ TEST(MeterRahmen, EveryRowReadsOnlyWholeFrames)
 // The shapes themselves, on bytes alone.
 TEST(MeterRahmen, ShapesCutFramesAndCountNoise)
 {
-    const TRahmenForm crlf{6, "\r\n"};
-    const TRahmenForm zeilen{0, "\r", -1, 1, false, -1, &rahmenfeld::DreiWorte};
-    const TRahmenForm vorsatz{4, nullptr, -1, 1, false, 0x7E};
+    using A = TRahmenArt;
+    const TRahmenForm crlf{.Art = A::Zeile, .Laenge = 6, .MaxLaenge = 6, .Ende = "\r\n"};
+    const TRahmenForm mindestens{.Art = A::Zeile, .Laenge = 6, .Ende = "\r\n"};
+    const TRahmenForm zeilenende{.Art = A::Zeile, .Laenge = 5, .MaxLaenge = 5};
+    const TRahmenForm zweiZeilen{.Art = A::Zeile, .Laenge = 3, .MaxLaenge = 3, .Zeilen = 2};
+    const TRahmenForm stoss{.Art = A::Zeile, .Laenge = 6, .Ende = "\r\n", .OhneEnde = true};
+    const TRahmenForm worte{.Art = A::Zeile, .Laenge = 2, .Ende = "\r", .Pruefen = &rahmenfeld::DreiWorte};
+    const TRahmenForm vorsatz{.Laenge = 4, .Vorsatz = 0x7E};
+    const TRahmenForm start{.Art = A::Start, .Laenge = 3, .Anfang = 0x02};
     const struct {
         const char* was;
         const TRahmenForm& form;
@@ -300,22 +348,40 @@ TEST(MeterRahmen, ShapesCutFramesAndCountNoise)
         QList<QByteArray> rahmen;
         int muell;
         qsizetype rest; // bytes left waiting
+        bool stossZuEnde = false;
     } faelle[] = {
         {"whole", crlf, "abcd\r\n", {"abcd\r\n"}, 0, 0},
         {"glued", crlf, "abcd\r\nefgh\r\n", {"abcd\r\n", "efgh\r\n"}, 0, 0},
-        {"noise and a cut frame before", crlf, "zqab\r\nefgh\r\n", {"zqab\r\n", "efgh\r\n"}, 0, 0},
-        {"cut frame glued to the next", crlf, "abcefgh\r\n", {"efgh\r\n"}, 1, 0},
-        {"noise between", crlf, "abcd\r\n#efgh\r\n", {"abcd\r\n", "efgh\r\n"}, 1, 0},
+        {"noise before a line makes it too long", crlf, "zqabcd\r\nefgh\r\n", {"efgh\r\n"}, 1, 0},
+        {"a longer line is dropped, never read from its end", crlf, "abcdefgh\r\n", {}, 1, 0},
+        {"cut line glued to the next", crlf, "abcefgh\r\nijkl\r\n", {"ijkl\r\n"}, 1, 0},
+        {"a short line", crlf, "ab\r\nefgh\r\n", {"efgh\r\n"}, 1, 0},
         {"a frame and the start of the next", crlf, "abcd\r\nef", {"abcd\r\n"}, 0, 2},
         {"only a start", crlf, "abc", {}, 0, 3},
-        {"lines of three words", zeilen, "DC 1 V\rDC -1 AC 2 mV\rAC 2 mV\rAC", {"DC 1 V\r", "AC 2 mV\r"}, 1, 2},
+        {"an end in two reads waits", crlf, "abcd\r", {}, 0, 5},
+        {"at least: longer lines are frames", mindestens, "abcd\r\nabcdefghij\r\n", {"abcd\r\n", "abcdefghij\r\n"}, 0, 0},
+        {"at least: a shorter line is not", mindestens, "abc\r\n", {}, 1, 0},
+        {"no end in sight", mindestens, QByteArray(RahmenMaxZeile + 1, 'x'), {}, 1, 0},
+        {"CR or LF ends a line", zeilenende, "abcd\rabcd\nabcd\r\n", {"abcd\r", "abcd\n", "abcd\r"}, 0, 0},
+        {"a line of two lines' length", zeilenende, "abcdabcd\r", {}, 1, 0},
+        {"lines of a frame of two", zweiZeilen, "ab\ncd\nef\ngh\n", {"ab\ncd\n", "ef\ngh\n"}, 0, 0},
+        {"an odd line before frames of two", zweiZeilen, "xx\nab\ncd\n", {}, 1, 0},
+        {"three lines where frames have two", zweiZeilen, "ab\ncd\nef\n", {}, 1, 0},
+        {"a lone first line waits", zweiZeilen, "ab\n", {}, 0, 3},
+        {"a burst without its end, over", stoss, "abcdefghi", {"abcdefghi"}, 0, 0, true},
+        {"a burst without its end, going on", stoss, "abcdefghi", {}, 0, 9},
+        {"a burst whose end is arriving", stoss, "abcdefghi\r", {}, 0, 10, true},
+        {"a short burst", stoss, "abc", {}, 0, 3, true},
+        {"lines of three words", worte, "DC 1 V\rDC -1 AC 2 mV\rAC 2 mV\rAC", {"DC 1 V\r", "AC 2 mV\r"}, 1, 2},
         {"a lead-in is no noise", vorsatz, "\x7E" "abcd\x7E" "efgh", {"abcd", "efgh"}, 0, 0},
+        {"start bytes", start, "zz\x02" "abc\x02" "a\x02" "def\x02" "g", {"\x02" "abc", "\x02" "def"}, 2, 2},
     };
     for (const auto& f : faelle) {
         SCOPED_TRACE(f.was);
         QList<QByteArray> rahmen;
         int muell = 0;
-        const qsizetype fertig = RahmenSchneiden(f.form, f.bytes, muell, [&](QByteArrayView r) { rahmen << r.toByteArray(); });
+        const qsizetype fertig =
+            RahmenSchneiden(f.form, f.bytes, muell, [&](QByteArrayView r) { rahmen << r.toByteArray(); }, f.stossZuEnde);
         EXPECT_EQ(rahmen, f.rahmen);
         EXPECT_EQ(muell, f.muell);
         EXPECT_EQ(f.bytes.size() - fertig, f.rest);
