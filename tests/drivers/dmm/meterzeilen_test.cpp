@@ -1,0 +1,540 @@
+// Every serial meter row against frames written from its protocol's own words (tests/data/
+// meterzeilen/): the shortest and the longest frame the protocol allows, bytes it leaves open set
+// to many values, frames it refuses. Each frame is read whole, glued to others, behind and
+// between noise, cut at every byte with the next frame behind it, and split over two reads at
+// every byte. After every read the meter shows a reading some whole frame of the input gave (or
+// what it showed before), never another one; every frame it drops is counted.
+//
+// Only the bytes a meter sends are fed: a protocol whose frame is closed by the next frame's
+// start shows a frame once the next one has begun.
+
+#include "drivers/dmm/modelle.h"
+#include "drivers/dmm/serialmultimeter.h"
+#include "drivers/dmm/textmeter.h"
+#include "tests/drivers/dmm/meter_testhelper.h"
+#include "tests/support/serialkit.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+// Named: the test files of this folder meet in one unity batch.
+namespace meterzeilen_test {
+
+// What a frame of a fixture file must do to the meter.
+struct Soll {
+    bool verworfen = false;                   // dropped and counted, nothing changes
+    std::vector<std::optional<double>> werte; // per channel; nullopt: keeps what it showed
+    bool ueberlauf = false;                   // the error pin shows an overload
+};
+
+struct Frame {
+    std::string name;
+    QByteArray bytes;
+    Soll soll;
+    bool allein = false; // its end cannot be told in a stream: read on its own only
+};
+
+// A fixture's frame column: hex byte pairs and "quoted text" (\r \n \t \\ \" \xHH), in any mix.
+std::optional<QByteArray> frameBytes(const QByteArray& spalte)
+{
+    QByteArray b;
+    qsizetype i = 0;
+    const qsizetype n = spalte.size();
+    while (i < n) {
+        const char c = spalte[i];
+        if (c == ' ' || c == '\t') {
+            ++i;
+        } else if (c == '"') {
+            ++i;
+            while (i < n && spalte[i] != '"') {
+                if (spalte[i] != '\\') {
+                    b += spalte[i++];
+                    continue;
+                }
+                if (++i >= n)
+                    return std::nullopt;
+                const char e = spalte[i++];
+                if (e == 'r')
+                    b += '\r';
+                else if (e == 'n')
+                    b += '\n';
+                else if (e == 't')
+                    b += '\t';
+                else if (e == 'x' && i + 2 <= n) {
+                    bool ok = false;
+                    b += char(spalte.mid(i, 2).toUInt(&ok, 16));
+                    if (!ok)
+                        return std::nullopt;
+                    i += 2;
+                } else
+                    b += e;
+            }
+            if (i >= n)
+                return std::nullopt;
+            ++i;
+        } else {
+            bool ok = false;
+            b += char(spalte.mid(i, 2).toUInt(&ok, 16));
+            if (!ok || i + 2 > n)
+                return std::nullopt;
+            i += 2;
+        }
+    }
+    return b;
+}
+
+// Splits a fixture line at " | " outside quotes.
+QList<QByteArray> spalten(const QByteArray& zeile)
+{
+    QList<QByteArray> s;
+    QByteArray t;
+    bool inText = false;
+    for (qsizetype i = 0; i < zeile.size(); ++i) {
+        const char c = zeile[i];
+        if (c == '"' && (i == 0 || zeile[i - 1] != '\\'))
+            inText = !inText;
+        if (c == '|' && !inText) {
+            s << t.trimmed();
+            t.clear();
+        } else
+            t += c;
+    }
+    s << t.trimmed();
+    return s;
+}
+
+// The frames of a fixture file; a line it cannot read fails the test by its number.
+std::vector<Frame> fixture(const char* datei, int kanaele)
+{
+    std::vector<Frame> frames;
+    QFile f(QStringLiteral(TESSEL_TEST_DATA "/meterzeilen/") + QString::fromLatin1(datei));
+    if (!f.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << "no fixture " << datei;
+        return frames;
+    }
+    int nr = 0;
+    while (!f.atEnd()) {
+        QByteArray z = f.readLine();
+        ++nr;
+        while (z.endsWith('\n') || z.endsWith('\r'))
+            z.chop(1);
+        if (z.trimmed().isEmpty() || z.trimmed().startsWith('#'))
+            continue;
+        const QList<QByteArray> s = spalten(z);
+        const auto bytes = s.size() >= 3 ? frameBytes(s[1]) : std::nullopt;
+        if (!bytes || bytes->isEmpty()) {
+            ADD_FAILURE() << datei << ":" << nr << ": no frame";
+            continue;
+        }
+        Frame fr{s[0].toStdString(), *bytes, {}, s.size() >= 4 && s[3] == "allein"};
+        const QList<QByteArray> w = s[2].simplified().split(' ');
+        if (w.size() == 1 && w[0] == "refuse") {
+            fr.soll.verworfen = true;
+        } else if (w.size() == kanaele + 1 && (w.back() == "ok" || w.back() == "ol")) {
+            fr.soll.ueberlauf = w.back() == "ol";
+            for (int k = 0; k < kanaele; ++k) {
+                bool ok = true;
+                fr.soll.werte.push_back(w[k] == "=" ? std::nullopt : std::optional<double>(w[k].toDouble(&ok)));
+                if (!ok)
+                    ADD_FAILURE() << datei << ":" << nr << ": value " << w[k].toStdString();
+            }
+        } else {
+            ADD_FAILURE() << datei << ":" << nr << ": expected " << kanaele << " values and ok/ol, or refuse";
+            continue;
+        }
+        frames.push_back(fr);
+    }
+    return frames;
+}
+
+// How a row's frames end, which decides what a reader can tell apart.
+enum class Art {
+    Fest,    // a fixed length, or a line to its end bytes whose fields are fixed: glued and cut
+             // frames can be told apart
+    Mindest, // a line to its end bytes of at least some length: a cut frame glued to the next is
+             // itself a longer line; only a cut behind the frame's fields is checked glued
+    Burst,   // no end bytes, at least some length: a frame is what comes in one go; glued frames
+             // cannot be told from one long frame, so a cut frame is read on its own
+    Offen,   // a frame runs from its start byte to the next frame's start byte
+};
+
+struct Reihe {
+    TModell modell;
+    const char* datei;
+    int kanaele;
+    Art art;
+    bool haelt;          // a new range or function is held back one frame: settle on the frame first
+    int felder;          // the bytes that hold every field the protocol reads; 0: all of a frame
+    int mindest;         // Burst: fewer bytes are no frame
+    const char* rauschen; // noise as it arrives between frames on this line; nullptr: none told apart
+};
+
+const char kRauschen[] = "zq#\x7f";
+
+const Reihe reihen[] = {
+    {MetexStandard, "metex.txt", 2, Art::Fest, false, 0, 0, kRauschen},
+    {ME22, "metex.txt", 2, Art::Fest, false, 0, 0, kRauschen},
+    {ME32, "metex.txt", 2, Art::Fest, false, 0, 0, kRauschen},
+    {ME42, "metex.txt", 2, Art::Fest, false, 0, 0, kRauschen},
+    {Metex4Kanal, "metex4kanal.txt", 5, Art::Fest, false, 0, 0, kRauschen},
+    {VC6xxStandard, "vc6x0.txt", 1, Art::Fest, false, 0, 0, kRauschen},
+    {Protek506, "protek506.txt", 2, Art::Fest, false, 0, 0, "zq#\x7f\r"},
+    {GDM7xx, "gdm.txt", 2, Art::Offen, false, 25, 0, "\x02zq#"},
+    {Scope_DMM750, "gdm.txt", 2, Art::Offen, false, 25, 0, "\x02zq#"},
+    {HyTec8903, "hytec8903.txt", 2, Art::Burst, false, 16, 16, nullptr},
+    {PCE910, "pce910.txt", 2, Art::Burst, false, 15, 16, nullptr},
+    {VC9x0, "vc9x0.txt", 1, Art::Burst, false, 9, 9, nullptr},
+    {VC850, "vc850.txt", 2, Art::Mindest, false, 11, 0, "zq#\x7f\r\n"},
+    {VC870, "vc870.txt", 3, Art::Mindest, true, 21, 0, "zq#\x7f\r\n"},
+    {UT61E, "ut61e.txt", 2, Art::Fest, false, 0, 0, kRauschen},
+    {UT70B, "ut70b.txt", 2, Art::Burst, false, 7, 12, nullptr},
+    {UT70D, "ut70d.txt", 2, Art::Burst, false, 10, 12, nullptr},
+    {PeakTech2025A, "peaktech2025a.txt", 2, Art::Fest, true, 0, 0, kRauschen},
+    {PeakTech2035A, "peaktech2025a.txt", 2, Art::Fest, true, 0, 0, kRauschen},
+    {PeakTech2040, "peaktech2025a.txt", 2, Art::Fest, true, 0, 0, kRauschen},
+};
+
+const char* modellName(TModell m)
+{
+    for (const TModellName& n : ModellNamen())
+        if (n.Modell == m)
+            return n.Name;
+    return ProtokollZeile(m).Klasse;
+}
+
+// What the meter shows: its channels and its overload; it stays ready throughout.
+struct Stand {
+    bool ready = true;
+    std::vector<double> werte;
+    bool ueberlauf = false;
+};
+
+bool gleich(const Stand& a, const Stand& b)
+{
+    if (a.ready != b.ready || a.ueberlauf != b.ueberlauf || a.werte.size() != b.werte.size())
+        return false;
+    for (size_t k = 0; k < a.werte.size(); ++k)
+        if (std::fabs(a.werte[k] - b.werte[k]) > 1e-9 * std::max({1.0, std::fabs(a.werte[k]), std::fabs(b.werte[k])}))
+            return false;
+    return true;
+}
+
+std::string zeigen(const Stand& s)
+{
+    std::string t = s.ready ? "[" : "not ready [";
+    for (size_t k = 0; k < s.werte.size(); ++k)
+        t += (k ? " " : "") + QByteArray::number(s.werte[k], 'g', 12).toStdString();
+    return t + (s.ueberlauf ? "] overload" : "]");
+}
+
+Stand nach(const Stand& vorher, const Soll& soll)
+{
+    Stand s = vorher;
+    s.ready = true;
+    for (size_t k = 0; k < soll.werte.size() && k < s.werte.size(); ++k)
+        if (soll.werte[k])
+            s.werte[k] = *soll.werte[k];
+    s.ueberlauf = soll.ueberlauf;
+    return s;
+}
+
+// The reading before each case: every channel at a value no frame shows.
+constexpr double kVorher = 7.25;
+
+// One meter of a row on a pty, its handlers called by the test.
+class ZeilenMeter {
+public:
+    ZeilenMeter(TModell modell, serialkit::PtyDevice& pty) : fPty(pty)
+    {
+        m.reset(NeuesMultimeter(modell));
+        fPollt = m->Comm->OnRxChar == nullptr; // polling meters read from their own timer
+        meterVonHand(*m, pty, 4);
+    }
+    ~ZeilenMeter()
+    {
+        m->TimerStoppen();
+        m->setAnschluss(0);
+        fPty.readAvailable();
+    }
+    // One read of the meter: the bytes arrive, then its reception runs as its timers would.
+    void liest(const QByteArray& bytes)
+    {
+        ASSERT_TRUE(meterSendet(*m, fPty, bytes));
+        if (fPollt) {
+            m->OnReceiveTimer();
+        } else {
+            // A frame cycle takes at most two portions; what is left comes with the next cycle.
+            for (int zyklus = 0; zyklus < 8 && m->Comm->InQueLen() > 0; ++zyklus) {
+                m->CommRXChar(m->Comm->InQueLen());
+                if (m->MyTimer.Enabled())
+                    m->OnFrameTimer();
+            }
+        }
+        fPty.readAvailable(); // requests
+    }
+    // Half-read bytes gone, every channel at kVorher, ready, no overload.
+    void vorher()
+    {
+        m->Empfang.clear();
+        m->DatenPuffer.clear();
+        if (auto* g = dynamic_cast<TGDM70x*>(m.get()))
+            g->ReceiveString.clear();
+        for (int k = 1; k <= m->KanalAnz(); ++k)
+            m->SetMesswert(k, kVorher);
+        m->SetMesswertString({});
+        m->Ready.store(true);
+    }
+    Stand stand() const
+    {
+        Stand s;
+        s.ready = m->Ready.load();
+        for (int k = 1; k <= m->KanalAnz(); ++k)
+            s.werte.push_back(double(m->GetMesswert(k)));
+        s.ueberlauf = m->Ueberlauf();
+        return s;
+    }
+
+    std::unique_ptr<TSerialMultimeter> m;
+
+private:
+    serialkit::PtyDevice& fPty;
+    bool fPollt = false;
+};
+
+// A piece of a case's input: a whole frame (with what it must do), or bytes that are none.
+struct Stueck {
+    QByteArray bytes;
+    const Frame* frame = nullptr; // nullptr: noise or a cut frame
+    bool neueLesung = false;      // a new read begins with this piece
+};
+
+struct Fall {
+    std::string name;
+    std::vector<Stueck> stuecke;
+    const Frame* bezug;         // the frame the meter is settled on first
+    bool genau = true;          // the end shows exactly the last frame (or, Offen, the one before)
+    bool mussZaehlen = false;   // a drop must be counted
+    bool darfNichtZaehlen = false; // only whole frames: none may be counted
+    std::vector<const Frame*> auch; // frames whose reading may also show (a cut frame whose fields came whole)
+    const Frame* frame = nullptr;   // the fixture frame the case is about; nullptr: bezug
+};
+
+class Lauf {
+public:
+    Lauf(const Reihe& r, ZeilenMeter& zm) : fR(r), fZm(zm) {}
+
+    void pruefe(const Fall& f)
+    {
+        if (fFehler[f.name.substr(0, f.name.find(' '))] >= 3)
+            return; // three failures of a kind tell enough
+        // Settled on the reference frame, then every channel at kVorher.
+        for (int i = 0; i < (fR.haelt ? 3 : 2); ++i) {
+            fZm.liest(f.bezug->bytes);
+            if (fR.art == Art::Offen)
+                fZm.liest(f.bezug->bytes);
+        }
+        fZm.vorher();
+        const Stand vorher = fZm.stand();
+        const int32_t verworfen = fZm.m->Verworfen();
+
+        // What may show: the reading before and after any run of the input's whole frames in order.
+        std::vector<Stand> erlaubt{vorher};
+        Stand ganz = vorher, vorLetztem = vorher;
+        for (const Stueck& s : f.stuecke) {
+            if (!s.frame || s.frame->soll.verworfen)
+                continue;
+            const size_t n = erlaubt.size();
+            for (size_t i = 0; i < n; ++i)
+                erlaubt.push_back(nach(erlaubt[i], s.frame->soll));
+            vorLetztem = ganz;
+            ganz = nach(ganz, s.frame->soll);
+        }
+        for (const Frame* a : f.auch) {
+            const size_t n = erlaubt.size();
+            for (size_t i = 0; i < n; ++i)
+                erlaubt.push_back(nach(erlaubt[i], a->soll));
+        }
+        const auto istErlaubt = [&](const Stand& s) {
+            for (const Stand& e : erlaubt)
+                if (gleich(s, e))
+                    return true;
+            return false;
+        };
+
+        QByteArray alles, lesung;
+        int lesungNr = 0;
+        const auto lesen = [&]() {
+            if (lesung.isEmpty())
+                return true;
+            fZm.liest(lesung);
+            lesung.clear();
+            ++lesungNr;
+            const Stand s = fZm.stand();
+            if (!istErlaubt(s)) {
+                melden(f, alles, "after read " + std::to_string(lesungNr) + " a reading no whole frame gave: " + zeigen(s) +
+                                     " (before " + zeigen(vorher) + ", last whole frame " + zeigen(ganz) + ")");
+                return false;
+            }
+            return true;
+        };
+        for (const Stueck& s : f.stuecke) {
+            if (s.neueLesung && !lesen())
+                return;
+            lesung += s.bytes;
+            alles += s.bytes;
+        }
+        if (!lesen())
+            return;
+        const Stand ende = fZm.stand();
+        const int32_t neu = fZm.m->Verworfen() - verworfen;
+        if (f.genau && !gleich(ende, ganz) && !(fR.art == Art::Offen && gleich(ende, vorLetztem))) {
+            melden(f, alles, "shows " + zeigen(ende) + ", expected " + zeigen(ganz));
+            return;
+        }
+        if (f.mussZaehlen && neu <= 0 && !(f.auch.size() && !gleich(ende, vorher))) {
+            melden(f, alles, "the dropped bytes are not counted (reading " + zeigen(ende) + ")");
+            return;
+        }
+        if (f.darfNichtZaehlen && neu > 0)
+            melden(f, alles, std::to_string(neu) + " drop(s) counted for whole frames");
+    }
+
+private:
+    void melden(const Fall& f, const QByteArray& bytes, const std::string& was)
+    {
+        ++fFehler[f.name.substr(0, f.name.find(' '))];
+        ADD_FAILURE() << modellName(fR.modell) << " (" << fR.datei << "), frame \"" << (f.frame ? f.frame : f.bezug)->name
+                      << "\", " << f.name
+                      << ": " << was << "\n  bytes in: " << bytes.toHex(' ').toStdString();
+    }
+
+    const Reihe& fR;
+    ZeilenMeter& fZm;
+    std::map<std::string, int> fFehler;
+};
+
+Stueck ganz(const Frame& f, bool neu = false) { return {f.bytes, &f, neu}; }
+Stueck roh(const QByteArray& b, bool neu = false) { return {b, nullptr, neu}; }
+
+// The cases of one frame of a row.
+std::vector<Fall> faelle(const Reihe& r, const std::vector<Frame>& frames, size_t i)
+{
+    std::vector<Fall> fs;
+    const Frame& x = frames[i];
+    // Another good frame to glue before it: the next good one in the file (a meter that holds
+    // new ranges back meets the same frame again).
+    const Frame* y = &x;
+    const Frame* ersterGuter = nullptr;
+    for (size_t j = 1; j <= frames.size(); ++j) {
+        const Frame& k = frames[(i + j) % frames.size()];
+        if (!k.soll.verworfen && !k.allein && !ersterGuter)
+            ersterGuter = &k;
+    }
+    if (!r.haelt && ersterGuter)
+        y = ersterGuter;
+    const bool offen = r.art == Art::Offen;
+
+    if (x.soll.verworfen) {
+        if (!ersterGuter)
+            return fs;
+        const Frame& g = *ersterGuter;
+        // A frame of fixed length may be the start of a longer run of bytes: it is known to be
+        // none once the next frame has come.
+        const bool fest = r.art == Art::Fest;
+        if (r.art != Art::Offen)
+            fs.push_back({"refused alone", {ganz(x)}, &g, true, !fest, false, {}, &x});
+        if (r.art == Art::Burst || x.allein)
+            return fs;
+        fs.push_back({"refused after a good frame", {ganz(g), ganz(x)}, &g, true, !offen && !fest, false, {}, &x});
+        fs.push_back({"refused before a good frame", {ganz(x), ganz(g)}, &g, true, true, false, {}, &x});
+        return fs;
+    }
+    if (offen)
+        fs.push_back({"whole (twice)", {ganz(x), ganz(x)}, &x, true, false, true});
+    else
+        fs.push_back({"whole", {ganz(x)}, &x, true, false, true});
+    for (qsizetype k = 1; k < x.bytes.size(); ++k) {
+        // A burst's tail long enough to be a frame of its own is one: no reader can tell.
+        if (r.art == Art::Burst && x.bytes.size() - k >= r.mindest)
+            continue;
+        Fall f{"split after byte " + std::to_string(k), {roh(x.bytes.left(k)), roh(x.bytes.mid(k), true)}, &x, false};
+        f.auch = {&x};
+        f.mussZaehlen = !offen; // showing nothing, a meter must have dropped something
+        fs.push_back(f);
+    }
+    if (x.allein)
+        return fs;
+    const bool burst = r.art == Art::Burst;
+    fs.push_back({"glued after another", {ganz(*y), ganz(x)}, &x, !burst, false, !burst});
+    fs.push_back({"glued after two others", {ganz(*y), ganz(*y), ganz(x)}, &x, !burst, false, !burst});
+    if (r.rauschen) {
+        const QByteArray n(r.rauschen);
+        fs.push_back({"noise before", {roh(n), ganz(x)}, &x, false, true});
+        fs.push_back({"noise between", {ganz(*y), roh(n), ganz(x)}, &x, false, true});
+        fs.push_back({"noise between three", {ganz(*y), roh(n), ganz(*y), roh(n), ganz(x)}, &x, false, true});
+    }
+    // y cut after k bytes, x behind it.
+    for (qsizetype k = 1; k < y->bytes.size(); ++k) {
+        const QByteArray teil = y->bytes.left(k);
+        const std::string name = "cut after byte " + std::to_string(k) + " of " + y->name;
+        switch (r.art) {
+        case Art::Fest:
+        case Art::Offen: {
+            Fall f{name + ", next glued", {roh(teil), ganz(x)}, &x, false, true};
+            if (r.felder > 0 && k >= r.felder)
+                f.auch = {y}; // its fields came whole: its reading, or dropped and counted
+            fs.push_back(f);
+            break;
+        }
+        case Art::Mindest:
+            // A cut before the fields end glued to the next frame makes a line of a length the
+            // protocol allows: no reader can tell; behind the fields it must read the cut frame's
+            // own fields or drop it.
+            if (k >= r.felder) {
+                Fall f{name + ", next glued", {roh(teil), ganz(x)}, &x, false};
+                f.auch = {y};
+                fs.push_back(f);
+            }
+            break;
+        case Art::Burst: {
+            Fall f{name + ", next in the next read", {roh(teil), ganz(x, true)}, &x, false};
+            if (k >= std::max(r.felder, r.mindest))
+                f.auch = {y}; // a frame of its own
+            f.mussZaehlen = k < r.mindest;
+            fs.push_back(f);
+            break;
+        }
+        }
+    }
+    return fs;
+}
+
+TEST(MeterZeilenTabelle, EveryRowReadsFramesAsItsProtocolDefinesThem)
+{
+    serialkit::ComPortSandbox box;
+    serialkit::PtyDevice& pty = box.attach(4);
+    for (const Reihe& r : reihen) {
+        if (!ProtokollZeile(r.modell).Erzeuge)
+            continue; // not built yet
+        SCOPED_TRACE(std::string(modellName(r.modell)) + " (" + r.datei + ")");
+        const std::vector<Frame> frames = fixture(r.datei, r.kanaele);
+        ASSERT_FALSE(frames.empty());
+        ZeilenMeter zm(r.modell, pty);
+        ASSERT_EQ(zm.m->KanalAnz(), r.kanaele) << modellName(r.modell);
+        Lauf lauf(r, zm);
+        for (size_t i = 0; i < frames.size(); ++i)
+            for (const Fall& f : faelle(r, frames, i))
+                lauf.pruefe(f);
+    }
+}
+
+} // namespace meterzeilen_test
