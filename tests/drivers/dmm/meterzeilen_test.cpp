@@ -165,6 +165,8 @@ enum class Art {
     Burst,   // no end bytes, at least some length: a frame is what comes in one go; glued frames
              // cannot be told from one long frame, so a cut frame is read on its own
     Offen,   // a frame runs from its start byte to the next frame's start byte
+    Strom,   // a fixed length without a start or end byte: frames follow each other, and noise or
+             // a cut frame shifts every frame after it, which no reader can tell
 };
 
 struct Reihe {
@@ -193,6 +195,19 @@ const Reihe reihen[] = {
     {HyTec8903, "hytec8903.txt", 2, Art::Burst, false, 16, 16, nullptr},
     {PCE910, "pce910.txt", 2, Art::Burst, false, 15, 16, nullptr},
     {VC9x0, "vc9x0.txt", 1, Art::Burst, false, 9, 9, nullptr},
+    {VC6x5Standard, "vc6x5.txt", 1, Art::Fest, false, 0, 0, "zq#\x7f\r\n"},
+    {VC350alt, "vc350.txt", 2, Art::Burst, false, 11, 12, nullptr},
+    {VC350neu, "vc350.txt", 2, Art::Burst, false, 11, 12, nullptr},
+    {SartoriusWaage, "sartorius.txt", 2, Art::Burst, false, 13, 13, nullptr},
+    {HyTec8711, "hytec8711.txt", 2, Art::Burst, false, 15, 15, nullptr},
+    {HyTec8851, "hytec8851.txt", 1, Art::Burst, false, 9, 9, nullptr},
+    {HyTec8856, "hytec8856.txt", 2, Art::Burst, false, 23, 23, nullptr},
+    {VC8x0, "vc8x0.txt", 1, Art::Fest, false, 0, 0, kRauschen},
+    {UT803, "ut803.txt", 2, Art::Fest, false, 0, 0, kRauschen},
+    {UT803II, "ut803.txt", 2, Art::Fest, false, 0, 0, kRauschen},
+    {DPM8xx, "dpm8xx.txt", 1, Art::Fest, false, 0, 0, kRauschen},
+    {Benning_MM10, "benning.txt", 1, Art::Strom, false, 0, 0, nullptr},
+    {PeakTech3430, "peaktech3430.txt", 2, Art::Fest, true, 0, 0, kRauschen},
     {VC850, "vc850.txt", 2, Art::Mindest, false, 11, 0, "zq#\x7f\r\n"},
     {VC870, "vc870.txt", 3, Art::Mindest, true, 21, 0, "zq#\x7f\r\n"},
     {UT61E, "ut61e.txt", 2, Art::Fest, false, 0, 0, kRauschen},
@@ -315,6 +330,9 @@ struct Stueck {
     QByteArray bytes;
     const Frame* frame = nullptr; // nullptr: noise or a cut frame
     bool neueLesung = false;      // a new read begins with this piece
+    // Bytes that are no whole frame but may read as this one: a cut frame whose fields all came,
+    // a frame's first part that the reader joins with its rest.
+    const Frame* vielleicht = nullptr;
 };
 
 struct Fall {
@@ -324,8 +342,7 @@ struct Fall {
     bool genau = true;          // the end shows exactly the last frame (or, Offen, the one before)
     bool mussZaehlen = false;   // a drop must be counted
     bool darfNichtZaehlen = false; // only whole frames: none may be counted
-    std::vector<const Frame*> auch; // frames whose reading may also show (a cut frame whose fields came whole)
-    const Frame* frame = nullptr;   // the fixture frame the case is about; nullptr: bezug
+    const Frame* frame = nullptr;  // the fixture frame the case is about; nullptr: bezug
 };
 
 class Lauf {
@@ -334,8 +351,8 @@ public:
 
     void pruefe(const Fall& f)
     {
-        if (fFehler[f.name.substr(0, f.name.find(' '))] >= 3)
-            return; // three failures of a kind tell enough
+        if (fFehler[art(f)] >= 2)
+            return; // two failures of a kind on one frame tell enough
         // Settled on the reference frame, then every channel at kVorher.
         for (int i = 0; i < (fR.haelt ? 3 : 2); ++i) {
             fZm.liest(f.bezug->bytes);
@@ -349,19 +366,19 @@ public:
         // What may show: the reading before and after any run of the input's whole frames in order.
         std::vector<Stand> erlaubt{vorher};
         Stand ganz = vorher, vorLetztem = vorher;
+        bool vielleicht = false;
         for (const Stueck& s : f.stuecke) {
-            if (!s.frame || s.frame->soll.verworfen)
+            const Frame* fr = s.frame ? s.frame : s.vielleicht;
+            vielleicht = vielleicht || s.vielleicht;
+            if (!fr || fr->soll.verworfen)
                 continue;
             const size_t n = erlaubt.size();
             for (size_t i = 0; i < n; ++i)
-                erlaubt.push_back(nach(erlaubt[i], s.frame->soll));
+                erlaubt.push_back(nach(erlaubt[i], fr->soll));
+            if (!s.frame)
+                continue;
             vorLetztem = ganz;
             ganz = nach(ganz, s.frame->soll);
-        }
-        for (const Frame* a : f.auch) {
-            const size_t n = erlaubt.size();
-            for (size_t i = 0; i < n; ++i)
-                erlaubt.push_back(nach(erlaubt[i], a->soll));
         }
         const auto istErlaubt = [&](const Stand& s) {
             for (const Stand& e : erlaubt)
@@ -400,7 +417,8 @@ public:
             melden(f, alles, "shows " + zeigen(ende) + ", expected " + zeigen(ganz));
             return;
         }
-        if (f.mussZaehlen && neu <= 0 && !(f.auch.size() && !gleich(ende, vorher))) {
+        // Bytes that may read as a frame need no count once a reading showed.
+        if (f.mussZaehlen && neu <= 0 && !(vielleicht && !gleich(ende, vorher))) {
             melden(f, alles, "the dropped bytes are not counted (reading " + zeigen(ende) + ")");
             return;
         }
@@ -409,9 +427,10 @@ public:
     }
 
 private:
+    static std::string art(const Fall& f) { return (f.frame ? f.frame : f.bezug)->name + "/" + f.name.substr(0, f.name.find(' ')); }
     void melden(const Fall& f, const QByteArray& bytes, const std::string& was)
     {
-        ++fFehler[f.name.substr(0, f.name.find(' '))];
+        ++fFehler[art(f)];
         ADD_FAILURE() << modellName(fR.modell) << " (" << fR.datei << "), frame \"" << (f.frame ? f.frame : f.bezug)->name
                       << "\", " << f.name
                       << ": " << was << "\n  bytes in: " << bytes.toHex(' ').toStdString();
@@ -424,6 +443,7 @@ private:
 
 Stueck ganz(const Frame& f, bool neu = false) { return {f.bytes, &f, neu}; }
 Stueck roh(const QByteArray& b, bool neu = false) { return {b, nullptr, neu}; }
+Stueck vielleicht(const QByteArray& b, const Frame& f) { return {b, nullptr, false, &f}; }
 
 // The cases of one frame of a row.
 std::vector<Fall> faelle(const Reihe& r, const std::vector<Frame>& frames, size_t i)
@@ -449,13 +469,13 @@ std::vector<Fall> faelle(const Reihe& r, const std::vector<Frame>& frames, size_
         const Frame& g = *ersterGuter;
         // A frame of fixed length may be the start of a longer run of bytes: it is known to be
         // none once the next frame has come.
-        const bool fest = r.art == Art::Fest;
+        const bool fest = r.art == Art::Fest || r.art == Art::Strom;
         if (r.art != Art::Offen)
-            fs.push_back({"refused alone", {ganz(x)}, &g, true, !fest, false, {}, &x});
+            fs.push_back({"refused alone", {ganz(x)}, &g, true, !fest, false, &x});
         if (r.art == Art::Burst || x.allein)
             return fs;
-        fs.push_back({"refused after a good frame", {ganz(g), ganz(x)}, &g, true, !offen && !fest, false, {}, &x});
-        fs.push_back({"refused before a good frame", {ganz(x), ganz(g)}, &g, true, true, false, {}, &x});
+        fs.push_back({"refused after a good frame", {ganz(g), ganz(x)}, &g, true, !offen && !fest, false, &x});
+        fs.push_back({"refused before a good frame", {ganz(x), ganz(g)}, &g, true, true, false, &x});
         return fs;
     }
     if (offen)
@@ -466,8 +486,7 @@ std::vector<Fall> faelle(const Reihe& r, const std::vector<Frame>& frames, size_
         // A burst's tail long enough to be a frame of its own is one: no reader can tell.
         if (r.art == Art::Burst && x.bytes.size() - k >= r.mindest)
             continue;
-        Fall f{"split after byte " + std::to_string(k), {roh(x.bytes.left(k)), roh(x.bytes.mid(k), true)}, &x, false};
-        f.auch = {&x};
+        Fall f{"split after byte " + std::to_string(k), {vielleicht(x.bytes.left(k), x), roh(x.bytes.mid(k), true)}, &x, false};
         f.mussZaehlen = !offen; // showing nothing, a meter must have dropped something
         fs.push_back(f);
     }
@@ -487,32 +506,27 @@ std::vector<Fall> faelle(const Reihe& r, const std::vector<Frame>& frames, size_
         const QByteArray teil = y->bytes.left(k);
         const std::string name = "cut after byte " + std::to_string(k) + " of " + y->name;
         switch (r.art) {
-        case Art::Fest:
-        case Art::Offen: {
-            Fall f{name + ", next glued", {roh(teil), ganz(x)}, &x, false, true};
-            if (r.felder > 0 && k >= r.felder)
-                f.auch = {y}; // its fields came whole: its reading, or dropped and counted
-            fs.push_back(f);
+        case Art::Strom:
             break;
-        }
+        case Art::Fest:
+        case Art::Offen:
+            // Its fields all came: its reading, or dropped and counted.
+            fs.push_back({name + ", next glued", {r.felder > 0 && k >= r.felder ? vielleicht(teil, *y) : roh(teil), ganz(x)},
+                          &x, false, true});
+            break;
         case Art::Mindest:
             // A cut before the fields end glued to the next frame makes a line of a length the
             // protocol allows: no reader can tell; behind the fields it must read the cut frame's
             // own fields or drop it.
-            if (k >= r.felder) {
-                Fall f{name + ", next glued", {roh(teil), ganz(x)}, &x, false};
-                f.auch = {y};
-                fs.push_back(f);
-            }
+            if (k >= r.felder)
+                fs.push_back({name + ", next glued", {vielleicht(teil, *y), ganz(x)}, &x, false});
             break;
-        case Art::Burst: {
-            Fall f{name + ", next in the next read", {roh(teil), ganz(x, true)}, &x, false};
-            if (k >= std::max(r.felder, r.mindest))
-                f.auch = {y}; // a frame of its own
-            f.mussZaehlen = k < r.mindest;
-            fs.push_back(f);
+        case Art::Burst:
+            // Long enough, it is a frame of its own.
+            fs.push_back({name + ", next in the next read",
+                          {k >= std::max(r.felder, r.mindest) ? vielleicht(teil, *y) : roh(teil), ganz(x, true)}, &x, false,
+                          k < r.mindest});
             break;
-        }
         }
     }
     return fs;
