@@ -8,9 +8,11 @@
 // Only the bytes a meter sends are fed: a protocol whose frame is closed by the next frame's
 // start shows a frame once the next one has begun.
 
+#include "drivers/dmm/hidmodelle.h"
 #include "drivers/dmm/modelle.h"
 #include "drivers/dmm/serialmultimeter.h"
 #include "drivers/dmm/textmeter.h"
+#include "tests/drivers/dmm/hid_testhelper.h"
 #include "tests/drivers/dmm/meter_testhelper.h"
 #include "tests/support/serialkit.h"
 
@@ -178,6 +180,10 @@ struct Reihe {
     int felder;          // the bytes that hold every field the protocol reads; 0: all of a frame
     int mindest;         // Burst: fewer bytes are no frame
     const char* rauschen; // noise as it arrives between frames on this line; nullptr: none told apart
+    // Through a USB cable (a HID protocol number) instead of a COM port: count-byte reports of
+    // lines to CR LF (one line a tick: of glued lines any may show), or status-byte reports.
+    int kabel = -1;
+    bool zeilenKabel = false;
 };
 
 const char kRauschen[] = "zq#\x7f";
@@ -212,6 +218,13 @@ const Reihe reihen[] = {
     {HC608, "hc608.txt", 1, Art::Fest, true, 0, 0, kRauschen},
     {MetexMS1280, "ms1280.txt", 3, Art::Strom, false, 0, 0, nullptr},
     {LX1108, "lx1108.txt", 4, Art::Strom, false, 0, 0, nullptr},
+    {VC850, "vc850.txt", 2, Art::Mindest, false, 11, 0, "zq#\x7f\r\n", hidmulti::VC850, true},
+    {VC850, "vc850.txt", 2, Art::Mindest, false, 11, 0, "zq#\x7f\r\n", hidmulti::VC830, true},
+    {VC870, "vc870.txt", 3, Art::Mindest, true, 21, 0, "zq#\x7f\r\n", hidmulti::VC870, true},
+    {UT61E, "ut61e.txt", 2, Art::Fest, false, 0, 0, kRauschen, hidmulti::UT61E, true},
+    {UT803, "ut803.txt", 2, Art::Fest, false, 0, 0, kRauschen, hidmulti::UT803, true},
+    {UT803II, "ut803.txt", 2, Art::Fest, false, 0, 0, kRauschen, hidmulti::UT803II, true},
+    {VC8x0, "vc8x0.txt", 1, Art::Fest, false, 0, 0, kRauschen, hidmulti::VC8x0USB, false},
     {VC850, "vc850.txt", 2, Art::Mindest, false, 11, 0, "zq#\x7f\r\n"},
     {VC870, "vc870.txt", 3, Art::Mindest, true, 21, 0, "zq#\x7f\r\n"},
     {UT61E, "ut61e.txt", 2, Art::Fest, false, 0, 0, kRauschen},
@@ -222,8 +235,15 @@ const Reihe reihen[] = {
     {PeakTech2040, "peaktech2025a.txt", 2, Art::Fest, true, 0, 0, kRauschen},
 };
 
-const char* modellName(TModell m)
+const char* modellName(const Reihe& r)
 {
+    if (r.kabel >= 0) {
+        for (const hidmulti::TModellName& n : hidmulti::ModellNamen())
+            if (n.Modell == r.kabel)
+                return n.Name;
+        return hidmulti::ProtokollZeile(hidmulti::TModell(r.kabel)).Klasse;
+    }
+    const TModell m = r.modell;
     for (const TModellName& n : ModellNamen())
         if (n.Modell == m)
             return n.Name;
@@ -269,8 +289,39 @@ Stand nach(const Stand& vorher, const Soll& soll)
 // The reading before each case: every channel at a value no frame shows.
 constexpr double kVorher = 7.25;
 
+// A meter of a row, its reception driven by the test.
+class Messgeraet {
+public:
+    virtual ~Messgeraet() = default;
+    // One read of the meter: the bytes arrive, then its reception runs as its timers would.
+    virtual void liest(const QByteArray& bytes) = 0;
+    // Half-read bytes gone, every channel at kVorher, ready, no overload.
+    virtual void vorher() = 0;
+    virtual Stand stand() const = 0;
+    virtual int32_t verworfen() const = 0;
+    virtual int kanaele() const = 0;
+};
+
+template <class M> void markieren(M& m)
+{
+    for (int k = 1; k <= m.KanalAnz(); ++k)
+        m.SetMesswert(k, kVorher);
+    m.SetMesswertString({});
+    m.Ready.store(true);
+}
+
+template <class M> Stand ablesen(const M& m, bool anzeigefehler)
+{
+    Stand s;
+    s.ready = m.Ready.load();
+    for (int k = 1; k <= m.KanalAnz(); ++k)
+        s.werte.push_back(double(m.GetMesswert(k)));
+    s.ueberlauf = m.Ueberlauf() || anzeigefehler;
+    return s;
+}
+
 // One meter of a row on a pty, its handlers called by the test.
-class ZeilenMeter {
+class ZeilenMeter : public Messgeraet {
 public:
     ZeilenMeter(TModell modell, serialkit::PtyDevice& pty) : fPty(pty)
     {
@@ -284,8 +335,7 @@ public:
         m->setAnschluss(0);
         fPty.readAvailable();
     }
-    // One read of the meter: the bytes arrive, then its reception runs as its timers would.
-    void liest(const QByteArray& bytes)
+    void liest(const QByteArray& bytes) override
     {
         ASSERT_TRUE(meterSendet(*m, fPty, bytes));
         if (fPollt) {
@@ -300,33 +350,44 @@ public:
         }
         fPty.readAvailable(); // requests
     }
-    // Half-read bytes gone, every channel at kVorher, ready, no overload.
-    void vorher()
+    void vorher() override
     {
         m->Empfang.clear();
         m->DatenPuffer.clear();
         if (auto* g = dynamic_cast<TGDM70x*>(m.get()))
             g->ReceiveString.clear();
-        for (int k = 1; k <= m->KanalAnz(); ++k)
-            m->SetMesswert(k, kVorher);
-        m->SetMesswertString({});
-        m->Ready.store(true);
+        markieren(*m);
     }
-    Stand stand() const
-    {
-        Stand s;
-        s.ready = m->Ready.load();
-        for (int k = 1; k <= m->KanalAnz(); ++k)
-            s.werte.push_back(double(m->GetMesswert(k)));
-        s.ueberlauf = m->Ueberlauf();
-        return s;
-    }
+    Stand stand() const override { return ablesen(*m, false); }
+    int32_t verworfen() const override { return m->Verworfen(); }
+    int kanaele() const override { return m->KanalAnz(); }
 
     std::unique_ptr<TSerialMultimeter> m;
 
 private:
     serialkit::PtyDevice& fPty;
     bool fPollt = false;
+};
+
+// The same meter through its USB cable: each read is one tick of the cable's reports.
+class KabelZeilenMeter : public Messgeraet {
+public:
+    KabelZeilenMeter(hidmulti::TModell modell, bool zeilen) : k(modell), fZeilen(zeilen) {}
+    void liest(const QByteArray& bytes) override { k.tick(fZeilen ? countBerichte(bytes) : statusBerichte(bytes)); }
+    void vorher() override
+    {
+        k.m.DatenPuffer.clear();
+        k.m.USBDaten.clear();
+        k.m.TimeOut = 30;
+        markieren(k.m);
+    }
+    Stand stand() const override { return ablesen(k.m, k.m.Anzeigefehler()); }
+    int32_t verworfen() const override { return k.m.Verworfen(); }
+    int kanaele() const override { return k.m.KanalAnz(); }
+
+private:
+    KabelMeter k;
+    bool fZeilen;
 };
 
 // A piece of a case's input: a whole frame (with what it must do), or bytes that are none.
@@ -351,7 +412,7 @@ struct Fall {
 
 class Lauf {
 public:
-    Lauf(const Reihe& r, ZeilenMeter& zm) : fR(r), fZm(zm) {}
+    Lauf(const Reihe& r, Messgeraet& zm) : fR(r), fZm(zm) {}
 
     void pruefe(const Fall& f)
     {
@@ -365,7 +426,7 @@ public:
         }
         fZm.vorher();
         const Stand vorher = fZm.stand();
-        const int32_t verworfen = fZm.m->Verworfen();
+        const int32_t verworfen = fZm.verworfen();
 
         // What may show: the reading before and after any run of the input's whole frames in order.
         std::vector<Stand> erlaubt{vorher};
@@ -416,7 +477,7 @@ public:
         if (!lesen())
             return;
         const Stand ende = fZm.stand();
-        const int32_t neu = fZm.m->Verworfen() - verworfen;
+        const int32_t neu = fZm.verworfen() - verworfen;
         if (f.genau && !gleich(ende, ganz) && !(fR.art == Art::Offen && gleich(ende, vorLetztem))) {
             melden(f, alles, "shows " + zeigen(ende) + ", expected " + zeigen(ganz));
             return;
@@ -435,13 +496,13 @@ private:
     void melden(const Fall& f, const QByteArray& bytes, const std::string& was)
     {
         ++fFehler[art(f)];
-        ADD_FAILURE() << modellName(fR.modell) << " (" << fR.datei << "), frame \"" << (f.frame ? f.frame : f.bezug)->name
+        ADD_FAILURE() << modellName(fR) << " (" << fR.datei << "), frame \"" << (f.frame ? f.frame : f.bezug)->name
                       << "\", " << f.name
                       << ": " << was << "\n  bytes in: " << bytes.toHex(' ').toStdString();
     }
 
     const Reihe& fR;
-    ZeilenMeter& fZm;
+    Messgeraet& fZm;
     std::map<std::string, int> fFehler;
 };
 
@@ -478,8 +539,10 @@ std::vector<Fall> faelle(const Reihe& r, const std::vector<Frame>& frames, size_
             fs.push_back({"refused alone", {ganz(x)}, &g, true, !fest, false, &x});
         if (r.art == Art::Burst || x.allein)
             return fs;
-        fs.push_back({"refused after a good frame", {ganz(g), ganz(x)}, &g, true, !offen && !fest, false, &x});
-        fs.push_back({"refused before a good frame", {ganz(x), ganz(g)}, &g, true, true, false, &x});
+        // A line cable reads one line a tick and drops the others unseen; a cable whose frame
+        // ends only at an end byte spoils the frame after one that has none.
+        fs.push_back({"refused after a good frame", {ganz(g), ganz(x)}, &g, true, !offen && !fest && !r.zeilenKabel, false, &x});
+        fs.push_back({"refused before a good frame", {ganz(x), ganz(g)}, &g, r.kabel < 0, true, false, &x});
         return fs;
     }
     if (offen)
@@ -496,14 +559,14 @@ std::vector<Fall> faelle(const Reihe& r, const std::vector<Frame>& frames, size_
     }
     if (x.allein)
         return fs;
-    const bool burst = r.art == Art::Burst;
-    fs.push_back({"glued after another", {ganz(*y), ganz(x)}, &x, !burst, false, !burst});
-    fs.push_back({"glued after two others", {ganz(*y), ganz(*y), ganz(x)}, &x, !burst, false, !burst});
+    const bool genau = r.art != Art::Burst && !r.zeilenKabel;
+    fs.push_back({"glued after another", {ganz(*y), ganz(x)}, &x, genau, false, genau});
+    fs.push_back({"glued after two others", {ganz(*y), ganz(*y), ganz(x)}, &x, genau, false, genau});
     if (r.rauschen) {
         const QByteArray n(r.rauschen);
         fs.push_back({"noise before", {roh(n), ganz(x)}, &x, false, true});
-        fs.push_back({"noise between", {ganz(*y), roh(n), ganz(x)}, &x, false, true});
-        fs.push_back({"noise between three", {ganz(*y), roh(n), ganz(*y), roh(n), ganz(x)}, &x, false, true});
+        fs.push_back({"noise between", {ganz(*y), roh(n), ganz(x)}, &x, false, !r.zeilenKabel});
+        fs.push_back({"noise between three", {ganz(*y), roh(n), ganz(*y), roh(n), ganz(x)}, &x, false, !r.zeilenKabel});
     }
     // y cut after k bytes, x behind it.
     for (qsizetype k = 1; k < y->bytes.size(); ++k) {
@@ -541,14 +604,20 @@ TEST(MeterZeilenTabelle, EveryRowReadsFramesAsItsProtocolDefinesThem)
     serialkit::ComPortSandbox box;
     serialkit::PtyDevice& pty = box.attach(4);
     for (const Reihe& r : reihen) {
-        if (!ProtokollZeile(r.modell).Erzeuge)
+        if (r.kabel >= 0 ? !hidmulti::ProtokollZeile(hidmulti::TModell(r.kabel)).Erzeuge : !ProtokollZeile(r.modell).Erzeuge)
             continue; // not built yet
-        SCOPED_TRACE(std::string(modellName(r.modell)) + " (" + r.datei + ")");
-        const std::vector<Frame> frames = fixture(r.datei, r.kanaele);
+        SCOPED_TRACE(std::string(modellName(r)) + " (" + r.datei + ")");
+        std::vector<Frame> frames = fixture(r.datei, r.kanaele);
         ASSERT_FALSE(frames.empty());
-        ZeilenMeter zm(r.modell, pty);
-        ASSERT_EQ(zm.m->KanalAnz(), r.kanaele) << modellName(r.modell);
-        Lauf lauf(r, zm);
+        if (r.zeilenKabel) // the cable cuts at the first CR LF: a frame with one inside is two lines there
+            std::erase_if(frames, [](const Frame& f) { return f.bytes.indexOf("\r\n") < f.bytes.size() - 2; });
+        std::unique_ptr<Messgeraet> zm;
+        if (r.kabel >= 0)
+            zm = std::make_unique<KabelZeilenMeter>(hidmulti::TModell(r.kabel), r.zeilenKabel);
+        else
+            zm = std::make_unique<ZeilenMeter>(r.modell, pty);
+        ASSERT_EQ(zm->kanaele(), r.kanaele) << modellName(r);
+        Lauf lauf(r, *zm);
         for (size_t i = 0; i < frames.size(); ++i)
             for (const Fall& f : faelle(r, frames, i))
                 lauf.pruefe(f);
