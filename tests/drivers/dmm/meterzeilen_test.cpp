@@ -215,6 +215,8 @@ const Reihe reihen[] = {
     {Benning_MM10, "benning.txt", 1, Art::Strom, false, 0, 0, nullptr},
     {PeakTech3430, "peaktech3430.txt", 2, Art::Fest, true, 0, 0, kRauschen},
     {DT4000ZC, "dt4000zc.txt", 1, Art::Fest, false, 0, 0, kRauschen},
+    {VA18B, "dt4000zc.txt", 1, Art::Offen, false, 0, 0, nullptr},
+    {PCET390, "pcet390.txt", 4, Art::Strom, false, 0, 0, nullptr},
     {HC608, "hc608.txt", 1, Art::Fest, true, 0, 0, kRauschen},
     {MetexMS1280, "ms1280.txt", 3, Art::Strom, false, 0, 0, nullptr},
     {LX1108, "lx1108.txt", 4, Art::Strom, false, 0, 0, nullptr},
