@@ -351,6 +351,7 @@ public:
             }
         }
         fPty.readAvailable(); // requests
+        m->TimerStoppen(); // a meter that sets its poll anew (VA18B) must not read behind the test's back
     }
     void vorher() override
     {
