@@ -1,9 +1,10 @@
-// Every serial meter row against frames written from its protocol's own words (tests/data/
-// meterzeilen/): the shortest and the longest frame the protocol allows, bytes it leaves open set
-// to many values, frames it refuses. Each frame is read whole, glued to others, behind and
-// between noise, cut at every byte with the next frame behind it, and split over two reads at
-// every byte. After every read the meter shows a reading some whole frame of the input gave (or
-// what it showed before), never another one; every frame it drops is counted.
+// Every meter row, on its COM port and through the USB cables that pass its lines, against frames
+// written from its protocol's own words (tests/data/meterzeilen/): the shortest and the longest
+// frame the protocol allows, bytes it leaves open set to many values, frames it refuses. Each
+// frame is read whole, glued to others, behind and between noise, cut at every byte with the next
+// frame behind it, and split over two reads at every byte. After every read the meter shows a
+// reading some whole frame of the input gave (or what it showed before), never another one;
+// every frame it drops is counted.
 //
 // Only the bytes a meter sends are fed: a protocol whose frame is closed by the next frame's
 // start shows a frame once the next one has begun.
