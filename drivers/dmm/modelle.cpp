@@ -24,44 +24,47 @@ using P = TParity;
 
 // Indexed by protocol number. Rows without a factory keep their class name until their
 // protocol is built. For meters that poll, the frame timer column is the poll period.
-// Frame shapes. A line's length counts its end; where the meter's line may be longer than the
-// bytes its decoder reads ("at least N"), the shape has no longest line but the common bound, and
-// a meter whose fields stand by place keeps to the length its lines have.
+// Frame shapes. A line's length counts its end. Where the protocol fixes no end, a meter's line
+// end is one of its open bytes and its frame is what it sends in one go: a burst of at least the
+// bytes the decoder reads ("at least N").
 namespace rf = rahmenfeld;
 using A = TRahmenArt;
-// A line of 13 characters and its line end (CR or LF, whichever the meter sends).
-constexpr TRahmenForm zeile14{.Art = A::Zeile, .Laenge = 14, .MaxLaenge = 14};
-constexpr TRahmenForm vierZeilen14{.Art = A::Zeile, .Laenge = 14, .MaxLaenge = 14, .Zeilen = 4};
+// The answer to "D": 14 characters a line, the 14th the line end, which is not examined (any
+// byte); the value field holds a number or an overload text. An answer of another length than
+// whole frames is none.
+constexpr TRahmenForm zeile14{.Laenge = 14, .Ganz = true, .Pruefen = &rf::MetexWerte};
+constexpr TRahmenForm vierZeilen14{.Laenge = 56, .Ganz = true, .Pruefen = &rf::MetexWerte};
 // Three words, more than five characters with the CR.
 constexpr TRahmenForm pr506Form{.Art = A::Zeile, .Laenge = 6, .Ende = "\r", .Pruefen = &rf::DreiWorte};
-// At least 11 characters and one more.
-constexpr TRahmenForm vc350Form{.Art = A::Zeile, .Laenge = 12, .EineLaenge = true};
-// The characters the decoder reads, then the line end.
-constexpr TRahmenForm h8903Form{.Art = A::Zeile, .Laenge = 17, .MaxLaenge = 17};
-constexpr TRahmenForm h8711Form{.Art = A::Zeile, .Laenge = 16, .MaxLaenge = 16};
-constexpr TRahmenForm h8851Form{.Art = A::Zeile, .Laenge = 10, .MaxLaenge = 10};
-constexpr TRahmenForm h8856Form{.Art = A::Zeile, .Laenge = 24, .MaxLaenge = 24};
+// Bursts of at least the characters the decoder reads.
+constexpr TRahmenForm vc350Form{.Art = A::Stoss, .Laenge = 12};
+constexpr TRahmenForm h8903Form{.Art = A::Stoss, .Laenge = 16};
+constexpr TRahmenForm h8711Form{.Art = A::Stoss, .Laenge = 15};
+constexpr TRahmenForm h8851Form{.Art = A::Stoss, .Laenge = 9};
+constexpr TRahmenForm h8856Form{.Art = A::Stoss, .Laenge = 23};
+constexpr TRahmenForm sartoriusForm{.Art = A::Stoss, .Laenge = 13};
+constexpr TRahmenForm pce910Form{.Art = A::Stoss, .Laenge = 16};
+constexpr TRahmenForm vc9x0Form{.Art = A::Stoss, .Laenge = 9};
+constexpr TRahmenForm ut70Form{.Art = A::Stoss, .Laenge = 12};
+// The first number of a line.
 constexpr TRahmenForm h82xxxForm{.Art = A::Zeile, .Laenge = 2, .Pruefen = &rf::EineZahl};
-constexpr TRahmenForm sartoriusForm{.Art = A::Zeile, .Laenge = 15, .MaxLaenge = 18, .Ende = "\r\n", .Pruefen = &rf::Sartorius};
 constexpr TRahmenForm vc8x0Form{.Laenge = 14, .Pruefen = &rf::VC8x0Ende};
 constexpr TRahmenForm dt4000Form{.Laenge = 14, .Pruefen = &rf::IndexNibbles};
-// At least 9 bytes; CR LF ends them where the meter sends it, else the burst does.
-constexpr TRahmenForm vc9x0Form{.Art = A::Zeile, .Laenge = 11, .Ende = "\r\n", .OhneEnde = true, .EineLaenge = true};
-constexpr TRahmenForm crlf11{.Art = A::Zeile, .Laenge = 11, .MaxLaenge = 11, .Ende = "\r\n"};
+// Fixed lengths with CR LF as their last two bytes (open bytes may be CR or LF too).
+constexpr TRahmenForm dpmForm{.Laenge = 11, .Pruefen = &rf::CRLFAmEnde};
+constexpr TRahmenForm crlf14{.Laenge = 14, .Pruefen = &rf::CRLFAmEnde};
+constexpr TRahmenForm ut61eForm{.Laenge = 14, .Pruefen = &rf::UT61E};
+// Nine bytes with CR LF: the decoder reads seven; the meter may send the nine before its CR LF.
+constexpr TRahmenForm ut803Form{.Art = A::Zeile, .Laenge = 9, .MaxLaenge = 11, .Ende = "\r\n"};
+// A 16-character frame, none of its bytes an end or start.
+constexpr TRahmenForm lx1108Form{.Laenge = 16};
+constexpr TRahmenForm benningForm{.Laenge = 11, .Pruefen = &rf::Zeichen0bis6};
+// Lines to CR LF of at least 23 bytes and at least 11 bytes before it.
+constexpr TRahmenForm vc870Form{.Art = A::Zeile, .Laenge = 23, .Ende = "\r\n"};
+constexpr TRahmenForm vc850Form{.Art = A::Zeile, .Laenge = 13, .Ende = "\r\n"};
 // Cut at LF, 14 characters with it.
 constexpr TRahmenForm pt3430Form{.Art = A::Zeile, .Laenge = 14, .MaxLaenge = 14, .Ende = "\n"};
-constexpr TRahmenForm crlf14{.Art = A::Zeile, .Laenge = 14, .MaxLaenge = 14, .Ende = "\r\n"};
-// A 16-character frame, its line end the 16th.
-constexpr TRahmenForm lx1108Form{.Art = A::Zeile, .Laenge = 16, .MaxLaenge = 16};
-constexpr TRahmenForm benningForm{.Laenge = 11, .Pruefen = &rf::Zeichen0bis6};
-constexpr TRahmenForm ut70dForm{.Laenge = 12, .Vorsatz = 0xE2};
-constexpr TRahmenForm ut70bForm{.Laenge = 12, .Pruefen = &rf::Zeichen0bis6};
-// At least 23 bytes, at least 12: with the CR LF that ends each line.
-constexpr TRahmenForm vc870Form{.Art = A::Zeile, .Laenge = 25, .Ende = "\r\n", .EineLaenge = true};
-constexpr TRahmenForm vc850Form{.Art = A::Zeile, .Laenge = 14, .Ende = "\r\n", .EineLaenge = true};
-// At least 16 characters, the line end one of them or behind them.
-constexpr TRahmenForm pce910Form{.Art = A::Zeile, .Laenge = 16, .EineLaenge = true};
-// STX, then one reading of 12 characters or two (the decoder checks that they fit).
+// STX and the fields of two readings (the decoder checks that they are all there).
 constexpr TRahmenForm gdmForm{.Art = A::Start, .Laenge = 13, .Anfang = 0x02};
 
 const TProtokollZeile protokolle[ModellAnzahl] = {
@@ -90,16 +93,16 @@ const TProtokollZeile protokolle[ModellAnzahl] = {
     {"TLX1108", &neu<TTextMeter>, false, B::br9600, D::db8, S::sb1, P::None, 4, false, 200, 0, lx1108Form},
     {"TMetexMS1280", &neu<TMetexMS1280>, true, B::br9600, D::db8, S::sb1, P::None, 3, true, 200, 0},
     {"TVA18B", &neu<TVA18B>, true, B::br2400, D::db8, S::sb1, P::None, 1, false, 300, 0},
-    {"TDPM8xx", &neu<TDPM8xx>, true, B::br2400, D::db7, S::sb1, P::Odd, 1, false, 300, 0, crlf11},
+    {"TDPM8xx", &neu<TDPM8xx>, true, B::br2400, D::db7, S::sb1, P::Odd, 1, false, 300, 0, dpmForm},
     {"TBenningMM10", &neu<TBenningMM10>, true, B::br19200, D::db8, S::sb1, P::None, 1, false, 300, 0, benningForm},
-    {"TUT803", &neu<TUT803>, false, B::br19200, D::db7, S::sb1, P::Odd, 2, true, 200, 0, crlf11},
-    {"TUT70D", &neu<TUT70D>, false, B::br9600, D::db8, S::sb1, P::None, 2, true, 200, 0, ut70dForm},
-    {"TUT70B", &neu<TUT70B>, false, B::br2400, D::db7, S::sb1, P::Odd, 2, true, 200, 0, ut70bForm},
+    {"TUT803", &neu<TUT803>, false, B::br19200, D::db7, S::sb1, P::Odd, 2, true, 200, 0, ut803Form},
+    {"TUT70D", &neu<TUT70D>, false, B::br9600, D::db8, S::sb1, P::None, 2, true, 200, 0, ut70Form},
+    {"TUT70B", &neu<TUT70B>, false, B::br2400, D::db7, S::sb1, P::Odd, 2, true, 200, 0, ut70Form},
     {"TVC870", &neu<TVC870>, false, B::br9600, D::db8, S::sb1, P::None, 3, true, 200, 0, vc870Form},
     // DTR on and RTS off: the framework's line flags for meters.
     {"TVC850", &neu<TVC850>, false, B::br2400, D::db8, S::sb1, P::Odd, 2, true, 200, 0, vc850Form},
-    {"TUT803II", &neu<TUT803II>, false, B::br19200, D::db7, S::sb1, P::None, 2, true, 200, 0, crlf11},
-    {"TUT61E", &neu<TUT61E>, false, B::br19200, D::db7, S::sb1, P::Odd, 2, true, 200, 0, crlf14},
+    {"TUT803II", &neu<TUT803II>, false, B::br19200, D::db7, S::sb1, P::None, 2, true, 200, 0, ut803Form},
+    {"TUT61E", &neu<TUT61E>, false, B::br19200, D::db7, S::sb1, P::Odd, 2, true, 200, 0, ut61eForm},
     {"TManometer910", &neu<TTextMeter>, true, B::br9600, D::db8, S::sb1, P::None, 2, false, 200, 0, pce910Form},
     {"TPCE_T390", &neu<TPCE_T390>, false, B::br9600, D::db8, S::sb1, P::None, 4, false, 200, 0},
     {"TPeakTech3430", &neu<TPeakTech3430>, true, B::br19200, D::db7, S::sb1, P::None, 2, true, 300, 0, pt3430Form},

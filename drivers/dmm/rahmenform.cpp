@@ -1,27 +1,17 @@
 #include "drivers/dmm/rahmenform.h"
 
+#include "drivers/dmm/hidmultimeter.h"
+
 #include <algorithm>
+#include <limits>
 
 qsizetype TRahmenForm::Laengste() const
 {
     if (Art == TRahmenArt::Fest)
         return Laenge;
+    if (Art == TRahmenArt::Stoss && MaxLaenge == 0)
+        return std::numeric_limits<qsizetype>::max();
     return MaxLaenge > 0 ? MaxLaenge : RahmenMaxZeile;
-}
-
-bool TZeilenStand::Nimmt(qsizetype n)
-{
-    if (n != Anders)
-        AndersAnz = 0;
-    if (Laenge == 0 || n == Laenge || AndersAnz + 1 >= kWechsel) {
-        Laenge = uint16_t(n);
-        Anders = 0;
-        AndersAnz = 0;
-        return true;
-    }
-    Anders = uint16_t(n);
-    ++AndersAnz;
-    return false;
 }
 
 bool RahmenPasst(const TRahmenForm& Form, QByteArrayView Puffer, qsizetype p)
@@ -35,14 +25,11 @@ bool RahmenPasst(const TRahmenForm& Form, QByteArrayView Puffer, qsizetype p)
     return !Form.Pruefen || Form.Pruefen(r);
 }
 
-bool ZeilePasst(const TRahmenForm& Form, QByteArrayView Zeile, qsizetype EndeLaenge)
+bool ZeilePasst(const TRahmenForm& Form, QByteArrayView Zeile)
 {
-    // A burst without its end is measured as if its end followed.
-    const qsizetype ende = Form.Art == TRahmenArt::Zeile && Form.Ende ? QByteArrayView(Form.Ende).size() : 1;
-    const qsizetype laenge = Zeile.size() - EndeLaenge + (Form.Art == TRahmenArt::Zeile ? ende : EndeLaenge);
-    if (Zeile.isEmpty() || laenge < Form.Laenge || laenge > Form.Laengste())
+    if (Zeile.isEmpty() || Zeile.size() < Form.Laenge || Zeile.size() > Form.Laengste())
         return false;
-    if (Form.Art == TRahmenArt::Zeile && Form.Anfang >= 0 && uint8_t(Zeile[0]) != uint8_t(Form.Anfang))
+    if (Form.Art != TRahmenArt::Start && Form.Anfang >= 0 && uint8_t(Zeile[0]) != uint8_t(Form.Anfang))
         return false;
     return !Form.Pruefen || Form.Pruefen(Zeile);
 }
@@ -100,18 +87,26 @@ bool IndexNibbles(QByteArrayView R)
     return true;
 }
 
-bool Sartorius(QByteArrayView R)
+bool VC8x0Ende(QByteArrayView R) { return R.size() == 14 && (uint8_t(R[13]) == 232 || uint8_t(R[13]) == 225); }
+
+bool CRLFAmEnde(QByteArrayView R) { return R.endsWith("\r\n"); }
+
+bool UT61E(QByteArrayView R)
 {
-    const qsizetype n = R.size() - 2; // without CR LF
-    if (n < 13 || n > 16 || (R[0] != '+' && R[0] != '-'))
-        return false;
-    // Its sign is the line's only one: a line cut short with the next glued to it has two.
-    for (qsizetype i = 1; i < n; ++i)
-        if (R[i] == '+' || R[i] == '-')
-            return false;
-    return true;
+    return R.size() == 14 && CRLFAmEnde(R) && (uint8_t(R[0]) & 0xF0) == 0x30 && (uint8_t(R[6]) & 0xF0) == 0x30;
 }
 
-bool VC8x0Ende(QByteArrayView R) { return R.size() == 14 && (uint8_t(R[13]) == 232 || uint8_t(R[13]) == 225); }
+bool MetexWerte(QByteArrayView R)
+{
+    for (qsizetype z = 0; z + 14 <= R.size(); z += 14) {
+        QByteArrayView wert = R.sliced(z + 2, 7).trimmed();
+        if (wert.contains("OL") || wert.contains("O.L"))
+            continue;
+        double w = 0;
+        if (!hidmulti::MesswertZahl(wert, w))
+            return false;
+    }
+    return true;
+}
 
 } // namespace rahmenfeld

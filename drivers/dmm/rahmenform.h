@@ -4,13 +4,16 @@
 // is only ever decoded on its own, found by its own shape, and every piece of bytes that is no
 // frame is dropped and counted.
 //
-// Three kinds of shape:
+// Four kinds of shape:
 // - Lines: cut at every end (CR LF, or either of CR and LF). A line is a frame when its length
 //   lies between the shortest and the longest the meter may send ("at least N" has no longest
 //   but the bound every line has) and its fields pass; any other line is dropped and counted,
 //   never read from a window of its last bytes. The tail without an end waits, unless it grew
-//   past the longest line. A meter that may leave the end out sends frames as bursts: a tail of
-//   at least the shortest length, when the burst is over, is then its frame.
+//   past the longest line.
+// - Bursts: a meter whose protocol fixes no end (its line end, if any, is one of its open bytes)
+//   sends a frame in one go; what came when the burst is over (the frame timer's tick) is the
+//   frame, at least the shortest length, else dropped and counted. Bytes of a burst never wait
+//   for the next one.
 // - Frames that begin with a start byte (STX): each runs to the next start byte; the last waits.
 // - Fixed-length frames without an end: tiled back from the end of the gathered bytes (a
 //   meter's newest frame is the last one, and a cut frame lies before it), then looked for from
@@ -20,38 +23,24 @@
 #include <algorithm>
 #include <cstdint>
 
-enum class TRahmenArt : uint8_t { Fest, Zeile, Start };
+enum class TRahmenArt : uint8_t { Fest, Zeile, Start, Stoss };
 
 struct TRahmenForm {
     TRahmenArt Art = TRahmenArt::Fest;
     uint16_t Laenge = 0;        // Fest: the frame's length; Zeile: the shortest line with its end; Start: the
-                                // shortest frame with its start byte
-    uint16_t MaxLaenge = 0;     // Zeile, Start: the longest (Zeile: a line); 0: RahmenMaxZeile
+                                // shortest frame with its start byte; Stoss: the shortest burst
+    uint16_t MaxLaenge = 0;     // Zeile, Start: the longest (Zeile: a line); 0: RahmenMaxZeile; Stoss: none
     const char* Ende = nullptr; // Zeile: the end bytes; nullptr: CR or LF, either one ends a line
     int16_t Anfang = -1;        // the first byte; -1: any (Start: the start byte)
     uint8_t Zeilen = 1;         // Zeile: a frame is this many lines in a row (Metex channels)
     int16_t Vorsatz = -1;       // Fest: a lead-in byte a meter may put before a frame: neither frame nor noise
-    bool OhneEnde = false;      // Zeile: a burst without the end is a frame too
-    bool EineLaenge = false;    // Zeile without a longest line: the meter's lines (fields by place) have
-                                // one length, learned (TZeilenStand)
+    bool Ganz = false;          // Fest: a burst is a request's answer, whole frames only; any other length
+                                // is dropped and counted whole
     bool (*Pruefen)(QByteArrayView Rahmen) = nullptr; // the protocol's own fields; nullptr: none
 
     bool Leer() const { return Laenge == 0 && Art == TRahmenArt::Fest; }
     // The longest frame this shape takes.
     qsizetype Laengste() const;
-};
-
-// What a line shape without a longest line learned of its meter. A meter sends its lines at one
-// length; where only the shortest is known, a line of another length is taken only when it is the
-// third of that length in a row (the meter changed), so noise or a cut line glued into one line is
-// dropped and counted, never read from its front.
-struct TZeilenStand {
-    static constexpr int kWechsel = 3;
-    uint16_t Laenge = 0; // the meter's lines, with their end; 0: none taken yet
-    uint16_t Anders = 0; // the last lines of another length
-    uint8_t AndersAnz = 0; // how many of them in a row
-    // Whether a line of length n, whole by its shape, is the meter's.
-    bool Nimmt(qsizetype n);
 };
 
 // The longest line (or start frame) any meter sends; a tail without an end beyond it is noise.
@@ -60,18 +49,14 @@ constexpr int RahmenMaxZeile = 96;
 // Cuts the frames out of `Puffer` and hands each to `Rahmen` in order. Returns how many bytes at
 // the front are used up (frames and noise); the rest may become a frame with the next bytes.
 // `Muell` is raised once per piece of bytes that is no frame. `StossZuEnde`: the line went quiet
-// after these bytes (a frame timer's burst), so a shape whose frames may come without their end
-// takes the tail as a frame.
-// `Stand`: what the line shape learned of the meter (nullptr: nothing is learned).
+// after these bytes (a frame timer's burst): a burst shape takes them as its frame.
 template <class F>
-qsizetype RahmenSchneiden(const TRahmenForm& Form, QByteArrayView Puffer, int& Muell, F&& Rahmen, bool StossZuEnde = false,
-                          TZeilenStand* Stand = nullptr);
+qsizetype RahmenSchneiden(const TRahmenForm& Form, QByteArrayView Puffer, int& Muell, F&& Rahmen, bool StossZuEnde = false);
 
 // One candidate of a fixed-length shape at position p (whole, within the buffer).
 bool RahmenPasst(const TRahmenForm& Form, QByteArrayView Puffer, qsizetype p);
-// One frame of a line or start shape, with its end or start bytes; `EndeLaenge` of them are the
-// end (0 for a burst without its end).
-bool ZeilePasst(const TRahmenForm& Form, QByteArrayView Zeile, qsizetype EndeLaenge);
+// One frame of a line, start or burst shape, with its end or start bytes.
+bool ZeilePasst(const TRahmenForm& Form, QByteArrayView Zeile);
 // How many end bytes of a line shape stand at position i (0: none).
 qsizetype ZeilenEnde(const TRahmenForm& Form, QByteArrayView Puffer, qsizetype i);
 
@@ -85,10 +70,14 @@ bool DreiWorte(QByteArrayView R);
 bool EineZahl(QByteArrayView R);
 // Bytes whose high nibble counts 1, 2, 3 ... (segment frames with their index).
 bool IndexNibbles(QByteArrayView R);
-// Sartorius: a line of 13 to 16 characters before CR LF that begins with its sign, the only one.
-bool Sartorius(QByteArrayView R);
 // VC 820/840: byte 13 is 232 or 225.
 bool VC8x0Ende(QByteArrayView R);
+// CR LF as the frame's last two bytes (fixed-length frames whose other bytes may be CR or LF).
+bool CRLFAmEnde(QByteArrayView R);
+// UT61E: CR LF at the end, the range and the function characters "0" .. "?".
+bool UT61E(QByteArrayView R);
+// Metex: lines of 14 characters whose value (characters 3 .. 9) is a number or an overload text.
+bool MetexWerte(QByteArrayView R);
 } // namespace rahmenfeld
 
 // ---------------------------------------------------------------------------------------------
@@ -128,16 +117,8 @@ void LaufAbgeben(const TRahmenForm& Form, QByteArrayView Puffer, TZeilenLauf& L,
     L = TZeilenLauf();
 }
 
-template <class F>
-qsizetype Zeilen(const TRahmenForm& Form, QByteArrayView Puffer, int& Muell, F& Rahmen, bool StossZuEnde, TZeilenStand* Stand)
+template <class F> qsizetype Zeilen(const TRahmenForm& Form, QByteArrayView Puffer, int& Muell, F& Rahmen)
 {
-    // A line of its shape, and of the meter's own length where only the shortest is known.
-    const auto passt = [&](QByteArrayView zeile, qsizetype el) {
-        if (!ZeilePasst(Form, zeile, el))
-            return false;
-        const qsizetype ende = Form.Ende ? QByteArrayView(Form.Ende).size() : 1;
-        return !Stand || !Form.EineLaenge || Stand->Nimmt(zeile.size() - el + ende);
-    };
     const qsizetype n = Puffer.size();
     const bool mehrere = Form.Zeilen > 1;
     TZeilenLauf lauf;
@@ -155,7 +136,7 @@ qsizetype Zeilen(const TRahmenForm& Form, QByteArrayView Puffer, int& Muell, F& 
         p = i;
         if (zeile.size() == el)
             continue; // an empty line (the LF of CR LF where either ends a line) is no frame, nor noise
-        const bool gut = passt(zeile, el);
+        const bool gut = ZeilePasst(Form, zeile);
         if (!mehrere) {
             if (gut)
                 Rahmen(zeile);
@@ -189,19 +170,6 @@ qsizetype Zeilen(const TRahmenForm& Form, QByteArrayView Puffer, int& Muell, F& 
         rest = p;
     }
     const QByteArrayView schwanz = Puffer.sliced(p);
-    if (schwanz.isEmpty())
-        return n;
-    const qsizetype ende = Form.Ende ? QByteArrayView(Form.Ende).size() : 1;
-    // A burst without its end, over when the line went quiet (not while its end is arriving).
-    const bool endeBeginnt = Form.Ende ? QByteArrayView(Form.Ende).startsWith(schwanz.last(1))
-                                       : schwanz.back() == '\r' || schwanz.back() == '\n';
-    if (Form.OhneEnde && StossZuEnde && !endeBeginnt && schwanz.size() >= Form.Laenge - ende) {
-        if (passt(schwanz, 0))
-            Rahmen(schwanz);
-        else
-            ++Muell;
-        return n;
-    }
     if (schwanz.size() > Form.Laengste()) {
         ++Muell; // no end in sight: noise
         return n;
@@ -223,7 +191,7 @@ template <class F> qsizetype Starts(const TRahmenForm& Form, QByteArrayView Puff
         ++Muell;
     for (qsizetype q = Puffer.indexOf(start, p + 1); q >= 0; q = Puffer.indexOf(start, p + 1)) {
         const QByteArrayView rahmen = Puffer.sliced(p, q - p);
-        if (ZeilePasst(Form, rahmen, 1))
+        if (ZeilePasst(Form, rahmen))
             Rahmen(rahmen);
         else
             ++Muell;
@@ -236,10 +204,14 @@ template <class F> qsizetype Starts(const TRahmenForm& Form, QByteArrayView Puff
     return p;
 }
 
-template <class F> qsizetype Fest(const TRahmenForm& Form, QByteArrayView Puffer, int& Muell, F& Rahmen)
+template <class F> qsizetype Fest(const TRahmenForm& Form, QByteArrayView Puffer, int& Muell, F& Rahmen, bool StossZuEnde)
 {
-    const qsizetype n = Puffer.size();
     const qsizetype L = Form.Laenge;
+    const qsizetype n = Puffer.size();
+    if (Form.Ganz && StossZuEnde && n % L != 0) {
+        ++Muell;
+        return n;
+    }
     // A lead-in directly before a frame is part of neither.
     const auto vorsatz = [&](qsizetype p) { return Form.Vorsatz >= 0 && uint8_t(Puffer[p]) == uint8_t(Form.Vorsatz); };
     // From the front over [0, bis): frames where they fit, a run of noise counted once.
@@ -286,24 +258,33 @@ template <class F> qsizetype Fest(const TRahmenForm& Form, QByteArrayView Puffer
             Rahmen(Puffer.sliced(kette[--k], L));
         return n;
     }
-    return vorwaerts(n, true);
+    // Bytes at the end that make no frame yet wait for the next bytes, unless the burst is over:
+    // the meter paused, so they are a frame cut short.
+    return vorwaerts(n, !StossZuEnde);
 }
 
 } // namespace rahmenform_
 
 template <class F>
-qsizetype RahmenSchneiden(const TRahmenForm& Form, QByteArrayView Puffer, int& Muell, F&& Rahmen, bool StossZuEnde,
-                          TZeilenStand* Stand)
+qsizetype RahmenSchneiden(const TRahmenForm& Form, QByteArrayView Puffer, int& Muell, F&& Rahmen, bool StossZuEnde)
 {
     switch (Form.Art) {
     case TRahmenArt::Zeile:
-        return rahmenform_::Zeilen(Form, Puffer, Muell, Rahmen, StossZuEnde, Stand);
+        return rahmenform_::Zeilen(Form, Puffer, Muell, Rahmen);
     case TRahmenArt::Start:
         return rahmenform_::Starts(Form, Puffer, Muell, Rahmen);
+    case TRahmenArt::Stoss:
+        if (!StossZuEnde || Puffer.isEmpty())
+            return 0;
+        if (ZeilePasst(Form, Puffer))
+            Rahmen(Puffer);
+        else
+            ++Muell;
+        return Puffer.size();
     case TRahmenArt::Fest:
         break;
     }
     if (Form.Laenge == 0)
         return 0;
-    return rahmenform_::Fest(Form, Puffer, Muell, Rahmen);
+    return rahmenform_::Fest(Form, Puffer, Muell, Rahmen, StossZuEnde);
 }

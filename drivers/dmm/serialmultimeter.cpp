@@ -65,7 +65,6 @@ void TSerialMultimeter::setAnschluss(uint8_t Port)
     }
     fAnschluss = Port;
     Empfang.clear(); // a frame's start from another port or run never meets its rest
-    fZeilenStand = TZeilenStand(); // another meter may be on the port
     if (Port == 0)
         return;
     try {
@@ -248,7 +247,7 @@ bool TSerialMultimeter::RahmenDekodieren(QByteArray& Puffer, bool ZaehltSelbst, 
             }
         }
         genommen = genommen || ok;
-    }, StossZuEnde, &fZeilenStand);
+    }, StossZuEnde);
     muellZaehlen();
     Puffer.remove(0, fertig);
     return genommen;

@@ -8,7 +8,6 @@
 
 #include "drivers/dmm/mmtimer.h"
 #include "drivers/dmm/multimeter.h"
-#include "drivers/dmm/rahmenform.h"
 
 #include <QByteArray>
 #include <atomic>
@@ -118,7 +117,6 @@ protected:
 private:
     bool fPollt = false;
     const TRahmenForm* fForm = nullptr;
-    TZeilenStand fZeilenStand; // read and written where the frames are cut (one thread at a time)
     std::atomic<int32_t> fVerworfen{0};
     std::atomic<bool> fNeuesterVerworfen{false};
 };

@@ -218,17 +218,13 @@ bool vc350(V d, double* w, QByteArray& text)
 }
 
 // GDM 703/704/705, DMM 750: the text after STX, two readings of 12 characters by position. A
-// frame of one reading leaves channel 2 alone; one in overload holds its channel. A reading cut
-// short (the next frame's STX came in it) does not fit its fields: the frame is refused.
+// second reading left blank leaves channel 2 alone; one in overload holds its channel. A frame
+// whose fields are not all there (cut short: the next frame's STX came in it) is refused.
 bool gdm(V d, double* w, QByteArray& text)
 {
-    constexpr qsizetype lesung = 12;
     if (d.startsWith('\x02'))
         d = d.sliced(1);
-    if (d.size() < lesung)
-        return false;
-    if (d.size() < 2 * lesung &&
-        !std::all_of(d.begin() + lesung, d.end(), [](char c) { return c == ' ' || c == '\r' || c == '\n'; }))
+    if (d.size() < 24)
         return false;
     double neu[2] = {w[0], w[1]};
     const V einheiten[2] = {trimmen(teil(d, 9, 12)), trimmen(teil(d, 21, 24))};
@@ -508,9 +504,8 @@ bool T390Block(QByteArrayView b, TT390Zustand& Z, double* Werte, QByteArray& Tex
 {
     using namespace textzeile;
     Fertig = false;
-    // A block starts with STX and ends with CR: a block cut short never lends its start to the
-    // bytes of the next one.
-    if (b.size() != 16 || b[0] != '\x02' || b[15] != '\r')
+    // Characters 1, 2 and 16 are open: the fields decide.
+    if (b.size() != 16)
         return false;
     int n, code;
     if (!ganzeZahl(teil(b, 3, 3), n) || n < 1 || n > 4 || !ganzeZahl(teil(b, 4, 5), code) || (code != 1 && code != 2))

@@ -286,17 +286,13 @@ TEST_F(AnzeigeMeterTest, DPMDecodesEveryFrameOfATickAndFlushesOutOfStep)
     EXPECT_EQ(m->Verworfen(), 0);
     EXPECT_TRUE(m->Empfang.isEmpty());
 
-    // A frame whose CR LF is out of place makes one line with the frame after it: the line is
-    // dropped and counted, never read from its last bytes; the next whole one reads.
+    // A frame whose CR LF is out of place is dropped and counted; the whole one after it reads.
     senden(*m, "61234?0xx\r\r" + dpmA);
     m->OnReceiveTimer();
     EXPECT_EQ(m->Verworfen(), 1);
-    EXPECT_DOUBLE_EQ(double(m->GetMesswert(1)), -5.0);
-    senden(*m, dpmA);
-    m->OnReceiveTimer();
     EXPECT_DOUBLE_EQ(double(m->GetMesswert(1)), 123400000.0);
     EXPECT_TRUE(m->Empfang.isEmpty());
-    senden(*m, "61234?0xx\r\r\r\n");
+    senden(*m, "61234?0xx\r\r");
     m->OnReceiveTimer();
     EXPECT_EQ(m->Verworfen(), 2);
     EXPECT_DOUBLE_EQ(double(m->GetMesswert(1)), 123400000.0);

@@ -164,7 +164,9 @@ TEST(FrameDekoder, SerialAndCablePathsAgree)
         meterVonHand(*s, pty, 4);
         KabelMeter k(f.usb);
         for (const DekoderVektor& x : dekoderVektoren(f)) {
-            if (x.verworfen)
+            // A display that is no number: the meters refuse it (the decoder marks it).
+            TMeterAblesung a;
+            if (x.verworfen || (f.dekoder(x.frame, a) && a.Anzeigefehler))
                 continue;
             SCOPED_TRACE(std::string(f.name) + " " + x.frame.toHex().toStdString());
             // Whole in the character event's read, and split after its first byte: a zero byte

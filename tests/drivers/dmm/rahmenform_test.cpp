@@ -40,6 +40,9 @@ struct Zeile {
     // Bytes that close a frame for meters that know a frame is whole only when the next begins:
     // a frame read alone is followed by them, as the meter's next frame would follow it.
     const char* schluss = "";
+    // Blocks that follow each other with no byte of their own to find them by (their open bytes
+    // may be anything): a block cut short shifts the ones after it, which no reader can tell.
+    bool strom = false;
 };
 
 const Zeile zeilen[] = {
@@ -78,7 +81,7 @@ const Zeile zeilen[] = {
     {UT803II, {"ut803_frames.txt", Spalte::Hex0, nullptr, "\r\n"}},
     {UT61E, {"ut61e_frames.txt", Spalte::Hex0, nullptr, "\r\n"}},
     {PCE910, {"textmeter_frames.txt", Spalte::Text3, "pce910"}},
-    {PCET390, {nullptr, Spalte::Hex0, nullptr}},
+    {PCET390, {nullptr, Spalte::Hex0, nullptr}, false, "", true},
     {PeakTech3430, {"anzeige_frames.txt", Spalte::Hex1, "PT3430"}, true},
     {PeakTech2025A, {"anzeige_frames.txt", Spalte::Hex1, "PT2025A"}, true},
     {PeakTech2035A, {"anzeige_frames.txt", Spalte::Hex1, "PT2025A"}, true},
@@ -222,7 +225,7 @@ QByteArray endeVon(const Zeile& z)
     if (*z.schluss)
         return z.schluss;
     const TRahmenForm& f = ProtokollZeile(z.modell).Form;
-    if (f.Art != TRahmenArt::Zeile || (f.MaxLaenge == 0 && !f.EineLaenge))
+    if (f.Art != TRahmenArt::Zeile || f.MaxLaenge == 0)
         return {};
     return f.Ende ? QByteArray(f.Ende) : QByteArray("\r");
 }
@@ -250,6 +253,27 @@ TEST(MeterRahmen, EveryRowReadsOnlyWholeFrames)
             }
         }
         ASSERT_GE(gute.size(), 1) << "frames that read alone";
+        const TRahmenForm& form = ProtokollZeile(z.modell).Form;
+        if (form.Art == TRahmenArt::Stoss) {
+            // A frame is what comes in one go: frames in one burst cannot be told from one long
+            // frame. A frame cut short and alone is dropped and counted.
+            for (qsizetype k = 1; k < form.Laenge; ++k) {
+                SCOPED_TRACE("cut to " + std::to_string(k) + " alone");
+                zm.allein(gute[0]);
+                zm.leeren();
+                const int32_t vorher = m.Verworfen();
+                zm.liest(gute[0].left(k));
+                EXPECT_FALSE(m.Ready.load()) << zeigen(stand(m));
+                EXPECT_GT(m.Verworfen(), vorher);
+            }
+            continue;
+        }
+        // Lines of at least some length: noise comes as a line of its own, and a frame cut short
+        // with the next glued to it is one longer line (the frame table checks those whose cut
+        // lies behind the fields).
+        const bool mindest = form.Art == TRahmenArt::Zeile && form.MaxLaenge == 0;
+        const QByteArray rauschen = mindest ? rahmenform_test::rauschen + QByteArray(form.Ende ? form.Ende : "\r")
+                                            : rahmenform_test::rauschen;
         for (qsizetype i = 0; i < gute.size(); ++i) {
             const QByteArray& x = gute[i];
             // Another frame before it; a meter that holds frames back meets the same one again.
@@ -286,7 +310,7 @@ TEST(MeterRahmen, EveryRowReadsOnlyWholeFrames)
         const QByteArray& y = gute[0];
         const QByteArray& x = gute.size() > 1 && !z.haelt ? gute[1] : gute[0];
         const Stand& sollX = gute.size() > 1 && !z.haelt ? soll[1] : soll[0];
-        for (qsizetype k = 1; k < y.size(); ++k) {
+        for (qsizetype k = 1; k < y.size() && !mindest && !z.strom; ++k) {
             SCOPED_TRACE("cut after " + std::to_string(k) + ": " + x.toHex().toStdString());
             zm.allein(x);
             zm.leeren();
@@ -337,7 +361,7 @@ TEST(MeterRahmen, ShapesCutFramesAndCountNoise)
     const TRahmenForm mindestens{.Art = A::Zeile, .Laenge = 6, .Ende = "\r\n"};
     const TRahmenForm zeilenende{.Art = A::Zeile, .Laenge = 5, .MaxLaenge = 5};
     const TRahmenForm zweiZeilen{.Art = A::Zeile, .Laenge = 3, .MaxLaenge = 3, .Zeilen = 2};
-    const TRahmenForm stoss{.Art = A::Zeile, .Laenge = 6, .Ende = "\r\n", .OhneEnde = true};
+    const TRahmenForm stoss{.Art = A::Stoss, .Laenge = 6};
     const TRahmenForm worte{.Art = A::Zeile, .Laenge = 2, .Ende = "\r", .Pruefen = &rahmenfeld::DreiWorte};
     const TRahmenForm vorsatz{.Laenge = 4, .Vorsatz = 0x7E};
     const TRahmenForm start{.Art = A::Start, .Laenge = 3, .Anfang = 0x02};
@@ -368,10 +392,9 @@ TEST(MeterRahmen, ShapesCutFramesAndCountNoise)
         {"an odd line before frames of two", zweiZeilen, "xx\nab\ncd\n", {}, 1, 0},
         {"three lines where frames have two", zweiZeilen, "ab\ncd\nef\n", {}, 1, 0},
         {"a lone first line waits", zweiZeilen, "ab\n", {}, 0, 3},
-        {"a burst without its end, over", stoss, "abcdefghi", {"abcdefghi"}, 0, 0, true},
-        {"a burst without its end, going on", stoss, "abcdefghi", {}, 0, 9},
-        {"a burst whose end is arriving", stoss, "abcdefghi\r", {}, 0, 10, true},
-        {"a short burst", stoss, "abc", {}, 0, 3, true},
+        {"a burst, over: CR LF in it are its bytes", stoss, "ab\r\nefghi", {"ab\r\nefghi"}, 0, 0, true},
+        {"a burst going on waits", stoss, "abcdefghi", {}, 0, 9},
+        {"a short burst is dropped, never joined to the next", stoss, "abc", {}, 1, 0, true},
         {"lines of three words", worte, "DC 1 V\rDC -1 AC 2 mV\rAC 2 mV\rAC", {"DC 1 V\r", "AC 2 mV\r"}, 1, 2},
         {"a lead-in is no noise", vorsatz, "\x7E" "abcd\x7E" "efgh", {"abcd", "efgh"}, 0, 0},
         {"start bytes", start, "zz\x02" "abc\x02" "a\x02" "def\x02" "g", {"\x02" "abc", "\x02" "def"}, 2, 2},

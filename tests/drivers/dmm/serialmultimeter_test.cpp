@@ -119,15 +119,14 @@ TEST_F(SerialMultimeterTest, BrokenFramesNeverMakeTheMeterReady)
 {
     TMetex m(Metex4Kanal);
     meterVonHand(m, pty, 3);
-    // A frame's start waits for its rest, so the cut one is dropped when the next arrives: its
-    // two whole lines, the cut line glued to the next frame's first, and the lines after that
-    // (which line begins a frame is open) are three drops; the frame that is no number a fourth.
+    // The answer to a request is whole frames or none: a cut answer, one with a cut frame before
+    // it and one whose value is no number are each dropped and counted.
     for (const QByteArray& kaputt : {vierKanal.left(40), vierKanal.left(14) + vierKanal, QByteArray(vierKanal).replace(3, 1, "?")}) {
         meterFrame(m, pty, kaputt, 10);
         m.OnReceiveTimer();
     }
     EXPECT_FALSE(m.Ready.load());
-    EXPECT_EQ(m.Verworfen(), 4);
+    EXPECT_EQ(m.Verworfen(), 3);
     EXPECT_EQ(m.GetMesswert(1), 0.0L);
     EXPECT_EQ(m.TCounter, 2);
 }

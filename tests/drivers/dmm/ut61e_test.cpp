@@ -20,9 +20,9 @@ const QByteArray ut61eOhm = hex("343031323334333030303030") + "\r\n";
 const QByteArray ut61eVolt = hex("303132333435313030303030") + "\r\n";
 const QByteArray ut61eVolt2 = hex("303637383931313030303030") + "\r\n";
 
-// The meter streams; a reception may end anywhere. Each case: receptions in order, the value
-// after the last one (0: nothing decoded yet) and the pieces counted as dropped: every line that
-// is no frame of 14 characters, every run of noise.
+// Each reception is a burst the frame timer took whole (the meter pauses between frames). Each
+// case: receptions in order, the value after the last one (0: nothing decoded yet) and the
+// pieces counted as dropped: every piece that is no frame of 14 characters, every run of noise.
 TEST(TUT61E, DecodesTheLastFrameOfWhatArrived)
 {
     serialkit::ComPortSandbox box;
@@ -34,12 +34,11 @@ TEST(TUT61E, DecodesTheLastFrameOfWhatArrived)
         int verworfen;
     } faelle[] = {
         {"28 characters: the second block", {ut61eOhm + ut61eVolt}, 1.2345, 0},
-        {"30 characters: two wait, the next reception completes them",
-         {ut61eOhm + ut61eVolt + ut61eVolt2.left(2), ut61eVolt2.mid(2)}, 6.7891, 0},
-        {"13 characters wait for the 14th", {ut61eVolt.left(13)}, 0, 0},
-        {"the 14th comes", {ut61eVolt.left(13), ut61eVolt.mid(13)}, 1.2345, 0},
+        {"30 characters: when the burst is over the two are a frame cut short, and so is the rest",
+         {ut61eOhm + ut61eVolt + ut61eVolt2.left(2), ut61eVolt2.mid(2)}, 1.2345, 2},
+        {"13 characters", {ut61eVolt.left(13)}, 0, 1},
         {"opened inside a frame: its tail is no frame, the next one is", {ut61eOhm.mid(5) + ut61eVolt}, 1.2345, 1},
-        {"frames that lost bytes", {ut61eOhm.right(5) + ut61eVolt.right(9)}, 0, 2},
+        {"the ends of two frames, 14 bytes", {ut61eOhm.right(5) + ut61eVolt.right(9)}, 0, 1},
         {"noise without a line end is dropped, the buffer bounded", {QByteArray(40, 'x'), ut61eVolt}, 1.2345, 1},
     };
     for (const auto& f : faelle) {
