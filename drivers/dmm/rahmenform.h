@@ -15,9 +15,11 @@
 //   frame, at least the shortest length, else dropped and counted. Bytes of a burst never wait
 //   for the next one.
 // - Frames that begin with a start byte (STX): each runs to the next start byte; the last waits.
-// - Fixed-length frames without an end: tiled back from the end of the gathered bytes (a
-//   meter's newest frame is the last one, and a cut frame lies before it), then looked for from
-//   the front in what comes before; bytes at the end that make no frame yet wait.
+// - Fixed-length frames (their fields may fix the last bytes, CR LF): tiled back from the end of
+//   the gathered bytes (a meter's newest frame is the last one, and a cut frame lies before it),
+//   then looked for from the front in what comes before; bytes at the end that make no frame
+//   wait, or are dropped and counted once the burst is over (the meter paused: a frame cut
+//   short). A request's answer is whole frames or none.
 
 #include <QByteArrayView>
 #include <algorithm>
@@ -32,7 +34,6 @@ struct TRahmenForm {
     uint16_t MaxLaenge = 0;     // Zeile, Start: the longest (Zeile: a line); 0: RahmenMaxZeile; Stoss: none
     const char* Ende = nullptr; // Zeile: the end bytes; nullptr: CR or LF, either one ends a line
     int16_t Anfang = -1;        // the first byte; -1: any (Start: the start byte)
-    uint8_t Zeilen = 1;         // Zeile: a frame is this many lines in a row (Metex channels)
     int16_t Vorsatz = -1;       // Fest: a lead-in byte a meter may put before a frame: neither frame nor noise
     bool Ganz = false;          // Fest: a burst is a request's answer, whole frames only; any other length
                                 // is dropped and counted whole
@@ -84,47 +85,10 @@ bool MetexWerte(QByteArrayView R);
 
 namespace rahmenform_ {
 
-// Lines in a row for shapes of several lines: a frame is read only from a whole group.
-struct TZeilenLauf {
-    static constexpr int kMax = 32;
-    qsizetype von[kMax];
-    qsizetype laenge[kMax];
-    int n = 0;
-    bool voll = false; // more lines than kept: none is read
-};
-
-// Hands on a run of good lines: whole groups of Zeilen lines. A run that is no whole number of
-// groups, or one after a bad line, is dropped and counted: which line began a frame cannot be
-// told (an answer's first line may have gone into the bad one).
-template <class F>
-void LaufAbgeben(const TRahmenForm& Form, QByteArrayView Puffer, TZeilenLauf& L, bool Vertraut, int& Muell, F& Rahmen)
-{
-    const int z = Form.Zeilen;
-    if (L.n > 0 && (L.voll || L.n % z != 0 || !Vertraut)) {
-        ++Muell;
-    } else {
-        for (int g = 0; g + z <= L.n; g += z) {
-            char rahmen[TZeilenLauf::kMax * RahmenMaxZeile];
-            qsizetype k = 0;
-            for (int i = g; i < g + z; ++i) {
-                const QByteArrayView zeile = Puffer.sliced(L.von[i], L.laenge[i]);
-                std::copy(zeile.begin(), zeile.end(), rahmen + k);
-                k += zeile.size();
-            }
-            Rahmen(QByteArrayView(rahmen, k));
-        }
-    }
-    L = TZeilenLauf();
-}
-
 template <class F> qsizetype Zeilen(const TRahmenForm& Form, QByteArrayView Puffer, int& Muell, F& Rahmen)
 {
     const qsizetype n = Puffer.size();
-    const bool mehrere = Form.Zeilen > 1;
-    TZeilenLauf lauf;
-    bool vertraut = true; // lines of several from where the gathered bytes begin, not after a bad line
-    qsizetype p = 0;    // where the current line begins
-    qsizetype rest = 0; // where the bytes begin that are not used up (a run of lines waits)
+    qsizetype p = 0; // where the current line begins
     for (qsizetype i = 0; i < n;) {
         const qsizetype el = ZeilenEnde(Form, Puffer, i);
         if (el == 0) {
@@ -136,41 +100,12 @@ template <class F> qsizetype Zeilen(const TRahmenForm& Form, QByteArrayView Puff
         p = i;
         if (zeile.size() == el)
             continue; // an empty line (the LF of CR LF where either ends a line) is no frame, nor noise
-        const bool gut = ZeilePasst(Form, zeile);
-        if (!mehrere) {
-            if (gut)
-                Rahmen(zeile);
-            else
-                ++Muell;
-            rest = p;
-            continue;
-        }
-        if (gut) {
-            if (lauf.n == 0)
-                rest = zeile.data() - Puffer.data();
-            if (lauf.n < TZeilenLauf::kMax) {
-                lauf.von[lauf.n] = zeile.data() - Puffer.data();
-                lauf.laenge[lauf.n] = zeile.size();
-                ++lauf.n;
-            } else {
-                lauf.voll = true;
-            }
-            continue;
-        }
-        LaufAbgeben(Form, Puffer, lauf, vertraut, Muell, Rahmen);
-        ++Muell;
-        vertraut = false;
-        rest = p;
+        if (ZeilePasst(Form, zeile))
+            Rahmen(zeile);
+        else
+            ++Muell;
     }
-    if (mehrere) {
-        // Lines at the end that are fewer than a frame may be its first: they wait.
-        if (vertraut && lauf.n > 0 && lauf.n < Form.Zeilen && n - p <= Form.Laengste())
-            return rest;
-        LaufAbgeben(Form, Puffer, lauf, vertraut, Muell, Rahmen);
-        rest = p;
-    }
-    const QByteArrayView schwanz = Puffer.sliced(p);
-    if (schwanz.size() > Form.Laengste()) {
+    if (n - p > Form.Laengste()) {
         ++Muell; // no end in sight: noise
         return n;
     }

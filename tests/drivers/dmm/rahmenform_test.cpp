@@ -360,10 +360,11 @@ TEST(MeterRahmen, ShapesCutFramesAndCountNoise)
     const TRahmenForm crlf{.Art = A::Zeile, .Laenge = 6, .MaxLaenge = 6, .Ende = "\r\n"};
     const TRahmenForm mindestens{.Art = A::Zeile, .Laenge = 6, .Ende = "\r\n"};
     const TRahmenForm zeilenende{.Art = A::Zeile, .Laenge = 5, .MaxLaenge = 5};
-    const TRahmenForm zweiZeilen{.Art = A::Zeile, .Laenge = 3, .MaxLaenge = 3, .Zeilen = 2};
     const TRahmenForm stoss{.Art = A::Stoss, .Laenge = 6};
     const TRahmenForm worte{.Art = A::Zeile, .Laenge = 2, .Ende = "\r", .Pruefen = &rahmenfeld::DreiWorte};
     const TRahmenForm vorsatz{.Laenge = 4, .Vorsatz = 0x7E};
+    const TRahmenForm antwort{.Laenge = 4, .Ganz = true};
+    const TRahmenForm festCrlf{.Laenge = 4, .Pruefen = &rahmenfeld::CRLFAmEnde};
     const TRahmenForm start{.Art = A::Start, .Laenge = 3, .Anfang = 0x02};
     const struct {
         const char* was;
@@ -388,14 +389,14 @@ TEST(MeterRahmen, ShapesCutFramesAndCountNoise)
         {"no end in sight", mindestens, QByteArray(RahmenMaxZeile + 1, 'x'), {}, 1, 0},
         {"CR or LF ends a line", zeilenende, "abcd\rabcd\nabcd\r\n", {"abcd\r", "abcd\n", "abcd\r"}, 0, 0},
         {"a line of two lines' length", zeilenende, "abcdabcd\r", {}, 1, 0},
-        {"lines of a frame of two", zweiZeilen, "ab\ncd\nef\ngh\n", {"ab\ncd\n", "ef\ngh\n"}, 0, 0},
-        {"an odd line before frames of two", zweiZeilen, "xx\nab\ncd\n", {}, 1, 0},
-        {"three lines where frames have two", zweiZeilen, "ab\ncd\nef\n", {}, 1, 0},
-        {"a lone first line waits", zweiZeilen, "ab\n", {}, 0, 3},
         {"a burst, over: CR LF in it are its bytes", stoss, "ab\r\nefghi", {"ab\r\nefghi"}, 0, 0, true},
         {"a burst going on waits", stoss, "abcdefghi", {}, 0, 9},
         {"a short burst is dropped, never joined to the next", stoss, "abc", {}, 1, 0, true},
         {"lines of three words", worte, "DC 1 V\rDC -1 AC 2 mV\rAC 2 mV\rAC", {"DC 1 V\r", "AC 2 mV\r"}, 1, 2},
+        {"an answer of whole frames", antwort, "abcdefgh", {"abcd", "efgh"}, 0, 0, true},
+        {"an answer of another length is none", antwort, "abcdefghi", {}, 1, 0, true},
+        {"a fixed frame's start waits", festCrlf, "ab\r\ncd", {"ab\r\n"}, 0, 2},
+        {"a fixed frame cut short when the burst is over", festCrlf, "ab\r\ncd", {"ab\r\n"}, 1, 0, true},
         {"a lead-in is no noise", vorsatz, "\x7E" "abcd\x7E" "efgh", {"abcd", "efgh"}, 0, 0},
         {"start bytes", start, "zz\x02" "abc\x02" "a\x02" "def\x02" "g", {"\x02" "abc", "\x02" "def"}, 2, 2},
     };
