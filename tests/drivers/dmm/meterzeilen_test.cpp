@@ -324,36 +324,10 @@ template <class M> Stand ablesen(const M& m, bool anzeigefehler)
 }
 
 // One meter of a row on a pty, its handlers called by the test.
-class ZeilenMeter : public Messgeraet {
+class ZeilenMeter : public Messgeraet, public PtyMeter {
 public:
-    ZeilenMeter(TModell modell, serialkit::PtyDevice& pty) : fPty(pty)
-    {
-        m.reset(NeuesMultimeter(modell));
-        fPollt = m->Comm->OnRxChar == nullptr; // polling meters read from their own timer
-        meterVonHand(*m, pty, 4);
-    }
-    ~ZeilenMeter()
-    {
-        m->TimerStoppen();
-        m->setAnschluss(0);
-        fPty.readAvailable();
-    }
-    void liest(const QByteArray& bytes) override
-    {
-        ASSERT_TRUE(meterSendet(*m, fPty, bytes));
-        if (fPollt) {
-            m->OnReceiveTimer();
-        } else {
-            // A frame cycle takes at most two portions; what is left comes with the next cycle.
-            for (int zyklus = 0; zyklus < 8 && m->Comm->InQueLen() > 0; ++zyklus) {
-                m->CommRXChar(m->Comm->InQueLen());
-                if (m->MyTimer.Enabled())
-                    m->OnFrameTimer();
-            }
-        }
-        fPty.readAvailable(); // requests
-        m->TimerStoppen(); // a meter that sets its poll anew (VA18B) must not read behind the test's back
-    }
+    ZeilenMeter(TModell modell, serialkit::PtyDevice& pty) : PtyMeter(modell, pty) {}
+    void liest(const QByteArray& bytes) override { PtyMeter::liest(bytes); }
     void vorher() override
     {
         m->Empfang.clear();
@@ -365,12 +339,6 @@ public:
     Stand stand() const override { return ablesen(*m, false); }
     int32_t verworfen() const override { return m->Verworfen(); }
     int kanaele() const override { return m->KanalAnz(); }
-
-    std::unique_ptr<TSerialMultimeter> m;
-
-private:
-    serialkit::PtyDevice& fPty;
-    bool fPollt = false;
 };
 
 // The same meter through its USB cable: each read is one tick of the cable's reports.

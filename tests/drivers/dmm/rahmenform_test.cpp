@@ -158,20 +158,9 @@ std::string zeigen(const Stand& s)
 }
 
 // One meter of a row on a pty, its handlers called by the test.
-class ZeilenMeter {
+class ZeilenMeter : public PtyMeter {
 public:
-    ZeilenMeter(const Zeile& z, serialkit::PtyDevice& pty) : fZeile(z), fPty(pty)
-    {
-        m.reset(NeuesMultimeter(z.modell));
-        fPollt = m->Comm->OnRxChar == nullptr; // polling meters read from their own timer
-        meterVonHand(*m, pty, 4);
-    }
-    ~ZeilenMeter()
-    {
-        m->TimerStoppen();
-        m->setAnschluss(0);
-        fPty.readAvailable();
-    }
+    ZeilenMeter(const Zeile& z, serialkit::PtyDevice& pty) : PtyMeter(z.modell, pty), fZeile(z) {}
     // Values, text and the bytes in waiting cleared; what the meter settled on stays.
     void leeren(double Vorher = 0)
     {
@@ -182,22 +171,6 @@ public:
         m->Ready.store(false);
         m->Empfang.clear();
     }
-    // The bytes as they stand: nothing is added, so a cut frame can be the newest one closed.
-    void liest(const QByteArray& b)
-    {
-        ASSERT_TRUE(meterSendet(*m, fPty, b));
-        if (fPollt) {
-            m->OnReceiveTimer();
-            return;
-        }
-        // A frame cycle takes at most two portions; what is left comes with the next cycle.
-        for (int zyklus = 0; zyklus < 8 && m->Comm->InQueLen() > 0; ++zyklus) {
-            m->CommRXChar(m->Comm->InQueLen());
-            if (m->MyTimer.Enabled())
-                m->OnFrameTimer();
-        }
-        fPty.readAvailable(); // requests
-    }
     // The meter's reading of x alone (settled on it first where the meter holds frames back).
     Stand allein(const QByteArray& x, double Vorher = 0)
     {
@@ -207,12 +180,8 @@ public:
         return stand(*m);
     }
 
-    std::unique_ptr<TSerialMultimeter> m;
-
 private:
     const Zeile& fZeile;
-    serialkit::PtyDevice& fPty;
-    bool fPollt = false;
 };
 
 const QByteArray rauschen("zq#\x7f", 4);
