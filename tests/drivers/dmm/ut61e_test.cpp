@@ -37,6 +37,8 @@ TEST(TUT61E, DecodesTheLastFrameOfWhatArrived)
         {"30 characters: when the burst is over the two are a frame cut short, and so is the rest",
          {ut61eOhm + ut61eVolt + ut61eVolt2.left(2), ut61eVolt2.mid(2)}, 1.2345, 2},
         {"13 characters", {ut61eVolt.left(13)}, 0, 1},
+        {"thirty frames at full line rate: one cycle takes all that waits, the newest shows",
+         {ut61eOhm.repeated(29) + ut61eVolt}, 1.2345, 0},
         {"opened inside a frame: its tail is no frame, the next one is", {ut61eOhm.mid(5) + ut61eVolt}, 1.2345, 1},
         {"the ends of two frames, 14 bytes", {ut61eOhm.right(5) + ut61eVolt.right(9)}, 0, 1},
         {"noise without a line end is dropped, the buffer bounded", {QByteArray(40, 'x'), ut61eVolt}, 1.2345, 1},
