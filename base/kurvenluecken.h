@@ -15,14 +15,20 @@ class TKurvenLuecken {
 public:
     // Between drawn samples at times xa and xb, `Positionen` list positions apart in the full
     // list: samples are missing when the time between them is more than one and a half steps a
-    // position, and more than `FehlTakte` steps beyond their own. A run that misses a tick or
-    // three now and then (a loaded machine, a meter answering late) is drawn whole; thinned out,
-    // a gap breaks once it is about half a drawn point's spacing wide.
+    // position, and more than `Erlaubt` steps beyond their own. A recorder whose run misses a
+    // tick or three now and then (a loaded machine, a meter answering late) is drawn whole with
+    // FehlTakte; thinned out, a gap breaks once it is about half a drawn point's spacing wide. A
+    // chart that fills its own late ticks (Erlaubt 0) has no tick to miss: every sample missing
+    // between two drawn ones is an outage, and breaks the line.
     static constexpr int FehlTakte = 3;
-    static bool Luecke(double xa, double xb, int64_t Positionen, double Schritt)
+    static bool Luecke(double xa, double xb, int64_t Positionen, double Schritt, int Erlaubt = FehlTakte)
     {
         const double d = xb - xa, n = double(Positionen);
-        return Positionen > 0 && d > 1.5 * n * Schritt && d > (n + FehlTakte) * Schritt;
+        if (Positionen <= 0)
+            return false;
+        if (Erlaubt == 0)
+            return d > (n + 0.5) * Schritt;
+        return d > 1.5 * n * Schritt && d > (n + Erlaubt) * Schritt;
     }
 
     // The step the samples came at, from n drawn samples (the k-th at list position Pos(k) and

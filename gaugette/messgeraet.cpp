@@ -87,9 +87,13 @@ bool MeterMisst(TIOInterface& d)
     const TMeterAnzeige a = MeterLesen(d);
     if (a.Zustand != TMeterZustand::Messwert || ZeigtUeberlauf(a.Text))
         return false;
+    // The meter's newest frame was refused (a display that is no number, a cut frame): what it
+    // shows now is not the reading its values still hold until their stale time.
     if (usb)
-        return !usb->Multimeter()->Anzeigefehler();
+        return !usb->Multimeter()->Anzeigefehler() && !usb->Multimeter()->NeuesterVerworfen();
     if (com) {
+        if (com->Multimeter()->NeuesterVerworfen())
+            return false;
         // A meter of several lines shows line 1 in its text and raises the meter-wide flag for
         // any line: only its text speaks for the logged channel. Any other meter's flag is its
         // one display's own (an overload, a display that shows no number).

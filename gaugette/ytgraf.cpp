@@ -127,8 +127,10 @@ void TYTGraf::TimerTick()
     const bool misst = Hardware && MeterMisst(*Hardware);
     const double y = misst ? double(Hardware->getInput(0)) : 0.0;
     fNeueSlots = 0;
+    // A tick that comes late (the program held up) takes its own slot alone: the reading was not
+    // read at the times of the slots passed meanwhile, which stay empty, a gap.
     while (Count < faellig && Running) {
-        if (misst)
+        if (misst && Count + 1 == faellig)
             AddKurvenPunkt(0, Count * TimeBase, y);
         ++Count;
         ++fNeueSlots;
@@ -160,10 +162,11 @@ void TYTGraf::anzeigeSpiegeln(int n)
     P.resize(0);
     P.reserve(qsizetype(D.size()));
     const auto x = [&](size_t k) { return L[size_t(D[k])].x; };
-    const double schritt = fLuecken.Schritt(D.size(), TimeBase, [&](size_t k) { return D[k]; }, x);
     for (size_t k = 0; k < D.size(); ++k) {
         // Samples missing between two shown ones: a point the chart cannot reach breaks the line.
-        if (k > 0 && TKurvenLuecken::Luecke(x(k - 1), x(k), D[k] - D[k - 1], schritt))
+        // The logger takes a sample at every tick of its time base, late ticks too, so every
+        // missing one is an outage (a meter silent, unplugged or showing no number).
+        if (k > 0 && TKurvenLuecken::Luecke(x(k - 1), x(k), D[k] - D[k - 1], TimeBase, 0))
             P.append(QPointF(x(k - 1), std::numeric_limits<double>::quiet_NaN()));
         P.append(QPointF(x(k), L[size_t(D[k])].y));
     }

@@ -99,7 +99,6 @@ private:
     int fNeueSlots = 0;
     int64_t fStartZaehler = 0; // clock counter at the start
     int64_t fPeriode = 1;      // one time base in clock counts
-    TKurvenLuecken fLuecken;
 };
 
 } // namespace logger

@@ -77,7 +77,8 @@ TDekoderMeter::TDekoderMeter(TModell Modell, TFrameDekoder Dekoder) : fDekoder(D
 bool TDekoderMeter::CreateMesswert()
 {
     TMeterAblesung a;
-    if (!fDekoder(DatenPuffer, a))
+    // A display that is no number is no reading: refused like a failed check.
+    if (!fDekoder(DatenPuffer, a) || a.Anzeigefehler)
         return false; // the framework counts it
     if (Zurueckhalten(DatenPuffer)) {
         DatenPuffer.clear(); // an empty buffer is not counted as dropped
@@ -118,7 +119,7 @@ void TDekoderHIDMeter::Receive_DMM_Data()
 bool TDekoderHIDMeter::CreateMesswert()
 {
     TMeterAblesung a;
-    if (!fDekoder(DatenPuffer, a)) {
+    if (!fDekoder(DatenPuffer, a) || a.Anzeigefehler) {
         Verwerfen();
         return false;
     }

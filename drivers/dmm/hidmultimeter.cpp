@@ -206,7 +206,11 @@ void THIDMultimeter::TimeOutZaehlen()
         AlleMesswerteInvalidieren();
 }
 
-void THIDMultimeter::FrameAngenommen() { TimeOut = Zeile.Reload; }
+void THIDMultimeter::FrameAngenommen()
+{
+    TimeOut = Zeile.Reload;
+    fNeuesterVerworfen.store(false, std::memory_order_relaxed);
+}
 
 void THIDMultimeter::StatusByteEmpfang()
 {

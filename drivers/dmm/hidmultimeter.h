@@ -92,6 +92,8 @@ public:
     int32_t Verworfen() const { return fVerworfen.load(); }
     // The main display shows no number (a digit code that is none): the error pin reads 5.0.
     bool Anzeigefehler() const { return fAnzeigefehler.load(std::memory_order_relaxed); }
+    // What came last was refused: what the meter shows now is not known.
+    bool NeuesterVerworfen() const { return fNeuesterVerworfen.load(std::memory_order_relaxed); }
 
     THIDHandle HUSB = nullptr;
     int32_t mmVendorID = 0; // the driver's device-list filter; 0 = any
@@ -117,7 +119,11 @@ protected:
     virtual void FrameEnde(uint8_t Byte) {}
     // Count-byte framing on what has arrived: true with this tick's line in DatenPuffer.
     bool CountByteEmpfang(bool SechsBit, bool MitCRLF);
-    void Verwerfen() { fVerworfen.fetch_add(1); }
+    void Verwerfen()
+    {
+        fVerworfen.fetch_add(1);
+        fNeuesterVerworfen.store(true, std::memory_order_relaxed);
+    }
     void SetAnzeigefehler(bool f) { fAnzeigefehler.store(f, std::memory_order_relaxed); }
 
     const hidmulti::TProtokollZeile& Zeile;
@@ -126,5 +132,6 @@ private:
     hidmulti::TModell fModell;
     std::atomic<int32_t> fVerworfen{0};
     std::atomic<bool> fAnzeigefehler{false};
+    std::atomic<bool> fNeuesterVerworfen{false};
     bool fEingangLeeren = false;
 };

@@ -24,41 +24,61 @@ using P = TParity;
 
 // Indexed by protocol number. Rows without a factory keep their class name until their
 // protocol is built. For meters that poll, the frame timer column is the poll period.
-// Frame shapes: length with end bytes, first byte, lines, text, lead-in, field test.
+// Frame shapes. A line's length counts its end. Where the protocol fixes no end, a meter's line
+// end is one of its open bytes and its frame is what it sends in one go: a burst of at least the
+// bytes the decoder reads ("at least N").
 namespace rf = rahmenfeld;
-constexpr TRahmenForm zeile14{14, "\r", -1, 1, true};
-constexpr TRahmenForm vierZeilen14{56, "\r", -1, 4, true};
-constexpr TRahmenForm pr506Form{0, "\r", -1, 1, false, -1, &rf::DreiWorte};
-constexpr TRahmenForm vc350Form{12, "\r", -1, 1, true};
-constexpr TRahmenForm hytec16{16, "\r", -1, 1, true};
-constexpr TRahmenForm h8851Form{10, "\r", -1, 1, true};
-constexpr TRahmenForm h8856Form{24, "\r", -1, 1, true};
-constexpr TRahmenForm h82xxxForm{0, "\r", -1, 1, false, -1, &rf::EineZahl};
-constexpr TRahmenForm sartoriusForm{0, "\r\n", -1, 1, false, -1, &rf::Sartorius};
-constexpr TRahmenForm vc8x0Form{14, nullptr, -1, 1, false, -1, &rf::VC8x0Ende};
-constexpr TRahmenForm dt4000Form{14, nullptr, -1, 1, false, -1, &rf::IndexNibbles};
-constexpr TRahmenForm crlf11{11, "\r\n"};
-constexpr TRahmenForm lx1108Form{16, "\r", -1, 1, true};
-constexpr TRahmenForm benningForm{11, nullptr, -1, 1, false, -1, &rf::Zeichen0bis6};
-constexpr TRahmenForm ut70dForm{12, nullptr, -1, 1, false, 0xE2};
-constexpr TRahmenForm ut70bForm{12, nullptr, -1, 1, false, -1, &rf::Zeichen0bis6};
-constexpr TRahmenForm vc870Form{23, "\r\n"};
-constexpr TRahmenForm vc850Form{13, "\r\n"};
-constexpr TRahmenForm pce910Form{16, "\r", 0x02, 1, true};
-constexpr TRahmenForm pt3430Form{14, "\r\n", -1, 1, true};
+using A = TRahmenArt;
+// The answer to "D": 14 characters a line, the 14th the line end, which is not examined (any
+// byte); the value field holds a number or an overload text. An answer of another length than
+// whole frames is none.
+constexpr TRahmenForm zeile14{.Laenge = 14, .Ganz = true, .Pruefen = &rf::MetexWerte};
+constexpr TRahmenForm vierZeilen14{.Laenge = 56, .Ganz = true, .Pruefen = &rf::MetexWerte};
+// Three words, more than five characters with the CR.
+constexpr TRahmenForm pr506Form{.Art = A::Zeile, .Laenge = 6, .Ende = "\r", .Pruefen = &rf::DreiWorte};
+// Bursts of at least the characters the decoder reads.
+constexpr TRahmenForm vc350Form{.Art = A::Stoss, .Laenge = 12};
+constexpr TRahmenForm h8903Form{.Art = A::Stoss, .Laenge = 16};
+constexpr TRahmenForm h8711Form{.Art = A::Stoss, .Laenge = 15};
+constexpr TRahmenForm h8851Form{.Art = A::Stoss, .Laenge = 9};
+constexpr TRahmenForm h8856Form{.Art = A::Stoss, .Laenge = 23};
+constexpr TRahmenForm sartoriusForm{.Art = A::Stoss, .Laenge = 13};
+constexpr TRahmenForm pce910Form{.Art = A::Stoss, .Laenge = 16};
+constexpr TRahmenForm vc9x0Form{.Art = A::Stoss, .Laenge = 9};
+constexpr TRahmenForm ut70Form{.Art = A::Stoss, .Laenge = 12};
+// The first number of a line.
+constexpr TRahmenForm h82xxxForm{.Art = A::Zeile, .Laenge = 2, .Pruefen = &rf::EineZahl};
+constexpr TRahmenForm vc8x0Form{.Laenge = 14, .Pruefen = &rf::VC8x0Ende};
+constexpr TRahmenForm dt4000Form{.Laenge = 14, .Pruefen = &rf::IndexNibbles};
+// Fixed lengths with CR LF as their last two bytes (open bytes may be CR or LF too).
+constexpr TRahmenForm dpmForm{.Laenge = 11, .Pruefen = &rf::CRLFAmEnde};
+constexpr TRahmenForm crlf14{.Laenge = 14, .Pruefen = &rf::CRLFAmEnde};
+constexpr TRahmenForm ut61eForm{.Laenge = 14, .Pruefen = &rf::UT61E};
+// Nine bytes with CR LF: the decoder reads seven; the meter may send the nine before its CR LF.
+constexpr TRahmenForm ut803Form{.Art = A::Zeile, .Laenge = 9, .MaxLaenge = 11, .Ende = "\r\n"};
+// A 16-character frame, none of its bytes an end or start.
+constexpr TRahmenForm lx1108Form{.Laenge = 16};
+constexpr TRahmenForm benningForm{.Laenge = 11, .Pruefen = &rf::Zeichen0bis6};
+// Lines to CR LF of at least 23 bytes and at least 11 bytes before it.
+constexpr TRahmenForm vc870Form{.Art = A::Zeile, .Laenge = 23, .Ende = "\r\n"};
+constexpr TRahmenForm vc850Form{.Art = A::Zeile, .Laenge = 13, .Ende = "\r\n"};
+// Cut at LF, 14 characters with it.
+constexpr TRahmenForm pt3430Form{.Art = A::Zeile, .Laenge = 14, .MaxLaenge = 14, .Ende = "\n"};
+// STX and the fields of two readings (the decoder checks that they are all there).
+constexpr TRahmenForm gdmForm{.Art = A::Start, .Laenge = 13, .Anfang = 0x02};
 
 const TProtokollZeile protokolle[ModellAnzahl] = {
     {"TMetex", &neu<TMetex>, true, B::br1200, D::db7, S::sb2, P::None, 2, true, 200, 0, zeile14},
     {"TMetex", &neu<TMetex>, true, B::br9600, D::db7, S::sb2, P::None, 5, true, 200, 0, vierZeilen14},
     {"TPR506", &neu<TTextMeter>, false, B::br1200, D::db7, S::sb2, P::None, 2, true, 200, 0, pr506Form},
-    {"TGDM70x", &neu<TGDM70x>, true, B::br9600, D::db8, S::sb1, P::None, 2, false, 200, 0},
+    {"TGDM70x", &neu<TGDM70x>, true, B::br9600, D::db8, S::sb1, P::None, 2, false, 200, 0, gdmForm},
     {"TME32", &neu<TME32>, true, B::br2400, D::db7, S::sb2, P::None, 2, true, 200, 400, zeile14},
     {"TME32", &neu<TME32>, true, B::br600, D::db7, S::sb2, P::None, 2, true, 400, 400, zeile14},
     {"TVC350", &neu<TTextMeter>, true, B::br1200, D::db8, S::sb1, P::None, 2, true, 200, 0, vc350Form},
     {"TVC6x0", &neu<TVC6x0>, true, B::br4800, D::db7, S::sb2, P::None, 1, false, 200, 0, zeile14},
     {"TVC350", &neu<TTextMeter>, true, B::br1200, D::db8, S::sb1, P::None, 2, true, 200, 0, vc350Form},
-    {"TAnemometer8903", &neu<TTextMeter>, true, B::br2400, D::db8, S::sb1, P::None, 2, false, 200, 0, hytec16},
-    {"THygrometer8711", &neu<TTextMeter>, true, B::br1200, D::db7, S::sb1, P::None, 2, false, 300, 0, hytec16},
+    {"TAnemometer8903", &neu<TTextMeter>, true, B::br2400, D::db8, S::sb1, P::None, 2, false, 200, 0, h8903Form},
+    {"THygrometer8711", &neu<TTextMeter>, true, B::br1200, D::db7, S::sb1, P::None, 2, false, 300, 0, h8711Form},
     {"TME32", &neu<TME32>, true, B::br600, D::db7, S::sb2, P::None, 2, true, 400, 400, zeile14},
     {"TSartoriusWaage", &neu<TTextMeter>, true, B::br1200, D::db7, S::sb1, P::Odd, 2, false, 200, 0, sartoriusForm},
     {"TVC6x5", &neu<TVC6x5>, true, B::br2400, D::db8, S::sb1, P::None, 1, false, 200, 0},
@@ -67,28 +87,28 @@ const TProtokollZeile protokolle[ModellAnzahl] = {
     {"TThermometer8851", &neu<TTextMeter>, true, B::br2400, D::db8, S::sb1, P::None, 1, false, 200, 0, h8851Form},
     {"TManometer82xxx", &neu<TTextMeter>, true, B::br2400, D::db8, S::sb1, P::None, 1, false, 200, 0, h82xxxForm},
     {"TThermometer8851", &neu<TTextMeter>, true, B::br2400, D::db8, S::sb1, P::None, 2, false, 200, 0, h8856Form},
-    {"TGDM70x", &neu<TGDM70x>, true, B::br9600, D::db8, S::sb1, P::None, 2, false, 200, 0},
+    {"TGDM70x", &neu<TGDM70x>, true, B::br9600, D::db8, S::sb1, P::None, 2, false, 200, 0, gdmForm},
     {"TDT_4000ZC", &neu<TDT_4000ZC>, true, B::br2400, D::db8, S::sb1, P::None, 1, false, 200, 0, dt4000Form},
-    {"TVC9x0", &neu<TVC9x0>, false, B::br2400, D::db8, S::sb1, P::None, 1, false, 200, 0, crlf11},
+    {"TVC9x0", &neu<TVC9x0>, false, B::br2400, D::db8, S::sb1, P::None, 1, false, 200, 0, vc9x0Form},
     {"TLX1108", &neu<TTextMeter>, false, B::br9600, D::db8, S::sb1, P::None, 4, false, 200, 0, lx1108Form},
     {"TMetexMS1280", &neu<TMetexMS1280>, true, B::br9600, D::db8, S::sb1, P::None, 3, true, 200, 0},
     {"TVA18B", &neu<TVA18B>, true, B::br2400, D::db8, S::sb1, P::None, 1, false, 300, 0},
-    {"TDPM8xx", &neu<TDPM8xx>, true, B::br2400, D::db7, S::sb1, P::Odd, 1, false, 300, 0, crlf11},
+    {"TDPM8xx", &neu<TDPM8xx>, true, B::br2400, D::db7, S::sb1, P::Odd, 1, false, 300, 0, dpmForm},
     {"TBenningMM10", &neu<TBenningMM10>, true, B::br19200, D::db8, S::sb1, P::None, 1, false, 300, 0, benningForm},
-    {"TUT803", &neu<TUT803>, false, B::br19200, D::db7, S::sb1, P::Odd, 2, true, 200, 0, crlf11},
-    {"TUT70D", &neu<TUT70D>, false, B::br9600, D::db8, S::sb1, P::None, 2, true, 200, 0, ut70dForm},
-    {"TUT70B", &neu<TUT70B>, false, B::br2400, D::db7, S::sb1, P::Odd, 2, true, 200, 0, ut70bForm},
+    {"TUT803", &neu<TUT803>, false, B::br19200, D::db7, S::sb1, P::Odd, 2, true, 200, 0, ut803Form},
+    {"TUT70D", &neu<TUT70D>, false, B::br9600, D::db8, S::sb1, P::None, 2, true, 200, 0, ut70Form},
+    {"TUT70B", &neu<TUT70B>, false, B::br2400, D::db7, S::sb1, P::Odd, 2, true, 200, 0, ut70Form},
     {"TVC870", &neu<TVC870>, false, B::br9600, D::db8, S::sb1, P::None, 3, true, 200, 0, vc870Form},
     // DTR on and RTS off: the framework's line flags for meters.
     {"TVC850", &neu<TVC850>, false, B::br2400, D::db8, S::sb1, P::Odd, 2, true, 200, 0, vc850Form},
-    {"TUT803II", &neu<TUT803II>, false, B::br19200, D::db7, S::sb1, P::None, 2, true, 200, 0, crlf11},
-    {"TUT61E", &neu<TUT61E>, false, B::br19200, D::db7, S::sb1, P::Odd, 2, true, 200, 0},
+    {"TUT803II", &neu<TUT803II>, false, B::br19200, D::db7, S::sb1, P::None, 2, true, 200, 0, ut803Form},
+    {"TUT61E", &neu<TUT61E>, false, B::br19200, D::db7, S::sb1, P::Odd, 2, true, 200, 0, ut61eForm},
     {"TManometer910", &neu<TTextMeter>, true, B::br9600, D::db8, S::sb1, P::None, 2, false, 200, 0, pce910Form},
     {"TPCE_T390", &neu<TPCE_T390>, false, B::br9600, D::db8, S::sb1, P::None, 4, false, 200, 0},
     {"TPeakTech3430", &neu<TPeakTech3430>, true, B::br19200, D::db7, S::sb1, P::None, 2, true, 300, 0, pt3430Form},
-    {"TPeakTech2025A", &neu<TPeakTech2025A>, true, B::br9600, D::db8, S::sb1, P::None, 2, true, 200, 0},
-    {"TPeakTech2025A", &neu<TPeakTech2025A>, true, B::br9600, D::db8, S::sb1, P::None, 2, true, 200, 0},
-    {"TPeakTech2025A", &neu<TPeakTech2025A>, true, B::br9600, D::db8, S::sb1, P::None, 2, true, 200, 0},
+    {"TPeakTech2025A", &neu<TPeakTech2025A>, true, B::br9600, D::db8, S::sb1, P::None, 2, true, 200, 0, crlf14},
+    {"TPeakTech2025A", &neu<TPeakTech2025A>, true, B::br9600, D::db8, S::sb1, P::None, 2, true, 200, 0, crlf14},
+    {"TPeakTech2025A", &neu<TPeakTech2025A>, true, B::br9600, D::db8, S::sb1, P::None, 2, true, 200, 0, crlf14},
 };
 
 const TProtokollZeile plainZeile = {"TSerialMultimeter", nullptr, false};

@@ -278,15 +278,8 @@ void TPeakTech2025A::OnReceiveTimer()
 {
     if (fAnschluss.load() == 0)
         return;
-    WartendeLesen(DatenPuffer);
-    while (DatenPuffer.size() >= PeakTechLaenge) {
-        if (DatenPuffer[12] == '\r' && DatenPuffer[13] == '\n') {
-            CreateMesswert();
-            DatenPuffer.remove(0, PeakTechLaenge);
-        } else {
-            DatenPuffer.remove(0, 1); // out of step: one character at a time until CR LF fall into place
-        }
-    }
+    WartendeLesen(Empfang);
+    RahmenDekodieren(Empfang, true);
     if (StilleZaehlen(50))
         SetMesswertString({});
 }

@@ -1,6 +1,18 @@
 #include "drivers/dmm/rahmenform.h"
 
+#include "drivers/dmm/hidmultimeter.h"
+
 #include <algorithm>
+#include <limits>
+
+qsizetype TRahmenForm::Laengste() const
+{
+    if (Art == TRahmenArt::Fest)
+        return Laenge;
+    if (Art == TRahmenArt::Stoss && MaxLaenge == 0)
+        return std::numeric_limits<qsizetype>::max();
+    return MaxLaenge > 0 ? MaxLaenge : RahmenMaxZeile;
+}
 
 bool RahmenPasst(const TRahmenForm& Form, QByteArrayView Puffer, qsizetype p)
 {
@@ -10,25 +22,24 @@ bool RahmenPasst(const TRahmenForm& Form, QByteArrayView Puffer, qsizetype p)
     const QByteArrayView r = Puffer.sliced(p, L);
     if (Form.Anfang >= 0 && uint8_t(r[0]) != uint8_t(Form.Anfang))
         return false;
-    if (Form.Ende) {
-        const QByteArrayView ende(Form.Ende);
-        const qsizetype zeile = L / std::max<qsizetype>(Form.Zeilen, 1);
-        for (qsizetype z = zeile; z <= L; z += zeile) {
-            if (!r.sliced(z - ende.size(), ende.size()).startsWith(ende))
-                return false;
-            // In text the end stands only at the end of each line.
-            if (Form.EndeNurAmEnde && r.sliced(z - zeile, zeile - ende.size()).indexOf(ende.first(1)) >= 0)
-                return false;
-        }
-    }
     return !Form.Pruefen || Form.Pruefen(r);
 }
 
 bool ZeilePasst(const TRahmenForm& Form, QByteArrayView Zeile)
 {
-    if (Zeile.isEmpty() || (Form.Anfang >= 0 && uint8_t(Zeile[0]) != uint8_t(Form.Anfang)))
+    if (Zeile.isEmpty() || Zeile.size() < Form.Laenge || Zeile.size() > Form.Laengste())
+        return false;
+    if (Form.Art != TRahmenArt::Start && Form.Anfang >= 0 && uint8_t(Zeile[0]) != uint8_t(Form.Anfang))
         return false;
     return !Form.Pruefen || Form.Pruefen(Zeile);
+}
+
+qsizetype ZeilenEnde(const TRahmenForm& Form, QByteArrayView Puffer, qsizetype i)
+{
+    if (!Form.Ende)
+        return Puffer[i] == '\r' || Puffer[i] == '\n' ? 1 : 0;
+    const QByteArrayView ende(Form.Ende);
+    return Puffer.sliced(i).startsWith(ende) ? ende.size() : 0;
 }
 
 namespace rahmenfeld {
@@ -76,18 +87,26 @@ bool IndexNibbles(QByteArrayView R)
     return true;
 }
 
-bool Sartorius(QByteArrayView R)
+bool VC8x0Ende(QByteArrayView R) { return R.size() == 14 && (uint8_t(R[13]) == 232 || uint8_t(R[13]) == 225); }
+
+bool CRLFAmEnde(QByteArrayView R) { return R.endsWith("\r\n"); }
+
+bool UT61E(QByteArrayView R)
 {
-    const qsizetype n = R.size() - 2; // without CR LF
-    if (n < 13 || n > 16 || (R[0] != '+' && R[0] != '-'))
-        return false;
-    // Its sign is the line's only one: a line cut short with the next glued to it has two.
-    for (qsizetype i = 1; i < n; ++i)
-        if (R[i] == '+' || R[i] == '-')
-            return false;
-    return true;
+    return R.size() == 14 && CRLFAmEnde(R) && (uint8_t(R[0]) & 0xF0) == 0x30 && (uint8_t(R[6]) & 0xF0) == 0x30;
 }
 
-bool VC8x0Ende(QByteArrayView R) { return R.size() == 14 && (uint8_t(R[13]) == 232 || uint8_t(R[13]) == 225); }
+bool MetexWerte(QByteArrayView R)
+{
+    for (qsizetype z = 0; z + 14 <= R.size(); z += 14) {
+        QByteArrayView wert = R.sliced(z + 2, 7).trimmed();
+        if (wert.contains("OL") || wert.contains("O.L"))
+            continue;
+        double w = 0;
+        if (!hidmulti::MesswertZahl(wert, w))
+            return false;
+    }
+    return true;
+}
 
 } // namespace rahmenfeld

@@ -1,42 +1,65 @@
 #pragma once
 // Where a meter's frames begin and end in the bytes gathered from its line. A burst may hold a
 // frame cut short by a late timer, bytes of line noise, or two and three frames at once; a frame
-// is only ever decoded on its own, found by its own shape: its length, its end bytes, its first
-// byte and the fields its protocol fixes. What lies between frames is dropped and counted.
+// is only ever decoded on its own, found by its own shape, and every piece of bytes that is no
+// frame is dropped and counted.
 //
-// Fixed-length frames are tiled back from the end of the gathered bytes first (a meter's newest
-// frame is the last one, and a cut frame lies before it), then looked for from the front in what
-// comes before; bytes at the end that make no frame yet wait for the next burst. Lines (frames
-// of any length up to their end bytes) are cut at every end; the tail waits.
+// Four kinds of shape:
+// - Lines: cut at every end (CR LF, or either of CR and LF). A line is a frame when its length
+//   lies between the shortest and the longest the meter may send ("at least N" has no longest
+//   but the bound every line has) and its fields pass; any other line is dropped and counted,
+//   never read from a window of its last bytes. The tail without an end waits, unless it grew
+//   past the longest line.
+// - Bursts: a meter whose protocol fixes no end (its line end, if any, is one of its open bytes)
+//   sends a frame in one go; what came when the burst is over (the frame timer's tick) is the
+//   frame, at least the shortest length, else dropped and counted. Bytes of a burst never wait
+//   for the next one.
+// - Frames that begin with a start byte (STX): each runs to the next start byte; the last waits.
+// - Fixed-length frames (their fields may fix the last bytes, CR LF): tiled back from the end of
+//   the gathered bytes (a meter's newest frame is the last one, and a cut frame lies before it),
+//   then looked for from the front in what comes before; bytes at the end that make no frame
+//   wait, or are dropped and counted once the burst is over (the meter paused: a frame cut
+//   short). A request's answer is whole frames or none.
 
 #include <QByteArrayView>
+#include <algorithm>
 #include <cstdint>
-#include <string>
+
+enum class TRahmenArt : uint8_t { Fest, Zeile, Start, Stoss };
 
 struct TRahmenForm {
-    uint16_t Laenge = 0;         // the whole frame with its end bytes; 0: lines of any length
-    const char* Ende = nullptr;  // end bytes (1 or 2); nullptr: none (fixed length only)
-    int16_t Anfang = -1;         // the first byte; -1: any
-    uint8_t Zeilen = 1;          // lines of Laenge / Zeilen bytes, each with the end (Metex channels)
-    bool EndeNurAmEnde = false;  // text: the end bytes stand nowhere else in a frame
-    int16_t Vorsatz = -1;        // a lead-in byte a meter may put before a frame: neither frame nor noise
+    TRahmenArt Art = TRahmenArt::Fest;
+    uint16_t Laenge = 0;        // Fest: the frame's length; Zeile: the shortest line with its end; Start: the
+                                // shortest frame with its start byte; Stoss: the shortest burst
+    uint16_t MaxLaenge = 0;     // Zeile, Start: the longest (Zeile: a line); 0: RahmenMaxZeile; Stoss: none
+    const char* Ende = nullptr; // Zeile: the end bytes; nullptr: CR or LF, either one ends a line
+    int16_t Anfang = -1;        // the first byte; -1: any (Start: the start byte)
+    int16_t Vorsatz = -1;       // Fest: a lead-in byte a meter may put before a frame: neither frame nor noise
+    bool Ganz = false;          // Fest: a burst is a request's answer, whole frames only; any other length
+                                // is dropped and counted whole
     bool (*Pruefen)(QByteArrayView Rahmen) = nullptr; // the protocol's own fields; nullptr: none
 
-    bool Leer() const { return Laenge == 0 && Ende == nullptr; }
+    bool Leer() const { return Laenge == 0 && Art == TRahmenArt::Fest; }
+    // The longest frame this shape takes.
+    qsizetype Laengste() const;
 };
 
-// The longest tail of a line kept while its end has not come.
+// The longest line (or start frame) any meter sends; a tail without an end beyond it is noise.
 constexpr int RahmenMaxZeile = 96;
 
 // Cuts the frames out of `Puffer` and hands each to `Rahmen` in order. Returns how many bytes at
 // the front are used up (frames and noise); the rest may become a frame with the next bytes.
-// `Muell` is raised once per run of bytes that belong to no frame.
-template <class F> qsizetype RahmenSchneiden(const TRahmenForm& Form, QByteArrayView Puffer, int& Muell, F&& Rahmen);
+// `Muell` is raised once per piece of bytes that is no frame. `StossZuEnde`: the line went quiet
+// after these bytes (a frame timer's burst): a burst shape takes them as its frame.
+template <class F>
+qsizetype RahmenSchneiden(const TRahmenForm& Form, QByteArrayView Puffer, int& Muell, F&& Rahmen, bool StossZuEnde = false);
 
 // One candidate of a fixed-length shape at position p (whole, within the buffer).
 bool RahmenPasst(const TRahmenForm& Form, QByteArrayView Puffer, qsizetype p);
-// One line (with its end bytes) of a line shape.
+// One frame of a line, start or burst shape, with its end or start bytes.
 bool ZeilePasst(const TRahmenForm& Form, QByteArrayView Zeile);
+// How many end bytes of a line shape stand at position i (0: none).
+qsizetype ZeilenEnde(const TRahmenForm& Form, QByteArrayView Puffer, qsizetype i);
 
 // Field tests the rows use.
 namespace rahmenfeld {
@@ -48,50 +71,84 @@ bool DreiWorte(QByteArrayView R);
 bool EineZahl(QByteArrayView R);
 // Bytes whose high nibble counts 1, 2, 3 ... (segment frames with their index).
 bool IndexNibbles(QByteArrayView R);
-// Sartorius: a line of 13 to 16 characters before CR LF that begins with its sign, the only one.
-bool Sartorius(QByteArrayView R);
 // VC 820/840: byte 13 is 232 or 225.
 bool VC8x0Ende(QByteArrayView R);
+// CR LF as the frame's last two bytes (fixed-length frames whose other bytes may be CR or LF).
+bool CRLFAmEnde(QByteArrayView R);
+// UT61E: CR LF at the end, the range and the function characters "0" .. "?".
+bool UT61E(QByteArrayView R);
+// Metex: lines of 14 characters whose value (characters 3 .. 9) is a number or an overload text.
+bool MetexWerte(QByteArrayView R);
 } // namespace rahmenfeld
 
 // ---------------------------------------------------------------------------------------------
 
-template <class F> qsizetype RahmenSchneiden(const TRahmenForm& Form, QByteArrayView Puffer, int& Muell, F&& Rahmen)
+namespace rahmenform_ {
+
+template <class F> qsizetype Zeilen(const TRahmenForm& Form, QByteArrayView Puffer, int& Muell, F& Rahmen)
 {
     const qsizetype n = Puffer.size();
-    if (Form.Laenge == 0) {
-        if (!Form.Ende)
-            return 0;
-        const QByteArrayView ende(Form.Ende);
-        qsizetype p = 0;
-        for (qsizetype e = Puffer.indexOf(ende, p); e >= 0; e = Puffer.indexOf(ende, p)) {
-            const QByteArrayView zeile = Puffer.sliced(p, e + ende.size() - p);
-            if (ZeilePasst(Form, zeile))
-                Rahmen(zeile);
-            else if (zeile.size() > ende.size())
-                ++Muell; // an empty line is no frame, nor noise
-            p = e + ende.size();
+    qsizetype p = 0; // where the current line begins
+    for (qsizetype i = 0; i < n;) {
+        const qsizetype el = ZeilenEnde(Form, Puffer, i);
+        if (el == 0) {
+            ++i;
+            continue;
         }
-        if (n - p > RahmenMaxZeile) {
-            ++Muell; // no end in sight: noise
-            p = n;
-        }
-        return p;
+        const QByteArrayView zeile = Puffer.sliced(p, i + el - p);
+        i += el;
+        p = i;
+        if (zeile.size() == el)
+            continue; // an empty line (the LF of CR LF where either ends a line) is no frame, nor noise
+        if (ZeilePasst(Form, zeile))
+            Rahmen(zeile);
+        else
+            ++Muell;
     }
+    if (n - p > Form.Laengste()) {
+        ++Muell; // no end in sight: noise
+        return n;
+    }
+    return p;
+}
+
+template <class F> qsizetype Starts(const TRahmenForm& Form, QByteArrayView Puffer, int& Muell, F& Rahmen)
+{
+    const char start = char(Form.Anfang);
+    qsizetype p = Puffer.indexOf(start);
+    if (p < 0) {
+        // No frame begins here: noise, unless nothing came.
+        if (!Puffer.isEmpty())
+            ++Muell;
+        return Puffer.size();
+    }
+    if (p > 0)
+        ++Muell;
+    for (qsizetype q = Puffer.indexOf(start, p + 1); q >= 0; q = Puffer.indexOf(start, p + 1)) {
+        const QByteArrayView rahmen = Puffer.sliced(p, q - p);
+        if (ZeilePasst(Form, rahmen))
+            Rahmen(rahmen);
+        else
+            ++Muell;
+        p = q;
+    }
+    if (Puffer.size() - p > Form.Laengste()) {
+        ++Muell; // no next start in sight: noise
+        return Puffer.size();
+    }
+    return p;
+}
+
+template <class F> qsizetype Fest(const TRahmenForm& Form, QByteArrayView Puffer, int& Muell, F& Rahmen, bool StossZuEnde)
+{
     const qsizetype L = Form.Laenge;
+    const qsizetype n = Puffer.size();
+    if (Form.Ganz && StossZuEnde && n % L != 0) {
+        ++Muell;
+        return n;
+    }
     // A lead-in directly before a frame is part of neither.
     const auto vorsatz = [&](qsizetype p) { return Form.Vorsatz >= 0 && uint8_t(Puffer[p]) == uint8_t(Form.Vorsatz); };
-    // Text whose end stands where no line of a frame starting at p ends: no frame starts there.
-    const auto zuFrueh = [&](qsizetype p, qsizetype bis) {
-        if (!Form.EndeNurAmEnde || !Form.Ende)
-            return false;
-        const qsizetype zl = L / (Form.Zeilen > 0 ? Form.Zeilen : 1);
-        const qsizetype el = qsizetype(std::char_traits<char>::length(Form.Ende));
-        for (qsizetype i = p; i < bis; ++i)
-            if (Puffer[i] == Form.Ende[0] && (i - p) % zl != zl - el)
-                return true;
-        return false;
-    };
     // From the front over [0, bis): frames where they fit, a run of noise counted once.
     const auto vorwaerts = [&](qsizetype bis, bool rest) {
         qsizetype p = 0;
@@ -103,9 +160,8 @@ template <class F> qsizetype RahmenSchneiden(const TRahmenForm& Form, QByteArray
                 laeuft = false;
                 continue;
             }
-            // May become a frame with the next bytes, unless text ends in it too soon.
-            if (rest && p + L > bis && !zuFrueh(p, bis))
-                break;
+            if (rest && p + L > bis)
+                break; // may become a frame with the next bytes
             if (!laeuft && !(vorsatz(p) && p + 1 + L <= bis && RahmenPasst(Form, Puffer, p + 1))) {
                 ++Muell;
                 laeuft = true;
@@ -132,22 +188,38 @@ template <class F> qsizetype RahmenSchneiden(const TRahmenForm& Form, QByteArray
                 break;
         }
         const qsizetype anfang = q >= 1 && vorsatz(q - 1) ? q - 1 : q;
-        if (Form.Zeilen > 1 && Form.Ende) {
-            // Whole lines before frames of several lines: which line begins a frame cannot be
-            // told, so none is read.
-            TRahmenForm eine = Form;
-            eine.Laenge = uint16_t(L / Form.Zeilen);
-            eine.Zeilen = 1;
-            eine.Pruefen = nullptr;
-            if (RahmenPasst(eine, Puffer, anfang - eine.Laenge)) {
-                ++Muell;
-                return n;
-            }
-        }
         vorwaerts(anfang, false);
         while (k > 0)
             Rahmen(Puffer.sliced(kette[--k], L));
         return n;
     }
-    return vorwaerts(n, true);
+    // Bytes at the end that make no frame yet wait for the next bytes, unless the burst is over:
+    // the meter paused, so they are a frame cut short.
+    return vorwaerts(n, !StossZuEnde);
+}
+
+} // namespace rahmenform_
+
+template <class F>
+qsizetype RahmenSchneiden(const TRahmenForm& Form, QByteArrayView Puffer, int& Muell, F&& Rahmen, bool StossZuEnde)
+{
+    switch (Form.Art) {
+    case TRahmenArt::Zeile:
+        return rahmenform_::Zeilen(Form, Puffer, Muell, Rahmen);
+    case TRahmenArt::Start:
+        return rahmenform_::Starts(Form, Puffer, Muell, Rahmen);
+    case TRahmenArt::Stoss:
+        if (!StossZuEnde || Puffer.isEmpty())
+            return 0;
+        if (ZeilePasst(Form, Puffer))
+            Rahmen(Puffer);
+        else
+            ++Muell;
+        return Puffer.size();
+    case TRahmenArt::Fest:
+        break;
+    }
+    if (Form.Laenge == 0)
+        return 0;
+    return rahmenform_::Fest(Form, Puffer, Muell, Rahmen, StossZuEnde);
 }

@@ -132,7 +132,7 @@ void TSerialMultimeter::OnFrameTimer()
                 Empfang.append(puffer, qsizetype(gelesen));
             }
             laengeGelesen = true;
-            RahmenDekodieren(Empfang, false);
+            RahmenDekodieren(Empfang, false, true);
         } else {
         const int32_t n = std::min(Comm->InQueLen(), kPortion);
         laengeGelesen = true;
@@ -141,8 +141,7 @@ void TSerialMultimeter::OnFrameTimer()
             DatenPuffer.append(puffer, qsizetype(std::max(gelesen, 0)));
         }
         if (CreateMesswert()) {
-            HasteDatenEmpfangen.store(true);
-            Ready.store(true);
+            Genommen();
         } else if (!DatenPuffer.isEmpty()) {
             Verwerfen();
         }
@@ -224,27 +223,32 @@ int32_t TSerialMultimeter::WartendeLesen(QByteArray& Ziel, uint8_t Maske)
     return summe;
 }
 
-bool TSerialMultimeter::RahmenDekodieren(QByteArray& Puffer, bool ZaehltSelbst)
+bool TSerialMultimeter::RahmenDekodieren(QByteArray& Puffer, bool ZaehltSelbst, bool StossZuEnde)
 {
     if (!fForm)
         return false;
-    int muell = 0;
+    int muell = 0, gezaehlt = 0;
+    // Noise is counted where it came, before the frames after it: what came last decides
+    // whether the meter's newest frame was refused.
+    const auto muellZaehlen = [&] {
+        for (; gezaehlt < muell; ++gezaehlt)
+            Verwerfen();
+    };
     bool genommen = false;
     const qsizetype fertig = RahmenSchneiden(*fForm, Puffer, muell, [&](QByteArrayView Rahmen) {
+        muellZaehlen();
         DatenPuffer = Rahmen.toByteArray();
         const bool ok = CreateMesswert();
         if (!ZaehltSelbst) {
             if (ok) {
-                HasteDatenEmpfangen.store(true);
-                Ready.store(true);
+                Genommen();
             } else if (!DatenPuffer.isEmpty()) {
                 Verwerfen(); // an empty buffer is a frame held back, not dropped
             }
         }
         genommen = genommen || ok;
-    });
-    for (int i = 0; i < muell; ++i)
-        Verwerfen();
+    }, StossZuEnde);
+    muellZaehlen();
     Puffer.remove(0, fertig);
     return genommen;
 }

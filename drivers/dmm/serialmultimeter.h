@@ -46,8 +46,11 @@ public:
     // Every timer of the object stopped; no tick runs when it returns.
     virtual void TimerStoppen();
 
-    // Frames the decoder refused (length, a value text that is no number).
+    // Frames the decoder refused (length, a value text that is no number) and noise dropped.
     int32_t Verworfen() const { return fVerworfen.load(); }
+    // What came last was refused: what the meter shows now is not known, whatever the values
+    // still say until the stale time clears them.
+    bool NeuesterVerworfen() const { return fNeuesterVerworfen.load(); }
     // A polling meter's read failed: the driver's next step hands the port to its recovery.
     std::atomic<bool> PortFehler{false};
 
@@ -68,14 +71,26 @@ protected:
     void ZeileAnwenden(const TProtokollZeile& Zeile);
     // The request(s) after the port was opened.
     virtual void ErsteAnfrage();
-    void Verwerfen() { fVerworfen.fetch_add(1); }
+    void Verwerfen()
+    {
+        fVerworfen.fetch_add(1);
+        fNeuesterVerworfen.store(true);
+    }
+    // A frame taken: data, the meter ready.
+    void Genommen()
+    {
+        fNeuesterVerworfen.store(false);
+        HasteDatenEmpfangen.store(true);
+        Ready.store(true);
+    }
     // The row's frame shape, or nullptr when the class finds its frames itself.
     const TRahmenForm* Form() const { return fForm; }
     // Cuts the frames of the row's shape out of `Puffer` (the bytes used up leave it), decodes
     // each on its own through CreateMesswert in turn, so the newest shows last, and counts the
     // noise between them. `ZaehltSelbst`: CreateMesswert marks data and counts its refusals
-    // itself (Angenommen); otherwise it is done here. True when a frame was taken.
-    bool RahmenDekodieren(QByteArray& Puffer, bool ZaehltSelbst);
+    // itself (Angenommen); otherwise it is done here. `StossZuEnde`: the frame timer's burst is
+    // over (a shape whose frames may lack their end takes the tail). True when a frame was taken.
+    bool RahmenDekodieren(QByteArray& Puffer, bool ZaehltSelbst, bool StossZuEnde = false);
     // Meters that poll: OnReceiveTimer ticks on the meter timer thread every `PollMs` in place of
     // the character event, the frame timer and the receive timer. Derived destructors call
     // TimerStoppen, so no tick meets a half-destroyed object.
@@ -93,8 +108,7 @@ protected:
             Verwerfen();
             return false;
         }
-        HasteDatenEmpfangen.store(true);
-        Ready.store(true);
+        Genommen();
         return true;
     }
 
@@ -104,4 +118,5 @@ private:
     bool fPollt = false;
     const TRahmenForm* fForm = nullptr;
     std::atomic<int32_t> fVerworfen{0};
+    std::atomic<bool> fNeuesterVerworfen{false};
 };

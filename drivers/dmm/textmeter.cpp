@@ -217,10 +217,15 @@ bool vc350(V d, double* w, QByteArray& text)
     return true;
 }
 
-// GDM 703/704/705, DMM 750: the text between two STX, two readings by position. A reading that
-// is missing at the end leaves its channel alone; one in overload holds its channel.
+// GDM 703/704/705, DMM 750: the text after STX, two readings of 12 characters by position. A
+// second reading left blank leaves channel 2 alone; one in overload holds its channel. A frame
+// whose fields are not all there (cut short: the next frame's STX came in it) is refused.
 bool gdm(V d, double* w, QByteArray& text)
 {
+    if (d.startsWith('\x02'))
+        d = d.sliced(1);
+    if (d.size() < 24)
+        return false;
     double neu[2] = {w[0], w[1]};
     const V einheiten[2] = {trimmen(teil(d, 9, 12)), trimmen(teil(d, 21, 24))};
     const V werte[2] = {trimmen(teil(d, 3, 8)), trimmen(teil(d, 15, 20))};
@@ -499,9 +504,8 @@ bool T390Block(QByteArrayView b, TT390Zustand& Z, double* Werte, QByteArray& Tex
 {
     using namespace textzeile;
     Fertig = false;
-    // A block starts with STX and ends with CR: a block cut short never lends its start to the
-    // bytes of the next one.
-    if (b.size() != 16 || b[0] != '\x02' || b[15] != '\r')
+    // Characters 1, 2 and 16 are open: the fields decide.
+    if (b.size() != 16)
         return false;
     int n, code;
     if (!ganzeZahl(teil(b, 3, 3), n) || n < 1 || n > 4 || !ganzeZahl(teil(b, 4, 5), code) || (code != 1 && code != 2))
@@ -531,22 +535,6 @@ bool T390Block(QByteArrayView b, TT390Zustand& Z, double* Werte, QByteArray& Tex
         Fertig = true;
     }
     return true;
-}
-
-bool GDMRahmen(QByteArray& Empfang, QByteArray& Rahmen, bool& Gekuerzt)
-{
-    Gekuerzt = false;
-    const qsizetype ende = Empfang.lastIndexOf('\x02');
-    const qsizetype start = ende > 0 ? Empfang.lastIndexOf('\x02', ende - 1) : -1;
-    if (start >= 0) {
-        Rahmen = Empfang.mid(start + 1, ende - start - 1);
-        Empfang.remove(0, ende);
-    }
-    if (Empfang.size() > GDMMaxEmpfang) {
-        Empfang.remove(0, Empfang.size() - GDMMaxEmpfang);
-        Gekuerzt = true;
-    }
-    return start >= 0;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -635,8 +623,7 @@ void TVC6x5::CommRXChar(int32_t)
         if (cr >= 0 && cr + 1 < lf) {
             Verwerfen();
         } else if (Anwenden(zeile)) {
-            HasteDatenEmpfangen.store(true);
-            Ready.store(true);
+            Genommen();
         } else {
             Verwerfen();
         }
@@ -679,17 +666,7 @@ void TGDM70x::OnReceiveTimer()
         return;
     }
     ReceiveString.append(puffer, qsizetype(gelesen));
-    QByteArray rahmen;
-    bool gekuerzt = false;
-    const bool da = GDMRahmen(ReceiveString, rahmen, gekuerzt);
-    if (gekuerzt)
-        Verwerfen();
-    if (!da)
-        return;
-    if (Anwenden(rahmen))
-        Ready.store(true);
-    else
-        Verwerfen();
+    RahmenDekodieren(ReceiveString, false);
 }
 
 // ---------------------------------------------------------------------------------------------

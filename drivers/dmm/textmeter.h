@@ -8,7 +8,8 @@
 //
 // TTextMeter: every protocol that uses the framework's frame cycle (Protek 506, VC 350, the B+B
 // instruments, the Sartorius balance, PCE-910, LX 1108). TVC6x5 gathers up to LF itself;
-// TGDM70x polls the port from its own 10 ms receive timer and decodes between two STX; TPCE_T390
+// TGDM70x polls the port from its own 10 ms receive timer and decodes every frame from its STX to
+// the next; TPCE_T390
 // cuts the stream into 16-byte blocks, one per probe, and finds its step again after a bad one.
 
 #include "drivers/dmm/serialmultimeter.h"
@@ -32,12 +33,6 @@ struct TT390Zustand {
 // One 16-byte block of the PCE-T390. True when it was taken (a value or "-----;"); Fertig is set
 // when probe 4 completed the display text (then Text holds it and the state starts anew).
 bool T390Block(QByteArrayView Block, TT390Zustand& Z, double* Werte, QByteArray& Text, bool& Fertig);
-
-// The GDM's reception: the newest complete reading between two STX is cut out of Empfang into
-// Rahmen (true); Empfang then starts with the second STX. Empfang stays bounded to GDMMaxEmpfang
-// bytes while no STX closes a reading, the oldest dropped (Gekuerzt set).
-constexpr qsizetype GDMMaxEmpfang = 256;
-bool GDMRahmen(QByteArray& Empfang, QByteArray& Rahmen, bool& Gekuerzt);
 
 class TTextMeter : public TSerialMultimeter {
 public:
@@ -64,12 +59,12 @@ public:
 class TGDM70x : public TTextMeter {
 public:
     explicit TGDM70x(TModell Modell);
-    // Every 10 ms: takes what is waiting and decodes the newest reading between two STX; after
+    // Every 10 ms: takes what is waiting and decodes each frame an STX closes, in turn; after
     // 100 ticks without data the meter is no longer ready (the values stay).
     void OnReceiveTimer() override;
 
     int32_t TimeOutCount = 0;
-    QByteArray ReceiveString;
+    QByteArray ReceiveString; // from the newest STX on, bounded by the row's shape
 };
 
 class TPCE_T390 : public TTextMeter {

@@ -263,34 +263,6 @@ bool UT70DDekodieren(QByteArrayView Frame, TMeterAblesung& A)
     return ablesen(A, zahl, EinheitText(u, praefix, einheit), ueber);
 }
 
-bool TUT61E::CreateMesswert()
-{
-    fRest.append(DatenPuffer);
-    DatenPuffer.clear();
-    const qsizetype ende = fRest.lastIndexOf("\r\n") + 2; // 1 when there is none
-    if (ende < UT61EFrame) {
-        // No whole frame yet. Past a line end only the next frame's start can follow; without
-        // one, at most a frame's worth less one byte can still become a frame.
-        if (ende > 1)
-            fRest.remove(0, ende);
-        if (fRest.size() >= UT61EFrame) {
-            fRest.remove(0, fRest.size() - (UT61EFrame - 1));
-            Verwerfen();
-        }
-        return false;
-    }
-    const QByteArray frame = fRest.mid(ende - UT61EFrame, UT61EFrame);
-    fRest.remove(0, ende);
-    if (fRest.size() >= UT61EFrame)
-        fRest.remove(0, fRest.size() - (UT61EFrame - 1));
-    if (frame.indexOf("\r\n") != UT61EFrame - 2) {
-        Verwerfen(); // a cut frame with the next one behind it
-        return false;
-    }
-    DatenPuffer = frame;
-    return TDekoderMeter::CreateMesswert();
-}
-
 void TUT61E::Request_DMM_Data()
 {
     if (!Comm->isOpen())

@@ -15,18 +15,12 @@ bool UT61EDekodieren(QByteArrayView Frame, TMeterAblesung& A);
 bool UT70BDekodieren(QByteArrayView Frame, TMeterAblesung& A);
 bool UT70DDekodieren(QByteArrayView Frame, TMeterAblesung& A);
 
-// The meter streams frames back to back, and a reception may end inside one: each reception
-// goes behind what was left, and the last frame ending in CR LF is decoded; what follows it
-// waits for the next reception.
+// The meter streams frames back to back; its row's shape cuts them at CR LF.
 class TUT61E : public TDekoderMeter {
 public:
     explicit TUT61E(TModell Modell) : TDekoderMeter(Modell, UT61EDekodieren) {}
-    bool CreateMesswert() override;
     // DTR on and RTS off while the port is open: the cable's optocoupler lives on them.
     void Request_DMM_Data() override;
-
-private:
-    QByteArray fRest; // the meter timer thread's alone
 };
 
 class TUT70B : public TDekoderMeter {

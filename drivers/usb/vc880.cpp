@@ -265,6 +265,17 @@ void TVCMeter::lesen(uint64_t jetzt)
         }
         if (f.Laenge == 0)
             break; // the rest comes with a later read
+        if (fModell.Anfrage) {
+            // A whole answer behind this one: this one answered an earlier request, late. The
+            // newest is read; the older is dropped and counted.
+            const int kopf = naechsterKopf(fPuffer.data(), fPufferLaenge, f.Laenge);
+            const TVCFund danach = VCRahmenSuchen(fModell, fPuffer.data() + kopf, fPufferLaenge - kopf);
+            if (danach.Verwerfen == 0 && danach.Laenge > 0) {
+                ++Verworfen;
+                verbrauchen(kopf);
+                continue;
+            }
+        }
         TVCAblesung Ab;
         if (VCDekodieren(fModell, QByteArrayView(fPuffer.data(), f.Laenge), Ab)) {
             ++Dekodiert;
@@ -277,7 +288,7 @@ void TVCMeter::lesen(uint64_t jetzt)
         }
         RequestPending = false;
         if (fModell.Anfrage) {
-            // The rest of an answer belongs to no later request.
+            // The rest of an answer (bytes the decoder does not read) belongs to no later request.
             verbrauchen(fPufferLaenge);
             return;
         }

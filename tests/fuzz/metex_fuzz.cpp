@@ -7,6 +7,7 @@
 
 #include "drivers/dmm/lcdmeter.h"
 #include "drivers/dmm/metex.h"
+#include "drivers/dmm/modelle.h"
 #include "drivers/dmm/pollmeter.h"
 #include "drivers/dmm/textmeter.h"
 
@@ -94,13 +95,13 @@ void textMeter(QByteArrayView d)
             if (!std::isfinite(w))
                 std::abort();
     }
-    QByteArray empfang, rahmen;
+    QByteArray empfang;
+    const TRahmenForm& gdm = ProtokollZeile(GDM7xx).Form;
     for (qsizetype pos = 0; pos < d.size(); pos += 37) {
         empfang += d.sliced(pos, std::min<qsizetype>(37, d.size() - pos)).toByteArray();
-        bool gekuerzt = false;
-        if (GDMRahmen(empfang, rahmen, gekuerzt))
-            textPruefen(GDM7xx, rahmen);
-        if (empfang.size() > GDMMaxEmpfang)
+        int muell = 0;
+        empfang.remove(0, RahmenSchneiden(gdm, empfang, muell, [](QByteArrayView r) { textPruefen(GDM7xx, r); }));
+        if (empfang.size() > gdm.Laengste())
             std::abort();
     }
 }

@@ -240,8 +240,10 @@ TEST_F(LoggerForm1Test, RecordingEndsAndTheButtonsComeBack)
     EXPECT_TRUE(f->Graf->Running);
     EXPECT_FALSE(f->SB_Save->isEnabled());
     EXPECT_FALSE(f->SB_Load->isEnabled());
-    uhr.clock.advanceMs(1600 * 1000);
-    f->Graf->TimerTick();
+    for (int k = 0; k < 16000; ++k) {
+        uhr.clock.advanceMs(100);
+        f->Graf->TimerTick();
+    }
     EXPECT_EQ(f->Graf->KurvenListe[0].size(), 16000u);
     EXPECT_FALSE(f->Graf->Running);
     for (QToolButton* b : {f->SB_ZoomAll, f->SB_Print, f->SB_Clipboard, f->SB_Save, f->SB_Load})

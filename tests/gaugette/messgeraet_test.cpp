@@ -4,6 +4,8 @@
 #include "drivers/dmm/serialmultimeter.h"
 #include "gaugette/ytgraf.h"
 #include "platform/clock.h"
+#include "tests/drivers/dmm/meter_testhelper.h"
+#include "tests/support/serialkit.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
@@ -65,6 +67,34 @@ TEST(LoggerMeter, FourLineMeterWithLine3InOverloadIsRecorded)
     const auto& L = g.KurvenListe[0];
     ASSERT_EQ(L.size(), 5u);
     EXPECT_NEAR(L.back().y, -1.234, 1e-9);
+}
+
+// A display that shows no number: nothing is logged from its first frame on, though the meter's
+// values hold until their stale time; the next reading is logged again.
+TEST(LoggerMeter, ADisplayThatIsNoNumberLogsNothingFromItsFirstFrame)
+{
+    serialkit::ComPortSandbox box;
+    serialkit::PtyDevice& pty = box.attach(4);
+    auto d = std::make_unique<TDMMInterface>();
+    d->SetModell(d->FindeModell(QStringLiteral("Protek 506")));
+    TSerialMultimeter& m = *d->Multimeter();
+    meterVonHand(m, pty, 4);
+    const auto liest = [&](const QByteArray& b) {
+        ASSERT_TRUE(meterSendet(m, pty, b));
+        m.CommRXChar(m.Comm->InQueLen());
+        m.OnFrameTimer();
+    };
+    liest("DC 1.234 V\r");
+    EXPECT_TRUE(MeterMisst(*d));
+    for (const char* keineZahl : {"DC ---- V\r", "DC  V\r"}) {
+        liest(keineZahl);
+        EXPECT_TRUE(m.Ready.load()) << keineZahl;
+        EXPECT_FALSE(MeterMisst(*d)) << keineZahl;
+    }
+    liest("DC 2.5 V\r");
+    EXPECT_TRUE(MeterMisst(*d));
+    m.TimerStoppen();
+    m.setAnschluss(0);
 }
 
 } // namespace

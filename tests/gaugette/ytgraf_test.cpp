@@ -89,8 +89,8 @@ TEST_F(YTGrafTest, SampleKHasXOfKTimeBases)
     EXPECT_EQ(L.size(), 20u);
 }
 
-// Three hours at one second with two stalls of the event loop: every slot is there, the late
-// ticks fill theirs with the value they find.
+// Three hours at one second with two stalls of the event loop: the clock keeps time, and a late
+// tick writes its reading into its own slot alone; the slots it passed stay empty.
 TEST_F(YTGrafTest, ThreeHoursWithStallsKeepTime)
 {
     g.SetTimeBase(1);
@@ -103,24 +103,27 @@ TEST_F(YTGrafTest, ThreeHoursWithStallsKeepTime)
         nach(schritt * 1000);
     }
     const auto& L = g.KurvenListe[0];
-    ASSERT_EQ(L.size(), 10800u);
+    ASSERT_EQ(L.size(), 10800u - 2 * 4);
     EXPECT_EQ(g.Count, 10800);
-    for (size_t k = 0; k < L.size(); ++k)
-        ASSERT_DOUBLE_EQ(L[k].x, double(k)) << k;
-    // Samples 1000 to 1004 fell due during the first stall; the tick at 1005 s took them.
-    for (size_t k = 1000; k <= 1004; ++k)
-        EXPECT_EQ(L[k].y, 1005.0) << k;
+    // Slots 1000 to 1003 fell due during the first stall and were not read: no sample. The tick
+    // at 1005 s read slot 1004.
+    EXPECT_DOUBLE_EQ(L[999].x, 999.0);
     EXPECT_EQ(L[999].y, 1000.0);
+    EXPECT_DOUBLE_EQ(L[1000].x, 1004.0);
+    EXPECT_EQ(L[1000].y, 1005.0);
+    for (size_t k = 1; k < L.size(); ++k)
+        ASSERT_EQ(L[k].y, L[k].x + 1) << "every sample holds the reading of its own tick, " << k;
     EXPECT_TRUE(g.Running);
 }
 
 TEST_F(YTGrafTest, The16000thSampleStopsTheRecording)
 {
     g.Start();
-    nach(1599 * 1000 + 900);
+    for (int k = 0; k < 15999; ++k)
+        nach(100);
     EXPECT_EQ(g.KurvenListe[0].size(), 15999u);
     EXPECT_TRUE(g.Running);
-    nach(10 * 1000); // a late tick holding more than the rest
+    nach(10 * 1000); // a late tick: one sample, the last
     EXPECT_EQ(g.KurvenListe[0].size(), 16000u);
     EXPECT_FALSE(g.Running);
     EXPECT_FALSE(g.MyTimer.isActive());
@@ -499,20 +502,31 @@ TEST_F(YTGrafDateiTest, PrintWithoutAPrinterOffersAPdfFile)
     EXPECT_GT(f.size(), 1000);
 }
 
-// A run that misses ticks now and then (45 % of the steps two or three time bases) is drawn
-// whole; a meter away for 25 time bases still breaks the curve.
-TEST_F(YTGrafDateiTest, IrregularTicksAreNoGaps)
+// The logger samples every tick of its time base itself: every sample missing is an outage, drawn
+// as a break, one sample or many, shown one a pixel or thinned out.
+TEST_F(YTGrafDateiTest, EveryMissingSampleIsAGap)
 {
-    g.SetTimeBase(0.1);
-    double t = 0;
-    for (int i = 0; i < 400; ++i) {
-        g.AddKurvenPunkt(0, t, std::sin(t));
-        t += 0.1 * (i % 20 < 11 ? 1 : 2 + (i % 2)) + (i == 300 ? 2.5 : 0);
+    const struct {
+        const char* was;
+        int proben;
+        std::vector<int> fehlen;
+        int brueche;
+    } faelle[] = {
+        {"whole", 100, {}, 0},
+        {"two ticks away and one", 100, {40, 41, 70}, 2},
+        {"one tick among many, thinned out", 20000, {12345}, 1},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.was);
+        g.SetTimeBase(1);
+        g.KurvenListe[0].clear();
+        for (int k = 0; k < f.proben; ++k)
+            if (std::find(f.fehlen.begin(), f.fehlen.end(), k) == f.fehlen.end())
+                g.AddKurvenPunkt(0, k, std::sin(k * 0.1));
+        g.ZoomAll();
+        const QList<QPointF>& P = g.Graf->KurvenListe[0]->Punkte;
+        EXPECT_EQ(std::count_if(P.begin(), P.end(), [](const QPointF& p) { return std::isnan(p.y()); }), f.brueche);
     }
-    g.ZoomAll();
-    const QList<QPointF>& P = g.Graf->KurvenListe[0]->Punkte;
-    EXPECT_EQ(std::count_if(P.begin(), P.end(), [](const QPointF& p) { return std::isnan(p.y()); }), 1)
-        << "one break: where the meter was away";
 }
 
 } // namespace ytgraf_druck

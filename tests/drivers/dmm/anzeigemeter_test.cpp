@@ -361,7 +361,7 @@ TEST_F(AnzeigeMeterTest, PeakTech2025ARealignsAndEmptiesTheTextWhenSilent)
     m->OnReceiveTimer();
     EXPECT_DOUBLE_EQ(double(m->GetMesswert(1)), 123.0);
     EXPECT_EQ(m->MesswertString(), QByteArray("123.0000 V"));
-    EXPECT_EQ(m->Verworfen(), 0);
+    EXPECT_EQ(m->Verworfen(), 1) << "the bytes before the first whole frame";
     for (int i = 0; i < 49; ++i)
         m->OnReceiveTimer();
     EXPECT_EQ(m->MesswertString(), QByteArray("123.0000 V"));

@@ -164,7 +164,9 @@ TEST(FrameDekoder, SerialAndCablePathsAgree)
         meterVonHand(*s, pty, 4);
         KabelMeter k(f.usb);
         for (const DekoderVektor& x : dekoderVektoren(f)) {
-            if (x.verworfen)
+            // A display that is no number: the meters refuse it (the decoder marks it).
+            TMeterAblesung a;
+            if (x.verworfen || (f.dekoder(x.frame, a) && a.Anzeigefehler))
                 continue;
             SCOPED_TRACE(std::string(f.name) + " " + x.frame.toHex().toStdString());
             // Whole in the character event's read, and split after its first byte: a zero byte
@@ -356,14 +358,14 @@ TEST(FrameDekoderEndeZuEnde, SerialVC850)
     // A plain reading has flag bytes with no bit set: their zero bytes are frame bytes, whether
     // the frame comes in the character event's read or split over it and the frame tick.
     const auto sendet = [&](const QByteArray& frame) { dev.send(frame + "\r\n"); };
-    sendet(hex("2D30313233300201004000")); // -01.23 mV
+    sendet(hex("2D3031323330020100400007")); // -01.23 mV
     ASSERT_TRUE(waitUntil([&] { return d.getInput(err) == 0.0L && std::abs(double(d.getInput(0)) + 0.00123) < 1e-12; }, 10000));
-    sendet(hex("2B3F303030300201010480")); // overload, V
+    sendet(hex("2B3F30303030020101048007")); // overload, V
     ASSERT_TRUE(waitUntil([&] { return d.getInput(1) == 5.0L; }, 10000));
     EXPECT_EQ(d.getInput(0), 0.0L);
     EXPECT_EQ(d.getInput(err), 5.0L);
     EXPECT_TRUE(d.Multimeter()->MesswertString().startsWith(" O.L "));
-    sendet(hex("2B30313233300201014080"));
+    sendet(hex("2B3031323330020101408007"));
     ASSERT_TRUE(waitUntil([&] { return d.getInput(err) == 0.0L; }, 10000));
 
     erwarteMeterLeitung(lines, 2400, CS8, true, true);

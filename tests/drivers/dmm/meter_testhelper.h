@@ -2,6 +2,7 @@
 // A protocol object on a pty whose handlers the test calls itself: the character event is
 // detached and the timers are stopped or slowed down, so nothing runs behind the test's back.
 
+#include "drivers/dmm/modelle.h"
 #include "drivers/dmm/serialmultimeter.h"
 #include "drivers/serial/cate.h"
 #include "platform/serialport.h"
@@ -64,3 +65,44 @@ inline void erwarteMeterLeitung(const serialkit::SimulatedLines& lines, uint32_t
     EXPECT_EQ(bool(t.c_cflag & PARODD), odd);
     EXPECT_FALSE(t.c_cflag & CSTOPB);
 }
+
+// A meter of a protocol number on COM 4 (a pty), its handlers called by the test.
+class PtyMeter {
+public:
+    PtyMeter(TModell Modell, serialkit::PtyDevice& Pty) : fPty(Pty)
+    {
+        m.reset(NeuesMultimeter(Modell));
+        fPollt = m->Comm->OnRxChar == nullptr; // polling meters read from their own timer
+        meterVonHand(*m, Pty, 4);
+    }
+    ~PtyMeter()
+    {
+        m->TimerStoppen();
+        m->setAnschluss(0);
+        fPty.readAvailable();
+    }
+    // One read of the meter: the bytes arrive as they stand, then its reception runs as its
+    // timers would.
+    void liest(const QByteArray& Bytes)
+    {
+        ASSERT_TRUE(meterSendet(*m, fPty, Bytes));
+        if (fPollt) {
+            m->OnReceiveTimer();
+        } else {
+            // A frame cycle takes at most two portions; what is left comes with the next cycle.
+            for (int zyklus = 0; zyklus < 8 && m->Comm->InQueLen() > 0; ++zyklus) {
+                m->CommRXChar(m->Comm->InQueLen());
+                if (m->MyTimer.Enabled())
+                    m->OnFrameTimer();
+            }
+        }
+        fPty.readAvailable(); // requests
+        m->TimerStoppen(); // a meter that sets its poll anew (VA18B) must not read behind the test's back
+    }
+
+    std::unique_ptr<TSerialMultimeter> m;
+
+private:
+    serialkit::PtyDevice& fPty;
+    bool fPollt = false;
+};

@@ -37,8 +37,12 @@ struct Zeile {
     // Frames that only show after the meter has settled on them (a new range, function or point
     // is held back one frame): such a meter is settled on the frame first and glued to itself.
     bool haelt = false;
-    // Bytes that close a frame for meters that know a frame is whole only when the next begins.
+    // Bytes that close a frame for meters that know a frame is whole only when the next begins:
+    // a frame read alone is followed by them, as the meter's next frame would follow it.
     const char* schluss = "";
+    // Blocks that follow each other with no byte of their own to find them by (their open bytes
+    // may be anything): a block cut short shifts the ones after it, which no reader can tell.
+    bool strom = false;
 };
 
 const Zeile zeilen[] = {
@@ -77,7 +81,7 @@ const Zeile zeilen[] = {
     {UT803II, {"ut803_frames.txt", Spalte::Hex0, nullptr, "\r\n"}},
     {UT61E, {"ut61e_frames.txt", Spalte::Hex0, nullptr, "\r\n"}},
     {PCE910, {"textmeter_frames.txt", Spalte::Text3, "pce910"}},
-    {PCET390, {nullptr, Spalte::Hex0, nullptr}},
+    {PCET390, {nullptr, Spalte::Hex0, nullptr}, false, "", true},
     {PeakTech3430, {"anzeige_frames.txt", Spalte::Hex1, "PT3430"}, true},
     {PeakTech2025A, {"anzeige_frames.txt", Spalte::Hex1, "PT2025A"}, true},
     {PeakTech2035A, {"anzeige_frames.txt", Spalte::Hex1, "PT2025A"}, true},
@@ -154,20 +158,9 @@ std::string zeigen(const Stand& s)
 }
 
 // One meter of a row on a pty, its handlers called by the test.
-class ZeilenMeter {
+class ZeilenMeter : public PtyMeter {
 public:
-    ZeilenMeter(const Zeile& z, serialkit::PtyDevice& pty) : fZeile(z), fPty(pty)
-    {
-        m.reset(NeuesMultimeter(z.modell));
-        fPollt = m->Comm->OnRxChar == nullptr; // polling meters read from their own timer
-        meterVonHand(*m, pty, 4);
-    }
-    ~ZeilenMeter()
-    {
-        m->TimerStoppen();
-        m->setAnschluss(0);
-        fPty.readAvailable();
-    }
+    ZeilenMeter(const Zeile& z, serialkit::PtyDevice& pty) : PtyMeter(z.modell, pty), fZeile(z) {}
     // Values, text and the bytes in waiting cleared; what the meter settled on stays.
     void leeren(double Vorher = 0)
     {
@@ -178,40 +171,33 @@ public:
         m->Ready.store(false);
         m->Empfang.clear();
     }
-    void liest(const QByteArray& bytes)
-    {
-        const QByteArray b = bytes + fZeile.schluss;
-        ASSERT_TRUE(meterSendet(*m, fPty, b));
-        if (fPollt) {
-            m->OnReceiveTimer();
-            return;
-        }
-        // A frame cycle takes at most two portions; what is left comes with the next cycle.
-        for (int zyklus = 0; zyklus < 8 && m->Comm->InQueLen() > 0; ++zyklus) {
-            m->CommRXChar(m->Comm->InQueLen());
-            if (m->MyTimer.Enabled())
-                m->OnFrameTimer();
-        }
-        fPty.readAvailable(); // requests
-    }
     // The meter's reading of x alone (settled on it first where the meter holds frames back).
     Stand allein(const QByteArray& x, double Vorher = 0)
     {
         leeren(Vorher);
         for (int i = 0; i < (fZeile.haelt ? 4 : 1); ++i)
-            liest(x);
+            liest(x + fZeile.schluss);
         return stand(*m);
     }
 
-    std::unique_ptr<TSerialMultimeter> m;
-
 private:
     const Zeile& fZeile;
-    serialkit::PtyDevice& fPty;
-    bool fPollt = false;
 };
 
 const QByteArray rauschen("zq#\x7f", 4);
+
+// The bytes that end a frame of a row, where its frames end in bytes of their own: a frame that
+// lost bytes before its end still ends. Empty for frames known by their length alone, and for
+// free text (a line of any length), where a line that lost its last words is another reading.
+QByteArray endeVon(const Zeile& z)
+{
+    if (*z.schluss)
+        return z.schluss;
+    const TRahmenForm& f = ProtokollZeile(z.modell).Form;
+    if (f.Art != TRahmenArt::Zeile || f.MaxLaenge == 0)
+        return {};
+    return f.Ende ? QByteArray(f.Ende) : QByteArray("\r");
+}
 
 // Each frame after another one, after two, after noise, after noise and another frame: the
 // meter shows the last frame's reading. After the start of another frame cut at any byte: the
@@ -236,6 +222,27 @@ TEST(MeterRahmen, EveryRowReadsOnlyWholeFrames)
             }
         }
         ASSERT_GE(gute.size(), 1) << "frames that read alone";
+        const TRahmenForm& form = ProtokollZeile(z.modell).Form;
+        if (form.Art == TRahmenArt::Stoss) {
+            // A frame is what comes in one go: frames in one burst cannot be told from one long
+            // frame. A frame cut short and alone is dropped and counted.
+            for (qsizetype k = 1; k < form.Laenge; ++k) {
+                SCOPED_TRACE("cut to " + std::to_string(k) + " alone");
+                zm.allein(gute[0]);
+                zm.leeren();
+                const int32_t vorher = m.Verworfen();
+                zm.liest(gute[0].left(k));
+                EXPECT_FALSE(m.Ready.load()) << zeigen(stand(m));
+                EXPECT_GT(m.Verworfen(), vorher);
+            }
+            continue;
+        }
+        // Lines of at least some length: noise comes as a line of its own, and a frame cut short
+        // with the next glued to it is one longer line (the frame table checks those whose cut
+        // lies behind the fields).
+        const bool mindest = form.Art == TRahmenArt::Zeile && form.MaxLaenge == 0;
+        const QByteArray rauschen = mindest ? rahmenform_test::rauschen + QByteArray(form.Ende ? form.Ende : "\r")
+                                            : rahmenform_test::rauschen;
         for (qsizetype i = 0; i < gute.size(); ++i) {
             const QByteArray& x = gute[i];
             // Another frame before it; a meter that holds frames back meets the same one again.
@@ -272,17 +279,45 @@ TEST(MeterRahmen, EveryRowReadsOnlyWholeFrames)
         const QByteArray& y = gute[0];
         const QByteArray& x = gute.size() > 1 && !z.haelt ? gute[1] : gute[0];
         const Stand& sollX = gute.size() > 1 && !z.haelt ? soll[1] : soll[0];
-        for (qsizetype k = 1; k < y.size(); ++k) {
+        for (qsizetype k = 1; k < y.size() && !mindest && !z.strom; ++k) {
             SCOPED_TRACE("cut after " + std::to_string(k) + ": " + x.toHex().toStdString());
             zm.allein(x);
             zm.leeren();
             const int32_t vorher = m.Verworfen();
-            zm.liest(y.left(k) + x);
+            zm.liest(y.left(k) + x + z.schluss);
             const Stand ist = stand(m);
             if (ist == sollX)
                 continue;
             EXPECT_FALSE(ist.ready) << "a reading no frame gave: " << zeigen(ist);
             EXPECT_GT(m.Verworfen(), vorher) << "the cut frame is dropped and counted";
+        }
+        // A frame that lost its last bytes but ends, after a whole one: the cut frame is the newest
+        // one closed. It is dropped and counted, or read where every byte its fields need came.
+        const QByteArray ende = endeVon(z);
+        const Stand& sollY = soll[0];
+        for (qsizetype k = 1; !ende.isEmpty() && k + ende.size() < y.size(); ++k) {
+            const QByteArray schnitt = y.left(k) + (*z.schluss ? QByteArray() : ende);
+            SCOPED_TRACE("cut to " + std::to_string(k) + " after a whole frame: " + schnitt.toHex().toStdString());
+            zm.allein(x);
+            zm.leeren();
+            const int32_t vorher = m.Verworfen();
+            zm.liest(x + z.schluss + schnitt + z.schluss);
+            const Stand ist = stand(m);
+            if (ist == sollY)
+                continue;
+            EXPECT_TRUE(!ist.ready || ist == sollX) << "a reading no frame gave: " << zeigen(ist);
+            EXPECT_GT(m.Verworfen(), vorher) << "the cut frame is dropped and counted";
+            EXPECT_TRUE(m.NeuesterVerworfen()) << "the newest frame was refused";
+        }
+        // One frame over two reads, split at every byte: its own reading or none.
+        for (qsizetype k = 1; k < x.size(); ++k) {
+            SCOPED_TRACE("split after " + std::to_string(k));
+            zm.allein(x);
+            zm.leeren();
+            zm.liest(x.left(k));
+            zm.liest(x.mid(k) + z.schluss);
+            const Stand ist = stand(m);
+            EXPECT_TRUE(!ist.ready || ist == sollX) << "a reading no frame gave: " << zeigen(ist);
         }
     }
 }
@@ -290,9 +325,16 @@ TEST(MeterRahmen, EveryRowReadsOnlyWholeFrames)
 // The shapes themselves, on bytes alone.
 TEST(MeterRahmen, ShapesCutFramesAndCountNoise)
 {
-    const TRahmenForm crlf{6, "\r\n"};
-    const TRahmenForm zeilen{0, "\r", -1, 1, false, -1, &rahmenfeld::DreiWorte};
-    const TRahmenForm vorsatz{4, nullptr, -1, 1, false, 0x7E};
+    using A = TRahmenArt;
+    const TRahmenForm crlf{.Art = A::Zeile, .Laenge = 6, .MaxLaenge = 6, .Ende = "\r\n"};
+    const TRahmenForm mindestens{.Art = A::Zeile, .Laenge = 6, .Ende = "\r\n"};
+    const TRahmenForm zeilenende{.Art = A::Zeile, .Laenge = 5, .MaxLaenge = 5};
+    const TRahmenForm stoss{.Art = A::Stoss, .Laenge = 6};
+    const TRahmenForm worte{.Art = A::Zeile, .Laenge = 2, .Ende = "\r", .Pruefen = &rahmenfeld::DreiWorte};
+    const TRahmenForm vorsatz{.Laenge = 4, .Vorsatz = 0x7E};
+    const TRahmenForm antwort{.Laenge = 4, .Ganz = true};
+    const TRahmenForm festCrlf{.Laenge = 4, .Pruefen = &rahmenfeld::CRLFAmEnde};
+    const TRahmenForm start{.Art = A::Start, .Laenge = 3, .Anfang = 0x02};
     const struct {
         const char* was;
         const TRahmenForm& form;
@@ -300,22 +342,39 @@ TEST(MeterRahmen, ShapesCutFramesAndCountNoise)
         QList<QByteArray> rahmen;
         int muell;
         qsizetype rest; // bytes left waiting
+        bool stossZuEnde = false;
     } faelle[] = {
         {"whole", crlf, "abcd\r\n", {"abcd\r\n"}, 0, 0},
         {"glued", crlf, "abcd\r\nefgh\r\n", {"abcd\r\n", "efgh\r\n"}, 0, 0},
-        {"noise and a cut frame before", crlf, "zqab\r\nefgh\r\n", {"zqab\r\n", "efgh\r\n"}, 0, 0},
-        {"cut frame glued to the next", crlf, "abcefgh\r\n", {"efgh\r\n"}, 1, 0},
-        {"noise between", crlf, "abcd\r\n#efgh\r\n", {"abcd\r\n", "efgh\r\n"}, 1, 0},
+        {"noise before a line makes it too long", crlf, "zqabcd\r\nefgh\r\n", {"efgh\r\n"}, 1, 0},
+        {"a longer line is dropped, never read from its end", crlf, "abcdefgh\r\n", {}, 1, 0},
+        {"cut line glued to the next", crlf, "abcefgh\r\nijkl\r\n", {"ijkl\r\n"}, 1, 0},
+        {"a short line", crlf, "ab\r\nefgh\r\n", {"efgh\r\n"}, 1, 0},
         {"a frame and the start of the next", crlf, "abcd\r\nef", {"abcd\r\n"}, 0, 2},
         {"only a start", crlf, "abc", {}, 0, 3},
-        {"lines of three words", zeilen, "DC 1 V\rDC -1 AC 2 mV\rAC 2 mV\rAC", {"DC 1 V\r", "AC 2 mV\r"}, 1, 2},
+        {"an end in two reads waits", crlf, "abcd\r", {}, 0, 5},
+        {"at least: longer lines are frames", mindestens, "abcd\r\nabcdefghij\r\n", {"abcd\r\n", "abcdefghij\r\n"}, 0, 0},
+        {"at least: a shorter line is not", mindestens, "abc\r\n", {}, 1, 0},
+        {"no end in sight", mindestens, QByteArray(RahmenMaxZeile + 1, 'x'), {}, 1, 0},
+        {"CR or LF ends a line", zeilenende, "abcd\rabcd\nabcd\r\n", {"abcd\r", "abcd\n", "abcd\r"}, 0, 0},
+        {"a line of two lines' length", zeilenende, "abcdabcd\r", {}, 1, 0},
+        {"a burst, over: CR LF in it are its bytes", stoss, "ab\r\nefghi", {"ab\r\nefghi"}, 0, 0, true},
+        {"a burst going on waits", stoss, "abcdefghi", {}, 0, 9},
+        {"a short burst is dropped, never joined to the next", stoss, "abc", {}, 1, 0, true},
+        {"lines of three words", worte, "DC 1 V\rDC -1 AC 2 mV\rAC 2 mV\rAC", {"DC 1 V\r", "AC 2 mV\r"}, 1, 2},
+        {"an answer of whole frames", antwort, "abcdefgh", {"abcd", "efgh"}, 0, 0, true},
+        {"an answer of another length is none", antwort, "abcdefghi", {}, 1, 0, true},
+        {"a fixed frame's start waits", festCrlf, "ab\r\ncd", {"ab\r\n"}, 0, 2},
+        {"a fixed frame cut short when the burst is over", festCrlf, "ab\r\ncd", {"ab\r\n"}, 1, 0, true},
         {"a lead-in is no noise", vorsatz, "\x7E" "abcd\x7E" "efgh", {"abcd", "efgh"}, 0, 0},
+        {"start bytes", start, "zz\x02" "abc\x02" "a\x02" "def\x02" "g", {"\x02" "abc", "\x02" "def"}, 2, 2},
     };
     for (const auto& f : faelle) {
         SCOPED_TRACE(f.was);
         QList<QByteArray> rahmen;
         int muell = 0;
-        const qsizetype fertig = RahmenSchneiden(f.form, f.bytes, muell, [&](QByteArrayView r) { rahmen << r.toByteArray(); });
+        const qsizetype fertig =
+            RahmenSchneiden(f.form, f.bytes, muell, [&](QByteArrayView r) { rahmen << r.toByteArray(); }, f.stossZuEnde);
         EXPECT_EQ(rahmen, f.rahmen);
         EXPECT_EQ(muell, f.muell);
         EXPECT_EQ(f.bytes.size() - fertig, f.rest);

@@ -119,14 +119,14 @@ TEST_F(SerialMultimeterTest, BrokenFramesNeverMakeTheMeterReady)
 {
     TMetex m(Metex4Kanal);
     meterVonHand(m, pty, 3);
-    // A frame's start waits for its rest, so the cut one is dropped when the next arrives; a
-    // line before a whole frame leaves open where the frame begins.
+    // The answer to a request is whole frames or none: a cut answer, one with a cut frame before
+    // it and one whose value is no number are each dropped and counted.
     for (const QByteArray& kaputt : {vierKanal.left(40), vierKanal.left(14) + vierKanal, QByteArray(vierKanal).replace(3, 1, "?")}) {
         meterFrame(m, pty, kaputt, 10);
         m.OnReceiveTimer();
     }
     EXPECT_FALSE(m.Ready.load());
-    EXPECT_EQ(m.Verworfen(), 2);
+    EXPECT_EQ(m.Verworfen(), 3);
     EXPECT_EQ(m.GetMesswert(1), 0.0L);
     EXPECT_EQ(m.TCounter, 2);
 }

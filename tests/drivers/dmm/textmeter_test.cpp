@@ -208,7 +208,7 @@ TEST(TGDM70x, DecodesBetweenTwoSTXAndTimesOutKeepingTheValues)
     for (int i = 0; i < 4; ++i) {
         ASSERT_TRUE(meterSendet(m, pty, QByteArray(200, 'x')));
         m.OnReceiveTimer();
-        EXPECT_LE(m.ReceiveString.size(), GDMMaxEmpfang);
+        EXPECT_LE(m.ReceiveString.size(), ProtokollZeile(GDM7xx).Form.Laengste());
     }
     EXPECT_GE(m.Verworfen(), verworfen + 3);
     EXPECT_FALSE(m.Ready.load()) << "noise is no reading";

@@ -20,11 +20,13 @@ const QByteArray ut61eOhm = hex("343031323334333030303030") + "\r\n";
 const QByteArray ut61eVolt = hex("303132333435313030303030") + "\r\n";
 const QByteArray ut61eVolt2 = hex("303637383931313030303030") + "\r\n";
 
-// The meter streams; a reception may end anywhere. Each case: receptions in order, the value
-// after the last one (0: nothing decoded yet) and the frames counted as dropped.
+// Each reception is a burst the frame timer took whole (the meter pauses between frames). Each
+// case: receptions in order, the value after the last one (0: nothing decoded yet) and the
+// pieces counted as dropped: every piece that is no frame of 14 characters, every run of noise.
 TEST(TUT61E, DecodesTheLastFrameOfWhatArrived)
 {
     serialkit::ComPortSandbox box;
+    serialkit::PtyDevice& pty = box.attach(4);
     const struct {
         const char* was;
         QList<QByteArray> empfang;
@@ -32,22 +34,25 @@ TEST(TUT61E, DecodesTheLastFrameOfWhatArrived)
         int verworfen;
     } faelle[] = {
         {"28 characters: the second block", {ut61eOhm + ut61eVolt}, 1.2345, 0},
-        {"30 characters: two wait, the next reception completes them",
-         {ut61eOhm + ut61eVolt + ut61eVolt2.left(2), ut61eVolt2.mid(2)}, 6.7891, 0},
-        {"13 characters wait for the 14th", {ut61eVolt.left(13)}, 0, 0},
-        {"the 14th comes", {ut61eVolt.left(13), ut61eVolt.mid(13)}, 1.2345, 0},
-        {"opened inside a frame: its tail is no frame, the next one is", {ut61eOhm.mid(5) + ut61eVolt}, 1.2345, 0},
-        {"a frame that lost bytes after a line end", {ut61eOhm.right(5) + ut61eVolt.right(9)}, 0, 1},
+        {"30 characters: when the burst is over the two are a frame cut short, and so is the rest",
+         {ut61eOhm + ut61eVolt + ut61eVolt2.left(2), ut61eVolt2.mid(2)}, 1.2345, 2},
+        {"13 characters", {ut61eVolt.left(13)}, 0, 1},
+        {"thirty frames at full line rate: one cycle takes all that waits, the newest shows",
+         {ut61eOhm.repeated(29) + ut61eVolt}, 1.2345, 0},
+        {"opened inside a frame: its tail is no frame, the next one is", {ut61eOhm.mid(5) + ut61eVolt}, 1.2345, 1},
+        {"the ends of two frames, 14 bytes", {ut61eOhm.right(5) + ut61eVolt.right(9)}, 0, 1},
         {"noise without a line end is dropped, the buffer bounded", {QByteArray(40, 'x'), ut61eVolt}, 1.2345, 1},
     };
     for (const auto& f : faelle) {
         SCOPED_TRACE(f.was);
         TUT61E m(UT61E);
-        m.ReceiveTimer->stop();
+        meterVonHand(m, pty, 4);
         for (const QByteArray& e : f.empfang) {
-            m.DatenPuffer = e;
-            m.CreateMesswert();
+            ASSERT_TRUE(meterSendet(m, pty, e));
+            m.CommRXChar(m.Comm->InQueLen());
+            m.OnFrameTimer();
         }
+        m.setAnschluss(0);
         EXPECT_NEAR(double(m.GetMesswert(1)), f.wert, 1e-9);
         EXPECT_EQ(m.Verworfen(), f.verworfen);
     }

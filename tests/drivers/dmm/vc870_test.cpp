@@ -17,10 +17,10 @@ namespace {
 
 // 21 bytes: function 2, range 1, 1.2345 kOhm; the same with the sub display on (sub 0.5 kOhm);
 // function 0, range 1, 12.345 V; function 0, range 1, overload.
-const QByteArray vc870KOhm = hex("323031313233343530303030303030303030303030");
-const QByteArray vc870KOhmSub = hex("323031313233343530353030303030303030303031");
-const QByteArray vc870Volt = hex("303031313233343530303030303030303030303030");
-const QByteArray vc870Ueber = hex("303031303030303030303030303030313030303030");
+const QByteArray vc870KOhm = hex("3230313132333435303030303030303030303030303030");
+const QByteArray vc870KOhmSub = hex("3230313132333435303530303030303030303030313030");
+const QByteArray vc870Volt = hex("3030313132333435303030303030303030303030303030");
+const QByteArray vc870Ueber = hex("3030313030303030303030303030303130303030303030");
 
 // After opening, and after every change of function, range or sub display, one frame per
 // changed code only primes; a frame that keeps them shows its values.

@@ -279,6 +279,18 @@ TEST_F(VCTest, VC890RequestCapacitanceBatteryAndShortFrame)
     EXPECT_EQ(t.getInput(ERR), 5.0L);
 }
 
+// A late answer and the one to the newest request in one read: the newest is read, the late one
+// dropped and counted.
+TEST_F(VCTest, VC890TwoAnswersInOneReadShowTheNewest)
+{
+    TVCMeter& t = gestartet("TVC890");
+    schritt();
+    empfangen(frame(70, 10, 4, "  11.00") + frame(70, 10, 4, "  22.00"));
+    schritt(1001);
+    EXPECT_NEAR(double(t.getInput(K1)), 2.2e-5, 1e-15);
+    EXPECT_EQ(t.Verworfen, 1u);
+}
+
 TEST_F(VCTest, FailingChipIsReportedOnceAndRecovers)
 {
     TVCMeter& t = gestartet("TVC880");

@@ -1,0 +1,599 @@
+// Every meter row, on its COM port and through the USB cables that pass its lines, against frames
+// written from its protocol's own words (tests/data/meterzeilen/): the shortest and the longest
+// frame the protocol allows, bytes it leaves open set to many values, frames it refuses. Each
+// frame is read whole, glued to others, behind and between noise, cut at every byte with the next
+// frame behind it, and split over two reads at every byte. After every read the meter shows a
+// reading some whole frame of the input gave (or what it showed before), never another one;
+// every frame it drops is counted.
+//
+// Only the bytes a meter sends are fed: a protocol whose frame is closed by the next frame's
+// start shows a frame once the next one has begun.
+
+#include "drivers/dmm/hidmodelle.h"
+#include "drivers/dmm/modelle.h"
+#include "drivers/dmm/serialmultimeter.h"
+#include "drivers/dmm/textmeter.h"
+#include "tests/drivers/dmm/hid_testhelper.h"
+#include "tests/drivers/dmm/meter_testhelper.h"
+#include "tests/support/serialkit.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+// Named: the test files of this folder meet in one unity batch.
+namespace meterzeilen_test {
+
+// What a frame of a fixture file must do to the meter.
+struct Soll {
+    bool verworfen = false;                   // dropped and counted, nothing changes
+    std::vector<std::optional<double>> werte; // per channel; nullopt: keeps what it showed
+    bool ueberlauf = false;                   // the error pin shows an overload
+};
+
+struct Frame {
+    std::string name;
+    QByteArray bytes;
+    Soll soll;
+    bool allein = false; // its end cannot be told in a stream: read on its own only
+};
+
+// A fixture's frame column: hex byte pairs and "quoted text" (\r \n \t \\ \" \xHH), in any mix.
+std::optional<QByteArray> frameBytes(const QByteArray& spalte)
+{
+    QByteArray b;
+    qsizetype i = 0;
+    const qsizetype n = spalte.size();
+    while (i < n) {
+        const char c = spalte[i];
+        if (c == ' ' || c == '\t') {
+            ++i;
+        } else if (c == '"') {
+            ++i;
+            while (i < n && spalte[i] != '"') {
+                if (spalte[i] != '\\') {
+                    b += spalte[i++];
+                    continue;
+                }
+                if (++i >= n)
+                    return std::nullopt;
+                const char e = spalte[i++];
+                if (e == 'r')
+                    b += '\r';
+                else if (e == 'n')
+                    b += '\n';
+                else if (e == 't')
+                    b += '\t';
+                else if (e == 'x' && i + 2 <= n) {
+                    bool ok = false;
+                    b += char(spalte.mid(i, 2).toUInt(&ok, 16));
+                    if (!ok)
+                        return std::nullopt;
+                    i += 2;
+                } else
+                    b += e;
+            }
+            if (i >= n)
+                return std::nullopt;
+            ++i;
+        } else {
+            bool ok = false;
+            b += char(spalte.mid(i, 2).toUInt(&ok, 16));
+            if (!ok || i + 2 > n)
+                return std::nullopt;
+            i += 2;
+        }
+    }
+    return b;
+}
+
+// Splits a fixture line at " | " outside quotes.
+QList<QByteArray> spalten(const QByteArray& zeile)
+{
+    QList<QByteArray> s;
+    QByteArray t;
+    bool inText = false;
+    for (qsizetype i = 0; i < zeile.size(); ++i) {
+        const char c = zeile[i];
+        if (c == '"' && (i == 0 || zeile[i - 1] != '\\'))
+            inText = !inText;
+        if (c == '|' && !inText) {
+            s << t.trimmed();
+            t.clear();
+        } else
+            t += c;
+    }
+    s << t.trimmed();
+    return s;
+}
+
+// The frames of a fixture file; a line it cannot read fails the test by its number.
+std::vector<Frame> fixture(const char* datei, int kanaele)
+{
+    std::vector<Frame> frames;
+    QFile f(QStringLiteral(TESSEL_TEST_DATA "/meterzeilen/") + QString::fromLatin1(datei));
+    if (!f.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << "no fixture " << datei;
+        return frames;
+    }
+    int nr = 0;
+    while (!f.atEnd()) {
+        QByteArray z = f.readLine();
+        ++nr;
+        while (z.endsWith('\n') || z.endsWith('\r'))
+            z.chop(1);
+        if (z.trimmed().isEmpty() || z.trimmed().startsWith('#'))
+            continue;
+        const QList<QByteArray> s = spalten(z);
+        const auto bytes = s.size() >= 3 ? frameBytes(s[1]) : std::nullopt;
+        if (!bytes || bytes->isEmpty()) {
+            ADD_FAILURE() << datei << ":" << nr << ": no frame";
+            continue;
+        }
+        Frame fr{s[0].toStdString(), *bytes, {}, s.size() >= 4 && s[3] == "allein"};
+        const QList<QByteArray> w = s[2].simplified().split(' ');
+        if (w.size() == 1 && w[0] == "refuse") {
+            fr.soll.verworfen = true;
+        } else if (w.size() == kanaele + 1 && (w.back() == "ok" || w.back() == "ol")) {
+            fr.soll.ueberlauf = w.back() == "ol";
+            for (int k = 0; k < kanaele; ++k) {
+                bool ok = true;
+                fr.soll.werte.push_back(w[k] == "=" ? std::nullopt : std::optional<double>(w[k].toDouble(&ok)));
+                if (!ok)
+                    ADD_FAILURE() << datei << ":" << nr << ": value " << w[k].toStdString();
+            }
+        } else {
+            ADD_FAILURE() << datei << ":" << nr << ": expected " << kanaele << " values and ok/ol, or refuse";
+            continue;
+        }
+        frames.push_back(fr);
+    }
+    return frames;
+}
+
+// How a row's frames end, which decides what a reader can tell apart.
+enum class Art {
+    Fest,    // a fixed length, or a line to its end bytes whose fields are fixed: glued and cut
+             // frames can be told apart
+    Mindest, // a line to its end bytes of at least some length: a cut frame glued to the next is
+             // itself a longer line; only a cut behind the frame's fields is checked glued
+    Burst,   // no end bytes, at least some length: a frame is what comes in one go; glued frames
+             // cannot be told from one long frame, so a cut frame is read on its own
+    Offen,   // a frame runs from its start byte to the next frame's start byte
+    Strom,   // a fixed length without a start or end byte: frames follow each other, and noise or
+             // a cut frame shifts every frame after it, which no reader can tell
+};
+
+struct Reihe {
+    TModell modell;
+    const char* datei;
+    int kanaele;
+    Art art;
+    bool haelt;          // a new range or function is held back one frame: settle on the frame first
+    int felder;          // the bytes that hold every field the protocol reads; 0: all of a frame
+    int mindest;         // Burst: fewer bytes are no frame
+    const char* rauschen; // noise as it arrives between frames on this line; nullptr: none told apart
+    // Through a USB cable (a HID protocol number) instead of a COM port: count-byte reports of
+    // lines to CR LF (one line a tick: of glued lines any may show), or status-byte reports.
+    int kabel = -1;
+    bool zeilenKabel = false;
+};
+
+const char kRauschen[] = "zq#\x7f";
+
+const Reihe reihen[] = {
+    {MetexStandard, "metex.txt", 2, Art::Fest, false, 0, 0, kRauschen},
+    {ME22, "metex.txt", 2, Art::Fest, false, 0, 0, kRauschen},
+    {ME32, "metex.txt", 2, Art::Fest, false, 0, 0, kRauschen},
+    {ME42, "metex.txt", 2, Art::Fest, false, 0, 0, kRauschen},
+    {Metex4Kanal, "metex4kanal.txt", 5, Art::Fest, false, 0, 0, kRauschen},
+    {VC6xxStandard, "vc6x0.txt", 1, Art::Fest, false, 0, 0, kRauschen},
+    {Protek506, "protek506.txt", 2, Art::Fest, false, 0, 0, "zq#\x7f\r"},
+    {GDM7xx, "gdm.txt", 2, Art::Offen, false, 25, 0, "\x02zq#"},
+    {Scope_DMM750, "gdm.txt", 2, Art::Offen, false, 25, 0, "\x02zq#"},
+    {HyTec8903, "hytec8903.txt", 2, Art::Burst, false, 16, 16, nullptr},
+    {PCE910, "pce910.txt", 2, Art::Burst, false, 15, 16, nullptr},
+    {VC9x0, "vc9x0.txt", 1, Art::Burst, false, 9, 9, nullptr},
+    {VC6x5Standard, "vc6x5.txt", 1, Art::Fest, false, 0, 0, "zq#\x7f\r\n"},
+    {VC350alt, "vc350.txt", 2, Art::Burst, false, 11, 12, nullptr},
+    {VC350neu, "vc350.txt", 2, Art::Burst, false, 11, 12, nullptr},
+    {SartoriusWaage, "sartorius.txt", 2, Art::Burst, false, 13, 13, nullptr},
+    {HyTec8711, "hytec8711.txt", 2, Art::Burst, false, 15, 15, nullptr},
+    {HyTec8851, "hytec8851.txt", 1, Art::Burst, false, 9, 9, nullptr},
+    {HyTec8856, "hytec8856.txt", 2, Art::Burst, false, 23, 23, nullptr},
+    {VC8x0, "vc8x0.txt", 1, Art::Fest, false, 0, 0, kRauschen},
+    {UT803, "ut803.txt", 2, Art::Fest, false, 0, 0, kRauschen},
+    {UT803II, "ut803.txt", 2, Art::Fest, false, 0, 0, kRauschen},
+    {DPM8xx, "dpm8xx.txt", 1, Art::Fest, false, 0, 0, kRauschen},
+    {Benning_MM10, "benning.txt", 1, Art::Strom, false, 0, 0, nullptr},
+    {PeakTech3430, "peaktech3430.txt", 2, Art::Fest, true, 0, 0, kRauschen},
+    {DT4000ZC, "dt4000zc.txt", 1, Art::Fest, false, 0, 0, kRauschen},
+    {VA18B, "dt4000zc.txt", 1, Art::Offen, false, 0, 0, nullptr},
+    {PCET390, "pcet390.txt", 4, Art::Strom, false, 0, 0, nullptr},
+    {HC608, "hc608.txt", 1, Art::Fest, true, 0, 0, kRauschen},
+    {MetexMS1280, "ms1280.txt", 3, Art::Strom, false, 0, 0, nullptr},
+    {LX1108, "lx1108.txt", 4, Art::Strom, false, 0, 0, nullptr},
+    {VC850, "vc850.txt", 2, Art::Mindest, false, 11, 0, "zq#\x7f\r\n", hidmulti::VC850, true},
+    {VC850, "vc850.txt", 2, Art::Mindest, false, 11, 0, "zq#\x7f\r\n", hidmulti::VC830, true},
+    {VC870, "vc870.txt", 3, Art::Mindest, true, 21, 0, "zq#\x7f\r\n", hidmulti::VC870, true},
+    {UT61E, "ut61e.txt", 2, Art::Fest, false, 0, 0, kRauschen, hidmulti::UT61E, true},
+    {UT803, "ut803.txt", 2, Art::Fest, false, 0, 0, kRauschen, hidmulti::UT803, true},
+    {UT803II, "ut803.txt", 2, Art::Fest, false, 0, 0, kRauschen, hidmulti::UT803II, true},
+    {VC8x0, "vc8x0.txt", 1, Art::Fest, false, 0, 0, kRauschen, hidmulti::VC8x0USB, false},
+    {VC850, "vc850.txt", 2, Art::Mindest, false, 11, 0, "zq#\x7f\r\n"},
+    {VC870, "vc870.txt", 3, Art::Mindest, true, 21, 0, "zq#\x7f\r\n"},
+    {UT61E, "ut61e.txt", 2, Art::Fest, false, 0, 0, kRauschen},
+    {UT70B, "ut70b.txt", 2, Art::Burst, false, 7, 12, nullptr},
+    {UT70D, "ut70d.txt", 2, Art::Burst, false, 10, 12, nullptr},
+    {PeakTech2025A, "peaktech2025a.txt", 2, Art::Fest, true, 0, 0, kRauschen},
+    {PeakTech2035A, "peaktech2025a.txt", 2, Art::Fest, true, 0, 0, kRauschen},
+    {PeakTech2040, "peaktech2025a.txt", 2, Art::Fest, true, 0, 0, kRauschen},
+};
+
+const char* modellName(const Reihe& r)
+{
+    if (r.kabel >= 0) {
+        for (const hidmulti::TModellName& n : hidmulti::ModellNamen())
+            if (n.Modell == r.kabel)
+                return n.Name;
+        return hidmulti::ProtokollZeile(hidmulti::TModell(r.kabel)).Klasse;
+    }
+    const TModell m = r.modell;
+    for (const TModellName& n : ModellNamen())
+        if (n.Modell == m)
+            return n.Name;
+    return ProtokollZeile(m).Klasse;
+}
+
+// What the meter shows: its channels and its overload; it stays ready throughout.
+struct Stand {
+    bool ready = true;
+    std::vector<double> werte;
+    bool ueberlauf = false;
+};
+
+bool gleich(const Stand& a, const Stand& b)
+{
+    if (a.ready != b.ready || a.ueberlauf != b.ueberlauf || a.werte.size() != b.werte.size())
+        return false;
+    for (size_t k = 0; k < a.werte.size(); ++k)
+        if (std::fabs(a.werte[k] - b.werte[k]) > 1e-9 * std::max({1.0, std::fabs(a.werte[k]), std::fabs(b.werte[k])}))
+            return false;
+    return true;
+}
+
+std::string zeigen(const Stand& s)
+{
+    std::string t = s.ready ? "[" : "not ready [";
+    for (size_t k = 0; k < s.werte.size(); ++k)
+        t += (k ? " " : "") + QByteArray::number(s.werte[k], 'g', 12).toStdString();
+    return t + (s.ueberlauf ? "] overload" : "]");
+}
+
+Stand nach(const Stand& vorher, const Soll& soll)
+{
+    Stand s = vorher;
+    s.ready = true;
+    for (size_t k = 0; k < soll.werte.size() && k < s.werte.size(); ++k)
+        if (soll.werte[k])
+            s.werte[k] = *soll.werte[k];
+    s.ueberlauf = soll.ueberlauf;
+    return s;
+}
+
+// The reading before each case: every channel at a value no frame shows.
+constexpr double kVorher = 7.25;
+
+// A meter of a row, its reception driven by the test.
+class Messgeraet {
+public:
+    virtual ~Messgeraet() = default;
+    // One read of the meter: the bytes arrive, then its reception runs as its timers would.
+    virtual void liest(const QByteArray& bytes) = 0;
+    // Half-read bytes gone, every channel at kVorher, ready, no overload.
+    virtual void vorher() = 0;
+    virtual Stand stand() const = 0;
+    virtual int32_t verworfen() const = 0;
+    virtual int kanaele() const = 0;
+};
+
+template <class M> void markieren(M& m)
+{
+    for (int k = 1; k <= m.KanalAnz(); ++k)
+        m.SetMesswert(k, kVorher);
+    m.SetMesswertString({});
+    m.Ready.store(true);
+}
+
+template <class M> Stand ablesen(const M& m, bool anzeigefehler)
+{
+    Stand s;
+    s.ready = m.Ready.load();
+    for (int k = 1; k <= m.KanalAnz(); ++k)
+        s.werte.push_back(double(m.GetMesswert(k)));
+    s.ueberlauf = m.Ueberlauf() || anzeigefehler;
+    return s;
+}
+
+// One meter of a row on a pty, its handlers called by the test.
+class ZeilenMeter : public Messgeraet, public PtyMeter {
+public:
+    ZeilenMeter(TModell modell, serialkit::PtyDevice& pty) : PtyMeter(modell, pty) {}
+    void liest(const QByteArray& bytes) override { PtyMeter::liest(bytes); }
+    void vorher() override
+    {
+        m->Empfang.clear();
+        m->DatenPuffer.clear();
+        if (auto* g = dynamic_cast<TGDM70x*>(m.get()))
+            g->ReceiveString.clear();
+        markieren(*m);
+    }
+    Stand stand() const override { return ablesen(*m, false); }
+    int32_t verworfen() const override { return m->Verworfen(); }
+    int kanaele() const override { return m->KanalAnz(); }
+};
+
+// The same meter through its USB cable: each read is one tick of the cable's reports.
+class KabelZeilenMeter : public Messgeraet {
+public:
+    KabelZeilenMeter(hidmulti::TModell modell, bool zeilen) : k(modell), fZeilen(zeilen) {}
+    void liest(const QByteArray& bytes) override { k.tick(fZeilen ? countBerichte(bytes) : statusBerichte(bytes)); }
+    void vorher() override
+    {
+        k.m.DatenPuffer.clear();
+        k.m.USBDaten.clear();
+        k.m.TimeOut = 30;
+        markieren(k.m);
+    }
+    Stand stand() const override { return ablesen(k.m, k.m.Anzeigefehler()); }
+    int32_t verworfen() const override { return k.m.Verworfen(); }
+    int kanaele() const override { return k.m.KanalAnz(); }
+
+private:
+    KabelMeter k;
+    bool fZeilen;
+};
+
+// A piece of a case's input: a whole frame (with what it must do), or bytes that are none.
+struct Stueck {
+    QByteArray bytes;
+    const Frame* frame = nullptr; // nullptr: noise or a cut frame
+    bool neueLesung = false;      // a new read begins with this piece
+    // Bytes that are no whole frame but may read as this one: a cut frame whose fields all came,
+    // a frame's first part that the reader joins with its rest.
+    const Frame* vielleicht = nullptr;
+};
+
+struct Fall {
+    std::string name;
+    std::vector<Stueck> stuecke;
+    const Frame* bezug;         // the frame the meter is settled on first
+    bool genau = true;          // the end shows exactly the last frame (or, Offen, the one before)
+    bool mussZaehlen = false;   // a drop must be counted
+    bool darfNichtZaehlen = false; // only whole frames: none may be counted
+    const Frame* frame = nullptr;  // the fixture frame the case is about; nullptr: bezug
+};
+
+class Lauf {
+public:
+    Lauf(const Reihe& r, Messgeraet& zm) : fR(r), fZm(zm) {}
+
+    void pruefe(const Fall& f)
+    {
+        if (fFehler[art(f)] >= 2)
+            return; // two failures of a kind on one frame tell enough
+        // Settled on the reference frame, then every channel at kVorher.
+        for (int i = 0; i < (fR.haelt ? 3 : 2); ++i) {
+            fZm.liest(f.bezug->bytes);
+            if (fR.art == Art::Offen)
+                fZm.liest(f.bezug->bytes);
+        }
+        fZm.vorher();
+        const Stand vorher = fZm.stand();
+        const int32_t verworfen = fZm.verworfen();
+
+        // What may show: the reading before and after any run of the input's whole frames in order.
+        std::vector<Stand> erlaubt{vorher};
+        Stand ganz = vorher, vorLetztem = vorher;
+        bool vielleicht = false;
+        for (const Stueck& s : f.stuecke) {
+            const Frame* fr = s.frame ? s.frame : s.vielleicht;
+            vielleicht = vielleicht || s.vielleicht;
+            if (!fr || fr->soll.verworfen)
+                continue;
+            const size_t n = erlaubt.size();
+            for (size_t i = 0; i < n; ++i)
+                erlaubt.push_back(nach(erlaubt[i], fr->soll));
+            if (!s.frame)
+                continue;
+            vorLetztem = ganz;
+            ganz = nach(ganz, s.frame->soll);
+        }
+        const auto istErlaubt = [&](const Stand& s) {
+            for (const Stand& e : erlaubt)
+                if (gleich(s, e))
+                    return true;
+            return false;
+        };
+
+        QByteArray alles, lesung;
+        int lesungNr = 0;
+        const auto lesen = [&]() {
+            if (lesung.isEmpty())
+                return true;
+            fZm.liest(lesung);
+            lesung.clear();
+            ++lesungNr;
+            const Stand s = fZm.stand();
+            if (!istErlaubt(s)) {
+                melden(f, alles, "after read " + std::to_string(lesungNr) + " a reading no whole frame gave: " + zeigen(s) +
+                                     " (before " + zeigen(vorher) + ", last whole frame " + zeigen(ganz) + ")");
+                return false;
+            }
+            return true;
+        };
+        for (const Stueck& s : f.stuecke) {
+            if (s.neueLesung && !lesen())
+                return;
+            lesung += s.bytes;
+            alles += s.bytes;
+        }
+        if (!lesen())
+            return;
+        const Stand ende = fZm.stand();
+        const int32_t neu = fZm.verworfen() - verworfen;
+        if (f.genau && !gleich(ende, ganz) && !(fR.art == Art::Offen && gleich(ende, vorLetztem))) {
+            melden(f, alles, "shows " + zeigen(ende) + ", expected " + zeigen(ganz));
+            return;
+        }
+        // Bytes that may read as a frame need no count once a reading showed.
+        if (f.mussZaehlen && neu <= 0 && !(vielleicht && !gleich(ende, vorher))) {
+            melden(f, alles, "the dropped bytes are not counted (reading " + zeigen(ende) + ")");
+            return;
+        }
+        if (f.darfNichtZaehlen && neu > 0)
+            melden(f, alles, std::to_string(neu) + " drop(s) counted for whole frames");
+    }
+
+private:
+    static std::string art(const Fall& f) { return (f.frame ? f.frame : f.bezug)->name + "/" + f.name.substr(0, f.name.find(' ')); }
+    void melden(const Fall& f, const QByteArray& bytes, const std::string& was)
+    {
+        ++fFehler[art(f)];
+        ADD_FAILURE() << modellName(fR) << " (" << fR.datei << "), frame \"" << (f.frame ? f.frame : f.bezug)->name
+                      << "\", " << f.name
+                      << ": " << was << "\n  bytes in: " << bytes.toHex(' ').toStdString();
+    }
+
+    const Reihe& fR;
+    Messgeraet& fZm;
+    std::map<std::string, int> fFehler;
+};
+
+Stueck ganz(const Frame& f, bool neu = false) { return {f.bytes, &f, neu}; }
+Stueck roh(const QByteArray& b, bool neu = false) { return {b, nullptr, neu}; }
+Stueck vielleicht(const QByteArray& b, const Frame& f) { return {b, nullptr, false, &f}; }
+
+// The cases of one frame of a row.
+std::vector<Fall> faelle(const Reihe& r, const std::vector<Frame>& frames, size_t i)
+{
+    std::vector<Fall> fs;
+    const Frame& x = frames[i];
+    // Another good frame to glue before it: the next good one in the file (a meter that holds
+    // new ranges back meets the same frame again).
+    const Frame* y = &x;
+    const Frame* ersterGuter = nullptr;
+    for (size_t j = 1; j <= frames.size(); ++j) {
+        const Frame& k = frames[(i + j) % frames.size()];
+        if (!k.soll.verworfen && !k.allein && !ersterGuter)
+            ersterGuter = &k;
+    }
+    if (!r.haelt && ersterGuter)
+        y = ersterGuter;
+    const bool offen = r.art == Art::Offen;
+
+    if (x.soll.verworfen) {
+        if (!ersterGuter)
+            return fs;
+        const Frame& g = *ersterGuter;
+        // A frame of fixed length may be the start of a longer run of bytes: it is known to be
+        // none once the next frame has come.
+        const bool fest = r.art == Art::Fest || r.art == Art::Strom;
+        if (r.art != Art::Offen)
+            fs.push_back({"refused alone", {ganz(x)}, &g, true, !fest, false, &x});
+        if (r.art == Art::Burst || x.allein)
+            return fs;
+        // A line cable reads one line a tick and drops the others unseen; a cable whose frame
+        // ends only at an end byte spoils the frame after one that has none.
+        fs.push_back({"refused after a good frame", {ganz(g), ganz(x)}, &g, true, !offen && !fest && !r.zeilenKabel, false, &x});
+        fs.push_back({"refused before a good frame", {ganz(x), ganz(g)}, &g, r.kabel < 0, true, false, &x});
+        return fs;
+    }
+    if (offen)
+        fs.push_back({"whole (twice)", {ganz(x), ganz(x)}, &x, true, false, true});
+    else
+        fs.push_back({"whole", {ganz(x)}, &x, true, false, true});
+    for (qsizetype k = 1; k < x.bytes.size(); ++k) {
+        // A burst's tail long enough to be a frame of its own is one: no reader can tell.
+        if (r.art == Art::Burst && x.bytes.size() - k >= r.mindest)
+            continue;
+        Fall f{"split after byte " + std::to_string(k), {vielleicht(x.bytes.left(k), x), roh(x.bytes.mid(k), true)}, &x, false};
+        f.mussZaehlen = !offen; // showing nothing, a meter must have dropped something
+        fs.push_back(f);
+    }
+    if (x.allein)
+        return fs;
+    const bool genau = r.art != Art::Burst && !r.zeilenKabel;
+    fs.push_back({"glued after another", {ganz(*y), ganz(x)}, &x, genau, false, genau});
+    fs.push_back({"glued after two others", {ganz(*y), ganz(*y), ganz(x)}, &x, genau, false, genau});
+    if (r.rauschen) {
+        const QByteArray n(r.rauschen);
+        fs.push_back({"noise before", {roh(n), ganz(x)}, &x, false, true});
+        fs.push_back({"noise between", {ganz(*y), roh(n), ganz(x)}, &x, false, !r.zeilenKabel});
+        fs.push_back({"noise between three", {ganz(*y), roh(n), ganz(*y), roh(n), ganz(x)}, &x, false, !r.zeilenKabel});
+    }
+    // y cut after k bytes, x behind it.
+    for (qsizetype k = 1; k < y->bytes.size(); ++k) {
+        const QByteArray teil = y->bytes.left(k);
+        const std::string name = "cut after byte " + std::to_string(k) + " of " + y->name;
+        switch (r.art) {
+        case Art::Strom:
+            break;
+        case Art::Fest:
+        case Art::Offen:
+            // Its fields all came: its reading, or dropped and counted.
+            fs.push_back({name + ", next glued", {r.felder > 0 && k >= r.felder ? vielleicht(teil, *y) : roh(teil), ganz(x)},
+                          &x, false, true});
+            break;
+        case Art::Mindest:
+            // A cut before the fields end glued to the next frame makes a line of a length the
+            // protocol allows: no reader can tell; behind the fields it must read the cut frame's
+            // own fields or drop it.
+            if (k >= r.felder)
+                fs.push_back({name + ", next glued", {vielleicht(teil, *y), ganz(x)}, &x, false});
+            break;
+        case Art::Burst:
+            // Long enough, it is a frame of its own.
+            fs.push_back({name + ", next in the next read",
+                          {k >= std::max(r.felder, r.mindest) ? vielleicht(teil, *y) : roh(teil), ganz(x, true)}, &x, false,
+                          k < r.mindest});
+            break;
+        }
+    }
+    return fs;
+}
+
+TEST(MeterZeilenTabelle, EveryRowReadsFramesAsItsProtocolDefinesThem)
+{
+    serialkit::ComPortSandbox box;
+    serialkit::PtyDevice& pty = box.attach(4);
+    for (const Reihe& r : reihen) {
+        if (r.kabel >= 0 ? !hidmulti::ProtokollZeile(hidmulti::TModell(r.kabel)).Erzeuge : !ProtokollZeile(r.modell).Erzeuge)
+            continue; // not built yet
+        SCOPED_TRACE(std::string(modellName(r)) + " (" + r.datei + ")");
+        std::vector<Frame> frames = fixture(r.datei, r.kanaele);
+        ASSERT_FALSE(frames.empty());
+        if (r.zeilenKabel) // the cable cuts at the first CR LF: a frame with one inside is two lines there
+            std::erase_if(frames, [](const Frame& f) { return f.bytes.indexOf("\r\n") < f.bytes.size() - 2; });
+        std::unique_ptr<Messgeraet> zm;
+        if (r.kabel >= 0)
+            zm = std::make_unique<KabelZeilenMeter>(hidmulti::TModell(r.kabel), r.zeilenKabel);
+        else
+            zm = std::make_unique<ZeilenMeter>(r.modell, pty);
+        ASSERT_EQ(zm->kanaele(), r.kanaele) << modellName(r);
+        Lauf lauf(r, *zm);
+        for (size_t i = 0; i < frames.size(); ++i)
+            for (const Fall& f : faelle(r, frames, i))
+                lauf.pruefe(f);
+    }
+}
+
+} // namespace meterzeilen_test
