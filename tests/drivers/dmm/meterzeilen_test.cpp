@@ -185,18 +185,27 @@ struct Reihe {
     // lines to CR LF (one line a tick: of glued lines any may show), or status-byte reports.
     int kabel = -1;
     bool zeilenKabel = false;
+    // A read that holds a refused frame beside a good one may show neither: an answer of the
+    // wrong length is left whole (Metex), or the refused frame's open bytes may end a line where
+    // the good one's fields stand (PeakTech 2025A). Nothing else may show, and the drop is
+    // counted, at the latest with the next read.
+    bool ganzOderNichts = false;
+    // A cut before the first word's end glued to the next line is a line of the same shape: its
+    // first word's letters are not fixed, so the cut cannot be told and counted; the reading
+    // must still be the next line's own.
+    bool schnittUnsichtbar = false;
 };
 
 const char kRauschen[] = "zq#\x7f";
 
 const Reihe reihen[] = {
-    {MetexStandard, "metex.txt", 2, Art::Fest, false, 0, 0, kRauschen},
-    {ME22, "metex.txt", 2, Art::Fest, false, 0, 0, kRauschen},
-    {ME32, "metex.txt", 2, Art::Fest, false, 0, 0, kRauschen},
-    {ME42, "metex.txt", 2, Art::Fest, false, 0, 0, kRauschen},
+    {MetexStandard, "metex.txt", 2, Art::Fest, false, 0, 0, kRauschen, -1, false, true},
+    {ME22, "metex.txt", 2, Art::Fest, false, 0, 0, kRauschen, -1, false, true},
+    {ME32, "metex.txt", 2, Art::Fest, false, 0, 0, kRauschen, -1, false, true},
+    {ME42, "metex.txt", 2, Art::Fest, false, 0, 0, kRauschen, -1, false, true},
     {Metex4Kanal, "metex4kanal.txt", 5, Art::Fest, false, 0, 0, kRauschen},
     {VC6xxStandard, "vc6x0.txt", 1, Art::Fest, false, 0, 0, kRauschen},
-    {Protek506, "protek506.txt", 2, Art::Fest, false, 0, 0, "zq#\x7f\r"},
+    {Protek506, "protek506.txt", 2, Art::Fest, false, 0, 0, "zq#\x7f\r", -1, false, false, true},
     {GDM7xx, "gdm.txt", 2, Art::Offen, false, 25, 0, "\x02zq#"},
     {Scope_DMM750, "gdm.txt", 2, Art::Offen, false, 25, 0, "\x02zq#"},
     {HyTec8903, "hytec8903.txt", 2, Art::Burst, false, 16, 16, nullptr},
@@ -233,9 +242,9 @@ const Reihe reihen[] = {
     {UT61E, "ut61e.txt", 2, Art::Fest, false, 0, 0, kRauschen},
     {UT70B, "ut70b.txt", 2, Art::Burst, false, 7, 12, nullptr},
     {UT70D, "ut70d.txt", 2, Art::Burst, false, 10, 12, nullptr},
-    {PeakTech2025A, "peaktech2025a.txt", 2, Art::Fest, true, 0, 0, kRauschen},
-    {PeakTech2035A, "peaktech2025a.txt", 2, Art::Fest, true, 0, 0, kRauschen},
-    {PeakTech2040, "peaktech2025a.txt", 2, Art::Fest, true, 0, 0, kRauschen},
+    {PeakTech2025A, "peaktech2025a.txt", 2, Art::Fest, true, 0, 0, kRauschen, -1, false, true},
+    {PeakTech2035A, "peaktech2025a.txt", 2, Art::Fest, true, 0, 0, kRauschen, -1, false, true},
+    {PeakTech2040, "peaktech2025a.txt", 2, Art::Fest, true, 0, 0, kRauschen, -1, false, true},
 };
 
 const char* modellName(const Reihe& r)
@@ -513,8 +522,9 @@ std::vector<Fall> faelle(const Reihe& r, const std::vector<Frame>& frames, size_
             return fs;
         // A line cable reads one line a tick and drops the others unseen; a cable whose frame
         // ends only at an end byte spoils the frame after one that has none.
-        fs.push_back({"refused after a good frame", {ganz(g), ganz(x)}, &g, true, !offen && !fest && !r.zeilenKabel, false, &x});
-        fs.push_back({"refused before a good frame", {ganz(x), ganz(g)}, &g, r.kabel < 0, true, false, &x});
+        fs.push_back({"refused after a good frame", {ganz(g), ganz(x)}, &g, !r.ganzOderNichts,
+                      !offen && !fest && !r.zeilenKabel, false, &x});
+        fs.push_back({"refused before a good frame", {ganz(x), ganz(g)}, &g, r.kabel < 0 && !r.ganzOderNichts, true, false, &x});
         return fs;
     }
     if (offen)
@@ -551,7 +561,7 @@ std::vector<Fall> faelle(const Reihe& r, const std::vector<Frame>& frames, size_
         case Art::Offen:
             // Its fields all came: its reading, or dropped and counted.
             fs.push_back({name + ", next glued", {r.felder > 0 && k >= r.felder ? vielleicht(teil, *y) : roh(teil), ganz(x)},
-                          &x, false, true});
+                          &x, false, !r.schnittUnsichtbar});
             break;
         case Art::Mindest:
             // A cut before the fields end glued to the next frame makes a line of a length the
