@@ -3,6 +3,7 @@
 // (with the atomics and the display text's hand-over).
 
 #include "drivers/dmm/modelle.h"
+#include "drivers/dmm/rahmenform.h"
 #include "drivers/dmm/textmeter.h"
 #include "tests/support/serialkit.h"
 
@@ -58,14 +59,17 @@ void BM_T390Block(benchmark::State& state)
 }
 BENCHMARK(BM_T390Block);
 
+// The GDM's frames cut from what its receive timer gathered: every frame from its STX to the
+// next, the cut one at the end kept for the next tick.
 void BM_GDMRahmen(benchmark::State& state)
 {
-    const QByteArray empfang("\x02" "DC 1.234  V AC 0.567 mV \x02" "DC 1.2");
-    QByteArray e, rahmen;
-    bool gekuerzt = false;
+    const QByteArray empfang("\x02" "V1-12.34 mV V2 01.234 kOHM\x02" "V1 1.234  V V2 00.567 mV \x02" "V1 1.2");
+    const TRahmenForm& form = ProtokollZeile(GDM7xx).Form;
+    int muell = 0;
     for (auto _ : state) {
-        e = empfang;
-        benchmark::DoNotOptimize(GDMRahmen(e, rahmen, gekuerzt));
+        int n = 0;
+        benchmark::DoNotOptimize(RahmenSchneiden(form, empfang, muell, [&](QByteArrayView r) { n += int(r.size()); }));
+        benchmark::DoNotOptimize(n);
     }
 }
 BENCHMARK(BM_GDMRahmen);
