@@ -55,9 +55,10 @@ public:
     ~LaufWarteCursor() { QApplication::restoreOverrideCursor(); }
 };
 
-// The fast loop's tick: an event posted to itself, posted again before each turn, so every event
-// loop delivers it, the program's, a dialog's, a menu's, and one that a driver's wait serves
-// inside the turn (a timer would not come again while its own handler runs).
+// The fast loop's tick: an event posted to itself, posted again after each turn, so every event
+// loop delivers it, the program's, a dialog's, a menu's (a timer would not come again while its
+// own handler runs). Not before the turn: a driver's wait or vendor library in it serves events,
+// and no turn may start from there.
 class TSchleifenTakt : public QObject {
 public:
     explicit TSchleifenTakt(TForm1& F) : fF(F) {}
@@ -76,9 +77,11 @@ protected:
         fUnterwegs = false;
         if (!fAn)
             return true;
-        posten();
+        const QPointer<TSchleifenTakt> lebt(this);
         if (TLauf* l = fF.LaufOderNichts())
             l->SchnelleSchleife();
+        if (lebt && fAn && !fUnterwegs)
+            posten();
         return true;
     }
 
@@ -98,25 +101,15 @@ private:
 // The ticks on the window's timers, the fast loop's on its own event.
 class TFensterUhr : public TLaufUhr {
 public:
-    explicit TFensterUhr(TForm1& F) : fF(F), fSchleife(F)
-    {
-        fWarte.setInterval(1);
-        fWarte.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&fWarte, &QTimer::timeout, &fF, [&F] {
-            if (TLauf* l = F.LaufOderNichts())
-                l->WarteTakt();
-        });
-    }
+    explicit TFensterUhr(TForm1& F) : fF(F), fSchleife(F) {}
     void SimTaktSetzen(bool An) override { An ? fF.SimTimer->start() : fF.SimTimer->stop(); }
     void UhrTaktSetzen(bool An) override { An ? fF.LMDHiTimer1->start() : fF.LMDHiTimer1->stop(); }
     void SchleifenTaktSetzen(bool An) override { fSchleife.Setzen(An); }
-    void WarteTaktSetzen(bool An) override { An ? fWarte.start() : fWarte.stop(); }
     void Spaeter(std::function<void()> F) override { QTimer::singleShot(0, &fF, std::move(F)); }
 
 private:
     TForm1& fF;
     TSchleifenTakt fSchleife;
-    QTimer fWarte;
 };
 
 } // namespace

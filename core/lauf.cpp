@@ -2,7 +2,6 @@
 
 #include "core/platine.h"
 #include "core/projekt.h"
-#include "hardware/iointerface.h"
 #include "hardware/passrahmen.h"
 #include "base/publics.h"
 #include "platform/clock.h"
@@ -42,7 +41,6 @@ TLauf::~TLauf()
     fUhr.UhrTaktSetzen(false);
     if (fSchleifenTakt)
         fUhr.SchleifenTaktSetzen(false);
-    fUhr.WarteTaktSetzen(false);
 }
 
 bool TLauf::Vorbereiten()
@@ -96,7 +94,6 @@ bool TLauf::Stoppen(const QString& StandbyDatei, QString* Fehler)
     fUhr.UhrTaktSetzen(false);
     fLaeuft = SimLaeuft = false;
     fInSimTakt = false;
-    fUhr.WarteTaktSetzen(false);
     schleifenTaktNachfuehren();
     TPlatine& h = fProjekt.Haupt();
     fProjekt.SaveStandby(StandbyDatei, Fehler);
@@ -135,16 +132,9 @@ void TLauf::passFehler(const QString& Text)
     });
 }
 
-bool TLauf::passWartetAufFrage() const
-{
-    // A pass on hold while a driver waits (mySleep) lets other passes run, as the wait's own turns
-    // do; any other pass on hold waits for the operator.
-    return fInPass && !TIOPort::EinerWartet();
-}
-
 void TLauf::schleifenTaktNachfuehren()
 {
-    const bool an = fLaeuft && fSchnell && !fPassFehler && !passWartetAufFrage() && !angehalten();
+    const bool an = fLaeuft && fSchnell && !fPassFehler && !fInPass && !angehalten();
     if (an == fSchleifenTakt)
         return;
     fSchleifenTakt = an;
@@ -153,10 +143,10 @@ void TLauf::schleifenTaktNachfuehren()
 
 void TLauf::SchnelleSchleife()
 {
-    // Delivered by an event loop that a pass waits in: a component asking the operator is not
-    // passed again, and the tick rests until that pass is done rather than spin meanwhile. A
-    // driver's wait lets the turn run (its driver skips the passes until the wait is over).
-    if (!fLaeuft || !fSchnell || fPassFehler || passWartetAufFrage() || angehalten()) {
+    // Delivered while a pass is under way, by the event loop of a component asking the operator
+    // or by a driver's wait or vendor library serving events: that pass is not passed again,
+    // and the tick rests until it is done rather than spin meanwhile.
+    if (!fLaeuft || !fSchnell || fPassFehler || fInPass || angehalten()) {
         schleifenTaktNachfuehren();
         return;
     }
@@ -166,50 +156,48 @@ void TLauf::SchnelleSchleife()
     // is: the program's own, or that of a dialog, menu or message box opened meanwhile, so none
     // of them holds the run. Going back to the loop costs some microseconds, a few per cent of a
     // turn at most.
-    // A turn ends only at a 17th pass; what a pass may change (the run, the mode, an error, the
-    // run object gone in an event a waiting driver served) is looked at after every pass, a
-    // pending close (Angehalten) at every 17th. The clock is not read at every 17th pass either:
-    // after a reading that finds the turn's time not yet gone, half the blocks of 17 passes that
-    // the rest would take at the turn's rate so far go by unread, at most 8.
-    // A turn inside a driver's wait is a tenth as long, so the waits of a driver that waits a
-    // tenth of a millisecond at a time stay short.
-    const bool aeusserer = !fInPass;
-    const int64_t dauer = platform::perfFrequency() * SchleifenDauerUs / (aeusserer ? 1000000 : 10000000);
+    // A turn ends at a 17th pass; what a pass may change (the run, the mode, an error, the run
+    // object gone) is looked at after every pass, and so is the operator: input or a request
+    // held in a pass ends the turn with it, as a pass whose drivers wait may take long. A
+    // pending close (Angehalten) is asked at every 17th. The clock is not read at every 17th
+    // pass either: after a reading that finds the turn's time not yet gone, half the blocks of
+    // 17 passes that the rest would take at the turn's rate so far go by unread, at most 8.
+    const int64_t dauer = platform::perfFrequency() * SchleifenDauerUs / 1000000;
     const int64_t anfang = platform::perfCounter();
     int64_t bloecke = 0;   // of 17 passes in this turn
     int64_t ungelesen = 0; // blocks to go before the clock is read again
     fInPass = true;
-    const TPassRahmen rahmen;
-    for (;;) {
-        const int32_t vorher = h.IdleCount;
-        h.Simuliere();
-        if (!*lebt)
-            return;
-        if (!fLaeuft || !fSchnell || fPassFehler)
-            break;
-        // A pass that was refused counts nothing: the event loop gets its turn at once.
-        if (h.IdleCount == vorher)
-            break;
-        // A pass in which a driver waited took the wait's time and made passes of its own
-        // meanwhile: the time is looked at after it.
-        if (h.IdleCount % 17 != 0 && h.IdleCount == vorher + 1)
-            continue;
-        if (angehalten())
-            break;
-        // However slow the clock (one stopped in a test), a turn ends.
-        if (++bloecke >= kHoechstBloecke)
-            break;
-        if (ungelesen > 0) {
-            --ungelesen;
-            continue;
+    {
+        const TPassRahmen rahmen;
+        for (;;) {
+            const int32_t vorher = h.IdleCount;
+            h.Simuliere();
+            if (!*lebt)
+                return;
+            if (!fLaeuft || !fSchnell || fPassFehler)
+                break;
+            // A pass that was refused counts nothing: the event loop gets its turn at once.
+            if (h.IdleCount == vorher || TPassRahmen::BedienerWartet())
+                break;
+            if (h.IdleCount % 17 != 0)
+                continue;
+            if (angehalten())
+                break;
+            // However slow the clock (one stopped in a test), a turn ends.
+            if (++bloecke >= kHoechstBloecke)
+                break;
+            if (ungelesen > 0) {
+                --ungelesen;
+                continue;
+            }
+            const int64_t vergangen = platform::perfCounter() - anfang;
+            if (vergangen >= dauer)
+                break;
+            if (vergangen > 0)
+                ungelesen = std::min<int64_t>(8, bloecke * (dauer - vergangen) / vergangen / 2);
         }
-        const int64_t vergangen = platform::perfCounter() - anfang;
-        if (vergangen >= dauer)
-            break;
-        if (vergangen > 0)
-            ungelesen = std::min<int64_t>(8, bloecke * (dauer - vergangen) / vergangen / 2);
     }
-    fInPass = !aeusserer;
+    fInPass = false;
     schleifenTaktNachfuehren();
 }
 
@@ -222,48 +210,23 @@ void TLauf::SimTakt()
             schleifenTaktNachfuehren();
         return;
     }
-    // A tick that comes while the pass waits in an event loop of its own returns at once.
+    // A tick that comes while the pass is under way returns at once.
     if (fInSimTakt || fInPass || angehalten() || !fLaeuft || fPassFehler)
         return;
     const std::shared_ptr<bool> lebt = fLebt;
     fInSimTakt = fInPass = true;
     fUhr.SimTaktSetzen(false);
-    fUhr.WarteTaktSetzen(true);
     {
         const TPassRahmen rahmen;
         fProjekt.Haupt().Simuliere();
     }
     if (!*lebt)
         return;
-    fUhr.WarteTaktSetzen(false);
     fInSimTakt = fInPass = false;
     if (fLaeuft && !fPassFehler)
         fUhr.SimTaktSetzen(true);
     // Switched to fast while the pass waited: the loop's tick was left off.
     schleifenTaktNachfuehren();
-}
-
-void TLauf::WarteTakt()
-{
-    if (fSchnell || fInWarteTakt || !fInSimTakt || passWartetAufFrage() || !fLaeuft || fPassFehler || angehalten())
-        return;
-    // The wait's own turns pass a millisecond apart while they come: this tick only stands in
-    // for them when none came since its last (a dialog opened from the wait holds them).
-    TPlatine& h = fProjekt.Haupt();
-    if (h.IdleCount != fWarteStand) {
-        fWarteStand = h.IdleCount;
-        return;
-    }
-    const std::shared_ptr<bool> lebt = fLebt;
-    fInWarteTakt = true;
-    {
-        const TPassRahmen rahmen;
-        h.Simuliere();
-    }
-    if (!*lebt)
-        return;
-    fInWarteTakt = false;
-    fWarteStand = h.IdleCount;
 }
 
 void TLauf::UhrTakt()

@@ -8,10 +8,10 @@
 // The passes never serve the event queue themselves: every tick makes its passes and returns to
 // whichever event loop delivered it. A message box, file dialog or menu the user opens runs an
 // event loop of its own, which delivers the ticks just the same, so the run goes on while it is
-// open. A pass that itself waits in such a loop (a component asking the operator) is not passed
-// again until it returns. A pass on hold while a driver waits (mySleep, which serves events) is
-// the other case: passes go on meanwhile, in any loop, and the waiting driver skips them. User
-// input and stop requests that arrive during a pass wait for its end (hardware/passrahmen.h).
+// open. A tick that comes while a pass is under way makes no pass: neither a pass that waits in
+// such a loop (a component asking the operator) nor one whose driver serves events (its wait,
+// its vendor library) is passed again before it returns. User input and stop requests that
+// arrive during a pass wait for its end, which they bring forward (hardware/passrahmen.h).
 
 #include <QString>
 #include <cstdint>
@@ -38,12 +38,8 @@ public:
     virtual void SimTaktSetzen(bool An) = 0;
     virtual void UhrTaktSetzen(bool An) = 0;
     // The fast loop's tick (TLauf::SchnelleSchleife) on or off: due at every round of whichever
-    // event loop runs, also of one entered while the tick is being served (a driver waiting in a
-    // pass serves events).
+    // event loop runs once the last turn has returned, also of a dialog's or a menu's.
     virtual void SchleifenTaktSetzen(bool An) = 0;
-    // The 1 ms tick of slow mode while its pass is on hold (TLauf::WarteTakt); a timer of its
-    // own, as the 1 ms tick's does not come again while its handler runs.
-    virtual void WarteTaktSetzen(bool An) = 0;
     // F runs from the event loop once the current event has returned.
     virtual void Spaeter(std::function<void()> F) = 0;
 };
@@ -54,7 +50,6 @@ public:
     void SimTaktSetzen(bool) override {}
     void UhrTaktSetzen(bool) override {}
     void SchleifenTaktSetzen(bool) override {}
-    void WarteTaktSetzen(bool) override {}
     void Spaeter(std::function<void()> F) override { F(); }
 };
 
@@ -79,19 +74,15 @@ public:
     bool Laeuft() const { return fLaeuft; }
 
     // One turn of the fast loop, on its tick: passes for about SchleifenDauerUs, ending at a
-    // 17th pass, or earlier when the run stops, slow mode is chosen, Angehalten answers true or a
-    // pass fails. Angehalten is asked at every 17th pass. A tick that comes while a pass waits
-    // for the operator in an event loop of its own returns at once and leaves the tick off until
-    // that pass is done; while a pass waits for a driver (mySleep) the turn runs nested.
+    // 17th pass, or earlier when the run stops, slow mode is chosen, Angehalten answers true, a
+    // pass fails or the operator waits for the pass to return (TPassRahmen::BedienerWartet).
+    // Angehalten is asked at every 17th pass. A tick that comes while a pass is under way (one
+    // that asks the operator, or whose driver serves events) returns at once and leaves the
+    // tick off until that pass is done.
     void SchnelleSchleife();
     static constexpr int64_t SchleifenDauerUs = 1000;
-    // In slow mode one pass (not while a pass waits in an event loop of its own); in fast mode
-    // nothing.
+    // In slow mode one pass (not while a pass is under way); in fast mode nothing.
     void SimTakt();
-    // Slow mode, while the 1 ms tick's pass is on hold in a driver's wait (mySleep serves events,
-    // a dialog may have been opened from there): one pass, which the waiting driver skips, when
-    // no other pass came since the last tick.
-    void WarteTakt();
     // A pass is being made (it may wait in an event loop of its own meanwhile).
     bool InPass() const { return fInPass; }
     void UhrTakt();
@@ -123,8 +114,6 @@ private:
     void passFehler(const QString& Text);
     // The fast loop's tick on exactly while a run in fast mode wants it.
     void schleifenTaktNachfuehren();
-    // A pass is on hold for another reason than a driver's wait (a component asks the operator).
-    bool passWartetAufFrage() const;
 
     TProjekt& fProjekt;
     TLaufUhr& fUhr;
@@ -134,8 +123,6 @@ private:
     bool fInSimTakt = false;
     bool fPassFehler = false;
     bool fInPass = false;
-    bool fInWarteTakt = false;
-    int32_t fWarteStand = -1; // the pass count at the last WarteTakt
     bool fSchleifenTakt = false;
     int fTaktZaehler = 0;
     int32_t fFrequenz = 0;

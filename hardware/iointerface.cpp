@@ -274,15 +274,14 @@ int TIOPort::NumPinsAngeschlossen()
 void TIOPort::sleepTurn()
 {
     if (OnSleeping) {
-        // A copy: the nested pass may stop the run, which clears OnSleeping while it runs.
+        // A copy: what it calls may clear it.
         const TSleepEvent wake = OnSleeping;
-        const TPassRahmen pass;
         wake();
     }
     if (!DisableProcessMessages && QCoreApplication::instance()) {
         // The user's input waits for the end of the pass: a dialog opened from here would hold
         // this driver's step, and with it the driver, until it closed.
-        const TPassRahmen::TWarteDienst dienst;
+        const TPassRahmen::TTreiberDienst dienst;
         QCoreApplication::processEvents();
     }
     if (!SimSchnell)

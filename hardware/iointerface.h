@@ -5,6 +5,7 @@
 
 #include "hardware/iopin.h"
 #include "hardware/hardwaredienste.h"
+#include "hardware/passrahmen.h"
 
 #include <QByteArray>
 #include <QString>
@@ -20,8 +21,8 @@ namespace platform {
 class IniFile;
 }
 
-// Called on every turn of TIOPort::mySleep; the circuit binds it to a pass of the main circuit
-// for the length of a run, so a waiting driver keeps the circuit running.
+// Called on every turn of TIOPort::mySleep (a driver's pacing, a test's clock). No pass of the
+// run starts from a wait: the waiting driver's pass goes on once the wait is over.
 using TSleepEvent = std::function<void()>;
 
 extern bool SimSchnell;                      // fast run mode: mySleep does not sleep 1 ms per turn
@@ -48,8 +49,8 @@ public:
     std::unique_ptr<TKonfigDialog> KonfigDlg;
     bool SimGestartet = false;
     bool isSleeping = false;
-    // Some port of the program waits in mySleep: a pass is on hold while it does, and other
-    // passes may run meanwhile (the waiting driver skips them).
+    // Some port of the program waits in mySleep: a pass is on hold while it does, and no other
+    // pass starts meanwhile.
     static bool EinerWartet() { return sWartend.load(std::memory_order_relaxed) > 0; }
     TSleepEvent OnSleeping;
     bool DisableProcessMessages = false;
@@ -128,11 +129,17 @@ public:
     void SetKlassenName(const QString& Name) { fKlassenName = Name; }
 
     // The driver's part of a pass (outputs in, MachEsJetzt, inputs out) goes through one of
-    // these: a step that waits serves events and passes run meanwhile, and they must not start
-    // this driver's step again, whichever driver it is. False: the step is already under way.
+    // these, whichever driver it is. A step that waits, or whose vendor library serves events,
+    // holds the user's input while it lasts (TPassRahmen). False: the step is already under way,
+    // or the operator waits for the pass to return, and the driver's turn comes in the next pass.
     class TSchritt {
     public:
-        explicit TSchritt(TIOInterface& T) : fT(T), fFrei(!T.fImSchritt) { fT.fImSchritt = true; }
+        explicit TSchritt(TIOInterface& T)
+            : fT(T), fFrei(!T.fImSchritt && !TPassRahmen::BedienerWartet()), fDienst(fFrei)
+        {
+            if (fFrei)
+                fT.fImSchritt = true;
+        }
         ~TSchritt()
         {
             if (fFrei)
@@ -145,6 +152,7 @@ public:
     private:
         TIOInterface& fT;
         bool fFrei;
+        const TPassRahmen::TTreiberDienst fDienst;
     };
     bool ImSchritt() const { return fImSchritt; }
 

@@ -11,7 +11,8 @@
 namespace {
 
 int sTiefe = 0;        // passes under way, nested ones counted
-bool sTuerZu = false;  // the innermost event service is a driver's wait: user input is held
+int sTreiber = 0;      // drivers' steps and waits under way
+bool sTuerZu = false;  // the innermost event service is a driver's: user input is held
 
 // What waits for the end of the outermost pass: held input for its receiver, or a call.
 struct TNachher {
@@ -21,11 +22,9 @@ struct TNachher {
     bool HatZiel = false;
 };
 
-std::deque<TNachher>& nachher()
-{
-    static std::deque<TNachher> d;
-    return d;
-}
+std::deque<TNachher> sNachher;
+
+std::deque<TNachher>& nachher() { return sNachher; }
 
 bool istEingabe(QEvent::Type t)
 {
@@ -51,7 +50,7 @@ bool istEingabe(QEvent::Type t)
 void abarbeiten();
 
 // Holds the input and runs what waited: an event filter on the application, installed with the
-// first wait that serves events.
+// first driver's step or wait.
 class THalter : public QObject {
 public:
     using QObject::QObject;
@@ -158,7 +157,11 @@ TPassRahmen::~TPassRahmen()
         nachDemEnde();
 }
 
-bool TPassRahmen::Unterwegs() { return sTiefe > 0 || TIOPort::EinerWartet(); }
+bool TPassRahmen::Unterwegs() { return sTiefe > 0 || sTreiber > 0 || TIOPort::EinerWartet(); }
+
+bool TPassRahmen::BedienerWartet() { return !sNachher.empty(); }
+
+bool TPassRahmen::TreiberUnterwegs() { return sTreiber > 0; }
 
 void TPassRahmen::NachDemPass(std::function<void()> F)
 {
@@ -174,10 +177,20 @@ void TPassRahmen::NachDemPass(std::function<void()> F)
 
 void TPassRahmen::WarteEnde() { nachDemEnde(); }
 
-TPassRahmen::TWarteDienst::TWarteDienst() : fVorher(sTuerZu)
+TPassRahmen::TTreiberDienst::TTreiberDienst(bool An) : fAn(An), fVorher(sTuerZu)
 {
+    if (!fAn)
+        return;
     halterAnlegen();
+    ++sTreiber;
     sTuerZu = true;
 }
 
-TPassRahmen::TWarteDienst::~TWarteDienst() { sTuerZu = fVorher; }
+TPassRahmen::TTreiberDienst::~TTreiberDienst()
+{
+    if (!fAn)
+        return;
+    sTuerZu = fVorher;
+    if (--sTreiber == 0)
+        nachDemEnde();
+}

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the engine's tests once more under AddressSanitizer and UndefinedBehaviorSanitizer: the
 # headless libraries' tests, where records from files and devices are parsed, the chart files'
-# tests, the web server's tests of clients that misbehave on real sockets, and the corpus replay
+# tests, the web server's tests of clients that misbehave on real sockets, a run whose drivers
+# wait while the user stops it, and the corpus replay
 # of every fuzz target (tests/fuzz), the main window's project loader included.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -16,6 +17,9 @@ targets=(test_platform test_base test_hardware test_core test_drivers_serial tes
 # The web server's tests against hostile clients, pipelining readers, raced files and guessing addresses (test_webserver
 # with these names only: its other tests start browsers and programs).
 webserver_filter='HttpServerHostile*:HttpServerTurns*:LoginUnderAttack*:HttpInterfaceTest.ARaced*:HttpInterfaceTest.OnlyAnnounced*:HttpLimitsTest.*'
+# The main window's run with ten boards that wait in every step, stopped and clicked at while
+# they wait (test_app with this name only).
+app_filter='LaufTest.TheStopAndAPanelClickComeBeforeAnyOfTenWaitingDriversStepsTwice'
 # Every fuzz target of tests/fuzz (<name>_fuzz.cpp makes fuzz_<name>), so the replay below finds
 # each one built.
 fuzz=()
@@ -23,7 +27,7 @@ for f in "$root"/tests/fuzz/*_fuzz.cpp; do
   n=$(basename "$f" _fuzz.cpp)
   fuzz+=("fuzz_$n")
 done
-cmake --build "$build" --parallel "$(nproc)" --target "${targets[@]}" test_webserver "${fuzz[@]}"
+cmake --build "$build" --parallel "$(nproc)" --target "${targets[@]}" test_webserver test_app "${fuzz[@]}"
 export QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1
 for t in "${targets[@]}"; do
   exe=$(find "$build/tests" -maxdepth 1 -type f -name "$t" | head -1)
@@ -32,5 +36,7 @@ for t in "${targets[@]}"; do
 done
 echo "== test_webserver: hostile clients (sanitizers)"
 "$build/tests/test_webserver" --gtest_brief=1 --gtest_filter="$webserver_filter"
+echo "== test_app: ten waiting boards stopped (sanitizers)"
+"$build/tests/test_app" --gtest_brief=1 --gtest_filter="$app_filter"
 echo "== fuzz corpus replay (sanitizers)"
 (cd "$build" && ctest -L fuzz --output-on-failure)

@@ -19,6 +19,7 @@
 #include "hardware/treiberklassen.h"
 #include "core/grundbt.h"
 #include "hardware/iointerface.h"
+#include "hardware/passrahmen.h"
 #include "core/klassenregister.h"
 #include "core/platine.h"
 #include "core/segment.h"
@@ -44,6 +45,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QEventLoop>
 #include <QPushButton>
 #include <QFileInfo>
@@ -58,6 +60,8 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <stdexcept>
 
 namespace {
@@ -967,6 +971,180 @@ TEST_F(LaufTest, AStopAskedForInsideADriversWaitComesWhenThePassHasReturned)
     LinkServers().setActive(false);
     LinkServers().Clear();
     LinkClients().Clear();
+}
+
+namespace {
+
+// A K8055 that counts its steps: a call and a 10 ms wait (mySleep) for each of its ports.
+class LaufZaehlK8055 : public TK8055 {
+public:
+    void MachEsJetzt() override
+    {
+        ++Schritte;
+        TK8055::MachEsJetzt();
+    }
+    int Schritte = 0;
+};
+
+// A component that counts the passes begun while a driver's step or wait is under way: turns of
+// the run started from there.
+class LaufZeugeBT : public TGrundBT {
+public:
+    LaufZeugeBT()
+    {
+        Praefix = QStringLiteral("Z");
+        SetEingangsAnz(1);
+        SetAusgangsAnz(1);
+    }
+    void Simuliere() override
+    {
+        ++Paesse;
+        if (TPassRahmen::TreiberUnterwegs() || TIOPort::EinerWartet())
+            ++ImWarten;
+    }
+    int Paesse = 0, ImWarten = 0;
+};
+
+// Calls Bei when a widget of type W is shown.
+template <class W>
+class LaufBeimZeigen : public QObject {
+public:
+    explicit LaufBeimZeigen(std::function<void(W*)> F) : fF(std::move(F)) { qApp->installEventFilter(this); }
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Show)
+            if (auto* w = qobject_cast<W*>(o))
+                fF(w);
+        return false;
+    }
+
+private:
+    std::function<void(W*)> fF;
+};
+
+} // namespace
+
+TEST_F(LaufTest, TheStopAndAPanelClickComeBeforeAnyOfTenWaitingDriversStepsTwice)
+{
+    // Ten boards that wait 10 ms after each call, in fast mode. The user's input comes while a
+    // board waits (a timer its wait serves), or while a board's library serves events in its
+    // call, in turn: a click on the panel's folder button, then Escape. Each takes effect before
+    // any board has begun two steps since, the dialog opens outside every step, and no pass
+    // begins inside a step or wait; 20 times. The times from input to effect are printed.
+    const LaufK8055 k8055(QStringLiteral(TESSEL_STANDIN_K8055));
+    BauteilKlassen().Register<LaufZeugeBT>(QStringLiteral("TLaufZeugeBT"));
+    TestForm1& f = bereit(true);
+    std::vector<LaufZaehlK8055*> karten;
+    for (int i = 0; i < 10; ++i) {
+        auto k = std::make_unique<LaufZaehlK8055>();
+        karten.push_back(k.get());
+        laufTreiber(*f.HauptSchaltung, std::move(k), QStringLiteral("Karte %1").arg(i));
+    }
+    auto* zeuge = laufNeu<LaufZeugeBT>(*f.HauptSchaltung, QPoint(400, 4000));
+
+    const auto schritte = [&karten] {
+        std::vector<int> v;
+        for (const LaufZaehlK8055* k : karten)
+            v.push_back(k->Schritte);
+        return v;
+    };
+    // The most steps any board has begun since.
+    const auto seit = [&karten](const std::vector<int>& vorher) {
+        int m = 0;
+        for (size_t i = 0; i < karten.size(); ++i)
+            m = std::max(m, karten[i]->Schritte - vorher[i]);
+        return m;
+    };
+
+    enum class Quelle { Warten, Bibliothek };
+    Quelle quelle = Quelle::Warten;
+    std::function<void()> eingabe; // armed: the input to give at the next chance
+    std::vector<int> vorher;
+    QElapsedTimer uhr;
+    const auto geben = [&] {
+        const std::function<void()> e = std::move(eingabe);
+        eingabe = nullptr;
+        vorher = schritte();
+        uhr.start();
+        e();
+    };
+    QTimer imWarten;
+    imWarten.setInterval(1);
+    QObject::connect(&imWarten, &QTimer::timeout, [&] {
+        if (eingabe && quelle == Quelle::Warten && TIOPort::EinerWartet())
+            geben();
+    });
+    imWarten.start();
+    standin::hub().setResponder([&](const QString& aufruf) {
+        if (quelle != Quelle::Bibliothek || aufruf != QLatin1String("ReadAllDigital()"))
+            return;
+        if (eingabe)
+            geben();
+        QCoreApplication::processEvents();
+    });
+
+    int dialogSeit = -1, stopSeit = -1;
+    bool dialogImSchritt = false;
+    std::vector<int64_t> dialogMs, stopMs;
+    const LaufBeimZeigen<QFileDialog> beimDialog([&](QFileDialog* d) {
+        dialogSeit = seit(vorher);
+        dialogMs.push_back(uhr.elapsed());
+        dialogImSchritt = TPassRahmen::TreiberUnterwegs() || TIOPort::EinerWartet();
+        // Closed as the user does, by a key that comes while the run goes on.
+        QTimer::singleShot(0, d, [d] { QTest::keyClick(d->windowHandle(), Qt::Key_Escape); });
+    });
+    f.StopErsatz = [&] {
+        if (!TPassRahmen::Unterwegs() && SimLaeuft && !eingabe && stopSeit < 0) {
+            stopSeit = seit(vorher);
+            stopMs.push_back(uhr.elapsed());
+        }
+        f.TForm1::SB_StopClick();
+    };
+
+    QWidget* ordner = frontplatte->ToolBar1->widgetForAction(frontplatte->OpenBtn);
+    ASSERT_TRUE(ordner);
+    for (int i = 0; i < 20; ++i) {
+        SCOPED_TRACE(i);
+        quelle = i % 2 ? Quelle::Bibliothek : Quelle::Warten;
+        f.StartSimulation();
+        ASSERT_TRUE(SimLaeuft);
+        const std::vector<int> start = schritte();
+        ASSERT_TRUE(serialkit::waitUntil([&] { return seit(start) >= 1 && karten.back()->Schritte > start.back(); }, 30000));
+
+        dialogSeit = -1;
+        eingabe = [ordner] {
+            QTest::mouseClick(ordner->window()->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                              ordner->mapTo(ordner->window(), ordner->rect().center()));
+        };
+        ASSERT_TRUE(serialkit::waitUntil([&] { return dialogSeit >= 0; }, 30000)) << "the folder button's dialog";
+        EXPECT_LE(dialogSeit, 1);
+        EXPECT_FALSE(dialogImSchritt);
+        ASSERT_TRUE(serialkit::waitUntil([] { return !QApplication::activeModalWidget(); }, 30000));
+
+        // Escape where the user is: in the panel, whose button was clicked.
+        QWidget* tafel = frontplatte.get();
+        tafel->activateWindow();
+        QApplication::setActiveWindow(tafel);
+        stopSeit = -1;
+        eingabe = [tafel] { QTest::keyClick(tafel->windowHandle(), Qt::Key_Escape); };
+        ASSERT_TRUE(serialkit::waitUntil([] { return !SimLaeuft; }, 30000)) << "the stop";
+        EXPECT_LE(stopSeit, 1);
+    }
+    imWarten.stop();
+    standin::hub().setResponder(nullptr);
+    f.StopErsatz = nullptr;
+    EXPECT_GT(zeuge->Paesse, 0);
+    EXPECT_EQ(zeuge->ImWarten, 0);
+
+    const auto zeile = [](std::vector<int64_t> v) {
+        std::sort(v.begin(), v.end());
+        QStringList l;
+        for (int64_t x : v)
+            l << QString::number(x);
+        return l.join(u' ');
+    };
+    std::printf("[ ms from input to effect, 10 waiting boards: dialog %s; stop %s ]\n", qPrintable(zeile(dialogMs)),
+                qPrintable(zeile(stopMs)));
 }
 
 TEST_F(LaufTest, TheFastLoopLetsANetworkModuleTakeEveryReplyAsItComes)

@@ -471,39 +471,6 @@ TEST_F(Netze, ComponentsAreStartedListedAndResetAfterTheNets)
     EXPECT_EQ(haupt.SegmentListe.size(), segmente);
 }
 
-TEST_F(Netze, DriversSleepInThePassesOfTheMainCircuit)
-{
-    std::vector<TBTPin*> pins;
-    TMakro* m = k.Makro(haupt, 2, QPoint(400, 2000), &pins);
-    auto* hw = NetzTestKreise::Setzen(NetzTestKreise::Innen(m), new TBTHardware, QPoint(800, 1600));
-    hw->SetzeTreiber(std::make_unique<NetzTestTreiber>());
-    auto& treiber = static_cast<NetzTestTreiber&>(*hw->Hardware);
-    // A driver that waits runs passes through its sleep event, but only once the inputs point
-    // at this run's drivers: not while it is prepared, but while it is started.
-    auto* quelle = teil(0, 1, QPoint(400, 400));
-    auto* leser = teil(1, 0, QPoint(1200, 400));
-    NetzTestKreise::Draht(haupt, quelle->A_Pin[0], leser->E_Pin[0]);
-    haupt.IdleCount = 0;
-    const TBauteilPin* gelesen = nullptr;
-    leser->Aktion = [&](NetzTestBauteil& b) { gelesen = b.E_Pin[0]->ConnectedTo; };
-    treiber.BeimVorbereiten = [](NetzTestTreiber& t) { t.OnSleeping(); };
-    treiber.BeimStart = [](NetzTestTreiber& t) { t.OnSleeping(); };
-    ASSERT_TRUE(vorbereiten());
-    EXPECT_EQ(haupt.IdleCount, 1);
-    EXPECT_EQ(leser->Paesse, 1);
-    EXPECT_EQ(gelesen, quelle->A_Pin[0]);
-    treiber.BeimVorbereiten = nullptr;
-    treiber.BeimStart = nullptr;
-    ASSERT_TRUE(vorbereiten());
-    EXPECT_EQ(treiber.Vorbereitet, 2);
-    EXPECT_EQ(treiber.Starts, 2); // by its component's reset
-    ASSERT_TRUE(treiber.OnSleeping);
-    ASSERT_TRUE(treiber.PortListe[0]->OnSleeping);
-    const int32_t vorher = haupt.IdleCount;
-    treiber.PortListe[0]->OnSleeping();
-    EXPECT_EQ(haupt.IdleCount, vorher + 1); // a pass of the main circuit, not of the macro's
-}
-
 class NetzeDDEClient : public NetzTestBauteil, public TDDEClientDienst {
 public:
     NetzeDDEClient(std::vector<std::pair<NetzeDDEClient*, TPlatine*>>& Log) : NetzTestBauteil(1, 0), fLog(Log) {}

@@ -57,7 +57,7 @@ public:
 };
 
 // A driver with one port of one pin that counts its start, stop and preparation and may wait
-// in its step (running nested passes meanwhile).
+// in its step.
 class NetzTestTreiber : public TIOInterface {
 public:
     NetzTestTreiber()

@@ -373,6 +373,9 @@ protected:
         nach = teil(0, 0, QPoint(2000, 400), "N");
     }
     NetzTestTreiber& treiber() { return static_cast<NetzTestTreiber&>(*hw->Hardware); }
+    // A driver that waits in its step and makes passes of the circuit from its wait's hook: a
+    // run never nests passes so, but the engine keeps a nested pass sound.
+    void schlaeferMitPaessen();
 
     platform::ScopedFakeClock fake;
     NetzTestBauteil* uhr = nullptr;
@@ -385,10 +388,15 @@ public:
     void MachEsJetzt() override
     {
         ++Schritte;
-        if (!isSleeping) // its own component runs again in the nested passes
-            mySleep(5);
+        mySleep(5);
     }
 };
+
+void SimulationTreiber::schlaeferMitPaessen()
+{
+    hw->SetzeTreiber(std::make_unique<SimTestSchlaefer>());
+    treiber().OnSleeping = [this] { haupt.Simuliere(); };
+}
 
 // A driver with one input besides the test driver's output.
 class EingangsTreiber : public NetzTestTreiber {
@@ -440,16 +448,24 @@ TEST_F(SimulationTreiber, AHardwareComponentsLevelsAreRedrawnWithoutThePinStatus
     haupt.OnNeuZeichnenBereich = nullptr;
 }
 
-TEST_F(SimulationTreiber, ADriverThatSleepsRunsNestedPassesAndReturns)
+TEST_F(SimulationTreiber, ADriversWaitMakesNoPassOfTheCircuit)
 {
+    // The wait's own turns (the driver's hook moves the clock) run nothing of the circuit: the
+    // pass goes on once the wait is over. The preparation leaves the hook alone.
     hw->SetzeTreiber(std::make_unique<SimTestSchlaefer>());
+    int runden = 0;
+    treiber().OnSleeping = [&] {
+        ++runden;
+        fake.clock.advanceMs(1);
+    };
     ASSERT_TRUE(haupt.SimulationVorbereiten());
     haupt.IdleCount = 0;
     haupt.Simuliere();
-    // 5 ms of waiting, 1 ms per pass: five nested passes inside the first.
-    EXPECT_EQ(haupt.IdleCount, 6);
-    EXPECT_EQ(uhr->Paesse, 6);
-    EXPECT_EQ(nach->Paesse, 6);
+    EXPECT_EQ(runden, 5);
+    EXPECT_EQ(haupt.IdleCount, 1);
+    EXPECT_EQ(uhr->Paesse, 1);
+    EXPECT_EQ(nach->Paesse, 1);
+    EXPECT_EQ(treiber().Schritte, 1);
     EXPECT_FALSE(treiber().isSleeping);
 }
 
@@ -473,7 +489,7 @@ TEST_F(SimulationTreiber, ComponentsOfAPassShareItsInstantUntilADriverWaits)
     haupt.Simuliere();
     EXPECT_EQ(gesehen[1], start + 10'000);
 
-    hw->SetzeTreiber(std::make_unique<SimTestSchlaefer>());
+    schlaeferMitPaessen();
     ASSERT_TRUE(haupt.SimulationVorbereiten());
     gesehen.clear();
     uhrZeit.clear();
@@ -491,7 +507,7 @@ TEST_F(SimulationTreiber, ComponentsOfAPassShareItsInstantUntilADriverWaits)
 // gates compiled anew under the outer pass.
 TEST_F(SimulationTreiber, ALabelChangedInANestedPassHoldsForTheRestOfTheOuterPass)
 {
-    hw->SetzeTreiber(std::make_unique<SimTestSchlaefer>());
+    schlaeferMitPaessen();
     auto* quelle = teil(0, 1, QPoint(400, 1200), "S");
     int aufrufe = 0;
     quelle->Aktion = [&aufrufe](NetzTestBauteil& b) {
@@ -517,14 +533,10 @@ TEST_F(SimulationTreiber, ALabelChangedInANestedPassHoldsForTheRestOfTheOuterPas
         EXPECT_EQ(g->A_Pin[0]->Value, 0.0L);
 }
 
-TEST_F(SimulationTreiber, StopClearsEveryDriversAndPortsSleepEvent)
+TEST_F(SimulationTreiber, AStopStopsEveryComponentAndAResetStartsThemAgain)
 {
     ASSERT_TRUE(haupt.SimulationVorbereiten());
-    ASSERT_TRUE(treiber().OnSleeping);
-    ASSERT_TRUE(treiber().PortListe[0]->OnSleeping);
     haupt.SimulationStop();
-    EXPECT_FALSE(treiber().OnSleeping);
-    EXPECT_FALSE(treiber().PortListe[0]->OnSleeping);
     EXPECT_EQ(treiber().Stops, 1);
     EXPECT_EQ(uhr->Stops, 1);
     // Reconfigured during a run: stop, then reset, and the passes go on with the same nets.
@@ -549,7 +561,7 @@ TEST_P(SimulationFehler, StopsTheRunCleanlyAndIsReported)
 {
     const SimFehlerFall f = GetParam();
     if (f.Verschachtelt)
-        hw->SetzeTreiber(std::make_unique<SimTestSchlaefer>());
+        schlaeferMitPaessen();
     auto* fehler = teil(1, 0, QPoint(400, 1200), "F");
     const auto werfen = [&](NetzTestBauteil& b) {
         if (haupt.IdleCount >= (f.Verschachtelt ? 3 : 1))
@@ -584,7 +596,6 @@ TEST_P(SimulationFehler, StopsTheRunCleanlyAndIsReported)
     for (NetzTestBauteil* b : {uhr, nach, fehler})
         EXPECT_EQ(b->Stops, 1) << b->Praefix.toStdString();
     EXPECT_EQ(treiber().Stops, 1);
-    EXPECT_FALSE(treiber().OnSleeping);
     EXPECT_FALSE(haupt.BearbeitungGesperrt());
     // The pass around a failed nested one did not go on past the waiting driver.
     if (f.Verschachtelt && !f.ImTakt) {

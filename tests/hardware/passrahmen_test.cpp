@@ -29,7 +29,7 @@ protected:
 };
 
 // A port whose step waits `Ms` and runs `ImWarten` once from the wait's event service (a timer
-// the wait delivers) and `ImPass` from every nested pass.
+// the wait delivers).
 class RahmenPort : public TIOPort {
 public:
     double Ms = 30;
@@ -84,20 +84,63 @@ TEST_F(PassRahmenTest, InputDuringADriversWaitComesInOrderOnceThePassHasReturned
     EXPECT_EQ(fenster.Log, (QStringList{"press", "release", "key a"}));
 }
 
-TEST_F(PassRahmenTest, AComponentAskingInAPassMadeDuringTheWaitGetsItsAnswer)
+// A driver whose vendor library serves events during its call, as some do while they wait for
+// their device; `ImAufruf` runs from inside the call.
+class RahmenBibliotheksTreiber : public TIOInterface {
+public:
+    int Schritte = 0;
+    std::function<void()> ImAufruf;
+    void MachEsJetzt() override
+    {
+        ++Schritte;
+        if (ImAufruf)
+            ImAufruf();
+        QCoreApplication::processEvents();
+    }
+};
+
+TEST_F(PassRahmenTest, InputInADriversStepIsHeldAndTheDriversAfterItWaitForTheNextPass)
 {
-    // The wait runs passes of the circuit; a component in one of them that asks the operator
-    // opens a loop of its own, whose input must reach it at once.
-    QStringList imPass;
-    port.OnSleeping = [&] {
-        if (!imPass.isEmpty())
-            return;
+    // Three drivers in a pass, stepped through the frame's guard; a click comes while the
+    // second one's library serves events. It reaches the window neither there nor in the rest
+    // of the pass, whose drivers leave their steps to the next pass so the click comes soon.
+    // Outside any driver's step, a component asking the operator in its pass gets input at once.
+    RahmenBibliotheksTreiber d[3];
+    QStringList imAufruf, imPass;
+    d[1].ImAufruf = [&] {
         QTest::mouseClick(&fenster, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
-        imPass = fenster.Log;
-        if (imPass.isEmpty())
-            imPass << QStringLiteral("none");
+        imAufruf = fenster.Log;
+    };
+    const auto pass = [&d] {
+        const TPassRahmen rahmen;
+        for (RahmenBibliotheksTreiber& t : d) {
+            const TIOInterface::TSchritt schritt(t);
+            if (schritt)
+                t.MachEsJetzt();
+        }
     };
     pass();
+    EXPECT_TRUE(imAufruf.isEmpty()) << imAufruf.join(u',').toStdString();
+    EXPECT_TRUE(fenster.Log.isEmpty());
+    EXPECT_TRUE(TPassRahmen::BedienerWartet());
+    EXPECT_EQ(d[0].Schritte, 1);
+    EXPECT_EQ(d[1].Schritte, 1);
+    EXPECT_EQ(d[2].Schritte, 0) << "its step waits for the next pass";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(fenster.Log, (QStringList{"press", "release"}));
+    EXPECT_FALSE(TPassRahmen::BedienerWartet());
+
+    d[1].ImAufruf = nullptr;
+    pass();
+    for (const RahmenBibliotheksTreiber& t : d)
+        EXPECT_EQ(t.Schritte, 2 - (&t == &d[2]));
+
+    fenster.Log.clear();
+    {
+        const TPassRahmen rahmen;
+        QTest::mouseClick(&fenster, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+        imPass = fenster.Log;
+    }
     EXPECT_EQ(imPass, (QStringList{"press", "release"}));
 }
 
