@@ -531,7 +531,9 @@ protected:
         }
         // Bytes that came but answer no request are dropped and counted, not dropped unseen; a
         // lost byte may leave nothing that came (a one-byte answer).
-        if (s != TZuStoerung::Verloren)
+        // A driver that asks a question again until answered takes a late answer as its own.
+        const bool spaetAngenommen = t.Nachfrage.SpaetMs > 0 && (s == TZuStoerung::Spaet || s == TZuStoerung::Zitternd);
+        if (s != TZuStoerung::Verloren && !spaetAngenommen)
             EXPECT_GT(t.VerworfeneAntworten, 0) << "nothing of the spoiled answers was counted";
         EXPECT_EQ(zeile.contains(QStringLiteral("(keine Antwort)")), t.KeineAntwort()) << zeile.toStdString();
         if (t.VerworfeneAntworten > 0)
