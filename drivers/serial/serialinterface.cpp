@@ -256,15 +256,19 @@ void TSerialInterface::zugPruefen()
         CateTabelle.Zug(fComIndex).Abgeben(this);
 }
 
-bool TSerialInterface::Fragen(TCate& c, const void* daten, int32_t anzahl, int frage, uint64_t jetzt)
+bool TSerialInterface::FrageMoeglich(TCate& c, int frage, uint64_t jetzt)
 {
     if (!LeitungRuhig(c, jetzt) || !CateTabelle.Zug(fComIndex).Frei(this))
         return false;
     const TNachfrage::TStand stand = Nachfrage.Stand(jetzt);
-    if (stand == TNachfrage::TStand::Wartet || stand == TNachfrage::TStand::Zwillinge ||
-        (stand == TNachfrage::TStand::Nochmal && frage != Nachfrage.Frage()))
+    return stand == TNachfrage::TStand::Frei || (stand == TNachfrage::TStand::Nochmal && frage == Nachfrage.Frage());
+}
+
+bool TSerialInterface::Fragen(TCate& c, const void* daten, int32_t anzahl, int frage, uint64_t jetzt)
+{
+    if (!FrageMoeglich(c, frage, jetzt))
         return false;
-    if (stand == TNachfrage::TStand::Frei)
+    if (!Nachfrage.Gehalten())
         UngefragtVerwerfen(c);
     if (c.Write(daten, anzahl) != anzahl)
         return false;

@@ -151,6 +151,8 @@ public:
     // question drops what waits (it came unasked); the held one asked again keeps it (a late
     // reply to the same question). True when sent.
     bool Fragen(TCate& c, const void* daten, int32_t anzahl, int frage, uint64_t jetzt);
+    // Whether Fragen would send `frage` now.
+    bool FrageMoeglich(TCate& c, int frage, uint64_t jetzt);
     // The held question's state at the start of a step; an ask that went unanswered for the
     // stale time is given up here (AntwortAusgeblieben, or AntwortVerworfen when part of an
     // answer came: `teilweise`), and the line's turn passes when no question is held.
