@@ -234,8 +234,9 @@ private:
 // until its twins came or their time is up. So a reply up to SpaetMs late answers the question it
 // belongs to; a later one cannot be told from the next question's answer (the price of waiting
 // longer is that stall after every lost reply). A refused reply counts as one of the replies: the
-// device answered, the answer was spoiled. Asking stops SpaetMs after the first ask, so a silent
-// device does not hold a shared line for ever.
+// device answered, the answer was spoiled; with no ask left out, the question is over unanswered.
+// Asking stops SpaetMs after the first ask, so a silent device does not hold a shared line for
+// ever.
 class TNachfrage {
 public:
     enum class TStand : uint8_t {
@@ -296,19 +297,16 @@ public:
         antwort(jetzt);
         return erste;
     }
-    // A reply to the held question that was refused.
+    // A reply to the held question that was refused. It was one ask's reply: with none out any
+    // more, nothing late can come and the question is over; else the others are awaited.
     void Verworfen(uint64_t jetzt)
     {
-        if (beantwortet_ || stand_ == TStand::Zwillinge) {
-            antwort(jetzt);
-            return;
-        }
         if (offen_ > 0)
             --offen_;
-        if (vorbei(jetzt, erste_ + SpaetMs))
+        if (offen_ <= 0)
+            freigeben();
+        else if (beantwortet_)
             zwillinge(jetzt);
-        else
-            stand_ = TStand::Nochmal;
     }
     // At a run start or when the line opens again: nothing held.
     void Neustart() { freigeben(); }

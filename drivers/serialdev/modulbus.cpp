@@ -54,7 +54,9 @@ std::optional<long double> AD210Wert(uint8_t hoch, uint8_t tief)
 TAD210::TAD210()
 {
     Name = QStringLiteral("AD210");
-    Ruhe.RuheMs = AntwortFristMs; // an answer carries no channel
+    // An answer carries no channel: a channel is asked again until answered (Nachfrage).
+    Nachfrage.FristMs = AntwortFristMs;
+    Nachfrage.SpaetMs = SpaetMs;
     fADC = neuerPort(std::make_unique<TSerialPort>());
     fADC->Name = QStringLiteral("ADC");
     for (int k = 1; k <= 2; ++k) {
@@ -121,7 +123,7 @@ void TAD210::PortGeoeffnet(TCate&, uint64_t jetzt)
     fOffenSeit = jetzt;
     fAnlauf = true;
     Request = '@';
-    fNachPwm = ':';
+    Nachfrage.Neustart();
     fTakt.Neustart();
     fPwm.Vergessen();
 }
@@ -142,10 +144,20 @@ void TAD210::Austausch(TCate& c, uint64_t jetzt)
         }
         fAnlauf = false;
     }
+    using S = TNachfrage::TStand;
     fTakt.RequestDelay = uint32_t(RequestDelay);
-    if (fTakt.Ausstehend) {
+    const S stand = FrageStand(jetzt, fDaten.Anzahl() > 0 && !fDaten.Fertig());
+    // The channel's question is over once answered and its twins came or their time is up.
+    const auto vorbei = [this] {
+        if (Nachfrage.Gehalten() || !fTakt.Ausstehend)
+            return;
+        fTakt.Beantwortet();
+        Request = Request == ':' ? ';' : '@';
+    };
+    vorbei();
+    if (stand == S::Wartet || stand == S::Zwillinge) {
+        // An answer carries no channel: while the question is held, every answer is its own.
         if (fDaten.Sammle(c)) {
-            fTakt.Beantwortet();
             if (RestVerwerfen(c)) {
                 AntwortVerworfen(); // more than the two bytes of an answer
             } else if (const auto wert = AD210Wert(fDaten.Daten()[0], fDaten.Daten()[1])) {
@@ -154,12 +166,8 @@ void TAD210::Austausch(TCate& c, uint64_t jetzt)
             } else {
                 AntwortVerworfen();
             }
-            Request = Request == ':' ? ';' : '@';
-        } else if (fFrist.Abgelaufen(jetzt)) {
-            fTakt.Beantwortet();
-            AntwortAusgeblieben();
-            fNachPwm = Request; // asked again after the PWM byte
-            Request = '@';
+            fDaten.Erwarte(2);
+            vorbei();
         } else if (AusgabeGemeldet) {
             // The answer is awaited: a changed PWM value goes out now all the same, no sooner than
             // RequestDelay after the last request.
@@ -177,21 +185,28 @@ void TAD210::Austausch(TCate& c, uint64_t jetzt)
         }
         return;
     }
+    const uint8_t frage = uint8_t(Request);
+    if (stand == S::Nochmal) {
+        // Given up: the same channel is asked again before anything else.
+        if (Fragen(c, &frage, 1, Request, jetzt)) {
+            fDaten.Erwarte(2);
+            fTakt.RequestTime = jetzt;
+        }
+        return;
+    }
     if (!fTakt.Faellig(jetzt))
         return;
     if (Request == '@') {
         fTakt.Beantwortet(); // no answer to it
         sendePwm(c, pwm());
-        Request = fNachPwm;
-        fNachPwm = ':';
+        Request = ':';
         return;
     }
-    // Whatever waits now came unasked: it must not pass for the answer.
-    UngefragtVerwerfen(c);
-    const uint8_t frage = uint8_t(Request);
-    c.Write(&frage, 1);
+    if (!Fragen(c, &frage, 1, Request, jetzt)) {
+        fTakt.Ausstehend = false;
+        return;
+    }
     fDaten.Erwarte(2);
-    fFrist.Start(jetzt);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -19,12 +19,15 @@ uint8_t AD210PwmByte(long double wert);
 std::optional<long double> AD210Wert(uint8_t hoch, uint8_t tief);
 
 // The AD210 asks "@" with the PWM byte (no answer), ":" (channel 1) and ";" (channel 2) in turn,
-// at least RequestDelay ms apart, each answer two bytes, high byte first. A request left
-// unanswered for 2000 ms is given up: the PWM byte goes out next, then the same channel is asked
-// again. A changed PWM value never waits for an answer.
+// at least RequestDelay ms apart, each answer two bytes, high byte first. An answer carries no
+// channel: a request left unanswered for 2000 ms is given up and the same channel asked again at
+// once, and the cycle goes on only when every ask was answered or SpaetMs passed (TNachfrage), so
+// an answer up to SpaetMs late lands on its own channel. A changed PWM value never waits for an
+// answer.
 class TAD210 : public TSerialBoard {
 public:
     static constexpr uint32_t AntwortFristMs = 2000;
+    static constexpr uint32_t SpaetMs = 6 * AntwortFristMs;
     static constexpr uint32_t AnlaufMs = 500; // after the port opened, before the first request
     static constexpr int32_t MaxRequestDelay = 5300;
 
@@ -58,12 +61,10 @@ private:
     TSerialPort* fADC;
     TSerialPort* fDOut;
     TDelayForm fTakt;
-    TStaleAnswer fFrist{AntwortFristMs};
     TAntwortPuffer fDaten{2};
     TChangeGate<uint8_t> fPwm;
     uint64_t fOffenSeit = 0;
     bool fAnlauf = false;
-    char fNachPwm = ':'; // the channel asked after the next "@"
 };
 
 // An output module: eight pins as one byte, sent in a frame whenever it changes (and at every

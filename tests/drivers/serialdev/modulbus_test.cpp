@@ -178,8 +178,8 @@ TEST_F(AD210Test, RequestsKeepTheirDelay)
     }
 }
 
-// A module that does not answer: after 2000 ms the state says so, the PWM byte goes out and the
-// same channel is asked again; a changed PWM value never waits.
+// A module that does not answer: after 2000 ms the state says so and the same channel is asked
+// again before anything else; a changed PWM value never waits.
 TEST_F(AD210Test, SilentModuleIsAskedAgainAndGetsItsPwm)
 {
     board();
@@ -193,7 +193,7 @@ TEST_F(AD210Test, SilentModuleIsAskedAgainAndGetsItsPwm)
     clock.clock.advanceMs(TAD210::AntwortFristMs);
     ASSERT_TRUE(schritteBis([&] { return dev->received().endsWith(hex("40ff" "3a")); }));
     EXPECT_TRUE(drv().KeineAntwort());
-    EXPECT_EQ(dev->received(), hex("4000" "3a" "40ff" "40ff" "3a"));
+    EXPECT_EQ(dev->received(), hex("4000" "3a" "40ff" "3a"));
     EXPECT_EQ(eingang(0), 0.0);
     fake.stumm = false;
     clock.clock.advanceMs(TAD210::AntwortFristMs);
