@@ -322,6 +322,8 @@ TRD30::TRD30()
 {
     Veraltet = true;
     Name = QStringLiteral("RD30");
+    Nachfrage.FristMs = ZustandFristMs;
+    Nachfrage.SpaetMs = SpaetMs;
     DPort = neuerPort(std::make_unique<TSerialPort>());
     DPort->Name = QStringLiteral("DIN");
     for (int i = 1; i <= 30; ++i) {
@@ -341,41 +343,51 @@ void TRD30::PortGeoeffnet(TCate& c, uint64_t jetzt)
     c.FlushOutQue();
     fPhase = Phase::Vorlauf;
     fSeit = jetzt;
+    fZustandDa = false;
+    Nachfrage.Neustart();
 }
 
 void TRD30::Austausch(TCate& c, uint64_t jetzt)
 {
+    using S = TNachfrage::TStand;
+    static constexpr uint8_t frage[4] = {0x20, 0x21, 0x22, 0x23};
     if (jetzt < fSeit)
         fSeit = jetzt;
     switch (fPhase) {
-    case Phase::Vorlauf: {
+    case Phase::Vorlauf:
         if (jetzt - fSeit < VorlaufMs)
             return;
-        static constexpr uint8_t frage[4] = {0x20, 0x21, 0x22, 0x23};
-        c.FlushInQue(); // a report of the settling time is not the state asked for
-        c.Write(frage, 4);
-        fZustand.Erwarte(4);
-        fSeit = jetzt;
         fPhase = Phase::Zustand;
-        return;
-    }
-    case Phase::Zustand:
-        if (fZustand.Sammle(c)) {
-            const uint8_t* b = fZustand.Daten();
-            DPort->SetPortDWord(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 |
-                                uint32_t(b[3] & 0x3F) << 24);
-            AntwortErhalten();
-        } else if (jetzt - fSeit >= ZustandFristMs) {
-            if (fZustand.Anzahl() > 0)
-                AntwortVerworfen(); // part of the state: the bytes tell nothing
-            else
-                AntwortAusgeblieben();
-        } else {
+        [[fallthrough]];
+    case Phase::Zustand: {
+        // The state's four bytes look like reports: until the state came and every ask of it was
+        // answered or its time is up, nothing is taken for a report.
+        const S stand = FrageStand(jetzt, fZustand.Anzahl() > 0 && !fZustand.Fertig());
+        if (stand == S::Wartet || stand == S::Zwillinge) {
+            if (fZustand.Sammle(c)) {
+                const uint8_t* b = fZustand.Daten();
+                DPort->SetPortDWord(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 |
+                                    uint32_t(b[3] & 0x3F) << 24);
+                fZustandDa = true;
+                AntwortErhalten();
+                fZustand.Erwarte(4);
+            }
+            if (Nachfrage.Gehalten())
+                return;
+        }
+        if (!fZustandDa) {
+            // Not come, or its answer given up: asked again (a late one still answers it).
+            if (Fragen(c, frage, 4, 0, jetzt))
+                fZustand.Erwarte(4);
             return;
         }
+        if (Nachfrage.Gehalten())
+            return;
         fPhase = Phase::Meldungen;
         fMeldung.Erwarte(1);
+        c.FlushInQue(); // a piece of a twin whose time is up is no report
         [[fallthrough]];
+    }
     case Phase::Meldungen:
         while (fMeldung.Sammle(c)) {
             const uint8_t b = fMeldung.Daten()[0];

@@ -137,12 +137,14 @@ struct TRD30Meldung {
 TRD30Meldung RD30Meldung(uint8_t b);
 
 // The RD30 reports every change of its inputs by itself. When its port opens it is asked for
-// all 30 inputs (0x20 .. 0x23, answered by four bytes); the inputs come when the bytes do, and
-// after 1000 ms without them the driver goes on with the reports.
+// all 30 inputs (0x20 .. 0x23, answered by four bytes). The state's bytes look like reports: it
+// is asked again every 1000 ms until it comes, and reports are taken only once every ask was
+// answered or SpaetMs passed (TNachfrage), so a state up to SpaetMs late is never a report.
 class TRD30 : public TSerialBoard {
 public:
     static constexpr uint32_t VorlaufMs = 100;
     static constexpr uint32_t ZustandFristMs = 1000;
+    static constexpr uint32_t SpaetMs = 6 * ZustandFristMs;
 
     TRD30();
     QString ClassName() const override { return QStringLiteral("TRD30"); }
@@ -165,6 +167,7 @@ protected:
 private:
     Phase fPhase = Phase::Vorlauf;
     uint64_t fSeit = 0;
+    bool fZustandDa = false; // the state came since the port opened
     TAntwortPuffer fZustand{4};
     TAntwortPuffer fMeldung{1};
 };

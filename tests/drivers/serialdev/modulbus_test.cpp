@@ -413,7 +413,10 @@ TEST_F(RD30Test, ReportsSetAndClearInputs)
     EXPECT_EQ(eingang(29), 5.0);
 }
 
-TEST_F(RD30Test, MissingOrPartialStateGoesOnWithTheReports)
+// The state's bytes look like reports: a state missing or cut short is asked again, and a late
+// one (the reply to either ask) is taken as the state, never as a report; reports come after it
+// and its twin.
+TEST_F(RD30Test, MissingOrPartialStateIsAskedAgainBeforeAnyReport)
 {
     for (const bool teil : {false, true}) {
         SCOPED_TRACE(teil ? "partial" : "missing");
@@ -421,8 +424,12 @@ TEST_F(RD30Test, MissingOrPartialStateGoesOnWithTheReports)
             treiber->SimStop();
         dev.reset();
         dev = std::make_unique<FakeDevice>(box.pty(Com));
-        if (teil)
-            dev->on(hex("20"), FakeDevice::Reply::whole(hex("ff")));
+        // A partial state answers the first ask only.
+        std::atomic<bool> teilAn{teil};
+        dev->onParse([&](const QByteArray& p, FakeDevice::Reply& r) {
+            r = p[0] == 0x20 && teilAn.exchange(false) ? FakeDevice::Reply::whole(hex("ff")) : FakeDevice::Reply::silent();
+            return 1;
+        });
         auto& t = erzeuge<TRD30>("TRD30");
         start();
         treiber->MachEsJetzt();
@@ -436,14 +443,28 @@ TEST_F(RD30Test, MissingOrPartialStateGoesOnWithTheReports)
         schritte(3);
         EXPECT_EQ(t.AktPhase(), TRD30::Phase::Zustand);
         clock.clock.advanceMs(TRD30::ZustandFristMs);
-        treiber->MachEsJetzt();
-        EXPECT_EQ(t.AktPhase(), TRD30::Phase::Meldungen);
+        ASSERT_TRUE(schritteBis([&] { return dev->received().size() == 8; })) << "the state is asked again";
+        EXPECT_EQ(dev->received().mid(4), hex("20212223"));
+        EXPECT_EQ(t.AktPhase(), TRD30::Phase::Zustand);
         EXPECT_EQ(eingang(0), 0.0) << "part of the state is no state";
         EXPECT_EQ(t.VerworfeneAntworten, teil ? 1 : 0);
-        EXPECT_EQ(t.KeineAntwort(), !teil);
-        dev->send(hex("83"));
+        EXPECT_TRUE(t.KeineAntwort());
+        // The late state: D3 and D30 high, which as reports would read "D4 high" and "D30 low".
+        dev->send(hex("04000020"));
         ASSERT_TRUE(schritteBis([&] { return eingang(2) == 5.0; }));
+        EXPECT_EQ(eingang(29), 5.0);
+        EXPECT_EQ(eingang(3), 0.0);
         EXPECT_FALSE(t.KeineAntwort());
+        if (!teil) {
+            // Asked twice: the other answer is a state too, until its time is up.
+            EXPECT_EQ(t.AktPhase(), TRD30::Phase::Zustand);
+            dev->send(hex("04000020"));
+            ASSERT_TRUE(schritteBis([&] { return t.AktPhase() == TRD30::Phase::Meldungen; }));
+            EXPECT_EQ(eingang(29), 5.0);
+        }
+        ASSERT_TRUE(schritteBis([&] { return t.AktPhase() == TRD30::Phase::Meldungen; }));
+        dev->send(hex("43"));
+        ASSERT_TRUE(schritteBis([&] { return eingang(2) == 0.0; })) << "reports follow";
     }
 }
 
