@@ -207,19 +207,18 @@ TEST_F(ModbusRtuFake, BadRepliesAreDroppedAndCounted)
     }
 }
 
-// A reply that comes after its request was given up carries nothing that tells it from the reply
-// to the next request of the same kind: it is dropped and counted while the line is held quiet,
-// and the next request, sent only then, shows its own reply.
-TEST_F(ModbusRtuFake, LateReplyNeverAnswersTheNextRequest)
+// A reply carries nothing that tells it from the reply to the next request of the same kind: a
+// request given up goes out again at once, a reply later than the time-out answers it, and the
+// next request waits for the twin reply of the request asked twice.
+TEST_F(ModbusRtuFake, LateReplyAnswersOnlyItsOwnRequest)
 {
     platform::ScopedFakeClock uhr;
     starte("TModbusRTU_ReadRegs", 1);
     const QByteArray anfrage = rtu("010300000001");
-    std::atomic<bool> antworten{false};
     dev->onParse([&](const QByteArray& p, FakeDevice::Reply& r) {
         if (p.size() < anfrage.size())
             return 0;
-        r = antworten ? FakeDevice::Reply::whole(rtu("01030200bb")) : FakeDevice::Reply::silent();
+        r = FakeDevice::Reply::silent(); // the test lets the replies out
         return int(anfrage.size());
     });
     nettest::flanke(*d, *d->OutPort->PinListe[1]);
@@ -229,25 +228,28 @@ TEST_F(ModbusRtuFake, LateReplyNeverAnswersTheNextRequest)
     uhr.clock.advanceMs(1001);
     pass(*d);
     EXPECT_TRUE(d->KeineAntwort());
+    EXPECT_EQ(mbrtuFehler(*d), 512);
+    ASSERT_TRUE(dev->waitReceived(16)) << "asked again at once";
+    EXPECT_EQ(dev->received(), anfrage + anfrage);
     const int gesendet = d->GesendeteAnfragen;
-    const int verworfen = d->VerworfeneAntworten;
 
     nettest::flanke(*d, *d->OutPort->PinListe[1]); // the next request is due at once
     pass(*d);
-    dev->send(rtu("01030200aa")); // the late reply
-    ASSERT_TRUE(passesUntil(*d, [&] { return d->VerworfeneAntworten > verworfen; }, 2000));
-    for (int i = 0; i < 5; ++i)
-        pass(*d);
-    EXPECT_EQ(d->GesendeteAnfragen, gesendet) << "no request while the line must be quiet";
-    EXPECT_EQ(d->VerworfeneAntworten, verworfen + 1);
-    EXPECT_NE(d->DataPort->PinListe[0]->GetStatus(), 0xaa);
-
-    antworten = true;
-    uhr.clock.advanceMs(1000);
-    ASSERT_TRUE(passesUntil(*d, [&] { return d->GesendeteAnfragen > gesendet && ActiveModbusRTU == nullptr; }, 5000));
-    EXPECT_EQ(d->DataPort->PinListe[0]->GetStatus(), 0xbb);
+    dev->send(rtu("01030200aa")); // the late reply to the first ask
+    ASSERT_TRUE(passesUntil(*d, [&] { return d->DataPort->PinListe[0]->GetStatus() == 0xaa; }, 2000));
     EXPECT_EQ(mbrtuFehler(*d), 0);
     EXPECT_FALSE(d->KeineAntwort());
+    for (int i = 0; i < 5; ++i)
+        pass(*d);
+    EXPECT_EQ(d->GesendeteAnfragen, gesendet) << "the twin reply may still come";
+    EXPECT_EQ(ActiveModbusRTU, d.get());
+    EXPECT_LT(d->InPort->PinListe[2]->GetStatus(), 2.5L) << "not busy meanwhile";
+
+    dev->send(rtu("01030200bb")); // the twin, the reply to the second ask
+    ASSERT_TRUE(passesUntil(*d, [&] { return d->GesendeteAnfragen > gesendet; }, 2000));
+    EXPECT_EQ(d->DataPort->PinListe[0]->GetStatus(), 0xbb) << "the twin answers the same request";
+    ASSERT_TRUE(dev->waitReceived(24));
+    EXPECT_EQ(d->VerworfeneAntworten, 0);
 }
 
 TEST_F(ModbusRtuFake, ReplyInPiecesIsGatheredAndSilenceTimesOut)
@@ -262,6 +264,7 @@ TEST_F(ModbusRtuFake, ReplyInPiecesIsGatheredAndSilenceTimesOut)
 
     platform::ScopedFakeClock uhr;
     d->mbRegisterAdress = 9; // a request the device does not answer
+    const int vorher = d->GesendeteAnfragen;
     nettest::flanke(*d, *d->OutPort->PinListe[1]);
     pass(*d);
     ASSERT_EQ(ActiveModbusRTU, d.get());
@@ -273,15 +276,22 @@ TEST_F(ModbusRtuFake, ReplyInPiecesIsGatheredAndSilenceTimesOut)
     pass(*d);
     EXPECT_EQ(mbrtuFehler(*d), 512);
     EXPECT_LT(d->InPort->PinListe[1]->GetStatus(), 2.5L); // not connected
-    EXPECT_LT(d->InPort->PinListe[2]->GetStatus(), 2.5L);
     EXPECT_TRUE(d->KeineAntwort()) << "silence past the reply's time-out";
-    // A late reply would pass for the next request of its kind: no RTU request goes out until
-    // the line has been quiet for the time-out.
-    EXPECT_EQ(ActiveModbusRTU, d.get());
-    uhr.clock.advanceMs(999);
+    // A late reply would pass for the next request of its kind: the same request goes out again
+    // each time-out for SpaetFaktor time-outs, and the line is held as long again for the
+    // replies of its asks.
+    for (uint32_t t = 1000; t < TModbusRTU::SpaetFaktor * 1000; t += 1000) {
+        uhr.clock.advanceMs(1000);
+        pass(*d);
+        EXPECT_EQ(ActiveModbusRTU, d.get());
+    }
+    EXPECT_EQ(d->GesendeteAnfragen, vorher + int(TModbusRTU::SpaetFaktor));
+    uhr.clock.advanceMs(1000);
     pass(*d);
+    EXPECT_EQ(d->GesendeteAnfragen, vorher + int(TModbusRTU::SpaetFaktor)) << "asked no more";
+    EXPECT_LT(d->InPort->PinListe[2]->GetStatus(), 2.5L);
     EXPECT_EQ(ActiveModbusRTU, d.get());
-    uhr.clock.advanceMs(1);
+    uhr.clock.advanceMs(TModbusRTU::SpaetFaktor * 1000);
     pass(*d);
     EXPECT_EQ(ActiveModbusRTU, nullptr);
 }
