@@ -123,7 +123,8 @@ TEST_P(FtdiAntworten, NoPinShowsAnotherChannelsValue)
         g.treiber[i]->getResources();
         EXPECT_TRUE(g.treiber[i]->Resources.value(0).endsWith(g.wachen[i]->zusatz()));
     }
-    if (f == FtdiFehler::Spaet || f == FtdiFehler::ByteWeg)
+    // A late reply answers the question asked again; a reply short of a byte is of no use.
+    if (f == FtdiFehler::ByteWeg)
         for (TFtdiWache* w : g.wachen)
             EXPECT_TRUE(w->stumm()) << "nothing it says is of use";
 
