@@ -260,6 +260,8 @@ bool TSerialInterface::FrageMoeglich(TCate& c, int frage, uint64_t jetzt)
 {
     if (!LeitungRuhig(c, jetzt) || !CateTabelle.Zug(fComIndex).Frei(this))
         return false;
+    if (Nachfrage.SpaetMs == 0)
+        return true; // no question held: the quiet line alone
     const TNachfrage::TStand stand = Nachfrage.Stand(jetzt);
     return stand == TNachfrage::TStand::Frei || (stand == TNachfrage::TStand::Nochmal && frage == Nachfrage.Frage());
 }
@@ -272,6 +274,8 @@ bool TSerialInterface::Fragen(TCate& c, const void* daten, int32_t anzahl, int f
         UngefragtVerwerfen(c);
     if (c.Write(daten, anzahl) != anzahl)
         return false;
+    if (Nachfrage.SpaetMs == 0)
+        return true;
     Nachfrage.Gefragt(frage, jetzt);
     CateTabelle.Zug(fComIndex).Nehmen(this);
     return true;
