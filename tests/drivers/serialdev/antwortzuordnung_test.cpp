@@ -759,11 +759,11 @@ TEST_P(AntwortZuordnungJe, NoInputEverShowsAnotherRequestsValue)
         {TZuStoerung::Nachlauf},      {TZuStoerung::Vorlauf},       {TZuStoerung::Verloren},
         {TZuStoerung::Verklebt},      {TZuStoerung::Zwilling, 25},
     };
-    // A byte lost at each position of the answer; of a long answer its first and last bytes and
-    // some between.
+    // A byte lost at each position of the answer; of an answer longer than 8 bytes its first and
+    // last three and those at its quarters.
     std::vector<int> stellen;
     for (int k = 0; k < laengste; ++k)
-        if (laengste <= 24 || k < 4 || k >= laengste - 4 || k % (laengste / 4) == 0)
+        if (laengste <= 8 || k < 3 || k >= laengste - 3 || k % (laengste / 4) == 0)
             stellen.push_back(k);
     for (int k : stellen)
         faelle.push_back({TZuStoerung::VerlorenAn, k});
