@@ -98,6 +98,7 @@ struct TZuFall {
         case TZuStoerung::Spaet:
         case TZuStoerung::Zufaellig:
         case TZuStoerung::Zwilling: return 6 + uint64_t(mass + 9) / 10;
+        case TZuStoerung::VerlorenAn: return 4; // one of many positions: a give-up and its quiet line
         default: return 6;
         }
     }
@@ -542,6 +543,8 @@ protected:
             g.einrichten(t);
         t.OnSleeping = [this] { clock.clock.advanceMs(1); }; // a start pause passes on the test's clock
         const uint32_t frist = t.Antworten.FristMs;
+        // A step of the clock: 100 ms, or a twentieth of a long stale time.
+        const uint32_t takt = std::max<uint32_t>(100, frist / 20);
         start();
         struct TZuFaellig {
             uint64_t um;
@@ -648,7 +651,7 @@ protected:
                                       : std::string(", no channel's value"))
                        << " (at " << (jetzt - anfang) << " ms of the run, stale time " << frist << " ms)";
             }
-            clock.clock.advanceMs(100);
+            clock.clock.advanceMs(takt);
         }
         t.getResources();
         const QString zeile = t.Resources.value(0);
