@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <map>
+#include <mutex>
 #include <memory>
 #include <vector>
 
@@ -250,6 +252,123 @@ TEST_F(ModbusRtuFake, LateReplyAnswersOnlyItsOwnRequest)
     EXPECT_EQ(d->DataPort->PinListe[0]->GetStatus(), 0xbb) << "the twin answers the same request";
     ASSERT_TRUE(dev->waitReceived(24));
     EXPECT_EQ(d->VerworfeneAntworten, 0);
+}
+
+// Two drivers on one line read two registers each from the same unit; the peer answers every
+// third request 2.5 s late (the time-out is 1 s). A late reply has the same unit, function and
+// byte count as the reply to any request of either driver, so only the line's turn keeps it from
+// another request: neither driver's data pins may ever show the other's registers, and "Error"
+// 0 only stands beside the driver's own values.
+TEST_F(ModbusRtuFake, TwoDriversOnALineWithEveryThirdReplyLateNeverSwapValues)
+{
+    platform::ScopedFakeClock uhr;
+    serialkit::SimulatedLines lines;
+    const std::map<int, uint16_t> register_ = {{0, 0x1234}, {1, 0x2345}, {100, 0xDEAD}, {101, 0xBEEF}};
+    std::mutex lock;
+    std::vector<QByteArray> spaete; // replies held back, in order
+    int anfragen = 0;
+    dev->onParse([&](const QByteArray& p, FakeDevice::Reply& r) {
+        if (p.size() < 8)
+            return 0;
+        r = FakeDevice::Reply::silent();
+        const int adresse = (uint8_t(p[2]) << 8) | uint8_t(p[3]);
+        const int anzahl = (uint8_t(p[4]) << 8) | uint8_t(p[5]);
+        if (p[0] != 1 || p[1] != 3 || anzahl != 2 || !register_.count(adresse))
+            return 8;
+        QByteArray h = "010304";
+        for (int k = 0; k < anzahl; ++k)
+            h += QByteArray::number(register_.at(adresse + k), 16).rightJustified(4, '0');
+        const QByteArray antwort = rtu(h.constData());
+        std::lock_guard<std::mutex> g(lock);
+        if (++anfragen % 3 == 0)
+            spaete.push_back(antwort);
+        else
+            r = FakeDevice::Reply::whole(antwort);
+        return 8;
+    });
+    struct Seite {
+        const char* name;
+        int start;
+        std::unique_ptr<TModbusRTU> d;
+        bool eigeneGesehen = false;
+        bool fehlerGesehen = false;
+    };
+    Seite seiten[2] = {{"driver A (registers 1, 2)", 1, nullptr}, {"driver B (registers 101, 102)", 101, nullptr}};
+    struct Halt {
+        Seite (&seiten)[2];
+        ~Halt()
+        {
+            for (auto& s : seiten)
+                if (s.d)
+                    s.d->SimStop();
+        }
+    } halt{seiten};
+    for (auto& s : seiten) {
+        s.d = mbrtuTreiber("TModbusRTU_ReadRegs", 3, TBaudRate::br115200, s.start, 2);
+        s.d->SimStart();
+        s.d->DataPort->PinListe[0]->SetStatus(-1);
+        s.d->DataPort->PinListe[1]->SetStatus(-1);
+    }
+    const auto eigen = [&](const Seite& s, int k) { return static_cast<long double>(register_.at(s.start - 1 + k)); };
+    struct Spaet {
+        uint64_t um;
+        QByteArray bytes;
+    };
+    std::vector<Spaet> plan;
+    const uint64_t anfang = platform::passTickCount64();
+    for (uint64_t jetzt = anfang; jetzt - anfang < 40000; jetzt = platform::passTickCount64()) {
+        for (const bool hoch : {true, false})
+            for (auto& s : seiten) {
+                s.d->OutPort->PinListe[1]->SetStatus(hoch ? 5.0L : 0);
+                pass(*s.d);
+            }
+        ASSERT_TRUE(dev->waitAnswered(int(lines.written())));
+        {
+            std::lock_guard<std::mutex> g(lock);
+            for (const QByteArray& a : spaete)
+                plan.push_back({jetzt + 2500, a});
+            spaete.clear();
+        }
+        for (auto it = plan.begin(); it != plan.end();) {
+            if (it->um > jetzt) {
+                ++it;
+                continue;
+            }
+            dev->send(it->bytes);
+            it = plan.erase(it);
+        }
+        serialkit::waitUntil(
+            [&] {
+                for (auto& s : seiten)
+                    pass(*s.d);
+                return lines.taken() >= dev->sent();
+            },
+            500);
+        for (auto& s : seiten)
+            pass(*s.d);
+        for (auto& s : seiten) {
+            bool eigene = true;
+            for (int k = 0; k < 2; ++k) {
+                const long double v = s.d->DataPort->PinListe[size_t(k)]->GetStatus();
+                eigene = eigene && v == eigen(s, k);
+                ASSERT_TRUE(v == -1 || v == eigen(s, k))
+                    << s.name << ": data pin " << k << " shows " << double(v) << " (its register holds "
+                    << double(eigen(s, k)) << ") at " << (jetzt - anfang) << " ms";
+            }
+            const long double fehler = mbrtuFehler(*s.d);
+            if (fehler == 0 && s.d->GesendeteAnfragen > 0 && ActiveModbusRTU != s.d.get()) {
+                ASSERT_TRUE(eigene) << s.name << ": \"Error\" 0 without its own values at " << (jetzt - anfang) << " ms";
+            }
+            s.eigeneGesehen = s.eigeneGesehen || eigene;
+            s.fehlerGesehen = s.fehlerGesehen || fehler == 512;
+        }
+        uhr.clock.advanceMs(100);
+    }
+    for (auto& s : seiten) {
+        EXPECT_TRUE(s.eigeneGesehen) << s.name << " never got its registers";
+        EXPECT_TRUE(s.fehlerGesehen) << s.name << ": a reply 2.5 s late on a 1 s time-out never showed as an error";
+    }
+    EXPECT_GT(seiten[0].d->VerworfeneAntworten + seiten[1].d->VerworfeneAntworten, 0) << "late replies counted";
 }
 
 TEST_F(ModbusRtuFake, ReplyInPiecesIsGatheredAndSilenceTimesOut)

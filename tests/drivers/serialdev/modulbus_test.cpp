@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <mutex>
 
 using serialkit::FakeDevice;
 
@@ -466,6 +467,78 @@ TEST_F(RD30Test, MissingOrPartialStateIsAskedAgainBeforeAnyReport)
         dev->send(hex("43"));
         ASSERT_TRUE(schritteBis([&] { return eingang(2) == 0.0; })) << "reports follow";
     }
+}
+
+// The state answered 1.5 s late (its time is 1 s): the driver asks for it again, and the late
+// four bytes are never taken for change reports, even when the answer to the second question came
+// first. As reports they would set D5 and clear it and set D30; as the state they set D1, D3, D8,
+// D9, D11, D15, D18 .. D21 and D24 and clear the others.
+TEST_F(RD30Test, LateStateIsAskedAgainAndNeverTakenForReports)
+{
+    serialkit::SimulatedLines lines;
+    Schluss schluss{treiber};
+    const QByteArray zustand = hex("85459e00");
+    std::mutex lock;
+    int gefragt = 0;
+    std::vector<QByteArray> spaet;
+    dev->onParse([&](const QByteArray& p, FakeDevice::Reply& r) {
+        const int i = uint8_t(p[0]) - 0x20;
+        if (i < 0 || i > 3)
+            return -1;
+        std::lock_guard<std::mutex> g(lock);
+        if (gefragt++ < 4) {
+            r = FakeDevice::Reply::silent();
+            spaet.push_back(zustand.mid(i, 1));
+        } else {
+            r = FakeDevice::Reply::whole(zustand.mid(i, 1));
+        }
+        return 1;
+    });
+    auto& t = erzeuge<TRD30>("TRD30");
+    start();
+    struct Spaet {
+        uint64_t um;
+        QByteArray bytes;
+    };
+    std::vector<Spaet> plan;
+    const uint64_t anfang = platform::passTickCount64();
+    for (uint64_t jetzt = anfang; jetzt - anfang < 8000; jetzt = platform::passTickCount64()) {
+        schritte(2);
+        ASSERT_TRUE(dev->waitAnswered(int(lines.written())));
+        {
+            std::lock_guard<std::mutex> g(lock);
+            for (const QByteArray& b : spaet)
+                plan.push_back({jetzt + 1500, b});
+            spaet.clear();
+        }
+        for (auto it = plan.begin(); it != plan.end();) {
+            if (it->um > jetzt) {
+                ++it;
+                continue;
+            }
+            dev->send(it->bytes);
+            it = plan.erase(it);
+        }
+        serialkit::waitUntil(
+            [&] {
+                treiber->MachEsJetzt();
+                return lines.taken() >= dev->sent();
+            },
+            300);
+        treiber->MachEsJetzt();
+        for (int d : {5, 30})
+            ASSERT_EQ(eingang(d - 1), 0.0) << "D" << d << " at " << (jetzt - anfang) << " ms: the state taken for reports";
+        clock.clock.advanceMs(100);
+    }
+    EXPECT_EQ(dev->received().left(8), hex("20212223" "20212223")) << "the state asked again";
+    EXPECT_EQ(t.AktPhase(), TRD30::Phase::Meldungen);
+    for (int d = 1; d <= 30; ++d) {
+        const bool hoch = (d == 1 || d == 3 || d == 8 || d == 9 || d == 11 || d == 15 || (d >= 18 && d <= 21) || d == 24);
+        EXPECT_EQ(eingang(d - 1), hoch ? 5.0 : 0.0) << "D" << d << " after the second answer";
+    }
+    EXPECT_FALSE(t.KeineAntwort());
+    dev->send(hex("9d"));
+    ASSERT_TRUE(schritteBis([&] { return eingang(28) == 5.0; })) << "reports go on";
 }
 
 } // namespace
