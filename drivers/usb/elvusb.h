@@ -181,9 +181,9 @@ public:
 
 class TUAD8 : public TElvBasisModul {
 public:
-    // A reply carries no channel: a channel given up is asked again until answered, and the
-    // next waits until the replies of every ask came or SpaetMs passed, so a reply up to SpaetMs
-    // late lands on its own channel.
+    // A reply carries no channel: a channel unanswered for AntwortFristMs is asked again until
+    // answered, and the next waits until the replies of every ask came or SpaetMs passed, so a
+    // reply up to SpaetMs late lands on its own channel.
     static constexpr uint32_t SpaetMs = 6 * ftdi::AufgabeMs;
 
     TUAD8();
@@ -204,7 +204,7 @@ private:
     void request(uint64_t jetzt, bool nochmal);
     void receive(uint64_t jetzt);
     void weiter();
-    TNachfrage fNachfrage{uint32_t(ftdi::AufgabeMs), SpaetMs};
+    TNachfrage fNachfrage{uint32_t(AntwortFristMs), SpaetMs};
 };
 
 class TUDA7AOutPort : public TIOPort {

@@ -5,7 +5,8 @@
 // commands with byte stuffing). A failing call marks the module lost, reported once per run; it
 // is opened again at most every 2 s while the run goes on. An answer not come within 500 ms is
 // given up and counted. A Top16 reply carries no channel: a driver whose request was given up
-// asks the same question again before any other driver on the module, until it is answered, and
+// asks the same question again (every 500 ms) before any other driver on the module, until it is
+// answered, and
 // a reply to a question asked more than once holds the turn until its twins came or SpaetMs
 // passed (TNachfrage).
 
@@ -113,7 +114,7 @@ protected:
 private:
     void loslassen(); // the module's turn goes back; no question of this driver is held
     TTop16Modul* fModul = nullptr;
-    TNachfrage fNachfrage{uint32_t(ftdi::AufgabeMs), SpaetMs};
+    TNachfrage fNachfrage{uint32_t(AntwortFristMs), SpaetMs};
     QByteArray fKommando; // the question last asked
     QByteArray fAntwort;
     int32_t fFunktionInt = 0; // the function row while the dialog is open

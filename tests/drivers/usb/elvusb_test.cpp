@@ -167,7 +167,7 @@ TEST_F(ElvUsbTest, Uad8Channels)
     EXPECT_DOUBLE_EQ(double(t.AnalogPort->PinListe[0]->GetStatus()), 1.234);
     EXPECT_EQ(t.AktKanal, 2);
 
-    // Silence: given up after 2 s, the same channel asked again at once; the late reply answers
+    // Silence: given up after 500 ms, the same channel asked again at once; the late reply answers
     // channel 2, and channel 3 waits for the reply to the second ask until its time is up, so no
     // reply can land on another channel.
     geteilt = false;
@@ -238,7 +238,7 @@ TEST_F(ElvUsbTest, Uad8LateRepliesStayOnTheirChannel)
         }
         for (int k = 0; k < f.kanaele; ++k)
             EXPECT_NE(t.AnalogPort->PinListe[size_t(k)]->GetStatus(), 0) << "pin " << k;
-        EXPECT_EQ(t.Wache.Zeitueberschreitungen > 0, f.ms > ftdi::AufgabeMs);
+        EXPECT_EQ(t.Wache.Zeitueberschreitungen > 0, f.ms > TUAD8::AntwortFristMs);
         EXPECT_EQ(t.Wache.RahmenFehler, 0u) << "a late reply is its channel's, not refused";
         t.SimStop();
     }

@@ -161,9 +161,9 @@ TEST_F(FtdiModulTest, Top16Shared)
     schritte({&a, &b}, 5);
     EXPECT_EQ(usbtest::ftdiWrites().size(), 1) << "the turn waits";
     schritte({&a, &b}, 1, 2000);
-    EXPECT_EQ(usbtest::ftdiWrites().size(), 2) << "given up after 2 s: the same question again at once";
+    EXPECT_EQ(usbtest::ftdiWrites().size(), 2) << "given up: the same question again at once";
     EXPECT_EQ(a.Wache.Zeitueberschreitungen + b.Wache.Zeitueberschreitungen, 1u);
-    // Asked again every 2 s for SpaetMs, then the module is held as long again for the late
+    // Asked again at every give-up for SpaetMs, then the module is held as long again for the late
     // replies of its asks; only then the other driver is asked, and shows its own time-out.
     for (int i = 0; i < 5; ++i)
         schritte({&a, &b}, 1, 2000);
@@ -216,7 +216,7 @@ TEST_F(FtdiModulTest, Top16LateRepliesStayWithTheirRequest)
         const QList<QByteArray> w = usbtest::ftdiWrites();
         EXPECT_GE(w.count("#Z1\r"), 2);
         EXPECT_GE(w.count("#Z2\r"), 1);
-        EXPECT_EQ(a.Wache.Zeitueberschreitungen > 0, ms > ftdi::AufgabeMs);
+        EXPECT_EQ(a.Wache.Zeitueberschreitungen > 0, ms > TTop16::AntwortFristMs);
         EXPECT_EQ(a.Wache.RahmenFehler + b.Wache.RahmenFehler, 0u) << "a late reply is its request's, not refused";
         a.SimStop();
         b.SimStop();
