@@ -4,6 +4,7 @@
 #include "hardware/treiberklassen.h"
 #include "platform/clock.h"
 #include "tests/drivers/net/net_testhelper.h"
+#include "tests/support/logfang.h"
 #include "tests/support/serialkit.h"
 
 #include <QFileInfo>
@@ -263,6 +264,7 @@ TEST_F(ModbusRtuFake, TwoDriversOnALineWithEveryThirdReplyLateNeverSwapValues)
 {
     platform::ScopedFakeClock uhr;
     serialkit::SimulatedLines lines;
+    serialkit::LogFang log;
     const std::map<int, uint16_t> register_ = {{0, 0x1234}, {1, 0x2345}, {100, 0xDEAD}, {101, 0xBEEF}};
     std::mutex lock;
     std::vector<QByteArray> spaete; // replies held back, in order
@@ -364,11 +366,14 @@ TEST_F(ModbusRtuFake, TwoDriversOnALineWithEveryThirdReplyLateNeverSwapValues)
         }
         uhr.clock.advanceMs(100);
     }
+    // A request given up is asked again at once: its "Error" 512 lasts only until the answer to
+    // the ask again, which this peer gives in time, and the late reply then answers the same
+    // request (no refusal). What shows the give-up is the log's outage line.
     for (auto& s : seiten) {
         EXPECT_TRUE(s.eigeneGesehen) << s.name << " never got its registers";
-        EXPECT_TRUE(s.fehlerGesehen) << s.name << ": a reply 2.5 s late on a 1 s time-out never showed as an error";
+        EXPECT_GT(log.anzahl(s.d->Name + QStringLiteral(": keine Antwort")), 0)
+            << s.name << ": a reply 2.5 s late on a 1 s time-out was never given up";
     }
-    EXPECT_GT(seiten[0].d->VerworfeneAntworten + seiten[1].d->VerworfeneAntworten, 0) << "late replies counted";
 }
 
 TEST_F(ModbusRtuFake, ReplyInPiecesIsGatheredAndSilenceTimesOut)
