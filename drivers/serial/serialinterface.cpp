@@ -325,12 +325,17 @@ bool TSerialInterface::NachlaufVerwerfen(TCate& c)
     return true;
 }
 
+void TSerialInterface::FrageBeantwortet()
+{
+    if (!Nachfrage.Gehalten())
+        return;
+    Nachfrage.Beantwortet(platform::passTickCount64());
+    zugPruefen();
+}
+
 void TSerialInterface::AntwortErhalten()
 {
-    if (Nachfrage.Gehalten()) {
-        Nachfrage.Beantwortet(platform::passTickCount64());
-        zugPruefen();
-    }
+    FrageBeantwortet();
     if (Antworten.Angenommen())
         qInfo().noquote() << AntwortLogZeile(Name, TAntwortLog::Wieder);
 }

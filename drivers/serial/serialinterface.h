@@ -130,6 +130,9 @@ public:
     void AntwortVerworfen();
     // A reply passed the driver's checks: an outage ends.
     void AntwortErhalten();
+    // Only the held question's part of AntwortErhalten: it has an answer (for a driver that keeps
+    // answer states of its own).
+    void FrageBeantwortet();
     // The driver gave up a request that got no answer: an outage begins.
     void AntwortAusgeblieben();
     // Before a request (the board frame and the port loop ask it at every step): false while the
