@@ -234,6 +234,8 @@ void TELVInterface::eingabe(TCate& c, uint64_t jetzt)
     }
     if (fFrist.Abgelaufen(jetzt)) {
         fAntwortAus = false; // asked again at its next turn
+        if (fDaten.Anzahl() > 0)
+            AntwortVerworfen(); // a frame without its EOT is none
         AntwortAusgeblieben();
     }
 }
