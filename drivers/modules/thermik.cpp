@@ -77,10 +77,7 @@ TThermikLeitung::Empfang TThermikSerielleLeitung::Empfangen(uint64_t jetzt)
 {
     if (fCate && fPuffer.Sammle(*fCate))
         return fPuffer.Ueberlang() ? Empfang::Verworfen : Empfang::Da;
-    if (!fFrist.Abgelaufen(jetzt))
-        return Empfang::Wartet;
-    // A line cut short (its end lost) is a refused answer, not silence.
-    return fPuffer.Anzahl() > 0 ? Empfang::Verworfen : Empfang::Ausgeblieben;
+    return fFrist.Abgelaufen(jetzt) ? Empfang::Ausgeblieben : Empfang::Wartet;
 }
 
 // ---- network transport -----------------------------------------------------------------------
