@@ -127,6 +127,7 @@ bool TModrix::SendRequest(const TRequest& anfrage, uint64_t jetzt, uint32_t paus
     fPuffer.Erwarte(int(sizeof(TRequest)));
     fFrueh = jetzt + pauseMs;
     fAusstehend = true;
+    fBefehl = anfrage.Command;
     return true;
 }
 
@@ -157,6 +158,9 @@ TModrixStand TModrix::GetResponse(TRequest& antwort, uint64_t jetzt)
     } else {
         fehler = true;
     }
+    // A reply echoes its command: one that echoes another answers another request.
+    if (fertig && !falsch && antwort.Command != fBefehl)
+        falsch = true;
     if (falsch) {
         fAusstehend = false;
         NoResponse = true;

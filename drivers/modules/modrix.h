@@ -133,6 +133,7 @@ private:
     uint64_t fFrueh = 0;    // the reply is not taken before this tick
     uint64_t fFrist = 0;    // ... and counts as missing from this tick on
     bool fAusstehend = false;
+    uint8_t fBefehl = 0; // the command of the request out, which its reply echoes
 };
 
 // The module's language: German when the program speaks German, English otherwise.

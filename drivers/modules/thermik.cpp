@@ -211,7 +211,11 @@ bool TThermikLauf::Schritt(TThermikConfig& config, TThermikLeitung& l, uint64_t 
     }
     switch (l.Empfangen(jetzt)) {
     case TThermikLeitung::Empfang::Wartet: return false;
-    case TThermikLeitung::Empfang::Ausgeblieben: ausgefallen(config, jetzt); return false;
+    case TThermikLeitung::Empfang::Ausgeblieben:
+        if (l.Angefangen())
+            ++Verworfen; // a line cut short arrived: refused, and no answer
+        ausgefallen(config, jetzt);
+        return false;
     case TThermikLeitung::Empfang::Verworfen:
         fAusstehend = false;
         ++Verworfen;

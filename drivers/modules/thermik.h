@@ -35,6 +35,7 @@ public:
     Empfang Empfangen(uint64_t jetzt) override;
     const uint8_t* Antwort() const override { return fPuffer.Daten(); }
     int AntwortLaenge() const override { return fPuffer.Anzahl(); }
+    bool Angefangen() const override { return fPuffer.Anzahl() > 0 && !fPuffer.Fertig(); }
     bool MitVorlauf() const override { return true; }
 
 private:

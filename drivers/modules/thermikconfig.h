@@ -132,6 +132,8 @@ public:
     virtual Empfang Empfangen(uint64_t jetzt) = 0;
     virtual const uint8_t* Antwort() const = 0;
     virtual int AntwortLaenge() const = 0;
+    // After Ausgeblieben: part of a reply had come (its end lost), which counts as refused.
+    virtual bool Angefangen() const { return false; }
     // The serial module is settled with two pauses and a flush before an upload.
     virtual bool MitVorlauf() const { return false; }
     // The network module is sent "_" without awaiting a reply.

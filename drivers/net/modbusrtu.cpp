@@ -69,10 +69,12 @@ void TModbusRTU::SimStart()
 {
     TSerialInterface::SimStart();
     Antworten.FristMs = uint32_t(std::max(TimeOut, 0)); // the device's stale time is the reply's
-    // A reply names its unit and function only: after one is given up or refused, a late one
-    // could pass for the next request of the same kind. The line stays quiet for the time-out
-    // first, and no RTU driver sends meanwhile (this one stays the active one).
-    Ruhe.RuheMs = Antworten.FristMs;
+    // A reply names its unit and function only: after a request is given up, a late reply could
+    // pass for the next request of the same kind, this driver's or another's. So the same request
+    // goes out again until answered, and this driver stays the active one until the replies of
+    // every ask came or SpaetMs passed (TNachfrage): no RTU driver sends meanwhile.
+    Nachfrage.FristMs = Antworten.FristMs;
+    Nachfrage.SpaetMs = SpaetFaktor * Antworten.FristMs;
     ActiveModbusRTU = nullptr;
     Triggered = false;
     fEmpfangen = 0;
@@ -87,7 +89,7 @@ void TModbusRTU::SimStop()
 
 void TModbusRTU::keineLeitung()
 {
-    Ruhe.Neustart();
+    Nachfrage.Neustart();
     anfrageEnde();
     fehlerPin().SetStatus(512);
     InPort->PinListe[1]->setBoolStatus(false);
@@ -96,9 +98,25 @@ void TModbusRTU::keineLeitung()
 
 void TModbusRTU::anfrageEnde()
 {
-    if (ActiveModbusRTU == this && !Ruhe.Aktiv())
+    if (ActiveModbusRTU == this && !Nachfrage.Gehalten())
         ActiveModbusRTU = nullptr;
     fEmpfangen = 0;
+}
+
+bool TModbusRTU::senden(uint64_t jetzt)
+{
+    try {
+        if (!Fragen(*getCate(), fAnfrageRahmen.data(), fAnfrageRahmenLaenge, 0, jetzt))
+            return false;
+    } catch (const ECommError&) {
+        SerialExceptionHandler();
+        keineLeitung();
+        return false;
+    }
+    RequestTime = jetzt;
+    ++GesendeteAnfragen;
+    fEmpfangen = 0;
+    return true;
 }
 
 void TModbusRTU::MachEsJetzt()
@@ -118,17 +136,15 @@ void TModbusRTU::MachEsJetzt()
     }
     const long double uid = OutPort->PinListe[0]->GetStatus();
     mbUnitID = uid <= 0 ? 0 : uid >= 255 ? 255 : int32_t(std::nearbyint(double(uid)));
-    if (ActiveModbusRTU == this && Ruhe.Aktiv()) {
-        if (LeitungRuhig(*getCate(), platform::passTickCount64()))
-            anfrageEnde();
-    } else if (ActiveModbusRTU == this) {
+    if (ActiveModbusRTU == this) {
         ParseModbusResponse();
     } else if (Triggered && !ActiveModbusRTU) {
         SendModbusRequest();
         Triggered = false;
         return;
     }
-    InPort->PinListe[2]->setBoolStatus(ActiveModbusRTU == this && !Ruhe.Aktiv());
+    const TNachfrage::TStand stand = Nachfrage.Stand(platform::tickCount64());
+    InPort->PinListe[2]->setBoolStatus(ActiveModbusRTU == this && stand != TNachfrage::TStand::Zwillinge);
     if (FallendeFlanke(*OutPort->PinListe[1], OutPort->SNDCLK_Alt))
         Triggered = true;
 }
@@ -142,20 +158,19 @@ bool TModbusRTU::SendModbusRequest()
     if (fAnfrageLaenge == 0)
         return false;
     fEinheit = uint8_t(mbUnitID);
-    const int laenge = modbus::RtuRahmen(fEinheit, fAnfrage.data(), fAnfrageLaenge, fRahmen.data());
-    // What waits now answers nothing we asked: a late reply must not answer this request.
-    UngefragtVerwerfen(*getCate());
-    RequestTime = platform::tickCount64();
-    if (CateWrite(fRahmen.data(), laenge) != laenge) {
+    fAnfrageRahmenLaenge = modbus::RtuRahmen(fEinheit, fAnfrage.data(), fAnfrageLaenge, fAnfrageRahmen.data());
+    // What waits now answers nothing we asked (the frame drops it): a late reply must not answer
+    // this request.
+    if (!senden(platform::tickCount64())) {
         keineLeitung();
         return false;
     }
-    ++GesendeteAnfragen;
-    fEmpfangen = 0;
     if (fEinheit != 0) {
         InPort->PinListe[2]->setBoolStatus(true);
         ActiveModbusRTU = this;
     } else {
+        Nachfrage.Neustart(); // a broadcast is never answered
+        CateTabelle.Zug(ComIndex()).Abgeben(this);
         fehlerPin().SetStatus(0);
     }
     return true;
@@ -164,7 +179,26 @@ bool TModbusRTU::SendModbusRequest()
 bool TModbusRTU::ParseModbusResponse()
 {
     TCate* c = getCate();
-    // The reply's length is known from its first three bytes; nothing past it is read.
+    const uint64_t jetzt = platform::tickCount64();
+    using S = TNachfrage::TStand;
+    const bool wartete = Nachfrage.Stand(jetzt) == S::Wartet;
+    const S stand = FrageStand(jetzt, fEmpfangen > 0);
+    if (wartete && stand != S::Wartet) {
+        // Given up (a frame cut short counts as refused): the same request goes out again.
+        fehlerPin().SetStatus(512);
+        InPort->PinListe[1]->setBoolStatus(false);
+        fEmpfangen = 0;
+    }
+    if (stand == S::Frei) {
+        anfrageEnde();
+        return true;
+    }
+    if (stand == S::Nochmal) {
+        senden(jetzt);
+        return false;
+    }
+    // The reply's length is known from its first three bytes; nothing past it is read. While the
+    // request is held, every reply is its own, the late one and its twin alike.
     for (;;) {
         int laenge = modbus::RtuAntwortLaenge(uint8_t(mbFunctionCode), fRahmen.data(), fEmpfangen);
         if (laenge < 0 || laenge > modbus::MaxRtuAdu) {
@@ -173,8 +207,8 @@ bool TModbusRTU::ParseModbusResponse()
             AntwortVerworfen();
             fehlerPin().SetStatus(512);
             InPort->PinListe[1]->setBoolStatus(true);
-            anfrageEnde();
-            return true;
+            fEmpfangen = 0;
+            break;
         }
         if (laenge > 0 && fEmpfangen >= laenge) {
             const uint8_t* pdu = fRahmen.data() + 1;
@@ -183,22 +217,21 @@ bool TModbusRTU::ParseModbusResponse()
                 gut ? modbus::PduPruefen(fAnfrage.data(), fAnfrageLaenge, pdu, laenge - 3) : modbus::TAntwort::Falsch;
             InPort->PinListe[1]->setBoolStatus(true);
             if (a == modbus::TAntwort::Gut) {
-                AntwortErhalten();
                 fehlerPin().SetStatus(0);
                 DataPort->Anwenden(pdu);
+                AntwortErhalten();
             } else if (a == modbus::TAntwort::Ausnahme) {
-                AntwortErhalten(); // the device answered: it refused the request
                 fehlerPin().SetStatus(256 + modbus::AusnahmeCode(pdu));
+                AntwortErhalten(); // the device answered: it refused the request
             } else {
                 c->FlushInQue(); // the rest of a refused reply goes with it
-                AntwortVerworfen();
                 fehlerPin().SetStatus(512);
+                AntwortVerworfen();
             }
-            // Bytes already behind the frame are no part of it: dropped and counted, and the line
-            // must be quiet before the next request.
+            fEmpfangen = 0;
+            // Bytes already behind the frame are no part of it: dropped and counted.
             NachlaufVerwerfen(*c);
-            anfrageEnde();
-            return true;
+            break;
         }
         const int q = c->InQueLen();
         if (q <= 0)
@@ -209,17 +242,10 @@ bool TModbusRTU::ParseModbusResponse()
             break;
         fEmpfangen += n;
     }
-    if (platform::tickCount64() - RequestTime > uint64_t(std::max(TimeOut, 0))) {
-        if (fEmpfangen > 0)
-            AntwortVerworfen(); // a frame cut short
-        else if (fEinheit != 0)
-            AntwortAusgeblieben(); // a broadcast is never answered
-        fehlerPin().SetStatus(512);
-        InPort->PinListe[1]->setBoolStatus(false);
-        anfrageEnde();
-        return true;
-    }
-    return false;
+    if (Nachfrage.Gehalten())
+        return false;
+    anfrageEnde();
+    return true;
 }
 
 void TModbusRTU::getKonfigData()

@@ -5,9 +5,11 @@
 //
 // The reply is gathered over passes until the function's frame length is complete or the
 // response time-out (ms on the system clock) has passed, then checked: CRC, unit, function, byte
-// count or write echo. A bad frame is dropped and counted and "Error" shows 512. After a request
-// is given up or its reply refused (or bytes came behind a reply), the line must be quiet for
-// the time-out before any RTU request goes out: the driver stays the active one meanwhile.
+// count or write echo. A bad frame is dropped and counted and "Error" shows 512. A reply carries
+// no id of its request: one given up ("Error" 512) goes out again at once until answered, and the
+// driver stays the active one (no RTU request of any driver goes out) until the replies of every
+// ask came or SpaetFaktor time-outs passed (TNachfrage), so a reply up to that late lands on its
+// own request, never on another driver's.
 // "Connected": the last request got an answer. While the port is closed (a hang-up, a COM number
 // that names nothing) "Error" shows 512 and the data pins keep their values.
 
@@ -40,6 +42,9 @@ public:
 
 class TModbusRTU : public TSerialInterface {
 public:
+    // The latest a reply may come, in time-outs.
+    static constexpr uint32_t SpaetFaktor = 6;
+
     explicit TModbusRTU(int funktion = 0);
     ~TModbusRTU() override;
     QString ClassName() const override { return TIOInterface::ClassName(); }
@@ -78,12 +83,16 @@ private:
     // The port is closed or a request could not be written: "Error" 512, neither connected nor
     // busy; the request in flight (if any) is over.
     void keineLeitung();
+    // The request (again); false when it could not go out now.
+    bool senden(uint64_t jetzt);
     TPin& fehlerPin() { return *InPort->PinListe[0]; }
     int fAnfrageLaenge = 0;
     int fEmpfangen = 0;
     uint8_t fEinheit = 0;
     std::array<uint8_t, modbus::MaxPdu> fAnfrage{};
-    std::array<uint8_t, modbus::MaxRtuAdu> fRahmen{};
+    std::array<uint8_t, modbus::MaxRtuAdu> fRahmen{}; // the reply gathered
+    std::array<uint8_t, modbus::MaxRtuAdu> fAnfrageRahmen{};
+    int fAnfrageRahmenLaenge = 0;
 };
 
 extern TModbusRTU* ActiveModbusRTU;

@@ -10,6 +10,8 @@
 //   TAntwortPuffer  collects the bytes of one answer up to its length or terminator
 //   TAntwortStand   whether the device answers at all: refused answers count as none
 //   TLeitungsRuhe   after a give-up, the next request waits for a quiet line
+//   TLeitungsZug    whose question holds a line that several drivers share
+//   TNachfrage      a question whose answer carries nothing of it, asked again until answered
 //
 // Times are tick counts in ms (platform::tickCount64), read once per step by the driver and
 // passed in. A tick below the remembered one (a clock that went back, a 32-bit count that
@@ -208,6 +210,137 @@ public:
 private:
     uint64_t seit_ = 0;
     bool aktiv_ = false;
+};
+
+// Whose question holds a line (one per port object or module). While a driver holds it, no other
+// driver on the line asks: a late reply to the held question must not pass for another's answer.
+class TLeitungsZug {
+public:
+    bool Frei(const void* wer) const { return !halter_ || halter_ == wer; }
+    void Nehmen(const void* wer) { halter_ = wer; }
+    void Abgeben(const void* wer)
+    {
+        if (halter_ == wer)
+            halter_ = nullptr;
+    }
+
+private:
+    const void* halter_ = nullptr;
+};
+
+// A question whose answer carries nothing that tells it from the answer to another question (no
+// channel, no id). Given up after FristMs, it is asked again before any other question, until an
+// answer comes; asked n times, n replies may come, so after the first the question keeps the turn
+// until its twins came or their time is up. So a reply up to SpaetMs late answers the question it
+// belongs to; a later one cannot be told from the next question's answer (the price of waiting
+// longer is that stall after every lost reply). A refused reply counts as one of the replies: the
+// device answered, the answer was spoiled; with no ask left out, the question is over unanswered.
+// Asking stops SpaetMs after the first ask, so a silent device does not hold a shared line for
+// ever.
+class TNachfrage {
+public:
+    enum class TStand : uint8_t {
+        Frei,     // no question held: the next one may go out
+        Wartet,   // an ask is out, its answer awaited
+        Nochmal,  // given up or refused: the same question goes out again before any other
+        Zwillinge // answered, or no longer asked: replies to its other asks may come, nothing is asked
+    };
+
+    TNachfrage(uint32_t fristMs, uint32_t spaetMs) : FristMs(fristMs), SpaetMs(spaetMs) {}
+    uint32_t FristMs;
+    uint32_t SpaetMs;
+
+    // The state at `jetzt`; a twin wait whose time is up ends here.
+    TStand Stand(uint64_t jetzt)
+    {
+        if (stand_ == TStand::Zwillinge && (offen_ <= 0 || vorbei(jetzt, bis_)))
+            freigeben();
+        return stand_;
+    }
+    bool Gehalten() const { return stand_ != TStand::Frei; }
+    int Frage() const { return frage_; }
+    // Asks out and not yet answered or refused.
+    int Offen() const { return offen_; }
+
+    // An ask of `frage` went out: a new question when none is held, else the held one again.
+    void Gefragt(int frage, uint64_t jetzt)
+    {
+        if (stand_ == TStand::Frei) {
+            frage_ = frage;
+            erste_ = jetzt;
+            offen_ = 0;
+            beantwortet_ = false;
+        }
+        ++offen_;
+        letzte_ = jetzt;
+        stand_ = TStand::Wartet;
+    }
+    // True once when the ask out got no answer in FristMs: the question is given up and asked
+    // again, or, after asking for SpaetMs, awaits only its late replies.
+    bool Abgelaufen(uint64_t jetzt)
+    {
+        if (stand_ != TStand::Wartet || !vorbei(jetzt, letzte_ + FristMs))
+            return false;
+        if (vorbei(jetzt, erste_ + SpaetMs))
+            zwillinge(jetzt);
+        else
+            stand_ = TStand::Nochmal;
+        return true;
+    }
+    // An accepted answer to the held question; true for its first, false for a twin.
+    bool Beantwortet(uint64_t jetzt)
+    {
+        const bool erste = !beantwortet_;
+        if (erste)
+            spaet_ = jetzt - (jetzt < erste_ ? jetzt : erste_); // at most this late
+        beantwortet_ = true;
+        antwort(jetzt);
+        return erste;
+    }
+    // A reply to the held question that was refused. It was one ask's reply: with none out any
+    // more, nothing late can come and the question is over; else the others are awaited.
+    void Verworfen(uint64_t jetzt)
+    {
+        if (offen_ > 0)
+            --offen_;
+        if (offen_ <= 0)
+            freigeben();
+        else if (beantwortet_)
+            zwillinge(jetzt);
+    }
+    // At a run start or when the line opens again: nothing held.
+    void Neustart() { freigeben(); }
+
+private:
+    static bool vorbei(uint64_t jetzt, uint64_t bis) { return jetzt >= bis; }
+    void antwort(uint64_t jetzt)
+    {
+        if (offen_ > 0)
+            --offen_;
+        if (offen_ <= 0)
+            freigeben();
+        else
+            zwillinge(jetzt);
+    }
+    // Twins are awaited SpaetMs after the last ask, or as late as the first answer was.
+    void zwillinge(uint64_t)
+    {
+        stand_ = TStand::Zwillinge;
+        const uint64_t spaet = beantwortet_ && spaet_ + FristMs > SpaetMs ? spaet_ + FristMs : SpaetMs;
+        bis_ = letzte_ + spaet;
+    }
+    void freigeben()
+    {
+        stand_ = TStand::Frei;
+        offen_ = 0;
+        beantwortet_ = false;
+    }
+
+    TStand stand_ = TStand::Frei;
+    int frage_ = -1;
+    int offen_ = 0;
+    bool beantwortet_ = false;
+    uint64_t erste_ = 0, letzte_ = 0, bis_ = 0, spaet_ = 0;
 };
 
 // Whether a port object has had new data since the last look. Asking its queue is a system call:

@@ -93,6 +93,7 @@ TSerialInterface::TSerialInterface()
 
 TSerialInterface::~TSerialInterface()
 {
+    CateTabelle.Zug(fComIndex).Abgeben(this);
     if (fLaufCom >= 0)
         laufEnde();
 }
@@ -128,6 +129,8 @@ void TSerialInterface::setComIndex(int32_t n)
     if (n < 0 || n > TComPortTabelle::MaxCom || n == fComIndex)
         return;
     const int16_t alt = fComIndex;
+    CateTabelle.Zug(alt).Abgeben(this);
+    Nachfrage.Neustart();
     std::shared_ptr<TCate>& neu = CateTabelle[n];
     if (!neu) {
         neu = std::make_shared<TCate>();
@@ -241,6 +244,56 @@ void TSerialInterface::AntwortVerworfen()
     const uint64_t jetzt = platform::passTickCount64();
     verworfenZaehlen(jetzt);
     Ruhe.Abwarten(jetzt); // the device's real answer may still be on its way
+    if (Nachfrage.Gehalten()) {
+        Nachfrage.Verworfen(jetzt);
+        zugPruefen();
+    }
+}
+
+void TSerialInterface::zugPruefen()
+{
+    if (!Nachfrage.Gehalten())
+        CateTabelle.Zug(fComIndex).Abgeben(this);
+}
+
+bool TSerialInterface::FrageMoeglich(TCate& c, int frage, uint64_t jetzt)
+{
+    if (!LeitungRuhig(c, jetzt) || !CateTabelle.Zug(fComIndex).Frei(this))
+        return false;
+    if (Nachfrage.SpaetMs == 0)
+        return true; // no question held: the quiet line alone
+    const TNachfrage::TStand stand = Nachfrage.Stand(jetzt);
+    return stand == TNachfrage::TStand::Frei || (stand == TNachfrage::TStand::Nochmal && frage == Nachfrage.Frage());
+}
+
+bool TSerialInterface::Fragen(TCate& c, const void* daten, int32_t anzahl, int frage, uint64_t jetzt)
+{
+    if (!FrageMoeglich(c, frage, jetzt))
+        return false;
+    if (!Nachfrage.Gehalten())
+        UngefragtVerwerfen(c);
+    if (c.Write(daten, anzahl) != anzahl)
+        return false;
+    if (Nachfrage.SpaetMs == 0)
+        return true;
+    Nachfrage.Gefragt(frage, jetzt);
+    CateTabelle.Zug(fComIndex).Nehmen(this);
+    return true;
+}
+
+TNachfrage::TStand TSerialInterface::FrageStand(uint64_t jetzt, bool teilweise)
+{
+    if (Nachfrage.Abgelaufen(jetzt)) {
+        if (teilweise) {
+            verworfenZaehlen(jetzt); // a piece of an answer is none
+            Nachfrage.Verworfen(jetzt);
+        }
+        if (Antworten.Ausgeblieben())
+            qWarning().noquote() << AntwortLogZeile(Name, TAntwortLog::Keine);
+    }
+    const TNachfrage::TStand stand = Nachfrage.Stand(jetzt);
+    zugPruefen();
+    return stand;
 }
 
 bool TSerialInterface::LeitungRuhig(TCate& c, uint64_t jetzt)
@@ -272,8 +325,17 @@ bool TSerialInterface::NachlaufVerwerfen(TCate& c)
     return true;
 }
 
+void TSerialInterface::FrageBeantwortet()
+{
+    if (!Nachfrage.Gehalten())
+        return;
+    Nachfrage.Beantwortet(platform::passTickCount64());
+    zugPruefen();
+}
+
 void TSerialInterface::AntwortErhalten()
 {
+    FrageBeantwortet();
     if (Antworten.Angenommen())
         qInfo().noquote() << AntwortLogZeile(Name, TAntwortLog::Wieder);
 }
@@ -354,6 +416,8 @@ void TSerialInterface::SimStart()
     }
     Antworten.Neustart();
     Ruhe.Neustart();
+    Nachfrage.Neustart();
+    CateTabelle.Zug(fComIndex).Abgeben(this);
     VerworfeneAntworten = 0;
     TIOInterface::SimStart();
 }
@@ -381,6 +445,8 @@ void TSerialInterface::portOeffnen(TCate& c)
 
 void TSerialInterface::SimStop()
 {
+    Nachfrage.Neustart();
+    CateTabelle.Zug(fComIndex).Abgeben(this);
     TIOInterface::SimStop();
     laufEnde();
 }

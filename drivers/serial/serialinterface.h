@@ -54,12 +54,15 @@ public:
     std::shared_ptr<TCate>& operator[](int com) { return slots_[size_t(com)]; }
     // Drivers of the current run on a number; the last one to stop closes the port.
     int32_t& Laufnutzer(int com) { return laufnutzer_[size_t(com)]; }
+    // Whose question holds the line of a number (TSerialInterface::Fragen).
+    TLeitungsZug& Zug(int com) { return zuege_[size_t(com)]; }
     // Closes every port (threads joined) and lets the table's hold go; at program end.
     void Freigeben();
 
 private:
     std::array<std::shared_ptr<TCate>, Anzahl> slots_;
     std::array<int32_t, Anzahl> laufnutzer_{};
+    std::array<TLeitungsZug, Anzahl> zuege_{};
 };
 extern TCateTabelle CateTabelle;
 
@@ -127,6 +130,9 @@ public:
     void AntwortVerworfen();
     // A reply passed the driver's checks: an outage ends.
     void AntwortErhalten();
+    // Only the held question's part of AntwortErhalten: it has an answer (for a driver that keeps
+    // answer states of its own).
+    void FrageBeantwortet();
     // The driver gave up a request that got no answer: an outage begins.
     void AntwortAusgeblieben();
     // Before a request (the board frame and the port loop ask it at every step): false while the
@@ -141,6 +147,19 @@ public:
     // Right before a request: what waits came unasked (stray bytes behind an earlier answer). It
     // is dropped and counted; the request goes out all the same.
     void UngefragtVerwerfen(TCate& c);
+    // A question of a driver whose answers carry nothing of their question (Nachfrage.SpaetMs
+    // above 0): sent unless the line is not the driver's to ask on now. Refused while the line
+    // must be quiet, while another driver's question holds it, while this driver's own question
+    // awaits its answer or twins, and, after a give-up, for any question but the one held. A new
+    // question drops what waits (it came unasked); the held one asked again keeps it (a late
+    // reply to the same question). True when sent.
+    bool Fragen(TCate& c, const void* daten, int32_t anzahl, int frage, uint64_t jetzt);
+    // Whether Fragen would send `frage` now.
+    bool FrageMoeglich(TCate& c, int frage, uint64_t jetzt);
+    // The held question's state at the start of a step; an ask that went unanswered for the
+    // stale time is given up here (AntwortAusgeblieben, or AntwortVerworfen when part of an
+    // answer came: `teilweise`), and the line's turn passes when no question is held.
+    TNachfrage::TStand FrageStand(uint64_t jetzt, bool teilweise = false);
     // The device is in an outage; cleared by the next accepted answer.
     bool KeineAntwort() const { return Antworten.Stumm(); }
     // Rebuilds ComListe: "Kein", "COM 1" .. "COM 99", each with its device name.
@@ -170,6 +189,8 @@ public:
     // A driver whose device answers only when asked sets Ruhe.RuheMs to the time its device may
     // still answer a request given up (usually its stale time).
     TLeitungsRuhe Ruhe;
+    // Questions asked again until answered (SpaetMs 0: not used by this driver).
+    TNachfrage Nachfrage{2000, 0};
     // Why the port of the COM index did not open at the last start (empty while open or with no
     // port chosen). The run goes on silently; the resource line shows it and the log has it once.
     QString NichtOffen;
@@ -184,6 +205,7 @@ protected:
 
 private:
     void verworfenZaehlen(uint64_t jetzt); // one refused answer counted (an outage may begin)
+    void zugPruefen(); // the line's turn passes once no question of this driver is held
     void portOeffnen(TCate& c); // opens c on the COM number; NichtOffen says why it did not
     void laufEnde(); // this driver leaves the run's users of its number
     void serialPortsAuffrischen();

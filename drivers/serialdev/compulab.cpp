@@ -68,7 +68,9 @@ TCompuLab::TCompuLab(const TEinByteArt& art) : fArt(art)
     assert(art.Ausgaben.size() <= fGesendet.size());
     Veraltet = art.Veraltet;
     Name = QString::fromLatin1(art.Name);
-    Ruhe.RuheMs = AntwortFristMs; // a one-byte answer carries nothing of its request
+    // A one-byte answer carries nothing of its request: a question is asked again until answered.
+    Nachfrage.FristMs = AntwortFristMs;
+    Nachfrage.SpaetMs = SpaetMs;
     for (const TEinBytePortArt& p : art.Ports) {
         std::unique_ptr<TSerialPort> port;
         if (p.Analog.empty()) {
@@ -102,6 +104,7 @@ void TCompuLab::reset()
     fAbfrage = 0;
     fAusgabe = 0;
     fAbfrageAus.Erhalten();
+    Nachfrage.Neustart();
     TSerialInterface::reset();
     TCate* c = getCate();
     if (!fArt.ResetBytes.empty() && c->isOpen())
@@ -120,6 +123,7 @@ void TCompuLab::SimStart()
 void TCompuLab::PortGeoeffnet(TCate&, uint64_t)
 {
     fAbfrageAus.Erhalten();
+    Nachfrage.Neustart();
     for (auto& g : fGesendet)
         g.Vergessen();
 }
@@ -149,21 +153,28 @@ void TCompuLab::antwort(const TEinByteBefehl& b, uint8_t w)
 
 void TCompuLab::Austausch(TCate& c, uint64_t jetzt)
 {
-    if (fAbfrageAus.ErwartetWerte) {
-        if (fAntwort.Sammle(c)) {
-            fAbfrageAus.Erhalten();
-            if (RestVerwerfen(c)) {
-                AntwortVerworfen(); // asked again at the next step
-                return;
-            }
-            antwort(fArt.Abfragen[size_t(fAbfrage)], fAntwort.Daten()[0]);
-            AntwortErhalten();
-            fAbfrage = (fAbfrage + 1) % int(fArt.Abfragen.size());
+    using S = TNachfrage::TStand;
+    // The question is over once answered and its twins come or their time up.
+    const auto vorbei = [this] {
+        if (Nachfrage.Gehalten() || !fAbfrageAus.ErwartetWerte)
             return;
-        }
-        if (fFrist.Abgelaufen(jetzt)) {
-            fAbfrageAus.Erhalten(); // asked again at the next step
-            AntwortAusgeblieben();
+        fAbfrageAus.Erhalten();
+        fAbfrage = (fAbfrage + 1) % int(fArt.Abfragen.size());
+    };
+    const S stand = FrageStand(jetzt);
+    vorbei();
+    if (stand == S::Wartet || stand == S::Zwillinge) {
+        // A one-byte answer carries nothing of its request: while the question is held, every
+        // answer is its own, the late one and its twin alike.
+        if (fAntwort.Sammle(c)) {
+            if (RestVerwerfen(c)) {
+                AntwortVerworfen();
+            } else {
+                antwort(fArt.Abfragen[size_t(fAbfrage)], fAntwort.Daten()[0]);
+                AntwortErhalten();
+            }
+            fAntwort.Erwarte(1);
+            vorbei();
             return;
         }
         // The answer is awaited: an output that changed goes out now all the same.
@@ -179,15 +190,14 @@ void TCompuLab::Austausch(TCate& c, uint64_t jetzt)
         AusgabeGemeldet = false;
         return;
     }
-    if (!QueueGate(c))
+    // A new question, or the one given up asked again before any other.
+    if (!QueueGate(c) || !FrageMoeglich(c, fAbfrage, jetzt))
         return;
     schreibe(c, fArt.Ausgaben[fArt.AusgabeFolge[size_t(fAusgabe)]]);
     fAusgabe = (fAusgabe + 1) % int(fArt.AusgabeFolge.size());
-    // Whatever waits now came unasked: it must not pass for the answer.
-    UngefragtVerwerfen(c);
     const uint8_t frage = fArt.Abfragen[size_t(fAbfrage)].Befehl;
-    c.Write(&frage, 1);
-    fAbfrageAus.Fragen();
+    if (!Fragen(c, &frage, 1, fAbfrage, jetzt))
+        return;
+    fAbfrageAus.ErwartetWerte = true;
     fAntwort.Erwarte(1);
-    fFrist.Start(jetzt);
 }

@@ -6,7 +6,8 @@
 //
 // One request is out at a time (the expect form): waiting input is flushed before it, and only a
 // reply of exactly one byte is taken. A request left unanswered for 2000 ms is asked again, and
-// the board shows "no answer" meanwhile. Outputs never wait for an answer: while a request is
+// the board shows "no answer" meanwhile; the next request waits until every ask was answered or
+// SpaetMs passed (TNachfrage), so an answer up to SpaetMs late answers its own request. Outputs never wait for an answer: while a request is
 // out, an output whose value changed goes out at once.
 
 #include "drivers/serial/pacing.h"
@@ -63,6 +64,8 @@ const TEinByteArt* EinByteArt(const QString& klasse);
 class TCompuLab : public TSerialBoard {
 public:
     static constexpr uint32_t AntwortFristMs = 2000;
+    // The latest an answer may come and still land on its request (asked again meanwhile).
+    static constexpr uint32_t SpaetMs = 6 * AntwortFristMs;
 
     explicit TCompuLab(const TEinByteArt& art);
     QString ClassName() const override { return QString::fromLatin1(fArt.Klasse); }
@@ -95,7 +98,6 @@ private:
     int fAbfrage = 0;       // next request (or the one out)
     int fAusgabe = 0;       // next output command in AusgabeFolge
     TExpectForm fAbfrageAus;
-    TStaleAnswer fFrist{AntwortFristMs};
     TAntwortPuffer fAntwort{1};
     std::array<TChangeGate<uint8_t>, 4> fGesendet; // per output command
 };

@@ -92,7 +92,9 @@ TDLP_IO8::TDLP_IO8() : TDLPModul(TBaudRate::br115200)
 {
     Name = QStringLiteral("DLP-IO8");
     Antworten.FristMs = AntwortFristMs;
-    Ruhe.RuheMs = AntwortFristMs; // an answer carries no channel
+    // An answer carries no channel: a question is asked again until answered (Nachfrage).
+    Nachfrage.FristMs = AntwortFristMs;
+    Nachfrage.SpaetMs = SpaetMs;
     fPort = neuerPort(std::make_unique<TDLP_IO8Port>());
     getPinListe();
     SetBasisAdresse();
@@ -188,6 +190,7 @@ void TDLP_IO8::SimStart()
 void TDLP_IO8::PortGeoeffnet(TCate& c, uint64_t)
 {
     c.FlushInQue();
+    Nachfrage.Neustart();
     c.Write(&dlpBinaer, 1);
     fPort->RequestPending = false;
     fGesendet.fill(-1);
@@ -195,51 +198,56 @@ void TDLP_IO8::PortGeoeffnet(TCate& c, uint64_t)
 
 void TDLP_IO8::Austausch(TCate& c, uint64_t jetzt)
 {
+    using S = TNachfrage::TStand;
+    const S stand = FrageStand(jetzt, fDaten.Anzahl() > 0 && !fDaten.Fertig());
+    if (stand == S::Frei && fPort->RequestPending) {
+        // The channel's question is over (answered, its twins come or their time up).
+        fPort->RequestPending = false;
+        weiter();
+    }
     TPin& pin = *fPort->PinListe[fPort->Channel];
     const int kanal = fPort->Channel;
-    if (!fPort->RequestPending && pin.Options[DLPOptAus] == 1) {
-        pin.SetStatus(0);
-        weiter();
-        return;
-    }
-    if (pin.Direction == pdOutput) {
-        const int8_t hoch = dlpHochPegel(pin) ? 1 : 0;
-        if (hoch != fGesendet[size_t(kanal)]) {
-            const char b = DLPAusgabeBefehl(hoch, kanal);
-            c.Write(&b, 1);
-            fGesendet[size_t(kanal)] = hoch;
-        }
-        weiter();
-        return;
-    }
     const int32_t art = pin.PinType <= ptTemperature ? int32_t(pin.PinType) : dlpAnalog;
-    if (!fPort->RequestPending) {
-        // Whatever waits now came unasked: it must not pass for this channel's answer.
-        UngefragtVerwerfen(c);
-        const char b = DLPLeseBefehl(art, kanal);
-        c.Write(&b, 1);
-        fDaten.Erwarte(DLPAntwortLaenge(art));
-        fFrist.Start(jetzt);
-        fPort->RequestPending = true;
-        return;
-    }
-    if (fDaten.Sammle(c)) {
+    if (stand == S::Wartet || stand == S::Zwillinge) {
+        // An answer carries no channel: while the question is held, every answer is this
+        // channel's, the late one and its twin alike.
+        if (!fDaten.Sammle(c))
+            return;
         if (RestVerwerfen(c)) {
             AntwortVerworfen(); // longer than this channel's answer
         } else if (const auto w = DLPWert(art, pin.Options[DLPOptSensor], pin.Options[DLPOptEinheit], fDaten.Daten(),
-                                   fDaten.Anzahl())) {
+                                          fDaten.Anzahl())) {
             pin.SetStatus(*w);
             AntwortErhalten();
         } else {
             AntwortVerworfen();
         }
-    } else if (fFrist.Abgelaufen(jetzt)) {
-        AntwortAusgeblieben();
-    } else {
+        fDaten.Erwarte(DLPAntwortLaenge(art));
         return;
     }
-    fPort->RequestPending = false;
-    weiter();
+    if (stand == S::Frei) {
+        if (pin.Options[DLPOptAus] == 1) {
+            pin.SetStatus(0);
+            weiter();
+            return;
+        }
+        if (pin.Direction == pdOutput) {
+            const int8_t hoch = dlpHochPegel(pin) ? 1 : 0;
+            if (hoch != fGesendet[size_t(kanal)]) {
+                const char b = DLPAusgabeBefehl(hoch, kanal);
+                c.Write(&b, 1);
+                fGesendet[size_t(kanal)] = hoch;
+            }
+            weiter();
+            return;
+        }
+    }
+    // A new question, or the one given up asked again (a late answer to it still counts).
+    const char b = DLPLeseBefehl(art, kanal);
+    if (!Fragen(c, &b, 1, kanal, jetzt))
+        return;
+    fDaten.Erwarte(DLPAntwortLaenge(art));
+    fPort->RequestPending = true;
 }
 
 // ---------------------------------------------------------------------------------------------

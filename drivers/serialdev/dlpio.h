@@ -5,9 +5,11 @@
 //
 // The DLP-IO8 answers in binary (switched on with '\' at the start): one byte for a digital
 // channel, two for analog (high byte first, 10 bits) and temperature (low byte first). One
-// request is out at a time: waiting input is flushed (and counted) before it, only the bytes the
-// answer needs are read, and an answer left out for AntwortFristMs is given up so the next
-// channel is served.
+// request is out at a time: waiting input is flushed (and counted) before it, and only the bytes
+// the answer needs are read. An answer carries no channel: one left out for AntwortFristMs is
+// given up and the same channel asked again, and the next channel waits until the answers of
+// every ask came or SpaetMs passed (TNachfrage), so an answer up to SpaetMs late lands on its
+// own channel.
 
 #include "drivers/serial/pacing.h"
 #include "drivers/serialdev/serialboard.h"
@@ -68,6 +70,8 @@ public:
 class TDLP_IO8 : public TDLPModul {
 public:
     static constexpr uint32_t AntwortFristMs = 1000;
+    // The latest an answer may come and still land on its channel (asked again meanwhile).
+    static constexpr uint32_t SpaetMs = 6 * AntwortFristMs;
 
     TDLP_IO8();
     QString ClassName() const override { return QStringLiteral("TDLP_IO8"); }

@@ -85,23 +85,35 @@ std::optional<uint16_t> ELVEingaenge(const TELVArt& art, const uint8_t* daten, i
     if (anzahl < 1 || daten[0] != ELV_SOH)
         return std::nullopt;
     int pos = 1;
-    uint16_t wort = 0;
-    for (int feld = 0; feld < art.Bits / 8; ++feld) {
+    // One escaped byte at pos; nothing when the frame ends before it.
+    const auto feld = [&]() -> std::optional<uint8_t> {
         if (pos >= anzahl || daten[pos] == ELV_EOT)
             return std::nullopt;
-        uint8_t v = daten[pos];
+        uint8_t v = daten[pos++];
         if (v == elvEscape) {
-            if (pos + 1 >= anzahl || daten[pos + 1] == ELV_EOT)
+            if (pos >= anzahl || daten[pos] == ELV_EOT)
                 return std::nullopt;
             // A second byte outside the table leaves the escape byte itself.
             for (int i = 0; i < 3; ++i)
-                if (daten[pos + 1] == art.Zweitbyte[size_t(i)])
+                if (daten[pos] == art.Zweitbyte[size_t(i)])
                     v = elvMaskiert[i];
             ++pos;
         }
-        ++pos;
-        wort |= uint16_t(v << (8 * feld));
+        return v;
+    };
+    uint16_t wort = 0;
+    uint8_t pruef = ELV_SOH;
+    for (int f = 0; f < art.Bits / 8; ++f) {
+        const auto v = feld();
+        if (!v)
+            return std::nullopt;
+        pruef ^= *v;
+        wort |= uint16_t(*v << (8 * f));
     }
+    // The check byte, and the EOT right behind it: a byte lost or added anywhere fails one.
+    const auto check = feld();
+    if (!check || *check != pruef || pos + 1 != anzahl || daten[pos] != ELV_EOT)
+        return std::nullopt;
     return wort;
 }
 
@@ -222,6 +234,8 @@ void TELVInterface::eingabe(TCate& c, uint64_t jetzt)
     }
     if (fFrist.Abgelaufen(jetzt)) {
         fAntwortAus = false; // asked again at its next turn
+        if (fDaten.Anzahl() > 0)
+            AntwortVerworfen(); // a frame without its EOT is none
         AntwortAusgeblieben();
     }
 }

@@ -46,8 +46,10 @@ struct TELVRahmen {
 // The frame of `befehl` with up to two data bytes.
 TELVRahmen ELVRahmen(const TELVArt& art, uint8_t befehl, std::span<const uint8_t> daten = {});
 // The input word of a read answer as received (at most its first 10 bytes, up to and with its
-// EOT): SOH, then the low byte and, with 16 bits, the high byte, each escaped. Nothing when the
-// bytes are no such frame (no SOH, a field missing before the EOT).
+// EOT): SOH, then the low byte and, with 16 bits, the high byte, then the check byte (the
+// exclusive or of SOH and the data bytes), each escaped, then EOT. Nothing when the bytes are no
+// such frame: no SOH, a field missing, a wrong check byte, or the EOT anywhere but right behind
+// the check byte (a byte lost or added).
 std::optional<uint16_t> ELVEingaenge(const TELVArt& art, const uint8_t* daten, int anzahl);
 
 class TELVInterface : public TSerialBoard {

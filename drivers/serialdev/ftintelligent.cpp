@@ -81,11 +81,11 @@ TFT_IntelligentAInPort::TFT_IntelligentAInPort()
 void TFT_Intelligent::interfacePorts()
 {
     Veraltet = true;
-    // An answer carries nothing of its frame but its length: after a frame is given up the line
-    // must be quiet before the next one goes out, for twice the answer time (the time is short
-    // next to a pass, so an answer late by half of it still falls into the quiet).
+    // An answer carries nothing of its frame but its length: a frame given up goes out again
+    // with the same code until answered (Nachfrage).
     Antworten.FristMs = AntwortFristMs;
-    Ruhe.RuheMs = 2 * AntwortFristMs;
+    Nachfrage.FristMs = AntwortFristMs;
+    Nachfrage.SpaetMs = SpaetMs;
     fMotoren = neuerPort(std::make_unique<TFT_IntelligentDOutPort>(1, false));
     fEingaenge = neuerPort(std::make_unique<TFT_IntelligentDInPort>(1));
 }
@@ -128,6 +128,7 @@ void TFT_Intelligent::SimStart()
 void TFT_Intelligent::PortGeoeffnet(TCate&, uint64_t)
 {
     fAusstehend = false;
+    Nachfrage.Neustart();
 }
 
 void TFT_Intelligent::antwort(const TFTAntwort& a)
@@ -140,40 +141,37 @@ void TFT_Intelligent::antwort(const TFTAntwort& a)
 
 void TFT_Intelligent::Austausch(TCate& c, uint64_t jetzt)
 {
-    if (fAusstehend) {
-        if (fDaten.Sammle(c)) {
-            fAusstehend = false;
-            // An answer has no frame of its own: bytes behind it make it none.
-            const auto a = RestVerwerfen(c) ? std::nullopt : FTAntwortLesen(fDaten.Daten(), fDaten.Anzahl(), Extension());
-            if (!a) {
-                AntwortVerworfen(); // the next frame once the line is quiet
-                return;
-            }
+    using S = TNachfrage::TStand;
+    const S stand = FrageStand(jetzt, fDaten.Anzahl() > 0 && !fDaten.Fertig());
+    fAusstehend = Nachfrage.Gehalten();
+    if (stand == S::Wartet || stand == S::Zwillinge) {
+        // An answer carries nothing of its frame: while its code is held, every answer is its own.
+        if (!fDaten.Sammle(c))
+            return;
+        // An answer has no frame of its own: bytes behind it make it none.
+        const auto a = RestVerwerfen(c) ? std::nullopt : FTAntwortLesen(fDaten.Daten(), fDaten.Anzahl(), Extension());
+        if (a) {
             antwort(*a);
             AntwortErhalten();
-        } else if (fFrist.Abgelaufen(jetzt)) {
-            fAusstehend = false;
-            if (fDaten.Anzahl() > 0)
-                AntwortVerworfen(); // a piece of an answer is none
-            AntwortAusgeblieben();
-            return;
         } else {
-            return;
+            AntwortVerworfen();
         }
+        fDaten.Erwarte(fExtMotoren ? 4 : 3);
+        fAusstehend = Nachfrage.Gehalten();
+        return;
     }
     if (jetzt < StartZeit)
         StartZeit = jetzt;
-    if (jetzt - StartZeit < FrameAbstandMs || !QueueGate(c))
+    // A frame given up goes out again at once, with the same code.
+    if ((stand == S::Frei && jetzt - StartZeit < FrameAbstandMs) || !QueueGate(c))
+        return;
+    const uint8_t code = stand == S::Nochmal ? fAntwortCode : FTNaechsterCode(fCodeMotoren->Request);
+    const uint8_t rahmen[3] = {code, FTMotorByte(*fMotoren), fExtMotoren ? FTMotorByte(*fExtMotoren) : uint8_t(0)};
+    if (!Fragen(c, rahmen, fExtMotoren ? 3 : 2, code, jetzt))
         return;
     StartZeit = jetzt;
-    // Whatever waits now answers no frame of ours: it must not pass for this frame's answer.
-    UngefragtVerwerfen(c);
-    fCodeMotoren->Request = FTNaechsterCode(fCodeMotoren->Request);
-    const uint8_t rahmen[3] = {fCodeMotoren->Request, FTMotorByte(*fMotoren),
-                               fExtMotoren ? FTMotorByte(*fExtMotoren) : uint8_t(0)};
-    c.Write(rahmen, fExtMotoren ? 3 : 2);
-    fAntwortCode = fCodeMotoren->Request;
+    fCodeMotoren->Request = code;
+    fAntwortCode = code;
     fAusstehend = true;
     fDaten.Erwarte(fExtMotoren ? 4 : 3);
-    fFrist.Start(jetzt);
 }

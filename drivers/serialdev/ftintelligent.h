@@ -7,9 +7,10 @@
 //
 // One frame is out at a time, so each answer belongs to the frame before it: its code says
 // whether the analog value is EX or EY. Input waiting before a frame is flushed (and counted), as
-// is an answer with bytes behind it; a frame left unanswered for AntwortFristMs is given up and,
-// once the line has been quiet twice as long (the frame's Ruhe), the next one goes out, so a silent
-// device still gets its motor bytes.
+// is an answer with bytes behind it. A frame left unanswered for AntwortFristMs is given up and
+// goes out again at once with the same code (and the motor bytes of now), so a silent device
+// still gets its motor bytes; the next code waits until every frame of the code was answered or
+// SpaetMs passed (TNachfrage), so an answer up to SpaetMs late answers its own code.
 
 #include "drivers/serial/pacing.h"
 #include "drivers/serialdev/serialboard.h"
@@ -57,6 +58,7 @@ class TFT_Intelligent : public TSerialBoard {
 public:
     static constexpr uint32_t FrameAbstandMs = 21;
     static constexpr uint32_t AntwortFristMs = 100;
+    static constexpr uint32_t SpaetMs = 6 * AntwortFristMs;
 
     TFT_Intelligent();
     QString ClassName() const override { return QStringLiteral("TFT_Intelligent"); }

@@ -106,6 +106,8 @@ void TIO88::Austausch(TCate& c, uint64_t jetzt)
             }
         } else if (fFrist.Abgelaufen(jetzt)) {
             fAnfrage.Erhalten();
+            if (fDaten.Anzahl() > 0)
+                AntwortVerworfen(); // a piece of an answer is none
             AntwortAusgeblieben();
         }
     }

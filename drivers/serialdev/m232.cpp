@@ -239,6 +239,8 @@ void TM232::Austausch(TCate& c, uint64_t jetzt)
     }
     if (fFrist.Abgelaufen(jetzt)) {
         // The module fell silent: the next port asks; a dead module is asked again and again.
+        if (fAntwort.Anzahl() > 0)
+            AntwortVerworfen(); // a piece of an answer is none
         AntwortAusgeblieben();
         *erwartet = false;
         weiter();

@@ -54,7 +54,9 @@ std::optional<long double> AD210Wert(uint8_t hoch, uint8_t tief)
 TAD210::TAD210()
 {
     Name = QStringLiteral("AD210");
-    Ruhe.RuheMs = AntwortFristMs; // an answer carries no channel
+    // An answer carries no channel: a channel is asked again until answered (Nachfrage).
+    Nachfrage.FristMs = AntwortFristMs;
+    Nachfrage.SpaetMs = SpaetMs;
     fADC = neuerPort(std::make_unique<TSerialPort>());
     fADC->Name = QStringLiteral("ADC");
     for (int k = 1; k <= 2; ++k) {
@@ -121,7 +123,7 @@ void TAD210::PortGeoeffnet(TCate&, uint64_t jetzt)
     fOffenSeit = jetzt;
     fAnlauf = true;
     Request = '@';
-    fNachPwm = ':';
+    Nachfrage.Neustart();
     fTakt.Neustart();
     fPwm.Vergessen();
 }
@@ -142,10 +144,20 @@ void TAD210::Austausch(TCate& c, uint64_t jetzt)
         }
         fAnlauf = false;
     }
+    using S = TNachfrage::TStand;
     fTakt.RequestDelay = uint32_t(RequestDelay);
-    if (fTakt.Ausstehend) {
+    const S stand = FrageStand(jetzt, fDaten.Anzahl() > 0 && !fDaten.Fertig());
+    // The channel's question is over once answered and its twins came or their time is up.
+    const auto vorbei = [this] {
+        if (Nachfrage.Gehalten() || !fTakt.Ausstehend)
+            return;
+        fTakt.Beantwortet();
+        Request = Request == ':' ? ';' : '@';
+    };
+    vorbei();
+    if (stand == S::Wartet || stand == S::Zwillinge) {
+        // An answer carries no channel: while the question is held, every answer is its own.
         if (fDaten.Sammle(c)) {
-            fTakt.Beantwortet();
             if (RestVerwerfen(c)) {
                 AntwortVerworfen(); // more than the two bytes of an answer
             } else if (const auto wert = AD210Wert(fDaten.Daten()[0], fDaten.Daten()[1])) {
@@ -154,12 +166,8 @@ void TAD210::Austausch(TCate& c, uint64_t jetzt)
             } else {
                 AntwortVerworfen();
             }
-            Request = Request == ':' ? ';' : '@';
-        } else if (fFrist.Abgelaufen(jetzt)) {
-            fTakt.Beantwortet();
-            AntwortAusgeblieben();
-            fNachPwm = Request; // asked again after the PWM byte
-            Request = '@';
+            fDaten.Erwarte(2);
+            vorbei();
         } else if (AusgabeGemeldet) {
             // The answer is awaited: a changed PWM value goes out now all the same, no sooner than
             // RequestDelay after the last request.
@@ -177,21 +185,28 @@ void TAD210::Austausch(TCate& c, uint64_t jetzt)
         }
         return;
     }
+    const uint8_t frage = uint8_t(Request);
+    if (stand == S::Nochmal) {
+        // Given up: the same channel is asked again before anything else.
+        if (Fragen(c, &frage, 1, Request, jetzt)) {
+            fDaten.Erwarte(2);
+            fTakt.RequestTime = jetzt;
+        }
+        return;
+    }
     if (!fTakt.Faellig(jetzt))
         return;
     if (Request == '@') {
         fTakt.Beantwortet(); // no answer to it
         sendePwm(c, pwm());
-        Request = fNachPwm;
-        fNachPwm = ':';
+        Request = ':';
         return;
     }
-    // Whatever waits now came unasked: it must not pass for the answer.
-    UngefragtVerwerfen(c);
-    const uint8_t frage = uint8_t(Request);
-    c.Write(&frage, 1);
+    if (!Fragen(c, &frage, 1, Request, jetzt)) {
+        fTakt.Ausstehend = false;
+        return;
+    }
     fDaten.Erwarte(2);
-    fFrist.Start(jetzt);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -307,6 +322,8 @@ TRD30::TRD30()
 {
     Veraltet = true;
     Name = QStringLiteral("RD30");
+    Nachfrage.FristMs = ZustandFristMs;
+    Nachfrage.SpaetMs = SpaetMs;
     DPort = neuerPort(std::make_unique<TSerialPort>());
     DPort->Name = QStringLiteral("DIN");
     for (int i = 1; i <= 30; ++i) {
@@ -326,41 +343,51 @@ void TRD30::PortGeoeffnet(TCate& c, uint64_t jetzt)
     c.FlushOutQue();
     fPhase = Phase::Vorlauf;
     fSeit = jetzt;
+    fZustandDa = false;
+    Nachfrage.Neustart();
 }
 
 void TRD30::Austausch(TCate& c, uint64_t jetzt)
 {
+    using S = TNachfrage::TStand;
+    static constexpr uint8_t frage[4] = {0x20, 0x21, 0x22, 0x23};
     if (jetzt < fSeit)
         fSeit = jetzt;
     switch (fPhase) {
-    case Phase::Vorlauf: {
+    case Phase::Vorlauf:
         if (jetzt - fSeit < VorlaufMs)
             return;
-        static constexpr uint8_t frage[4] = {0x20, 0x21, 0x22, 0x23};
-        c.FlushInQue(); // a report of the settling time is not the state asked for
-        c.Write(frage, 4);
-        fZustand.Erwarte(4);
-        fSeit = jetzt;
         fPhase = Phase::Zustand;
-        return;
-    }
-    case Phase::Zustand:
-        if (fZustand.Sammle(c)) {
-            const uint8_t* b = fZustand.Daten();
-            DPort->SetPortDWord(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 |
-                                uint32_t(b[3] & 0x3F) << 24);
-            AntwortErhalten();
-        } else if (jetzt - fSeit >= ZustandFristMs) {
-            if (fZustand.Anzahl() > 0)
-                AntwortVerworfen(); // part of the state: the bytes tell nothing
-            else
-                AntwortAusgeblieben();
-        } else {
+        [[fallthrough]];
+    case Phase::Zustand: {
+        // The state's four bytes look like reports: until the state came and every ask of it was
+        // answered or its time is up, nothing is taken for a report.
+        const S stand = FrageStand(jetzt, fZustand.Anzahl() > 0 && !fZustand.Fertig());
+        if (stand == S::Wartet || stand == S::Zwillinge) {
+            if (fZustand.Sammle(c)) {
+                const uint8_t* b = fZustand.Daten();
+                DPort->SetPortDWord(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 |
+                                    uint32_t(b[3] & 0x3F) << 24);
+                fZustandDa = true;
+                AntwortErhalten();
+                fZustand.Erwarte(4);
+            }
+            if (Nachfrage.Gehalten())
+                return;
+        }
+        if (!fZustandDa) {
+            // Not come, or its answer given up: asked again (a late one still answers it).
+            if (Fragen(c, frage, 4, 0, jetzt))
+                fZustand.Erwarte(4);
             return;
         }
+        if (Nachfrage.Gehalten())
+            return;
         fPhase = Phase::Meldungen;
         fMeldung.Erwarte(1);
+        c.FlushInQue(); // a piece of a twin whose time is up is no report
         [[fallthrough]];
+    }
     case Phase::Meldungen:
         while (fMeldung.Sammle(c)) {
             const uint8_t b = fMeldung.Daten()[0];

@@ -19,12 +19,15 @@ uint8_t AD210PwmByte(long double wert);
 std::optional<long double> AD210Wert(uint8_t hoch, uint8_t tief);
 
 // The AD210 asks "@" with the PWM byte (no answer), ":" (channel 1) and ";" (channel 2) in turn,
-// at least RequestDelay ms apart, each answer two bytes, high byte first. A request left
-// unanswered for 2000 ms is given up: the PWM byte goes out next, then the same channel is asked
-// again. A changed PWM value never waits for an answer.
+// at least RequestDelay ms apart, each answer two bytes, high byte first. An answer carries no
+// channel: a request left unanswered for 2000 ms is given up and the same channel asked again at
+// once, and the cycle goes on only when every ask was answered or SpaetMs passed (TNachfrage), so
+// an answer up to SpaetMs late lands on its own channel. A changed PWM value never waits for an
+// answer.
 class TAD210 : public TSerialBoard {
 public:
     static constexpr uint32_t AntwortFristMs = 2000;
+    static constexpr uint32_t SpaetMs = 6 * AntwortFristMs;
     static constexpr uint32_t AnlaufMs = 500; // after the port opened, before the first request
     static constexpr int32_t MaxRequestDelay = 5300;
 
@@ -58,12 +61,10 @@ private:
     TSerialPort* fADC;
     TSerialPort* fDOut;
     TDelayForm fTakt;
-    TStaleAnswer fFrist{AntwortFristMs};
     TAntwortPuffer fDaten{2};
     TChangeGate<uint8_t> fPwm;
     uint64_t fOffenSeit = 0;
     bool fAnlauf = false;
-    char fNachPwm = ':'; // the channel asked after the next "@"
 };
 
 // An output module: eight pins as one byte, sent in a frame whenever it changes (and at every
@@ -136,12 +137,14 @@ struct TRD30Meldung {
 TRD30Meldung RD30Meldung(uint8_t b);
 
 // The RD30 reports every change of its inputs by itself. When its port opens it is asked for
-// all 30 inputs (0x20 .. 0x23, answered by four bytes); the inputs come when the bytes do, and
-// after 1000 ms without them the driver goes on with the reports.
+// all 30 inputs (0x20 .. 0x23, answered by four bytes). The state's bytes look like reports: it
+// is asked again every 1000 ms until it comes, and reports are taken only once every ask was
+// answered or SpaetMs passed (TNachfrage), so a state up to SpaetMs late is never a report.
 class TRD30 : public TSerialBoard {
 public:
     static constexpr uint32_t VorlaufMs = 100;
     static constexpr uint32_t ZustandFristMs = 1000;
+    static constexpr uint32_t SpaetMs = 6 * ZustandFristMs;
 
     TRD30();
     QString ClassName() const override { return QStringLiteral("TRD30"); }
@@ -164,6 +167,7 @@ protected:
 private:
     Phase fPhase = Phase::Vorlauf;
     uint64_t fSeit = 0;
+    bool fZustandDa = false; // the state came since the port opened
     TAntwortPuffer fZustand{4};
     TAntwortPuffer fMeldung{1};
 };

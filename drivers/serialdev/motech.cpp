@@ -3,6 +3,7 @@
 #include "base/translate.h"
 
 #include <charconv>
+#include <cstring>
 #include <climits>
 #include <cmath>
 #include <span>
@@ -104,7 +105,10 @@ TMotech_LPS305::TMotech_LPS305()
     ControlPort->setIstEingang(false);
     StatusPort->setIstEingang(true);
     Antworten.FristMs = AntwortFristMs;
-    Ruhe.RuheMs = AntwortFristMs; // the two voltages are bare numbers: a late one would pass for the other
+    // The two voltages are bare numbers: a late one would pass for the other, so a query given
+    // up is asked again until answered (Nachfrage).
+    Nachfrage.FristMs = AntwortFristMs;
+    Nachfrage.SpaetMs = 6 * AntwortFristMs;
     getPinListe();
     SetBasisAdresse();
 }
@@ -139,6 +143,8 @@ void TMotech_LPS305::PortGeoeffnet(TCate&, uint64_t)
     fPause.Ende();
     fZeilen.Leeren();
     fEmpfang.Vergessen();
+    Nachfrage.Neustart();
+    fBeantwortet = false;
 }
 
 void TMotech_LPS305::Austausch(TCate& c, uint64_t jetzt)
@@ -210,47 +216,58 @@ void TMotech_LPS305::steuern(TCate& c, uint64_t jetzt)
 
 void TMotech_LPS305::abfragen(TCate& c, uint64_t jetzt)
 {
+    using S = TNachfrage::TStand;
+    // A line cut short when its query is given up is no answer.
+    const S stand = FrageStand(jetzt, fZeilen.Anzahl() > 0);
+    if (stand == S::Nochmal && fZeilen.Anzahl() > 0)
+        fZeilen.Leeren();
     fZeilen.Lesen(fEmpfang, c, fLesen, 50, [this](std::string_view zeile) { auswerten(zeile); });
-    if (ErwartetWerte) {
-        if (!fFrist.Abgelaufen(jetzt))
-            return;
-        ErwartetWerte = false;
-        AntwortAusgeblieben();
-        return; // the frame keeps the line quiet before the next query
-    }
-    // Whatever waits now answers no query of ours: an unfinished line (bytes behind the last
-    // answer) or bytes not yet read are dropped and counted.
-    if (fZeilen.Anzahl() > 0) {
+    naechste();
+    ErwartetWerte = Nachfrage.Gehalten();
+    const S jetztStand = Nachfrage.Stand(jetzt);
+    if (jetztStand == S::Wartet || jetztStand == S::Zwillinge)
+        return;
+    if (jetztStand == S::Frei && fZeilen.Anzahl() > 0) {
+        // Bytes behind the last answer answer no query: dropped and counted.
         fZeilen.Leeren();
         AntwortVerworfen();
-        return; // the frame keeps the line quiet before the query
+        return;
     }
-    UngefragtVerwerfen(c);
+    // A new query, or the one given up again before any other (the two voltages are bare
+    // numbers: a late one would pass for the other).
     const char* q = lpsAbfragen[Request];
-    senden(c, QByteArray(q), jetzt, abfragePause);
+    if (!Fragen(c, q, int32_t(strlen(q)), Request, jetzt))
+        return;
+    fPause.Nach(jetzt, abfragePause);
     ErwartetWerte = true;
-    fFrist.Start(jetzt);
+}
+
+void TMotech_LPS305::naechste()
+{
+    if (Nachfrage.Gehalten() || !fBeantwortet)
+        return;
+    fBeantwortet = false;
+    Request = Request >= 2 ? 0 : Request + 1;
 }
 
 void TMotech_LPS305::auswerten(std::string_view zeile)
 {
     if (zeile.empty() || zeile.find("ERROR") != std::string_view::npos || zeile.find("OK") != std::string_view::npos)
         return; // the answer to a command: the query waits on
-    if (!ErwartetWerte) {
-        AntwortVerworfen(); // a second answer to one query answers none
+    if (!Nachfrage.Gehalten()) {
+        AntwortVerworfen(); // an answer to no query held
         return;
     }
-    ErwartetWerte = false;
     auto& pins = StatusPort->PinListe;
     if (Request < 2) {
         const auto v = ZahlAusText(zeile);
         // The supply cannot give more than its range: anything else is a damaged line.
         if (!v || !(std::fabs(*v) <= MaxSpannung * 1.05L)) {
-            AntwortVerworfen(); // asked again at the next turn
+            AntwortVerworfen();
             return;
         }
         pins[size_t(Request)]->SetStatus(*v);
-        Request = Request + 1;
+        fBeantwortet = true;
         AntwortErhalten();
         return;
     }
@@ -273,6 +290,6 @@ void TMotech_LPS305::auswerten(std::string_view zeile)
     pins[5]->setBoolStatus(m == 3);
     for (int i = 4; i <= 10; ++i)
         pins[size_t(i + 2)]->setBoolStatus(bit(i));
-    Request = 0;
+    fBeantwortet = true;
     AntwortErhalten();
 }

@@ -54,7 +54,8 @@ private:
     void senden(TCate& c, const QByteArray& befehl, uint64_t jetzt, uint32_t pause);
 
     TSendePause fPause;
-    TStaleAnswer fFrist{AntwortFristMs};
+    void naechste(); // the next query once the one held is answered and over
+    bool fBeantwortet = false; // the query held has had its answer
     TEmpfang fEmpfang;
     TZeilenPuffer<1024> fZeilen;
     std::array<uint8_t, 1000> fLesen{};

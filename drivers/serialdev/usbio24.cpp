@@ -32,7 +32,9 @@ TRavar_USB_IO24::TRavar_USB_IO24()
 {
     Name = QStringLiteral("USB I/O 24 II");
     Antworten.FristMs = AntwortFristMs;
-    Ruhe.RuheMs = AntwortFristMs; // an answer carries no port
+    // An answer carries no port: a port given up is asked again until answered (Nachfrage).
+    Nachfrage.FristMs = AntwortFristMs;
+    Nachfrage.SpaetMs = SpaetMs;
     for (int i = 0; i < 3; ++i) {
         fPorts[size_t(i)] = neuerPort(std::make_unique<TRavar_USB_IO24_Port>());
         fPorts[size_t(i)]->SetPortChar(char('A' + i));
@@ -111,18 +113,18 @@ void TRavar_USB_IO24::PortGeoeffnet(TCate& c, uint64_t)
         p->PortStatusAlt.Vergessen();
         p->ErwartetWerte = false;
     }
+    Nachfrage.Neustart();
 }
 
 void TRavar_USB_IO24::anfragen(TCate& c, TRavar_USB_IO24_Port& p, uint64_t jetzt)
 {
-    // Whatever waits now came unasked (a late or repeated answer): it must not pass for this one.
-    UngefragtVerwerfen(c);
+    // A new question drops what waits (it came unasked); the one given up, asked again, keeps it.
     const uint8_t lesen = uint8_t(p.PortChar() - 'A' + 'a');
-    c.Write(&lesen, 1);
+    if (!Fragen(c, &lesen, 1, ActivePort, jetzt))
+        return;
     fDaten.Erwarte(1);
     p.ErwartetWerte = true;
     p.GefragtUm = jetzt;
-    fFrist.Start(jetzt);
 }
 
 bool TRavar_USB_IO24::einerStumm() const
@@ -138,6 +140,8 @@ void TRavar_USB_IO24::beantwortet(TRavar_USB_IO24_Port& p)
     p.Antworten.Angenommen();
     if (!einerStumm())
         AntwortErhalten();
+    else
+        FrageBeantwortet();
 }
 
 void TRavar_USB_IO24::getResources()
@@ -168,39 +172,51 @@ void TRavar_USB_IO24::Austausch(TCate& c, uint64_t jetzt)
             p->PortStatusAlt.Gesendet(b);
         }
     }
+    using S = TNachfrage::TStand;
+    const bool wartete = Nachfrage.Stand(jetzt) == S::Wartet;
+    const S stand = FrageStand(jetzt);
     TRavar_USB_IO24_Port& p = *fPorts[ActivePort];
+    if (wartete && stand != S::Wartet)
+        p.Antworten.Ausgeblieben(); // given up: this port is asked again (its answer names no port)
+    if (stand == S::Wartet || stand == S::Zwillinge) {
+        // While the port's question is held, every answer is its own, the late one and its twin.
+        if (fDaten.Sammle(c)) {
+            const auto b = RestVerwerfen(c) ? std::nullopt : USBIO24Antwort(fDaten.Daten(), fDaten.Anzahl());
+            if (b) {
+                p.SetPortWord(*b);
+                beantwortet(p);
+            } else {
+                AntwortVerworfen();
+                if (p.Antworten.Abgelehnt(jetzt))
+                    AntwortAusgeblieben();
+            }
+            fDaten.Erwarte(1);
+        }
+        if (!Nachfrage.Gehalten()) {
+            p.ErwartetWerte = false;
+            weiter();
+        }
+        return;
+    }
+    if (stand == S::Nochmal) {
+        anfragen(c, p, jetzt);
+        return;
+    }
+    if (p.ErwartetWerte) {
+        // The port's question is over (its twins came or their time is up).
+        p.ErwartetWerte = false;
+        weiter();
+        return;
+    }
     if (!p.istEingang()) {
         weiter();
         return;
     }
-    if (!p.ErwartetWerte) {
-        if (jetzt < p.GefragtUm)
-            p.GefragtUm = jetzt;
-        if (p.Antworten.Stumm() && jetzt - p.GefragtUm < StummAbstandMs) {
-            weiter(); // a silent port does not hold up the others
-            return;
-        }
-        anfragen(c, p, jetzt);
+    if (jetzt < p.GefragtUm)
+        p.GefragtUm = jetzt;
+    if (p.Antworten.Stumm() && jetzt - p.GefragtUm < StummAbstandMs) {
+        weiter(); // a silent port does not hold up the others
         return;
     }
-    if (fDaten.Sammle(c)) {
-        p.ErwartetWerte = false;
-        const auto b = RestVerwerfen(c) ? std::nullopt : USBIO24Antwort(fDaten.Daten(), fDaten.Anzahl());
-        if (b) {
-            p.SetPortWord(*b);
-            beantwortet(p);
-        } else {
-            AntwortVerworfen();
-            if (p.Antworten.Abgelehnt(jetzt))
-                AntwortAusgeblieben();
-        }
-        weiter();
-        return;
-    }
-    if (fFrist.Abgelaufen(jetzt)) {
-        p.ErwartetWerte = false;
-        p.Antworten.Ausgeblieben();
-        AntwortAusgeblieben();
-        weiter();
-    }
+    anfragen(c, p, jetzt);
 }

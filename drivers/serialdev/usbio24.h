@@ -11,11 +11,10 @@
 // port answers or not on its own: while one is silent (or refused for the stale time) the module
 // shows "no answer" with that port's name, and the silent port is asked only every
 // StummAbstandMs, so the others keep their pace.
-// An answer carries no port, so after a request is given up the line must be quiet for the
-// module's answer time before the next one (the frame's Ruhe): a silent port's retry holds the
-// other ports for that time and the wait before it. The module answers within a USB frame or two,
-// so that time is short (AntwortFristMs): the others lose no more than two of their polls' worth
-// of time at each retry.
+// An answer carries no port, so a port given up is asked again before any other, every
+// AntwortFristMs for SpaetMs, and the next port waits until the replies of every ask came or
+// SpaetMs passed after the last (TNachfrage): a late answer lands only on its own port. A silent
+// port's retry holds the other ports for up to twice SpaetMs every StummAbstandMs.
 
 #include "drivers/serial/pacing.h"
 #include "drivers/serialdev/serialboard.h"
@@ -52,6 +51,7 @@ public:
     // The module's answer time: it answers within milliseconds (a USB frame and the adapter's
     // latency timer of 16 ms); a quarter second is plenty and keeps a retry short.
     static constexpr uint32_t AntwortFristMs = 250;
+    static constexpr uint32_t SpaetMs = 6 * AntwortFristMs;
     static constexpr uint32_t StummAbstandMs = 5000;
 
     TRavar_USB_IO24();
@@ -89,6 +89,5 @@ private:
     bool einerStumm() const;
 
     std::array<TRavar_USB_IO24_Port*, 3> fPorts{};
-    TStaleAnswer fFrist{AntwortFristMs};
     TAntwortPuffer fDaten{1};
 };

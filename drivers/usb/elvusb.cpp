@@ -465,7 +465,7 @@ void TUAD8::Anfangen()
     Requested = false;
     Daten.clear();
     AktKanal = 1;
-    fStille.zuruecksetzen();
+    fNachfrage.Neustart();
     if (!DeviceHandle)
         return;
     static const uint8_t startRahmen[] = {elvrahmen::STX, 0x6B, 0x2F, elvrahmen::ETX}; // "k/"
@@ -474,44 +474,57 @@ void TUAD8::Anfangen()
 
 void TUAD8::Schritt()
 {
-    if (Requested)
-        receive();
+    using S = TNachfrage::TStand;
+    const uint64_t jetzt = platform::passTickCount64();
+    if (fNachfrage.Abgelaufen(jetzt)) {
+        Wache.ausgeblieben(Name);
+        if (!Daten.isEmpty()) {
+            Wache.verworfen(Name); // a piece of a reply is none
+            fNachfrage.Verworfen(jetzt);
+            Daten.clear();
+        }
+    }
+    const S stand = fNachfrage.Stand(jetzt);
+    if (stand == S::Frei && Requested)
+        weiter(); // the channel's question is over: answered, its twins come or their time up
+    if (stand == S::Wartet || stand == S::Zwillinge)
+        receive(jetzt);
     else
-        request();
+        request(jetzt, stand == S::Nochmal);
 }
 
-void TUAD8::request()
+void TUAD8::request(uint64_t jetzt, bool nochmal)
 {
-    // Flush: whatever waits now is a late reply to an earlier request. The reply carries no
-    // channel, so after a request given up the next one waits for a quiet line.
-    uint32_t wartend = 0;
-    auto queue = FtdiBasicBibliothek().entry<ftdi::GetQueueStatus>(fbGetQueueStatus);
-    if (!einstellen(queue(DeviceHandle, &wartend), "FT_GetQueueStatus"))
-        return;
-    uint8_t puffer[64];
-    int verworfen = 0;
-    for (uint32_t rest = std::min<uint32_t>(wartend, 4096); rest > 0;) {
-        const int n = lesen(puffer, int(std::min<uint32_t>(rest, sizeof puffer)));
-        if (n <= 0)
-            break;
-        rest -= uint32_t(n);
-        verworfen += n;
+    if (!nochmal) {
+        // Whatever waits now is no reply to anything asked: dropped and counted.
+        uint32_t wartend = 0;
+        auto queue = FtdiBasicBibliothek().entry<ftdi::GetQueueStatus>(fbGetQueueStatus);
+        if (!einstellen(queue(DeviceHandle, &wartend), "FT_GetQueueStatus"))
+            return;
+        uint8_t puffer[64];
+        int verworfen = 0;
+        for (uint32_t rest = std::min<uint32_t>(wartend, 4096); rest > 0;) {
+            const int n = lesen(puffer, int(std::min<uint32_t>(rest, sizeof puffer)));
+            if (n <= 0)
+                break;
+            rest -= uint32_t(n);
+            verworfen += n;
+        }
+        if (!DeviceHandle)
+            return;
+        if (verworfen > 0)
+            Wache.verworfen(Name);
     }
-    if (!DeviceHandle)
-        return;
-    if (verworfen > 0)
-        Wache.verworfen(Name); // no request awaits these bytes
-    if (!fStille.ruhig(verworfen))
-        return;
+    // The channel given up is asked again before any other; a late reply to it still counts.
     Daten.clear();
     const uint8_t anfrage[] = {elvrahmen::STX, uint8_t('0' + AktKanal), elvrahmen::ETX};
     if (!senden(anfrage, 3))
         return;
     Requested = true;
-    fFrist = ftdi::frist(ftdi::AufgabeMs);
+    fNachfrage.Gefragt(AktKanal, jetzt);
 }
 
-void TUAD8::receive()
+void TUAD8::receive(uint64_t jetzt)
 {
     uint32_t wartend = 0;
     auto queue = FtdiBasicBibliothek().entry<ftdi::GetQueueStatus>(fbGetQueueStatus);
@@ -531,27 +544,25 @@ void TUAD8::receive()
         Daten.append(char(b));
         if (b != elvrahmen::ETX && Daten.size() < 6)
             continue;
-        // Six bytes: STX, four decimal digits, ETX.
+        // Six bytes: STX, four decimal digits, ETX. A reply carries no channel: while the
+        // channel's question is held, every reply is its own, the late one and its twin alike.
         const bool gueltig = Daten.size() == 6 && Daten[0] == char(elvrahmen::STX) && Daten[5] == char(elvrahmen::ETX) &&
                              std::all_of(Daten.begin() + 1, Daten.begin() + 5, [](char c) { return c >= '0' && c <= '9'; });
         if (gueltig) {
             Wache.angenommen(Name);
             AnalogPort->PinListe[size_t(AktKanal - 1)]->SetStatus(Daten.mid(1, 4).toInt() / 1000.0L);
+            fNachfrage.Beantwortet(jetzt);
+        } else {
+            Wache.verworfen(Name);
+            fNachfrage.Verworfen(jetzt);
+        }
+        Daten.clear();
+        if (!fNachfrage.Gehalten()) {
             if (i + 1 < n)
-                Wache.verworfen(Name); // bytes behind the frame: dropped
+                Wache.verworfen(Name); // bytes behind the last reply: dropped
             weiter();
             return;
         }
-        Wache.verworfen(Name); // dropped; the request waits on till its time is up
-        Daten.clear();
-    }
-    if (Requested && ftdi::abgelaufen(fFrist)) {
-        Wache.ausgeblieben(Name);
-        // The same channel is asked again: a reply later than the quiet wait, which carries no
-        // channel, then still lands on the channel it belongs to.
-        Daten.clear();
-        Requested = false;
-        fStille.abwarten(ftdi::AufgabeMs);
     }
 }
 

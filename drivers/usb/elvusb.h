@@ -181,6 +181,11 @@ public:
 
 class TUAD8 : public TElvBasisModul {
 public:
+    // A reply carries no channel: a channel unanswered for AntwortFristMs is asked again until
+    // answered, and the next waits until the replies of every ask came or SpaetMs passed, so a
+    // reply up to SpaetMs late lands on its own channel.
+    static constexpr uint32_t SpaetMs = 6 * ftdi::AufgabeMs;
+
     TUAD8();
     QString Praefix() override { return QStringLiteral("UAD8-"); }
     QString BiboName() override { return QStringLiteral("ELV-UAD 8"); }
@@ -196,11 +201,10 @@ protected:
     void Schritt() override;
 
 private:
-    void request();
-    void receive();
+    void request(uint64_t jetzt, bool nochmal);
+    void receive(uint64_t jetzt);
     void weiter();
-    uint64_t fFrist = 0; // when the outstanding request is given up
-    ftdi::TStille fStille;
+    TNachfrage fNachfrage{uint32_t(AntwortFristMs), SpaetMs};
 };
 
 class TUDA7AOutPort : public TIOPort {

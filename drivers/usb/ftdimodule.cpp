@@ -121,16 +121,13 @@ void TSuper4Rel::Schritt()
 struct TTop16Modul {
     ftdi::Handle handle = nullptr;
     int benutzer = 0;
-    TTop16* wartend = nullptr;
-    // A driver that wanted to ask while the module was busy or the line not quiet: it asks
-    // first when the line is free, so a module shared under slow replies serves each in turn.
+    // A reply carries no channel: the driver whose question is out, or was given up and is
+    // asked again, or awaits the twin replies of a question asked more than once, holds the
+    // module; no other driver asks meanwhile (TNachfrage).
+    TLeitungsZug zug;
+    // A driver that wanted to ask while the module was held: it asks first when the module is
+    // free, so a module shared under slow replies serves each in turn.
     TTop16* vorrang = nullptr;
-    uint64_t frist = 0;
-    ftdi::TStille stille; // after a request given up, shared by every driver on the module
-    // A reply carries no channel: after a driver's request was given up, that driver asks the
-    // same question once more before any other, so a reply later than the quiet wait still
-    // lands on the question it answers. Asked twice in vain, the turn passes.
-    TTop16* nochmal = nullptr;
 };
 
 namespace {
@@ -354,17 +351,12 @@ void TTop16::Anfangen()
 
 void TTop16::loslassen()
 {
-    abgeben();
-    if (fModul && fModul->nochmal == this)
-        fModul->nochmal = nullptr;
-    fNachzuegler = false;
-}
-
-void TTop16::abgeben()
-{
-    if (fModul && fModul->wartend == this)
-        fModul->wartend = nullptr;
-    if (fModul && fModul->vorrang == this)
+    fNachfrage.Neustart();
+    fAntwort.clear();
+    if (!fModul)
+        return;
+    fModul->zug.Abgeben(this);
+    if (fModul->vorrang == this)
         fModul->vorrang = nullptr;
 }
 
@@ -391,101 +383,70 @@ void TTop16::Schritt()
         Schliessen();
         return;
     }
-    if (m.wartend == this) {
+    using S = TNachfrage::TStand;
+    const uint64_t jetzt = platform::passTickCount64();
+    if (fNachfrage.Abgelaufen(jetzt)) {
+        Wache.ausgeblieben(Name); // the module said nothing
+        if (!fAntwort.isEmpty()) {
+            Wache.verworfen(Name); // a piece of a reply is none
+            fNachfrage.Verworfen(jetzt);
+            fAntwort.clear();
+        }
+    }
+    const S stand = fNachfrage.Stand(jetzt);
+    if (stand == S::Frei)
+        m.zug.Abgeben(this);
+    if (stand == S::Wartet || stand == S::Zwillinge) {
+        // While the question is held, every reply is its own: the late one and its twins alike.
         uint8_t puffer[16];
         const int n = lesen(puffer, AntwortLaenge() - int(fAntwort.size()));
         if (n < 0)
             return; // lost; Schliessen gave the turn back
         fAntwort.append(reinterpret_cast<const char*>(puffer), n);
-        if (fAntwort.size() >= AntwortLaenge()) {
-            // Bytes already behind a reply of fixed length (garbage before it, a stray or a
-            // second reply) make it no reply of the module: none of it can be told apart.
-            uint8_t rest[16];
-            const int hinten = lesen(rest, int(sizeof rest));
-            if (hinten < 0)
+        if (fAntwort.size() < AntwortLaenge())
+            return;
+        // Bytes already behind a reply of fixed length (garbage before it, a stray or glued
+        // replies) make it no reply of the module: none of it can be told apart.
+        uint8_t rest[16];
+        const int hinten = lesen(rest, int(sizeof rest));
+        if (hinten < 0)
+            return;
+        if (hinten == 0 && Antwort(fAntwort)) {
+            Wache.angenommen(Name);
+            fNachfrage.Beantwortet(jetzt);
+        } else {
+            Wache.verworfen(Name);
+            if (hinten > 0 && !leeren())
                 return;
-            if (hinten == 0 && Antwort(fAntwort)) {
-                Wache.angenommen(Name);
-                if (m.nochmal == this && !fNachzuegler) {
-                    // The question went out twice and this is one of its replies; the other may
-                    // still come, as late after this one as the second request was after the
-                    // first. The turn stays until then, so it answers no other request.
-                    m.nochmal = nullptr;
-                    fNachzuegler = true;
-                    fAntwort.clear();
-                    m.frist = ftdi::frist(fNochmalUm - fErsteFrageUm + ftdi::AufgabeMs);
-                    return;
-                }
-            } else {
-                Wache.verworfen(Name);
-                if (hinten > 0 && !leeren())
-                    return;
-                if (m.nochmal == this)
-                    m.nochmal = nullptr;
-            }
-            fNachzuegler = false;
-            abgeben();
-        } else if (ftdi::abgelaufen(m.frist)) {
-            abgeben();
-            m.stille.abwarten(ftdi::AufgabeMs);
-            if (fNachzuegler) {
-                // The second reply of a question asked twice did not come: nothing was asked.
-                fNachzuegler = false;
-                return;
-            }
-            Wache.ausgeblieben(Name); // the module said nothing
-            if (m.nochmal == this) {
-                m.nochmal = nullptr; // asked twice in vain: the turn goes on
-            } else {
-                m.nochmal = this;
-                fErsteFrageUm = fGefragtUm;
-                DOUTAlt = -1; // the same output command goes out again
-            }
+            fNachfrage.Verworfen(jetzt);
         }
+        fAntwort.clear();
+        if (!fNachfrage.Gehalten())
+            m.zug.Abgeben(this);
         return;
     }
-    // A driver whose question was given up asks it again first; then the one waiting longest.
-    TTop16* zuerst = m.nochmal ? m.nochmal : m.vorrang;
-    if (m.wartend || (zuerst && zuerst != this)) {
-        // Another driver's request is outstanding, or another goes first.
-        if (!m.vorrang && m.nochmal != this)
+    // The question given up goes out again before any other; else the one waiting longest
+    // goes first.
+    if (!m.zug.Frei(this) || (stand == S::Frei && m.vorrang && m.vorrang != this)) {
+        if (!m.vorrang)
             m.vorrang = this;
         return;
     }
-    if (m.stille.aktiv()) {
-        // A reply to the request given up may still come: it is dropped and counted, and no
-        // driver on the module asks until the line has been quiet, so it never answers
-        // another's request.
-        uint8_t puffer[16];
-        const int n = lesen(puffer, int(sizeof puffer));
-        if (n > 0)
-            Wache.verworfen(Name);
-        if (n < 0 || !m.stille.ruhig(n)) {
-            if (n >= 0 && !m.vorrang && m.nochmal != this)
-                m.vorrang = this;
-            return;
-        }
-    }
-    if (m.vorrang == this)
-        m.vorrang = nullptr;
-    const QByteArray k = Kommando();
-    if (k.isEmpty()) {
-        if (m.nochmal == this)
-            m.nochmal = nullptr; // nothing to ask again (an output already confirmed)
+    const QByteArray k = stand == S::Nochmal ? fKommando : Kommando();
+    if (k.isEmpty())
         return;
-    }
-    if (!leeren())
+    // Whatever waits before a new question came unasked; before the same one again it may be
+    // its late reply, which is kept.
+    if (stand == S::Frei && !leeren())
         return;
     const QByteArray zeile = k + '\r';
     if (!senden(reinterpret_cast<const uint8_t*>(zeile.constData()), int(zeile.size())))
         return;
-    fAntwort.clear();
-    m.wartend = this;
-    fGefragtUm = platform::passTickCount64();
-    if (m.nochmal == this)
-        fNochmalUm = fGefragtUm;
-    // A late reply still answers this request; only after AufgabeMs is it given up.
-    m.frist = ftdi::frist(ftdi::AufgabeMs);
+    if (m.vorrang == this)
+        m.vorrang = nullptr;
+    fKommando = k;
+    m.zug.Nehmen(this);
+    fNachfrage.Gefragt(0, jetzt);
 }
 
 void TTop16::getKonfigData()

@@ -5,8 +5,10 @@
 // commands with byte stuffing). A failing call marks the module lost, reported once per run; it
 // is opened again at most every 2 s while the run goes on. An answer not come within 500 ms is
 // given up and counted. A Top16 reply carries no channel: a driver whose request was given up
-// asks the same question once more before any other driver on the module, and a reply to a
-// question asked twice holds the turn until its twin's time is up.
+// asks the same question again (every 500 ms) before any other driver on the module, until it is
+// answered, and
+// a reply to a question asked more than once holds the turn until its twins came or SpaetMs
+// passed (TNachfrage).
 
 #include "drivers/usb/ftdi.h"
 
@@ -69,6 +71,9 @@ struct TTop16Modul;
 
 class TTop16 : public TFtdiModul {
 public:
+    // The latest a reply may come and still land on its question.
+    static constexpr uint32_t SpaetMs = 6 * ftdi::AufgabeMs;
+
     TTop16();
     ~TTop16() override;
     QString Praefix() override { return QStringLiteral("TOP-"); }
@@ -107,11 +112,10 @@ protected:
     void Schritt() override;
 
 private:
-    void abgeben();   // the turn goes back (outstanding request, place in the queue)
-    void loslassen(); // and no question of this driver is asked again
+    void loslassen(); // the module's turn goes back; no question of this driver is held
     TTop16Modul* fModul = nullptr;
-    uint64_t fGefragtUm = 0, fErsteFrageUm = 0, fNochmalUm = 0; // pass ticks of the requests
-    bool fNachzuegler = false; // waiting for the second reply of a question asked twice
+    TNachfrage fNachfrage{uint32_t(AntwortFristMs), SpaetMs};
+    QByteArray fKommando; // the question last asked
     QByteArray fAntwort;
     int32_t fFunktionInt = 0; // the function row while the dialog is open
 };

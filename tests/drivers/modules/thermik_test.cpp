@@ -357,10 +357,10 @@ TEST_F(SerialFixture, BrokenRepliesAreDroppedAndALineWithoutLineFeedIsAskedAgain
     EXPECT_FALSE(drv.Lauf.KeineAntwort);
 
     // A reply that never reaches its line feed: asked once the line was quiet after the refused
-    // one, given up after 2000 ms, asked again later.
+    // one, given up after 2000 ms (what came of it refused and counted), asked again later.
     modul.zeile = gut.left(200);
     ASSERT_TRUE(paesse([&] { return drv.Lauf.KeineAntwort; }, 2 * TQUIRBA_Thermik::SeriellPauseMs + 2000));
-    EXPECT_TRUE(ressource().contains(QStringLiteral("(keine Antwort), verworfene Antworten: 2"))) << ressource().toStdString();
+    EXPECT_TRUE(ressource().contains(QStringLiteral("(keine Antwort), verworfene Antworten: 3"))) << ressource().toStdString();
     EXPECT_EQ(eingang(0), 7.0L);
     const qsizetype gefragt = modul.anfragen().size();
     modul.zeile = gut;

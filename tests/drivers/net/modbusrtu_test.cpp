@@ -4,6 +4,7 @@
 #include "hardware/treiberklassen.h"
 #include "platform/clock.h"
 #include "tests/drivers/net/net_testhelper.h"
+#include "tests/support/logfang.h"
 #include "tests/support/serialkit.h"
 
 #include <QFileInfo>
@@ -12,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <map>
+#include <mutex>
 #include <memory>
 #include <vector>
 
@@ -207,19 +210,18 @@ TEST_F(ModbusRtuFake, BadRepliesAreDroppedAndCounted)
     }
 }
 
-// A reply that comes after its request was given up carries nothing that tells it from the reply
-// to the next request of the same kind: it is dropped and counted while the line is held quiet,
-// and the next request, sent only then, shows its own reply.
-TEST_F(ModbusRtuFake, LateReplyNeverAnswersTheNextRequest)
+// A reply carries nothing that tells it from the reply to the next request of the same kind: a
+// request given up goes out again at once, a reply later than the time-out answers it, and the
+// next request waits for the twin reply of the request asked twice.
+TEST_F(ModbusRtuFake, LateReplyAnswersOnlyItsOwnRequest)
 {
     platform::ScopedFakeClock uhr;
     starte("TModbusRTU_ReadRegs", 1);
     const QByteArray anfrage = rtu("010300000001");
-    std::atomic<bool> antworten{false};
     dev->onParse([&](const QByteArray& p, FakeDevice::Reply& r) {
         if (p.size() < anfrage.size())
             return 0;
-        r = antworten ? FakeDevice::Reply::whole(rtu("01030200bb")) : FakeDevice::Reply::silent();
+        r = FakeDevice::Reply::silent(); // the test lets the replies out
         return int(anfrage.size());
     });
     nettest::flanke(*d, *d->OutPort->PinListe[1]);
@@ -229,25 +231,149 @@ TEST_F(ModbusRtuFake, LateReplyNeverAnswersTheNextRequest)
     uhr.clock.advanceMs(1001);
     pass(*d);
     EXPECT_TRUE(d->KeineAntwort());
+    EXPECT_EQ(mbrtuFehler(*d), 512);
+    ASSERT_TRUE(dev->waitReceived(16)) << "asked again at once";
+    EXPECT_EQ(dev->received(), anfrage + anfrage);
     const int gesendet = d->GesendeteAnfragen;
-    const int verworfen = d->VerworfeneAntworten;
 
     nettest::flanke(*d, *d->OutPort->PinListe[1]); // the next request is due at once
     pass(*d);
-    dev->send(rtu("01030200aa")); // the late reply
-    ASSERT_TRUE(passesUntil(*d, [&] { return d->VerworfeneAntworten > verworfen; }, 2000));
-    for (int i = 0; i < 5; ++i)
-        pass(*d);
-    EXPECT_EQ(d->GesendeteAnfragen, gesendet) << "no request while the line must be quiet";
-    EXPECT_EQ(d->VerworfeneAntworten, verworfen + 1);
-    EXPECT_NE(d->DataPort->PinListe[0]->GetStatus(), 0xaa);
-
-    antworten = true;
-    uhr.clock.advanceMs(1000);
-    ASSERT_TRUE(passesUntil(*d, [&] { return d->GesendeteAnfragen > gesendet && ActiveModbusRTU == nullptr; }, 5000));
-    EXPECT_EQ(d->DataPort->PinListe[0]->GetStatus(), 0xbb);
+    dev->send(rtu("01030200aa")); // the late reply to the first ask
+    ASSERT_TRUE(passesUntil(*d, [&] { return d->DataPort->PinListe[0]->GetStatus() == 0xaa; }, 2000));
     EXPECT_EQ(mbrtuFehler(*d), 0);
     EXPECT_FALSE(d->KeineAntwort());
+    for (int i = 0; i < 5; ++i)
+        pass(*d);
+    EXPECT_EQ(d->GesendeteAnfragen, gesendet) << "the twin reply may still come";
+    EXPECT_EQ(ActiveModbusRTU, d.get());
+    EXPECT_LT(d->InPort->PinListe[2]->GetStatus(), 2.5L) << "not busy meanwhile";
+
+    dev->send(rtu("01030200bb")); // the twin, the reply to the second ask
+    ASSERT_TRUE(passesUntil(*d, [&] { return d->GesendeteAnfragen > gesendet; }, 2000));
+    EXPECT_EQ(d->DataPort->PinListe[0]->GetStatus(), 0xbb) << "the twin answers the same request";
+    ASSERT_TRUE(dev->waitReceived(24));
+    EXPECT_EQ(d->VerworfeneAntworten, 0);
+}
+
+// Two drivers on one line read two registers each from the same unit; the peer answers every
+// third request 2.5 s late (the time-out is 1 s). A late reply has the same unit, function and
+// byte count as the reply to any request of either driver, so only the line's turn keeps it from
+// another request: neither driver's data pins may ever show the other's registers, and "Error"
+// 0 only stands beside the driver's own values.
+TEST_F(ModbusRtuFake, TwoDriversOnALineWithEveryThirdReplyLateNeverSwapValues)
+{
+    platform::ScopedFakeClock uhr;
+    serialkit::SimulatedLines lines;
+    serialkit::LogFang log;
+    const std::map<int, uint16_t> register_ = {{0, 0x1234}, {1, 0x2345}, {100, 0xDEAD}, {101, 0xBEEF}};
+    std::mutex lock;
+    std::vector<QByteArray> spaete; // replies held back, in order
+    int anfragen = 0;
+    dev->onParse([&](const QByteArray& p, FakeDevice::Reply& r) {
+        if (p.size() < 8)
+            return 0;
+        r = FakeDevice::Reply::silent();
+        const int adresse = (uint8_t(p[2]) << 8) | uint8_t(p[3]);
+        const int anzahl = (uint8_t(p[4]) << 8) | uint8_t(p[5]);
+        if (p[0] != 1 || p[1] != 3 || anzahl != 2 || !register_.count(adresse))
+            return 8;
+        QByteArray h = "010304";
+        for (int k = 0; k < anzahl; ++k)
+            h += QByteArray::number(register_.at(adresse + k), 16).rightJustified(4, '0');
+        const QByteArray antwort = rtu(h.constData());
+        std::lock_guard<std::mutex> g(lock);
+        if (++anfragen % 3 == 0)
+            spaete.push_back(antwort);
+        else
+            r = FakeDevice::Reply::whole(antwort);
+        return 8;
+    });
+    struct Seite {
+        const char* name;
+        int start;
+        std::unique_ptr<TModbusRTU> d;
+        bool eigeneGesehen = false;
+        bool fehlerGesehen = false;
+    };
+    Seite seiten[2] = {{"driver A (registers 1, 2)", 1, nullptr}, {"driver B (registers 101, 102)", 101, nullptr}};
+    struct Halt {
+        Seite (&seiten)[2];
+        ~Halt()
+        {
+            for (auto& s : seiten)
+                if (s.d)
+                    s.d->SimStop();
+        }
+    } halt{seiten};
+    for (auto& s : seiten) {
+        s.d = mbrtuTreiber("TModbusRTU_ReadRegs", 3, TBaudRate::br115200, s.start, 2);
+        s.d->SimStart();
+        s.d->DataPort->PinListe[0]->SetStatus(-1);
+        s.d->DataPort->PinListe[1]->SetStatus(-1);
+    }
+    const auto eigen = [&](const Seite& s, int k) { return static_cast<long double>(register_.at(s.start - 1 + k)); };
+    struct Spaet {
+        uint64_t um;
+        QByteArray bytes;
+    };
+    std::vector<Spaet> plan;
+    const uint64_t anfang = platform::passTickCount64();
+    for (uint64_t jetzt = anfang; jetzt - anfang < 40000; jetzt = platform::passTickCount64()) {
+        for (const bool hoch : {true, false})
+            for (auto& s : seiten) {
+                s.d->OutPort->PinListe[1]->SetStatus(hoch ? 5.0L : 0);
+                pass(*s.d);
+            }
+        ASSERT_TRUE(dev->waitAnswered(int(lines.written())));
+        {
+            std::lock_guard<std::mutex> g(lock);
+            for (const QByteArray& a : spaete)
+                plan.push_back({jetzt + 2500, a});
+            spaete.clear();
+        }
+        for (auto it = plan.begin(); it != plan.end();) {
+            if (it->um > jetzt) {
+                ++it;
+                continue;
+            }
+            dev->send(it->bytes);
+            it = plan.erase(it);
+        }
+        serialkit::waitUntil(
+            [&] {
+                for (auto& s : seiten)
+                    pass(*s.d);
+                return lines.taken() >= dev->sent();
+            },
+            500);
+        for (auto& s : seiten)
+            pass(*s.d);
+        for (auto& s : seiten) {
+            bool eigene = true;
+            for (int k = 0; k < 2; ++k) {
+                const long double v = s.d->DataPort->PinListe[size_t(k)]->GetStatus();
+                eigene = eigene && v == eigen(s, k);
+                ASSERT_TRUE(v == -1 || v == eigen(s, k))
+                    << s.name << ": data pin " << k << " shows " << double(v) << " (its register holds "
+                    << double(eigen(s, k)) << ") at " << (jetzt - anfang) << " ms";
+            }
+            const long double fehler = mbrtuFehler(*s.d);
+            if (fehler == 0 && s.d->GesendeteAnfragen > 0 && ActiveModbusRTU != s.d.get()) {
+                ASSERT_TRUE(eigene) << s.name << ": \"Error\" 0 without its own values at " << (jetzt - anfang) << " ms";
+            }
+            s.eigeneGesehen = s.eigeneGesehen || eigene;
+            s.fehlerGesehen = s.fehlerGesehen || fehler == 512;
+        }
+        uhr.clock.advanceMs(100);
+    }
+    // A request given up is asked again at once: its "Error" 512 lasts only until the answer to
+    // the ask again, which this peer gives in time, and the late reply then answers the same
+    // request (no refusal). What shows the give-up is the log's outage line.
+    for (auto& s : seiten) {
+        EXPECT_TRUE(s.eigeneGesehen) << s.name << " never got its registers";
+        EXPECT_GT(log.anzahl(s.d->Name + QStringLiteral(": keine Antwort")), 0)
+            << s.name << ": a reply 2.5 s late on a 1 s time-out was never given up";
+    }
 }
 
 TEST_F(ModbusRtuFake, ReplyInPiecesIsGatheredAndSilenceTimesOut)
@@ -262,6 +388,7 @@ TEST_F(ModbusRtuFake, ReplyInPiecesIsGatheredAndSilenceTimesOut)
 
     platform::ScopedFakeClock uhr;
     d->mbRegisterAdress = 9; // a request the device does not answer
+    const int vorher = d->GesendeteAnfragen;
     nettest::flanke(*d, *d->OutPort->PinListe[1]);
     pass(*d);
     ASSERT_EQ(ActiveModbusRTU, d.get());
@@ -273,15 +400,22 @@ TEST_F(ModbusRtuFake, ReplyInPiecesIsGatheredAndSilenceTimesOut)
     pass(*d);
     EXPECT_EQ(mbrtuFehler(*d), 512);
     EXPECT_LT(d->InPort->PinListe[1]->GetStatus(), 2.5L); // not connected
-    EXPECT_LT(d->InPort->PinListe[2]->GetStatus(), 2.5L);
     EXPECT_TRUE(d->KeineAntwort()) << "silence past the reply's time-out";
-    // A late reply would pass for the next request of its kind: no RTU request goes out until
-    // the line has been quiet for the time-out.
-    EXPECT_EQ(ActiveModbusRTU, d.get());
-    uhr.clock.advanceMs(999);
+    // A late reply would pass for the next request of its kind: the same request goes out again
+    // each time-out for SpaetFaktor time-outs, and the line is held as long again for the
+    // replies of its asks.
+    for (uint32_t t = 1000; t < TModbusRTU::SpaetFaktor * 1000; t += 1000) {
+        uhr.clock.advanceMs(1000);
+        pass(*d);
+        EXPECT_EQ(ActiveModbusRTU, d.get());
+    }
+    EXPECT_EQ(d->GesendeteAnfragen, vorher + int(TModbusRTU::SpaetFaktor));
+    uhr.clock.advanceMs(1000);
     pass(*d);
+    EXPECT_EQ(d->GesendeteAnfragen, vorher + int(TModbusRTU::SpaetFaktor)) << "asked no more";
+    EXPECT_LT(d->InPort->PinListe[2]->GetStatus(), 2.5L);
     EXPECT_EQ(ActiveModbusRTU, d.get());
-    uhr.clock.advanceMs(1);
+    uhr.clock.advanceMs(TModbusRTU::SpaetFaktor * 1000);
     pass(*d);
     EXPECT_EQ(ActiveModbusRTU, nullptr);
 }

@@ -1,9 +1,14 @@
 // Every answer belongs to its request. A device fake answers each request with that channel's
 // own value, and the line between them spoils the answers in one way per case: late past the
-// driver's stale time, jittered around it, stray bytes behind, garbage before, one byte lost, two
-// answers glued. Whatever the line does, no input may ever show another channel's or another
-// request's value; the state and the count of refused answers are on the resource line, and the
-// log has one line per outage and one when the device answers again.
+// driver's stale time (1.5, 2, 3 and 5 times it), jittered around it and up to 5 times it, stray
+// bytes behind, garbage before, one byte lost (the last, and one at each position of the answer),
+// two answers glued, a twin (a request asked again is answered twice: the late answer to its first
+// ask comes after the prompt one to the second), and, where the frame carries a check byte, an
+// echo or a channel, every other answer with another value and a wrong check. Every channel's own
+// value is distinct and not 0, so a value on a foreign channel always shows. Whatever the line
+// does, no input may ever show another channel's or another request's value; the state and the
+// count of refused answers are on the resource line, and the log has one line per outage and one
+// when the device answers again.
 
 #include "drivers/modules/anabo.h"
 #include "drivers/modules/pinnix.h"
@@ -26,6 +31,7 @@
 #include <cmath>
 #include <deque>
 #include <mutex>
+#include <random>
 
 using serialkit::FakeDevice;
 
@@ -42,15 +48,61 @@ struct TZuGeraet {
     std::function<void(TSerialInterface&)> einrichten = {}; // settings before the start
     // Requests answered at once, outside the cases (a module's identification at the start).
     std::function<bool(const QByteArray& p)> sofort = {};
+    // The frame carries a check byte, echo or channel: the answer `a` with another value and that
+    // check wrong (empty: nothing to check).
+    std::function<QByteArray(const QByteArray& a)> falsch = {};
+    // A text line without a check: a lost byte can leave another well-formed number, which only
+    // must not be another channel's value.
+    bool lueckeLesbar = false;
 };
 
-enum class TZuStoerung { Keine, Spaet, Zitternd, Nachlauf, Vorlauf, Verloren, Verklebt };
-const char* stoerungsName(TZuStoerung s)
-{
-    static constexpr const char* namen[] = {"none", "late", "jittered", "stray bytes behind", "garbage before",
-                                            "one byte lost", "two answers glued"};
-    return namen[int(s)];
-}
+enum class TZuStoerung {
+    Keine,
+    Spaet,      // every answer `mass` tenths of the stale time late
+    Zitternd,   // alternately 0.7 and 1.3 times the stale time late
+    Zufaellig,  // between 0 and `mass` tenths of the stale time late, drawn anew for each answer
+    Nachlauf,
+    Vorlauf,
+    Verloren,   // the last byte (the one before a closing CR)
+    VerlorenAn, // the byte at position `mass` of every answer longer than that
+    Verklebt,
+    Zwilling,   // a first ask answered `mass` tenths late, an ask again while it waits at once
+    Falsch,     // every other answer another value with a wrong check (TZuGeraet::falsch)
+};
+
+struct TZuFall {
+    TZuStoerung art;
+    int mass = 0;
+    std::string name() const
+    {
+        const std::string zehntel = std::to_string(mass / 10) + (mass % 10 ? "." + std::to_string(mass % 10) : "");
+        switch (art) {
+        case TZuStoerung::Keine: return "none";
+        case TZuStoerung::Spaet: return "late " + zehntel + " times the stale time";
+        case TZuStoerung::Zitternd: return "jittered 0.7/1.3 times the stale time";
+        case TZuStoerung::Zufaellig: return "jittered up to " + zehntel + " times the stale time";
+        case TZuStoerung::Nachlauf: return "stray bytes behind";
+        case TZuStoerung::Vorlauf: return "garbage before";
+        case TZuStoerung::Verloren: return "one byte lost (the last)";
+        case TZuStoerung::VerlorenAn: return "byte " + std::to_string(mass) + " (from 0) lost";
+        case TZuStoerung::Verklebt: return "two answers glued";
+        case TZuStoerung::Zwilling: return "twin: first ask " + zehntel + " times the stale time late, again at once";
+        case TZuStoerung::Falsch: return "every other answer a wrong check";
+        }
+        return {};
+    }
+    // Stale times the run lasts beyond the answers' lateness.
+    uint64_t dauer() const
+    {
+        switch (art) {
+        case TZuStoerung::Spaet:
+        case TZuStoerung::Zufaellig:
+        case TZuStoerung::Zwilling: return 6 + uint64_t(mass + 9) / 10;
+        case TZuStoerung::VerlorenAn: return 4; // one of many positions: a give-up and its quiet line
+        default: return 6;
+        }
+    }
+};
 
 QByteArray zuBytes(std::initializer_list<int> bytes)
 {
@@ -104,19 +156,26 @@ int zuElexol(const QByteArray& p, QByteArray& a)
 }
 
 // PSP: three-byte frames; the reads answered with their command: model 1 (40 V, 5 A), 31.00 V,
-// 3.000 A, no over-temperature.
+// 3.000 A, the protection active (the low bytes of the model and protection answers carry nothing
+// and are not 0).
 int zuPsp(const QByteArray& p, QByteArray& a)
 {
     if (p.size() < 3)
         return 0;
     switch (uint8_t(p[0])) {
-    case 0xB2: a = zuBytes({0xB2, 0x01, 0x00}); break;
+    case 0xB2: a = zuBytes({0xB2, 0x01, 0x33}); break;
     case 0xAE: a = zuBytes({0xAE, 0x0C, 0x1C}); break;
     case 0xAF: a = zuBytes({0xAF, 0x0B, 0xB8}); break;
-    case 0xB1: a = zuBytes({0xB1, 0x00, 0x00}); break;
+    case 0xB1: a = zuBytes({0xB1, 0x01, 0x55}); break;
     default: break;
     }
     return 3;
+}
+
+// A PSP answer that echoes a read not asked for, with another value.
+QByteArray zuPspFalsch(const QByteArray& a)
+{
+    return zuBytes({uint8_t(a[0]) == 0xAE ? 0xAF : 0xAE, 0x13, 0x57});
 }
 
 // BK 1856D: commands of two characters and CR; "D0" answered with the display.
@@ -159,6 +218,9 @@ int zuIO88(const QByteArray& p, QByteArray& a)
         a = zuBytes({0x02, 0x49, 0x41, 0x03});
     return ende + 1;
 }
+
+// An IO88 reply with the output frame's letter instead of the request's, and other inputs.
+QByteArray zuIO88Falsch(const QByteArray&) { return zuBytes({0x02, 0x6F, 0x5A, 0x03}); }
 
 // ---- Instruments -----------------------------------------------------------------------------
 
@@ -234,7 +296,7 @@ int zuHtronicBt(const QByteArray& p, QByteArray& a)
 }
 
 // fischertechnik Intelligent Interface: code and motor byte; the inputs E1 and E3 with EX (code
-// 197: 256) or EY (code 201: 512).
+// 197: 291) or EY (code 201: 581).
 int zuFtIntelligent(const QByteArray& p, QByteArray& a)
 {
     const uint8_t code = uint8_t(p[0]);
@@ -242,7 +304,7 @@ int zuFtIntelligent(const QByteArray& p, QByteArray& a)
         return -1;
     if (p.size() < 2)
         return 0;
-    a = zuBytes({0x05, code == 197 ? 0x01 : 0x02, 0x00});
+    a = code == 197 ? zuBytes({0x05, 0x01, 0x23}) : zuBytes({0x05, 0x02, 0x45});
     return 2;
 }
 
@@ -294,6 +356,20 @@ int zuElv(const TELVArt& art, const QByteArray& p, QByteArray& a)
         a = QByteArray(1, char(ELV_EOT));
     }
     return ende + 1;
+}
+
+// An ELV read answer with other inputs (0x695A, none of them escaped) whose check byte is wrong.
+// The check of an answer is the exclusive or of SOH and its data (an answer has no letter).
+QByteArray zuElvFalsch(const TELVArt& art, const QByteArray& a)
+{
+    if (a.size() < 2)
+        return a; // an acknowledgement carries no check
+    const uint8_t daten[2] = {0x5A, 0x69};
+    const TELVRahmen r = ELVRahmen(art, 0, std::span(daten, size_t(art.Bits / 8)));
+    QByteArray f(reinterpret_cast<const char*>(r.Bytes.data()), r.Anzahl);
+    f.remove(1, 1);
+    f[f.size() - 2] = char(uint8_t(f[f.size() - 2]) ^ 0x81);
+    return f;
 }
 
 // Dostmann P500: "A" answered with the temperature line.
@@ -389,6 +465,15 @@ int zuModrix(const QByteArray& p, QByteArray& a)
     return 20;
 }
 
+// A Modrix reply that echoes another command, with other values in every channel.
+QByteArray zuModrixFalsch(const QByteArray& a)
+{
+    QByteArray f = a;
+    f[0] = f[0] == 'T' ? 'G' : 'T';
+    f.replace(2, 18, QByteArray(18, char(0xA5)));
+    return f;
+}
+
 // Anabo: "S" and "K" (its identification at the start) answered with its serial number and key;
 // "D" with a line of ten hexadecimal fields, each channel its own value.
 int zuAnabo(const QByteArray& p, QByteArray& a)
@@ -420,17 +505,22 @@ protected:
         k.Register<TADC_Anabo>(QStringLiteral("TADC_Anabo"));
     }
 
-    // Runs the driver for `dauerMs` of its clock with the device behind `s`; the inputs after each
-    // step are checked against `eigen` (each input its own value or its start value 0).
-    void lauf(const TZuGeraet& g, TZuStoerung s, std::vector<double>& eigen)
+    // Runs the driver for the case's time on its clock with the device behind `s`; the inputs
+    // after each step are checked against `eigen` (each input its own value or its start value
+    // 0). The healthy run (TZuStoerung::Keine) fills `eigen` and `laengste` (the longest answer).
+    void lauf(const TZuGeraet& g, const TZuFall& fall, std::vector<double>& eigen, int& laengste)
     {
+        const TZuStoerung s = fall.art;
         dev.reset();
         box.pty(Com).replug();
         dev = std::make_unique<FakeDevice>(box.pty(Com));
         serialkit::SimulatedLines lines;
         Schluss schluss{treiber};
         std::mutex lock;
-        std::deque<QByteArray> antworten; // in the order of the requests
+        struct TZuAnfrage {
+            QByteArray frage, antwort;
+        };
+        std::deque<TZuAnfrage> antworten; // in the order of the requests
         const TZuFrage frage = g.frage;
         const auto sofort = g.sofort;
         dev->onParse([&, frage, sofort](const QByteArray& p, FakeDevice::Reply& r) {
@@ -443,7 +533,7 @@ protected:
             }
             if (n > 0 && !a.isEmpty()) {
                 std::lock_guard<std::mutex> g(lock);
-                antworten.push_back(a);
+                antworten.push_back({p.left(n), a});
             }
             return n;
         });
@@ -453,36 +543,60 @@ protected:
             g.einrichten(t);
         t.OnSleeping = [this] { clock.clock.advanceMs(1); }; // a start pause passes on the test's clock
         const uint32_t frist = t.Antworten.FristMs;
+        // A step of the clock: 100 ms, or a twentieth of a long stale time.
+        const uint32_t takt = std::max<uint32_t>(100, frist / 20);
         start();
         struct TZuFaellig {
             uint64_t um;
             QByteArray bytes;
+            QByteArray frage; // the request it answers
         };
         std::vector<TZuFaellig> plan;
         QByteArray vorige;
         int nummer = 0;
+        int reste = 0; // spoiled answers of which some bytes came
+        std::mt19937 zufall(142);
         const uint64_t anfang = platform::passTickCount64();
         const int eingaenge = t.InputAnz();
-        for (uint64_t jetzt = anfang; jetzt - anfang < 6ull * frist; jetzt = platform::passTickCount64()) {
+        for (uint64_t jetzt = anfang; jetzt - anfang < fall.dauer() * frist; jetzt = platform::passTickCount64()) {
             schritte(2);
             ASSERT_TRUE(dev->waitAnswered(int(lines.written())));
             {
-                std::lock_guard<std::mutex> g(lock);
+                std::lock_guard<std::mutex> gesperrt(lock);
                 for (; !antworten.empty(); antworten.pop_front(), ++nummer) {
-                    const QByteArray a = antworten.front();
+                    const QByteArray a = antworten.front().antwort;
+                    const QByteArray& anfrage = antworten.front().frage;
                     QByteArray raus = a;
                     uint64_t um = jetzt;
+                    const uint64_t zehntel = uint64_t(fall.mass) * frist / 10;
                     switch (s) {
-                    case TZuStoerung::Keine: break;
-                    case TZuStoerung::Spaet: um += frist * 3 / 2; break;
+                    case TZuStoerung::Keine: laengste = std::max(laengste, int(a.size())); break;
+                    case TZuStoerung::Spaet: um += zehntel; break;
                     case TZuStoerung::Zitternd: um += nummer % 2 ? frist * 13 / 10 : frist * 7 / 10; break;
+                    case TZuStoerung::Zufaellig: um += std::uniform_int_distribution<uint64_t>(0, zehntel)(zufall); break;
                     case TZuStoerung::Nachlauf: raus += zuBytes({0xA5, 0x5A}); break;
                     case TZuStoerung::Vorlauf: raus.prepend(zuBytes({0xA5, 0x5A, 0xA5})); break;
                     case TZuStoerung::Verloren: raus.remove(a.endsWith('\r') ? a.size() - 2 : a.size() - 1, 1); break;
+                    case TZuStoerung::VerlorenAn:
+                        if (a.size() > fall.mass)
+                            raus.remove(fall.mass, 1);
+                        break;
                     case TZuStoerung::Verklebt: raus += vorige.isEmpty() ? a : vorige; break;
+                    case TZuStoerung::Zwilling:
+                        // An ask again while the answer to the first still waits is answered at
+                        // once; that late answer then comes as the twin.
+                        if (std::none_of(plan.begin(), plan.end(), [&](const TZuFaellig& f) { return f.frage == anfrage; }))
+                            um += zehntel;
+                        break;
+                    case TZuStoerung::Falsch:
+                        if (nummer % 2)
+                            raus = g.falsch(a);
+                        break;
                     }
+                    if (raus != a && !raus.isEmpty())
+                        ++reste;
                     vorige = a;
-                    plan.push_back({um, raus});
+                    plan.push_back({um, raus, anfrage});
                 }
             }
             for (auto it = plan.begin(); it != plan.end();) {
@@ -507,6 +621,9 @@ protected:
                            (gewartet.elapsed() >= 30 && lines.taken() + std::max(wartend(), 0) >= dev->sent());
                 },
                 300);
+            // A text line that lost a byte may read as another number of its own channel; it
+            // only must not be another channel's value.
+            const bool nurFremde = g.lueckeLesbar && (s == TZuStoerung::Verloren || s == TZuStoerung::VerlorenAn);
             for (int i = 0; i < eingaenge; ++i) {
                 if (std::find(g.frei.begin(), g.frei.end(), i) != g.frei.end())
                     continue;
@@ -515,11 +632,26 @@ protected:
                     eigen[size_t(i)] = v;
                     continue;
                 }
-                ASSERT_TRUE(std::fabs(v) < 1e-9 || std::fabs(v - eigen[size_t(i)]) < 1e-6)
-                    << "input " << i << " shows " << v << ", its own value is " << eigen[size_t(i)] << " (at "
-                    << (jetzt - anfang) << " ms)";
+                if (std::fabs(v) < 1e-9 || std::fabs(v - eigen[size_t(i)]) < 1e-6)
+                    continue;
+                // Whose value it is: a high bit (5 V) names no channel, it came from another byte.
+                const bool bit = std::fabs(v - 5.0) < 1e-9;
+                int fremd = -1;
+                for (int k = 0; k < eingaenge && fremd < 0 && !bit; ++k)
+                    if (k != i && std::fabs(v - eigen[size_t(k)]) < 1e-6)
+                        fremd = k;
+                if (nurFremde && fremd < 0)
+                    continue;
+                FAIL() << g.klasse << ", " << fall.name() << ": input " << i << " ("
+                       << t.InKurzName(i).toStdString() << ") shows " << v << ", its own value is "
+                       << eigen[size_t(i)]
+                       << (fremd >= 0 ? ", the value of input " + std::to_string(fremd) + " (" +
+                                            t.InKurzName(fremd).toStdString() + ")"
+                           : bit      ? std::string(", a bit of another byte or answer")
+                                      : std::string(", no channel's value"))
+                       << " (at " << (jetzt - anfang) << " ms of the run, stale time " << frist << " ms)";
             }
-            clock.clock.advanceMs(100);
+            clock.clock.advanceMs(takt);
         }
         t.getResources();
         const QString zeile = t.Resources.value(0);
@@ -530,9 +662,16 @@ protected:
             return;
         }
         // Bytes that came but answer no request are dropped and counted, not dropped unseen; a
-        // lost byte may leave nothing that came (a one-byte answer).
-        if (s != TZuStoerung::Verloren)
-            EXPECT_GT(t.VerworfeneAntworten, 0) << "nothing of the spoiled answers was counted";
+        // lost byte may leave nothing that came (a one-byte answer), or a text line that reads. A
+        // driver that asks a question again until answered takes a late answer as its own.
+        const bool verloren = s == TZuStoerung::Verloren || s == TZuStoerung::VerlorenAn;
+        const bool spaetAngenommen = t.Nachfrage.SpaetMs > 0 && (s == TZuStoerung::Spaet || s == TZuStoerung::Zitternd ||
+                                                                 s == TZuStoerung::Zufaellig);
+        if (verloren ? reste > 0 && !g.lueckeLesbar : s != TZuStoerung::Zwilling && !spaetAngenommen) {
+            EXPECT_GT(t.VerworfeneAntworten, 0)
+                << g.klasse << ", " << fall.name() << ": nothing of the spoiled answers was counted (" << reste
+                << " spoiled)";
+        }
         EXPECT_EQ(zeile.contains(QStringLiteral("(keine Antwort)")), t.KeineAntwort()) << zeile.toStdString();
         if (t.VerworfeneAntworten > 0)
             EXPECT_TRUE(zeile.contains(QRegularExpression(QStringLiteral("verworfene Antworten: %1\\b").arg(t.VerworfeneAntworten))))
@@ -573,12 +712,12 @@ const TZuGeraet zuGeraete[] = {
      }},
     {"TAD210", zuAd210},
     {"TRavar_USB_IO24", zuElexol},
-    {"TPSVC", zuPsp, {4}}, // ERROR
-    {"TBK1856D", zuBk1856d},
+    {"TPSVC", zuPsp, {4}, {}, {}, zuPspFalsch}, // ERROR
+    {"TBK1856D", zuBk1856d, {}, {}, {}, {}, true},
     {"TM232", zuM232},
-    {"TIO88", zuIO88},
+    {"TIO88", zuIO88, {}, {}, {}, zuIO88Falsch},
     // Instruments.
-    {"TMotech_LPS305", zuMotech},
+    {"TMotech_LPS305", zuMotech, {}, {}, {}, {}, true},
     {"TVoltcraft_MXG9810A", zuMxg},
     {"THTronic_USB_Modul", zuHtronicUsb},
     {"THTronic_HB628", zuHtronicBt},
@@ -587,10 +726,12 @@ const TZuGeraet zuGeraete[] = {
     // End of the instruments.
     // Serial boards and modules.
     {"TSios", zuSios},
-    {"TELVInterface", [](const QByteArray& p, QByteArray& a) { return zuElv(*ELVArt("TELVInterface"), p, a); }},
-    {"TCSI7002", [](const QByteArray& p, QByteArray& a) { return zuElv(*ELVArt("TCSI7002"), p, a); }},
-    {"TP500", zuP500},
-    {"TIBP", zuIbp},
+    {"TELVInterface", [](const QByteArray& p, QByteArray& a) { return zuElv(*ELVArt("TELVInterface"), p, a); }, {}, {},
+     {}, [](const QByteArray& a) { return zuElvFalsch(*ELVArt("TELVInterface"), a); }},
+    {"TCSI7002", [](const QByteArray& p, QByteArray& a) { return zuElv(*ELVArt("TCSI7002"), p, a); }, {}, {}, {},
+     [](const QByteArray& a) { return zuElvFalsch(*ELVArt("TCSI7002"), a); }},
+    {"TP500", zuP500, {}, {}, {}, {}, true},
+    {"TIBP", zuIbp, {}, {}, {}, {}, true},
     {"TQUIRBA_Multi", zuPinnix},
     {"TQUIRBA_Incr", zuRotix3},
     {"TQuirbaFreq", zuFreq},
@@ -601,7 +742,8 @@ const TZuGeraet zuGeraete[] = {
          auto& m = static_cast<TQUIRBA_Modrix&>(t);
          m.DeviceIsUSB = true;
          m.DeviceCOM = m.ComIndex(); // the virtual COM port of the table
-     }},
+     },
+     {}, zuModrixFalsch},
     {"TADC_Anabo", zuAnabo, {10}, {}, [](const QByteArray& p) { return p[0] != 'D'; }}, // SYNC
 };
 
@@ -612,15 +754,30 @@ TEST_P(AntwortZuordnungJe, NoInputEverShowsAnotherRequestsValue)
 {
     const TZuGeraet& g = zuGeraete[GetParam()];
     SCOPED_TRACE(g.klasse);
-    const TZuStoerung stoerungen[] = {TZuStoerung::Spaet,   TZuStoerung::Zitternd, TZuStoerung::Nachlauf,
-                                      TZuStoerung::Vorlauf, TZuStoerung::Verloren, TZuStoerung::Verklebt};
     std::vector<double> eigen(64, 0.0);
-    lauf(g, TZuStoerung::Keine, eigen);
+    int laengste = 0;
+    lauf(g, {TZuStoerung::Keine}, eigen, laengste);
     ASSERT_TRUE(std::any_of(eigen.begin(), eigen.end(), [](double v) { return v != 0; }))
         << "the healthy device's values reached the inputs";
-    for (TZuStoerung s : stoerungen) {
-        SCOPED_TRACE(stoerungsName(s));
-        lauf(g, s, eigen);
+    std::vector<TZuFall> faelle = {
+        {TZuStoerung::Spaet, 15},     {TZuStoerung::Spaet, 20},     {TZuStoerung::Spaet, 30},
+        {TZuStoerung::Spaet, 50},     {TZuStoerung::Zitternd},      {TZuStoerung::Zufaellig, 50},
+        {TZuStoerung::Nachlauf},      {TZuStoerung::Vorlauf},       {TZuStoerung::Verloren},
+        {TZuStoerung::Verklebt},      {TZuStoerung::Zwilling, 25},
+    };
+    // A byte lost at each position of the answer; of an answer longer than 8 bytes its first and
+    // last three and those at its quarters.
+    std::vector<int> stellen;
+    for (int k = 0; k < laengste; ++k)
+        if (laengste <= 8 || k < 3 || k >= laengste - 3 || k % (laengste / 4) == 0)
+            stellen.push_back(k);
+    for (int k : stellen)
+        faelle.push_back({TZuStoerung::VerlorenAn, k});
+    if (g.falsch)
+        faelle.push_back({TZuStoerung::Falsch});
+    for (const TZuFall& f : faelle) {
+        SCOPED_TRACE(f.name());
+        lauf(g, f, eigen, laengste);
     }
 }
 

@@ -201,7 +201,7 @@ TEST_F(CompuLabTest, SiosResetTurnsItsOutputsOff)
 }
 
 // A board that falls silent keeps its inputs, shows it, is asked again after 2000 ms, and its
-// outputs still go out; once it answers again, all is as before.
+// outputs still go out; once it answers again and the twins' time is up, all is as before.
 TEST_F(CompuLabTest, SilentBoardIsAskedAgainAndItsOutputsStillChange)
 {
     for (const bool sios : {false, true}) {
@@ -238,10 +238,19 @@ TEST_F(CompuLabTest, SilentBoardIsAskedAgainAndItsOutputsStillChange)
 
         fake.stumm = false;
         clock.clock.advanceMs(TCompuLab::AntwortFristMs);
+        // The request asked three times is answered; the next waits for the other two answers
+        // (a late one would pass for its answer) until their time is up.
+        ASSERT_TRUE(schritteBis([&] { return !drv().KeineAntwort(); }));
+        const int zuvor = int(ruhig().size());
+        schritte(3);
+        EXPECT_EQ(dev->received().size(), zuvor) << "nothing asked while its twins may come";
+        clock.clock.advanceMs(TCompuLab::SpaetMs);
         ASSERT_TRUE(schritteBis([&] { return eingang(7) == 5.0; }));
         EXPECT_FALSE(drv().KeineAntwort());
         treiber->getResources();
-        EXPECT_EQ(treiber->Resources.value(0), treiber->Name + QStringLiteral(": Com 3"));
+        // A twin that came glued to its sibling's answer is refused and counted.
+        EXPECT_TRUE(treiber->Resources.value(0).startsWith(treiber->Name + QStringLiteral(": Com 3")));
+        EXPECT_FALSE(treiber->Resources.value(0).contains(QStringLiteral("keine Antwort")));
     }
 }
 

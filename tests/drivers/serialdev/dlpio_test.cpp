@@ -157,7 +157,8 @@ TEST_F(DLPIO8Test, OutputsOnChangeOnly)
 }
 
 // 300 bytes waiting before a request are flushed and counted, never read as the answer; an
-// answer that does not come is given up so the next channel is served.
+// answer that does not come is given up and the same channel asked again (an answer carries no
+// channel), until its answer comes.
 TEST_F(DLPIO8Test, GarbageAndSilence)
 {
     auto& t = modul();
@@ -179,8 +180,10 @@ TEST_F(DLPIO8Test, GarbageAndSilence)
     clock.clock.advanceMs(TDLP_IO8::AntwortFristMs);
     schritte(2);
     EXPECT_TRUE(t.KeineAntwort());
-    EXPECT_FALSE(t.Port().RequestPending) << "the next channel is served";
+    ASSERT_TRUE(schritteBis([&] { return fake.fragen == 3; }));
+    EXPECT_EQ(dev->received().right(2), QByteArray("XX")) << "the same channel is asked again";
     fake.stumm = false;
+    clock.clock.advanceMs(TDLP_IO8::AntwortFristMs);
     ASSERT_TRUE(schritteBis([&] { return eingang(0) < 2.0; }));
     EXPECT_FALSE(t.KeineAntwort());
 }

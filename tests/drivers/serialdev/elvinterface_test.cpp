@@ -222,20 +222,22 @@ TEST_F(ELVTest, CsiSendsItsRelaysAtStartAndOnChange)
     EXPECT_TRUE(dev->received().contains(hex("0141441014" "04")));
 }
 
-TEST_F(ELVTest, LongAnswerKeepsItsFirstTenBytes)
+// Bytes between the check byte and the EOT make the answer longer than its frame: refused and
+// counted, and the rest of it never passes for the next answer.
+TEST_F(ELVTest, LongAnswerIsRefused)
 {
     board("TCSI7002");
     fake.eingaenge = 0x81;
     fake.lang = 12;
     start();
     ASSERT_TRUE(gelesen(1));
-    EXPECT_EQ(eingang(0), 5.0);
-    EXPECT_EQ(eingang(7), 5.0);
-    EXPECT_EQ(eingang(1), 0.0);
-    fake.eingaenge = 0x02;
-    ASSERT_TRUE(gelesen(1));
-    EXPECT_EQ(eingang(1), 5.0) << "the rest of the long answer did not pass for the next one";
+    ASSERT_TRUE(schritteBis([&] { return treiber->VerworfeneAntworten >= 1; }));
     EXPECT_EQ(eingang(0), 0.0);
+    EXPECT_EQ(eingang(7), 0.0);
+    fake.eingaenge = 0x02;
+    ASSERT_TRUE(schritteBis([&] { return eingang(1) == 5.0; }));
+    EXPECT_EQ(eingang(0), 0.0);
+    EXPECT_EQ(eingang(7), 0.0);
 }
 
 // A deaf interface: every wait ends after 2000 ms, the state says "no answer", outputs go out

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <mutex>
 
 using serialkit::FakeDevice;
 
@@ -178,8 +179,8 @@ TEST_F(AD210Test, RequestsKeepTheirDelay)
     }
 }
 
-// A module that does not answer: after 2000 ms the state says so, the PWM byte goes out and the
-// same channel is asked again; a changed PWM value never waits.
+// A module that does not answer: after 2000 ms the state says so and the same channel is asked
+// again before anything else; a changed PWM value never waits.
 TEST_F(AD210Test, SilentModuleIsAskedAgainAndGetsItsPwm)
 {
     board();
@@ -193,7 +194,7 @@ TEST_F(AD210Test, SilentModuleIsAskedAgainAndGetsItsPwm)
     clock.clock.advanceMs(TAD210::AntwortFristMs);
     ASSERT_TRUE(schritteBis([&] { return dev->received().endsWith(hex("40ff" "3a")); }));
     EXPECT_TRUE(drv().KeineAntwort());
-    EXPECT_EQ(dev->received(), hex("4000" "3a" "40ff" "40ff" "3a"));
+    EXPECT_EQ(dev->received(), hex("4000" "3a" "40ff" "3a"));
     EXPECT_EQ(eingang(0), 0.0);
     fake.stumm = false;
     clock.clock.advanceMs(TAD210::AntwortFristMs);
@@ -413,7 +414,10 @@ TEST_F(RD30Test, ReportsSetAndClearInputs)
     EXPECT_EQ(eingang(29), 5.0);
 }
 
-TEST_F(RD30Test, MissingOrPartialStateGoesOnWithTheReports)
+// The state's bytes look like reports: a state missing or cut short is asked again, and a late
+// one (the reply to either ask) is taken as the state, never as a report; reports come after it
+// and its twin.
+TEST_F(RD30Test, MissingOrPartialStateIsAskedAgainBeforeAnyReport)
 {
     for (const bool teil : {false, true}) {
         SCOPED_TRACE(teil ? "partial" : "missing");
@@ -421,8 +425,12 @@ TEST_F(RD30Test, MissingOrPartialStateGoesOnWithTheReports)
             treiber->SimStop();
         dev.reset();
         dev = std::make_unique<FakeDevice>(box.pty(Com));
-        if (teil)
-            dev->on(hex("20"), FakeDevice::Reply::whole(hex("ff")));
+        // A partial state answers the first ask only.
+        std::atomic<bool> teilAn{teil};
+        dev->onParse([&](const QByteArray& p, FakeDevice::Reply& r) {
+            r = p[0] == 0x20 && teilAn.exchange(false) ? FakeDevice::Reply::whole(hex("ff")) : FakeDevice::Reply::silent();
+            return 1;
+        });
         auto& t = erzeuge<TRD30>("TRD30");
         start();
         treiber->MachEsJetzt();
@@ -436,15 +444,101 @@ TEST_F(RD30Test, MissingOrPartialStateGoesOnWithTheReports)
         schritte(3);
         EXPECT_EQ(t.AktPhase(), TRD30::Phase::Zustand);
         clock.clock.advanceMs(TRD30::ZustandFristMs);
-        treiber->MachEsJetzt();
-        EXPECT_EQ(t.AktPhase(), TRD30::Phase::Meldungen);
+        ASSERT_TRUE(schritteBis([&] { return dev->received().size() == 8; })) << "the state is asked again";
+        EXPECT_EQ(dev->received().mid(4), hex("20212223"));
+        EXPECT_EQ(t.AktPhase(), TRD30::Phase::Zustand);
         EXPECT_EQ(eingang(0), 0.0) << "part of the state is no state";
         EXPECT_EQ(t.VerworfeneAntworten, teil ? 1 : 0);
-        EXPECT_EQ(t.KeineAntwort(), !teil);
-        dev->send(hex("83"));
+        EXPECT_TRUE(t.KeineAntwort());
+        // The late state: D3 and D30 high, which as reports would read "D4 high" and "D30 low".
+        dev->send(hex("04000020"));
         ASSERT_TRUE(schritteBis([&] { return eingang(2) == 5.0; }));
+        EXPECT_EQ(eingang(29), 5.0);
+        EXPECT_EQ(eingang(3), 0.0);
         EXPECT_FALSE(t.KeineAntwort());
+        if (!teil) {
+            // Asked twice: the other answer is a state too, until its time is up.
+            EXPECT_EQ(t.AktPhase(), TRD30::Phase::Zustand);
+            dev->send(hex("04000020"));
+            ASSERT_TRUE(schritteBis([&] { return t.AktPhase() == TRD30::Phase::Meldungen; }));
+            EXPECT_EQ(eingang(29), 5.0);
+        }
+        ASSERT_TRUE(schritteBis([&] { return t.AktPhase() == TRD30::Phase::Meldungen; }));
+        dev->send(hex("43"));
+        ASSERT_TRUE(schritteBis([&] { return eingang(2) == 0.0; })) << "reports follow";
     }
+}
+
+// The state answered 1.5 s late (its time is 1 s): the driver asks for it again, and the late
+// four bytes are never taken for change reports, even when the answer to the second question came
+// first. As reports they would set D5 and clear it and set D30; as the state they set D1, D3, D8,
+// D9, D11, D15, D18 .. D21 and D24 and clear the others.
+TEST_F(RD30Test, LateStateIsAskedAgainAndNeverTakenForReports)
+{
+    serialkit::SimulatedLines lines;
+    Schluss schluss{treiber};
+    const QByteArray zustand = hex("85459e00");
+    std::mutex lock;
+    int gefragt = 0;
+    std::vector<QByteArray> spaet;
+    dev->onParse([&](const QByteArray& p, FakeDevice::Reply& r) {
+        const int i = uint8_t(p[0]) - 0x20;
+        if (i < 0 || i > 3)
+            return -1;
+        std::lock_guard<std::mutex> g(lock);
+        if (gefragt++ < 4) {
+            r = FakeDevice::Reply::silent();
+            spaet.push_back(zustand.mid(i, 1));
+        } else {
+            r = FakeDevice::Reply::whole(zustand.mid(i, 1));
+        }
+        return 1;
+    });
+    auto& t = erzeuge<TRD30>("TRD30");
+    start();
+    struct Spaet {
+        uint64_t um;
+        QByteArray bytes;
+    };
+    std::vector<Spaet> plan;
+    const uint64_t anfang = platform::passTickCount64();
+    for (uint64_t jetzt = anfang; jetzt - anfang < 8000; jetzt = platform::passTickCount64()) {
+        schritte(2);
+        ASSERT_TRUE(dev->waitAnswered(int(lines.written())));
+        {
+            std::lock_guard<std::mutex> g(lock);
+            for (const QByteArray& b : spaet)
+                plan.push_back({jetzt + 1500, b});
+            spaet.clear();
+        }
+        for (auto it = plan.begin(); it != plan.end();) {
+            if (it->um > jetzt) {
+                ++it;
+                continue;
+            }
+            dev->send(it->bytes);
+            it = plan.erase(it);
+        }
+        serialkit::waitUntil(
+            [&] {
+                treiber->MachEsJetzt();
+                return lines.taken() >= dev->sent();
+            },
+            300);
+        treiber->MachEsJetzt();
+        for (int d : {5, 30})
+            ASSERT_EQ(eingang(d - 1), 0.0) << "D" << d << " at " << (jetzt - anfang) << " ms: the state taken for reports";
+        clock.clock.advanceMs(100);
+    }
+    EXPECT_EQ(dev->received().left(8), hex("20212223" "20212223")) << "the state asked again";
+    EXPECT_EQ(t.AktPhase(), TRD30::Phase::Meldungen);
+    for (int d = 1; d <= 30; ++d) {
+        const bool hoch = (d == 1 || d == 3 || d == 8 || d == 9 || d == 11 || d == 15 || (d >= 18 && d <= 21) || d == 24);
+        EXPECT_EQ(eingang(d - 1), hoch ? 5.0 : 0.0) << "D" << d << " after the second answer";
+    }
+    EXPECT_FALSE(t.KeineAntwort());
+    dev->send(hex("9d"));
+    ASSERT_TRUE(schritteBis([&] { return eingang(28) == 5.0; })) << "reports go on";
 }
 
 } // namespace

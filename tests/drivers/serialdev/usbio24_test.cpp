@@ -127,9 +127,9 @@ TEST_F(USBIO24Test, InputPortsArePolledInTurn)
     EXPECT_EQ(treiber->VerworfeneAntworten, 0);
 }
 
-// Port A does not answer: its inputs stay, polling moves on after the stale time, the module
-// shows "no answer" for port A, and A is asked again only every StummAbstandMs, so B keeps its
-// pace.
+// Port A does not answer: its inputs stay, the module shows "no answer" for port A, A is asked
+// again before any other port (its answer names no port) until the time for its late answers is
+// up, then polling moves on, and A is asked again only every StummAbstandMs, so B keeps its pace.
 TEST_F(USBIO24Test, SilentAnswerIsGivenUpAndAskedAgain)
 {
     serialkit::SimulatedLines lines;
@@ -148,11 +148,21 @@ TEST_F(USBIO24Test, SilentAnswerIsGivenUpAndAskedAgain)
     EXPECT_TRUE(t.KeineAntwort());
     t.getResources();
     EXPECT_EQ(t.Resources.value(0), QStringLiteral("USB I/O 24 II: Com 3 (keine Antwort): Port A"));
+    ASSERT_TRUE(schritteBis([&] { return lesebefehle().size() >= 2; }));
+    EXPECT_EQ(lesebefehle(), QByteArray("aa")) << "A is asked again before any other port";
+    // A's time runs out; B's answer must not (the clock stands once B is asked).
+    for (uint32_t z = 0; !lesebefehle().contains('b') && z < 3 * TRavar_USB_IO24::SpaetMs;
+         z += TRavar_USB_IO24::AntwortFristMs) {
+        EXPECT_LE(z, 2 * TRavar_USB_IO24::SpaetMs);
+        clock.clock.advanceMs(TRavar_USB_IO24::AntwortFristMs);
+        schritte(2);
+    }
     ASSERT_TRUE(schritteBis([&] { return eingang(8) == 5.0; }));
+    const int vorB = int(lesebefehle().size()) - 1;
     fake.stumm = 0;
     fake.eingang[0] = 0x10;
-    ASSERT_TRUE(schritteBis([&] { return lesebefehle().size() >= 4; }));
-    EXPECT_EQ(lesebefehle().left(4), QByteArray("abbb")) << "B keeps its pace";
+    ASSERT_TRUE(schritteBis([&] { return lesebefehle().size() >= vorB + 3; }));
+    EXPECT_EQ(lesebefehle().mid(vorB, 3), QByteArray("bbb")) << "B keeps its pace";
     EXPECT_EQ(eingang(4), 0.0);
     // No request of B on its way when the time jumps, or B's time-out would overtake its answer:
     // steps until the device answered all it was sent and the driver took every byte of it.
@@ -163,7 +173,7 @@ TEST_F(USBIO24Test, SilentAnswerIsGivenUpAndAskedAgain)
 }
 
 // Port A silent, B and C answering: A is asked again every StummAbstandMs, and each retry holds
-// B and C only for the module's answer time and the quiet line after it, well below a second.
+// B and C only while A is asked again and its late answers may come: twice SpaetMs at most.
 TEST_F(USBIO24Test, SilentPortsRetryHoldsTheOthersOnlyForTheAnswerTime)
 {
     ruheZeitraffer = false; // the quiet line's length is what this is about
@@ -197,8 +207,7 @@ TEST_F(USBIO24Test, SilentPortsRetryHoldsTheOthersOnlyForTheAnswerTime)
     EXPECT_GE(lesebefehle().count('a'), 3) << "A is asked again";
     EXPECT_TRUE(t.KeineAntwort());
     EXPECT_EQ(eingang(8), 5.0);
-    // The retry's wait and the quiet line after it: well below a second.
-    EXPECT_LE(groessteLuecke, 600u) << "B waited while A was retried";
+    EXPECT_LE(groessteLuecke, 2u * TRavar_USB_IO24::SpaetMs + 100u) << "B waited while A was retried";
 }
 
 // A module that answers twice: an answer longer than its one byte is none; both bytes are

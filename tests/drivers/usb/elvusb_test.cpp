@@ -167,26 +167,31 @@ TEST_F(ElvUsbTest, Uad8Channels)
     EXPECT_DOUBLE_EQ(double(t.AnalogPort->PinListe[0]->GetStatus()), 1.234);
     EXPECT_EQ(t.AktKanal, 2);
 
-    // Silence: given up after 2 s, the same channel asked again once the line is quiet; the late
-    // reply to channel 2 is dropped and counted, so no reply can land on another channel.
+    // Silence: given up after 500 ms, the same channel asked again at once; the late reply answers
+    // channel 2, and channel 3 waits for the reply to the second ask until its time is up, so no
+    // reply can land on another channel.
     geteilt = false;
     stumm = true;
     t.AnalogPort->PinListe[1]->SetStatus(0);
     schritte({&t}, 1);
+    const qsizetype gefragt = usbtest::ftdiWrites("1003").size();
     schritte({&t}, 1, 2100);
     EXPECT_EQ(t.AktKanal, 2);
     EXPECT_EQ(t.Wache.Zeitueberschreitungen, 1u);
+    EXPECT_EQ(usbtest::ftdiWrites("1003").size(), gefragt + 1) << "asked again at once";
+    EXPECT_EQ(usbtest::ftdiWrites("1003").last(), bytes({0x02, '2', 0x03}));
     hub().push(QStringLiteral("rx.1003"), "\x02" "2234\x03");
     stumm = false;
-    const qsizetype geschrieben = usbtest::ftdiWrites("1003").size();
     schritte({&t}, 2);
-    EXPECT_EQ(usbtest::ftdiWrites("1003").size(), geschrieben) << "no request while the line is not quiet";
-    EXPECT_EQ(t.Wache.RahmenFehler, 1u);
-    EXPECT_EQ(t.AnalogPort->PinListe[1]->GetStatus(), 0);
-    schritte({&t}, 1, 2100); // quiet: channel 2 is asked again
-    schritte({&t}, 1);
     EXPECT_DOUBLE_EQ(double(t.AnalogPort->PinListe[1]->GetStatus()), 2.234);
-    EXPECT_EQ(t.AktKanal, 3);
+    EXPECT_EQ(t.AktKanal, 2);
+    schritte({&t}, 3, 1000);
+    EXPECT_EQ(usbtest::ftdiWrites("1003").size(), gefragt + 1) << "no request while the twin may come";
+    schritte({&t}, 1, TUAD8::SpaetMs);
+    schritte({&t}, 1);
+    EXPECT_DOUBLE_EQ(double(t.AnalogPort->PinListe[2]->GetStatus()), 3.234);
+    EXPECT_EQ(t.AktKanal, 4);
+    EXPECT_EQ(t.Wache.RahmenFehler, 0u);
 
     // Garbage is dropped and counted, never a reading.
     stumm = true;
@@ -194,22 +199,22 @@ TEST_F(ElvUsbTest, Uad8Channels)
     hub().push(QStringLiteral("rx.1003"), "\x02" "12x4\x03");
     const long double vorher = t.AnalogPort->PinListe[3]->GetStatus();
     schritte({&t}, 1);
-    EXPECT_EQ(t.Wache.RahmenFehler, 2u);
+    EXPECT_EQ(t.Wache.RahmenFehler, 1u);
     EXPECT_EQ(t.AnalogPort->PinListe[3]->GetStatus(), vorher);
     t.SimStop();
     EXPECT_EQ(hub().callsOf(QStringLiteral("FT_Close")), QStringList{QStringLiteral("FT_Close(1003)")});
 }
 
-// A module that answers late: each reply lands on the pin of the channel it answers, or is
-// dropped when it comes after its request was given up; never on another channel, also when it
-// comes after the quiet wait (a give-up asks the same channel again).
+// A module that answers late: each reply lands on the pin of the channel it answers, also when
+// it comes after its request was given up (the same channel is asked again, and the next waits
+// for the twin reply).
 TEST_F(ElvUsbTest, Uad8LateRepliesStayOnTheirChannel)
 {
     hub().setData(QStringLiteral("devices"), "ELV USB-AD-Wandler");
     const struct {
         uint64_t ms;
-        int gelesen; // readings come; -1: some may
-    } faelle[] = {{100, 1}, {600, 1}, {1900, 1}, {2600, 0}, {4500, -1}, {5200, -1}};
+        int kanaele; // channels read at least in the 30 s
+    } faelle[] = {{100, 8}, {600, 8}, {1900, 8}, {2600, 5}, {4100, 2}, {6500, 1}};
     for (const auto& f : faelle) {
         SCOPED_TRACE(f.ms);
         TUAD8 t;
@@ -231,18 +236,10 @@ TEST_F(ElvUsbTest, Uad8LateRepliesStayOnTheirChannel)
                 ASSERT_TRUE(v == 0 || std::abs(v - (k + 1 + 0.234)) < 1e-9) << "pin " << k << " reads " << v;
             }
         }
-        if (f.gelesen >= 0) {
-            for (int k = 0; k < 8; ++k)
-                EXPECT_EQ(t.AnalogPort->PinListe[size_t(k)]->GetStatus() != 0, f.gelesen == 1) << "pin " << k;
-            EXPECT_EQ(t.Wache.Zeitueberschreitungen > 0, f.gelesen == 0);
-        }
-        if (f.gelesen != 1) {
-            // Given up and dropped: counted, and the resource line says so.
-            EXPECT_GT(t.Wache.Zeitueberschreitungen, 0u);
-            EXPECT_GT(t.Wache.RahmenFehler, 0u) << "late replies dropped in the quiet wait are counted";
-            t.getResources();
-            EXPECT_TRUE(t.Resources.value(0).startsWith(QStringLiteral("ELV-UAD 8: USB #1"))) << t.Resources.join('|').toStdString();
-        }
+        for (int k = 0; k < f.kanaele; ++k)
+            EXPECT_NE(t.AnalogPort->PinListe[size_t(k)]->GetStatus(), 0) << "pin " << k;
+        EXPECT_EQ(t.Wache.Zeitueberschreitungen > 0, f.ms > TUAD8::AntwortFristMs);
+        EXPECT_EQ(t.Wache.RahmenFehler, 0u) << "a late reply is its channel's, not refused";
         t.SimStop();
     }
 }

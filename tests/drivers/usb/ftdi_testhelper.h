@@ -8,6 +8,7 @@
 #include "tests/drivers/usb/usb_testhelper.h"
 
 #include <QList>
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <gtest/gtest.h>
@@ -104,18 +105,20 @@ inline void ftdiModul(const char* handle, std::function<QByteArray(const QByteAr
 class SpaetesModul {
 public:
     SpaetesModul(const char* handle, uint64_t ms, std::function<QByteArray(const QByteArray&)> antwort)
-        : fKey(QStringLiteral("rx.%1").arg(QLatin1String(handle))), fMs([ms](int) { return ms; })
+        : fKey(QStringLiteral("rx.%1").arg(QLatin1String(handle))), fMs([ms](int, bool) { return ms; })
     {
         const QString prefix = QStringLiteral("FT_Write(%1,").arg(QLatin1String(handle));
         standin::hub().setResponder([this, prefix, antwort](const QString& call) {
             if (!call.startsWith(prefix) || call.endsWith(QStringLiteral("=fail")))
                 return;
-            QByteArray a = antwort(QByteArray::fromHex(call.section(QLatin1Char(','), 2).chopped(1).toLatin1()));
+            const QByteArray frage = QByteArray::fromHex(call.section(QLatin1Char(','), 2).chopped(1).toLatin1());
+            QByteArray a = antwort(frage);
             if (a.isEmpty())
                 return;
             if (fForm)
                 a = fForm(a);
-            fWartend.append({fJetzt + fMs(fAntworten++), a});
+            const bool offen = std::any_of(fWartend.begin(), fWartend.end(), [&](const Wartend& w) { return w.frage == frage; });
+            fWartend.append({fJetzt + fMs(fAntworten++, offen), a, frage});
         });
     }
     ~SpaetesModul() { standin::hub().setResponder({}); }
@@ -124,14 +127,20 @@ public:
     {
         fJetzt = jetzt;
         for (qsizetype i = 0; i < fWartend.size();) {
-            if (fWartend[i].first <= jetzt)
-                standin::hub().push(fKey, fWartend.takeAt(i).second);
+            if (fWartend[i].um <= jetzt)
+                standin::hub().push(fKey, fWartend.takeAt(i).bytes);
             else
                 ++i;
         }
     }
     // The n-th answer (from 0) comes this many ms after its request.
-    void verzoegerung(std::function<uint64_t(int n)> ms) { fMs = std::move(ms); }
+    void verzoegerung(std::function<uint64_t(int n)> ms)
+    {
+        fMs = [ms = std::move(ms)](int n, bool) { return ms(n); };
+    }
+    // The same, knowing whether an answer to the same request still waits (the request was asked
+    // again before its answer came).
+    void verzoegerungNachFrage(std::function<uint64_t(int n, bool offen)> ms) { fMs = std::move(ms); }
     // Each answer goes out as `form` makes it (garbage around it, cut, doubled); empty: as it is.
     void form(std::function<QByteArray(const QByteArray&)> f) { fForm = std::move(f); }
 
@@ -139,9 +148,13 @@ private:
     QString fKey;
     uint64_t fJetzt = 0;
     int fAntworten = 0;
-    std::function<uint64_t(int)> fMs;
+    std::function<uint64_t(int, bool)> fMs;
     std::function<QByteArray(const QByteArray&)> fForm;
-    QList<QPair<uint64_t, QByteArray>> fWartend;
+    struct Wartend {
+        uint64_t um;
+        QByteArray bytes, frage;
+    };
+    QList<Wartend> fWartend;
 };
 
 } // namespace usbtest

@@ -1,7 +1,9 @@
 // The FTDI modules whose replies carry no channel (the UAD8 asking its eight channels in turn,
-// two Top16 drivers on one module) under late, jittered, garbled, cut and glued replies: no pin
-// ever shows another channel's value; what is dropped is counted; an outage shows on the resource
-// line, with one log line each way.
+// two Top16 drivers on one module) under late (2, 3, 5 times the 500 ms stale time, 4.1 and
+// 6.5 s), jittered (0.7/1.3 times, and drawn up to 5 times and up to 6.5 s), garbled, cut (a byte
+// lost at each position) and glued replies, and twins (a first ask answered late, the ask again at
+// once): no pin ever shows another channel's value; what is dropped is counted; an outage shows on
+// the resource line, with one log line each way.
 
 #include "drivers/usb/elvusb.h"
 #include "drivers/usb/ftdimodule.h"
@@ -17,7 +19,40 @@ using standin::hub;
 
 namespace {
 
-enum class FtdiFehler { Spaet, Zitternd, Dahinter, Davor, ByteWeg, Verklebt };
+enum class FtdiFehler { Spaet, Zitternd, Zufaellig, Dahinter, Davor, ByteWeg, ByteWegAn, Verklebt, Zwilling };
+
+// A case: how the module spoils its replies; `ms` the lateness (Spaet, Zwilling: of a first ask)
+// or its bound (Zufaellig), `stelle` the byte lost (ByteWegAn).
+struct FtdiFall {
+    const char* name;
+    FtdiFehler art;
+    uint64_t ms = 0;
+    int stelle = 0;
+};
+
+const FtdiFall ftdiFaelle[] = {
+    {"late", FtdiFehler::Spaet, 2600},
+    {"late_2x", FtdiFehler::Spaet, 1000},
+    {"late_3x", FtdiFehler::Spaet, 1500},
+    {"late_5x", FtdiFehler::Spaet, 2500},
+    {"late_4100ms", FtdiFehler::Spaet, 4100},
+    {"late_6500ms", FtdiFehler::Spaet, 6500},
+    {"jittered", FtdiFehler::Zitternd},
+    {"jittered_up_to_5x", FtdiFehler::Zufaellig, 2500},
+    {"jittered_up_to_6500ms", FtdiFehler::Zufaellig, 6500},
+    {"stray_behind", FtdiFehler::Dahinter},
+    {"garbage_before", FtdiFehler::Davor},
+    {"byte_lost", FtdiFehler::ByteWeg},
+    {"byte_0_lost", FtdiFehler::ByteWegAn, 0, 0},
+    {"byte_1_lost", FtdiFehler::ByteWegAn, 0, 1},
+    {"byte_2_lost", FtdiFehler::ByteWegAn, 0, 2},
+    {"byte_3_lost", FtdiFehler::ByteWegAn, 0, 3},
+    {"byte_4_lost", FtdiFehler::ByteWegAn, 0, 4},
+    {"byte_5_lost", FtdiFehler::ByteWegAn, 0, 5},
+    {"glued", FtdiFehler::Verklebt},
+    {"twin_first_ask_1250ms", FtdiFehler::Zwilling, 1250},
+    {"twin_first_ask_4100ms", FtdiFehler::Zwilling, 4100},
+};
 
 struct FtdiGeprueft {
     std::vector<std::unique_ptr<TIOInterface>> treiber;
@@ -72,24 +107,36 @@ const FtdiReihe ftdiReihen[] = {
     {"Top16_two_drivers", "TCTEC TOP16DIO", top16Fake, top16Treiber},
 };
 
-std::string ftdiFallName(const ::testing::TestParamInfo<std::tuple<int, FtdiFehler>>& i)
+std::string ftdiFallName(const ::testing::TestParamInfo<std::tuple<int, int>>& i)
 {
-    static const char* const namen[] = {"late", "jittered", "stray_behind", "garbage_before", "byte_lost", "glued"};
-    return std::string(ftdiReihen[std::get<0>(i.param)].name) + "_" + namen[int(std::get<1>(i.param))];
+    return std::string(ftdiReihen[std::get<0>(i.param)].name) + "_" + ftdiFaelle[std::get<1>(i.param)].name;
 }
 
 class FtdiAntworten : public usbtest::FtdiStandinTest,
-                      public ::testing::WithParamInterface<std::tuple<int, FtdiFehler>> {};
+                      public ::testing::WithParamInterface<std::tuple<int, int>> {};
 
 TEST_P(FtdiAntworten, NoPinShowsAnotherChannelsValue)
 {
     const FtdiReihe& r = ftdiReihen[std::get<0>(GetParam())];
-    const FtdiFehler f = std::get<1>(GetParam());
+    const FtdiFall& fall = ftdiFaelle[std::get<1>(GetParam())];
+    const FtdiFehler f = fall.art;
     hub().setData(QStringLiteral("devices"), r.geraete);
     usbtest::SpaetesModul modul("1000", 100, r.antwort);
+    const uint64_t ms = fall.ms;
+    const int stelle = fall.stelle;
     switch (f) {
-    case FtdiFehler::Spaet: modul.verzoegerung([](int) { return uint64_t(2600); }); break;
+    case FtdiFehler::Spaet: modul.verzoegerung([ms](int) { return ms; }); break;
     case FtdiFehler::Zitternd: modul.verzoegerung([](int n) { return n % 2 ? uint64_t(2600) : uint64_t(1500); }); break;
+    case FtdiFehler::Zufaellig:
+        // The same lateness for the same answer in every run, spread evenly over 0 .. ms.
+        modul.verzoegerung([ms](int n) { return uint64_t(uint32_t(n + 1) * 2654435761u) % (ms + 1); });
+        break;
+    case FtdiFehler::ByteWegAn: modul.form([stelle](const QByteArray& a) { return QByteArray(a).remove(stelle, 1); }); break;
+    case FtdiFehler::Zwilling:
+        // A first ask answered late; asked again while that answer waits, at once: the late one
+        // then comes as the twin.
+        modul.verzoegerungNachFrage([ms](int, bool offen) { return offen ? uint64_t(0) : ms; });
+        break;
     case FtdiFehler::Dahinter: modul.form([](const QByteArray& a) { return a + QByteArray::fromHex("007f"); }); break;
     case FtdiFehler::Davor: modul.form([](const QByteArray& a) { return QByteArray::fromHex("55aa33") + a; }); break;
     case FtdiFehler::ByteWeg: modul.form([](const QByteArray& a) { return QByteArray(a).remove(a.size() / 2, 1); }); break;
@@ -110,22 +157,30 @@ TEST_P(FtdiAntworten, NoPinShowsAnotherChannelsValue)
             for (const auto& [pin, eigen] : g.pins) {
                 const long double v = pin->GetStatus();
                 ASSERT_TRUE(v == 0 || std::abs(double(v - eigen)) < 1e-9)
-                    << "a pin of " << double(eigen) << " shows " << double(v) << " at " << jetzt << " ms";
+                    << r.name << ", " << fall.name << ": the pin of channel " << double(eigen) << " shows "
+                    << double(v) << " at " << jetzt << " ms";
             }
         }
     };
     laufen(1500);
+    if (HasFatalFailure()) { // the first foreign value says it; what follows would only repeat it
+        for (auto& t : g.treiber)
+            t->SimStop();
+        return;
+    }
     uint32_t gezaehlt = 0;
     for (TFtdiWache* w : g.wachen)
         gezaehlt += w->RahmenFehler + w->Zeitueberschreitungen;
-    EXPECT_GT(gezaehlt, 0u) << "what is dropped or given up is counted";
+    EXPECT_GT(gezaehlt, 0u) << r.name << ", " << fall.name << ": what is dropped or given up is counted";
     for (size_t i = 0; i < g.treiber.size(); ++i) {
         g.treiber[i]->getResources();
         EXPECT_TRUE(g.treiber[i]->Resources.value(0).endsWith(g.wachen[i]->zusatz()));
     }
-    if (f == FtdiFehler::Spaet || f == FtdiFehler::ByteWeg)
+    // A late reply answers the question asked again; a reply short of a byte is of no use.
+    if (f == FtdiFehler::ByteWeg) {
         for (TFtdiWache* w : g.wachen)
             EXPECT_TRUE(w->stumm()) << "nothing it says is of use";
+    }
 
     // Healthy again: every pin shows its channel, and every outage has its two lines.
     modul.verzoegerung([](int) { return uint64_t(100); });
@@ -143,9 +198,7 @@ TEST_P(FtdiAntworten, NoPinShowsAnotherChannelsValue)
 
 INSTANTIATE_TEST_SUITE_P(
     FtdiModule, FtdiAntworten,
-    ::testing::Combine(::testing::Range(0, int(std::size(ftdiReihen))),
-                       ::testing::Values(FtdiFehler::Spaet, FtdiFehler::Zitternd, FtdiFehler::Dahinter, FtdiFehler::Davor,
-                                         FtdiFehler::ByteWeg, FtdiFehler::Verklebt)),
+    ::testing::Combine(::testing::Range(0, int(std::size(ftdiReihen))), ::testing::Range(0, int(std::size(ftdiFaelle)))),
     ftdiFallName);
 
 } // namespace

@@ -125,7 +125,8 @@ TEST_F(FtdiModulTest, Top16Counter)
 }
 
 // Two drivers on one module: one handle, held by count and closed once; they take turns, one
-// request at a time; a silent module frees the turn after 2 s and a quiet line.
+// request at a time; a silent module keeps the turn for the question asked again until the time
+// for its late replies is up.
 TEST_F(FtdiModulTest, Top16Shared)
 {
     hub().setData(QStringLiteral("devices"), "TCTEC TOP16DIO");
@@ -160,20 +161,18 @@ TEST_F(FtdiModulTest, Top16Shared)
     schritte({&a, &b}, 5);
     EXPECT_EQ(usbtest::ftdiWrites().size(), 1) << "the turn waits";
     schritte({&a, &b}, 1, 2000);
-    schritte({&a, &b}, 1);
-    EXPECT_EQ(usbtest::ftdiWrites().size(), 1) << "given up after 2 s: the line must be quiet as long";
+    EXPECT_EQ(usbtest::ftdiWrites().size(), 2) << "given up: the same question again at once";
     EXPECT_EQ(a.Wache.Zeitueberschreitungen + b.Wache.Zeitueberschreitungen, 1u);
-    schritte({&a, &b}, 1, 2000);
+    // Asked again at every give-up for SpaetMs, then the module is held as long again for the late
+    // replies of its asks; only then the other driver is asked, and shows its own time-out.
+    for (int i = 0; i < 5; ++i)
+        schritte({&a, &b}, 1, 2000);
+    EXPECT_EQ(usbtest::ftdiWrites().size(), int(TTop16::SpaetMs / 2000));
+    EXPECT_EQ(std::min(a.Wache.Zeitueberschreitungen, b.Wache.Zeitueberschreitungen), 0u) << "one driver held the turn";
+    schritte({&a, &b}, 1, TTop16::SpaetMs - 2000);
     schritte({&a, &b}, 1);
-    EXPECT_EQ(usbtest::ftdiWrites().size(), 2) << "then the same question again";
-    // Asked twice in vain: after the quiet wait the other driver is asked, and shows its own
-    // time-out.
+    EXPECT_EQ(usbtest::ftdiWrites().size(), int(TTop16::SpaetMs / 2000) + 1);
     schritte({&a, &b}, 1, 2000);
-    schritte({&a, &b}, 1, 2000);
-    schritte({&a, &b}, 1);
-    EXPECT_EQ(usbtest::ftdiWrites().size(), 3);
-    schritte({&a, &b}, 1, 2000);
-    EXPECT_EQ(a.Wache.Zeitueberschreitungen + b.Wache.Zeitueberschreitungen, 3u);
     EXPECT_GE(a.Wache.Zeitueberschreitungen, 1u);
     EXPECT_GE(b.Wache.Zeitueberschreitungen, 1u);
     EXPECT_TRUE(a.Wache.stumm());
@@ -188,20 +187,16 @@ TEST_F(FtdiModulTest, Top16Shared)
 }
 
 // Two analog inputs on one module that answers late: each reply lands on the driver whose
-// request it answers, or is dropped when it comes after that request was given up. A reply later
-// than the give-up and the quiet wait (4 s) lands on the same question asked again.
+// request it answers. A request given up goes out again before the other driver's, and the turn
+// passes only when its twin replies came, so a reply up to SpaetMs late is its own.
 TEST_F(FtdiModulTest, Top16LateRepliesStayWithTheirRequest)
 {
     hub().setData(QStringLiteral("devices"), "TCTEC TOP16DIO");
-    const struct {
-        uint64_t ms;
-        bool gelesen;
-    } faelle[] = {{100, true}, {600, true}, {1900, true}, {2600, false}, {3500, false}, {4500, true}, {5800, true}};
-    for (const auto& f : faelle) {
-        SCOPED_TRACE(f.ms);
+    for (const uint64_t ms : {100, 600, 1900, 2600, 3500, 4500, 5800, 6500}) {
+        SCOPED_TRACE(ms);
         hub().clearCalls();
         // "#Zk" asks channel k at gain 0; it reads k.
-        usbtest::SpaetesModul modul("1000", f.ms, [](const QByteArray& w) -> QByteArray {
+        usbtest::SpaetesModul modul("1000", ms, [](const QByteArray& w) -> QByteArray {
             return w.startsWith("#Z") ? "!000" + w.mid(2, 1) + "\r" : QByteArray();
         });
         TTop16 a, b;
@@ -215,22 +210,14 @@ TEST_F(FtdiModulTest, Top16LateRepliesStayWithTheirRequest)
             ASSERT_TRUE(va == 0 || va == 1) << "a reads " << double(va);
             ASSERT_TRUE(vb == 0 || vb == 2) << "b reads " << double(vb);
         }
-        EXPECT_EQ(a.Top16Port->PinListe[0]->GetStatus() == 1, f.gelesen);
-        EXPECT_EQ(b.Top16Port->PinListe[0]->GetStatus() == 2, f.gelesen);
-        // Both take turns, also while every reply comes too late: each is asked and shows its
-        // time-out.
+        EXPECT_EQ(a.Top16Port->PinListe[0]->GetStatus(), 1);
+        EXPECT_EQ(b.Top16Port->PinListe[0]->GetStatus(), 2);
+        // Both take turns: each is asked.
         const QList<QByteArray> w = usbtest::ftdiWrites();
         EXPECT_GE(w.count("#Z1\r"), 2);
-        EXPECT_GE(w.count("#Z2\r"), 2);
-        if (!f.gelesen) {
-            EXPECT_GT(a.Wache.Zeitueberschreitungen, 0u);
-            EXPECT_GT(b.Wache.Zeitueberschreitungen, 0u);
-            for (TTop16* t : {&a, &b}) {
-                t->getResources();
-                EXPECT_TRUE(t->Resources.value(0).endsWith(t->Wache.zusatz())) << t->Resources.join('|').toStdString();
-                EXPECT_TRUE(t->Wache.stumm());
-            }
-        }
+        EXPECT_GE(w.count("#Z2\r"), 1);
+        EXPECT_EQ(a.Wache.Zeitueberschreitungen > 0, ms > TTop16::AntwortFristMs);
+        EXPECT_EQ(a.Wache.RahmenFehler + b.Wache.RahmenFehler, 0u) << "a late reply is its request's, not refused";
         a.SimStop();
         b.SimStop();
     }

@@ -1,0 +1,260 @@
+#include "drivers/serial/pacing.h"
+#include "drivers/serial/serialinterface.h"
+
+#include "platform/clock.h"
+#include "tests/support/serialkit.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+
+using serialkit::FakeDevice;
+
+namespace {
+
+// A device whose replies carry nothing of their question, each coming `spaet(n)` ms after the n-th
+// ask (a reply that never comes: ~0); a driver asks questions 0 .. 7 in turn through TNachfrage.
+// Every reply lands on the question the driver holds when it arrives; it must be the question it
+// was asked for.
+struct TLauf {
+    uint32_t frist = 1000;
+    std::function<uint64_t(int)> spaet;
+    int gelandet = 0;   // replies taken
+    int fremd = 0;      // replies taken for another question
+    int fragen = 0;     // questions answered (first replies)
+    int verworfen = 0;  // replies refused by the driver's check
+    std::function<bool(int)> kaputt = [](int) { return false; }; // the n-th reply fails its check
+
+    void laufen(uint64_t dauerMs)
+    {
+        TNachfrage n{frist, 6 * frist};
+        struct TUnterwegs {
+            uint64_t um;
+            int frage;
+            int nummer;
+        };
+        std::deque<TUnterwegs> unterwegs; // in the order they arrive
+        int frage = 0, asks = 0;
+        for (uint64_t jetzt = 0; jetzt < dauerMs; jetzt += 10) {
+            // What arrives now.
+            for (auto it = unterwegs.begin(); it != unterwegs.end();) {
+                if (it->um > jetzt) {
+                    ++it;
+                    continue;
+                }
+                if (n.Gehalten() && n.Stand(jetzt) != TNachfrage::TStand::Frei) {
+                    if (kaputt(it->nummer)) {
+                        ++verworfen;
+                        n.Verworfen(jetzt);
+                    } else {
+                        ++gelandet;
+                        fremd += it->frage != n.Frage();
+                        fragen += n.Beantwortet(jetzt);
+                    }
+                } // else: unasked bytes, dropped before the next question
+                it = unterwegs.erase(it);
+            }
+            n.Abgelaufen(jetzt);
+            const TNachfrage::TStand s = n.Stand(jetzt);
+            if (s == TNachfrage::TStand::Frei || s == TNachfrage::TStand::Nochmal) {
+                if (s == TNachfrage::TStand::Frei)
+                    frage = (frage + 1) % 8;
+                const uint64_t l = spaet(asks);
+                if (l != ~uint64_t(0))
+                    unterwegs.push_back({jetzt + l, frage, asks});
+                ++asks;
+                n.Gefragt(frage, jetzt);
+            }
+        }
+    }
+};
+
+// Replies up to the tolerated lateness (SpaetMs, six stale times) land on their own question,
+// whatever the pattern; lost and refused replies cost time, never a foreign value.
+TEST(Nachfrage, AReplyUpToItsLatenessLandsOnlyOnItsOwnQuestion)
+{
+    const struct {
+        const char* was;
+        std::function<uint64_t(int)> spaet;
+        std::function<bool(int)> kaputt;
+    } faelle[] = {
+        {"in time", [](int) { return uint64_t(300); }, nullptr},
+        {"2 stale times late", [](int) { return uint64_t(2000); }, nullptr},
+        {"3 stale times late", [](int) { return uint64_t(3000); }, nullptr},
+        {"5 stale times late", [](int) { return uint64_t(5000); }, nullptr},
+        {"jittered up to 5 stale times", [](int n) { return uint64_t((n * 7919u) % 5000u); }, nullptr},
+        {"alternately quick and 4.1 stale times late", [](int n) { return uint64_t(n % 2 ? 4100 : 100); }, nullptr},
+        {"every third reply lost", [](int n) { return n % 3 == 2 ? ~uint64_t(0) : uint64_t(1500); }, nullptr},
+        {"every third reply spoiled, late", [](int) { return uint64_t(2500); }, [](int n) { return n % 3 == 0; }},
+        {"every reply spoiled", [](int) { return uint64_t(200); }, [](int) { return true; }},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.was);
+        TLauf l;
+        l.spaet = f.spaet;
+        if (f.kaputt)
+            l.kaputt = f.kaputt;
+        l.laufen(200000);
+        EXPECT_EQ(l.fremd, 0) << l.gelandet << " replies taken";
+        if (std::string(f.was) != "every reply spoiled")
+            EXPECT_GT(l.fragen, 8) << "questions answered";
+        else
+            EXPECT_GT(l.verworfen, 8);
+    }
+}
+
+// The limit: a device that answers later than SpaetMs gets replies taken for the next question.
+// Nothing in such a reply tells the questions apart; the tolerance is where waiting stops.
+TEST(Nachfrage, LaterThanItsLatenessNoLongerHelps)
+{
+    TLauf l;
+    l.spaet = [](int n) { return uint64_t(n % 5 == 4 ? 7500 : 100); };
+    l.laufen(200000);
+    EXPECT_GT(l.fremd, 0);
+}
+
+// The states of one question: asked, given up and asked again, answered, twins awaited.
+TEST(Nachfrage, StatesOfOneQuestion)
+{
+    using S = TNachfrage::TStand;
+    TNachfrage n{1000, 6000};
+    EXPECT_EQ(n.Stand(0), S::Frei);
+    n.Gefragt(3, 0);
+    EXPECT_EQ(n.Stand(999), S::Wartet);
+    EXPECT_FALSE(n.Abgelaufen(999));
+    EXPECT_TRUE(n.Abgelaufen(1000));
+    EXPECT_FALSE(n.Abgelaufen(1001)) << "once";
+    EXPECT_EQ(n.Stand(1000), S::Nochmal);
+    n.Gefragt(3, 1000);
+    EXPECT_EQ(n.Offen(), 2);
+    EXPECT_TRUE(n.Beantwortet(1500));
+    EXPECT_EQ(n.Stand(1500), S::Zwillinge) << "the reply to the other ask may come";
+    EXPECT_EQ(n.Frage(), 3);
+    EXPECT_EQ(n.Stand(6999), S::Zwillinge);
+    EXPECT_EQ(n.Stand(7000), S::Frei) << "the last ask plus SpaetMs";
+
+    // A twin that comes ends the wait at once; a refused reply with no ask out ends the question.
+    n.Gefragt(4, 8000);
+    n.Abgelaufen(9000);
+    n.Gefragt(4, 9000);
+    EXPECT_TRUE(n.Beantwortet(9100));
+    EXPECT_FALSE(n.Beantwortet(9200)) << "a twin";
+    EXPECT_EQ(n.Stand(9200), S::Frei);
+    n.Gefragt(5, 10000);
+    n.Verworfen(10100);
+    EXPECT_EQ(n.Stand(10100), S::Frei);
+
+    // Asked for SpaetMs without an answer: no more asks, the late replies awaited as long again.
+    n.Gefragt(6, 20000);
+    for (uint64_t t = 21000; t < 26000; t += 1000) {
+        ASSERT_TRUE(n.Abgelaufen(t));
+        ASSERT_EQ(n.Stand(t), S::Nochmal);
+        n.Gefragt(6, t);
+    }
+    EXPECT_TRUE(n.Abgelaufen(26000));
+    EXPECT_EQ(n.Stand(26000), S::Zwillinge);
+    EXPECT_EQ(n.Stand(30999), S::Zwillinge);
+    EXPECT_EQ(n.Stand(31000), S::Frei);
+}
+
+// Two drivers of one line on the frame: a driver asks only through Fragen, which refuses what
+// would let a late reply land elsewhere.
+class FrageTreiber : public TSerialInterface {
+public:
+    FrageTreiber()
+    {
+        Name = QStringLiteral("Frage");
+        Nachfrage.FristMs = 1000;
+        Nachfrage.SpaetMs = 6000;
+    }
+};
+
+class SerialFragen : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dev = std::make_unique<FakeDevice>(box.attach(3));
+        for (FrageTreiber* t : {&a, &b}) {
+            t->setComIndex(3);
+            t->SimStart();
+        }
+        ASSERT_TRUE(a.getCate()->isOpen());
+    }
+    void TearDown() override
+    {
+        a.SimStop();
+        b.SimStop();
+    }
+    bool fragen(FrageTreiber& t, char frage, uint64_t jetzt)
+    {
+        return t.Fragen(*t.getCate(), &frage, 1, frage, jetzt);
+    }
+    serialkit::ComPortSandbox box;
+    platform::ScopedFakeClock uhr;
+    std::unique_ptr<FakeDevice> dev;
+    FrageTreiber a, b;
+};
+
+TEST_F(SerialFragen, AQuestionGivenUpHoldsTheLineOverEveryOtherQuestion)
+{
+    using S = TNachfrage::TStand;
+    ASSERT_TRUE(fragen(a, 'x', 0));
+    EXPECT_FALSE(fragen(a, 'y', 10)) << "one question out at a time";
+    EXPECT_FALSE(fragen(b, 'z', 10)) << "the other driver waits for the line";
+    // Given up in a step: in the same step only the same question may go, from no driver.
+    EXPECT_EQ(a.FrageStand(1000), S::Nochmal);
+    EXPECT_TRUE(a.KeineAntwort());
+    EXPECT_FALSE(fragen(a, 'y', 1000)) << "the frame refuses a new question after a give-up";
+    EXPECT_FALSE(fragen(b, 'z', 1000));
+    ASSERT_TRUE(fragen(a, 'x', 1000));
+    ASSERT_TRUE(dev->waitReceived(2));
+    EXPECT_EQ(dev->received(), QByteArray("xx"));
+    // The late reply answers it; the twin's time holds the line for both drivers.
+    a.AntwortErhalten();
+    EXPECT_EQ(a.FrageStand(1500), S::Zwillinge);
+    EXPECT_FALSE(fragen(a, 'y', 1500));
+    EXPECT_FALSE(fragen(b, 'z', 6999));
+    EXPECT_EQ(a.FrageStand(7000), S::Frei);
+    EXPECT_TRUE(fragen(b, 'z', 7000));
+    EXPECT_FALSE(fragen(a, 'y', 7000)) << "now the line is the other driver's";
+    b.AntwortErhalten();
+    EXPECT_TRUE(fragen(a, 'y', 7010));
+    ASSERT_TRUE(dev->waitReceived(4));
+}
+
+// A new question drops what waits (nobody asked for it) and counts it; the question given up,
+// asked again, leaves it: it may be its own late reply.
+TEST_F(SerialFragen, WaitingBytesGoBeforeANewQuestionOnly)
+{
+    ASSERT_TRUE(fragen(a, 'x', 0));
+    a.FrageStand(1000);
+    dev->send("12");
+    ASSERT_TRUE(serialkit::waitUntil([&] { return a.getCate()->InQueLen() == 2; }));
+    ASSERT_TRUE(fragen(a, 'x', 1000));
+    EXPECT_EQ(a.getCate()->InQueLen(), 2);
+    EXPECT_EQ(a.VerworfeneAntworten, 0);
+    a.AntwortErhalten();
+    a.AntwortErhalten();
+    ASSERT_EQ(a.FrageStand(1100), TNachfrage::TStand::Frei);
+    ASSERT_TRUE(fragen(a, 'y', 1100));
+    EXPECT_EQ(a.getCate()->InQueLen(), 0);
+    EXPECT_EQ(a.VerworfeneAntworten, 1);
+}
+
+// A driver with the quiet line after a give-up (Ruhe) cannot ask within the step either.
+TEST_F(SerialFragen, TheQuietLineRefusesARequestInTheSameStep)
+{
+    a.Nachfrage.SpaetMs = 0;
+    a.Ruhe.RuheMs = 1000;
+    ASSERT_TRUE(fragen(a, 'x', 0));
+    uhr.clock.advanceMs(1000);
+    a.AntwortAusgeblieben();
+    EXPECT_FALSE(fragen(a, 'y', platform::passTickCount64()));
+    uhr.clock.advanceMs(1000);
+    EXPECT_TRUE(fragen(a, 'y', platform::passTickCount64()));
+}
+
+} // namespace
