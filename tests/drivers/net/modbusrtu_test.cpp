@@ -4,6 +4,7 @@
 #include "hardware/treiberklassen.h"
 #include "platform/clock.h"
 #include "tests/drivers/net/net_testhelper.h"
+#include "tests/support/spaetepost.h"
 #include "tests/support/logfang.h"
 #include "tests/support/serialkit.h"
 
@@ -312,11 +313,7 @@ TEST_F(ModbusRtuFake, TwoDriversOnALineWithEveryThirdReplyLateNeverSwapValues)
         s.d->DataPort->PinListe[1]->SetStatus(-1);
     }
     const auto eigen = [&](const Seite& s, int k) { return static_cast<long double>(register_.at(s.start - 1 + k)); };
-    struct Spaet {
-        uint64_t um;
-        QByteArray bytes;
-    };
-    std::vector<Spaet> plan;
+    SpaetePost post;
     const uint64_t anfang = platform::passTickCount64();
     for (uint64_t jetzt = anfang; jetzt - anfang < 40000; jetzt = platform::passTickCount64()) {
         for (const bool hoch : {true, false})
@@ -328,17 +325,10 @@ TEST_F(ModbusRtuFake, TwoDriversOnALineWithEveryThirdReplyLateNeverSwapValues)
         {
             std::lock_guard<std::mutex> g(lock);
             for (const QByteArray& a : spaete)
-                plan.push_back({jetzt + 2500, a});
+                post.um(jetzt + 2500, a);
             spaete.clear();
         }
-        for (auto it = plan.begin(); it != plan.end();) {
-            if (it->um > jetzt) {
-                ++it;
-                continue;
-            }
-            dev->send(it->bytes);
-            it = plan.erase(it);
-        }
+        post.faellige(jetzt, *dev);
         serialkit::waitUntil(
             [&] {
                 for (auto& s : seiten)

@@ -4,6 +4,7 @@
 #include "base/typedstream.h"
 #include "core/bthardware.h"
 #include "hardware/hardwaredienste.h"
+#include "tests/support/spaetepost.h"
 #include "tests/core/streambytes_testhelper.h"
 #include "tests/drivers/serialdev/board_testhelper.h"
 #include "tests/drivers/serialdev/rahmenvektoren_testhelper.h"
@@ -496,11 +497,7 @@ TEST_F(RD30Test, LateStateIsAskedAgainAndNeverTakenForReports)
     });
     auto& t = erzeuge<TRD30>("TRD30");
     start();
-    struct Spaet {
-        uint64_t um;
-        QByteArray bytes;
-    };
-    std::vector<Spaet> plan;
+    SpaetePost post;
     const uint64_t anfang = platform::passTickCount64();
     for (uint64_t jetzt = anfang; jetzt - anfang < 8000; jetzt = platform::passTickCount64()) {
         schritte(2);
@@ -508,17 +505,10 @@ TEST_F(RD30Test, LateStateIsAskedAgainAndNeverTakenForReports)
         {
             std::lock_guard<std::mutex> g(lock);
             for (const QByteArray& b : spaet)
-                plan.push_back({jetzt + 1500, b});
+                post.um(jetzt + 1500, b);
             spaet.clear();
         }
-        for (auto it = plan.begin(); it != plan.end();) {
-            if (it->um > jetzt) {
-                ++it;
-                continue;
-            }
-            dev->send(it->bytes);
-            it = plan.erase(it);
-        }
+        post.faellige(jetzt, *dev);
         serialkit::waitUntil(
             [&] {
                 treiber->MachEsJetzt();
