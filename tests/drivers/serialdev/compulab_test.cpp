@@ -239,8 +239,16 @@ TEST_F(CompuLabTest, SilentBoardIsAskedAgainAndItsOutputsStillChange)
         fake.stumm = false;
         clock.clock.advanceMs(TCompuLab::AntwortFristMs);
         // The request asked three times is answered; the next waits for the other two answers
-        // (a late one would pass for its answer) until their time is up.
-        ASSERT_TRUE(schritteBis([&] { return !drv().KeineAntwort(); }));
+        // (a late one would pass for its answer) until their time is up. Time goes on meanwhile,
+        // as in a run: which ask the board answered first is up to its thread, and an answer to
+        // an ask already given up holds the line until its time.
+        ASSERT_TRUE(serialkit::waitUntil(
+            [&] {
+                clock.clock.advanceMs(20);
+                schritt();
+                return !drv().KeineAntwort();
+            },
+            10000));
         const int zuvor = int(ruhig().size());
         schritte(3);
         EXPECT_EQ(dev->received().size(), zuvor) << "nothing asked while its twins may come";
