@@ -11,8 +11,10 @@ build="${TESSEL_ASAN_BUILD_DIR:-$root/build-asan}"
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 # A unity build (16 files a unit): this second build of the tree costs a fraction of a plain one,
 # so helpers in anonymous namespaces need names unique across their library.
+# Line tables are all a sanitizer's report needs (file, line, function); full debug information
+# would cost most of this build's time.
 cmake -S "$root" -B "$build" -G Ninja -DTESSEL_SANITIZE=ON -DTESSEL_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug \
-  -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=16 >/dev/null
+  -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=16 >/dev/null
 targets=(test_platform test_base test_hardware test_core test_drivers_serial test_drivers_usb test_hwlist test_panel_recorders test_gaugette)
 # The web server's tests against hostile clients, pipelining readers, raced files and guessing addresses (test_webserver
 # with these names only: its other tests start browsers and programs).
