@@ -2,8 +2,8 @@
 # Runs the engine's tests once more under AddressSanitizer and UndefinedBehaviorSanitizer: the
 # headless libraries' tests, where records from files and devices are parsed, the chart files'
 # tests, the web server's tests of clients that misbehave on real sockets, a run whose drivers
-# wait while the user stops it, and the corpus replay
-# of every fuzz target (tests/fuzz), the main window's project loader included.
+# wait while the user stops it, and the corpus replay of every fuzz target (tests/fuzz), the main
+# window's project loader included.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${TESSEL_ASAN_BUILD_DIR:-$root/build-asan}"
@@ -22,23 +22,37 @@ webserver_filter='HttpServerHostile*:HttpServerTurns*:LoginUnderAttack*:HttpInte
 # The main window's run with ten boards that wait in every step, stopped and clicked at while
 # they wait (test_app with this name only).
 app_filter='LaufTest.TheStopAndAPanelClickComeBeforeAnyOfTenWaitingDriversStepsTwice'
-# Every fuzz target of tests/fuzz (<name>_fuzz.cpp makes fuzz_<name>), so the replay below finds
-# each one built.
-fuzz=()
-for f in "$root"/tests/fuzz/*_fuzz.cpp; do
-  n=$(basename "$f" _fuzz.cpp)
-  fuzz+=("fuzz_$n")
-done
-cmake --build "$build" --parallel "$(nproc)" --target "${targets[@]}" test_webserver test_app "${fuzz[@]}"
+cmake --build "$build" --parallel "$(nproc)" --target "${targets[@]}" test_webserver test_app fuzz_replay
 export QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1
+# The web server's clients and the waiting boards spend their time waiting on sockets and clocks:
+# they run beside the other programs, the web server's tests in four shards. Each one's output is
+# shown whole once it has ended.
+logs=$(mktemp -d)
+trap 'rm -rf "$logs"' EXIT
+beside=()
+daneben() {
+  local name=$1
+  shift
+  ("$@" >"$logs/$name.log" 2>&1; echo $? >"$logs/$name.rc") &
+  beside+=("$name")
+}
+for shard in 0 1 2 3; do
+  GTEST_TOTAL_SHARDS=4 GTEST_SHARD_INDEX=$shard daneben "test_webserver, hostile clients, part $((shard + 1)) of 4" \
+    "$build/tests/test_webserver" --gtest_brief=1 --gtest_filter="$webserver_filter"
+done
+daneben "test_app, ten waiting boards stopped" "$build/tests/test_app" --gtest_brief=1 --gtest_filter="$app_filter"
+failed=0
 for t in "${targets[@]}"; do
   exe=$(find "$build/tests" -maxdepth 1 -type f -name "$t" | head -1)
   echo "== $t (sanitizers)"
-  "$exe" --gtest_brief=1
+  "$exe" --gtest_brief=1 || failed=1
 done
-echo "== test_webserver: hostile clients (sanitizers)"
-"$build/tests/test_webserver" --gtest_brief=1 --gtest_filter="$webserver_filter"
-echo "== test_app: ten waiting boards stopped (sanitizers)"
-"$build/tests/test_app" --gtest_brief=1 --gtest_filter="$app_filter"
 echo "== fuzz corpus replay (sanitizers)"
-(cd "$build" && ctest -L fuzz --output-on-failure)
+(cd "$build" && ctest -L fuzz --output-on-failure --parallel "$(nproc)") || failed=1
+wait
+for name in "${beside[@]}"; do
+  echo "== $name (sanitizers)"
+  cat "$logs/$name.log"
+  [ "$(cat "$logs/$name.rc")" = 0 ] || failed=1
+done
+exit "$failed"
