@@ -150,12 +150,15 @@ TEST_F(USBIO24Test, SilentAnswerIsGivenUpAndAskedAgain)
     EXPECT_EQ(t.Resources.value(0), QStringLiteral("USB I/O 24 II: Com 3 (keine Antwort): Port A"));
     ASSERT_TRUE(schritteBis([&] { return lesebefehle().size() >= 2; }));
     EXPECT_EQ(lesebefehle(), QByteArray("aa")) << "A is asked again before any other port";
-    // A's time runs out; B's answer must not (the clock stands once B is asked).
+    // A's time runs out; B's answer must not (the clock stands once B is asked). Whether B was
+    // asked is seen once the device has every byte the driver wrote: on a loaded machine the pty
+    // may still hold the request, and a clock moved on then would give B up.
     for (uint32_t z = 0; !lesebefehle().contains('b') && z < 3 * TRavar_USB_IO24::SpaetMs;
          z += TRavar_USB_IO24::AntwortFristMs) {
         EXPECT_LE(z, 2 * TRavar_USB_IO24::SpaetMs);
         clock.clock.advanceMs(TRavar_USB_IO24::AntwortFristMs);
         schritte(2);
+        ASSERT_TRUE(dev->waitReceived(int(lines.written())));
     }
     ASSERT_TRUE(schritteBis([&] { return eingang(8) == 5.0; }));
     const int vorB = int(lesebefehle().size()) - 1;
