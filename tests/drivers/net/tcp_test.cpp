@@ -24,6 +24,9 @@ using wertlinktest::RohPeer;
 
 class WertLinkTreiber : public ::testing::Test {
 protected:
+    // The drivers step without a run, in fast mode: a slow run earlier in this process left its
+    // mode behind, and a send's pause would then sleep a millisecond for every turn of the clock.
+    void SetUp() override { SimSchnell = true; }
     void TearDown() override
     {
         for (auto& d : treiber)
