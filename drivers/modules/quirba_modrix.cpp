@@ -313,7 +313,7 @@ void TQUIRBA_Modrix::getResources()
     Resources.clear();
     QString zeile = DeviceIsUSB ? ComRessourcenZeile(Name, DeviceCOM, NichtOffen)
                                 : Name + QStringLiteral(": ") + DeviceHost + QLatin1Char(':') + QString::number(DevicePort);
-    Resources << zeile + AntwortZusatz(SimGestartet && Antworten.Stumm(), VerworfeneAntworten);
+    Resources << zeile + AntwortZusatz(SimGestartet ? Antworten.Zustand() : TAntwortZustand::Antwortet, VerworfeneAntworten);
 }
 
 void TQUIRBA_Modrix::writeToStream(TWriter& w)
