@@ -478,7 +478,8 @@ void TSerialInterface::getResources()
     QString zeile = ComRessourcenZeile(Name, fComIndex, NichtOffen);
     // What was refused before the port went stays on the line while it is closed.
     if (fComIndex > 0)
-        zeile += AntwortZusatz(NichtOffen.isEmpty() ? Antworten.Zustand() : TAntwortZustand::Antwortet, VerworfeneAntworten);
+        zeile += AntwortZusatz(NichtOffen.isEmpty() ? Antworten.Zustand() : TAntwortZustand::Antwortet,
+                               VerworfeneAntworten);
     Resources << zeile;
 }
 
@@ -488,7 +489,8 @@ QString AntwortZusatz(TAntwortZustand zustand, int32_t verworfen)
     if (zustand == TAntwortZustand::Stumm)
         zusatz = QStringLiteral(" (") + SprachText("keine Antwort", "no answer", "pas de réponse") + QLatin1Char(')');
     else if (zustand == TAntwortZustand::Spaet)
-        zusatz = QStringLiteral(" (") + SprachText("antwortet verspätet", "answers late", "répond en retard") + QLatin1Char(')');
+        zusatz = QStringLiteral(" (") + SprachText("antwortet verspätet", "answers late", "répond en retard") +
+                 QLatin1Char(')');
     if (verworfen > 0)
         zusatz += QStringLiteral(", ") +
                   SprachText("verworfene Antworten: %1", "refused answers: %1", "réponses refusées : %1").arg(verworfen);

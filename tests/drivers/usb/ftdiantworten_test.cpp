@@ -199,7 +199,8 @@ TEST_P(FtdiAntworten, NoPinShowsAnotherChannelsValue)
         const std::vector<int> folge = log.folge({AntwortLogZeile(name, TAntwortLog::Keine),
                                                   AntwortLogZeile(name, TAntwortLog::Spaet),
                                                   AntwortLogZeile(name, TAntwortLog::Wieder)});
-        EXPECT_TRUE(std::adjacent_find(folge.begin(), folge.end()) == folge.end()) << log.zeilen().join('\n').toStdString();
+        EXPECT_TRUE(std::adjacent_find(folge.begin(), folge.end()) == folge.end())
+            << log.zeilen().join('\n').toStdString();
         EXPECT_TRUE(folge.empty() || folge.back() == 2) << log.zeilen().join('\n').toStdString();
     }
     for (auto& t : g.treiber)
