@@ -217,7 +217,7 @@ void TLanboxInterface::getResources()
         Resources << Name + QStringLiteral(": ") + SprachText("kein Modul gewählt", "no module chosen", "aucun module choisi");
         return;
     }
-    QString zeile = Name + QStringLiteral(": ") + adresse() + AntwortZusatz(fAntworten.Stumm(), VerworfeneAntworten);
+    QString zeile = Name + QStringLiteral(": ") + adresse() + AntwortZusatz(fAntworten.Zustand(), VerworfeneAntworten);
     if (!fAntworten.Stumm() && SimGestartet && !ModulGewaehlt())
         zeile += QStringLiteral(" (") + SprachText("unbekannter Host", "unknown host", "hôte inconnu") + QLatin1Char(')');
     Resources << zeile;

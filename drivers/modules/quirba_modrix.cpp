@@ -313,7 +313,8 @@ void TQUIRBA_Modrix::getResources()
     Resources.clear();
     QString zeile = DeviceIsUSB ? ComRessourcenZeile(Name, DeviceCOM, NichtOffen)
                                 : Name + QStringLiteral(": ") + DeviceHost + QLatin1Char(':') + QString::number(DevicePort);
-    Resources << zeile + AntwortZusatz(SimGestartet && Antworten.Stumm(), VerworfeneAntworten);
+    const TAntwortZustand zustand = SimGestartet ? Antworten.Zustand() : TAntwortZustand::Antwortet;
+    Resources << zeile + AntwortZusatz(zustand, VerworfeneAntworten);
 }
 
 void TQUIRBA_Modrix::writeToStream(TWriter& w)

@@ -8,7 +8,7 @@
 //   TChangeGate  an output frame only when the outputs differ from those last sent
 //   TStaleAnswer an outstanding request is given up after a time-out, so the next step asks again
 //   TAntwortPuffer  collects the bytes of one answer up to its length or terminator
-//   TAntwortStand   whether the device answers at all: refused answers count as none
+//   TAntwortStand   whether the device answers in time, late or at all: refused answers count as none
 //   TLeitungsRuhe   after a give-up, the next request waits for a quiet line
 //   TLeitungsZug    whose question holds a line that several drivers share
 //   TNachfrage      a question whose answer carries nothing of it, asked again until answered
@@ -123,12 +123,23 @@ private:
     uint64_t seit_ = 0;
 };
 
+// Whether a device answers, and how: in time, late, or not at all.
+enum class TAntwortZustand : uint8_t {
+    Antwortet, // its answers come within the stale time
+    Spaet,     // its answers come, but after their question was given up (TNachfrage)
+    Stumm      // no answer, or only refused ones
+};
+
 // Whether a device answers. Only an accepted answer counts: one that arrives but is refused
 // (garbage, wrong length, failed check, too late for its request) is no answer; the driver's
 // frame counts it.
 // Refused answers for FristMs without an accepted one, or the driver's own time-out of a silent
-// request, make the device silent (Stumm) until its next accepted answer. The transitions return
-// true once, so the driver logs one line per outage and one when it answers again.
+// request, make the device silent (Stumm) until its next accepted answer. A driver that asks a
+// question again until answered (TNachfrage) tells more: the first reply to a question given up
+// shows a device that answers late (Spaet); while it does, a give-up is what it is known for, no
+// outage. It is silent again only once a question stays unanswered past its tolerated lateness
+// (or by refused answers), and answering once a question is answered in time. Every transition
+// returns true once, so the driver logs one line for each change of state.
 class TAntwortStand {
 public:
     explicit TAntwortStand(uint32_t fristMs = 2000) : FristMs(fristMs) {}
@@ -137,16 +148,15 @@ public:
     // At a run start: answering, nothing refused.
     void Neustart()
     {
-        stumm_ = false;
+        zustand_ = TAntwortZustand::Antwortet;
         verweigert_ = false;
     }
-    // An accepted answer; true when it ends an outage.
-    bool Angenommen()
+    // An accepted answer; `spaet`: a reply to a question given up (TNachfrage::Spaet). True when
+    // the state changes: an outage ends, or the device is seen to answer late or in time again.
+    bool Angenommen(bool spaet = false)
     {
         verweigert_ = false;
-        const bool war = stumm_;
-        stumm_ = false;
-        return war;
+        return wechsel(spaet ? TAntwortZustand::Spaet : TAntwortZustand::Antwortet);
     }
     // A refused answer at `jetzt`; true when it begins an outage.
     bool Abgelehnt(uint64_t jetzt)
@@ -159,19 +169,33 @@ public:
             seit_ = jetzt;
         return jetzt - seit_ >= FristMs && Ausgeblieben();
     }
-    // The driver gave up a request that got no answer; true when it begins an outage.
-    bool Ausgeblieben()
+    // The driver gave up a request that got no answer (or a question its tolerated lateness);
+    // true when it begins an outage.
+    bool Ausgeblieben() { return wechsel(TAntwortZustand::Stumm); }
+    // A request given up; `nochmal`: a held question asked again, whose late reply may still come.
+    // That is no outage for a device known to answer late; one that answered in time so far is
+    // silent at once, since nobody knows yet whether a late reply comes. True when it begins one.
+    bool Aufgegeben(bool nochmal)
     {
-        const bool neu = !stumm_;
-        stumm_ = true;
-        return neu;
+        if (nochmal && zustand_ != TAntwortZustand::Antwortet)
+            return false;
+        return Ausgeblieben();
     }
-    bool Stumm() const { return stumm_; }
+    TAntwortZustand Zustand() const { return zustand_; }
+    bool Stumm() const { return zustand_ == TAntwortZustand::Stumm; }
+    bool Spaet() const { return zustand_ == TAntwortZustand::Spaet; }
 
 private:
+    bool wechsel(TAntwortZustand neu)
+    {
+        const bool anders = zustand_ != neu;
+        zustand_ = neu;
+        return anders;
+    }
+
     uint64_t seit_ = 0;       // the first refusal since the last accepted answer
     bool verweigert_ = false; // refused answers since the last accepted one
-    bool stumm_ = false;
+    TAntwortZustand zustand_ = TAntwortZustand::Antwortet;
 };
 
 // The quiet line after a request was given up or its answer refused: the device may still answer
@@ -261,6 +285,9 @@ public:
     int Frage() const { return frage_; }
     // Asks out and not yet answered or refused.
     int Offen() const { return offen_; }
+    // A reply now is late: the held question was given up (its first ask got no answer in
+    // FristMs). Asked before Beantwortet, which may end the question.
+    bool Spaet() const { return stand_ != TStand::Frei && aufgegeben_; }
 
     // An ask of `frage` went out: a new question when none is held, else the held one again.
     void Gefragt(int frage, uint64_t jetzt)
@@ -270,6 +297,7 @@ public:
             erste_ = jetzt;
             offen_ = 0;
             beantwortet_ = false;
+            aufgegeben_ = false;
         }
         ++offen_;
         letzte_ = jetzt;
@@ -281,6 +309,7 @@ public:
     {
         if (stand_ != TStand::Wartet || !vorbei(jetzt, letzte_ + FristMs))
             return false;
+        aufgegeben_ = true;
         if (vorbei(jetzt, erste_ + SpaetMs))
             zwillinge(jetzt);
         else
@@ -334,12 +363,14 @@ private:
         stand_ = TStand::Frei;
         offen_ = 0;
         beantwortet_ = false;
+        aufgegeben_ = false;
     }
 
     TStand stand_ = TStand::Frei;
     int frage_ = -1;
     int offen_ = 0;
     bool beantwortet_ = false;
+    bool aufgegeben_ = false; // given up at least once
     uint64_t erste_ = 0, letzte_ = 0, bis_ = 0, spaet_ = 0;
 };
 

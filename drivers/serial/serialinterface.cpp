@@ -225,6 +225,8 @@ QString AntwortLogZeile(const QString& wer, TAntwortLog art, int64_t verworfen)
 {
     if (art == TAntwortLog::Wieder)
         return wer + SprachText(": antwortet wieder", ": answers again", " : répond de nouveau");
+    if (art == TAntwortLog::Spaet)
+        return wer + SprachText(": antwortet verspätet", ": answers late", " : répond en retard");
     if (verworfen >= 0)
         return wer + SprachText(": keine Antwort (verworfene Antworten: %1)", ": no answer (refused answers: %1)",
                                 " : pas de réponse (réponses refusées : %1)")
@@ -284,11 +286,12 @@ bool TSerialInterface::Fragen(TCate& c, const void* daten, int32_t anzahl, int f
 TNachfrage::TStand TSerialInterface::FrageStand(uint64_t jetzt, bool teilweise)
 {
     if (Nachfrage.Abgelaufen(jetzt)) {
+        const bool nochmal = Nachfrage.Stand(jetzt) == TNachfrage::TStand::Nochmal;
         if (teilweise) {
             verworfenZaehlen(jetzt); // a piece of an answer is none
             Nachfrage.Verworfen(jetzt);
         }
-        if (Antworten.Ausgeblieben())
+        if (Antworten.Aufgegeben(nochmal))
             qWarning().noquote() << AntwortLogZeile(Name, TAntwortLog::Keine);
     }
     const TNachfrage::TStand stand = Nachfrage.Stand(jetzt);
@@ -325,19 +328,21 @@ bool TSerialInterface::NachlaufVerwerfen(TCate& c)
     return true;
 }
 
-void TSerialInterface::FrageBeantwortet()
+bool TSerialInterface::FrageBeantwortet()
 {
     if (!Nachfrage.Gehalten())
-        return;
+        return false;
+    const bool spaet = Nachfrage.Spaet();
     Nachfrage.Beantwortet(platform::passTickCount64());
     zugPruefen();
+    return spaet;
 }
 
 void TSerialInterface::AntwortErhalten()
 {
-    FrageBeantwortet();
-    if (Antworten.Angenommen())
-        qInfo().noquote() << AntwortLogZeile(Name, TAntwortLog::Wieder);
+    const bool spaet = FrageBeantwortet();
+    if (Antworten.Angenommen(spaet))
+        qInfo().noquote() << AntwortLogZeile(Name, spaet ? TAntwortLog::Spaet : TAntwortLog::Wieder);
 }
 
 void TSerialInterface::AntwortAusgeblieben()
@@ -473,15 +478,19 @@ void TSerialInterface::getResources()
     QString zeile = ComRessourcenZeile(Name, fComIndex, NichtOffen);
     // What was refused before the port went stays on the line while it is closed.
     if (fComIndex > 0)
-        zeile += AntwortZusatz(NichtOffen.isEmpty() && Antworten.Stumm(), VerworfeneAntworten);
+        zeile += AntwortZusatz(NichtOffen.isEmpty() ? Antworten.Zustand() : TAntwortZustand::Antwortet,
+                               VerworfeneAntworten);
     Resources << zeile;
 }
 
-QString AntwortZusatz(bool stumm, int32_t verworfen)
+QString AntwortZusatz(TAntwortZustand zustand, int32_t verworfen)
 {
     QString zusatz;
-    if (stumm)
+    if (zustand == TAntwortZustand::Stumm)
         zusatz = QStringLiteral(" (") + SprachText("keine Antwort", "no answer", "pas de réponse") + QLatin1Char(')');
+    else if (zustand == TAntwortZustand::Spaet)
+        zusatz = QStringLiteral(" (") + SprachText("antwortet verspätet", "answers late", "répond en retard") +
+                 QLatin1Char(')');
     if (verworfen > 0)
         zusatz += QStringLiteral(", ") +
                   SprachText("verworfene Antworten: %1", "refused answers: %1", "réponses refusées : %1").arg(verworfen);

@@ -15,9 +15,10 @@
 // A reply that fails the driver's own checks is no port error: it is dropped and counted
 // (AntwortVerworfen), and the port stays as it is. Whether the device answers is one state for
 // every driver (Antworten): an accepted answer (AntwortErhalten), a request given up in silence
-// (AntwortAusgeblieben), and refused answers for the device's stale time all lead to it; the
-// resource line shows "no answer" and the count of refused answers, the log one line per outage
-// and one when the device answers again.
+// (AntwortAusgeblieben), and refused answers for the device's stale time all lead to it; a driver
+// that asks a question again until answered (Nachfrage) also sees a device that answers late. The
+// resource line shows "no answer" or "answers late" and the count of refused answers, the log one
+// line per change: an outage, late answers, answers in time again.
 // At most one request per step, never waiting for its answer: the pieces of pacing.h (delay,
 // expect, queue gate, change gate, stale answer, answer buffer) give the usual forms.
 
@@ -42,9 +43,10 @@ void BaueSerielleListen();
 // The resource line of a driver on COM `com`: "keine" without a port, the number, and why the
 // port is not open when it is not (`nichtOffen` non-empty).
 QString ComRessourcenZeile(const QString& name, int com, const QString& nichtOffen);
-// What a resource line adds for a device that does not answer or whose answers were refused:
-// " (no answer)" and ", refused answers: n" in the current language; empty when neither.
-QString AntwortZusatz(bool stumm, int32_t verworfen);
+// What a resource line adds for a device that does not answer, answers late, or whose answers
+// were refused: " (no answer)" or " (answers late)", and ", refused answers: n", in the current
+// language; empty when it answers in time and nothing was refused.
+QString AntwortZusatz(TAntwortZustand zustand, int32_t verworfen);
 
 // The port object of each COM number 0 .. 100; slot 0 is that of drivers without a port and is
 // never opened. Users of the user-interface thread only.
@@ -89,9 +91,9 @@ public:
 };
 
 // The log's line when a device stops answering (verworfen: the refused answers that caused it,
-// below 0 when silence did) or answers again, in the user's language. Every driver's answer state
-// logs through it.
-enum class TAntwortLog { Keine, Wieder };
+// below 0 when silence did), answers late, or answers (in time) again, in the user's language.
+// Every driver's answer state logs through it.
+enum class TAntwortLog { Keine, Wieder, Spaet };
 QString AntwortLogZeile(const QString& wer, TAntwortLog art, int64_t verworfen = -1);
 
 class TSerialInterface : public TIOInterface {
@@ -128,11 +130,12 @@ public:
     // answers for the stale time (Antworten.FristMs) without an accepted one are an outage. The
     // request it answered counts as given up: the line must be quiet before the next (Ruhe).
     void AntwortVerworfen();
-    // A reply passed the driver's checks: an outage ends.
+    // A reply passed the driver's checks: an outage ends. A reply to a question given up shows a
+    // device that answers late.
     void AntwortErhalten();
     // Only the held question's part of AntwortErhalten: it has an answer (for a driver that keeps
-    // answer states of its own).
-    void FrageBeantwortet();
+    // answer states of its own). True when the answer is late (Nachfrage.Spaet before it).
+    bool FrageBeantwortet();
     // The driver gave up a request that got no answer: an outage begins.
     void AntwortAusgeblieben();
     // Before a request (the board frame and the port loop ask it at every step): false while the
@@ -157,8 +160,9 @@ public:
     // Whether Fragen would send `frage` now.
     bool FrageMoeglich(TCate& c, int frage, uint64_t jetzt);
     // The held question's state at the start of a step; an ask that went unanswered for the
-    // stale time is given up here (AntwortAusgeblieben, or AntwortVerworfen when part of an
-    // answer came: `teilweise`), and the line's turn passes when no question is held.
+    // stale time is given up here (an outage unless the device is known to answer late, or the
+    // question's tolerated lateness passed; AntwortVerworfen too when part of an answer came:
+    // `teilweise`), and the line's turn passes when no question is held.
     TNachfrage::TStand FrageStand(uint64_t jetzt, bool teilweise = false);
     // The device is in an outage; cleared by the next accepted answer.
     bool KeineAntwort() const { return Antworten.Stumm(); }

@@ -137,7 +137,7 @@ bool TRavar_USB_IO24::einerStumm() const
 
 void TRavar_USB_IO24::beantwortet(TRavar_USB_IO24_Port& p)
 {
-    p.Antworten.Angenommen();
+    p.Antworten.Angenommen(Nachfrage.Spaet());
     if (!einerStumm())
         AntwortErhalten();
     else
@@ -176,8 +176,8 @@ void TRavar_USB_IO24::Austausch(TCate& c, uint64_t jetzt)
     const bool wartete = Nachfrage.Stand(jetzt) == S::Wartet;
     const S stand = FrageStand(jetzt);
     TRavar_USB_IO24_Port& p = *fPorts[ActivePort];
-    if (wartete && stand != S::Wartet)
-        p.Antworten.Ausgeblieben(); // given up: this port is asked again (its answer names no port)
+    if (wartete && stand != S::Wartet) // given up: this port is asked again (its answer names no port)
+        p.Antworten.Aufgegeben(stand == S::Nochmal);
     if (stand == S::Wartet || stand == S::Zwillinge) {
         // While the port's question is held, every answer is its own, the late one and its twin.
         if (fDaten.Sammle(c)) {

@@ -477,7 +477,7 @@ void TUAD8::Schritt()
     using S = TNachfrage::TStand;
     const uint64_t jetzt = platform::passTickCount64();
     if (fNachfrage.Abgelaufen(jetzt)) {
-        Wache.ausgeblieben(Name);
+        Wache.ausgeblieben(Name, fNachfrage.Stand(jetzt) == S::Nochmal);
         if (!Daten.isEmpty()) {
             Wache.verworfen(Name); // a piece of a reply is none
             fNachfrage.Verworfen(jetzt);
@@ -549,7 +549,7 @@ void TUAD8::receive(uint64_t jetzt)
         const bool gueltig = Daten.size() == 6 && Daten[0] == char(elvrahmen::STX) && Daten[5] == char(elvrahmen::ETX) &&
                              std::all_of(Daten.begin() + 1, Daten.begin() + 5, [](char c) { return c >= '0' && c <= '9'; });
         if (gueltig) {
-            Wache.angenommen(Name);
+            Wache.angenommen(Name, fNachfrage.Spaet());
             AnalogPort->PinListe[size_t(AktKanal - 1)]->SetStatus(Daten.mid(1, 4).toInt() / 1000.0L);
             fNachfrage.Beantwortet(jetzt);
         } else {

@@ -256,10 +256,10 @@ void TFtdiWache::fehlt(const QString& driver)
                                  "Le module choisi est introuvable ou ne peut pas être ouvert."));
 }
 
-void TFtdiWache::angenommen(const QString& driver)
+void TFtdiWache::angenommen(const QString& driver, bool spaet)
 {
-    if (fAntworten.Angenommen())
-        qInfo().noquote() << AntwortLogZeile(driver, TAntwortLog::Wieder);
+    if (fAntworten.Angenommen(spaet))
+        qInfo().noquote() << AntwortLogZeile(driver, spaet ? TAntwortLog::Spaet : TAntwortLog::Wieder);
 }
 
 void TFtdiWache::verworfen(const QString& driver)
@@ -270,14 +270,14 @@ void TFtdiWache::verworfen(const QString& driver)
         qWarning().noquote() << AntwortLogZeile(driver, TAntwortLog::Keine, VerworfenImLauf);
 }
 
-void TFtdiWache::ausgeblieben(const QString& driver)
+void TFtdiWache::ausgeblieben(const QString& driver, bool nochmal)
 {
     ++Zeitueberschreitungen;
-    if (fAntworten.Ausgeblieben())
+    if (fAntworten.Aufgegeben(nochmal))
         qWarning().noquote() << AntwortLogZeile(driver, TAntwortLog::Keine);
 }
 
-QString TFtdiWache::zusatz() const { return AntwortZusatz(fAntworten.Stumm(), VerworfenImLauf); }
+QString TFtdiWache::zusatz() const { return AntwortZusatz(fAntworten.Zustand(), VerworfenImLauf); }
 
 bool TFtdiWache::suchen() { return platform::passDue(fSuchZeit, SuchMs); }
 

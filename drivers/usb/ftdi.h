@@ -156,15 +156,19 @@ public:
     // Found and open again.
     void wieder(const QString& driver);
 
-    // Whether the module answers, as every device driver keeps it: an accepted reply; a refused
-    // one (bytes that fail the check, or arrive where no reply is awaited), counted, and refused
-    // for the stale time an outage; a request given up in silence, an outage. One log line per
-    // outage and one when the module answers again.
-    void angenommen(const QString& driver);
+    // Whether the module answers, as every device driver keeps it: an accepted reply (`spaet`: one
+    // to a question given up, TNachfrage::Spaet, which shows a module that answers late); a
+    // refused one (bytes that fail the check, or arrive where no reply is awaited), counted, and
+    // refused for the stale time an outage; a request given up in silence, an outage, unless it
+    // is a held question asked again (`nochmal`) of a module known to answer late. One log line
+    // for each change of state.
+    void angenommen(const QString& driver, bool spaet = false);
     void verworfen(const QString& driver);
-    void ausgeblieben(const QString& driver);
+    void ausgeblieben(const QString& driver, bool nochmal = false);
     bool stumm() const { return fAntworten.Stumm(); }
-    // The resource line's addition: " (keine Antwort)" and the refused count of this run.
+    bool spaet() const { return fAntworten.Spaet(); }
+    // The resource line's addition: " (keine Antwort)" or " (antwortet verspätet)", and the
+    // refused count of this run.
     QString zusatz() const;
 
     uint32_t RahmenFehler = 0; // replies dropped by the frame check

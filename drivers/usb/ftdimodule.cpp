@@ -386,7 +386,7 @@ void TTop16::Schritt()
     using S = TNachfrage::TStand;
     const uint64_t jetzt = platform::passTickCount64();
     if (fNachfrage.Abgelaufen(jetzt)) {
-        Wache.ausgeblieben(Name); // the module said nothing
+        Wache.ausgeblieben(Name, fNachfrage.Stand(jetzt) == S::Nochmal); // the module said nothing
         if (!fAntwort.isEmpty()) {
             Wache.verworfen(Name); // a piece of a reply is none
             fNachfrage.Verworfen(jetzt);
@@ -412,7 +412,7 @@ void TTop16::Schritt()
         if (hinten < 0)
             return;
         if (hinten == 0 && Antwort(fAntwort)) {
-            Wache.angenommen(Name);
+            Wache.angenommen(Name, fNachfrage.Spaet());
             fNachfrage.Beantwortet(jetzt);
         } else {
             Wache.verworfen(Name);

@@ -6,11 +6,13 @@
 //   serialkit::LogFang log;                    // warnings and infos; log(QtWarningMsg): warnings
 //   ... run the driver ...
 //   EXPECT_EQ(log.anzahl("no answer"), 1);
+//   log.folge({"Dev: no answer", "Dev: answers late"}) // {0, 1}: the states in the order logged
 
 #include <QStringList>
 #include <QtGlobal>
 
 #include <mutex>
+#include <vector>
 
 namespace serialkit {
 
@@ -36,6 +38,19 @@ public:
     }
     // The lines that contain `teil`.
     int anzahl(const QString& teil) const { return int(zeilen().filter(teil).size()); }
+    // The lines that begin with one of `anfaenge`, each as the index of the first it begins with,
+    // in order: the states a driver logged (a line may go on, as with a count of refused answers).
+    std::vector<int> folge(const QStringList& anfaenge) const
+    {
+        std::vector<int> f;
+        for (const QString& z : zeilen())
+            for (int i = 0; i < int(anfaenge.size()); ++i)
+                if (z.startsWith(anfaenge[i])) {
+                    f.push_back(i);
+                    break;
+                }
+        return f;
+    }
 
 private:
     static void fange(QtMsgType typ, const QMessageLogContext&, const QString& text)

@@ -187,7 +187,7 @@ TEST_F(AnaboTest, UnansweredRequestGivenUpAfterTwoSeconds)
     // The frame's answer state: "no answer" on the resource line until the module answers.
     EXPECT_TRUE(t.KeineAntwort());
     t.getResources();
-    EXPECT_TRUE(t.Resources.join('|').contains(AntwortZusatz(true, 0))) << t.Resources.join('|').toStdString();
+    EXPECT_TRUE(t.Resources.join('|').contains(AntwortZusatz(TAntwortZustand::Stumm, 0))) << t.Resources.join('|').toStdString();
     m.zeile("000;001;002;003;004;005;006;007;008;FFF\r\n");
     const int gefragt = m.gefragt;
     t.MachEsJetzt();

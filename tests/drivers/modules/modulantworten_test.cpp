@@ -363,7 +363,7 @@ TEST_P(ModulAntworten, EachReplyBelongsToItsRequest)
         EXPECT_EQ(bild(), a);
         EXPECT_TRUE(g.stumm());
         EXPECT_GE(g.verworfen(), 2);
-        EXPECT_TRUE(ressourcen().contains(AntwortZusatz(true, g.verworfen()))) << ressourcen().toStdString();
+        EXPECT_TRUE(ressourcen().contains(AntwortZusatz(TAntwortZustand::Stumm, g.verworfen()))) << ressourcen().toStdString();
         EXPECT_EQ(log.anzahl(QStringLiteral(": keine Antwort")), 1) << log.zeilen().join('\n').toStdString();
     } else {
         const int aus = log.anzahl(QStringLiteral(": keine Antwort"));
@@ -381,7 +381,7 @@ TEST_P(ModulAntworten, EachReplyBelongsToItsRequest)
         ASSERT_TRUE(fragen());
         ASSERT_TRUE(inZeit());
     }
-    EXPECT_FALSE(ressourcen().contains(AntwortZusatz(true, 0)));
+    EXPECT_FALSE(ressourcen().contains(AntwortZusatz(TAntwortZustand::Stumm, 0)));
     EXPECT_EQ(log.anzahl(QStringLiteral(": antwortet wieder")), wieder + 1);
     if (!b.empty())
         EXPECT_EQ(bild(), b);

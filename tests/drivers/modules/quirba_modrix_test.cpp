@@ -169,7 +169,7 @@ TEST_F(ModrixTreiber, SilentModuleBacksOff)
     EXPECT_FALSE(austausch());
     EXPECT_EQ(treiber->PortInB->PinListe[1]->GetStatus(), 10.0L);
     treiber->getResources();
-    EXPECT_TRUE(treiber->Resources.join(' ').endsWith(AntwortZusatz(true, 0))) << treiber->Resources.join(' ').toStdString();
+    EXPECT_TRUE(treiber->Resources.join(' ').endsWith(AntwortZusatz(TAntwortZustand::Stumm, 0))) << treiber->Resources.join(' ').toStdString();
     const size_t n = modul.Anfragen().size();
     const uint64_t frei = gesendet + 20000 + uint64_t(treiber->RequestDelay);
     clock.clock.advanceMs(int64_t(frei - platform::tickCount64()) - 1);
@@ -288,7 +288,7 @@ TEST_F(ModrixTreiber, BrokenRepliesReachNoPin)
         EXPECT_TRUE(treiber->Antworten.Stumm());
         EXPECT_GE(treiber->VerworfeneAntworten, 2);
         treiber->getResources();
-        EXPECT_TRUE(treiber->Resources.join(' ').endsWith(AntwortZusatz(true, treiber->VerworfeneAntworten)))
+        EXPECT_TRUE(treiber->Resources.join(' ').endsWith(AntwortZusatz(TAntwortZustand::Stumm, treiber->VerworfeneAntworten)))
             << treiber->Resources.join(' ').toStdString();
         EXPECT_EQ(log.anzahl(QStringLiteral("Modrix: keine Antwort")), 1);
 
@@ -334,7 +334,7 @@ TEST_F(ModrixTreiber, OverTheNetworkModule)
     EXPECT_EQ(treiber->WaitForReconnect, 20000u);
     treiber->getResources();
     EXPECT_EQ(treiber->Resources.join(' '),
-              QStringLiteral("Modrix: %1:%2").arg(lanbox.address()).arg(lanbox.port()) + AntwortZusatz(true, 0));
+              QStringLiteral("Modrix: %1:%2").arg(lanbox.address()).arg(lanbox.port()) + AntwortZusatz(TAntwortZustand::Stumm, 0));
 }
 
 } // namespace

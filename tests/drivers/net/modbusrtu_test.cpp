@@ -15,7 +15,6 @@
 
 #include <atomic>
 #include <map>
-#include <mutex>
 #include <memory>
 #include <vector>
 
@@ -267,9 +266,8 @@ TEST_F(ModbusRtuFake, TwoDriversOnALineWithEveryThirdReplyLateNeverSwapValues)
     serialkit::SimulatedLines lines;
     serialkit::LogFang log;
     const std::map<int, uint16_t> register_ = {{0, 0x1234}, {1, 0x2345}, {100, 0xDEAD}, {101, 0xBEEF}};
-    std::mutex lock;
-    std::vector<QByteArray> spaete; // replies held back, in order
-    int anfragen = 0;
+    SpaetePost post; // every third reply, 2.5 s late
+    std::atomic<int> anfragen{0};
     dev->onParse([&](const QByteArray& p, FakeDevice::Reply& r) {
         if (p.size() < 8)
             return 0;
@@ -282,9 +280,8 @@ TEST_F(ModbusRtuFake, TwoDriversOnALineWithEveryThirdReplyLateNeverSwapValues)
         for (int k = 0; k < anzahl; ++k)
             h += QByteArray::number(register_.at(adresse + k), 16).rightJustified(4, '0');
         const QByteArray antwort = rtu(h.constData());
-        std::lock_guard<std::mutex> g(lock);
         if (++anfragen % 3 == 0)
-            spaete.push_back(antwort);
+            post.halten(antwort, 2500);
         else
             r = FakeDevice::Reply::whole(antwort);
         return 8;
@@ -313,7 +310,6 @@ TEST_F(ModbusRtuFake, TwoDriversOnALineWithEveryThirdReplyLateNeverSwapValues)
         s.d->DataPort->PinListe[1]->SetStatus(-1);
     }
     const auto eigen = [&](const Seite& s, int k) { return static_cast<long double>(register_.at(s.start - 1 + k)); };
-    SpaetePost post;
     const uint64_t anfang = platform::passTickCount64();
     for (uint64_t jetzt = anfang; jetzt - anfang < 40000; jetzt = platform::passTickCount64()) {
         for (const bool hoch : {true, false})
@@ -322,12 +318,6 @@ TEST_F(ModbusRtuFake, TwoDriversOnALineWithEveryThirdReplyLateNeverSwapValues)
                 pass(*s.d);
             }
         ASSERT_TRUE(dev->waitAnswered(int(lines.written())));
-        {
-            std::lock_guard<std::mutex> g(lock);
-            for (const QByteArray& a : spaete)
-                post.um(jetzt + 2500, a);
-            spaete.clear();
-        }
         post.faellige(jetzt, *dev);
         serialkit::waitUntil(
             [&] {

@@ -2,6 +2,7 @@
 #include "drivers/serial/serialinterface.h"
 
 #include "platform/clock.h"
+#include "tests/support/logfang.h"
 #include "tests/support/serialkit.h"
 
 #include <gtest/gtest.h>
@@ -192,6 +193,12 @@ protected:
     {
         return t.Fragen(*t.getCate(), &frage, 1, frage, jetzt);
     }
+    // The clock moved on to `ms` (it starts at 1000), and that time.
+    uint64_t bis(uint64_t ms)
+    {
+        uhr.clock.advanceMs(int64_t(ms) - int64_t(platform::passTickCount64()));
+        return ms;
+    }
     serialkit::ComPortSandbox box;
     platform::ScopedFakeClock uhr;
     std::unique_ptr<FakeDevice> dev;
@@ -223,6 +230,93 @@ TEST_F(SerialFragen, AQuestionGivenUpHoldsTheLineOverEveryOtherQuestion)
     b.AntwortErhalten();
     EXPECT_TRUE(fragen(a, 'y', 7010));
     ASSERT_TRUE(dev->waitReceived(4));
+}
+
+// How the device answers, as its held questions show it: the first give-up is an outage (nobody
+// knows yet whether a late reply comes); the late reply shows a device that answers late, whose
+// give-ups are then no outage, until a question stays unanswered past its tolerated lateness; an
+// answer in time is answering again. One log line for each change, none for the rest.
+TEST_F(SerialFragen, ADeviceThatAnswersLateIsShownAsLateNotAsSilent)
+{
+    using S = TNachfrage::TStand;
+    using Z = TAntwortZustand;
+    serialkit::LogFang log;
+    const auto zusatz = [&] {
+        a.getResources();
+        return a.Resources.value(0).mid(QStringLiteral("Frage: Com 3").size());
+    };
+    // `frage` asked at t, given up and asked again every stale time until `bis(t) + 1000 * n`.
+    const auto nochmal = [&](char frage, uint64_t t, int n) {
+        ASSERT_TRUE(fragen(a, frage, bis(t)));
+        for (int i = 1; i <= n; ++i) {
+            ASSERT_EQ(a.FrageStand(bis(t + 1000 * uint64_t(i))), S::Nochmal) << i;
+            ASSERT_TRUE(fragen(a, frage, t + 1000 * uint64_t(i))) << i;
+        }
+    };
+
+    // In time: answering, nothing to say.
+    ASSERT_TRUE(fragen(a, 'a', bis(1000)));
+    bis(1200);
+    a.AntwortErhalten();
+    EXPECT_EQ(a.FrageStand(1200), S::Frei);
+    EXPECT_EQ(a.Antworten.Zustand(), Z::Antwortet);
+    EXPECT_EQ(zusatz(), QString());
+
+    // The first give-up: silent at once. The late reply to the first ask: late; its twin changes
+    // nothing.
+    ASSERT_NO_FATAL_FAILURE(nochmal('b', 2000, 1));
+    EXPECT_EQ(a.Antworten.Zustand(), Z::Stumm);
+    EXPECT_EQ(zusatz(), QStringLiteral(" (keine Antwort)"));
+    bis(4500);
+    a.AntwortErhalten();
+    EXPECT_EQ(a.Antworten.Zustand(), Z::Spaet);
+    EXPECT_EQ(zusatz(), QStringLiteral(" (antwortet verspätet)"));
+    EXPECT_EQ(a.FrageStand(4500), S::Zwillinge);
+    bis(5500);
+    a.AntwortErhalten();
+    EXPECT_EQ(a.FrageStand(5500), S::Frei);
+
+    // Late: give-ups answered late are what the device is known for.
+    ASSERT_NO_FATAL_FAILURE(nochmal('c', 6000, 2));
+    EXPECT_EQ(a.Antworten.Zustand(), Z::Spaet);
+    bis(8500);
+    for (int i = 0; i < 3; ++i)
+        a.AntwortErhalten();
+    EXPECT_EQ(a.FrageStand(8500), S::Frei);
+    EXPECT_EQ(a.Antworten.Zustand(), Z::Spaet);
+    EXPECT_EQ(log.zeilen().size(), 2);
+
+    // A question unanswered past its tolerated lateness (SpaetMs): silent.
+    ASSERT_NO_FATAL_FAILURE(nochmal('d', 10000, 5));
+    EXPECT_EQ(a.Antworten.Zustand(), Z::Spaet) << "still within the lateness";
+    EXPECT_EQ(a.FrageStand(bis(16000)), S::Zwillinge) << "asked no more";
+    EXPECT_EQ(a.Antworten.Zustand(), Z::Stumm);
+    EXPECT_EQ(zusatz(), QStringLiteral(" (keine Antwort)"));
+    EXPECT_EQ(a.FrageStand(bis(21000)), S::Frei);
+
+    // In time again: answering.
+    ASSERT_TRUE(fragen(a, 'e', 21000));
+    bis(21100);
+    a.AntwortErhalten();
+    EXPECT_EQ(a.Antworten.Zustand(), Z::Antwortet);
+    EXPECT_EQ(a.FrageStand(21100), S::Frei);
+
+    // Late once more, then an answer in time ends the lateness.
+    ASSERT_NO_FATAL_FAILURE(nochmal('f', 22000, 1));
+    bis(23500);
+    a.AntwortErhalten();
+    a.AntwortErhalten();
+    EXPECT_EQ(a.FrageStand(23500), S::Frei);
+    EXPECT_EQ(a.Antworten.Zustand(), Z::Spaet);
+    ASSERT_TRUE(fragen(a, 'g', bis(24000)));
+    bis(24300);
+    a.AntwortErhalten();
+    EXPECT_EQ(a.Antworten.Zustand(), Z::Antwortet);
+    EXPECT_EQ(zusatz(), QString());
+
+    EXPECT_EQ(log.zeilen(), (QStringList{"Frage: keine Antwort", "Frage: antwortet verspätet", "Frage: keine Antwort",
+                                         "Frage: antwortet wieder", "Frage: keine Antwort",
+                                         "Frage: antwortet verspätet", "Frage: antwortet wieder"}));
 }
 
 // A new question drops what waits (nobody asked for it) and counts it; the question given up,

@@ -65,6 +65,47 @@ TEST(StaleAnswer, GivesUpAfterItsTimeOut)
     EXPECT_TRUE(s.Abgelaufen(2100));
 }
 
+// Whether a device answers: each row an event and whether the state changed (one log line) and
+// to what. Late ends only by silence (a question past its lateness, or refused answers for the
+// stale time) or by an answer in time; a driver without held questions never sees it.
+TEST(AntwortStand, LateEndsBySilenceOrAnAnswerInTimeOnly)
+{
+    using Z = TAntwortZustand;
+    enum Ereignis { Erhalten, ErhaltenSpaet, Nochmal, Ausgeblieben, Abgelehnt };
+    const struct {
+        Ereignis e;
+        uint64_t um; // Abgelehnt
+        bool wechsel;
+        Z danach;
+    } schritte[] = {
+        {Ausgeblieben, 0, true, Z::Stumm},     {Ausgeblieben, 0, false, Z::Stumm},
+        {Erhalten, 0, true, Z::Antwortet},     {Nochmal, 0, true, Z::Stumm},
+        {Nochmal, 0, false, Z::Stumm},         {ErhaltenSpaet, 0, true, Z::Spaet},
+        {Nochmal, 0, false, Z::Spaet},         {ErhaltenSpaet, 0, false, Z::Spaet},
+        {Abgelehnt, 10'000, false, Z::Spaet},  {Abgelehnt, 11'999, false, Z::Spaet},
+        {Abgelehnt, 12'000, true, Z::Stumm},   {ErhaltenSpaet, 0, true, Z::Spaet},
+        {Ausgeblieben, 0, true, Z::Stumm},     {ErhaltenSpaet, 0, true, Z::Spaet},
+        {Erhalten, 0, true, Z::Antwortet},     {ErhaltenSpaet, 0, true, Z::Spaet},
+    };
+    TAntwortStand a(2000);
+    int i = 0;
+    for (const auto& s : schritte) {
+        bool w = false;
+        switch (s.e) {
+        case Erhalten: w = a.Angenommen(); break;
+        case ErhaltenSpaet: w = a.Angenommen(true); break;
+        case Nochmal: w = a.Aufgegeben(true); break;
+        case Ausgeblieben: w = a.Ausgeblieben(); break;
+        case Abgelehnt: w = a.Abgelehnt(s.um); break;
+        }
+        EXPECT_EQ(w, s.wechsel) << "row " << i;
+        EXPECT_EQ(a.Zustand(), s.danach) << "row " << i;
+        ++i;
+    }
+    a.Neustart();
+    EXPECT_EQ(a.Zustand(), Z::Antwortet);
+}
+
 // The quiet line after a give-up: each row a look at the line (tick, bytes arrived since the last
 // look) and whether the next request may go.
 TEST(LeitungsRuhe, QuietForItsTimeSinceTheLastArrival)

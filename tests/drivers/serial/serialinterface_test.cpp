@@ -545,17 +545,24 @@ TEST_F(SerialInterfaceTest, HangUpOnARequestRecoversWithoutSpinning)
 
 namespace {
 
-// The log's outage and recovery lines speak the user's language, like the rest of the program.
+// The log's outage, lateness and recovery lines, and the resource line's additions, speak the
+// user's language, like the rest of the program.
 TEST(SerialInterfaceLog, OutageAndRecoveryLinesFollowTheLanguage)
 {
     const struct {
         uint8_t sprache;
         const char* keine;
         const char* wieder;
+        const char* spaet;
+        const char* zusatzKeine;
+        const char* zusatzSpaet;
     } faelle[] = {
-        {0, "Zähler: keine Antwort", "Zähler: antwortet wieder"},
-        {1, "Zähler: no answer", "Zähler: answers again"},
-        {2, "Zähler : pas de réponse", "Zähler : répond de nouveau"},
+        {0, "Zähler: keine Antwort", "Zähler: antwortet wieder", "Zähler: antwortet verspätet",
+         " (keine Antwort), verworfene Antworten: 2", " (antwortet verspätet), verworfene Antworten: 2"},
+        {1, "Zähler: no answer", "Zähler: answers again", "Zähler: answers late", " (no answer), refused answers: 2",
+         " (answers late), refused answers: 2"},
+        {2, "Zähler : pas de réponse", "Zähler : répond de nouveau", "Zähler : répond en retard",
+         " (pas de réponse), réponses refusées : 2", " (répond en retard), réponses refusées : 2"},
     };
     const uint8_t vorher = SprachIndex;
     for (const auto& f : faelle) {
@@ -567,6 +574,10 @@ TEST(SerialInterfaceLog, OutageAndRecoveryLinesFollowTheLanguage)
         t.AntwortErhalten();
         EXPECT_EQ(log.zeilen(), (QStringList{QString::fromUtf8(f.keine), QString::fromUtf8(f.wieder)}))
             << int(f.sprache);
+        EXPECT_EQ(AntwortLogZeile(t.Name, TAntwortLog::Spaet), QString::fromUtf8(f.spaet));
+        EXPECT_EQ(AntwortZusatz(TAntwortZustand::Stumm, 2), QString::fromUtf8(f.zusatzKeine));
+        EXPECT_EQ(AntwortZusatz(TAntwortZustand::Spaet, 2), QString::fromUtf8(f.zusatzSpaet));
+        EXPECT_EQ(AntwortZusatz(TAntwortZustand::Antwortet, 0), QString());
     }
     SprachIndex = vorher;
 }

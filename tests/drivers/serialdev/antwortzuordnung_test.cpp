@@ -28,10 +28,12 @@
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <mutex>
 #include <random>
+#include <vector>
 
 using serialkit::FakeDevice;
 
@@ -673,12 +675,17 @@ protected:
                 << " spoiled)";
         }
         EXPECT_EQ(zeile.contains(QStringLiteral("(keine Antwort)")), t.KeineAntwort()) << zeile.toStdString();
+        EXPECT_EQ(zeile.contains(QStringLiteral("(antwortet verspätet)")), t.Antworten.Spaet()) << zeile.toStdString();
         if (t.VerworfeneAntworten > 0)
             EXPECT_TRUE(zeile.contains(QRegularExpression(QStringLiteral("verworfene Antworten: %1\\b").arg(t.VerworfeneAntworten))))
                 << zeile.toStdString();
-        const int aus = log.anzahl(QStringLiteral(": keine Antwort"));
-        const int wieder = log.anzahl(QStringLiteral(": antwortet wieder"));
-        EXPECT_EQ(aus - wieder, t.KeineAntwort() ? 1 : 0) << alles.toStdString();
+        // One line for each change of the answer state, the last one the state it is in.
+        const std::vector<int> folge = log.folge({AntwortLogZeile(t.Name, TAntwortLog::Keine),
+                                                  AntwortLogZeile(t.Name, TAntwortLog::Spaet),
+                                                  AntwortLogZeile(t.Name, TAntwortLog::Wieder)});
+        EXPECT_TRUE(std::adjacent_find(folge.begin(), folge.end()) == folge.end()) << alles.toStdString();
+        const int zuletzt = t.KeineAntwort() ? 0 : t.Antworten.Spaet() ? 1 : 2;
+        EXPECT_EQ(folge.empty() ? 2 : folge.back(), zuletzt) << alles.toStdString();
         // Unplugged, the port is not open: what was refused stays on the line.
         const int32_t verworfen = t.VerworfeneAntworten;
         dev.reset();

@@ -8,6 +8,7 @@
 #include "hardware/treiberklassen.h"
 #include "platform/serialport.h"
 #include "tests/support/serialkit.h"
+#include "tests/support/spaetepost.h"
 
 #include <asm/termbits.h>
 #include <gtest/gtest.h>
@@ -97,6 +98,21 @@ protected:
         }
     };
     int32_t wartend() { return treiber->getCate()->InQueLen(); }
+    // One tick of a run whose device holds its replies back in `post`: two steps, the device's
+    // answers to them, the replies due now let out, and the driver stepped until it took all
+    // that came (at most 300 ms). The test then checks and moves the clock on.
+    void spaeterTakt(SpaetePost& post, const serialkit::SimulatedLines& lines)
+    {
+        schritte(2);
+        ASSERT_TRUE(dev->waitAnswered(int(lines.written())));
+        post.faellige(platform::passTickCount64(), *dev);
+        serialkit::waitUntil(
+            [&] {
+                treiber->MachEsJetzt();
+                return lines.taken() >= dev->sent();
+            },
+            300);
+    }
     // One step; with ruheZeitraffer, a quiet line the driver waits for after a give-up or a
     // refused answer passes at once (the clock moves on by the device's quiet time), for tests
     // about what comes after it rather than about the wait.

@@ -3,6 +3,7 @@
 #include "base/propdialog.h"
 #include "tests/core/streambytes_testhelper.h"
 #include "tests/drivers/serialdev/board_testhelper.h"
+#include "tests/support/logfang.h"
 
 #include <atomic>
 #include <cmath>
@@ -186,6 +187,52 @@ TEST_F(DLPIO8Test, GarbageAndSilence)
     clock.clock.advanceMs(TDLP_IO8::AntwortFristMs);
     ASSERT_TRUE(schritteBis([&] { return eingang(0) < 2.0; }));
     EXPECT_FALSE(t.KeineAntwort());
+}
+
+// Every answer 2.5 s late (the stale time is 1 s): each channel still shows its own value, and
+// the module reads as answering late, not as silent: one line for the first give-up and one when
+// its late answer comes, none for each question after. Answers in time again end the lateness.
+TEST_F(DLPIO8Test, AnswersLateAreShownAsLateNotAsSilent)
+{
+    serialkit::SimulatedLines lines;
+    Schluss schluss{treiber};
+    const double wert0 = 5.0, wert1 = 512 * 5.0 / 1023;
+    SpaetePost post;
+    std::atomic<bool> sofort{false};
+    dev->onParse([&](const QByteArray& p, FakeDevice::Reply& r) {
+        const QByteArray a = p[0] == 'Z' ? hex("03ff") : p[0] == 'X' ? hex("0200") : QByteArray();
+        r = sofort && !a.isEmpty() ? FakeDevice::Reply::whole(a) : FakeDevice::Reply::silent();
+        if (!sofort && !a.isEmpty())
+            post.halten(a, 2500);
+        return 1;
+    });
+    auto& t = erzeuge<TDLP_IO8>("TDLP_IO8");
+    nurKanaele({0, 1});
+    serialkit::LogFang log;
+    start();
+    const auto laufen = [&](uint64_t dauer) {
+        const uint64_t anfang = platform::passTickCount64();
+        for (uint64_t jetzt = anfang; jetzt - anfang < dauer; jetzt = platform::passTickCount64()) {
+            ASSERT_NO_FATAL_FAILURE(spaeterTakt(post, lines));
+            ASSERT_TRUE(eingang(0) == 0 || eingang(0) == wert0) << eingang(0) << " at " << jetzt - anfang << " ms";
+            ASSERT_TRUE(eingang(1) == 0 || eingang(1) == wert1) << eingang(1) << " at " << jetzt - anfang << " ms";
+            clock.clock.advanceMs(100);
+        }
+    };
+    ASSERT_NO_FATAL_FAILURE(laufen(30000));
+    EXPECT_EQ(eingang(0), wert0);
+    EXPECT_EQ(eingang(1), wert1);
+    EXPECT_EQ(t.VerworfeneAntworten, 0) << "a late answer is its channel's, not refused";
+    t.getResources();
+    EXPECT_EQ(t.Resources.value(0), QStringLiteral("DLP-IO8: Com 3 (antwortet verspätet)"));
+    EXPECT_EQ(log.zeilen(), (QStringList{"DLP-IO8: keine Antwort", "DLP-IO8: antwortet verspätet"}));
+
+    sofort = true;
+    ASSERT_NO_FATAL_FAILURE(laufen(10000));
+    t.getResources();
+    EXPECT_EQ(t.Resources.value(0), QStringLiteral("DLP-IO8: Com 3"));
+    EXPECT_EQ(log.zeilen().value(2), QStringLiteral("DLP-IO8: antwortet wieder"));
+    EXPECT_EQ(log.zeilen().size(), 3);
 }
 
 // The pin dialog: modes, the direction only for digital channels, the switch-off box.

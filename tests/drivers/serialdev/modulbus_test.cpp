@@ -4,7 +4,6 @@
 #include "base/typedstream.h"
 #include "core/bthardware.h"
 #include "hardware/hardwaredienste.h"
-#include "tests/support/spaetepost.h"
 #include "tests/core/streambytes_testhelper.h"
 #include "tests/drivers/serialdev/board_testhelper.h"
 #include "tests/drivers/serialdev/rahmenvektoren_testhelper.h"
@@ -13,7 +12,6 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <mutex>
 
 using serialkit::FakeDevice;
 
@@ -479,17 +477,15 @@ TEST_F(RD30Test, LateStateIsAskedAgainAndNeverTakenForReports)
     serialkit::SimulatedLines lines;
     Schluss schluss{treiber};
     const QByteArray zustand = hex("85459e00");
-    std::mutex lock;
-    int gefragt = 0;
-    std::vector<QByteArray> spaet;
+    std::atomic<int> gefragt{0};
+    SpaetePost post;
     dev->onParse([&](const QByteArray& p, FakeDevice::Reply& r) {
         const int i = uint8_t(p[0]) - 0x20;
         if (i < 0 || i > 3)
             return -1;
-        std::lock_guard<std::mutex> g(lock);
         if (gefragt++ < 4) {
             r = FakeDevice::Reply::silent();
-            spaet.push_back(zustand.mid(i, 1));
+            post.halten(zustand.mid(i, 1), 1500);
         } else {
             r = FakeDevice::Reply::whole(zustand.mid(i, 1));
         }
@@ -497,24 +493,9 @@ TEST_F(RD30Test, LateStateIsAskedAgainAndNeverTakenForReports)
     });
     auto& t = erzeuge<TRD30>("TRD30");
     start();
-    SpaetePost post;
     const uint64_t anfang = platform::passTickCount64();
     for (uint64_t jetzt = anfang; jetzt - anfang < 8000; jetzt = platform::passTickCount64()) {
-        schritte(2);
-        ASSERT_TRUE(dev->waitAnswered(int(lines.written())));
-        {
-            std::lock_guard<std::mutex> g(lock);
-            for (const QByteArray& b : spaet)
-                post.um(jetzt + 1500, b);
-            spaet.clear();
-        }
-        post.faellige(jetzt, *dev);
-        serialkit::waitUntil(
-            [&] {
-                treiber->MachEsJetzt();
-                return lines.taken() >= dev->sent();
-            },
-            300);
+        ASSERT_NO_FATAL_FAILURE(spaeterTakt(post, lines));
         treiber->MachEsJetzt();
         for (int d : {5, 30})
             ASSERT_EQ(eingang(d - 1), 0.0) << "D" << d << " at " << (jetzt - anfang) << " ms: the state taken for reports";

@@ -1,6 +1,7 @@
 #include "drivers/usb/elvusb.h"
 
 #include "tests/drivers/usb/ftdi_testhelper.h"
+#include "tests/support/logfang.h"
 
 #include "platform/inifile.h"
 #include "tests/drivers/serial/comrecord_testhelper.h"
@@ -207,7 +208,8 @@ TEST_F(ElvUsbTest, Uad8Channels)
 
 // A module that answers late: each reply lands on the pin of the channel it answers, also when
 // it comes after its request was given up (the same channel is asked again, and the next waits
-// for the twin reply).
+// for the twin reply). It reads as answering late, not as silent: one log line for the first
+// give-up and one when its late reply comes, none for each channel after.
 TEST_F(ElvUsbTest, Uad8LateRepliesStayOnTheirChannel)
 {
     hub().setData(QStringLiteral("devices"), "ELV USB-AD-Wandler");
@@ -217,6 +219,7 @@ TEST_F(ElvUsbTest, Uad8LateRepliesStayOnTheirChannel)
     } faelle[] = {{100, 8}, {600, 8}, {1900, 8}, {2600, 5}, {4100, 2}, {6500, 1}};
     for (const auto& f : faelle) {
         SCOPED_TRACE(f.ms);
+        serialkit::LogFang log;
         TUAD8 t;
         t.BasisAdresse = 1;
         // Channel k reads k.234 V.
@@ -240,6 +243,13 @@ TEST_F(ElvUsbTest, Uad8LateRepliesStayOnTheirChannel)
             EXPECT_NE(t.AnalogPort->PinListe[size_t(k)]->GetStatus(), 0) << "pin " << k;
         EXPECT_EQ(t.Wache.Zeitueberschreitungen > 0, f.ms > TUAD8::AntwortFristMs);
         EXPECT_EQ(t.Wache.RahmenFehler, 0u) << "a late reply is its channel's, not refused";
+        const bool spaet = f.ms > TUAD8::AntwortFristMs;
+        t.getResources();
+        EXPECT_EQ(t.Resources.value(0), QStringLiteral("ELV-UAD 8: USB #1") +
+                                            (spaet ? QStringLiteral(" (antwortet verspätet)") : QString()));
+        const QStringList zeilen = spaet ? QStringList{"ELV-UAD 8: keine Antwort", "ELV-UAD 8: antwortet verspätet"}
+                                         : QStringList{};
+        EXPECT_EQ(log.zeilen().filter(QStringLiteral("ELV-UAD 8: ")), zeilen);
         t.SimStop();
     }
 }

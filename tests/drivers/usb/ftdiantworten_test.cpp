@@ -2,9 +2,10 @@
 // two Top16 drivers on one module) under late (2, 3, 5 times the 500 ms stale time, 4.1 and
 // 6.5 s), jittered (0.7/1.3 times, and drawn up to 5 times and up to 6.5 s), garbled, cut (a byte
 // lost at each position) and glued replies, and twins (a first ask answered late, the ask again at
-// once): no pin ever shows another channel's value; what is dropped is counted; an outage shows on
-// the resource line, with one log line each way.
+// once): no pin ever shows another channel's value; what is dropped is counted; an outage or late
+// answers show on the resource line, with one log line for each change.
 
+#include "drivers/serial/serialinterface.h"
 #include "drivers/usb/elvusb.h"
 #include "drivers/usb/ftdimodule.h"
 #include "tests/drivers/usb/ftdi_testhelper.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -93,6 +95,7 @@ FtdiGeprueft top16Treiber()
     for (int k = 1; k <= 2; ++k) {
         auto t = std::make_unique<TTop16>();
         t->BasisAdresse = 1;
+        t->Name = QStringLiteral("Top16 #%1").arg(k); // whose log lines they are
         t->Channel = k;
         t->SetRequestType(rqAIN);
         g.pins.push_back({t->Top16Port->PinListe[0].get(), k});
@@ -182,16 +185,24 @@ TEST_P(FtdiAntworten, NoPinShowsAnotherChannelsValue)
             EXPECT_TRUE(w->stumm()) << "nothing it says is of use";
     }
 
-    // Healthy again: every pin shows its channel, and every outage has its two lines.
+    // Healthy again: every pin shows its channel, each module answers in time, and its log lines
+    // are one for each change, the last one saying so.
     modul.verzoegerung([](int) { return uint64_t(100); });
     modul.form({});
     laufen(600);
     for (const auto& [pin, eigen] : g.pins)
         EXPECT_NEAR(double(pin->GetStatus()), double(eigen), 1e-9);
-    for (TFtdiWache* w : g.wachen)
-        EXPECT_FALSE(w->stumm());
-    EXPECT_EQ(log.anzahl(QStringLiteral(": keine Antwort")), log.anzahl(QStringLiteral(": antwortet wieder")))
-        << log.zeilen().join('\n').toStdString();
+    for (size_t i = 0; i < g.treiber.size(); ++i) {
+        EXPECT_FALSE(g.wachen[i]->stumm());
+        EXPECT_FALSE(g.wachen[i]->spaet());
+        const QString& name = g.treiber[i]->Name;
+        const std::vector<int> folge = log.folge({AntwortLogZeile(name, TAntwortLog::Keine),
+                                                  AntwortLogZeile(name, TAntwortLog::Spaet),
+                                                  AntwortLogZeile(name, TAntwortLog::Wieder)});
+        EXPECT_TRUE(std::adjacent_find(folge.begin(), folge.end()) == folge.end())
+            << log.zeilen().join('\n').toStdString();
+        EXPECT_TRUE(folge.empty() || folge.back() == 2) << log.zeilen().join('\n').toStdString();
+    }
     for (auto& t : g.treiber)
         t->SimStop();
 }
