@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QTextDocumentFragment>
 #include <gtest/gtest.h>
+#include <functional>
 #include <map>
 
 namespace {
@@ -85,6 +86,29 @@ TEST(HilfeSeiten, NoClassTopicIsHollow)
     EXPECT_TRUE(hohlListe.isEmpty()) << "hollow topics:\n" << hohlListe.join(QLatin1Char('\n')).toStdString();
 }
 
+QString liesSeite(const char* sprache, const QString& name)
+{
+    QFile f(QDir(QDir(TESSEL_HILFE_ORDNER).filePath(QString::fromLatin1(sprache))).filePath(name));
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+// The pages of a language whose text `trifft` finds; a page that cannot be read fails the test.
+QStringList seitenMit(const char* sprache, const std::function<bool(const QString&)>& trifft)
+{
+    const QDir ordner(QDir(TESSEL_HILFE_ORDNER).filePath(QString::fromLatin1(sprache)));
+    QStringList namen;
+    for (const QString& name : ordner.entryList({QStringLiteral("*.html")}, QDir::Files)) {
+        QFile f(ordner.filePath(name));
+        if (!f.open(QIODevice::ReadOnly)) {
+            ADD_FAILURE() << "unreadable: " << name.toStdString();
+            continue;
+        }
+        if (trifft(QString::fromUtf8(f.readAll())))
+            namen << name;
+    }
+    return namen;
+}
+
 } // namespace
 
 // The pages list every class's pins and dialog rows as the program shows them: a text the
@@ -92,41 +116,18 @@ TEST(HilfeSeiten, NoClassTopicIsHollow)
 TEST(HilfeSeiten, EveryPinAndRowIsTranslated)
 {
     for (const char* sprache : {"de", "en"}) {
-        const QDir ordner(QDir(TESSEL_HILFE_ORDNER).filePath(QString::fromLatin1(sprache)));
-        QStringList ohne;
-        for (const QString& name : ordner.entryList({QStringLiteral("*.html")}, QDir::Files)) {
-            QFile f(ordner.filePath(name));
-            ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
-            if (f.readAll().contains("??? &lt;"))
-                ohne << name;
-        }
+        const QStringList ohne = seitenMit(sprache, [](const QString& html) { return html.contains(QStringLiteral("??? &lt;")); });
         EXPECT_TRUE(ohne.isEmpty()) << sprache << ": " << ohne.join(QLatin1Char(' ')).toStdString();
     }
 }
-
-namespace {
-
-QString liesSeite(const char* sprache, const QString& name)
-{
-    QFile f(QDir(QDir(TESSEL_HILFE_ORDNER).filePath(QString::fromLatin1(sprache))).filePath(name));
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-}
-
-} // namespace
 
 // The pages are the same wherever they were built: a COM row gives the range of numbers, not the
 // serial devices of the building machine.
 TEST(HilfeSeiten, NoPageNamesTheBuildingMachinesSerialDevices)
 {
+    static const QRegularExpression geraet(QStringLiteral("COM ?\\d+ (- |---)"));
     for (const char* sprache : {"de", "en"}) {
-        const QDir ordner(QDir(TESSEL_HILFE_ORDNER).filePath(QString::fromLatin1(sprache)));
-        QStringList mitGeraet;
-        for (const QString& name : ordner.entryList({QStringLiteral("*.html")}, QDir::Files)) {
-            const QString html = liesSeite(sprache, name);
-            static const QRegularExpression geraet(QStringLiteral("COM ?\\d+ (- |---)"));
-            if (html.contains(geraet))
-                mitGeraet << name;
-        }
+        const QStringList mitGeraet = seitenMit(sprache, [](const QString& html) { return html.contains(geraet); });
         EXPECT_TRUE(mitGeraet.isEmpty()) << sprache << ": " << mitGeraet.join(QLatin1Char(' ')).toStdString();
     }
     EXPECT_TRUE(liesSeite("en", QStringLiteral("TK8056.html")).contains(QStringLiteral("None, COM 1 \u2026 COM ")));
