@@ -28,17 +28,34 @@ void answer(QObject* context, std::function<void(TLogin)> done, bool accepted)
     QMetaObject::invokeMethod(context, [done = std::move(done), accepted] { done(accepted ? TLogin::Accepted : TLogin::Refused); });
 }
 
-// The network an address belongs to, as far as one holder usually has all of it: 24 bits of an
-// IPv4 address, 64 of an IPv6 one.
-QByteArray networkOf(const QHostAddress& a)
+} // namespace
+
+// The networks an address belongs to, the narrowest first: 24 and 16 bits of an IPv4 address,
+// 64, 56 and 48 of an IPv6 one. One holder usually has all of the narrowest; one host may use
+// every address of a wider IPv6 one (a /56 holds 256 /64s, a /48 65,536), and a provider hands
+// out neighbouring IPv4 /24s. Each key starts with its prefix length, so no two sizes meet.
+TCredentialCheck::TNetworks TCredentialCheck::networksOf(const QHostAddress& a)
 {
+    TNetworks nets;
+    auto add = [&nets](const char* bytes, int bits) {
+        nets.keys[nets.count++] = char(bits) + QByteArray(bytes, bits / 8);
+    };
     bool v4 = false;
     const quint32 four = a.toIPv4Address(&v4);
-    if (v4)
-        return QByteArray::number(four >> 8);
+    if (v4) {
+        const char b[2] = {char(four >> 24), char(four >> 16)};
+        const char c[3] = {b[0], b[1], char(four >> 8)};
+        add(c, 24);
+        add(b, 16);
+        return nets;
+    }
     const Q_IPV6ADDR six = a.toIPv6Address();
-    return QByteArray(reinterpret_cast<const char*>(six.c), 8).toHex();
+    for (int bits : {64, 56, 48})
+        add(reinterpret_cast<const char*>(six.c), bits);
+    return nets;
 }
+
+namespace {
 
 bool hasControlCharacter(QByteArrayView text)
 {
@@ -121,28 +138,32 @@ void TCredentialCheck::Check(const QByteArray& authorization, const QHostAddress
     // Guessing: an address past its free failures, or one that failed in a network where many
     // failed. A user's typo in a quiet network makes no guesser, and an address that has not
     // failed is never one: a network's guesses only rank its credentials then (runNext).
-    const QByteArray net = networkOf(peer);
-    const auto netFailed = netFailures_.constFind(net);
+    const TNetworks nets = networksOf(peer);
+    const auto netFailed = netFailures_.constFind(nets.keys[0]);
     const int netFailures = netFailed != netFailures_.cend() ? netFailed->count : 0;
     const bool guessing = ownFailures > FreeFailures || (ownFailures > 0 && netFailures > NetFailuresOfGuessers);
     int fromPeer = 0;
-    int fromNet = 0;
+    std::array<int, TNetworks::Max> fromNet{};
     int fromGuessing = 0;
     for (const TPending& p : std::as_const(pending_)) {
         fromPeer += p.peer == peer;
-        fromNet += p.net == net;
+        for (int i = 0; i < nets.count; ++i)
+            fromNet[size_t(i)] += p.nets.keys[size_t(i)] == nets.keys[size_t(i)];
         fromGuessing += p.guessing;
     }
-    // No browser tries this many credentials at once; one network holds only its share; and
-    // guessing addresses together never take the places a user's credential needs.
-    if (fromPeer >= MaxPendingPerAddress || fromNet >= MaxPendingPerNetwork || pending_.size() >= MaxPending
-        || (guessing && fromGuessing >= MaxPendingGuessing)) {
+    // No browser tries this many credentials at once; one network holds only its share, at every
+    // size (a wider one more, as it may hold more users); and guessing addresses together never
+    // take the places a user's credential needs.
+    bool full = fromPeer >= MaxPendingPerAddress || pending_.size() >= MaxPending || (guessing && fromGuessing >= MaxPendingGuessing);
+    for (int i = 0; i < nets.count; ++i)
+        full |= fromNet[size_t(i)] >= (i == 0 ? MaxPendingPerNetwork : MaxPendingPerWiderNetwork);
+    if (full) {
         lock.unlock();
         return done(TLogin::Busy);
     }
     TPending& p = pending_[digest];
     p.peer = peer;
-    p.net = net;
+    p.nets = nets;
     p.guessing = guessing;
     p.order = ++arrivals_;
     p.startedBefore = started_;
@@ -179,14 +200,16 @@ void TCredentialCheck::runNext()
     QMutexLocker lock(&mutex_);
     forgetAbandoned();
     // Which credential goes next is decided now, by what is known now: an address where a user
-    // logged in goes first; then the fewer wrong guesses its address and its network have made,
-    // and the fewer credentials of that network wait or run, the sooner; the oldest of equals
-    // first. The guessers of a network rank behind a user of another from their first guesses on,
-    // before any has failed, and a user's own typo weighs one.
+    // logged in goes first; then the fewer wrong guesses its address and each of its networks have
+    // made, and the fewer other credentials of each of its networks wait or run, the sooner; the
+    // oldest of equals first. The guessers of a network rank behind a user of another from their
+    // first guesses on, before any has failed, at every size: one host that takes a new address
+    // for every guess is one guesser. A user's own typo weighs one.
     const qint64 now = nowMs();
     QHash<QByteArray, int> busyNets;
     for (const TPending& p : std::as_const(pending_))
-        ++busyNets[p.net];
+        for (int i = 0; i < p.nets.count; ++i)
+            ++busyNets[p.nets.keys[size_t(i)]];
     TPending* best = nullptr;
     QByteArray digest;
     qint64 bestScore = 0;
@@ -196,10 +219,15 @@ void TCredentialCheck::runNext()
             continue;
         const auto own = failures_.constFind(p.peer);
         const int ownFailures = own != failures_.cend() ? own->count : 0;
-        const auto net = netFailures_.constFind(p.net);
         const bool trusted = trusted_.value(p.peer, 0) > now && ownFailures <= FreeFailures;
-        const qint64 score = trusted ? -1
-                                     : qint64(ownFailures) + (net != netFailures_.cend() ? net->count : 0) + busyNets.value(p.net) - 1;
+        qint64 score = ownFailures;
+        for (int i = 0; i < p.nets.count; ++i) {
+            const QByteArray& key = p.nets.keys[size_t(i)];
+            const auto net = netFailures_.constFind(key);
+            score += (net != netFailures_.cend() ? net->count : 0) + busyNets.value(key) - 1;
+        }
+        if (trusted)
+            score = -1;
         if (!best || score < bestScore || (score == bestScore && p.order < best->order)) {
             best = &p;
             digest = it.key();
@@ -259,12 +287,14 @@ void TCredentialCheck::checked(const QByteArray& digest, bool accepted, quint64 
         f.last = now;
         if (f.count > FreeFailures)
             f.notBefore = now + std::min(MaxDelayMs, 250 << std::min(f.count - FreeFailures - 1, 5));
-        TFailures& n = netFailures_[p.net];
-        n.count = n.last + MaxDelayMs * 4 < now ? 1 : n.count + 1;
-        n.last = now;
+        for (int i = 0; i < p.nets.count; ++i) {
+            TFailures& n = netFailures_[p.nets.keys[size_t(i)]];
+            n.count = n.last + MaxDelayMs * 4 < now ? 1 : n.count + 1;
+            n.last = now;
+        }
         if (failures_.size() > 4096)
             failures_.removeIf([now](const auto& entry) { return entry.value().last + MaxDelayMs * 4 < now; });
-        if (netFailures_.size() > 4096)
+        if (netFailures_.size() > 4096 * TNetworks::Max)
             netFailures_.removeIf([now](const auto& entry) { return entry.value().last + MaxDelayMs * 4 < now; });
     }
     lock.unlock();

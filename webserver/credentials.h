@@ -6,10 +6,13 @@
 // credentials from one address slow that address down, no other. The checks waiting are bounded,
 // per address and in all (beyond that a request is told to come back, Busy). Which check runs
 // next is a matter of rank, so a user gets in while others guess: an address where a user logged
-// in lately goes first, then the credential whose address and network (24 bits of IPv4, 64 of
-// IPv6) have made the fewest wrong guesses and have the fewest checks waiting. Guessers share
-// their network's count from their first guesses on, so a user of another network is next
-// however many new addresses start guessing at once, and a user's own typo counts one.
+// in lately goes first, then the credential whose address and networks (24 and 16 bits of IPv4;
+// 64, 56 and 48 of IPv6) have made the fewest wrong guesses and have the fewest checks waiting.
+// Guessers share their networks' counts from their first guesses on, so a user of another network
+// is next however many new addresses of one network start guessing at once, and a user's own typo
+// counts one. Guesses from networks that never guessed before rank as a new user does, and the
+// oldest of equals goes first: a new login waits behind at most the checks already waiting
+// (MaxPending - 1) when that is all an attack is made of.
 
 #include "webserver/settings.h"
 
@@ -18,6 +21,7 @@
 #include <QHostAddress>
 #include <QMutex>
 #include <QThreadPool>
+#include <array>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -40,7 +44,8 @@ public:
     static constexpr int MaxPending = 256;
     static constexpr int MaxPendingGuessing = 24; // of those, from addresses known for guessing
     static constexpr int NetFailuresOfGuessers = 8; // more wrong guesses in a run make a network's failed addresses guessers
-    static constexpr int MaxPendingPerNetwork = MaxPending / 4; // one network's share
+    static constexpr int MaxPendingPerNetwork = MaxPending / 4; // one network's share (IPv4 /24, IPv6 /64)
+    static constexpr int MaxPendingPerWiderNetwork = MaxPending / 2; // an IPv4 /16's, an IPv6 /56's or /48's
     static constexpr int TrustMs = 60 * 60 * 1000; // an address where a user logged in goes first this long
     static constexpr int MaxTrusted = 4096;
     static constexpr int RetryAfterSeconds = 5;
@@ -76,9 +81,15 @@ private:
         std::function<void(TLogin)> done;
         std::shared_ptr<const std::atomic<bool>> gone;
     };
+    // The networks of an address at every size that ranks it, narrowest first.
+    struct TNetworks {
+        static constexpr int Max = 3;
+        std::array<QByteArray, Max> keys;
+        int count = 0;
+    };
     struct TPending {
         QHostAddress peer;
-        QByteArray net;        // its address's network
+        TNetworks nets;        // its address's networks
         bool guessing = false; // its address is known for guessing
         quint64 order = 0;     // as they came
         quint64 startedBefore = 0; // checks started before it came
@@ -95,6 +106,7 @@ private:
         qint64 last = 0;
     };
 
+    static TNetworks networksOf(const QHostAddress& a);
     QByteArray digestOf(const QByteArray& authorization) const;
     bool known(const QByteArray& digest, qint64 now) const; // with mutex_ held
     void forgetAbandoned(); // with mutex_ held: checks waiting for nobody
@@ -113,7 +125,7 @@ private:
     quint64 started_ = 0;                      // checks started
     QHash<QHostAddress, quint64> overtaken_;   // by address: Overtaken()
     QHash<QHostAddress, TFailures> failures_;
-    QHash<QByteArray, TFailures> netFailures_; // by network
+    QHash<QByteArray, TFailures> netFailures_; // by network, of every size
     QHash<QHostAddress, qint64> trusted_;      // addresses where a user logged in, until when
     QThreadPool pool_; // last: stops first, before what its checks use
 };

@@ -1,12 +1,12 @@
 #include "webserver/httpserver.h"
 
 #include "base/netz/netzfehler.h"
+#include "webserver/httpsocket.h"
 
 #include <QElapsedTimer>
 #include <QHash>
 #include <QPointer>
 #include <QTcpServer>
-#include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
 
@@ -15,6 +15,8 @@
 #include <future>
 
 #include <linux/sockios.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #ifdef __GLIBC__
@@ -58,7 +60,7 @@ void THttpResponse::Redirect(const QByteArray& location)
 
 struct THttpConnection {
     quint64 Id = 0;
-    QTcpSocket* Socket = nullptr;
+    THttpSocket* Socket = nullptr;
     std::unique_ptr<THttpRequestReader> Reader;
     qint64 Deadline = 0; // on the worker's clock; 0: none (the request is with the handler)
     bool Busy = false;     // a request is with the handler
@@ -104,8 +106,6 @@ public:
     {
         const QHash<quint64, THttpConnection*> all = std::exchange(connections_, {});
         for (THttpConnection* c : all) {
-            c->Socket->disconnect(this);
-            c->Socket->abort();
             delete c->Socket;
             delete c;
         }
@@ -117,52 +117,47 @@ public:
     {
         auto* c = new THttpConnection;
         c->Id = ++lastId_;
-        c->Socket = new QTcpSocket;
-        if (!c->Socket->setSocketDescriptor(descriptor)) {
-            delete c->Socket;
-            delete c;
-            return;
-        }
+        c->Socket = new THttpSocket(int(descriptor), limits_.MaxRequestLine + limits_.MaxHeaders + limits_.MaxBody);
         // Full: the connection that has waited longest without a request in hand makes room; an
         // address that holds more than its share gives up one of its own.
         if (connections_.size() >= limits_.MaxConnections) {
-            const QHostAddress from = c->Socket->peerAddress();
+            const QHostAddress from = c->Socket->PeerAddress();
             const int share = std::max(1, limits_.MaxConnections / 4);
             int own = 0;
             for (THttpConnection* o : std::as_const(connections_))
-                own += o->Socket->peerAddress() == from;
+                own += o->Socket->PeerAddress() == from;
             THttpConnection* oldest = nullptr;
             for (THttpConnection* o : std::as_const(connections_))
-                if ((own < share || o->Socket->peerAddress() == from)
+                if ((own < share || o->Socket->PeerAddress() == from)
                     && (!oldest || (oldest->Busy && !o->Busy)
                         || (oldest->Busy == o->Busy && o->LastActive < oldest->LastActive)))
                     oldest = o;
             if (oldest)
                 drop(oldest);
         }
-        c->Socket->setSocketOption(QAbstractSocket::LowDelayOption, 1); // answers go out whole, at once
+        const int noDelay = 1; // answers go out whole, at once
+        ::setsockopt(int(descriptor), IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
         // The system holds a bounded part of an answer for a peer, not megabytes: the rest waits
         // here, shared, and its pace is seen here.
         const int systemBuffer = kSystemSendBuffer;
         ::setsockopt(int(descriptor), SOL_SOCKET, SO_SNDBUF, &systemBuffer, sizeof systemBuffer);
-        c->Socket->setReadBufferSize(limits_.MaxRequestLine + limits_.MaxHeaders + limits_.MaxBody);
         c->Reader = std::make_unique<THttpRequestReader>(limits_);
         c->LastActive = clock_.elapsed();
         connections_.insert(c->Id, c);
         count_ = int(connections_.size());
         const quint64 id = c->Id;
-        connect(c->Socket, &QTcpSocket::readyRead, this, [this, id] { arrived(id); });
-        connect(c->Socket, &QTcpSocket::bytesWritten, this, [this, id](qint64 n) { sent(id, n); });
-        connect(c->Socket, &QTcpSocket::disconnected, this, [this, id] {
+        c->Socket->OnReadable = [this, id] { arrived(id); };
+        c->Socket->OnWritten = [this, id](qint64 n) { sent(id, n); };
+        c->Socket->OnFailed = [this, id] {
             if (THttpConnection* c = connections_.value(id))
                 drop(c);
-        });
+        };
         c->Deadline = c->LastActive + limits_.IdleMs;
         // A request that came with the connection is served now, before the next turn of those
         // that were here first.
-        char first;
-        if (::recv(int(descriptor), &first, 1, MSG_PEEK | MSG_DONTWAIT) > 0)
-            c->Socket->waitForReadyRead(0);
+        c->Socket->ReadNow();
+        if (c->Socket->BytesAvailable() > 0 || c->Socket->InputEnded())
+            arrived(id);
     }
 
 private:
@@ -176,8 +171,9 @@ private:
         c->Deadline = std::min(now + windowMs, c->Deadline + bought);
     }
 
-    // New bytes on the socket. A connection with a request or an answer in hand, or a turn
-    // coming, leaves them there until then.
+    // New bytes on the socket, or the end of its input. A connection with a request or an answer
+    // in hand, or a turn coming, leaves them there until then: what came before the end of the
+    // input is answered.
     void arrived(quint64 id)
     {
         THttpConnection* c = connections_.value(id);
@@ -189,8 +185,8 @@ private:
     void serve(THttpConnection* c)
     {
         const bool wasStarted = c->Reader->Started();
-        const qint64 room = std::min<qint64>(c->Reader->Room(), c->Socket->bytesAvailable());
-        const QByteArray bytes = room > 0 ? c->Socket->read(room) : QByteArray();
+        const qint64 room = std::min<qint64>(c->Reader->Room(), c->Socket->BytesAvailable());
+        const QByteArray bytes = room > 0 ? c->Socket->Read(room) : QByteArray();
         const THttpRequestReader::State state = c->Reader->Append(bytes);
         if (state == THttpRequestReader::State::Bad || state == THttpRequestReader::State::TooLarge) {
             // The rest of the bytes is never read: the connection ends with the answer.
@@ -200,6 +196,8 @@ private:
             return;
         }
         if (state == THttpRequestReader::State::Incomplete) {
+            if (c->Socket->InputEnded() && c->Socket->BytesAvailable() == 0)
+                return drop(c); // no more of it comes
             // The whole request must come within its time, however slowly it trickles in, unless
             // it keeps coming at the floor rate.
             if (!wasStarted && c->Reader->Started())
@@ -213,12 +211,12 @@ private:
         c->LastActive = clock_.elapsed();
         auto x = std::make_shared<THttpExchange>();
         x->Request = c->Reader->Take();
-        x->Peer = c->Socket->peerAddress();
+        x->Peer = c->Socket->PeerAddress();
         // Listening on every address, an IPv4 browser comes as ::ffff:a.b.c.d: shown, and counted, as a.b.c.d.
         bool v4 = false;
         if (const quint32 a = x->Peer.toIPv4Address(&v4); v4)
             x->Peer = QHostAddress(a);
-        x->Local = c->Socket->localAddress();
+        x->Local = c->Socket->LocalAddress();
         x->Context = this;
         x->Gone = c->Gone;
         const quint64 id = c->Id;
@@ -278,15 +276,13 @@ private:
         // Renewed as the bytes leave (sent()): a slow reader keeps its answer while it reads.
         c->Deadline = c->LastActive + limits_.IdleMs;
         c->Writing = true;
-        c->Socket->write(out);
+        c->Socket->Write(out);
         if (shared && alive(id))
-            c->Socket->write(r.Body);
-        if (alive(id))
-            c->Socket->flush(); // now, not at the next turn of the event loop
+            c->Socket->Write(r.Body);
         if (!alive(id))
             return;
         c->Writing = false;
-        if (c->Socket->bytesToWrite() == 0)
+        if (c->Socket->BytesToWrite() == 0)
             finished(c);
     }
 
@@ -298,7 +294,7 @@ private:
             return;
         c->LastActive = clock_.elapsed();
         credit(c, n, limits_.IdleMs);
-        if (!c->Writing && c->Socket->bytesToWrite() == 0)
+        if (!c->Writing && c->Socket->BytesToWrite() == 0)
             finished(c);
     }
 
@@ -310,12 +306,11 @@ private:
         c->Sending = false;
         c->Unsent = -1; // the system may still hold part of it
         c->LastActive = clock_.elapsed();
-        if (c->Last) {
-            c->Socket->disconnectFromHost(); // the bytes are out; it may drop `c` at once
-            return;
-        }
+        const bool more = c->Socket->BytesAvailable() > 0 || c->Reader->Started() || c->Reader->Complete();
+        if (c->Last || (!more && c->Socket->InputEnded()))
+            return drop(c); // the bytes are out: the system sends them, then the end
         c->Deadline = c->LastActive + (c->Reader->Started() ? limits_.CompleteMs : limits_.IdleMs);
-        if (c->Socket->bytesAvailable() > 0 || c->Reader->Started() || c->Reader->Complete()) {
+        if (more) {
             c->Queued = true;
             queue_.push_back(c->Id);
             if (!turnPosted_) {
@@ -353,10 +348,9 @@ private:
         c->Gone->store(true);
         connections_.remove(c->Id);
         count_ = int(connections_.size());
-        freed_ += c->Socket->bytesToWrite() + c->Socket->bytesAvailable();
-        c->Socket->disconnect(this);
-        c->Socket->abort();
-        c->Socket->deleteLater();
+        freed_ += c->Socket->BytesToWrite() + c->Socket->BytesAvailable();
+        c->Socket->Abort();
+        c->Socket->deleteLater(); // it may be inside its own report
         delete c;
     }
 
@@ -368,7 +362,7 @@ private:
             if (c->Deadline == 0 || (!c->Sending && c->Unsent == 0))
                 continue;
             int unsent = 0;
-            if (::ioctl(int(c->Socket->socketDescriptor()), SIOCOUTQ, &unsent) != 0)
+            if (::ioctl(int(c->Socket->Descriptor()), SIOCOUTQ, &unsent) != 0)
                 continue;
             if (c->Unsent > unsent)
                 credit(c, c->Unsent - unsent, limits_.IdleMs);
@@ -383,7 +377,7 @@ private:
             // Cut with a reset: what the system still held for this peer is freed now, not
             // offered to it byte by byte for minutes.
             const linger reset{1, 0};
-            ::setsockopt(int(c->Socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+            ::setsockopt(int(c->Socket->Descriptor()), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
             drop(c);
         }
 #ifdef __GLIBC__

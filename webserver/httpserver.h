@@ -3,7 +3,8 @@
 // threads of its own (THttpLimits::Threads; each connection stays on one). The handler is called
 // on any of them. It holds the bounds of THttpLimits (sizes, times, connection count), hands
 // each complete request to the handler and writes the answer whenever the handler gives it, also
-// from another thread; an answer for a connection that has gone meanwhile is dropped. No page of
+// from another thread; an answer for a connection that has gone meanwhile is dropped. A client
+// that half-closes gets the answers of every request it sent before (see httpsocket.h). No page of
 // this server may be shown inside another site's frame: every answer says so.
 
 #include "webserver/httprequest.h"

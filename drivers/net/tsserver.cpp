@@ -229,16 +229,21 @@ void TTSServer::schliessen(Verbindung& v)
 
 void TTSServer::platzMachen()
 {
-    // The address holding the most connections gives up its longest idle one.
+    // A connection still proving itself goes before any proven one: a flood of strangers from a
+    // partner's address never cuts the partner's link. Among those that may go, the address
+    // holding the most gives up its longest idle one.
+    const bool nurUnbewiesene = std::any_of(verbindungen_.begin(), verbindungen_.end(), [](const auto& v) { return !v->Bewiesen; });
+    auto kannGehen = [nurUnbewiesene](const Verbindung& v) { return !nurUnbewiesene || !v.Bewiesen; };
     std::map<QString, int> jeAdresse;
     for (auto& v : verbindungen_)
-        ++jeAdresse[v->Socket->peerAddress().toString()];
+        if (kannGehen(*v))
+            ++jeAdresse[v->Socket->peerAddress().toString()];
     int meiste = 0;
     for (auto& [a, n] : jeAdresse)
         meiste = std::max(meiste, n);
     Verbindung* opfer = nullptr;
     for (auto& v : verbindungen_)
-        if (jeAdresse[v->Socket->peerAddress().toString()] == meiste && (!opfer || v->Aktiv < opfer->Aktiv))
+        if (kannGehen(*v) && jeAdresse[v->Socket->peerAddress().toString()] == meiste && (!opfer || v->Aktiv < opfer->Aktiv))
             opfer = v.get();
     if (opfer) {
         ++Verdraengt;

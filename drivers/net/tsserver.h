@@ -9,7 +9,8 @@
 // the server listens on all interfaces, so two machines can link.
 //
 // A server keeps at most 64 proven or proving connections: a new one makes room by closing the
-// longest idle connection of the address that holds the most. A peer that fails the check or
+// longest idle connection of the address that holds the most, among those still proving
+// themselves while there are any, so a proven link stays. A peer that fails the check or
 // says nothing for 2 s is closed. Blocks are taken whenever 12 bytes are there; nothing more is
 // kept than the part of the next block.
 

@@ -552,6 +552,15 @@ TEST_F(LoginUnderAttackTest, ANewLoginPassesWhenEveryGuessComesFromANewAddress)
     logIn(1, 12);
 }
 
+// Sixty guessers, each with a /24 of its own in one /16 and a new address of it for every guess:
+// their /16 is busy with their checks from the first second on, so the user, from another /16,
+// is next.
+TEST_F(LoginUnderAttackTest, ANewLoginPassesAmongGuessersEachInA24OfItsOwn)
+{
+    attack(60, [](int g, int k) { return QHostAddress(QStringLiteral("127.20.%1.%2").arg(g + 2).arg(k % 250 + 2)); });
+    logIn(1, 12);
+}
+
 // Each user mistyped once before the attack, from the address it logs in from: one typo puts it
 // behind no guesser, and is not held against it as guessing.
 TEST_F(LoginUnderAttackTest, AUsersOwnEarlierTypoDoesNotPutItBehindTheGuessers)

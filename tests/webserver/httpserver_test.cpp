@@ -343,6 +343,45 @@ TEST_F(HttpServerHostileTest, PipelinedRequestsAreAnsweredInOrder)
     EXPECT_TRUE(all.endsWith("Connection: close\r\n\r\nok"));
 }
 
+// A client that sends its requests and then ends its side of the connection (shutdown for
+// writing) still reads: every request that came before the end is answered, in order, also those
+// answered later by a timer, and then the server ends the connection.
+TEST_F(HttpServerHostileTest, RequestsBeforeAHalfCloseAreAllAnswered)
+{
+    struct Case {
+        const char* name;
+        QByteArray path;
+        int count;
+    };
+    const Case cases[] = {
+        {"one request answered later", "/late", 1},
+        {"100 pipelined, answered at once", "/", 100},
+        {"100 pipelined, answered later", "/late", 100},
+        {"20 pipelined large answers", "/big", 20},
+    };
+    for (const Case& k : cases) {
+        RawClient c(server->Port());
+        QByteArray pipelined;
+        for (int i = 0; i < k.count; ++i)
+            pipelined += request(k.path);
+        ASSERT_EQ(c.Send(pipelined), pipelined.size()) << k.name;
+        c.HalfClose();
+        const QByteArray all = c.ReadToEnd(10000);
+        EXPECT_EQ(all.count("HTTP/1.1 200 OK\r\n"), k.count) << k.name;
+        const QByteArray body = k.path == "/big" ? QByteArray(BigBody, 'b') : QByteArray(k.path == "/late" ? "spät" : "ok");
+        EXPECT_TRUE(all.endsWith("\r\n\r\n" + body)) << k.name;
+        EXPECT_FALSE(c.Read(1, 2000).has_value()) << k.name << ": the server ends the connection then";
+    }
+    // A request cut short by the end of the input is never answered, and costs no connection.
+    RawClient cut(server->Port());
+    cut.Send("GET / HTTP/1.1\r\nHost: 12");
+    cut.HalfClose();
+    EXPECT_EQ(cut.ReadToEnd(10000), QByteArray());
+    for (int look = 0; look < 1000 && server->ConnectionCount() > 0; ++look)
+        QThread::msleep(5);
+    EXPECT_EQ(server->ConnectionCount(), 0);
+}
+
 } // namespace
 
 namespace {

@@ -159,6 +159,29 @@ TEST_F(WertLinkServer, AtMost64ConnectionsTheLongestIdleMakesRoom)
     EXPECT_TRUE(peers.back()->beweisen());
 }
 
+// Strangers from a partner's own address fill the server past its cap: they push out each other,
+// never the partner's proven link.
+TEST_F(WertLinkServer, AtTheCapConnectionsStillProvingGoBeforeAProvenLink)
+{
+    RohPeer partner(port, umgebung.token());
+    ASSERT_TRUE(partner.beweisen());
+    ASSERT_TRUE(warten([&] { return server->ServerClients() == 1; }));
+    std::vector<std::unique_ptr<RohPeer>> fremde;
+    for (int i = 0; i < MaxWertLinkVerbindungen + 20; ++i) {
+        fremde.push_back(std::make_unique<RohPeer>(port, QByteArray()));
+        ASSERT_TRUE(fremde.back()->verbunden()) << i;
+    }
+    ASSERT_TRUE(warten([&] { return server->Verdraengt >= 1; }));
+    EXPECT_EQ(server->ServerClients(), 1);
+    EXPECT_EQ(partner.socket().state(), QAbstractSocket::ConnectedState);
+    partner.block({4.5L, cValue, 11});
+    EXPECT_TRUE(warten([&] { return server->ReceivedData[11] == 4.5; }));
+    server->AnAlle({2.0L, cValue, 12});
+    TCommBlk b;
+    ASSERT_TRUE(partner.lies(b));
+    EXPECT_EQ(b.Value, 2.0L);
+}
+
 TEST_F(WertLinkServer, WithoutAKeyOnlyLoopbackIsHeard)
 {
     const QHostAddress fremd = wertlinktest::nichtLoopbackAdresse();
