@@ -63,8 +63,9 @@ public:
     // Whether a request with this Authorization header (empty: none) from `peer` may in. Called
     // on the thread of `context`; `done` runs there too, at once when the answer is known, else
     // once the password has been checked.
-    // A check whose every asker has gone (`gone` set) is not made: a client that hangs up costs no
-    // hash and holds no place.
+    // A check whose every asker has gone (`gone` set) is not made: a client that hangs up (its
+    // connection reset or cut) costs no hash and holds no place. One that only ended its input
+    // still reads, and waits for its answer.
     void Check(const QByteArray& authorization, const QHostAddress& peer, QObject* context, std::function<void(TLogin)> done,
                std::shared_ptr<const std::atomic<bool>> gone = {});
     // How many other checks started between the arrival of the last credential from `peer` that

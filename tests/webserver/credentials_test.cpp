@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,8 @@ struct TRankCase {
     int logins;
     quint64 maxOvertaken;
 };
+
+void PrintTo(const TRankCase& k, std::ostream* os) { *os << k.name; }
 
 QHostAddress six(quint16 site, quint16 subnet, quint16 host)
 {

@@ -25,6 +25,7 @@
 #include <future>
 #include <thread>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -582,6 +583,9 @@ TEST_F(LoginUnderAttackTest, GuessersThatHangUpHoldNoPlace)
         ASSERT_TRUE(s.waitForConnected(TestPanel::WaitMs));
         s.write(request("admin:weg" + QByteArray::number(i)));
         s.waitForBytesWritten(TestPanel::WaitMs);
+        // Hung up with a reset: a client that only ends its input still waits for its answer.
+        const linger reset{1, 0};
+        ::setsockopt(int(s.socketDescriptor()), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
         s.abort();
     }
     const TReply user = parsed(raw(http->Port(), request("Admin:Geheim"), QHostAddress(QStringLiteral("127.0.1.1")), 120000));
