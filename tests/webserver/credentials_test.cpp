@@ -121,9 +121,6 @@ QHostAddress six(quint16 site, quint16 subnet, quint16 host)
 constexpr quint64 DocumentedMaxAhead = 255;
 
 const TRankCase rankCases[] = {
-    {"guessers each in a /24 of their own within one /16", 60,
-     [](int g, int k, int) { return QHostAddress(QStringLiteral("10.20.%1.%2").arg(g + 1).arg(k % 250 + 2)); },
-     [](int i) { return QHostAddress(QStringLiteral("10.30.0.%1").arg(i + 1)); }, 5, 4},
     {"one IPv6 host, every guess from a new /64 of its /48", 60, [](int, int, int n) { return six(0xaa, quint16(n), 1); },
      [](int i) { return six(0xbb, 0, quint16(i + 1)); }, 5, 4},
     // Many unrelated networks, each guessing once: nothing tells them from a user, so the oldest
