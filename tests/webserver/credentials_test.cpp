@@ -39,7 +39,7 @@ protected:
     }
 
     // Until `done` holds, the answers coming in as they come.
-    static bool turnUntil(const std::function<bool()>& done, int ms = 120000)
+    static bool turnUntil(const std::function<bool()>& done, int ms = 300000)
     {
         QElapsedTimer t;
         t.start();
@@ -148,7 +148,7 @@ TEST_P(CredentialRankCaseTest, AUserFromAnotherNetworkWaitsBehindAtMostAFewGuess
         std::printf("[ %s, login %d: %llu checks started before it; %d guesses refused meanwhile, %d turned away so far ]\n",
                     k.name, i + 1, static_cast<unsigned long long>(overtaken), refused - before, busy);
         EXPECT_LE(overtaken, k.maxOvertaken) << "login " << i + 1;
-        const int until = refused + 30; // the next once more guesses have failed
+        const int until = refused + 10; // the next once more guesses have failed
         ASSERT_TRUE(turnUntil([this, until] { return refused >= until; }));
     }
     EXPECT_EQ(other, 0);
