@@ -54,6 +54,16 @@ inline QString GeraetAntwortetNicht(const QString& geraet)
 }
 inline QString GeraetAntwortetNicht(int nummer) { return GeraetAntwortetNicht(QStringLiteral("#%1").arg(nummer)); }
 
+// The log's lines of a device lost in a run: gone, and open again; `geraet` names it.
+inline QString GeraetGetrenntZeile(const QString& name, const QString& geraet)
+{
+    return name + SprachText(": %1 getrennt", ": %1 disconnected", " : %1 déconnecté").arg(geraet);
+}
+inline QString GeraetWiederOffenZeile(const QString& name, const QString& geraet)
+{
+    return name + SprachText(": %1 wieder geöffnet", ": %1 open again", " : %1 de nouveau ouvert").arg(geraet);
+}
+
 // What a chosen device that is not there at the start is reported with.
 inline QString GewaehltesGeraetFehlt(const QString& geraet)
 {

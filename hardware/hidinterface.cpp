@@ -197,13 +197,12 @@ void THIDInterface::OpenDriver(const QByteArray& Pfad)
         std::unique_ptr<platform::HidDevice> dev = platform::hidBackend().open(Pfad, fehler);
         if (!dev) {
             // The system's reason (hidapi's text, English) said in the user's language; one the
-            // table does not know gives the general reason, and the log keeps the system's text.
+            // table does not know gives the general reason with the system's text.
             if (const platform::SystemGrundZeile* z = platform::systemGrundErkennen(fehler))
                 NichtOffen = QString::fromUtf8(z->text[SprachIndex <= 2 ? SprachIndex : 1]);
             else
-                NichtOffen = SprachText("nicht zu öffnen", "cannot be opened", "impossible d'ouvrir");
-            if (!fehler.isEmpty())
-                qInfo().noquote() << Name + QStringLiteral(": ") + QString::fromUtf8(Pfad) + QStringLiteral(": ") + fehler;
+                NichtOffen = SprachText("nicht zu öffnen", "cannot be opened", "impossible d'ouvrir") +
+                             (fehler.isEmpty() ? QString() : QStringLiteral(" (") + fehler + QLatin1Char(')'));
             return;
         }
         fGeraet = std::make_shared<THIDGeraet>(Pfad, std::move(dev));
@@ -241,6 +240,11 @@ bool THIDInterface::WunschGeraetOeffnen()
     return fGeraet != nullptr;
 }
 
+QString THIDInterface::nichtOffenZeile(const QString& geraet, const QString& grund) const
+{
+    return Name + SprachText(": %1 nicht geöffnet: %2", ": %1 not open: %2", " : %1 non ouvert : %2").arg(geraet, grund);
+}
+
 QString THIDInterface::geraetText() const
 {
     return QString::asprintf("HID %04X:%04X [%d]", WantedDevice.VendorID, WantedDevice.ProductID,
@@ -261,8 +265,7 @@ void THIDInterface::suchen()
         const QString pfad = QString::fromLocal8Bit(fGeraet->Pfad());
         CloseDriver();
         NichtOffen = SprachText("getrennt", "disconnected", "déconnecté");
-        qInfo().noquote() << Name + QStringLiteral(": ") + geraetText() + QStringLiteral(" (") + pfad +
-                                 QStringLiteral(") disconnected");
+        qInfo().noquote() << GeraetGetrenntZeile(Name, geraetText() + QStringLiteral(" (") + pfad + QLatin1Char(')'));
         if (fSuche.verloren())
             IOWarnung(Name, GeraetAntwortetNicht(geraetText()));
         GeraetGetrennt();
@@ -272,12 +275,23 @@ void THIDInterface::suchen()
         return;
     const QString vorher = NichtOffen;
     if (!WunschGeraetOeffnen()) {
-        NichtOffen = vorher;
+        // Listed again but not to be opened: the open's reason stays on the line. A look every
+        // 2000 ms that fails the same way is the same outage: the log has each reason once.
+        if (NichtOffen != vorher)
+            qInfo().noquote() << nichtOffenZeile(geraetText(), NichtOffen);
         return;
     }
     fSuche.beenden();
-    qInfo().noquote() << Name + QStringLiteral(": ") + geraetText() + QStringLiteral(" open again");
+    qInfo().noquote() << GeraetWiederOffenZeile(Name, geraetText());
+    zustandSenden();
     GeraetWieder();
+}
+
+void THIDInterface::zustandSenden()
+{
+    for (auto& port : PortListe)
+        if (auto* p = dynamic_cast<THIDPort*>(port.get()))
+            p->ZustandSenden();
 }
 
 void THIDInterface::SimPrepare()
@@ -300,7 +314,7 @@ void THIDInterface::SimStart()
         const bool gelistet = !NichtOffen.isEmpty();
         if (!gelistet)
             NichtOffen = SprachText("nicht gefunden", "not found", "introuvable");
-        qInfo().noquote() << Name + QStringLiteral(": ") + geraetText() + QStringLiteral(" not open: ") + NichtOffen;
+        qInfo().noquote() << nichtOffenZeile(geraetText(), NichtOffen);
         if (fSuche.verloren())
             IOWarnung(Name, gelistet ? SprachText("Das gewählte Gerät (%1) lässt sich nicht öffnen: %2",
                                                   "The chosen device (%1) cannot be opened: %2",
@@ -309,6 +323,7 @@ void THIDInterface::SimStart()
                                      : GewaehltesGeraetFehlt(geraetText()));
     }
     TIOInterface::SimStart();
+    zustandSenden();
 }
 
 void THIDInterface::SimStop()

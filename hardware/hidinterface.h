@@ -4,7 +4,9 @@
 // devices), opening it at the start of a run and closing it at the end. Drivers that open the
 // same path share one open device, held by count: the last one closes it. A device that goes
 // away during a run is let go and reported once; the driver looks for the same vendor and
-// product id and rank at most every 2000 ms and hands the device to its ports again.
+// product id and rank at most every 2000 ms and hands the device to its ports again. A device
+// that comes back may have been powered anew: it gets its whole state again, as at a run's
+// start (THIDPort::ZustandSenden, then the driver's GeraetWieder).
 
 #include "hardware/geraetesuche.h"
 #include "hardware/iointerface.h"
@@ -70,6 +72,9 @@ public:
     QString ClassName() const override { return QStringLiteral("THIDPort"); }
     THIDHandle HUSB() const { return fHUSB; }
     virtual void SetUSBHandle(THIDHandle Handle) { fHUSB = Handle; }
+    // What the device gets at a run's start and again when it comes back in the run: its
+    // settings and directions, and every output as unknown, so the next step sends it.
+    virtual void ZustandSenden() {}
 
 protected:
     THIDHandle fHUSB = nullptr;
@@ -122,7 +127,8 @@ public:
 protected:
     // The device went away during the run; the ports have the invalid handle again.
     virtual void GeraetGetrennt() {}
-    // The device is open again during the run and the ports have its handle.
+    // The device is open again during the run, the ports have its handle and their state again
+    // (ZustandSenden): what the driver itself gives it anew.
     virtual void GeraetWieder() {}
     // The open device in the ports (nullptr: none).
     void HandleVerteilen();
@@ -131,7 +137,10 @@ protected:
 
 private:
     void suchen();
+    void zustandSenden(); // every port's ZustandSenden
     QString geraetText() const;
+    // The log's line when `geraet` does not open, and why, in the user's language.
+    QString nichtOffenZeile(const QString& geraet, const QString& grund) const;
 
     std::shared_ptr<THIDGeraet> fGeraet;
     // A wanted device missing at the start or unplugged: reported once per run, looked for.

@@ -2,13 +2,16 @@
 // A module reached call by call through a maker's library (the CH341 modules, the Relvo9): it
 // is open or not, a failed open or call is reported once per run, and while the run goes on the
 // module is opened again at most every 2000 ms. The driver closes it after a failed call, so the
-// reopen starts from a clean handle, and sends its outputs anew once it is back.
+// reopen starts from a clean handle, and sends its outputs anew once it is back. That it is back
+// is logged once it takes a call again: a module that opens but fails at once (its bus fails)
+// is still the same outage, with no line every 2000 ms.
 
 #include "base/propdialog.h"
 #include "hardware/geraetesuche.h"
 #include "hardware/hardwaredienste.h"
 #include "hardware/iointerface.h"
 
+#include <QDebug>
 #include <QString>
 
 class TBibliotheksModul {
@@ -18,6 +21,7 @@ public:
     {
         fSuche.start();
         fOffen = false;
+        fWieder = false;
     }
     bool offen() const { return fOffen; }
     // The open (or the first calls after it) succeeded.
@@ -34,7 +38,21 @@ public:
             IOWarnung(name, GeraetAntwortetNicht(index));
     }
     // Closed and a new open is due now (2000 ms since the last try).
-    bool wiederDran() { return !fOffen && fSuche.sucht() && fSuche.faellig(); }
+    bool wiederDran()
+    {
+        if (fOffen || !fSuche.sucht() || !fSuche.faellig())
+            return false;
+        fWieder = true;
+        return true;
+    }
+    // A call on the module succeeded: after a reopen in the run, the line that it is back (once).
+    void bedient(const QString& name, int index)
+    {
+        if (fWieder) [[unlikely]] {
+            fWieder = false;
+            qWarning().noquote() << GeraetWiederOffenZeile(name, QStringLiteral("#%1").arg(index));
+        }
+    }
     // The run ends.
     void ende()
     {
@@ -45,6 +63,7 @@ public:
 private:
     TGeraeteSuche fSuche;
     bool fOffen = false;
+    bool fWieder = false; // reopened in the run, not yet told
 };
 
 // The rows a module's dialog starts with after the base's: the pin dialog gets the ports, and

@@ -153,8 +153,18 @@ TModrixStand TModrix::GetResponse(TRequest& antwort, uint64_t jetzt)
         if (fertig && !falsch)
             std::memcpy(antwort.Bytes(), fPuffer.Daten(), sizeof(TRequest));
     } else if (aUDP) {
-        // Datagrams of another length are no reply: counted with the late ones, the wait goes on.
-        fertig = aUDP->Nachsehen(antwort.Bytes(), int(sizeof(TRequest)), jetzt, Spaete) == TLanboxUdp::TStand::Da;
+        // Datagrams of another length, and replies that echo another command (a late reply to
+        // an earlier request), are no reply to this one: counted with the late ones, and the
+        // wait goes on for its own.
+        TRequest empfangen;
+        while (aUDP->Nachsehen(empfangen.Bytes(), int(sizeof(TRequest)), jetzt, Spaete) == TLanboxUdp::TStand::Da) {
+            if (empfangen.Command == fBefehl) {
+                antwort = empfangen;
+                fertig = true;
+                break;
+            }
+            ++Spaete;
+        }
     } else {
         fehler = true;
     }

@@ -54,7 +54,8 @@ constexpr int ModrixModi = 23;
 
 // Where an awaited reply stands. Verworfen: bytes came on the serial line but are no reply of 20
 // (too few or too many, with bytes before or behind it). Over the network a datagram of another
-// length is no reply at all: counted in Spaete, and the wait goes on.
+// length, or one that echoes another command, is no reply at all: counted in Spaete, and the
+// wait goes on.
 enum class TModrixStand : uint8_t { Keine, Wartet, Fertig, Fehlt, Verworfen };
 
 class TModrix {
@@ -68,7 +69,8 @@ public:
     bool PortFehler = false;      // ... because the serial port raised (its owner may recover it)
     uint32_t NetzFristMs = 3000;  // reply wait over the network
     int32_t Spaete = 0;           // sends that found bytes of an earlier reply waiting, and
-                                  // datagrams of another length while one was awaited (dropped)
+                                  // datagrams of another length or command while one was
+                                  // awaited (dropped)
     // The dialog's wait: `ms` at most, painting meanwhile. The default pumps the event loop
     // without user input and sleeps; tests move a fake clock here.
     std::function<void(uint32_t ms)> Warten;

@@ -104,7 +104,7 @@ bool TQuirbaCh341Modul::wiederOeffnen()
     if (!fModul.wiederDran())
         return false;
     if (oeffnen()) {
-        qWarning().noquote() << Name + QStringLiteral(": device #%1 open again").arg(BasisAdresse);
+        fModul.bedient(Name, BasisAdresse); // Vorbereiten's calls went through
         return true;
     }
     Ausfall();

@@ -153,7 +153,6 @@ void TRelvo9::MachEsJetzt()
             ausfall();
             return;
         }
-        qWarning().noquote() << Name + QStringLiteral(": device #%1 open again").arg(BasisAdresse);
     }
     const uint32_t w = OutPort->getPortDWord() & 0x1FF;
     if (OutPort->Schreiben || w != OutPort->StatusAlt) {
@@ -161,6 +160,7 @@ void TRelvo9::MachEsJetzt()
                                                                                    0xFFFFFFFFu, Relvo9Datenwort(w)))) {
             OutPort->StatusAlt = w;
             OutPort->Schreiben = false;
+            fModul.bedient(Name, BasisAdresse);
         } else {
             ausfall(); // written anew once the module is back
             return;

@@ -1,6 +1,7 @@
 #include "drivers/serial/cate.h"
 
 #include "base/dateifehler.h"
+#include "base/translate.h"
 #include "drivers/serial/comports.h"
 #include "platform/serialport.h"
 
@@ -437,6 +438,12 @@ QString TCustomComm::OeffnenFehler() const
     return d->oeffnenFehler;
 }
 
+QString ComOhneGeraet(int com)
+{
+    return SprachText("COM %1: kein Gerät zugeordnet", "COM %1: no device assigned", "COM %1 : aucun appareil attribué")
+        .arg(com);
+}
+
 bool TCustomComm::CreateHandle()
 {
     auto fehlschlag = [this](const QString& grund) {
@@ -448,7 +455,7 @@ bool TCustomComm::CreateHandle()
         return fehlschlag(QString());
     const QString pfad = ComPorts().Pfad(FPort);
     if (pfad.isEmpty())
-        return fehlschlag(QStringLiteral("COM %1: kein Gerät zugeordnet").arg(int(FPort)));
+        return fehlschlag(ComOhneGeraet(FPort));
     int error = 0;
     std::unique_ptr<platform::SerialDevice> geraet = platform::serialDeviceFactory().open(pfad, error);
     if (!geraet)
@@ -525,7 +532,11 @@ void TCustomComm::closeLocked()
 void TCustomComm::aufgelegt()
 {
     if (!d->gemeldet.exchange(true))
-        qWarning().noquote() << QStringLiteral("COM %1 (%2): Gerät getrennt, Port geschlossen").arg(int(FPort)).arg(Geraet());
+        qWarning().noquote() << SprachText("COM %1 (%2): Gerät getrennt, Port geschlossen",
+                                           "COM %1 (%2): device disconnected, port closed",
+                                           "COM %1 (%2) : appareil déconnecté, port fermé")
+                                    .arg(int(FPort))
+                                    .arg(Geraet());
     d->offen.store(false); // after the report: whoever sees the port closed finds it logged
 
 }

@@ -60,6 +60,9 @@ private:
 
 class TCustomComm;
 
+// Why a COM number without a device path does not open, in the user's language.
+QString ComOhneGeraet(int com);
+
 // The flow-control characters of a port; setting one re-applies the owner's line settings.
 class TCommEventChars {
 public:

@@ -374,6 +374,21 @@ private:
     uint64_t erste_ = 0, letzte_ = 0, bis_ = 0, spaet_ = 0;
 };
 
+// RestVerwerfen for the answer to a question asked more than once (TNachfrage): the replies its
+// other asks still owe may already wait behind it when a stall of the program let them come
+// together. Up to that many replies of `laenge` bytes are no noise: they stay queued, each read as
+// a reply of its own. More than that refuses the answer, as RestVerwerfen does.
+inline bool RestVerwerfen(TCate& c, const TNachfrage& frage, int laenge)
+{
+    const int32_t rest = c.InQueLen();
+    if (rest <= 0)
+        return false;
+    if (frage.Gehalten() && rest <= (frage.Offen() - 1) * laenge)
+        return false;
+    c.FlushInQue();
+    return true;
+}
+
 // Whether a port object has had new data since the last look. Asking its queue is a system call:
 // an idle step asks only after new arrivals, on another port, or when a look is due anyway (bytes
 // were left, or a wait begins afresh).

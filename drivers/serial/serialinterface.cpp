@@ -234,6 +234,11 @@ QString AntwortLogZeile(const QString& wer, TAntwortLog art, int64_t verworfen)
     return wer + SprachText(": keine Antwort", ": no answer", " : pas de réponse");
 }
 
+QString NichtOffenLogZeile(const QString& wer, const QString& grund)
+{
+    return wer + SprachText(": nicht geöffnet: %1", ": not open: %1", " : non ouvert : %1").arg(grund);
+}
+
 void TSerialInterface::verworfenZaehlen(uint64_t jetzt)
 {
     ++VerworfeneAntworten;
@@ -441,7 +446,7 @@ void TSerialInterface::portOeffnen(TCate& c)
         if (grund.isEmpty())
             grund = QStringLiteral("COM %1").arg(fComIndex);
         if (grund != NichtOffen) // reconnect attempts every 2000 ms: the log has it once
-            qWarning().noquote() << Name + QStringLiteral(": not open: ") + grund;
+            qWarning().noquote() << NichtOffenLogZeile(Name, grund);
         NichtOffen = grund;
     } else {
         NichtOffen.clear();

@@ -95,6 +95,8 @@ public:
 // Every driver's answer state logs through it.
 enum class TAntwortLog { Keine, Wieder, Spaet };
 QString AntwortLogZeile(const QString& wer, TAntwortLog art, int64_t verworfen = -1);
+// The log's line when a driver's port does not open, and why, in the user's language.
+QString NichtOffenLogZeile(const QString& wer, const QString& grund);
 
 class TSerialInterface : public TIOInterface {
 public:

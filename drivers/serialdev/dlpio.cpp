@@ -213,7 +213,7 @@ void TDLP_IO8::Austausch(TCate& c, uint64_t jetzt)
         // channel's, the late one and its twin alike.
         if (!fDaten.Sammle(c))
             return;
-        if (RestVerwerfen(c)) {
+        if (RestVerwerfen(c, Nachfrage, fDaten.Anzahl())) {
             AntwortVerworfen(); // longer than this channel's answer
         } else if (const auto w = DLPWert(art, pin.Options[DLPOptSensor], pin.Options[DLPOptEinheit], fDaten.Daten(),
                                           fDaten.Anzahl())) {

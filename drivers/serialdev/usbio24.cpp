@@ -173,15 +173,14 @@ void TRavar_USB_IO24::Austausch(TCate& c, uint64_t jetzt)
         }
     }
     using S = TNachfrage::TStand;
-    const bool wartete = Nachfrage.Stand(jetzt) == S::Wartet;
-    const S stand = FrageStand(jetzt);
     TRavar_USB_IO24_Port& p = *fPorts[ActivePort];
-    if (wartete && stand != S::Wartet) // given up: this port is asked again (its answer names no port)
-        p.Antworten.Aufgegeben(stand == S::Nochmal);
+    S stand = Nachfrage.Stand(jetzt);
     if (stand == S::Wartet || stand == S::Zwillinge) {
-        // While the port's question is held, every answer is its own, the late one and its twin.
+        // What is waiting is read before the deadline is judged: a step that came late (the
+        // program stalled) finds a prompt answer waiting, and the port was never silent. While
+        // the port's question is held, every answer is its own, the late one and its twin.
         if (fDaten.Sammle(c)) {
-            const auto b = RestVerwerfen(c) ? std::nullopt : USBIO24Antwort(fDaten.Daten(), fDaten.Anzahl());
+            const auto b = RestVerwerfen(c, Nachfrage, 1) ? std::nullopt : USBIO24Antwort(fDaten.Daten(), fDaten.Anzahl());
             if (b) {
                 p.SetPortWord(*b);
                 beantwortet(p);
@@ -195,9 +194,15 @@ void TRavar_USB_IO24::Austausch(TCate& c, uint64_t jetzt)
         if (!Nachfrage.Gehalten()) {
             p.ErwartetWerte = false;
             weiter();
+            return;
         }
-        return;
     }
+    const bool wartete = Nachfrage.Stand(jetzt) == S::Wartet;
+    stand = FrageStand(jetzt);
+    if (wartete && stand != S::Wartet) // given up: this port is asked again (its answer names no port)
+        p.Antworten.Aufgegeben(stand == S::Nochmal);
+    if (stand == S::Wartet || stand == S::Zwillinge)
+        return;
     if (stand == S::Nochmal) {
         anfragen(c, p, jetzt);
         return;

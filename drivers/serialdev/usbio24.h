@@ -14,7 +14,8 @@
 // An answer carries no port, so a port given up is asked again before any other, every
 // AntwortFristMs for SpaetMs, and the next port waits until the replies of every ask came or
 // SpaetMs passed after the last (TNachfrage): a late answer lands only on its own port. A silent
-// port's retry holds the other ports for up to twice SpaetMs every StummAbstandMs.
+// port's retry holds the other ports for up to twice SpaetMs every StummAbstandMs. What waits is
+// read before an answer's time is judged, so a stall of the program is no silent port.
 
 #include "drivers/serial/pacing.h"
 #include "drivers/serialdev/serialboard.h"

@@ -228,9 +228,9 @@ bool TVModul::oeffnen()
     if (BasisAdresse == 0)
         return false;
     if (BasisAdresse < 0 || BasisAdresse >= TCateTabelle::Anzahl) {
-        NichtOffen = QStringLiteral("COM %1: kein Gerät zugeordnet").arg(BasisAdresse);
+        NichtOffen = ComOhneGeraet(BasisAdresse);
         if (NichtOffen != vorher)
-            qWarning().noquote() << Name + QStringLiteral(": not open: ") + NichtOffen;
+            qWarning().noquote() << NichtOffenLogZeile(Name, NichtOffen);
         return false;
     }
     fComm = std::make_unique<TCate>();
@@ -258,7 +258,7 @@ bool TVModul::oeffnen()
     if (NichtOffen.isEmpty())
         NichtOffen = QStringLiteral("COM %1").arg(BasisAdresse);
     if (NichtOffen != vorher) // attempts every 2000 ms: the log has each reason once
-        qWarning().noquote() << Name + QStringLiteral(": not open: ") + NichtOffen;
+        qWarning().noquote() << NichtOffenLogZeile(Name, NichtOffen);
     fComm.reset();
     return false;
 }

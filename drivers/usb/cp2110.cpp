@@ -177,7 +177,7 @@ void THIDUARTDevice::MachEsJetzt()
     if (!fSuche.faellig() || !oeffnen())
         return;
     fSuche.beenden();
-    qWarning().noquote() << Name + QStringLiteral(": device #%1 open again").arg(BasisAdresse);
+    qWarning().noquote() << GeraetWiederOffenZeile(Name, QStringLiteral("#%1").arg(BasisAdresse));
     GeraetOffen();
 }
 

@@ -101,12 +101,6 @@ TELV_BAT_LCD_Port::TELV_BAT_LCD_Port()
     setIstEingang(false);
 }
 
-void TELV_BAT_LCD_Port::SimStart()
-{
-    TELV_BAT_Port::SimStart();
-    InitLCD = true;
-}
-
 void TELV_BAT_LCD_Port::MachEsJetzt()
 {
     if (!fHUSB)
@@ -327,6 +321,11 @@ void TELV_BAT::SimStart()
     fVerworfen.store(0);
     UpCount = DownCount = 0;
     THIDInterface::SimStart();
+    anfangen();
+}
+
+void TELV_BAT::anfangen()
+{
     if (THIDHandle h = HUSB()) {
         h->EingangLeeren();
         ElvBatSenden(h, {0xDC});

@@ -35,7 +35,8 @@ class TELV_BAT_LCD_Port : public TELV_BAT_Port {
 public:
     TELV_BAT_LCD_Port();
     QString ClassName() const override { return QStringLiteral("TELV_BAT_LCD_Port"); }
-    void SimStart() override;
+    // The backlight and every line go out at the next step.
+    void ZustandSenden() override { InitLCD = true; }
     void MachEsJetzt() override;
     bool InitLCD = false;
 };
@@ -98,13 +99,15 @@ public:
     uint8_t UpCount = 0, DownCount = 0;
 
 protected:
-    void GeraetWieder() override { leserStarten(); }
+    void GeraetWieder() override { anfangen(); }
 
 private:
     class TRecThread;
     using TBericht = std::array<uint8_t, 8>;
     static constexpr size_t kFach = 32;
 
+    // What a run's start gives the open unit, and again when it comes back in the run.
+    void anfangen();
     void leserStarten();
     void leserStoppen();
     // Called on the reader thread; false while the mailbox is full.

@@ -379,20 +379,26 @@ void TUIO88::ausgeben()
 
 void TUIO88::einlesen()
 {
-    if (!ErwartetWerte || ftdi::abgelaufen(fFrist)) {
-        if (ErwartetWerte)
-            Wache.ausgeblieben(Name);
-        // A late reply must not answer this request.
-        if (!einstellen(Uio88Bibliothek().entry<ftdi::Purge>(uioPurge)(DeviceHandle, ftdi::PurgeRx), "FT_Purge"))
-            return;
-        Daten.clear();
-        static const uint8_t anfrage[] = {elvrahmen::STX, uioAbfrage, elvrahmen::ETX};
-        if (!senden(anfrage, 3))
-            return;
-        ErwartetWerte = true;
-        fFrist = ftdi::frist(AntwortFristMs);
-        return;
+    // What is waiting is read before the deadline is judged: a step that came late (the
+    // program stalled) finds a prompt reply waiting, and the module was never silent.
+    if (ErwartetWerte) {
+        if (!empfangen() || !ErwartetWerte || !ftdi::abgelaufen(fFrist))
+            return; // lost, answered, or still in time
+        Wache.ausgeblieben(Name);
     }
+    // A late reply must not answer this request.
+    if (!einstellen(Uio88Bibliothek().entry<ftdi::Purge>(uioPurge)(DeviceHandle, ftdi::PurgeRx), "FT_Purge"))
+        return;
+    Daten.clear();
+    static const uint8_t anfrage[] = {elvrahmen::STX, uioAbfrage, elvrahmen::ETX};
+    if (!senden(anfrage, 3))
+        return;
+    ErwartetWerte = true;
+    fFrist = ftdi::frist(AntwortFristMs);
+}
+
+bool TUIO88::empfangen()
+{
     uint8_t puffer[16];
     const int n = lesen(puffer, int(sizeof puffer));
     for (int i = 0; i < n; ++i) {
@@ -414,6 +420,7 @@ void TUIO88::einlesen()
     }
     if (Daten.size() > 8)
         Daten.clear(); // no frame is this long
+    return n >= 0;
 }
 
 void TUIO88::writeToStream(TWriter& w)
@@ -476,6 +483,14 @@ void TUAD8::Schritt()
 {
     using S = TNachfrage::TStand;
     const uint64_t jetzt = platform::passTickCount64();
+    S stand = fNachfrage.Stand(jetzt);
+    // What is waiting is read before the deadline is judged: a step that came late (the
+    // program stalled) finds a prompt reply waiting, and the module was never silent.
+    if (stand == S::Wartet || stand == S::Zwillinge) {
+        receive(jetzt);
+        if (!DeviceHandle || !fNachfrage.Gehalten())
+            return; // lost, or the channel is done: the next one at the next step
+    }
     if (fNachfrage.Abgelaufen(jetzt)) {
         Wache.ausgeblieben(Name, fNachfrage.Stand(jetzt) == S::Nochmal);
         if (!Daten.isEmpty()) {
@@ -484,12 +499,10 @@ void TUAD8::Schritt()
             Daten.clear();
         }
     }
-    const S stand = fNachfrage.Stand(jetzt);
+    stand = fNachfrage.Stand(jetzt);
     if (stand == S::Frei && Requested)
         weiter(); // the channel's question is over: answered, its twins come or their time up
-    if (stand == S::Wartet || stand == S::Zwillinge)
-        receive(jetzt);
-    else
+    if (stand == S::Frei || stand == S::Nochmal)
         request(jetzt, stand == S::Nochmal);
 }
 

@@ -169,6 +169,8 @@ protected:
 private:
     void ausgeben();
     void einlesen();
+    // Takes the reply bytes waiting; false when the read failed (the module is lost).
+    bool empfangen();
     uint64_t fFrist = 0; // when the outstanding request is given up
     uint64_t fTakt = 0;  // when the next exchange may start
 };

@@ -4,6 +4,7 @@
 #include "base/translate.h"
 #include "drivers/serial/driverhelpers.h"
 #include "drivers/serial/serialinterface.h"
+#include "hardware/geraetesuche.h"
 #include "hardware/hardwaredienste.h"
 #include "platform/ansicodepage.h"
 #include "platform/clock.h"
@@ -284,7 +285,7 @@ bool TFtdiWache::suchen() { return platform::passDue(fSuchZeit, SuchMs); }
 void TFtdiWache::wieder(const QString& driver)
 {
     fVerloren = false;
-    qInfo().noquote() << driver + QStringLiteral(": FTDI module open again");
+    qInfo().noquote() << GeraetWiederOffenZeile(driver, QStringLiteral("FTDI"));
 }
 
 void TFTDIDevice::SimStop()

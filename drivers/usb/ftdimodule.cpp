@@ -51,15 +51,21 @@ bool TFtdiModul::senden(const uint8_t* daten, int n)
     return einstellen(s, "FT_Write");
 }
 
+int TFtdiModul::wartend()
+{
+    uint32_t n = 0;
+    if (!einstellen(FtdiEntry<ftdi::GetQueueStatus>(ftGetQueueStatus)(DeviceHandle, &n), "FT_GetQueueStatus"))
+        return -1;
+    return int(std::min<uint32_t>(n, 1u << 20));
+}
+
 int TFtdiModul::lesen(uint8_t* puffer, int max)
 {
-    uint32_t wartend = 0;
-    if (!einstellen(FtdiEntry<ftdi::GetQueueStatus>(ftGetQueueStatus)(DeviceHandle, &wartend), "FT_GetQueueStatus"))
-        return -1;
-    if (wartend == 0)
-        return 0;
+    const int wartend = this->wartend();
+    if (wartend <= 0)
+        return wartend;
     uint32_t n = 0;
-    const uint32_t wollen = std::min<uint32_t>(wartend, uint32_t(max));
+    const uint32_t wollen = std::min<uint32_t>(uint32_t(wartend), uint32_t(max));
     if (!einstellen(FtdiEntry<ftdi::Read>(ftRead)(DeviceHandle, puffer, wollen, &n), "FT_Read"))
         return -1;
     return int(std::min(n, wollen));
@@ -385,6 +391,13 @@ void TTop16::Schritt()
     }
     using S = TNachfrage::TStand;
     const uint64_t jetzt = platform::passTickCount64();
+    S stand = fNachfrage.Stand(jetzt);
+    // What is waiting is read before the deadline is judged: a step that came late (the
+    // program stalled) finds a prompt reply waiting, and the module was never silent.
+    if (stand == S::Wartet || stand == S::Zwillinge) {
+        if (!empfangen(m, jetzt) || !fNachfrage.Gehalten())
+            return; // lost (Schliessen gave the turn back), or the question is done
+    }
     if (fNachfrage.Abgelaufen(jetzt)) {
         Wache.ausgeblieben(Name, fNachfrage.Stand(jetzt) == S::Nochmal); // the module said nothing
         if (!fAntwort.isEmpty()) {
@@ -393,38 +406,11 @@ void TTop16::Schritt()
             fAntwort.clear();
         }
     }
-    const S stand = fNachfrage.Stand(jetzt);
+    stand = fNachfrage.Stand(jetzt);
     if (stand == S::Frei)
         m.zug.Abgeben(this);
-    if (stand == S::Wartet || stand == S::Zwillinge) {
-        // While the question is held, every reply is its own: the late one and its twins alike.
-        uint8_t puffer[16];
-        const int n = lesen(puffer, AntwortLaenge() - int(fAntwort.size()));
-        if (n < 0)
-            return; // lost; Schliessen gave the turn back
-        fAntwort.append(reinterpret_cast<const char*>(puffer), n);
-        if (fAntwort.size() < AntwortLaenge())
-            return;
-        // Bytes already behind a reply of fixed length (garbage before it, a stray or glued
-        // replies) make it no reply of the module: none of it can be told apart.
-        uint8_t rest[16];
-        const int hinten = lesen(rest, int(sizeof rest));
-        if (hinten < 0)
-            return;
-        if (hinten == 0 && Antwort(fAntwort)) {
-            Wache.angenommen(Name, fNachfrage.Spaet());
-            fNachfrage.Beantwortet(jetzt);
-        } else {
-            Wache.verworfen(Name);
-            if (hinten > 0 && !leeren())
-                return;
-            fNachfrage.Verworfen(jetzt);
-        }
-        fAntwort.clear();
-        if (!fNachfrage.Gehalten())
-            m.zug.Abgeben(this);
+    if (stand == S::Wartet || stand == S::Zwillinge)
         return;
-    }
     // The question given up goes out again before any other; else the one waiting longest
     // goes first.
     if (!m.zug.Frei(this) || (stand == S::Frei && m.vorrang && m.vorrang != this)) {
@@ -447,6 +433,39 @@ void TTop16::Schritt()
     fKommando = k;
     m.zug.Nehmen(this);
     fNachfrage.Gefragt(0, jetzt);
+}
+
+bool TTop16::empfangen(TTop16Modul& m, uint64_t jetzt)
+{
+    // While the question is held, every reply is its own: the late one and its twins alike.
+    uint8_t puffer[16];
+    const int n = lesen(puffer, AntwortLaenge() - int(fAntwort.size()));
+    if (n < 0)
+        return false;
+    fAntwort.append(reinterpret_cast<const char*>(puffer), n);
+    if (fAntwort.size() < AntwortLaenge())
+        return true;
+    // Bytes already behind a reply of fixed length (garbage before it, a stray or glued
+    // replies) make it no reply of the module: none of it can be told apart. Only the replies
+    // the question's other asks still owe may wait there, whole, when a stall of the program
+    // let them come together: they stay queued, each read as a reply of its own.
+    const int hinten = wartend();
+    if (hinten < 0)
+        return false;
+    const bool zwillinge = hinten <= (fNachfrage.Offen() - 1) * AntwortLaenge();
+    if ((hinten == 0 || zwillinge) && Antwort(fAntwort)) {
+        Wache.angenommen(Name, fNachfrage.Spaet());
+        fNachfrage.Beantwortet(jetzt);
+    } else {
+        Wache.verworfen(Name);
+        if (hinten > 0 && !leeren())
+            return false;
+        fNachfrage.Verworfen(jetzt);
+    }
+    fAntwort.clear();
+    if (!fNachfrage.Gehalten())
+        m.zug.Abgeben(this);
+    return true;
 }
 
 void TTop16::getKonfigData()

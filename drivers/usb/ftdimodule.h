@@ -33,6 +33,8 @@ protected:
     bool senden(const uint8_t* daten, int n);
     // What waits, up to max bytes, without waiting; -1 when a call failed.
     int lesen(uint8_t* puffer, int max);
+    // How many bytes wait; -1 when the call failed.
+    int wartend();
     // Drops what waits in the receive buffer (a late answer).
     bool leeren();
 };
@@ -113,6 +115,8 @@ protected:
 
 private:
     void loslassen(); // the module's turn goes back; no question of this driver is held
+    // Takes the reply bytes waiting for the held question; false when a call failed (lost).
+    bool empfangen(TTop16Modul& m, uint64_t jetzt);
     TTop16Modul* fModul = nullptr;
     TNachfrage fNachfrage{uint32_t(AntwortFristMs), SpaetMs};
     QByteArray fKommando; // the question last asked

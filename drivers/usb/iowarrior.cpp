@@ -363,7 +363,7 @@ void TWarrior::MachEsJetzt()
         First = true;
         Altstatus = -1;
         Recent[0] = 0;
-        qWarning().noquote() << Name + QStringLiteral(": device #%1 open again").arg(BasisAdresse);
+        qWarning().noquote() << GeraetWiederOffenZeile(Name, QStringLiteral("#%1").arg(BasisAdresse));
         return;
     }
     if (!HDevice || !bedient())

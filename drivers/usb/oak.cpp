@@ -156,12 +156,6 @@ TOAK_RelaisPort::TOAK_RelaisPort()
     setIstEingang(false);
 }
 
-void TOAK_RelaisPort::SimStart()
-{
-    THIDPort::SimStart();
-    AllesSenden = true;
-}
-
 void TOAK_RelaisPort::MachEsJetzt()
 {
     if (!fHUSB)
@@ -201,9 +195,8 @@ void TOAK_DIOPort::SetPortChar(QChar c)
     fIstEingang = false;
 }
 
-void TOAK_DIOPort::SimStart()
+void TOAK_DIOPort::ZustandSenden()
 {
-    THIDPort::SimStart();
     SetPinDirections();
     SetPinOutputModes();
 }
@@ -326,6 +319,11 @@ void THID_OAK::dioSchritt()
 void THID_OAK::SimStart()
 {
     THIDInterface::SimStart();
+    anfangen();
+}
+
+void THID_OAK::anfangen()
+{
     if (THIDHandle h = HUSB())
         h->EingangLeeren();
     setLEDBlink(1);

@@ -34,7 +34,7 @@ class TOAK_RelaisPort : public THIDPort {
 public:
     TOAK_RelaisPort();
     QString ClassName() const override { return QStringLiteral("TOAK_RelaisPort"); }
-    void SimStart() override;
+    void ZustandSenden() override { AllesSenden = true; }
     void MachEsJetzt() override;
 
     // The module may have kept other levels since the last run (or been plugged in anew).
@@ -48,7 +48,8 @@ public:
     TOAK_DIOPort();
     QString ClassName() const override { return QStringLiteral("TOAK_DIOPort"); }
     void SetPortChar(QChar c);
-    void SimStart() override;
+    // Directions and output modes.
+    void ZustandSenden() override;
     void SetPinDirections();
     void SetPinOutputModes();
     QChar PortChar = QLatin1Char('A');
@@ -74,6 +75,11 @@ public:
     void setLEDBlink(uint8_t Modus);
     void ConfigClick(TPin* pin);
 
+protected:
+    void GeraetWieder() override { anfangen(); }
+
+public:
+
     // A feature report setting parameter `Nummer` to `Wert` in the module's volatile memory.
     static void FeatureSetzen(THIDHandle h, uint8_t Nummer, uint8_t Wert);
 
@@ -84,8 +90,10 @@ public:
 
 private:
     void dioSchritt();
+    // What a run's start gives the open module, and again when it comes back in the run.
+    void anfangen();
     const TOakZeile* fZeile;
-    // The digital outputs go out in the run's first step with a report, changed or not.
+    // The digital outputs go out in the first step with a report, changed or not.
     bool fDIOAllesSenden = true;
 };
 

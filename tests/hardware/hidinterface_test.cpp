@@ -4,6 +4,8 @@
 #include "platform/clock.h"
 #include "platform/inifile.h"
 #include "tests/support/hidstandin.h"
+#include "tests/support/logfang.h"
+#include "tests/support/sprachwahl.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -261,6 +263,61 @@ TEST_F(HIDSharing, ChosenButAbsentIsReportedOncePerRun)
     EXPECT_NE(a.HUSB(), nullptr) << "plugged in during the run: opened";
     EXPECT_EQ(warnungen.liste.size(), 4);
     a.SimStop();
+}
+
+// Unplugged during a run and back without access to its node, so every look every 2000 ms fails
+// the same way: one line for the loss, one for the reason, one when it opens again, each in the
+// user's language.
+TEST_F(HIDSharing, ARunsDeviceLinesComeOnceInTheUsersLanguage)
+{
+    const struct {
+        const char* getrennt;
+        const char* verweigert;
+        const char* wieder;
+        const char* grund; // the resource line's end meanwhile
+    } texte[] = {
+        {"Oak: HID 0925:1234 [1] (/dev/hidraw4) getrennt", "Oak: HID 0925:1234 [1] nicht geöffnet: Zugriff verweigert",
+         "Oak: HID 0925:1234 [1] wieder geöffnet", " (Zugriff verweigert)"},
+        {"Oak: HID 0925:1234 [1] (/dev/hidraw4) disconnected", "Oak: HID 0925:1234 [1] not open: Permission denied",
+         "Oak: HID 0925:1234 [1] open again", " (Permission denied)"},
+        {"Oak : HID 0925:1234 [1] (/dev/hidraw4) déconnecté",
+         "Oak : HID 0925:1234 [1] non ouvert : Permission refusée", "Oak : HID 0925:1234 [1] de nouveau ouvert",
+         " (Permission refusée)"},
+    };
+    platform::ScopedFakeClock uhr;
+    HidWarnungen warnungen;
+    for (uint8_t sprache = 0; sprache < 3; ++sprache) {
+        SCOPED_TRACE(int(sprache));
+        TestSprache gewaehlt(sprache);
+        THIDInterface a;
+        a.Name = QStringLiteral("Oak");
+        wollen(a);
+        serialkit::LogFang log;
+        a.SimStart();
+        ASSERT_NE(a.HUSB(), nullptr);
+        meter.unplug();
+        uint8_t puffer[65];
+        EXPECT_EQ(a.HUSB()->Lesen(puffer, 65), -1);
+        meter.plug("/dev/hidraw4");
+        meter.denyOpen(QStringLiteral("Permission denied"));
+        for (int i = 0; i < 100; ++i) { // ten seconds of passes, 100 ms apart
+            a.MachEsJetzt();
+            uhr.clock.advanceMs(100);
+        }
+        EXPECT_EQ(a.HUSB(), nullptr);
+        a.getResources();
+        EXPECT_TRUE(a.Resources.value(0).endsWith(QString::fromUtf8(texte[sprache].grund)))
+            << "the reason stays on the line: " << a.Resources.value(0).toStdString();
+        meter.denyOpen(QString());
+        for (int i = 0; i < 25; ++i) {
+            a.MachEsJetzt();
+            uhr.clock.advanceMs(100);
+        }
+        ASSERT_NE(a.HUSB(), nullptr);
+        EXPECT_EQ(log.zeilen(), (QStringList{QString::fromUtf8(texte[sprache].getrennt), QString::fromUtf8(texte[sprache].verweigert),
+                                             QString::fromUtf8(texte[sprache].wieder)}));
+        a.SimStop();
+    }
 }
 
 } // namespace

@@ -253,7 +253,7 @@ TEST_F(HIDDMMTest, UnplugAndReplugInARun)
     static int meldungen = 0;
     meldungen = 0;
     const QtMessageHandler alt = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
-        if (m.contains(QStringLiteral("disconnected")))
+        if (m.endsWith(QStringLiteral(") getrennt")))
             ++meldungen;
     });
     kabel1.unplug();

@@ -20,6 +20,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -31,7 +32,7 @@ namespace {
 using serialkit::LanboxFake;
 using serialkit::VexoModul;
 
-enum class Fehler { Spaet, Zitternd, Dahinter, Davor, ByteWeg, Verklebt, SignalWeg, Fremd, FremdOhneSignal };
+enum class Fehler { Spaet, Zitternd, Dahinter, Davor, ByteWeg, Verklebt, SignalWeg, Fremd, FremdOhneSignal, FremdesEcho };
 
 const char* fehlerName(Fehler f)
 {
@@ -45,6 +46,7 @@ const char* fehlerName(Fehler f)
     case Fehler::SignalWeg: return "socket signal lost";
     case Fehler::Fremd: return "a stray datagram before";
     case Fehler::FremdOhneSignal: return "a stray before, signal lost";
+    case Fehler::FremdesEcho: return "an echo of another command before";
     }
     return "";
 }
@@ -451,12 +453,19 @@ TEST_P(ModulStoerungen, EveryReplyIsTakenAtTheDriversNextLook)
     serialkit::LogFang log;
     r.stellen(m, 1);
     const bool fremd = f != Fehler::SignalWeg;
-    if (fremd) // one byte more than the reply, its values in it
+    if (f == Fehler::FremdesEcho) // a reply of the same length to another command, other values in it
+        m.box.strayBefore(g.befehl, [](const QByteArray& antwort) {
+            QByteArray echo = antwort;
+            echo[0] = echo[0] == 'T' ? 'G' : 'T';
+            echo.replace(2, echo.size() - 2, QByteArray(echo.size() - 2, char(0xA5)));
+            return echo;
+        });
+    else if (fremd) // one byte more than the reply, its values in it
         m.box.strayBefore(g.befehl, [](const QByteArray& antwort) { return antwort + antwort.right(1); });
     constexpr int austausche = 5;
     std::vector<long double> b;
     for (int i = 0; i < austausche; ++i) {
-        if (f == Fehler::Fremd) {
+        if (f == Fehler::Fremd || f == Fehler::FremdesEcho) {
             ASSERT_TRUE(fragen());
             ASSERT_TRUE(inZeit());
         } else {
@@ -479,5 +488,18 @@ INSTANTIATE_TEST_SUITE_P(AlleModule, ModulStoerungen,
                                             ::testing::Values(Fehler::SignalWeg, Fehler::Fremd,
                                                               Fehler::FremdOhneSignal)),
                          modulTestName);
+
+// A module's reply echoes its command: a datagram of the reply's length that echoes another
+// command answers another request. It is dropped and counted like any stray, and the exchange
+// takes its own reply behind it.
+INSTANTIATE_TEST_SUITE_P(
+    Modrix, ModulStoerungen,
+    ::testing::Combine(::testing::Values(int(std::find_if(std::begin(reihen), std::end(reihen),
+                                                          [](const Reihe& r) {
+                                                              return QByteArray(r.name).startsWith("Modrix");
+                                                          }) -
+                                             std::begin(reihen))),
+                       ::testing::Values(Fehler::FremdesEcho)),
+    modulTestName);
 
 } // namespace

@@ -4,6 +4,8 @@
 #include "platform/clock.h"
 #include "platform/inifile.h"
 #include "tests/drivers/usb/usb_testhelper.h"
+#include "tests/support/logfang.h"
+#include "tests/support/sprachwahl.h"
 
 #include <gtest/gtest.h>
 
@@ -103,6 +105,37 @@ TEST_F(Relvo9Test, FailedWriteReportedOnceAndWrittenAgainOnceBack)
     treiber->MachEsJetzt();
     EXPECT_EQ(hub().calls(), (QStringList{"CH341OpenDevice(0)", "CH341SetOutput(0,ffffffff,ffffffff,2400)"}));
     EXPECT_EQ(warnungen.liste.size(), 1);
+}
+
+// A module that opens again but whose bus still fails is the same outage: no line at every look
+// (every 2000 ms); once a write goes through, one line that it is back, in the user's language.
+TEST_F(Relvo9Test, BackIsLoggedOnceWhenAWriteGoesThrough)
+{
+    const char* wieder[] = {": #0 wieder geöffnet", ": #0 open again", " : #0 de nouveau ouvert"};
+    for (uint8_t sprache = 0; sprache < 3; ++sprache) {
+        SCOPED_TRACE(int(sprache));
+        TestSprache gewaehlt(sprache);
+        serialkit::LogFang log;
+        pins(0x000);
+        start();
+        treiber->MachEsJetzt();
+        hub().setResult(QStringLiteral("CH341SetOutput"), 0);
+        pins(0x001);
+        for (int i = 0; i < 20; ++i) { // ten seconds of a failing bus
+            treiber->MachEsJetzt();
+            uhr.clock.advanceMs(500);
+        }
+        EXPECT_GE(hub().callsOf(QStringLiteral("CH341OpenDevice")).size(), 5) << "looked for every 2000 ms";
+        EXPECT_TRUE(log.zeilen().isEmpty()) << log.zeilen().join('\n').toStdString();
+        hub().setResult(QStringLiteral("CH341SetOutput"), 1);
+        for (int i = 0; i < 10; ++i) {
+            treiber->MachEsJetzt();
+            uhr.clock.advanceMs(500);
+        }
+        EXPECT_EQ(log.zeilen(), QStringList{treiber->Name + QString::fromUtf8(wieder[sprache])});
+        treiber->SimStop();
+        hub().reset();
+    }
 }
 
 TEST_F(Relvo9Test, LibraryMissingOrIncomplete)

@@ -8,6 +8,7 @@
 #include "tests/core/streambytes_testhelper.h"
 #include "tests/support/logfang.h"
 #include "tests/support/serialkit.h"
+#include "tests/support/sprachwahl.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -486,7 +487,7 @@ TEST_F(SerialInterfaceTest, APortThatDoesNotOpenSaysWhyOnce)
     EXPECT_EQ(t.startZeiten.size(), 4u);
     const QStringList texte = warnungen.zeilen();
     EXPECT_EQ(texte.size(), 1) << texte.join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(texte.value(0).contains(QStringLiteral("not open")));
+    EXPECT_TRUE(texte.value(0).startsWith(QStringLiteral("Test: nicht geöffnet: "))) << texte.value(0).toStdString();
     t.getResources();
     ASSERT_EQ(t.Resources.size(), 1);
     EXPECT_TRUE(t.Resources[0].startsWith(QStringLiteral("Test: Com 7 (nicht geöffnet: "))) << t.Resources[0].toStdString();
@@ -504,6 +505,43 @@ TEST_F(SerialInterfaceTest, APortThatDoesNotOpenSaysWhyOnce)
     t.getResources();
     EXPECT_EQ(t.Resources, QStringList{QStringLiteral("Test: Com 7")});
     t.SimStop();
+}
+
+// The log's lines of the port layer in the user's language: a port that does not open, and a
+// device that hangs up during a run.
+TEST_F(SerialInterfaceTest, PortLinesOfTheLogInTheUsersLanguage)
+{
+    const struct {
+        const char* nichtOffen;
+        const char* getrennt;
+    } texte[] = {
+        {"Test: nicht geöffnet: COM 7: kein Gerät zugeordnet", ": Gerät getrennt, Port geschlossen"},
+        {"Test: not open: COM 7: no device assigned", ": device disconnected, port closed"},
+        {"Test : non ouvert : COM 7 : aucun appareil attribué", " : appareil déconnecté, port fermé"},
+    };
+    serialkit::PtyDevice& pty = box.attach(3);
+    for (uint8_t sprache = 0; sprache < 3; ++sprache) {
+        SCOPED_TRACE(int(sprache));
+        TestSprache gewaehlt(sprache);
+        serialkit::LogFang warnungen(QtWarningMsg);
+        TestTreiber ohne;
+        ohne.setComIndex(7); // no device has that number
+        ohne.SimStart();
+        ohne.SimStop();
+        TestTreiber t;
+        t.setComIndex(3);
+        t.SimStart();
+        ASSERT_TRUE(t.getCate()->isOpen());
+        pty.unplug();
+        ASSERT_TRUE(waitUntil([&] { return !t.getCate()->isOpen(); }));
+        const QStringList zeilen = warnungen.zeilen();
+        ASSERT_EQ(zeilen.size(), 2) << zeilen.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(zeilen[0], QString::fromUtf8(texte[sprache].nichtOffen));
+        EXPECT_TRUE(zeilen[1].startsWith(QStringLiteral("COM 3 (")) && zeilen[1].endsWith(QString::fromUtf8(texte[sprache].getrennt)))
+            << zeilen[1].toStdString();
+        t.SimStop();
+        pty.plug();
+    }
 }
 
 TEST_F(SerialInterfaceTest, HangUpOnARequestRecoversWithoutSpinning)

@@ -210,13 +210,15 @@ TEST_F(DLPIO8Test, AnswersLateAreShownAsLateNotAsSilent)
     nurKanaele({0, 1});
     serialkit::LogFang log;
     start();
+    bool stillstaende = false;
     const auto laufen = [&](uint64_t dauer) {
         const uint64_t anfang = platform::passTickCount64();
-        for (uint64_t jetzt = anfang; jetzt - anfang < dauer; jetzt = platform::passTickCount64()) {
+        for (uint64_t jetzt = anfang, takt = 1; jetzt - anfang < dauer; jetzt = platform::passTickCount64(), ++takt) {
             ASSERT_NO_FATAL_FAILURE(spaeterTakt(post, lines));
             ASSERT_TRUE(eingang(0) == 0 || eingang(0) == wert0) << eingang(0) << " at " << jetzt - anfang << " ms";
             ASSERT_TRUE(eingang(1) == 0 || eingang(1) == wert1) << eingang(1) << " at " << jetzt - anfang << " ms";
-            clock.clock.advanceMs(100);
+            // With stalls of the program: every seventh tick 0.5 to 2 s.
+            clock.clock.advanceMs(stillstaende && takt % 7 == 0 ? 500 + takt * 277 % 1501 : 100);
         }
     };
     ASSERT_NO_FATAL_FAILURE(laufen(30000));
@@ -226,6 +228,15 @@ TEST_F(DLPIO8Test, AnswersLateAreShownAsLateNotAsSilent)
     t.getResources();
     EXPECT_EQ(t.Resources.value(0), QStringLiteral("DLP-IO8: Com 3 (antwortet verspätet)"));
     EXPECT_EQ(log.zeilen(), (QStringList{"DLP-IO8: keine Antwort", "DLP-IO8: antwortet verspätet"}));
+
+    // Late still while the program stalls now and then: the answers and their twins that come
+    // together meanwhile are each a whole answer of its channel, none refused, and the module
+    // stays late, not silent.
+    stillstaende = true;
+    ASSERT_NO_FATAL_FAILURE(laufen(60000));
+    EXPECT_EQ(t.VerworfeneAntworten, 0) << log.zeilen().join('\n').toStdString();
+    EXPECT_EQ(log.zeilen().size(), 2) << log.zeilen().join('\n').toStdString();
+    stillstaende = false;
 
     sofort = true;
     ASSERT_NO_FATAL_FAILURE(laufen(10000));

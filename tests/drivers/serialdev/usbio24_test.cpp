@@ -2,6 +2,7 @@
 
 #include "tests/core/streambytes_testhelper.h"
 #include "tests/drivers/serialdev/board_testhelper.h"
+#include "tests/support/logfang.h"
 
 #include <atomic>
 
@@ -211,6 +212,39 @@ TEST_F(USBIO24Test, SilentPortsRetryHoldsTheOthersOnlyForTheAnswerTime)
     EXPECT_TRUE(t.KeineAntwort());
     EXPECT_EQ(eingang(8), 5.0);
     EXPECT_LE(groessteLuecke, 2u * TRavar_USB_IO24::SpaetMs + 100u) << "B waited while A was retried";
+}
+
+// A stalled program: every step comes three stale times after the one before, and the module's
+// answer to the port asked last has been waiting all that time. The module answered at once: no
+// port is given up, nothing dropped, no log line, and every port shows its byte.
+TEST_F(USBIO24Test, AStalledProgramIsNoSilentModule)
+{
+    serialkit::SimulatedLines lines;
+    Schluss schluss{treiber};
+    auto& t = modul();
+    fake.eingang[0] = 0x01;
+    fake.eingang[1] = 0x02;
+    fake.eingang[2] = 0x84;
+    serialkit::LogFang log;
+    start();
+    for (int i = 0; i < 12; ++i) {
+        // What the driver wrote is answered and in its port object before the stall ends.
+        ASSERT_TRUE(serialkit::waitUntil(
+            [&] { return dev->waitAnswered(int(lines.written()), 0) && lines.taken() + wartend() >= dev->sent(); }, 2000));
+        clock.clock.advanceMs(3 * TRavar_USB_IO24::AntwortFristMs);
+        treiber->MachEsJetzt();
+    }
+    EXPECT_EQ(eingang(0), 5.0);  // A0
+    EXPECT_EQ(eingang(9), 5.0);  // B1
+    EXPECT_EQ(eingang(18), 5.0); // C2
+    EXPECT_EQ(eingang(23), 5.0); // C7
+    EXPECT_EQ(eingang(1), 0.0);
+    EXPECT_EQ(t.VerworfeneAntworten, 0);
+    EXPECT_FALSE(t.KeineAntwort());
+    EXPECT_FALSE(t.Antworten.Spaet());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(t.Port(i).Antworten.Zustand(), TAntwortZustand::Antwortet) << i;
+    EXPECT_TRUE(log.zeilen().isEmpty()) << log.zeilen().join('\n').toStdString();
 }
 
 // A module that answers twice: an answer longer than its one byte is none; both bytes are

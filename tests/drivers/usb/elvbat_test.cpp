@@ -201,11 +201,13 @@ TEST_F(ElvBatTest, UnplugEndsTheReaderAndReplugResumes)
     static int meldungen = 0;
     meldungen = 0;
     const QtMessageHandler alt = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
-        if (m.contains(QStringLiteral("disconnected")))
+        if (m.endsWith(QStringLiteral(") getrennt")))
             ++meldungen;
     });
     starten();
     empfangen(QByteArray::fromHex("0005000207010000"));
+    const QList<QByteArray> amStart = geschrieben();
+    ASSERT_FALSE(amStart.isEmpty());
     bat.unplug();
     ASSERT_TRUE(batWarteBis([&] { return t.HUSB() && t.HUSB()->Getrennt(); }));
     t.MachEsJetzt();
@@ -222,6 +224,7 @@ TEST_F(ElvBatTest, UnplugEndsTheReaderAndReplugResumes)
     EXPECT_EQ(t.getInput(iA), 5.0L) << "the pins keep their values";
     EXPECT_EQ(t.getInput(iCNT), 7.0L);
 
+    bat.clearRecords();
     bat.plug();
     for (int i = 0; i < 6 && !t.HUSB(); ++i) {
         uhr.clock.advanceMs(100);
@@ -232,6 +235,7 @@ TEST_F(ElvBatTest, UnplugEndsTheReaderAndReplugResumes)
     empfangen(QByteArray::fromHex("0005000009000600"));
     EXPECT_EQ(t.getInput(iCNT), 9.0L);
     EXPECT_EQ(meldungen, 1);
+    EXPECT_EQ(geschrieben(), amStart) << "plugged in again, it may have been powered anew: what a run's start sends";
     t.SimStop();
     qInstallMessageHandler(alt);
 }

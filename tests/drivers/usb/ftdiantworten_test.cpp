@@ -21,7 +21,7 @@ using standin::hub;
 
 namespace {
 
-enum class FtdiFehler { Spaet, Zitternd, Zufaellig, Dahinter, Davor, ByteWeg, ByteWegAn, Verklebt, Zwilling };
+enum class FtdiFehler { Spaet, Zitternd, Zufaellig, Dahinter, Davor, ByteWeg, ByteWegAn, Verklebt, Zwilling, SpaetStillstand };
 
 // A case: how the module spoils its replies; `ms` the lateness (Spaet, Zwilling: of a first ask)
 // or its bound (Zufaellig), `stelle` the byte lost (ByteWegAn).
@@ -54,6 +54,9 @@ const FtdiFall ftdiFaelle[] = {
     {"glued", FtdiFehler::Verklebt},
     {"twin_first_ask_1250ms", FtdiFehler::Zwilling, 1250},
     {"twin_first_ask_4100ms", FtdiFehler::Zwilling, 4100},
+    // Late, and the program stalls now and then for 0.5 to 2 s: replies and their twins come
+    // together, each whole.
+    {"late_2500ms_program_stalls", FtdiFehler::SpaetStillstand, 2500},
 };
 
 struct FtdiGeprueft {
@@ -128,7 +131,8 @@ TEST_P(FtdiAntworten, NoPinShowsAnotherChannelsValue)
     const uint64_t ms = fall.ms;
     const int stelle = fall.stelle;
     switch (f) {
-    case FtdiFehler::Spaet: modul.verzoegerung([ms](int) { return ms; }); break;
+    case FtdiFehler::Spaet:
+    case FtdiFehler::SpaetStillstand: modul.verzoegerung([ms](int) { return ms; }); break;
     case FtdiFehler::Zitternd: modul.verzoegerung([](int n) { return n % 2 ? uint64_t(2600) : uint64_t(1500); }); break;
     case FtdiFehler::Zufaellig:
         // The same lateness for the same answer in every run, spread evenly over 0 .. ms.
@@ -152,9 +156,11 @@ TEST_P(FtdiAntworten, NoPinShowsAnotherChannelsValue)
     uint64_t jetzt = 0;
     const auto laufen = [&](int schritte) {
         for (int i = 0; i < schritte; ++i) {
-            jetzt += 20;
+            const bool stillstand = f == FtdiFehler::SpaetStillstand && i % 25 == 24;
+            const uint64_t ms = stillstand ? 500 + uint64_t(i * 277 % 1501) : 20;
+            jetzt += ms;
             modul.zeit(jetzt);
-            uhr.clock.advanceMs(20);
+            uhr.clock.advanceMs(ms);
             for (auto& t : g.treiber)
                 t->MachEsJetzt();
             for (const auto& [pin, eigen] : g.pins) {
@@ -178,6 +184,10 @@ TEST_P(FtdiAntworten, NoPinShowsAnotherChannelsValue)
     for (size_t i = 0; i < g.treiber.size(); ++i) {
         g.treiber[i]->getResources();
         EXPECT_TRUE(g.treiber[i]->Resources.value(0).endsWith(g.wachen[i]->zusatz()));
+    }
+    if (f == FtdiFehler::SpaetStillstand) {
+        for (TFtdiWache* w : g.wachen)
+            EXPECT_EQ(w->RahmenFehler, 0u) << r.name << ": a reply whole and in its order is no garbage";
     }
     // A late reply answers the question asked again; a reply short of a byte is of no use.
     if (f == FtdiFehler::ByteWeg) {
@@ -211,5 +221,83 @@ INSTANTIATE_TEST_SUITE_P(
     FtdiModule, FtdiAntworten,
     ::testing::Combine(::testing::Range(0, int(std::size(ftdiReihen))), ::testing::Range(0, int(std::size(ftdiFaelle)))),
     ftdiFallName);
+
+// The UIO88 answers its input request with the inputs 0x5A.
+QByteArray uio88Fake(const QByteArray& w)
+{
+    return w == QByteArray::fromHex("024903") ? QByteArray::fromHex("02495a03") : QByteArray();
+}
+
+FtdiGeprueft uio88Treiber()
+{
+    FtdiGeprueft g;
+    auto t = std::make_unique<TUIO88>();
+    t->BasisAdresse = 1;
+    for (int k = 0; k < 8; ++k)
+        g.pins.push_back({t->InPort->PinListe[size_t(k)].get(), (0x5A >> k) & 1 ? 5.0L : 0.0L});
+    g.wachen.push_back(&t->Wache);
+    g.treiber.push_back(std::move(t));
+    return g;
+}
+
+struct StillstandReihe {
+    const char* name;
+    const char* geraete;
+    const char* seriennummern;
+    QByteArray (*antwort)(const QByteArray& w);
+    FtdiGeprueft (*machen)();
+};
+
+const StillstandReihe stillstandReihen[] = {
+    {"UAD8", "ELV USB-AD-Wandler", "", uad8Fake, uad8Treiber},
+    {"Top16_two_drivers", "TCTEC TOP16DIO", "", top16Fake, top16Treiber},
+    {"UIO88", "ELV USB-I/O-Interface", "UIO-1", uio88Fake, uio88Treiber},
+};
+
+// A stalled program: every step comes three stale times after the one before, and the module's
+// answer to what the last step asked has been waiting all that time. The module answered at once,
+// so it is no silent or late module: no change of state, no log line, nothing given up or
+// dropped, and every answer applied.
+class FtdiStillstand : public usbtest::FtdiStandinTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(FtdiStillstand, AStalledProgramIsNoSilentModule)
+{
+    const StillstandReihe& r = stillstandReihen[GetParam()];
+    hub().setData(QStringLiteral("devices"), r.geraete);
+    hub().setData(QStringLiteral("serials"), r.seriennummern);
+    usbtest::ftdiModul("1000", r.antwort); // the answer waits from the request on
+    FtdiGeprueft g = r.machen();
+    serialkit::LogFang log;
+    for (auto& t : g.treiber)
+        t->SimStart();
+    constexpr uint64_t stillstand = 3 * TElvUsbModul::AntwortFristMs;
+    static_assert(TElvUsbModul::AntwortFristMs == TFtdiModul::AntwortFristMs);
+    for (int i = 0; i < 60; ++i) {
+        uhr.clock.advanceMs(stillstand);
+        for (auto& t : g.treiber)
+            t->MachEsJetzt();
+    }
+    for (const auto& [pin, eigen] : g.pins)
+        EXPECT_EQ(double(pin->GetStatus()), double(eigen)) << r.name << ": " << pin->Name.toStdString();
+    for (size_t i = 0; i < g.treiber.size(); ++i) {
+        const TFtdiWache& w = *g.wachen[i];
+        EXPECT_FALSE(w.stumm()) << r.name;
+        EXPECT_FALSE(w.spaet()) << r.name;
+        EXPECT_EQ(w.Zeitueberschreitungen, 0u) << r.name;
+        EXPECT_EQ(w.RahmenFehler, 0u) << r.name;
+        g.treiber[i]->getResources();
+        EXPECT_TRUE(w.zusatz().isEmpty()) << g.treiber[i]->Resources.value(0).toStdString();
+        const QString& name = g.treiber[i]->Name;
+        EXPECT_TRUE(log.folge({AntwortLogZeile(name, TAntwortLog::Keine), AntwortLogZeile(name, TAntwortLog::Spaet),
+                               AntwortLogZeile(name, TAntwortLog::Wieder)})
+                        .empty())
+            << log.zeilen().join('\n').toStdString();
+    }
+    for (auto& t : g.treiber)
+        t->SimStop();
+}
+
+INSTANTIATE_TEST_SUITE_P(FtdiModule, FtdiStillstand, ::testing::Range(0, int(std::size(stillstandReihen))),
+                         [](const ::testing::TestParamInfo<int>& i) { return std::string(stillstandReihen[i.param].name); });
 
 } // namespace

@@ -228,6 +228,57 @@ TEST_F(OakTest, AFirstStepSendsEveryOutputTheCircuitSetBeforeIt)
     }
 }
 
+// A module plugged in again during a run may have been powered anew: it gets what a run's start
+// gives it (directions, output modes, the LED) and every output's level at its next step, though
+// no level changed meanwhile.
+TEST_F(OakTest, AModulePluggedInAgainGetsItsWholeStateAgain)
+{
+    struct Fall {
+        std::unique_ptr<THID_OAK> t;
+        uint16_t pid;
+        const char* eingang; // the module's report a step reads (the DIO sends with it)
+    };
+    Fall faelle[] = {
+        {std::make_unique<TOak_Relais>(), 13, nullptr},
+        {std::make_unique<TOak_DIO>(), 16, "000000" "00" "00" "00"},
+    };
+    for (Fall& f : faelle) {
+        SCOPED_TRACE(f.pid);
+        const QByteArray pfad = "/dev/hidraw" + QByteArray::number(f.pid);
+        FakeHid& d = hid.add(pfad, THID_OAK::VID, f.pid, QStringLiteral("Oak"));
+        for (int i = 0; i < f.t->OutputAnz; ++i) {
+            f.t->setOutputAngeschlossen(i, true);
+            f.t->setOutput(i, i % 2 ? 5 : 0);
+        }
+        const auto schritt = [&] {
+            if (f.eingang && d.plugged())
+                d.report(oakBericht(f.eingang));
+            f.t->MachEsJetzt();
+        };
+        starten(*f.t);
+        schritt();
+        const QList<QByteArray> merkmale = d.features();
+        const QList<QByteArray> ausgaenge = d.written();
+        ASSERT_EQ(ausgaenge.size(), 1);
+        d.clearRecords();
+        schritt();
+        ASSERT_TRUE(d.written().isEmpty()) << "no level changed";
+        d.unplug();
+        uint8_t puffer[65];
+        EXPECT_EQ(f.t->HUSB()->Lesen(puffer, 65), -1); // as the next read or write finds it
+        schritt();
+        ASSERT_EQ(f.t->HUSB(), nullptr);
+        d.plug(pfad);
+        uhr.clock.advanceMs(TGeraeteSuche::SuchMs);
+        schritt(); // opened again
+        schritt();
+        ASSERT_NE(f.t->HUSB(), nullptr);
+        EXPECT_EQ(d.features(), merkmale);
+        EXPECT_EQ(d.written(), ausgaenge);
+        f.t->SimStop();
+    }
+}
+
 TEST_F(OakTest, SecondOfTwoPressureSensorsIsDeviceIndexTwo)
 {
     hid.add("/dev/hidraw1", THID_OAK::VID, 2, QStringLiteral("Oak P"));
