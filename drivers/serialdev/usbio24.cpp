@@ -177,14 +177,16 @@ void TRavar_USB_IO24::Austausch(TCate& c, uint64_t jetzt)
     const S stand = FrageStand(jetzt);
     TRavar_USB_IO24_Port& p = *fPorts[ActivePort];
     if (wartete && stand != S::Wartet) // given up: this port is asked again (its answer names no port)
-        p.Antworten.Aufgegeben(stand == S::Nochmal);
+        p.Antworten.Aufgegeben(stand == S::Nochmal, Nachfrage.Offen() <= 1);
     if (stand == S::Wartet || stand == S::Zwillinge) {
         // While the port's question is held, every answer is its own, the late one and its twin.
         if (fDaten.Sammle(c)) {
             const auto b = RestVerwerfen(c) ? std::nullopt : USBIO24Antwort(fDaten.Daten(), fDaten.Anzahl());
             if (b) {
-                p.SetPortWord(*b);
-                beantwortet(p);
+                if (!Zwilling()) {
+                    p.SetPortWord(*b);
+                    beantwortet(p);
+                }
             } else {
                 AntwortVerworfen();
                 if (p.Antworten.Abgelehnt(jetzt))
