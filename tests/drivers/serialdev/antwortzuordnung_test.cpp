@@ -653,8 +653,18 @@ protected:
                     ++it;
                     continue;
                 }
-                if (!it->bytes.isEmpty())
+                if (!it->bytes.isEmpty()) {
                     dev->send(it->bytes);
+                    // Stray bytes come on their own: the driver has them before what follows,
+                    // the answer to the question it asks meanwhile.
+                    if (it->frage.isEmpty())
+                        serialkit::waitUntil(
+                            [&] {
+                                treiber->MachEsJetzt();
+                                return lines.taken() + std::max(wartend(), 0) >= dev->sent();
+                            },
+                            300);
+                }
                 it = plan.erase(it);
             }
             // The driver takes what was sent before the time moves on (or drops it at its next
