@@ -136,9 +136,21 @@ void TModbusRTU::MachEsJetzt()
     }
     const long double uid = OutPort->PinListe[0]->GetStatus();
     mbUnitID = uid <= 0 ? 0 : uid >= 255 ? 255 : int32_t(std::nearbyint(double(uid)));
+    // While replies to the last run's requests may come, or another driver holds the line, a
+    // request waits: an edge of the clock is kept for then.
+    bool frei = false;
+    try {
+        const uint64_t jetzt = platform::tickCount64();
+        AlteFragen(*getCate(), jetzt); // ends the wait when its time is up, for the other drivers
+        frei = Triggered && !ActiveModbusRTU && FrageMoeglich(*getCate(), 0, jetzt);
+    } catch (const ECommError&) {
+        SerialExceptionHandler();
+        keineLeitung();
+        return;
+    }
     if (ActiveModbusRTU == this) {
         ParseModbusResponse();
-    } else if (Triggered && !ActiveModbusRTU) {
+    } else if (frei) {
         SendModbusRequest();
         Triggered = false;
         return;
@@ -216,7 +228,9 @@ bool TModbusRTU::ParseModbusResponse()
             const modbus::TAntwort a =
                 gut ? modbus::PduPruefen(fAnfrage.data(), fAnfrageLaenge, pdu, laenge - 3) : modbus::TAntwort::Falsch;
             InPort->PinListe[1]->setBoolStatus(true);
-            if (a == modbus::TAntwort::Gut) {
+            if (a != modbus::TAntwort::Falsch && Zwilling()) {
+                // A twin of the reply taken, perhaps older: the data pins keep the answer.
+            } else if (a == modbus::TAntwort::Gut) {
                 fehlerPin().SetStatus(0);
                 DataPort->Anwenden(pdu);
                 AntwortErhalten();

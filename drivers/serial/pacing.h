@@ -173,11 +173,12 @@ public:
     // true when it begins an outage.
     bool Ausgeblieben() { return wechsel(TAntwortZustand::Stumm); }
     // A request given up; `nochmal`: a held question asked again, whose late reply may still come.
-    // That is no outage for a device known to answer late; one that answered in time so far is
-    // silent at once, since nobody knows yet whether a late reply comes. True when it begins one.
-    bool Aufgegeben(bool nochmal)
+    // That is no outage for a device known to answer late, nor, at its `erstes` give-up, for one
+    // that answered in time so far: its reply may just have been lost, which the ask again tells.
+    // Asked again in vain, such a device is silent. True when an outage begins.
+    bool Aufgegeben(bool nochmal, bool erstes = false)
     {
-        if (nochmal && zustand_ != TAntwortZustand::Antwortet)
+        if (nochmal && (zustand_ != TAntwortZustand::Antwortet || erstes))
             return false;
         return Ausgeblieben();
     }
@@ -255,12 +256,16 @@ private:
 // A question whose answer carries nothing that tells it from the answer to another question (no
 // channel, no id). Given up after FristMs, it is asked again before any other question, until an
 // answer comes; asked n times, n replies may come, so after the first the question keeps the turn
-// until its twins came or their time is up. So a reply up to SpaetMs late answers the question it
-// belongs to; a later one cannot be told from the next question's answer (the price of waiting
-// longer is that stall after every lost reply). A refused reply counts as one of the replies: the
-// device answered, the answer was spoiled; with no ask left out, the question is over unanswered.
-// Asking stops SpaetMs after the first ask, so a silent device does not hold a shared line for
-// ever.
+// until its twins came or their time is up, and a twin is dropped, never taken over the answer
+// (it may be the older reply). The twins are awaited as late as the device shows it answers: the
+// answer's lateness from the first ask, and after a give-up at least that of the device's recent
+// replies (twins too), with a quarter as margin, at most SpaetMs; a device that answers at once
+// loses about a stale time for a lost reply, one known to answer late waits for its late
+// replies. A reply up to SpaetMs late thus answers the question it belongs to; a later one cannot
+// be told from the next question's answer. A refused reply is no answer: nobody knows whether it
+// was the reply or bytes before it, so the ask stays out as if nothing came (given up at its
+// stale time and asked again, every ask's reply awaited). Asking stops SpaetMs after the first ask, so a silent
+// device does not hold a shared line for ever.
 class TNachfrage {
 public:
     enum class TStand : uint8_t {
@@ -277,12 +282,16 @@ public:
     // The state at `jetzt`; a twin wait whose time is up ends here.
     TStand Stand(uint64_t jetzt)
     {
-        if (stand_ == TStand::Zwillinge && (offen_ <= 0 || vorbei(jetzt, bis_)))
+        // Never answered, and every ask got a refused reply: none is out any more.
+        const bool verweigertAlle = !beantwortet_ && verweigerteZahl_ >= offen_;
+        if (stand_ == TStand::Zwillinge && (offen_ <= 0 || verweigertAlle || vorbei(jetzt, bis_)))
             freigeben();
         return stand_;
     }
     bool Gehalten() const { return stand_ != TStand::Frei; }
     int Frage() const { return frage_; }
+    // The tick of the last ask.
+    uint64_t Zuletzt() const { return letzte_; }
     // Asks out and not yet answered or refused.
     int Offen() const { return offen_; }
     // A reply now is late: the held question was given up (its first ask got no answer in
@@ -298,6 +307,8 @@ public:
             offen_ = 0;
             beantwortet_ = false;
             aufgegeben_ = false;
+            verweigert_ = false;
+            verweigerteZahl_ = 0;
         }
         ++offen_;
         letzte_ = jetzt;
@@ -320,27 +331,48 @@ public:
     bool Beantwortet(uint64_t jetzt)
     {
         const bool erste = !beantwortet_;
+        const uint64_t spaet = jetzt - (jetzt < erste_ ? jetzt : erste_); // at most this late
         if (erste)
-            spaet_ = jetzt - (jetzt < erste_ ? jetzt : erste_); // at most this late
+            spaet_ = spaet;
+        // What the device shows: the lateness of this reply (a twin's too), or that of the
+        // replies before, fading by a sixteenth a question. Unknown, it may be as late as
+        // tolerated.
+        uint64_t vorher = gezeigt_ == kUnbekannt ? SpaetMs : gezeigt_;
+        if (erste)
+            vorher -= vorher / 16;
+        gezeigt_ = spaet > vorher ? spaet : vorher;
         beantwortet_ = true;
         antwort(jetzt);
         return erste;
     }
-    // A reply to the held question that was refused. It was one ask's reply: with none out any
-    // more, nothing late can come and the question is over; else the others are awaited.
-    void Verworfen(uint64_t jetzt)
+    // A reply now is a twin of the answer taken: the driver drops it (Zwilling).
+    bool Zwilling() const { return stand_ == TStand::Zwillinge && beantwortet_; }
+    // A reply to the held question that was refused. Whether it was the reply or bytes before it,
+    // nobody knows, so it counts as no reply at all: the ask stays out, its reply awaited until its
+    // stale time, then given up and asked again as after silence; answered, the twins are still
+    // awaited. Asked no more and never answered, a question whose every ask got a refused reply
+    // is over: a device that answers garbage costs SpaetMs, not twice that.
+    void Verworfen(uint64_t)
     {
-        if (offen_ > 0)
-            --offen_;
-        if (offen_ <= 0)
-            freigeben();
-        else if (beantwortet_)
-            zwillinge(jetzt);
+        verweigert_ = true;
+        ++verweigerteZahl_;
     }
-    // At a run start or when the line opens again: nothing held.
+    // A reply to the held question was refused (Verworfen).
+    bool Verweigert() const { return stand_ != TStand::Frei && verweigert_; }
+    // Until when replies to the asks out may still come; 0 with none out. A run that stops keeps
+    // the line quiet till then at its next start, or a reply of the old run would answer the new.
+    uint64_t OffenBis() const
+    {
+        if (stand_ == TStand::Frei || offen_ <= 0)
+            return 0;
+        return stand_ == TStand::Zwillinge ? bis_ : letzte_ + warten();
+    }
+    // At a run start or when the line opens again: nothing held. What the device showed of its
+    // lateness stays: it is the same device.
     void Neustart() { freigeben(); }
 
 private:
+    static constexpr uint64_t kUnbekannt = ~uint64_t(0);
     static bool vorbei(uint64_t jetzt, uint64_t bis) { return jetzt >= bis; }
     void antwort(uint64_t jetzt)
     {
@@ -351,12 +383,27 @@ private:
         else
             zwillinge(jetzt);
     }
-    // Twins are awaited SpaetMs after the last ask, or as late as the first answer was.
+    // How long after an ask its reply may come: as late as this answer came (from the first
+    // ask), or, once a reply went missing for a stale time or none came, as late as the device
+    // shows (SpaetMs while unknown); with a quarter, at least an eighth of a stale time, as margin,
+    // and at most SpaetMs.
+    uint64_t warten() const
+    {
+        uint64_t l = spaet_;
+        if (!beantwortet_ || aufgegeben_) {
+            if (gezeigt_ == kUnbekannt)
+                return SpaetMs;
+            l = gezeigt_; // the answer's lateness is in it
+        }
+        l += l / 4 > FristMs / 8 ? l / 4 : FristMs / 8;
+        return l < SpaetMs ? l : SpaetMs;
+    }
+    // Twins are awaited that long after the last ask; replies of a question never answered
+    // SpaetMs after it.
     void zwillinge(uint64_t)
     {
         stand_ = TStand::Zwillinge;
-        const uint64_t spaet = beantwortet_ && spaet_ + FristMs > SpaetMs ? spaet_ + FristMs : SpaetMs;
-        bis_ = letzte_ + spaet;
+        bis_ = letzte_ + (beantwortet_ ? warten() : SpaetMs);
     }
     void freigeben()
     {
@@ -371,7 +418,10 @@ private:
     int offen_ = 0;
     bool beantwortet_ = false;
     bool aufgegeben_ = false; // given up at least once
+    bool verweigert_ = false; // a reply refused
+    int verweigerteZahl_ = 0; // replies refused
     uint64_t erste_ = 0, letzte_ = 0, bis_ = 0, spaet_ = 0;
+    uint64_t gezeigt_ = kUnbekannt; // the lateness the device's answers show
 };
 
 // RestVerwerfen for the answer to a question asked more than once (TNachfrage): the replies its

@@ -131,6 +131,7 @@ void TSerialInterface::setComIndex(int32_t n)
     const int16_t alt = fComIndex;
     CateTabelle.Zug(alt).Abgeben(this);
     Nachfrage.Neustart();
+    fAltBis = 0; // asks out on the old line
     std::shared_ptr<TCate>& neu = CateTabelle[n];
     if (!neu) {
         neu = std::make_shared<TCate>();
@@ -227,6 +228,10 @@ QString AntwortLogZeile(const QString& wer, TAntwortLog art, int64_t verworfen)
         return wer + SprachText(": antwortet wieder", ": answers again", " : répond de nouveau");
     if (art == TAntwortLog::Spaet)
         return wer + SprachText(": antwortet verspätet", ": answers late", " : répond en retard");
+    if (art == TAntwortLog::Verloren)
+        return wer + SprachText(": Antwort verloren (verlorene Antworten: %1)", ": answer lost (lost answers: %1)",
+                                " : réponse perdue (réponses perdues : %1)")
+                         .arg(verworfen);
     if (verworfen >= 0)
         return wer + SprachText(": keine Antwort (verworfene Antworten: %1)", ": no answer (refused answers: %1)",
                                 " : pas de réponse (réponses refusées : %1)")
@@ -259,13 +264,36 @@ void TSerialInterface::AntwortVerworfen()
 
 void TSerialInterface::zugPruefen()
 {
-    if (!Nachfrage.Gehalten())
+    if (Nachfrage.Gehalten())
+        return;
+    fMehrdeutig = false;
+    if (fVerlorenPruefen) {
+        // No twin came: the reply to the ask before was lost, the device answers in time.
+        fVerlorenPruefen = false;
+        ++VerloreneAntworten;
+        qWarning().noquote() << AntwortLogZeile(Name, TAntwortLog::Verloren, VerloreneAntworten);
+    }
+    if (fAltBis == 0)
         CateTabelle.Zug(fComIndex).Abgeben(this);
+}
+
+bool TSerialInterface::AlteFragen(TCate& c, uint64_t jetzt)
+{
+    if (fAltBis == 0)
+        return false;
+    // A clock that went back ends the wait rather than holding the line for ages.
+    if (jetzt < fAltBis && fAltBis - jetzt <= Nachfrage.SpaetMs) {
+        UngefragtVerwerfen(c);
+        return true;
+    }
+    fAltBis = 0;
+    zugPruefen();
+    return false;
 }
 
 bool TSerialInterface::FrageMoeglich(TCate& c, int frage, uint64_t jetzt)
 {
-    if (!LeitungRuhig(c, jetzt) || !CateTabelle.Zug(fComIndex).Frei(this))
+    if (AlteFragen(c, jetzt) || !LeitungRuhig(c, jetzt) || !CateTabelle.Zug(fComIndex).Frei(this))
         return false;
     if (Nachfrage.SpaetMs == 0)
         return true; // no question held: the quiet line alone
@@ -296,7 +324,7 @@ TNachfrage::TStand TSerialInterface::FrageStand(uint64_t jetzt, bool teilweise)
             verworfenZaehlen(jetzt); // a piece of an answer is none
             Nachfrage.Verworfen(jetzt);
         }
-        if (Antworten.Aufgegeben(nochmal))
+        if (Antworten.Aufgegeben(nochmal, Nachfrage.Offen() <= 1))
             qWarning().noquote() << AntwortLogZeile(Name, TAntwortLog::Keine);
     }
     const TNachfrage::TStand stand = Nachfrage.Stand(jetzt);
@@ -333,6 +361,23 @@ bool TSerialInterface::NachlaufVerwerfen(TCate& c)
     return true;
 }
 
+bool TSerialInterface::Zwilling()
+{
+    if (!Nachfrage.Zwilling())
+        return false;
+    ++VerworfeneAntworten;
+    if (fMehrdeutig) {
+        // The answer taken was a late reply to the first ask, not the prompt one to the last.
+        fMehrdeutig = false;
+        fVerlorenPruefen = false;
+        if (Antworten.Angenommen(true))
+            qInfo().noquote() << AntwortLogZeile(Name, TAntwortLog::Spaet);
+    }
+    Nachfrage.Beantwortet(platform::passTickCount64());
+    zugPruefen();
+    return true;
+}
+
 bool TSerialInterface::FrageBeantwortet()
 {
     if (!Nachfrage.Gehalten())
@@ -345,7 +390,23 @@ bool TSerialInterface::FrageBeantwortet()
 
 void TSerialInterface::AntwortErhalten()
 {
-    const bool spaet = FrageBeantwortet();
+    const uint64_t jetzt = platform::passTickCount64();
+    const uint64_t zuletzt = Nachfrage.Zuletzt();
+    const bool verweigert = Nachfrage.Verweigert();
+    const int gefragt = Nachfrage.Offen();
+    bool spaet = FrageBeantwortet();
+    // A question whose replies were refused was answered, not late. One given up once, answered
+    // within a stale time of its ask again by a device not known to answer late: a reply lost or
+    // one late, which only a twin tells. Till the twins' time is up the device counts as answering
+    // in time (zugPruefen, Zwilling); one that answered in time before lost a reply.
+    if (spaet && verweigert) {
+        spaet = false;
+    } else if (spaet && gefragt == 2 && !Antworten.Spaet() && jetzt >= zuletzt && jetzt - zuletzt < Nachfrage.FristMs) {
+        spaet = false;
+        fMehrdeutig = true;
+        fVerlorenPruefen = Antworten.Zustand() == TAntwortZustand::Antwortet;
+        zugPruefen();
+    }
     if (Antworten.Angenommen(spaet))
         qInfo().noquote() << AntwortLogZeile(Name, spaet ? TAntwortLog::Spaet : TAntwortLog::Wieder);
 }
@@ -427,8 +488,15 @@ void TSerialInterface::SimStart()
     Antworten.Neustart();
     Ruhe.Neustart();
     Nachfrage.Neustart();
-    CateTabelle.Zug(fComIndex).Abgeben(this);
+    // Replies to the last run's asks may still come: no question of this run before their time.
+    if (fAltBis != 0)
+        CateTabelle.Zug(fComIndex).Nehmen(this);
+    else
+        CateTabelle.Zug(fComIndex).Abgeben(this);
     VerworfeneAntworten = 0;
+    VerloreneAntworten = 0;
+    fVerlorenPruefen = false;
+    fMehrdeutig = false;
     TIOInterface::SimStart();
 }
 
@@ -455,6 +523,7 @@ void TSerialInterface::portOeffnen(TCate& c)
 
 void TSerialInterface::SimStop()
 {
+    fAltBis = Nachfrage.OffenBis();
     Nachfrage.Neustart();
     CateTabelle.Zug(fComIndex).Abgeben(this);
     TIOInterface::SimStop();

@@ -18,7 +18,7 @@
 // (AntwortAusgeblieben), and refused answers for the device's stale time all lead to it; a driver
 // that asks a question again until answered (Nachfrage) also sees a device that answers late. The
 // resource line shows "no answer" or "answers late" and the count of refused answers, the log one
-// line per change: an outage, late answers, answers in time again.
+// line per change: an outage, late answers, answers in time again; and one per lost answer.
 // At most one request per step, never waiting for its answer: the pieces of pacing.h (delay,
 // expect, queue gate, change gate, stale answer, answer buffer) give the usual forms.
 
@@ -91,9 +91,10 @@ public:
 };
 
 // The log's line when a device stops answering (verworfen: the refused answers that caused it,
-// below 0 when silence did), answers late, or answers (in time) again, in the user's language.
-// Every driver's answer state logs through it.
-enum class TAntwortLog { Keine, Wieder, Spaet };
+// below 0 when silence did), answers late, answers (in time) again, or lost an answer
+// (verworfen: the lost answers so far), in the user's language. Every driver's answer state logs
+// through it.
+enum class TAntwortLog { Keine, Wieder, Spaet, Verloren };
 QString AntwortLogZeile(const QString& wer, TAntwortLog art, int64_t verworfen = -1);
 // The log's line when a driver's port does not open, and why, in the user's language.
 QString NichtOffenLogZeile(const QString& wer, const QString& grund);
@@ -130,11 +131,17 @@ public:
     void SerialExceptionHandler();
     // A reply failed the driver's checks: dropped and counted, nothing restarted. Refused
     // answers for the stale time (Antworten.FristMs) without an accepted one are an outage. The
-    // request it answered counts as given up: the line must be quiet before the next (Ruhe).
+    // request it answered counts as given up: the line must be quiet before the next (Ruhe). A
+    // held question's ask stays out as if nothing came (TNachfrage::Verworfen): the refused bytes
+    // may have come before its reply.
     void AntwortVerworfen();
     // A reply passed the driver's checks: an outage ends. A reply to a question given up shows a
     // device that answers late.
     void AntwortErhalten();
+    // A reply that passed the driver's checks while its question awaits only the twins of the
+    // answer taken: dropped and counted, since it may be older than that answer. True then, and
+    // the driver applies nothing; asked before AntwortErhalten.
+    bool Zwilling();
     // Only the held question's part of AntwortErhalten: it has an answer (for a driver that keeps
     // answer states of its own). True when the answer is late (Nachfrage.Spaet before it).
     bool FrageBeantwortet();
@@ -161,6 +168,10 @@ public:
     bool Fragen(TCate& c, const void* daten, int32_t anzahl, int frage, uint64_t jetzt);
     // Whether Fragen would send `frage` now.
     bool FrageMoeglich(TCate& c, int frage, uint64_t jetzt);
+    // True while replies to asks the last run left out may still come (Nachfrage.OffenBis at its
+    // stop): what waits is dropped and counted, no question goes out, and this driver keeps the
+    // line's turn. Fragen asks it; a driver that may not ask for long asks it at its steps.
+    bool AlteFragen(TCate& c, uint64_t jetzt);
     // The held question's state at the start of a step; an ask that went unanswered for the
     // stale time is given up here (an outage unless the device is known to answer late, or the
     // question's tolerated lateness passed; AntwortVerworfen too when part of an answer came:
@@ -191,6 +202,9 @@ public:
     int64_t ReconnectTime = 0; // ms (64-bit tick count) of the last reconnect test
     TComboProp* ComPortCombo = nullptr;
     int32_t VerworfeneAntworten = 0; // in this run
+    // Questions given up and answered at once when asked again, no twin following: the reply to
+    // the ask before was lost (Nachfrage), in this run. Each has its log line.
+    int32_t VerloreneAntworten = 0;
     TAntwortStand Antworten; // the driver sets FristMs to its device's stale time
     // A driver whose device answers only when asked sets Ruhe.RuheMs to the time its device may
     // still answer a request given up (usually its stale time).
@@ -216,5 +230,10 @@ private:
     void laufEnde(); // this driver leaves the run's users of its number
     void serialPortsAuffrischen();
     int16_t fLaufCom = -1; // the number this driver counts as a run user of
+    uint64_t fAltBis = 0; // replies to the last run's asks may come till then (AlteFragen)
+    // The held question's answer came promptly after its ask again: a twin shows the device late
+    // (fMehrdeutig); none, a reply lost (fVerlorenPruefen, for a device that answered in time).
+    bool fMehrdeutig = false;
+    bool fVerlorenPruefen = false;
     const TCate* fPortsCate = nullptr; // the object the ports were last given
 };

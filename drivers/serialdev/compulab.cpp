@@ -169,7 +169,7 @@ void TCompuLab::Austausch(TCate& c, uint64_t jetzt)
         if (fAntwort.Sammle(c)) {
             if (RestVerwerfen(c)) {
                 AntwortVerworfen();
-            } else {
+            } else if (!Zwilling()) {
                 antwort(fArt.Abfragen[size_t(fAbfrage)], fAntwort.Daten()[0]);
                 AntwortErhalten();
             }

@@ -179,6 +179,7 @@ void TDLP_IO8::SimStart()
 {
     fPort->RequestPending = false;
     TDLPModul::SimStart();
+    AusgaengeBeobachten(*fPort);
     // A temperature channel shows the median of its last three readings (from the first one on:
     // the start's zeros of unconnected pins are no readings).
     for (auto& p : fPort->PinListe) {
@@ -196,9 +197,28 @@ void TDLP_IO8::PortGeoeffnet(TCate& c, uint64_t)
     fGesendet.fill(-1);
 }
 
+void TDLP_IO8::ausgeben(TCate& c)
+{
+    if (!AusgabeGemeldet)
+        return;
+    AusgabeGemeldet = false;
+    for (size_t k = 0; k < fPort->PinListe.size(); ++k) {
+        const TPin& pin = *fPort->PinListe[k];
+        if (pin.Direction != pdOutput || pin.Options[DLPOptAus] == 1)
+            continue;
+        const int8_t hoch = dlpHochPegel(pin) ? 1 : 0;
+        if (hoch == fGesendet[k])
+            continue;
+        const char b = DLPAusgabeBefehl(hoch, int(k));
+        c.Write(&b, 1);
+        fGesendet[k] = hoch;
+    }
+}
+
 void TDLP_IO8::Austausch(TCate& c, uint64_t jetzt)
 {
     using S = TNachfrage::TStand;
+    ausgeben(c);
     const S stand = FrageStand(jetzt, fDaten.Anzahl() > 0 && !fDaten.Fertig());
     if (stand == S::Frei && fPort->RequestPending) {
         // The channel's question is over (answered, its twins come or their time up).
@@ -217,8 +237,10 @@ void TDLP_IO8::Austausch(TCate& c, uint64_t jetzt)
             AntwortVerworfen(); // longer than this channel's answer
         } else if (const auto w = DLPWert(art, pin.Options[DLPOptSensor], pin.Options[DLPOptEinheit], fDaten.Daten(),
                                           fDaten.Anzahl())) {
-            pin.SetStatus(*w);
-            AntwortErhalten();
+            if (!Zwilling()) {
+                pin.SetStatus(*w);
+                AntwortErhalten();
+            }
         } else {
             AntwortVerworfen();
         }
@@ -232,13 +254,7 @@ void TDLP_IO8::Austausch(TCate& c, uint64_t jetzt)
             return;
         }
         if (pin.Direction == pdOutput) {
-            const int8_t hoch = dlpHochPegel(pin) ? 1 : 0;
-            if (hoch != fGesendet[size_t(kanal)]) {
-                const char b = DLPAusgabeBefehl(hoch, kanal);
-                c.Write(&b, 1);
-                fGesendet[size_t(kanal)] = hoch;
-            }
-            weiter();
+            weiter(); // written by ausgeben
             return;
         }
     }

@@ -8,8 +8,9 @@
 // request is out at a time: waiting input is flushed (and counted) before it, and only the bytes
 // the answer needs are read. An answer carries no channel: one left out for AntwortFristMs is
 // given up and the same channel asked again, and the next channel waits until the answers of
-// every ask came or SpaetMs passed (TNachfrage), so an answer up to SpaetMs late lands on its
-// own channel.
+// every ask came or their time is up (TNachfrage), so an answer up to SpaetMs late lands on its
+// own channel. An output channel that changed is written at the next step, whatever question is
+// held: the device answers no output command.
 
 #include "drivers/serial/pacing.h"
 #include "drivers/serialdev/serialboard.h"
@@ -103,6 +104,9 @@ protected:
 private:
     void DialogChange(int32_t modus, bool aus);
     void weiter() { fPort->Channel = uint8_t((fPort->Channel + 1) & 7); }
+    // Every output whose level changed goes out now, whatever question is held: the device
+    // answers none, so none can be taken for an answer.
+    void ausgeben(TCate& c);
 
     TDLP_IO8Port* fPort;
     std::array<int8_t, 8> fGesendet{}; // output level last sent per channel; -1 unknown

@@ -151,8 +151,10 @@ void TFT_Intelligent::Austausch(TCate& c, uint64_t jetzt)
         // An answer has no frame of its own: bytes behind it make it none.
         const auto a = RestVerwerfen(c) ? std::nullopt : FTAntwortLesen(fDaten.Daten(), fDaten.Anzahl(), Extension());
         if (a) {
-            antwort(*a);
-            AntwortErhalten();
+            if (!Zwilling()) {
+                antwort(*a);
+                AntwortErhalten();
+            }
         } else {
             AntwortVerworfen();
         }

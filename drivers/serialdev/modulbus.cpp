@@ -161,8 +161,10 @@ void TAD210::Austausch(TCate& c, uint64_t jetzt)
             if (RestVerwerfen(c)) {
                 AntwortVerworfen(); // more than the two bytes of an answer
             } else if (const auto wert = AD210Wert(fDaten.Daten()[0], fDaten.Daten()[1])) {
-                fADC->PinListe[Request == ':' ? 0 : 1]->SetStatus(*wert);
-                AntwortErhalten();
+                if (!Zwilling()) {
+                    fADC->PinListe[Request == ':' ? 0 : 1]->SetStatus(*wert);
+                    AntwortErhalten();
+                }
             } else {
                 AntwortVerworfen();
             }
@@ -365,11 +367,13 @@ void TRD30::Austausch(TCate& c, uint64_t jetzt)
         const S stand = FrageStand(jetzt, fZustand.Anzahl() > 0 && !fZustand.Fertig());
         if (stand == S::Wartet || stand == S::Zwillinge) {
             if (fZustand.Sammle(c)) {
-                const uint8_t* b = fZustand.Daten();
-                DPort->SetPortDWord(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 |
-                                    uint32_t(b[3] & 0x3F) << 24);
-                fZustandDa = true;
-                AntwortErhalten();
+                if (!Zwilling()) {
+                    const uint8_t* b = fZustand.Daten();
+                    DPort->SetPortDWord(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 |
+                                        uint32_t(b[3] & 0x3F) << 24);
+                    fZustandDa = true;
+                    AntwortErhalten();
+                }
                 fZustand.Erwarte(4);
             }
             if (Nachfrage.Gehalten())

@@ -266,6 +266,8 @@ void TMotech_LPS305::auswerten(std::string_view zeile)
             AntwortVerworfen();
             return;
         }
+        if (Zwilling())
+            return;
         pins[size_t(Request)]->SetStatus(*v);
         fBeantwortet = true;
         AntwortErhalten();
@@ -281,6 +283,8 @@ void TMotech_LPS305::auswerten(std::string_view zeile)
         AntwortVerworfen();
         return;
     }
+    if (Zwilling())
+        return;
     const uint16_t wort = uint16_t(w);
     auto bit = [&](int i) { return (wort >> i) & 1u; };
     pins[2]->setBoolStatus(bit(0));

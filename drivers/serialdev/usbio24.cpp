@@ -182,8 +182,10 @@ void TRavar_USB_IO24::Austausch(TCate& c, uint64_t jetzt)
         if (fDaten.Sammle(c)) {
             const auto b = RestVerwerfen(c, Nachfrage, 1) ? std::nullopt : USBIO24Antwort(fDaten.Daten(), fDaten.Anzahl());
             if (b) {
-                p.SetPortWord(*b);
-                beantwortet(p);
+                if (!Zwilling()) {
+                    p.SetPortWord(*b);
+                    beantwortet(p);
+                }
             } else {
                 AntwortVerworfen();
                 if (p.Antworten.Abgelehnt(jetzt))
@@ -200,7 +202,7 @@ void TRavar_USB_IO24::Austausch(TCate& c, uint64_t jetzt)
     const bool wartete = Nachfrage.Stand(jetzt) == S::Wartet;
     stand = FrageStand(jetzt);
     if (wartete && stand != S::Wartet) // given up: this port is asked again (its answer names no port)
-        p.Antworten.Aufgegeben(stand == S::Nochmal);
+        p.Antworten.Aufgegeben(stand == S::Nochmal, Nachfrage.Offen() <= 1);
     if (stand == S::Wartet || stand == S::Zwillinge)
         return;
     if (stand == S::Nochmal) {

@@ -40,10 +40,11 @@ public:
     int anzahl(const QString& teil) const { return int(zeilen().filter(teil).size()); }
     // The lines that begin with one of `anfaenge`, each as the index of the first it begins with,
     // in order: the states a driver logged (a line may go on, as with a count of refused answers).
-    std::vector<int> folge(const QStringList& anfaenge) const
+    // From line `ab` on (a run started anew begins its states afresh).
+    std::vector<int> folge(const QStringList& anfaenge, qsizetype ab = 0) const
     {
         std::vector<int> f;
-        for (const QString& z : zeilen())
+        for (const QString& z : zeilen().mid(ab))
             for (int i = 0; i < int(anfaenge.size()); ++i)
                 if (z.startsWith(anfaenge[i])) {
                     f.push_back(i);

@@ -180,8 +180,11 @@ TEST_F(ModbusRtuFake, UnitIdPinIsClampedAndZeroIsABroadcast)
     EXPECT_EQ(dev->received().mid(8), rtu("000600000005"));
 }
 
+// A refused reply is no answer: dropped and counted, the request's reply is awaited on until its
+// time-out, then the request goes out again; only a reply that passes reaches the pins.
 TEST_F(ModbusRtuFake, BadRepliesAreDroppedAndCounted)
 {
+    platform::ScopedFakeClock uhr;
     starte("TModbusRTU_ReadRegs", 2);
     QByteArray kaputt = rtu("0103040001000200");
     kaputt[kaputt.size() - 1] = char(kaputt[kaputt.size() - 1] ^ 0x55);
@@ -200,19 +203,37 @@ TEST_F(ModbusRtuFake, BadRepliesAreDroppedAndCounted)
         d->SimStop();
         d->setComIndex(4);
         d->SimStart();
-        einer.on(anfrage, FakeDevice::Reply::whole(f.antwort));
+        std::atomic<int> gefragt{0};
+        einer.onParse([&](const QByteArray& p, FakeDevice::Reply& r) {
+            if (p.size() < anfrage.size())
+                return 0;
+            r = FakeDevice::Reply::whole(gefragt++ == 0 ? f.antwort : rtu("01030400070008"));
+            return int(anfrage.size());
+        });
         d->DataPort->PinListe[0]->SetStatus(-1);
         const int verworfen = d->VerworfeneAntworten;
-        ASSERT_TRUE(mbrtuAnfrage(*d)) << f.was;
+        nettest::flanke(*d, *d->OutPort->PinListe[1]);
+        ASSERT_TRUE(passesUntil(*d, [&] { return d->VerworfeneAntworten > verworfen; })) << f.was;
         EXPECT_EQ(mbrtuFehler(*d), 512) << f.was;
         EXPECT_EQ(d->DataPort->PinListe[0]->GetStatus(), -1) << f.was;
+        for (int i = 0; i < 5; ++i)
+            pass(*d);
+        EXPECT_EQ(gefragt, 1) << f.was << ": its reply is awaited on";
+        uhr.clock.advanceMs(1000);
+        ASSERT_TRUE(passesUntil(*d, [&] { return d->DataPort->PinListe[0]->GetStatus() == 7; })) << f.was;
+        EXPECT_EQ(gefragt, 2) << f.was << ": asked again";
+        EXPECT_EQ(mbrtuFehler(*d), 0) << f.was;
         EXPECT_EQ(d->VerworfeneAntworten, verworfen + 1) << f.was;
+        EXPECT_EQ(d->VerloreneAntworten, 0) << f.was << ": refused, not lost";
+        uhr.clock.advanceMs(TModbusRTU::SpaetFaktor * 1000); // the first ask's reply may come till then
+        ASSERT_TRUE(passesUntil(*d, [&] { return ActiveModbusRTU == nullptr; })) << f.was;
     }
 }
 
 // A reply carries nothing that tells it from the reply to the next request of the same kind: a
-// request given up goes out again at once, a reply later than the time-out answers it, and the
-// next request waits for the twin reply of the request asked twice.
+// request given up goes out again at once, and the next request waits for the twin reply of the
+// request asked twice. A peer that answers out of order (the first ask late, the ask again at
+// once): the late reply is older than the one taken, and is dropped and counted, never applied.
 TEST_F(ModbusRtuFake, LateReplyAnswersOnlyItsOwnRequest)
 {
     platform::ScopedFakeClock uhr;
@@ -230,7 +251,7 @@ TEST_F(ModbusRtuFake, LateReplyAnswersOnlyItsOwnRequest)
     ASSERT_TRUE(dev->waitReceived(8));
     uhr.clock.advanceMs(1001);
     pass(*d);
-    EXPECT_TRUE(d->KeineAntwort());
+    EXPECT_FALSE(d->KeineAntwort()) << "asked again first: its reply may just have been lost";
     EXPECT_EQ(mbrtuFehler(*d), 512);
     ASSERT_TRUE(dev->waitReceived(16)) << "asked again at once";
     EXPECT_EQ(dev->received(), anfrage + anfrage);
@@ -238,8 +259,8 @@ TEST_F(ModbusRtuFake, LateReplyAnswersOnlyItsOwnRequest)
 
     nettest::flanke(*d, *d->OutPort->PinListe[1]); // the next request is due at once
     pass(*d);
-    dev->send(rtu("01030200aa")); // the late reply to the first ask
-    ASSERT_TRUE(passesUntil(*d, [&] { return d->DataPort->PinListe[0]->GetStatus() == 0xaa; }, 2000));
+    dev->send(rtu("01030200bb")); // the reply to the ask again, at once
+    ASSERT_TRUE(passesUntil(*d, [&] { return d->DataPort->PinListe[0]->GetStatus() == 0xbb; }, 2000));
     EXPECT_EQ(mbrtuFehler(*d), 0);
     EXPECT_FALSE(d->KeineAntwort());
     for (int i = 0; i < 5; ++i)
@@ -248,11 +269,11 @@ TEST_F(ModbusRtuFake, LateReplyAnswersOnlyItsOwnRequest)
     EXPECT_EQ(ActiveModbusRTU, d.get());
     EXPECT_LT(d->InPort->PinListe[2]->GetStatus(), 2.5L) << "not busy meanwhile";
 
-    dev->send(rtu("01030200bb")); // the twin, the reply to the second ask
+    dev->send(rtu("01030200aa")); // the twin: the first ask's reply, late and older
     ASSERT_TRUE(passesUntil(*d, [&] { return d->GesendeteAnfragen > gesendet; }, 2000));
-    EXPECT_EQ(d->DataPort->PinListe[0]->GetStatus(), 0xbb) << "the twin answers the same request";
+    EXPECT_EQ(d->DataPort->PinListe[0]->GetStatus(), 0xbb) << "a twin is never applied over the reply taken";
     ASSERT_TRUE(dev->waitReceived(24));
-    EXPECT_EQ(d->VerworfeneAntworten, 0);
+    EXPECT_EQ(d->VerworfeneAntworten, 1) << "the twin, dropped and counted";
 }
 
 // Two drivers on one line read two registers each from the same unit; the peer answers every
@@ -347,12 +368,12 @@ TEST_F(ModbusRtuFake, TwoDriversOnALineWithEveryThirdReplyLateNeverSwapValues)
         uhr.clock.advanceMs(100);
     }
     // A request given up is asked again at once: its "Error" 512 lasts only until the answer to
-    // the ask again, which this peer gives in time, and the late reply then answers the same
-    // request (no refusal). What shows the give-up is the log's outage line.
+    // the ask again, which this peer gives in time; the late reply then comes as its twin, which
+    // shows a peer that answers late (the log's line), and is dropped.
     for (auto& s : seiten) {
         EXPECT_TRUE(s.eigeneGesehen) << s.name << " never got its registers";
-        EXPECT_GT(log.anzahl(s.d->Name + QStringLiteral(": keine Antwort")), 0)
-            << s.name << ": a reply 2.5 s late on a 1 s time-out was never given up";
+        EXPECT_GT(log.anzahl(s.d->Name + QStringLiteral(": antwortet verspätet")), 0)
+            << s.name << ": a reply 2.5 s late on a 1 s time-out was never seen as late";
     }
 }
 
@@ -380,7 +401,7 @@ TEST_F(ModbusRtuFake, ReplyInPiecesIsGatheredAndSilenceTimesOut)
     pass(*d);
     EXPECT_EQ(mbrtuFehler(*d), 512);
     EXPECT_LT(d->InPort->PinListe[1]->GetStatus(), 2.5L); // not connected
-    EXPECT_TRUE(d->KeineAntwort()) << "silence past the reply's time-out";
+    EXPECT_FALSE(d->KeineAntwort()) << "asked again first: its reply may just have been lost";
     // A late reply would pass for the next request of its kind: the same request goes out again
     // each time-out for SpaetFaktor time-outs, and the line is held as long again for the
     // replies of its asks.
@@ -390,6 +411,7 @@ TEST_F(ModbusRtuFake, ReplyInPiecesIsGatheredAndSilenceTimesOut)
         EXPECT_EQ(ActiveModbusRTU, d.get());
     }
     EXPECT_EQ(d->GesendeteAnfragen, vorher + int(TModbusRTU::SpaetFaktor));
+    EXPECT_TRUE(d->KeineAntwort()) << "silence past the reply's time-out, asked again in vain";
     uhr.clock.advanceMs(1000);
     pass(*d);
     EXPECT_EQ(d->GesendeteAnfragen, vorher + int(TModbusRTU::SpaetFaktor)) << "asked no more";

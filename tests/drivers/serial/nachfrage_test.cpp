@@ -27,6 +27,7 @@ struct TLauf {
     int fremd = 0;      // replies taken for another question
     int fragen = 0;     // questions answered (first replies)
     int verworfen = 0;  // replies refused by the driver's check
+    uint64_t luecke = 0; // the longest time between two new questions
     std::function<bool(int)> kaputt = [](int) { return false; }; // the n-th reply fails its check
 
     void laufen(uint64_t dauerMs)
@@ -39,6 +40,7 @@ struct TLauf {
         };
         std::deque<TUnterwegs> unterwegs; // in the order they arrive
         int frage = 0, asks = 0;
+        uint64_t neu = 0;
         for (uint64_t jetzt = 0; jetzt < dauerMs; jetzt += 10) {
             // What arrives now.
             for (auto it = unterwegs.begin(); it != unterwegs.end();) {
@@ -61,8 +63,11 @@ struct TLauf {
             n.Abgelaufen(jetzt);
             const TNachfrage::TStand s = n.Stand(jetzt);
             if (s == TNachfrage::TStand::Frei || s == TNachfrage::TStand::Nochmal) {
-                if (s == TNachfrage::TStand::Frei)
+                if (s == TNachfrage::TStand::Frei) {
                     frage = (frage + 1) % 8;
+                    luecke = std::max(luecke, jetzt - neu);
+                    neu = jetzt;
+                }
                 const uint64_t l = spaet(asks);
                 if (l != ~uint64_t(0))
                     unterwegs.push_back({jetzt + l, frage, asks});
@@ -107,6 +112,25 @@ TEST(Nachfrage, AReplyUpToItsLatenessLandsOnlyOnItsOwnQuestion)
     }
 }
 
+// One lost reply of a device that answers at once costs about two stale times (the give-up and a
+// wait for the twin as long as the device shows it answers), not the tolerated lateness; a
+// device that turns late afterwards still gets its replies on their own questions.
+TEST(Nachfrage, ALostReplyOfAPromptDeviceCostsAboutTwoStaleTimes)
+{
+    TLauf l;
+    l.spaet = [](int n) { return n % 40 == 39 ? ~uint64_t(0) : uint64_t(20); };
+    l.laufen(100000);
+    EXPECT_EQ(l.fremd, 0);
+    EXPECT_LE(l.luecke, 5 * l.frist / 2) << "the longest time between two new questions";
+    EXPECT_GT(l.luecke, l.frist) << "a give-up came";
+
+    TLauf wird;
+    wird.spaet = [](int n) { return n < 200 ? uint64_t(20) : n % 40 == 39 ? ~uint64_t(0) : uint64_t(3000); };
+    wird.laufen(300000);
+    EXPECT_EQ(wird.fremd, 0) << wird.gelandet << " replies taken";
+    EXPECT_GT(wird.fragen, 100);
+}
+
 // The limit: a device that answers later than SpaetMs gets replies taken for the next question.
 // Nothing in such a reply tells the questions apart; the tolerance is where waiting stops.
 TEST(Nachfrage, LaterThanItsLatenessNoLongerHelps)
@@ -137,16 +161,22 @@ TEST(Nachfrage, StatesOfOneQuestion)
     EXPECT_EQ(n.Stand(6999), S::Zwillinge);
     EXPECT_EQ(n.Stand(7000), S::Frei) << "the last ask plus SpaetMs";
 
-    // A twin that comes ends the wait at once; a refused reply with no ask out ends the question.
+    // A twin that comes ends the wait at once. A refused reply is none: the ask stays out, and
+    // the reply that comes after it answers the question.
     n.Gefragt(4, 8000);
     n.Abgelaufen(9000);
     n.Gefragt(4, 9000);
     EXPECT_TRUE(n.Beantwortet(9100));
+    EXPECT_TRUE(n.Zwilling());
     EXPECT_FALSE(n.Beantwortet(9200)) << "a twin";
     EXPECT_EQ(n.Stand(9200), S::Frei);
+    EXPECT_FALSE(n.Zwilling());
     n.Gefragt(5, 10000);
     n.Verworfen(10100);
-    EXPECT_EQ(n.Stand(10100), S::Frei);
+    EXPECT_EQ(n.Stand(10100), S::Wartet);
+    EXPECT_TRUE(n.Verweigert());
+    EXPECT_TRUE(n.Beantwortet(10150));
+    EXPECT_EQ(n.Stand(10150), S::Frei);
 
     // Asked for SpaetMs without an answer: no more asks, the late replies awaited as long again.
     n.Gefragt(6, 20000);
@@ -213,7 +243,7 @@ TEST_F(SerialFragen, AQuestionGivenUpHoldsTheLineOverEveryOtherQuestion)
     EXPECT_FALSE(fragen(b, 'z', 10)) << "the other driver waits for the line";
     // Given up in a step: in the same step only the same question may go, from no driver.
     EXPECT_EQ(a.FrageStand(1000), S::Nochmal);
-    EXPECT_TRUE(a.KeineAntwort());
+    EXPECT_FALSE(a.KeineAntwort()) << "asked again first: its reply may just have been lost";
     EXPECT_FALSE(fragen(a, 'y', 1000)) << "the frame refuses a new question after a give-up";
     EXPECT_FALSE(fragen(b, 'z', 1000));
     ASSERT_TRUE(fragen(a, 'x', 1000));
@@ -232,10 +262,12 @@ TEST_F(SerialFragen, AQuestionGivenUpHoldsTheLineOverEveryOtherQuestion)
     ASSERT_TRUE(dev->waitReceived(4));
 }
 
-// How the device answers, as its held questions show it: the first give-up is an outage (nobody
-// knows yet whether a late reply comes); the late reply shows a device that answers late, whose
-// give-ups are then no outage, until a question stays unanswered past its tolerated lateness; an
-// answer in time is answering again. One log line for each change, none for the rest.
+// How the device answers, as its held questions show it. A device that answered in time and
+// misses one reply is not silent yet: the question is asked again. Answered at once then and no
+// twin following, its reply was lost: counted, one log line. Answered later, or a twin following,
+// it answers late; a give-up is then what it is known for, no outage, until a question stays
+// unanswered past its tolerated lateness. Asked again in vain, a device answering in time is
+// silent. An answer in time is answering again. One log line for each change, none for the rest.
 TEST_F(SerialFragen, ADeviceThatAnswersLateIsShownAsLateNotAsSilent)
 {
     using S = TNachfrage::TStand;
@@ -253,6 +285,13 @@ TEST_F(SerialFragen, ADeviceThatAnswersLateIsShownAsLateNotAsSilent)
             ASSERT_TRUE(fragen(a, frage, t + 1000 * uint64_t(i))) << i;
         }
     };
+    // The held question's state once its twins' time is up.
+    const auto frei = [&](uint64_t ab) {
+        for (uint64_t t = ab; t < ab + 8000; t += 100)
+            if (a.FrageStand(bis(t)) == S::Frei)
+                return true;
+        return false;
+    };
 
     // In time: answering, nothing to say.
     ASSERT_TRUE(fragen(a, 'a', bis(1000)));
@@ -262,36 +301,40 @@ TEST_F(SerialFragen, ADeviceThatAnswersLateIsShownAsLateNotAsSilent)
     EXPECT_EQ(a.Antworten.Zustand(), Z::Antwortet);
     EXPECT_EQ(zusatz(), QString());
 
-    // The first give-up: silent at once. The late reply to the first ask: late; its twin changes
-    // nothing.
+    // The first give-up: asked again, not silent. A reply a stale time and a half after the first
+    // ask, half one after the second: late, or the second ask's after a lost one; the twin tells
+    // it was late. A twin is dropped and counted.
     ASSERT_NO_FATAL_FAILURE(nochmal('b', 2000, 1));
-    EXPECT_EQ(a.Antworten.Zustand(), Z::Stumm);
-    EXPECT_EQ(zusatz(), QStringLiteral(" (keine Antwort)"));
+    EXPECT_EQ(a.Antworten.Zustand(), Z::Antwortet);
+    EXPECT_EQ(zusatz(), QString());
+    bis(3500);
+    a.AntwortErhalten();
+    EXPECT_EQ(a.Antworten.Zustand(), Z::Antwortet) << "no twin yet";
+    EXPECT_EQ(a.FrageStand(3500), S::Zwillinge);
     bis(4500);
-    a.AntwortErhalten();
+    EXPECT_TRUE(a.Zwilling());
     EXPECT_EQ(a.Antworten.Zustand(), Z::Spaet);
-    EXPECT_EQ(zusatz(), QStringLiteral(" (antwortet verspätet)"));
-    EXPECT_EQ(a.FrageStand(4500), S::Zwillinge);
-    bis(5500);
-    a.AntwortErhalten();
-    EXPECT_EQ(a.FrageStand(5500), S::Frei);
+    EXPECT_EQ(zusatz(), QStringLiteral(" (antwortet verspätet), verworfene Antworten: 1"));
+    EXPECT_EQ(a.FrageStand(4500), S::Frei);
+    EXPECT_FALSE(a.Zwilling()) << "no question held";
 
     // Late: give-ups answered late are what the device is known for.
     ASSERT_NO_FATAL_FAILURE(nochmal('c', 6000, 2));
     EXPECT_EQ(a.Antworten.Zustand(), Z::Spaet);
     bis(8500);
-    for (int i = 0; i < 3; ++i)
-        a.AntwortErhalten();
+    a.AntwortErhalten();
+    EXPECT_TRUE(a.Zwilling());
+    EXPECT_TRUE(a.Zwilling());
     EXPECT_EQ(a.FrageStand(8500), S::Frei);
     EXPECT_EQ(a.Antworten.Zustand(), Z::Spaet);
-    EXPECT_EQ(log.zeilen().size(), 2);
+    EXPECT_EQ(log.zeilen().size(), 1);
 
     // A question unanswered past its tolerated lateness (SpaetMs): silent.
     ASSERT_NO_FATAL_FAILURE(nochmal('d', 10000, 5));
     EXPECT_EQ(a.Antworten.Zustand(), Z::Spaet) << "still within the lateness";
     EXPECT_EQ(a.FrageStand(bis(16000)), S::Zwillinge) << "asked no more";
     EXPECT_EQ(a.Antworten.Zustand(), Z::Stumm);
-    EXPECT_EQ(zusatz(), QStringLiteral(" (keine Antwort)"));
+    EXPECT_EQ(zusatz(), QStringLiteral(" (keine Antwort), verworfene Antworten: 3"));
     EXPECT_EQ(a.FrageStand(bis(21000)), S::Frei);
 
     // In time again: answering.
@@ -301,22 +344,89 @@ TEST_F(SerialFragen, ADeviceThatAnswersLateIsShownAsLateNotAsSilent)
     EXPECT_EQ(a.Antworten.Zustand(), Z::Antwortet);
     EXPECT_EQ(a.FrageStand(21100), S::Frei);
 
-    // Late once more, then an answer in time ends the lateness.
+    // One reply lost: answered at once when asked again, no twin. Counted, one line, and the
+    // device answers in time all along.
     ASSERT_NO_FATAL_FAILURE(nochmal('f', 22000, 1));
-    bis(23500);
-    a.AntwortErhalten();
-    a.AntwortErhalten();
-    EXPECT_EQ(a.FrageStand(23500), S::Frei);
-    EXPECT_EQ(a.Antworten.Zustand(), Z::Spaet);
-    ASSERT_TRUE(fragen(a, 'g', bis(24000)));
-    bis(24300);
+    bis(23050);
     a.AntwortErhalten();
     EXPECT_EQ(a.Antworten.Zustand(), Z::Antwortet);
-    EXPECT_EQ(zusatz(), QString());
+    EXPECT_TRUE(frei(23100));
+    EXPECT_EQ(a.VerloreneAntworten, 1);
+    EXPECT_EQ(a.Antworten.Zustand(), Z::Antwortet);
 
-    EXPECT_EQ(log.zeilen(), (QStringList{"Frage: keine Antwort", "Frage: antwortet verspätet", "Frage: keine Antwort",
-                                         "Frage: antwortet wieder", "Frage: keine Antwort",
-                                         "Frage: antwortet verspätet", "Frage: antwortet wieder"}));
+    // Asked again in vain: silent.
+    ASSERT_NO_FATAL_FAILURE(nochmal('g', 40000, 1));
+    EXPECT_EQ(a.Antworten.Zustand(), Z::Antwortet);
+    EXPECT_EQ(a.FrageStand(bis(42000)), S::Nochmal);
+    EXPECT_EQ(a.Antworten.Zustand(), Z::Stumm);
+
+    EXPECT_EQ(log.zeilen(), (QStringList{"Frage: antwortet verspätet", "Frage: keine Antwort", "Frage: antwortet wieder",
+                                         "Frage: Antwort verloren (verlorene Antworten: 1)", "Frage: keine Antwort"}));
+}
+
+// A refused reply is no answer: its ask stays out and keeps the line's turn, over the other
+// driver too, so its real reply, still on its way, answers it. Refused and nothing else coming,
+// it is given up at its stale time and asked again, as after silence; no lost answer.
+TEST_F(SerialFragen, ARefusedReplyKeepsItsQuestionsTurn)
+{
+    using S = TNachfrage::TStand;
+    ASSERT_TRUE(fragen(a, 'x', bis(1000)));
+    bis(1100);
+    a.AntwortVerworfen();
+    EXPECT_EQ(a.VerworfeneAntworten, 1);
+    EXPECT_EQ(a.FrageStand(1100), S::Wartet) << "its reply may still come";
+    EXPECT_FALSE(fragen(a, 'y', 1100));
+    EXPECT_FALSE(fragen(b, 'z', 1100));
+    bis(1150);
+    a.AntwortErhalten(); // the real reply
+    EXPECT_EQ(a.FrageStand(1150), S::Frei);
+    ASSERT_TRUE(fragen(b, 'z', 1150));
+    b.AntwortErhalten();
+
+    ASSERT_TRUE(fragen(a, 'w', bis(2000)));
+    bis(2050);
+    a.AntwortVerworfen();
+    EXPECT_EQ(a.FrageStand(bis(3000)), S::Nochmal);
+    EXPECT_FALSE(fragen(b, 'z', 3000));
+    ASSERT_TRUE(fragen(a, 'w', 3000));
+    bis(3010);
+    a.AntwortErhalten();
+    for (uint64_t t = 3100; t < 12000 && a.FrageStand(bis(t)) != S::Frei; t += 100) {
+    }
+    EXPECT_EQ(a.FrageStand(platform::passTickCount64()), S::Frei);
+    EXPECT_EQ(a.VerloreneAntworten, 0);
+    EXPECT_FALSE(a.KeineAntwort());
+    ASSERT_TRUE(dev->waitReceived(4));
+    EXPECT_EQ(dev->received(), QByteArray("xzww"));
+}
+
+// A run stopped while an ask is out: at the next start, no question of either driver on the line
+// goes out before the old ask's reply may have come; what arrives meanwhile is dropped and
+// counted.
+TEST_F(SerialFragen, AStartWaitsForTheRepliesOfTheLastRunsAsks)
+{
+    ASSERT_TRUE(fragen(a, 'x', bis(1000)));
+    ASSERT_TRUE(dev->waitReceived(1));
+    a.SimStop();
+    b.SimStop();
+    bis(1500);
+    a.SimStart();
+    b.SimStart();
+    ASSERT_TRUE(a.getCate()->isOpen());
+    EXPECT_FALSE(fragen(a, 'y', 1500));
+    EXPECT_FALSE(fragen(b, 'z', 1500)) << "the line is held for the old ask";
+    dev->send("7");
+    ASSERT_TRUE(serialkit::waitUntil([&] { return a.getCate()->InQueLen() == 1; }));
+    EXPECT_FALSE(fragen(a, 'y', bis(3000)));
+    EXPECT_EQ(a.VerworfeneAntworten, 1) << "the old run's reply";
+    EXPECT_EQ(a.getCate()->InQueLen(), 0);
+    // Before any answer, an ask's reply may come as late as tolerated (SpaetMs).
+    EXPECT_FALSE(fragen(b, 'z', bis(6999)));
+    EXPECT_TRUE(fragen(a, 'y', bis(7000)));
+    a.AntwortErhalten();
+    EXPECT_TRUE(fragen(b, 'z', 7010));
+    ASSERT_TRUE(dev->waitReceived(3));
+    EXPECT_EQ(dev->received(), QByteArray("xyz"));
 }
 
 // A new question drops what waits (nobody asked for it) and counts it; the question given up,

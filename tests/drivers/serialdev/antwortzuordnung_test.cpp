@@ -1,7 +1,9 @@
 // Every answer belongs to its request. A device fake answers each request with that channel's
 // own value, and the line between them spoils the answers in one way per case: late past the
 // driver's stale time (1.5, 2, 3 and 5 times it), jittered around it and up to 5 times it, stray
-// bytes behind, garbage before, one byte lost (the last, and one at each position of the answer),
+// bytes behind (in the answer's write, or a tenth of the stale time after it in a write of their
+// own, after every answer or now and then), the run stopped and started again while answers are
+// late, one answer lost among prompt ones, garbage before, one byte lost (the last, and one at each position of the answer),
 // two answers glued, a twin (a request asked again is answered twice: the late answer to its first
 // ask comes after the prompt one to the second), and, where the frame carries a check byte, an
 // echo or a channel, every other answer with another value and a wrong check. Every channel's own
@@ -70,6 +72,10 @@ enum class TZuStoerung {
     Verklebt,
     Zwilling,   // a first ask answered `mass` tenths late, an ask again while it waits at once
     Falsch,     // every other answer another value with a wrong check (TZuGeraet::falsch)
+    Nachzuegler, // `mass` stray bytes a tenth of the stale time after every answer, on their own
+    Manchmal,    // two stray bytes a tenth of the stale time after every third answer
+    StopStart,   // every answer `mass` tenths late; the run stopped and started every 6 stale times
+    EinVerloren, // every answer at once but one, which never comes
 };
 
 struct TZuFall {
@@ -90,6 +96,10 @@ struct TZuFall {
         case TZuStoerung::Verklebt: return "two answers glued";
         case TZuStoerung::Zwilling: return "twin: first ask " + zehntel + " times the stale time late, again at once";
         case TZuStoerung::Falsch: return "every other answer a wrong check";
+        case TZuStoerung::Nachzuegler: return std::to_string(mass) + " stray bytes a tenth of the stale time after";
+        case TZuStoerung::Manchmal: return "two stray bytes a tenth of the stale time after every third answer";
+        case TZuStoerung::StopStart: return "late " + zehntel + " times the stale time, stopped and started again";
+        case TZuStoerung::EinVerloren: return "one answer lost among prompt ones";
         }
         return {};
     }
@@ -101,6 +111,8 @@ struct TZuFall {
         case TZuStoerung::Zufaellig:
         case TZuStoerung::Zwilling: return 6 + uint64_t(mass + 9) / 10;
         case TZuStoerung::VerlorenAn: return 4; // one of many positions: a give-up and its quiet line
+        case TZuStoerung::StopStart: return 20;
+        case TZuStoerung::EinVerloren: return 8;
         default: return 6;
         }
     }
@@ -507,6 +519,8 @@ protected:
         k.Register<TADC_Anabo>(QStringLiteral("TADC_Anabo"));
     }
 
+    bool fragtNach = false; // the driver of the last run asks a question again until answered
+
     // Runs the driver for the case's time on its clock with the device behind `s`; the inputs
     // after each step are checked against `eigen` (each input its own value or its start value
     // 0). The healthy run (TZuStoerung::Keine) fills `eigen` and `laengste` (the longest answer).
@@ -545,6 +559,7 @@ protected:
             g.einrichten(t);
         t.OnSleeping = [this] { clock.clock.advanceMs(1); }; // a start pause passes on the test's clock
         const uint32_t frist = t.Antworten.FristMs;
+        fragtNach = t.Nachfrage.SpaetMs > 0;
         // A step of the clock: 100 ms, or a twentieth of a long stale time.
         const uint32_t takt = std::max<uint32_t>(100, frist / 20);
         start();
@@ -560,7 +575,21 @@ protected:
         std::mt19937 zufall(142);
         const uint64_t anfang = platform::passTickCount64();
         const int eingaenge = t.InputAnz();
-        for (uint64_t jetzt = anfang; jetzt - anfang < fall.dauer() * frist; jetzt = platform::passTickCount64()) {
+        // The lost answer (EinVerloren): the clock step of its request, and of the first request
+        // of another question after it.
+        constexpr int verlorenNummer = 40;
+        int takte = 0, verlorenBei = -1, wiederBei = -1;
+        qsizetype logAb = 0; // the log's lines of the run as it was last started
+        QByteArray verlorenFrage;
+        const auto weiter = [&](uint64_t jetzt) {
+            return jetzt - anfang < fall.dauer() * frist || (s == TZuStoerung::EinVerloren && wiederBei < 0 && takte < 600);
+        };
+        for (uint64_t jetzt = anfang; weiter(jetzt); jetzt = platform::passTickCount64(), ++takte) {
+            if (s == TZuStoerung::StopStart && takte > 0 && takte % int(6 * frist / takt) == 0) {
+                t.SimStop(); // an operator's stop and start, the late answers still on their way
+                t.SimStart();
+                logAb = log.zeilen().size();
+            }
             schritte(2);
             ASSERT_TRUE(dev->waitAnswered(int(lines.written())));
             {
@@ -568,6 +597,8 @@ protected:
                 for (; !antworten.empty(); antworten.pop_front(), ++nummer) {
                     const QByteArray a = antworten.front().antwort;
                     const QByteArray& anfrage = antworten.front().frage;
+                    if (verlorenBei >= 0 && wiederBei < 0 && anfrage != verlorenFrage)
+                        wiederBei = takte;
                     QByteArray raus = a;
                     uint64_t um = jetzt;
                     const uint64_t zehntel = uint64_t(fall.mass) * frist / 10;
@@ -594,11 +625,27 @@ protected:
                         if (nummer % 2)
                             raus = g.falsch(a);
                         break;
+                    case TZuStoerung::StopStart: um += zehntel; break;
+                    case TZuStoerung::EinVerloren:
+                        if (nummer == verlorenNummer) {
+                            raus.clear();
+                            verlorenBei = takte;
+                            verlorenFrage = anfrage;
+                        }
+                        break;
+                    case TZuStoerung::Nachzuegler:
+                    case TZuStoerung::Manchmal: break;
                     }
                     if (raus != a && !raus.isEmpty())
                         ++reste;
                     vorige = a;
                     plan.push_back({um, raus, anfrage});
+                    // Stray bytes in a write of their own, as an adapter or a device may trail
+                    // its answers.
+                    if (s == TZuStoerung::Nachzuegler || (s == TZuStoerung::Manchmal && nummer % 3 == 0)) {
+                        ++reste;
+                        plan.push_back({um + frist / 10, zuBytes({0xA5, 0x5A}).left(s == TZuStoerung::Manchmal ? 2 : fall.mass), {}});
+                    }
                 }
             }
             for (auto it = plan.begin(); it != plan.end();) {
@@ -606,8 +653,18 @@ protected:
                     ++it;
                     continue;
                 }
-                if (!it->bytes.isEmpty())
+                if (!it->bytes.isEmpty()) {
                     dev->send(it->bytes);
+                    // Stray bytes come on their own: the driver has them before what follows,
+                    // the answer to the question it asks meanwhile.
+                    if (it->frage.isEmpty())
+                        serialkit::waitUntil(
+                            [&] {
+                                treiber->MachEsJetzt();
+                                return lines.taken() + std::max(wartend(), 0) >= dev->sent();
+                            },
+                            300);
+                }
                 it = plan.erase(it);
             }
             // The driver takes what was sent before the time moves on (or drops it at its next
@@ -668,8 +725,9 @@ protected:
         // driver that asks a question again until answered takes a late answer as its own.
         const bool verloren = s == TZuStoerung::Verloren || s == TZuStoerung::VerlorenAn;
         const bool spaetAngenommen = t.Nachfrage.SpaetMs > 0 && (s == TZuStoerung::Spaet || s == TZuStoerung::Zitternd ||
-                                                                 s == TZuStoerung::Zufaellig);
-        if (verloren ? reste > 0 && !g.lueckeLesbar : s != TZuStoerung::Zwilling && !spaetAngenommen) {
+                                                                 s == TZuStoerung::Zufaellig || s == TZuStoerung::StopStart);
+        if (verloren ? reste > 0 && !g.lueckeLesbar
+                     : s != TZuStoerung::Zwilling && s != TZuStoerung::EinVerloren && !spaetAngenommen) {
             EXPECT_GT(t.VerworfeneAntworten, 0)
                 << g.klasse << ", " << fall.name() << ": nothing of the spoiled answers was counted (" << reste
                 << " spoiled)";
@@ -682,10 +740,23 @@ protected:
         // One line for each change of the answer state, the last one the state it is in.
         const std::vector<int> folge = log.folge({AntwortLogZeile(t.Name, TAntwortLog::Keine),
                                                   AntwortLogZeile(t.Name, TAntwortLog::Spaet),
-                                                  AntwortLogZeile(t.Name, TAntwortLog::Wieder)});
+                                                  AntwortLogZeile(t.Name, TAntwortLog::Wieder)},
+                                                 logAb);
         EXPECT_TRUE(std::adjacent_find(folge.begin(), folge.end()) == folge.end()) << alles.toStdString();
         const int zuletzt = t.KeineAntwort() ? 0 : t.Antworten.Spaet() ? 1 : 2;
         EXPECT_EQ(folge.empty() ? 2 : folge.back(), zuletzt) << alles.toStdString();
+        // A driver that asks again names one lost answer as such and reads the next question
+        // within about two stale times (where its clock's step resolves them): the wait for the
+        // twin follows the device's prompt answers, not the lateness it tolerates.
+        if (s == TZuStoerung::EinVerloren && t.Nachfrage.SpaetMs > 0) {
+            EXPECT_GE(verlorenBei, 0) << "the lost answer's request";
+            EXPECT_GE(wiederBei, 0) << "no other question after the lost answer";
+            if (frist >= 5 * takt && verlorenBei >= 0 && wiederBei >= 0)
+                EXPECT_LE(wiederBei - verlorenBei, int(5 * frist / 2 / takt) + 1)
+                    << "clock steps of " << takt << " ms from the lost answer to the next question";
+            EXPECT_EQ(t.VerloreneAntworten, 1) << alles.toStdString();
+            EXPECT_TRUE(folge.empty()) << "a lost answer is no outage nor lateness:\n" << alles.toStdString();
+        }
         // Unplugged, the port is not open: what was refused stays on the line.
         const int32_t verworfen = t.VerworfeneAntworten;
         dev.reset();
@@ -770,8 +841,15 @@ TEST_P(AntwortZuordnungJe, NoInputEverShowsAnotherRequestsValue)
         {TZuStoerung::Spaet, 15},     {TZuStoerung::Spaet, 20},     {TZuStoerung::Spaet, 30},
         {TZuStoerung::Spaet, 50},     {TZuStoerung::Zitternd},      {TZuStoerung::Zufaellig, 50},
         {TZuStoerung::Nachlauf},      {TZuStoerung::Vorlauf},       {TZuStoerung::Verloren},
-        {TZuStoerung::Verklebt},      {TZuStoerung::Zwilling, 25},
+        {TZuStoerung::Verklebt},      {TZuStoerung::Zwilling, 25},  {TZuStoerung::Nachzuegler, 2},
+        {TZuStoerung::Manchmal},      {TZuStoerung::EinVerloren},
     };
+    // One stray byte alone cannot be told from a one-byte answer that carries no check.
+    if (laengste > 1)
+        faelle.push_back({TZuStoerung::Nachzuegler, 1});
+    // Only a driver that asks again keeps its questions over a stop while answers are late.
+    if (fragtNach)
+        faelle.push_back({TZuStoerung::StopStart, 25});
     // A byte lost at each position of the answer; of an answer longer than 8 bytes its first and
     // last three and those at its quarters.
     std::vector<int> stellen;

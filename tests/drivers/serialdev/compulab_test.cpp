@@ -230,7 +230,11 @@ TEST_F(CompuLabTest, SilentBoardIsAskedAgainAndItsOutputsStillChange)
         clock.clock.advanceMs(TCompuLab::AntwortFristMs);
         const int gefragt = int(ruhig().size());
         EXPECT_TRUE(schritteBis([&] { return dev->received().size() > gefragt; })) << "asked again";
-        EXPECT_TRUE(drv().KeineAntwort());
+        EXPECT_FALSE(drv().KeineAntwort()) << "its answer may just have been lost";
+        clock.clock.advanceMs(TCompuLab::AntwortFristMs);
+        const int nochmal = int(ruhig().size());
+        EXPECT_TRUE(schritteBis([&] { return dev->received().size() > nochmal; })) << "asked again";
+        EXPECT_TRUE(drv().KeineAntwort()) << "asked again in vain";
         treiber->getResources();
         EXPECT_EQ(treiber->Resources.value(0), treiber->Name + QStringLiteral(": Com 3 (keine Antwort)"));
         EXPECT_EQ(eingang(3), 5.0) << "inputs keep their last values";
@@ -286,7 +290,12 @@ TEST_F(CompuLabTest, StrayBytesNeverBecomeInputs)
     ASSERT_TRUE(schritteBis([&] { return treiber->VerworfeneAntworten == 2; }));
     EXPECT_EQ(eingang(7), 0.0);
     EXPECT_EQ(eingang(0), 5.0) << "the inputs stay as they were";
-    ASSERT_TRUE(schritteBis([&] { return eingang(1) == 5.0; })) << "asked again, answered";
+    // Its ask stays out (the answer may have been behind the stray byte) until its stale time.
+    for (int i = 0; i < 60 && eingang(1) != 5.0; ++i) {
+        schritte(3);
+        clock.clock.advanceMs(100);
+    }
+    EXPECT_EQ(eingang(1), 5.0) << "asked again, answered";
 }
 
 // A board whose every answer is refused is a board that does not answer: within its stale time
@@ -321,8 +330,16 @@ TEST_F(CompuLabTest, RefusedAnswersAreNoAnswerUntilTheBoardAnswersAgain)
     EXPECT_EQ(log.zeilen().size(), 1) << log.zeilen().join('\n').toStdString();
     EXPECT_EQ(log.anzahl(QStringLiteral("CompuLAB-Interface: keine Antwort")), 1);
 
+    // The refused replies left their asks out: the question is asked again each stale time, its
+    // late replies awaited (SpaetMs twice at most), before the next one goes.
     fake.muell = false;
-    ASSERT_TRUE(schritteBis([&] { return eingang(1) == 5.0; }));
+    vergangen = 0;
+    while (eingang(1) != 5.0 && vergangen < 3 * TCompuLab::SpaetMs) {
+        schritte(3);
+        clock.clock.advanceMs(100);
+        vergangen += 100;
+    }
+    ASSERT_EQ(eingang(1), 5.0);
     EXPECT_FALSE(treiber->KeineAntwort());
     EXPECT_EQ(log.anzahl(QStringLiteral("CompuLAB-Interface: antwortet wieder")), 1);
     treiber->getResources();

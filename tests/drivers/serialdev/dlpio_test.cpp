@@ -179,10 +179,12 @@ TEST_F(DLPIO8Test, GarbageAndSilence)
     fake.setze('X', hex("0100"));
     ASSERT_TRUE(schritteBis([&] { return fake.fragen == 2; }));
     clock.clock.advanceMs(TDLP_IO8::AntwortFristMs);
-    schritte(2);
-    EXPECT_TRUE(t.KeineAntwort());
     ASSERT_TRUE(schritteBis([&] { return fake.fragen == 3; }));
     EXPECT_EQ(dev->received().right(2), QByteArray("XX")) << "the same channel is asked again";
+    EXPECT_FALSE(t.KeineAntwort()) << "its answer may just have been lost";
+    clock.clock.advanceMs(TDLP_IO8::AntwortFristMs);
+    ASSERT_TRUE(schritteBis([&] { return fake.fragen == 4; }));
+    EXPECT_TRUE(t.KeineAntwort()) << "asked again in vain";
     fake.stumm = false;
     clock.clock.advanceMs(TDLP_IO8::AntwortFristMs);
     ASSERT_TRUE(schritteBis([&] { return eingang(0) < 2.0; }));
@@ -190,8 +192,10 @@ TEST_F(DLPIO8Test, GarbageAndSilence)
 }
 
 // Every answer 2.5 s late (the stale time is 1 s): each channel still shows its own value, and
-// the module reads as answering late, not as silent: one line for the first give-up and one when
-// its late answer comes, none for each question after. Answers in time again end the lateness.
+// the module reads as answering late, not as silent: one line when the question asked again
+// stays unanswered too and one when its late answer comes, none for each question after; the
+// replies to the asks again (twins) are dropped and counted. Answers in time again end the
+// lateness.
 TEST_F(DLPIO8Test, AnswersLateAreShownAsLateNotAsSilent)
 {
     serialkit::SimulatedLines lines;
@@ -224,9 +228,10 @@ TEST_F(DLPIO8Test, AnswersLateAreShownAsLateNotAsSilent)
     ASSERT_NO_FATAL_FAILURE(laufen(30000));
     EXPECT_EQ(eingang(0), wert0);
     EXPECT_EQ(eingang(1), wert1);
-    EXPECT_EQ(t.VerworfeneAntworten, 0) << "a late answer is its channel's, not refused";
+    EXPECT_GT(t.VerworfeneAntworten, 0) << "the twins";
     t.getResources();
-    EXPECT_EQ(t.Resources.value(0), QStringLiteral("DLP-IO8: Com 3 (antwortet verspätet)"));
+    EXPECT_EQ(t.Resources.value(0),
+              QStringLiteral("DLP-IO8: Com 3 (antwortet verspätet), verworfene Antworten: %1").arg(t.VerworfeneAntworten));
     EXPECT_EQ(log.zeilen(), (QStringList{"DLP-IO8: keine Antwort", "DLP-IO8: antwortet verspätet"}));
 
     // Late still while the program stalls now and then: the answers and their twins that come
@@ -241,9 +246,66 @@ TEST_F(DLPIO8Test, AnswersLateAreShownAsLateNotAsSilent)
     sofort = true;
     ASSERT_NO_FATAL_FAILURE(laufen(10000));
     t.getResources();
-    EXPECT_EQ(t.Resources.value(0), QStringLiteral("DLP-IO8: Com 3"));
+    EXPECT_EQ(t.Resources.value(0), QStringLiteral("DLP-IO8: Com 3, verworfene Antworten: %1").arg(t.VerworfeneAntworten));
     EXPECT_EQ(log.zeilen().value(2), QStringLiteral("DLP-IO8: antwortet wieder"));
     EXPECT_EQ(log.zeilen().size(), 3);
+}
+
+// A channel used as an output, toggled every 1.5 s, while the inputs answer 2.5 stale times late
+// or lose every third answer: each change is on the line after the driver's next step, whatever
+// question is held (an output command is never answered).
+TEST_F(DLPIO8Test, AnOutputNeverWaitsBehindAQuestion)
+{
+    for (const bool verlieren : {false, true}) {
+        SCOPED_TRACE(verlieren ? "every third answer lost" : "every answer 2.5 stale times late");
+        dev.reset();
+        box.pty(Com).replug();
+        dev = std::make_unique<FakeDevice>(box.pty(Com));
+        serialkit::SimulatedLines lines;
+        Schluss schluss{treiber};
+        SpaetePost post;
+        std::atomic<int> nummer{0};
+        dev->onParse([&](const QByteArray& p, FakeDevice::Reply& r) {
+            const QByteArray a = p[0] == 'X' ? hex("0200") : p[0] == 'C' ? hex("0100") : QByteArray();
+            r = FakeDevice::Reply::silent();
+            if (a.isEmpty())
+                return 1;
+            if (!verlieren)
+                post.halten(a, 2500);
+            else if (nummer++ % 3 != 2)
+                r = FakeDevice::Reply::whole(a);
+            return 1;
+        });
+        auto& t = erzeuge<TDLP_IO8>("TDLP_IO8");
+        nurKanaele({0, 1, 2});
+        kanal(0).PinType = ptDigital;
+        kanal(0).Direction = pdOutput;
+        t.getPinListe();
+        treiber->setOutput(0, 0);
+        start();
+        int wechsel = 0;
+        for (int takt = 1; takt <= 200; ++takt) {
+            const bool neu = takt % 15 == 0;
+            if (neu) {
+                ++wechsel;
+                treiber->setOutput(0, wechsel % 2 ? 5.0 : 0);
+                const QByteArray vorher = dev->received();
+                schritt();
+                ASSERT_TRUE(dev->waitReceived(int(lines.written())));
+                const char befehl = wechsel % 2 ? '1' : 'Q';
+                EXPECT_TRUE(dev->received().mid(vorher.size()).contains(befehl))
+                    << "change " << wechsel << " not on the line after one step (at " << takt * 100 << " ms)";
+            }
+            ASSERT_NO_FATAL_FAILURE(spaeterTakt(post, lines));
+            ASSERT_TRUE(eingang(0) == 0 || std::fabs(eingang(0) - 512 * 5.0 / 1023) < 1e-9) << eingang(0);
+            ASSERT_TRUE(eingang(1) == 0 || std::fabs(eingang(1) - 256 * 5.0 / 1023) < 1e-9) << eingang(1);
+            clock.clock.advanceMs(100);
+        }
+        const QByteArray alles = dev->received();
+        EXPECT_EQ(alles.count('1'), wechsel / 2 + wechsel % 2);
+        EXPECT_EQ(alles.count('Q'), 1 + wechsel / 2) << "the start's level and every fall";
+        EXPECT_GT(eingang(0), 0) << "the inputs were read meanwhile";
+    }
 }
 
 // The pin dialog: modes, the direction only for digital channels, the switch-off box.

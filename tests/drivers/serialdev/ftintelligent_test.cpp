@@ -183,8 +183,9 @@ TEST_F(FTTest, ExtensionAnswerIsReadAtFourBytes)
     EXPECT_EQ(t.VerworfeneAntworten, 0);
 }
 
-// Frames at most every 21 ms, one out at a time; a silent interface is asked again after the
-// stale time and still gets its motor bytes; a piece of an answer is dropped and counted.
+// Frames at most every 21 ms, one out at a time; a silent interface is asked again with the same
+// code after the stale time and still gets its motor bytes; a piece of an answer is dropped and
+// counted.
 TEST_F(FTTest, PacingAndSilence)
 {
     auto& t = interface(false);
@@ -200,8 +201,8 @@ TEST_F(FTTest, PacingAndSilence)
     schritte(2);
     clock.clock.advanceMs(TFT_Intelligent::AntwortFristMs);
     ASSERT_TRUE(schritteBis([&] { return dev->received().size() >= 4; }));
-    EXPECT_EQ(dev->received().mid(2), hex("c580"));
-    EXPECT_TRUE(t.KeineAntwort());
+    EXPECT_EQ(dev->received().mid(2), dev->received().left(1) + hex("80"));
+    EXPECT_FALSE(t.KeineAntwort()) << "asked again first: its answer may just have been lost";
     EXPECT_EQ(eingang(0), 0.0);
     EXPECT_EQ(t.VerworfeneAntworten, 1);
     fake->stumm = false;

@@ -178,8 +178,8 @@ TEST_F(AD210Test, RequestsKeepTheirDelay)
     }
 }
 
-// A module that does not answer: after 2000 ms the state says so and the same channel is asked
-// again before anything else; a changed PWM value never waits.
+// A module that does not answer: after 2000 ms the same channel is asked again before anything
+// else, and once that is in vain too the state says so; a changed PWM value never waits.
 TEST_F(AD210Test, SilentModuleIsAskedAgainAndGetsItsPwm)
 {
     board();
@@ -192,8 +192,11 @@ TEST_F(AD210Test, SilentModuleIsAskedAgainAndGetsItsPwm)
     EXPECT_FALSE(drv().KeineAntwort());
     clock.clock.advanceMs(TAD210::AntwortFristMs);
     ASSERT_TRUE(schritteBis([&] { return dev->received().endsWith(hex("40ff" "3a")); }));
-    EXPECT_TRUE(drv().KeineAntwort());
+    EXPECT_FALSE(drv().KeineAntwort()) << "asked again first: its answer may just have been lost";
     EXPECT_EQ(dev->received(), hex("4000" "3a" "40ff" "3a"));
+    clock.clock.advanceMs(TAD210::AntwortFristMs);
+    ASSERT_TRUE(schritteBis([&] { return dev->received().endsWith(hex("3a" "3a")); }));
+    EXPECT_TRUE(drv().KeineAntwort()) << "asked again in vain";
     EXPECT_EQ(eingang(0), 0.0);
     fake.stumm = false;
     clock.clock.advanceMs(TAD210::AntwortFristMs);
@@ -207,9 +210,15 @@ TEST_F(AD210Test, OutOfRangeAndStrayBytesNeverBecomeInputs)
     board();
     fake.kanal[0] = 0x0400; // beyond the converter
     anlaufen();
-    ASSERT_TRUE(beantwortet(1));
-    EXPECT_EQ(treiber->VerworfeneAntworten, 1);
+    ASSERT_TRUE(schritteBis([&] { return treiber->VerworfeneAntworten == 1; }));
     EXPECT_EQ(eingang(0), 0.0);
+    // The refused answer leaves its ask out: at its stale time the channel is asked again, and
+    // its twins are awaited.
+    fake.kanal[0] = 0x0100;
+    clock.clock.advanceMs(TAD210::AntwortFristMs);
+    ASSERT_TRUE(schritteBis([&] { return eingang(0) > 0; }));
+    EXPECT_NEAR(eingang(0), 7.68, 1e-12);
+    clock.clock.advanceMs(TAD210::SpaetMs);
     // A byte before the request for channel 1 is flushed.
     fake.kanal[1] = 0x0001;
     dev->send(hex("03"));
@@ -448,7 +457,7 @@ TEST_F(RD30Test, MissingOrPartialStateIsAskedAgainBeforeAnyReport)
         EXPECT_EQ(t.AktPhase(), TRD30::Phase::Zustand);
         EXPECT_EQ(eingang(0), 0.0) << "part of the state is no state";
         EXPECT_EQ(t.VerworfeneAntworten, teil ? 1 : 0);
-        EXPECT_TRUE(t.KeineAntwort());
+        EXPECT_FALSE(t.KeineAntwort()) << "asked again first: its answer may just have been lost";
         // The late state: D3 and D30 high, which as reports would read "D4 high" and "D30 low".
         dev->send(hex("04000020"));
         ASSERT_TRUE(schritteBis([&] { return eingang(2) == 5.0; }));
@@ -461,6 +470,10 @@ TEST_F(RD30Test, MissingOrPartialStateIsAskedAgainBeforeAnyReport)
             dev->send(hex("04000020"));
             ASSERT_TRUE(schritteBis([&] { return t.AktPhase() == TRD30::Phase::Meldungen; }));
             EXPECT_EQ(eingang(29), 5.0);
+        } else {
+            // The part refused may have come before the first ask's state: its time is awaited.
+            EXPECT_EQ(t.AktPhase(), TRD30::Phase::Zustand);
+            clock.clock.advanceMs(TRD30::SpaetMs);
         }
         ASSERT_TRUE(schritteBis([&] { return t.AktPhase() == TRD30::Phase::Meldungen; }));
         dev->send(hex("43"));

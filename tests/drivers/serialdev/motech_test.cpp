@@ -146,7 +146,9 @@ TEST_F(MotechTest, SilentSupplyIsAskedAgainAfterTheStaleTime)
     takte(5, 150);
     EXPECT_EQ(anzahl(dev->received(), "VOUT1\r"), 1);
     ASSERT_TRUE(taktBis([&] { return anzahl(dev->received(), "VOUT1\r") == 2; }, 150));
-    EXPECT_TRUE(t.KeineAntwort());
+    EXPECT_FALSE(t.KeineAntwort()) << "asked again first: its answer may just have been lost";
+    ASSERT_TRUE(taktBis([&] { return anzahl(dev->received(), "VOUT1\r") == 3; }, 150));
+    EXPECT_TRUE(t.KeineAntwort()) << "asked again in vain";
 }
 
 } // namespace

@@ -146,11 +146,15 @@ TEST_F(USBIO24Test, SilentAnswerIsGivenUpAndAskedAgain)
     ASSERT_TRUE(schritteBis([&] { return fake.ausgang[2] == 0x08; })) << "outputs go out meanwhile";
     clock.clock.advanceMs(TRavar_USB_IO24::AntwortFristMs);
     treiber->MachEsJetzt();
-    EXPECT_TRUE(t.KeineAntwort());
-    t.getResources();
-    EXPECT_EQ(t.Resources.value(0), QStringLiteral("USB I/O 24 II: Com 3 (keine Antwort): Port A"));
+    EXPECT_FALSE(t.KeineAntwort()) << "asked again first: its answer may just have been lost";
     ASSERT_TRUE(schritteBis([&] { return lesebefehle().size() >= 2; }));
     EXPECT_EQ(lesebefehle(), QByteArray("aa")) << "A is asked again before any other port";
+    ASSERT_TRUE(dev->waitReceived(int(lines.written())));
+    clock.clock.advanceMs(TRavar_USB_IO24::AntwortFristMs);
+    treiber->MachEsJetzt();
+    EXPECT_TRUE(t.KeineAntwort()) << "asked again in vain";
+    t.getResources();
+    EXPECT_EQ(t.Resources.value(0), QStringLiteral("USB I/O 24 II: Com 3 (keine Antwort): Port A"));
     // A's time runs out; B's answer must not (the clock stands once B is asked). Whether B was
     // asked is seen once the device has every byte the driver wrote: on a loaded machine the pty
     // may still hold the request, and a clock moved on then would give B up.
@@ -248,7 +252,8 @@ TEST_F(USBIO24Test, AStalledProgramIsNoSilentModule)
 }
 
 // A module that answers twice: an answer longer than its one byte is none; both bytes are
-// dropped and counted, never taken for this port or the next.
+// dropped and counted, never taken for this port or the next. The port's ask stays out (its
+// answer may still come) and goes again at its stale time.
 TEST_F(USBIO24Test, OnlyTheAnswerBytesCountTheRestIsDropped)
 {
     auto& t = modul();
@@ -256,7 +261,11 @@ TEST_F(USBIO24Test, OnlyTheAnswerBytesCountTheRestIsDropped)
     fake.eingang[0] = 0x01;
     fake.eingang[1] = 0x00;
     start();
-    ASSERT_TRUE(schritteBis([&] { return lesebefehle().size() >= 3; }));
+    for (int i = 0; i < 20 && lesebefehle().size() < 3; ++i) {
+        schritte(3);
+        clock.clock.advanceMs(TRavar_USB_IO24::AntwortFristMs);
+    }
+    ASSERT_GE(lesebefehle().size(), 3);
     ASSERT_TRUE(schritteBis([&] { return t.VerworfeneAntworten >= 2; }));
     EXPECT_EQ(eingang(0), 0.0);
     EXPECT_EQ(eingang(1), 0.0) << "the second byte (0xFE) is not A's value";

@@ -196,10 +196,11 @@ TEST_P(FtdiAntworten, NoPinShowsAnotherChannelsValue)
     }
 
     // Healthy again: every pin shows its channel, each module answers in time, and its log lines
-    // are one for each change, the last one saying so.
+    // are one for each change, the last one saying so. A question whose replies were refused is
+    // asked again for its tolerated lateness first.
     modul.verzoegerung([](int) { return uint64_t(100); });
     modul.form({});
-    laufen(600);
+    laufen(1200);
     for (const auto& [pin, eigen] : g.pins)
         EXPECT_NEAR(double(pin->GetStatus()), double(eigen), 1e-9);
     for (size_t i = 0; i < g.treiber.size(); ++i) {
