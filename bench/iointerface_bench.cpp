@@ -16,22 +16,40 @@ public:
 
 // What the hardware component does for a driver in every pass: hand over the outputs, step,
 // read the inputs back.
+void driverPass(IOBenchDioDriver& d, long double& v)
+{
+    const int outs = d.OutputAnz;
+    for (int i = 0; i < outs; ++i)
+        d.setOutput(i, (i & 1) ? 5.0L : 0.0L);
+    d.MachEsJetzt();
+    const int ins = d.InputAnz();
+    for (int k = 0; k < ins; ++k)
+        v += d.getInput(ins - 1 - k);
+}
+
 void BM_DriverPass16Pins(benchmark::State& state)
 {
     IOBenchDioDriver d;
-    const int outs = d.OutputAnz;
-    const int ins = d.InputAnz();
     long double v = 0;
-    for (auto _ : state) {
-        for (int i = 0; i < outs; ++i)
-            d.setOutput(i, (i & 1) ? 5.0L : 0.0L);
-        d.MachEsJetzt();
-        for (int k = 0; k < ins; ++k)
-            v += d.getInput(ins - 1 - k);
-    }
+    for (auto _ : state)
+        driverPass(d, v);
     benchmark::DoNotOptimize(v);
 }
 BENCHMARK(BM_DriverPass16Pins);
+
+// The same through the frame's guard, as the hardware component steps a driver.
+void BM_DriverPass16PinsImRahmen(benchmark::State& state)
+{
+    IOBenchDioDriver d;
+    long double v = 0;
+    for (auto _ : state) {
+        const TIOInterface::TSchritt schritt(d);
+        if (schritt)
+            driverPass(d, v);
+    }
+    benchmark::DoNotOptimize(v);
+}
+BENCHMARK(BM_DriverPass16PinsImRahmen);
 
 void BM_PinMedianHistory(benchmark::State& state)
 {

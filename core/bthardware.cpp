@@ -164,7 +164,7 @@ void TBTHardware::Simuliere()
     TIOInterface* hw = Hardware.get();
     if (!hw)
         return;
-    // A pass made while the driver waits inside this step leaves it alone.
+    // The frame decides whether the step may begin (TIOInterface::TSchritt).
     const TIOInterface::TSchritt schritt(*hw);
     if (!schritt)
         return;

@@ -179,7 +179,9 @@ void TLauf::SchnelleSchleife()
             // A pass that was refused counts nothing: the event loop gets its turn at once.
             if (h.IdleCount == vorher || TPassRahmen::BedienerWartet())
                 break;
-            if (h.IdleCount % 17 != 0)
+            // A pass in which a driver waited took the wait's time and made passes of its own
+            // meanwhile: the time is looked at after it.
+            if (h.IdleCount % 17 != 0 && h.IdleCount == vorher + 1)
                 continue;
             if (angehalten())
                 break;

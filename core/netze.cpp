@@ -185,14 +185,24 @@ void netzeBauteileVorbereiten(netzeVorbereitung& V, TPlatine& C, int32_t Aussen,
     C.MakroListe.clear();
     C.SegmentListe.clear();
     const bool hilo = V.Haupt.WillsteHilo;
+    TPlatine* haupt = &V.Haupt;
     // Objects may be added by a start operation; only those there at the start take part.
     const size_t anzahl = C.BauteilListe.size();
     for (size_t i = 0; i < anzahl && i < C.BauteilListe.size(); ++i) {
         V.Pumpe.Schritt();
         TBauteil* b = C.BauteilListe[i];
         const TSimArt& art = SimArtVon(b);
-        if (art.Hardware)
+        if (art.Hardware) {
             C.HardwareListe.push_back(static_cast<TBTHardware*>(b));
+            // While a driver waits the circuit keeps its pace: its waits run passes of the main
+            // circuit, which step no driver (TIOPort::mySleep).
+            if (TIOInterface* hw = static_cast<TBTHardware*>(b)->Hardware.get()) {
+                const auto wecken = [haupt] { haupt->Simuliere(); };
+                hw->OnSleeping = wecken;
+                for (auto& port : hw->PortListe)
+                    port->OnSleeping = wecken;
+            }
+        }
         if (art.IO) {
             auto* io = static_cast<TIOBauteil*>(b);
             C.SimListe.push_back(io);

@@ -389,6 +389,7 @@ public:
     bool SimulationVorbereiten();
     // One pass over this circuit and then its macros' circuits. On the main circuit it also
     // counts the pass, and an exception inside stops the run and is reported (OnSimulationsFehler).
+    // A driver that waits runs it nested through its OnSleeping event; such a pass steps no driver.
     void Simuliere();
     // The clock pass (every 50 ms): Takt of everything that asked for it, then the macros.
     void Takt();

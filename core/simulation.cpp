@@ -905,6 +905,12 @@ void TSimDaten::StopKreis(TPlatine& P, std::vector<const TPlatine*>& Besucht)
         const TSimArt& art = SimArtVon(b);
         if (art.IO)
             static_cast<TIOBauteil*>(b)->SimulationStop();
+        if (art.Hardware)
+            if (TIOInterface* hw = static_cast<TBTHardware*>(b)->Hardware.get()) {
+                hw->OnSleeping = nullptr;
+                for (auto& port : hw->PortListe)
+                    port->OnSleeping = nullptr;
+            }
     }
     // Every macro on the sheet, prepared or not, so a stop after a failed start misses none.
     for (size_t i = 0; i < P.BauteilListe.size(); ++i) {

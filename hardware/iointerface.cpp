@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <algorithm>
 #include <cmath>
 
 bool SimSchnell = true;
@@ -271,18 +272,36 @@ int TIOPort::NumPinsAngeschlossen()
     return n;
 }
 
-void TIOPort::sleepTurn()
+void TIOPort::sleepTurn(int64_t Ende)
 {
     if (OnSleeping) {
-        // A copy: what it calls may clear it.
+        // A copy: what it calls may clear it (a stop).
         const TSleepEvent wake = OnSleeping;
-        wake();
+        const TPassRahmen::TAusDemWarten ausDemWarten;
+        if (SimSchnell) {
+            // In fast mode the circuit keeps its pace: passes until the wait ends or for a
+            // millisecond, whichever comes first, then the events. The clock, which may cost as
+            // much as a small circuit's pass, is read after 1, 2, 4 ... passes, at most 64 apart.
+            // However slow the clock (a test's), the turn ends.
+            const int64_t frequenz = platform::perfFrequency();
+            const int64_t bis = std::min(Ende, platform::perfCounter() + frequenz / 1000);
+            int block = 1;
+            for (int i = 0; i < kHoechstWeckrufe; i += block, block = std::min(2 * block, 64)) {
+                for (int k = 0; k < block && SimGestartet; ++k)
+                    wake();
+                if (!SimGestartet || platform::perfCounter() >= bis)
+                    break;
+            }
+        } else {
+            wake();
+        }
     }
     if (!DisableProcessMessages && QCoreApplication::instance()) {
         // The user's input waits for the end of the pass: a dialog opened from here would hold
         // this driver's step, and with it the driver, until it closed.
         const TPassRahmen::TTreiberDienst dienst;
         QCoreApplication::processEvents();
+        TPassRahmen::Gedient();
     }
     if (!SimSchnell)
         QThread::msleep(1);
@@ -298,13 +317,14 @@ void TIOPort::mySleep(double T)
     const int64_t freq = platform::perfFrequency();
     if (freq > 0) {
         const int64_t start = platform::perfCounter();
+        const int64_t ende = start + int64_t(wait * freq / 1000.0L);
         while (SimGestartet && (long double)(platform::perfCounter() - start) * 1000.0L / freq < wait)
             if (T > 0)
-                sleepTurn();
+                sleepTurn(ende);
     } else {
         const uint64_t start = platform::tickCount64();
         while (SimGestartet && (long double)(platform::tickCount64() - start) < wait)
-            sleepTurn();
+            sleepTurn(0);
     }
     isSleeping = false;
     if (--sWartend == 0)
@@ -380,6 +400,24 @@ bool TIOPort::ZeitVergangen(uint32_t ms)
 // ---------------------------------------------------------------------------------------------
 
 TIOInterface::TIOInterface() = default;
+
+bool TIOInterface::TSchritt::frei(TIOInterface& T)
+{
+    if (!TPassRahmen::Darf(&T))
+        return false;
+    if (T.fNaechsterVersuch == 0) [[likely]]
+        return true;
+    // A clock set back (a test's) makes the pause no longer.
+    const uint64_t jetzt = platform::passTickCount64();
+    return jetzt >= T.fNaechsterVersuch || T.fNaechsterVersuch - jetzt > WiederholMs;
+}
+
+void TIOInterface::TSchritt::ende()
+{
+    fT.fNaechsterVersuch = sFehlAufrufe == fFehlerVorher ? 0 : platform::tickCount64() + WiederholMs;
+    TPassRahmen::Ende();
+    fT.fImSchritt = false;
+}
 
 TIOInterface::~TIOInterface() { TIOInterface::loeschePortListe(); }
 
@@ -545,6 +583,7 @@ void TIOInterface::SimStart()
         zugang->DirektSetzen(granted && active);
     }
     PortIOGestoert = false;
+    fNaechsterVersuch = 0;
     SimGestartet = true;
     for (auto& port : PortListe) {
         port->PortIOGestoert = false;

@@ -21,8 +21,9 @@ namespace platform {
 class IniFile;
 }
 
-// Called on every turn of TIOPort::mySleep (a driver's pacing, a test's clock). No pass of the
-// run starts from a wait: the waiting driver's pass goes on once the wait is over.
+// Called on every turn of TIOPort::mySleep, in fast mode as often as fits into a millisecond of
+// the wait. A run binds it to a pass of the main circuit, so the circuit keeps its pace while a
+// driver waits; such a pass steps no driver (TPassRahmen::TAusDemWarten). Tests bind their clock.
 using TSleepEvent = std::function<void()>;
 
 extern bool SimSchnell;                      // fast run mode: mySleep does not sleep 1 ms per turn
@@ -49,8 +50,8 @@ public:
     std::unique_ptr<TKonfigDialog> KonfigDlg;
     bool SimGestartet = false;
     bool isSleeping = false;
-    // Some port of the program waits in mySleep: a pass is on hold while it does, and no other
-    // pass starts meanwhile.
+    // Some port of the program waits in mySleep: a pass is on hold while it does, and no turn of
+    // the run starts meanwhile (only the passes the wait runs itself).
     static bool EinerWartet() { return sWartend.load(std::memory_order_relaxed) > 0; }
     TSleepEvent OnSleeping;
     bool DisableProcessMessages = false;
@@ -113,7 +114,9 @@ public:
     bool ZeitVergangen(uint32_t ms);
 
 private:
-    void sleepTurn();
+    // One turn of a wait that ends at the performance counter's `Ende`.
+    void sleepTurn(int64_t Ende);
+    static constexpr int kHoechstWeckrufe = 1 << 16;
     static std::atomic<int> sWartend; // ports in mySleep
 };
 
@@ -130,12 +133,19 @@ public:
 
     // The driver's part of a pass (outputs in, MachEsJetzt, inputs out) goes through one of
     // these, whichever driver it is. A step that waits, or whose vendor library serves events,
-    // holds the user's input while it lasts (TPassRahmen). False: the step is already under way,
-    // or the operator waits for the pass to return, and the driver's turn comes in the next pass.
+    // holds the user's input while it lasts (TPassRahmen). False, and the driver's turn comes
+    // later: the step is already under way; a pass run from a driver's wait is under way; the
+    // operator waits for the pass to return (the next turn begins with this driver); the driver
+    // waits for its own turn in a turn that resumes a cut one; or a vendor call of its last step
+    // failed (AufrufFehlgeschlagen) less than WiederholMs ago, so a failing call is tried again
+    // at a steady pace, not in every pass.
     class TSchritt {
     public:
+        // The checks that refuse the step in a pass run from a wait come first, in line: such
+        // passes come often, and the drivers in them cost that much.
         explicit TSchritt(TIOInterface& T)
-            : fT(T), fFrei(!T.fImSchritt && !TPassRahmen::BedienerWartet()), fDienst(fFrei)
+            : fT(T), fFrei(!T.fImSchritt && !TPassRahmen::AusDemWarten() && frei(T)), fFehlerVorher(sFehlAufrufe),
+              fDienst(fFrei)
         {
             if (fFrei)
                 fT.fImSchritt = true;
@@ -143,17 +153,24 @@ public:
         ~TSchritt()
         {
             if (fFrei)
-                fT.fImSchritt = false;
+                ende();
         }
         TSchritt(const TSchritt&) = delete;
         TSchritt& operator=(const TSchritt&) = delete;
         explicit operator bool() const { return fFrei; }
 
     private:
+        static bool frei(TIOInterface& T);
+        void ende();
         TIOInterface& fT;
         bool fFrei;
+        uint32_t fFehlerVorher;
         const TPassRahmen::TTreiberDienst fDienst;
     };
+    static constexpr uint64_t WiederholMs = 50;
+    // A vendor call failed (counted by the drivers' error paths): the step it happened in is
+    // followed by a pause of WiederholMs before the driver's next.
+    static void AufrufFehlgeschlagen() { ++sFehlAufrufe; }
     bool ImSchritt() const { return fImSchritt; }
 
     QString BasisStr;
@@ -234,6 +251,8 @@ private:
 
     QString fKlassenName;
     bool fImSchritt = false;
+    uint64_t fNaechsterVersuch = 0; // ms tick before which a failed step is not tried again
+    static inline uint32_t sFehlAufrufe = 0;
 };
 
 // The four plain ports; their names follow the language chosen at creation.

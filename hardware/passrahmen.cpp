@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QPointer>
+#include <ctime>
 #include <deque>
 #include <memory>
 
@@ -13,6 +14,24 @@ namespace {
 int sTiefe = 0;        // passes under way, nested ones counted
 int sTreiber = 0;      // drivers' steps and waits under way
 bool sTuerZu = false;  // the innermost event service is a driver's: user input is held
+
+// The drivers' turns across passes cut for the operator: the first driver a cut turn left, and
+// the one this turn's drivers begin with (those before it had their step in the cut turn).
+const void* sAb = nullptr;
+const void* sSuche = nullptr;
+
+// Events served between two drivers' steps once none were for this long: a blocking call then
+// delays the operator's input to its return, not to the end of the pass.
+constexpr int64_t kDienstMs = 5;
+int64_t sDienstMs = 0; // when events were last served in or around a pass
+
+// A clock of a few milliseconds' grain that costs no more than a load.
+int64_t grobMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
+    return int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
 
 // What waits for the end of the outermost pass: held input for its receiver, or a call.
 struct TNachher {
@@ -146,16 +165,54 @@ void nachDemEnde()
 
 TPassRahmen::TPassRahmen() : fVorher(sTuerZu)
 {
-    ++sTiefe;
+    if (++sTiefe == 1) {
+        // Come from the event loop.
+        sSuche = sAb;
+        sAb = nullptr;
+        sDienstMs = grobMs();
+    }
     sTuerZu = false;
 }
 
 TPassRahmen::~TPassRahmen()
 {
     sTuerZu = fVorher;
-    if (--sTiefe == 0)
+    if (--sTiefe == 0) {
+        sSuche = nullptr; // a driver no longer in the circuit: the next turn steps them all
         nachDemEnde();
+    }
 }
+
+bool TPassRahmen::Darf(const void* Treiber)
+{
+    if (sAusWarten > 0)
+        return false;
+    if (!sNachher.empty()) {
+        if (!sAb)
+            sAb = Treiber;
+        return false;
+    }
+    if (sSuche) [[unlikely]] {
+        if (sSuche != Treiber)
+            return false;
+        sSuche = nullptr;
+    }
+    return true;
+}
+
+void TPassRahmen::Ende()
+{
+    if (sTiefe == 0 || sAusWarten > 0)
+        return;
+    const int64_t jetzt = grobMs();
+    if (jetzt - sDienstMs < kDienstMs)
+        return;
+    if (QCoreApplication::instance())
+        QCoreApplication::processEvents();
+    sDienstMs = grobMs();
+}
+
+void TPassRahmen::Gedient() { sDienstMs = grobMs(); }
 
 bool TPassRahmen::Unterwegs() { return sTiefe > 0 || sTreiber > 0 || TIOPort::EinerWartet(); }
 
@@ -177,19 +234,16 @@ void TPassRahmen::NachDemPass(std::function<void()> F)
 
 void TPassRahmen::WarteEnde() { nachDemEnde(); }
 
-TPassRahmen::TTreiberDienst::TTreiberDienst(bool An) : fAn(An), fVorher(sTuerZu)
+void TPassRahmen::TTreiberDienst::an()
 {
-    if (!fAn)
-        return;
+    fVorher = sTuerZu;
     halterAnlegen();
     ++sTreiber;
     sTuerZu = true;
 }
 
-TPassRahmen::TTreiberDienst::~TTreiberDienst()
+void TPassRahmen::TTreiberDienst::aus()
 {
-    if (!fAn)
-        return;
     sTuerZu = fVorher;
     if (--sTreiber == 0)
         nachDemEnde();

@@ -11,7 +11,12 @@
 //   clears;
 // - while input or a request waits for it, the pass starts no further driver step and the turn
 //   makes no further pass, so the operator waits for one driver's step at most, however many
-//   drivers wait in theirs.
+//   drivers wait in theirs; the next turn's drivers begin with the first one not yet stepped, so
+//   every driver keeps its turns whatever the operator does;
+// - a driver's step that took long without serving events (a vendor call that blocks) is
+//   followed by an event service of its own, so input that came meanwhile is seen at once;
+// - a pass of the circuit run from a driver's wait (TAusDemWarten) steps no driver and serves no
+//   events, so no wait ever runs inside another and nothing is deeper than one wait.
 // A component that asks the operator in its own pass gets its answers: a pass opens the door
 // again for what it runs.
 
@@ -39,20 +44,50 @@ public:
     // (TIOPort::mySleep): user input is held while it lasts, whatever serves events meanwhile.
     class TTreiberDienst {
     public:
-        explicit TTreiberDienst(bool An = true);
-        ~TTreiberDienst();
+        explicit TTreiberDienst(bool An = true) : fAn(An)
+        {
+            if (fAn)
+                an();
+        }
+        ~TTreiberDienst()
+        {
+            if (fAn)
+                aus();
+        }
         TTreiberDienst(const TTreiberDienst&) = delete;
         TTreiberDienst& operator=(const TTreiberDienst&) = delete;
 
     private:
+        void an();
+        void aus();
         bool fAn;
-        bool fVorher;
+        bool fVorher = false;
     };
     // A driver's step or wait is under way.
     static bool TreiberUnterwegs();
+    // Around the passes a driver's wait runs (its OnSleeping): they step no driver.
+    class TAusDemWarten {
+    public:
+        TAusDemWarten() { ++sAusWarten; }
+        ~TAusDemWarten() { --sAusWarten; }
+        TAusDemWarten(const TAusDemWarten&) = delete;
+        TAusDemWarten& operator=(const TAusDemWarten&) = delete;
+    };
+    // A pass run from a driver's wait is under way.
+    static bool AusDemWarten() { return sAusWarten > 0; }
+
+    // The frame's part of a driver's step (TIOInterface::TSchritt). Darf: whether the step of
+    // `Treiber` may begin now; a step refused because the operator waits leaves the rest of the
+    // drivers to the next turn, which begins with this one. Ende: the step is over; events are
+    // served if none were for some milliseconds (the step blocked).
+    static bool Darf(const void* Treiber);
+    static void Ende();
+    // A driver's wait has just served events.
+    static void Gedient();
     // The outermost wait has ended: what waited for it runs once no pass is under way either.
     static void WarteEnde();
 
 private:
+    static inline int sAusWarten = 0; // passes run from a driver's wait under way
     bool fVorher;
 };

@@ -41,6 +41,7 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <algorithm>
 
 TFrontplatte* Frontplatte = nullptr;
@@ -1219,9 +1220,21 @@ bool TFrontplatte::TastenEmpfaenger(QObject* o) const
 bool TFrontplatte::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
+    case QEvent::ShortcutOverride:
+        if (TastenEmpfaenger(watched))
+            fTasteGesehen = {};
+        break;
     case QEvent::KeyPress:
     case QEvent::KeyRelease: {
+        // The window system's keys come to the window first, a held key too when it is given
+        // back after the pass.
+        if (watched == windowHandle())
+            fTasteGesehen = {};
         if (!TastenEmpfaenger(watched))
+            break;
+        auto* w = static_cast<QWidget*>(watched);
+        if (event == fTasteGesehen.Ereignis && event->type() == fTasteGesehen.Art && fTasteGesehen.Bei &&
+            w->isAncestorOf(fTasteGesehen.Bei))
             break;
         auto* ke = static_cast<QKeyEvent*>(event);
         // The old platform repeats key-downs only; X11 adds a release to every repeat.
@@ -1232,10 +1245,15 @@ bool TFrontplatte::eventFilter(QObject* watched, QEvent* event)
             break;
         const platform::TShiftState shift = platform::ShiftStateFromQt(ke->modifiers());
         const bool editPfeil = !fSimulieren && key >= platform::vk::Left && key <= platform::vk::Down;
+        const QPointer<QWidget> bei = w;
+        const QPointer<TFrontplatte> lebt = this;
+        const int art = int(event->type());
         if (event->type() == QEvent::KeyPress)
             FormKeyDown(key, shift);
         else
             FormKeyUp(key, shift);
+        if (lebt)
+            fTasteGesehen = {event, art, bei};
         // Arrows that nudged the selection must not scroll the panel as well.
         return editPfeil;
     }

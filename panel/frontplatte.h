@@ -345,6 +345,14 @@ private:
     void SetzeFensterZustand(int Zustand);
     void NudgeAuswahl(int Tag);
     bool TastenEmpfaenger(QObject* o) const;
+    // The key this window acted on last and the widget it came to: passed up to that widget's
+    // parents, the same key is not acted on again (the focus may have moved meanwhile, as when
+    // the key opened a dialog that a signal closed). A new key's delivery forgets it.
+    struct TTasteGesehen {
+        const QEvent* Ereignis = nullptr;
+        int Art = 0;
+        QPointer<QWidget> Bei;
+    } fTasteGesehen;
 
     bool fSimulieren = false;
     bool fShowHint = true;

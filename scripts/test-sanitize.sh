@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Runs the engine's tests once more under AddressSanitizer and UndefinedBehaviorSanitizer: the
 # headless libraries' tests, where records from files and devices are parsed, the chart files'
-# tests, the web server's tests of clients that misbehave on real sockets, a run whose drivers
-# wait while the user stops it, and the corpus replay of every fuzz target (tests/fuzz), the main
-# window's project loader included.
+# tests, the web server's tests of clients that misbehave on real sockets, runs whose drivers
+# wait while the user stops, types and scrolls, and the corpus replay of every fuzz target
+# (tests/fuzz), the main window's project loader included.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${TESSEL_ASAN_BUILD_DIR:-$root/build-asan}"
@@ -19,9 +19,10 @@ targets=(test_platform test_base test_hardware test_core test_drivers_serial tes
 # The web server's tests against hostile clients, pipelining readers, raced files and guessing addresses (test_webserver
 # with these names only: its other tests start browsers and programs).
 webserver_filter='HttpServerHostile*:HttpServerTurns*:LoginUnderAttack*:HttpInterfaceTest.ARaced*:HttpInterfaceTest.OnlyAnnounced*:HttpLimitsTest.*'
-# The main window's run with ten boards that wait in every step, stopped and clicked at while
-# they wait (test_app with this name only).
-app_filter='LaufTest.TheStopAndAPanelClickComeBeforeAnyOfTenWaitingDriversStepsTwice'
+# The main window's runs with boards that wait in every step: stopped and clicked at while they
+# wait, the circuit's pace beside them, and a stream of keys and wheel notches (test_app with
+# these names only).
+app_filter='LaufTest.TheStopAndAPanelClickComeBeforeAnyOfTenWaitingDriversStepsTwice:LaufTest.WhileBoardsWaitTheCircuitKeepsItsPaceAndTheStopStillComesAtOnce:LaufTest.AStreamOfKeysAndWheelNotchesKeepsNoWaitingDriverFromItsSteps'
 cmake --build "$build" --parallel "$(nproc)" --target "${targets[@]}" test_webserver test_app fuzz_replay
 export QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1
 # The web server's clients and the waiting boards spend their time waiting on sockets and clocks:

@@ -1,9 +1,11 @@
 #pragma once
 // The error state of an acquisition driver on a vendor library: a call that failed in a run is
 // counted and its code kept, and the first failure of a run is reported with the driver's name.
-// The pins the call would have read keep their values.
+// The pins the call would have read keep their values, and the frame paces the driver's next
+// step (TIOInterface::AufrufFehlgeschlagen).
 
 #include "hardware/hardwaredienste.h"
+#include "hardware/iointerface.h"
 
 #include <QString>
 #include <cstdint>
@@ -22,6 +24,7 @@ struct TDaqFehler {
         Fehler = true;
         ++Anzahl;
         Code = code;
+        TIOInterface::AufrufFehlgeschlagen();
         if (Gemeldet)
             return;
         Gemeldet = true;

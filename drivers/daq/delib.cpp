@@ -500,6 +500,7 @@ void TDEDITECInterface::SetCommandType(int32_t typ)
 
 void TDEDITECInterface::Bibliotheksfehler(uint32_t code, const char* eintrag)
 {
+    TIOInterface::AufrufFehlgeschlagen();
     LibFehler = true;
     if (std::exchange(fGemeldet, true))
         return;

@@ -333,6 +333,7 @@ bool TLJBox::CheckDLL()
 
 void TLJBox::Bibliotheksfehler(int32_t code, const char* eintrag)
 {
+    TIOInterface::AufrufFehlgeschlagen();
     LibFehler = true;
     ++LibFehlerAnzahl;
     LibFehlerCode = code;

@@ -113,6 +113,7 @@ TLabJack_U12::TLabJack_U12()
 
 void TLabJack_U12::Bibliotheksfehler(int32_t code, const char* eintrag)
 {
+    TIOInterface::AufrufFehlgeschlagen();
     LibFehler = true;
     ++LibFehlerAnzahl;
     if (fFehlerGemeldet || !SimGestartet)

@@ -107,6 +107,7 @@ void TMeLauf::fehlgeschlagen(int32_t status, const char* eintrag)
     Fehler = true;
     ++Anzahl;
     Code = status;
+    TIOInterface::AufrufFehlgeschlagen();
     if (fGemeldet || !fTreiber.SimGestartet)
         return;
     fGemeldet = true;

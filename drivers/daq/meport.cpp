@@ -4,7 +4,6 @@
 #include "base/translate.h"
 #include "base/typedstream.h"
 #include "drivers/serial/driverhelpers.h"
-#include "platform/clock.h"
 #include "platform/inifile.h"
 
 #include <cstring>
@@ -76,7 +75,6 @@ void TMEDIOPort::SimStart()
 {
     TMePort::SimStart();
     PortStatusAlt = -1;
-    OE_NaechsterVersuch = 0;
     if (!MeGeladen(Art.bibliothek))
         return;
     const int32_t ausgang = istEingang() ? 0 : 1;
@@ -142,18 +140,11 @@ void TMEDIOPort::MachEsJetzt()
         return;
     }
     // ME-8100: outputs go high-impedance before a new word, and are driven only after it. A call
-    // that failed is tried again after a pause, not in every pass.
+    // that failed goes again in a later step (the frame paces a failing driver's steps).
     const bool oe = PinListe.size() > size_t(Art.bits) && PinListe[size_t(Art.bits)]->getBoolStatus();
-    const uint64_t jetzt = platform::passTickCount64();
     const auto umschalten = [&](TMe8100Eintrag eintrag, const char* name) {
-        if (jetzt < OE_NaechsterVersuch && OE_NaechsterVersuch - jetzt <= OE_WiederholMs)
-            return;
-        if (ok(MeEintrag<mekarte::Tristate>(meME8100, eintrag)(karte, nr), name)) {
+        if (ok(MeEintrag<mekarte::Tristate>(meME8100, eintrag)(karte, nr), name))
             OE_Alt = oe;
-            OE_NaechsterVersuch = 0;
-        } else {
-            OE_NaechsterVersuch = jetzt + OE_WiederholMs;
-        }
     };
     if (!oe && oe != OE_Alt)
         umschalten(me8100DIOSetTristateON, "me8100DIOSetTristateON");

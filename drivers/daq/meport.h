@@ -36,9 +36,6 @@ public:
     int64_t PortStatusAlt = -1;
     TPortMode PortMode = pmSink;
     bool OE_Alt = false; // the output-enable state last acted on (ME-8100)
-    // A failed output-enable call is tried again from this tick on (ME-8100), not in every pass.
-    uint64_t OE_NaechsterVersuch = 0;
-    static constexpr uint64_t OE_WiederholMs = 50;
 };
 
 class TMEPortTreiber : public TMeTreiber {

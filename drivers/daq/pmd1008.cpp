@@ -435,6 +435,7 @@ TCbwBox::TCbwBox()
 
 void TCbwBox::Bibliotheksfehler(int32_t status, const char* eintrag)
 {
+    TIOInterface::AufrufFehlgeschlagen();
     LibFehler = true;
     ++LibFehlerAnzahl;
     LibFehlerCode = status;

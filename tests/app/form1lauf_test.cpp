@@ -52,7 +52,10 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QMenuBar>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QWheelEvent>
+#include <QWindow>
 #include <QSpinBox>
 #include <QTest>
 #include <QTcpServer>
@@ -975,19 +978,26 @@ TEST_F(LaufTest, AStopAskedForInsideADriversWaitComesWhenThePassHasReturned)
 
 namespace {
 
-// A K8055 that counts its steps: a call and a 10 ms wait (mySleep) for each of its ports.
+// A K8055 that counts its steps: a call and a 10 ms wait (mySleep) for each of its ports. Of all
+// of them, how many steps were ever under way at once (a step begun inside another's wait).
 class LaufZaehlK8055 : public TK8055 {
 public:
     void MachEsJetzt() override
     {
         ++Schritte;
+        MaxZugleich = std::max(MaxZugleich, ++sZugleich);
         TK8055::MachEsJetzt();
+        --sZugleich;
     }
     int Schritte = 0;
+    static inline int MaxZugleich = 0;
+
+private:
+    static inline int sZugleich = 0;
 };
 
-// A component that counts the passes begun while a driver's step or wait is under way: turns of
-// the run started from there.
+// A component that counts the passes begun while a driver's step or wait is under way, other
+// than those the wait runs itself: turns of the run started from there.
 class LaufZeugeBT : public TGrundBT {
 public:
     LaufZeugeBT()
@@ -999,7 +1009,7 @@ public:
     void Simuliere() override
     {
         ++Paesse;
-        if (TPassRahmen::TreiberUnterwegs() || TIOPort::EinerWartet())
+        if ((TPassRahmen::TreiberUnterwegs() || TIOPort::EinerWartet()) && !TPassRahmen::AusDemWarten())
             ++ImWarten;
     }
     int Paesse = 0, ImWarten = 0;
@@ -1145,6 +1155,258 @@ TEST_F(LaufTest, TheStopAndAPanelClickComeBeforeAnyOfTenWaitingDriversStepsTwice
     };
     std::printf("[ ms from input to effect, 10 waiting boards: dialog %s; stop %s ]\n", qPrintable(zeile(dialogMs)),
                 qPrintable(zeile(stopMs)));
+}
+
+namespace {
+
+// The circuit's own clock: its level turns in every clock pass (the run's 50 ms tick), and its
+// pass counts the passes, those run from a driver's wait, and the edges it saw.
+class LaufFlankenBT : public TGrundBT {
+public:
+    LaufFlankenBT()
+    {
+        Praefix = QStringLiteral("T");
+        SetEingangsAnz(1);
+        SetAusgangsAnz(1);
+        WillsteTakt = true;
+    }
+    void Takt() override
+    {
+        Zustand = !Zustand;
+        ++Flanken;
+    }
+    void Simuliere() override
+    {
+        ++Paesse;
+        if (TPassRahmen::AusDemWarten())
+            ++ImWarten;
+        if (Zustand != fGesehen) {
+            fGesehen = Zustand;
+            ++Gesehen;
+        }
+    }
+    bool Zustand = false;
+    int64_t Paesse = 0, ImWarten = 0;
+    int Flanken = 0, Gesehen = 0;
+
+private:
+    bool fGesehen = false;
+};
+
+// The steps each driver has begun, and the most any of them has begun since `vorher`.
+template <class T>
+std::vector<int> laufSchritte(const std::vector<T*>& treiber)
+{
+    std::vector<int> v;
+    for (const T* t : treiber)
+        v.push_back(t->Schritte);
+    return v;
+}
+
+template <class T>
+int laufSchritteSeit(const std::vector<T*>& treiber, const std::vector<int>& vorher)
+{
+    int m = 0;
+    for (size_t i = 0; i < treiber.size(); ++i)
+        m = std::max(m, treiber[i]->Schritte - vorher[i]);
+    return m;
+}
+
+} // namespace
+
+TEST_F(LaufTest, WhileBoardsWaitTheCircuitKeepsItsPaceAndTheStopStillComesAtOnce)
+{
+    // The circuit's own clock in fast mode, alone, then beside one and beside ten boards that
+    // wait 10 ms after each call. While they wait the circuit's passes go on: per clock edge at
+    // least a third as many as alone, and a pass sees every edge. No board's step begins inside
+    // another's wait and no turn of the run begins there; Escape given while a board waits stops
+    // the run before any board has begun two steps since.
+    const LaufK8055 k8055(QStringLiteral(TESSEL_STANDIN_K8055));
+    BauteilKlassen().Register<LaufFlankenBT>(QStringLiteral("TLaufFlankenBT"));
+    BauteilKlassen().Register<LaufZeugeBT>(QStringLiteral("TLaufZeugeBT"));
+    double alleinJeFlanke = 0;
+    for (const int anzahl : {0, 1, 10}) {
+        SCOPED_TRACE(anzahl);
+        TestForm1& f = bereit(true);
+        auto* takt = laufNeu<LaufFlankenBT>(*f.HauptSchaltung, QPoint(400, 400));
+        auto* zeuge = laufNeu<LaufZeugeBT>(*f.HauptSchaltung, QPoint(400, 4000));
+        std::vector<LaufZaehlK8055*> karten;
+        for (int i = 0; i < anzahl; ++i) {
+            auto k = std::make_unique<LaufZaehlK8055>();
+            karten.push_back(k.get());
+            laufTreiber(*f.HauptSchaltung, std::move(k), QStringLiteral("Karte %1").arg(i));
+        }
+        LaufZaehlK8055::MaxZugleich = 0;
+        f.StartSimulation();
+        ASSERT_TRUE(SimLaeuft);
+        // From the 4th edge on, what the start cost is behind.
+        ASSERT_TRUE(serialkit::waitUntil([&] { return takt->Flanken >= 4; }, 30000));
+        const int64_t p0 = takt->Paesse;
+        const int f0 = takt->Flanken;
+        ASSERT_TRUE(serialkit::waitUntil([&] { return takt->Flanken >= f0 + 20; }, 30000));
+        const double jeFlanke = double(takt->Paesse - p0) / double(takt->Flanken - f0);
+
+        int stopSeit = -1;
+        if (anzahl > 0) {
+            // Escape where the user is, on the panel, while a board waits.
+            QWidget* tafel = frontplatte.get();
+            tafel->show();
+            tafel->activateWindow();
+            QApplication::setActiveWindow(tafel);
+            std::vector<int> vorher;
+            bool gegeben = false;
+            QTimer imWarten;
+            imWarten.setInterval(1);
+            QObject::connect(&imWarten, &QTimer::timeout, [&] {
+                if (gegeben || !TIOPort::EinerWartet())
+                    return;
+                gegeben = true;
+                vorher = laufSchritte(karten);
+                QTest::keyClick(tafel->windowHandle(), Qt::Key_Escape);
+            });
+            f.StopErsatz = [&] {
+                if (!TPassRahmen::Unterwegs() && SimLaeuft && gegeben && stopSeit < 0)
+                    stopSeit = laufSchritteSeit(karten, vorher);
+                f.TForm1::SB_StopClick();
+            };
+            imWarten.start();
+            ASSERT_TRUE(serialkit::waitUntil([] { return !SimLaeuft; }, 30000)) << "the stop";
+            imWarten.stop();
+            f.StopErsatz = nullptr;
+            EXPECT_GE(stopSeit, 0);
+            EXPECT_LE(stopSeit, 1);
+        } else {
+            f.SB_StopClick();
+        }
+        EXPECT_GE(takt->Gesehen, takt->Flanken - 1) << takt->Flanken << " edges";
+        EXPECT_EQ(zeuge->ImWarten, 0);
+        if (anzahl == 0) {
+            alleinJeFlanke = jeFlanke;
+        } else {
+            EXPECT_GE(jeFlanke, alleinJeFlanke / 3) << "alone " << alleinJeFlanke;
+            EXPECT_GT(takt->ImWarten, 0);
+            EXPECT_EQ(LaufZaehlK8055::MaxZugleich, 1);
+        }
+        std::printf("[ %d waiting boards: %.0f passes per 50 ms clock edge; %d of %d edges seen ]\n", anzahl,
+                    jeFlanke, takt->Gesehen, takt->Flanken);
+        neuesFenster();
+    }
+}
+
+namespace {
+
+// Counts the keys and wheel notches a widget gets and calls Bei for each.
+class LaufEingabeZaehler : public QObject {
+public:
+    LaufEingabeZaehler(QWidget& W, std::function<void()> F) : fW(W), fF(std::move(F)) { W.installEventFilter(this); }
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (o == &fW && (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease || e->type() == QEvent::Wheel))
+            fF();
+        return false;
+    }
+
+private:
+    QWidget& fW;
+    std::function<void()> fF;
+};
+
+} // namespace
+
+TEST_F(LaufTest, AStreamOfKeysAndWheelNotchesKeepsNoWaitingDriverFromItsSteps)
+{
+    // Ten drivers that wait in every step, in fast mode. The operator presses and lets go of
+    // Shift and turns the wheel over a window, about once for every driver's step, mostly while
+    // a driver waits: each key or notch cuts the pass short, and the next pass goes on with the
+    // first driver not yet stepped. Every driver is stepped at least a third as often as without
+    // input, and each key or notch is taken before any driver has begun two steps after it.
+    TestForm1& f = bereit(true);
+    std::vector<LaufWarteTreiber*> treiber;
+    for (int i = 0; i < 10; ++i) {
+        auto t = std::make_unique<LaufWarteTreiber>();
+        t->Ms = 2;
+        treiber.push_back(t.get());
+        laufTreiber(*f.HauptSchaltung, std::move(t), QStringLiteral("Wandler %1").arg(i));
+    }
+    QWidget fenster;
+    fenster.resize(200, 200);
+    fenster.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&fenster));
+    const auto summe = [&treiber] {
+        int n = 0;
+        for (const LaufWarteTreiber* t : treiber)
+            n += t->Schritte;
+        return n;
+    };
+
+    int gegeben = 0, genommen = 0, meistSeit = 0, letzteSumme = 0;
+    std::vector<int> vorher;
+    const LaufEingabeZaehler zaehler(fenster, [&] {
+        ++genommen;
+        meistSeit = std::max(meistSeit, laufSchritteSeit(treiber, vorher));
+    });
+    bool eingeben = false;
+    QTimer geber;
+    geber.setInterval(1);
+    QObject::connect(&geber, &QTimer::timeout, [&] {
+        if (!eingeben || genommen < gegeben || summe() == letzteSumme)
+            return;
+        letzteSumme = summe();
+        vorher = laufSchritte(treiber);
+        QWindow* w = fenster.windowHandle();
+        const QPointF mitte(100, 100);
+        QEvent* e = nullptr;
+        switch (gegeben++ % 3) {
+        case 0:
+            e = new QKeyEvent(QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier);
+            break;
+        case 1:
+            e = new QKeyEvent(QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier);
+            break;
+        default:
+            e = new QWheelEvent(mitte, w->mapToGlobal(mitte), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                                Qt::NoScrollPhase, false);
+            break;
+        }
+        // As the window system hands it over: to the window.
+        QCoreApplication::postEvent(w, e);
+    });
+    geber.start();
+
+    f.StartSimulation();
+    ASSERT_TRUE(SimLaeuft);
+    ASSERT_TRUE(serialkit::waitUntil(
+        [&] { return std::all_of(treiber.begin(), treiber.end(), [](const LaufWarteTreiber* t) { return t->Schritte > 1; }); },
+        30000));
+    // Without input, then with it, for the same number of steps of all drivers together.
+    const auto abschnitt = [&](bool mitEingabe) {
+        eingeben = mitEingabe;
+        const std::vector<int> anfang = laufSchritte(treiber);
+        const int ziel = summe() + 300;
+        EXPECT_TRUE(serialkit::waitUntil([&] { return summe() >= ziel; }, 60000));
+        eingeben = false;
+        std::vector<int> v = laufSchritte(treiber);
+        for (size_t i = 0; i < v.size(); ++i)
+            v[i] -= anfang[i];
+        return v;
+    };
+    const std::vector<int> ohne = abschnitt(false);
+    const std::vector<int> mit = abschnitt(true);
+    ASSERT_TRUE(serialkit::waitUntil([&] { return genommen >= gegeben; }, 30000));
+    geber.stop();
+    f.SB_StopClick();
+
+    EXPECT_GE(gegeben, 100);
+    EXPECT_LE(meistSeit, 1);
+    QStringList zeile;
+    for (size_t i = 0; i < treiber.size(); ++i) {
+        EXPECT_GE(3 * mit[i], ohne[i]) << "driver " << i;
+        zeile << QStringLiteral("%1/%2").arg(mit[i]).arg(ohne[i]);
+    }
+    for (const LaufWarteTreiber* t : treiber)
+        EXPECT_EQ(t->MaxTiefe, 1);
+    std::printf("[ steps of ten waiting drivers with/without %d keys and notches: %s ]\n", gegeben,
+                qPrintable(zeile.join(u' ')));
 }
 
 TEST_F(LaufTest, TheFastLoopLetsANetworkModuleTakeEveryReplyAsItComes)

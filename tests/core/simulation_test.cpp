@@ -373,8 +373,8 @@ protected:
         nach = teil(0, 0, QPoint(2000, 400), "N");
     }
     NetzTestTreiber& treiber() { return static_cast<NetzTestTreiber&>(*hw->Hardware); }
-    // A driver that waits in its step and makes passes of the circuit from its wait's hook: a
-    // run never nests passes so, but the engine keeps a nested pass sound.
+    // A driver that waits in its step and makes passes of the circuit from its wait's hook, as a
+    // run binds it.
     void schlaeferMitPaessen();
 
     platform::ScopedFakeClock fake;
@@ -448,25 +448,23 @@ TEST_F(SimulationTreiber, AHardwareComponentsLevelsAreRedrawnWithoutThePinStatus
     haupt.OnNeuZeichnenBereich = nullptr;
 }
 
-TEST_F(SimulationTreiber, ADriversWaitMakesNoPassOfTheCircuit)
+TEST_F(SimulationTreiber, ADriversWaitRunsPassesOfTheCircuitThatStepNoDriver)
 {
-    // The wait's own turns (the driver's hook moves the clock) run nothing of the circuit: the
-    // pass goes on once the wait is over. The preparation leaves the hook alone.
+    // The preparation binds the driver's wait to passes of the main circuit: while it waits 5 ms
+    // (the first component moves the clock 1 ms a pass) the circuit makes five passes of its
+    // own, in which the waiting driver is not stepped again; the stop unbinds it.
     hw->SetzeTreiber(std::make_unique<SimTestSchlaefer>());
-    int runden = 0;
-    treiber().OnSleeping = [&] {
-        ++runden;
-        fake.clock.advanceMs(1);
-    };
     ASSERT_TRUE(haupt.SimulationVorbereiten());
+    ASSERT_TRUE(treiber().OnSleeping);
     haupt.IdleCount = 0;
     haupt.Simuliere();
-    EXPECT_EQ(runden, 5);
-    EXPECT_EQ(haupt.IdleCount, 1);
-    EXPECT_EQ(uhr->Paesse, 1);
-    EXPECT_EQ(nach->Paesse, 1);
+    EXPECT_EQ(haupt.IdleCount, 6);
+    EXPECT_EQ(uhr->Paesse, 6);
+    EXPECT_EQ(nach->Paesse, 6);
     EXPECT_EQ(treiber().Schritte, 1);
     EXPECT_FALSE(treiber().isSleeping);
+    haupt.SimulationStop();
+    EXPECT_FALSE(treiber().OnSleeping);
 }
 
 // The components of a pass share its instant, though the clock moves during the pass; a driver's

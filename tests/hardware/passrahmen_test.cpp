@@ -1,6 +1,7 @@
 #include "hardware/passrahmen.h"
 
 #include "hardware/iointerface.h"
+#include "platform/clock.h"
 #include "tests/core/guiapp_testhelper.h"
 
 #include <QCoreApplication>
@@ -99,11 +100,12 @@ public:
     }
 };
 
-TEST_F(PassRahmenTest, InputInADriversStepIsHeldAndTheDriversAfterItWaitForTheNextPass)
+TEST_F(PassRahmenTest, InputInADriversStepIsHeldAndTheNextPassGoesOnWithTheDriversAfterIt)
 {
     // Three drivers in a pass, stepped through the frame's guard; a click comes while the
     // second one's library serves events. It reaches the window neither there nor in the rest
-    // of the pass, whose drivers leave their steps to the next pass so the click comes soon.
+    // of the pass, whose drivers leave their steps to the next pass so the click comes soon;
+    // that pass begins with the third driver, the one after it steps them all again.
     // Outside any driver's step, a component asking the operator in its pass gets input at once.
     RahmenBibliotheksTreiber d[3];
     QStringList imAufruf, imPass;
@@ -133,7 +135,10 @@ TEST_F(PassRahmenTest, InputInADriversStepIsHeldAndTheDriversAfterItWaitForTheNe
     d[1].ImAufruf = nullptr;
     pass();
     for (const RahmenBibliotheksTreiber& t : d)
-        EXPECT_EQ(t.Schritte, 2 - (&t == &d[2]));
+        EXPECT_EQ(t.Schritte, 1);
+    pass();
+    for (const RahmenBibliotheksTreiber& t : d)
+        EXPECT_EQ(t.Schritte, 2);
 
     fenster.Log.clear();
     {
@@ -232,4 +237,86 @@ TEST_F(PassRahmenTest, AStopAskedForInsideAWaitLeavesTheStepWhatItUses)
         EXPECT_TRUE(gestoppt) << i;
         EXPECT_FALSE(d.Puffer) << i;
     }
+}
+
+// A driver that counts its steps and runs `ImSchritt` in them.
+class RahmenZaehlTreiber : public TIOInterface {
+public:
+    int Schritte = 0;
+    std::function<void()> ImSchritt;
+    void MachEsJetzt() override
+    {
+        ++Schritte;
+        if (ImSchritt)
+            ImSchritt();
+    }
+    // A step through the frame.
+    bool Schritt()
+    {
+        const TIOInterface::TSchritt schritt(*this);
+        if (schritt)
+            MachEsJetzt();
+        return bool(schritt);
+    }
+};
+
+TEST_F(PassRahmenTest, APassRunFromADriversWaitStepsNoDriver)
+{
+    // The circuit's passes run from a wait (its OnSleeping): the waiting driver, another one,
+    // and a third whose step would wait itself are all left to the passes of the run.
+    RahmenZaehlTreiber wartend, andere;
+    RahmenPort warte;
+    warte.SimGestartet = true;
+    warte.Ms = 3;
+    int paesse = 0;
+    bool schrittImWarten = false;
+    warte.OnSleeping = [&] {
+        ++paesse;
+        EXPECT_TRUE(TPassRahmen::AusDemWarten());
+        schrittImWarten |= wartend.Schritt() | andere.Schritt();
+    };
+    wartend.ImSchritt = [&] { warte.MachEsJetzt(); };
+    {
+        const TPassRahmen rahmen;
+        EXPECT_TRUE(wartend.Schritt());
+    }
+    EXPECT_GT(paesse, 0);
+    EXPECT_FALSE(schrittImWarten);
+    EXPECT_FALSE(TPassRahmen::AusDemWarten());
+    EXPECT_EQ(wartend.Schritte, 1);
+    EXPECT_EQ(andere.Schritte, 0);
+    EXPECT_TRUE(andere.Schritt());
+}
+
+TEST_F(PassRahmenTest, ADriverWhoseCallFailsIsSteppedAgainAtTheFramesPace)
+{
+    // Stepped every millisecond for a second: while a call of its step fails, the frame gives
+    // it a step every 50 ms; once the calls go through, every step is its own again. A new run
+    // tries at once.
+    platform::ScopedFakeClock uhr;
+    RahmenZaehlTreiber t;
+    bool scheitern = true;
+    t.ImSchritt = [&] {
+        if (scheitern)
+            TIOInterface::AufrufFehlgeschlagen();
+    };
+    const auto sekunde = [&] {
+        const int vorher = t.Schritte;
+        for (int i = 0; i < 1000; ++i) {
+            t.Schritt();
+            uhr.clock.advanceMs(1);
+        }
+        return t.Schritte - vorher;
+    };
+    EXPECT_EQ(sekunde(), 1000 / int(TIOInterface::WiederholMs));
+    scheitern = false;
+    // The pause after the last failure first.
+    EXPECT_GE(sekunde(), 1000 - int(TIOInterface::WiederholMs));
+    scheitern = true;
+    t.Schritt();
+    t.SimStart();
+    const int vorher = t.Schritte;
+    EXPECT_TRUE(t.Schritt());
+    EXPECT_EQ(t.Schritte, vorher + 1);
+    t.SimStop();
 }

@@ -5,9 +5,11 @@
 #include "panel/hintbox.h"
 #include "panel/selectionframe.h"
 #include "frontplatte_testsupport.h"
+#include "hardware/passrahmen.h"
 
 #include <QAction>
 #include <QCursor>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QScrollArea>
@@ -336,6 +338,46 @@ TEST_F(FrontplatteTest, RunModeKeysReachElementsAndHotkeyReceivers)
     EXPECT_EQ(elementDruck, 0);
     EXPECT_EQ(empfDruck, 0);
     HotkeyEmpfaengerAbmelden(&empfaenger);
+}
+
+// A key held while a driver's step was under way is given to the panel once the pass has
+// returned, and acts once: F7 opens the settings once, also when the dialog took the focus away
+// before the key went on to the field's parents (as a signal that ends the program closes it),
+// and a letter typed into a field appears once.
+TEST_F(FrontplatteTest, AKeyHeldDuringADriversStepActsOnce)
+{
+    fp->WillsteOpenBtn = fp->WillsteSaveBtn = fp->WillstePrintBtn = fp->WillsteCopyBtn = false;
+    fp->WillsteDlgBtn = true;
+    TScriptedPropDialog dlg;
+    dlg.Script = [](TScriptedPropDialog&) {
+        if (QWidget* w = QApplication::focusWidget())
+            w->clearFocus();
+        return 0;
+    };
+    SetDefaultDlg(&dlg);
+    auto* feld = new QLineEdit(fp.get());
+    fp->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(fp.get()));
+    fp->SetSimulieren(true);
+    fp->activateWindow();
+    QApplication::setActiveWindow(fp.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(fp.get()));
+    const auto gehalten = [&](Qt::Key k) {
+        feld->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), feld);
+        {
+            const TPassRahmen rahmen;
+            const TPassRahmen::TTreiberDienst schritt;
+            QTest::keyClick(fp->windowHandle(), k);
+            EXPECT_TRUE(TPassRahmen::BedienerWartet());
+        }
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(TPassRahmen::BedienerWartet());
+    };
+    gehalten(Qt::Key_F7);
+    EXPECT_EQ(dlg.ShowCount, 1);
+    gehalten(Qt::Key_X);
+    EXPECT_EQ(feld->text(), QStringLiteral("x"));
 }
 
 TEST_F(FrontplatteTest, EscapeAndF9GoToTheMainWindowInBothModes)

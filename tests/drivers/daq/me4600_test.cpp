@@ -169,6 +169,7 @@ TEST_F(Me4600Test, LostCardKeepsInputsAndRecoversAtTheNextStart)
     EXPECT_EQ(lies(QStringLiteral("AD0")), 1.875L);
     hub().setResult(QStringLiteral("karten"), 0); // unplugged
     schritt();
+    uhr.clock.advanceMs(TIOInterface::WiederholMs); // the frame's pause after a failed call
     schritt();
     EXPECT_EQ(warnungen.liste.size(), 1) << warnungen.liste.join('\n').toStdString();
     EXPECT_TRUE(warnungen.liste.value(0).contains(QStringLiteral("Karte #4")));

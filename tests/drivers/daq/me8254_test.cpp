@@ -86,6 +86,7 @@ TEST_F(Me8254Test, LoadNeedsAFallingEdgeAndFailedReadsKeepTheCount)
     EXPECT_EQ(lies(QStringLiteral("Z")), 100.0L);
     hub().setResult(QStringLiteral("me4000CntRead"), 3);
     schritt();
+    uhr.clock.advanceMs(TIOInterface::WiederholMs); // the frame's pause after a failed call
     schritt();
     EXPECT_EQ(lies(QStringLiteral("Z")), 100.0L);
     EXPECT_EQ(t.Lauf.Anzahl, 2);

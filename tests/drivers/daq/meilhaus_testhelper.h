@@ -69,7 +69,13 @@ protected:
             standin::hub().clearCalls();
     }
     void stop() { treiber->SimStop(); }
-    void schritt() { treiber->MachEsJetzt(); }
+    // A step as a run makes it, through the frame (which paces a driver whose call failed).
+    void schritt()
+    {
+        const TIOInterface::TSchritt s(*treiber);
+        if (s)
+            treiber->MachEsJetzt();
+    }
     int aus(const QString& kurz) { return usbtest::ausgangNr(*treiber, kurz); }
     int ein(const QString& kurz) { return usbtest::eingangNr(*treiber, kurz); }
     void setze(const QString& kurz, long double v) { treiber->setOutput(aus(kurz), v); }

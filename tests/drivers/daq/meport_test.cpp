@@ -138,6 +138,51 @@ TEST_F(MePortTest, Me8100FailingOutputEnableIsPaced)
     }
 }
 
+// Every output call of the port cards, failing, while its pin follows a 10 Hz clock: stepped
+// every millisecond for a second, the card is asked no more often than when every call goes
+// through, and no less than every 50 ms while it fails and its pin stands.
+TEST_F(MePortTest, AFailingCallIsAskedNoMoreOftenThanAHealthyOne)
+{
+    const struct {
+        const char* klasse;
+        QChar buchstabe;
+        const char* pin;
+        const char* eintrag;
+    } faelle[] = {
+        {"TME1000", u'B', "B0", "me1000DOSetLong"},
+        {"TME1400", u'B', "B0", "me1400DOSetByte"},
+        {"TME8100", u'A', "A0", "me8100DOSetWord"},
+        {"TME8100", u'A', "OE", "me8100DIOSetTristateOFF"},
+        {"TME8100", u'A', "OE", "me8100DIOSetTristateON"},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.eintrag);
+        const QString eintrag = QString::fromLatin1(f.eintrag);
+        const QString pin = QString::fromLatin1(f.pin);
+        // The calls in a second of the clock; `stehen`: the pin stands high.
+        const auto sekunde = [&](int fehler, bool stehen) {
+            hub().setResult(eintrag, fehler);
+            port(f.klasse, f.buchstabe, true);
+            start();
+            for (int ms = 0; ms < 1000; ++ms) {
+                setze(pin, stehen || (ms / 50) % 2 == 0 ? 5.0L : 0.0L);
+                schritt();
+                uhr.clock.advanceMs(1);
+            }
+            const auto n = aufrufe(eintrag).size();
+            stop();
+            hub().setResult(eintrag, 0);
+            return n;
+        };
+        const auto gesund = sekunde(0, false);
+        EXPECT_GE(gesund, 10);
+        EXPECT_LE(sekunde(1, false), gesund);
+        if (eintrag.endsWith(QStringLiteral("ON")))
+            continue; // a pin that stands high asks for it once and for all
+        EXPECT_EQ(sekunde(1, true), 1000 / qsizetype(TIOInterface::WiederholMs));
+    }
+}
+
 // An ME-8100 input switched to output gets its output-enable pin when the dialog is confirmed.
 TEST_F(MePortTest, Me8100DialogAddsOutputEnableOnConfirm)
 {
