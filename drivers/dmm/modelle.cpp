@@ -37,13 +37,14 @@ constexpr TRahmenForm vierZeilen14{.Laenge = 56, .Ganz = true, .Pruefen = &rf::M
 // Three words, more than five characters with the CR.
 constexpr TRahmenForm pr506Form{.Art = A::Zeile, .Laenge = 6, .Ende = "\r", .Pruefen = &rf::DreiWorte};
 // Bursts of at least the characters the decoder reads.
-constexpr TRahmenForm vc350Form{.Art = A::Stoss, .Laenge = 12};
-constexpr TRahmenForm h8903Form{.Art = A::Stoss, .Laenge = 16};
-constexpr TRahmenForm h8711Form{.Art = A::Stoss, .Laenge = 15};
-constexpr TRahmenForm h8851Form{.Art = A::Stoss, .Laenge = 9};
-constexpr TRahmenForm h8856Form{.Art = A::Stoss, .Laenge = 23};
-constexpr TRahmenForm sartoriusForm{.Art = A::Stoss, .Laenge = 13};
-constexpr TRahmenForm pce910Form{.Art = A::Stoss, .Laenge = 16};
+// Where the fields stand fixed, they find the frame in a burst that holds more.
+constexpr TRahmenForm vc350Form{.Art = A::Stoss, .Laenge = 12, .Pruefen = &rf::VC350};
+constexpr TRahmenForm h8903Form{.Art = A::Stoss, .Laenge = 16, .Pruefen = &rf::HyTec8903};
+constexpr TRahmenForm h8711Form{.Art = A::Stoss, .Laenge = 15, .Pruefen = &rf::HyTec8711};
+constexpr TRahmenForm h8851Form{.Art = A::Stoss, .Laenge = 9, .Pruefen = &rf::HyTec8851};
+constexpr TRahmenForm h8856Form{.Art = A::Stoss, .Laenge = 23, .Pruefen = &rf::HyTec8856};
+constexpr TRahmenForm sartoriusForm{.Art = A::Stoss, .Laenge = 13, .Pruefen = &rf::Sartorius};
+constexpr TRahmenForm pce910Form{.Art = A::Stoss, .Laenge = 16, .Pruefen = &rf::PCE910};
 constexpr TRahmenForm vc9x0Form{.Art = A::Stoss, .Laenge = 9};
 constexpr TRahmenForm ut70Form{.Art = A::Stoss, .Laenge = 12};
 // The first number of a line.
@@ -55,13 +56,14 @@ constexpr TRahmenForm dpmForm{.Laenge = 11, .Pruefen = &rf::CRLFAmEnde};
 constexpr TRahmenForm crlf14{.Laenge = 14, .Pruefen = &rf::CRLFAmEnde};
 constexpr TRahmenForm ut61eForm{.Laenge = 14, .Pruefen = &rf::UT61E};
 // Nine bytes with CR LF: the decoder reads seven; the meter may send the nine before its CR LF.
-constexpr TRahmenForm ut803Form{.Art = A::Zeile, .Laenge = 9, .MaxLaenge = 11, .Ende = "\r\n"};
+constexpr TRahmenForm ut803Form{.Art = A::Zeile, .Laenge = 9, .MaxLaenge = 11, .Ende = "\r\n", .Pruefen = &rf::UT803};
 // A 16-character frame, none of its bytes an end or start.
 constexpr TRahmenForm lx1108Form{.Laenge = 16};
 constexpr TRahmenForm benningForm{.Laenge = 11, .Pruefen = &rf::Zeichen0bis6};
-// Lines to CR LF of at least 23 bytes and at least 11 bytes before it.
-constexpr TRahmenForm vc870Form{.Art = A::Zeile, .Laenge = 23, .Ende = "\r\n"};
-constexpr TRahmenForm vc850Form{.Art = A::Zeile, .Laenge = 13, .Ende = "\r\n"};
+// Frames of at least 23 bytes; the meter ends them with CR LF, which its protocol does not name:
+// a burst's last frame may come without it.
+constexpr TRahmenForm vc870Form{.Art = A::Zeile, .Laenge = 23, .Ende = "\r\n", .EndeOffen = true};
+constexpr TRahmenForm vc850Form{.Art = A::Zeile, .Laenge = 13, .Ende = "\r\n", .Pruefen = &rf::VC850};
 // Cut at LF, 14 characters with it.
 constexpr TRahmenForm pt3430Form{.Art = A::Zeile, .Laenge = 14, .MaxLaenge = 14, .Ende = "\n"};
 // STX and the fields of two readings (the decoder checks that they are all there).

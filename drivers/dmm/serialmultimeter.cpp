@@ -64,7 +64,7 @@ void TSerialMultimeter::setAnschluss(uint8_t Port)
         // A port that cannot be opened stays silent; the receive timer clears the values.
     }
     fAnschluss = Port;
-    Empfang.clear(); // a frame's start from another port or run never meets its rest
+    EmpfangLeeren(); // a frame's start from another port or run never meets its rest
     if (Port == 0)
         return;
     try {
@@ -149,7 +149,7 @@ void TSerialMultimeter::OnFrameTimer()
     } catch (...) {
         // A port or decoder failure ends this frame; the timer still stops below, and no byte
         // of it waits to be joined to the next one.
-        Empfang.clear();
+        EmpfangLeeren();
     }
     // Stopped whatever happened above, so the next character event starts a fresh frame.
     MyTimer.SetEnabled(false);
@@ -247,9 +247,10 @@ bool TSerialMultimeter::RahmenDekodieren(QByteArray& Puffer, bool ZaehltSelbst, 
             }
         }
         genommen = genommen || ok;
-    }, StossZuEnde);
+    }, StossZuEnde, fVorrest);
     muellZaehlen();
     Puffer.remove(0, fertig);
+    fVorrest = StossZuEnde ? Puffer.size() : std::max<qsizetype>(0, fVorrest - fertig);
     return genommen;
 }
 

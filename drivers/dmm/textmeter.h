@@ -54,6 +54,9 @@ public:
     // Appends what is waiting; every LF ends a line that is decoded at once.
     void CommRXChar(int32_t Count) override;
     static constexpr qsizetype MaxPuffer = 64; // a few lines; without LF the oldest bytes go
+
+private:
+    uint64_t fLetzteBytes = 0; // when bytes came last (the system clock's ms)
 };
 
 class TGDM70x : public TTextMeter {

@@ -15,6 +15,7 @@
 #include "drivers/dmm/textmeter.h"
 #include "tests/drivers/dmm/hid_testhelper.h"
 #include "tests/drivers/dmm/meter_testhelper.h"
+#include "platform/clock.h"
 #include "tests/support/serialkit.h"
 
 #include <gtest/gtest.h>
@@ -194,6 +195,14 @@ struct Reihe {
     // first word's letters are not fixed, so the cut cannot be told and counted; the reading
     // must still be the next line's own.
     bool schnittUnsichtbar = false;
+    // Burst: the reader looks for the frame whose fields fit, so a burst of a cut frame and the
+    // next, or noise and a frame, reads as the frame or not at all.
+    bool felderPassen = false;
+    // ... but a frame cut after these bytes (bit k: after k bytes) with the next one behind it
+    // in the same burst still fits: the fields are free text, and the cut frame's bytes and the
+    // next one's make fields of the right kind. No reader can tell; the cut frame is not read
+    // in the other cases.
+    uint32_t schnittBlind = 0;
 };
 
 const char kRauschen[] = "zq#\x7f";
@@ -208,16 +217,16 @@ const Reihe reihen[] = {
     {Protek506, "protek506.txt", 2, Art::Fest, false, 0, 0, "zq#\x7f\r", -1, false, false, true},
     {GDM7xx, "gdm.txt", 2, Art::Offen, false, 25, 0, "\x02zq#"},
     {Scope_DMM750, "gdm.txt", 2, Art::Offen, false, 25, 0, "\x02zq#"},
-    {HyTec8903, "hytec8903.txt", 2, Art::Burst, false, 16, 16, nullptr},
-    {PCE910, "pce910.txt", 2, Art::Burst, false, 15, 16, nullptr},
+    {HyTec8903, "hytec8903.txt", 2, Art::Burst, false, 16, 16, nullptr, -1, false, false, false, true, 0xfe00},
+    {PCE910, "pce910.txt", 2, Art::Burst, false, 15, 16, nullptr, -1, false, false, false, true, 0x7fc0},
     {VC9x0, "vc9x0.txt", 1, Art::Burst, false, 9, 9, nullptr},
     {VC6x5Standard, "vc6x5.txt", 1, Art::Fest, false, 0, 0, "zq#\x7f\r\n"},
-    {VC350alt, "vc350.txt", 2, Art::Burst, false, 11, 12, nullptr},
-    {VC350neu, "vc350.txt", 2, Art::Burst, false, 11, 12, nullptr},
-    {SartoriusWaage, "sartorius.txt", 2, Art::Burst, false, 13, 13, nullptr},
-    {HyTec8711, "hytec8711.txt", 2, Art::Burst, false, 15, 15, nullptr},
-    {HyTec8851, "hytec8851.txt", 1, Art::Burst, false, 9, 9, nullptr},
-    {HyTec8856, "hytec8856.txt", 2, Art::Burst, false, 23, 23, nullptr},
+    {VC350alt, "vc350.txt", 2, Art::Burst, false, 11, 12, nullptr, -1, false, false, false, true, 0x782},
+    {VC350neu, "vc350.txt", 2, Art::Burst, false, 11, 12, nullptr, -1, false, false, false, true, 0x782},
+    {SartoriusWaage, "sartorius.txt", 2, Art::Burst, false, 13, 13, nullptr, -1, false, false, false, true, 0x1c3e},
+    {HyTec8711, "hytec8711.txt", 2, Art::Burst, false, 15, 15, nullptr, -1, false, false, false, true},
+    {HyTec8851, "hytec8851.txt", 1, Art::Burst, false, 9, 9, nullptr, -1, false, false, false, true},
+    {HyTec8856, "hytec8856.txt", 2, Art::Burst, false, 23, 23, nullptr, -1, false, false, false, true, 0x7e00},
     {VC8x0, "vc8x0.txt", 1, Art::Fest, false, 0, 0, kRauschen},
     {UT803, "ut803.txt", 2, Art::Fest, false, 0, 0, kRauschen},
     {UT803II, "ut803.txt", 2, Art::Fest, false, 0, 0, kRauschen},
@@ -226,7 +235,7 @@ const Reihe reihen[] = {
     {PeakTech3430, "peaktech3430.txt", 2, Art::Fest, true, 0, 0, kRauschen},
     {DT4000ZC, "dt4000zc.txt", 1, Art::Fest, false, 0, 0, kRauschen},
     {VA18B, "dt4000zc.txt", 1, Art::Offen, false, 0, 0, nullptr},
-    {PCET390, "pcet390.txt", 4, Art::Strom, false, 0, 0, nullptr},
+    {PCET390, "pcet390.txt", 4, Art::Strom, false, 15, 0, nullptr},
     {HC608, "hc608.txt", 1, Art::Fest, true, 0, 0, kRauschen},
     {MetexMS1280, "ms1280.txt", 3, Art::Strom, false, 0, 0, nullptr},
     {LX1108, "lx1108.txt", 4, Art::Strom, false, 0, 0, nullptr},
@@ -307,6 +316,8 @@ public:
     virtual ~Messgeraet() = default;
     // One read of the meter: the bytes arrive, then its reception runs as its timers would.
     virtual void liest(const QByteArray& bytes) = 0;
+    // The line is quiet for longer than a frame.
+    virtual void pause() {}
     // Half-read bytes gone, every channel at kVorher, ready, no overload.
     virtual void vorher() = 0;
     virtual Stand stand() const = 0;
@@ -337,9 +348,10 @@ class ZeilenMeter : public Messgeraet, public PtyMeter {
 public:
     ZeilenMeter(TModell modell, serialkit::PtyDevice& pty) : PtyMeter(modell, pty) {}
     void liest(const QByteArray& bytes) override { PtyMeter::liest(bytes); }
+    void pause() override { PtyMeter::pause(); }
     void vorher() override
     {
-        m->Empfang.clear();
+        m->EmpfangLeeren();
         m->DatenPuffer.clear();
         if (auto* g = dynamic_cast<TGDM70x*>(m.get()))
             g->ReceiveString.clear();
@@ -355,6 +367,7 @@ class KabelZeilenMeter : public Messgeraet {
 public:
     KabelZeilenMeter(hidmulti::TModell modell, bool zeilen) : k(modell), fZeilen(zeilen) {}
     void liest(const QByteArray& bytes) override { k.tick(fZeilen ? countBerichte(bytes) : statusBerichte(bytes)); }
+    void pause() override { k.tick(); }
     void vorher() override
     {
         k.m.DatenPuffer.clear();
@@ -376,6 +389,7 @@ struct Stueck {
     QByteArray bytes;
     const Frame* frame = nullptr; // nullptr: noise or a cut frame
     bool neueLesung = false;      // a new read begins with this piece
+    bool pause = false;           // ... after the line was quiet for longer than a frame
     // Bytes that are no whole frame but may read as this one: a cut frame whose fields all came,
     // a frame's first part that the reader joins with its rest.
     const Frame* vielleicht = nullptr;
@@ -393,7 +407,7 @@ struct Fall {
 
 class Lauf {
 public:
-    Lauf(const Reihe& r, Messgeraet& zm) : fR(r), fZm(zm) {}
+    Lauf(const Reihe& r, Messgeraet& zm, platform::FakeClock& uhr) : fR(r), fZm(zm), fUhr(uhr) {}
 
     void pruefe(const Fall& f)
     {
@@ -435,9 +449,15 @@ public:
 
         QByteArray alles, lesung;
         int lesungNr = 0;
+        bool pause = false;
         const auto lesen = [&]() {
             if (lesung.isEmpty())
                 return true;
+            if (pause) {
+                fUhr.advanceMs(1000);
+                fZm.pause();
+            }
+            pause = false;
             fZm.liest(lesung);
             lesung.clear();
             ++lesungNr;
@@ -452,6 +472,7 @@ public:
         for (const Stueck& s : f.stuecke) {
             if (s.neueLesung && !lesen())
                 return;
+            pause = pause || s.pause;
             lesung += s.bytes;
             alles += s.bytes;
         }
@@ -484,12 +505,14 @@ private:
 
     const Reihe& fR;
     Messgeraet& fZm;
+    platform::FakeClock& fUhr;
     std::map<std::string, int> fFehler;
 };
 
 Stueck ganz(const Frame& f, bool neu = false) { return {f.bytes, &f, neu}; }
 Stueck roh(const QByteArray& b, bool neu = false) { return {b, nullptr, neu}; }
-Stueck vielleicht(const QByteArray& b, const Frame& f) { return {b, nullptr, false, &f}; }
+Stueck vielleicht(const QByteArray& b, const Frame& f) { return {b, nullptr, false, false, &f}; }
+Stueck nachPause(const Frame& f) { return {f.bytes, &f, true, true}; }
 
 // The cases of one frame of a row.
 std::vector<Fall> faelle(const Reihe& r, const std::vector<Frame>& frames, size_t i)
@@ -539,8 +562,25 @@ std::vector<Fall> faelle(const Reihe& r, const std::vector<Frame>& frames, size_
         f.mussZaehlen = !offen; // showing nothing, a meter must have dropped something
         fs.push_back(f);
     }
+    // A piece of the frame, the line quiet for longer than a frame, then the whole frame: the
+    // piece is a frame cut short (or, long enough for a burst, a frame of its own) and never
+    // the head of the next one. Where lines are of at least some length, the piece and the next
+    // line make a line too: that line may be the rest of the cut one, and is dropped and counted.
+    const bool folgeUnsicher = r.art == Art::Mindest || r.schnittUnsichtbar;
+    for (qsizetype k = 1; k < x.bytes.size(); ++k) {
+        // A piece that holds every field may read as the frame (a burst long enough, a line
+        // whose end the protocol does not fix, a frame its next start closes).
+        const bool eigenerRahmen = r.felder > 0 && k >= std::max(r.felder, r.mindest);
+        fs.push_back({"piece of " + std::to_string(k) + " bytes, a pause, then the whole frame",
+                      {eigenerRahmen ? vielleicht(x.bytes.left(k), x) : roh(x.bytes.left(k)), nachPause(x)}, &x,
+                      !folgeUnsicher, true});
+    }
     if (x.allein)
         return fs;
+    if (r.felderPassen) {
+        // Noise in the same burst before a frame: the frame whose fields fit, or nothing.
+        fs.push_back({"noise before (one burst)", {roh(kRauschen), ganz(x)}, &x, false, true});
+    }
     const bool genau = r.art != Art::Burst && !r.zeilenKabel;
     fs.push_back({"glued after another", {ganz(*y), ganz(x)}, &x, genau, false, genau});
     fs.push_back({"glued after two others", {ganz(*y), ganz(*y), ganz(x)}, &x, genau, false, genau});
@@ -570,12 +610,17 @@ std::vector<Fall> faelle(const Reihe& r, const std::vector<Frame>& frames, size_
             if (k >= r.felder)
                 fs.push_back({name + ", next glued", {vielleicht(teil, *y), ganz(x)}, &x, false});
             break;
-        case Art::Burst:
+        case Art::Burst: {
             // Long enough, it is a frame of its own.
-            fs.push_back({name + ", next in the next read",
-                          {k >= std::max(r.felder, r.mindest) ? vielleicht(teil, *y) : roh(teil), ganz(x, true)}, &x, false,
-                          k < r.mindest});
+            const Stueck stueck = k >= std::max(r.felder, r.mindest) ? vielleicht(teil, *y) : roh(teil);
+            fs.push_back({name + ", next in the next read", {stueck, ganz(x, true)}, &x, false, k < r.mindest});
+            // In one burst with the next: the frame whose fields fit, never a reading of both.
+            // Every field of the cut frame came: it may read as that frame.
+            if (r.felderPassen && !((r.schnittBlind >> k) & 1))
+                fs.push_back({name + ", next in the same burst", {k >= r.felder ? vielleicht(teil, *y) : roh(teil), ganz(x)},
+                              &x, false, true});
             break;
+        }
         }
     }
     return fs;
@@ -585,6 +630,7 @@ TEST(MeterZeilenTabelle, EveryRowReadsFramesAsItsProtocolDefinesThem)
 {
     serialkit::ComPortSandbox box;
     serialkit::PtyDevice& pty = box.attach(4);
+    platform::ScopedFakeClock uhr; // a pause passes at once
     for (const Reihe& r : reihen) {
         if (r.kabel >= 0 ? !hidmulti::ProtokollZeile(hidmulti::TModell(r.kabel)).Erzeuge : !ProtokollZeile(r.modell).Erzeuge)
             continue; // not built yet
@@ -599,7 +645,7 @@ TEST(MeterZeilenTabelle, EveryRowReadsFramesAsItsProtocolDefinesThem)
         else
             zm = std::make_unique<ZeilenMeter>(r.modell, pty);
         ASSERT_EQ(zm->kanaele(), r.kanaele) << modellName(r);
-        Lauf lauf(r, *zm);
+        Lauf lauf(r, *zm, uhr.clock);
         for (size_t i = 0; i < frames.size(); ++i)
             for (const Fall& f : faelle(r, frames, i))
                 lauf.pruefe(f);
