@@ -233,16 +233,24 @@ TEST(TGDM70x, APortErrorLeavesThePortToTheRecovery)
 
 // VC 6x5: a line may come in pieces and several may come at once; only an accepted line makes
 // the meter ready; without LF the buffer keeps its newest bytes.
-TEST(TVC6x5, GathersLinesUpToLF)
-{
-    serialkit::ComPortSandbox box;
-    serialkit::PtyDevice& pty = box.attach(4);
-    TVC6x5 m(VC6x5Standard);
-    meterVonHand(m, pty, 4);
-    const auto senden = [&](const QByteArray& b) {
+// A VC 6x5 on COM 4 whose character event the test calls.
+struct VC6x5AmPort {
+    VC6x5AmPort() { meterVonHand(m, pty, 4); }
+    void senden(const QByteArray& b)
+    {
         ASSERT_TRUE(meterSendet(m, pty, b));
         m.CommRXChar(m.Comm->InQueLen());
-    };
+    }
+    serialkit::ComPortSandbox box;
+    serialkit::PtyDevice& pty = box.attach(4);
+    TVC6x5 m{VC6x5Standard};
+};
+
+TEST(TVC6x5, GathersLinesUpToLF)
+{
+    VC6x5AmPort vc;
+    TVC6x5& m = vc.m;
+    const auto senden = [&](const QByteArray& b) { vc.senden(b); };
     senden("DC  1.2x4 V\r\n");
     EXPECT_FALSE(m.Ready.load()) << "a refused line makes nothing ready";
     EXPECT_EQ(m.Verworfen(), 1);
@@ -266,14 +274,9 @@ TEST(TVC6x5, GathersLinesUpToLF)
 TEST(TVC6x5, APieceBeforeAPauseNeverHeadsTheNextLine)
 {
     platform::ScopedFakeClock uhr;
-    serialkit::ComPortSandbox box;
-    serialkit::PtyDevice& pty = box.attach(4);
-    TVC6x5 m(VC6x5Standard);
-    meterVonHand(m, pty, 4);
-    const auto senden = [&](const QByteArray& b) {
-        ASSERT_TRUE(meterSendet(m, pty, b));
-        m.CommRXChar(m.Comm->InQueLen());
-    };
+    VC6x5AmPort vc;
+    TVC6x5& m = vc.m;
+    const auto senden = [&](const QByteArray& b) { vc.senden(b); };
     senden("DC  1.2");
     uhr.clock.advanceMs(150);
     senden("34 V\r\n");
