@@ -4,7 +4,9 @@
 // frame is read whole, glued to others, behind and between noise, cut at every byte with the next
 // frame behind it, and split over two reads at every byte. After every read the meter shows a
 // reading some whole frame of the input gave (or what it showed before), never another one;
-// every frame it drops is counted.
+// every frame it drops is counted. A piece of a frame, or noise, is never the head of a later
+// frame: what a read leaves without its end is dropped and counted when the read ends (the frame
+// timer's end, a poll tick, a USB tick).
 //
 // Only the bytes a meter sends are fed: a protocol whose frame is closed by the next frame's
 // start shows a frame once the next one has begun.
@@ -26,6 +28,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -194,6 +197,11 @@ struct Reihe {
     // first word's letters are not fixed, so the cut cannot be told and counted; the reading
     // must still be the next line's own.
     bool schnittUnsichtbar = false;
+    // The protocol names no end: a piece of at least this many bytes at the end of a read is a
+    // frame of its own (0: a piece never is, unless the row's kind says so).
+    int stueckFrame = 0;
+    // A refused read leaves the meter not ready until its next good frame (its values as they were).
+    bool verwirftUnbereit = false;
 };
 
 const char kRauschen[] = "zq#\x7f";
@@ -228,7 +236,7 @@ const Reihe reihen[] = {
     {VA18B, "dt4000zc.txt", 1, Art::Offen, false, 0, 0, nullptr},
     {PCET390, "pcet390.txt", 4, Art::Strom, false, 0, 0, nullptr},
     {HC608, "hc608.txt", 1, Art::Fest, true, 0, 0, kRauschen},
-    {MetexMS1280, "ms1280.txt", 3, Art::Strom, false, 0, 0, nullptr},
+    {MetexMS1280, "ms1280.txt", 3, Art::Strom, false, 0, 0, nullptr, -1, false, false, false, 0, true},
     {LX1108, "lx1108.txt", 4, Art::Strom, false, 0, 0, nullptr},
     {VC850, "vc850.txt", 2, Art::Mindest, false, 11, 0, "zq#\x7f\r\n", hidmulti::VC850, true},
     {VC850, "vc850.txt", 2, Art::Mindest, false, 11, 0, "zq#\x7f\r\n", hidmulti::VC830, true},
@@ -238,7 +246,7 @@ const Reihe reihen[] = {
     {UT803II, "ut803.txt", 2, Art::Fest, false, 0, 0, kRauschen, hidmulti::UT803II, true},
     {VC8x0, "vc8x0.txt", 1, Art::Fest, false, 0, 0, kRauschen, hidmulti::VC8x0USB, false},
     {VC850, "vc850.txt", 2, Art::Mindest, false, 11, 0, "zq#\x7f\r\n"},
-    {VC870, "vc870.txt", 3, Art::Mindest, true, 21, 0, "zq#\x7f\r\n"},
+    {VC870, "vc870.txt", 3, Art::Mindest, true, 21, 0, "zq#\x7f\r\n", -1, false, false, false, 23},
     {UT61E, "ut61e.txt", 2, Art::Fest, false, 0, 0, kRauschen},
     {UT70B, "ut70b.txt", 2, Art::Burst, false, 7, 12, nullptr},
     {UT70D, "ut70d.txt", 2, Art::Burst, false, 10, 12, nullptr},
@@ -426,6 +434,11 @@ public:
             vorLetztem = ganz;
             ganz = nach(ganz, s.frame->soll);
         }
+        if (fR.verwirftUnbereit)
+            for (size_t i = 0, n = erlaubt.size(); i < n; ++i) {
+                erlaubt.push_back(erlaubt[i]);
+                erlaubt.back().ready = false;
+            }
         const auto istErlaubt = [&](const Stand& s) {
             for (const Stand& e : erlaubt)
                 if (gleich(s, e))
@@ -581,11 +594,14 @@ std::vector<Fall> faelle(const Reihe& r, const std::vector<Frame>& frames, size_
     return fs;
 }
 
-TEST(MeterZeilenTabelle, EveryRowReadsFramesAsItsProtocolDefinesThem)
+using Faelle = std::vector<Fall> (*)(const Reihe&, const std::vector<Frame>&, size_t);
+
+// Every frame of every built row through the cases the generators make of it.
+void pruefeReihen(std::span<const Reihe> rs, std::initializer_list<Faelle> erzeuger)
 {
     serialkit::ComPortSandbox box;
     serialkit::PtyDevice& pty = box.attach(4);
-    for (const Reihe& r : reihen) {
+    for (const Reihe& r : rs) {
         if (r.kabel >= 0 ? !hidmulti::ProtokollZeile(hidmulti::TModell(r.kabel)).Erzeuge : !ProtokollZeile(r.modell).Erzeuge)
             continue; // not built yet
         SCOPED_TRACE(std::string(modellName(r)) + " (" + r.datei + ")");
@@ -601,8 +617,156 @@ TEST(MeterZeilenTabelle, EveryRowReadsFramesAsItsProtocolDefinesThem)
         ASSERT_EQ(zm->kanaele(), r.kanaele) << modellName(r);
         Lauf lauf(r, *zm);
         for (size_t i = 0; i < frames.size(); ++i)
-            for (const Fall& f : faelle(r, frames, i))
-                lauf.pruefe(f);
+            for (Faelle f : erzeuger)
+                for (const Fall& fall : f(r, frames, i))
+                    lauf.pruefe(fall);
+    }
+}
+
+TEST(MeterZeilenTabelle, EveryRowReadsFramesAsItsProtocolDefinesThem)
+{
+    pruefeReihen(reihen, {faelle});
+}
+
+// Garbage as a moved cable or a noisy line brings it: a few bytes, none a line end or a start or
+// end byte of any row, and no digit in a run of them as text or as low nibbles, so a frame they are
+// glued to can be told from one the meter sent (a zero byte among them: a frame is never a C
+// string).
+const QByteArray kRauschenVarianten[] = {
+    QByteArray("|;*:"),
+    QByteArray("\xfb\xec\xda\xcb"),
+    QByteArray("<>^~Z"),
+    QByteArray("\x00;|.", 4),
+};
+
+bool gleicheSoll(const Soll& a, const Soll& b) { return a.verworfen == b.verworfen && a.werte == b.werte && a.ueberlauf == b.ueberlauf; }
+
+// Whether the first k bytes of a frame, at the end of a read, may be a frame of their own.
+bool stueckIstFrame(const Reihe& r, qsizetype k)
+{
+    if (r.art == Art::Burst)
+        return k >= std::max(r.felder, r.mindest);
+    if (r.art == Art::Offen)
+        return r.felder > 0 && k >= r.felder; // closed by the next frame's start
+    return r.stueckFrame > 0 && k >= r.stueckFrame;
+}
+
+// A piece of a frame is never the head of a later one: over every length, a piece of another
+// frame, then after a pause (the end of a read: the frame timer's end, a poll tick, a USB tick) a
+// whole frame, which reads its own value; the same piece glued to the frame in one read where a
+// row's reading of whole reads has no other case for it; noise before the frame, glued or before
+// a pause. Never a value no whole frame gave, every drop counted.
+std::vector<Fall> stueckFaelle(const Reihe& r, const std::vector<Frame>& frames, size_t i)
+{
+    std::vector<Fall> fs;
+    const Frame& x = frames[i];
+    if (x.soll.verworfen)
+        return fs;
+    // The piece comes from a frame that reads otherwise where there is one: joined to x it shows
+    // a value neither gives. A meter that holds new ranges back meets x itself.
+    const Frame* y = &x;
+    if (!r.haelt) {
+        for (size_t j = 1; j < frames.size(); ++j) {
+            const Frame& k = frames[(i + j) % frames.size()];
+            if (k.soll.verworfen || k.allein)
+                continue;
+            if (y == &x)
+                y = &k;
+            if (!gleicheSoll(k.soll, x.soll)) {
+                y = &k;
+                break;
+            }
+        }
+    }
+    const bool offen = r.art == Art::Offen;
+    // A frame closed by the next one's start shows once the next has begun.
+    const auto mitX = [&](std::vector<Stueck> st, bool neu) {
+        st.push_back(ganz(x, neu));
+        if (offen)
+            st.push_back(ganz(x));
+        return st;
+    };
+    // Where x is glued to a piece in one read and x's fields begin as the rest of the piece's
+    // frame's do, the read holds that frame's fields whole: no reader can tell it from that frame.
+    const qsizetype yFelder = r.art == Art::Burst && r.felder > 0 ? std::min(y->bytes.size(), qsizetype(r.felder)) : y->bytes.size();
+    const bool behaelt = std::ranges::any_of(x.soll.werte, [](const std::optional<double>& w) { return !w; });
+    for (qsizetype k = 1; k < y->bytes.size(); ++k) {
+        const QByteArray teil = y->bytes.left(k);
+        const bool frame = stueckIstFrame(r, k);
+        const std::string von = std::to_string(k) + " bytes of " + y->name;
+        // A piece read as its frame changes the channels x keeps.
+        fs.push_back({"pause: a piece of " + von + ", then after a pause the whole frame",
+                      mitX({frame ? vielleicht(teil, *y) : roh(teil)}, true), &x, !(frame && behaelt), true, false, &x});
+        // Fixed frames, lines and frames closed by the next start meet this among their own cases.
+        if (r.art == Art::Burst || r.art == Art::Strom) {
+            const bool wieY = frame || (teil + x.bytes).left(yFelder) == y->bytes.left(yFelder);
+            fs.push_back({"glued: a piece of " + von + " and the whole frame in one read",
+                          mitX({wieY ? vielleicht(teil, *y) : roh(teil)}, false), &x, false, true, false, &x});
+        }
+    }
+    if (x.allein)
+        return fs;
+    for (size_t n = 0; n < std::size(kRauschenVarianten); ++n) {
+        const QByteArray& rauschen = kRauschenVarianten[n];
+        const std::string was = "noise " + rauschen.toHex(' ').toStdString();
+        fs.push_back({"noise-glued: " + was + " before the frame in one read", mitX({roh(rauschen)}, false), &x, false,
+                      !r.schnittUnsichtbar, false, &x});
+        fs.push_back({"noise-pause: " + was + ", then after a pause the whole frame", mitX({roh(rauschen)}, true), &x, true, true,
+                      false, &x});
+    }
+    return fs;
+}
+
+// VC 870 frames sent without a line end: a read is a frame.
+const Reihe ohneZeilenende[] = {
+    {VC870, "vc870ohnezeile.txt", 3, Art::Burst, true, 21, 23, nullptr},
+};
+
+TEST(MeterZeilenTabelle, APieceOfAFrameIsNeverTheHeadOfALaterOne)
+{
+    pruefeReihen(reihen, {stueckFaelle});
+}
+
+TEST(MeterZeilenTabelle, Vc870FramesWithoutLineEndReadAsAWholeRead)
+{
+    pruefeReihen(ohneZeilenende, {faelle, stueckFaelle});
+}
+
+// A VC 608 that starts sending, its first read the tail of a frame (or a whole frame): nothing
+// shows and the error pin stays up until a whole frame gives a reading; the tail is counted.
+// Each fault is told once a frame, with the starts that show it.
+TEST(MeterZeilenTabelle, Vc608StartingToSendShowsNothingBeforeItsFirstWholeFrame)
+{
+    serialkit::ComPortSandbox box;
+    serialkit::PtyDevice& pty = box.attach(4);
+    const std::vector<Frame> frames = fixture("hc608.txt", 1);
+    const Stand keiner{false, {0.0}, false};
+    for (const Frame& x : frames) {
+        if (x.soll.verworfen)
+            continue;
+        SCOPED_TRACE(x.name);
+        const Stand soll = nach(keiner, x.soll);
+        std::map<std::string, std::string> fehler; // what went wrong -> the starts (bytes into the frame)
+        for (qsizetype k = 0; k < x.bytes.size(); ++k) {
+            ZeilenMeter zm(HC608, pty);
+            ASSERT_TRUE(gleich(zm.stand(), keiner)) << zeigen(zm.stand());
+            const auto pruefe = [&](bool gut, const std::string& was) {
+                if (!gut)
+                    fehler[was + ": " + zeigen(zm.stand())] += " " + std::to_string(k);
+            };
+            if (k > 0) {
+                zm.liest(x.bytes.mid(k));
+                pruefe(gleich(zm.stand(), keiner), "a reading after the tail");
+                pruefe(zm.verworfen() > 0, "the tail is not counted");
+            }
+            // A frame with a new point position is held back: nothing, or its own reading.
+            zm.liest(x.bytes);
+            pruefe(gleich(zm.stand(), keiner) || gleich(zm.stand(), soll), "after the first whole frame");
+            zm.liest(x.bytes);
+            pruefe(gleich(zm.stand(), soll), "after the second whole frame, expected " + zeigen(soll));
+        }
+        for (const auto& [was, wo] : fehler)
+            ADD_FAILURE() << was << ", starting at bytes" << wo;
     }
 }
 
