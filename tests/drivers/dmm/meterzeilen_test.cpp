@@ -234,7 +234,7 @@ const Reihe reihen[] = {
     {PeakTech3430, "peaktech3430.txt", 2, Art::Fest, true, 0, 0, kRauschen},
     {DT4000ZC, "dt4000zc.txt", 1, Art::Fest, false, 0, 0, kRauschen},
     {VA18B, "dt4000zc.txt", 1, Art::Offen, false, 0, 0, nullptr},
-    {PCET390, "pcet390.txt", 4, Art::Strom, false, 0, 0, nullptr},
+    {PCET390, "pcet390.txt", 4, Art::Strom, false, 15, 0, nullptr},
     {HC608, "hc608.txt", 1, Art::Fest, true, 0, 0, kRauschen},
     {MetexMS1280, "ms1280.txt", 3, Art::Strom, false, 0, 0, nullptr, -1, false, false, false, 0, true},
     {LX1108, "lx1108.txt", 4, Art::Strom, false, 0, 0, nullptr},
@@ -688,7 +688,7 @@ std::vector<Fall> stueckFaelle(const Reihe& r, const std::vector<Frame>& frames,
     };
     // Where x is glued to a piece in one read and x's fields begin as the rest of the piece's
     // frame's do, the read holds that frame's fields whole: no reader can tell it from that frame.
-    const qsizetype yFelder = r.art == Art::Burst && r.felder > 0 ? std::min(y->bytes.size(), qsizetype(r.felder)) : y->bytes.size();
+    const qsizetype yFelder = r.felder > 0 ? std::min(y->bytes.size(), qsizetype(r.felder)) : y->bytes.size();
     const bool behaelt = std::ranges::any_of(x.soll.werte, [](const std::optional<double>& w) { return !w; });
     for (qsizetype k = 1; k < y->bytes.size(); ++k) {
         const QByteArray teil = y->bytes.left(k);
