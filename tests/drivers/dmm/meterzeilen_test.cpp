@@ -732,6 +732,16 @@ TEST(MeterZeilenTabelle, Vc870FramesWithoutLineEndReadAsAWholeRead)
     pruefeReihen(ohneZeilenende, {faelle, stueckFaelle});
 }
 
+// The VC 9x0 through its USB cable: frames from the line feed before them to their CR.
+const Reihe vc9x0Kabel[] = {
+    {VC9x0, "vc9x0kabel.txt", 1, Art::Fest, false, 0, 0, kRauschen, hidmulti::VC9x0USB, false},
+};
+
+TEST(MeterZeilenTabelle, Vc9x0CableReadsFramesAsItsProtocolDefinesThem)
+{
+    pruefeReihen(vc9x0Kabel, {faelle, stueckFaelle});
+}
+
 // A VC 608 that starts sending, its first read the tail of a frame (or a whole frame): nothing
 // shows and the error pin stays up until a whole frame gives a reading; the tail is counted.
 // Each fault is told once a frame, with the starts that show it.
