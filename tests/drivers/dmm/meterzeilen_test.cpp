@@ -629,9 +629,8 @@ TEST(MeterZeilenTabelle, EveryRowReadsFramesAsItsProtocolDefinesThem)
 }
 
 // Garbage as a moved cable or a noisy line brings it: a few bytes, none a line end or a start or
-// end byte of any row, and no digit in a run of them as text or as low nibbles, so a frame they are
-// glued to can be told from one the meter sent (a zero byte among them: a frame is never a C
-// string).
+// end byte of any row, none a digit as text or as a low nibble but for one zero byte (a frame is
+// never a C string), so a frame they are glued to can be told from one the meter sent.
 const QByteArray kRauschenVarianten[] = {
     QByteArray("|;*:"),
     QByteArray("\xfb\xec\xda\xcb"),
@@ -653,9 +652,9 @@ bool stueckIstFrame(const Reihe& r, qsizetype k)
 
 // A piece of a frame is never the head of a later one: over every length, a piece of another
 // frame, then after a pause (the end of a read: the frame timer's end, a poll tick, a USB tick) a
-// whole frame, which reads its own value; the same piece glued to the frame in one read where a
-// row's reading of whole reads has no other case for it; noise before the frame, glued or before
-// a pause. Never a value no whole frame gave, every drop counted.
+// whole frame, which reads its own value; the same piece glued to the frame in one read (rows
+// whose own cases above glue no cut frame in one read); noise before the frame, in the same read
+// or before a pause. Never a value no whole frame gave, every drop counted.
 std::vector<Fall> stueckFaelle(const Reihe& r, const std::vector<Frame>& frames, size_t i)
 {
     std::vector<Fall> fs;
@@ -667,13 +666,13 @@ std::vector<Fall> stueckFaelle(const Reihe& r, const std::vector<Frame>& frames,
     const Frame* y = &x;
     if (!r.haelt) {
         for (size_t j = 1; j < frames.size(); ++j) {
-            const Frame& k = frames[(i + j) % frames.size()];
-            if (k.soll.verworfen || k.allein)
+            const Frame& z = frames[(i + j) % frames.size()];
+            if (z.soll.verworfen || z.allein)
                 continue;
             if (y == &x)
-                y = &k;
-            if (!gleicheSoll(k.soll, x.soll)) {
-                y = &k;
+                y = &z;
+            if (!gleicheSoll(z.soll, x.soll)) {
+                y = &z;
                 break;
             }
         }
@@ -706,8 +705,7 @@ std::vector<Fall> stueckFaelle(const Reihe& r, const std::vector<Frame>& frames,
     }
     if (x.allein)
         return fs;
-    for (size_t n = 0; n < std::size(kRauschenVarianten); ++n) {
-        const QByteArray& rauschen = kRauschenVarianten[n];
+    for (const QByteArray& rauschen : kRauschenVarianten) {
         const std::string was = "noise " + rauschen.toHex(' ').toStdString();
         fs.push_back({"noise-glued: " + was + " before the frame in one read", mitX({roh(rauschen)}, false), &x, false,
                       !r.schnittUnsichtbar, false, &x});
@@ -717,15 +715,15 @@ std::vector<Fall> stueckFaelle(const Reihe& r, const std::vector<Frame>& frames,
     return fs;
 }
 
-// VC 870 frames sent without a line end: a read is a frame.
-const Reihe ohneZeilenende[] = {
-    {VC870, "vc870ohnezeile.txt", 3, Art::Burst, true, 21, 23, nullptr},
-};
-
 TEST(MeterZeilenTabelle, APieceOfAFrameIsNeverTheHeadOfALaterOne)
 {
     pruefeReihen(reihen, {stueckFaelle});
 }
+
+// VC 870 frames sent without a line end: a read is a frame.
+const Reihe ohneZeilenende[] = {
+    {VC870, "vc870ohnezeile.txt", 3, Art::Burst, true, 21, 23, nullptr},
+};
 
 TEST(MeterZeilenTabelle, Vc870FramesWithoutLineEndReadAsAWholeRead)
 {
