@@ -114,6 +114,8 @@ void TDekoderHIDMeter::Receive_DMM_Data()
     if (zeile || !USBDaten.isEmpty()) {
         const qsizetype ende = USBDaten.lastIndexOf("\r\n");
         ZeilenRest = ende < 0 ? USBDaten : USBDaten.mid(ende + 2);
+    } else {
+        ZeilenRest.clear(); // a quiet tick: the cut line is over, the next line is a new one
     }
     if (!zeile)
         return;

@@ -214,7 +214,9 @@ void THIDMultimeter::StatusByteEmpfang()
         return;
     uint8_t roh[kLesenMax];
     const int n = AllesLesen(roh, kLesenMax);
-    hidmulti::StatusByteFraming(USBDaten, QByteArrayView(roh, n), [this](uint8_t b) {
+    bool nutzbytes = false;
+    hidmulti::StatusByteFraming(USBDaten, QByteArrayView(roh, n), [&](uint8_t b) {
+        nutzbytes = true;
         DatenPuffer.append(char(b));
         FrameEnde(b);
         if (DatenPuffer.size() > kFrameMax) {
@@ -222,6 +224,12 @@ void THIDMultimeter::StatusByteEmpfang()
             Verwerfen();
         }
     });
+    // A tick without a byte from the meter: it paused, and a frame it left without its end is
+    // over (dropped and counted), never the head of the next one.
+    if (!nutzbytes && !DatenPuffer.isEmpty()) {
+        DatenPuffer.clear();
+        Verwerfen();
+    }
 }
 
 bool THIDMultimeter::CountByteEmpfang(bool SechsBit, bool MitCRLF)

@@ -12,7 +12,9 @@
 //   goes on; once it is over (the frame timer's tick) the tail is a line cut short or noise and
 //   is dropped and counted, never the head of a later line. It is kept only to know the rest of
 //   that line when the next burst starts with it: a line cut at its front reads as another
-//   reading, so a first line that completes the cut one is dropped and counted too. A meter whose
+//   reading, so a first line that completes the cut one is dropped and counted too. (The
+//   caller forgets the tail when the next burst comes after a pause longer than a frame time:
+//   that burst's first line is a new one.) A meter whose
 //   protocol names no end (`EndeOffen`) may send its frame without one: a tail of a frame's
 //   length whose fields pass is then its frame.
 // - Bursts: a meter whose protocol fixes no end (its line end, if any, is one of its open bytes)

@@ -696,6 +696,17 @@ void TPCE_T390::setAnschluss(uint8_t Port)
 
 bool TPCE_T390::CreateMesswert()
 {
+    // The meter streams its blocks; a block's rest follows within a frame tick or two. After a
+    // longer pause what waits is a block cut short: dropped, never the head of a later one.
+    const uint64_t jetzt = platform::tickCount64();
+    if (!DatenPuffer.isEmpty()) {
+        if (!Puffer.isEmpty() && jetzt - LetzteBytesMs > 2u * ProtokollZeile(fModell).FrameMs) {
+            Puffer.clear();
+            Uebersprungen = 0;
+            Verwerfen();
+        }
+        LetzteBytesMs = jetzt;
+    }
     Puffer += DatenPuffer;
     DatenPuffer.clear();
     bool genommen = false;

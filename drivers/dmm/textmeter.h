@@ -79,4 +79,5 @@ public:
     QByteArray Puffer; // received bytes not yet cut into blocks
     TT390Zustand MWS;
     int32_t Uebersprungen = 0; // bytes passed over since the last good block
+    uint64_t LetzteBytesMs = 0; // when the last bytes came
 };
