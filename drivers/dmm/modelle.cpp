@@ -46,7 +46,8 @@ constexpr TRahmenForm h8856Form{.Art = A::Stoss, .Laenge = 23, .Pruefen = &rf::H
 constexpr TRahmenForm sartoriusForm{.Art = A::Stoss, .Laenge = 13, .Pruefen = &rf::Sartorius};
 constexpr TRahmenForm pce910Form{.Art = A::Stoss, .Laenge = 16, .Pruefen = &rf::PCE910};
 constexpr TRahmenForm vc9x0Form{.Art = A::Stoss, .Laenge = 9};
-constexpr TRahmenForm ut70Form{.Art = A::Stoss, .Laenge = 12};
+constexpr TRahmenForm ut70bForm{.Art = A::Stoss, .Laenge = 12, .Pruefen = &rf::UT70B};
+constexpr TRahmenForm ut70dForm{.Art = A::Stoss, .Laenge = 12, .Pruefen = &rf::UT70D};
 // The first number of a line.
 constexpr TRahmenForm h82xxxForm{.Art = A::Zeile, .Laenge = 2, .Pruefen = &rf::EineZahl};
 constexpr TRahmenForm vc8x0Form{.Laenge = 14, .Pruefen = &rf::VC8x0Ende};
@@ -98,8 +99,8 @@ const TProtokollZeile protokolle[ModellAnzahl] = {
     {"TDPM8xx", &neu<TDPM8xx>, true, B::br2400, D::db7, S::sb1, P::Odd, 1, false, 300, 0, dpmForm},
     {"TBenningMM10", &neu<TBenningMM10>, true, B::br19200, D::db8, S::sb1, P::None, 1, false, 300, 0, benningForm},
     {"TUT803", &neu<TUT803>, false, B::br19200, D::db7, S::sb1, P::Odd, 2, true, 200, 0, ut803Form},
-    {"TUT70D", &neu<TUT70D>, false, B::br9600, D::db8, S::sb1, P::None, 2, true, 200, 0, ut70Form},
-    {"TUT70B", &neu<TUT70B>, false, B::br2400, D::db7, S::sb1, P::Odd, 2, true, 200, 0, ut70Form},
+    {"TUT70D", &neu<TUT70D>, false, B::br9600, D::db8, S::sb1, P::None, 2, true, 200, 0, ut70dForm},
+    {"TUT70B", &neu<TUT70B>, false, B::br2400, D::db7, S::sb1, P::Odd, 2, true, 200, 0, ut70bForm},
     {"TVC870", &neu<TVC870>, false, B::br9600, D::db8, S::sb1, P::None, 3, true, 200, 0, vc870Form},
     // DTR on and RTS off: the framework's line flags for meters.
     {"TVC850", &neu<TVC850>, false, B::br2400, D::db8, S::sb1, P::Odd, 2, true, 200, 0, vc850Form},

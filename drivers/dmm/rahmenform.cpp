@@ -190,6 +190,31 @@ bool PCE910(QByteArrayView R)
     return std::all_of(ziffern.begin(), ziffern.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+bool UT70B(QByteArrayView R)
+{
+    if (R.size() < 12)
+        return false;
+    const char funktion = char(uint8_t(R[5]) & 0x7F);
+    if (funktion == 0 || !std::strchr("123469;=?", funktion))
+        return false;
+    return std::all_of(R.begin() + 1, R.begin() + 5, [](char c) { return (uint8_t(c) & 0x0F) <= 9; });
+}
+
+bool UT70D(QByteArrayView R)
+{
+    if (!R.isEmpty() && uint8_t(R[0]) == 0xE2)
+        R = R.sliced(1);
+    static constexpr uint8_t funktionen[] = {0xA8, 0xA9, 0xB0, 0xB1, 0xD8, 0xE0, 0xE1, 0xE8, 0xF0, 0xF8};
+    if (R.size() < 12 || std::ranges::find(funktionen, uint8_t(R[1])) == std::end(funktionen))
+        return false;
+    for (int i = 6; i <= 9; ++i) {
+        const uint8_t d = uint8_t(R[i]) & 0x0F;
+        if (d > 9 && !(i == 6 && d == 0xA))
+            return false;
+    }
+    return true;
+}
+
 bool VC350(QByteArrayView R)
 {
     if (R.size() < 12 || (R[10] != ' ' && R[10] != 'z'))

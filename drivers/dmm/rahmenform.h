@@ -110,6 +110,12 @@ bool HyTec8856(QByteArrayView R);
 bool Sartorius(QByteArrayView R);
 // PCE-910: 4 .. 5 a unit code of the table, 6 the sign "0" or "1", 7 .. 15 digits.
 bool PCE910(QByteArrayView R);
+// UT70B (12 bytes on): a function (byte 5, seven bits) the meter names a unit for, digits
+// (bytes 1 .. 4) of low nibble 0 .. 9.
+bool UT70B(QByteArrayView R);
+// UT70D (12 bytes on, after a lead-in 0xE2): a function code (byte 1) the meter names a unit
+// for, digits (bytes 6 .. 9) of low nibble 0 .. 9 (0xA on byte 6: the overload).
+bool UT70D(QByteArrayView R);
 // VC 350: 1 .. 8 digits, "." and "-" or an overload text, 9 .. 11 the unit's characters, 11 a
 // blank or "z".
 bool VC350(QByteArrayView R);

@@ -262,7 +262,7 @@ const Reihe reihen[] = {
     {VC870, "vc870.txt", 3, Art::Mindest, true, 21, 0, "zq#\x7f\r\n", -1, false, false, false, false, 0, 23},
     {UT61E, "ut61e.txt", 2, Art::Fest, false, 0, 0, kRauschen},
     {UT70B, "ut70b.txt", 2, Art::Burst, false, 7, 12, nullptr, -1, false, false, false, false, 0x7e, 0, false, 0xf},
-    {UT70D, "ut70d.txt", 2, Art::Burst, false, 10, 12, nullptr, -1, false, false, false, false, 0x7fe, 0, false, 0xf},
+    {UT70D, "ut70d.txt", 2, Art::Burst, false, 10, 12, nullptr, -1, false, false, false, false, 0x7fe},
     {PeakTech2025A, "peaktech2025a.txt", 2, Art::Fest, true, 0, 0, kRauschen, -1, false, true},
     {PeakTech2035A, "peaktech2025a.txt", 2, Art::Fest, true, 0, 0, kRauschen, -1, false, true},
     {PeakTech2040, "peaktech2025a.txt", 2, Art::Fest, true, 0, 0, kRauschen, -1, false, true},
