@@ -42,6 +42,15 @@ bool mgUSBGetrennt(const THID_DMM& d)
     return gewuenscht && (!d.HUSB() || d.HUSB()->Getrennt());
 }
 
+// A meter that takes its first frames without showing them (the VC 1008 waits for a steady
+// range) may be ready before it has a reading: an empty display is none.
+TMeterAnzeige ohneLeereAnzeige(const TMeterAnzeige& a)
+{
+    if (a.Zustand == TMeterZustand::Messwert && a.Text.trimmed().isEmpty())
+        return {};
+    return a;
+}
+
 } // namespace
 
 TMeterAnzeige MeterLesen(TIOInterface& d)
@@ -55,7 +64,7 @@ TMeterAnzeige MeterLesen(TIOInterface& d)
             a.Zustand = TMeterZustand::Getrennt;
         else if (m->Ready.load())
             a = {TMeterZustand::Messwert, m->MesswertString()};
-        return a;
+        return ohneLeereAnzeige(a);
     }
     if (auto* usb = dynamic_cast<THID_DMM*>(&d)) {
         THIDMultimeter* m = usb->Multimeter();
@@ -63,11 +72,7 @@ TMeterAnzeige MeterLesen(TIOInterface& d)
             a.Zustand = TMeterZustand::Getrennt;
         else if (m && m->Ready.load())
             a = {TMeterZustand::Messwert, m->MesswertString()};
-        // A meter that takes its first frames without showing them (the VC 1008 waits for a
-        // steady range) is ready before it has a reading.
-        if (a.Zustand == TMeterZustand::Messwert && a.Text.trimmed().isEmpty())
-            a = {};
-        return a;
+        return ohneLeereAnzeige(a);
     }
     if (auto* sicht = dynamic_cast<TMeterSicht*>(&d)) {
         if (sicht->Getrennt())

@@ -107,13 +107,32 @@ void TDekoderHIDMeter::Receive_DMM_Data()
         StatusByteEmpfang();
         return;
     }
-    if (!CountByteEmpfang(fSechsBit, true))
+    const bool zeile = CountByteEmpfang(fSechsBit, true);
+    // The line the last tick that brought bytes cut short (dropped and counted then), to know
+    // its rest by.
+    const QByteArray vorrest = ZeilenRest;
+    if (zeile || !USBDaten.isEmpty()) {
+        const qsizetype ende = USBDaten.lastIndexOf("\r\n");
+        ZeilenRest = ende < 0 ? USBDaten : USBDaten.mid(ende + 2);
+    } else {
+        ZeilenRest.clear(); // a quiet tick: the cut line is over, the next line is a new one
+    }
+    if (!zeile)
         return;
-    const qsizetype zeichen = DatenPuffer.size() - 2;
-    if (zeichen >= fMin && zeichen <= fMax)
-        CreateMesswert();
-    else
+    const auto laengePasst = [this](qsizetype Zeile) { return Zeile - 2 >= fMin && Zeile - 2 <= fMax; };
+    if (!laengePasst(DatenPuffer.size())) {
         Verwerfen();
+        return;
+    }
+    // A line that makes a whole frame with the cut one is its rest: read from its middle it
+    // would show another reading.
+    TMeterAblesung a;
+    const QByteArray ganz = vorrest + DatenPuffer;
+    if (!vorrest.isEmpty() && laengePasst(ganz.size()) && fDekoder(ganz, a) && !a.Anzeigefehler) {
+        Verwerfen();
+        return;
+    }
+    CreateMesswert();
 }
 
 bool TDekoderHIDMeter::CreateMesswert()

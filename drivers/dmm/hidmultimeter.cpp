@@ -19,6 +19,8 @@ namespace hidmulti {
 
 bool CountByteFraming(QByteArray& USBDaten, QByteArrayView Roh, bool SechsBit, bool MitCRLF, QByteArray& Zeile)
 {
+    // What the last tick left is a line cut short or noise: it never heads this tick's line.
+    USBDaten.clear();
     const uint8_t maske = SechsBit ? 0x3F : 0xFF;
     for (qsizetype i = 0; i < Roh.size();) {
         const uint8_t zaehl = uint8_t(Roh[i++]) & maske;
@@ -28,18 +30,10 @@ bool CountByteFraming(QByteArray& USBDaten, QByteArrayView Roh, bool SechsBit, b
             USBDaten.append(char(uint8_t(Roh[i++]) & maske));
     }
     const qsizetype p = USBDaten.indexOf("\r\n");
-    if (p < 0) {
-        if (USBDaten.size() > MaxRest)
-            USBDaten.remove(0, USBDaten.size() - MaxRest);
+    if (p < 0)
         return false;
-    }
-    // A line is bounded like the rest it grew from: of a longer one (noise without a line end
-    // over many reports of one tick) only its last MaxRest bytes are handed on.
-    const qsizetype anfang = std::max<qsizetype>(0, p - MaxRest);
-    Zeile = USBDaten.mid(anfang, (MitCRLF ? p + 2 : p) - anfang);
-    USBDaten.remove(0, USBDaten.lastIndexOf("\r\n") + 2);
-    if (USBDaten.size() > MaxRest)
-        USBDaten.remove(0, USBDaten.size() - MaxRest);
+    Zeile = USBDaten.left(MitCRLF ? p + 2 : p);
+    USBDaten.remove(0, p + 2);
     return true;
 }
 
@@ -136,6 +130,7 @@ void THIDMultimeter::Starten(THIDHandle Handle)
     AlleMesswerteInvalidieren();
     DatenPuffer.clear();
     USBDaten.clear();
+    ZeilenRest.clear();
     TimeOut = 0;
     SetAnzeigefehler(false);
     InitDMM();
@@ -162,6 +157,7 @@ void THIDMultimeter::GeraetWeg()
     TimeOut = 0;
     DatenPuffer.clear();
     USBDaten.clear();
+    ZeilenRest.clear();
     SetAnzeigefehler(false);
 }
 
@@ -218,7 +214,9 @@ void THIDMultimeter::StatusByteEmpfang()
         return;
     uint8_t roh[kLesenMax];
     const int n = AllesLesen(roh, kLesenMax);
-    hidmulti::StatusByteFraming(USBDaten, QByteArrayView(roh, n), [this](uint8_t b) {
+    bool nutzbytes = false;
+    hidmulti::StatusByteFraming(USBDaten, QByteArrayView(roh, n), [&](uint8_t b) {
+        nutzbytes = true;
         DatenPuffer.append(char(b));
         FrameEnde(b);
         if (DatenPuffer.size() > kFrameMax) {
@@ -226,6 +224,12 @@ void THIDMultimeter::StatusByteEmpfang()
             Verwerfen();
         }
     });
+    // A tick without a byte from the meter: it paused, and a frame it left without its end is
+    // over (dropped and counted), never the head of the next one.
+    if (!nutzbytes && !DatenPuffer.isEmpty()) {
+        DatenPuffer.clear();
+        Verwerfen();
+    }
 }
 
 bool THIDMultimeter::CountByteEmpfang(bool SechsBit, bool MitCRLF)
@@ -234,5 +238,9 @@ bool THIDMultimeter::CountByteEmpfang(bool SechsBit, bool MitCRLF)
         return false;
     uint8_t roh[kLesenMax];
     const int n = AllesLesen(roh, kLesenMax);
-    return hidmulti::CountByteFraming(USBDaten, QByteArrayView(roh, n), SechsBit, MitCRLF, DatenPuffer);
+    const bool zeile = hidmulti::CountByteFraming(USBDaten, QByteArrayView(roh, n), SechsBit, MitCRLF, DatenPuffer);
+    // Bytes behind the tick's last line end (or a tick without one) are a line cut short: dropped.
+    if (!USBDaten.isEmpty() && !USBDaten.endsWith("\r\n"))
+        Verwerfen();
+    return zeile;
 }

@@ -45,14 +45,15 @@ void StatusByteFraming(QByteArray& USBDaten, QByteArrayView Roh, F&& Nutzbyte)
     USBDaten.remove(0, a);
 }
 
-// The unfinished line the count-byte framing keeps across reads, at most.
+// The longest line read from a count-byte cable whose meter sends lines of "at least N".
 constexpr qsizetype MaxRest = 256;
 
-// Count-byte framing: in `Roh` a zero byte is filler, any other byte n counts the at most
-// n & 0x0F payload bytes after it (with SechsBit every byte is masked with 0x3F first). The
-// payload goes behind USBDaten. At the first CR LF, Zeile := the text before it (with CR LF when
-// MitCRLF) and true; USBDaten keeps what follows the last CR LF (a line split across reads
-// completes at the next one; further complete lines of this read are dropped: one line a tick).
+// Count-byte framing of one tick: in `Roh` a zero byte is filler, any other byte n counts the at
+// most n & 0x0F payload bytes after it (with SechsBit every byte is masked with 0x3F first). The
+// payload replaces USBDaten: nothing of an earlier tick joins it, as a cable's tick ends a burst.
+// At the first CR LF, Zeile := the text before it (with CR LF when MitCRLF) and true; USBDaten
+// keeps what follows (further lines of this tick are not read: one line a tick; bytes behind the
+// last CR LF are a line cut short).
 bool CountByteFraming(QByteArray& USBDaten, QByteArrayView Roh, bool SechsBit, bool MitCRLF, QByteArray& Zeile);
 
 // A reading as a meter shows it: blanks, an optional sign (blanks may follow), digits with at
@@ -101,6 +102,7 @@ public:
     std::unique_ptr<QTimer> ReceiveTimer;
     QByteArray DatenPuffer; // the meter frame being gathered
     QByteArray USBDaten;    // report bytes not yet consumed
+    QByteArray ZeilenRest;  // count-byte lines: the tail a tick cut short, to know its rest by
     uint8_t TimeOut = 0;    // ticks left before the values count as stale
 
 protected:

@@ -320,7 +320,7 @@ void TDT_4000ZC::CommRXChar(int32_t)
 
 bool TDT_4000ZC::CreateMesswert()
 {
-    return Angenommen(SegmentDekodieren(TSegmentArt::DT4000ZC, DatenPuffer, *this) != TFrameErgebnis::Verworfen);
+    return Angenommen(SegmentDekodieren(TSegmentArt::DT4000ZC, DatenPuffer, *this));
 }
 
 TVA18B::TVA18B(TModell Modell)
@@ -334,7 +334,7 @@ TVA18B::~TVA18B() { TimerStoppen(); }
 bool TVA18B::CreateMesswert()
 {
     const TSegmentArt art = Variante == 2 ? TSegmentArt::VA18B2 : TSegmentArt::VA18B1;
-    return Angenommen(SegmentDekodieren(art, DatenPuffer, *this) != TFrameErgebnis::Verworfen);
+    return Angenommen(SegmentDekodieren(art, DatenPuffer, *this));
 }
 
 void TVA18B::OnReceiveTimer()
@@ -416,7 +416,7 @@ void THC608::CommRXChar(int32_t)
 
 bool THC608::CreateMesswert()
 {
-    return Angenommen(HC608Dekodieren(DatenPuffer, PAlt, *this) != TFrameErgebnis::Verworfen);
+    return Angenommen(HC608Dekodieren(DatenPuffer, PAlt, *this));
 }
 
 TMetexMS1280::TMetexMS1280(TModell Modell) { ZeileAnwenden(ProtokollZeile(Modell)); }

@@ -15,12 +15,6 @@
 #include <QByteArrayView>
 #include <cstdint>
 
-enum class TFrameErgebnis : uint8_t {
-    Gezeigt,   // values and text set
-    Gehalten,  // a good frame that only settles the meter (a new point or range); nothing set
-    Verworfen, // refused: nothing changed
-};
-
 // The number of a display as the meters show it, with the system's number format: `Nachkomma`
 // decimals, with thousands separators when `Tausender`.
 QByteArray AnzeigeZahl(double Wert, int Nachkomma, bool Tausender);

@@ -37,15 +37,17 @@ constexpr TRahmenForm vierZeilen14{.Laenge = 56, .Ganz = true, .Pruefen = &rf::M
 // Three words, more than five characters with the CR.
 constexpr TRahmenForm pr506Form{.Art = A::Zeile, .Laenge = 6, .Ende = "\r", .Pruefen = &rf::DreiWorte};
 // Bursts of at least the characters the decoder reads.
-constexpr TRahmenForm vc350Form{.Art = A::Stoss, .Laenge = 12};
-constexpr TRahmenForm h8903Form{.Art = A::Stoss, .Laenge = 16};
-constexpr TRahmenForm h8711Form{.Art = A::Stoss, .Laenge = 15};
-constexpr TRahmenForm h8851Form{.Art = A::Stoss, .Laenge = 9};
-constexpr TRahmenForm h8856Form{.Art = A::Stoss, .Laenge = 23};
-constexpr TRahmenForm sartoriusForm{.Art = A::Stoss, .Laenge = 13};
-constexpr TRahmenForm pce910Form{.Art = A::Stoss, .Laenge = 16};
+// Where the fields stand fixed, they find the frame in a burst that holds more.
+constexpr TRahmenForm vc350Form{.Art = A::Stoss, .Laenge = 12, .Pruefen = &rf::VC350};
+constexpr TRahmenForm h8903Form{.Art = A::Stoss, .Laenge = 16, .Pruefen = &rf::HyTec8903};
+constexpr TRahmenForm h8711Form{.Art = A::Stoss, .Laenge = 15, .Pruefen = &rf::HyTec8711};
+constexpr TRahmenForm h8851Form{.Art = A::Stoss, .Laenge = 9, .Pruefen = &rf::HyTec8851};
+constexpr TRahmenForm h8856Form{.Art = A::Stoss, .Laenge = 23, .Pruefen = &rf::HyTec8856};
+constexpr TRahmenForm sartoriusForm{.Art = A::Stoss, .Laenge = 13, .Pruefen = &rf::Sartorius};
+constexpr TRahmenForm pce910Form{.Art = A::Stoss, .Laenge = 16, .Pruefen = &rf::PCE910};
 constexpr TRahmenForm vc9x0Form{.Art = A::Stoss, .Laenge = 9};
-constexpr TRahmenForm ut70Form{.Art = A::Stoss, .Laenge = 12};
+constexpr TRahmenForm ut70bForm{.Art = A::Stoss, .Laenge = 12, .Pruefen = &rf::UT70B};
+constexpr TRahmenForm ut70dForm{.Art = A::Stoss, .Laenge = 12, .Pruefen = &rf::UT70D};
 // The first number of a line.
 constexpr TRahmenForm h82xxxForm{.Art = A::Zeile, .Laenge = 2, .Pruefen = &rf::EineZahl};
 constexpr TRahmenForm vc8x0Form{.Laenge = 14, .Pruefen = &rf::VC8x0Ende};
@@ -55,13 +57,14 @@ constexpr TRahmenForm dpmForm{.Laenge = 11, .Pruefen = &rf::CRLFAmEnde};
 constexpr TRahmenForm crlf14{.Laenge = 14, .Pruefen = &rf::CRLFAmEnde};
 constexpr TRahmenForm ut61eForm{.Laenge = 14, .Pruefen = &rf::UT61E};
 // Nine bytes with CR LF: the decoder reads seven; the meter may send the nine before its CR LF.
-constexpr TRahmenForm ut803Form{.Art = A::Zeile, .Laenge = 9, .MaxLaenge = 11, .Ende = "\r\n"};
+constexpr TRahmenForm ut803Form{.Art = A::Zeile, .Laenge = 9, .MaxLaenge = 11, .Ende = "\r\n", .Pruefen = &rf::UT803};
 // A 16-character frame, none of its bytes an end or start.
 constexpr TRahmenForm lx1108Form{.Laenge = 16};
 constexpr TRahmenForm benningForm{.Laenge = 11, .Pruefen = &rf::Zeichen0bis6};
-// Lines to CR LF of at least 23 bytes and at least 11 bytes before it.
-constexpr TRahmenForm vc870Form{.Art = A::Zeile, .Laenge = 23, .Ende = "\r\n"};
-constexpr TRahmenForm vc850Form{.Art = A::Zeile, .Laenge = 13, .Ende = "\r\n"};
+// Frames of at least 23 bytes; the meter ends them with CR LF, which its protocol does not name:
+// a burst's last frame may come without it.
+constexpr TRahmenForm vc870Form{.Art = A::Zeile, .Laenge = 23, .Ende = "\r\n", .EndeOffen = true};
+constexpr TRahmenForm vc850Form{.Art = A::Zeile, .Laenge = 13, .Ende = "\r\n", .Pruefen = &rf::VC850};
 // Cut at LF, 14 characters with it.
 constexpr TRahmenForm pt3430Form{.Art = A::Zeile, .Laenge = 14, .MaxLaenge = 14, .Ende = "\n"};
 // STX and the fields of two readings (the decoder checks that they are all there).
@@ -96,8 +99,8 @@ const TProtokollZeile protokolle[ModellAnzahl] = {
     {"TDPM8xx", &neu<TDPM8xx>, true, B::br2400, D::db7, S::sb1, P::Odd, 1, false, 300, 0, dpmForm},
     {"TBenningMM10", &neu<TBenningMM10>, true, B::br19200, D::db8, S::sb1, P::None, 1, false, 300, 0, benningForm},
     {"TUT803", &neu<TUT803>, false, B::br19200, D::db7, S::sb1, P::Odd, 2, true, 200, 0, ut803Form},
-    {"TUT70D", &neu<TUT70D>, false, B::br9600, D::db8, S::sb1, P::None, 2, true, 200, 0, ut70Form},
-    {"TUT70B", &neu<TUT70B>, false, B::br2400, D::db7, S::sb1, P::Odd, 2, true, 200, 0, ut70Form},
+    {"TUT70D", &neu<TUT70D>, false, B::br9600, D::db8, S::sb1, P::None, 2, true, 200, 0, ut70dForm},
+    {"TUT70B", &neu<TUT70B>, false, B::br2400, D::db7, S::sb1, P::Odd, 2, true, 200, 0, ut70bForm},
     {"TVC870", &neu<TVC870>, false, B::br9600, D::db8, S::sb1, P::None, 3, true, 200, 0, vc870Form},
     // DTR on and RTS off: the framework's line flags for meters.
     {"TVC850", &neu<TVC850>, false, B::br2400, D::db8, S::sb1, P::Odd, 2, true, 200, 0, vc850Form},

@@ -228,7 +228,7 @@ TPollMeter::TPollMeter(TModell Modell)
 
 TPollMeter::~TPollMeter() { TimerStoppen(); }
 
-bool TDPM8xx::CreateMesswert() { return Angenommen(DPMDekodieren(DatenPuffer, *this) != TFrameErgebnis::Verworfen); }
+bool TDPM8xx::CreateMesswert() { return Angenommen(DPMDekodieren(DatenPuffer, *this)); }
 
 // The frames of the row's shape (length, CR LF) are cut out of what waits, each decoded in turn;
 // a frame cut short or noise between frames is dropped and counted, never read.
@@ -236,50 +236,48 @@ void TDPM8xx::OnReceiveTimer()
 {
     if (fAnschluss.load() == 0)
         return;
-    WartendeLesen(Empfang);
-    RahmenDekodieren(Empfang, true);
+    // A poll that finds nothing new: the meter paused, and a tail is no frame's start.
+    RahmenDekodieren(Empfang, true, WartendeLesen(Empfang) == 0);
     StilleZaehlen(15);
 }
 
 bool TBenningMM10::CreateMesswert()
 {
-    return Angenommen(BenningDekodieren(DatenPuffer, *this) != TFrameErgebnis::Verworfen);
+    return Angenommen(BenningDekodieren(DatenPuffer, *this));
 }
 
 void TBenningMM10::OnReceiveTimer()
 {
     if (fAnschluss.load() == 0)
         return;
-    WartendeLesen(Empfang, 0x7F);
-    RahmenDekodieren(Empfang, true);
+    RahmenDekodieren(Empfang, true, WartendeLesen(Empfang, 0x7F) == 0);
     StilleZaehlen(20);
 }
 
 bool TPeakTech3430::CreateMesswert()
 {
-    return Angenommen(PeakTech3430Dekodieren(DatenPuffer, RangeAlt, *this) != TFrameErgebnis::Verworfen);
+    return Angenommen(PeakTech3430Dekodieren(DatenPuffer, RangeAlt, *this));
 }
 
 void TPeakTech3430::OnReceiveTimer()
 {
     if (fAnschluss.load() == 0)
         return;
-    WartendeLesen(Empfang, 0x7F);
-    RahmenDekodieren(Empfang, true);
+    RahmenDekodieren(Empfang, true, WartendeLesen(Empfang, 0x7F) == 0);
     StilleZaehlen(20);
 }
 
 bool TPeakTech2025A::CreateMesswert()
 {
-    return Angenommen(PeakTech2025ADekodieren(DatenPuffer, RangeAlt, *this) != TFrameErgebnis::Verworfen);
+    return Angenommen(PeakTech2025ADekodieren(DatenPuffer, RangeAlt, *this));
 }
 
 void TPeakTech2025A::OnReceiveTimer()
 {
     if (fAnschluss.load() == 0)
         return;
-    WartendeLesen(Empfang);
-    RahmenDekodieren(Empfang, true);
+    // A poll that finds nothing new: the meter paused, and a tail is no frame's start.
+    RahmenDekodieren(Empfang, true, WartendeLesen(Empfang) == 0);
     if (StilleZaehlen(50))
         SetMesswertString({});
 }

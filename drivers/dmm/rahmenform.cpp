@@ -3,6 +3,9 @@
 #include "drivers/dmm/hidmultimeter.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <iterator>
 #include <limits>
 
 qsizetype TRahmenForm::Laengste() const
@@ -106,6 +109,123 @@ bool MetexWerte(QByteArrayView R)
         if (!hidmulti::MesswertZahl(wert, w))
             return false;
     }
+    return true;
+}
+
+bool VC850(QByteArrayView R)
+{
+    if (R.size() < 11)
+        return false;
+    const uint8_t praefix = uint8_t(R[9]) >> 4;
+    return (praefix & (praefix - 1)) == 0;
+}
+
+bool UT803(QByteArrayView R) { return R.size() >= 7 && (uint8_t(R[5]) & 0xF0) == 0x30; }
+
+namespace {
+
+// Characters von .. bis, counted from 1.
+QByteArrayView zeichen(QByteArrayView R, int von, int bis) { return R.sliced(von - 1, bis - von + 1); }
+
+bool zahl(QByteArrayView T)
+{
+    double w = 0;
+    return hidmulti::MesswertZahl(T, w);
+}
+
+// A number, blanks, then the unit letter as the field's last non-blank character.
+bool zahlVorEinheit(QByteArrayView T, const char* Einheiten)
+{
+    const QByteArrayView t = T.trimmed();
+    return !t.isEmpty() && std::strchr(Einheiten, t.back()) && zahl(t.first(t.size() - 1));
+}
+
+} // namespace
+
+bool HyTec8903(QByteArrayView R)
+{
+    if (R.size() < 16)
+        return false;
+    const char praefix = R[6];
+    return zahl(zeichen(R, 1, 6)) && (praefix == ' ' || std::strchr("kKMmunpG\xB5", praefix)) && zahl(zeichen(R, 9, 16));
+}
+
+bool HyTec8711(QByteArrayView R)
+{
+    if (R.size() < 15)
+        return false;
+    const QByteArrayView temperatur = zeichen(R, 1, 9), feuchte = zeichen(R, 8, 15);
+    qsizetype c = temperatur.indexOf('C');
+    if (c < 0)
+        c = temperatur.indexOf('F');
+    const qsizetype p = feuchte.indexOf('%');
+    return c >= 1 && p >= 1 && zahl(temperatur.sliced(1, c - 1)) && zahl(feuchte.sliced(1, p - 1));
+}
+
+bool HyTec8851(QByteArrayView R) { return R.size() >= 9 && zahlVorEinheit(zeichen(R, 1, 9), "CF"); }
+
+bool HyTec8856(QByteArrayView R) { return R.size() >= 23 && HyTec8851(R) && zahlVorEinheit(zeichen(R, 10, 23), "CF"); }
+
+bool Sartorius(QByteArrayView R)
+{
+    if (R.size() < 13 || !std::strchr("+- ", R[0]) || !zahl(zeichen(R, 3, 10)))
+        return false;
+    for (const char c : zeichen(R, 12, 13))
+        if (c != ' ' && !std::isalpha(uint8_t(c)))
+            return false;
+    return true;
+}
+
+bool PCE910(QByteArrayView R)
+{
+    if (R.size() < 16)
+        return false;
+    static constexpr const char* codes[] = {"23", "25", "26", "77", "78", "79", "80", "86"};
+    const QByteArrayView code = zeichen(R, 4, 5);
+    if (std::none_of(std::begin(codes), std::end(codes), [&](const char* c) { return code == QByteArrayView(c); }))
+        return false;
+    if (R[5] != '0' && R[5] != '1')
+        return false;
+    const QByteArrayView ziffern = zeichen(R, 7, 15);
+    return std::all_of(ziffern.begin(), ziffern.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool UT70B(QByteArrayView R)
+{
+    if (R.size() < 12)
+        return false;
+    const char funktion = char(uint8_t(R[5]) & 0x7F);
+    if (funktion == 0 || !std::strchr("123469;=?", funktion))
+        return false;
+    return std::all_of(R.begin() + 1, R.begin() + 5, [](char c) { return (uint8_t(c) & 0x0F) <= 9; });
+}
+
+bool UT70D(QByteArrayView R)
+{
+    if (!R.isEmpty() && uint8_t(R[0]) == 0xE2)
+        R = R.sliced(1);
+    static constexpr uint8_t funktionen[] = {0xA8, 0xA9, 0xB0, 0xB1, 0xD8, 0xE0, 0xE1, 0xE8, 0xF0, 0xF8};
+    if (R.size() < 12 || std::ranges::find(funktionen, uint8_t(R[1])) == std::end(funktionen))
+        return false;
+    for (int i = 6; i <= 9; ++i) {
+        const uint8_t d = uint8_t(R[i]) & 0x0F;
+        if (d > 9 && !(i == 6 && d == 0xA))
+            return false;
+    }
+    return true;
+}
+
+bool VC350(QByteArrayView R)
+{
+    if (R.size() < 12 || (R[10] != ' ' && R[10] != 'z'))
+        return false;
+    const QByteArrayView wert = zeichen(R, 1, 8).trimmed();
+    const bool ueber = wert.contains("OL") || wert.contains("O.L");
+    if (!ueber && !std::all_of(wert.begin(), wert.end(), [](char c) { return (c >= '0' && c <= '9') || c == '.' || c == '-'; }))
+        return false;
+    for (const char c : zeichen(R, 9, 11))
+        if (c != ' ' && !std::isalpha(uint8_t(c)) && uint8_t(c) != 0xEA && uint8_t(c) != 0xF8)
+            return false;
     return true;
 }
 

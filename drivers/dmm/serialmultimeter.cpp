@@ -2,6 +2,7 @@
 
 #include "drivers/dmm/modelle.h"
 #include "drivers/serial/cate.h"
+#include "platform/clock.h"
 
 #include <QTimer>
 #include <algorithm>
@@ -53,6 +54,7 @@ void TSerialMultimeter::ZeileAnwenden(const TProtokollZeile& Zeile)
         KanalKurzNamen.last() = QStringLiteral("OL");
     }
     MyTimer.SetInterval(Zeile.FrameMs);
+    fFrameMs = Zeile.FrameMs;
 }
 
 void TSerialMultimeter::setAnschluss(uint8_t Port)
@@ -64,7 +66,7 @@ void TSerialMultimeter::setAnschluss(uint8_t Port)
         // A port that cannot be opened stays silent; the receive timer clears the values.
     }
     fAnschluss = Port;
-    Empfang.clear(); // a frame's start from another port or run never meets its rest
+    EmpfangLeeren(); // a frame's start from another port or run never meets its rest
     if (Port == 0)
         return;
     try {
@@ -107,10 +109,16 @@ void TSerialMultimeter::CommRXChar(int32_t)
     } catch (...) {
         return;
     }
-    if (fForm)
+    if (fForm) {
+        // The rest of a line cut short follows its tail at once; after a pause longer than the
+        // frame timer the line is over, and these bytes start a new one.
+        if (gelesen > 0 && fVorrest > 0 && Empfang.size() == fVorrest &&
+            platform::tickCount64() - fVorrestMs > fFrameMs)
+            EmpfangLeeren();
         Empfang.append(puffer, qsizetype(gelesen));
-    else
+    } else {
         DatenPuffer = QByteArray(puffer, qsizetype(gelesen));
+    }
     try {
         MyTimer.SetEnabled(true);
     } catch (const EMMTimer&) {
@@ -149,7 +157,7 @@ void TSerialMultimeter::OnFrameTimer()
     } catch (...) {
         // A port or decoder failure ends this frame; the timer still stops below, and no byte
         // of it waits to be joined to the next one.
-        Empfang.clear();
+        EmpfangLeeren();
     }
     // Stopped whatever happened above, so the next character event starts a fresh frame.
     MyTimer.SetEnabled(false);
@@ -247,9 +255,12 @@ bool TSerialMultimeter::RahmenDekodieren(QByteArray& Puffer, bool ZaehltSelbst, 
             }
         }
         genommen = genommen || ok;
-    }, StossZuEnde);
+    }, StossZuEnde, fVorrest);
     muellZaehlen();
     Puffer.remove(0, fertig);
+    fVorrest = StossZuEnde ? Puffer.size() : std::max<qsizetype>(0, fVorrest - fertig);
+    if (StossZuEnde)
+        fVorrestMs = platform::tickCount64();
     return genommen;
 }
 

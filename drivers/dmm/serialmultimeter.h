@@ -19,6 +19,13 @@ class TCate;
 struct TProtokollZeile;
 struct TRahmenForm;
 
+// What one decoded frame did.
+enum class TFrameErgebnis : uint8_t {
+    Gezeigt,   // values and text set
+    Gehalten,  // a good frame that only settles the meter (a new point or range); nothing set
+    Verworfen, // refused: nothing changed
+};
+
 class TSerialMultimeter : public TMultimeter {
 public:
     TSerialMultimeter();
@@ -63,6 +70,12 @@ public:
     // Bytes gathered and not yet cut into frames (rows with a frame shape): a frame's start that
     // waits for its rest, never more than one frame's length.
     QByteArray Empfang;
+    // Empfang emptied, with what it knew of a line cut short.
+    void EmpfangLeeren()
+    {
+        Empfang.clear();
+        fVorrest = 0;
+    }
     std::atomic<bool> HasteDatenEmpfangen{false};
 
 protected:
@@ -112,9 +125,26 @@ protected:
         return true;
     }
 
+    // The same for a decoder that may hold a frame back: the meter is alive, but a held frame
+    // shows nothing, so before its first shown frame the meter is not ready. True when shown.
+    bool Angenommen(TFrameErgebnis E)
+    {
+        if (E != TFrameErgebnis::Gehalten)
+            return Angenommen(E == TFrameErgebnis::Gezeigt);
+        fNeuesterVerworfen.store(false);
+        HasteDatenEmpfangen.store(true);
+        DatenPuffer.clear(); // an empty buffer is a frame held back, not dropped
+        return false;
+    }
+
     std::atomic<uint8_t> fAnschluss{0}; // read by polling ticks on the meter timer thread
 
 private:
+    // The bytes at the front of the buffer RahmenDekodieren cuts that are the tail of a line cut
+    // short at an earlier burst's end (dropped and counted there).
+    qsizetype fVorrest = 0;
+    uint64_t fVorrestMs = 0; // when the burst that cut it ended
+    uint32_t fFrameMs = 200; // the frame timer's protocol value
     bool fPollt = false;
     const TRahmenForm* fForm = nullptr;
     std::atomic<int32_t> fVerworfen{0};

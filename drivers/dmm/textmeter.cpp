@@ -5,6 +5,7 @@
 #include "drivers/dmm/hidmultimeter.h"
 #include "drivers/dmm/modelle.h"
 #include "drivers/serial/cate.h"
+#include "platform/clock.h"
 
 #include <QTimer>
 #include <algorithm>
@@ -337,9 +338,11 @@ bool pceWert(V d, double& v)
         return false;
     if (punkt > 0)
         wert.punkt(9 - punkt);
-    if (!zahl(wert.view(), v))
+    // The sign is "1" (negative) or "0": anything else is no block, but bytes of two.
+    const V vorzeichen = teil(d, 6, 6);
+    if (!zahl(wert.view(), v) || (vorzeichen != V("0") && vorzeichen != V("1")))
         return false;
-    if (teil(d, 6, 6) == V("1"))
+    if (vorzeichen == V("1"))
         v = -v;
     return true;
 }
@@ -613,6 +616,15 @@ void TVC6x5::CommRXChar(int32_t)
     } catch (...) {
         return; // the port is gone; the driver's recovery opens it again
     }
+    // Bytes that waited through a pause longer than a frame are a line cut short: they never
+    // head the next line.
+    const uint64_t jetzt = platform::tickCount64();
+    if (!DatenPuffer.isEmpty() && jetzt - fLetzteBytes > ProtokollZeile(fModell).FrameMs) {
+        DatenPuffer.clear();
+        Verwerfen();
+    }
+    if (gelesen > 0)
+        fLetzteBytes = jetzt;
     // The count read, not the length up to a zero byte: a zero in a line makes it fail its
     // check, it must not cut the line and glue its rest to the next one.
     DatenPuffer.append(puffer, qsizetype(gelesen));
@@ -684,6 +696,17 @@ void TPCE_T390::setAnschluss(uint8_t Port)
 
 bool TPCE_T390::CreateMesswert()
 {
+    // The meter streams its blocks; a block's rest follows within a frame tick or two. After a
+    // longer pause what waits is a block cut short: dropped, never the head of a later one.
+    const uint64_t jetzt = platform::tickCount64();
+    if (!DatenPuffer.isEmpty()) {
+        if (!Puffer.isEmpty() && jetzt - LetzteBytesMs > 2u * ProtokollZeile(fModell).FrameMs) {
+            Puffer.clear();
+            Uebersprungen = 0;
+            Verwerfen();
+        }
+        LetzteBytesMs = jetzt;
+    }
     Puffer += DatenPuffer;
     DatenPuffer.clear();
     bool genommen = false;

@@ -54,6 +54,9 @@ public:
     // Appends what is waiting; every LF ends a line that is decoded at once.
     void CommRXChar(int32_t Count) override;
     static constexpr qsizetype MaxPuffer = 64; // a few lines; without LF the oldest bytes go
+
+private:
+    uint64_t fLetzteBytes = 0; // when bytes came last (the system clock's ms)
 };
 
 class TGDM70x : public TTextMeter {
@@ -76,4 +79,5 @@ public:
     QByteArray Puffer; // received bytes not yet cut into blocks
     TT390Zustand MWS;
     int32_t Uebersprungen = 0; // bytes passed over since the last good block
+    uint64_t LetzteBytesMs = 0; // when the last bytes came
 };

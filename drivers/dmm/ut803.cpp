@@ -1,5 +1,7 @@
 #include "drivers/dmm/ut803.h"
 
+#include "drivers/dmm/rahmenform.h"
+
 #include <cstdint>
 
 namespace ut803_ {
@@ -57,7 +59,7 @@ const TFunktion& funktion(uint8_t f)
 bool UT803Dekodieren(QByteArrayView Frame, TMeterAblesung& A)
 {
     using namespace ut803_;
-    if (Frame.size() < UT803Frame)
+    if (Frame.size() < UT803Frame || !rahmenfeld::UT803(Frame))
         return false;
     const auto* b = reinterpret_cast<const uint8_t*>(Frame.data());
     const int R = b[0] & 0x0F;

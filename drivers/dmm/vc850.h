@@ -1,7 +1,9 @@
 #pragma once
 // VC 830 and VC 850: a line of digit nibbles and flag bytes whose bits are the display's unit
 // and prefix symbols, ended by CR LF; on a COM port at 2400 8O1 with DTR on and RTS off, or
-// through the count-byte cable. Digit 1 with code 15 is the overload ("Overrange" channel).
+// through the count-byte cable. Digit 1 with code 15 is the overload ("Overrange" channel). A
+// line whose fields hold no digit or a prefix the meter has not is no frame: noise before a
+// line, or a line cut at its front.
 
 #include "drivers/dmm/dekodermeter.h"
 

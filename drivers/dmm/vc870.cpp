@@ -63,6 +63,8 @@ bool VC870Dekodieren(QByteArrayView Frame, TMeterAblesung& A)
         return false;
     const auto* b = reinterpret_cast<const uint8_t*>(Frame.data());
     const uint8_t F = b[0] & 0x3F, R = b[2];
+    if (F < '0' || F > '9')
+        return false; // no function the meter has: bytes of something else
     const bool select = b[1] & 0x01, ueber = b[15] & 0x01, minus = b[15] & 0x04, sub = b[20] & 0x01;
 
     const int D = punkt(F, select, R);

@@ -15,7 +15,7 @@ public:
 };
 
 // Status-byte cable: an end byte (225 or 232) closes a frame once more than 13 bytes are
-// gathered; a shorter buffer stays, so a frame cut short spoils the next one too (dropped).
+// gathered; the frame is the 14 bytes up to it, a frame cut short before them is dropped.
 class TVC8x0USB : public TDekoderHIDMeter {
 public:
     explicit TVC8x0USB(hidmulti::TModell Modell) : TDekoderHIDMeter(Modell, VC8x0Dekodieren) {}

@@ -99,8 +99,15 @@ void TVC9x0USB::FrameEnde(uint8_t Byte)
     using namespace vc9x0_;
     if (Byte != '\r')
         return;
-    if (DatenPuffer.size() > 10 && uint8_t(DatenPuffer[0]) == 0x8A) {
-        DatenPuffer.remove(0, 1);
+    // The frame runs from its line feed (0x8A) to this CR. Bytes before the last line feed that
+    // still leaves a whole frame are a frame cut short: dropped and counted, never its head.
+    qsizetype a = DatenPuffer.size() - 11;
+    while (a > 0 && uint8_t(DatenPuffer[a]) != 0x8A)
+        --a;
+    if (a >= 0 && uint8_t(DatenPuffer[a]) == 0x8A) {
+        if (a > 0)
+            Verwerfen();
+        DatenPuffer.remove(0, a + 1);
         CreateMesswert();
     } else {
         Verwerfen();

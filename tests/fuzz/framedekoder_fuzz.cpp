@@ -3,7 +3,7 @@
 // 3 VC 870), the rest is a frame in a buffer of exactly its length. With the selector's bit 2 the
 // bytes are what the family's cable object reads from its device, tick after tick (the UT70B and
 // UT70D have no cable: their frame alone). A refused frame changes nothing; a decoded one gives a finite
-// value and a short text; the cable object's buffers stay bounded.
+// value and a short text; the cable object's buffers stay within what one tick reads.
 
 #include "drivers/dmm/dekodermeter.h"
 #include "drivers/dmm/hidmodelle.h"
@@ -84,7 +84,8 @@ void kabel(hidmulti::TModell modell, const char* daten, size_t n)
     g.offen = true;
     for (int tick = 0; tick < 20 && g.rest > 0; ++tick) {
         m->OnReceiveTimer();
-        if (m->DatenPuffer.size() > 300 || m->USBDaten.size() > 300)
+        // A tick reads at most 900 bytes and keeps nothing of the tick before.
+        if (m->DatenPuffer.size() > 900 || m->USBDaten.size() > 900)
             std::abort();
         for (int k = 1; k <= m->KanalAnz(); ++k)
             if (!std::isfinite(double(m->GetMesswert(k))))

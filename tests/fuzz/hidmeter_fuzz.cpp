@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             QByteArray usb, zeile;
             for (qsizetype a = 0; a < rest.size(); a += 11) {
                 hidmulti::CountByteFraming(usb, rest.sliced(a, std::min<qsizetype>(11, rest.size() - a)), sechs, sechs, zeile);
-                if (usb.size() > hidmulti::MaxRest)
+                if (usb.size() > 11) // a tick keeps nothing of the tick before
                     std::abort();
             }
         }

@@ -97,4 +97,53 @@ TEST(LoggerMeter, ADisplayThatIsNoNumberLogsNothingFromItsFirstFrame)
     m.setAnschluss(0);
 }
 
+// No sample before a meter's first whole frame: a VC 608 whose first frame only settles its
+// point shows nothing yet (not ready), and a COM meter that is ready with an empty display has
+// no reading either. The first shown frame is logged.
+TEST(LoggerMeter, NothingIsLoggedBeforeAMetersFirstShownFrame)
+{
+    platform::ScopedFakeClock uhr;
+    serialkit::ComPortSandbox box;
+    serialkit::PtyDevice& pty = box.attach(4);
+    TYTGraf g;
+    g.Hardware = std::make_unique<TDMMInterface>();
+    auto& d = static_cast<TDMMInterface&>(*g.Hardware);
+    d.SetModell(d.FindeModell(QStringLiteral("VC 608")));
+    TSerialMultimeter& m = *d.Multimeter();
+    meterVonHand(m, pty, 4);
+    const QByteArray frame = QByteArray::fromHex("5B010000000800000000000200050D0B0907020000000002070B06000002005D");
+    const auto liest = [&](const QByteArray& b) {
+        ASSERT_TRUE(meterSendet(m, pty, b));
+        m.CommRXChar(m.Comm->InQueLen());
+    };
+    const auto tick = [&] {
+        uhr.clock.advanceMs(1000);
+        g.TimerTick();
+    };
+    g.SetTimeBase(1);
+    g.Start();
+    liest(frame);
+    EXPECT_FALSE(m.Ready.load()) << "the first frame only settles the point";
+    EXPECT_EQ(MeterLesen(d).Zustand, TMeterZustand::KeineDaten);
+    tick();
+    EXPECT_TRUE(g.KurvenListe[0].empty());
+    EXPECT_EQ(m.Verworfen(), 0) << "a frame held back is no drop";
+
+    // Ready by hand with nothing on the display: still no reading.
+    m.Ready = true;
+    m.SetMesswertString({});
+    EXPECT_EQ(MeterLesen(d).Zustand, TMeterZustand::KeineDaten);
+    tick();
+    EXPECT_TRUE(g.KurvenListe[0].empty());
+
+    liest(frame);
+    EXPECT_EQ(MeterLesen(d).Zustand, TMeterZustand::Messwert);
+    tick();
+    g.Stop();
+    ASSERT_EQ(g.KurvenListe[0].size(), 1u);
+    EXPECT_NEAR(g.KurvenListe[0].back().y, 12.345, 1e-9);
+    m.TimerStoppen();
+    m.setAnschluss(0);
+}
+
 } // namespace

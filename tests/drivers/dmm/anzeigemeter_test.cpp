@@ -339,7 +339,8 @@ TEST_F(AnzeigeMeterTest, PeakTech3430SkipsTheFirstFrameOfANewRange)
     m->OnReceiveTimer();
     EXPECT_EQ(pt.RangeAlt, 3);
     EXPECT_EQ(double(m->GetMesswert(1)), 0.0) << "the first frame of the range only sets RangeAlt";
-    EXPECT_TRUE(m->Ready.load());
+    EXPECT_FALSE(m->Ready.load()) << "no reading before the first frame shown";
+    EXPECT_EQ(m->Verworfen(), 0) << "a held frame is no drop";
     senden(*m, ampere + QByteArray("3001510400") + "00\r\n");
     m->OnReceiveTimer();
     EXPECT_DOUBLE_EQ(double(m->GetMesswert(1)), -151.0) << "two frames in a row, both decoded";

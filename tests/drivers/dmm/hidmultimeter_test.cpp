@@ -56,9 +56,10 @@ TEST(HIDFraming, CountByteLines)
         {"a count past the end takes what remains", {hex("0531")}, false, false, {"-"}, "1"},
         {"a line", {hex("0431320D0A")}, false, false, {"12"}, ""},
         {"with CR LF", {hex("0431320D0A")}, false, true, {"12\r\n"}, ""},
-        {"two lines in one read: only the first", {hex("0431320D0A0433340D0A0135")}, false, false, {"12"}, "5"},
-        {"a line split across reads completes", {hex("023132"), hex("0333340D"), hex("010A")}, false, false,
-         {"-", "-", "1234"}, ""},
+        {"two lines in one read: only the first", {hex("0431320D0A0433340D0A0135")}, false, false, {"12"}, "34\r\n5"},
+        // A tick ends the cable's burst: a line split across ticks is lost, never joined.
+        {"a line split across reads is lost", {hex("023132"), hex("0333340D"), hex("010A"), hex("0435360D0A")}, false, false,
+         {"-", "-", "-", "56"}, ""},
         {"six bits: bytes masked first", {hex("4431B2CD8A")}, true, false, {"12"}, ""},
         {"six bits: a masked zero is filler", {hex("40023132")}, true, false, {"-"}, "12"},
     };
@@ -74,22 +75,21 @@ TEST(HIDFraming, CountByteLines)
     }
 }
 
-TEST(HIDFraming, UnfinishedTailIsBounded)
+TEST(HIDFraming, NoiseOfOneTickNeverHeadsTheNextLine)
 {
     QByteArray usb, zeile;
     QByteArray roh;
-    for (int i = 0; i < 200; ++i)
+    for (int i = 0; i < 60; ++i)
         roh += hex("0F") + QByteArray(15, 'x');
     EXPECT_FALSE(hidmulti::CountByteFraming(usb, roh, false, false, zeile));
-    EXPECT_EQ(usb.size(), hidmulti::MaxRest);
     EXPECT_TRUE(hidmulti::CountByteFraming(usb, hex("050D0A3132"), false, false, zeile));
-    EXPECT_EQ(zeile.size(), hidmulti::MaxRest);
+    EXPECT_EQ(zeile, "");
     EXPECT_EQ(usb, "12");
 
-    // The same noise and its line end in one tick's read: the line handed on is bounded too.
-    usb.clear();
+    // The same noise and its line end in one tick's read: one long line, whole, for the
+    // reader's length test to refuse.
     EXPECT_TRUE(hidmulti::CountByteFraming(usb, roh + hex("050D0A3132"), false, true, zeile));
-    EXPECT_EQ(zeile, QByteArray(hidmulti::MaxRest, 'x') + "\r\n");
+    EXPECT_EQ(zeile, QByteArray(900, 'x') + "\r\n");
     EXPECT_EQ(usb, "12");
 }
 
@@ -174,8 +174,8 @@ public:
     QList<QByteArray> zeilen;
 };
 
-// A line split across reports that arrive in different ticks decodes once it is complete; one
-// line a tick; a report due later is read only once it is there.
+// A line split across reports that arrive in different ticks is lost: a tick ends the cable's
+// burst. One line a tick; a report due later is read only once it is there.
 TEST(HIDMultimeterTick, CountByteLinesAcrossTicks)
 {
     platform::ScopedFakeClock uhr;
@@ -195,11 +195,13 @@ TEST(HIDMultimeterTick, CountByteLinesAcrossTicks)
     EXPECT_TRUE(m.zeilen.isEmpty()) << "not there yet";
     uhr.clock.advanceMs(300);
     m.OnReceiveTimer();
-    EXPECT_EQ(m.zeilen, QList<QByteArray>{"1234"});
+    // The rest is a line of its own, for the reader's length test to judge.
+    EXPECT_EQ(m.zeilen, QList<QByteArray>{"34"}) << "the first tick's piece never heads a line";
+    EXPECT_EQ(m.Verworfen(), 1) << "the piece without its end";
     kabel.report(hex("0435360D0A00"));
     kabel.report(hex("0437380D0A00"));
     m.OnReceiveTimer();
-    EXPECT_EQ(m.zeilen, (QList<QByteArray>{"1234", "56"})) << "the second line of a tick is dropped";
+    EXPECT_EQ(m.zeilen, (QList<QByteArray>{"34", "56"})) << "the second line of a tick is dropped";
     m.Anhalten();
 }
 

@@ -4,7 +4,9 @@
 // frame is read whole, glued to others, behind and between noise, cut at every byte with the next
 // frame behind it, and split over two reads at every byte. After every read the meter shows a
 // reading some whole frame of the input gave (or what it showed before), never another one;
-// every frame it drops is counted.
+// every frame it drops is counted. A piece of a frame, or noise, is never the head of a later
+// frame: what a read leaves without its end is dropped and counted when the read ends (the frame
+// timer's end, a poll tick, a USB tick).
 //
 // Only the bytes a meter sends are fed: a protocol whose frame is closed by the next frame's
 // start shows a frame once the next one has begun.
@@ -15,6 +17,7 @@
 #include "drivers/dmm/textmeter.h"
 #include "tests/drivers/dmm/hid_testhelper.h"
 #include "tests/drivers/dmm/meter_testhelper.h"
+#include "platform/clock.h"
 #include "tests/support/serialkit.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +29,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -194,6 +198,23 @@ struct Reihe {
     // first word's letters are not fixed, so the cut cannot be told and counted; the reading
     // must still be the next line's own.
     bool schnittUnsichtbar = false;
+    // Burst: the reader looks for the frame whose fields fit, so a burst of a cut frame and the
+    // next, or noise and a frame, reads as the frame or not at all.
+    bool felderPassen = false;
+    // ... but a frame cut after these bytes (bit k: after k bytes) with the next one behind it
+    // in the same burst still fits: the fields are free text (or, with no end and no length,
+    // open bytes and nibbles any byte fills), and the cut frame's bytes and the next one's make
+    // fields of the right kind. No reader can tell; only at these cuts may such a burst read as
+    // a frame no whole one gave. The cut frame is not read in the other cases.
+    uint32_t schnittBlind = 0;
+    // The protocol names no end: a piece of at least this many bytes at the end of a read is a
+    // frame of its own (0: a piece never is, unless the row's kind says so).
+    int stueckFrame = 0;
+    // A refused read leaves the meter not ready until its next good frame (its values as they were).
+    bool verwirftUnbereit = false;
+    // Burst: noise before a frame in one burst (bit i: kRauschenVarianten[i]) that makes a frame
+    // whose fields fit, for the same reason; elsewhere noise never reads.
+    uint32_t rauschenBlind = 0;
 };
 
 const char kRauschen[] = "zq#\x7f";
@@ -208,16 +229,16 @@ const Reihe reihen[] = {
     {Protek506, "protek506.txt", 2, Art::Fest, false, 0, 0, "zq#\x7f\r", -1, false, false, true},
     {GDM7xx, "gdm.txt", 2, Art::Offen, false, 25, 0, "\x02zq#"},
     {Scope_DMM750, "gdm.txt", 2, Art::Offen, false, 25, 0, "\x02zq#"},
-    {HyTec8903, "hytec8903.txt", 2, Art::Burst, false, 16, 16, nullptr},
-    {PCE910, "pce910.txt", 2, Art::Burst, false, 15, 16, nullptr},
-    {VC9x0, "vc9x0.txt", 1, Art::Burst, false, 9, 9, nullptr},
+    {HyTec8903, "hytec8903.txt", 2, Art::Burst, false, 16, 16, nullptr, -1, false, false, false, true, 0xfe00},
+    {PCE910, "pce910.txt", 2, Art::Burst, false, 15, 16, nullptr, -1, false, false, false, true, 0x7fc0},
+    {VC9x0, "vc9x0.txt", 1, Art::Burst, false, 9, 9, nullptr, -1, false, false, false, false, 0x1fe},
     {VC6x5Standard, "vc6x5.txt", 1, Art::Fest, false, 0, 0, "zq#\x7f\r\n"},
-    {VC350alt, "vc350.txt", 2, Art::Burst, false, 11, 12, nullptr},
-    {VC350neu, "vc350.txt", 2, Art::Burst, false, 11, 12, nullptr},
-    {SartoriusWaage, "sartorius.txt", 2, Art::Burst, false, 13, 13, nullptr},
-    {HyTec8711, "hytec8711.txt", 2, Art::Burst, false, 15, 15, nullptr},
-    {HyTec8851, "hytec8851.txt", 1, Art::Burst, false, 9, 9, nullptr},
-    {HyTec8856, "hytec8856.txt", 2, Art::Burst, false, 23, 23, nullptr},
+    {VC350alt, "vc350.txt", 2, Art::Burst, false, 11, 12, nullptr, -1, false, false, false, true, 0x782},
+    {VC350neu, "vc350.txt", 2, Art::Burst, false, 11, 12, nullptr, -1, false, false, false, true, 0x782},
+    {SartoriusWaage, "sartorius.txt", 2, Art::Burst, false, 13, 13, nullptr, -1, false, false, false, true, 0x1c3e},
+    {HyTec8711, "hytec8711.txt", 2, Art::Burst, false, 15, 15, nullptr, -1, false, false, false, true},
+    {HyTec8851, "hytec8851.txt", 1, Art::Burst, false, 9, 9, nullptr, -1, false, false, false, true},
+    {HyTec8856, "hytec8856.txt", 2, Art::Burst, false, 23, 23, nullptr, -1, false, false, false, true, 0x7e00},
     {VC8x0, "vc8x0.txt", 1, Art::Fest, false, 0, 0, kRauschen},
     {UT803, "ut803.txt", 2, Art::Fest, false, 0, 0, kRauschen},
     {UT803II, "ut803.txt", 2, Art::Fest, false, 0, 0, kRauschen},
@@ -226,9 +247,9 @@ const Reihe reihen[] = {
     {PeakTech3430, "peaktech3430.txt", 2, Art::Fest, true, 0, 0, kRauschen},
     {DT4000ZC, "dt4000zc.txt", 1, Art::Fest, false, 0, 0, kRauschen},
     {VA18B, "dt4000zc.txt", 1, Art::Offen, false, 0, 0, nullptr},
-    {PCET390, "pcet390.txt", 4, Art::Strom, false, 0, 0, nullptr},
+    {PCET390, "pcet390.txt", 4, Art::Strom, false, 15, 0, nullptr},
     {HC608, "hc608.txt", 1, Art::Fest, true, 0, 0, kRauschen},
-    {MetexMS1280, "ms1280.txt", 3, Art::Strom, false, 0, 0, nullptr},
+    {MetexMS1280, "ms1280.txt", 3, Art::Strom, false, 0, 0, nullptr, -1, false, false, false, false, 0, 0, true},
     {LX1108, "lx1108.txt", 4, Art::Strom, false, 0, 0, nullptr},
     {VC850, "vc850.txt", 2, Art::Mindest, false, 11, 0, "zq#\x7f\r\n", hidmulti::VC850, true},
     {VC850, "vc850.txt", 2, Art::Mindest, false, 11, 0, "zq#\x7f\r\n", hidmulti::VC830, true},
@@ -238,10 +259,10 @@ const Reihe reihen[] = {
     {UT803II, "ut803.txt", 2, Art::Fest, false, 0, 0, kRauschen, hidmulti::UT803II, true},
     {VC8x0, "vc8x0.txt", 1, Art::Fest, false, 0, 0, kRauschen, hidmulti::VC8x0USB, false},
     {VC850, "vc850.txt", 2, Art::Mindest, false, 11, 0, "zq#\x7f\r\n"},
-    {VC870, "vc870.txt", 3, Art::Mindest, true, 21, 0, "zq#\x7f\r\n"},
+    {VC870, "vc870.txt", 3, Art::Mindest, true, 21, 0, "zq#\x7f\r\n", -1, false, false, false, false, 0, 23},
     {UT61E, "ut61e.txt", 2, Art::Fest, false, 0, 0, kRauschen},
-    {UT70B, "ut70b.txt", 2, Art::Burst, false, 7, 12, nullptr},
-    {UT70D, "ut70d.txt", 2, Art::Burst, false, 10, 12, nullptr},
+    {UT70B, "ut70b.txt", 2, Art::Burst, false, 7, 12, nullptr, -1, false, false, false, false, 0x7e, 0, false, 0xf},
+    {UT70D, "ut70d.txt", 2, Art::Burst, false, 10, 12, nullptr, -1, false, false, false, false, 0x7fe},
     {PeakTech2025A, "peaktech2025a.txt", 2, Art::Fest, true, 0, 0, kRauschen, -1, false, true},
     {PeakTech2035A, "peaktech2025a.txt", 2, Art::Fest, true, 0, 0, kRauschen, -1, false, true},
     {PeakTech2040, "peaktech2025a.txt", 2, Art::Fest, true, 0, 0, kRauschen, -1, false, true},
@@ -307,6 +328,8 @@ public:
     virtual ~Messgeraet() = default;
     // One read of the meter: the bytes arrive, then its reception runs as its timers would.
     virtual void liest(const QByteArray& bytes) = 0;
+    // The line is quiet for longer than a frame.
+    virtual void pause() {}
     // Half-read bytes gone, every channel at kVorher, ready, no overload.
     virtual void vorher() = 0;
     virtual Stand stand() const = 0;
@@ -337,9 +360,10 @@ class ZeilenMeter : public Messgeraet, public PtyMeter {
 public:
     ZeilenMeter(TModell modell, serialkit::PtyDevice& pty) : PtyMeter(modell, pty) {}
     void liest(const QByteArray& bytes) override { PtyMeter::liest(bytes); }
+    void pause() override { PtyMeter::pause(); }
     void vorher() override
     {
-        m->Empfang.clear();
+        m->EmpfangLeeren();
         m->DatenPuffer.clear();
         if (auto* g = dynamic_cast<TGDM70x*>(m.get()))
             g->ReceiveString.clear();
@@ -355,6 +379,7 @@ class KabelZeilenMeter : public Messgeraet {
 public:
     KabelZeilenMeter(hidmulti::TModell modell, bool zeilen) : k(modell), fZeilen(zeilen) {}
     void liest(const QByteArray& bytes) override { k.tick(fZeilen ? countBerichte(bytes) : statusBerichte(bytes)); }
+    void pause() override { k.tick(); }
     void vorher() override
     {
         k.m.DatenPuffer.clear();
@@ -376,6 +401,7 @@ struct Stueck {
     QByteArray bytes;
     const Frame* frame = nullptr; // nullptr: noise or a cut frame
     bool neueLesung = false;      // a new read begins with this piece
+    bool pause = false;           // ... after the line was quiet for longer than a frame
     // Bytes that are no whole frame but may read as this one: a cut frame whose fields all came,
     // a frame's first part that the reader joins with its rest.
     const Frame* vielleicht = nullptr;
@@ -393,7 +419,7 @@ struct Fall {
 
 class Lauf {
 public:
-    Lauf(const Reihe& r, Messgeraet& zm) : fR(r), fZm(zm) {}
+    Lauf(const Reihe& r, Messgeraet& zm, platform::FakeClock& uhr) : fR(r), fZm(zm), fUhr(uhr) {}
 
     void pruefe(const Fall& f)
     {
@@ -426,6 +452,11 @@ public:
             vorLetztem = ganz;
             ganz = nach(ganz, s.frame->soll);
         }
+        if (fR.verwirftUnbereit)
+            for (size_t i = 0, n = erlaubt.size(); i < n; ++i) {
+                erlaubt.push_back(erlaubt[i]);
+                erlaubt.back().ready = false;
+            }
         const auto istErlaubt = [&](const Stand& s) {
             for (const Stand& e : erlaubt)
                 if (gleich(s, e))
@@ -435,9 +466,15 @@ public:
 
         QByteArray alles, lesung;
         int lesungNr = 0;
+        bool pause = false;
         const auto lesen = [&]() {
             if (lesung.isEmpty())
                 return true;
+            if (pause) {
+                fUhr.advanceMs(1000);
+                fZm.pause();
+            }
+            pause = false;
             fZm.liest(lesung);
             lesung.clear();
             ++lesungNr;
@@ -452,6 +489,7 @@ public:
         for (const Stueck& s : f.stuecke) {
             if (s.neueLesung && !lesen())
                 return;
+            pause = pause || s.pause;
             lesung += s.bytes;
             alles += s.bytes;
         }
@@ -484,12 +522,14 @@ private:
 
     const Reihe& fR;
     Messgeraet& fZm;
+    platform::FakeClock& fUhr;
     std::map<std::string, int> fFehler;
 };
 
 Stueck ganz(const Frame& f, bool neu = false) { return {f.bytes, &f, neu}; }
 Stueck roh(const QByteArray& b, bool neu = false) { return {b, nullptr, neu}; }
-Stueck vielleicht(const QByteArray& b, const Frame& f) { return {b, nullptr, false, &f}; }
+Stueck vielleicht(const QByteArray& b, const Frame& f) { return {b, nullptr, false, false, &f}; }
+Stueck nachPause(const Frame& f) { return {f.bytes, &f, true, true}; }
 
 // The cases of one frame of a row.
 std::vector<Fall> faelle(const Reihe& r, const std::vector<Frame>& frames, size_t i)
@@ -539,8 +579,25 @@ std::vector<Fall> faelle(const Reihe& r, const std::vector<Frame>& frames, size_
         f.mussZaehlen = !offen; // showing nothing, a meter must have dropped something
         fs.push_back(f);
     }
+    // A piece of the frame, the line quiet for longer than a frame, then the whole frame: the
+    // piece is a frame cut short (or, long enough for a burst, a frame of its own) and never
+    // the head of the next one. Where lines are of at least some length, the piece and the next
+    // line make a line too: that line may be the rest of the cut one, and is dropped and counted.
+    const bool folgeUnsicher = r.art == Art::Mindest || r.schnittUnsichtbar;
+    for (qsizetype k = 1; k < x.bytes.size(); ++k) {
+        // A piece that holds every field may read as the frame (a burst long enough, a line
+        // whose end the protocol does not fix, a frame its next start closes).
+        const bool eigenerRahmen = r.felder > 0 && k >= std::max(r.felder, r.mindest);
+        fs.push_back({"piece of " + std::to_string(k) + " bytes, a pause, then the whole frame",
+                      {eigenerRahmen ? vielleicht(x.bytes.left(k), x) : roh(x.bytes.left(k)), nachPause(x)}, &x,
+                      !folgeUnsicher, true});
+    }
     if (x.allein)
         return fs;
+    if (r.felderPassen) {
+        // Noise in the same burst before a frame: the frame whose fields fit, or nothing.
+        fs.push_back({"noise before (one burst)", {roh(kRauschen), ganz(x)}, &x, false, true});
+    }
     const bool genau = r.art != Art::Burst && !r.zeilenKabel;
     fs.push_back({"glued after another", {ganz(*y), ganz(x)}, &x, genau, false, genau});
     fs.push_back({"glued after two others", {ganz(*y), ganz(*y), ganz(x)}, &x, genau, false, genau});
@@ -570,22 +627,31 @@ std::vector<Fall> faelle(const Reihe& r, const std::vector<Frame>& frames, size_
             if (k >= r.felder)
                 fs.push_back({name + ", next glued", {vielleicht(teil, *y), ganz(x)}, &x, false});
             break;
-        case Art::Burst:
+        case Art::Burst: {
             // Long enough, it is a frame of its own.
-            fs.push_back({name + ", next in the next read",
-                          {k >= std::max(r.felder, r.mindest) ? vielleicht(teil, *y) : roh(teil), ganz(x, true)}, &x, false,
-                          k < r.mindest});
+            const Stueck stueck = k >= std::max(r.felder, r.mindest) ? vielleicht(teil, *y) : roh(teil);
+            fs.push_back({name + ", next in the next read", {stueck, ganz(x, true)}, &x, false, k < r.mindest});
+            // In one burst with the next: the frame whose fields fit, never a reading of both.
+            // Every field of the cut frame came: it may read as that frame.
+            if (r.felderPassen && !((r.schnittBlind >> k) & 1))
+                fs.push_back({name + ", next in the same burst", {k >= r.felder ? vielleicht(teil, *y) : roh(teil), ganz(x)},
+                              &x, false, true});
             break;
+        }
         }
     }
     return fs;
 }
 
-TEST(MeterZeilenTabelle, EveryRowReadsFramesAsItsProtocolDefinesThem)
+using Faelle = std::vector<Fall> (*)(const Reihe&, const std::vector<Frame>&, size_t);
+
+// Every frame of every built row through the cases the generators make of it.
+void pruefeReihen(std::span<const Reihe> rs, std::initializer_list<Faelle> erzeuger)
 {
     serialkit::ComPortSandbox box;
     serialkit::PtyDevice& pty = box.attach(4);
-    for (const Reihe& r : reihen) {
+    platform::ScopedFakeClock uhr; // a pause passes at once
+    for (const Reihe& r : rs) {
         if (r.kabel >= 0 ? !hidmulti::ProtokollZeile(hidmulti::TModell(r.kabel)).Erzeuge : !ProtokollZeile(r.modell).Erzeuge)
             continue; // not built yet
         SCOPED_TRACE(std::string(modellName(r)) + " (" + r.datei + ")");
@@ -599,10 +665,168 @@ TEST(MeterZeilenTabelle, EveryRowReadsFramesAsItsProtocolDefinesThem)
         else
             zm = std::make_unique<ZeilenMeter>(r.modell, pty);
         ASSERT_EQ(zm->kanaele(), r.kanaele) << modellName(r);
-        Lauf lauf(r, *zm);
+        Lauf lauf(r, *zm, uhr.clock);
         for (size_t i = 0; i < frames.size(); ++i)
-            for (const Fall& f : faelle(r, frames, i))
-                lauf.pruefe(f);
+            for (Faelle f : erzeuger)
+                for (const Fall& fall : f(r, frames, i))
+                    lauf.pruefe(fall);
+    }
+}
+
+TEST(MeterZeilenTabelle, EveryRowReadsFramesAsItsProtocolDefinesThem)
+{
+    pruefeReihen(reihen, {faelle});
+}
+
+// Garbage as a moved cable or a noisy line brings it: a few bytes, none a line end or a start or
+// end byte of any row, none a digit as text or as a low nibble but for one zero byte (a frame is
+// never a C string), so a frame they are glued to can be told from one the meter sent.
+const QByteArray kRauschenVarianten[] = {
+    QByteArray("|;*:"),
+    QByteArray("\xfb\xec\xda\xcb"),
+    QByteArray("<>^~Z"),
+    QByteArray("\x00;|.", 4),
+};
+
+bool gleicheSoll(const Soll& a, const Soll& b) { return a.verworfen == b.verworfen && a.werte == b.werte && a.ueberlauf == b.ueberlauf; }
+
+// Whether the first k bytes of a frame, at the end of a read, may be a frame of their own.
+bool stueckIstFrame(const Reihe& r, qsizetype k)
+{
+    if (r.art == Art::Burst)
+        return k >= std::max(r.felder, r.mindest);
+    if (r.art == Art::Offen)
+        return r.felder > 0 && k >= r.felder; // closed by the next frame's start
+    return r.stueckFrame > 0 && k >= r.stueckFrame;
+}
+
+// A piece of a frame is never the head of a later one: over every length, a piece of another
+// frame, then after a pause (the end of a read: the frame timer's end, a poll tick, a USB tick) a
+// whole frame, which reads its own value; the same piece glued to the frame in one read (rows
+// whose own cases above glue no cut frame in one read); noise before the frame, in the same read
+// or before a pause. Never a value no whole frame gave, every drop counted.
+std::vector<Fall> stueckFaelle(const Reihe& r, const std::vector<Frame>& frames, size_t i)
+{
+    std::vector<Fall> fs;
+    const Frame& x = frames[i];
+    if (x.soll.verworfen)
+        return fs;
+    // The piece comes from a frame that reads otherwise where there is one: joined to x it shows
+    // a value neither gives. A meter that holds new ranges back meets x itself.
+    const Frame* y = &x;
+    if (!r.haelt) {
+        for (size_t j = 1; j < frames.size(); ++j) {
+            const Frame& z = frames[(i + j) % frames.size()];
+            if (z.soll.verworfen || z.allein)
+                continue;
+            if (y == &x)
+                y = &z;
+            if (!gleicheSoll(z.soll, x.soll)) {
+                y = &z;
+                break;
+            }
+        }
+    }
+    const bool offen = r.art == Art::Offen;
+    // A frame closed by the next one's start shows once the next has begun.
+    const auto mitX = [&](std::vector<Stueck> st, bool pause) {
+        st.push_back(pause ? nachPause(x) : ganz(x));
+        if (offen)
+            st.push_back(ganz(x));
+        return st;
+    };
+    // Where x is glued to a piece in one read and x's fields begin as the rest of the piece's
+    // frame's do, the read holds that frame's fields whole: no reader can tell it from that frame.
+    const qsizetype yFelder = r.felder > 0 ? std::min(y->bytes.size(), qsizetype(r.felder)) : y->bytes.size();
+    const bool behaelt = std::ranges::any_of(x.soll.werte, [](const std::optional<double>& w) { return !w; });
+    for (qsizetype k = 1; k < y->bytes.size(); ++k) {
+        const QByteArray teil = y->bytes.left(k);
+        const bool frame = stueckIstFrame(r, k);
+        const std::string von = std::to_string(k) + " bytes of " + y->name;
+        // A piece read as its frame changes the channels x keeps.
+        fs.push_back({"pause: a piece of " + von + ", then after a pause the whole frame",
+                      mitX({frame ? vielleicht(teil, *y) : roh(teil)}, true), &x, !(frame && behaelt), true, false, &x});
+        // Fixed frames, lines and frames closed by the next start meet this among their own cases.
+        if ((r.art == Art::Burst || r.art == Art::Strom) && !((r.schnittBlind >> k) & 1)) {
+            const bool wieY = frame || (teil + x.bytes).left(yFelder) == y->bytes.left(yFelder);
+            fs.push_back({"glued: a piece of " + von + " and the whole frame in one read",
+                          mitX({wieY ? vielleicht(teil, *y) : roh(teil)}, false), &x, false, true, false, &x});
+        }
+    }
+    if (x.allein)
+        return fs;
+    for (size_t v = 0; v < std::size(kRauschenVarianten); ++v) {
+        const QByteArray& rauschen = kRauschenVarianten[v];
+        const std::string was = "noise " + rauschen.toHex(' ').toStdString();
+        if (!((r.rauschenBlind >> v) & 1))
+            fs.push_back({"noise-glued: " + was + " before the frame in one read", mitX({roh(rauschen)}, false), &x, false,
+                          !r.schnittUnsichtbar, false, &x});
+        fs.push_back({"noise-pause: " + was + ", then after a pause the whole frame", mitX({roh(rauschen)}, true), &x, true, true,
+                      false, &x});
+    }
+    return fs;
+}
+
+TEST(MeterZeilenTabelle, APieceOfAFrameIsNeverTheHeadOfALaterOne)
+{
+    pruefeReihen(reihen, {stueckFaelle});
+}
+
+// VC 870 frames sent without a line end: a read is a frame.
+const Reihe ohneZeilenende[] = {
+    {VC870, "vc870ohnezeile.txt", 3, Art::Burst, true, 21, 23, nullptr, -1, false, false, false, false, 0x1ffffe},
+};
+
+TEST(MeterZeilenTabelle, Vc870FramesWithoutLineEndReadAsAWholeRead)
+{
+    pruefeReihen(ohneZeilenende, {faelle, stueckFaelle});
+}
+
+// The VC 9x0 through its USB cable: frames from the line feed before them to their CR.
+const Reihe vc9x0Kabel[] = {
+    {VC9x0, "vc9x0kabel.txt", 1, Art::Fest, false, 0, 0, kRauschen, hidmulti::VC9x0USB, false},
+};
+
+TEST(MeterZeilenTabelle, Vc9x0CableReadsFramesAsItsProtocolDefinesThem)
+{
+    pruefeReihen(vc9x0Kabel, {faelle, stueckFaelle});
+}
+
+// A VC 608 that starts sending, its first read the tail of a frame (or a whole frame): nothing
+// shows and the error pin stays up until a whole frame gives a reading; the tail is counted.
+// Each fault is told once a frame, with the starts that show it.
+TEST(MeterZeilenTabelle, Vc608StartingToSendShowsNothingBeforeItsFirstWholeFrame)
+{
+    serialkit::ComPortSandbox box;
+    serialkit::PtyDevice& pty = box.attach(4);
+    const std::vector<Frame> frames = fixture("hc608.txt", 1);
+    const Stand keiner{false, {0.0}, false};
+    for (const Frame& x : frames) {
+        if (x.soll.verworfen)
+            continue;
+        SCOPED_TRACE(x.name);
+        const Stand soll = nach(keiner, x.soll);
+        std::map<std::string, std::string> fehler; // what went wrong -> the starts (bytes into the frame)
+        for (qsizetype k = 0; k < x.bytes.size(); ++k) {
+            ZeilenMeter zm(HC608, pty);
+            ASSERT_TRUE(gleich(zm.stand(), keiner)) << zeigen(zm.stand());
+            const auto pruefe = [&](bool gut, const std::string& was) {
+                if (!gut)
+                    fehler[was + ": " + zeigen(zm.stand())] += " " + std::to_string(k);
+            };
+            if (k > 0) {
+                zm.liest(x.bytes.mid(k));
+                pruefe(gleich(zm.stand(), keiner), "a reading after the tail");
+                pruefe(zm.verworfen() > 0, "the tail is not counted");
+            }
+            // A frame with a new point position is held back: nothing, or its own reading.
+            zm.liest(x.bytes);
+            pruefe(gleich(zm.stand(), keiner) || gleich(zm.stand(), soll), "after the first whole frame");
+            zm.liest(x.bytes);
+            pruefe(gleich(zm.stand(), soll), "after the second whole frame, expected " + zeigen(soll));
+        }
+        for (const auto& [was, wo] : fehler)
+            ADD_FAILURE() << was << ", starting at bytes" << wo;
     }
 }
 

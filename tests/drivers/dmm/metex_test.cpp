@@ -85,7 +85,7 @@ TEST(MetexVektoren, MetersOnAPtyDecodeEveryFrame)
         EXPECT_EQ(m->Ready.load(), v.verworfen ? readyVorher : true);
         // A frame's start without its end waits for the rest; the next frame drops it.
         EXPECT_EQ(m->Verworfen() + (m->Empfang.isEmpty() ? 0 : 1), verworfenVorher + (v.verworfen ? 1 : 0));
-        m->Empfang.clear();
+        m->EmpfangLeeren();
         // The error follows any line in overload, shown in the text or not.
         const bool overrange = v.art == "metex" && v.werte.back() >= 2.5;
         EXPECT_EQ(m->Ueberlauf(), overrange || ZeigtUeberlauf(m->MesswertString()));

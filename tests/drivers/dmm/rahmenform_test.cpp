@@ -169,7 +169,7 @@ public:
             m->SetMesswert(k, Vorher);
         m->SetMesswertString({});
         m->Ready.store(false);
-        m->Empfang.clear();
+        m->EmpfangLeeren();
     }
     // The meter's reading of x alone (settled on it first where the meter holds frames back).
     Stand allein(const QByteArray& x, double Vorher = 0)

@@ -2,6 +2,7 @@
 
 #include "base/publics.h"
 #include "drivers/dmm/modelle.h"
+#include "platform/clock.h"
 #include "tests/drivers/dmm/meter_testhelper.h"
 #include "tests/drivers/dmm/metexvektoren_testhelper.h"
 #include "tests/fuzz/korpus_testhelper.h"
@@ -113,7 +114,7 @@ TEST(TextmeterVektoren, MetersOnAPtyDecodeEveryFrame)
         EXPECT_EQ(m->Ready.load(), v.verworfen ? readyVorher : true);
         // A frame's start without its end waits for the rest; the next frame drops it.
         EXPECT_EQ(m->Verworfen() + (m->Empfang.isEmpty() ? 0 : 1), verworfenVorher + (v.verworfen ? 1 : 0));
-        m->Empfang.clear();
+        m->EmpfangLeeren();
         pty.readAvailable(); // the follow-up requests
     }
 }
@@ -232,16 +233,24 @@ TEST(TGDM70x, APortErrorLeavesThePortToTheRecovery)
 
 // VC 6x5: a line may come in pieces and several may come at once; only an accepted line makes
 // the meter ready; without LF the buffer keeps its newest bytes.
-TEST(TVC6x5, GathersLinesUpToLF)
-{
-    serialkit::ComPortSandbox box;
-    serialkit::PtyDevice& pty = box.attach(4);
-    TVC6x5 m(VC6x5Standard);
-    meterVonHand(m, pty, 4);
-    const auto senden = [&](const QByteArray& b) {
+// A VC 6x5 on COM 4 whose character event the test calls.
+struct VC6x5AmPort {
+    VC6x5AmPort() { meterVonHand(m, pty, 4); }
+    void senden(const QByteArray& b)
+    {
         ASSERT_TRUE(meterSendet(m, pty, b));
         m.CommRXChar(m.Comm->InQueLen());
-    };
+    }
+    serialkit::ComPortSandbox box;
+    serialkit::PtyDevice& pty = box.attach(4);
+    TVC6x5 m{VC6x5Standard};
+};
+
+TEST(TVC6x5, GathersLinesUpToLF)
+{
+    VC6x5AmPort vc;
+    TVC6x5& m = vc.m;
+    const auto senden = [&](const QByteArray& b) { vc.senden(b); };
     senden("DC  1.2x4 V\r\n");
     EXPECT_FALSE(m.Ready.load()) << "a refused line makes nothing ready";
     EXPECT_EQ(m.Verworfen(), 1);
@@ -257,6 +266,27 @@ TEST(TVC6x5, GathersLinesUpToLF)
     EXPECT_GE(m.Verworfen(), 3);
     senden("\r\nDC  3.000 V\r\n");
     EXPECT_NEAR(double(m.GetMesswert(1)), 3.0, 1e-12);
+}
+
+// A piece of a line that waited through a pause longer than a frame is a line cut short: it is
+// dropped and counted, and the next line reads as its own; without the pause a line split over
+// two reads is one line.
+TEST(TVC6x5, APieceBeforeAPauseNeverHeadsTheNextLine)
+{
+    platform::ScopedFakeClock uhr;
+    VC6x5AmPort vc;
+    TVC6x5& m = vc.m;
+    const auto senden = [&](const QByteArray& b) { vc.senden(b); };
+    senden("DC  1.2");
+    uhr.clock.advanceMs(150);
+    senden("34 V\r\n");
+    EXPECT_NEAR(double(m.GetMesswert(1)), 1.234, 1e-12);
+    EXPECT_EQ(m.Verworfen(), 0);
+    senden("DC  7");
+    uhr.clock.advanceMs(250);
+    senden("DC  2.000 V\r\n");
+    EXPECT_NEAR(double(m.GetMesswert(1)), 2.0, 1e-12);
+    EXPECT_EQ(m.Verworfen(), 1);
 }
 
 // PCE-T390: 16-byte blocks, one per probe; probe 4 completes the display text, its numbers in

@@ -105,7 +105,7 @@ TEST(TVC870, ReadsThroughTheDriver)
 }
 
 // Over the cable a line of more than 20 characters before CR LF is a frame; a line split across
-// two ticks completes at the second.
+// two ticks is lost, its pieces counted, and never joins the line of the next tick.
 TEST(TVC870USB, LinesOfMoreThanTwentyCharacters)
 {
     KabelMeter k(hidmulti::VC870);
@@ -121,10 +121,13 @@ TEST(TVC870USB, LinesOfMoreThanTwentyCharacters)
     k.tick(berichte.mid(0, 2));
     EXPECT_EQ(k.m.GetMesswert(1), 0.0L);
     k.tick(berichte.mid(2));
+    EXPECT_FALSE(k.m.Ready.load());
+    EXPECT_EQ(k.m.Verworfen(), 3) << "the head without its end, the tail too short";
+    k.tick(berichte);
     k.tick();
     EXPECT_TRUE(k.m.Ready.load());
     EXPECT_NEAR(double(k.m.GetMesswert(1)), 1234.5, 1e-9);
-    EXPECT_EQ(k.m.Verworfen(), 1);
+    EXPECT_EQ(k.m.Verworfen(), 3);
 }
 
 // Through the USB meter driver by its model name: the set-up report, the three value pins.

@@ -9,9 +9,10 @@ namespace {
 // " 12.34 V"
 const QByteArray kVC8x0Frame = hex("102035455B697F8297A0B0C0D4E8");
 
-// An end byte with 13 bytes or fewer gathered leaves them: the next frame is appended and that
-// combined frame fails the byte-13 test. Byte 13 = 226 is no end byte: the same.
-TEST(VC8x0Kabel, AShortFrameSpoilsTheNextOneOnly)
+// An end byte with 13 bytes or fewer gathered leaves them (byte 13 = 226 is no end byte: the
+// same); the next frame is the 14 bytes up to its own end byte, and what came before it is a
+// frame cut short: dropped and counted, never read.
+TEST(VC8x0Kabel, AShortFrameCostsOnlyItself)
 {
     QByteArray ohneEnde226 = kVC8x0Frame;
     ohneEnde226[13] = char(226);
@@ -30,10 +31,6 @@ TEST(VC8x0Kabel, AShortFrameSpoilsTheNextOneOnly)
         EXPECT_EQ(k.m.Verworfen(), 0) << "kept, not yet decoded";
         k.tick(statusBerichte(kVC8x0Frame));
         EXPECT_EQ(k.m.Verworfen(), 1);
-        EXPECT_EQ(k.m.MesswertString(), QByteArray());
-        k.tick();
-        EXPECT_FALSE(k.m.Ready.load());
-        k.tick(statusBerichte(kVC8x0Frame));
         EXPECT_DOUBLE_EQ(double(k.m.GetMesswert(1)), 12.34);
         EXPECT_EQ(k.m.MesswertString(), QByteArray(" 12.34 V"));
         k.tick();
