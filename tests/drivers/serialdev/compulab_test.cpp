@@ -68,7 +68,7 @@ protected:
     bool antworten(int n)
     {
         const int ziel = fake.beantwortet + n;
-        return schritteBis([&] { return fake.beantwortet >= ziel && !drv().ErwartetWerte(); });
+        return antwortSchritteBis([&] { return fake.beantwortet >= ziel && !drv().ErwartetWerte(); });
     }
     EinByteBoard fake;
 };
@@ -229,7 +229,7 @@ TEST_F(CompuLabTest, SilentBoardIsAskedAgainAndItsOutputsStillChange)
 
         clock.clock.advanceMs(TCompuLab::AntwortFristMs);
         const int gefragt = int(ruhig().size());
-        EXPECT_TRUE(schritteBis([&] { return dev->received().size() > gefragt; })) << "asked again";
+        EXPECT_TRUE(antwortSchritteBis([&] { return dev->received().size() > gefragt; })) << "asked again";
         EXPECT_TRUE(drv().KeineAntwort());
         treiber->getResources();
         EXPECT_EQ(treiber->Resources.value(0), treiber->Name + QStringLiteral(": Com 3 (keine Antwort)"));
@@ -253,7 +253,7 @@ TEST_F(CompuLabTest, SilentBoardIsAskedAgainAndItsOutputsStillChange)
         schritte(3);
         EXPECT_EQ(dev->received().size(), zuvor) << "nothing asked while its twins may come";
         clock.clock.advanceMs(TCompuLab::SpaetMs);
-        ASSERT_TRUE(schritteBis([&] { return eingang(7) == 5.0; }));
+        ASSERT_TRUE(antwortSchritteBis([&] { return eingang(7) == 5.0; }));
         EXPECT_FALSE(drv().KeineAntwort());
         treiber->getResources();
         // A twin that came glued to its sibling's answer is refused and counted.
@@ -283,10 +283,10 @@ TEST_F(CompuLabTest, StrayBytesNeverBecomeInputs)
     ASSERT_TRUE(antworten(3));
     fake.zugabe = 0xFF;
     fake.digital = 0x02;
-    ASSERT_TRUE(schritteBis([&] { return treiber->VerworfeneAntworten == 2; }));
+    ASSERT_TRUE(antwortSchritteBis([&] { return treiber->VerworfeneAntworten == 2; }));
     EXPECT_EQ(eingang(7), 0.0);
     EXPECT_EQ(eingang(0), 5.0) << "the inputs stay as they were";
-    ASSERT_TRUE(schritteBis([&] { return eingang(1) == 5.0; })) << "asked again, answered";
+    ASSERT_TRUE(antwortSchritteBis([&] { return eingang(1) == 5.0; })) << "asked again, answered";
 }
 
 // A board whose every answer is refused is a board that does not answer: within its stale time
@@ -305,7 +305,8 @@ TEST_F(CompuLabTest, RefusedAnswersAreNoAnswerUntilTheBoardAnswersAgain)
     fake.digital = 0x02;
     uint32_t vergangen = 0;
     while (!treiber->KeineAntwort() && vergangen < 6000) {
-        schritte(3);
+        for (int i = 0; i < 3; ++i)
+            schrittMitAntwort();
         clock.clock.advanceMs(100);
         vergangen += 100;
     }
@@ -322,7 +323,7 @@ TEST_F(CompuLabTest, RefusedAnswersAreNoAnswerUntilTheBoardAnswersAgain)
     EXPECT_EQ(log.anzahl(QStringLiteral("CompuLAB-Interface: keine Antwort")), 1);
 
     fake.muell = false;
-    ASSERT_TRUE(schritteBis([&] { return eingang(1) == 5.0; }));
+    ASSERT_TRUE(antwortSchritteBis([&] { return eingang(1) == 5.0; }));
     EXPECT_FALSE(treiber->KeineAntwort());
     EXPECT_EQ(log.anzahl(QStringLiteral("CompuLAB-Interface: antwortet wieder")), 1);
     treiber->getResources();
