@@ -119,6 +119,10 @@ QString SuchGross(const QString& Text)
     for (QChar& c : s)
         if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
             c = QChar(c.unicode() - ('a' - 'A'));
+        else if (c == u'\u00B9') // superscript one, two, three: "I2C" finds "I²C"
+            c = QLatin1Char('1');
+        else if (c == u'\u00B2' || c == u'\u00B3')
+            c = QChar(u'2' + (c.unicode() - 0xB2));
     return s;
 }
 

@@ -40,7 +40,8 @@ QString SuchName(const QString& BiboName);
 // The words of a search text, cut at each blank; the empty words of extra blanks are left out.
 QStringList SuchWoerter(const QString& Text);
 
-// Only a to z upper-cased: the search compares the other letters as they are.
+// Only a to z upper-cased, and the superscript digits ¹ ² ³ read as 1 2 3 (a user types "I2C"
+// for "I²C"): the search compares the other letters as they are.
 QString SuchGross(const QString& Text);
 
 // The names holding every word of Text (ASCII letters in any case), in list order; all names

@@ -87,6 +87,10 @@ public:
     virtual void getResources();
     virtual void Clock() {}
     virtual int enable_NT_Ports() { return 0; }
+    // Whether the user sets this pin's direction (a digital line of programmable direction, in
+    // the driver's dialog or its pin's): the hardware list counts such lines as PIO, not by the
+    // direction they have now.
+    virtual bool RichtungWaehlbar(const TPin&) const { return false; }
     virtual void setOutputAngeschlossen(int index, bool aBoolean);
     virtual void setInputAngeschlossen(int index, bool aBoolean);
 

@@ -124,7 +124,14 @@ void THilfeFenster::Verweis(const QUrl& ziel)
         QDesktopServices::openUrl(ziel);
         return;
     }
-    const QUrl absolut = browser_->source().resolved(ziel);
-    if (absolut.isLocalFile() && QFileInfo(absolut.toLocalFile()).isFile())
+    QUrl absolut = browser_->source().resolved(ziel);
+    if (!absolut.isLocalFile())
+        return;
+    // English and French readers share the pages; their link to the contents leads a French
+    // reader to the French contents page.
+    const QFileInfo datei(absolut.toLocalFile());
+    if (datei.fileName() == QLatin1String("index.html"))
+        absolut = QUrl::fromLocalFile(datei.dir().filePath(HilfeInhalt(datei.path(), sprache_)));
+    if (QFileInfo(absolut.toLocalFile()).isFile())
         browser_->setSource(absolut);
 }

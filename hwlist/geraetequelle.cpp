@@ -3,6 +3,7 @@
 #include "base/dateifehler.h"
 #include "platform/ansicodepage.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -25,6 +26,13 @@ int feldNummer(const QString& name)
 }
 
 } // namespace
+
+QDate GeraeteTabellenDatum()
+{
+    bool ok = false;
+    const qint64 sekunden = qEnvironmentVariable("SOURCE_DATE_EPOCH").toLongLong(&ok);
+    return ok ? QDateTime::fromSecsSinceEpoch(sekunden, Qt::UTC).date() : QDateTime::currentDateTimeUtc().date();
+}
 
 bool leseGeraeteQuelle(const QString& datei, std::vector<TGeraeteQuelle>& zeilen, QString& fehler)
 {
@@ -96,6 +104,10 @@ bool schreibeGeraeteTabelle(const QString& datei, const std::vector<TGeraet>& ge
     const QString neu = ordner.filePath(QStringLiteral("neu.dbf"));
     DBFHandle h = DBFCreate(QFile::encodeName(neu).constData());
     bool gut = h != nullptr;
+    if (gut) {
+        const QDate tag = GeraeteTabellenDatum();
+        DBFSetLastModifiedDate(h, tag.year() - 1900, tag.month(), tag.day());
+    }
     for (int f = 0; gut && f < FeldAnzahl; ++f)
         gut = DBFAddField(h, feldName(static_cast<TFeld>(f)), FTString, FeldBreite[f], 0) == f;
     for (int s = 0; gut && s < int(geraete.size()); ++s)

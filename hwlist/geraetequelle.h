@@ -5,6 +5,7 @@
 
 #include "hwlist/geraetetabelle.h"
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -19,6 +20,10 @@ struct TGeraeteQuelle {
 // (KLASSEN and fields of the dBase table, in any order). False, and why in fehler (file and
 // line), when a column is unknown, a row has another number of cells or names no class.
 bool leseGeraeteQuelle(const QString& datei, std::vector<TGeraeteQuelle>& zeilen, QString& fehler);
+
+// The date a written table carries in its header (the day of its last update): the day it is
+// written, which is the build's; SOURCE_DATE_EPOCH, when set, gives it for a reproducible build.
+QDate GeraeteTabellenDatum();
 
 // Writes the rows as a dBase table with the sixteen character fields, in the rows' order, through
 // a temporary file renamed over the old one. False, and why in fehler, when a cell is longer than

@@ -308,10 +308,13 @@ TKlasse erfasse(const QString& name, bool treiber, int s)
         TIOInterface* drv = hw ? hw->Hardware.get() : nullptr;
         if (drv)
             k.kontext = drv->GetHelpContext();
-        for (int i = 0; i < int(io->E_Pin.size()); ++i)
+        // A hardware component whose driver has no pin (the driver base) shows placeholder
+        // labels only: the page lists none.
+        const bool ohnePins = hw && (!drv || drv->Pinanzahl() == 0);
+        for (int i = 0; !ohnePins && i < int(io->E_Pin.size()); ++i)
             k.eingaenge.push_back({io->E_Pin[i]->Text.str(), drv && i < drv->OutputAnz ? drv->OutPinName(i) : QString()});
         // Outputs are listed top to bottom: the k-th from the top is at count-1-k.
-        const int n = int(io->A_Pin.size());
+        const int n = ohnePins ? 0 : int(io->A_Pin.size());
         for (int i = 0; i < n; ++i)
             k.ausgaenge.push_back({io->A_Pin[n - 1 - i]->Text.str(), drv ? drv->InPinName(i) : QString()});
     }

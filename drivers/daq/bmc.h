@@ -62,6 +62,8 @@ public:
     explicit TBMCMEMPIO(const TGehaltenesGeraet& zeile);
     // Sets the byte and the ports' directions; a value beyond a byte is refused.
     void SetSteuerReg(int32_t wert);
+    // Every line's port takes the direction chosen in the dialog.
+    bool RichtungWaehlbar(const TPin&) const override { return true; }
     uint8_t SteuerReg = 0x8A;
 
 protected:

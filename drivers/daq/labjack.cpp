@@ -65,6 +65,19 @@ TLJPort::TLJPort(TLJBox& b, QString klasse, Art a, QChar portChar, int basis)
 {
 }
 
+bool TLJPort::RichtungWaehlbar(const TPin& p) const
+{
+    // The UE9's digital ports and the U3's and U6's digital lines choose a direction; the U3's
+    // flexible lines choose theirs among their modes; the U6's analog inputs, the DACs and the
+    // buzzer have none.
+    if (art == ljDigital)
+        return true;
+    if (art != ljFlex || PortChar == u'B')
+        return false;
+    const int32_t klasse = p.Options[ljoKlasse];
+    return klasse == 1 || (klasse == 0 && box.art.NegKanal == 1);
+}
+
 int32_t TLJPort::modus(const TPin& p) const
 {
     switch (art) {

@@ -46,6 +46,8 @@ public:
 
     TLJPort(TLJBox& box, QString klasse, Art art, QChar portChar, int kanalbasis);
     QString ClassName() const override { return fKlasse; }
+    // The lines whose pin dialog offers a direction.
+    bool RichtungWaehlbar(const TPin& p) const override;
     void SimStart() override;
     // Adds the port's requests to the list; takes the results after the exchange.
     void Request();

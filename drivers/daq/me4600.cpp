@@ -62,9 +62,9 @@ int32_t TME4600AInPort::BereichsCode(const TPin& p)
 void TME4600AInPort::SimStart()
 {
     TMePort::SimStart();
-    for (auto& p : PinListe) {
-        p->Options[1] = BereichsCode(*p);
-        p->Options[2] = p->InputMode == imDifferential ? mekarte::Differential : mekarte::SingleEnded;
+    for (size_t k = 0; k < PinListe.size() && k < fCodes.size(); ++k) {
+        const TPin& p = *PinListe[k];
+        fCodes[k] = {BereichsCode(p), p.InputMode == imDifferential ? mekarte::Differential : mekarte::SingleEnded};
     }
 }
 
@@ -74,14 +74,15 @@ void TME4600AInPort::MachEsJetzt()
         return;
     auto single = MeEintrag<mekarte::AISingle>(meME4000, me4000AISingle);
     auto zuVolt = MeEintrag<mekarte::AIDigitToVolt>(meME4000, me4000AIDigitToVolt);
-    for (size_t k = 0; k < PinListe.size(); ++k) {
+    for (size_t k = 0; k < PinListe.size() && k < fCodes.size(); ++k) {
         TPin& p = *PinListe[k];
+        const TKanalCodes& c = fCodes[k];
         uint16_t digit = 0;
-        if (!ok(single(BasisAdresse, int32_t(k), p.Options[1], p.Options[2], mekarte::AITriggerSoftware, 0, 0, &digit),
+        if (!ok(single(BasisAdresse, int32_t(k), c.bereich, c.modus, mekarte::AITriggerSoftware, 0, 0, &digit),
                 "me4000AISingle"))
             continue;
         double volt = 0;
-        if (ok(zuVolt(digit, p.Options[1], &volt), "me4000AIDigitToVolt"))
+        if (ok(zuVolt(digit, c.bereich, &volt), "me4000AIDigitToVolt"))
             p.SetStatus(volt);
     }
 }

@@ -6,13 +6,14 @@
 #include "drivers/daq/meilhaus.h"
 
 #include <QStringList>
+#include <array>
 #include <cstdint>
 
 class TComboProp;
 class TSpinProp;
 
 // Channel settings live in the pin: Options[0] range index (0 = 2.5 V, 1 = 10 V), Polarity,
-// InputMode; at the run start Options[1] takes the library's range code, Options[2] its mode code.
+// InputMode; at the run start the port takes each channel's range and mode code of the library.
 class TME4600AInPort : public TMePort {
 public:
     static constexpr int MaxKanaele = 32;
@@ -24,6 +25,14 @@ public:
     // Removes pins from the end or appends pins as at creation, so channels 0 .. n-1 keep theirs.
     void SetKanalAnz(int n);
     static int32_t BereichsCode(const TPin& p);
+
+private:
+    // Range and mode code per channel, taken at the run's start: the run keeps them here, not in
+    // the pins, which are the project's.
+    struct TKanalCodes {
+        int32_t bereich = 0, modus = 0;
+    };
+    std::array<TKanalCodes, MaxKanaele> fCodes{};
 };
 
 class TME4600AOutPort : public TMePort {
@@ -39,6 +48,7 @@ public:
     enum TPortDirection : int32_t { pdInputPort = 0, pdOutputPort = 1 };
     TME4600DPort(TMeLauf& lauf, QChar buchstabe);
     QString ClassName() const override { return QStringLiteral("TME4600DPort"); }
+    bool RichtungWaehlbar(const TPin&) const override { return true; }
     void SimStart() override;
     void MachEsJetzt() override;
     void writeToStream(TWriter& w) override;

@@ -57,6 +57,14 @@ void TMEDIOPort::PinAnzahlBereich(int& minAnzahl, int& maxAnzahl) const
     maxAnzahl = Art.karte == mpME8100 ? Art.bits + 1 : Art.bits;
 }
 
+bool TMEDIOPort::RichtungWaehlbar(const TPin& p) const
+{
+    for (size_t i = 0; i < PinListe.size() && i < size_t(Art.bits); ++i)
+        if (PinListe[i].get() == &p)
+            return true;
+    return false;
+}
+
 void TMEDIOPort::setPortChar(QChar c)
 {
     PortChar = c;

@@ -19,6 +19,8 @@ class TMEDIOPort : public TMePort {
 public:
     TMEDIOPort(TMeLauf& lauf, const TMePortArt& art);
     QString ClassName() const override;
+    // The port's lines; not the ME-8100's output enable.
+    bool RichtungWaehlbar(const TPin& p) const override;
     void SimStart() override;
     void MachEsJetzt() override;
     void writeToStream(TWriter& w) override;

@@ -230,6 +230,10 @@ void TOpenLayerDevice::SimStart()
 {
     Fehler.start();
     Schliessen();
+    // A start without a stop between keeps what the project held before the first.
+    if (fProjektBereiche.empty())
+        for (const auto& p : OpenLayerPort->PinListe)
+            fProjektBereiche.push_back({p->ADLowValue, p->ADHighValue, p->LowValue, p->HighValue});
     if (!CheckDLL())
         return; // the run goes on without this driver
     if (BasisAdresse > 0) {
@@ -252,6 +256,16 @@ void TOpenLayerDevice::SimStop()
     TIOInterface::SimStop();
     if (BasisAdresse > 0)
         Schliessen();
+    auto& pins = OpenLayerPort->PinListe;
+    if (fProjektBereiche.size() == pins.size())
+        for (size_t i = 0; i < pins.size(); ++i) {
+            const TPinBereich& b = fProjektBereiche[i];
+            pins[i]->ADLowValue = b.adLow;
+            pins[i]->ADHighValue = b.adHigh;
+            pins[i]->LowValue = b.low;
+            pins[i]->HighValue = b.high;
+        }
+    fProjektBereiche.clear();
 }
 
 void TOpenLayerDevice::GetRequiredExtFiles(QStringList& FilesRequired)

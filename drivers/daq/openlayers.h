@@ -158,6 +158,13 @@ protected:
 
 private:
     void Schliessen();
+    // The pins' ranges as the project holds them: the run sets the subsystem's own into the
+    // pins for its conversions, and the stop puts these back, so a run changes no project.
+    struct TPinBereich {
+        uint16_t adLow, adHigh;
+        long double low, high;
+    };
+    std::vector<TPinBereich> fProjektBereiche;
 };
 
 // Analog inputs and outputs share the converter settings the library reports.

@@ -165,6 +165,7 @@ class TPMD1008_DigPort : public TPMD1008Port {
 public:
     // typen: the library's port types, the second -1 for a port of one type.
     TPMD1008_DigPort(TCbwBox& t, const char* klasse, QChar buchstabe, std::array<int32_t, 2> typen);
+    bool RichtungWaehlbar(const TPin&) const override { return true; }
     // Sends the port's direction to the box; false when the library refused it, and the next
     // step sends it again.
     bool SetConfig();
@@ -237,6 +238,7 @@ struct TCbwBitArt {
 class TCbwBitPort : public TPMD1008Port {
 public:
     TCbwBitPort(TCbwBox& t, const TCbwBitArt& art);
+    bool RichtungWaehlbar(const TPin&) const override { return true; }
     void MachEsJetzt() override;
     void SimStart() override;
     // Sends every line's direction; a refusal is sent again in the next step.

@@ -20,6 +20,9 @@ class TModrixPort : public TIOPort {
 public:
     TModrixPort();
     QString ClassName() const override { return QStringLiteral("TModrixPort"); }
+    // A channel's mode, set on the module, makes it an input or an output: its read and its
+    // write pin are the one line.
+    bool RichtungWaehlbar(const TPin&) const override { return true; }
     void setPortChar(char aChar);
     char PortChar = 'B';
 };

@@ -267,8 +267,17 @@ TComRequestResponsePort::TComRequestResponsePort(TComInterface* owner) : TComSyn
                 {"Busy", "BSY", 5.0L, pdInput}};
     for (const auto& p : pins)
         neuerPin(QString::fromLatin1(p.name), QString::fromLatin1(p.kurz), 0, p.hoch, false)->Direction = p.richtung;
-    PinListe[ReadLength]->PinType = ptNumeric;
+    PinTypenSetzen();
     fIstEingang = true;
+}
+
+// The edge inputs are logic lines (open, they read high) and the length a number: set with the
+// pins and with their record, never by a run, which would change the project.
+void TComRequestResponsePort::PinTypenSetzen()
+{
+    for (Pin p : {Clk, Flush, Brk})
+        PinListe[size_t(p)]->PinType = ptDigital;
+    PinListe[ReadLength]->PinType = ptNumeric;
 }
 
 bool TComRequestResponsePort::fallend(Pin p) const
@@ -290,11 +299,9 @@ void TComRequestResponsePort::SimStart()
         TPin& pin = *PinListe[size_t(p)];
         pin.SetStatus(5.0L);
         pin.AltBoolStatus = false;
-        pin.PinType = ptDigital;
     }
     PinListe[Busy]->SetStatus(0);
     PinListe[Error]->SetStatus(0);
-    PinListe[ReadLength]->PinType = ptNumeric;
     PinListe[Response]->StringStatus.clear();
     DatenPuffer.Leeren();
     TIOPort::SimStart();
@@ -380,5 +387,5 @@ void TComRequestResponsePort::antwort()
 void TComRequestResponsePort::readFromStream(TReader& r)
 {
     TComSyncPort::readFromStream(r);
-    PinListe[ReadLength]->PinType = ptNumeric;
+    PinTypenSetzen();
 }

@@ -131,6 +131,7 @@ public:
     int32_t ReadLen = 0;
 
 private:
+    void PinTypenSetzen();
     bool fallend(Pin p) const;
     void merke(Pin p);
     void anfrage();

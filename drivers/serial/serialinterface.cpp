@@ -155,6 +155,9 @@ void TSerialInterface::setComIndex(int32_t n)
     }
     fComIndex = int16_t(n);
     BasisAdresse = n;
+    // The ports carry the number at once: left to the run's start, the start would change what
+    // a project stores.
+    TIOInterface::SetBasisAdresse();
     fCate = neu;
     serialPortsAuffrischen();
     // The old object goes once only the table holds it (and altCate here).

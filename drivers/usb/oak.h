@@ -47,6 +47,7 @@ class TOAK_DIOPort : public THIDPort {
 public:
     TOAK_DIOPort();
     QString ClassName() const override { return QStringLiteral("TOAK_DIOPort"); }
+    bool RichtungWaehlbar(const TPin&) const override { return true; }
     void SetPortChar(QChar c);
     // Directions and output modes.
     void ZustandSenden() override;

@@ -133,6 +133,17 @@ TEST(HilfeSeiten, NoPageNamesTheBuildingMachinesSerialDevices)
     EXPECT_TRUE(liesSeite("en", QStringLiteral("TK8056.html")).contains(QStringLiteral("None, COM 1 \u2026 COM ")));
 }
 
+// A pin list holds the pins of a class: no page lists the placeholder label of a pin that no
+// driver has (the driver base's page says it has none).
+TEST(HilfeSeiten, NoPageListsAPinNoDriverHas)
+{
+    for (const char* sprache : {"de", "en"}) {
+        const QStringList mitPlatzhalter =
+            seitenMit(sprache, [](const QString& html) { return html.contains(QStringLiteral("!!!")); });
+        EXPECT_TRUE(mitPlatzhalter.isEmpty()) << sprache << ": " << mitPlatzhalter.join(QLatin1Char(' ')).toStdString();
+    }
+}
+
 // The English contents speak English; French readers open their own, which says why it is English.
 TEST(HilfeSeiten, TheFrenchNoteIsOnTheFrenchContentsOnly)
 {

@@ -4,10 +4,13 @@
 #include "core/bthardware.h"
 #include "core/klassenregister.h"
 #include "core/platine.h"
+#include "drivers/serial/serialinterface.h"
+#include "hardware/hardwaredienste.h"
 #include "hardware/iointerface.h"
 #include "help/hilfefenster.h"
 #include "hwlist/geraetequelle.h"
 #include "tests/core/streambytes_testhelper.h"
+#include "tests/support/serialkit.h"
 
 #include <QAction>
 #include <QDirIterator>
@@ -17,6 +20,8 @@
 #include <QTest>
 #include <QTextBrowser>
 #include <gtest/gtest.h>
+
+#include <exception>
 
 namespace {
 
@@ -53,21 +58,83 @@ TEST(GeraeteQuelle, EveryPlaceableDriverHasADeviceRowAndEveryRowNamesARegistered
         EXPECT_TRUE(treiber.contains(k)) << k.toStdString() << " is a base, not a device";
 }
 
-// A component placed fresh has the pins it has after its project was saved and loaded again:
-// wires drawn to the fresh one stay on their pins.
+// A component placed fresh has the pins it has after its project was saved and loaded again,
+// with the same names: wires drawn to the fresh one stay on their pins, under their labels.
 TEST(TreiberPins, EveryPlaceableDriverHasTheSamePinsFreshAndLoaded)
 {
     RegisterAlleKlassen();
     for (const QString& k : palettenTreiber()) {
         TBTHardware frisch(k);
         ASSERT_TRUE(frisch.Hardware) << k.toStdString();
+        // Labelled as placing it labels it.
+        frisch.ErsetzeEingangsnamen();
+        frisch.ErsetzeAusgangsnamen();
         const QByteArray daten = StreamBytes([&](TWriter& w) { frisch.WriteToStream(w); });
         TBTHardware geladen;
         ReadBytes(daten, [&](TReader& r) { geladen.ReadFromStream(r, 47); });
         ASSERT_TRUE(geladen.Hardware) << k.toStdString();
         EXPECT_EQ(frisch.E_Pin.size(), geladen.E_Pin.size()) << k.toStdString() << ": inputs";
         EXPECT_EQ(frisch.A_Pin.size(), geladen.A_Pin.size()) << k.toStdString() << ": outputs";
+        auto namen = [](const std::vector<TBauteilPin*>& pins) {
+            QStringList n;
+            for (const TBauteilPin* p : pins)
+                n << p->Text.str();
+            return n;
+        };
+        EXPECT_EQ(namen(frisch.E_Pin), namen(geladen.E_Pin)) << k.toStdString() << ": input names";
+        EXPECT_EQ(namen(frisch.A_Pin), namen(geladen.A_Pin)) << k.toStdString() << ": output names";
     }
+}
+
+// A run alone changes no project: each placeable driver's component, made as the program makes
+// it and on COM 5 where it speaks on a serial line, has the same record after a run's start, a
+// pass and its stop as before, its pins' levels left out as the main window's comparison leaves
+// them out. No device answers here; what a start writes into the record (ranges, modes, the
+// port's number) shows all the same.
+TEST(TreiberLauf, ARunLeavesEveryDriversRecordAsItWas)
+{
+    RegisterAlleKlassen();
+    serialkit::ComPortSandbox box;
+    const bool schnell = SimSchnell;
+    SimSchnell = true;
+    HardwareDienste().Warnung = [](const QString&, const QString&) {};
+    for (const QString& k : palettenTreiber()) {
+        std::unique_ptr<TBauteil> b = ErzeugeBauteil(k);
+        auto* hw = dynamic_cast<TBTHardware*>(b.get());
+        ASSERT_TRUE(hw && hw->Hardware) << k.toStdString();
+        // The Modrix names its line in its own settings (USB or network), which its run applies.
+        if (auto* seriell = dynamic_cast<TSerialInterface*>(hw->Hardware.get()); seriell && k != QLatin1String("TQUIRBA_Modrix"))
+            seriell->setComIndex(5);
+        auto stand = [&] {
+            const auto ohnePegel = [](TIOPort& port) {
+                for (const auto& pin : port.PinListe) {
+                    pin->fStatus = 0;
+                    pin->StatusHistory.clear();
+                }
+            };
+            ohnePegel(*hw->Hardware);
+            for (const auto& port : hw->Hardware->PortListe)
+                ohnePegel(*port);
+            return StreamBytes([&](TWriter& w) { hw->WriteToStream(w); });
+        };
+        const QByteArray vorher = stand();
+        try {
+            hw->Reset(); // the run's start
+            hw->Simuliere();
+        } catch (const std::exception&) {
+            // A start that fails stops the run all the same; the record must stay as well.
+        }
+        hw->SimulationStop();
+        const QByteArray nachher = stand();
+        qsizetype ab = 0;
+        while (ab < vorher.size() && ab < nachher.size() && vorher[ab] == nachher[ab])
+            ++ab;
+        EXPECT_TRUE(nachher == vorher) << k.toStdString() << ": the record differs from byte " << ab << " on: "
+                                       << vorher.mid(ab, 24).toHex(' ').toStdString() << " before, "
+                                       << nachher.mid(ab, 24).toHex(' ').toStdString() << " after";
+    }
+    HardwareDienste().Warnung = nullptr;
+    SimSchnell = schnell;
 }
 
 TEST(HilfeSeiten, EveryRegisteredClassHasATopicAtItsContextInBothLanguages)

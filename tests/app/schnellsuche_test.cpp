@@ -92,7 +92,7 @@ TEST(SchnellsucheListen, NamesOnceIgnoringCaseWithTheFirstClassAndOnlyTheFirstCr
 TEST(SchnellsucheListen, WordFilter)
 {
     const QStringList namen{QStringLiteral("Zähler 4 Bit"), QStringLiteral("AND-Gatter"), QStringLiteral("Bit-Zähler"),
-                            QStringLiteral("Lauflicht"), QStringLiteral("äpfel")};
+                            QStringLiteral("Lauflicht"), QStringLiteral("äpfel"), QStringLiteral("I²C Master")};
     const struct {
         const char* text;
         QStringList treffer;
@@ -107,6 +107,8 @@ TEST(SchnellsucheListen, WordFilter)
         {"äPFEL", {namen[4]}},
         {"ÄPFEL", {}},
         {"bit xyz", {}},
+        {"i2c", {namen[5]}}, // a superscript digit is found by its digit, and by itself
+        {"I²C", {namen[5]}},
     };
     for (const auto& f : faelle)
         EXPECT_EQ(FiltereBauteilNamen(namen, QString::fromUtf8(f.text)), f.treffer) << f.text;

@@ -85,8 +85,8 @@ TEST_F(SchreiberLauf, AFileDialogOverTheRunKeepsThePassesAndTheRecordingGoing)
         int64_t n[4] = {};
         size_t k[4] = {};
         bool offen = false, abgelaufen = false;
-        // The recording's time when the dialog opened and when it closed.
-        long double tAuf = -1, tZu = -1;
+        // The recording's time when the dialog opened, when it closed and at the end.
+        long double tAuf = -1, tZu = -1, tEnde = -1;
         std::deque<TKurvenpunkt> m;
         QEventLoop warten;
         // Calls `fertig` once the recording has taken `proSpanne` samples since `k`.
@@ -129,6 +129,7 @@ TEST_F(SchreiberLauf, AFileDialogOverTheRunKeepsThePassesAndTheRecordingGoing)
                 nachSpanne(&warten, k[2], [&] {
                     n[3] = zaehler->Paesse;
                     k[3] = anzahl();
+                    tEnde = zuletzt();
                     // The stop clears the element (a run's end resets it): the recording is taken before.
                     m = g->Graf()->Messwerte[0];
                     f.SB_StopClick();
@@ -153,7 +154,15 @@ TEST_F(SchreiberLauf, AFileDialogOverTheRunKeepsThePassesAndTheRecordingGoing)
         EXPECT_GE(jeProbe(1), 0.25 * std::min(jeProbe(0), jeProbe(2)))
             << "passes a sample before " << jeProbe(0) << ", with the dialog " << jeProbe(1) << ", after "
             << jeProbe(2) << (schnell ? " (fast)" : " (slow)");
-        EXPECT_GE(n[2] - n[1], int64_t(k[2] - k[1])) << schnell;
+        // Counted on the recording's own time: with the dialog open it takes no fewer than a
+        // quarter of the samples a second it takes after it. A slow run makes one pass a sample
+        // in every span, so only this shows its passes slowed down under the dialog.
+        ASSERT_GT(tEnde, tZu) << schnell;
+        const double jeSekundeOffen = double(k[2] - k[1]) / double(tZu - tAuf);
+        const double jeSekundeDanach = double(k[3] - k[2]) / double(tEnde - tZu);
+        EXPECT_GE(jeSekundeOffen, 0.25 * jeSekundeDanach)
+            << "samples a second with the dialog " << jeSekundeOffen << ", after it " << jeSekundeDanach
+            << (schnell ? " (fast)" : " (slow)");
 
         ASSERT_GE(m.size(), 3 * proSpanne);
         double luecke = 0;

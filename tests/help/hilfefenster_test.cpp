@@ -79,6 +79,29 @@ TEST(HilfeFenster, FollowsLinksBetweenPagesAndKeepsAMissingPageOut)
     f.close();
 }
 
+// The pages' "Contents" link names index.html; a French reader gets the French contents there,
+// the others the page itself.
+TEST(HilfeFenster, TheContentsLinkLeadsToTheReadersContents)
+{
+    QTemporaryDir d;
+    schreibe(d, "index.html", "<html><head><title>Contents</title></head><body>C</body></html>");
+    schreibe(d, "index_fr.html", "<html><head><title>Sommaire</title></head><body>S</body></html>");
+    schreibe(d, "a.html", "<html><head><title>A</title></head><body><a href=\"index.html\">Contents</a></body></html>");
+    THilfeFenster& f = THilfeFenster::Instanz();
+    const struct {
+        int sprache;
+        const char* inhalt;
+    } faelle[] = {{2, "index_fr.html"}, {1, "index.html"}, {0, "index.html"}};
+    for (const auto& fall : faelle) {
+        f.SetzeSprache(fall.sprache);
+        ASSERT_TRUE(f.Zeige(d.filePath("a.html")));
+        emit f.Browser()->anchorClicked(QUrl("index.html"));
+        EXPECT_EQ(f.AktuelleSeite(), d.filePath(QString::fromLatin1(fall.inhalt))) << fall.sprache;
+    }
+    f.SetzeSprache(1);
+    f.close();
+}
+
 // F1 over a minimized help window brings it back up.
 TEST(HilfeFenster, AMinimizedWindowComesBackOnTheNextPage)
 {

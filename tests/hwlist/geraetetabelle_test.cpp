@@ -1,6 +1,8 @@
+#include "hwlist/geraetequelle.h"
 #include "hwlist/geraetetabelle.h"
 #include "tests/hwlist/dbffixture.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -170,6 +172,42 @@ TEST_F(GeraeteTabelleTest, SeededFlipsAndTruncationsEndInATableOrAMessage)
         else
             EXPECT_LE(t.geraete().size(), 5u) << runde;
     }
+}
+
+} // namespace
+
+namespace {
+
+// The header's date of last update (bytes 1-3: years since 1900, month, day) is the day the
+// table is written, or the day SOURCE_DATE_EPOCH names for a reproducible build.
+TEST(GeraeteQuelleSchreiben, TheHeaderCarriesTheDayTheTableWasWritten)
+{
+    QTemporaryDir dir;
+    const QString datei = dir.filePath(QStringLiteral("DEVICES.DBF"));
+    TGeraet g;
+    g.zelle[int(TFeld::BORD)] = QStringLiteral("B1");
+    const QByteArray alt = qgetenv("SOURCE_DATE_EPOCH");
+    const struct {
+        const char* epoche;
+        QDate tag;
+    } faelle[] = {{"1767225600", QDate(2026, 1, 1)}, {"", QDateTime::currentDateTimeUtc().date()}};
+    for (const auto& f : faelle) {
+        if (*f.epoche)
+            qputenv("SOURCE_DATE_EPOCH", f.epoche);
+        else
+            qunsetenv("SOURCE_DATE_EPOCH");
+        QString fehler;
+        ASSERT_TRUE(schreibeGeraeteTabelle(datei, {g}, fehler)) << fehler.toStdString();
+        QFile d(datei);
+        ASSERT_TRUE(d.open(QIODevice::ReadOnly));
+        const QByteArray kopf = d.read(4);
+        ASSERT_EQ(kopf.size(), 4);
+        EXPECT_EQ(QDate(1900 + uint8_t(kopf[1]), uint8_t(kopf[2]), uint8_t(kopf[3])), f.tag) << f.epoche;
+    }
+    if (alt.isNull())
+        qunsetenv("SOURCE_DATE_EPOCH");
+    else
+        qputenv("SOURCE_DATE_EPOCH", alt);
 }
 
 } // namespace

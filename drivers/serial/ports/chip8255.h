@@ -23,6 +23,7 @@ class T8255Port : public TIOPort {
 public:
     explicit T8255Port(const T8255PortArt& art);
     QString ClassName() const override { return QString::fromLatin1(fArt.Klasse); }
+    bool RichtungWaehlbar(const TPin&) const override { return true; }
     void MachEsJetzt() override;
     virtual void SetzeAufEingang() { Richtung(true); }
     virtual void SetzeAufAusgang() { Richtung(false); }

@@ -76,6 +76,13 @@ TPortRegister::TPortRegister(const TPortRegisterArt& art)
 QString TPortRegister::BiboName() { return sprachZeile(fArt.BiboName); }
 QString TPortRegister::Beschriftung() { return sprachZeile(fArt.Beschriftung); }
 
+void TPortRegister::getPinListe()
+{
+    TTVicInterface::getPinListe();
+    if (fPort) // not yet while the port is being made
+        EingaengeZaehlen();
+}
+
 void TPortRegister::EingaengeZaehlen()
 {
     OutputAnz = fArt.Schreiben ? int(fPort->PinListe.size()) + 1 : 1;

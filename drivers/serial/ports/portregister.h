@@ -43,6 +43,9 @@ public:
     void getKonfigData() override;
     void setKonfigData() override;
     void readFromStream(TReader& r) override;
+    // The pin list counts the clock input among the outputs, however often it is made again
+    // (asking for the input count makes it anew): the component's input names follow it.
+    void getPinListe() override;
     QString OutKurzName(int Index) override;
     int EingangsBasis() const override { return fArt.Schreiben ? fArt.Bits : 0; }
 

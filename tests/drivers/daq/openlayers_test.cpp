@@ -111,6 +111,8 @@ TEST_F(OpenLayersTest, TwelveBitTwosComplementAndGain)
     pin(0).InputMode = imDifferential;
     t.BasisAdresse = 1;
     t.Board.name = "DT9816";
+    const uint16_t wortVorher = pin(0).ADHighValue;
+    const long double tiefVorher = pin(0).LowValue, hochVorher = pin(0).HighValue;
     t.SimStart();
     EXPECT_EQ(aufrufe("olDaSetChannelType"), QStringList{"olDaSetChannelType(101)"});
     EXPECT_EQ(aufrufe("olDaGetDASS"), QStringList{"olDaGetDASS(0x1,0,0)"});
@@ -121,6 +123,12 @@ TEST_F(OpenLayersTest, TwelveBitTwosComplementAndGain)
     EXPECT_EQ(pin(0).GetStatus(), -10.0L) << "0x800 is word 0, the low end, not divided by gain 0";
     EXPECT_NEAR(double(pin(1).GetStatus()), 10.0 / 2, 1e-9) << "0x7FF is the top word, divided by the gain";
     EXPECT_TRUE(warnungen.liste.isEmpty());
+    // The subsystem's words and range serve the run; the stop gives the pins the project's back.
+    ASSERT_NE(pin(0).ADHighValue, wortVorher);
+    t.SimStop();
+    EXPECT_EQ(pin(0).ADHighValue, wortVorher);
+    EXPECT_EQ(pin(0).LowValue, tiefVorher);
+    EXPECT_EQ(pin(0).HighValue, hochVorher);
 }
 
 TEST_F(OpenLayersTest, AnalogOutputWritesOnChange)

@@ -652,9 +652,11 @@ void pruefeReihen(std::span<const Reihe> rs, std::initializer_list<Faelle> erzeu
     serialkit::PtyDevice& pty = box.attach(4);
     platform::ScopedFakeClock uhr; // a pause passes at once
     for (const Reihe& r : rs) {
-        if (r.kabel >= 0 ? !hidmulti::ProtokollZeile(hidmulti::TModell(r.kabel)).Erzeuge : !ProtokollZeile(r.modell).Erzeuge)
-            continue; // not built yet
         SCOPED_TRACE(std::string(modellName(r)) + " (" + r.datei + ")");
+        // A row here is a protocol with frames to read: a row that lost its reader fails, it is
+        // not passed over.
+        ASSERT_TRUE(r.kabel >= 0 ? hidmulti::ProtokollZeile(hidmulti::TModell(r.kabel)).Erzeuge != nullptr
+                                 : ProtokollZeile(r.modell).Erzeuge != nullptr);
         std::vector<Frame> frames = fixture(r.datei, r.kanaele);
         ASSERT_FALSE(frames.empty());
         if (r.zeilenKabel) // the cable cuts at the first CR LF: a frame with one inside is two lines there

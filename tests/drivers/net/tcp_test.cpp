@@ -12,6 +12,7 @@
 #include "tests/core/streambytes_testhelper.h"
 #include "tests/drivers/net/net_testhelper.h"
 #include "tests/drivers/net/wertlink_testhelper.h"
+#include "tests/support/schreitendeuhr.h"
 
 #include <gtest/gtest.h>
 
@@ -181,11 +182,11 @@ TEST_F(WertLinkTreiber, TwoClientsShareOneConnectionAndOneStopsAlone)
 
 TEST_F(WertLinkTreiber, ADownServerIsTriedOnlyInSeconds0_20_40AndGetsTheValueAgain)
 {
-    platform::ScopedFakeClock uhr;
+    // The pauses after a send (client and server) count on this clock: it moves 50 us at every
+    // reading, so they end however often the drivers are stopped and started.
+    SchreitendeUhr uhr(50'000);
     uhr.clock.setTimeOfDay(12, 0, 5);
     TTCP& c = neu(csClient, 9);
-    // The pause after a send counts on the clock, so the clock must move while it lasts.
-    c.OutPort->OnSleeping = [&] { uhr.clock.advanceNs(50'000); };
     senden(c, 1.5L);
     starten(); // nobody listens
     ASSERT_EQ(c.TheClient->Versuche, 1);
@@ -203,8 +204,6 @@ TEST_F(WertLinkTreiber, ADownServerIsTriedOnlyInSeconds0_20_40AndGetsTheValueAga
     EXPECT_EQ(c.TheClient->Versuche, 2);
 
     TTCP& s = neu(csServer, 9);
-    // The server pauses after its sends too: its pause must move the same clock, or it never ends.
-    s.OutPort->OnSleeping = c.OutPort->OnSleeping;
     s.SimStart();
     LinkServers().setActive(true);
     for (int sek = 21; sek < 40; ++sek) {

@@ -49,6 +49,36 @@ protected:
             },
             2000);
     }
+    // One step, then the line carries what it wrote: the bytes reach the device, it answers
+    // them, and its answer reaches the driver's queue (the next step reads it). A step that
+    // writes nothing waits a moment for bytes that do not come; a loaded machine makes the wait
+    // longer, never a failure.
+    void schrittMitAntwort()
+    {
+        const qsizetype empfangen = dev->received().size();
+        const int64_t gesendet = dev->sent();
+        schritt();
+        serialkit::waitUntil(
+            [&] {
+                const qsizetype jetzt = dev->received().size();
+                return jetzt > empfangen && dev->waitAnswered(int(jetzt), 0);
+            },
+            20);
+        // The pty hands the device's bytes on a moment later; the step may have read them too.
+        if (dev->sent() > gesendet)
+            serialkit::waitUntil([&] { return wartend() != 0; }, 200);
+    }
+    // Steps as schrittMitAntwort until `fertig` holds; false after `anzahl` steps (counted, not
+    // timed: each step waits for its bytes).
+    bool antwortSchritteBis(const std::function<bool()>& fertig, int anzahl = 1000)
+    {
+        for (int i = 0; i < anzahl; ++i) {
+            if (fertig())
+                return true;
+            schrittMitAntwort();
+        }
+        return fertig();
+    }
     // Steps until the device has received `anzahl` bytes in all; what it received.
     QByteArray gesendetNach(int anzahl)
     {

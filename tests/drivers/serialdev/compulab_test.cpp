@@ -68,7 +68,7 @@ protected:
     bool antworten(int n)
     {
         const int ziel = fake.beantwortet + n;
-        return schritteBis([&] { return fake.beantwortet >= ziel && !drv().ErwartetWerte(); });
+        return antwortSchritteBis([&] { return fake.beantwortet >= ziel && !drv().ErwartetWerte(); });
     }
     EinByteBoard fake;
 };
@@ -229,11 +229,11 @@ TEST_F(CompuLabTest, SilentBoardIsAskedAgainAndItsOutputsStillChange)
 
         clock.clock.advanceMs(TCompuLab::AntwortFristMs);
         const int gefragt = int(ruhig().size());
-        EXPECT_TRUE(schritteBis([&] { return dev->received().size() > gefragt; })) << "asked again";
+        EXPECT_TRUE(antwortSchritteBis([&] { return dev->received().size() > gefragt; })) << "asked again";
         EXPECT_FALSE(drv().KeineAntwort()) << "its answer may just have been lost";
         clock.clock.advanceMs(TCompuLab::AntwortFristMs);
         const int nochmal = int(ruhig().size());
-        EXPECT_TRUE(schritteBis([&] { return dev->received().size() > nochmal; })) << "asked again";
+        EXPECT_TRUE(antwortSchritteBis([&] { return dev->received().size() > nochmal; })) << "asked again";
         EXPECT_TRUE(drv().KeineAntwort()) << "asked again in vain";
         treiber->getResources();
         EXPECT_EQ(treiber->Resources.value(0), treiber->Name + QStringLiteral(": Com 3 (keine Antwort)"));
@@ -257,7 +257,7 @@ TEST_F(CompuLabTest, SilentBoardIsAskedAgainAndItsOutputsStillChange)
         schritte(3);
         EXPECT_EQ(dev->received().size(), zuvor) << "nothing asked while its twins may come";
         clock.clock.advanceMs(TCompuLab::SpaetMs);
-        ASSERT_TRUE(schritteBis([&] { return eingang(7) == 5.0; }));
+        ASSERT_TRUE(antwortSchritteBis([&] { return eingang(7) == 5.0; }));
         EXPECT_FALSE(drv().KeineAntwort());
         treiber->getResources();
         // A twin that came glued to its sibling's answer is refused and counted.
@@ -287,12 +287,12 @@ TEST_F(CompuLabTest, StrayBytesNeverBecomeInputs)
     ASSERT_TRUE(antworten(3));
     fake.zugabe = 0xFF;
     fake.digital = 0x02;
-    ASSERT_TRUE(schritteBis([&] { return treiber->VerworfeneAntworten == 2; }));
+    ASSERT_TRUE(antwortSchritteBis([&] { return treiber->VerworfeneAntworten == 2; }));
     EXPECT_EQ(eingang(7), 0.0);
     EXPECT_EQ(eingang(0), 5.0) << "the inputs stay as they were";
     // Its ask stays out (the answer may have been behind the stray byte) until its stale time.
     for (int i = 0; i < 60 && eingang(1) != 5.0; ++i) {
-        schritte(3);
+        antwortSchritteBis([&] { return eingang(1) == 5.0; }, 3);
         clock.clock.advanceMs(100);
     }
     EXPECT_EQ(eingang(1), 5.0) << "asked again, answered";
@@ -314,7 +314,8 @@ TEST_F(CompuLabTest, RefusedAnswersAreNoAnswerUntilTheBoardAnswersAgain)
     fake.digital = 0x02;
     uint32_t vergangen = 0;
     while (!treiber->KeineAntwort() && vergangen < 6000) {
-        schritte(3);
+        for (int i = 0; i < 3; ++i)
+            schrittMitAntwort();
         clock.clock.advanceMs(100);
         vergangen += 100;
     }
@@ -335,7 +336,7 @@ TEST_F(CompuLabTest, RefusedAnswersAreNoAnswerUntilTheBoardAnswersAgain)
     fake.muell = false;
     vergangen = 0;
     while (eingang(1) != 5.0 && vergangen < 3 * TCompuLab::SpaetMs) {
-        schritte(3);
+        antwortSchritteBis([&] { return eingang(1) == 5.0; }, 3);
         clock.clock.advanceMs(100);
         vergangen += 100;
     }

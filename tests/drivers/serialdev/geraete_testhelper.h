@@ -31,17 +31,23 @@ protected:
         return serialkit::waitUntil(
             [&] {
                 treiber->MachEsJetzt();
+                bytesAbwarten();
                 clock.clock.advanceMs(ms);
                 serialkit::waitUntil([] { return false; }, 2);
                 return fertig();
             },
             10000);
     }
+    // After a step, before the clock moves on: a fixture that counts the bytes the driver writes
+    // waits here until the device has them all and has answered, so a loaded machine cannot let
+    // the clock run past a query the pty has not passed on yet.
+    virtual void bytesAbwarten() {}
     // `n` steps `ms` apart, with the device's answers let in between.
     void takte(int n, int ms)
     {
         for (int i = 0; i < n; ++i) {
             treiber->MachEsJetzt();
+            bytesAbwarten();
             clock.clock.advanceMs(ms);
             serialkit::waitUntil([] { return false; }, 2);
         }

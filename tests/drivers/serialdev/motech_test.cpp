@@ -38,6 +38,7 @@ protected:
         return dev->received();
     }
     static int anzahl(const QByteArray& in, const char* was) { return int(in.count(QByteArray(was))); }
+    void bytesAbwarten() override { dev->waitAnswered(int(lines.written()), 30'000); }
     // Outlives the driver's port, which the fixture closes after the test.
     serialkit::SimulatedLines lines;
 };
