@@ -366,6 +366,7 @@ bool TSerialInterface::Zwilling()
     if (!Nachfrage.Zwilling())
         return false;
     ++VerworfeneAntworten;
+    ++Zwillinge;
     if (fMehrdeutig) {
         // The answer taken was a late reply to the first ask, not the prompt one to the last.
         fMehrdeutig = false;
@@ -494,6 +495,7 @@ void TSerialInterface::SimStart()
     else
         CateTabelle.Zug(fComIndex).Abgeben(this);
     VerworfeneAntworten = 0;
+    Zwillinge = 0;
     VerloreneAntworten = 0;
     fVerlorenPruefen = false;
     fMehrdeutig = false;
