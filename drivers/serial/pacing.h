@@ -314,6 +314,8 @@ public:
         letzte_ = jetzt;
         stand_ = TStand::Wartet;
     }
+    // Whether the ask out is past FristMs now: Abgelaufen would give it up.
+    bool Faellig(uint64_t jetzt) const { return stand_ == TStand::Wartet && vorbei(jetzt, letzte_ + FristMs); }
     // True once when the ask out got no answer in FristMs: the question is given up and asked
     // again, or, after asking for SpaetMs, awaits only its late replies.
     bool Abgelaufen(uint64_t jetzt)
