@@ -106,6 +106,7 @@ struct TFgGeraet {
     QByteArray fest = {};
     std::vector<int> feste = {}; // channels whose value never changes (not counted as reading)
     int breite = 1;              // channels one answer carries, from the channel asked on
+    std::vector<int> geglaettet = {}; // channels that show the median of their last answers
 };
 
 enum class TFgArt {
@@ -316,7 +317,8 @@ void AntwortFolge::lauf(const TFgGeraet& g, const TFgFall& fall, TFgErgebnis& er
         for (const TFgAnfrage& a : gekommen) {
             const QByteArray antwort = g.antwort(a.kanal, a.gen);
             const uint64_t zehntel = uint64_t(fall.zehntel) * frist / 10;
-            const bool fest = std::find(g.feste.begin(), g.feste.end(), a.kanal) != g.feste.end();
+            const bool fest = std::find(g.feste.begin(), g.feste.end(), a.kanal) != g.feste.end() ||
+                              std::find(g.geglaettet.begin(), g.geglaettet.end(), a.kanal) != g.geglaettet.end();
             ++nummer;
             auto post = [&](uint64_t um) { plan.push_back({um, antwort, a.kanal, a.gen}); };
             switch (fall.art) {
@@ -577,6 +579,58 @@ const TFgGeraet fgDlpio8{
     [](AntwortFolge& f) { f.neuerTreiber("TDLP_IO8"); },
 };
 
+// DLP-IO8 with answers of every length: CH2 a digital input (one byte, always 0: a high input
+// shows a foreign byte), CH3 a DS18B20 temperature in degrees Celsius (two bytes, low byte
+// first, sixteenths of a degree: the code in degrees), the others analog.
+int fgDlpMischFrage(const QByteArray& p, int& k)
+{
+    static const QByteArray analog = "ZXCVBNM,", digital = "ASDFGHJK", temperatur = "90-=OP[]", sonst = "\\12345678QWERTYUI";
+    for (const QByteArray* t : {&analog, &digital, &temperatur})
+        if (t->contains(p[0]))
+            k = int(t->indexOf(p[0]));
+    return k >= 0 || sonst.contains(p[0]) ? 1 : -1;
+}
+const TFgGeraet fgDlpio8Gemischt{
+    "DLP-IO8 mixed",
+    {"CH1", "CH2 (digital)", "CH3 (temperature)", "CH4", "CH5", "CH6", "CH7", "CH8"},
+    4,
+    62,
+    fgDlpMischFrage,
+    [](int k, int gen) {
+        if (k == 1)
+            return fgBytes({0x00});
+        if (k == 2) {
+            const int roh = fgCode(k, gen, 4) * 16;
+            return fgBytes({roh & 0xFF, roh >> 8});
+        }
+        return fgDlpAntwort(k, gen);
+    },
+    [](TFgTreiber& ds) {
+        TSerialInterface& t = *ds[0];
+        std::vector<int> c;
+        for (int i = 0; i < 8; ++i)
+            c.push_back(i == 1 ? (t.getInput(1) > 2.5L ? -1 : fgCode(1, 1, 4))
+                        : i == 2 ? int(std::lround(double(t.getInput(2))))
+                                 : fgWort(t, i, 5.0, 1023));
+        return c;
+    },
+    [](AntwortFolge& f) {
+        auto& t = static_cast<TDLP_IO8&>(f.neuerTreiber("TDLP_IO8"));
+        TPin& digital = *t.Port().PinListe[1];
+        digital.PinType = ptDigital;
+        TPin& temperatur = *t.Port().PinListe[2];
+        temperatur.PinType = ptTemperature;
+        temperatur.Options[DLPOptSensor] = dlpDS18B20;
+        temperatur.Options[DLPOptEinheit] = dlpCelsius;
+        t.getPinListe();
+    },
+    {},
+    {},
+    {1},
+    1,
+    {2},
+};
+
 // AD210: "@" and the PWM byte (never answered); ":" channel 1 and ";" channel 2, each answered
 // with two bytes, high byte first, 10 bits of 0.03 V.
 const TFgGeraet fgAd210{
@@ -756,7 +810,7 @@ const TFgGeraet fgModbusRtu{
     2,
 };
 
-const TFgGeraet* const fgGeraete[] = {&fgDlpio8, &fgCompulab, &fgSios, &fgAd210, &fgFtIntelligent, &fgMotech, &fgModbusRtu};
+const TFgGeraet* const fgGeraete[] = {&fgDlpio8, &fgDlpio8Gemischt, &fgCompulab, &fgSios, &fgAd210, &fgFtIntelligent, &fgMotech, &fgModbusRtu};
 
 class AntwortFolgeJe : public AntwortFolge, public ::testing::WithParamInterface<int> {
 protected:
@@ -823,7 +877,7 @@ INSTANTIATE_TEST_SUITE_P(Geraete, AntwortFolgeJe, ::testing::Range(0, int(std::s
                              for (char c : std::string(fgGeraete[i.param]->name))
                                  if (std::isalnum(uint8_t(c)))
                                      n += c;
-                                 else if (c == ' ' || c == '(')
+                                 else if (c == '(')
                                      break;
                              return n;
                          });
