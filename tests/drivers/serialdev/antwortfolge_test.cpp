@@ -590,13 +590,13 @@ int fgDlpMischFrage(const QByteArray& p, int& k)
             k = int(t->indexOf(p[0]));
     return k >= 0 || sonst.contains(p[0]) ? 1 : -1;
 }
-const TFgGeraet fgDlpio8Gemischt{
-    "DLP-IO8 mixed",
-    {"CH1", "CH2 (digital)", "CH3 (temperature)", "CH4", "CH5", "CH6", "CH7", "CH8"},
-    4,
-    62,
-    fgDlpMischFrage,
-    [](int k, int gen) {
+const TFgGeraet fgDlpio8Gemischt = [] {
+    TFgGeraet g = fgDlpio8;
+    g.name = "DLP-IO8 mixed";
+    g.kanaele[1] = "CH2 (digital)";
+    g.kanaele[2] = "CH3 (temperature)";
+    g.frage = fgDlpMischFrage;
+    g.antwort = [](int k, int gen) {
         if (k == 1)
             return fgBytes({0x00});
         if (k == 2) {
@@ -604,8 +604,8 @@ const TFgGeraet fgDlpio8Gemischt{
             return fgBytes({roh & 0xFF, roh >> 8});
         }
         return fgDlpAntwort(k, gen);
-    },
-    [](TFgTreiber& ds) {
+    };
+    g.codes = [](TFgTreiber& ds) {
         TSerialInterface& t = *ds[0];
         std::vector<int> c;
         for (int i = 0; i < 8; ++i)
@@ -613,8 +613,8 @@ const TFgGeraet fgDlpio8Gemischt{
                         : i == 2 ? int(std::lround(double(t.getInput(2))))
                                  : fgWort(t, i, 5.0, 1023));
         return c;
-    },
-    [](AntwortFolge& f) {
+    };
+    g.bauen = [](AntwortFolge& f) {
         auto& t = static_cast<TDLP_IO8&>(f.neuerTreiber("TDLP_IO8"));
         TPin& digital = *t.Port().PinListe[1];
         digital.PinType = ptDigital;
@@ -623,13 +623,11 @@ const TFgGeraet fgDlpio8Gemischt{
         temperatur.Options[DLPOptSensor] = dlpDS18B20;
         temperatur.Options[DLPOptEinheit] = dlpCelsius;
         t.getPinListe();
-    },
-    {},
-    {},
-    {1},
-    1,
-    {2},
-};
+    };
+    g.feste = {1};
+    g.geglaettet = {2};
+    return g;
+}();
 
 // AD210: "@" and the PWM byte (never answered); ":" channel 1 and ";" channel 2, each answered
 // with two bytes, high byte first, 10 bits of 0.03 V.
@@ -883,28 +881,26 @@ INSTANTIATE_TEST_SUITE_P(Geraete, AntwortFolgeJe, ::testing::Range(0, int(std::s
                          });
 
 // The DLP-IO8 with channel 1 a digital output and channels 2..8 analog inputs.
-const TFgGeraet fgDlpAusgang{
-    "DLP-IO8 with an output",
-    {"CH1 (output)", "CH2", "CH3", "CH4", "CH5", "CH6", "CH7", "CH8"},
-    4,
-    62,
-    fgDlpFrage,
-    fgDlpAntwort,
-    [](TFgTreiber& ds) {
+const TFgGeraet fgDlpAusgang = [] {
+    TFgGeraet g = fgDlpio8;
+    g.name = "DLP-IO8 with an output";
+    g.kanaele[0] = "CH1 (output)";
+    g.codes = [](TFgTreiber& ds) {
         std::vector<int> c{0};
         for (int i = 0; i < 7; ++i)
             c.push_back(fgWort(*ds[0], i, 5.0, 1023));
         return c;
-    },
-    [](AntwortFolge& f) {
+    };
+    g.bauen = [](AntwortFolge& f) {
         auto& t = static_cast<TDLP_IO8&>(f.neuerTreiber("TDLP_IO8"));
         TPin& aus = *t.Port().PinListe[0];
         aus.PinType = ptDigital;
         aus.Direction = pdOutput;
         t.getPinListe();
         t.setOutput(0, 0);
-    },
-};
+    };
+    return g;
+}();
 
 // A write carries no answer: an output changed goes out in the step that sees the change,
 // whatever question the inputs hold, while they answer late or lose answers.
