@@ -314,6 +314,8 @@ public:
         letzte_ = jetzt;
         stand_ = TStand::Wartet;
     }
+    // Whether the ask out is past FristMs now: Abgelaufen would give it up.
+    bool Faellig(uint64_t jetzt) const { return stand_ == TStand::Wartet && vorbei(jetzt, letzte_ + FristMs); }
     // True once when the ask out got no answer in FristMs: the question is given up and asked
     // again, or, after asking for SpaetMs, awaits only its late replies.
     bool Abgelaufen(uint64_t jetzt)
@@ -359,6 +361,15 @@ public:
     }
     // A reply to the held question was refused (Verworfen).
     bool Verweigert() const { return stand_ != TStand::Frei && verweigert_; }
+    // Whether `rest` bytes waiting behind an answer of `laenge` bytes may be the replies the
+    // question's other asks still owe, whole. Once a reply of the question was refused, the device
+    // sends bytes that are no reply: what comes with an answer may be more of them, so nothing
+    // behind it counts as a twin (the answer is refused, its ask stays out, and its real reply
+    // can only ever answer it).
+    bool ZwillingeDahinter(int32_t rest, int laenge) const
+    {
+        return Gehalten() && !verweigert_ && rest <= (offen_ - 1) * laenge;
+    }
     // Until when replies to the asks out may still come; 0 with none out. A run that stops keeps
     // the line quiet till then at its next start, or a reply of the old run would answer the new.
     uint64_t OffenBis() const
@@ -426,14 +437,14 @@ private:
 
 // RestVerwerfen for the answer to a question asked more than once (TNachfrage): the replies its
 // other asks still owe may already wait behind it when a stall of the program let them come
-// together. Up to that many replies of `laenge` bytes are no noise: they stay queued, each read as
-// a reply of its own. More than that refuses the answer, as RestVerwerfen does.
+// together (TNachfrage::ZwillingeDahinter). They stay queued, each read as a reply of its own.
+// Anything else behind it refuses the answer, as RestVerwerfen does.
 inline bool RestVerwerfen(TCate& c, const TNachfrage& frage, int laenge)
 {
     const int32_t rest = c.InQueLen();
     if (rest <= 0)
         return false;
-    if (frage.Gehalten() && rest <= (frage.Offen() - 1) * laenge)
+    if (frage.ZwillingeDahinter(rest, laenge))
         return false;
     c.FlushInQue();
     return true;

@@ -321,7 +321,10 @@ bool TSerialInterface::Fragen(TCate& c, const void* daten, int32_t anzahl, int f
 
 TNachfrage::TStand TSerialInterface::FrageStand(uint64_t jetzt, bool teilweise)
 {
-    if (Nachfrage.Abgelaufen(jetzt)) {
+    // What waits is read before the deadline is judged: after a stall of the program the answer
+    // may be waiting, and the device was never silent. The driver reads it in this step.
+    const bool wartet = Nachfrage.Faellig(jetzt) && fCate && fCate->InQueLen() > 0;
+    if (!wartet && Nachfrage.Abgelaufen(jetzt)) {
         const bool nochmal = Nachfrage.Stand(jetzt) == TNachfrage::TStand::Nochmal;
         if (teilweise) {
             verworfenZaehlen(jetzt); // a piece of an answer is none
@@ -369,6 +372,7 @@ bool TSerialInterface::Zwilling()
     if (!Nachfrage.Zwilling())
         return false;
     ++VerworfeneAntworten;
+    ++Zwillinge;
     if (fMehrdeutig) {
         // The answer taken was a late reply to the first ask, not the prompt one to the last.
         fMehrdeutig = false;
@@ -497,6 +501,7 @@ void TSerialInterface::SimStart()
     else
         CateTabelle.Zug(fComIndex).Abgeben(this);
     VerworfeneAntworten = 0;
+    Zwillinge = 0;
     VerloreneAntworten = 0;
     fVerlorenPruefen = false;
     fMehrdeutig = false;

@@ -202,6 +202,8 @@ public:
     int64_t ReconnectTime = 0; // ms (64-bit tick count) of the last reconnect test
     TComboProp* ComPortCombo = nullptr;
     int32_t VerworfeneAntworten = 0; // in this run
+    // Of them, the twins of answers taken (Zwilling): no fault of the device or the line.
+    int32_t Zwillinge = 0;
     // Questions given up and answered at once when asked again, no twin following: the reply to
     // the ask before was lost (Nachfrage), in this run. Each has its log line.
     int32_t VerloreneAntworten = 0;

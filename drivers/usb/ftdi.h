@@ -164,6 +164,8 @@ public:
     // for each change of state.
     void angenommen(const QString& driver, bool spaet = false);
     void verworfen(const QString& driver);
+    // A twin of an answer taken (TNachfrage::Zwilling): dropped and counted, no sign of an outage.
+    void zwilling() { ++VerworfenImLauf; }
     void ausgeblieben(const QString& driver, bool nochmal = false);
     bool stumm() const { return fAntworten.Stumm(); }
     bool spaet() const { return fAntworten.Spaet(); }

@@ -452,8 +452,12 @@ bool TTop16::empfangen(TTop16Modul& m, uint64_t jetzt)
     const int hinten = wartend();
     if (hinten < 0)
         return false;
-    const bool zwillinge = hinten <= (fNachfrage.Offen() - 1) * AntwortLaenge();
-    if ((hinten == 0 || zwillinge) && Antwort(fAntwort)) {
+    const bool ganz = hinten == 0 || fNachfrage.ZwillingeDahinter(hinten, AntwortLaenge());
+    if (ganz && fNachfrage.Zwilling()) {
+        // A twin of the answer taken may be older than it: dropped and counted, never applied.
+        Wache.zwilling();
+        fNachfrage.Beantwortet(jetzt);
+    } else if (ganz && Antwort(fAntwort)) {
         Wache.angenommen(Name, fNachfrage.Spaet());
         fNachfrage.Beantwortet(jetzt);
     } else {

@@ -238,8 +238,11 @@ TEST_F(DLPIO8Test, AnswersLateAreShownAsLateNotAsSilent)
     // together meanwhile are each a whole answer of its channel, none refused, and the module
     // stays late, not silent.
     stillstaende = true;
+    const int32_t verworfen = t.VerworfeneAntworten, zwillinge = t.Zwillinge;
     ASSERT_NO_FATAL_FAILURE(laufen(60000));
-    EXPECT_EQ(t.VerworfeneAntworten, 0) << log.zeilen().join('\n').toStdString();
+    EXPECT_GT(t.Zwillinge, zwillinge);
+    EXPECT_EQ(t.VerworfeneAntworten - verworfen, t.Zwillinge - zwillinge)
+        << "only twins dropped\n" << log.zeilen().join('\n').toStdString();
     EXPECT_EQ(log.zeilen().size(), 2) << log.zeilen().join('\n').toStdString();
     stillstaende = false;
 

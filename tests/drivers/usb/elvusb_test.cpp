@@ -244,9 +244,12 @@ TEST_F(ElvUsbTest, Uad8LateRepliesStayOnTheirChannel)
         EXPECT_EQ(t.Wache.Zeitueberschreitungen > 0, f.ms > TUAD8::AntwortFristMs);
         EXPECT_EQ(t.Wache.RahmenFehler, 0u) << "a late reply is its channel's, not refused";
         const bool spaet = f.ms > TUAD8::AntwortFristMs;
+        // The replies to the asks again of a late module are twins, dropped and counted.
+        EXPECT_EQ(t.Wache.VerworfenImLauf > 0, spaet);
         t.getResources();
-        EXPECT_EQ(t.Resources.value(0), QStringLiteral("ELV-UAD 8: USB #1") +
-                                            (spaet ? QStringLiteral(" (antwortet verspätet)") : QString()));
+        EXPECT_EQ(t.Resources.value(0),
+                  QStringLiteral("ELV-UAD 8: USB #1") + (spaet ? QStringLiteral(" (antwortet verspätet)") : QString()) +
+                      (spaet ? QStringLiteral(", verworfene Antworten: %1").arg(t.Wache.VerworfenImLauf) : QString()));
         const QStringList zeilen = spaet ? QStringList{"ELV-UAD 8: keine Antwort", "ELV-UAD 8: antwortet verspätet"}
                                          : QStringList{};
         EXPECT_EQ(log.zeilen().filter(QStringLiteral("ELV-UAD 8: ")), zeilen);

@@ -223,6 +223,70 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Combine(::testing::Range(0, int(std::size(ftdiReihen))), ::testing::Range(0, int(std::size(ftdiFaelle)))),
     ftdiFallName);
 
+struct ZwillingReihe {
+    const char* name;
+    const char* geraete;
+    QByteArray (*antwort)(const QByteArray& w, int n); // the reply to `w` with the value n
+    FtdiGeprueft (*machen)();
+};
+
+const ZwillingReihe zwillingReihen[] = {
+    {"UAD8", "ELV USB-AD-Wandler",
+     [](const QByteArray& w, int n) {
+         return w.size() == 3 ? '\x02' + QByteArray::number(n).rightJustified(4, '0') + '\x03' : QByteArray();
+     },
+     uad8Treiber},
+    {"Top16_two_drivers", "TCTEC TOP16DIO",
+     [](const QByteArray& w, int n) {
+         return w.startsWith("#Z") ? '!' + QByteArray::number(n, 16).rightJustified(4, '0') + '\r' : QByteArray();
+     },
+     top16Treiber},
+};
+
+class FtdiZwilling : public usbtest::FtdiStandinTest, public ::testing::WithParamInterface<int> {};
+
+// Each reply carries a value that grows with every request the module gets. Asked again while its
+// late reply to the first ask is on its way, the module answers the ask again at once, newer; the
+// late reply then comes as the twin, older. It is dropped and counted: no pin ever goes back.
+TEST_P(FtdiZwilling, ATwinNeverPutsAnOlderValueOverTheAnswer)
+{
+    const ZwillingReihe& r = zwillingReihen[GetParam()];
+    hub().setData(QStringLiteral("devices"), r.geraete);
+    int anfragen = 0;
+    usbtest::SpaetesModul modul("1000", 0, [&](const QByteArray& w) { return r.antwort(w, ++anfragen); });
+    modul.verzoegerungNachFrage([](int, bool offen) { return offen ? uint64_t(0) : uint64_t(1250); });
+    FtdiGeprueft g = r.machen();
+    for (auto& t : g.treiber)
+        t->SimStart();
+    std::vector<long double> zuletzt(g.pins.size(), 0);
+    uint64_t jetzt = 0;
+    [&] {
+        for (int i = 0; i < 800; ++i) {
+            jetzt += 20;
+            modul.zeit(jetzt);
+            uhr.clock.advanceMs(20);
+            for (auto& t : g.treiber)
+                t->MachEsJetzt();
+            for (size_t k = 0; k < g.pins.size(); ++k) {
+                const long double v = g.pins[k].first->GetStatus();
+                ASSERT_GE(double(v), double(zuletzt[k])) << "pin " << k << " at " << jetzt << " ms";
+                zuletzt[k] = v;
+            }
+        }
+    }();
+    int32_t verworfen = 0;
+    for (TFtdiWache* w : g.wachen)
+        verworfen += w->VerworfenImLauf;
+    EXPECT_GT(verworfen, 0) << "the twins";
+    for (size_t k = 0; k < g.pins.size(); ++k)
+        EXPECT_GT(double(zuletzt[k]), 0.0) << "pin " << k << " was read";
+    for (auto& t : g.treiber)
+        t->SimStop();
+}
+
+INSTANTIATE_TEST_SUITE_P(FtdiModule, FtdiZwilling, ::testing::Range(0, int(std::size(zwillingReihen))),
+                         [](const ::testing::TestParamInfo<int>& i) { return std::string(zwillingReihen[i.param].name); });
+
 // The UIO88 answers its input request with the inputs 0x5A.
 QByteArray uio88Fake(const QByteArray& w)
 {
