@@ -264,8 +264,8 @@ private:
 // replies. A reply up to SpaetMs late thus answers the question it belongs to; a later one cannot
 // be told from the next question's answer. A refused reply is no answer: nobody knows whether it
 // was the reply or bytes before it, so the ask stays out as if nothing came (given up at its
-// stale time and asked again, every ask's reply awaited). Asking stops SpaetMs after the first ask, so a silent
-// device does not hold a shared line for ever.
+// stale time and asked again, every ask's reply awaited). Asking stops SpaetMs after the first
+// ask, so a silent device does not hold a shared line for ever.
 class TNachfrage {
 public:
     enum class TStand : uint8_t {
@@ -307,7 +307,6 @@ public:
             offen_ = 0;
             beantwortet_ = false;
             aufgegeben_ = false;
-            verweigert_ = false;
             verweigerteZahl_ = 0;
         }
         ++offen_;
@@ -356,11 +355,10 @@ public:
     // is over: a device that answers garbage costs SpaetMs, not twice that.
     void Verworfen(uint64_t)
     {
-        verweigert_ = true;
         ++verweigerteZahl_;
     }
     // A reply to the held question was refused (Verworfen).
-    bool Verweigert() const { return stand_ != TStand::Frei && verweigert_; }
+    bool Verweigert() const { return stand_ != TStand::Frei && verweigerteZahl_ > 0; }
     // Whether `rest` bytes waiting behind an answer of `laenge` bytes may be the replies the
     // question's other asks still owe, whole. Once a reply of the question was refused, the device
     // sends bytes that are no reply: what comes with an answer may be more of them, so nothing
@@ -368,7 +366,7 @@ public:
     // can only ever answer it).
     bool ZwillingeDahinter(int32_t rest, int laenge) const
     {
-        return Gehalten() && !verweigert_ && rest <= (offen_ - 1) * laenge;
+        return Gehalten() && verweigerteZahl_ == 0 && rest <= (offen_ - 1) * laenge;
     }
     // Until when replies to the asks out may still come; 0 with none out. A run that stops keeps
     // the line quiet till then at its next start, or a reply of the old run would answer the new.
@@ -429,7 +427,6 @@ private:
     int offen_ = 0;
     bool beantwortet_ = false;
     bool aufgegeben_ = false; // given up at least once
-    bool verweigert_ = false; // a reply refused
     int verweigerteZahl_ = 0; // replies refused
     uint64_t erste_ = 0, letzte_ = 0, bis_ = 0, spaet_ = 0;
     uint64_t gezeigt_ = kUnbekannt; // the lateness the device's answers show
