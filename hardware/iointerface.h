@@ -30,6 +30,12 @@ extern bool SimSchnell;                      // fast run mode: mySleep does not 
 extern bool BiboLesen;                       // a library file is being read: ports read pins in place
 extern platform::IniFile* HardwareLinksIni;  // "Settings\HardwareLinks.ini"; owned by the main window
 
+// What a port's pins are as channels of the device, for the hardware list's counts where their
+// PinType leaves it open (a plain pin of 0..5 may carry a logic level or a reading). Only a
+// description: a pin behaves as its PinType says, and typing a pin to describe it would change
+// that (an unwired digital output reads high, which would switch a motor on).
+enum class TKanalArt : uint8_t { NachPin, Digital, Analog };
+
 class TIOPort {
 public:
     TIOPort();
@@ -91,6 +97,8 @@ public:
     // the driver's dialog or its pin's): the hardware list counts such lines as PIO, not by the
     // direction they have now.
     virtual bool RichtungWaehlbar(const TPin&) const { return false; }
+    // The kind of channel this port's pins are; set beside the pins where PinType does not say it.
+    TKanalArt KanalArt = TKanalArt::NachPin;
     virtual void setOutputAngeschlossen(int index, bool aBoolean);
     virtual void setInputAngeschlossen(int index, bool aBoolean);
 

@@ -268,6 +268,7 @@ void ThermikPortBauen(TIOPort& port, char c)
         // for a digital input), so it is an analogue pin; the outputs are switching lines.
         p->PinType = eingang ? ptAnalogue : ptDigital;
     }
+    port.KanalArt = eingang ? TKanalArt::Analog : TKanalArt::Digital;
     port.setIstEingang(eingang);
 }
 

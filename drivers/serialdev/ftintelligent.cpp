@@ -48,6 +48,8 @@ TFT_IntelligentDOutPort::TFT_IntelligentDOutPort(int ersterMotor, bool extension
         neuerPin(motor + nr + links, QStringLiteral("M") + nr + QLatin1Char('L'), 0, 5.0L, false);
         neuerPin(motor + nr + rechts, QStringLiteral("M") + nr + QLatin1Char('R'), 0, 5.0L, false);
     }
+    // Switching lines, left untyped so an unwired motor pin stays off.
+    KanalArt = TKanalArt::Digital;
     setIstEingang(false);
 }
 
@@ -60,6 +62,7 @@ TFT_IntelligentDInPort::TFT_IntelligentDInPort(int ersterEingang)
     const QString eingang = SprachText("Digitaleingang E", "Digital input E", "Entrée digitale E");
     for (int k = ersterEingang; k < ersterEingang + 8; ++k)
         neuerPin(eingang + QString::number(k), QStringLiteral("E") + QString::number(k), 0, 5.0L, false);
+    KanalArt = TKanalArt::Digital;
     setIstEingang(true);
 }
 

@@ -21,6 +21,7 @@ TSerialPort* analogPort(TIOInterface& t, const char* kurz, long double hoch, uin
         TPin* pin = p->neuerPin(kanal + QString::number(i), QString::fromLatin1(kurz) + QString::number(i), 0, hoch, false);
         pin->ADHighValue = worte;
     }
+    p->KanalArt = TKanalArt::Analog;
     p->setIstEingang(true);
     return p;
 }
@@ -113,6 +114,7 @@ THTronic_BT_Modul::THTronic_BT_Modul(const THTronicBTArt& art)
         const QString kanal = Translate(QStringLiteral("Kanal")) + QLatin1Char(' ');
         for (int i = 0; i < 8; ++i)
             DigitalPort->neuerPin(kanal + QString::number(i), QStringLiteral("DO") + QString::number(i), 0, 5.0L, false);
+        DigitalPort->KanalArt = TKanalArt::Digital;
         DigitalPort->setIstEingang(false);
     }
     Antworten.FristMs = AntwortFristMs;

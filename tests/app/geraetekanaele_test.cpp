@@ -20,10 +20,11 @@ namespace {
 // A driver's pins by what they can be. A line whose direction the user sets is a programmable
 // line (PIO) whatever direction it has now, and may be an analogue input as well (a flexible
 // line); a driver that gives such a line a read and a write pin names both alike. Any other pin
-// is digital when the driver says so (ptDigital), analogue when it carries a temperature, a
-// range the user sets or one below zero (no logic level is negative), and of either kind when
-// it is a plain value pin the driver does not type (a 0..5 V line may be a logic level or a
-// reading).
+// is of the kind its port describes (TIOPort::KanalArt), which a driver sets where its pins'
+// type leaves it open; else digital when the driver types it so (ptDigital), analogue when it
+// carries a temperature, a range the user sets or one below zero (no logic level is negative),
+// and of either kind when it is a plain value pin nothing describes (a 0..5 V line may be a
+// logic level or a reading).
 struct TPinZahl {
     int eingaenge = 0; // pins of one direction that the device delivers to the circuit
     int ausgaenge = 0; // pins of one direction that the circuit sets on the device
@@ -42,6 +43,17 @@ struct TPinZahl {
     }
 };
 
+TKanalArt kanalArt(const TIOPort& port, const TPin& pin)
+{
+    if (port.KanalArt != TKanalArt::NachPin)
+        return port.KanalArt;
+    if (pin.PinType == ptDigital)
+        return TKanalArt::Digital;
+    if (pin.PinType == ptTemperature || pin.Einstellbar || pin.LowValue < 0)
+        return TKanalArt::Analog;
+    return TKanalArt::NachPin;
+}
+
 // The pins of a driver as a placed component has them (its default configuration).
 TPinZahl pinZahl(const TIOInterface& d)
 {
@@ -55,9 +67,10 @@ TPinZahl pinZahl(const TIOInterface& d)
             }
             const bool aus = pin->Direction == pdOutput;
             ++(aus ? z.ausgaenge : z.eingaenge);
-            if (pin->PinType == ptDigital)
+            const TKanalArt art = kanalArt(*port, *pin);
+            if (art == TKanalArt::Digital)
                 ++(aus ? z.digitalAus : z.digitalEin);
-            else if (pin->PinType == ptTemperature || pin->Einstellbar || pin->LowValue < 0)
+            else if (art == TKanalArt::Analog)
                 ++(aus ? z.analogAus : z.analogEin);
         }
     z.waehlbar = int(linien.size());
@@ -181,8 +194,8 @@ TEST(GeraeteQuelle, ChannelCountsAndObsoleteMarkFollowTheDriverClasses)
 
 // Rows put back as they stood before they followed their drivers, and rows that name
 // programmable lines by the direction they have when placed: each must fail the check above.
-// Cells: DI, DO, PIO, AI, AO, REL, COUNT. (A row that hides pins its driver leaves untyped, as
-// the ft Interface's motor outputs, cannot be told from one whose pins are no channels.)
+// Cells: DI, DO, PIO, AI, AO, REL, COUNT. The fischertechnik, H-TRONIC and Thermik rows hide
+// pins that are untyped and known only by their ports' description.
 TEST(GeraeteQuelle, EveryRowPutBackWrongFailsTheCheck)
 {
     const struct {
@@ -206,6 +219,11 @@ TEST(GeraeteQuelle, EveryRowPutBackWrongFailsTheCheck)
         {"TADC_Anabo", {"", "", "", "10", "", "", ""}},         // its digital input hidden
         {"TSerai18", {"1", "", "", "", "", "", ""}},            // its reading named a digital input
         {"TPSVC", {"", "1", "", "1", "", "", ""}},              // its set values and switches hidden
+        {"TFT_Intelligent", {"8", "", "", "2", "", "", ""}},     // its motor outputs hidden
+        {"TFT_IntelligentExtension", {"16", "", "", "2", "", "", ""}},
+        {"THTronic_HB628", {"", "", "", "8", "", "", ""}},      // its digital outputs hidden
+        {"TQUIRBA_ThermikNET", {"", "12", "", "", "", "", ""}}, // its analogue inputs hidden
+        {"TQUIRBA_Thermik", {"", "12", "", "", "", "", ""}},
     };
     const TQuelle& q = quelle();
     const TFeld spalten[] = {TFeld::DI, TFeld::DO, TFeld::PIO, TFeld::AI, TFeld::AO, TFeld::REL, TFeld::COUNT};
