@@ -250,6 +250,12 @@ def zusammenfassen(geprueft):
     return n, f, leer
 
 
+def gelesen(geprueft, spalten):
+    """How many channels showed a reading of their own in any line."""
+    return sum(1 for k, sp in enumerate(spalten)
+               if any(passt(zahl((x[2].split(";") + [""] * len(spalten))[k]), sp.werte) for x in geprueft))
+
+
 def beispiele(geprueft, wie_viele=5):
     out = []
     for t, datei, text, art, falsch in geprueft:
@@ -282,6 +288,7 @@ def fall_late_restart(build, ordner, schnell):
             if umgeschaltet is None and jetzt() >= spaet_bis:
                 dlp.verspaetung = None
                 umgeschaltet = jetzt()
+                fragen_spaet = dlp.fragen
             if jetzt() >= naechster:
                 p.taste("Escape")
                 time.sleep(1.0)
@@ -301,12 +308,16 @@ def fall_late_restart(build, ordner, schnell):
     n1, f1, l1 = zusammenfassen(spaet)
     n2, f2, l2 = zusammenfassen(puenktlich)
     letzte = max((x[0] - umgeschaltet for x in puenktlich if x[3] == "falsch"), default=None)
+    erste_volle = min((x[0] - umgeschaltet for x in puenktlich if x[3] == "ok"), default=None)
     modus = "fast" if schnell else "slow"
-    urteil = "PASS" if f1 == 0 and f2 == 0 and n1 and n2 else "FAIL"
-    print(f"late-restart {modus}: {urteil}  late: {f1}/{n1} lines wrong ({l1} with a pin not read yet); "
-          f"on time: {f2}/{n2} wrong ({l2} not read yet)"
-          + (f", last wrong {letzte:.1f} s after the switch" if letzte is not None else "")
-          + f"; restarts {neustarts}; asked {dlp.fragen}, answered {dlp.antworten}")
+    urteil = "FAIL" if f1 or f2 or not n1 or not n2 else ("STALL" if gelesen(spaet, spalten) < 8 else "PASS")
+    print(f"late-restart {modus}: {urteil}  late: {f1}/{n1} lines wrong ({l1} with a pin not read yet, "
+          f"channels read {gelesen(spaet, spalten)}/8, asked {fragen_spaet}); "
+          f"on time: {f2}/{n2} wrong ({l2} not read yet, "
+          + (f"every pin read {erste_volle:.1f} s after the switch" if erste_volle is not None else "never every pin read")
+          + (f", last wrong {letzte:.1f} s after it" if letzte is not None else "")
+          + f", asked {dlp.fragen - fragen_spaet}); restarts {neustarts}, recorder files {len({x[1] for x in g})}")
+    print(f"    log: " + " | ".join(z for z in p.log() if "XDG_RUNTIME_DIR" not in z))
     for z in beispiele(g):
         print(z)
     (ordner / "zeilen.txt").write_text("".join(f"{t:.3f} {d} {a} {x}\n" for t, d, x, a, _ in g))
@@ -342,8 +353,11 @@ def fall_stray(build, ordner):
         nur = [Spalte(sp.geraet, sp.pin, sp.werte if sp.geraet == name else None) for sp in spalten]
         n, f, leer = zusammenfassen(pruefe(mit.zeilen, nur))
         alles_gut &= f == 0
-        teile.append(f"{name} {f}/{n} wrong ({leer} not read yet; asked {fake.fragen})")
-    log = [z for z in p.log() if z.strip()]
+        nie = [sp.pin for k, sp in enumerate(spalten) if sp.geraet == name
+               and not any(passt(zahl((x[2].split(";") + [""] * len(spalten))[k]), sp.werte) for x in g)]
+        teile.append(f"{name} {f}/{n} wrong ({leer} with a pin not read yet"
+                     + (f", never read: {' '.join(nie)}" if nie else "") + f"; asked {fake.fragen})")
+    log = [z for z in p.log() if z.strip() and "XDG_RUNTIME_DIR" not in z]
     print(f"stray: {'PASS' if alles_gut else 'FAIL'}  " + "; ".join(teile) + f"; log lines {len(log)}")
     for z in beispiele(g):
         print(z)
@@ -413,9 +427,12 @@ def fall_output(build, ordner):
     gemessen = [d for d in verzuege if d is not None]
     schlimmst = max(gemessen, default=None)
     urteil = "PASS" if gemessen and len(gemessen) == len(verzuege) and schlimmst < 0.3 and f == 0 else "FAIL"
+    alle = min((x[0] - g[0][0] for x in g if x[3] == "ok"), default=None) if g else None
     print(f"output: {urteil}  clock changes {len(wechsel)}, output bytes {len(aus)}, "
           f"delay max {schlimmst if schlimmst is None else round(schlimmst, 3)} s, "
-          f"missing {sum(1 for d in verzuege if d is None)}; inputs {f}/{n} lines wrong ({leer} not read yet)")
+          f"missing {sum(1 for d in verzuege if d is None)}; inputs {f}/{n} lines wrong ({leer} with a pin not read yet, "
+          + (f"every pin read {alle:.1f} s after the first line)" if alle is not None else "never every pin read)"))
+    print(f"    log: " + " | ".join(z for z in p.log() if "XDG_RUNTIME_DIR" not in z))
     for (t, pegel), d in zip(wechsel, verzuege):
         print(f"    clock -> {'high' if pegel else 'low '}: " + ("no byte" if d is None else f"byte {d * 1000:+.0f} ms after the line"))
     for z in beispiele(g):
