@@ -280,8 +280,8 @@ def fall_late_restart(build, ordner, schnell):
         p.starten(prj)
         mit.start()
         t0 = jetzt()
-        spaet_bis = t0 + 36
-        ende = t0 + 60
+        spaet_bis = t0 + 30
+        ende = t0 + 50
         naechster = t0 + 6
         umgeschaltet = None
         while jetzt() < ende:
@@ -410,6 +410,7 @@ def fall_output(build, ordner):
     # the clock's changes as the recorder saw them: the first line with the new level
     wechsel = []
     alt = None
+    vorher = None
     for t, datei, text, *_ in g:
         zellen = text.split(";")
         v = zahl(zellen[7]) if len(zellen) > 7 else None
@@ -417,11 +418,12 @@ def fall_output(build, ordner):
             continue
         pegel = 1 if v > 2.5 else 0
         if alt is not None and pegel != alt:
-            wechsel.append((t, pegel))
+            wechsel.append((t, pegel, vorher))
         alt = pegel
+        vorher = t
     aus = [a for a in dlp.ausgaben if a[1] == 8]
     verzuege = []
-    for t, pegel in wechsel:
+    for t, pegel, _ in wechsel:
         passend = [a for a in aus if a[2] == pegel and a[0] >= t - 0.5]
         verzuege.append((passend[0][0] - t) if passend else None)
     gemessen = [d for d in verzuege if d is not None]
@@ -429,12 +431,14 @@ def fall_output(build, ordner):
     urteil = "PASS" if gemessen and len(gemessen) == len(verzuege) and schlimmst < 0.3 and f == 0 else "FAIL"
     alle = min((x[0] - g[0][0] for x in g if x[3] == "ok"), default=None) if g else None
     print(f"output: {urteil}  clock changes {len(wechsel)}, output bytes {len(aus)}, "
-          f"delay max {schlimmst if schlimmst is None else round(schlimmst, 3)} s, "
+          f"delay at most {'-' if schlimmst is None else round(max(d + t - v for (t, _, v), d in zip(wechsel, verzuege) if d is not None), 3)} s, "
           f"missing {sum(1 for d in verzuege if d is None)}; inputs {f}/{n} lines wrong ({leer} with a pin not read yet, "
           + (f"every pin read {alle:.1f} s after the first line)" if alle is not None else "never every pin read)"))
     print(f"    log: " + " | ".join(z for z in p.log() if "XDG_RUNTIME_DIR" not in z))
-    for (t, pegel), d in zip(wechsel, verzuege):
-        print(f"    clock -> {'high' if pegel else 'low '}: " + ("no byte" if d is None else f"byte {d * 1000:+.0f} ms after the line"))
+    # The change came between the last line with the old level and the first with the new one.
+    for (t, pegel, vorher), d in zip(wechsel, verzuege):
+        print(f"    clock -> {'high' if pegel else 'low '}: " + ("no byte" if d is None else
+              f"byte on the line {max(0.0, d) * 1000:.0f} to {(d + t - vorher) * 1000:.0f} ms after the change"))
     for z in beispiele(g):
         print(z)
     (ordner / "zeilen.txt").write_text("".join(f"{t:.3f} {d} {a} {x}\n" for t, d, x, a, _ in g))
