@@ -351,12 +351,16 @@ def fall_stray(build, ordner):
     alles_gut = bool(g)
     for name, fake in (("DLP-IO8", dlp), ("AD210", ad), ("CompuLAB", cl)):
         nur = [Spalte(sp.geraet, sp.pin, sp.werte if sp.geraet == name else None) for sp in spalten]
-        n, f, leer = zusammenfassen(pruefe(mit.zeilen, nur))
+        eigen = pruefe(mit.zeilen, nur)
+        n, f, leer = zusammenfassen(eigen)
+        voll = min((x[0] - eigen[0][0] for x in eigen if x[3] == "ok"), default=None) if eigen else None
         alles_gut &= f == 0
         nie = [sp.pin for k, sp in enumerate(spalten) if sp.geraet == name
                and not any(passt(zahl((x[2].split(";") + [""] * len(spalten))[k]), sp.werte) for x in g)]
         teile.append(f"{name} {f}/{n} wrong ({leer} with a pin not read yet"
-                     + (f", never read: {' '.join(nie)}" if nie else "") + f"; asked {fake.fragen})")
+                     + (f", never read: {' '.join(nie)}" if nie else "")
+                     + (f", all read {voll:.1f} s after the first line" if voll is not None else "")
+                     + f"; asked {fake.fragen})")
     log = [z for z in p.log() if z.strip() and "XDG_RUNTIME_DIR" not in z]
     print(f"stray: {'PASS' if alles_gut else 'FAIL'}  " + "; ".join(teile) + f"; log lines {len(log)}")
     for z in beispiele(g):
