@@ -14,4 +14,4 @@ for p in Xvfb xdotool import; do
     exit 2
   fi
 done
-exec python3 "$hier/rig.py" "$1" "$2"
+exec python3 -B "$hier/rig.py" "$1" "$2"
