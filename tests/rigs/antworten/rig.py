@@ -284,7 +284,11 @@ def fall_late_restart(build, ordner, schnell):
         ende = t0 + 50
         naechster = t0 + 6
         umgeschaltet = None
+        bild_spaet = t0 + 20             # mid-way through the late phase, between restarts
         while jetzt() < ende:
+            if bild_spaet is not None and jetzt() >= bild_spaet:
+                p.bild(ordner / "late-restart-while-late.png")
+                bild_spaet = None
             if umgeschaltet is None and jetzt() >= spaet_bis:
                 dlp.verspaetung = None
                 umgeschaltet = jetzt()
