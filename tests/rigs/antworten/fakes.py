@@ -1,0 +1,223 @@
+"""Device fakes on pseudo-terminals, written from the devices' command tables.
+
+Every fake answers with values that name their channel: channel k of a device gives only values
+of its own small set, so a value that lands on the wrong pin, a stray byte read as an answer or
+an answer read for another question shows in the recorder's lines. A fake can answer late
+(jittered, in the order asked, as a slow device would) and can trail every answer with two
+stray bytes in a write of their own.
+"""
+
+import heapq
+import os
+import random
+import selectors
+import threading
+import time
+import tty
+
+
+def jetzt():
+    return time.monotonic()
+
+
+class Fake:
+    """One device on the master side of a pty; the program opens the slave by its path."""
+
+    name = "?"
+
+    def __init__(self, verspaetung=None, streu=None):
+        self.master, self.slave = os.openpty()
+        tty.setraw(self.slave)          # no echo, no line discipline between program and fake
+        self.pfad = os.ttyname(self.slave)
+        os.set_blocking(self.master, False)
+        # verspaetung(): seconds until the answer goes out (None: at once)
+        self.verspaetung = verspaetung
+        self.streu = streu              # two stray bytes 40 ms behind every answer, or None
+        self.frei_ab = 0.0              # answers keep the order of their questions
+        self.geplant = []               # heap of (time, seq, bytes)
+        self.seq = 0
+        self.fragen = 0
+        self.antworten = 0
+        self.ereignisse = []            # (time, text) of what the rig reports
+        self.lock = threading.Lock()
+
+    def antworte(self, daten):
+        verzug = self.verspaetung() if self.verspaetung is not None else 0.0
+        t = max(jetzt() + verzug, self.frei_ab)
+        self.frei_ab = t
+        self._plane(t, daten)
+        if self.streu is not None:
+            self._plane(t + 0.040, self.streu)
+        self.antworten += 1
+
+    def _plane(self, t, daten):
+        with self.lock:
+            heapq.heappush(self.geplant, (t, self.seq, daten))
+            self.seq += 1
+
+    def faellig(self):
+        with self.lock:
+            return self.geplant[0][0] if self.geplant else None
+
+    def senden(self):
+        t = jetzt()
+        while True:
+            with self.lock:
+                if not self.geplant or self.geplant[0][0] > t:
+                    return
+                _, _, daten = heapq.heappop(self.geplant)
+            try:
+                os.write(self.master, daten)
+            except OSError:
+                pass
+
+    def lesen(self):
+        try:
+            daten = os.read(self.master, 4096)
+        except (BlockingIOError, OSError):
+            return
+        for b in daten:
+            self.byte(b, jetzt())
+
+
+class DlpIo8(Fake):
+    """DLP-IO8: one character a command; analog answers high byte first."""
+
+    name = "DLP-IO8"
+    ANALOG = "ZXCVBNM,"
+    DIGITAL = "ASDFGHJK"
+    TEMP = "90-=OP[]"
+    HOCH = "12345678"
+    TIEF = "QWERTYUI"
+
+    def __init__(self, **kw):
+        super().__init__(**kw)
+        self.n = [0] * 8
+        self.ausgaben = []              # (time, channel, level) of every output command
+
+    @staticmethod
+    def roh(k, n):
+        """Converter value of channel k (1..8) at its n-th answer: 110 k .. 110 k + 9."""
+        return 110 * k + n % 10
+
+    @classmethod
+    def werte(cls, k):
+        return {cls.roh(k, n) * 5 / 1023 for n in range(10)}
+
+    def byte(self, b, t):
+        c = chr(b)
+        if c in self.ANALOG:
+            k = self.ANALOG.index(c) + 1
+            self.fragen += 1
+            r = self.roh(k, self.n[k - 1])
+            self.n[k - 1] += 1
+            self.antworte(bytes([r >> 8, r & 0xFF]))
+        elif c in self.DIGITAL:
+            self.fragen += 1
+            self.antworte(b"\x01")
+        elif c in self.TEMP:
+            self.fragen += 1
+            self.antworte(b"\x32\x00")
+        elif c in self.HOCH:
+            self.ausgaben.append((t, self.HOCH.index(c) + 1, 1))
+        elif c in self.TIEF:
+            self.ausgaben.append((t, self.TIEF.index(c) + 1, 0))
+        # "\" (binary replies) needs no answer
+
+
+class Ad210(Fake):
+    """AD210: "@" and a PWM byte, no answer; ":" and ";" answer two bytes, high byte first."""
+
+    name = "AD210"
+
+    def __init__(self, **kw):
+        super().__init__(**kw)
+        self.pwm_folgt = False
+        self.n = [0, 0]
+
+    @staticmethod
+    def roh(k, n):
+        return 100 * (2 * k - 1) + n % 10      # channel 1: 100..109, channel 2: 300..309
+
+    @classmethod
+    def werte(cls, k):
+        return {cls.roh(k, n) * 0.03 for n in range(10)}
+
+    def byte(self, b, t):
+        if self.pwm_folgt:
+            self.pwm_folgt = False
+            return
+        if b == 0x40:
+            self.pwm_folgt = True
+        elif b in (0x3A, 0x3B):
+            k = 1 if b == 0x3A else 2
+            self.fragen += 1
+            r = self.roh(k, self.n[k - 1])
+            self.n[k - 1] += 1
+            self.antworte(bytes([r >> 8, r & 0xFF]))
+
+
+class CompuLab(Fake):
+    """CompuLAB: 0x48 and an output byte, no answer; 0x40, 0x3C, 0x3A answer one byte."""
+
+    name = "CompuLAB"
+    DI = 0xA5
+
+    def __init__(self, **kw):
+        super().__init__(**kw)
+        self.daten_folgt = False
+        self.n = [0, 0]
+
+    @staticmethod
+    def roh(k, n):
+        return (0x40 if k == 1 else 0xC0) + n % 8     # A: 64..71, B: 192..199
+
+    @classmethod
+    def werte(cls, k):
+        return {cls.roh(k, n) * 5 / 255 for n in range(8)}
+
+    def byte(self, b, t):
+        if self.daten_folgt:
+            self.daten_folgt = False
+            return
+        if b == 0x48:
+            self.daten_folgt = True
+        elif b == 0x40:
+            self.fragen += 1
+            self.antworte(bytes([self.DI]))
+        elif b in (0x3C, 0x3A):
+            k = 1 if b == 0x3C else 2
+            self.fragen += 1
+            r = self.roh(k, self.n[k - 1])
+            self.n[k - 1] += 1
+            self.antworte(bytes([r]))
+
+
+class Schleife(threading.Thread):
+    """Serves every fake of a case: reads questions, sends what is due."""
+
+    def __init__(self, fakes):
+        super().__init__(daemon=True)
+        self.fakes = fakes
+        self.sel = selectors.DefaultSelector()
+        for f in fakes:
+            self.sel.register(f.master, selectors.EVENT_READ, f)
+        self.ende = threading.Event()
+
+    def run(self):
+        while not self.ende.is_set():
+            due = [t for t in (f.faellig() for f in self.fakes) if t is not None]
+            warte = 0.005 if not due else max(0.0, min(min(due) - jetzt(), 0.005))
+            for key, _ in self.sel.select(warte):
+                key.data.lesen()
+            for f in self.fakes:
+                f.senden()
+
+    def stop(self):
+        self.ende.set()
+        self.join(2)
+
+
+def spaet(von, bis):
+    """Answers `von` to `bis` seconds late, jittered."""
+    return lambda: random.uniform(von, bis)

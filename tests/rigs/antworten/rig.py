@@ -1,0 +1,487 @@
+"""Runs the real tessel40 under Xvfb against device fakes and checks what its data recorder wrote.
+
+    python3 rig.py BUILD CASE     (CASE: late-restart, late-restart-fast, late-restart-slow,
+                                   stray, output)
+
+The program runs from a copy of BUILD/bin in a temporary folder, so its settings (COM ports on
+the fakes' pseudo-terminals, fast or slow mode) and its "Data" folder stay there. A thread reads
+the recorder's files as they grow and stamps every line as it arrives. Each case prints one
+verdict line with its figures, then the details; the screenshot, the program's output and the
+recorded lines stay in the case's folder, which the last line names.
+"""
+
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+from pathlib import Path
+
+import fakes
+import projekt
+
+HIER = Path(__file__).resolve().parent
+BEISPIEL = HIER.parents[2] / "examples" / "zaehler.prj"
+DISPLAYS = range(43, 50)
+
+
+def jetzt():
+    return time.monotonic()
+
+
+# --- the program under Xvfb ---
+
+class Programm:
+    def __init__(self, build, ordner, coms, schnell):
+        self.ordner = ordner
+        self.bin = ordner / "bin"
+        shutil.copytree(Path(build) / "bin", self.bin, symlinks=True)
+        einst = self.bin / "Settings"
+        einst.mkdir(exist_ok=True)
+        (einst / "COMPORTS.INI").write_text(
+            "[COM]\n" + "".join(f"COM{n}={p}\n" for n, p in coms.items()))
+        (einst / "SPEED.INI").write_text(f"[Speed]\nFast={1 if schnell else 0}\n")
+        self.daten = self.bin / "Data"
+        self.daten.mkdir(exist_ok=True)
+        self.xvfb = self.proc = None
+
+    def starten(self, prj):
+        for n in DISPLAYS:
+            if not Path(f"/tmp/.X{n}-lock").exists():
+                break
+        else:
+            raise RuntimeError("no free display among :43 .. :49")
+        self.display = f":{n}"
+        self.xvfb = subprocess.Popen(["Xvfb", self.display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        for _ in range(100):
+            if Path(f"/tmp/.X11-unix/X{n}").exists():
+                break
+            time.sleep(0.05)
+        env = dict(os.environ, DISPLAY=self.display, QT_QPA_PLATFORM="xcb", LANG="C.UTF-8", LC_ALL="C.UTF-8",
+                   QT_LOGGING_RULES="default.info=true")
+        self.ausgabe = open(self.ordner / "tessel40.log", "wb")
+        self.proc = subprocess.Popen([str(self.bin / "tessel40"), str(prj), "/RUN"], cwd=self.ordner,
+                                     env=env, stdout=self.ausgabe, stderr=subprocess.STDOUT)
+        self.fenster = None
+        for _ in range(300):
+            r = self.xdo("search", "--onlyvisible", "--name", "Tessel")
+            if r:
+                self.fenster = r.split()[0]
+                break
+            if self.proc.poll() is not None:
+                raise RuntimeError("tessel40 ended at its start, see " + str(self.ordner / "tessel40.log"))
+            time.sleep(0.1)
+        if self.fenster is None:
+            raise RuntimeError("no tessel40 window within 30 s")
+
+    def xdo(self, *args):
+        r = subprocess.run(["xdotool", *args], env=dict(os.environ, DISPLAY=self.display),
+                           capture_output=True, text=True)
+        return r.stdout.strip()
+
+    def taste(self, name):
+        """A key to the main window, as the operator presses it."""
+        self.xdo("windowfocus", "--sync", self.fenster)
+        self.xdo("key", "--clearmodifiers", name)
+
+    def bild(self, datei):
+        subprocess.run(["import", "-display", self.display, "-window", "root", str(datei)],
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def beenden(self):
+        if self.proc and self.proc.poll() is None:
+            self.proc.send_signal(signal.SIGTERM)
+            try:
+                self.proc.wait(15)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+        if self.xvfb:
+            self.xvfb.terminate()
+            self.xvfb.wait()
+        self.ausgabe.close()
+
+    def log(self):
+        return (self.ordner / "tessel40.log").read_text(errors="replace").splitlines()
+
+
+class Mitleser(threading.Thread):
+    """Reads the recorder's files as they grow (a new numbered file per run start)."""
+
+    def __init__(self, ordner, praefix):
+        super().__init__(daemon=True)
+        self.ordner, self.praefix = ordner, praefix.upper()
+        self.zeilen = []            # (time, file, text)
+        self.stand = {}
+        self.ende = threading.Event()
+
+    def run(self):
+        while not self.ende.is_set():
+            self.einmal()
+            time.sleep(0.003)
+        self.einmal()
+
+    def einmal(self):
+        t = jetzt()
+        for f in sorted(self.ordner.iterdir()):
+            if not f.name.upper().startswith(self.praefix) or not f.name.upper().endswith(".TXT"):
+                continue
+            pos, rest = self.stand.get(f.name, (0, b""))
+            try:
+                with open(f, "rb") as h:
+                    h.seek(pos)
+                    neu = h.read()
+            except OSError:
+                continue
+            if not neu:
+                continue
+            rest += neu
+            *ganze, rest = rest.split(b"\r\n")
+            for z in ganze:
+                self.zeilen.append((t, f.name, z.decode("cp1252")))
+            self.stand[f.name] = (pos + len(neu), rest)
+
+    def stop(self):
+        self.ende.set()
+        self.join(2)
+
+
+# --- checking lines ---
+
+def zahl(text):
+    try:
+        return float(text.strip().replace(",", "."))
+    except ValueError:
+        return None
+
+
+def passt(v, werte):
+    return v is not None and any(abs(v - w) <= 1e-4 * max(1.0, abs(w)) for w in werte)
+
+
+class Spalte:
+    """One recorder channel: which device, which pin, which values its fake gives."""
+
+    def __init__(self, geraet, pin, werte):
+        self.geraet, self.pin, self.werte = geraet, pin, werte
+
+
+def pruefe(zeilen, spalten):
+    """Per line: 'ok', 'leer' (a pin not read yet: 0) or 'falsch', and the wrong cells."""
+    out = []
+    for t, datei, text in zeilen:
+        zellen = text.split(";")
+        falsch, leer = [], False
+        for sp, z in zip(spalten, zellen):
+            if sp.werte is None:
+                continue
+            v = zahl(z)
+            if passt(v, sp.werte):
+                continue
+            if v == 0.0:
+                leer = True
+                continue
+            falsch.append((sp, z.strip()))
+        if len(zellen) < len(spalten):
+            falsch.append((Spalte("?", "line", None), text))
+        out.append((t, datei, text, "falsch" if falsch else ("leer" if leer else "ok"), falsch))
+    return out
+
+
+def dlp_spalten(kanaele):
+    return [Spalte("DLP-IO8", f"CH{k}", fakes.DlpIo8.werte(k)) for k in kanaele]
+
+
+def ad210_spalten():
+    return [Spalte("AD210", f"A{k}", fakes.Ad210.werte(k)) for k in (1, 2)]
+
+
+def compulab_spalten():
+    bits = [Spalte("CompuLAB", f"DI{i}", {5.0 if fakes.CompuLab.DI >> i & 1 else 0.0}) for i in range(8)]
+    return bits + [Spalte("CompuLAB", "AIA", fakes.CompuLab.werte(1)),
+                   Spalte("CompuLAB", "AIB", fakes.CompuLab.werte(2))]
+
+
+# --- projects ---
+
+def aufbau(geraete, extra=(), add_hz=10):
+    """Hardware components stacked on the left, the recorder on the right, its "|Add" from a
+    fast clock; every driver input goes to one recorder channel, in order. `extra` are
+    (component, output point) pairs recorded after the driver inputs."""
+    s = projekt.Schaltung()
+    y = 100
+    hw = []
+    for treiber, com in geraete:
+        h = s.setze(projekt.Hardware(treiber, com, 400, y))
+        hw.append(h)
+        y += (max(h.ein, h.aus, 1) + 2) * 40
+    quellen = [h.treibereingang(i) for h in hw for i in range(h.treiber.ein_anz)]
+    quellen += [p for _, p in extra]
+    takt = s.setze(projekt.HiTakt(add_hz, 100, y + 200))
+    kanaele = len(quellen)
+    ry = 60
+    while True:
+        rec = projekt.Rekorder(kanaele, "RIG", 1600, ry)
+        ziele = {rec.eingang(i)[1] for i in range(kanaele + 2)}
+        if not ziele & {q[1] for q in quellen + [takt.ausgang_von_oben(0)]}:
+            break
+        ry += 20
+    s.setze(rec)
+    for i, q in enumerate(quellen):
+        s.draht(q, rec.eingang(i), x=800 + 20 * i)
+    s.draht(takt.ausgang_von_oben(0), rec.add(), x=800 + 20 * kanaele + 40)
+    return s, hw
+
+
+def schreibe(s, datei):
+    datei.write_bytes(s.bytes(projekt.panel_schwanz(BEISPIEL)))
+
+
+# --- cases ---
+
+def zusammenfassen(geprueft):
+    n = len(geprueft)
+    f = sum(1 for g in geprueft if g[3] == "falsch")
+    leer = sum(1 for g in geprueft if g[3] == "leer")
+    return n, f, leer
+
+
+def gelesen(geprueft, spalten):
+    """How many channels showed a reading of their own in any line."""
+    return sum(1 for k, sp in enumerate(spalten)
+               if any(passt(zahl((x[2].split(";") + [""] * len(spalten))[k]), sp.werte) for x in geprueft))
+
+
+def beispiele(geprueft, wie_viele=5):
+    out = []
+    for t, datei, text, art, falsch in geprueft:
+        if art == "falsch":
+            out.append(f"    {datei}: {text}   <- " + ", ".join(f"{sp.geraet} {sp.pin}={z}" for sp, z in falsch[:4]))
+            if len(out) >= wie_viele:
+                break
+    return out
+
+
+def fall_late_restart(build, ordner, schnell):
+    dlp = fakes.DlpIo8(verspaetung=fakes.spaet(2.0, 3.0))
+    schleife = fakes.Schleife([dlp])
+    s, _ = aufbau([(projekt.dlp_io8(), 11)])
+    prj = ordner / "late.prj"
+    schreibe(s, prj)
+    p = Programm(build, ordner, {11: dlp.pfad}, schnell)
+    schleife.start()
+    mit = Mitleser(p.daten, "RIG")
+    neustarts = 0
+    try:
+        p.starten(prj)
+        mit.start()
+        t0 = jetzt()
+        spaet_bis = t0 + 30
+        ende = t0 + 50
+        naechster = t0 + 6
+        umgeschaltet = None
+        bild_spaet = t0 + 20             # mid-way through the late phase, between restarts
+        while jetzt() < ende:
+            if bild_spaet is not None and jetzt() >= bild_spaet:
+                p.bild(ordner / "late-restart-while-late.png")
+                bild_spaet = None
+            if umgeschaltet is None and jetzt() >= spaet_bis:
+                dlp.verspaetung = None
+                umgeschaltet = jetzt()
+                fragen_spaet = dlp.fragen
+            if jetzt() >= naechster:
+                p.taste("Escape")
+                time.sleep(1.0)
+                p.taste("F9")
+                neustarts += 1
+                naechster += 6
+            time.sleep(0.05)
+        p.bild(ordner / "late-restart.png")
+    finally:
+        mit.stop()
+        p.beenden()
+        schleife.stop()
+    spalten = dlp_spalten(range(1, 9))
+    g = pruefe(mit.zeilen, spalten)
+    spaet = [x for x in g if x[0] < umgeschaltet]
+    puenktlich = [x for x in g if x[0] >= umgeschaltet]
+    n1, f1, l1 = zusammenfassen(spaet)
+    n2, f2, l2 = zusammenfassen(puenktlich)
+    letzte = max((x[0] - umgeschaltet for x in puenktlich if x[3] == "falsch"), default=None)
+    erste_volle = min((x[0] - umgeschaltet for x in puenktlich if x[3] == "ok"), default=None)
+    modus = "fast" if schnell else "slow"
+    urteil = "FAIL" if f1 or f2 or not n1 or not n2 else ("STALL" if gelesen(spaet, spalten) < 8 else "PASS")
+    print(f"late-restart {modus}: {urteil}  late: {f1}/{n1} lines wrong ({l1} with a pin not read yet, "
+          f"channels read {gelesen(spaet, spalten)}/8, asked {fragen_spaet}); "
+          f"on time: {f2}/{n2} wrong ({l2} not read yet, "
+          + (f"every pin read {erste_volle:.1f} s after the switch" if erste_volle is not None else "never every pin read")
+          + (f", last wrong {letzte:.1f} s after it" if letzte is not None else "")
+          + f", asked {dlp.fragen - fragen_spaet}); restarts {neustarts}, recorder files {len({x[1] for x in g})}")
+    print(f"    log: " + " | ".join(z for z in p.log() if "XDG_RUNTIME_DIR" not in z))
+    for z in beispiele(g):
+        print(z)
+    (ordner / "zeilen.txt").write_text("".join(f"{t:.3f} {d} {a} {x}\n" for t, d, x, a, _ in g))
+    return urteil
+
+
+def fall_stray(build, ordner):
+    streu = bytes([0x03, 0xF0])
+    dlp = fakes.DlpIo8(streu=streu)
+    ad = fakes.Ad210(streu=streu)
+    cl = fakes.CompuLab(streu=bytes([0x0F, 0xF0]))
+    schleife = fakes.Schleife([dlp, ad, cl])
+    s, _ = aufbau([(projekt.dlp_io8(), 11), (projekt.ad210(), 12), (projekt.compulab(), 13)])
+    prj = ordner / "stray.prj"
+    schreibe(s, prj)
+    p = Programm(build, ordner, {11: dlp.pfad, 12: ad.pfad, 13: cl.pfad}, True)
+    schleife.start()
+    mit = Mitleser(p.daten, "RIG")
+    try:
+        p.starten(prj)
+        mit.start()
+        time.sleep(20)
+        p.bild(ordner / "stray.png")
+    finally:
+        mit.stop()
+        p.beenden()
+        schleife.stop()
+    spalten = dlp_spalten(range(1, 9)) + ad210_spalten() + compulab_spalten()
+    g = pruefe(mit.zeilen, spalten)
+    teile = []
+    alles_gut = bool(g)
+    for name, fake in (("DLP-IO8", dlp), ("AD210", ad), ("CompuLAB", cl)):
+        nur = [Spalte(sp.geraet, sp.pin, sp.werte if sp.geraet == name else None) for sp in spalten]
+        eigen = pruefe(mit.zeilen, nur)
+        n, f, leer = zusammenfassen(eigen)
+        voll = min((x[0] - eigen[0][0] for x in eigen if x[3] == "ok"), default=None) if eigen else None
+        alles_gut &= f == 0
+        nie = [sp.pin for k, sp in enumerate(spalten) if sp.geraet == name
+               and not any(passt(zahl((x[2].split(";") + [""] * len(spalten))[k]), sp.werte) for x in g)]
+        teile.append(f"{name} {f}/{n} wrong ({leer} with a pin not read yet"
+                     + (f", never read: {' '.join(nie)}" if nie else "")
+                     + (f", all read {voll:.1f} s after the first line" if voll is not None else "")
+                     + f"; asked {fake.fragen})")
+    log = [z for z in p.log() if z.strip() and "XDG_RUNTIME_DIR" not in z]
+    print(f"stray: {'PASS' if alles_gut else 'FAIL'}  " + "; ".join(teile) + f"; log lines {len(log)}")
+    for z in beispiele(g):
+        print(z)
+    print("  program log:")
+    for z in log[:40]:
+        print("    " + z)
+    if len(log) > 40:
+        print(f"    ... {len(log) - 40} more in tessel40.log")
+    (ordner / "zeilen.txt").write_text("".join(f"{t:.3f} {d} {a} {x}\n" for t, d, x, a, _ in g))
+    return "PASS" if alles_gut else "FAIL"
+
+
+def fall_output(build, ordner):
+    dlp = fakes.DlpIo8(verspaetung=lambda: 2.5)
+    schleife = fakes.Schleife([dlp])
+    s = projekt.Schaltung()
+    hw = s.setze(projekt.Hardware(projekt.dlp_io8(ausgang=8), 11, 400, 100))
+    uhr = s.setze(projekt.Takt(30, 100, 600))         # a level every 1.5 s
+    takt = s.setze(projekt.HiTakt(25, 100, 800))      # a line every 40 ms
+    quellen = [hw.treibereingang(i) for i in range(7)] + [uhr.ausgang_von_oben(0)]
+    ry = 60
+    while True:
+        rec = projekt.Rekorder(len(quellen), "RIG", 1600, ry)
+        if not {rec.eingang(i)[1] for i in range(len(quellen) + 2)} & \
+               {q[1] for q in quellen + [takt.ausgang_von_oben(0), hw.eingang(0)]}:
+            break
+        ry += 20
+    s.setze(rec)
+    for i, q in enumerate(quellen):
+        s.draht(q, rec.eingang(i), x=800 + 20 * i)
+    s.draht(takt.ausgang_von_oben(0), rec.add(), x=800 + 20 * len(quellen) + 40)
+    s.draht(uhr.ausgang_von_oben(0), hw.eingang(0), x=300)
+    prj = ordner / "output.prj"
+    schreibe(s, prj)
+    p = Programm(build, ordner, {11: dlp.pfad}, True)
+    schleife.start()
+    mit = Mitleser(p.daten, "RIG")
+    try:
+        p.starten(prj)
+        mit.start()
+        time.sleep(30)
+        p.bild(ordner / "output.png")
+    finally:
+        mit.stop()
+        p.beenden()
+        schleife.stop()
+    spalten = dlp_spalten(range(1, 8)) + [Spalte("Uhr", "clock", None)]
+    g = pruefe(mit.zeilen, spalten)
+    n, f, leer = zusammenfassen(g)
+    # the clock's changes as the recorder saw them: the first line with the new level
+    wechsel = []
+    alt = None
+    vorher = None
+    for t, datei, text, *_ in g:
+        zellen = text.split(";")
+        v = zahl(zellen[7]) if len(zellen) > 7 else None
+        if v is None:
+            continue
+        pegel = 1 if v > 2.5 else 0
+        if alt is not None and pegel != alt:
+            wechsel.append((t, pegel, vorher))
+        alt = pegel
+        vorher = t
+    aus = [a for a in dlp.ausgaben if a[1] == 8]
+    verzuege = []
+    for t, pegel, _ in wechsel:
+        passend = [a for a in aus if a[2] == pegel and a[0] >= t - 0.5]
+        verzuege.append((passend[0][0] - t) if passend else None)
+    gemessen = [d for d in verzuege if d is not None]
+    schlimmst = max(gemessen, default=None)
+    urteil = "PASS" if gemessen and len(gemessen) == len(verzuege) and schlimmst < 0.3 and f == 0 else "FAIL"
+    alle = min((x[0] - g[0][0] for x in g if x[3] == "ok"), default=None) if g else None
+    print(f"output: {urteil}  clock changes {len(wechsel)}, output bytes {len(aus)}, "
+          f"delay at most {'-' if schlimmst is None else round(max(d + t - v for (t, _, v), d in zip(wechsel, verzuege) if d is not None), 3)} s, "
+          f"missing {sum(1 for d in verzuege if d is None)}; inputs {f}/{n} lines wrong ({leer} with a pin not read yet, "
+          + (f"every pin read {alle:.1f} s after the first line)" if alle is not None else "never every pin read)"))
+    print(f"    log: " + " | ".join(z for z in p.log() if "XDG_RUNTIME_DIR" not in z))
+    # The change came between the last line with the old level and the first with the new one.
+    for (t, pegel, vorher), d in zip(wechsel, verzuege):
+        print(f"    clock -> {'high' if pegel else 'low '}: " + ("no byte" if d is None else
+              f"byte on the line {max(0.0, d) * 1000:.0f} to {(d + t - vorher) * 1000:.0f} ms after the change"))
+    for z in beispiele(g):
+        print(z)
+    (ordner / "zeilen.txt").write_text("".join(f"{t:.3f} {d} {a} {x}\n" for t, d, x, a, _ in g))
+    return urteil
+
+
+def main():
+    if len(sys.argv) != 3:
+        print(__doc__)
+        return 2
+    build, fall = Path(sys.argv[1]).resolve(), sys.argv[2]
+    if not (build / "bin" / "tessel40").exists():
+        print(f"{build}/bin/tessel40 not found")
+        return 2
+    laeufe = {
+        "late-restart": [("late-restart-fast", lambda o: fall_late_restart(build, o, True)),
+                         ("late-restart-slow", lambda o: fall_late_restart(build, o, False))],
+        "late-restart-fast": [("late-restart-fast", lambda o: fall_late_restart(build, o, True))],
+        "late-restart-slow": [("late-restart-slow", lambda o: fall_late_restart(build, o, False))],
+        "stray": [("stray", lambda o: fall_stray(build, o))],
+        "output": [("output", lambda o: fall_output(build, o))],
+    }
+    if fall not in laeufe:
+        print("cases: " + ", ".join(laeufe))
+        return 2
+    ok = True
+    for name, lauf in laeufe[fall]:
+        ordner = Path(tempfile.mkdtemp(prefix=f"tessel-rig-{name}-"))
+        ok &= lauf(ordner) == "PASS"
+        if (ordner / "bin" / "Data").exists():
+            shutil.copytree(ordner / "bin" / "Data", ordner / "Data")
+        shutil.rmtree(ordner / "bin", ignore_errors=True)
+        print(f"  {name}: screenshot, program output and lines in {ordner}")
+    return 0 if ok else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Runs one acceptance case of the real tessel40 against the device fakes:
+#   tests/rigs/antworten/run.sh BUILD CASE      (CASE: late-restart, stray, output)
+# Prints one verdict line per (sub-)case with its figures, then the details.
+set -euo pipefail
+hier="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+if [ $# -ne 2 ]; then
+  echo "usage: $0 BUILD CASE   (CASE: late-restart, late-restart-fast, late-restart-slow, stray, output)" >&2
+  exit 2
+fi
+for p in Xvfb xdotool import; do
+  if ! command -v "$p" >/dev/null; then
+    echo "$p is missing: apt-get install xvfb xdotool imagemagick" >&2
+    exit 2
+  fi
+done
+exec python3 -B "$hier/rig.py" "$1" "$2"
