@@ -264,8 +264,10 @@ def urteil(fall, run, grf, start):
             frueh += 1
     liste = ", ".join(f"{y:.10g} x{n}" for y, n in sorted(andere.items(), key=lambda e: -e[1]))
     gut = not andere and not frueh
+    # The cable's script has no clock of its own: its first whole frame is not known.
+    vorher = frueh if erster is not None else "-"
     print(f"{fall}: {'PASS' if gut else 'FAIL'} {len(punkte)} samples, {gleich} = {f['wert']:g} "
-          f"(whole frames), others: {liste or 'none'}, before the first whole frame: {frueh}")
+          f"(whole frames), others: {liste or 'none'}, before the first whole frame: {vorher}")
     return 0 if gut else 1
 
 

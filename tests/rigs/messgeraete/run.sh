@@ -84,19 +84,21 @@ for w in $(xdotool search --onlyvisible --name '.' 2>/dev/null); do
   fi
 done
 
-# The tool bar's buttons at the window's size (729 x 500 client area, no window manager):
-# Start, Stop, zoom to all, save.
+# The tool bar's buttons, 25 pixels above the window's bottom edge (no window manager, so the
+# window is the client area): Start, Stop, zoom to all, save.
+eval "$(xdotool getwindowgeometry --shell "$fenster")"
+leiste=$((HEIGHT - 25))
 start_s="$(date +%s.%N)"
-klicken 127 475
+klicken 127 "$leiste"
 touch "$run/gestartet"
 sleep "$aufnahme_s"
-klicken 169 475
+klicken 169 "$leiste"
 sleep 0.5
-klicken 345 475
+klicken 345 "$leiste"
 sleep 0.5
 bildschirm "$fall"
 
-klicken 521 475
+klicken 521 "$leiste"
 dialog="$(timeout 10 xdotool search --sync --onlyvisible --name 'Speichern unter|Save As|Enregistrer' | head -1)" || true
 [ -n "$dialog" ] || { echo "$fall: FAIL no save dialog"; exit 1; }
 xdotool windowfocus --sync "$dialog"
