@@ -165,8 +165,8 @@ std::vector<Frame> fixture(const char* datei, int kanaele)
 
 // How a row's frames end, which decides what a reader can tell apart.
 enum class Art {
-    Fest,    // a fixed length, or a line to its end bytes whose fields are fixed: glued and cut
-             // frames can be told apart
+    Fest,    // a fixed length, or a line to its end bytes whose fields or longest length are fixed:
+             // glued and cut frames can be told apart
     Mindest, // a line to its end bytes of at least some length: a cut frame glued to the next is
              // itself a longer line; only a cut behind the frame's fields is checked glued
     Burst,   // no end bytes, at least some length: a frame is what comes in one go; glued frames
@@ -190,8 +190,9 @@ struct Reihe {
     int kabel = -1;
     bool zeilenKabel = false;
     // A read that holds a refused frame beside a good one may show neither: an answer of the
-    // wrong length is left whole (Metex), or the refused frame's open bytes may end a line where
-    // the good one's fields stand (PeakTech 2025A). Nothing else may show, and the drop is
+    // wrong length is left whole (Metex), the refused frame's open bytes may end a line where
+    // the good one's fields stand (PeakTech 2025A), or a frame cut short before its end makes
+    // one line too long with the good one (VC 9x0). Nothing else may show, and the drop is
     // counted, at the latest with the next read.
     bool ganzOderNichts = false;
     // A cut before the first word's end glued to the next line is a line of the same shape: its
@@ -231,7 +232,7 @@ const Reihe reihen[] = {
     {Scope_DMM750, "gdm.txt", 2, Art::Offen, false, 25, 0, "\x02zq#"},
     {HyTec8903, "hytec8903.txt", 2, Art::Burst, false, 16, 16, nullptr, -1, false, false, false, true, 0xfe00},
     {PCE910, "pce910.txt", 2, Art::Burst, false, 15, 16, nullptr, -1, false, false, false, true, 0x7fc0},
-    {VC9x0, "vc9x0.txt", 1, Art::Burst, false, 9, 9, nullptr, -1, false, false, false, false, 0x1fe},
+    {VC9x0, "vc9x0.txt", 1, Art::Fest, false, 9, 0, kRauschen, -1, false, true, false, false, 0, 9},
     {VC6x5Standard, "vc6x5.txt", 1, Art::Fest, false, 0, 0, "zq#\x7f\r\n"},
     {VC350alt, "vc350.txt", 2, Art::Burst, false, 11, 12, nullptr, -1, false, false, false, true, 0x782},
     {VC350neu, "vc350.txt", 2, Art::Burst, false, 11, 12, nullptr, -1, false, false, false, true, 0x782},
