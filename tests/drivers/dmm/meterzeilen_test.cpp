@@ -595,6 +595,15 @@ std::vector<Fall> faelle(const Reihe& r, const std::vector<Frame>& frames, size_
     }
     if (x.allein)
         return fs;
+    // A meter that streams while the reads cut its frames: the rest of a frame cut at the end of
+    // one read, the next frame behind it in the next read. The rest is never read on its own (from
+    // its middle it would show another reading), and the cut is counted. (A meter whose read is a
+    // request's answer drops an answer of another length whole, the next frame with it.)
+    if (r.art == Art::Fest || r.art == Art::Mindest)
+        for (qsizetype k = 1; k < x.bytes.size(); ++k)
+            fs.push_back({"split after byte " + std::to_string(k) + ", the next frame behind the rest",
+                          {vielleicht(x.bytes.left(k), x), roh(x.bytes.mid(k), true), ganz(*y)}, &x, false,
+                          !r.schnittUnsichtbar});
     if (r.felderPassen) {
         // Noise in the same burst before a frame: the frame whose fields fit, or nothing.
         fs.push_back({"noise before (one burst)", {roh(kRauschen), ganz(x)}, &x, false, true});
