@@ -242,7 +242,7 @@ bool TSerialMultimeter::RahmenDekodieren(QByteArray& Puffer, bool ZaehltSelbst, 
         for (; gezaehlt < muell; ++gezaehlt)
             Verwerfen();
     };
-    bool genommen = false;
+    bool genommen = false, letzterGenommen = false;
     const qsizetype fertig = RahmenSchneiden(*fForm, Puffer, muell, [&](QByteArrayView Rahmen) {
         muellZaehlen();
         DatenPuffer = Rahmen.toByteArray();
@@ -255,8 +255,15 @@ bool TSerialMultimeter::RahmenDekodieren(QByteArray& Puffer, bool ZaehltSelbst, 
             }
         }
         genommen = genommen || ok;
+        letzterGenommen = ok;
     }, StossZuEnde, fVorrest);
+    // A piece held at the burst's end, when nothing else came after the last frame, is a frame
+    // the burst's end cut short (a meter that streams): dropped and counted, yet the newest whole
+    // frame was taken and is what the meter shows.
+    const bool nurAngeschnitten = StossZuEnde && letzterGenommen && fertig < Puffer.size() && muell - gezaehlt == 1;
     muellZaehlen();
+    if (nurAngeschnitten)
+        fNeuesterVerworfen.store(false);
     Puffer.remove(0, fertig);
     fVorrest = StossZuEnde ? Puffer.size() : std::max<qsizetype>(0, fVorrest - fertig);
     if (StossZuEnde)

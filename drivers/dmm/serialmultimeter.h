@@ -56,7 +56,8 @@ public:
     // Frames the decoder refused (length, a value text that is no number) and noise dropped.
     int32_t Verworfen() const { return fVerworfen.load(); }
     // What came last was refused: what the meter shows now is not known, whatever the values
-    // still say until the stale time clears them.
+    // still say until the stale time clears them. (A frame the burst's end cut short behind a
+    // taken one is counted but leaves the taken one the newest.)
     bool NeuesterVerworfen() const { return fNeuesterVerworfen.load(); }
     // A polling meter's read failed: the driver's next step hands the port to its recovery.
     std::atomic<bool> PortFehler{false};

@@ -42,7 +42,8 @@ TEST(VC9x0Kabel, FramesNeedTheLineFeedBeforeThemAndTheirLength)
 // into reads at any phase: the rest of a frame cut at one read's end, whole frames and the start
 // of the next come in one read. After each read the meter shows the newest frame whose fields all
 // came in that read from its start, or what it showed before; never a reading that the bytes of
-// two frames make. Every frame cut before its fields ended is counted.
+// two frames make. Every frame cut before its fields ended is counted, but a cut one behind the
+// frame that shows does not mark what shows as refused (the logger takes it).
 TEST(VC9x0Seriell, AStreamCutIntoReadsAtEveryPhaseShowsOnlyWholeFrames)
 {
     const struct {
@@ -75,8 +76,13 @@ TEST(VC9x0Seriell, AStreamCutIntoReadsAtEveryPhaseShowsOnlyWholeFrames)
             const qsizetype b = std::min(strom.size(), a + w);
             zm.liest(strom.mid(a, b - a));
             // The newest frame that begins in this read with its 9 field bytes in it.
-            for (qsizetype s = ((a + L - 1) / L) * L; s + 9 <= b; s += L)
+            bool neu = false;
+            for (qsizetype s = ((a + L - 1) / L) * L; s + 9 <= b; s += L) {
                 soll = werte[size_t(s / L)];
+                neu = true;
+            }
+            // The start of a frame behind it, cut by the read's end, is no refusal of what shows.
+            EXPECT_TRUE(!neu || !zm.m->NeuesterVerworfen()) << "after byte " << b;
             if (b < strom.size() && b % L != 0 && b % L < 9)
                 ++geschnitten;
             if (!soll) {
