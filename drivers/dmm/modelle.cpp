@@ -51,8 +51,9 @@ constexpr TRahmenForm ut70dForm{.Art = A::Stoss, .Laenge = 12, .Pruefen = &rf::U
 // longer than that is a frame cut short with the next one glued behind it (the fields hold no
 // byte that could tell, every function and range code has a unit): dropped and counted whole,
 // never read from its last bytes. The protocol names no end, so a burst's last piece of 9 bytes
-// or more is its frame.
-constexpr TRahmenForm vc9x0Form{.Art = A::Zeile, .Laenge = 9, .MaxLaenge = 13, .Ende = "\r\n", .EndeOffen = true};
+// or more is its frame. Within those bounds a piece glued before a frame still makes a line of a
+// possible length: the meter's own length, learnt from its lines, tells it.
+constexpr TRahmenForm vc9x0Form{.Art = A::Zeile, .Laenge = 9, .MaxLaenge = 13, .Ende = "\r\n", .EndeOffen = true, .EineLaenge = true};
 // The first number of a line.
 constexpr TRahmenForm h82xxxForm{.Art = A::Zeile, .Laenge = 2, .Pruefen = &rf::EineZahl};
 constexpr TRahmenForm vc8x0Form{.Laenge = 14, .Pruefen = &rf::VC8x0Ende};

@@ -46,6 +46,9 @@ struct TRahmenForm {
     int16_t Anfang = -1;        // the first byte; -1: any (Start: the start byte)
     int16_t Vorsatz = -1;       // Fest: a lead-in byte a meter may put before a frame: neither frame nor noise
     bool EndeOffen = false;     // Zeile: the end bytes are the meter's habit, not the protocol's
+    bool EineLaenge = false;    // Zeile: a fixed layout, every line of one meter is as long as the next;
+                                // once a length has clearly been the meter's, a line of another
+                                // length is a cut one (a piece glued before a frame), dropped and counted
     bool Ganz = false;          // Fest: a burst is a request's answer, whole frames only; any other length
                                 // is dropped and counted whole
     bool (*Pruefen)(QByteArrayView Rahmen) = nullptr; // the protocol's own fields; nullptr: none

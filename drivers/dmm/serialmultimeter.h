@@ -10,6 +10,7 @@
 #include "drivers/dmm/multimeter.h"
 
 #include <QByteArray>
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -148,6 +149,11 @@ private:
     uint32_t fFrameMs = 200; // the frame timer's protocol value
     bool fPollt = false;
     const TRahmenForm* fForm = nullptr;
+    // Lines of a fixed-layout meter taken, by length: the most frequent one is the meter's.
+    std::array<uint8_t, 32> fLaengen{};
+    uint8_t fFremdeInFolge = 0; // lines of another length in a row: five, and the length is learnt again
+    bool LaengeFremd(qsizetype n) const;
+    void LaengeGesehen(qsizetype n);
     std::atomic<int32_t> fVerworfen{0};
     std::atomic<bool> fNeuesterVerworfen{false};
 };

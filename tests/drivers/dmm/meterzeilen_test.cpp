@@ -671,17 +671,28 @@ void pruefeReihen(std::span<const Reihe> rs, std::initializer_list<Faelle> erzeu
         ASSERT_FALSE(frames.empty());
         if (r.zeilenKabel) // the cable cuts at the first CR LF: a frame with one inside is two lines there
             std::erase_if(frames, [](const Frame& f) { return f.bytes.indexOf("\r\n") < f.bytes.size() - 2; });
+        const auto neuerMeter = [&]() -> std::unique_ptr<Messgeraet> {
+            if (r.kabel >= 0)
+                return std::make_unique<KabelZeilenMeter>(hidmulti::TModell(r.kabel), r.zeilenKabel);
+            return std::make_unique<ZeilenMeter>(r.modell, pty);
+        };
         std::unique_ptr<Messgeraet> zm;
-        if (r.kabel >= 0)
-            zm = std::make_unique<KabelZeilenMeter>(hidmulti::TModell(r.kabel), r.zeilenKabel);
-        else
-            zm = std::make_unique<ZeilenMeter>(r.modell, pty);
-        ASSERT_EQ(zm->kanaele(), r.kanaele) << modellName(r);
-        Lauf lauf(r, *zm, uhr.clock);
-        for (size_t i = 0; i < frames.size(); ++i)
+        std::optional<Lauf> lauf;
+        for (size_t i = 0; i < frames.size(); ++i) {
+            // A frame read on its own only is another meter's (a meter of a fixed layout sends
+            // one length): it meets a meter that has not learnt the row's usual frames, and the
+            // frames after it meet one that has not learnt it.
+            if (!zm || frames[i].allein || (i > 0 && frames[i - 1].allein)) {
+                lauf.reset();
+                zm.reset(); // one meter on the line at a time
+                zm = neuerMeter();
+                ASSERT_EQ(zm->kanaele(), r.kanaele) << modellName(r);
+                lauf.emplace(r, *zm, uhr.clock);
+            }
             for (Faelle f : erzeuger)
                 for (const Fall& fall : f(r, frames, i))
-                    lauf.pruefe(fall);
+                    lauf->pruefe(fall);
+        }
     }
 }
 

@@ -96,4 +96,37 @@ TEST(VC9x0Seriell, AStreamCutIntoReadsAtEveryPhaseShowsOnlyWholeFrames)
     }
 }
 
+// A meter that sends 11-byte lines (9 field bytes and CR LF): a piece of one or two bytes glued
+// before a line makes a line of 12 or 13 bytes, a length the protocol allows. Once the meter's own
+// length is known from its lines, such a line is refused and counted, whatever its fields read;
+// a meter that really sends another length now is read again after a few of its lines.
+TEST(VC9x0Seriell, APieceGluedBeforeALineIsRefusedOnceTheMetersLengthIsKnown)
+{
+    const QByteArray elf = hex("01 02 03 04 05 01 03 00 00 0D 0A");      // 1234.5 mV
+    const QByteArray anders = hex("05 04 03 02 01 01 03 00 00 0D 0A");   // 5432.1 mV
+    serialkit::ComPortSandbox box;
+    serialkit::PtyDevice& pty = box.attach(4);
+    platform::ScopedFakeClock uhr;
+    PtyMeter zm(VC9x0, pty);
+    for (int i = 0; i < 3; ++i)
+        zm.liest(elf);
+    ASSERT_NEAR(double(zm.m->GetMesswert(1)), 1.2345, 1e-9);
+    for (int k = 1; k <= 2; ++k) {
+        SCOPED_TRACE("piece of " + std::to_string(k));
+        const int32_t vorher = zm.m->Verworfen();
+        zm.liest(anders.left(k) + elf);
+        EXPECT_NEAR(double(zm.m->GetMesswert(1)), 1.2345, 1e-9);
+        EXPECT_EQ(zm.m->Verworfen(), vorher + 1);
+        zm.liest(anders); // the next whole line reads
+        EXPECT_NEAR(double(zm.m->GetMesswert(1)), 5.4321, 1e-9);
+        zm.liest(elf);
+    }
+    // Another meter on the line, of 12-byte lines: after a few of them it is read.
+    const QByteArray zwoelf = hex("05 04 03 02 01 01 03 00 00 30 0D 0A");
+    for (int i = 0; i < 8; ++i)
+        zm.liest(zwoelf);
+    EXPECT_NEAR(double(zm.m->GetMesswert(1)), 5.4321, 1e-9);
+    EXPECT_TRUE(zm.m->Ready.load());
+}
+
 } // namespace
