@@ -45,9 +45,15 @@ constexpr TRahmenForm h8851Form{.Art = A::Stoss, .Laenge = 9, .Pruefen = &rf::Hy
 constexpr TRahmenForm h8856Form{.Art = A::Stoss, .Laenge = 23, .Pruefen = &rf::HyTec8856};
 constexpr TRahmenForm sartoriusForm{.Art = A::Stoss, .Laenge = 13, .Pruefen = &rf::Sartorius};
 constexpr TRahmenForm pce910Form{.Art = A::Stoss, .Laenge = 16, .Pruefen = &rf::PCE910};
-constexpr TRahmenForm vc9x0Form{.Art = A::Stoss, .Laenge = 9};
 constexpr TRahmenForm ut70bForm{.Art = A::Stoss, .Laenge = 12, .Pruefen = &rf::UT70B};
 constexpr TRahmenForm ut70dForm{.Art = A::Stoss, .Laenge = 12, .Pruefen = &rf::UT70D};
+// VC 920/940/960: the decoder reads 9 bytes; the meter sends 11 and ends them with CR LF. A line
+// longer than that is a frame cut short with the next one glued behind it (the fields hold no
+// byte that could tell, every function and range code has a unit): dropped and counted whole,
+// never read from its last bytes. The protocol names no end, so a burst's last piece of 9 bytes
+// or more is its frame. Within those bounds a piece glued before a frame still makes a line of a
+// possible length: the meter's own length, learnt from its lines, tells it.
+constexpr TRahmenForm vc9x0Form{.Art = A::Zeile, .Laenge = 9, .MaxLaenge = 13, .Ende = "\r\n", .EndeOffen = true, .EineLaenge = true};
 // The first number of a line.
 constexpr TRahmenForm h82xxxForm{.Art = A::Zeile, .Laenge = 2, .Pruefen = &rf::EineZahl};
 constexpr TRahmenForm vc8x0Form{.Laenge = 14, .Pruefen = &rf::VC8x0Ende};

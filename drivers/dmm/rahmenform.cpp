@@ -45,6 +45,17 @@ qsizetype ZeilenEnde(const TRahmenForm& Form, QByteArrayView Puffer, qsizetype i
     return Puffer.sliced(i).startsWith(ende) ? ende.size() : 0;
 }
 
+qsizetype EndeAngefangen(const TRahmenForm& Form, QByteArrayView Zeile)
+{
+    if (!Form.Ende)
+        return 0;
+    const QByteArrayView ende(Form.Ende);
+    for (qsizetype k = std::min(ende.size() - 1, Zeile.size()); k > 0; --k)
+        if (Zeile.endsWith(ende.first(k)))
+            return k;
+    return 0;
+}
+
 namespace rahmenfeld {
 
 bool Zeichen0bis6(QByteArrayView R)

@@ -16,7 +16,8 @@
 //   caller forgets the tail when the next burst comes after a pause longer than a frame time:
 //   that burst's first line is a new one.) A meter whose
 //   protocol names no end (`EndeOffen`) may send its frame without one: a tail of a frame's
-//   length whose fields pass is then its frame.
+//   length whose fields pass is then its frame, unless the burst has no end at all and a cut
+//   line's tail is held: then it is that line going on.
 // - Bursts: a meter whose protocol fixes no end (its line end, if any, is one of its open bytes)
 //   sends a frame in one go; what came when the burst is over (the frame timer's tick) is the
 //   frame, at least the shortest length, else dropped and counted. Bytes of a burst never wait
@@ -45,6 +46,9 @@ struct TRahmenForm {
     int16_t Anfang = -1;        // the first byte; -1: any (Start: the start byte)
     int16_t Vorsatz = -1;       // Fest: a lead-in byte a meter may put before a frame: neither frame nor noise
     bool EndeOffen = false;     // Zeile: the end bytes are the meter's habit, not the protocol's
+    bool EineLaenge = false;    // Zeile: a fixed layout, every line of one meter is as long as the next;
+                                // once a length has clearly been the meter's, a line of another
+                                // length is a cut one (a piece glued before a frame), dropped and counted
     bool Ganz = false;          // Fest: a burst is a request's answer, whole frames only; any other length
                                 // is dropped and counted whole
     bool (*Pruefen)(QByteArrayView Rahmen) = nullptr; // the protocol's own fields; nullptr: none
@@ -74,6 +78,8 @@ bool RahmenPasst(const TRahmenForm& Form, QByteArrayView Puffer, qsizetype p);
 bool ZeilePasst(const TRahmenForm& Form, QByteArrayView Zeile);
 // How many end bytes of a line shape stand at position i (0: none).
 qsizetype ZeilenEnde(const TRahmenForm& Form, QByteArrayView Puffer, qsizetype i);
+// How many of the first end bytes of a line shape (fewer than all) stand at the end of Zeile.
+qsizetype EndeAngefangen(const TRahmenForm& Form, QByteArrayView Zeile);
 
 // Field tests the rows use.
 namespace rahmenfeld {
@@ -131,7 +137,13 @@ qsizetype Zeilen(const TRahmenForm& Form, QByteArrayView Puffer, int& Muell, F& 
     const qsizetype n = Puffer.size();
     Vorrest = std::clamp<qsizetype>(Vorrest, 0, n);
     qsizetype p = 0; // where the current line begins
-    for (qsizetype i = 0; i < n;) {
+    // Held first bytes of an end that this burst does not complete end the line before (its
+    // open bytes, or a cut line's): no part of this burst's first line.
+    if (Vorrest > 0 && EndeAngefangen(Form, Puffer.first(Vorrest)) == Vorrest && ZeilenEnde(Form, Puffer, 0) == 0) {
+        p = Vorrest;
+        Vorrest = 0;
+    }
+    for (qsizetype i = p; i < n;) {
         const qsizetype el = ZeilenEnde(Form, Puffer, i);
         if (el == 0) {
             ++i;
@@ -166,9 +178,13 @@ qsizetype Zeilen(const TRahmenForm& Form, QByteArrayView Puffer, int& Muell, F& 
         const QByteArrayView rest = Puffer.sliced(a);
         if (rest.isEmpty())
             return n;
-        if (Form.EndeOffen && ZeilePasst(Form, rest)) {
+        // Behind a piece still held, a tail without an end goes on with that piece's line: read
+        // from there it is a frame's middle, never a frame of its own.
+        if (Form.EndeOffen && a == p && ZeilePasst(Form, rest)) {
             Rahmen(rest);
-            return n;
+            // An end split by the pause: its first bytes are held, so its rest in the next burst
+            // is known as the end of this line, not glued to the line after it.
+            return n - EndeAngefangen(Form, rest);
         }
         ++Muell;
         return rest.size() > Form.Laengste() ? n : a;

@@ -44,6 +44,8 @@ void TSerialMultimeter::ZeileAnwenden(const TProtokollZeile& Zeile)
     if (Zeile.Kanaele == 0)
         return;
     fForm = Zeile.Form.Leer() ? nullptr : &Zeile.Form;
+    fLaengen.fill(0);
+    fFremdeInFolge = 0;
     Comm->SetBaudRate(Zeile.Baud);
     Comm->SetDatabits(Zeile.Datenbits);
     Comm->SetStopbits(Zeile.Stoppbits);
@@ -242,11 +244,25 @@ bool TSerialMultimeter::RahmenDekodieren(QByteArray& Puffer, bool ZaehltSelbst, 
         for (; gezaehlt < muell; ++gezaehlt)
             Verwerfen();
     };
-    bool genommen = false;
+    bool genommen = false, letzterGenommen = false;
     const qsizetype fertig = RahmenSchneiden(*fForm, Puffer, muell, [&](QByteArrayView Rahmen) {
         muellZaehlen();
+        // Only a line with its end is measured: a burst's tail read as its frame is shorter by
+        // design, and a piece glued before a frame always ends with that frame's end.
+        const bool mitEnde = fForm->EineLaenge && fForm->Ende && Rahmen.endsWith(QByteArrayView(fForm->Ende));
+        if (mitEnde && LaengeFremd(Rahmen.size())) {
+            Verwerfen();
+            letzterGenommen = false;
+            if (++fFremdeInFolge >= 5) {
+                fLaengen.fill(0); // not glued pieces: the meter sends lines of another length now
+                fFremdeInFolge = 0;
+            }
+            return;
+        }
         DatenPuffer = Rahmen.toByteArray();
         const bool ok = CreateMesswert();
+        if (ok && mitEnde)
+            LaengeGesehen(Rahmen.size());
         if (!ZaehltSelbst) {
             if (ok) {
                 Genommen();
@@ -255,13 +271,40 @@ bool TSerialMultimeter::RahmenDekodieren(QByteArray& Puffer, bool ZaehltSelbst, 
             }
         }
         genommen = genommen || ok;
+        letzterGenommen = ok;
     }, StossZuEnde, fVorrest);
+    // A piece held at the burst's end, when nothing else came after the last frame, is a frame
+    // the burst's end cut short (a meter that streams): dropped and counted, yet the newest whole
+    // frame was taken and is what the meter shows.
+    const bool nurAngeschnitten = StossZuEnde && letzterGenommen && fertig < Puffer.size() && muell - gezaehlt == 1;
     muellZaehlen();
+    if (nurAngeschnitten)
+        fNeuesterVerworfen.store(false);
     Puffer.remove(0, fertig);
     fVorrest = StossZuEnde ? Puffer.size() : std::max<qsizetype>(0, fVorrest - fertig);
     if (StossZuEnde)
         fVorrestMs = platform::tickCount64();
     return genommen;
+}
+
+// A length is the meter's once it came three times and most often; a glued line is rarer than
+// the whole ones around it, so it never becomes the meter's length. Until then every length the
+// shape allows is read (the first lines of a meter cannot be told apart).
+bool TSerialMultimeter::LaengeFremd(qsizetype n) const
+{
+    const auto meiste = std::max_element(fLaengen.begin(), fLaengen.end());
+    return *meiste >= 3 && n != meiste - fLaengen.begin();
+}
+
+void TSerialMultimeter::LaengeGesehen(qsizetype n)
+{
+    if (n >= qsizetype(fLaengen.size()))
+        return;
+    if (fLaengen[size_t(n)] == 255)
+        for (auto& z : fLaengen)
+            z /= 2; // the counts stay comparable, a meter that changed is learnt again
+    ++fLaengen[size_t(n)];
+    fFremdeInFolge = 0;
 }
 
 bool TSerialMultimeter::StilleZaehlen(int32_t Ticks)

@@ -10,6 +10,7 @@
 #include "drivers/dmm/multimeter.h"
 
 #include <QByteArray>
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -56,7 +57,8 @@ public:
     // Frames the decoder refused (length, a value text that is no number) and noise dropped.
     int32_t Verworfen() const { return fVerworfen.load(); }
     // What came last was refused: what the meter shows now is not known, whatever the values
-    // still say until the stale time clears them.
+    // still say until the stale time clears them. (A frame the burst's end cut short behind a
+    // taken one is counted but leaves the taken one the newest.)
     bool NeuesterVerworfen() const { return fNeuesterVerworfen.load(); }
     // A polling meter's read failed: the driver's next step hands the port to its recovery.
     std::atomic<bool> PortFehler{false};
@@ -147,6 +149,11 @@ private:
     uint32_t fFrameMs = 200; // the frame timer's protocol value
     bool fPollt = false;
     const TRahmenForm* fForm = nullptr;
+    // Lines of a fixed-layout meter taken, by length: the most frequent one is the meter's.
+    std::array<uint8_t, 32> fLaengen{};
+    uint8_t fFremdeInFolge = 0; // lines of another length in a row: five, and the length is learnt again
+    bool LaengeFremd(qsizetype n) const;
+    void LaengeGesehen(qsizetype n);
     std::atomic<int32_t> fVerworfen{0};
     std::atomic<bool> fNeuesterVerworfen{false};
 };

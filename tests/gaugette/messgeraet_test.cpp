@@ -8,6 +8,7 @@
 #include "tests/support/serialkit.h"
 
 #include <QApplication>
+#include <cmath>
 #include <gtest/gtest.h>
 
 using namespace logger;
@@ -144,6 +145,63 @@ TEST(LoggerMeter, NothingIsLoggedBeforeAMetersFirstShownFrame)
     EXPECT_NEAR(g.KurvenListe[0].back().y, 12.345, 1e-9);
     m.TimerStoppen();
     m.setAnschluss(0);
+}
+
+// A VC 940 that streams its 13-byte frames (11 bytes and CR LF) faster than the frame timer's
+// bursts: each burst holds the rest of a frame cut by the last one, whole frames and the start of
+// the next. Every sample is the newest whole frame's reading: never one the bytes of two frames
+// make, and no gap for the frame cut at the burst's end.
+TEST(LoggerMeter, AStreamingVc940LogsEachBurstsNewestWholeFrame)
+{
+    platform::ScopedFakeClock uhr;
+    serialkit::ComPortSandbox box;
+    serialkit::PtyDevice& pty = box.attach(4);
+    const struct {
+        QByteArray bytes;
+        double wert;
+    } frames[] = {
+        {QByteArray::fromHex("0102030405010300003030 0D0A"), 1.2345},
+        {QByteArray::fromHex("3536373839323430300D30 0D0A"), 5678},
+        {QByteArray::fromHex("0908070605000802040000 0D0A"), -0.098765},
+        {QByteArray::fromHex("F4F3F2F1F9B38CFFFBFFFF 0D0A"), 43219},
+    };
+    constexpr qsizetype L = 13;
+    for (qsizetype w : {17, 20, 23, 30}) {
+        SCOPED_TRACE("bursts of " + std::to_string(w) + " bytes");
+        TYTGraf g;
+        g.Hardware = std::make_unique<TDMMInterface>();
+        auto& d = static_cast<TDMMInterface&>(*g.Hardware);
+        d.SetModell(d.FindeModell(QStringLiteral("VC 940")));
+        TSerialMultimeter& m = *d.Multimeter();
+        meterVonHand(m, pty, 4);
+        g.SetTimeBase(1);
+        g.Start();
+        QByteArray strom;
+        for (int i = 0; i < 40; ++i)
+            strom += frames[i % 4].bytes;
+        std::vector<double> soll;
+        double neuester = 0;
+        for (qsizetype a = 0, n = 0; a + w <= strom.size(); a += w, ++n) {
+            // The bursts follow each other within a frame time; ten make a logger tick.
+            uhr.clock.advanceMs(100);
+            ASSERT_TRUE(meterSendet(m, pty, strom.mid(a, w)));
+            m.CommRXChar(m.Comm->InQueLen());
+            m.OnFrameTimer();
+            for (qsizetype s = ((a + L - 1) / L) * L; s + 9 <= a + w; s += L)
+                neuester = frames[(s / L) % 4].wert;
+            if (n % 10 == 9) {
+                g.TimerTick();
+                soll.push_back(neuester);
+            }
+        }
+        g.Stop();
+        const auto& L0 = g.KurvenListe[0];
+        ASSERT_EQ(L0.size(), soll.size());
+        for (size_t k = 0; k < soll.size(); ++k)
+            EXPECT_NEAR(L0[k].y, soll[k], 1e-9 * std::max(1.0, std::abs(soll[k]))) << "sample " << k;
+        m.TimerStoppen();
+        m.setAnschluss(0);
+    }
 }
 
 } // namespace

@@ -165,8 +165,8 @@ std::vector<Frame> fixture(const char* datei, int kanaele)
 
 // How a row's frames end, which decides what a reader can tell apart.
 enum class Art {
-    Fest,    // a fixed length, or a line to its end bytes whose fields are fixed: glued and cut
-             // frames can be told apart
+    Fest,    // a fixed length, or a line to its end bytes whose fields or longest length are fixed:
+             // glued and cut frames can be told apart
     Mindest, // a line to its end bytes of at least some length: a cut frame glued to the next is
              // itself a longer line; only a cut behind the frame's fields is checked glued
     Burst,   // no end bytes, at least some length: a frame is what comes in one go; glued frames
@@ -190,8 +190,9 @@ struct Reihe {
     int kabel = -1;
     bool zeilenKabel = false;
     // A read that holds a refused frame beside a good one may show neither: an answer of the
-    // wrong length is left whole (Metex), or the refused frame's open bytes may end a line where
-    // the good one's fields stand (PeakTech 2025A). Nothing else may show, and the drop is
+    // wrong length is left whole (Metex), the refused frame's open bytes may end a line where
+    // the good one's fields stand (PeakTech 2025A), or a frame cut short before its end makes
+    // one line too long with the good one (VC 9x0). Nothing else may show, and the drop is
     // counted, at the latest with the next read.
     bool ganzOderNichts = false;
     // A cut before the first word's end glued to the next line is a line of the same shape: its
@@ -231,7 +232,7 @@ const Reihe reihen[] = {
     {Scope_DMM750, "gdm.txt", 2, Art::Offen, false, 25, 0, "\x02zq#"},
     {HyTec8903, "hytec8903.txt", 2, Art::Burst, false, 16, 16, nullptr, -1, false, false, false, true, 0xfe00},
     {PCE910, "pce910.txt", 2, Art::Burst, false, 15, 16, nullptr, -1, false, false, false, true, 0x7fc0},
-    {VC9x0, "vc9x0.txt", 1, Art::Burst, false, 9, 9, nullptr, -1, false, false, false, false, 0x1fe},
+    {VC9x0, "vc9x0.txt", 1, Art::Fest, false, 9, 0, kRauschen, -1, false, true, false, false, 0, 9},
     {VC6x5Standard, "vc6x5.txt", 1, Art::Fest, false, 0, 0, "zq#\x7f\r\n"},
     {VC350alt, "vc350.txt", 2, Art::Burst, false, 11, 12, nullptr, -1, false, false, false, true, 0x782},
     {VC350neu, "vc350.txt", 2, Art::Burst, false, 11, 12, nullptr, -1, false, false, false, true, 0x782},
@@ -594,6 +595,15 @@ std::vector<Fall> faelle(const Reihe& r, const std::vector<Frame>& frames, size_
     }
     if (x.allein)
         return fs;
+    // A meter that streams while the reads cut its frames: the rest of a frame cut at the end of
+    // one read, the next frame behind it in the next read. The rest is never read on its own (from
+    // its middle it would show another reading), and the cut is counted. (A meter whose read is a
+    // request's answer drops an answer of another length whole, the next frame with it.)
+    if (r.art == Art::Fest || r.art == Art::Mindest)
+        for (qsizetype k = 1; k < x.bytes.size(); ++k)
+            fs.push_back({"split after byte " + std::to_string(k) + ", the next frame behind the rest",
+                          {vielleicht(x.bytes.left(k), x), roh(x.bytes.mid(k), true), ganz(*y)}, &x, false,
+                          !r.schnittUnsichtbar});
     if (r.felderPassen) {
         // Noise in the same burst before a frame: the frame whose fields fit, or nothing.
         fs.push_back({"noise before (one burst)", {roh(kRauschen), ganz(x)}, &x, false, true});
@@ -661,17 +671,28 @@ void pruefeReihen(std::span<const Reihe> rs, std::initializer_list<Faelle> erzeu
         ASSERT_FALSE(frames.empty());
         if (r.zeilenKabel) // the cable cuts at the first CR LF: a frame with one inside is two lines there
             std::erase_if(frames, [](const Frame& f) { return f.bytes.indexOf("\r\n") < f.bytes.size() - 2; });
+        const auto neuerMeter = [&]() -> std::unique_ptr<Messgeraet> {
+            if (r.kabel >= 0)
+                return std::make_unique<KabelZeilenMeter>(hidmulti::TModell(r.kabel), r.zeilenKabel);
+            return std::make_unique<ZeilenMeter>(r.modell, pty);
+        };
         std::unique_ptr<Messgeraet> zm;
-        if (r.kabel >= 0)
-            zm = std::make_unique<KabelZeilenMeter>(hidmulti::TModell(r.kabel), r.zeilenKabel);
-        else
-            zm = std::make_unique<ZeilenMeter>(r.modell, pty);
-        ASSERT_EQ(zm->kanaele(), r.kanaele) << modellName(r);
-        Lauf lauf(r, *zm, uhr.clock);
-        for (size_t i = 0; i < frames.size(); ++i)
+        std::optional<Lauf> lauf;
+        for (size_t i = 0; i < frames.size(); ++i) {
+            // A frame read on its own only is another meter's (a meter of a fixed layout sends
+            // one length): it meets a meter that has not learnt the row's usual frames, and the
+            // frames after it meet one that has not learnt it.
+            if (!zm || frames[i].allein || (i > 0 && frames[i - 1].allein)) {
+                lauf.reset();
+                zm.reset(); // one meter on the line at a time
+                zm = neuerMeter();
+                ASSERT_EQ(zm->kanaele(), r.kanaele) << modellName(r);
+                lauf.emplace(r, *zm, uhr.clock);
+            }
             for (Faelle f : erzeuger)
                 for (const Fall& fall : f(r, frames, i))
-                    lauf.pruefe(fall);
+                    lauf->pruefe(fall);
+        }
     }
 }
 

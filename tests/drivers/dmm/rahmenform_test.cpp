@@ -43,6 +43,10 @@ struct Zeile {
     // Blocks that follow each other with no byte of their own to find them by (their open bytes
     // may be anything): a block cut short shifts the ones after it, which no reader can tell.
     bool strom = false;
+    // The shortest frame counts its line end among the bytes the decoder reads (VC 9x0: 9 bytes
+    // in all): a frame that lost its last bytes but ends at a length the protocol allows is a
+    // frame, its end bytes read as fields, which no reader can tell.
+    bool endeGelesen = false;
 };
 
 const Zeile zeilen[] = {
@@ -67,7 +71,8 @@ const Zeile zeilen[] = {
     {HyTec8856, {"textmeter_frames.txt", Spalte::Text3, "h8856"}},
     {Scope_DMM750, {"textmeter_frames.txt", Spalte::Text3, "gdm", "", "\x02"}, false, "\x02"},
     {DT4000ZC, {"anzeige_frames.txt", Spalte::Hex1, "DT4000ZC"}},
-    {VC9x0, {"vc9x0_frames.txt", Spalte::Hex0, nullptr, "\r\n"}},
+    // The nine bytes the decoder reads, then the meter's other two and its CR LF.
+    {VC9x0, {"vc9x0_frames.txt", Spalte::Hex0, nullptr, "00\r\n"}, false, "", false, true},
     {LX1108, {"textmeter_frames.txt", Spalte::Text3, "lx"}},
     {MetexMS1280, {"anzeige_frames.txt", Spalte::Hex1, "MS1280"}},
     {VA18B, {"anzeige_frames.txt", Spalte::Hex1, "VA18B1"}, false, "\x10"},
@@ -296,6 +301,8 @@ TEST(MeterRahmen, EveryRowReadsOnlyWholeFrames)
         const QByteArray ende = endeVon(z);
         const Stand& sollY = soll[0];
         for (qsizetype k = 1; !ende.isEmpty() && k + ende.size() < y.size(); ++k) {
+            if (z.endeGelesen && k < form.Laenge && k + ende.size() >= form.Laenge)
+                continue;
             const QByteArray schnitt = y.left(k) + (*z.schluss ? QByteArray() : ende);
             SCOPED_TRACE("cut to " + std::to_string(k) + " after a whole frame: " + schnitt.toHex().toStdString());
             zm.allein(x);

@@ -1,8 +1,14 @@
 #include "drivers/dmm/vc9x0.h"
 
+#include "drivers/dmm/modelle.h"
+#include "platform/clock.h"
 #include "tests/drivers/dmm/hid_testhelper.h"
+#include "tests/drivers/dmm/meter_testhelper.h"
+#include "tests/support/serialkit.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace {
 
@@ -30,6 +36,97 @@ TEST(VC9x0Kabel, FramesNeedTheLineFeedBeforeThemAndTheirLength)
     k.tick(statusBerichte("xy\r\x8A" + kVC9x0Frame + "\r"));
     EXPECT_EQ(k.m.Verworfen(), 3);
     EXPECT_EQ(k.m.TimeOut, 20);
+}
+
+// A VC 940 streams its 13-byte frames (11 bytes and CR LF) while the frame timer cuts the line
+// into reads at any phase: the rest of a frame cut at one read's end, whole frames and the start
+// of the next come in one read. After each read the meter shows the newest frame whose fields all
+// came in that read from its start, or what it showed before; never a reading that the bytes of
+// two frames make. Every frame cut before its fields ended is counted, but a cut one behind the
+// frame that shows does not mark what shows as refused (the logger takes it).
+TEST(VC9x0Seriell, AStreamCutIntoReadsAtEveryPhaseShowsOnlyWholeFrames)
+{
+    const struct {
+        QByteArray bytes;
+        double wert;
+    } frames[] = {
+        {hex("01 02 03 04 05 01 03 0D 00 30 30 0D 0A"), 1.2345},    // 1234.5 mV, open byte 7 a CR
+        {hex("35 36 37 38 39 32 34 0A 30 0D 30 0D 0A"), 5678},      // 5.678 kOhm, open bytes LF and CR
+        {hex("09 08 07 06 05 00 08 02 04 00 00 0D 0A"), -0.098765}, // -98.765 mA, zero bytes
+        {hex("F4 F3 F2 F1 F9 B3 8C FF FB FF FF 0D 0A"), 43219},     // 43.219 kHz, open bits set
+    };
+    constexpr qsizetype L = 13;
+    QByteArray strom;
+    std::vector<double> werte;
+    for (int runde = 0; runde < 3; ++runde)
+        for (const auto& f : frames) {
+            ASSERT_EQ(f.bytes.size(), L);
+            strom += f.bytes;
+            werte.push_back(f.wert);
+        }
+    serialkit::ComPortSandbox box;
+    serialkit::PtyDevice& pty = box.attach(4);
+    platform::ScopedFakeClock uhr; // the reads follow each other within a frame time
+    for (qsizetype w = 1; w <= 3 * L; ++w) {
+        SCOPED_TRACE("reads of " + std::to_string(w) + " bytes");
+        PtyMeter zm(VC9x0, pty);
+        std::optional<double> soll;
+        int geschnitten = 0;
+        for (qsizetype a = 0; a < strom.size(); a += w) {
+            const qsizetype b = std::min(strom.size(), a + w);
+            zm.liest(strom.mid(a, b - a));
+            // The newest frame that begins in this read with its 9 field bytes in it.
+            bool neu = false;
+            for (qsizetype s = ((a + L - 1) / L) * L; s + 9 <= b; s += L) {
+                soll = werte[size_t(s / L)];
+                neu = true;
+            }
+            // The start of a frame behind it, cut by the read's end, is no refusal of what shows.
+            EXPECT_TRUE(!neu || !zm.m->NeuesterVerworfen()) << "after byte " << b;
+            if (b < strom.size() && b % L != 0 && b % L < 9)
+                ++geschnitten;
+            if (!soll) {
+                EXPECT_FALSE(zm.m->Ready.load()) << "after byte " << b << ": " << double(zm.m->GetMesswert(1));
+                continue;
+            }
+            EXPECT_TRUE(zm.m->Ready.load()) << "after byte " << b;
+            EXPECT_NEAR(double(zm.m->GetMesswert(1)), *soll, 1e-9 * std::max(1.0, std::abs(*soll))) << "after byte " << b;
+        }
+        EXPECT_GE(zm.m->Verworfen(), geschnitten);
+    }
+}
+
+// A meter that sends 11-byte lines (9 field bytes and CR LF): a piece of one or two bytes glued
+// before a line makes a line of 12 or 13 bytes, a length the protocol allows. Once the meter's own
+// length is known from its lines, such a line is refused and counted, whatever its fields read;
+// a meter that really sends another length now is read again after a few of its lines.
+TEST(VC9x0Seriell, APieceGluedBeforeALineIsRefusedOnceTheMetersLengthIsKnown)
+{
+    const QByteArray elf = hex("01 02 03 04 05 01 03 00 00 0D 0A");      // 1234.5 mV
+    const QByteArray anders = hex("05 04 03 02 01 01 03 00 00 0D 0A");   // 5432.1 mV
+    serialkit::ComPortSandbox box;
+    serialkit::PtyDevice& pty = box.attach(4);
+    platform::ScopedFakeClock uhr;
+    PtyMeter zm(VC9x0, pty);
+    for (int i = 0; i < 3; ++i)
+        zm.liest(elf);
+    ASSERT_NEAR(double(zm.m->GetMesswert(1)), 1.2345, 1e-9);
+    for (int k = 1; k <= 2; ++k) {
+        SCOPED_TRACE("piece of " + std::to_string(k));
+        const int32_t vorher = zm.m->Verworfen();
+        zm.liest(anders.left(k) + elf);
+        EXPECT_NEAR(double(zm.m->GetMesswert(1)), 1.2345, 1e-9);
+        EXPECT_EQ(zm.m->Verworfen(), vorher + 1);
+        zm.liest(anders); // the next whole line reads
+        EXPECT_NEAR(double(zm.m->GetMesswert(1)), 5.4321, 1e-9);
+        zm.liest(elf);
+    }
+    // Another meter on the line, of 12-byte lines: after a few of them it is read.
+    const QByteArray zwoelf = hex("05 04 03 02 01 01 03 00 00 30 0D 0A");
+    for (int i = 0; i < 8; ++i)
+        zm.liest(zwoelf);
+    EXPECT_NEAR(double(zm.m->GetMesswert(1)), 5.4321, 1e-9);
+    EXPECT_TRUE(zm.m->Ready.load());
 }
 
 } // namespace
