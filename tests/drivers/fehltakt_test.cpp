@@ -1,0 +1,300 @@
+// A vendor call that fails is tried again at the frame's pace, whatever the driver: stepped as a
+// run steps it, once a millisecond of a test clock, a driver whose library fails asks it no more
+// often than while the library serves it, and in no more steps than the frame's pause allows.
+// One row per driver class: how to build it, what makes its stand-in fail, which entry is counted.
+
+#include "drivers/daq/delib.h"
+#include "drivers/daq/etdl.h"
+#include "drivers/daq/labjacku12.h"
+#include "drivers/daq/labjackud.h"
+#include "drivers/daq/meids.h"
+#include "drivers/daq/meilhaus.h"
+#include "drivers/daq/me8254.h"
+#include "drivers/daq/meport.h"
+#include "drivers/daq/openlayers.h"
+#include "drivers/daq/pmd1008.h"
+#include "drivers/daq/qlib32.h"
+#include "drivers/daq/quancomusb.h"
+#include "drivers/daq/cbw32.h"
+#include "drivers/daq/ulfunktion.h"
+#include "drivers/modules/relvo9.h"
+#include "drivers/usb/ch341.h"
+#include "drivers/usb/cp2110.h"
+#include "drivers/usb/iowarrior.h"
+#include "drivers/usb/velleman.h"
+#include "hardware/iointerface.h"
+#include "hardware/treiberklassen.h"
+#include "platform/vendorlib.h"
+#include "tests/drivers/usb/usb_testhelper.h"
+#include "tests/support/schreitendeuhr.h"
+#include "tests/support/standin.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+
+using standin::hub;
+
+namespace {
+
+// Binds a family's library (or libraries) to a stand-in; an empty path unbinds it again.
+using Binden = void (*)(const QString& pfad);
+template <platform::VendorLibrary& (*Bibliothek)()>
+void binde(const QString& pfad)
+{
+    Bibliothek().unload();
+    Bibliothek().setPath(pfad);
+}
+void meBinden(const QString& pfad)
+{
+    for (int b = 0; b < meBibliothekAnzahl; ++b) {
+        MeBibliothek(TMeBibliothek(b)).unload();
+        MeBibliothek(TMeBibliothek(b)).setPath(pfad);
+    }
+    for (TMEBoardType t : {ME1400, ME4600, ME8100}) {
+        MeZaehlerBibliothek(t).unload();
+        MeZaehlerBibliothek(t).setPath(pfad);
+    }
+}
+void vellemanBinden(const QString& pfad)
+{
+    // One stand-in source builds both libraries; each class binds its own.
+    binde<K8055Bibliothek>(pfad.isEmpty() ? pfad : QStringLiteral(TESSEL_STANDIN_K8055));
+    binde<K8061Bibliothek>(pfad.isEmpty() ? pfad : QStringLiteral(TESSEL_STANDIN_K8061));
+}
+
+// Settings and the stand-in's devices before a run starts (the script is fresh).
+using Einrichten = void (*)(TIOInterface& t);
+
+void mePortAus(TIOInterface& t, char buchstabe)
+{
+    auto& p = dynamic_cast<TMEPortTreiber&>(t);
+    p.PortInt = int(QByteArray("ABCDEF").indexOf(buchstabe));
+    p.DirInt = 1;
+    p.setKonfigData();
+}
+void mePortEin(TIOInterface& t, char buchstabe)
+{
+    auto& p = dynamic_cast<TMEPortTreiber&>(t);
+    p.PortInt = int(QByteArray("ABCDEF").indexOf(buchstabe));
+    p.DirInt = 0;
+    p.setKonfigData();
+}
+void delibModul(TIOInterface& t, int32_t typ)
+{
+    hub().setResult(QStringLiteral("DapiOpenModule"), 201);
+    auto& d = dynamic_cast<TDEDITECInterface&>(t);
+    d.CardID = typ;
+    d.DevNo = 1;
+}
+void etdlGeraet(TIOInterface& t)
+{
+    auto& e = dynamic_cast<TETDLInterface&>(t);
+    e.ThePort->SetzeAdresse(QStringLiteral("10.0.0.7"));
+    e.ThePort->RequestDelay = 0;
+}
+void openLayersBoard(TIOInterface& t)
+{
+    auto& o = dynamic_cast<TOpenLayerDevice&>(t);
+    o.BasisAdresse = 1;
+    o.Board.name = "DT9816";
+}
+void idsAnalog(TIOInterface& t)
+{
+    hub().setResult(QStringLiteral("meQuerySubdeviceType.0"), ids::AI);
+    hub().setResult(QStringLiteral("meQueryNumberChannels.0"), 8);
+    usbtest::Dialog dlg(t);
+    auto* device = dlg.zeile<TComboProp>(QStringLiteral("Device"));
+    device->SetItemIndex(0);
+    device->SetItemIndex(1);
+    dlg.zeile<TComboProp>(QStringLiteral("Subdevice"))->SetItemIndex(0);
+    dlg.schliessen(true);
+}
+void ch341Eingang(TIOInterface& t) { dynamic_cast<TCH341A&>(t).FunctionType = 10; }
+void iowarrior(TIOInterface& t)
+{
+    hub().setResult(QStringLiteral("IowKitGetProductId"), 0x1500);
+    t.BasisAdresse = 1;
+}
+void ulAnalog(TIOInterface& t)
+{
+    auto& u = dynamic_cast<TULInterface&>(t);
+    u.FunctionPort->setFunctionType(ftAIn);
+    u.SetConfig();
+}
+void meZaehler(TIOInterface& t)
+{
+    auto& z = dynamic_cast<TME8254&>(t);
+    z.BoardType = ME4600;
+    z.CounterMode = cmNulldurchgang;
+    z.CounterNo = 2;
+    z.SetBasisAdresse();
+}
+void cp2110(TIOInterface& t)
+{
+    hub().setData(QStringLiteral("HidUart_GetString.0"), QByteArray("CP2110 HID USB-to-UART Bridge"));
+    hub().setResult(QStringLiteral("HidUart_GetNumDevices.count"), 1);
+    t.BasisAdresse = 1;
+}
+void velleman(TIOInterface& t)
+{
+    t.BasisAdresse = 0;
+    t.SetBasisAdresse();
+}
+
+struct Zeile {
+    const char* klasse;
+    Binden binden;
+    const char* standin;
+    const char* eintrag; // the entry counted, whose result fails it
+    long long fehler;    // its failing result
+    Einrichten einrichten = nullptr;
+    const char* schluessel = nullptr; // the scripted result that fails it, when not the entry's own
+};
+
+// clang-format off
+const Zeile zeilen[] = {
+    {"TME1000", meBinden, TESSEL_STANDIN_MEILHAUS, "me1000DOSetLong", 1, [](TIOInterface& t) { mePortAus(t, 'B'); }},
+    {"TME1400", meBinden, TESSEL_STANDIN_MEILHAUS, "me1400DOSetByte", 1, [](TIOInterface& t) { mePortAus(t, 'B'); }},
+    {"TME8100", meBinden, TESSEL_STANDIN_MEILHAUS, "me8100DOSetWord", 1, [](TIOInterface& t) { mePortAus(t, 'A'); }},
+    {"TME8100", meBinden, TESSEL_STANDIN_MEILHAUS, "me8100DIGetWord", 1, [](TIOInterface& t) { mePortEin(t, 'A'); }},
+    {"TME4600", meBinden, TESSEL_STANDIN_MEILHAUS, "me4000AISingle", 0, nullptr, "karten"},
+    {"TME8254", meBinden, TESSEL_STANDIN_MEILHAUS, "me4000CntRead", 3, meZaehler},
+    {"TME630", meBinden, TESSEL_STANDIN_MEILHAUS, "_me630DIGetTTLByte", 0, nullptr, "karten"},
+    {"TME94", meBinden, TESSEL_STANDIN_MEILHAUS, "me94DIGetByte", 0, nullptr, "karten"},
+    {"TME95", meBinden, TESSEL_STANDIN_MEILHAUS, "me95DIGetByte", 0, nullptr, "karten"},
+    {"TME96", meBinden, TESSEL_STANDIN_MEILHAUS, "me96DIGetByte", 0, nullptr, "karten"},
+    {"TPMD1008", binde<Cbw32Bibliothek>, TESSEL_STANDIN_CBW, "cbAIn", 30},
+    {"TPMD1208LS", binde<Cbw32Bibliothek>, TESSEL_STANDIN_CBW, "cbAIn", 1006, nullptr, "abgezogen.0"},
+    {"TPMD1208FS", binde<Cbw32Bibliothek>, TESSEL_STANDIN_CBW, "cbAIn", 1006, nullptr, "abgezogen.0"},
+    {"TPMD1408FS", binde<Cbw32Bibliothek>, TESSEL_STANDIN_CBW, "cbAIn", 1006, nullptr, "abgezogen.0"},
+    {"TPMD1608", binde<Cbw32Bibliothek>, TESSEL_STANDIN_CBW, "cbAIn", 1006, nullptr, "abgezogen.0"},
+    {"TPMD1024", binde<Cbw32Bibliothek>, TESSEL_STANDIN_CBW, "cbDIn", 1006, nullptr, "abgezogen.0"},
+    {"TPMD_Temp", binde<Cbw32Bibliothek>, TESSEL_STANDIN_CBW, "cbTIn", 1006, nullptr, "abgezogen.0"},
+    {"TPMD_RL5201", binde<Cbw32Bibliothek>, TESSEL_STANDIN_CBW, "cbTIn", 1006, nullptr, "abgezogen.0"},
+    {"TPMD_RL5203", binde<Cbw32Bibliothek>, TESSEL_STANDIN_CBW, "cbTIn", 1006, nullptr, "abgezogen.0"},
+    {"TPMD_RLTempAI", binde<Cbw32Bibliothek>, TESSEL_STANDIN_CBW, "cbVIn", 1006, nullptr, "abgezogen.0"},
+    {"TPMD_31xx", binde<Cbw32Bibliothek>, TESSEL_STANDIN_CBW, "cbAOut", 1006, nullptr, "abgezogen.0"},
+    {"TULInterface", binde<Cbw32Bibliothek>, TESSEL_STANDIN_CBW, "cbAIn", 1006, ulAnalog, "abgezogen.0"},
+    {"TDEDITEC_ReadDI", binde<DelibBibliothek>, TESSEL_STANDIN_DELIB, "DapiDIGet8", 3, [](TIOInterface& t) { delibModul(t, 14); }, "DapiGetLastError"},
+    {"TETDL_ReadDI", binde<EtdlBibliothek>, TESSEL_STANDIN_ETDL, "ReadDigital", 3, etdlGeraet},
+    {"TETDL_ReadAI", binde<EtdlBibliothek>, TESSEL_STANDIN_ETDL, "ReadAnalog", 5, etdlGeraet},
+    {"TETDL_WriteDO", binde<EtdlBibliothek>, TESSEL_STANDIN_ETDL, "WriteDigital", 4, etdlGeraet},
+    {"TQuancom_USBREL8", binde<Qlib32Bibliothek>, TESSEL_STANDIN_QLIB, "QAPIExtReadDI8", 7, [](TIOInterface& t) { dynamic_cast<TQuancom_USBREL8&>(t).SetDeviceType(qdUSBOPTO8); }, "QAPIGetLastErrorStringEx"},
+    {"TLabJack_U12", binde<LabJackU12Bibliothek>, TESSEL_STANDIN_LABJACKU12, "AISample", 2},
+    {"TLabJack_U3", binde<LabJackUDBibliothek>, TESSEL_STANDIN_LABJACKUD, "GoOne", 1015},
+    {"TOpenLayer_AD", binde<OpenLayersBibliothek>, TESSEL_STANDIN_OLDAAPI, "olDaGetSingleValue", 5, openLayersBoard},
+    {"TIDSInterface", binde<IdsBibliothek>, TESSEL_STANDIN_MEIDS, "meIOSingle", 9, idsAnalog},
+    {"TCH341A", binde<Ch341Bibliothek>, TESSEL_STANDIN_CH341, "CH341GetInput", 0, ch341Eingang},
+    {"TVC880", binde<HidUartBibliothek>, TESSEL_STANDIN_HIDUART, "HidUart_Read", 0x14, cp2110},
+    {"TVC890", binde<HidUartBibliothek>, TESSEL_STANDIN_HIDUART, "HidUart_Read", 0x14, cp2110},
+    {"TK8055", vellemanBinden, TESSEL_STANDIN_K8055, "ReadAllDigital", -1, velleman},
+    {"TK8061", vellemanBinden, TESSEL_STANDIN_K8061, "ReadAllDigital", -1, velleman},
+    {"TWarrior", binde<IowKitBibliothek>, TESSEL_STANDIN_IOWKIT, "IowKitWrite", 0, iowarrior},
+    {"TRelvo9", binde<Relvo9Bibliothek>, TESSEL_STANDIN_RELVO9, "CH341SetOutput", 0},
+};
+// clang-format on
+
+void PrintTo(const Zeile& z, std::ostream* os) { *os << z.klasse << ' ' << z.eintrag; }
+
+constexpr int Schritte = 1000; // one a millisecond: a second of the run
+
+// What a run of the row's driver asked of the counted entry.
+struct Zaehlung {
+    qsizetype aufrufe = 0; // calls of the entry
+    int schritte = 0;      // steps that called it
+    QStringList andere;    // the entries the first steps called, for a row that counts none
+};
+
+class FehlTaktTest : public ::testing::TestWithParam<Zeile> {
+protected:
+    void SetUp() override
+    {
+        SimSchnell = true;
+        GetParam().binden(QString::fromUtf8(GetParam().standin));
+    }
+    void TearDown() override
+    {
+        GetParam().binden(QString());
+        hub().reset();
+        SimSchnell = false;
+    }
+
+    // A second of a run: every output toggles in every step, as busy a circuit as there is; the
+    // library fails from the first step on when `fehlend`.
+    Zaehlung lauf(bool fehlend)
+    {
+        const Zeile& z = GetParam();
+        hub().reset();
+        std::unique_ptr<TIOInterface> t(TreiberKlassen().Create(QString::fromLatin1(z.klasse)));
+        if (!t) {
+            ADD_FAILURE() << "no class " << z.klasse;
+            return {};
+        }
+        if (z.einrichten)
+            z.einrichten(*t);
+        for (int i = 0; i < t->OutputAnz; ++i)
+            t->setOutputAngeschlossen(i, true);
+        for (int i = 0; i < t->InputAnz(); ++i)
+            t->setInputAngeschlossen(i, true);
+        t->SimStart();
+        for (auto& p : t->PortListe)
+            p->OnSleeping = [this] { uhr.clock.advanceMs(1); };
+        t->OnSleeping = [this] { uhr.clock.advanceMs(1); };
+        if (fehlend)
+            hub().setResult(QString::fromLatin1(z.schluessel ? z.schluessel : z.eintrag), z.fehler);
+        hub().clearCalls();
+        const QString eintrag = QString::fromLatin1(z.eintrag);
+        Zaehlung n;
+        for (int s = 0; s < Schritte; ++s) {
+            {
+                const TIOInterface::TSchritt schritt(*t);
+                if (schritt) {
+                    for (int i = 0; i < t->OutputAnz; ++i)
+                        t->setOutput(i, s % 2 ? 5.0L : 0.0L);
+                    t->MachEsJetzt();
+                    for (int i = 0; i < t->InputAnz(); ++i)
+                        t->getInput(i);
+                }
+            }
+            const qsizetype k = hub().callsOf(eintrag).size();
+            n.aufrufe += k;
+            n.schritte += k > 0 ? 1 : 0;
+            for (const QString& c : hub().calls())
+                if (n.andere.size() < 12 && !n.andere.contains(c.section(u'(', 0, 0)))
+                    n.andere << c.section(u'(', 0, 0);
+            hub().clearCalls();
+            uhr.clock.advanceMs(1);
+        }
+        t->SimStop();
+        return n;
+    }
+
+    SchreitendeUhr uhr{1000}; // a microsecond a reading: a wait on the clock alone ends too
+    usbtest::Warnungen warnungen;
+};
+
+TEST_P(FehlTaktTest, AFailingCallIsAskedNoMoreOftenThanAHealthyOne)
+{
+    const Zaehlung gesund = lauf(false);
+    const Zaehlung fehlend = lauf(true);
+    std::printf("[ Takt     ] %-18s %-22s gesund %5lld Aufrufe in %4d Schritten, fehlend %5lld in %4d\n",
+                GetParam().klasse, GetParam().eintrag, static_cast<long long>(gesund.aufrufe), gesund.schritte,
+                static_cast<long long>(fehlend.aufrufe), fehlend.schritte);
+    ASSERT_GT(gesund.aufrufe, 0) << "the row counts an entry the driver calls, not one of "
+                                  << gesund.andere.join(u' ').toStdString();
+    EXPECT_GT(fehlend.aufrufe, 0) << "the failing entry is tried again";
+    EXPECT_LE(fehlend.aufrufe, gesund.aufrufe);
+    // The first failure, then one try a pause.
+    EXPECT_LE(fehlend.schritte, 1 + Schritte / int(TIOInterface::WiederholMs));
+}
+
+std::string zeilenName(const ::testing::TestParamInfo<Zeile>& info)
+{
+    return std::string(info.param.klasse) + "_" + info.param.eintrag;
+}
+
+INSTANTIATE_TEST_SUITE_P(Treiber, FehlTaktTest, ::testing::ValuesIn(zeilen), zeilenName);
+
+} // namespace
