@@ -20,11 +20,17 @@
 #include "drivers/modules/relvo9.h"
 #include "drivers/usb/ch341.h"
 #include "drivers/usb/cp2110.h"
+#include "drivers/usb/elvusb.h"
+#include "drivers/usb/ftdi.h"
+#include "drivers/usb/ftdimodule.h"
+#include "drivers/usb/hygrosensusb.h"
+#include "drivers/usb/phidgets.h"
 #include "drivers/usb/iowarrior.h"
 #include "drivers/usb/velleman.h"
 #include "hardware/iointerface.h"
 #include "hardware/treiberklassen.h"
 #include "platform/vendorlib.h"
+#include "tests/drivers/usb/ftdi_testhelper.h"
 #include "tests/drivers/usb/usb_testhelper.h"
 #include "tests/support/schreitendeuhr.h"
 #include "tests/support/standin.h"
@@ -62,6 +68,24 @@ void vellemanBinden(const QString& pfad)
     // One stand-in source builds both libraries; each class binds its own.
     binde<K8055Bibliothek>(pfad.isEmpty() ? pfad : QStringLiteral(TESSEL_STANDIN_K8055));
     binde<K8061Bibliothek>(pfad.isEmpty() ? pfad : QStringLiteral(TESSEL_STANDIN_K8061));
+}
+
+void ftdiBinden(const QString& pfad)
+{
+    // The D2XX library, bound three times: the FTDI modules' and the ELV modules' two.
+    binde<FtdiBibliothek>(pfad);
+    binde<FtdiBasicBibliothek>(pfad);
+    binde<Uio88Bibliothek>(pfad);
+    if (pfad.isEmpty()) {
+        FtdiDeviceList.clear();
+        FtdiDeviceCount = 0;
+    }
+}
+void hygrosensBinden(const QString& pfad)
+{
+    binde<Usb8ioBibliothek>(pfad.isEmpty() ? pfad : QStringLiteral(TESSEL_STANDIN_USB8IO));
+    binde<Usb32ioBibliothek>(pfad.isEmpty() ? pfad : QStringLiteral(TESSEL_STANDIN_USB32IO));
+    binde<Usb8ioAddBibliothek>(pfad.isEmpty() ? pfad : QStringLiteral(TESSEL_STANDIN_USB8IOADD));
 }
 
 // Settings and the stand-in's devices before a run starts (the script is fresh).
@@ -137,6 +161,36 @@ void cp2110(TIOInterface& t)
     hub().setResult(QStringLiteral("HidUart_GetNumDevices.count"), 1);
     t.BasisAdresse = 1;
 }
+void elvModul(TIOInterface& t, const char* geraet)
+{
+    hub().setData(QStringLiteral("devices"), geraet);
+    hub().setData(QStringLiteral("serials"), "UIO-7");
+    t.BasisAdresse = 1;
+}
+void top16(TIOInterface& t)
+{
+    hub().setData(QStringLiteral("devices"), "TCTEC TOP16DIO");
+    usbtest::ftdiModul("1000", [](const QByteArray&) { return QByteArray("!12AB\r"); });
+    auto& m = dynamic_cast<TTop16&>(t);
+    m.BasisAdresse = 1;
+    m.Channel = 1;
+    m.SetRequestType(rqAIN);
+}
+void super4(TIOInterface& t)
+{
+    hub().setData(QStringLiteral("devices"), "TCTEC USB RELAY");
+    t.BasisAdresse = 1;
+}
+void phidget(TIOInterface& t)
+{
+    t.BasisAdresse = 5;
+    t.DisableProcessMessages = true;
+}
+void hygrosens(TIOInterface& t)
+{
+    hub().setResult(QStringLiteral("OpenDevice.6"), 0x109);
+    t.BasisAdresse = 9;
+}
 void velleman(TIOInterface& t)
 {
     t.BasisAdresse = 0;
@@ -163,7 +217,7 @@ const Zeile zeilen[] = {
     {"TME8254", meBinden, TESSEL_STANDIN_MEILHAUS, "me4000CntRead", 3, meZaehler},
     {"TME630", meBinden, TESSEL_STANDIN_MEILHAUS, "_me630DIGetTTLByte", 0, nullptr, "karten"},
     {"TME94", meBinden, TESSEL_STANDIN_MEILHAUS, "me94DIGetByte", 0, nullptr, "karten"},
-    {"TME95", meBinden, TESSEL_STANDIN_MEILHAUS, "me95DIGetByte", 0, nullptr, "karten"},
+    {"TME95", meBinden, TESSEL_STANDIN_MEILHAUS, "me95DOSetByte", 0, nullptr, "karten"},
     {"TME96", meBinden, TESSEL_STANDIN_MEILHAUS, "me96DIGetByte", 0, nullptr, "karten"},
     {"TPMD1008", binde<Cbw32Bibliothek>, TESSEL_STANDIN_CBW, "cbAIn", 30},
     {"TPMD1208LS", binde<Cbw32Bibliothek>, TESSEL_STANDIN_CBW, "cbAIn", 1006, nullptr, "abgezogen.0"},
@@ -188,7 +242,16 @@ const Zeile zeilen[] = {
     {"TIDSInterface", binde<IdsBibliothek>, TESSEL_STANDIN_MEIDS, "meIOSingle", 9, idsAnalog},
     {"TCH341A", binde<Ch341Bibliothek>, TESSEL_STANDIN_CH341, "CH341GetInput", 0, ch341Eingang},
     {"TVC880", binde<HidUartBibliothek>, TESSEL_STANDIN_HIDUART, "HidUart_Read", 0x14, cp2110},
-    {"TVC890", binde<HidUartBibliothek>, TESSEL_STANDIN_HIDUART, "HidUart_Read", 0x14, cp2110},
+    {"TVC890", binde<HidUartBibliothek>, TESSEL_STANDIN_HIDUART, "HidUart_Write", 0x14, cp2110},
+    {"TUIO88", ftdiBinden, TESSEL_STANDIN_FTD2XX, "FT_Write", 4, [](TIOInterface& t) { elvModul(t, "ELV USB-I/O-Interface"); }},
+    {"TUAD8", ftdiBinden, TESSEL_STANDIN_FTD2XX, "FT_Write", 4, [](TIOInterface& t) { elvModul(t, "ELV USB-AD-Wandler"); }},
+    {"TUDA7", ftdiBinden, TESSEL_STANDIN_FTD2XX, "FT_Write", 4, [](TIOInterface& t) { elvModul(t, "ELV USB-DA-Wandler"); }},
+    {"TTop16", ftdiBinden, TESSEL_STANDIN_FTD2XX, "FT_Write", 4, top16},
+    {"TSuper4Rel", ftdiBinden, TESSEL_STANDIN_FTD2XX, "FT_Write", 4, super4},
+    {"TPhidgets_IFK", binde<Phidget21Bibliothek>, TESSEL_STANDIN_PHIDGET21, "CPhidgetInterfaceKit_getSensorValue", 5, phidget, "CPhidgetInterfaceKit_getSensorValue.rc"},
+    {"THT_USB_REL", hygrosensBinden, TESSEL_STANDIN_USB8IO, "PB_ReadByte", 1, hygrosens, "Getrennt"},
+    {"TQUIRBA_DAC", binde<Ch341Bibliothek>, TESSEL_STANDIN_CH341, "CH341BitStreamSPI", 0},
+    {"TQUIRBA_ADC", binde<Ch341Bibliothek>, TESSEL_STANDIN_CH341, "CH341StreamI2C", 0},
     {"TK8055", vellemanBinden, TESSEL_STANDIN_K8055, "ReadAllDigital", -1, velleman},
     {"TK8061", vellemanBinden, TESSEL_STANDIN_K8061, "ReadAllDigital", -1, velleman},
     {"TWarrior", binde<IowKitBibliothek>, TESSEL_STANDIN_IOWKIT, "IowKitWrite", 0, iowarrior},
@@ -198,7 +261,7 @@ const Zeile zeilen[] = {
 
 void PrintTo(const Zeile& z, std::ostream* os) { *os << z.klasse << ' ' << z.eintrag; }
 
-constexpr int Schritte = 1000; // one a millisecond: a second of the run
+constexpr int Schritte = 2000; // one a millisecond: two seconds of the run
 
 // What a run of the row's driver asked of the counted entry.
 struct Zaehlung {
@@ -238,6 +301,7 @@ protected:
             t->setOutputAngeschlossen(i, true);
         for (int i = 0; i < t->InputAnz(); ++i)
             t->setInputAngeschlossen(i, true);
+        t->SimPrepare();
         t->SimStart();
         for (auto& p : t->PortListe)
             p->OnSleeping = [this] { uhr.clock.advanceMs(1); };
