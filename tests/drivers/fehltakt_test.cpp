@@ -14,12 +14,15 @@
 #include "drivers/daq/openlayers.h"
 #include "drivers/daq/pmd1008.h"
 #include "drivers/daq/qlib32.h"
+#include "drivers/daq/quancom.h"
 #include "drivers/daq/quancomusb.h"
 #include "drivers/daq/cbw32.h"
 #include "drivers/daq/ulfunktion.h"
+#include "drivers/daq/visa.h"
 #include "drivers/modules/relvo9.h"
 #include "drivers/usb/ch341.h"
 #include "drivers/usb/cp2110.h"
+#include "drivers/usb/easybus.h"
 #include "drivers/usb/elvusb.h"
 #include "drivers/usb/ftdi.h"
 #include "drivers/usb/ftdimodule.h"
@@ -37,7 +40,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 #include <memory>
 
 using standin::hub;
@@ -136,9 +142,9 @@ void idsAnalog(TIOInterface& t)
     dlg.schliessen(true);
 }
 void ch341Eingang(TIOInterface& t) { dynamic_cast<TCH341A&>(t).FunctionType = 10; }
-void iowarrior(TIOInterface& t)
+void iowarrior(TIOInterface& t, int produkt)
 {
-    hub().setResult(QStringLiteral("IowKitGetProductId"), 0x1500);
+    hub().setResult(QStringLiteral("IowKitGetProductId"), produkt);
     t.BasisAdresse = 1;
 }
 void ulAnalog(TIOInterface& t)
@@ -186,16 +192,37 @@ void phidget(TIOInterface& t)
     t.BasisAdresse = 5;
     t.DisableProcessMessages = true;
 }
-void hygrosens(TIOInterface& t)
+// The card with this type and number in slot 2.
+void hygrosens(TIOInterface& t, int id)
 {
-    hub().setResult(QStringLiteral("OpenDevice.6"), 0x109);
-    t.BasisAdresse = 9;
+    hub().setResult(QStringLiteral("OpenDevice.2"), id);
+    t.BasisAdresse = id & 0xFF;
 }
+void quancom(TIOInterface& t, int32_t typ)
+{
+    auto& q = dynamic_cast<TQuancomInterface&>(t);
+    if (typ >= 0)
+        q.SetCommandType(typ);
+}
+void visa(TIOInterface& t) { dynamic_cast<TVisaInterface&>(t).OpenString = QStringLiteral("TCPIP::10.0.0.5::INSTR"); }
 void velleman(TIOInterface& t)
 {
     t.BasisAdresse = 0;
     t.SetBasisAdresse();
 }
+
+// For a driver whose calls run on a worker of its own: waits (bounded) until the worker of the
+// step is done, so the count follows the steps, not the threads' timing.
+using Abwarten = void (*)(TIOInterface& t);
+template <class Arbeiter>
+void warteAuf(const Arbeiter* a)
+{
+    for (int i = 0; i < 10000 && a && !a->fertig(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(!a || a->fertig());
+}
+void easyBusArbeiter(TIOInterface& t) { warteAuf(dynamic_cast<TEasyBus&>(t).TransmitThread.get()); }
+void visaArbeiter(TIOInterface& t) { warteAuf(dynamic_cast<TVisaInterface&>(t).FunctionPort->QueryThread.get()); }
 
 struct Zeile {
     const char* klasse;
@@ -205,6 +232,7 @@ struct Zeile {
     long long fehler;    // its failing result
     Einrichten einrichten = nullptr;
     const char* schluessel = nullptr; // the scripted result that fails it, when not the entry's own
+    Abwarten abwarten = nullptr;
 };
 
 // clang-format off
@@ -232,12 +260,32 @@ const Zeile zeilen[] = {
     {"TPMD_31xx", binde<Cbw32Bibliothek>, TESSEL_STANDIN_CBW, "cbAOut", 1006, nullptr, "abgezogen.0"},
     {"TULInterface", binde<Cbw32Bibliothek>, TESSEL_STANDIN_CBW, "cbAIn", 1006, ulAnalog, "abgezogen.0"},
     {"TDEDITEC_ReadDI", binde<DelibBibliothek>, TESSEL_STANDIN_DELIB, "DapiDIGet8", 3, [](TIOInterface& t) { delibModul(t, 14); }, "DapiGetLastError"},
+    {"TDEDITEC_WriteDO", binde<DelibBibliothek>, TESSEL_STANDIN_DELIB, "DapiDOSet8", 3, [](TIOInterface& t) { delibModul(t, 14); }, "DapiGetLastError"},
+    {"TDEDITEC_ReadAD", binde<DelibBibliothek>, TESSEL_STANDIN_DELIB, "DapiADGet", 3, [](TIOInterface& t) { delibModul(t, 18); }, "DapiGetLastError"},
+    {"TDEDITEC_WriteDA", binde<DelibBibliothek>, TESSEL_STANDIN_DELIB, "DapiDASet", 3, [](TIOInterface& t) { delibModul(t, 18); }, "DapiGetLastError"},
+    {"TDEDITEC_GetCounter", binde<DelibBibliothek>, TESSEL_STANDIN_DELIB, "DapiDIGetCounter", 3, [](TIOInterface& t) { delibModul(t, 18); }, "DapiGetLastError"},
+    {"TDEDITEC_SpecialCmd", binde<DelibBibliothek>, TESSEL_STANDIN_DELIB, "DapiSpecialCommand", 3, [](TIOInterface& t) { delibModul(t, 18); }, "DapiGetLastError"},
+    {"TDEDITEC_Timeout", binde<DelibBibliothek>, TESSEL_STANDIN_DELIB, "DapiSpecialCommand", 3, [](TIOInterface& t) { delibModul(t, 18); }, "DapiGetLastError"},
     {"TETDL_ReadDI", binde<EtdlBibliothek>, TESSEL_STANDIN_ETDL, "ReadDigital", 3, etdlGeraet},
     {"TETDL_ReadAI", binde<EtdlBibliothek>, TESSEL_STANDIN_ETDL, "ReadAnalog", 5, etdlGeraet},
     {"TETDL_WriteDO", binde<EtdlBibliothek>, TESSEL_STANDIN_ETDL, "WriteDigital", 4, etdlGeraet},
     {"TQuancom_USBREL8", binde<Qlib32Bibliothek>, TESSEL_STANDIN_QLIB, "QAPIExtReadDI8", 7, [](TIOInterface& t) { dynamic_cast<TQuancom_USBREL8&>(t).SetDeviceType(qdUSBOPTO8); }, "QAPIGetLastErrorStringEx"},
+    {"TQuancom_ReadDI", binde<Qlib32Bibliothek>, TESSEL_STANDIN_QLIB, "QAPIExtReadDI8", 7, [](TIOInterface& t) { quancom(t, -1); }, "QAPIGetLastErrorStringEx"},
+    {"TQuancom_WriteDO", binde<Qlib32Bibliothek>, TESSEL_STANDIN_QLIB, "QAPIExtWriteDO8", 7, [](TIOInterface& t) { quancom(t, -1); }, "QAPIGetLastErrorStringEx"},
+    {"TQuancom_ReadAD", binde<Qlib32Bibliothek>, TESSEL_STANDIN_QLIB, "QAPIExtReadAD", 7, [](TIOInterface& t) { quancom(t, -1); }, "QAPIGetLastErrorStringEx"},
+    {"TQuancom_WriteDA", binde<Qlib32Bibliothek>, TESSEL_STANDIN_QLIB, "QAPIExtWriteDA", 7, [](TIOInterface& t) { quancom(t, 1); }, "QAPIGetLastErrorStringEx"},
+    {"TQuancom_SpecialFunc", binde<Qlib32Bibliothek>, TESSEL_STANDIN_QLIB, "QAPIExtSpecial", 7, [](TIOInterface& t) { quancom(t, -1); }, "QAPIGetLastErrorStringEx"},
     {"TLabJack_U12", binde<LabJackU12Bibliothek>, TESSEL_STANDIN_LABJACKU12, "AISample", 2},
     {"TLabJack_U3", binde<LabJackUDBibliothek>, TESSEL_STANDIN_LABJACKUD, "GoOne", 1015},
+    {"TLabJack_U6", binde<LabJackUDBibliothek>, TESSEL_STANDIN_LABJACKUD, "GoOne", 1015},
+    {"TLabJack_UE9", binde<LabJackUDBibliothek>, TESSEL_STANDIN_LABJACKUD, "GoOne", 1015},
+    {"TLabJack_UE9_Timer_Counter", binde<LabJackUDBibliothek>, TESSEL_STANDIN_LABJACKUD, "GoOne", 1015},
+    {"TVisaInterface", binde<VisaBibliothek>, TESSEL_STANDIN_VISA, "viRead", int32_t(0xBFFF00A6u), visa, nullptr, visaArbeiter},
+    {"TVisaInterfaceEx", binde<VisaBibliothek>, TESSEL_STANDIN_VISA, "viRead", int32_t(0xBFFF00A6u), visa, nullptr, visaArbeiter},
+    {"TOpenLayer_DA", binde<OpenLayersBibliothek>, TESSEL_STANDIN_OLDAAPI, "olDaPutSingleValue", 5, openLayersBoard},
+    {"TOpenLayer_DIN", binde<OpenLayersBibliothek>, TESSEL_STANDIN_OLDAAPI, "olDaGetSingleValue", 5, openLayersBoard},
+    {"TOpenLayer_DOUT", binde<OpenLayersBibliothek>, TESSEL_STANDIN_OLDAAPI, "olDaPutSingleValue", 5, openLayersBoard},
+    {"TOpenLayer_CT", binde<OpenLayersBibliothek>, TESSEL_STANDIN_OLDAAPI, "olDaReadEvents", 5, openLayersBoard},
     {"TOpenLayer_AD", binde<OpenLayersBibliothek>, TESSEL_STANDIN_OLDAAPI, "olDaGetSingleValue", 5, openLayersBoard},
     {"TIDSInterface", binde<IdsBibliothek>, TESSEL_STANDIN_MEIDS, "meIOSingle", 9, idsAnalog},
     {"TCH341A", binde<Ch341Bibliothek>, TESSEL_STANDIN_CH341, "CH341GetInput", 0, ch341Eingang},
@@ -249,12 +297,29 @@ const Zeile zeilen[] = {
     {"TTop16", ftdiBinden, TESSEL_STANDIN_FTD2XX, "FT_Write", 4, top16},
     {"TSuper4Rel", ftdiBinden, TESSEL_STANDIN_FTD2XX, "FT_Write", 4, super4},
     {"TPhidgets_IFK", binde<Phidget21Bibliothek>, TESSEL_STANDIN_PHIDGET21, "CPhidgetInterfaceKit_getSensorValue", 5, phidget, "CPhidgetInterfaceKit_getSensorValue.rc"},
-    {"THT_USB_REL", hygrosensBinden, TESSEL_STANDIN_USB8IO, "PB_ReadByte", 1, hygrosens, "Getrennt"},
+    {"THT_USB_REL", hygrosensBinden, TESSEL_STANDIN_USB8IO, "PB_ReadByte", 1, [](TIOInterface& t) { hygrosens(t, 0x109); }, "Getrennt"},
     {"TQUIRBA_DAC", binde<Ch341Bibliothek>, TESSEL_STANDIN_CH341, "CH341BitStreamSPI", 0},
     {"TQUIRBA_ADC", binde<Ch341Bibliothek>, TESSEL_STANDIN_CH341, "CH341StreamI2C", 0},
+    {"TEasyBus", binde<EasyBusBibliothek>, TESSEL_STANDIN_B32E, "EBTransmit", 3, [](TIOInterface& t) { t.BasisAdresse = 1; }, nullptr, easyBusArbeiter},
+    {"TPhidgets_ACCEL", binde<Phidget21Bibliothek>, TESSEL_STANDIN_PHIDGET21, "CPhidgetAccelerometer_getAcceleration", 5, phidget, "CPhidgetAccelerometer_getAcceleration.rc"},
+    {"TPhidgets_TEMP", binde<Phidget21Bibliothek>, TESSEL_STANDIN_PHIDGET21, "CPhidgetTemperatureSensor_getTemperature", 5, phidget, "CPhidgetTemperatureSensor_getTemperature.rc"},
+    {"TPhidgets_Servo", binde<Phidget21Bibliothek>, TESSEL_STANDIN_PHIDGET21, "CPhidgetServo_setPosition", 5, phidget, "CPhidgetServo_setPosition.rc"},
+    {"TPhidgets_Encoder", binde<Phidget21Bibliothek>, TESSEL_STANDIN_PHIDGET21, "CPhidgetEncoder_getPosition", 5, phidget, "CPhidgetEncoder_getPosition.rc"},
+    {"TPhidgets_Spatial", binde<Phidget21Bibliothek>, TESSEL_STANDIN_PHIDGET21, "CPhidgetSpatial_getAcceleration", 5, phidget, "CPhidgetSpatial_getAcceleration.rc"},
+    {"TPhidgets_Motor", binde<Phidget21Bibliothek>, TESSEL_STANDIN_PHIDGET21, "CPhidgetMotorControl_setVelocity", 5, phidget, "CPhidgetMotorControl_setVelocity.rc"},
+    {"TPhidgets_AdvancedServo", binde<Phidget21Bibliothek>, TESSEL_STANDIN_PHIDGET21, "CPhidgetAdvancedServo_setPosition", 5, phidget, "CPhidgetAdvancedServo_setPosition.rc"},
+    {"THT_USB_32In32Out", hygrosensBinden, TESSEL_STANDIN_USB8IO, "PB_WriteBlockInc", 1, [](TIOInterface& t) { hygrosens(t, 0x207); }, "Getrennt"},
+    {"THT_USB_8841", hygrosensBinden, TESSEL_STANDIN_USB8IO, "PB_ReadByte", 1, [](TIOInterface& t) { hygrosens(t, 0x401); }, "Getrennt"},
+    {"TQUIRBA_Lumbo", binde<Ch341Bibliothek>, TESSEL_STANDIN_CH341, "CH341SetOutput", 0},
+    {"TQUIRBA_ADC_PT100", binde<Ch341Bibliothek>, TESSEL_STANDIN_CH341, "CH341StreamI2C", 0},
+    {"TWarrior56", binde<IowKitBibliothek>, TESSEL_STANDIN_IOWKIT, "IowKitWrite", 0, [](TIOInterface& t) { iowarrior(t, 0x1503); }},
+    {"TWarrior100", binde<IowKitBibliothek>, TESSEL_STANDIN_IOWKIT, "IowKitWrite", 0, [](TIOInterface& t) { iowarrior(t, 0x1506); }},
+    {"TWarrior100_dac", binde<IowKitBibliothek>, TESSEL_STANDIN_IOWKIT, "IowKitWrite", 0, [](TIOInterface& t) { iowarrior(t, 0x1506); }},
+    {"TWarrior100_pwm", binde<IowKitBibliothek>, TESSEL_STANDIN_IOWKIT, "IowKitWrite", 0, [](TIOInterface& t) { iowarrior(t, 0x1506); }},
+    {"TWarrior100_readI2C", binde<IowKitBibliothek>, TESSEL_STANDIN_IOWKIT, "IowKitWrite", 0, [](TIOInterface& t) { iowarrior(t, 0x1506); }},
     {"TK8055", vellemanBinden, TESSEL_STANDIN_K8055, "ReadAllDigital", -1, velleman},
     {"TK8061", vellemanBinden, TESSEL_STANDIN_K8061, "ReadAllDigital", -1, velleman},
-    {"TWarrior", binde<IowKitBibliothek>, TESSEL_STANDIN_IOWKIT, "IowKitWrite", 0, iowarrior},
+    {"TWarrior", binde<IowKitBibliothek>, TESSEL_STANDIN_IOWKIT, "IowKitWrite", 0, [](TIOInterface& t) { iowarrior(t, 0x1500); }},
     {"TRelvo9", binde<Relvo9Bibliothek>, TESSEL_STANDIN_RELVO9, "CH341SetOutput", 0},
 };
 // clang-format on
@@ -309,7 +374,9 @@ protected:
         if (fehlend)
             hub().setResult(QString::fromLatin1(z.schluessel ? z.schluessel : z.eintrag), z.fehler);
         hub().clearCalls();
+        // "Name(arguments)", or the bare name of an entry recorded without them.
         const QString eintrag = QString::fromLatin1(z.eintrag);
+        const QString mitArgumenten = eintrag + QLatin1Char('(');
         Zaehlung n;
         for (int s = 0; s < Schritte; ++s) {
             {
@@ -322,10 +389,15 @@ protected:
                         t->getInput(i);
                 }
             }
-            const qsizetype k = hub().callsOf(eintrag).size();
+            if (z.abwarten)
+                z.abwarten(*t);
+            const QStringList calls = hub().calls();
+            const auto k = std::count_if(calls.begin(), calls.end(), [&](const QString& c) {
+                return c == eintrag || c.startsWith(mitArgumenten);
+            });
             n.aufrufe += k;
             n.schritte += k > 0 ? 1 : 0;
-            for (const QString& c : hub().calls())
+            for (const QString& c : calls)
                 if (n.andere.size() < 12 && !n.andere.contains(c.section(u'(', 0, 0)))
                     n.andere << c.section(u'(', 0, 0);
             hub().clearCalls();
@@ -348,7 +420,7 @@ TEST_P(FehlTaktTest, AFailingCallIsAskedNoMoreOftenThanAHealthyOne)
                 static_cast<long long>(fehlend.aufrufe), fehlend.schritte);
     ASSERT_GT(gesund.aufrufe, 0) << "the row counts an entry the driver calls, not one of "
                                   << gesund.andere.join(u' ').toStdString();
-    EXPECT_GT(fehlend.aufrufe, 0) << "the failing entry is tried again";
+    EXPECT_GT(fehlend.aufrufe, 0) << "the failing entry is tried again; called: " << fehlend.andere.join(u' ').toStdString();
     EXPECT_LE(fehlend.aufrufe, gesund.aufrufe);
     // The first failure, then one try a pause.
     EXPECT_LE(fehlend.schritte, 1 + Schritte / int(TIOInterface::WiederholMs));
