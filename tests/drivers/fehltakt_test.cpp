@@ -153,10 +153,10 @@ void ulAnalog(TIOInterface& t)
     u.FunctionPort->setFunctionType(ftAIn);
     u.SetConfig();
 }
-void meZaehler(TIOInterface& t)
+void meZaehler(TIOInterface& t, TMEBoardType karte)
 {
     auto& z = dynamic_cast<TME8254&>(t);
-    z.BoardType = ME4600;
+    z.BoardType = karte;
     z.CounterMode = cmNulldurchgang;
     z.CounterNo = 2;
     z.SetBasisAdresse();
@@ -181,6 +181,12 @@ void top16(TIOInterface& t)
     m.BasisAdresse = 1;
     m.Channel = 1;
     m.SetRequestType(rqAIN);
+}
+void csi8(TIOInterface& t)
+{
+    hub().setData(QStringLiteral("devices"), "ELV CSI 8");
+    usbtest::ftdiModul("1000", [](const QByteArray&) { return QByteArray("\x04", 1); });
+    t.BasisAdresse = 1;
 }
 void super4(TIOInterface& t)
 {
@@ -242,7 +248,9 @@ const Zeile zeilen[] = {
     {"TME8100", meBinden, TESSEL_STANDIN_MEILHAUS, "me8100DOSetWord", 1, [](TIOInterface& t) { mePortAus(t, 'A'); }},
     {"TME8100", meBinden, TESSEL_STANDIN_MEILHAUS, "me8100DIGetWord", 1, [](TIOInterface& t) { mePortEin(t, 'A'); }},
     {"TME4600", meBinden, TESSEL_STANDIN_MEILHAUS, "me4000AISingle", 0, nullptr, "karten"},
-    {"TME8254", meBinden, TESSEL_STANDIN_MEILHAUS, "me4000CntRead", 3, meZaehler},
+    {"TME8254", meBinden, TESSEL_STANDIN_MEILHAUS, "me4000CntRead", 3, [](TIOInterface& t) { meZaehler(t, ME4600); }},
+    {"TME8254", meBinden, TESSEL_STANDIN_MEILHAUS, "me1400CntRead", 3, [](TIOInterface& t) { meZaehler(t, ME1400); }},
+    {"TME8254", meBinden, TESSEL_STANDIN_MEILHAUS, "me8100CntRead", 3, [](TIOInterface& t) { meZaehler(t, ME8100); }},
     {"TME630", meBinden, TESSEL_STANDIN_MEILHAUS, "_me630DIGetTTLByte", 0, nullptr, "karten"},
     {"TME94", meBinden, TESSEL_STANDIN_MEILHAUS, "me94DIGetByte", 0, nullptr, "karten"},
     {"TME95", meBinden, TESSEL_STANDIN_MEILHAUS, "me95DOSetByte", 0, nullptr, "karten"},
@@ -295,6 +303,7 @@ const Zeile zeilen[] = {
     {"TUAD8", ftdiBinden, TESSEL_STANDIN_FTD2XX, "FT_Write", 4, [](TIOInterface& t) { elvModul(t, "ELV USB-AD-Wandler"); }},
     {"TUDA7", ftdiBinden, TESSEL_STANDIN_FTD2XX, "FT_Write", 4, [](TIOInterface& t) { elvModul(t, "ELV USB-DA-Wandler"); }},
     {"TTop16", ftdiBinden, TESSEL_STANDIN_FTD2XX, "FT_Write", 4, top16},
+    {"TELV_CSI8", ftdiBinden, TESSEL_STANDIN_FTD2XX, "FT_Write", 4, csi8},
     {"TSuper4Rel", ftdiBinden, TESSEL_STANDIN_FTD2XX, "FT_Write", 4, super4},
     {"TPhidgets_IFK", binde<Phidget21Bibliothek>, TESSEL_STANDIN_PHIDGET21, "CPhidgetInterfaceKit_getSensorValue", 5, phidget, "CPhidgetInterfaceKit_getSensorValue.rc"},
     {"THT_USB_REL", hygrosensBinden, TESSEL_STANDIN_USB8IO, "PB_ReadByte", 1, [](TIOInterface& t) { hygrosens(t, 0x109); }, "Getrennt"},
