@@ -3,20 +3,20 @@
 // often than while the library serves it, and in no more steps than the frame's pause allows.
 // One row per driver class: how to build it, what makes its stand-in fail, which entry is counted.
 
+#include "drivers/daq/cbw32.h"
 #include "drivers/daq/delib.h"
 #include "drivers/daq/etdl.h"
 #include "drivers/daq/labjacku12.h"
 #include "drivers/daq/labjackud.h"
+#include "drivers/daq/me8254.h"
 #include "drivers/daq/meids.h"
 #include "drivers/daq/meilhaus.h"
-#include "drivers/daq/me8254.h"
 #include "drivers/daq/meport.h"
 #include "drivers/daq/openlayers.h"
 #include "drivers/daq/pmd1008.h"
 #include "drivers/daq/qlib32.h"
 #include "drivers/daq/quancom.h"
 #include "drivers/daq/quancomusb.h"
-#include "drivers/daq/cbw32.h"
 #include "drivers/daq/ulfunktion.h"
 #include "drivers/daq/visa.h"
 #include "drivers/modules/relvo9.h"
@@ -27,8 +27,8 @@
 #include "drivers/usb/ftdi.h"
 #include "drivers/usb/ftdimodule.h"
 #include "drivers/usb/hygrosensusb.h"
-#include "drivers/usb/phidgets.h"
 #include "drivers/usb/iowarrior.h"
+#include "drivers/usb/phidgets.h"
 #include "drivers/usb/velleman.h"
 #include "hardware/iointerface.h"
 #include "hardware/treiberklassen.h"
@@ -43,8 +43,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <thread>
 #include <memory>
+#include <thread>
 
 using standin::hub;
 
@@ -69,11 +69,15 @@ void meBinden(const QString& pfad)
         MeZaehlerBibliothek(t).setPath(pfad);
     }
 }
+// A family of several libraries binds each to its own stand-in (the row names one of them).
+QString oderLeer(const QString& pfad, const char* standin)
+{
+    return pfad.isEmpty() ? QString() : QString::fromUtf8(standin);
+}
 void vellemanBinden(const QString& pfad)
 {
-    // One stand-in source builds both libraries; each class binds its own.
-    binde<K8055Bibliothek>(pfad.isEmpty() ? pfad : QStringLiteral(TESSEL_STANDIN_K8055));
-    binde<K8061Bibliothek>(pfad.isEmpty() ? pfad : QStringLiteral(TESSEL_STANDIN_K8061));
+    binde<K8055Bibliothek>(oderLeer(pfad, TESSEL_STANDIN_K8055));
+    binde<K8061Bibliothek>(oderLeer(pfad, TESSEL_STANDIN_K8061));
 }
 
 void ftdiBinden(const QString& pfad)
@@ -89,9 +93,9 @@ void ftdiBinden(const QString& pfad)
 }
 void hygrosensBinden(const QString& pfad)
 {
-    binde<Usb8ioBibliothek>(pfad.isEmpty() ? pfad : QStringLiteral(TESSEL_STANDIN_USB8IO));
-    binde<Usb32ioBibliothek>(pfad.isEmpty() ? pfad : QStringLiteral(TESSEL_STANDIN_USB32IO));
-    binde<Usb8ioAddBibliothek>(pfad.isEmpty() ? pfad : QStringLiteral(TESSEL_STANDIN_USB8IOADD));
+    binde<Usb8ioBibliothek>(oderLeer(pfad, TESSEL_STANDIN_USB8IO));
+    binde<Usb32ioBibliothek>(oderLeer(pfad, TESSEL_STANDIN_USB32IO));
+    binde<Usb8ioAddBibliothek>(oderLeer(pfad, TESSEL_STANDIN_USB8IOADD));
 }
 
 // Settings and the stand-in's devices before a run starts (the script is fresh).
@@ -358,8 +362,9 @@ protected:
         SimSchnell = false;
     }
 
-    // A second of a run: every output toggles in every step, as busy a circuit as there is; the
-    // library fails from the first step on when `fehlend`.
+    // Two seconds of a run, each step as the hardware component's pass makes it (through the
+    // frame, outputs in, MachEsJetzt, inputs out): every output toggles in every step, as busy a
+    // circuit as there is. When `fehlend`, the library fails from the first step on.
     Zaehlung lauf(bool fehlend)
     {
         const Zeile& z = GetParam();
