@@ -20,6 +20,8 @@
 #include "drivers/daq/ulfunktion.h"
 #include "drivers/daq/visa.h"
 #include "drivers/modules/relvo9.h"
+#include "drivers/serial/portio.h"
+#include "drivers/serial/ports/k8000.h"
 #include "drivers/usb/ch341.h"
 #include "drivers/usb/cp2110.h"
 #include "drivers/usb/easybus.h"
@@ -32,6 +34,7 @@
 #include "drivers/usb/velleman.h"
 #include "hardware/iointerface.h"
 #include "hardware/treiberklassen.h"
+#include "platform/portaccess.h"
 #include "platform/vendorlib.h"
 #include "tests/drivers/usb/ftdi_testhelper.h"
 #include "tests/drivers/usb/usb_testhelper.h"
@@ -45,6 +48,7 @@
 #include <cstdio>
 #include <memory>
 #include <thread>
+#include <utility>
 
 using standin::hub;
 
@@ -215,6 +219,13 @@ void quancom(TIOInterface& t, int32_t typ)
         q.SetCommandType(typ);
 }
 void visa(TIOInterface& t) { dynamic_cast<TVisaInterface&>(t).OpenString = QStringLiteral("TCPIP::10.0.0.5::INSTR"); }
+void k8000n(TIOInterface& t)
+{
+    auto& k = dynamic_cast<TK8000N&>(t);
+    k.BasisAdresse = 0x378;
+    k.SetKarte(1);
+    k.SetBasisAdresse();
+}
 void velleman(TIOInterface& t)
 {
     t.BasisAdresse = 0;
@@ -334,6 +345,8 @@ const Zeile zeilen[] = {
     {"TK8061", vellemanBinden, TESSEL_STANDIN_K8061, "ReadAllDigital", -1, velleman},
     {"TWarrior", binde<IowKitBibliothek>, TESSEL_STANDIN_IOWKIT, "IowKitWrite", 0, [](TIOInterface& t) { iowarrior(t, 0x1500); }},
     {"TRelvo9", binde<Relvo9Bibliothek>, TESSEL_STANDIN_RELVO9, "CH341SetOutput", 0},
+    {"TK8000", binde<K8dBibliothek>, TESSEL_STANDIN_K8D, "ReadIOchip", -1, [](TIOInterface& t) { t.SetBasisAdresse(); }, "ReadIOchip.0"},
+    {"TK8000N", binde<K8dBibliothek>, TESSEL_STANDIN_K8D, "ReadIOchip", -1, k8000n, "ReadIOchip.2"},
 };
 // clang-format on
 
@@ -354,11 +367,16 @@ protected:
     {
         SimSchnell = true;
         GetParam().binden(QString::fromUtf8(GetParam().standin));
+        // The parallel-port cards reach their ports in the simulated port space, granted.
+        ResetPortIOState();
+        fPortZugang = std::exchange(HardwareDienste().PortZugang, &NT40Zugang());
     }
     void TearDown() override
     {
         GetParam().binden(QString());
         hub().reset();
+        HardwareDienste().PortZugang = fPortZugang;
+        ResetPortIOState();
         SimSchnell = false;
     }
 
@@ -423,6 +441,8 @@ protected:
 
     SchreitendeUhr uhr{1000}; // a microsecond a reading: a wait on the clock alone ends too
     usbtest::Warnungen warnungen;
+    platform::ScopedSimulatedPorts ports;
+    TDirektPortZugang* fPortZugang = nullptr;
 };
 
 TEST_P(FehlTaktTest, AFailingCallIsAskedNoMoreOftenThanAHealthyOne)
