@@ -181,7 +181,10 @@ public:
     };
     static constexpr uint64_t WiederholMs = 50;
     // A vendor call failed (counted by the drivers' error paths): the step it happened in is
-    // followed by a pause of WiederholMs before the driver's next.
+    // followed by a pause of WiederholMs before the driver's next. One pause however many of the
+    // step's calls failed: a failing step makes no more calls than a healthy one, so the pace of
+    // steps bounds the calls, and a board with one failing channel keeps its other channels'
+    // pace.
     static void AufrufFehlgeschlagen() { ++sFehlAufrufe; }
     bool ImSchritt() const { return fImSchritt; }
 

@@ -195,6 +195,8 @@ void TETDL_AINPort::Anfrage()
             PinListe[0]->SetStatus(wert);
         return;
     }
+    // Asked again at the frame's pace, whether the device is still busy or gone.
+    TIOInterface::AufrufFehlgeschlagen();
     if (Fehlschlaege++ == 0 && fLetzterWert == 0)
         fLetzterWert = jetzt;
     if (jetzt < fLetzterWert)
@@ -240,6 +242,7 @@ void TETDLInterface::GetRequiredExtFiles(QStringList& FilesRequired)
 void TETDLInterface::Anfragefehler(const char* eintrag, int code, bool ausgang)
 {
     Fehler = true;
+    TIOInterface::AufrufFehlgeschlagen();
     if (std::exchange(fGemeldet, true))
         return;
     const QString text =

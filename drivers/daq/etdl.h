@@ -115,7 +115,7 @@ public:
     void GetRequiredExtFiles(QStringList& FilesRequired) override;
 
     bool CheckDLL();
-    // A request failed: the inputs keep their values; said once a run.
+    // A request failed: the inputs keep their values; said once a run; the frame paces the next step.
     void Anfragefehler(const char* eintrag, int code, bool ausgang = false);
     // Connections the program holds (for tests and the log).
     static int Verbindungen();

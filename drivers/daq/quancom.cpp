@@ -244,6 +244,7 @@ void TQuancomInterface::SetCommandType(int32_t typ)
 void TQuancomInterface::Bibliotheksfehler(const QString& fehler, const char* eintrag)
 {
     LibFehler = true;
+    TIOInterface::AufrufFehlgeschlagen();
     if (std::exchange(fGemeldet, true))
         return;
     IOWarnung(Name, SprachText("Die QLIB-Bibliothek meldet bei %1 den Fehler %2 (Karte %3 #%4). Die Eingänge behalten "

@@ -103,6 +103,7 @@ public:
 
     bool CheckDLL();
     void SetCommandType(int32_t typ);
+    // The library reported a failed call: said once a run; the frame paces the next step.
     void Bibliotheksfehler(const QString& fehler, const char* eintrag);
 
     TQuancomPort* ThePort = nullptr;

@@ -98,6 +98,7 @@ void TQuancom_USBREL8::SetDeviceType(TQuancomDeviceType typ)
 void TQuancom_USBREL8::Bibliotheksfehler(const QString& fehler, const char* eintrag)
 {
     LibFehler = true;
+    TIOInterface::AufrufFehlgeschlagen();
     if (std::exchange(fGemeldet, true))
         return;
     IOWarnung(Name, SprachText("Die QLIB-Bibliothek meldet bei %1 den Fehler %2 (Karte #%3). Die Eingänge behalten ihre "

@@ -55,7 +55,8 @@ public:
     bool CheckDLL();
     void SetDeviceType(TQuancomDeviceType typ);
     TQuancomDeviceType DeviceType() const { return fDeviceType; }
-    // The library reported a failed call in this run: inputs keep their values; said once a run.
+    // The library reported a failed call in this run: inputs keep their values; said once a run;
+    // the frame paces the next step.
     void Bibliotheksfehler(const QString& fehler, const char* eintrag);
 
     TQuancom_USBREL8_DOutPort* ThePort;

@@ -723,6 +723,8 @@ void TULInterface::SimStop()
 
 void TULInterface::Ergebnis(int32_t status)
 {
+    if (status != cbw::NoErrors)
+        TIOInterface::AufrufFehlgeschlagen(); // the next step comes at the frame's pace
     ControlPort->pin(TUL_ControlPort::Err).SetStatus(status);
     ControlPort->pin(TUL_ControlPort::ErrText).StringStatus =
         status != cbw::NoErrors ? ulFehlerText(status) : QStringLiteral("OK");

@@ -149,7 +149,8 @@ public:
 
     // "cbFlashLED" .. "cbAInScan"; entries the bound library lacks are marked " - not found!".
     static const QStringList& FunktionsListe();
-    // The status on "Error No." and its text (or "OK") on "Error".
+    // The status on "Error No." and its text (or "OK") on "Error"; a failure has the frame pace the
+    // next step.
     void Ergebnis(int32_t status);
 
     TUL_ControlPort* ControlPort = nullptr;

@@ -46,7 +46,14 @@ constexpr TCh341Eintrag ch341BlockEintrag[8] = {ch341MemWriteAddr0, ch341MemWrit
                                                 ch341MemReadAddr1,  ch341EppWriteData,  ch341EppWriteAddr,
                                                 ch341EppReadData,   ch341EppReadAddr};
 
-bool ch341Ok(int32_t r) { return (r & 0xFF) != 0; }
+// A call's result; a failed call has the frame pace the driver's next step.
+bool ch341Ok(int32_t r)
+{
+    if ((r & 0xFF) != 0) [[likely]]
+        return true;
+    TIOInterface::AufrufFehlgeschlagen();
+    return false;
+}
 
 } // namespace
 

@@ -338,7 +338,8 @@ void TEasyBus::MachEsJetzt()
         InPort->PinListe[1]->SetStatus(t.EsyLongInt);
         InPort->PinListe[2]->SetStatus(t.EsyInteger);
     } else {
-        // A failed transaction leaves the values as they were.
+        // A failed transaction leaves the values as they were; the next comes at the frame's pace.
+        TIOInterface::AufrufFehlgeschlagen();
         Fehler = true;
         FehlerCode = t.Ergebnis;
         ++FehlerAnzahl;

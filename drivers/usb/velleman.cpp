@@ -353,6 +353,7 @@ void TVellemanUsb::NichtGefunden()
 
 void TVellemanUsb::Lesefehler()
 {
+    TIOInterface::AufrufFehlgeschlagen();
     if (fLesefehlerGemeldet)
         return;
     fLesefehlerGemeldet = true;

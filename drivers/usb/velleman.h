@@ -113,7 +113,8 @@ public:
     virtual platform::VendorLibrary& Bibliothek() const = 0;
     // The board is open in this run: the ports' steps reach it.
     bool Offen() const { return fOffen; }
-    // A read the board did not answer: reported once per run, the inputs keep their values.
+    // A read the board did not answer: reported once per run, the inputs keep their values, and
+    // the frame paces the next step (TIOInterface::AufrufFehlgeschlagen).
     void Lesefehler();
     void pause() { mySleep(fPause); }
 

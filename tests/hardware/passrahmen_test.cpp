@@ -291,13 +291,15 @@ TEST_F(PassRahmenTest, APassRunFromADriversWaitStepsNoDriver)
 TEST_F(PassRahmenTest, ADriverWhoseCallFailsIsSteppedAgainAtTheFramesPace)
 {
     // Stepped every millisecond for a second: while a call of its step fails, the frame gives
-    // it a step every 50 ms; once the calls go through, every step is its own again. A new run
-    // tries at once.
+    // it a step every 50 ms, however many of the step's calls failed (a board whose eight
+    // channels all fail is asked as often as one with one); once the calls go through, every
+    // step is its own again. A new run tries at once.
     platform::ScopedFakeClock uhr;
     RahmenZaehlTreiber t;
     bool scheitern = true;
+    int fehlerJeSchritt = 1;
     t.ImSchritt = [&] {
-        if (scheitern)
+        for (int k = 0; scheitern && k < fehlerJeSchritt; ++k)
             TIOInterface::AufrufFehlgeschlagen();
     };
     const auto sekunde = [&] {
@@ -308,6 +310,8 @@ TEST_F(PassRahmenTest, ADriverWhoseCallFailsIsSteppedAgainAtTheFramesPace)
         }
         return t.Schritte - vorher;
     };
+    EXPECT_EQ(sekunde(), 1000 / int(TIOInterface::WiederholMs));
+    fehlerJeSchritt = 8;
     EXPECT_EQ(sekunde(), 1000 / int(TIOInterface::WiederholMs));
     scheitern = false;
     // The pause after the last failure first.

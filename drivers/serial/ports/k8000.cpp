@@ -232,6 +232,7 @@ void TK8000Basis::MachEsJetzt()
 
 void TK8000Basis::Lesefehler()
 {
+    TIOInterface::AufrufFehlgeschlagen();
     if (fLesefehlerGemeldet)
         return;
     fLesefehlerGemeldet = true;

@@ -89,7 +89,7 @@ public:
 
     // The card number 0..3.
     virtual int Karte() const = 0;
-    // A read the card did not answer: once per run.
+    // A read the card did not answer: said once per run; the frame paces the next step.
     void Lesefehler();
     bool Aktiv() const { return fAktiv; }
 

@@ -1,0 +1,470 @@
+// A vendor call that fails is tried again at the frame's pace, whatever the driver: stepped as a
+// run steps it, once a millisecond of a test clock, a driver whose library fails asks it no more
+// often than while the library serves it, and in no more steps than the frame's pause allows.
+// One row per driver class: how to build it, what makes its stand-in fail, which entry is counted.
+
+#include "drivers/daq/cbw32.h"
+#include "drivers/daq/delib.h"
+#include "drivers/daq/etdl.h"
+#include "drivers/daq/labjacku12.h"
+#include "drivers/daq/labjackud.h"
+#include "drivers/daq/me8254.h"
+#include "drivers/daq/meids.h"
+#include "drivers/daq/meilhaus.h"
+#include "drivers/daq/meport.h"
+#include "drivers/daq/openlayers.h"
+#include "drivers/daq/pmd1008.h"
+#include "drivers/daq/qlib32.h"
+#include "drivers/daq/quancom.h"
+#include "drivers/daq/quancomusb.h"
+#include "drivers/daq/ulfunktion.h"
+#include "drivers/daq/visa.h"
+#include "drivers/modules/relvo9.h"
+#include "drivers/serial/portio.h"
+#include "drivers/serial/ports/k8000.h"
+#include "drivers/usb/ch341.h"
+#include "drivers/usb/cp2110.h"
+#include "drivers/usb/easybus.h"
+#include "drivers/usb/elvusb.h"
+#include "drivers/usb/ftdi.h"
+#include "drivers/usb/ftdimodule.h"
+#include "drivers/usb/hygrosensusb.h"
+#include "drivers/usb/iowarrior.h"
+#include "drivers/usb/phidgets.h"
+#include "drivers/usb/velleman.h"
+#include "hardware/iointerface.h"
+#include "hardware/treiberklassen.h"
+#include "platform/portaccess.h"
+#include "platform/vendorlib.h"
+#include "tests/drivers/usb/ftdi_testhelper.h"
+#include "tests/drivers/usb/usb_testhelper.h"
+#include "tests/support/schreitendeuhr.h"
+#include "tests/support/standin.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <thread>
+#include <utility>
+
+using standin::hub;
+
+namespace {
+
+// Binds a family's library (or libraries) to a stand-in; an empty path unbinds it again.
+using Binden = void (*)(const QString& pfad);
+template <platform::VendorLibrary& (*Bibliothek)()>
+void binde(const QString& pfad)
+{
+    Bibliothek().unload();
+    Bibliothek().setPath(pfad);
+}
+void meBinden(const QString& pfad)
+{
+    for (int b = 0; b < meBibliothekAnzahl; ++b) {
+        MeBibliothek(TMeBibliothek(b)).unload();
+        MeBibliothek(TMeBibliothek(b)).setPath(pfad);
+    }
+    for (TMEBoardType t : {ME1400, ME4600, ME8100}) {
+        MeZaehlerBibliothek(t).unload();
+        MeZaehlerBibliothek(t).setPath(pfad);
+    }
+}
+// A family of several libraries binds each to its own stand-in (the row names one of them).
+QString oderLeer(const QString& pfad, const char* standin)
+{
+    return pfad.isEmpty() ? QString() : QString::fromUtf8(standin);
+}
+void vellemanBinden(const QString& pfad)
+{
+    binde<K8055Bibliothek>(oderLeer(pfad, TESSEL_STANDIN_K8055));
+    binde<K8061Bibliothek>(oderLeer(pfad, TESSEL_STANDIN_K8061));
+}
+
+void ftdiBinden(const QString& pfad)
+{
+    // The D2XX library, bound three times: the FTDI modules' and the ELV modules' two.
+    binde<FtdiBibliothek>(pfad);
+    binde<FtdiBasicBibliothek>(pfad);
+    binde<Uio88Bibliothek>(pfad);
+    if (pfad.isEmpty()) {
+        FtdiDeviceList.clear();
+        FtdiDeviceCount = 0;
+    }
+}
+void hygrosensBinden(const QString& pfad)
+{
+    binde<Usb8ioBibliothek>(oderLeer(pfad, TESSEL_STANDIN_USB8IO));
+    binde<Usb32ioBibliothek>(oderLeer(pfad, TESSEL_STANDIN_USB32IO));
+    binde<Usb8ioAddBibliothek>(oderLeer(pfad, TESSEL_STANDIN_USB8IOADD));
+}
+
+// Settings and the stand-in's devices before a run starts (the script is fresh).
+using Einrichten = void (*)(TIOInterface& t);
+
+void mePortAus(TIOInterface& t, char buchstabe)
+{
+    auto& p = dynamic_cast<TMEPortTreiber&>(t);
+    p.PortInt = int(QByteArray("ABCDEF").indexOf(buchstabe));
+    p.DirInt = 1;
+    p.setKonfigData();
+}
+void mePortEin(TIOInterface& t, char buchstabe)
+{
+    auto& p = dynamic_cast<TMEPortTreiber&>(t);
+    p.PortInt = int(QByteArray("ABCDEF").indexOf(buchstabe));
+    p.DirInt = 0;
+    p.setKonfigData();
+}
+void delibModul(TIOInterface& t, int32_t typ)
+{
+    hub().setResult(QStringLiteral("DapiOpenModule"), 201);
+    auto& d = dynamic_cast<TDEDITECInterface&>(t);
+    d.CardID = typ;
+    d.DevNo = 1;
+}
+void etdlGeraet(TIOInterface& t)
+{
+    auto& e = dynamic_cast<TETDLInterface&>(t);
+    e.ThePort->SetzeAdresse(QStringLiteral("10.0.0.7"));
+    e.ThePort->RequestDelay = 0;
+}
+void openLayersBoard(TIOInterface& t)
+{
+    auto& o = dynamic_cast<TOpenLayerDevice&>(t);
+    o.BasisAdresse = 1;
+    o.Board.name = "DT9816";
+}
+void idsAnalog(TIOInterface& t)
+{
+    hub().setResult(QStringLiteral("meQuerySubdeviceType.0"), ids::AI);
+    hub().setResult(QStringLiteral("meQueryNumberChannels.0"), 8);
+    usbtest::Dialog dlg(t);
+    auto* device = dlg.zeile<TComboProp>(QStringLiteral("Device"));
+    device->SetItemIndex(0);
+    device->SetItemIndex(1);
+    dlg.zeile<TComboProp>(QStringLiteral("Subdevice"))->SetItemIndex(0);
+    dlg.schliessen(true);
+}
+void ch341Eingang(TIOInterface& t) { dynamic_cast<TCH341A&>(t).FunctionType = 10; }
+void iowarrior(TIOInterface& t, int produkt)
+{
+    hub().setResult(QStringLiteral("IowKitGetProductId"), produkt);
+    t.BasisAdresse = 1;
+}
+void ulAnalog(TIOInterface& t)
+{
+    auto& u = dynamic_cast<TULInterface&>(t);
+    u.FunctionPort->setFunctionType(ftAIn);
+    u.SetConfig();
+}
+void meZaehler(TIOInterface& t, TMEBoardType karte)
+{
+    auto& z = dynamic_cast<TME8254&>(t);
+    z.BoardType = karte;
+    z.CounterMode = cmNulldurchgang;
+    z.CounterNo = 2;
+    z.SetBasisAdresse();
+}
+void cp2110(TIOInterface& t)
+{
+    hub().setData(QStringLiteral("HidUart_GetString.0"), QByteArray("CP2110 HID USB-to-UART Bridge"));
+    hub().setResult(QStringLiteral("HidUart_GetNumDevices.count"), 1);
+    t.BasisAdresse = 1;
+}
+void elvModul(TIOInterface& t, const char* geraet)
+{
+    hub().setData(QStringLiteral("devices"), geraet);
+    hub().setData(QStringLiteral("serials"), "UIO-7");
+    t.BasisAdresse = 1;
+}
+void top16(TIOInterface& t)
+{
+    hub().setData(QStringLiteral("devices"), "TCTEC TOP16DIO");
+    usbtest::ftdiModul("1000", [](const QByteArray&) { return QByteArray("!12AB\r"); });
+    auto& m = dynamic_cast<TTop16&>(t);
+    m.BasisAdresse = 1;
+    m.Channel = 1;
+    m.SetRequestType(rqAIN);
+}
+void csi8(TIOInterface& t)
+{
+    hub().setData(QStringLiteral("devices"), "ELV CSI 8");
+    usbtest::ftdiModul("1000", [](const QByteArray&) { return QByteArray("\x04", 1); });
+    t.BasisAdresse = 1;
+}
+void super4(TIOInterface& t)
+{
+    hub().setData(QStringLiteral("devices"), "TCTEC USB RELAY");
+    t.BasisAdresse = 1;
+}
+void phidget(TIOInterface& t)
+{
+    t.BasisAdresse = 5;
+    t.DisableProcessMessages = true;
+}
+// The card with this type and number in slot 2.
+void hygrosens(TIOInterface& t, int id)
+{
+    hub().setResult(QStringLiteral("OpenDevice.2"), id);
+    t.BasisAdresse = id & 0xFF;
+}
+void quancom(TIOInterface& t, int32_t typ)
+{
+    auto& q = dynamic_cast<TQuancomInterface&>(t);
+    if (typ >= 0)
+        q.SetCommandType(typ);
+}
+void visa(TIOInterface& t) { dynamic_cast<TVisaInterface&>(t).OpenString = QStringLiteral("TCPIP::10.0.0.5::INSTR"); }
+void k8000n(TIOInterface& t)
+{
+    auto& k = dynamic_cast<TK8000N&>(t);
+    k.BasisAdresse = 0x378;
+    k.SetKarte(1);
+    k.SetBasisAdresse();
+}
+void velleman(TIOInterface& t)
+{
+    t.BasisAdresse = 0;
+    t.SetBasisAdresse();
+}
+
+// For a driver whose calls run on a worker of its own: waits (bounded) until the worker of the
+// step is done, so the count follows the steps, not the threads' timing.
+using Abwarten = void (*)(TIOInterface& t);
+template <class Arbeiter>
+void warteAuf(const Arbeiter* a)
+{
+    for (int i = 0; i < 10000 && a && !a->fertig(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(!a || a->fertig());
+}
+void easyBusArbeiter(TIOInterface& t) { warteAuf(dynamic_cast<TEasyBus&>(t).TransmitThread.get()); }
+void visaArbeiter(TIOInterface& t) { warteAuf(dynamic_cast<TVisaInterface&>(t).FunctionPort->QueryThread.get()); }
+
+struct Zeile {
+    const char* klasse;
+    Binden binden;
+    const char* standin;
+    const char* eintrag; // the entry counted, whose result fails it
+    long long fehler;    // its failing result
+    Einrichten einrichten = nullptr;
+    const char* schluessel = nullptr; // the scripted result that fails it, when not the entry's own
+    Abwarten abwarten = nullptr;
+};
+
+// clang-format off
+const Zeile zeilen[] = {
+    {"TME1000", meBinden, TESSEL_STANDIN_MEILHAUS, "me1000DOSetLong", 1, [](TIOInterface& t) { mePortAus(t, 'B'); }},
+    {"TME1400", meBinden, TESSEL_STANDIN_MEILHAUS, "me1400DOSetByte", 1, [](TIOInterface& t) { mePortAus(t, 'B'); }},
+    {"TME8100", meBinden, TESSEL_STANDIN_MEILHAUS, "me8100DOSetWord", 1, [](TIOInterface& t) { mePortAus(t, 'A'); }},
+    {"TME8100", meBinden, TESSEL_STANDIN_MEILHAUS, "me8100DIGetWord", 1, [](TIOInterface& t) { mePortEin(t, 'A'); }},
+    {"TME4600", meBinden, TESSEL_STANDIN_MEILHAUS, "me4000AISingle", 0, nullptr, "karten"},
+    {"TME8254", meBinden, TESSEL_STANDIN_MEILHAUS, "me4000CntRead", 3, [](TIOInterface& t) { meZaehler(t, ME4600); }},
+    {"TME8254", meBinden, TESSEL_STANDIN_MEILHAUS, "me1400CntRead", 3, [](TIOInterface& t) { meZaehler(t, ME1400); }},
+    {"TME8254", meBinden, TESSEL_STANDIN_MEILHAUS, "me8100CntRead", 3, [](TIOInterface& t) { meZaehler(t, ME8100); }},
+    {"TME630", meBinden, TESSEL_STANDIN_MEILHAUS, "_me630DIGetTTLByte", 0, nullptr, "karten"},
+    {"TME94", meBinden, TESSEL_STANDIN_MEILHAUS, "me94DIGetByte", 0, nullptr, "karten"},
+    {"TME95", meBinden, TESSEL_STANDIN_MEILHAUS, "me95DOSetByte", 0, nullptr, "karten"},
+    {"TME96", meBinden, TESSEL_STANDIN_MEILHAUS, "me96DIGetByte", 0, nullptr, "karten"},
+    {"TPMD1008", binde<Cbw32Bibliothek>, TESSEL_STANDIN_CBW, "cbAIn", 30},
+    {"TPMD1208LS", binde<Cbw32Bibliothek>, TESSEL_STANDIN_CBW, "cbAIn", 1006, nullptr, "abgezogen.0"},
+    {"TPMD1208FS", binde<Cbw32Bibliothek>, TESSEL_STANDIN_CBW, "cbAIn", 1006, nullptr, "abgezogen.0"},
+    {"TPMD1408FS", binde<Cbw32Bibliothek>, TESSEL_STANDIN_CBW, "cbAIn", 1006, nullptr, "abgezogen.0"},
+    {"TPMD1608", binde<Cbw32Bibliothek>, TESSEL_STANDIN_CBW, "cbAIn", 1006, nullptr, "abgezogen.0"},
+    {"TPMD1024", binde<Cbw32Bibliothek>, TESSEL_STANDIN_CBW, "cbDIn", 1006, nullptr, "abgezogen.0"},
+    {"TPMD_Temp", binde<Cbw32Bibliothek>, TESSEL_STANDIN_CBW, "cbTIn", 1006, nullptr, "abgezogen.0"},
+    {"TPMD_RL5201", binde<Cbw32Bibliothek>, TESSEL_STANDIN_CBW, "cbTIn", 1006, nullptr, "abgezogen.0"},
+    {"TPMD_RL5203", binde<Cbw32Bibliothek>, TESSEL_STANDIN_CBW, "cbTIn", 1006, nullptr, "abgezogen.0"},
+    {"TPMD_RLTempAI", binde<Cbw32Bibliothek>, TESSEL_STANDIN_CBW, "cbVIn", 1006, nullptr, "abgezogen.0"},
+    {"TPMD_31xx", binde<Cbw32Bibliothek>, TESSEL_STANDIN_CBW, "cbAOut", 1006, nullptr, "abgezogen.0"},
+    {"TULInterface", binde<Cbw32Bibliothek>, TESSEL_STANDIN_CBW, "cbAIn", 1006, ulAnalog, "abgezogen.0"},
+    {"TDEDITEC_ReadDI", binde<DelibBibliothek>, TESSEL_STANDIN_DELIB, "DapiDIGet8", 3, [](TIOInterface& t) { delibModul(t, 14); }, "DapiGetLastError"},
+    {"TDEDITEC_WriteDO", binde<DelibBibliothek>, TESSEL_STANDIN_DELIB, "DapiDOSet8", 3, [](TIOInterface& t) { delibModul(t, 14); }, "DapiGetLastError"},
+    {"TDEDITEC_ReadAD", binde<DelibBibliothek>, TESSEL_STANDIN_DELIB, "DapiADGet", 3, [](TIOInterface& t) { delibModul(t, 18); }, "DapiGetLastError"},
+    {"TDEDITEC_WriteDA", binde<DelibBibliothek>, TESSEL_STANDIN_DELIB, "DapiDASet", 3, [](TIOInterface& t) { delibModul(t, 18); }, "DapiGetLastError"},
+    {"TDEDITEC_GetCounter", binde<DelibBibliothek>, TESSEL_STANDIN_DELIB, "DapiDIGetCounter", 3, [](TIOInterface& t) { delibModul(t, 18); }, "DapiGetLastError"},
+    {"TDEDITEC_SpecialCmd", binde<DelibBibliothek>, TESSEL_STANDIN_DELIB, "DapiSpecialCommand", 3, [](TIOInterface& t) { delibModul(t, 18); }, "DapiGetLastError"},
+    {"TDEDITEC_Timeout", binde<DelibBibliothek>, TESSEL_STANDIN_DELIB, "DapiSpecialCommand", 3, [](TIOInterface& t) { delibModul(t, 18); }, "DapiGetLastError"},
+    {"TETDL_ReadDI", binde<EtdlBibliothek>, TESSEL_STANDIN_ETDL, "ReadDigital", 3, etdlGeraet},
+    {"TETDL_ReadAI", binde<EtdlBibliothek>, TESSEL_STANDIN_ETDL, "ReadAnalog", 5, etdlGeraet},
+    {"TETDL_WriteDO", binde<EtdlBibliothek>, TESSEL_STANDIN_ETDL, "WriteDigital", 4, etdlGeraet},
+    {"TQuancom_USBREL8", binde<Qlib32Bibliothek>, TESSEL_STANDIN_QLIB, "QAPIExtReadDI8", 7, [](TIOInterface& t) { dynamic_cast<TQuancom_USBREL8&>(t).SetDeviceType(qdUSBOPTO8); }, "QAPIGetLastErrorStringEx"},
+    {"TQuancom_ReadDI", binde<Qlib32Bibliothek>, TESSEL_STANDIN_QLIB, "QAPIExtReadDI8", 7, [](TIOInterface& t) { quancom(t, -1); }, "QAPIGetLastErrorStringEx"},
+    {"TQuancom_WriteDO", binde<Qlib32Bibliothek>, TESSEL_STANDIN_QLIB, "QAPIExtWriteDO8", 7, [](TIOInterface& t) { quancom(t, -1); }, "QAPIGetLastErrorStringEx"},
+    {"TQuancom_ReadAD", binde<Qlib32Bibliothek>, TESSEL_STANDIN_QLIB, "QAPIExtReadAD", 7, [](TIOInterface& t) { quancom(t, -1); }, "QAPIGetLastErrorStringEx"},
+    {"TQuancom_WriteDA", binde<Qlib32Bibliothek>, TESSEL_STANDIN_QLIB, "QAPIExtWriteDA", 7, [](TIOInterface& t) { quancom(t, 1); }, "QAPIGetLastErrorStringEx"},
+    {"TQuancom_SpecialFunc", binde<Qlib32Bibliothek>, TESSEL_STANDIN_QLIB, "QAPIExtSpecial", 7, [](TIOInterface& t) { quancom(t, -1); }, "QAPIGetLastErrorStringEx"},
+    {"TLabJack_U12", binde<LabJackU12Bibliothek>, TESSEL_STANDIN_LABJACKU12, "AISample", 2},
+    {"TLabJack_U3", binde<LabJackUDBibliothek>, TESSEL_STANDIN_LABJACKUD, "GoOne", 1015},
+    {"TLabJack_U6", binde<LabJackUDBibliothek>, TESSEL_STANDIN_LABJACKUD, "GoOne", 1015},
+    {"TLabJack_UE9", binde<LabJackUDBibliothek>, TESSEL_STANDIN_LABJACKUD, "GoOne", 1015},
+    {"TLabJack_UE9_Timer_Counter", binde<LabJackUDBibliothek>, TESSEL_STANDIN_LABJACKUD, "GoOne", 1015},
+    {"TVisaInterface", binde<VisaBibliothek>, TESSEL_STANDIN_VISA, "viRead", int32_t(0xBFFF00A6u), visa, nullptr, visaArbeiter},
+    {"TVisaInterfaceEx", binde<VisaBibliothek>, TESSEL_STANDIN_VISA, "viRead", int32_t(0xBFFF00A6u), visa, nullptr, visaArbeiter},
+    {"TOpenLayer_DA", binde<OpenLayersBibliothek>, TESSEL_STANDIN_OLDAAPI, "olDaPutSingleValue", 5, openLayersBoard},
+    {"TOpenLayer_DIN", binde<OpenLayersBibliothek>, TESSEL_STANDIN_OLDAAPI, "olDaGetSingleValue", 5, openLayersBoard},
+    {"TOpenLayer_DOUT", binde<OpenLayersBibliothek>, TESSEL_STANDIN_OLDAAPI, "olDaPutSingleValue", 5, openLayersBoard},
+    {"TOpenLayer_CT", binde<OpenLayersBibliothek>, TESSEL_STANDIN_OLDAAPI, "olDaReadEvents", 5, openLayersBoard},
+    {"TOpenLayer_AD", binde<OpenLayersBibliothek>, TESSEL_STANDIN_OLDAAPI, "olDaGetSingleValue", 5, openLayersBoard},
+    {"TIDSInterface", binde<IdsBibliothek>, TESSEL_STANDIN_MEIDS, "meIOSingle", 9, idsAnalog},
+    {"TCH341A", binde<Ch341Bibliothek>, TESSEL_STANDIN_CH341, "CH341GetInput", 0, ch341Eingang},
+    {"TVC880", binde<HidUartBibliothek>, TESSEL_STANDIN_HIDUART, "HidUart_Read", 0x14, cp2110},
+    {"TVC890", binde<HidUartBibliothek>, TESSEL_STANDIN_HIDUART, "HidUart_Write", 0x14, cp2110},
+    {"TUIO88", ftdiBinden, TESSEL_STANDIN_FTD2XX, "FT_Write", 4, [](TIOInterface& t) { elvModul(t, "ELV USB-I/O-Interface"); }},
+    {"TUAD8", ftdiBinden, TESSEL_STANDIN_FTD2XX, "FT_Write", 4, [](TIOInterface& t) { elvModul(t, "ELV USB-AD-Wandler"); }},
+    {"TUDA7", ftdiBinden, TESSEL_STANDIN_FTD2XX, "FT_Write", 4, [](TIOInterface& t) { elvModul(t, "ELV USB-DA-Wandler"); }},
+    {"TTop16", ftdiBinden, TESSEL_STANDIN_FTD2XX, "FT_Write", 4, top16},
+    {"TELV_CSI8", ftdiBinden, TESSEL_STANDIN_FTD2XX, "FT_Write", 4, csi8},
+    {"TSuper4Rel", ftdiBinden, TESSEL_STANDIN_FTD2XX, "FT_Write", 4, super4},
+    {"TPhidgets_IFK", binde<Phidget21Bibliothek>, TESSEL_STANDIN_PHIDGET21, "CPhidgetInterfaceKit_getSensorValue", 5, phidget, "CPhidgetInterfaceKit_getSensorValue.rc"},
+    {"THT_USB_REL", hygrosensBinden, TESSEL_STANDIN_USB8IO, "PB_ReadByte", 1, [](TIOInterface& t) { hygrosens(t, 0x109); }, "Getrennt"},
+    {"TQUIRBA_DAC", binde<Ch341Bibliothek>, TESSEL_STANDIN_CH341, "CH341BitStreamSPI", 0},
+    {"TQUIRBA_ADC", binde<Ch341Bibliothek>, TESSEL_STANDIN_CH341, "CH341StreamI2C", 0},
+    {"TEasyBus", binde<EasyBusBibliothek>, TESSEL_STANDIN_B32E, "EBTransmit", 3, [](TIOInterface& t) { t.BasisAdresse = 1; }, nullptr, easyBusArbeiter},
+    {"TPhidgets_ACCEL", binde<Phidget21Bibliothek>, TESSEL_STANDIN_PHIDGET21, "CPhidgetAccelerometer_getAcceleration", 5, phidget, "CPhidgetAccelerometer_getAcceleration.rc"},
+    {"TPhidgets_TEMP", binde<Phidget21Bibliothek>, TESSEL_STANDIN_PHIDGET21, "CPhidgetTemperatureSensor_getTemperature", 5, phidget, "CPhidgetTemperatureSensor_getTemperature.rc"},
+    {"TPhidgets_Servo", binde<Phidget21Bibliothek>, TESSEL_STANDIN_PHIDGET21, "CPhidgetServo_setPosition", 5, phidget, "CPhidgetServo_setPosition.rc"},
+    {"TPhidgets_Encoder", binde<Phidget21Bibliothek>, TESSEL_STANDIN_PHIDGET21, "CPhidgetEncoder_getPosition", 5, phidget, "CPhidgetEncoder_getPosition.rc"},
+    {"TPhidgets_Spatial", binde<Phidget21Bibliothek>, TESSEL_STANDIN_PHIDGET21, "CPhidgetSpatial_getAcceleration", 5, phidget, "CPhidgetSpatial_getAcceleration.rc"},
+    {"TPhidgets_Motor", binde<Phidget21Bibliothek>, TESSEL_STANDIN_PHIDGET21, "CPhidgetMotorControl_setVelocity", 5, phidget, "CPhidgetMotorControl_setVelocity.rc"},
+    {"TPhidgets_AdvancedServo", binde<Phidget21Bibliothek>, TESSEL_STANDIN_PHIDGET21, "CPhidgetAdvancedServo_setPosition", 5, phidget, "CPhidgetAdvancedServo_setPosition.rc"},
+    {"THT_USB_32In32Out", hygrosensBinden, TESSEL_STANDIN_USB8IO, "PB_WriteBlockInc", 1, [](TIOInterface& t) { hygrosens(t, 0x207); }, "Getrennt"},
+    {"THT_USB_8841", hygrosensBinden, TESSEL_STANDIN_USB8IO, "PB_ReadByte", 1, [](TIOInterface& t) { hygrosens(t, 0x401); }, "Getrennt"},
+    {"TQUIRBA_Lumbo", binde<Ch341Bibliothek>, TESSEL_STANDIN_CH341, "CH341SetOutput", 0},
+    {"TQUIRBA_ADC_PT100", binde<Ch341Bibliothek>, TESSEL_STANDIN_CH341, "CH341StreamI2C", 0},
+    {"TWarrior56", binde<IowKitBibliothek>, TESSEL_STANDIN_IOWKIT, "IowKitWrite", 0, [](TIOInterface& t) { iowarrior(t, 0x1503); }},
+    {"TWarrior100", binde<IowKitBibliothek>, TESSEL_STANDIN_IOWKIT, "IowKitWrite", 0, [](TIOInterface& t) { iowarrior(t, 0x1506); }},
+    {"TWarrior100_dac", binde<IowKitBibliothek>, TESSEL_STANDIN_IOWKIT, "IowKitWrite", 0, [](TIOInterface& t) { iowarrior(t, 0x1506); }},
+    {"TWarrior100_pwm", binde<IowKitBibliothek>, TESSEL_STANDIN_IOWKIT, "IowKitWrite", 0, [](TIOInterface& t) { iowarrior(t, 0x1506); }},
+    {"TWarrior100_readI2C", binde<IowKitBibliothek>, TESSEL_STANDIN_IOWKIT, "IowKitWrite", 0, [](TIOInterface& t) { iowarrior(t, 0x1506); }},
+    {"TK8055", vellemanBinden, TESSEL_STANDIN_K8055, "ReadAllDigital", -1, velleman},
+    {"TK8061", vellemanBinden, TESSEL_STANDIN_K8061, "ReadAllDigital", -1, velleman},
+    {"TWarrior", binde<IowKitBibliothek>, TESSEL_STANDIN_IOWKIT, "IowKitWrite", 0, [](TIOInterface& t) { iowarrior(t, 0x1500); }},
+    {"TRelvo9", binde<Relvo9Bibliothek>, TESSEL_STANDIN_RELVO9, "CH341SetOutput", 0},
+    {"TK8000", binde<K8dBibliothek>, TESSEL_STANDIN_K8D, "ReadIOchip", -1, [](TIOInterface& t) { t.SetBasisAdresse(); }, "ReadIOchip.0"},
+    {"TK8000N", binde<K8dBibliothek>, TESSEL_STANDIN_K8D, "ReadIOchip", -1, k8000n, "ReadIOchip.2"},
+};
+// clang-format on
+
+void PrintTo(const Zeile& z, std::ostream* os) { *os << z.klasse << ' ' << z.eintrag; }
+
+constexpr int Schritte = 2000; // one a millisecond: two seconds of the run
+
+// What a run of the row's driver asked of the counted entry.
+struct Zaehlung {
+    qsizetype aufrufe = 0; // calls of the entry
+    int schritte = 0;      // steps that called it
+    QStringList andere;    // the entries the first steps called, for a row that counts none
+};
+
+class FehlTaktTest : public ::testing::TestWithParam<Zeile> {
+protected:
+    void SetUp() override
+    {
+        SimSchnell = true;
+        GetParam().binden(QString::fromUtf8(GetParam().standin));
+        // The parallel-port cards reach their ports in the simulated port space, granted.
+        ResetPortIOState();
+        fPortZugang = std::exchange(HardwareDienste().PortZugang, &NT40Zugang());
+    }
+    void TearDown() override
+    {
+        GetParam().binden(QString());
+        hub().reset();
+        HardwareDienste().PortZugang = fPortZugang;
+        ResetPortIOState();
+        SimSchnell = false;
+    }
+
+    // Two seconds of a run, each step as the hardware component's pass makes it (through the
+    // frame, outputs in, MachEsJetzt, inputs out): every output toggles in every step, as busy a
+    // circuit as there is. When `fehlend`, the library fails from the first step on.
+    Zaehlung lauf(bool fehlend)
+    {
+        const Zeile& z = GetParam();
+        hub().reset();
+        std::unique_ptr<TIOInterface> t(TreiberKlassen().Create(QString::fromLatin1(z.klasse)));
+        if (!t) {
+            ADD_FAILURE() << "no class " << z.klasse;
+            return {};
+        }
+        if (z.einrichten)
+            z.einrichten(*t);
+        for (int i = 0; i < t->OutputAnz; ++i)
+            t->setOutputAngeschlossen(i, true);
+        for (int i = 0; i < t->InputAnz(); ++i)
+            t->setInputAngeschlossen(i, true);
+        t->SimPrepare();
+        t->SimStart();
+        for (auto& p : t->PortListe)
+            p->OnSleeping = [this] { uhr.clock.advanceMs(1); };
+        t->OnSleeping = [this] { uhr.clock.advanceMs(1); };
+        if (fehlend)
+            hub().setResult(QString::fromLatin1(z.schluessel ? z.schluessel : z.eintrag), z.fehler);
+        hub().clearCalls();
+        // "Name(arguments)", or the bare name of an entry recorded without them.
+        const QString eintrag = QString::fromLatin1(z.eintrag);
+        const QString mitArgumenten = eintrag + QLatin1Char('(');
+        Zaehlung n;
+        for (int s = 0; s < Schritte; ++s) {
+            {
+                const TIOInterface::TSchritt schritt(*t);
+                if (schritt) {
+                    for (int i = 0; i < t->OutputAnz; ++i)
+                        t->setOutput(i, s % 2 ? 5.0L : 0.0L);
+                    t->MachEsJetzt();
+                    for (int i = 0; i < t->InputAnz(); ++i)
+                        t->getInput(i);
+                }
+            }
+            if (z.abwarten)
+                z.abwarten(*t);
+            const QStringList calls = hub().calls();
+            const auto k = std::count_if(calls.begin(), calls.end(), [&](const QString& c) {
+                return c == eintrag || c.startsWith(mitArgumenten);
+            });
+            n.aufrufe += k;
+            n.schritte += k > 0 ? 1 : 0;
+            for (const QString& c : calls)
+                if (n.andere.size() < 12 && !n.andere.contains(c.section(u'(', 0, 0)))
+                    n.andere << c.section(u'(', 0, 0);
+            hub().clearCalls();
+            uhr.clock.advanceMs(1);
+        }
+        t->SimStop();
+        return n;
+    }
+
+    SchreitendeUhr uhr{1000}; // a microsecond a reading: a wait on the clock alone ends too
+    usbtest::Warnungen warnungen;
+    platform::ScopedSimulatedPorts ports;
+    TDirektPortZugang* fPortZugang = nullptr;
+};
+
+TEST_P(FehlTaktTest, AFailingCallIsAskedNoMoreOftenThanAHealthyOne)
+{
+    const Zaehlung gesund = lauf(false);
+    const Zaehlung fehlend = lauf(true);
+    std::printf("[ Takt     ] %-18s %-22s gesund %5lld Aufrufe in %4d Schritten, fehlend %5lld in %4d\n",
+                GetParam().klasse, GetParam().eintrag, static_cast<long long>(gesund.aufrufe), gesund.schritte,
+                static_cast<long long>(fehlend.aufrufe), fehlend.schritte);
+    ASSERT_GT(gesund.aufrufe, 0) << "the row counts an entry the driver calls, not one of "
+                                  << gesund.andere.join(u' ').toStdString();
+    EXPECT_GT(fehlend.aufrufe, 0) << "the failing entry is tried again; called: " << fehlend.andere.join(u' ').toStdString();
+    EXPECT_LE(fehlend.aufrufe, gesund.aufrufe);
+    // The first failure, then one try a pause.
+    EXPECT_LE(fehlend.schritte, 1 + Schritte / int(TIOInterface::WiederholMs));
+}
+
+std::string zeilenName(const ::testing::TestParamInfo<Zeile>& info)
+{
+    return std::string(info.param.klasse) + "_" + info.param.eintrag;
+}
+
+INSTANTIATE_TEST_SUITE_P(Treiber, FehlTaktTest, ::testing::ValuesIn(zeilen), zeilenName);
+
+} // namespace
