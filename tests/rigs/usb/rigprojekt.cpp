@@ -5,7 +5,7 @@
 //       driven by a clock of 100 ms per level, so each run has output changes to send
 //   tessel_rig_usb_projekt <file.prj> oak
 //       an Oak digital I/O module whose outputs A4, A6, C0, C2, C5, C7 are tied high and the
-//       others left low; prints the expected output bytes of ports A, B and C
+//       others to ground; prints the expected output bytes of ports A, B and C
 //
 // Prints the driver's library-facing pin names, so the rig's output says what was driven.
 
@@ -76,7 +76,9 @@ int main(int argc, char** argv)
 
     if (oak) {
         // Inputs of the component are the driver's outputs, in the ports' order (A4..A7, C0..C7).
+        // An open input reads high: the low ones go to ground.
         auto* vcc = TestSetzen(P, new TBTVcc, QPoint(400, 800));
+        auto* masse = TestSetzen(P, new TBTMasse, QPoint(400, 3000));
         uint8_t erwartet[3] = {};
         for (size_t i = 0; i < hw->E_Pin.size(); ++i) {
             const QString name = hw->E_Pin[i]->Text.str();
@@ -84,10 +86,11 @@ int main(int argc, char** argv)
             const int bit = name.mid(1).toInt();
             const bool hoch = (port == 0 && (bit == 4 || bit == 6)) || (port == 2 && (bit == 0 || bit == 2 || bit == 5 || bit == 7));
             std::printf("output %s %s\n", qPrintable(name), hoch ? "high" : "low");
-            if (!hoch || port < 0 || port > 2)
+            if (port < 0 || port > 2)
                 continue;
-            erwartet[port] |= uint8_t(1u << bit);
-            TestDraht(P, vcc->A_Pin[0]->Pos, hw->E_Pin[i]->Pos, spalte(i));
+            if (hoch)
+                erwartet[port] |= uint8_t(1u << bit);
+            TestDraht(P, (hoch ? vcc : static_cast<TGrundBT*>(masse))->A_Pin[0]->Pos, hw->E_Pin[i]->Pos, spalte(i));
         }
         std::printf("expected outputs A=%02x B=%02x C=%02x\n", erwartet[0], erwartet[1], erwartet[2]);
     } else {

@@ -67,6 +67,7 @@ programmordner() { # folder library...
     shift
     rm -rf "$ordner"
     mkdir -p "$ordner/lib" "$ordner/Settings" "$ordner/home"
+    chmod 700 "$ordner/home"
     ln "$PROGRAMM" "$ordner/tessel40" 2>/dev/null || cp "$PROGRAMM" "$ordner/tessel40"
     local e
     for e in "$BUILD"/bin/*; do
@@ -132,7 +133,9 @@ mehr_als() { # file text count
 
 # --- stops ------------------------------------------------------------------------------------
 
-# family | driver class | device | library file(s) | open call | close call | script lines
+# family | driver class | device | library file | a call of each run's start | the close call
+# ("-": the device stays open after a stop; the stop then counts up to the last call) | the
+# stand-in's script, lines separated by ";"
 FAMILIEN=(
     "K8055|TK8055|0|libk8055d.so|OpenDevice(|CloseDevice(|"
     "K8061|TK8061|0|libk8061.so|OpenDevice(|CloseDevices(|"
@@ -142,12 +145,12 @@ FAMILIEN=(
     "Relvo9|TRelvo9|0|librelvo9.so|CH341OpenDevice(|CH341CloseDevice(|"
     "FTDI-UIO88|TUIO88|1|libftd2xx.so|FT_OpenEx(|FT_Close(|daten devices ELV USB-I/O-Interface;daten serials UIO-7"
     "ftlib|TRoboInterface|1|libftlib.so|OpenFtUsbDevice(|CloseFtDevice(|"
-    "IO-Warrior|TWarrior|1|libiowkit.so|IowKitOpenDevice(|IowKitCloseDevice(|"
+    "IO-Warrior|TWarrior|1|libiowkit.so|IowKitGetDeviceHandle(|-|"
     "Phidgets|TPhidgets_IFK|345|libphidget21.so|CPhidget_open(|CPhidget_close(|"
     "CP2110|TVC880|1|libslabhidtouart.so|HidUart_Open(|HidUart_Close(|wert HidUart_GetNumDevices.count 1;daten HidUart_GetString.0 CP2110 HID USB-to-UART Bridge"
     "HygroSens-REL|THT_USB_REL|0|libusb8io.so|OpenDevice(0|CloseDevice(0|wert OpenDevice.0 256"
     "HygroSens-32|THT_USB_32In32Out|0|libusb32io.so|OpenDevice(0|CloseDevice(0|wert OpenDevice.0 512"
-    "HygroSens-8841|THT_USB_8841|0|libusb8ioadd.so|OpenDevice(0|CloseDevice(0|wert OpenDevice.0 1024"
+    "HygroSens-8841|THT_USB_8841|0|libusb8ioadd.so|SetDeviceEnabled(0|-|wert OpenDevice.0 1024"
 )
 
 stops_familie() { # table line
@@ -177,15 +180,18 @@ stops_familie() { # table line
         taste Escape "$tasten" key || { echo "$name: no front panel window"; break; }
         # The stop is done when the device is closed (or, for a library the program keeps open
         # to its end, when it has been quiet for a second).
-        local geschlossen
-        geschlossen=$(zaehlen "$aufrufe" "$zu")
-        warten_bis 5 mehr_als "$aufrufe" "$zu" "$geschlossen"
+        if [ "$zu" != - ]; then
+            local geschlossen
+            geschlossen=$(zaehlen "$aufrufe" "$zu")
+            warten_bis 5 mehr_als "$aufrufe" "$zu" "$geschlossen"
+        fi
         sleep 1
         [ "$i" -eq "$STOPS" ] && break
         offen=$(zaehlen "$aufrufe" "$auf")
         taste F9 "$tasten" start
         warten_bis 30 mehr_als "$aufrufe" "$auf" "$offen" || echo "$name: run $((i + 1)) did not open the device"
     done
+    echo "ende $(jetzt) $(jetzt)" >>"$tasten"
     beenden
     $PY - "$name" "$aufrufe" "$tasten" "$zu" <<'PY'
 import sys
@@ -207,8 +213,9 @@ for k, (kind, t, _) in enumerate(events):
     # The calls of this stop: up to the next key's start (the F9 of the next run).
     until = events[k + 1][2] if k + 1 < len(events) else float("inf")
     after = [(tc, c) for tc, c in calls if t < tc < until]
-    close = next((tc for tc, c in after if c.startswith(zu)), None)
-    quiet.append(max((tc for tc, _ in after), default=t) - t)
+    last = max((tc for tc, _ in after), default=t)
+    quiet.append(last - t)
+    close = last if zu == "-" else next((tc for tc, c in after if c.startswith(zu)), None)
     if close is None:
         missing += 1
         continue
@@ -217,13 +224,13 @@ for k, (kind, t, _) in enumerate(events):
 def fig(v):
     v = sorted(v)
     return "min %.3f  median %.3f  max %.3f" % (v[0], v[len(v) // 2], v[-1]) if v else "-"
-print("%-15s stops %2d  key->close [s]: %s" % (name, len(stops), fig(stops)))
+print("%-15s stops %2d  key->%s [s]: %s" % (name, len(stops), "last call" if zu == "-" else "close", fig(stops)))
 print("%-15s        each: %s" % ("", " ".join("%.3f" % s for s in stops) or "-"))
-print("%-15s        calls between key and close: %s" % ("", " ".join(map(str, between)) or "-"))
-print("%-15s        key->last call [s]: %s%s" % ("", fig(quiet), ("; no close after %d keys" % missing) if missing else ""))
+print("%-15s        calls between key and %s: %s" % ("", "last call" if zu == "-" else "close", " ".join(map(str, between)) or "-"))
+if zu != "-":
+    print("%-15s        key->last call [s]: %s%s" % ("", fig(quiet), ("; no close after %d keys" % missing) if missing else ""))
 print("%-15s        (each key sent within %.1f ms)" % ("", 1000 * max(spanne, default=0)))
-ok = len(stops) > 0 and max(stops) <= 0.3
-sys.exit(0 if ok or (not stops and max(quiet, default=1) <= 0.3) else 1)
+sys.exit(0 if stops and not missing and max(stops) <= 0.3 else 1)
 PY
 }
 
@@ -272,10 +279,12 @@ EOF
     rm -f "$gezogen"
     sleep 5
     import -display "$DISPLAY_NR" -window root "$OUT/oak.png" 2>/dev/null
+    local ende
+    ende=$(jetzt)
     beenden
-    $PY - "$berichte" "$gezogen_um" "$wieder_um" "$erwartet" <<'PY'
+    $PY - "$berichte" "$gezogen_um" "$wieder_um" "$erwartet" "$ende" <<'PY'
 import sys
-datei, weg, wieder, erwartet = sys.argv[1], float(sys.argv[2]), float(sys.argv[3]), sys.argv[4]
+datei, weg, wieder, erwartet, ende = sys.argv[1], float(sys.argv[2]), float(sys.argv[3]), sys.argv[4], float(sys.argv[5])
 soll = dict(p.split("=") for p in erwartet.split())
 lines = []
 for l in open(datei):
@@ -288,8 +297,8 @@ print("reports before the unplug (first run):")
 show(lines[0][0], [r for r in lines if r[0] < weg][:12])
 print("while unplugged: %d refused, %d opens tried" % (sum(1 for t, f in lines if weg <= t < wieder and "refused" in f),
       sum(1 for t, f in lines if weg <= t < wieder and f[0] == "open")))
-nach = [r for r in lines if r[0] >= wieder]
-print("reports after the replug (time from the replug):")
+nach = [r for r in lines if wieder <= r[0] < ende]
+print("reports after the replug, up to the program's end (time from the replug):")
 show(wieder, nach[:20])
 if len(nach) > 20:
     print("  ... %d more" % (len(nach) - 20))
