@@ -1,8 +1,9 @@
 // Writes the projects of the USB rig (run.sh), as the editor would save them:
 //
 //   tessel_rig_usb_projekt <file.prj> <driver class> <device> [<serial number>]
-//       one driver of that class set to that device (its "Gerät" row), every one of its outputs
-//       driven by a clock of 100 ms per level, so each run has output changes to send
+//       one driver of that class set to that device (its "Gerät" row; a DELIB module's type),
+//       every one of its outputs driven by a clock of 100 ms per level, so each run has output
+//       changes to send
 //   tessel_rig_usb_projekt <file.prj> oak
 //       an Oak digital I/O module whose outputs A4, A6, C0, C2, C5, C7 are tied high and the
 //       others to ground; prints the expected output bytes of ports A, B and C
@@ -16,6 +17,7 @@
 #include "core/klassenregister.h"
 #include "core/platine.h"
 #include "core/projekt.h"
+#include "drivers/daq/delib.h"
 #include "drivers/usb/elvusb.h"
 #include "hardware/hidinterface.h"
 #include "hardware/iointerface.h"
@@ -41,6 +43,11 @@ TBTHardware* treiberSetzen(TPlatine& P, const QString& klasse, int geraet, const
     t->SetBasisAdresse();
     if (auto* elv = dynamic_cast<TUIO88*>(t.get()); elv && !seriennummer.isEmpty())
         elv->Prefered_SerialNo = seriennummer;
+    // A DELIB module is chosen by its type and number: the device is the type, number 0.
+    if (auto* delib = dynamic_cast<TDEDITECInterface*>(t.get())) {
+        delib->CardID = geraet;
+        delib->DevNo = 0;
+    }
     // A HID device is chosen by its rank among the present devices of its ids.
     if (auto* hid = dynamic_cast<THIDInterface*>(t.get()))
         hid->WantedDevice.DeviceIndex = uint16_t(geraet);

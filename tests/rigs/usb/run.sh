@@ -100,6 +100,8 @@ fenster() {
     xdotool search --name '^Frontplatte' 2>/dev/null | head -n1
 }
 
+fenster_da() { [ -n "$(fenster)" ]; }
+
 # Presses a key in the front panel (taste.py); with a file, appends "<label> <after> <before>"
 # to it, the times just after and just before the key went to the X server.
 taste() { # key [file label]
@@ -144,12 +146,24 @@ FAMILIEN=(
     "CH341-ADC|TQUIRBA_ADC|0|libch341.so|CH341OpenDevice(|CH341CloseDevice(|"
     "Relvo9|TRelvo9|0|librelvo9.so|CH341OpenDevice(|CH341CloseDevice(|"
     "FTDI-UIO88|TUIO88|1|libftd2xx.so|FT_OpenEx(|FT_Close(|daten devices ELV USB-I/O-Interface;daten serials UIO-7"
+    "FTDI-UAD8|TUAD8|1|libftd2xx.so|FT_Open|FT_Close(|daten devices ELV USB-AD-Wandler"
+    "FTDI-UDA7|TUDA7|1|libftd2xx.so|FT_Open|FT_Close(|daten devices ELV USB-DA-Wandler"
+    "FTDI-CSI8|TELV_CSI8|1|libftd2xx.so|FT_Open|FT_Close(|daten devices ELV CSI 8"
+    "FTDI-Super4|TSuper4Rel|1|libftd2xx.so|FT_Open|FT_Close(|daten devices TCTEC USB RELAY"
+    "FTDI-Top16|TTop16|1|libftd2xx.so|FT_Open|FT_Close(|daten devices TCTEC TOP16DIO"
     "ftlib|TRoboInterface|1|libftlib.so|OpenFtUsbDevice(|CloseFtDevice(|"
     "IO-Warrior|TWarrior|1|libiowkit.so|IowKitGetDeviceHandle(|-|"
     "Phidgets|TPhidgets_IFK|345|libphidget21.so|CPhidget_open(|CPhidget_close(|"
     "CP2110|TVC880|1|libslabhidtouart.so|HidUart_Open(|HidUart_Close(|wert HidUart_GetNumDevices.count 1;daten HidUart_GetString.0 CP2110 HID USB-to-UART Bridge"
     "HygroSens-REL|THT_USB_REL|0|libusb8io.so|OpenDevice(0|CloseDevice(0|wert OpenDevice.0 256"
     "HygroSens-32|THT_USB_32In32Out|0|libusb32io.so|OpenDevice(0|CloseDevice(0|wert OpenDevice.0 512"
+    "Deditec|TDEDITEC_ReadDI|7|libdelib.so|DapiOpenModule(|DapiCloseModule(|"
+    "Quancom|TQuancom_ReadDI|1|libqlib32.so|QAPIExtOpenCard(|QAPIExtCloseCard(|"
+    "ETDL|TETDL_ReadDI|1|libetdl.so|ETDL_Connect(|ETDL_Disconnect(|"
+    "LabJack-U12|TLabJack_U12|1|libljacklm.so|AISample(|-|"
+    "LabJack-U3|TLabJack_U3|1|liblabjackud.so|OpenLabJack(|CloseLabJack(|"
+    "OpenLayers|TOpenLayer_DIN|1|liboldaapi32.so|olDaInitialize(|olDaTerminate(|daten olDaEnumBoards.names DT9812"
+    "PMD-1208LS|TPMD1208LS|1|libcbw.so|cbAIn(|-|daten cbGetBoardName.1 PMD-1208LS"
     "HygroSens-8841|THT_USB_8841|0|libusb8ioadd.so|SetDeviceEnabled(0|-|wert OpenDevice.0 1024"
 )
 
@@ -168,7 +182,7 @@ stops_familie() { # table line
     : >"$tasten"
     starten "$ordner" "$prj" TESSEL_STANDIN_PROTOKOLL="$aufrufe" TESSEL_STANDIN_ZEITEN=1 \
         TESSEL_STANDIN_DAUER_MS=10 TESSEL_STANDIN_SKRIPT="$ordner/skript.txt"
-    if ! warten_bis 60 mehr_als "$aufrufe" "$auf" 0 || ! warten_bis 30 test -n "$(fenster)"; then
+    if ! warten_bis 60 mehr_als "$aufrufe" "$auf" 0 || ! warten_bis 30 fenster_da; then
         echo "$name: the run never opened the device (see $ordner)"
         beenden
         return 1
@@ -177,14 +191,12 @@ stops_familie() { # table line
     for i in $(seq "$STOPS"); do
         # Let the run go on a while; a different moment for every key.
         sleep "$($PY -c "print(0.6 + 0.047 * $i)")"
+        local geschlossen
+        geschlossen=$(zaehlen "$aufrufe" "$zu")
         taste Escape "$tasten" key || { echo "$name: no front panel window"; break; }
         # The stop is done when the device is closed (or, for a library the program keeps open
         # to its end, when it has been quiet for a second).
-        if [ "$zu" != - ]; then
-            local geschlossen
-            geschlossen=$(zaehlen "$aufrufe" "$zu")
-            warten_bis 5 mehr_als "$aufrufe" "$zu" "$geschlossen"
-        fi
+        [ "$zu" != - ] && warten_bis 5 mehr_als "$aufrufe" "$zu" "$geschlossen"
         sleep 1
         [ "$i" -eq "$STOPS" ] && break
         offen=$(zaehlen "$aufrufe" "$auf")
