@@ -193,7 +193,7 @@ stops_familie() { # table line
         sleep "$($PY -c "print(0.6 + 0.047 * $i)")"
         local geschlossen
         geschlossen=$(zaehlen "$aufrufe" "$zu")
-        taste Escape "$tasten" key || { echo "$name: no front panel window"; break; }
+        taste Escape "$tasten" key || { echo "$name: the key could not be pressed (no front panel window?)"; break; }
         # The stop is done when the device is closed (or, for a library the program keeps open
         # to its end, when it has been quiet for a second).
         [ "$zu" != - ] && warten_bis 5 mehr_als "$aufrufe" "$zu" "$geschlossen"
