@@ -1,7 +1,8 @@
 #!/bin/bash
 # The USB rig: the real tessel40 of a build folder on a virtual display, its devices played by
 # the vendor-library stand-ins (tests/rigs/usb/CMakeLists.txt) and the preloaded HID device
-# (tests/support/hidpreload), keys pressed with xdotool as a user does.
+# (tests/support/hidpreload), keys pressed as a user does (the window focused with xdotool, the
+# key sent through XTEST by taste.py, which notes when it went).
 #
 #   tests/rigs/usb/run.sh BUILD CASE
 #
