@@ -12,6 +12,9 @@
 //                                                          request take turns
 //   send <report hex> [...]        reports the device sends by itself, one set per read cycle
 //   unplugged <file>               while this file exists the device is gone
+// With TESSEL_HID_PROTOKOLL=<file> every open, close and report the program gives the device is
+// appended to that file as a line "<seconds>.<nanoseconds> <what> [<report hex>]" (CLOCK_REALTIME):
+// what is open, close, write or feature; a report the gone device refused is marked "refused".
 // Reports are written with their report number first (0 for none), as the kit's stand-in takes
 // them; hidapi hands a device without numbered reports over without it.
 
@@ -26,7 +29,10 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <ctime>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -115,6 +121,35 @@ wchar_t* breit(const std::string& s)
     return w;
 }
 
+// One line of the call file (TESSEL_HID_PROTOKOLL), written in one write.
+void protokoll(const char* was, const unsigned char* data = nullptr, size_t length = 0, bool refused = false)
+{
+    const char* datei = std::getenv("TESSEL_HID_PROTOKOLL");
+    if (!datei || !*datei)
+        return;
+    timespec t{};
+    clock_gettime(CLOCK_REALTIME, &t);
+    char kopf[64];
+    std::snprintf(kopf, sizeof kopf, "%lld.%09ld %s", (long long)t.tv_sec, t.tv_nsec, was);
+    std::string zeile = kopf;
+    if (data) {
+        static const char ziffern[] = "0123456789abcdef";
+        zeile += ' ';
+        for (size_t i = 0; i < length; ++i) {
+            zeile += ziffern[data[i] >> 4];
+            zeile += ziffern[data[i] & 15];
+        }
+    }
+    if (refused)
+        zeile += " refused";
+    zeile += '\n';
+    const int fd = ::open(datei, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return;
+    (void)!::write(fd, zeile.data(), zeile.size());
+    ::close(fd);
+}
+
 } // namespace
 
 struct hid_device_ {
@@ -165,10 +200,15 @@ hid_device* hid_open_path(const char* path)
     if (!present(k) || k.path != path)
         return nullptr;
     pending_.clear();
+    protokoll("open");
     return new hid_device{++generation_};
 }
 
-void hid_close(hid_device* d) { delete d; }
+void hid_close(hid_device* d)
+{
+    protokoll("close");
+    delete d;
+}
 
 const wchar_t* hid_error(hid_device*) { return L"no such device in the script"; }
 
@@ -176,8 +216,11 @@ int hid_write(hid_device* d, const unsigned char* data, size_t length)
 {
     std::lock_guard<std::mutex> g(lock_);
     Skript& k = skript();
-    if (!present(k) || d->generation != generation_)
+    if (!present(k) || d->generation != generation_) {
+        protokoll("write", data, length, true);
         return -1;
+    }
+    protokoll("write", data, length);
     // The answer of the line whose turn it is among those of this request.
     std::vector<size_t> passend;
     for (size_t i = 0; i < k.replies.size(); ++i) {
@@ -194,10 +237,12 @@ int hid_write(hid_device* d, const unsigned char* data, size_t length)
     return int(length);
 }
 
-int hid_send_feature_report(hid_device* d, const unsigned char*, size_t length)
+int hid_send_feature_report(hid_device* d, const unsigned char* data, size_t length)
 {
     std::lock_guard<std::mutex> g(lock_);
-    return present(skript()) && d->generation == generation_ ? int(length) : -1;
+    const bool da = present(skript()) && d->generation == generation_;
+    protokoll("feature", data, length, !da);
+    return da ? int(length) : -1;
 }
 
 int hid_read_timeout(hid_device* d, unsigned char* data, size_t length, int)

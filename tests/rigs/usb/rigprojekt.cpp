@@ -1,0 +1,117 @@
+// Writes the projects of the USB rig (run.sh), as the editor would save them:
+//
+//   tessel_rig_usb_projekt <file.prj> <driver class> <device> [<serial number>]
+//       one driver of that class set to that device (its "Gerät" row; a DELIB module's type),
+//       every one of its outputs driven by a clock of 100 ms per level, so each run has output
+//       changes to send
+//   tessel_rig_usb_projekt <file.prj> oak
+//       an Oak digital I/O module whose outputs A4, A6, C0, C2, C5, C7 are tied high and the
+//       others to ground; prints the expected output bytes of ports A, B and C
+//
+// Prints the driver's library-facing pin names, so the rig's output says what was driven.
+
+#include "app/klassenanmeldung.h"
+#include "components/logic/masse.h"
+#include "components/logic/takt.h"
+#include "core/bthardware.h"
+#include "core/klassenregister.h"
+#include "core/platine.h"
+#include "core/projekt.h"
+#include "drivers/daq/delib.h"
+#include "drivers/usb/elvusb.h"
+#include "hardware/hidinterface.h"
+#include "hardware/iointerface.h"
+#include "hardware/treiberklassen.h"
+#include "panel/frontplatte.h"
+#include "panel/frontplattenprojekt.h"
+#include "tests/support/platinebau.h"
+
+#include <QApplication>
+#include <QStringList>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+TBTHardware* treiberSetzen(TPlatine& P, const QString& klasse, int geraet, const QString& seriennummer)
+{
+    std::unique_ptr<TIOInterface> t(TreiberKlassen().Create(klasse));
+    if (!t)
+        return nullptr;
+    t->BasisAdresse = geraet;
+    t->SetBasisAdresse();
+    if (auto* elv = dynamic_cast<TUIO88*>(t.get()); elv && !seriennummer.isEmpty())
+        elv->Prefered_SerialNo = seriennummer;
+    // A DELIB module is chosen by its type and number: the device is the type, number 0.
+    if (auto* delib = dynamic_cast<TDEDITECInterface*>(t.get())) {
+        delib->CardID = geraet;
+        delib->DevNo = 0;
+    }
+    // A HID device is chosen by its rank among the present devices of its ids.
+    if (auto* hid = dynamic_cast<THIDInterface*>(t.get()))
+        hid->WantedDevice.DeviceIndex = uint16_t(geraet);
+    auto* hw = new TBTHardware;
+    hw->SetzeTreiber(std::move(t));
+    return TestSetzen(P, hw, QPoint(4000, 800));
+}
+
+// The wires run left of the driver, one column each, so no two share an end.
+int spalte(size_t i) { return 3800 - int(i) * 60; }
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const QStringList a = app.arguments();
+    if (a.size() < 3) {
+        std::fprintf(stderr, "usage: %s <file.prj> <driver class> <device> [<serial number>] | <file.prj> oak\n", argv[0]);
+        return 2;
+    }
+    RegisterAlleKlassen();
+    const bool oak = a[2] == QLatin1String("oak");
+
+    TFrontplatte fenster; // hidden: the panel's part of the file is written from it
+    TProjekt p(std::make_unique<TFrontplattenProjekt>());
+    TPlatine& P = p.Haupt();
+    TBTHardware* hw = treiberSetzen(P, oak ? QStringLiteral("TOak_DIO") : a[2], oak ? 1 : a.value(3).toInt(), a.value(4));
+    if (!hw) {
+        std::fprintf(stderr, "no driver class %s\n", qPrintable(a[2]));
+        return 1;
+    }
+
+    if (oak) {
+        // Inputs of the component are the driver's outputs, in the ports' order (A4..A7, C0..C7).
+        // An open input reads high: the low ones go to ground.
+        auto* vcc = TestSetzen(P, new TBTVcc, QPoint(400, 800));
+        auto* masse = TestSetzen(P, new TBTMasse, QPoint(400, 3000));
+        uint8_t erwartet[3] = {};
+        for (size_t i = 0; i < hw->E_Pin.size(); ++i) {
+            const QString name = hw->E_Pin[i]->Text.str();
+            const int port = name.isEmpty() ? -1 : name[0].unicode() - 'A';
+            const int bit = name.mid(1).toInt();
+            const bool hoch = (port == 0 && (bit == 4 || bit == 6)) || (port == 2 && (bit == 0 || bit == 2 || bit == 5 || bit == 7));
+            std::printf("output %s %s\n", qPrintable(name), hoch ? "high" : "low");
+            if (port < 0 || port > 2)
+                continue;
+            if (hoch)
+                erwartet[port] |= uint8_t(1u << bit);
+            TestDraht(P, (hoch ? vcc : static_cast<TGrundBT*>(masse))->A_Pin[0]->Pos, hw->E_Pin[i]->Pos, spalte(i));
+        }
+        std::printf("expected outputs A=%02x B=%02x C=%02x\n", erwartet[0], erwartet[1], erwartet[2]);
+    } else {
+        auto* takt = TestSetzen(P, new TBTTaktgeber, QPoint(400, 800));
+        takt->TaktFaktor = 1;
+        for (size_t i = 0; i < hw->E_Pin.size(); ++i) {
+            std::printf("driven %s\n", qPrintable(hw->E_Pin[i]->Text.str()));
+            TestDraht(P, takt->A_Pin[0]->Pos, hw->E_Pin[i]->Pos, spalte(i));
+        }
+    }
+    QString fehler;
+    if (!p.Speichern(a[1], &fehler)) {
+        std::fprintf(stderr, "cannot save %s: %s\n", qPrintable(a[1]), qPrintable(fehler));
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,358 @@
+#!/bin/bash
+# The USB rig: the real tessel40 of a build folder on a virtual display, its devices played by
+# the vendor-library stand-ins (tests/rigs/usb/CMakeLists.txt) and the preloaded HID device
+# (tests/support/hidpreload), keys pressed as a user does (the window focused with xdotool, the
+# key sent through XTEST by taste.py, which notes when it went).
+#
+#   tests/rigs/usb/run.sh BUILD CASE
+#
+#   BUILD  the build folder whose bin/tessel40 runs
+#   CASE   stops  for each vendor-library family a project with one device whose every library
+#                 call blocks 10 ms, in fast mode: Escape 10 times (F9 between); per family the
+#                 times from the key to the library's close and the calls in between
+#          oak    an Oak digital I/O module with outputs set by the circuit, unplugged for 3 s
+#                 during the run and plugged back in: the reports it received after the replug,
+#                 and whether its outputs are the circuit's; a screenshot
+#          all    both
+#
+# Environment: RIG_BUILD, the build folder holding the rig's stand-ins and project writer
+# (target tessel_rig_usb; default BUILD); RIG_DISPLAY (default :56); RIG_OUT, the folder for the
+# logs, projects and screenshot (default a new folder under /tmp); RIG_FAMILIES, the families
+# of "stops" to run (default all); RIG_STOPS (default 10).
+# Needs Xvfb, xdotool and imagemagick's import. Prints the figures; exits 1 when a stop took
+# longer than 0.3 s, a family never ran, or the Oak's outputs were not restored.
+
+set -u
+BUILD=$(cd "${1:?usage: run.sh BUILD stops|oak|all}" && pwd)
+CASE=${2:?usage: run.sh BUILD stops|oak|all}
+RIG_BUILD=$(cd "${RIG_BUILD:-$BUILD}" && pwd)
+DISPLAY_NR=${RIG_DISPLAY:-:56}
+STOPS=${RIG_STOPS:-10}
+OUT=${RIG_OUT:-$(mktemp -d /tmp/rig-usb.XXXXXX)}
+mkdir -p "$OUT"
+PY=/usr/bin/python3
+HIER=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+LIBS=$RIG_BUILD/tests/rigs/usb/lib
+PROJEKT=$RIG_BUILD/tests/rigs/usb/tessel_rig_usb_projekt
+PRELOAD=$RIG_BUILD/tests/support/libtessel_hidpreload.so
+PROGRAMM=$BUILD/bin/tessel40
+
+for f in "$PROGRAMM" "$PROJEKT" "$PRELOAD"; do
+    [ -x "$f" ] || [ -f "$f" ] || { echo "missing: $f (build target tessel_rig_usb)"; exit 2; }
+done
+for t in Xvfb xdotool import; do
+    command -v $t >/dev/null || { echo "missing: $t (apt-get install xvfb xdotool imagemagick)"; exit 2; }
+done
+
+XVFB_PID=
+TESSEL_PID=
+aufraeumen() {
+    [ -n "$TESSEL_PID" ] && kill -9 "$TESSEL_PID" 2>/dev/null
+    [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
+}
+trap aufraeumen EXIT
+
+# A display of our own.
+Xvfb "$DISPLAY_NR" -screen 0 1280x1024x24 -nolisten tcp >"$OUT/xvfb.log" 2>&1 &
+XVFB_PID=$!
+export DISPLAY=$DISPLAY_NR
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+xdpyinfo >/dev/null 2>&1 || { echo "Xvfb did not start on $DISPLAY_NR"; exit 2; }
+
+jetzt() { date +%s.%N; }
+
+# A program folder of its own for each run (a hard link to the built program, its settings,
+# and only the library under test in lib/), so nothing is written into the build folder.
+programmordner() { # folder library...
+    local ordner=$1
+    shift
+    rm -rf "$ordner"
+    mkdir -p "$ordner/lib" "$ordner/Settings" "$ordner/home"
+    chmod 700 "$ordner/home"
+    ln "$PROGRAMM" "$ordner/tessel40" 2>/dev/null || cp "$PROGRAMM" "$ordner/tessel40"
+    local e
+    for e in "$BUILD"/bin/*; do
+        case $(basename "$e") in tessel40 | lib | Settings | Backup.prj) ;; *) ln -s "$e" "$ordner/" ;; esac
+    done
+    for e in "$@"; do cp "$LIBS/$e" "$ordner/lib/"; done
+    printf '[Speed]\nFast=1\n' >"$ordner/Settings/SPEED.INI"
+}
+
+# Starts the program on a project, running at once.
+starten() { # folder project [env...]
+    local ordner=$1 prj=$2
+    shift 2
+    env HOME="$ordner/home" XDG_CONFIG_HOME="$ordner/home/.config" XDG_RUNTIME_DIR="$ordner/home" \
+        QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8 "$@" "$ordner/tessel40" "$prj" /RUN >"$ordner/programm.log" 2>&1 &
+    TESSEL_PID=$!
+}
+
+beenden() {
+    [ -z "$TESSEL_PID" ] && return
+    kill -TERM "$TESSEL_PID" 2>/dev/null
+    for _ in $(seq 100); do kill -0 "$TESSEL_PID" 2>/dev/null || break; sleep 0.1; done
+    kill -9 "$TESSEL_PID" 2>/dev/null
+    wait "$TESSEL_PID" 2>/dev/null
+    TESSEL_PID=
+}
+
+# The front panel's window; the keys go there, as in the laufwechsel test.
+fenster() {
+    xdotool search --name '^Frontplatte' 2>/dev/null | head -n1
+}
+
+fenster_da() { [ -n "$(fenster)" ]; }
+
+# Presses a key in the front panel (taste.py); with a file, appends "<label> <after> <before>"
+# to it, the times just after and just before the key went to the X server.
+taste() { # key [file label]
+    local w zeiten
+    w=$(fenster)
+    [ -n "$w" ] || return 1
+    xdotool windowfocus --sync "$w" 2>/dev/null
+    zeiten=$($PY "$HIER/taste.py" "$1") || return 1
+    [ $# -ge 3 ] && echo "$3 $zeiten" >>"$2"
+    return 0
+}
+
+# Lines of a call file that contain the text.
+zaehlen() { # file text
+    if [ -f "$1" ]; then grep -c -- "$2" "$1"; else echo 0; fi
+}
+
+warten_bis() { # seconds command...
+    local bis=$(( $(date +%s) + $1 ))
+    shift
+    while [ "$(date +%s)" -lt "$bis" ]; do
+        "$@" && return 0
+        sleep 0.02
+    done
+    return 1
+}
+
+mehr_als() { # file text count
+    [ "$(zaehlen "$1" "$2")" -gt "$3" ]
+}
+
+# --- stops ------------------------------------------------------------------------------------
+
+# family | driver class | device | library file | a call of each run's start | the close call
+# ("-": the device stays open after a stop; the stop then counts up to the last call) | the
+# stand-in's script, lines separated by ";"
+FAMILIEN=(
+    "K8055|TK8055|0|libk8055d.so|OpenDevice(|CloseDevice(|"
+    "K8061|TK8061|0|libk8061.so|OpenDevice(|CloseDevices(|"
+    "b32e|TEasyBus|1|libb32e.so|EBOpenCom(|EBCloseCom(|"
+    "CH341|TCH341A|0|libch341.so|CH341OpenDevice(|CH341CloseDevice(|"
+    "CH341-ADC|TQUIRBA_ADC|0|libch341.so|CH341OpenDevice(|CH341CloseDevice(|"
+    "Relvo9|TRelvo9|0|librelvo9.so|CH341OpenDevice(|CH341CloseDevice(|"
+    "FTDI-UIO88|TUIO88|1|libftd2xx.so|FT_OpenEx(|FT_Close(|daten devices ELV USB-I/O-Interface;daten serials UIO-7"
+    "FTDI-UAD8|TUAD8|1|libftd2xx.so|FT_Open|FT_Close(|daten devices ELV USB-AD-Wandler"
+    "FTDI-UDA7|TUDA7|1|libftd2xx.so|FT_Open|FT_Close(|daten devices ELV USB-DA-Wandler"
+    "FTDI-CSI8|TELV_CSI8|1|libftd2xx.so|FT_Open|FT_Close(|daten devices ELV CSI 8"
+    "FTDI-Super4|TSuper4Rel|1|libftd2xx.so|FT_Open|FT_Close(|daten devices TCTEC USB RELAY"
+    "FTDI-Top16|TTop16|1|libftd2xx.so|FT_Open|FT_Close(|daten devices TCTEC TOP16DIO"
+    "ftlib|TRoboInterface|1|libftlib.so|OpenFtUsbDevice(|CloseFtDevice(|"
+    "IO-Warrior|TWarrior|1|libiowkit.so|IowKitGetDeviceHandle(|-|"
+    "Phidgets|TPhidgets_IFK|345|libphidget21.so|CPhidget_open(|CPhidget_close(|"
+    "CP2110|TVC880|1|libslabhidtouart.so|HidUart_Open(|HidUart_Close(|wert HidUart_GetNumDevices.count 1;daten HidUart_GetString.0 CP2110 HID USB-to-UART Bridge"
+    "HygroSens-REL|THT_USB_REL|0|libusb8io.so|OpenDevice(0|CloseDevice(0|wert OpenDevice.0 256"
+    "HygroSens-32|THT_USB_32In32Out|0|libusb32io.so|OpenDevice(0|CloseDevice(0|wert OpenDevice.0 512"
+    "Deditec|TDEDITEC_ReadDI|7|libdelib.so|DapiOpenModule(|DapiCloseModule(|"
+    "Quancom|TQuancom_ReadDI|1|libqlib32.so|QAPIExtOpenCard(|QAPIExtCloseCard(|"
+    "ETDL|TETDL_ReadDI|1|libetdl.so|ETDL_Connect(|ETDL_Disconnect(|"
+    "LabJack-U12|TLabJack_U12|1|libljacklm.so|AISample(|-|"
+    "LabJack-U3|TLabJack_U3|1|liblabjackud.so|OpenLabJack(|CloseLabJack(|"
+    "OpenLayers|TOpenLayer_DIN|1|liboldaapi32.so|olDaInitialize(|olDaTerminate(|daten olDaEnumBoards.names DT9812"
+    "PMD-1208LS|TPMD1208LS|1|libcbw.so|cbAIn(|-|daten cbGetBoardName.1 PMD-1208LS"
+    "HygroSens-8841|THT_USB_8841|0|libusb8ioadd.so|SetDeviceEnabled(0|-|wert OpenDevice.0 1024"
+)
+
+stops_familie() { # table line
+    local name klasse geraet lib auf zu skript
+    IFS='|' read -r name klasse geraet lib auf zu skript <<<"$1"
+    local ordner=$OUT/stops/$name
+    programmordner "$ordner" $lib
+    local prj=$ordner/$name.prj
+    QT_QPA_PLATFORM=offscreen "$PROJEKT" "$prj" "$klasse" "$geraet" >"$ordner/projekt.txt" 2>&1 || {
+        echo "$name: the project could not be written: $(cat "$ordner/projekt.txt")"
+        return 1
+    }
+    tr ';' '\n' <<<"$skript" >"$ordner/skript.txt"
+    local aufrufe=$ordner/aufrufe.txt tasten=$ordner/tasten.txt
+    : >"$tasten"
+    starten "$ordner" "$prj" TESSEL_STANDIN_PROTOKOLL="$aufrufe" TESSEL_STANDIN_ZEITEN=1 \
+        TESSEL_STANDIN_DAUER_MS=10 TESSEL_STANDIN_SKRIPT="$ordner/skript.txt"
+    if ! warten_bis 60 mehr_als "$aufrufe" "$auf" 0 || ! warten_bis 30 fenster_da; then
+        echo "$name: the run never opened the device (see $ordner)"
+        beenden
+        return 1
+    fi
+    local i offen
+    for i in $(seq "$STOPS"); do
+        # Let the run go on a while; a different moment for every key.
+        sleep "$($PY -c "print(0.6 + 0.047 * $i)")"
+        local geschlossen
+        geschlossen=$(zaehlen "$aufrufe" "$zu")
+        taste Escape "$tasten" key || { echo "$name: the key could not be pressed (no front panel window?)"; break; }
+        # The stop is done when the device is closed (or, for a library the program keeps open
+        # to its end, when it has been quiet for a second).
+        [ "$zu" != - ] && warten_bis 5 mehr_als "$aufrufe" "$zu" "$geschlossen"
+        sleep 1
+        [ "$i" -eq "$STOPS" ] && break
+        offen=$(zaehlen "$aufrufe" "$auf")
+        taste F9 "$tasten" start
+        warten_bis 30 mehr_als "$aufrufe" "$auf" "$offen" || echo "$name: run $((i + 1)) did not open the device"
+    done
+    echo "ende $(jetzt) $(jetzt)" >>"$tasten"
+    beenden
+    $PY - "$name" "$aufrufe" "$tasten" "$zu" <<'PY'
+import sys
+name, aufrufe, tasten, zu = sys.argv[1:5]
+calls = []
+for line in open(aufrufe, errors="replace"):
+    t, _, call = line.rstrip("\n").partition(" ")
+    try:
+        calls.append((float(t), call))
+    except ValueError:
+        pass
+# Each line: label, time after the key, time before it.
+events = [(f[0], float(f[1]), float(f[2])) for f in (l.split() for l in open(tasten)) if len(f) == 3]
+spanne = [nach - vor for kind, nach, vor in events if kind == "key"]
+stops, between, quiet, missing = [], [], [], 0
+for k, (kind, t, _) in enumerate(events):
+    if kind != "key":
+        continue
+    # The calls of this stop: up to the next key's start (the F9 of the next run).
+    until = events[k + 1][2] if k + 1 < len(events) else float("inf")
+    after = [(tc, c) for tc, c in calls if t < tc < until]
+    last = max((tc for tc, _ in after), default=t)
+    quiet.append(last - t)
+    close = last if zu == "-" else next((tc for tc, c in after if c.startswith(zu)), None)
+    if close is None:
+        missing += 1
+        continue
+    stops.append(close - t)
+    between.append(sum(1 for tc, c in after if tc < close))
+def fig(v):
+    v = sorted(v)
+    return "min %.3f  median %.3f  max %.3f" % (v[0], v[len(v) // 2], v[-1]) if v else "-"
+print("%-15s stops %2d  key->%s [s]: %s" % (name, len(stops), "last call" if zu == "-" else "close", fig(stops)))
+print("%-15s        each: %s" % ("", " ".join("%.3f" % s for s in stops) or "-"))
+print("%-15s        calls between key and %s: %s" % ("", "last call" if zu == "-" else "close", " ".join(map(str, between)) or "-"))
+if zu != "-":
+    print("%-15s        key->last call [s]: %s%s" % ("", fig(quiet), ("; no close after %d keys" % missing) if missing else ""))
+print("%-15s        (each key sent within %.1f ms)" % ("", 1000 * max(spanne, default=0)))
+sys.exit(0 if stops and not missing and max(stops) <= 0.3 else 1)
+PY
+}
+
+fall_stops() {
+    local fehler=0 zeile wahl=${RIG_FAMILIES:-}
+    echo "== stops: $STOPS x Escape per family, every library call blocking 10 ms, fast mode"
+    for zeile in "${FAMILIEN[@]}"; do
+        if [ -n "$wahl" ] && [[ " $wahl " != *" ${zeile%%|*} "* ]]; then continue; fi
+        stops_familie "$zeile" || fehler=1
+    done
+    return $fehler
+}
+
+# --- oak --------------------------------------------------------------------------------------
+
+fall_oak() {
+    local ordner=$OUT/oak
+    programmordner "$ordner"
+    local prj=$ordner/oak.prj
+    echo "== oak: digital I/O module, unplugged for 3 s during the run"
+    QT_QPA_PLATFORM=offscreen "$PROJEKT" "$prj" oak >"$ordner/projekt.txt" 2>&1 || {
+        echo "oak: the project could not be written: $(cat "$ordner/projekt.txt")"
+        return 1
+    }
+    local erwartet
+    erwartet=$(sed -n 's/^expected outputs //p' "$ordner/projekt.txt")
+    # The module: vendor 1B67, product 16; it sends an input report of 32 bytes by itself.
+    local gezogen=$ordner/gezogen berichte=$ordner/berichte.txt
+    cat >"$ordner/hid.txt" <<EOF
+device /dev/hidraw-rig-oak 1b67 0010 Oak Digital IO
+send 00$(printf '00%.0s' $(seq 32))
+unplugged $gezogen
+EOF
+    starten "$ordner" "$prj" LD_PRELOAD="$PRELOAD" TESSEL_HID_SKRIPT="$ordner/hid.txt" TESSEL_HID_PROTOKOLL="$berichte"
+    if ! warten_bis 60 mehr_als "$berichte" " write " 0; then
+        echo "oak: the module got no output report (see $ordner)"
+        beenden
+        return 1
+    fi
+    sleep 2
+    local gezogen_um wieder_um
+    gezogen_um=$(jetzt)
+    touch "$gezogen"
+    sleep 3
+    wieder_um=$(jetzt)
+    rm -f "$gezogen"
+    sleep 5
+    import -display "$DISPLAY_NR" -window root "$OUT/oak.png" 2>/dev/null
+    local ende
+    ende=$(jetzt)
+    beenden
+    $PY - "$berichte" "$gezogen_um" "$wieder_um" "$erwartet" "$ende" <<'PY'
+import sys
+datei, weg, wieder, erwartet, ende = sys.argv[1], float(sys.argv[2]), float(sys.argv[3]), sys.argv[4], float(sys.argv[5])
+soll = dict(p.split("=") for p in erwartet.split())
+lines = []
+for l in open(datei):
+    f = l.split()
+    lines.append((float(f[0]), f[1:]))
+def show(t0, rows):
+    for t, f in rows:
+        print("  %+7.3f s  %s" % (t - t0, " ".join(f)))
+print("reports before the unplug (first run):")
+show(lines[0][0], [r for r in lines if r[0] < weg][:12])
+print("while unplugged: %d refused, %d opens tried" % (sum(1 for t, f in lines if weg <= t < wieder and "refused" in f),
+      sum(1 for t, f in lines if weg <= t < wieder and f[0] == "open")))
+nach = [r for r in lines if wieder <= r[0] < ende]
+print("reports after the replug, up to the program's end (time from the replug):")
+show(wieder, nach[:20])
+if len(nach) > 20:
+    print("  ... %d more" % (len(nach) - 20))
+feat = {}
+out = None
+for t, f in nach:
+    if f[0] == "feature" and "refused" not in f and len(f) > 1:
+        b = bytes.fromhex(f[1])
+        if len(b) > 6 and b[3] == 1:
+            feat[b[4]] = b[6]
+    if f[0] == "write" and "refused" not in f and len(f) > 1:
+        b = bytes.fromhex(f[1])
+        if len(b) >= 6:
+            out = {"A": b[1], "B": b[3], "C": b[5]}
+names = {1: "LED", 2: "direction A", 3: "direction B", 4: "direction C", 5: "mode A", 6: "mode B", 7: "mode C"}
+print("settings after the replug: " + (", ".join("%s=%02x" % (names.get(k, k), v) for k, v in sorted(feat.items())) or "none"))
+ok_dir = all(k in feat for k in (2, 3, 4, 5, 6, 7))
+print("directions and output modes sent again: %s" % ("yes" if ok_dir else "NO"))
+if out is None:
+    print("outputs after the replug: none sent; the circuit's: %s" % erwartet)
+    ok_out = False
+else:
+    ist = " ".join("%s=%02x" % (k, out[k]) for k in "ABC")
+    ok_out = all(int(soll[k], 16) == out[k] for k in "ABC")
+    print("outputs after the replug: %s; the circuit's: %s -> %s" % (ist, erwartet, "equal" if ok_out else "DIFFERENT"))
+sys.exit(0 if ok_dir and ok_out else 1)
+PY
+    local rc=$?
+    echo "screenshot: $OUT/oak.png"
+    return $rc
+}
+
+rc=0
+case $CASE in
+stops) fall_stops || rc=1 ;;
+oak) fall_oak || rc=1 ;;
+all)
+    fall_stops || rc=1
+    fall_oak || rc=1
+    ;;
+*) echo "unknown case: $CASE (stops, oak, all)"; exit 2 ;;
+esac
+echo "logs: $OUT"
+exit $rc
