@@ -301,7 +301,9 @@ bool TSerialInterface::FrageMoeglich(TCate& c, int frage, uint64_t jetzt)
     if (Nachfrage.SpaetMs == 0)
         return true; // no question held: the quiet line alone
     const TNachfrage::TStand stand = Nachfrage.Stand(jetzt);
-    return stand == TNachfrage::TStand::Frei || (stand == TNachfrage::TStand::Nochmal && frage == Nachfrage.Frage());
+    if (stand == TNachfrage::TStand::Frei)
+        return ruhig(c, jetzt, CateTabelle.Nachlauf(fComIndex)); // no question out on the line
+    return stand == TNachfrage::TStand::Nochmal && frage == Nachfrage.Frage();
 }
 
 bool TSerialInterface::Fragen(TCate& c, const void* daten, int32_t anzahl, int frage, uint64_t jetzt)
@@ -338,17 +340,20 @@ TNachfrage::TStand TSerialInterface::FrageStand(uint64_t jetzt, bool teilweise)
     return stand;
 }
 
-bool TSerialInterface::LeitungRuhig(TCate& c, uint64_t jetzt)
+template <class TRuhe>
+bool TSerialInterface::ruhig(TCate& c, uint64_t jetzt, TRuhe& ruhe)
 {
-    if (!Ruhe.Aktiv())
+    if (!ruhe.Aktiv())
         return true;
     const bool gelesen = c.InQueLen() > 0;
     if (gelesen) {
         c.FlushInQue();
         verworfenZaehlen(jetzt);
     }
-    return Ruhe.Ruhig(jetzt, gelesen);
+    return ruhe.Ruhig(jetzt, gelesen);
 }
+
+bool TSerialInterface::LeitungRuhig(TCate& c, uint64_t jetzt) { return ruhig(c, jetzt, Ruhe); }
 
 void TSerialInterface::UngefragtVerwerfen(TCate& c)
 {
@@ -380,8 +385,7 @@ bool TSerialInterface::Zwilling()
         if (Antworten.Angenommen(true))
             qInfo().noquote() << AntwortLogZeile(Name, TAntwortLog::Spaet);
     }
-    Nachfrage.Beantwortet(platform::passTickCount64());
-    zugPruefen();
+    frageVorbei(platform::passTickCount64());
     return true;
 }
 
@@ -390,9 +394,16 @@ bool TSerialInterface::FrageBeantwortet()
     if (!Nachfrage.Gehalten())
         return false;
     const bool spaet = Nachfrage.Spaet();
-    Nachfrage.Beantwortet(platform::passTickCount64());
-    zugPruefen();
+    frageVorbei(platform::passTickCount64());
     return spaet;
+}
+
+void TSerialInterface::frageVorbei(uint64_t jetzt)
+{
+    Nachfrage.Beantwortet(jetzt);
+    if (!Nachfrage.Gehalten())
+        CateTabelle.Nachlauf(fComIndex).Beantwortet(jetzt, Nachfrage.FristMs);
+    zugPruefen();
 }
 
 void TSerialInterface::AntwortErhalten()
@@ -495,6 +506,7 @@ void TSerialInterface::SimStart()
     Antworten.Neustart();
     Ruhe.Neustart();
     Nachfrage.Neustart();
+    CateTabelle.Nachlauf(fComIndex).Neustart();
     // Replies to the last run's asks may still come: no question of this run before their time.
     if (fAltBis != 0)
         CateTabelle.Zug(fComIndex).Nehmen(this);
