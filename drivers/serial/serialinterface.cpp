@@ -302,7 +302,7 @@ bool TSerialInterface::FrageMoeglich(TCate& c, int frage, uint64_t jetzt)
         return true; // no question held: the quiet line alone
     const TNachfrage::TStand stand = Nachfrage.Stand(jetzt);
     if (stand == TNachfrage::TStand::Frei)
-        return ruhig(c, jetzt, CateTabelle.Nachlauf(fComIndex)); // no question out on the line
+        return nachlaufRuhig(c, jetzt); // no question out on the line
     return stand == TNachfrage::TStand::Nochmal && frage == Nachfrage.Frage();
 }
 
@@ -340,20 +340,32 @@ TNachfrage::TStand TSerialInterface::FrageStand(uint64_t jetzt, bool teilweise)
     return stand;
 }
 
-template <class TRuhe>
-bool TSerialInterface::ruhig(TCate& c, uint64_t jetzt, TRuhe& ruhe)
+bool TSerialInterface::LeitungRuhig(TCate& c, uint64_t jetzt)
 {
-    if (!ruhe.Aktiv())
+    if (!Ruhe.Aktiv())
         return true;
     const bool gelesen = c.InQueLen() > 0;
     if (gelesen) {
         c.FlushInQue();
         verworfenZaehlen(jetzt);
     }
-    return ruhe.Ruhig(jetzt, gelesen);
+    return Ruhe.Ruhig(jetzt, gelesen);
 }
 
-bool TSerialInterface::LeitungRuhig(TCate& c, uint64_t jetzt) { return ruhig(c, jetzt, Ruhe); }
+bool TSerialInterface::nachlaufRuhig(TCate& c, uint64_t jetzt)
+{
+    TNachlaufRuhe& nachlauf = CateTabelle.Nachlauf(fComIndex);
+    if (!nachlauf.Aktiv())
+        return true;
+    const bool gelesen = c.InQueLen() > 0;
+    if (gelesen) {
+        // Counted, but no refused answer: they trail an answer taken, which showed the device
+        // answering (whichever driver of the line took it).
+        c.FlushInQue();
+        ++VerworfeneAntworten;
+    }
+    return nachlauf.Ruhig(jetzt, gelesen, this);
+}
 
 void TSerialInterface::UngefragtVerwerfen(TCate& c)
 {
@@ -402,7 +414,7 @@ void TSerialInterface::frageVorbei(uint64_t jetzt)
 {
     Nachfrage.Beantwortet(jetzt);
     if (!Nachfrage.Gehalten())
-        CateTabelle.Nachlauf(fComIndex).Beantwortet(jetzt, Nachfrage.FristMs);
+        CateTabelle.Nachlauf(fComIndex).Beantwortet(jetzt, Nachfrage.FristMs, this);
     zugPruefen();
 }
 

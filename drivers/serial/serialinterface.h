@@ -232,10 +232,9 @@ protected:
 
 private:
     void verworfenZaehlen(uint64_t jetzt); // one refused answer counted (an outage may begin)
-    // While `ruhe` (TLeitungsRuhe, TNachlaufRuhe) waits, what arrives is dropped and counted;
-    // true once it is over.
-    template <class TRuhe>
-    bool ruhig(TCate& c, uint64_t jetzt, TRuhe& ruhe);
+    // While the line waits for what trails an answer, what arrives is dropped and counted; true
+    // once this driver may ask.
+    bool nachlaufRuhig(TCate& c, uint64_t jetzt);
     // The held question was answered: once it is over, the line waits for what trails the answer.
     void frageVorbei(uint64_t jetzt);
     void zugPruefen(); // the line's turn passes once no question of this driver is held

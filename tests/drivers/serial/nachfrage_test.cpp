@@ -459,8 +459,8 @@ TEST_F(SerialFragen, WaitingBytesGoBeforeANewQuestionOnly)
 // Bytes that trail an answer in a write of their own come while the line waits for them, for both
 // drivers of the line: dropped and counted, never the head of the next question's answer, and
 // never an outage. The next question goes once the line has been quiet for twice as long as they
-// came behind the answer; answers with nothing behind shorten the wait until a question goes out
-// in the step that took the answer before.
+// came behind the answer, first the other driver's that waited meanwhile; answers with nothing
+// behind shorten the wait until a question goes out in the step that took the answer before.
 TEST_F(SerialFragen, BytesTrailingAnAnswerNeverHeadTheNextQuestionsAnswer)
 {
     serialkit::LogFang log;
@@ -473,9 +473,15 @@ TEST_F(SerialFragen, BytesTrailingAnAnswerNeverHeadTheNextQuestionsAnswer)
     EXPECT_EQ(b.getCate()->InQueLen(), 0);
     EXPECT_EQ(b.VerworfeneAntworten, 1);
     EXPECT_FALSE(fragen(a, 'y', bis(1299))) << "quiet for twice their lateness since they came";
-    ASSERT_TRUE(fragen(b, 'z', bis(1300)));
+    EXPECT_FALSE(fragen(a, 'y', bis(1300))) << "the driver that waited goes first";
+    ASSERT_TRUE(fragen(b, 'z', 1300));
     ASSERT_TRUE(dev->waitReceived(2));
     EXPECT_EQ(dev->received(), QByteArray("xz"));
+    b.AntwortErhalten();
+    // Should the other driver not ask when its turn comes, the next look goes.
+    EXPECT_FALSE(fragen(a, 'y', bis(1400)));
+    EXPECT_FALSE(fragen(b, 'z', bis(1600)));
+    ASSERT_TRUE(fragen(b, 'z', 1600));
     b.AntwortErhalten();
     EXPECT_FALSE(a.KeineAntwort());
     EXPECT_FALSE(b.KeineAntwort());
@@ -483,14 +489,11 @@ TEST_F(SerialFragen, BytesTrailingAnAnswerNeverHeadTheNextQuestionsAnswer)
     // Nothing behind the answers: the wait shrinks to none.
     uint64_t t = 2000;
     int wartend = 0;
-    for (int i = 0; i < 200; ++i, t += 1000) {
-        ASSERT_TRUE(fragen(a, 'y', bis(t))) << i;
-        a.AntwortErhalten();
-        if (fragen(b, 'z', t)) {
-            b.AntwortErhalten();
+    for (; wartend < 200; ++wartend, t += 1000) {
+        ASSERT_TRUE(fragen(b, 'z', bis(t))) << wartend;
+        b.AntwortErhalten();
+        if (fragen(b, 'z', t))
             break;
-        }
-        ++wartend;
     }
     EXPECT_LT(wartend, 200) << "the line still waits after every answer";
     EXPECT_GT(wartend, 10) << "the wait shrinks by a sixteenth an answer";
