@@ -369,10 +369,18 @@ bool TSerialInterface::NachlaufVerwerfen(TCate& c)
 
 bool TSerialInterface::Zwilling()
 {
-    if (!Nachfrage.Zwilling())
+    const uint64_t jetzt = platform::passTickCount64();
+    if (!Nachfrage.Zwilling(jetzt))
         return false;
     ++VerworfeneAntworten;
     ++Zwillinge;
+    if (Nachfrage.Verdacht(jetzt)) {
+        // The twin of the question before: its reply was late, not lost.
+        Nachfrage.Beantwortet(jetzt);
+        if (Antworten.Angenommen(true))
+            qInfo().noquote() << AntwortLogZeile(Name, TAntwortLog::Spaet);
+        return true;
+    }
     if (fMehrdeutig) {
         // The answer taken was a late reply to the first ask, not the prompt one to the last.
         fMehrdeutig = false;
@@ -380,7 +388,7 @@ bool TSerialInterface::Zwilling()
         if (Antworten.Angenommen(true))
             qInfo().noquote() << AntwortLogZeile(Name, TAntwortLog::Spaet);
     }
-    Nachfrage.Beantwortet(platform::passTickCount64());
+    Nachfrage.Beantwortet(jetzt);
     zugPruefen();
     return true;
 }

@@ -561,7 +561,7 @@ void TUAD8::receive(uint64_t jetzt)
         // channel's question is held, every reply is its own, the late one and its twin alike.
         const bool gueltig = Daten.size() == 6 && Daten[0] == char(elvrahmen::STX) && Daten[5] == char(elvrahmen::ETX) &&
                              std::all_of(Daten.begin() + 1, Daten.begin() + 5, [](char c) { return c >= '0' && c <= '9'; });
-        if (gueltig && fNachfrage.Zwilling()) {
+        if (gueltig && fNachfrage.Zwilling(jetzt)) {
             Wache.zwilling(); // it may be older than the answer taken: dropped, never applied
             fNachfrage.Beantwortet(jetzt);
         } else if (gueltig) {

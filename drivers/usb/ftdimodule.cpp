@@ -453,7 +453,7 @@ bool TTop16::empfangen(TTop16Modul& m, uint64_t jetzt)
     if (hinten < 0)
         return false;
     const bool ganz = hinten == 0 || fNachfrage.ZwillingeDahinter(hinten, AntwortLaenge());
-    if (ganz && fNachfrage.Zwilling()) {
+    if (ganz && fNachfrage.Zwilling(jetzt)) {
         // A twin of the answer taken may be older than it: dropped and counted, never applied.
         Wache.zwilling();
         fNachfrage.Beantwortet(jetzt);
