@@ -263,11 +263,13 @@ private:
 // for its late replies. A device that has answered kVertrauen questions in a row at their first
 // ask shows how fast it answers: a reply that then comes within that time of the ask again is
 // the ask again's, the first reply was lost (Verlust), and a twin is awaited only that long, so a
-// lost reply costs about a stale time. A reply up to SpaetMs late thus answers the question it
-// belongs to; a later one cannot be told from the next question's answer. A refused reply is no answer: nobody knows whether it
-// was the reply or bytes before it, so the ask stays out as if nothing came (given up at its
-// stale time and asked again, every ask's reply awaited). Asking stops SpaetMs after the first
-// ask, so a silent device does not hold a shared line for ever.
+// lost reply costs about a stale time; a reply to the next question that comes later than the
+// device answers, while the twin of a late first reply could still come, is taken for that twin
+// (Verdacht). A reply up to SpaetMs late thus answers the question it belongs to; a later one
+// cannot be told from the next question's answer. A refused reply is no answer: nobody knows
+// whether it was the reply or bytes before it, so the ask stays out as if nothing came (given up
+// at its stale time and asked again, every ask's reply awaited). Asking stops SpaetMs after the
+// first ask, so a silent device does not hold a shared line for ever.
 class TNachfrage {
 public:
     enum class TStand : uint8_t {
@@ -343,6 +345,8 @@ public:
         if (Verdacht(jetzt)) {
             // The twin of the question before: its first reply was late, not lost. This ask stays out.
             langsam_ = verdachtSpaet_ > langsam_ ? verdachtSpaet_ : langsam_;
+            if (gezeigt_ != kUnbekannt && verdachtSpaet_ > gezeigt_)
+                gezeigt_ = verdachtSpaet_;
             schnellZahl_ = 0;
             verdachtBis_ = 0;
             return false;
