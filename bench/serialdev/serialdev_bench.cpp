@@ -5,6 +5,7 @@
 #include "core/bthardware.h"
 #include "core/klassenregister.h"
 #include "drivers/serial/pacing.h"
+#include "drivers/serial/serialinterface.h"
 #include "drivers/serialdev/dlpio.h"
 #include "drivers/serialdev/elvinterface.h"
 #include "drivers/serialdev/io88.h"
@@ -251,6 +252,9 @@ void BM_DLPIO8Exchange(benchmark::State& state)
     for (int i = 1; i < 8; ++i)
         dlp.Port().PinListe[size_t(i)]->Options[DLPOptAus] = 1;
     dlp.SimStart();
+    // A line that has shown nothing trails its answers, as after a run's first hundred answers
+    // (BM_DLPIO8FirstAnswers).
+    CateTabelle.Nachlauf(1).RuheMs = 0;
     for (auto _ : state) {
         const auto anfang = std::chrono::steady_clock::now();
         do
@@ -363,6 +367,8 @@ void BM_FiveAnsweringBoards(benchmark::State& state)
         bauteile.push_back(std::make_unique<TBTHardware>(QString::fromLatin1(b.klasse)));
         static_cast<TSerialInterface&>(*bauteile.back()->Hardware).setComIndex(com);
         bauteile.back()->Reset();
+        // Lines that have shown nothing trails their answers, as after a run's first answers.
+        CateTabelle.Nachlauf(com).RuheMs = 0;
     }
     Durchlaeufe(state, bauteile, "requests_per_s", [&] {
         int64_t anfragen = 0;

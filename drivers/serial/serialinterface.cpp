@@ -386,10 +386,18 @@ bool TSerialInterface::NachlaufVerwerfen(TCate& c)
 
 bool TSerialInterface::Zwilling()
 {
-    if (!Nachfrage.Zwilling())
+    const uint64_t jetzt = platform::passTickCount64();
+    if (!Nachfrage.Zwilling(jetzt))
         return false;
     ++VerworfeneAntworten;
     ++Zwillinge;
+    if (Nachfrage.Verdacht(jetzt)) {
+        // The twin of the question before: its reply was late, not lost.
+        Nachfrage.Beantwortet(jetzt);
+        if (Antworten.Angenommen(true))
+            qInfo().noquote() << AntwortLogZeile(Name, TAntwortLog::Spaet);
+        return true;
+    }
     if (fMehrdeutig) {
         // The answer taken was a late reply to the first ask, not the prompt one to the last.
         fMehrdeutig = false;
@@ -397,7 +405,7 @@ bool TSerialInterface::Zwilling()
         if (Antworten.Angenommen(true))
             qInfo().noquote() << AntwortLogZeile(Name, TAntwortLog::Spaet);
     }
-    frageVorbei(platform::passTickCount64());
+    frageVorbei(jetzt);
     return true;
 }
 

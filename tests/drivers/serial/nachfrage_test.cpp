@@ -54,7 +54,9 @@ struct TLauf {
                         n.Verworfen(jetzt);
                     } else {
                         ++gelandet;
-                        fremd += it->frage != n.Frage();
+                        // A twin is dropped, never applied: only an answer taken can be foreign.
+                        if (!n.Zwilling(jetzt))
+                            fremd += it->frage != n.Frage();
                         fragen += n.Beantwortet(jetzt);
                     }
                 } // else: unasked bytes, dropped before the next question
@@ -94,6 +96,13 @@ TEST(Nachfrage, AReplyUpToItsLatenessLandsOnlyOnItsOwnQuestion)
         {"jittered up to 5 stale times", [](int n) { return uint64_t((n * 7919u) % 5000u); }, nullptr},
         {"alternately quick and 4.1 stale times late", [](int n) { return uint64_t(n % 2 ? 4100 : 100); }, nullptr},
         {"every third reply lost", [](int n) { return n % 3 == 2 ? ~uint64_t(0) : uint64_t(1500); }, nullptr},
+        {"in time, now and then one lost", [](int n) { return n % 40 == 39 ? ~uint64_t(0) : uint64_t(20); }, nullptr},
+        {"in time, then just over a stale time late",
+         [](int n) { return n < 100 ? uint64_t(20) : uint64_t(1050); }, nullptr},
+        {"in time with one reply lost, then just over a stale time late",
+         [](int n) { return n == 60 ? ~uint64_t(0) : n < 100 ? uint64_t(20) : uint64_t(1040); }, nullptr},
+        {"in time, now and then one reply just over a stale time late",
+         [](int n) { return n % 30 == 29 ? uint64_t(1080) : uint64_t(20); }, nullptr},
         {"every third reply spoiled, late", [](int) { return uint64_t(2500); }, [](int n) { return n % 3 == 0; }},
         {"every reply spoiled", [](int) { return uint64_t(200); }, [](int) { return true; }},
     };
@@ -112,16 +121,16 @@ TEST(Nachfrage, AReplyUpToItsLatenessLandsOnlyOnItsOwnQuestion)
     }
 }
 
-// One lost reply of a device that answers at once costs about two stale times (the give-up and a
+// One lost reply of a device that answers at once costs about a stale time (the give-up, and a
 // wait for the twin as long as the device shows it answers), not the tolerated lateness; a
 // device that turns late afterwards still gets its replies on their own questions.
-TEST(Nachfrage, ALostReplyOfAPromptDeviceCostsAboutTwoStaleTimes)
+TEST(Nachfrage, ALostReplyOfAPromptDeviceCostsAboutAStaleTime)
 {
     TLauf l;
     l.spaet = [](int n) { return n % 40 == 39 ? ~uint64_t(0) : uint64_t(20); };
     l.laufen(100000);
     EXPECT_EQ(l.fremd, 0);
-    EXPECT_LE(l.luecke, 5 * l.frist / 2) << "the longest time between two new questions";
+    EXPECT_LE(l.luecke, l.frist + l.frist / 4) << "the longest time between two new questions";
     EXPECT_GT(l.luecke, l.frist) << "a give-up came";
 
     TLauf wird;
@@ -279,12 +288,15 @@ TEST_F(SerialFragen, ADeviceThatAnswersLateIsShownAsLateNotAsSilent)
         a.getResources();
         return a.Resources.value(0).mid(QStringLiteral("Frage: Com 3").size());
     };
-    // `frage` asked at t, given up and asked again every stale time until `bis(t) + 1000 * n`.
-    const auto nochmal = [&](char frage, uint64_t t, int n) {
+    // `frage` asked at t, given up and asked again every `frist` ms (the stale time; for a device
+    // known to answer late, its lateness with a margin) until `bis(t) + frist * n`.
+    const auto nochmal = [&](char frage, uint64_t t, int n, uint64_t frist = 1000) {
         ASSERT_TRUE(fragen(a, frage, bis(t)));
         for (int i = 1; i <= n; ++i) {
-            ASSERT_EQ(a.FrageStand(bis(t + 1000 * uint64_t(i))), S::Nochmal) << i;
-            ASSERT_TRUE(fragen(a, frage, t + 1000 * uint64_t(i))) << i;
+            if (frist > 1000)
+                ASSERT_EQ(a.FrageStand(bis(t + frist * uint64_t(i) - 1)), S::Wartet) << i;
+            ASSERT_EQ(a.FrageStand(bis(t + frist * uint64_t(i))), S::Nochmal) << i;
+            ASSERT_TRUE(fragen(a, frage, t + frist * uint64_t(i))) << i;
         }
     };
     // The held question's state once its twins' time is up.
@@ -320,23 +332,24 @@ TEST_F(SerialFragen, ADeviceThatAnswersLateIsShownAsLateNotAsSilent)
     EXPECT_EQ(a.FrageStand(4500), S::Frei);
     EXPECT_FALSE(a.Zwilling()) << "no question held";
 
-    // Late: give-ups answered late are what the device is known for.
-    ASSERT_NO_FATAL_FAILURE(nochmal('c', 6000, 2));
+    // Late: give-ups answered late are what the device is known for. Its asks wait as long as
+    // its late reply came (1500 ms, with a quarter), so fewer twins follow.
+    ASSERT_NO_FATAL_FAILURE(nochmal('c', 6000, 1, 1875));
     EXPECT_EQ(a.Antworten.Zustand(), Z::Spaet);
     bis(8500);
     a.AntwortErhalten();
-    EXPECT_TRUE(a.Zwilling());
     EXPECT_TRUE(a.Zwilling());
     EXPECT_EQ(a.FrageStand(8500), S::Frei);
     EXPECT_EQ(a.Antworten.Zustand(), Z::Spaet);
     EXPECT_EQ(log.zeilen().size(), 1);
 
-    // A question unanswered past its tolerated lateness (SpaetMs): silent.
-    ASSERT_NO_FATAL_FAILURE(nochmal('d', 10000, 5));
+    // A question unanswered past its tolerated lateness (SpaetMs): silent. The late reply came
+    // 2500 ms after its first ask: asks 3125 ms apart.
+    ASSERT_NO_FATAL_FAILURE(nochmal('d', 10000, 1, 3125));
     EXPECT_EQ(a.Antworten.Zustand(), Z::Spaet) << "still within the lateness";
-    EXPECT_EQ(a.FrageStand(bis(16000)), S::Zwillinge) << "asked no more";
+    EXPECT_EQ(a.FrageStand(bis(16250)), S::Zwillinge) << "asked no more";
     EXPECT_EQ(a.Antworten.Zustand(), Z::Stumm);
-    EXPECT_EQ(zusatz(), QStringLiteral(" (keine Antwort), verworfene Antworten: 3"));
+    EXPECT_EQ(zusatz(), QStringLiteral(" (keine Antwort), verworfene Antworten: 2"));
     EXPECT_EQ(a.FrageStand(bis(21000)), S::Frei);
 
     // In time again: answering.

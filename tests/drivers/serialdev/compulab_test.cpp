@@ -223,8 +223,10 @@ TEST_F(CompuLabTest, OutputsDoNotWaitBehindAnAnswer)
         ausgaenge(aus, {2});
         const QByteArray frame = sios ? hex("1004") : hex("4804");
         EXPECT_EQ(gesendetNach(int(vorher.size()) + 2).mid(vorher.size()), frame) << "the output does not wait";
+        const int gefragt = fake.beantwortet;
         schritte(3);
-        EXPECT_EQ(ruhig().size(), vorher.size() + 2) << "no request while the line waits";
+        ruhig();
+        EXPECT_EQ(fake.beantwortet, gefragt) << "no request while the line waits";
     }
 }
 
