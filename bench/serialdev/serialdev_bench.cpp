@@ -264,6 +264,32 @@ void BM_DLPIO8Exchange(benchmark::State& state)
 }
 BENCHMARK(BM_DLPIO8Exchange)->UseManualTime()->Iterations(2000)->Repetitions(9)->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMicrosecond);
+// The first hundred answers of a run: the line has shown nothing yet of what trails its answers,
+// so it waits after each as long as it may, less with every clean answer.
+void BM_DLPIO8FirstAnswers(benchmark::State& state)
+{
+    serialkit::ComPortSandbox box;
+    FakeDevice modul(box.attach(1));
+    modul.on("Z", FakeDevice::Reply::whole(QByteArray::fromHex("03ff")));
+    TDLP_IO8 dlp;
+    dlp.setComIndex(1);
+    for (int i = 1; i < 8; ++i)
+        dlp.Port().PinListe[size_t(i)]->Options[DLPOptAus] = 1;
+    for (auto _ : state) {
+        const auto anfang = std::chrono::steady_clock::now();
+        dlp.SimStart();
+        for (int n = 0; n < 100; ++n) {
+            do
+                dlp.MachEsJetzt();
+            while (!dlp.Port().RequestPending);
+            while (dlp.Port().RequestPending)
+                dlp.MachEsJetzt();
+        }
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - anfang).count());
+        dlp.SimStop();
+    }
+}
+BENCHMARK(BM_DLPIO8FirstAnswers)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 // Sensor receivers: listening to a silent receiver, or waiting for an answer that does not come.
 BENCHMARK_CAPTURE(BM_BoardIdleStep, HTronicUsb, "THTronic_USB_Modul");
 BENCHMARK_CAPTURE(BM_BoardIdleStep, HTronicBT, "THTronic_BT_Modul");

@@ -10,6 +10,7 @@
 //   TAntwortPuffer  collects the bytes of one answer up to its length or terminator
 //   TAntwortStand   whether the device answers in time, late or at all: refused answers count as none
 //   TLeitungsRuhe   after a give-up, the next request waits for a quiet line
+//   TNachlaufRuhe   after an answer, the next question waits until nothing trails it
 //   TLeitungsZug    whose question holds a line that several drivers share
 //   TNachfrage      a question whose answer carries nothing of it, asked again until answered
 //
@@ -235,6 +236,84 @@ public:
 private:
     uint64_t seit_ = 0;
     bool aktiv_ = false;
+};
+
+// The quiet after an answer, on a line whose answers carry nothing of their question (TNachfrage).
+// A device or its adapter may trail an answer with a stray byte or two in a write of their own, a
+// little later: asked at once, the next question would take them as the head of its answer (a
+// foreign value, or a good device refused until it counts as silent). So once a question is
+// answered the next waits until the line has been quiet for RuheMs; what arrives meanwhile answers
+// nothing and is dropped. RuheMs follows what the line shows: twice as late as bytes came behind an
+// answer, and every answer with nothing behind it takes a sixteenth off, so a line that trails
+// nothing soon asks as fast as without the wait. Until the line has shown anything (a run start)
+// it is the most, a fifth of the stale time; bytes later than that pass for the next answer's
+// head, where the driver's checks and the ask again (TNachfrage) are all that is left. The drivers
+// of a line share it: once it is over, one that waited goes before the one whose answer began it,
+// which would otherwise take the line again and again at its first step.
+class TNachlaufRuhe {
+public:
+    // At a run start: nothing known of the line, nothing awaited.
+    void Neustart()
+    {
+        aktiv_ = false;
+        RuheMs = kUnbekannt;
+    }
+    // The question of `wer` was answered at `jetzt` (its twins too), on a line whose stale time is
+    // `fristMs`.
+    void Beantwortet(uint64_t jetzt, uint32_t fristMs, const void* wer = nullptr)
+    {
+        hoechst_ = fristMs / 5;
+        if (RuheMs > hoechst_)
+            RuheMs = hoechst_;
+        aktiv_ = true;
+        nachlauf_ = false;
+        wartet_ = false;
+        seit_ = jetzt;
+        antwort_ = jetzt;
+        wer_ = wer;
+    }
+    // `wer` looks at `jetzt`, with `gelesen` when bytes arrived (and were dropped) since the last
+    // look: true when its next question may go, which ends the wait.
+    bool Ruhig(uint64_t jetzt, bool gelesen, const void* wer = nullptr)
+    {
+        if (!aktiv_)
+            return true;
+        if (jetzt < seit_)
+            seit_ = antwort_ = jetzt; // a clock that went back: from now
+        if (wer != wer_)
+            wartet_ = true;
+        if (gelesen) {
+            const uint64_t doppelt = 2 * (jetzt - antwort_);
+            if (doppelt > RuheMs)
+                RuheMs = doppelt < hoechst_ ? uint32_t(doppelt) : hoechst_;
+            nachlauf_ = true;
+            seit_ = jetzt;
+            return false;
+        }
+        if (jetzt - seit_ < RuheMs)
+            return false;
+        if (wer == wer_ && wartet_) {
+            wartet_ = false; // the other's turn; should it not come, the next look goes
+            return false;
+        }
+        aktiv_ = false;
+        if (!nachlauf_)
+            RuheMs = RuheMs * 15 / 16;
+        return true;
+    }
+    bool Aktiv() const { return aktiv_; }
+
+    uint32_t RuheMs = kUnbekannt; // the wait the line shows it needs
+
+private:
+    static constexpr uint32_t kUnbekannt = ~uint32_t(0);
+    uint64_t seit_ = 0; // the answer, or the last bytes behind it
+    uint64_t antwort_ = 0;
+    const void* wer_ = nullptr; // whose answer began the wait
+    uint32_t hoechst_ = 0;
+    bool aktiv_ = false;
+    bool nachlauf_ = false; // bytes came behind this answer
+    bool wartet_ = false;   // another driver of the line looked meanwhile
 };
 
 // Whose question holds a line (one per port object or module). While a driver holds it, no other

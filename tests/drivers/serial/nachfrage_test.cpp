@@ -214,6 +214,8 @@ public:
 
 class SerialFragen : public ::testing::Test {
 protected:
+    // After a run start an answer is followed by the longest quiet: a fifth of the stale time.
+    static constexpr uint64_t kNachlaufMs = 200;
     void SetUp() override
     {
         dev = std::make_unique<FakeDevice>(box.attach(3));
@@ -393,7 +395,7 @@ TEST_F(SerialFragen, ARefusedReplyKeepsItsQuestionsTurn)
     bis(1150);
     a.AntwortErhalten(); // the real reply
     EXPECT_EQ(a.FrageStand(1150), S::Frei);
-    ASSERT_TRUE(fragen(b, 'z', 1150));
+    ASSERT_TRUE(fragen(b, 'z', bis(1150 + kNachlaufMs)));
     b.AntwortErhalten();
 
     ASSERT_TRUE(fragen(a, 'w', bis(2000)));
@@ -437,13 +439,13 @@ TEST_F(SerialFragen, AStartWaitsForTheRepliesOfTheLastRunsAsks)
     EXPECT_FALSE(fragen(b, 'z', bis(6999)));
     EXPECT_TRUE(fragen(a, 'y', bis(7000)));
     a.AntwortErhalten();
-    EXPECT_TRUE(fragen(b, 'z', 7010));
+    EXPECT_TRUE(fragen(b, 'z', bis(7000 + kNachlaufMs)));
     ASSERT_TRUE(dev->waitReceived(3));
     EXPECT_EQ(dev->received(), QByteArray("xyz"));
 }
 
 // A new question drops what waits (nobody asked for it) and counts it; the question given up,
-// asked again, leaves it: it may be its own late reply.
+// asked again, leaves it: it may be its own late reply. Behind an answer, what waits trails it.
 TEST_F(SerialFragen, WaitingBytesGoBeforeANewQuestionOnly)
 {
     ASSERT_TRUE(fragen(a, 'x', 0));
@@ -456,9 +458,60 @@ TEST_F(SerialFragen, WaitingBytesGoBeforeANewQuestionOnly)
     a.AntwortErhalten();
     a.AntwortErhalten();
     ASSERT_EQ(a.FrageStand(1100), TNachfrage::TStand::Frei);
-    ASSERT_TRUE(fragen(a, 'y', 1100));
+    EXPECT_FALSE(fragen(a, 'y', 1100)) << "bytes behind the answer: the line must be quiet first";
     EXPECT_EQ(a.getCate()->InQueLen(), 0);
     EXPECT_EQ(a.VerworfeneAntworten, 1);
+    ASSERT_TRUE(a.FrageMoeglich(*a.getCate(), 'y', 1100 + kNachlaufMs));
+    dev->send("3");
+    ASSERT_TRUE(serialkit::waitUntil([&] { return a.getCate()->InQueLen() == 1; }));
+    ASSERT_TRUE(fragen(a, 'y', 1100 + kNachlaufMs));
+    EXPECT_EQ(a.getCate()->InQueLen(), 0);
+    EXPECT_EQ(a.VerworfeneAntworten, 2);
+}
+
+// Bytes that trail an answer in a write of their own come while the line waits for them, for both
+// drivers of the line: dropped and counted, never the head of the next question's answer, and
+// never an outage. The next question goes once the line has been quiet for twice as long as they
+// came behind the answer, first the other driver's that waited meanwhile; answers with nothing
+// behind shorten the wait until a question goes out in the step that took the answer before.
+TEST_F(SerialFragen, BytesTrailingAnAnswerNeverHeadTheNextQuestionsAnswer)
+{
+    serialkit::LogFang log;
+    ASSERT_TRUE(fragen(a, 'x', bis(1000)));
+    a.AntwortErhalten();
+    EXPECT_FALSE(fragen(b, 'z', bis(1050))) << "the line waits for what trails the answer";
+    dev->send(QByteArray("\xA0\x50", 2));
+    ASSERT_TRUE(serialkit::waitUntil([&] { return b.getCate()->InQueLen() == 2; }));
+    EXPECT_FALSE(fragen(b, 'z', bis(1100)));
+    EXPECT_EQ(b.getCate()->InQueLen(), 0);
+    EXPECT_EQ(b.VerworfeneAntworten, 1);
+    EXPECT_FALSE(fragen(a, 'y', bis(1299))) << "quiet for twice their lateness since they came";
+    EXPECT_FALSE(fragen(a, 'y', bis(1300))) << "the driver that waited goes first";
+    ASSERT_TRUE(fragen(b, 'z', 1300));
+    ASSERT_TRUE(dev->waitReceived(2));
+    EXPECT_EQ(dev->received(), QByteArray("xz"));
+    b.AntwortErhalten();
+    // Should the other driver not ask when its turn comes, the next look goes.
+    EXPECT_FALSE(fragen(a, 'y', bis(1400)));
+    EXPECT_FALSE(fragen(b, 'z', bis(1600)));
+    ASSERT_TRUE(fragen(b, 'z', 1600));
+    b.AntwortErhalten();
+    EXPECT_FALSE(a.KeineAntwort());
+    EXPECT_FALSE(b.KeineAntwort());
+
+    // Nothing behind the answers: the wait shrinks to none.
+    uint64_t t = 2000;
+    int wartend = 0;
+    for (; wartend < 200; ++wartend, t += 1000) {
+        ASSERT_TRUE(fragen(b, 'z', bis(t))) << wartend;
+        b.AntwortErhalten();
+        if (fragen(b, 'z', t))
+            break;
+    }
+    EXPECT_LT(wartend, 200) << "the line still waits after every answer";
+    EXPECT_GT(wartend, 10) << "the wait shrinks by a sixteenth an answer";
+    EXPECT_EQ(a.VerworfeneAntworten + b.VerworfeneAntworten, 1);
+    EXPECT_TRUE(log.zeilen().isEmpty()) << log.zeilen().join('\n').toStdString();
 }
 
 // A driver with the quiet line after a give-up (Ruhe) cannot ask within the step either.

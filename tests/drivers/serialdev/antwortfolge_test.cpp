@@ -823,6 +823,17 @@ protected:
     }
 };
 
+TEST_P(AntwortFolgeJe, StrayBytesBehindAnswersAreRefusedAndCounted)
+{
+    const TFgGeraet& g = geraet();
+    gesund();
+    for (const TFgFall& f : {TFgFall{TFgArt::Nachlauf, 1, 1}, TFgFall{TFgArt::Nachlauf, 2, 1}, TFgFall{TFgArt::Nachlauf, 2, 7}}) {
+        SCOPED_TRACE(f.name());
+        TFgErgebnis e;
+        lauf(g, f, e);
+    }
+}
+
 TEST_P(AntwortFolgeJe, StallWithTheAnswerWaitingIsNoSilence)
 {
     TFgErgebnis e;
