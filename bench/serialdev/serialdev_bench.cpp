@@ -5,6 +5,7 @@
 #include "core/bthardware.h"
 #include "core/klassenregister.h"
 #include "drivers/serial/pacing.h"
+#include "drivers/serial/serialinterface.h"
 #include "drivers/serialdev/dlpio.h"
 #include "drivers/serialdev/elvinterface.h"
 #include "drivers/serialdev/io88.h"
@@ -251,6 +252,9 @@ void BM_DLPIO8Exchange(benchmark::State& state)
     for (int i = 1; i < 8; ++i)
         dlp.Port().PinListe[size_t(i)]->Options[DLPOptAus] = 1;
     dlp.SimStart();
+    // A line that has shown nothing trails its answers, as after a run's first hundred answers
+    // (BM_DLPIO8FirstAnswers).
+    CateTabelle.Nachlauf(1).RuheMs = 0;
     for (auto _ : state) {
         const auto anfang = std::chrono::steady_clock::now();
         do
@@ -264,6 +268,32 @@ void BM_DLPIO8Exchange(benchmark::State& state)
 }
 BENCHMARK(BM_DLPIO8Exchange)->UseManualTime()->Iterations(2000)->Repetitions(9)->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMicrosecond);
+// The first hundred answers of a run: the line has shown nothing yet of what trails its answers,
+// so it waits after each as long as it may, less with every clean answer.
+void BM_DLPIO8FirstAnswers(benchmark::State& state)
+{
+    serialkit::ComPortSandbox box;
+    FakeDevice modul(box.attach(1));
+    modul.on("Z", FakeDevice::Reply::whole(QByteArray::fromHex("03ff")));
+    TDLP_IO8 dlp;
+    dlp.setComIndex(1);
+    for (int i = 1; i < 8; ++i)
+        dlp.Port().PinListe[size_t(i)]->Options[DLPOptAus] = 1;
+    for (auto _ : state) {
+        const auto anfang = std::chrono::steady_clock::now();
+        dlp.SimStart();
+        for (int n = 0; n < 100; ++n) {
+            do
+                dlp.MachEsJetzt();
+            while (!dlp.Port().RequestPending);
+            while (dlp.Port().RequestPending)
+                dlp.MachEsJetzt();
+        }
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - anfang).count());
+        dlp.SimStop();
+    }
+}
+BENCHMARK(BM_DLPIO8FirstAnswers)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 // Sensor receivers: listening to a silent receiver, or waiting for an answer that does not come.
 BENCHMARK_CAPTURE(BM_BoardIdleStep, HTronicUsb, "THTronic_USB_Modul");
 BENCHMARK_CAPTURE(BM_BoardIdleStep, HTronicBT, "THTronic_BT_Modul");
@@ -337,6 +367,8 @@ void BM_FiveAnsweringBoards(benchmark::State& state)
         bauteile.push_back(std::make_unique<TBTHardware>(QString::fromLatin1(b.klasse)));
         static_cast<TSerialInterface&>(*bauteile.back()->Hardware).setComIndex(com);
         bauteile.back()->Reset();
+        // Lines that have shown nothing trails their answers, as after a run's first answers.
+        CateTabelle.Nachlauf(com).RuheMs = 0;
     }
     Durchlaeufe(state, bauteile, "requests_per_s", [&] {
         int64_t anfragen = 0;

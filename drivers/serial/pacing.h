@@ -10,6 +10,7 @@
 //   TAntwortPuffer  collects the bytes of one answer up to its length or terminator
 //   TAntwortStand   whether the device answers in time, late or at all: refused answers count as none
 //   TLeitungsRuhe   after a give-up, the next request waits for a quiet line
+//   TNachlaufRuhe   after an answer, the next question waits until nothing trails it
 //   TLeitungsZug    whose question holds a line that several drivers share
 //   TNachfrage      a question whose answer carries nothing of it, asked again until answered
 //
@@ -237,6 +238,84 @@ private:
     bool aktiv_ = false;
 };
 
+// The quiet after an answer, on a line whose answers carry nothing of their question (TNachfrage).
+// A device or its adapter may trail an answer with a stray byte or two in a write of their own, a
+// little later: asked at once, the next question would take them as the head of its answer (a
+// foreign value, or a good device refused until it counts as silent). So once a question is
+// answered the next waits until the line has been quiet for RuheMs; what arrives meanwhile answers
+// nothing and is dropped. RuheMs follows what the line shows: twice as late as bytes came behind an
+// answer, and every answer with nothing behind it takes a sixteenth off, so a line that trails
+// nothing soon asks as fast as without the wait. Until the line has shown anything (a run start)
+// it is the most, a fifth of the stale time; bytes later than that pass for the next answer's
+// head, where the driver's checks and the ask again (TNachfrage) are all that is left. The drivers
+// of a line share it: once it is over, one that waited goes before the one whose answer began it,
+// which would otherwise take the line again and again at its first step.
+class TNachlaufRuhe {
+public:
+    // At a run start: nothing known of the line, nothing awaited.
+    void Neustart()
+    {
+        aktiv_ = false;
+        RuheMs = kUnbekannt;
+    }
+    // The question of `wer` was answered at `jetzt` (its twins too), on a line whose stale time is
+    // `fristMs`.
+    void Beantwortet(uint64_t jetzt, uint32_t fristMs, const void* wer = nullptr)
+    {
+        hoechst_ = fristMs / 5;
+        if (RuheMs > hoechst_)
+            RuheMs = hoechst_;
+        aktiv_ = true;
+        nachlauf_ = false;
+        wartet_ = false;
+        seit_ = jetzt;
+        antwort_ = jetzt;
+        wer_ = wer;
+    }
+    // `wer` looks at `jetzt`, with `gelesen` when bytes arrived (and were dropped) since the last
+    // look: true when its next question may go, which ends the wait.
+    bool Ruhig(uint64_t jetzt, bool gelesen, const void* wer = nullptr)
+    {
+        if (!aktiv_)
+            return true;
+        if (jetzt < seit_)
+            seit_ = antwort_ = jetzt; // a clock that went back: from now
+        if (wer != wer_)
+            wartet_ = true;
+        if (gelesen) {
+            const uint64_t doppelt = 2 * (jetzt - antwort_);
+            if (doppelt > RuheMs)
+                RuheMs = doppelt < hoechst_ ? uint32_t(doppelt) : hoechst_;
+            nachlauf_ = true;
+            seit_ = jetzt;
+            return false;
+        }
+        if (jetzt - seit_ < RuheMs)
+            return false;
+        if (wer == wer_ && wartet_) {
+            wartet_ = false; // the other's turn; should it not come, the next look goes
+            return false;
+        }
+        aktiv_ = false;
+        if (!nachlauf_)
+            RuheMs = RuheMs * 15 / 16;
+        return true;
+    }
+    bool Aktiv() const { return aktiv_; }
+
+    uint32_t RuheMs = kUnbekannt; // the wait the line shows it needs
+
+private:
+    static constexpr uint32_t kUnbekannt = ~uint32_t(0);
+    uint64_t seit_ = 0; // the answer, or the last bytes behind it
+    uint64_t antwort_ = 0;
+    const void* wer_ = nullptr; // whose answer began the wait
+    uint32_t hoechst_ = 0;
+    bool aktiv_ = false;
+    bool nachlauf_ = false; // bytes came behind this answer
+    bool wartet_ = false;   // another driver of the line looked meanwhile
+};
+
 // Whose question holds a line (one per port object or module). While a driver holds it, no other
 // driver on the line asks: a late reply to the held question must not pass for another's answer.
 class TLeitungsZug {
@@ -259,13 +338,17 @@ private:
 // until its twins came or their time is up, and a twin is dropped, never taken over the answer
 // (it may be the older reply). The twins are awaited as late as the device shows it answers: the
 // answer's lateness from the first ask, and after a give-up at least that of the device's recent
-// replies (twins too), with a quarter as margin, at most SpaetMs; a device that answers at once
-// loses about a stale time for a lost reply, one known to answer late waits for its late
-// replies. A reply up to SpaetMs late thus answers the question it belongs to; a later one cannot
-// be told from the next question's answer. A refused reply is no answer: nobody knows whether it
-// was the reply or bytes before it, so the ask stays out as if nothing came (given up at its
-// stale time and asked again, every ask's reply awaited). Asking stops SpaetMs after the first
-// ask, so a silent device does not hold a shared line for ever.
+// replies (twins too), with a quarter as margin, at most SpaetMs; one known to answer late waits
+// for its late replies. A device that has answered kVertrauen questions in a row at their first
+// ask shows how fast it answers: a reply that then comes within that time of the ask again is
+// the ask again's, the first reply was lost (Verlust), and a twin is awaited only that long, so a
+// lost reply costs about a stale time; a reply to the next question that comes later than the
+// device answers, while the twin of a late first reply could still come, is taken for that twin
+// (Verdacht). A reply up to SpaetMs late thus answers the question it belongs to; a later one
+// cannot be told from the next question's answer. A refused reply is no answer: nobody knows
+// whether it was the reply or bytes before it, so the ask stays out as if nothing came (given up
+// at its stale time and asked again, every ask's reply awaited). Asking stops SpaetMs after the
+// first ask, so a silent device does not hold a shared line for ever.
 class TNachfrage {
 public:
     enum class TStand : uint8_t {
@@ -294,8 +377,9 @@ public:
     uint64_t Zuletzt() const { return letzte_; }
     // Asks out and not yet answered or refused.
     int Offen() const { return offen_; }
-    // A reply now is late: the held question was given up (its first ask got no answer in
-    // FristMs). Asked before Beantwortet, which may end the question.
+    // A reply now is late: the held question's first ask got no answer in FristMs (it was given
+    // up, or awaits the late reply of a device known to answer late). Asked before Beantwortet,
+    // which may end the question.
     bool Spaet() const { return stand_ != TStand::Frei && aufgegeben_; }
 
     // An ask of `frage` went out: a new question when none is held, else the held one again.
@@ -307,21 +391,27 @@ public:
             offen_ = 0;
             beantwortet_ = false;
             aufgegeben_ = false;
+            verlust_ = false;
             verweigerteZahl_ = 0;
         }
         ++offen_;
         letzte_ = jetzt;
         stand_ = TStand::Wartet;
     }
-    // Whether the ask out is past FristMs now: Abgelaufen would give it up.
-    bool Faellig(uint64_t jetzt) const { return stand_ == TStand::Wartet && vorbei(jetzt, letzte_ + FristMs); }
-    // True once when the ask out got no answer in FristMs: the question is given up and asked
-    // again, or, after asking for SpaetMs, awaits only its late replies.
+    // Whether the ask out is past its time now: Abgelaufen would give it up.
+    bool Faellig(uint64_t jetzt) const { return stand_ == TStand::Wartet && vorbei(jetzt, letzte_ + frist()); }
+    // True once when the ask out got no answer in its time: the question is given up and asked
+    // again, or, after asking for SpaetMs, awaits only its late replies. An ask's time is FristMs;
+    // for a device known to answer late (its late answers showed it), as late as it answers, with
+    // a margin: asked again sooner, each ask would only add a twin to wait for. Past FristMs, a
+    // reply is late all the same.
     bool Abgelaufen(uint64_t jetzt)
     {
         if (stand_ != TStand::Wartet || !vorbei(jetzt, letzte_ + FristMs))
             return false;
         aufgegeben_ = true;
+        if (!vorbei(jetzt, letzte_ + frist()))
+            return false;
         if (vorbei(jetzt, erste_ + SpaetMs))
             zwillinge(jetzt);
         else
@@ -331,10 +421,54 @@ public:
     // An accepted answer to the held question; true for its first, false for a twin.
     bool Beantwortet(uint64_t jetzt)
     {
+        if (Verdacht(jetzt)) {
+            // The twin of the question before: its first reply was late, not lost. This ask stays out.
+            langsam_ = verdachtSpaet_ > langsam_ ? verdachtSpaet_ : langsam_;
+            if (gezeigt_ != kUnbekannt && verdachtSpaet_ > gezeigt_)
+                gezeigt_ = verdachtSpaet_;
+            schnellZahl_ = 0;
+            verdachtBis_ = 0;
+            return false;
+        }
         const bool erste = !beantwortet_;
-        const uint64_t spaet = jetzt - (jetzt < erste_ ? jetzt : erste_); // at most this late
-        if (erste)
+        uint64_t spaet = jetzt - (jetzt < erste_ ? jetzt : erste_); // at most this late
+        if (erste) {
+            verlust_ = false;
+            zweifel_ = false;
+            if (!aufgegeben_) {
+                // Answered in time: one more in a row, as late as the slowest of them.
+                schnell_ = schnellZahl_ == 0 || spaet > schnell_ ? spaet : schnell_;
+                if (schnellZahl_ < kVertrauen)
+                    ++schnellZahl_;
+                langsam_ = 0;
+            } else if (offen_ == 2 && schnellZahl_ >= kVertrauen && jetzt >= letzte_ &&
+                       jetzt - letzte_ <= bereit() && 2 * bereit() < FristMs) {
+                // As fast as the device answers, after the ask again: the reply to it.
+                verlust_ = true;
+                // Had the device turned late instead, the ask again's reply would come as late as
+                // this one came after the first ask: till then, a reply later than the device
+                // answers is that one (Verdacht).
+                verdachtSpaet_ = spaet;
+                verdachtBis_ = letzte_ + mitRand(spaet);
+                spaet = jetzt - letzte_;
+            } else {
+                schnellZahl_ = 0;
+                // Late at its only ask, or after asks again that got nothing: late. After one ask
+                // again, only a twin tells a late reply from a lost one.
+                if (offen_ == 2)
+                    zweifel_ = true;
+                else
+                    langsam_ = spaet;
+            }
             spaet_ = spaet;
+        } else if (verlust_ || zweifel_) {
+            // A twin: the answer taken was the first ask's, late.
+            verdachtBis_ = 0;
+            verlust_ = false;
+            zweifel_ = false;
+            schnellZahl_ = 0;
+            langsam_ = spaet_ > langsam_ ? spaet_ : langsam_;
+        }
         // What the device shows: the lateness of this reply (a twin's too), or that of the
         // replies before, fading by a sixteenth a question. Unknown, it may be as late as
         // tolerated.
@@ -348,6 +482,19 @@ public:
     }
     // A reply now is a twin of the answer taken: the driver drops it (Zwilling).
     bool Zwilling() const { return stand_ == TStand::Zwillinge && beantwortet_; }
+    // The answer taken came as fast as the device answers after the ask again: the reply to the
+    // first ask was lost, unless a twin still comes (it then shows a late reply).
+    bool Verlust() const { return verlust_; }
+    // A reply now may be the twin of the question before, whose reply was taken for lost: it
+    // comes while that twin may still come and later than the device answers an ask. The driver
+    // drops it as a twin (Zwilling), and Beantwortet shows the device late; the ask stays out.
+    bool Verdacht(uint64_t jetzt) const
+    {
+        return stand_ == TStand::Wartet && !beantwortet_ && verdachtBis_ != 0 && jetzt < verdachtBis_ &&
+               jetzt >= letzte_ && jetzt - letzte_ > bereit();
+    }
+    // A reply now is to be dropped as a twin: of the answer taken, or of the question before.
+    bool Zwilling(uint64_t jetzt) const { return Zwilling() || Verdacht(jetzt); }
     // A reply to the held question that was refused. Whether it was the reply or bytes before it,
     // nobody knows, so it counts as no reply at all: the ask stays out, its reply awaited until its
     // stale time, then given up and asked again as after silence; answered, the twins are still
@@ -395,17 +542,31 @@ private:
     // How long after an ask its reply may come: as late as this answer came (from the first
     // ask), or, once a reply went missing for a stale time or none came, as late as the device
     // shows (SpaetMs while unknown); with a quarter, at least an eighth of a stale time, as margin,
-    // and at most SpaetMs.
+    // and at most SpaetMs. After a lost reply (Verlust), as soon as the device answers.
     uint64_t warten() const
     {
+        if (verlust_)
+            return bereit();
         uint64_t l = spaet_;
         if (!beantwortet_ || aufgegeben_) {
             if (gezeigt_ == kUnbekannt)
                 return SpaetMs;
             l = gezeigt_; // the answer's lateness is in it
         }
-        l += l / 4 > FristMs / 8 ? l / 4 : FristMs / 8;
+        l = mitRand(l);
         return l < SpaetMs ? l : SpaetMs;
+    }
+    // A lateness with a quarter, at least an eighth of a stale time, as margin.
+    uint64_t mitRand(uint64_t l) const { return l + (l / 4 > FristMs / 8 ? l / 4 : FristMs / 8); }
+    // How soon after an ask the device answers, as its questions answered in a row showed it.
+    uint64_t bereit() const { return mitRand(schnell_); }
+    // How long an ask waits before it is given up.
+    uint64_t frist() const
+    {
+        if (langsam_ == 0)
+            return FristMs;
+        const uint64_t f = mitRand(langsam_);
+        return f < FristMs ? FristMs : f < SpaetMs ? f : SpaetMs;
     }
     // Twins are awaited that long after the last ask; replies of a question never answered
     // SpaetMs after it.
@@ -430,6 +591,16 @@ private:
     int verweigerteZahl_ = 0; // replies refused
     uint64_t erste_ = 0, letzte_ = 0, bis_ = 0, spaet_ = 0;
     uint64_t gezeigt_ = kUnbekannt; // the lateness the device's answers show
+    // Questions answered at their first ask in a row (up to kVertrauen), and the latest of those
+    // answers: a device that answers in time shows how fast it does.
+    static constexpr int kVertrauen = 8;
+    int schnellZahl_ = 0;
+    uint64_t schnell_ = 0;
+    bool verlust_ = false; // the answer taken is the ask again's: the first reply was lost
+    bool zweifel_ = false; // answered after one ask again: a lost reply or a late one
+    // After a lost reply: till when the twin of a late one could still come, and how late it was.
+    uint64_t verdachtBis_ = 0, verdachtSpaet_ = 0;
+    uint64_t langsam_ = 0; // the lateness of the device's late answers; 0 while it answers in time
 };
 
 // RestVerwerfen for the answer to a question asked more than once (TNachfrage): the replies its

@@ -301,7 +301,9 @@ bool TSerialInterface::FrageMoeglich(TCate& c, int frage, uint64_t jetzt)
     if (Nachfrage.SpaetMs == 0)
         return true; // no question held: the quiet line alone
     const TNachfrage::TStand stand = Nachfrage.Stand(jetzt);
-    return stand == TNachfrage::TStand::Frei || (stand == TNachfrage::TStand::Nochmal && frage == Nachfrage.Frage());
+    if (stand == TNachfrage::TStand::Frei)
+        return nachlaufRuhig(c, jetzt); // no question out on the line
+    return stand == TNachfrage::TStand::Nochmal && frage == Nachfrage.Frage();
 }
 
 bool TSerialInterface::Fragen(TCate& c, const void* daten, int32_t anzahl, int frage, uint64_t jetzt)
@@ -350,6 +352,21 @@ bool TSerialInterface::LeitungRuhig(TCate& c, uint64_t jetzt)
     return Ruhe.Ruhig(jetzt, gelesen);
 }
 
+bool TSerialInterface::nachlaufRuhig(TCate& c, uint64_t jetzt)
+{
+    TNachlaufRuhe& nachlauf = CateTabelle.Nachlauf(fComIndex);
+    if (!nachlauf.Aktiv())
+        return true;
+    const bool gelesen = c.InQueLen() > 0;
+    if (gelesen) {
+        // Counted, but no refused answer: they trail an answer taken, which showed the device
+        // answering (whichever driver of the line took it).
+        c.FlushInQue();
+        ++VerworfeneAntworten;
+    }
+    return nachlauf.Ruhig(jetzt, gelesen, this);
+}
+
 void TSerialInterface::UngefragtVerwerfen(TCate& c)
 {
     if (c.InQueLen() <= 0)
@@ -369,10 +386,18 @@ bool TSerialInterface::NachlaufVerwerfen(TCate& c)
 
 bool TSerialInterface::Zwilling()
 {
-    if (!Nachfrage.Zwilling())
+    const uint64_t jetzt = platform::passTickCount64();
+    if (!Nachfrage.Zwilling(jetzt))
         return false;
     ++VerworfeneAntworten;
     ++Zwillinge;
+    if (Nachfrage.Verdacht(jetzt)) {
+        // The twin of the question before: its reply was late, not lost.
+        Nachfrage.Beantwortet(jetzt);
+        if (Antworten.Angenommen(true))
+            qInfo().noquote() << AntwortLogZeile(Name, TAntwortLog::Spaet);
+        return true;
+    }
     if (fMehrdeutig) {
         // The answer taken was a late reply to the first ask, not the prompt one to the last.
         fMehrdeutig = false;
@@ -380,8 +405,7 @@ bool TSerialInterface::Zwilling()
         if (Antworten.Angenommen(true))
             qInfo().noquote() << AntwortLogZeile(Name, TAntwortLog::Spaet);
     }
-    Nachfrage.Beantwortet(platform::passTickCount64());
-    zugPruefen();
+    frageVorbei(jetzt);
     return true;
 }
 
@@ -390,9 +414,16 @@ bool TSerialInterface::FrageBeantwortet()
     if (!Nachfrage.Gehalten())
         return false;
     const bool spaet = Nachfrage.Spaet();
-    Nachfrage.Beantwortet(platform::passTickCount64());
-    zugPruefen();
+    frageVorbei(platform::passTickCount64());
     return spaet;
+}
+
+void TSerialInterface::frageVorbei(uint64_t jetzt)
+{
+    Nachfrage.Beantwortet(jetzt);
+    if (!Nachfrage.Gehalten())
+        CateTabelle.Nachlauf(fComIndex).Beantwortet(jetzt, Nachfrage.FristMs, this);
+    zugPruefen();
 }
 
 void TSerialInterface::AntwortErhalten()
@@ -495,6 +526,7 @@ void TSerialInterface::SimStart()
     Antworten.Neustart();
     Ruhe.Neustart();
     Nachfrage.Neustart();
+    CateTabelle.Nachlauf(fComIndex).Neustart();
     // Replies to the last run's asks may still come: no question of this run before their time.
     if (fAltBis != 0)
         CateTabelle.Zug(fComIndex).Nehmen(this);

@@ -58,6 +58,9 @@ public:
     int32_t& Laufnutzer(int com) { return laufnutzer_[size_t(com)]; }
     // Whose question holds the line of a number (TSerialInterface::Fragen).
     TLeitungsZug& Zug(int com) { return zuege_[size_t(com)]; }
+    // The quiet after an answer on the line of a number (TSerialInterface::Fragen): the drivers
+    // of a line share what trails an answer.
+    TNachlaufRuhe& Nachlauf(int com) { return nachlaeufe_[size_t(com)]; }
     // Closes every port (threads joined) and lets the table's hold go; at program end.
     void Freigeben();
 
@@ -65,6 +68,7 @@ private:
     std::array<std::shared_ptr<TCate>, Anzahl> slots_;
     std::array<int32_t, Anzahl> laufnutzer_{};
     std::array<TLeitungsZug, Anzahl> zuege_{};
+    std::array<TNachlaufRuhe, Anzahl> nachlaeufe_{};
 };
 extern TCateTabelle CateTabelle;
 
@@ -162,9 +166,10 @@ public:
     // A question of a driver whose answers carry nothing of their question (Nachfrage.SpaetMs
     // above 0): sent unless the line is not the driver's to ask on now. Refused while the line
     // must be quiet, while another driver's question holds it, while this driver's own question
-    // awaits its answer or twins, and, after a give-up, for any question but the one held. A new
-    // question drops what waits (it came unasked); the held one asked again keeps it (a late
-    // reply to the same question). True when sent.
+    // awaits its answer or twins, after an answer until nothing trails it (CateTabelle.Nachlauf:
+    // what arrives meanwhile is dropped and counted), and, after a give-up, for any question but
+    // the one held. A new question drops what waits (it came unasked); the held one asked again
+    // keeps it (a late reply to the same question). True when sent.
     bool Fragen(TCate& c, const void* daten, int32_t anzahl, int frage, uint64_t jetzt);
     // Whether Fragen would send `frage` now.
     bool FrageMoeglich(TCate& c, int frage, uint64_t jetzt);
@@ -227,6 +232,11 @@ protected:
 
 private:
     void verworfenZaehlen(uint64_t jetzt); // one refused answer counted (an outage may begin)
+    // While the line waits for what trails an answer, what arrives is dropped and counted; true
+    // once this driver may ask.
+    bool nachlaufRuhig(TCate& c, uint64_t jetzt);
+    // The held question was answered: once it is over, the line waits for what trails the answer.
+    void frageVorbei(uint64_t jetzt);
     void zugPruefen(); // the line's turn passes once no question of this driver is held
     void portOeffnen(TCate& c); // opens c on the COM number; NichtOffen says why it did not
     void laufEnde(); // this driver leaves the run's users of its number

@@ -161,6 +161,19 @@ void TCompuLab::Austausch(TCate& c, uint64_t jetzt)
         fAbfrageAus.Erhalten();
         fAbfrage = (fAbfrage + 1) % int(fArt.Abfragen.size());
     };
+    // No question goes out now: an output that changed goes out all the same.
+    const auto ausgaben = [&] {
+        if (!AusgabeGemeldet)
+            return;
+        for (const TEinByteBefehl& b : fArt.Ausgaben) {
+            if (fGesendet[size_t(&b - fArt.Ausgaben.data())].Anders(wert(b))) {
+                if (QueueGate(c))
+                    schreibe(c, b);
+                return;
+            }
+        }
+        AusgabeGemeldet = false;
+    };
     const S stand = FrageStand(jetzt);
     vorbei();
     if (stand == S::Wartet || stand == S::Zwillinge) {
@@ -177,22 +190,16 @@ void TCompuLab::Austausch(TCate& c, uint64_t jetzt)
             vorbei();
             return;
         }
-        // The answer is awaited: an output that changed goes out now all the same.
-        if (!AusgabeGemeldet)
-            return;
-        for (const TEinByteBefehl& b : fArt.Ausgaben) {
-            if (fGesendet[size_t(&b - fArt.Ausgaben.data())].Anders(wert(b))) {
-                if (QueueGate(c))
-                    schreibe(c, b);
-                return;
-            }
-        }
-        AusgabeGemeldet = false;
+        ausgaben(); // the answer is awaited
         return;
     }
     // A new question, or the one given up asked again before any other.
-    if (!QueueGate(c) || !FrageMoeglich(c, fAbfrage, jetzt))
+    if (!QueueGate(c))
         return;
+    if (!FrageMoeglich(c, fAbfrage, jetzt)) {
+        ausgaben(); // the line waits (behind an answer, for the last run's replies)
+        return;
+    }
     schreibe(c, fArt.Ausgaben[fArt.AusgabeFolge[size_t(fAusgabe)]]);
     fAusgabe = (fAusgabe + 1) % int(fArt.AusgabeFolge.size());
     const uint8_t frage = fArt.Abfragen[size_t(fAbfrage)].Befehl;

@@ -561,13 +561,18 @@ void TUAD8::receive(uint64_t jetzt)
         // channel's question is held, every reply is its own, the late one and its twin alike.
         const bool gueltig = Daten.size() == 6 && Daten[0] == char(elvrahmen::STX) && Daten[5] == char(elvrahmen::ETX) &&
                              std::all_of(Daten.begin() + 1, Daten.begin() + 5, [](char c) { return c >= '0' && c <= '9'; });
-        if (gueltig && fNachfrage.Zwilling()) {
+        if (gueltig && fNachfrage.Zwilling(jetzt)) {
             Wache.zwilling(); // it may be older than the answer taken: dropped, never applied
+            // A twin of a reply taken for lost shows the module late after all.
+            const bool spaet = fNachfrage.Verlust() || fNachfrage.Verdacht(jetzt);
             fNachfrage.Beantwortet(jetzt);
+            if (spaet)
+                Wache.angenommen(Name, true);
         } else if (gueltig) {
-            Wache.angenommen(Name, fNachfrage.Spaet());
+            const bool spaet = fNachfrage.Spaet();
             AnalogPort->PinListe[size_t(AktKanal - 1)]->SetStatus(Daten.mid(1, 4).toInt() / 1000.0L);
             fNachfrage.Beantwortet(jetzt);
+            Wache.angenommen(Name, fNachfrage, spaet);
         } else {
             Wache.verworfen(Name);
             fNachfrage.Verworfen(jetzt);

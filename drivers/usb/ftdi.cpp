@@ -218,6 +218,7 @@ void TFtdiWache::start()
 {
     fAntworten.Neustart();
     VerworfenImLauf = 0;
+    VerloreneAntworten = 0;
     fVerloren = false;
     fGemeldet = false;
     fSuchZeit = platform::tickCount64();
@@ -261,6 +262,16 @@ void TFtdiWache::angenommen(const QString& driver, bool spaet)
 {
     if (fAntworten.Angenommen(spaet))
         qInfo().noquote() << AntwortLogZeile(driver, spaet ? TAntwortLog::Spaet : TAntwortLog::Wieder);
+}
+
+void TFtdiWache::angenommen(const QString& driver, const TNachfrage& frage, bool spaet)
+{
+    if (spaet && frage.Verlust()) {
+        ++VerloreneAntworten;
+        qWarning().noquote() << AntwortLogZeile(driver, TAntwortLog::Verloren, VerloreneAntworten);
+        spaet = false;
+    }
+    angenommen(driver, spaet);
 }
 
 void TFtdiWache::verworfen(const QString& driver)

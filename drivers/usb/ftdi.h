@@ -163,6 +163,10 @@ public:
     // is a held question asked again (`nochmal`) of a module known to answer late. One log line
     // for each change of state.
     void angenommen(const QString& driver, bool spaet = false);
+    // An accepted reply of `frage` (the module's held question) given up once: the reply to the
+    // ask again after a lost one (TNachfrage::Verlust) is counted and logged as lost, no sign of
+    // lateness; any other is late.
+    void angenommen(const QString& driver, const TNachfrage& frage, bool spaet);
     void verworfen(const QString& driver);
     // A twin of an answer taken (TNachfrage::Zwilling): dropped and counted, no sign of an outage.
     void zwilling() { ++VerworfenImLauf; }
@@ -176,6 +180,7 @@ public:
     uint32_t RahmenFehler = 0; // replies dropped by the frame check
     uint32_t Zeitueberschreitungen = 0; // requests given up unanswered
     uint32_t Verluste = 0;
+    int32_t VerloreneAntworten = 0; // replies lost, the ask again answered at once (this run)
     int32_t VerworfenImLauf = 0;
 
 private:

@@ -453,13 +453,18 @@ bool TTop16::empfangen(TTop16Modul& m, uint64_t jetzt)
     if (hinten < 0)
         return false;
     const bool ganz = hinten == 0 || fNachfrage.ZwillingeDahinter(hinten, AntwortLaenge());
-    if (ganz && fNachfrage.Zwilling()) {
+    if (ganz && fNachfrage.Zwilling(jetzt)) {
         // A twin of the answer taken may be older than it: dropped and counted, never applied.
         Wache.zwilling();
+        // A twin of a reply taken for lost shows the module late after all.
+        const bool spaet = fNachfrage.Verlust() || fNachfrage.Verdacht(jetzt);
         fNachfrage.Beantwortet(jetzt);
+        if (spaet)
+            Wache.angenommen(Name, true);
     } else if (ganz && Antwort(fAntwort)) {
-        Wache.angenommen(Name, fNachfrage.Spaet());
+        const bool spaet = fNachfrage.Spaet();
         fNachfrage.Beantwortet(jetzt);
+        Wache.angenommen(Name, fNachfrage, spaet);
     } else {
         Wache.verworfen(Name);
         if (hinten > 0 && !leeren())

@@ -172,7 +172,8 @@ TEST_F(ModbusRtuFake, UnitIdPinIsClampedAndZeroIsABroadcast)
     d->OutPort->PinListe[0]->SetStatus(-1);
     const int vorher = d->GesendeteAnfragen;
     nettest::flanke(*d, *d->OutPort->PinListe[1]);
-    pass(*d);
+    // The edge is kept while the line waits for what may trail the last reply.
+    ASSERT_TRUE(passesUntil(*d, [&] { return d->GesendeteAnfragen > vorher; }));
     EXPECT_EQ(d->GesendeteAnfragen, vorher + 1);
     EXPECT_EQ(ActiveModbusRTU, nullptr); // no reply awaited
     EXPECT_EQ(mbrtuFehler(*d), 0);
@@ -270,6 +271,11 @@ TEST_F(ModbusRtuFake, LateReplyAnswersOnlyItsOwnRequest)
     EXPECT_LT(d->InPort->PinListe[2]->GetStatus(), 2.5L) << "not busy meanwhile";
 
     dev->send(rtu("01030200aa")); // the twin: the first ask's reply, late and older
+    ASSERT_TRUE(passesUntil(*d, [&] { return d->VerworfeneAntworten > 0; }, 2000));
+    // Then the line waits for what may trail it, at most a fifth of the time-out.
+    pass(*d);
+    EXPECT_EQ(d->GesendeteAnfragen, gesendet);
+    uhr.clock.advanceMs(200);
     ASSERT_TRUE(passesUntil(*d, [&] { return d->GesendeteAnfragen > gesendet; }, 2000));
     EXPECT_EQ(d->DataPort->PinListe[0]->GetStatus(), 0xbb) << "a twin is never applied over the reply taken";
     ASSERT_TRUE(dev->waitReceived(24));
@@ -379,6 +385,7 @@ TEST_F(ModbusRtuFake, TwoDriversOnALineWithEveryThirdReplyLateNeverSwapValues)
 
 TEST_F(ModbusRtuFake, ReplyInPiecesIsGatheredAndSilenceTimesOut)
 {
+    platform::ScopedFakeClock uhr;
     starte("TModbusRTU_ReadRegs", 2);
     dev->on(rtu("010300000002"), FakeDevice::Reply::split(rtu("0103040001abcd"), {1, 2, 3}, 20));
     ASSERT_TRUE(mbrtuAnfrage(*d));
@@ -387,7 +394,7 @@ TEST_F(ModbusRtuFake, ReplyInPiecesIsGatheredAndSilenceTimesOut)
     EXPECT_GT(d->InPort->PinListe[1]->GetStatus(), 2.5L);
     EXPECT_FALSE(d->KeineAntwort());
 
-    platform::ScopedFakeClock uhr;
+    uhr.clock.advanceMs(200); // past what may trail the reply
     d->mbRegisterAdress = 9; // a request the device does not answer
     const int vorher = d->GesendeteAnfragen;
     nettest::flanke(*d, *d->OutPort->PinListe[1]);

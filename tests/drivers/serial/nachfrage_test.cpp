@@ -54,7 +54,9 @@ struct TLauf {
                         n.Verworfen(jetzt);
                     } else {
                         ++gelandet;
-                        fremd += it->frage != n.Frage();
+                        // A twin is dropped, never applied: only an answer taken can be foreign.
+                        if (!n.Zwilling(jetzt))
+                            fremd += it->frage != n.Frage();
                         fragen += n.Beantwortet(jetzt);
                     }
                 } // else: unasked bytes, dropped before the next question
@@ -94,6 +96,13 @@ TEST(Nachfrage, AReplyUpToItsLatenessLandsOnlyOnItsOwnQuestion)
         {"jittered up to 5 stale times", [](int n) { return uint64_t((n * 7919u) % 5000u); }, nullptr},
         {"alternately quick and 4.1 stale times late", [](int n) { return uint64_t(n % 2 ? 4100 : 100); }, nullptr},
         {"every third reply lost", [](int n) { return n % 3 == 2 ? ~uint64_t(0) : uint64_t(1500); }, nullptr},
+        {"in time, now and then one lost", [](int n) { return n % 40 == 39 ? ~uint64_t(0) : uint64_t(20); }, nullptr},
+        {"in time, then just over a stale time late",
+         [](int n) { return n < 100 ? uint64_t(20) : uint64_t(1050); }, nullptr},
+        {"in time with one reply lost, then just over a stale time late",
+         [](int n) { return n == 60 ? ~uint64_t(0) : n < 100 ? uint64_t(20) : uint64_t(1040); }, nullptr},
+        {"in time, now and then one reply just over a stale time late",
+         [](int n) { return n % 30 == 29 ? uint64_t(1080) : uint64_t(20); }, nullptr},
         {"every third reply spoiled, late", [](int) { return uint64_t(2500); }, [](int n) { return n % 3 == 0; }},
         {"every reply spoiled", [](int) { return uint64_t(200); }, [](int) { return true; }},
     };
@@ -112,16 +121,16 @@ TEST(Nachfrage, AReplyUpToItsLatenessLandsOnlyOnItsOwnQuestion)
     }
 }
 
-// One lost reply of a device that answers at once costs about two stale times (the give-up and a
+// One lost reply of a device that answers at once costs about a stale time (the give-up, and a
 // wait for the twin as long as the device shows it answers), not the tolerated lateness; a
 // device that turns late afterwards still gets its replies on their own questions.
-TEST(Nachfrage, ALostReplyOfAPromptDeviceCostsAboutTwoStaleTimes)
+TEST(Nachfrage, ALostReplyOfAPromptDeviceCostsAboutAStaleTime)
 {
     TLauf l;
     l.spaet = [](int n) { return n % 40 == 39 ? ~uint64_t(0) : uint64_t(20); };
     l.laufen(100000);
     EXPECT_EQ(l.fremd, 0);
-    EXPECT_LE(l.luecke, 5 * l.frist / 2) << "the longest time between two new questions";
+    EXPECT_LE(l.luecke, l.frist + l.frist / 4) << "the longest time between two new questions";
     EXPECT_GT(l.luecke, l.frist) << "a give-up came";
 
     TLauf wird;
@@ -205,6 +214,8 @@ public:
 
 class SerialFragen : public ::testing::Test {
 protected:
+    // After a run start an answer is followed by the longest quiet: a fifth of the stale time.
+    static constexpr uint64_t kNachlaufMs = 200;
     void SetUp() override
     {
         dev = std::make_unique<FakeDevice>(box.attach(3));
@@ -277,12 +288,15 @@ TEST_F(SerialFragen, ADeviceThatAnswersLateIsShownAsLateNotAsSilent)
         a.getResources();
         return a.Resources.value(0).mid(QStringLiteral("Frage: Com 3").size());
     };
-    // `frage` asked at t, given up and asked again every stale time until `bis(t) + 1000 * n`.
-    const auto nochmal = [&](char frage, uint64_t t, int n) {
+    // `frage` asked at t, given up and asked again every `frist` ms (the stale time; for a device
+    // known to answer late, its lateness with a margin) until `bis(t) + frist * n`.
+    const auto nochmal = [&](char frage, uint64_t t, int n, uint64_t frist = 1000) {
         ASSERT_TRUE(fragen(a, frage, bis(t)));
         for (int i = 1; i <= n; ++i) {
-            ASSERT_EQ(a.FrageStand(bis(t + 1000 * uint64_t(i))), S::Nochmal) << i;
-            ASSERT_TRUE(fragen(a, frage, t + 1000 * uint64_t(i))) << i;
+            if (frist > 1000)
+                ASSERT_EQ(a.FrageStand(bis(t + frist * uint64_t(i) - 1)), S::Wartet) << i;
+            ASSERT_EQ(a.FrageStand(bis(t + frist * uint64_t(i))), S::Nochmal) << i;
+            ASSERT_TRUE(fragen(a, frage, t + frist * uint64_t(i))) << i;
         }
     };
     // The held question's state once its twins' time is up.
@@ -318,23 +332,24 @@ TEST_F(SerialFragen, ADeviceThatAnswersLateIsShownAsLateNotAsSilent)
     EXPECT_EQ(a.FrageStand(4500), S::Frei);
     EXPECT_FALSE(a.Zwilling()) << "no question held";
 
-    // Late: give-ups answered late are what the device is known for.
-    ASSERT_NO_FATAL_FAILURE(nochmal('c', 6000, 2));
+    // Late: give-ups answered late are what the device is known for. Its asks wait as long as
+    // its late reply came (1500 ms, with a quarter), so fewer twins follow.
+    ASSERT_NO_FATAL_FAILURE(nochmal('c', 6000, 1, 1875));
     EXPECT_EQ(a.Antworten.Zustand(), Z::Spaet);
     bis(8500);
     a.AntwortErhalten();
-    EXPECT_TRUE(a.Zwilling());
     EXPECT_TRUE(a.Zwilling());
     EXPECT_EQ(a.FrageStand(8500), S::Frei);
     EXPECT_EQ(a.Antworten.Zustand(), Z::Spaet);
     EXPECT_EQ(log.zeilen().size(), 1);
 
-    // A question unanswered past its tolerated lateness (SpaetMs): silent.
-    ASSERT_NO_FATAL_FAILURE(nochmal('d', 10000, 5));
+    // A question unanswered past its tolerated lateness (SpaetMs): silent. The late reply came
+    // 2500 ms after its first ask: asks 3125 ms apart.
+    ASSERT_NO_FATAL_FAILURE(nochmal('d', 10000, 1, 3125));
     EXPECT_EQ(a.Antworten.Zustand(), Z::Spaet) << "still within the lateness";
-    EXPECT_EQ(a.FrageStand(bis(16000)), S::Zwillinge) << "asked no more";
+    EXPECT_EQ(a.FrageStand(bis(16250)), S::Zwillinge) << "asked no more";
     EXPECT_EQ(a.Antworten.Zustand(), Z::Stumm);
-    EXPECT_EQ(zusatz(), QStringLiteral(" (keine Antwort), verworfene Antworten: 3"));
+    EXPECT_EQ(zusatz(), QStringLiteral(" (keine Antwort), verworfene Antworten: 2"));
     EXPECT_EQ(a.FrageStand(bis(21000)), S::Frei);
 
     // In time again: answering.
@@ -380,7 +395,7 @@ TEST_F(SerialFragen, ARefusedReplyKeepsItsQuestionsTurn)
     bis(1150);
     a.AntwortErhalten(); // the real reply
     EXPECT_EQ(a.FrageStand(1150), S::Frei);
-    ASSERT_TRUE(fragen(b, 'z', 1150));
+    ASSERT_TRUE(fragen(b, 'z', bis(1150 + kNachlaufMs)));
     b.AntwortErhalten();
 
     ASSERT_TRUE(fragen(a, 'w', bis(2000)));
@@ -424,13 +439,13 @@ TEST_F(SerialFragen, AStartWaitsForTheRepliesOfTheLastRunsAsks)
     EXPECT_FALSE(fragen(b, 'z', bis(6999)));
     EXPECT_TRUE(fragen(a, 'y', bis(7000)));
     a.AntwortErhalten();
-    EXPECT_TRUE(fragen(b, 'z', 7010));
+    EXPECT_TRUE(fragen(b, 'z', bis(7000 + kNachlaufMs)));
     ASSERT_TRUE(dev->waitReceived(3));
     EXPECT_EQ(dev->received(), QByteArray("xyz"));
 }
 
 // A new question drops what waits (nobody asked for it) and counts it; the question given up,
-// asked again, leaves it: it may be its own late reply.
+// asked again, leaves it: it may be its own late reply. Behind an answer, what waits trails it.
 TEST_F(SerialFragen, WaitingBytesGoBeforeANewQuestionOnly)
 {
     ASSERT_TRUE(fragen(a, 'x', 0));
@@ -443,9 +458,60 @@ TEST_F(SerialFragen, WaitingBytesGoBeforeANewQuestionOnly)
     a.AntwortErhalten();
     a.AntwortErhalten();
     ASSERT_EQ(a.FrageStand(1100), TNachfrage::TStand::Frei);
-    ASSERT_TRUE(fragen(a, 'y', 1100));
+    EXPECT_FALSE(fragen(a, 'y', 1100)) << "bytes behind the answer: the line must be quiet first";
     EXPECT_EQ(a.getCate()->InQueLen(), 0);
     EXPECT_EQ(a.VerworfeneAntworten, 1);
+    ASSERT_TRUE(a.FrageMoeglich(*a.getCate(), 'y', 1100 + kNachlaufMs));
+    dev->send("3");
+    ASSERT_TRUE(serialkit::waitUntil([&] { return a.getCate()->InQueLen() == 1; }));
+    ASSERT_TRUE(fragen(a, 'y', 1100 + kNachlaufMs));
+    EXPECT_EQ(a.getCate()->InQueLen(), 0);
+    EXPECT_EQ(a.VerworfeneAntworten, 2);
+}
+
+// Bytes that trail an answer in a write of their own come while the line waits for them, for both
+// drivers of the line: dropped and counted, never the head of the next question's answer, and
+// never an outage. The next question goes once the line has been quiet for twice as long as they
+// came behind the answer, first the other driver's that waited meanwhile; answers with nothing
+// behind shorten the wait until a question goes out in the step that took the answer before.
+TEST_F(SerialFragen, BytesTrailingAnAnswerNeverHeadTheNextQuestionsAnswer)
+{
+    serialkit::LogFang log;
+    ASSERT_TRUE(fragen(a, 'x', bis(1000)));
+    a.AntwortErhalten();
+    EXPECT_FALSE(fragen(b, 'z', bis(1050))) << "the line waits for what trails the answer";
+    dev->send(QByteArray("\xA0\x50", 2));
+    ASSERT_TRUE(serialkit::waitUntil([&] { return b.getCate()->InQueLen() == 2; }));
+    EXPECT_FALSE(fragen(b, 'z', bis(1100)));
+    EXPECT_EQ(b.getCate()->InQueLen(), 0);
+    EXPECT_EQ(b.VerworfeneAntworten, 1);
+    EXPECT_FALSE(fragen(a, 'y', bis(1299))) << "quiet for twice their lateness since they came";
+    EXPECT_FALSE(fragen(a, 'y', bis(1300))) << "the driver that waited goes first";
+    ASSERT_TRUE(fragen(b, 'z', 1300));
+    ASSERT_TRUE(dev->waitReceived(2));
+    EXPECT_EQ(dev->received(), QByteArray("xz"));
+    b.AntwortErhalten();
+    // Should the other driver not ask when its turn comes, the next look goes.
+    EXPECT_FALSE(fragen(a, 'y', bis(1400)));
+    EXPECT_FALSE(fragen(b, 'z', bis(1600)));
+    ASSERT_TRUE(fragen(b, 'z', 1600));
+    b.AntwortErhalten();
+    EXPECT_FALSE(a.KeineAntwort());
+    EXPECT_FALSE(b.KeineAntwort());
+
+    // Nothing behind the answers: the wait shrinks to none.
+    uint64_t t = 2000;
+    int wartend = 0;
+    for (; wartend < 200; ++wartend, t += 1000) {
+        ASSERT_TRUE(fragen(b, 'z', bis(t))) << wartend;
+        b.AntwortErhalten();
+        if (fragen(b, 'z', t))
+            break;
+    }
+    EXPECT_LT(wartend, 200) << "the line still waits after every answer";
+    EXPECT_GT(wartend, 10) << "the wait shrinks by a sixteenth an answer";
+    EXPECT_EQ(a.VerworfeneAntworten + b.VerworfeneAntworten, 1);
+    EXPECT_TRUE(log.zeilen().isEmpty()) << log.zeilen().join('\n').toStdString();
 }
 
 // A driver with the quiet line after a give-up (Ruhe) cannot ask within the step either.

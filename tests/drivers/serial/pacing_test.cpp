@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using serialkit::FakeDevice;
 using serialkit::waitUntil;
 
@@ -133,6 +135,57 @@ TEST(LeitungsRuhe, QuietForItsTimeSinceTheLastArrival)
     ruhe.Abwarten(2000);
     ruhe.Neustart();
     EXPECT_TRUE(ruhe.Ruhig(2001, true)) << "a run start forgets the wait";
+}
+
+// The quiet after an answer on a line with a stale time of 1000 ms: each row an answer taken at
+// `antwort`, then looks at the line (tick, bytes arrived since the last look); the first look
+// that lets the next question go, and the wait the line needs afterwards.
+TEST(NachlaufRuhe, WaitsAsLongAsBytesTrailAnswersAndShrinksWhenNoneDo)
+{
+    TNachlaufRuhe r;
+    r.Neustart();
+    EXPECT_TRUE(r.Ruhig(0, true)) << "no answer taken: bytes now are not its business";
+    struct TBlick {
+        uint64_t jetzt;
+        bool gelesen;
+    };
+    const struct {
+        const char* fall;
+        uint64_t antwort;
+        std::vector<TBlick> blicke; // the last one lets the question go, the others do not
+        uint32_t danach;
+    } zeilen[] = {
+        {"nothing known yet: a fifth of the stale time", 1000, {{1000, false}, {1199, false}, {1200, false}}, 187},
+        {"nothing behind: a sixteenth less", 2000, {{2186, false}, {2187, false}}, 175},
+        {"bytes a tenth of the stale time behind: twice that, from the last bytes",
+         3000, {{3050, false}, {3100, true}, {3299, false}, {3300, false}}, 200},
+        {"bytes behind again: no shorter than before", 4000, {{4010, true}, {4209, false}, {4210, false}}, 200},
+        {"bytes later than half the most: the most", 5000, {{5150, true}, {5349, false}, {5350, false}}, 200},
+        {"the clock went back: the wait from then", 7000, {{6500, false}, {6699, false}, {6700, false}}, 187},
+    };
+    for (const auto& z : zeilen) {
+        SCOPED_TRACE(z.fall);
+        r.Beantwortet(z.antwort, 1000);
+        EXPECT_TRUE(r.Aktiv());
+        for (size_t i = 0; i < z.blicke.size(); ++i)
+            EXPECT_EQ(r.Ruhig(z.blicke[i].jetzt, z.blicke[i].gelesen), i + 1 == z.blicke.size()) << z.blicke[i].jetzt;
+        EXPECT_FALSE(r.Aktiv());
+        EXPECT_EQ(r.RuheMs, z.danach);
+    }
+    // A line that trails nothing soon asks at once after an answer.
+    uint64_t t = 10000;
+    for (int i = 0; i < 200 && r.RuheMs > 0; ++i, t += 1000) {
+        r.Beantwortet(t, 1000);
+        EXPECT_TRUE(r.Ruhig(t + r.RuheMs, false));
+    }
+    EXPECT_EQ(r.RuheMs, 0u);
+    r.Beantwortet(t, 1000);
+    EXPECT_TRUE(r.Ruhig(t, false));
+    // A run start forgets what the line showed.
+    r.Neustart();
+    r.Beantwortet(t, 500);
+    EXPECT_FALSE(r.Ruhig(t + 99, false));
+    EXPECT_TRUE(r.Ruhig(t + 100, false));
 }
 
 TEST(ChangeGate, FirstAlwaysThenOnlyChanges)

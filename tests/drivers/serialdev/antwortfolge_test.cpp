@@ -107,6 +107,7 @@ struct TFgGeraet {
     std::vector<int> feste = {}; // channels whose value never changes (not counted as reading)
     int breite = 1;              // channels one answer carries, from the channel asked on
     std::vector<int> geglaettet = {}; // channels that show the median of their last answers
+    std::vector<int> ausgaenge = {};  // channels that are outputs: never asked, never shown
 };
 
 enum class TFgArt {
@@ -149,7 +150,7 @@ struct TFgFall {
         case TFgArt::Puenktlich: return 4;
         case TFgArt::Zwilling: return 6 + (zehntel + 9) / 10;
         case TFgArt::Neustart: return 16;
-        case TFgArt::EinVerlust: return 15;
+        case TFgArt::EinVerlust: return 18;
         default: return 9;
         }
     }
@@ -468,7 +469,8 @@ void AntwortFolge::lauf(const TFgGeraet& g, const TFgFall& fall, TFgErgebnis& er
                                                   << ": no input changed in the last three stale times";
     if (fall.art == TFgArt::Puenktlich) {
         for (int c = 0; c < kanaele; ++c)
-            EXPECT_GT(letzte[size_t(c)], 0) << g.name << ": " << g.kanaele[size_t(c)] << " never showed its value";
+            if (std::find(g.ausgaenge.begin(), g.ausgaenge.end(), c) == g.ausgaenge.end())
+                EXPECT_GT(letzte[size_t(c)], 0) << g.name << ": " << g.kanaele[size_t(c)] << " never showed its value";
         EXPECT_EQ(verworfen, 0) << g.name << ": answers in time were refused";
     }
     if (fall.art == TFgArt::Stau)
@@ -821,6 +823,17 @@ protected:
     }
 };
 
+TEST_P(AntwortFolgeJe, StrayBytesBehindAnswersAreRefusedAndCounted)
+{
+    const TFgGeraet& g = geraet();
+    gesund();
+    for (const TFgFall& f : {TFgFall{TFgArt::Nachlauf, 1, 1}, TFgFall{TFgArt::Nachlauf, 2, 1}, TFgFall{TFgArt::Nachlauf, 2, 7}}) {
+        SCOPED_TRACE(f.name());
+        TFgErgebnis e;
+        lauf(g, f, e);
+    }
+}
+
 TEST_P(AntwortFolgeJe, StallWithTheAnswerWaitingIsNoSilence)
 {
     TFgErgebnis e;
@@ -839,6 +852,25 @@ TEST_P(AntwortFolgeJe, StopAndStartWhileAnswersAreLate)
     lauf(geraet(), {TFgArt::Neustart}, e);
 }
 
+// One answer lost among answers in time costs about a stale time: another channel reads again
+// within two, and the loss is one log line, not a late device.
+TEST_P(AntwortFolgeJe, OneLostAnswerCostsAboutAStaleTime)
+{
+    const TFgGeraet& g = geraet();
+    TFgErgebnis e;
+    lauf(g, {TFgArt::EinVerlust}, e);
+    if (HasFatalFailure() || HasNonfatalFailure())
+        return;
+    ASSERT_GE(e.wiederLesenMs, 0) << g.name << ": no other channel read again after the lost answer";
+    EXPECT_LE(e.wiederLesenMs, int64_t(2 * e.frist + 2 * e.takt))
+        << g.name << ": another channel read again " << e.wiederLesenMs << " ms (" << e.wiederLesenMs / e.takt
+        << " ticks of " << e.takt << " ms) after the lost answer, stale time " << e.frist << " ms";
+    EXPECT_FALSE(e.verlustLog.join('\n').contains(QStringLiteral("antwortet verspätet")))
+        << g.name << ": the lost answer reads as a late device:\n" << e.verlustLog.join('\n').toStdString();
+    EXPECT_EQ(e.verlustLog.size(), 1) << g.name << ": the lost answer should be one log line:\n"
+                                      << e.verlustLog.join('\n').toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Geraete, AntwortFolgeJe, ::testing::Range(0, int(std::size(fgGeraete))),
                          [](const ::testing::TestParamInfo<int>& i) {
                              std::string n;
@@ -849,5 +881,74 @@ INSTANTIATE_TEST_SUITE_P(Geraete, AntwortFolgeJe, ::testing::Range(0, int(std::s
                                      break;
                              return n;
                          });
+
+// The DLP-IO8 with channel 1 a digital output and channels 2..8 analog inputs.
+const TFgGeraet fgDlpAusgang{
+    "DLP-IO8 with an output",
+    {"CH1 (output)", "CH2", "CH3", "CH4", "CH5", "CH6", "CH7", "CH8"},
+    4,
+    62,
+    fgDlpFrage,
+    fgDlpAntwort,
+    [](TFgTreiber& ds) {
+        std::vector<int> c{0};
+        for (int i = 0; i < 7; ++i)
+            c.push_back(fgWort(*ds[0], i, 5.0, 1023));
+        return c;
+    },
+    [](AntwortFolge& f) {
+        auto& t = static_cast<TDLP_IO8&>(f.neuerTreiber("TDLP_IO8"));
+        TPin& aus = *t.Port().PinListe[0];
+        aus.PinType = ptDigital;
+        aus.Direction = pdOutput;
+        t.getPinListe();
+        t.setOutput(0, 0);
+    },
+    {},
+    {},
+    {},
+    1,
+    {},
+    {0},
+};
+
+// A write carries no answer: an output changed goes out in the step that sees the change,
+// whatever question the inputs hold, while they answer late or lose answers.
+TEST_F(AntwortFolge, DlpIo8OutputChangeGoesOutInTheStepThatSeesIt)
+{
+    for (const TFgFall& f : {TFgFall{TFgArt::Puenktlich}, TFgFall{TFgArt::Spaet, 0, 1, 25}, TFgFall{TFgArt::Verluste, 0, 5}}) {
+        SCOPED_TRACE(f.name());
+        bool hoch = false;
+        int wechsel = 0, spaete = 0;
+        int offenSeit = -1; // the tick of a change not on the line yet
+        qsizetype vorher = 0;
+        TFgErgebnis e;
+        const auto gesehen = [&] { return dev->received().count(hoch ? '1' : 'Q') > vorher; };
+        lauf(fgDlpAusgang, f, e, [&](int nr) {
+            if (offenSeit >= 0) {
+                if (!gesehen())
+                    return true;
+                ADD_FAILURE() << "change " << wechsel << " of CH1 (to " << (hoch ? "high" : "low")
+                              << ") was not on the line after the step that saw it; it went out " << nr - offenSeit
+                              << " ticks later (a tick every " << e.takt << " ms, stale time " << e.frist << " ms)";
+                offenSeit = -1;
+                return ++spaete < 3;
+            }
+            if (nr % 4 != 3)
+                return true;
+            hoch = !hoch;
+            vorher = dev->received().count(hoch ? '1' : 'Q');
+            treiber->setOutput(0, hoch ? 5.0L : 0.0L);
+            treiber->MachEsJetzt();
+            ++wechsel;
+            if (!serialkit::waitUntil(gesehen, 1000))
+                offenSeit = nr;
+            return true;
+        });
+        EXPECT_LT(offenSeit, 0) << "change " << wechsel << " of CH1 never went out in the run";
+        if (spaete == 0)
+            EXPECT_GE(wechsel, 10) << "the run saw too few changes";
+    }
+}
 
 } // namespace

@@ -520,6 +520,9 @@ protected:
     }
 
     bool fragtNach = false; // the driver of the last run asks a question again until answered
+    // In the last run, stray bytes behind an answer came within a fifth of the stale time (the
+    // longest a line that asks again waits for what trails an answer).
+    bool nachzueglerNah = false;
 
     // Runs the driver for the case's time on its clock with the device behind `s`; the inputs
     // after each step are checked against `eigen` (each input its own value or its start value
@@ -562,6 +565,9 @@ protected:
         fragtNach = t.Nachfrage.SpaetMs > 0;
         // A step of the clock: 100 ms, or a twentieth of a long stale time.
         const uint32_t takt = std::max<uint32_t>(100, frist / 20);
+        // Stray bytes a tenth of the stale time behind an answer come at the clock's next step
+        // after that: for a short stale time, as late as the next answer.
+        nachzueglerNah = (frist / 10 + takt - 1) / takt * takt < frist / 5;
         start();
         struct TZuFaellig {
             uint64_t um;
@@ -745,6 +751,14 @@ protected:
         EXPECT_TRUE(std::adjacent_find(folge.begin(), folge.end()) == folge.end()) << alles.toStdString();
         const int zuletzt = t.KeineAntwort() ? 0 : t.Antworten.Spaet() ? 1 : 2;
         EXPECT_EQ(folge.empty() ? 2 : folge.back(), zuletzt) << alles.toStdString();
+        // Stray bytes that trail answers in a write of their own come after the driver took the
+        // answer: the device answered every question, and a driver that asks again (whose answers
+        // carry nothing of their question) never calls it silent or late for them, when they come
+        // a little later (later, they are garbage before the next answer).
+        if (fragtNach && nachzueglerNah && (s == TZuStoerung::Nachzuegler || s == TZuStoerung::Manchmal)) {
+            EXPECT_TRUE(folge.empty()) << g.klasse << ", " << fall.name() << ":\n" << alles.toStdString();
+            EXPECT_FALSE(t.KeineAntwort()) << zeile.toStdString();
+        }
         // A driver that asks again names one lost answer as such and reads the next question
         // within about two stale times (where its clock's step resolves them): the wait for the
         // twin follows the device's prompt answers, not the lateness it tolerates.
@@ -844,8 +858,9 @@ TEST_P(AntwortZuordnungJe, NoInputEverShowsAnotherRequestsValue)
         {TZuStoerung::Verklebt},      {TZuStoerung::Zwilling, 25},  {TZuStoerung::Nachzuegler, 2},
         {TZuStoerung::Manchmal},      {TZuStoerung::EinVerloren},
     };
-    // One stray byte alone cannot be told from a one-byte answer that carries no check.
-    if (laengste > 1)
+    // One stray byte alone cannot be told from a one-byte answer that carries no check, unless it
+    // comes while the line waits for what trails an answer (a driver that asks again).
+    if (laengste > 1 || (fragtNach && nachzueglerNah))
         faelle.push_back({TZuStoerung::Nachzuegler, 1});
     // Only a driver that asks again keeps its questions over a stop while answers are late.
     if (fragtNach)

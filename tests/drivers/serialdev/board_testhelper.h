@@ -144,13 +144,17 @@ protected:
             300);
     }
     // One step; with ruheZeitraffer, a quiet line the driver waits for after a give-up or a
-    // refused answer passes at once (the clock moves on by the device's quiet time), for tests
-    // about what comes after it rather than about the wait.
+    // refused answer, or for what trails an answer, passes at once (the clock moves on by the
+    // wait), for tests about what comes after it rather than about the wait.
     void schritt()
     {
         treiber->MachEsJetzt();
-        if (ruheZeitraffer && treiber->Ruhe.Aktiv())
+        if (!ruheZeitraffer)
+            return;
+        if (treiber->Ruhe.Aktiv())
             clock.clock.advanceMs(treiber->Ruhe.RuheMs);
+        if (const TNachlaufRuhe& nachlauf = CateTabelle.Nachlauf(Com); nachlauf.Aktiv())
+            clock.clock.advanceMs(nachlauf.RuheMs);
     }
     bool ruheZeitraffer = false;
 

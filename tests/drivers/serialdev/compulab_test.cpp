@@ -202,6 +202,34 @@ TEST_F(CompuLabTest, SiosResetTurnsItsOutputsOff)
 
 // A board that falls silent keeps its inputs, shows it, is asked again after 2000 ms, and its
 // outputs still go out; once it answers again and the twins' time is up, all is as before.
+// Behind an answer the line waits for what may trail it before the next request; an output that
+// changes meanwhile goes out at once.
+TEST_F(CompuLabTest, OutputsDoNotWaitBehindAnAnswer)
+{
+    ruheZeitraffer = false; // the clock stands: the wait goes on
+    for (const bool sios : {false, true}) {
+        SCOPED_TRACE(sios ? "SIOS" : "CompuLAB");
+        if (treiber)
+            treiber->SimStop();
+        dev.reset();
+        dev = std::make_unique<FakeDevice>(box.pty(Com));
+        board(sios);
+        const int aus = sios ? 10 : 8;
+        start();
+        ausgaenge(aus, {});
+        ASSERT_TRUE(antworten(1));
+        ASSERT_TRUE(CateTabelle.Nachlauf(Com).Aktiv());
+        const QByteArray vorher = ruhig();
+        ausgaenge(aus, {2});
+        const QByteArray frame = sios ? hex("1004") : hex("4804");
+        EXPECT_EQ(gesendetNach(int(vorher.size()) + 2).mid(vorher.size()), frame) << "the output does not wait";
+        const int gefragt = fake.beantwortet;
+        schritte(3);
+        ruhig();
+        EXPECT_EQ(fake.beantwortet, gefragt) << "no request while the line waits";
+    }
+}
+
 TEST_F(CompuLabTest, SilentBoardIsAskedAgainAndItsOutputsStillChange)
 {
     for (const bool sios : {false, true}) {

@@ -163,6 +163,8 @@ TEST_F(AD210Test, RequestsKeepTheirDelay)
     auto& t = board();
     t.RequestDelay = 100;
     anlaufen();
+    // A line known to trail nothing behind its answers: the delay alone paces the requests.
+    CateTabelle.Nachlauf(Com).RuheMs = 0;
     ASSERT_TRUE(schritteBis([&] { return dev->received() == hex("4000"); })) << "the first at once";
     for (const char* naechste : {"3a", "3b", "4000", "3a"}) {
         const qsizetype n = dev->received().size();

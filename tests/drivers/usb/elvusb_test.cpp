@@ -168,12 +168,15 @@ TEST_F(ElvUsbTest, Uad8Channels)
     EXPECT_DOUBLE_EQ(double(t.AnalogPort->PinListe[0]->GetStatus()), 1.234);
     EXPECT_EQ(t.AktKanal, 2);
 
-    // Silence: given up after 500 ms, the same channel asked again at once; the late reply answers
-    // channel 2, and channel 3 waits for the reply to the second ask until its time is up, so no
-    // reply can land on another channel.
+    // Silence: given up after 500 ms, the same channel asked again at once; the reply, as prompt
+    // as the module has answered so far, answers channel 2 as the ask again's, the first lost
+    // (one log line). The twin is awaited only as long as the module takes to answer, so channel
+    // 3 is asked at once; should the first reply have been late after all, its twin, later than
+    // the module answers, is dropped, never taken for channel 3's, and shows the module late.
     geteilt = false;
     stumm = true;
     t.AnalogPort->PinListe[1]->SetStatus(0);
+    t.AnalogPort->PinListe[2]->SetStatus(0);
     schritte({&t}, 1);
     const qsizetype gefragt = usbtest::ftdiWrites("1003").size();
     schritte({&t}, 1, 2100);
@@ -182,14 +185,21 @@ TEST_F(ElvUsbTest, Uad8Channels)
     EXPECT_EQ(usbtest::ftdiWrites("1003").size(), gefragt + 1) << "asked again at once";
     EXPECT_EQ(usbtest::ftdiWrites("1003").last(), bytes({0x02, '2', 0x03}));
     hub().push(QStringLiteral("rx.1003"), "\x02" "2234\x03");
-    stumm = false;
     schritte({&t}, 2);
     EXPECT_DOUBLE_EQ(double(t.AnalogPort->PinListe[1]->GetStatus()), 2.234);
-    EXPECT_EQ(t.AktKanal, 2);
-    schritte({&t}, 3, 1000);
-    EXPECT_EQ(usbtest::ftdiWrites("1003").size(), gefragt + 1) << "no request while the twin may come";
-    schritte({&t}, 1, TUAD8::SpaetMs);
-    schritte({&t}, 1);
+    EXPECT_EQ(t.Wache.VerloreneAntworten, 1);
+    EXPECT_FALSE(t.Wache.spaet());
+    schritte({&t}, 2, 100);
+    EXPECT_EQ(t.AktKanal, 3);
+    EXPECT_EQ(usbtest::ftdiWrites("1003").size(), gefragt + 2) << "the next channel asked once the short wait is over";
+    EXPECT_EQ(usbtest::ftdiWrites("1003").last(), bytes({0x02, '3', 0x03}));
+    hub().push(QStringLiteral("rx.1003"), "\x02" "2234\x03");
+    schritte({&t}, 1, 300);
+    EXPECT_DOUBLE_EQ(double(t.AnalogPort->PinListe[2]->GetStatus()), 0.0) << "the twin of channel 2 taken for channel 3";
+    EXPECT_TRUE(t.Wache.spaet());
+    hub().push(QStringLiteral("rx.1003"), "\x02" "3234\x03");
+    stumm = false;
+    schritte({&t}, 2);
     EXPECT_DOUBLE_EQ(double(t.AnalogPort->PinListe[2]->GetStatus()), 3.234);
     EXPECT_EQ(t.AktKanal, 4);
     EXPECT_EQ(t.Wache.RahmenFehler, 0u);
