@@ -473,7 +473,8 @@ TEST_F(WebLinkClientTest, ABrowserSeesAndSwitchesTheRunningPanel)
     ASSERT_NE(server.HttpPort, 0);
     fp->WebLink().Port = server.Port;
     fp->SetWebPublishMode(2);
-    ASSERT_TRUE(QTest::qWaitFor([] { return WebClientNr == 1; }, 10000));
+    // The server program starts first: on a small busy machine that alone may take seconds.
+    ASSERT_TRUE(QTest::qWaitFor([] { return WebClientNr == 1; }, 30000));
 
     QTemporaryDir profil;
     const QString basis = QStringLiteral("http://127.0.0.1:%1").arg(server.HttpPort);

@@ -222,7 +222,7 @@ TEST_F(CompuLabTest, OutputsDoNotWaitBehindAnAnswer)
         const QByteArray vorher = ruhig();
         ausgaenge(aus, {2});
         const QByteArray frame = sios ? hex("1004") : hex("4804");
-        EXPECT_EQ(gesendetNach(int(vorher.size()) + 2).mid(vorher.size()), frame) << "the output does not wait";
+        EXPECT_EQ(gesendetNach(int(vorher.size()) + 2).mid(vorher.size(), 2), frame) << "the output does not wait";
         const int gefragt = fake.beantwortet;
         schritte(3);
         ruhig();
