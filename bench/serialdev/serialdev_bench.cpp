@@ -240,31 +240,43 @@ BENCHMARK_CAPTURE(BM_BoardIdleStep, FTIntelligent, "TFT_Intelligent");
 BENCHMARK_CAPTURE(BM_BoardIdleStep, FTExtension, "TFT_IntelligentExtension");
 BENCHMARK_CAPTURE(BM_BoardIdleStep, ChromoFlex, "TChromoFlex");
 
-// One DLP-IO8 exchange over a pty: the analog request of channel 1 and its two-byte answer, from
-// the step that asks to the step that takes the value (the other channels are switched off).
-void BM_DLPIO8Exchange(benchmark::State& state)
-{
+// A DLP-IO8 on a pty whose channel 1 alone is on, answering its analog request with two bytes.
+struct DlpEinKanal {
     serialkit::ComPortSandbox box;
-    FakeDevice modul(box.attach(1));
-    modul.on("Z", FakeDevice::Reply::whole(QByteArray::fromHex("03ff")));
+    FakeDevice modul{box.attach(1)};
     TDLP_IO8 dlp;
-    dlp.setComIndex(1);
-    for (int i = 1; i < 8; ++i)
-        dlp.Port().PinListe[size_t(i)]->Options[DLPOptAus] = 1;
-    dlp.SimStart();
-    // A line that has shown nothing trails its answers, as after a run's first hundred answers
-    // (BM_DLPIO8FirstAnswers).
-    CateTabelle.Nachlauf(1).RuheMs = 0;
-    for (auto _ : state) {
-        const auto anfang = std::chrono::steady_clock::now();
+    DlpEinKanal()
+    {
+        modul.on("Z", FakeDevice::Reply::whole(QByteArray::fromHex("03ff")));
+        dlp.setComIndex(1);
+        for (int i = 1; i < 8; ++i)
+            dlp.Port().PinListe[size_t(i)]->Options[DLPOptAus] = 1;
+    }
+    // From the step that asks to the step that takes the value.
+    void austausch()
+    {
         do
             dlp.MachEsJetzt();
         while (!dlp.Port().RequestPending);
         while (dlp.Port().RequestPending)
             dlp.MachEsJetzt();
+    }
+};
+
+// One DLP-IO8 exchange over a pty: the analog request of channel 1 and its two-byte answer.
+void BM_DLPIO8Exchange(benchmark::State& state)
+{
+    DlpEinKanal d;
+    d.dlp.SimStart();
+    // A line that has shown nothing trails its answers, as after a run's first hundred answers
+    // (BM_DLPIO8FirstAnswers).
+    CateTabelle.Nachlauf(1).RuheMs = 0;
+    for (auto _ : state) {
+        const auto anfang = std::chrono::steady_clock::now();
+        d.austausch();
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - anfang).count());
     }
-    dlp.SimStop();
+    d.dlp.SimStop();
 }
 BENCHMARK(BM_DLPIO8Exchange)->UseManualTime()->Iterations(2000)->Repetitions(9)->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMicrosecond);
@@ -272,25 +284,14 @@ BENCHMARK(BM_DLPIO8Exchange)->UseManualTime()->Iterations(2000)->Repetitions(9)-
 // so it waits after each as long as it may, less with every clean answer.
 void BM_DLPIO8FirstAnswers(benchmark::State& state)
 {
-    serialkit::ComPortSandbox box;
-    FakeDevice modul(box.attach(1));
-    modul.on("Z", FakeDevice::Reply::whole(QByteArray::fromHex("03ff")));
-    TDLP_IO8 dlp;
-    dlp.setComIndex(1);
-    for (int i = 1; i < 8; ++i)
-        dlp.Port().PinListe[size_t(i)]->Options[DLPOptAus] = 1;
+    DlpEinKanal d;
     for (auto _ : state) {
         const auto anfang = std::chrono::steady_clock::now();
-        dlp.SimStart();
-        for (int n = 0; n < 100; ++n) {
-            do
-                dlp.MachEsJetzt();
-            while (!dlp.Port().RequestPending);
-            while (dlp.Port().RequestPending)
-                dlp.MachEsJetzt();
-        }
+        d.dlp.SimStart();
+        for (int n = 0; n < 100; ++n)
+            d.austausch();
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - anfang).count());
-        dlp.SimStop();
+        d.dlp.SimStop();
     }
 }
 BENCHMARK(BM_DLPIO8FirstAnswers)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
