@@ -63,6 +63,15 @@ protected:
         dev->onParse([this](const QByteArray& p, FakeDevice::Reply& r) { return fake.parse(p, r); });
         return erzeuge<TCompuLab>(sios ? "TSios" : "TCompuLab");
     }
+    // The other board of a table: the last one's driver stopped, a fresh device behind the line.
+    TCompuLab& neuesBoard(bool sios)
+    {
+        if (treiber)
+            treiber->SimStop();
+        dev.reset();
+        dev = std::make_unique<FakeDevice>(box.pty(Com));
+        return board(sios);
+    }
     TCompuLab& drv() { return static_cast<TCompuLab&>(*treiber); }
     // Steps until `n` more requests were answered by the board.
     bool antworten(int n)
@@ -209,11 +218,7 @@ TEST_F(CompuLabTest, OutputsDoNotWaitBehindAnAnswer)
     ruheZeitraffer = false; // the clock stands: the wait goes on
     for (const bool sios : {false, true}) {
         SCOPED_TRACE(sios ? "SIOS" : "CompuLAB");
-        if (treiber)
-            treiber->SimStop();
-        dev.reset();
-        dev = std::make_unique<FakeDevice>(box.pty(Com));
-        board(sios);
+        neuesBoard(sios);
         const int aus = sios ? 10 : 8;
         start();
         ausgaenge(aus, {});
@@ -234,11 +239,7 @@ TEST_F(CompuLabTest, SilentBoardIsAskedAgainAndItsOutputsStillChange)
 {
     for (const bool sios : {false, true}) {
         SCOPED_TRACE(sios ? "SIOS" : "CompuLAB");
-        if (treiber)
-            treiber->SimStop();
-        dev.reset();
-        dev = std::make_unique<FakeDevice>(box.pty(Com));
-        board(sios);
+        neuesBoard(sios);
         const int aus = sios ? 10 : 8;
         fake.digital = 0x0F;
         start();
