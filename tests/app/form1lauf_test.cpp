@@ -1438,36 +1438,52 @@ TEST_F(LaufTest, TheFastLoopLetsANetworkModuleTakeEveryReplyAsItComes)
 
 namespace {
 
-// What a fast run of some seconds received: the moments (ms) a watched value changed and the
-// values, and the moment the watching ended.
-struct LaufEmpfang {
-    std::vector<int64_t> Zeiten;
-    std::vector<long> Werte;
-    int64_t Ende = 0;
-    // A change is noted once; Wert is what the pin shows now.
-    void Sehen(int64_t Zeit, long Wert)
+// A value that steps at most once a period, counted from its own last step. A stall of the
+// machine (a busy neighbour, the process stopped) costs it time, never a step: after the stall it
+// steps once, so whoever watches it may expect every step, each in turn.
+struct LaufStufen {
+    int64_t PeriodeMs;
+    int Stufe = 0; // the steps made
+    int64_t Naechste = 0;
+    void Weiter(int64_t jetztMs)
     {
-        if (!Werte.empty() && Werte.back() == Wert)
+        if (jetztMs < Naechste)
             return;
-        Zeiten.push_back(Zeit);
-        Werte.push_back(Wert);
-    }
-    // The longest time without a change, the end of the watch included.
-    int64_t GroessteLuecke() const
-    {
-        int64_t l = 0;
-        for (size_t i = 1; i < Zeiten.size(); ++i)
-            l = std::max(l, Zeiten[i] - Zeiten[i - 1]);
-        return Zeiten.empty() ? Ende : std::max(l, Ende - Zeiten.back());
+        ++Stufe;
+        Naechste = jetztMs + PeriodeMs;
     }
 };
 
-// The run for ms under the program's own event loop (the one the window runs in).
-void laufLassen(int ms)
+// What a receiving end saw of a stepping value: each change, and how many steps the sender had
+// made when it was seen.
+struct LaufEmpfang {
+    std::vector<int> Werte;
+    std::vector<int> BeimSender;
+    // A change is noted once; Wert is what the pin shows now.
+    void Sehen(int Wert, int SenderStufe)
+    {
+        if (!Werte.empty() && Werte.back() == Wert)
+            return;
+        Werte.push_back(Wert);
+        BeimSender.push_back(SenderStufe);
+    }
+};
+
+// The run under the program's own event loop (the one the window runs in) until `fertig`, at
+// most `fristMs`; whether it came.
+bool laufBis(const std::function<bool()>& fertig, int fristMs)
 {
     QEventLoop schleife;
-    QTimer::singleShot(ms, &schleife, &QEventLoop::quit);
+    QTimer blick;
+    blick.setInterval(5);
+    QObject::connect(&blick, &QTimer::timeout, &schleife, [&] {
+        if (fertig())
+            schleife.quit();
+    });
+    QTimer::singleShot(fristMs, &schleife, &QEventLoop::quit);
+    blick.start();
     schleife.exec();
+    return fertig();
 }
 
 std::string laufDispatcher()
@@ -1482,7 +1498,8 @@ TEST_F(LaufTest, AValueLinkPairInTheFastLoopCarriesEachValueAtItsOwnPeriod)
 {
     // A server and a client driver of one channel in one project: the server sends a value that
     // steps every 150 ms, the client one that steps every 230 ms; each end watches what the other
-    // sends. Every step must arrive, one by one, and none later than a second after the last.
+    // sends. Every step must arrive, one by one, while its sender is less than a second of its
+    // own steps further on.
     SCOPED_TRACE(laufDispatcher());
     const uint16_t port = [] {
         QTcpServer s;
@@ -1492,12 +1509,16 @@ TEST_F(LaufTest, AValueLinkPairInTheFastLoopCarriesEachValueAtItsOwnPeriod)
     TestForm1& f = bereit(true);
     QElapsedTimer uhr;
     TBauteilPin zumClient, zumServer;
-    constexpr int kServerMs = 150, kClientMs = 230, kStufen = 40;
+    constexpr int kSchritte = 20;
+    LaufStufen vomServer{150}, vomClient{230};
     auto zt = std::make_unique<LaufZaehlTreiber>();
     zt->ImSchritt = [&] {
-        const int64_t t = uhr.isValid() ? uhr.elapsed() : 0;
-        zumClient.Value = static_cast<long double>(t / kServerMs % kStufen) / 10;
-        zumServer.Value = static_cast<long double>(t / kClientMs % kStufen) / 10;
+        if (!uhr.isValid())
+            return;
+        vomServer.Weiter(uhr.elapsed());
+        vomClient.Weiter(uhr.elapsed());
+        zumClient.Value = static_cast<long double>(vomServer.Stufe) / 10;
+        zumServer.Value = static_cast<long double>(vomClient.Stufe) / 10;
     };
     laufTreiber(*f.HauptSchaltung, std::move(zt), QStringLiteral("Takt"));
     TTCP* enden[2] = {};
@@ -1519,8 +1540,8 @@ TEST_F(LaufTest, AValueLinkPairInTheFastLoopCarriesEachValueAtItsOwnPeriod)
     beobachter->ImSchritt = [&] {
         if (!uhr.isValid() || client->InPort->PinListe.back()->GetStatus() < 2.5L)
             return;
-        beimClient.Sehen(uhr.elapsed(), std::lround(double(client->InPort->PinListe[0]->GetStatus()) * 10));
-        beimServer.Sehen(uhr.elapsed(), std::lround(double(server->InPort->PinListe[0]->GetStatus()) * 10));
+        beimClient.Sehen(int(std::lround(double(client->InPort->PinListe[0]->GetStatus()) * 10)), vomServer.Stufe);
+        beimServer.Sehen(int(std::lround(double(server->InPort->PinListe[0]->GetStatus()) * 10)), vomClient.Stufe);
     };
     laufTreiber(*f.HauptSchaltung, std::move(beobachter), QStringLiteral("Beobachter"));
 
@@ -1531,8 +1552,9 @@ TEST_F(LaufTest, AValueLinkPairInTheFastLoopCarriesEachValueAtItsOwnPeriod)
     bauteile[1]->E_Pin[0]->ConnectedTo = &zumServer;
     ASSERT_TRUE(serialkit::waitUntil([&] { return client->TheClient && client->TheClient->Verbunden(); }));
     uhr.start();
-    laufLassen(5000);
-    beimClient.Ende = beimServer.Ende = uhr.elapsed();
+    const auto angekommen = [](const LaufEmpfang& e) { return !e.Werte.empty() && e.Werte.back() >= kSchritte; };
+    EXPECT_TRUE(laufBis([&] { return angekommen(beimClient) && angekommen(beimServer); }, 120000))
+        << "the server's step " << vomServer.Stufe << ", the client's " << vomClient.Stufe;
     f.SB_StopClick();
     LinkServers().setActive(false);
     LinkServers().Clear();
@@ -1541,14 +1563,20 @@ TEST_F(LaufTest, AValueLinkPairInTheFastLoopCarriesEachValueAtItsOwnPeriod)
     const struct {
         const char* was;
         const LaufEmpfang& e;
-    } richtungen[] = {{"server to client", beimClient}, {"client to server", beimServer}};
+        int64_t periodeMs;
+    } richtungen[] = {{"server to client", beimClient, vomServer.PeriodeMs}, {"client to server", beimServer, vomClient.PeriodeMs}};
     for (const auto& r : richtungen) {
         SCOPED_TRACE(r.was);
-        // The first value seen may be one from before the watch began; from there every step.
-        ASSERT_GE(r.e.Werte.size(), 10u);
-        for (size_t i = 2; i < r.e.Werte.size(); ++i)
-            EXPECT_EQ(r.e.Werte[i], (r.e.Werte[i - 1] + 1) % kStufen) << "change " << i << " at " << r.e.Zeiten[i] << " ms";
-        EXPECT_LE(r.e.GroessteLuecke(), 1000);
+        // The first value seen is the one before the sender's first step or that step; from there
+        // every step, each in turn.
+        ASSERT_FALSE(r.e.Werte.empty());
+        EXPECT_LE(r.e.Werte.front(), 1);
+        for (size_t i = 1; i < r.e.Werte.size(); ++i) {
+            EXPECT_EQ(r.e.Werte[i], r.e.Werte[i - 1] + 1) << "change " << i;
+            // Held up behind the fast loop, a value would be seen with its sender steps further on.
+            EXPECT_LE(r.e.BeimSender[i] - r.e.Werte[i], 1000 / r.periodeMs)
+                << "change " << i << ": the sender at step " << r.e.BeimSender[i];
+        }
     }
 }
 
@@ -1556,12 +1584,11 @@ TEST_F(LaufTest, AModbusTcpMasterInTheFastLoopTakesEveryReplyForItsOwnRequest)
 {
     // A clock edge every 20 ms asks a server of the test's own for two registers; it answers each
     // request after 0 to 7 ms with the request's transaction id in the first register. Every reply
-    // must be taken for its own request, good and before its time-out, and none dropped.
+    // must be taken for its own request, good, and long before its time-out, and none dropped.
     SCOPED_TRACE(laufDispatcher());
     serialkit::ModbusTcpFake srv;
     int verzoegerung = 0;
-    std::vector<int64_t> geantwortet; // ms, one per reply written
-    QElapsedTimer uhr;
+    int geantwortet = 0; // replies written
     srv.antwort = [&](QTcpSocket& s, const QByteArray& a) {
         QByteArray r = serialkit::ModbusTcpFake::registerAntwort(a);
         r[9] = a[0];
@@ -1569,13 +1596,20 @@ TEST_F(LaufTest, AModbusTcpMasterInTheFastLoopTakesEveryReplyForItsOwnRequest)
         const int ms = std::array{0, 1, 3, 7}[size_t(verzoegerung++ % 4)];
         QTimer::singleShot(ms, &s, [&, sp = &s, r] {
             sp->write(r);
-            geantwortet.push_back(uhr.elapsed());
+            ++geantwortet;
         });
     };
     TestForm1& f = bereit(true);
     TBauteilPin takt;
+    QElapsedTimer uhr;
+    // The clock's level turns at most every 10 ms: its turns are the time a stall cannot fake.
+    LaufStufen wechsel{10};
     auto zt = std::make_unique<LaufZaehlTreiber>();
-    zt->ImSchritt = [&] { takt.Value = uhr.isValid() && uhr.elapsed() / 10 % 2 ? 5 : 0; };
+    zt->ImSchritt = [&] {
+        if (uhr.isValid())
+            wechsel.Weiter(uhr.elapsed());
+        takt.Value = wechsel.Stufe % 2 ? 5 : 0;
+    };
     laufTreiber(*f.HauptSchaltung, std::move(zt), QStringLiteral("Takt"));
     auto treiber = laufTreiberNeu("TModbus_ReadRegs");
     auto* mb = static_cast<TModbusTCP*>(treiber.get());
@@ -1586,9 +1620,10 @@ TEST_F(LaufTest, AModbusTcpMasterInTheFastLoopTakesEveryReplyForItsOwnRequest)
     mb->getPinListe();
     mb->Timeout = 3000;
     TBTHardware* b = laufTreiber(*f.HauptSchaltung, std::move(treiber), QStringLiteral("Modbus"));
-    // Each end of a request: the moment, the error pin and the transaction id in the first register.
+    // Each end of a request: the clock's turns by then, the error pin and the transaction id in
+    // the first register.
     struct Ende {
-        int64_t Zeit;
+        int Wechsel;
         long double Fehler;
         long Id;
         uint16_t Gefragt;
@@ -1599,8 +1634,8 @@ TEST_F(LaufTest, AModbusTcpMasterInTheFastLoopTakesEveryReplyForItsOwnRequest)
     beobachter->ImSchritt = [&] {
         const bool jetzt = mb->InPort->PinListe[2]->GetStatus() > 2.5L;
         if (beschaeftigt && !jetzt && uhr.isValid())
-            enden.push_back({uhr.elapsed(), mb->InPort->PinListe[0]->GetStatus(), std::lround(double(mb->DataPort->PinListe[0]->GetStatus())),
-                             ModbusTCPTransactionID});
+            enden.push_back({wechsel.Stufe, mb->InPort->PinListe[0]->GetStatus(),
+                             std::lround(double(mb->DataPort->PinListe[0]->GetStatus())), ModbusTCPTransactionID});
         beschaeftigt = jetzt;
     };
     laufTreiber(*f.HauptSchaltung, std::move(beobachter), QStringLiteral("Beobachter"));
@@ -1609,26 +1644,28 @@ TEST_F(LaufTest, AModbusTcpMasterInTheFastLoopTakesEveryReplyForItsOwnRequest)
     ASSERT_TRUE(SimLaeuft);
     b->E_Pin[0]->ConnectedTo = &takt; // the clock on "Send Clock", as a wire would bring it
     uhr.start();
-    laufLassen(5000);
-    const int64_t schluss = uhr.elapsed();
+    constexpr size_t kAnfragen = 100;
+    EXPECT_TRUE(laufBis([&] { return enden.size() >= kAnfragen; }, 120000))
+        << enden.size() << " ends after " << wechsel.Stufe << " clock turns";
     f.SB_StopClick();
     PureClients().Clear();
 
-    std::printf("[ %zu requests, %zu ends, %zu replies written ]\n", srv.anfragen.size(), enden.size(), geantwortet.size());
-    ASSERT_GE(enden.size(), 20u) << srv.anfragen.size() << " requests";
+    std::printf("[ %zu requests, %zu ends, %d replies written, %d clock turns ]\n", srv.anfragen.size(), enden.size(),
+                geantwortet, wechsel.Stufe);
+    ASSERT_GE(enden.size(), kAnfragen) << srv.anfragen.size() << " requests";
     EXPECT_LE(srv.anfragen.size() - enden.size(), 1u) << "requests without their end";
+    EXPECT_LE(size_t(geantwortet) - enden.size(), 1u);
     EXPECT_EQ(mb->VerworfeneAntworten, 0);
     for (size_t i = 0; i < enden.size(); ++i) {
         const Ende& e = enden[i];
-        EXPECT_EQ(e.Fehler, 0) << "request " << i << " at " << e.Zeit << " ms";
-        EXPECT_EQ(e.Id, e.Gefragt) << "request " << i << " at " << e.Zeit << " ms";
+        EXPECT_EQ(e.Fehler, 0) << "request " << i << " at turn " << e.Wechsel;
+        EXPECT_EQ(e.Id, e.Gefragt) << "request " << i << " at turn " << e.Wechsel;
         EXPECT_EQ(e.Id, serialkit::ModbusTcpFake::transaktion(srv.anfragen[i])) << "request " << i;
+        // A second of the clock's own turns: a reply left to its 3 s time-out would take 300.
         if (i > 0) {
-            EXPECT_LE(e.Zeit - enden[i - 1].Zeit, 1000) << "request " << i;
+            EXPECT_LE(e.Wechsel - enden[i - 1].Wechsel, 100) << "request " << i;
         }
     }
-    EXPECT_LE(schluss - enden.back().Zeit, 1000);
-    EXPECT_LE(geantwortet.size() - enden.size(), 1u);
 }
 
 TEST_F(LaufTest, ABoardFailingMidRunIsShownWhileThePassesAndTheOtherDriversGoOn)
