@@ -122,7 +122,7 @@ for ((r = 1; r <= runden; ++r)); do
   while read -r n m; do
     tests=$((tests + m)) fehler=$((fehler + n))
   done < <(sed -n 's/.* \([0-9]\+\) tests failed out of \([0-9]\+\)$/\1 \2/p' "$datei")
-  mapfile -t namen < <(sed -n 's/^[[:space:]]*[0-9]\+ - \([^ ]*\) (.*$/\1/p' "$datei")
+  mapfile -t namen < <(sed -n '/^The following tests FAILED:/,/^[^[:space:]]/s/^[[:space:]]\+[0-9]\+ - \([^ ]*\) (.*$/\1/p' "$datei")
   ((fehler)) && fehlrunden=$((fehlrunden + 1))
   echo "round $r/$runden: $tests tests, $fehler failed, $((SECONDS - anfang)) s${namen[*]:+: ${namen[*]}} ($datei)"
 done

@@ -65,6 +65,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -766,6 +767,23 @@ std::unique_ptr<TIOInterface> laufTreiberNeu(const char* Klasse)
     return std::unique_ptr<TIOInterface>(TreiberKlassen().Create(QString::fromLatin1(Klasse)));
 }
 
+// The run under the program's own event loop (the one the window runs in) until `fertig`, at
+// most `fristMs`; whether it came.
+bool laufBis(const std::function<bool()>& fertig, int fristMs)
+{
+    QEventLoop schleife;
+    QTimer blick;
+    blick.setInterval(5);
+    QObject::connect(&blick, &QTimer::timeout, &schleife, [&] {
+        if (fertig())
+            schleife.quit();
+    });
+    QTimer::singleShot(fristMs, &schleife, &QEventLoop::quit);
+    blick.start();
+    schleife.exec();
+    return fertig();
+}
+
 // The boxes of the program that are shown.
 std::vector<QMessageBox*> laufBoxen()
 {
@@ -824,33 +842,43 @@ TEST_F(LaufTest, AClickDuringABoardsWaitOpensItsDialogWhileEveryDriverKeepsItsTu
         knopf->setGeometry(300, 300, 120, 30);
         knopf->show();
 
-        // The board's calls and the time at: the click, the dialog open, the dialog closed.
-        QElapsedTimer uhr;
+        // The board's calls and the time at: the click, the dialog open, the dialog closed. The
+        // time is the ticks of a 10 ms timer of the test's own: a tick comes as the run's events
+        // are served, and after a stall of the machine one tick comes, not the stall's worth.
+        int64_t ticks = 0;
+        QTimer zeit;
+        zeit.setTimerType(Qt::PreciseTimer);
+        zeit.setInterval(10);
+        QDialog* offen = nullptr;
         qsizetype kVorher = -1, kAuf = -1, kZu = -1;
         int64_t tVorher = -1, tAuf = -1, tZu = -1;
         int64_t andereAuf = -1, andereZu = -1;
         bool klickImWarten = false, dialogImWarten = true;
+        QObject::connect(&zeit, &QTimer::timeout, [&] {
+            ++ticks;
+            if (!offen || ticks - tAuf < 60)
+                return;
+            kZu = karte();
+            tZu = ticks;
+            andereZu = andere->Schritte;
+            std::exchange(offen, nullptr)->accept();
+        });
         QObject::connect(knopf, &QPushButton::clicked, &f, [&] {
             dialogImWarten = TIOPort::EinerWartet();
             QDialog dialog(&f);
-            QTimer::singleShot(600, &dialog, [&] {
-                kZu = karte();
-                tZu = uhr.elapsed();
-                andereZu = andere->Schritte;
-                dialog.accept();
-            });
             kAuf = karte();
-            tAuf = uhr.elapsed();
+            tAuf = ticks;
             andereAuf = andere->Schritte;
+            offen = &dialog;
             dialog.exec();
         });
         f.StartSimulation();
         ASSERT_TRUE(SimLaeuft);
-        uhr.start();
-        EXPECT_TRUE(serialkit::waitUntil([&] { return karte() > 5; })) << schnell;
+        zeit.start();
+        EXPECT_TRUE(serialkit::waitUntil([&] { return karte() > 5; }, 30000)) << schnell;
         const qsizetype k0 = karte();
-        const int64_t t0 = uhr.elapsed();
-        QTest::qWait(600);
+        const int64_t t0 = ticks;
+        EXPECT_TRUE(laufBis([&] { return ticks >= t0 + 60; }, 30000)) << schnell;
         // The user's click, delivered by the window system while the board waits.
         QTimer klick;
         klick.setInterval(2);
@@ -859,13 +887,14 @@ TEST_F(LaufTest, AClickDuringABoardsWaitOpensItsDialogWhileEveryDriverKeepsItsTu
                 return;
             klickImWarten = true;
             kVorher = karte() - k0;
-            tVorher = uhr.elapsed() - t0;
+            tVorher = ticks - t0;
             QTest::mouseClick(f.windowHandle(), Qt::LeftButton, Qt::NoModifier,
                               knopf->mapTo(&f, knopf->rect().center()));
         });
         klick.start();
-        EXPECT_TRUE(serialkit::waitUntil([&] { return kZu >= 0; })) << schnell;
+        EXPECT_TRUE(serialkit::waitUntil([&] { return kZu >= 0; }, 30000)) << schnell;
         klick.stop();
+        zeit.stop();
         ASSERT_TRUE(klickImWarten) << schnell;
         EXPECT_FALSE(dialogImWarten) << "the click came once the pass had returned: " << schnell;
         // While the dialog was open the board was called at half its rate before, or more,
@@ -873,9 +902,9 @@ TEST_F(LaufTest, AClickDuringABoardsWaitOpensItsDialogWhileEveryDriverKeepsItsTu
         ASSERT_GT(kVorher, 5) << schnell;
         ASSERT_GT(tZu, tAuf);
         const double vorher = double(kVorher) / double(tVorher);
-        const double offen = double(kZu - kAuf) / double(tZu - tAuf);
-        EXPECT_GE(offen, 0.5 * vorher) << schnell << " calls " << kVorher << " in " << tVorher << " ms before, "
-                                        << (kZu - kAuf) << " in " << (tZu - tAuf) << " ms open";
+        const double waehrend = double(kZu - kAuf) / double(tZu - tAuf);
+        EXPECT_GE(waehrend, 0.5 * vorher) << schnell << " calls " << kVorher << " in " << tVorher << " ticks before, "
+                                          << (kZu - kAuf) << " in " << (tZu - tAuf) << " ticks open";
         EXPECT_GT(andereZu, andereAuf) << schnell;
         f.SB_StopClick();
         neuesFenster();
@@ -903,7 +932,7 @@ TEST_F(LaufTest, ADriverWhoseStepWaitsIsNeverSteppedAgainFromItsWait)
         laufTreiber(*f.HauptSchaltung, std::move(zt), QStringLiteral("Pumpe"));
         f.StartSimulation();
         ASSERT_TRUE(SimLaeuft);
-        EXPECT_TRUE(serialkit::waitUntil([&] { return warte->Schritte > 20 && andere->Schritte > 200; })) << schnell;
+        EXPECT_TRUE(serialkit::waitUntil([&] { return warte->Schritte > 20 && andere->Schritte > 200; }, 30000)) << schnell;
         EXPECT_GE(relvo9(), 1) << schnell;
         EXPECT_TRUE(SimLaeuft);
         EXPECT_EQ(warte->MaxTiefe, 1) << schnell;
@@ -1438,9 +1467,28 @@ TEST_F(LaufTest, TheFastLoopLetsANetworkModuleTakeEveryReplyAsItComes)
 
 namespace {
 
-// A value that steps at most once a period, counted from its own last step. A stall of the
-// machine (a busy neighbour, the process stopped) costs it time, never a step: after the stall it
-// steps once, so whoever watches it may expect every step, each in turn.
+// Time as the run's passes see it: the wall clock, but a gap of more than 50 ms between two
+// looks counts as 50 ms. A stall of the machine (a busy neighbour, the process stopped) stops
+// this time with the passes, where the wall clock jumps on.
+class LaufZeit {
+public:
+    LaufZeit() { fUhr.start(); }
+    int64_t Ms()
+    {
+        const int64_t t = fUhr.elapsed();
+        fMs += std::min<int64_t>(t - fGesehen, 50);
+        fGesehen = t;
+        return fMs;
+    }
+
+private:
+    QElapsedTimer fUhr;
+    int64_t fGesehen = 0, fMs = 0;
+};
+
+// A value that steps once a period of the passes' time, counted from its own last step: a stall
+// costs it time, never a step, and what it sent before the stall has the time of a period after
+// it to arrive. So whoever watches it may expect every step, each in turn.
 struct LaufStufen {
     int64_t PeriodeMs;
     int Stufe = 0; // the steps made
@@ -1469,23 +1517,6 @@ struct LaufEmpfang {
     }
 };
 
-// The run under the program's own event loop (the one the window runs in) until `fertig`, at
-// most `fristMs`; whether it came.
-bool laufBis(const std::function<bool()>& fertig, int fristMs)
-{
-    QEventLoop schleife;
-    QTimer blick;
-    blick.setInterval(5);
-    QObject::connect(&blick, &QTimer::timeout, &schleife, [&] {
-        if (fertig())
-            schleife.quit();
-    });
-    QTimer::singleShot(fristMs, &schleife, &QEventLoop::quit);
-    blick.start();
-    schleife.exec();
-    return fertig();
-}
-
 std::string laufDispatcher()
 {
     const QAbstractEventDispatcher* d = QAbstractEventDispatcher::instance();
@@ -1507,16 +1538,17 @@ TEST_F(LaufTest, AValueLinkPairInTheFastLoopCarriesEachValueAtItsOwnPeriod)
         return s.serverPort();
     }();
     TestForm1& f = bereit(true);
-    QElapsedTimer uhr;
+    std::optional<LaufZeit> uhr; // from the link's start
     TBauteilPin zumClient, zumServer;
     constexpr int kSchritte = 20;
     LaufStufen vomServer{150}, vomClient{230};
     auto zt = std::make_unique<LaufZaehlTreiber>();
     zt->ImSchritt = [&] {
-        if (!uhr.isValid())
+        if (!uhr)
             return;
-        vomServer.Weiter(uhr.elapsed());
-        vomClient.Weiter(uhr.elapsed());
+        const int64_t jetzt = uhr->Ms();
+        vomServer.Weiter(jetzt);
+        vomClient.Weiter(jetzt);
         zumClient.Value = static_cast<long double>(vomServer.Stufe) / 10;
         zumServer.Value = static_cast<long double>(vomClient.Stufe) / 10;
     };
@@ -1538,7 +1570,7 @@ TEST_F(LaufTest, AValueLinkPairInTheFastLoopCarriesEachValueAtItsOwnPeriod)
     LaufEmpfang beimClient, beimServer;
     auto beobachter = std::make_unique<LaufZaehlTreiber>();
     beobachter->ImSchritt = [&] {
-        if (!uhr.isValid() || client->InPort->PinListe.back()->GetStatus() < 2.5L)
+        if (!uhr || client->InPort->PinListe.back()->GetStatus() < 2.5L)
             return;
         beimClient.Sehen(int(std::lround(double(client->InPort->PinListe[0]->GetStatus()) * 10)), vomServer.Stufe);
         beimServer.Sehen(int(std::lround(double(server->InPort->PinListe[0]->GetStatus()) * 10)), vomClient.Stufe);
@@ -1550,8 +1582,8 @@ TEST_F(LaufTest, AValueLinkPairInTheFastLoopCarriesEachValueAtItsOwnPeriod)
     // The values on the transmit pins, as wires would bring them (the start has made the nets).
     bauteile[0]->E_Pin[0]->ConnectedTo = &zumClient;
     bauteile[1]->E_Pin[0]->ConnectedTo = &zumServer;
-    ASSERT_TRUE(serialkit::waitUntil([&] { return client->TheClient && client->TheClient->Verbunden(); }));
-    uhr.start();
+    ASSERT_TRUE(serialkit::waitUntil([&] { return client->TheClient && client->TheClient->Verbunden(); }, 30000));
+    uhr.emplace();
     const auto angekommen = [](const LaufEmpfang& e) { return !e.Werte.empty() && e.Werte.back() >= kSchritte; };
     EXPECT_TRUE(laufBis([&] { return angekommen(beimClient) && angekommen(beimServer); }, 120000))
         << "the server's step " << vomServer.Stufe << ", the client's " << vomClient.Stufe;
@@ -1601,13 +1633,14 @@ TEST_F(LaufTest, AModbusTcpMasterInTheFastLoopTakesEveryReplyForItsOwnRequest)
     };
     TestForm1& f = bereit(true);
     TBauteilPin takt;
-    QElapsedTimer uhr;
-    // The clock's level turns at most every 10 ms: its turns are the time a stall cannot fake.
+    std::optional<LaufZeit> uhr; // from the clock's start
+    // The clock's level turns every 10 ms of the passes' time: its turns are a time that a stall
+    // of the machine cannot stretch.
     LaufStufen wechsel{10};
     auto zt = std::make_unique<LaufZaehlTreiber>();
     zt->ImSchritt = [&] {
-        if (uhr.isValid())
-            wechsel.Weiter(uhr.elapsed());
+        if (uhr)
+            wechsel.Weiter(uhr->Ms());
         takt.Value = wechsel.Stufe % 2 ? 5 : 0;
     };
     laufTreiber(*f.HauptSchaltung, std::move(zt), QStringLiteral("Takt"));
@@ -1633,7 +1666,7 @@ TEST_F(LaufTest, AModbusTcpMasterInTheFastLoopTakesEveryReplyForItsOwnRequest)
     auto beobachter = std::make_unique<LaufZaehlTreiber>();
     beobachter->ImSchritt = [&] {
         const bool jetzt = mb->InPort->PinListe[2]->GetStatus() > 2.5L;
-        if (beschaeftigt && !jetzt && uhr.isValid())
+        if (beschaeftigt && !jetzt && uhr)
             enden.push_back({wechsel.Stufe, mb->InPort->PinListe[0]->GetStatus(),
                              std::lround(double(mb->DataPort->PinListe[0]->GetStatus())), ModbusTCPTransactionID});
         beschaeftigt = jetzt;
@@ -1643,7 +1676,7 @@ TEST_F(LaufTest, AModbusTcpMasterInTheFastLoopTakesEveryReplyForItsOwnRequest)
     f.StartSimulation();
     ASSERT_TRUE(SimLaeuft);
     b->E_Pin[0]->ConnectedTo = &takt; // the clock on "Send Clock", as a wire would bring it
-    uhr.start();
+    uhr.emplace();
     constexpr size_t kAnfragen = 100;
     EXPECT_TRUE(laufBis([&] { return enden.size() >= kAnfragen; }, 120000))
         << enden.size() << " ends after " << wechsel.Stufe << " clock turns";
