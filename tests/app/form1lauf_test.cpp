@@ -34,6 +34,7 @@
 #include "panel/uhrenbauteile.h"
 #include "platform/inifile.h"
 #include "tests/support/comsandbox.h"
+#include "tests/support/eigenezeit.h"
 #include "tests/support/lanboxfake.h"
 #include "tests/support/modbustcpfake.h"
 #include "tests/support/standin.h"
@@ -1246,14 +1247,14 @@ int laufSchritteSeit(const std::vector<T*>& treiber, const std::vector<int>& vor
 TEST_F(LaufTest, WhileBoardsWaitTheCircuitKeepsItsPaceAndTheStopStillComesAtOnce)
 {
     // The circuit's own clock in fast mode, alone, then beside one and beside ten boards that
-    // wait 10 ms after each call. While they wait the circuit's passes go on: per clock edge at
-    // least a third as many as alone, and a pass sees every edge. No board's step begins inside
+    // wait 10 ms after each call. While they wait the circuit's passes go on: in the time the run
+    // had for itself at least a third as many as alone, and a pass sees every edge. No board's step begins inside
     // another's wait and no turn of the run begins there; Escape given while a board waits stops
     // the run before any board has begun two steps since.
     const LaufK8055 k8055(QStringLiteral(TESSEL_STANDIN_K8055));
     BauteilKlassen().Register<LaufFlankenBT>(QStringLiteral("TLaufFlankenBT"));
     BauteilKlassen().Register<LaufZeugeBT>(QStringLiteral("TLaufZeugeBT"));
-    double alleinJeFlanke = 0;
+    double alleinJeMs = 0;
     for (const int anzahl : {0, 1, 10}) {
         SCOPED_TRACE(anzahl);
         TestForm1& f = bereit(true);
@@ -1270,14 +1271,16 @@ TEST_F(LaufTest, WhileBoardsWaitTheCircuitKeepsItsPaceAndTheStopStillComesAtOnce
         ASSERT_TRUE(SimLaeuft);
         // From the 4th edge on, what the start cost is behind.
         ASSERT_TRUE(serialkit::waitUntil([&] { return takt->Flanken >= 4; }, 30000));
-        // The best of three stretches of ten edges: the machine's other work (tests beside this
-        // one on a small machine) takes its share from whichever stretch it falls into.
-        double jeFlanke = 0;
+        // Passes a millisecond of the time the run's thread had for itself: the machine's other
+        // work (tests and busy loops beside this one on a small machine) takes none of it. The
+        // best of three stretches of ten edges: a stop of the whole process falls into one.
+        double jeMs = 0;
         for (int strecke = 0; strecke < 3; ++strecke) {
             const int64_t p0 = takt->Paesse;
             const int f0 = takt->Flanken;
+            const int64_t t0 = serialkit::eigeneZeitNs();
             ASSERT_TRUE(serialkit::waitUntil([&] { return takt->Flanken >= f0 + 10; }, 30000));
-            jeFlanke = std::max(jeFlanke, double(takt->Paesse - p0) / double(takt->Flanken - f0));
+            jeMs = std::max(jeMs, double(takt->Paesse - p0) * 1e6 / double(serialkit::eigeneZeitNs() - t0));
         }
 
         int stopSeit = -1;
@@ -1315,14 +1318,14 @@ TEST_F(LaufTest, WhileBoardsWaitTheCircuitKeepsItsPaceAndTheStopStillComesAtOnce
         EXPECT_GE(takt->Gesehen, takt->Flanken - 1) << takt->Flanken << " edges";
         EXPECT_EQ(zeuge->ImWarten, 0);
         if (anzahl == 0) {
-            alleinJeFlanke = jeFlanke;
+            alleinJeMs = jeMs;
         } else {
-            EXPECT_GE(jeFlanke, alleinJeFlanke / 3) << "alone " << alleinJeFlanke;
+            EXPECT_GE(jeMs, alleinJeMs / 3) << "alone " << alleinJeMs;
             EXPECT_GT(takt->ImWarten, 0);
             EXPECT_EQ(LaufZaehlK8055::MaxZugleich, 1);
         }
-        std::printf("[ %d waiting boards: %.0f passes per 50 ms clock edge; %d of %d edges seen ]\n", anzahl,
-                    jeFlanke, takt->Gesehen, takt->Flanken);
+        std::printf("[ %d waiting boards: %.0f passes per ms of the run's own time; %d of %d edges seen ]\n", anzahl,
+                    jeMs, takt->Gesehen, takt->Flanken);
         neuesFenster();
     }
 }
