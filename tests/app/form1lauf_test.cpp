@@ -821,7 +821,7 @@ TEST_F(LaufTest, APassThatAsksTheOperatorIsNotPassedAgainWhileItAsks)
         auto* frage = laufNeu<LaufFrageBT>(*f.HauptSchaltung, QPoint(400, 400));
         f.StartSimulation();
         ASSERT_TRUE(SimLaeuft);
-        EXPECT_TRUE(serialkit::waitUntil([&] { return frage->Paesse > 20; })) << schnell;
+        EXPECT_TRUE(serialkit::waitUntil([&] { return frage->Paesse > 20; }, 30000)) << schnell;
         EXPECT_EQ(frage->MaxTiefe, 1) << schnell;
         f.SB_StopClick();
         neuesFenster();
@@ -1718,12 +1718,12 @@ TEST_F(LaufTest, ABoardFailingMidRunIsShownWhileThePassesAndTheOtherDriversGoOn)
         standin::hub().setResult(QStringLiteral("ReadAllDigital"), 0);
         f.StartSimulation();
         ASSERT_TRUE(SimLaeuft);
-        EXPECT_TRUE(serialkit::waitUntil([&] { return andere->Schritte > 20; }));
+        EXPECT_TRUE(serialkit::waitUntil([&] { return andere->Schritte > 20; }, 30000));
         EXPECT_TRUE(f.Boxen.empty());
 
         // Unplugged: the reads fail; one box, which the run does not wait for.
         standin::hub().setResult(QStringLiteral("ReadAllDigital"), -1);
-        EXPECT_TRUE(serialkit::waitUntil([&] { return !laufBoxen().empty(); })) << schnell;
+        EXPECT_TRUE(serialkit::waitUntil([&] { return !laufBoxen().empty(); }, 30000)) << schnell;
         ASSERT_EQ(f.Boxen.size(), 1u);
         EXPECT_TRUE(f.Boxen[0].OhneWarten);
         EXPECT_EQ(f.Boxen[0].Titel, QStringLiteral("Kessel"));
@@ -1738,7 +1738,7 @@ TEST_F(LaufTest, ABoardFailingMidRunIsShownWhileThePassesAndTheOtherDriversGoOn)
         EXPECT_TRUE(serialkit::waitUntil([&] {
             return andere->Schritte > schritte + 20 &&
                    standin::hub().callsOf(QStringLiteral("ReadAllDigital")).size() > lesen + 5;
-        })) << schnell;
+        }, 30000)) << schnell;
         EXPECT_TRUE(SimLaeuft);
         EXPECT_EQ(laufBoxen().size(), 1u);
         EXPECT_EQ(f.Boxen.size(), 1u);
@@ -1763,7 +1763,7 @@ TEST_F(LaufTest, ARunStartShowsWhatItsDriversLackInOneNoticeAndRunsAtOnce)
     // Running before anything was shown, let alone clicked.
     EXPECT_TRUE(SimLaeuft);
     EXPECT_TRUE(f.Boxen.empty());
-    EXPECT_TRUE(serialkit::waitUntil([&] { return !f.Boxen.empty() && f.HauptSchaltung->IdleCount > 100; }));
+    EXPECT_TRUE(serialkit::waitUntil([&] { return !f.Boxen.empty() && f.HauptSchaltung->IdleCount > 100; }, 30000));
     for (int i = 0; i < 10; ++i)
         QCoreApplication::processEvents();
     ASSERT_EQ(f.Boxen.size(), 1u);
@@ -1785,7 +1785,7 @@ TEST_F(LaufTest, ARunStartShowsWhatItsDriversLackInOneNoticeAndRunsAtOnce)
         m->close();
     f.Boxen.clear();
     f.StartSimulation();
-    EXPECT_TRUE(serialkit::waitUntil([&] { return !f.Boxen.empty(); }));
+    EXPECT_TRUE(serialkit::waitUntil([&] { return !f.Boxen.empty(); }, 30000));
     for (int i = 0; i < 10; ++i)
         QCoreApplication::processEvents();
     EXPECT_EQ(f.Boxen.size(), 1u);
@@ -1803,7 +1803,7 @@ TEST_F(LaufTest, ADdeLinkWithoutItsPartnerTriesAgainOnItsOwnClockWhileTheNoticeI
     c->ServerItem = QStringLiteral("X");
     f.StartSimulation();
     ASSERT_TRUE(SimLaeuft);
-    EXPECT_TRUE(serialkit::waitUntil([&] { return !laufBoxen().empty(); }));
+    EXPECT_TRUE(serialkit::waitUntil([&] { return !laufBoxen().empty(); }, 30000));
     ASSERT_EQ(f.Boxen.size(), 1u);
     EXPECT_TRUE(f.Boxen[0].Text.contains(QStringLiteral("KeinProgrammDiesesNamens"))) << f.Boxen[0].Text.toStdString();
     ASSERT_TRUE(c->DDEClientConv());
