@@ -137,15 +137,18 @@ TWarriorSpezialPort::TWarriorSpezialPort(TWarriorArt art)
     const char* bereich = "";
     bool lesen = false;
     switch (art) {
-    case Art::Adc: pins = adc; bereich = " [P0.0...P0.3}"; lesen = true; fKlasse = QStringLiteral("TWarrior100ADCPort"); KanalArt = TKanalArt::Analog; break;
-    case Art::Dac: pins = dac; bereich = " [P0.4...P0.5}"; fKlasse = QStringLiteral("TWarrior100DACPort"); KanalArt = TKanalArt::Analog; break;
-    case Art::Pwm: pins = pwm; bereich = " [P8.3...P8.6}"; fKlasse = QStringLiteral("TWarrior100PWMPort"); KanalFolge = {{4, TKanalArt::Analog}}; break;
+    case Art::Adc: pins = adc; bereich = " [P0.0...P0.3}"; lesen = true; fKlasse = QStringLiteral("TWarrior100ADCPort"); break;
+    case Art::Dac: pins = dac; bereich = " [P0.4...P0.5}"; fKlasse = QStringLiteral("TWarrior100DACPort"); break;
+    case Art::Pwm: pins = pwm; bereich = " [P8.3...P8.6}"; fKlasse = QStringLiteral("TWarrior100PWMPort"); break;
     case Art::WriteI2C: pins = wI2C; bereich = " [P2.6...P2.7}"; fKlasse = QStringLiteral("TWarrior100writeI2CPort"); break;
     default: pins = rI2C; bereich = " [P2.6...P2.7}"; lesen = true; fKlasse = QStringLiteral("TWarrior100readI2CPort"); break;
     }
     Name = QStringLiteral("Port 0") + QString::fromUtf8(bereich) + (lesen ? QStringLiteral(" (Read)") : QStringLiteral(" (Write)"));
-    if (KanalArt == TKanalArt::NachPin)
-        KanalArt = TKanalArt::Kein; // the PWM's prescaler and cycle, the I2C transfers
+    // The converters and the four PWM outputs are analogue; the PWM's prescaler and cycle and
+    // the I2C transfers are none.
+    KanalArt = art == Art::Adc || art == Art::Dac ? TKanalArt::Analog : TKanalArt::Kein;
+    if (art == Art::Pwm)
+        KanalFolge = {{4, TKanalArt::Analog}};
     for (const TSpezialPin& s : pins) {
         TPin* p = neuerPin(QString::fromUtf8(s.Name), QString::fromUtf8(s.Kurz), 0, 5.0L, false);
         p->Direction = s.Ausgang ? pdOutput : pdInput;
@@ -183,7 +186,8 @@ TWarrior::TWarrior(const TWarriorModell& M) : fModell(M)
         na(12 + 11, {0, 3, 4, 5, 6, 7});
         na(12 + 10, {4, 5, 7});
         // So port 10's pins 4, 5 and 7 are outputs only.
-        PortListe[10]->KanalFolge = {{4, TKanalArt::Kein}, {2, TKanalArt::Digital}, {1, TKanalArt::Kein}, {1, TKanalArt::Digital}};
+        PortListe[10]->KanalFolge = {
+            {4, TKanalArt::Kein}, {2, TKanalArt::Digital}, {1, TKanalArt::Kein}, {1, TKanalArt::Digital}};
     }
     getPinListe();
 }
