@@ -241,8 +241,8 @@ TEST(GeraeteQuelle, EveryRowPutBackWrongFailsTheCheck)
         {"TLabJack_U3", {"", "", "20", "1", "2", "", "4"}},     // its sixteen flexible lines' analogue side
         {"TLabJack_U6", {"", "", "20", "1", "2", "", "6"}},     // fourteen inputs and its temperature
         {"TPMD_31xx", {"", "", "8", "", "1", "", "1"}},         // sixteen analogue outputs
-        {"TK8000", {"1", "1", "", "4", "9", "", ""}},           // sixteen lines
-        {"TK8000", {"", "", "1", "4", "9", "", ""}},
+        {"TK8000", {"1", "1", "", "4", "9", "", ""}},           // sixteen outputs read back
+        {"TK8000", {"", "", "16", "4", "9", "", ""}},          // their direction is fixed
         {"TELVInterface", {"16", "", "", "", "", "", ""}},      // its outputs hidden
         {"TCSI7002", {"8", "", "", "", "", "", ""}},            // its relays hidden
         {"TQUIRBA_Sidebox_NET", {"", "7", "", "6", "", "", ""}}, // its six digital inputs as analogue

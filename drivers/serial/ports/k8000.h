@@ -63,9 +63,6 @@ public:
     struct Art;
     TK8000Port(TK8000Basis& treiber, const Art& art, bool neu);
     QString ClassName() const override;
-    // The card's sixteen lines, written and read back under one short name each ("IO1" ..): a
-    // line written high reads what drives it.
-    bool RichtungWaehlbar(const TPin&) const override { return KanalArt == TKanalArt::Digital; }
     void SimStart() override;
     void MachEsJetzt() override;
 
