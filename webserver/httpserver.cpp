@@ -306,7 +306,7 @@ private:
         c->Sending = false;
         c->Unsent = -1; // the system may still hold part of it
         c->LastActive = clock_.elapsed();
-        const bool more = c->Socket->BytesAvailable() > 0 || c->Reader->Started() || c->Reader->Complete();
+        const bool more = c->Socket->BytesAvailable() > 0 || c->Reader->Started() || c->Reader->Complete() || c->Reader->Failed();
         if (c->Last || (!more && c->Socket->InputEnded()))
             return drop(c); // the bytes are out: the system sends them, then the end
         c->Deadline = c->LastActive + (c->Reader->Started() ? limits_.CompleteMs : limits_.IdleMs);

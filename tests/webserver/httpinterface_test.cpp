@@ -1027,6 +1027,90 @@ TEST_F(HttpInterfaceTest, HeadLengthsBodiesAndHostAsTheProtocolAsks)
     EXPECT_TRUE(s.state() == QAbstractSocket::UnconnectedState || s.waitForDisconnected(TestPanel::WaitMs));
 }
 
+// Requests one behind the other on one connection, a bad one among them at every place, the good
+// ones with and without a credential: each request before the bad one is answered on its own
+// credential (200) or for want of one (401), the bad one gets 400, and the connection ends there.
+// Every bad request carries the right credential and "Connection: close" ahead of what makes it
+// bad, so a header of it lent to a later request would show as a 200 or an early end.
+TEST_F(HttpInterfaceTest, ABadRequestAmongPipelinedOnesEndsTheConnectionAndLendsNothing)
+{
+    settings.PasswordProtection = true;
+    settings.UserName = QStringLiteral("Admin");
+    SetPassword(settings, QStringLiteral("Geheim"));
+    pages->SetSettings(settings);
+    const QByteArray credential = "Authorization: Basic " + QByteArray("Admin:Geheim").toBase64() + "\r\n";
+    auto good = [&](bool withCredential) {
+        return "GET /TempFiles/1.JPG HTTP/1.1\r\nHost: 127.0.0.1\r\n" + (withCredential ? credential : QByteArray()) + "\r\n";
+    };
+    const QByteArray lent = "GET /TempFiles/1.JPG HTTP/1.1\r\nHost: 127.0.0.1\r\n" + credential + "Connection: close\r\n";
+    const struct {
+        const char* what;
+        QByteArray bytes;
+    } bads[] = {
+        {"bad request line", "BLAH /TempFiles/1.JPG\r\nHost: 127.0.0.1\r\n" + credential + "Connection: close\r\n\r\n"},
+        {"control character in a header", lent + "X-Note: a\x01" "b\r\n\r\n"},
+        {"oversized header", lent + "X-Big: " + QByteArray(limits.MaxHeaders + 1, 'a') + "\r\n\r\n"},
+        {"bad Content-Length", lent + "Content-Length: 1x\r\n\r\n"},
+    };
+    const struct {
+        const char* what;
+        bool (*withCredential)(int request);
+    } patterns[] = {
+        {"none with a credential", [](int) { return false; }},
+        {"all with a credential", [](int) { return true; }},
+        {"every other with a credential", [](int i) { return i % 2 == 1; }},
+    };
+    constexpr int Requests = 4;
+    for (const auto& bad : bads)
+        for (const auto& pattern : patterns)
+            for (int at = 0; at < Requests; ++at) {
+                SCOPED_TRACE(std::string(bad.what) + ", " + pattern.what + ", bad request " + std::to_string(at + 1));
+                QByteArray bytes;
+                std::vector<int> expected;
+                for (int i = 0; i < Requests; ++i) {
+                    bytes += i == at ? bad.bytes : good(pattern.withCredential(i));
+                    if (i < at)
+                        expected.push_back(pattern.withCredential(i) ? 200 : 401);
+                }
+                expected.push_back(400);
+                QByteArray in = raw(http->Port(), bytes);
+                std::vector<int> answered;
+                while (const std::optional<TReply> r = takeReply(in)) {
+                    answered.push_back(r->Status);
+                    EXPECT_EQ(r->Body == "jpeg-bytes", r->Status == 200);
+                    EXPECT_EQ(r->Head.contains("Connection: close"), r->Status == 400) << r->Head.toStdString();
+                }
+                EXPECT_EQ(answered, expected);
+                EXPECT_TRUE(in.isEmpty()) << in.toStdString();
+            }
+
+    // As a user met them: a request without a credential behind one whose header is bad (it is
+    // never served on that one's credential); a bad line the client waits behind (answered at
+    // once); a bad request saying "Connection: close" before its bad line, two requests behind it.
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        std::vector<int> expected;
+    } met[] = {
+        {"401, then a bad header, then no credential",
+         good(false) + "GET /TempFiles/1.JPG HTTP/1.1\r\nHost: 127.0.0.1\r\n" + credential + "X-Note: a\x01" "b\r\n\r\n" + good(false),
+         {401, 400}},
+        {"a request, then BLAH", good(true) + "BLAH\r\n", {200, 400}},
+        {"a request, a bad one saying close, two requests",
+         good(true) + "GET /TempFiles/1.JPG HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nX-Note: a\x7f" "b\r\n\r\n" + good(true)
+             + good(true),
+         {200, 400}},
+    };
+    for (const auto& m : met) {
+        QByteArray in = raw(http->Port(), m.bytes);
+        std::vector<int> answered;
+        while (const std::optional<TReply> r = takeReply(in))
+            answered.push_back(r->Status);
+        EXPECT_EQ(answered, m.expected) << m.what;
+        EXPECT_TRUE(in.isEmpty()) << m.what;
+    }
+}
+
 // One panel holds twenty requests and answers none: the other panel and the home page are served
 // meanwhile, and what the hung panel cannot hold is refused at once with 503.
 TEST_F(HttpInterfaceTest, AHungPanelHoldsUpNoOtherPage)
