@@ -68,6 +68,7 @@ struct THttpConnection {
     bool Writing = false;  // inside write(): the socket may report bytes written meanwhile
     bool Last = false;     // the connection ends once the answer has left
     bool Queued = false;   // waits in the worker's turns with a request that came behind the last
+    bool Door = false;     // came while every place was taken: its request is answered 503
     int Unsent = 0;        // what the system still held for the peer at the last look; -1: look again
     qint64 LastActive = 0;
     std::shared_ptr<std::atomic<bool>> Gone = std::make_shared<std::atomic<bool>>(false);
@@ -81,6 +82,8 @@ constexpr qsizetype kSharedBodyFrom = 64 * 1024;
 constexpr int kSystemSendBuffer = 256 * 1024;
 // Freed this much, the heap gives its free pages back to the system at the next sweep.
 constexpr qint64 kTrimAfterBytes = 8 << 20;
+// What a client told the places are taken is asked to wait before it comes again.
+constexpr int kRetryAfterSeconds = 5;
 
 } // namespace
 
@@ -118,22 +121,21 @@ public:
         auto* c = new THttpConnection;
         c->Id = ++lastId_;
         c->Socket = new THttpSocket(int(descriptor), limits_.MaxRequestLine + limits_.MaxHeaders + limits_.MaxBody);
-        // Full: the connection that has waited longest without a request in hand makes room; an
-        // address that holds more than its share gives up one of its own.
-        if (connections_.size() >= limits_.MaxConnections) {
-            const QHostAddress from = c->Socket->PeerAddress();
-            const int share = std::max(1, limits_.MaxConnections / 4);
-            int own = 0;
-            for (THttpConnection* o : std::as_const(connections_))
-                own += o->Socket->PeerAddress() == from;
-            THttpConnection* oldest = nullptr;
-            for (THttpConnection* o : std::as_const(connections_))
-                if ((own < share || o->Socket->PeerAddress() == from)
-                    && (!oldest || (oldest->Busy && !o->Busy)
-                        || (oldest->Busy == o->Busy && o->LastActive < oldest->LastActive)))
-                    oldest = o;
-            if (oldest)
-                drop(oldest);
+        // Full: an idle connection makes room, the one that has waited longest without a request
+        // in hand (an address that holds more than its share gives up one of its own). A request
+        // in hand is never dropped for a newcomer: when every place holds one, the newcomer is
+        // told to come back (503) once its request is in, and only a flood beyond that is cut.
+        if (int(connections_.size()) - doors_ >= limits_.MaxConnections) {
+            if (THttpConnection* idle = idleFor(c->Socket->PeerAddress())) {
+                drop(idle);
+            } else if (doors_ < std::max(8, limits_.MaxConnections / 4)) {
+                c->Door = true;
+                ++doors_;
+            } else {
+                delete c->Socket;
+                delete c;
+                return;
+            }
         }
         const int noDelay = 1; // answers go out whole, at once
         ::setsockopt(int(descriptor), IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
@@ -161,6 +163,23 @@ public:
     }
 
 private:
+    // The connection to close for a newcomer from `from`, or none: one that has nothing in hand
+    // (no request with the handler or waiting its turn), the longest idle first, of this address
+    // when it holds more than its share.
+    THttpConnection* idleFor(const QHostAddress& from) const
+    {
+        const int share = std::max(1, limits_.MaxConnections / 4);
+        int own = 0;
+        for (const THttpConnection* o : connections_)
+            own += !o->Door && o->Socket->PeerAddress() == from;
+        THttpConnection* idle = nullptr;
+        for (THttpConnection* o : connections_)
+            if (!o->Door && !o->Busy && !o->Queued && !o->Reader->Complete() && (own < share || o->Socket->PeerAddress() == from)
+                && (!idle || o->LastActive < idle->LastActive))
+                idle = o;
+        return idle;
+    }
+
     // Bytes moved: each buys its share of a second at the floor rate, up to `windowMs` ahead.
     void credit(THttpConnection* c, qint64 bytes, int windowMs)
     {
@@ -204,6 +223,14 @@ private:
                 c->Deadline = clock_.elapsed() + limits_.CompleteMs;
             else if (c->Reader->Started())
                 credit(c, bytes.size(), limits_.CompleteMs);
+            return;
+        }
+        if (c->Door) {
+            c->Reader->Take();
+            THttpResponse full;
+            full.Status = 503;
+            full.Headers.append({"Retry-After", QByteArray::number(kRetryAfterSeconds)});
+            write(c, full, false, true);
             return;
         }
         c->Busy = true;
@@ -345,6 +372,7 @@ private:
 
     void drop(THttpConnection* c)
     {
+        doors_ -= c->Door;
         c->Gone->store(true);
         connections_.remove(c->Id);
         count_ = int(connections_.size());
@@ -397,6 +425,7 @@ private:
     QHash<quint64, THttpConnection*> connections_;
     std::deque<quint64> queue_; // connections whose next request waits its turn
     bool turnPosted_ = false;
+    int doors_ = 0; // connections beyond the places, to be told so
     qint64 freed_ = 0;
     quint64 lastId_ = 0;
 };

@@ -464,14 +464,14 @@ protected:
     // `count` guessers; each takes its address from `address` for every guess, and starts
     // `startMs(g)` after the attack began.
     void attack(int count, std::function<QHostAddress(int guesser, int guess)> address,
-                std::function<int(int guesser)> startMs = [](int) { return 0; })
+                std::function<int(int guesser)> startMs = [](int) { return 0; }, int waitMs = TestPanel::WaitMs)
     {
         for (int g = 0; g < count; ++g)
-            guessers.emplace_back([this, g, address, startMs] {
+            guessers.emplace_back([this, g, address, startMs, waitMs] {
                 QThread::msleep(quint64(startMs(g)));
                 for (int k = 0; !stop; ++k) {
-                    const TReply r = parsed(raw(http->Port(), request("admin:rate" + QByteArray::number(g * 100000 + k)), address(g, k)));
-                    // 0: this guesser gave up waiting (TestPanel::WaitMs), as a browser would.
+                    const TReply r = parsed(raw(http->Port(), request("admin:rate" + QByteArray::number(g * 100000 + k)), address(g, k), waitMs));
+                    // 0: this guesser gave up waiting (waitMs), as a browser would, or was closed unanswered.
                     (r.Status == 401 ? checked : r.Status == 503 ? busy : r.Status == 0 ? gaveUp : other)++;
                 }
             });
@@ -570,6 +570,41 @@ TEST_F(LoginUnderAttackTest, AUsersOwnEarlierTypoDoesNotPutItBehindTheGuessers)
         EXPECT_EQ(parsed(raw(http->Port(), request("Admin:Geheim1"), userAddress(2, i), 120000)).Status, 401);
     attack(120, [](int g, int) { return QHostAddress(QStringLiteral("127.0.0.%1").arg(10 + g % 60)); });
     logIn(2, 12);
+}
+
+// Three hundred guessers, every guess from a new network, hold every place of the server and
+// more: a user's login is answered all the same, let in or told to come back (503), and no
+// guesser's request is closed unanswered either (they wait as long as it takes).
+TEST_F(LoginUnderAttackTest, AFullTableAnswersEveryLogin)
+{
+    std::atomic<int> next{0};
+    attack(
+        300,
+        [&next](int, int) {
+            const int n = next++;
+            return QHostAddress(QStringLiteral("127.%1.%2.%3").arg(n % 250 + 1).arg(n / 250 % 250 + 1).arg(n / 62500 % 250 + 2));
+        },
+        [](int) { return 0; }, 120000);
+    QDeadlineTimer full(60000);
+    while (http->ConnectionCount() < limits.MaxConnections && !full.hasExpired())
+        QThread::msleep(5);
+    ASSERT_GE(http->ConnectionCount(), limits.MaxConnections);
+    int in = 0, told = 0;
+    for (int i = 0; i < 5; ++i) {
+        const TReply user = parsed(raw(http->Port(), request("Admin:Geheim"), userAddress(1, i), 120000));
+        std::printf("[ login %d among 300 guessers: %d; so far %d guesses checked, %d told to come back ]\n", i + 1, user.Status,
+                    int(checked), int(busy));
+        EXPECT_TRUE(user.Status == 200 || user.Status == 503) << "login " << i + 1 << ": " << user.Status;
+        in += user.Status == 200;
+        told += user.Status == 503;
+    }
+    std::printf("[ five logins: %d let in, %d told to come back ]\n", in, told);
+    stop = true;
+    for (std::thread& t : guessers)
+        t.join();
+    guessers.clear();
+    EXPECT_EQ(gaveUp, 0) << "a guess closed without an answer";
+    EXPECT_EQ(other, 0);
 }
 
 // Guesses whose clients hang up at once cost no check and hold no place: more of them than the

@@ -550,3 +550,103 @@ TEST_F(HttpServerTurnsTest, ConnectionsAreServedInTurnBesideFourPipeliningReader
 }
 
 } // namespace
+
+namespace {
+
+// A table of four places on one thread; the handler keeps requests for "/hold" unanswered until
+// the test answers them, and answers every other at once.
+class HttpServerFullTableTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        limits.Threads = 1;
+        limits.MaxConnections = 4;
+        server = std::make_unique<THttpServer>(
+            [this](std::shared_ptr<THttpExchange> x) {
+                if (x->Request.RawPath() == "/hold") {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    held.push_back(x);
+                    return;
+                }
+                THttpResponse r;
+                r.Body = "ok";
+                x->Reply(std::move(r));
+            },
+            limits);
+        ASSERT_TRUE(server->Listen(QHostAddress::LocalHost, 0));
+    }
+
+    void TearDown() override { server.reset(); }
+
+    size_t heldCount()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return held.size();
+    }
+
+    bool waitFor(const std::function<bool()>& done)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!done()) {
+            if (t.hasExpired(10000))
+                return false;
+            QThread::msleep(2);
+        }
+        return true;
+    }
+
+    THttpLimits limits;
+    std::mutex mutex;
+    std::vector<std::shared_ptr<THttpExchange>> held;
+    std::unique_ptr<THttpServer> server;
+};
+
+// Full: a connection with nothing in hand makes room for a newcomer; while every place holds a
+// request, a newcomer is told to come back (503 with Retry-After) and none of those requests is
+// dropped: each is answered when its handler answers.
+TEST_F(HttpServerFullTableTest, ANewcomerTakesAnIdlePlaceOrIsToldToComeBack)
+{
+    std::vector<std::unique_ptr<RawClient>> holding;
+    for (int i = 0; i < 3; ++i) {
+        holding.push_back(std::make_unique<RawClient>(server->Port()));
+        holding.back()->Send(request("/hold"));
+    }
+    ASSERT_TRUE(waitFor([this] { return heldCount() == 3; }));
+    RawClient idle(server->Port());
+    ASSERT_TRUE(waitFor([this] { return server->ConnectionCount() == 4; }));
+
+    RawClient first(server->Port());
+    first.Send(request("/", true));
+    EXPECT_TRUE(first.ReadToEnd(10000).startsWith("HTTP/1.1 200 OK\r\n"));
+    EXPECT_FALSE(idle.Read(1, 10000).has_value()) << "the idle connection made room";
+
+    holding.push_back(std::make_unique<RawClient>(server->Port()));
+    holding.back()->Send(request("/hold"));
+    ASSERT_TRUE(waitFor([this] { return heldCount() == 4; }));
+    for (int i = 0; i < 3; ++i) {
+        RawClient late(server->Port());
+        late.Send(request("/"));
+        const QByteArray answer = late.ReadToEnd(10000);
+        EXPECT_TRUE(answer.startsWith("HTTP/1.1 503 Service Unavailable\r\n")) << answer.toStdString();
+        EXPECT_TRUE(answer.contains("\r\nRetry-After: 5\r\n")) << answer.toStdString();
+        EXPECT_TRUE(answer.contains("\r\nConnection: close\r\n")) << answer.toStdString();
+    }
+
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (auto& x : held) {
+            THttpResponse r;
+            r.Body = "spät";
+            x->Reply(std::move(r));
+        }
+    }
+    for (auto& c : holding) {
+        const std::optional<QByteArray> answer = c->Read(65536, 10000);
+        ASSERT_TRUE(answer.has_value());
+        EXPECT_TRUE(answer->startsWith("HTTP/1.1 200 OK\r\n")) << answer->toStdString();
+        EXPECT_TRUE(answer->endsWith("\r\n\r\nspät")) << answer->toStdString();
+    }
+}
+
+} // namespace
