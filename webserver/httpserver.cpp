@@ -124,11 +124,12 @@ public:
         // Full: an idle connection makes room, the one that has waited longest without a request
         // in hand (an address that holds more than its share gives up one of its own). A request
         // in hand is never dropped for a newcomer: when every place holds one, the newcomer is
-        // told to come back (503) once its request is in, and only a flood beyond that is cut.
+        // told to come back (503) once its request is in; only a flood of as many again beyond
+        // that is cut at once.
         if (int(connections_.size()) - doors_ >= limits_.MaxConnections) {
             if (THttpConnection* idle = idleFor(c->Socket->PeerAddress())) {
                 drop(idle);
-            } else if (doors_ < std::max(8, limits_.MaxConnections / 4)) {
+            } else if (doors_ < limits_.MaxConnections) {
                 c->Door = true;
                 ++doors_;
             } else {
@@ -154,7 +155,8 @@ public:
             if (THttpConnection* c = connections_.value(id))
                 drop(c);
         };
-        c->Deadline = c->LastActive + limits_.IdleMs;
+        // One told to come back has no time to wait for its request.
+        c->Deadline = c->LastActive + (c->Door ? limits_.CompleteMs : limits_.IdleMs);
         // A request that came with the connection is served now, before the next turn of those
         // that were here first.
         c->Socket->ReadNow();
@@ -164,18 +166,19 @@ public:
 
 private:
     // The connection to close for a newcomer from `from`, or none: one that has nothing in hand
-    // (no request with the handler or waiting its turn), the longest idle first, of this address
-    // when it holds more than its share.
+    // (no request with the handler or waiting its turn) and has had its time to send one, the
+    // longest idle first, of this address when it holds more than its share.
     THttpConnection* idleFor(const QHostAddress& from) const
     {
         const int share = std::max(1, limits_.MaxConnections / 4);
         int own = 0;
         for (const THttpConnection* o : connections_)
             own += !o->Door && o->Socket->PeerAddress() == from;
+        const qint64 idleBefore = clock_.elapsed() - limits_.IdleAfterMs;
         THttpConnection* idle = nullptr;
         for (THttpConnection* o : connections_)
-            if (!o->Door && !o->Busy && !o->Queued && !o->Reader->Complete() && (own < share || o->Socket->PeerAddress() == from)
-                && (!idle || o->LastActive < idle->LastActive))
+            if (!o->Door && !o->Busy && !o->Queued && !o->Reader->Complete() && o->LastActive <= idleBefore
+                && (own < share || o->Socket->PeerAddress() == from) && (!idle || o->LastActive < idle->LastActive))
                 idle = o;
         return idle;
     }

@@ -1066,7 +1066,8 @@ TEST_F(HttpInterfaceTest, HeadLengthsBodiesAndHostAsTheProtocolAsks)
 // ones with and without a credential: each request before the bad one is answered on its own
 // credential (200) or for want of one (401), the bad one gets 400, and the connection ends there.
 // Every bad request carries the right credential and "Connection: close" ahead of what makes it
-// bad, so a header of it lent to a later request would show as a 200 or an early end.
+// bad, and no Host (a later request may so take its headers without two Hosts), so a header of it
+// lent to a later request would show as a 200 or an early end.
 TEST_F(HttpInterfaceTest, ABadRequestAmongPipelinedOnesEndsTheConnectionAndLendsNothing)
 {
     settings.PasswordProtection = true;
@@ -1077,12 +1078,12 @@ TEST_F(HttpInterfaceTest, ABadRequestAmongPipelinedOnesEndsTheConnectionAndLends
     auto good = [&](bool withCredential) {
         return "GET /TempFiles/1.JPG HTTP/1.1\r\nHost: 127.0.0.1\r\n" + (withCredential ? credential : QByteArray()) + "\r\n";
     };
-    const QByteArray lent = "GET /TempFiles/1.JPG HTTP/1.1\r\nHost: 127.0.0.1\r\n" + credential + "Connection: close\r\n";
+    const QByteArray lent = "GET /TempFiles/1.JPG HTTP/1.1\r\n" + credential + "Connection: close\r\n";
     const struct {
         const char* what;
         QByteArray bytes;
     } bads[] = {
-        {"bad request line", "BLAH /TempFiles/1.JPG\r\nHost: 127.0.0.1\r\n" + credential + "Connection: close\r\n\r\n"},
+        {"bad request line", "BLAH /TempFiles/1.JPG\r\n" + credential + "Connection: close\r\n\r\n"},
         {"control character in a header", lent + "X-Note: a\x01" "b\r\n\r\n"},
         {"oversized header", lent + "X-Big: " + QByteArray(limits.MaxHeaders + 1, 'a') + "\r\n\r\n"},
         {"bad Content-Length", lent + "Content-Length: 1x\r\n\r\n"},
@@ -1128,11 +1129,11 @@ TEST_F(HttpInterfaceTest, ABadRequestAmongPipelinedOnesEndsTheConnectionAndLends
         std::vector<int> expected;
     } met[] = {
         {"401, then a bad header, then no credential",
-         good(false) + "GET /TempFiles/1.JPG HTTP/1.1\r\nHost: 127.0.0.1\r\n" + credential + "X-Note: a\x01" "b\r\n\r\n" + good(false),
+         good(false) + "GET /TempFiles/1.JPG HTTP/1.1\r\n" + credential + "X-Note: a\x01" "b\r\n\r\n" + good(false),
          {401, 400}},
         {"a request, then BLAH", good(true) + "BLAH\r\n", {200, 400}},
         {"a request, a bad one saying close, two requests",
-         good(true) + "GET /TempFiles/1.JPG HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nX-Note: a\x7f" "b\r\n\r\n" + good(true)
+         good(true) + "GET /TempFiles/1.JPG HTTP/1.1\r\nConnection: close\r\nX-Note: a\x7f" "b\r\n\r\n" + good(true)
              + good(true),
          {200, 400}},
     };

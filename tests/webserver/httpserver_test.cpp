@@ -557,10 +557,12 @@ namespace {
 // the test answers them, and answers every other at once.
 class HttpServerFullTableTest : public ::testing::Test {
 protected:
-    void SetUp() override
+    void start(int idleAfterMs)
     {
+        THttpLimits limits;
         limits.Threads = 1;
         limits.MaxConnections = 4;
+        limits.IdleAfterMs = idleAfterMs;
         server = std::make_unique<THttpServer>(
             [this](std::shared_ptr<THttpExchange> x) {
                 if (x->Request.RawPath() == "/hold") {
@@ -584,7 +586,7 @@ protected:
         return held.size();
     }
 
-    bool waitFor(const std::function<bool()>& done)
+    static bool waitFor(const std::function<bool()>& done)
     {
         QElapsedTimer t;
         t.start();
@@ -596,36 +598,21 @@ protected:
         return true;
     }
 
-    THttpLimits limits;
-    std::mutex mutex;
-    std::vector<std::shared_ptr<THttpExchange>> held;
-    std::unique_ptr<THttpServer> server;
-};
-
-// Full: a connection with nothing in hand makes room for a newcomer; while every place holds a
-// request, a newcomer is told to come back (503 with Retry-After) and none of those requests is
-// dropped: each is answered when its handler answers.
-TEST_F(HttpServerFullTableTest, ANewcomerTakesAnIdlePlaceOrIsToldToComeBack)
-{
-    std::vector<std::unique_ptr<RawClient>> holding;
-    for (int i = 0; i < 3; ++i) {
-        holding.push_back(std::make_unique<RawClient>(server->Port()));
-        holding.back()->Send(request("/hold"));
+    // Three connections with a request held, and one that has sent nothing.
+    void fill(std::vector<std::unique_ptr<RawClient>>& holding, std::unique_ptr<RawClient>& quiet)
+    {
+        for (int i = 0; i < 3; ++i) {
+            holding.push_back(std::make_unique<RawClient>(server->Port()));
+            holding.back()->Send(request("/hold"));
+        }
+        ASSERT_TRUE(waitFor([this] { return heldCount() == 3; }));
+        quiet = std::make_unique<RawClient>(server->Port());
+        ASSERT_TRUE(waitFor([this] { return server->ConnectionCount() == 4; }));
     }
-    ASSERT_TRUE(waitFor([this] { return heldCount() == 3; }));
-    RawClient idle(server->Port());
-    ASSERT_TRUE(waitFor([this] { return server->ConnectionCount() == 4; }));
 
-    RawClient first(server->Port());
-    first.Send(request("/", true));
-    EXPECT_TRUE(first.ReadToEnd(10000).startsWith("HTTP/1.1 200 OK\r\n"));
-    EXPECT_FALSE(idle.Read(1, 10000).has_value()) << "the idle connection made room";
-
-    holding.push_back(std::make_unique<RawClient>(server->Port()));
-    holding.back()->Send(request("/hold"));
-    ASSERT_TRUE(waitFor([this] { return heldCount() == 4; }));
-    for (int i = 0; i < 3; ++i) {
-        RawClient late(server->Port());
+    static void toldToComeBack(quint16 port)
+    {
+        RawClient late(port);
         late.Send(request("/"));
         const QByteArray answer = late.ReadToEnd(10000);
         EXPECT_TRUE(answer.startsWith("HTTP/1.1 503 Service Unavailable\r\n")) << answer.toStdString();
@@ -633,20 +620,66 @@ TEST_F(HttpServerFullTableTest, ANewcomerTakesAnIdlePlaceOrIsToldToComeBack)
         EXPECT_TRUE(answer.contains("\r\nConnection: close\r\n")) << answer.toStdString();
     }
 
+    // Answers every held request; each reaches its client whole.
+    void release(std::vector<std::unique_ptr<RawClient>>& holding)
     {
-        std::lock_guard<std::mutex> lock(mutex);
-        for (auto& x : held) {
-            THttpResponse r;
-            r.Body = "spät";
-            x->Reply(std::move(r));
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            for (auto& x : held) {
+                THttpResponse r;
+                r.Body = "spät";
+                x->Reply(std::move(r));
+            }
+            held.clear();
+        }
+        for (auto& c : holding) {
+            const std::optional<QByteArray> answer = c->Read(65536, 10000);
+            ASSERT_TRUE(answer.has_value());
+            EXPECT_TRUE(answer->startsWith("HTTP/1.1 200 OK\r\n")) << answer->toStdString();
+            EXPECT_TRUE(answer->endsWith("\r\n\r\nspät")) << answer->toStdString();
         }
     }
-    for (auto& c : holding) {
-        const std::optional<QByteArray> answer = c->Read(65536, 10000);
-        ASSERT_TRUE(answer.has_value());
-        EXPECT_TRUE(answer->startsWith("HTTP/1.1 200 OK\r\n")) << answer->toStdString();
-        EXPECT_TRUE(answer->endsWith("\r\n\r\nspät")) << answer->toStdString();
-    }
+
+    std::mutex mutex;
+    std::vector<std::shared_ptr<THttpExchange>> held;
+    std::unique_ptr<THttpServer> server;
+};
+
+// Full: a connection with nothing in hand that has had its time makes room for a newcomer; while
+// every place holds a request, a newcomer is told to come back (503 with Retry-After) and none of
+// those requests is dropped: each is answered when its handler answers.
+TEST_F(HttpServerFullTableTest, ANewcomerTakesAnIdlePlaceOrIsToldToComeBack)
+{
+    start(0);
+    std::vector<std::unique_ptr<RawClient>> holding;
+    std::unique_ptr<RawClient> idle;
+    fill(holding, idle);
+
+    RawClient first(server->Port());
+    first.Send(request("/", true));
+    EXPECT_TRUE(first.ReadToEnd(10000).startsWith("HTTP/1.1 200 OK\r\n"));
+    EXPECT_FALSE(idle->Read(1, 10000).has_value()) << "the idle connection made room";
+
+    holding.push_back(std::make_unique<RawClient>(server->Port()));
+    holding.back()->Send(request("/hold"));
+    ASSERT_TRUE(waitFor([this] { return heldCount() == 4; }));
+    for (int i = 0; i < 3; ++i)
+        toldToComeBack(server->Port());
+    release(holding);
+}
+
+// A client that has just connected, on its way to send its request, keeps its place: the
+// newcomer is told to come back, and the request that follows is answered.
+TEST_F(HttpServerFullTableTest, AConnectionOnItsWayToItsRequestKeepsItsPlace)
+{
+    start(60000);
+    std::vector<std::unique_ptr<RawClient>> holding;
+    std::unique_ptr<RawClient> coming;
+    fill(holding, coming);
+    toldToComeBack(server->Port());
+    coming->Send(request("/", true));
+    EXPECT_TRUE(coming->ReadToEnd(10000).startsWith("HTTP/1.1 200 OK\r\n"));
+    release(holding);
 }
 
 } // namespace
