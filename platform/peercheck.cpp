@@ -267,6 +267,12 @@ qint64 peerProcessId(qintptr socketDescriptor)
     return cred.pid;
 }
 
+bool socketBytesWaiting(qintptr descriptor)
+{
+    char byte = 0;
+    return descriptor >= 0 && ::recv(int(descriptor), &byte, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
+}
+
 int peerPlaceToFree(const std::vector<PeerPlace>& places, uint64_t nowMs, int answerMs)
 {
     const bool proving = std::any_of(places.begin(), places.end(), [](const PeerPlace& p) { return !p.proven; });
@@ -287,8 +293,7 @@ int peerPlaceToFree(const std::vector<PeerPlace>& places, uint64_t nowMs, int an
             if (may[i] && perAddress[places[i].address] == most && (chosen < 0 || places[i].activeMs < places[size_t(chosen)].activeMs))
                 chosen = int(i);
         const PeerPlace& p = places[size_t(chosen)];
-        char byte = 0;
-        if (p.proven || p.descriptor < 0 || ::recv(int(p.descriptor), &byte, 1, MSG_PEEK | MSG_DONTWAIT) <= 0)
+        if (p.proven || !socketBytesWaiting(p.descriptor))
             return chosen;
         may[size_t(chosen)] = false;
     }

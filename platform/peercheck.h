@@ -48,6 +48,9 @@ bool instanceRunning(const QString& socketPath);
 // The process at the other end of a connected local socket (its descriptor); 0 when unknown.
 qint64 peerProcessId(qintptr socketDescriptor);
 
+// Whether bytes the peer sent wait unread on a connected socket (they stay there).
+bool socketBytesWaiting(qintptr descriptor);
+
 // One connection of a server whose peers prove themselves, as its connection limit sees it.
 struct PeerPlace {
     bool proven = false;

@@ -24,8 +24,8 @@ struct THttpLimits {
     // request comes in, IdleMs while an answer leaves).
     int MinBytesPerSecond = 1024;
     int MaxConnections = 256; // in all, shared evenly by the threads
-    // A connection with nothing in hand may make room for a newcomer only this long after its
-    // connect or its last answer: a client on its way to send a request keeps its place.
+    // A connection with nothing in hand makes room for a newcomer only this long after its connect
+    // or its last answer: a client on its way with its request keeps its place.
     int IdleAfterMs = 1000;
     int Threads = 2;          // the connections' threads: files need no more than the socket work
 };

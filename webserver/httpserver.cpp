@@ -1,6 +1,7 @@
 #include "webserver/httpserver.h"
 
 #include "base/netz/netzfehler.h"
+#include "platform/peercheck.h"
 #include "webserver/httpsocket.h"
 
 #include <QElapsedTimer>
@@ -10,6 +11,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <deque>
 #include <future>
@@ -165,9 +167,9 @@ public:
     }
 
 private:
-    // The connection to close for a newcomer from `from`, or none: one that has nothing in hand
-    // (no request with the handler or waiting its turn) and has had its time to send one, the
-    // longest idle first, of this address when it holds more than its share.
+    // The connection to close for a newcomer from `from`, or none: one with nothing in hand (no
+    // request with the handler or waiting its turn, no bytes of one waiting unread) for
+    // IdleAfterMs, the longest idle first, of this address when it holds more than its share.
     THttpConnection* idleFor(const QHostAddress& from) const
     {
         const int share = std::max(1, limits_.MaxConnections / 4);
@@ -175,12 +177,17 @@ private:
         for (const THttpConnection* o : connections_)
             own += !o->Door && o->Socket->PeerAddress() == from;
         const qint64 idleBefore = clock_.elapsed() - limits_.IdleAfterMs;
-        THttpConnection* idle = nullptr;
+        std::vector<THttpConnection*> idle;
         for (THttpConnection* o : connections_)
-            if (!o->Door && !o->Busy && !o->Queued && !o->Reader->Complete() && o->LastActive <= idleBefore
-                && (own < share || o->Socket->PeerAddress() == from) && (!idle || o->LastActive < idle->LastActive))
-                idle = o;
-        return idle;
+            if (!o->Door && !o->Busy && !o->Queued && !o->Reader->Complete() && !o->Reader->Failed() && o->LastActive <= idleBefore
+                && o->Socket->BytesAvailable() == 0 && (own < share || o->Socket->PeerAddress() == from))
+                idle.push_back(o);
+        // The system is asked only about the one that would go, and then the next.
+        std::sort(idle.begin(), idle.end(), [](const THttpConnection* a, const THttpConnection* b) { return a->LastActive < b->LastActive; });
+        for (THttpConnection* o : idle)
+            if (!platform::socketBytesWaiting(o->Socket->Descriptor()))
+                return o;
+        return nullptr;
     }
 
     // Bytes moved: each buys its share of a second at the floor rate, up to `windowMs` ahead.

@@ -1217,6 +1217,7 @@ protected:
     {
         limits.CompleteMs = 500;
         limits.MaxConnections = 4;
+        limits.IdleAfterMs = 0; // a connection that sends nothing is idle at once
         HttpInterfaceTest::SetUp();
     }
 };

@@ -557,7 +557,8 @@ namespace {
 // the test answers them, and answers every other at once.
 class HttpServerFullTableTest : public ::testing::Test {
 protected:
-    void start(int idleAfterMs)
+    // Connections with nothing in hand make room at once unless `idleAfterMs` says otherwise.
+    void start(int idleAfterMs = 0)
     {
         THttpLimits limits;
         limits.Threads = 1;
@@ -565,9 +566,13 @@ protected:
         limits.IdleAfterMs = idleAfterMs;
         server = std::make_unique<THttpServer>(
             [this](std::shared_ptr<THttpExchange> x) {
-                if (x->Request.RawPath() == "/hold") {
-                    std::lock_guard<std::mutex> lock(mutex);
+                if (x->Request.RawPath() == "/hold" || x->Request.RawPath() == "/block") {
+                    std::unique_lock<std::mutex> lock(mutex);
                     held.push_back(x);
+                    // "/block" holds the server's thread too, until the test lets it go.
+                    blocking = x->Request.RawPath() == "/block";
+                    changed.notify_all();
+                    changed.wait(lock, [this] { return !blocking; });
                     return;
                 }
                 THttpResponse r;
@@ -641,16 +646,18 @@ protected:
     }
 
     std::mutex mutex;
+    std::condition_variable changed;
+    bool blocking = false;
     std::vector<std::shared_ptr<THttpExchange>> held;
     std::unique_ptr<THttpServer> server;
 };
 
-// Full: a connection with nothing in hand that has had its time makes room for a newcomer; while
-// every place holds a request, a newcomer is told to come back (503 with Retry-After) and none of
-// those requests is dropped: each is answered when its handler answers.
+// Full: a connection with nothing in hand makes room for a newcomer; while every place holds a
+// request, a newcomer is told to come back (503 with Retry-After) and none of those requests is
+// dropped: each is answered when its handler answers.
 TEST_F(HttpServerFullTableTest, ANewcomerTakesAnIdlePlaceOrIsToldToComeBack)
 {
-    start(0);
+    start();
     std::vector<std::unique_ptr<RawClient>> holding;
     std::unique_ptr<RawClient> idle;
     fill(holding, idle);
@@ -668,11 +675,47 @@ TEST_F(HttpServerFullTableTest, ANewcomerTakesAnIdlePlaceOrIsToldToComeBack)
     release(holding);
 }
 
-// A client that has just connected, on its way to send its request, keeps its place: the
-// newcomer is told to come back, and the request that follows is answered.
+// A connection whose request waits unread when a newcomer comes (the server's thread was busy)
+// has a request in hand: it keeps its place and is answered, and the newcomer is told to come back.
+TEST_F(HttpServerFullTableTest, AConnectionWhoseRequestWaitsUnreadKeepsItsPlace)
+{
+    start();
+    std::vector<std::unique_ptr<RawClient>> holding;
+    for (int i = 0; i < 2; ++i) {
+        holding.push_back(std::make_unique<RawClient>(server->Port()));
+        holding.back()->Send(request("/hold"));
+    }
+    ASSERT_TRUE(waitFor([this] { return heldCount() == 2; }));
+    RawClient quiet(server->Port());
+    ASSERT_TRUE(waitFor([this] { return server->ConnectionCount() == 3; }));
+    holding.push_back(std::make_unique<RawClient>(server->Port()));
+    holding.back()->Send(request("/block"));
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [this] { return blocking; }));
+    }
+    quiet.Send(request("/", true));
+    quiet.WaitAtServer(server->Port());
+    RawClient late(server->Port());
+    late.Send(request("/"));
+    late.WaitAtServer(server->Port());
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        blocking = false;
+    }
+    changed.notify_all();
+    const QByteArray told = late.ReadToEnd(10000);
+    EXPECT_TRUE(told.startsWith("HTTP/1.1 503 Service Unavailable\r\n")) << told.toStdString();
+    const QByteArray answered = quiet.ReadToEnd(10000);
+    EXPECT_TRUE(answered.startsWith("HTTP/1.1 200 OK\r\n")) << answered.toStdString();
+    release(holding);
+}
+
+// A client that has just connected, on its way with its request, keeps its place for a while:
+// the newcomer is told to come back, and the request that follows is answered.
 TEST_F(HttpServerFullTableTest, AConnectionOnItsWayToItsRequestKeepsItsPlace)
 {
-    start(60000);
+    start(THttpLimits().IdleAfterMs);
     std::vector<std::unique_ptr<RawClient>> holding;
     std::unique_ptr<RawClient> coming;
     fill(holding, coming);
