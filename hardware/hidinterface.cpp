@@ -242,7 +242,7 @@ bool THIDInterface::WunschGeraetOeffnen()
 
 QString THIDInterface::nichtOffenZeile(const QString& geraet, const QString& grund) const
 {
-    return Name + SprachText(": %1 nicht geöffnet: %2", ": %1 not open: %2", " : %1 non ouvert : %2").arg(geraet, grund);
+    return TreiberName(Name) + SprachText(": %1 nicht geöffnet: %2", ": %1 not open: %2", " : %1 non ouvert : %2").arg(geraet, grund);
 }
 
 QString THIDInterface::geraetText() const

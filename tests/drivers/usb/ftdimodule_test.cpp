@@ -420,7 +420,7 @@ TEST_F(FtdiModulTest, AbsentUnplugReplug)
     hub().setResult(QStringLiteral("unplugged"), 0);
     schritte({&t}, 200);
     EXPECT_EQ(usbtest::ftdiWrites().value(0), bytes({0xFD}));
-    EXPECT_EQ(warnungen.liste.size(), 1);
+    EXPECT_EQ(warnungen.liste.size(), 2) << "lost, and open again";
     t.SimStop();
 }
 
