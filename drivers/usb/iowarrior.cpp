@@ -267,6 +267,7 @@ void TWarrior::SimStart()
 {
     First = true;
     fSuche.start();
+    fAuffrischung.start();
     fI2CWartet = false;
     fTakt = 0;
     if (!CheckDLL())
@@ -287,8 +288,12 @@ void TWarrior::SimStart()
             fSuche.verloren();
         return;
     }
-    if (!da)
-        return;
+    if (da)
+        sonderfunktionEinrichten();
+}
+
+void TWarrior::sonderfunktionEinrichten()
+{
     // Set-up reports of the special functions.
     uint8_t r[iowkit::ReportSize] = {};
     auto zwei = [&](uint8_t id, uint8_t b1, uint8_t b1b) {
@@ -364,6 +369,8 @@ void TWarrior::MachEsJetzt()
         Altstatus = -1;
         Recent[0] = 0;
         qWarning().noquote() << GeraetWiederOffenZeile(Name, QStringLiteral("#%1").arg(BasisAdresse));
+        // A controller plugged in anew has its special function off again.
+        sonderfunktionEinrichten();
         return;
     }
     if (!HDevice || !bedient())
@@ -399,7 +406,7 @@ void TWarrior::schrittDio()
             r[1 + i] = uint8_t(PortListe[size_t(i)]->getPortWord());
             bytes |= int64_t(r[1 + i]) << (8 * i);
         }
-        if (bytes != Altstatus) {
+        if (bytes != Altstatus || fAuffrischung.faellig()) {
             if (!schreiben(0, r, static_cast<unsigned long>(n + 1)))
                 return;
             Altstatus = bytes;
@@ -460,7 +467,7 @@ void TWarrior::schrittDacPwm()
             wort(r, 6 + 2 * i, uint16_t(L - an));
         }
     }
-    if (std::memcmp(r, Recent.data(), sizeof r) == 0)
+    if (std::memcmp(r, Recent.data(), sizeof r) == 0 && !fAuffrischung.faellig())
         return;
     if (schreiben(1, r, sizeof r))
         std::memcpy(Recent.data(), r, sizeof r);
