@@ -829,12 +829,8 @@ void TForm1::MeldungZeigen(const QString& Titel, const QString& Text, TMeldungsA
     box.exec();
 }
 
-void TForm1::HinweisZeigen(const QString& Titel, const QString& Text, TMeldungsArt Art, const QString& Einzelheiten)
-{
-    hinweisBox(Titel, Text, Art, Einzelheiten);
-}
-
-QMessageBox* TForm1::hinweisBox(const QString& Titel, const QString& Text, TMeldungsArt Art, const QString& Einzelheiten)
+QMessageBox* TForm1::HinweisZeigen(const QString& Titel, const QString& Text, TMeldungsArt Art,
+                                   const QString& Einzelheiten)
 {
     if (ProgrammEndet()) {
         std::fprintf(stderr, "%s: %s\n", qPrintable(Titel), qPrintable(Text));
@@ -892,7 +888,7 @@ void TForm1::ZustandZeigen(const QString& Titel, const QString& Schluessel, cons
         WarnungEinmal(Titel, Text);
         return;
     }
-    if (QMessageBox* box = hinweisBox(Titel, Text, TMeldungsArt::Warnung, QString()))
+    if (QMessageBox* box = HinweisZeigen(Titel, Text, TMeldungsArt::Warnung, QString()))
         fZustandsBoxen[schluessel] = box;
 }
 

@@ -340,9 +340,10 @@ protected:
     // Message boxes and file dialogs; tests answer them without a window.
     virtual void MeldungZeigen(const QString& Titel, const QString& Text, TMeldungsArt Art);
     // A box with its OK button that returns at once (no event loop of its own): a run goes on
-    // while it is open. Einzelheiten, when given, behind the box's details button.
-    virtual void HinweisZeigen(const QString& Titel, const QString& Text, TMeldungsArt Art,
-                               const QString& Einzelheiten);
+    // while it is open. Einzelheiten, when given, behind the box's details button. The box shown,
+    // or null (the program ends: the text went to the error output).
+    virtual QMessageBox* HinweisZeigen(const QString& Titel, const QString& Text, TMeldungsArt Art,
+                                       const QString& Einzelheiten);
     // QMessageBox::Yes, No or Cancel.
     virtual int SpeichernFrage();
     // At a run start, when element settings were edited since the retained-settings file was
@@ -397,8 +398,6 @@ private:
     std::vector<QPointer<QWidget>> fHinweisBoxen;
     // The notice box of each device's state, by caption and key, while it is open.
     std::map<QString, QPointer<QMessageBox>> fZustandsBoxen;
-    // A notice box that returns at once (HinweisZeigen's), shown; null when the program ends.
-    QMessageBox* hinweisBox(const QString& Titel, const QString& Text, TMeldungsArt Art, const QString& Einzelheiten);
     // The run's ticks on the two timers and its event pump on the application's queue.
     std::unique_ptr<TLaufUhr> fUhr;
     std::vector<std::pair<TPlatine*, int>> fLaufEditModes;        // edit modes before the run

@@ -593,7 +593,7 @@ void TIOInterface::SimStart()
     SimGestartet = true;
     for (auto& port : PortListe) {
         port->PortIOGestoert = false;
-        port->Takt.start();
+        port->AufrufTakt.start();
         port->SimStart();
     }
 }

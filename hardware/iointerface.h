@@ -88,7 +88,7 @@ public:
     // A port access failed in this run (PortIOAusfall); the driver then stays inactive.
     bool PortIOGestoert = false;
     // The pace of this port's step after a failed vendor call (TIOInterface::TFunktion).
-    TAufrufTakt Takt;
+    TAufrufTakt AufrufTakt;
     uint16_t PortIOAdresse = 0;
 
     bool istEingang() const { return fIstEingang; }
@@ -244,7 +244,7 @@ public:
     // A port's step at its own pace.
     static void PortSchritt(TIOPort& Port)
     {
-        if (const TFunktion f{Port.Takt})
+        if (const TFunktion f{Port.AufrufTakt})
             Port.MachEsJetzt();
     }
     bool ImSchritt() const { return fImSchritt; }

@@ -540,7 +540,7 @@ void TLJBox::MachEsJetzt()
     // itself is the whole box's. The timers' and counters' requests go last, their results first.
     const auto fragen = [this](TIOPort& port) {
         auto& p = static_cast<TLJPort&>(port);
-        const TFunktion funktion{p.Takt};
+        const TFunktion funktion{p.AufrufTakt};
         p.Gefragt = bool(funktion);
         if (funktion && &p == CounterTimerPort)
             TimerCounterRequests();
@@ -550,7 +550,7 @@ void TLJBox::MachEsJetzt()
     const auto nehmen = [this](TIOPort& port) {
         auto& p = static_cast<TLJPort&>(port);
         // A request that failed rests its port: no results are taken for it.
-        const TFunktion funktion{p.Takt};
+        const TFunktion funktion{p.AufrufTakt};
         if (p.Gefragt && funktion && &p == CounterTimerPort)
             TimerCounterResults();
         else if (p.Gefragt && funktion)

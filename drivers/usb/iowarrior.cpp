@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -268,6 +269,7 @@ void TWarrior::SimStart()
     First = true;
     fSuche.start();
     fAuffrischung.start();
+    fAusfall = false;
     fI2CWartet = false;
     fTakt = 0;
     if (!CheckDLL())
@@ -284,8 +286,10 @@ void TWarrior::SimStart()
                                         "L´appareil choisi (#%1) est un autre modèle.")
                                  .arg(BasisAdresse)
                            : GewaehltesGeraetFehlt(QStringLiteral("#%1").arg(BasisAdresse)));
-        if (!da)
+        if (!da) {
             fSuche.verloren();
+            fAusfall = true; // found later: said once its first write goes through
+        }
         return;
     }
     if (da)
@@ -323,8 +327,14 @@ void TWarrior::verloren()
 {
     HDevice = nullptr;
     fI2CWartet = false;
-    if (fSuche.verloren())
-        IOWarnung(Name, GeraetAntwortetNicht(BasisAdresse));
+    fSuche.verloren();
+    // Once per outage, in the log and the controller's notice: a controller that opens again but
+    // whose writes still fail is the same outage.
+    if (std::exchange(fAusfall, true))
+        return;
+    const QString geraet = QStringLiteral("#%1").arg(BasisAdresse);
+    qWarning().noquote() << GeraetAusfallZeile(Name, geraet);
+    IOZustand(Name, geraet, GeraetAntwortetNicht(geraet));
 }
 
 bool TWarrior::schreiben(unsigned long pipe, uint8_t* report, unsigned long laenge)
@@ -334,6 +344,13 @@ bool TWarrior::schreiben(unsigned long pipe, uint8_t* report, unsigned long laen
     if (iow<iowkit::Transfer>(iowWrite)(HDevice, pipe, reinterpret_cast<char*>(report), laenge) != laenge) {
         verloren();
         return false;
+    }
+    if (fAusfall) [[unlikely]] {
+        // Back: a write on the controller opened again went through.
+        fAusfall = false;
+        const QString geraet = QStringLiteral("#%1").arg(BasisAdresse);
+        qWarning().noquote() << GeraetWiederOffenZeile(Name, geraet);
+        IOZustand(Name, geraet, GeraetAntwortetWieder(geraet));
     }
     return true;
 }
@@ -368,8 +385,8 @@ void TWarrior::MachEsJetzt()
         First = true;
         Altstatus = -1;
         Recent[0] = 0;
-        qWarning().noquote() << GeraetWiederOffenZeile(Name, QStringLiteral("#%1").arg(BasisAdresse));
-        // A controller plugged in anew has its special function off again.
+        // A controller plugged in anew has its special function off again; that it is back is
+        // said with its first write that goes through.
         sonderfunktionEinrichten();
         return;
     }

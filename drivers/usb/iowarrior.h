@@ -126,6 +126,7 @@ private:
     uint32_t fOeffnung = 0;           // the library's opening the handle belongs to
     TGeraeteSuche fSuche;
     TAuffrischung fAuffrischung; // outputs that hold go out again now and then
+    bool fAusfall = false;       // lost, and no write has gone through since
     bool fI2CWartet = false;          // an I²C transfer waits for its answer report
     uint64_t fI2CZeit = 0;
     uint64_t fTakt = 0;               // when the next exchange with the controller is due
