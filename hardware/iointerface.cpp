@@ -182,6 +182,29 @@ void TIOPort::readFromStream(TReader& r)
 
 void TIOPort::loeschePinListe() { PinListe.clear(); }
 
+TKanalArt TIOPort::KanalArtVon(int index) const
+{
+    TKanalArt art = KanalArt;
+    int ab = 0;
+    for (const TKanalAbschnitt& a : KanalFolge) {
+        if (index < ab + a.anzahl) {
+            art = a.art;
+            break;
+        }
+        ab += a.anzahl;
+    }
+    if (art != TKanalArt::NachPin || index < 0 || index >= int(PinListe.size()))
+        return art;
+    switch (PinListe[size_t(index)]->PinType) {
+    case ptDigital:
+        return TKanalArt::Digital;
+    case ptTemperature:
+        return TKanalArt::Analog;
+    default:
+        return TKanalArt::NachPin;
+    }
+}
+
 void TIOPort::SimStart()
 {
     NumPinsAngeschlossen();
@@ -779,6 +802,7 @@ void TIOInterface::ShowHerstellerDlg()
 
 TDOutPort::TDOutPort()
 {
+    KanalArt = TKanalArt::Digital;
     Name = SprachText("Digitalausgänge", "Digital outputs", "Sorties digitales");
     for (int i = 0; i < 8; ++i)
         neuerDigitalPin(QStringLiteral("Bit %1").arg(i), QStringLiteral("DO%1").arg(i), pdOutput);
@@ -786,6 +810,7 @@ TDOutPort::TDOutPort()
 
 TDInPort::TDInPort()
 {
+    KanalArt = TKanalArt::Digital;
     Name = SprachText("Digitaleingänge", "Digital inputs", "Entrées digitales");
     for (int i = 0; i < 8; ++i)
         neuerDigitalPin(QStringLiteral("Bit %1").arg(i), QStringLiteral("DI%1").arg(i), pdInput);
@@ -794,11 +819,13 @@ TDInPort::TDInPort()
 
 TAOutPort::TAOutPort()
 {
+    KanalArt = TKanalArt::Analog;
     Name = SprachText("Analogausgänge", "Analogue outputs", "Sorties analogiques");
 }
 
 TAInPort::TAInPort()
 {
+    KanalArt = TKanalArt::Analog;
     Name = SprachText("Analogeingänge", "Analogue inputs", "Entrées analogiques");
     fIstEingang = true;
 }

@@ -30,11 +30,24 @@ extern bool SimSchnell;                      // fast run mode: mySleep does not 
 extern bool BiboLesen;                       // a library file is being read: ports read pins in place
 extern platform::IniFile* HardwareLinksIni;  // "Settings\HardwareLinks.ini"; owned by the main window
 
-// What a port's pins are as channels of the device, for the hardware list's counts where their
-// PinType leaves it open (a plain pin of 0..5 may carry a logic level or a reading). Only a
-// description: a pin behaves as its PinType says, and typing a pin to describe it would change
-// that (an unwired digital output reads high, which would switch a motor on).
-enum class TKanalArt : uint8_t { NachPin, Digital, Analog };
+// What a port's pins carry as channels of the device: the hardware list's counts (DI, DO, AI, AO,
+// REL, COUNT) are these. Only a description: a pin behaves as its PinType says, and typing a pin
+// to describe it would change that (an unwired digital output reads high, which would switch a
+// motor on). A line whose direction the user sets is Digital, or Analog where it can also be an
+// analogue input.
+enum class TKanalArt : uint8_t {
+    NachPin, // as the pin's PinType says: ptDigital digital, ptTemperature analogue; else undescribed
+    Digital,
+    Analog,
+    Relais,  // a relay's contact, an output
+    Zaehler, // a counter's count, an input
+    Kein,    // no channel: a clock, reset, gate, direction, mode, status, text or protocol pin
+};
+// So many pins in a row of one kind.
+struct TKanalAbschnitt {
+    int anzahl;
+    TKanalArt art;
+};
 
 // The pace of one function of a device after a vendor call of it failed: the function rests
 // WiederholMs, then is tried again, so a failing call is asked at a steady pace, not in every
@@ -119,7 +132,12 @@ public:
     // direction they have now.
     virtual bool RichtungWaehlbar(const TPin&) const { return false; }
     // The kind of channel this port's pins are; set beside the pins where PinType does not say it.
+    // A port whose pins are of several kinds lists them in pin order in KanalFolge; pins past the
+    // list are of KanalArt. Kept apart from the pins, so a port that rebuilds them keeps it.
     TKanalArt KanalArt = TKanalArt::NachPin;
+    std::vector<TKanalAbschnitt> KanalFolge;
+    // The kind of pin `index`, NachPin resolved by its type; NachPin when nothing describes it.
+    TKanalArt KanalArtVon(int index) const;
     virtual void setOutputAngeschlossen(int index, bool aBoolean);
     virtual void setInputAngeschlossen(int index, bool aBoolean);
 

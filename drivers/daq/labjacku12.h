@@ -35,6 +35,10 @@ class TLabJack_U12Port : public TIOPort {
 public:
     explicit TLabJack_U12Port(QString klasse) : fKlasse(std::move(klasse)) {}
     QString ClassName() const override { return fKlasse; }
+    // The digital lines' input pins: each line's direction is the circuit's (its direction pin);
+    // the output pins write the same lines.
+    bool RichtungWaehlbar(const TPin&) const override { return Leitungen; }
+    bool Leitungen = false;
 
 private:
     QString fKlasse;

@@ -71,6 +71,7 @@ void TCateTabelle::Freigeben()
 
 TSerialDOutPort::TSerialDOutPort()
 {
+    KanalArt = TKanalArt::Digital;
     Name = SprachText("8-Bit Digital Ausgang", "8 bit digital output", "Sortie digitale 8 bits");
     for (int i = 0; i < 8; ++i)
         neuerPin(QStringLiteral("Bit %1").arg(i), QStringLiteral("DO%1").arg(i), 0, 5.0L, false);
@@ -79,6 +80,7 @@ TSerialDOutPort::TSerialDOutPort()
 
 TSerialDInPort::TSerialDInPort()
 {
+    KanalArt = TKanalArt::Digital;
     Name = SprachText("8-Bit Digitaleingang", "8 bit digital input", "Entrée digitale 8 bits");
     for (int i = 0; i < 8; ++i)
         neuerPin(QStringLiteral("Bit %1").arg(i), QStringLiteral("DI%1").arg(i), 0, 5.0L, false);

@@ -103,6 +103,7 @@ void UnloadIowKitLibrary() { IowKitBibliothek().unload(); }
 TWarriorDIOPort::TWarriorDIOPort(const QString& c, bool lesen)
 {
     Name = QStringLiteral("Port ") + c + (lesen ? QStringLiteral(" (Read)") : QStringLiteral(" (Write)"));
+    KanalArt = lesen ? TKanalArt::Digital : TKanalArt::Kein;
     for (int i = 0; i < 8; ++i) {
         TPin* p = neuerDigitalPin(QStringLiteral("Port %1 Bit %2").arg(c).arg(i),
                                   (lesen ? QStringLiteral("R") : QStringLiteral("W")) + c + u'.' + QString::number(i),
@@ -144,6 +145,11 @@ TWarriorSpezialPort::TWarriorSpezialPort(TWarriorArt art)
     default: pins = rI2C; bereich = " [P2.6...P2.7}"; lesen = true; fKlasse = QStringLiteral("TWarrior100readI2CPort"); break;
     }
     Name = QStringLiteral("Port 0") + QString::fromUtf8(bereich) + (lesen ? QStringLiteral(" (Read)") : QStringLiteral(" (Write)"));
+    // The converters and the four PWM outputs are analogue; the PWM's prescaler and cycle and
+    // the I2C transfers are none.
+    KanalArt = art == Art::Adc || art == Art::Dac ? TKanalArt::Analog : TKanalArt::Kein;
+    if (art == Art::Pwm)
+        KanalFolge = {{4, TKanalArt::Analog}};
     for (const TSpezialPin& s : pins) {
         TPin* p = neuerPin(QString::fromUtf8(s.Name), QString::fromUtf8(s.Kurz), 0, 5.0L, false);
         p->Direction = s.Ausgang ? pdOutput : pdInput;
@@ -167,9 +173,12 @@ TWarrior::TWarrior(const TWarriorModell& M) : fModell(M)
     if (M.Art == Art::Dio100) {
         // Pins the 100-pin controller does not bring out.
         auto na = [&](int port, std::initializer_list<int> pins) {
+            TIOPort& p = *PortListe[size_t(port)];
+            p.KanalFolge.assign(p.PinListe.size(), {1, p.KanalArt});
             for (int pin : pins) {
-                PortListe[size_t(port)]->PinListe[size_t(pin)]->Name = QStringLiteral("internal use");
-                PortListe[size_t(port)]->PinListe[size_t(pin)]->KurzName = QStringLiteral("na");
+                p.PinListe[size_t(pin)]->Name = QStringLiteral("internal use");
+                p.PinListe[size_t(pin)]->KurzName = QStringLiteral("na");
+                p.KanalFolge[size_t(pin)].art = TKanalArt::Kein;
             }
         };
         na(1, {3, 4, 5, 6, 7});
@@ -177,6 +186,9 @@ TWarrior::TWarrior(const TWarriorModell& M) : fModell(M)
         na(11, {0, 3, 4, 5, 6, 7});
         na(12 + 11, {0, 3, 4, 5, 6, 7});
         na(12 + 10, {4, 5, 7});
+        // So port 10's pins 4, 5 and 7 are outputs only.
+        PortListe[10]->KanalFolge = {
+            {4, TKanalArt::Kein}, {2, TKanalArt::Digital}, {1, TKanalArt::Kein}, {1, TKanalArt::Digital}};
     }
     getPinListe();
 }

@@ -63,6 +63,9 @@ class TWarriorDIOPort : public TIOPort {
 public:
     TWarriorDIOPort(const QString& c, bool lesen);
     QString ClassName() const override { return QStringLiteral("TWarriorDIOPort"); }
+    // Every pin the controller brings out is one line both ways (written high, it reads what
+    // drives it): a read port's pins are the lines, a write port's write the same lines.
+    bool RichtungWaehlbar(const TPin& p) const override { return p.Direction == pdInput && p.KurzName != QLatin1String("na"); }
 };
 
 // A special function's port: pins from a table.

@@ -97,6 +97,15 @@ void UnloadK8061Library() { K8061Bibliothek().unload(); }
 TVellemanPort::TVellemanPort(TVellemanUsb& treiber, const Art& art) : fTreiber(treiber), fArt(art)
 {
     Name = sprache(art.name);
+    switch (art.funktion) {
+    case VellemanFunktion::k55DIn:
+    case VellemanFunktion::k55DOut:
+    case VellemanFunktion::k61DIn:
+    case VellemanFunktion::k61DOut: KanalArt = TKanalArt::Digital; break;
+    case VellemanFunktion::k55Zaehler: KanalArt = TKanalArt::Zaehler; break;
+    case VellemanFunktion::k55ZaehlerReset: KanalArt = TKanalArt::Kein; break;
+    default: KanalArt = TKanalArt::Analog; break; // the converters and the K8061's PWM output
+    }
     const QString lang = sprache(art.lang);
     for (int i = 0; i < art.pins; ++i) {
         const QString nr = art.nummer ? QString::number(i + 1) : QString();
