@@ -111,6 +111,13 @@ void DiensteInstallieren(TForm1& F, TFrontplatte& P)
             });
     };
     hw.Warnung = zeigen;
+    hw.Zustand = [form](const QString& Caption, const QString& Schluessel, const QString& Text) {
+        if (form)
+            QMetaObject::invokeMethod(form.data(), [form, Caption, Schluessel, Text] {
+                if (form)
+                    form->ZustandZeigen(Caption, Schluessel, Text);
+            });
+    };
     platform::setLibraryReporter([zeigen](const QString& Text) { zeigen(QStringLiteral("Tessel"), Text); });
 }
 

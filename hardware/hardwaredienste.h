@@ -49,6 +49,11 @@ struct THardwareDienste {
     std::function<void(const QString& link)> OpenLink;
     // A warning for the user; the program shows each text once per run.
     std::function<void(const QString& caption, const QString& text)> Warnung;
+    // A device's state for the user, one notice per device (caption and key) that says what is
+    // true now: each call's text replaces what the notice said (the notice still open changes,
+    // else a new one shows), so a device that fails, answers again and fails again is shown so
+    // each time.
+    std::function<void(const QString& caption, const QString& key, const QString& text)> Zustand;
     // Direct port access for every driver's run; none where the program links no port I/O.
     TDirektPortZugang* PortZugang = nullptr;
 };
@@ -68,3 +73,9 @@ void UngesetzteAnhaengen(QStringList& Fehlend, std::initializer_list<TDienstEint
 
 // Shows a warning through HardwareDienste().Warnung, or logs it when none is installed.
 void IOWarnung(const QString& caption, const QString& text);
+// Shows a device's state through HardwareDienste().Zustand (through Warnung when only that is
+// installed, or logs it).
+void IOZustand(const QString& caption, const QString& key, const QString& text);
+// A driver's name as notices and log lines give it: a name that the palette shows on two lines
+// ("Oak\r4 Rel") on one, the break a blank.
+QString TreiberName(const QString& name);

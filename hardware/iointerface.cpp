@@ -424,20 +424,26 @@ bool TIOPort::ZeitVergangen(uint32_t ms)
 
 TIOInterface::TIOInterface() = default;
 
-bool TIOInterface::TSchritt::frei(TIOInterface& T)
+bool TAufrufTakt::frei()
 {
-    if (!TPassRahmen::Darf(&T))
-        return false;
-    if (T.fNaechsterVersuch == 0) [[likely]]
-        return true;
-    // A clock set back (a test's) makes the pause no longer.
+    // A clock set back (a test's) makes the rest no longer.
     const uint64_t jetzt = platform::passTickCount64();
-    return jetzt >= T.fNaechsterVersuch || T.fNaechsterVersuch - jetzt > WiederholMs;
+    if (jetzt < fNaechster && fNaechster - jetzt <= WiederholMs)
+        return false;
+    fNaechster = 0;
+    return true;
 }
+
+// The real time: the call may have taken long, and the rest counts from its end.
+void TAufrufTakt::Fehlgeschlagen() { fNaechster = std::max<uint64_t>(platform::tickCount64() + WiederholMs, 1); }
+
+bool TIOInterface::TSchritt::frei(TIOInterface& T) { return TPassRahmen::Darf(&T) && T.fSchrittTakt.Frei(); }
 
 void TIOInterface::TSchritt::ende()
 {
-    fT.fNaechsterVersuch = sFehlAufrufe == fFehlerVorher ? 0 : platform::tickCount64() + WiederholMs;
+    if (sFehlAufrufe != fFehlerVorher) [[unlikely]]
+        fT.fSchrittTakt.Fehlgeschlagen();
+    --sSchritte;
     TPassRahmen::Ende();
     fT.fImSchritt = false;
 }
@@ -472,7 +478,7 @@ void TIOInterface::MachEsJetzt()
         for (auto& p : PortListe)
             if (p->isSleeping)
                 return;
-        port->MachEsJetzt();
+        PortSchritt(*port);
         if (port->PortIOGestoert) {
             PortIOAusfall(port->PortIOAdresse);
             return;
@@ -606,10 +612,11 @@ void TIOInterface::SimStart()
         zugang->DirektSetzen(granted && active);
     }
     PortIOGestoert = false;
-    fNaechsterVersuch = 0;
+    fSchrittTakt.start();
     SimGestartet = true;
     for (auto& port : PortListe) {
         port->PortIOGestoert = false;
+        port->AufrufTakt.start();
         port->SimStart();
     }
 }

@@ -49,6 +49,25 @@ struct TKanalAbschnitt {
     TKanalArt art;
 };
 
+// The pace of one function of a device after a vendor call of it failed: the function rests
+// WiederholMs, then is tried again, so a failing call is asked at a steady pace, not in every
+// pass. A port's step is one function (TIOInterface::TFunktion around it); a driver that makes
+// its calls itself keeps one of these per function.
+class TAufrufTakt {
+public:
+    static constexpr uint64_t WiederholMs = 50;
+    // Whether the function may call now; a rest that is over ends here.
+    bool Frei() { return fNaechster == 0 || frei(); }
+    // Its call failed: it rests from now.
+    void Fehlgeschlagen();
+    // A new run: nothing rests.
+    void start() { fNaechster = 0; }
+
+private:
+    bool frei();
+    uint64_t fNaechster = 0; // ms tick before which the function is not tried again; 0: at once
+};
+
 class TIOPort {
 public:
     TIOPort();
@@ -81,6 +100,8 @@ public:
     bool ScopewellFlag = false;
     // A port access failed in this run (PortIOAusfall); the driver then stays inactive.
     bool PortIOGestoert = false;
+    // The pace of this port's step after a failed vendor call (TIOInterface::TFunktion).
+    TAufrufTakt AufrufTakt;
     uint16_t PortIOAdresse = 0;
 
     bool istEingang() const { return fIstEingang; }
@@ -167,8 +188,8 @@ public:
     // later: the step is already under way; a pass run from a driver's wait is under way; the
     // operator waits for the pass to return (the next turn begins with this driver); the driver
     // waits for its own turn in a turn that resumes a cut one; or a vendor call of its last step
-    // failed (AufrufFehlgeschlagen) less than WiederholMs ago, so a failing call is tried again
-    // at a steady pace, not in every pass.
+    // failed (AufrufFehlgeschlagen) outside any function's own pace (TFunktion) less than
+    // WiederholMs ago, so a failing call is tried again at a steady pace, not in every pass.
     class TSchritt {
     public:
         // The checks that refuse the step in a pass run from a wait come first, in line: such
@@ -177,8 +198,10 @@ public:
             : fT(T), fFrei(!T.fImSchritt && !TPassRahmen::AusDemWarten() && frei(T)), fFehlerVorher(sFehlAufrufe),
               fDienst(fFrei)
         {
-            if (fFrei)
+            if (fFrei) {
                 fT.fImSchritt = true;
+                ++sSchritte;
+            }
         }
         ~TSchritt()
         {
@@ -197,13 +220,51 @@ public:
         uint32_t fFehlerVorher;
         const TPassRahmen::TTreiberDienst fDienst;
     };
-    static constexpr uint64_t WiederholMs = 50;
-    // A vendor call failed (counted by the drivers' error paths): the step it happened in is
-    // followed by a pause of WiederholMs before the driver's next. One pause however many of the
-    // step's calls failed: a failing step makes no more calls than a healthy one, so the pace of
-    // steps bounds the calls, and a board with one failing channel keeps its other channels'
-    // pace.
-    static void AufrufFehlgeschlagen() { ++sFehlAufrufe; }
+    static constexpr uint64_t WiederholMs = TAufrufTakt::WiederholMs;
+    // A vendor call failed (counted by the drivers' error paths). Inside a function's own pace
+    // (TFunktion: a port's step, or a function a driver paces itself) that function rests
+    // WiederholMs, and the driver's other functions keep their pace. Outside of one, the driver's
+    // step it happened in is followed by a pause of WiederholMs before the driver's next. One
+    // pause however many calls failed: a failing step makes no more calls than a healthy one, so
+    // the pace of steps bounds the calls.
+    static void AufrufFehlgeschlagen()
+    {
+        if (sTakt)
+            sTakt->Fehlgeschlagen();
+        else
+            ++sFehlAufrufe;
+    }
+    // Around one function of a driver's step: false while the function rests after a failed
+    // call; else a vendor call that fails meanwhile rests this function alone. The pace is the
+    // frame's: a driver stepped outside a TSchritt (a test of its protocol) steps every function.
+    class TFunktion {
+    public:
+        explicit TFunktion(TAufrufTakt& Takt)
+            : fGetaktet(sSchritte > 0), fFrei(!fGetaktet || Takt.Frei()), fVorher(sTakt)
+        {
+            if (fGetaktet && fFrei)
+                sTakt = &Takt;
+        }
+        ~TFunktion()
+        {
+            if (fGetaktet && fFrei)
+                sTakt = fVorher;
+        }
+        TFunktion(const TFunktion&) = delete;
+        TFunktion& operator=(const TFunktion&) = delete;
+        explicit operator bool() const { return fFrei; }
+
+    private:
+        bool fGetaktet;
+        bool fFrei;
+        TAufrufTakt* fVorher;
+    };
+    // A port's step at its own pace.
+    static void PortSchritt(TIOPort& Port)
+    {
+        if (const TFunktion f{Port.AufrufTakt})
+            Port.MachEsJetzt();
+    }
     bool ImSchritt() const { return fImSchritt; }
 
     QString BasisStr;
@@ -284,8 +345,10 @@ private:
 
     QString fKlassenName;
     bool fImSchritt = false;
-    uint64_t fNaechsterVersuch = 0; // ms tick before which a failed step is not tried again
+    TAufrufTakt fSchrittTakt; // the step's pace after a failure outside any function's own
     static inline uint32_t sFehlAufrufe = 0;
+    static inline TAufrufTakt* sTakt = nullptr; // the function under way (TFunktion)
+    static inline int sSchritte = 0;            // drivers' steps under way through the frame
 };
 
 // The four plain ports; their names follow the language chosen at creation.

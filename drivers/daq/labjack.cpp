@@ -539,9 +539,32 @@ void TLJBox::MachEsJetzt()
     for (auto& port : PortListe)
         if (port->isSleeping)
             return;
+    // Each port is a function of its own: one whose request or result failed rests, its
+    // requests stay out of the list meanwhile, and the others keep their pace. The exchange
+    // itself is the whole box's. The timers' and counters' requests go last, their results first.
+    const auto fragen = [this](TIOPort& port) {
+        auto& p = static_cast<TLJPort&>(port);
+        const TFunktion funktion{p.AufrufTakt};
+        p.Gefragt = bool(funktion);
+        if (funktion && &p == CounterTimerPort)
+            TimerCounterRequests();
+        else if (funktion)
+            p.Request();
+    };
+    const auto nehmen = [this](TIOPort& port) {
+        auto& p = static_cast<TLJPort&>(port);
+        // A request that failed rests its port: no results are taken for it.
+        const TFunktion funktion{p.AufrufTakt};
+        if (p.Gefragt && funktion && &p == CounterTimerPort)
+            TimerCounterResults();
+        else if (p.Gefragt && funktion)
+            p.MachEsJetzt();
+    };
     for (auto& port : PortListe)
-        static_cast<TLJPort&>(*port).Request();
-    TimerCounterRequests();
+        if (port.get() != CounterTimerPort)
+            fragen(*port);
+    if (CounterTimerPort)
+        fragen(*CounterTimerPort);
     const int32_t f = LJEntry<lj::GoOne>(ljGoOne)(DeviceHandle);
     if (f != lj::NoError) {
         // Nothing of the list reached the box: the inputs keep their values, the outputs go
@@ -550,9 +573,11 @@ void TLJBox::MachEsJetzt()
         for (auto& port : PortListe)
             static_cast<TLJPort&>(*port).Vergessen();
     } else {
-        TimerCounterResults();
+        if (CounterTimerPort)
+            nehmen(*CounterTimerPort);
         for (auto& port : PortListe)
-            port->MachEsJetzt();
+            if (port.get() != CounterTimerPort)
+                nehmen(*port);
     }
     mySleep(art.PauseMs);
 }

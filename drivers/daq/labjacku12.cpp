@@ -139,6 +139,8 @@ void TLabJack_U12::SimStart()
     LibFehler = false;
     LibFehlerAnzahl = 0;
     fFehlerGemeldet = false;
+    fAustauschTakt.start();
+    fAnalogTakt.start();
     TIOInterface::SimStart();
     fAktiv = LabJackU12Bibliothek().load();
     if (!fAktiv)
@@ -174,6 +176,14 @@ void TLabJack_U12::MachEsJetzt()
 
 void TLabJack_U12::austausch()
 {
+    if (const TFunktion f{fAustauschTakt})
+        digitalAustausch();
+    if (const TFunktion f{fAnalogTakt})
+        analogLesen();
+}
+
+void TLabJack_U12::digitalAustausch()
+{
     // The reset is active low; a pin that is not wired resets nothing.
     const TPin& res = *port(Control).PinListe[0];
     ResetCounter = (!res.angeschlossen || res.GetStatus() >= u12Schwelle) ? 0 : 1;
@@ -208,7 +218,10 @@ void TLabJack_U12::austausch()
     } else {
         Bibliotheksfehler(f, "AOUpdate");
     }
+}
 
+void TLabJack_U12::analogLesen()
+{
     auto& ai = port(AIn).PinListe;
     std::array<float, 4> v{};
     const std::array<int32_t, 4> ohneGain{};

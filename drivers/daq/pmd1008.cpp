@@ -591,7 +591,7 @@ void TCbwBox::Schritt(const int* reihenfolge, size_t anzahl)
         ~Belegt() { cbwBoxBelegt = false; }
     } belegt;
     for (size_t i = 0; i < anzahl; ++i)
-        PortListe[size_t(reihenfolge[i])]->MachEsJetzt();
+        PortSchritt(*PortListe[size_t(reihenfolge[i])]);
 }
 
 void TCbwBox::readFromStream(TReader& r)

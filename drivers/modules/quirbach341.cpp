@@ -161,6 +161,10 @@ bool TQUIRBA_DAC::Vorbereiten()
 
 void TQUIRBA_DAC::MachEsJetzt()
 {
+    if (fModul.auffrischen()) [[unlikely]] {
+        DACPort->oldDACA = DACPort->oldDACB = -1; // both channels go out, changed or not
+        fGemeldet = true;
+    }
     if (!fGemeldet || !Bereit()) [[likely]]
         return;
     fGemeldet = false;
@@ -208,6 +212,10 @@ bool TQUIRBA_Lumbo::Vorbereiten()
 
 void TQUIRBA_Lumbo::MachEsJetzt()
 {
+    if (fModul.auffrischen()) [[unlikely]] {
+        fGesendet.Vergessen(); // the relays go out, changed or not
+        fGemeldet = true;
+    }
     if (!fGemeldet || !Bereit()) [[likely]]
         return;
     fGemeldet = false;

@@ -156,6 +156,8 @@ void TRelvo9::MachEsJetzt()
         }
     }
     const uint32_t w = OutPort->getPortDWord() & 0x1FF;
+    if (fModul.auffrischen())
+        OutPort->Schreiben = true;
     if (OutPort->Schreiben || w != OutPort->StatusAlt) {
         if (relvo9Ok(Relvo9Bibliothek().entry<relvo9::SetOutput>(relvo9SetOutput)(uint32_t(BasisAdresse), 0xFFFFFFFFu,
                                                                                    0xFFFFFFFFu, Relvo9Datenwort(w)))) {

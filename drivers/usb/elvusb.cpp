@@ -629,10 +629,13 @@ void TUDA7::Anfangen()
 {
     AktKanal = 1;
     fGesendet.fill(std::nanl(""));
+    fAuffrischung.start();
 }
 
 void TUDA7::Schritt()
 {
+    if (fAuffrischung.faellig())
+        fGesendet.fill(std::nanl("")); // the next eight steps send every channel
     AktKanal = AktKanal >= 8 ? 1 : uint8_t(AktKanal + 1);
     const long double v = AnalogPort->PinListe[size_t(AktKanal - 1)]->GetStatus();
     long double& alt = fGesendet[size_t(AktKanal - 1)];

@@ -103,6 +103,7 @@ void TSuper4Rel::Anfangen()
     StatusAlt = -1;
     WaitTime = 1000; // the board needs a second after its reset
     fTakt = ftdi::frist(WaitTime);
+    fAuffrischung.start();
 }
 
 void TSuper4Rel::Schritt()
@@ -113,6 +114,8 @@ void TSuper4Rel::Schritt()
     fTakt = ftdi::frist(WaitTime);
     // A relay that is on is a 0 bit; the upper four lines stay high.
     const uint8_t b = uint8_t((OutPort->getPortWord() & 0x0F) ^ 0xFF);
+    if (fAuffrischung.faellig())
+        StatusAlt = -1;
     if (int32_t(b) == StatusAlt)
         return;
     if (!einstellen(FtdiEntry<ftdi::SetBitMode>(ftSetBitMode)(DeviceHandle, 0xFF, 1), "FT_SetBitMode") ||
@@ -213,6 +216,11 @@ void TTop16::SetRequestType(int32_t typ)
 }
 
 int TTop16::AntwortLaenge() const { return top16Funktionen[RequestType].antwort; }
+
+QString TTop16::ProtokollName() const
+{
+    return Name + QLatin1Char(' ') + QLatin1String(top16Funktionen[RequestType].lang0) + QString::number(Channel);
+}
 
 QByteArray TTop16::Kommando()
 {

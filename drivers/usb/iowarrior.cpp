@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -279,6 +280,8 @@ void TWarrior::SimStart()
 {
     First = true;
     fSuche.start();
+    fAuffrischung.start();
+    fAusfall = false;
     fI2CWartet = false;
     fTakt = 0;
     if (!CheckDLL())
@@ -295,12 +298,18 @@ void TWarrior::SimStart()
                                         "L´appareil choisi (#%1) est un autre modèle.")
                                  .arg(BasisAdresse)
                            : GewaehltesGeraetFehlt(QStringLiteral("#%1").arg(BasisAdresse)));
-        if (!da)
+        if (!da) {
             fSuche.verloren();
+            fAusfall = true; // found later: said once its first write goes through
+        }
         return;
     }
-    if (!da)
-        return;
+    if (da)
+        sonderfunktionEinrichten();
+}
+
+void TWarrior::sonderfunktionEinrichten()
+{
     // Set-up reports of the special functions.
     uint8_t r[iowkit::ReportSize] = {};
     auto zwei = [&](uint8_t id, uint8_t b1, uint8_t b1b) {
@@ -330,8 +339,14 @@ void TWarrior::verloren()
 {
     HDevice = nullptr;
     fI2CWartet = false;
-    if (fSuche.verloren())
-        IOWarnung(Name, GeraetAntwortetNicht(BasisAdresse));
+    fSuche.verloren();
+    // Once per outage, in the log and the controller's notice: a controller that opens again but
+    // whose writes still fail is the same outage.
+    if (std::exchange(fAusfall, true))
+        return;
+    const QString geraet = QStringLiteral("#%1").arg(BasisAdresse);
+    qWarning().noquote() << GeraetAusfallZeile(Name, geraet);
+    IOZustand(Name, geraet, GeraetAntwortetNicht(geraet));
 }
 
 bool TWarrior::schreiben(unsigned long pipe, uint8_t* report, unsigned long laenge)
@@ -341,6 +356,13 @@ bool TWarrior::schreiben(unsigned long pipe, uint8_t* report, unsigned long laen
     if (iow<iowkit::Transfer>(iowWrite)(HDevice, pipe, reinterpret_cast<char*>(report), laenge) != laenge) {
         verloren();
         return false;
+    }
+    if (fAusfall) [[unlikely]] {
+        // Back: a write on the controller opened again went through.
+        fAusfall = false;
+        const QString geraet = QStringLiteral("#%1").arg(BasisAdresse);
+        qWarning().noquote() << GeraetWiederOffenZeile(Name, geraet);
+        IOZustand(Name, geraet, GeraetAntwortetWieder(geraet));
     }
     return true;
 }
@@ -375,7 +397,9 @@ void TWarrior::MachEsJetzt()
         First = true;
         Altstatus = -1;
         Recent[0] = 0;
-        qWarning().noquote() << GeraetWiederOffenZeile(Name, QStringLiteral("#%1").arg(BasisAdresse));
+        // A controller plugged in anew has its special function off again; that it is back is
+        // said with its first write that goes through.
+        sonderfunktionEinrichten();
         return;
     }
     if (!HDevice || !bedient())
@@ -411,7 +435,7 @@ void TWarrior::schrittDio()
             r[1 + i] = uint8_t(PortListe[size_t(i)]->getPortWord());
             bytes |= int64_t(r[1 + i]) << (8 * i);
         }
-        if (bytes != Altstatus) {
+        if (bytes != Altstatus || fAuffrischung.faellig()) {
             if (!schreiben(0, r, static_cast<unsigned long>(n + 1)))
                 return;
             Altstatus = bytes;
@@ -472,7 +496,7 @@ void TWarrior::schrittDacPwm()
             wort(r, 6 + 2 * i, uint16_t(L - an));
         }
     }
-    if (std::memcmp(r, Recent.data(), sizeof r) == 0)
+    if (std::memcmp(r, Recent.data(), sizeof r) == 0 && !fAuffrischung.faellig())
         return;
     if (schreiben(1, r, sizeof r))
         std::memcpy(Recent.data(), r, sizeof r);

@@ -117,6 +117,7 @@ private:
     bool schreiben(unsigned long pipe, uint8_t* report, unsigned long laenge);
     unsigned long lesen(unsigned long pipe, uint8_t* report, unsigned long laenge);
     void verloren();
+    void sonderfunktionEinrichten(); // the set-up reports of the special functions
     bool fallendeFlanke(TPin& clock);
     void schrittDio();
     void schrittAdc();
@@ -127,6 +128,8 @@ private:
     const TWarriorModell& fModell;
     uint32_t fOeffnung = 0;           // the library's opening the handle belongs to
     TGeraeteSuche fSuche;
+    TAuffrischung fAuffrischung; // outputs that hold go out again now and then
+    bool fAusfall = false;       // lost, and no write has gone through since
     bool fI2CWartet = false;          // an I²C transfer waits for its answer report
     uint64_t fI2CZeit = 0;
     uint64_t fTakt = 0;               // when the next exchange with the controller is due

@@ -159,12 +159,18 @@ TOAK_RelaisPort::TOAK_RelaisPort()
     setIstEingang(false);
 }
 
+void TOAK_RelaisPort::SimStart()
+{
+    THIDPort::SimStart();
+    fAuffrischung.start();
+}
+
 void TOAK_RelaisPort::MachEsJetzt()
 {
     if (!fHUSB)
         return;
     uint8_t bericht[5] = {0};
-    bool geaendert = std::exchange(AllesSenden, false);
+    bool geaendert = std::exchange(AllesSenden, false) | fAuffrischung.faellig();
     for (size_t i = 0; i < 4; ++i) {
         TPin& p = *PinListe[i];
         const bool an = p.getBoolStatus();

@@ -255,6 +255,7 @@ void TVCMeter::lesen(uint64_t jetzt)
         GeraetVerloren();
         return;
     }
+    GeraetAntwortet();
     fPufferLaenge += int(std::min(gelesen, frei));
 
     bool genommen = false;

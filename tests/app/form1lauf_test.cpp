@@ -1670,6 +1670,26 @@ TEST_F(LaufTest, ABoardFailingMidRunIsShownWhileThePassesAndTheOtherDriversGoOn)
         EXPECT_EQ(laufBoxen().size(), 1u);
         EXPECT_EQ(f.Boxen.size(), 1u);
 
+        // The box says what is true now: the board answers again, and then fails again.
+        const QString nicht = laufBoxen()[0]->text();
+        EXPECT_TRUE(nicht.contains(QStringLiteral("antwortet nicht"))) << nicht.toStdString();
+        standin::hub().setResult(QStringLiteral("ReadAllDigital"), 0);
+        EXPECT_TRUE(serialkit::waitUntil([&] {
+            return !laufBoxen().empty() && laufBoxen()[0]->text().contains(QStringLiteral("antwortet wieder"));
+        })) << schnell;
+        standin::hub().setResult(QStringLiteral("ReadAllDigital"), -1);
+        EXPECT_TRUE(serialkit::waitUntil([&] { return !laufBoxen().empty() && laufBoxen()[0]->text() == nicht; }))
+            << schnell;
+        EXPECT_EQ(laufBoxen().size(), 1u) << "one notice for the board, changed in place";
+        EXPECT_EQ(f.Boxen.size(), 1u);
+
+        laufBoxen()[0]->button(QMessageBox::Ok)->click();
+        EXPECT_TRUE(serialkit::waitUntil([] { return laufBoxen().empty(); }));
+        // Closed, the next change shows again.
+        standin::hub().setResult(QStringLiteral("ReadAllDigital"), 0);
+        EXPECT_TRUE(serialkit::waitUntil([&] { return laufBoxen().size() == 1; })) << schnell;
+        EXPECT_TRUE(laufBoxen()[0]->text().contains(QStringLiteral("antwortet wieder")));
+        EXPECT_EQ(f.Boxen.size(), 2u);
         laufBoxen()[0]->button(QMessageBox::Ok)->click();
         EXPECT_TRUE(serialkit::waitUntil([] { return laufBoxen().empty(); }));
         f.SB_StopClick();

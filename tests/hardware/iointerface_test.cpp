@@ -654,4 +654,66 @@ TEST_F(IOInterfaceTest, MakerLinks)
     EXPECT_EQ(seen, (std::array<QString, 3>{}));
 }
 
+// A port whose vendor call fails rests WiederholMs; the driver's other ports are stepped in
+// every step of the frame, and a new run tries at once. Stepped outside the frame (a test of a
+// driver's protocol), every port steps every time.
+TEST(AufrufTaktTest, AFailingPortRestsAndTheOthersKeepTheirPace)
+{
+    struct ZaehlPort : TIOPort {
+        int schritte = 0;
+        bool scheitern = false;
+        void MachEsJetzt() override
+        {
+            ++schritte;
+            if (scheitern)
+                TIOInterface::AufrufFehlgeschlagen();
+        }
+    };
+    platform::ScopedFakeClock uhr;
+    TIOInterface t;
+    auto* gesund = t.neuerPort(std::make_unique<ZaehlPort>());
+    auto* krank = t.neuerPort(std::make_unique<ZaehlPort>());
+    krank->scheitern = true;
+    t.SimStart();
+    int schritte = 0;
+    for (int ms = 0; ms < 1000; ++ms, uhr.clock.advanceMs(1)) {
+        const TIOInterface::TSchritt schritt(t);
+        if (schritt) {
+            ++schritte;
+            t.MachEsJetzt();
+        }
+    }
+    EXPECT_EQ(schritte, 1000) << "the driver's steps are not held";
+    EXPECT_EQ(gesund->schritte, 1000);
+    EXPECT_EQ(krank->schritte, 1000 / int(TAufrufTakt::WiederholMs));
+
+    krank->scheitern = false;
+    krank->schritte = 0;
+    uhr.clock.advanceMs(TAufrufTakt::WiederholMs);
+    for (int ms = 0; ms < 100; ++ms, uhr.clock.advanceMs(1)) {
+        const TIOInterface::TSchritt schritt(t);
+        if (schritt)
+            t.MachEsJetzt();
+    }
+    EXPECT_EQ(krank->schritte, 100) << "once its call goes through, every step is its own again";
+
+    krank->scheitern = true;
+    {
+        const TIOInterface::TSchritt schritt(t);
+        t.MachEsJetzt();
+    }
+    gesund->schritte = krank->schritte = 0;
+    for (int i = 0; i < 5; ++i)
+        t.MachEsJetzt();
+    EXPECT_EQ(krank->schritte, 5) << "outside the frame";
+    t.SimStop();
+    t.SimStart();
+    {
+        const TIOInterface::TSchritt schritt(t);
+        t.MachEsJetzt();
+    }
+    EXPECT_EQ(krank->schritte, 6) << "a new run tries at once";
+    t.SimStop();
+}
+
 } // namespace

@@ -7,6 +7,9 @@
 //   tessel_rig_usb_projekt <file.prj> oak
 //       an Oak digital I/O module whose outputs A4, A6, C0, C2, C5, C7 are tied high and the
 //       others to ground; prints the expected output bytes of ports A, B and C
+//   tessel_rig_usb_projekt <file.prj> oakrelais
+//       an Oak relay board whose relays 0 and 2 are tied high (on), 1 and 3 to ground; prints
+//       the expected output report
 //
 // Prints the driver's library-facing pin names, so the rig's output says what was driven.
 
@@ -66,16 +69,19 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const QStringList a = app.arguments();
     if (a.size() < 3) {
-        std::fprintf(stderr, "usage: %s <file.prj> <driver class> <device> [<serial number>] | <file.prj> oak\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <file.prj> <driver class> <device> [<serial number>] | <file.prj> oak|oakrelais\n",
+                     argv[0]);
         return 2;
     }
     RegisterAlleKlassen();
     const bool oak = a[2] == QLatin1String("oak");
+    const bool relais = a[2] == QLatin1String("oakrelais");
 
     TFrontplatte fenster; // hidden: the panel's part of the file is written from it
     TProjekt p(std::make_unique<TFrontplattenProjekt>());
     TPlatine& P = p.Haupt();
-    TBTHardware* hw = treiberSetzen(P, oak ? QStringLiteral("TOak_DIO") : a[2], oak ? 1 : a.value(3).toInt(), a.value(4));
+    const QString klasse = oak ? QStringLiteral("TOak_DIO") : relais ? QStringLiteral("TOak_Relais") : a[2];
+    TBTHardware* hw = treiberSetzen(P, klasse, oak || relais ? 1 : a.value(3).toInt(), a.value(4));
     if (!hw) {
         std::fprintf(stderr, "no driver class %s\n", qPrintable(a[2]));
         return 1;
@@ -100,6 +106,18 @@ int main(int argc, char** argv)
             TestDraht(P, (hoch ? vcc : static_cast<TGrundBT*>(masse))->A_Pin[0]->Pos, hw->E_Pin[i]->Pos, spalte(i));
         }
         std::printf("expected outputs A=%02x B=%02x C=%02x\n", erwartet[0], erwartet[1], erwartet[2]);
+    } else if (relais) {
+        // Steady levels: nothing changes during the run.
+        auto* vcc = TestSetzen(P, new TBTVcc, QPoint(400, 800));
+        auto* masse = TestSetzen(P, new TBTMasse, QPoint(400, 3000));
+        QByteArray bericht(5, 0);
+        for (size_t i = 0; i < hw->E_Pin.size(); ++i) {
+            const bool an = i % 2 == 0;
+            std::printf("relay %s %s\n", qPrintable(hw->E_Pin[i]->Text.str()), an ? "on" : "off");
+            bericht[int(i) + 1] = an ? 1 : 0;
+            TestDraht(P, (an ? vcc : static_cast<TGrundBT*>(masse))->A_Pin[0]->Pos, hw->E_Pin[i]->Pos, spalte(i));
+        }
+        std::printf("expected report %s\n", bericht.toHex().constData());
     } else {
         auto* takt = TestSetzen(P, new TBTTaktgeber, QPoint(400, 800));
         takt->TaktFaktor = 1;

@@ -13,7 +13,15 @@
 #          oak    an Oak digital I/O module with outputs set by the circuit, unplugged for 3 s
 #                 during the run and plugged back in: the reports it received after the replug,
 #                 and whether its outputs are the circuit's; a screenshot
-#          all    both
+#          relais an Oak relay board whose relays the circuit holds steady (0 and 2 on), unplugged
+#                 for 3 s during the run: the reports after the replug, and whether the relays
+#                 are the circuit's again; a screenshot
+#          k8055  a K8055 whose library fails for 10 s, works for 6 s, fails again for 6 s and
+#                 works again: the log's lines about it and a screenshot of its notice in each phase
+#          me4600 an ME-4600 whose outputs follow a clock: its inputs' reads a second with a
+#                 healthy library, then with one that refuses every output write (its stand-in
+#                 records every call, which costs both runs alike)
+#          all    stops and oak
 #
 # Environment: RIG_BUILD, the build folder holding the rig's stand-ins and project writer
 # (target tessel_rig_usb; default BUILD); RIG_DISPLAY (default :56); RIG_OUT, the folder for the
@@ -23,8 +31,8 @@
 # longer than 0.3 s, a family never ran, or the Oak's outputs were not restored.
 
 set -u
-BUILD=$(cd "${1:?usage: run.sh BUILD stops|oak|all}" && pwd)
-CASE=${2:?usage: run.sh BUILD stops|oak|all}
+BUILD=$(cd "${1:?usage: run.sh BUILD stops|oak|relais|k8055|me4600|all}" && pwd)
+CASE=${2:?usage: run.sh BUILD stops|oak|relais|k8055|me4600|all}
 RIG_BUILD=$(cd "${RIG_BUILD:-$BUILD}" && pwd)
 DISPLAY_NR=${RIG_DISPLAY:-:56}
 STOPS=${RIG_STOPS:-10}
@@ -344,15 +352,169 @@ PY
     return $rc
 }
 
+# --- relais -----------------------------------------------------------------------------------
+
+fall_relais() {
+    local ordner=$OUT/relais
+    programmordner "$ordner"
+    local prj=$ordner/relais.prj
+    echo "== relais: Oak relay board with steady relays, unplugged for 3 s during the run"
+    QT_QPA_PLATFORM=offscreen "$PROJEKT" "$prj" oakrelais >"$ordner/projekt.txt" 2>&1 || {
+        echo "relais: the project could not be written: $(cat "$ordner/projekt.txt")"
+        return 1
+    }
+    local erwartet
+    erwartet=$(sed -n 's/^expected report //p' "$ordner/projekt.txt")
+    local gezogen=$ordner/gezogen berichte=$ordner/berichte.txt
+    printf 'device /dev/hidraw-rig-relais 1b67 000d Oak 4 Rel\nunplugged %s\n' "$gezogen" >"$ordner/hid.txt"
+    starten "$ordner" "$prj" LD_PRELOAD="$PRELOAD" TESSEL_HID_SKRIPT="$ordner/hid.txt" TESSEL_HID_PROTOKOLL="$berichte"
+    if ! warten_bis 60 mehr_als "$berichte" " write " 0; then
+        echo "relais: the board got no output report (see $ordner)"
+        beenden
+        return 1
+    fi
+    sleep 3
+    local gezogen_um wieder_um ende
+    gezogen_um=$(jetzt)
+    touch "$gezogen"
+    sleep 3
+    wieder_um=$(jetzt)
+    rm -f "$gezogen"
+    sleep 6
+    import -display "$DISPLAY_NR" -window root "$OUT/relais.png" 2>/dev/null
+    ende=$(jetzt)
+    beenden
+    grep -a 'Oak' "$ordner/programm.log" | sed 's/^/  log: /'
+    $PY - "$berichte" "$gezogen_um" "$wieder_um" "$erwartet" "$ende" <<'PY'
+import sys
+datei, weg, wieder, erwartet, ende = sys.argv[1], float(sys.argv[2]), float(sys.argv[3]), sys.argv[4], float(sys.argv[5])
+lines = [(float(f[0]), f[1:]) for f in (l.split() for l in open(datei)) if f]
+def show(t0, rows):
+    for t, f in rows:
+        print("  %+7.3f s  %s" % (t - t0, " ".join(f)))
+vor = [r for r in lines if r[0] < weg]
+print("reports before the unplug: %d (the first at the start, then one a second while the relays hold)" % len(vor))
+show(vor[0][0], vor[:6])
+print("while unplugged:")
+show(weg, [r for r in lines if weg <= r[0] < wieder])
+nach = [r for r in lines if wieder <= r[0] < ende]
+print("after the replug (time from the replug):")
+show(wieder, nach[:12])
+out = [f[1] for t, f in nach if f[0] == "write" and "refused" not in f and len(f) > 1]
+print("relays after the replug: %s; the circuit's: %s -> %s" % (out[-1] if out else "none sent", erwartet,
+      "equal" if out and out[-1] == erwartet else "DIFFERENT"))
+sys.exit(0 if out and out[-1] == erwartet else 1)
+PY
+    local rc=$?
+    echo "screenshot: $OUT/relais.png"
+    return $rc
+}
+
+# --- k8055 ------------------------------------------------------------------------------------
+
+# The stand-in reads its script again when it changes: each phase replaces it whole.
+k8055_phase() { # script file, lines
+    printf '%b' "$2" >"$1.neu" && mv "$1.neu" "$1"
+}
+
+fall_k8055() {
+    local ordner=$OUT/k8055
+    programmordner "$ordner" libk8055d.so
+    local prj=$ordner/k8055.prj skript=$ordner/skript.txt
+    echo "== k8055: the library fails for 10 s, works, fails again, works"
+    QT_QPA_PLATFORM=offscreen "$PROJEKT" "$prj" TK8055 0 >"$ordner/projekt.txt" 2>&1 || {
+        echo "k8055: the project could not be written: $(cat "$ordner/projekt.txt")"
+        return 1
+    }
+    k8055_phase "$skript" ""
+    starten "$ordner" "$prj" TESSEL_STANDIN_SKRIPT="$skript"
+    warten_bis 30 fenster_da || { echo "k8055: no window"; beenden; return 1; }
+    sleep 2
+    echo "  $(date +%T.%N | cut -c1-12) fails"
+    k8055_phase "$skript" 'wert ReadAllDigital -1\n'
+    sleep 10
+    import -display "$DISPLAY_NR" -window root "$OUT/k8055-1-faellt.png" 2>/dev/null
+    echo "  $(date +%T.%N | cut -c1-12) works"
+    k8055_phase "$skript" ""
+    sleep 6
+    import -display "$DISPLAY_NR" -window root "$OUT/k8055-2-wieder.png" 2>/dev/null
+    echo "  $(date +%T.%N | cut -c1-12) fails again"
+    k8055_phase "$skript" 'wert ReadAllDigital -1\n'
+    sleep 6
+    import -display "$DISPLAY_NR" -window root "$OUT/k8055-3-faellt-wieder.png" 2>/dev/null
+    echo "  $(date +%T.%N | cut -c1-12) works"
+    k8055_phase "$skript" ""
+    sleep 4
+    import -display "$DISPLAY_NR" -window root "$OUT/k8055-4-wieder.png" 2>/dev/null
+    beenden
+    echo "log lines about the board:"
+    grep -a 'K8055' "$ordner/programm.log" | grep -av 'geladen' | sed 's/^/  /'
+    echo "screenshots: $OUT/k8055-*.png"
+    [ "$(grep -ac 'K8055 #0: keine Antwort' "$ordner/programm.log")" -eq 2 ] &&
+        [ "$(grep -ac 'K8055 #0: antwortet wieder' "$ordner/programm.log")" -eq 2 ]
+}
+
+# --- me4600 -----------------------------------------------------------------------------------
+
+fall_me4600() {
+    local lauf sekunden=${RIG_SEKUNDEN:-8} fehler=0
+    echo "== me4600: inputs' reads a second, healthy card against one whose output write fails ($sekunden s each)"
+    for lauf in gesund ausgang_fehlt; do
+        local ordner=$OUT/me4600-$lauf
+        programmordner "$ordner" libme4000.so
+        local prj=$ordner/me4600.prj aufrufe=$ordner/aufrufe.txt
+        QT_QPA_PLATFORM=offscreen "$PROJEKT" "$prj" TME4600 0 >"$ordner/projekt.txt" 2>&1 || {
+            echo "me4600: the project could not be written"
+            return 1
+        }
+        if [ $lauf = ausgang_fehlt ]; then
+            echo "wert me4000AOSingle 1" >"$ordner/skript.txt"
+        else
+            : >"$ordner/skript.txt"
+        fi
+        starten "$ordner" "$prj" TESSEL_STANDIN_PROTOKOLL="$aufrufe" TESSEL_STANDIN_ZEITEN=1 \
+            TESSEL_STANDIN_SKRIPT="$ordner/skript.txt"
+        warten_bis 60 mehr_als "$aufrufe" "me4000AISingle(" 0 || { echo "me4600: no reads"; beenden; return 1; }
+        sleep 2
+        local von bis
+        von=$(jetzt)
+        sleep "$sekunden"
+        bis=$(jetzt)
+        beenden
+        $PY - "$lauf" "$aufrufe" "$von" "$bis" <<'PY' || fehler=1
+import sys
+lauf, datei, von, bis = sys.argv[1], sys.argv[2], float(sys.argv[3]), float(sys.argv[4])
+n = {"me4000AISingle(": 0, "me4000AOSingle(": 0}
+for l in open(datei, errors="replace"):
+    t, _, c = l.partition(" ")
+    try:
+        t = float(t)
+    except ValueError:
+        continue
+    if von <= t < bis:
+        for k in n:
+            if c.startswith(k):
+                n[k] += 1
+d = bis - von
+print("  %-14s inputs' reads %8.0f a second, output writes %6.0f a second" % (lauf, n["me4000AISingle("] / d,
+      n["me4000AOSingle("] / d))
+PY
+    done
+    return $fehler
+}
+
 rc=0
 case $CASE in
 stops) fall_stops || rc=1 ;;
 oak) fall_oak || rc=1 ;;
+relais) fall_relais || rc=1 ;;
+k8055) fall_k8055 || rc=1 ;;
+me4600) fall_me4600 || rc=1 ;;
 all)
     fall_stops || rc=1
     fall_oak || rc=1
     ;;
-*) echo "unknown case: $CASE (stops, oak, all)"; exit 2 ;;
+*) echo "unknown case: $CASE (stops, oak, relais, k8055, me4600, all)"; exit 2 ;;
 esac
 echo "logs: $OUT"
 exit $rc
