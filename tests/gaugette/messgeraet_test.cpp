@@ -149,8 +149,9 @@ TEST(LoggerMeter, NothingIsLoggedBeforeAMetersFirstShownFrame)
 
 // A VC 940 that streams its 13-byte frames (11 bytes and CR LF) faster than the frame timer's
 // bursts: each burst holds the rest of a frame cut by the last one, whole frames and the start of
-// the next. Every sample is the newest whole frame's reading: never one the bytes of two frames
-// make, and no gap for the frame cut at the burst's end.
+// the next. Every sample is the newest whole frame's reading (one that began in a burst and
+// ended in it): never one the bytes of two frames make, and no gap for the frame cut at the
+// burst's end, nor for the rest of it in the next burst.
 TEST(LoggerMeter, AStreamingVc940LogsEachBurstsNewestWholeFrame)
 {
     platform::ScopedFakeClock uhr;
@@ -181,14 +182,16 @@ TEST(LoggerMeter, AStreamingVc940LogsEachBurstsNewestWholeFrame)
             strom += frames[i % 4].bytes;
         std::vector<double> soll;
         double neuester = 0;
+        int ganze = 0; // frames that came whole: the first waits for the second to show the length
         for (qsizetype a = 0, n = 0; a + w <= strom.size(); a += w, ++n) {
             // The bursts follow each other within a frame time; ten make a logger tick.
             uhr.clock.advanceMs(100);
             ASSERT_TRUE(meterSendet(m, pty, strom.mid(a, w)));
             m.CommRXChar(m.Comm->InQueLen());
             m.OnFrameTimer();
-            for (qsizetype s = ((a + L - 1) / L) * L; s + 9 <= a + w; s += L)
-                neuester = frames[(s / L) % 4].wert;
+            for (qsizetype s = ((a + L - 1) / L) * L; s + L - 1 <= a + w; s += L)
+                if ((s + L <= a + w ? ++ganze : ganze) >= 2)
+                    neuester = frames[(s / L) % 4].wert;
             if (n % 10 == 9) {
                 g.TimerTick();
                 soll.push_back(neuester);

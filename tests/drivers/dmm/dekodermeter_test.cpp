@@ -154,46 +154,62 @@ TEST(FrameDekoder, FlagByteLayoutsHaveZeroByteVectors)
     }
 }
 
+// A meter sends frames of one length: its first frame waits for a second to show that length,
+// so every vector comes once more than the family holds frames back, and a vector of another
+// length meets a meter of its own.
 TEST(FrameDekoder, SerialAndCablePathsAgree)
 {
     serialkit::ComPortSandbox box;
     serialkit::PtyDevice& pty = box.attach(4);
     for (size_t i = 0; i < std::size(dekoderFamilien); ++i) {
         const DekoderFamilie& f = dekoderFamilien[i];
-        std::unique_ptr<TSerialMultimeter> s(NeuesMultimeter(f.seriell));
-        meterVonHand(*s, pty, 4);
-        KabelMeter k(f.usb);
+        std::unique_ptr<TSerialMultimeter> s;
+        std::unique_ptr<KabelMeter> k;
+        qsizetype laenge = -1;
+        const auto pruefeZaehler = [&] {
+            if (!s)
+                return;
+            EXPECT_EQ(s->Verworfen(), 0);
+            EXPECT_EQ(k->m.Verworfen(), 0);
+            s->setAnschluss(0);
+        };
         for (const DekoderVektor& x : dekoderVektoren(f)) {
             // A display that is no number: the meters refuse it (the decoder marks it).
             TMeterAblesung a;
             if (x.verworfen || (f.dekoder(x.frame, a) && a.Anzeigefehler))
                 continue;
             SCOPED_TRACE(std::string(f.name) + " " + x.frame.toHex().toStdString());
+            if (x.frame.size() != laenge) {
+                pruefeZaehler();
+                s.reset(NeuesMultimeter(f.seriell));
+                meterVonHand(*s, pty, 4);
+                k.reset();
+                k = std::make_unique<KabelMeter>(f.usb);
+                laenge = x.frame.size();
+            }
             // Whole in the character event's read, and split after its first byte: a zero byte
             // (a flag byte with no bit set) is part of the frame either way.
-            for (int w = 0; w < f.wiederholen; ++w)
+            for (int w = 0; w <= f.wiederholen; ++w)
                 meterFrame(*s, pty, x.frame, int(x.frame.size()));
             erwarteGleich(*s, x);
-            for (int w = 0; w < f.wiederholen; ++w)
+            for (int w = 0; w <= f.wiederholen; ++w)
                 meterFrame(*s, pty, x.frame, 1);
             pty.readAvailable();
             std::vector<TMultimeter*> meter{s.get()};
             if (f.kabel) {
                 const QByteArray ohneEnde = x.frame.left(x.frame.size() - qsizetype(strlen(f.zeilenende)));
                 FuzzKorpusAblegen("framedekoder", char(fuzzSelektor(i) | 4) + f.kabel(ohneEnde).join());
-                for (int w = 0; w < f.wiederholen; ++w)
-                    k.tick(f.kabel(ohneEnde));
-                k.tick(); // the count-down sees the taken frame
-                meter.push_back(&k.m);
+                for (int w = 0; w <= f.wiederholen; ++w)
+                    k->tick(f.kabel(ohneEnde));
+                k->tick(); // the count-down sees the taken frame
+                meter.push_back(&k->m);
             }
             for (TMultimeter* m : meter) {
                 SCOPED_TRACE(m == s.get() ? "serial" : "cable");
                 erwarteGleich(*m, x);
             }
         }
-        EXPECT_EQ(s->Verworfen(), 0);
-        EXPECT_EQ(k.m.Verworfen(), 0);
-        s->setAnschluss(0);
+        pruefeZaehler();
     }
 }
 
@@ -300,14 +316,14 @@ TEST(FrameDekoderKabel, OnlyTakenFramesKeepItReady)
         hidmulti::TModell modell;
         QList<QByteArray> gut, schlecht;
         int reload;
-        int vorlauf = 0; // frames held back before values show
+        int vorlauf = 0; // frames held back before values show (waiting for the meter's length, too)
     } faelle[] = {
         {hidmulti::VC9x0USB, statusBerichte("\x8A" + hex("313233343532343030") + "\r"),
-         statusBerichte("\x8A" + hex("3132333435323430") + "\r"), 20},
+         statusBerichte("\x8A" + hex("3132333435323430") + "\r"), 20, 1},
         {hidmulti::VC8x0USB, statusBerichte(hex("102035455B697F8297A0B0C0D4E8")), statusBerichte(vc8x0Falsch), 20},
         {hidmulti::UT803, countBerichte("212343000\r\n"), countBerichte("2123430000\r\n"), 30},
         {hidmulti::VC850, countBerichte(hex("2B30313233300201004000") + "\r\n"),
-         countBerichte(hex("2B303132333002010040") + "\r\n"), 30},
+         countBerichte(hex("2B303132333002010040") + "\r\n"), 30, 1},
         // 13 characters with CR LF
         {hidmulti::UT61E, countBerichte(hex("343031323334333030303030") + "\r\n"),
          countBerichte(hex("3430313233343330303030") + "\r\n"), 30},
@@ -358,7 +374,9 @@ TEST(FrameDekoderEndeZuEnde, SerialVC850)
     // A plain reading has flag bytes with no bit set: their zero bytes are frame bytes, whether
     // the frame comes in the character event's read or split over it and the frame tick.
     const auto sendet = [&](const QByteArray& frame) { dev.send(frame + "\r\n"); };
-    sendet(hex("2D3031323330020100400007")); // -01.23 mV
+    // -01.23 mV; the first line waits for the second to show the meter's length.
+    sendet(hex("2D3031323330020100400007"));
+    sendet(hex("2D3031323330020100400007"));
     ASSERT_TRUE(waitUntil([&] { return d.getInput(err) == 0.0L && std::abs(double(d.getInput(0)) + 0.00123) < 1e-12; }, 10000));
     sendet(hex("2B3F30303030020101048007")); // overload, V
     ASSERT_TRUE(waitUntil([&] { return d.getInput(1) == 5.0L; }, 10000));
@@ -391,7 +409,8 @@ TEST(FrameDekoderEndeZuEnde, CableVC9x0)
     ASSERT_EQ(err, 1);
     const auto tick = [&](const QList<QByteArray>& berichte) { t.tick(berichte); };
     tick({}); // the run's first tick drops what came before
-    // ohm, range 2: " 1.234 kOhm"
+    // ohm, range 2: " 1.234 kOhm"; the first frame waits for the second to show the length.
+    tick(statusBerichte("\x8A" + hex("313233343532343030") + "\r"));
     tick(statusBerichte("\x8A" + hex("313233343532343030") + "\r"));
     tick({});
     EXPECT_EQ(d.getInput(0), 1234.0L);

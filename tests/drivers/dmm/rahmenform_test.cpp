@@ -176,11 +176,13 @@ public:
         m->Ready.store(false);
         m->EmpfangLeeren();
     }
-    // The meter's reading of x alone (settled on it first where the meter holds frames back).
+    // The meter's reading of x alone (settled on it first where the meter holds frames back; a
+    // meter of one length shows its first frame once a second shows that length).
     Stand allein(const QByteArray& x, double Vorher = 0)
     {
         leeren(Vorher);
-        for (int i = 0; i < (fZeile.haelt ? 4 : 1); ++i)
+        const bool eineLaenge = ProtokollZeile(fZeile.modell).Form.EineLaenge;
+        for (int i = 0; i < (fZeile.haelt ? 4 : 1) + (eineLaenge ? 1 : 0); ++i)
             liest(x + fZeile.schluss);
         return stand(*m);
     }
@@ -219,7 +221,12 @@ TEST(MeterRahmen, EveryRowReadsOnlyWholeFrames)
         // channels shows what came before, so it is no frame to compare with.
         QList<QByteArray> gute;
         std::vector<Stand> soll;
-        for (const QByteArray& x : frames(z)) {
+        // A meter of one length meets only frames of its length: any other is another meter's.
+        const QList<QByteArray> alle = frames(z);
+        ASSERT_FALSE(alle.isEmpty());
+        for (const QByteArray& x : alle) {
+            if (ProtokollZeile(z.modell).Form.EineLaenge && x.size() != alle.front().size())
+                continue;
             const Stand s = zm.allein(x);
             if (s.ready && !gute.contains(x) && zm.allein(x, 7.25) == s) {
                 gute << x;
@@ -296,8 +303,9 @@ TEST(MeterRahmen, EveryRowReadsOnlyWholeFrames)
             EXPECT_FALSE(ist.ready) << "a reading no frame gave: " << zeigen(ist);
             EXPECT_GT(m.Verworfen(), vorher) << "the cut frame is dropped and counted";
         }
-        // A frame that lost its last bytes but ends, after a whole one: the cut frame is the newest
-        // one closed. It is dropped and counted, or read where every byte its fields need came.
+        // A frame that lost its last bytes but ends, after a whole one: a piece. It is dropped and
+        // counted, or read where every byte its fields need came; dropped, it leaves the whole
+        // frame before it the newest.
         const QByteArray ende = endeVon(z);
         const Stand& sollY = soll[0];
         for (qsizetype k = 1; !ende.isEmpty() && k + ende.size() < y.size(); ++k) {
@@ -314,7 +322,7 @@ TEST(MeterRahmen, EveryRowReadsOnlyWholeFrames)
                 continue;
             EXPECT_TRUE(!ist.ready || ist == sollX) << "a reading no frame gave: " << zeigen(ist);
             EXPECT_GT(m.Verworfen(), vorher) << "the cut frame is dropped and counted";
-            EXPECT_TRUE(m.NeuesterVerworfen()) << "the newest frame was refused";
+            EXPECT_FALSE(m.NeuesterVerworfen()) << "a piece left the newest whole frame the newest";
         }
         // One frame over two reads, split at every byte: its own reading or none.
         for (qsizetype k = 1; k < x.size(); ++k) {
@@ -379,11 +387,11 @@ TEST(MeterRahmen, ShapesCutFramesAndCountNoise)
     for (const auto& f : faelle) {
         SCOPED_TRACE(f.was);
         QList<QByteArray> rahmen;
-        int muell = 0;
+        TMuell muell;
         const qsizetype fertig =
             RahmenSchneiden(f.form, f.bytes, muell, [&](QByteArrayView r) { rahmen << r.toByteArray(); }, f.stossZuEnde);
         EXPECT_EQ(rahmen, f.rahmen);
-        EXPECT_EQ(muell, f.muell);
+        EXPECT_EQ(muell.Anzahl(), f.muell);
         EXPECT_EQ(f.bytes.size() - fertig, f.rest);
     }
 }

@@ -75,26 +75,38 @@ TEST(TextmeterVektoren, DecoderGivesTheValuesAndTexts)
 
 // The same frames sent by the instrument on a pty, through the protocol objects and the way
 // each gathers its text: the framework's frame cycle, the VC 6x5's lines, the GDM's STX pairs.
+// An instrument of a fixed layout sends frames of one length: a good frame of another length
+// meets an instrument of its own, settled on that frame first (its first frame waits for a
+// second to show the length); a refused one meets the last instrument of its stream.
 TEST(TextmeterVektoren, MetersOnAPtyDecodeEveryFrame)
 {
     Trenner punkt('.');
     serialkit::ComPortSandbox box;
     serialkit::PtyDevice& pty = box.attach(4);
-    std::map<QByteArray, std::unique_ptr<TSerialMultimeter>> meter;
+    std::map<std::pair<QByteArray, qsizetype>, std::unique_ptr<TSerialMultimeter>> meter;
+    std::map<QByteArray, TSerialMultimeter*> letzter;
     for (const MetexVektor& v : metexVektoren(kDatei)) {
         SCOPED_TRACE(std::string(kDatei) + " line " + std::to_string(v.zeile));
         const TModell modell = modellVon(v.art);
-        auto& m = meter[v.strom];
+        const bool eineLaenge = ProtokollZeile(modell).Form.EineLaenge;
+        auto& neu = meter[{v.strom, eineLaenge ? v.frame.size() : qsizetype(0)}];
+        TSerialMultimeter* m = v.verworfen && letzter[v.strom] ? letzter[v.strom] : neu.get();
         if (!m) {
             for (auto& [name, anderes] : meter)
                 if (anderes)
                     anderes->setAnschluss(0);
-            m.reset(NeuesMultimeter(modell));
+            neu.reset(NeuesMultimeter(modell));
+            m = neu.get();
             meterVonHand(*m, pty, 4);
             if (modell == GDM7xx) {
                 ASSERT_TRUE(meterSendet(*m, pty, "\x02"));
             }
+            if (eineLaenge) {
+                meterFrame(*m, pty, v.frame, 3);
+                pty.readAvailable();
+            }
         }
+        letzter[v.strom] = m;
         ASSERT_EQ(m->KanalAnz(), v.kanaele);
         const QByteArray textVorher = m->MesswertString();
         const bool readyVorher = m->Ready.load();
