@@ -140,7 +140,8 @@ void TDekoderHIDMeter::Receive_DMM_Data()
     }
     if (lernt && L == 0) {
         // No length known yet: the line waits for it, if the meter made both its bounds.
-        if (vorrest.isEmpty() && laengePasst(n)) {
+        if (vorrest.isEmpty() && laengePasst(n) && (Laenge.OffenZeile.isEmpty() || n <= Laenge.OffenZeile.size())) {
+            // The shortest waits (pieces and noise only lengthen), the newest of that length.
             if (!Laenge.OffenZeile.isEmpty())
                 Weg(Laenge.OffenZeile.size(), fMin + 2);
             Laenge.OffenZeile = DatenPuffer;

@@ -252,7 +252,7 @@ bool THIDMultimeter::CountByteEmpfang(bool SechsBit, bool MitCRLF)
     uint8_t roh[kLesenMax];
     const int n = AllesLesen(roh, kLesenMax);
     const bool zeile = hidmulti::CountByteFraming(USBDaten, QByteArrayView(roh, n), SechsBit, MitCRLF, DatenPuffer);
-    Gehoert(n > 0);
+    Gehoert(zeile || !USBDaten.isEmpty()); // payload from the meter, not the cable's empty reports
     // Bytes behind the tick's last line end (or a tick without one) are a line cut short:
     // dropped, a piece without its end.
     if (!USBDaten.isEmpty() && !USBDaten.endsWith("\r\n"))

@@ -279,7 +279,10 @@ template <class F> void Stoss(const TRahmenForm& Form, QByteArrayView Puffer, TM
     if (n >= Form.Laenge && n <= Form.Laengste())
         Laenge.StossGesehen(Puffer);
     if (Laenge.Stoss() == 0) {
-        if (n >= Form.Laenge && n <= Form.Laengste()) {
+        // The shortest waits (pieces and noise only lengthen), the newest of that length.
+        const bool wartet = n >= Form.Laenge && n <= Form.Laengste() &&
+                            (Laenge.OffenStoss.isEmpty() || n <= Laenge.OffenStoss.size());
+        if (wartet) {
             if (Zaehlen && !Laenge.OffenStoss.isEmpty())
                 Muell.Weg(Laenge.OffenStoss.size(), Form.Laenge);
             Laenge.OffenStoss = Puffer.toByteArray();
@@ -352,6 +355,11 @@ qsizetype Zeilen(const TRahmenForm& Form, QByteArrayView Puffer, TMuell& Muell, 
         if (!lesen)
             return false;
         if (L == 0) {
+            // The shortest waits (pieces and noise only lengthen), the newest of that length.
+            if (!ml->OffenZeile.isEmpty() && ml->OffenZeile.size() < z.size()) {
+                weg(z.size());
+                return false;
+            }
             if (!ml->OffenZeile.isEmpty())
                 Muell.Weg(ml->OffenZeile.size(), Form.Laenge);
             ml->OffenZeile = z.toByteArray();

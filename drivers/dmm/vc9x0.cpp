@@ -109,10 +109,15 @@ void TVC9x0USB::FrameEnde(uint8_t Byte)
         Laenge.ZeileGesehen(n);
         const qsizetype L = Laenge.Zeile();
         if (L == 0) {
-            // It waits for the length; the one that waited before it is dropped.
-            if (!Laenge.OffenZeile.isEmpty())
-                Weg(Laenge.OffenZeile.size(), 11);
-            Laenge.OffenZeile = DatenPuffer;
+            // It waits for the length: the shortest (pieces and noise only lengthen), the newest
+            // of that length; the others are dropped.
+            if (Laenge.OffenZeile.isEmpty() || n <= Laenge.OffenZeile.size()) {
+                if (!Laenge.OffenZeile.isEmpty())
+                    Weg(Laenge.OffenZeile.size(), 11);
+                Laenge.OffenZeile = DatenPuffer;
+            } else {
+                Weg(n, 11);
+            }
         } else {
             // The frame that waited for the length came first: read first, when it has it.
             const QByteArray offen = bekannt ? QByteArray() : std::exchange(Laenge.OffenZeile, QByteArray());
