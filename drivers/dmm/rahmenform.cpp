@@ -216,21 +216,21 @@ bool PCE910(QByteArrayView R)
 
 bool UT70B(QByteArrayView R)
 {
-    return R.size() >= 12 && std::all_of(R.begin() + 1, R.begin() + 5, [](char c) { return (uint8_t(c) & 0x0F) <= 9; });
+    if (R.size() < 12)
+        return false;
+    // An overload shows " O.L" whatever the digits hold.
+    return (uint8_t(R[6]) & 0x01) || std::all_of(R.begin() + 1, R.begin() + 5, [](char c) { return (uint8_t(c) & 0x0F) <= 9; });
 }
 
 bool UT70D(QByteArrayView R)
 {
-    if (!R.isEmpty() && uint8_t(R[0]) == 0xE2)
-        R = R.sliced(1);
     if (R.size() < 12)
         return false;
-    for (int i = 6; i <= 9; ++i) {
-        const uint8_t d = uint8_t(R[i]) & 0x0F;
-        if (d > 9 && !(i == 6 && d == 0xA))
-            return false;
-    }
-    return true;
+    if (uint8_t(R[0]) == 0xE2)
+        R = R.sliced(1); // the lead-in; the frame's fields read from behind it
+    if ((uint8_t(R[6]) & 0x0F) == 0xA)
+        return true; // the overload: " O.L" whatever the other digits hold
+    return std::all_of(R.begin() + 6, R.begin() + 10, [](char c) { return (uint8_t(c) & 0x0F) <= 9; });
 }
 
 bool VC350(QByteArrayView R)

@@ -236,10 +236,11 @@ bool Sartorius(QByteArrayView R);
 // PCE-910: 4 .. 5 a unit code of the table, 7 the point's digit, 8 .. 15 a number (6 is "1" for
 // negative, else positive).
 bool PCE910(QByteArrayView R);
-// UT70B (12 bytes on): digits (bytes 1 .. 4) of low nibble 0 .. 9; any function (none has no unit).
+// UT70B (12 bytes on): digits (bytes 1 .. 4) of low nibble 0 .. 9, or the overload bit (byte 6);
+// any function (one without a unit reads none).
 bool UT70B(QByteArrayView R);
-// UT70D (12 bytes on, after a lead-in 0xE2): digits (bytes 6 .. 9) of low nibble 0 .. 9 (0xA on
-// byte 6: the overload); any function code.
+// UT70D (12 bytes on, a lead-in 0xE2 among them): digits (bytes 6 .. 9) of low nibble 0 .. 9, or 0xA on
+// byte 6 (the overload); any function code.
 bool UT70D(QByteArrayView R);
 // VC 350: an overload text anywhere; else 1 .. 8 a number of digits, "." and "-", 9 .. 11 the
 // unit's characters, 11 a blank or "z".

@@ -1,14 +1,17 @@
 #include "gaugette/messgeraet.h"
 
 #include "drivers/dmm/dmminterface.h"
+#include "drivers/dmm/hiddmm.h"
 #include "drivers/dmm/serialmultimeter.h"
 #include "gaugette/ytgraf.h"
 #include "platform/clock.h"
+#include "tests/drivers/dmm/hid_testhelper.h"
 #include "tests/drivers/dmm/meter_testhelper.h"
 #include "tests/support/serialkit.h"
 
 #include <QApplication>
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace logger;
@@ -204,6 +207,84 @@ TEST(LoggerMeter, AStreamingVc940LogsEachBurstsNewestWholeFrame)
             EXPECT_NEAR(L0[k].y, soll[k], 1e-9 * std::max(1.0, std::abs(soll[k]))) << "sample " << k;
         m.TimerStoppen();
         m.setAnschluss(0);
+    }
+}
+
+// A VC 850 that sends a line every second and, half a second after each, a piece of another line
+// in a read of its own: the piece is dropped and counted, and every slot of a recording at 1 s a
+// sample logs the line before it. Only a refused frame leaves a slot empty. On the COM port and
+// on the cable.
+TEST(LoggerMeter, APieceBetweenLinesLeavesEverySlotItsLine)
+{
+    const QByteArray zeilen[] = {QByteArray::fromHex("2B3037383920320100400 0") + "\r\n", // 07.89 mV
+                                 QByteArray::fromHex("2B3132333420320100400 0") + "\r\n"}; // 12.34 mV
+    const double werte[] = {0.00789, 0.01234};
+    const QByteArray stueck = QByteArray::fromHex("2B3939393220"); // the head of another line
+    for (const bool kabel : {false, true}) {
+        SCOPED_TRACE(kabel ? "cable" : "COM port");
+        platform::ScopedFakeClock uhr;
+        serialkit::ComPortSandbox box;
+        serialkit::PtyDevice& pty = box.attach(4);
+        hidkit::HidStandIn hid;
+        hidkit::FakeHid& kabelGeraet = hid.add("/dev/hidraw1", 0x1A86, 0xE008, QStringLiteral("USB-Serial Cable"));
+        TYTGraf g;
+        std::function<void(const QByteArray&)> liest;
+        if (kabel) {
+            auto d = std::make_unique<THID_DMM>();
+            d->SetModell(d->FindeModell(QStringLiteral("VC850 (@USB via Voltcraft 120317)")));
+            d->WantedDevice.VendorID = 0x1A86;
+            d->WantedDevice.ProductID = 0xE008;
+            d->WantedDevice.DeviceIndex = 1;
+            d->SimPrepare();
+            d->SimStart();
+            vonHand(*d->Multimeter());
+            THID_DMM& dd = *d;
+            g.Hardware = std::move(d);
+            liest = [&](const QByteArray& b) {
+                kabelGeraet.reports(countBerichte(b));
+                kabelGeraet.report(hex("00F000000000000000"));
+                dd.MachEsJetzt();
+                dd.Multimeter()->OnReceiveTimer();
+            };
+            liest({}); // the run's first tick drops what came before
+        } else {
+            auto d = std::make_unique<TDMMInterface>();
+            d->SetModell(d->FindeModell(QStringLiteral("VC 850")));
+            TSerialMultimeter& m = *d->Multimeter();
+            meterVonHand(m, pty, 4);
+            g.Hardware = std::move(d);
+            liest = [&](const QByteArray& b) {
+                ASSERT_TRUE(meterSendet(m, pty, b));
+                m.CommRXChar(m.Comm->InQueLen());
+                m.OnFrameTimer();
+                pty.readAvailable();
+            };
+        }
+        // The first line waits for the second to show the meter's length.
+        for (int i = 0; i < 2; ++i) {
+            liest(zeilen[0]);
+            uhr.clock.advanceMs(1000);
+        }
+        g.SetTimeBase(1);
+        g.Start();
+        constexpr int kSlots = 20;
+        for (int i = 0; i < kSlots; ++i) {
+            uhr.clock.advanceMs(250);
+            liest(zeilen[i % 2]);
+            uhr.clock.advanceMs(500);
+            liest(stueck);
+            uhr.clock.advanceMs(250);
+            g.TimerTick(); // slot i is due
+        }
+        g.Stop();
+        const auto& L = g.KurvenListe[0];
+        ASSERT_EQ(L.size(), size_t(kSlots)) << "slots logged";
+        for (int i = 0; i < kSlots; ++i)
+            EXPECT_NEAR(L[size_t(i)].y, werte[i % 2], 1e-12) << "slot " << i;
+        if (kabel)
+            g.Hardware->SimStop();
+        else
+            static_cast<TDMMInterface&>(*g.Hardware).Multimeter()->TimerStoppen();
     }
 }
 

@@ -301,6 +301,44 @@ TEST(TVC6x5, APieceBeforeAPauseNeverHeadsTheNextLine)
     EXPECT_EQ(m.Verworfen(), 1);
 }
 
+// A line whose head came, then a pause longer than a frame, then its tail: the tail never shows
+// a reading of its own, at every cut (where it reads as the whole line would, it may show that);
+// the next whole line reads. A head that ended with its CR (its LF lost) is a line of its own:
+// the next line after it reads, as does a line behind noise.
+TEST(TVC6x5, ALineWhoseTailComesAfterAPauseIsNeverReadFromItsTail)
+{
+    platform::ScopedFakeClock uhr;
+    VC6x5AmPort vc;
+    TVC6x5& m = vc.m;
+    const QByteArray zeile = "AC 230.1  V\r\n";
+    vc.senden("DC  1.000 V\r\n");
+    ASSERT_NEAR(double(m.GetMesswert(1)), 1.0, 1e-12);
+    for (qsizetype k = 1; k < zeile.indexOf('\r'); ++k) {
+        SCOPED_TRACE("cut after " + std::to_string(k));
+        const int32_t vorher = m.Verworfen();
+        vc.senden(zeile.left(k));
+        uhr.clock.advanceMs(250);
+        vc.senden(zeile.mid(k));
+        const double w = double(m.GetMesswert(1));
+        EXPECT_TRUE(std::abs(w - 1.0) < 1e-12 || std::abs(w - 230.1) < 1e-9) << "read from its tail: " << w;
+        EXPECT_GT(m.Verworfen(), vorher) << "the head";
+        EXPECT_FALSE(m.NeuesterVerworfen()) << "pieces: the newest whole line is still the newest";
+        uhr.clock.advanceMs(250);
+        vc.senden(zeile);
+        EXPECT_NEAR(double(m.GetMesswert(1)), 230.1, 1e-9);
+        uhr.clock.advanceMs(250);
+        vc.senden("DC  1.000 V\r\n");
+    }
+    for (const QByteArray& kopf : {QByteArray("DC  2.000 V\r"), QByteArray("zq#")}) {
+        SCOPED_TRACE(kopf.toStdString());
+        vc.senden(kopf);
+        uhr.clock.advanceMs(250);
+        vc.senden(zeile);
+        EXPECT_NEAR(double(m.GetMesswert(1)), 230.1, 1e-9);
+        vc.senden("DC  1.000 V\r\n");
+    }
+}
+
 // PCE-T390: 16-byte blocks, one per probe; probe 4 completes the display text, its numbers in
 // the program's number format.
 TEST(TPCE_T390, FourProbesGiveFourValuesAndTheText)
