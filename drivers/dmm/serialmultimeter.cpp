@@ -114,8 +114,8 @@ void TSerialMultimeter::CommRXChar(int32_t)
     if (fForm) {
         const uint64_t jetzt = platform::tickCount64();
         // The rest of a line cut short follows its tail at once; after a pause longer than the
-        // frame timer the line is over, and these bytes start a new one.
-        if (gelesen > 0 && fVorrest > 0 && Empfang.size() == fVorrest && jetzt - fVorrestMs > fFrameMs)
+        // frame timer since the last bytes came, the line is over, and these bytes start a new one.
+        if (gelesen > 0 && fVorrest > 0 && Empfang.size() == fVorrest && jetzt - fLetzteBytesMs > fFrameMs)
             EmpfangLeeren();
         if (gelesen > 0) {
             // A meter silent for a receive period may be another one now, of another length.
@@ -272,8 +272,6 @@ bool TSerialMultimeter::RahmenDekodieren(QByteArray& Puffer, bool ZaehltSelbst, 
     muellZaehlen();
     Puffer.remove(0, fertig);
     fVorrest = StossZuEnde ? Puffer.size() : std::max<qsizetype>(0, fVorrest - fertig);
-    if (StossZuEnde)
-        fVorrestMs = platform::tickCount64();
     return genommen;
 }
 

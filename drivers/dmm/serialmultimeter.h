@@ -147,7 +147,6 @@ private:
     // The bytes at the front of the buffer RahmenDekodieren cuts that are the tail of a line cut
     // short at an earlier burst's end (dropped and counted there).
     qsizetype fVorrest = 0;
-    uint64_t fVorrestMs = 0; // when the burst that cut it ended
     uint32_t fFrameMs = 200; // the frame timer's protocol value
     bool fPollt = false;
     const TRahmenForm* fForm = nullptr;

@@ -210,10 +210,13 @@ TEST(LoggerMeter, AStreamingVc940LogsEachBurstsNewestWholeFrame)
     }
 }
 
-// A VC 850 that sends a line every second and, half a second after each, a piece of another line
-// in a read of its own: the piece is dropped and counted, and every slot of a recording at 1 s a
-// sample logs the line before it. Only a refused frame leaves a slot empty. On the COM port and
-// on the cable.
+// A VC 850 that sends a line every second and, between the lines, pieces of another line in
+// reads of their own: each piece is dropped and counted, and every slot of a recording at 1 s a
+// sample logs the line before it. Only a refused frame leaves a slot empty. On the COM port,
+// pieces a quarter, a half and three quarters of a second after the line, the frame timer taking
+// each read 200 ms after its first bytes (so the next line comes 50 ms after the last piece's
+// tick, but 250 ms after its bytes: a new line); on the cable, whose ticks come every 200 ms, a
+// piece half a second after the line.
 TEST(LoggerMeter, APieceBetweenLinesLeavesEverySlotItsLine)
 {
     const QByteArray zeilen[] = {QByteArray::fromHex("2B3037383920320100400 0") + "\r\n", // 07.89 mV
@@ -228,6 +231,8 @@ TEST(LoggerMeter, APieceBetweenLinesLeavesEverySlotItsLine)
         hidkit::HidStandIn hid;
         hidkit::FakeHid& kabelGeraet = hid.add("/dev/hidraw1", 0x1A86, 0xE008, QStringLiteral("USB-Serial Cable"));
         TYTGraf g;
+        // One read of the meter, 200 ms long: its bytes come, the frame timer (or the cable's
+        // tick) takes them.
         std::function<void(const QByteArray&)> liest;
         if (kabel) {
             auto d = std::make_unique<THID_DMM>();
@@ -241,6 +246,7 @@ TEST(LoggerMeter, APieceBetweenLinesLeavesEverySlotItsLine)
             THID_DMM& dd = *d;
             g.Hardware = std::move(d);
             liest = [&](const QByteArray& b) {
+                uhr.clock.advanceMs(200);
                 kabelGeraet.reports(countBerichte(b));
                 kabelGeraet.report(hex("00F000000000000000"));
                 dd.MachEsJetzt();
@@ -256,25 +262,34 @@ TEST(LoggerMeter, APieceBetweenLinesLeavesEverySlotItsLine)
             liest = [&](const QByteArray& b) {
                 ASSERT_TRUE(meterSendet(m, pty, b));
                 m.CommRXChar(m.Comm->InQueLen());
+                uhr.clock.advanceMs(200);
                 m.OnFrameTimer();
                 pty.readAvailable();
             };
         }
-        // The first line waits for the second to show the meter's length.
-        for (int i = 0; i < 2; ++i) {
-            liest(zeilen[0]);
-            uhr.clock.advanceMs(1000);
-        }
+        const auto sekunde = [&](const QByteArray& zeile) {
+            if (kabel) {
+                for (const QByteArray& tick : {zeile, QByteArray(), stueck, QByteArray(), QByteArray()})
+                    liest(tick);
+                return;
+            }
+            uhr.clock.advanceMs(20);
+            liest(zeile);
+            for (int k = 0; k < 3; ++k) {
+                uhr.clock.advanceMs(50);
+                liest(stueck);
+            }
+            uhr.clock.advanceMs(30);
+        };
+        // From the meter's first line on: the first line waits for the second to show its length.
+        for (int i = 0; i < 2; ++i)
+            sekunde(zeilen[0]);
         g.SetTimeBase(1);
         g.Start();
         constexpr int kSlots = 20;
         for (int i = 0; i < kSlots; ++i) {
-            uhr.clock.advanceMs(250);
-            liest(zeilen[i % 2]);
-            uhr.clock.advanceMs(500);
-            liest(stueck);
-            uhr.clock.advanceMs(250);
-            g.TimerTick(); // slot i is due
+            sekunde(zeilen[i % 2]);
+            g.TimerTick(); // slot i is due, 50 ms after the last piece's read
         }
         g.Stop();
         const auto& L = g.KurvenListe[0];
