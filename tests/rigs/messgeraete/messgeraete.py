@@ -170,6 +170,14 @@ def fake_stueck_zwischen(pty, zeile, stueck):
         time.sleep(0.25)
 
 
+def fake_hytec8903(pty):
+    """The B+B anemometer 8903: its 16 characters and CR every half second, the wind speed in
+    characters 9 .. 16 followed by its unit, as the instrument shows it: " 5.678    12.5 C"."""
+    while True:
+        pty.schreiben(b" 5.678    12.5 C\r", ganz=True)
+        time.sleep(0.5)
+
+
 FAELLE = {
     "vc850": dict(modell="VC 850", nummer=31, wert=0.00789,
                   fake=lambda p, run: fake_stueck_dann_zeile(p, vc850_zeile(), 4)),
@@ -191,6 +199,8 @@ FAELLE = {
                            fake=lambda p, run: fake_rauschen_phasen(p, vc940_kohm(), b"7")),
     "vc940rauschen2": dict(modell="VC 940", nummer=21, wert=1234,
                            fake=lambda p, run: fake_rauschen_phasen(p, vc940_kohm(), b"77")),
+    # In tessel40 (tessel40.sh): the project hytec8903.prj, the driver on COM 7.
+    "hytec8903": dict(modell="Anemometer 8903", tessel40=True, wert=5.678, fake=lambda p, run: fake_hytec8903(p)),
     "vc850sekunde": dict(modell="VC 850", nummer=31, wert=0.00789, zeitbasis=1,
                          fake=lambda p, run: fake_stueck_zwischen(p, vc850_zeile(), bytes([0x2B]) + b"1234 2")),
 }
