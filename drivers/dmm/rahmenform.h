@@ -108,9 +108,10 @@ private:
 // A meter of a fixed layout: its lines (with end bytes) and its bursts without an end byte (where
 // its protocol names none, or a burst shape: all of a burst is its frame) teach apart. A meter
 // whose bursts taught a length that its lines do not contradict sends no end bytes: its bursts
-// are read by that length. Until a length is known nothing is read, but the newest frame that
-// came within bounds waits: once the length is learnt it was the meter's own when it has that
-// length, and is read first (it came first), so a meter's first frame costs time, not its reading.
+// are read by that length. Until a length is known nothing is read, but the shortest frame that
+// came within bounds (the newest of that length) waits: once the length is learnt it was the
+// meter's own when it has that length, and is read first (it came first), so a meter's first
+// frame costs time, not its reading.
 class TMeterLaenge {
 public:
     void ZeileGesehen(qsizetype n) { fZeilen.Gesehen(n); }
@@ -156,7 +157,6 @@ public:
         const qsizetype l = Stoss() > 0 ? Stoss() : Zeile();
         return l > 0 ? l : Kuerzeste;
     }
-    bool Bekannt() const { return Stoss() > 0 || Zeile() > 0; }
     void Vergessen()
     {
         fZeilen.Vergessen();
@@ -167,7 +167,7 @@ public:
         OffenStoss.clear();
     }
 
-    // The newest line, and the newest burst without end bytes, that waits for the meter's length.
+    // The line, and the burst without end bytes, that waits for the meter's length.
     QByteArray OffenZeile, OffenStoss;
 
 private:
@@ -239,8 +239,8 @@ bool PCE910(QByteArrayView R);
 // UT70B (12 bytes on): digits (bytes 1 .. 4) of low nibble 0 .. 9, or the overload bit (byte 6);
 // any function (one without a unit reads none).
 bool UT70B(QByteArrayView R);
-// UT70D (12 bytes on, a lead-in 0xE2 among them): digits (bytes 6 .. 9) of low nibble 0 .. 9, or 0xA on
-// byte 6 (the overload); any function code.
+// UT70D (12 bytes on, a lead-in 0xE2 among them): digits (bytes 6 .. 9) of low nibble 0 .. 9,
+// or 0xA on byte 6 (the overload); any function code.
 bool UT70D(QByteArrayView R);
 // VC 350: an overload text anywhere; else 1 .. 8 a number of digits, "." and "-", 9 .. 11 the
 // unit's characters, 11 a blank or "z".
