@@ -950,27 +950,26 @@ std::vector<Fall> wiederFaelle(const Reihe& r, const std::vector<Frame>& frames,
 // length), alone or, where the meter streams on, with the next frame behind it. The port's
 // opening is no boundary the meter made: nothing but whole frames shows (a tail that still holds
 // every field may read as its frame); the frames that follow alone after pauses are read.
-std::vector<Fall> startFaelle(const Reihe& r, const std::vector<Frame>& frames, size_t i)
+std::vector<Fall> startFaelle(const Reihe& r, const std::vector<Frame>& frames, size_t i, bool mitFrame)
 {
     std::vector<Fall> fs;
     const Frame& x = frames[i];
-    if (x.soll.verworfen || x.allein)
+    if (x.soll.verworfen || x.allein || (mitFrame && r.art == Art::Strom))
         return fs;
     for (qsizetype k = 1; k < x.bytes.size(); ++k) {
         const QByteArray rest = x.bytes.mid(k);
-        const std::string was = "the frame's last " + std::to_string(rest.size()) + " bytes";
-        Fall a{"start: the meter's first read is " + was, {{rest, nullptr, true, false, &x}}, nullptr, true, false, false, &x};
-        alleinDanach(a, r, x, bisGelernt(r));
-        fs.push_back(a);
-        if (r.art == Art::Strom)
-            continue;
-        Fall b{"start: the meter's first read is " + was + " and the whole frame", {{rest, nullptr, true, false, &x}, ganz(x)}, nullptr,
-               true, false, false, &x};
-        alleinDanach(b, r, x, bisGelernt(r));
-        fs.push_back(b);
+        Fall f{"start: the meter's first read is the frame's last " + std::to_string(rest.size()) + " bytes" +
+                   (mitFrame ? " and the whole frame" : ""),
+               {{rest, nullptr, true, false, &x}}, nullptr, true, false, false, &x};
+        if (mitFrame)
+            f.stuecke.push_back(ganz(x));
+        alleinDanach(f, r, x, bisGelernt(r));
+        fs.push_back(f);
     }
     return fs;
 }
+std::vector<Fall> startAlleinFaelle(const Reihe& r, const std::vector<Frame>& frames, size_t i) { return startFaelle(r, frames, i, false); }
+std::vector<Fall> startGeklebtFaelle(const Reihe& r, const std::vector<Frame>& frames, size_t i) { return startFaelle(r, frames, i, true); }
 
 // A function change: settled on a frame, the meter sends another of its length alone after
 // pauses; that one shows (a meter that holds a new range back shows it once it came again).
@@ -1078,7 +1077,12 @@ TEST(MeterZeilenTabelle, PiecesAndNoiseBeforeFrameAfterFrameNeverTeachTheGluedLe
 
 TEST(MeterZeilenTabelle, AMeterStartingMidFrameShowsOnlyWholeFrames)
 {
-    pruefeReihen(reihen, {startFaelle});
+    pruefeReihen(reihen, {startAlleinFaelle});
+}
+
+TEST(MeterZeilenTabelle, AMeterStartingMidFrameAndStreamingOnShowsOnlyWholeFrames)
+{
+    pruefeReihen(reihen, {startGeklebtFaelle});
 }
 
 TEST(MeterZeilenTabelle, FunctionChangesOutagesAndAnotherLengthShowOnlyWholeFrames)
@@ -1086,7 +1090,8 @@ TEST(MeterZeilenTabelle, FunctionChangesOutagesAndAnotherLengthShowOnlyWholeFram
     pruefeReihen(reihen, {wechselFaelle});
 }
 
-const std::initializer_list<Faelle> alleFaelle = {faelle, stueckFaelle, ersteFaelle, wiederFaelle, startFaelle, wechselFaelle};
+const std::initializer_list<Faelle> alleFaelle = {faelle,           stueckFaelle,       ersteFaelle, wiederFaelle,
+                                                   startAlleinFaelle, startGeklebtFaelle, wechselFaelle};
 
 // VC 870 frames sent without a line end: a read is a frame.
 const Reihe ohneZeilenende[] = {
