@@ -770,6 +770,17 @@ std::vector<Fall> faelle(const Reihe& r, const std::vector<Frame>& frames, size_
         fs.push_back({"piece of " + std::to_string(k) + " bytes, a pause, then the whole frame",
                       {eigenerRahmen ? vielleicht(x.bytes.left(k), x) : roh(x.bytes.left(k)), nachPause(x)}, &x, true, true});
     }
+    // The frame's head, the line quiet for longer than a frame, then its rest: the rest is no
+    // frame (its start was not where the meter made a boundary), never read from its start; only
+    // the frame's own reading may show (where the frame's bytes prove their places, or its first
+    // field is free). The next whole frame after a pause is read.
+    for (qsizetype k = 1; k < x.bytes.size(); ++k) {
+        const bool eigenerRahmen = r.felder > 0 && k >= std::max(r.felder, r.mindest);
+        fs.push_back({"head of " + std::to_string(k) + " bytes, a pause, the rest, a pause, then the whole frame",
+                      {eigenerRahmen ? vielleicht(x.bytes.left(k), x) : roh(x.bytes.left(k)), {x.bytes.mid(k), nullptr, true, true, &x},
+                       nachPause(x)},
+                      &x, true, true});
+    }
     if (x.allein)
         return fs;
     // A meter that streams while the reads cut its frames: the rest of a frame cut at the end of
