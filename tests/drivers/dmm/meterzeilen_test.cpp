@@ -718,7 +718,7 @@ const QByteArray kRauschenReihen[] = {
     QByteArray("\xfb\xec\xda\xcb\xbd"),
 };
 
-std::string hex(const QByteArray& b) { return b.toHex(' ').toStdString(); }
+std::string alsHex(const QByteArray& b) { return b.toHex(' ').toStdString(); }
 
 // The cases of one frame of a row.
 std::vector<Fall> faelle(const Reihe& r, const std::vector<Frame>& frames, size_t i)
@@ -875,7 +875,7 @@ std::vector<Fall> stueckFaelle(const Reihe& r, const std::vector<Frame>& frames,
     if (x.allein)
         return fs;
     for (const QByteArray& rauschen : kRauschenVarianten) {
-        const std::string was = "noise " + hex(rauschen);
+        const std::string was = "noise " + alsHex(rauschen);
         fs.push_back({"noise-glued: " + was + " before the frame in one read", mitX({roh(rauschen)}, false), &x, false,
                       !r.schnittUnsichtbar, false, &x});
         fs.push_back({"noise-pause: " + was + ", then after a pause the whole frame", mitX({roh(rauschen)}, true), &x, true, true,
@@ -906,7 +906,7 @@ std::vector<Fall> ersteFaelle(const Reihe& r, const std::vector<Frame>& frames, 
     alleinDanach(f, r, x, bisGelernt(r));
     fs.push_back(f);
     for (const QByteArray& rauschen : kRauschenReihen) {
-        Fall g{"first: noise " + hex(rauschen) + ", its first 1 to 5 bytes before every frame in one burst, from the meter's first burst on",
+        Fall g{"first: noise " + alsHex(rauschen) + ", its first 1 to 5 bytes before every frame in one burst, from the meter's first burst on",
                {}, nullptr, true, false, false, &x};
         for (qsizetype n = 1; n <= rauschen.size(); ++n) {
             g.stuecke.push_back(rohNachPause(rauschen.left(n)));
@@ -945,7 +945,7 @@ std::vector<Fall> wiederFaelle(const Reihe& r, const std::vector<Frame>& frames,
     for (const QByteArray& rauschen : kRauschenReihen)
         for (qsizetype n = 1; n <= rauschen.size(); ++n) {
             const QByteArray teil = rauschen.left(n);
-            Fall f{"again: noise " + hex(teil) + " before the frame in one burst, " + std::to_string(kMal) + " times", {}, &x, true,
+            Fall f{"again: noise " + alsHex(teil) + " before the frame in one burst, " + std::to_string(kMal) + " times", {}, &x, true,
                    !r.schnittUnsichtbar, false, &x};
             for (int m = 0; m < kMal; ++m) {
                 f.stuecke.push_back(rohNachPause(teil));
