@@ -23,7 +23,8 @@ QStringList FehlendeDienste(const THardwareDienste& D)
                                   {bool(D.HerstellerDlg), "HerstellerDlg"},
                                   {bool(D.OpenLink), "OpenLink"},
                                   {bool(D.Warnung), "Warnung"},
-                                  {D.PortZugang != nullptr, "PortZugang"}});
+                                  {D.PortZugang != nullptr, "PortZugang"},
+                                  {bool(D.RadWeitergeben), "RadWeitergeben"}});
     return fehlend;
 }
 

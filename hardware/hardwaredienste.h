@@ -13,6 +13,8 @@
 #include <initializer_list>
 #include <memory>
 
+class QObject;
+class QWheelEvent;
 class TIOInterface;
 
 // Direct port access as the driver base opens it at the start of a run and closes it at the end;
@@ -51,6 +53,10 @@ struct THardwareDienste {
     std::function<void(const QString& caption, const QString& text)> Warnung;
     // Direct port access for every driver's run; none where the program links no port I/O.
     TDirektPortZugang* PortZugang = nullptr;
+    // A wheel turn held during a driver's step and given back to its window, which handed it to
+    // Ziel: passed on from there to the parents while none takes it, as Qt passes the window
+    // system's own input (hardware/ui/radweitergabe.h). Unset, Ziel alone gets it.
+    std::function<void(QObject* Ziel, const QWheelEvent& Rad)> RadWeitergeben;
 };
 
 THardwareDienste& HardwareDienste();

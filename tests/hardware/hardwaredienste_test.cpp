@@ -17,13 +17,14 @@ TEST(HardwareDiensteTest, NamesEveryUnsetService)
 {
     THardwareDienste d;
     EXPECT_EQ(FehlendeDienste(d),
-              QStringList({"CreateKonfigDlg", "HerstellerDlg", "OpenLink", "Warnung", "PortZugang"}));
+              QStringList({"CreateKonfigDlg", "HerstellerDlg", "OpenLink", "Warnung", "PortZugang", "RadWeitergeben"}));
 
     ZugangAttrappe zugang;
     d.CreateKonfigDlg = [](TIOInterface&) { return std::unique_ptr<TKonfigDialog>(); };
     d.HerstellerDlg = [](const QString&, std::array<QString, 3>&) { return 2; };
     d.Warnung = [](const QString&, const QString&) {};
     d.PortZugang = &zugang;
+    d.RadWeitergeben = [](QObject*, const QWheelEvent&) {};
     EXPECT_EQ(FehlendeDienste(d), QStringList({"OpenLink"}));
     d.OpenLink = [](const QString&) {};
     EXPECT_TRUE(FehlendeDienste(d).isEmpty());
