@@ -608,6 +608,17 @@ TFensterEingabe los(QPoint p) { return [=](QWindow* w) { QTest::mouseRelease(w, 
 TFensterEingabe hin(QPoint p) { return [=](QWindow* w) { QTest::mouseMove(w, p); }; }
 TFensterEingabe klick(QPoint p) { return [=](QWindow* w) { QTest::mouseClick(w, Qt::LeftButton, {}, p); }; }
 TFensterEingabe doppelklick(QPoint p) { return [=](QWindow* w) { QTest::mouseDClick(w, Qt::LeftButton, {}, p); }; }
+// A finger on a touch screen put down or lifted.
+TFensterEingabe finger(QPoint p, bool Auf)
+{
+    return [=](QWindow* w) {
+        static QPointingDevice* const schirm = QTest::createTouchDevice();
+        if (Auf)
+            QTest::touchEvent(w, schirm).press(0, p, w);
+        else
+            QTest::touchEvent(w, schirm).release(0, p, w);
+    };
+}
 TFensterEingabe taste(Qt::Key k, Qt::KeyboardModifiers m = {})
 {
     return [=](QWindow* w) { QTest::keyClick(w, k, m); };
@@ -771,6 +782,11 @@ std::vector<TBedienFall> bedienFaelle()
              return std::vector<TFensterEingabe>{klick(mitte(&e)), taste(Qt::Key_Space), taste(Qt::Key_Space)};
          },
          schalter},
+        // Below the other rows' clicks: a touch screen's taps are timed by the clock, not by the
+        // test mouse, and one where a click just was could make a double click.
+        {"switch: a tap on a touch screen", "TSchalter", {40, 160, 40, 60}, nullptr,
+         [](TFP_Element& e) { return std::vector<TFensterEingabe>{finger(mitte(&e), true), finger(mitte(&e), false)}; },
+         schalter},
         {"switch with a gradient face: a click on its button", "TSchalter", {40, 40, 40, 60},
          [](TFP_Element& e) { als<TSchalter>(e).SetSchalterTyp(1); },
          [](TFP_Element& e) { return std::vector<TFensterEingabe>{klick(mitte(als<TSchalter>(e).GButton))}; }, schalter},
@@ -821,7 +837,7 @@ protected:
     {
         HardwareDienste().RadWeitergeben = &RadWeitergeben;
         fp->WillsteOpenBtn = fp->WillsteSaveBtn = fp->WillstePrintBtn = fp->WillsteCopyBtn = false;
-        fp->resize(400, 300);
+        fp->resize(520, 320);
         fp->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(fp.get()));
         fp->SetSimulieren(true);
@@ -836,11 +852,12 @@ protected:
     // in a step of its own.
     enum class Wann { OhneTreiber, InEinemSchritt, JedesImSchritt };
 
-    // The value of a new element of the row after its gesture; Anfang, before it.
+    // The value of a new element of the row after its gesture; Anfang, before it. Each way of
+    // giving the input has a place of its own, so no two taps at one place make a double click.
     QString bedient(const TBedienFall& f, Wann wann, QString& Anfang)
     {
         TFP_Element* e = fp->MainModul->CreateComponent(QString::fromLatin1(f.Klasse));
-        e->SetBounds(f.Ort.x(), f.Ort.y(), f.Ort.width(), f.Ort.height());
+        e->SetBounds(f.Ort.x() + 150 * int(wann), f.Ort.y(), f.Ort.width(), f.Ort.height());
         if (f.Einrichten)
             f.Einrichten(*e);
         QCoreApplication::processEvents();
