@@ -25,6 +25,7 @@
 #include "core/segment.h"
 #include "core/ui/platinenansicht.h"
 #include "panel/elements/schalter.h"
+#include "panel/elements/slider.h"
 #include "panel/elements/schaltuhren.h"
 #include "panel/elements/stopuhr.h"
 #include "panel/elements/wochenuhrdlg.h"
@@ -56,6 +57,7 @@
 #include <QMouseEvent>
 #include <QWheelEvent>
 #include <QWindow>
+#include <QtTest/qtestspontaneevent.h>
 #include <QSpinBox>
 #include <QTest>
 #include <QTcpServer>
@@ -1321,10 +1323,11 @@ private:
 TEST_F(LaufTest, AStreamOfKeysAndWheelNotchesKeepsNoWaitingDriverFromItsSteps)
 {
     // Ten drivers that wait in every step, in fast mode. The operator presses and lets go of
-    // Shift and turns the wheel over a window, about once for every driver's step, mostly while
-    // a driver waits: each key or notch cuts the pass short, and the next pass goes on with the
-    // first driver not yet stepped. Every driver is stepped at least a third as often as without
-    // input, and each key or notch is taken before any driver has begun two steps after it.
+    // Shift and turns the wheel with the pointer on a fader's knob on the panel, about once for
+    // every driver's step, mostly while a driver waits: each key or notch cuts the pass short,
+    // and the next pass goes on with the first driver not yet stepped. Every driver is stepped
+    // at least a third as often as without input; each key and notch reaches the fader before
+    // any driver has begun two steps after it, and every notch moves the fader by one.
     TestForm1& f = bereit(true);
     std::vector<LaufWarteTreiber*> treiber;
     for (int i = 0; i < 10; ++i) {
@@ -1333,10 +1336,12 @@ TEST_F(LaufTest, AStreamOfKeysAndWheelNotchesKeepsNoWaitingDriverFromItsSteps)
         treiber.push_back(t.get());
         laufTreiber(*f.HauptSchaltung, std::move(t), QStringLiteral("Wandler %1").arg(i));
     }
-    QWidget fenster;
-    fenster.resize(200, 200);
-    fenster.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&fenster));
+    // Lying and long: many notches before its end.
+    auto* fader = static_cast<TSlider*>(frontplatte->MainModul->CreateComponent(QStringLiteral("TSlider")));
+    fader->SetSenkrecht(false);
+    fader->SetBounds(8, 8, 700, 32);
+    fader->BerechneBahn();
+    fader->SetStellung(fader->SlideMin);
     const auto summe = [&treiber] {
         int n = 0;
         for (const LaufWarteTreiber* t : treiber)
@@ -1344,9 +1349,9 @@ TEST_F(LaufTest, AStreamOfKeysAndWheelNotchesKeepsNoWaitingDriverFromItsSteps)
         return n;
     };
 
-    int gegeben = 0, genommen = 0, meistSeit = 0, letzteSumme = 0;
+    int gegeben = 0, genommen = 0, kerben = 0, meistSeit = 0, letzteSumme = 0;
     std::vector<int> vorher;
-    const LaufEingabeZaehler zaehler(fenster, [&] {
+    const LaufEingabeZaehler zaehler(*fader, [&] {
         ++genommen;
         meistSeit = std::max(meistSeit, laufSchritteSeit(treiber, vorher));
     });
@@ -1358,28 +1363,36 @@ TEST_F(LaufTest, AStreamOfKeysAndWheelNotchesKeepsNoWaitingDriverFromItsSteps)
             return;
         letzteSumme = summe();
         vorher = laufSchritte(treiber);
-        QWindow* w = fenster.windowHandle();
-        const QPointF mitte(100, 100);
-        QEvent* e = nullptr;
+        // As the window system hands it over: to the panel's window.
+        QWindow* w = frontplatte->windowHandle();
         switch (gegeben++ % 3) {
         case 0:
-            e = new QKeyEvent(QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier);
+            QTest::keyPress(w, Qt::Key_Shift);
             break;
         case 1:
-            e = new QKeyEvent(QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier);
+            QTest::keyRelease(w, Qt::Key_Shift);
             break;
-        default:
-            e = new QWheelEvent(mitte, w->mapToGlobal(mitte), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
-                                Qt::NoScrollPhase, false);
+        default: {
+            const QPoint knopf = fader->Knopf->mapTo(frontplatte.get(), fader->Knopf->rect().center());
+            QWheelEvent e(QPointF(knopf), w->mapToGlobal(QPointF(knopf)), QPoint(), QPoint(0, 120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+            QSpontaneKeyEvent::setSpontaneous(&e);
+            QCoreApplication::instance()->notify(w, &e);
+            ++kerben;
             break;
         }
-        // As the window system hands it over: to the window.
-        QCoreApplication::postEvent(w, e);
+        }
     });
     geber.start();
 
     f.StartSimulation();
     ASSERT_TRUE(SimLaeuft);
+    QWidget* tafel = frontplatte.get();
+    tafel->activateWindow();
+    QApplication::setActiveWindow(tafel);
+    fader->setFocus();
+    // A notch is a step of one in the value (0 to 255 over some 680 pixels).
+    const long double anfang = fader->GetWert();
     ASSERT_TRUE(serialkit::waitUntil(
         [&] { return std::all_of(treiber.begin(), treiber.end(), [](const LaufWarteTreiber* t) { return t->Schritte > 1; }); },
         30000));
@@ -1399,10 +1412,13 @@ TEST_F(LaufTest, AStreamOfKeysAndWheelNotchesKeepsNoWaitingDriverFromItsSteps)
     const std::vector<int> mit = abschnitt(true);
     ASSERT_TRUE(serialkit::waitUntil([&] { return genommen >= gegeben; }, 30000));
     geber.stop();
+    // Before the stop, which sets the panel back.
+    const int bewegt = int(fader->GetWert() - anfang);
     f.SB_StopClick();
 
     EXPECT_GE(gegeben, 100);
     EXPECT_LE(meistSeit, 1);
+    EXPECT_EQ(bewegt, kerben);
     QStringList zeile;
     for (size_t i = 0; i < treiber.size(); ++i) {
         EXPECT_GE(3 * mit[i], ohne[i]) << "driver " << i;
@@ -1410,8 +1426,8 @@ TEST_F(LaufTest, AStreamOfKeysAndWheelNotchesKeepsNoWaitingDriverFromItsSteps)
     }
     for (const LaufWarteTreiber* t : treiber)
         EXPECT_EQ(t->MaxTiefe, 1);
-    std::printf("[ steps of ten waiting drivers with/without %d keys and notches: %s ]\n", gegeben,
-                qPrintable(zeile.join(u' ')));
+    std::printf("[ steps of ten waiting drivers with/without %d keys and notches (%d of %d notches moved the fader): %s ]\n",
+                gegeben, bewegt, kerben, qPrintable(zeile.join(u' ')));
 }
 
 TEST_F(LaufTest, TheFastLoopLetsANetworkModuleTakeEveryReplyAsItComes)
