@@ -121,6 +121,8 @@ public:
     TProjekt& Projekt() const { return *fProjekt; }
     TLauf& Lauf() const { return *fLauf; }
     TLauf* LaufOderNichts() const { return fLauf.get(); }
+    // A run, or a run's start, is under way: the operator's stop applies.
+    bool LaufOderStart() const;
 
     // --- settings and history ---
     void ReadHistory();

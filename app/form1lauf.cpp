@@ -221,6 +221,10 @@ void TForm1::StartSimulation()
     }
     if (!fLauf)
         return; // closed while the preparation pumped messages
+    // Stopped by the operator: the notice would speak of a run that did not begin.
+    const bool gestoppt = !ok && fLauf->Fehler().isEmpty();
+    if (gestoppt)
+        fStartHinweise.clear();
     // Warnings that threads queued meanwhile come before it.
     QMetaObject::invokeMethod(this, [this] { StartHinweiseZeigen(); }, Qt::QueuedConnection);
     if (!ok) {
@@ -228,7 +232,8 @@ void TForm1::StartSimulation()
         Status->setText(QStringLiteral("---"));
         SB_Start->setChecked(false);
         SB_Stop->setChecked(true);
-        Meldung(QStringLiteral("Tessel"), fLauf->Fehler());
+        if (!gestoppt)
+            Meldung(QStringLiteral("Tessel"), fLauf->Fehler());
         return;
     }
     SimFrequenz = 0;
@@ -311,6 +316,8 @@ TStartHinweis StartHinweis(const std::vector<std::pair<QString, QString>>& Warnu
     return {kopf + QStringLiteral("\n\n") + namen.join(QLatin1Char('\n')), voll};
 }
 
+bool TForm1::LaufOderStart() const { return SimLaeuft || (fLauf && fLauf->StartLaeuft()); }
+
 void TForm1::SimTimerTimer()
 {
     if (fLauf)
@@ -326,6 +333,9 @@ void TForm1::LMDHiTimer1Timer()
 void TForm1::SB_StopClick()
 {
     if (!fLauf || !fLauf->Laeuft()) {
+        // A start is part of the run: it ends after its step in progress.
+        if (fLauf)
+            fLauf->StartAbbrechen();
         SimTimer->stop();
         return;
     }

@@ -17,6 +17,8 @@
 namespace {
 
 int sTiefe = 0;        // passes under way, nested ones counted
+int sStart = 0;        // run starts under way
+bool sStartZu = false; // the start under way was stopped: input is dropped until it has ended
 int sTreiber = 0;      // drivers' steps and waits under way
 bool sTuerZu = false;  // the innermost event service is a driver's: user input is held
 
@@ -155,6 +157,8 @@ protected:
             }
             return false;
         }
+        if (sStartZu && (istEingabe(t) || t == QEvent::MouseMove))
+            return true;
         if (t == QEvent::MouseButtonPress && sDoppelFenster && o != sDoppelFenster) {
             sDoppelFenster = nullptr;
             return true;
@@ -242,6 +246,8 @@ void abarbeiten()
     while (!TPassRahmen::Unterwegs() && !nachher().empty()) {
         TNachher n = std::move(nachher().front());
         nachher().pop_front();
+        if (n.HatZiel && sStartZu)
+            continue;
         if (n.HatZiel) {
             // Given to the window as the window system gave it: the window finds the widget
             // under the pointer or with the focus and hands it on as Qt does with new input.
@@ -345,6 +351,46 @@ void TPassRahmen::NachDemPass(std::function<void()> F)
 }
 
 void TPassRahmen::WarteEnde() { nachDemEnde(); }
+
+TPassRahmen::TStart::TStart()
+{
+    if (++sStart == 1)
+        sStartZu = false;
+}
+
+TPassRahmen::TStart::~TStart()
+{
+    if (--sStart > 0)
+        return;
+    if (sStartZu) {
+        if (QCoreApplication::instance())
+            QCoreApplication::processEvents();
+        std::erase_if(sNachher, [](const TNachher& n) { return n.HatZiel; });
+    }
+    sStartZu = false;
+}
+
+bool TPassRahmen::StartLaeuft() { return sStart > 0; }
+
+bool TPassRahmen::StartGehtWeiter()
+{
+    if (sStart == 0)
+        return true;
+    // Held input (the operator's stop, say) is given back here at once.
+    if (!sStartZu && (!sNachher.empty() || grobMs() - sDienstMs >= kDienstMs) && QCoreApplication::instance()) {
+        QCoreApplication::processEvents();
+        sDienstMs = grobMs();
+    }
+    return !sStartZu;
+}
+
+void TPassRahmen::StartAbbrechen()
+{
+    if (sStart > 0)
+        sStartZu = true;
+}
+
+bool TPassRahmen::StartAbgebrochen() { return sStartZu; }
 
 void TPassRahmen::TTreiberDienst::an()
 {

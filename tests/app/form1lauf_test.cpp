@@ -15,6 +15,7 @@
 #include "drivers/net/tsserver.h"
 #include "drivers/modules/pinnix.h"
 #include "drivers/modules/relvo9.h"
+#include "drivers/daq/cbw32.h"
 #include "drivers/usb/velleman.h"
 #include "hardware/treiberklassen.h"
 #include "core/grundbt.h"
@@ -61,6 +62,7 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QTcpServer>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -1734,6 +1736,113 @@ TEST_F(LaufTest, ARunStartShowsWhatItsDriversLackInOneNoticeAndRunsAtOnce)
     EXPECT_EQ(f.Boxen.size(), 1u);
     for (QMessageBox* m : laufBoxen())
         m->close();
+}
+
+namespace {
+
+// The Universal Library's stand-in for the Measurement Computing boxes of a test.
+struct LaufCbw {
+    LaufCbw()
+    {
+        UnloadCbw32Library();
+        Cbw32Bibliothek().setPath(QStringLiteral(TESSEL_STANDIN_CBW));
+    }
+    ~LaufCbw()
+    {
+        UnloadCbw32Library();
+        Cbw32Bibliothek().setPath(QString());
+    }
+};
+
+// How keys pressed during a start come: while a library call is under way (as from a library
+// that serves events in its call: the frame holds them), or queued behind a call that blocks,
+// as the window system's wait until events are served again.
+enum class LaufStartTasten { ImAufruf, Dahinter };
+
+} // namespace
+
+TEST_F(LaufTest, EscapeDuringARunStartEndsItAfterTheStepInProgress)
+{
+    // A start is part of the run. While the drivers start, every library call waiting 10 ms (or
+    // one blocking 600 ms), the operator presses Escape on the panel and then the arrow keys,
+    // which would move the element chosen there for editing. The start ends after the step in
+    // progress: no later driver is started and a board search asks for no more than the name
+    // in progress; what was opened is closed again; no box is shown, the run does not begin,
+    // and the keys pressed after Escape are not carried out. The time from the key to the
+    // start's end is printed.
+    const LaufK8055 k8055(QStringLiteral(TESSEL_STANDIN_K8055));
+    const LaufCbw cbw;
+    struct Fall {
+        const char* Name;
+        bool Pmd;          // a PMD-1008 starts before the boards
+        const char* Bei;   // the call in which the keys come
+        int BeiNr;         // its how-many-th of the start
+        int BlockMs;       // how long that call takes (the others 10 ms)
+        LaufStartTasten Wie;
+    };
+    const Fall faelle[] = {
+        {"ten boards, Escape in the fourth one's start", false, "OpenDevice(", 4, 10, LaufStartTasten::ImAufruf},
+        {"a board search of a hundred names, Escape in it", true, "cbGetBoardName(", 10, 10, LaufStartTasten::ImAufruf},
+        {"a call that blocks, the keys in it", false, "OpenDevice(", 2, 600, LaufStartTasten::ImAufruf},
+        {"a call that blocks, the keys queued behind it", false, "OpenDevice(", 2, 600, LaufStartTasten::Dahinter},
+    };
+    QStringList zeiten;
+    for (const Fall& fall : faelle) {
+        SCOPED_TRACE(fall.Name);
+        TestForm1& f = bereit(true);
+        if (fall.Pmd)
+            laufTreiber(*f.HauptSchaltung, laufTreiberNeu("TPMD1008"), QStringLiteral("PMD"));
+        for (int i = 0; i < 10; ++i)
+            laufTreiber(*f.HauptSchaltung, laufTreiberNeu("TK8055"), QStringLiteral("Karte %1").arg(i));
+        // An element chosen for editing on the panel, where the user is.
+        TFP_Element* element = frontplatte->MainModul->CreateComponent(QStringLiteral("TSlider"));
+        element->move(64, 64);
+        frontplatte->MainModul->select(0);
+        QWidget* tafel = frontplatte.get();
+        tafel->show();
+        tafel->activateWindow();
+        QApplication::setActiveWindow(tafel);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(tafel));
+
+        standin::hub().clearCalls();
+        int bei = 0;
+        qsizetype nachDerTaste = -1; // calls recorded before the keys
+        QElapsedTimer uhr;
+        standin::hub().setResponder([&](const QString& aufruf) {
+            const bool jetzt = aufruf.startsWith(QLatin1String(fall.Bei)) && ++bei == fall.BeiNr;
+            if (jetzt) {
+                nachDerTaste = standin::hub().calls().size();
+                uhr.start();
+                QWindow* w = tafel->windowHandle();
+                for (const Qt::Key k : {Qt::Key_Escape, Qt::Key_Right, Qt::Key_Right}) {
+                    if (fall.Wie == LaufStartTasten::ImAufruf) {
+                        QTest::keyClick(w, k);
+                    } else {
+                        QCoreApplication::postEvent(w, new QKeyEvent(QEvent::KeyPress, k, Qt::NoModifier));
+                        QCoreApplication::postEvent(w, new QKeyEvent(QEvent::KeyRelease, k, Qt::NoModifier));
+                    }
+                }
+            }
+            QThread::msleep(jetzt ? fall.BlockMs : 10);
+        });
+        f.StartSimulation();
+        const qint64 ms = uhr.isValid() ? uhr.elapsed() : -1;
+        standin::hub().setResponder(nullptr);
+        QCoreApplication::processEvents();
+
+        ASSERT_GE(nachDerTaste, 0) << "the keys came";
+        EXPECT_FALSE(SimLaeuft);
+        EXPECT_TRUE(f.Boxen.empty());
+        EXPECT_EQ(element->pos(), QPoint(64, 64)) << "arrow keys after Escape";
+        const QStringList aufrufe = standin::hub().calls();
+        const QStringList danach = aufrufe.mid(nachDerTaste);
+        EXPECT_EQ(danach.filter(QStringLiteral("OpenDevice(")).size(), 0) << danach.join(u' ').toStdString();
+        EXPECT_LE(danach.filter(QStringLiteral("cbGetBoardName(")).size(), 1);
+        EXPECT_EQ(aufrufe.filter(QStringLiteral("CloseDevice(")).size(), aufrufe.filter(QStringLiteral("OpenDevice(")).size());
+        zeiten << QStringLiteral("%1: %2 ms").arg(QString::fromLatin1(fall.Name)).arg(ms);
+        neuesFenster();
+    }
+    std::printf("[ from Escape to the end of the start: %s ]\n", qPrintable(zeiten.join(QStringLiteral("; "))));
 }
 
 TEST_F(LaufTest, ADdeLinkWithoutItsPartnerTriesAgainOnItsOwnClockWhileTheNoticeIsOpen)
