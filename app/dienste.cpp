@@ -101,6 +101,7 @@ void DiensteInstallieren(TForm1& F, TFrontplatte& P)
     InstallPropDialogs();
     InstallHerstellerDlg();
     hw.RadWeitergeben = &RadWeitergeben;
+    hw.IstStop = [form](QObject* Ziel, const QEvent& Eingabe) { return form && form->IstStopEingabe(Ziel, Eingabe); };
     hw.OpenLink = [](const QString& Link) { OpenLink(Link); };
     hw.PortZugang = &NT40Zugang();
     // Drivers and library loads may report from any thread; the window shows each text once

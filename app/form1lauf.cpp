@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -32,6 +33,7 @@
 #include <QProgressBar>
 #include <QScrollArea>
 #include <QTimer>
+#include <QWindow>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -317,6 +319,28 @@ TStartHinweis StartHinweis(const std::vector<std::pair<QString, QString>>& Warnu
 }
 
 bool TForm1::LaufOderStart() const { return SimLaeuft || (fLauf && fLauf->StartLaeuft()); }
+
+bool TForm1::IstStopEingabe(QObject* Ziel, const QEvent& Eingabe) const
+{
+    // The window the input came to: the window system's goes to the window, or else to a widget.
+    const auto inFenster = [Ziel](const QWidget* W) {
+        if (!W)
+            return false;
+        if (const auto* w = qobject_cast<const QWidget*>(Ziel))
+            return w->window() == W;
+        return Ziel == W->windowHandle();
+    };
+    if (Eingabe.type() == QEvent::KeyPress) {
+        const auto& k = static_cast<const QKeyEvent&>(Eingabe);
+        return k.key() == Qt::Key_Escape && (inFenster(this) || inFenster(Frontplatte));
+    }
+    if (Eingabe.type() == QEvent::MouseButtonPress && Ziel == windowHandle() && SB_Stop->isVisible() &&
+        SB_Stop->isEnabled()) {
+        const auto& m = static_cast<const QMouseEvent&>(Eingabe);
+        return m.button() == Qt::LeftButton && SB_Stop->rect().contains(SB_Stop->mapFrom(this, m.position().toPoint()));
+    }
+    return false;
+}
 
 void TForm1::SimTimerTimer()
 {

@@ -24,7 +24,8 @@ QStringList FehlendeDienste(const THardwareDienste& D)
                                   {bool(D.OpenLink), "OpenLink"},
                                   {bool(D.Warnung), "Warnung"},
                                   {D.PortZugang != nullptr, "PortZugang"},
-                                  {bool(D.RadWeitergeben), "RadWeitergeben"}});
+                                  {bool(D.RadWeitergeben), "RadWeitergeben"},
+                                  {bool(D.IstStop), "IstStop"}});
     return fehlend;
 }
 

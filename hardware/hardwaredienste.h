@@ -13,6 +13,7 @@
 #include <initializer_list>
 #include <memory>
 
+class QEvent;
 class QObject;
 class QWheelEvent;
 class TIOInterface;
@@ -57,6 +58,11 @@ struct THardwareDienste {
     // Ziel: passed on from there to the parents while none takes it, as Qt passes the window
     // system's own input (hardware/ui/radweitergabe.h). Unset, Ziel alone gets it.
     std::function<void(QObject* Ziel, const QWheelEvent& Rad)> RadWeitergeben;
+    // Whether input from the window system to Ziel asks for the run's stop (Escape, the stop
+    // button). A driver's start holds input until its end; held input that asks for the stop
+    // ends the start at once (TPassRahmen::StartAbbrechen), so a search over many devices stops
+    // at the next one.
+    std::function<bool(QObject* Ziel, const QEvent& Eingabe)> IstStop;
 };
 
 THardwareDienste& HardwareDienste();

@@ -173,6 +173,10 @@ protected:
                                           : t == QEvent::MouseMove && o->isWindowType() && !nachher().empty();
         if (!halten)
             return false;
+        // A start holds input to its step's end; the operator's stop ends it now, so a driver's
+        // search over many devices stops at the next one.
+        if (sStart > 0 && HardwareDienste().IstStop && HardwareDienste().IstStop(o, *e))
+            TPassRahmen::StartAbbrechen();
         TNachher n;
         n.Ziel = o;
         n.HatZiel = true;

@@ -90,9 +90,10 @@ public:
         TStart& operator=(const TStart&) = delete;
     };
     static bool StartLaeuft();
-    // Between two steps of a start: events are served when none were for some milliseconds (the
-    // operator's input, held input given back outside a driver's start); false once the start
-    // is to end.
+    // Between two steps of a start, also inside a driver's start (between the devices of a
+    // search): events are served when none were for some milliseconds (the operator's input,
+    // held input given back outside a driver's start); false once the start is to end, and what
+    // the start was doing is of no use then.
     static bool StartGehtWeiter();
     // The operator's stop during a start: it ends after the step in progress; from here to the
     // start's end the operator's input is not carried out.

@@ -52,6 +52,7 @@
 #include <QPushButton>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QMenuBar>
 #include <QKeyEvent>
@@ -1764,12 +1765,12 @@ enum class LaufStartTasten { ImAufruf, Dahinter };
 TEST_F(LaufTest, EscapeDuringARunStartEndsItAfterTheStepInProgress)
 {
     // A start is part of the run. While the drivers start, every library call waiting 10 ms (or
-    // one blocking 600 ms), the operator presses Escape on the panel and then the arrow keys,
-    // which would move the element chosen there for editing. The start ends after the step in
-    // progress: no later driver is started and a board search asks for no more than the name
-    // in progress; what was opened is closed again; no box is shown, the run does not begin,
-    // and the keys pressed after Escape are not carried out. The time from the key to the
-    // start's end is printed.
+    // one blocking 600 ms), the operator presses Escape on the panel and then types into a text
+    // field there. The start ends after the step in progress: no later driver is started and a
+    // board search asks for no more than the name in progress; what was opened is closed again;
+    // no box is shown, the run does not begin, and the keys pressed after Escape are not carried
+    // out. Typing alone is carried out between the start's steps, and the start goes on. The
+    // time from the key to the start's end is printed.
     const LaufK8055 k8055(QStringLiteral(TESSEL_STANDIN_K8055));
     const LaufCbw cbw;
     struct Fall {
@@ -1779,12 +1780,14 @@ TEST_F(LaufTest, EscapeDuringARunStartEndsItAfterTheStepInProgress)
         int BeiNr;         // its how-many-th of the start
         int BlockMs;       // how long that call takes (the others 10 ms)
         LaufStartTasten Wie;
+        bool Escape = true; // without it the arrow keys alone: the start goes on
     };
     const Fall faelle[] = {
         {"ten boards, Escape in the fourth one's start", false, "OpenDevice(", 4, 10, LaufStartTasten::ImAufruf},
         {"a board search of a hundred names, Escape in it", true, "cbGetBoardName(", 10, 10, LaufStartTasten::ImAufruf},
         {"a call that blocks, the keys in it", false, "OpenDevice(", 2, 600, LaufStartTasten::ImAufruf},
         {"a call that blocks, the keys queued behind it", false, "OpenDevice(", 2, 600, LaufStartTasten::Dahinter},
+        {"a board search, arrow keys alone in it", true, "cbGetBoardName(", 10, 10, LaufStartTasten::ImAufruf, false},
     };
     QStringList zeiten;
     for (const Fall& fall : faelle) {
@@ -1794,11 +1797,10 @@ TEST_F(LaufTest, EscapeDuringARunStartEndsItAfterTheStepInProgress)
             laufTreiber(*f.HauptSchaltung, laufTreiberNeu("TPMD1008"), QStringLiteral("PMD"));
         for (int i = 0; i < 10; ++i)
             laufTreiber(*f.HauptSchaltung, laufTreiberNeu("TK8055"), QStringLiteral("Karte %1").arg(i));
-        // An element chosen for editing on the panel, where the user is.
-        TFP_Element* element = frontplatte->MainModul->CreateComponent(QStringLiteral("TSlider"));
-        element->move(64, 64);
-        frontplatte->MainModul->select(0);
+        // A text field with the focus on the panel, where the user is.
         QWidget* tafel = frontplatte.get();
+        auto* feld = new QLineEdit(tafel);
+        feld->show();
         tafel->show();
         tafel->activateWindow();
         QApplication::setActiveWindow(tafel);
@@ -1813,13 +1815,18 @@ TEST_F(LaufTest, EscapeDuringARunStartEndsItAfterTheStepInProgress)
             if (jetzt) {
                 nachDerTaste = standin::hub().calls().size();
                 uhr.start();
+                // Where the user types (the start may have moved the panel's focus).
+                feld->setFocus();
                 QWindow* w = tafel->windowHandle();
-                for (const Qt::Key k : {Qt::Key_Escape, Qt::Key_Right, Qt::Key_Right}) {
+                for (const Qt::Key k : {Qt::Key_Escape, Qt::Key_X, Qt::Key_Y}) {
+                    if (k == Qt::Key_Escape && !fall.Escape)
+                        continue;
                     if (fall.Wie == LaufStartTasten::ImAufruf) {
                         QTest::keyClick(w, k);
                     } else {
-                        QCoreApplication::postEvent(w, new QKeyEvent(QEvent::KeyPress, k, Qt::NoModifier));
-                        QCoreApplication::postEvent(w, new QKeyEvent(QEvent::KeyRelease, k, Qt::NoModifier));
+                        const QString text = k == Qt::Key_Escape ? QString() : QString(QChar(QTest::keyToAscii(k)));
+                        QCoreApplication::postEvent(w, new QKeyEvent(QEvent::KeyPress, k, Qt::NoModifier, text));
+                        QCoreApplication::postEvent(w, new QKeyEvent(QEvent::KeyRelease, k, Qt::NoModifier, text));
                     }
                 }
             }
@@ -1831,11 +1838,21 @@ TEST_F(LaufTest, EscapeDuringARunStartEndsItAfterTheStepInProgress)
         QCoreApplication::processEvents();
 
         ASSERT_GE(nachDerTaste, 0) << "the keys came";
-        EXPECT_FALSE(SimLaeuft);
-        EXPECT_TRUE(f.Boxen.empty());
-        EXPECT_EQ(element->pos(), QPoint(64, 64)) << "arrow keys after Escape";
         const QStringList aufrufe = standin::hub().calls();
         const QStringList danach = aufrufe.mid(nachDerTaste);
+        if (!fall.Escape) {
+            // Given back between the start's steps; the search and the start go on.
+            EXPECT_TRUE(SimLaeuft);
+            EXPECT_EQ(feld->text(), QStringLiteral("xy"));
+            EXPECT_EQ(aufrufe.filter(QStringLiteral("cbGetBoardName(")).size(), 100);
+            EXPECT_EQ(aufrufe.filter(QStringLiteral("OpenDevice(")).size(), 10);
+            f.SB_StopClick();
+            neuesFenster();
+            continue;
+        }
+        EXPECT_FALSE(SimLaeuft);
+        EXPECT_TRUE(f.Boxen.empty());
+        EXPECT_EQ(feld->text(), QString()) << "keys after Escape";
         EXPECT_EQ(danach.filter(QStringLiteral("OpenDevice(")).size(), 0) << danach.join(u' ').toStdString();
         EXPECT_LE(danach.filter(QStringLiteral("cbGetBoardName(")).size(), 1);
         EXPECT_EQ(aufrufe.filter(QStringLiteral("CloseDevice(")).size(), aufrufe.filter(QStringLiteral("OpenDevice(")).size());

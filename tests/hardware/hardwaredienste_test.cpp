@@ -17,7 +17,7 @@ TEST(HardwareDiensteTest, NamesEveryUnsetService)
 {
     THardwareDienste d;
     EXPECT_EQ(FehlendeDienste(d),
-              QStringList({"CreateKonfigDlg", "HerstellerDlg", "OpenLink", "Warnung", "PortZugang", "RadWeitergeben"}));
+              QStringList({"CreateKonfigDlg", "HerstellerDlg", "OpenLink", "Warnung", "PortZugang", "RadWeitergeben", "IstStop"}));
 
     ZugangAttrappe zugang;
     d.CreateKonfigDlg = [](TIOInterface&) { return std::unique_ptr<TKonfigDialog>(); };
@@ -25,6 +25,7 @@ TEST(HardwareDiensteTest, NamesEveryUnsetService)
     d.Warnung = [](const QString&, const QString&) {};
     d.PortZugang = &zugang;
     d.RadWeitergeben = [](QObject*, const QWheelEvent&) {};
+    d.IstStop = [](QObject*, const QEvent&) { return false; };
     EXPECT_EQ(FehlendeDienste(d), QStringList({"OpenLink"}));
     d.OpenLink = [](const QString&) {};
     EXPECT_TRUE(FehlendeDienste(d).isEmpty());

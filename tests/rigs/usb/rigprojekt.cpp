@@ -7,12 +7,19 @@
 //   tessel_rig_usb_projekt <file.prj> oak
 //       an Oak digital I/O module whose outputs A4, A6, C0, C2, C5, C7 are tied high and the
 //       others to ground; prints the expected output bytes of ports A, B and C
+//   tessel_rig_usb_projekt <file.prj> mehrere <class>:<device>[:<serial number>] ...
+//       every one of these drivers, each with all its outputs driven by a clock of 100 ms per
+//       level
+//   tessel_rig_usb_projekt <file.prj> zaehler
+//       a K8055 (board 0) whose eight digital outputs show an 8-bit counter of a clock of 100 ms
+//       per level: each written byte is the number of the clock's periods the passes saw
 //
 // Prints the driver's library-facing pin names, so the rig's output says what was driven.
 
 #include "app/klassenanmeldung.h"
 #include "components/logic/masse.h"
 #include "components/logic/takt.h"
+#include "components/logic/zaehler.h"
 #include "core/bthardware.h"
 #include "core/klassenregister.h"
 #include "core/platine.h"
@@ -34,7 +41,8 @@
 
 namespace {
 
-TBTHardware* treiberSetzen(TPlatine& P, const QString& klasse, int geraet, const QString& seriennummer)
+TBTHardware* treiberSetzen(TPlatine& P, const QString& klasse, int geraet, const QString& seriennummer,
+                           QPoint ort = QPoint(4000, 800))
 {
     std::unique_ptr<TIOInterface> t(TreiberKlassen().Create(klasse));
     if (!t)
@@ -53,11 +61,53 @@ TBTHardware* treiberSetzen(TPlatine& P, const QString& klasse, int geraet, const
         hid->WantedDevice.DeviceIndex = uint16_t(geraet);
     auto* hw = new TBTHardware;
     hw->SetzeTreiber(std::move(t));
-    return TestSetzen(P, hw, QPoint(4000, 800));
+    return TestSetzen(P, hw, ort);
 }
 
 // The wires run left of the driver, one column each, so no two share an end.
 int spalte(size_t i) { return 3800 - int(i) * 60; }
+
+// Several drivers in a grid (the board reaches 20000 units), each with all its outputs on a
+// clock of its own just left of it, the wires' columns between the two. The clocks count the
+// same ticks, so they go in step.
+int mehrere(TPlatine& P, const QStringList& treiber)
+{
+    for (int k = 0; k < treiber.size(); ++k) {
+        const QStringList t = treiber[k].split(u':');
+        const QPoint ort(2500 + (k % 4) * 4500, 800 + (k / 4) * 2800);
+        TBTHardware* hw = treiberSetzen(P, t[0], t.value(1).toInt(), t.value(2), ort);
+        if (!hw) {
+            std::fprintf(stderr, "no driver class %s\n", qPrintable(t[0]));
+            return 1;
+        }
+        auto* takt = TestSetzen(P, new TBTTaktgeber, ort - QPoint(2200, 0));
+        takt->TaktFaktor = 1;
+        for (size_t i = 0; i < hw->E_Pin.size(); ++i)
+            TestDraht(P, takt->A_Pin[0]->Pos, hw->E_Pin[i]->Pos, ort.x() - 200 - int(i) * 20);
+        std::printf("%s: %zu outputs driven\n", qPrintable(t[0]), hw->E_Pin.size());
+    }
+    return 0;
+}
+
+// The K8055's digital outputs DO1..DO8 show the counter's Q0..Q7.
+int zaehler(TPlatine& P)
+{
+    TBTHardware* hw = treiberSetzen(P, QStringLiteral("TK8055"), 0, QString());
+    auto* takt = TestSetzen(P, new TBTTaktgeber, QPoint(400, 800));
+    takt->TaktFaktor = 1;
+    auto* z = TestSetzen(P, new TBTZaehler(std::string_view("TBTCNT8")), QPoint(1600, 800));
+    TestDraht(P, takt->A_Pin[0]->Pos, z->E_Pin[TBTZaehler::E_CK]->Pos, 1200);
+    size_t draht = 0;
+    for (size_t i = 0; i < hw->E_Pin.size(); ++i) {
+        const QString name = hw->E_Pin[i]->Text.str();
+        if (!name.startsWith(QLatin1String("DO")))
+            continue;
+        const int bit = name.mid(2).toInt() - 1; // Q(bit) is A_Pin[8 - bit]
+        TestDraht(P, z->A_Pin[size_t(8 - bit)]->Pos, hw->E_Pin[i]->Pos, spalte(draht++));
+        std::printf("%s shows Q%d\n", qPrintable(name), bit);
+    }
+    return 0;
+}
 
 } // namespace
 
@@ -66,7 +116,10 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const QStringList a = app.arguments();
     if (a.size() < 3) {
-        std::fprintf(stderr, "usage: %s <file.prj> <driver class> <device> [<serial number>] | <file.prj> oak\n", argv[0]);
+        std::fprintf(stderr,
+                     "usage: %s <file.prj> <driver class> <device> [<serial number>] | <file.prj> oak | <file.prj> "
+                     "mehrere <class>:<device>[:<serial number>]... | <file.prj> zaehler\n",
+                     argv[0]);
         return 2;
     }
     RegisterAlleKlassen();
@@ -75,6 +128,16 @@ int main(int argc, char** argv)
     TFrontplatte fenster; // hidden: the panel's part of the file is written from it
     TProjekt p(std::make_unique<TFrontplattenProjekt>());
     TPlatine& P = p.Haupt();
+    if (a[2] == QLatin1String("mehrere") || a[2] == QLatin1String("zaehler")) {
+        if (const int r = a[2] == QLatin1String("zaehler") ? zaehler(P) : mehrere(P, a.mid(3)); r != 0)
+            return r;
+        QString fehler;
+        if (!p.Speichern(a[1], &fehler)) {
+            std::fprintf(stderr, "cannot save %s: %s\n", qPrintable(a[1]), qPrintable(fehler));
+            return 1;
+        }
+        return 0;
+    }
     TBTHardware* hw = treiberSetzen(P, oak ? QStringLiteral("TOak_DIO") : a[2], oak ? 1 : a.value(3).toInt(), a.value(4));
     if (!hw) {
         std::fprintf(stderr, "no driver class %s\n", qPrintable(a[2]));
