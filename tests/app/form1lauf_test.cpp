@@ -1755,18 +1755,19 @@ struct LaufCbw {
     }
 };
 
-// How keys pressed during a start come: while a library call is under way (as from a library
-// that serves events in its call: the frame holds them), or queued behind a call that blocks,
-// as the window system's wait until events are served again.
-enum class LaufStartTasten { ImAufruf, Dahinter };
+// How the operator's input during a start comes: while a library call is under way (as from a
+// library that serves events in its call: the frame holds it), or queued behind a call that
+// blocks, as the window system's waits until events are served again; or the stop is a press on
+// the main window's stop button (in the call) instead of Escape.
+enum class LaufStartTasten { ImAufruf, Dahinter, StopKnopf };
 
 } // namespace
 
 TEST_F(LaufTest, EscapeDuringARunStartEndsItAfterTheStepInProgress)
 {
     // A start is part of the run. While the drivers start, every library call waiting 10 ms (or
-    // one blocking 600 ms), the operator presses Escape on the panel and then types into a text
-    // field there. The start ends after the step in progress: no later driver is started and a
+    // one blocking 600 ms), the operator presses Escape on the panel (or the stop button) and
+    // then types into a text field there. The start ends after the step in progress: no later driver is started and a
     // board search asks for no more than the name in progress; what was opened is closed again;
     // no box is shown, the run does not begin, and the keys pressed after Escape are not carried
     // out. Typing alone is carried out between the start's steps, and the start goes on. The
@@ -1787,7 +1788,8 @@ TEST_F(LaufTest, EscapeDuringARunStartEndsItAfterTheStepInProgress)
         {"a board search of a hundred names, Escape in it", true, "cbGetBoardName(", 10, 10, LaufStartTasten::ImAufruf},
         {"a call that blocks, the keys in it", false, "OpenDevice(", 2, 600, LaufStartTasten::ImAufruf},
         {"a call that blocks, the keys queued behind it", false, "OpenDevice(", 2, 600, LaufStartTasten::Dahinter},
-        {"a board search, arrow keys alone in it", true, "cbGetBoardName(", 10, 10, LaufStartTasten::ImAufruf, false},
+        {"a board search, the stop button pressed in it", true, "cbGetBoardName(", 10, 10, LaufStartTasten::StopKnopf},
+        {"a board search, typing alone in it", true, "cbGetBoardName(", 10, 10, LaufStartTasten::ImAufruf, false},
     };
     QStringList zeiten;
     for (const Fall& fall : faelle) {
@@ -1818,10 +1820,12 @@ TEST_F(LaufTest, EscapeDuringARunStartEndsItAfterTheStepInProgress)
                 // Where the user types (the start may have moved the panel's focus).
                 feld->setFocus();
                 QWindow* w = tafel->windowHandle();
+                if (fall.Wie == LaufStartTasten::StopKnopf)
+                    QTest::mouseClick(f.windowHandle(), Qt::LeftButton, {}, f.SB_Stop->mapTo(&f, f.SB_Stop->rect().center()));
                 for (const Qt::Key k : {Qt::Key_Escape, Qt::Key_X, Qt::Key_Y}) {
-                    if (k == Qt::Key_Escape && !fall.Escape)
+                    if (k == Qt::Key_Escape && (!fall.Escape || fall.Wie == LaufStartTasten::StopKnopf))
                         continue;
-                    if (fall.Wie == LaufStartTasten::ImAufruf) {
+                    if (fall.Wie != LaufStartTasten::Dahinter) {
                         QTest::keyClick(w, k);
                     } else {
                         const QString text = k == Qt::Key_Escape ? QString() : QString(QChar(QTest::keyToAscii(k)));

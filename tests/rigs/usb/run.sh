@@ -17,6 +17,10 @@
 #                 every call blocking 10 ms: Escape during a run's start, after a different
 #                 number of the start's calls each time and once during the PMD's board search;
 #                 per key the time to the start's last call, and the drivers opened after it
+#          rad    ten K8055 boards whose every call blocks 10 ms, and 60 wheel notches each on a
+#                 fader's knob, a knob's dot, a lying slider's knob and a hex selector's "+" arrow
+#                 on the running panel (sent through XTEST); the element values the run kept
+#                 (its settings file) before and after, and screenshots
 #          tempo  what a blocking board costs the circuit: a K8055 whose outputs show a counter
 #                 of a 100 ms clock, every call blocking 50 ms (the periods the passes saw
 #                 against the time); then the every-family project at 10 ms a call (how often
@@ -32,8 +36,8 @@
 # longer than 0.3 s, a family never ran, or the Oak's outputs were not restored.
 
 set -u
-BUILD=$(cd "${1:?usage: run.sh BUILD stops|oak|start|tempo|all}" && pwd)
-CASE=${2:?usage: run.sh BUILD stops|oak|start|tempo|all}
+BUILD=$(cd "${1:?usage: run.sh BUILD stops|oak|start|rad|tempo|all}" && pwd)
+CASE=${2:?usage: run.sh BUILD stops|oak|start|rad|tempo|all}
 RIG_BUILD=$(cd "${RIG_BUILD:-$BUILD}" && pwd)
 DISPLAY_NR=${RIG_DISPLAY:-:56}
 STOPS=${RIG_STOPS:-10}
@@ -469,6 +473,114 @@ PY
     return $rc
 }
 
+# --- rad --------------------------------------------------------------------------------------
+
+fall_rad() {
+    local ordner=$OUT/rad
+    echo "== rad: ten boards whose every call blocks 10 ms; 60 wheel notches on each part"
+    programmordner "$ordner" libk8055d.so
+    QT_QPA_PLATFORM=offscreen "$PROJEKT" "$ordner/rad.prj" rad >"$ordner/projekt.txt" 2>&1 || {
+        echo "rad: the project could not be written: $(cat "$ordner/projekt.txt")"
+        return 1
+    }
+    local einstellungen=$ordner/RAD_Default.set
+    cp "$einstellungen" "$ordner/vorher.set"
+    local aufrufe=$ordner/aufrufe.txt
+    starten "$ordner" "$ordner/rad.prj" TESSEL_STANDIN_PROTOKOLL="$aufrufe" TESSEL_STANDIN_DAUER_MS=10
+    if ! warten_bis 60 fenster_da || ! warten_bis 60 mehr_als "$aufrufe" "ReadAllDigital(" 20; then
+        echo "rad: the run never began (see $ordner)"
+        beenden
+        return 1
+    fi
+    local w
+    w=$(fenster)
+    xdotool windowactivate --sync "$w" 2>/dev/null
+    xdotool windowfocus --sync "$w" 2>/dev/null
+    sleep 1
+    import -display "$DISPLAY_NR" -window root -depth 8 "$ordner/vorher.ppm" 2>/dev/null
+    # The panel surface's place on the screen, from the joystick's red knob.
+    local versatz
+    versatz=$($PY - "$ordner/vorher.ppm" "$(sed -n 's/^anker //p' "$ordner/projekt.txt")" <<'PY'
+import sys
+daten = open(sys.argv[1], "rb").read()
+felder, pos = [], 0
+while len(felder) < 4:
+    while daten[pos:pos + 1].isspace():
+        pos += 1
+    ende = pos
+    while not daten[ende:ende + 1].isspace():
+        ende += 1
+    felder.append(daten[pos:ende])
+    pos = ende
+pos += 1
+breite, hoehe = int(felder[1]), int(felder[2])
+ax, ay = map(int, sys.argv[2].split())
+rot = {(i % breite, i // breite) for i in range(breite * hoehe)
+       if daten[pos + 3 * i] == 255 and daten[pos + 3 * i + 1] == 0 and daten[pos + 3 * i + 2] == 0}
+# The largest patch of pure red: the knob (a scale's marker or an icon has a few pixels).
+flecken = []
+while rot:
+    rand, fleck = [rot.pop()], []
+    while rand:
+        x, y = rand.pop()
+        fleck.append((x, y))
+        for n in ((x + 1, y), (x - 1, y), (x, y + 1), (x, y - 1)):
+            if n in rot:
+                rot.remove(n)
+                rand.append(n)
+    flecken.append(fleck)
+if not flecken:
+    sys.exit("no red knob on the screen")
+knopf = max(flecken, key=len)
+xs, ys = [x for x, _ in knopf], [y for _, y in knopf]
+print((min(xs) + max(xs)) // 2 - ax, (min(ys) + max(ys)) // 2 - ay)
+PY
+) || { echo "rad: $versatz"; beenden; return 1; }
+    local vx=${versatz% *} vy=${versatz#* } name x y
+    while read -r _ name x y _; do
+        xdotool mousemove --sync $((x + vx)) $((y + vy))
+        sleep 0.3
+        xdotool click --repeat 60 --delay 40 4
+        sleep 1
+    done < <(grep '^ziel ' "$ordner/projekt.txt")
+    import -display "$DISPLAY_NR" -window root "$OUT/rad.png" 2>/dev/null
+    taste Escape
+    warten_bis 10 bash -c "! cmp -s '$einstellungen' '$ordner/vorher.set'"
+    sleep 1
+    beenden
+    $PY - "$ordner/vorher.set" "$einstellungen" "$ordner/projekt.txt" <<'PY'
+import sys
+ziele = [l.split()[1:] for l in open(sys.argv[3]) if l.startswith("ziel ")]
+def werte(datei):
+    w, sektion = {}, None
+    for zeile in open(datei, encoding="utf-16"):
+        zeile = zeile.strip()
+        if zeile.startswith("["):
+            sektion = zeile.strip("[]").rsplit(".", 1)[-1]
+        elif zeile.startswith("Value="):
+            w[sektion] = float(zeile.split("=", 1)[1])
+    return w
+vorher, nachher = werte(sys.argv[1]), werte(sys.argv[2])
+teile = {"fader-knopf": "a fader's knob", "knopf-punkt": "a knob's dot", "schieber-knopf": "a lying slider's knob",
+         "hex-plus": "a hex selector's + arrow"}
+fehler = 0
+for name, _, _, sektion in ziele:
+    a, b = vorher.get(sektion), nachher.get(sektion)
+    if a is None or b is None:
+        print("%-24s no value kept" % teile[name])
+        fehler += 1
+        continue
+    hex_ = name == "hex-plus"
+    schritte, soll = ((b - a) % 16, 60 % 16) if hex_ else (b - a, 60)
+    print("%-24s %g -> %g: %g of 60 notches acted%s" % (teile[name], a, b, schritte, " (counted modulo 16)" if hex_ else ""))
+    fehler += schritte != soll
+sys.exit(1 if fehler else 0)
+PY
+    local rc=$?
+    echo "screenshots: $ordner/vorher.ppm, $OUT/rad.png"
+    return $rc
+}
+
 # --- tempo ------------------------------------------------------------------------------------
 
 fall_tempo() {
@@ -532,12 +644,13 @@ case $CASE in
 stops) fall_stops || rc=1 ;;
 oak) fall_oak || rc=1 ;;
 start) fall_start || rc=1 ;;
+rad) fall_rad || rc=1 ;;
 tempo) fall_tempo || rc=1 ;;
 all)
     fall_stops || rc=1
     fall_oak || rc=1
     ;;
-*) echo "unknown case: $CASE (stops, oak, start, tempo, all)"; exit 2 ;;
+*) echo "unknown case: $CASE (stops, oak, start, rad, tempo, all)"; exit 2 ;;
 esac
 echo "logs: $OUT"
 exit $rc
