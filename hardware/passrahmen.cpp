@@ -230,6 +230,11 @@ void zeigerGeben(QObject* Ziel, const TZeiger& z)
         QWheelEvent e(z.Pos, z.GlobalPos, z.PixelDelta, z.WinkelDelta, z.Knoepfe, z.Tasten, z.Phase, z.Umgekehrt, z.Quelle,
                       z.Geraet ? z.Geraet.data() : QPointingDevice::primaryPointingDevice());
         e.setTimestamp(z.Zeit);
+        if (!Ziel->isWindowType() && HardwareDienste().RadWeitergeben) {
+            // Held where a widget had it already: passed on from there.
+            HardwareDienste().RadWeitergeben(Ziel, e);
+            return;
+        }
         sRadFenster = Ziel->isWindowType() ? Ziel : nullptr;
         QCoreApplication::sendEvent(Ziel, &e);
         sRadFenster = nullptr;
@@ -380,7 +385,7 @@ bool TPassRahmen::StartGehtWeiter()
 {
     if (sStart == 0)
         return true;
-    // Held input (the operator's stop, say) is given back here at once.
+    // Held input is given back here at once, where no driver's start holds it.
     if (!sStartZu && (!sNachher.empty() || grobMs() - sDienstMs >= kDienstMs) && QCoreApplication::instance()) {
         QCoreApplication::processEvents();
         sDienstMs = grobMs();

@@ -603,6 +603,18 @@ TFensterEingabe rad(QPoint p, int Delta, Qt::KeyboardModifiers m = {})
         QCoreApplication::instance()->notify(w, &e);
     };
 }
+// A wheel turn the window system hands to a widget itself, as it does in some event loops of
+// its own (a part of an element, say).
+TFensterEingabe radAnTeil(QWidget* Teil, int Delta)
+{
+    return [=](QWindow*) {
+        const QPointF p = Teil->rect().center();
+        QWheelEvent e(p, Teil->mapToGlobal(p), QPoint(), QPoint(0, Delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+        QSpontaneKeyEvent::setSpontaneous(&e);
+        QCoreApplication::instance()->notify(Teil, &e);
+    };
+}
 TFensterEingabe druck(QPoint p) { return [=](QWindow* w) { QTest::mousePress(w, Qt::LeftButton, {}, p); }; }
 TFensterEingabe los(QPoint p) { return [=](QWindow* w) { QTest::mouseRelease(w, Qt::LeftButton, {}, p); }; }
 TFensterEingabe hin(QPoint p) { return [=](QWindow* w) { QTest::mouseMove(w, p); }; }
@@ -670,6 +682,12 @@ std::vector<TBedienFall> bedienFaelle()
          [](TFP_Element& e) {
              const QPoint k = mitte(als<TSlider>(e).Knopf);
              return std::vector<TFensterEingabe>{rad(k, 120), rad(k, 120), rad(k, 120), rad(k, -120)};
+         },
+         slider},
+        {"fader: wheel handed to its knob itself", "TSlider", {40, 40, 32, 160}, sliderMitte,
+         [](TFP_Element& e) {
+             QWidget* k = als<TSlider>(e).Knopf;
+             return std::vector<TFensterEingabe>{radAnTeil(k, 120), radAnTeil(k, 120)};
          },
          slider},
         {"fader: wheel on its groove", "TSlider", {40, 40, 32, 160}, sliderMitte,
