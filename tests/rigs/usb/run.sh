@@ -452,11 +452,15 @@ for k, (kind, t, vor) in enumerate(events):
     start = [c for c in calls if f9 < c[0] < t]
     after = [c for c in calls if t < c[0] < until]
     last = max((tc for tc, _ in after), default=t)
-    geoeffnet = [c for tc, c in after if any(c.startswith(a) for a in auf)]
     suche = sum(1 for _, c in after if c.startswith("cbGetBoardName("))
-    # The driver in progress at the key may still open its device (after listing them); a
-    # second open, or any open once the call in progress was one, is a driver started after it.
+    # The driver in progress at the key goes on with its step: a loop of the same call (a K8061
+    # opening its cards one after the other), and after a listing its one open. Any open after
+    # that is a driver started after the key.
     in_arbeit = start[-1][1] if start else ""
+    rest = [c for _, c in after]
+    while rest and rest[0] == in_arbeit:
+        rest.pop(0)
+    geoeffnet = [c for c in rest if any(c.startswith(a) for a in auf)]
     spaeter = max(0, len(geoeffnet) - (0 if any(in_arbeit.startswith(a) for a in auf) else 1))
     reads = sum(1 for _, c in after if "Read" in c or "AISample" in c or "AIn" in c)
     zeiten.append(last - t)
