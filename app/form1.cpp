@@ -335,7 +335,7 @@ void TForm1::FormShow()
     if (Frontplatte) {
         Frontplatte->hide();
         Frontplatte->fOnEscape = [this](TFrontplatte*) {
-            if (SimLaeuft)
+            if (LaufOderStart())
                 SB_StopClick();
         };
         Frontplatte->fOnSimStart = [this](TFrontplatte*) {
@@ -771,11 +771,11 @@ void TForm1::CloseTimerTimer()
 bool TForm1::FormCloseQuery()
 {
     DisconnectFromWebServer();
-    if (!CloseTimer->isActive() && !SimLaeuft && !fSofortGeschlossen && !AskSave())
+    if (!CloseTimer->isActive() && !LaufOderStart() && !fSofortGeschlossen && !AskSave())
         return false;
     AktDesigner = HauptDesigner;
-    // A run is stopped first; the close comes again a second later.
-    if (SimLaeuft) {
+    // A run, or a run's start, is stopped first; the close comes again a second later.
+    if (LaufOderStart()) {
         SB_StopClick();
         CloseTimer->start();
         return false;

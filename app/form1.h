@@ -123,6 +123,11 @@ public:
     TProjekt& Projekt() const { return *fProjekt; }
     TLauf& Lauf() const { return *fLauf; }
     TLauf* LaufOderNichts() const { return fLauf.get(); }
+    // A run, or a run's start, is under way: the operator's stop applies.
+    bool LaufOderStart() const;
+    // Input from the window system that asks for the stop: Escape to this window or the panel,
+    // a press on the stop button (THardwareDienste::IstStop).
+    bool IstStopEingabe(QObject* Ziel, const QEvent& Eingabe) const;
 
     // --- settings and history ---
     void ReadHistory();

@@ -10,6 +10,7 @@
 #include "gaugette/ytgraf.h"
 #include "hardware/ui/dateidialog.h"
 #include "hardware/ui/dialoghelpers.h"
+#include "hardware/ui/radweitergabe.h"
 #include "hardware/hardwaredienste.h"
 #include "hardware/iointerface.h"
 #include "platform/ansicodepage.h"
@@ -92,6 +93,7 @@ TForm1::TForm1(QWidget* parent, std::function<void(const QString& Text)> meldung
                 form->ZustandZeigen(caption, schluessel, text);
         }, Qt::QueuedConnection);
     };
+    HardwareDienste().RadWeitergeben = &RadWeitergeben;
 
     auto* haupt = new QHBoxLayout(this);
     haupt->setContentsMargins(0, 0, 0, 0);
@@ -278,6 +280,7 @@ TForm1::~TForm1()
     ProgrammEndeVorbei();
     HardwareDienste().Warnung = nullptr;
     HardwareDienste().Zustand = nullptr;
+    HardwareDienste().RadWeitergeben = nullptr;
     Timer1.stop();
     Graf->MyTimer.stop();
 }

@@ -42,7 +42,9 @@ QStringList FehlendeDienste(const THardwareDienste& D)
                                   {bool(D.OpenLink), "OpenLink"},
                                   {bool(D.Warnung), "Warnung"},
                                   {bool(D.Zustand), "Zustand"},
-                                  {D.PortZugang != nullptr, "PortZugang"}});
+                                  {D.PortZugang != nullptr, "PortZugang"},
+                                  {bool(D.RadWeitergeben), "RadWeitergeben"},
+                                  {bool(D.IstStop), "IstStop"}});
     return fehlend;
 }
 

@@ -13,6 +13,9 @@
 #include <initializer_list>
 #include <memory>
 
+class QEvent;
+class QObject;
+class QWheelEvent;
 class TIOInterface;
 
 // Direct port access as the driver base opens it at the start of a run and closes it at the end;
@@ -56,6 +59,15 @@ struct THardwareDienste {
     std::function<void(const QString& caption, const QString& key, const QString& text)> Zustand;
     // Direct port access for every driver's run; none where the program links no port I/O.
     TDirektPortZugang* PortZugang = nullptr;
+    // A wheel turn held during a driver's step and given back to its window, which handed it to
+    // Ziel: passed on from there to the parents while none takes it, as Qt passes the window
+    // system's own input (hardware/ui/radweitergabe.h). Unset, Ziel alone gets it.
+    std::function<void(QObject* Ziel, const QWheelEvent& Rad)> RadWeitergeben;
+    // Whether input from the window system to Ziel asks for the run's stop (Escape, the stop
+    // button). A driver's start holds input until its end; held input that asks for the stop
+    // ends the start at once (TPassRahmen::StartAbbrechen), so a search over many devices stops
+    // at the next one.
+    std::function<bool(QObject* Ziel, const QEvent& Eingabe)> IstStop;
 };
 
 THardwareDienste& HardwareDienste();

@@ -1,9 +1,12 @@
 #include "drivers/usb/hygrosensusb.h"
 
+#include "hardware/passrahmen.h"
+
 #include "base/propdialog.h"
 #include "base/translate.h"
 #include "base/typedstream.h"
 #include "hardware/bytelist.h"
+#include "hardware/passrahmen.h"
 #include "platform/clock.h"
 #include "platform/inifile.h"
 
@@ -157,6 +160,9 @@ uint8_t HygroSensKarteSuchen(const platform::VendorLibrary& lib, uint8_t karte, 
     auto fehler = lib.entry<hygrosens::Slot>(hsGetDeviceError);
     auto close = lib.entry<hygrosens::Slot>(hsCloseDevice);
     for (int32_t slot = 0; slot < 32; ++slot) {
+        // Two calls a slot: a run's start that the operator stops ends the search.
+        if (slot > 0 && !TPassRahmen::StartGehtWeiter())
+            return 255;
         const uint16_t id = uint16_t(open(slot, hsGeraeteKlasse, 0, 0));
         const bool gut = fehler(slot) == 0;
         // Closed on every path: a slot left open would stay claimed by this program.

@@ -19,7 +19,7 @@ TEST(HardwareDiensteTest, NamesEveryUnsetService)
 {
     THardwareDienste d;
     EXPECT_EQ(FehlendeDienste(d),
-              QStringList({"CreateKonfigDlg", "HerstellerDlg", "OpenLink", "Warnung", "Zustand", "PortZugang"}));
+              QStringList({"CreateKonfigDlg", "HerstellerDlg", "OpenLink", "Warnung", "Zustand", "PortZugang", "RadWeitergeben", "IstStop"}));
 
     ZugangAttrappe zugang;
     d.CreateKonfigDlg = [](TIOInterface&) { return std::unique_ptr<TKonfigDialog>(); };
@@ -27,6 +27,8 @@ TEST(HardwareDiensteTest, NamesEveryUnsetService)
     d.Warnung = [](const QString&, const QString&) {};
     d.Zustand = [](const QString&, const QString&, const QString&) {};
     d.PortZugang = &zugang;
+    d.RadWeitergeben = [](QObject*, const QWheelEvent&) {};
+    d.IstStop = [](QObject*, const QEvent&) { return false; };
     EXPECT_EQ(FehlendeDienste(d), QStringList({"OpenLink"}));
     d.OpenLink = [](const QString&) {};
     EXPECT_TRUE(FehlendeDienste(d).isEmpty());
