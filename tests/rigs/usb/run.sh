@@ -514,6 +514,7 @@ print("  %-14s inputs' reads %8.0f a second, output writes %6.0f a second" % (la
 PY
     done
     return $fehler
+}
 
 # --- start ------------------------------------------------------------------------------------
 
