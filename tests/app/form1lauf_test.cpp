@@ -15,6 +15,7 @@
 #include "drivers/net/tsserver.h"
 #include "drivers/modules/pinnix.h"
 #include "drivers/modules/relvo9.h"
+#include "drivers/daq/cbw32.h"
 #include "drivers/usb/velleman.h"
 #include "hardware/treiberklassen.h"
 #include "core/grundbt.h"
@@ -25,6 +26,7 @@
 #include "core/segment.h"
 #include "core/ui/platinenansicht.h"
 #include "panel/elements/schalter.h"
+#include "panel/elements/slider.h"
 #include "panel/elements/schaltuhren.h"
 #include "panel/elements/stopuhr.h"
 #include "panel/elements/wochenuhrdlg.h"
@@ -51,15 +53,18 @@
 #include <QPushButton>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QMenuBar>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
 #include <QWindow>
+#include <QtTest/qtestspontaneevent.h>
 #include <QSpinBox>
 #include <QTest>
 #include <QTcpServer>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -1353,10 +1358,11 @@ private:
 TEST_F(LaufTest, AStreamOfKeysAndWheelNotchesKeepsNoWaitingDriverFromItsSteps)
 {
     // Ten drivers that wait in every step, in fast mode. The operator presses and lets go of
-    // Shift and turns the wheel over a window, about once for every driver's step, mostly while
-    // a driver waits: each key or notch cuts the pass short, and the next pass goes on with the
-    // first driver not yet stepped. Every driver is stepped at least a third as often as without
-    // input, and each key or notch is taken before any driver has begun two steps after it.
+    // Shift and turns the wheel with the pointer on a fader's knob on the panel, about once for
+    // every driver's step, mostly while a driver waits: each key or notch cuts the pass short,
+    // and the next pass goes on with the first driver not yet stepped. Every driver is stepped
+    // at least a third as often as without input; each key and notch reaches the fader before
+    // any driver has begun two steps after it, and every notch moves the fader by one.
     TestForm1& f = bereit(true);
     std::vector<LaufWarteTreiber*> treiber;
     for (int i = 0; i < 10; ++i) {
@@ -1365,10 +1371,12 @@ TEST_F(LaufTest, AStreamOfKeysAndWheelNotchesKeepsNoWaitingDriverFromItsSteps)
         treiber.push_back(t.get());
         laufTreiber(*f.HauptSchaltung, std::move(t), QStringLiteral("Wandler %1").arg(i));
     }
-    QWidget fenster;
-    fenster.resize(200, 200);
-    fenster.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&fenster));
+    // Lying and long: many notches before its end.
+    auto* fader = static_cast<TSlider*>(frontplatte->MainModul->CreateComponent(QStringLiteral("TSlider")));
+    fader->SetSenkrecht(false);
+    fader->SetBounds(8, 8, 700, 32);
+    fader->BerechneBahn();
+    fader->SetStellung(fader->SlideMin);
     const auto summe = [&treiber] {
         int n = 0;
         for (const LaufWarteTreiber* t : treiber)
@@ -1376,9 +1384,9 @@ TEST_F(LaufTest, AStreamOfKeysAndWheelNotchesKeepsNoWaitingDriverFromItsSteps)
         return n;
     };
 
-    int gegeben = 0, genommen = 0, meistSeit = 0, letzteSumme = 0;
+    int gegeben = 0, genommen = 0, kerben = 0, meistSeit = 0, letzteSumme = 0;
     std::vector<int> vorher;
-    const LaufEingabeZaehler zaehler(fenster, [&] {
+    const LaufEingabeZaehler zaehler(*fader, [&] {
         ++genommen;
         meistSeit = std::max(meistSeit, laufSchritteSeit(treiber, vorher));
     });
@@ -1390,28 +1398,36 @@ TEST_F(LaufTest, AStreamOfKeysAndWheelNotchesKeepsNoWaitingDriverFromItsSteps)
             return;
         letzteSumme = summe();
         vorher = laufSchritte(treiber);
-        QWindow* w = fenster.windowHandle();
-        const QPointF mitte(100, 100);
-        QEvent* e = nullptr;
+        // As the window system hands it over: to the panel's window.
+        QWindow* w = frontplatte->windowHandle();
         switch (gegeben++ % 3) {
         case 0:
-            e = new QKeyEvent(QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier);
+            QTest::keyPress(w, Qt::Key_Shift);
             break;
         case 1:
-            e = new QKeyEvent(QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier);
+            QTest::keyRelease(w, Qt::Key_Shift);
             break;
-        default:
-            e = new QWheelEvent(mitte, w->mapToGlobal(mitte), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
-                                Qt::NoScrollPhase, false);
+        default: {
+            const QPoint knopf = fader->Knopf->mapTo(frontplatte.get(), fader->Knopf->rect().center());
+            QWheelEvent e(QPointF(knopf), w->mapToGlobal(QPointF(knopf)), QPoint(), QPoint(0, 120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+            QSpontaneKeyEvent::setSpontaneous(&e);
+            QCoreApplication::instance()->notify(w, &e);
+            ++kerben;
             break;
         }
-        // As the window system hands it over: to the window.
-        QCoreApplication::postEvent(w, e);
+        }
     });
     geber.start();
 
     f.StartSimulation();
     ASSERT_TRUE(SimLaeuft);
+    QWidget* tafel = frontplatte.get();
+    tafel->activateWindow();
+    QApplication::setActiveWindow(tafel);
+    fader->setFocus();
+    // A notch is a step of one in the value (0 to 255 over some 680 pixels).
+    const long double anfang = fader->GetWert();
     ASSERT_TRUE(serialkit::waitUntil(
         [&] { return std::all_of(treiber.begin(), treiber.end(), [](const LaufWarteTreiber* t) { return t->Schritte > 1; }); },
         30000));
@@ -1431,10 +1447,13 @@ TEST_F(LaufTest, AStreamOfKeysAndWheelNotchesKeepsNoWaitingDriverFromItsSteps)
     const std::vector<int> mit = abschnitt(true);
     ASSERT_TRUE(serialkit::waitUntil([&] { return genommen >= gegeben; }, 30000));
     geber.stop();
+    // Before the stop, which sets the panel back.
+    const int bewegt = int(fader->GetWert() - anfang);
     f.SB_StopClick();
 
     EXPECT_GE(gegeben, 100);
     EXPECT_LE(meistSeit, 1);
+    EXPECT_EQ(bewegt, kerben);
     QStringList zeile;
     for (size_t i = 0; i < treiber.size(); ++i) {
         EXPECT_GE(3 * mit[i], ohne[i]) << "driver " << i;
@@ -1442,8 +1461,8 @@ TEST_F(LaufTest, AStreamOfKeysAndWheelNotchesKeepsNoWaitingDriverFromItsSteps)
     }
     for (const LaufWarteTreiber* t : treiber)
         EXPECT_EQ(t->MaxTiefe, 1);
-    std::printf("[ steps of ten waiting drivers with/without %d keys and notches: %s ]\n", gegeben,
-                qPrintable(zeile.join(u' ')));
+    std::printf("[ steps of ten waiting drivers with/without %d keys and notches (%d of %d notches moved the fader): %s ]\n",
+                gegeben, bewegt, kerben, qPrintable(zeile.join(u' ')));
 }
 
 TEST_F(LaufTest, TheFastLoopLetsANetworkModuleTakeEveryReplyAsItComes)
@@ -1743,6 +1762,26 @@ TEST_F(LaufTest, ABoardFailingMidRunIsShownWhileThePassesAndTheOtherDriversGoOn)
         EXPECT_EQ(laufBoxen().size(), 1u);
         EXPECT_EQ(f.Boxen.size(), 1u);
 
+        // The box says what is true now: the board answers again, and then fails again.
+        const QString nicht = laufBoxen()[0]->text();
+        EXPECT_TRUE(nicht.contains(QStringLiteral("antwortet nicht"))) << nicht.toStdString();
+        standin::hub().setResult(QStringLiteral("ReadAllDigital"), 0);
+        EXPECT_TRUE(serialkit::waitUntil([&] {
+            return !laufBoxen().empty() && laufBoxen()[0]->text().contains(QStringLiteral("antwortet wieder"));
+        })) << schnell;
+        standin::hub().setResult(QStringLiteral("ReadAllDigital"), -1);
+        EXPECT_TRUE(serialkit::waitUntil([&] { return !laufBoxen().empty() && laufBoxen()[0]->text() == nicht; }))
+            << schnell;
+        EXPECT_EQ(laufBoxen().size(), 1u) << "one notice for the board, changed in place";
+        EXPECT_EQ(f.Boxen.size(), 1u);
+
+        laufBoxen()[0]->button(QMessageBox::Ok)->click();
+        EXPECT_TRUE(serialkit::waitUntil([] { return laufBoxen().empty(); }));
+        // Closed, the next change shows again.
+        standin::hub().setResult(QStringLiteral("ReadAllDigital"), 0);
+        EXPECT_TRUE(serialkit::waitUntil([&] { return laufBoxen().size() == 1; })) << schnell;
+        EXPECT_TRUE(laufBoxen()[0]->text().contains(QStringLiteral("antwortet wieder")));
+        EXPECT_EQ(f.Boxen.size(), 2u);
         laufBoxen()[0]->button(QMessageBox::Ok)->click();
         EXPECT_TRUE(serialkit::waitUntil([] { return laufBoxen().empty(); }));
         f.SB_StopClick();
@@ -1791,6 +1830,133 @@ TEST_F(LaufTest, ARunStartShowsWhatItsDriversLackInOneNoticeAndRunsAtOnce)
     EXPECT_EQ(f.Boxen.size(), 1u);
     for (QMessageBox* m : laufBoxen())
         m->close();
+}
+
+namespace {
+
+// The Universal Library's stand-in for the Measurement Computing boxes of a test.
+struct LaufCbw {
+    LaufCbw()
+    {
+        UnloadCbw32Library();
+        Cbw32Bibliothek().setPath(QStringLiteral(TESSEL_STANDIN_CBW));
+    }
+    ~LaufCbw()
+    {
+        UnloadCbw32Library();
+        Cbw32Bibliothek().setPath(QString());
+    }
+};
+
+// How the operator's input during a start comes: while a library call is under way (as from a
+// library that serves events in its call: the frame holds it), or queued behind a call that
+// blocks, as the window system's waits until events are served again; or the stop is a press on
+// the main window's stop button (in the call) instead of Escape.
+enum class LaufStartTasten { ImAufruf, Dahinter, StopKnopf };
+
+} // namespace
+
+TEST_F(LaufTest, EscapeDuringARunStartEndsItAfterTheStepInProgress)
+{
+    // A start is part of the run. While the drivers start, every library call waiting 10 ms (or
+    // one blocking 600 ms), the operator presses Escape on the panel (or the stop button) and
+    // then types into a text field there. The start ends after the step in progress: no later driver is started and a
+    // board search asks for no more than the name in progress; what was opened is closed again;
+    // no box is shown, the run does not begin, and the keys pressed after Escape are not carried
+    // out. Typing alone is carried out between the start's steps, and the start goes on. The
+    // time from the key to the start's end is printed.
+    const LaufK8055 k8055(QStringLiteral(TESSEL_STANDIN_K8055));
+    const LaufCbw cbw;
+    struct Fall {
+        const char* Name;
+        bool Pmd;          // a PMD-1008 starts before the boards
+        const char* Bei;   // the call in which the keys come
+        int BeiNr;         // its how-many-th of the start
+        int BlockMs;       // how long that call takes (the others 10 ms)
+        LaufStartTasten Wie;
+        bool Escape = true; // without it the arrow keys alone: the start goes on
+    };
+    const Fall faelle[] = {
+        {"ten boards, Escape in the fourth one's start", false, "OpenDevice(", 4, 10, LaufStartTasten::ImAufruf},
+        {"a board search of a hundred names, Escape in it", true, "cbGetBoardName(", 10, 10, LaufStartTasten::ImAufruf},
+        {"a call that blocks, the keys in it", false, "OpenDevice(", 2, 600, LaufStartTasten::ImAufruf},
+        {"a call that blocks, the keys queued behind it", false, "OpenDevice(", 2, 600, LaufStartTasten::Dahinter},
+        {"a board search, the stop button pressed in it", true, "cbGetBoardName(", 10, 10, LaufStartTasten::StopKnopf},
+        {"a board search, typing alone in it", true, "cbGetBoardName(", 10, 10, LaufStartTasten::ImAufruf, false},
+    };
+    QStringList zeiten;
+    for (const Fall& fall : faelle) {
+        SCOPED_TRACE(fall.Name);
+        TestForm1& f = bereit(true);
+        if (fall.Pmd)
+            laufTreiber(*f.HauptSchaltung, laufTreiberNeu("TPMD1008"), QStringLiteral("PMD"));
+        for (int i = 0; i < 10; ++i)
+            laufTreiber(*f.HauptSchaltung, laufTreiberNeu("TK8055"), QStringLiteral("Karte %1").arg(i));
+        // A text field with the focus on the panel, where the user is.
+        QWidget* tafel = frontplatte.get();
+        auto* feld = new QLineEdit(tafel);
+        feld->show();
+        tafel->show();
+        tafel->activateWindow();
+        QApplication::setActiveWindow(tafel);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(tafel));
+
+        standin::hub().clearCalls();
+        int bei = 0;
+        qsizetype nachDerTaste = -1; // calls recorded before the keys
+        QElapsedTimer uhr;
+        standin::hub().setResponder([&](const QString& aufruf) {
+            const bool jetzt = aufruf.startsWith(QLatin1String(fall.Bei)) && ++bei == fall.BeiNr;
+            if (jetzt) {
+                nachDerTaste = standin::hub().calls().size();
+                uhr.start();
+                // Where the user types (the start may have moved the panel's focus).
+                feld->setFocus();
+                QWindow* w = tafel->windowHandle();
+                if (fall.Wie == LaufStartTasten::StopKnopf)
+                    QTest::mouseClick(f.windowHandle(), Qt::LeftButton, {}, f.SB_Stop->mapTo(&f, f.SB_Stop->rect().center()));
+                for (const Qt::Key k : {Qt::Key_Escape, Qt::Key_X, Qt::Key_Y}) {
+                    if (k == Qt::Key_Escape && (!fall.Escape || fall.Wie == LaufStartTasten::StopKnopf))
+                        continue;
+                    if (fall.Wie != LaufStartTasten::Dahinter) {
+                        QTest::keyClick(w, k);
+                    } else {
+                        const QString text = k == Qt::Key_Escape ? QString() : QString(QChar(QTest::keyToAscii(k)));
+                        QCoreApplication::postEvent(w, new QKeyEvent(QEvent::KeyPress, k, Qt::NoModifier, text));
+                        QCoreApplication::postEvent(w, new QKeyEvent(QEvent::KeyRelease, k, Qt::NoModifier, text));
+                    }
+                }
+            }
+            QThread::msleep(jetzt ? fall.BlockMs : 10);
+        });
+        f.StartSimulation();
+        const qint64 ms = uhr.isValid() ? uhr.elapsed() : -1;
+        standin::hub().setResponder(nullptr);
+        QCoreApplication::processEvents();
+
+        ASSERT_GE(nachDerTaste, 0) << "the keys came";
+        const QStringList aufrufe = standin::hub().calls();
+        const QStringList danach = aufrufe.mid(nachDerTaste);
+        if (!fall.Escape) {
+            // Given back between the start's steps; the search and the start go on.
+            EXPECT_TRUE(SimLaeuft);
+            EXPECT_EQ(feld->text(), QStringLiteral("xy"));
+            EXPECT_EQ(aufrufe.filter(QStringLiteral("cbGetBoardName(")).size(), 100);
+            EXPECT_EQ(aufrufe.filter(QStringLiteral("OpenDevice(")).size(), 10);
+            f.SB_StopClick();
+            neuesFenster();
+            continue;
+        }
+        EXPECT_FALSE(SimLaeuft);
+        EXPECT_TRUE(f.Boxen.empty());
+        EXPECT_EQ(feld->text(), QString()) << "keys after Escape";
+        EXPECT_EQ(danach.filter(QStringLiteral("OpenDevice(")).size(), 0) << danach.join(u' ').toStdString();
+        EXPECT_LE(danach.filter(QStringLiteral("cbGetBoardName(")).size(), 1);
+        EXPECT_EQ(aufrufe.filter(QStringLiteral("CloseDevice(")).size(), aufrufe.filter(QStringLiteral("OpenDevice(")).size());
+        zeiten << QStringLiteral("%1: %2 ms").arg(QString::fromLatin1(fall.Name)).arg(ms);
+        neuesFenster();
+    }
+    std::printf("[ from Escape to the end of the start: %s ]\n", qPrintable(zeiten.join(QStringLiteral("; "))));
 }
 
 TEST_F(LaufTest, ADdeLinkWithoutItsPartnerTriesAgainOnItsOwnClockWhileTheNoticeIsOpen)

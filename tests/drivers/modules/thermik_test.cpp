@@ -463,7 +463,8 @@ TEST(ThermikPorts, NamesAndPinsOfTheFourGroups)
         ASSERT_EQ(ports[p]->PinListe.size(), 6u);
         EXPECT_EQ(ports[p]->PinListe[5]->Name, QString::fromLatin1(namen[p]) + QLatin1Char('5'));
         EXPECT_EQ(ports[p]->PinListe[5]->KurzName, QString::fromLatin1(kurz[p]));
-        EXPECT_EQ(ports[p]->PinListe[5]->PinType, p < 2 ? ptAnalogue : ptDigital);
+        EXPECT_EQ(ports[p]->PinListe[5]->PinType, ptDigital);
+        EXPECT_EQ(ports[p]->KanalArtVon(5), p < 2 ? TKanalArt::Analog : TKanalArt::Digital);
         EXPECT_EQ(ports[p]->istEingang(), p < 2);
     }
 }
