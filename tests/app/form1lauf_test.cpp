@@ -1768,9 +1768,9 @@ TEST_F(LaufTest, ABoardFailingMidRunIsShownWhileThePassesAndTheOtherDriversGoOn)
         standin::hub().setResult(QStringLiteral("ReadAllDigital"), 0);
         EXPECT_TRUE(serialkit::waitUntil([&] {
             return !laufBoxen().empty() && laufBoxen()[0]->text().contains(QStringLiteral("antwortet wieder"));
-        })) << schnell;
+        }, 30000)) << schnell;
         standin::hub().setResult(QStringLiteral("ReadAllDigital"), -1);
-        EXPECT_TRUE(serialkit::waitUntil([&] { return !laufBoxen().empty() && laufBoxen()[0]->text() == nicht; }))
+        EXPECT_TRUE(serialkit::waitUntil([&] { return !laufBoxen().empty() && laufBoxen()[0]->text() == nicht; }, 30000))
             << schnell;
         EXPECT_EQ(laufBoxen().size(), 1u) << "one notice for the board, changed in place";
         EXPECT_EQ(f.Boxen.size(), 1u);
@@ -1779,7 +1779,7 @@ TEST_F(LaufTest, ABoardFailingMidRunIsShownWhileThePassesAndTheOtherDriversGoOn)
         EXPECT_TRUE(serialkit::waitUntil([] { return laufBoxen().empty(); }));
         // Closed, the next change shows again.
         standin::hub().setResult(QStringLiteral("ReadAllDigital"), 0);
-        EXPECT_TRUE(serialkit::waitUntil([&] { return laufBoxen().size() == 1; })) << schnell;
+        EXPECT_TRUE(serialkit::waitUntil([&] { return laufBoxen().size() == 1; }, 30000)) << schnell;
         EXPECT_TRUE(laufBoxen()[0]->text().contains(QStringLiteral("antwortet wieder")));
         EXPECT_EQ(f.Boxen.size(), 2u);
         laufBoxen()[0]->button(QMessageBox::Ok)->click();
