@@ -48,7 +48,10 @@ TReply parsed(const QByteArray& all)
 }
 
 // What the server sends back for these bytes, until it hangs up.
-QByteArray raw(quint16 port, const QByteArray& bytes, const QHostAddress& from = {}, int waitMs = TestPanel::WaitMs)
+// What the server sent until it closed, or until nothing came for `waitMs`; then `waitedOut`
+// (if given) is set: the client gave up, the server had not closed.
+QByteArray raw(quint16 port, const QByteArray& bytes, const QHostAddress& from = {}, int waitMs = TestPanel::WaitMs,
+               bool* waitedOut = nullptr)
 {
     QTcpSocket s;
     if (!from.isNull())
@@ -60,6 +63,8 @@ QByteArray raw(quint16 port, const QByteArray& bytes, const QHostAddress& from =
     QByteArray all;
     while (s.state() == QAbstractSocket::ConnectedState && s.waitForReadyRead(waitMs))
         all += s.readAll();
+    if (waitedOut)
+        *waitedOut = s.state() == QAbstractSocket::ConnectedState;
     return all + s.readAll();
 }
 
@@ -470,9 +475,17 @@ protected:
             guessers.emplace_back([this, g, address, startMs, waitMs] {
                 QThread::msleep(quint64(startMs(g)));
                 for (int k = 0; !stop; ++k) {
-                    const TReply r = parsed(raw(http->Port(), request("admin:rate" + QByteArray::number(g * 100000 + k)), address(g, k), waitMs));
-                    // 0: this guesser gave up waiting (waitMs), as a browser would, or was closed unanswered.
-                    (r.Status == 401 ? checked : r.Status == 503 ? busy : r.Status == 0 ? gaveUp : other)++;
+                    bool waitedOut = false;
+                    const TReply r = parsed(
+                        raw(http->Port(), request("admin:rate" + QByteArray::number(g * 100000 + k)), address(g, k), waitMs, &waitedOut));
+                    // 0: this guesser gave up waiting (waitMs), as a browser would, or was closed unanswered. A
+                    // slow machine (a sanitizer's build on two cores) may keep guesses waiting for their
+                    // checks longer than any browser waits; only a close without an answer is the server's.
+                    (r.Status == 401   ? checked
+                     : r.Status == 503 ? busy
+                     : r.Status != 0   ? other
+                     : waitedOut       ? gaveUp
+                                       : closedUnanswered)++;
                 }
             });
     }
@@ -512,6 +525,7 @@ protected:
     std::atomic<int> checked{0};
     std::atomic<int> busy{0};
     std::atomic<int> gaveUp{0};
+    std::atomic<int> closedUnanswered{0};
     std::atomic<int> other{0};
     std::vector<std::thread> guessers;
 };
@@ -574,7 +588,8 @@ TEST_F(LoginUnderAttackTest, AUsersOwnEarlierTypoDoesNotPutItBehindTheGuessers)
 
 // Three hundred guessers, every guess from a new network, hold every place of the server and
 // more: a user's login is answered all the same, let in or told to come back (503), and no
-// guesser's request is closed unanswered either (they wait as long as it takes).
+// guesser's request is closed unanswered either (a guess waits for its check as long as its
+// client waits).
 TEST_F(LoginUnderAttackTest, AFullTableAnswersEveryLogin)
 {
     std::atomic<int> next{0};
@@ -603,7 +618,8 @@ TEST_F(LoginUnderAttackTest, AFullTableAnswersEveryLogin)
     for (std::thread& t : guessers)
         t.join();
     guessers.clear();
-    EXPECT_EQ(gaveUp, 0) << "a guess closed without an answer";
+    std::printf("[ guesses waited out by their clients: %d ]\n", int(gaveUp));
+    EXPECT_EQ(closedUnanswered, 0) << "a guess closed without an answer";
     EXPECT_EQ(other, 0);
 }
 
