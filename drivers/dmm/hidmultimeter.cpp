@@ -109,6 +109,8 @@ void THIDMultimeter::OnReceiveTimer()
     } catch (...) {
         // A protocol's failure ends this tick only.
     }
+    if (!fGeleert)
+        AnfangOffen = false; // the next tick's bytes follow this tick's, or the meter's pause
 }
 
 bool THIDMultimeter::CreateMesswert()
@@ -129,6 +131,7 @@ void THIDMultimeter::Starten(THIDHandle Handle)
     AlleMesswerteInvalidieren();
     DatenPuffer.clear();
     PufferNachPause = false;
+    AnfangOffen = true;
     USBDaten.clear();
     ZeilenRest.clear();
     Laenge.Vergessen();
@@ -159,6 +162,7 @@ void THIDMultimeter::GeraetWeg()
     TimeOut = 0;
     DatenPuffer.clear();
     PufferNachPause = false;
+    AnfangOffen = true;
     USBDaten.clear();
     ZeilenRest.clear();
     Laenge.Vergessen();

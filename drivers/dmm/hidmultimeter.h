@@ -127,6 +127,10 @@ protected:
     virtual void Stille(bool MeterPause);
     // DatenPuffer began right after a pause of the meter (a bound the meter made).
     bool PufferNachPause = false;
+    // The run started (or the device came back) and no tick has passed since but the one that
+    // flushed what came before: the meter may be in the middle of a frame, so this tick's first
+    // bytes have no known start.
+    bool AnfangOffen = false;
     // Count-byte framing on what has arrived: true with this tick's line in DatenPuffer.
     bool CountByteEmpfang(bool SechsBit, bool MitCRLF);
     void Verwerfen()

@@ -153,7 +153,10 @@ private:
     // The length of a fixed-layout meter's frames, learnt from them; forgotten when the meter
     // pauses (MeterPauseMs, or the receive period where that is longer) or the port opens anew.
     TMeterLaenge fLaenge;
-    uint64_t fLetzteBytesMs = 0; // when bytes came last
+    uint64_t fLetzteBytesMs = 0; // when bytes came last, or the port opened
+    // The port opened and the meter has not paused since: the next burst's start is not known
+    // to be a frame's.
+    bool fAnfangOffen = false;
     std::atomic<int32_t> fVerworfen{0};
     std::atomic<bool> fNeuesterVerworfen{false};
 };
