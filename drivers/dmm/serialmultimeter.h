@@ -143,6 +143,15 @@ protected:
 
     std::atomic<uint8_t> fAnschluss{0}; // read by polling ticks on the meter timer thread
 
+    // Bytes came at `Jetzt` (ms): a meter silent for its pause is learnt anew, and its first
+    // bytes after it have no known start; after a shorter pause they begin a frame.
+    void BytesGekommen(uint64_t Jetzt);
+    // Whether the bytes now arriving have no known start (the port opened or the meter came back
+    // after an outage, and it has not paused since); a class that finds its frames itself marks
+    // the first bound it finds with AnfangGefunden.
+    bool AnfangOffen() const { return fAnfangOffen; }
+    void AnfangGefunden() { fAnfangOffen = false; }
+
 private:
     // The bytes at the front of the buffer RahmenDekodieren cuts that are the tail of a line cut
     // short at an earlier burst's end (dropped and counted there).
