@@ -276,13 +276,20 @@ struct SerialFixture : ::testing::Test {
     serialkit::PtyDevice& pty = box.attach(3);
     ThermikPtyModul modul{pty};
     platform::ScopedFakeClock uhr;
+    serialkit::SimulatedLines lines; // counts the bytes each way
     TQUIRBA_Thermik drv;
 
     void SetUp() override { drv.setComIndex(3); }
     void TearDown() override { drv.SimStop(); }
+    // The clock stands while the module has not answered all it was sent, or what it sent has
+    // not reached the open port.
     bool paesse(const std::function<bool()>& fertig, int maxMs = 6000)
     {
-        return ThermikPaesse(uhr.clock, [this] { drv.MachEsJetzt(); }, fertig, maxMs);
+        return ThermikPaesse(uhr.clock, [this] { drv.MachEsJetzt(); }, fertig, maxMs, [this] {
+            const int32_t wartend = drv.getCate()->InQueLen();
+            return wartend >= 0 && (!modul.dev.waitAnswered(int(lines.written()), 0) ||
+                                    lines.taken() + wartend < modul.dev.sent());
+        });
     }
     long double eingang(int i) { return (i < 6 ? drv.PortInB : drv.PortInC)->PinListe[size_t(i % 6)]->GetStatus(); }
     QString ressource()
