@@ -98,9 +98,7 @@ TEST(TextmeterVektoren, MetersOnAPtyDecodeEveryFrame)
             neu.reset(NeuesMultimeter(modell));
             m = neu.get();
             meterVonHand(*m, pty, 4);
-            // The meter was quiet for longer than a frame since the port opened: its next frame
-            // is whole (what a meter sends as the port opens may be a frame's tail).
-            std::this_thread::sleep_for(std::chrono::milliseconds(ProtokollZeile(modell).FrameMs + 50));
+            stillNachOeffnen(modell);
             if (modell == GDM7xx) {
                 ASSERT_TRUE(meterSendet(*m, pty, "\x02"));
             }
