@@ -123,11 +123,12 @@ void TDekoderHIDMeter::Receive_DMM_Data()
     const qsizetype n = DatenPuffer.size();
     const auto laengePasst = [this](qsizetype Zeile) { return Zeile - 2 >= fMin && Zeile - 2 <= fMax; };
     // Lines of "at least N": the meter's own length, learnt from lines that began the tick
-    // behind no cut piece, tells a piece glued before a line.
+    // behind no cut piece, tells a piece glued before a line. The run's first line may be the
+    // tail of one the start cut: it only waits, and counts for a length another line showed.
     const bool lernt = fMin < fMax;
     const bool bekannt = Laenge.Zeile() > 0;
     if (lernt && vorrest.isEmpty() && laengePasst(n))
-        Laenge.ZeileGesehen(n);
+        Laenge.ZeileGesehen(n, !AnfangOffen);
     const qsizetype L = lernt ? Laenge.Zeile() : 0;
     const auto ganz = [&](qsizetype Zeile) { return lernt ? Zeile == L : laengePasst(Zeile); };
     // A line that makes a whole frame with the cut one is its rest: read from its middle it
@@ -140,11 +141,13 @@ void TDekoderHIDMeter::Receive_DMM_Data()
     }
     if (lernt && L == 0) {
         // No length known yet: the line waits for it, if the meter made both its bounds.
-        if (vorrest.isEmpty() && laengePasst(n) && (Laenge.OffenZeile.isEmpty() || n <= Laenge.OffenZeile.size())) {
+        if (vorrest.isEmpty() && laengePasst(n) &&
+            (Laenge.OffenZeile.isEmpty() || Laenge.OffenUngebunden || n <= Laenge.OffenZeile.size())) {
             // The shortest waits (pieces and noise only lengthen), the newest of that length.
             if (!Laenge.OffenZeile.isEmpty())
                 Weg(Laenge.OffenZeile.size(), fMin + 2);
             Laenge.OffenZeile = DatenPuffer;
+            Laenge.OffenUngebunden = AnfangOffen;
         } else {
             Weg(n, fMin + 2);
         }

@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <charconv>
+#include <utility>
 
 namespace {
 
@@ -99,17 +100,17 @@ void THIDMultimeter::SetKanalAnz(int32_t K)
 
 void THIDMultimeter::OnReceiveTimer()
 {
-    if (fEingangLeeren) {
-        fEingangLeeren = false;
-        if (HUSB)
-            HUSB->EingangLeeren();
-    }
+    fGeleert = std::exchange(fEingangLeeren, false);
+    if (fGeleert && HUSB)
+        HUSB->EingangLeeren();
     try {
         Request_DMM_Data();
         Receive_DMM_Data();
     } catch (...) {
         // A protocol's failure ends this tick only.
     }
+    if (!fGeleert)
+        AnfangOffen = false; // the next tick's bytes follow this tick's, or the meter's pause
 }
 
 bool THIDMultimeter::CreateMesswert()
@@ -129,6 +130,8 @@ void THIDMultimeter::Starten(THIDHandle Handle)
     HUSB = Handle;
     AlleMesswerteInvalidieren();
     DatenPuffer.clear();
+    PufferNachPause = false;
+    AnfangOffen = true;
     USBDaten.clear();
     ZeilenRest.clear();
     Laenge.Vergessen();
@@ -158,6 +161,8 @@ void THIDMultimeter::GeraetWeg()
     Ready = false;
     TimeOut = 0;
     DatenPuffer.clear();
+    PufferNachPause = false;
+    AnfangOffen = true;
     USBDaten.clear();
     ZeilenRest.clear();
     Laenge.Vergessen();
@@ -233,16 +238,22 @@ void THIDMultimeter::StatusByteEmpfang()
         FrameEnde(b);
         if (DatenPuffer.size() > kFrameMax) {
             DatenPuffer.clear();
+            PufferNachPause = false;
             StueckVerwerfen(); // noise without an end
         }
     });
     Gehoert(nutzbytes);
-    // A tick without a byte from the meter: it paused, and a frame it left without its end is
-    // over (dropped and counted), never the head of the next one.
-    if (!nutzbytes && !DatenPuffer.isEmpty()) {
+    if (!nutzbytes)
+        Stille(!fGeleert);
+}
+
+void THIDMultimeter::Stille(bool MeterPause)
+{
+    if (!DatenPuffer.isEmpty()) {
         DatenPuffer.clear();
         StueckVerwerfen(); // without its end it holds no frame
     }
+    PufferNachPause = MeterPause;
 }
 
 bool THIDMultimeter::CountByteEmpfang(bool SechsBit, bool MitCRLF)

@@ -120,6 +120,17 @@ protected:
     // to FrameEnde. A frame that grows past 256 bytes without its end is dropped.
     void StatusByteEmpfang();
     virtual void FrameEnde(uint8_t Byte) {}
+    // A status-byte tick without a byte from the meter. A frame it left without its end is over
+    // (dropped and counted), never the head of the next one. `MeterPause`: the meter paused, so
+    // the next byte begins a frame; not so on a run's first tick, whose silence follows the
+    // flush of what came before, not the meter.
+    virtual void Stille(bool MeterPause);
+    // DatenPuffer began right after a pause of the meter (a bound the meter made).
+    bool PufferNachPause = false;
+    // The run started (or the device came back) and no tick has passed since but the one that
+    // flushed what came before: the meter may be in the middle of a frame, so this tick's first
+    // bytes have no known start.
+    bool AnfangOffen = false;
     // Count-byte framing on what has arrived: true with this tick's line in DatenPuffer.
     bool CountByteEmpfang(bool SechsBit, bool MitCRLF);
     void Verwerfen()
@@ -151,6 +162,7 @@ private:
     std::atomic<bool> fAnzeigefehler{false};
     std::atomic<bool> fNeuesterVerworfen{false};
     bool fEingangLeeren = false;
+    bool fGeleert = false; // this tick flushed what came before the run
     int fStilleTicks = 0;
     // A tick that brought bytes from the meter, or none (counted towards its pause).
     void Gehoert(bool Bytes);

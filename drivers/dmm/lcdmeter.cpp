@@ -367,6 +367,17 @@ void TVA18B::OnReceiveTimer()
             ByteNoAlt = 1;
             continue;
         }
+        if (fLauf && k == ByteNoAlt + 1 && numTXbytes > 0 && k > numTXbytes) {
+            // Past the length the meter sends: the frame ended at it, this byte is noise (a frame
+            // of another variant is learnt only after the meter fell silent).
+            if (!fGelesen)
+                dekodieren();
+            StueckVerwerfen();
+            fLauf = false;
+            fGelesen = false;
+            ByteNoAlt = 0;
+            continue;
+        }
         if (fLauf && k == ByteNoAlt + 1 && k <= 15) {
             rxBytes[k - 1] = uint8_t(c);
             ByteNoAlt = k;
@@ -383,7 +394,8 @@ void TVA18B::OnReceiveTimer()
         dekodieren();
         fGelesen = true;
     }
-    StilleZaehlen(10);
+    if (StilleZaehlen(10))
+        numTXbytes = 0; // silent: the meter back may send the other variant
 }
 
 THC608::THC608(TModell Modell)

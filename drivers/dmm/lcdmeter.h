@@ -58,7 +58,8 @@ public:
     bool CreateMesswert() override;
     void Request_DMM_Data() override {}
     // The poll: frames are cut at the wrap of the byte index; 15-byte frames switch to variant 2
-    // and a 100 ms poll. Ten ticks without a frame clear the values.
+    // and a 100 ms poll. Once a frame was read, an index past its length is noise until the
+    // meter falls silent. Ten ticks without a frame clear the values and the learnt length.
     void OnReceiveTimer() override;
 
     int32_t numTXbytes = 0;

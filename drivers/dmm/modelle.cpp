@@ -49,13 +49,15 @@ constexpr TRahmenForm pce910Form{.Art = A::Stoss, .Laenge = 16, .EineLaenge = tr
 constexpr TRahmenForm ut70bForm{.Art = A::Stoss, .Laenge = 12, .EineLaenge = true, .Pruefen = &rf::UT70B};
 constexpr TRahmenForm ut70dForm{.Art = A::Stoss, .Laenge = 12, .EineLaenge = true, .Pruefen = &rf::UT70D};
 // VC 920/940/960: the decoder reads 9 bytes, the protocol names no end and bounds no length;
-// meters send the 9 bytes alone or with more and CR LF. The fields hold no byte that could tell a
+// meters send the 9 bytes alone or with more and CR LF, the longest in the two 99-byte portions
+// of a frame cycle. The fields hold no byte that could tell a
 // frame cut short with the next glued behind it (every function and range code has a unit): the
 // meter's own length, learnt from its frames, tells it. A meter without end bytes has its bursts
 // read by that length.
-constexpr TRahmenForm vc9x0Form{.Art = A::Zeile, .Laenge = 9, .Ende = "\r\n", .EndeOffen = true, .EineLaenge = true};
-// The first number of a line.
-constexpr TRahmenForm h82xxxForm{.Art = A::Zeile, .Laenge = 2, .Pruefen = &rf::EineZahl};
+constexpr TRahmenForm vc9x0Form{.Art = A::Zeile, .Laenge = 9, .MaxLaenge = 198, .Ende = "\r\n", .EndeOffen = true, .EineLaenge = true};
+// The first number of a line. Its text is free, so a line's tail after a pause, or noise before
+// a line, reads as a line too: the meter's own length, learnt from its lines, tells them.
+constexpr TRahmenForm h82xxxForm{.Art = A::Zeile, .Laenge = 2, .EineLaenge = true, .Pruefen = &rf::EineZahl};
 constexpr TRahmenForm vc8x0Form{.Laenge = 14, .Pruefen = &rf::VC8x0Ende};
 constexpr TRahmenForm dt4000Form{.Laenge = 14, .Pruefen = &rf::IndexNibbles};
 // Fixed lengths with CR LF as their last two bytes (open bytes may be CR or LF too).

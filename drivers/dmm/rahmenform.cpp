@@ -18,10 +18,15 @@ qsizetype TRahmenForm::Laengste() const
     return MaxLaenge > 0 ? MaxLaenge : RahmenMaxZeile;
 }
 
-qsizetype TLaengenLerner::Gesehen(qsizetype n)
+qsizetype TLaengenLerner::Gesehen(qsizetype n, bool Begrenzt)
 {
     if (n <= 0 || n > 0xFFFF)
         return fLaenge;
+    if (!Begrenzt) {
+        if (fLaenge == 0)
+            fUngebunden = uint16_t(n);
+        return fLaenge;
+    }
     if (fLaenge > 0) {
         if (n == fLaenge) {
             fKuerzerInFolge = 0;
@@ -43,7 +48,7 @@ qsizetype TLaengenLerner::Gesehen(qsizetype n)
     ptrdiff_t kuerzere = 0;
     for (auto it = laengen.begin(); it != laengen.end();) {
         const auto bis = std::upper_bound(it, laengen.end(), *it);
-        const ptrdiff_t anzahl = bis - it;
+        const ptrdiff_t anzahl = (bis - it) + (*it == fUngebunden ? 1 : 0);
         if (*it != 0) {
             if (anzahl >= 2 && anzahl >= kuerzere + 2) {
                 fLaenge = *it;

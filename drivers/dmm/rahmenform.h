@@ -85,20 +85,24 @@ struct TMuell {
 
 // The lengths a meter's frames came in, each frame with both bounds the meter made. The meter's
 // own length is the shortest that came twice among its last eight such frames, once no shorter
-// one came about as often (a line cut at its front after the port opened, which the meter does
-// not send again). A piece or noise glued before a frame only lengthens it, so a longer length
-// never replaces a shorter one; a shorter one that comes twice in a row does (the meter's first
-// frames came glued, or it is another meter now), while a piece alone now and then between the
-// meter's frames does not. A meter that paused (or a port opened anew) is learnt anew: Vergessen.
+// one came about as often. A piece or noise glued before a frame only lengthens it, so a longer
+// length never replaces a shorter one; a shorter one that comes twice in a row does (the meter's
+// first frames came glued, or it is another meter now), while a piece alone now and then between
+// the meter's frames does not. A meter that paused (or a port opened anew) is learnt anew:
+// Vergessen. A frame whose start the meter did not bound (the first after the port opened while
+// the meter may have been sending) is no evidence of its own: it counts for a length a bounded
+// frame showed too (a whole first frame then costs nothing), and never stands against one (the
+// tail of a frame the opening cut).
 class TLaengenLerner {
 public:
-    // One frame of n bytes; the length now learnt (0: none yet).
-    qsizetype Gesehen(qsizetype n);
+    // One frame of n bytes (`Begrenzt`: both its bounds the meter's); the length now learnt (0: none yet).
+    qsizetype Gesehen(qsizetype n, bool Begrenzt = true);
     qsizetype Laenge() const { return fLaenge; }
     void Vergessen() { *this = TLaengenLerner(); }
 
 private:
     std::array<uint16_t, 8> fLetzte{}; // the newest frames' lengths before one is learnt, 0: none
+    uint16_t fUngebunden = 0;          // the length of the frame without a bounded start, 0: none
     uint8_t fNaechste = 0;
     uint16_t fLaenge = 0;
     uint16_t fKuerzer = 0;  // a shorter length than the learnt one, and how often it came in a row
@@ -114,7 +118,7 @@ private:
 // frame costs time, not its reading.
 class TMeterLaenge {
 public:
-    void ZeileGesehen(qsizetype n) { fZeilen.Gesehen(n); }
+    void ZeileGesehen(qsizetype n, bool Begrenzt = true) { fZeilen.Gesehen(n, Begrenzt); }
     // A line end with bytes behind it in one burst: the meter sends lines, and a burst without
     // an end byte is a piece of one (a meter that streams faster than the frame timer's bursts
     // sends such pieces of one length), never a frame of its own.
@@ -126,19 +130,23 @@ public:
         OffenStoss.clear();
     }
     bool StoesseMoeglich() const { return !fNurZeilen; }
-    // A burst without an end byte, all of it one frame.
-    void StossGesehen(QByteArrayView Stoss)
+    // A burst without an end byte, all of it one frame (`Begrenzt`: its start the meter's).
+    void StossGesehen(QByteArrayView Stoss, bool Begrenzt = true)
     {
         if (fNurZeilen)
             return;
         const qsizetype vorher = fStoesse.Laenge();
-        const qsizetype L = fStoesse.Gesehen(Stoss.size());
+        const qsizetype L = fStoesse.Gesehen(Stoss.size(), Begrenzt);
         if (L != vorher)
             fSchluss = -1;
-        if (L > 0 && Stoss.size() == L) {
-            const int16_t b = uint8_t(Stoss.back());
-            fSchluss = fSchluss == -1 || fSchluss == b ? b : -2;
-        }
+        if (L > 0 && Stoss.size() == L)
+            SchlussGesehen(Stoss);
+    }
+    // A frame of the learnt length alone in its burst.
+    void SchlussGesehen(QByteArrayView Rahmen)
+    {
+        const int16_t b = uint8_t(Rahmen.back());
+        fSchluss = fSchluss == -1 || fSchluss == b ? b : -2;
     }
     // A frame cut from a burst by the length ends as the meter's frames have ended so far, where
     // they all ended alike (a CR): two frames in one burst, not a piece glued to a frame.
@@ -165,10 +173,14 @@ public:
         fNurZeilen = false;
         OffenZeile.clear();
         OffenStoss.clear();
+        OffenUngebunden = false;
     }
 
     // The line, and the burst without end bytes, that waits for the meter's length.
     QByteArray OffenZeile, OffenStoss;
+    // ... and its start is not known to be the meter's (the first bytes after the port opened):
+    // it yields to any frame that is.
+    bool OffenUngebunden = false;
 
 private:
     TLaengenLerner fZeilen, fStoesse;
@@ -188,9 +200,11 @@ constexpr int MeterPauseMs = 2000;
 // burst: a first line that makes a whole line with it is that cut line's rest (dropped and
 // counted); any other first line is read from behind it. `Laenge`: the meter's learnt length,
 // for shapes of one length a meter (`EineLaenge`); without it every length the shape allows is read.
+// `AnfangOffen`: the burst's start is no bound the meter made (the port opened while it was
+// sending): a line or burst shape takes nothing before the first bound in it, and learns nothing.
 template <class F>
 qsizetype RahmenSchneiden(const TRahmenForm& Form, QByteArrayView Puffer, TMuell& Muell, F&& Rahmen, bool StossZuEnde = false,
-                          qsizetype Vorrest = 0, TMeterLaenge* Laenge = nullptr);
+                          qsizetype Vorrest = 0, TMeterLaenge* Laenge = nullptr, bool AnfangOffen = false);
 
 // One candidate of a fixed-length shape at position p (whole, within the buffer).
 bool RahmenPasst(const TRahmenForm& Form, QByteArrayView Puffer, qsizetype p);
@@ -253,17 +267,21 @@ namespace rahmenform_ {
 
 // A meter without end bytes whose length is known sends whole frames between pauses: a burst of
 // whole frames is read frame by frame, any other burst is a frame cut short or glued to a piece,
-// dropped and counted whole.
-template <class F> void Kacheln(const TRahmenForm& Form, QByteArrayView Puffer, const TMeterLaenge& Laenge, TMuell& Muell, F& Rahmen)
+// dropped and counted whole. A frame alone in its burst has both bounds from the meter; frames
+// cut from a longer burst must end as the meter's frames end.
+template <class F> void Kacheln(const TRahmenForm& Form, QByteArrayView Puffer, TMeterLaenge& Laenge, TMuell& Muell, F& Rahmen)
 {
     const qsizetype L = Laenge.Stoss();
     if (Puffer.size() % L != 0) {
         Muell.Weg(Puffer.size(), L);
         return;
     }
+    const bool allein = Puffer.size() == L;
+    if (allein)
+        Laenge.SchlussGesehen(Puffer);
     for (qsizetype a = 0; a < Puffer.size(); a += L) {
         const QByteArrayView r = Puffer.sliced(a, L);
-        if (Laenge.SchlussPasst(r) && ZeilePasst(Form, r))
+        if ((allein || Laenge.SchlussPasst(r)) && ZeilePasst(Form, r))
             Rahmen(r);
         else
             Muell.Weg(L, L);
@@ -272,21 +290,24 @@ template <class F> void Kacheln(const TRahmenForm& Form, QByteArrayView Puffer, 
 
 // A burst without end bytes of a meter whose length is being learnt (`Zaehlen`: counted now, else
 // counted by the caller as a piece): it teaches; once the length is known it is read by it, and
-// the burst that waited for the length before it is read first.
-template <class F> void Stoss(const TRahmenForm& Form, QByteArrayView Puffer, TMeterLaenge& Laenge, TMuell& Muell, F& Rahmen, bool Zaehlen)
+// the burst that waited for the length before it is read first. A burst whose start is not known
+// to be the meter's (`Begrenzt` false) only waits, and yields to any burst that is.
+template <class F>
+void Stoss(const TRahmenForm& Form, QByteArrayView Puffer, TMeterLaenge& Laenge, TMuell& Muell, F& Rahmen, bool Zaehlen, bool Begrenzt = true)
 {
     const qsizetype n = Puffer.size();
     const bool bekannt = Laenge.Stoss() > 0;
     if (n >= Form.Laenge && n <= Form.Laengste())
-        Laenge.StossGesehen(Puffer);
+        Laenge.StossGesehen(Puffer, Begrenzt);
     if (Laenge.Stoss() == 0) {
         // The shortest waits (pieces and noise only lengthen), the newest of that length.
         const bool wartet = n >= Form.Laenge && n <= Form.Laengste() &&
-                            (Laenge.OffenStoss.isEmpty() || n <= Laenge.OffenStoss.size());
+                            (Laenge.OffenStoss.isEmpty() || Laenge.OffenUngebunden || n <= Laenge.OffenStoss.size());
         if (wartet) {
             if (Zaehlen && !Laenge.OffenStoss.isEmpty())
                 Muell.Weg(Laenge.OffenStoss.size(), Form.Laenge);
             Laenge.OffenStoss = Puffer.toByteArray();
+            Laenge.OffenUngebunden = !Begrenzt;
         } else if (Zaehlen) {
             Muell.Weg(n, Form.Laenge);
         }
@@ -302,7 +323,7 @@ template <class F> void Stoss(const TRahmenForm& Form, QByteArrayView Puffer, TM
 
 template <class F>
 qsizetype Zeilen(const TRahmenForm& Form, QByteArrayView Puffer, TMuell& Muell, F& Rahmen, bool StossZuEnde, qsizetype Vorrest,
-                 TMeterLaenge* Laenge)
+                 TMeterLaenge* Laenge, bool AnfangOffen)
 {
     const qsizetype n = Puffer.size();
     Vorrest = std::clamp<qsizetype>(Vorrest, 0, n);
@@ -312,11 +333,22 @@ qsizetype Zeilen(const TRahmenForm& Form, QByteArrayView Puffer, TMuell& Muell, 
     if (ml && StossZuEnde && Form.EndeOffen && Form.Ende) {
         // This burst, behind a piece of the last one still held.
         const QByteArrayView stoss = Puffer.sliced(Vorrest);
-        if (ml->StoesseMoeglich() && !Puffer.contains(QByteArrayView(Form.Ende)) && ml->Zeile() == 0) {
+        const bool ohneEnde = !Puffer.contains(QByteArrayView(Form.Ende));
+        if (ohneEnde && Vorrest == 0 && !AnfangOffen && ml->Zeile() > 0 && stoss.size() == ml->Zeile()) {
+            // As long as the meter's lines, from a bound it made: its frame, whose open bytes
+            // stand where its lines have their end (a piece of a line of this length from a line's
+            // start would hold that end).
+            if (ZeilePasst(Form, stoss))
+                Rahmen(stoss);
+            else
+                Muell.Weg(stoss.size(), ml->Zeile());
+            return n;
+        }
+        if (ml->StoesseMoeglich() && ohneEnde && ml->Zeile() == 0) {
             // A frame of a meter that sends no end bytes, or a piece of a line: it teaches, and
             // is read once the meter is known to send none; as a piece it is held below.
             const bool bekannt = ml->Stoss() > 0;
-            Stoss(Form, stoss, *ml, Muell, Rahmen, bekannt);
+            Stoss(Form, stoss, *ml, Muell, Rahmen, bekannt, !AnfangOffen);
             if (bekannt || ml->Stoss() > 0)
                 return n;
         } else if (ml->Stoss() > 0) {
@@ -343,27 +375,30 @@ qsizetype Zeilen(const TRahmenForm& Form, QByteArrayView Puffer, TMuell& Muell, 
     };
     const auto erlaubt = [&](qsizetype Laenge) { return Laenge >= Form.Laenge && Laenge <= Form.Laengste(); };
     // A line whose both bounds the meter made teaches its length: it is read once the length
-    // is known, and the line that waited for it is read first. False when it was not read.
-    const auto begrenzteZeile = [&](QByteArrayView z) {
+    // is known, and the line that waited for it is read first. False when it was not read. A
+    // line whose start is not known to be the meter's (`gebunden` false) only waits, and yields
+    // to any line that is.
+    const auto begrenzteZeile = [&](QByteArrayView z, bool gebunden) {
         const qsizetype Laenge = z.size();
         if (!erlaubt(Laenge)) {
             weg(z.size());
             return false;
         }
         const bool bekannt = ml->Zeile() > 0;
-        ml->ZeileGesehen(Laenge);
+        ml->ZeileGesehen(Laenge, gebunden);
         const qsizetype L = ml->Zeile();
         if (!lesen)
             return false;
         if (L == 0) {
             // The shortest waits (pieces and noise only lengthen), the newest of that length.
-            if (!ml->OffenZeile.isEmpty() && ml->OffenZeile.size() < z.size()) {
+            if (!ml->OffenZeile.isEmpty() && !ml->OffenUngebunden && ml->OffenZeile.size() < z.size()) {
                 weg(z.size());
                 return false;
             }
             if (!ml->OffenZeile.isEmpty())
                 Muell.Weg(ml->OffenZeile.size(), Form.Laenge);
             ml->OffenZeile = z.toByteArray();
+            ml->OffenUngebunden = !gebunden;
             return false;
         }
         if (!bekannt) {
@@ -381,7 +416,7 @@ qsizetype Zeilen(const TRahmenForm& Form, QByteArrayView Puffer, TMuell& Muell, 
         return false;
     };
     qsizetype p = 0;          // where the current line begins
-    bool frei = Vorrest == 0; // ... at a bound the meter made: the burst's start, the end before
+    bool frei = Vorrest == 0 && !AnfangOffen; // ... at a bound the meter made: the burst's start, the end before
     // Held first bytes of an end that this burst does not complete end the line before (its
     // open bytes, or a cut line's): no part of this burst's first line.
     if (Vorrest > 0 && EndeAngefangen(Form, Puffer.first(Vorrest)) == Vorrest && ZeilenEnde(Form, Puffer, 0) == 0) {
@@ -399,6 +434,7 @@ qsizetype Zeilen(const TRahmenForm& Form, QByteArrayView Puffer, TMuell& Muell, 
             ml->SendetZeilen();
         QByteArrayView zeile = Puffer.sliced(p, i + el - p);
         const bool ersteNachSchnitt = p == 0 && Vorrest > 0;
+        const bool ersteOhneAnfang = p == 0 && AnfangOffen; // its start may lie before the port opened
         bool begrenzt = frei;
         i += el;
         p = i;
@@ -417,8 +453,10 @@ qsizetype Zeilen(const TRahmenForm& Form, QByteArrayView Puffer, TMuell& Muell, 
         }
         if (zeile.size() == el)
             continue; // an empty line (the LF of CR LF where either ends a line) is no frame, nor noise
-        if (ml && begrenzt)
-            begrenzteZeile(zeile);
+        if (ml && (begrenzt || ersteOhneAnfang))
+            begrenzteZeile(zeile, !ersteOhneAnfang);
+        else if (ersteOhneAnfang)
+            weg(zeile.size());
         else if (lesen && ganz(zeile))
             Rahmen(zeile);
         else
@@ -449,7 +487,7 @@ qsizetype Zeilen(const TRahmenForm& Form, QByteArrayView Puffer, TMuell& Muell, 
                     Rahmen(rest);
                     return n - angefangen;
                 }
-            } else if (ZeilePasst(Form, rest)) {
+            } else if (frei && ZeilePasst(Form, rest)) {
                 Rahmen(rest);
                 return n - angefangen;
             }
@@ -558,11 +596,11 @@ template <class F> qsizetype Fest(const TRahmenForm& Form, QByteArrayView Puffer
 
 template <class F>
 qsizetype RahmenSchneiden(const TRahmenForm& Form, QByteArrayView Puffer, TMuell& Muell, F&& Rahmen, bool StossZuEnde,
-                          qsizetype Vorrest, TMeterLaenge* Laenge)
+                          qsizetype Vorrest, TMeterLaenge* Laenge, bool AnfangOffen)
 {
     switch (Form.Art) {
     case TRahmenArt::Zeile:
-        return rahmenform_::Zeilen(Form, Puffer, Muell, Rahmen, StossZuEnde, Vorrest, Laenge);
+        return rahmenform_::Zeilen(Form, Puffer, Muell, Rahmen, StossZuEnde, Vorrest, Laenge, AnfangOffen);
     case TRahmenArt::Start:
         return rahmenform_::Starts(Form, Puffer, Muell, Rahmen);
     case TRahmenArt::Stoss:
@@ -570,7 +608,12 @@ qsizetype RahmenSchneiden(const TRahmenForm& Form, QByteArrayView Puffer, TMuell
             return 0;
         if (Form.EineLaenge && Laenge) {
             // All of a burst is the meter's frame(s): it teaches, and it is read by the length.
-            rahmenform_::Stoss(Form, Puffer, *Laenge, Muell, Rahmen, true);
+            rahmenform_::Stoss(Form, Puffer, *Laenge, Muell, Rahmen, true, !AnfangOffen);
+            return Puffer.size();
+        }
+        if (AnfangOffen) {
+            // The tail of a burst the opening cut, or a whole one: no bound tells.
+            Muell.Weg(Puffer.size(), Form.Laenge);
             return Puffer.size();
         }
         if (!Form.Pruefen) {

@@ -69,6 +69,9 @@ void TSerialMultimeter::setAnschluss(uint8_t Port)
     fAnschluss = Port;
     EmpfangLeeren(); // a frame's start from another port or run never meets its rest
     fLaenge.Vergessen(); // the meter behind it is learnt anew
+    // The meter may be in the middle of a frame: what comes before it pauses has no known start.
+    fAnfangOffen = !fPollt;
+    fLetzteBytesMs = platform::tickCount64();
     if (Port == 0)
         return;
     try {
@@ -96,6 +99,22 @@ bool TSerialMultimeter::CreateMesswert()
 
 void TSerialMultimeter::Request_DMM_Data() { Comm->Write("D", 1); }
 
+void TSerialMultimeter::BytesGekommen(uint64_t Jetzt)
+{
+    // A meter silent for a receive period may be another one now, of another length.
+    const uint64_t pause = std::max<uint64_t>(MeterPauseMs, uint64_t(ReceiveTimer->interval()));
+    if (Jetzt - fLetzteBytesMs > pause) {
+        // ... or the same one back after an outage (switched on again, its cable plugged in
+        // again) in the middle of a frame: these bytes have no known start, as after the port
+        // opened.
+        fLaenge.Vergessen();
+        fAnfangOffen = !fPollt;
+    } else if (Jetzt - fLetzteBytesMs > fFrameMs) {
+        fAnfangOffen = false; // the meter paused since the port opened: these bytes begin a frame
+    }
+    fLetzteBytesMs = Jetzt;
+}
+
 void TSerialMultimeter::CommRXChar(int32_t)
 {
     if (MyTimer.Enabled())
@@ -117,13 +136,8 @@ void TSerialMultimeter::CommRXChar(int32_t)
         // frame timer since the last bytes came, the line is over, and these bytes start a new one.
         if (gelesen > 0 && fVorrest > 0 && Empfang.size() == fVorrest && jetzt - fLetzteBytesMs > fFrameMs)
             EmpfangLeeren();
-        if (gelesen > 0) {
-            // A meter silent for a receive period may be another one now, of another length.
-            const uint64_t pause = std::max<uint64_t>(MeterPauseMs, uint64_t(ReceiveTimer->interval()));
-            if (jetzt - fLetzteBytesMs > pause)
-                fLaenge.Vergessen();
-            fLetzteBytesMs = jetzt;
-        }
+        if (gelesen > 0)
+            BytesGekommen(jetzt);
         Empfang.append(puffer, qsizetype(gelesen));
     } else {
         DatenPuffer = QByteArray(puffer, qsizetype(gelesen));
@@ -268,7 +282,9 @@ bool TSerialMultimeter::RahmenDekodieren(QByteArray& Puffer, bool ZaehltSelbst, 
             }
         }
         genommen = genommen || ok;
-    }, StossZuEnde, fVorrest, &fLaenge);
+    }, StossZuEnde, fVorrest, &fLaenge, StossZuEnde && fAnfangOffen);
+    if (StossZuEnde)
+        fAnfangOffen = false; // the next burst follows this one's end
     muellZaehlen();
     Puffer.remove(0, fertig);
     fVorrest = StossZuEnde ? Puffer.size() : std::max<qsizetype>(0, fVorrest - fertig);

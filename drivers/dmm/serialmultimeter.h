@@ -143,6 +143,15 @@ protected:
 
     std::atomic<uint8_t> fAnschluss{0}; // read by polling ticks on the meter timer thread
 
+    // Bytes came at `Jetzt` (ms): a meter silent for its pause is learnt anew, and its first
+    // bytes after it have no known start; after a shorter pause they begin a frame.
+    void BytesGekommen(uint64_t Jetzt);
+    // Whether the bytes now arriving have no known start (the port opened or the meter came back
+    // after an outage, and it has not paused since); a class that finds its frames itself marks
+    // the first bound it finds with AnfangGefunden.
+    bool AnfangOffen() const { return fAnfangOffen; }
+    void AnfangGefunden() { fAnfangOffen = false; }
+
 private:
     // The bytes at the front of the buffer RahmenDekodieren cuts that are the tail of a line cut
     // short at an earlier burst's end (dropped and counted there).
@@ -153,7 +162,10 @@ private:
     // The length of a fixed-layout meter's frames, learnt from them; forgotten when the meter
     // pauses (MeterPauseMs, or the receive period where that is longer) or the port opens anew.
     TMeterLaenge fLaenge;
-    uint64_t fLetzteBytesMs = 0; // when bytes came last
+    uint64_t fLetzteBytesMs = 0; // when bytes came last, or the port opened
+    // The port opened and the meter has not paused since: the next burst's start is not known
+    // to be a frame's.
+    bool fAnfangOffen = false;
     std::atomic<int32_t> fVerworfen{0};
     std::atomic<bool> fNeuesterVerworfen{false};
 };

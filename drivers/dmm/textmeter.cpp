@@ -625,8 +625,10 @@ void TVC6x5::CommRXChar(int32_t)
         DatenPuffer.clear();
         StueckVerwerfen();
     }
-    if (gelesen > 0)
+    if (gelesen > 0) {
         fLetzteBytes = jetzt;
+        BytesGekommen(jetzt);
+    }
     // The count read, not the length up to a zero byte: a zero in a line makes it fail its
     // check, it must not cut the line and glue its rest to the next one.
     DatenPuffer.append(puffer, qsizetype(gelesen));
@@ -634,7 +636,12 @@ void TVC6x5::CommRXChar(int32_t)
         // A CR before the one that ends the line: a line cut short with the next glued to it.
         const QByteArrayView zeile = QByteArrayView(DatenPuffer).first(lf + 1);
         const qsizetype cr = zeile.indexOf('\r');
-        if (IstRest(zeile)) {
+        if (AnfangOffen()) {
+            // The first line after the port opened or the meter came back may be the tail of
+            // one: its fields stand where a whole line has others. The next follows its LF.
+            StueckVerwerfen();
+            AnfangGefunden();
+        } else if (IstRest(zeile)) {
             StueckVerwerfen(); // the rest of the line the pause cut: read alone it would lie
         } else if (cr >= 0 && cr + 1 < lf) {
             Verwerfen();

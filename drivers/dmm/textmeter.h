@@ -54,7 +54,8 @@ public:
     // Appends what is waiting; every LF ends a line that is decoded at once. Bytes that waited
     // through a pause longer than a frame are a line cut short: dropped, and the first line after
     // them is read only when it is no line's rest (the dropped head and it make no line that
-    // reads otherwise).
+    // reads otherwise). The first line after the port opened or the meter came back from an
+    // outage, before it paused, may be a line's tail: dropped too.
     void CommRXChar(int32_t Count) override;
     static constexpr qsizetype MaxPuffer = 64; // a few lines; without LF the oldest bytes go
 

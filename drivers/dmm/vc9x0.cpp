@@ -95,16 +95,37 @@ bool VC9x0Dekodieren(QByteArrayView Frame, TMeterAblesung& A)
     return true;
 }
 
+namespace {
+
+constexpr uint8_t kZeilenvorschub = 0x8A; // the LF that ends a frame, as the cable passes it
+constexpr qsizetype kKabelMin = 10;       // the nine bytes the decoder reads and the CR
+
+} // namespace
+
+void TVC9x0USB::Stille(bool MeterPause)
+{
+    // The line feed that ended the meter's last frame begins its next one, pause or not.
+    if (DatenPuffer.size() == 1 && uint8_t(DatenPuffer[0]) == kZeilenvorschub)
+        return;
+    TDekoderHIDMeter::Stille(MeterPause);
+}
+
 void TVC9x0USB::FrameEnde(uint8_t Byte)
 {
-    if (Byte != '\r')
+    // A frame ends at its CR and line feed: a CR without the line feed behind it is an open byte,
+    // or the CR of a frame cut short.
+    const qsizetype ende = DatenPuffer.size() - 1;
+    if (Byte != kZeilenvorschub || ende < 1 || DatenPuffer[ende - 1] != '\r')
         return;
-    // A frame runs from the line feed (0x8A) that ended the one before to this CR, both bounds
-    // the meter's. The protocol bounds no length: the meter's own, learnt from its frames, tells
-    // a frame from a piece or noise glued before it, which is dropped and counted whole, never
-    // read from its start or from a line feed inside it.
-    const qsizetype n = DatenPuffer.size();
-    if (n > 10 && uint8_t(DatenPuffer[0]) == 0x8A) {
+    // It runs from a bound the meter made: the line feed that ended the one before, or a pause.
+    // The protocol bounds no length: the meter's own, learnt from its frames, tells a frame from
+    // a piece or noise glued before it, which is dropped and counted whole, never read from its
+    // start or from a line feed inside it. Bytes that began with neither bound (the run's first,
+    // the rest of a frame cut by the start) are no frame.
+    const bool zeilenvorschub = uint8_t(DatenPuffer[0]) == kZeilenvorschub;
+    const QByteArray frame = zeilenvorschub ? DatenPuffer.sliced(1, ende - 1) : PufferNachPause ? DatenPuffer.first(ende) : QByteArray();
+    const qsizetype n = frame.size();
+    if (n >= kKabelMin) {
         const bool bekannt = Laenge.Zeile() > 0;
         Laenge.ZeileGesehen(n);
         const qsizetype L = Laenge.Zeile();
@@ -113,20 +134,19 @@ void TVC9x0USB::FrameEnde(uint8_t Byte)
             // of that length; the others are dropped.
             if (Laenge.OffenZeile.isEmpty() || n <= Laenge.OffenZeile.size()) {
                 if (!Laenge.OffenZeile.isEmpty())
-                    Weg(Laenge.OffenZeile.size(), 11);
-                Laenge.OffenZeile = DatenPuffer;
+                    Weg(Laenge.OffenZeile.size(), kKabelMin);
+                Laenge.OffenZeile = frame;
             } else {
-                Weg(n, 11);
+                Weg(n, kKabelMin);
             }
         } else {
             // The frame that waited for the length came first: read first, when it has it.
             const QByteArray offen = bekannt ? QByteArray() : std::exchange(Laenge.OffenZeile, QByteArray());
-            const QByteArray frame = DatenPuffer;
             for (const QByteArray& f : {offen, frame}) {
                 if (f.isEmpty())
                     continue;
                 if (f.size() == L) {
-                    DatenPuffer = f.sliced(1);
+                    DatenPuffer = f;
                     CreateMesswert();
                 } else {
                     Weg(f.size(), L);
@@ -134,7 +154,9 @@ void TVC9x0USB::FrameEnde(uint8_t Byte)
             }
         }
     } else {
-        Weg(n, 11);
+        Weg(ende, Laenge.Bezug(kKabelMin));
     }
-    DatenPuffer.clear();
+    // The line feed begins the next frame.
+    DatenPuffer = QByteArray(1, char(kZeilenvorschub));
+    PufferNachPause = false;
 }

@@ -14,13 +14,15 @@ public:
     explicit TVC9x0(TModell Modell) : TDekoderMeter(Modell, VC9x0Dekodieren) {}
 };
 
-// Status-byte cable. A frame runs from the previous frame's line feed (0x8A, bit 7 set) to the
-// CR; the first frame after the start has no such line feed and is dropped. Frames of another
-// length than the meter's (learnt from its frames) are pieces glued before a frame: dropped.
+// Status-byte cable. A frame runs from the previous frame's line feed (0x8A, bit 7 set), or from
+// a pause of the meter, to the CR; the line feed survives the pause that follows it. The first
+// bytes after the start follow neither: that frame is dropped. Frames of another length than the
+// meter's (learnt from its frames) are pieces glued before a frame: dropped.
 class TVC9x0USB : public TDekoderHIDMeter {
 public:
     explicit TVC9x0USB(hidmulti::TModell Modell) : TDekoderHIDMeter(Modell, VC9x0Dekodieren) {}
 
 protected:
     void FrameEnde(uint8_t Byte) override;
+    void Stille(bool MeterPause) override;
 };

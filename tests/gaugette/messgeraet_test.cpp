@@ -83,6 +83,7 @@ TEST(LoggerMeter, ADisplayThatIsNoNumberLogsNothingFromItsFirstFrame)
     d->SetModell(d->FindeModell(QStringLiteral("Protek 506")));
     TSerialMultimeter& m = *d->Multimeter();
     meterVonHand(m, pty, 4);
+    stillNachOeffnen(Protek506);
     const auto liest = [&](const QByteArray& b) {
         ASSERT_TRUE(meterSendet(m, pty, b));
         m.CommRXChar(m.Comm->InQueLen());

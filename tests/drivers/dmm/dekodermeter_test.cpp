@@ -47,8 +47,8 @@ struct DekoderFamilie {
 
 const DekoderFamilie dekoderFamilien[] = {
     {"VC 9x0", "vc9x0_frames.txt", VC9x0Dekodieren, VC9x0, hidmulti::VC9x0USB, "\r\n",
-     // from the previous frame's line feed (bit 7 set) to the CR
-     [](const QByteArray& f) { return statusBerichte("\x8A" + f + "\r"); }},
+     // to its CR and line feed (bit 7 set), which bounds the next frame
+     [](const QByteArray& f) { return statusBerichte(f + "\r\x8A"); }},
     {"VC 8x0", "vc8x0_frames.txt", VC8x0Dekodieren, VC8x0, hidmulti::VC8x0USB, "",
      [](const QByteArray& f) { return statusBerichte(f); }},
     {"UT803", "ut803_frames.txt", UT803Dekodieren, UT803, hidmulti::UT803, "\r\n",
@@ -187,6 +187,7 @@ TEST(FrameDekoder, SerialAndCablePathsAgree)
                 meterVonHand(*s, pty, 4);
                 k.reset();
                 k = std::make_unique<KabelMeter>(f.usb);
+                k->tick(); // the meter pauses before its first frame: a bound
                 laenge = x.frame.size();
             }
             // Whole in the character event's read, and split after its first byte: a zero byte
@@ -320,8 +321,9 @@ TEST(FrameDekoderKabel, OnlyTakenFramesKeepItReady)
         int reload;
         int vorlauf = 0; // frames held back before values show (waiting for the meter's length, too)
     } faelle[] = {
-        {hidmulti::VC9x0USB, statusBerichte("\x8A" + hex("313233343532343030") + "\r"),
-         statusBerichte("\x8A" + hex("3132333435323430") + "\r"), 20, 1},
+        // the first frame after the start has no bound before it
+        {hidmulti::VC9x0USB, statusBerichte(hex("313233343532343030") + "\r\x8A"),
+         statusBerichte(hex("3132333435323430") + "\r\x8A"), 20, 2},
         {hidmulti::VC8x0USB, statusBerichte(hex("102035455B697F8297A0B0C0D4E8")), statusBerichte(vc8x0Falsch), 20},
         {hidmulti::UT803, countBerichte("212343000\r\n"), countBerichte("2123430000\r\n"), 30},
         {hidmulti::VC850, countBerichte(hex("2B30313233300201004000") + "\r\n"),
@@ -411,17 +413,18 @@ TEST(FrameDekoderEndeZuEnde, CableVC9x0)
     ASSERT_EQ(err, 1);
     const auto tick = [&](const QList<QByteArray>& berichte) { t.tick(berichte); };
     tick({}); // the run's first tick drops what came before
+    tick({}); // the meter pauses: its next frame begins a bound
     // ohm, range 2: " 1.234 kOhm"; the first frame waits for the second to show the length.
-    tick(statusBerichte("\x8A" + hex("313233343532343030") + "\r"));
-    tick(statusBerichte("\x8A" + hex("313233343532343030") + "\r"));
+    tick(statusBerichte(hex("313233343532343030") + "\r\x8A"));
+    tick(statusBerichte(hex("313233343532343030") + "\r\x8A"));
     tick({});
     EXPECT_EQ(d.getInput(0), 1234.0L);
     EXPECT_EQ(d.getInput(err), 0.0L);
-    tick(statusBerichte("\x8A" + hex("313A33343531313030") + "\r"));
+    tick(statusBerichte(hex("313A33343531313030") + "\r\x8A"));
     EXPECT_EQ(d.getInput(0), 0.0L);
     EXPECT_EQ(d.getInput(err), 5.0L) << "overload";
     EXPECT_EQ(d.Multimeter()->MesswertString(), QByteArray(" O.L V"));
-    tick(statusBerichte("\x8A" + hex("313233343532343030") + "\r"));
+    tick(statusBerichte(hex("313233343532343030") + "\r\x8A"));
     EXPECT_EQ(d.getInput(err), 0.0L);
     int ticks = 0;
     for (; ticks < 40 && d.getInput(err) == 0.0L; ++ticks)
@@ -444,14 +447,14 @@ struct LaengenReihe {
     QByteArray a, b;       // the data of two frames (without the line end)
     double wertA, wertB;   // their channel 1
     const char* ende;      // what the meter sends behind a frame's data
-    bool statusKabel;      // the VC 9x0 cable: its line feed (0x8A) before the data, the CR behind
+    bool statusKabel;      // the VC 9x0 cable: the CR and the line feed (0x8A) behind the data
     int ansetzen;          // reads of A before it shows (its length learnt, new codes held back)
 };
 
 QByteArray meterBytes(const LaengenReihe& r, const QByteArray& vorsatz, const QByteArray& daten)
 {
     if (r.statusKabel)
-        return "\x8A" + vorsatz + daten + "\r";
+        return vorsatz + daten + "\r\x8A";
     return vorsatz + daten + r.ende;
 }
 
@@ -482,9 +485,10 @@ class LaengenMeter {
 public:
     LaengenMeter(const LaengenReihe& r, serialkit::PtyDevice& pty, platform::FakeClock& uhr) : fR(r), fUhr(uhr)
     {
-        if (r.kabel >= 0)
+        if (r.kabel >= 0) {
             fKabel = std::make_unique<KabelMeter>(hidmulti::TModell(r.kabel));
-        else
+            fKabel->tick(); // the meter pauses before its first frame: a bound
+        } else
             fCom = std::make_unique<PtyMeter>(r.seriell, pty);
     }
     void liest(const QByteArray& bytes)
@@ -608,7 +612,7 @@ TEST(MeterLaenge, APieceAloneLeavesTheNewestWholeFrameTheNewest)
             SCOPED_TRACE("a piece of " + std::to_string(k) + " bytes");
             const int32_t vorher = zm->verworfen();
             zm->halbeSekunde();
-            zm->liest((r.statusKabel ? QByteArray("\x8A") : QByteArray()) + r.b.left(k));
+            zm->liest(r.b.left(k));
             zm->halbeSekunde(); // the piece is over: a pause, or a quiet tick
             EXPECT_GT(zm->verworfen(), vorher);
             EXPECT_FALSE(zm->neuesterVerworfen());

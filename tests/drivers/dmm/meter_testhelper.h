@@ -26,6 +26,13 @@ inline void meterVonHand(TSerialMultimeter& m, serialkit::PtyDevice& pty, int co
     pty.readAvailable();
 }
 
+// The meter quiet for longer than a frame of its row since its port opened (real time): what it
+// sends next begins a frame (what a meter sends as its port opens may be a frame's tail).
+inline void stillNachOeffnen(TModell Modell)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ProtokollZeile(Modell).FrameMs + 50));
+}
+
 // The device sends `bytes`; returns when the port's queue holds them.
 inline bool meterSendet(TSerialMultimeter& m, serialkit::PtyDevice& pty, const QByteArray& bytes)
 {

@@ -209,6 +209,10 @@ struct Reihe {
     // The protocol names no end: a piece of at least this many bytes at the end of a read is a
     // frame of its own (0: a piece never is, unless the row's kind says so).
     int stueckFrame = 0;
+    // A meter that reads a line after a pause only when it is no rest of the piece before the
+    // pause: the longest line (its end bytes included). A line shorter than the meter's own (one
+    // read alone only) behind a piece may make such a line that reads otherwise; it may be lost.
+    int restZeile = 0;
     // A refused read leaves the meter not ready until its next good frame (its values as they were).
     bool verwirftUnbereit = false;
 };
@@ -229,7 +233,7 @@ const Reihe reihen[] = {
     {.modell = HyTec8903, .datei = "hytec8903.txt", .kanaele = 2, .art = Art::Burst, .felder = 16, .mindest = 16},
     {.modell = PCE910, .datei = "pce910.txt", .kanaele = 2, .art = Art::Burst, .felder = 15, .mindest = 16},
     {.modell = VC9x0, .datei = "vc9x0.txt", .kanaele = 1, .art = Art::Fest, .felder = 9, .rauschen = kRauschen, .ganzOderNichts = true, .stueckFrame = 9},
-    {.modell = VC6x5Standard, .datei = "vc6x5.txt", .kanaele = 1, .art = Art::Fest, .rauschen = kZeilenRauschen},
+    {.modell = VC6x5Standard, .datei = "vc6x5.txt", .kanaele = 1, .art = Art::Fest, .rauschen = kZeilenRauschen, .restZeile = 16},
     {.modell = VC350alt, .datei = "vc350.txt", .kanaele = 2, .art = Art::Burst, .felder = 11, .mindest = 12},
     {.modell = VC350neu, .datei = "vc350.txt", .kanaele = 2, .art = Art::Burst, .felder = 11, .mindest = 12},
     {.modell = SartoriusWaage, .datei = "sartorius.txt", .kanaele = 2, .art = Art::Burst, .felder = 13, .mindest = 13},
@@ -679,6 +683,9 @@ bool stueckIstFrame(const Reihe& r, qsizetype k)
     return r.stueckFrame > 0 && k >= r.stueckFrame;
 }
 
+// Whether x after a pause, behind a piece of k bytes, may be lost as the piece's rest (Reihe::restZeile).
+bool restVerloren(const Reihe& r, const Frame& x, qsizetype k) { return x.allein && k + x.bytes.size() <= r.restZeile; }
+
 // The first k bytes of y with x behind them in the same read. Closed by x's start, a piece that
 // holds every field is a frame of its own; in a stream without start or end, a piece whose bytes
 // and x's begin as y's fields is y; else it is a piece glued to a frame: a frame of another length
@@ -768,7 +775,8 @@ std::vector<Fall> faelle(const Reihe& r, const std::vector<Frame>& frames, size_
         // whose end the protocol does not fix, a frame its next start closes).
         const bool eigenerRahmen = r.felder > 0 && k >= std::max(r.felder, r.mindest);
         fs.push_back({"piece of " + std::to_string(k) + " bytes, a pause, then the whole frame",
-                      {eigenerRahmen ? vielleicht(x.bytes.left(k), x) : roh(x.bytes.left(k)), nachPause(x)}, &x, true, true});
+                      {eigenerRahmen ? vielleicht(x.bytes.left(k), x) : roh(x.bytes.left(k)), nachPause(x)}, &x,
+                      !restVerloren(r, x, k), true});
     }
     // The frame's head, the line quiet for longer than a frame, then its rest: the rest is no
     // frame (its start was not where the meter made a boundary), never read from its start; only
@@ -863,7 +871,8 @@ std::vector<Fall> stueckFaelle(const Reihe& r, const std::vector<Frame>& frames,
         const std::string von = std::to_string(k) + " bytes of " + y->name;
         // A piece read as its frame changes the channels x keeps.
         fs.push_back({"pause: a piece of " + von + ", then after a pause the whole frame",
-                      mitX({frame ? vielleicht(teil, *y) : roh(teil)}, true), &x, !(frame && behaelt), true, false, &x});
+                      mitX({frame ? vielleicht(teil, *y) : roh(teil)}, true), &x, !(frame && behaelt) && !restVerloren(r, x, k), true,
+                      false, &x});
         // Fixed frames, lines and frames closed by the next start meet this among their own cases.
         if (r.art == Art::Burst || r.art == Art::Strom)
             fs.push_back({"glued: a piece of " + von + " and the whole frame in one read",

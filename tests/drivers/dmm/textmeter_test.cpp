@@ -98,6 +98,7 @@ TEST(TextmeterVektoren, MetersOnAPtyDecodeEveryFrame)
             neu.reset(NeuesMultimeter(modell));
             m = neu.get();
             meterVonHand(*m, pty, 4);
+            stillNachOeffnen(modell);
             if (modell == GDM7xx) {
                 ASSERT_TRUE(meterSendet(*m, pty, "\x02"));
             }
@@ -248,6 +249,9 @@ TEST(TGDM70x, APortErrorLeavesThePortToTheRecovery)
 // A VC 6x5 on COM 4 whose character event the test calls.
 struct VC6x5AmPort {
     VC6x5AmPort() { meterVonHand(m, pty, 4); }
+    // The meter was quiet for longer than a frame since the port opened: its next line is whole
+    // (the first line of a meter that was sending as the port opened may be a line's tail).
+    static void gepaust(platform::FakeClock& uhr) { uhr.advanceMs(250); }
     void senden(const QByteArray& b)
     {
         ASSERT_TRUE(meterSendet(m, pty, b));
@@ -260,9 +264,11 @@ struct VC6x5AmPort {
 
 TEST(TVC6x5, GathersLinesUpToLF)
 {
+    platform::ScopedFakeClock uhr;
     VC6x5AmPort vc;
     TVC6x5& m = vc.m;
     const auto senden = [&](const QByteArray& b) { vc.senden(b); };
+    vc.gepaust(uhr.clock);
     senden("DC  1.2x4 V\r\n");
     EXPECT_FALSE(m.Ready.load()) << "a refused line makes nothing ready";
     EXPECT_EQ(m.Verworfen(), 1);
@@ -289,6 +295,7 @@ TEST(TVC6x5, APieceBeforeAPauseNeverHeadsTheNextLine)
     VC6x5AmPort vc;
     TVC6x5& m = vc.m;
     const auto senden = [&](const QByteArray& b) { vc.senden(b); };
+    vc.gepaust(uhr.clock);
     senden("DC  1.2");
     uhr.clock.advanceMs(150);
     senden("34 V\r\n");
@@ -311,6 +318,7 @@ TEST(TVC6x5, ALineWhoseTailComesAfterAPauseIsNeverReadFromItsTail)
     VC6x5AmPort vc;
     TVC6x5& m = vc.m;
     const QByteArray zeile = "AC 230.1  V\r\n";
+    vc.gepaust(uhr.clock);
     vc.senden("DC  1.000 V\r\n");
     ASSERT_NEAR(double(m.GetMesswert(1)), 1.0, 1e-12);
     for (qsizetype k = 1; k < zeile.indexOf('\r'); ++k) {

@@ -15,31 +15,46 @@ namespace {
 // ohm, range 2: " 1.234 kOhm"
 const QByteArray kVC9x0Frame = hex("313233343532343030");
 
-// A cable frame runs from the previous frame's line feed (0x8A) to the CR; a CR that closes 10
-// bytes or fewer, or a buffer not starting with that line feed, empties it and is counted. The
-// first whole frame waits for a second of its length, which shows the meter's length.
-TEST(VC9x0Kabel, FramesNeedTheLineFeedBeforeThemAndTheirLength)
+// A cable frame runs from a bound the meter made (the line feed, 0x8A, that ended the frame
+// before, or a pause) to its CR and line feed. Fewer than nine bytes before the CR, or no bound
+// before them (the rest of a frame the run's start cut), and the bytes are dropped and counted; a
+// CR without the line feed behind it is an open byte. The first whole frame waits for a second
+// of its length, which shows the meter's length.
+TEST(VC9x0Kabel, FramesRunFromABoundTheMeterMadeToTheirCrAndLineFeed)
 {
     KabelMeter k(hidmulti::VC9x0USB);
-    k.tick(statusBerichte(kVC9x0Frame + "\r")); // the first frame after the start has no line feed
-    k.tick();
+    k.tick(statusBerichte(kVC9x0Frame.mid(3) + "\r\x8A"));
     EXPECT_FALSE(k.m.Ready.load());
     EXPECT_EQ(k.m.Verworfen(), 1);
-    // 0x8A, eight bytes and the CR: 10 bytes. Emptied, so the good frame after it starts clean.
-    k.tick(statusBerichte("\x8A" + kVC9x0Frame.left(8) + "\r" + "\x8A" + kVC9x0Frame + "\r"));
+    // Eight bytes and the CR, then a whole frame, which waits for the meter's length.
+    k.tick(statusBerichte(kVC9x0Frame.left(8) + "\r\x8A" + kVC9x0Frame + "\r\x8A"));
     EXPECT_EQ(k.m.Verworfen(), 2);
     EXPECT_FALSE(k.m.Ready.load()) << "the meter's length is not known yet";
-    k.tick(statusBerichte("\x8A" + kVC9x0Frame + "\r"));
+    // The second frame ends with its line feed: both read.
+    k.tick(statusBerichte(kVC9x0Frame + "\r"));
+    EXPECT_EQ(k.m.GetMesswert(1), 0.0L);
+    k.tick(statusBerichte("\x8A"));
     EXPECT_EQ(k.m.Verworfen(), 2);
     EXPECT_EQ(k.m.GetMesswert(1), 1234.0L);
     EXPECT_EQ(k.m.MesswertString(), QByteArray(" 1.234 kOhm"));
     EXPECT_EQ(k.m.TimeOut, 20);
     k.tick();
     EXPECT_TRUE(k.m.Ready.load());
-    // Garbage ahead of the line feed spoils that frame only.
-    k.tick(statusBerichte("xy\r\x8A" + kVC9x0Frame + "\r"));
+    // Garbage glued before a frame makes it longer than the meter's: that frame only is dropped.
+    k.tick(statusBerichte("xy" + kVC9x0Frame + "\r\x8A"));
     EXPECT_EQ(k.m.Verworfen(), 3);
-    EXPECT_EQ(k.m.TimeOut, 20);
+    // An open byte 7 that is a CR (-9.8765 V).
+    k.tick(statusBerichte(hex("39 38 37 36 35 31 31 0D 04") + "\r\x8A"));
+    EXPECT_EQ(k.m.Verworfen(), 3);
+    EXPECT_NEAR(double(k.m.GetMesswert(1)), -9.8765, 1e-12);
+    // A piece that took the line feed, then a pause: the frame after the pause is bounded by it.
+    k.tick(statusBerichte(kVC9x0Frame.left(4)));
+    k.tick();
+    EXPECT_EQ(k.m.Verworfen(), 4);
+    EXPECT_FALSE(k.m.NeuesterVerworfen()) << "a piece leaves the newest frame the newest";
+    k.tick(statusBerichte(kVC9x0Frame + "\r\x8A"));
+    EXPECT_EQ(k.m.GetMesswert(1), 1234.0L);
+    EXPECT_EQ(k.m.Verworfen(), 4);
 }
 
 // A VC 940 streams its 13-byte frames (11 bytes and CR LF) while the frame timer cuts the line
