@@ -73,8 +73,8 @@ struct TTop16Modul;
 
 class TTop16 : public TFtdiModul {
 public:
-    // The latest a reply may come and still land on its question.
-    static constexpr uint32_t SpaetMs = 6 * ftdi::AufgabeMs;
+    // The latest a reply may come and still land on its question: six stale times.
+    static constexpr uint32_t SpaetMs = 6 * AntwortFristMs;
 
     TTop16();
     ~TTop16() override;
@@ -119,6 +119,7 @@ private:
     bool empfangen(TTop16Modul& m, uint64_t jetzt);
     TTop16Modul* fModul = nullptr;
     TNachfrage fNachfrage{uint32_t(AntwortFristMs), SpaetMs};
+    TAntwortHalt fHalt; // a reply is held a moment before it is taken
     QByteArray fKommando; // the question last asked
     QByteArray fAntwort;
     int32_t fFunktionInt = 0; // the function row while the dialog is open
