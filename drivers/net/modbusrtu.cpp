@@ -10,6 +10,12 @@
 
 TModbusRTU* ActiveModbusRTU = nullptr;
 
+namespace {
+// The RTU driver that waited for another's request and goes next: without it, the driver passed
+// first in every pass would take the line again and again once it is free.
+TModbusRTU* WartendModbusRTU = nullptr;
+} // namespace
+
 TRTUOutPort::TRTUOutPort()
 {
     Name = QStringLiteral("Control");
@@ -49,6 +55,8 @@ TModbusRTU::~TModbusRTU()
 {
     if (ActiveModbusRTU == this)
         ActiveModbusRTU = nullptr;
+    if (WartendModbusRTU == this)
+        WartendModbusRTU = nullptr;
 }
 
 QString TModbusRTU::BiboName()
@@ -84,6 +92,8 @@ void TModbusRTU::SimStop()
 {
     if (ActiveModbusRTU == this)
         ActiveModbusRTU = nullptr;
+    if (WartendModbusRTU == this)
+        WartendModbusRTU = nullptr;
     TSerialInterface::SimStop();
 }
 
@@ -145,7 +155,10 @@ void TModbusRTU::MachEsJetzt()
         // driver the active one: no RTU request of any driver goes before.
         if (!ActiveModbusRTU && FrageStand(jetzt) != TNachfrage::TStand::Frei)
             ActiveModbusRTU = this;
-        frei = Triggered && !ActiveModbusRTU && FrageMoeglich(*getCate(), 0, jetzt);
+        const bool andererZuerst = WartendModbusRTU && WartendModbusRTU != this;
+        if (Triggered && ActiveModbusRTU && ActiveModbusRTU != this && !WartendModbusRTU)
+            WartendModbusRTU = this;
+        frei = Triggered && !ActiveModbusRTU && !andererZuerst && FrageMoeglich(*getCate(), 0, jetzt);
     } catch (const ECommError&) {
         SerialExceptionHandler();
         keineLeitung();
@@ -180,6 +193,8 @@ bool TModbusRTU::SendModbusRequest()
         keineLeitung();
         return false;
     }
+    if (WartendModbusRTU == this)
+        WartendModbusRTU = nullptr;
     if (fEinheit != 0) {
         InPort->PinListe[2]->setBoolStatus(true);
         ActiveModbusRTU = this;
@@ -223,8 +238,8 @@ bool TModbusRTU::ParseModbusResponse()
             break;
         }
         if (laenge > 0 && fEmpfangen >= laenge) {
-            // Held a moment: bytes behind it make it no reply of its own (AntwortPruefen).
-            const TAntwortUrteil urteil = AntwortPruefen(*c, laenge);
+            // Bytes behind it make it no reply of its own; a stray ahead of it fails its CRC.
+            const TAntwortUrteil urteil = AntwortPruefen(*c, laenge, false);
             if (urteil == TAntwortUrteil::Halten)
                 return false;
             InPort->PinListe[1]->setBoolStatus(true);

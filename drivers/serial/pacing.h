@@ -36,19 +36,18 @@
 // Stray bytes. A stray that trails an answer (in a write of its own, 5-200 ms later) and the
 // answer to the next question look the same: (stray, real 1 ms later) and (real, stray 40 ms
 // later) are the same two bytes. Two rules keep a stray out of every value:
-//   - the answer is taken only after the line stayed quiet behind it for TAntwortHalt's moment,
-//     about twice as long as the device takes to answer; a stray that came ahead of the real
-//     answer is then still followed by it within that moment, and both are refused (two bytes
-//     where one was expected), the question asked again;
+//   - an answer is taken no sooner after its ask than twice as long as the device takes to
+//     answer (TAntwortHalt); a stray that came ahead of the real answer is then followed by it,
+//     and both are refused (two bytes where one was expected), the question asked again;
 //   - after an answer (or a refused reply) the next question waits until the line was quiet
 //     for TNachlaufRuhe's time; what comes meanwhile trails the answer and is dropped. Every
 //     byte that answers nothing, whenever it comes, teaches that wait twice its delay behind the
 //     last answer taken, so after the first strays they fall inside it.
-// The moment behind an answer stays shorter than a stray's least delay (4 ms), so a device with
-// a stray behind every answer is still read, at the pace the strays leave. What remains: a stray
-// that comes before the device's answer by more than that moment (a device suddenly much slower
-// than it answered so far, while strays begin) would pass for the answer; bytes with nothing to
-// check cannot be told apart any better.
+// That moment stays shorter than a stray's least delay (4 ms), so a device with a stray behind
+// every answer is still read, at the pace the strays leave. What remains: a stray that comes
+// ahead of an answer by more than that moment (a device that answers slower than 4 ms, or
+// suddenly much slower than so far, while strays begin) would pass for the answer until the wait
+// behind answers has learnt them; bytes with nothing to check cannot be told apart any better.
 //
 // Times are tick counts in ms (platform::tickCount64), read once per step by the driver and
 // passed in. A tick below the remembered one (a clock that went back, a 32-bit count that
@@ -383,27 +382,28 @@ private:
 };
 
 // The moment an answer is held before it is taken: a stray byte that came ahead of the real
-// answer is then still followed by it, and both are refused. The moment is about twice as long as
-// the device took to answer its recent asks (from the ask to the answer's last byte, on the
-// high-resolution counter; answers that stood their moment count, a sixteenth less each time), at
-// least 0.2 ms and at most 4 ms: shorter than a stray trails an answer, so a device with a stray
-// behind every answer is still read.
+// answer is then still followed by it, and both are refused. An answer is taken no sooner than
+// twice as long after its ask as the device took to answer its recent asks (from the ask to the
+// answer's last byte, on the high-resolution counter; answers that stood their moment count, a
+// sixteenth less each time), at least 0.2 ms and at most 4 ms after it: by then the real answer
+// is there. An answer read late (the program stalled) is taken at once: anything ahead of it
+// would have come with it. At most 4 ms, shorter than a stray trails an answer, so a device with
+// a stray behind every answer is still read.
 class TAntwortHalt {
 public:
     // An ask went out at counter `zaehler`.
     void Gefragt(int64_t zaehler) { gefragt_ = zaehler; }
-    // The answer is complete; true once it was held long enough at `zaehler` (counts of
-    // `frequenz` a second), which ends the hold. The first look after it is complete begins it.
+    // The answer is complete; true once it may be taken at `zaehler` (counts of `frequenz` a
+    // second), which ends the hold. The first look after it is complete begins it.
     bool Reif(int64_t zaehler, int64_t frequenz)
     {
         if (!haelt_) {
             haelt_ = true;
-            fertig_ = zaehler;
             probe_ = zaehler > gefragt_ ? zaehler - gefragt_ : 0;
         }
-        if (zaehler < fertig_)
-            fertig_ = zaehler;
-        if (zaehler - fertig_ < Moment(frequenz))
+        if (zaehler < gefragt_)
+            gefragt_ = zaehler; // a clock that went back: from now
+        if (zaehler - gefragt_ < Moment(frequenz))
             return false;
         haelt_ = false;
         dauer_ = probe_ > dauer_ - dauer_ / 16 ? probe_ : dauer_ - dauer_ / 16;
@@ -412,7 +412,7 @@ public:
     bool Haelt() const { return haelt_; }
     // The answer held was refused, or its question asked again.
     void Ende() { haelt_ = false; }
-    // The hold in counts of `frequenz` a second.
+    // The hold in counts of `frequenz` a second, from the ask.
     int64_t Moment(int64_t frequenz) const
     {
         const int64_t w = 2 * dauer_;
@@ -421,7 +421,7 @@ public:
     }
 
 private:
-    int64_t gefragt_ = 0, fertig_ = 0, probe_ = 0, dauer_ = 0;
+    int64_t gefragt_ = 0, probe_ = 0, dauer_ = 0;
     bool haelt_ = false;
 };
 
@@ -544,9 +544,10 @@ public:
             stand_ = TStand::Zwillinge;
             return true;
         }
-        const bool spaet = aufgegeben_ || antwortUm_ - erste_ >= FristMs;
-        art_ = spaet ? TArt::Spaet : TArt::Rechtzeitig;
-        if (spaet)
+        // Late when its ask was past its stale time: a reply read late after a stall of the
+        // program came in time (the frame gives nothing up while a reply waits).
+        art_ = aufgegeben_ ? TArt::Spaet : TArt::Rechtzeitig;
+        if (aufgegeben_)
             langsamer(antwortUm_ - erste_);
         else
             langsam_ -= langsam_ / 16;

@@ -388,16 +388,16 @@ bool TSerialInterface::NachlaufVerwerfen(TCate& c)
     return true;
 }
 
-TAntwortUrteil TSerialInterface::AntwortPruefen(TCate& c, int laenge)
+TAntwortUrteil TSerialInterface::AntwortPruefen(TCate& c, int laenge, bool halten)
 {
     const int32_t rest = c.InQueLen();
     const bool dahinter = rest > 0 && !Nachfrage.ZwillingeDahinter(rest, laenge);
     if (dahinter)
         c.FlushInQue();
-    return AntwortHalten(dahinter);
+    return AntwortHalten(dahinter, halten);
 }
 
-TAntwortUrteil TSerialInterface::AntwortHalten(bool dahinter)
+TAntwortUrteil TSerialInterface::AntwortHalten(bool dahinter, bool halten)
 {
     if (dahinter) {
         // More bytes than the asks out owe: which of them is the answer, nobody can tell (a stray
@@ -405,7 +405,7 @@ TAntwortUrteil TSerialInterface::AntwortHalten(bool dahinter)
         AntwortVerworfen();
         return TAntwortUrteil::Verworfen;
     }
-    if (!Halt.Reif(platform::passCounter(), platform::perfFrequency()))
+    if (halten && !Halt.Reif(platform::passCounter(), platform::perfFrequency()))
         return TAntwortUrteil::Halten;
     Halt.Ende();
     if (Nachfrage.Zwilling()) {

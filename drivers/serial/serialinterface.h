@@ -159,11 +159,13 @@ public:
     // again at the next step with the buffer as it is. Verworfen: more bytes came than the asks
     // out owe, so none of them can be told for the answer: all dropped and counted, the question
     // asked again. Zwilling: the question has its answer; this reply is dropped and counted.
-    // Nehmen: the driver checks and takes it, then AntwortErhalten or AntwortVerworfen.
-    TAntwortUrteil AntwortPruefen(TCate& c, int laenge);
+    // Nehmen: the driver checks and takes it, then AntwortErhalten or AntwortVerworfen. `halten`
+    // false: a frame whose own check (a CRC over unit and function) refuses a stray ahead of it
+    // needs no moment.
+    TAntwortUrteil AntwortPruefen(TCate& c, int laenge, bool halten = true);
     // The same for a driver that reads its answer in lines or frames of its own and says itself
     // whether bytes came behind it (`dahinter`: they are already dropped).
-    TAntwortUrteil AntwortHalten(bool dahinter);
+    TAntwortUrteil AntwortHalten(bool dahinter, bool halten = true);
     // The driver gave up a request that got no answer: an outage begins.
     void AntwortAusgeblieben();
     // Before a request (the board frame and the port loop ask it at every step): false while the

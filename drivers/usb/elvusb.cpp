@@ -581,6 +581,7 @@ void TUAD8::receive(uint64_t jetzt)
         if (!fNachfrage.Gehalten()) {
             if (i + 1 < n)
                 Wache.verworfen(Name); // bytes behind the last reply: dropped
+            weiter();
             return;
         }
     }

@@ -185,8 +185,8 @@ class TUAD8 : public TElvBasisModul {
 public:
     // A reply carries no channel: a channel unanswered for AntwortFristMs is asked again until
     // answered, and the next waits until the replies of every ask came or SpaetMs passed, so a
-    // reply up to SpaetMs (six stale times) late lands on its own channel.
-    static constexpr uint32_t SpaetMs = 6 * AntwortFristMs;
+    // reply up to SpaetMs late lands on its own channel.
+    static constexpr uint32_t SpaetMs = 6 * ftdi::AufgabeMs;
 
     TUAD8();
     QString Praefix() override { return QStringLiteral("UAD8-"); }

@@ -73,8 +73,8 @@ struct TTop16Modul;
 
 class TTop16 : public TFtdiModul {
 public:
-    // The latest a reply may come and still land on its question: six stale times.
-    static constexpr uint32_t SpaetMs = 6 * AntwortFristMs;
+    // The latest a reply may come and still land on its question.
+    static constexpr uint32_t SpaetMs = 6 * ftdi::AufgabeMs;
 
     TTop16();
     ~TTop16() override;

@@ -231,12 +231,16 @@ TEST(Nachfrage, StatesOfOneQuestion)
         EXPECT_EQ(n.Stand(7999), S::Zwillinge);
         EXPECT_EQ(n.Stand(8000), S::Frei);
         EXPECT_EQ(n.Verloren(), 0);
-        // Known to answer 1500 ms late now: asked again only after that, with a quarter.
+        // Known to answer 1500 ms late now: asked again only after that, with a quarter; an
+        // answer at its only ask past the stale time is late.
         n.Gefragt(5, 9000);
         EXPECT_FALSE(n.Abgelaufen(10000)) << "late from now on, but not asked again yet";
         EXPECT_TRUE(n.Spaet());
         EXPECT_FALSE(n.Faellig(10874));
-        EXPECT_TRUE(n.Abgelaufen(10875));
+        EXPECT_TRUE(n.Faellig(10875));
+        EXPECT_TRUE(n.Antwort(10600));
+        EXPECT_EQ(n.Art(), A::Spaet);
+        EXPECT_EQ(n.Stand(10600), S::Frei);
     }
     {
         SCOPED_TRACE("asked again, answered, and no twin by the end: a reply lost, told once");
@@ -288,12 +292,12 @@ TEST(Nachfrage, StatesOfOneQuestion)
         EXPECT_EQ(n.Stand(41000), S::Frei);
     }
     {
-        SCOPED_TRACE("answered at its only ask after its stale time: late");
+        SCOPED_TRACE("read after a stall of the program, past its stale time but never given up: in time");
         TNachfrage n{1000, 6000};
         n.Gefragt(2, 50000);
-        EXPECT_TRUE(n.Antwort(51000));
-        EXPECT_EQ(n.Art(), A::Spaet);
-        EXPECT_EQ(n.Stand(51000), S::Frei);
+        EXPECT_TRUE(n.Antwort(53000));
+        EXPECT_EQ(n.Art(), A::Rechtzeitig);
+        EXPECT_EQ(n.Stand(53000), S::Frei);
     }
 }
 
@@ -323,45 +327,49 @@ TEST(Nachfrage, AStopLeavesTheQuestionHeld)
     EXPECT_TRUE(n.Darf(0, 17000));
 }
 
-// The hold behind an answer: about twice as long as the device took to answer the asks before,
-// at least 0.2 ms, at most 4 ms. Each row an ask answered after `antwort` counts; the hold it
-// gets, then the one the next answer gets.
+// The hold behind an answer: an answer is taken no sooner after its ask than twice as long as
+// the device took to answer the asks before, at least 0.2 ms, at most 4 ms. Each row an ask
+// answered after `antwort` counts; when it may be taken, counted from the ask, and the hold the
+// next answer gets.
 TEST(AntwortHalt, HoldsAboutTwiceTheDevicesAnswerTime)
 {
     constexpr int64_t f = 10'000'000; // counts a second
     const struct {
         const char* was;
         int64_t antwort;
-        int64_t moment, danach;
+        int64_t ab, danach;
     } faelle[] = {
         {"at once: the least", 0, f / 5000, f / 5000},
-        {"after 1 ms: its own hold from before, then 2 ms", f / 1000, f / 5000, 2 * f / 1000},
-        {"after 10 ms: then the most", 10 * f / 1000, f / 5000, f / 250},
+        {"after 0.1 ms: the hold from before, then 0.2 ms", f / 10000, f / 5000, f / 5000},
+        {"after 1 ms: taken at once, then 2 ms", f / 1000, f / 1000, 2 * f / 1000},
+        {"after 10 ms: taken at once, then the most", 10 * f / 1000, 10 * f / 1000, f / 250},
     };
     for (const auto& fall : faelle) {
         SCOPED_TRACE(fall.was);
         TAntwortHalt h;
         h.Gefragt(1000);
-        const int64_t fertig = 1000 + fall.antwort;
-        EXPECT_FALSE(h.Reif(fertig, f));
-        EXPECT_TRUE(h.Haelt());
-        EXPECT_FALSE(h.Reif(fertig + fall.moment - 1, f));
-        EXPECT_TRUE(h.Reif(fertig + fall.moment, f));
+        if (fall.ab > fall.antwort) {
+            EXPECT_FALSE(h.Reif(1000 + fall.antwort, f));
+            EXPECT_TRUE(h.Haelt());
+            EXPECT_FALSE(h.Reif(1000 + fall.ab - 1, f));
+        }
+        EXPECT_TRUE(h.Reif(1000 + fall.ab, f));
         EXPECT_FALSE(h.Haelt());
         EXPECT_EQ(h.Moment(f), fall.danach);
     }
     // A refused answer's time does not count; a taken one fades by a sixteenth each.
     TAntwortHalt h;
     h.Gefragt(0);
-    h.Reif(f / 100, f);
+    h.Reif(0, f);
     h.Ende();
     EXPECT_EQ(h.Moment(f), f / 5000);
     h.Gefragt(f);
-    h.Reif(f + f / 1000, f);
-    h.Reif(f + f, f);
+    EXPECT_TRUE(h.Reif(f + f / 1000, f));
+    EXPECT_EQ(h.Moment(f), 2 * f / 1000);
     h.Gefragt(2 * f);
-    h.Reif(2 * f, f);
-    h.Reif(3 * f, f);
+    EXPECT_FALSE(h.Reif(2 * f, f));
+    EXPECT_FALSE(h.Reif(2 * f + 2 * f / 1000 - 1, f)) << "a prompt answer now waits the device's usual time";
+    EXPECT_TRUE(h.Reif(2 * f + 2 * f / 1000, f));
     EXPECT_EQ(h.Moment(f), 2 * (f / 1000 - f / 1000 / 16));
 }
 
@@ -691,22 +699,20 @@ TEST_F(SerialFragen, AStrayAfterCleanAnswersIsRefusedWithTheAnswerItHeadsAndTheW
         a.AntwortErhalten();
     }
     ASSERT_EQ(CateTabelle.Nachlauf(3).Ruhe(), 0u);
-    // The last answer at t; the next question goes at once; a stray 40 ms behind that answer
-    // comes, then the real answer 1 ms later.
-    ASSERT_TRUE(fragen(a, 'r', t));
-    bis(t + 40);
-    EXPECT_EQ(antwort(a, "s"), TAntwortUrteil::Halten) << "the stray, held";
-    bis(t + 41);
+    // The last answer at t; the next question goes 40 ms later, and a stray 40 ms behind that
+    // answer comes right after it, the real answer right behind the stray.
+    ASSERT_TRUE(fragen(a, 'r', bis(t + 40)));
+    EXPECT_EQ(antwort(a, "s"), TAntwortUrteil::Halten) << "the stray, held: the device had no time to answer yet";
     dev->send("R");
     ASSERT_TRUE(serialkit::waitUntil([&] { return a.getCate()->InQueLen() == 1; }));
     EXPECT_EQ(a.AntwortPruefen(*a.getCate(), 1), TAntwortUrteil::Verworfen) << "two bytes where one was expected";
-    EXPECT_EQ(a.FrageStand(t + 41), S::Nochmal);
-    EXPECT_EQ(CateTabelle.Nachlauf(3).RuheMs, 82u) << "twice the delay behind the last answer taken";
+    EXPECT_EQ(a.FrageStand(t + 40), S::Nochmal);
+    EXPECT_EQ(CateTabelle.Nachlauf(3).RuheMs, 80u) << "twice the delay behind the last answer taken";
     EXPECT_FALSE(a.KeineAntwort());
     // Asked again once the line was quiet; the next stray 40 ms behind the answer falls in the
     // wait and is dropped, the answer stands.
-    EXPECT_FALSE(fragen(a, 'r', bis(t + 41 + 81)));
-    ASSERT_TRUE(fragen(a, 'r', bis(t + 41 + 82)));
+    EXPECT_FALSE(fragen(a, 'r', bis(t + 40 + 79)));
+    ASSERT_TRUE(fragen(a, 'r', bis(t + 40 + 80)));
     const uint64_t u = platform::passTickCount64();
     EXPECT_EQ(antwort(a, "R"), TAntwortUrteil::Halten);
     bis(u + 1);
@@ -716,8 +722,8 @@ TEST_F(SerialFragen, AStrayAfterCleanAnswersIsRefusedWithTheAnswerItHeadsAndTheW
     ASSERT_TRUE(serialkit::waitUntil([&] { return a.getCate()->InQueLen() == 1; }));
     EXPECT_FALSE(fragen(a, 'q', bis(u + 41)));
     EXPECT_EQ(a.getCate()->InQueLen(), 0) << "dropped in the wait";
-    EXPECT_FALSE(fragen(a, 'q', bis(u + 41 + 81)));
-    EXPECT_TRUE(fragen(a, 'q', bis(u + 41 + 82)));
+    EXPECT_FALSE(fragen(a, 'q', bis(u + 41 + 79)));
+    EXPECT_TRUE(fragen(a, 'q', bis(u + 41 + 80)));
     EXPECT_FALSE(a.KeineAntwort());
 }
 

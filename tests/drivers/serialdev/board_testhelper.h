@@ -143,18 +143,23 @@ protected:
             },
             300);
     }
-    // One step; with ruheZeitraffer, a quiet line the driver waits for after a give-up or a
-    // refused answer, or for what trails an answer, passes at once (the clock moves on by the
-    // wait), for tests about what comes after it rather than about the wait.
+    // One step. An answer the driver holds a moment before it takes it (TAntwortHalt) is taken
+    // at the next step: the clock moves on by that moment, which a real line spends between two
+    // steps. With ruheZeitraffer, a quiet line the driver waits for after a give-up or a refused
+    // answer, or for what trails an answer, passes at once too (the clock moves on by the wait),
+    // for tests about what comes after it rather than about the wait.
     void schritt()
     {
         treiber->MachEsJetzt();
+        if (treiber->Halt.Haelt())
+            clock.clock.advanceNs(treiber->Halt.Moment(platform::perfFrequency()) * 1'000'000'000 /
+                                  platform::perfFrequency());
         if (!ruheZeitraffer)
             return;
         if (treiber->Ruhe.Aktiv())
             clock.clock.advanceMs(treiber->Ruhe.RuheMs);
         if (const TNachlaufRuhe& nachlauf = CateTabelle.Nachlauf(Com); nachlauf.Aktiv())
-            clock.clock.advanceMs(nachlauf.RuheMs);
+            clock.clock.advanceMs(nachlauf.Ruhe());
     }
     bool ruheZeitraffer = false;
 
