@@ -318,6 +318,7 @@ public:
     // A reply that ends nothing (a twin) came at `jetzt`: what trails it must not head the next
     // answer either.
     void Ruhe(uint64_t jetzt, uint32_t fristMs, const void* wer = nullptr) { beginnen(jetzt, fristMs, wer); }
+
     // Bytes that answer nothing came at `jetzt`: the wait grows to twice their delay behind the
     // last answer taken (before any, to its most).
     void Lernen(uint64_t jetzt)

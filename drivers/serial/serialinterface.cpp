@@ -258,6 +258,11 @@ QString NichtOffenLogZeile(const QString& wer, const QString& grund)
 void TSerialInterface::verworfenZaehlen(uint64_t jetzt)
 {
     ++VerworfeneAntworten;
+    // A driver that asks questions counts only what is refused in place of an answer it awaits:
+    // bytes while it awaits none (unasked, behind an answer, beside twins) tell nothing of
+    // whether the device answers its questions.
+    if (Nachfrage.SpaetMs > 0 && (!Nachfrage.Gehalten() || Nachfrage.Zwilling()))
+        return;
     if (Antworten.Abgelehnt(jetzt))
         qWarning().noquote() << AntwortLogZeile(LogName(), TAntwortLog::Keine, VerworfeneAntworten);
 }
@@ -420,7 +425,11 @@ void TSerialInterface::zwilling(uint64_t jetzt)
     ++VerworfeneAntworten;
     ++Zwillinge;
     Nachfrage.Antwort(jetzt);
-    CateTabelle.Nachlauf(fComIndex).Ruhe(jetzt, Nachfrage.FristMs, this);
+    // A twin cannot be told from a stray that trails the answer: the wait behind answers learns
+    // from it like from any byte that answers nothing.
+    TNachlaufRuhe& nachlauf = CateTabelle.Nachlauf(fComIndex);
+    nachlauf.Ruhe(jetzt, Nachfrage.FristMs, this);
+    nachlauf.Lernen(jetzt);
     // Every ask answered: the answer taken was late.
     if (Nachfrage.SpaetGezeigt() && Antworten.Angenommen(true))
         qInfo().noquote() << AntwortLogZeile(LogName(), TAntwortLog::Spaet);
