@@ -385,11 +385,11 @@ private:
 // The moment an answer is held before it is taken: a stray byte that came ahead of the real
 // answer is then still followed by it, and both are refused. An answer is taken no sooner than
 // twice as long after its ask as the device took to answer its recent asks (from the ask to the
-// answer's last byte, on the high-resolution counter; answers that stood their moment count, a
-// sixteenth less each time), at least 0.2 ms and at most 4 ms after it: by then the real answer
-// is there. An answer read late (the program stalled) is taken at once: anything ahead of it
-// would have come with it. At most 4 ms, shorter than a stray trails an answer, so a device with
-// a stray behind every answer is still read.
+// answer's last byte, on the high-resolution counter: the slowest of them, a quarter less with
+// every answer after it; only answers that stood their moment count), at least 0.2 ms and at most
+// 4 ms after the ask: by then the real answer is there. An answer read late (the program stalled)
+// is taken at once: anything ahead of it would have come with it. At most 4 ms, shorter than a
+// stray trails an answer, so a device with a stray behind every answer is still read.
 class TAntwortHalt {
 public:
     // An ask went out at counter `zaehler`.
@@ -407,7 +407,7 @@ public:
         if (zaehler - gefragt_ < Moment(frequenz))
             return false;
         haelt_ = false;
-        dauer_ = probe_ > dauer_ - dauer_ / 16 ? probe_ : dauer_ - dauer_ / 16;
+        dauer_ = probe_ > dauer_ - dauer_ / 4 ? probe_ : dauer_ - dauer_ / 4;
         return true;
     }
     bool Haelt() const { return haelt_; }
@@ -491,6 +491,8 @@ public:
     uint64_t Zuletzt() const { return letzte_; }
     // Asks of the held question so far, and those whose reply has not come.
     int Gefragt() const { return gefragt_; }
+    // How often the held question was given up (its ask unanswered in its time).
+    int Aufgaben() const { return aufgaben_; }
     int Offen() const { return gefragt_ > gekommen_ ? gefragt_ - gekommen_ : 0; }
     // A reply now is late: the held question's ask got no answer within FristMs. Asked before
     // Antwort, which may end the question.
@@ -503,6 +505,7 @@ public:
             frage_ = frage;
             anfang_ = jetzt;
             verweigert_ = 0;
+            aufgaben_ = 0;
             frisch(jetzt);
         } else if (!beantwortet_ && gekommen_ >= gefragt_) {
             frisch(jetzt); // every reply came refused: a new ask, nothing of the old out
@@ -522,6 +525,7 @@ public:
         aufgegeben_ = true;
         if (!vorbei(jetzt, letzte_ + frist()))
             return false;
+        ++aufgaben_;
         stand_ = vorbei(jetzt, anfang_ + SpaetMs) ? TStand::Zwillinge : TStand::Nochmal;
         return true;
     }
@@ -663,6 +667,7 @@ private:
     int frage_ = -1;
     int gefragt_ = 0, gekommen_ = 0; // asks of the held question, replies come (taken, twins, refused)
     int verweigert_ = 0;             // replies of the held question refused
+    int aufgaben_ = 0;               // its give-ups
     int verloren_ = 0;               // to tell: replies that never came of a question answered
     bool beantwortet_ = false;
     bool aufgegeben_ = false; // an ask went unanswered past FristMs: a reply now is late

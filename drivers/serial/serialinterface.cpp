@@ -338,7 +338,7 @@ TNachfrage::TStand TSerialInterface::FrageStand(uint64_t jetzt, bool teilweise)
             CateTabelle.Nachlauf(fComIndex).Lernen(jetzt);
         }
         Halt.Ende();
-        if (Antworten.Aufgegeben(nochmal, Nachfrage.Gefragt() <= 1))
+        if (Antworten.Aufgegeben(nochmal, Nachfrage.Aufgaben() <= 1))
             qWarning().noquote() << AntwortLogZeile(LogName(), TAntwortLog::Keine);
     }
     const TNachfrage::TStand stand = Nachfrage.Stand(jetzt);

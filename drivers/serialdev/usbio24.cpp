@@ -214,7 +214,7 @@ void TRavar_USB_IO24::Austausch(TCate& c, uint64_t jetzt)
     const bool wartete = Nachfrage.Stand(jetzt) == S::Wartet;
     stand = FrageStand(jetzt);
     if (wartete && stand != S::Wartet) // given up: this port is asked again (its answer names no port)
-        p.Antworten.Aufgegeben(stand == S::Nochmal, Nachfrage.Gefragt() <= 1);
+        p.Antworten.Aufgegeben(stand == S::Nochmal, Nachfrage.Aufgaben() <= 1);
     if (stand == S::Wartet || stand == S::Zwillinge)
         return;
     if (stand == S::Nochmal) {

@@ -495,7 +495,7 @@ void TUAD8::Schritt()
             return; // lost, or the channel is done: the next one at the next step
     }
     if (fNachfrage.Abgelaufen(jetzt)) {
-        Wache.ausgeblieben(Name, fNachfrage.Stand(jetzt) == S::Nochmal, fNachfrage.Gefragt() <= 1);
+        Wache.ausgeblieben(Name, fNachfrage.Stand(jetzt) == S::Nochmal, fNachfrage.Aufgaben() <= 1);
         if (!Daten.isEmpty()) {
             Wache.verworfen(Name); // a piece of a reply is none: its ask stays out
             fNachfrage.Verworfen(jetzt, false);

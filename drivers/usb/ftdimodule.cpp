@@ -410,7 +410,7 @@ void TTop16::Schritt()
     }
     if (fNachfrage.Abgelaufen(jetzt)) {
         // The module said nothing.
-        Wache.ausgeblieben(Name, fNachfrage.Stand(jetzt) == S::Nochmal, fNachfrage.Gefragt() <= 1);
+        Wache.ausgeblieben(Name, fNachfrage.Stand(jetzt) == S::Nochmal, fNachfrage.Aufgaben() <= 1);
         if (!fAntwort.isEmpty()) {
             Wache.verworfen(Name); // a piece of a reply is none: its ask stays out
             fNachfrage.Verworfen(jetzt, false);

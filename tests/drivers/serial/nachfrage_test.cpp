@@ -357,7 +357,7 @@ TEST(AntwortHalt, HoldsAboutTwiceTheDevicesAnswerTime)
         EXPECT_FALSE(h.Haelt());
         EXPECT_EQ(h.Moment(f), fall.danach);
     }
-    // A refused answer's time does not count; a taken one fades by a sixteenth each.
+    // A refused answer's time does not count; a taken one fades by a quarter with each after it.
     TAntwortHalt h;
     h.Gefragt(0);
     h.Reif(0, f);
@@ -370,7 +370,7 @@ TEST(AntwortHalt, HoldsAboutTwiceTheDevicesAnswerTime)
     EXPECT_FALSE(h.Reif(2 * f, f));
     EXPECT_FALSE(h.Reif(2 * f + 2 * f / 1000 - 1, f)) << "a prompt answer now waits the device's usual time";
     EXPECT_TRUE(h.Reif(2 * f + 2 * f / 1000, f));
-    EXPECT_EQ(h.Moment(f), 2 * (f / 1000 - f / 1000 / 16));
+    EXPECT_EQ(h.Moment(f), 2 * (f / 1000 - f / 1000 / 4));
 }
 
 // Two drivers of one line on the frame: a driver asks only through Fragen, which refuses what

@@ -201,7 +201,11 @@ TEST_F(FTTest, PacingAndSilence)
     schritte(2);
     clock.clock.advanceMs(TFT_Intelligent::AntwortFristMs);
     ASSERT_TRUE(schritteBis([&] { return dev->received().size() >= 4; }));
-    EXPECT_EQ(dev->received().mid(2), dev->received().left(1) + hex("80"));
+    // The same code again with the motors that changed: given up, or, when the step saw the
+    // change before the piece, at once (motors never wait for an answer).
+    const QByteArray danach = dev->received().mid(2);
+    EXPECT_TRUE(danach == dev->received().left(1) + hex("80") || danach == (dev->received().left(1) + hex("80")).repeated(2))
+        << danach.toHex().toStdString();
     EXPECT_FALSE(t.KeineAntwort()) << "asked again first: its answer may just have been lost";
     EXPECT_EQ(eingang(0), 0.0);
     EXPECT_EQ(t.VerworfeneAntworten, 1);
