@@ -11,7 +11,7 @@
 //   TAntwortStand   whether the device answers in time, late or at all: refused answers count as none
 //   TLeitungsRuhe   after a give-up, the next request waits for a quiet line
 //   TNachlaufRuhe   after an answer, the next question waits until nothing trails it
-//   TAntwortHalt    an answer is taken only once the line stayed quiet behind it for a moment
+//   TAntwortHalt    an answer is taken no sooner after its ask than the device's answer time allows
 //   TLeitungsZug    whose question holds a line that several drivers share
 //   TNachfrage      a question whose answer carries nothing of it, asked again until answered
 //
@@ -29,9 +29,10 @@
 // while a question is held belongs to that question; the first taken is its answer, the rest are
 // twins, dropped and never applied. Bytes alone cannot tell a twin from a stray byte that trails
 // an answer, so a twin never ends the wait: a question asked more than once is held until its
-// last ask's reply can no longer come. Time only decides how long to wait, never a value: a lost
-// reply costs the other questions up to SpaetMs after the ask again, and the ask again goes one
-// stale time (for a device known to answer late, its lateness) after the lost one.
+// last ask's reply can no longer come. A refused reply (spoiled, or more bytes than an answer) is
+// its ask's reply: the question is asked again at once. Time only decides how long to wait, never
+// a value: a lost reply costs the other questions up to SpaetMs after the ask again, and the ask
+// again goes one stale time (for a device known to answer late, its lateness) after the lost one.
 //
 // Stray bytes. A stray that trails an answer (in a write of its own, 5-200 ms later) and the
 // answer to the next question look the same: (stray, real 1 ms later) and (real, stray 40 ms
@@ -41,8 +42,8 @@
 //     and both are refused (two bytes where one was expected), the question asked again;
 //   - after an answer (or a refused reply) the next question waits until the line was quiet
 //     for TNachlaufRuhe's time; what comes meanwhile trails the answer and is dropped. Every
-//     byte that answers nothing, whenever it comes, teaches that wait twice its delay behind the
-//     last answer taken, so after the first strays they fall inside it.
+//     byte that answers nothing (a twin too), whenever it comes, teaches that wait twice its
+//     delay behind the last answer taken, so after the first strays they fall inside it.
 // That moment stays shorter than a stray's least delay (4 ms), so a device with a stray behind
 // every answer is still read, at the pace the strays leave. What remains: a stray that comes
 // ahead of an answer by more than that moment (a device that answers slower than 4 ms, or

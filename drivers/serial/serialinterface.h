@@ -16,9 +16,11 @@
 // (AntwortVerworfen), and the port stays as it is. Whether the device answers is one state for
 // every driver (Antworten): an accepted answer (AntwortErhalten), a request given up in silence
 // (AntwortAusgeblieben), and refused answers for the device's stale time all lead to it; a driver
-// that asks a question again until answered (Nachfrage) also sees a device that answers late. The
+// that asks a question again until answered (Nachfrage) also sees a device that answers late, and
+// has its replies judged by the frame (AntwortPruefen: the one matching of pacing.h). The
 // resource line shows "no answer" or "answers late" and the count of refused answers, the log one
-// line per change: an outage, late answers, answers in time again; and one per lost answer.
+// line per change: an outage, late answers, answers in time again; one per question whose reply
+// was lost (once the question is over), and one when a port that was lost opens again.
 // At most one request per step, never waiting for its answer: the pieces of pacing.h (delay,
 // expect, queue gate, change gate, stale answer, answer buffer) give the usual forms.
 
