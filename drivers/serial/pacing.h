@@ -37,7 +37,7 @@
 // Stray bytes. A stray that trails an answer (in a write of its own, 5-200 ms later) and the
 // answer to the next question look the same: (stray, real 1 ms later) and (real, stray 40 ms
 // later) are the same two bytes. Two rules keep a stray out of every value:
-//   - an answer is taken no sooner after its ask than twice as long as the device takes to
+//   - an answer is taken no sooner after its ask than half as long again as the device takes to
 //     answer (TAntwortHalt); a stray that came ahead of the real answer is then followed by it,
 //     and both are refused (two bytes where one was expected), the question asked again;
 //   - after an answer (or a refused reply) the next question waits until the line was quiet
@@ -384,13 +384,13 @@ private:
 };
 
 // The moment an answer is held before it is taken: a stray byte that came ahead of the real
-// answer is then still followed by it, and both are refused. An answer is taken no sooner than
-// twice as long after its ask as the device took to answer its recent asks (from the ask to the
-// answer's last byte, on the high-resolution counter: the slowest of them, a quarter less with
-// every answer after it; only answers that stood their moment count), at least 0.2 ms and at most
-// 4 ms after the ask: by then the real answer is there. An answer read late (the program stalled)
-// is taken at once: anything ahead of it would have come with it. At most 4 ms, shorter than a
-// stray trails an answer, so a device with a stray behind every answer is still read.
+// answer is then still followed by it, and both are refused. An answer is taken no sooner after
+// its ask than half as long again as the device took to answer its recent asks (from the ask to
+// the answer's last byte, on the high-resolution counter: the slowest of them, a quarter less with
+// every answer after it; only answers that stood their moment count), at least 0.1 ms and at
+// most 4 ms after the ask: by then the real answer is there. An answer read late (the program
+// stalled) is taken at once: anything ahead of it would have come with it. At most 4 ms, shorter
+// than a stray trails an answer, so a device with a stray behind every answer is still read.
 class TAntwortHalt {
 public:
     // An ask went out at counter `zaehler`.
@@ -417,8 +417,8 @@ public:
     // The hold in counts of `frequenz` a second, from the ask.
     int64_t Moment(int64_t frequenz) const
     {
-        const int64_t w = 2 * dauer_;
-        const int64_t wenigstens = frequenz / 5000, hoechstens = frequenz / 250;
+        const int64_t w = dauer_ + dauer_ / 2;
+        const int64_t wenigstens = frequenz / 10000, hoechstens = frequenz / 250;
         return w < wenigstens ? wenigstens : w > hoechstens ? hoechstens : w;
     }
 

@@ -327,11 +327,11 @@ TEST(Nachfrage, AStopLeavesTheQuestionHeld)
     EXPECT_TRUE(n.Darf(0, 17000));
 }
 
-// The hold behind an answer: an answer is taken no sooner after its ask than twice as long as
-// the device took to answer the asks before, at least 0.2 ms, at most 4 ms. Each row an ask
+// The hold behind an answer: an answer is taken no sooner after its ask than half as long again
+// as the device took to answer the asks before, at least 0.1 ms, at most 4 ms. Each row an ask
 // answered after `antwort` counts; when it may be taken, counted from the ask, and the hold the
 // next answer gets.
-TEST(AntwortHalt, HoldsAboutTwiceTheDevicesAnswerTime)
+TEST(AntwortHalt, HoldsAboutTheDevicesAnswerTimeAndAHalf)
 {
     constexpr int64_t f = 10'000'000; // counts a second
     const struct {
@@ -339,9 +339,9 @@ TEST(AntwortHalt, HoldsAboutTwiceTheDevicesAnswerTime)
         int64_t antwort;
         int64_t ab, danach;
     } faelle[] = {
-        {"at once: the least", 0, f / 5000, f / 5000},
-        {"after 0.1 ms: the hold from before, then 0.2 ms", f / 10000, f / 5000, f / 5000},
-        {"after 1 ms: taken at once, then 2 ms", f / 1000, f / 1000, 2 * f / 1000},
+        {"at once: the least", 0, f / 10000, f / 10000},
+        {"after 0.05 ms: the hold from before, then the least", f / 20000, f / 10000, f / 10000},
+        {"after 1 ms: taken at once, then 1.5 ms", f / 1000, f / 1000, 3 * f / 2000},
         {"after 10 ms: taken at once, then the most", 10 * f / 1000, 10 * f / 1000, f / 250},
     };
     for (const auto& fall : faelle) {
@@ -362,15 +362,16 @@ TEST(AntwortHalt, HoldsAboutTwiceTheDevicesAnswerTime)
     h.Gefragt(0);
     h.Reif(0, f);
     h.Ende();
-    EXPECT_EQ(h.Moment(f), f / 5000);
+    EXPECT_EQ(h.Moment(f), f / 10000);
     h.Gefragt(f);
     EXPECT_TRUE(h.Reif(f + f / 1000, f));
-    EXPECT_EQ(h.Moment(f), 2 * f / 1000);
+    EXPECT_EQ(h.Moment(f), 3 * f / 2000);
     h.Gefragt(2 * f);
     EXPECT_FALSE(h.Reif(2 * f, f));
-    EXPECT_FALSE(h.Reif(2 * f + 2 * f / 1000 - 1, f)) << "a prompt answer now waits the device's usual time";
-    EXPECT_TRUE(h.Reif(2 * f + 2 * f / 1000, f));
-    EXPECT_EQ(h.Moment(f), 2 * (f / 1000 - f / 1000 / 4));
+    EXPECT_FALSE(h.Reif(2 * f + 3 * f / 2000 - 1, f)) << "a prompt answer now waits the device's usual time";
+    EXPECT_TRUE(h.Reif(2 * f + 3 * f / 2000, f));
+    const int64_t dauer = f / 1000 - f / 1000 / 4;
+    EXPECT_EQ(h.Moment(f), dauer + dauer / 2);
 }
 
 // Two drivers of one line on the frame: a driver asks only through Fragen, which refuses what
