@@ -190,12 +190,12 @@ bool TSerialInterface::PortWiederOeffnen()
         return true;
     setComParams();
     serialPortsAuffrischen();
-    const bool warZu = !NichtOffen.isEmpty(); // the log said it did not open
     portOeffnen(*c);
     if (!c->isOpen())
         return false;
-    if (warZu && SimGestartet)
-        qInfo().noquote() << GeraetWiederOffenZeile(Name, QStringLiteral("Com %1").arg(fComIndex));
+    // The log said the port went (hung up, failed or not there): it says it is back.
+    if (SimGestartet)
+        qInfo().noquote() << GeraetWiederOffenZeile(LogName(), QStringLiteral("Com %1").arg(fComIndex));
     pause50(); // the device settles before it is spoken to
     Wiederverbunden();
     return true;
