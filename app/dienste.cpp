@@ -10,6 +10,7 @@
 #include "drivers/serial/portio.h"
 #include "hardware/ui/default_dlg.h"
 #include "hardware/ui/makerinfodlg.h"
+#include "hardware/ui/radweitergabe.h"
 #include "panel/design.h"
 #include "panel/frontplatte.h"
 #include "panel/frontplattenprojekt.h"
@@ -99,6 +100,8 @@ void DiensteInstallieren(TForm1& F, TFrontplatte& P)
     THardwareDienste& hw = d.Hardware();
     InstallPropDialogs();
     InstallHerstellerDlg();
+    hw.RadWeitergeben = &RadWeitergeben;
+    hw.IstStop = [form](QObject* Ziel, const QEvent& Eingabe) { return form && form->IstStopEingabe(Ziel, Eingabe); };
     hw.OpenLink = [](const QString& Link) { OpenLink(Link); };
     hw.PortZugang = &NT40Zugang();
     // Drivers and library loads may report from any thread; the window shows each text once
@@ -111,6 +114,13 @@ void DiensteInstallieren(TForm1& F, TFrontplatte& P)
             });
     };
     hw.Warnung = zeigen;
+    hw.Zustand = [form](const QString& Caption, const QString& Schluessel, const QString& Text) {
+        if (form)
+            QMetaObject::invokeMethod(form.data(), [form, Caption, Schluessel, Text] {
+                if (form)
+                    form->ZustandZeigen(Caption, Schluessel, Text);
+            });
+    };
     platform::setLibraryReporter([zeigen](const QString& Text) { zeigen(QStringLiteral("Tessel"), Text); });
 }
 

@@ -335,7 +335,7 @@ void TForm1::FormShow()
     if (Frontplatte) {
         Frontplatte->hide();
         Frontplatte->fOnEscape = [this](TFrontplatte*) {
-            if (SimLaeuft)
+            if (LaufOderStart())
                 SB_StopClick();
         };
         Frontplatte->fOnSimStart = [this](TFrontplatte*) {
@@ -771,11 +771,11 @@ void TForm1::CloseTimerTimer()
 bool TForm1::FormCloseQuery()
 {
     DisconnectFromWebServer();
-    if (!CloseTimer->isActive() && !SimLaeuft && !fSofortGeschlossen && !AskSave())
+    if (!CloseTimer->isActive() && !LaufOderStart() && !fSofortGeschlossen && !AskSave())
         return false;
     AktDesigner = HauptDesigner;
-    // A run is stopped first; the close comes again a second later.
-    if (SimLaeuft) {
+    // A run, or a run's start, is stopped first; the close comes again a second later.
+    if (LaufOderStart()) {
         SB_StopClick();
         CloseTimer->start();
         return false;
@@ -829,11 +829,12 @@ void TForm1::MeldungZeigen(const QString& Titel, const QString& Text, TMeldungsA
     box.exec();
 }
 
-void TForm1::HinweisZeigen(const QString& Titel, const QString& Text, TMeldungsArt Art, const QString& Einzelheiten)
+QMessageBox* TForm1::HinweisZeigen(const QString& Titel, const QString& Text, TMeldungsArt Art,
+                                   const QString& Einzelheiten)
 {
     if (ProgrammEndet()) {
         std::fprintf(stderr, "%s: %s\n", qPrintable(Titel), qPrintable(Text));
-        return;
+        return nullptr;
     }
     // Over the window the user sees: the main window, or in a compiled program the front panel.
     QWidget* eltern = isVisible() ? static_cast<QWidget*>(this)
@@ -849,6 +850,7 @@ void TForm1::HinweisZeigen(const QString& Titel, const QString& Text, TMeldungsA
         fHinweisBoxen.emplace_back(box);
     }
     box->show();
+    return box;
 }
 
 void TForm1::WarnungEinmal(const QString& Titel, const QString& Text)
@@ -868,6 +870,26 @@ void TForm1::WarnungEinmal(const QString& Titel, const QString& Text)
         return;
     }
     HinweisZeigen(Titel, Text, TMeldungsArt::Warnung, QString());
+}
+
+void TForm1::ZustandZeigen(const QString& Titel, const QString& Schluessel, const QString& Text)
+{
+    const QString schluessel = Titel + QLatin1Char('\n') + Schluessel;
+    if (const auto it = fZustandsBoxen.find(schluessel); it != fZustandsBoxen.end()) {
+        if (QMessageBox* box = it->second) {
+            box->setText(Text);
+            return;
+        }
+        fZustandsBoxen.erase(it);
+    }
+    if (fStartHinweiseSammeln || !SimLaeuft) {
+        // Nothing to change later: a notice of the start, or a box over a dialog.
+        fGezeigteWarnungen.remove(Titel + QLatin1Char('\n') + Text);
+        WarnungEinmal(Titel, Text);
+        return;
+    }
+    if (QMessageBox* box = HinweisZeigen(Titel, Text, TMeldungsArt::Warnung, QString()))
+        fZustandsBoxen[schluessel] = box;
 }
 
 int TForm1::EinstellungenFrage()

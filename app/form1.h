@@ -15,6 +15,7 @@
 #include <QStringList>
 #include <array>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -25,6 +26,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QMessageBox;
 class QMenu;
 class QProgressBar;
 class QScrollArea;
@@ -121,6 +123,11 @@ public:
     TProjekt& Projekt() const { return *fProjekt; }
     TLauf& Lauf() const { return *fLauf; }
     TLauf* LaufOderNichts() const { return fLauf.get(); }
+    // A run, or a run's start, is under way: the operator's stop applies.
+    bool LaufOderStart() const;
+    // Input from the window system that asks for the stop: Escape to this window or the panel,
+    // a press on the stop button (THardwareDienste::IstStop).
+    bool IstStopEingabe(QObject* Ziel, const QEvent& Eingabe) const;
 
     // --- settings and history ---
     void ReadHistory();
@@ -137,6 +144,10 @@ public:
     // During a run in a box that nothing waits for; while a run starts they are gathered into
     // one such notice; without a run in a message box.
     void WarnungEinmal(const QString& Titel, const QString& Text);
+    // A device's state (THardwareDienste::Zustand): one notice per device that says what is true
+    // now; the box still open takes the new text, else a new one shows it. While a run starts,
+    // gathered as the warnings are.
+    void ZustandZeigen(const QString& Titel, const QString& Schluessel, const QString& Text);
     void DisconnectFromWebServer();
     void Timer10SecTimer();
 
@@ -334,9 +345,10 @@ protected:
     // Message boxes and file dialogs; tests answer them without a window.
     virtual void MeldungZeigen(const QString& Titel, const QString& Text, TMeldungsArt Art);
     // A box with its OK button that returns at once (no event loop of its own): a run goes on
-    // while it is open. Einzelheiten, when given, behind the box's details button.
-    virtual void HinweisZeigen(const QString& Titel, const QString& Text, TMeldungsArt Art,
-                               const QString& Einzelheiten);
+    // while it is open. Einzelheiten, when given, behind the box's details button. The box shown,
+    // or null (the program ends: the text went to the error output).
+    virtual QMessageBox* HinweisZeigen(const QString& Titel, const QString& Text, TMeldungsArt Art,
+                                       const QString& Einzelheiten);
     // QMessageBox::Yes, No or Cancel.
     virtual int SpeichernFrage();
     // At a run start, when element settings were edited since the retained-settings file was
@@ -389,6 +401,8 @@ private:
     void StartHinweiseZeigen();
     // The boxes shown without a parent window (none visible then), closed with the window.
     std::vector<QPointer<QWidget>> fHinweisBoxen;
+    // The notice box of each device's state, by caption and key, while it is open.
+    std::map<QString, QPointer<QMessageBox>> fZustandsBoxen;
     // The run's ticks on the two timers and its event pump on the application's queue.
     std::unique_ptr<TLaufUhr> fUhr;
     std::vector<std::pair<TPlatine*, int>> fLaufEditModes;        // edit modes before the run

@@ -713,7 +713,7 @@ bool TForm1::TasteGedrueckt(int Taste, Qt::KeyboardModifiers Modifiers)
         return true;
     switch (t) {
     case btStop:
-        if (SimLaeuft) {
+        if (LaufOderStart()) {
             SB_StopClick();
             SB_Stop->setChecked(true);
         }

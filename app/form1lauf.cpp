@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -32,6 +33,7 @@
 #include <QProgressBar>
 #include <QScrollArea>
 #include <QTimer>
+#include <QWindow>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -221,6 +223,10 @@ void TForm1::StartSimulation()
     }
     if (!fLauf)
         return; // closed while the preparation pumped messages
+    // Stopped by the operator: the notice would speak of a run that did not begin.
+    const bool gestoppt = !ok && fLauf->Fehler().isEmpty();
+    if (gestoppt)
+        fStartHinweise.clear();
     // Warnings that threads queued meanwhile come before it.
     QMetaObject::invokeMethod(this, [this] { StartHinweiseZeigen(); }, Qt::QueuedConnection);
     if (!ok) {
@@ -228,7 +234,8 @@ void TForm1::StartSimulation()
         Status->setText(QStringLiteral("---"));
         SB_Start->setChecked(false);
         SB_Stop->setChecked(true);
-        Meldung(QStringLiteral("Tessel"), fLauf->Fehler());
+        if (!gestoppt)
+            Meldung(QStringLiteral("Tessel"), fLauf->Fehler());
         return;
     }
     SimFrequenz = 0;
@@ -311,6 +318,30 @@ TStartHinweis StartHinweis(const std::vector<std::pair<QString, QString>>& Warnu
     return {kopf + QStringLiteral("\n\n") + namen.join(QLatin1Char('\n')), voll};
 }
 
+bool TForm1::LaufOderStart() const { return SimLaeuft || (fLauf && fLauf->StartLaeuft()); }
+
+bool TForm1::IstStopEingabe(QObject* Ziel, const QEvent& Eingabe) const
+{
+    // The window the input came to: the window system's goes to the window, or else to a widget.
+    const auto inFenster = [Ziel](const QWidget* W) {
+        if (!W)
+            return false;
+        if (const auto* w = qobject_cast<const QWidget*>(Ziel))
+            return w->window() == W;
+        return Ziel == W->windowHandle();
+    };
+    if (Eingabe.type() == QEvent::KeyPress) {
+        const auto& k = static_cast<const QKeyEvent&>(Eingabe);
+        return k.key() == Qt::Key_Escape && (inFenster(this) || inFenster(Frontplatte));
+    }
+    if (Eingabe.type() == QEvent::MouseButtonPress && Ziel == windowHandle() && SB_Stop->isVisible() &&
+        SB_Stop->isEnabled()) {
+        const auto& m = static_cast<const QMouseEvent&>(Eingabe);
+        return m.button() == Qt::LeftButton && SB_Stop->rect().contains(SB_Stop->mapFrom(this, m.position().toPoint()));
+    }
+    return false;
+}
+
 void TForm1::SimTimerTimer()
 {
     if (fLauf)
@@ -326,6 +357,9 @@ void TForm1::LMDHiTimer1Timer()
 void TForm1::SB_StopClick()
 {
     if (!fLauf || !fLauf->Laeuft()) {
+        // A start is part of the run: it ends after its step in progress.
+        if (fLauf)
+            fLauf->StartAbbrechen();
         SimTimer->stop();
         return;
     }

@@ -194,7 +194,10 @@ void TBTHardware::Reset()
     const auto aus = static_cast<int32_t>(A_Pin.size());
     for (int32_t k = 0; k < aus; ++k)
         Hardware->setInputAngeschlossen(aus - 1 - k, A_Pin[size_t(k)]->Belegt);
-    Hardware->SimStart(); // opens the device
+    // Opens the device. Input its library serves meanwhile waits for the start's end, as it
+    // waits for a step's end in a run.
+    const TPassRahmen::TTreiberDienst dienst;
+    Hardware->SimStart();
 }
 
 void TBTHardware::SimulationStop()

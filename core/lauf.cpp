@@ -55,13 +55,23 @@ bool TLauf::Vorbereiten()
     h.OnSimulationsFehler = [this](const QString& Text) { passFehler(Text); };
     const std::shared_ptr<bool> lebt = fLebt;
     fStartLaeuft = true;
-    const bool ok = h.SimulationVorbereiten();
+    bool ok;
+    {
+        const TPassRahmen::TStart start;
+        ok = h.SimulationVorbereiten();
+    }
     if (!*lebt)
         return false; // closed while the preparation pumped events
     fStartLaeuft = false;
     if (!ok)
         fFehler = h.SimulationsFehler;
     return ok;
+}
+
+void TLauf::StartAbbrechen()
+{
+    if (fStartLaeuft)
+        TPassRahmen::StartAbbrechen();
 }
 
 void TLauf::Starten(const QString& StandbyDatei)

@@ -60,10 +60,14 @@ public:
     TLauf(const TLauf&) = delete;
     TLauf& operator=(const TLauf&) = delete;
 
-    // Prepares the main circuit; false (Fehler says why) when it could not be prepared, or while
-    // a preparation is already pumping events.
+    // Prepares the main circuit and starts its drivers; false (Fehler says why) when it could not
+    // be prepared, while a preparation is already pumping events, or when the start was stopped
+    // (Fehler empty). The start serves events between its steps (TPassRahmen::TStart).
     bool Vorbereiten();
     bool StartLaeuft() const { return fStartLaeuft; }
+    // The operator's stop during the start: it ends after the step in progress, and nothing of
+    // it runs.
+    void StartAbbrechen();
     // After a preparation: the ticks on (in fast mode the fast loop's too), the retained state of
     // StandbyDatei's project loaded.
     void Starten(const QString& StandbyDatei);

@@ -13,6 +13,7 @@
 #include "core/bthardware.h"
 #include "core/ddeclientdienst.h"
 #include "hardware/iointerface.h"
+#include "hardware/passrahmen.h"
 #include "core/makro.h"
 #include "core/platine.h"
 #include "base/publics.h"
@@ -35,7 +36,14 @@ public:
     ENetzeGeaendert() : std::runtime_error("circuit changed during preparation") {}
 };
 
+// The operator stopped the start (TPassRahmen::StartAbbrechen): what was started stops again.
+class EStartGestoppt : public std::runtime_error {
+public:
+    EStartGestoppt() : std::runtime_error("start stopped") {}
+};
+
 // The message pump of the main window, called every so many objects, and the progress window.
+// Both end the preparation when the circuit changed meanwhile or the operator stopped the start.
 class netzePumpe {
 public:
     netzePumpe(TPlatine& Haupt, const std::vector<TPlatine*>& Kreise) : fHaupt(Haupt), fKreise(Kreise) {}
@@ -50,12 +58,26 @@ public:
 
     void Pumpen()
     {
-        if (!fHaupt.OnNachrichtenPumpen)
-            return;
+        if (fHaupt.OnNachrichtenPumpen) {
+            const uint64_t vorher = Signatur();
+            fHaupt.OnNachrichtenPumpen();
+            if (Signatur() != vorher)
+                throw ENetzeGeaendert();
+        }
+        if (TPassRahmen::StartAbgebrochen())
+            throw EStartGestoppt();
+    }
+
+    // Between two steps of the start that may take long (a driver's preparation or start): the
+    // operator's input comes through here (TPassRahmen::StartGehtWeiter).
+    void StartSchritt()
+    {
         const uint64_t vorher = Signatur();
-        fHaupt.OnNachrichtenPumpen();
+        const bool weiter = TPassRahmen::StartGehtWeiter();
         if (Signatur() != vorher)
             throw ENetzeGeaendert();
+        if (!weiter)
+            throw EStartGestoppt();
     }
 
     void Fortschritt(int32_t Position, const QString& Text)
@@ -229,8 +251,14 @@ void netzeBauteileVorbereiten(netzeVorbereitung& V, TPlatine& C, int32_t Aussen,
     }
     for (TIOBauteil* b : C.SimListe)
         if (SimArtVon(b).Hardware)
-            if (TIOInterface* hw = static_cast<TBTHardware*>(b)->Hardware.get())
-                hw->SimPrepare();
+            if (TIOInterface* hw = static_cast<TBTHardware*>(b)->Hardware.get()) {
+                {
+                    // Input its library serves meanwhile waits for the step's end, as in a run.
+                    const TPassRahmen::TTreiberDienst dienst;
+                    hw->SimPrepare();
+                }
+                V.Pumpe.StartSchritt();
+            }
     for (TMakro* m : C.MakroListe) {
         TPlatine* innen = C.InnereSchaltung(m);
         // A circuit met again (a damaged hierarchy) is not entered twice.
@@ -513,7 +541,9 @@ bool TPlatine::SimulationVorbereiten()
             v.Alle[i]->Knoten = v.NetzVon[i];
         // A driver that waits in its start runs passes from here on.
         h.NetzeFertig = true;
-        RReset();
+        RReset([&pumpe] { pumpe.StartSchritt(); });
+    } catch (const EStartGestoppt&) {
+        ok = false; // the operator's: nothing to report
     } catch (const ENetzeGeaendert&) {
         ok = false;
         SimulationsFehler = SprachText("Die Schaltung wurde w\xc3\xa4hrend der Vorbereitung ge\xc3\xa4ndert.",

@@ -394,8 +394,9 @@ public:
     // The clock pass (every 50 ms): Takt of everything that asked for it, then the macros.
     void Takt();
     void SimulationStop();
-    // Reset of every component with pins, then the macros' circuits.
-    void RReset();
+    // Reset of every component with pins, then the macros' circuits; NachJedem after each one
+    // (a run start serves events there).
+    void RReset(const std::function<void()>& NachJedem = {});
     // The level colours and the pin-state marks switched on or off, recursively.
     void HiloAnzeigen(bool on);
     void PinStatusAnzeigen(bool on);

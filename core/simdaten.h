@@ -10,6 +10,7 @@
 #include <QString>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <new>
 #include <type_traits>
@@ -218,7 +219,7 @@ struct TSimDaten {
     // An exception in a pass (called in its catch): the run is stopped and reported at once.
     static void FehlerMerken(TSimDaten& H);
     static void StopKreis(TPlatine& P, std::vector<const TPlatine*>& Besucht);
-    static void ResetKreis(TPlatine& P, std::vector<const TPlatine*>& Besucht);
+    static void ResetKreis(TPlatine& P, std::vector<const TPlatine*>& Besucht, const std::function<void()>& NachJedem);
 };
 
 // The message of an exception in flight, in the current language, naming the component.

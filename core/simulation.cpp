@@ -928,23 +928,26 @@ void TPlatine::SimulationStop()
     TSimDaten::StopKreis(*this, besucht);
 }
 
-void TSimDaten::ResetKreis(TPlatine& P, std::vector<const TPlatine*>& Besucht)
+void TSimDaten::ResetKreis(TPlatine& P, std::vector<const TPlatine*>& Besucht, const std::function<void()>& NachJedem)
 {
     Besucht.push_back(&P);
-    for (size_t i = 0; i < P.SimListe.size(); ++i)
+    for (size_t i = 0; i < P.SimListe.size(); ++i) {
         P.SimListe[i]->Reset();
+        if (NachJedem)
+            NachJedem();
+    }
     Von(P).Veraltet = true; // a reset may have given a component other pins
     for (size_t i = 0; i < P.MakroListe.size(); ++i) {
         TPlatine* innen = P.InnereSchaltung(P.MakroListe[i]);
         if (innen && std::find(Besucht.begin(), Besucht.end(), innen) == Besucht.end())
-            ResetKreis(*innen, Besucht);
+            ResetKreis(*innen, Besucht, NachJedem);
     }
 }
 
-void TPlatine::RReset()
+void TPlatine::RReset(const std::function<void()>& NachJedem)
 {
     std::vector<const TPlatine*> besucht;
-    TSimDaten::ResetKreis(*this, besucht);
+    TSimDaten::ResetKreis(*this, besucht, NachJedem);
 }
 
 // --- display ---

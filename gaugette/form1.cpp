@@ -10,6 +10,7 @@
 #include "gaugette/ytgraf.h"
 #include "hardware/ui/dateidialog.h"
 #include "hardware/ui/dialoghelpers.h"
+#include "hardware/ui/radweitergabe.h"
 #include "hardware/hardwaredienste.h"
 #include "hardware/iointerface.h"
 #include "platform/ansicodepage.h"
@@ -85,6 +86,14 @@ TForm1::TForm1(QWidget* parent, std::function<void(const QString& Text)> meldung
                 form->WarnungZeigen(caption, text);
         }, Qt::QueuedConnection);
     };
+    HardwareDienste().Zustand = [form = QPointer<TForm1>(this)](const QString& caption, const QString& schluessel,
+                                                               const QString& text) {
+        QMetaObject::invokeMethod(form.data(), [form, caption, schluessel, text] {
+            if (form)
+                form->ZustandZeigen(caption, schluessel, text);
+        }, Qt::QueuedConnection);
+    };
+    HardwareDienste().RadWeitergeben = &RadWeitergeben;
 
     auto* haupt = new QHBoxLayout(this);
     haupt->setContentsMargins(0, 0, 0, 0);
@@ -270,6 +279,8 @@ TForm1::~TForm1()
 {
     ProgrammEndeVorbei();
     HardwareDienste().Warnung = nullptr;
+    HardwareDienste().Zustand = nullptr;
+    HardwareDienste().RadWeitergeben = nullptr;
     Timer1.stop();
     Graf->MyTimer.stop();
 }
@@ -285,6 +296,20 @@ void TForm1::WarnungZeigen(const QString& Caption, const QString& Text)
     box->setWindowModality(Qt::NonModal);
     // Answered, not destroyed: the window takes its boxes with it when it goes.
     connect(box, &QMessageBox::finished, this, [this, schluessel] { fOffeneWarnungen.remove(schluessel); });
+    box->show();
+}
+
+void TForm1::ZustandZeigen(const QString& Caption, const QString& Schluessel, const QString& Text)
+{
+    const QString schluessel = Caption + QLatin1Char('\n') + Schluessel;
+    if (const auto it = fZustandsBoxen.find(schluessel); it != fZustandsBoxen.end() && it->second) {
+        it->second->setText(Text);
+        return;
+    }
+    auto* box = new QMessageBox(QMessageBox::Warning, Caption, Text, QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    fZustandsBoxen[schluessel] = box;
     box->show();
 }
 

@@ -4,12 +4,15 @@
 // the time base are kept in "setup.ini" (gaugette/setup.h).
 
 #include <QByteArray>
+#include <QPointer>
 #include <QStringList>
 #include <QTimer>
 #include <QSet>
 #include <QWidget>
 #include <functional>
+#include <map>
 
+class QMessageBox;
 class QButtonGroup;
 class QFrame;
 class QLabel;
@@ -60,6 +63,9 @@ public:
     // once per text while it is open. Drivers report from inside the meter's timer, which must
     // go on (a re-plugged meter is looked for, readings logged), so it never waits for the box.
     void WarnungZeigen(const QString& Caption, const QString& Text);
+    // A device's state (a meter gone, back again): one box per device that says what is true
+    // now; the box still open takes the new text, else a new one shows it.
+    void ZustandZeigen(const QString& Caption, const QString& Schluessel, const QString& Text);
 
     QStringList TBStringList;
     QString SetupDatei; // the file written on close
@@ -106,6 +112,7 @@ private:
     QStringList fZeilen; // of the reading list, newest first
     bool fGeschlossen = false;
     QSet<QString> fOffeneWarnungen;
+    std::map<QString, QPointer<QMessageBox>> fZustandsBoxen; // by caption and key, while open
 };
 
 // A signal (SIGTERM, SIGINT) ends the logger as closing its window does: every box of a chain goes

@@ -10,10 +10,28 @@ THardwareDienste& HardwareDienste()
 
 void IOWarnung(const QString& caption, const QString& text)
 {
+    const QString name = TreiberName(caption);
     if (HardwareDienste().Warnung)
-        HardwareDienste().Warnung(caption, text);
+        HardwareDienste().Warnung(name, text);
     else
-        qWarning().noquote() << caption + QStringLiteral(": ") + text;
+        qWarning().noquote() << name + QStringLiteral(": ") + text;
+}
+
+void IOZustand(const QString& caption, const QString& key, const QString& text)
+{
+    if (HardwareDienste().Zustand)
+        HardwareDienste().Zustand(TreiberName(caption), key, text);
+    else
+        IOWarnung(caption, text);
+}
+
+QString TreiberName(const QString& name)
+{
+    if (!name.contains(u'\r') && !name.contains(u'\n')) [[likely]]
+        return name;
+    QString r = name;
+    r.replace(QStringLiteral("\r\n"), QStringLiteral(" ")).replace(u'\r', u' ').replace(u'\n', u' ');
+    return r;
 }
 
 QStringList FehlendeDienste(const THardwareDienste& D)
@@ -23,7 +41,10 @@ QStringList FehlendeDienste(const THardwareDienste& D)
                                   {bool(D.HerstellerDlg), "HerstellerDlg"},
                                   {bool(D.OpenLink), "OpenLink"},
                                   {bool(D.Warnung), "Warnung"},
-                                  {D.PortZugang != nullptr, "PortZugang"}});
+                                  {bool(D.Zustand), "Zustand"},
+                                  {D.PortZugang != nullptr, "PortZugang"},
+                                  {bool(D.RadWeitergeben), "RadWeitergeben"},
+                                  {bool(D.IstStop), "IstStop"}});
     return fehlend;
 }
 

@@ -13,6 +13,9 @@
 #include <initializer_list>
 #include <memory>
 
+class QEvent;
+class QObject;
+class QWheelEvent;
 class TIOInterface;
 
 // Direct port access as the driver base opens it at the start of a run and closes it at the end;
@@ -49,8 +52,22 @@ struct THardwareDienste {
     std::function<void(const QString& link)> OpenLink;
     // A warning for the user; the program shows each text once per run.
     std::function<void(const QString& caption, const QString& text)> Warnung;
+    // A device's state for the user, one notice per device (caption and key) that says what is
+    // true now: each call's text replaces what the notice said (the notice still open changes,
+    // else a new one shows), so a device that fails, answers again and fails again is shown so
+    // each time.
+    std::function<void(const QString& caption, const QString& key, const QString& text)> Zustand;
     // Direct port access for every driver's run; none where the program links no port I/O.
     TDirektPortZugang* PortZugang = nullptr;
+    // A wheel turn held during a driver's step and given back to its window, which handed it to
+    // Ziel: passed on from there to the parents while none takes it, as Qt passes the window
+    // system's own input (hardware/ui/radweitergabe.h). Unset, Ziel alone gets it.
+    std::function<void(QObject* Ziel, const QWheelEvent& Rad)> RadWeitergeben;
+    // Whether input from the window system to Ziel asks for the run's stop (Escape, the stop
+    // button). A driver's start holds input until its end; held input that asks for the stop
+    // ends the start at once (TPassRahmen::StartAbbrechen), so a search over many devices stops
+    // at the next one.
+    std::function<bool(QObject* Ziel, const QEvent& Eingabe)> IstStop;
 };
 
 THardwareDienste& HardwareDienste();
@@ -68,3 +85,9 @@ void UngesetzteAnhaengen(QStringList& Fehlend, std::initializer_list<TDienstEint
 
 // Shows a warning through HardwareDienste().Warnung, or logs it when none is installed.
 void IOWarnung(const QString& caption, const QString& text);
+// Shows a device's state through HardwareDienste().Zustand (through Warnung when only that is
+// installed, or logs it).
+void IOZustand(const QString& caption, const QString& key, const QString& text);
+// A driver's name as notices and log lines give it: a name that the palette shows on two lines
+// ("Oak\r4 Rel") on one, the break a blank.
+QString TreiberName(const QString& name);

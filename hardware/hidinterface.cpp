@@ -242,7 +242,7 @@ bool THIDInterface::WunschGeraetOeffnen()
 
 QString THIDInterface::nichtOffenZeile(const QString& geraet, const QString& grund) const
 {
-    return Name + SprachText(": %1 nicht geöffnet: %2", ": %1 not open: %2", " : %1 non ouvert : %2").arg(geraet, grund);
+    return TreiberName(Name) + SprachText(": %1 nicht geöffnet: %2", ": %1 not open: %2", " : %1 non ouvert : %2").arg(geraet, grund);
 }
 
 QString THIDInterface::geraetText() const
@@ -266,8 +266,9 @@ void THIDInterface::suchen()
         CloseDriver();
         NichtOffen = SprachText("getrennt", "disconnected", "déconnecté");
         qInfo().noquote() << GeraetGetrenntZeile(Name, geraetText() + QStringLiteral(" (") + pfad + QLatin1Char(')'));
-        if (fSuche.verloren())
-            IOWarnung(Name, GeraetAntwortetNicht(geraetText()));
+        // Once per outage: the device's notice says what is true now.
+        fSuche.verloren();
+        IOZustand(Name, geraetText(), GeraetAntwortetNicht(geraetText()));
         GeraetGetrennt();
         return;
     }
@@ -283,6 +284,7 @@ void THIDInterface::suchen()
     }
     fSuche.beenden();
     qInfo().noquote() << GeraetWiederOffenZeile(Name, geraetText());
+    IOZustand(Name, geraetText(), GeraetAntwortetWieder(geraetText()));
     zustandSenden();
     GeraetWieder();
 }
@@ -316,11 +318,12 @@ void THIDInterface::SimStart()
             NichtOffen = SprachText("nicht gefunden", "not found", "introuvable");
         qInfo().noquote() << nichtOffenZeile(geraetText(), NichtOffen);
         if (fSuche.verloren())
-            IOWarnung(Name, gelistet ? SprachText("Das gewählte Gerät (%1) lässt sich nicht öffnen: %2",
-                                                  "The chosen device (%1) cannot be opened: %2",
-                                                  "L´appareil choisi (%1) ne peut pas être ouvert : %2")
-                                           .arg(geraetText(), NichtOffen)
-                                     : GewaehltesGeraetFehlt(geraetText()));
+            IOZustand(Name, geraetText(),
+                      gelistet ? SprachText("Das gewählte Gerät (%1) lässt sich nicht öffnen: %2",
+                                            "The chosen device (%1) cannot be opened: %2",
+                                            "L´appareil choisi (%1) ne peut pas être ouvert : %2")
+                                     .arg(geraetText(), NichtOffen)
+                               : GewaehltesGeraetFehlt(geraetText()));
     }
     TIOInterface::SimStart();
     zustandSenden();

@@ -182,6 +182,29 @@ void TIOPort::readFromStream(TReader& r)
 
 void TIOPort::loeschePinListe() { PinListe.clear(); }
 
+TKanalArt TIOPort::KanalArtVon(int index) const
+{
+    TKanalArt art = KanalArt;
+    int ab = 0;
+    for (const TKanalAbschnitt& a : KanalFolge) {
+        if (index < ab + a.anzahl) {
+            art = a.art;
+            break;
+        }
+        ab += a.anzahl;
+    }
+    if (art != TKanalArt::NachPin || index < 0 || index >= int(PinListe.size()))
+        return art;
+    switch (PinListe[size_t(index)]->PinType) {
+    case ptDigital:
+        return TKanalArt::Digital;
+    case ptTemperature:
+        return TKanalArt::Analog;
+    default:
+        return TKanalArt::NachPin;
+    }
+}
+
 void TIOPort::SimStart()
 {
     NumPinsAngeschlossen();
@@ -401,20 +424,26 @@ bool TIOPort::ZeitVergangen(uint32_t ms)
 
 TIOInterface::TIOInterface() = default;
 
-bool TIOInterface::TSchritt::frei(TIOInterface& T)
+bool TAufrufTakt::frei()
 {
-    if (!TPassRahmen::Darf(&T))
-        return false;
-    if (T.fNaechsterVersuch == 0) [[likely]]
-        return true;
-    // A clock set back (a test's) makes the pause no longer.
+    // A clock set back (a test's) makes the rest no longer.
     const uint64_t jetzt = platform::passTickCount64();
-    return jetzt >= T.fNaechsterVersuch || T.fNaechsterVersuch - jetzt > WiederholMs;
+    if (jetzt < fNaechster && fNaechster - jetzt <= WiederholMs)
+        return false;
+    fNaechster = 0;
+    return true;
 }
+
+// The real time: the call may have taken long, and the rest counts from its end.
+void TAufrufTakt::Fehlgeschlagen() { fNaechster = std::max<uint64_t>(platform::tickCount64() + WiederholMs, 1); }
+
+bool TIOInterface::TSchritt::frei(TIOInterface& T) { return TPassRahmen::Darf(&T) && T.fSchrittTakt.Frei(); }
 
 void TIOInterface::TSchritt::ende()
 {
-    fT.fNaechsterVersuch = sFehlAufrufe == fFehlerVorher ? 0 : platform::tickCount64() + WiederholMs;
+    if (sFehlAufrufe != fFehlerVorher) [[unlikely]]
+        fT.fSchrittTakt.Fehlgeschlagen();
+    --sSchritte;
     TPassRahmen::Ende();
     fT.fImSchritt = false;
 }
@@ -449,7 +478,7 @@ void TIOInterface::MachEsJetzt()
         for (auto& p : PortListe)
             if (p->isSleeping)
                 return;
-        port->MachEsJetzt();
+        PortSchritt(*port);
         if (port->PortIOGestoert) {
             PortIOAusfall(port->PortIOAdresse);
             return;
@@ -583,10 +612,11 @@ void TIOInterface::SimStart()
         zugang->DirektSetzen(granted && active);
     }
     PortIOGestoert = false;
-    fNaechsterVersuch = 0;
+    fSchrittTakt.start();
     SimGestartet = true;
     for (auto& port : PortListe) {
         port->PortIOGestoert = false;
+        port->AufrufTakt.start();
         port->SimStart();
     }
 }
@@ -772,6 +802,7 @@ void TIOInterface::ShowHerstellerDlg()
 
 TDOutPort::TDOutPort()
 {
+    KanalArt = TKanalArt::Digital;
     Name = SprachText("Digitalausgänge", "Digital outputs", "Sorties digitales");
     for (int i = 0; i < 8; ++i)
         neuerDigitalPin(QStringLiteral("Bit %1").arg(i), QStringLiteral("DO%1").arg(i), pdOutput);
@@ -779,6 +810,7 @@ TDOutPort::TDOutPort()
 
 TDInPort::TDInPort()
 {
+    KanalArt = TKanalArt::Digital;
     Name = SprachText("Digitaleingänge", "Digital inputs", "Entrées digitales");
     for (int i = 0; i < 8; ++i)
         neuerDigitalPin(QStringLiteral("Bit %1").arg(i), QStringLiteral("DI%1").arg(i), pdInput);
@@ -787,11 +819,13 @@ TDInPort::TDInPort()
 
 TAOutPort::TAOutPort()
 {
+    KanalArt = TKanalArt::Analog;
     Name = SprachText("Analogausgänge", "Analogue outputs", "Sorties analogiques");
 }
 
 TAInPort::TAInPort()
 {
+    KanalArt = TKanalArt::Analog;
     Name = SprachText("Analogeingänge", "Analogue inputs", "Entrées analogiques");
     fIstEingang = true;
 }

@@ -30,11 +30,43 @@ extern bool SimSchnell;                      // fast run mode: mySleep does not 
 extern bool BiboLesen;                       // a library file is being read: ports read pins in place
 extern platform::IniFile* HardwareLinksIni;  // "Settings\HardwareLinks.ini"; owned by the main window
 
-// What a port's pins are as channels of the device, for the hardware list's counts where their
-// PinType leaves it open (a plain pin of 0..5 may carry a logic level or a reading). Only a
-// description: a pin behaves as its PinType says, and typing a pin to describe it would change
-// that (an unwired digital output reads high, which would switch a motor on).
-enum class TKanalArt : uint8_t { NachPin, Digital, Analog };
+// What a port's pins carry as channels of the device: the hardware list's counts (DI, DO, AI, AO,
+// REL, COUNT) are these. Only a description: a pin behaves as its PinType says, and typing a pin
+// to describe it would change that (an unwired digital output reads high, which would switch a
+// motor on). A line whose direction the user sets is Digital, or Analog where it can also be an
+// analogue input.
+enum class TKanalArt : uint8_t {
+    NachPin, // as the pin's PinType says: ptDigital digital, ptTemperature analogue; else undescribed
+    Digital,
+    Analog,
+    Relais,  // a relay's contact, an output
+    Zaehler, // a counter's count, an input
+    Kein,    // no channel: a clock, reset, gate, direction, mode, status, text or protocol pin
+};
+// So many pins in a row of one kind.
+struct TKanalAbschnitt {
+    int anzahl;
+    TKanalArt art;
+};
+
+// The pace of one function of a device after a vendor call of it failed: the function rests
+// WiederholMs, then is tried again, so a failing call is asked at a steady pace, not in every
+// pass. A port's step is one function (TIOInterface::TFunktion around it); a driver that makes
+// its calls itself keeps one of these per function.
+class TAufrufTakt {
+public:
+    static constexpr uint64_t WiederholMs = 50;
+    // Whether the function may call now; a rest that is over ends here.
+    bool Frei() { return fNaechster == 0 || frei(); }
+    // Its call failed: it rests from now.
+    void Fehlgeschlagen();
+    // A new run: nothing rests.
+    void start() { fNaechster = 0; }
+
+private:
+    bool frei();
+    uint64_t fNaechster = 0; // ms tick before which the function is not tried again; 0: at once
+};
 
 class TIOPort {
 public:
@@ -68,6 +100,8 @@ public:
     bool ScopewellFlag = false;
     // A port access failed in this run (PortIOAusfall); the driver then stays inactive.
     bool PortIOGestoert = false;
+    // The pace of this port's step after a failed vendor call (TIOInterface::TFunktion).
+    TAufrufTakt AufrufTakt;
     uint16_t PortIOAdresse = 0;
 
     bool istEingang() const { return fIstEingang; }
@@ -98,7 +132,12 @@ public:
     // direction they have now.
     virtual bool RichtungWaehlbar(const TPin&) const { return false; }
     // The kind of channel this port's pins are; set beside the pins where PinType does not say it.
+    // A port whose pins are of several kinds lists them in pin order in KanalFolge; pins past the
+    // list are of KanalArt. Kept apart from the pins, so a port that rebuilds them keeps it.
     TKanalArt KanalArt = TKanalArt::NachPin;
+    std::vector<TKanalAbschnitt> KanalFolge;
+    // The kind of pin `index`, NachPin resolved by its type; NachPin when nothing describes it.
+    TKanalArt KanalArtVon(int index) const;
     virtual void setOutputAngeschlossen(int index, bool aBoolean);
     virtual void setInputAngeschlossen(int index, bool aBoolean);
 
@@ -149,8 +188,8 @@ public:
     // later: the step is already under way; a pass run from a driver's wait is under way; the
     // operator waits for the pass to return (the next turn begins with this driver); the driver
     // waits for its own turn in a turn that resumes a cut one; or a vendor call of its last step
-    // failed (AufrufFehlgeschlagen) less than WiederholMs ago, so a failing call is tried again
-    // at a steady pace, not in every pass.
+    // failed (AufrufFehlgeschlagen) outside any function's own pace (TFunktion) less than
+    // WiederholMs ago, so a failing call is tried again at a steady pace, not in every pass.
     class TSchritt {
     public:
         // The checks that refuse the step in a pass run from a wait come first, in line: such
@@ -159,8 +198,10 @@ public:
             : fT(T), fFrei(!T.fImSchritt && !TPassRahmen::AusDemWarten() && frei(T)), fFehlerVorher(sFehlAufrufe),
               fDienst(fFrei)
         {
-            if (fFrei)
+            if (fFrei) {
                 fT.fImSchritt = true;
+                ++sSchritte;
+            }
         }
         ~TSchritt()
         {
@@ -179,13 +220,51 @@ public:
         uint32_t fFehlerVorher;
         const TPassRahmen::TTreiberDienst fDienst;
     };
-    static constexpr uint64_t WiederholMs = 50;
-    // A vendor call failed (counted by the drivers' error paths): the step it happened in is
-    // followed by a pause of WiederholMs before the driver's next. One pause however many of the
-    // step's calls failed: a failing step makes no more calls than a healthy one, so the pace of
-    // steps bounds the calls, and a board with one failing channel keeps its other channels'
-    // pace.
-    static void AufrufFehlgeschlagen() { ++sFehlAufrufe; }
+    static constexpr uint64_t WiederholMs = TAufrufTakt::WiederholMs;
+    // A vendor call failed (counted by the drivers' error paths). Inside a function's own pace
+    // (TFunktion: a port's step, or a function a driver paces itself) that function rests
+    // WiederholMs, and the driver's other functions keep their pace. Outside of one, the driver's
+    // step it happened in is followed by a pause of WiederholMs before the driver's next. One
+    // pause however many calls failed: a failing step makes no more calls than a healthy one, so
+    // the pace of steps bounds the calls.
+    static void AufrufFehlgeschlagen()
+    {
+        if (sTakt)
+            sTakt->Fehlgeschlagen();
+        else
+            ++sFehlAufrufe;
+    }
+    // Around one function of a driver's step: false while the function rests after a failed
+    // call; else a vendor call that fails meanwhile rests this function alone. The pace is the
+    // frame's: a driver stepped outside a TSchritt (a test of its protocol) steps every function.
+    class TFunktion {
+    public:
+        explicit TFunktion(TAufrufTakt& Takt)
+            : fGetaktet(sSchritte > 0), fFrei(!fGetaktet || Takt.Frei()), fVorher(sTakt)
+        {
+            if (fGetaktet && fFrei)
+                sTakt = &Takt;
+        }
+        ~TFunktion()
+        {
+            if (fGetaktet && fFrei)
+                sTakt = fVorher;
+        }
+        TFunktion(const TFunktion&) = delete;
+        TFunktion& operator=(const TFunktion&) = delete;
+        explicit operator bool() const { return fFrei; }
+
+    private:
+        bool fGetaktet;
+        bool fFrei;
+        TAufrufTakt* fVorher;
+    };
+    // A port's step at its own pace.
+    static void PortSchritt(TIOPort& Port)
+    {
+        if (const TFunktion f{Port.AufrufTakt})
+            Port.MachEsJetzt();
+    }
     bool ImSchritt() const { return fImSchritt; }
 
     QString BasisStr;
@@ -266,8 +345,10 @@ private:
 
     QString fKlassenName;
     bool fImSchritt = false;
-    uint64_t fNaechsterVersuch = 0; // ms tick before which a failed step is not tried again
+    TAufrufTakt fSchrittTakt; // the step's pace after a failure outside any function's own
     static inline uint32_t sFehlAufrufe = 0;
+    static inline TAufrufTakt* sTakt = nullptr; // the function under way (TFunktion)
+    static inline int sSchritte = 0;            // drivers' steps under way through the frame
 };
 
 // The four plain ports; their names follow the language chosen at creation.

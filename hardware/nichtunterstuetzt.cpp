@@ -46,6 +46,7 @@ void TNichtUnterstuetzt::portsErzeugen()
 {
     for (const TGehaltenerPort& p : Zeile.Ports) {
         auto port = std::make_unique<TIOPort>();
+        port->KanalArt = p.Kanal;
         const QString pin = gehaltenSprache(p.Pin);
         for (int i = 0; i < p.Anzahl; ++i) {
             const QString nr = QString::number(p.Erste + i);

@@ -26,6 +26,7 @@ struct TGehaltenerPort {
     int8_t Min, Max; // the pins' range
     bool Eingang;    // direction at creation
     bool Digital;
+    TKanalArt Kanal; // what the pins carry, for the hardware list
 };
 
 // How the dialog and the hardware ini name the device.

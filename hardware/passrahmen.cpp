@@ -1,17 +1,24 @@
 #include "hardware/passrahmen.h"
 
+#include "hardware/hardwaredienste.h"
 #include "hardware/iointerface.h"
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QMouseEvent>
 #include <QPointer>
+#include <QPointingDevice>
+#include <QWheelEvent>
 #include <ctime>
 #include <deque>
 #include <memory>
+#include <optional>
 
 namespace {
 
 int sTiefe = 0;        // passes under way, nested ones counted
+int sStart = 0;        // run starts under way
+bool sStartZu = false; // the start under way was stopped: input is dropped until it has ended
 int sTreiber = 0;      // drivers' steps and waits under way
 bool sTuerZu = false;  // the innermost event service is a driver's: user input is held
 
@@ -33,10 +40,56 @@ int64_t grobMs()
     return int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
-// What waits for the end of the outermost pass: held input for its receiver, or a call.
+// A mouse or wheel event held as its values. Qt's pointer events share their point with the
+// device's current one, so a copy kept until later would tell where the pointer is by then, not
+// where it was; the event is made anew from these when it is given back.
+struct TZeiger {
+    QEvent::Type Art = QEvent::None;
+    QPointF Pos, SzenenPos, GlobalPos;
+    Qt::MouseButton Knopf = Qt::NoButton;
+    Qt::MouseButtons Knoepfe;
+    Qt::KeyboardModifiers Tasten;
+    QPointer<QPointingDevice> Geraet;
+    quint64 Zeit = 0;
+    // The wheel's.
+    QPoint PixelDelta, WinkelDelta;
+    Qt::ScrollPhase Phase = Qt::NoScrollPhase;
+    bool Umgekehrt = false;
+    Qt::MouseEventSource Quelle = Qt::MouseEventNotSynthesized;
+    // The press of a double click: Qt's window lets it take the mouse for the widget under the
+    // pointer, but hands on only the double click that follows, not the press.
+    bool Doppelklick = false;
+};
+
+TZeiger zeigerVon(const QSinglePointEvent& e)
+{
+    TZeiger z;
+    z.Art = e.type();
+    z.Pos = e.position();
+    z.SzenenPos = e.scenePosition();
+    z.GlobalPos = e.globalPosition();
+    z.Knopf = e.button();
+    z.Knoepfe = e.buttons();
+    z.Tasten = e.modifiers();
+    z.Geraet = const_cast<QPointingDevice*>(e.pointingDevice());
+    z.Zeit = e.timestamp();
+    if (z.Art == QEvent::Wheel) {
+        const auto& r = static_cast<const QWheelEvent&>(e);
+        z.PixelDelta = r.pixelDelta();
+        z.WinkelDelta = r.angleDelta();
+        z.Phase = r.phase();
+        z.Umgekehrt = r.inverted();
+        z.Quelle = r.source();
+    }
+    return z;
+}
+
+// What waits for the end of the outermost pass: held input for its receiver (a mouse or wheel
+// event as its values, anything else as a copy), or a call.
 struct TNachher {
     QPointer<QObject> Ziel;
     std::unique_ptr<QEvent> Ereignis;
+    std::optional<TZeiger> Zeiger;
     std::function<void()> Aufruf;
     bool HatZiel = false;
 };
@@ -45,6 +98,8 @@ std::deque<TNachher> sNachher;
 
 std::deque<TNachher>& nachher() { return sNachher; }
 
+// Input from the operator that is held. Touch and tablet input is not: Qt makes mouse input of
+// what no widget takes, and that is held; touch held and given back would bring no mouse input.
 bool istEingabe(QEvent::Type t)
 {
     switch (t) {
@@ -55,16 +110,23 @@ bool istEingabe(QEvent::Type t)
     case QEvent::KeyRelease:
     case QEvent::Wheel:
     case QEvent::Shortcut:
-    case QEvent::TouchBegin:
-    case QEvent::TouchUpdate:
-    case QEvent::TouchEnd:
-    case QEvent::TabletPress:
-    case QEvent::TabletRelease:
         return true;
     default:
         return false;
     }
 }
+
+bool istZeiger(QEvent::Type t)
+{
+    return t == QEvent::MouseButtonPress || t == QEvent::MouseButtonRelease || t == QEvent::MouseButtonDblClick ||
+           t == QEvent::MouseMove || t == QEvent::Wheel;
+}
+
+// A held wheel turn is being given back to its window: the widget the window hands it to passes
+// it on (THardwareDienste::RadWeitergeben), as Qt does with the window system's own input only.
+QPointer<QObject> sRadFenster;
+// The press of a double click is being given back to its window: it reaches no widget.
+QPointer<QObject> sDoppelFenster;
 
 void abarbeiten();
 
@@ -85,9 +147,24 @@ public:
 protected:
     bool eventFilter(QObject* o, QEvent* e) override
     {
+        const QEvent::Type t = e->type();
+        if (t == QEvent::Wheel && sRadFenster && o != sRadFenster) {
+            // The widget the window chose for a wheel turn given back.
+            sRadFenster = nullptr;
+            if (HardwareDienste().RadWeitergeben) {
+                HardwareDienste().RadWeitergeben(o, *static_cast<QWheelEvent*>(e));
+                return true;
+            }
+            return false;
+        }
+        if (sStartZu && (istEingabe(t) || t == QEvent::MouseMove))
+            return true;
+        if (t == QEvent::MouseButtonPress && sDoppelFenster && o != sDoppelFenster) {
+            sDoppelFenster = nullptr;
+            return true;
+        }
         if (!sTuerZu)
             return false;
-        const QEvent::Type t = e->type();
         // Input from the window system goes to the window (the widget under it follows from
         // there), or for a key sequence to the shortcut's owner; what is handed to a widget
         // straight away comes marked as spontaneous. A move is held only behind held input, so a
@@ -96,10 +173,25 @@ protected:
                                           : t == QEvent::MouseMove && o->isWindowType() && !nachher().empty();
         if (!halten)
             return false;
+        // A start holds input to its step's end; the operator's stop ends it now, so a driver's
+        // search over many devices stops at the next one.
+        if (sStart > 0 && HardwareDienste().IstStop && HardwareDienste().IstStop(o, *e))
+            TPassRahmen::StartAbbrechen();
         TNachher n;
         n.Ziel = o;
         n.HatZiel = true;
-        n.Ereignis.reset(e->clone());
+        if (istZeiger(t)) {
+            n.Zeiger = zeigerVon(*static_cast<QSinglePointEvent*>(e));
+            // Qt marks the press of a double click in a way only Qt can set; the double
+            // click comes right after it.
+            if (t == QEvent::MouseButtonDblClick && !nachher().empty()) {
+                TNachher& v = nachher().back();
+                if (v.Ziel == o && v.Zeiger && v.Zeiger->Art == QEvent::MouseButtonPress && v.Zeiger->Knopf == n.Zeiger->Knopf)
+                    v.Zeiger->Doppelklick = true;
+            }
+        } else {
+            n.Ereignis.reset(e->clone());
+        }
         nachher().push_back(std::move(n));
         return true;
     }
@@ -131,6 +223,31 @@ void halterAnlegen()
     app->installEventFilter(halter());
 }
 
+// A held mouse or wheel event made anew, to its receiver.
+void zeigerGeben(QObject* Ziel, const TZeiger& z)
+{
+    if (z.Art == QEvent::Wheel) {
+        QWheelEvent e(z.Pos, z.GlobalPos, z.PixelDelta, z.WinkelDelta, z.Knoepfe, z.Tasten, z.Phase, z.Umgekehrt, z.Quelle,
+                      z.Geraet ? z.Geraet.data() : QPointingDevice::primaryPointingDevice());
+        e.setTimestamp(z.Zeit);
+        if (!Ziel->isWindowType() && HardwareDienste().RadWeitergeben) {
+            // Held where a widget had it already: passed on from there.
+            HardwareDienste().RadWeitergeben(Ziel, e);
+            return;
+        }
+        sRadFenster = Ziel->isWindowType() ? Ziel : nullptr;
+        QCoreApplication::sendEvent(Ziel, &e);
+        sRadFenster = nullptr;
+        return;
+    }
+    QMouseEvent e(z.Art, z.Pos, z.SzenenPos, z.GlobalPos, z.Knopf, z.Knoepfe, z.Tasten,
+                  z.Geraet ? z.Geraet.data() : QPointingDevice::primaryPointingDevice());
+    e.setTimestamp(z.Zeit);
+    sDoppelFenster = z.Doppelklick && Ziel->isWindowType() ? Ziel : nullptr;
+    QCoreApplication::sendEvent(Ziel, &e);
+    sDoppelFenster = nullptr;
+}
+
 void abarbeiten()
 {
     // One at a time from the front: what runs may open a dialog whose loop makes passes, and
@@ -138,8 +255,18 @@ void abarbeiten()
     while (!TPassRahmen::Unterwegs() && !nachher().empty()) {
         TNachher n = std::move(nachher().front());
         nachher().pop_front();
+        if (n.HatZiel && sStartZu)
+            continue;
         if (n.HatZiel) {
-            if (n.Ziel)
+            // Given to the window as the window system gave it: the window finds the widget
+            // under the pointer or with the focus and hands it on as Qt does with new input.
+            if (!n.Ziel)
+                continue;
+            if (n.Zeiger)
+                zeigerGeben(n.Ziel, *n.Zeiger);
+            else if (QCoreApplication* app = QCoreApplication::instance(); app && n.Ereignis->spontaneous())
+                app->notify(n.Ziel, n.Ereignis.get()); // keeps the mark sendEvent would drop
+            else
                 QCoreApplication::sendEvent(n.Ziel, n.Ereignis.get());
         } else if (n.Aufruf) {
             n.Aufruf();
@@ -233,6 +360,46 @@ void TPassRahmen::NachDemPass(std::function<void()> F)
 }
 
 void TPassRahmen::WarteEnde() { nachDemEnde(); }
+
+TPassRahmen::TStart::TStart()
+{
+    if (++sStart == 1)
+        sStartZu = false;
+}
+
+TPassRahmen::TStart::~TStart()
+{
+    if (--sStart > 0)
+        return;
+    if (sStartZu) {
+        if (QCoreApplication::instance())
+            QCoreApplication::processEvents();
+        std::erase_if(sNachher, [](const TNachher& n) { return n.HatZiel; });
+    }
+    sStartZu = false;
+}
+
+bool TPassRahmen::StartLaeuft() { return sStart > 0; }
+
+bool TPassRahmen::StartGehtWeiter()
+{
+    if (sStart == 0)
+        return true;
+    // Held input is given back here at once, where no driver's start holds it.
+    if (!sStartZu && (!sNachher.empty() || grobMs() - sDienstMs >= kDienstMs) && QCoreApplication::instance()) {
+        QCoreApplication::processEvents();
+        sDienstMs = grobMs();
+    }
+    return !sStartZu;
+}
+
+void TPassRahmen::StartAbbrechen()
+{
+    if (sStart > 0)
+        sStartZu = true;
+}
+
+bool TPassRahmen::StartAbgebrochen() { return sStartZu; }
 
 void TPassRahmen::TTreiberDienst::an()
 {

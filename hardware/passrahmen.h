@@ -19,6 +19,9 @@
 //   events, so no wait ever runs inside another and nothing is deeper than one wait.
 // A component that asks the operator in its own pass gets its answers: a pass opens the door
 // again for what it runs.
+// A run start (TStart) is part of the run: between its steps (a driver's start, one name of a
+// board search) events are served, so a stop comes after the step in progress; a driver's start
+// holds input as its step does.
 
 #include <functional>
 
@@ -75,6 +78,27 @@ public:
     };
     // A pass run from a driver's wait is under way.
     static bool AusDemWarten() { return sAusWarten > 0; }
+
+    // Around a run start: the preparation of the circuit and its drivers' starts.
+    class TStart {
+    public:
+        TStart();
+        // The start's end. One that was stopped first takes the input that came meanwhile, with
+        // the input still held, and drops it: it was meant for a run that did not begin.
+        ~TStart();
+        TStart(const TStart&) = delete;
+        TStart& operator=(const TStart&) = delete;
+    };
+    static bool StartLaeuft();
+    // Between two steps of a start, also inside a driver's start (between the devices of a
+    // search): events are served when none were for some milliseconds (the operator's input,
+    // held input given back outside a driver's start); false once the start is to end, and what
+    // the start was doing is of no use then.
+    static bool StartGehtWeiter();
+    // The operator's stop during a start: it ends after the step in progress; from here to the
+    // start's end the operator's input is not carried out.
+    static void StartAbbrechen();
+    static bool StartAbgebrochen();
 
     // The frame's part of a driver's step (TIOInterface::TSchritt). Darf: whether the step of
     // `Treiber` may begin now; a step refused because the operator waits leaves the rest of the

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 
 namespace platform {
 namespace {
@@ -264,6 +265,38 @@ qint64 peerProcessId(qintptr socketDescriptor)
     if (getsockopt(int(socketDescriptor), SOL_SOCKET, SO_PEERCRED, &cred, &laenge) != 0 || laenge != sizeof cred)
         return 0;
     return cred.pid;
+}
+
+bool socketBytesWaiting(qintptr descriptor)
+{
+    char byte = 0;
+    return descriptor >= 0 && ::recv(int(descriptor), &byte, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
+}
+
+int peerPlaceToFree(const std::vector<PeerPlace>& places, uint64_t nowMs, int answerMs)
+{
+    const bool proving = std::any_of(places.begin(), places.end(), [](const PeerPlace& p) { return !p.proven; });
+    std::vector<bool> may(places.size());
+    for (size_t i = 0; i < places.size(); ++i)
+        may[i] = proving ? !places[i].proven && nowMs >= places[i].connectedMs + uint64_t(std::max(answerMs, 0)) : true;
+    for (;;) {
+        std::map<QString, int> perAddress;
+        for (size_t i = 0; i < places.size(); ++i)
+            perAddress[places[i].address] += may[i];
+        int most = 0;
+        for (const auto& [address, n] : perAddress)
+            most = std::max(most, n);
+        if (most == 0)
+            return -1;
+        int chosen = -1;
+        for (size_t i = 0; i < places.size(); ++i)
+            if (may[i] && perAddress[places[i].address] == most && (chosen < 0 || places[i].activeMs < places[size_t(chosen)].activeMs))
+                chosen = int(i);
+        const PeerPlace& p = places[size_t(chosen)];
+        if (p.proven || !socketBytesWaiting(p.descriptor))
+            return chosen;
+        may[size_t(chosen)] = false;
+    }
 }
 
 } // namespace platform

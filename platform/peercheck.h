@@ -12,6 +12,8 @@
 
 #include <QByteArray>
 #include <QString>
+#include <cstdint>
+#include <vector>
 
 class QIODevice;
 
@@ -45,6 +47,25 @@ bool instanceRunning(const QString& socketPath);
 
 // The process at the other end of a connected local socket (its descriptor); 0 when unknown.
 qint64 peerProcessId(qintptr socketDescriptor);
+
+// Whether bytes the peer sent wait unread on a connected socket (they stay there).
+bool socketBytesWaiting(qintptr descriptor);
+
+// One connection of a server whose peers prove themselves, as its connection limit sees it.
+struct PeerPlace {
+    bool proven = false;
+    uint64_t connectedMs = 0; // tick of the connect (its challenge went out then)
+    uint64_t activeMs = 0;    // tick of its last bytes
+    QString address;          // of its peer; empty where there is none (a local socket)
+    qintptr descriptor = -1;  // looked at only when it would go: bytes waiting there spare it
+};
+// A full server and a newcomer: the connection to close for it, or -1 when the newcomer is to be
+// refused. One still proving itself goes before any proven one; a proven one goes only when every
+// place holds a proven link. One still proving is spared for `answerMs` after it connected, and
+// while bytes of it wait unread (its proof may be among them): a partner answering the challenge
+// is never closed for strangers that came after it, however fast they come. Among those that may
+// go, the address holding the most gives up its longest idle one.
+int peerPlaceToFree(const std::vector<PeerPlace>& places, uint64_t nowMs, int answerMs);
 
 // One side of the check, line by line, for any transport.
 class PeerCheck {

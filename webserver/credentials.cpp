@@ -1,8 +1,8 @@
 #include "webserver/credentials.h"
 
+#include "platform/clock.h"
 #include "platform/peercheck.h"
 
-#include <QDateTime>
 #include <QMessageAuthenticationCode>
 #include <QObject>
 #include <QPointer>
@@ -10,10 +10,11 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
-qint64 nowMs() { return QDateTime::currentMSecsSinceEpoch(); }
+qint64 nowMs() { return qint64(platform::tickCount64()); }
 
 QByteArray freshKey()
 {
@@ -134,14 +135,8 @@ void TCredentialCheck::Check(const QByteArray& authorization, const QHostAddress
         return it->waiters.push_back({context, std::move(done), std::move(gone)});
     forgetAbandoned();
     const auto failed = failures_.constFind(peer);
-    const int ownFailures = failed != failures_.cend() ? failed->count : 0;
-    // Guessing: an address past its free failures, or one that failed in a network where many
-    // failed. A user's typo in a quiet network makes no guesser, and an address that has not
-    // failed is never one: a network's guesses only rank its credentials then (runNext).
     const TNetworks nets = networksOf(peer);
-    const auto netFailed = netFailures_.constFind(nets.keys[0]);
-    const int netFailures = netFailed != netFailures_.cend() ? netFailed->count : 0;
-    const bool guessing = ownFailures > FreeFailures || (ownFailures > 0 && netFailures > NetFailuresOfGuessers);
+    const bool guessing = this->guessing(peer, nets);
     int fromPeer = 0;
     std::array<int, TNetworks::Max> fromNet{};
     int fromGuessing = 0;
@@ -180,6 +175,37 @@ void TCredentialCheck::Check(const QByteArray& authorization, const QHostAddress
         ready(digest);
 }
 
+// Guessing: an address past its free failures, or one that failed in a network where many
+// failed. A user's typo in a quiet network makes no guesser, and an address that has not failed
+// is never one: a network's guesses only rank its credentials then (runNext).
+bool TCredentialCheck::guessing(const QHostAddress& peer, const TNetworks& nets) const
+{
+    const auto own = failures_.constFind(peer);
+    const int ownFailures = own != failures_.cend() ? own->count : 0;
+    const auto net = netFailures_.constFind(nets.keys[0]);
+    const int netFailures = net != netFailures_.cend() ? net->count : 0;
+    return ownFailures > FreeFailures || (ownFailures > 0 && netFailures > NetFailuresOfGuessers);
+}
+
+double TCredentialCheck::weightOf(const TFailures& f, qint64 now)
+{
+    return now <= f.last ? f.weight : f.weight * std::exp2(-double(now - f.last) / FadeHalfMs);
+}
+
+// A full table forgets the faintest weights first, those of runs that are over; at least half of
+// it goes when it can.
+template <typename Key>
+void TCredentialCheck::forgetFaded(QHash<Key, TFailures>& table, qsizetype most, qint64 now)
+{
+    if (table.size() <= most)
+        return;
+    for (double below = 1.0 / 64; table.size() > most / 2 && below < 1 << 20; below *= 4)
+        table.removeIf([now, below](const auto& entry) {
+            const TFailures& f = entry.value();
+            return f.last + MaxDelayMs * 4 < now && weightOf(f, now) < below;
+        });
+}
+
 void TCredentialCheck::ready(const QByteArray& digest)
 {
     QMutexLocker lock(&mutex_);
@@ -200,11 +226,13 @@ void TCredentialCheck::runNext()
     QMutexLocker lock(&mutex_);
     forgetAbandoned();
     // Which credential goes next is decided now, by what is known now: an address where a user
-    // logged in goes first; then the fewer wrong guesses its address and each of its networks have
-    // made, and the fewer other credentials of each of its networks wait or run, the sooner; the
-    // oldest of equals first. The guessers of a network rank behind a user of another from their
-    // first guesses on, before any has failed, at every size: one host that takes a new address
-    // for every guess is one guesser. A user's own typo weighs one.
+    // logged in goes first; the others in the order they came, each put behind RankStep later
+    // ones per unit of its weight: its address's fading wrong guesses when the address is known
+    // for guessing, and of each of its networks what the network holds beyond its allowance
+    // (fading wrong guesses, other credentials waiting or running). The guessers of a network
+    // rank behind a user of another from their first guesses on, before any has failed, at every
+    // size: one host that takes a new address for every guess is one guesser. A user's own typo
+    // weighs nothing, and nobody waits for ever.
     const qint64 now = nowMs();
     QHash<QByteArray, int> busyNets;
     for (const TPending& p : std::as_const(pending_))
@@ -212,26 +240,28 @@ void TCredentialCheck::runNext()
             ++busyNets[p.nets.keys[size_t(i)]];
     TPending* best = nullptr;
     QByteArray digest;
-    qint64 bestScore = 0;
+    bool bestTrusted = false;
+    double bestRank = 0;
     for (auto it = pending_.begin(); it != pending_.end(); ++it) {
         TPending& p = *it;
         if (!p.ready || p.running)
             continue;
         const auto own = failures_.constFind(p.peer);
-        const int ownFailures = own != failures_.cend() ? own->count : 0;
-        const bool trusted = trusted_.value(p.peer, 0) > now && ownFailures <= FreeFailures;
-        qint64 score = ownFailures;
+        const bool trusted = trusted_.value(p.peer, 0) > now && (own == failures_.cend() || own->count <= FreeFailures);
+        double weight = own != failures_.cend() && guessing(p.peer, p.nets) ? weightOf(*own, now) : 0;
         for (int i = 0; i < p.nets.count; ++i) {
             const QByteArray& key = p.nets.keys[size_t(i)];
             const auto net = netFailures_.constFind(key);
-            score += (net != netFailures_.cend() ? net->count : 0) + busyNets.value(key) - 1;
+            const double held = (net != netFailures_.cend() ? weightOf(*net, now) : 0) + busyNets.value(key) - 1;
+            weight += std::max(0.0, held - NetworkAllowance);
         }
-        if (trusted)
-            score = -1;
-        if (!best || score < bestScore || (score == bestScore && p.order < best->order)) {
+        const double rank = double(p.order) + double(RankStep) * weight;
+        if (!best || (trusted && !bestTrusted)
+            || (trusted == bestTrusted && (rank < bestRank || (rank == bestRank && p.order < best->order)))) {
             best = &p;
             digest = it.key();
-            bestScore = score;
+            bestTrusted = trusted;
+            bestRank = rank;
         }
     }
     if (!best)
@@ -282,20 +312,19 @@ void TCredentialCheck::checked(const QByteArray& digest, bool accepted, quint64 
             kept_.push_back({digest, now + KeepMs});
         }
     } else {
+        auto failedOnce = [now](TFailures& f) {
+            f.count = f.last + MaxDelayMs * 4 < now ? 1 : f.count + 1; // a run ends after a quiet while
+            f.weight = weightOf(f, now) + 1;
+            f.last = now;
+        };
         TFailures& f = failures_[p.peer];
-        f.count = f.last + MaxDelayMs * 4 < now ? 1 : f.count + 1; // a run ends after a quiet while
-        f.last = now;
+        failedOnce(f);
         if (f.count > FreeFailures)
             f.notBefore = now + std::min(MaxDelayMs, 250 << std::min(f.count - FreeFailures - 1, 5));
-        for (int i = 0; i < p.nets.count; ++i) {
-            TFailures& n = netFailures_[p.nets.keys[size_t(i)]];
-            n.count = n.last + MaxDelayMs * 4 < now ? 1 : n.count + 1;
-            n.last = now;
-        }
-        if (failures_.size() > 4096)
-            failures_.removeIf([now](const auto& entry) { return entry.value().last + MaxDelayMs * 4 < now; });
-        if (netFailures_.size() > 4096 * TNetworks::Max)
-            netFailures_.removeIf([now](const auto& entry) { return entry.value().last + MaxDelayMs * 4 < now; });
+        for (int i = 0; i < p.nets.count; ++i)
+            failedOnce(netFailures_[p.nets.keys[size_t(i)]]);
+        forgetFaded(failures_, 4096, now);
+        forgetFaded(netFailures_, 4096 * TNetworks::Max, now);
     }
     lock.unlock();
     for (TWaiter& w : p.waiters)

@@ -4,15 +4,21 @@
 // header that carried an accepted credential is then known for a few minutes by a keyed digest,
 // compared in constant time. Requests with the same new credential wait for the one check. Wrong
 // credentials from one address slow that address down, no other. The checks waiting are bounded,
-// per address and in all (beyond that a request is told to come back, Busy). Which check runs
-// next is a matter of rank, so a user gets in while others guess: an address where a user logged
-// in lately goes first, then the credential whose address and networks (24 and 16 bits of IPv4;
-// 64, 56 and 48 of IPv6) have made the fewest wrong guesses and have the fewest checks waiting.
-// Guessers share their networks' counts from their first guesses on, so a user of another network
-// is next however many new addresses of one network start guessing at once, and a user's own typo
-// counts one. Guesses from networks that never guessed before rank as a new user does, and the
-// oldest of equals goes first: a new login waits behind at most the checks already waiting
-// (MaxPending - 1) when that is all an attack is made of.
+// per address and in all (beyond that a request is told to come back, Busy).
+//
+// Which check runs next is a matter of rank, so a user gets in while others guess. An address
+// where a user logged in lately goes first; the others go in the order they came, except that a
+// credential carrying weight goes behind RankStep later ones for each unit of it. A wrong guess
+// weighs one on its address and on each of its networks (24 and 16 bits of IPv4; 64, 56 and 48 of
+// IPv6), fading by half every FadeHalfMs. A credential carries its address's weight when the
+// address is known for guessing, and of each of its networks what that network holds beyond
+// NetworkAllowance: its wrong guesses and its other checks waiting or running. So guessers share
+// their networks' weight from their first guesses on, and a user of another network is next
+// however many new addresses of one network start guessing at once; a user's own typo, or an old
+// failure in its network, weighs nothing, and such a user waits as a new one does: behind at
+// most the checks already waiting when it came (MaxPending - 1), also when an attack is made of
+// guesses from networks that never guessed before, which rank as new users do. Nothing waits
+// forever: a credential goes at the latest after RankStep later ones per unit of its weight.
 
 #include "webserver/settings.h"
 
@@ -46,6 +52,9 @@ public:
     static constexpr int NetFailuresOfGuessers = 8; // more wrong guesses in a run make a network's failed addresses guessers
     static constexpr int MaxPendingPerNetwork = MaxPending / 4; // one network's share (IPv4 /24, IPv6 /64)
     static constexpr int MaxPendingPerWiderNetwork = MaxPending / 2; // an IPv4 /16's, an IPv6 /56's or /48's
+    static constexpr int FadeHalfMs = 60 * 1000; // a wrong guess weighs half as much after this
+    static constexpr int NetworkAllowance = NetFailuresOfGuessers; // what a network holds without weighing
+    static constexpr int RankStep = MaxPending; // later credentials that go ahead per unit of weight
     static constexpr int TrustMs = 60 * 60 * 1000; // an address where a user logged in goes first this long
     static constexpr int MaxTrusted = 4096;
     static constexpr int RetryAfterSeconds = 5;
@@ -102,12 +111,17 @@ private:
         std::vector<TWaiter> waiters;
     };
     struct TFailures {
-        int count = 0;
+        int count = 0; // wrong guesses in a row: a run ends after a quiet while
         qint64 notBefore = 0;
         qint64 last = 0;
+        double weight = 0; // every wrong guess, fading, as it stood at `last`
     };
 
     static TNetworks networksOf(const QHostAddress& a);
+    static double weightOf(const TFailures& f, qint64 now);
+    template <typename Key>
+    static void forgetFaded(QHash<Key, TFailures>& table, qsizetype most, qint64 now);
+    bool guessing(const QHostAddress& peer, const TNetworks& nets) const; // with mutex_ held
     QByteArray digestOf(const QByteArray& authorization) const;
     bool known(const QByteArray& digest, qint64 now) const; // with mutex_ held
     void forgetAbandoned(); // with mutex_ held: checks waiting for nobody

@@ -63,24 +63,27 @@ bool THttpRequest::KeepAlive() const
 
 THttpRequestReader::State THttpRequestReader::Append(const QByteArray& bytes)
 {
+    if (Failed())
+        return state_;
     // What was taken goes only once it is the larger part: a pipelined backlog is not moved
     // along with every request.
     if (at_ > 0 && at_ >= buffer_.size() / 2) {
         buffer_.remove(0, at_);
         scanned_ -= at_;
+        searched_ -= at_;
         if (lineEnd_ >= 0)
             lineEnd_ -= at_;
         at_ = 0;
     }
     buffer_ += bytes;
-    if (complete_)
+    if (state_ == State::Complete)
         return State::Complete;
     return inBody_ ? readBody() : parseHead();
 }
 
 qsizetype THttpRequestReader::Room() const
 {
-    if (complete_)
+    if (state_ != State::Incomplete)
         return 0;
     const qsizetype most = limits_.MaxRequestLine + limits_.MaxHeaders + limits_.MaxBody + 4;
     return std::max<qsizetype>(0, most - (buffer_.size() - at_));
@@ -90,10 +93,18 @@ THttpRequest THttpRequestReader::Take()
 {
     THttpRequest r = std::move(current_);
     current_ = {};
-    complete_ = false;
+    state_ = State::Incomplete;
     if (buffer_.size() > at_)
-        Append({}); // a pipelined request may already be whole; the caller asks again
+        Append({}); // a pipelined request may already be whole, or bad; the caller asks again
     return r;
+}
+
+THttpRequestReader::State THttpRequestReader::fail(State why)
+{
+    state_ = why;
+    inBody_ = false;
+    current_ = {};
+    return why;
 }
 
 THttpRequestReader::State THttpRequestReader::parseHead()
@@ -108,60 +119,68 @@ THttpRequestReader::State THttpRequestReader::parseHead()
         const qsizetype lineEnd = buffer_.indexOf('\n', scanned_);
         if (lineEnd < 0) {
             scanned_ = size;
-            return size - at_ > limits_.MaxRequestLine ? State::Bad : State::Incomplete;
+            return size - at_ > limits_.MaxRequestLine ? fail(State::Bad) : State::Incomplete;
         }
-        if (lineEnd - at_ > limits_.MaxRequestLine)
-            return State::Bad;
+        // A request line is judged as soon as it is whole: a client that sends a bad one and
+        // waits hears so at once.
+        if (lineEnd - at_ > limits_.MaxRequestLine || !requestLine(lineOf(at_, lineEnd)))
+            return fail(State::Bad);
         lineEnd_ = lineEnd;
         scanned_ = lineEnd;
+        searched_ = lineEnd + 1;
     }
-    // The head ends at its first empty line (a line ends at LF; a CR before it is dropped). Only
-    // what came since the last look is looked at, and never more than the head may hold.
+    // The head ends at its first empty line (a line ends at LF; a CR before it is dropped). Each
+    // header line is judged once whole; only what came since the last look is looked at, and
+    // never more than the head may hold.
     qsizetype headEnd = -1; // where the empty line begins
     qsizetype next = -1;    // the first byte after it
-    for (qsizetype nl = scanned_; nl >= 0; nl = buffer_.indexOf('\n', nl + 1)) {
-        scanned_ = nl;
-        if (nl - lineEnd_ > limits_.MaxHeaders)
-            return State::Bad;
-        if (nl + 1 >= size || (b[nl + 1] == '\r' && nl + 2 >= size))
-            break; // the line after it is not here yet
-        if (b[nl + 1] == '\n' || (b[nl + 1] == '\r' && b[nl + 2] == '\n')) {
-            headEnd = nl + 1;
-            next = nl + (b[nl + 1] == '\n' ? 2 : 3);
+    for (;;) {
+        const qsizetype start = scanned_ + 1; // the line after the last one judged
+        if (start < size && b[start] == '\n') {
+            headEnd = start;
+            next = start + 1;
             break;
         }
+        if (start + 1 < size && b[start] == '\r' && b[start + 1] == '\n') {
+            headEnd = start;
+            next = start + 2;
+            break;
+        }
+        const qsizetype nl = buffer_.indexOf('\n', std::max(start, searched_));
+        if (nl < 0) {
+            searched_ = size;
+            return size - lineEnd_ > limits_.MaxHeaders ? fail(State::Bad) : State::Incomplete;
+        }
+        if (nl - lineEnd_ > limits_.MaxHeaders || !headerLine(lineOf(start, nl)))
+            return fail(State::Bad);
+        scanned_ = nl;
+        searched_ = nl + 1;
     }
-    if (headEnd < 0)
-        return size - lineEnd_ > limits_.MaxHeaders ? State::Bad : State::Incomplete;
 
-    const QByteArray head = buffer_.mid(at_, headEnd - 1 - at_); // without the last line's LF
+    // The request is built from its own head alone.
+    THttpRequest r;
+    const QList<QByteArray> parts = lineOf(at_, lineEnd_).trimmed().split(' ');
+    r.Method = parts[0];
+    r.Target = parts[1];
+    r.Version = parts[2];
+    for (qsizetype from = lineEnd_ + 1; from < headEnd;) {
+        const qsizetype nl = buffer_.indexOf('\n', from);
+        const QByteArray line = lineOf(from, nl);
+        const qsizetype colon = line.indexOf(':');
+        r.Headers.append({line.left(colon), line.mid(colon + 1).trimmed()});
+        from = nl + 1;
+    }
     at_ = next;
     scanned_ = next;
+    searched_ = next;
     lineEnd_ = -1;
-    const QList<QByteArray> lines = head.split('\n');
-    const QList<QByteArray> parts = lines[0].trimmed().split(' ');
-    if (parts.size() != 3 || !isToken(parts[0]) || parts[1].isEmpty() || hasControlButTab(parts[1])
-        || !parts[2].startsWith("HTTP/1."))
-        return State::Bad;
-    current_.Method = parts[0];
-    current_.Target = parts[1];
-    current_.Version = parts[2];
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        QByteArray line = lines[i];
-        if (line.endsWith('\r'))
-            line.chop(1);
-        const qsizetype colon = line.indexOf(':');
-        if (colon <= 0 || !isToken(line.left(colon)) || hasControlButTab(line.mid(colon + 1)))
-            return State::Bad;
-        current_.Headers.append({line.left(colon), line.mid(colon + 1).trimmed()});
-    }
-    if (current_.Header("Transfer-Encoding"))
-        return State::Bad; // no browser sends a chunked request to these pages
-    if (current_.HeaderCount("Host") > 1 || (current_.Version != "HTTP/1.0" && !current_.Header("Host")))
-        return State::Bad;
+    if (r.Header("Transfer-Encoding"))
+        return fail(State::Bad); // no browser sends a chunked request to these pages
+    if (r.HeaderCount("Host") > 1 || (r.Version != "HTTP/1.0" && !r.Header("Host")))
+        return fail(State::Bad);
     // Every Content-Length, repeated or as a list, must name the same number.
     std::optional<qint64> length;
-    for (const auto& [name, value] : std::as_const(current_.Headers)) {
+    for (const auto& [name, value] : std::as_const(r.Headers)) {
         if (name.compare("Content-Length", Qt::CaseInsensitive) != 0)
             continue;
         for (const QByteArray& part : value.split(',')) {
@@ -170,15 +189,35 @@ THttpRequestReader::State THttpRequestReader::parseHead()
             for (char c : digits)
                 ok = ok && c >= '0' && c <= '9';
             if (!ok || (length && *length != digits.toLongLong()))
-                return State::Bad;
+                return fail(State::Bad);
             length = digits.toLongLong();
         }
     }
     bodyLeft_ = length.value_or(0);
     if (bodyLeft_ > limits_.MaxBody)
-        return State::TooLarge;
+        return fail(State::TooLarge);
+    current_ = std::move(r);
     inBody_ = true;
     return readBody();
+}
+
+QByteArray THttpRequestReader::lineOf(qsizetype from, qsizetype lf) const
+{
+    const qsizetype end = lf > from && buffer_[lf - 1] == '\r' ? lf - 1 : lf;
+    return buffer_.mid(from, end - from);
+}
+
+bool THttpRequestReader::requestLine(const QByteArray& line)
+{
+    const QList<QByteArray> parts = line.trimmed().split(' ');
+    return parts.size() == 3 && isToken(parts[0]) && !parts[1].isEmpty() && !hasControlButTab(parts[1])
+        && parts[2].startsWith("HTTP/1.");
+}
+
+bool THttpRequestReader::headerLine(const QByteArray& line)
+{
+    const qsizetype colon = line.indexOf(':');
+    return colon > 0 && isToken(line.left(colon)) && !hasControlButTab(QByteArrayView(line).sliced(colon + 1));
 }
 
 THttpRequestReader::State THttpRequestReader::readBody()
@@ -187,11 +226,12 @@ THttpRequestReader::State THttpRequestReader::readBody()
     current_.Body += QByteArrayView(buffer_).sliced(at_, take);
     at_ += take;
     scanned_ = at_;
+    searched_ = at_;
     bodyLeft_ -= take;
     if (bodyLeft_ > 0)
         return State::Incomplete;
     inBody_ = false;
-    complete_ = true;
+    state_ = State::Complete;
     return State::Complete;
 }
 

@@ -5,7 +5,8 @@
 // different lengths, a length beside a transfer coding) or an HTTP/1.1 request without one Host is
 // bad, so no proxy in front can read the bytes differently. Several requests may follow each
 // other on one connection; each is taken in turn, and finding one costs time in proportion to its
-// own bytes, never to those waiting behind it.
+// own bytes, never to those waiting behind it. Each request is read from a clean state, and a bad
+// one ends the reading: the reader stays bad, so nothing of it or behind it becomes a request.
 
 #include <QByteArray>
 #include <QList>
@@ -23,6 +24,9 @@ struct THttpLimits {
     // request comes in, IdleMs while an answer leaves).
     int MinBytesPerSecond = 1024;
     int MaxConnections = 256; // in all, shared evenly by the threads
+    // A connection with nothing in hand makes room for a newcomer only this long after its connect
+    // or its last answer: a client on its way with its request keeps its place.
+    int IdleAfterMs = 1000;
     int Threads = 2;          // the connections' threads: files need no more than the socket work
 };
 
@@ -49,29 +53,38 @@ public:
         : limits_(limits)
     {}
 
+    // Once Bad or TooLarge, always so: the bytes are not looked at any more.
     State Append(const QByteArray& bytes);
     // The request just completed; the reader then goes on with the bytes after it.
     THttpRequest Take();
     // Whether part of a request (not yet complete) has arrived.
     bool Started() const { return buffer_.size() > at_ || inBody_; }
     // Whether a whole request waits to be taken (one that came right behind the last).
-    bool Complete() const { return complete_; }
-    // How many more bytes it takes now: none while a whole request waits, else enough for the
-    // largest request. What waits in a reader is so bounded, however fast a client sends.
+    bool Complete() const { return state_ == State::Complete; }
+    // Whether what came behind the requests taken is bad: the next Append says how.
+    bool Failed() const { return state_ == State::Bad || state_ == State::TooLarge; }
+    // How many more bytes it takes now: none while a whole request waits or after a bad one, else
+    // enough for the largest request. What waits in a reader is so bounded, however fast a client
+    // sends.
     qsizetype Room() const;
 
 private:
     State parseHead();
     State readBody();
+    State fail(State why);
+    QByteArray lineOf(qsizetype from, qsizetype lf) const; // without its CR LF
+    static bool requestLine(const QByteArray& line);
+    static bool headerLine(const QByteArray& line);
 
     THttpLimits limits_;
     QByteArray buffer_;
     qsizetype at_ = 0;        // where the unread bytes begin: what was taken is cut off only now and then
-    qsizetype scanned_ = 0;   // how far the current head has been looked through for its end
+    qsizetype scanned_ = 0;   // the end (LF) of the current head's last line judged
+    qsizetype searched_ = 0;  // how far the line after it has been looked through for its end
     qsizetype lineEnd_ = -1;  // the end of its request line, once found
-    THttpRequest current_;
+    THttpRequest current_; // filled only once its head has been read whole and found good
     bool inBody_ = false;
-    bool complete_ = false;
+    State state_ = State::Incomplete; // Complete until taken; Bad and TooLarge for good
     qint64 bodyLeft_ = 0;
 };
 

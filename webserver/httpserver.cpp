@@ -1,6 +1,7 @@
 #include "webserver/httpserver.h"
 
 #include "base/netz/netzfehler.h"
+#include "platform/peercheck.h"
 #include "webserver/httpsocket.h"
 
 #include <QElapsedTimer>
@@ -10,6 +11,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <deque>
 #include <future>
@@ -68,6 +70,7 @@ struct THttpConnection {
     bool Writing = false;  // inside write(): the socket may report bytes written meanwhile
     bool Last = false;     // the connection ends once the answer has left
     bool Queued = false;   // waits in the worker's turns with a request that came behind the last
+    bool Door = false;     // came while every place was taken: its request is answered 503
     int Unsent = 0;        // what the system still held for the peer at the last look; -1: look again
     qint64 LastActive = 0;
     std::shared_ptr<std::atomic<bool>> Gone = std::make_shared<std::atomic<bool>>(false);
@@ -81,6 +84,8 @@ constexpr qsizetype kSharedBodyFrom = 64 * 1024;
 constexpr int kSystemSendBuffer = 256 * 1024;
 // Freed this much, the heap gives its free pages back to the system at the next sweep.
 constexpr qint64 kTrimAfterBytes = 8 << 20;
+// What a client told the places are taken is asked to wait before it comes again.
+constexpr int kRetryAfterSeconds = 5;
 
 } // namespace
 
@@ -118,22 +123,22 @@ public:
         auto* c = new THttpConnection;
         c->Id = ++lastId_;
         c->Socket = new THttpSocket(int(descriptor), limits_.MaxRequestLine + limits_.MaxHeaders + limits_.MaxBody);
-        // Full: the connection that has waited longest without a request in hand makes room; an
-        // address that holds more than its share gives up one of its own.
-        if (connections_.size() >= limits_.MaxConnections) {
-            const QHostAddress from = c->Socket->PeerAddress();
-            const int share = std::max(1, limits_.MaxConnections / 4);
-            int own = 0;
-            for (THttpConnection* o : std::as_const(connections_))
-                own += o->Socket->PeerAddress() == from;
-            THttpConnection* oldest = nullptr;
-            for (THttpConnection* o : std::as_const(connections_))
-                if ((own < share || o->Socket->PeerAddress() == from)
-                    && (!oldest || (oldest->Busy && !o->Busy)
-                        || (oldest->Busy == o->Busy && o->LastActive < oldest->LastActive)))
-                    oldest = o;
-            if (oldest)
-                drop(oldest);
+        // Full: an idle connection makes room, the one that has waited longest without a request
+        // in hand (an address that holds more than its share gives up one of its own). A request
+        // in hand is never dropped for a newcomer: when every place holds one, the newcomer is
+        // told to come back (503) once its request is in; only a flood of as many again beyond
+        // that is cut at once.
+        if (int(connections_.size()) - doors_ >= limits_.MaxConnections) {
+            if (THttpConnection* idle = idleFor(c->Socket->PeerAddress())) {
+                drop(idle);
+            } else if (doors_ < limits_.MaxConnections) {
+                c->Door = true;
+                ++doors_;
+            } else {
+                delete c->Socket;
+                delete c;
+                return;
+            }
         }
         const int noDelay = 1; // answers go out whole, at once
         ::setsockopt(int(descriptor), IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
@@ -152,7 +157,8 @@ public:
             if (THttpConnection* c = connections_.value(id))
                 drop(c);
         };
-        c->Deadline = c->LastActive + limits_.IdleMs;
+        // One told to come back has no time to wait for its request.
+        c->Deadline = c->LastActive + (c->Door ? limits_.CompleteMs : limits_.IdleMs);
         // A request that came with the connection is served now, before the next turn of those
         // that were here first.
         c->Socket->ReadNow();
@@ -161,6 +167,29 @@ public:
     }
 
 private:
+    // The connection to close for a newcomer from `from`, or none: one with nothing in hand (no
+    // request with the handler or waiting its turn, no bytes of one waiting unread) for
+    // IdleAfterMs, the longest idle first, of this address when it holds more than its share.
+    THttpConnection* idleFor(const QHostAddress& from) const
+    {
+        const int share = std::max(1, limits_.MaxConnections / 4);
+        int own = 0;
+        for (const THttpConnection* o : connections_)
+            own += !o->Door && o->Socket->PeerAddress() == from;
+        const qint64 idleBefore = clock_.elapsed() - limits_.IdleAfterMs;
+        std::vector<THttpConnection*> idle;
+        for (THttpConnection* o : connections_)
+            if (!o->Door && !o->Busy && !o->Queued && !o->Reader->Complete() && !o->Reader->Failed() && o->LastActive <= idleBefore
+                && o->Socket->BytesAvailable() == 0 && (own < share || o->Socket->PeerAddress() == from))
+                idle.push_back(o);
+        // The system is asked only about the one that would go, and then the next.
+        std::sort(idle.begin(), idle.end(), [](const THttpConnection* a, const THttpConnection* b) { return a->LastActive < b->LastActive; });
+        for (THttpConnection* o : idle)
+            if (!platform::socketBytesWaiting(o->Socket->Descriptor()))
+                return o;
+        return nullptr;
+    }
+
     // Bytes moved: each buys its share of a second at the floor rate, up to `windowMs` ahead.
     void credit(THttpConnection* c, qint64 bytes, int windowMs)
     {
@@ -204,6 +233,14 @@ private:
                 c->Deadline = clock_.elapsed() + limits_.CompleteMs;
             else if (c->Reader->Started())
                 credit(c, bytes.size(), limits_.CompleteMs);
+            return;
+        }
+        if (c->Door) {
+            c->Reader->Take();
+            THttpResponse full;
+            full.Status = 503;
+            full.Headers.append({"Retry-After", QByteArray::number(kRetryAfterSeconds)});
+            write(c, full, false, true);
             return;
         }
         c->Busy = true;
@@ -306,7 +343,7 @@ private:
         c->Sending = false;
         c->Unsent = -1; // the system may still hold part of it
         c->LastActive = clock_.elapsed();
-        const bool more = c->Socket->BytesAvailable() > 0 || c->Reader->Started() || c->Reader->Complete();
+        const bool more = c->Socket->BytesAvailable() > 0 || c->Reader->Started() || c->Reader->Complete() || c->Reader->Failed();
         if (c->Last || (!more && c->Socket->InputEnded()))
             return drop(c); // the bytes are out: the system sends them, then the end
         c->Deadline = c->LastActive + (c->Reader->Started() ? limits_.CompleteMs : limits_.IdleMs);
@@ -345,6 +382,7 @@ private:
 
     void drop(THttpConnection* c)
     {
+        doors_ -= c->Door;
         c->Gone->store(true);
         connections_.remove(c->Id);
         count_ = int(connections_.size());
@@ -397,6 +435,7 @@ private:
     QHash<quint64, THttpConnection*> connections_;
     std::deque<quint64> queue_; // connections whose next request waits its turn
     bool turnPosted_ = false;
+    int doors_ = 0; // connections beyond the places, to be told so
     qint64 freed_ = 0;
     quint64 lastId_ = 0;
 };

@@ -65,7 +65,7 @@ void BM_GDMRahmen(benchmark::State& state)
 {
     const QByteArray empfang("\x02" "V1-12.34 mV V2 01.234 kOHM\x02" "V1 1.234  V V2 00.567 mV \x02" "V1 1.2");
     const TRahmenForm& form = ProtokollZeile(GDM7xx).Form;
-    int muell = 0;
+    TMuell muell;
     for (auto _ : state) {
         int n = 0;
         benchmark::DoNotOptimize(RahmenSchneiden(form, empfang, muell, [&](QByteArrayView r) { n += int(r.size()); }));

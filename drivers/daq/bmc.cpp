@@ -10,40 +10,40 @@ namespace {
 #define BMC_GLEICH(t) {t, t, t}
 
 constexpr TGehaltenerPort bmcLibadxPorts[] = {
-    {BMC_GLEICH("LibadX"), {}, BMC_GLEICH(""), "", 0, 0, 0, 5, false, true},
+    {BMC_GLEICH("LibadX"), {}, BMC_GLEICH(""), "", 0, 0, 0, 5, false, true, TKanalArt::NachPin},
 };
 
 constexpr TGehaltenerPort bmcAd25aPorts[] = {
-    {BMC_GLEICH("AIN"), {}, BMC_GLEICH("Anal. In"), "An", 16, 1, 0, 10, true, false},
-    {BMC_GLEICH("DOUT"), {}, BMC_GLEICH("DOUT "), "D", 4, 1, 0, 5, false, false},
+    {BMC_GLEICH("AIN"), {}, BMC_GLEICH("Anal. In"), "An", 16, 1, 0, 10, true, false, TKanalArt::Analog},
+    {BMC_GLEICH("DOUT"), {}, BMC_GLEICH("DOUT "), "D", 4, 1, 0, 5, false, false, TKanalArt::Digital},
 };
 
 // Ports A, B, C low, C high; each named for its direction.
 constexpr TGehaltenerPort bmcMemPioPorts[] = {
     {{"Port A als Ausgang", "Port A as output", "Port A en sortie"},
      {"Port A als Eingang", "Port A as input", "Port A en entrée"},
-     BMC_GLEICH("Port A - Bit "), "A", 8, 0, 0, 5, false, false},
+     BMC_GLEICH("Port A - Bit "), "A", 8, 0, 0, 5, false, false, TKanalArt::Digital},
     {{"Port B als Ausgang", "Port B as output", "Port B en sortie"},
      {"Port B als Eingang", "Port B as input", "Port B en entrée"},
-     BMC_GLEICH("Port B - Bit "), "B", 8, 0, 0, 5, true, false},
+     BMC_GLEICH("Port B - Bit "), "B", 8, 0, 0, 5, true, false, TKanalArt::Digital},
     {{"Port C als Ausgang (Bit 0..3)", "Port C as output (Bit 0..3)", "Port C en sortie (Bit 0..3)"},
      {"Port C als Eingang (Bit 0..3)", "Port C as input (Bit 0..3)", "Port C en entrée (Bit 0..3)"},
-     BMC_GLEICH("Port C - Bit "), "C", 4, 0, 0, 5, false, false},
+     BMC_GLEICH("Port C - Bit "), "C", 4, 0, 0, 5, false, false, TKanalArt::Digital},
     {{"Port C als Ausgang (Bit 4..7)", "Port C as output (Bit 4..7)", "Port C en sortie (Bit 4..7)"},
      {"Port C als Eingang (Bit 4..7)", "Port C as input (Bit 4..7)", "Port C en entrée (Bit 4..7)"},
-     BMC_GLEICH("Port C - Bit "), "C", 4, 4, 0, 5, true, false},
+     BMC_GLEICH("Port C - Bit "), "C", 4, 4, 0, 5, true, false, TKanalArt::Digital},
 };
 // The control byte's input bit of each port.
 constexpr uint8_t bmcMemPioBit[4] = {0x10, 0x02, 0x01, 0x08};
 
 #define BMC_PC20_DIGITAL(von, bis, erste)                                                                  \
     {{"Digital " von ".." bis, "Digital " von ".." bis, "Digitale " von ".." bis}, {},                     \
-     {"Digital ", "Digital ", "Digitale "}, "D", 8, erste, 0, 5, true, false}
+     {"Digital ", "Digital ", "Digitale "}, "D", 8, erste, 0, 5, true, false, TKanalArt::Digital}
 constexpr TGehaltenerPort bmcPc20Ports[] = {
     {{"Analogeingänge", "Analogue inputs", "Entrées analogiques"}, {}, {"Analog In", "Analogue In", "Analogique In"},
-     "An", 16, 1, 0, 10, true, false},
+     "An", 16, 1, 0, 10, true, false, TKanalArt::Analog},
     {{"Analogausgänge", "Analogue outputs", "Sorties analogiques"}, {}, {"Analog Out", "Analogue Out", "Analogique Out"},
-     "AO", 2, 1, 0, 10, false, false},
+     "AO", 2, 1, 0, 10, false, false, TKanalArt::Analog},
     BMC_PC20_DIGITAL("1", "8", 1),
     BMC_PC20_DIGITAL("9", "16", 9),
     BMC_PC20_DIGITAL("17", "24", 17),
@@ -52,28 +52,28 @@ constexpr TGehaltenerPort bmcPc20Ports[] = {
 
 #define BMC_MEM_AIN                                                                                        \
     {{"Analogeingänge", "Analogue inputs", "Entrées analogiques"}, {}, {"Analog IN", "Analogue IN", "Analogue IN"}, \
-     "AI", 16, 1, -5, 5, true, false}
+     "AI", 16, 1, -5, 5, true, false, TKanalArt::Analog}
 #define BMC_MEM_AOUT                                                                                       \
     {{"Analogausgänge", "Analogue outputs", "Sorties analogiques"}, {},                                    \
-     {"Analog OUT", "Analogue OUT", "Analogique OUT"}, "AO", 1, 1, -5, 5, false, false}
+     {"Analog OUT", "Analogue OUT", "Analogique OUT"}, "AO", 1, 1, -5, 5, false, false, TKanalArt::Analog}
 constexpr TGehaltenerPort bmcAdfoPorts[] = {
-    {{"Relais", "Relays", "Relais"}, {}, {"Relais ", "Relay ", "Relais "}, "R", 8, 1, 0, 5, false, false},
-    {{"Optoeingänge", "Opto inputs", "Entrées opto"}, {}, BMC_GLEICH("Opto IN"), "D", 8, 1, 0, 5, true, false},
+    {{"Relais", "Relays", "Relais"}, {}, {"Relais ", "Relay ", "Relais "}, "R", 8, 1, 0, 5, false, false, TKanalArt::Relais},
+    {{"Optoeingänge", "Opto inputs", "Entrées opto"}, {}, BMC_GLEICH("Opto IN"), "D", 8, 1, 0, 5, true, false, TKanalArt::Digital},
     BMC_MEM_AIN,
     BMC_MEM_AOUT,
 };
 constexpr TGehaltenerPort bmcAddaPorts[] = {
     BMC_MEM_AIN,
     BMC_MEM_AOUT,
-    {{"Digitaleingänge", "Digital inputs", "Entrées digitales"}, {}, BMC_GLEICH("DIn "), "DI", 4, 1, 0, 5, true, false},
-    {{"Digitalausgänge", "Digital outputs", "Sorties digitales"}, {}, BMC_GLEICH("DOut "), "DO", 4, 1, 0, 5, false, false},
+    {{"Digitaleingänge", "Digital inputs", "Entrées digitales"}, {}, BMC_GLEICH("DIn "), "DI", 4, 1, 0, 5, true, false, TKanalArt::Digital},
+    {{"Digitalausgänge", "Digital outputs", "Sorties digitales"}, {}, BMC_GLEICH("DOut "), "DO", 4, 1, 0, 5, false, false, TKanalArt::Digital},
 };
 
 constexpr TGehaltenerPort bmcAd16fPorts[] = {
-    {BMC_GLEICH("Analog IN (AutoRange)"), {}, BMC_GLEICH("AIn"), "AI", 16, 0, -10, 10, true, false},
-    {BMC_GLEICH("Analog OUT"), {}, BMC_GLEICH("AOut"), "AO", 2, 0, -10, 10, false, false},
-    {BMC_GLEICH("Digital IN"), {}, BMC_GLEICH("DIn"), "DI", 4, 0, 0, 5, true, true},
-    {BMC_GLEICH("Digital OUT"), {}, BMC_GLEICH("DOut"), "DO", 4, 0, 0, 5, false, true},
+    {BMC_GLEICH("Analog IN (AutoRange)"), {}, BMC_GLEICH("AIn"), "AI", 16, 0, -10, 10, true, false, TKanalArt::Analog},
+    {BMC_GLEICH("Analog OUT"), {}, BMC_GLEICH("AOut"), "AO", 2, 0, -10, 10, false, false, TKanalArt::Analog},
+    {BMC_GLEICH("Digital IN"), {}, BMC_GLEICH("DIn"), "DI", 4, 0, 0, 5, true, true, TKanalArt::Digital},
+    {BMC_GLEICH("Digital OUT"), {}, BMC_GLEICH("DOut"), "DO", 4, 0, 0, 5, false, true, TKanalArt::Digital},
 };
 
 #undef BMC_GLEICH
@@ -117,15 +117,16 @@ struct TBmcFunktion {
     const char* Pin;
     bool Ausgang;
     bool Digital;
+    TKanalArt Kanal;
 };
 constexpr TBmcFunktion bmcFunktionen[LibFunctionAnzahl] = {
-    {"AnalogIn [index, range]", "AIN", false, false},
-    {"AnalogOut [index, range]", "AOUT", true, false},
-    {"DigitalIn [index]", "DIN", false, true},
-    {"DigitalOut [index]", "DOUT", true, true},
-    {"DigitalInLine [index, line]", "DIN", false, true},
-    {"DigitalOutLine [index, line]", "DOUT", true, true},
-    {"DigitalDirection [index]", "DIR", true, true},
+    {"AnalogIn [index, range]", "AIN", false, false, TKanalArt::Analog},
+    {"AnalogOut [index, range]", "AOUT", true, false, TKanalArt::Analog},
+    {"DigitalIn [index]", "DIN", false, true, TKanalArt::Digital},
+    {"DigitalOut [index]", "DOUT", true, true, TKanalArt::Digital},
+    {"DigitalInLine [index, line]", "DIN", false, true, TKanalArt::Digital},
+    {"DigitalOutLine [index, line]", "DOUT", true, true, TKanalArt::Digital},
+    {"DigitalDirection [index]", "DIR", true, true, TKanalArt::Kein},
 };
 
 QStringList bmcRichtungen() { return {Translate(QStringLiteral("Eingang")), Translate(QStringLiteral("Ausgang"))}; }
@@ -150,6 +151,7 @@ void TBMC_LIBADX::SetLibFunction(int32_t funktion)
     pin->Direction = f.Ausgang ? pdOutput : pdInput;
     pin->PinType = f.Digital ? ptDigital : ptAnalogue;
     port.fIstEingang = !f.Ausgang;
+    port.KanalArt = f.Kanal;
     getPinListe();
 }
 

@@ -1,5 +1,6 @@
 #include "drivers/daq/cbw32.h"
 
+#include "hardware/passrahmen.h"
 #include "platform/ansicodepage.h"
 
 #include <array>
@@ -44,6 +45,11 @@ bool LoadCbw32Library()
         return false;
     auto getName = CbwEntry<cbw::GetBoardName>(cbwGetBoardName);
     for (int n = 0; n < cbw::BoardAnzahl; ++n) {
+        // A hundred calls may take a second at a run's start: the operator's stop ends the
+        // search. The names not asked for keep what they had; the driver's dialog asks for them
+        // all again.
+        if (n > 0 && !TPassRahmen::StartGehtWeiter())
+            break;
         // One byte more than the library may fill, so a name without its end still ends.
         std::array<char, cbw::BoardNameLaenge + 1> puffer{};
         if (getName(n, puffer.data()) != cbw::NoErrors)

@@ -174,6 +174,7 @@ void TDEDITECPort::digitalPins(int anzahl, const char* name, const char* kurz, T
 TDEDITEC_DINPort::TDEDITEC_DINPort(TDEDITECInterface& t) : TDEDITECPort(t)
 {
     Name = QStringLiteral("DIN");
+    KanalArt = TKanalArt::Digital;
     setIstEingang(true);
     SetCommandType(1);
 }
@@ -205,6 +206,7 @@ void TDEDITEC_DINPort::MachEsJetzt()
 TDEDITEC_DOUTPort::TDEDITEC_DOUTPort(TDEDITECInterface& t) : TDEDITECPort(t)
 {
     Name = QStringLiteral("DOUT");
+    KanalArt = TKanalArt::Digital;
     SetCommandType(1);
 }
 
@@ -246,6 +248,7 @@ void TDEDITEC_DOUTPort::MachEsJetzt()
 TDEDITEC_DAPort::TDEDITEC_DAPort(TDEDITECInterface& t) : TDEDITECPort(t)
 {
     Name = QStringLiteral("DA");
+    KanalArt = TKanalArt::Analog;
     neuerPin(QStringLiteral("DA"), QStringLiteral("DA"), 0, 5.0L, false)->Direction = pdOutput;
     SetRequestDelay(delibDelayStandard);
 }
@@ -291,6 +294,7 @@ void TDEDITEC_DAPort::MachEsJetzt()
 TDEDITEC_ADPort::TDEDITEC_ADPort(TDEDITECInterface& t) : TDEDITECPort(t)
 {
     Name = QStringLiteral("AD");
+    KanalArt = TKanalArt::Analog;
     setIstEingang(true);
     neuerPin(QStringLiteral("AD"), QStringLiteral("AD"), 0, 5.0L, false)->Direction = pdInput;
     SetRequestDelay(delibDelayStandard);
@@ -317,6 +321,7 @@ void TDEDITEC_ADPort::MachEsJetzt()
 TDEDITEC_TimeoutPort::TDEDITEC_TimeoutPort(TDEDITECInterface& t) : TDEDITECPort(t)
 {
     Name = QStringLiteral("Timeout");
+    KanalArt = TKanalArt::Kein;
     neuerPin(QStringLiteral("Timeout enable"), QStringLiteral("EN"), 0, 5.0L, false)->Direction = pdOutput;
 }
 
@@ -349,6 +354,7 @@ void TDEDITEC_TimeoutPort::MachEsJetzt()
 TDEDITEC_SpecialCmdPort::TDEDITEC_SpecialCmdPort(TDEDITECInterface& t) : TDEDITECPort(t)
 {
     Name = QStringLiteral("Special Command");
+    KanalArt = TKanalArt::Kein;
     const char* const namen[6][2] = {{"Special Command No.", "cmd"}, {"Special Param 1", "par1"},
                                      {"Special Param 2", "par2"},    {"Special Param 3", "par3"},
                                      {"Clock", "|clk"},              {"result", "res"}};
@@ -372,6 +378,8 @@ void TDEDITEC_SpecialCmdPort::MachEsJetzt()
 TDEDITEC_GetCounterPort::TDEDITEC_GetCounterPort(TDEDITECInterface& t) : TDEDITECPort(t)
 {
     Name = QStringLiteral("Get Counter");
+    KanalFolge = {{1, TKanalArt::Kein}}; // the clock that asks for the count
+    KanalArt = TKanalArt::Zaehler;
     neuerPin(QStringLiteral("Clock"), QStringLiteral("|clk"), 0, 5.0L, false)->Direction = pdOutput;
     neuerPin(QStringLiteral("result"), QStringLiteral("res"), 0, 5.0L, false)->Direction = pdInput;
 }

@@ -116,6 +116,7 @@ void TETDLPort::MachEsJetzt()
 TETDL_DINPort::TETDL_DINPort(TETDLInterface& t) : TETDLPort(t)
 {
     Name = QStringLiteral("Read Data");
+    KanalArt = TKanalArt::Digital;
     setIstEingang(true);
     for (int i = 0; i < 8; ++i)
         neuerPin(QStringLiteral("DATA IN%1").arg(i), QStringLiteral("DI%1").arg(i), 0, 5.0L, false)->Direction =
@@ -141,6 +142,7 @@ void TETDL_DINPort::Anfrage()
 TETDL_DOUTPort::TETDL_DOUTPort(TETDLInterface& t) : TETDLPort(t)
 {
     Name = QStringLiteral("Write Data");
+    KanalArt = TKanalArt::Digital;
     for (int i = 0; i < 8; ++i)
         neuerPin(QStringLiteral("DATA OUT%1").arg(i), QStringLiteral("DO%1").arg(i), 0, 5.0L, false)->Direction =
             pdOutput;
@@ -175,6 +177,7 @@ void TETDL_DOUTPort::Anfrage()
 TETDL_AINPort::TETDL_AINPort(TETDLInterface& t) : TETDLPort(t)
 {
     Name = QStringLiteral("Read Analog");
+    KanalArt = TKanalArt::Analog;
     setIstEingang(true);
     neuerPin(QStringLiteral("Analog IN0"), QStringLiteral("AI0"), 0, 5.0L, false)->Direction = pdInput;
 }

@@ -308,6 +308,10 @@ void TLJBox::neuerTimerCounterPort(bool vorne)
     auto port = std::make_unique<TLJPort>(*this, klasse, TLJPort::ljTimerCounter, u'T', 0);
     if (art.MitPinOffset)
         port->Name = QStringLiteral("Timer/Counter");
+    // The counters' and the timers' readings; the resets and the timers' values set nothing up
+    // that reads.
+    port->KanalFolge = {{2, TKanalArt::Zaehler}, {2, TKanalArt::Kein}, {art.MaxTimers, TKanalArt::Zaehler}};
+    port->KanalArt = TKanalArt::Kein;
     auto pin = [&](const QString& name, const QString& kurz, TPinDirection d, long double hi, bool digital) {
         TPin* p = port->neuerPin(name, kurz, 0, hi, false);
         p->Direction = d;
@@ -535,9 +539,32 @@ void TLJBox::MachEsJetzt()
     for (auto& port : PortListe)
         if (port->isSleeping)
             return;
+    // Each port is a function of its own: one whose request or result failed rests, its
+    // requests stay out of the list meanwhile, and the others keep their pace. The exchange
+    // itself is the whole box's. The timers' and counters' requests go last, their results first.
+    const auto fragen = [this](TIOPort& port) {
+        auto& p = static_cast<TLJPort&>(port);
+        const TFunktion funktion{p.AufrufTakt};
+        p.Gefragt = bool(funktion);
+        if (funktion && &p == CounterTimerPort)
+            TimerCounterRequests();
+        else if (funktion)
+            p.Request();
+    };
+    const auto nehmen = [this](TIOPort& port) {
+        auto& p = static_cast<TLJPort&>(port);
+        // A request that failed rests its port: no results are taken for it.
+        const TFunktion funktion{p.AufrufTakt};
+        if (p.Gefragt && funktion && &p == CounterTimerPort)
+            TimerCounterResults();
+        else if (p.Gefragt && funktion)
+            p.MachEsJetzt();
+    };
     for (auto& port : PortListe)
-        static_cast<TLJPort&>(*port).Request();
-    TimerCounterRequests();
+        if (port.get() != CounterTimerPort)
+            fragen(*port);
+    if (CounterTimerPort)
+        fragen(*CounterTimerPort);
     const int32_t f = LJEntry<lj::GoOne>(ljGoOne)(DeviceHandle);
     if (f != lj::NoError) {
         // Nothing of the list reached the box: the inputs keep their values, the outputs go
@@ -546,9 +573,11 @@ void TLJBox::MachEsJetzt()
         for (auto& port : PortListe)
             static_cast<TLJPort&>(*port).Vergessen();
     } else {
-        TimerCounterResults();
+        if (CounterTimerPort)
+            nehmen(*CounterTimerPort);
         for (auto& port : PortListe)
-            port->MachEsJetzt();
+            if (port.get() != CounterTimerPort)
+                nehmen(*port);
     }
     mySleep(art.PauseMs);
 }
@@ -782,6 +811,7 @@ namespace {
 // A UE9 digital port: c + "IO " + n, adjustable, 0 .. 5.0, input, digital.
 void ljUE9Digital(TLJPort& port, int anzahl)
 {
+    port.KanalArt = TKanalArt::Digital;
     for (int n = 0; n < anzahl; ++n) {
         TPin* p = port.neuerPin(QString(port.PortChar) + QStringLiteral("IO %1").arg(n),
                                 QString(port.PortChar) + QStringLiteral("IO%1").arg(n), 0, 5.0L, true);
@@ -797,9 +827,11 @@ TLabJack_UE9::TLabJack_UE9() : TLJBox(UE9)
     Name = QStringLiteral("LabJack UE9");
     auto& ain = neuerLJPort(QStringLiteral("TLabJack_UE9AINPort"), TLJPort::ljAIn, u'A', 0, QStringLiteral("AIN 0..13"));
     ain.setIstEingang(true);
+    ain.KanalArt = TKanalArt::Analog;
     for (int n = 0; n < 14; ++n)
         ain.neuerPin(QStringLiteral("AIN %1").arg(n), QStringLiteral("AI%1").arg(n), 0, 5.0L, true);
     auto& dac = neuerLJPort(QStringLiteral("TLabJack_UE9AOutPort"), TLJPort::ljDac, u'D', 0, QStringLiteral("DAC 0..1"));
+    dac.KanalArt = TKanalArt::Analog;
     for (int n = 0; n < 2; ++n)
         dac.neuerPin(QStringLiteral("DAC %1").arg(n), QStringLiteral("DA%1").arg(n), 0.01L, 4.86L, false)->Direction =
             pdOutput;
@@ -834,6 +866,7 @@ namespace {
 // The U3's and U6's lines: Direction input, digital; then as their kind says.
 void ljLinien(TLJPort& port, int anzahl, const QString& lang, int32_t klasse, int32_t modus)
 {
+    port.KanalArt = klasse == 0 ? TKanalArt::Analog : TKanalArt::Digital; // a flexible line reads analogue too
     for (int n = 0; n < anzahl; ++n) {
         TPin* p = port.neuerPin(lang + QString(port.PortChar) + QStringLiteral("IO %1").arg(n),
                                 QString(port.PortChar) + QStringLiteral("IO%1").arg(n), 0, 5.0L, true);
@@ -845,6 +878,7 @@ void ljLinien(TLJPort& port, int anzahl, const QString& lang, int32_t klasse, in
 
 void ljDacs(TLJPort& port, const QString& kurz, bool einstellbar, int32_t klasse)
 {
+    port.KanalArt = TKanalArt::Analog;
     for (int n = 0; n < 2; ++n) {
         TPin* p = port.neuerPin(QStringLiteral("DAC %1").arg(n), kurz + QString::number(n), 0.01L, 4.86L, einstellbar);
         p->Direction = pdOutput;
@@ -865,6 +899,7 @@ TLabJack_U3::TLabJack_U3() : TLJBox(U3)
     TPin* b = buz.neuerPin(QStringLiteral("Buzzer noise (0..10)"), QStringLiteral("/BUZ"), 0, 100.0L, false);
     b->Direction = pdOutput;
     b->Options[ljoModus] = ljmBuzzer;
+    buz.KanalArt = TKanalArt::Kein;
     ljDacs(neuerLJPort(klasse, TLJPort::ljFlex, u'D', 0, QStringLiteral("DAC")), QStringLiteral("DAC"), true, 2);
     ljLinien(neuerLJPort(klasse, TLJPort::ljFlex, u'C', 16, QStringLiteral("CIO")), 4, QStringLiteral("Digital "), 1,
              ljmDigIn);
@@ -885,6 +920,7 @@ TLabJack_U6::TLabJack_U6() : TLJBox(U6)
     neuerTimerCounterPort(false);
     ljDacs(neuerLJPort(klasse, TLJPort::ljFlex, u'D', 0, QStringLiteral("DAC")), QStringLiteral("DAC"), true, 2);
     auto& ain = neuerLJPort(klasse, TLJPort::ljFlex, u'A', 0, QStringLiteral("AIN"));
+    ain.KanalArt = TKanalArt::Analog; // the fourteen inputs and the box's temperature
     for (int n = 0; n < 15; ++n) {
         TPin* p = n < 14 ? ain.neuerPin(QStringLiteral("AIN %1").arg(n), QStringLiteral("AIN%1").arg(n), 0, 10.0L, true)
                          : ain.neuerPin(QStringLiteral("Temperature [K]"), QStringLiteral("TK"), 0, 300.0L, false);

@@ -63,6 +63,8 @@ public:
     const QChar PortChar;
     const int32_t kanalbasis;
     int32_t DeviceHandle = 0;
+    // The port's requests went into this step's list (its function did not rest).
+    bool Gefragt = false;
 
 private:
     void buzzer(TPin& p, lj::AddRequest add);

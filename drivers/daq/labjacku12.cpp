@@ -16,10 +16,12 @@ const char* const u12Namen[u12EintragAnzahl] = {"AISample", "AOUpdate"};
 
 constexpr long double u12Schwelle = 2.5L;
 
-TLabJack_U12Port& u12Port(TLabJack_U12& t, const char* klasse, const QString& name)
+TLabJack_U12Port& u12Port(TLabJack_U12& t, const char* klasse, const QString& name, TKanalArt art)
 {
     auto* p = t.neuerPort(std::make_unique<TLabJack_U12Port>(QString::fromLatin1(klasse)));
     p->Name = name;
+    p->KanalArt = art;
+    p->Leitungen = art == TKanalArt::Digital; // only the lines' input pins are digital
     return *p;
 }
 
@@ -75,35 +77,36 @@ TLabJack_U12::TLabJack_U12()
     Name = QStringLiteral("LabJack U12");
     SetHelpContext(18820);
     const QString ain = SprachText("Analog IN", "Analogue IN", "Analogique IN");
-    auto& a = u12Port(*this, "TLabJack_U12_AInPort", ain);
+    auto& a = u12Port(*this, "TLabJack_U12_AInPort", ain, TKanalArt::Analog);
     a.setIstEingang(true);
     for (int i = 0; i < 8; ++i)
         a.neuerPin(ain + QString::number(i), QStringLiteral("AI%1").arg(i), -10.0L, 10.0L, i % 2 == 0)->Options[2] = 1;
     const QString aout = SprachText("Analog OUT", "Analogue OUT", "Analogique OUT");
-    u12Pins(u12Port(*this, "TLabJack_U12_AOutPort", aout), 2, aout, QStringLiteral("AO"), pdOutput, false);
-    u12Pins(u12Port(*this, "TLabJack_U12_IO_IN0bis3", QStringLiteral("Digital IN IO0..IO3")), 4,
+    u12Pins(u12Port(*this, "TLabJack_U12_AOutPort", aout, TKanalArt::Analog), 2, aout, QStringLiteral("AO"), pdOutput,
+            false);
+    u12Pins(u12Port(*this, "TLabJack_U12_IO_IN0bis3", QStringLiteral("Digital IN IO0..IO3"), TKanalArt::Digital), 4,
             QStringLiteral("Digital IN IO"), QStringLiteral("IO"), pdInput, false);
-    u12Pins(u12Port(*this, "TLabJack_U12_IO_OUT0bis3", QStringLiteral("Digital OUT IO0..IO3")), 4,
+    u12Pins(u12Port(*this, "TLabJack_U12_IO_OUT0bis3", QStringLiteral("Digital OUT IO0..IO3"), TKanalArt::Kein), 4,
             QStringLiteral("Digital OUT IO"), QStringLiteral("IO"), pdOutput, false);
     u12Pins(u12Port(*this, "TLabJack_U12_DIR0bis3",
                     SprachText("Richtung DIO0..DIO3 (Low=Ausgang)", "Direction DIO0..DIO3 (Low=Output)",
-                               "Direction DIO0..DIO3 (Low=Output)")),
+                               "Direction DIO0..DIO3 (Low=Output)"), TKanalArt::Kein),
             4, SprachText("Richtung IO", "Direction IO", "Direction IO"), QStringLiteral("DIO"), pdOutput, true);
-    u12Pins(u12Port(*this, "TLabJack_U12_DIN0bis15", QStringLiteral("Digital IN D0..D15")), 16,
+    u12Pins(u12Port(*this, "TLabJack_U12_DIN0bis15", QStringLiteral("Digital IN D0..D15"), TKanalArt::Digital), 16,
             QStringLiteral("Digital IN D"), QStringLiteral("DI"), pdInput, false);
-    u12Pins(u12Port(*this, "TLabJack_U12_DOUT0bis15", QStringLiteral("Digital OUT D0..D15")), 16,
+    u12Pins(u12Port(*this, "TLabJack_U12_DOUT0bis15", QStringLiteral("Digital OUT D0..D15"), TKanalArt::Kein), 16,
             QStringLiteral("Digital OUT D"), QStringLiteral("DO"), pdOutput, false);
     u12Pins(u12Port(*this, "TLabJack_U12_DIR0bis15",
                     SprachText("Richtung DD0..DD15 (Low=Ausgang)", "Direction DD0..DD15 (Low=Output)",
-                               "Direction DD0..DD15 (Low=Output)")),
+                               "Direction DD0..DD15 (Low=Output)"), TKanalArt::Kein),
             16, SprachText("Richtung D", "Direction D", "Direction D"), QStringLiteral("DD"), pdOutput, true);
-    auto& c = u12Port(*this, "TLabJack_U12_Control", SprachText("Steuerung", "Control", "Commande"));
+    auto& c = u12Port(*this, "TLabJack_U12_Control", SprachText("Steuerung", "Control", "Commande"), TKanalArt::Kein);
     for (const char* n : {"Reset counter", "LED"}) {
         TPin* p = c.neuerPin(QString::fromLatin1(n), QString::fromLatin1(n[0] == 'R' ? "/RES" : "LED"), 0, 5.0L, false);
         p->Direction = pdOutput;
         p->PinType = ptDigital;
     }
-    auto& z = u12Port(*this, "TLabJack_U12_Counter", SprachText("Zähler", "Counter", "Compteur"));
+    auto& z = u12Port(*this, "TLabJack_U12_Counter", SprachText("Zähler", "Counter", "Compteur"), TKanalArt::Zaehler);
     z.setIstEingang(true);
     z.neuerPin(SprachText("Zählerstand", "Count", "Compteur"), QStringLiteral("CNT"), 0, 0, false);
     BasisAdresse = 0;
@@ -136,6 +139,8 @@ void TLabJack_U12::SimStart()
     LibFehler = false;
     LibFehlerAnzahl = 0;
     fFehlerGemeldet = false;
+    fAustauschTakt.start();
+    fAnalogTakt.start();
     TIOInterface::SimStart();
     fAktiv = LabJackU12Bibliothek().load();
     if (!fAktiv)
@@ -171,6 +176,14 @@ void TLabJack_U12::MachEsJetzt()
 
 void TLabJack_U12::austausch()
 {
+    if (const TFunktion f{fAustauschTakt})
+        digitalAustausch();
+    if (const TFunktion f{fAnalogTakt})
+        analogLesen();
+}
+
+void TLabJack_U12::digitalAustausch()
+{
     // The reset is active low; a pin that is not wired resets nothing.
     const TPin& res = *port(Control).PinListe[0];
     ResetCounter = (!res.angeschlossen || res.GetStatus() >= u12Schwelle) ? 0 : 1;
@@ -205,7 +218,10 @@ void TLabJack_U12::austausch()
     } else {
         Bibliotheksfehler(f, "AOUpdate");
     }
+}
 
+void TLabJack_U12::analogLesen()
+{
     auto& ai = port(AIn).PinListe;
     std::array<float, 4> v{};
     const std::array<int32_t, 4> ohneGain{};

@@ -35,6 +35,10 @@ class TLabJack_U12Port : public TIOPort {
 public:
     explicit TLabJack_U12Port(QString klasse) : fKlasse(std::move(klasse)) {}
     QString ClassName() const override { return fKlasse; }
+    // The digital lines' input pins: each line's direction is the circuit's (its direction pin);
+    // the output pins write the same lines.
+    bool RichtungWaehlbar(const TPin&) const override { return Leitungen; }
+    bool Leitungen = false;
 
 private:
     QString fKlasse;
@@ -86,8 +90,13 @@ public:
 
 private:
     void austausch();
+    void digitalAustausch();
+    void analogLesen();
     bool sample(const std::array<int32_t, 4>& kanaele, const std::array<int32_t, 4>& gains, std::array<float, 4>& v);
     TIOPort& port(int i) { return *PortListe[size_t(i)]; }
     bool fAktiv = false;
     bool fFehlerGemeldet = false;
+    // Two functions of their own pace: the digital lines, outputs and counter in one call, the
+    // analogue inputs in their samples.
+    TAufrufTakt fAustauschTakt, fAnalogTakt;
 };

@@ -31,6 +31,7 @@ void me4600NeuerKanal(TIOPort& port, int k)
 TME4600AInPort::TME4600AInPort(TMeLauf& lauf) : TMePort(lauf)
 {
     Name = SprachText("Analogeingänge", "Analogue inputs", "Entrées analogiques");
+    KanalArt = TKanalArt::Analog;
     fIstEingang = true;
     SetKanalAnz(4);
 }
@@ -92,6 +93,7 @@ void TME4600AInPort::MachEsJetzt()
 TME4600AOutPort::TME4600AOutPort(TMeLauf& lauf) : TMePort(lauf)
 {
     Name = SprachText("Analogausgänge", "Analogue outputs", "Sorties analogiques");
+    KanalArt = TKanalArt::Analog;
     for (int k = 0; k < 4; ++k) {
         TPin* p = neuerPin(me4600KanalName(k), QStringLiteral("DA%1").arg(k), -10.0L, 10.0L, false);
         p->Direction = pdOutput;
@@ -138,6 +140,7 @@ void TME4600AOutPort::MachEsJetzt()
 
 TME4600DPort::TME4600DPort(TMeLauf& lauf, QChar buchstabe) : TMePort(lauf), fPortChar(buchstabe)
 {
+    KanalArt = TKanalArt::Digital;
     for (int i = 0; i < 8; ++i)
         neuerPin(QStringLiteral("Port ") + buchstabe + QStringLiteral(" - Bit") + QString::number(i),
                  buchstabe + QString::number(i), 0, 5.0L, false);

@@ -10,6 +10,7 @@
 TME8254LadeRegister::TME8254LadeRegister(TMeLauf& lauf, const TME8254& treiber) : TME8254Port(lauf, treiber)
 {
     Name = SprachText("Laderegister", "Load register", "Load register");
+    KanalArt = TKanalArt::Kein; // the counter's start value and its load
     neuerPin(SprachText("Startwert", "Initial value", "Initial value"), QStringLiteral("I"), 0, 0, false)->Direction =
         pdOutput;
     neuerPin(SprachText("Laden", "Load", "Load"), QStringLiteral("|LD"), 0, 5.0L, false)->Direction = pdOutput;
@@ -44,6 +45,7 @@ void TME8254LadeRegister::MachEsJetzt()
 TME8254CounterRegister::TME8254CounterRegister(TMeLauf& lauf, const TME8254& treiber) : TME8254Port(lauf, treiber)
 {
     Name = SprachText("Zähler", "Counter", "Compteur");
+    KanalArt = TKanalArt::Zaehler;
     neuerPin(SprachText("Zählerstand", "Count", "Count"), QStringLiteral("Z"), 0, 0, false);
     setIstEingang(true);
 }

@@ -31,6 +31,7 @@ const TMe9xArt& me9xArt(TME9xCardType t) { return me9xArten[size_t(t)]; }
 
 TME630Port::TME630Port(TMeLauf& lauf, TArt art) : TMePort(lauf), Art(art)
 {
+    KanalArt = art == Relais ? TKanalArt::Relais : TKanalArt::Digital;
     if (art == Relais) {
         Name = SprachText("Relais", "Relays", "Relais");
         for (int i = 0; i < 16; ++i)
@@ -121,6 +122,7 @@ TME9xDIOPort::TME9xDIOPort(TMeLauf& lauf, TME9xCardType typ, QChar buchstabe, bo
     : TMePort(lauf), CardType(typ), Buchstabe(buchstabe)
 {
     Name = QStringLiteral("Port ") + buchstabe;
+    KanalArt = TKanalArt::Digital;
     const QString vorne = Name + QStringLiteral(", Bit ");
     if (buchstabe == u'C') {
         for (int bit : {2, 4})

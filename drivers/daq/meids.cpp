@@ -108,6 +108,7 @@ bool LoadIdsLibrary()
 TIDSPort::TIDSPort()
 {
     Name = QStringLiteral("Not defined");
+    KanalArt = TKanalArt::Kein; // until a sub-device is chosen
     neuerPin(QStringLiteral("Not defined"), QStringLiteral("nc"), 0, 5.0L, false)->Direction = pdInput;
     fIstEingang = true;
 }
@@ -122,6 +123,14 @@ void TIDSPort::SetNumChannels(int n)
 {
     n = std::clamp(n, 0, ids::MaxChannels);
     loeschePinListe();
+    // A counter's channel is its count read; its preset, load and reset are none. The other
+    // types' pins are their channels, digital but for the converters'.
+    KanalFolge.clear();
+    if (SubDeviceType == ids::CTR)
+        KanalFolge = {{1, TKanalArt::Kein}, {1, TKanalArt::Zaehler}};
+    KanalArt = SubDeviceType == ids::AO || SubDeviceType == ids::AI      ? TKanalArt::Analog
+               : SubDeviceType >= ids::DIO && SubDeviceType <= ids::DI ? TKanalArt::Digital
+                                                                       : TKanalArt::Kein;
     if (SubDeviceType == ids::CTR) {
         for (const IdsZaehlerPin& z : idsZaehlerPins) {
             TPin* p = neuerPin(QString::fromLatin1(z.name), QString::fromLatin1(z.kurz), 0, 5.0L, false);

@@ -85,6 +85,8 @@ class TIDSPort : public TIOPort {
 public:
     TIDSPort();
     QString ClassName() const override { return QStringLiteral("TIDSPort"); }
+    // A digital I/O sub-device's lines take the directions its dialog sets.
+    bool RichtungWaehlbar(const TPin&) const override { return SubDeviceType == ids::DIO; }
     // The pins of the sub-device type, n of them (at most ids::MaxChannels), all 0 .. 5.
     void SetNumChannels(int n);
     void PinAnzahlBereich(int& minAnzahl, int& maxAnzahl) const override;

@@ -38,7 +38,12 @@ int mePortBuchstabeIndex(const TMePortArt& art, QChar c)
 
 // --- port -------------------------------------------------------------------------------------
 
-TMEDIOPort::TMEDIOPort(TMeLauf& lauf, const TMePortArt& art) : TMePort(lauf), Art(art) {}
+// The port's lines; the ME-8100's output enable after them is no channel.
+TMEDIOPort::TMEDIOPort(TMeLauf& lauf, const TMePortArt& art) : TMePort(lauf), Art(art)
+{
+    KanalFolge = {{art.bits, TKanalArt::Digital}};
+    KanalArt = TKanalArt::Kein;
+}
 
 QString TMEDIOPort::ClassName() const
 {

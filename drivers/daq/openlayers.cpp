@@ -85,6 +85,7 @@ std::unique_ptr<TOpenLayerPort> olPort(const OlPortZeile& z)
 {
     auto p = std::make_unique<TOpenLayerPort>(QString::fromLatin1(z.klasse));
     p->Name = QString::fromLatin1(z.portName);
+    p->KanalArt = z.typ == ptDigital ? TKanalArt::Digital : TKanalArt::Analog;
     TPin& t = p->PinDefault;
     t.Name = QString::fromLatin1(z.pinName);
     t.KurzName = QString::fromLatin1(z.kurz);
@@ -616,6 +617,8 @@ TOpenLayer_CT::TOpenLayer_CT()
 {
     auto port = std::make_unique<TOpenLayerPort>(QStringLiteral("TOpenLayer_CT_Port"));
     port->Name = QStringLiteral("Counter/Timer Subsystem");
+    port->KanalFolge = {{2, TKanalArt::Kein}}; // the pulse output's frequency and width
+    port->KanalArt = TKanalArt::Zaehler;
     port->MaxKanaele = 3;
     port->neuerPin(QStringLiteral("Output frequency [Hz]"), QStringLiteral("FRQ"), 0, 1e12L, false)->Direction =
         pdOutput;

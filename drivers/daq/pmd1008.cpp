@@ -71,6 +71,7 @@ void TPMD1008Port::ZaehlerLesen(TPin& pin)
 TPMD1008_AInPort::TPMD1008_AInPort(TCbwBox& t, const char* klasse) : TPMD1008Port(t, klasse)
 {
     Name = SprachText("Analog IN", "Analogue IN", "Analogique IN");
+    KanalArt = TKanalArt::Analog;
     setIstEingang(true);
     SetDiffInputs(false);
 }
@@ -116,6 +117,7 @@ void TPMD1008_AInPort::MachEsJetzt()
 TPMD1008_AOutPort::TPMD1008_AOutPort(TCbwBox& t, const char* klasse) : TPMD1008Port(t, klasse)
 {
     Name = SprachText("Analog OUT", "Analogue OUT", "Analogique OUT");
+    KanalArt = TKanalArt::Analog;
     for (int i = 0; i < 2; ++i) {
         TPin* p = pmdLinie(*this, Name + QString::number(i), QStringLiteral("DA%1").arg(i), pdOutput);
         p->ADLowValue = 0;
@@ -137,6 +139,7 @@ void TPMD1008_AOutPort::MachEsJetzt()
 TPMD1008_IO_IN0bis3::TPMD1008_IO_IN0bis3(TCbwBox& t) : TPMD1008Port(t, "TPMD1008_IO_IN0bis3")
 {
     Name = QStringLiteral("Digital IN DI0..DI3");
+    KanalArt = TKanalArt::Digital;
     for (int i = 0; i < 4; ++i)
         pmdLinie(*this, QStringLiteral("Digital IN%1").arg(i), QStringLiteral("DI%1").arg(i), pdInput);
     fIstEingang = true;
@@ -161,6 +164,7 @@ void TPMD1008_IO_IN0bis3::MachEsJetzt()
 TPMD1008_IO_OUT0bis3::TPMD1008_IO_OUT0bis3(TCbwBox& t) : TPMD1008Port(t, "TPMD1008_IO_OUT0bis3")
 {
     Name = QStringLiteral("Digital OUT DO0..DO3");
+    KanalArt = TKanalArt::Kein; // writes the lines that DI0..DI3 read
     for (int i = 0; i < 4; ++i)
         pmdLinie(*this, QStringLiteral("Digital OUT%1").arg(i), QStringLiteral("DO%1").arg(i), pdOutput);
 }
@@ -180,6 +184,7 @@ TPMD1008_DIR0bis3::TPMD1008_DIR0bis3(TCbwBox& t) : TPMD1008Port(t, "TPMD1008_DIR
 {
     Name = SprachText("Richtung DR0..DR3 (Low=Ausgang)", "Direction DR0..DR3 (Low=Output)",
                       "Direction DR0..DR3 (Bas=Sortie)");
+    KanalArt = TKanalArt::Kein;
     const QString name = SprachText("Richtung DR", "Direction DR", "Direction DR");
     for (int i = 0; i < 4; ++i)
         pmdLinie(*this, name + QString::number(i), QStringLiteral("DR%1").arg(i), pdOutput);
@@ -225,6 +230,7 @@ TPMD1008_DigPort::TPMD1008_DigPort(TCbwBox& t, const char* klasse, QChar buchsta
     : TPMD1008Port(t, klasse), KonfigTypen(typen), fTypen(typen)
 {
     Name = QStringLiteral("Digital Port ") + buchstabe;
+    KanalArt = TKanalArt::Digital;
     for (int i = 0; i < 8; ++i)
         pmdLinie(*this, QStringLiteral("Digital ") + buchstabe + QString::number(i), buchstabe + QString::number(i),
                  pdInput);
@@ -331,6 +337,7 @@ void TPMD1008_PortC::MachEsJetzt()
 TPMD1008_Control::TPMD1008_Control(TCbwBox& t, const char* klasse) : TPMD1008Port(t, klasse)
 {
     Name = SprachText("Steuerung", "Control", "Commande");
+    KanalArt = TKanalArt::Kein;
     pmdLinie(*this, QStringLiteral("Reset counter"), QStringLiteral("/RES"), pdOutput);
 }
 
@@ -349,6 +356,7 @@ void TPMD1008_Control::MachEsJetzt()
 TPMD1008_Counter::TPMD1008_Counter(TCbwBox& t, const char* klasse) : TPMD1008Port(t, klasse)
 {
     Name = SprachText("Zähler", "Counter", "Compteur");
+    KanalArt = TKanalArt::Zaehler;
     neuerPin(SprachText("Zählerstand", "Count", "Compteur"), QStringLiteral("CNT"), 0, 0, false)->Direction = pdInput;
     fIstEingang = true;
 }
@@ -362,6 +370,7 @@ void TPMD1008_Counter::MachEsJetzt()
 TCbwBitPort::TCbwBitPort(TCbwBox& t, const TCbwBitArt& art)
     : TPMD1008Port(t, art.klasse), fJedenSchritt(art.jedenSchritt), fPauseJeLinie(art.pauseJeLinie)
 {
+    KanalArt = TKanalArt::Digital;
     for (int i = 0; i < 8; ++i) {
         TPin* p = pmdLinie(*this, QString::fromUtf8(art.pinName) + QString::number(i),
                            QString::fromUtf8(art.kurzName) + QString::number(i), pdInput);
@@ -582,7 +591,7 @@ void TCbwBox::Schritt(const int* reihenfolge, size_t anzahl)
         ~Belegt() { cbwBoxBelegt = false; }
     } belegt;
     for (size_t i = 0; i < anzahl; ++i)
-        PortListe[size_t(reihenfolge[i])]->MachEsJetzt();
+        PortSchritt(*PortListe[size_t(reihenfolge[i])]);
 }
 
 void TCbwBox::readFromStream(TReader& r)

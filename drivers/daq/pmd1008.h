@@ -138,6 +138,8 @@ class TPMD1008_IO_IN0bis3 : public TPMD1008Port {
 public:
     explicit TPMD1008_IO_IN0bis3(TCbwBox& t);
     void MachEsJetzt() override;
+    // Four lines whose directions the circuit sets (DR0..DR3); DO0..DO3 write the same lines.
+    bool RichtungWaehlbar(const TPin&) const override { return true; }
 };
 
 class TPMD1008_IO_OUT0bis3 : public TPMD1008Port {

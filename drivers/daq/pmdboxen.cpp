@@ -91,6 +91,7 @@ TPMD1408FS::TPMD1408FS() : TPMD1208FS(pmdBox1208Arten[2]) {}
 TPMD1608_AInPort::TPMD1608_AInPort(TCbwBox& t) : TPMD1008Port(t, "TPMD1608_AInPort")
 {
     Name = SprachText("Analog IN", "Analogue IN", "Analogique IN");
+    KanalArt = TKanalArt::Analog;
     for (int i = 0; i < 8; ++i) {
         TPin* p = neuerPin(Name + QString::number(i), QStringLiteral("CH%1").arg(i), -10.0L, 10.0L, true);
         p->Direction = pdInput;

@@ -59,6 +59,7 @@ bool TQuancomPort::fehlgeschlagen(const char* eintrag)
 TQuancom_DINPort::TQuancom_DINPort(TQuancomInterface& t) : TQuancomPort(t)
 {
     Name = QStringLiteral("DIN");
+    KanalArt = TKanalArt::Digital;
     setIstEingang(true);
     SetCommandType(1);
 }
@@ -95,6 +96,7 @@ void TQuancom_DINPort::MachEsJetzt()
 TQuancom_DOUTPort::TQuancom_DOUTPort(TQuancomInterface& t) : TQuancomPort(t)
 {
     Name = QStringLiteral("DOUT");
+    KanalArt = TKanalArt::Digital;
     SetCommandType(1);
 }
 
@@ -141,6 +143,7 @@ void TQuancom_DOUTPort::MachEsJetzt()
 TQuancom_DAPort::TQuancom_DAPort(TQuancomInterface& t) : TQuancomPort(t)
 {
     Name = QStringLiteral("DA");
+    KanalArt = TKanalArt::Analog;
     neuerPin(QStringLiteral("DA"), QStringLiteral("DA"), 0, 5.0L, false)->Direction = pdOutput;
 }
 
@@ -174,6 +177,7 @@ void TQuancom_DAPort::MachEsJetzt()
 TQuancom_ADPort::TQuancom_ADPort(TQuancomInterface& t) : TQuancomPort(t)
 {
     Name = QStringLiteral("AD");
+    KanalArt = TKanalArt::Analog;
     setIstEingang(true);
     neuerPin(QStringLiteral("AD"), QStringLiteral("AD"), 0, 5.0L, false)->Direction = pdInput;
 }
@@ -191,6 +195,7 @@ void TQuancom_ADPort::MachEsJetzt()
 TQuancom_SpecialPort::TQuancom_SpecialPort(TQuancomInterface& t) : TQuancomPort(t)
 {
     Name = QStringLiteral("Special Function");
+    KanalArt = TKanalArt::Kein;
     const char* const namen[5][2] = {
         {"Job", "JOB"}, {"Param1", "P1"}, {"Param2", "P2"}, {"Clock", "|CLK"}, {"Result", "RES"}};
     for (int i = 0; i < 5; ++i)

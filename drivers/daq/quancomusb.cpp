@@ -27,6 +27,7 @@ void TQuancom_USBREL8_DOutPort::SetDeviceType(TQuancomDeviceType typ)
     const bool relais = quancomUsbRelais(typ);
     Name = relais ? Translate(QStringLiteral("Relais")) : QStringLiteral("Opto IN");
     setIstEingang(!relais);
+    KanalArt = relais ? TKanalArt::Relais : TKanalArt::Digital;
     for (int i = 1; i <= 8; ++i) {
         TPin* p = relais ? neuerPin(Name + QString::number(i), QStringLiteral("R%1").arg(i), 0, 5.0L, false)
                          : neuerPin(QStringLiteral("Opto IN%1").arg(i), QStringLiteral("IN%1").arg(i), 0, 5.0L, false);

@@ -40,6 +40,7 @@ TPMD_Temp_Temp::TPMD_Temp_Temp(TCbwBox& t, int kanaele, int numCJC)
 {
     const QString temperatur = Translate(QStringLiteral("Temperatur"));
     Name = temperatur;
+    KanalArt = TKanalArt::Analog; // the sensors and the cold junctions
     auto neu = [&](const QString& name, const QString& kurz) {
         TPin* p = neuerPin(name, kurz, -10000.0L, 10000.0L, true);
         p->Direction = pdInput;
@@ -86,6 +87,7 @@ void TPMD_Temp_Temp::MachEsJetzt()
 TPMD_Temp_AIN::TPMD_Temp_AIN(TCbwBox& t) : TPMD1008Port(t, "TPMD_Temp_AIN")
 {
     Name = Translate(QStringLiteral("Analog"));
+    KanalArt = TKanalArt::Analog;
     const QString spannung = Translate(QStringLiteral("Spannung"));
     for (int i = 0; i < 4; ++i) {
         TPin* p = neuerPin(spannung + u' ' + QString::number(i), QStringLiteral("V%1").arg(i), -10.0L, 10.0L, true);
@@ -117,6 +119,8 @@ void TPMD_Temp_AIN::MachEsJetzt()
 TPMD_Temp_Counter::TPMD_Temp_Counter(TCbwBox& t) : TPMD1008Port(t, "TPMD_Temp_Counter")
 {
     Name = QStringLiteral("Counter");
+    KanalFolge = {{1, TKanalArt::Zaehler}};
+    KanalArt = TKanalArt::Kein; // the count's reset
     neuerPin(QStringLiteral("Counter value"), QStringLiteral("CNT"), 0, 4294967295.0L, false)->Direction = pdInput;
     neuerPin(QStringLiteral("Counter reset"), QStringLiteral("|RST"), 0, 5.0L, false)->Direction = pdOutput;
 }
@@ -207,6 +211,7 @@ void TPMD_Temp::ConfigClick(TPin* pin)
 TPMD_UOutPort::TPMD_UOutPort(TCbwBox& t) : TPMD1008Port(t, "TPMD_UOutPort")
 {
     Name = Translate(QStringLiteral("Analog"));
+    KanalArt = TKanalArt::Analog;
     SetNumChannels(8);
 }
 

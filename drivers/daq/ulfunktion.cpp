@@ -118,78 +118,79 @@ constexpr size_t ulMaxPins = 8;
 struct ulFunktion {
     const char* liste;
     int eintrag; // -1: made of several entries, never marked
+    TKanalArt kanal; // what its data value ("val") is; its other pins are parameters
     std::array<const ulPin*, ulMaxPins> pins;
     ulRuf ruf;
 };
 
 const ulFunktion ulTabelle[ftULAnzahl] = {
-    {"cbFlashLED", cbwFlashLED, {}, [](int32_t b, const double*, double*) { return ulE<cbw::FlashLED>(cbwFlashLED)(b); }},
-    {"cbAIn", cbwAIn, {&ulChn, &ulRng, &ulValOut},
+    {"cbFlashLED", cbwFlashLED, TKanalArt::Kein, {}, [](int32_t b, const double*, double*) { return ulE<cbw::FlashLED>(cbwFlashLED)(b); }},
+    {"cbAIn", cbwAIn, TKanalArt::Analog, {&ulChn, &ulRng, &ulValOut},
      [](int32_t b, const double* e, double* a) {
          uint16_t v = 0;
          const int32_t r = ulE<cbw::AIn>(cbwAIn)(b, ulI(e[0]), ulI(e[1]), &v);
          a[0] = v;
          return r;
      }},
-    {"cbAOut", cbwAOut, {&ulChn, &ulRng, &ulValIn16},
+    {"cbAOut", cbwAOut, TKanalArt::Analog, {&ulChn, &ulRng, &ulValIn16},
      [](int32_t b, const double* e, double*) { return ulE<cbw::AOut>(cbwAOut)(b, ulI(e[0]), ulI(e[1]), ulI(e[2])); }},
-    {"cbVIn", cbwVIn, {&ulChn, &ulRng, &ulOpt, &ulValOut},
+    {"cbVIn", cbwVIn, TKanalArt::Analog, {&ulChn, &ulRng, &ulOpt, &ulValOut},
      [](int32_t b, const double* e, double* a) {
          float v = 0;
          const int32_t r = ulE<cbw::VIn>(cbwVIn)(b, ulI(e[0]), ulI(e[1]), &v, ulI(e[2]));
          a[0] = v;
          return r;
      }},
-    {"cbVOut", cbwVOut, {&ulChn, &ulRng, &ulOpt, &ulValInF},
+    {"cbVOut", cbwVOut, TKanalArt::Analog, {&ulChn, &ulRng, &ulOpt, &ulValInF},
      [](int32_t b, const double* e, double*) {
          return ulE<cbw::VOut>(cbwVOut)(b, ulI(e[0]), ulI(e[1]), float(e[3]), ulI(e[2]));
      }},
-    {"cbTIn", cbwTIn, {&ulChn, &ulScl, &ulOpt, &ulValOut},
+    {"cbTIn", cbwTIn, TKanalArt::Analog, {&ulChn, &ulScl, &ulOpt, &ulValOut},
      [](int32_t b, const double* e, double* a) {
          float v = 0;
          const int32_t r = ulE<cbw::TIn>(cbwTIn)(b, ulI(e[0]), ulI(e[1]), &v, ulI(e[2]));
          a[0] = v;
          return r;
      }},
-    {"cbTInScan", cbwTInScan, {&ulChl, &ulChh, &ulGain, &ulOpt32, &ulScanD}, nullptr},
-    {"cbAInputMode", cbwAInputMode, {&ulIm},
+    {"cbTInScan", cbwTInScan, TKanalArt::Kein, {&ulChl, &ulChh, &ulGain, &ulOpt32, &ulScanD}, nullptr},
+    {"cbAInputMode", cbwAInputMode, TKanalArt::Kein, {&ulIm},
      [](int32_t b, const double* e, double*) { return ulE<cbw::AInputMode>(cbwAInputMode)(b, ulI(e[0])); }},
-    {"cbAChanInputMode", cbwAChanInputMode, {&ulChn, &ulIm},
+    {"cbAChanInputMode", cbwAChanInputMode, TKanalArt::Kein, {&ulChn, &ulIm},
      [](int32_t b, const double* e, double*) {
          return ulE<cbw::AChanInputMode>(cbwAChanInputMode)(b, ulI(e[0]), ulI(e[1]));
      }},
-    {"cbDConfigBit", cbwDConfigBit, {&ulPort, &ulBit, &ulValInL},
+    {"cbDConfigBit", cbwDConfigBit, TKanalArt::Kein, {&ulPort, &ulBit, &ulValInL},
      [](int32_t b, const double* e, double*) {
          return ulE<cbw::DConfigBit>(cbwDConfigBit)(b, ulI(e[0]), ulI(e[1]), e[2] != 0 ? cbw::DigitalOut : cbw::DigitalIn);
      }},
-    {"cbDBitIn", cbwDBitIn, {&ulPort, &ulBit, &ulValOutL},
+    {"cbDBitIn", cbwDBitIn, TKanalArt::Digital, {&ulPort, &ulBit, &ulValOutL},
      [](int32_t b, const double* e, double* a) {
          uint16_t v = 0;
          const int32_t r = ulE<cbw::DBitIn>(cbwDBitIn)(b, ulI(e[0]), ulI(e[1]), &v);
          a[0] = v != 0 ? 1 : 0;
          return r;
      }},
-    {"cbDBitOut", cbwDBitOut, {&ulPort, &ulBit, &ulValInL},
+    {"cbDBitOut", cbwDBitOut, TKanalArt::Digital, {&ulPort, &ulBit, &ulValInL},
      [](int32_t b, const double* e, double*) {
          return ulE<cbw::DBitOut>(cbwDBitOut)(b, ulI(e[0]), ulI(e[1]), e[2] != 0 ? 1 : 0);
      }},
-    {"cbDConfigPort", cbwDConfigPort, {&ulPort, &ulValInL},
+    {"cbDConfigPort", cbwDConfigPort, TKanalArt::Kein, {&ulPort, &ulValInL},
      [](int32_t b, const double* e, double*) {
          return ulE<cbw::DConfigPort>(cbwDConfigPort)(b, ulI(e[0]), e[1] != 0 ? cbw::DigitalOut : cbw::DigitalIn);
      }},
-    {"cbDIn", cbwDIn, {&ulPort, &ulValOut}, &ulEinWert<cbw::DIn, uint16_t, cbwDIn>},
-    {"cbDOut", cbwDOut, {&ulPort, &ulValIn16},
+    {"cbDIn", cbwDIn, TKanalArt::Digital, {&ulPort, &ulValOut}, &ulEinWert<cbw::DIn, uint16_t, cbwDIn>},
+    {"cbDOut", cbwDOut, TKanalArt::Digital, {&ulPort, &ulValIn16},
      [](int32_t b, const double* e, double*) { return ulE<cbw::DOut>(cbwDOut)(b, ulI(e[0]), ulI(e[1])); }},
-    {"cbDIn32", cbwDIn32, {&ulPort, &ulValOut}, &ulEinWert<cbw::DIn32, uint32_t, cbwDIn32>},
-    {"cbDOut32", cbwDOut32, {&ulPort, &ulValIn32},
+    {"cbDIn32", cbwDIn32, TKanalArt::Digital, {&ulPort, &ulValOut}, &ulEinWert<cbw::DIn32, uint32_t, cbwDIn32>},
+    {"cbDOut32", cbwDOut32, TKanalArt::Digital, {&ulPort, &ulValIn32},
      [](int32_t b, const double* e, double*) { return ulE<cbw::DOut32>(cbwDOut32)(b, ulI(e[0]), ulU(e[1])); }},
-    {"cbCIn", cbwCIn, {&ulCtr, &ulValOut}, &ulEinWert<cbw::CIn, uint16_t, cbwCIn>},
-    {"cbCIn32", cbwCIn32, {&ulCtr, &ulValOut}, &ulEinWert<cbw::CIn32, uint32_t, cbwCIn32>},
-    {"cbCLoad", cbwCLoad, {&ulCtr, &ulValIn16},
+    {"cbCIn", cbwCIn, TKanalArt::Zaehler, {&ulCtr, &ulValOut}, &ulEinWert<cbw::CIn, uint16_t, cbwCIn>},
+    {"cbCIn32", cbwCIn32, TKanalArt::Zaehler, {&ulCtr, &ulValOut}, &ulEinWert<cbw::CIn32, uint32_t, cbwCIn32>},
+    {"cbCLoad", cbwCLoad, TKanalArt::Kein, {&ulCtr, &ulValIn16},
      [](int32_t b, const double* e, double*) { return ulE<cbw::CLoad>(cbwCLoad)(b, ulI(e[0]), ulI(e[1])); }},
-    {"cbCLoad32", cbwCLoad32, {&ulCtr, &ulValIn32},
+    {"cbCLoad32", cbwCLoad32, TKanalArt::Kein, {&ulCtr, &ulValIn32},
      [](int32_t b, const double* e, double*) { return ulE<cbw::CLoad32>(cbwCLoad32)(b, ulI(e[0]), ulU(e[1])); }},
-    {"Digital Port", -1, {&ulPort, &ulOut, &ulDir, &ulSb, &ulIn},
+    {"Digital Port", -1, TKanalArt::Kein, {&ulPort, &ulOut, &ulDir, &ulSb, &ulIn},
      [](int32_t b, const double* e, double* a) {
          uint8_t in = 0;
          const int32_t r =
@@ -197,7 +198,7 @@ const ulFunktion ulTabelle[ftULAnzahl] = {
          a[0] = in;
          return r;
      }},
-    {"cbPulseOutStart", cbwPulseOutStart, {&ulTin, &ulF, &ulDc, &ulPc, &ulId, &ulIs, &ulOpt32, &ulFo},
+    {"cbPulseOutStart", cbwPulseOutStart, TKanalArt::Kein, {&ulTin, &ulF, &ulDc, &ulPc, &ulId, &ulIs, &ulOpt32, &ulFo},
      [](int32_t b, const double* e, double* a) {
          double f = e[1];
          double dc = e[2];
@@ -207,18 +208,18 @@ const ulFunktion ulTabelle[ftULAnzahl] = {
          a[0] = f;
          return r;
      }},
-    {"cbPulseOutStop", cbwPulseOutStop, {&ulTin},
+    {"cbPulseOutStop", cbwPulseOutStop, TKanalArt::Kein, {&ulTin},
      [](int32_t b, const double* e, double*) { return ulE<cbw::PulseOutStop>(cbwPulseOutStop)(b, ulI(e[0])); }},
-    {"cbCConfigScan", cbwCConfigScan, {&ulCtr, &ulMde, &ulDbt, &ulDbm, &ulEdg, &ulTks, &ulMch},
+    {"cbCConfigScan", cbwCConfigScan, TKanalArt::Kein, {&ulCtr, &ulMde, &ulDbt, &ulDbm, &ulEdg, &ulTks, &ulMch},
      [](int32_t b, const double* e, double*) {
          return ulE<cbw::CConfigScan>(cbwCConfigScan)(b, ulI(e[0]), ulI(e[1]), ulI(e[2]), ulI(e[3]), ulI(e[4]),
                                                       ulI(e[5]), ulI(e[6]));
      }},
-    {"cbStopBackground", cbwStopBackground, {&ulFt},
+    {"cbStopBackground", cbwStopBackground, TKanalArt::Kein, {&ulFt},
      [](int32_t b, const double* e, double*) {
          return ulE<cbw::StopBackground>(cbwStopBackground)(b, ulI(e[0]));
      }},
-    {"cbGetStatus", cbwGetStatus, {&ulSta, &ulCurCnt, &ulCdx, &ulFt},
+    {"cbGetStatus", cbwGetStatus, TKanalArt::Kein, {&ulSta, &ulCurCnt, &ulCdx, &ulFt},
      [](int32_t b, const double* e, double* a) {
          int16_t sta = 0;
          int32_t cnt = 0;
@@ -229,11 +230,11 @@ const ulFunktion ulTabelle[ftULAnzahl] = {
          a[2] = cdx;
          return r;
      }},
-    {"cbSetTrigger", cbwSetTrigger, {&ulTt, &ulLt, &ulHt},
+    {"cbSetTrigger", cbwSetTrigger, TKanalArt::Kein, {&ulTt, &ulLt, &ulHt},
      [](int32_t b, const double* e, double*) {
          return ulE<cbw::SetTrigger>(cbwSetTrigger)(b, ulI(e[0]), ulI(e[1]), ulI(e[2]));
      }},
-    {"cbAInScan", cbwAInScan, {&ulChl, &ulChh, &ulCnt, &ulRate, &ulGain, &ulScanOpt, &ulListeD, &ulStreamD}, nullptr},
+    {"cbAInScan", cbwAInScan, TKanalArt::Kein, {&ulChl, &ulChh, &ulCnt, &ulRate, &ulGain, &ulScanOpt, &ulListeD, &ulStreamD}, nullptr},
 };
 
 // The value a parameter pin gives the call.
@@ -288,6 +289,7 @@ void ulWerteAnhaengen(QString& zeile, int32_t board, int32_t gain, const uint16_
 TUL_ControlPort::TUL_ControlPort() : TUL_Port("TUL_ControlPort")
 {
     Name = QStringLiteral("Control");
+    KanalArt = TKanalArt::Kein;
     const struct {
         const char* name;
         const char* kurz;
@@ -320,6 +322,7 @@ void TUL_ControlPort::MachEsJetzt()
 TUL_FunctionPort::TUL_FunctionPort(TULInterface& treiber) : TUL_Port("TUL_FunctionPort"), fTreiber(treiber)
 {
     Name = QStringLiteral("UL API function params");
+    KanalArt = TKanalArt::Kein;
 }
 
 TUL_FunctionPort::~TUL_FunctionPort() { pufferFreigeben(); }
@@ -329,8 +332,11 @@ void TUL_FunctionPort::setFunctionType(int32_t t)
     FunctionType = t >= 0 && t < ftULAnzahl ? TULFunctionType(t) : ftFlashLED;
     loeschePinListe();
     const ulFunktion& f = ulTabelle[FunctionType];
+    KanalFolge.clear();
+    KanalArt = TKanalArt::Kein;
     for (size_t i = 0; i < ulPinAnzahl(f); ++i) {
         const ulPin& z = *f.pins[i];
+        KanalFolge.push_back({1, qstrcmp(z.kurz, "val") == 0 ? f.kanal : TKanalArt::Kein});
         TPin* p = neuerPin(QString::fromLatin1(z.name), QString::fromLatin1(z.kurz), 0, 0, false);
         p->Direction = z.ein ? pdOutput : pdInput;
         if (z.art == ulArt::Liste)

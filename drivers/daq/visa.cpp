@@ -294,6 +294,7 @@ QString TQueryThread::ResponseString() const
 TVISA_ControlPort::TVISA_ControlPort()
 {
     Name = QStringLiteral("Control");
+    KanalArt = TKanalArt::Kein;
     visaPin(*this, QStringLiteral("Clock"), QStringLiteral("|clk"), pdOutput);
     visaPin(*this, QStringLiteral("Busy"), QStringLiteral("bsy"), pdInput);
     visaPin(*this, QStringLiteral("Error No."), QStringLiteral("err"), pdInput);
@@ -303,6 +304,7 @@ TVISA_ControlPort::TVISA_ControlPort()
 TVISA_FunctionPort::TVISA_FunctionPort()
 {
     Name = QStringLiteral("Query");
+    KanalArt = TKanalArt::Kein; // an instrument's texts
     visaPin(*this, QStringLiteral("Read result"), QStringLiteral("$rd"), pdInput);
 }
 

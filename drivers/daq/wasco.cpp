@@ -257,6 +257,8 @@ void TWascoFunctionPort::SetWascoFunction(TWascoFunction f)
     }
     fIstEingang = !schreiben;
     neuerPin(QStringLiteral("Clock"), QStringLiteral("|CLK"), 0, 5.0L, false)->Direction = pdOutput;
+    KanalFolge = {{n, TKanalArt::Digital}}; // the register's bits; the clock that moves them is none
+    KanalArt = TKanalArt::Kein;
 }
 
 void TWascoFunctionPort::SimStart()

@@ -3,6 +3,7 @@
 #include "drivers/dmm/modelle.h"
 
 #include <algorithm>
+#include <utility>
 
 void AblesungSetzen(TMeterAblesung& A, std::string_view Zahl, std::string_view Einheit)
 {
@@ -119,17 +120,47 @@ void TDekoderHIDMeter::Receive_DMM_Data()
     }
     if (!zeile)
         return;
+    const qsizetype n = DatenPuffer.size();
     const auto laengePasst = [this](qsizetype Zeile) { return Zeile - 2 >= fMin && Zeile - 2 <= fMax; };
-    if (!laengePasst(DatenPuffer.size())) {
-        Verwerfen();
-        return;
-    }
+    // Lines of "at least N": the meter's own length, learnt from lines that began the tick
+    // behind no cut piece, tells a piece glued before a line.
+    const bool lernt = fMin < fMax;
+    const bool bekannt = Laenge.Zeile() > 0;
+    if (lernt && vorrest.isEmpty() && laengePasst(n))
+        Laenge.ZeileGesehen(n);
+    const qsizetype L = lernt ? Laenge.Zeile() : 0;
+    const auto ganz = [&](qsizetype Zeile) { return lernt ? Zeile == L : laengePasst(Zeile); };
     // A line that makes a whole frame with the cut one is its rest: read from its middle it
     // would show another reading.
     TMeterAblesung a;
-    const QByteArray ganz = vorrest + DatenPuffer;
-    if (!vorrest.isEmpty() && laengePasst(ganz.size()) && fDekoder(ganz, a) && !a.Anzeigefehler) {
-        Verwerfen();
+    const QByteArray mitVorrest = vorrest + DatenPuffer;
+    if (!vorrest.isEmpty() && ganz(mitVorrest.size()) && fDekoder(mitVorrest, a) && !a.Anzeigefehler) {
+        StueckVerwerfen();
+        return;
+    }
+    if (lernt && L == 0) {
+        // No length known yet: the line waits for it, if the meter made both its bounds.
+        if (vorrest.isEmpty() && laengePasst(n) && (Laenge.OffenZeile.isEmpty() || n <= Laenge.OffenZeile.size())) {
+            // The shortest waits (pieces and noise only lengthen), the newest of that length.
+            if (!Laenge.OffenZeile.isEmpty())
+                Weg(Laenge.OffenZeile.size(), fMin + 2);
+            Laenge.OffenZeile = DatenPuffer;
+        } else {
+            Weg(n, fMin + 2);
+        }
+        return;
+    }
+    if (lernt && !bekannt && !Laenge.OffenZeile.isEmpty()) {
+        // The line that waited for the length came first: read first, when it has the length.
+        const QByteArray zeile = std::exchange(DatenPuffer, std::exchange(Laenge.OffenZeile, QByteArray()));
+        if (DatenPuffer.size() == L)
+            CreateMesswert();
+        else
+            Weg(DatenPuffer.size(), L);
+        DatenPuffer = zeile;
+    }
+    if (!laengePasst(n) || (lernt && n != L)) {
+        Weg(n, lernt ? L : fMin + 2);
         return;
     }
     CreateMesswert();

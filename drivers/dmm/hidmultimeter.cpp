@@ -131,6 +131,8 @@ void THIDMultimeter::Starten(THIDHandle Handle)
     DatenPuffer.clear();
     USBDaten.clear();
     ZeilenRest.clear();
+    Laenge.Vergessen();
+    fStilleTicks = 0;
     TimeOut = 0;
     SetAnzeigefehler(false);
     InitDMM();
@@ -158,6 +160,7 @@ void THIDMultimeter::GeraetWeg()
     DatenPuffer.clear();
     USBDaten.clear();
     ZeilenRest.clear();
+    Laenge.Vergessen();
     SetAnzeigefehler(false);
 }
 
@@ -208,6 +211,15 @@ void THIDMultimeter::FrameAngenommen()
     fNeuesterVerworfen.store(false, std::memory_order_relaxed);
 }
 
+void THIDMultimeter::Gehoert(bool Bytes)
+{
+    if (Bytes) {
+        fStilleTicks = 0;
+    } else if (++fStilleTicks == MeterPauseMs / kTickMs) {
+        Laenge.Vergessen(); // the meter paused: it may be another one, of another length
+    }
+}
+
 void THIDMultimeter::StatusByteEmpfang()
 {
     if (!HUSB)
@@ -221,14 +233,15 @@ void THIDMultimeter::StatusByteEmpfang()
         FrameEnde(b);
         if (DatenPuffer.size() > kFrameMax) {
             DatenPuffer.clear();
-            Verwerfen();
+            StueckVerwerfen(); // noise without an end
         }
     });
+    Gehoert(nutzbytes);
     // A tick without a byte from the meter: it paused, and a frame it left without its end is
     // over (dropped and counted), never the head of the next one.
     if (!nutzbytes && !DatenPuffer.isEmpty()) {
         DatenPuffer.clear();
-        Verwerfen();
+        StueckVerwerfen(); // without its end it holds no frame
     }
 }
 
@@ -239,8 +252,10 @@ bool THIDMultimeter::CountByteEmpfang(bool SechsBit, bool MitCRLF)
     uint8_t roh[kLesenMax];
     const int n = AllesLesen(roh, kLesenMax);
     const bool zeile = hidmulti::CountByteFraming(USBDaten, QByteArrayView(roh, n), SechsBit, MitCRLF, DatenPuffer);
-    // Bytes behind the tick's last line end (or a tick without one) are a line cut short: dropped.
+    Gehoert(zeile || !USBDaten.isEmpty()); // payload from the meter, not the cable's empty reports
+    // Bytes behind the tick's last line end (or a tick without one) are a line cut short:
+    // dropped, a piece without its end.
     if (!USBDaten.isEmpty() && !USBDaten.endsWith("\r\n"))
-        Verwerfen();
+        StueckVerwerfen();
     return zeile;
 }

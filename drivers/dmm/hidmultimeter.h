@@ -8,6 +8,7 @@
 // and the ready flag false at once.
 
 #include "drivers/dmm/multimeter.h"
+#include "drivers/dmm/rahmenform.h"
 #include "hardware/hidinterface.h"
 
 #include <QByteArray>
@@ -126,9 +127,23 @@ protected:
         fVerworfen.fetch_add(1);
         fNeuesterVerworfen.store(true, std::memory_order_relaxed);
     }
+    // A piece that holds no frame dropped: counted, what the meter shows stays known.
+    void StueckVerwerfen() { fVerworfen.fetch_add(1); }
+    // `Bytes` dropped where the meter's frames are `RahmenLaenge` long: a piece or a frame.
+    void Weg(qsizetype Bytes, qsizetype RahmenLaenge)
+    {
+        if (Bytes < RahmenLaenge)
+            StueckVerwerfen();
+        else
+            Verwerfen();
+    }
     void SetAnzeigefehler(bool f) { fAnzeigefehler.store(f, std::memory_order_relaxed); }
 
     const hidmulti::TProtokollZeile& Zeile;
+    // The length of a meter's frames where its protocol allows several (lines of "at least N"),
+    // learnt from those whose both bounds it made; forgotten at a run's start and after ten
+    // ticks (MeterPauseMs) without a byte from the meter.
+    TMeterLaenge Laenge;
 
 private:
     hidmulti::TModell fModell;
@@ -136,4 +151,7 @@ private:
     std::atomic<bool> fAnzeigefehler{false};
     std::atomic<bool> fNeuesterVerworfen{false};
     bool fEingangLeeren = false;
+    int fStilleTicks = 0;
+    // A tick that brought bytes from the meter, or none (counted towards its pause).
+    void Gehoert(bool Bytes);
 };

@@ -360,7 +360,7 @@ void TVA18B::OnReceiveTimer()
             if (fLauf && !fGelesen && (ByteNoAlt == 14 || ByteNoAlt == 15))
                 dekodieren();
             else if (ByteNoAlt > 0 && !fGelesen)
-                Verwerfen(); // the frame before was cut short or mixed with noise
+                StueckVerwerfen(); // the frame before was cut short or mixed with noise: a piece
             fLauf = true;
             fGelesen = false;
             rxBytes[0] = uint8_t(c);
@@ -373,7 +373,7 @@ void TVA18B::OnReceiveTimer()
             continue;
         }
         if (fLauf)
-            Verwerfen(); // a byte out of turn: noise, or a frame cut short
+            StueckVerwerfen(); // a byte out of turn: noise, or a frame cut short
         fLauf = false;
         fGelesen = false;
         ByteNoAlt = 0;
@@ -401,7 +401,7 @@ void THC608::CommRXChar(int32_t)
         // whose end was lost.
         const qsizetype a = StreamedData.lastIndexOf('[', q);
         if (a != 0)
-            Verwerfen();
+            StueckVerwerfen(); // a piece: it holds no frame's "[" and "]"
         if (a >= 0) {
             DatenPuffer = HC608Bytes(QByteArrayView(StreamedData).sliced(a));
             CreateMesswert();
@@ -410,7 +410,7 @@ void THC608::CommRXChar(int32_t)
     }
     if (StreamedData.size() > kHoechstens) {
         StreamedData.clear();
-        Verwerfen();
+        StueckVerwerfen();
     }
 }
 

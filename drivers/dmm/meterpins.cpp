@@ -6,9 +6,18 @@
 void MeterPinsAnlegen(TIOPort& Port, const TMultimeter* Meter)
 {
     Port.loeschePinListe();
+    // The channels are readings, but for a meter's state flags; the error pin and any text pin
+    // after it are none.
+    Port.KanalFolge.clear();
+    Port.KanalArt = TKanalArt::Kein;
     if (Meter)
-        for (int k = 0; k < Meter->KanalAnz(); ++k)
-            Port.neuerPin(Meter->KanalNamen.value(k), Meter->KanalKurzNamen.value(k), 0, 5.0L, true);
+        for (int k = 0; k < Meter->KanalAnz(); ++k) {
+            const QString name = Meter->KanalNamen.value(k);
+            Port.neuerPin(name, Meter->KanalKurzNamen.value(k), 0, 5.0L, true);
+            const bool zustand = name == QLatin1String("Overrange") || name == QLatin1String("Underrange") ||
+                                 name == QLatin1String("Ready");
+            Port.KanalFolge.push_back({1, zustand ? TKanalArt::Kein : TKanalArt::Analog});
+        }
     Port.neuerPin(QStringLiteral("Error"), QStringLiteral("ERR"), 0, 5.0L, true);
     Port.setIstEingang(true);
 }

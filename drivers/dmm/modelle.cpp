@@ -36,24 +36,24 @@ constexpr TRahmenForm zeile14{.Laenge = 14, .Ganz = true, .Pruefen = &rf::MetexW
 constexpr TRahmenForm vierZeilen14{.Laenge = 56, .Ganz = true, .Pruefen = &rf::MetexWerte};
 // Three words, more than five characters with the CR.
 constexpr TRahmenForm pr506Form{.Art = A::Zeile, .Laenge = 6, .Ende = "\r", .Pruefen = &rf::DreiWorte};
-// Bursts of at least the characters the decoder reads.
-// Where the fields stand fixed, they find the frame in a burst that holds more.
-constexpr TRahmenForm vc350Form{.Art = A::Stoss, .Laenge = 12, .Pruefen = &rf::VC350};
-constexpr TRahmenForm h8903Form{.Art = A::Stoss, .Laenge = 16, .Pruefen = &rf::HyTec8903};
-constexpr TRahmenForm h8711Form{.Art = A::Stoss, .Laenge = 15, .Pruefen = &rf::HyTec8711};
-constexpr TRahmenForm h8851Form{.Art = A::Stoss, .Laenge = 9, .Pruefen = &rf::HyTec8851};
-constexpr TRahmenForm h8856Form{.Art = A::Stoss, .Laenge = 23, .Pruefen = &rf::HyTec8856};
-constexpr TRahmenForm sartoriusForm{.Art = A::Stoss, .Laenge = 13, .Pruefen = &rf::Sartorius};
-constexpr TRahmenForm pce910Form{.Art = A::Stoss, .Laenge = 16, .Pruefen = &rf::PCE910};
-constexpr TRahmenForm ut70bForm{.Art = A::Stoss, .Laenge = 12, .Pruefen = &rf::UT70B};
-constexpr TRahmenForm ut70dForm{.Art = A::Stoss, .Laenge = 12, .Pruefen = &rf::UT70D};
-// VC 920/940/960: the decoder reads 9 bytes; the meter sends 11 and ends them with CR LF. A line
-// longer than that is a frame cut short with the next one glued behind it (the fields hold no
-// byte that could tell, every function and range code has a unit): dropped and counted whole,
-// never read from its last bytes. The protocol names no end, so a burst's last piece of 9 bytes
-// or more is its frame. Within those bounds a piece glued before a frame still makes a line of a
-// possible length: the meter's own length, learnt from its lines, tells it.
-constexpr TRahmenForm vc9x0Form{.Art = A::Zeile, .Laenge = 9, .MaxLaenge = 13, .Ende = "\r\n", .EndeOffen = true, .EineLaenge = true};
+// Bursts of at least the characters the decoder reads, each meter of its own fixed layout: its
+// length, learnt from its bursts, tells noise before a frame or a frame cut short with the next
+// behind it, where the fields (free text read through extracted numbers, open bytes) cannot.
+constexpr TRahmenForm vc350Form{.Art = A::Stoss, .Laenge = 12, .EineLaenge = true, .Pruefen = &rf::VC350};
+constexpr TRahmenForm h8903Form{.Art = A::Stoss, .Laenge = 16, .EineLaenge = true, .Pruefen = &rf::HyTec8903};
+constexpr TRahmenForm h8711Form{.Art = A::Stoss, .Laenge = 15, .EineLaenge = true, .Pruefen = &rf::HyTec8711};
+constexpr TRahmenForm h8851Form{.Art = A::Stoss, .Laenge = 9, .EineLaenge = true, .Pruefen = &rf::HyTec8851};
+constexpr TRahmenForm h8856Form{.Art = A::Stoss, .Laenge = 23, .EineLaenge = true, .Pruefen = &rf::HyTec8856};
+constexpr TRahmenForm sartoriusForm{.Art = A::Stoss, .Laenge = 13, .EineLaenge = true, .Pruefen = &rf::Sartorius};
+constexpr TRahmenForm pce910Form{.Art = A::Stoss, .Laenge = 16, .EineLaenge = true, .Pruefen = &rf::PCE910};
+constexpr TRahmenForm ut70bForm{.Art = A::Stoss, .Laenge = 12, .EineLaenge = true, .Pruefen = &rf::UT70B};
+constexpr TRahmenForm ut70dForm{.Art = A::Stoss, .Laenge = 12, .EineLaenge = true, .Pruefen = &rf::UT70D};
+// VC 920/940/960: the decoder reads 9 bytes, the protocol names no end and bounds no length;
+// meters send the 9 bytes alone or with more and CR LF. The fields hold no byte that could tell a
+// frame cut short with the next glued behind it (every function and range code has a unit): the
+// meter's own length, learnt from its frames, tells it. A meter without end bytes has its bursts
+// read by that length.
+constexpr TRahmenForm vc9x0Form{.Art = A::Zeile, .Laenge = 9, .Ende = "\r\n", .EndeOffen = true, .EineLaenge = true};
 // The first number of a line.
 constexpr TRahmenForm h82xxxForm{.Art = A::Zeile, .Laenge = 2, .Pruefen = &rf::EineZahl};
 constexpr TRahmenForm vc8x0Form{.Laenge = 14, .Pruefen = &rf::VC8x0Ende};
@@ -63,14 +63,16 @@ constexpr TRahmenForm dpmForm{.Laenge = 11, .Pruefen = &rf::CRLFAmEnde};
 constexpr TRahmenForm crlf14{.Laenge = 14, .Pruefen = &rf::CRLFAmEnde};
 constexpr TRahmenForm ut61eForm{.Laenge = 14, .Pruefen = &rf::UT61E};
 // Nine bytes with CR LF: the decoder reads seven; the meter may send the nine before its CR LF.
-constexpr TRahmenForm ut803Form{.Art = A::Zeile, .Laenge = 9, .MaxLaenge = 11, .Ende = "\r\n", .Pruefen = &rf::UT803};
+constexpr TRahmenForm ut803Form{.Art = A::Zeile, .Laenge = 9, .MaxLaenge = 11, .Ende = "\r\n", .EineLaenge = true,
+                                .Pruefen = &rf::UT803};
 // A 16-character frame, none of its bytes an end or start.
 constexpr TRahmenForm lx1108Form{.Laenge = 16};
 constexpr TRahmenForm benningForm{.Laenge = 11, .Pruefen = &rf::Zeichen0bis6};
 // Frames of at least 23 bytes; the meter ends them with CR LF, which its protocol does not name:
-// a burst's last frame may come without it.
-constexpr TRahmenForm vc870Form{.Art = A::Zeile, .Laenge = 23, .Ende = "\r\n", .EndeOffen = true};
-constexpr TRahmenForm vc850Form{.Art = A::Zeile, .Laenge = 13, .Ende = "\r\n", .Pruefen = &rf::VC850};
+// a meter may send them without it. Lines of "at least N" bytes: a piece glued before a line is
+// a longer line of the same kind, which only the meter's own length tells.
+constexpr TRahmenForm vc870Form{.Art = A::Zeile, .Laenge = 23, .Ende = "\r\n", .EndeOffen = true, .EineLaenge = true};
+constexpr TRahmenForm vc850Form{.Art = A::Zeile, .Laenge = 13, .Ende = "\r\n", .EineLaenge = true};
 // Cut at LF, 14 characters with it.
 constexpr TRahmenForm pt3430Form{.Art = A::Zeile, .Laenge = 14, .MaxLaenge = 14, .Ende = "\n"};
 // STX and the fields of two readings (the decoder checks that they are all there).

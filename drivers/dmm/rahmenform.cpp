@@ -1,6 +1,7 @@
 #include "drivers/dmm/rahmenform.h"
 
 #include "drivers/dmm/hidmultimeter.h"
+#include "drivers/dmm/multimeter.h"
 
 #include <algorithm>
 #include <cctype>
@@ -15,6 +16,44 @@ qsizetype TRahmenForm::Laengste() const
     if (Art == TRahmenArt::Stoss && MaxLaenge == 0)
         return std::numeric_limits<qsizetype>::max();
     return MaxLaenge > 0 ? MaxLaenge : RahmenMaxZeile;
+}
+
+qsizetype TLaengenLerner::Gesehen(qsizetype n)
+{
+    if (n <= 0 || n > 0xFFFF)
+        return fLaenge;
+    if (fLaenge > 0) {
+        if (n == fLaenge) {
+            fKuerzerInFolge = 0;
+        } else if (n < fLaenge) {
+            fKuerzerInFolge = n == fKuerzer ? uint8_t(fKuerzerInFolge + 1) : 1;
+            fKuerzer = uint16_t(n);
+            if (fKuerzerInFolge >= 2) {
+                fLaenge = uint16_t(n);
+                fKuerzerInFolge = 0;
+            }
+        }
+        return fLaenge;
+    }
+    fLetzte[fNaechste] = uint16_t(n);
+    fNaechste = uint8_t((fNaechste + 1) % fLetzte.size());
+    std::array<uint16_t, 8> laengen = fLetzte;
+    std::sort(laengen.begin(), laengen.end());
+    // Shortest first: the first that came twice and at least twice more often than any shorter.
+    ptrdiff_t kuerzere = 0;
+    for (auto it = laengen.begin(); it != laengen.end();) {
+        const auto bis = std::upper_bound(it, laengen.end(), *it);
+        const ptrdiff_t anzahl = bis - it;
+        if (*it != 0) {
+            if (anzahl >= 2 && anzahl >= kuerzere + 2) {
+                fLaenge = *it;
+                break;
+            }
+            kuerzere = std::max(kuerzere, anzahl);
+        }
+        it = bis;
+    }
+    return fLaenge;
 }
 
 bool RahmenPasst(const TRahmenForm& Form, QByteArrayView Puffer, qsizetype p)
@@ -123,14 +162,6 @@ bool MetexWerte(QByteArrayView R)
     return true;
 }
 
-bool VC850(QByteArrayView R)
-{
-    if (R.size() < 11)
-        return false;
-    const uint8_t praefix = uint8_t(R[9]) >> 4;
-    return (praefix & (praefix - 1)) == 0;
-}
-
 bool UT803(QByteArrayView R) { return R.size() >= 7 && (uint8_t(R[5]) & 0xF0) == 0x30; }
 
 namespace {
@@ -144,21 +175,14 @@ bool zahl(QByteArrayView T)
     return hidmulti::MesswertZahl(T, w);
 }
 
-// A number, blanks, then the unit letter as the field's last non-blank character.
-bool zahlVorEinheit(QByteArrayView T, const char* Einheiten)
-{
-    const QByteArrayView t = T.trimmed();
-    return !t.isEmpty() && std::strchr(Einheiten, t.back()) && zahl(t.first(t.size() - 1));
-}
+// A thermometer's field: its number extracted, with "C" or "F" anywhere in it.
+bool temperatur(QByteArrayView T) { return (T.contains('C') || T.contains('F')) && zahl(ZahlTextVon(T)); }
 
 } // namespace
 
 bool HyTec8903(QByteArrayView R)
 {
-    if (R.size() < 16)
-        return false;
-    const char praefix = R[6];
-    return zahl(zeichen(R, 1, 6)) && (praefix == ' ' || std::strchr("kKMmunpG\xB5", praefix)) && zahl(zeichen(R, 9, 16));
+    return R.size() >= 16 && zahl(ZahlTextVon(zeichen(R, 1, 7))) && zahl(ZahlTextVon(zeichen(R, 9, 16)));
 }
 
 bool HyTec8711(QByteArrayView R)
@@ -173,19 +197,11 @@ bool HyTec8711(QByteArrayView R)
     return c >= 1 && p >= 1 && zahl(temperatur.sliced(1, c - 1)) && zahl(feuchte.sliced(1, p - 1));
 }
 
-bool HyTec8851(QByteArrayView R) { return R.size() >= 9 && zahlVorEinheit(zeichen(R, 1, 9), "CF"); }
+bool HyTec8851(QByteArrayView R) { return R.size() >= 9 && temperatur(zeichen(R, 1, 9)); }
 
-bool HyTec8856(QByteArrayView R) { return R.size() >= 23 && HyTec8851(R) && zahlVorEinheit(zeichen(R, 10, 23), "CF"); }
+bool HyTec8856(QByteArrayView R) { return R.size() >= 23 && HyTec8851(R) && temperatur(zeichen(R, 10, 23)); }
 
-bool Sartorius(QByteArrayView R)
-{
-    if (R.size() < 13 || !std::strchr("+- ", R[0]) || !zahl(zeichen(R, 3, 10)))
-        return false;
-    for (const char c : zeichen(R, 12, 13))
-        if (c != ' ' && !std::isalpha(uint8_t(c)))
-            return false;
-    return true;
-}
+bool Sartorius(QByteArrayView R) { return R.size() >= 13 && zahl(zeichen(R, 3, 10)); }
 
 bool PCE910(QByteArrayView R)
 {
@@ -195,44 +211,36 @@ bool PCE910(QByteArrayView R)
     const QByteArrayView code = zeichen(R, 4, 5);
     if (std::none_of(std::begin(codes), std::end(codes), [&](const char* c) { return code == QByteArrayView(c); }))
         return false;
-    if (R[5] != '0' && R[5] != '1')
-        return false;
-    const QByteArrayView ziffern = zeichen(R, 7, 15);
-    return std::all_of(ziffern.begin(), ziffern.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return R[6] >= '0' && R[6] <= '9' && zahl(zeichen(R, 8, 15));
 }
 
 bool UT70B(QByteArrayView R)
 {
     if (R.size() < 12)
         return false;
-    const char funktion = char(uint8_t(R[5]) & 0x7F);
-    if (funktion == 0 || !std::strchr("123469;=?", funktion))
-        return false;
-    return std::all_of(R.begin() + 1, R.begin() + 5, [](char c) { return (uint8_t(c) & 0x0F) <= 9; });
+    // An overload shows " O.L" whatever the digits hold.
+    return (uint8_t(R[6]) & 0x01) || std::all_of(R.begin() + 1, R.begin() + 5, [](char c) { return (uint8_t(c) & 0x0F) <= 9; });
 }
 
 bool UT70D(QByteArrayView R)
 {
-    if (!R.isEmpty() && uint8_t(R[0]) == 0xE2)
-        R = R.sliced(1);
-    static constexpr uint8_t funktionen[] = {0xA8, 0xA9, 0xB0, 0xB1, 0xD8, 0xE0, 0xE1, 0xE8, 0xF0, 0xF8};
-    if (R.size() < 12 || std::ranges::find(funktionen, uint8_t(R[1])) == std::end(funktionen))
+    if (R.size() < 12)
         return false;
-    for (int i = 6; i <= 9; ++i) {
-        const uint8_t d = uint8_t(R[i]) & 0x0F;
-        if (d > 9 && !(i == 6 && d == 0xA))
-            return false;
-    }
-    return true;
+    if (uint8_t(R[0]) == 0xE2)
+        R = R.sliced(1); // the lead-in; the frame's fields read from behind it
+    if ((uint8_t(R[6]) & 0x0F) == 0xA)
+        return true; // the overload: " O.L" whatever the other digits hold
+    return std::all_of(R.begin() + 6, R.begin() + 10, [](char c) { return (uint8_t(c) & 0x0F) <= 9; });
 }
 
 bool VC350(QByteArrayView R)
 {
+    if (R.contains("OL") || R.contains("O.L"))
+        return true; // the overload, wherever it stands
     if (R.size() < 12 || (R[10] != ' ' && R[10] != 'z'))
         return false;
     const QByteArrayView wert = zeichen(R, 1, 8).trimmed();
-    const bool ueber = wert.contains("OL") || wert.contains("O.L");
-    if (!ueber && !std::all_of(wert.begin(), wert.end(), [](char c) { return (c >= '0' && c <= '9') || c == '.' || c == '-'; }))
+    if (!zahl(wert) || !std::all_of(wert.begin(), wert.end(), [](char c) { return (c >= '0' && c <= '9') || c == '.' || c == '-'; }))
         return false;
     for (const char c : zeichen(R, 9, 11))
         if (c != ' ' && !std::isalpha(uint8_t(c)) && uint8_t(c) != 0xEA && uint8_t(c) != 0xF8)

@@ -18,12 +18,20 @@
 //   protocol names no end (`EndeOffen`) may send its frame without one: a tail of a frame's
 //   length whose fields pass is then its frame, unless the burst has no end at all and a cut
 //   line's tail is held: then it is that line going on.
+//   A meter of a fixed layout (`EineLaenge`) whose protocol allows several lengths sends one of
+//   them: its own length is learnt (TMeterLaenge) from lines whose both bounds it made (the
+//   burst's start or the end of the line before, and the line's end bytes), and from bursts
+//   without an end byte where its protocol names none. Until then no line is read; afterwards a
+//   line of another length is a piece glued to a frame (or a piece alone), dropped and counted,
+//   and a meter without end bytes has its bursts read as whole frames of its length.
 // - Bursts: a meter whose protocol fixes no end (its line end, if any, is one of its open bytes)
 //   sends a frame in one go; what came when the burst is over (the frame timer's tick) is the
 //   frame, at least the shortest length, else dropped and counted. Bytes of a burst never wait
-//   for the next one. Where the fields are known, a burst whose fields do not fit at its start
-//   (noise before the frame, a frame cut short with the next behind it) is read from the first
-//   place where they fit, the bytes before it dropped and counted.
+//   for the next one. A meter of a fixed layout (`EineLaenge`) has its own length learnt from
+//   its bursts: afterwards a burst of whole frames of that length is read frame by frame, any
+//   other (noise before a frame, a frame cut short with the next behind it, a piece) is dropped
+//   and counted whole. Without one, where the fields are known, a burst whose fields do not fit
+//   at its start is read from the first place where they fit, the bytes before it counted.
 // - Frames that begin with a start byte (STX): each runs to the next start byte; the last waits.
 // - Fixed-length frames (their fields may fix the last bytes, CR LF): tiled back from the end of
 //   the gathered bytes (a meter's newest frame is the last one, and a cut frame lies before it),
@@ -31,9 +39,12 @@
 //   wait, or are dropped and counted once the burst is over (the meter paused: a frame cut
 //   short). A request's answer is whole frames or none.
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <utility>
 
 enum class TRahmenArt : uint8_t { Fest, Zeile, Start, Stoss };
 
@@ -46,9 +57,8 @@ struct TRahmenForm {
     int16_t Anfang = -1;        // the first byte; -1: any (Start: the start byte)
     int16_t Vorsatz = -1;       // Fest: a lead-in byte a meter may put before a frame: neither frame nor noise
     bool EndeOffen = false;     // Zeile: the end bytes are the meter's habit, not the protocol's
-    bool EineLaenge = false;    // Zeile: a fixed layout, every line of one meter is as long as the next;
-                                // once a length has clearly been the meter's, a line of another
-                                // length is a cut one (a piece glued before a frame), dropped and counted
+    bool EineLaenge = false;    // Zeile, Stoss: a fixed layout, every frame of one meter is as long as the
+                                // next: the meter's own length is learnt (TMeterLaenge), other lengths are pieces
     bool Ganz = false;          // Fest: a burst is a request's answer, whole frames only; any other length
                                 // is dropped and counted whole
     bool (*Pruefen)(QByteArrayView Rahmen) = nullptr; // the protocol's own fields; nullptr: none
@@ -61,16 +71,126 @@ struct TRahmenForm {
 // The longest line (or start frame) any meter sends; a tail without an end beyond it is noise.
 constexpr int RahmenMaxZeile = 96;
 
+// What a cut dropped. A piece shorter than the meter's frame holds no frame of it (a line cut
+// short, its rest, noise): what the meter shows now is still its newest whole frame. Bytes that
+// may hold a frame (a line of another length than the meter's, a frame whose fields fail, an
+// answer of the wrong length) leave what it shows now unknown.
+struct TMuell {
+    int Stuecke = 0;
+    int Rahmen = 0;
+    int Anzahl() const { return Stuecke + Rahmen; }
+    // `Bytes` dropped, where the meter's frames are `RahmenLaenge` long.
+    void Weg(qsizetype Bytes, qsizetype RahmenLaenge) { ++(Bytes < RahmenLaenge ? Stuecke : Rahmen); }
+};
+
+// The lengths a meter's frames came in, each frame with both bounds the meter made. The meter's
+// own length is the shortest that came twice among its last eight such frames, once no shorter
+// one came about as often (a line cut at its front after the port opened, which the meter does
+// not send again). A piece or noise glued before a frame only lengthens it, so a longer length
+// never replaces a shorter one; a shorter one that comes twice in a row does (the meter's first
+// frames came glued, or it is another meter now), while a piece alone now and then between the
+// meter's frames does not. A meter that paused (or a port opened anew) is learnt anew: Vergessen.
+class TLaengenLerner {
+public:
+    // One frame of n bytes; the length now learnt (0: none yet).
+    qsizetype Gesehen(qsizetype n);
+    qsizetype Laenge() const { return fLaenge; }
+    void Vergessen() { *this = TLaengenLerner(); }
+
+private:
+    std::array<uint16_t, 8> fLetzte{}; // the newest frames' lengths before one is learnt, 0: none
+    uint8_t fNaechste = 0;
+    uint16_t fLaenge = 0;
+    uint16_t fKuerzer = 0;  // a shorter length than the learnt one, and how often it came in a row
+    uint8_t fKuerzerInFolge = 0;
+};
+
+// A meter of a fixed layout: its lines (with end bytes) and its bursts without an end byte (where
+// its protocol names none, or a burst shape: all of a burst is its frame) teach apart. A meter
+// whose bursts taught a length that its lines do not contradict sends no end bytes: its bursts
+// are read by that length. Until a length is known nothing is read, but the shortest frame that
+// came within bounds (the newest of that length) waits: once the length is learnt it was the
+// meter's own when it has that length, and is read first (it came first), so a meter's first
+// frame costs time, not its reading.
+class TMeterLaenge {
+public:
+    void ZeileGesehen(qsizetype n) { fZeilen.Gesehen(n); }
+    // A line end with bytes behind it in one burst: the meter sends lines, and a burst without
+    // an end byte is a piece of one (a meter that streams faster than the frame timer's bursts
+    // sends such pieces of one length), never a frame of its own.
+    void SendetZeilen()
+    {
+        fNurZeilen = true;
+        fStoesse.Vergessen();
+        fSchluss = -1;
+        OffenStoss.clear();
+    }
+    bool StoesseMoeglich() const { return !fNurZeilen; }
+    // A burst without an end byte, all of it one frame.
+    void StossGesehen(QByteArrayView Stoss)
+    {
+        if (fNurZeilen)
+            return;
+        const qsizetype vorher = fStoesse.Laenge();
+        const qsizetype L = fStoesse.Gesehen(Stoss.size());
+        if (L != vorher)
+            fSchluss = -1;
+        if (L > 0 && Stoss.size() == L) {
+            const int16_t b = uint8_t(Stoss.back());
+            fSchluss = fSchluss == -1 || fSchluss == b ? b : -2;
+        }
+    }
+    // A frame cut from a burst by the length ends as the meter's frames have ended so far, where
+    // they all ended alike (a CR): two frames in one burst, not a piece glued to a frame.
+    bool SchlussPasst(QByteArrayView Rahmen) const { return fSchluss < 0 || uint8_t(Rahmen.back()) == fSchluss; }
+    // The line length in force (0: not known, or the meter sends no end bytes).
+    qsizetype Zeile() const { return Stoss() > 0 ? 0 : fZeilen.Laenge(); }
+    // The length of a meter's frames without end bytes (0: not known, or it sends end bytes).
+    qsizetype Stoss() const
+    {
+        const qsizetype s = fStoesse.Laenge(), z = fZeilen.Laenge();
+        return s > 0 && (z == 0 || z == s) ? s : 0;
+    }
+    // The length a frame of this meter has; `Kuerzeste` while none is known.
+    qsizetype Bezug(qsizetype Kuerzeste) const
+    {
+        const qsizetype l = Stoss() > 0 ? Stoss() : Zeile();
+        return l > 0 ? l : Kuerzeste;
+    }
+    void Vergessen()
+    {
+        fZeilen.Vergessen();
+        fStoesse.Vergessen();
+        fSchluss = -1;
+        fNurZeilen = false;
+        OffenZeile.clear();
+        OffenStoss.clear();
+    }
+
+    // The line, and the burst without end bytes, that waits for the meter's length.
+    QByteArray OffenZeile, OffenStoss;
+
+private:
+    TLaengenLerner fZeilen, fStoesse;
+    int16_t fSchluss = -1; // the last byte of every frame of the learnt burst length; -1 none yet, -2 they differ
+    bool fNurZeilen = false;
+};
+
+// A meter silent this long may have been switched off, swapped or restarted: its length is
+// learnt anew.
+constexpr int MeterPauseMs = 2000;
+
 // Cuts the frames out of `Puffer` and hands each to `Rahmen` in order. Returns how many bytes at
 // the front are used up (frames and noise); the rest may become a frame with the next bytes.
-// `Muell` is raised once per piece of bytes that is no frame. `StossZuEnde`: the line went quiet
+// `Muell` counts once per piece of bytes that is no frame. `StossZuEnde`: the line went quiet
 // after these bytes (a frame timer's burst): a burst shape takes them as its frame; a line shape
 // drops and counts its tail but leaves it at the front of the buffer as `Vorrest` for the next
 // burst: a first line that makes a whole line with it is that cut line's rest (dropped and
-// counted); any other first line is read from behind it.
+// counted); any other first line is read from behind it. `Laenge`: the meter's learnt length,
+// for shapes of one length a meter (`EineLaenge`); without it every length the shape allows is read.
 template <class F>
-qsizetype RahmenSchneiden(const TRahmenForm& Form, QByteArrayView Puffer, int& Muell, F&& Rahmen, bool StossZuEnde = false,
-                          qsizetype Vorrest = 0);
+qsizetype RahmenSchneiden(const TRahmenForm& Form, QByteArrayView Puffer, TMuell& Muell, F&& Rahmen, bool StossZuEnde = false,
+                          qsizetype Vorrest = 0, TMeterLaenge* Laenge = nullptr);
 
 // One candidate of a fixed-length shape at position p (whole, within the buffer).
 bool RahmenPasst(const TRahmenForm& Form, QByteArrayView Puffer, qsizetype p);
@@ -99,31 +219,31 @@ bool CRLFAmEnde(QByteArrayView R);
 bool UT61E(QByteArrayView R);
 // Metex: lines of 14 characters whose value (characters 3 .. 9) is a number or an overload text.
 bool MetexWerte(QByteArrayView R);
-// VC 830/850 (11 bytes on): a prefix nibble (byte 9) of none, M, K, m or micro. (Digits that
-// are none make the decoder's display error, which the meters refuse.)
-bool VC850(QByteArrayView R);
 // UT803 (7 bytes on): the function (byte 5) a character "0" .. "?".
 bool UT803(QByteArrayView R);
-// Bursts of text, each field where the protocol puts it (characters counted from 1):
-// HyTec 8903: 1 .. 6 a number, 7 a prefix or blank, 9 .. 16 a number.
+// Bursts of text, each field where the protocol puts it (characters counted from 1), accepting
+// whatever the protocol's decoding reads: a field read through its extracted number may carry a
+// unit or anything else around the number; a character the protocol does not read is not checked.
+// HyTec 8903: the numbers extracted from 1 .. 7 and 9 .. 16.
 bool HyTec8903(QByteArrayView R);
 // HyTec 8711: 1 .. 9 a number from 2 up to "C" or "F", 8 .. 15 one from 9 up to "%".
 bool HyTec8711(QByteArrayView R);
-// HyTec 8851 (1 .. 9) and 8856 (also 10 .. 23): a number, then "C" or "F" as the last character.
+// HyTec 8851 (1 .. 9) and 8856 (also 10 .. 23): "C" or "F" in the field and its extracted number.
 bool HyTec8851(QByteArrayView R);
 bool HyTec8856(QByteArrayView R);
-// Sartorius: 1 a sign or blank, 3 .. 10 a number, 12 .. 13 letters or blanks.
+// Sartorius: 3 .. 10 a number (the sign in 1 and the unit in 12 .. 13 may be anything).
 bool Sartorius(QByteArrayView R);
-// PCE-910: 4 .. 5 a unit code of the table, 6 the sign "0" or "1", 7 .. 15 digits.
+// PCE-910: 4 .. 5 a unit code of the table, 7 the point's digit, 8 .. 15 a number (6 is "1" for
+// negative, else positive).
 bool PCE910(QByteArrayView R);
-// UT70B (12 bytes on): a function (byte 5, seven bits) the meter names a unit for, digits
-// (bytes 1 .. 4) of low nibble 0 .. 9.
+// UT70B (12 bytes on): digits (bytes 1 .. 4) of low nibble 0 .. 9, or the overload bit (byte 6);
+// any function (one without a unit reads none).
 bool UT70B(QByteArrayView R);
-// UT70D (12 bytes on, after a lead-in 0xE2): a function code (byte 1) the meter names a unit
-// for, digits (bytes 6 .. 9) of low nibble 0 .. 9 (0xA on byte 6: the overload).
+// UT70D (12 bytes on, a lead-in 0xE2 among them): digits (bytes 6 .. 9) of low nibble 0 .. 9,
+// or 0xA on byte 6 (the overload); any function code.
 bool UT70D(QByteArrayView R);
-// VC 350: 1 .. 8 digits, "." and "-" or an overload text, 9 .. 11 the unit's characters, 11 a
-// blank or "z".
+// VC 350: an overload text anywhere; else 1 .. 8 a number of digits, "." and "-", 9 .. 11 the
+// unit's characters, 11 a blank or "z".
 bool VC350(QByteArrayView R);
 } // namespace rahmenfeld
 
@@ -131,17 +251,143 @@ bool VC350(QByteArrayView R);
 
 namespace rahmenform_ {
 
+// A meter without end bytes whose length is known sends whole frames between pauses: a burst of
+// whole frames is read frame by frame, any other burst is a frame cut short or glued to a piece,
+// dropped and counted whole.
+template <class F> void Kacheln(const TRahmenForm& Form, QByteArrayView Puffer, const TMeterLaenge& Laenge, TMuell& Muell, F& Rahmen)
+{
+    const qsizetype L = Laenge.Stoss();
+    if (Puffer.size() % L != 0) {
+        Muell.Weg(Puffer.size(), L);
+        return;
+    }
+    for (qsizetype a = 0; a < Puffer.size(); a += L) {
+        const QByteArrayView r = Puffer.sliced(a, L);
+        if (Laenge.SchlussPasst(r) && ZeilePasst(Form, r))
+            Rahmen(r);
+        else
+            Muell.Weg(L, L);
+    }
+}
+
+// A burst without end bytes of a meter whose length is being learnt (`Zaehlen`: counted now, else
+// counted by the caller as a piece): it teaches; once the length is known it is read by it, and
+// the burst that waited for the length before it is read first.
+template <class F> void Stoss(const TRahmenForm& Form, QByteArrayView Puffer, TMeterLaenge& Laenge, TMuell& Muell, F& Rahmen, bool Zaehlen)
+{
+    const qsizetype n = Puffer.size();
+    const bool bekannt = Laenge.Stoss() > 0;
+    if (n >= Form.Laenge && n <= Form.Laengste())
+        Laenge.StossGesehen(Puffer);
+    if (Laenge.Stoss() == 0) {
+        // The shortest waits (pieces and noise only lengthen), the newest of that length.
+        const bool wartet = n >= Form.Laenge && n <= Form.Laengste() &&
+                            (Laenge.OffenStoss.isEmpty() || n <= Laenge.OffenStoss.size());
+        if (wartet) {
+            if (Zaehlen && !Laenge.OffenStoss.isEmpty())
+                Muell.Weg(Laenge.OffenStoss.size(), Form.Laenge);
+            Laenge.OffenStoss = Puffer.toByteArray();
+        } else if (Zaehlen) {
+            Muell.Weg(n, Form.Laenge);
+        }
+        return;
+    }
+    if (!bekannt) {
+        const QByteArray offen = std::exchange(Laenge.OffenStoss, QByteArray());
+        if (!offen.isEmpty() && offen.size() % Laenge.Stoss() == 0)
+            Kacheln(Form, offen, Laenge, Muell, Rahmen);
+    }
+    Kacheln(Form, Puffer, Laenge, Muell, Rahmen);
+}
+
 template <class F>
-qsizetype Zeilen(const TRahmenForm& Form, QByteArrayView Puffer, int& Muell, F& Rahmen, bool StossZuEnde, qsizetype Vorrest)
+qsizetype Zeilen(const TRahmenForm& Form, QByteArrayView Puffer, TMuell& Muell, F& Rahmen, bool StossZuEnde, qsizetype Vorrest,
+                 TMeterLaenge* Laenge)
 {
     const qsizetype n = Puffer.size();
     Vorrest = std::clamp<qsizetype>(Vorrest, 0, n);
-    qsizetype p = 0; // where the current line begins
+    TMeterLaenge* const ml = Form.EineLaenge ? Laenge : nullptr;
+    // Lines are read; with a meter whose length is being learnt, only those of its length.
+    bool lesen = true;
+    if (ml && StossZuEnde && Form.EndeOffen && Form.Ende) {
+        // This burst, behind a piece of the last one still held.
+        const QByteArrayView stoss = Puffer.sliced(Vorrest);
+        if (ml->StoesseMoeglich() && !Puffer.contains(QByteArrayView(Form.Ende)) && ml->Zeile() == 0) {
+            // A frame of a meter that sends no end bytes, or a piece of a line: it teaches, and
+            // is read once the meter is known to send none; as a piece it is held below.
+            const bool bekannt = ml->Stoss() > 0;
+            Stoss(Form, stoss, *ml, Muell, Rahmen, bekannt);
+            if (bekannt || ml->Stoss() > 0)
+                return n;
+        } else if (ml->Stoss() > 0) {
+            // Its frames end at their length: a burst with an end byte in it tiles (its open
+            // bytes), or it is dropped. Its lines still teach (a meter that sends end bytes after
+            // all), but are not read.
+            if (stoss.size() % ml->Stoss() == 0) {
+                Kacheln(Form, stoss, *ml, Muell, Rahmen);
+                return n;
+            }
+            Muell.Weg(stoss.size(), ml->Stoss());
+            lesen = false;
+        }
+    }
+    const auto weg = [&](qsizetype Bytes) {
+        if (lesen)
+            Muell.Weg(Bytes, ml ? ml->Bezug(Form.Laenge) : Form.Laenge);
+    };
+    // A line of the meter's learnt length, or any the shape allows.
+    const auto ganz = [&](QByteArrayView z) {
+        if (!ml)
+            return ZeilePasst(Form, z);
+        return ml->Zeile() > 0 && z.size() == ml->Zeile() && ZeilePasst(Form, z);
+    };
+    const auto erlaubt = [&](qsizetype Laenge) { return Laenge >= Form.Laenge && Laenge <= Form.Laengste(); };
+    // A line whose both bounds the meter made teaches its length: it is read once the length
+    // is known, and the line that waited for it is read first. False when it was not read.
+    const auto begrenzteZeile = [&](QByteArrayView z) {
+        const qsizetype Laenge = z.size();
+        if (!erlaubt(Laenge)) {
+            weg(z.size());
+            return false;
+        }
+        const bool bekannt = ml->Zeile() > 0;
+        ml->ZeileGesehen(Laenge);
+        const qsizetype L = ml->Zeile();
+        if (!lesen)
+            return false;
+        if (L == 0) {
+            // The shortest waits (pieces and noise only lengthen), the newest of that length.
+            if (!ml->OffenZeile.isEmpty() && ml->OffenZeile.size() < z.size()) {
+                weg(z.size());
+                return false;
+            }
+            if (!ml->OffenZeile.isEmpty())
+                Muell.Weg(ml->OffenZeile.size(), Form.Laenge);
+            ml->OffenZeile = z.toByteArray();
+            return false;
+        }
+        if (!bekannt) {
+            const QByteArray offen = std::exchange(ml->OffenZeile, QByteArray());
+            if (offen.size() == L && ZeilePasst(Form, offen))
+                Rahmen(QByteArrayView(offen));
+            else if (!offen.isEmpty())
+                weg(offen.size());
+        }
+        if (Laenge == L && ZeilePasst(Form, z)) {
+            Rahmen(z);
+            return true;
+        }
+        weg(z.size());
+        return false;
+    };
+    qsizetype p = 0;          // where the current line begins
+    bool frei = Vorrest == 0; // ... at a bound the meter made: the burst's start, the end before
     // Held first bytes of an end that this burst does not complete end the line before (its
     // open bytes, or a cut line's): no part of this burst's first line.
     if (Vorrest > 0 && EndeAngefangen(Form, Puffer.first(Vorrest)) == Vorrest && ZeilenEnde(Form, Puffer, 0) == 0) {
         p = Vorrest;
         Vorrest = 0;
+        frei = true;
     }
     for (qsizetype i = p; i < n;) {
         const qsizetype el = ZeilenEnde(Form, Puffer, i);
@@ -149,27 +395,36 @@ qsizetype Zeilen(const TRahmenForm& Form, QByteArrayView Puffer, int& Muell, F& 
             ++i;
             continue;
         }
+        if (ml && i + el < n)
+            ml->SendetZeilen();
         QByteArrayView zeile = Puffer.sliced(p, i + el - p);
         const bool ersteNachSchnitt = p == 0 && Vorrest > 0;
+        bool begrenzt = frei;
         i += el;
         p = i;
+        frei = true;
         if (ersteNachSchnitt) {
-            if (ZeilePasst(Form, zeile)) {
-                ++Muell; // the rest of the line cut short before: read from its middle it would lie
+            if (ganz(zeile)) {
+                // The rest of the line cut short before: read from its middle it would lie.
+                if (lesen)
+                    ++Muell.Stuecke;
                 continue;
             }
             if (i - el < Vorrest)
                 continue; // the cut line's own end, split from it
             zeile = Puffer.sliced(Vorrest, i - Vorrest);
+            begrenzt = false;
         }
         if (zeile.size() == el)
             continue; // an empty line (the LF of CR LF where either ends a line) is no frame, nor noise
-        if (ZeilePasst(Form, zeile))
+        if (ml && begrenzt)
+            begrenzteZeile(zeile);
+        else if (lesen && ganz(zeile))
             Rahmen(zeile);
         else
-            ++Muell;
+            weg(zeile.size());
     }
-    if (p == n)
+    if (p == n || !lesen)
         return n;
     if (StossZuEnde) {
         // The meter paused: nothing that came before the pause belongs to a later line. This
@@ -178,57 +433,70 @@ qsizetype Zeilen(const TRahmenForm& Form, QByteArrayView Puffer, int& Muell, F& 
         const QByteArrayView rest = Puffer.sliced(a);
         if (rest.isEmpty())
             return n;
-        // Behind a piece still held, a tail without an end goes on with that piece's line: read
-        // from there it is a frame's middle, never a frame of its own.
-        if (Form.EndeOffen && a == p && ZeilePasst(Form, rest)) {
-            Rahmen(rest);
-            // An end split by the pause: its first bytes are held, so its rest in the next burst
-            // is known as the end of this line, not glued to the line after it.
-            return n - EndeAngefangen(Form, rest);
+        if (Form.EndeOffen && a == p) {
+            // Behind a piece still held, a tail without an end goes on with that piece's line:
+            // read from there it is a frame's middle, never a frame of its own. Elsewhere a tail
+            // whose end began is its line, the end split by the pause; its first bytes are held,
+            // so its rest in the next burst is known as the end of this line, not glued to the
+            // line after it. (A tail without any end byte from a meter of one length is a piece
+            // of a line, or a frame of a meter without end bytes, read by its length above.)
+            const qsizetype angefangen = EndeAngefangen(Form, rest);
+            if (ml) {
+                // Read when it has the meter's length with all its end; it teaches nothing (the
+                // CR may be an open byte of a line going on).
+                const qsizetype mitEnde = rest.size() - angefangen + QByteArrayView(Form.Ende).size();
+                if (angefangen > 0 && frei && ml->Zeile() > 0 && mitEnde == ml->Zeile() && ZeilePasst(Form, rest)) {
+                    Rahmen(rest);
+                    return n - angefangen;
+                }
+            } else if (ZeilePasst(Form, rest)) {
+                Rahmen(rest);
+                return n - angefangen;
+            }
         }
-        ++Muell;
+        weg(rest.size());
         return rest.size() > Form.Laengste() ? n : a;
     }
     if (n - p > Form.Laengste()) {
-        ++Muell; // no end in sight: noise
+        weg(n - p); // no end in sight: noise
         return n;
     }
     return p;
 }
 
-template <class F> qsizetype Starts(const TRahmenForm& Form, QByteArrayView Puffer, int& Muell, F& Rahmen)
+template <class F> qsizetype Starts(const TRahmenForm& Form, QByteArrayView Puffer, TMuell& Muell, F& Rahmen)
 {
     const char start = char(Form.Anfang);
     qsizetype p = Puffer.indexOf(start);
     if (p < 0) {
         // No frame begins here: noise, unless nothing came.
         if (!Puffer.isEmpty())
-            ++Muell;
+            Muell.Weg(Puffer.size(), Form.Laenge);
         return Puffer.size();
     }
     if (p > 0)
-        ++Muell;
+        Muell.Weg(p, Form.Laenge);
     for (qsizetype q = Puffer.indexOf(start, p + 1); q >= 0; q = Puffer.indexOf(start, p + 1)) {
         const QByteArrayView rahmen = Puffer.sliced(p, q - p);
         if (ZeilePasst(Form, rahmen))
             Rahmen(rahmen);
         else
-            ++Muell;
+            Muell.Weg(rahmen.size(), Form.Laenge);
         p = q;
     }
     if (Puffer.size() - p > Form.Laengste()) {
-        ++Muell; // no next start in sight: noise
+        Muell.Weg(Puffer.size() - p, Form.Laenge); // no next start in sight: noise
         return Puffer.size();
     }
     return p;
 }
 
-template <class F> qsizetype Fest(const TRahmenForm& Form, QByteArrayView Puffer, int& Muell, F& Rahmen, bool StossZuEnde)
+template <class F> qsizetype Fest(const TRahmenForm& Form, QByteArrayView Puffer, TMuell& Muell, F& Rahmen, bool StossZuEnde)
 {
     const qsizetype L = Form.Laenge;
     const qsizetype n = Puffer.size();
     if (Form.Ganz && StossZuEnde && n % L != 0) {
-        ++Muell;
+        Muell.Weg(n, L);
         return n;
     }
     // A lead-in directly before a frame is part of neither.
@@ -236,22 +504,26 @@ template <class F> qsizetype Fest(const TRahmenForm& Form, QByteArrayView Puffer
     // From the front over [0, bis): frames where they fit, a run of noise counted once.
     const auto vorwaerts = [&](qsizetype bis, bool rest) {
         qsizetype p = 0;
-        bool laeuft = false;
+        qsizetype lauf = -1; // where the current run of noise began
+        const auto laufEnde = [&](qsizetype e) {
+            if (lauf >= 0)
+                Muell.Weg(e - lauf, L);
+            lauf = -1;
+        };
         while (p < bis) {
             if (p + L <= bis && RahmenPasst(Form, Puffer, p)) {
+                laufEnde(p);
                 Rahmen(Puffer.sliced(p, L));
                 p += L;
-                laeuft = false;
                 continue;
             }
             if (rest && p + L > bis)
                 break; // may become a frame with the next bytes
-            if (!laeuft && !(vorsatz(p) && p + 1 + L <= bis && RahmenPasst(Form, Puffer, p + 1))) {
-                ++Muell;
-                laeuft = true;
-            }
+            if (lauf < 0 && !(vorsatz(p) && p + 1 + L <= bis && RahmenPasst(Form, Puffer, p + 1)))
+                lauf = p;
             ++p;
         }
+        laufEnde(p);
         return p;
     };
     if (n >= L && RahmenPasst(Form, Puffer, n - L)) {
@@ -285,23 +557,28 @@ template <class F> qsizetype Fest(const TRahmenForm& Form, QByteArrayView Puffer
 } // namespace rahmenform_
 
 template <class F>
-qsizetype RahmenSchneiden(const TRahmenForm& Form, QByteArrayView Puffer, int& Muell, F&& Rahmen, bool StossZuEnde,
-                          qsizetype Vorrest)
+qsizetype RahmenSchneiden(const TRahmenForm& Form, QByteArrayView Puffer, TMuell& Muell, F&& Rahmen, bool StossZuEnde,
+                          qsizetype Vorrest, TMeterLaenge* Laenge)
 {
     switch (Form.Art) {
     case TRahmenArt::Zeile:
-        return rahmenform_::Zeilen(Form, Puffer, Muell, Rahmen, StossZuEnde, Vorrest);
+        return rahmenform_::Zeilen(Form, Puffer, Muell, Rahmen, StossZuEnde, Vorrest, Laenge);
     case TRahmenArt::Start:
         return rahmenform_::Starts(Form, Puffer, Muell, Rahmen);
     case TRahmenArt::Stoss:
         if (!StossZuEnde || Puffer.isEmpty())
             return 0;
+        if (Form.EineLaenge && Laenge) {
+            // All of a burst is the meter's frame(s): it teaches, and it is read by the length.
+            rahmenform_::Stoss(Form, Puffer, *Laenge, Muell, Rahmen, true);
+            return Puffer.size();
+        }
         if (!Form.Pruefen) {
             // Nothing but a length: the burst from its start, or nothing.
             if (ZeilePasst(Form, Puffer))
                 Rahmen(Puffer);
             else
-                ++Muell;
+                Muell.Weg(Puffer.size(), Form.Laenge);
             return Puffer.size();
         }
         // From its start; where the fields do not fit there (noise before the frame, a frame cut
@@ -309,12 +586,12 @@ qsizetype RahmenSchneiden(const TRahmenForm& Form, QByteArrayView Puffer, int& M
         for (qsizetype p = 0; p + Form.Laenge <= Puffer.size(); ++p) {
             if (ZeilePasst(Form, Puffer.sliced(p))) {
                 if (p > 0)
-                    ++Muell;
+                    Muell.Weg(p, Form.Laenge);
                 Rahmen(Puffer.sliced(p));
                 return Puffer.size();
             }
         }
-        ++Muell;
+        Muell.Weg(Puffer.size(), Form.Laenge);
         return Puffer.size();
     case TRahmenArt::Fest:
         break;

@@ -44,8 +44,7 @@ void TSerialMultimeter::ZeileAnwenden(const TProtokollZeile& Zeile)
     if (Zeile.Kanaele == 0)
         return;
     fForm = Zeile.Form.Leer() ? nullptr : &Zeile.Form;
-    fLaengen.fill(0);
-    fFremdeInFolge = 0;
+    fLaenge.Vergessen();
     Comm->SetBaudRate(Zeile.Baud);
     Comm->SetDatabits(Zeile.Datenbits);
     Comm->SetStopbits(Zeile.Stoppbits);
@@ -69,6 +68,7 @@ void TSerialMultimeter::setAnschluss(uint8_t Port)
     }
     fAnschluss = Port;
     EmpfangLeeren(); // a frame's start from another port or run never meets its rest
+    fLaenge.Vergessen(); // the meter behind it is learnt anew
     if (Port == 0)
         return;
     try {
@@ -112,11 +112,18 @@ void TSerialMultimeter::CommRXChar(int32_t)
         return;
     }
     if (fForm) {
+        const uint64_t jetzt = platform::tickCount64();
         // The rest of a line cut short follows its tail at once; after a pause longer than the
-        // frame timer the line is over, and these bytes start a new one.
-        if (gelesen > 0 && fVorrest > 0 && Empfang.size() == fVorrest &&
-            platform::tickCount64() - fVorrestMs > fFrameMs)
+        // frame timer since the last bytes came, the line is over, and these bytes start a new one.
+        if (gelesen > 0 && fVorrest > 0 && Empfang.size() == fVorrest && jetzt - fLetzteBytesMs > fFrameMs)
             EmpfangLeeren();
+        if (gelesen > 0) {
+            // A meter silent for a receive period may be another one now, of another length.
+            const uint64_t pause = std::max<uint64_t>(MeterPauseMs, uint64_t(ReceiveTimer->interval()));
+            if (jetzt - fLetzteBytesMs > pause)
+                fLaenge.Vergessen();
+            fLetzteBytesMs = jetzt;
+        }
         Empfang.append(puffer, qsizetype(gelesen));
     } else {
         DatenPuffer = QByteArray(puffer, qsizetype(gelesen));
@@ -140,6 +147,7 @@ void TSerialMultimeter::OnFrameTimer()
                 if (gelesen <= 0)
                     break;
                 Empfang.append(puffer, qsizetype(gelesen));
+                fLetzteBytesMs = platform::tickCount64();
             }
             laengeGelesen = true;
             RahmenDekodieren(Empfang, false, true);
@@ -237,32 +245,21 @@ bool TSerialMultimeter::RahmenDekodieren(QByteArray& Puffer, bool ZaehltSelbst, 
 {
     if (!fForm)
         return false;
-    int muell = 0, gezaehlt = 0;
-    // Noise is counted where it came, before the frames after it: what came last decides
-    // whether the meter's newest frame was refused.
+    TMuell muell;
+    int stuecke = 0, rahmen = 0;
+    // Drops are counted where they came, before the frames after them: what came last decides
+    // whether the meter's newest frame was refused. A piece leaves it as it was.
     const auto muellZaehlen = [&] {
-        for (; gezaehlt < muell; ++gezaehlt)
+        for (; stuecke < muell.Stuecke; ++stuecke)
+            StueckVerwerfen();
+        for (; rahmen < muell.Rahmen; ++rahmen)
             Verwerfen();
     };
-    bool genommen = false, letzterGenommen = false;
+    bool genommen = false;
     const qsizetype fertig = RahmenSchneiden(*fForm, Puffer, muell, [&](QByteArrayView Rahmen) {
         muellZaehlen();
-        // Only a line with its end is measured: a burst's tail read as its frame is shorter by
-        // design, and a piece glued before a frame always ends with that frame's end.
-        const bool mitEnde = fForm->EineLaenge && fForm->Ende && Rahmen.endsWith(QByteArrayView(fForm->Ende));
-        if (mitEnde && LaengeFremd(Rahmen.size())) {
-            Verwerfen();
-            letzterGenommen = false;
-            if (++fFremdeInFolge >= 5) {
-                fLaengen.fill(0); // not glued pieces: the meter sends lines of another length now
-                fFremdeInFolge = 0;
-            }
-            return;
-        }
         DatenPuffer = Rahmen.toByteArray();
         const bool ok = CreateMesswert();
-        if (ok && mitEnde)
-            LaengeGesehen(Rahmen.size());
         if (!ZaehltSelbst) {
             if (ok) {
                 Genommen();
@@ -271,40 +268,11 @@ bool TSerialMultimeter::RahmenDekodieren(QByteArray& Puffer, bool ZaehltSelbst, 
             }
         }
         genommen = genommen || ok;
-        letzterGenommen = ok;
-    }, StossZuEnde, fVorrest);
-    // A piece held at the burst's end, when nothing else came after the last frame, is a frame
-    // the burst's end cut short (a meter that streams): dropped and counted, yet the newest whole
-    // frame was taken and is what the meter shows.
-    const bool nurAngeschnitten = StossZuEnde && letzterGenommen && fertig < Puffer.size() && muell - gezaehlt == 1;
+    }, StossZuEnde, fVorrest, &fLaenge);
     muellZaehlen();
-    if (nurAngeschnitten)
-        fNeuesterVerworfen.store(false);
     Puffer.remove(0, fertig);
     fVorrest = StossZuEnde ? Puffer.size() : std::max<qsizetype>(0, fVorrest - fertig);
-    if (StossZuEnde)
-        fVorrestMs = platform::tickCount64();
     return genommen;
-}
-
-// A length is the meter's once it came three times and most often; a glued line is rarer than
-// the whole ones around it, so it never becomes the meter's length. Until then every length the
-// shape allows is read (the first lines of a meter cannot be told apart).
-bool TSerialMultimeter::LaengeFremd(qsizetype n) const
-{
-    const auto meiste = std::max_element(fLaengen.begin(), fLaengen.end());
-    return *meiste >= 3 && n != meiste - fLaengen.begin();
-}
-
-void TSerialMultimeter::LaengeGesehen(qsizetype n)
-{
-    if (n >= qsizetype(fLaengen.size()))
-        return;
-    if (fLaengen[size_t(n)] == 255)
-        for (auto& z : fLaengen)
-            z /= 2; // the counts stay comparable, a meter that changed is learnt again
-    ++fLaengen[size_t(n)];
-    fFremdeInFolge = 0;
 }
 
 bool TSerialMultimeter::StilleZaehlen(int32_t Ticks)

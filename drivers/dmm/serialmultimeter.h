@@ -8,9 +8,9 @@
 
 #include "drivers/dmm/mmtimer.h"
 #include "drivers/dmm/multimeter.h"
+#include "drivers/dmm/rahmenform.h"
 
 #include <QByteArray>
-#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -18,7 +18,6 @@
 class QTimer;
 class TCate;
 struct TProtokollZeile;
-struct TRahmenForm;
 
 // What one decoded frame did.
 enum class TFrameErgebnis : uint8_t {
@@ -57,8 +56,8 @@ public:
     // Frames the decoder refused (length, a value text that is no number) and noise dropped.
     int32_t Verworfen() const { return fVerworfen.load(); }
     // What came last was refused: what the meter shows now is not known, whatever the values
-    // still say until the stale time clears them. (A frame the burst's end cut short behind a
-    // taken one is counted but leaves the taken one the newest.)
+    // still say until the stale time clears them. A piece too short to hold a frame (a line cut
+    // short, its rest, noise) is counted but leaves the newest whole frame the newest.
     bool NeuesterVerworfen() const { return fNeuesterVerworfen.load(); }
     // A polling meter's read failed: the driver's next step hands the port to its recovery.
     std::atomic<bool> PortFehler{false};
@@ -91,6 +90,8 @@ protected:
         fVerworfen.fetch_add(1);
         fNeuesterVerworfen.store(true);
     }
+    // A piece that holds no frame dropped: counted, what the meter shows stays known.
+    void StueckVerwerfen() { fVerworfen.fetch_add(1); }
     // A frame taken: data, the meter ready.
     void Genommen()
     {
@@ -104,7 +105,8 @@ protected:
     // each on its own through CreateMesswert in turn, so the newest shows last, and counts the
     // noise between them. `ZaehltSelbst`: CreateMesswert marks data and counts its refusals
     // itself (Angenommen); otherwise it is done here. `StossZuEnde`: the frame timer's burst is
-    // over (a shape whose frames may lack their end takes the tail). True when a frame was taken.
+    // over (a shape whose frames may lack their end takes the tail; a meter of one length
+    // learns it). True when a frame was taken.
     bool RahmenDekodieren(QByteArray& Puffer, bool ZaehltSelbst, bool StossZuEnde = false);
     // Meters that poll: OnReceiveTimer ticks on the meter timer thread every `PollMs` in place of
     // the character event, the frame timer and the receive timer. Derived destructors call
@@ -145,15 +147,13 @@ private:
     // The bytes at the front of the buffer RahmenDekodieren cuts that are the tail of a line cut
     // short at an earlier burst's end (dropped and counted there).
     qsizetype fVorrest = 0;
-    uint64_t fVorrestMs = 0; // when the burst that cut it ended
     uint32_t fFrameMs = 200; // the frame timer's protocol value
     bool fPollt = false;
     const TRahmenForm* fForm = nullptr;
-    // Lines of a fixed-layout meter taken, by length: the most frequent one is the meter's.
-    std::array<uint8_t, 32> fLaengen{};
-    uint8_t fFremdeInFolge = 0; // lines of another length in a row: five, and the length is learnt again
-    bool LaengeFremd(qsizetype n) const;
-    void LaengeGesehen(qsizetype n);
+    // The length of a fixed-layout meter's frames, learnt from them; forgotten when the meter
+    // pauses (MeterPauseMs, or the receive period where that is longer) or the port opens anew.
+    TMeterLaenge fLaenge;
+    uint64_t fLetzteBytesMs = 0; // when bytes came last
     std::atomic<int32_t> fVerworfen{0};
     std::atomic<bool> fNeuesterVerworfen{false};
 };

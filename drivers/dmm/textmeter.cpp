@@ -328,8 +328,10 @@ bool sartorius(V d, double* w, QByteArray& text)
     return true;
 }
 
-// The value of a PCE frame: digits in 8-15, the point count in 7, the sign in 6.
-bool pceWert(V d, double& v)
+// The value of a PCE frame: digits in 8-15, the point count in 7, the sign in 6 ("1" negative).
+// The T390's blocks follow each other with nothing between them: there the sign must read "0"
+// or "1", else the bytes are no block but a cut one and the next (`Block`).
+bool pceWert(V d, double& v, bool Block = false)
 {
     Puffer wert;
     wert.add(teil(d, 8, 15));
@@ -338,9 +340,8 @@ bool pceWert(V d, double& v)
         return false;
     if (punkt > 0)
         wert.punkt(9 - punkt);
-    // The sign is "1" (negative) or "0": anything else is no block, but bytes of two.
     const V vorzeichen = teil(d, 6, 6);
-    if (!zahl(wert.view(), v) || (vorzeichen != V("0") && vorzeichen != V("1")))
+    if (!zahl(wert.view(), v) || (Block && vorzeichen != V("0") && vorzeichen != V("1")))
         return false;
     if (vorzeichen == V("1"))
         v = -v;
@@ -518,7 +519,7 @@ bool T390Block(QByteArrayView b, TT390Zustand& Z, double* Werte, QByteArray& Tex
     if (teil(b, 12, 15) == V("\x18\x18\x18\x18")) {
         stueck.add("-----");
     } else {
-        if (!pceWert(b, v))
+        if (!pceWert(b, v, true))
             return false;
         festkomma(stueck, v);
     }
@@ -617,11 +618,12 @@ void TVC6x5::CommRXChar(int32_t)
         return; // the port is gone; the driver's recovery opens it again
     }
     // Bytes that waited through a pause longer than a frame are a line cut short: they never
-    // head the next line.
+    // head the next line, and that line's tail, when it comes, is no line of its own.
     const uint64_t jetzt = platform::tickCount64();
     if (!DatenPuffer.isEmpty() && jetzt - fLetzteBytes > ProtokollZeile(fModell).FrameMs) {
+        fKopf = DatenPuffer;
         DatenPuffer.clear();
-        Verwerfen();
+        StueckVerwerfen();
     }
     if (gelesen > 0)
         fLetzteBytes = jetzt;
@@ -632,19 +634,34 @@ void TVC6x5::CommRXChar(int32_t)
         // A CR before the one that ends the line: a line cut short with the next glued to it.
         const QByteArrayView zeile = QByteArrayView(DatenPuffer).first(lf + 1);
         const qsizetype cr = zeile.indexOf('\r');
-        if (cr >= 0 && cr + 1 < lf) {
+        if (IstRest(zeile)) {
+            StueckVerwerfen(); // the rest of the line the pause cut: read alone it would lie
+        } else if (cr >= 0 && cr + 1 < lf) {
             Verwerfen();
         } else if (Anwenden(zeile)) {
             Genommen();
         } else {
             Verwerfen();
         }
+        fKopf.clear();
         DatenPuffer.remove(0, lf + 1);
     }
     if (DatenPuffer.size() > MaxPuffer) {
         DatenPuffer.remove(0, DatenPuffer.size() - MaxPuffer);
-        Verwerfen();
+        StueckVerwerfen();
     }
+}
+
+bool TVC6x5::IstRest(QByteArrayView Zeile) const
+{
+    // A head that holds a line end of its own was a line that lost its LF: no rest follows.
+    if (fKopf.isEmpty() || fKopf.contains('\r'))
+        return false;
+    double mitKopf[TextMaxKanaele] = {}, allein[TextMaxKanaele] = {};
+    QByteArray t;
+    if (!TextDekodieren(fModell, fKopf + Zeile.toByteArray(), mitKopf, t))
+        return false; // the head was noise
+    return !TextDekodieren(fModell, Zeile, allein, t) || !std::equal(mitKopf, mitKopf + TextMaxKanaele, allein);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -703,7 +720,7 @@ bool TPCE_T390::CreateMesswert()
         if (!Puffer.isEmpty() && jetzt - LetzteBytesMs > 2u * ProtokollZeile(fModell).FrameMs) {
             Puffer.clear();
             Uebersprungen = 0;
-            Verwerfen();
+            StueckVerwerfen();
         }
         LetzteBytesMs = jetzt;
     }

@@ -51,12 +51,17 @@ protected:
 class TVC6x5 : public TTextMeter {
 public:
     explicit TVC6x5(TModell Modell);
-    // Appends what is waiting; every LF ends a line that is decoded at once.
+    // Appends what is waiting; every LF ends a line that is decoded at once. Bytes that waited
+    // through a pause longer than a frame are a line cut short: dropped, and the first line after
+    // them is read only when it is no line's rest (the dropped head and it make no line that
+    // reads otherwise).
     void CommRXChar(int32_t Count) override;
     static constexpr qsizetype MaxPuffer = 64; // a few lines; without LF the oldest bytes go
 
 private:
+    bool IstRest(QByteArrayView Zeile) const;
     uint64_t fLetzteBytes = 0; // when bytes came last (the system clock's ms)
+    QByteArray fKopf;          // the head of a line a pause cut, until the line after it ends
 };
 
 class TGDM70x : public TTextMeter {

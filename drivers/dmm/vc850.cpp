@@ -1,12 +1,10 @@
 #include "drivers/dmm/vc850.h"
 
-#include "drivers/dmm/rahmenform.h"
-
 #include <cstdint>
 
 bool VC850Dekodieren(QByteArrayView Frame, TMeterAblesung& A)
 {
-    if (Frame.size() < VC850FrameMin || !rahmenfeld::VC850(Frame))
+    if (Frame.size() < VC850FrameMin)
         return false;
     const auto* b = reinterpret_cast<const uint8_t*>(Frame.data());
     int p = 0;

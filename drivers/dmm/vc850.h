@@ -1,9 +1,10 @@
 #pragma once
 // VC 830 and VC 850: a line of digit nibbles and flag bytes whose bits are the display's unit
 // and prefix symbols, ended by CR LF; on a COM port at 2400 8O1 with DTR on and RTS off, or
-// through the count-byte cable. Digit 1 with code 15 is the overload ("Overrange" channel). A
-// line whose fields hold no digit or a prefix the meter has not is no frame: noise before a
-// line, or a line cut at its front.
+// through the count-byte cable. Digit 1 with code 15 is the overload ("Overrange" channel); a
+// prefix nibble other than M, K, m and micro is none. A line whose digits show no number is
+// refused. Every other byte may be anything, so only the meter's own line length tells a piece
+// glued before a line.
 
 #include "drivers/dmm/dekodermeter.h"
 

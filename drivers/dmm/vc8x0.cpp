@@ -110,7 +110,7 @@ void TVC8x0USB::FrameEnde(uint8_t Byte)
     if ((Byte == kFrameEnde || Byte == kTemperaturEnde) && DatenPuffer.size() > 13) {
         // The frame is the 14 bytes up to its end byte; what came before is a frame cut short.
         if (DatenPuffer.size() > 14) {
-            Verwerfen();
+            Weg(DatenPuffer.size() - 14, 14);
             DatenPuffer.remove(0, DatenPuffer.size() - 14);
         }
         CreateMesswert();

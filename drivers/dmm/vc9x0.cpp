@@ -1,6 +1,7 @@
 #include "drivers/dmm/vc9x0.h"
 
 #include <cstdint>
+#include <utility>
 
 namespace vc9x0_ {
 
@@ -96,21 +97,44 @@ bool VC9x0Dekodieren(QByteArrayView Frame, TMeterAblesung& A)
 
 void TVC9x0USB::FrameEnde(uint8_t Byte)
 {
-    using namespace vc9x0_;
     if (Byte != '\r')
         return;
-    // The frame runs from its line feed (0x8A) to this CR. Bytes before the last line feed that
-    // still leaves a whole frame are a frame cut short: dropped and counted, never its head.
-    qsizetype a = DatenPuffer.size() - 11;
-    while (a > 0 && uint8_t(DatenPuffer[a]) != 0x8A)
-        --a;
-    if (a >= 0 && uint8_t(DatenPuffer[a]) == 0x8A) {
-        if (a > 0)
-            Verwerfen();
-        DatenPuffer.remove(0, a + 1);
-        CreateMesswert();
+    // A frame runs from the line feed (0x8A) that ended the one before to this CR, both bounds
+    // the meter's. The protocol bounds no length: the meter's own, learnt from its frames, tells
+    // a frame from a piece or noise glued before it, which is dropped and counted whole, never
+    // read from its start or from a line feed inside it.
+    const qsizetype n = DatenPuffer.size();
+    if (n > 10 && uint8_t(DatenPuffer[0]) == 0x8A) {
+        const bool bekannt = Laenge.Zeile() > 0;
+        Laenge.ZeileGesehen(n);
+        const qsizetype L = Laenge.Zeile();
+        if (L == 0) {
+            // It waits for the length: the shortest (pieces and noise only lengthen), the newest
+            // of that length; the others are dropped.
+            if (Laenge.OffenZeile.isEmpty() || n <= Laenge.OffenZeile.size()) {
+                if (!Laenge.OffenZeile.isEmpty())
+                    Weg(Laenge.OffenZeile.size(), 11);
+                Laenge.OffenZeile = DatenPuffer;
+            } else {
+                Weg(n, 11);
+            }
+        } else {
+            // The frame that waited for the length came first: read first, when it has it.
+            const QByteArray offen = bekannt ? QByteArray() : std::exchange(Laenge.OffenZeile, QByteArray());
+            const QByteArray frame = DatenPuffer;
+            for (const QByteArray& f : {offen, frame}) {
+                if (f.isEmpty())
+                    continue;
+                if (f.size() == L) {
+                    DatenPuffer = f.sliced(1);
+                    CreateMesswert();
+                } else {
+                    Weg(f.size(), L);
+                }
+            }
+        }
     } else {
-        Verwerfen();
+        Weg(n, 11);
     }
     DatenPuffer.clear();
 }

@@ -15,7 +15,8 @@ public:
 };
 
 // Status-byte cable. A frame runs from the previous frame's line feed (0x8A, bit 7 set) to the
-// CR; the first frame after the start has no such line feed and is dropped.
+// CR; the first frame after the start has no such line feed and is dropped. Frames of another
+// length than the meter's (learnt from its frames) are pieces glued before a frame: dropped.
 class TVC9x0USB : public TDekoderHIDMeter {
 public:
     explicit TVC9x0USB(hidmulti::TModell Modell) : TDekoderHIDMeter(Modell, VC9x0Dekodieren) {}

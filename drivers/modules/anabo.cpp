@@ -84,6 +84,8 @@ bool AnaboDatenzeile(QByteArrayView block, std::array<int32_t, 10>& werte)
 TADC_Anabo_AInPort::TADC_Anabo_AInPort()
 {
     Name = SprachText("Analogeingänge", "Analogue inputs", "Entrées analogiques");
+    KanalFolge = {{10, TKanalArt::Analog}};
+    KanalArt = TKanalArt::Digital; // the sample clock
     for (int i = 0; i < 10; ++i) {
         TPin* p = neuerPin(SprachText("Kanal ", "Channel ", "Canal ") + QString::number(i), QStringLiteral("IN%1").arg(i), 0,
                            3.3L, false);

@@ -1,10 +1,11 @@
 #pragma once
 // A module reached call by call through a maker's library (the CH341 modules, the Relvo9): it
-// is open or not, a failed open or call is reported once per run, and while the run goes on the
-// module is opened again at most every 2000 ms. The driver closes it after a failed call, so the
-// reopen starts from a clean handle, and sends its outputs anew once it is back. That it is back
-// is logged once it takes a call again: a module that opens but fails at once (its bus fails)
-// is still the same outage, with no line every 2000 ms.
+// is open or not, and while the run goes on a module that failed is opened again at most every
+// 2000 ms. The driver closes it after a failed call, so the reopen starts from a clean handle,
+// and sends its outputs anew once it is back. That it fails, and that it is back once it takes a
+// call again, is said once per change (a line in the log, the module's notice): a module that
+// opens but fails at once (its bus fails) is still the same outage, with no line every 2000 ms. A module that is only written hears its
+// outputs again now and then (auffrischen), so one plugged in anew has them back.
 
 #include "base/propdialog.h"
 #include "hardware/geraetesuche.h"
@@ -13,6 +14,7 @@
 
 #include <QDebug>
 #include <QString>
+#include <utility>
 
 class TBibliotheksModul {
 public:
@@ -20,9 +22,12 @@ public:
     void start()
     {
         fSuche.start();
+        fAuffrischung.start();
         fOffen = false;
-        fWieder = false;
+        fAusfall = false;
     }
+    // Whether an output-only module's outputs are due to go out again, changed or not.
+    bool auffrischen() { return fAuffrischung.faellig(); }
     bool offen() const { return fOffen; }
     // The open (or the first calls after it) succeeded.
     void geoeffnet()
@@ -30,27 +35,27 @@ public:
         fOffen = true;
         fSuche.beenden();
     }
-    // The open or a call failed: reported once per run (name of the driver, device index).
+    // The open or a call failed: reported once per outage (name of the driver, device index).
     void ausfall(const QString& name, int index)
     {
         fOffen = false;
-        if (fSuche.verloren())
-            IOWarnung(name, GeraetAntwortetNicht(index));
+        fSuche.verloren();
+        if (std::exchange(fAusfall, true))
+            return;
+        const QString geraet = QStringLiteral("#%1").arg(index);
+        qWarning().noquote() << GeraetAusfallZeile(name, geraet);
+        IOZustand(name, geraet, GeraetAntwortetNicht(index));
     }
     // Closed and a new open is due now (2000 ms since the last try).
-    bool wiederDran()
-    {
-        if (fOffen || !fSuche.sucht() || !fSuche.faellig())
-            return false;
-        fWieder = true;
-        return true;
-    }
-    // A call on the module succeeded: after a reopen in the run, the line that it is back (once).
+    bool wiederDran() { return !fOffen && fSuche.sucht() && fSuche.faellig(); }
+    // A call on the module succeeded: after an outage, the line and the notice that it is back.
     void bedient(const QString& name, int index)
     {
-        if (fWieder) [[unlikely]] {
-            fWieder = false;
-            qWarning().noquote() << GeraetWiederOffenZeile(name, QStringLiteral("#%1").arg(index));
+        if (fAusfall) [[unlikely]] {
+            fAusfall = false;
+            const QString geraet = QStringLiteral("#%1").arg(index);
+            qWarning().noquote() << GeraetWiederOffenZeile(name, geraet);
+            IOZustand(name, geraet, GeraetAntwortetWieder(geraet));
         }
     }
     // The run ends.
@@ -62,8 +67,9 @@ public:
 
 private:
     TGeraeteSuche fSuche;
+    TAuffrischung fAuffrischung;
     bool fOffen = false;
-    bool fWieder = false; // reopened in the run, not yet told
+    bool fAusfall = false; // failed, and no call has gone through since
 };
 
 // The rows a module's dialog starts with after the base's: the pin dialog gets the ports, and

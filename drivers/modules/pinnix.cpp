@@ -50,12 +50,14 @@ void TQUIRBA_MultiDigitalPort::setPortChar(QChar c)
         p->PinType = ptDigital;
     }
     Name = richtung ? name + QStringLiteral(" (HI=INPUT)") : name;
+    KanalArt = richtung ? TKanalArt::Kein : TKanalArt::Digital;
     setIstEingang(eingang);
 }
 
 TQUIRBA_MultiAInPort::TQUIRBA_MultiAInPort()
 {
     Name = QStringLiteral("ADC");
+    KanalArt = TKanalArt::Analog;
     for (int i = 0; i < 6; ++i) {
         TPin* p = neuerPin(QStringLiteral("ADC ") + QString::number(i), QStringLiteral("ADC") + QString::number(i), 0,
                            1.1L, false);
@@ -75,6 +77,10 @@ void TPinnixPorts::Bauen(TIOInterface& treiber, bool netz)
     };
     In = {digital('B'), digital('C'), digital('D')};
     Out = {digital('H'), digital('I'), digital('J')};
+    for (TQUIRBA_MultiDigitalPort* p : In)
+        p->Linien = true;
+    for (TQUIRBA_MultiDigitalPort* p : Out)
+        p->Linien = true;
     Dir = {digital('K'), digital('L'), digital('M')};
     AIN = netz ? treiber.neuerPort(std::make_unique<TQUIRBA_Pinnix_NET_AIN>())
                : treiber.neuerPort(std::make_unique<TQUIRBA_MultiAInPort>());

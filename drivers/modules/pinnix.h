@@ -21,6 +21,10 @@ public:
     QString ClassName() const override { return QStringLiteral("TQUIRBA_MultiDigitalPort"); }
     void setPortChar(QChar c);
     QChar Buchstabe() const { return fBuchstabe; }
+    // The Pinnix's read and write ports are its lines, whose directions its direction ports set;
+    // so is the Rotix3's port D.
+    bool RichtungWaehlbar(const TPin& p) const override { return Linien && p.PinType == ptDigital; }
+    bool Linien = false;
 
 private:
     QChar fBuchstabe;

@@ -71,6 +71,7 @@ void TModrixPort::setPortChar(char aChar)
     const char modulPort = eingang ? char(aChar - 3) : aChar;
     const int erste = modulPort == 'D' ? 2 : 0;
     Name = (eingang ? QStringLiteral("READ ") : QStringLiteral("WRITE ")) + QLatin1Char(modulPort);
+    KanalArt = modulPort == 'D' ? TKanalArt::Analog : TKanalArt::Digital; // port D's lines read analogue too
     loeschePinListe();
     for (int i = 0; i < 6; ++i) {
         const QString ziffer = QString::number(erste + i);

@@ -125,6 +125,7 @@ void TQuirbaCh341Modul::Ausfall()
 TQUIRBA_DAC_Port::TQUIRBA_DAC_Port()
 {
     Name = QStringLiteral("DAC");
+    KanalArt = TKanalArt::Analog;
     for (const char* n : {"A", "B"}) {
         TPin* p = neuerPin(QStringLiteral("DAC ") + QLatin1String(n), QLatin1String(n), 0, 4.095L, true);
         p->ADHighValue = 4095;
@@ -160,6 +161,10 @@ bool TQUIRBA_DAC::Vorbereiten()
 
 void TQUIRBA_DAC::MachEsJetzt()
 {
+    if (fModul.auffrischen()) [[unlikely]] {
+        DACPort->oldDACA = DACPort->oldDACB = -1; // both channels go out, changed or not
+        fGemeldet = true;
+    }
     if (!fGemeldet || !Bereit()) [[likely]]
         return;
     fGemeldet = false;
@@ -182,6 +187,7 @@ void TQUIRBA_DAC::MachEsJetzt()
 TQUIRBA_Lumbo_Port::TQUIRBA_Lumbo_Port()
 {
     Name = QStringLiteral("REL");
+    KanalArt = TKanalArt::Relais;
     for (int k = 1; k <= 8; ++k) {
         const QString n = QStringLiteral("REL%1").arg(k);
         neuerPin(n, n, 0, 5.0L, false);
@@ -206,6 +212,10 @@ bool TQUIRBA_Lumbo::Vorbereiten()
 
 void TQUIRBA_Lumbo::MachEsJetzt()
 {
+    if (fModul.auffrischen()) [[unlikely]] {
+        fGesendet.Vergessen(); // the relays go out, changed or not
+        fGemeldet = true;
+    }
     if (!fGemeldet || !Bereit()) [[likely]]
         return;
     fGemeldet = false;
@@ -253,6 +263,8 @@ bool TQUIRBA_Lumbo::SetRelais(uint8_t b)
 TQUIRBA_ADC_Port::TQUIRBA_ADC_Port()
 {
     Name = QStringLiteral("ADC");
+    KanalFolge = {{8, TKanalArt::Analog}};
+    KanalArt = TKanalArt::Kein; // the same eight inputs read in pairs
     for (int n = 0; n < 8; ++n)
         neuerPin(QStringLiteral("Single ended CH%1").arg(n), QStringLiteral("CH%1").arg(n), -2.047L, 4.095L, true);
     for (int n = 0; n < 8; n += 2)
@@ -265,6 +277,7 @@ TQUIRBA_ADC_PT100_Port::TQUIRBA_ADC_PT100_Port()
 {
     loeschePinListe();
     Name = QStringLiteral("TEMP");
+    KanalArt = TKanalArt::Analog;
     NurEingaenge = true;
     for (int k = 1; k <= 4; ++k) {
         TPin* p = neuerPin(QStringLiteral("T%1 [°C] (CH%2,CH%3)").arg(k).arg(2 * k - 2).arg(2 * k - 1),

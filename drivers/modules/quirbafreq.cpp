@@ -175,12 +175,17 @@ TFreqMessung FreqMessung(const TResponse& r)
 
 void TQuirbaFreqKern::PortsBauen(TIOInterface& t)
 {
+    // The generators' settings and the values they report back are no channels.
     auto port = [&t](const QString& name) {
         auto p = std::make_unique<TIOPort>();
         p->Name = name;
+        p->KanalArt = TKanalArt::Kein;
         return t.neuerPort(std::move(p));
     };
     CounterPort = port(Translate(QStringLiteral("Zähler")));
+    // The frequency is the reading (period and elapsed time follow from it), then the count;
+    // the gate and the reset set it up.
+    CounterPort->KanalFolge = {{1, TKanalArt::Analog}, {2, TKanalArt::Kein}, {1, TKanalArt::Zaehler}};
     freqPin(*CounterPort, "Frequency value [Hz]", "F", 5, pdInput);
     freqPin(*CounterPort, "Period [s]", "T", 5, pdInput);
     freqPin(*CounterPort, "Time ellapsed [s]", "TE", 5, pdInput);
@@ -200,6 +205,7 @@ void TQuirbaFreqKern::PortsBauen(TIOInterface& t)
     PortDIn = digital('D');
 
     DOPort = port(QStringLiteral("Digital OUT"));
+    DOPort->KanalArt = TKanalArt::Digital;
     for (const char* n : {"B2", "B3", "B5", "D3", "D6", "D7"})
         DOPort->neuerDigitalPin(QStringLiteral("DOUT ") + QLatin1String(n), QLatin1String(n), pdOutput);
     DOPort->fIstEingang = false;

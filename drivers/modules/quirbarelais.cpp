@@ -12,6 +12,7 @@ QString quirbaRelaisName() { return SprachText("USB-Relaiskarte", "USB relay car
 TQuirbaRelaisOutPort::TQuirbaRelaisOutPort()
 {
     Name = Translate(QStringLiteral("Relais"));
+    KanalArt = TKanalArt::Relais;
     for (int n = 1; n <= 8; ++n)
         neuerPin(SprachText("Relais ", "Relay ", "Relais ") + QString::number(n), QStringLiteral("RL%1").arg(n), 0, 5.0L,
                  false);

@@ -40,6 +40,7 @@ uint32_t Relvo9Datenwort(uint32_t portWort)
 TRelvo9Port::TRelvo9Port()
 {
     Name = QStringLiteral("DIGITAL OUT");
+    KanalArt = TKanalArt::Digital;
     const int anschluss[9] = {10, 11, 12, 13, 14, 15, 16, 17, 1};
     for (int k = 0; k < 9; ++k)
         neuerPin(QStringLiteral("OUT %1  - Pin %2").arg(k).arg(anschluss[k]), QStringLiteral("OUT%1").arg(k), 0, 5.0L,
@@ -155,6 +156,8 @@ void TRelvo9::MachEsJetzt()
         }
     }
     const uint32_t w = OutPort->getPortDWord() & 0x1FF;
+    if (fModul.auffrischen())
+        OutPort->Schreiben = true;
     if (OutPort->Schreiben || w != OutPort->StatusAlt) {
         if (relvo9Ok(Relvo9Bibliothek().entry<relvo9::SetOutput>(relvo9SetOutput)(uint32_t(BasisAdresse), 0xFFFFFFFFu,
                                                                                    0xFFFFFFFFu, Relvo9Datenwort(w)))) {

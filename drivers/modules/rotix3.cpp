@@ -53,6 +53,8 @@ void TQUIRBA_IncrCounterPort::setCounterNo(int n)
     const QString nr = QString::number(n <= 3 ? n : n - 3);
     const QString tn = text + nr;
     Name = QStringLiteral("Counter ") + tn;
+    KanalFolge = {{1, TKanalArt::Zaehler}}; // the count; its preset, load and reset set it up
+    KanalArt = TKanalArt::Kein;
     PinListe.clear();
     neuerPin(QStringLiteral("Count ") + tn + QStringLiteral(" (read)"), tn, 0, 5.0L, false)->Direction = pdInput;
     neuerPin(QStringLiteral("Count ") + tn + QStringLiteral(" (write)"), tn, 0, 5.0L, false)->Direction = pdOutput;
@@ -88,6 +90,10 @@ void TRotix3Kern::PortsBauen(TIOInterface& t)
     freq->Direction = pdOutput;
     freq->PinType = ptAnalogue;
     PortDirD = digital('M');
+    // Port D's lines take the directions PortDirD sets; FREQ sets a generator up.
+    PortInD->Linien = PortOutD->Linien = true;
+    PortOutD->KanalFolge = {{6, TKanalArt::Digital}};
+    PortOutD->KanalArt = TKanalArt::Kein;
 }
 
 void TRotix3Kern::KantenErfassen()

@@ -10,6 +10,11 @@ void TQUIRBA_Sidebox_NET_DIO::setPortChar(QChar aChar)
     loeschePinListe();
     const bool lesen = aChar.toUpper() != QLatin1Char('W');
     Name = lesen ? QStringLiteral("READ") : QStringLiteral("WRITE");
+    // The six inputs; the outputs and the LED read back are counted where they are written.
+    KanalFolge.clear();
+    if (lesen)
+        KanalFolge = {{6, TKanalArt::Digital}};
+    KanalArt = lesen ? TKanalArt::Kein : TKanalArt::Digital;
     QStringList namen;
     if (lesen)
         for (int i = 0; i <= 5; ++i)

@@ -264,10 +264,11 @@ void ThermikPortBauen(TIOPort& port, char c)
     for (int i = 0; i < 6; ++i) {
         const QString ziffer = QString::number(i);
         TPin* p = port.neuerPin(port.Name + ziffer, (eingang ? QString() : QStringLiteral("D")) + buchstabe + ziffer, 0.0L, 5.0L, false);
-        // An input carries the channel's measured value (a temperature, an ADC reading, or 0/5
-        // for a digital input), so it is an analogue pin; the outputs are switching lines.
-        p->PinType = eingang ? ptAnalogue : ptDigital;
+        p->PinType = ptDigital;
     }
+    // Every pin is typed digital, but an input carries its channel's measured value (a
+    // temperature, an ADC reading, or 0/5 for a digital input): for the hardware list it is
+    // analogue.
     port.KanalArt = eingang ? TKanalArt::Analog : TKanalArt::Digital;
     port.setIstEingang(eingang);
 }

@@ -150,7 +150,7 @@ void TDDEServerItem::SetText(const QString& T)
 
 struct TDDEServerConv::Verbindung final : TDDEAbnehmer {
     Verbindung(TDDEServerConv& c, QLocalSocket* s, const QByteArray& token)
-        : Conv(c), Socket(s), Pruefung(platform::PeerCheck::Role::Server, token), Aktiv(platform::tickCount64())
+        : Conv(c), Socket(s), Pruefung(platform::PeerCheck::Role::Server, token), Seit(platform::tickCount64()), Aktiv(Seit)
     {
     }
     void DDENeuerText(const TDDEServerItem& I) override
@@ -170,6 +170,7 @@ struct TDDEServerConv::Verbindung final : TDDEAbnehmer {
     QLocalSocket* Socket;
     bool Ueberlaufen = false;
     platform::PeerCheck Pruefung;
+    uint64_t Seit;  // tick of the connect
     uint64_t Aktiv; // tick of the last bytes
     bool Bewiesen = false;
     bool Verlinkt = false;
@@ -293,11 +294,21 @@ void TDDEServerConv::neueVerbindungen()
 {
     while (QLocalSocket* s = server_->nextPendingConnection()) {
         if (int(verbindungen_.size()) >= DDEMaxVerbindungen) {
-            // The longest idle connection makes room.
-            auto opfer = std::min_element(verbindungen_.begin(), verbindungen_.end(),
-                                          [](const auto& a, const auto& b) { return a->Aktiv < b->Aktiv; });
+            // The longest idle connection still proving itself makes room, never a partner's link
+            // for strangers, nor a partner answering the challenge (platform/peercheck.h); when
+            // every place is so held, the newcomer goes.
+            std::vector<platform::PeerPlace> plaetze;
+            plaetze.reserve(verbindungen_.size());
+            for (auto& v : verbindungen_)
+                plaetze.push_back({v->Bewiesen, v->Seit, v->Aktiv, QString(), v->Socket->socketDescriptor()});
+            const int opfer = platform::peerPlaceToFree(plaetze, platform::tickCount64(), AntwortMs);
             ++Verdraengt;
-            schliessen(**opfer);
+            if (opfer < 0) {
+                s->abort();
+                s->deleteLater();
+                continue;
+            }
+            schliessen(*verbindungen_[size_t(opfer)]);
         }
         verbindungen_.push_back(std::make_unique<Verbindung>(*this, s, token_));
         Verbindung& v = *verbindungen_.back();

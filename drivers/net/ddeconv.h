@@ -13,8 +13,11 @@
 //   server -> client  LinkAntwort (text "1" or "0"), Daten (item, text): the item's text at once on
 //                     an advise, then on every change.
 // A peer that fails the check, says nothing for 2 s during it, or sends a frame over the limit is
-// closed; other connections go on. Beyond 64 connections the longest idle one makes room. A
-// partner that leaves more than DDEMaxUngesendet unread is reported (its process id) and closed.
+// closed; other connections go on. Beyond 64 connections the longest idle one still proving
+// itself makes room; a proven link goes only when all 64 are proven links. One still proving is
+// spared for its first DDEAntwortMs and while its bytes wait unread; when every place is so held,
+// the newcomer is closed instead. A partner that leaves more than DDEMaxUngesendet unread is
+// reported (its process id) and closed.
 // Everything runs on the user-interface thread.
 
 #include <QByteArray>
@@ -36,6 +39,9 @@ constexpr int DDEMaxTextBytes = 64 * 1024;
 constexpr int DDEMaxNutzlast = 2 + DDEMaxNameBytes + DDEMaxTextBytes;
 constexpr int DDEMaxVerbindungen = 64;
 constexpr int DDEPruefMs = 2000;
+// How long a peer proving itself keeps its place against newcomers: far more than a partner
+// needs to answer the challenge.
+constexpr int DDEAntwortMs = 100;
 constexpr int DDEWiederholMs = 3000;
 // Data not yet taken by a partner, per connection: 1 MiB (16 frames of the largest size). A
 // partner that stops reading is cut off when an update would go past it.
@@ -108,13 +114,16 @@ public:
     bool Lauscht() const;
     bool Belegt() const { return belegt_; }
     int32_t Verbindungen() const { return int32_t(verbindungen_.size()); }
-    // Connections closed for a failed check, silence, an oversize frame, and to make room.
+    // Connections closed for a failed check, silence, an oversize frame, and for want of room
+    // (to make room, or a newcomer while every place was held).
     int32_t Abgewiesen = 0;
     int32_t Verdraengt = 0;
     // Connections closed because the partner stopped reading (DDEMaxUngesendet).
     int32_t Ueberlaufen = 0;
-    // How long a peer may take over the check (tests shorten it).
+    // How long a peer may take over the check, and keeps its place against newcomers meanwhile
+    // (tests shorten them).
     int32_t PruefMs = DDEPruefMs;
+    int32_t AntwortMs = DDEAntwortMs;
 
 private:
     struct Verbindung;

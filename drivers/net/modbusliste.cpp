@@ -19,6 +19,7 @@ void SetModbusRequestListDlg(TModbusListEditor* editor) { mblEditor = editor; }
 TMB_ControlPort::TMB_ControlPort()
 {
     Name = QStringLiteral("CONTROL");
+    KanalArt = TKanalArt::Kein;
     PinsErzeugen();
 }
 
@@ -35,6 +36,7 @@ void TMB_ControlPort::PinsErzeugen()
 TMB_ReadPort::TMB_ReadPort()
 {
     Name = QStringLiteral("READ request results");
+    KanalArt = TKanalArt::Kein; // a remote device's coils and registers, no channels of its own
     setIstEingang(true);
 }
 
@@ -47,6 +49,7 @@ void TMB_ReadPort::PinAnzahlBereich(int& minAnzahl, int& maxAnzahl) const
 TMB_WritePort::TMB_WritePort()
 {
     Name = QStringLiteral("WRITE request values");
+    KanalArt = TKanalArt::Kein; // a remote device's coils and registers, no channels of its own
     setIstEingang(false);
 }
 

@@ -19,6 +19,7 @@ TModbusRTU* WartendModbusRTU = nullptr;
 TRTUOutPort::TRTUOutPort()
 {
     Name = QStringLiteral("Control");
+    KanalArt = TKanalArt::Kein;
     neuerPin(QStringLiteral("Unit-ID"), QStringLiteral("UID"), 0, 255.0L, false);
     neuerPin(QStringLiteral("Send Clock"), QStringLiteral("|CLK"), 0, 5.0L, false);
     setIstEingang(false);
@@ -27,6 +28,7 @@ TRTUOutPort::TRTUOutPort()
 TRTUInPort::TRTUInPort()
 {
     Name = QStringLiteral("Status");
+    KanalArt = TKanalArt::Kein;
     neuerPin(QStringLiteral("Error"), QStringLiteral("ERR"), 0, 5.0L, false);
     neuerPin(QStringLiteral("Connected"), QStringLiteral("CN"), 0, 5.0L, false);
     neuerPin(QStringLiteral("Busy"), QStringLiteral("BSY"), 0, 5.0L, false);

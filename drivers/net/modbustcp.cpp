@@ -22,6 +22,7 @@ constexpr int kMaxKanaele = 64;
 TModbusDataPort::TModbusDataPort(const char* klasse) : fKlasse(klasse)
 {
     Name = QStringLiteral("Transfer Data");
+    KanalArt = TKanalArt::Kein; // a remote device's coils and registers, no channels of its own
 }
 
 void TModbusDataPort::SetModbusFunktion(int funktion, int kanaele)

@@ -44,6 +44,7 @@ int AvrPortAntwort(const QByteArray& Zeile)
 TNetAVRAINPort::TNetAVRAINPort()
 {
     Name = Translate(QStringLiteral("Analog")) + QStringLiteral(" IN");
+    KanalArt = TKanalArt::Analog;
     for (int i = 0; i < 4; ++i)
         neuerPin(Translate(QStringLiteral("Analog")) + QStringLiteral(" In ") + QString::number(i),
                  QStringLiteral("AI") + QString::number(i), 0, 5.0L, false);
@@ -65,6 +66,7 @@ void TNetAVRAINPort::readFromStream(TReader& r)
 TNetAVRDOUTPort::TNetAVRDOUTPort()
 {
     Name = QStringLiteral("Digital OUT");
+    KanalArt = TKanalArt::Digital;
     for (int i = 0; i < 8; ++i)
         neuerPin(QStringLiteral("Digital Out ") + QString::number(i), QStringLiteral("DO") + QString::number(i), 0, 5.0L,
                  false);
@@ -74,6 +76,7 @@ TNetAVRDOUTPort::TNetAVRDOUTPort()
 TNetAVRDINPort::TNetAVRDINPort()
 {
     Name = QStringLiteral("Digital IN");
+    KanalArt = TKanalArt::Digital;
     for (int i = 0; i < 4; ++i)
         neuerPin(QStringLiteral("Digital In ") + QString::number(i), QStringLiteral("DI") + QString::number(i), 0, 5.0L,
                  false);

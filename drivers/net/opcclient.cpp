@@ -56,6 +56,7 @@ TOPC_DA2_Client::TOPC_DA2_Client(bool lesen) : TNichtUnterstuetzt(opcZeilen[lese
 {
     auto port = std::make_unique<TOPC_DA2_Client_Port>();
     port->Name = lesen ? QStringLiteral("Read items") : QStringLiteral("Write items");
+    port->KanalArt = TKanalArt::Kein; // a server's items, no channels of its own
     port->SetPinCount(0, lesen);
     ItemPort = neuerPort(std::move(port));
     getPinListe();

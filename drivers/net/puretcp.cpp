@@ -326,6 +326,7 @@ TPureClients& PureClients()
 TPureTCPOutPort::TPureTCPOutPort()
 {
     Name = QStringLiteral("Transmit");
+    KanalArt = TKanalArt::Kein; // data and its clocks, no channels
     neuerPin(QStringLiteral("Transmit Data"), QStringLiteral("$TX"), 0, 5.0L, false);
     neuerPin(QStringLiteral("Send clock"), QStringLiteral("|SND"), 0, 5.0L, false);
     neuerPin(QStringLiteral("Receive clock"), QStringLiteral("|REC"), 0, 5.0L, false);
@@ -335,6 +336,7 @@ TPureTCPOutPort::TPureTCPOutPort()
 TPureTCPInPort::TPureTCPInPort()
 {
     Name = QStringLiteral("Receive");
+    KanalArt = TKanalArt::Kein; // data and its clocks, no channels
     neuerPin(QStringLiteral("Receive Data"), QStringLiteral("$RX"), 0, 5.0L, false);
     neuerPin(QStringLiteral("Connected"), QStringLiteral("CN"), 0, 5.0L, false);
     neuerPin(QStringLiteral("Busy"), QStringLiteral("BSY"), 0, 5.0L, false);

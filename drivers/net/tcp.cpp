@@ -25,6 +25,7 @@ bool TCPSendet() { return tcpSending; }
 TTCPOutPort::TTCPOutPort()
 {
     Name = QStringLiteral("Tranmit");
+    KanalArt = TKanalArt::Kein; // values of another program, no channels
     setSignalType(stAnalog);
 }
 
@@ -56,6 +57,7 @@ void TTCPInPort::PinAnzahlBereich(int& minAnzahl, int& maxAnzahl) const
 TTCPInPort::TTCPInPort()
 {
     Name = QStringLiteral("Receive");
+    KanalArt = TKanalArt::Kein; // values of another program, no channels
     setSignalType(stAnalog);
 }
 

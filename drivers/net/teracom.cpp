@@ -179,16 +179,25 @@ TTeracomSNMP::TTeracomSNMP(TTeracomTyp typ) : fTyp(typ), fModell(&tcwModell(typ)
     loeschePortListe();
     OutPort = neuerPort(std::make_unique<TIOPort>());
     OutPort->Name = QStringLiteral("Status (Write)");
+    OutPort->KanalArt = TKanalArt::Relais;
     for (const auto& p : m.Schreiben)
         OutPort->neuerPin(p.Name, p.Kurz, 0, 5.0L, false);
     OutPort->setIstEingang(false);
     InPort = neuerPort(std::make_unique<TIOPort>());
     InPort->Name = QStringLiteral("Status (Read)");
-    for (const auto& p : m.Lesen)
+    // A relay's state read back is counted where it is set; inputs and readings are channels.
+    for (const auto& p : m.Lesen) {
         InPort->neuerPin(p.Name, p.Kurz, 0, p.Hoch, false);
+        const bool relais =
+            std::any_of(m.Schreiben.begin(), m.Schreiben.end(), [&](const auto& s) { return s.Oid == p.Oid; });
+        InPort->KanalFolge.push_back({1, relais                     ? TKanalArt::Kein
+                                         : p.Art == TTcwArt::Logik ? TKanalArt::Digital
+                                                                   : TKanalArt::Analog});
+    }
     InPort->setIstEingang(true);
     ControlPort = neuerPort(std::make_unique<TIOPort>());
     ControlPort->Name = QStringLiteral("Control");
+    ControlPort->KanalArt = TKanalArt::Kein;
     for (const auto& p : m.Steuern)
         ControlPort->neuerPin(p.Name, p.Kurz, 0, 5.0L, false);
     ControlPort->setIstEingang(false);

@@ -162,6 +162,7 @@ bool WertLinkSchluesselSetzen(const QString& name, const QString& key, QString* 
 struct TTSServer::Verbindung {
     QTcpSocket* Socket;
     platform::PeerCheck Pruefung;
+    uint64_t Seit;  // tick of the connect
     uint64_t Aktiv; // tick of the last bytes
     bool Bewiesen = false;
 };
@@ -227,38 +228,34 @@ void TTSServer::schliessen(Verbindung& v)
     s->deleteLater();
 }
 
-void TTSServer::platzMachen()
+bool TTSServer::platzMachen()
 {
-    // A connection still proving itself goes before any proven one: a flood of strangers from a
-    // partner's address never cuts the partner's link. Among those that may go, the address
-    // holding the most gives up its longest idle one.
-    const bool nurUnbewiesene = std::any_of(verbindungen_.begin(), verbindungen_.end(), [](const auto& v) { return !v->Bewiesen; });
-    auto kannGehen = [nurUnbewiesene](const Verbindung& v) { return !nurUnbewiesene || !v.Bewiesen; };
-    std::map<QString, int> jeAdresse;
+    // A flood of strangers from a partner's address never cuts the partner's link, nor closes
+    // the partner's new connection while it answers the challenge (platform/peercheck.h).
+    std::vector<platform::PeerPlace> plaetze;
+    plaetze.reserve(verbindungen_.size());
     for (auto& v : verbindungen_)
-        if (kannGehen(*v))
-            ++jeAdresse[v->Socket->peerAddress().toString()];
-    int meiste = 0;
-    for (auto& [a, n] : jeAdresse)
-        meiste = std::max(meiste, n);
-    Verbindung* opfer = nullptr;
-    for (auto& v : verbindungen_)
-        if (kannGehen(*v) && jeAdresse[v->Socket->peerAddress().toString()] == meiste && (!opfer || v->Aktiv < opfer->Aktiv))
-            opfer = v.get();
-    if (opfer) {
-        ++Verdraengt;
-        schliessen(*opfer);
-    }
+        plaetze.push_back({v->Bewiesen, v->Seit, v->Aktiv, v->Socket->peerAddress().toString(), v->Socket->socketDescriptor()});
+    const int opfer = platform::peerPlaceToFree(plaetze, platform::tickCount64(), AntwortMs);
+    ++Verdraengt;
+    if (opfer < 0)
+        return false;
+    schliessen(*verbindungen_[size_t(opfer)]);
+    return true;
 }
 
 void TTSServer::neueVerbindungen()
 {
     while (QTcpSocket* s = server_->nextPendingConnection()) {
-        if (int(verbindungen_.size()) >= MaxWertLinkVerbindungen)
-            platzMachen();
+        if (int(verbindungen_.size()) >= MaxWertLinkVerbindungen && !platzMachen()) {
+            s->abort();
+            s->deleteLater();
+            continue;
+        }
         s->setReadBufferSize(kWertLinkLesePuffer);
-        verbindungen_.push_back(std::make_unique<Verbindung>(
-            Verbindung{s, platform::PeerCheck(platform::PeerCheck::Role::Server, beweis_), platform::tickCount64()}));
+        const uint64_t jetzt = platform::tickCount64();
+        verbindungen_.push_back(
+            std::make_unique<Verbindung>(Verbindung{s, platform::PeerCheck(platform::PeerCheck::Role::Server, beweis_), jetzt, jetzt}));
         Verbindung& v = *verbindungen_.back();
         QObject::connect(s, &QTcpSocket::readyRead, server_.get(), [this, s] {
             for (auto& x : verbindungen_)

@@ -10,7 +10,10 @@
 //
 // A server keeps at most 64 proven or proving connections: a new one makes room by closing the
 // longest idle connection of the address that holds the most, among those still proving
-// themselves while there are any, so a proven link stays. A peer that fails the check or
+// themselves while there are any, so a proven link stays. One still proving is spared for its
+// first WertLinkAntwortMs and while its bytes wait unread; when every place is so spared, the
+// newcomer is closed instead. So a partner that connects during a flood of strangers from its
+// own address keeps its place while it answers the challenge. A peer that fails the check or
 // says nothing for 2 s is closed. Blocks are taken whenever 12 bytes are there; nothing more is
 // kept than the part of the next block.
 
@@ -35,6 +38,9 @@ constexpr uint16_t WertLinkStandardPort = 30000;
 constexpr int MaxWertLinkVerbindungen = 64;
 // The time a peer has to connect and prove itself.
 constexpr int WertLinkPruefMs = 2000;
+// The time a peer proving itself keeps its place against newcomers: far more than a partner
+// needs to answer the challenge. A flood of strangers is so let in at most 63 every this long (630 a second).
+constexpr int WertLinkAntwortMs = 100;
 
 // The block on the wire: the value as 80-bit extended (little-endian), command, channel.
 struct TCommBlk {
@@ -89,9 +95,12 @@ public:
     bool Angefragt(uint8_t kanal) const { return (angefragt_[kanal / 64] >> (kanal % 64)) & 1u; }
     void AnfrageErledigt(uint8_t kanal);
     int32_t RequestedChannel = -1;
-    // Connections closed for a failed or missing proof, and to make room.
+    // Connections closed for a failed or missing proof, and for want of room (to make room, or
+    // a newcomer while every place was taken).
     int32_t Abgewiesen = 0;
     int32_t Verdraengt = 0;
+    // How long a peer proving itself keeps its place against newcomers (tests shorten it).
+    int32_t AntwortMs = WertLinkAntwortMs;
     // The address of the peer last refused; each address is logged once per server.
     QString LetzterAbgewiesen;
 
@@ -101,7 +110,7 @@ private:
     void lesen(Verbindung& v);
     void abweisen(Verbindung& v);
     void schliessen(Verbindung& v);
-    void platzMachen();
+    bool platzMachen(); // false: no place may be freed
 
     std::array<uint64_t, 4> angefragt_{};
     uint16_t port_;

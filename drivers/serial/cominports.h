@@ -17,7 +17,8 @@ constexpr int SyncWaitOption = 7;
 
 class TComInterfacePort : public TSerialDInPort {
 public:
-    explicit TComInterfacePort(TComInterface* owner) : COMInterface(owner) {}
+    // Bytes, numbers and texts of a serial line and their clocks: no channels.
+    explicit TComInterfacePort(TComInterface* owner) : COMInterface(owner) { KanalArt = TKanalArt::Kein; }
     QString ClassName() const override { return QStringLiteral("TComInterfacePort"); }
     TComInterface* COMInterface;
 };

@@ -23,7 +23,10 @@ void comAusKennungLesen(TReader& r) { (void)r.ReadInteger(); }
 
 } // namespace
 
-TComInterfaceOutPort::TComInterfaceOutPort(TComInterface* owner) : COMInterface(owner) {}
+TComInterfaceOutPort::TComInterfaceOutPort(TComInterface* owner) : COMInterface(owner)
+{
+    KanalArt = TKanalArt::Kein; // bytes, numbers and texts of a serial line and their clocks
+}
 
 uint8_t TComInterfaceOutPort::bitsLesen() const
 {
@@ -199,6 +202,7 @@ void TComStringOutPort::MachEsJetzt()
 TComControlPort::TComControlPort()
 {
     Name = QStringLiteral("RTS / DTR");
+    KanalArt = TKanalArt::Kein; // the line's handshake
     loeschePinListe();
     neuerPin(QStringLiteral("RTS"), QStringLiteral("RTS"), 0, 5.0L, false);
     neuerPin(QStringLiteral("DTR"), QStringLiteral("DTR"), 0, 5.0L, false);

@@ -5,6 +5,7 @@
 #include "drivers/serial/comports.h"
 #include "drivers/serial/serialportlist.h"
 #include "hardware/geraetesuche.h"
+#include "hardware/hardwaredienste.h"
 #include "platform/clock.h"
 #include "base/typedstream.h"
 #include "platform/inifile.h"
@@ -71,6 +72,7 @@ void TCateTabelle::Freigeben()
 
 TSerialDOutPort::TSerialDOutPort()
 {
+    KanalArt = TKanalArt::Digital;
     Name = SprachText("8-Bit Digital Ausgang", "8 bit digital output", "Sortie digitale 8 bits");
     for (int i = 0; i < 8; ++i)
         neuerPin(QStringLiteral("Bit %1").arg(i), QStringLiteral("DO%1").arg(i), 0, 5.0L, false);
@@ -79,6 +81,7 @@ TSerialDOutPort::TSerialDOutPort()
 
 TSerialDInPort::TSerialDInPort()
 {
+    KanalArt = TKanalArt::Digital;
     Name = SprachText("8-Bit Digitaleingang", "8 bit digital input", "Entrée digitale 8 bits");
     for (int i = 0; i < 8; ++i)
         neuerPin(QStringLiteral("Bit %1").arg(i), QStringLiteral("DI%1").arg(i), 0, 5.0L, false);
@@ -229,8 +232,9 @@ int32_t TSerialInterface::CateWrite(const void* Buffer, int32_t Count)
     }
 }
 
-QString AntwortLogZeile(const QString& wer, TAntwortLog art, int64_t verworfen)
+QString AntwortLogZeile(const QString& name, TAntwortLog art, int64_t verworfen)
 {
+    const QString wer = TreiberName(name);
     if (art == TAntwortLog::Wieder)
         return wer + SprachText(": antwortet wieder", ": answers again", " : répond de nouveau");
     if (art == TAntwortLog::Spaet)
@@ -252,7 +256,7 @@ QString AntwortLogZeile(const QString& wer, TAntwortLog art, int64_t verworfen)
 
 QString NichtOffenLogZeile(const QString& wer, const QString& grund)
 {
-    return wer + SprachText(": nicht geöffnet: %1", ": not open: %1", " : non ouvert : %1").arg(grund);
+    return TreiberName(wer) + SprachText(": nicht geöffnet: %1", ": not open: %1", " : non ouvert : %1").arg(grund);
 }
 
 void TSerialInterface::verworfenZaehlen(uint64_t jetzt)

@@ -22,6 +22,7 @@ void WandlerBereich(TIOPort& port, uint16_t hoch)
 void WandlerPinsAnlegen(TIOPort& port, TWandlerBoard board, bool kurzJeSprache)
 {
     const QString kanal = SprachText("Kanal ", "Channel ", "Canal ");
+    port.KanalArt = TKanalArt::Analog;
     switch (board) {
     case TWandlerBoard::Serai18:
         port.neuerPin(SprachText("Eingang E1", "Input E1", "Entrée E1"), QStringLiteral("E1"), 0, 5.0L, true);

@@ -51,6 +51,7 @@ bool BK1856DWert(const QByteArray& Anzeige, const QByteArray& Einheit, long doub
 TBKControlPort::TBKControlPort()
 {
     Name = QStringLiteral("CONTROL");
+    KanalArt = TKanalArt::Kein;
     neuerPin(QStringLiteral("GATE"), QStringLiteral("GT"), 0, 3.0L, false);
     neuerPin(QStringLiteral("MODE"), QStringLiteral("MOD"), 0, 2.0L, false);
     neuerPin(QStringLiteral("/HOLD"), QStringLiteral("/HLD"), 0, 5.0L, false);
@@ -146,6 +147,8 @@ void TBKControlPort::MachEsJetzt()
 TBKDataPort::TBKDataPort()
 {
     Name = QStringLiteral("DATA");
+    KanalFolge = {{1, TKanalArt::Analog}}; // the reading; its text and unit are none
+    KanalArt = TKanalArt::Kein;
     neuerPin(QStringLiteral("VALUE"), QStringLiteral("V"), 0, 5.0L, false);
     neuerPin(QStringLiteral("$DATA"), QStringLiteral("$D"), 0, 5.0L, false);
     neuerPin(QStringLiteral("$UNIT"), QStringLiteral("$U"), 0, 5.0L, false);

@@ -60,6 +60,7 @@ int ChromoFlexRahmen(uint32_t adresse, uint8_t befehl, const uint16_t* daten, in
 TChromoFlexOutPort::TChromoFlexOutPort()
 {
     Name = QStringLiteral("USP3 frame");
+    KanalArt = TKanalArt::Kein; // a light's command frame, no channels
     neuerPin(QStringLiteral("Address"), QStringLiteral("ADR"), 0, 5.0L, false);
     neuerPin(QStringLiteral("Command"), QStringLiteral("CMD"), 0, 5.0L, false);
     neuerPin(QStringLiteral("Data string"), QStringLiteral("$DTA"), 0, 5.0L, false);

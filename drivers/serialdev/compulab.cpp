@@ -78,6 +78,7 @@ TCompuLab::TCompuLab(const TEinByteArt& art) : fArt(art)
                              : std::unique_ptr<TSerialPort>(std::make_unique<TSerialDOutPort>());
         } else {
             port = std::make_unique<TSerialPort>();
+            port->KanalArt = TKanalArt::Analog;
             for (const TEinBytePinArt& a : p.Analog)
                 port->neuerPin(SprachText(a.De, a.En, a.Fr), QString::fromLatin1(a.Kurz), 0, a.Hoch, true);
             port->setIstEingang(p.Eingang);

@@ -28,6 +28,8 @@ TVoltcraft_Digi35CPU::TVoltcraft_Digi35CPU()
     Name = QStringLiteral("Voltcraft DIGI 35 CPU");
     StatusPort = neuerPort(std::make_unique<TSerialPort>());
     StatusPort->Name = SprachText("Steuerport", "Control port", "Contrôle port");
+    StatusPort->KanalFolge = {{2, TKanalArt::Analog}}; // voltage and current; the keyboard lock is none
+    StatusPort->KanalArt = TKanalArt::Kein;
     StatusPort->neuerPin(SprachText("Ausgangsspannung", "Output voltage", "Tension sortie"), QStringLiteral("U"), 0, 35, false);
     StatusPort->neuerPin(SprachText("Strombegrenzung", "Current control", "Contrôle ampérage"), QStringLiteral("I"), 0, 2.5L, false);
     StatusPort->neuerPin(SprachText("Tastaturentriegelung", "Keyboard enable", "Clavier actif"), QStringLiteral("EN"), 0, 5, false);

@@ -80,6 +80,7 @@ void TDLPModul::readFromStream(TReader& r)
 TDLP_IO8Port::TDLP_IO8Port()
 {
     Name = Translate(QStringLiteral("Kanäle"));
+    KanalArt = TKanalArt::Analog;
     const QString kanal = Translate(QStringLiteral("Kanal"));
     for (int i = 1; i <= 8; ++i) {
         TPin* p = neuerPin(kanal + QLatin1Char(' ') + QString::number(i), QStringLiteral("CH%1").arg(i), 0, 5.0L, true);
@@ -279,6 +280,7 @@ void TDLP_IO8::Austausch(TCate& c, uint64_t jetzt)
 TDLP_IOR4Port::TDLP_IOR4Port()
 {
     Name = Translate(QStringLiteral("Kanäle"));
+    KanalArt = TKanalArt::Relais;
     const QString relais = Translate(QStringLiteral("Relais"));
     for (int i = 1; i <= 4; ++i)
         neuerPin(relais + QLatin1Char(' ') + QString::number(i), QStringLiteral("RL%1").arg(i), 0, 5.0L, false);

@@ -64,6 +64,9 @@ class TDLP_IO8Port : public TSerialPort {
 public:
     TDLP_IO8Port();
     QString ClassName() const override { return QStringLiteral("TDLP_IO8Port"); }
+    // Each channel is an analogue or temperature input, or a digital line whose direction its
+    // pin's dialog sets.
+    bool RichtungWaehlbar(const TPin&) const override { return true; }
     uint8_t Channel = 0;
     bool RequestPending = false;
 };

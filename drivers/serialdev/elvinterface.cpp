@@ -37,8 +37,8 @@ void csiPins(TSerialPort& aus, TSerialPort& ein)
 }
 
 constexpr TELVArt elvArten[] = {
-    {"TELVInterface", "ELV PC-IO Interface", "PC-IO-", "ELV PC-IO 16", 16, 'C', 'F', 'S', {0x81, 0x84, 0x90}, pcioPins},
-    {"TCSI7002", "ELV-CSI 7002", "CSI", "ELV-CSI-7002", 8, 'A', 'D', 0, {0x11, 0x14, 0x20}, csiPins},
+    {"TELVInterface", "ELV PC-IO Interface", "PC-IO-", "ELV PC-IO 16", 16, 'C', 'F', 'S', {0x81, 0x84, 0x90}, pcioPins, TKanalArt::Digital},
+    {"TCSI7002", "ELV-CSI 7002", "CSI", "ELV-CSI-7002", 8, 'A', 'D', 0, {0x11, 0x14, 0x20}, csiPins, TKanalArt::Relais},
 };
 
 void elvAnhaengen(const TELVArt& art, TELVRahmen& r, uint8_t b)
@@ -125,6 +125,8 @@ TELVInterface::TELVInterface(const TELVArt& art) : fArt(art)
     fAus = neuerPort(std::make_unique<TSerialPort>());
     fEin = neuerPort(std::make_unique<TSerialPort>());
     art.PinsBauen(*fAus, *fEin);
+    fAus->KanalArt = art.Ausgaenge;
+    fEin->KanalArt = TKanalArt::Digital;
     fAus->setIstEingang(false);
     fEin->setIstEingang(true);
     getPinListe();

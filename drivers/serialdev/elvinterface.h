@@ -31,6 +31,7 @@ struct TELVArt {
     uint8_t Init;             // sent at start, acknowledged like a set frame; 0: none
     std::array<uint8_t, 3> Zweitbyte; // the second byte for 0x01, 0x04, 0x10
     void (*PinsBauen)(TSerialPort& aus, TSerialPort& ein);
+    TKanalArt Ausgaenge; // digital outputs or relays; the inputs are digital
 };
 
 std::span<const TELVArt> ELVArten();

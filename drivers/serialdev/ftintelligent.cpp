@@ -69,6 +69,7 @@ TFT_IntelligentDInPort::TFT_IntelligentDInPort(int ersterEingang)
 TFT_IntelligentAInPort::TFT_IntelligentAInPort()
 {
     Name = SprachText("Analog-Eingänge", "Analogue inputs", "Entrées analogiques");
+    KanalArt = TKanalArt::Analog;
     for (const char* xy : {"EX", "EY"}) {
         const QString k = QString::fromLatin1(xy);
         TPin* p = neuerPin(SprachText("Analog ", "Analogue ", "Analogique ") + k + QStringLiteral(" [%]"), k, 0,

@@ -64,6 +64,7 @@ THT_Temp16::THT_Temp16(bool feuchte)
 {
     SetHelpContext(18830);
     SensorPort = neuerPort(std::make_unique<TKanalPort>(feuchte ? 2 : 1, feuchte ? 2 : MaxKanaele));
+    SensorPort->KanalArt = TKanalArt::Analog;
     if (feuchte) {
         SensorPort->Name = SprachText("Feuchte/Temperatursensor", "Humidity/temperature sensor",
                                       "Capteur Humidité/température");
@@ -251,6 +252,7 @@ THT_Wetter::THT_Wetter()
     Name = QStringLiteral("B+B ") + Translate(QStringLiteral("Wetter"));
     KanalPort = neuerPort(std::make_unique<TSerialPort>());
     KanalPort->Name = Translate(QStringLiteral("Kanäle"));
+    KanalPort->KanalArt = TKanalArt::Analog;
     const struct {
         const char* Name;
         const char* Kurz;

@@ -31,6 +31,7 @@ void ibpSenden(TCate& c, const char* befehl)
 TIBPAInPort::TIBPAInPort()
 {
     Name = Translate(QStringLiteral("Kanäle"));
+    KanalArt = TKanalArt::Analog;
     setIstEingang(true);
     setChannelCount(2);
 }

@@ -46,6 +46,7 @@ TIO88::TIO88()
     Ruhe.RuheMs = AntwortFristMs;
     OutPort = neuerPort(std::make_unique<TSerialPort>());
     InPort = neuerPort(std::make_unique<TSerialPort>());
+    OutPort->KanalArt = InPort->KanalArt = TKanalArt::Digital;
     const QString ausgang = Translate(QStringLiteral("Ausgang"));
     const QString eingang = Translate(QStringLiteral("Eingang"));
     for (int i = 0; i < 8; ++i) {

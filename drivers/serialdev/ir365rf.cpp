@@ -20,6 +20,8 @@ TIR365RF::TIR365RF()
     Name = QStringLiteral("Voltcraft IR-365 RF");
     DataPort = neuerPort(std::make_unique<TSerialPort>());
     DataPort->Name = QStringLiteral("Data");
+    DataPort->KanalFolge = {{1, TKanalArt::Analog}}; // the temperature; its unit and mode are none
+    DataPort->KanalArt = TKanalArt::Kein;
     DataPort->neuerPin(QStringLiteral("Temp."), QStringLiteral("T"), -50, 1050, false);
     DataPort->neuerPin(QStringLiteral("°C/°F"), QStringLiteral("C/F"), 0, 5, false);
     DataPort->neuerPin(QStringLiteral("Mode"), QStringLiteral("MOD"), 0, 15, false);

@@ -29,6 +29,7 @@ uint8_t K8056RelaisByte(uint16_t portWord)
 TK8056OutPort::TK8056OutPort()
 {
     Name = SprachText("Relais", "Relays", "Relais");
+    KanalArt = TKanalArt::Relais;
     for (int k = 1; k <= 8; ++k) {
         const QString nr = QString::number(k);
         neuerPin(SprachText("Relais ", "Relay ", "Relais ") + nr, QStringLiteral("R") + nr, 0, 5.0L, false);

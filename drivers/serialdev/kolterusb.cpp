@@ -8,23 +8,23 @@ namespace {
 using A = TKolterPortArt;
 
 const TKolterPortZeile ZaehlerEin{"TMini_CounterInPort", A::Zaehler, 16, {"Zähler", "Counter", "Compteur"},
-                                  {"Zählerstand", "Count", "Compteur"}, "Z", -1};
+                                  {"Zählerstand", "Count", "Compteur"}, "Z", -1, TKanalArt::Zaehler};
 const TKolterPortZeile ZaehlerReset{"TMini_CounterOutPort", A::ZaehlerReset, 1, {"Reset", "Reset", "Reset"},
-                                    {"Reset", "Reset", "Reset"}, "RST", -1};
+                                    {"Reset", "Reset", "Reset"}, "RST", -1, TKanalArt::Kein};
 const TKolterPortZeile DACAus{"TMini_DACOutPort", A::DAC, 16, {"DAC-Ausgang", "DAC output", "Sortie DAC"},
-                              {"DAC", "DAC", "DAC"}, "DAC", -1};
+                              {"DAC", "DAC", "DAC"}, "DAC", -1, TKanalArt::Analog};
 const TKolterPortZeile IOAus{"TMini_IOOutPort", A::Aus, 2, {"Relaisausgänge", "Relay outputs", "Sorties relais"},
-                             {"Relais ", "Relais ", "Relais "}, "R", 1};
+                             {"Relais ", "Relais ", "Relais "}, "R", 1, TKanalArt::Relais};
 const TKolterPortZeile IOEin{"TMini_IOInPort", A::Ein, 2, {"Optoeingänge", "Opto inputs", "Entrées Opto"},
-                             {"Opto ", "Opto ", "Opto "}, "O", 1};
+                             {"Opto ", "Opto ", "Opto "}, "O", 1, TKanalArt::Digital};
 const TKolterPortZeile ProtoAus{"TMini_ProtoOutPort", A::Aus, 16, {"TTL-Ausgänge", "TTL outputs", "Sorties TTL"},
-                                {"TTL-Ausgang ", "TTL output ", "Sortie TTL "}, "O", 0};
+                                {"TTL-Ausgang ", "TTL output ", "Sortie TTL "}, "O", 0, TKanalArt::Digital};
 const TKolterPortZeile ProtoEin{"TMini_ProtoInPort", A::Ein, 16, {"TTL-Eingänge", "TTL inputs", "Entrées TTL"},
-                                {"TTL-Eingang ", "TTL input ", "Entrée TTL "}, "I", 0};
+                                {"TTL-Eingang ", "TTL input ", "Entrée TTL "}, "I", 0, TKanalArt::Digital};
 const TKolterPortZeile Opto4Aus{"TOpto4OutOutPort", A::Aus, 4, {"Ausgänge", "Outputs", "Sorties"},
-                                {"Opto ", "Opto ", "Opto "}, "O", 1};
+                                {"Opto ", "Opto ", "Opto "}, "O", 1, TKanalArt::Digital};
 const TKolterPortZeile Opto4Ein{"TOpto4InInPort", A::Ein, 4, {"Eingänge", "Inputs", "Entrées"},
-                                {"Opto ", "Opto ", "Opto "}, "O", 1};
+                                {"Opto ", "Opto ", "Opto "}, "O", 1, TKanalArt::Digital};
 
 // Waits between line changes: 10 us.
 const TLeitungsTakt Takt{.NachAenderung = -0.01};
@@ -61,6 +61,7 @@ TKolterUSBPort::TKolterUSBPort(const TKolterPortZeile& zeile)
     : fZeile(zeile)
 {
     Name = SprachText(zeile.Name[0], zeile.Name[1], zeile.Name[2]);
+    KanalArt = zeile.Kanal;
     const QString pin = SprachText(zeile.Pin[0], zeile.Pin[1], zeile.Pin[2]);
     const QString kurz = QString::fromLatin1(zeile.Kurz);
     if (zeile.Art == A::DAC) {

@@ -26,6 +26,7 @@ struct TKolterPortZeile {
     const char* Pin[3];  // pin name; followed by its number unless Erste is -1
     const char* Kurz;    // short name, followed by the number likewise
     int Erste;           // number of the first pin, -1: one pin without a number
+    TKanalArt Kanal;
 };
 
 struct TKolterModulArt {

@@ -156,6 +156,12 @@ TLCR4080::TLCR4080()
     Name = QStringLiteral("Voltcraft LCR 4080");
     DataPort = neuerPort(std::make_unique<TSerialPort>());
     DataPort->Name = QStringLiteral("Data");
+    // The main and sub values, Q and D; their overload and mode flags and the display's symbols
+    // are none.
+    DataPort->KanalFolge = {{1, TKanalArt::Analog}, {4, TKanalArt::Kein}, {1, TKanalArt::Analog},
+                            {4, TKanalArt::Kein},   {1, TKanalArt::Analog}, {1, TKanalArt::Kein},
+                            {1, TKanalArt::Analog}};
+    DataPort->KanalArt = TKanalArt::Kein;
     for (const TLCRPinArt& a : lcrPins)
         DataPort->neuerPin(QString::fromLatin1(a.Name), QString::fromLatin1(a.Kurz), 0, a.Hoch, false);
     DataPort->setIstEingang(true);
@@ -229,6 +235,8 @@ TAN80::TAN80()
     Name = QStringLiteral("Voltcraft AN-80");
     DataPort = neuerPort(std::make_unique<TSerialPort>());
     DataPort->Name = QStringLiteral("Data");
+    DataPort->KanalFolge = {{2, TKanalArt::Analog}}; // speed and temperature; their units are none
+    DataPort->KanalArt = TKanalArt::Kein;
     DataPort->neuerPin(QStringLiteral("Speed"), QStringLiteral("V"), 0, 10000, false);
     DataPort->neuerPin(QStringLiteral("Temp."), QStringLiteral("T"), 0, 10000, false);
     DataPort->neuerPin(QStringLiteral("Unit"), QStringLiteral("U"), 0, 10000, false);

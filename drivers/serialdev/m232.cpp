@@ -55,6 +55,7 @@ TM232::TM232()
     fAus = neuerPort(std::make_unique<TM232DOutPort>());
     fEin = neuerPort(std::make_unique<TM232DInPort>());
     fAnalog = neuerPort(std::make_unique<TM232AInPort>());
+    fAnalog->KanalArt = TKanalArt::Analog;
     fAus->Name = SprachText("Digitalausgänge", "Digital outputs", "Sorties digitales");
     fEin->Name = SprachText("Digitaleingänge", "Digital inputs", "Entrées digitales");
     fAnalog->Name = SprachText("Analogeingänge", "Analogue inputs", "Entrées analogiques");

@@ -24,6 +24,8 @@ std::optional<uint16_t> M232Hex(const uint8_t* daten, int anzahl, int stellen);
 class TM232DOutPort : public TSerialDOutPort {
 public:
     QString ClassName() const override { return QStringLiteral("TM232DOutPort"); }
+    // Each line is an input or an output as the dialog sets it.
+    bool RichtungWaehlbar(const TPin&) const override { return true; }
     void PinAnzahlBereich(int& minAnzahl, int& maxAnzahl) const override;
     bool ErwartetWerte = false;
 };
@@ -31,6 +33,8 @@ public:
 class TM232DInPort : public TSerialDInPort {
 public:
     QString ClassName() const override { return QStringLiteral("TM232DInPort"); }
+    // Each line is an input or an output as the dialog sets it.
+    bool RichtungWaehlbar(const TPin&) const override { return true; }
     void PinAnzahlBereich(int& minAnzahl, int& maxAnzahl) const override;
     bool ErwartetWerte = false;
 };

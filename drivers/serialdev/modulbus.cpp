@@ -13,9 +13,9 @@ using A = TModulBusAusgabeArt;
 
 constexpr TModulBusAusgabeArt modulBusAusgabeArten[] = {
     {"TWR64", "WR64", "WR64-", "WR64", "DOUT", "D", 0, TStopBits::sb1, true, true, false,
-     {A::Geraet, A::Gruppe, A::Daten, 0, 0}, 3},
+     {A::Geraet, A::Gruppe, A::Daten, 0, 0}, 3, TKanalArt::Digital},
     {"TRelInt", "RelInt", "RelInt-", "Rel. Interface", "REL", "REL", 1, TStopBits::sb2, false, false, false,
-     {0x1B, A::Geraet, 0x40, A::Daten, 0x00}, 5},
+     {0x1B, A::Geraet, 0x40, A::Daten, 0x00}, 5, TKanalArt::Relais},
 };
 
 void modulBusLeitung(TCate& c, TBaudRate baud, TStopBits stop)
@@ -59,6 +59,7 @@ TAD210::TAD210()
     Nachfrage.SpaetMs = SpaetMs;
     fADC = neuerPort(std::make_unique<TSerialPort>());
     fADC->Name = QStringLiteral("ADC");
+    fADC->KanalArt = TKanalArt::Analog;
     for (int k = 1; k <= 2; ++k) {
         TPin* p = fADC->neuerPin(QStringLiteral("ADC %1").arg(k), QStringLiteral("A%1").arg(k), 0, 30.69L, false);
         p->ADHighValue = 1023;
@@ -66,6 +67,7 @@ TAD210::TAD210()
     fADC->setIstEingang(true);
     fDOut = neuerPort(std::make_unique<TSerialPort>());
     fDOut->Name = QStringLiteral("DOUT");
+    fDOut->KanalArt = TKanalArt::Analog; // a PWM output
     fDOut->neuerPin(QStringLiteral("PWM [0..255]"), QStringLiteral("D1"), 0, 255, false);
     fDOut->setIstEingang(false);
     getPinListe();
@@ -244,6 +246,7 @@ TModulBusAusgabe::TModulBusAusgabe(const TModulBusAusgabeArt& art) : fArt(art)
     Name = QString::fromLatin1(art.Name);
     fDOut = neuerPort(std::make_unique<TSerialPort>());
     fDOut->Name = QString::fromLatin1(art.PortName);
+    fDOut->KanalArt = art.Kanal;
     for (int i = 0; i < 8; ++i) {
         const QString n = QString::fromLatin1(art.PinName) + QString::number(art.ErsterPin + i);
         fDOut->neuerPin(n, n, 0, 5, false);
@@ -332,6 +335,7 @@ TRD30::TRD30()
     Nachfrage.SpaetMs = SpaetMs;
     DPort = neuerPort(std::make_unique<TSerialPort>());
     DPort->Name = QStringLiteral("DIN");
+    DPort->KanalArt = TKanalArt::Digital;
     for (int i = 1; i <= 30; ++i) {
         const QString n = QStringLiteral("D%1").arg(i);
         DPort->neuerPin(n, n, 0, 5, false);

@@ -86,6 +86,7 @@ struct TModulBusAusgabeArt {
     bool Veraltet;
     std::array<int16_t, 5> Vorlage;
     int Laenge;
+    TKanalArt Kanal; // digital outputs or relays
 };
 
 std::span<const TModulBusAusgabeArt> ModulBusAusgabeArten();

@@ -102,6 +102,11 @@ TMotech_LPS305::TMotech_LPS305()
     StatusPort->Name = SprachText("Statusregister", "Status register", "Registre état");
     pinsAnlegen(*ControlPort, steuerPins);
     pinsAnlegen(*StatusPort, statusPins);
+    // The set voltages and currents and the measured voltages; the switches and flags are the
+    // supply's settings and state.
+    ControlPort->KanalFolge = {{2, TKanalArt::Analog}, {1, TKanalArt::Kein}, {2, TKanalArt::Analog}};
+    StatusPort->KanalFolge = {{2, TKanalArt::Analog}};
+    ControlPort->KanalArt = StatusPort->KanalArt = TKanalArt::Kein;
     ControlPort->setIstEingang(false);
     StatusPort->setIstEingang(true);
     Antworten.FristMs = AntwortFristMs;

@@ -30,6 +30,8 @@ TVoltcraft_MXG9810A::TVoltcraft_MXG9810A()
     Name = QStringLiteral("Voltcraft MXG-9810A");
     StatusPort = neuerPort(std::make_unique<TSerialPort>());
     StatusPort->Name = QStringLiteral("Status");
+    StatusPort->KanalFolge = {{1, TKanalArt::Analog}}; // the frequency; gate, channel, hold and attenuator are none
+    StatusPort->KanalArt = TKanalArt::Kein;
     StatusPort->neuerPin(SprachText("Frequenz", "Frequency", "Fréquence"), QStringLiteral("FRQ"), 0, 0, false);
     StatusPort->neuerPin(SprachText("Torzeit", "Gate time", "Gate time"), QStringLiteral("GT"), 0, 10, false);
     StatusPort->neuerPin(SprachText("Kanal A/B", "Channel A/B", "Canal A/B"), QStringLiteral("A/B"), 0, 5, false);

@@ -10,6 +10,7 @@ TP500::TP500() : fDaten(TRahmenForm{64, 0, -1, 0x0A})
     Ruhe.RuheMs = StilleMs;
     Name = SprachText("Dostmann Thermometer", "Dostmann thermometer", "Thermomètre Dostmann");
     FuehlerPort = neuerPort(std::make_unique<TSerialPort>());
+    FuehlerPort->KanalArt = TKanalArt::Analog;
     FuehlerPort->Name = SprachText("Temperaturfühler", "Temperature sensors", "Capteurs de température");
     FuehlerPort->neuerPin(SprachText("Temperatur 1", "Temperature 1", "Température 1"), QStringLiteral("T1"), 0, 5.0L, false);
     FuehlerPort->setIstEingang(true);

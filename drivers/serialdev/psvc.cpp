@@ -42,6 +42,11 @@ TPSVC::TPSVC()
     GetPort = neuerPort(std::make_unique<TSerialPort>());
     SetPort->Name = QStringLiteral("WRITE");
     GetPort->Name = QStringLiteral("READ");
+    // The set and measured voltages and currents; output enable, key lock, protection, error and
+    // identity are the supply's settings and state.
+    SetPort->KanalFolge = {{3, TKanalArt::Analog}};
+    GetPort->KanalFolge = {{2, TKanalArt::Analog}};
+    SetPort->KanalArt = GetPort->KanalArt = TKanalArt::Kein;
     SetPort->neuerPin(QStringLiteral("U out"), QStringLiteral("UO"), 0, 5, false);
     SetPort->neuerPin(QStringLiteral("U max"), QStringLiteral("UM"), 0, 5, false);
     SetPort->neuerPin(QStringLiteral("I  max"), QStringLiteral("IM"), 0, 5, false);

@@ -9,7 +9,11 @@ std::array<uint8_t, 4> SerRelaisRahmen(uint8_t befehl, uint8_t karte, uint8_t da
     return {befehl, karte, daten, uint8_t(befehl ^ karte ^ daten)};
 }
 
-TSerRelaisOutPort::TSerRelaisOutPort() { SetKartenNr(1); }
+TSerRelaisOutPort::TSerRelaisOutPort()
+{
+    KanalArt = TKanalArt::Relais;
+    SetKartenNr(1);
+}
 
 void TSerRelaisOutPort::SetKartenNr(int k)
 {

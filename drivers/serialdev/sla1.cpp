@@ -33,6 +33,7 @@ TELV_SLA1::TELV_SLA1() : TEmpfaenger(StilleMs)
     Veraltet = true;
     Name = QStringLiteral("ELV SLA1");
     EingangPort = neuerPort(std::make_unique<TSerialPort>());
+    EingangPort->KanalArt = TKanalArt::Digital;
     EingangPort->Name = SprachText("Digitaleingänge", "Digital inputs", "Entrées digitales");
     const QString eingang = SprachText("Eingang ", "Input ", "Entrée ");
     for (int i = 1; i <= 4; ++i)

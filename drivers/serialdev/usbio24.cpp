@@ -12,6 +12,7 @@ std::optional<uint8_t> USBIO24Antwort(const uint8_t* daten, int anzahl)
 
 TRavar_USB_IO24_Port::TRavar_USB_IO24_Port()
 {
+    KanalArt = TKanalArt::Digital;
     for (int n = 0; n < 8; ++n)
         neuerPin(QString(), QString(), 0, 5.0L, false);
     setIstEingang(true);

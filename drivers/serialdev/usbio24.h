@@ -34,6 +34,8 @@ class TRavar_USB_IO24_Port : public TSerialPort {
 public:
     TRavar_USB_IO24_Port();
     QString ClassName() const override { return QStringLiteral("TRavar_USB_IO24_Port"); }
+    // The dialog makes each port an input or an output port.
+    bool RichtungWaehlbar(const TPin&) const override { return true; }
     // Names the port and its pins after its letter.
     void SetPortChar(char c);
     char PortChar() const { return fPortChar; }

@@ -12,6 +12,7 @@ TUserInterface::TUserInterface() : TEmpfaenger(StilleMs), fZeile(TRahmenForm{Zei
     Name = QStringLiteral("User Interface");
     UserPort = neuerPort(std::make_unique<TKanalPort>(1, MaxKanaele));
     UserPort->Name = Translate(QStringLiteral("Kanäle"));
+    UserPort->KanalArt = TKanalArt::Analog;
     SetNumChannels(1);
     getPinListe();
     SetBasisAdresse();

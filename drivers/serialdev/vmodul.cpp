@@ -16,22 +16,22 @@
 const TVModulArt VModulArten[6] = {
     {"TVModul", false, false, "VModul-I/O", "VModul", "Kolter\rVModul-I/O", "Kolter VModul-I/O (RS232)",
      "TVModulOutPort", {"Relais", "Relays", "Relais"}, {"Relais ", "Relay ", "Relais "}, "R",
-     "TVModulInPort", {"Optoeingänge", "Opto inputs", "Entrées Opto"}, 0},
+     "TVModulInPort", {"Optoeingänge", "Opto inputs", "Entrées Opto"}, 0, TKanalArt::Relais},
     {"TVModulUSB", false, true, "VModul-I/O-USB", "VM", "Kolter\rVModul-I/O-USB", "Kolter VModul-I/O-USB",
      "TVModulUSBOutPort", {"Relais des VModul-I/O", "VModul relays", "Relais VModul"}, {"Relais ", "Relay ", "Relais "}, "R",
-     "TVModulUSBInPort", {"Opto-Eingänge des VModul-I/O", "VModul inputs", "Entrées VModul"}, 0},
+     "TVModulUSBInPort", {"Opto-Eingänge des VModul-I/O", "VModul inputs", "Entrées VModul"}, 0, TKanalArt::Relais},
     {"TxcomUSB", false, true, "Kolter USB-PROTO", "Proto", "Kolter\rUSB-PROTO", "Kolter USB-Proto",
      "TxcomUSBOutPort", {"TTL-Ausgänge", "TTL outputs", "Sorties TTL"}, {"Ausgang ", "Output ", "Sortie "}, "O",
-     "TVModulUSBInPort", {"TTL-Eingänge", "TTL inputs", "Entrées TTL"}, 0},
+     "TVModulUSBInPort", {"TTL-Eingänge", "TTL inputs", "Entrées TTL"}, 0, TKanalArt::Digital},
     {"TVModulAD", true, false, "Kolter VModul A/D", "VM-AD", "Kolter\rVModul-A/D", "Kolter VModul A/D (RS232)",
      nullptr, {}, {}, nullptr,
-     "TVModulADAInPort", {"Analogeingänge", "Analogue inputs", "Entrées analogiques"}, 16},
+     "TVModulADAInPort", {"Analogeingänge", "Analogue inputs", "Entrées analogiques"}, 16, TKanalArt::NachPin},
     {"TVModulADUSB", true, true, "VModul A/D-USB", "VM-AD", "Kolter\rVModul-A/D-USB", "Kolter VModul A/D-USB",
      nullptr, {}, {}, nullptr,
-     "TVModulADUSBAInPort", {"Analogeingänge", "Analogue inputs", "Entrées analogiques"}, 16},
+     "TVModulADUSBAInPort", {"Analogeingänge", "Analogue inputs", "Entrées analogiques"}, 16, TKanalArt::NachPin},
     {"TMini_AD", true, true, "VModul A/D-USB -mini-", "VAD", "Kolter mini\rVModul-A/D-USB", "A/D",
      nullptr, {}, {}, nullptr,
-     "TMini_ADAInPort", {"Analogeingang", "Analogue input", "Entrée analogique"}, 1},
+     "TMini_ADAInPort", {"Analogeingang", "Analogue input", "Entrée analogique"}, 1, TKanalArt::NachPin},
 };
 
 namespace {
@@ -58,6 +58,7 @@ TVModulOutPort::TVModulOutPort(const TVModulArt& art, TVModul& treiber)
     : TVModulPort(art.AusKlasse, treiber)
 {
     Name = SprachText(art.AusName[0], art.AusName[1], art.AusName[2]);
+    KanalArt = art.AusKanal;
     const QString pin = SprachText(art.AusPin[0], art.AusPin[1], art.AusPin[2]);
     for (int i = 1; i <= 16; ++i)
         neuerPin(pin + QString::number(i), QString::fromLatin1(art.AusKurz) + QString::number(i), 0, 5.0L, false);
@@ -87,6 +88,7 @@ TVModulInPort::TVModulInPort(const TVModulArt& art, TVModul& treiber)
     : TVModulPort(art.EinKlasse, treiber)
 {
     Name = SprachText(art.EinName[0], art.EinName[1], art.EinName[2]);
+    KanalArt = TKanalArt::Digital;
     const QString pin = SprachText("Eingang ", "Input ", "Entrée ");
     for (int i = 1; i <= 16; ++i)
         neuerPin(pin + QString::number(i), QStringLiteral("I") + QString::number(i), 0, 5.0L, false);
@@ -127,6 +129,7 @@ TVModulADAInPort::TVModulADAInPort(const TVModulArt& art, TVModul& treiber)
     : TVModulPort(art.EinKlasse, treiber)
 {
     Name = SprachText(art.EinName[0], art.EinName[1], art.EinName[2]);
+    KanalArt = TKanalArt::Analog;
     if (art.Kanaele == 1) {
         neuerPin(Name, QStringLiteral("A"), -10, 10, false);
     } else {

@@ -44,6 +44,7 @@ struct TVModulArt {
     const char* EinKlasse;
     const char* EinName[3];
     int Kanaele; // A/D channels
+    TKanalArt AusKanal; // what the output port's pins are: relays or TTL outputs
 };
 
 extern const TVModulArt VModulArten[6];

@@ -174,6 +174,10 @@ void TWettersensor::SetWantedSensor(int adresse)
     if (!z)
         return;
     SensorPort->Name = sprache(z->Port);
+    // A remote control's codes are no channels, a rain sensor counts, the others measure.
+    SensorPort->KanalArt = z->Art == Typ::Fernbedienung ? TKanalArt::Kein
+                           : z->Art == Typ::Regen       ? TKanalArt::Zaehler
+                                                        : TKanalArt::Analog;
     auto pin = [&](const PinText& t) {
         SensorPort->neuerPin(sprache(t.Name), sprache(t.Kurz), t.Tief, t.Hoch, false);
     };

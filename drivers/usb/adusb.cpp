@@ -4,10 +4,10 @@ namespace {
 
 // Analog pins are named after their port: "Analog IN0" .. "Analog IN7".
 constexpr TGehaltenerPort adUsbPorts[] = {
-    {{"Analog IN", "Analogue IN", "Analogique IN"}, {}, {"Analog IN", "Analogue IN", "Analogique IN"}, "AI", 8, 0, -10, 10, true, false},
-    {{"Analog OUT", "Analogue OUT", "Analogique OUT"}, {}, {"Analog OUT", "Analogue OUT", "Analogique OUT"}, "AO", 2, 0, -10, 10, false, false},
-    {{"Digital IN", "Digital IN", "Digital IN"}, {}, {"Digital IN", "Digital IN", "Digital IN"}, "DI", 8, 0, 0, 5, true, false},
-    {{"Digital OUT", "Digital OUT", "Digital OUT"}, {}, {"Digital OUT", "Digital OUT", "Digital OUT"}, "DO", 8, 0, 0, 5, false, false},
+    {{"Analog IN", "Analogue IN", "Analogique IN"}, {}, {"Analog IN", "Analogue IN", "Analogique IN"}, "AI", 8, 0, -10, 10, true, false, TKanalArt::Analog},
+    {{"Analog OUT", "Analogue OUT", "Analogique OUT"}, {}, {"Analog OUT", "Analogue OUT", "Analogique OUT"}, "AO", 2, 0, -10, 10, false, false, TKanalArt::Analog},
+    {{"Digital IN", "Digital IN", "Digital IN"}, {}, {"Digital IN", "Digital IN", "Digital IN"}, "DI", 8, 0, 0, 5, true, false, TKanalArt::Digital},
+    {{"Digital OUT", "Digital OUT", "Digital OUT"}, {}, {"Digital OUT", "Digital OUT", "Digital OUT"}, "DO", 8, 0, 0, 5, false, false, TKanalArt::Digital},
 };
 
 const TGehaltenesGeraet adUsbZeilen[] = {

@@ -77,6 +77,7 @@ void TCH341Interface::GetRequiredExtFiles(QStringList& FilesRequired)
 TCH341APort::TCH341APort()
 {
     Name = Translate(QStringLiteral("Parameter"));
+    KanalArt = TKanalArt::Kein; // a bus transfer's parameters and data
     const char* const namen[12][2] = {{"wa", "wa"}, {"wb", "wb"}, {"wc", "wc"},     {"wd", "wd"},
                                       {"$w1", "$w"}, {"Clock", "|CLK"}, {"ra", "ra"}, {"rb", "rb"},
                                       {"rc", "rc"},  {"rd", "rd"},  {"$r1", "$r"},  {"Error", "ERR"}};

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -144,6 +145,7 @@ void THIDUARTDevice::SimStart()
 {
     isOpen = false;
     fSuche.start();
+    fAusfall = false;
     DeviceHandle = nullptr;
     if (!CheckDLL())
         return; // stays stopped: the steps do nothing
@@ -155,8 +157,10 @@ void THIDUARTDevice::SimStart()
     }
     GeraetWeg();
     // Chosen but not there: said once, and looked for while the run goes on.
-    if (BasisAdresse > 0 && fSuche.verloren())
-        IOWarnung(Name, GewaehltesGeraetFehlt(QStringLiteral("#%1").arg(BasisAdresse)));
+    if (BasisAdresse > 0 && fSuche.verloren()) {
+        fAusfall = true;
+        IOZustand(Name, geraet(), GewaehltesGeraetFehlt(geraet()));
+    }
 }
 
 void THIDUARTDevice::GeraetVerloren()
@@ -166,18 +170,28 @@ void THIDUARTDevice::GeraetVerloren()
     DeviceHandle = nullptr;
     isOpen = false;
     GeraetWeg();
-    if (fSuche.verloren())
-        IOWarnung(Name, GeraetAntwortetNicht(BasisAdresse));
+    fSuche.verloren();
+    if (std::exchange(fAusfall, true))
+        return; // the reopened chip failed again: the same outage
+    qWarning().noquote() << GeraetAusfallZeile(Name, geraet());
+    IOZustand(Name, geraet(), GeraetAntwortetNicht(geraet()));
+}
+
+void THIDUARTDevice::wiederDa()
+{
+    fAusfall = false;
+    qWarning().noquote() << GeraetWiederOffenZeile(Name, geraet());
+    IOZustand(Name, geraet(), GeraetAntwortetWieder(geraet()));
 }
 
 void THIDUARTDevice::MachEsJetzt()
 {
     if (!fSuche.sucht() || !SimGestartet) [[likely]]
         return;
+    // Open again, it is back once a call on it goes through (GeraetAntwortet).
     if (!fSuche.faellig() || !oeffnen())
         return;
     fSuche.beenden();
-    qWarning().noquote() << GeraetWiederOffenZeile(Name, QStringLiteral("#%1").arg(BasisAdresse));
     GeraetOffen();
 }
 

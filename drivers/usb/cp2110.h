@@ -3,8 +3,10 @@
 // binding, and the base of the drivers of instruments that carry the chip. The base lists the
 // chips of one vendor/product id whose product string matches a filter, offers them as numbered
 // entries in the dialog, opens the chosen one at the start of a run and closes it at the end. A
-// chip that is absent at the start, or fails a call during the run, is reported once and looked
-// for again at most every 2 s while the run goes on.
+// chip that is absent at the start, or fails a call during the run, is looked for again at most
+// every 2 s while the run goes on. That it fails, and that it answers again once a call on the
+// reopened chip went through, is said once per change (a line in the log, the device's notice):
+// a chip that opens but fails at once is still the same outage.
 
 #include "drivers/serial/driverhelpers.h"
 #include "hardware/geraetesuche.h"
@@ -108,8 +110,15 @@ public:
     TBibliothekZeile BibliothekZeile;
 
 protected:
-    // A call on the open chip failed: closed, reported once, looked for again while running.
+    // A call on the open chip failed: closed, reported once per outage, looked for again while
+    // running.
     void GeraetVerloren();
+    // A call on the open chip went through: after an outage, reported that it is back.
+    void GeraetAntwortet()
+    {
+        if (fAusfall) [[unlikely]]
+            wiederDa();
+    }
     // The chip is open (at the start or again during the run): the subclass sets it up.
     virtual void GeraetOffen() {}
     // The chip went away during the run, or was not there at the start.
@@ -117,5 +126,8 @@ protected:
 
 private:
     bool oeffnen();
+    void wiederDa();
+    QString geraet() const { return QStringLiteral("#%1").arg(BasisAdresse); }
     TGeraeteSuche fSuche; // a chip chosen but not open is looked for every 2 s
+    bool fAusfall = false; // missing or failing, and no call has gone through since
 };

@@ -173,6 +173,7 @@ void TTransmitThread::Execute()
 TEasyBusOutPort::TEasyBusOutPort()
 {
     Name = QStringLiteral("Send");
+    KanalArt = TKanalArt::Kein; // a transaction's request
     easyBusPin(*this, "Floating point value", "VAL", pdOutput);
     easyBusPin(*this, "Integer value", "INT", pdOutput);
     easyBusPin(*this, "Priority value", "PRI", pdOutput);
@@ -182,6 +183,8 @@ TEasyBusOutPort::TEasyBusOutPort()
 TEasyBusInPort::TEasyBusInPort()
 {
     Name = QStringLiteral("Receive");
+    KanalFolge = {{1, TKanalArt::Analog}}; // the instrument's value; its integer and priority are none
+    KanalArt = TKanalArt::Kein;
     easyBusPin(*this, "Floating point value", "VAL", pdInput);
     easyBusPin(*this, "Integer value", "INT", pdInput);
     easyBusPin(*this, "Priority value", "PRI", pdInput);

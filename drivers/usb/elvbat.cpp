@@ -61,6 +61,8 @@ TELV_BAT_Port::TELV_BAT_Port()
 TELV_BAT_BEEP_Port::TELV_BAT_BEEP_Port()
 {
     Name = QStringLiteral("BEEPER");
+    KanalFolge = {{1, TKanalArt::Digital}}; // the beep; its duration is a setting
+    KanalArt = TKanalArt::Kein;
     neuerPin(QStringLiteral("Beep"), QStringLiteral("BP"), 0, 5.0L, false);
     neuerPin(QStringLiteral("Beep Duration [0...255]"), QStringLiteral("BPD"), 0, 5.0L, false);
     setIstEingang(false);
@@ -95,6 +97,8 @@ void TELV_BAT_BEEP_Port::MachEsJetzt()
 TELV_BAT_LCD_Port::TELV_BAT_LCD_Port()
 {
     Name = QStringLiteral("LCD");
+    KanalFolge = {{1, TKanalArt::Digital}}; // the backlight; the lines are text
+    KanalArt = TKanalArt::Kein;
     neuerPin(QStringLiteral("Backlight"), QStringLiteral("BL"), 0, 5.0L, false);
     for (int k = 1; k <= 4; ++k)
         neuerPin(QStringLiteral("Line %1").arg(k), QStringLiteral("$L%1").arg(k), 0, 5.0L, false);
@@ -129,6 +133,7 @@ void TELV_BAT_LCD_Port::MachEsJetzt()
 TELV_BAT_BTN_Port::TELV_BAT_BTN_Port()
 {
     Name = QStringLiteral("BUTTONS");
+    KanalArt = TKanalArt::Digital;
     neuerPin(QStringLiteral("Button A"), QStringLiteral("A"), 0, 5.0L, false);
     neuerPin(QStringLiteral("Button B"), QStringLiteral("B"), 0, 5.0L, false);
     setIstEingang(true);
@@ -137,6 +142,8 @@ TELV_BAT_BTN_Port::TELV_BAT_BTN_Port()
 TELV_BAT_WHEEL_Port::TELV_BAT_WHEEL_Port()
 {
     Name = QStringLiteral("WHEEL");
+    KanalFolge = {{1, TKanalArt::Digital}, {1, TKanalArt::Zaehler}, {2, TKanalArt::Digital}};
+    KanalArt = TKanalArt::Kein; // the count's reset
     neuerPin(QStringLiteral("Wheel OK"), QStringLiteral("OK"), 0, 5.0L, false);
     neuerPin(QStringLiteral("Wheel Count"), QStringLiteral("CNT"), 0, 5.0L, false);
     neuerPin(QStringLiteral("Wheel Up"), QStringLiteral("UP"), 0, 5.0L, false);

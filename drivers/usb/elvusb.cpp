@@ -248,6 +248,7 @@ bool TElvBasisModul::Oeffnen()
 
 TUIO88DOutPort::TUIO88DOutPort()
 {
+    KanalArt = TKanalArt::Digital;
     Name = SprachText("Digitalausgänge", "Digital outputs", "Sorties digitales");
     for (int i = 0; i < 8; ++i)
         neuerPin(SprachText("Ausgang ", "Output ", "Sortie ") + QString::number(i), QStringLiteral("DO%1").arg(i), 0,
@@ -257,6 +258,7 @@ TUIO88DOutPort::TUIO88DOutPort()
 
 TUIO88DInPort::TUIO88DInPort()
 {
+    KanalArt = TKanalArt::Digital;
     Name = SprachText("Digitaleingänge", "Digital inputs", "Entrées digitales");
     for (int i = 0; i < 8; ++i)
         neuerPin(SprachText("Eingang ", "Input ", "Entrée ") + QString::number(i), QStringLiteral("DI%1").arg(i), 0,
@@ -452,6 +454,7 @@ void TUIO88::readFromIni(platform::IniFile& f, const QString& s)
 
 TUAD8AINPort::TUAD8AINPort()
 {
+    KanalArt = TKanalArt::Analog;
     Name = QStringLiteral("ELV-UAD 8");
     for (int i = 0; i < 8; ++i)
         neuerPin(QStringLiteral("AD %1").arg(i), QStringLiteral("AD%1").arg(i), 0, 2.5L, false);
@@ -598,6 +601,7 @@ void TUAD8::weiter()
 
 TUDA7AOutPort::TUDA7AOutPort()
 {
+    KanalArt = TKanalArt::Analog;
     Name = QStringLiteral("ELV-UDA 7");
     for (int i = 0; i < 8; ++i)
         neuerPin(QStringLiteral("DA %1").arg(i), QStringLiteral("DA%1").arg(i), 0, 2.55L, false)->Direction = pdOutput;
@@ -625,10 +629,13 @@ void TUDA7::Anfangen()
 {
     AktKanal = 1;
     fGesendet.fill(std::nanl(""));
+    fAuffrischung.start();
 }
 
 void TUDA7::Schritt()
 {
+    if (fAuffrischung.faellig())
+        fGesendet.fill(std::nanl("")); // the next eight steps send every channel
     AktKanal = AktKanal >= 8 ? 1 : uint8_t(AktKanal + 1);
     const long double v = AnalogPort->PinListe[size_t(AktKanal - 1)]->GetStatus();
     long double& alt = fGesendet[size_t(AktKanal - 1)];

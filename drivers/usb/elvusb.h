@@ -8,6 +8,7 @@
 
 #include "drivers/serial/driverhelpers.h"
 #include "drivers/usb/ftdi.h"
+#include "hardware/geraetesuche.h"
 
 #include <QStringList>
 #include <array>
@@ -235,4 +236,5 @@ protected:
 private:
     // The value last sent per channel; NaN after a start, so every channel goes out once.
     std::array<long double, 8> fGesendet{};
+    TAuffrischung fAuffrischung; // outputs that hold go out again now and then
 };

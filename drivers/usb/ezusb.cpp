@@ -152,6 +152,8 @@ class TSerai812USBPort : public TIOPort {
 public:
     explicit TSerai812USBPort(const char* klasse) : fKlasse(klasse) {}
     QString ClassName() const override { return QString::fromLatin1(fKlasse); }
+    bool RichtungWaehlbar(const TPin&) const override { return Linien; }
+    bool Linien = false; // port C: the dialog makes it an input or an output port
 
 private:
     const char* fKlasse;
@@ -170,6 +172,7 @@ TSerai812_USB::TSerai812_USB()
     Name = QStringLiteral("SERAI 8/12 USB");
     auto analog = std::make_unique<TSerai812USBPort>("TSerai812USBAnalogInPort");
     analog->Name = SprachText("Analogeingänge", "Analogue inputs", "Entrées analogiques");
+    analog->KanalArt = TKanalArt::Analog;
     const QString an = SprachText("Analog ", "Analogue ", "Analogique ");
     for (int i = 0; i < 8; ++i) {
         TPin* p = analog->neuerPin(an + QString::number(i) + QStringLiteral(" (S1-%1)").arg(i + 1),
@@ -182,6 +185,7 @@ TSerai812_USB::TSerai812_USB()
 
     auto a = std::make_unique<TSerai812USBPort>("TSerai812USBPortA");
     a->Name = QStringLiteral("Port A");
+    a->KanalArt = TKanalArt::Digital;
     seraiDigitalPin(*a, QStringLiteral("Port A-Bit 4 (S2-11)"), QStringLiteral("PA4"));
     seraiDigitalPin(*a, QStringLiteral("Port A-Bit 5 (S2-12)"), QStringLiteral("PA5"));
     a->setIstEingang(true);
@@ -189,6 +193,7 @@ TSerai812_USB::TSerai812_USB()
 
     auto b = std::make_unique<TSerai812USBPort>("TSerai812USBPortB");
     b->Name = QStringLiteral("Port B");
+    b->KanalArt = TKanalArt::Digital;
     for (int i = 5; i <= 7; ++i)
         seraiDigitalPin(*b, QStringLiteral("Port B-Bit %1 (S2-%2)").arg(i).arg(i + 1), QStringLiteral("PB%1").arg(i));
     b->setIstEingang(true);
@@ -196,6 +201,8 @@ TSerai812_USB::TSerai812_USB()
 
     auto c = std::make_unique<TSerai812USBPort>("TSerai812USBPortC");
     c->Name = QStringLiteral("Port C");
+    c->KanalArt = TKanalArt::Digital;
+    c->Linien = true;
     for (int i = 0; i < 8; ++i)
         seraiDigitalPin(*c, QStringLiteral("Port C-Bit %1 (S3-%2)").arg(i).arg(i + 1), QStringLiteral("PC%1").arg(i));
     fPortC = neuerPort(std::move(c));

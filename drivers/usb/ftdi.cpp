@@ -214,35 +214,36 @@ void TFTDIDevice::SimStart()
 uint64_t ftdi::frist(uint64_t ms) { return platform::passTickCount64() + ms; }
 bool ftdi::abgelaufen(uint64_t frist) { return platform::passTickCount64() >= frist; }
 
-void TFtdiWache::start()
+void TFtdiWache::start(const QString& name, const QString& geraet)
 {
     fAntworten.Neustart();
     VerworfenImLauf = 0;
     VerloreneAntworten = 0;
     fVerloren = false;
-    fGemeldet = false;
     fSuchZeit = platform::tickCount64();
+    fName = name;
+    fGeraet = geraet.isEmpty() ? QStringLiteral("FTDI") : geraet;
 }
+
+void TFtdiWache::zustand(const QString& driver, const QString& text) const { IOZustand(wer(driver), fGeraet, text); }
 
 bool TFtdiWache::ok(uint32_t status, const QString& driver, const char* entry)
 {
     if (status == 0) [[likely]]
         return true;
-    if (!fVerloren) {
-        fVerloren = true;
-        ++Verluste;
-        fSuchZeit = platform::tickCount64();
-    }
-    if (!fGemeldet) {
-        fGemeldet = true;
-        IOWarnung(driver, FtdiStatusMeldung(QString::fromLatin1(entry), status) + QLatin1Char('\n') +
-                              SprachText("Das Modul antwortet nicht mehr; die Eingänge behalten ihre Werte. Es wird "
-                                         "alle 2 s wieder gesucht.",
-                                         "The module no longer answers; the inputs keep their values. It is looked "
-                                         "for again every 2 s.",
-                                         "Le module ne répond plus ; les entrées gardent leurs valeurs. Il est "
-                                         "recherché toutes les 2 s."));
-    }
+    if (fVerloren)
+        return false; // the same outage
+    fVerloren = true;
+    ++Verluste;
+    fSuchZeit = platform::tickCount64();
+    qWarning().noquote() << GeraetAusfallZeile(wer(driver), fGeraet);
+    zustand(driver, FtdiStatusMeldung(QString::fromLatin1(entry), status) + QLatin1Char('\n') +
+                        SprachText("Das Modul antwortet nicht mehr; die Eingänge behalten ihre Werte. Es wird "
+                                   "alle 2 s wieder gesucht.",
+                                   "The module no longer answers; the inputs keep their values. It is looked "
+                                   "for again every 2 s.",
+                                   "Le module ne répond plus ; les entrées gardent leurs valeurs. Il est "
+                                   "recherché toutes les 2 s."));
     return false;
 }
 
@@ -250,18 +251,15 @@ void TFtdiWache::fehlt(const QString& driver)
 {
     fVerloren = true;
     fSuchZeit = platform::tickCount64();
-    if (fGemeldet)
-        return;
-    fGemeldet = true;
-    IOWarnung(driver, SprachText("Das gewählte Modul wurde nicht gefunden oder lässt sich nicht öffnen.",
-                                 "The chosen module was not found or cannot be opened.",
-                                 "Le module choisi est introuvable ou ne peut pas être ouvert."));
+    zustand(driver, SprachText("Das gewählte Modul wurde nicht gefunden oder lässt sich nicht öffnen.",
+                               "The chosen module was not found or cannot be opened.",
+                               "Le module choisi est introuvable ou ne peut pas être ouvert."));
 }
 
 void TFtdiWache::angenommen(const QString& driver, bool spaet)
 {
     if (fAntworten.Angenommen(spaet))
-        qInfo().noquote() << AntwortLogZeile(driver, spaet ? TAntwortLog::Spaet : TAntwortLog::Wieder);
+        qInfo().noquote() << AntwortLogZeile(wer(driver), spaet ? TAntwortLog::Spaet : TAntwortLog::Wieder);
 }
 
 void TFtdiWache::angenommen(const QString& driver, TNachfrage::TArt art)
@@ -271,7 +269,7 @@ void TFtdiWache::angenommen(const QString& driver, TNachfrage::TArt art)
         return;
     }
     if (fAntworten.Da())
-        qInfo().noquote() << AntwortLogZeile(driver, TAntwortLog::Wieder);
+        qInfo().noquote() << AntwortLogZeile(wer(driver), TAntwortLog::Wieder);
 }
 
 void TFtdiWache::zwilling(const QString& driver, TNachfrage& frage)
@@ -285,7 +283,7 @@ void TFtdiWache::frageEnde(const QString& driver, TNachfrage& frage)
 {
     if (const int n = frage.Verloren(); n > 0) {
         VerloreneAntworten += n;
-        qWarning().noquote() << AntwortLogZeile(driver, TAntwortLog::Verloren, VerloreneAntworten);
+        qWarning().noquote() << AntwortLogZeile(wer(driver), TAntwortLog::Verloren, VerloreneAntworten);
     }
 }
 
@@ -294,14 +292,14 @@ void TFtdiWache::verworfen(const QString& driver)
     ++RahmenFehler;
     ++VerworfenImLauf;
     if (fAntworten.Abgelehnt(platform::passTickCount64()))
-        qWarning().noquote() << AntwortLogZeile(driver, TAntwortLog::Keine, VerworfenImLauf);
+        qWarning().noquote() << AntwortLogZeile(wer(driver), TAntwortLog::Keine, VerworfenImLauf);
 }
 
 void TFtdiWache::ausgeblieben(const QString& driver, bool nochmal, bool erstes)
 {
     ++Zeitueberschreitungen;
     if (fAntworten.Aufgegeben(nochmal, erstes))
-        qWarning().noquote() << AntwortLogZeile(driver, TAntwortLog::Keine);
+        qWarning().noquote() << AntwortLogZeile(wer(driver), TAntwortLog::Keine);
 }
 
 QString TFtdiWache::zusatz() const { return AntwortZusatz(fAntworten.Zustand(), VerworfenImLauf); }
@@ -311,7 +309,9 @@ bool TFtdiWache::suchen() { return platform::passDue(fSuchZeit, SuchMs); }
 void TFtdiWache::wieder(const QString& driver)
 {
     fVerloren = false;
-    qInfo().noquote() << GeraetWiederOffenZeile(driver, QStringLiteral("FTDI"));
+    qInfo().noquote() << GeraetWiederOffenZeile(wer(driver), fGeraet);
+    zustand(driver, SprachText("Das Modul ist wieder geöffnet und antwortet.", "The module is open again and answers.",
+                               "Le module est de nouveau ouvert et répond."));
 }
 
 void TFTDIDevice::SimStop()

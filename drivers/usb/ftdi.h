@@ -137,18 +137,21 @@ void FtdiStatusText(const QString& context, uint32_t status);
 uint32_t GetFTDeviceCount();
 
 // A module's state during a run: a failed call marks it lost (the driver's inputs keep their
-// values) and is reported once per run; a lost or absent module is looked for again at most
-// every 2 s. Replies that fail their frame check and requests left unanswered are counted.
+// values); a lost or absent module is looked for again at most every 2 s. That it is lost and
+// that it is open again is said once per change, in the log and in the module's notice.
+// Replies that fail their frame check and requests left unanswered are counted.
 class TFtdiWache {
 public:
     static constexpr uint64_t SuchMs = 2000;
 
-    // A new run: nothing lost, nothing reported, the counts kept.
-    void start();
-    // True for status 0. Otherwise the module counts as lost; the first loss of a run is
-    // reported with the driver's name and the failed entry.
+    // A new run: nothing lost, nothing reported, the counts kept. `name` is what the lines and
+    // notices name the driver with (empty: the driver name each call is given), `geraet` its
+    // module.
+    void start(const QString& name = QString(), const QString& geraet = QString());
+    // True for status 0. Otherwise the module counts as lost; a loss is reported with the
+    // driver's name and the failed entry.
     bool ok(uint32_t status, const QString& driver, const char* entry);
-    // The module was not found or not opened at the start: reported once per run, looked for.
+    // The module was not found or not opened at the start: reported, looked for.
     void fehlt(const QString& driver);
     bool verloren() const { return fVerloren; }
     // Whether a new look for the lost module is due now (at most every 2 s).
@@ -186,10 +189,12 @@ public:
     int32_t VerworfenImLauf = 0;
 
 private:
+    const QString& wer(const QString& driver) const { return fName.isEmpty() ? driver : fName; }
+    void zustand(const QString& driver, const QString& text) const;
     TAntwortStand fAntworten{2000};
     bool fVerloren = false;
-    bool fGemeldet = false;
     uint64_t fSuchZeit = 0;
+    QString fName, fGeraet;
 };
 
 // The run of a module reached through D2XX, on a driver base with DeviceHandle: opened at the
@@ -200,7 +205,7 @@ class TFtdiLauf : public Basis {
 public:
     void SimStart() override
     {
-        Wache.start();
+        Wache.start(ProtokollName(), QStringLiteral("USB #") + QString::number(this->BasisAdresse));
         if (!BibliothekDa())
             return; // stays stopped: the steps do nothing
         TIOInterface::SimStart();
@@ -239,6 +244,9 @@ public:
     TFtdiWache Wache;
 
 protected:
+    // What the log and the notices name the driver: its name, or where several drivers of one
+    // name share a module, one of its own.
+    virtual QString ProtokollName() const { return this->Name; }
     // The library is bound; says so once otherwise.
     virtual bool BibliothekDa() = 0;
     // Finds the chosen module, opens it into DeviceHandle and sets its line up; false when it is

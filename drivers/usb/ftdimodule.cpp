@@ -80,6 +80,7 @@ bool TFtdiModul::leeren()
 
 TSuper4Rel_Port::TSuper4Rel_Port()
 {
+    KanalArt = TKanalArt::Relais;
     Name = QStringLiteral("Relays");
     for (int i = 1; i <= 4; ++i)
         neuerPin(QStringLiteral("REL %1").arg(i), QStringLiteral("REL%1").arg(i), 0, 5.0L, false)->Direction = pdOutput;
@@ -102,6 +103,7 @@ void TSuper4Rel::Anfangen()
     StatusAlt = -1;
     WaitTime = 1000; // the board needs a second after its reset
     fTakt = ftdi::frist(WaitTime);
+    fAuffrischung.start();
 }
 
 void TSuper4Rel::Schritt()
@@ -112,6 +114,8 @@ void TSuper4Rel::Schritt()
     fTakt = ftdi::frist(WaitTime);
     // A relay that is on is a 0 bit; the upper four lines stay high.
     const uint8_t b = uint8_t((OutPort->getPortWord() & 0x0F) ^ 0xFF);
+    if (fAuffrischung.faellig())
+        StatusAlt = -1;
     if (int32_t(b) == StatusAlt)
         return;
     if (!einstellen(FtdiEntry<ftdi::SetBitMode>(ftSetBitMode)(DeviceHandle, 0xFF, 1), "FT_SetBitMode") ||
@@ -155,14 +159,15 @@ struct TTop16Funktion {
     const char* lang1; // null: one pin
     const char* kurz1;
     int antwort;
+    TKanalArt kanal; // of the first pin; a second one (gain, reset) is none
 };
 
 const TTop16Funktion top16Funktionen[] = {
-    {"Digital IN", "DIN", "DI", false, nullptr, nullptr, 6},
-    {"Digital OUT", "DOUT", "DO", true, nullptr, nullptr, 6},
-    {"Analog IN", "AIN", "AI", false, "Gain Select", "GS", 6},
-    {"PWM OUT", "PWM", "PW", true, nullptr, nullptr, 4},
-    {"COUNTER IN", "COUNT", "C", false, "RESET", "|RST", 6},
+    {"Digital IN", "DIN", "DI", false, nullptr, nullptr, 6, TKanalArt::Digital},
+    {"Digital OUT", "DOUT", "DO", true, nullptr, nullptr, 6, TKanalArt::Digital},
+    {"Analog IN", "AIN", "AI", false, "Gain Select", "GS", 6, TKanalArt::Analog},
+    {"PWM OUT", "PWM", "PW", true, nullptr, nullptr, 4, TKanalArt::Analog},
+    {"COUNTER IN", "COUNT", "C", false, "RESET", "|RST", 6, TKanalArt::Zaehler},
 };
 
 const QStringList& top16FunktionsNamen()
@@ -200,6 +205,8 @@ void TTop16::SetRequestType(int32_t typ)
     const TTop16Funktion& f = top16Funktionen[RequestType];
     Top16Port->PinListe.clear();
     Top16Port->Name = QString::fromLatin1(f.port);
+    Top16Port->KanalFolge = {{1, f.kanal}};
+    Top16Port->KanalArt = TKanalArt::Kein;
     const QString n = QString::number(Channel);
     Top16Port->neuerPin(QLatin1String(f.lang0) + n, QLatin1String(f.kurz0) + n, 0, 5.0L, false)->Direction =
         f.pin0Ausgang ? pdOutput : pdInput;
@@ -213,6 +220,11 @@ void TTop16::SetRequestType(int32_t typ)
 }
 
 int TTop16::AntwortLaenge() const { return top16Funktionen[RequestType].antwort; }
+
+QString TTop16::ProtokollName() const
+{
+    return Name + QLatin1Char(' ') + QLatin1String(top16Funktionen[RequestType].lang0) + QString::number(Channel);
+}
 
 QByteArray TTop16::Kommando()
 {
@@ -575,6 +587,7 @@ int eingabe(const uint8_t* daten, int n)
 
 TELV_CSI8_DOUT_Port::TELV_CSI8_DOUT_Port()
 {
+    KanalArt = TKanalArt::Digital;
     Name = Translate(QStringLiteral("Ausgänge"));
     for (int i = 1; i <= 8; ++i)
         neuerPin(Translate(QStringLiteral("Ausgang")) + QLatin1Char(' ') + QString::number(i), QStringLiteral("OUT%1").arg(i),
@@ -584,6 +597,7 @@ TELV_CSI8_DOUT_Port::TELV_CSI8_DOUT_Port()
 
 TELV_CSI8_DIN_Port::TELV_CSI8_DIN_Port()
 {
+    KanalArt = TKanalArt::Digital;
     Name = Translate(QStringLiteral("Eingänge"));
     for (int i = 1; i <= 8; ++i)
         neuerPin(Translate(QStringLiteral("Eingang")) + QLatin1Char(' ') + QString::number(i), QStringLiteral("IN%1").arg(i),

@@ -11,6 +11,7 @@
 // passed (TNachfrage).
 
 #include "drivers/usb/ftdi.h"
+#include "hardware/geraetesuche.h"
 
 #include <QByteArray>
 #include <cstdint>
@@ -60,6 +61,9 @@ protected:
     bool Einrichten() override;
     void Anfangen() override;
     void Schritt() override;
+
+private:
+    TAuffrischung fAuffrischung; // relays that hold are written again now and then
 };
 
 enum TTop16RequestType : int32_t { rqDIN, rqDOUT, rqAIN, rqPWM, rqCOUNT };
@@ -107,6 +111,8 @@ public:
     TTop16_Port* Top16Port;
 
 protected:
+    // Several drivers of one module log under the channel and function each serves ("Top16 AIN1").
+    QString ProtokollName() const override;
     bool Oeffnen() override;
     void Schliessen() override;
     bool Einrichten() override;

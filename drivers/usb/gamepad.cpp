@@ -40,6 +40,8 @@ TGamePadSteuerPort::TGamePadSteuerPort()
 {
     loeschePinListe();
     Name = SprachText("Steuerkreuz", "Point of view", "Position");
+    KanalFolge = {{4, TKanalArt::Digital}}; // the four directions; the angle is no channel
+    KanalArt = TKanalArt::Kein;
     const char* namen[][2] = {{"Links", "PL"}, {"Rechts", "PR"}, {"Auf", "PU"}, {"Ab", "PD"}};
     for (const auto& n : namen)
         neuerPin(Translate(QString::fromLatin1(n[0])), QString::fromLatin1(n[1]), 0, 5.0L, false);
@@ -62,6 +64,7 @@ TGamePadButtonPort::TGamePadButtonPort()
 {
     loeschePinListe();
     Name = Translate(QStringLiteral("Knöpfe"));
+    KanalArt = TKanalArt::Kein; // the buttons as one word
     neuerPin(Translate(QStringLiteral("Knöpfe")), QStringLiteral("BTN"), 0, 5.0L, false);
     setIstEingang(true);
 }

@@ -1,9 +1,12 @@
 #include "drivers/usb/hygrosensusb.h"
 
+#include "hardware/passrahmen.h"
+
 #include "base/propdialog.h"
 #include "base/translate.h"
 #include "base/typedstream.h"
 #include "hardware/bytelist.h"
+#include "hardware/passrahmen.h"
 #include "platform/clock.h"
 #include "platform/inifile.h"
 
@@ -37,6 +40,7 @@ struct THygroSensPort::Art {
     const char* lang; // the number follows
     const char* kurz;
     int nummerAb;     // first pin number (0 or 1)
+    TKanalArt kanal;
 };
 
 struct THygroSensUsb::Modell {
@@ -62,18 +66,18 @@ const char* const hsDigitalAus[3] = {"Digitalausgänge", "Digital outputs", "Sor
 const char* const hsDigitalEin[3] = {"Digitaleingänge", "Digital inputs", "Entrées digitales"};
 
 const THygroSensPort::Art relPorts[] = {
-    {HsF::relaisAus, "THT_USB_RELDOutPort", {"Relais", "Relays", "Relais"}, 8, nullptr, "R", 1},
-    {HsF::relaisEin, "THT_USB_RELDInPort", {hsDigitalEin[0], hsDigitalEin[1], hsDigitalEin[2]}, 8, "Digital IN ", "DI", 0},
+    {HsF::relaisAus, "THT_USB_RELDOutPort", {"Relais", "Relays", "Relais"}, 8, nullptr, "R", 1, TKanalArt::Relais},
+    {HsF::relaisEin, "THT_USB_RELDInPort", {hsDigitalEin[0], hsDigitalEin[1], hsDigitalEin[2]}, 8, "Digital IN ", "DI", 0, TKanalArt::Digital},
 };
 const THygroSensPort::Art io32Ports[] = {
-    {HsF::aus32, "THT_USB_32In32OutDOutPort", {hsDigitalAus[0], hsDigitalAus[1], hsDigitalAus[2]}, 32, "OUT ", "DO", 1},
-    {HsF::ein32, "THT_USB_32In32OutDInPort", {hsDigitalEin[0], hsDigitalEin[1], hsDigitalEin[2]}, 32, "IN ", "DI", 0},
+    {HsF::aus32, "THT_USB_32In32OutDOutPort", {hsDigitalAus[0], hsDigitalAus[1], hsDigitalAus[2]}, 32, "OUT ", "DO", 1, TKanalArt::Digital},
+    {HsF::ein32, "THT_USB_32In32OutDInPort", {hsDigitalEin[0], hsDigitalEin[1], hsDigitalEin[2]}, 32, "IN ", "DI", 0, TKanalArt::Digital},
 };
 const THygroSensPort::Art adda8841Ports[] = {
-    {HsF::relaisAus, "THT_USB_8841DOutPort", {hsDigitalAus[0], hsDigitalAus[1], hsDigitalAus[2]}, 8, "DO ", "DO", 1},
-    {HsF::relaisEin, "THT_USB_8841DInPort", {hsDigitalEin[0], hsDigitalEin[1], hsDigitalEin[2]}, 8, "DI ", "DI", 0},
-    {HsF::aEin, "THT_USB_8841AInPort", {"Analogeingänge", "Analogue inputs", "Entrées analogiques"}, 0, nullptr, nullptr, 0},
-    {HsF::aAus, "THT_USB_8841AOutPort", {"Analogausgänge", "Analogue outputs", "Sorties analogiques"}, 0, nullptr, nullptr, 0},
+    {HsF::relaisAus, "THT_USB_8841DOutPort", {hsDigitalAus[0], hsDigitalAus[1], hsDigitalAus[2]}, 8, "DO ", "DO", 1, TKanalArt::Digital},
+    {HsF::relaisEin, "THT_USB_8841DInPort", {hsDigitalEin[0], hsDigitalEin[1], hsDigitalEin[2]}, 8, "DI ", "DI", 0, TKanalArt::Digital},
+    {HsF::aEin, "THT_USB_8841AInPort", {"Analogeingänge", "Analogue inputs", "Entrées analogiques"}, 0, nullptr, nullptr, 0, TKanalArt::Analog},
+    {HsF::aAus, "THT_USB_8841AOutPort", {"Analogausgänge", "Analogue outputs", "Sorties analogiques"}, 0, nullptr, nullptr, 0, TKanalArt::Analog},
 };
 
 const THygroSensUsb::Modell relModell{"THT_USB_REL",
@@ -156,6 +160,9 @@ uint8_t HygroSensKarteSuchen(const platform::VendorLibrary& lib, uint8_t karte, 
     auto fehler = lib.entry<hygrosens::Slot>(hsGetDeviceError);
     auto close = lib.entry<hygrosens::Slot>(hsCloseDevice);
     for (int32_t slot = 0; slot < 32; ++slot) {
+        // Two calls a slot: a run's start that the operator stops ends the search.
+        if (slot > 0 && !TPassRahmen::StartGehtWeiter())
+            return 255;
         const uint16_t id = uint16_t(open(slot, hsGeraeteKlasse, 0, 0));
         const bool gut = fehler(slot) == 0;
         // Closed on every path: a slot left open would stay claimed by this program.
@@ -171,6 +178,7 @@ uint8_t HygroSensKarteSuchen(const platform::VendorLibrary& lib, uint8_t karte, 
 THygroSensPort::THygroSensPort(THygroSensUsb& treiber, const Art& art) : fTreiber(treiber), fArt(art)
 {
     Name = hsSprache(art.name);
+    KanalArt = art.kanal;
     const bool eingang = art.funktion == HsF::relaisEin || art.funktion == HsF::ein32 || art.funktion == HsF::aEin;
     for (int i = 0; i < art.pins; ++i) {
         const QString nr = QString::number(i + art.nummerAb);

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -102,6 +103,7 @@ void UnloadIowKitLibrary() { IowKitBibliothek().unload(); }
 TWarriorDIOPort::TWarriorDIOPort(const QString& c, bool lesen)
 {
     Name = QStringLiteral("Port ") + c + (lesen ? QStringLiteral(" (Read)") : QStringLiteral(" (Write)"));
+    KanalArt = lesen ? TKanalArt::Digital : TKanalArt::Kein;
     for (int i = 0; i < 8; ++i) {
         TPin* p = neuerDigitalPin(QStringLiteral("Port %1 Bit %2").arg(c).arg(i),
                                   (lesen ? QStringLiteral("R") : QStringLiteral("W")) + c + u'.' + QString::number(i),
@@ -143,6 +145,11 @@ TWarriorSpezialPort::TWarriorSpezialPort(TWarriorArt art)
     default: pins = rI2C; bereich = " [P2.6...P2.7}"; lesen = true; fKlasse = QStringLiteral("TWarrior100readI2CPort"); break;
     }
     Name = QStringLiteral("Port 0") + QString::fromUtf8(bereich) + (lesen ? QStringLiteral(" (Read)") : QStringLiteral(" (Write)"));
+    // The converters and the four PWM outputs are analogue; the PWM's prescaler and cycle and
+    // the I2C transfers are none.
+    KanalArt = art == Art::Adc || art == Art::Dac ? TKanalArt::Analog : TKanalArt::Kein;
+    if (art == Art::Pwm)
+        KanalFolge = {{4, TKanalArt::Analog}};
     for (const TSpezialPin& s : pins) {
         TPin* p = neuerPin(QString::fromUtf8(s.Name), QString::fromUtf8(s.Kurz), 0, 5.0L, false);
         p->Direction = s.Ausgang ? pdOutput : pdInput;
@@ -166,9 +173,12 @@ TWarrior::TWarrior(const TWarriorModell& M) : fModell(M)
     if (M.Art == Art::Dio100) {
         // Pins the 100-pin controller does not bring out.
         auto na = [&](int port, std::initializer_list<int> pins) {
+            TIOPort& p = *PortListe[size_t(port)];
+            p.KanalFolge.assign(p.PinListe.size(), {1, p.KanalArt});
             for (int pin : pins) {
-                PortListe[size_t(port)]->PinListe[size_t(pin)]->Name = QStringLiteral("internal use");
-                PortListe[size_t(port)]->PinListe[size_t(pin)]->KurzName = QStringLiteral("na");
+                p.PinListe[size_t(pin)]->Name = QStringLiteral("internal use");
+                p.PinListe[size_t(pin)]->KurzName = QStringLiteral("na");
+                p.KanalFolge[size_t(pin)].art = TKanalArt::Kein;
             }
         };
         na(1, {3, 4, 5, 6, 7});
@@ -176,6 +186,9 @@ TWarrior::TWarrior(const TWarriorModell& M) : fModell(M)
         na(11, {0, 3, 4, 5, 6, 7});
         na(12 + 11, {0, 3, 4, 5, 6, 7});
         na(12 + 10, {4, 5, 7});
+        // So port 10's pins 4, 5 and 7 are outputs only.
+        PortListe[10]->KanalFolge = {
+            {4, TKanalArt::Kein}, {2, TKanalArt::Digital}, {1, TKanalArt::Kein}, {1, TKanalArt::Digital}};
     }
     getPinListe();
 }
@@ -267,6 +280,8 @@ void TWarrior::SimStart()
 {
     First = true;
     fSuche.start();
+    fAuffrischung.start();
+    fAusfall = false;
     fI2CWartet = false;
     fTakt = 0;
     if (!CheckDLL())
@@ -283,12 +298,18 @@ void TWarrior::SimStart()
                                         "L´appareil choisi (#%1) est un autre modèle.")
                                  .arg(BasisAdresse)
                            : GewaehltesGeraetFehlt(QStringLiteral("#%1").arg(BasisAdresse)));
-        if (!da)
+        if (!da) {
             fSuche.verloren();
+            fAusfall = true; // found later: said once its first write goes through
+        }
         return;
     }
-    if (!da)
-        return;
+    if (da)
+        sonderfunktionEinrichten();
+}
+
+void TWarrior::sonderfunktionEinrichten()
+{
     // Set-up reports of the special functions.
     uint8_t r[iowkit::ReportSize] = {};
     auto zwei = [&](uint8_t id, uint8_t b1, uint8_t b1b) {
@@ -318,8 +339,14 @@ void TWarrior::verloren()
 {
     HDevice = nullptr;
     fI2CWartet = false;
-    if (fSuche.verloren())
-        IOWarnung(Name, GeraetAntwortetNicht(BasisAdresse));
+    fSuche.verloren();
+    // Once per outage, in the log and the controller's notice: a controller that opens again but
+    // whose writes still fail is the same outage.
+    if (std::exchange(fAusfall, true))
+        return;
+    const QString geraet = QStringLiteral("#%1").arg(BasisAdresse);
+    qWarning().noquote() << GeraetAusfallZeile(Name, geraet);
+    IOZustand(Name, geraet, GeraetAntwortetNicht(geraet));
 }
 
 bool TWarrior::schreiben(unsigned long pipe, uint8_t* report, unsigned long laenge)
@@ -329,6 +356,13 @@ bool TWarrior::schreiben(unsigned long pipe, uint8_t* report, unsigned long laen
     if (iow<iowkit::Transfer>(iowWrite)(HDevice, pipe, reinterpret_cast<char*>(report), laenge) != laenge) {
         verloren();
         return false;
+    }
+    if (fAusfall) [[unlikely]] {
+        // Back: a write on the controller opened again went through.
+        fAusfall = false;
+        const QString geraet = QStringLiteral("#%1").arg(BasisAdresse);
+        qWarning().noquote() << GeraetWiederOffenZeile(Name, geraet);
+        IOZustand(Name, geraet, GeraetAntwortetWieder(geraet));
     }
     return true;
 }
@@ -363,7 +397,9 @@ void TWarrior::MachEsJetzt()
         First = true;
         Altstatus = -1;
         Recent[0] = 0;
-        qWarning().noquote() << GeraetWiederOffenZeile(Name, QStringLiteral("#%1").arg(BasisAdresse));
+        // A controller plugged in anew has its special function off again; that it is back is
+        // said with its first write that goes through.
+        sonderfunktionEinrichten();
         return;
     }
     if (!HDevice || !bedient())
@@ -399,7 +435,7 @@ void TWarrior::schrittDio()
             r[1 + i] = uint8_t(PortListe[size_t(i)]->getPortWord());
             bytes |= int64_t(r[1 + i]) << (8 * i);
         }
-        if (bytes != Altstatus) {
+        if (bytes != Altstatus || fAuffrischung.faellig()) {
             if (!schreiben(0, r, static_cast<unsigned long>(n + 1)))
                 return;
             Altstatus = bytes;
@@ -460,7 +496,7 @@ void TWarrior::schrittDacPwm()
             wort(r, 6 + 2 * i, uint16_t(L - an));
         }
     }
-    if (std::memcmp(r, Recent.data(), sizeof r) == 0)
+    if (std::memcmp(r, Recent.data(), sizeof r) == 0 && !fAuffrischung.faellig())
         return;
     if (schreiben(1, r, sizeof r))
         std::memcpy(Recent.data(), r, sizeof r);

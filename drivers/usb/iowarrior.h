@@ -63,6 +63,9 @@ class TWarriorDIOPort : public TIOPort {
 public:
     TWarriorDIOPort(const QString& c, bool lesen);
     QString ClassName() const override { return QStringLiteral("TWarriorDIOPort"); }
+    // Every pin the controller brings out is one line both ways (written high, it reads what
+    // drives it): a read port's pins are the lines, a write port's write the same lines.
+    bool RichtungWaehlbar(const TPin& p) const override { return p.Direction == pdInput && p.KurzName != QLatin1String("na"); }
 };
 
 // A special function's port: pins from a table.
@@ -114,6 +117,7 @@ private:
     bool schreiben(unsigned long pipe, uint8_t* report, unsigned long laenge);
     unsigned long lesen(unsigned long pipe, uint8_t* report, unsigned long laenge);
     void verloren();
+    void sonderfunktionEinrichten(); // the set-up reports of the special functions
     bool fallendeFlanke(TPin& clock);
     void schrittDio();
     void schrittAdc();
@@ -124,6 +128,8 @@ private:
     const TWarriorModell& fModell;
     uint32_t fOeffnung = 0;           // the library's opening the handle belongs to
     TGeraeteSuche fSuche;
+    TAuffrischung fAuffrischung; // outputs that hold go out again now and then
+    bool fAusfall = false;       // lost, and no write has gone through since
     bool fI2CWartet = false;          // an I²C transfer waits for its answer report
     uint64_t fI2CZeit = 0;
     uint64_t fTakt = 0;               // when the next exchange with the controller is due

@@ -170,6 +170,7 @@ TMidiPort::TMidiPort(TMidiMessageType Art, bool Empfang) : fArt(Art), fZeile(&mi
 {
     const TMidiArtZeile& z = *fZeile;
     Name = QString::fromLatin1(Empfang ? z.EmpfangName : z.SendName);
+    KanalArt = TKanalArt::Kein; // messages, no channels
     fOtherFkt = z.Status >= 0xF0 ? z.Status & 0x0F : 0;
     if (Empfang)
         setIstEingang(true);

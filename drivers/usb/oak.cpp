@@ -16,6 +16,7 @@ struct TOakPin {
     const char* Kurz;
     long double Hoch; // range top
     int Mal, Durch;   // the value is the word times Mal divided by Durch
+    TKanalArt Kanal = TKanalArt::Analog;
 };
 
 struct TOakZeile {
@@ -52,12 +53,12 @@ const TOakZeile oakTabelle[] = {
     {4, "Oak\rInclination", TOakArt_::Woerter, 100, false, 3,
      {{{"Accelleration [m/s²]", "ACC", 1.0L, 1, 1000}, {"Zenith [rad]", "ZEN", 1.0L, 1, 10000}, {"Azimuth [rad]", "AZI", 1.0L, 1, 10000}}}},
     {5, "Oak\rDistance", TOakArt_::Woerter, 500, false, 1, {{{"Distance [m]", "D", 1.0L, 1, 10000}}}},
-    {6, "Oak\rMotion", TOakArt_::Woerter, 500, false, 1, {{{"Motion", "M", 1.0L, 1, 1}}}},
+    {6, "Oak\rMotion", TOakArt_::Woerter, 500, false, 1, {{{"Motion", "M", 1.0L, 1, 1, TKanalArt::Digital}}}},
     {9, "Oak\r4-20mA", TOakArt_::Woerter, 500, false, 1, {{{"Current [mA]", "mA", 1.0L, 1, 1000}}}},
     {10, "Oak\rInclination", TOakArt_::Woerter, 100, false, 3,
      {{{"Accelleration [m/s²]", "ACC", 1.0L, 1, 1000}, {"Zenith [rad]", "ZEN", 1.0L, 1, 10000}, {"Azimuth [rad]", "AZI", 1.0L, 1, 10000}}}},
     {11, "Oak\rRotation Enc", TOakArt_::Woerter, 500, false, 3,
-     {{{"Angle [rad]", "RAD", 1.0L, 1, 10000}, {"Magnitude", "MAG", 1.0L, 1, 1}, {"Status", "STA", 5.0L, 1, 1}}}},
+     {{{"Angle [rad]", "RAD", 1.0L, 1, 10000}, {"Magnitude", "MAG", 1.0L, 1, 1}, {"Status", "STA", 5.0L, 1, 1, TKanalArt::Kein}}}},
     {13, "Oak\r4 Rel", TOakArt_::Relais, 0, false, 0, {}},
     {14, "Oak\r+/-10V ADC", TOakArt_::Woerter, 0, true, 8, OAK_ACHT("Voltage", "CH", 1.0L, 1, 1000)},
     {15, "Oak\r8 Opto In", TOakArt_::Bits, 0, false, 8, OAK_ACHT("Opto IN", "CH", 5.0L, 1, 1)},
@@ -95,6 +96,7 @@ THID_OAK_Port::THID_OAK_Port(const TOakZeile& zeile)
     for (int i = 0; i < zeile.PinAnz; ++i) {
         const TOakPin& p = zeile.Pins[size_t(i)];
         neuerPin(QString::fromUtf8(p.Name), QString::fromUtf8(p.Kurz), 0, p.Hoch, false);
+        KanalFolge.push_back({1, zeile.Art == TOakArt_::Bits ? TKanalArt::Digital : p.Kanal});
     }
     setIstEingang(true);
 }
@@ -151,9 +153,16 @@ TOAK_RelaisPort::TOAK_RelaisPort()
 {
     loeschePinListe();
     Name = Translate(QStringLiteral("Kanäle"));
+    KanalArt = TKanalArt::Relais;
     for (int i = 0; i < 4; ++i)
         neuerPin(Translate(QStringLiteral("Relais")) + QStringLiteral(" %1").arg(i), QStringLiteral("RL%1").arg(i), 0, 5.0L, false);
     setIstEingang(false);
+}
+
+void TOAK_RelaisPort::SimStart()
+{
+    THIDPort::SimStart();
+    fAuffrischung.start();
 }
 
 void TOAK_RelaisPort::MachEsJetzt()
@@ -161,7 +170,7 @@ void TOAK_RelaisPort::MachEsJetzt()
     if (!fHUSB)
         return;
     uint8_t bericht[5] = {0};
-    bool geaendert = std::exchange(AllesSenden, false);
+    bool geaendert = std::exchange(AllesSenden, false) | fAuffrischung.faellig();
     for (size_t i = 0; i < 4; ++i) {
         TPin& p = *PinListe[i];
         const bool an = p.getBoolStatus();
@@ -179,6 +188,7 @@ TOAK_DIOPort::TOAK_DIOPort()
 {
     loeschePinListe();
     Name = Translate(QStringLiteral("Kanäle"));
+    KanalArt = TKanalArt::Digital;
 }
 
 void TOAK_DIOPort::SetPortChar(QChar c)

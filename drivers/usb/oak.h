@@ -5,6 +5,7 @@
 // by the row's interval; settings go out as 33-byte feature reports. The registered classes are
 // the rows' product numbers.
 
+#include "hardware/geraetesuche.h"
 #include "hardware/hidinterface.h"
 
 #include <QStringList>
@@ -29,16 +30,21 @@ private:
     const TOakZeile& fZeile;
 };
 
-// Four relays: one output report whenever a relay's level changes, and in a run's first step.
+// Four relays: one output report whenever a relay's level changes, in a run's first step, and
+// now and then while they hold (TAuffrischung).
 class TOAK_RelaisPort : public THIDPort {
 public:
     TOAK_RelaisPort();
     QString ClassName() const override { return QStringLiteral("TOAK_RelaisPort"); }
     void ZustandSenden() override { AllesSenden = true; }
+    void SimStart() override;
     void MachEsJetzt() override;
 
     // The module may have kept other levels since the last run (or been plugged in anew).
     bool AllesSenden = true;
+
+private:
+    TAuffrischung fAuffrischung;
 };
 
 // One eight-bit port of the digital I/O module; each pin an input or an output (CMOS or open

@@ -143,6 +143,11 @@ void TPhidgets_Port::Bauen(int n)
     auto pin = [this](const QString& lang, const QString& kurz, long double lo, long double hi, TPinDirection d) {
         neuerPin(lang, kurz, lo, hi, false)->Direction = d;
     };
+    // The motors' set values and currents and the sensors are analogue, an encoder counts.
+    KanalArt = rolle == Rolle::dIn || (rolle == Rolle::dOut && DeviceType != 4 && DeviceType != 7 && DeviceType != 8)
+                   ? TKanalArt::Digital
+               : rolle == Rolle::encoder ? TKanalArt::Zaehler
+                                         : TKanalArt::Analog;
     switch (rolle) {
     case Rolle::dOut:
         Name = DeviceType == 4 || DeviceType == 7 || DeviceType == 8

@@ -120,6 +120,14 @@ TRoboInterfacePort::TRoboInterfacePort(const Art& art) : fArt(art)
 {
     Name = QString::fromUtf8(art.name);
     const bool eingang = art.funktion != RoboFunktion::dOut && art.funktion != RoboFunktion::pwm;
+    // The PWM levels set the outputs' power and the remote control sends codes: no channels.
+    switch (art.funktion) {
+    case RoboFunktion::dIn:
+    case RoboFunktion::dOut: KanalArt = TKanalArt::Digital; break;
+    case RoboFunktion::analog: KanalArt = TKanalArt::Analog; break;
+    case RoboFunktion::timer: KanalArt = TKanalArt::Zaehler; break;
+    default: KanalArt = TKanalArt::Kein; break;
+    }
     for (int i = 0; i < art.pins; ++i) {
         QString lang, kurz;
         if (art.ersteNr) {

@@ -150,6 +150,8 @@ TVCFund VCRahmenSuchen(const TVCModell& M, const uint8_t* p, int n)
 TVCPort::TVCPort(const QString& name, const char* klasse) : fKlasse(klasse)
 {
     Name = name;
+    KanalFolge = {{1, TKanalArt::Analog}}; // the reading; the display, flags and errors are none
+    KanalArt = TKanalArt::Kein;
     const char* const namen[7][2] = {{"Value", "K1"}, {"Overload", "OL"}, {"$Display strings", "$D"},
                                      {"Flags", "FLG"}, {"Battery status", "BAT"}, {"Error", "ERR"},
                                      {"$Error text", "$ERR"}};
@@ -253,6 +255,7 @@ void TVCMeter::lesen(uint64_t jetzt)
         GeraetVerloren();
         return;
     }
+    GeraetAntwortet();
     fPufferLaenge += int(std::min(gelesen, frei));
 
     bool genommen = false;

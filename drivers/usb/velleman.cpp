@@ -2,8 +2,11 @@
 
 #include "base/propdialog.h"
 #include "base/translate.h"
+#include "drivers/serial/serialinterface.h"
 #include "hardware/bytelist.h"
 #include "platform/inifile.h"
+
+#include <QDebug>
 
 namespace {
 
@@ -94,6 +97,15 @@ void UnloadK8061Library() { K8061Bibliothek().unload(); }
 TVellemanPort::TVellemanPort(TVellemanUsb& treiber, const Art& art) : fTreiber(treiber), fArt(art)
 {
     Name = sprache(art.name);
+    switch (art.funktion) {
+    case VellemanFunktion::k55DIn:
+    case VellemanFunktion::k55DOut:
+    case VellemanFunktion::k61DIn:
+    case VellemanFunktion::k61DOut: KanalArt = TKanalArt::Digital; break;
+    case VellemanFunktion::k55Zaehler: KanalArt = TKanalArt::Zaehler; break;
+    case VellemanFunktion::k55ZaehlerReset: KanalArt = TKanalArt::Kein; break;
+    default: KanalArt = TKanalArt::Analog; break; // the converters and the K8061's PWM output
+    }
     const QString lang = sprache(art.lang);
     for (int i = 0; i < art.pins; ++i) {
         const QString nr = art.nummer ? QString::number(i + 1) : QString();
@@ -112,6 +124,7 @@ QString TVellemanPort::ClassName() const { return QString::fromLatin1(fArt.klass
 void TVellemanPort::SimStart()
 {
     TIOPort::SimStart();
+    Fehlt = false;
     // Outputs unknown: the first step of every run sends them. Reset pins count as high, so a pin
     // held low resets its counter once.
     Alt.fill(fArt.funktion == VellemanFunktion::k55ZaehlerReset ? 0 : unbekannt);
@@ -128,7 +141,8 @@ void TVellemanPort::MachEsJetzt()
     case VellemanFunktion::k55AIn: {
         int32_t a = -1, b = -1;
         lib.entry<k8055::ReadAllAnalog>(k8055ReadAllAnalog)(&a, &b);
-        if (inBereich(a, 255) && inBereich(b, 255)) {
+        Fehlt = !inBereich(a, 255) || !inBereich(b, 255);
+        if (!Fehlt) {
             pins[0]->setWandlerWert(uint16_t(a));
             pins[1]->setWandlerWert(uint16_t(b));
         } else {
@@ -139,7 +153,8 @@ void TVellemanPort::MachEsJetzt()
     }
     case VellemanFunktion::k55DIn: {
         const int32_t r = lib.entry<k8055::ReadAllDigital>(k8055ReadAllDigital)();
-        if (r >= 0)
+        Fehlt = r < 0;
+        if (!Fehlt)
             SetPortWord(uint16_t(r));
         else
             fTreiber.Lesefehler();
@@ -166,13 +181,16 @@ void TVellemanPort::MachEsJetzt()
         break;
     }
     case VellemanFunktion::k55Zaehler:
+        Fehlt = false;
         for (int i = 0; i < 2; ++i) {
             const int32_t r = lib.entry<k8055::ReadCounter>(k8055ReadCounter)(i + 1);
             if (r >= 0)
                 pins[size_t(i)]->SetStatus(r);
             else
-                fTreiber.Lesefehler();
+                Fehlt = true;
         }
+        if (Fehlt)
+            fTreiber.Lesefehler();
         fTreiber.pause();
         break;
     case VellemanFunktion::k55ZaehlerReset:
@@ -191,10 +209,10 @@ void TVellemanPort::MachEsJetzt()
         std::array<int32_t, 8> v;
         v.fill(-1);
         lib.entry<k8061::ReadAllAnalog>(k8061ReadAllAnalog)(karte, v.data());
-        bool gut = true;
+        Fehlt = false;
         for (int32_t x : v)
-            gut = gut && inBereich(x, 1023);
-        if (gut)
+            Fehlt = Fehlt || !inBereich(x, 1023);
+        if (!Fehlt)
             for (size_t k = 0; k < 8; ++k)
                 pins[k]->setWandlerWert(uint16_t(v[k]));
         else
@@ -204,7 +222,8 @@ void TVellemanPort::MachEsJetzt()
     }
     case VellemanFunktion::k61DIn: {
         const int32_t r = lib.entry<k8061::ReadAllDigital>(k8061ReadAllDigital)(karte);
-        if (r >= 0)
+        Fehlt = r < 0;
+        if (!Fehlt)
             SetPortWord(uint16_t(r & 0xFF));
         else
             fTreiber.Lesefehler();
@@ -307,6 +326,33 @@ void TVellemanUsb::MachEsJetzt()
     fImSchritt = true;
     TIOInterface::MachEsJetzt();
     fImSchritt = false;
+    ZustandPruefen();
+}
+
+void TVellemanUsb::ZustandPruefen()
+{
+    bool fehlt = false;
+    for (const auto& port : PortListe)
+        fehlt = fehlt || static_cast<const TVellemanPort&>(*port).Fehlt;
+    if (fehlt == fAntwortetNicht) [[likely]]
+        return;
+    fAntwortetNicht = fehlt;
+    const QString karte = QStringLiteral("#%1").arg(BasisAdresse);
+    const QString wer = Name + QLatin1Char(' ') + karte;
+    if (fehlt) {
+        qWarning().noquote() << AntwortLogZeile(wer, TAntwortLog::Keine);
+        IOZustand(Name, karte,
+                  SprachText("Die Karte mit der Adresse %1 antwortet nicht; die Eingänge behalten ihre Werte.",
+                             "The board at card address %1 does not answer; the inputs keep their values.",
+                             "La carte à l´adresse %1 ne répond pas ; les entrées gardent leurs valeurs.")
+                      .arg(BasisAdresse));
+        return;
+    }
+    qInfo().noquote() << AntwortLogZeile(wer, TAntwortLog::Wieder);
+    IOZustand(Name, karte,
+              SprachText("Die Karte mit der Adresse %1 antwortet wieder.", "The board at card address %1 answers again.",
+                         "La carte à l´adresse %1 répond de nouveau.")
+                  .arg(BasisAdresse));
 }
 
 void TVellemanUsb::SimStop()
@@ -337,7 +383,7 @@ void TVellemanUsb::GetRequiredExtFiles(QStringList& FilesRequired)
 bool TVellemanUsb::Binden()
 {
     fOffen = false;
-    fLesefehlerGemeldet = false;
+    fAntwortetNicht = false;
     if (Bibliothek().load())
         return true;
     ShowDriverRequiredMessage(Name, Bibliothek());
@@ -351,17 +397,7 @@ void TVellemanUsb::NichtGefunden()
                         .arg(BasisAdresse));
 }
 
-void TVellemanUsb::Lesefehler()
-{
-    TIOInterface::AufrufFehlgeschlagen();
-    if (fLesefehlerGemeldet)
-        return;
-    fLesefehlerGemeldet = true;
-    IOWarnung(Name, SprachText("Die Karte mit der Adresse %1 antwortet nicht; die Eingänge behalten ihre Werte.",
-                               "The board at card address %1 does not answer; the inputs keep their values.",
-                               "La carte à l´adresse %1 ne répond pas ; les entrées gardent leurs valeurs.")
-                        .arg(BasisAdresse));
-}
+void TVellemanUsb::Lesefehler() { TIOInterface::AufrufFehlgeschlagen(); }
 
 // --- K8055 -------------------------------------------------------------------------------------
 

@@ -90,6 +90,8 @@ public:
     // The words last sent (0xFFFF: unknown, so the first step of a run sends), or for the
     // counter-reset port 1 while that pin was low.
     std::array<uint16_t, 8> Alt{};
+    // The port's last read went unanswered.
+    bool Fehlt = false;
 
 private:
     TVellemanUsb& fTreiber;
@@ -113,8 +115,8 @@ public:
     virtual platform::VendorLibrary& Bibliothek() const = 0;
     // The board is open in this run: the ports' steps reach it.
     bool Offen() const { return fOffen; }
-    // A read the board did not answer: reported once per run, the inputs keep their values, and
-    // the frame paces the next step (TIOInterface::AufrufFehlgeschlagen).
+    // A read the board did not answer: the inputs keep their values, and the frame rests the
+    // port that read (TIOInterface::AufrufFehlgeschlagen); the board's other ports keep their pace.
     void Lesefehler();
     void pause() { mySleep(fPause); }
 
@@ -126,9 +128,14 @@ protected:
     bool Binden();
     void NichtGefunden();
 
+    // Whether the board answers, said once per change (a line in the log and the board's
+    // notice): it fails while a port's last read went unanswered, and answers again once
+    // every port's read went through.
+    void ZustandPruefen();
+
     bool fOffen = false;
     bool fImSchritt = false;
-    bool fLesefehlerGemeldet = false;
+    bool fAntwortetNicht = false;
     int fHoechsteAdresse;
     double fPause;
 };

@@ -126,13 +126,14 @@ protected:
         if (BeiMeldung)
             BeiMeldung();
     }
-    void HinweisZeigen(const QString& Titel, const QString& Text, TMeldungsArt Art, const QString& Einzelheiten) override
+    QMessageBox* HinweisZeigen(const QString& Titel, const QString& Text, TMeldungsArt Art,
+                               const QString& Einzelheiten) override
     {
         Boxen.push_back({Titel, Text, Art, true, Einzelheiten});
-        if (HinweiseAuchZeigen)
-            TForm1::HinweisZeigen(Titel, Text, Art, Einzelheiten);
+        QMessageBox* box = HinweiseAuchZeigen ? TForm1::HinweisZeigen(Titel, Text, Art, Einzelheiten) : nullptr;
         if (BeiMeldung)
             BeiMeldung();
+        return box;
     }
     int SpeichernFrage() override
     {

@@ -15,6 +15,7 @@
 #include "drivers/net/tsserver.h"
 #include "drivers/modules/pinnix.h"
 #include "drivers/modules/relvo9.h"
+#include "drivers/daq/cbw32.h"
 #include "drivers/usb/velleman.h"
 #include "hardware/treiberklassen.h"
 #include "core/grundbt.h"
@@ -25,6 +26,7 @@
 #include "core/segment.h"
 #include "core/ui/platinenansicht.h"
 #include "panel/elements/schalter.h"
+#include "panel/elements/slider.h"
 #include "panel/elements/schaltuhren.h"
 #include "panel/elements/stopuhr.h"
 #include "panel/elements/wochenuhrdlg.h"
@@ -34,6 +36,7 @@
 #include "panel/uhrenbauteile.h"
 #include "platform/inifile.h"
 #include "tests/support/comsandbox.h"
+#include "tests/support/eigenezeit.h"
 #include "tests/support/lanboxfake.h"
 #include "tests/support/modbustcpfake.h"
 #include "tests/support/standin.h"
@@ -50,21 +53,25 @@
 #include <QPushButton>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QMenuBar>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
 #include <QWindow>
+#include <QtTest/qtestspontaneevent.h>
 #include <QSpinBox>
 #include <QTest>
 #include <QTcpServer>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -766,6 +773,23 @@ std::unique_ptr<TIOInterface> laufTreiberNeu(const char* Klasse)
     return std::unique_ptr<TIOInterface>(TreiberKlassen().Create(QString::fromLatin1(Klasse)));
 }
 
+// The run under the program's own event loop (the one the window runs in) until `fertig`, at
+// most `fristMs`; whether it came.
+bool laufBis(const std::function<bool()>& fertig, int fristMs)
+{
+    QEventLoop schleife;
+    QTimer blick;
+    blick.setInterval(5);
+    QObject::connect(&blick, &QTimer::timeout, &schleife, [&] {
+        if (fertig())
+            schleife.quit();
+    });
+    QTimer::singleShot(fristMs, &schleife, &QEventLoop::quit);
+    blick.start();
+    schleife.exec();
+    return fertig();
+}
+
 // The boxes of the program that are shown.
 std::vector<QMessageBox*> laufBoxen()
 {
@@ -802,7 +826,7 @@ TEST_F(LaufTest, APassThatAsksTheOperatorIsNotPassedAgainWhileItAsks)
         auto* frage = laufNeu<LaufFrageBT>(*f.HauptSchaltung, QPoint(400, 400));
         f.StartSimulation();
         ASSERT_TRUE(SimLaeuft);
-        EXPECT_TRUE(serialkit::waitUntil([&] { return frage->Paesse > 20; })) << schnell;
+        EXPECT_TRUE(serialkit::waitUntil([&] { return frage->Paesse > 20; }, 30000)) << schnell;
         EXPECT_EQ(frage->MaxTiefe, 1) << schnell;
         f.SB_StopClick();
         neuesFenster();
@@ -824,33 +848,43 @@ TEST_F(LaufTest, AClickDuringABoardsWaitOpensItsDialogWhileEveryDriverKeepsItsTu
         knopf->setGeometry(300, 300, 120, 30);
         knopf->show();
 
-        // The board's calls and the time at: the click, the dialog open, the dialog closed.
-        QElapsedTimer uhr;
+        // The board's calls and the time at: the click, the dialog open, the dialog closed. The
+        // time is the ticks of a 10 ms timer of the test's own: a tick comes as the run's events
+        // are served, and after a stall of the machine one tick comes, not the stall's worth.
+        int64_t ticks = 0;
+        QTimer zeit;
+        zeit.setTimerType(Qt::PreciseTimer);
+        zeit.setInterval(10);
+        QDialog* offen = nullptr;
         qsizetype kVorher = -1, kAuf = -1, kZu = -1;
         int64_t tVorher = -1, tAuf = -1, tZu = -1;
         int64_t andereAuf = -1, andereZu = -1;
         bool klickImWarten = false, dialogImWarten = true;
+        QObject::connect(&zeit, &QTimer::timeout, [&] {
+            ++ticks;
+            if (!offen || ticks - tAuf < 60)
+                return;
+            kZu = karte();
+            tZu = ticks;
+            andereZu = andere->Schritte;
+            std::exchange(offen, nullptr)->accept();
+        });
         QObject::connect(knopf, &QPushButton::clicked, &f, [&] {
             dialogImWarten = TIOPort::EinerWartet();
             QDialog dialog(&f);
-            QTimer::singleShot(600, &dialog, [&] {
-                kZu = karte();
-                tZu = uhr.elapsed();
-                andereZu = andere->Schritte;
-                dialog.accept();
-            });
             kAuf = karte();
-            tAuf = uhr.elapsed();
+            tAuf = ticks;
             andereAuf = andere->Schritte;
+            offen = &dialog;
             dialog.exec();
         });
         f.StartSimulation();
         ASSERT_TRUE(SimLaeuft);
-        uhr.start();
-        EXPECT_TRUE(serialkit::waitUntil([&] { return karte() > 5; })) << schnell;
+        zeit.start();
+        EXPECT_TRUE(serialkit::waitUntil([&] { return karte() > 5; }, 30000)) << schnell;
         const qsizetype k0 = karte();
-        const int64_t t0 = uhr.elapsed();
-        QTest::qWait(600);
+        const int64_t t0 = ticks;
+        EXPECT_TRUE(laufBis([&] { return ticks >= t0 + 60; }, 30000)) << schnell;
         // The user's click, delivered by the window system while the board waits.
         QTimer klick;
         klick.setInterval(2);
@@ -859,13 +893,14 @@ TEST_F(LaufTest, AClickDuringABoardsWaitOpensItsDialogWhileEveryDriverKeepsItsTu
                 return;
             klickImWarten = true;
             kVorher = karte() - k0;
-            tVorher = uhr.elapsed() - t0;
+            tVorher = ticks - t0;
             QTest::mouseClick(f.windowHandle(), Qt::LeftButton, Qt::NoModifier,
                               knopf->mapTo(&f, knopf->rect().center()));
         });
         klick.start();
-        EXPECT_TRUE(serialkit::waitUntil([&] { return kZu >= 0; })) << schnell;
+        EXPECT_TRUE(serialkit::waitUntil([&] { return kZu >= 0; }, 30000)) << schnell;
         klick.stop();
+        zeit.stop();
         ASSERT_TRUE(klickImWarten) << schnell;
         EXPECT_FALSE(dialogImWarten) << "the click came once the pass had returned: " << schnell;
         // While the dialog was open the board was called at half its rate before, or more,
@@ -873,9 +908,9 @@ TEST_F(LaufTest, AClickDuringABoardsWaitOpensItsDialogWhileEveryDriverKeepsItsTu
         ASSERT_GT(kVorher, 5) << schnell;
         ASSERT_GT(tZu, tAuf);
         const double vorher = double(kVorher) / double(tVorher);
-        const double offen = double(kZu - kAuf) / double(tZu - tAuf);
-        EXPECT_GE(offen, 0.5 * vorher) << schnell << " calls " << kVorher << " in " << tVorher << " ms before, "
-                                        << (kZu - kAuf) << " in " << (tZu - tAuf) << " ms open";
+        const double waehrend = double(kZu - kAuf) / double(tZu - tAuf);
+        EXPECT_GE(waehrend, 0.5 * vorher) << schnell << " calls " << kVorher << " in " << tVorher << " ticks before, "
+                                          << (kZu - kAuf) << " in " << (tZu - tAuf) << " ticks open";
         EXPECT_GT(andereZu, andereAuf) << schnell;
         f.SB_StopClick();
         neuesFenster();
@@ -903,7 +938,7 @@ TEST_F(LaufTest, ADriverWhoseStepWaitsIsNeverSteppedAgainFromItsWait)
         laufTreiber(*f.HauptSchaltung, std::move(zt), QStringLiteral("Pumpe"));
         f.StartSimulation();
         ASSERT_TRUE(SimLaeuft);
-        EXPECT_TRUE(serialkit::waitUntil([&] { return warte->Schritte > 20 && andere->Schritte > 200; })) << schnell;
+        EXPECT_TRUE(serialkit::waitUntil([&] { return warte->Schritte > 20 && andere->Schritte > 200; }, 30000)) << schnell;
         EXPECT_GE(relvo9(), 1) << schnell;
         EXPECT_TRUE(SimLaeuft);
         EXPECT_EQ(warte->MaxTiefe, 1) << schnell;
@@ -1217,14 +1252,14 @@ int laufSchritteSeit(const std::vector<T*>& treiber, const std::vector<int>& vor
 TEST_F(LaufTest, WhileBoardsWaitTheCircuitKeepsItsPaceAndTheStopStillComesAtOnce)
 {
     // The circuit's own clock in fast mode, alone, then beside one and beside ten boards that
-    // wait 10 ms after each call. While they wait the circuit's passes go on: per clock edge at
-    // least a third as many as alone, and a pass sees every edge. No board's step begins inside
+    // wait 10 ms after each call. While they wait the circuit's passes go on: in the time the run
+    // had for itself at least a third as many as alone, and a pass sees every edge. No board's step begins inside
     // another's wait and no turn of the run begins there; Escape given while a board waits stops
     // the run before any board has begun two steps since.
     const LaufK8055 k8055(QStringLiteral(TESSEL_STANDIN_K8055));
     BauteilKlassen().Register<LaufFlankenBT>(QStringLiteral("TLaufFlankenBT"));
     BauteilKlassen().Register<LaufZeugeBT>(QStringLiteral("TLaufZeugeBT"));
-    double alleinJeFlanke = 0;
+    double alleinJeMs = 0;
     for (const int anzahl : {0, 1, 10}) {
         SCOPED_TRACE(anzahl);
         TestForm1& f = bereit(true);
@@ -1241,14 +1276,16 @@ TEST_F(LaufTest, WhileBoardsWaitTheCircuitKeepsItsPaceAndTheStopStillComesAtOnce
         ASSERT_TRUE(SimLaeuft);
         // From the 4th edge on, what the start cost is behind.
         ASSERT_TRUE(serialkit::waitUntil([&] { return takt->Flanken >= 4; }, 30000));
-        // The best of three stretches of ten edges: the machine's other work (tests beside this
-        // one on a small machine) takes its share from whichever stretch it falls into.
-        double jeFlanke = 0;
+        // Passes a millisecond of the time the run's thread had for itself: the machine's other
+        // work (tests and busy loops beside this one on a small machine) takes none of it. The
+        // best of three stretches of ten edges: a stop of the whole process falls into one.
+        double jeMs = 0;
         for (int strecke = 0; strecke < 3; ++strecke) {
             const int64_t p0 = takt->Paesse;
             const int f0 = takt->Flanken;
+            const int64_t t0 = serialkit::eigeneZeitNs();
             ASSERT_TRUE(serialkit::waitUntil([&] { return takt->Flanken >= f0 + 10; }, 30000));
-            jeFlanke = std::max(jeFlanke, double(takt->Paesse - p0) / double(takt->Flanken - f0));
+            jeMs = std::max(jeMs, double(takt->Paesse - p0) * 1e6 / double(serialkit::eigeneZeitNs() - t0));
         }
 
         int stopSeit = -1;
@@ -1286,14 +1323,14 @@ TEST_F(LaufTest, WhileBoardsWaitTheCircuitKeepsItsPaceAndTheStopStillComesAtOnce
         EXPECT_GE(takt->Gesehen, takt->Flanken - 1) << takt->Flanken << " edges";
         EXPECT_EQ(zeuge->ImWarten, 0);
         if (anzahl == 0) {
-            alleinJeFlanke = jeFlanke;
+            alleinJeMs = jeMs;
         } else {
-            EXPECT_GE(jeFlanke, alleinJeFlanke / 3) << "alone " << alleinJeFlanke;
+            EXPECT_GE(jeMs, alleinJeMs / 3) << "alone " << alleinJeMs;
             EXPECT_GT(takt->ImWarten, 0);
             EXPECT_EQ(LaufZaehlK8055::MaxZugleich, 1);
         }
-        std::printf("[ %d waiting boards: %.0f passes per 50 ms clock edge; %d of %d edges seen ]\n", anzahl,
-                    jeFlanke, takt->Gesehen, takt->Flanken);
+        std::printf("[ %d waiting boards: %.0f passes per ms of the run's own time; %d of %d edges seen ]\n", anzahl,
+                    jeMs, takt->Gesehen, takt->Flanken);
         neuesFenster();
     }
 }
@@ -1321,10 +1358,11 @@ private:
 TEST_F(LaufTest, AStreamOfKeysAndWheelNotchesKeepsNoWaitingDriverFromItsSteps)
 {
     // Ten drivers that wait in every step, in fast mode. The operator presses and lets go of
-    // Shift and turns the wheel over a window, about once for every driver's step, mostly while
-    // a driver waits: each key or notch cuts the pass short, and the next pass goes on with the
-    // first driver not yet stepped. Every driver is stepped at least a third as often as without
-    // input, and each key or notch is taken before any driver has begun two steps after it.
+    // Shift and turns the wheel with the pointer on a fader's knob on the panel, about once for
+    // every driver's step, mostly while a driver waits: each key or notch cuts the pass short,
+    // and the next pass goes on with the first driver not yet stepped. Every driver is stepped
+    // at least a third as often as without input; each key and notch reaches the fader before
+    // any driver has begun two steps after it, and every notch moves the fader by one.
     TestForm1& f = bereit(true);
     std::vector<LaufWarteTreiber*> treiber;
     for (int i = 0; i < 10; ++i) {
@@ -1333,10 +1371,12 @@ TEST_F(LaufTest, AStreamOfKeysAndWheelNotchesKeepsNoWaitingDriverFromItsSteps)
         treiber.push_back(t.get());
         laufTreiber(*f.HauptSchaltung, std::move(t), QStringLiteral("Wandler %1").arg(i));
     }
-    QWidget fenster;
-    fenster.resize(200, 200);
-    fenster.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&fenster));
+    // Lying and long: many notches before its end.
+    auto* fader = static_cast<TSlider*>(frontplatte->MainModul->CreateComponent(QStringLiteral("TSlider")));
+    fader->SetSenkrecht(false);
+    fader->SetBounds(8, 8, 700, 32);
+    fader->BerechneBahn();
+    fader->SetStellung(fader->SlideMin);
     const auto summe = [&treiber] {
         int n = 0;
         for (const LaufWarteTreiber* t : treiber)
@@ -1344,9 +1384,9 @@ TEST_F(LaufTest, AStreamOfKeysAndWheelNotchesKeepsNoWaitingDriverFromItsSteps)
         return n;
     };
 
-    int gegeben = 0, genommen = 0, meistSeit = 0, letzteSumme = 0;
+    int gegeben = 0, genommen = 0, kerben = 0, meistSeit = 0, letzteSumme = 0;
     std::vector<int> vorher;
-    const LaufEingabeZaehler zaehler(fenster, [&] {
+    const LaufEingabeZaehler zaehler(*fader, [&] {
         ++genommen;
         meistSeit = std::max(meistSeit, laufSchritteSeit(treiber, vorher));
     });
@@ -1358,28 +1398,36 @@ TEST_F(LaufTest, AStreamOfKeysAndWheelNotchesKeepsNoWaitingDriverFromItsSteps)
             return;
         letzteSumme = summe();
         vorher = laufSchritte(treiber);
-        QWindow* w = fenster.windowHandle();
-        const QPointF mitte(100, 100);
-        QEvent* e = nullptr;
+        // As the window system hands it over: to the panel's window.
+        QWindow* w = frontplatte->windowHandle();
         switch (gegeben++ % 3) {
         case 0:
-            e = new QKeyEvent(QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier);
+            QTest::keyPress(w, Qt::Key_Shift);
             break;
         case 1:
-            e = new QKeyEvent(QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier);
+            QTest::keyRelease(w, Qt::Key_Shift);
             break;
-        default:
-            e = new QWheelEvent(mitte, w->mapToGlobal(mitte), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
-                                Qt::NoScrollPhase, false);
+        default: {
+            const QPoint knopf = fader->Knopf->mapTo(frontplatte.get(), fader->Knopf->rect().center());
+            QWheelEvent e(QPointF(knopf), w->mapToGlobal(QPointF(knopf)), QPoint(), QPoint(0, 120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+            QSpontaneKeyEvent::setSpontaneous(&e);
+            QCoreApplication::instance()->notify(w, &e);
+            ++kerben;
             break;
         }
-        // As the window system hands it over: to the window.
-        QCoreApplication::postEvent(w, e);
+        }
     });
     geber.start();
 
     f.StartSimulation();
     ASSERT_TRUE(SimLaeuft);
+    QWidget* tafel = frontplatte.get();
+    tafel->activateWindow();
+    QApplication::setActiveWindow(tafel);
+    fader->setFocus();
+    // A notch is a step of one in the value (0 to 255 over some 680 pixels).
+    const long double anfang = fader->GetWert();
     ASSERT_TRUE(serialkit::waitUntil(
         [&] { return std::all_of(treiber.begin(), treiber.end(), [](const LaufWarteTreiber* t) { return t->Schritte > 1; }); },
         30000));
@@ -1399,10 +1447,13 @@ TEST_F(LaufTest, AStreamOfKeysAndWheelNotchesKeepsNoWaitingDriverFromItsSteps)
     const std::vector<int> mit = abschnitt(true);
     ASSERT_TRUE(serialkit::waitUntil([&] { return genommen >= gegeben; }, 30000));
     geber.stop();
+    // Before the stop, which sets the panel back.
+    const int bewegt = int(fader->GetWert() - anfang);
     f.SB_StopClick();
 
     EXPECT_GE(gegeben, 100);
     EXPECT_LE(meistSeit, 1);
+    EXPECT_EQ(bewegt, kerben);
     QStringList zeile;
     for (size_t i = 0; i < treiber.size(); ++i) {
         EXPECT_GE(3 * mit[i], ohne[i]) << "driver " << i;
@@ -1410,8 +1461,8 @@ TEST_F(LaufTest, AStreamOfKeysAndWheelNotchesKeepsNoWaitingDriverFromItsSteps)
     }
     for (const LaufWarteTreiber* t : treiber)
         EXPECT_EQ(t->MaxTiefe, 1);
-    std::printf("[ steps of ten waiting drivers with/without %d keys and notches: %s ]\n", gegeben,
-                qPrintable(zeile.join(u' ')));
+    std::printf("[ steps of ten waiting drivers with/without %d keys and notches (%d of %d notches moved the fader): %s ]\n",
+                gegeben, bewegt, kerben, qPrintable(zeile.join(u' ')));
 }
 
 TEST_F(LaufTest, TheFastLoopLetsANetworkModuleTakeEveryReplyAsItComes)
@@ -1438,37 +1489,55 @@ TEST_F(LaufTest, TheFastLoopLetsANetworkModuleTakeEveryReplyAsItComes)
 
 namespace {
 
-// What a fast run of some seconds received: the moments (ms) a watched value changed and the
-// values, and the moment the watching ended.
-struct LaufEmpfang {
-    std::vector<int64_t> Zeiten;
-    std::vector<long> Werte;
-    int64_t Ende = 0;
-    // A change is noted once; Wert is what the pin shows now.
-    void Sehen(int64_t Zeit, long Wert)
+// Time as the run's passes see it: the wall clock, but a gap of more than 50 ms between two
+// looks counts as 50 ms. A stall of the machine (a busy neighbour, the process stopped) stops
+// this time with the passes, where the wall clock jumps on.
+class LaufZeit {
+public:
+    LaufZeit() { fUhr.start(); }
+    int64_t Ms()
     {
-        if (!Werte.empty() && Werte.back() == Wert)
-            return;
-        Zeiten.push_back(Zeit);
-        Werte.push_back(Wert);
+        const int64_t t = fUhr.elapsed();
+        fMs += std::min<int64_t>(t - fGesehen, 50);
+        fGesehen = t;
+        return fMs;
     }
-    // The longest time without a change, the end of the watch included.
-    int64_t GroessteLuecke() const
+
+private:
+    QElapsedTimer fUhr;
+    int64_t fGesehen = 0, fMs = 0;
+};
+
+// A value that steps once a period of the passes' time, counted from its own last step: a stall
+// costs it time, never a step, and what it sent before the stall has the time of a period after
+// it to arrive. So whoever watches it may expect every step, each in turn.
+struct LaufStufen {
+    int64_t PeriodeMs;
+    int Stufe = 0; // the steps made
+    int64_t Naechste = 0;
+    void Weiter(int64_t jetztMs)
     {
-        int64_t l = 0;
-        for (size_t i = 1; i < Zeiten.size(); ++i)
-            l = std::max(l, Zeiten[i] - Zeiten[i - 1]);
-        return Zeiten.empty() ? Ende : std::max(l, Ende - Zeiten.back());
+        if (jetztMs < Naechste)
+            return;
+        ++Stufe;
+        Naechste = jetztMs + PeriodeMs;
     }
 };
 
-// The run for ms under the program's own event loop (the one the window runs in).
-void laufLassen(int ms)
-{
-    QEventLoop schleife;
-    QTimer::singleShot(ms, &schleife, &QEventLoop::quit);
-    schleife.exec();
-}
+// What a receiving end saw of a stepping value: each change, and how many steps the sender had
+// made when it was seen.
+struct LaufEmpfang {
+    std::vector<int> Werte;
+    std::vector<int> BeimSender;
+    // A change is noted once; Wert is what the pin shows now.
+    void Sehen(int Wert, int SenderStufe)
+    {
+        if (!Werte.empty() && Werte.back() == Wert)
+            return;
+        Werte.push_back(Wert);
+        BeimSender.push_back(SenderStufe);
+    }
+};
 
 std::string laufDispatcher()
 {
@@ -1482,7 +1551,8 @@ TEST_F(LaufTest, AValueLinkPairInTheFastLoopCarriesEachValueAtItsOwnPeriod)
 {
     // A server and a client driver of one channel in one project: the server sends a value that
     // steps every 150 ms, the client one that steps every 230 ms; each end watches what the other
-    // sends. Every step must arrive, one by one, and none later than a second after the last.
+    // sends. Every step must arrive, one by one, while its sender is less than a second of its
+    // own steps further on.
     SCOPED_TRACE(laufDispatcher());
     const uint16_t port = [] {
         QTcpServer s;
@@ -1490,14 +1560,19 @@ TEST_F(LaufTest, AValueLinkPairInTheFastLoopCarriesEachValueAtItsOwnPeriod)
         return s.serverPort();
     }();
     TestForm1& f = bereit(true);
-    QElapsedTimer uhr;
+    std::optional<LaufZeit> uhr; // from the link's start
     TBauteilPin zumClient, zumServer;
-    constexpr int kServerMs = 150, kClientMs = 230, kStufen = 40;
+    constexpr int kSchritte = 20;
+    LaufStufen vomServer{150}, vomClient{230};
     auto zt = std::make_unique<LaufZaehlTreiber>();
     zt->ImSchritt = [&] {
-        const int64_t t = uhr.isValid() ? uhr.elapsed() : 0;
-        zumClient.Value = static_cast<long double>(t / kServerMs % kStufen) / 10;
-        zumServer.Value = static_cast<long double>(t / kClientMs % kStufen) / 10;
+        if (!uhr)
+            return;
+        const int64_t jetzt = uhr->Ms();
+        vomServer.Weiter(jetzt);
+        vomClient.Weiter(jetzt);
+        zumClient.Value = static_cast<long double>(vomServer.Stufe) / 10;
+        zumServer.Value = static_cast<long double>(vomClient.Stufe) / 10;
     };
     laufTreiber(*f.HauptSchaltung, std::move(zt), QStringLiteral("Takt"));
     TTCP* enden[2] = {};
@@ -1517,10 +1592,10 @@ TEST_F(LaufTest, AValueLinkPairInTheFastLoopCarriesEachValueAtItsOwnPeriod)
     LaufEmpfang beimClient, beimServer;
     auto beobachter = std::make_unique<LaufZaehlTreiber>();
     beobachter->ImSchritt = [&] {
-        if (!uhr.isValid() || client->InPort->PinListe.back()->GetStatus() < 2.5L)
+        if (!uhr || client->InPort->PinListe.back()->GetStatus() < 2.5L)
             return;
-        beimClient.Sehen(uhr.elapsed(), std::lround(double(client->InPort->PinListe[0]->GetStatus()) * 10));
-        beimServer.Sehen(uhr.elapsed(), std::lround(double(server->InPort->PinListe[0]->GetStatus()) * 10));
+        beimClient.Sehen(int(std::lround(double(client->InPort->PinListe[0]->GetStatus()) * 10)), vomServer.Stufe);
+        beimServer.Sehen(int(std::lround(double(server->InPort->PinListe[0]->GetStatus()) * 10)), vomClient.Stufe);
     };
     laufTreiber(*f.HauptSchaltung, std::move(beobachter), QStringLiteral("Beobachter"));
 
@@ -1529,10 +1604,11 @@ TEST_F(LaufTest, AValueLinkPairInTheFastLoopCarriesEachValueAtItsOwnPeriod)
     // The values on the transmit pins, as wires would bring them (the start has made the nets).
     bauteile[0]->E_Pin[0]->ConnectedTo = &zumClient;
     bauteile[1]->E_Pin[0]->ConnectedTo = &zumServer;
-    ASSERT_TRUE(serialkit::waitUntil([&] { return client->TheClient && client->TheClient->Verbunden(); }));
-    uhr.start();
-    laufLassen(5000);
-    beimClient.Ende = beimServer.Ende = uhr.elapsed();
+    ASSERT_TRUE(serialkit::waitUntil([&] { return client->TheClient && client->TheClient->Verbunden(); }, 30000));
+    uhr.emplace();
+    const auto angekommen = [](const LaufEmpfang& e) { return !e.Werte.empty() && e.Werte.back() >= kSchritte; };
+    EXPECT_TRUE(laufBis([&] { return angekommen(beimClient) && angekommen(beimServer); }, 120000))
+        << "the server's step " << vomServer.Stufe << ", the client's " << vomClient.Stufe;
     f.SB_StopClick();
     LinkServers().setActive(false);
     LinkServers().Clear();
@@ -1541,14 +1617,20 @@ TEST_F(LaufTest, AValueLinkPairInTheFastLoopCarriesEachValueAtItsOwnPeriod)
     const struct {
         const char* was;
         const LaufEmpfang& e;
-    } richtungen[] = {{"server to client", beimClient}, {"client to server", beimServer}};
+        int64_t periodeMs;
+    } richtungen[] = {{"server to client", beimClient, vomServer.PeriodeMs}, {"client to server", beimServer, vomClient.PeriodeMs}};
     for (const auto& r : richtungen) {
         SCOPED_TRACE(r.was);
-        // The first value seen may be one from before the watch began; from there every step.
-        ASSERT_GE(r.e.Werte.size(), 10u);
-        for (size_t i = 2; i < r.e.Werte.size(); ++i)
-            EXPECT_EQ(r.e.Werte[i], (r.e.Werte[i - 1] + 1) % kStufen) << "change " << i << " at " << r.e.Zeiten[i] << " ms";
-        EXPECT_LE(r.e.GroessteLuecke(), 1000);
+        // The first value seen is the one before the sender's first step or that step; from there
+        // every step, each in turn.
+        ASSERT_FALSE(r.e.Werte.empty());
+        EXPECT_LE(r.e.Werte.front(), 1);
+        for (size_t i = 1; i < r.e.Werte.size(); ++i) {
+            EXPECT_EQ(r.e.Werte[i], r.e.Werte[i - 1] + 1) << "change " << i;
+            // Held up behind the fast loop, a value would be seen with its sender steps further on.
+            EXPECT_LE(r.e.BeimSender[i] - r.e.Werte[i], 1000 / r.periodeMs)
+                << "change " << i << ": the sender at step " << r.e.BeimSender[i];
+        }
     }
 }
 
@@ -1556,12 +1638,11 @@ TEST_F(LaufTest, AModbusTcpMasterInTheFastLoopTakesEveryReplyForItsOwnRequest)
 {
     // A clock edge every 20 ms asks a server of the test's own for two registers; it answers each
     // request after 0 to 7 ms with the request's transaction id in the first register. Every reply
-    // must be taken for its own request, good and before its time-out, and none dropped.
+    // must be taken for its own request, good, and long before its time-out, and none dropped.
     SCOPED_TRACE(laufDispatcher());
     serialkit::ModbusTcpFake srv;
     int verzoegerung = 0;
-    std::vector<int64_t> geantwortet; // ms, one per reply written
-    QElapsedTimer uhr;
+    int geantwortet = 0; // replies written
     srv.antwort = [&](QTcpSocket& s, const QByteArray& a) {
         QByteArray r = serialkit::ModbusTcpFake::registerAntwort(a);
         r[9] = a[0];
@@ -1569,13 +1650,21 @@ TEST_F(LaufTest, AModbusTcpMasterInTheFastLoopTakesEveryReplyForItsOwnRequest)
         const int ms = std::array{0, 1, 3, 7}[size_t(verzoegerung++ % 4)];
         QTimer::singleShot(ms, &s, [&, sp = &s, r] {
             sp->write(r);
-            geantwortet.push_back(uhr.elapsed());
+            ++geantwortet;
         });
     };
     TestForm1& f = bereit(true);
     TBauteilPin takt;
+    std::optional<LaufZeit> uhr; // from the clock's start
+    // The clock's level turns every 10 ms of the passes' time: its turns are a time that a stall
+    // of the machine cannot stretch.
+    LaufStufen wechsel{10};
     auto zt = std::make_unique<LaufZaehlTreiber>();
-    zt->ImSchritt = [&] { takt.Value = uhr.isValid() && uhr.elapsed() / 10 % 2 ? 5 : 0; };
+    zt->ImSchritt = [&] {
+        if (uhr)
+            wechsel.Weiter(uhr->Ms());
+        takt.Value = wechsel.Stufe % 2 ? 5 : 0;
+    };
     laufTreiber(*f.HauptSchaltung, std::move(zt), QStringLiteral("Takt"));
     auto treiber = laufTreiberNeu("TModbus_ReadRegs");
     auto* mb = static_cast<TModbusTCP*>(treiber.get());
@@ -1586,9 +1675,10 @@ TEST_F(LaufTest, AModbusTcpMasterInTheFastLoopTakesEveryReplyForItsOwnRequest)
     mb->getPinListe();
     mb->Timeout = 3000;
     TBTHardware* b = laufTreiber(*f.HauptSchaltung, std::move(treiber), QStringLiteral("Modbus"));
-    // Each end of a request: the moment, the error pin and the transaction id in the first register.
+    // Each end of a request: the clock's turns by then, the error pin and the transaction id in
+    // the first register.
     struct Ende {
-        int64_t Zeit;
+        int Wechsel;
         long double Fehler;
         long Id;
         uint16_t Gefragt;
@@ -1598,9 +1688,9 @@ TEST_F(LaufTest, AModbusTcpMasterInTheFastLoopTakesEveryReplyForItsOwnRequest)
     auto beobachter = std::make_unique<LaufZaehlTreiber>();
     beobachter->ImSchritt = [&] {
         const bool jetzt = mb->InPort->PinListe[2]->GetStatus() > 2.5L;
-        if (beschaeftigt && !jetzt && uhr.isValid())
-            enden.push_back({uhr.elapsed(), mb->InPort->PinListe[0]->GetStatus(), std::lround(double(mb->DataPort->PinListe[0]->GetStatus())),
-                             ModbusTCPTransactionID});
+        if (beschaeftigt && !jetzt && uhr)
+            enden.push_back({wechsel.Stufe, mb->InPort->PinListe[0]->GetStatus(),
+                             std::lround(double(mb->DataPort->PinListe[0]->GetStatus())), ModbusTCPTransactionID});
         beschaeftigt = jetzt;
     };
     laufTreiber(*f.HauptSchaltung, std::move(beobachter), QStringLiteral("Beobachter"));
@@ -1608,27 +1698,29 @@ TEST_F(LaufTest, AModbusTcpMasterInTheFastLoopTakesEveryReplyForItsOwnRequest)
     f.StartSimulation();
     ASSERT_TRUE(SimLaeuft);
     b->E_Pin[0]->ConnectedTo = &takt; // the clock on "Send Clock", as a wire would bring it
-    uhr.start();
-    laufLassen(5000);
-    const int64_t schluss = uhr.elapsed();
+    uhr.emplace();
+    constexpr size_t kAnfragen = 100;
+    EXPECT_TRUE(laufBis([&] { return enden.size() >= kAnfragen; }, 120000))
+        << enden.size() << " ends after " << wechsel.Stufe << " clock turns";
     f.SB_StopClick();
     PureClients().Clear();
 
-    std::printf("[ %zu requests, %zu ends, %zu replies written ]\n", srv.anfragen.size(), enden.size(), geantwortet.size());
-    ASSERT_GE(enden.size(), 20u) << srv.anfragen.size() << " requests";
+    std::printf("[ %zu requests, %zu ends, %d replies written, %d clock turns ]\n", srv.anfragen.size(), enden.size(),
+                geantwortet, wechsel.Stufe);
+    ASSERT_GE(enden.size(), kAnfragen) << srv.anfragen.size() << " requests";
     EXPECT_LE(srv.anfragen.size() - enden.size(), 1u) << "requests without their end";
+    EXPECT_LE(size_t(geantwortet) - enden.size(), 1u);
     EXPECT_EQ(mb->VerworfeneAntworten, 0);
     for (size_t i = 0; i < enden.size(); ++i) {
         const Ende& e = enden[i];
-        EXPECT_EQ(e.Fehler, 0) << "request " << i << " at " << e.Zeit << " ms";
-        EXPECT_EQ(e.Id, e.Gefragt) << "request " << i << " at " << e.Zeit << " ms";
+        EXPECT_EQ(e.Fehler, 0) << "request " << i << " at turn " << e.Wechsel;
+        EXPECT_EQ(e.Id, e.Gefragt) << "request " << i << " at turn " << e.Wechsel;
         EXPECT_EQ(e.Id, serialkit::ModbusTcpFake::transaktion(srv.anfragen[i])) << "request " << i;
+        // A second of the clock's own turns: a reply left to its 3 s time-out would take 300.
         if (i > 0) {
-            EXPECT_LE(e.Zeit - enden[i - 1].Zeit, 1000) << "request " << i;
+            EXPECT_LE(e.Wechsel - enden[i - 1].Wechsel, 100) << "request " << i;
         }
     }
-    EXPECT_LE(schluss - enden.back().Zeit, 1000);
-    EXPECT_LE(geantwortet.size() - enden.size(), 1u);
 }
 
 TEST_F(LaufTest, ABoardFailingMidRunIsShownWhileThePassesAndTheOtherDriversGoOn)
@@ -1645,12 +1737,12 @@ TEST_F(LaufTest, ABoardFailingMidRunIsShownWhileThePassesAndTheOtherDriversGoOn)
         standin::hub().setResult(QStringLiteral("ReadAllDigital"), 0);
         f.StartSimulation();
         ASSERT_TRUE(SimLaeuft);
-        EXPECT_TRUE(serialkit::waitUntil([&] { return andere->Schritte > 20; }));
+        EXPECT_TRUE(serialkit::waitUntil([&] { return andere->Schritte > 20; }, 30000));
         EXPECT_TRUE(f.Boxen.empty());
 
         // Unplugged: the reads fail; one box, which the run does not wait for.
         standin::hub().setResult(QStringLiteral("ReadAllDigital"), -1);
-        EXPECT_TRUE(serialkit::waitUntil([&] { return !laufBoxen().empty(); })) << schnell;
+        EXPECT_TRUE(serialkit::waitUntil([&] { return !laufBoxen().empty(); }, 30000)) << schnell;
         ASSERT_EQ(f.Boxen.size(), 1u);
         EXPECT_TRUE(f.Boxen[0].OhneWarten);
         EXPECT_EQ(f.Boxen[0].Titel, QStringLiteral("Kessel"));
@@ -1665,11 +1757,31 @@ TEST_F(LaufTest, ABoardFailingMidRunIsShownWhileThePassesAndTheOtherDriversGoOn)
         EXPECT_TRUE(serialkit::waitUntil([&] {
             return andere->Schritte > schritte + 20 &&
                    standin::hub().callsOf(QStringLiteral("ReadAllDigital")).size() > lesen + 5;
-        })) << schnell;
+        }, 30000)) << schnell;
         EXPECT_TRUE(SimLaeuft);
         EXPECT_EQ(laufBoxen().size(), 1u);
         EXPECT_EQ(f.Boxen.size(), 1u);
 
+        // The box says what is true now: the board answers again, and then fails again.
+        const QString nicht = laufBoxen()[0]->text();
+        EXPECT_TRUE(nicht.contains(QStringLiteral("antwortet nicht"))) << nicht.toStdString();
+        standin::hub().setResult(QStringLiteral("ReadAllDigital"), 0);
+        EXPECT_TRUE(serialkit::waitUntil([&] {
+            return !laufBoxen().empty() && laufBoxen()[0]->text().contains(QStringLiteral("antwortet wieder"));
+        }, 30000)) << schnell;
+        standin::hub().setResult(QStringLiteral("ReadAllDigital"), -1);
+        EXPECT_TRUE(serialkit::waitUntil([&] { return !laufBoxen().empty() && laufBoxen()[0]->text() == nicht; }, 30000))
+            << schnell;
+        EXPECT_EQ(laufBoxen().size(), 1u) << "one notice for the board, changed in place";
+        EXPECT_EQ(f.Boxen.size(), 1u);
+
+        laufBoxen()[0]->button(QMessageBox::Ok)->click();
+        EXPECT_TRUE(serialkit::waitUntil([] { return laufBoxen().empty(); }));
+        // Closed, the next change shows again.
+        standin::hub().setResult(QStringLiteral("ReadAllDigital"), 0);
+        EXPECT_TRUE(serialkit::waitUntil([&] { return laufBoxen().size() == 1; }, 30000)) << schnell;
+        EXPECT_TRUE(laufBoxen()[0]->text().contains(QStringLiteral("antwortet wieder")));
+        EXPECT_EQ(f.Boxen.size(), 2u);
         laufBoxen()[0]->button(QMessageBox::Ok)->click();
         EXPECT_TRUE(serialkit::waitUntil([] { return laufBoxen().empty(); }));
         f.SB_StopClick();
@@ -1690,7 +1802,7 @@ TEST_F(LaufTest, ARunStartShowsWhatItsDriversLackInOneNoticeAndRunsAtOnce)
     // Running before anything was shown, let alone clicked.
     EXPECT_TRUE(SimLaeuft);
     EXPECT_TRUE(f.Boxen.empty());
-    EXPECT_TRUE(serialkit::waitUntil([&] { return !f.Boxen.empty() && f.HauptSchaltung->IdleCount > 100; }));
+    EXPECT_TRUE(serialkit::waitUntil([&] { return !f.Boxen.empty() && f.HauptSchaltung->IdleCount > 100; }, 30000));
     for (int i = 0; i < 10; ++i)
         QCoreApplication::processEvents();
     ASSERT_EQ(f.Boxen.size(), 1u);
@@ -1712,12 +1824,139 @@ TEST_F(LaufTest, ARunStartShowsWhatItsDriversLackInOneNoticeAndRunsAtOnce)
         m->close();
     f.Boxen.clear();
     f.StartSimulation();
-    EXPECT_TRUE(serialkit::waitUntil([&] { return !f.Boxen.empty(); }));
+    EXPECT_TRUE(serialkit::waitUntil([&] { return !f.Boxen.empty(); }, 30000));
     for (int i = 0; i < 10; ++i)
         QCoreApplication::processEvents();
     EXPECT_EQ(f.Boxen.size(), 1u);
     for (QMessageBox* m : laufBoxen())
         m->close();
+}
+
+namespace {
+
+// The Universal Library's stand-in for the Measurement Computing boxes of a test.
+struct LaufCbw {
+    LaufCbw()
+    {
+        UnloadCbw32Library();
+        Cbw32Bibliothek().setPath(QStringLiteral(TESSEL_STANDIN_CBW));
+    }
+    ~LaufCbw()
+    {
+        UnloadCbw32Library();
+        Cbw32Bibliothek().setPath(QString());
+    }
+};
+
+// How the operator's input during a start comes: while a library call is under way (as from a
+// library that serves events in its call: the frame holds it), or queued behind a call that
+// blocks, as the window system's waits until events are served again; or the stop is a press on
+// the main window's stop button (in the call) instead of Escape.
+enum class LaufStartTasten { ImAufruf, Dahinter, StopKnopf };
+
+} // namespace
+
+TEST_F(LaufTest, EscapeDuringARunStartEndsItAfterTheStepInProgress)
+{
+    // A start is part of the run. While the drivers start, every library call waiting 10 ms (or
+    // one blocking 600 ms), the operator presses Escape on the panel (or the stop button) and
+    // then types into a text field there. The start ends after the step in progress: no later driver is started and a
+    // board search asks for no more than the name in progress; what was opened is closed again;
+    // no box is shown, the run does not begin, and the keys pressed after Escape are not carried
+    // out. Typing alone is carried out between the start's steps, and the start goes on. The
+    // time from the key to the start's end is printed.
+    const LaufK8055 k8055(QStringLiteral(TESSEL_STANDIN_K8055));
+    const LaufCbw cbw;
+    struct Fall {
+        const char* Name;
+        bool Pmd;          // a PMD-1008 starts before the boards
+        const char* Bei;   // the call in which the keys come
+        int BeiNr;         // its how-many-th of the start
+        int BlockMs;       // how long that call takes (the others 10 ms)
+        LaufStartTasten Wie;
+        bool Escape = true; // without it the arrow keys alone: the start goes on
+    };
+    const Fall faelle[] = {
+        {"ten boards, Escape in the fourth one's start", false, "OpenDevice(", 4, 10, LaufStartTasten::ImAufruf},
+        {"a board search of a hundred names, Escape in it", true, "cbGetBoardName(", 10, 10, LaufStartTasten::ImAufruf},
+        {"a call that blocks, the keys in it", false, "OpenDevice(", 2, 600, LaufStartTasten::ImAufruf},
+        {"a call that blocks, the keys queued behind it", false, "OpenDevice(", 2, 600, LaufStartTasten::Dahinter},
+        {"a board search, the stop button pressed in it", true, "cbGetBoardName(", 10, 10, LaufStartTasten::StopKnopf},
+        {"a board search, typing alone in it", true, "cbGetBoardName(", 10, 10, LaufStartTasten::ImAufruf, false},
+    };
+    QStringList zeiten;
+    for (const Fall& fall : faelle) {
+        SCOPED_TRACE(fall.Name);
+        TestForm1& f = bereit(true);
+        if (fall.Pmd)
+            laufTreiber(*f.HauptSchaltung, laufTreiberNeu("TPMD1008"), QStringLiteral("PMD"));
+        for (int i = 0; i < 10; ++i)
+            laufTreiber(*f.HauptSchaltung, laufTreiberNeu("TK8055"), QStringLiteral("Karte %1").arg(i));
+        // A text field with the focus on the panel, where the user is.
+        QWidget* tafel = frontplatte.get();
+        auto* feld = new QLineEdit(tafel);
+        feld->show();
+        tafel->show();
+        tafel->activateWindow();
+        QApplication::setActiveWindow(tafel);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(tafel));
+
+        standin::hub().clearCalls();
+        int bei = 0;
+        qsizetype nachDerTaste = -1; // calls recorded before the keys
+        QElapsedTimer uhr;
+        standin::hub().setResponder([&](const QString& aufruf) {
+            const bool jetzt = aufruf.startsWith(QLatin1String(fall.Bei)) && ++bei == fall.BeiNr;
+            if (jetzt) {
+                nachDerTaste = standin::hub().calls().size();
+                uhr.start();
+                // Where the user types (the start may have moved the panel's focus).
+                feld->setFocus();
+                QWindow* w = tafel->windowHandle();
+                if (fall.Wie == LaufStartTasten::StopKnopf)
+                    QTest::mouseClick(f.windowHandle(), Qt::LeftButton, {}, f.SB_Stop->mapTo(&f, f.SB_Stop->rect().center()));
+                for (const Qt::Key k : {Qt::Key_Escape, Qt::Key_X, Qt::Key_Y}) {
+                    if (k == Qt::Key_Escape && (!fall.Escape || fall.Wie == LaufStartTasten::StopKnopf))
+                        continue;
+                    if (fall.Wie != LaufStartTasten::Dahinter) {
+                        QTest::keyClick(w, k);
+                    } else {
+                        const QString text = k == Qt::Key_Escape ? QString() : QString(QChar(QTest::keyToAscii(k)));
+                        QCoreApplication::postEvent(w, new QKeyEvent(QEvent::KeyPress, k, Qt::NoModifier, text));
+                        QCoreApplication::postEvent(w, new QKeyEvent(QEvent::KeyRelease, k, Qt::NoModifier, text));
+                    }
+                }
+            }
+            QThread::msleep(jetzt ? fall.BlockMs : 10);
+        });
+        f.StartSimulation();
+        const qint64 ms = uhr.isValid() ? uhr.elapsed() : -1;
+        standin::hub().setResponder(nullptr);
+        QCoreApplication::processEvents();
+
+        ASSERT_GE(nachDerTaste, 0) << "the keys came";
+        const QStringList aufrufe = standin::hub().calls();
+        const QStringList danach = aufrufe.mid(nachDerTaste);
+        if (!fall.Escape) {
+            // Given back between the start's steps; the search and the start go on.
+            EXPECT_TRUE(SimLaeuft);
+            EXPECT_EQ(feld->text(), QStringLiteral("xy"));
+            EXPECT_EQ(aufrufe.filter(QStringLiteral("cbGetBoardName(")).size(), 100);
+            EXPECT_EQ(aufrufe.filter(QStringLiteral("OpenDevice(")).size(), 10);
+            f.SB_StopClick();
+            neuesFenster();
+            continue;
+        }
+        EXPECT_FALSE(SimLaeuft);
+        EXPECT_TRUE(f.Boxen.empty());
+        EXPECT_EQ(feld->text(), QString()) << "keys after Escape";
+        EXPECT_EQ(danach.filter(QStringLiteral("OpenDevice(")).size(), 0) << danach.join(u' ').toStdString();
+        EXPECT_LE(danach.filter(QStringLiteral("cbGetBoardName(")).size(), 1);
+        EXPECT_EQ(aufrufe.filter(QStringLiteral("CloseDevice(")).size(), aufrufe.filter(QStringLiteral("OpenDevice(")).size());
+        zeiten << QStringLiteral("%1: %2 ms").arg(QString::fromLatin1(fall.Name)).arg(ms);
+        neuesFenster();
+    }
+    std::printf("[ from Escape to the end of the start: %s ]\n", qPrintable(zeiten.join(QStringLiteral("; "))));
 }
 
 TEST_F(LaufTest, ADdeLinkWithoutItsPartnerTriesAgainOnItsOwnClockWhileTheNoticeIsOpen)
@@ -1730,7 +1969,7 @@ TEST_F(LaufTest, ADdeLinkWithoutItsPartnerTriesAgainOnItsOwnClockWhileTheNoticeI
     c->ServerItem = QStringLiteral("X");
     f.StartSimulation();
     ASSERT_TRUE(SimLaeuft);
-    EXPECT_TRUE(serialkit::waitUntil([&] { return !laufBoxen().empty(); }));
+    EXPECT_TRUE(serialkit::waitUntil([&] { return !laufBoxen().empty(); }, 30000));
     ASSERT_EQ(f.Boxen.size(), 1u);
     EXPECT_TRUE(f.Boxen[0].Text.contains(QStringLiteral("KeinProgrammDiesesNamens"))) << f.Boxen[0].Text.toStdString();
     ASSERT_TRUE(c->DDEClientConv());

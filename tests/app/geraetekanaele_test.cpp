@@ -1,11 +1,14 @@
 // The shipped hardware table against the driver classes themselves: each row's obsolete mark is
-// the one its drivers give themselves, and its channel counts are what their pins can carry, so
-// the table cannot drift from the drivers it lists. The check is proved by rows put back wrong:
-// each must fail it.
+// the one its drivers give themselves, and its channel counts are exactly what their pins carry,
+// kind by kind, so the table cannot drift from the drivers it lists. The check is proved by rows
+// put back wrong: each must fail it.
 
 #include "app/klassenanmeldung.h"
 #include "core/bthardware.h"
 #include "core/klassenregister.h"
+#include "drivers/daq/bmc.h"
+#include "drivers/daq/meids.h"
+#include "drivers/daq/ulfunktion.h"
 #include "hardware/iointerface.h"
 #include "hwlist/geraetequelle.h"
 
@@ -13,136 +16,154 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <functional>
 #include <map>
 
 namespace {
 
-// A driver's pins by what they can be. A line whose direction the user sets is a programmable
-// line (PIO) whatever direction it has now, and may be an analogue input as well (a flexible
-// line); a driver that gives such a line a read and a write pin names both alike. Any other pin
-// is of the kind its port describes (TIOPort::KanalArt), which a driver sets where its pins'
-// type leaves it open; else digital when the driver types it so (ptDigital), analogue when it
-// carries a temperature, a range the user sets or one below zero (no logic level is negative),
-// and of either kind when it is a plain value pin nothing describes (a 0..5 V line may be a
-// logic level or a reading).
-struct TPinZahl {
-    int eingaenge = 0; // pins of one direction that the device delivers to the circuit
-    int ausgaenge = 0; // pins of one direction that the circuit sets on the device
-    int digitalEin = 0, digitalAus = 0;
-    int analogEin = 0, analogAus = 0;
-    int waehlbar = 0; // lines of programmable direction
-    void operator+=(const TPinZahl& z)
+// The channel columns, in the table's order.
+constexpr std::array<TFeld, 7> kSpalten = {TFeld::DI, TFeld::DO, TFeld::PIO, TFeld::AI,
+                                           TFeld::AO, TFeld::REL, TFeld::COUNT};
+enum TSpalte : int { DI, DO, PIO, AI, AO, REL, CNT };
+
+// A device's channels by column, from its drivers' pins as a placed component has them; and
+// the kinds its drivers can have in any device type their dialogs offer.
+struct TKanaele {
+    std::array<int, 7> zahl{};
+    std::array<bool, 7> moeglich{};
+    QStringList fehler; // pins nothing describes, or described as what they cannot be
+    void operator+=(const TKanaele& k)
     {
-        eingaenge += z.eingaenge;
-        ausgaenge += z.ausgaenge;
-        digitalEin += z.digitalEin;
-        digitalAus += z.digitalAus;
-        analogEin += z.analogEin;
-        analogAus += z.analogAus;
-        waehlbar += z.waehlbar;
+        for (size_t i = 0; i < zahl.size(); ++i) {
+            zahl[i] += k.zahl[i];
+            moeglich[i] = moeglich[i] || k.moeglich[i];
+        }
+        fehler << k.fehler;
     }
 };
 
-TKanalArt kanalArt(const TIOPort& port, const TPin& pin)
+// A line whose direction the user sets counts once as PIO whatever direction it has now (a
+// driver may show it as an input and an output pin of one short name), and as AI too where it
+// can be an analogue input. Any other pin counts by the kind its port describes.
+TKanaele kanaele(const QString& klasse, const TIOInterface& d)
 {
-    if (port.KanalArt != TKanalArt::NachPin)
-        return port.KanalArt;
-    if (pin.PinType == ptDigital)
-        return TKanalArt::Digital;
-    if (pin.PinType == ptTemperature || pin.Einstellbar || pin.LowValue < 0)
-        return TKanalArt::Analog;
-    return TKanalArt::NachPin;
-}
-
-// The pins of a driver as a placed component has them (its default configuration).
-TPinZahl pinZahl(const TIOInterface& d)
-{
-    TPinZahl z;
-    QSet<QString> linien;
+    TKanaele k;
+    QSet<QString> linien, analogeLinien;
     for (const auto& port : d.PortListe)
-        for (const auto& pin : port->PinListe) {
-            if (d.RichtungWaehlbar(*pin) || port->RichtungWaehlbar(*pin)) {
-                linien.insert(pin->KurzName);
+        for (int i = 0; i < int(port->PinListe.size()); ++i) {
+            const TPin& pin = *port->PinListe[size_t(i)];
+            const TKanalArt art = port->KanalArtVon(i);
+            const bool ein = pin.Direction == pdInput;
+            const QString name = klasse + QLatin1String(": ") + port->Name + QLatin1String(" / ") + pin.Name;
+            if (d.RichtungWaehlbar(pin) || port->RichtungWaehlbar(pin)) {
+                if (art != TKanalArt::Digital && art != TKanalArt::Analog)
+                    k.fehler << name + QLatin1String(" is a line of programmable direction, neither digital nor analogue");
+                linien.insert(pin.KurzName);
+                if (art == TKanalArt::Analog && ein)
+                    analogeLinien.insert(pin.KurzName);
                 continue;
             }
-            const bool aus = pin->Direction == pdOutput;
-            ++(aus ? z.ausgaenge : z.eingaenge);
-            const TKanalArt art = kanalArt(*port, *pin);
-            if (art == TKanalArt::Digital)
-                ++(aus ? z.digitalAus : z.digitalEin);
-            else if (art == TKanalArt::Analog)
-                ++(aus ? z.analogAus : z.analogEin);
+            switch (art) {
+            case TKanalArt::NachPin:
+                k.fehler << name + QLatin1String(" is described by nothing");
+                break;
+            case TKanalArt::Digital:
+                ++k.zahl[ein ? DI : DO];
+                break;
+            case TKanalArt::Analog:
+                ++k.zahl[ein ? AI : AO];
+                break;
+            case TKanalArt::Relais:
+                if (ein)
+                    k.fehler << name + QLatin1String(" is a relay, but an input");
+                ++k.zahl[REL];
+                break;
+            case TKanalArt::Zaehler:
+                if (!ein)
+                    k.fehler << name + QLatin1String(" is a counter, but an output");
+                ++k.zahl[CNT];
+                break;
+            case TKanalArt::Kein:
+                break;
+            }
         }
-    z.waehlbar = int(linien.size());
-    return z;
+    k.zahl[PIO] = int(linien.size());
+    k.zahl[AI] += int(analogeLinien.size());
+    for (size_t i = 0; i < k.zahl.size(); ++i)
+        k.moeglich[i] = k.zahl[i] > 0;
+    return k;
 }
 
-// A cell's count; "#" (depends on the device type) and empty count nothing.
-int zahl(const TGeraet& g, TFeld f)
+// Library drivers whose dialog chooses what their pins are (a function, a sub-device type): each
+// choice in turn. Their rows say "#" for every kind some choice gives.
+struct TGeraetetypen {
+    const char* klasse;
+    int anzahl;
+    std::function<void(TIOInterface&, int)> waehle;
+};
+const TGeraetetypen kGeraetetypen[] = {
+    {"TBMC_LIBADX", LibFunctionAnzahl, [](TIOInterface& d, int i) { static_cast<TBMC_LIBADX&>(d).SetLibFunction(i); }},
+    {"TULInterface", ftULAnzahl,
+     [](TIOInterface& d, int i) { static_cast<TULInterface&>(d).FunctionPort->setFunctionType(i); }},
+    {"TIDSInterface", 6,
+     [](TIOInterface& d, int i) {
+         TIDSPort& p = *static_cast<TIDSInterface&>(d).IDS_Port;
+         p.SubDeviceType = ids::AO + i; // AO, AI, DIO, DO, DI, CTR
+         p.SetNumChannels(2);
+     }},
+};
+
+// The channels of a placed driver, and the kinds it can have over its device types.
+TKanaele treiberKanaele(const QString& klasse, TIOInterface& d)
 {
-    bool ok = false;
-    const int n = g[f].toInt(&ok);
-    return ok ? n : 0;
+    TKanaele k = kanaele(klasse, d);
+    for (const TGeraetetypen& t : kGeraetetypen)
+        if (klasse == QLatin1String(t.klasse))
+            for (int i = 0; i < t.anzahl; ++i) {
+                t.waehle(d, i);
+                const TKanaele typ = kanaele(klasse, d);
+                k.fehler << typ.fehler;
+                for (size_t c = 0; c < k.moeglich.size(); ++c)
+                    k.moeglich[c] = k.moeglich[c] || typ.moeglich[c];
+            }
+    return k;
 }
 
-// What is wrong with a row against its drivers' pins; nothing when it follows them both ways.
-QStringList zeilenFehler(const TGeraet& g, const TPinZahl& pins)
+// What is wrong with a row against its drivers' channels; nothing when it follows them both
+// ways. A count is a positive number, equal to the drivers' count of its kind; empty is none.
+// A row with "#" (depends on the device type) is a library family whose channels the dialog
+// chooses: it marks every kind its drivers can have with "#" and leaves the others empty.
+QStringList zeilenFehler(const TGeraet& g, const TKanaele& k)
 {
-    QStringList fehler;
-    auto pruefe = [&](bool gut, const QString& text) {
-        if (!gut)
-            fehler << text;
-    };
-    const TFeld kanaele[] = {TFeld::DI, TFeld::DO, TFeld::PIO, TFeld::AI, TFeld::AO, TFeld::REL, TFeld::COUNT};
-    bool jeNachTyp = false, benannt = !g[TFeld::OTHER].isEmpty();
-    for (TFeld f : kanaele) {
+    QStringList fehler = k.fehler;
+    bool jeNachTyp = false;
+    for (TFeld f : kSpalten)
         jeNachTyp = jeNachTyp || g[f] == QLatin1String("#");
-        benannt = benannt || !g[f].isEmpty();
+    for (size_t i = 0; i < kSpalten.size(); ++i) {
+        const QString& zelle = g[kSpalten[i]];
+        const int n = k.zahl[i];
+        const QString spalte = QString::fromLatin1(feldName(kSpalten[i]));
+        if (jeNachTyp) {
+            if (zelle != (k.moeglich[i] ? QLatin1String("#") : QLatin1String("")))
+                fehler << QStringLiteral("%1 \"%2\", the drivers' device types %3 such channels")
+                              .arg(spalte, zelle, k.moeglich[i] ? QStringLiteral("have") : QStringLiteral("have no"));
+            continue;
+        }
+        bool zahl = true;
+        const int wert = zelle.isEmpty() ? 0 : zelle.toInt(&zahl);
+        if (!zahl || wert < 0 || (wert == 0 && !zelle.isEmpty()))
+            fehler << QStringLiteral("%1 \"%2\" is no count").arg(spalte, zelle);
+        else if (wert != n)
+            fehler << QStringLiteral("%1 %2, the drivers have %3").arg(spalte).arg(wert).arg(n);
     }
-    // Empty reads "not available" and the list's filters hide the row: a device whose driver
-    // has pins names its channels, or the functions it offers instead.
-    const int allePins = pins.eingaenge + pins.ausgaenge + pins.waehlbar;
-    pruefe(allePins == 0 || benannt, QStringLiteral("the driver has %1 pins, the row names none").arg(allePins));
-    if (jeNachTyp)
-        return fehler; // a library family: the channels depend on the device chosen in the dialog
-    const int di = zahl(g, TFeld::DI), dout = zahl(g, TFeld::DO), pio = zahl(g, TFeld::PIO);
-    const int ai = zahl(g, TFeld::AI), ao = zahl(g, TFeld::AO), rel = zahl(g, TFeld::REL), cnt = zahl(g, TFeld::COUNT);
-    // Lines whose direction the user sets are PIO, all of them: the list then finds the device
-    // under IN, OUT and Progr. IN/OUT.
-    pruefe(pio >= pins.waehlbar, QStringLiteral("PIO %1, lines of programmable direction %2").arg(pio).arg(pins.waehlbar));
-    // A row that names only functions (OTHER) is a protocol or library family whose pins are no
-    // channels.
-    if (di + dout + pio + ai + ao + rel + cnt == 0)
-        return fehler;
-    // Upper bound: no more channels than the pins can carry, and of a kind they can be. A line
-    // the driver marks as programmable counts as PIO and may count as AI too (a flexible line);
-    // any further PIO line is one a driver shows as an input and an output pin of its own.
-    const int weitere = std::max(0, pio - pins.waehlbar);
-    const int entwederEin = pins.eingaenge - pins.digitalEin - pins.analogEin;
-    const int entwederAus = pins.ausgaenge - pins.digitalAus - pins.analogAus;
-    pruefe(di + ai + cnt + weitere <= pins.eingaenge + pins.waehlbar,
-           QStringLiteral("DI + AI + COUNT + PIO %1, inputs %2").arg(di + ai + cnt + weitere).arg(pins.eingaenge + pins.waehlbar));
-    pruefe(dout + ao + rel + weitere <= pins.ausgaenge,
-           QStringLiteral("DO + AO + REL + PIO %1, outputs %2").arg(dout + ao + rel + weitere).arg(pins.ausgaenge));
-    pruefe(ai <= pins.analogEin + entwederEin + pins.waehlbar, QStringLiteral("AI claims digital inputs"));
-    pruefe(ao <= pins.analogAus + entwederAus, QStringLiteral("AO claims digital outputs"));
-    pruefe(di + weitere <= pins.digitalEin + entwederEin, QStringLiteral("DI + PIO claim analogue inputs"));
-    pruefe(dout + rel + weitere <= pins.digitalAus + entwederAus, QStringLiteral("DO + REL + PIO claim analogue outputs"));
-    // Lower bound: every kind the driver types is named, so the list's filter for it finds the
-    // device (a counter takes its value pin; its set and reset lines belong to it). Untyped
-    // pins bound nothing here: a gate, a mode or a clock input is no channel.
-    pruefe(pins.analogEin == 0 || ai > 0, QStringLiteral("%1 analogue inputs hidden").arg(pins.analogEin));
-    pruefe(pins.analogAus == 0 || ao > 0, QStringLiteral("%1 analogue outputs hidden").arg(pins.analogAus));
-    pruefe(pins.digitalEin == 0 || di + cnt + pio > 0, QStringLiteral("%1 digital inputs hidden").arg(pins.digitalEin));
-    pruefe(pins.digitalAus == 0 || dout + rel + cnt + pio > 0,
-           QStringLiteral("%1 digital outputs hidden").arg(pins.digitalAus));
     return fehler;
 }
 
 struct TQuelle {
     std::vector<TGeraeteQuelle> zeilen;
-    std::map<int, TPinZahl> pins; // by line
-    std::map<int, bool> veraltet; // the drivers' own mark, by line
+    std::map<int, TKanaele> kanaele; // by line
+    std::map<int, bool> veraltet;    // the drivers' own mark, by line
 };
 
 const TQuelle& quelle()
@@ -155,18 +176,18 @@ const TQuelle& quelle()
             ADD_FAILURE() << fehler.toStdString();
         for (const TGeraeteQuelle& z : q.zeilen) {
             bool alle = true;
-            TPinZahl pins;
-            for (const QString& k : z.klassen) {
-                const std::unique_ptr<TBauteil> b = ErzeugeBauteil(k);
-                const auto* hw = dynamic_cast<const TBTHardware*>(b.get());
+            TKanaele k;
+            for (const QString& klasse : z.klassen) {
+                const std::unique_ptr<TBauteil> b = ErzeugeBauteil(klasse);
+                auto* hw = dynamic_cast<TBTHardware*>(b.get());
                 if (!hw || !hw->Hardware) {
-                    ADD_FAILURE() << "line " << z.zeile << ": " << k.toStdString() << " makes no driver";
+                    ADD_FAILURE() << "line " << z.zeile << ": " << klasse.toStdString() << " makes no driver";
                     continue;
                 }
                 alle = alle && hw->Hardware->Veraltet;
-                pins += pinZahl(*hw->Hardware);
+                k += treiberKanaele(klasse, *hw->Hardware);
             }
-            q.pins[z.zeile] = pins;
+            q.kanaele[z.zeile] = k;
             q.veraltet[z.zeile] = alle;
         }
         return q;
@@ -187,21 +208,47 @@ TEST(GeraeteQuelle, ChannelCountsAndObsoleteMarkFollowTheDriverClasses)
         // Obsolete exactly when the drivers say so of themselves.
         const bool alt = q.veraltet.at(z.zeile);
         EXPECT_EQ(z.geraet.veraltet(), alt) << zeilenName(z) << ": ALT should be " << (alt ? "1" : "empty");
-        const QStringList fehler = zeilenFehler(z.geraet, q.pins.at(z.zeile));
+        const QStringList fehler = zeilenFehler(z.geraet, q.kanaele.at(z.zeile));
         EXPECT_TRUE(fehler.isEmpty()) << zeilenName(z) << ": " << fehler.join(QStringLiteral("; ")).toStdString();
     }
 }
 
-// Rows put back as they stood before they followed their drivers, and rows that name
-// programmable lines by the direction they have when placed: each must fail the check above.
-// Cells: DI, DO, PIO, AI, AO, REL, COUNT. The fischertechnik, H-TRONIC and Thermik rows hide
-// pins that are untyped and known only by their ports' description.
+// A row with its channel cells (DI, DO, PIO, AI, AO, REL, COUNT) replaced.
+TGeraet mitZellen(TGeraet g, const std::array<QString, 7>& zellen)
+{
+    for (size_t i = 0; i < kSpalten.size(); ++i)
+        g.zelle[size_t(kSpalten[i])] = zellen[i];
+    return g;
+}
+
+std::array<QString, 7> zellenVon(const TGeraet& g)
+{
+    std::array<QString, 7> z;
+    for (size_t i = 0; i < kSpalten.size(); ++i)
+        z[i] = g[kSpalten[i]];
+    return z;
+}
+
+// Rows put back as they stood before they followed their drivers: each must fail the check
+// above. Cells: DI, DO, PIO, AI, AO, REL, COUNT.
 TEST(GeraeteQuelle, EveryRowPutBackWrongFailsTheCheck)
 {
     const struct {
         const char* klasse;
-        const char* zellen[7];
+        std::array<const char*, 7> zellen;
     } falsch[] = {
+        // Counts lowered, kinds hidden or put in the wrong column, as earlier checks let them pass.
+        {"TLabJack_U3", {"", "", "20", "1", "2", "", "4"}},     // its sixteen flexible lines' analogue side
+        {"TLabJack_U6", {"", "", "20", "1", "2", "", "6"}},     // fourteen inputs and its temperature
+        {"TPMD_31xx", {"", "", "8", "", "1", "", "1"}},         // sixteen analogue outputs
+        {"TK8000", {"1", "1", "", "4", "9", "", ""}},           // sixteen outputs read back
+        {"TK8000", {"", "", "16", "4", "9", "", ""}},          // their direction is fixed
+        {"TELVInterface", {"16", "", "", "", "", "", ""}},      // its outputs hidden
+        {"TCSI7002", {"8", "", "", "", "", "", ""}},            // its relays hidden
+        {"TQUIRBA_Sidebox_NET", {"", "7", "", "6", "", "", ""}}, // its six digital inputs as analogue
+        {"TOak_Relais", {"", "4", "", "", "", "", ""}},         // relays as digital outputs
+        {"TUDA7", {"", "8", "", "", "", "", ""}},               // analogue outputs as digital
+        // Older rows.
         {"TLTC2400", {"1", "", "", "", "", "", ""}},            // its reading named a digital input
         {"TRoboInterface", {"32", "32", "", "", "", "", "6"}},  // its analogue inputs hidden
         {"TLabJack_U3", {"4", "", "", "", "2", "", "4"}},       // its flexible lines hidden
@@ -218,7 +265,7 @@ TEST(GeraeteQuelle, EveryRowPutBackWrongFailsTheCheck)
         {"TQUIRBA_Modrix", {"", "", "12", "", "6", "", ""}},    // claims outputs, hides its inputs
         {"TADC_Anabo", {"", "", "", "10", "", "", ""}},         // its digital input hidden
         {"TSerai18", {"1", "", "", "", "", "", ""}},            // its reading named a digital input
-        {"TPSVC", {"", "1", "", "1", "", "", ""}},              // its set values and switches hidden
+        {"TPSVC", {"", "1", "", "1", "", "", ""}},              // its set values hidden
         {"TFT_Intelligent", {"8", "", "", "2", "", "", ""}},     // its motor outputs hidden
         {"TFT_IntelligentExtension", {"16", "", "", "2", "", "", ""}},
         {"THTronic_HB628", {"", "", "", "8", "", "", ""}},      // its digital outputs hidden
@@ -226,15 +273,54 @@ TEST(GeraeteQuelle, EveryRowPutBackWrongFailsTheCheck)
         {"TQUIRBA_Thermik", {"", "12", "", "", "", "", ""}},
     };
     const TQuelle& q = quelle();
-    const TFeld spalten[] = {TFeld::DI, TFeld::DO, TFeld::PIO, TFeld::AI, TFeld::AO, TFeld::REL, TFeld::COUNT};
     for (const auto& f : falsch) {
         const auto z = std::find_if(q.zeilen.begin(), q.zeilen.end(),
                                     [&](const TGeraeteQuelle& z) { return z.klassen.contains(QLatin1String(f.klasse)); });
         ASSERT_NE(z, q.zeilen.end()) << f.klasse;
-        TGeraet g = z->geraet;
-        for (size_t i = 0; i < std::size(spalten); ++i)
-            g.zelle[size_t(spalten[i])] = QString::fromLatin1(f.zellen[i]);
-        EXPECT_FALSE(zeilenFehler(g, q.pins.at(z->zeile)).isEmpty()) << f.klasse << " put back wrong passes";
+        std::array<QString, 7> zellen;
+        for (size_t i = 0; i < zellen.size(); ++i)
+            zellen[i] = QString::fromLatin1(f.zellen[i]);
+        EXPECT_FALSE(zeilenFehler(mitZellen(z->geraet, zellen), q.kanaele.at(z->zeile)).isEmpty())
+            << f.klasse << " put back wrong passes";
+    }
+}
+
+// Every row of every maker put back wrong in each way a row can be: a count lowered or raised, a
+// kind hidden, claimed or moved to another column. Each must fail the check.
+TEST(GeraeteQuelle, EveryRowWithACountOrAKindChangedFailsTheCheck)
+{
+    const TQuelle& q = quelle();
+    for (const TGeraeteQuelle& z : q.zeilen) {
+        const std::array<QString, 7> richtig = zellenVon(z.geraet);
+        const bool jeNachTyp = std::find(richtig.begin(), richtig.end(), QLatin1String("#")) != richtig.end();
+        const TKanaele& k = q.kanaele.at(z.zeile);
+        auto pruefe = [&](const std::array<QString, 7>& zellen, const std::string& wie) {
+            EXPECT_FALSE(zeilenFehler(mitZellen(z.geraet, zellen), k).isEmpty()) << zeilenName(z) << " " << wie << " passes";
+        };
+        for (size_t i = 0; i < richtig.size(); ++i) {
+            const std::string spalte = feldName(kSpalten[i]);
+            auto geaendert = [&](size_t c, const QString& wert) {
+                std::array<QString, 7> zellen = richtig;
+                zellen[c] = wert;
+                return zellen;
+            };
+            if (richtig[i].isEmpty()) {
+                pruefe(geaendert(i, jeNachTyp ? QStringLiteral("#") : QStringLiteral("1")), spalte + " claimed");
+                continue;
+            }
+            pruefe(geaendert(i, QString()), spalte + " hidden");
+            if (!jeNachTyp) {
+                const int n = richtig[i].toInt();
+                pruefe(geaendert(i, n > 1 ? QString::number(n - 1) : QString()), spalte + " lowered");
+                pruefe(geaendert(i, QString::number(n + 1)), spalte + " raised");
+            }
+            for (size_t j = 0; j < richtig.size(); ++j)
+                if (richtig[j].isEmpty()) {
+                    std::array<QString, 7> zellen = geaendert(i, QString());
+                    zellen[j] = richtig[i];
+                    pruefe(zellen, spalte + " moved to " + feldName(kSpalten[j]));
+                }
+        }
     }
 }
 

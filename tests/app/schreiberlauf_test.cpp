@@ -85,10 +85,30 @@ TEST_F(SchreiberLauf, AFileDialogOverTheRunKeepsThePassesAndTheRecordingGoing)
         int64_t n[4] = {};
         size_t k[4] = {};
         bool offen = false, abgelaufen = false;
-        // The recording's time when the dialog opened, when it closed and at the end.
-        long double tAuf = -1, tZu = -1, tEnde = -1;
+        // The recording's time when the dialog opened and when it closed.
+        long double tAuf = -1, tZu = -1;
         std::deque<TKurvenpunkt> m;
         QEventLoop warten;
+        // Time as the test's own 5 ms timer counts it, a tick as the events are served: after a
+        // stall of the machine one tick comes, not the stall's worth, where the recording's own
+        // clock jumps. The ticks with the dialog open and after it, and the most ticks in a row
+        // with the dialog open in which the recording took no sample.
+        enum class Spanne { Vorher, Offen, Danach, Aus } spanne = Spanne::Vorher;
+        int64_t ticksOffen = 0, ticksDanach = 0, leer = 0, leerMeist = 0;
+        size_t gesehen = 0;
+        QTimer blick;
+        blick.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&blick, &QTimer::timeout, [&] {
+            const size_t a = anzahl();
+            if (spanne == Spanne::Offen) {
+                ++ticksOffen;
+                leer = a == gesehen ? leer + 1 : 0;
+                leerMeist = std::max(leerMeist, leer);
+            } else if (spanne == Spanne::Danach) {
+                ++ticksDanach;
+            }
+            gesehen = a;
+        });
         // Calls `fertig` once the recording has taken `proSpanne` samples since `k`.
         auto nachSpanne = [&](QObject* besitzer, size_t seit, std::function<void()> fertig) {
             auto* t = new QTimer(besitzer);
@@ -116,11 +136,14 @@ TEST_F(SchreiberLauf, AFileDialogOverTheRunKeepsThePassesAndTheRecordingGoing)
                 QFileDialog dialog(&f, QStringLiteral("Öffnen"), ordner.pfad());
                 dialog.setOption(QFileDialog::DontUseNativeDialog);
                 tAuf = zuletzt();
+                gesehen = anzahl();
+                spanne = Spanne::Offen;
                 nachSpanne(&dialog, k[1], [&] {
                     offen = dialog.isVisible() && QApplication::activeModalWidget() == &dialog;
                     n[2] = zaehler->Paesse;
                     k[2] = anzahl();
                     tZu = zuletzt();
+                    spanne = Spanne::Danach;
                     dialog.reject();
                 });
                 dialog.exec();
@@ -129,7 +152,7 @@ TEST_F(SchreiberLauf, AFileDialogOverTheRunKeepsThePassesAndTheRecordingGoing)
                 nachSpanne(&warten, k[2], [&] {
                     n[3] = zaehler->Paesse;
                     k[3] = anzahl();
-                    tEnde = zuletzt();
+                    spanne = Spanne::Aus;
                     // The stop clears the element (a run's end resets it): the recording is taken before.
                     m = g->Graf()->Messwerte[0];
                     f.SB_StopClick();
@@ -137,7 +160,9 @@ TEST_F(SchreiberLauf, AFileDialogOverTheRunKeepsThePassesAndTheRecordingGoing)
                 });
             });
         });
+        blick.start(5);
         warten.exec();
+        blick.stop();
         if (abgelaufen)
             f.SB_StopClick();
         ASSERT_FALSE(abgelaufen) << "the recording stood still; samples " << anzahl() << (schnell ? " (fast)" : " (slow)");
@@ -154,31 +179,30 @@ TEST_F(SchreiberLauf, AFileDialogOverTheRunKeepsThePassesAndTheRecordingGoing)
         EXPECT_GE(jeProbe(1), 0.25 * std::min(jeProbe(0), jeProbe(2)))
             << "passes a sample before " << jeProbe(0) << ", with the dialog " << jeProbe(1) << ", after "
             << jeProbe(2) << (schnell ? " (fast)" : " (slow)");
-        // Counted on the recording's own time: with the dialog open it takes no fewer than a
-        // quarter of the samples a second it takes after it. A slow run makes one pass a sample
-        // in every span, so only this shows its passes slowed down under the dialog.
-        ASSERT_GT(tEnde, tZu) << schnell;
-        const double jeSekundeOffen = double(k[2] - k[1]) / double(tZu - tAuf);
-        const double jeSekundeDanach = double(k[3] - k[2]) / double(tEnde - tZu);
-        EXPECT_GE(jeSekundeOffen, 0.25 * jeSekundeDanach)
-            << "samples a second with the dialog " << jeSekundeOffen << ", after it " << jeSekundeDanach
-            << (schnell ? " (fast)" : " (slow)");
+        // Counted on the test's ticks: with the dialog open the recording takes no fewer than a
+        // quarter of the samples a tick it takes after it. A slow run makes one pass a sample in
+        // every span, so only this shows its passes slowed down under the dialog.
+        ASSERT_GT(ticksOffen, 0) << schnell;
+        ASSERT_GT(ticksDanach, 0) << schnell;
+        const double jeTickOffen = double(k[2] - k[1]) / double(ticksOffen);
+        const double jeTickDanach = double(k[3] - k[2]) / double(ticksDanach);
+        EXPECT_GE(jeTickOffen, 0.25 * jeTickDanach)
+            << "samples a tick with the dialog " << jeTickOffen << " in " << ticksOffen << " ticks, after it "
+            << jeTickDanach << " in " << ticksDanach << (schnell ? " (fast)" : " (slow)");
 
         ASSERT_GE(m.size(), 3 * proSpanne);
-        double luecke = 0;
         for (size_t i = 1; i < m.size(); ++i) {
             EXPECT_GT(m[i].xValue, m[i - 1].xValue) << i;
             ASSERT_GT(m[i].yValue, m[i - 1].yValue) << "sample " << i << " at " << m[i].xValue << " s repeats the one before";
             // Every sample at a tick of its own: a multiple of the 1 ms time base.
             const double ms = double(m[i].xValue) * 1000;
             ASSERT_NEAR(ms, std::round(ms), 1e-3) << "sample " << i;
-            if (m[i].xValue > tAuf && m[i - 1].xValue < tZu)
-                luecke = std::max(luecke, double(m[i].xValue - m[i - 1].xValue));
         }
         // A run the dialog held for a while would leave one gap over most of the dialog's time;
         // the samples are spread over it instead.
         ASSERT_GT(tZu, tAuf) << schnell;
-        EXPECT_LT(luecke, 0.5 * double(tZu - tAuf)) << (schnell ? "fast" : "slow");
+        EXPECT_LT(double(leerMeist), 0.5 * double(ticksOffen))
+            << leerMeist << " ticks in a row without a sample" << (schnell ? " (fast)" : " (slow)");
         // Every sample holds the value of its own time: the sawtooth rises at one slope, so a
         // value taken late (or kept from before) under a later time would show a flatter one.
         const double steigung = double(m.back().yValue - m.front().yValue) / double(m.back().xValue - m.front().xValue);

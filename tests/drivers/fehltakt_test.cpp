@@ -41,11 +41,14 @@
 #include "tests/support/schreitendeuhr.h"
 #include "tests/support/standin.h"
 
+#include <QSet>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
+#include <map>
 #include <memory>
 #include <thread>
 #include <utility>
@@ -226,6 +229,8 @@ void k8000n(TIOInterface& t)
     k.SetKarte(1);
     k.SetBasisAdresse();
 }
+// A box behind a handle of its own, the same in every run.
+void labJack(TIOInterface&) { hub().setResult(QStringLiteral("OpenLabJack.handle"), 7); }
 void velleman(TIOInterface& t)
 {
     t.BasisAdresse = 0;
@@ -354,26 +359,47 @@ void PrintTo(const Zeile& z, std::ostream* os) { *os << z.klasse << ' ' << z.ein
 
 constexpr int Schritte = 2000; // one a millisecond: two seconds of the run
 
-// What a run of the row's driver asked of the counted entry.
+// What a run asked of one counted call: an entry ("Name": every call of it) or a call of it with
+// its first arguments ("Name(1,10,": one channel's).
 struct Zaehlung {
-    qsizetype aufrufe = 0; // calls of the entry
-    int schritte = 0;      // steps that called it
-    QStringList andere;    // the entries the first steps called, for a row that counts none
+    qsizetype aufrufe = 0; // its calls
+    int schritte = 0;      // steps that made it
+    // The most steps that made one and the same call (the entry with the same arguments): a
+    // driver's functions may share an entry, each resting on its own.
+    int schritteEinesAufrufs = 0;
 };
 
-class FehlTaktTest : public ::testing::TestWithParam<Zeile> {
+struct Lauf {
+    std::vector<Zaehlung> zaehlungen; // one per counted call, in the order asked
+    uint64_t ms = 0;    // the time the steps took on the test's clock (a driver's own waits too)
+    QStringList andere; // the entries the first steps called, for a row that counts none
+};
+
+bool zaehlt(const QString& aufruf, const QString& gezaehlt)
+{
+    if (gezaehlt.contains(u'('))
+        return aufruf.startsWith(gezaehlt);
+    // "Name(arguments)", or the bare name of an entry recorded without them.
+    return aufruf == gezaehlt || (aufruf.startsWith(gezaehlt) && aufruf.size() > gezaehlt.size() &&
+                                  aufruf[gezaehlt.size()] == u'(');
+}
+
+// A driver on its stand-in, stepped as a run steps it. The parallel-port cards reach their ports
+// in the simulated port space, granted.
+class TreiberLaufTest {
 protected:
-    void SetUp() override
+    void binden(Binden b, const char* standin)
     {
+        fBinden = b;
         SimSchnell = true;
-        GetParam().binden(QString::fromUtf8(GetParam().standin));
-        // The parallel-port cards reach their ports in the simulated port space, granted.
+        b(QString::fromUtf8(standin));
         ResetPortIOState();
         fPortZugang = std::exchange(HardwareDienste().PortZugang, &NT40Zugang());
     }
-    void TearDown() override
+    void loesen()
     {
-        GetParam().binden(QString());
+        if (fBinden)
+            fBinden(QString());
         hub().reset();
         HardwareDienste().PortZugang = fPortZugang;
         ResetPortIOState();
@@ -382,18 +408,18 @@ protected:
 
     // Two seconds of a run, each step as the hardware component's pass makes it (through the
     // frame, outputs in, MachEsJetzt, inputs out): every output toggles in every step, as busy a
-    // circuit as there is. When `fehlend`, the library fails from the first step on.
-    Zaehlung lauf(bool fehlend)
+    // circuit as there is. `fehler` scripts what fails, from the first step on.
+    Lauf lauf(const char* klasse, Einrichten einrichten, Abwarten abwarten, const std::function<void()>& fehler,
+              const QStringList& gezaehlt)
     {
-        const Zeile& z = GetParam();
         hub().reset();
-        std::unique_ptr<TIOInterface> t(TreiberKlassen().Create(QString::fromLatin1(z.klasse)));
+        std::unique_ptr<TIOInterface> t(TreiberKlassen().Create(QString::fromLatin1(klasse)));
         if (!t) {
-            ADD_FAILURE() << "no class " << z.klasse;
+            ADD_FAILURE() << "no class " << klasse;
             return {};
         }
-        if (z.einrichten)
-            z.einrichten(*t);
+        if (einrichten)
+            einrichten(*t);
         for (int i = 0; i < t->OutputAnz; ++i)
             t->setOutputAngeschlossen(i, true);
         for (int i = 0; i < t->InputAnz(); ++i)
@@ -403,13 +429,13 @@ protected:
         for (auto& p : t->PortListe)
             p->OnSleeping = [this] { uhr.clock.advanceMs(1); };
         t->OnSleeping = [this] { uhr.clock.advanceMs(1); };
-        if (fehlend)
-            hub().setResult(QString::fromLatin1(z.schluessel ? z.schluessel : z.eintrag), z.fehler);
+        if (fehler)
+            fehler();
         hub().clearCalls();
-        // "Name(arguments)", or the bare name of an entry recorded without them.
-        const QString eintrag = QString::fromLatin1(z.eintrag);
-        const QString mitArgumenten = eintrag + QLatin1Char('(');
-        Zaehlung n;
+        Lauf n;
+        n.zaehlungen.resize(size_t(gezaehlt.size()));
+        std::vector<std::map<QString, int>> jeAufruf(size_t(gezaehlt.size()));
+        const uint64_t anfang = uhr.clock.tickMs();
         for (int s = 0; s < Schritte; ++s) {
             {
                 const TIOInterface::TSchritt schritt(*t);
@@ -421,20 +447,28 @@ protected:
                         t->getInput(i);
                 }
             }
-            if (z.abwarten)
-                z.abwarten(*t);
+            if (abwarten)
+                abwarten(*t);
             const QStringList calls = hub().calls();
-            const auto k = std::count_if(calls.begin(), calls.end(), [&](const QString& c) {
-                return c == eintrag || c.startsWith(mitArgumenten);
-            });
-            n.aufrufe += k;
-            n.schritte += k > 0 ? 1 : 0;
+            for (size_t g = 0; g < size_t(gezaehlt.size()); ++g) {
+                Zaehlung& z = n.zaehlungen[g];
+                QSet<QString> gemacht;
+                for (const QString& c : calls)
+                    if (zaehlt(c, gezaehlt[qsizetype(g)])) {
+                        ++z.aufrufe;
+                        gemacht.insert(c);
+                    }
+                z.schritte += gemacht.isEmpty() ? 0 : 1;
+                for (const QString& c : gemacht)
+                    z.schritteEinesAufrufs = std::max(z.schritteEinesAufrufs, ++jeAufruf[g][c]);
+            }
             for (const QString& c : calls)
                 if (n.andere.size() < 12 && !n.andere.contains(c.section(u'(', 0, 0)))
                     n.andere << c.section(u'(', 0, 0);
             hub().clearCalls();
             uhr.clock.advanceMs(1);
         }
+        n.ms = uhr.clock.tickMs() - anfang;
         t->SimStop();
         return n;
     }
@@ -442,22 +476,45 @@ protected:
     SchreitendeUhr uhr{1000}; // a microsecond a reading: a wait on the clock alone ends too
     usbtest::Warnungen warnungen;
     platform::ScopedSimulatedPorts ports;
+
+private:
+    Binden fBinden = nullptr;
     TDirektPortZugang* fPortZugang = nullptr;
+};
+
+// The first failure, then one try a rest (a step that waits itself, as a board that pauses
+// after each call does, takes more than its millisecond).
+int hoechstensFehlend(const Lauf& l) { return 1 + int(l.ms / TIOInterface::WiederholMs); }
+
+class FehlTaktTest : public ::testing::TestWithParam<Zeile>, protected TreiberLaufTest {
+protected:
+    void SetUp() override { binden(GetParam().binden, GetParam().standin); }
+    void TearDown() override { loesen(); }
+
+    Lauf lauf(bool fehlend)
+    {
+        const Zeile& z = GetParam();
+        const auto fehler = [&z] { hub().setResult(QString::fromLatin1(z.schluessel ? z.schluessel : z.eintrag), z.fehler); };
+        return TreiberLaufTest::lauf(z.klasse, z.einrichten, z.abwarten, fehlend ? std::function<void()>(fehler) : nullptr,
+                                     {QString::fromLatin1(z.eintrag)});
+    }
 };
 
 TEST_P(FehlTaktTest, AFailingCallIsAskedNoMoreOftenThanAHealthyOne)
 {
-    const Zaehlung gesund = lauf(false);
-    const Zaehlung fehlend = lauf(true);
+    const Lauf gesundLauf = lauf(false);
+    const Lauf fehlendLauf = lauf(true);
+    const Zaehlung& gesund = gesundLauf.zaehlungen.at(0);
+    const Zaehlung& fehlend = fehlendLauf.zaehlungen.at(0);
     std::printf("[ Takt     ] %-18s %-22s gesund %5lld Aufrufe in %4d Schritten, fehlend %5lld in %4d\n",
                 GetParam().klasse, GetParam().eintrag, static_cast<long long>(gesund.aufrufe), gesund.schritte,
                 static_cast<long long>(fehlend.aufrufe), fehlend.schritte);
     ASSERT_GT(gesund.aufrufe, 0) << "the row counts an entry the driver calls, not one of "
-                                  << gesund.andere.join(u' ').toStdString();
-    EXPECT_GT(fehlend.aufrufe, 0) << "the failing entry is tried again; called: " << fehlend.andere.join(u' ').toStdString();
+                                  << gesundLauf.andere.join(u' ').toStdString();
+    EXPECT_GT(fehlend.aufrufe, 0) << "the failing entry is tried again; called: "
+                                  << fehlendLauf.andere.join(u' ').toStdString();
     EXPECT_LE(fehlend.aufrufe, gesund.aufrufe);
-    // The first failure, then one try a pause.
-    EXPECT_LE(fehlend.schritte, 1 + Schritte / int(TIOInterface::WiederholMs));
+    EXPECT_LE(fehlend.schritteEinesAufrufs, hoechstensFehlend(fehlendLauf));
 }
 
 std::string zeilenName(const ::testing::TestParamInfo<Zeile>& info)
@@ -466,5 +523,82 @@ std::string zeilenName(const ::testing::TestParamInfo<Zeile>& info)
 }
 
 INSTANTIATE_TEST_SUITE_P(Treiber, FehlTaktTest, ::testing::ValuesIn(zeilen), zeilenName);
+
+// One function of a board with several failing, the others healthy: the failing call rests at
+// the frame's pace, and the board's other functions are asked exactly as in the healthy run.
+struct FunktionsZeile {
+    const char* name;
+    const char* klasse;
+    Binden binden;
+    const char* standin;
+    const char* schluessel; // the scripted result that fails the one function
+    long long fehler;
+    const char* fehlend;    // that function's call (an entry, or an entry with its first arguments)
+    const char* gesund;     // a call of another function of the board
+    Einrichten einrichten = nullptr;
+};
+
+void PrintTo(const FunktionsZeile& z, std::ostream* os) { *os << z.name; }
+
+// clang-format off
+const FunktionsZeile funktionsZeilen[] = {
+    {"ME4600_AusgangFehlt", "TME4600", meBinden, TESSEL_STANDIN_MEILHAUS, "me4000AOSingle", 1, "me4000AOSingle", "me4000AISingle"},
+    {"ME4600_EingangFehlt", "TME4600", meBinden, TESSEL_STANDIN_MEILHAUS, "me4000AISingle", 1, "me4000AISingle", "me4000DIOGetByte"},
+    {"ME630_RelaisFehlen", "TME630", meBinden, TESSEL_STANDIN_MEILHAUS, "_me630DOSetRelayWord", 1, "_me630DOSetRelayWord", "_me630DIGetTTLByte"},
+    {"ME96_AusgangFehlt", "TME96", meBinden, TESSEL_STANDIN_MEILHAUS, "me96DOSetByte", 1, "me96DOSetByte", "me96DIGetByte"},
+    {"PMD1008_AnalogausgangFehlt", "TPMD1008", binde<Cbw32Bibliothek>, TESSEL_STANDIN_CBW, "cbAOut", 30, "cbAOut", "cbAIn"},
+    {"PMD1208LS_AnalogausgangFehlt", "TPMD1208LS", binde<Cbw32Bibliothek>, TESSEL_STANDIN_CBW, "cbAOut", 30, "cbAOut", "cbAIn"},
+    {"PMD1208FS_AnalogausgangFehlt", "TPMD1208FS", binde<Cbw32Bibliothek>, TESSEL_STANDIN_CBW, "cbAOut", 30, "cbAOut", "cbAIn"},
+    {"PMD1408FS_AnalogausgangFehlt", "TPMD1408FS", binde<Cbw32Bibliothek>, TESSEL_STANDIN_CBW, "cbAOut", 30, "cbAOut", "cbAIn"},
+    {"PMD1608_ZaehlerFehlt", "TPMD1608", binde<Cbw32Bibliothek>, TESSEL_STANDIN_CBW, "cbCIn32", 30, "cbCIn32", "cbAIn"},
+    {"PMD1024_ZaehlerFehlt", "TPMD1024", binde<Cbw32Bibliothek>, TESSEL_STANDIN_CBW, "cbCIn32", 30, "cbCIn32", "cbDIn"},
+    {"PMD_Temp_TemperaturFehlt", "TPMD_Temp", binde<Cbw32Bibliothek>, TESSEL_STANDIN_CBW, "cbTIn", 30, "cbTIn", "cbDBitIn"},
+    {"PMD_31xx_AusgangFehlt", "TPMD_31xx", binde<Cbw32Bibliothek>, TESSEL_STANDIN_CBW, "cbAOut", 30, "cbAOut", "cbDBitIn"},
+    {"U3_DigitalFehlt", "TLabJack_U3", binde<LabJackUDBibliothek>, TESSEL_STANDIN_LABJACKUD, "GetResult.30.16.error", 1015, "GetResult(7,30,16)", "GetResult(7,10,", labJack},
+    {"U6_DigitalFehlt", "TLabJack_U6", binde<LabJackUDBibliothek>, TESSEL_STANDIN_LABJACKUD, "GetResult.30.16.error", 1015, "GetResult(7,30,16)", "GetResult(7,10,", labJack},
+    {"UE9_AnalogFehlt", "TLabJack_UE9", binde<LabJackUDBibliothek>, TESSEL_STANDIN_LABJACKUD, "GetResult.10.0.error", 1015, "GetResult(7,10,0)", "GetResult(7,30,", labJack},
+    {"U12_DigitalFehlt", "TLabJack_U12", binde<LabJackU12Bibliothek>, TESSEL_STANDIN_LABJACKU12, "AOUpdate", 2, "AOUpdate", "AISample"},
+    {"U12_AnalogFehlt", "TLabJack_U12", binde<LabJackU12Bibliothek>, TESSEL_STANDIN_LABJACKU12, "AISample", 2, "AISample", "AOUpdate"},
+    {"K8055_DigitalFehlt", "TK8055", vellemanBinden, TESSEL_STANDIN_K8055, "ReadAllDigital", -1, "ReadAllDigital", "ReadAllAnalog", velleman},
+    {"K8061_DigitalFehlt", "TK8061", vellemanBinden, TESSEL_STANDIN_K8061, "ReadAllDigital", -1, "ReadAllDigital", "ReadAllAnalog", velleman},
+    {"K8000_DigitalFehlt", "TK8000", binde<K8dBibliothek>, TESSEL_STANDIN_K8D, "ReadIOchip.0", -1, "ReadIOchip", "ReadADchannel", [](TIOInterface& t) { t.SetBasisAdresse(); }},
+    {"K8000N_DigitalFehlt", "TK8000N", binde<K8dBibliothek>, TESSEL_STANDIN_K8D, "ReadIOchip.2", -1, "ReadIOchip", "ReadADchannel", k8000n},
+};
+// clang-format on
+
+class EineFunktionFehltTest : public ::testing::TestWithParam<FunktionsZeile>, protected TreiberLaufTest {
+protected:
+    void SetUp() override { binden(GetParam().binden, GetParam().standin); }
+    void TearDown() override { loesen(); }
+
+    Lauf lauf(bool fehlend)
+    {
+        const FunktionsZeile& z = GetParam();
+        const auto fehler = [&z] { hub().setResult(QString::fromLatin1(z.schluessel), z.fehler); };
+        return TreiberLaufTest::lauf(z.klasse, z.einrichten, nullptr, fehlend ? std::function<void()>(fehler) : nullptr,
+                                     {QString::fromLatin1(z.fehlend), QString::fromLatin1(z.gesund)});
+    }
+};
+
+TEST_P(EineFunktionFehltTest, TheOtherFunctionsKeepTheirPace)
+{
+    const Lauf gesund = lauf(false);
+    const Lauf fehlend = lauf(true);
+    const Zaehlung &gFehl = gesund.zaehlungen.at(0), &gGesund = gesund.zaehlungen.at(1);
+    const Zaehlung &fFehl = fehlend.zaehlungen.at(0), &fGesund = fehlend.zaehlungen.at(1);
+    std::printf("[ Takt     ] %-28s %-22s %5lld -> %5lld, die anderen %-18s %5lld -> %5lld\n", GetParam().name,
+                GetParam().fehlend, static_cast<long long>(gFehl.aufrufe), static_cast<long long>(fFehl.aufrufe),
+                GetParam().gesund, static_cast<long long>(gGesund.aufrufe), static_cast<long long>(fGesund.aufrufe));
+    ASSERT_GT(gFehl.aufrufe, 0) << "called: " << gesund.andere.join(u' ').toStdString();
+    ASSERT_GT(gGesund.aufrufe, 0) << "called: " << gesund.andere.join(u' ').toStdString();
+    EXPECT_EQ(fGesund.aufrufe, gGesund.aufrufe) << "the healthy function keeps its pace";
+    EXPECT_EQ(fGesund.schritte, gGesund.schritte);
+    EXPECT_GT(fFehl.aufrufe, 0) << "the failing call is tried again";
+    EXPECT_LE(fFehl.aufrufe, gFehl.aufrufe);
+    EXPECT_LE(fFehl.schritteEinesAufrufs, hoechstensFehlend(fehlend));
+}
+
+INSTANTIATE_TEST_SUITE_P(Treiber, EineFunktionFehltTest, ::testing::ValuesIn(funktionsZeilen),
+                         [](const ::testing::TestParamInfo<FunktionsZeile>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,5 +1,6 @@
 // The HTTP request reader: the input is what a browser sends, delivered in pieces whose sizes the
-// first byte picks. Every request taken keeps within the bounds, and its query is read.
+// first byte picks. Every request taken keeps within the bounds, and its query is read; a bad
+// request ends the reading for good.
 
 #include "webserver/httprequest.h"
 
@@ -27,8 +28,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             PercentDecode(r.RawPath(), false);
             state = reader.Append({});
         }
-        if (state == THttpRequestReader::State::Bad || state == THttpRequestReader::State::TooLarge)
-            break; // the server ends the connection here
+        if (state == THttpRequestReader::State::Bad || state == THttpRequestReader::State::TooLarge) {
+            // The server ends the connection here; nothing after it is ever read as a request.
+            if (reader.Append(bytes) != state || reader.Room() != 0 || reader.Complete())
+                __builtin_trap();
+            break;
+        }
     }
     return 0;
 }

@@ -99,7 +99,7 @@ void textMeter(QByteArrayView d)
     const TRahmenForm& gdm = ProtokollZeile(GDM7xx).Form;
     for (qsizetype pos = 0; pos < d.size(); pos += 37) {
         empfang += d.sliced(pos, std::min<qsizetype>(37, d.size() - pos)).toByteArray();
-        int muell = 0;
+        TMuell muell;
         empfang.remove(0, RahmenSchneiden(gdm, empfang, muell, [](QByteArrayView r) { textPruefen(GDM7xx, r); }));
         if (empfang.size() > gdm.Laengste())
             std::abort();

@@ -673,12 +673,14 @@ TEST_F(LoggerUSBTest, AnUnpluggedMeterWarnsBesideTheWindowAndLoggingGoesOn)
         g.TimerTick();
         QApplication::processEvents();
     };
+    QString text; // of the last box counted
     const auto warnungen = [&] {
         int n = 0;
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible()) {
                 EXPECT_FALSE(b->isModal());
                 EXPECT_TRUE(b->text().contains(QStringLiteral("0925:1234"))) << b->text().toStdString();
+                text = b->text();
                 ++n;
             }
         return n;
@@ -701,11 +703,13 @@ TEST_F(LoggerUSBTest, AnUnpluggedMeterWarnsBesideTheWindowAndLoggingGoesOn)
     ASSERT_GE(L.size(), n + 3) << "the recording goes on with the box still open";
     EXPECT_NEAR(L.back().y, wert, 1e-9 * (1 + std::fabs(wert)));
     EXPECT_EQ(warnungen(), 1);
+    EXPECT_TRUE(text.contains(QStringLiteral("antwortet wieder"))) << "the box says what is true now: " << text.toStdString();
 
     kabel.unplug();
     for (int i = 0; i < 5; ++i)
         schritt();
-    EXPECT_EQ(warnungen(), 1) << "one box for one cause while it is open";
+    EXPECT_EQ(warnungen(), 1) << "one box for one meter while it is open";
+    EXPECT_TRUE(text.contains(QStringLiteral("antwortet nicht"))) << text.toStdString();
     g.Stop();
     f->close();
 }

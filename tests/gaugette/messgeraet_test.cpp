@@ -1,14 +1,17 @@
 #include "gaugette/messgeraet.h"
 
 #include "drivers/dmm/dmminterface.h"
+#include "drivers/dmm/hiddmm.h"
 #include "drivers/dmm/serialmultimeter.h"
 #include "gaugette/ytgraf.h"
 #include "platform/clock.h"
+#include "tests/drivers/dmm/hid_testhelper.h"
 #include "tests/drivers/dmm/meter_testhelper.h"
 #include "tests/support/serialkit.h"
 
 #include <QApplication>
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace logger;
@@ -149,8 +152,9 @@ TEST(LoggerMeter, NothingIsLoggedBeforeAMetersFirstShownFrame)
 
 // A VC 940 that streams its 13-byte frames (11 bytes and CR LF) faster than the frame timer's
 // bursts: each burst holds the rest of a frame cut by the last one, whole frames and the start of
-// the next. Every sample is the newest whole frame's reading: never one the bytes of two frames
-// make, and no gap for the frame cut at the burst's end.
+// the next. Every sample is the newest whole frame's reading (one that began in a burst and
+// ended in it): never one the bytes of two frames make, and no gap for the frame cut at the
+// burst's end, nor for the rest of it in the next burst.
 TEST(LoggerMeter, AStreamingVc940LogsEachBurstsNewestWholeFrame)
 {
     platform::ScopedFakeClock uhr;
@@ -181,14 +185,16 @@ TEST(LoggerMeter, AStreamingVc940LogsEachBurstsNewestWholeFrame)
             strom += frames[i % 4].bytes;
         std::vector<double> soll;
         double neuester = 0;
+        int ganze = 0; // frames that came whole: the first waits for the second to show the length
         for (qsizetype a = 0, n = 0; a + w <= strom.size(); a += w, ++n) {
             // The bursts follow each other within a frame time; ten make a logger tick.
             uhr.clock.advanceMs(100);
             ASSERT_TRUE(meterSendet(m, pty, strom.mid(a, w)));
             m.CommRXChar(m.Comm->InQueLen());
             m.OnFrameTimer();
-            for (qsizetype s = ((a + L - 1) / L) * L; s + 9 <= a + w; s += L)
-                neuester = frames[(s / L) % 4].wert;
+            for (qsizetype s = ((a + L - 1) / L) * L; s + L - 1 <= a + w; s += L)
+                if ((s + L <= a + w ? ++ganze : ganze) >= 2)
+                    neuester = frames[(s / L) % 4].wert;
             if (n % 10 == 9) {
                 g.TimerTick();
                 soll.push_back(neuester);
@@ -201,6 +207,99 @@ TEST(LoggerMeter, AStreamingVc940LogsEachBurstsNewestWholeFrame)
             EXPECT_NEAR(L0[k].y, soll[k], 1e-9 * std::max(1.0, std::abs(soll[k]))) << "sample " << k;
         m.TimerStoppen();
         m.setAnschluss(0);
+    }
+}
+
+// A VC 850 that sends a line every second and, between the lines, pieces of another line in
+// reads of their own: each piece is dropped and counted, and every slot of a recording at 1 s a
+// sample logs the line before it. Only a refused frame leaves a slot empty. On the COM port,
+// pieces a quarter, a half and three quarters of a second after the line, the frame timer taking
+// each read 200 ms after its first bytes (so the next line comes 50 ms after the last piece's
+// tick, but 250 ms after its bytes: a new line); on the cable, whose ticks come every 200 ms, a
+// piece half a second after the line.
+TEST(LoggerMeter, APieceBetweenLinesLeavesEverySlotItsLine)
+{
+    const QByteArray zeilen[] = {QByteArray::fromHex("2B3037383920320100400 0") + "\r\n", // 07.89 mV
+                                 QByteArray::fromHex("2B3132333420320100400 0") + "\r\n"}; // 12.34 mV
+    const double werte[] = {0.00789, 0.01234};
+    const QByteArray stueck = QByteArray::fromHex("2B3939393220"); // the head of another line
+    for (const bool kabel : {false, true}) {
+        SCOPED_TRACE(kabel ? "cable" : "COM port");
+        platform::ScopedFakeClock uhr;
+        serialkit::ComPortSandbox box;
+        serialkit::PtyDevice& pty = box.attach(4);
+        hidkit::HidStandIn hid;
+        hidkit::FakeHid& kabelGeraet = hid.add("/dev/hidraw1", 0x1A86, 0xE008, QStringLiteral("USB-Serial Cable"));
+        TYTGraf g;
+        // One read of the meter, 200 ms long: its bytes come, the frame timer (or the cable's
+        // tick) takes them.
+        std::function<void(const QByteArray&)> liest;
+        if (kabel) {
+            auto d = std::make_unique<THID_DMM>();
+            d->SetModell(d->FindeModell(QStringLiteral("VC850 (@USB via Voltcraft 120317)")));
+            d->WantedDevice.VendorID = 0x1A86;
+            d->WantedDevice.ProductID = 0xE008;
+            d->WantedDevice.DeviceIndex = 1;
+            d->SimPrepare();
+            d->SimStart();
+            vonHand(*d->Multimeter());
+            THID_DMM& dd = *d;
+            g.Hardware = std::move(d);
+            liest = [&](const QByteArray& b) {
+                uhr.clock.advanceMs(200);
+                kabelGeraet.reports(countBerichte(b));
+                kabelGeraet.report(hex("00F000000000000000"));
+                dd.MachEsJetzt();
+                dd.Multimeter()->OnReceiveTimer();
+            };
+            liest({}); // the run's first tick drops what came before
+        } else {
+            auto d = std::make_unique<TDMMInterface>();
+            d->SetModell(d->FindeModell(QStringLiteral("VC 850")));
+            TSerialMultimeter& m = *d->Multimeter();
+            meterVonHand(m, pty, 4);
+            g.Hardware = std::move(d);
+            liest = [&](const QByteArray& b) {
+                ASSERT_TRUE(meterSendet(m, pty, b));
+                m.CommRXChar(m.Comm->InQueLen());
+                uhr.clock.advanceMs(200);
+                m.OnFrameTimer();
+                pty.readAvailable();
+            };
+        }
+        const auto sekunde = [&](const QByteArray& zeile) {
+            if (kabel) {
+                for (const QByteArray& tick : {zeile, QByteArray(), stueck, QByteArray(), QByteArray()})
+                    liest(tick);
+                return;
+            }
+            uhr.clock.advanceMs(20);
+            liest(zeile);
+            for (int k = 0; k < 3; ++k) {
+                uhr.clock.advanceMs(50);
+                liest(stueck);
+            }
+            uhr.clock.advanceMs(30);
+        };
+        // From the meter's first line on: the first line waits for the second to show its length.
+        for (int i = 0; i < 2; ++i)
+            sekunde(zeilen[0]);
+        g.SetTimeBase(1);
+        g.Start();
+        constexpr int kSlots = 20;
+        for (int i = 0; i < kSlots; ++i) {
+            sekunde(zeilen[i % 2]);
+            g.TimerTick(); // slot i is due, 50 ms after the last piece's read
+        }
+        g.Stop();
+        const auto& L = g.KurvenListe[0];
+        ASSERT_EQ(L.size(), size_t(kSlots)) << "slots logged";
+        for (int i = 0; i < kSlots; ++i)
+            EXPECT_NEAR(L[size_t(i)].y, werte[i % 2], 1e-12) << "slot " << i;
+        if (kabel)
+            g.Hardware->SimStop();
+        else
+            static_cast<TDMMInterface&>(*g.Hardware).Multimeter()->TimerStoppen();
     }
 }
 

@@ -170,8 +170,8 @@ struct HidWarnungen {
     QStringList liste;
 };
 
-// Gone during a run: let go and reported once to the user, looked for every 2000 ms, open again
-// when back; gone again in the same run, not reported again.
+// Gone during a run: let go and reported to the user, looked for every 2000 ms, open again when
+// back, and the notice says so; gone again in the same run, reported again: once per change.
 TEST_F(HIDSharing, UnplugAndReplugInARun)
 {
     platform::ScopedFakeClock uhr;
@@ -204,6 +204,7 @@ TEST_F(HIDSharing, UnplugAndReplugInARun)
     ASSERT_NE(a.HUSB(), nullptr);
     EXPECT_EQ(a.HUSB()->Pfad(), QByteArray("/dev/hidraw9"));
     EXPECT_EQ(meter.opens(), 2);
+    EXPECT_EQ(warnungen.liste.value(1), QStringLiteral("Oak | Das Gerät (HID 0925:1234 [1]) antwortet wieder."));
     a.getResources();
     EXPECT_EQ(a.Resources.value(0), a.Name + QStringLiteral(": HID 0925:1234 [1]"));
     meter.unplug();
@@ -213,7 +214,8 @@ TEST_F(HIDSharing, UnplugAndReplugInARun)
         uhr.clock.advanceMs(100);
     }
     EXPECT_EQ(a.HUSB(), nullptr);
-    EXPECT_EQ(warnungen.liste.size(), 1) << "once per run";
+    EXPECT_EQ(warnungen.liste.size(), 3) << "once per change";
+    EXPECT_EQ(warnungen.liste.value(2), warnungen.liste.value(0));
     a.SimStop();
 }
 
@@ -261,7 +263,8 @@ TEST_F(HIDSharing, ChosenButAbsentIsReportedOncePerRun)
         uhr.clock.advanceMs(100);
     }
     EXPECT_NE(a.HUSB(), nullptr) << "plugged in during the run: opened";
-    EXPECT_EQ(warnungen.liste.size(), 4);
+    ASSERT_EQ(warnungen.liste.size(), 5);
+    EXPECT_EQ(warnungen.liste.last(), QStringLiteral("ELV USB-BAT | Das Gerät (HID 0925:1234 [1]) antwortet wieder."));
     a.SimStop();
 }
 

@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -281,6 +283,45 @@ TEST_F(IOInterfaceTest, ChannelPortTakesStoredCount)
     ASSERT_EQ(dst.PinListe.size(), 12u);
     EXPECT_EQ(dst.PinListe[11]->KurzName, "AI11");
     EXPECT_EQ(dst.PinListe[11]->PinIndex, 11);
+}
+
+// A port's description of its pins: runs in pin order, the rest of its kind; a kind left open
+// is the pin type's (digital, or a temperature as analogue), else nothing describes the pin. A
+// port that rebuilds its pins from a record keeps its description.
+TEST_F(IOInterfaceTest, KanalArtVonFollowsTheRunsThenThePortThenThePinType)
+{
+    using K = TKanalArt;
+    IOTestChannelPort port; // four plain pins 0..10
+    port.PinListe[1]->PinType = ptDigital;
+    port.PinListe[2]->PinType = ptTemperature;
+    const struct {
+        K art;
+        std::vector<TKanalAbschnitt> folge;
+        std::array<K, 5> erwartet; // pins 0..3 and one past the last
+    } faelle[] = {
+        {K::NachPin, {}, {K::NachPin, K::Digital, K::Analog, K::NachPin, K::NachPin}},
+        {K::Analog, {}, {K::Analog, K::Analog, K::Analog, K::Analog, K::Analog}},
+        {K::Kein, {{1, K::Zaehler}, {2, K::Relais}}, {K::Zaehler, K::Relais, K::Relais, K::Kein, K::Kein}},
+        {K::NachPin, {{1, K::Kein}}, {K::Kein, K::Digital, K::Analog, K::NachPin, K::NachPin}},
+        {K::Digital, {{0, K::Kein}, {4, K::Analog}}, {K::Analog, K::Analog, K::Analog, K::Analog, K::Digital}},
+    };
+    for (const auto& f : faelle) {
+        port.KanalArt = f.art;
+        port.KanalFolge = f.folge;
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(port.KanalArtVon(i), f.erwartet[size_t(i)]) << "case " << &f - faelle << ", pin " << i;
+    }
+
+    port.KanalFolge = {{2, K::Zaehler}};
+    port.KanalArt = K::Kein;
+    IOTestChannelPort src;
+    for (int i = 4; i < 6; ++i)
+        src.neuerPin(QStringLiteral("Kanal %1").arg(i), QStringLiteral("AI%1").arg(i), 0, 10, true);
+    const QByteArray data = StreamBytes([&](TWriter& w) { src.writeToStream(w); });
+    ReadBytes(data, [&](TReader& r) { port.readFromStream(r); });
+    ASSERT_EQ(port.PinListe.size(), 6u);
+    EXPECT_EQ(port.KanalArtVon(1), K::Zaehler);
+    EXPECT_EQ(port.KanalArtVon(5), K::Kein);
 }
 
 TEST_F(IOInterfaceTest, DriverRecordRoundTrip)
@@ -611,6 +652,68 @@ TEST_F(IOInterfaceTest, MakerLinks)
     IOTestDioDriver d;
     d.ShowHerstellerDlg();
     EXPECT_EQ(seen, (std::array<QString, 3>{}));
+}
+
+// A port whose vendor call fails rests WiederholMs; the driver's other ports are stepped in
+// every step of the frame, and a new run tries at once. Stepped outside the frame (a test of a
+// driver's protocol), every port steps every time.
+TEST(AufrufTaktTest, AFailingPortRestsAndTheOthersKeepTheirPace)
+{
+    struct ZaehlPort : TIOPort {
+        int schritte = 0;
+        bool scheitern = false;
+        void MachEsJetzt() override
+        {
+            ++schritte;
+            if (scheitern)
+                TIOInterface::AufrufFehlgeschlagen();
+        }
+    };
+    platform::ScopedFakeClock uhr;
+    TIOInterface t;
+    auto* gesund = t.neuerPort(std::make_unique<ZaehlPort>());
+    auto* krank = t.neuerPort(std::make_unique<ZaehlPort>());
+    krank->scheitern = true;
+    t.SimStart();
+    int schritte = 0;
+    for (int ms = 0; ms < 1000; ++ms, uhr.clock.advanceMs(1)) {
+        const TIOInterface::TSchritt schritt(t);
+        if (schritt) {
+            ++schritte;
+            t.MachEsJetzt();
+        }
+    }
+    EXPECT_EQ(schritte, 1000) << "the driver's steps are not held";
+    EXPECT_EQ(gesund->schritte, 1000);
+    EXPECT_EQ(krank->schritte, 1000 / int(TAufrufTakt::WiederholMs));
+
+    krank->scheitern = false;
+    krank->schritte = 0;
+    uhr.clock.advanceMs(TAufrufTakt::WiederholMs);
+    for (int ms = 0; ms < 100; ++ms, uhr.clock.advanceMs(1)) {
+        const TIOInterface::TSchritt schritt(t);
+        if (schritt)
+            t.MachEsJetzt();
+    }
+    EXPECT_EQ(krank->schritte, 100) << "once its call goes through, every step is its own again";
+
+    krank->scheitern = true;
+    {
+        const TIOInterface::TSchritt schritt(t);
+        t.MachEsJetzt();
+    }
+    gesund->schritte = krank->schritte = 0;
+    for (int i = 0; i < 5; ++i)
+        t.MachEsJetzt();
+    EXPECT_EQ(krank->schritte, 5) << "outside the frame";
+    t.SimStop();
+    t.SimStart();
+    {
+        const TIOInterface::TSchritt schritt(t);
+        t.MachEsJetzt();
+    }
+    EXPECT_EQ(krank->schritte, 6) << "a new run tries at once";
+    t.SimStop();
 }
 
 } // namespace

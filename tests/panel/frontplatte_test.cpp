@@ -5,7 +5,23 @@
 #include "panel/hintbox.h"
 #include "panel/selectionframe.h"
 #include "frontplatte_testsupport.h"
+#include "hardware/hardwaredienste.h"
 #include "hardware/passrahmen.h"
+#include "hardware/ui/radweitergabe.h"
+#include "panel/eingabebauteile.h"
+#include "panel/elements/auswahlliste.h"
+#include "panel/elements/eingabefeld.h"
+#include "panel/elements/hexinput.h"
+#include "panel/elements/joystick.h"
+#include "panel/elements/poti.h"
+#include "panel/elements/raendel.h"
+#include "panel/elements/schalter.h"
+#include "panel/elements/slider.h"
+#include "panel/elements/tastatur.h"
+#include "panel/elements/gradbtn.h"
+#include "panel/elements/iagaloled.h"
+#include "panel/schalterbauteile.h"
+#include "panel/stellerbauteile.h"
 
 #include <QAction>
 #include <QCursor>
@@ -14,6 +30,9 @@
 #include <QMessageBox>
 #include <QScrollArea>
 #include <QToolButton>
+#include <QWheelEvent>
+#include <QWindow>
+#include <QtTest/qtestspontaneevent.h>
 
 namespace {
 
@@ -568,5 +587,347 @@ TEST_F(FrontplatteTest, AnIconFileThatCannotBeLoadedLeavesTheApplicationIcon)
     fp->SetIconFilename(ordner.filePath(QStringLiteral("fehlt.ico")));
     EXPECT_TRUE(fp->IconFilename().isEmpty());
 }
+
+// --- input held while a driver steps ---
+
+// One input as the window system hands it over: to the panel's window (never to a widget),
+// marked as the window system's own, at a point of the window.
+using TFensterEingabe = std::function<void(QWindow*)>;
+
+TFensterEingabe rad(QPoint p, int Delta, Qt::KeyboardModifiers m = {})
+{
+    return [=](QWindow* w) {
+        QWheelEvent e(QPointF(p), w->mapToGlobal(QPointF(p)), QPoint(), QPoint(0, Delta), Qt::NoButton, m,
+                      Qt::NoScrollPhase, false);
+        QSpontaneKeyEvent::setSpontaneous(&e);
+        QCoreApplication::instance()->notify(w, &e);
+    };
+}
+// A wheel turn the window system hands to a widget itself, as it does in some event loops of
+// its own (a part of an element, say).
+TFensterEingabe radAnTeil(QWidget* Teil, int Delta)
+{
+    return [=](QWindow*) {
+        const QPointF p = Teil->rect().center();
+        QWheelEvent e(p, Teil->mapToGlobal(p), QPoint(), QPoint(0, Delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+        QSpontaneKeyEvent::setSpontaneous(&e);
+        QCoreApplication::instance()->notify(Teil, &e);
+    };
+}
+TFensterEingabe druck(QPoint p) { return [=](QWindow* w) { QTest::mousePress(w, Qt::LeftButton, {}, p); }; }
+TFensterEingabe los(QPoint p) { return [=](QWindow* w) { QTest::mouseRelease(w, Qt::LeftButton, {}, p); }; }
+TFensterEingabe hin(QPoint p) { return [=](QWindow* w) { QTest::mouseMove(w, p); }; }
+TFensterEingabe klick(QPoint p) { return [=](QWindow* w) { QTest::mouseClick(w, Qt::LeftButton, {}, p); }; }
+TFensterEingabe doppelklick(QPoint p) { return [=](QWindow* w) { QTest::mouseDClick(w, Qt::LeftButton, {}, p); }; }
+// A finger on a touch screen put down or lifted.
+TFensterEingabe finger(QPoint p, bool Auf)
+{
+    return [=](QWindow* w) {
+        static QPointingDevice* const schirm = QTest::createTouchDevice();
+        if (Auf)
+            QTest::touchEvent(w, schirm).press(0, p, w);
+        else
+            QTest::touchEvent(w, schirm).release(0, p, w);
+    };
+}
+TFensterEingabe taste(Qt::Key k, Qt::KeyboardModifiers m = {})
+{
+    return [=](QWindow* w) { QTest::keyClick(w, k, m); };
+}
+
+// A point of a part in its window's coordinates.
+QPoint bei(const QWidget* Teil, QPoint p) { return Teil->mapTo(Teil->window(), p); }
+QPoint mitte(const QWidget* Teil) { return bei(Teil, Teil->rect().center()); }
+
+// An element kind, the part of it under the pointer or with the focus, and what the operator
+// does there; Wert reads the element's value.
+struct TBedienFall {
+    const char* Name;
+    const char* Klasse;
+    QRect Ort;
+    std::function<void(TFP_Element&)> Einrichten;
+    std::function<std::vector<TFensterEingabe>(TFP_Element&)> Geste;
+    std::function<QString(TFP_Element&)> Wert;
+};
+
+template <class T>
+T& als(TFP_Element& e)
+{
+    return static_cast<T&>(e);
+}
+
+QString zahl(double v) { return QString::number(v, 'g', 10); }
+
+std::vector<TBedienFall> bedienFaelle()
+{
+    const auto slider = [](TFP_Element& e) { return zahl(als<TSlider>(e).GetStellung()); };
+    const auto sliderMitte = [](TFP_Element& e) { als<TSlider>(e).SetStellung(60); };
+    const auto poti = [](TFP_Element& e) { return zahl(als<TPoti>(e).Stellung()); };
+    const auto potiMitte = [](TFP_Element& e) { als<TPoti>(e).SetStellung(50); };
+    const auto hex = [](TFP_Element& e) { return zahl(als<THexInput>(e).FStand); };
+    const auto stick = [](TFP_Element& e) {
+        const QPoint p = als<TFPJoystick>(e).GetWert();
+        return zahl(p.x()) + u',' + zahl(p.y());
+    };
+    const auto rad_ = [](TFP_Element& e) {
+        QString s;
+        for (const TWheelEvent& w : als<TFPRaendel>(e).WheelEvents)
+            s += w.Direction ? u'U' : u'D';
+        return s;
+    };
+    const auto schalter = [](TFP_Element& e) { return zahl(als<TSchalter>(e).FEingeschaltet); };
+    return {
+        {"fader: wheel on its knob", "TSlider", {40, 40, 32, 160}, sliderMitte,
+         [](TFP_Element& e) {
+             const QPoint k = mitte(als<TSlider>(e).Knopf);
+             return std::vector<TFensterEingabe>{rad(k, 120), rad(k, 120), rad(k, 120), rad(k, -120)};
+         },
+         slider},
+        {"fader: wheel handed to its knob itself", "TSlider", {40, 40, 32, 160}, sliderMitte,
+         [](TFP_Element& e) {
+             QWidget* k = als<TSlider>(e).Knopf;
+             return std::vector<TFensterEingabe>{radAnTeil(k, 120), radAnTeil(k, 120)};
+         },
+         slider},
+        {"fader: wheel on its groove", "TSlider", {40, 40, 32, 160}, sliderMitte,
+         [](TFP_Element& e) {
+             const QPoint g = bei(&e, {16, 12});
+             return std::vector<TFensterEingabe>{rad(g, -120), rad(g, -120)};
+         },
+         slider},
+        {"fader: its knob dragged", "TSlider", {40, 40, 32, 160}, sliderMitte,
+         [](TFP_Element& e) {
+             const QPoint k = mitte(als<TSlider>(e).Knopf);
+             return std::vector<TFensterEingabe>{druck(k), hin(k + QPoint(0, 7)), hin(k + QPoint(1, 19)), los(k + QPoint(1, 19))};
+         },
+         slider},
+        {"fader: pressed on its groove, the pointer to its knob and on", "TSlider", {40, 40, 32, 160}, sliderMitte,
+         [](TFP_Element& e) {
+             const QPoint k = mitte(als<TSlider>(e).Knopf);
+             return std::vector<TFensterEingabe>{druck(k + QPoint(0, 40)), hin(k + QPoint(0, 20)), hin(k + QPoint(0, 2)),
+                                                 hin(k + QPoint(0, -15)), los(k + QPoint(0, -15))};
+         },
+         slider},
+        {"fader: a click on its knob, then Page Up twice and Page Down with Shift", "TSlider", {40, 40, 32, 160},
+         sliderMitte,
+         [](TFP_Element& e) {
+             return std::vector<TFensterEingabe>{klick(mitte(als<TSlider>(e).Knopf)), taste(Qt::Key_PageUp),
+                                                 taste(Qt::Key_PageUp), taste(Qt::Key_PageDown, Qt::ShiftModifier),
+                                                 taste(Qt::Key_PageUp)};
+         },
+         slider},
+        {"fader: its hotkey Ctrl+1 twice", "TSlider", {40, 40, 32, 160},
+         [sliderMitte](TFP_Element& e) {
+             sliderMitte(e);
+             THotkey& h = *e.HotKeyList[0];
+             h.TheKey = '1';
+             h.TheShift = ssCtrl;
+             h.Action = 5;
+         },
+         [](TFP_Element&) {
+             return std::vector<TFensterEingabe>{taste(Qt::Key_1, Qt::ControlModifier), taste(Qt::Key_1, Qt::ControlModifier),
+                                                 taste(Qt::Key_1)};
+         },
+         slider},
+        {"digital fader: wheel on its knob", "TDSlider", {40, 40, 32, 160}, sliderMitte,
+         [](TFP_Element& e) {
+             const QPoint k = mitte(als<TSlider>(e).Knopf);
+             return std::vector<TFensterEingabe>{rad(k, -120), rad(k, -120)};
+         },
+         slider},
+        {"knob: wheel", "TPoti", {40, 40, 80, 80}, potiMitte,
+         [](TFP_Element& e) {
+             const QPoint m = mitte(&e);
+             return std::vector<TFensterEingabe>{rad(m, 120), rad(m, 120), rad(m, 120)};
+         },
+         poti},
+        {"knob: dragged right and up", "TPoti", {40, 40, 80, 80}, potiMitte,
+         [](TFP_Element& e) {
+             const QPoint m = mitte(&e);
+             return std::vector<TFensterEingabe>{druck(m), hin(m + QPoint(6, 0)), hin(m + QPoint(9, -5)), los(m + QPoint(9, -5))};
+         },
+         poti},
+        {"knob: a click, then End", "TPoti", {40, 40, 80, 80}, potiMitte,
+         [](TFP_Element& e) { return std::vector<TFensterEingabe>{klick(mitte(&e)), taste(Qt::Key_End)}; }, poti},
+        {"hex selector: two clicks on its + arrow", "THexInput", {40, 40, 27, 41}, nullptr,
+         [](TFP_Element& e) {
+             const QPoint p = mitte(als<THexInput>(e).BPlus);
+             return std::vector<TFensterEingabe>{klick(p), klick(p)};
+         },
+         hex},
+        {"hex selector: a double click on its - arrow", "THexInput", {40, 40, 27, 41}, nullptr,
+         [](TFP_Element& e) { return std::vector<TFensterEingabe>{doppelklick(mitte(als<THexInput>(e).BMinus))}; }, hex},
+        {"hex selector: wheel on its + arrow", "THexInput", {40, 40, 27, 41}, nullptr,
+         [](TFP_Element& e) {
+             const QPoint p = mitte(als<THexInput>(e).BPlus);
+             return std::vector<TFensterEingabe>{rad(p, 120), rad(p, 120), rad(p, 120)};
+         },
+         hex},
+        {"hex selector: a click on its digit, then Page Down", "THexInput", {40, 40, 27, 41}, nullptr,
+         [](TFP_Element& e) { return std::vector<TFensterEingabe>{klick(bei(&e, {13, 6})), taste(Qt::Key_PageDown)}; },
+         hex},
+        {"joystick: its knob dragged", "TFPJoystick", {40, 40, 96, 96},
+         [](TFP_Element& e) { als<TFPJoystick>(e).WillsteMittelRaste = false; },
+         [](TFP_Element& e) {
+             const QPoint k = mitte(als<TFPJoystick>(e).Knopf);
+             return std::vector<TFensterEingabe>{druck(k), hin(k + QPoint(20, -10)), hin(k + QPoint(40, -30)),
+                                                 los(k + QPoint(40, -30))};
+         },
+         stick},
+        {"joystick: wheel with Shift and without on its knob", "TFPJoystick", {40, 40, 96, 96}, nullptr,
+         [](TFP_Element& e) {
+             const QPoint k = mitte(als<TFPJoystick>(e).Knopf);
+             return std::vector<TFensterEingabe>{rad(k, 120, Qt::ShiftModifier), rad(k, 120, Qt::ShiftModifier),
+                                                 rad(k, 120)};
+         },
+         stick},
+        {"thumbwheel: wheel on its knurl", "TFPRaendel", {40, 40, 30, 80}, nullptr,
+         [](TFP_Element& e) {
+             const QPoint k = mitte(als<TFPRaendel>(e).Knopf);
+             return std::vector<TFensterEingabe>{rad(k, 120), rad(k, -120), rad(k, 120)};
+         },
+         rad_},
+        {"thumbwheel: its knurl dragged", "TFPRaendel", {40, 40, 30, 80}, nullptr,
+         [](TFP_Element& e) {
+             const QPoint k = mitte(als<TFPRaendel>(e).Knopf);
+             return std::vector<TFensterEingabe>{druck(k), hin(k + QPoint(0, -3)), hin(k + QPoint(0, -5)),
+                                                 hin(k + QPoint(0, 2)), los(k + QPoint(0, 2))};
+         },
+         rad_},
+        {"switch: a click, then Space twice", "TSchalter", {40, 40, 40, 60}, nullptr,
+         [](TFP_Element& e) {
+             return std::vector<TFensterEingabe>{klick(mitte(&e)), taste(Qt::Key_Space), taste(Qt::Key_Space)};
+         },
+         schalter},
+        // Below the other rows' clicks: a touch screen's taps are timed by the clock, not by the
+        // test mouse, and one where a click just was could make a double click.
+        {"switch: a tap on a touch screen", "TSchalter", {40, 160, 40, 60}, nullptr,
+         [](TFP_Element& e) { return std::vector<TFensterEingabe>{finger(mitte(&e), true), finger(mitte(&e), false)}; },
+         schalter},
+        {"switch with a gradient face: a click on its button", "TSchalter", {40, 40, 40, 60},
+         [](TFP_Element& e) { als<TSchalter>(e).SetSchalterTyp(1); },
+         [](TFP_Element& e) { return std::vector<TFensterEingabe>{klick(mitte(als<TSchalter>(e).GButton))}; }, schalter},
+        {"switch with a lamp face: wheel up on its lamp", "TSchalter", {40, 40, 40, 60},
+         [](TFP_Element& e) { als<TSchalter>(e).SetSchalterTyp(3); },
+         [](TFP_Element& e) { return std::vector<TFensterEingabe>{rad(mitte(als<TSchalter>(e).Lampe), 120)}; }, schalter},
+        {"number field: a click into its text, then 4, 2 and Enter", "TNumEingabe", {40, 40, 120, 21}, nullptr,
+         [](TFP_Element& e) {
+             return std::vector<TFensterEingabe>{klick(mitte(als<TNumEingabe>(e).Edit)), taste(Qt::Key_4),
+                                                 taste(Qt::Key_2), taste(Qt::Key_Return)};
+         },
+         [](TFP_Element& e) { return zahl(als<TNumEingabe>(e).Wert); }},
+        {"number field: 5, Ctrl+A, 7 and a click on its button", "TNumEingabe", {40, 40, 120, 21}, nullptr,
+         [](TFP_Element& e) {
+             auto& f = als<TNumEingabe>(e);
+             return std::vector<TFensterEingabe>{klick(mitte(f.Edit)), taste(Qt::Key_5), taste(Qt::Key_A, Qt::ControlModifier),
+                                                 taste(Qt::Key_7), klick(mitte(f.Button))};
+         },
+         [](TFP_Element& e) { return zahl(als<TNumEingabe>(e).Wert); }},
+        {"selection list: wheel on it", "TAuswahlliste", {40, 40, 120, 21},
+         [](TFP_Element& e) {
+             als<TAuswahlliste>(e).SetEintraege({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")});
+             als<TAuswahlliste>(e).Waehle(0);
+         },
+         [](TFP_Element& e) {
+             const QPoint p = mitte(als<TAuswahlliste>(e).Combobox);
+             return std::vector<TFensterEingabe>{rad(p, -120), rad(p, -120)};
+         },
+         [](TFP_Element& e) { return zahl(als<TAuswahlliste>(e).Stand); }},
+        {"keyboard field: a click, then a and Shift+B", "TTastatur", {40, 40, 120, 60}, nullptr,
+         [](TFP_Element& e) {
+             return std::vector<TFensterEingabe>{klick(mitte(&e)), taste(Qt::Key_A), taste(Qt::Key_B, Qt::ShiftModifier)};
+         },
+         [](TFP_Element& e) { return zahl(als<TTastatur>(e).Zeichen); }},
+    };
+}
+
+// The window shown and active in a run; the element classes of the operator's elements.
+class HaltenTest : public FensterTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        RegisterStellerBauteile();
+        RegisterSchalterBauteile();
+        RegisterEingabeBauteile();
+    }
+    void SetUp() override
+    {
+        HardwareDienste().RadWeitergeben = &RadWeitergeben;
+        fp->WillsteOpenBtn = fp->WillsteSaveBtn = fp->WillstePrintBtn = fp->WillsteCopyBtn = false;
+        fp->resize(520, 320);
+        fp->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(fp.get()));
+        fp->SetSimulieren(true);
+        fp->activateWindow();
+        QApplication::setActiveWindow(fp.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(fp.get()));
+    }
+
+    void TearDown() override { HardwareDienste().RadWeitergeben = nullptr; }
+
+    // When the input comes: between the passes, or while a driver steps, all in one step or each
+    // in a step of its own.
+    enum class Wann { OhneTreiber, InEinemSchritt, JedesImSchritt };
+
+    // The value of a new element of the row after its gesture; Anfang, before it. Each way of
+    // giving the input has a place of its own, so no two taps at one place make a double click.
+    QString bedient(const TBedienFall& f, Wann wann, QString& Anfang)
+    {
+        TFP_Element* e = fp->MainModul->CreateComponent(QString::fromLatin1(f.Klasse));
+        e->SetBounds(f.Ort.x() + 150 * int(wann), f.Ort.y(), f.Ort.width(), f.Ort.height());
+        if (f.Einrichten)
+            f.Einrichten(*e);
+        QCoreApplication::processEvents();
+        Anfang = f.Wert(*e);
+        QWindow* w = fp->windowHandle();
+        const std::vector<TFensterEingabe> eingaben = f.Geste(*e);
+        if (wann == Wann::InEinemSchritt) {
+            const TPassRahmen rahmen;
+            const TPassRahmen::TTreiberDienst schritt;
+            for (const TFensterEingabe& g : eingaben)
+                g(w);
+            EXPECT_TRUE(TPassRahmen::BedienerWartet());
+        } else {
+            for (const TFensterEingabe& g : eingaben) {
+                if (wann == Wann::JedesImSchritt) {
+                    const TPassRahmen rahmen;
+                    const TPassRahmen::TTreiberDienst schritt;
+                    g(w);
+                } else {
+                    g(w);
+                }
+                QCoreApplication::processEvents();
+            }
+        }
+        EXPECT_TRUE(QTest::qWaitFor([] { return !TPassRahmen::BedienerWartet(); }, 5000));
+        QCoreApplication::processEvents();
+        const QString wert = f.Wert(*e);
+        delete e;
+        QCoreApplication::processEvents();
+        return wert;
+    }
+};
+
+TEST_F(HaltenTest, InputHeldWhileADriverStepsActsOnEveryElementAndPartAsWithoutDrivers)
+{
+    // Over every kind of element the operator sets, and over the parts it is made of (a fader's
+    // knob, the hex selector's arrows, a switch's lamp, a field's text): wheel, clicks, double
+    // clicks, drags and keys with and without modifiers, given to the window as the window system
+    // does. Held while a driver steps and given back after it, they leave the element at the
+    // value they leave without drivers.
+    for (const TBedienFall& f : bedienFaelle()) {
+        SCOPED_TRACE(f.Name);
+        QString anfang;
+        const QString frei = bedient(f, Wann::OhneTreiber, anfang);
+        EXPECT_NE(frei, anfang) << "the input acts without drivers";
+        QString a1, a2;
+        EXPECT_EQ(bedient(f, Wann::InEinemSchritt, a1), frei) << "all of it during one driver's step";
+        EXPECT_EQ(bedient(f, Wann::JedesImSchritt, a2), frei) << "each input during a step of its own";
+        EXPECT_EQ(a1, anfang);
+        EXPECT_EQ(a2, anfang);
+    }
+}
+
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -128,6 +129,37 @@ TEST(PeerTokenTest, TokenAndSocketLieInTheRuntimeFolder)
     EXPECT_EQ(platform::peerTokenPath(QStringLiteral("TSWebServer10")), dir.path() + QStringLiteral("/TSWebServer10.token"));
     EXPECT_EQ(platform::instanceSocketPath(QStringLiteral("TSWebServer10")), dir.path() + QStringLiteral("/TSWebServer10.socket"));
     qunsetenv("XDG_RUNTIME_DIR");
+}
+
+// Which connection a full server closes for a newcomer, now = 1000 ms, 100 ms to answer.
+TEST(PeerPlaceTest, ProvingOnesGoFirstOnlyOnceTheyHadTheirTimeAndSaidNothing)
+{
+    using platform::PeerPlace;
+    int sv[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+    ASSERT_EQ(::write(sv[1], "a", 1), 1); // bytes wait unread on sv[0]
+    const QString a = QStringLiteral("10.0.0.1"), b = QStringLiteral("10.0.0.2");
+    const struct {
+        const char* what;
+        std::vector<PeerPlace> places;
+        int expected;
+    } cases[] = {
+        {"the address holding the most gives up its longest idle one",
+         {{false, 100, 500, a}, {false, 100, 400, b}, {false, 100, 300, a}, {true, 100, 100, b}}, 2},
+        {"never a proven link while one still proves, however idle",
+         {{true, 0, 0, a}, {false, 100, 900, a}, {true, 0, 1, a}}, 1},
+        {"none still in its time to answer: the newcomer is refused",
+         {{false, 950, 950, a}, {true, 0, 0, a}, {false, 901, 990, b}}, -1},
+        {"exactly its time gone", {{false, 900, 900, a}}, 0},
+        {"bytes waiting spare the idlest", {{false, 100, 100, a, sv[0]}, {false, 100, 200, a}}, 1},
+        {"bytes waiting spare the only one", {{false, 100, 100, a, sv[0]}, {true, 0, 0, a}}, -1},
+        {"every place a proven link: the address holding the most gives up its longest idle",
+         {{true, 0, 50, b}, {true, 0, 700, a}, {true, 0, 600, a}}, 2},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::peerPlaceToFree(c.places, 1000, 100), c.expected) << c.what;
+    ::close(sv[0]);
+    ::close(sv[1]);
 }
 
 TEST(InstanceTest, RunningOnlyWhileSomeoneListens)

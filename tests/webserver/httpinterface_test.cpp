@@ -464,14 +464,14 @@ protected:
     // `count` guessers; each takes its address from `address` for every guess, and starts
     // `startMs(g)` after the attack began.
     void attack(int count, std::function<QHostAddress(int guesser, int guess)> address,
-                std::function<int(int guesser)> startMs = [](int) { return 0; })
+                std::function<int(int guesser)> startMs = [](int) { return 0; }, int waitMs = TestPanel::WaitMs)
     {
         for (int g = 0; g < count; ++g)
-            guessers.emplace_back([this, g, address, startMs] {
+            guessers.emplace_back([this, g, address, startMs, waitMs] {
                 QThread::msleep(quint64(startMs(g)));
                 for (int k = 0; !stop; ++k) {
-                    const TReply r = parsed(raw(http->Port(), request("admin:rate" + QByteArray::number(g * 100000 + k)), address(g, k)));
-                    // 0: this guesser gave up waiting (TestPanel::WaitMs), as a browser would.
+                    const TReply r = parsed(raw(http->Port(), request("admin:rate" + QByteArray::number(g * 100000 + k)), address(g, k), waitMs));
+                    // 0: this guesser gave up waiting (waitMs), as a browser would, or was closed unanswered.
                     (r.Status == 401 ? checked : r.Status == 503 ? busy : r.Status == 0 ? gaveUp : other)++;
                 }
             });
@@ -570,6 +570,41 @@ TEST_F(LoginUnderAttackTest, AUsersOwnEarlierTypoDoesNotPutItBehindTheGuessers)
         EXPECT_EQ(parsed(raw(http->Port(), request("Admin:Geheim1"), userAddress(2, i), 120000)).Status, 401);
     attack(120, [](int g, int) { return QHostAddress(QStringLiteral("127.0.0.%1").arg(10 + g % 60)); });
     logIn(2, 12);
+}
+
+// Three hundred guessers, every guess from a new network, hold every place of the server and
+// more: a user's login is answered all the same, let in or told to come back (503), and no
+// guesser's request is closed unanswered either (they wait as long as it takes).
+TEST_F(LoginUnderAttackTest, AFullTableAnswersEveryLogin)
+{
+    std::atomic<int> next{0};
+    attack(
+        300,
+        [&next](int, int) {
+            const int n = next++;
+            return QHostAddress(QStringLiteral("127.%1.%2.%3").arg(n % 250 + 1).arg(n / 250 % 250 + 1).arg(n / 62500 % 250 + 2));
+        },
+        [](int) { return 0; }, 120000);
+    QDeadlineTimer full(60000);
+    while (http->ConnectionCount() < limits.MaxConnections && !full.hasExpired())
+        QThread::msleep(5);
+    ASSERT_GE(http->ConnectionCount(), limits.MaxConnections);
+    int in = 0, told = 0;
+    for (int i = 0; i < 5; ++i) {
+        const TReply user = parsed(raw(http->Port(), request("Admin:Geheim"), userAddress(1, i), 120000));
+        std::printf("[ login %d among 300 guessers: %d; so far %d guesses checked, %d told to come back ]\n", i + 1, user.Status,
+                    int(checked), int(busy));
+        EXPECT_TRUE(user.Status == 200 || user.Status == 503) << "login " << i + 1 << ": " << user.Status;
+        in += user.Status == 200;
+        told += user.Status == 503;
+    }
+    std::printf("[ five logins: %d let in, %d told to come back ]\n", in, told);
+    stop = true;
+    for (std::thread& t : guessers)
+        t.join();
+    guessers.clear();
+    EXPECT_EQ(gaveUp, 0) << "a guess closed without an answer";
+    EXPECT_EQ(other, 0);
 }
 
 // Guesses whose clients hang up at once cost no check and hold no place: more of them than the
@@ -1027,6 +1062,91 @@ TEST_F(HttpInterfaceTest, HeadLengthsBodiesAndHostAsTheProtocolAsks)
     EXPECT_TRUE(s.state() == QAbstractSocket::UnconnectedState || s.waitForDisconnected(TestPanel::WaitMs));
 }
 
+// Requests one behind the other on one connection, a bad one among them at every place, the good
+// ones with and without a credential: each request before the bad one is answered on its own
+// credential (200) or for want of one (401), the bad one gets 400, and the connection ends there.
+// Every bad request carries the right credential and "Connection: close" ahead of what makes it
+// bad, and no Host (a later request may so take its headers without two Hosts), so a header of it
+// lent to a later request would show as a 200 or an early end.
+TEST_F(HttpInterfaceTest, ABadRequestAmongPipelinedOnesEndsTheConnectionAndLendsNothing)
+{
+    settings.PasswordProtection = true;
+    settings.UserName = QStringLiteral("Admin");
+    SetPassword(settings, QStringLiteral("Geheim"));
+    pages->SetSettings(settings);
+    const QByteArray credential = "Authorization: Basic " + QByteArray("Admin:Geheim").toBase64() + "\r\n";
+    auto good = [&](bool withCredential) {
+        return "GET /TempFiles/1.JPG HTTP/1.1\r\nHost: 127.0.0.1\r\n" + (withCredential ? credential : QByteArray()) + "\r\n";
+    };
+    const QByteArray lent = "GET /TempFiles/1.JPG HTTP/1.1\r\n" + credential + "Connection: close\r\n";
+    const struct {
+        const char* what;
+        QByteArray bytes;
+    } bads[] = {
+        {"bad request line", "BLAH /TempFiles/1.JPG\r\n" + credential + "Connection: close\r\n\r\n"},
+        {"control character in a header", lent + "X-Note: a\x01" "b\r\n\r\n"},
+        {"oversized header", lent + "X-Big: " + QByteArray(limits.MaxHeaders + 1, 'a') + "\r\n\r\n"},
+        {"bad Content-Length", lent + "Content-Length: 1x\r\n\r\n"},
+    };
+    const struct {
+        const char* what;
+        bool (*withCredential)(int request);
+    } patterns[] = {
+        {"none with a credential", [](int) { return false; }},
+        {"all with a credential", [](int) { return true; }},
+        {"every other with a credential", [](int i) { return i % 2 == 1; }},
+    };
+    constexpr int Requests = 4;
+    for (const auto& bad : bads)
+        for (const auto& pattern : patterns)
+            for (int at = 0; at < Requests; ++at) {
+                SCOPED_TRACE(std::string(bad.what) + ", " + pattern.what + ", bad request " + std::to_string(at + 1));
+                QByteArray bytes;
+                std::vector<int> expected;
+                for (int i = 0; i < Requests; ++i) {
+                    bytes += i == at ? bad.bytes : good(pattern.withCredential(i));
+                    if (i < at)
+                        expected.push_back(pattern.withCredential(i) ? 200 : 401);
+                }
+                expected.push_back(400);
+                QByteArray in = raw(http->Port(), bytes);
+                std::vector<int> answered;
+                while (const std::optional<TReply> r = takeReply(in)) {
+                    answered.push_back(r->Status);
+                    EXPECT_EQ(r->Body == "jpeg-bytes", r->Status == 200);
+                    EXPECT_EQ(r->Head.contains("Connection: close"), r->Status == 400) << r->Head.toStdString();
+                }
+                EXPECT_EQ(answered, expected);
+                EXPECT_TRUE(in.isEmpty()) << in.toStdString();
+            }
+
+    // As a user met them: a request without a credential behind one whose header is bad (it is
+    // never served on that one's credential); a bad line the client waits behind (answered at
+    // once); a bad request saying "Connection: close" before its bad line, two requests behind it.
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        std::vector<int> expected;
+    } met[] = {
+        {"401, then a bad header, then no credential",
+         good(false) + "GET /TempFiles/1.JPG HTTP/1.1\r\n" + credential + "X-Note: a\x01" "b\r\n\r\n" + good(false),
+         {401, 400}},
+        {"a request, then BLAH", good(true) + "BLAH\r\n", {200, 400}},
+        {"a request, a bad one saying close, two requests",
+         good(true) + "GET /TempFiles/1.JPG HTTP/1.1\r\nConnection: close\r\nX-Note: a\x7f" "b\r\n\r\n" + good(true)
+             + good(true),
+         {200, 400}},
+    };
+    for (const auto& m : met) {
+        QByteArray in = raw(http->Port(), m.bytes);
+        std::vector<int> answered;
+        while (const std::optional<TReply> r = takeReply(in))
+            answered.push_back(r->Status);
+        EXPECT_EQ(answered, m.expected) << m.what;
+        EXPECT_TRUE(in.isEmpty()) << m.what;
+    }
+}
+
 // One panel holds twenty requests and answers none: the other panel and the home page are served
 // meanwhile, and what the hung panel cannot hold is refused at once with 503.
 TEST_F(HttpInterfaceTest, AHungPanelHoldsUpNoOtherPage)
@@ -1097,6 +1217,7 @@ protected:
     {
         limits.CompleteMs = 500;
         limits.MaxConnections = 4;
+        limits.IdleAfterMs = 0; // a connection that sends nothing is idle at once
         HttpInterfaceTest::SetUp();
     }
 };

@@ -98,6 +98,9 @@ TEST(HttpRequestReaderTest, BoundsAndMalformedRequests)
         {"POST / HTTP/1.1\r\nHost: h\r\nContent-Length: 2\r\nContent-Length: 2\r\n\r\nab", State::Complete},
         {"GET / HTTP/1.1\r\n\r\n", State::Bad},
         {"GET / HTTP/1.1\r\nHost: h\r\nHost: h\r\n\r\n", State::Bad},
+        // A bad line is bad as soon as it is whole, before the head ends.
+        {"BLAH\r\n", State::Bad},
+        {"GET / HTTP/1.1\r\nHost: h\r\nX: a\x01" "b\r\n", State::Bad},
         {"GET / HTTP/1.0\r\n\r\n", State::Complete},
         // A body beyond the bound is not read at all: the connection ends.
         {"POST / HTTP/1.1\r\nHost: h\r\nContent-Length: 5\r\n\r\n", State::TooLarge},
@@ -105,6 +108,30 @@ TEST(HttpRequestReaderTest, BoundsAndMalformedRequests)
     for (const auto& c : cases) {
         THttpRequestReader reader(limits);
         EXPECT_EQ(reader.Append(c.bytes), c.state) << c.bytes.toStdString();
+    }
+}
+
+// A bad request behind a good one, in any pieces: the good one comes out with its own headers
+// only, then the reader is bad for good, whatever comes after, and takes no more bytes.
+TEST(HttpRequestReaderTest, ABadRequestBehindAGoodOneEndsTheReading)
+{
+    const QByteArray bytes = "GET /a HTTP/1.1\r\nHost: h\r\n\r\n"
+                             "GET /b HTTP/1.1\r\nHost: h\r\nAuthorization: Basic eA==\r\nConnection: close\r\nX: \x7f\r\n\r\n"
+                             "GET /c HTTP/1.1\r\nHost: h\r\n\r\n";
+    for (qsizetype piece : {qsizetype(1), qsizetype(13), bytes.size()}) {
+        THttpRequestReader reader({});
+        QList<THttpRequest> got;
+        State last = State::Incomplete;
+        for (qsizetype at = 0; at < bytes.size(); at += piece)
+            for (last = reader.Append(bytes.mid(at, piece)); last == State::Complete; last = reader.Append({}))
+                got.append(reader.Take());
+        ASSERT_EQ(got.size(), 1) << piece;
+        EXPECT_EQ(got[0].RawPath(), "/a");
+        EXPECT_EQ(got[0].Headers.size(), 1);
+        EXPECT_EQ(last, State::Bad) << piece;
+        EXPECT_TRUE(reader.Failed());
+        EXPECT_EQ(reader.Room(), 0);
+        EXPECT_EQ(reader.Append("GET /d HTTP/1.1\r\nHost: h\r\n\r\n"), State::Bad);
     }
 }
 

@@ -550,3 +550,179 @@ TEST_F(HttpServerTurnsTest, ConnectionsAreServedInTurnBesideFourPipeliningReader
 }
 
 } // namespace
+
+namespace {
+
+// A table of four places on one thread; the handler keeps requests for "/hold" unanswered until
+// the test answers them, and answers every other at once.
+class HttpServerFullTableTest : public ::testing::Test {
+protected:
+    // Connections with nothing in hand make room at once unless `idleAfterMs` says otherwise.
+    void start(int idleAfterMs = 0)
+    {
+        THttpLimits limits;
+        limits.Threads = 1;
+        limits.MaxConnections = 4;
+        limits.IdleAfterMs = idleAfterMs;
+        server = std::make_unique<THttpServer>(
+            [this](std::shared_ptr<THttpExchange> x) {
+                if (x->Request.RawPath() == "/hold" || x->Request.RawPath() == "/block") {
+                    std::unique_lock<std::mutex> lock(mutex);
+                    held.push_back(x);
+                    // "/block" holds the server's thread too, until the test lets it go.
+                    blocking = x->Request.RawPath() == "/block";
+                    changed.notify_all();
+                    changed.wait(lock, [this] { return !blocking; });
+                    return;
+                }
+                THttpResponse r;
+                r.Body = "ok";
+                x->Reply(std::move(r));
+            },
+            limits);
+        ASSERT_TRUE(server->Listen(QHostAddress::LocalHost, 0));
+    }
+
+    void TearDown() override { server.reset(); }
+
+    size_t heldCount()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return held.size();
+    }
+
+    static bool waitFor(const std::function<bool()>& done)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!done()) {
+            if (t.hasExpired(10000))
+                return false;
+            QThread::msleep(2);
+        }
+        return true;
+    }
+
+    // Three connections with a request held, and one that has sent nothing.
+    void fill(std::vector<std::unique_ptr<RawClient>>& holding, std::unique_ptr<RawClient>& quiet)
+    {
+        for (int i = 0; i < 3; ++i) {
+            holding.push_back(std::make_unique<RawClient>(server->Port()));
+            holding.back()->Send(request("/hold"));
+        }
+        ASSERT_TRUE(waitFor([this] { return heldCount() == 3; }));
+        quiet = std::make_unique<RawClient>(server->Port());
+        ASSERT_TRUE(waitFor([this] { return server->ConnectionCount() == 4; }));
+    }
+
+    static void toldToComeBack(quint16 port)
+    {
+        RawClient late(port);
+        late.Send(request("/"));
+        const QByteArray answer = late.ReadToEnd(10000);
+        EXPECT_TRUE(answer.startsWith("HTTP/1.1 503 Service Unavailable\r\n")) << answer.toStdString();
+        EXPECT_TRUE(answer.contains("\r\nRetry-After: 5\r\n")) << answer.toStdString();
+        EXPECT_TRUE(answer.contains("\r\nConnection: close\r\n")) << answer.toStdString();
+    }
+
+    // Answers every held request; each reaches its client whole.
+    void release(std::vector<std::unique_ptr<RawClient>>& holding)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            for (auto& x : held) {
+                THttpResponse r;
+                r.Body = "spät";
+                x->Reply(std::move(r));
+            }
+            held.clear();
+        }
+        for (auto& c : holding) {
+            const std::optional<QByteArray> answer = c->Read(65536, 10000);
+            ASSERT_TRUE(answer.has_value());
+            EXPECT_TRUE(answer->startsWith("HTTP/1.1 200 OK\r\n")) << answer->toStdString();
+            EXPECT_TRUE(answer->endsWith("\r\n\r\nspät")) << answer->toStdString();
+        }
+    }
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool blocking = false;
+    std::vector<std::shared_ptr<THttpExchange>> held;
+    std::unique_ptr<THttpServer> server;
+};
+
+// Full: a connection with nothing in hand makes room for a newcomer; while every place holds a
+// request, a newcomer is told to come back (503 with Retry-After) and none of those requests is
+// dropped: each is answered when its handler answers.
+TEST_F(HttpServerFullTableTest, ANewcomerTakesAnIdlePlaceOrIsToldToComeBack)
+{
+    start();
+    std::vector<std::unique_ptr<RawClient>> holding;
+    std::unique_ptr<RawClient> idle;
+    fill(holding, idle);
+
+    RawClient first(server->Port());
+    first.Send(request("/", true));
+    EXPECT_TRUE(first.ReadToEnd(10000).startsWith("HTTP/1.1 200 OK\r\n"));
+    EXPECT_FALSE(idle->Read(1, 10000).has_value()) << "the idle connection made room";
+
+    holding.push_back(std::make_unique<RawClient>(server->Port()));
+    holding.back()->Send(request("/hold"));
+    ASSERT_TRUE(waitFor([this] { return heldCount() == 4; }));
+    for (int i = 0; i < 3; ++i)
+        toldToComeBack(server->Port());
+    release(holding);
+}
+
+// A connection whose request waits unread when a newcomer comes (the server's thread was busy)
+// has a request in hand: it keeps its place and is answered, and the newcomer is told to come back.
+TEST_F(HttpServerFullTableTest, AConnectionWhoseRequestWaitsUnreadKeepsItsPlace)
+{
+    start();
+    std::vector<std::unique_ptr<RawClient>> holding;
+    for (int i = 0; i < 2; ++i) {
+        holding.push_back(std::make_unique<RawClient>(server->Port()));
+        holding.back()->Send(request("/hold"));
+    }
+    ASSERT_TRUE(waitFor([this] { return heldCount() == 2; }));
+    RawClient quiet(server->Port());
+    ASSERT_TRUE(waitFor([this] { return server->ConnectionCount() == 3; }));
+    holding.push_back(std::make_unique<RawClient>(server->Port()));
+    holding.back()->Send(request("/block"));
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [this] { return blocking; }));
+    }
+    quiet.Send(request("/", true));
+    quiet.WaitAtServer(server->Port());
+    RawClient late(server->Port());
+    late.Send(request("/"));
+    late.WaitAtServer(server->Port());
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        blocking = false;
+    }
+    changed.notify_all();
+    const QByteArray told = late.ReadToEnd(10000);
+    EXPECT_TRUE(told.startsWith("HTTP/1.1 503 Service Unavailable\r\n")) << told.toStdString();
+    const QByteArray answered = quiet.ReadToEnd(10000);
+    EXPECT_TRUE(answered.startsWith("HTTP/1.1 200 OK\r\n")) << answered.toStdString();
+    release(holding);
+}
+
+// A client that has just connected, on its way with its request, keeps its place for a while:
+// the newcomer is told to come back, and the request that follows is answered.
+TEST_F(HttpServerFullTableTest, AConnectionOnItsWayToItsRequestKeepsItsPlace)
+{
+    start(THttpLimits().IdleAfterMs);
+    std::vector<std::unique_ptr<RawClient>> holding;
+    std::unique_ptr<RawClient> coming;
+    fill(holding, coming);
+    toldToComeBack(server->Port());
+    coming->Send(request("/", true));
+    EXPECT_TRUE(coming->ReadToEnd(10000).startsWith("HTTP/1.1 200 OK\r\n"));
+    release(holding);
+}
+
+} // namespace

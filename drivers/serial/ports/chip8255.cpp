@@ -22,6 +22,7 @@ constexpr uint8_t eingangsBits[4] = {0x10, 0x02, 0x01, 0x08};
 T8255Port::T8255Port(const T8255PortArt& art)
     : fArt(art)
 {
+    KanalArt = TKanalArt::Digital;
     for (int i = 0; i < art.Bits; ++i)
         neuerPin(QStringLiteral("Port %1 - Bit %2").arg(QLatin1Char(art.Buchstabe)).arg(art.ErstesBit + i),
                  QString(), 0, 5.0L, false);

@@ -75,6 +75,8 @@ bool LoadK8dLibrary() { return K8dBibliothek().load(); }
 TK8000Port::TK8000Port(TK8000Basis& treiber, const Art& art, bool neu) : fTreiber(treiber), fArt(art), fNeu(neu)
 {
     Name = SprachText(art.name[0], art.name[1], art.name[2]);
+    KanalArt = art.funktion == K8000Funktion::DOut || art.funktion == K8000Funktion::DIn ? TKanalArt::Digital
+                                                                                         : TKanalArt::Analog;
     const QString lang = SprachText(art.lang[0], art.lang[1], art.lang[2]);
     auto pin = [&](const QString& n, const QString& k, long double high, uint16_t wandlerMax) {
         TPin* p = neuerPin(n, k, 0, high, art.einstellbar);

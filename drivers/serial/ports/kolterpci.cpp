@@ -47,12 +47,12 @@ int gewaehlt(const TComboProp* c, int anzahl)
 // --- digital card ---
 
 const TKolterDigitalPortArt digitalPortArten[6] = {
-    {"TRel8Port", {"8 Relaisausgänge", "8 Relay outputs", "8 sorties relais"}, {"Relais ", "Relay ", "Relais "}, "Re", 1, 8, false, false, 0x00FF},
-    {"TRel16Port", {"16 Relaisausgänge", "16 Relay outputs", "16 sorties relais"}, {"Relais ", "Relay ", "Relais "}, "R", 1, 16, false, false, 0xFFFF},
-    {"TTTL16OutPort", {"16 TTL-Ausgänge", "16 TTL outputs", "16 sorties TTL"}, {"DATA-OUT ", "DATA-OUT ", "DATA-OUT "}, "DO", 0, 16, false, false, 0xFFFF},
-    {"TOpto16OutPort", {"16 Optoausgänge", "16 Digital outputs", "16 sorties digitales"}, {"Optokanal ", "Output ", "Sortie "}, "OA", 0, 16, false, false, 0xFFFF},
-    {"TOpto16InPort", {"16 Optoeingänge", "16 Digital inputs", "16 entrées digitales"}, {"Optokanal ", "Input ", "Entrée "}, "OI", 0, 16, true, true, 0},
-    {"TTTL16InPort", {"16 TTL-Eingänge", "16 TTL inputs", "16 entrées TTL"}, {"DATA-IN ", "DATA-IN ", "DATA-IN "}, "DI", 0, 16, true, false, 0},
+    {"TRel8Port", {"8 Relaisausgänge", "8 Relay outputs", "8 sorties relais"}, {"Relais ", "Relay ", "Relais "}, "Re", 1, 8, false, false, 0x00FF, TKanalArt::Relais},
+    {"TRel16Port", {"16 Relaisausgänge", "16 Relay outputs", "16 sorties relais"}, {"Relais ", "Relay ", "Relais "}, "R", 1, 16, false, false, 0xFFFF, TKanalArt::Relais},
+    {"TTTL16OutPort", {"16 TTL-Ausgänge", "16 TTL outputs", "16 sorties TTL"}, {"DATA-OUT ", "DATA-OUT ", "DATA-OUT "}, "DO", 0, 16, false, false, 0xFFFF, TKanalArt::Digital},
+    {"TOpto16OutPort", {"16 Optoausgänge", "16 Digital outputs", "16 sorties digitales"}, {"Optokanal ", "Output ", "Sortie "}, "OA", 0, 16, false, false, 0xFFFF, TKanalArt::Digital},
+    {"TOpto16InPort", {"16 Optoeingänge", "16 Digital inputs", "16 entrées digitales"}, {"Optokanal ", "Input ", "Entrée "}, "OI", 0, 16, true, true, 0, TKanalArt::Digital},
+    {"TTTL16InPort", {"16 TTL-Eingänge", "16 TTL inputs", "16 entrées TTL"}, {"DATA-IN ", "DATA-IN ", "DATA-IN "}, "DI", 0, 16, true, false, 0, TKanalArt::Digital},
 };
 
 enum : int { Rel8Port, Rel16Port, TTL16OutPort, Opto16OutPort, Opto16InPort, TTL16InPort, KeinPort = -1 };
@@ -335,6 +335,7 @@ TKolterDigitalPort::TKolterDigitalPort(const TKolterDigitalPortArt& art)
     : fArt(art)
 {
     Name = SprachText(art.Name[0], art.Name[1], art.Name[2]);
+    KanalArt = art.Kanal;
     for (int i = 0; i < art.Anzahl; ++i)
         neuerPin(SprachText(art.PinName[0], art.PinName[1], art.PinName[2]) + QString::number(art.ErsteNummer + i),
                  QString::fromLatin1(art.Kurz) + QString::number(art.ErsteNummer + i), 0, 5.0L, false);
@@ -449,6 +450,7 @@ void TPCIDigitalkarte::readFromStream(TReader& r)
 TCounter1CounterPort::TCounter1CounterPort()
 {
     Name = SprachText("Zählereingänge", "Counter inputs", "Entrées compteur");
+    KanalArt = TKanalArt::Zaehler;
     loeschePinListe();
     static const char* const zaehler[3] = {"Zähler ", "Counter ", "Compteur "};
     for (int i = 1; i <= 3; ++i)

@@ -104,6 +104,7 @@ struct TKolterDigitalPortArt {
     bool Eingang;
     bool Invertiert;  // inputs: a clear bit on the card is 5.0
     uint16_t Maske;   // outputs: the bits of the word that go out
+    TKanalArt Kanal;  // relays, or digital outputs and inputs
 };
 
 class TKolterDigitalPort : public TIOPort {

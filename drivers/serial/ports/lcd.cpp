@@ -58,6 +58,7 @@ TLCDControlPort::TLCDControlPort()
 {
     loeschePinListe();
     Name = QStringLiteral("LCD control");
+    KanalArt = TKanalArt::Kein; // what the display shows, no channels
     for (int i = 0; i < 8; ++i)
         neuerPin(QStringLiteral("LCD data %1").arg(i), QStringLiteral("D%1").arg(i), 0, 5.0L, false);
     neuerPin(QStringLiteral("LCD register select"), QStringLiteral("RS"), 0, 5.0L, false);
@@ -236,6 +237,7 @@ TLCDSelectScreenPort::TLCDSelectScreenPort()
 {
     loeschePinListe();
     Name = QStringLiteral("Screen select");
+    KanalArt = TKanalArt::Kein; // what the display shows, no channels
     for (int i = 0; i < 8; ++i)
         neuerPin(QStringLiteral("Screen select %1").arg(i), QStringLiteral("SC%1").arg(i), 0, 5.0L, false);
     setIstEingang(false);
@@ -245,6 +247,7 @@ TLCDAnalogPort::TLCDAnalogPort()
 {
     loeschePinListe();
     Name = QStringLiteral("Analogue channels");
+    KanalArt = TKanalArt::Kein; // what the display shows, no channels
     for (int i = 0; i < 8; ++i)
         neuerPin(QStringLiteral("Input %1").arg(i), QStringLiteral("$IN%1").arg(i), 0, 5.0L, false);
     neuerPin(QStringLiteral("Backlight"), QStringLiteral("BL"), 0, 5.0L, false);

@@ -154,6 +154,7 @@ void TELVAnalyser::SimStop()
 
 TCSI7001DOutPort::TCSI7001DOutPort()
 {
+    KanalArt = TKanalArt::Relais;
     eigenePins(*this, SprachText("Relaisaugänge", "Relay outputs", "Sorties relais"), 8,
                SprachText("Relais", "Relay", "Relais") + u' ', QStringLiteral("R"), false);
 }
@@ -223,6 +224,7 @@ TCSI7001::TCSI7001()
 
 TWatchdogRelOutPort::TWatchdogRelOutPort()
 {
+    KanalArt = TKanalArt::Relais;
     eigenePins(*this, SprachText("Relais", "Relays", "Relais"), 8,
                SprachText("Relais ", "Relay ", "Relais "), QStringLiteral("R"), false);
 }

@@ -33,6 +33,7 @@ TPortRegisterPort::TPortRegisterPort(const TPortRegisterArt& art)
     : fArt(art)
 {
     Name = SprachText("Daten", "Data", "Données");
+    KanalArt = TKanalArt::Digital;
     const QString pinName = sprachZeile(art.PinName);
     for (int i = 0; i < art.Bits; ++i)
         neuerPin(pinName + QString::number(i), QStringLiteral("D%1").arg(i), 0, 5.0L, false);

@@ -39,6 +39,7 @@ TRelaiskarteOutPort::TRelaiskarteOutPort()
 {
     loeschePinListe();
     Name = SprachText("Relais der Relaiskarte", "Relay outputs", "Sorties relais");
+    KanalArt = TKanalArt::Relais;
     const QString text = SprachText("Relais an D", "Relay at D", "Relais en D");
     for (int i = 0; i < 8; ++i)
         neuerPin(text + QString::number(i), QStringLiteral("RL%1").arg(i + 1), 0, 5.0L, false);

@@ -9,6 +9,7 @@
 #include "drivers/dmm/vc870.h"
 #include "drivers/dmm/vc8x0.h"
 #include "drivers/dmm/vc9x0.h"
+#include "platform/clock.h"
 #include "platform/serialport.h"
 #include "tests/drivers/dmm/hid_testhelper.h"
 #include "tests/drivers/dmm/meter_testhelper.h"
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <random>
 #include <string_view>
 #include <vector>
@@ -154,46 +156,62 @@ TEST(FrameDekoder, FlagByteLayoutsHaveZeroByteVectors)
     }
 }
 
+// A meter sends frames of one length: its first frame waits for a second to show that length,
+// so every vector comes once more than the family holds frames back, and a vector of another
+// length meets a meter of its own.
 TEST(FrameDekoder, SerialAndCablePathsAgree)
 {
     serialkit::ComPortSandbox box;
     serialkit::PtyDevice& pty = box.attach(4);
     for (size_t i = 0; i < std::size(dekoderFamilien); ++i) {
         const DekoderFamilie& f = dekoderFamilien[i];
-        std::unique_ptr<TSerialMultimeter> s(NeuesMultimeter(f.seriell));
-        meterVonHand(*s, pty, 4);
-        KabelMeter k(f.usb);
+        std::unique_ptr<TSerialMultimeter> s;
+        std::unique_ptr<KabelMeter> k;
+        qsizetype laenge = -1;
+        const auto pruefeZaehler = [&] {
+            if (!s)
+                return;
+            EXPECT_EQ(s->Verworfen(), 0);
+            EXPECT_EQ(k->m.Verworfen(), 0);
+            s->setAnschluss(0);
+        };
         for (const DekoderVektor& x : dekoderVektoren(f)) {
             // A display that is no number: the meters refuse it (the decoder marks it).
             TMeterAblesung a;
             if (x.verworfen || (f.dekoder(x.frame, a) && a.Anzeigefehler))
                 continue;
             SCOPED_TRACE(std::string(f.name) + " " + x.frame.toHex().toStdString());
+            if (x.frame.size() != laenge) {
+                pruefeZaehler();
+                s.reset(NeuesMultimeter(f.seriell));
+                meterVonHand(*s, pty, 4);
+                k.reset();
+                k = std::make_unique<KabelMeter>(f.usb);
+                laenge = x.frame.size();
+            }
             // Whole in the character event's read, and split after its first byte: a zero byte
             // (a flag byte with no bit set) is part of the frame either way.
-            for (int w = 0; w < f.wiederholen; ++w)
+            for (int w = 0; w <= f.wiederholen; ++w)
                 meterFrame(*s, pty, x.frame, int(x.frame.size()));
             erwarteGleich(*s, x);
-            for (int w = 0; w < f.wiederholen; ++w)
+            for (int w = 0; w <= f.wiederholen; ++w)
                 meterFrame(*s, pty, x.frame, 1);
             pty.readAvailable();
             std::vector<TMultimeter*> meter{s.get()};
             if (f.kabel) {
                 const QByteArray ohneEnde = x.frame.left(x.frame.size() - qsizetype(strlen(f.zeilenende)));
                 FuzzKorpusAblegen("framedekoder", char(fuzzSelektor(i) | 4) + f.kabel(ohneEnde).join());
-                for (int w = 0; w < f.wiederholen; ++w)
-                    k.tick(f.kabel(ohneEnde));
-                k.tick(); // the count-down sees the taken frame
-                meter.push_back(&k.m);
+                for (int w = 0; w <= f.wiederholen; ++w)
+                    k->tick(f.kabel(ohneEnde));
+                k->tick(); // the count-down sees the taken frame
+                meter.push_back(&k->m);
             }
             for (TMultimeter* m : meter) {
                 SCOPED_TRACE(m == s.get() ? "serial" : "cable");
                 erwarteGleich(*m, x);
             }
         }
-        EXPECT_EQ(s->Verworfen(), 0);
-        EXPECT_EQ(k.m.Verworfen(), 0);
-        s->setAnschluss(0);
+        pruefeZaehler();
     }
 }
 
@@ -300,14 +318,14 @@ TEST(FrameDekoderKabel, OnlyTakenFramesKeepItReady)
         hidmulti::TModell modell;
         QList<QByteArray> gut, schlecht;
         int reload;
-        int vorlauf = 0; // frames held back before values show
+        int vorlauf = 0; // frames held back before values show (waiting for the meter's length, too)
     } faelle[] = {
         {hidmulti::VC9x0USB, statusBerichte("\x8A" + hex("313233343532343030") + "\r"),
-         statusBerichte("\x8A" + hex("3132333435323430") + "\r"), 20},
+         statusBerichte("\x8A" + hex("3132333435323430") + "\r"), 20, 1},
         {hidmulti::VC8x0USB, statusBerichte(hex("102035455B697F8297A0B0C0D4E8")), statusBerichte(vc8x0Falsch), 20},
         {hidmulti::UT803, countBerichte("212343000\r\n"), countBerichte("2123430000\r\n"), 30},
         {hidmulti::VC850, countBerichte(hex("2B30313233300201004000") + "\r\n"),
-         countBerichte(hex("2B303132333002010040") + "\r\n"), 30},
+         countBerichte(hex("2B303132333002010040") + "\r\n"), 30, 1},
         // 13 characters with CR LF
         {hidmulti::UT61E, countBerichte(hex("343031323334333030303030") + "\r\n"),
          countBerichte(hex("3430313233343330303030") + "\r\n"), 30},
@@ -358,7 +376,9 @@ TEST(FrameDekoderEndeZuEnde, SerialVC850)
     // A plain reading has flag bytes with no bit set: their zero bytes are frame bytes, whether
     // the frame comes in the character event's read or split over it and the frame tick.
     const auto sendet = [&](const QByteArray& frame) { dev.send(frame + "\r\n"); };
-    sendet(hex("2D3031323330020100400007")); // -01.23 mV
+    // -01.23 mV; the first line waits for the second to show the meter's length.
+    sendet(hex("2D3031323330020100400007"));
+    sendet(hex("2D3031323330020100400007"));
     ASSERT_TRUE(waitUntil([&] { return d.getInput(err) == 0.0L && std::abs(double(d.getInput(0)) + 0.00123) < 1e-12; }, 10000));
     sendet(hex("2B3F30303030020101048007")); // overload, V
     ASSERT_TRUE(waitUntil([&] { return d.getInput(1) == 5.0L; }, 10000));
@@ -391,7 +411,8 @@ TEST(FrameDekoderEndeZuEnde, CableVC9x0)
     ASSERT_EQ(err, 1);
     const auto tick = [&](const QList<QByteArray>& berichte) { t.tick(berichte); };
     tick({}); // the run's first tick drops what came before
-    // ohm, range 2: " 1.234 kOhm"
+    // ohm, range 2: " 1.234 kOhm"; the first frame waits for the second to show the length.
+    tick(statusBerichte("\x8A" + hex("313233343532343030") + "\r"));
     tick(statusBerichte("\x8A" + hex("313233343532343030") + "\r"));
     tick({});
     EXPECT_EQ(d.getInput(0), 1234.0L);
@@ -408,6 +429,218 @@ TEST(FrameDekoderEndeZuEnde, CableVC9x0)
     EXPECT_EQ(ticks, 21) << "20 ticks (4 s) of the reload, then the values clear";
     EXPECT_EQ(d.getInput(0), 0.0L);
     d.SimStop();
+}
+
+// ---------------------------------------------------------------------------------------------
+// A meter of a fixed layout sends frames of one length. Where its protocol allows several (at
+// least N bytes, or no end bytes), a piece or noise glued before a frame in the same read is a
+// frame of another length: dropped and counted, never read, however often it comes. Each row is a
+// meter on its COM port or on its cable; A and B read otherwise, so a reading of glued bytes shows.
+
+struct LaengenReihe {
+    const char* name;
+    TModell seriell;
+    int kabel;             // the cable's protocol number; -1: the COM port
+    QByteArray a, b;       // the data of two frames (without the line end)
+    double wertA, wertB;   // their channel 1
+    const char* ende;      // what the meter sends behind a frame's data
+    bool statusKabel;      // the VC 9x0 cable: its line feed (0x8A) before the data, the CR behind
+    int ansetzen;          // reads of A before it shows (its length learnt, new codes held back)
+};
+
+QByteArray meterBytes(const LaengenReihe& r, const QByteArray& vorsatz, const QByteArray& daten)
+{
+    if (r.statusKabel)
+        return "\x8A" + vorsatz + daten + "\r";
+    return vorsatz + daten + r.ende;
+}
+
+const QByteArray vc9x0A = hex("33 31 34 31 35 31 31 30 30"), vc9x0B = hex("32 37 31 38 33 31 31 30 30"); // 3.1415 V, 2.7183 V
+const QByteArray vc850A = hex("2B 30 37 38 39 20 32 01 00 40 00"), vc850B = hex("2B 31 32 33 34 20 32 01 00 40 00"); // 07.89 mV, 12.34 mV
+const QByteArray vc870A = QByteArray("201") + "12345" + "00000" + "00" + "0" + "0000" + "0";
+const QByteArray vc870B = QByteArray("201") + "23456" + "00000" + "00" + "0" + "0000" + "0"; // 1.2345 kOhm, 2.3456 kOhm
+const QByteArray ut803A = hex("32 31 32 33 34 33 30 20 20"), ut803B = hex("32 35 36 37 38 33 30 20 20"); // 12.34 kOhm, 56.78 kOhm
+
+const LaengenReihe laengenReihen[] = {
+    {"VC 940, 9 bytes and CR LF", VC9x0, -1, vc9x0A, vc9x0B, 3.1415, 2.7183, "\r\n", false, 2},
+    {"VC 940, 11 bytes and CR LF", VC9x0, -1, vc9x0A + "00", vc9x0B + "00", 3.1415, 2.7183, "\r\n", false, 2},
+    {"VC 940, 12 bytes and CR LF", VC9x0, -1, vc9x0A + "000", vc9x0B + "000", 3.1415, 2.7183, "\r\n", false, 2},
+    {"VC 940, 9 bytes without end bytes", VC9x0, -1, vc9x0A, vc9x0B, 3.1415, 2.7183, "", false, 2},
+    {"VC 850", VC850, -1, vc850A, vc850B, 0.00789, 0.01234, "\r\n", false, 2},
+    {"VC 870", VC870, -1, vc870A, vc870B, 1234.5, 2345.6, "\r\n", false, 3},
+    {"VC 870 without end bytes", VC870, -1, vc870A + "00", vc870B + "00", 1234.5, 2345.6, "", false, 3},
+    {"UT803", UT803, -1, ut803A, ut803B, 12340, 56780, "\r\n", false, 2},
+    {"HyTec 8903", HyTec8903, -1, " 5.678    12.5 C", " 1.234k   21.75 ", 12.5, 21.75, "\r", false, 2},
+    {"VC 940 cable", VC9x0, hidmulti::VC9x0USB, vc9x0A, vc9x0B, 3.1415, 2.7183, "", true, 2},
+    {"VC 850 cable", VC850, hidmulti::VC850, vc850A, vc850B, 0.00789, 0.01234, "\r\n", false, 2},
+    {"VC 830 cable", VC850, hidmulti::VC830, vc850A, vc850B, 0.00789, 0.01234, "\r\n", false, 2},
+    {"VC 870 cable", VC870, hidmulti::VC870, vc870A, vc870B, 1234.5, 2345.6, "\r\n", false, 3},
+};
+
+// One row's meter: each read is a burst of the frame timer, or a tick of the cable.
+class LaengenMeter {
+public:
+    LaengenMeter(const LaengenReihe& r, serialkit::PtyDevice& pty, platform::FakeClock& uhr) : fR(r), fUhr(uhr)
+    {
+        if (r.kabel >= 0)
+            fKabel = std::make_unique<KabelMeter>(hidmulti::TModell(r.kabel));
+        else
+            fCom = std::make_unique<PtyMeter>(r.seriell, pty);
+    }
+    void liest(const QByteArray& bytes)
+    {
+        if (fKabel)
+            fKabel->tick(fR.statusKabel ? statusBerichte(bytes) : countBerichte(bytes));
+        else
+            fCom->liest(bytes);
+    }
+    void frame(const QByteArray& daten, const QByteArray& vorsatz = {}) { liest(meterBytes(fR, vorsatz, daten)); }
+    // The meter falls silent for longer than its pause (a receive period where that is longer):
+    // what comes next may be another meter.
+    void pause()
+    {
+        if (fKabel)
+            for (int i = 0; i < MeterPauseMs / 200; ++i)
+                fKabel->tick();
+        else
+            fUhr.advanceMs(std::max(MeterPauseMs, fCom->m->ReceiveTimer->interval()) + 1);
+    }
+    // Half a second passes (a meter that sends a frame a second, a piece between them).
+    void halbeSekunde()
+    {
+        if (fKabel)
+            fKabel->tick();
+        else
+            fUhr.advanceMs(500);
+    }
+    TMultimeter& m() const { return fKabel ? static_cast<TMultimeter&>(fKabel->m) : *fCom->m; }
+    double wert() const { return double(m().GetMesswert(1)); }
+    bool bereit() const { return fKabel ? fKabel->m.TimeOut > 0 : fCom->m->Ready.load(); }
+    int32_t verworfen() const { return fKabel ? fKabel->m.Verworfen() : fCom->m->Verworfen(); }
+    bool neuesterVerworfen() const { return fKabel ? fKabel->m.NeuesterVerworfen() : fCom->m->NeuesterVerworfen(); }
+
+private:
+    const LaengenReihe& fR;
+    platform::FakeClock& fUhr;
+    std::unique_ptr<PtyMeter> fCom;
+    std::unique_ptr<KabelMeter> fKabel;
+};
+
+bool wertGleich(double ist, double soll) { return std::abs(ist - soll) <= 1e-9 * std::max(1.0, std::abs(soll)); }
+
+template <class F> void proReihe(F&& Fall)
+{
+    serialkit::ComPortSandbox box;
+    serialkit::PtyDevice& pty = box.attach(4);
+    platform::ScopedFakeClock uhr;
+    for (const LaengenReihe& r : laengenReihen) {
+        SCOPED_TRACE(r.name);
+        Fall(r, [&] { return std::make_unique<LaengenMeter>(r, pty, uhr.clock); });
+    }
+}
+
+// After A showed: B with a piece of A (every length) glued before it, then with 1 to 5 noise
+// bytes before it, a dozen times each in a row: never B's reading nor one of the glued bytes, each
+// counted as a frame refused; B alone then reads at once.
+TEST(MeterLaenge, APieceOrNoiseGluedBeforeEveryFrameIsNeverRead)
+{
+    proReihe([](const LaengenReihe& r, auto neu) {
+        const auto zm = neu();
+        for (int i = 0; i < r.ansetzen; ++i)
+            zm->frame(r.a);
+        ASSERT_TRUE(wertGleich(zm->wert(), r.wertA)) << zm->wert();
+        std::vector<QByteArray> vorsaetze;
+        for (qsizetype k = 1; k < r.a.size(); ++k)
+            vorsaetze.push_back(r.a.left(k));
+        for (int n = 1; n <= 5; ++n)
+            vorsaetze.push_back(QByteArray(n, '7'));
+        for (const QByteArray& vorsatz : vorsaetze) {
+            SCOPED_TRACE("before every frame: " + vorsatz.toHex(' ').toStdString());
+            const int32_t vorher = zm->verworfen();
+            for (int i = 0; i < 12; ++i) {
+                zm->frame(r.b, vorsatz);
+                ASSERT_TRUE(wertGleich(zm->wert(), r.wertA)) << "read " << i << ": " << zm->wert();
+            }
+            EXPECT_EQ(zm->verworfen(), vorher + 12);
+            EXPECT_TRUE(zm->neuesterVerworfen()) << "what the meter shows now is not known";
+            zm->frame(r.b);
+            EXPECT_TRUE(wertGleich(zm->wert(), r.wertB)) << zm->wert();
+            EXPECT_FALSE(zm->neuesterVerworfen());
+            zm->frame(r.a);
+        }
+    });
+}
+
+// From the meter's first burst on, every other burst a piece of B (1 byte, 2 bytes, ...) glued
+// before A, the others A alone, starting either way: nothing but A's reading ever shows, and A
+// shows from the fourth burst on.
+TEST(MeterLaenge, FromTheFirstBurstOnlyWholeFramesShow)
+{
+    proReihe([](const LaengenReihe& r, auto neu) {
+        for (const int geklebtZuerst : {0, 1}) {
+            SCOPED_TRACE(geklebtZuerst ? "a glued burst first" : "a whole frame first");
+            const auto zm = neu();
+            for (int i = 0; i < 30; ++i) {
+                if ((i + geklebtZuerst) % 2)
+                    zm->frame(r.a, r.b.left(1 + (i / 2) % (r.b.size() - 1)));
+                else
+                    zm->frame(r.a);
+                if (zm->bereit() || i >= 3 + r.ansetzen)
+                    ASSERT_TRUE(wertGleich(zm->wert(), r.wertA)) << "burst " << i << ": " << zm->wert();
+            }
+        }
+    });
+}
+
+// A meter sending a frame a second and a piece of another frame half a second after each, in a
+// read of its own: the piece is counted, and the newest whole frame stays the newest (what the
+// meter shows is known); the next frame reads.
+TEST(MeterLaenge, APieceAloneLeavesTheNewestWholeFrameTheNewest)
+{
+    proReihe([](const LaengenReihe& r, auto neu) {
+        const auto zm = neu();
+        for (int i = 0; i < r.ansetzen; ++i) {
+            zm->frame(r.a);
+            zm->halbeSekunde();
+            zm->halbeSekunde();
+        }
+        for (qsizetype k = 1; k < r.b.size(); ++k) {
+            SCOPED_TRACE("a piece of " + std::to_string(k) + " bytes");
+            const int32_t vorher = zm->verworfen();
+            zm->halbeSekunde();
+            zm->liest((r.statusKabel ? QByteArray("\x8A") : QByteArray()) + r.b.left(k));
+            zm->halbeSekunde(); // the piece is over: a pause, or a quiet tick
+            EXPECT_GT(zm->verworfen(), vorher);
+            EXPECT_FALSE(zm->neuesterVerworfen());
+            EXPECT_TRUE(wertGleich(zm->wert(), r.wertA)) << zm->wert();
+            zm->frame(r.b);
+            EXPECT_TRUE(wertGleich(zm->wert(), r.wertB)) << zm->wert();
+            zm->frame(r.a);
+        }
+    });
+}
+
+// Another meter on the line whose frames are a byte longer (B's data and one more byte): while
+// the first one's length holds, its frames are refused; after the line was silent for the
+// meter's pause they are learnt and read.
+TEST(MeterLaenge, AMeterOfLongerFramesIsLearntAfterAPause)
+{
+    proReihe([](const LaengenReihe& r, auto neu) {
+        const auto zm = neu();
+        for (int i = 0; i < r.ansetzen; ++i)
+            zm->frame(r.a);
+        ASSERT_TRUE(wertGleich(zm->wert(), r.wertA));
+        const QByteArray laenger = r.b + (r.statusKabel ? "0" : r.b.right(1));
+        if (r.kabel < 0 && meterBytes(r, {}, laenger).size() > ProtokollZeile(r.seriell).Form.Laengste())
+            return; // the protocol bounds this meter's frames
+        for (int i = 0; i < 6; ++i)
+            zm->frame(laenger);
+        EXPECT_TRUE(wertGleich(zm->wert(), r.wertA)) << zm->wert();
+        zm->pause();
+        for (int i = 0; i < r.ansetzen; ++i)
+            zm->frame(laenger);
+        EXPECT_TRUE(wertGleich(zm->wert(), r.wertB)) << zm->wert();
+    });
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "tests/support/sprachwahl.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <mutex>
 #include <gtest/gtest.h>
 
@@ -233,10 +234,15 @@ TEST(InstrumentTreiber, PCEDriverReadsThePCE910UntilItFallsSilent)
     const int err = d.ErrorPinIndex(), txt = d.StringPinIndex();
     ASSERT_EQ(err, 2);
     ASSERT_EQ(txt, 3);
+    // The instrument sends a frame every 300 ms, each a burst of its own.
     const QByteArray frame("\x02" "4186010001234" "5\r");
+    QElapsedTimer takt;
     ASSERT_TRUE(waitUntil(
         [&] {
-            dev.send(frame);
+            if (!takt.isValid() || takt.elapsed() >= 300) {
+                dev.send(frame);
+                takt.start();
+            }
             return d.getInput(err) == 0.0L;
         },
         10000));
@@ -315,7 +321,7 @@ TEST(InstrumentTreiber, SartoriusAsksAndReadsTheBalance)
     EXPECT_TRUE(dev.received().startsWith("\x1BP\r\n"));
     {
         std::lock_guard g(lock);
-        antwort = "+    12.40    \r\n";
+        antwort = "+    12.40   \r\n"; // not settled: no unit, the same layout
     }
     ASSERT_TRUE(waitUntil([&] { return d.getInput(1) == 0.0L; }, 10000));
     EXPECT_NEAR(double(d.getInput(0)), 12.4, 1e-12);

@@ -2,11 +2,17 @@
 // written from its protocol's own words (tests/data/meterzeilen/): the shortest and the longest
 // frame the protocol allows, bytes it leaves open set to many values, frames it refuses. Each
 // frame is read whole, glued to others, behind and between noise, cut at every byte with the next
-// frame behind it, and split over two reads at every byte. After every read the meter shows a
-// reading some whole frame of the input gave (or what it showed before), never another one;
-// every frame it drops is counted. A piece of a frame, or noise, is never the head of a later
-// frame: what a read leaves without its end is dropped and counted when the read ends (the frame
-// timer's end, a poll tick, a USB tick).
+// frame behind it, and split over two reads at every byte; pieces and noise come before every
+// frame from a meter's first burst on and again and again after it has settled; a meter starts
+// mid-frame, changes its function and falls silent. After every read the meter shows a reading
+// some whole frame fed so far gave (or what it showed before), never another one; every frame it
+// drops is counted; every whole frame that comes alone after a pause is read.
+//
+// A meter sends one frame length. Where the protocol allows several, its frames of one length are
+// one meter and a frame of another length meets a meter of its own (or one after an outage); a
+// reader learns a meter's length from frames that came alone after a pause, so a frame glued to a
+// piece or to noise is one of another length. Only a stream without start, end or pause (frames
+// back to back) cannot tell a cut.
 //
 // Only the bytes a meter sends are fed: a protocol whose frame is closed by the next frame's
 // start shows a frame once the next one has begun.
@@ -25,6 +31,7 @@
 #include <QFile>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -163,17 +170,15 @@ std::vector<Frame> fixture(const char* datei, int kanaele)
     return frames;
 }
 
+
 // How a row's frames end, which decides what a reader can tell apart.
 enum class Art {
-    Fest,    // a fixed length, or a line to its end bytes whose fields or longest length are fixed:
-             // glued and cut frames can be told apart
-    Mindest, // a line to its end bytes of at least some length: a cut frame glued to the next is
-             // itself a longer line; only a cut behind the frame's fields is checked glued
-    Burst,   // no end bytes, at least some length: a frame is what comes in one go; glued frames
-             // cannot be told from one long frame, so a cut frame is read on its own
+    Fest,    // a fixed length, or a line to its end bytes whose fields or longest length are fixed
+    Mindest, // a line to its end bytes of at least some length
+    Burst,   // no end bytes, at least some length: a frame is what comes in one go
     Offen,   // a frame runs from its start byte to the next frame's start byte
-    Strom,   // a fixed length without a start or end byte: frames follow each other, and noise or
-             // a cut frame shifts every frame after it, which no reader can tell
+    Strom,   // a fixed length without a start or end byte: frames follow each other back to back,
+             // and noise or a cut frame shifts every frame after it, which no reader can tell
 };
 
 struct Reihe {
@@ -181,10 +186,12 @@ struct Reihe {
     const char* datei;
     int kanaele;
     Art art;
-    bool haelt;          // a new range or function is held back one frame: settle on the frame first
-    int felder;          // the bytes that hold every field the protocol reads; 0: all of a frame
-    int mindest;         // Burst: fewer bytes are no frame
-    const char* rauschen; // noise as it arrives between frames on this line; nullptr: none told apart
+    // Frames a new function, range or display may be held back (one per changed field): a meter
+    // is settled on a frame first.
+    int haelt = 0;
+    int felder = 0;               // the bytes that hold every field the protocol reads; 0: all of a frame
+    int mindest = 0;              // Burst: fewer bytes are no frame
+    const char* rauschen = nullptr; // noise as it arrives between frames on this line; nullptr: none told apart
     // Through a USB cable (a HID protocol number) instead of a COM port: count-byte reports of
     // lines to CR LF (one line a tick: of glued lines any may show), or status-byte reports.
     int kabel = -1;
@@ -195,79 +202,77 @@ struct Reihe {
     // one line too long with the good one (VC 9x0). Nothing else may show, and the drop is
     // counted, at the latest with the next read.
     bool ganzOderNichts = false;
-    // A cut before the first word's end glued to the next line is a line of the same shape: its
-    // first word's letters are not fixed, so the cut cannot be told and counted; the reading
-    // must still be the next line's own.
+    // A cut before the first word's end glued to the next line is a line of the same shape (its
+    // lines are as long as their words): the cut cannot be told and counted; the reading must
+    // still be the next line's own.
     bool schnittUnsichtbar = false;
-    // Burst: the reader looks for the frame whose fields fit, so a burst of a cut frame and the
-    // next, or noise and a frame, reads as the frame or not at all.
-    bool felderPassen = false;
-    // ... but a frame cut after these bytes (bit k: after k bytes) with the next one behind it
-    // in the same burst still fits: the fields are free text (or, with no end and no length,
-    // open bytes and nibbles any byte fills), and the cut frame's bytes and the next one's make
-    // fields of the right kind. No reader can tell; only at these cuts may such a burst read as
-    // a frame no whole one gave. The cut frame is not read in the other cases.
-    uint32_t schnittBlind = 0;
     // The protocol names no end: a piece of at least this many bytes at the end of a read is a
     // frame of its own (0: a piece never is, unless the row's kind says so).
     int stueckFrame = 0;
     // A refused read leaves the meter not ready until its next good frame (its values as they were).
     bool verwirftUnbereit = false;
-    // Burst: noise before a frame in one burst (bit i: kRauschenVarianten[i]) that makes a frame
-    // whose fields fit, for the same reason; elsewhere noise never reads.
-    uint32_t rauschenBlind = 0;
 };
 
 const char kRauschen[] = "zq#\x7f";
+const char kZeilenRauschen[] = "zq#\x7f\r\n";
 
 const Reihe reihen[] = {
-    {MetexStandard, "metex.txt", 2, Art::Fest, false, 0, 0, kRauschen, -1, false, true},
-    {ME22, "metex.txt", 2, Art::Fest, false, 0, 0, kRauschen, -1, false, true},
-    {ME32, "metex.txt", 2, Art::Fest, false, 0, 0, kRauschen, -1, false, true},
-    {ME42, "metex.txt", 2, Art::Fest, false, 0, 0, kRauschen, -1, false, true},
-    {Metex4Kanal, "metex4kanal.txt", 5, Art::Fest, false, 0, 0, kRauschen},
-    {VC6xxStandard, "vc6x0.txt", 1, Art::Fest, false, 0, 0, kRauschen},
-    {Protek506, "protek506.txt", 2, Art::Fest, false, 0, 0, "zq#\x7f\r", -1, false, false, true},
-    {GDM7xx, "gdm.txt", 2, Art::Offen, false, 25, 0, "\x02zq#"},
-    {Scope_DMM750, "gdm.txt", 2, Art::Offen, false, 25, 0, "\x02zq#"},
-    {HyTec8903, "hytec8903.txt", 2, Art::Burst, false, 16, 16, nullptr, -1, false, false, false, true, 0xfe00},
-    {PCE910, "pce910.txt", 2, Art::Burst, false, 15, 16, nullptr, -1, false, false, false, true, 0x7fc0},
-    {VC9x0, "vc9x0.txt", 1, Art::Fest, false, 9, 0, kRauschen, -1, false, true, false, false, 0, 9},
-    {VC6x5Standard, "vc6x5.txt", 1, Art::Fest, false, 0, 0, "zq#\x7f\r\n"},
-    {VC350alt, "vc350.txt", 2, Art::Burst, false, 11, 12, nullptr, -1, false, false, false, true, 0x782},
-    {VC350neu, "vc350.txt", 2, Art::Burst, false, 11, 12, nullptr, -1, false, false, false, true, 0x782},
-    {SartoriusWaage, "sartorius.txt", 2, Art::Burst, false, 13, 13, nullptr, -1, false, false, false, true, 0x1c3e},
-    {HyTec8711, "hytec8711.txt", 2, Art::Burst, false, 15, 15, nullptr, -1, false, false, false, true},
-    {HyTec8851, "hytec8851.txt", 1, Art::Burst, false, 9, 9, nullptr, -1, false, false, false, true},
-    {HyTec8856, "hytec8856.txt", 2, Art::Burst, false, 23, 23, nullptr, -1, false, false, false, true, 0x7e00},
-    {VC8x0, "vc8x0.txt", 1, Art::Fest, false, 0, 0, kRauschen},
-    {UT803, "ut803.txt", 2, Art::Fest, false, 0, 0, kRauschen},
-    {UT803II, "ut803.txt", 2, Art::Fest, false, 0, 0, kRauschen},
-    {DPM8xx, "dpm8xx.txt", 1, Art::Fest, false, 0, 0, kRauschen},
-    {Benning_MM10, "benning.txt", 1, Art::Strom, false, 0, 0, nullptr},
-    {PeakTech3430, "peaktech3430.txt", 2, Art::Fest, true, 0, 0, kRauschen},
-    {DT4000ZC, "dt4000zc.txt", 1, Art::Fest, false, 0, 0, kRauschen},
-    {VA18B, "dt4000zc.txt", 1, Art::Offen, false, 0, 0, nullptr},
-    {PCET390, "pcet390.txt", 4, Art::Strom, false, 15, 0, nullptr},
-    {HC608, "hc608.txt", 1, Art::Fest, true, 0, 0, kRauschen},
-    {MetexMS1280, "ms1280.txt", 3, Art::Strom, false, 0, 0, nullptr, -1, false, false, false, false, 0, 0, true},
-    {LX1108, "lx1108.txt", 4, Art::Strom, false, 0, 0, nullptr},
-    {VC850, "vc850.txt", 2, Art::Mindest, false, 11, 0, "zq#\x7f\r\n", hidmulti::VC850, true},
-    {VC850, "vc850.txt", 2, Art::Mindest, false, 11, 0, "zq#\x7f\r\n", hidmulti::VC830, true},
-    {VC870, "vc870.txt", 3, Art::Mindest, true, 21, 0, "zq#\x7f\r\n", hidmulti::VC870, true},
-    {UT61E, "ut61e.txt", 2, Art::Fest, false, 0, 0, kRauschen, hidmulti::UT61E, true},
-    {UT803, "ut803.txt", 2, Art::Fest, false, 0, 0, kRauschen, hidmulti::UT803, true},
-    {UT803II, "ut803.txt", 2, Art::Fest, false, 0, 0, kRauschen, hidmulti::UT803II, true},
-    {VC8x0, "vc8x0.txt", 1, Art::Fest, false, 0, 0, kRauschen, hidmulti::VC8x0USB, false},
-    {VC850, "vc850.txt", 2, Art::Mindest, false, 11, 0, "zq#\x7f\r\n"},
-    {VC870, "vc870.txt", 3, Art::Mindest, true, 21, 0, "zq#\x7f\r\n", -1, false, false, false, false, 0, 23},
-    {UT61E, "ut61e.txt", 2, Art::Fest, false, 0, 0, kRauschen},
-    {UT70B, "ut70b.txt", 2, Art::Burst, false, 7, 12, nullptr, -1, false, false, false, false, 0x7e, 0, false, 0xf},
-    {UT70D, "ut70d.txt", 2, Art::Burst, false, 10, 12, nullptr, -1, false, false, false, false, 0x7fe},
-    {PeakTech2025A, "peaktech2025a.txt", 2, Art::Fest, true, 0, 0, kRauschen, -1, false, true},
-    {PeakTech2035A, "peaktech2025a.txt", 2, Art::Fest, true, 0, 0, kRauschen, -1, false, true},
-    {PeakTech2040, "peaktech2025a.txt", 2, Art::Fest, true, 0, 0, kRauschen, -1, false, true},
+    {.modell = MetexStandard, .datei = "metex.txt", .kanaele = 2, .art = Art::Fest, .rauschen = kRauschen, .ganzOderNichts = true},
+    {.modell = ME22, .datei = "metex.txt", .kanaele = 2, .art = Art::Fest, .rauschen = kRauschen, .ganzOderNichts = true},
+    {.modell = ME32, .datei = "metex.txt", .kanaele = 2, .art = Art::Fest, .rauschen = kRauschen, .ganzOderNichts = true},
+    {.modell = ME42, .datei = "metex.txt", .kanaele = 2, .art = Art::Fest, .rauschen = kRauschen, .ganzOderNichts = true},
+    {.modell = Metex4Kanal, .datei = "metex4kanal.txt", .kanaele = 5, .art = Art::Fest, .rauschen = kRauschen},
+    {.modell = VC6xxStandard, .datei = "vc6x0.txt", .kanaele = 1, .art = Art::Fest, .rauschen = kRauschen},
+    {.modell = Protek506, .datei = "protek506.txt", .kanaele = 2, .art = Art::Fest, .rauschen = "zq#\x7f\r", .schnittUnsichtbar = true},
+    {.modell = GDM7xx, .datei = "gdm.txt", .kanaele = 2, .art = Art::Offen, .felder = 25, .rauschen = "\x02zq#"},
+    {.modell = Scope_DMM750, .datei = "gdm.txt", .kanaele = 2, .art = Art::Offen, .felder = 25, .rauschen = "\x02zq#"},
+    {.modell = HyTec8903, .datei = "hytec8903.txt", .kanaele = 2, .art = Art::Burst, .felder = 16, .mindest = 16},
+    {.modell = PCE910, .datei = "pce910.txt", .kanaele = 2, .art = Art::Burst, .felder = 15, .mindest = 16},
+    {.modell = VC9x0, .datei = "vc9x0.txt", .kanaele = 1, .art = Art::Fest, .felder = 9, .rauschen = kRauschen, .ganzOderNichts = true, .stueckFrame = 9},
+    {.modell = VC6x5Standard, .datei = "vc6x5.txt", .kanaele = 1, .art = Art::Fest, .rauschen = kZeilenRauschen},
+    {.modell = VC350alt, .datei = "vc350.txt", .kanaele = 2, .art = Art::Burst, .felder = 11, .mindest = 12},
+    {.modell = VC350neu, .datei = "vc350.txt", .kanaele = 2, .art = Art::Burst, .felder = 11, .mindest = 12},
+    {.modell = SartoriusWaage, .datei = "sartorius.txt", .kanaele = 2, .art = Art::Burst, .felder = 13, .mindest = 13},
+    {.modell = HyTec8711, .datei = "hytec8711.txt", .kanaele = 2, .art = Art::Burst, .felder = 15, .mindest = 15},
+    {.modell = HyTec8851, .datei = "hytec8851.txt", .kanaele = 1, .art = Art::Burst, .felder = 9, .mindest = 9},
+    {.modell = HyTec8856, .datei = "hytec8856.txt", .kanaele = 2, .art = Art::Burst, .felder = 23, .mindest = 23},
+    {.modell = HyTec82xxx, .datei = "hytec82xxx.txt", .kanaele = 1, .art = Art::Burst, .felder = 12, .mindest = 12},
+    {.modell = VC8x0, .datei = "vc8x0.txt", .kanaele = 1, .art = Art::Fest, .rauschen = kRauschen},
+    {.modell = UT803, .datei = "ut803.txt", .kanaele = 2, .art = Art::Fest, .rauschen = kRauschen},
+    {.modell = UT803II, .datei = "ut803.txt", .kanaele = 2, .art = Art::Fest, .rauschen = kRauschen},
+    {.modell = DPM8xx, .datei = "dpm8xx.txt", .kanaele = 1, .art = Art::Fest, .rauschen = kRauschen},
+    {.modell = Benning_MM10, .datei = "benning.txt", .kanaele = 1, .art = Art::Strom},
+    {.modell = PeakTech3430, .datei = "peaktech3430.txt", .kanaele = 2, .art = Art::Fest, .haelt = 1, .rauschen = kRauschen},
+    {.modell = DT4000ZC, .datei = "dt4000zc.txt", .kanaele = 1, .art = Art::Fest, .rauschen = kRauschen},
+    {.modell = VA18B, .datei = "dt4000zc.txt", .kanaele = 1, .art = Art::Offen},
+    {.modell = PCET390, .datei = "pcet390.txt", .kanaele = 4, .art = Art::Strom, .felder = 15},
+    {.modell = HC608, .datei = "hc608.txt", .kanaele = 1, .art = Art::Fest, .haelt = 1, .rauschen = kRauschen},
+    {.modell = MetexMS1280, .datei = "ms1280.txt", .kanaele = 3, .art = Art::Strom, .verwirftUnbereit = true},
+    {.modell = LX1108, .datei = "lx1108.txt", .kanaele = 4, .art = Art::Strom},
+    {.modell = VC850, .datei = "vc850.txt", .kanaele = 2, .art = Art::Mindest, .felder = 11, .rauschen = kZeilenRauschen, .kabel = hidmulti::VC850, .zeilenKabel = true},
+    {.modell = VC850, .datei = "vc850.txt", .kanaele = 2, .art = Art::Mindest, .felder = 11, .rauschen = kZeilenRauschen, .kabel = hidmulti::VC830, .zeilenKabel = true},
+    {.modell = VC870, .datei = "vc870.txt", .kanaele = 3, .art = Art::Mindest, .haelt = 3, .felder = 21, .rauschen = kZeilenRauschen, .kabel = hidmulti::VC870, .zeilenKabel = true},
+    {.modell = UT61E, .datei = "ut61e.txt", .kanaele = 2, .art = Art::Fest, .rauschen = kRauschen, .kabel = hidmulti::UT61E, .zeilenKabel = true},
+    {.modell = UT803, .datei = "ut803.txt", .kanaele = 2, .art = Art::Fest, .rauschen = kRauschen, .kabel = hidmulti::UT803, .zeilenKabel = true},
+    {.modell = UT803II, .datei = "ut803.txt", .kanaele = 2, .art = Art::Fest, .rauschen = kRauschen, .kabel = hidmulti::UT803II, .zeilenKabel = true},
+    {.modell = VC8x0, .datei = "vc8x0.txt", .kanaele = 1, .art = Art::Fest, .rauschen = kRauschen, .kabel = hidmulti::VC8x0USB},
+    {.modell = VC850, .datei = "vc850.txt", .kanaele = 2, .art = Art::Mindest, .felder = 11, .rauschen = kZeilenRauschen},
+    {.modell = VC870, .datei = "vc870.txt", .kanaele = 3, .art = Art::Mindest, .haelt = 3, .felder = 21, .rauschen = kZeilenRauschen, .stueckFrame = 23},
+    {.modell = UT61E, .datei = "ut61e.txt", .kanaele = 2, .art = Art::Fest, .rauschen = kRauschen},
+    {.modell = UT70B, .datei = "ut70b.txt", .kanaele = 2, .art = Art::Burst, .felder = 7, .mindest = 12},
+    {.modell = UT70D, .datei = "ut70d.txt", .kanaele = 2, .art = Art::Burst, .felder = 10, .mindest = 12},
+    {.modell = PeakTech2025A, .datei = "peaktech2025a.txt", .kanaele = 2, .art = Art::Fest, .haelt = 1, .rauschen = kRauschen, .ganzOderNichts = true},
+    {.modell = PeakTech2035A, .datei = "peaktech2025a.txt", .kanaele = 2, .art = Art::Fest, .haelt = 1, .rauschen = kRauschen, .ganzOderNichts = true},
+    {.modell = PeakTech2040, .datei = "peaktech2025a.txt", .kanaele = 2, .art = Art::Fest, .haelt = 1, .rauschen = kRauschen, .ganzOderNichts = true},
 };
+
+// Meters that answer a request: an answer cut short is an answer refused, not a piece.
+bool fragt(const Reihe& r)
+{
+    static const std::set<TModell> fragende{MetexStandard, Metex4Kanal, ME22, ME32, ME42, VC6xxStandard, Protek506,
+                                            VC350alt, VC350neu, SartoriusWaage, UT70D, MetexMS1280};
+    return r.kabel < 0 && fragende.contains(r.modell);
+}
 
 const char* modellName(const Reihe& r)
 {
@@ -284,7 +289,7 @@ const char* modellName(const Reihe& r)
     return ProtokollZeile(m).Klasse;
 }
 
-// What the meter shows: its channels and its overload; it stays ready throughout.
+// What the meter shows: its channels, its overload and whether it is ready.
 struct Stand {
     bool ready = true;
     std::vector<double> werte;
@@ -299,6 +304,11 @@ bool gleich(const Stand& a, const Stand& b)
         if (std::fabs(a.werte[k] - b.werte[k]) > 1e-9 * std::max({1.0, std::fabs(a.werte[k]), std::fabs(b.werte[k])}))
             return false;
     return true;
+}
+
+bool alleNull(const Stand& s)
+{
+    return std::ranges::all_of(s.werte, [](double w) { return w == 0.0; });
 }
 
 std::string zeigen(const Stand& s)
@@ -320,6 +330,8 @@ Stand nach(const Stand& vorher, const Soll& soll)
     return s;
 }
 
+bool gleicheSoll(const Soll& a, const Soll& b) { return a.verworfen == b.verworfen && a.werte == b.werte && a.ueberlauf == b.ueberlauf; }
+
 // The reading before each case: every channel at a value no frame shows.
 constexpr double kVorher = 7.25;
 
@@ -331,10 +343,14 @@ public:
     virtual void liest(const QByteArray& bytes) = 0;
     // The line is quiet for longer than a frame.
     virtual void pause() {}
-    // Half-read bytes gone, every channel at kVorher, ready, no overload.
+    // One receive period with nothing on the line (the meter's silence count, a poll, a USB tick).
+    virtual void stille() = 0;
+    // Every channel at kVorher, ready, no overload (on a COM port, half-read bytes gone).
     virtual void vorher() = 0;
     virtual Stand stand() const = 0;
     virtual int32_t verworfen() const = 0;
+    // What came last was a refused frame: what the meter shows is not known.
+    virtual bool neuesterVerworfen() const = 0;
     virtual int kanaele() const = 0;
 };
 
@@ -359,9 +375,15 @@ template <class M> Stand ablesen(const M& m, bool anzeigefehler)
 // One meter of a row on a pty, its handlers called by the test.
 class ZeilenMeter : public Messgeraet, public PtyMeter {
 public:
-    ZeilenMeter(TModell modell, serialkit::PtyDevice& pty) : PtyMeter(modell, pty) {}
+    ZeilenMeter(TModell modell, serialkit::PtyDevice& pty) : PtyMeter(modell, pty), fLeitung(pty) {}
     void liest(const QByteArray& bytes) override { PtyMeter::liest(bytes); }
     void pause() override { PtyMeter::pause(); }
+    void stille() override
+    {
+        m->OnReceiveTimer();
+        fLeitung.readAvailable(); // requests
+        m->TimerStoppen();
+    }
     void vorher() override
     {
         m->EmpfangLeeren();
@@ -372,7 +394,11 @@ public:
     }
     Stand stand() const override { return ablesen(*m, false); }
     int32_t verworfen() const override { return m->Verworfen(); }
+    bool neuesterVerworfen() const override { return m->NeuesterVerworfen(); }
     int kanaele() const override { return m->KanalAnz(); }
+
+private:
+    serialkit::PtyDevice& fLeitung;
 };
 
 // The same meter through its USB cable: each read is one tick of the cable's reports.
@@ -381,15 +407,17 @@ public:
     KabelZeilenMeter(hidmulti::TModell modell, bool zeilen) : k(modell), fZeilen(zeilen) {}
     void liest(const QByteArray& bytes) override { k.tick(fZeilen ? countBerichte(bytes) : statusBerichte(bytes)); }
     void pause() override { k.tick(); }
+    void stille() override { k.tick(); }
+    // What the cable gathered stays: after whole frames it is at most the line feed that ended
+    // the last one, where the next frame begins.
     void vorher() override
     {
-        k.m.DatenPuffer.clear();
-        k.m.USBDaten.clear();
         k.m.TimeOut = 30;
         markieren(k.m);
     }
     Stand stand() const override { return ablesen(k.m, k.m.Anzeigefehler()); }
     int32_t verworfen() const override { return k.m.Verworfen(); }
+    bool neuesterVerworfen() const override { return k.m.NeuesterVerworfen(); }
     int kanaele() const override { return k.m.KanalAnz(); }
 
 private:
@@ -406,80 +434,109 @@ struct Stueck {
     // Bytes that are no whole frame but may read as this one: a cut frame whose fields all came,
     // a frame's first part that the reader joins with its rest.
     const Frame* vielleicht = nullptr;
+    bool ausfall = false; // ... after the meter was silent for longer than its stale time
 };
+
+Stueck ganz(const Frame& f, bool neu = false) { return {f.bytes, &f, neu}; }
+Stueck roh(const QByteArray& b, bool neu = false) { return {b, nullptr, neu}; }
+Stueck rohNachPause(const QByteArray& b) { return {b, nullptr, true, true}; }
+Stueck vielleicht(const QByteArray& b, const Frame& f) { return {b, nullptr, false, false, &f}; }
+Stueck nachPause(const Frame& f) { return {f.bytes, &f, true, true}; }
+// After an outage, the meter back with the tail of `f` (which may read as `f`).
+Stueck nachAusfall(const QByteArray& b, const Frame& f) { return {b, nullptr, true, true, &f, true}; }
+Stueck neueLesungNachPause(Stueck s)
+{
+    s.neueLesung = s.pause = true;
+    return s;
+}
 
 struct Fall {
     std::string name;
     std::vector<Stueck> stuecke;
-    const Frame* bezug;         // the frame the meter is settled on first
-    bool genau = true;          // the end shows exactly the last frame (or, Offen, the one before)
-    bool mussZaehlen = false;   // a drop must be counted
+    const Frame* bezug;            // the frame the meter is settled on first; nullptr: a new meter
+    bool genau = true;             // the end shows exactly the last frame (or, Offen, the one before)
+    bool mussZaehlen = false;      // a drop must be counted
     bool darfNichtZaehlen = false; // only whole frames: none may be counted
     const Frame* frame = nullptr;  // the fixture frame the case is about; nullptr: bezug
+    bool neuesterBleibt = false;   // a piece after the last whole frame leaves that frame the newest
 };
 
+// Frames alone after pauses until a reader that has learnt nothing yet, or holds a new range
+// back, must show one: a meter's length is learnt from frames that each came alone.
+int bisGelernt(const Reihe& r) { return r.haelt + 2; }
+
+// The meter of a row through a row's cases. A meter of another length, or one that starts anew,
+// replaces the one on the line.
 class Lauf {
 public:
-    Lauf(const Reihe& r, Messgeraet& zm, platform::FakeClock& uhr) : fR(r), fZm(zm), fUhr(uhr) {}
+    using Neu = std::function<std::unique_ptr<Messgeraet>()>;
+    Lauf(const Reihe& r, Neu neu, platform::FakeClock& uhr) : fR(r), fNeu(std::move(neu)), fUhr(uhr) {}
+
+    void neuerMeter()
+    {
+        fZm.reset(); // one meter on the line at a time
+        fZm = fNeu();
+    }
+    Messgeraet& meter()
+    {
+        if (!fZm)
+            neuerMeter();
+        return *fZm;
+    }
 
     void pruefe(const Fall& f)
     {
         if (fFehler[art(f)] >= 2)
             return; // two failures of a kind on one frame tell enough
-        // Settled on the reference frame, then every channel at kVorher.
-        for (int i = 0; i < (fR.haelt ? 3 : 2); ++i) {
-            fZm.liest(f.bezug->bytes);
-            if (fR.art == Art::Offen)
-                fZm.liest(f.bezug->bytes);
+        const bool neu = f.bezug == nullptr;
+        if (neu)
+            neuerMeter();
+        Messgeraet& zm = meter();
+        if (!neu) {
+            // Settled on the reference frame, each one alone after a pause, then every channel
+            // at kVorher.
+            for (int i = 0; i < bisGelernt(fR); ++i) {
+                pausieren();
+                zm.liest(f.bezug->bytes);
+                if (fR.art == Art::Offen)
+                    zm.liest(f.bezug->bytes);
+            }
+            zm.vorher();
         }
-        fZm.vorher();
-        const Stand vorher = fZm.stand();
-        const int32_t verworfen = fZm.verworfen();
+        const Stand vorher = zm.stand();
+        const int32_t verworfen = zm.verworfen();
 
-        // What may show: the reading before and after any run of the input's whole frames in order.
-        std::vector<Stand> erlaubt{vorher};
+        // What may show: the reading before and after any run of the whole frames fed so far, in
+        // order (and, for a meter that refuses by not being ready, the same not ready).
+        std::vector<Stand> erlaubt;
+        const auto istErlaubt = [&](const Stand& s) {
+            return std::ranges::any_of(erlaubt, [&](const Stand& e) { return gleich(s, e); });
+        };
+        const auto erlauben = [&](const Stand& s) {
+            if (!istErlaubt(s))
+                erlaubt.push_back(s);
+            Stand u = s;
+            u.ready = false;
+            if ((fR.verwirftUnbereit || fR.kabel >= 0) && !istErlaubt(u))
+                erlaubt.push_back(u);
+        };
+        erlauben(vorher);
         Stand ganz = vorher, vorLetztem = vorher;
         bool vielleicht = false;
-        for (const Stueck& s : f.stuecke) {
-            const Frame* fr = s.frame ? s.frame : s.vielleicht;
-            vielleicht = vielleicht || s.vielleicht;
-            if (!fr || fr->soll.verworfen)
-                continue;
-            const size_t n = erlaubt.size();
-            for (size_t i = 0; i < n; ++i)
-                erlaubt.push_back(nach(erlaubt[i], fr->soll));
-            if (!s.frame)
-                continue;
-            vorLetztem = ganz;
-            ganz = nach(ganz, s.frame->soll);
-        }
-        if (fR.verwirftUnbereit)
-            for (size_t i = 0, n = erlaubt.size(); i < n; ++i) {
-                erlaubt.push_back(erlaubt[i]);
-                erlaubt.back().ready = false;
-            }
-        const auto istErlaubt = [&](const Stand& s) {
-            for (const Stand& e : erlaubt)
-                if (gleich(s, e))
-                    return true;
-            return false;
-        };
 
         QByteArray alles, lesung;
         int lesungNr = 0;
-        bool pause = false;
+        bool pause = !neu;
         const auto lesen = [&]() {
             if (lesung.isEmpty())
                 return true;
-            if (pause) {
-                fUhr.advanceMs(1000);
-                fZm.pause();
-            }
+            if (pause)
+                pausieren();
             pause = false;
-            fZm.liest(lesung);
+            zm.liest(lesung);
             lesung.clear();
             ++lesungNr;
-            const Stand s = fZm.stand();
+            const Stand s = zm.stand();
             if (!istErlaubt(s)) {
                 melden(f, alles, "after read " + std::to_string(lesungNr) + " a reading no whole frame gave: " + zeigen(s) +
                                      " (before " + zeigen(vorher) + ", last whole frame " + zeigen(ganz) + ")");
@@ -490,70 +547,191 @@ public:
         for (const Stueck& s : f.stuecke) {
             if (s.neueLesung && !lesen())
                 return;
+            if (s.ausfall) {
+                ausfallen();
+                const Stand a = zm.stand();
+                if (!istErlaubt(a) && !alleNull(a)) {
+                    melden(f, alles, "after the outage a reading no whole frame gave: " + zeigen(a));
+                    return;
+                }
+                erlauben(a);
+                ganz = vorLetztem = a;
+            }
             pause = pause || s.pause;
             lesung += s.bytes;
             alles += s.bytes;
+            const Frame* fr = s.frame ? s.frame : s.vielleicht;
+            vielleicht = vielleicht || s.vielleicht;
+            if (fr && !fr->soll.verworfen)
+                for (size_t i = 0, n = erlaubt.size(); i < n; ++i)
+                    erlauben(nach(erlaubt[i], fr->soll));
+            if (s.frame && !s.frame->soll.verworfen) {
+                vorLetztem = ganz;
+                ganz = nach(ganz, s.frame->soll);
+            }
         }
         if (!lesen())
             return;
-        const Stand ende = fZm.stand();
-        const int32_t neu = fZm.verworfen() - verworfen;
-        if (f.genau && !gleich(ende, ganz) && !(fR.art == Art::Offen && gleich(ende, vorLetztem))) {
+        const Stand ende = zm.stand();
+        const int32_t neuVerworfen = zm.verworfen() - verworfen;
+        // A cable's meter turns ready at the tick after its first frame.
+        Stand endeBereit = ende;
+        endeBereit.ready = endeBereit.ready || fR.kabel >= 0;
+        if (f.genau && !gleich(endeBereit, ganz) && !(fR.art == Art::Offen && gleich(endeBereit, vorLetztem))) {
             melden(f, alles, "shows " + zeigen(ende) + ", expected " + zeigen(ganz));
             return;
         }
         // Bytes that may read as a frame need no count once a reading showed.
-        if (f.mussZaehlen && neu <= 0 && !(vielleicht && !gleich(ende, vorher))) {
+        if (f.mussZaehlen && neuVerworfen <= 0 && !(vielleicht && !gleich(ende, vorher))) {
             melden(f, alles, "the dropped bytes are not counted (reading " + zeigen(ende) + ")");
             return;
         }
-        if (f.darfNichtZaehlen && neu > 0)
-            melden(f, alles, std::to_string(neu) + " drop(s) counted for whole frames");
+        if (f.darfNichtZaehlen && neuVerworfen > 0) {
+            melden(f, alles, std::to_string(neuVerworfen) + " drop(s) counted for whole frames");
+            return;
+        }
+        if (f.neuesterBleibt && zm.neuesterVerworfen())
+            melden(f, alles, "the piece marks the meter's newest frame as refused (reading " + zeigen(ende) + ")");
     }
 
 private:
     static std::string art(const Fall& f) { return (f.frame ? f.frame : f.bezug)->name + "/" + f.name.substr(0, f.name.find(' ')); }
+    void pausieren()
+    {
+        fUhr.advanceMs(1000);
+        fZm->pause();
+    }
+    // Silent for longer than any row's stale time (two receive periods, a poll's time-out, a
+    // cable's reload).
+    void ausfallen()
+    {
+        for (int i = 0; i < 60; ++i) {
+            fUhr.advanceMs(500);
+            fZm->stille();
+        }
+    }
     void melden(const Fall& f, const QByteArray& bytes, const std::string& was)
     {
         ++fFehler[art(f)];
         ADD_FAILURE() << modellName(fR) << " (" << fR.datei << "), frame \"" << (f.frame ? f.frame : f.bezug)->name
-                      << "\", " << f.name
-                      << ": " << was << "\n  bytes in: " << bytes.toHex(' ').toStdString();
+                      << "\", " << f.name << ": " << was << "\n  bytes in: " << bytes.toHex(' ').toStdString();
     }
 
     const Reihe& fR;
-    Messgeraet& fZm;
+    Neu fNeu;
     platform::FakeClock& fUhr;
+    std::unique_ptr<Messgeraet> fZm;
     std::map<std::string, int> fFehler;
 };
 
-Stueck ganz(const Frame& f, bool neu = false) { return {f.bytes, &f, neu}; }
-Stueck roh(const QByteArray& b, bool neu = false) { return {b, nullptr, neu}; }
-Stueck vielleicht(const QByteArray& b, const Frame& f) { return {b, nullptr, false, false, &f}; }
-Stueck nachPause(const Frame& f) { return {f.bytes, &f, true, true}; }
+// Another good frame of the meter on the line (the same length) to glue to frames[i], one that
+// reads otherwise where there is one; a meter that holds new ranges back meets the frame itself.
+const Frame* partner(const Reihe& r, const std::vector<Frame>& frames, size_t i)
+{
+    const Frame& x = frames[i];
+    if (r.haelt > 0)
+        return &x;
+    const Frame* y = nullptr;
+    for (size_t j = 1; j < frames.size(); ++j) {
+        const Frame& z = frames[(i + j) % frames.size()];
+        if (z.soll.verworfen || z.allein || z.bytes.size() != x.bytes.size())
+            continue;
+        if (!y)
+            y = &z;
+        if (!gleicheSoll(z.soll, x.soll))
+            return &z;
+    }
+    return y ? y : &x;
+}
+
+// A good frame of the same length that reads otherwise than frames[i]; nullptr: none.
+const Frame* anderer(const std::vector<Frame>& frames, size_t i)
+{
+    const Frame& x = frames[i];
+    for (size_t j = 1; j < frames.size(); ++j) {
+        const Frame& z = frames[(i + j) % frames.size()];
+        if (!z.soll.verworfen && !z.allein && z.bytes.size() == x.bytes.size() && !gleicheSoll(z.soll, x.soll))
+            return &z;
+    }
+    return nullptr;
+}
+
+// A good frame of the meter on the line when frames[i] comes: the nearest good frame before it
+// (its meter's length), else after it.
+const Frame* guterVorgaenger(const std::vector<Frame>& frames, size_t i)
+{
+    for (size_t j = i; j-- > 0;)
+        if (!frames[j].soll.verworfen && !frames[j].allein)
+            return &frames[j];
+    for (size_t j = i + 1; j < frames.size(); ++j)
+        if (!frames[j].soll.verworfen && !frames[j].allein)
+            return &frames[j];
+    return nullptr;
+}
+
+// Whether the first k bytes of a frame, at the end of a read, may be a frame of their own.
+bool stueckIstFrame(const Reihe& r, qsizetype k)
+{
+    if (r.art == Art::Burst)
+        return k >= std::max(r.felder, r.mindest);
+    if (r.art == Art::Offen)
+        return r.felder > 0 && k >= r.felder; // closed by the next frame's start
+    return r.stueckFrame > 0 && k >= r.stueckFrame;
+}
+
+// The first k bytes of y with x behind them in the same read. Closed by x's start, a piece that
+// holds every field is a frame of its own; in a stream without start or end, a piece whose bytes
+// and x's begin as y's fields is y; else it is a piece glued to a frame: a frame of another length
+// than the meter's, never read.
+Stueck geklebt(const Reihe& r, const QByteArray& teil, const Frame& y, const Frame& x)
+{
+    if (r.art == Art::Offen && r.felder > 0 && teil.size() >= r.felder)
+        return vielleicht(teil, y);
+    if (r.art == Art::Strom) {
+        const qsizetype yFelder = r.felder > 0 ? std::min(y.bytes.size(), qsizetype(r.felder)) : y.bytes.size();
+        if ((teil + x.bytes).left(yFelder) == y.bytes.left(yFelder))
+            return vielleicht(teil, y);
+    }
+    return roh(teil);
+}
+
+// The frame alone after a pause, `mal` times (a frame closed by the next one's start once more).
+void alleinDanach(Fall& f, const Reihe& r, const Frame& x, int mal)
+{
+    for (int i = 0; i < mal + (r.art == Art::Offen ? 1 : 0); ++i)
+        f.stuecke.push_back(nachPause(x));
+}
+
+
+// Garbage as a moved cable or a noisy line brings it: a few bytes, none a line end or a start or
+// end byte of any row, none a digit as text or as a low nibble but for one zero byte (a frame is
+// never a C string), so a frame they are glued to can be told from one the meter sent.
+const QByteArray kRauschenVarianten[] = {
+    QByteArray("|;*:"),
+    QByteArray("\xfb\xec\xda\xcb"),
+    QByteArray("<>^~Z"),
+    QByteArray("\x00;|.", 4),
+};
+// Noise of 1 to 5 bytes is a prefix of these.
+const QByteArray kRauschenReihen[] = {
+    QByteArray("<>^~Z"),
+    QByteArray("\xfb\xec\xda\xcb\xbd"),
+};
+
+std::string alsHex(const QByteArray& b) { return b.toHex(' ').toStdString(); }
 
 // The cases of one frame of a row.
 std::vector<Fall> faelle(const Reihe& r, const std::vector<Frame>& frames, size_t i)
 {
     std::vector<Fall> fs;
     const Frame& x = frames[i];
-    // Another good frame to glue before it: the next good one in the file (a meter that holds
-    // new ranges back meets the same frame again).
-    const Frame* y = &x;
-    const Frame* ersterGuter = nullptr;
-    for (size_t j = 1; j <= frames.size(); ++j) {
-        const Frame& k = frames[(i + j) % frames.size()];
-        if (!k.soll.verworfen && !k.allein && !ersterGuter)
-            ersterGuter = &k;
-    }
-    if (!r.haelt && ersterGuter)
-        y = ersterGuter;
     const bool offen = r.art == Art::Offen;
 
     if (x.soll.verworfen) {
-        if (!ersterGuter)
+        const Frame* gp = guterVorgaenger(frames, i);
+        if (!gp)
             return fs;
-        const Frame& g = *ersterGuter;
+        const Frame& g = *gp;
         // A frame of fixed length may be the start of a longer run of bytes: it is known to be
         // none once the next frame has come.
         const bool fest = r.art == Art::Fest || r.art == Art::Strom;
@@ -568,6 +746,8 @@ std::vector<Fall> faelle(const Reihe& r, const std::vector<Frame>& frames, size_
         fs.push_back({"refused before a good frame", {ganz(x), ganz(g)}, &g, r.kabel < 0 && !r.ganzOderNichts, true, false, &x});
         return fs;
     }
+    const Frame* y = partner(r, frames, i);
+
     if (offen)
         fs.push_back({"whole (twice)", {ganz(x), ganz(x)}, &x, true, false, true});
     else
@@ -582,16 +762,24 @@ std::vector<Fall> faelle(const Reihe& r, const std::vector<Frame>& frames, size_
     }
     // A piece of the frame, the line quiet for longer than a frame, then the whole frame: the
     // piece is a frame cut short (or, long enough for a burst, a frame of its own) and never
-    // the head of the next one. Where lines are of at least some length, the piece and the next
-    // line make a line too: that line may be the rest of the cut one, and is dropped and counted.
-    const bool folgeUnsicher = r.art == Art::Mindest || r.schnittUnsichtbar;
+    // the head of the next one. The pause bounds the whole frame, which is read.
     for (qsizetype k = 1; k < x.bytes.size(); ++k) {
         // A piece that holds every field may read as the frame (a burst long enough, a line
         // whose end the protocol does not fix, a frame its next start closes).
         const bool eigenerRahmen = r.felder > 0 && k >= std::max(r.felder, r.mindest);
         fs.push_back({"piece of " + std::to_string(k) + " bytes, a pause, then the whole frame",
-                      {eigenerRahmen ? vielleicht(x.bytes.left(k), x) : roh(x.bytes.left(k)), nachPause(x)}, &x,
-                      !folgeUnsicher, true});
+                      {eigenerRahmen ? vielleicht(x.bytes.left(k), x) : roh(x.bytes.left(k)), nachPause(x)}, &x, true, true});
+    }
+    // The frame's head, the line quiet for longer than a frame, then its rest: the rest is no
+    // frame (its start was not where the meter made a boundary), never read from its start; only
+    // the frame's own reading may show (where the frame's bytes prove their places, or its first
+    // field is free). The next whole frame after a pause is read.
+    for (qsizetype k = 1; k < x.bytes.size(); ++k) {
+        const bool eigenerRahmen = r.felder > 0 && k >= std::max(r.felder, r.mindest);
+        fs.push_back({"head of " + std::to_string(k) + " bytes, a pause, the rest, a pause, then the whole frame",
+                      {eigenerRahmen ? vielleicht(x.bytes.left(k), x) : roh(x.bytes.left(k)), {x.bytes.mid(k), nullptr, true, true, &x},
+                       nachPause(x)},
+                      &x, true, true});
     }
     if (x.allein)
         return fs;
@@ -604,10 +792,8 @@ std::vector<Fall> faelle(const Reihe& r, const std::vector<Frame>& frames, size_
             fs.push_back({"split after byte " + std::to_string(k) + ", the next frame behind the rest",
                           {vielleicht(x.bytes.left(k), x), roh(x.bytes.mid(k), true), ganz(*y)}, &x, false,
                           !r.schnittUnsichtbar});
-    if (r.felderPassen) {
-        // Noise in the same burst before a frame: the frame whose fields fit, or nothing.
+    if (r.art == Art::Burst) // noise in the same burst before a frame: glued, a burst of another length
         fs.push_back({"noise before (one burst)", {roh(kRauschen), ganz(x)}, &x, false, true});
-    }
     const bool genau = r.art != Art::Burst && !r.zeilenKabel;
     fs.push_back({"glued after another", {ganz(*y), ganz(x)}, &x, genau, false, genau});
     fs.push_back({"glued after two others", {ganz(*y), ganz(*y), ganz(x)}, &x, genau, false, genau});
@@ -626,26 +812,17 @@ std::vector<Fall> faelle(const Reihe& r, const std::vector<Frame>& frames, size_
             break;
         case Art::Fest:
         case Art::Offen:
-            // Its fields all came: its reading, or dropped and counted.
-            fs.push_back({name + ", next glued", {r.felder > 0 && k >= r.felder ? vielleicht(teil, *y) : roh(teil), ganz(x)},
-                          &x, false, !r.schnittUnsichtbar});
-            break;
         case Art::Mindest:
-            // A cut before the fields end glued to the next frame makes a line of a length the
-            // protocol allows: no reader can tell; behind the fields it must read the cut frame's
-            // own fields or drop it.
-            if (k >= r.felder)
-                fs.push_back({name + ", next glued", {vielleicht(teil, *y), ganz(x)}, &x, false});
+            // A line of another length than the meter's, or a frame whose start or fields do not
+            // fit: dropped and counted; closed by x's start, a cut frame holding its fields is one.
+            fs.push_back({name + ", next glued", {geklebt(r, teil, *y, x), ganz(x)}, &x, false, !r.schnittUnsichtbar});
             break;
         case Art::Burst: {
             // Long enough, it is a frame of its own.
             const Stueck stueck = k >= std::max(r.felder, r.mindest) ? vielleicht(teil, *y) : roh(teil);
             fs.push_back({name + ", next in the next read", {stueck, ganz(x, true)}, &x, false, k < r.mindest});
-            // In one burst with the next: the frame whose fields fit, never a reading of both.
-            // Every field of the cut frame came: it may read as that frame.
-            if (r.felderPassen && !((r.schnittBlind >> k) & 1))
-                fs.push_back({name + ", next in the same burst", {k >= r.felder ? vielleicht(teil, *y) : roh(teil), ganz(x)},
-                              &x, false, true});
+            // In one burst with the next: a burst of another length than the meter's, never read.
+            fs.push_back({name + ", next in the same burst", {roh(teil), ganz(x)}, &x, false, true});
             break;
         }
         }
@@ -655,7 +832,202 @@ std::vector<Fall> faelle(const Reihe& r, const std::vector<Frame>& frames, size_
 
 using Faelle = std::vector<Fall> (*)(const Reihe&, const std::vector<Frame>&, size_t);
 
-// Every frame of every built row through the cases the generators make of it.
+// A piece of a frame is never the head of a later one: over every length, a piece of another
+// frame, then after a pause (the end of a read: the frame timer's end, a poll tick, a USB tick) a
+// whole frame, which reads its own value; the same piece glued to the frame in one read (rows
+// whose own cases above glue no cut frame in one read); noise before the frame, in the same read
+// or before a pause. Never a value no whole frame gave, every drop counted. A piece after a whole
+// frame leaves that frame the newest: it is no refused frame.
+std::vector<Fall> stueckFaelle(const Reihe& r, const std::vector<Frame>& frames, size_t i)
+{
+    std::vector<Fall> fs;
+    const Frame& x = frames[i];
+    if (x.soll.verworfen)
+        return fs;
+    const Frame* y = partner(r, frames, i);
+    const bool offen = r.art == Art::Offen;
+    // A frame closed by the next one's start shows once the next has begun.
+    const auto mitX = [&](std::vector<Stueck> st, bool pause) {
+        st.push_back(pause ? nachPause(x) : ganz(x));
+        if (offen)
+            st.push_back(ganz(x));
+        return st;
+    };
+    const bool behaelt = std::ranges::any_of(x.soll.werte, [](const std::optional<double>& w) { return !w; });
+    // Where the last frame ends at its end bytes or its length, and the meter does not answer
+    // requests (an answer cut short is one refused).
+    const bool neuester = r.kabel >= 0 || ((r.art == Art::Fest || r.art == Art::Mindest) && !fragt(r));
+    for (qsizetype k = 1; k < y->bytes.size(); ++k) {
+        const QByteArray teil = y->bytes.left(k);
+        const bool frame = stueckIstFrame(r, k);
+        const std::string von = std::to_string(k) + " bytes of " + y->name;
+        // A piece read as its frame changes the channels x keeps.
+        fs.push_back({"pause: a piece of " + von + ", then after a pause the whole frame",
+                      mitX({frame ? vielleicht(teil, *y) : roh(teil)}, true), &x, !(frame && behaelt), true, false, &x});
+        // Fixed frames, lines and frames closed by the next start meet this among their own cases.
+        if (r.art == Art::Burst || r.art == Art::Strom)
+            fs.push_back({"glued: a piece of " + von + " and the whole frame in one read",
+                          mitX({r.art == Art::Burst ? roh(teil) : geklebt(r, teil, *y, x)}, false), &x, false, true, false, &x});
+        if (neuester && !frame)
+            fs.push_back({"newest: the whole frame, then after a pause a piece of " + von + " in a read of its own",
+                          {nachPause(x), rohNachPause(teil)}, &x, true, false, false, &x, true});
+    }
+    if (x.allein)
+        return fs;
+    for (const QByteArray& rauschen : kRauschenVarianten) {
+        const std::string was = "noise " + alsHex(rauschen);
+        fs.push_back({"noise-glued: " + was + " before the frame in one read", mitX({roh(rauschen)}, false), &x, false,
+                      !r.schnittUnsichtbar, false, &x});
+        fs.push_back({"noise-pause: " + was + ", then after a pause the whole frame", mitX({roh(rauschen)}, true), &x, true, true,
+                      false, &x});
+    }
+    return fs;
+}
+
+// From a meter's first burst on, every frame comes in one burst with a piece of another frame
+// (the pieces longer and longer) or with noise (1 to 5 bytes). A reader that has not learnt the
+// meter's length must not take it from a glued burst: nothing but the frame's own reading may
+// show. Once the frame comes alone after pauses (as often as a reader needs to learn a length
+// from frames that each came alone), it is read. A stream without start, end or pause cannot tell.
+std::vector<Fall> ersteFaelle(const Reihe& r, const std::vector<Frame>& frames, size_t i)
+{
+    std::vector<Fall> fs;
+    const Frame& x = frames[i];
+    if (x.soll.verworfen || x.allein || r.art == Art::Strom)
+        return fs;
+    const Frame* y = partner(r, frames, i);
+    Fall f{"first: pieces of 1 to " + std::to_string(y->bytes.size() - 1) + " bytes of " + y->name +
+               ", each in one burst with the whole frame, from the meter's first burst on",
+           {}, nullptr, true, false, false, &x};
+    for (qsizetype k = 1; k < y->bytes.size(); ++k) {
+        f.stuecke.push_back(neueLesungNachPause(geklebt(r, y->bytes.left(k), *y, x)));
+        f.stuecke.push_back(ganz(x));
+    }
+    alleinDanach(f, r, x, bisGelernt(r));
+    fs.push_back(f);
+    for (const QByteArray& rauschen : kRauschenReihen) {
+        Fall g{"first: noise " + alsHex(rauschen) + ", its first 1 to 5 bytes before every frame in one burst, from the meter's first burst on",
+               {}, nullptr, true, false, false, &x};
+        for (qsizetype n = 1; n <= rauschen.size(); ++n) {
+            g.stuecke.push_back(rohNachPause(rauschen.left(n)));
+            g.stuecke.push_back(ganz(x));
+        }
+        alleinDanach(g, r, x, bisGelernt(r));
+        fs.push_back(g);
+    }
+    return fs;
+}
+
+// Settled on a frame that came alone, the meter then sends it again and again in one burst with
+// the same piece of another frame (every length) or the same noise (1 to 5 bytes): more glued
+// bursts than any reader takes to doubt what it learnt, never one of them read from its start or
+// its end, every one counted. The frame alone after a pause is read at once: the meter's length
+// was not lost to the glued ones.
+std::vector<Fall> wiederFaelle(const Reihe& r, const std::vector<Frame>& frames, size_t i)
+{
+    std::vector<Fall> fs;
+    const Frame& x = frames[i];
+    if (x.soll.verworfen || x.allein || r.art == Art::Strom)
+        return fs;
+    constexpr int kMal = 8;
+    const Frame* y = partner(r, frames, i);
+    for (qsizetype k = 1; k < y->bytes.size(); ++k) {
+        Fall f{"again: a piece of " + std::to_string(k) + " bytes of " + y->name + " before the frame in one burst, " +
+                   std::to_string(kMal) + " times",
+               {}, &x, true, !r.schnittUnsichtbar, false, &x};
+        for (int n = 0; n < kMal; ++n) {
+            f.stuecke.push_back(neueLesungNachPause(geklebt(r, y->bytes.left(k), *y, x)));
+            f.stuecke.push_back(ganz(x));
+        }
+        alleinDanach(f, r, x, 1);
+        fs.push_back(f);
+    }
+    for (const QByteArray& rauschen : kRauschenReihen)
+        for (qsizetype n = 1; n <= rauschen.size(); ++n) {
+            const QByteArray teil = rauschen.left(n);
+            Fall f{"again: noise " + alsHex(teil) + " before the frame in one burst, " + std::to_string(kMal) + " times", {}, &x, true,
+                   !r.schnittUnsichtbar, false, &x};
+            for (int m = 0; m < kMal; ++m) {
+                f.stuecke.push_back(rohNachPause(teil));
+                f.stuecke.push_back(ganz(x));
+            }
+            alleinDanach(f, r, x, 1);
+            fs.push_back(f);
+        }
+    return fs;
+}
+
+// A meter that starts sending mid-frame: the first read of its port is the frame's tail (every
+// length), alone or, where the meter streams on, with the next frame behind it. The port's
+// opening is no boundary the meter made: nothing but whole frames shows (a tail that still holds
+// every field may read as its frame); the frames that follow alone after pauses are read.
+std::vector<Fall> startFaelle(const Reihe& r, const std::vector<Frame>& frames, size_t i, bool mitFrame)
+{
+    std::vector<Fall> fs;
+    const Frame& x = frames[i];
+    if (x.soll.verworfen || x.allein || (mitFrame && r.art == Art::Strom))
+        return fs;
+    for (qsizetype k = 1; k < x.bytes.size(); ++k) {
+        const QByteArray rest = x.bytes.mid(k);
+        Fall f{"start: the meter's first read is the frame's last " + std::to_string(rest.size()) + " bytes" +
+                   (mitFrame ? " and the whole frame" : ""),
+               {{rest, nullptr, true, false, &x}}, nullptr, true, false, false, &x};
+        if (mitFrame)
+            f.stuecke.push_back(ganz(x));
+        alleinDanach(f, r, x, bisGelernt(r));
+        fs.push_back(f);
+    }
+    return fs;
+}
+std::vector<Fall> startAlleinFaelle(const Reihe& r, const std::vector<Frame>& frames, size_t i) { return startFaelle(r, frames, i, false); }
+std::vector<Fall> startGeklebtFaelle(const Reihe& r, const std::vector<Frame>& frames, size_t i) { return startFaelle(r, frames, i, true); }
+
+// A function change: settled on a frame, the meter sends another of its length alone after
+// pauses; that one shows (a meter that holds a new range back shows it once it came again).
+// An outage longer than the stale time (a meter switched off, a cable replugged): the meter comes
+// back mid-frame, then whole frames show; a meter of another length after an outage is read, its
+// length learnt anew.
+std::vector<Fall> wechselFaelle(const Reihe& r, const std::vector<Frame>& frames, size_t i)
+{
+    std::vector<Fall> fs;
+    const Frame& x = frames[i];
+    if (x.soll.verworfen)
+        return fs;
+    if (!x.allein) {
+        const Frame* z = anderer(frames, i);
+        if (z) {
+            Fall f{"change: then \"" + z->name + "\" alone after pauses", {}, &x, true, false, true, z};
+            alleinDanach(f, r, *z, bisGelernt(r));
+            fs.push_back(f);
+        }
+        const qsizetype k = x.bytes.size() / 2;
+        Fall g{"outage: silent for longer than the stale time, then the frame's last " + std::to_string(x.bytes.size() - k) +
+                   " bytes, then whole frames",
+               {nachAusfall(x.bytes.mid(k), x)}, &x, true, false, false, &x};
+        alleinDanach(g, r, x, bisGelernt(r));
+        fs.push_back(g);
+    }
+    // A meter of another length after an outage: the nearest good frame of another length first.
+    for (size_t j = 1; j < frames.size(); ++j) {
+        const Frame& z = frames[(i + frames.size() - j) % frames.size()];
+        if (z.soll.verworfen || z.bytes.size() == x.bytes.size())
+            continue;
+        Fall f{"outage: settled on \"" + z.name + "\" (" + std::to_string(z.bytes.size()) +
+                   " bytes), silent for longer than the stale time, then the frame alone after pauses",
+               {}, &z, true, false, false, &x};
+        Stueck s = nachPause(x);
+        s.ausfall = true;
+        f.stuecke.push_back(s);
+        alleinDanach(f, r, x, bisGelernt(r) - 1);
+        fs.push_back(f);
+        break;
+    }
+    return fs;
+}
+
+// Every frame of every built row through the cases the generators make of it. The frames of one
+// length are one meter; a frame of another length, and the frames after one read on its own
+// only, meet a meter of their own.
 void pruefeReihen(std::span<const Reihe> rs, std::initializer_list<Faelle> erzeuger)
 {
     serialkit::ComPortSandbox box;
@@ -671,27 +1043,25 @@ void pruefeReihen(std::span<const Reihe> rs, std::initializer_list<Faelle> erzeu
         ASSERT_FALSE(frames.empty());
         if (r.zeilenKabel) // the cable cuts at the first CR LF: a frame with one inside is two lines there
             std::erase_if(frames, [](const Frame& f) { return f.bytes.indexOf("\r\n") < f.bytes.size() - 2; });
-        const auto neuerMeter = [&]() -> std::unique_ptr<Messgeraet> {
-            if (r.kabel >= 0)
-                return std::make_unique<KabelZeilenMeter>(hidmulti::TModell(r.kabel), r.zeilenKabel);
-            return std::make_unique<ZeilenMeter>(r.modell, pty);
-        };
-        std::unique_ptr<Messgeraet> zm;
-        std::optional<Lauf> lauf;
+        Lauf lauf(
+            r,
+            [&]() -> std::unique_ptr<Messgeraet> {
+                if (r.kabel >= 0)
+                    return std::make_unique<KabelZeilenMeter>(hidmulti::TModell(r.kabel), r.zeilenKabel);
+                return std::make_unique<ZeilenMeter>(r.modell, pty);
+            },
+            uhr.clock);
+        ASSERT_EQ(lauf.meter().kanaele(), r.kanaele) << modellName(r);
+        qsizetype laenge = 0;
         for (size_t i = 0; i < frames.size(); ++i) {
-            // A frame read on its own only is another meter's (a meter of a fixed layout sends
-            // one length): it meets a meter that has not learnt the row's usual frames, and the
-            // frames after it meet one that has not learnt it.
-            if (!zm || frames[i].allein || (i > 0 && frames[i - 1].allein)) {
-                lauf.reset();
-                zm.reset(); // one meter on the line at a time
-                zm = neuerMeter();
-                ASSERT_EQ(zm->kanaele(), r.kanaele) << modellName(r);
-                lauf.emplace(r, *zm, uhr.clock);
-            }
+            const Frame& x = frames[i];
+            if (x.allein || (i > 0 && frames[i - 1].allein) || (!x.soll.verworfen && laenge > 0 && x.bytes.size() != laenge))
+                lauf.neuerMeter();
+            if (!x.soll.verworfen)
+                laenge = x.bytes.size();
             for (Faelle f : erzeuger)
                 for (const Fall& fall : f(r, frames, i))
-                    lauf->pruefe(fall);
+                    lauf.pruefe(fall);
         }
     }
 }
@@ -701,118 +1071,67 @@ TEST(MeterZeilenTabelle, EveryRowReadsFramesAsItsProtocolDefinesThem)
     pruefeReihen(reihen, {faelle});
 }
 
-// Garbage as a moved cable or a noisy line brings it: a few bytes, none a line end or a start or
-// end byte of any row, none a digit as text or as a low nibble but for one zero byte (a frame is
-// never a C string), so a frame they are glued to can be told from one the meter sent.
-const QByteArray kRauschenVarianten[] = {
-    QByteArray("|;*:"),
-    QByteArray("\xfb\xec\xda\xcb"),
-    QByteArray("<>^~Z"),
-    QByteArray("\x00;|.", 4),
-};
-
-bool gleicheSoll(const Soll& a, const Soll& b) { return a.verworfen == b.verworfen && a.werte == b.werte && a.ueberlauf == b.ueberlauf; }
-
-// Whether the first k bytes of a frame, at the end of a read, may be a frame of their own.
-bool stueckIstFrame(const Reihe& r, qsizetype k)
-{
-    if (r.art == Art::Burst)
-        return k >= std::max(r.felder, r.mindest);
-    if (r.art == Art::Offen)
-        return r.felder > 0 && k >= r.felder; // closed by the next frame's start
-    return r.stueckFrame > 0 && k >= r.stueckFrame;
-}
-
-// A piece of a frame is never the head of a later one: over every length, a piece of another
-// frame, then after a pause (the end of a read: the frame timer's end, a poll tick, a USB tick) a
-// whole frame, which reads its own value; the same piece glued to the frame in one read (rows
-// whose own cases above glue no cut frame in one read); noise before the frame, in the same read
-// or before a pause. Never a value no whole frame gave, every drop counted.
-std::vector<Fall> stueckFaelle(const Reihe& r, const std::vector<Frame>& frames, size_t i)
-{
-    std::vector<Fall> fs;
-    const Frame& x = frames[i];
-    if (x.soll.verworfen)
-        return fs;
-    // The piece comes from a frame that reads otherwise where there is one: joined to x it shows
-    // a value neither gives. A meter that holds new ranges back meets x itself.
-    const Frame* y = &x;
-    if (!r.haelt) {
-        for (size_t j = 1; j < frames.size(); ++j) {
-            const Frame& z = frames[(i + j) % frames.size()];
-            if (z.soll.verworfen || z.allein)
-                continue;
-            if (y == &x)
-                y = &z;
-            if (!gleicheSoll(z.soll, x.soll)) {
-                y = &z;
-                break;
-            }
-        }
-    }
-    const bool offen = r.art == Art::Offen;
-    // A frame closed by the next one's start shows once the next has begun.
-    const auto mitX = [&](std::vector<Stueck> st, bool pause) {
-        st.push_back(pause ? nachPause(x) : ganz(x));
-        if (offen)
-            st.push_back(ganz(x));
-        return st;
-    };
-    // Where x is glued to a piece in one read and x's fields begin as the rest of the piece's
-    // frame's do, the read holds that frame's fields whole: no reader can tell it from that frame.
-    const qsizetype yFelder = r.felder > 0 ? std::min(y->bytes.size(), qsizetype(r.felder)) : y->bytes.size();
-    const bool behaelt = std::ranges::any_of(x.soll.werte, [](const std::optional<double>& w) { return !w; });
-    for (qsizetype k = 1; k < y->bytes.size(); ++k) {
-        const QByteArray teil = y->bytes.left(k);
-        const bool frame = stueckIstFrame(r, k);
-        const std::string von = std::to_string(k) + " bytes of " + y->name;
-        // A piece read as its frame changes the channels x keeps.
-        fs.push_back({"pause: a piece of " + von + ", then after a pause the whole frame",
-                      mitX({frame ? vielleicht(teil, *y) : roh(teil)}, true), &x, !(frame && behaelt), true, false, &x});
-        // Fixed frames, lines and frames closed by the next start meet this among their own cases.
-        if ((r.art == Art::Burst || r.art == Art::Strom) && !((r.schnittBlind >> k) & 1)) {
-            const bool wieY = frame || (teil + x.bytes).left(yFelder) == y->bytes.left(yFelder);
-            fs.push_back({"glued: a piece of " + von + " and the whole frame in one read",
-                          mitX({wieY ? vielleicht(teil, *y) : roh(teil)}, false), &x, false, true, false, &x});
-        }
-    }
-    if (x.allein)
-        return fs;
-    for (size_t v = 0; v < std::size(kRauschenVarianten); ++v) {
-        const QByteArray& rauschen = kRauschenVarianten[v];
-        const std::string was = "noise " + rauschen.toHex(' ').toStdString();
-        if (!((r.rauschenBlind >> v) & 1))
-            fs.push_back({"noise-glued: " + was + " before the frame in one read", mitX({roh(rauschen)}, false), &x, false,
-                          !r.schnittUnsichtbar, false, &x});
-        fs.push_back({"noise-pause: " + was + ", then after a pause the whole frame", mitX({roh(rauschen)}, true), &x, true, true,
-                      false, &x});
-    }
-    return fs;
-}
-
 TEST(MeterZeilenTabelle, APieceOfAFrameIsNeverTheHeadOfALaterOne)
 {
     pruefeReihen(reihen, {stueckFaelle});
 }
 
+TEST(MeterZeilenTabelle, PiecesAndNoiseBeforeEveryFrameFromTheFirstBurstOnShowNoOtherReading)
+{
+    pruefeReihen(reihen, {ersteFaelle});
+}
+
+TEST(MeterZeilenTabelle, PiecesAndNoiseBeforeFrameAfterFrameNeverTeachTheGluedLength)
+{
+    pruefeReihen(reihen, {wiederFaelle});
+}
+
+TEST(MeterZeilenTabelle, AMeterStartingMidFrameShowsOnlyWholeFrames)
+{
+    pruefeReihen(reihen, {startAlleinFaelle});
+}
+
+TEST(MeterZeilenTabelle, AMeterStartingMidFrameAndStreamingOnShowsOnlyWholeFrames)
+{
+    pruefeReihen(reihen, {startGeklebtFaelle});
+}
+
+TEST(MeterZeilenTabelle, FunctionChangesOutagesAndAnotherLengthShowOnlyWholeFrames)
+{
+    pruefeReihen(reihen, {wechselFaelle});
+}
+
+const std::initializer_list<Faelle> alleFaelle = {faelle,           stueckFaelle,       ersteFaelle, wiederFaelle,
+                                                   startAlleinFaelle, startGeklebtFaelle, wechselFaelle};
+
 // VC 870 frames sent without a line end: a read is a frame.
 const Reihe ohneZeilenende[] = {
-    {VC870, "vc870ohnezeile.txt", 3, Art::Burst, true, 21, 23, nullptr, -1, false, false, false, false, 0x1ffffe},
+    {.modell = VC870, .datei = "vc870ohnezeile.txt", .kanaele = 3, .art = Art::Burst, .haelt = 3, .felder = 21, .mindest = 23},
 };
 
 TEST(MeterZeilenTabelle, Vc870FramesWithoutLineEndReadAsAWholeRead)
 {
-    pruefeReihen(ohneZeilenende, {faelle, stueckFaelle});
+    pruefeReihen(ohneZeilenende, alleFaelle);
+}
+
+// The VC 9x0's frame as its protocol gives it: 9 bytes, no end bytes; a read is a frame.
+const Reihe vc9x0OhneEnde[] = {
+    {.modell = VC9x0, .datei = "vc9x0roh.txt", .kanaele = 1, .art = Art::Burst, .felder = 9, .mindest = 9},
+};
+
+TEST(MeterZeilenTabelle, Vc9x0FramesWithoutEndBytesReadAsAWholeRead)
+{
+    pruefeReihen(vc9x0OhneEnde, alleFaelle);
 }
 
 // The VC 9x0 through its USB cable: frames from the line feed before them to their CR.
 const Reihe vc9x0Kabel[] = {
-    {VC9x0, "vc9x0kabel.txt", 1, Art::Fest, false, 0, 0, kRauschen, hidmulti::VC9x0USB, false},
+    {.modell = VC9x0, .datei = "vc9x0kabel.txt", .kanaele = 1, .art = Art::Fest, .rauschen = kRauschen, .kabel = hidmulti::VC9x0USB},
 };
 
 TEST(MeterZeilenTabelle, Vc9x0CableReadsFramesAsItsProtocolDefinesThem)
 {
-    pruefeReihen(vc9x0Kabel, {faelle, stueckFaelle});
+    pruefeReihen(vc9x0Kabel, alleFaelle);
 }
 
 // A VC 608 that starts sending, its first read the tail of a frame (or a whole frame): nothing

@@ -6,6 +6,8 @@
 #include "drivers/dmm/pollmeter.h"
 #include "drivers/dmm/rahmenform.h"
 #include "drivers/dmm/textmeter.h"
+#include "drivers/dmm/ut61e.h"
+#include "drivers/dmm/ut803.h"
 #include "drivers/serial/cate.h"
 #include "tests/drivers/dmm/hid_testhelper.h"
 #include "tests/drivers/dmm/meter_testhelper.h"
@@ -14,7 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <random>
 #include <vector>
 
 // Named: the test files of this folder meet in one unity batch.
@@ -176,11 +180,13 @@ public:
         m->Ready.store(false);
         m->EmpfangLeeren();
     }
-    // The meter's reading of x alone (settled on it first where the meter holds frames back).
+    // The meter's reading of x alone (settled on it first where the meter holds frames back; a
+    // meter of one length shows its first frame once a second shows that length).
     Stand allein(const QByteArray& x, double Vorher = 0)
     {
         leeren(Vorher);
-        for (int i = 0; i < (fZeile.haelt ? 4 : 1); ++i)
+        const bool eineLaenge = ProtokollZeile(fZeile.modell).Form.EineLaenge;
+        for (int i = 0; i < (fZeile.haelt ? 4 : 1) + (eineLaenge ? 1 : 0); ++i)
             liest(x + fZeile.schluss);
         return stand(*m);
     }
@@ -219,7 +225,12 @@ TEST(MeterRahmen, EveryRowReadsOnlyWholeFrames)
         // channels shows what came before, so it is no frame to compare with.
         QList<QByteArray> gute;
         std::vector<Stand> soll;
-        for (const QByteArray& x : frames(z)) {
+        // A meter of one length meets only frames of its length: any other is another meter's.
+        const QList<QByteArray> alle = frames(z);
+        ASSERT_FALSE(alle.isEmpty());
+        for (const QByteArray& x : alle) {
+            if (ProtokollZeile(z.modell).Form.EineLaenge && x.size() != alle.front().size())
+                continue;
             const Stand s = zm.allein(x);
             if (s.ready && !gute.contains(x) && zm.allein(x, 7.25) == s) {
                 gute << x;
@@ -296,8 +307,9 @@ TEST(MeterRahmen, EveryRowReadsOnlyWholeFrames)
             EXPECT_FALSE(ist.ready) << "a reading no frame gave: " << zeigen(ist);
             EXPECT_GT(m.Verworfen(), vorher) << "the cut frame is dropped and counted";
         }
-        // A frame that lost its last bytes but ends, after a whole one: the cut frame is the newest
-        // one closed. It is dropped and counted, or read where every byte its fields need came.
+        // A frame that lost its last bytes but ends, after a whole one: a piece. It is dropped and
+        // counted, or read where every byte its fields need came; dropped, it leaves the whole
+        // frame before it the newest.
         const QByteArray ende = endeVon(z);
         const Stand& sollY = soll[0];
         for (qsizetype k = 1; !ende.isEmpty() && k + ende.size() < y.size(); ++k) {
@@ -314,7 +326,7 @@ TEST(MeterRahmen, EveryRowReadsOnlyWholeFrames)
                 continue;
             EXPECT_TRUE(!ist.ready || ist == sollX) << "a reading no frame gave: " << zeigen(ist);
             EXPECT_GT(m.Verworfen(), vorher) << "the cut frame is dropped and counted";
-            EXPECT_TRUE(m.NeuesterVerworfen()) << "the newest frame was refused";
+            EXPECT_FALSE(m.NeuesterVerworfen()) << "a piece left the newest whole frame the newest";
         }
         // One frame over two reads, split at every byte: its own reading or none.
         for (qsizetype k = 1; k < x.size(); ++k) {
@@ -379,12 +391,115 @@ TEST(MeterRahmen, ShapesCutFramesAndCountNoise)
     for (const auto& f : faelle) {
         SCOPED_TRACE(f.was);
         QList<QByteArray> rahmen;
-        int muell = 0;
+        TMuell muell;
         const qsizetype fertig =
             RahmenSchneiden(f.form, f.bytes, muell, [&](QByteArrayView r) { rahmen << r.toByteArray(); }, f.stossZuEnde);
         EXPECT_EQ(rahmen, f.rahmen);
-        EXPECT_EQ(muell, f.muell);
+        EXPECT_EQ(muell.Anzahl(), f.muell);
         EXPECT_EQ(f.bytes.size() - fertig, f.rest);
+    }
+}
+
+// The meter's own length from the lengths its bounded frames came in, frame by frame: the
+// shortest that came twice (once it came twice more often than any shorter one); a longer one
+// never replaces it, a shorter one that comes twice in a row does.
+TEST(MeterRahmen, TheMetersLengthIsLearntFromItsFrames)
+{
+    const struct {
+        const char* was;
+        std::vector<int> laengen;
+        std::vector<int> gelernt; // after each frame
+    } faelle[] = {
+        {"twice the same", {11, 11, 11}, {0, 11, 11}},
+        {"glued ones first, then its own", {12, 11, 13, 11}, {0, 0, 0, 11}},
+        {"glued ones of one length between its own", {12, 11, 12, 11, 12}, {0, 0, 0, 11, 11}},
+        {"a line cut at its front first", {9, 11, 11, 11}, {0, 0, 0, 11}},
+        {"glued ones first, twice: then its own twice in a row", {12, 12, 11, 12, 11, 11}, {0, 12, 12, 12, 12, 11}},
+        {"noise before every line never teaches the glued length", {11, 11, 12, 12, 12, 12, 12, 12, 12, 12}, {0, 11, 11, 11, 11, 11, 11, 11, 11, 11}},
+        {"a piece alone between its frames", {11, 11, 9, 11, 9, 11, 10, 11}, {0, 11, 11, 11, 11, 11, 11, 11}},
+        {"a meter of shorter frames", {13, 13, 11, 11, 13}, {0, 13, 13, 11, 11}},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.was);
+        TLaengenLerner l;
+        std::vector<int> ist;
+        for (const int n : f.laengen)
+            ist.push_back(int(l.Gesehen(n)));
+        EXPECT_EQ(ist, f.gelernt);
+        l.Vergessen();
+        EXPECT_EQ(l.Laenge(), 0) << "a meter that paused is learnt anew";
+    }
+}
+
+// Every field check accepts whatever the decoding reads: over the frames of each row with a check,
+// one to three bytes varied at random (the open ones among them), every frame the decoder takes
+// (a reading, not a display that is no number) passes the row's shape. A check that refused one
+// would drop a frame the protocol reads.
+TEST(MeterRahmen, EveryFieldCheckAcceptsWhatTheDecoderReads)
+{
+    using Dekoder = bool (*)(TModell, QByteArrayView);
+    const Dekoder text = [](TModell m, QByteArrayView f) {
+        double w[TextMaxKanaele] = {};
+        QByteArray t;
+        return TextDekodieren(m, f, w, t);
+    };
+    const auto dekoder = [](TFrameDekoder d) {
+        return [d](QByteArrayView f) {
+            TMeterAblesung a;
+            return d(f, a) && !a.Anzeigefehler;
+        };
+    };
+    const struct {
+        TModell modell;
+        Quelle quelle;
+        std::function<bool(QByteArrayView)> liest;
+    } reihen[] = {
+        {VC350alt, {"textmeter_frames.txt", Spalte::Text3, "vc350"}, [&](QByteArrayView f) { return text(VC350alt, f); }},
+        {HyTec8903, {"textmeter_frames.txt", Spalte::Text3, "h8903"}, [&](QByteArrayView f) { return text(HyTec8903, f); }},
+        {HyTec8711, {"textmeter_frames.txt", Spalte::Text3, "h8711"}, [&](QByteArrayView f) { return text(HyTec8711, f); }},
+        {HyTec8851, {"textmeter_frames.txt", Spalte::Text3, "h8851"}, [&](QByteArrayView f) { return text(HyTec8851, f); }},
+        {HyTec8856, {"textmeter_frames.txt", Spalte::Text3, "h8856"}, [&](QByteArrayView f) { return text(HyTec8856, f); }},
+        {SartoriusWaage, {"textmeter_frames.txt", Spalte::Text3, "sarto"}, [&](QByteArrayView f) { return text(SartoriusWaage, f); }},
+        {PCE910, {"textmeter_frames.txt", Spalte::Text3, "pce910"}, [&](QByteArrayView f) { return text(PCE910, f); }},
+        {UT70B, {"ut70b_frames.txt", Spalte::Hex0, nullptr}, dekoder(UT70BDekodieren)},
+        {UT70D, {"ut70d_frames.txt", Spalte::Hex0, nullptr}, dekoder(UT70DDekodieren)},
+        {UT803, {"ut803_frames.txt", Spalte::Hex0, nullptr, "\r\n"}, dekoder(UT803Dekodieren)},
+    };
+    std::mt19937 zufall(158);
+    for (const auto& r : reihen) {
+        const TRahmenForm& form = ProtokollZeile(r.modell).Form;
+        SCOPED_TRACE(ProtokollZeile(r.modell).Klasse);
+        ASSERT_NE(form.Pruefen, nullptr);
+        const QList<QByteArray> alle = frames(Zeile{r.modell, r.quelle});
+        ASSERT_FALSE(alle.isEmpty());
+        int gelesen = 0, fehler = 0;
+        for (int runde = 0; runde < 3000 && fehler < 5; ++runde) {
+            QByteArray f = alle[qsizetype(zufall() % uint32_t(alle.size()))];
+            for (int k = 0, n = 1 + int(zufall() % 3); k < n; ++k)
+                f[qsizetype(zufall() % uint32_t(f.size()))] = char(zufall() % 256);
+            if (!r.liest(f))
+                continue;
+            ++gelesen;
+            if (!ZeilePasst(form, f)) {
+                ++fehler;
+                ADD_FAILURE() << "read, but refused by its shape: " << f.toHex(' ').toStdString();
+            }
+        }
+        EXPECT_GT(gelesen, 50) << "frames the decoder read";
+    }
+    // The readings of the protocol's own examples, units after their numbers included.
+    for (const auto& [modell, frame] : std::initializer_list<std::pair<TModell, QByteArray>>{
+             {HyTec8903, " 5.678    12.5 C\r"},
+             {HyTec8903, " 5.678V   12.5km/h\r"},
+             {HyTec8851, "  25.6\xB0" "C \r"},
+             {HyTec8851, " 25.6 \xB0" "F\r"},
+             {HyTec8856, " 21.5\xB0" "C     -3.5 \xB0" "F    \r"},
+             {SartoriusWaage, "N    12.34 kg\r\n"},
+             {PCE910, "\x02" "4186 10001234" "5\r"},
+         }) {
+        SCOPED_TRACE(frame.toStdString());
+        EXPECT_TRUE(text(modell, frame)) << "the decoder reads it";
+        EXPECT_TRUE(ZeilePasst(ProtokollZeile(modell).Form, frame));
     }
 }
 

@@ -75,26 +75,38 @@ TEST(TextmeterVektoren, DecoderGivesTheValuesAndTexts)
 
 // The same frames sent by the instrument on a pty, through the protocol objects and the way
 // each gathers its text: the framework's frame cycle, the VC 6x5's lines, the GDM's STX pairs.
+// An instrument of a fixed layout sends frames of one length: a good frame of another length
+// meets an instrument of its own, settled on that frame first (its first frame waits for a
+// second to show the length); a refused one meets the last instrument of its stream.
 TEST(TextmeterVektoren, MetersOnAPtyDecodeEveryFrame)
 {
     Trenner punkt('.');
     serialkit::ComPortSandbox box;
     serialkit::PtyDevice& pty = box.attach(4);
-    std::map<QByteArray, std::unique_ptr<TSerialMultimeter>> meter;
+    std::map<std::pair<QByteArray, qsizetype>, std::unique_ptr<TSerialMultimeter>> meter;
+    std::map<QByteArray, TSerialMultimeter*> letzter;
     for (const MetexVektor& v : metexVektoren(kDatei)) {
         SCOPED_TRACE(std::string(kDatei) + " line " + std::to_string(v.zeile));
         const TModell modell = modellVon(v.art);
-        auto& m = meter[v.strom];
+        const bool eineLaenge = ProtokollZeile(modell).Form.EineLaenge;
+        auto& neu = meter[{v.strom, eineLaenge ? v.frame.size() : qsizetype(0)}];
+        TSerialMultimeter* m = v.verworfen && letzter[v.strom] ? letzter[v.strom] : neu.get();
         if (!m) {
             for (auto& [name, anderes] : meter)
                 if (anderes)
                     anderes->setAnschluss(0);
-            m.reset(NeuesMultimeter(modell));
+            neu.reset(NeuesMultimeter(modell));
+            m = neu.get();
             meterVonHand(*m, pty, 4);
             if (modell == GDM7xx) {
                 ASSERT_TRUE(meterSendet(*m, pty, "\x02"));
             }
+            if (eineLaenge) {
+                meterFrame(*m, pty, v.frame, 3);
+                pty.readAvailable();
+            }
         }
+        letzter[v.strom] = m;
         ASSERT_EQ(m->KanalAnz(), v.kanaele);
         const QByteArray textVorher = m->MesswertString();
         const bool readyVorher = m->Ready.load();
@@ -287,6 +299,44 @@ TEST(TVC6x5, APieceBeforeAPauseNeverHeadsTheNextLine)
     senden("DC  2.000 V\r\n");
     EXPECT_NEAR(double(m.GetMesswert(1)), 2.0, 1e-12);
     EXPECT_EQ(m.Verworfen(), 1);
+}
+
+// A line whose head came, then a pause longer than a frame, then its tail: the tail never shows
+// a reading of its own, at every cut (where it reads as the whole line would, it may show that);
+// the next whole line reads. A head that ended with its CR (its LF lost) is a line of its own:
+// the next line after it reads, as does a line behind noise.
+TEST(TVC6x5, ALineWhoseTailComesAfterAPauseIsNeverReadFromItsTail)
+{
+    platform::ScopedFakeClock uhr;
+    VC6x5AmPort vc;
+    TVC6x5& m = vc.m;
+    const QByteArray zeile = "AC 230.1  V\r\n";
+    vc.senden("DC  1.000 V\r\n");
+    ASSERT_NEAR(double(m.GetMesswert(1)), 1.0, 1e-12);
+    for (qsizetype k = 1; k < zeile.indexOf('\r'); ++k) {
+        SCOPED_TRACE("cut after " + std::to_string(k));
+        const int32_t vorher = m.Verworfen();
+        vc.senden(zeile.left(k));
+        uhr.clock.advanceMs(250);
+        vc.senden(zeile.mid(k));
+        const double w = double(m.GetMesswert(1));
+        EXPECT_TRUE(std::abs(w - 1.0) < 1e-12 || std::abs(w - 230.1) < 1e-9) << "read from its tail: " << w;
+        EXPECT_GT(m.Verworfen(), vorher) << "the head";
+        EXPECT_FALSE(m.NeuesterVerworfen()) << "pieces: the newest whole line is still the newest";
+        uhr.clock.advanceMs(250);
+        vc.senden(zeile);
+        EXPECT_NEAR(double(m.GetMesswert(1)), 230.1, 1e-9);
+        uhr.clock.advanceMs(250);
+        vc.senden("DC  1.000 V\r\n");
+    }
+    for (const QByteArray& kopf : {QByteArray("DC  2.000 V\r"), QByteArray("zq#")}) {
+        SCOPED_TRACE(kopf.toStdString());
+        vc.senden(kopf);
+        uhr.clock.advanceMs(250);
+        vc.senden(zeile);
+        EXPECT_NEAR(double(m.GetMesswert(1)), 230.1, 1e-9);
+        vc.senden("DC  1.000 V\r\n");
+    }
 }
 
 // PCE-T390: 16-byte blocks, one per probe; probe 4 completes the display text, its numbers in

@@ -80,10 +80,12 @@ TEST(TVC870, ReadsThroughTheDriver)
         dev.send(f + "\r\n");
         ASSERT_TRUE(waitUntil(genommen, 10000));
     };
-    senden(vc870KOhmSub, [&] { return m->Schalter.DrehschalterAlt == '2'; });
-    EXPECT_EQ(d.getInput(err), 5.0L) << "the first frame only primes";
-    EXPECT_EQ(d.getInput(0), 0.0L);
+    // The first frame waits until the second shows the meter's length; then both prime.
+    dev.send(vc870KOhmSub + "\r\n");
     senden(vc870KOhmSub, [&] { return m->Schalter.RangeAlt == '1'; });
+    EXPECT_EQ(m->Schalter.DrehschalterAlt, '2');
+    EXPECT_EQ(d.getInput(err), 5.0L) << "the first frames only prime";
+    EXPECT_EQ(d.getInput(0), 0.0L);
     senden(vc870KOhmSub, [&] { return m->Schalter.SubDisplayAlt; });
     EXPECT_EQ(d.getInput(err), 5.0L);
     senden(vc870KOhmSub, [&] { return d.getInput(err) == 0.0L; });

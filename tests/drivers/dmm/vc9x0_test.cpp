@@ -16,7 +16,8 @@ namespace {
 const QByteArray kVC9x0Frame = hex("313233343532343030");
 
 // A cable frame runs from the previous frame's line feed (0x8A) to the CR; a CR that closes 10
-// bytes or fewer, or a buffer not starting with that line feed, empties it and is counted.
+// bytes or fewer, or a buffer not starting with that line feed, empties it and is counted. The
+// first whole frame waits for a second of its length, which shows the meter's length.
 TEST(VC9x0Kabel, FramesNeedTheLineFeedBeforeThemAndTheirLength)
 {
     KabelMeter k(hidmulti::VC9x0USB);
@@ -26,6 +27,9 @@ TEST(VC9x0Kabel, FramesNeedTheLineFeedBeforeThemAndTheirLength)
     EXPECT_EQ(k.m.Verworfen(), 1);
     // 0x8A, eight bytes and the CR: 10 bytes. Emptied, so the good frame after it starts clean.
     k.tick(statusBerichte("\x8A" + kVC9x0Frame.left(8) + "\r" + "\x8A" + kVC9x0Frame + "\r"));
+    EXPECT_EQ(k.m.Verworfen(), 2);
+    EXPECT_FALSE(k.m.Ready.load()) << "the meter's length is not known yet";
+    k.tick(statusBerichte("\x8A" + kVC9x0Frame + "\r"));
     EXPECT_EQ(k.m.Verworfen(), 2);
     EXPECT_EQ(k.m.GetMesswert(1), 1234.0L);
     EXPECT_EQ(k.m.MesswertString(), QByteArray(" 1.234 kOhm"));
@@ -40,10 +44,13 @@ TEST(VC9x0Kabel, FramesNeedTheLineFeedBeforeThemAndTheirLength)
 
 // A VC 940 streams its 13-byte frames (11 bytes and CR LF) while the frame timer cuts the line
 // into reads at any phase: the rest of a frame cut at one read's end, whole frames and the start
-// of the next come in one read. After each read the meter shows the newest frame whose fields all
-// came in that read from its start, or what it showed before; never a reading that the bytes of
-// two frames make. Every frame cut before its fields ended is counted, but a cut one behind the
-// frame that shows does not mark what shows as refused (the logger takes it).
+// of the next come in one read. A frame is read where it begins in a read (at its start, or
+// behind the end of the frame before) and its end came in the same read (its CR at least, once
+// the meter's length is known); the first frame that came whole with its CR LF waits until a
+// second shows the meter's length, then both are read. After each
+// read the meter shows the newest frame read, or what it showed before; never a reading that the
+// bytes of two frames make. Every frame cut short is counted, but a cut one behind the frame that
+// shows does not mark what shows as refused (the logger takes it).
 TEST(VC9x0Seriell, AStreamCutIntoReadsAtEveryPhaseShowsOnlyWholeFrames)
 {
     const struct {
@@ -71,19 +78,21 @@ TEST(VC9x0Seriell, AStreamCutIntoReadsAtEveryPhaseShowsOnlyWholeFrames)
         SCOPED_TRACE("reads of " + std::to_string(w) + " bytes");
         PtyMeter zm(VC9x0, pty);
         std::optional<double> soll;
-        int geschnitten = 0;
+        int ganze = 0, geschnitten = 0;
         for (qsizetype a = 0; a < strom.size(); a += w) {
             const qsizetype b = std::min(strom.size(), a + w);
             zm.liest(strom.mid(a, b - a));
-            // The newest frame that begins in this read with its 9 field bytes in it.
+            // The newest frame that begins in this read with its CR in it.
             bool neu = false;
-            for (qsizetype s = ((a + L - 1) / L) * L; s + 9 <= b; s += L) {
-                soll = werte[size_t(s / L)];
-                neu = true;
+            for (qsizetype s = ((a + L - 1) / L) * L; s + L - 1 <= b; s += L) {
+                if ((s + L <= b ? ++ganze : ganze) >= 2) {
+                    soll = werte[size_t(s / L)];
+                    neu = true;
+                }
             }
             // The start of a frame behind it, cut by the read's end, is no refusal of what shows.
             EXPECT_TRUE(!neu || !zm.m->NeuesterVerworfen()) << "after byte " << b;
-            if (b < strom.size() && b % L != 0 && b % L < 9)
+            if (b < strom.size() && b % L != 0 && b % L < L - 1)
                 ++geschnitten;
             if (!soll) {
                 EXPECT_FALSE(zm.m->Ready.load()) << "after byte " << b << ": " << double(zm.m->GetMesswert(1));
@@ -96,10 +105,12 @@ TEST(VC9x0Seriell, AStreamCutIntoReadsAtEveryPhaseShowsOnlyWholeFrames)
     }
 }
 
-// A meter that sends 11-byte lines (9 field bytes and CR LF): a piece of one or two bytes glued
-// before a line makes a line of 12 or 13 bytes, a length the protocol allows. Once the meter's own
-// length is known from its lines, such a line is refused and counted, whatever its fields read;
-// a meter that really sends another length now is read again after a few of its lines.
+// A meter that sends 11-byte lines (9 field bytes and CR LF): a piece of one or two bytes, or
+// noise, glued before a line makes a longer line, of a length the protocol allows. Once the
+// meter's own length is known from its lines, such a line is refused and counted, whatever its
+// fields read, and however long such lines go on: a longer length never replaces the meter's
+// own. A meter of longer lines is learnt after a pause of the meter; one of shorter lines after
+// two of them.
 TEST(VC9x0Seriell, APieceGluedBeforeALineIsRefusedOnceTheMetersLengthIsKnown)
 {
     const QByteArray elf = hex("01 02 03 04 05 01 03 00 00 0D 0A");      // 1234.5 mV
@@ -108,25 +119,36 @@ TEST(VC9x0Seriell, APieceGluedBeforeALineIsRefusedOnceTheMetersLengthIsKnown)
     serialkit::PtyDevice& pty = box.attach(4);
     platform::ScopedFakeClock uhr;
     PtyMeter zm(VC9x0, pty);
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 2; ++i)
         zm.liest(elf);
     ASSERT_NEAR(double(zm.m->GetMesswert(1)), 1.2345, 1e-9);
-    for (int k = 1; k <= 2; ++k) {
-        SCOPED_TRACE("piece of " + std::to_string(k));
+    for (const QByteArray& vorsatz : {anders.left(1), anders.left(2), QByteArray("\x07"), QByteArray("\x07\x07")}) {
+        SCOPED_TRACE("before every line: " + vorsatz.toHex().toStdString());
         const int32_t vorher = zm.m->Verworfen();
-        zm.liest(anders.left(k) + elf);
-        EXPECT_NEAR(double(zm.m->GetMesswert(1)), 1.2345, 1e-9);
-        EXPECT_EQ(zm.m->Verworfen(), vorher + 1);
-        zm.liest(anders); // the next whole line reads
+        for (int i = 0; i < 12; ++i) {
+            zm.liest(vorsatz + elf);
+            ASSERT_NEAR(double(zm.m->GetMesswert(1)), 1.2345, 1e-9) << "line " << i;
+        }
+        EXPECT_EQ(zm.m->Verworfen(), vorher + 12);
+        EXPECT_TRUE(zm.m->NeuesterVerworfen());
+        zm.liest(anders); // the next whole line reads at once
         EXPECT_NEAR(double(zm.m->GetMesswert(1)), 5.4321, 1e-9);
         zm.liest(elf);
     }
-    // Another meter on the line, of 12-byte lines: after a few of them it is read.
+    // Another meter on the line, of 12-byte lines: after its pause it is learnt anew.
     const QByteArray zwoelf = hex("05 04 03 02 01 01 03 00 00 30 0D 0A");
-    for (int i = 0; i < 8; ++i)
+    zm.liest(zwoelf);
+    EXPECT_NEAR(double(zm.m->GetMesswert(1)), 1.2345, 1e-9);
+    uhr.clock.advanceMs(MeterPauseMs + 1);
+    for (int i = 0; i < 2; ++i)
         zm.liest(zwoelf);
     EXPECT_NEAR(double(zm.m->GetMesswert(1)), 5.4321, 1e-9);
     EXPECT_TRUE(zm.m->Ready.load());
+    // And one of 11-byte lines again, without a pause: two of its lines in a row.
+    zm.liest(elf);
+    EXPECT_NEAR(double(zm.m->GetMesswert(1)), 5.4321, 1e-9);
+    zm.liest(elf);
+    EXPECT_NEAR(double(zm.m->GetMesswert(1)), 1.2345, 1e-9);
 }
 
 } // namespace

@@ -112,7 +112,7 @@ protected:
     // One step, after the module's answer to the request before it has come in.
     void antwortAbwarten()
     {
-        serialkit::waitUntil([&] { return treiber->getCate()->InQueLen() > 40; }, 2000);
+        EXPECT_TRUE(serialkit::waitUntil([&] { return treiber->getCate()->InQueLen() > 40; }, 10000));
     }
 
     serialkit::ComPortSandbox box;
@@ -176,7 +176,11 @@ TEST_F(AnaboTest, UnansweredRequestGivenUpAfterTwoSeconds)
     auto& t = neu(5);
     start();
     m.zeile(QByteArray());
+    const int vorher = m.gefragt;
     t.MachEsJetzt();
+    // The module takes the request on its own thread: it must have it (and stay silent) before
+    // its line is scripted again below.
+    ASSERT_TRUE(serialkit::waitUntil([&] { return m.gefragt > vorher; }));
     clock.clock.advanceMs(1999);
     t.MachEsJetzt();
     EXPECT_TRUE(t.AINPort->RequestPending);

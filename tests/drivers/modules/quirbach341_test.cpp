@@ -2,6 +2,7 @@
 
 #include "base/propdialog.h"
 #include "base/typedstream.h"
+#include "hardware/geraetesuche.h"
 #include "hardware/treiberklassen.h"
 #include "platform/clock.h"
 #include "tests/drivers/usb/usb_testhelper.h"
@@ -419,7 +420,8 @@ TEST_F(QuirbaCh341Test, ModuleFailingMidRunIsReportedOnceAndReopened)
         schritt();
     EXPECT_NEAR(double(t.getInput(0)), 0x111 / 1000.0, 1e-9);
     EXPECT_NEAR(double(t.getInput(1)), 0x222 / 1000.0, 1e-9);
-    EXPECT_EQ(warnungen.liste.size(), 1);
+    ASSERT_EQ(warnungen.liste.size(), 2) << "failing, and back";
+    EXPECT_TRUE(warnungen.liste[1].endsWith(GeraetAntwortetWieder(QStringLiteral("#0"))));
 }
 
 TEST_F(QuirbaCh341Test, DacSendsAnewOnceTheModuleIsBack)
@@ -436,10 +438,12 @@ TEST_F(QuirbaCh341Test, DacSendsAnewOnceTheModuleIsBack)
     schritt();
     ASSERT_EQ(hub().callsOf(QStringLiteral("CH341BitStreamSPI")).size(), 1);
 
+    EXPECT_EQ(warnungen.liste.size(), 2) << "back";
     hub().setResult(QStringLiteral("CH341BitStreamSPI"), 0);
     t.setOutput(0, 2.0L);
     schritt();
-    EXPECT_EQ(warnungen.liste.size(), 1) << "one report per run";
+    schritt();
+    EXPECT_EQ(warnungen.liste.size(), 3) << "one notice per change: failing again";
     hub().setResult(QStringLiteral("CH341BitStreamSPI"), 1);
     hub().clearCalls();
     uhr.clock.advanceMs(2000);

@@ -104,13 +104,15 @@ TEST_F(Relvo9Test, FailedWriteReportedOnceAndWrittenAgainOnceBack)
     uhr.clock.advanceMs(2000);
     treiber->MachEsJetzt();
     EXPECT_EQ(hub().calls(), (QStringList{"CH341OpenDevice(0)", "CH341SetOutput(0,ffffffff,ffffffff,2400)"}));
-    EXPECT_EQ(warnungen.liste.size(), 1);
+    EXPECT_EQ(warnungen.liste.size(), 2) << "failing, and back";
 }
 
-// A module that opens again but whose bus still fails is the same outage: no line at every look
-// (every 2000 ms); once a write goes through, one line that it is back, in the user's language.
+// A module that opens again but whose bus still fails is the same outage: one line that it
+// fails, none at every look (every 2000 ms); once a write goes through, one line that it is back,
+// in the user's language.
 TEST_F(Relvo9Test, BackIsLoggedOnceWhenAWriteGoesThrough)
 {
+    const char* nicht[] = {": #0 antwortet nicht", ": #0 does not respond", " : #0 ne répond pas"};
     const char* wieder[] = {": #0 wieder geöffnet", ": #0 open again", " : #0 de nouveau ouvert"};
     for (uint8_t sprache = 0; sprache < 3; ++sprache) {
         SCOPED_TRACE(int(sprache));
@@ -126,13 +128,14 @@ TEST_F(Relvo9Test, BackIsLoggedOnceWhenAWriteGoesThrough)
             uhr.clock.advanceMs(500);
         }
         EXPECT_GE(hub().callsOf(QStringLiteral("CH341OpenDevice")).size(), 5) << "looked for every 2000 ms";
-        EXPECT_TRUE(log.zeilen().isEmpty()) << log.zeilen().join('\n').toStdString();
+        const QString aus = treiber->Name + QString::fromUtf8(nicht[sprache]);
+        EXPECT_EQ(log.zeilen(), QStringList{aus});
         hub().setResult(QStringLiteral("CH341SetOutput"), 1);
         for (int i = 0; i < 10; ++i) {
             treiber->MachEsJetzt();
             uhr.clock.advanceMs(500);
         }
-        EXPECT_EQ(log.zeilen(), QStringList{treiber->Name + QString::fromUtf8(wieder[sprache])});
+        EXPECT_EQ(log.zeilen(), (QStringList{aus, treiber->Name + QString::fromUtf8(wieder[sprache])}));
         treiber->SimStop();
         hub().reset();
     }

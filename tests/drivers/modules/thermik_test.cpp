@@ -276,13 +276,20 @@ struct SerialFixture : ::testing::Test {
     serialkit::PtyDevice& pty = box.attach(3);
     ThermikPtyModul modul{pty};
     platform::ScopedFakeClock uhr;
+    serialkit::SimulatedLines lines; // counts the bytes each way
     TQUIRBA_Thermik drv;
 
     void SetUp() override { drv.setComIndex(3); }
     void TearDown() override { drv.SimStop(); }
+    // The clock stands while the module has not answered all it was sent, or what it sent has
+    // not reached the open port.
     bool paesse(const std::function<bool()>& fertig, int maxMs = 6000)
     {
-        return ThermikPaesse(uhr.clock, [this] { drv.MachEsJetzt(); }, fertig, maxMs);
+        return ThermikPaesse(uhr.clock, [this] { drv.MachEsJetzt(); }, fertig, maxMs, [this] {
+            const int32_t wartend = drv.getCate()->InQueLen();
+            return wartend >= 0 && (!modul.dev.waitAnswered(int(lines.written()), 0) ||
+                                    lines.taken() + wartend < modul.dev.sent());
+        });
     }
     long double eingang(int i) { return (i < 6 ? drv.PortInB : drv.PortInC)->PinListe[size_t(i % 6)]->GetStatus(); }
     QString ressource()
@@ -456,7 +463,8 @@ TEST(ThermikPorts, NamesAndPinsOfTheFourGroups)
         ASSERT_EQ(ports[p]->PinListe.size(), 6u);
         EXPECT_EQ(ports[p]->PinListe[5]->Name, QString::fromLatin1(namen[p]) + QLatin1Char('5'));
         EXPECT_EQ(ports[p]->PinListe[5]->KurzName, QString::fromLatin1(kurz[p]));
-        EXPECT_EQ(ports[p]->PinListe[5]->PinType, p < 2 ? ptAnalogue : ptDigital);
+        EXPECT_EQ(ports[p]->PinListe[5]->PinType, ptDigital);
+        EXPECT_EQ(ports[p]->KanalArtVon(5), p < 2 ? TKanalArt::Analog : TKanalArt::Digital);
         EXPECT_EQ(ports[p]->istEingang(), p < 2);
     }
 }

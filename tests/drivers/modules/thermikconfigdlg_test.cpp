@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -39,16 +40,29 @@ struct FormFixture : LanboxTest {
         qputenv("XDG_CONFIG_HOME", alterConfig);
         LanboxTest::TearDown();
     }
+    // The form's waits move the clock 1 ms each, but not while `unterwegs` says bytes are on
+    // their way to or from the module: a module scheduled late is never given up for it. Bytes
+    // that stay on their way for 10 s fail the test.
     std::unique_ptr<TThermikConfigForm> form(bool netz)
     {
         auto f = std::make_unique<TThermikConfigForm>(netz);
         f->Warten = [this] {
             QCoreApplication::processEvents();
-            uhr.clock.advanceMs(1);
             std::this_thread::sleep_for(std::chrono::microseconds(100));
+            if (unterwegs && unterwegs()) {
+                if (!seit.isValid())
+                    seit.start();
+                if (seit.elapsed() < 10000)
+                    return;
+                ADD_FAILURE() << "bytes stayed on their way for 10 s";
+            }
+            seit.invalidate();
+            uhr.clock.advanceMs(1);
         };
         return f;
     }
+    std::function<bool()> unterwegs;
+    QElapsedTimer seit;
     static void kanal(TThermikConfigForm& f, int c)
     {
         f.channel_combo->setCurrentIndex(c);
@@ -259,6 +273,8 @@ TEST_F(FormFixture, TheSerialFormUploadsOverItsComPortAndSaysConnectWithoutModul
     serialkit::ComPortSandbox box;
     serialkit::PtyDevice& pty = box.attach(4);
     ThermikPtyModul modul(pty);
+    serialkit::SimulatedLines lines; // counts the bytes each way
+    unterwegs = [&] { return !modul.dev.waitAnswered(int(lines.written()), 0) || lines.taken() < modul.dev.sent(); };
     auto f = form(false);
     f->SetComNummer(4);
     f->cbMemSel->setCurrentIndex(1); // EEPROM
@@ -271,6 +287,7 @@ TEST_F(FormFixture, TheSerialFormUploadsOverItsComPortAndSaysConnectWithoutModul
     EXPECT_TRUE(f->ConnectLabel->isVisibleTo(f.get()));
     f->SetComNummer(9); // no such port
     EXPECT_FALSE(f->DoUpload());
+    unterwegs = nullptr;
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "hardware/hardwaredienste.h"
 #include "platform/peercheck.h"
 #include "tests/drivers/net/dde_testhelper.h"
+#include "tests/drivers/net/net_testhelper.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -18,6 +19,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -266,6 +269,7 @@ TEST_F(DDEConv, APartnerThatStopsReadingIsBoundedReportedAndClosed)
 
 TEST_F(DDEConv, The65thConnectionClosesTheLongestIdle)
 {
+    DDEServerConv().AntwortMs = 0; // no peer is spared its time to answer here
     std::vector<std::unique_ptr<DdeRoherPeer>> peers;
     for (int i = 0; i < DDEMaxVerbindungen; ++i) {
         peers.push_back(std::make_unique<DdeRoherPeer>(pfad()));
@@ -280,6 +284,38 @@ TEST_F(DDEConv, The65thConnectionClosesTheLongestIdle)
     EXPECT_EQ(DDEServerConv().Verdraengt, 1);
     EXPECT_EQ(peers[0]->s.state(), QLocalSocket::ConnectedState);
     EXPECT_TRUE(neu.pruefen(token()));
+}
+
+// Strangers flood the server, 2000 connections a second, saying nothing: a partner's standing
+// link is never closed for them and keeps its updates, and a new partner gets a place and proves
+// itself meanwhile.
+TEST_F(DDEConv, AFloodOfStrangersClosesNoLinkAndLetsANewPartnerIn)
+{
+    verbinden(QStringLiteral("ddeserver"));
+    ASSERT_TRUE(ddeWarten([&] { return linkOK; }));
+    nettest::VerbindungsFlut flut(pfad(), 2000);
+    ASSERT_TRUE(ddeWarten([&] { return DDEServerConv().Verdraengt >= 2 * DDEMaxVerbindungen; }, 30000));
+    int versuche = 0;
+    std::unique_ptr<DdeRoherPeer> neu;
+    QElapsedTimer t;
+    t.start();
+    while (!t.hasExpired(30000)) {
+        ++versuche;
+        neu = std::make_unique<DdeRoherPeer>(pfad());
+        if (neu->pruefen(token()))
+            break;
+        neu.reset();
+    }
+    std::printf("[ the new partner proved itself: %s after %d tries, %lld ms ]\n", neu ? "yes" : "no", versuche,
+                static_cast<long long>(t.elapsed()));
+    ASSERT_TRUE(neu);
+    // A thousand more strangers close neither link.
+    const int bisher = DDEServerConv().Verdraengt;
+    ASSERT_TRUE(ddeWarten([&] { return DDEServerConv().Verdraengt >= bisher + 1000; }, 30000));
+    EXPECT_EQ(neu->s.state(), QLocalSocket::ConnectedState);
+    item.SetText(QStringLiteral("während"));
+    EXPECT_TRUE(ddeWarten([&] { return clientItem.Text == QStringLiteral("während"); }));
+    EXPECT_TRUE(linkOK);
 }
 
 TEST_F(DDEConv, ASecondProgramOfTheSameNameDoesNotServeAndSaysSoOnce)

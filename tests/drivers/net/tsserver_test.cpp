@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -148,6 +149,7 @@ TEST_F(WertLinkServer, ASilentPeerIsClosedAfterTwoSeconds)
 
 TEST_F(WertLinkServer, AtMost64ConnectionsTheLongestIdleMakesRoom)
 {
+    server->AntwortMs = 0; // no peer is spared its time to answer here
     std::vector<std::unique_ptr<RohPeer>> peers;
     for (int i = 0; i < MaxWertLinkVerbindungen + 1; ++i) {
         peers.push_back(std::make_unique<RohPeer>(port, umgebung.token()));
@@ -157,6 +159,67 @@ TEST_F(WertLinkServer, AtMost64ConnectionsTheLongestIdleMakesRoom)
     EXPECT_TRUE(peers[0]->wirdGeschlossen());
     // The newest can still prove itself.
     EXPECT_TRUE(peers.back()->beweisen());
+}
+
+// While every place is held by a peer still in its time to answer the challenge, a newcomer is
+// closed instead: none of them is cut before it could answer, and each can still prove itself.
+TEST_F(WertLinkServer, ANewcomerGoesWhileEveryPeerIsStillInItsTimeToAnswer)
+{
+    server->AntwortMs = 60000;
+    std::vector<std::unique_ptr<RohPeer>> peers;
+    for (int i = 0; i < MaxWertLinkVerbindungen; ++i) {
+        peers.push_back(std::make_unique<RohPeer>(port, umgebung.token()));
+        // Its challenge came: the server holds it.
+        ASSERT_TRUE(warten([&] { return peers.back()->socket().canReadLine(); })) << i;
+    }
+    RohPeer neu(port, umgebung.token());
+    EXPECT_TRUE(neu.wirdGeschlossen());
+    EXPECT_EQ(server->Verdraengt, 1);
+    for (auto& p : peers)
+        EXPECT_EQ(p->socket().state(), QAbstractSocket::ConnectedState);
+    EXPECT_TRUE(peers.front()->beweisen());
+    EXPECT_TRUE(peers.back()->beweisen());
+}
+
+// A partner links again while strangers flood the server from its own address, 2000 a second
+// (four times what broke it), and the server's thread turns to its sockets only every 20 ms, as
+// in a busy run: a batch of strangers comes between the challenge and the answer. The partner's
+// new connection keeps its place while it answers, so it links (each try is let in or closed at
+// once), and its standing link stays.
+TEST_F(WertLinkServer, APartnerLinksAgainDuringAFloodFromItsOwnAddress)
+{
+    RohPeer stehend(port, umgebung.token());
+    ASSERT_TRUE(stehend.beweisen());
+    ASSERT_TRUE(warten([&] { return server->ServerClients() == 1; }));
+    auto beschaeftigt = [](const std::function<bool()>& fertig, int ms) {
+        QElapsedTimer t;
+        t.start();
+        while (!fertig()) {
+            if (t.elapsed() > ms)
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            QThread::msleep(20);
+        }
+        return true;
+    };
+    nettest::VerbindungsFlut flut(port, 2000);
+    ASSERT_TRUE(beschaeftigt([&] { return server->Verdraengt >= 2 * MaxWertLinkVerbindungen; }, 30000));
+    TTSClient partner(port, QStringLiteral("127.0.0.1"), QString());
+    // As the driver does: another try once the last has ended.
+    const bool verbunden = beschaeftigt(
+        [&] {
+            partner.Verbinden();
+            return partner.Verbunden();
+        },
+        30000);
+    std::printf("[ linked: %s after %d tries; %d strangers closed, %d of them for want of room ]\n", verbunden ? "yes" : "no",
+                partner.Versuche, flut.Geschlossen(), server->Verdraengt);
+    EXPECT_TRUE(verbunden) << partner.Fehler.toStdString();
+    EXPECT_EQ(server->ServerClients(), 2);
+    stehend.block({4.5L, cValue, 11});
+    EXPECT_TRUE(warten([&] { return server->ReceivedData[11] == 4.5; }));
+    EXPECT_TRUE(partner.Senden({6.5L, cValue, 12}));
+    EXPECT_TRUE(warten([&] { return server->ReceivedData[12] == 6.5; }));
 }
 
 // Strangers from a partner's own address fill the server past its cap: they push out each other,

@@ -2,12 +2,14 @@
 #include "drivers/usb/vc880.h"
 
 #include "base/typedstream.h"
+#include "hardware/geraetesuche.h"
 #include "hardware/treiberklassen.h"
 #include "platform/clock.h"
 #include "tests/core/streambytes_testhelper.h"
 #include "tests/drivers/serial/comrecord_testhelper.h"
 #include "tests/drivers/usb/usb_testhelper.h"
 #include "tests/fuzz/korpus_testhelper.h"
+#include "tests/support/logfang.h"
 
 #include <gtest/gtest.h>
 
@@ -291,25 +293,45 @@ TEST_F(VCTest, VC890TwoAnswersInOneReadShowTheNewest)
     EXPECT_EQ(t.Verworfen, 1u);
 }
 
-TEST_F(VCTest, FailingChipIsReportedOnceAndRecovers)
+// A chip whose reads fail is reopened every 2 s, but a chip that opens and fails at once is
+// still the same outage: one line and one notice that it fails, none that it is open again
+// until a read goes through; a second outage in the run is said again.
+TEST_F(VCTest, FailingChipIsReportedOncePerOutage)
 {
+    serialkit::LogFang log;
     TVCMeter& t = gestartet("TVC880");
     empfangen(frame(41, 0, 0, " 5.000 "));
     schritt();
     schritt(201);
     ASSERT_EQ(t.getInput(K1), 5.0L);
-    hub().setResult(QStringLiteral("HidUart_Read"), 0x14);
-    for (int i = 0; i < 10; ++i)
-        schritt(300);
-    EXPECT_EQ(warnungen.liste.size(), 1);
+    const QStringList zeilen = {QStringLiteral("Voltcraft VC880: #1 antwortet nicht"),
+                                QStringLiteral("Voltcraft VC880: #1 wieder geöffnet")};
+    const auto ausfall = [&] {
+        hub().setResult(QStringLiteral("HidUart_Read"), 0x14);
+        for (int i = 0; i < 20; ++i) // six seconds: two reopens
+            schritt(300);
+    };
+    ausfall();
+    EXPECT_GE(hub().callsOf(QStringLiteral("HidUart_Open")).size(), 2) << "looked for again";
+    EXPECT_EQ(log.folge(zeilen), std::vector<int>({0}));
+    ASSERT_EQ(warnungen.zustaende.size(), 1);
+    EXPECT_EQ(warnungen.zustaende[0], QStringLiteral("Voltcraft VC880 | #1 | ") + GeraetAntwortetNicht(QStringLiteral("#1")));
     EXPECT_EQ(t.getInput(K1), 5.0L) << "inputs kept";
     EXPECT_EQ(t.getInput(ERR), 5.0L);
+
     hub().setResult(QStringLiteral("HidUart_Read"), 0);
     empfangen(frame(41, 0, 0, " 6.000 "));
     for (int i = 0; i < 10; ++i)
         schritt(300);
     EXPECT_EQ(t.getInput(K1), 6.0L);
-    EXPECT_EQ(warnungen.liste.size(), 1);
+    EXPECT_EQ(log.folge(zeilen), std::vector<int>({0, 1}));
+    ASSERT_EQ(warnungen.zustaende.size(), 2);
+    EXPECT_EQ(warnungen.zustaende[1], QStringLiteral("Voltcraft VC880 | #1 | ") + GeraetAntwortetWieder(QStringLiteral("#1")));
+
+    ausfall();
+    EXPECT_EQ(log.folge(zeilen), std::vector<int>({0, 1, 0}));
+    EXPECT_EQ(warnungen.zustaende.size(), 3);
+    EXPECT_EQ(warnungen.liste.size(), 3) << "no other notice";
 }
 
 TEST_F(VCTest, StreamRecordEndsWithTheIdsAndKeepsThePins)

@@ -110,7 +110,8 @@ TEST_F(ElvUsbTest, Uio88AbsentThenPlugged)
     hub().setData(QStringLiteral("serials"), "UIO-7");
     schritte({&t}, 120);
     EXPECT_FALSE(usbtest::ftdiWrites("1000").isEmpty());
-    EXPECT_EQ(warnungen.liste.size(), 1);
+    ASSERT_EQ(warnungen.zustaende.size(), 2) << "not there, and open now";
+    EXPECT_TRUE(warnungen.zustaende[1].startsWith(QStringLiteral("ELV-UIO88 | USB #1 | ")));
     t.SimStop();
 
     // "Kein": nothing at all.
@@ -120,7 +121,7 @@ TEST_F(ElvUsbTest, Uio88AbsentThenPlugged)
     schritte({&kein}, 5);
     kein.SimStop();
     EXPECT_TRUE(hub().callsOf(QStringLiteral("FT_OpenEx")).isEmpty());
-    EXPECT_EQ(warnungen.liste.size(), 1);
+    EXPECT_EQ(warnungen.liste.size(), 2);
 }
 
 // Three UAD8 behind two other devices: numbered by overall position; the second entry opens the
@@ -339,7 +340,7 @@ TEST_F(ElvUsbTest, LibraryMissing)
 }
 
 // Unplugged mid-run: one report, no spinning, inputs kept; plugged back, values flow without a
-// restart.
+// restart, and the notice says so.
 TEST_F(ElvUsbTest, UnplugAndReplug)
 {
     hub().setData(QStringLiteral("devices"), "ELV USB-AD-Wandler");
@@ -361,7 +362,8 @@ TEST_F(ElvUsbTest, UnplugAndReplug)
     t.AnalogPort->PinListe[1]->SetStatus(0);
     schritte({&t}, 150);
     EXPECT_DOUBLE_EQ(double(t.AnalogPort->PinListe[1]->GetStatus()), 2.5) << "flows again";
-    EXPECT_EQ(warnungen.liste.size(), 1);
+    ASSERT_EQ(warnungen.zustaende.size(), 2);
+    EXPECT_TRUE(warnungen.zustaende[1].startsWith(QStringLiteral("ELV-UAD 8 | USB #1 | ")));
     EXPECT_EQ(t.Wache.Verluste, 1u);
     t.SimStop();
 }

@@ -2,6 +2,7 @@
 
 #include "tests/drivers/serial/comrecord_testhelper.h"
 #include "tests/drivers/usb/ftdi_testhelper.h"
+#include "tests/support/logfang.h"
 
 #include <gtest/gtest.h>
 
@@ -424,8 +425,44 @@ TEST_F(FtdiModulTest, AbsentUnplugReplug)
     hub().setResult(QStringLiteral("unplugged"), 0);
     schritte({&t}, 200);
     EXPECT_EQ(usbtest::ftdiWrites().value(0), bytes({0xFD}));
-    EXPECT_EQ(warnungen.liste.size(), 1);
+    EXPECT_EQ(warnungen.liste.size(), 2) << "lost, and open again";
     t.SimStop();
+}
+
+// Two drivers on one module log and notify under names of their own: the function and channel
+// each serves.
+TEST_F(FtdiModulTest, Top16DriversOfOneModuleLogUnderTheirOwnNames)
+{
+    serialkit::LogFang log;
+    hub().setData(QStringLiteral("devices"), "TCTEC TOP16DIO");
+    hub().setResponder([](const QString& call) {
+        if (call.startsWith(QStringLiteral("FT_Write(1000,")) && !call.endsWith(QStringLiteral("=fail")))
+            hub().push(QStringLiteral("rx.1000"), call.contains(QStringLiteral(",235a32")) ? "!12AB\r" : "!0300\r");
+    });
+    TTop16 a, b;
+    a.BasisAdresse = b.BasisAdresse = 1;
+    a.Channel = 1;
+    b.Channel = 2;
+    a.SetRequestType(rqDIN);
+    b.SetRequestType(rqAIN);
+    a.SimStart();
+    b.SimStart();
+    schritte({&a, &b}, 20);
+    hub().setResult(QStringLiteral("unplugged"), 1);
+    schritte({&a, &b}, 50);
+    hub().setResult(QStringLiteral("unplugged"), 0);
+    schritte({&a, &b}, 300);
+    a.SimStop();
+    b.SimStop();
+    for (const char* wer : {"Top16 DIN1", "Top16 AIN2"}) {
+        const QString name = QString::fromLatin1(wer);
+        EXPECT_EQ(log.folge({name + QStringLiteral(": USB #1 antwortet nicht"), name + QStringLiteral(": USB #1 wieder geöffnet")}),
+                  std::vector<int>({0, 1}))
+            << log.zeilen().join(u'\n').toStdString();
+        EXPECT_EQ(warnungen.zustaende.filter(name + QStringLiteral(" | USB #1 | ")).size(), 2) << wer;
+    }
+    for (const QString& z : log.zeilen())
+        EXPECT_FALSE(z.startsWith(QStringLiteral("Top16:"))) << z.toStdString();
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "hardware/treiberklassen.h"
 #include "platform/clock.h"
 #include "tests/drivers/usb/usb_testhelper.h"
+#include "tests/support/logfang.h"
 
 #include <gtest/gtest.h>
 
@@ -245,7 +246,8 @@ TEST_F(IowTest, MissingLibraryOrEntryAndAFailingDevice)
     ASSERT_EQ(t.getInput(3), 5.0L);
     hub().setResult(QStringLiteral("IowKitWrite"), 0);
     t.setOutput(0, 5);
-    for (int i = 0; i < 10; ++i)
+    serialkit::LogFang log;
+    for (int i = 0; i < 10; ++i) // reopened and failing again: the same outage
         schritt(300);
     EXPECT_EQ(warnungen.liste.size(), 1);
     EXPECT_EQ(t.getInput(3), 5.0L) << "inputs kept";
@@ -254,6 +256,10 @@ TEST_F(IowTest, MissingLibraryOrEntryAndAFailingDevice)
     for (int i = 0; i < 10; ++i)
         schritt(300);
     EXPECT_FALSE(geschrieben().isEmpty()) << "values flow again";
+    EXPECT_EQ(warnungen.liste.size(), 2) << "and the notice says so";
+    EXPECT_EQ(log.folge({QStringLiteral("CodeMercs IO-Warrior 24/40: #1 antwortet nicht"),
+                         QStringLiteral("CodeMercs IO-Warrior 24/40: #1 wieder geöffnet")}),
+              std::vector<int>({0, 1}));
     UnloadIowKitLibrary();
     EXPECT_FALSE(hub().callsOf(QStringLiteral("IowKitCloseDevice")).isEmpty());
 }

@@ -31,7 +31,8 @@ inline int eingangNr(TIOInterface& t, const QString& kurz)
     return -1;
 }
 
-// Collects every warning (caption | text) while it lives.
+// Collects every notice (caption | text) while it lives: warnings, and a device's states, which
+// `zustaende` also holds with their key (caption | key | text).
 class Warnungen {
 public:
     Warnungen()
@@ -39,9 +40,18 @@ public:
         HardwareDienste().Warnung = [this](const QString& caption, const QString& text) {
             liste << caption + QStringLiteral(" | ") + text;
         };
+        HardwareDienste().Zustand = [this](const QString& caption, const QString& key, const QString& text) {
+            liste << caption + QStringLiteral(" | ") + text;
+            zustaende << caption + QStringLiteral(" | ") + key + QStringLiteral(" | ") + text;
+        };
     }
-    ~Warnungen() { HardwareDienste().Warnung = nullptr; }
+    ~Warnungen()
+    {
+        HardwareDienste().Warnung = nullptr;
+        HardwareDienste().Zustand = nullptr;
+    }
     QStringList liste;
+    QStringList zustaende;
 };
 
 class KonfigSkript : public TScriptedPropDialog, public TKonfigDialog {

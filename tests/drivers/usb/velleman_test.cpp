@@ -4,6 +4,7 @@
 #include "hardware/treiberklassen.h"
 #include "platform/inifile.h"
 #include "tests/drivers/usb/usb_testhelper.h"
+#include "tests/support/logfang.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -240,6 +241,44 @@ TEST_F(VellemanTest, BoardAbsentOrSilentIsReportedOnceAndInputsKept)
     t.SimStart();
     t.MachEsJetzt();
     EXPECT_EQ(t.getInput(di1), 0.0L);
+}
+
+// Whether the board answers is said once per change, in the log and in the board's one notice,
+// which says what is true now: failing, answering again, failing again. A board whose one read
+// fails while the others go through still does not answer.
+TEST_F(VellemanTest, EachChangeOfAnsweringIsSaidOnce)
+{
+    for (const char* klasse : {"TK8055", "TK8061"}) {
+        SCOPED_TRACE(klasse);
+        hub().reset();
+        warnungen.liste.clear();
+        warnungen.zustaende.clear();
+        serialkit::LogFang log;
+        TVellemanUsb& t = neu(klasse, 1);
+        const QString wer = t.Name + QStringLiteral(" #1");
+        const QStringList zeilen = {wer + QStringLiteral(": no answer"), wer + QStringLiteral(": answers again")};
+        const QString nicht = t.Name + QStringLiteral(" | #1 | The board at card address 1 does not answer; the inputs keep "
+                                                      "their values.");
+        const QString wieder = t.Name + QStringLiteral(" | #1 | The board at card address 1 answers again.");
+        t.SimStart();
+        schritte(3);
+        EXPECT_TRUE(warnungen.liste.isEmpty());
+        hub().setResult(QStringLiteral("ReadAllDigital"), -1);
+        schritte(5);
+        EXPECT_EQ(warnungen.zustaende, QStringList{nicht});
+        EXPECT_EQ(log.folge(zeilen), std::vector<int>({0}));
+        hub().setResult(QStringLiteral("ReadAllDigital"), 3);
+        schritte(5);
+        EXPECT_EQ(warnungen.zustaende, (QStringList{nicht, wieder}));
+        EXPECT_EQ(log.folge(zeilen), std::vector<int>({0, 1}));
+        EXPECT_EQ(t.getInput(std::string(klasse) == "TK8061" ? 8 : di1), 5.0L) << "read again";
+        hub().setResult(QStringLiteral("ReadAllDigital"), -1);
+        schritte(5);
+        EXPECT_EQ(warnungen.zustaende, (QStringList{nicht, wieder, nicht}));
+        EXPECT_EQ(log.folge(zeilen), std::vector<int>({0, 1, 0}));
+        EXPECT_EQ(warnungen.liste.size(), 3) << "no other notice";
+        t.SimStop();
+    }
 }
 
 TEST_F(VellemanTest, LibraryMissingOrIncompleteOneMessagePerRunDriverInactive)

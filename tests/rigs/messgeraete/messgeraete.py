@@ -6,6 +6,7 @@ over the chart file gaugette saved.
   messgeraete.py vorbereiten CASE RUN   settings, port table, HID script in the run folder RUN
   messgeraete.py fake CASE RUN          the meter on a pty (RUN/ttyMESSGERAET), until killed
   messgeraete.py urteil CASE RUN GRF T  one line: what the chart file holds; T = start time
+  messgeraete.py zeitbasis CASE         how many steps up from 0.1 s the case records at
 
 A case is one row of FAELLE: the meter's model as gaugette stores it, the value of its whole
 frames, and how it misbehaves.
@@ -20,6 +21,7 @@ import tty
 COM_NUMMER = 7  # named in the run's own port table; devices of the machine take other numbers
 HID_VID, HID_PID, HID_PFAD = 0x1A86, 0xE008, "/dev/hidraw-rig"
 RAHMENZEIT = 0.2  # the meter driver's frame timer
+AUFNAHME_S = 20   # the recording's length (run.sh)
 
 
 # --- frames, each built from its meter's frame layout --------------------------------------
@@ -29,6 +31,21 @@ def vc850_zeile():
     """ " 07.89 mV": sign (bit 1 set: positive), four digits, a blank, point after digit 2,
     "V", prefix "m"; 12 bytes and CR LF."""
     return bytes([0x2B]) + b"0789" + b" " + b"2" + bytes([0x01, 0x00, 0x40, 0x00, 0x00]) + b"\r\n"
+
+
+def vc850_zeile_vorn():
+    """" 07.89 mV" as above with the sign byte 0x22 (bit 1 set: positive): led by the first four
+    bytes of a " 999.2" line, the glued bytes' fields read "9992 KOhm"."""
+    return bytes([0x22]) + b"0789" + b" " + b"2" + bytes([0x01, 0x00, 0x40, 0x00]) + b"\r\n"
+
+
+VC850_STUECK = bytes([0x22]) + b"999"  # the head of another line
+
+
+def vc940_kohm():
+    """1.234 kOhm: digits 12345, range 2, function 4 (ohm, four digits), positive; 9 bytes and
+    CR LF. One noise byte "7" before it reads 71234 V."""
+    return b"12345" + b"2" + b"4" + b"0" + b"0" + b"\r\n"
 
 
 def vc870_rahmen():
@@ -116,6 +133,51 @@ def fake_mitten_im_rahmen(pty, rahmen, startdatei):
         pty.schreiben(rahmen, ganz=True)
 
 
+def fake_vorn_geklebt(pty, zeile, vorsaetze):
+    """From the first burst on, every other burst a whole line with something glued before it
+    in the same write (the pieces and noise of `vorsaetze` in turn), the others the line alone."""
+    for i in range(10 ** 9):
+        if i % 2:
+            pty.schreiben(vorsaetze[(i // 2) % len(vorsaetze)] + zeile, ganz=True)
+        else:
+            pty.schreiben(zeile, ganz=True)
+        time.sleep(0.5)
+
+
+def fake_rauschen_phasen(pty, zeile, rauschen):
+    """Lines every 0.5 s: 3 s alone, then 6 s each with the noise before it in the same write,
+    then 4 s alone, and so on."""
+    while True:
+        for _ in range(6):
+            pty.schreiben(zeile, ganz=True)
+            time.sleep(0.5)
+        for _ in range(12):
+            pty.schreiben(rauschen + zeile)
+            time.sleep(0.5)
+        for _ in range(2):
+            pty.schreiben(zeile, ganz=True)
+            time.sleep(0.5)
+
+
+def fake_stueck_zwischen(pty, zeile, stueck):
+    """A line every second, a piece of another line in a write of its own 0.25, 0.5 and 0.75 s
+    after it: whatever the phase of the logger's ticks, a piece is the newest thing that came."""
+    while True:
+        pty.schreiben(zeile, ganz=True)
+        for _ in range(3):
+            time.sleep(0.25)
+            pty.schreiben(stueck)
+        time.sleep(0.25)
+
+
+def fake_hytec8903(pty):
+    """The B+B anemometer 8903: its 16 characters and CR every half second, the wind speed in
+    characters 9 .. 16 followed by its unit, as the instrument shows it: " 5.678    12.5 C"."""
+    while True:
+        pty.schreiben(b" 5.678    12.5 C\r", ganz=True)
+        time.sleep(0.5)
+
+
 FAELLE = {
     "vc850": dict(modell="VC 850", nummer=31, wert=0.00789,
                   fake=lambda p, run: fake_stueck_dann_zeile(p, vc850_zeile(), 4)),
@@ -126,16 +188,38 @@ FAELLE = {
     "vc608": dict(modell="VC 608", nummer=15, wert=2.7183,
                   fake=lambda p, run: fake_mitten_im_rahmen(p, vc608_rahmen(), os.path.join(run, "gestartet"))),
     "vc850usb": dict(modell="VC850 (@USB via Voltcraft 120317)", usb=True, wert=0.00789),
+    "vc850vorn": dict(modell="VC 850", nummer=31, wert=0.00789,
+                      fake=lambda p, run: fake_vorn_geklebt(p, vc850_zeile_vorn(), [VC850_STUECK])),
+    "vc870vorn": dict(modell="VC 870", nummer=30, wert=1234.5,
+                      fake=lambda p, run: fake_vorn_geklebt(p, vc870_rahmen(), [b"201987", b"012"])),
+    "vc850usbvorn": dict(modell="VC850 (@USB via Voltcraft 120317)", usb=True, wert=0.00789, skript="vorn"),
+    "vc940teil": dict(modell="VC 940", nummer=21, wert=3.1415,
+                      fake=lambda p, run: fake_geklebt(p, vc940_rahmen()[:9])),
+    "vc940rauschen1": dict(modell="VC 940", nummer=21, wert=1234,
+                           fake=lambda p, run: fake_rauschen_phasen(p, vc940_kohm(), b"7")),
+    "vc940rauschen2": dict(modell="VC 940", nummer=21, wert=1234,
+                           fake=lambda p, run: fake_rauschen_phasen(p, vc940_kohm(), b"77")),
+    # In tessel40 (tessel40.sh): the project hytec8903.prj, the driver on COM 7.
+    "hytec8903": dict(modell="Anemometer 8903", tessel40=True, wert=5.678, fake=lambda p, run: fake_hytec8903(p)),
+    "vc850sekunde": dict(modell="VC 850", nummer=31, wert=0.00789, zeitbasis=1,
+                         fake=lambda p, run: fake_stueck_zwischen(p, vc850_zeile(), bytes([0x2B]) + b"1234 2")),
 }
 
 
-def hid_skript():
-    """The VC 850 cable with the pieces of "vc850": one set of reads a cycle, an empty read
-    ("00") ends a tick, so the piece comes in a tick of its own, then one or two quiet ticks,
-    then the whole line in one tick."""
+def hid_skript(fall):
+    """The VC 850 cable: one set of reads a cycle, an empty read ("00") ends a tick.
+    "vc850usb": the piece comes in a tick of its own, then one or two quiet ticks, then the whole
+    line in one tick. "vorn": every other line led in its tick by a piece of another line (the
+    first 4 or 10 bytes) or four noise bytes, from the first tick on."""
     zeile = hid_berichte(vc850_zeile())
-    stueck = hid_berichte(vc850_zeile()[:4])
-    satz = stueck + ["00", "00"] + zeile + ["00"] + stueck + ["00", "00", "00"] + zeile
+    if FAELLE[fall].get("skript") == "vorn":
+        anders = bytes([0x2B]) + b"9992" + b" " + b"2" + bytes([0x01, 0x00, 0x40, 0x00]) + b"\r\n"
+        satz = []
+        for vorsatz in (anders[:4], anders[:10], b"\x7c\x3b\x2a\x3a"):
+            satz += zeile + ["00"] + hid_berichte(vorsatz + vc850_zeile()) + ["00"]
+    else:
+        stueck = hid_berichte(vc850_zeile()[:4])
+        satz = stueck + ["00", "00"] + zeile + ["00"] + stueck + ["00", "00", "00"] + zeile
     return (f"device {HID_PFAD} {HID_VID:04x} {HID_PID:04x} USB HID cable\n"
             "send " + " ".join(satz) + "\n")
 
@@ -214,7 +298,7 @@ def vorbereiten(fall, run):
         d.write(f"[COM]\nCOM{COM_NUMMER}={os.path.join(run, 'ttyMESSGERAET')}\n")
     if FAELLE[fall].get("usb"):
         with open(os.path.join(run, "hid.skript"), "w") as d:
-            d.write(hid_skript())
+            d.write(hid_skript(fall))
 
 
 # --- the verdict -----------------------------------------------------------------------------
@@ -266,12 +350,21 @@ def urteil(fall, run, grf, start):
     gut = not andere and not frueh
     # The cable's script has no clock of its own: its first whole frame is not known.
     vorher = frueh if erster is not None else "-"
-    print(f"{fall}: {'PASS' if gut else 'FAIL'} {len(punkte)} samples, {gleich} = {f['wert']:g} "
+    # At a time base of a second or more every slot the meter filled is counted: the slots of
+    # the recording (its length over the time base) against the samples logged.
+    slots = ""
+    if f.get("zeitbasis"):
+        n = int(round(AUFNAHME_S / f["zeitbasis"]))
+        slots = f" of {n} slots"
+        gut = gut and len(punkte) >= n - 1
+    print(f"{fall}: {'PASS' if gut else 'FAIL'} {len(punkte)} samples{slots}, {gleich} = {f['wert']:g} "
           f"(whole frames), others: {liste or 'none'}, before the first whole frame: {vorher}")
     return 0 if gut else 1
 
 
 def main(argv):
+    if len(argv) >= 2 and argv[0] == "zeitbasis" and argv[1] in FAELLE:
+        argv = argv + ["-"]
     if len(argv) < 3 or argv[1] not in FAELLE:
         sys.exit(f"usage: {argv[0]} vorbereiten|fake|urteil CASE RUN [GRF START]; "
                  f"cases: {' '.join(FAELLE)}")
@@ -282,6 +375,8 @@ def main(argv):
         FAELLE[fall]["fake"](Pty(run), run)
     elif befehl == "urteil":
         sys.exit(urteil(fall, run, argv[3], float(argv[4])))
+    elif befehl == "zeitbasis":
+        print([0.1, 0.2, 0.5, 1, 2, 5, 10, 30, 60].index(FAELLE[fall].get("zeitbasis", 0.1)))
     else:
         sys.exit(f"unknown command {befehl}")
 

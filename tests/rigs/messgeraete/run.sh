@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
 # The real gaugette against a misbehaving meter: run.sh BUILD CASE
 #
-# CASE is one of vc850 vc870 vc940 vc608 vc850usb (messgeraete.py, FAELLE). The meter is a fake
+# CASE is one of vc850 vc870 vc940 vc608 vc850usb vc850vorn vc870vorn vc850usbvorn vc940teil
+# vc940rauschen1 vc940rauschen2 vc850sekunde (messgeraete.py, FAELLE). The meter is a fake
 # on a pty named as COM7 in a port table of the run's own (or, for the USB cable, the preloaded
 # HID stand-in of BUILD/tests/support); gaugette reads it from its settings file, records 20 s at
-# 0.1 s a sample under Xvfb (display :50 .. :55, the first free one), saves the chart and is
+# 0.1 s a sample (or the case's own time base) under Xvfb (display :50 .. :55, the first free
+# one), saves the chart and is
 # ended. Prints one verdict line; the chart file, a screenshot and the logs stay in
 # ${TESSEL_RIG_AUSGABE:-/tmp/tessel-rig-messgeraete}/CASE. Needs Xvfb, xdotool and imagemagick.
 set -euo pipefail
 
 if [ $# -ne 2 ]; then
-  echo "usage: $0 BUILD CASE   (CASE: vc850 vc870 vc940 vc608 vc850usb)" >&2
+  echo "usage: $0 BUILD CASE   (CASE: vc850 vc870 vc940 vc608 vc850usb vc850vorn vc870vorn vc850usbvorn" \
+       "vc940teil vc940rauschen1 vc940rauschen2 vc850sekunde)" >&2
   exit 2
 fi
 build="$(cd "$1" && pwd)"
@@ -85,9 +88,13 @@ for w in $(xdotool search --onlyvisible --name '.' 2>/dev/null); do
 done
 
 # The tool bar's buttons, 25 pixels above the window's bottom edge (no window manager, so the
-# window is the client area): Start, Stop, zoom to all, save.
+# window is the client area): Start, Stop, zoom to all, save; the time base's up arrow at its left.
 eval "$(xdotool getwindowgeometry --shell "$fenster")"
 leiste=$((HEIGHT - 25))
+for _ in $(seq "$(python3 "$fakes" zeitbasis "$fall")"); do
+  klicken 91 $((HEIGHT - 34))
+  sleep 0.3
+done
 start_s="$(date +%s.%N)"
 klicken 127 "$leiste"
 touch "$run/gestartet"

@@ -7,12 +7,28 @@
 //   tessel_rig_usb_projekt <file.prj> oak
 //       an Oak digital I/O module whose outputs A4, A6, C0, C2, C5, C7 are tied high and the
 //       others to ground; prints the expected output bytes of ports A, B and C
+//   tessel_rig_usb_projekt <file.prj> oakrelais
+//       an Oak relay board whose relays 0 and 2 are tied high (on), 1 and 3 to ground; prints
+//       the expected output report
+//   tessel_rig_usb_projekt <file.prj> mehrere <class>:<device>[:<serial number>] ...
+//       every one of these drivers, each with all its outputs driven by a clock of 100 ms per
+//       level
+//   tessel_rig_usb_projekt <file.prj> rad
+//       ten K8055 drivers, and on the panel (its settings kept at every stop) a fader, a knob, a
+//       lying slider, a hex selector and a joystick; prints "ziel <name> <x> <y> <section>" for
+//       the part the wheel is turned on (the fader's and the slider's knob, the knob's dot, the
+//       selector's "+" arrow) and "anker <x> <y>" for the joystick's red knob, in the panel
+//       surface's coordinates; writes the settings file the run starts from
+//   tessel_rig_usb_projekt <file.prj> zaehler
+//       a K8055 (board 0) whose eight digital outputs show an 8-bit counter of a clock of 100 ms
+//       per level: each written byte is the number of the clock's periods the passes saw
 //
 // Prints the driver's library-facing pin names, so the rig's output says what was driven.
 
 #include "app/klassenanmeldung.h"
 #include "components/logic/masse.h"
 #include "components/logic/takt.h"
+#include "components/logic/zaehler.h"
 #include "core/bthardware.h"
 #include "core/klassenregister.h"
 #include "core/platine.h"
@@ -22,11 +38,19 @@
 #include "hardware/hidinterface.h"
 #include "hardware/iointerface.h"
 #include "hardware/treiberklassen.h"
+#include "panel/bedienbauteil.h"
+#include "panel/design.h"
+#include "panel/elements/hexinput.h"
+#include "panel/elements/joystick.h"
+#include "panel/elements/poti.h"
+#include "panel/elements/slider.h"
 #include "panel/frontplatte.h"
 #include "panel/frontplattenprojekt.h"
+#include "panel/stellerbauteile.h"
 #include "tests/support/platinebau.h"
 
 #include <QApplication>
+#include <QToolButton>
 #include <QStringList>
 
 #include <cstdio>
@@ -34,7 +58,8 @@
 
 namespace {
 
-TBTHardware* treiberSetzen(TPlatine& P, const QString& klasse, int geraet, const QString& seriennummer)
+TBTHardware* treiberSetzen(TPlatine& P, const QString& klasse, int geraet, const QString& seriennummer,
+                           QPoint ort = QPoint(4000, 800))
 {
     std::unique_ptr<TIOInterface> t(TreiberKlassen().Create(klasse));
     if (!t)
@@ -53,11 +78,111 @@ TBTHardware* treiberSetzen(TPlatine& P, const QString& klasse, int geraet, const
         hid->WantedDevice.DeviceIndex = uint16_t(geraet);
     auto* hw = new TBTHardware;
     hw->SetzeTreiber(std::move(t));
-    return TestSetzen(P, hw, QPoint(4000, 800));
+    return TestSetzen(P, hw, ort);
 }
 
 // The wires run left of the driver, one column each, so no two share an end.
 int spalte(size_t i) { return 3800 - int(i) * 60; }
+
+// Several drivers in a grid (the board reaches 20000 units), each with all its outputs on a
+// clock of its own just left of it, the wires' columns between the two. The clocks count the
+// same ticks, so they go in step.
+int mehrere(TPlatine& P, const QStringList& treiber)
+{
+    for (int k = 0; k < treiber.size(); ++k) {
+        const QStringList t = treiber[k].split(u':');
+        const QPoint ort(2500 + (k % 4) * 4500, 800 + (k / 4) * 2800);
+        TBTHardware* hw = treiberSetzen(P, t[0], t.value(1).toInt(), t.value(2), ort);
+        if (!hw) {
+            std::fprintf(stderr, "no driver class %s\n", qPrintable(t[0]));
+            return 1;
+        }
+        auto* takt = TestSetzen(P, new TBTTaktgeber, ort - QPoint(2200, 0));
+        takt->TaktFaktor = 1;
+        for (size_t i = 0; i < hw->E_Pin.size(); ++i)
+            TestDraht(P, takt->A_Pin[0]->Pos, hw->E_Pin[i]->Pos, ort.x() - 200 - int(i) * 20);
+        std::printf("%s: %zu outputs driven\n", qPrintable(t[0]), hw->E_Pin.size());
+    }
+    return 0;
+}
+
+// A point of an element's part on the panel surface, and the element's settings section.
+void zielZeigen(const char* name, const TFP_Element* e, const QWidget* teil, QPoint p, const QWidget* flaeche)
+{
+    const QPoint q = teil->mapTo(flaeche, p);
+    std::printf("ziel %s %d %d %s\n", name, q.x(), q.y(), qPrintable(e->Bezeichner));
+}
+
+// The operator component's element on the surface, at Ort.
+template <class E, class B>
+E* bedienElement(TPlatine& P, TDesign& d, QPoint bauteilOrt, QRect ort)
+{
+    auto* b = TestSetzen(P, new B, bauteilOrt);
+    auto* e = static_cast<E*>(FrontElementEinrichten(*b, d));
+    e->SetBounds(ort.x(), ort.y(), ort.width(), ort.height());
+    return e;
+}
+
+// Ten waiting boards and the operator's elements, each 20 steps from its end, so 60 wheel
+// notches up move each by 60 without reaching the other end.
+void rad(TProjekt& Pr, TFrontplatte& F)
+{
+    TPlatine& P = Pr.Haupt();
+    for (int k = 0; k < 10; ++k)
+        treiberSetzen(P, QStringLiteral("TK8055"), 0, QString(), QPoint(4000, 800 + 1500 * k));
+    F.WillsteAutoSave = true;
+    // The project's own surface, which its file holds.
+    TDesign& d = *static_cast<TFrontplattenProjekt&>(Pr.Frontplatte()).Hauptflaeche();
+    const auto schieber = [&](QPoint bauteilOrt, QRect ort, bool senkrecht) {
+        auto* s = bedienElement<TSlider, TBTSlider>(P, d, bauteilOrt, ort);
+        s->SetSenkrecht(senkrecht);
+        s->SetBounds(ort.x(), ort.y(), ort.width(), ort.height());
+        s->BerechneBahn();
+        s->SetMaxWert(100);
+        s->Default = 20;
+        s->SetDefault();
+        return s;
+    };
+    TSlider* fader = schieber({400, 400}, {40, 40, 32, 160}, true);
+    auto* knopf = bedienElement<TPoti, TBTPoti>(P, d, {400, 1400}, {120, 40, 80, 80});
+    knopf->setLendwert(0);
+    knopf->setRendwert(200);
+    knopf->Default = 20;
+    knopf->SetDefault();
+    TSlider* schiene = schieber({400, 2400}, {40, 240, 300, 32}, false);
+    auto* hex = bedienElement<THexInput, TBTHexInput>(P, d, {400, 3400}, {240, 40, 27, 41});
+    auto* stick = bedienElement<TFPJoystick, TBTJoyst>(P, d, {400, 4400}, {400, 40, 96, 96});
+    stick->SetDefault();
+    // Shown, so the parts take the places their elements' sizes give them.
+    F.show();
+    QCoreApplication::processEvents();
+    zielZeigen("fader-knopf", fader, fader->Knopf, fader->Knopf->rect().center(), &d);
+    zielZeigen("knopf-punkt", knopf, knopf, knopf->PunktPos(), &d);
+    zielZeigen("schieber-knopf", schiene, schiene->Knopf, schiene->Knopf->rect().center(), &d);
+    zielZeigen("hex-plus", hex, hex->BPlus, hex->BPlus->rect().center(), &d);
+    const QPoint a = stick->Knopf->mapTo(&d, stick->Knopf->rect().center());
+    std::printf("anker %d %d\n", a.x(), a.y());
+}
+
+// The K8055's digital outputs DO1..DO8 show the counter's Q0..Q7.
+int zaehler(TPlatine& P)
+{
+    TBTHardware* hw = treiberSetzen(P, QStringLiteral("TK8055"), 0, QString());
+    auto* takt = TestSetzen(P, new TBTTaktgeber, QPoint(400, 800));
+    takt->TaktFaktor = 1;
+    auto* z = TestSetzen(P, new TBTZaehler(std::string_view("TBTCNT8")), QPoint(1600, 800));
+    TestDraht(P, takt->A_Pin[0]->Pos, z->E_Pin[TBTZaehler::E_CK]->Pos, 1200);
+    size_t draht = 0;
+    for (size_t i = 0; i < hw->E_Pin.size(); ++i) {
+        const QString name = hw->E_Pin[i]->Text.str();
+        if (!name.startsWith(QLatin1String("DO")))
+            continue;
+        const int bit = name.mid(2).toInt() - 1; // Q(bit) is A_Pin[8 - bit]
+        TestDraht(P, z->A_Pin[size_t(8 - bit)]->Pos, hw->E_Pin[i]->Pos, spalte(draht++));
+        std::printf("%s shows Q%d\n", qPrintable(name), bit);
+    }
+    return 0;
+}
 
 } // namespace
 
@@ -66,16 +191,38 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const QStringList a = app.arguments();
     if (a.size() < 3) {
-        std::fprintf(stderr, "usage: %s <file.prj> <driver class> <device> [<serial number>] | <file.prj> oak\n", argv[0]);
+        std::fprintf(stderr,
+                     "usage: %s <file.prj> <driver class> <device> [<serial number>] | <file.prj> oak|oakrelais | <file.prj> "
+                     "mehrere <class>:<device>[:<serial number>]... | <file.prj> zaehler | <file.prj> rad\n",
+                     argv[0]);
         return 2;
     }
     RegisterAlleKlassen();
     const bool oak = a[2] == QLatin1String("oak");
+    const bool relais = a[2] == QLatin1String("oakrelais");
 
     TFrontplatte fenster; // hidden: the panel's part of the file is written from it
     TProjekt p(std::make_unique<TFrontplattenProjekt>());
     TPlatine& P = p.Haupt();
-    TBTHardware* hw = treiberSetzen(P, oak ? QStringLiteral("TOak_DIO") : a[2], oak ? 1 : a.value(3).toInt(), a.value(4));
+    if (a[2] == QLatin1String("mehrere") || a[2] == QLatin1String("zaehler") || a[2] == QLatin1String("rad")) {
+        int r = 0;
+        if (a[2] == QLatin1String("rad"))
+            rad(p, fenster);
+        else
+            r = a[2] == QLatin1String("zaehler") ? zaehler(P) : mehrere(P, a.mid(3));
+        if (r != 0)
+            return r;
+        QString fehler;
+        if (!p.Speichern(a[1], &fehler)) {
+            std::fprintf(stderr, "cannot save %s: %s\n", qPrintable(a[1]), qPrintable(fehler));
+            return 1;
+        }
+        if (a[2] == QLatin1String("rad") && !fenster.SaveDefaults(a[1]))
+            return 1;
+        return 0;
+    }
+    const QString klasse = oak ? QStringLiteral("TOak_DIO") : relais ? QStringLiteral("TOak_Relais") : a[2];
+    TBTHardware* hw = treiberSetzen(P, klasse, oak || relais ? 1 : a.value(3).toInt(), a.value(4));
     if (!hw) {
         std::fprintf(stderr, "no driver class %s\n", qPrintable(a[2]));
         return 1;
@@ -100,6 +247,18 @@ int main(int argc, char** argv)
             TestDraht(P, (hoch ? vcc : static_cast<TGrundBT*>(masse))->A_Pin[0]->Pos, hw->E_Pin[i]->Pos, spalte(i));
         }
         std::printf("expected outputs A=%02x B=%02x C=%02x\n", erwartet[0], erwartet[1], erwartet[2]);
+    } else if (relais) {
+        // Steady levels: nothing changes during the run.
+        auto* vcc = TestSetzen(P, new TBTVcc, QPoint(400, 800));
+        auto* masse = TestSetzen(P, new TBTMasse, QPoint(400, 3000));
+        QByteArray bericht(5, 0);
+        for (size_t i = 0; i < hw->E_Pin.size(); ++i) {
+            const bool an = i % 2 == 0;
+            std::printf("relay %s %s\n", qPrintable(hw->E_Pin[i]->Text.str()), an ? "on" : "off");
+            bericht[int(i) + 1] = an ? 1 : 0;
+            TestDraht(P, (an ? vcc : static_cast<TGrundBT*>(masse))->A_Pin[0]->Pos, hw->E_Pin[i]->Pos, spalte(i));
+        }
+        std::printf("expected report %s\n", bericht.toHex().constData());
     } else {
         auto* takt = TestSetzen(P, new TBTTaktgeber, QPoint(400, 800));
         takt->TaktFaktor = 1;

@@ -13,18 +13,39 @@
 #          oak    an Oak digital I/O module with outputs set by the circuit, unplugged for 3 s
 #                 during the run and plugged back in: the reports it received after the replug,
 #                 and whether its outputs are the circuit's; a screenshot
-#          all    both
+#          relais an Oak relay board whose relays the circuit holds steady (0 and 2 on), unplugged
+#                 for 3 s during the run: the reports after the replug, and whether the relays
+#                 are the circuit's again; a screenshot
+#          k8055  a K8055 whose library fails for 10 s, works for 6 s, fails again for 6 s and
+#                 works again: the log's lines about it and a screenshot of its notice in each phase
+#          me4600 an ME-4600 whose outputs follow a clock: its inputs' reads a second with a
+#                 healthy library, then with one that refuses every output write (its stand-in
+#                 records every call, which costs both runs alike)
+#          start  every family of the table in one project (each driver's outputs on one clock),
+#                 every call blocking 10 ms: Escape during a run's start, after a different
+#                 number of the start's calls each time and once during the PMD's board search;
+#                 per key the time to the start's last call, and the drivers opened after it
+#          rad    ten K8055 boards whose every call blocks 10 ms, and 60 wheel notches each on a
+#                 fader's knob, a knob's dot, a lying slider's knob and a hex selector's "+" arrow
+#                 on the running panel (sent through XTEST); the element values the run kept
+#                 (its settings file) before and after, and screenshots
+#          tempo  what a blocking board costs the circuit: a K8055 whose outputs show a counter
+#                 of a 100 ms clock, every call blocking 50 ms (the periods the passes saw
+#                 against the time); then the every-family project at 10 ms a call (how often
+#                 the K8055's driven outputs change)
+#          all    stops and oak
 #
 # Environment: RIG_BUILD, the build folder holding the rig's stand-ins and project writer
 # (target tessel_rig_usb; default BUILD); RIG_DISPLAY (default :56); RIG_OUT, the folder for the
 # logs, projects and screenshot (default a new folder under /tmp); RIG_FAMILIES, the families
-# of "stops" to run (default all); RIG_STOPS (default 10).
+# of "stops" to run (default all); RIG_STOPS (default 10); RIG_TEMPO_S, the seconds of each
+# "tempo" run (default 20).
 # Needs Xvfb, xdotool and imagemagick's import. Prints the figures; exits 1 when a stop took
 # longer than 0.3 s, a family never ran, or the Oak's outputs were not restored.
 
 set -u
-BUILD=$(cd "${1:?usage: run.sh BUILD stops|oak|all}" && pwd)
-CASE=${2:?usage: run.sh BUILD stops|oak|all}
+BUILD=$(cd "${1:?usage: run.sh BUILD stops|oak|relais|k8055|me4600|start|rad|tempo|all}" && pwd)
+CASE=${2:?usage: run.sh BUILD stops|oak|relais|k8055|me4600|start|rad|tempo|all}
 RIG_BUILD=$(cd "${RIG_BUILD:-$BUILD}" && pwd)
 DISPLAY_NR=${RIG_DISPLAY:-:56}
 STOPS=${RIG_STOPS:-10}
@@ -344,15 +365,457 @@ PY
     return $rc
 }
 
+# --- relais -----------------------------------------------------------------------------------
+
+fall_relais() {
+    local ordner=$OUT/relais
+    programmordner "$ordner"
+    local prj=$ordner/relais.prj
+    echo "== relais: Oak relay board with steady relays, unplugged for 3 s during the run"
+    QT_QPA_PLATFORM=offscreen "$PROJEKT" "$prj" oakrelais >"$ordner/projekt.txt" 2>&1 || {
+        echo "relais: the project could not be written: $(cat "$ordner/projekt.txt")"
+        return 1
+    }
+    local erwartet
+    erwartet=$(sed -n 's/^expected report //p' "$ordner/projekt.txt")
+    local gezogen=$ordner/gezogen berichte=$ordner/berichte.txt
+    printf 'device /dev/hidraw-rig-relais 1b67 000d Oak 4 Rel\nunplugged %s\n' "$gezogen" >"$ordner/hid.txt"
+    starten "$ordner" "$prj" LD_PRELOAD="$PRELOAD" TESSEL_HID_SKRIPT="$ordner/hid.txt" TESSEL_HID_PROTOKOLL="$berichte"
+    if ! warten_bis 60 mehr_als "$berichte" " write " 0; then
+        echo "relais: the board got no output report (see $ordner)"
+        beenden
+        return 1
+    fi
+    sleep 3
+    local gezogen_um wieder_um ende
+    gezogen_um=$(jetzt)
+    touch "$gezogen"
+    sleep 3
+    wieder_um=$(jetzt)
+    rm -f "$gezogen"
+    sleep 6
+    import -display "$DISPLAY_NR" -window root "$OUT/relais.png" 2>/dev/null
+    ende=$(jetzt)
+    beenden
+    grep -a 'Oak' "$ordner/programm.log" | sed 's/^/  log: /'
+    $PY - "$berichte" "$gezogen_um" "$wieder_um" "$erwartet" "$ende" <<'PY'
+import sys
+datei, weg, wieder, erwartet, ende = sys.argv[1], float(sys.argv[2]), float(sys.argv[3]), sys.argv[4], float(sys.argv[5])
+lines = [(float(f[0]), f[1:]) for f in (l.split() for l in open(datei)) if f]
+def show(t0, rows):
+    for t, f in rows:
+        print("  %+7.3f s  %s" % (t - t0, " ".join(f)))
+vor = [r for r in lines if r[0] < weg]
+print("reports before the unplug: %d (the first at the start, then one a second while the relays hold)" % len(vor))
+show(vor[0][0], vor[:6])
+print("while unplugged:")
+show(weg, [r for r in lines if weg <= r[0] < wieder])
+nach = [r for r in lines if wieder <= r[0] < ende]
+print("after the replug (time from the replug):")
+show(wieder, nach[:12])
+out = [f[1] for t, f in nach if f[0] == "write" and "refused" not in f and len(f) > 1]
+print("relays after the replug: %s; the circuit's: %s -> %s" % (out[-1] if out else "none sent", erwartet,
+      "equal" if out and out[-1] == erwartet else "DIFFERENT"))
+sys.exit(0 if out and out[-1] == erwartet else 1)
+PY
+    local rc=$?
+    echo "screenshot: $OUT/relais.png"
+    return $rc
+}
+
+# --- k8055 ------------------------------------------------------------------------------------
+
+# The stand-in reads its script again when it changes: each phase replaces it whole.
+k8055_phase() { # script file, lines
+    printf '%b' "$2" >"$1.neu" && mv "$1.neu" "$1"
+}
+
+fall_k8055() {
+    local ordner=$OUT/k8055
+    programmordner "$ordner" libk8055d.so
+    local prj=$ordner/k8055.prj skript=$ordner/skript.txt
+    echo "== k8055: the library fails for 10 s, works, fails again, works"
+    QT_QPA_PLATFORM=offscreen "$PROJEKT" "$prj" TK8055 0 >"$ordner/projekt.txt" 2>&1 || {
+        echo "k8055: the project could not be written: $(cat "$ordner/projekt.txt")"
+        return 1
+    }
+    k8055_phase "$skript" ""
+    starten "$ordner" "$prj" TESSEL_STANDIN_SKRIPT="$skript"
+    warten_bis 30 fenster_da || { echo "k8055: no window"; beenden; return 1; }
+    sleep 2
+    echo "  $(date +%T.%N | cut -c1-12) fails"
+    k8055_phase "$skript" 'wert ReadAllDigital -1\n'
+    sleep 10
+    import -display "$DISPLAY_NR" -window root "$OUT/k8055-1-faellt.png" 2>/dev/null
+    echo "  $(date +%T.%N | cut -c1-12) works"
+    k8055_phase "$skript" ""
+    sleep 6
+    import -display "$DISPLAY_NR" -window root "$OUT/k8055-2-wieder.png" 2>/dev/null
+    echo "  $(date +%T.%N | cut -c1-12) fails again"
+    k8055_phase "$skript" 'wert ReadAllDigital -1\n'
+    sleep 6
+    import -display "$DISPLAY_NR" -window root "$OUT/k8055-3-faellt-wieder.png" 2>/dev/null
+    echo "  $(date +%T.%N | cut -c1-12) works"
+    k8055_phase "$skript" ""
+    sleep 4
+    import -display "$DISPLAY_NR" -window root "$OUT/k8055-4-wieder.png" 2>/dev/null
+    beenden
+    echo "log lines about the board:"
+    grep -a 'K8055' "$ordner/programm.log" | grep -av 'geladen' | sed 's/^/  /'
+    echo "screenshots: $OUT/k8055-*.png"
+    [ "$(grep -ac 'K8055 #0: keine Antwort' "$ordner/programm.log")" -eq 2 ] &&
+        [ "$(grep -ac 'K8055 #0: antwortet wieder' "$ordner/programm.log")" -eq 2 ]
+}
+
+# --- me4600 -----------------------------------------------------------------------------------
+
+fall_me4600() {
+    local lauf sekunden=${RIG_SEKUNDEN:-8} fehler=0
+    echo "== me4600: inputs' reads a second, healthy card against one whose output write fails ($sekunden s each)"
+    for lauf in gesund ausgang_fehlt; do
+        local ordner=$OUT/me4600-$lauf
+        programmordner "$ordner" libme4000.so
+        local prj=$ordner/me4600.prj aufrufe=$ordner/aufrufe.txt
+        QT_QPA_PLATFORM=offscreen "$PROJEKT" "$prj" TME4600 0 >"$ordner/projekt.txt" 2>&1 || {
+            echo "me4600: the project could not be written"
+            return 1
+        }
+        if [ $lauf = ausgang_fehlt ]; then
+            echo "wert me4000AOSingle 1" >"$ordner/skript.txt"
+        else
+            : >"$ordner/skript.txt"
+        fi
+        starten "$ordner" "$prj" TESSEL_STANDIN_PROTOKOLL="$aufrufe" TESSEL_STANDIN_ZEITEN=1 \
+            TESSEL_STANDIN_SKRIPT="$ordner/skript.txt"
+        warten_bis 60 mehr_als "$aufrufe" "me4000AISingle(" 0 || { echo "me4600: no reads"; beenden; return 1; }
+        sleep 2
+        local von bis
+        von=$(jetzt)
+        sleep "$sekunden"
+        bis=$(jetzt)
+        beenden
+        $PY - "$lauf" "$aufrufe" "$von" "$bis" <<'PY' || fehler=1
+import sys
+lauf, datei, von, bis = sys.argv[1], sys.argv[2], float(sys.argv[3]), float(sys.argv[4])
+n = {"me4000AISingle(": 0, "me4000AOSingle(": 0}
+for l in open(datei, errors="replace"):
+    t, _, c = l.partition(" ")
+    try:
+        t = float(t)
+    except ValueError:
+        continue
+    if von <= t < bis:
+        for k in n:
+            if c.startswith(k):
+                n[k] += 1
+d = bis - von
+print("  %-14s inputs' reads %8.0f a second, output writes %6.0f a second" % (lauf, n["me4000AISingle("] / d,
+      n["me4000AOSingle("] / d))
+PY
+    done
+    return $fehler
+}
+
+# --- start ------------------------------------------------------------------------------------
+
+# The every-family project in a program folder with every library and one script for all.
+alle_familien() { # folder
+    local ordner=$1 zeile name klasse geraet lib auf zu skript libs=() treiber=() geraete=() serien=()
+    : >"$ordner.skript"
+    for zeile in "${FAMILIEN[@]}"; do
+        IFS='|' read -r name klasse geraet lib auf zu skript <<<"$zeile"
+        [[ " ${libs[*]} " == *" $lib "* ]] || libs+=("$lib")
+        treiber+=("$klasse:$geraet")
+        # The FTDI modules share one device list, one line each (their device 1 is the first of
+        # their description); the rest of the scripts are kept as they are.
+        local stueck
+        while IFS= read -r stueck; do
+            case $stueck in
+            "daten devices "*) geraete+=("${stueck#daten devices }") ;;
+            "daten serials "*) serien+=("${stueck#daten serials }") ;;
+            ?*) echo "$stueck" >>"$ordner.skript" ;;
+            esac
+        done < <(tr ';' '\n' <<<"$skript")
+    done
+    programmordner "$ordner" "${libs[@]}"
+    mv "$ordner.skript" "$ordner/skript.txt"
+    local alle
+    alle=$(printf '%s\\n' "${geraete[@]}")
+    echo "daten devices ${alle%\\n}" >>"$ordner/skript.txt"
+    echo "daten serials ${serien[0]}" >>"$ordner/skript.txt"
+    QT_QPA_PLATFORM=offscreen "$PROJEKT" "$ordner/alle.prj" mehrere "${treiber[@]}" >"$ordner/projekt.txt" 2>&1
+}
+
+# Every family's open call, for the analysis: a pattern a line.
+oeffnungen() {
+    local zeile name klasse geraet lib auf rest
+    for zeile in "${FAMILIEN[@]}"; do
+        IFS='|' read -r name klasse geraet lib auf rest <<<"$zeile"
+        echo "$auf"
+    done
+}
+
+fall_start() {
+    local ordner=$OUT/start
+    echo "== start: every family in one project, every call blocking 10 ms; Escape during the run's start"
+    alle_familien "$ordner" || { echo "start: the project could not be written: $(cat "$ordner/projekt.txt")"; return 1; }
+    local aufrufe=$ordner/aufrufe.txt tasten=$ordner/tasten.txt
+    : >"$tasten"
+    oeffnungen >"$ordner/oeffnungen.txt"
+    starten "$ordner" "$ordner/alle.prj" TESSEL_STANDIN_PROTOKOLL="$aufrufe" TESSEL_STANDIN_ZEITEN=1 \
+        TESSEL_STANDIN_DAUER_MS=10 TESSEL_STANDIN_SKRIPT="$ordner/skript.txt"
+    if ! warten_bis 120 fenster_da || ! warten_bis 120 mehr_als "$aufrufe" "ReadAllDigital(" 2; then
+        echo "start: the first run never began (see $ordner)"
+        beenden
+        return 1
+    fi
+    # The first run stops; each round starts one with F9 and presses Escape once the start has
+    # made so many calls (0: during the board search).
+    taste Escape "$tasten" stop
+    sleep 3
+    local nach vorher
+    for nach in 3 20 0 60 100 140 180 0 40 120; do
+        vorher=$(wc -l <"$aufrufe")
+        local such=$(zaehlen "$aufrufe" "cbGetBoardName(")
+        taste F9 "$tasten" f9 || { echo "start: no front panel window"; break; }
+        if [ "$nach" -eq 0 ]; then
+            warten_bis 60 mehr_als "$aufrufe" "cbGetBoardName(" $((such + 5))
+        else
+            warten_bis 60 bash -c "[ \$(wc -l <'$aufrufe') -ge $((vorher + nach)) ]"
+        fi
+        taste Escape "$tasten" key
+        sleep 4
+    done
+    echo "ende $(jetzt) $(jetzt)" >>"$tasten"
+    import -display "$DISPLAY_NR" -window root "$OUT/start.png" 2>/dev/null
+    beenden
+    $PY - "$aufrufe" "$tasten" "$ordner/oeffnungen.txt" <<'PY'
+import sys
+aufrufe, tasten, oeffnungen = sys.argv[1:4]
+auf = [l.rstrip("\n") for l in open(oeffnungen) if l.strip()]
+calls = []
+for line in open(aufrufe, errors="replace"):
+    t, _, call = line.rstrip("\n").partition(" ")
+    try:
+        calls.append((float(t), call))
+    except ValueError:
+        pass
+events = [(f[0], float(f[1]), float(f[2])) for f in (l.split() for l in open(tasten)) if len(f) == 3]
+zeiten, fehler = [], 0
+for k, (kind, t, vor) in enumerate(events):
+    if kind != "key":
+        continue
+    f9 = events[k - 1][2]
+    until = events[k + 1][2] if k + 1 < len(events) else float("inf")
+    start = [c for c in calls if f9 < c[0] < t]
+    after = [c for c in calls if t < c[0] < until]
+    last = max((tc for tc, _ in after), default=t)
+    suche = sum(1 for _, c in after if c.startswith("cbGetBoardName("))
+    # The driver in progress at the key goes on with its step: a loop of the same call (a K8061
+    # opening its cards one after the other), and after a listing its one open. Any open after
+    # that is a driver started after the key.
+    in_arbeit = start[-1][1] if start else ""
+    rest = [c for _, c in after]
+    while rest and rest[0] == in_arbeit:
+        rest.pop(0)
+    geoeffnet = [c for c in rest if any(c.startswith(a) for a in auf)]
+    spaeter = max(0, len(geoeffnet) - (0 if any(in_arbeit.startswith(a) for a in auf) else 1))
+    reads = sum(1 for _, c in after if "Read" in c or "AISample" in c or "AIn" in c)
+    zeiten.append(last - t)
+    fehler += spaeter > 0 or suche > 1
+    print("key after %4d calls of the start: start ended %.3f s after the key; calls after it %3d (%d board names), later drivers opened %d, in progress: %s"
+          % (len(start), last - t, len(after), suche, spaeter, in_arbeit))
+zeiten.sort()
+if zeiten:
+    print("from the key to the start's last call: min %.3f  median %.3f  max %.3f s (%d keys)" % (zeiten[0], zeiten[len(zeiten) // 2], zeiten[-1], len(zeiten)))
+sys.exit(1 if fehler or not zeiten else 0)
+PY
+    local rc=$?
+    echo "screenshot: $OUT/start.png"
+    return $rc
+}
+
+# --- rad --------------------------------------------------------------------------------------
+
+fall_rad() {
+    local ordner=$OUT/rad
+    echo "== rad: ten boards whose every call blocks 10 ms; 60 wheel notches on each part"
+    programmordner "$ordner" libk8055d.so
+    QT_QPA_PLATFORM=offscreen "$PROJEKT" "$ordner/rad.prj" rad >"$ordner/projekt.txt" 2>&1 || {
+        echo "rad: the project could not be written: $(cat "$ordner/projekt.txt")"
+        return 1
+    }
+    local einstellungen=$ordner/RAD_Default.set
+    cp "$einstellungen" "$ordner/vorher.set"
+    local aufrufe=$ordner/aufrufe.txt
+    starten "$ordner" "$ordner/rad.prj" TESSEL_STANDIN_PROTOKOLL="$aufrufe" TESSEL_STANDIN_DAUER_MS=10
+    if ! warten_bis 60 fenster_da || ! warten_bis 60 mehr_als "$aufrufe" "ReadAllDigital(" 20; then
+        echo "rad: the run never began (see $ordner)"
+        beenden
+        return 1
+    fi
+    local w
+    w=$(fenster)
+    xdotool windowactivate --sync "$w" 2>/dev/null
+    xdotool windowfocus --sync "$w" 2>/dev/null
+    sleep 1
+    import -display "$DISPLAY_NR" -window root -depth 8 "$ordner/vorher.ppm" 2>/dev/null
+    # The panel surface's place on the screen, from the joystick's red knob.
+    local versatz
+    versatz=$($PY - "$ordner/vorher.ppm" "$(sed -n 's/^anker //p' "$ordner/projekt.txt")" <<'PY'
+import sys
+daten = open(sys.argv[1], "rb").read()
+felder, pos = [], 0
+while len(felder) < 4:
+    while daten[pos:pos + 1].isspace():
+        pos += 1
+    ende = pos
+    while not daten[ende:ende + 1].isspace():
+        ende += 1
+    felder.append(daten[pos:ende])
+    pos = ende
+pos += 1
+breite, hoehe = int(felder[1]), int(felder[2])
+ax, ay = map(int, sys.argv[2].split())
+rot = {(i % breite, i // breite) for i in range(breite * hoehe)
+       if daten[pos + 3 * i] == 255 and daten[pos + 3 * i + 1] == 0 and daten[pos + 3 * i + 2] == 0}
+# The largest patch of pure red: the knob (a scale's marker or an icon has a few pixels).
+flecken = []
+while rot:
+    rand, fleck = [rot.pop()], []
+    while rand:
+        x, y = rand.pop()
+        fleck.append((x, y))
+        for n in ((x + 1, y), (x - 1, y), (x, y + 1), (x, y - 1)):
+            if n in rot:
+                rot.remove(n)
+                rand.append(n)
+    flecken.append(fleck)
+if not flecken:
+    sys.exit("no red knob on the screen")
+knopf = max(flecken, key=len)
+xs, ys = [x for x, _ in knopf], [y for _, y in knopf]
+print((min(xs) + max(xs)) // 2 - ax, (min(ys) + max(ys)) // 2 - ay)
+PY
+) || { echo "rad: $versatz"; beenden; return 1; }
+    local vx=${versatz% *} vy=${versatz#* } name x y
+    while read -r _ name x y _; do
+        xdotool mousemove --sync $((x + vx)) $((y + vy))
+        sleep 0.3
+        xdotool click --repeat 60 --delay 40 4
+        sleep 1
+    done < <(grep '^ziel ' "$ordner/projekt.txt")
+    import -display "$DISPLAY_NR" -window root "$OUT/rad.png" 2>/dev/null
+    taste Escape
+    warten_bis 10 bash -c "! cmp -s '$einstellungen' '$ordner/vorher.set'"
+    sleep 1
+    beenden
+    $PY - "$ordner/vorher.set" "$einstellungen" "$ordner/projekt.txt" <<'PY'
+import sys
+ziele = [l.split()[1:] for l in open(sys.argv[3]) if l.startswith("ziel ")]
+def werte(datei):
+    w, sektion = {}, None
+    for zeile in open(datei, encoding="utf-16"):
+        zeile = zeile.strip()
+        if zeile.startswith("["):
+            sektion = zeile.strip("[]").rsplit(".", 1)[-1]
+        elif zeile.startswith("Value="):
+            w[sektion] = float(zeile.split("=", 1)[1])
+    return w
+vorher, nachher = werte(sys.argv[1]), werte(sys.argv[2])
+teile = {"fader-knopf": "a fader's knob", "knopf-punkt": "a knob's dot", "schieber-knopf": "a lying slider's knob",
+         "hex-plus": "a hex selector's + arrow"}
+fehler = 0
+for name, _, _, sektion in ziele:
+    a, b = vorher.get(sektion), nachher.get(sektion)
+    if a is None or b is None:
+        print("%-24s no value kept" % teile[name])
+        fehler += 1
+        continue
+    hex_ = name == "hex-plus"
+    schritte, soll = ((b - a) % 16, 60 % 16) if hex_ else (b - a, 60)
+    print("%-24s %g -> %g: %g of 60 notches acted%s" % (teile[name], a, b, schritte, " (counted modulo 16)" if hex_ else ""))
+    fehler += schritte != soll
+sys.exit(1 if fehler else 0)
+PY
+    local rc=$?
+    echo "screenshots: $ordner/vorher.ppm, $OUT/rad.png"
+    return $rc
+}
+
+# --- tempo ------------------------------------------------------------------------------------
+
+fall_tempo() {
+    local dauer=${RIG_TEMPO_S:-20} ordner aufrufe ms
+    for ms in 50 10; do
+        ordner=$OUT/tempo-$ms
+        echo "== tempo: a K8055 whose outputs show a counter of a 100 ms clock, every call blocking $ms ms, ${dauer} s"
+        programmordner "$ordner" libk8055d.so
+        QT_QPA_PLATFORM=offscreen "$PROJEKT" "$ordner/zaehler.prj" zaehler >"$ordner/projekt.txt" 2>&1 || {
+            echo "tempo: the project could not be written: $(cat "$ordner/projekt.txt")"
+            return 1
+        }
+        aufrufe=$ordner/aufrufe.txt
+        starten "$ordner" "$ordner/zaehler.prj" TESSEL_STANDIN_PROTOKOLL="$aufrufe" TESSEL_STANDIN_ZEITEN=1 TESSEL_STANDIN_DAUER_MS=$ms
+        warten_bis 60 mehr_als "$aufrufe" "WriteAllDigital(" 3 || { echo "tempo: no output written (see $ordner)"; beenden; return 1; }
+        sleep "$dauer"
+        beenden
+        $PY - "$aufrufe" <<'PY'
+import re, sys
+w = []
+for line in open(sys.argv[1], errors="replace"):
+    t, _, call = line.rstrip("\n").partition(" ")
+    m = re.match(r"WriteAllDigital\((\d+)\)", call)
+    if m:
+        w.append((float(t), int(m.group(1))))
+w = w[2:]  # the start's first writes
+gesehen, (t0, v0), (t1, v1) = 0, w[0], w[-1]
+for (_, a), (_, b) in zip(w, w[1:]):
+    gesehen += (b - a) % 256
+soll = (t1 - t0) * 10
+print("clock periods the passes saw: %d in %.1f s, %.0f made by the time: %.1f %% lost; the board shown the count %.1f times a second"
+      % (gesehen, t1 - t0, soll, 100 * (1 - gesehen / soll), (len(w) - 1) / (t1 - t0)))
+PY
+    done
+    ordner=$OUT/tempo-alle
+    echo "== tempo: every family in one project, every call blocking 10 ms, ${dauer} s: how often a driven output changes"
+    alle_familien "$ordner" || { echo "tempo: the project could not be written"; return 1; }
+    aufrufe=$ordner/aufrufe.txt
+    starten "$ordner" "$ordner/alle.prj" TESSEL_STANDIN_PROTOKOLL="$aufrufe" TESSEL_STANDIN_ZEITEN=1 \
+        TESSEL_STANDIN_DAUER_MS=10 TESSEL_STANDIN_SKRIPT="$ordner/skript.txt"
+    warten_bis 120 mehr_als "$aufrufe" "ReadAllDigital(" 2 || { echo "tempo: the run never began (see $ordner)"; beenden; return 1; }
+    sleep "$dauer"
+    beenden
+    $PY - "$aufrufe" <<'PY'
+import re, sys
+w, k = [], []
+for line in open(sys.argv[1], errors="replace"):
+    t, _, call = line.rstrip("\n").partition(" ")
+    if call.startswith("WriteAllDigital("):
+        w.append(float(t))
+    if call.startswith("ReadAllDigital()"):
+        k.append(float(t))
+w, k = w[1:], k[1:]
+print("the K8055's step (one turn of all drivers) every %.2f s; its clock-driven outputs changed %.2f times a second (%d changes in %.1f s)"
+      % ((k[-1] - k[0]) / max(1, len(k) - 1), (len(w) - 1) / (w[-1] - w[0]) if len(w) > 1 else 0, len(w), (w[-1] - w[0]) if w else 0))
+PY
+}
+
 rc=0
 case $CASE in
 stops) fall_stops || rc=1 ;;
 oak) fall_oak || rc=1 ;;
+relais) fall_relais || rc=1 ;;
+k8055) fall_k8055 || rc=1 ;;
+me4600) fall_me4600 || rc=1 ;;
+start) fall_start || rc=1 ;;
+rad) fall_rad || rc=1 ;;
+tempo) fall_tempo || rc=1 ;;
 all)
     fall_stops || rc=1
     fall_oak || rc=1
     ;;
-*) echo "unknown case: $CASE (stops, oak, all)"; exit 2 ;;
+*) echo "unknown case: $CASE (stops, oak, relais, k8055, me4600, start, rad, tempo, all)"; exit 2 ;;
 esac
 echo "logs: $OUT"
 exit $rc

@@ -8,7 +8,9 @@
                                       written, as a library waiting for a slow device
      TESSEL_STANDIN_SKRIPT=<file>     results and data in place of the entries' defaults, one a
                                       line: "wert <key> <integer>" or "daten <key> <text>" (the
-                                      text to the line's end, "\n" standing for a line break)
+                                      text to the line's end, "\n" standing for a line break);
+                                      read again when it changes, so a rig can make a library fail
+                                      and work again during a run
    Without a script every result is the entry's default and no data is there. */
 #include <errno.h>
 #include <fcntl.h>
@@ -17,6 +19,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -32,16 +35,27 @@ struct SkriptZeile {
 
 static struct SkriptZeile skript_[kSkriptZeilen];
 static int skriptAnzahl_;
-static pthread_once_t skriptGelesen_ = PTHREAD_ONCE_INIT;
+static pthread_mutex_t skriptLock_ = PTHREAD_MUTEX_INITIALIZER;
+static struct timespec skriptStand_; /* the file's modification time when it was read */
+static int skriptStandDa_;
 
+/* Under skriptLock_: reads the script when it is new or changed. */
 static void skriptLesen(void)
 {
     const char* datei = getenv("TESSEL_STANDIN_SKRIPT");
     if (!datei || !*datei)
         return;
+    struct stat st;
+    if (stat(datei, &st) != 0)
+        return;
+    if (skriptStandDa_ && st.st_mtim.tv_sec == skriptStand_.tv_sec && st.st_mtim.tv_nsec == skriptStand_.tv_nsec)
+        return;
     FILE* f = fopen(datei, "re");
     if (!f)
         return;
+    skriptStand_ = st.st_mtim;
+    skriptStandDa_ = 1;
+    skriptAnzahl_ = 0;
     char zeile[kSchluessel + kDaten + 32];
     while (skriptAnzahl_ < kSkriptZeilen && fgets(zeile, sizeof zeile, f)) {
         zeile[strcspn(zeile, "\r\n")] = 0;
@@ -72,9 +86,10 @@ static void skriptLesen(void)
     fclose(f);
 }
 
+/* Under skriptLock_. */
 static const struct SkriptZeile* skriptZeile(const char* key, int istDaten)
 {
-    pthread_once(&skriptGelesen_, skriptLesen);
+    skriptLesen();
     for (int i = 0; i < skriptAnzahl_; ++i)
         if (skript_[i].istDaten == istDaten && strcmp(skript_[i].schluessel, key) == 0)
             return &skript_[i];
@@ -123,18 +138,25 @@ __attribute__((visibility("default"))) void standin_record(const char* call)
 
 __attribute__((visibility("default"))) long long standin_result(const char* key, long long fallback)
 {
+    pthread_mutex_lock(&skriptLock_);
     const struct SkriptZeile* z = skriptZeile(key, 0);
-    return z ? z->wert : fallback;
+    const long long r = z ? z->wert : fallback;
+    pthread_mutex_unlock(&skriptLock_);
+    return r;
 }
 
 __attribute__((visibility("default"))) size_t standin_data(const char* key, void* buffer, size_t max)
 {
+    pthread_mutex_lock(&skriptLock_);
     const struct SkriptZeile* z = skriptZeile(key, 1);
-    if (!z)
-        return 0;
-    if (buffer)
-        memcpy(buffer, z->daten, z->laenge < max ? z->laenge : max);
-    return z->laenge;
+    size_t n = 0;
+    if (z) {
+        if (buffer)
+            memcpy(buffer, z->daten, z->laenge < max ? z->laenge : max);
+        n = z->laenge;
+    }
+    pthread_mutex_unlock(&skriptLock_);
+    return n;
 }
 
 /* Scripted data is a fixed answer, not a queue: nothing is taken. */

@@ -6,12 +6,15 @@
 // in hex>" (a test's device fake answers the recorded writes there); FT_Read takes from it, FT_Purge of
 // the receive side empties it.
 // While the result "unplugged" is set, no device is listed or opened and every call on a handle
-// fails with FT_IO_ERROR (4). Built with STANDIN_PARTIAL it lacks FT_CyclePort.
+// fails with FT_IO_ERROR (4). "replugs" counts the times the devices were plugged in anew: a
+// handle opened before the last of them is dead, as the driver's is after a replug, and its calls
+// fail the same way. Built with STANDIN_PARTIAL it lacks FT_CyclePort.
 
 #include "tests/support/standin/standin_lib.h"
 
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -19,8 +22,29 @@ namespace {
 
 bool ftUnplugged() { return standin_result("unplugged", 0) != 0; }
 
-// A call on a handle: the scripted status, FT_IO_ERROR while the device is unplugged.
-uint32_t ftStatus(const char* name) { return ftUnplugged() ? 4u : uint32_t(standin_result(name, 0)); }
+long long ftReplugs() { return standin_result("replugs", 0); }
+
+// The replug count each open handle was opened under.
+std::map<unsigned long, long long>& ftOffen()
+{
+    static std::map<unsigned long, long long> offen;
+    return offen;
+}
+
+void ftGeoeffnet(void* h) { ftOffen()[(unsigned long)(uintptr_t)h] = ftReplugs(); }
+
+bool ftTot(void* h)
+{
+    const auto it = ftOffen().find((unsigned long)(uintptr_t)h);
+    return it != ftOffen().end() && it->second != ftReplugs();
+}
+
+// A call on a handle: the scripted status, FT_IO_ERROR while the device is unplugged or when the
+// handle is of before a replug.
+uint32_t ftStatus(const char* name, void* h)
+{
+    return ftUnplugged() || ftTot(h) ? 4u : uint32_t(standin_result(name, 0));
+}
 
 std::vector<std::string> ftLines(const char* key)
 {
@@ -75,9 +99,13 @@ uint32_t FT_ListDevices(void* arg1, void* arg2, uint32_t flags)
 uint32_t FT_Open(int32_t index, void** handle)
 {
     standin_callf("FT_Open(%d)", index);
-    const uint32_t s = index >= 0 && size_t(index) < ftDevices().size() ? ftStatus("FT_Open") : 2u;
-    if (s == 0)
+    const uint32_t s = index >= 0 && size_t(index) < ftDevices().size() && !ftUnplugged()
+                           ? uint32_t(standin_result("FT_Open", 0))
+                           : 2u;
+    if (s == 0) {
         *handle = reinterpret_cast<void*>(uintptr_t(0x1000 + index));
+        ftGeoeffnet(*handle);
+    }
     return s;
 }
 // Only the serial-number form (flags 1).
@@ -89,9 +117,11 @@ uint32_t FT_OpenEx(void* arg, uint32_t flags, void** handle)
     const size_t present = ftDevices().size();
     for (size_t i = 0; i < serials.size() && i < present; ++i)
         if (!wanted.empty() && serials[i] == wanted) {
-            const uint32_t s = ftStatus("FT_OpenEx");
-            if (s == 0)
+            const uint32_t s = ftUnplugged() ? 2u : uint32_t(standin_result("FT_OpenEx", 0));
+            if (s == 0) {
                 *handle = reinterpret_cast<void*>(uintptr_t(0x1000 + i));
+                ftGeoeffnet(*handle);
+            }
             return s;
         }
     return 2; // FT_DEVICE_NOT_FOUND
@@ -99,37 +129,37 @@ uint32_t FT_OpenEx(void* arg, uint32_t flags, void** handle)
 uint32_t FT_Close(void* h)
 {
     standin_callf("FT_Close(%lx)", ftHandle(h));
-    return ftStatus("FT_Close");
+    return ftStatus("FT_Close", h);
 }
 uint32_t FT_ResetDevice(void* h)
 {
     standin_callf("FT_ResetDevice(%lx)", ftHandle(h));
-    return ftStatus("FT_ResetDevice");
+    return ftStatus("FT_ResetDevice", h);
 }
 uint32_t FT_SetBaudRate(void* h, uint32_t baud)
 {
     standin_callf("FT_SetBaudRate(%lx,%u)", ftHandle(h), baud);
-    return ftStatus("FT_SetBaudRate");
+    return ftStatus("FT_SetBaudRate", h);
 }
 uint32_t FT_SetDataCharacteristics(void* h, uint8_t wordLength, uint8_t stopBits, uint8_t parity)
 {
     standin_callf("FT_SetDataCharacteristics(%lx,%u,%u,%u)", ftHandle(h), wordLength, stopBits, parity);
-    return ftStatus("FT_SetDataCharacteristics");
+    return ftStatus("FT_SetDataCharacteristics", h);
 }
 uint32_t FT_SetFlowControl(void* h, uint16_t flow, uint8_t xon, uint8_t xoff)
 {
     standin_callf("FT_SetFlowControl(%lx,%u,%u,%u)", ftHandle(h), flow, xon, xoff);
-    return ftStatus("FT_SetFlowControl");
+    return ftStatus("FT_SetFlowControl", h);
 }
 uint32_t FT_SetTimeouts(void* h, uint32_t readMs, uint32_t writeMs)
 {
     standin_callf("FT_SetTimeouts(%lx,%u,%u)", ftHandle(h), readMs, writeMs);
-    return ftStatus("FT_SetTimeouts");
+    return ftStatus("FT_SetTimeouts", h);
 }
 uint32_t FT_Purge(void* h, uint32_t mask)
 {
     standin_callf("FT_Purge(%lx,%u)", ftHandle(h), mask);
-    const uint32_t s = ftStatus("FT_Purge");
+    const uint32_t s = ftStatus("FT_Purge", h);
     if (s == 0 && (mask & 1)) { // FT_PURGE_RX: what the device sent and nobody read is gone
         std::string weg(standin_data(rxKey(h).c_str(), nullptr, 0), '\0');
         standin_take(rxKey(h).c_str(), weg.data(), weg.size());
@@ -139,11 +169,11 @@ uint32_t FT_Purge(void* h, uint32_t mask)
 uint32_t FT_SetBitMode(void* h, uint8_t mask, uint8_t mode)
 {
     standin_callf("FT_SetBitMode(%lx,%u,%u)", ftHandle(h), mask, mode);
-    return ftStatus("FT_SetBitMode");
+    return ftStatus("FT_SetBitMode", h);
 }
 uint32_t FT_Write(void* h, void* data, uint32_t count, uint32_t* written)
 {
-    const uint32_t s = ftStatus("FT_Write");
+    const uint32_t s = ftStatus("FT_Write", h);
     *written = s == 0 ? uint32_t(standin_result("FT_Write.written", count)) : 0;
     // Recorded once the outcome is known: a device fake answers only what went out.
     standin_callf(s == 0 ? "FT_Write(%lx,%u,%s)" : "FT_Write(%lx,%u,%s)=fail", ftHandle(h), count,
@@ -153,20 +183,20 @@ uint32_t FT_Write(void* h, void* data, uint32_t count, uint32_t* written)
 uint32_t FT_Read(void* h, void* buffer, uint32_t count, uint32_t* read)
 {
     standin_callf("FT_Read(%lx,%u)", ftHandle(h), count);
-    const uint32_t s = ftStatus("FT_Read");
+    const uint32_t s = ftStatus("FT_Read", h);
     *read = s == 0 ? uint32_t(standin_take(rxKey(h).c_str(), buffer, count)) : 0;
     return s;
 }
 uint32_t FT_GetQueueStatus(void* h, uint32_t* waiting)
 {
-    const uint32_t s = ftStatus("FT_GetQueueStatus");
+    const uint32_t s = ftStatus("FT_GetQueueStatus", h);
     *waiting = s == 0 ? uint32_t(standin_data(rxKey(h).c_str(), nullptr, 0)) : 0;
     return s;
 }
 uint32_t FT_SetChars(void* h, uint8_t event, uint8_t eventOn, uint8_t error, uint8_t errorOn)
 {
     standin_callf("FT_SetChars(%lx,%u,%u,%u,%u)", ftHandle(h), event, eventOn, error, errorOn);
-    return ftStatus("FT_SetChars");
+    return ftStatus("FT_SetChars", h);
 }
 
 // Bound by the drivers' binding but called by none: they only record that they were called.
@@ -174,7 +204,7 @@ uint32_t FT_SetChars(void* h, uint8_t event, uint8_t eventOn, uint8_t error, uin
     uint32_t name(void)                                                                             \
     {                                                                                               \
         standin_record(#name "()");                                                                 \
-        return ftStatus(#name);                                                                     \
+        return ftUnplugged() ? 4u : uint32_t(standin_result(#name, 0));                             \
     }
 FT_STANDIN_STUB(FT_SetDivisor)
 FT_STANDIN_STUB(FT_SetDtr)
