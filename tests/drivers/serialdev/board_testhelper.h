@@ -39,7 +39,8 @@ protected:
         return static_cast<T&>(*treiber);
     }
     void start() { treiber->SimStart(); }
-    // Steps until `fertig` holds; false when it does not within two seconds.
+    // Steps until `fertig` holds; false when it does not within ten seconds (a deadline a
+    // stalled machine does not reach; a driver that does what it should is done far sooner).
     bool schritteBis(const std::function<bool()>& fertig)
     {
         return serialkit::waitUntil(
@@ -47,14 +48,54 @@ protected:
                 schritt();
                 return fertig();
             },
-            2000);
+            10000);
+    }
+    // Counts the line's bytes from now on: the driver's writes and reads go through `lines`
+    // (made before the driver opened its port), so the helpers below wait for exactly what the
+    // driver wrote to reach the device, the device's answers to it, and those to reach the
+    // driver's port; not for a quiet time. Call again after the device was made anew, once the
+    // line was through (leitungDurch).
+    void zaehleMit(const serialkit::SimulatedLines& lines)
+    {
+        zaehler = &lines;
+        geschriebenVersatz = lines.written() - dev->received().size();
+        genommenVersatz = lines.taken() - dev->sent();
+    }
+    // With zaehleMit: waits until the device has received everything the driver wrote and
+    // answered it, and the answers are at the driver's port (read, or waiting in its queue).
+    // False after ten seconds.
+    bool leitungDurch()
+    {
+        return serialkit::waitUntil(
+            [&] {
+                const int64_t geschrieben = zaehler->written() - geschriebenVersatz;
+                if (dev->received().size() < geschrieben || !dev->waitAnswered(int(geschrieben), 0))
+                    return false;
+                // Taken first: a byte read meanwhile is then counted in neither, never in both.
+                // A closed port takes nothing: its device's bytes wait for the next open.
+                const int64_t genommen = zaehler->taken() - genommenVersatz;
+                const int32_t queue = wartend();
+                return queue < 0 || genommen + queue >= dev->sent();
+            },
+            10000);
     }
     // One step, then the line carries what it wrote: the bytes reach the device, it answers
-    // them, and its answer reaches the driver's queue (the next step reads it). A step that
-    // writes nothing waits a moment for bytes that do not come; a loaded machine makes the wait
-    // longer, never a failure.
+    // them, and its answer reaches the driver's queue (the next step reads it). With zaehleMit
+    // that is waited for exactly. Without, a step that writes nothing waits a moment for bytes
+    // that do not come: a loaded machine may then leave the answer for a later step.
     void schrittMitAntwort()
     {
+        if (zaehler) {
+            const uint32_t gesehen = treiber->getCate()->Ankuenfte();
+            const int64_t gesendet = dev->sent();
+            schritt();
+            EXPECT_TRUE(leitungDurch()) << "the line did not carry the step's bytes";
+            // The driver looks at its queue after its port's event thread saw bytes arrive.
+            if (dev->sent() > gesendet && treiber->getCate()->isOpen()) {
+                EXPECT_TRUE(serialkit::waitUntil([&] { return treiber->getCate()->Ankuenfte() != gesehen; }, 10000));
+            }
+            return;
+        }
         const qsizetype empfangen = dev->received().size();
         const int64_t gesendet = dev->sent();
         schritt();
@@ -85,18 +126,28 @@ protected:
         schritteBis([&] { return dev->received().size() >= anzahl; });
         return dev->received();
     }
-    // A few steps with the device's answers let in between: what a step sends or reads has
-    // arrived by then.
+    // A few steps with the device's answers let in between: with zaehleMit each step's bytes
+    // and their answers are through before the next; without, a moment is let pass.
     void schritte(int n)
     {
         for (int i = 0; i < n; ++i) {
+            if (zaehler) {
+                schrittMitAntwort();
+                continue;
+            }
             schritt();
             serialkit::waitUntil([] { return false; }, 3);
         }
     }
-    // What the device has received once nothing more comes for 30 ms (the driver not stepping).
+    // What the device has received once the line is through (zaehleMit); without it, once
+    // nothing more comes for 30 ms (the driver not stepping), which a stalled machine can cut
+    // short: only for tests whose device is sent to and never answers.
     QByteArray ruhig()
     {
+        if (zaehler) {
+            EXPECT_TRUE(leitungDurch()) << "the line did not carry the driver's bytes";
+            return dev->received();
+        }
         QByteArray zuletzt = dev->received();
         for (int i = 0; i < 200; ++i) {
             serialkit::waitUntil([] { return false; }, 30);
@@ -162,6 +213,9 @@ protected:
             clock.clock.advanceMs(nachlauf.Ruhe());
     }
     bool ruheZeitraffer = false;
+    const serialkit::SimulatedLines* zaehler = nullptr; // zaehleMit
+    int64_t geschriebenVersatz = 0;
+    int64_t genommenVersatz = 0;
 
     serialkit::ComPortSandbox box;
     platform::ScopedFakeClock clock;

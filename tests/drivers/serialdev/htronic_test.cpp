@@ -185,8 +185,9 @@ TEST_F(HTronicTest, HB627OnlyReads)
     EXPECT_EQ(t.Praefix(), QStringLiteral("HB627"));
     start();
     ASSERT_TRUE(schritteBis([&] { return eingang(0) != 0.0; }));
-    schritte(3);
-    EXPECT_TRUE(dev->received().startsWith("c09c09"));
+    // The next request reaches the module when it reaches it: waited for, not a count of steps.
+    ASSERT_TRUE(schritteBis([&] { return dev->received().size() >= 6; }));
+    EXPECT_TRUE(dev->received().startsWith("c09c09")) << dev->received().toStdString();
     EXPECT_FALSE(dev->received().contains("c1")) << "neither outputs nor a watchdog";
 }
 
