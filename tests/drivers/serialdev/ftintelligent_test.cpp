@@ -3,8 +3,6 @@
 #include "tests/drivers/serialdev/board_testhelper.h"
 #include "tests/support/sprachwahl.h"
 
-#include <QElapsedTimer>
-
 #include <atomic>
 #include <map>
 
@@ -60,26 +58,25 @@ protected:
     {
         fake = std::make_unique<FTInterface>(extension);
         dev->onParse([this](const QByteArray& p, FakeDevice::Reply& r) { return fake->parse(p, r); });
-        return erzeuge<TFT_Intelligent>(extension ? "TFT_IntelligentExtension" : "TFT_Intelligent");
+        auto& t = erzeuge<TFT_Intelligent>(extension ? "TFT_IntelligentExtension" : "TFT_Intelligent");
+        zaehleMit(lines);
+        return t;
     }
     TFT_Intelligent& ft() { return static_cast<TFT_Intelligent&>(*treiber); }
-    // Steps a frame interval apart until `fertig` holds. The clock moves on only once the answer
-    // to the frame out is in (or after 300 ms of real time): on a busy machine the pty may deliver
-    // it later than the fake clock runs, and the driver would rightly give it up.
+    // Steps a frame interval apart until `fertig` holds. The clock moves on once the answer to
+    // the frame out is in, or once the line carried the frame and the interface said nothing
+    // to it: never while the pty still holds either, however long a loaded machine takes.
     bool takte(const std::function<bool()>& fertig)
     {
-        QElapsedTimer warten;
-        warten.start();
         return serialkit::waitUntil(
             [&] {
-                treiber->MachEsJetzt();
-                if (!ft().Ausstehend() || warten.elapsed() > 300) {
+                const int64_t genommen = lines.taken();
+                schrittMitAntwort();
+                if (!ft().Ausstehend() || (lines.taken() == genommen && wartend() == 0))
                     clock.clock.advanceMs(TFT_Intelligent::FrameAbstandMs);
-                    warten.restart();
-                }
                 return fertig();
             },
-            4000);
+            10000);
     }
     // With the clock standing still after one frame interval: exactly one frame goes out, and
     // its answer is not given up.
@@ -88,6 +85,7 @@ protected:
         clock.clock.advanceMs(TFT_Intelligent::FrameAbstandMs);
         return schritteBis(fertig);
     }
+    serialkit::SimulatedLines lines; // counts the line's bytes (zaehleMit), before any port opens
     std::unique_ptr<FTInterface> fake;
 };
 
@@ -220,7 +218,6 @@ TEST_F(FTTest, PacingAndSilence)
 // again and the frames go on.
 TEST_F(FTTest, PortErrorInTheExtensionStepRecovers)
 {
-    serialkit::SimulatedLines lines;
     interface(true);
     fake->setze(hex("00000000"));
     start();
