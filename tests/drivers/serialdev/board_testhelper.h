@@ -57,7 +57,7 @@ protected:
     // line was through (leitungDurch).
     void zaehleMit(const serialkit::SimulatedLines& lines)
     {
-        zaehler = &lines;
+        leitungsZaehler = &lines;
         geschriebenVersatz = lines.written() - dev->received().size();
         genommenVersatz = lines.taken() - dev->sent();
     }
@@ -68,12 +68,12 @@ protected:
     {
         return serialkit::waitUntil(
             [&] {
-                const int64_t geschrieben = zaehler->written() - geschriebenVersatz;
+                const int64_t geschrieben = leitungsZaehler->written() - geschriebenVersatz;
                 if (dev->received().size() < geschrieben || !dev->waitAnswered(int(geschrieben), 0))
                     return false;
                 // Taken first: a byte read meanwhile is then counted in neither, never in both.
                 // A closed port takes nothing: its device's bytes wait for the next open.
-                const int64_t genommen = zaehler->taken() - genommenVersatz;
+                const int64_t genommen = leitungsZaehler->taken() - genommenVersatz;
                 const int32_t queue = wartend();
                 return queue < 0 || genommen + queue >= dev->sent();
             },
@@ -85,7 +85,7 @@ protected:
     // that do not come: a loaded machine may then leave the answer for a later step.
     void schrittMitAntwort()
     {
-        if (zaehler) {
+        if (leitungsZaehler) {
             const uint32_t gesehen = treiber->getCate()->Ankuenfte();
             const int64_t gesendet = dev->sent();
             schritt();
@@ -131,7 +131,7 @@ protected:
     void schritte(int n)
     {
         for (int i = 0; i < n; ++i) {
-            if (zaehler) {
+            if (leitungsZaehler) {
                 schrittMitAntwort();
                 continue;
             }
@@ -144,7 +144,7 @@ protected:
     // short: only for tests whose device is sent to and never answers.
     QByteArray ruhig()
     {
-        if (zaehler) {
+        if (leitungsZaehler) {
             EXPECT_TRUE(leitungDurch()) << "the line did not carry the driver's bytes";
             return dev->received();
         }
@@ -213,7 +213,7 @@ protected:
             clock.clock.advanceMs(nachlauf.Ruhe());
     }
     bool ruheZeitraffer = false;
-    const serialkit::SimulatedLines* zaehler = nullptr; // zaehleMit
+    const serialkit::SimulatedLines* leitungsZaehler = nullptr; // zaehleMit
     int64_t geschriebenVersatz = 0;
     int64_t genommenVersatz = 0;
 

@@ -122,12 +122,14 @@ TEST_F(HTronicTest, UsbSurplusBytesDoNotMisalignTheNextAnswer)
 
 TEST_F(HTronicTest, UsbShortAnswerIsAskedAgainAfterTheStaleTime)
 {
+    serialkit::SimulatedLines lines;
     auto& t = modul<THTronic_USB_Modul>(
         "THTronic_USB_Modul",
         {FakeDevice::Reply::partial(antwort("0300"), 5), FakeDevice::Reply::whole(antwort("0001"))}, "s9");
+    zaehleMit(lines);
     start();
     ASSERT_TRUE(schritteBis([&] { return fake.fragen == 1; }));
-    serialkit::waitUntil([] { return false; }, 20);
+    // Each step once the short answer and whatever the step wrote went over the line.
     schritte(3);
     EXPECT_EQ(fake.fragen.load(), 1) << "the short answer keeps the request out";
     EXPECT_EQ(eingang(0), 0.0);

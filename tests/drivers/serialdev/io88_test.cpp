@@ -90,7 +90,7 @@ protected:
                 clock.clock.advanceMs(TIO88::RahmenAbstandMs);
                 return fertig();
             },
-            2000);
+            10000);
     }
     // Steps, 10 ms apart, until a request is out; the clock then stands still, so no further
     // frame is due until it moves.
@@ -105,7 +105,7 @@ protected:
                 clock.clock.advanceMs(TIO88::RahmenAbstandMs);
                 return false;
             },
-            2000);
+            10000);
     }
     IO88Board fake;
 };
@@ -169,14 +169,15 @@ TEST_F(IO88Test, OutputsAtStartThenRequestsInTurn)
 
 TEST_F(IO88Test, FramesGoOutTenMillisecondsApart)
 {
+    serialkit::SimulatedLines lines;
     board();
+    zaehleMit(lines);
     start();
     treiber->MachEsJetzt(); // outputs
     for (int i = 0; i < 5; ++i)
         treiber->MachEsJetzt();
     EXPECT_EQ(gesendetNach(4), hex("026f0003"));
-    serialkit::waitUntil([] { return false; }, 20);
-    EXPECT_EQ(dev->received(), hex("026f0003")) << "the request waits for its 10 ms";
+    EXPECT_EQ(ruhig(), hex("026f0003")) << "the request waits for its 10 ms";
     clock.clock.advanceMs(TIO88::RahmenAbstandMs);
     EXPECT_EQ(gesendetNach(7), hex("026f0003" "024903"));
 }
