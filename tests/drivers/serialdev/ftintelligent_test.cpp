@@ -194,8 +194,10 @@ TEST_F(FTTest, PacingAndSilence)
     schritte(3);
     EXPECT_EQ(fake->gefragt().size(), 1) << "one frame out at a time";
     ausgaenge(8, {7});
+    const uint32_t gesehen = treiber->getCate()->Ankuenfte();
     dev->send(hex("ff03"));
-    ASSERT_TRUE(serialkit::waitUntil([&] { return wartend() == 2; }));
+    // Queued, and its arrival counted by the port's event thread: the next step looks then.
+    ASSERT_TRUE(serialkit::waitUntil([&] { return wartend() == 2 && treiber->getCate()->Ankuenfte() != gesehen; }));
     schritte(2);
     clock.clock.advanceMs(TFT_Intelligent::AntwortFristMs);
     ASSERT_TRUE(schritteBis([&] { return dev->received().size() >= 4; }));

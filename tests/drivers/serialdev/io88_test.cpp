@@ -189,8 +189,10 @@ TEST_F(IO88Test, ReplySplitOverStepsCompletes)
     fake.stumm = true; // the test answers by hand
     start();
     ASSERT_TRUE(anfrageRaus());
+    const uint32_t gesehen = treiber->getCate()->Ankuenfte();
     dev->send(hex("0249"));
-    ASSERT_TRUE(serialkit::waitUntil([&] { return wartend() >= 2; }));
+    // Queued, and its arrival counted by the port's event thread: the next step looks then.
+    ASSERT_TRUE(serialkit::waitUntil([&] { return wartend() >= 2 && treiber->getCate()->Ankuenfte() != gesehen; }));
     schritte(3);
     EXPECT_EQ(wartend(), 0) << "the first piece is taken";
     EXPECT_EQ(eingang(0), 0.0) << "half a reply sets nothing";

@@ -471,9 +471,9 @@ TEST_F(RD30Test, MissingOrPartialStateIsAskedAgainBeforeAnyReport)
         EXPECT_EQ(t.AktPhase(), TRD30::Phase::Zustand);
         if (!teil) {
             dev->send(hex("04000020"));
-            schritte(5);
+            // Stepped until the driver took it, however long the pty holds it.
+            ASSERT_TRUE(schritteBis([&] { return t.Zwillinge == 1; }));
             EXPECT_EQ(t.AktPhase(), TRD30::Phase::Zustand);
-            EXPECT_EQ(t.Zwillinge, 1);
         }
         clock.clock.advanceMs(TRD30::SpaetMs);
         ASSERT_TRUE(schritteBis([&] { return t.AktPhase() == TRD30::Phase::Meldungen; }));
