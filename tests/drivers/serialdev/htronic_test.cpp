@@ -123,6 +123,7 @@ TEST_F(HTronicTest, UsbSurplusBytesDoNotMisalignTheNextAnswer)
 TEST_F(HTronicTest, UsbShortAnswerIsAskedAgainAfterTheStaleTime)
 {
     serialkit::SimulatedLines lines;
+    Schluss schluss{treiber};
     auto& t = modul<THTronic_USB_Modul>(
         "THTronic_USB_Modul",
         {FakeDevice::Reply::partial(antwort("0300"), 5), FakeDevice::Reply::whole(antwort("0001"))}, "s9");

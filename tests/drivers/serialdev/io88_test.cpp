@@ -170,6 +170,7 @@ TEST_F(IO88Test, OutputsAtStartThenRequestsInTurn)
 TEST_F(IO88Test, FramesGoOutTenMillisecondsApart)
 {
     serialkit::SimulatedLines lines;
+    Schluss schluss{treiber};
     board();
     zaehleMit(lines);
     start();
