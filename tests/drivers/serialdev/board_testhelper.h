@@ -141,7 +141,7 @@ protected:
     }
     // What the device has received once the line is through (zaehleMit); without it, once
     // nothing more comes for 30 ms (the driver not stepping), which a stalled machine can cut
-    // short: only for tests whose device is sent to and never answers.
+    // short: a test that must see all that was written counts the line.
     QByteArray ruhig()
     {
         if (leitungsZaehler) {
