@@ -612,10 +612,13 @@ public:
     }
     // At a run start: a question the last run left out stays held (its replies may still come),
     // and one not yet answered may be asked again at once.
+    // Replies that came while the run was stopped were emptied with the port's queues: what does
+    // not come of this question is no longer told as lost (the device may well have answered).
     void Fortsetzen(uint64_t jetzt)
     {
         if (Stand(jetzt) == TStand::Wartet)
             stand_ = TStand::Nochmal;
+        unterbrochen_ = Gehalten();
         verloren_ = 0;
         spaetGezeigt_ = false;
     }
@@ -633,11 +636,11 @@ private:
     {
         erste_ = jetzt;
         gefragt_ = gekommen_ = 0;
-        beantwortet_ = aufgegeben_ = spaetGesagt_ = false;
+        beantwortet_ = aufgegeben_ = spaetGesagt_ = unterbrochen_ = false;
     }
     void ende()
     {
-        if (beantwortet_ && gekommen_ < gefragt_)
+        if (beantwortet_ && gekommen_ < gefragt_ && !unterbrochen_)
             verloren_ += gefragt_ - gekommen_;
         freigeben();
     }
@@ -645,7 +648,7 @@ private:
     {
         stand_ = TStand::Frei;
         gefragt_ = gekommen_ = 0;
-        beantwortet_ = aufgegeben_ = false;
+        beantwortet_ = aufgegeben_ = unterbrochen_ = false;
     }
     void langsamer(uint64_t l)
     {
@@ -673,6 +676,7 @@ private:
     bool beantwortet_ = false;
     bool aufgegeben_ = false; // an ask went unanswered past FristMs: a reply now is late
     bool spaetGesagt_ = false, spaetGezeigt_ = false;
+    bool unterbrochen_ = false; // a stop came between its asks and now: replies may have been emptied
     uint64_t anfang_ = 0; // the question's first ask
     uint64_t erste_ = 0;  // the first ask since the question's last refused reply
     uint64_t letzte_ = 0, antwortUm_ = 0;

@@ -375,12 +375,9 @@ TEST_F(FrontplatteTest, AKeyHeldDuringADriversStepActsOnce)
     };
     SetDefaultDlg(&dlg);
     auto* feld = new QLineEdit(fp.get());
-    fp->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(fp.get()));
-    fp->SetSimulieren(true);
-    fp->activateWindow();
-    QApplication::setActiveWindow(fp.get());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(fp.get()));
+    laufendAktiv();
+    if (HasFatalFailure())
+        return;
     const auto gehalten = [&](Qt::Key k) {
         feld->setFocus();
         ASSERT_EQ(QApplication::focusWidget(), feld);
@@ -856,12 +853,7 @@ protected:
         HardwareDienste().RadWeitergeben = &RadWeitergeben;
         fp->WillsteOpenBtn = fp->WillsteSaveBtn = fp->WillstePrintBtn = fp->WillsteCopyBtn = false;
         fp->resize(520, 320);
-        fp->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(fp.get()));
-        fp->SetSimulieren(true);
-        fp->activateWindow();
-        QApplication::setActiveWindow(fp.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(fp.get()));
+        laufendAktiv();
     }
 
     void TearDown() override { HardwareDienste().RadWeitergeben = nullptr; }

@@ -86,6 +86,17 @@ protected:
             ziel = fp.get();
         QTest::keyClick(ziel, k, m);
     }
+    // The window shown, running and active, as the operator has it; input goes where the window
+    // system would deliver it.
+    void laufendAktiv()
+    {
+        fp->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(fp.get()));
+        fp->SetSimulieren(true);
+        fp->activateWindow();
+        QApplication::setActiveWindow(fp.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(fp.get()));
+    }
     // Printing goes into a PDF file of the test's own folder.
     QString druckNachPdf(const char* name = "panel.pdf")
     {

@@ -191,17 +191,7 @@ TEST_F(WertLinkServer, APartnerLinksAgainDuringAFloodFromItsOwnAddress)
     RohPeer stehend(port, umgebung.token());
     ASSERT_TRUE(stehend.beweisen());
     ASSERT_TRUE(warten([&] { return server->ServerClients() == 1; }));
-    auto beschaeftigt = [](const std::function<bool()>& fertig, int ms) {
-        QElapsedTimer t;
-        t.start();
-        while (!fertig()) {
-            if (t.elapsed() > ms)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
-            QThread::msleep(20);
-        }
-        return true;
-    };
+    auto beschaeftigt = [](const std::function<bool()>& fertig, int ms) { return warten(fertig, ms, 20000); };
     nettest::VerbindungsFlut flut(port, 2000);
     ASSERT_TRUE(beschaeftigt([&] { return server->Verdraengt >= 2 * MaxWertLinkVerbindungen; }, 30000));
     TTSClient partner(port, QStringLiteral("127.0.0.1"), QString());

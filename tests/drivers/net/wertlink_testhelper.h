@@ -15,7 +15,9 @@
 
 namespace wertlinktest {
 
-inline bool warten(const std::function<bool()>& fertig, int ms = 5000)
+// Serves events until `fertig`, at most `ms`; `pauseUs` between looks stands for a thread that
+// turns to its sockets only that often.
+inline bool warten(const std::function<bool()>& fertig, int ms = 5000, int pauseUs = 200)
 {
     QElapsedTimer t;
     t.start();
@@ -23,7 +25,7 @@ inline bool warten(const std::function<bool()>& fertig, int ms = 5000)
         if (t.elapsed() > ms)
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents);
-        QThread::usleep(200);
+        QThread::usleep(pauseUs);
     }
     return true;
 }

@@ -325,6 +325,15 @@ TEST(Nachfrage, AStopLeavesTheQuestionHeld)
     EXPECT_FALSE(n.Darf(3, 12000));
     EXPECT_FALSE(n.Darf(0, 16999));
     EXPECT_TRUE(n.Darf(0, 17000));
+    EXPECT_EQ(n.Verloren(), 0) << "the twin may have come while stopped: the port's queues were emptied";
+
+    // Without a stop the same missing twin is a lost reply.
+    n.Gefragt(4, 20000);
+    ASSERT_TRUE(n.Abgelaufen(21000));
+    n.Gefragt(4, 21000);
+    n.Antwort(21500);
+    EXPECT_TRUE(n.Darf(0, 27000));
+    EXPECT_EQ(n.Verloren(), 1);
 }
 
 // The hold behind an answer: an answer is taken no sooner after its ask than half as long again

@@ -19,6 +19,7 @@ fi
 build="$(cd "$1" && pwd)"
 fall="$2"
 hier="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+. "$hier/anzeige.sh"
 fakes="$hier/messgeraete.py"
 aufnahme_s=20
 
@@ -54,20 +55,7 @@ else
   [ -e "$run/ttyMESSGERAET" ] || { echo "$fall: the fake made no pty" >&2; exit 1; }
 fi
 
-anzeige=""
-for n in 50 51 52 53 54 55; do
-  [ -e "/tmp/.X$n-lock" ] && continue
-  Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >"$run/xvfb.log" 2>&1 &
-  x=$!
-  for _ in $(seq 50); do [ -S "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
-  if kill -0 "$x" 2>/dev/null && [ -S "/tmp/.X11-unix/X$n" ]; then
-    pids+=("$x")
-    anzeige=":$n"
-    break
-  fi
-done
-[ -n "$anzeige" ] || { echo "$fall: no free display :50 .. :55" >&2; exit 1; }
-export DISPLAY="$anzeige"
+anzeigeStarten 1024x768x24
 
 (cd "$run" && exec env "${umgebung[@]}" "$run/prog/gaugette") >"$run/gaugette.log" 2>&1 &
 gaugette=$!

@@ -21,6 +21,7 @@ fi
 build="$(cd "$1" && pwd)"
 fall=hytec8903
 hier="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+. "$hier/anzeige.sh"
 fakes="$hier/messgeraete.py"
 lauf_s=15
 
@@ -49,20 +50,7 @@ pids+=($!)
 for _ in $(seq 100); do [ -e "$run/ttyMESSGERAET" ] && break; sleep 0.1; done
 [ -e "$run/ttyMESSGERAET" ] || { echo "$fall: the fake made no pty" >&2; exit 1; }
 
-anzeige=""
-for n in 50 51 52 53 54 55; do
-  [ -e "/tmp/.X$n-lock" ] && continue
-  Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >"$run/xvfb.log" 2>&1 &
-  x=$!
-  for _ in $(seq 50); do [ -S "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
-  if kill -0 "$x" 2>/dev/null && [ -S "/tmp/.X11-unix/X$n" ]; then
-    pids+=("$x")
-    anzeige=":$n"
-    break
-  fi
-done
-[ -n "$anzeige" ] || { echo "$fall: no free display :50 .. :55" >&2; exit 1; }
-export DISPLAY="$anzeige"
+anzeigeStarten 1280x1024x24
 
 (cd "$run" && exec env QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME="$run/config" XDG_RUNTIME_DIR="$run/xdg" \
   "$run/prog/tessel40" "$run/hytec8903.prj" /RUN) >"$run/tessel40.log" 2>&1 &
