@@ -60,13 +60,17 @@ protected:
         leitungsZaehler = &lines;
         geschriebenVersatz = lines.written() - dev->received().size();
         genommenVersatz = lines.taken() - dev->sent();
+        gesendetGesehen = dev->sent();
+        ankuenfteGesehen = treiber->getCate()->Ankuenfte();
     }
     // With zaehleMit: waits until the device has received everything the driver wrote and
-    // answered it, and the answers are at the driver's port (read, or waiting in its queue).
+    // answered it, and the answers are at the driver's port: read, or waiting in its queue with
+    // their arrival seen by the port's event thread (a step looks at its queue only then).
     // False after ten seconds.
     bool leitungDurch()
     {
-        return serialkit::waitUntil(
+        int32_t queue = 0;
+        const bool durch = serialkit::waitUntil(
             [&] {
                 const int64_t geschrieben = leitungsZaehler->written() - geschriebenVersatz;
                 if (dev->received().size() < geschrieben || !dev->waitAnswered(int(geschrieben), 0))
@@ -74,10 +78,20 @@ protected:
                 // Taken first: a byte read meanwhile is then counted in neither, never in both.
                 // A closed port takes nothing: its device's bytes wait for the next open.
                 const int64_t genommen = leitungsZaehler->taken() - genommenVersatz;
-                const int32_t queue = wartend();
+                queue = wartend();
                 return queue < 0 || genommen + queue >= dev->sent();
             },
             10000);
+        if (!durch)
+            return false;
+        const TCate& c = *treiber->getCate();
+        const int64_t gesendet = dev->sent();
+        if (queue > 0 && gesendet > gesendetGesehen &&
+            !serialkit::waitUntil([&] { return c.Ankuenfte() != ankuenfteGesehen; }, 10000))
+            return false;
+        gesendetGesehen = gesendet;
+        ankuenfteGesehen = c.Ankuenfte();
+        return true;
     }
     // One step, then the line carries what it wrote: the bytes reach the device, it answers
     // them, and its answer reaches the driver's queue (the next step reads it). With zaehleMit
@@ -86,14 +100,8 @@ protected:
     void schrittMitAntwort()
     {
         if (leitungsZaehler) {
-            const uint32_t gesehen = treiber->getCate()->Ankuenfte();
-            const int64_t gesendet = dev->sent();
             schritt();
             EXPECT_TRUE(leitungDurch()) << "the line did not carry the step's bytes";
-            // The driver looks at its queue after its port's event thread saw bytes arrive.
-            if (dev->sent() > gesendet && treiber->getCate()->isOpen()) {
-                EXPECT_TRUE(serialkit::waitUntil([&] { return treiber->getCate()->Ankuenfte() != gesehen; }, 10000));
-            }
             return;
         }
         const qsizetype empfangen = dev->received().size();
@@ -216,6 +224,8 @@ protected:
     const serialkit::SimulatedLines* leitungsZaehler = nullptr; // zaehleMit
     int64_t geschriebenVersatz = 0;
     int64_t genommenVersatz = 0;
+    int64_t gesendetGesehen = 0;   // the device's bytes whose arrival the port had seen
+    uint32_t ankuenfteGesehen = 0; // its arrivals count then
 
     serialkit::ComPortSandbox box;
     platform::ScopedFakeClock clock;
