@@ -366,7 +366,7 @@ TEST(AntwortHalt, HoldsAboutTheDevicesAnswerTimeAndAHalf)
         EXPECT_FALSE(h.Haelt());
         EXPECT_EQ(h.Moment(f), fall.danach);
     }
-    // A refused answer's time does not count; a taken one fades by a quarter with each after it.
+    // A refused answer's time does not count; a taken one fades by half with each after it.
     TAntwortHalt h;
     h.Gefragt(0);
     h.Reif(0, f);
@@ -379,7 +379,7 @@ TEST(AntwortHalt, HoldsAboutTheDevicesAnswerTimeAndAHalf)
     EXPECT_FALSE(h.Reif(2 * f, f));
     EXPECT_FALSE(h.Reif(2 * f + 3 * f / 2000 - 1, f)) << "a prompt answer now waits the device's usual time";
     EXPECT_TRUE(h.Reif(2 * f + 3 * f / 2000, f));
-    const int64_t dauer = f / 1000 - f / 1000 / 4;
+    const int64_t dauer = f / 1000 / 2;
     EXPECT_EQ(h.Moment(f), dauer + dauer / 2);
 }
 
