@@ -617,8 +617,10 @@ public:
     // not come of this question is no longer told as lost (the device may well have answered).
     void Fortsetzen(uint64_t jetzt)
     {
+        // Asked no more SpaetMs after its first ask, as without the stop: each ask pushes the
+        // end of the wait, so stops and starts must not keep the others waiting for ever.
         if (Stand(jetzt) == TStand::Wartet)
-            stand_ = TStand::Nochmal;
+            stand_ = vorbei(jetzt, anfang_ + SpaetMs) ? TStand::Zwillinge : TStand::Nochmal;
         unterbrochen_ = Gehalten();
         verloren_ = 0;
         spaetGezeigt_ = false;
