@@ -386,9 +386,10 @@ private:
 // The moment an answer is held before it is taken: a stray byte that came ahead of the real
 // answer is then still followed by it, and both are refused. An answer is taken no sooner after
 // its ask than half as long again as the device took to answer its recent asks (from the ask to
-// the answer's last byte, on the high-resolution counter: the slowest of them, a quarter less with
-// every answer after it; only answers that stood their moment count), at least 0.1 ms and at
-// most 4 ms after the ask: by then the real answer is there. An answer read late (the program
+// the answer's last byte, on the high-resolution counter: the slowest of them, half as long with
+// every answer after it, so one slow answer of a loaded machine soon fades; only answers that
+// stood their moment count), at least 0.1 ms and at most 4 ms after the ask: by then the real
+// answer is there. An answer read late (the program
 // stalled) is taken at once: anything ahead of it would have come with it. At most 4 ms, shorter
 // than a stray trails an answer, so a device with a stray behind every answer is still read.
 class TAntwortHalt {
@@ -408,7 +409,7 @@ public:
         if (zaehler - gefragt_ < Moment(frequenz))
             return false;
         haelt_ = false;
-        dauer_ = probe_ > dauer_ - dauer_ / 4 ? probe_ : dauer_ - dauer_ / 4;
+        dauer_ = probe_ > dauer_ / 2 ? probe_ : dauer_ / 2;
         return true;
     }
     bool Haelt() const { return haelt_; }
@@ -616,8 +617,10 @@ public:
     // not come of this question is no longer told as lost (the device may well have answered).
     void Fortsetzen(uint64_t jetzt)
     {
+        // Asked no more SpaetMs after its first ask, as without the stop: each ask pushes the
+        // end of the wait, so stops and starts must not keep the others waiting for ever.
         if (Stand(jetzt) == TStand::Wartet)
-            stand_ = TStand::Nochmal;
+            stand_ = vorbei(jetzt, anfang_ + SpaetMs) ? TStand::Zwillinge : TStand::Nochmal;
         unterbrochen_ = Gehalten();
         verloren_ = 0;
         spaetGezeigt_ = false;

@@ -327,12 +327,26 @@ TEST(Nachfrage, AStopLeavesTheQuestionHeld)
     EXPECT_TRUE(n.Darf(0, 17000));
     EXPECT_EQ(n.Verloren(), 0) << "the twin may have come while stopped: the port's queues were emptied";
 
+    // Stopped and started again and again while its replies stay away: asked again only until
+    // its tolerated lateness after its first ask, so the others wait no longer than that.
+    n.Gefragt(5, 30000);
+    for (uint64_t start = 30500; start < 36000; start += 1000) {
+        n.Fortsetzen(start);
+        ASSERT_EQ(n.Stand(start), S::Nochmal) << start;
+        n.Gefragt(5, start);
+    }
+    n.Fortsetzen(36000);
+    EXPECT_EQ(n.Stand(36000), S::Zwillinge) << "asked no more";
+    EXPECT_FALSE(n.Darf(5, 36000));
+    EXPECT_FALSE(n.Darf(0, 41499));
+    EXPECT_TRUE(n.Darf(0, 41500));
+
     // Without a stop the same missing twin is a lost reply.
-    n.Gefragt(4, 20000);
-    ASSERT_TRUE(n.Abgelaufen(21000));
-    n.Gefragt(4, 21000);
-    n.Antwort(21500);
-    EXPECT_TRUE(n.Darf(0, 27000));
+    n.Gefragt(4, 50000);
+    ASSERT_TRUE(n.Abgelaufen(51000));
+    n.Gefragt(4, 51000);
+    n.Antwort(51500);
+    EXPECT_TRUE(n.Darf(0, 57000));
     EXPECT_EQ(n.Verloren(), 1);
 }
 
@@ -366,7 +380,7 @@ TEST(AntwortHalt, HoldsAboutTheDevicesAnswerTimeAndAHalf)
         EXPECT_FALSE(h.Haelt());
         EXPECT_EQ(h.Moment(f), fall.danach);
     }
-    // A refused answer's time does not count; a taken one fades by a quarter with each after it.
+    // A refused answer's time does not count; a taken one fades by half with each after it.
     TAntwortHalt h;
     h.Gefragt(0);
     h.Reif(0, f);
@@ -379,7 +393,7 @@ TEST(AntwortHalt, HoldsAboutTheDevicesAnswerTimeAndAHalf)
     EXPECT_FALSE(h.Reif(2 * f, f));
     EXPECT_FALSE(h.Reif(2 * f + 3 * f / 2000 - 1, f)) << "a prompt answer now waits the device's usual time";
     EXPECT_TRUE(h.Reif(2 * f + 3 * f / 2000, f));
-    const int64_t dauer = f / 1000 - f / 1000 / 4;
+    const int64_t dauer = f / 1000 / 2;
     EXPECT_EQ(h.Moment(f), dauer + dauer / 2);
 }
 
