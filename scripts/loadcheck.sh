@@ -14,13 +14,14 @@
 #     --busy B         busy loops beside them (4)
 #     --build DIR      the build folder ($TESSEL_BUILD_DIR or build)
 #     --log DIR        where each round's ctest output goes (BUILD/loadcheck)
+#     --exclude REGEX  leaves out the tests whose names match (ctest -E), in every program
 #
 # Prints a line for each round (tests, failures, seconds, the failed tests) and exits non-zero
 # when a round failed. The programs must be built.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${TESSEL_BUILD_DIR:-$root/build}"
-runden=1 stall=0 cpus=0,1 jeKern=2 busy=4 log=""
+runden=1 stall=0 cpus=0,1 jeKern=2 busy=4 log="" ohne=()
 programme=()
 while (($#)); do
   case "$1" in
@@ -31,7 +32,8 @@ while (($#)); do
     --busy) busy="$2"; shift 2 ;;
     --build) build="$2"; shift 2 ;;
     --log) log="$2"; shift 2 ;;
-    -h|--help) sed -n '2,20p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    --exclude) ohne=(-E "$2"); shift 2 ;;
+    -h|--help) sed -n '2,21p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     -*) echo "unknown option $1" >&2; exit 2 ;;
     *) programme+=("$1"); shift ;;
   esac
@@ -103,7 +105,7 @@ for ((r = 1; r <= runden; ++r)); do
   tests=0 fehler=0 namen=()
   for lauf in "${laeufe[@]}"; do
     # shellcheck disable=SC2086 # the run's ctest arguments are split on purpose
-    taskset -c "$cpus" ctest --test-dir "$build" $lauf -LE shots --parallel "$parallel" --timeout 300 \
+    taskset -c "$cpus" ctest --test-dir "$build" $lauf "${ohne[@]}" -LE shots --parallel "$parallel" --timeout 300 \
       --output-on-failure >>"$datei" 2>&1 &
     ctestPid=$!
     if ((stall)); then

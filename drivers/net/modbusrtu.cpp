@@ -10,6 +10,12 @@
 
 TModbusRTU* ActiveModbusRTU = nullptr;
 
+namespace {
+// The RTU driver that waited for another's request and goes next: without it, the driver passed
+// first in every pass would take the line again and again once it is free.
+TModbusRTU* WartendModbusRTU = nullptr;
+} // namespace
+
 TRTUOutPort::TRTUOutPort()
 {
     Name = QStringLiteral("Control");
@@ -51,6 +57,8 @@ TModbusRTU::~TModbusRTU()
 {
     if (ActiveModbusRTU == this)
         ActiveModbusRTU = nullptr;
+    if (WartendModbusRTU == this)
+        WartendModbusRTU = nullptr;
 }
 
 QString TModbusRTU::BiboName()
@@ -86,6 +94,8 @@ void TModbusRTU::SimStop()
 {
     if (ActiveModbusRTU == this)
         ActiveModbusRTU = nullptr;
+    if (WartendModbusRTU == this)
+        WartendModbusRTU = nullptr;
     TSerialInterface::SimStop();
 }
 
@@ -143,8 +153,14 @@ void TModbusRTU::MachEsJetzt()
     bool frei = false;
     try {
         const uint64_t jetzt = platform::tickCount64();
-        AlteFragen(*getCate(), jetzt); // ends the wait when its time is up, for the other drivers
-        frei = Triggered && !ActiveModbusRTU && FrageMoeglich(*getCate(), 0, jetzt);
+        // A request whose replies may still come (the last run's, or one asked again) keeps this
+        // driver the active one: no RTU request of any driver goes before.
+        if (!ActiveModbusRTU && FrageStand(jetzt) != TNachfrage::TStand::Frei)
+            ActiveModbusRTU = this;
+        const bool andererZuerst = WartendModbusRTU && WartendModbusRTU != this;
+        if (Triggered && ActiveModbusRTU && ActiveModbusRTU != this && !WartendModbusRTU)
+            WartendModbusRTU = this;
+        frei = Triggered && !ActiveModbusRTU && !andererZuerst && FrageMoeglich(*getCate(), 0, jetzt);
     } catch (const ECommError&) {
         SerialExceptionHandler();
         keineLeitung();
@@ -179,6 +195,8 @@ bool TModbusRTU::SendModbusRequest()
         keineLeitung();
         return false;
     }
+    if (WartendModbusRTU == this)
+        WartendModbusRTU = nullptr;
     if (fEinheit != 0) {
         InPort->PinListe[2]->setBoolStatus(true);
         ActiveModbusRTU = this;
@@ -212,27 +230,33 @@ bool TModbusRTU::ParseModbusResponse()
         return false;
     }
     // The reply's length is known from its first three bytes; nothing past it is read. While the
-    // request is held, every reply is its own, the late one and its twin alike.
+    // request is held, every reply is its own, the late one and its twins alike.
     for (;;) {
         int laenge = modbus::RtuAntwortLaenge(uint8_t(mbFunctionCode), fRahmen.data(), fEmpfangen);
         if (laenge < 0 || laenge > modbus::MaxRtuAdu) {
             // Not a reply to this function: dropped with whatever follows it.
             c->FlushInQue();
-            AntwortVerworfen();
-            fehlerPin().SetStatus(512);
-            InPort->PinListe[1]->setBoolStatus(true);
-            fEmpfangen = 0;
+            verworfen();
             break;
         }
         if (laenge > 0 && fEmpfangen >= laenge) {
+            // Bytes behind it make it no reply of its own; a stray ahead of it fails its CRC.
+            const TAntwortUrteil urteil = AntwortPruefen(*c, laenge, false);
+            if (urteil == TAntwortUrteil::Halten)
+                return false;
+            InPort->PinListe[1]->setBoolStatus(true);
+            fEmpfangen = 0;
+            if (urteil == TAntwortUrteil::Verworfen) {
+                verworfen(false);
+                break;
+            }
+            if (urteil == TAntwortUrteil::Zwilling)
+                break; // a twin of the reply taken, perhaps older: the data pins keep the answer
             const uint8_t* pdu = fRahmen.data() + 1;
             const bool gut = modbus::RtuCrcGut(fRahmen.data(), laenge) && fRahmen[0] == fEinheit;
             const modbus::TAntwort a =
                 gut ? modbus::PduPruefen(fAnfrage.data(), fAnfrageLaenge, pdu, laenge - 3) : modbus::TAntwort::Falsch;
-            InPort->PinListe[1]->setBoolStatus(true);
-            if (a != modbus::TAntwort::Falsch && Zwilling()) {
-                // A twin of the reply taken, perhaps older: the data pins keep the answer.
-            } else if (a == modbus::TAntwort::Gut) {
+            if (a == modbus::TAntwort::Gut) {
                 fehlerPin().SetStatus(0);
                 DataPort->Anwenden(pdu);
                 AntwortErhalten();
@@ -240,13 +264,8 @@ bool TModbusRTU::ParseModbusResponse()
                 fehlerPin().SetStatus(256 + modbus::AusnahmeCode(pdu));
                 AntwortErhalten(); // the device answered: it refused the request
             } else {
-                c->FlushInQue(); // the rest of a refused reply goes with it
-                fehlerPin().SetStatus(512);
-                AntwortVerworfen();
+                verworfen();
             }
-            fEmpfangen = 0;
-            // Bytes already behind the frame are no part of it: dropped and counted.
-            NachlaufVerwerfen(*c);
             break;
         }
         const int q = c->InQueLen();
@@ -262,6 +281,23 @@ bool TModbusRTU::ParseModbusResponse()
         return false;
     anfrageEnde();
     return true;
+}
+
+void TModbusRTU::verworfen(bool zaehlen)
+{
+    fehlerPin().SetStatus(512);
+    InPort->PinListe[1]->setBoolStatus(true); // bytes came: the unit is there
+    fEmpfangen = 0;
+    if (zaehlen)
+        AntwortVerworfen();
+    // Spoiled or glued: asked again at once (Error shows 512 until answered), and said once.
+    qWarning().noquote() << AntwortLogZeile(LogName(), TAntwortLog::Verworfen, VerworfeneAntworten);
+}
+
+QString TModbusRTU::LogName() const
+{
+    // Several drivers of one function may share a line: the unit and address tell them apart.
+    return Name + QStringLiteral(" (ID %1, %2)").arg(mbUnitID).arg(mbRegisterAdress);
 }
 
 void TModbusRTU::getKonfigData()

@@ -62,6 +62,8 @@ public:
     void writeToStream(TWriter& w) override;
     void readFromStream(TReader& r) override;
 
+    // The name in log lines: with its unit and address, so drivers of one function differ.
+    QString LogName() const override;
     bool SendModbusRequest();
     // Reads what has come of the reply; true once the request is over (taken or dropped).
     bool ParseModbusResponse();
@@ -80,6 +82,8 @@ public:
 
 private:
     void anfrageEnde();
+    // A reply refused (`zaehlen`: by this driver's check; else the frame counted it already).
+    void verworfen(bool zaehlen = true);
     // The port is closed or a request could not be written: "Error" 512, neither connected nor
     // busy; the request in flight (if any) is over.
     void keineLeitung();

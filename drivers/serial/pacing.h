@@ -11,8 +11,44 @@
 //   TAntwortStand   whether the device answers in time, late or at all: refused answers count as none
 //   TLeitungsRuhe   after a give-up, the next request waits for a quiet line
 //   TNachlaufRuhe   after an answer, the next question waits until nothing trails it
+//   TAntwortHalt    an answer is taken no sooner after its ask than the device's answer time allows
 //   TLeitungsZug    whose question holds a line that several drivers share
 //   TNachfrage      a question whose answer carries nothing of it, asked again until answered
+//
+// Matching answers that carry nothing of their question (DLP-IO8, CompuLAB, SIOS, AD210, RD30,
+// Motech, fischertechnik, Elexol USB I/O 24, Modbus RTU, UAD8, Top16) rests on one invariant,
+// kept by TNachfrage and nowhere else:
+//
+//   A question other than the one still out goes only when every earlier ask's reply has come
+//   or can no longer come: SpaetMs (the lateness the device is allowed) has passed since that
+//   ask. This holds across a stop and the next start. The question held may be asked again at
+//   any time, since its replies are interchangeable; outputs never wait for it.
+//
+// Nothing about timing decides which question a reply answers: not how fast the device usually
+// answers, not how late this reply came, not the lateness the device showed so far. A reply
+// while a question is held belongs to that question; the first taken is its answer, the rest are
+// twins, dropped and never applied. Bytes alone cannot tell a twin from a stray byte that trails
+// an answer, so a twin never ends the wait: a question asked more than once is held until its
+// last ask's reply can no longer come. A refused reply (spoiled, or more bytes than an answer) is
+// its ask's reply: the question is asked again at once. Time only decides how long to wait, never
+// a value: a lost reply costs the other questions up to SpaetMs after the ask again, and the ask
+// again goes one stale time (for a device known to answer late, its lateness) after the lost one.
+//
+// Stray bytes. A stray that trails an answer (in a write of its own, 5-200 ms later) and the
+// answer to the next question look the same: (stray, real 1 ms later) and (real, stray 40 ms
+// later) are the same two bytes. Two rules keep a stray out of every value:
+//   - an answer is taken no sooner after its ask than half as long again as the device takes to
+//     answer (TAntwortHalt); a stray that came ahead of the real answer is then followed by it,
+//     and both are refused (two bytes where one was expected), the question asked again;
+//   - after an answer (or a refused reply) the next question waits until the line was quiet
+//     for TNachlaufRuhe's time; what comes meanwhile trails the answer and is dropped. Every
+//     byte that answers nothing (a twin too), whenever it comes, teaches that wait twice its
+//     delay behind the last answer taken, so after the first strays they fall inside it.
+// That moment stays shorter than a stray's least delay (4 ms), so a device with a stray behind
+// every answer is still read, at the pace the strays leave. What remains: a stray that comes
+// ahead of an answer by more than that moment (a device that answers slower than 4 ms, or
+// suddenly much slower than so far, while strays begin) would pass for the answer until the wait
+// behind answers has learnt them; bytes with nothing to check cannot be told apart any better.
 //
 // Times are tick counts in ms (platform::tickCount64), read once per step by the driver and
 // passed in. A tick below the remembered one (a clock that went back, a 32-bit count that
@@ -127,7 +163,7 @@ private:
 // Whether a device answers, and how: in time, late, or not at all.
 enum class TAntwortZustand : uint8_t {
     Antwortet, // its answers come within the stale time
-    Spaet,     // its answers come, but after their question was given up (TNachfrage)
+    Spaet,     // its answers come, but after their question's stale time (TNachfrage)
     Stumm      // no answer, or only refused ones
 };
 
@@ -136,11 +172,11 @@ enum class TAntwortZustand : uint8_t {
 // frame counts it.
 // Refused answers for FristMs without an accepted one, or the driver's own time-out of a silent
 // request, make the device silent (Stumm) until its next accepted answer. A driver that asks a
-// question again until answered (TNachfrage) tells more: the first reply to a question given up
-// shows a device that answers late (Spaet); while it does, a give-up is what it is known for, no
-// outage. It is silent again only once a question stays unanswered past its tolerated lateness
-// (or by refused answers), and answering once a question is answered in time. Every transition
-// returns true once, so the driver logs one line for each change of state.
+// question again until answered (TNachfrage) tells more: an answer that came after its
+// question's stale time shows a device that answers late (Spaet); while it does, a give-up is
+// what it is known for, no outage. It is silent again only once a question stays unanswered past
+// its tolerated lateness (or by refused answers), and answering once a question is answered in
+// time. Every transition returns true once, so the driver logs one line for each change of state.
 class TAntwortStand {
 public:
     explicit TAntwortStand(uint32_t fristMs = 2000) : FristMs(fristMs) {}
@@ -152,12 +188,19 @@ public:
         zustand_ = TAntwortZustand::Antwortet;
         verweigert_ = false;
     }
-    // An accepted answer; `spaet`: a reply to a question given up (TNachfrage::Spaet). True when
-    // the state changes: an outage ends, or the device is seen to answer late or in time again.
+    // An accepted answer; `spaet`: it came after its question's stale time. True when the state
+    // changes: an outage ends, or the device is seen to answer late or in time again.
     bool Angenommen(bool spaet = false)
     {
         verweigert_ = false;
         return wechsel(spaet ? TAntwortZustand::Spaet : TAntwortZustand::Antwortet);
+    }
+    // An accepted answer of which nobody knows yet whether it came in time (the reply to a
+    // question asked twice): an outage ends, the rest stays. True when an outage ends.
+    bool Da()
+    {
+        verweigert_ = false;
+        return zustand_ == TAntwortZustand::Stumm && wechsel(TAntwortZustand::Antwortet);
     }
     // A refused answer at `jetzt`; true when it begins an outage.
     bool Abgelehnt(uint64_t jetzt)
@@ -240,37 +283,52 @@ private:
 
 // The quiet after an answer, on a line whose answers carry nothing of their question (TNachfrage).
 // A device or its adapter may trail an answer with a stray byte or two in a write of their own, a
-// little later: asked at once, the next question would take them as the head of its answer (a
-// foreign value, or a good device refused until it counts as silent). So once a question is
-// answered the next waits until the line has been quiet for RuheMs; what arrives meanwhile answers
-// nothing and is dropped. RuheMs follows what the line shows: twice as late as bytes came behind an
-// answer, and every answer with nothing behind it takes a sixteenth off, so a line that trails
-// nothing soon asks as fast as without the wait. Until the line has shown anything (a run start)
-// it is the most, a fifth of the stale time; bytes later than that pass for the next answer's
-// head, where the driver's checks and the ask again (TNachfrage) are all that is left. The drivers
-// of a line share it: once it is over, one that waited goes before the one whose answer began it,
-// which would otherwise take the line again and again at its first step.
+// little later: asked at once, the next question would find them in its answer. So once a reply
+// is judged (taken or refused) the next question waits until the line has been quiet for RuheMs;
+// what arrives meanwhile answers nothing and is dropped. RuheMs follows what the line shows: every
+// byte that answers nothing (trailing, glued to an answer, unasked, a refused reply), whenever it
+// comes, makes it at least twice that byte's delay behind the last answer taken; every answer with
+// nothing behind it takes a sixteenth off, so a line that trails nothing soon asks as fast as
+// without the wait. It is at most a fifth of the stale time, and that at a run start, before the
+// line has shown anything. The drivers of a line share it: once it is over, one that waited goes
+// before the one whose answer began it, which would otherwise take the line again and again at
+// its first step.
 class TNachlaufRuhe {
 public:
     // At a run start: nothing known of the line, nothing awaited.
     void Neustart()
     {
         aktiv_ = false;
+        antwortDa_ = false;
         RuheMs = kUnbekannt;
     }
-    // The question of `wer` was answered at `jetzt` (its twins too), on a line whose stale time is
-    // `fristMs`.
+    // The question of `wer` was answered at `jetzt`, on a line whose stale time is `fristMs`.
     void Beantwortet(uint64_t jetzt, uint32_t fristMs, const void* wer = nullptr)
     {
-        hoechst_ = fristMs / 5;
-        if (RuheMs > hoechst_)
-            RuheMs = hoechst_;
-        aktiv_ = true;
-        nachlauf_ = false;
-        wartet_ = false;
-        seit_ = jetzt;
+        beginnen(jetzt, fristMs, wer);
         antwort_ = jetzt;
-        wer_ = wer;
+        antwortDa_ = true;
+    }
+    // A reply of `wer` was refused at `jetzt`: the line learns from it, and the next question
+    // waits for a quiet line all the same (the rest of it may still come).
+    void Verworfen(uint64_t jetzt, uint32_t fristMs, const void* wer = nullptr)
+    {
+        beginnen(jetzt, fristMs, wer);
+        Lernen(jetzt);
+    }
+    // A reply that ends nothing (a twin) came at `jetzt`: what trails it must not head the next
+    // answer either.
+    void Ruhe(uint64_t jetzt, uint32_t fristMs, const void* wer = nullptr) { beginnen(jetzt, fristMs, wer); }
+
+    // Bytes that answer nothing came at `jetzt`: the wait grows to twice their delay behind the
+    // last answer taken (before any, to its most).
+    void Lernen(uint64_t jetzt)
+    {
+        nachlauf_ = true;
+        const uint64_t doppelt = antwortDa_ && jetzt >= antwort_ ? 2 * (jetzt - antwort_) : hoechst_;
+        const uint32_t jetzig = RuheMs < hoechst_ ? RuheMs : hoechst_;
+        if (doppelt > jetzig)
+            RuheMs = doppelt < hoechst_ ? uint32_t(doppelt) : hoechst_;
     }
     // `wer` looks at `jetzt`, with `gelesen` when bytes arrived (and were dropped) since the last
     // look: true when its next question may go, which ends the wait.
@@ -283,14 +341,11 @@ public:
         if (wer != wer_)
             wartet_ = true;
         if (gelesen) {
-            const uint64_t doppelt = 2 * (jetzt - antwort_);
-            if (doppelt > RuheMs)
-                RuheMs = doppelt < hoechst_ ? uint32_t(doppelt) : hoechst_;
-            nachlauf_ = true;
+            Lernen(jetzt);
             seit_ = jetzt;
             return false;
         }
-        if (jetzt - seit_ < RuheMs)
+        if (jetzt - seit_ < Ruhe())
             return false;
         if (wer == wer_ && wartet_) {
             wartet_ = false; // the other's turn; should it not come, the next look goes
@@ -298,22 +353,79 @@ public:
         }
         aktiv_ = false;
         if (!nachlauf_)
-            RuheMs = RuheMs * 15 / 16;
+            RuheMs = Ruhe() * 15 / 16;
         return true;
     }
     bool Aktiv() const { return aktiv_; }
+    // The wait now: what the line showed, at most a fifth of the stale time.
+    uint32_t Ruhe() const { return RuheMs < hoechst_ ? RuheMs : hoechst_; }
 
     uint32_t RuheMs = kUnbekannt; // the wait the line shows it needs
 
 private:
     static constexpr uint32_t kUnbekannt = ~uint32_t(0);
-    uint64_t seit_ = 0; // the answer, or the last bytes behind it
-    uint64_t antwort_ = 0;
-    const void* wer_ = nullptr; // whose answer began the wait
+    void beginnen(uint64_t jetzt, uint32_t fristMs, const void* wer)
+    {
+        hoechst_ = fristMs / 5;
+        aktiv_ = true;
+        nachlauf_ = false;
+        wartet_ = false;
+        seit_ = jetzt;
+        wer_ = wer;
+    }
+    uint64_t seit_ = 0;    // the reply, or the last bytes behind it
+    uint64_t antwort_ = 0; // the last answer taken
+    const void* wer_ = nullptr; // whose reply began the wait
     uint32_t hoechst_ = 0;
     bool aktiv_ = false;
-    bool nachlauf_ = false; // bytes came behind this answer
-    bool wartet_ = false;   // another driver of the line looked meanwhile
+    bool antwortDa_ = false; // an answer was taken since the run started
+    bool nachlauf_ = false;  // bytes came behind this reply
+    bool wartet_ = false;    // another driver of the line looked meanwhile
+};
+
+// The moment an answer is held before it is taken: a stray byte that came ahead of the real
+// answer is then still followed by it, and both are refused. An answer is taken no sooner after
+// its ask than half as long again as the device took to answer its recent asks (from the ask to
+// the answer's last byte, on the high-resolution counter: the slowest of them, half as long with
+// every answer after it, so one slow answer of a loaded machine soon fades; only answers that
+// stood their moment count), at least 0.1 ms and at most 4 ms after the ask: by then the real
+// answer is there. An answer read late (the program
+// stalled) is taken at once: anything ahead of it would have come with it. At most 4 ms, shorter
+// than a stray trails an answer, so a device with a stray behind every answer is still read.
+class TAntwortHalt {
+public:
+    // An ask went out at counter `zaehler`.
+    void Gefragt(int64_t zaehler) { gefragt_ = zaehler; }
+    // The answer is complete; true once it may be taken at `zaehler` (counts of `frequenz` a
+    // second), which ends the hold. The first look after it is complete begins it.
+    bool Reif(int64_t zaehler, int64_t frequenz)
+    {
+        if (!haelt_) {
+            haelt_ = true;
+            probe_ = zaehler > gefragt_ ? zaehler - gefragt_ : 0;
+        }
+        if (zaehler < gefragt_)
+            gefragt_ = zaehler; // a clock that went back: from now
+        if (zaehler - gefragt_ < Moment(frequenz))
+            return false;
+        haelt_ = false;
+        dauer_ = probe_ > dauer_ / 2 ? probe_ : dauer_ / 2;
+        return true;
+    }
+    bool Haelt() const { return haelt_; }
+    // The answer held was refused, or its question asked again.
+    void Ende() { haelt_ = false; }
+    // The hold in counts of `frequenz` a second, from the ask.
+    int64_t Moment(int64_t frequenz) const
+    {
+        const int64_t w = dauer_ + dauer_ / 2;
+        const int64_t wenigstens = frequenz / 10000, hoechstens = frequenz / 250;
+        return w < wenigstens ? wenigstens : w > hoechstens ? hoechstens : w;
+    }
+
+private:
+    int64_t gefragt_ = 0, probe_ = 0, dauer_ = 0;
+    bool haelt_ = false;
 };
 
 // Whose question holds a line (one per port object or module). While a driver holds it, no other
@@ -333,53 +445,59 @@ private:
 };
 
 // A question whose answer carries nothing that tells it from the answer to another question (no
-// channel, no id). Given up after FristMs, it is asked again before any other question, until an
-// answer comes; asked n times, n replies may come, so after the first the question keeps the turn
-// until its twins came or their time is up, and a twin is dropped, never taken over the answer
-// (it may be the older reply). The twins are awaited as late as the device shows it answers: the
-// answer's lateness from the first ask, and after a give-up at least that of the device's recent
-// replies (twins too), with a quarter as margin, at most SpaetMs; one known to answer late waits
-// for its late replies. A device that has answered kVertrauen questions in a row at their first
-// ask shows how fast it answers: a reply that then comes within that time of the ask again is
-// the ask again's, the first reply was lost (Verlust), and a twin is awaited only that long, so a
-// lost reply costs about a stale time; a reply to the next question that comes later than the
-// device answers, while the twin of a late first reply could still come, is taken for that twin
-// (Verdacht). A reply up to SpaetMs late thus answers the question it belongs to; a later one
-// cannot be told from the next question's answer. A refused reply is no answer: nobody knows
-// whether it was the reply or bytes before it, so the ask stays out as if nothing came (given up
-// at its stale time and asked again, every ask's reply awaited). Asking stops SpaetMs after the
-// first ask, so a silent device does not hold a shared line for ever.
+// channel, no id): the invariant at the top of this file. A question is held from its first ask
+// until every ask's reply has come or can no longer come.
+//   - Asked once: over when its reply came, taken or refused.
+//   - Not answered within its time (FristMs; for a device known to answer late, as late as it
+//     answers with a quarter, at most SpaetMs): asked again, and again at each such time, until
+//     SpaetMs after its first ask. Once asked more than once, it is held until SpaetMs after its
+//     last ask, whatever comes: its twins cannot be told from stray bytes. Once answered, it is
+//     not asked again (each ask would push that end on).
+//   - A refused reply (at least the answer's length came, and the check failed or more came) is
+//     that ask's reply: the question is asked again at once, while refusals last less than a
+//     stale time, else given up. A piece shorter than an answer is none: its ask stays out.
+// What the replies showed is told once the question is over: a reply lost (an ask again answered
+// and no twin by the end), or the device late (every ask answered, the first late).
 class TNachfrage {
 public:
     enum class TStand : uint8_t {
         Frei,     // no question held: the next one may go out
         Wartet,   // an ask is out, its answer awaited
         Nochmal,  // given up or refused: the same question goes out again before any other
-        Zwillinge // answered, or no longer asked: replies to its other asks may come, nothing is asked
+        Zwillinge // answered, or asked no more: replies of its asks may still come, nothing is asked
     };
+    // How the answer taken stands: in time, late, or, for a question asked more than once, not
+    // known until its twins came or can no longer come.
+    enum class TArt : uint8_t { Rechtzeitig, Spaet, Offen };
 
     TNachfrage(uint32_t fristMs, uint32_t spaetMs) : FristMs(fristMs), SpaetMs(spaetMs) {}
     uint32_t FristMs;
     uint32_t SpaetMs;
 
-    // The state at `jetzt`; a twin wait whose time is up ends here.
+    // The state at `jetzt`; a question whose replies can no longer come ends here.
     TStand Stand(uint64_t jetzt)
     {
-        // Never answered, and every ask got a refused reply: none is out any more.
-        const bool verweigertAlle = !beantwortet_ && verweigerteZahl_ >= offen_;
-        if (stand_ == TStand::Zwillinge && (offen_ <= 0 || verweigertAlle || vorbei(jetzt, bis_)))
-            freigeben();
+        if (stand_ != TStand::Frei && gefragt_ > 0 && vorbei(jetzt, letzte_ + SpaetMs))
+            ende();
         return stand_;
     }
     bool Gehalten() const { return stand_ != TStand::Frei; }
     int Frage() const { return frage_; }
+    // Whether `frage` may be asked now: no question held, or it is the held one, due again.
+    bool Darf(int frage, uint64_t jetzt)
+    {
+        const TStand s = Stand(jetzt);
+        return s == TStand::Frei || (s == TStand::Nochmal && frage == frage_);
+    }
     // The tick of the last ask.
     uint64_t Zuletzt() const { return letzte_; }
-    // Asks out and not yet answered or refused.
-    int Offen() const { return offen_; }
-    // A reply now is late: the held question's first ask got no answer in FristMs (it was given
-    // up, or awaits the late reply of a device known to answer late). Asked before Beantwortet,
-    // which may end the question.
+    // Asks of the held question so far, and those whose reply has not come.
+    int Gefragt() const { return gefragt_; }
+    // How often the held question was given up (its ask unanswered in its time).
+    int Aufgaben() const { return aufgaben_; }
+    int Offen() const { return gefragt_ > gekommen_ ? gefragt_ - gekommen_ : 0; }
+    // A reply now is late: the held question's ask got no answer within FristMs. Asked before
+    // Antwort, which may end the question.
     bool Spaet() const { return stand_ != TStand::Frei && aufgegeben_; }
 
     // An ask of `frage` went out: a new question when none is held, else the held one again.
@@ -387,24 +505,21 @@ public:
     {
         if (stand_ == TStand::Frei) {
             frage_ = frage;
-            erste_ = jetzt;
-            offen_ = 0;
-            beantwortet_ = false;
-            aufgegeben_ = false;
-            verlust_ = false;
-            verweigerteZahl_ = 0;
+            anfang_ = jetzt;
+            verweigert_ = 0;
+            aufgaben_ = 0;
+            frisch(jetzt);
+        } else if (!beantwortet_ && gekommen_ >= gefragt_) {
+            frisch(jetzt); // every reply came refused: a new ask, nothing of the old out
         }
-        ++offen_;
+        ++gefragt_;
         letzte_ = jetzt;
-        stand_ = TStand::Wartet;
+        stand_ = beantwortet_ ? TStand::Zwillinge : TStand::Wartet; // answered: its reply is a twin
     }
     // Whether the ask out is past its time now: Abgelaufen would give it up.
     bool Faellig(uint64_t jetzt) const { return stand_ == TStand::Wartet && vorbei(jetzt, letzte_ + frist()); }
-    // True once when the ask out got no answer in its time: the question is given up and asked
-    // again, or, after asking for SpaetMs, awaits only its late replies. An ask's time is FristMs;
-    // for a device known to answer late (its late answers showed it), as late as it answers, with
-    // a margin: asked again sooner, each ask would only add a twin to wait for. Past FristMs, a
-    // reply is late all the same.
+    // True once when the ask out got no answer in its time: the question is asked again, or,
+    // SpaetMs after its first ask, asked no more. Past FristMs a reply is late all the same.
     bool Abgelaufen(uint64_t jetzt)
     {
         if (stand_ != TStand::Wartet || !vorbei(jetzt, letzte_ + FristMs))
@@ -412,195 +527,164 @@ public:
         aufgegeben_ = true;
         if (!vorbei(jetzt, letzte_ + frist()))
             return false;
-        if (vorbei(jetzt, erste_ + SpaetMs))
-            zwillinge(jetzt);
-        else
-            stand_ = TStand::Nochmal;
+        ++aufgaben_;
+        stand_ = vorbei(jetzt, anfang_ + SpaetMs) ? TStand::Zwillinge : TStand::Nochmal;
         return true;
     }
-    // An accepted answer to the held question; true for its first, false for a twin.
-    bool Beantwortet(uint64_t jetzt)
+    // An accepted reply of the held question at `jetzt`: true for its answer (the driver applies
+    // it), false for a twin (dropped, never applied: it may be older).
+    bool Antwort(uint64_t jetzt)
     {
-        if (Verdacht(jetzt)) {
-            // The twin of the question before: its first reply was late, not lost. This ask stays out.
-            langsam_ = verdachtSpaet_ > langsam_ ? verdachtSpaet_ : langsam_;
-            if (gezeigt_ != kUnbekannt && verdachtSpaet_ > gezeigt_)
-                gezeigt_ = verdachtSpaet_;
-            schnellZahl_ = 0;
-            verdachtBis_ = 0;
+        ++gekommen_;
+        if (beantwortet_) {
+            if (gekommen_ == gefragt_ && !spaetGesagt_) {
+                // Every ask answered: the answer taken was the first ask's, late.
+                spaetGesagt_ = spaetGezeigt_ = true;
+                langsamer(antwortUm_ - erste_);
+            }
             return false;
         }
-        const bool erste = !beantwortet_;
-        uint64_t spaet = jetzt - (jetzt < erste_ ? jetzt : erste_); // at most this late
-        if (erste) {
-            verlust_ = false;
-            zweifel_ = false;
-            if (!aufgegeben_) {
-                // Answered in time: one more in a row, as late as the slowest of them.
-                schnell_ = schnellZahl_ == 0 || spaet > schnell_ ? spaet : schnell_;
-                if (schnellZahl_ < kVertrauen)
-                    ++schnellZahl_;
-                langsam_ = 0;
-            } else if (offen_ == 2 && schnellZahl_ >= kVertrauen && jetzt >= letzte_ &&
-                       jetzt - letzte_ <= bereit() && 2 * bereit() < FristMs) {
-                // As fast as the device answers, after the ask again: the reply to it.
-                verlust_ = true;
-                // Had the device turned late instead, the ask again's reply would come as late as
-                // this one came after the first ask: till then, a reply later than the device
-                // answers is that one (Verdacht).
-                verdachtSpaet_ = spaet;
-                verdachtBis_ = letzte_ + mitRand(spaet);
-                spaet = jetzt - letzte_;
-            } else {
-                schnellZahl_ = 0;
-                // Late at its only ask, or after asks again that got nothing: late. After one ask
-                // again, only a twin tells a late reply from a lost one.
-                if (offen_ == 2)
-                    zweifel_ = true;
-                else
-                    langsam_ = spaet;
-            }
-            spaet_ = spaet;
-        } else if (verlust_ || zweifel_) {
-            // A twin: the answer taken was the first ask's, late.
-            verdachtBis_ = 0;
-            verlust_ = false;
-            zweifel_ = false;
-            schnellZahl_ = 0;
-            langsam_ = spaet_ > langsam_ ? spaet_ : langsam_;
-        }
-        // What the device shows: the lateness of this reply (a twin's too), or that of the
-        // replies before, fading by a sixteenth a question. Unknown, it may be as late as
-        // tolerated.
-        uint64_t vorher = gezeigt_ == kUnbekannt ? SpaetMs : gezeigt_;
-        if (erste)
-            vorher -= vorher / 16;
-        gezeigt_ = spaet > vorher ? spaet : vorher;
         beantwortet_ = true;
-        antwort(jetzt);
-        return erste;
+        antwortUm_ = jetzt < erste_ ? erste_ : jetzt;
+        if (gefragt_ > 1) {
+            art_ = TArt::Offen;
+            stand_ = TStand::Zwillinge;
+            return true;
+        }
+        // Late when its ask was past its stale time: a reply read late after a stall of the
+        // program came in time (the frame gives nothing up while a reply waits).
+        art_ = aufgegeben_ ? TArt::Spaet : TArt::Rechtzeitig;
+        if (aufgegeben_)
+            langsamer(antwortUm_ - erste_);
+        else
+            langsam_ -= langsam_ / 16;
+        ende();
+        return true;
     }
-    // A reply now is a twin of the answer taken: the driver drops it (Zwilling).
-    bool Zwilling() const { return stand_ == TStand::Zwillinge && beantwortet_; }
-    // The answer taken came as fast as the device answers after the ask again: the reply to the
-    // first ask was lost, unless a twin still comes (it then shows a late reply).
-    bool Verlust() const { return verlust_; }
-    // A reply now may be the twin of the question before, whose reply was taken for lost: it
-    // comes while that twin may still come and later than the device answers an ask. The driver
-    // drops it as a twin (Zwilling), and Beantwortet shows the device late; the ask stays out.
-    bool Verdacht(uint64_t jetzt) const
+    // How the last answer taken stands.
+    TArt Art() const { return art_; }
+    // A reply now is a twin of the answer taken: the driver drops it.
+    bool Zwilling() const { return stand_ != TStand::Frei && beantwortet_; }
+    // A reply of the held question refused at `jetzt`; `ganz`: at least an answer's length came
+    // (a piece is no reply: its ask stays out).
+    void Verworfen(uint64_t jetzt, bool ganz = true)
     {
-        return stand_ == TStand::Wartet && !beantwortet_ && verdachtBis_ != 0 && jetzt < verdachtBis_ &&
-               jetzt >= letzte_ && jetzt - letzte_ > bereit();
+        if (stand_ == TStand::Frei)
+            return;
+        ++verweigert_;
+        if (!ganz)
+            return;
+        ++gekommen_;
+        if (beantwortet_ || gekommen_ < gefragt_)
+            return; // twins awaited, or other asks' replies may still come
+        if (vorbei(jetzt, anfang_ + FristMs))
+            ende(); // refused for a stale time: over, unanswered
+        else
+            stand_ = TStand::Nochmal;
     }
-    // A reply now is to be dropped as a twin: of the answer taken, or of the question before.
-    bool Zwilling(uint64_t jetzt) const { return Zwilling() || Verdacht(jetzt); }
-    // A reply to the held question that was refused. Whether it was the reply or bytes before it,
-    // nobody knows, so it counts as no reply at all: the ask stays out, its reply awaited until its
-    // stale time, then given up and asked again as after silence; answered, the twins are still
-    // awaited. Asked no more and never answered, a question whose every ask got a refused reply
-    // is over: a device that answers garbage costs SpaetMs, not twice that.
-    void Verworfen(uint64_t)
-    {
-        ++verweigerteZahl_;
-    }
-    // A reply to the held question was refused (Verworfen).
-    bool Verweigert() const { return stand_ != TStand::Frei && verweigerteZahl_ > 0; }
+    // Replies of the held question refused so far.
+    bool Verweigert() const { return stand_ != TStand::Frei && verweigert_ > 0; }
     // Whether `rest` bytes waiting behind an answer of `laenge` bytes may be the replies the
-    // question's other asks still owe, whole. Once a reply of the question was refused, the device
-    // sends bytes that are no reply: what comes with an answer may be more of them, so nothing
-    // behind it counts as a twin (the answer is refused, its ask stays out, and its real reply
-    // can only ever answer it).
+    // question's other asks still owe, whole (a stall of the program let them come together).
+    // Once a reply of the question was refused, nothing behind an answer counts as one.
     bool ZwillingeDahinter(int32_t rest, int laenge) const
     {
-        return Gehalten() && verweigerteZahl_ == 0 && rest <= (offen_ - 1) * laenge;
+        return Gehalten() && verweigert_ == 0 && laenge > 0 && rest % laenge == 0 && rest <= (Offen() - 1) * laenge;
     }
-    // Until when replies to the asks out may still come; 0 with none out. A run that stops keeps
-    // the line quiet till then at its next start, or a reply of the old run would answer the new.
+    // Until when replies to the asks out may still come; 0 with none out. The next run keeps it
+    // (Fortsetzen).
     uint64_t OffenBis() const
     {
-        if (stand_ == TStand::Frei || offen_ <= 0)
-            return 0;
-        return stand_ == TStand::Zwillinge ? bis_ : letzte_ + warten();
+        return stand_ != TStand::Frei && (Offen() > 0 || gefragt_ > 1) ? letzte_ + SpaetMs : 0;
     }
-    // At a run start or when the line opens again: nothing held. What the device showed of its
-    // lateness stays: it is the same device.
-    void Neustart() { freigeben(); }
+    // Once after a question ended: replies of its asks that never came though it was answered.
+    int Verloren()
+    {
+        const int n = verloren_;
+        verloren_ = 0;
+        return n;
+    }
+    // Once after the twins of an answer showed it late.
+    bool SpaetGezeigt()
+    {
+        const bool s = spaetGezeigt_;
+        spaetGezeigt_ = false;
+        return s;
+    }
+    // At a run start: a question the last run left out stays held (its replies may still come),
+    // and one not yet answered may be asked again at once.
+    // Replies that came while the run was stopped were emptied with the port's queues: what does
+    // not come of this question is no longer told as lost (the device may well have answered).
+    void Fortsetzen(uint64_t jetzt)
+    {
+        // Asked no more SpaetMs after its first ask, as without the stop: each ask pushes the
+        // end of the wait, so stops and starts must not keep the others waiting for ever.
+        if (Stand(jetzt) == TStand::Wartet)
+            stand_ = vorbei(jetzt, anfang_ + SpaetMs) ? TStand::Zwillinge : TStand::Nochmal;
+        unterbrochen_ = Gehalten();
+        verloren_ = 0;
+        spaetGezeigt_ = false;
+    }
+    // On another line: nothing held. What the device showed of its lateness stays.
+    void Neustart()
+    {
+        freigeben();
+        verloren_ = 0;
+        spaetGezeigt_ = false;
+    }
 
 private:
-    static constexpr uint64_t kUnbekannt = ~uint64_t(0);
     static bool vorbei(uint64_t jetzt, uint64_t bis) { return jetzt >= bis; }
-    void antwort(uint64_t jetzt)
+    void frisch(uint64_t jetzt)
     {
-        if (offen_ > 0)
-            --offen_;
-        if (offen_ <= 0)
-            freigeben();
-        else
-            zwillinge(jetzt);
+        erste_ = jetzt;
+        gefragt_ = gekommen_ = 0;
+        beantwortet_ = aufgegeben_ = spaetGesagt_ = unterbrochen_ = false;
     }
-    // How long after an ask its reply may come: as late as this answer came (from the first
-    // ask), or, once a reply went missing for a stale time or none came, as late as the device
-    // shows (SpaetMs while unknown); with a quarter, at least an eighth of a stale time, as margin,
-    // and at most SpaetMs. After a lost reply (Verlust), as soon as the device answers.
-    uint64_t warten() const
+    void ende()
     {
-        if (verlust_)
-            return bereit();
-        uint64_t l = spaet_;
-        if (!beantwortet_ || aufgegeben_) {
-            if (gezeigt_ == kUnbekannt)
-                return SpaetMs;
-            l = gezeigt_; // the answer's lateness is in it
-        }
-        l = mitRand(l);
-        return l < SpaetMs ? l : SpaetMs;
-    }
-    // A lateness with a quarter, at least an eighth of a stale time, as margin.
-    uint64_t mitRand(uint64_t l) const { return l + (l / 4 > FristMs / 8 ? l / 4 : FristMs / 8); }
-    // How soon after an ask the device answers, as its questions answered in a row showed it.
-    uint64_t bereit() const { return mitRand(schnell_); }
-    // How long an ask waits before it is given up.
-    uint64_t frist() const
-    {
-        if (langsam_ == 0)
-            return FristMs;
-        const uint64_t f = mitRand(langsam_);
-        return f < FristMs ? FristMs : f < SpaetMs ? f : SpaetMs;
-    }
-    // Twins are awaited that long after the last ask; replies of a question never answered
-    // SpaetMs after it.
-    void zwillinge(uint64_t)
-    {
-        stand_ = TStand::Zwillinge;
-        bis_ = letzte_ + (beantwortet_ ? warten() : SpaetMs);
+        if (beantwortet_ && gekommen_ < gefragt_ && !unterbrochen_)
+            verloren_ += gefragt_ - gekommen_;
+        freigeben();
     }
     void freigeben()
     {
         stand_ = TStand::Frei;
-        offen_ = 0;
-        beantwortet_ = false;
-        aufgegeben_ = false;
+        gefragt_ = gekommen_ = 0;
+        beantwortet_ = aufgegeben_ = unterbrochen_ = false;
+    }
+    void langsamer(uint64_t l)
+    {
+        if (l > langsam_)
+            langsam_ = l;
+    }
+    // How long an ask waits before it is asked again: a stale time, or for a device known to
+    // answer late, as late as it answered with a quarter (at least an eighth of a stale time) as
+    // margin, at most SpaetMs.
+    uint64_t frist() const
+    {
+        if (langsam_ <= FristMs)
+            return FristMs;
+        const uint64_t f = langsam_ + (langsam_ / 4 > FristMs / 8 ? langsam_ / 4 : FristMs / 8);
+        return f < SpaetMs ? f : SpaetMs;
     }
 
     TStand stand_ = TStand::Frei;
+    TArt art_ = TArt::Rechtzeitig;
     int frage_ = -1;
-    int offen_ = 0;
+    int gefragt_ = 0, gekommen_ = 0; // asks of the held question, replies come (taken, twins, refused)
+    int verweigert_ = 0;             // replies of the held question refused
+    int aufgaben_ = 0;               // its give-ups
+    int verloren_ = 0;               // to tell: replies that never came of a question answered
     bool beantwortet_ = false;
-    bool aufgegeben_ = false; // given up at least once
-    int verweigerteZahl_ = 0; // replies refused
-    uint64_t erste_ = 0, letzte_ = 0, bis_ = 0, spaet_ = 0;
-    uint64_t gezeigt_ = kUnbekannt; // the lateness the device's answers show
-    // Questions answered at their first ask in a row (up to kVertrauen), and the latest of those
-    // answers: a device that answers in time shows how fast it does.
-    static constexpr int kVertrauen = 8;
-    int schnellZahl_ = 0;
-    uint64_t schnell_ = 0;
-    bool verlust_ = false; // the answer taken is the ask again's: the first reply was lost
-    bool zweifel_ = false; // answered after one ask again: a lost reply or a late one
-    // After a lost reply: till when the twin of a late one could still come, and how late it was.
-    uint64_t verdachtBis_ = 0, verdachtSpaet_ = 0;
-    uint64_t langsam_ = 0; // the lateness of the device's late answers; 0 while it answers in time
+    bool aufgegeben_ = false; // an ask went unanswered past FristMs: a reply now is late
+    bool spaetGesagt_ = false, spaetGezeigt_ = false;
+    bool unterbrochen_ = false; // a stop came between its asks and now: replies may have been emptied
+    uint64_t anfang_ = 0; // the question's first ask
+    uint64_t erste_ = 0;  // the first ask since the question's last refused reply
+    uint64_t letzte_ = 0, antwortUm_ = 0;
+    // The lateness of the device's late answers; fades by a sixteenth with every answer in time.
+    uint64_t langsam_ = 0;
 };
 
 // RestVerwerfen for the answer to a question asked more than once (TNachfrage): the replies its

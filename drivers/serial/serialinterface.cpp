@@ -4,6 +4,7 @@
 #include "base/translate.h"
 #include "drivers/serial/comports.h"
 #include "drivers/serial/serialportlist.h"
+#include "hardware/geraetesuche.h"
 #include "hardware/hardwaredienste.h"
 #include "platform/clock.h"
 #include "base/typedstream.h"
@@ -133,8 +134,8 @@ void TSerialInterface::setComIndex(int32_t n)
         return;
     const int16_t alt = fComIndex;
     CateTabelle.Zug(alt).Abgeben(this);
-    Nachfrage.Neustart();
-    fAltBis = 0; // asks out on the old line
+    Nachfrage.Neustart(); // asks out on the old line answer nothing on the new
+    Halt.Ende();
     std::shared_ptr<TCate>& neu = CateTabelle[n];
     if (!neu) {
         neu = std::make_shared<TCate>();
@@ -195,6 +196,9 @@ bool TSerialInterface::PortWiederOeffnen()
     portOeffnen(*c);
     if (!c->isOpen())
         return false;
+    // The log said the port went (hung up, failed or not there): it says it is back.
+    if (SimGestartet)
+        qInfo().noquote() << GeraetWiederOffenZeile(LogName(), QStringLiteral("Com %1").arg(fComIndex));
     pause50(); // the device settles before it is spoken to
     Wiederverbunden();
     return true;
@@ -235,6 +239,10 @@ QString AntwortLogZeile(const QString& name, TAntwortLog art, int64_t verworfen)
         return wer + SprachText(": antwortet wieder", ": answers again", " : répond de nouveau");
     if (art == TAntwortLog::Spaet)
         return wer + SprachText(": antwortet verspätet", ": answers late", " : répond en retard");
+    if (art == TAntwortLog::Verworfen)
+        return wer + SprachText(": Antwort verworfen (verworfene Antworten: %1)", ": answer refused (refused answers: %1)",
+                                " : réponse refusée (réponses refusées : %1)")
+                         .arg(verworfen);
     if (art == TAntwortLog::Verloren)
         return wer + SprachText(": Antwort verloren (verlorene Antworten: %1)", ": answer lost (lost answers: %1)",
                                 " : réponse perdue (réponses perdues : %1)")
@@ -254,8 +262,13 @@ QString NichtOffenLogZeile(const QString& wer, const QString& grund)
 void TSerialInterface::verworfenZaehlen(uint64_t jetzt)
 {
     ++VerworfeneAntworten;
+    // A driver that asks questions counts only what is refused in place of an answer it awaits:
+    // bytes while it awaits none (unasked, behind an answer, beside twins) tell nothing of
+    // whether the device answers its questions.
+    if (Nachfrage.SpaetMs > 0 && (!Nachfrage.Gehalten() || Nachfrage.Zwilling()))
+        return;
     if (Antworten.Abgelehnt(jetzt))
-        qWarning().noquote() << AntwortLogZeile(Name, TAntwortLog::Keine, VerworfeneAntworten);
+        qWarning().noquote() << AntwortLogZeile(LogName(), TAntwortLog::Keine, VerworfeneAntworten);
 }
 
 void TSerialInterface::AntwortVerworfen()
@@ -263,56 +276,45 @@ void TSerialInterface::AntwortVerworfen()
     const uint64_t jetzt = platform::passTickCount64();
     verworfenZaehlen(jetzt);
     Ruhe.Abwarten(jetzt); // the device's real answer may still be on its way
+    Halt.Ende();
+    if (Nachfrage.SpaetMs == 0)
+        return;
+    CateTabelle.Nachlauf(fComIndex).Verworfen(jetzt, Nachfrage.FristMs, this);
     if (Nachfrage.Gehalten()) {
-        Nachfrage.Verworfen(jetzt);
+        Nachfrage.Verworfen(jetzt, true);
         zugPruefen();
     }
 }
 
 void TSerialInterface::zugPruefen()
 {
-    if (Nachfrage.Gehalten())
-        return;
-    fMehrdeutig = false;
-    if (fVerlorenPruefen) {
-        // No twin came: the reply to the ask before was lost, the device answers in time.
-        fVerlorenPruefen = false;
-        ++VerloreneAntworten;
-        qWarning().noquote() << AntwortLogZeile(Name, TAntwortLog::Verloren, VerloreneAntworten);
+    if (const int verloren = Nachfrage.Verloren(); verloren > 0) {
+        // Answered after an ask again, and no twin came while one could: a reply was lost.
+        VerloreneAntworten += verloren;
+        qWarning().noquote() << AntwortLogZeile(LogName(), TAntwortLog::Verloren, VerloreneAntworten);
     }
-    if (fAltBis == 0)
+    if (!Nachfrage.Gehalten())
         CateTabelle.Zug(fComIndex).Abgeben(this);
 }
 
-bool TSerialInterface::AlteFragen(TCate& c, uint64_t jetzt)
+bool TSerialInterface::FrageMoeglich(TCate& c, int frage, uint64_t jetzt, bool ausgabe)
 {
-    if (fAltBis == 0)
-        return false;
-    // A clock that went back ends the wait rather than holding the line for ages.
-    if (jetzt < fAltBis && fAltBis - jetzt <= Nachfrage.SpaetMs) {
-        UngefragtVerwerfen(c);
-        return true;
-    }
-    fAltBis = 0;
-    zugPruefen();
-    return false;
-}
-
-bool TSerialInterface::FrageMoeglich(TCate& c, int frage, uint64_t jetzt)
-{
-    if (AlteFragen(c, jetzt) || !LeitungRuhig(c, jetzt) || !CateTabelle.Zug(fComIndex).Frei(this))
+    if (!LeitungRuhig(c, jetzt) || !CateTabelle.Zug(fComIndex).Frei(this))
         return false;
     if (Nachfrage.SpaetMs == 0)
         return true; // no question held: the quiet line alone
-    const TNachfrage::TStand stand = Nachfrage.Stand(jetzt);
-    if (stand == TNachfrage::TStand::Frei)
-        return nachlaufRuhig(c, jetzt); // no question out on the line
-    return stand == TNachfrage::TStand::Nochmal && frage == Nachfrage.Frage();
+    if (ausgabe && Nachfrage.Gehalten() && frage == Nachfrage.Frage())
+        return true; // outputs never wait: the same question again, whose replies are alike
+    if (!Nachfrage.Darf(frage, jetzt)) {
+        zugPruefen();
+        return false;
+    }
+    return nachlaufRuhig(c, jetzt);
 }
 
-bool TSerialInterface::Fragen(TCate& c, const void* daten, int32_t anzahl, int frage, uint64_t jetzt)
+bool TSerialInterface::Fragen(TCate& c, const void* daten, int32_t anzahl, int frage, uint64_t jetzt, bool ausgabe)
 {
-    if (!FrageMoeglich(c, frage, jetzt))
+    if (!FrageMoeglich(c, frage, jetzt, ausgabe))
         return false;
     if (!Nachfrage.Gehalten())
         UngefragtVerwerfen(c);
@@ -321,6 +323,8 @@ bool TSerialInterface::Fragen(TCate& c, const void* daten, int32_t anzahl, int f
     if (Nachfrage.SpaetMs == 0)
         return true;
     Nachfrage.Gefragt(frage, jetzt);
+    Halt.Ende();
+    Halt.Gefragt(platform::passCounter());
     CateTabelle.Zug(fComIndex).Nehmen(this);
     return true;
 }
@@ -328,16 +332,18 @@ bool TSerialInterface::Fragen(TCate& c, const void* daten, int32_t anzahl, int f
 TNachfrage::TStand TSerialInterface::FrageStand(uint64_t jetzt, bool teilweise)
 {
     // What waits is read before the deadline is judged: after a stall of the program the answer
-    // may be waiting, and the device was never silent. The driver reads it in this step.
-    const bool wartet = Nachfrage.Faellig(jetzt) && fCate && fCate->InQueLen() > 0;
+    // may be waiting (or held), and the device was never silent. The driver reads it in this step.
+    const bool wartet = Nachfrage.Faellig(jetzt) && (Halt.Haelt() || (fCate && fCate->InQueLen() > 0));
     if (!wartet && Nachfrage.Abgelaufen(jetzt)) {
         const bool nochmal = Nachfrage.Stand(jetzt) == TNachfrage::TStand::Nochmal;
         if (teilweise) {
-            verworfenZaehlen(jetzt); // a piece of an answer is none
-            Nachfrage.Verworfen(jetzt);
+            verworfenZaehlen(jetzt); // a piece of an answer is none: its ask stays out
+            Nachfrage.Verworfen(jetzt, false);
+            CateTabelle.Nachlauf(fComIndex).Lernen(jetzt);
         }
-        if (Antworten.Aufgegeben(nochmal, Nachfrage.Offen() <= 1))
-            qWarning().noquote() << AntwortLogZeile(Name, TAntwortLog::Keine);
+        Halt.Ende();
+        if (Antworten.Aufgegeben(nochmal, Nachfrage.Aufgaben() <= 1))
+            qWarning().noquote() << AntwortLogZeile(LogName(), TAntwortLog::Keine);
     }
     const TNachfrage::TStand stand = Nachfrage.Stand(jetzt);
     zugPruefen();
@@ -363,8 +369,8 @@ bool TSerialInterface::nachlaufRuhig(TCate& c, uint64_t jetzt)
         return true;
     const bool gelesen = c.InQueLen() > 0;
     if (gelesen) {
-        // Counted, but no refused answer: they trail an answer taken, which showed the device
-        // answering (whichever driver of the line took it).
+        // Counted, but no refused answer: they trail a reply, which showed the device answering
+        // (whichever driver of the line took it).
         c.FlushInQue();
         ++VerworfeneAntworten;
     }
@@ -376,7 +382,10 @@ void TSerialInterface::UngefragtVerwerfen(TCate& c)
     if (c.InQueLen() <= 0)
         return;
     c.FlushInQue();
-    verworfenZaehlen(platform::passTickCount64());
+    const uint64_t jetzt = platform::passTickCount64();
+    verworfenZaehlen(jetzt);
+    if (Nachfrage.SpaetMs > 0)
+        CateTabelle.Nachlauf(fComIndex).Lernen(jetzt);
 }
 
 bool TSerialInterface::NachlaufVerwerfen(TCate& c)
@@ -388,76 +397,87 @@ bool TSerialInterface::NachlaufVerwerfen(TCate& c)
     return true;
 }
 
-bool TSerialInterface::Zwilling()
+TAntwortUrteil TSerialInterface::AntwortPruefen(TCate& c, int laenge, bool halten)
 {
-    const uint64_t jetzt = platform::passTickCount64();
-    if (!Nachfrage.Zwilling(jetzt))
-        return false;
+    const int32_t rest = c.InQueLen();
+    const bool dahinter = rest > 0 && !Nachfrage.ZwillingeDahinter(rest, laenge);
+    if (dahinter)
+        c.FlushInQue();
+    return AntwortHalten(dahinter, halten);
+}
+
+TAntwortUrteil TSerialInterface::AntwortHalten(bool dahinter, bool halten)
+{
+    if (dahinter) {
+        // More bytes than the asks out owe: which of them is the answer, nobody can tell (a stray
+        // ahead of the answer, or behind it). All refused; the question is asked again.
+        AntwortVerworfen();
+        return TAntwortUrteil::Verworfen;
+    }
+    if (halten && !Halt.Reif(platform::passCounter(), platform::perfFrequency()))
+        return TAntwortUrteil::Halten;
+    Halt.Ende();
+    if (Nachfrage.Zwilling()) {
+        zwilling(platform::passTickCount64());
+        return TAntwortUrteil::Zwilling;
+    }
+    return TAntwortUrteil::Nehmen;
+}
+
+void TSerialInterface::zwilling(uint64_t jetzt)
+{
     ++VerworfeneAntworten;
     ++Zwillinge;
-    if (Nachfrage.Verdacht(jetzt)) {
-        // The twin of the question before: its reply was late, not lost.
-        Nachfrage.Beantwortet(jetzt);
-        if (Antworten.Angenommen(true))
-            qInfo().noquote() << AntwortLogZeile(Name, TAntwortLog::Spaet);
-        return true;
-    }
-    if (fMehrdeutig) {
-        // The answer taken was a late reply to the first ask, not the prompt one to the last.
-        fMehrdeutig = false;
-        fVerlorenPruefen = false;
-        if (Antworten.Angenommen(true))
-            qInfo().noquote() << AntwortLogZeile(Name, TAntwortLog::Spaet);
-    }
-    frageVorbei(jetzt);
-    return true;
-}
-
-bool TSerialInterface::FrageBeantwortet()
-{
-    if (!Nachfrage.Gehalten())
-        return false;
-    const bool spaet = Nachfrage.Spaet();
-    frageVorbei(platform::passTickCount64());
-    return spaet;
-}
-
-void TSerialInterface::frageVorbei(uint64_t jetzt)
-{
-    Nachfrage.Beantwortet(jetzt);
-    if (!Nachfrage.Gehalten())
-        CateTabelle.Nachlauf(fComIndex).Beantwortet(jetzt, Nachfrage.FristMs, this);
+    Nachfrage.Antwort(jetzt);
+    // A twin cannot be told from a stray that trails the answer: the wait behind answers learns
+    // from it like from any byte that answers nothing.
+    TNachlaufRuhe& nachlauf = CateTabelle.Nachlauf(fComIndex);
+    nachlauf.Ruhe(jetzt, Nachfrage.FristMs, this);
+    nachlauf.Lernen(jetzt);
+    // Every ask answered: the answer taken was late.
+    if (Nachfrage.SpaetGezeigt() && Antworten.Angenommen(true))
+        qInfo().noquote() << AntwortLogZeile(LogName(), TAntwortLog::Spaet);
     zugPruefen();
 }
 
 void TSerialInterface::AntwortErhalten()
 {
-    const uint64_t jetzt = platform::passTickCount64();
-    const uint64_t zuletzt = Nachfrage.Zuletzt();
-    const bool verweigert = Nachfrage.Verweigert();
-    const int gefragt = Nachfrage.Offen();
-    bool spaet = FrageBeantwortet();
-    // A question whose replies were refused was answered, not late. One given up once, answered
-    // within a stale time of its ask again by a device not known to answer late: a reply lost or
-    // one late, which only a twin tells. Till the twins' time is up the device counts as answering
-    // in time (zugPruefen, Zwilling); one that answered in time before lost a reply.
-    if (spaet && verweigert) {
-        spaet = false;
-    } else if (spaet && gefragt == 2 && !Antworten.Spaet() && jetzt >= zuletzt && jetzt - zuletzt < Nachfrage.FristMs) {
-        spaet = false;
-        fMehrdeutig = true;
-        fVerlorenPruefen = Antworten.Zustand() == TAntwortZustand::Antwortet;
-        zugPruefen();
+    if (!Nachfrage.Gehalten()) {
+        // A driver without questions, or a reply it takes on its own terms.
+        Angenommen(TNachfrage::TArt::Rechtzeitig);
+        return;
     }
-    if (Antworten.Angenommen(spaet))
-        qInfo().noquote() << AntwortLogZeile(Name, spaet ? TAntwortLog::Spaet : TAntwortLog::Wieder);
+    if (Nachfrage.Zwilling()) {
+        zwilling(platform::passTickCount64());
+        return;
+    }
+    Angenommen(FrageBeantwortet());
+}
+
+TNachfrage::TArt TSerialInterface::FrageBeantwortet()
+{
+    const uint64_t jetzt = platform::passTickCount64();
+    if (!Nachfrage.Gehalten())
+        return TNachfrage::TArt::Rechtzeitig;
+    Nachfrage.Antwort(jetzt);
+    CateTabelle.Nachlauf(fComIndex).Beantwortet(jetzt, Nachfrage.FristMs, this);
+    zugPruefen();
+    return Nachfrage.Art();
+}
+
+void TSerialInterface::Angenommen(TNachfrage::TArt art)
+{
+    // A question asked more than once: whether its answer came in time, only its twins tell.
+    const bool spaet = art == TNachfrage::TArt::Spaet;
+    if (art == TNachfrage::TArt::Offen ? Antworten.Da() : Antworten.Angenommen(spaet))
+        qInfo().noquote() << AntwortLogZeile(LogName(), spaet ? TAntwortLog::Spaet : TAntwortLog::Wieder);
 }
 
 void TSerialInterface::AntwortAusgeblieben()
 {
     Ruhe.Abwarten(platform::passTickCount64()); // a late answer would pass for the next request's
     if (Antworten.Ausgeblieben())
-        qWarning().noquote() << AntwortLogZeile(Name, TAntwortLog::Keine);
+        qWarning().noquote() << AntwortLogZeile(LogName(), TAntwortLog::Keine);
 }
 
 void TSerialInterface::SerialExceptionHandler()
@@ -529,18 +549,18 @@ void TSerialInterface::SimStart()
     }
     Antworten.Neustart();
     Ruhe.Neustart();
-    Nachfrage.Neustart();
+    Halt.Ende();
     CateTabelle.Nachlauf(fComIndex).Neustart();
-    // Replies to the last run's asks may still come: no question of this run before their time.
-    if (fAltBis != 0)
+    // A question the last run left out stays held: no other question of this run goes before
+    // its replies can no longer come, and this driver keeps the line's turn meanwhile.
+    Nachfrage.Fortsetzen(platform::passTickCount64());
+    if (Nachfrage.Gehalten())
         CateTabelle.Zug(fComIndex).Nehmen(this);
     else
         CateTabelle.Zug(fComIndex).Abgeben(this);
     VerworfeneAntworten = 0;
     Zwillinge = 0;
     VerloreneAntworten = 0;
-    fVerlorenPruefen = false;
-    fMehrdeutig = false;
     TIOInterface::SimStart();
 }
 
@@ -567,8 +587,7 @@ void TSerialInterface::portOeffnen(TCate& c)
 
 void TSerialInterface::SimStop()
 {
-    fAltBis = Nachfrage.OffenBis();
-    Nachfrage.Neustart();
+    // The question held stays held (Nachfrage): its replies may come in the next run.
     CateTabelle.Zug(fComIndex).Abgeben(this);
     TIOInterface::SimStop();
     laufEnde();

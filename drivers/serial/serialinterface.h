@@ -16,9 +16,11 @@
 // (AntwortVerworfen), and the port stays as it is. Whether the device answers is one state for
 // every driver (Antworten): an accepted answer (AntwortErhalten), a request given up in silence
 // (AntwortAusgeblieben), and refused answers for the device's stale time all lead to it; a driver
-// that asks a question again until answered (Nachfrage) also sees a device that answers late. The
+// that asks a question again until answered (Nachfrage) also sees a device that answers late, and
+// has its replies judged by the frame (AntwortPruefen: the one matching of pacing.h). The
 // resource line shows "no answer" or "answers late" and the count of refused answers, the log one
-// line per change: an outage, late answers, answers in time again; and one per lost answer.
+// line per change: an outage, late answers, answers in time again; one per question whose reply
+// was lost (once the question is over), and one when a port that was lost opens again.
 // At most one request per step, never waiting for its answer: the pieces of pacing.h (delay,
 // expect, queue gate, change gate, stale answer, answer buffer) give the usual forms.
 
@@ -95,13 +97,17 @@ public:
 };
 
 // The log's line when a device stops answering (verworfen: the refused answers that caused it,
-// below 0 when silence did), answers late, answers (in time) again, or lost an answer
-// (verworfen: the lost answers so far), in the user's language. Every driver's answer state logs
+// below 0 when silence did), answers late, answers (in time) again, lost an answer (verworfen:
+// the lost answers so far), or sent a reply that was refused (verworfen: the refused answers so
+// far), in the user's language. Every driver's answer state logs
 // through it.
-enum class TAntwortLog { Keine, Wieder, Spaet, Verloren };
+enum class TAntwortLog { Keine, Wieder, Spaet, Verloren, Verworfen };
 QString AntwortLogZeile(const QString& wer, TAntwortLog art, int64_t verworfen = -1);
 // The log's line when a driver's port does not open, and why, in the user's language.
 QString NichtOffenLogZeile(const QString& wer, const QString& grund);
+
+// What the frame says of a reply in the driver's buffer (TSerialInterface::AntwortPruefen).
+enum class TAntwortUrteil : uint8_t { Halten, Nehmen, Zwilling, Verworfen };
 
 class TSerialInterface : public TIOInterface {
 public:
@@ -110,6 +116,8 @@ public:
     QString ClassName() const override { return QStringLiteral("TSerialInterface"); }
 
     int16_t ComIndex() const { return fComIndex; }
+    // The driver's name in its log lines.
+    virtual QString LogName() const { return Name; }
     // The port object of the COM number, made on demand (taking over the line settings of a
     // set-aside object, then setComParams). Valid until the next getCate, setComIndex or recovery.
     virtual TCate* getCate();
@@ -135,20 +143,31 @@ public:
     void SerialExceptionHandler();
     // A reply failed the driver's checks: dropped and counted, nothing restarted. Refused
     // answers for the stale time (Antworten.FristMs) without an accepted one are an outage. The
-    // request it answered counts as given up: the line must be quiet before the next (Ruhe). A
-    // held question's ask stays out as if nothing came (TNachfrage::Verworfen): the refused bytes
-    // may have come before its reply.
+    // request it answered counts as given up: the line must be quiet before the next (Ruhe). For
+    // a held question it is that ask's reply, refused (TNachfrage::Verworfen): the question is
+    // asked again once the line was quiet behind it, and the line's wait learns from it.
     void AntwortVerworfen();
-    // A reply passed the driver's checks: an outage ends. A reply to a question given up shows a
-    // device that answers late.
+    // A reply of the held question passed the driver's checks after AntwortPruefen said Nehmen
+    // (or, for a driver without questions, any accepted reply): an outage ends, and the device
+    // shows whether it answers in time or late.
     void AntwortErhalten();
-    // A reply that passed the driver's checks while its question awaits only the twins of the
-    // answer taken: dropped and counted, since it may be older than that answer. True then, and
-    // the driver applies nothing; asked before AntwortErhalten.
-    bool Zwilling();
-    // Only the held question's part of AntwortErhalten: it has an answer (for a driver that keeps
-    // answer states of its own). True when the answer is late (Nachfrage.Spaet before it).
-    bool FrageBeantwortet();
+    // AntwortErhalten in two parts, for a driver that keeps answer states of its own: the held
+    // question has its answer (how it stands: in time, late, or not known yet), and the device's
+    // state follows it (one log line for a change).
+    TNachfrage::TArt FrageBeantwortet();
+    void Angenommen(TNachfrage::TArt art);
+    // The reply of `laenge` bytes to the held question is in the driver's buffer, nothing read
+    // past it. Halten: it is held until the line stayed quiet behind it (TAntwortHalt); look
+    // again at the next step with the buffer as it is. Verworfen: more bytes came than the asks
+    // out owe, so none of them can be told for the answer: all dropped and counted, the question
+    // asked again. Zwilling: the question has its answer; this reply is dropped and counted.
+    // Nehmen: the driver checks and takes it, then AntwortErhalten or AntwortVerworfen. `halten`
+    // false: a frame whose own check (a CRC over unit and function) refuses a stray ahead of it
+    // needs no moment.
+    TAntwortUrteil AntwortPruefen(TCate& c, int laenge, bool halten = true);
+    // The same for a driver that reads its answer in lines or frames of its own and says itself
+    // whether bytes came behind it (`dahinter`: they are already dropped).
+    TAntwortUrteil AntwortHalten(bool dahinter, bool halten = true);
     // The driver gave up a request that got no answer: an outage begins.
     void AntwortAusgeblieben();
     // Before a request (the board frame and the port loop ask it at every step): false while the
@@ -158,29 +177,31 @@ public:
     // After an accepted answer that has its own frame: bytes already waiting behind it are no
     // part of it. They are dropped and counted, and the line must be quiet before the next
     // request; true when there were any. (An answer without a frame of its own is refused
-    // instead: RestVerwerfen.)
+    // instead: AntwortPruefen, RestVerwerfen.)
     bool NachlaufVerwerfen(TCate& c);
     // Right before a request: what waits came unasked (stray bytes behind an earlier answer). It
-    // is dropped and counted; the request goes out all the same.
+    // is dropped and counted, and the line's wait behind answers learns from it; the request goes
+    // out all the same.
     void UngefragtVerwerfen(TCate& c);
     // A question of a driver whose answers carry nothing of their question (Nachfrage.SpaetMs
     // above 0): sent unless the line is not the driver's to ask on now. Refused while the line
-    // must be quiet, while another driver's question holds it, while this driver's own question
-    // awaits its answer or twins, after an answer until nothing trails it (CateTabelle.Nachlauf:
-    // what arrives meanwhile is dropped and counted), and, after a give-up, for any question but
-    // the one held. A new question drops what waits (it came unasked); the held one asked again
-    // keeps it (a late reply to the same question). True when sent.
-    bool Fragen(TCate& c, const void* daten, int32_t anzahl, int frage, uint64_t jetzt);
+    // must be quiet, while another driver's question holds it, while this driver's question is
+    // held and not due again (TNachfrage::Darf: any other question waits until every reply of the
+    // held one has come or can no longer come), and after a reply until nothing trails it
+    // (CateTabelle.Nachlauf: what arrives meanwhile is dropped and counted). A new question drops
+    // what waits (it came unasked); the held one asked again keeps it (a late reply to the same
+    // question). `ausgabe`: the question carries outputs that changed (a device that takes its
+    // outputs only with a question): the held question goes again at once, whatever its state,
+    // and its reply is one more of the same question's. True when sent.
+    bool Fragen(TCate& c, const void* daten, int32_t anzahl, int frage, uint64_t jetzt, bool ausgabe = false);
     // Whether Fragen would send `frage` now.
-    bool FrageMoeglich(TCate& c, int frage, uint64_t jetzt);
-    // True while replies to asks the last run left out may still come (Nachfrage.OffenBis at its
-    // stop): what waits is dropped and counted, no question goes out, and this driver keeps the
-    // line's turn. Fragen asks it; a driver that may not ask for long asks it at its steps.
-    bool AlteFragen(TCate& c, uint64_t jetzt);
-    // The held question's state at the start of a step; an ask that went unanswered for the
-    // stale time is given up here (an outage unless the device is known to answer late, or the
-    // question's tolerated lateness passed; AntwortVerworfen too when part of an answer came:
-    // `teilweise`), and the line's turn passes when no question is held.
+    bool FrageMoeglich(TCate& c, int frage, uint64_t jetzt, bool ausgabe = false);
+    // The held question's state at the start of a step; an ask that went unanswered for its time
+    // is given up here (an outage unless the device is known to answer late or it is the
+    // question's first give-up; AntwortVerworfen too when part of an answer came: `teilweise`),
+    // a lost reply is told once its question is over, and the line's turn passes when no question
+    // is held. A question the last run left out is held at the start of the next (its replies may
+    // still come): the driver asks it first, or waits.
     TNachfrage::TStand FrageStand(uint64_t jetzt, bool teilweise = false);
     // The device is in an outage; cleared by the next accepted answer.
     bool KeineAntwort() const { return Antworten.Stumm(); }
@@ -209,8 +230,8 @@ public:
     int32_t VerworfeneAntworten = 0; // in this run
     // Of them, the twins of answers taken (Zwilling): no fault of the device or the line.
     int32_t Zwillinge = 0;
-    // Questions given up and answered at once when asked again, no twin following: the reply to
-    // the ask before was lost (Nachfrage), in this run. Each has its log line.
+    // Replies that never came, of questions answered after an ask again (Nachfrage), in this
+    // run. Each question with one has its log line.
     int32_t VerloreneAntworten = 0;
     TAntwortStand Antworten; // the driver sets FristMs to its device's stale time
     // A driver whose device answers only when asked sets Ruhe.RuheMs to the time its device may
@@ -218,6 +239,8 @@ public:
     TLeitungsRuhe Ruhe;
     // Questions asked again until answered (SpaetMs 0: not used by this driver).
     TNachfrage Nachfrage{2000, 0};
+    // The moment an answer of a held question is held before it is taken.
+    TAntwortHalt Halt;
     // Why the port of the COM index did not open at the last start (empty while open or with no
     // port chosen). The run goes on silently; the resource line shows it and the log has it once.
     QString NichtOffen;
@@ -235,17 +258,13 @@ private:
     // While the line waits for what trails an answer, what arrives is dropped and counted; true
     // once this driver may ask.
     bool nachlaufRuhig(TCate& c, uint64_t jetzt);
-    // The held question was answered: once it is over, the line waits for what trails the answer.
-    void frageVorbei(uint64_t jetzt);
-    void zugPruefen(); // the line's turn passes once no question of this driver is held
+    void zwilling(uint64_t jetzt); // a twin of the answer taken: dropped and counted
+    // A lost reply is told once its question is over; the line's turn passes once no question
+    // of this driver is held.
+    void zugPruefen();
     void portOeffnen(TCate& c); // opens c on the COM number; NichtOffen says why it did not
     void laufEnde(); // this driver leaves the run's users of its number
     void serialPortsAuffrischen();
     int16_t fLaufCom = -1; // the number this driver counts as a run user of
-    uint64_t fAltBis = 0; // replies to the last run's asks may come till then (AlteFragen)
-    // The held question's answer came promptly after its ask again: a twin shows the device late
-    // (fMehrdeutig); none, a reply lost (fVerlorenPruefen, for a device that answered in time).
-    bool fMehrdeutig = false;
-    bool fVerlorenPruefen = false;
     const TCate* fPortsCate = nullptr; // the object the ports were last given
 };

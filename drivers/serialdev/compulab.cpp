@@ -105,7 +105,6 @@ void TCompuLab::reset()
     fAbfrage = 0;
     fAusgabe = 0;
     fAbfrageAus.Erhalten();
-    Nachfrage.Neustart();
     TSerialInterface::reset();
     TCate* c = getCate();
     if (!fArt.ResetBytes.empty() && c->isOpen())
@@ -123,8 +122,11 @@ void TCompuLab::SimStart()
 
 void TCompuLab::PortGeoeffnet(TCate&, uint64_t)
 {
-    fAbfrageAus.Erhalten();
-    Nachfrage.Neustart();
+    // A question whose replies may still come stays the board's question: asked again first, or
+    // waited for.
+    fAbfrageAus.ErwartetWerte = Nachfrage.Gehalten();
+    if (fAbfrageAus.ErwartetWerte)
+        fAbfrage = Nachfrage.Frage() % int(fArt.Abfragen.size());
     for (auto& g : fGesendet)
         g.Vergessen();
 }
@@ -181,9 +183,13 @@ void TCompuLab::Austausch(TCate& c, uint64_t jetzt)
         // A one-byte answer carries nothing of its request: while the question is held, every
         // answer is its own, the late one and its twin alike.
         if (fAntwort.Sammle(c)) {
-            if (RestVerwerfen(c)) {
-                AntwortVerworfen();
-            } else if (!Zwilling()) {
+            // One byte where one is expected; two are both refused (AntwortPruefen).
+            const TAntwortUrteil urteil = AntwortPruefen(c, 1);
+            if (urteil == TAntwortUrteil::Halten) {
+                ausgaben();
+                return;
+            }
+            if (urteil == TAntwortUrteil::Nehmen) {
                 antwort(fArt.Abfragen[size_t(fAbfrage)], fAntwort.Daten()[0]);
                 AntwortErhalten();
             }

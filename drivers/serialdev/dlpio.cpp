@@ -192,9 +192,12 @@ void TDLP_IO8::SimStart()
 void TDLP_IO8::PortGeoeffnet(TCate& c, uint64_t)
 {
     c.FlushInQue();
-    Nachfrage.Neustart();
     c.Write(&dlpBinaer, 1);
-    fPort->RequestPending = false;
+    // A channel whose replies may still come (asked in the last run, or before the port was lost)
+    // stays this driver's question: asked again first, or waited for.
+    fPort->RequestPending = Nachfrage.Gehalten();
+    if (fPort->RequestPending)
+        fPort->Channel = uint8_t(Nachfrage.Frage() & 7);
     fGesendet.fill(-1);
 }
 
@@ -230,20 +233,25 @@ void TDLP_IO8::Austausch(TCate& c, uint64_t jetzt)
     const int kanal = fPort->Channel;
     const int32_t art = pin.PinType <= ptTemperature ? int32_t(pin.PinType) : dlpAnalog;
     if (stand == S::Wartet || stand == S::Zwillinge) {
-        // An answer carries no channel: while the question is held, every answer is this
-        // channel's, the late one and its twin alike.
+        // An answer carries no channel: while the question is held, every reply is this
+        // channel's, the late one and its twins alike.
         if (!fDaten.Sammle(c))
             return;
-        if (RestVerwerfen(c, Nachfrage, fDaten.Anzahl())) {
-            AntwortVerworfen(); // longer than this channel's answer
-        } else if (const auto w = DLPWert(art, pin.Options[DLPOptSensor], pin.Options[DLPOptEinheit], fDaten.Daten(),
-                                          fDaten.Anzahl())) {
-            if (!Zwilling()) {
+        switch (AntwortPruefen(c, fDaten.Anzahl())) {
+        case TAntwortUrteil::Halten:
+            return;
+        case TAntwortUrteil::Nehmen:
+            if (const auto w = DLPWert(art, pin.Options[DLPOptSensor], pin.Options[DLPOptEinheit], fDaten.Daten(),
+                                       fDaten.Anzahl())) {
                 pin.SetStatus(*w);
                 AntwortErhalten();
+            } else {
+                AntwortVerworfen();
             }
-        } else {
-            AntwortVerworfen();
+            break;
+        case TAntwortUrteil::Zwilling:
+        case TAntwortUrteil::Verworfen:
+            break;
         }
         fDaten.Erwarte(DLPAntwortLaenge(art));
         return;

@@ -131,8 +131,12 @@ void TFT_Intelligent::SimStart()
 
 void TFT_Intelligent::PortGeoeffnet(TCate&, uint64_t)
 {
-    fAusstehend = false;
-    Nachfrage.Neustart();
+    // A code whose replies may still come stays the interface's question: sent again first, or
+    // waited for.
+    fAusstehend = Nachfrage.Gehalten();
+    if (fAusstehend)
+        fAntwortCode = uint8_t(Nachfrage.Frage());
+    fMotorenGesendet = -1;
 }
 
 void TFT_Intelligent::antwort(const TFTAntwort& a)
@@ -148,22 +152,34 @@ void TFT_Intelligent::Austausch(TCate& c, uint64_t jetzt)
     using S = TNachfrage::TStand;
     const S stand = FrageStand(jetzt, fDaten.Anzahl() > 0 && !fDaten.Fertig());
     fAusstehend = Nachfrage.Gehalten();
+    const int32_t motoren = FTMotorByte(*fMotoren) | (fExtMotoren ? FTMotorByte(*fExtMotoren) << 8 : 0);
     if (stand == S::Wartet || stand == S::Zwillinge) {
         // An answer carries nothing of its frame: while its code is held, every answer is its own.
-        if (!fDaten.Sammle(c))
-            return;
-        // An answer has no frame of its own: bytes behind it make it none.
-        const auto a = RestVerwerfen(c) ? std::nullopt : FTAntwortLesen(fDaten.Daten(), fDaten.Anzahl(), Extension());
-        if (a) {
-            if (!Zwilling()) {
-                antwort(*a);
-                AntwortErhalten();
+        if (fDaten.Sammle(c)) {
+            switch (AntwortPruefen(c, fDaten.Anzahl())) {
+            case TAntwortUrteil::Halten:
+                return;
+            case TAntwortUrteil::Nehmen:
+                if (const auto a = FTAntwortLesen(fDaten.Daten(), fDaten.Anzahl(), Extension())) {
+                    antwort(*a);
+                    AntwortErhalten();
+                } else {
+                    AntwortVerworfen();
+                }
+                break;
+            case TAntwortUrteil::Zwilling:
+            case TAntwortUrteil::Verworfen:
+                break;
             }
-        } else {
-            AntwortVerworfen();
+            fDaten.Erwarte(fExtMotoren ? 4 : 3);
+            fAusstehend = Nachfrage.Gehalten();
+            return;
         }
-        fDaten.Erwarte(fExtMotoren ? 4 : 3);
-        fAusstehend = Nachfrage.Gehalten();
+        // Motors never wait for an answer: the frame held goes out again with them (its reply
+        // is one more of the same code's).
+        if (motoren == fMotorenGesendet || fDaten.Anzahl() > 0 || !QueueGate(c))
+            return;
+        senden(c, fAntwortCode, motoren, jetzt, true);
         return;
     }
     if (jetzt < StartZeit)
@@ -171,13 +187,18 @@ void TFT_Intelligent::Austausch(TCate& c, uint64_t jetzt)
     // A frame given up goes out again at once, with the same code.
     if ((stand == S::Frei && jetzt - StartZeit < FrameAbstandMs) || !QueueGate(c))
         return;
-    const uint8_t code = stand == S::Nochmal ? fAntwortCode : FTNaechsterCode(fCodeMotoren->Request);
-    const uint8_t rahmen[3] = {code, FTMotorByte(*fMotoren), fExtMotoren ? FTMotorByte(*fExtMotoren) : uint8_t(0)};
-    if (!Fragen(c, rahmen, fExtMotoren ? 3 : 2, code, jetzt))
+    senden(c, stand == S::Nochmal ? fAntwortCode : FTNaechsterCode(fCodeMotoren->Request), motoren, jetzt, false);
+}
+
+void TFT_Intelligent::senden(TCate& c, uint8_t code, int32_t motoren, uint64_t jetzt, bool ausgabe)
+{
+    const uint8_t rahmen[3] = {code, uint8_t(motoren), uint8_t(motoren >> 8)};
+    if (!Fragen(c, rahmen, fExtMotoren ? 3 : 2, code, jetzt, ausgabe))
         return;
     StartZeit = jetzt;
     fCodeMotoren->Request = code;
     fAntwortCode = code;
     fAusstehend = true;
+    fMotorenGesendet = motoren;
     fDaten.Erwarte(fExtMotoren ? 4 : 3);
 }

@@ -86,6 +86,8 @@ protected:
 private:
     void interfacePorts();
     void antwort(const TFTAntwort& a);
+    // The frame of `code` with the motor bytes (`ausgabe`: the code held, again for its motors).
+    void senden(TCate& c, uint8_t code, int32_t motoren, uint64_t jetzt, bool ausgabe);
 
     TFT_IntelligentDOutPort* fMotoren = nullptr;
     TFT_IntelligentDInPort* fEingaenge = nullptr;
@@ -95,6 +97,7 @@ private:
     TFT_IntelligentDOutPort* fCodeMotoren = nullptr; // the port whose Request the frames carry
     bool fAusstehend = false;
     uint8_t fAntwortCode = 0; // the code of the frame out
+    int32_t fMotorenGesendet = -1; // the motor bytes last sent (extension's in the high byte)
     TStaleAnswer fFrist{AntwortFristMs};
     TAntwortPuffer fDaten{4};
 };

@@ -125,8 +125,13 @@ void TAD210::PortGeoeffnet(TCate&, uint64_t jetzt)
     fOffenSeit = jetzt;
     fAnlauf = true;
     Request = '@';
-    Nachfrage.Neustart();
     fTakt.Neustart();
+    // A channel whose replies may still come stays the module's question: asked again first, or
+    // waited for.
+    if (Nachfrage.Gehalten()) {
+        Request = char(Nachfrage.Frage());
+        fTakt.Ausstehend = true;
+    }
     fPwm.Vergessen();
 }
 
@@ -159,16 +164,15 @@ void TAD210::Austausch(TCate& c, uint64_t jetzt)
     vorbei();
     if (stand == S::Wartet || stand == S::Zwillinge) {
         // An answer carries no channel: while the question is held, every answer is its own.
-        if (fDaten.Sammle(c)) {
-            if (RestVerwerfen(c)) {
-                AntwortVerworfen(); // more than the two bytes of an answer
-            } else if (const auto wert = AD210Wert(fDaten.Daten()[0], fDaten.Daten()[1])) {
-                if (!Zwilling()) {
+        const TAntwortUrteil urteil = fDaten.Sammle(c) ? AntwortPruefen(c, 2) : TAntwortUrteil::Halten;
+        if (urteil != TAntwortUrteil::Halten) {
+            if (urteil == TAntwortUrteil::Nehmen) {
+                if (const auto wert = AD210Wert(fDaten.Daten()[0], fDaten.Daten()[1])) {
                     fADC->PinListe[Request == ':' ? 0 : 1]->SetStatus(*wert);
                     AntwortErhalten();
+                } else {
+                    AntwortVerworfen();
                 }
-            } else {
-                AntwortVerworfen();
             }
             fDaten.Erwarte(2);
             vorbei();
@@ -350,7 +354,6 @@ void TRD30::PortGeoeffnet(TCate& c, uint64_t jetzt)
     fPhase = Phase::Vorlauf;
     fSeit = jetzt;
     fZustandDa = false;
-    Nachfrage.Neustart();
 }
 
 void TRD30::Austausch(TCate& c, uint64_t jetzt)
@@ -370,16 +373,16 @@ void TRD30::Austausch(TCate& c, uint64_t jetzt)
         // answered or its time is up, nothing is taken for a report.
         const S stand = FrageStand(jetzt, fZustand.Anzahl() > 0 && !fZustand.Fertig());
         if (stand == S::Wartet || stand == S::Zwillinge) {
-            if (fZustand.Sammle(c)) {
-                if (!Zwilling()) {
-                    const uint8_t* b = fZustand.Daten();
-                    DPort->SetPortDWord(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 |
-                                        uint32_t(b[3] & 0x3F) << 24);
-                    fZustandDa = true;
-                    AntwortErhalten();
-                }
-                fZustand.Erwarte(4);
+            const TAntwortUrteil urteil = fZustand.Sammle(c) ? AntwortPruefen(c, 4) : TAntwortUrteil::Halten;
+            if (urteil == TAntwortUrteil::Nehmen) {
+                const uint8_t* b = fZustand.Daten();
+                DPort->SetPortDWord(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 |
+                                    uint32_t(b[3] & 0x3F) << 24);
+                fZustandDa = true;
+                AntwortErhalten();
             }
+            if (urteil != TAntwortUrteil::Halten)
+                fZustand.Erwarte(4);
             if (Nachfrage.Gehalten())
                 return;
         }

@@ -148,8 +148,12 @@ void TMotech_LPS305::PortGeoeffnet(TCate&, uint64_t)
     fPause.Ende();
     fZeilen.Leeren();
     fEmpfang.Vergessen();
-    Nachfrage.Neustart();
     fBeantwortet = false;
+    fGehalten = fDahinter = false;
+    // A query whose replies may still come stays the supply's question: asked again first, or
+    // waited for.
+    if (Nachfrage.Gehalten())
+        Request = Nachfrage.Frage();
 }
 
 void TMotech_LPS305::Austausch(TCate& c, uint64_t jetzt)
@@ -223,10 +227,25 @@ void TMotech_LPS305::abfragen(TCate& c, uint64_t jetzt)
 {
     using S = TNachfrage::TStand;
     // A line cut short when its query is given up is no answer.
-    const S stand = FrageStand(jetzt, fZeilen.Anzahl() > 0);
+    const S stand = FrageStand(jetzt, fZeilen.Anzahl() > 0 && !fGehalten);
     if (stand == S::Nochmal && fZeilen.Anzahl() > 0)
         fZeilen.Leeren();
     fZeilen.Lesen(fEmpfang, c, fLesen, 50, [this](std::string_view zeile) { auswerten(zeile); });
+    if (fGehalten) {
+        // The answer is held a moment: a line feed after its carriage return belongs to it,
+        // anything else that came makes two answers where one was expected.
+        const bool dahinter = fDahinter || fZeilen.Anzahl() > 0;
+        if (dahinter) {
+            fZeilen.Leeren();
+            c.FlushInQue();
+        }
+        const TAntwortUrteil urteil = AntwortHalten(dahinter);
+        if (urteil == TAntwortUrteil::Halten)
+            return;
+        fGehalten = fDahinter = false;
+        if (urteil == TAntwortUrteil::Nehmen)
+            anwenden();
+    }
     naechste();
     ErwartetWerte = Nachfrage.Gehalten();
     const S jetztStand = Nachfrage.Stand(jetzt);
@@ -263,7 +282,10 @@ void TMotech_LPS305::auswerten(std::string_view zeile)
         AntwortVerworfen(); // an answer to no query held
         return;
     }
-    auto& pins = StatusPort->PinListe;
+    if (fGehalten) {
+        fDahinter = true; // a second answer behind the one held
+        return;
+    }
     if (Request < 2) {
         const auto v = ZahlAusText(zeile);
         // The supply cannot give more than its range: anything else is a damaged line.
@@ -271,11 +293,8 @@ void TMotech_LPS305::auswerten(std::string_view zeile)
             AntwortVerworfen();
             return;
         }
-        if (Zwilling())
-            return;
-        pins[size_t(Request)]->SetStatus(*v);
-        fBeantwortet = true;
-        AntwortErhalten();
+        fWert = *v;
+        fGehalten = true;
         return;
     }
     while (!zeile.empty() && zeile.front() == ' ')
@@ -288,17 +307,26 @@ void TMotech_LPS305::auswerten(std::string_view zeile)
         AntwortVerworfen();
         return;
     }
-    if (Zwilling())
-        return;
-    const uint16_t wort = uint16_t(w);
-    auto bit = [&](int i) { return (wort >> i) & 1u; };
-    pins[2]->setBoolStatus(bit(0));
-    pins[3]->setBoolStatus(bit(1));
-    const unsigned m = bit(2) + 2 * bit(3);
-    pins[4]->setBoolStatus(m == 2);
-    pins[5]->setBoolStatus(m == 3);
-    for (int i = 4; i <= 10; ++i)
-        pins[size_t(i + 2)]->setBoolStatus(bit(i));
+    fWert = (long double)w;
+    fGehalten = true;
+}
+
+void TMotech_LPS305::anwenden()
+{
+    auto& pins = StatusPort->PinListe;
+    if (Request < 2) {
+        pins[size_t(Request)]->SetStatus(fWert);
+    } else {
+        const uint16_t wort = uint16_t(fWert);
+        auto bit = [&](int i) { return (wort >> i) & 1u; };
+        pins[2]->setBoolStatus(bit(0));
+        pins[3]->setBoolStatus(bit(1));
+        const unsigned m = bit(2) + 2 * bit(3);
+        pins[4]->setBoolStatus(m == 2);
+        pins[5]->setBoolStatus(m == 3);
+        for (int i = 4; i <= 10; ++i)
+            pins[size_t(i + 2)]->setBoolStatus(bit(i));
+    }
     fBeantwortet = true;
     AntwortErhalten();
 }

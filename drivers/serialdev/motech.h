@@ -55,7 +55,11 @@ private:
 
     TSendePause fPause;
     void naechste(); // the next query once the one held is answered and over
+    void anwenden(); // the answer held is taken
     bool fBeantwortet = false; // the query held has had its answer
+    // An answer read and held a moment (its value in fWert), and whether more came behind it.
+    bool fGehalten = false, fDahinter = false;
+    long double fWert = 0;
     TEmpfang fEmpfang;
     TZeilenPuffer<1024> fZeilen;
     std::array<uint8_t, 1000> fLesen{};

@@ -114,7 +114,12 @@ void TRavar_USB_IO24::PortGeoeffnet(TCate& c, uint64_t)
         p->PortStatusAlt.Vergessen();
         p->ErwartetWerte = false;
     }
-    Nachfrage.Neustart();
+    // A port whose replies may still come stays the module's question: asked again first, or
+    // waited for.
+    if (Nachfrage.Gehalten()) {
+        ActivePort = uint8_t(Nachfrage.Frage() % 3);
+        fPorts[ActivePort]->ErwartetWerte = true;
+    }
 }
 
 void TRavar_USB_IO24::anfragen(TCate& c, TRavar_USB_IO24_Port& p, uint64_t jetzt)
@@ -138,11 +143,14 @@ bool TRavar_USB_IO24::einerStumm() const
 
 void TRavar_USB_IO24::beantwortet(TRavar_USB_IO24_Port& p)
 {
-    p.Antworten.Angenommen(Nachfrage.Spaet());
-    if (!einerStumm())
-        AntwortErhalten();
+    const TNachfrage::TArt art = FrageBeantwortet();
+    if (art == TNachfrage::TArt::Offen)
+        p.Antworten.Da();
     else
-        FrageBeantwortet();
+        p.Antworten.Angenommen(art == TNachfrage::TArt::Spaet);
+    // The module answers again once no port of it is silent.
+    if (!einerStumm())
+        Angenommen(art);
 }
 
 void TRavar_USB_IO24::getResources()
@@ -181,14 +189,18 @@ void TRavar_USB_IO24::Austausch(TCate& c, uint64_t jetzt)
         // program stalled) finds a prompt answer waiting, and the port was never silent. While
         // the port's question is held, every answer is its own, the late one and its twin.
         if (fDaten.Sammle(c)) {
-            const auto b = RestVerwerfen(c, Nachfrage, 1) ? std::nullopt : USBIO24Antwort(fDaten.Daten(), fDaten.Anzahl());
+            // One byte where one is expected; two are both refused (AntwortPruefen).
+            const TAntwortUrteil urteil = AntwortPruefen(c, 1);
+            if (urteil == TAntwortUrteil::Halten)
+                return;
+            const auto b = urteil == TAntwortUrteil::Nehmen ? USBIO24Antwort(fDaten.Daten(), fDaten.Anzahl())
+                                                            : std::nullopt;
             if (b) {
-                if (!Zwilling()) {
-                    p.SetPortWord(*b);
-                    beantwortet(p);
-                }
-            } else {
-                AntwortVerworfen();
+                p.SetPortWord(*b);
+                beantwortet(p);
+            } else if (urteil != TAntwortUrteil::Zwilling) {
+                if (urteil == TAntwortUrteil::Nehmen)
+                    AntwortVerworfen();
                 if (p.Antworten.Abgelehnt(jetzt))
                     AntwortAusgeblieben();
             }
@@ -203,7 +215,7 @@ void TRavar_USB_IO24::Austausch(TCate& c, uint64_t jetzt)
     const bool wartete = Nachfrage.Stand(jetzt) == S::Wartet;
     stand = FrageStand(jetzt);
     if (wartete && stand != S::Wartet) // given up: this port is asked again (its answer names no port)
-        p.Antworten.Aufgegeben(stand == S::Nochmal, Nachfrage.Offen() <= 1);
+        p.Antworten.Aufgegeben(stand == S::Nochmal, Nachfrage.Aufgaben() <= 1);
     if (stand == S::Wartet || stand == S::Zwillinge)
         return;
     if (stand == S::Nochmal) {

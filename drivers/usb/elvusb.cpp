@@ -472,10 +472,12 @@ TUAD8::TUAD8() : TElvBasisModul("ELV USB-AD-Wandler", 38400)
 
 void TUAD8::Anfangen()
 {
-    Requested = false;
     Daten.clear();
-    AktKanal = 1;
-    fNachfrage.Neustart();
+    // A channel whose replies may still come (asked before a stop or a loss) stays the module's
+    // question: asked again first, or waited for.
+    fNachfrage.Fortsetzen(platform::passTickCount64());
+    Requested = fNachfrage.Gehalten();
+    AktKanal = Requested ? uint8_t(fNachfrage.Frage()) : 1;
     if (!DeviceHandle)
         return;
     static const uint8_t startRahmen[] = {elvrahmen::STX, 0x6B, 0x2F, elvrahmen::ETX}; // "k/"
@@ -487,6 +489,7 @@ void TUAD8::Schritt()
     using S = TNachfrage::TStand;
     const uint64_t jetzt = platform::passTickCount64();
     S stand = fNachfrage.Stand(jetzt);
+    Wache.frageEnde(Name, fNachfrage);
     // What is waiting is read before the deadline is judged: a step that came late (the
     // program stalled) finds a prompt reply waiting, and the module was never silent.
     if (stand == S::Wartet || stand == S::Zwillinge) {
@@ -495,16 +498,17 @@ void TUAD8::Schritt()
             return; // lost, or the channel is done: the next one at the next step
     }
     if (fNachfrage.Abgelaufen(jetzt)) {
-        Wache.ausgeblieben(Name, fNachfrage.Stand(jetzt) == S::Nochmal);
+        Wache.ausgeblieben(Name, fNachfrage.Stand(jetzt) == S::Nochmal, fNachfrage.Aufgaben() <= 1);
         if (!Daten.isEmpty()) {
-            Wache.verworfen(Name); // a piece of a reply is none
-            fNachfrage.Verworfen(jetzt);
+            Wache.verworfen(Name); // a piece of a reply is none: its ask stays out
+            fNachfrage.Verworfen(jetzt, false);
             Daten.clear();
         }
     }
     stand = fNachfrage.Stand(jetzt);
+    Wache.frageEnde(Name, fNachfrage);
     if (stand == S::Frei && Requested)
-        weiter(); // the channel's question is over: answered, its twins come or their time up
+        weiter(); // the channel's question is over: answered and every reply come or past its time
     if (stand == S::Frei || stand == S::Nochmal)
         request(jetzt, stand == S::Nochmal);
 }
@@ -560,25 +564,21 @@ void TUAD8::receive(uint64_t jetzt)
         Daten.append(char(b));
         if (b != elvrahmen::ETX && Daten.size() < 6)
             continue;
-        // Six bytes: STX, four decimal digits, ETX. A reply carries no channel: while the
-        // channel's question is held, every reply is its own, the late one and its twin alike.
+        // Six bytes: STX, four decimal digits, ETX; a frame finds its own start and end, so no
+        // stray byte joins it. A reply carries no channel: while the channel's question is held,
+        // every reply is its own, the late one and its twins alike.
         const bool gueltig = Daten.size() == 6 && Daten[0] == char(elvrahmen::STX) && Daten[5] == char(elvrahmen::ETX) &&
                              std::all_of(Daten.begin() + 1, Daten.begin() + 5, [](char c) { return c >= '0' && c <= '9'; });
-        if (gueltig && fNachfrage.Zwilling(jetzt)) {
-            Wache.zwilling(); // it may be older than the answer taken: dropped, never applied
-            // A twin of a reply taken for lost shows the module late after all.
-            const bool spaet = fNachfrage.Verlust() || fNachfrage.Verdacht(jetzt);
-            fNachfrage.Beantwortet(jetzt);
-            if (spaet)
-                Wache.angenommen(Name, true);
-        } else if (gueltig) {
-            const bool spaet = fNachfrage.Spaet();
-            AnalogPort->PinListe[size_t(AktKanal - 1)]->SetStatus(Daten.mid(1, 4).toInt() / 1000.0L);
-            fNachfrage.Beantwortet(jetzt);
-            Wache.angenommen(Name, fNachfrage, spaet);
-        } else {
+        if (!gueltig) {
             Wache.verworfen(Name);
             fNachfrage.Verworfen(jetzt);
+        } else if (fNachfrage.Zwilling()) {
+            fNachfrage.Antwort(jetzt);
+            Wache.zwilling(Name, fNachfrage); // it may be older than the answer taken: dropped, never applied
+        } else {
+            AnalogPort->PinListe[size_t(AktKanal - 1)]->SetStatus(Daten.mid(1, 4).toInt() / 1000.0L);
+            fNachfrage.Antwort(jetzt);
+            Wache.angenommen(Name, fNachfrage.Art());
         }
         Daten.clear();
         if (!fNachfrage.Gehalten()) {

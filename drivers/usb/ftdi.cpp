@@ -262,14 +262,29 @@ void TFtdiWache::angenommen(const QString& driver, bool spaet)
         qInfo().noquote() << AntwortLogZeile(wer(driver), spaet ? TAntwortLog::Spaet : TAntwortLog::Wieder);
 }
 
-void TFtdiWache::angenommen(const QString& driver, const TNachfrage& frage, bool spaet)
+void TFtdiWache::angenommen(const QString& driver, TNachfrage::TArt art)
 {
-    if (spaet && frage.Verlust()) {
-        ++VerloreneAntworten;
-        qWarning().noquote() << AntwortLogZeile(wer(driver), TAntwortLog::Verloren, VerloreneAntworten);
-        spaet = false;
+    if (art != TNachfrage::TArt::Offen) {
+        angenommen(driver, art == TNachfrage::TArt::Spaet);
+        return;
     }
-    angenommen(driver, spaet);
+    if (fAntworten.Da())
+        qInfo().noquote() << AntwortLogZeile(wer(driver), TAntwortLog::Wieder);
+}
+
+void TFtdiWache::zwilling(const QString& driver, TNachfrage& frage)
+{
+    ++VerworfenImLauf;
+    if (frage.SpaetGezeigt())
+        angenommen(driver, true);
+}
+
+void TFtdiWache::frageEnde(const QString& driver, TNachfrage& frage)
+{
+    if (const int n = frage.Verloren(); n > 0) {
+        VerloreneAntworten += n;
+        qWarning().noquote() << AntwortLogZeile(wer(driver), TAntwortLog::Verloren, VerloreneAntworten);
+    }
 }
 
 void TFtdiWache::verworfen(const QString& driver)
@@ -280,10 +295,10 @@ void TFtdiWache::verworfen(const QString& driver)
         qWarning().noquote() << AntwortLogZeile(wer(driver), TAntwortLog::Keine, VerworfenImLauf);
 }
 
-void TFtdiWache::ausgeblieben(const QString& driver, bool nochmal)
+void TFtdiWache::ausgeblieben(const QString& driver, bool nochmal, bool erstes)
 {
     ++Zeitueberschreitungen;
-    if (fAntworten.Aufgegeben(nochmal))
+    if (fAntworten.Aufgegeben(nochmal, erstes))
         qWarning().noquote() << AntwortLogZeile(wer(driver), TAntwortLog::Keine);
 }
 

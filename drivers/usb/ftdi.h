@@ -160,20 +160,22 @@ public:
     void wieder(const QString& driver);
 
     // Whether the module answers, as every device driver keeps it: an accepted reply (`spaet`: one
-    // to a question given up, TNachfrage::Spaet, which shows a module that answers late); a
+    // that came after its question's stale time, which shows a module that answers late); a
     // refused one (bytes that fail the check, or arrive where no reply is awaited), counted, and
     // refused for the stale time an outage; a request given up in silence, an outage, unless it
-    // is a held question asked again (`nochmal`) of a module known to answer late. One log line
-    // for each change of state.
+    // is a held question asked again (`nochmal`) of a module known to answer late or at its
+    // question's first give-up (`erstes`). One log line for each change of state.
     void angenommen(const QString& driver, bool spaet = false);
-    // An accepted reply of `frage` (the module's held question) given up once: the reply to the
-    // ask again after a lost one (TNachfrage::Verlust) is counted and logged as lost, no sign of
-    // lateness; any other is late.
-    void angenommen(const QString& driver, const TNachfrage& frage, bool spaet);
+    // The answer of a held question (TNachfrage::Art): in time, late, or, asked more than once,
+    // not known yet (an outage ends, the rest stays until its twins tell).
+    void angenommen(const QString& driver, TNachfrage::TArt art);
     void verworfen(const QString& driver);
-    // A twin of an answer taken (TNachfrage::Zwilling): dropped and counted, no sign of an outage.
-    void zwilling() { ++VerworfenImLauf; }
-    void ausgeblieben(const QString& driver, bool nochmal = false);
+    // A twin of an answer taken: dropped and counted, no sign of an outage; once every ask was
+    // answered, the module answers late.
+    void zwilling(const QString& driver, TNachfrage& frage);
+    void ausgeblieben(const QString& driver, bool nochmal = false, bool erstes = false);
+    // A held question ended: a reply of it that never came is told, one line.
+    void frageEnde(const QString& driver, TNachfrage& frage);
     bool stumm() const { return fAntworten.Stumm(); }
     bool spaet() const { return fAntworten.Spaet(); }
     // The resource line's addition: " (keine Antwort)" or " (antwortet verspätet)", and the
@@ -183,7 +185,7 @@ public:
     uint32_t RahmenFehler = 0; // replies dropped by the frame check
     uint32_t Zeitueberschreitungen = 0; // requests given up unanswered
     uint32_t Verluste = 0;
-    int32_t VerloreneAntworten = 0; // replies lost, the ask again answered at once (this run)
+    int32_t VerloreneAntworten = 0; // replies that never came of questions answered (this run)
     int32_t VerworfenImLauf = 0;
 
 private:

@@ -192,7 +192,11 @@ TTop16::TTop16()
     SetRequestType(rqDIN);
 }
 
-TTop16::~TTop16() { Schliessen(); }
+TTop16::~TTop16()
+{
+    fNachfrage.Neustart(); // gone: it holds the module for nobody
+    Schliessen();
+}
 
 void TTop16::SetRequestType(int32_t typ)
 {
@@ -364,16 +368,21 @@ void TTop16::Anfangen()
     DOUTAlt = -1;
     WaitTime = 200;
     fAntwort.clear();
+    fHalt.Ende();
     fTakt = ftdi::frist(WaitTime);
+    // A question whose replies may still come (asked before a stop or a loss) keeps the module.
+    fNachfrage.Fortsetzen(platform::passTickCount64());
+    if (fNachfrage.Gehalten() && fModul)
+        fModul->zug.Nehmen(this);
 }
 
 void TTop16::loslassen()
 {
-    fNachfrage.Neustart();
     fAntwort.clear();
     if (!fModul)
         return;
-    fModul->zug.Abgeben(this);
+    if (!fNachfrage.Gehalten())
+        fModul->zug.Abgeben(this);
     if (fModul->vorrang == this)
         fModul->vorrang = nullptr;
 }
@@ -404,21 +413,24 @@ void TTop16::Schritt()
     using S = TNachfrage::TStand;
     const uint64_t jetzt = platform::passTickCount64();
     S stand = fNachfrage.Stand(jetzt);
+    Wache.frageEnde(Name, fNachfrage);
     // What is waiting is read before the deadline is judged: a step that came late (the
     // program stalled) finds a prompt reply waiting, and the module was never silent.
     if (stand == S::Wartet || stand == S::Zwillinge) {
-        if (!empfangen(m, jetzt) || !fNachfrage.Gehalten())
-            return; // lost (Schliessen gave the turn back), or the question is done
+        if (!empfangen(m, jetzt) || !fNachfrage.Gehalten() || fHalt.Haelt())
+            return; // lost (Schliessen gave the turn back), the question is done, or a reply held
     }
     if (fNachfrage.Abgelaufen(jetzt)) {
-        Wache.ausgeblieben(Name, fNachfrage.Stand(jetzt) == S::Nochmal); // the module said nothing
+        // The module said nothing.
+        Wache.ausgeblieben(Name, fNachfrage.Stand(jetzt) == S::Nochmal, fNachfrage.Aufgaben() <= 1);
         if (!fAntwort.isEmpty()) {
-            Wache.verworfen(Name); // a piece of a reply is none
-            fNachfrage.Verworfen(jetzt);
+            Wache.verworfen(Name); // a piece of a reply is none: its ask stays out
+            fNachfrage.Verworfen(jetzt, false);
             fAntwort.clear();
         }
     }
     stand = fNachfrage.Stand(jetzt);
+    Wache.frageEnde(Name, fNachfrage);
     if (stand == S::Frei)
         m.zug.Abgeben(this);
     if (stand == S::Wartet || stand == S::Zwillinge)
@@ -445,38 +457,41 @@ void TTop16::Schritt()
     fKommando = k;
     m.zug.Nehmen(this);
     fNachfrage.Gefragt(0, jetzt);
+    fHalt.Ende();
+    fHalt.Gefragt(platform::passCounter());
 }
 
 bool TTop16::empfangen(TTop16Modul& m, uint64_t jetzt)
 {
     // While the question is held, every reply is its own: the late one and its twins alike.
-    uint8_t puffer[16];
-    const int n = lesen(puffer, AntwortLaenge() - int(fAntwort.size()));
-    if (n < 0)
-        return false;
-    fAntwort.append(reinterpret_cast<const char*>(puffer), n);
-    if (fAntwort.size() < AntwortLaenge())
-        return true;
-    // Bytes already behind a reply of fixed length (garbage before it, a stray or glued
-    // replies) make it no reply of the module: none of it can be told apart. Only the replies
-    // the question's other asks still owe may wait there, whole, when a stall of the program
-    // let them come together: they stay queued, each read as a reply of its own.
+    if (!fHalt.Haelt()) {
+        uint8_t puffer[16];
+        const int n = lesen(puffer, AntwortLaenge() - int(fAntwort.size()));
+        if (n < 0)
+            return false;
+        fAntwort.append(reinterpret_cast<const char*>(puffer), n);
+        if (fAntwort.size() < AntwortLaenge())
+            return true;
+    }
+    // Bytes behind a reply of fixed length (garbage before it, a stray or glued replies) make it
+    // no reply of the module: none of it can be told apart. Only the replies the question's
+    // other asks still owe may wait there, whole, when a stall of the program let them come
+    // together: they stay queued, each read as a reply of its own. A reply is held a moment, so
+    // a stray that came ahead of it is still followed by the real one.
     const int hinten = wartend();
     if (hinten < 0)
         return false;
     const bool ganz = hinten == 0 || fNachfrage.ZwillingeDahinter(hinten, AntwortLaenge());
-    if (ganz && fNachfrage.Zwilling(jetzt)) {
+    if (ganz && !fHalt.Reif(platform::passCounter(), platform::perfFrequency()))
+        return true;
+    fHalt.Ende();
+    if (ganz && fNachfrage.Zwilling()) {
         // A twin of the answer taken may be older than it: dropped and counted, never applied.
-        Wache.zwilling();
-        // A twin of a reply taken for lost shows the module late after all.
-        const bool spaet = fNachfrage.Verlust() || fNachfrage.Verdacht(jetzt);
-        fNachfrage.Beantwortet(jetzt);
-        if (spaet)
-            Wache.angenommen(Name, true);
+        fNachfrage.Antwort(jetzt);
+        Wache.zwilling(Name, fNachfrage);
     } else if (ganz && Antwort(fAntwort)) {
-        const bool spaet = fNachfrage.Spaet();
-        fNachfrage.Beantwortet(jetzt);
-        Wache.angenommen(Name, fNachfrage, spaet);
+        fNachfrage.Antwort(jetzt);
+        Wache.angenommen(Name, fNachfrage.Art());
     } else {
         Wache.verworfen(Name);
         if (hinten > 0 && !leeren())
@@ -484,6 +499,7 @@ bool TTop16::empfangen(TTop16Modul& m, uint64_t jetzt)
         fNachfrage.Verworfen(jetzt);
     }
     fAntwort.clear();
+    Wache.frageEnde(Name, fNachfrage);
     if (!fNachfrage.Gehalten())
         m.zug.Abgeben(this);
     return true;

@@ -125,6 +125,7 @@ private:
     bool empfangen(TTop16Modul& m, uint64_t jetzt);
     TTop16Modul* fModul = nullptr;
     TNachfrage fNachfrage{uint32_t(AntwortFristMs), SpaetMs};
+    TAntwortHalt fHalt; // a reply is held a moment before it is taken
     QByteArray fKommando; // the question last asked
     QByteArray fAntwort;
     int32_t fFunktionInt = 0; // the function row while the dialog is open

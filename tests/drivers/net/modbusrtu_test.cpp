@@ -181,11 +181,13 @@ TEST_F(ModbusRtuFake, UnitIdPinIsClampedAndZeroIsABroadcast)
     EXPECT_EQ(dev->received().mid(8), rtu("000600000005"));
 }
 
-// A refused reply is no answer: dropped and counted, the request's reply is awaited on until its
-// time-out, then the request goes out again; only a reply that passes reaches the pins.
-TEST_F(ModbusRtuFake, BadRepliesAreDroppedAndCounted)
+// A refused reply is its request's reply, spoiled: dropped and counted, one log line, "Error"
+// 512, and the same request goes out again once the line was quiet behind it (at most a fifth of
+// the time-out), with nothing else to wait for; only a reply that passes reaches the pins.
+TEST_F(ModbusRtuFake, BadRepliesAreDroppedCountedAndAskedAgainAtOnce)
 {
     platform::ScopedFakeClock uhr;
+    serialkit::LogFang log;
     starte("TModbusRTU_ReadRegs", 2);
     QByteArray kaputt = rtu("0103040001000200");
     kaputt[kaputt.size() - 1] = char(kaputt[kaputt.size() - 1] ^ 0x55);
@@ -197,6 +199,7 @@ TEST_F(ModbusRtuFake, BadRepliesAreDroppedAndCounted)
         {"other unit", rtu("0203040001000200")},
         {"other function", rtu("0104040001000200")},
         {"byte count short", rtu("01030200010200")},
+        {"junk glued before", QByteArray::fromHex("a55a") + rtu("01030400010002")},
     };
     QByteArray anfrage = rtu("010300000002");
     for (const auto& f : faelle) {
@@ -213,28 +216,31 @@ TEST_F(ModbusRtuFake, BadRepliesAreDroppedAndCounted)
         });
         d->DataPort->PinListe[0]->SetStatus(-1);
         const int verworfen = d->VerworfeneAntworten;
+        const int zeilen = log.anzahl(QStringLiteral("Antwort verworfen"));
         nettest::flanke(*d, *d->OutPort->PinListe[1]);
         ASSERT_TRUE(passesUntil(*d, [&] { return d->VerworfeneAntworten > verworfen; })) << f.was;
         EXPECT_EQ(mbrtuFehler(*d), 512) << f.was;
         EXPECT_EQ(d->DataPort->PinListe[0]->GetStatus(), -1) << f.was;
+        EXPECT_EQ(log.anzahl(QStringLiteral("Antwort verworfen")), zeilen + 1) << f.was;
         for (int i = 0; i < 5; ++i)
             pass(*d);
-        EXPECT_EQ(gefragt, 1) << f.was << ": its reply is awaited on";
-        uhr.clock.advanceMs(1000);
+        EXPECT_EQ(gefragt, 1) << f.was << ": the line is quiet behind the refused reply first";
+        uhr.clock.advanceMs(200);
         ASSERT_TRUE(passesUntil(*d, [&] { return d->DataPort->PinListe[0]->GetStatus() == 7; })) << f.was;
         EXPECT_EQ(gefragt, 2) << f.was << ": asked again";
         EXPECT_EQ(mbrtuFehler(*d), 0) << f.was;
         EXPECT_EQ(d->VerworfeneAntworten, verworfen + 1) << f.was;
         EXPECT_EQ(d->VerloreneAntworten, 0) << f.was << ": refused, not lost";
-        uhr.clock.advanceMs(TModbusRTU::SpaetFaktor * 1000); // the first ask's reply may come till then
-        ASSERT_TRUE(passesUntil(*d, [&] { return ActiveModbusRTU == nullptr; })) << f.was;
+        EXPECT_FALSE(d->KeineAntwort()) << f.was;
+        ASSERT_TRUE(passesUntil(*d, [&] { return ActiveModbusRTU == nullptr; })) << f.was << ": no other wait";
     }
 }
 
 // A reply carries nothing that tells it from the reply to the next request of the same kind: a
-// request given up goes out again at once, and the next request waits for the twin reply of the
-// request asked twice. A peer that answers out of order (the first ask late, the ask again at
-// once): the late reply is older than the one taken, and is dropped and counted, never applied.
+// request given up goes out again at once, and the next request waits until the first ask's
+// reply can no longer come (SpaetFaktor time-outs after the ask again). A peer that answers out
+// of order (the first ask late, the ask again at once): the late reply is older than the one
+// taken, and is dropped and counted, never applied.
 TEST_F(ModbusRtuFake, LateReplyAnswersOnlyItsOwnRequest)
 {
     platform::ScopedFakeClock uhr;
@@ -272,10 +278,13 @@ TEST_F(ModbusRtuFake, LateReplyAnswersOnlyItsOwnRequest)
 
     dev->send(rtu("01030200aa")); // the twin: the first ask's reply, late and older
     ASSERT_TRUE(passesUntil(*d, [&] { return d->VerworfeneAntworten > 0; }, 2000));
-    // Then the line waits for what may trail it, at most a fifth of the time-out.
-    pass(*d);
+    // A twin cannot be told from a stray reply: the wait goes on until the first ask's reply
+    // can no longer come.
+    uhr.clock.advanceMs(TModbusRTU::SpaetFaktor * 1000 - 1);
+    for (int i = 0; i < 5; ++i)
+        pass(*d);
     EXPECT_EQ(d->GesendeteAnfragen, gesendet);
-    uhr.clock.advanceMs(200);
+    uhr.clock.advanceMs(1);
     ASSERT_TRUE(passesUntil(*d, [&] { return d->GesendeteAnfragen > gesendet; }, 2000));
     EXPECT_EQ(d->DataPort->PinListe[0]->GetStatus(), 0xbb) << "a twin is never applied over the reply taken";
     ASSERT_TRUE(dev->waitReceived(24));
@@ -283,7 +292,7 @@ TEST_F(ModbusRtuFake, LateReplyAnswersOnlyItsOwnRequest)
 }
 
 // Two drivers on one line read two registers each from the same unit; the peer answers every
-// third request 2.5 s late (the time-out is 1 s). A late reply has the same unit, function and
+// third request of each 2.5 s late (the time-out is 1 s). A late reply has the same unit, function and
 // byte count as the reply to any request of either driver, so only the line's turn keeps it from
 // another request: neither driver's data pins may ever show the other's registers, and "Error"
 // 0 only stands beside the driver's own values.
@@ -293,8 +302,8 @@ TEST_F(ModbusRtuFake, TwoDriversOnALineWithEveryThirdReplyLateNeverSwapValues)
     serialkit::SimulatedLines lines;
     serialkit::LogFang log;
     const std::map<int, uint16_t> register_ = {{0, 0x1234}, {1, 0x2345}, {100, 0xDEAD}, {101, 0xBEEF}};
-    SpaetePost post; // every third reply, 2.5 s late
-    std::atomic<int> anfragen{0};
+    SpaetePost post; // every third reply to each driver's request, 2.5 s late
+    std::map<int, int> anfragen; // by start address (the device's thread alone)
     dev->onParse([&](const QByteArray& p, FakeDevice::Reply& r) {
         if (p.size() < 8)
             return 0;
@@ -307,7 +316,7 @@ TEST_F(ModbusRtuFake, TwoDriversOnALineWithEveryThirdReplyLateNeverSwapValues)
         for (int k = 0; k < anzahl; ++k)
             h += QByteArray::number(register_.at(adresse + k), 16).rightJustified(4, '0');
         const QByteArray antwort = rtu(h.constData());
-        if (++anfragen % 3 == 0)
+        if (++anfragen[adresse] % 3 == 0)
             post.halten(antwort, 2500);
         else
             r = FakeDevice::Reply::whole(antwort);
@@ -376,9 +385,11 @@ TEST_F(ModbusRtuFake, TwoDriversOnALineWithEveryThirdReplyLateNeverSwapValues)
     // A request given up is asked again at once: its "Error" 512 lasts only until the answer to
     // the ask again, which this peer gives in time; the late reply then comes as its twin, which
     // shows a peer that answers late (the log's line), and is dropped.
+    // Each driver logs under a name of its own: the two are told apart, and so are their counts.
+    EXPECT_NE(seiten[0].d->LogName(), seiten[1].d->LogName());
     for (auto& s : seiten) {
         EXPECT_TRUE(s.eigeneGesehen) << s.name << " never got its registers";
-        EXPECT_GT(log.anzahl(s.d->Name + QStringLiteral(": antwortet verspätet")), 0)
+        EXPECT_GT(log.anzahl(s.d->LogName() + QStringLiteral(": antwortet verspätet")), 0)
             << s.name << ": a reply 2.5 s late on a 1 s time-out was never seen as late";
     }
 }

@@ -34,8 +34,9 @@ inline void pass(TIOInterface& d)
     d.MachEsJetzt();
 }
 
-// Passes until done() holds (true) or timeoutMs of real time have gone (false).
-inline bool passesUntil(TIOInterface& d, const std::function<bool()>& done, int timeoutMs = 5000)
+// Passes until done() holds (true) or timeoutMs of real time have gone (false): a deadline that
+// a loaded machine stopped for seconds now and then does not reach.
+inline bool passesUntil(TIOInterface& d, const std::function<bool()>& done, int timeoutMs = 15000)
 {
     QElapsedTimer t;
     t.start();

@@ -195,13 +195,15 @@ TEST_F(WertLinkServer, APartnerLinksAgainDuringAFloodFromItsOwnAddress)
     nettest::VerbindungsFlut flut(port, 2000);
     ASSERT_TRUE(beschaeftigt([&] { return server->Verdraengt >= 2 * MaxWertLinkVerbindungen; }, 30000));
     TTSClient partner(port, QStringLiteral("127.0.0.1"), QString());
-    // As the driver does: another try once the last has ended.
+    // As the driver does: another try once the last has ended. Each try has 10 s, not the
+    // driver's 2 s: on a starved machine the try's own deadline would end it before the server
+    // decided anything, and the server's choice is what this is about.
     const bool verbunden = beschaeftigt(
         [&] {
-            partner.Verbinden();
+            partner.Verbinden(10000);
             return partner.Verbunden();
         },
-        30000);
+        60000);
     std::printf("[ linked: %s after %d tries; %d strangers closed, %d of them for want of room ]\n", verbunden ? "yes" : "no",
                 partner.Versuche, flut.Geschlossen(), server->Verdraengt);
     EXPECT_TRUE(verbunden) << partner.Fehler.toStdString();

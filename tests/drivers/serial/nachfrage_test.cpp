@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -16,33 +18,39 @@ using serialkit::FakeDevice;
 
 namespace {
 
-// A device whose replies carry nothing of their question, each coming `spaet(n)` ms after the n-th
-// ask (a reply that never comes: ~0); a driver asks questions 0 .. 7 in turn through TNachfrage.
-// Every reply lands on the question the driver holds when it arrives; it must be the question it
-// was asked for.
-struct TLauf {
+constexpr uint64_t kNie = ~uint64_t(0); // a reply that never comes
+
+// A device whose replies carry nothing of their question: the n-th ask, sent at `jetzt`, is
+// answered `spaet(n, jetzt)` ms later (kNie: never), spoiled when `kaputt(n)`. A driver asks
+// questions 0 .. 7 in turn through TNachfrage and is stopped and started again every `stopAlle`
+// ms (0: never), beginning anew with question 0 unless one is held. Every reply lands on the
+// question held when it arrives; taken as an answer, it must be that question's.
+struct TModell {
     uint32_t frist = 1000;
-    std::function<uint64_t(int)> spaet;
-    int gelandet = 0;   // replies taken
-    int fremd = 0;      // replies taken for another question
-    int fragen = 0;     // questions answered (first replies)
-    int verworfen = 0;  // replies refused by the driver's check
+    uint32_t spaetMs = 6000;
+    std::function<uint64_t(int, uint64_t)> spaet;
+    std::function<bool(int)> kaputt = [](int) { return false; };
+    uint64_t stopAlle = 0;
+
+    int fremd = 0;     // answers taken for another question
+    int antworten = 0; // answers taken
+    int verworfen = 0; // replies refused
     uint64_t luecke = 0; // the longest time between two new questions
-    std::function<bool(int)> kaputt = [](int) { return false; }; // the n-th reply fails its check
+    uint64_t ungelesen = 0; // the longest time a question went without an answer
 
     void laufen(uint64_t dauerMs)
     {
-        TNachfrage n{frist, 6 * frist};
+        TNachfrage n{frist, spaetMs};
         struct TUnterwegs {
             uint64_t um;
             int frage;
             int nummer;
         };
-        std::deque<TUnterwegs> unterwegs; // in the order they arrive
-        int frage = 0, asks = 0;
+        std::deque<TUnterwegs> unterwegs;
+        std::array<uint64_t, 8> gelesen{};
+        int frage = 7, asks = 0;
         uint64_t neu = 0;
         for (uint64_t jetzt = 0; jetzt < dauerMs; jetzt += 10) {
-            // What arrives now.
             for (auto it = unterwegs.begin(); it != unterwegs.end();) {
                 if (it->um > jetzt) {
                     ++it;
@@ -52,152 +60,341 @@ struct TLauf {
                     if (kaputt(it->nummer)) {
                         ++verworfen;
                         n.Verworfen(jetzt);
+                    } else if (n.Zwilling()) {
+                        n.Antwort(jetzt); // dropped, never applied
                     } else {
-                        ++gelandet;
-                        // A twin is dropped, never applied: only an answer taken can be foreign.
-                        if (!n.Zwilling(jetzt))
-                            fremd += it->frage != n.Frage();
-                        fragen += n.Beantwortet(jetzt);
+                        ++antworten;
+                        fremd += it->frage != n.Frage();
+                        gelesen[size_t(n.Frage())] = jetzt;
+                        n.Antwort(jetzt);
                     }
                 } // else: unasked bytes, dropped before the next question
                 it = unterwegs.erase(it);
             }
+            if (stopAlle > 0 && jetzt > 0 && jetzt % stopAlle == 0) {
+                n.Fortsetzen(jetzt);
+                frage = n.Gehalten() ? n.Frage() : 7; // the run starts again with question 0
+            }
             n.Abgelaufen(jetzt);
             const TNachfrage::TStand s = n.Stand(jetzt);
-            if (s == TNachfrage::TStand::Frei || s == TNachfrage::TStand::Nochmal) {
-                if (s == TNachfrage::TStand::Frei) {
-                    frage = (frage + 1) % 8;
-                    luecke = std::max(luecke, jetzt - neu);
-                    neu = jetzt;
-                }
-                const uint64_t l = spaet(asks);
-                if (l != ~uint64_t(0))
+            if (s == TNachfrage::TStand::Frei) {
+                frage = (frage + 1) % 8;
+                luecke = std::max(luecke, jetzt - neu);
+                neu = jetzt;
+            }
+            if (n.Darf(frage, jetzt)) {
+                const uint64_t l = spaet(asks, jetzt);
+                if (l != kNie)
                     unterwegs.push_back({jetzt + l, frage, asks});
                 ++asks;
                 n.Gefragt(frage, jetzt);
             }
+            for (uint64_t g : gelesen)
+                ungelesen = std::max(ungelesen, jetzt - std::min(g, jetzt));
         }
     }
 };
 
-// Replies up to the tolerated lateness (SpaetMs, six stale times) land on their own question,
-// whatever the pattern; lost and refused replies cost time, never a foreign value.
+// Prompt for 5 s, then 1-2 stale times late (jittered) for 5 s, again and again.
+uint64_t wendend(int n, uint64_t jetzt)
+{
+    if (jetzt / 5000 % 2 == 0)
+        return 20;
+    return 1000 + uint64_t(n) * 7919u % 1000u;
+}
+
+// Replies up to the tolerated lateness land only on their own question, whatever the lateness
+// does: constant, jittered, turning, with replies lost or spoiled, and with the run stopped and
+// started again while they are on their way. Lost and refused replies cost time, never a value.
 TEST(Nachfrage, AReplyUpToItsLatenessLandsOnlyOnItsOwnQuestion)
 {
     const struct {
         const char* was;
-        std::function<uint64_t(int)> spaet;
+        std::function<uint64_t(int, uint64_t)> spaet;
         std::function<bool(int)> kaputt;
+        uint64_t stopAlle;
     } faelle[] = {
-        {"in time", [](int) { return uint64_t(300); }, nullptr},
-        {"2 stale times late", [](int) { return uint64_t(2000); }, nullptr},
-        {"3 stale times late", [](int) { return uint64_t(3000); }, nullptr},
-        {"5 stale times late", [](int) { return uint64_t(5000); }, nullptr},
-        {"jittered up to 5 stale times", [](int n) { return uint64_t((n * 7919u) % 5000u); }, nullptr},
-        {"alternately quick and 4.1 stale times late", [](int n) { return uint64_t(n % 2 ? 4100 : 100); }, nullptr},
-        {"every third reply lost", [](int n) { return n % 3 == 2 ? ~uint64_t(0) : uint64_t(1500); }, nullptr},
-        {"in time, now and then one lost", [](int n) { return n % 40 == 39 ? ~uint64_t(0) : uint64_t(20); }, nullptr},
-        {"in time, then just over a stale time late",
-         [](int n) { return n < 100 ? uint64_t(20) : uint64_t(1050); }, nullptr},
-        {"in time with one reply lost, then just over a stale time late",
-         [](int n) { return n == 60 ? ~uint64_t(0) : n < 100 ? uint64_t(20) : uint64_t(1040); }, nullptr},
-        {"in time, now and then one reply just over a stale time late",
-         [](int n) { return n % 30 == 29 ? uint64_t(1080) : uint64_t(20); }, nullptr},
-        {"every third reply spoiled, late", [](int) { return uint64_t(2500); }, [](int n) { return n % 3 == 0; }},
-        {"every reply spoiled", [](int) { return uint64_t(200); }, [](int) { return true; }},
+        {"in time", [](int, uint64_t) { return uint64_t(300); }, nullptr, 0},
+        {"2 stale times late", [](int, uint64_t) { return uint64_t(2000); }, nullptr, 0},
+        {"5 stale times late", [](int, uint64_t) { return uint64_t(5000); }, nullptr, 0},
+        {"jittered up to 5 stale times", [](int n, uint64_t) { return uint64_t((n * 7919u) % 5000u); }, nullptr, 0},
+        {"alternately quick and 4.1 stale times late", [](int n, uint64_t) { return uint64_t(n % 2 ? 4100 : 100); },
+         nullptr, 0},
+        {"every third reply lost", [](int n, uint64_t) { return n % 3 == 2 ? kNie : uint64_t(1500); }, nullptr, 0},
+        {"in time, now and then one lost", [](int n, uint64_t) { return n % 40 == 39 ? kNie : uint64_t(20); }, nullptr, 0},
+        {"in time, now and then one just over a stale time late",
+         [](int n, uint64_t) { return n % 30 == 29 ? uint64_t(1080) : uint64_t(20); }, nullptr, 0},
+        {"in time at half a stale time, then at once", [](int n, uint64_t) { return n < 3 ? uint64_t(500) : uint64_t(20); },
+         nullptr, 0},
+        {"prompt for 5 s, then 1-2 stale times late, again and again", wendend, nullptr, 0},
+        {"the same, stopped and started every 6 s", wendend, nullptr, 6000},
+        {"the same, every ninth reply lost", [](int n, uint64_t t) { return n % 9 == 8 ? kNie : wendend(n, t); }, nullptr, 0},
+        {"2.5 stale times late, stopped and started every 6 s", [](int, uint64_t) { return uint64_t(2500); }, nullptr, 6000},
+        {"every third reply spoiled, late", [](int, uint64_t) { return uint64_t(2500); }, [](int n) { return n % 3 == 0; }, 0},
+        {"every reply spoiled", [](int, uint64_t) { return uint64_t(200); }, [](int) { return true; }, 0},
     };
     for (const auto& f : faelle) {
         SCOPED_TRACE(f.was);
-        TLauf l;
-        l.spaet = f.spaet;
+        TModell m;
+        m.spaet = f.spaet;
+        m.stopAlle = f.stopAlle;
         if (f.kaputt)
-            l.kaputt = f.kaputt;
-        l.laufen(200000);
-        EXPECT_EQ(l.fremd, 0) << l.gelandet << " replies taken";
+            m.kaputt = f.kaputt;
+        m.laufen(200000);
+        EXPECT_EQ(m.fremd, 0) << m.antworten << " answers taken";
         if (std::string(f.was) != "every reply spoiled")
-            EXPECT_GT(l.fragen, 8) << "questions answered";
+            EXPECT_GT(m.antworten, 15) << "answers taken";
         else
-            EXPECT_GT(l.verworfen, 8);
+            EXPECT_GT(m.verworfen, 15);
+        // Nothing starves: the wait for a held question ends at its last ask plus the lateness
+        // tolerated, and it is asked for at most that long.
+        EXPECT_LE(m.luecke, 2 * m.spaetMs + m.frist) << "the longest time between two new questions";
     }
 }
 
-// One lost reply of a device that answers at once costs about a stale time (the give-up, and a
-// wait for the twin as long as the device shows it answers), not the tolerated lateness; a
-// device that turns late afterwards still gets its replies on their own questions.
-TEST(Nachfrage, ALostReplyOfAPromptDeviceCostsAboutAStaleTime)
+// What a lost reply costs: the question is asked again after its stale time, and the others wait
+// until the first ask's reply can no longer come: the tolerated lateness after the ask again.
+// A device known to answer late asks again as late as it answers, never sooner.
+TEST(Nachfrage, ALostReplyCostsTheOthersTheToleratedLatenessAfterTheAskAgain)
 {
-    TLauf l;
-    l.spaet = [](int n) { return n % 40 == 39 ? ~uint64_t(0) : uint64_t(20); };
-    l.laufen(100000);
-    EXPECT_EQ(l.fremd, 0);
-    EXPECT_LE(l.luecke, l.frist + l.frist / 4) << "the longest time between two new questions";
-    EXPECT_GT(l.luecke, l.frist) << "a give-up came";
-
-    TLauf wird;
-    wird.spaet = [](int n) { return n < 200 ? uint64_t(20) : n % 40 == 39 ? ~uint64_t(0) : uint64_t(3000); };
-    wird.laufen(300000);
-    EXPECT_EQ(wird.fremd, 0) << wird.gelandet << " replies taken";
-    EXPECT_GT(wird.fragen, 100);
+    const struct {
+        const char* was;
+        std::function<uint64_t(int, uint64_t)> spaet;
+        uint64_t hoechstens, wenigstens; // the longest time between two new questions
+    } faelle[] = {
+        {"prompt, one in 40 lost", [](int n, uint64_t) { return n % 40 == 39 ? kNie : uint64_t(20); }, 1000 + 6000 + 20, 7000},
+        {"1.5 stale times late, one in 40 lost",
+         [](int n, uint64_t) { return n % 40 == 39 ? kNie : uint64_t(1500); }, 1875 + 6000 + 10, 7000},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.was);
+        TModell m;
+        m.spaet = f.spaet;
+        m.laufen(200000);
+        EXPECT_EQ(m.fremd, 0);
+        EXPECT_LE(m.luecke, f.hoechstens);
+        EXPECT_GE(m.luecke, f.wenigstens) << "the others wait while the lost ask's reply may still come";
+    }
 }
 
 // The limit: a device that answers later than SpaetMs gets replies taken for the next question.
 // Nothing in such a reply tells the questions apart; the tolerance is where waiting stops.
 TEST(Nachfrage, LaterThanItsLatenessNoLongerHelps)
 {
-    TLauf l;
-    l.spaet = [](int n) { return uint64_t(n % 5 == 4 ? 7500 : 100); };
-    l.laufen(200000);
-    EXPECT_GT(l.fremd, 0);
+    TModell m;
+    m.spaet = [](int n, uint64_t) { return uint64_t(n % 5 == 4 ? 7500 : 100); };
+    m.laufen(200000);
+    EXPECT_GT(m.fremd, 0);
 }
 
-// The states of one question: asked, given up and asked again, answered, twins awaited.
+// The states of one question, step by step; each block a device of its own.
 TEST(Nachfrage, StatesOfOneQuestion)
 {
     using S = TNachfrage::TStand;
-    TNachfrage n{1000, 6000};
-    EXPECT_EQ(n.Stand(0), S::Frei);
-    n.Gefragt(3, 0);
-    EXPECT_EQ(n.Stand(999), S::Wartet);
-    EXPECT_FALSE(n.Abgelaufen(999));
-    EXPECT_TRUE(n.Abgelaufen(1000));
-    EXPECT_FALSE(n.Abgelaufen(1001)) << "once";
-    EXPECT_EQ(n.Stand(1000), S::Nochmal);
-    n.Gefragt(3, 1000);
-    EXPECT_EQ(n.Offen(), 2);
-    EXPECT_TRUE(n.Beantwortet(1500));
-    EXPECT_EQ(n.Stand(1500), S::Zwillinge) << "the reply to the other ask may come";
-    EXPECT_EQ(n.Frage(), 3);
-    EXPECT_EQ(n.Stand(6999), S::Zwillinge);
-    EXPECT_EQ(n.Stand(7000), S::Frei) << "the last ask plus SpaetMs";
-
-    // A twin that comes ends the wait at once. A refused reply is none: the ask stays out, and
-    // the reply that comes after it answers the question.
-    n.Gefragt(4, 8000);
-    n.Abgelaufen(9000);
-    n.Gefragt(4, 9000);
-    EXPECT_TRUE(n.Beantwortet(9100));
-    EXPECT_TRUE(n.Zwilling());
-    EXPECT_FALSE(n.Beantwortet(9200)) << "a twin";
-    EXPECT_EQ(n.Stand(9200), S::Frei);
-    EXPECT_FALSE(n.Zwilling());
-    n.Gefragt(5, 10000);
-    n.Verworfen(10100);
-    EXPECT_EQ(n.Stand(10100), S::Wartet);
-    EXPECT_TRUE(n.Verweigert());
-    EXPECT_TRUE(n.Beantwortet(10150));
-    EXPECT_EQ(n.Stand(10150), S::Frei);
-
-    // Asked for SpaetMs without an answer: no more asks, the late replies awaited as long again.
-    n.Gefragt(6, 20000);
-    for (uint64_t t = 21000; t < 26000; t += 1000) {
-        ASSERT_TRUE(n.Abgelaufen(t));
-        ASSERT_EQ(n.Stand(t), S::Nochmal);
-        n.Gefragt(6, t);
+    using A = TNachfrage::TArt;
+    {
+        SCOPED_TRACE("asked once and answered in time: over at once, nothing out");
+        TNachfrage n{1000, 6000};
+        EXPECT_EQ(n.Stand(0), S::Frei);
+        EXPECT_TRUE(n.Darf(3, 0));
+        n.Gefragt(3, 0);
+        EXPECT_FALSE(n.Darf(4, 10)) << "one question at a time";
+        EXPECT_FALSE(n.Darf(3, 10)) << "nor the same while its ask is out and in time";
+        EXPECT_TRUE(n.Antwort(300));
+        EXPECT_EQ(n.Art(), A::Rechtzeitig);
+        EXPECT_EQ(n.Stand(300), S::Frei);
+        EXPECT_EQ(n.OffenBis(), 0u);
     }
-    EXPECT_TRUE(n.Abgelaufen(26000));
-    EXPECT_EQ(n.Stand(26000), S::Zwillinge);
-    EXPECT_EQ(n.Stand(30999), S::Zwillinge);
-    EXPECT_EQ(n.Stand(31000), S::Frei);
+    {
+        SCOPED_TRACE("asked again: held until the last ask's reply can no longer come, whatever comes");
+        TNachfrage n{1000, 6000};
+        n.Gefragt(4, 1000);
+        EXPECT_EQ(n.Stand(1999), S::Wartet);
+        EXPECT_FALSE(n.Abgelaufen(1999));
+        EXPECT_TRUE(n.Abgelaufen(2000));
+        EXPECT_FALSE(n.Abgelaufen(2001)) << "once";
+        EXPECT_EQ(n.Stand(2000), S::Nochmal);
+        EXPECT_TRUE(n.Darf(4, 2000));
+        EXPECT_FALSE(n.Darf(5, 2000));
+        n.Gefragt(4, 2000);
+        EXPECT_EQ(n.OffenBis(), 8000u);
+        EXPECT_TRUE(n.Spaet());
+        EXPECT_TRUE(n.Antwort(2500));
+        EXPECT_EQ(n.Art(), A::Offen) << "the first ask's late reply, or the second's after a lost one";
+        EXPECT_EQ(n.Stand(2500), S::Zwillinge);
+        EXPECT_TRUE(n.Zwilling());
+        EXPECT_FALSE(n.Antwort(3500)) << "a twin";
+        EXPECT_TRUE(n.SpaetGezeigt()) << "every ask answered: the answer was the first ask's";
+        EXPECT_FALSE(n.SpaetGezeigt()) << "once";
+        EXPECT_EQ(n.Stand(3500), S::Zwillinge) << "a twin cannot be told from a stray byte: no end";
+        EXPECT_FALSE(n.Darf(5, 7999));
+        EXPECT_EQ(n.Stand(7999), S::Zwillinge);
+        EXPECT_EQ(n.Stand(8000), S::Frei);
+        EXPECT_EQ(n.Verloren(), 0);
+        // Known to answer 1500 ms late now: asked again only after that, with a quarter; an
+        // answer at its only ask past the stale time is late.
+        n.Gefragt(5, 9000);
+        EXPECT_FALSE(n.Abgelaufen(10000)) << "late from now on, but not asked again yet";
+        EXPECT_TRUE(n.Spaet());
+        EXPECT_FALSE(n.Faellig(10874));
+        EXPECT_TRUE(n.Faellig(10875));
+        EXPECT_TRUE(n.Antwort(10600));
+        EXPECT_EQ(n.Art(), A::Spaet);
+        EXPECT_EQ(n.Stand(10600), S::Frei);
+    }
+    {
+        SCOPED_TRACE("asked again, answered, and no twin by the end: a reply lost, told once");
+        TNachfrage n{1000, 6000};
+        n.Gefragt(5, 10000);
+        ASSERT_TRUE(n.Abgelaufen(11000));
+        n.Gefragt(5, 11000);
+        EXPECT_TRUE(n.Antwort(11020));
+        EXPECT_EQ(n.Stand(16999), S::Zwillinge);
+        EXPECT_EQ(n.Verloren(), 0) << "not before its end";
+        EXPECT_EQ(n.Stand(17000), S::Frei);
+        EXPECT_EQ(n.Verloren(), 1);
+        EXPECT_EQ(n.Verloren(), 0) << "once";
+    }
+    {
+        SCOPED_TRACE("a refused reply is its ask's: asked again at once; a refused piece is none");
+        TNachfrage n{1000, 6000};
+        n.Gefragt(6, 20000);
+        n.Verworfen(20100, false);
+        EXPECT_EQ(n.Stand(20100), S::Wartet) << "a piece: its reply may still come";
+        n.Verworfen(20150);
+        EXPECT_EQ(n.Stand(20150), S::Nochmal);
+        EXPECT_EQ(n.OffenBis(), 0u) << "nothing out";
+        n.Gefragt(6, 20200);
+        EXPECT_EQ(n.Gefragt(), 1) << "a new ask: the refused one is over";
+        EXPECT_TRUE(n.Antwort(20220));
+        EXPECT_EQ(n.Art(), A::Rechtzeitig);
+        EXPECT_EQ(n.Stand(20220), S::Frei);
+        // Refused for a stale time: given up, unanswered.
+        n.Gefragt(7, 21000);
+        n.Verworfen(21100);
+        n.Gefragt(7, 21200);
+        n.Verworfen(22000);
+        EXPECT_EQ(n.Stand(22000), S::Frei);
+        EXPECT_EQ(n.Verloren(), 0);
+    }
+    {
+        SCOPED_TRACE("unanswered: asked at each stale time for SpaetMs, then held as long again");
+        TNachfrage n{1000, 6000};
+        n.Gefragt(1, 30000);
+        for (uint64_t t = 31000; t < 36000; t += 1000) {
+            ASSERT_TRUE(n.Abgelaufen(t));
+            ASSERT_EQ(n.Stand(t), S::Nochmal);
+            n.Gefragt(1, t);
+        }
+        EXPECT_TRUE(n.Abgelaufen(36000));
+        EXPECT_EQ(n.Stand(36000), S::Zwillinge);
+        EXPECT_EQ(n.Stand(40999), S::Zwillinge);
+        EXPECT_EQ(n.Stand(41000), S::Frei);
+    }
+    {
+        SCOPED_TRACE("read after a stall of the program, past its stale time but never given up: in time");
+        TNachfrage n{1000, 6000};
+        n.Gefragt(2, 50000);
+        EXPECT_TRUE(n.Antwort(53000));
+        EXPECT_EQ(n.Art(), A::Rechtzeitig);
+        EXPECT_EQ(n.Stand(53000), S::Frei);
+    }
+}
+
+// A stop leaves the question held: at the next start the same question may go at once (its
+// replies are alike), any other waits until the last ask's reply can no longer come.
+TEST(Nachfrage, AStopLeavesTheQuestionHeld)
+{
+    using S = TNachfrage::TStand;
+    TNachfrage n{1000, 6000};
+    n.Gefragt(2, 1000);
+    n.Fortsetzen(1500); // stopped and started again
+    EXPECT_EQ(n.Stand(1500), S::Nochmal);
+    EXPECT_TRUE(n.Darf(2, 1500));
+    EXPECT_FALSE(n.Darf(0, 1500));
+    EXPECT_FALSE(n.Darf(0, 6999)) << "the old ask's reply may come until its tolerated lateness";
+    EXPECT_TRUE(n.Darf(0, 7000));
+
+    // Answered before the stop: held on, nothing asked again.
+    n.Gefragt(3, 10000);
+    ASSERT_TRUE(n.Abgelaufen(11000));
+    n.Gefragt(3, 11000);
+    n.Antwort(11500);
+    n.Fortsetzen(12000);
+    EXPECT_EQ(n.Stand(12000), S::Zwillinge);
+    EXPECT_FALSE(n.Darf(3, 12000));
+    EXPECT_FALSE(n.Darf(0, 16999));
+    EXPECT_TRUE(n.Darf(0, 17000));
+    EXPECT_EQ(n.Verloren(), 0) << "the twin may have come while stopped: the port's queues were emptied";
+
+    // Stopped and started again and again while its replies stay away: asked again only until
+    // its tolerated lateness after its first ask, so the others wait no longer than that.
+    n.Gefragt(5, 30000);
+    for (uint64_t start = 30500; start < 36000; start += 1000) {
+        n.Fortsetzen(start);
+        ASSERT_EQ(n.Stand(start), S::Nochmal) << start;
+        n.Gefragt(5, start);
+    }
+    n.Fortsetzen(36000);
+    EXPECT_EQ(n.Stand(36000), S::Zwillinge) << "asked no more";
+    EXPECT_FALSE(n.Darf(5, 36000));
+    EXPECT_FALSE(n.Darf(0, 41499));
+    EXPECT_TRUE(n.Darf(0, 41500));
+
+    // Without a stop the same missing twin is a lost reply.
+    n.Gefragt(4, 50000);
+    ASSERT_TRUE(n.Abgelaufen(51000));
+    n.Gefragt(4, 51000);
+    n.Antwort(51500);
+    EXPECT_TRUE(n.Darf(0, 57000));
+    EXPECT_EQ(n.Verloren(), 1);
+}
+
+// The hold behind an answer: an answer is taken no sooner after its ask than half as long again
+// as the device took to answer the asks before, at least 0.1 ms, at most 4 ms. Each row an ask
+// answered after `antwort` counts; when it may be taken, counted from the ask, and the hold the
+// next answer gets.
+TEST(AntwortHalt, HoldsAboutTheDevicesAnswerTimeAndAHalf)
+{
+    constexpr int64_t f = 10'000'000; // counts a second
+    const struct {
+        const char* was;
+        int64_t antwort;
+        int64_t ab, danach;
+    } faelle[] = {
+        {"at once: the least", 0, f / 10000, f / 10000},
+        {"after 0.05 ms: the hold from before, then the least", f / 20000, f / 10000, f / 10000},
+        {"after 1 ms: taken at once, then 1.5 ms", f / 1000, f / 1000, 3 * f / 2000},
+        {"after 10 ms: taken at once, then the most", 10 * f / 1000, 10 * f / 1000, f / 250},
+    };
+    for (const auto& fall : faelle) {
+        SCOPED_TRACE(fall.was);
+        TAntwortHalt h;
+        h.Gefragt(1000);
+        if (fall.ab > fall.antwort) {
+            EXPECT_FALSE(h.Reif(1000 + fall.antwort, f));
+            EXPECT_TRUE(h.Haelt());
+            EXPECT_FALSE(h.Reif(1000 + fall.ab - 1, f));
+        }
+        EXPECT_TRUE(h.Reif(1000 + fall.ab, f));
+        EXPECT_FALSE(h.Haelt());
+        EXPECT_EQ(h.Moment(f), fall.danach);
+    }
+    // A refused answer's time does not count; a taken one fades by half with each after it.
+    TAntwortHalt h;
+    h.Gefragt(0);
+    h.Reif(0, f);
+    h.Ende();
+    EXPECT_EQ(h.Moment(f), f / 10000);
+    h.Gefragt(f);
+    EXPECT_TRUE(h.Reif(f + f / 1000, f));
+    EXPECT_EQ(h.Moment(f), 3 * f / 2000);
+    h.Gefragt(2 * f);
+    EXPECT_FALSE(h.Reif(2 * f, f));
+    EXPECT_FALSE(h.Reif(2 * f + 3 * f / 2000 - 1, f)) << "a prompt answer now waits the device's usual time";
+    EXPECT_TRUE(h.Reif(2 * f + 3 * f / 2000, f));
+    const int64_t dauer = f / 1000 / 2;
+    EXPECT_EQ(h.Moment(f), dauer + dauer / 2);
 }
 
 // Two drivers of one line on the frame: a driver asks only through Fragen, which refuses what
@@ -240,6 +437,17 @@ protected:
         uhr.clock.advanceMs(int64_t(ms) - int64_t(platform::passTickCount64()));
         return ms;
     }
+    // `t` takes a one-byte reply of the device: held, then judged by the frame.
+    TAntwortUrteil antwort(FrageTreiber& t, const QByteArray& bytes)
+    {
+        const int32_t vorher = t.getCate()->InQueLen();
+        dev->send(bytes);
+        if (!serialkit::waitUntil([&] { return t.getCate()->InQueLen() >= vorher + bytes.size(); }))
+            return TAntwortUrteil::Halten;
+        uint8_t b = 0;
+        t.getCate()->Read(&b, 1);
+        return t.AntwortPruefen(*t.getCate(), 1);
+    }
     serialkit::ComPortSandbox box;
     platform::ScopedFakeClock uhr;
     std::unique_ptr<FakeDevice> dev;
@@ -260,25 +468,24 @@ TEST_F(SerialFragen, AQuestionGivenUpHoldsTheLineOverEveryOtherQuestion)
     ASSERT_TRUE(fragen(a, 'x', 1000));
     ASSERT_TRUE(dev->waitReceived(2));
     EXPECT_EQ(dev->received(), QByteArray("xx"));
-    // The late reply answers it; the twin's time holds the line for both drivers.
+    // An answer, and its twin: the line stays held for both drivers until the last ask's reply
+    // can no longer come.
     a.AntwortErhalten();
     EXPECT_EQ(a.FrageStand(1500), S::Zwillinge);
+    a.AntwortErhalten();
+    EXPECT_EQ(a.Zwillinge, 1);
     EXPECT_FALSE(fragen(a, 'y', 1500));
     EXPECT_FALSE(fragen(b, 'z', 6999));
     EXPECT_EQ(a.FrageStand(7000), S::Frei);
-    EXPECT_TRUE(fragen(b, 'z', 7000));
-    EXPECT_FALSE(fragen(a, 'y', 7000)) << "now the line is the other driver's";
+    EXPECT_TRUE(fragen(b, 'z', bis(7000 + kNachlaufMs)));
+    EXPECT_FALSE(fragen(a, 'y', 7200)) << "now the line is the other driver's";
     b.AntwortErhalten();
-    EXPECT_TRUE(fragen(a, 'y', 7010));
+    EXPECT_TRUE(fragen(a, 'y', bis(7400)));
     ASSERT_TRUE(dev->waitReceived(4));
 }
 
-// How the device answers, as its held questions show it. A device that answered in time and
-// misses one reply is not silent yet: the question is asked again. Answered at once then and no
-// twin following, its reply was lost: counted, one log line. Answered later, or a twin following,
-// it answers late; a give-up is then what it is known for, no outage, until a question stays
-// unanswered past its tolerated lateness. Asked again in vain, a device answering in time is
-// silent. An answer in time is answering again. One log line for each change, none for the rest.
+// How the device answers, as its held questions show it; one log line for each change, and one
+// for each lost reply, told once its question is over.
 TEST_F(SerialFragen, ADeviceThatAnswersLateIsShownAsLateNotAsSilent)
 {
     using S = TNachfrage::TStand;
@@ -288,23 +495,14 @@ TEST_F(SerialFragen, ADeviceThatAnswersLateIsShownAsLateNotAsSilent)
         a.getResources();
         return a.Resources.value(0).mid(QStringLiteral("Frage: Com 3").size());
     };
-    // `frage` asked at t, given up and asked again every `frist` ms (the stale time; for a device
-    // known to answer late, its lateness with a margin) until `bis(t) + frist * n`.
-    const auto nochmal = [&](char frage, uint64_t t, int n, uint64_t frist = 1000) {
+    // `frage` asked at t, given up and asked again `n` times every `frist` ms.
+    const auto nochmal = [&](char frage, uint64_t t, int n, uint64_t frist) {
         ASSERT_TRUE(fragen(a, frage, bis(t)));
         for (int i = 1; i <= n; ++i) {
-            if (frist > 1000)
-                ASSERT_EQ(a.FrageStand(bis(t + frist * uint64_t(i) - 1)), S::Wartet) << i;
+            ASSERT_EQ(a.FrageStand(bis(t + frist * uint64_t(i) - 1)), S::Wartet) << i;
             ASSERT_EQ(a.FrageStand(bis(t + frist * uint64_t(i))), S::Nochmal) << i;
             ASSERT_TRUE(fragen(a, frage, t + frist * uint64_t(i))) << i;
         }
-    };
-    // The held question's state once its twins' time is up.
-    const auto frei = [&](uint64_t ab) {
-        for (uint64_t t = ab; t < ab + 8000; t += 100)
-            if (a.FrageStand(bis(t)) == S::Frei)
-                return true;
-        return false;
     };
 
     // In time: answering, nothing to say.
@@ -315,133 +513,123 @@ TEST_F(SerialFragen, ADeviceThatAnswersLateIsShownAsLateNotAsSilent)
     EXPECT_EQ(a.Antworten.Zustand(), Z::Antwortet);
     EXPECT_EQ(zusatz(), QString());
 
-    // The first give-up: asked again, not silent. A reply a stale time and a half after the first
-    // ask, half one after the second: late, or the second ask's after a lost one; the twin tells
-    // it was late. A twin is dropped and counted.
-    ASSERT_NO_FATAL_FAILURE(nochmal('b', 2000, 1));
+    // One reply lost: the first give-up is no outage; asked again, answered at once, no twin by
+    // the end. Counted, one line once it is over, and the device answers in time all along.
+    ASSERT_NO_FATAL_FAILURE(nochmal('b', 2000, 1, 1000));
     EXPECT_EQ(a.Antworten.Zustand(), Z::Antwortet);
-    EXPECT_EQ(zusatz(), QString());
-    bis(3500);
+    bis(3050);
     a.AntwortErhalten();
-    EXPECT_EQ(a.Antworten.Zustand(), Z::Antwortet) << "no twin yet";
-    EXPECT_EQ(a.FrageStand(3500), S::Zwillinge);
-    bis(4500);
-    EXPECT_TRUE(a.Zwilling());
-    EXPECT_EQ(a.Antworten.Zustand(), Z::Spaet);
-    EXPECT_EQ(zusatz(), QStringLiteral(" (antwortet verspätet), verworfene Antworten: 1"));
-    EXPECT_EQ(a.FrageStand(4500), S::Frei);
-    EXPECT_FALSE(a.Zwilling()) << "no question held";
-
-    // Late: give-ups answered late are what the device is known for. Its asks wait as long as
-    // its late reply came (1500 ms, with a quarter), so fewer twins follow.
-    ASSERT_NO_FATAL_FAILURE(nochmal('c', 6000, 1, 1875));
-    EXPECT_EQ(a.Antworten.Zustand(), Z::Spaet);
-    bis(8500);
-    a.AntwortErhalten();
-    EXPECT_TRUE(a.Zwilling());
-    EXPECT_EQ(a.FrageStand(8500), S::Frei);
-    EXPECT_EQ(a.Antworten.Zustand(), Z::Spaet);
-    EXPECT_EQ(log.zeilen().size(), 1);
-
-    // A question unanswered past its tolerated lateness (SpaetMs): silent. The late reply came
-    // 2500 ms after its first ask: asks 3125 ms apart.
-    ASSERT_NO_FATAL_FAILURE(nochmal('d', 10000, 1, 3125));
-    EXPECT_EQ(a.Antworten.Zustand(), Z::Spaet) << "still within the lateness";
-    EXPECT_EQ(a.FrageStand(bis(16250)), S::Zwillinge) << "asked no more";
-    EXPECT_EQ(a.Antworten.Zustand(), Z::Stumm);
-    EXPECT_EQ(zusatz(), QStringLiteral(" (keine Antwort), verworfene Antworten: 2"));
-    EXPECT_EQ(a.FrageStand(bis(21000)), S::Frei);
-
-    // In time again: answering.
-    ASSERT_TRUE(fragen(a, 'e', 21000));
-    bis(21100);
-    a.AntwortErhalten();
-    EXPECT_EQ(a.Antworten.Zustand(), Z::Antwortet);
-    EXPECT_EQ(a.FrageStand(21100), S::Frei);
-
-    // One reply lost: answered at once when asked again, no twin. Counted, one line, and the
-    // device answers in time all along.
-    ASSERT_NO_FATAL_FAILURE(nochmal('f', 22000, 1));
-    bis(23050);
-    a.AntwortErhalten();
-    EXPECT_EQ(a.Antworten.Zustand(), Z::Antwortet);
-    EXPECT_TRUE(frei(23100));
+    EXPECT_EQ(a.FrageStand(bis(8999)), S::Zwillinge);
+    EXPECT_EQ(a.VerloreneAntworten, 0);
+    EXPECT_EQ(a.FrageStand(bis(9000)), S::Frei);
     EXPECT_EQ(a.VerloreneAntworten, 1);
     EXPECT_EQ(a.Antworten.Zustand(), Z::Antwortet);
 
     // Asked again in vain: silent.
-    ASSERT_NO_FATAL_FAILURE(nochmal('g', 40000, 1));
+    ASSERT_NO_FATAL_FAILURE(nochmal('c', 10000, 1, 1000));
     EXPECT_EQ(a.Antworten.Zustand(), Z::Antwortet);
-    EXPECT_EQ(a.FrageStand(bis(42000)), S::Nochmal);
+    EXPECT_EQ(a.FrageStand(bis(12000)), S::Nochmal);
     EXPECT_EQ(a.Antworten.Zustand(), Z::Stumm);
+    EXPECT_EQ(zusatz(), QStringLiteral(" (keine Antwort)"));
+    ASSERT_TRUE(fragen(a, 'c', 12000));
 
-    EXPECT_EQ(log.zeilen(), (QStringList{"Frage: antwortet verspätet", "Frage: keine Antwort", "Frage: antwortet wieder",
-                                         "Frage: Antwort verloren (verlorene Antworten: 1)", "Frage: keine Antwort"}));
+    // The replies of all three asks come, each 2.5 s late: the device answers again; whether
+    // late, only the twins tell, and once every ask is answered they do.
+    bis(12500);
+    a.AntwortErhalten();
+    EXPECT_EQ(a.Antworten.Zustand(), Z::Antwortet);
+    bis(13500);
+    a.AntwortErhalten();
+    EXPECT_EQ(a.Antworten.Zustand(), Z::Antwortet);
+    bis(14500);
+    a.AntwortErhalten();
+    EXPECT_EQ(a.Antworten.Zustand(), Z::Spaet);
+    EXPECT_EQ(zusatz(), QStringLiteral(" (antwortet verspätet), verworfene Antworten: 2"));
+    EXPECT_EQ(a.FrageStand(bis(17999)), S::Zwillinge);
+    EXPECT_EQ(a.FrageStand(bis(18000)), S::Frei);
+
+    // Known to answer 2.5 s late: asked again only after that with a quarter; a reply at its only
+    // ask after the stale time is late.
+    ASSERT_TRUE(fragen(a, 'd', bis(18000 + kNachlaufMs)));
+    EXPECT_EQ(a.FrageStand(bis(20699)), S::Wartet);
+    bis(20700);
+    a.AntwortErhalten();
+    EXPECT_EQ(a.FrageStand(20700), S::Frei);
+    EXPECT_EQ(a.Antworten.Zustand(), Z::Spaet);
+
+    // A question unanswered past its tolerated lateness: a device known to answer late is silent
+    // only once it is asked no more.
+    ASSERT_NO_FATAL_FAILURE(nochmal('e', 21000, 1, 3125));
+    EXPECT_EQ(a.Antworten.Zustand(), Z::Spaet) << "still within the lateness";
+    EXPECT_EQ(a.FrageStand(bis(27249)), S::Wartet);
+    EXPECT_EQ(a.FrageStand(bis(27250)), S::Zwillinge) << "asked for SpaetMs: asked no more";
+    EXPECT_EQ(a.Antworten.Zustand(), Z::Stumm);
+    EXPECT_EQ(a.FrageStand(bis(30124)), S::Zwillinge);
+    EXPECT_EQ(a.FrageStand(bis(30125)), S::Frei);
+
+    // In time again: answering.
+    ASSERT_TRUE(fragen(a, 'f', bis(34000)));
+    bis(34100);
+    a.AntwortErhalten();
+    EXPECT_EQ(a.Antworten.Zustand(), Z::Antwortet);
+    EXPECT_EQ(a.FrageStand(34100), S::Frei);
+
+    EXPECT_EQ(log.zeilen(),
+              (QStringList{"Frage: Antwort verloren (verlorene Antworten: 1)", "Frage: keine Antwort", "Frage: antwortet wieder",
+                           "Frage: antwortet verspätet", "Frage: keine Antwort", "Frage: antwortet wieder"}));
 }
 
-// A refused reply is no answer: its ask stays out and keeps the line's turn, over the other
-// driver too, so its real reply, still on its way, answers it. Refused and nothing else coming,
-// it is given up at its stale time and asked again, as after silence; no lost answer.
-TEST_F(SerialFragen, ARefusedReplyKeepsItsQuestionsTurn)
+// A refused reply is its ask's reply: the question is asked again once the line was quiet behind
+// it, with no wait for anything else, and the line's turn stays with it meanwhile.
+TEST_F(SerialFragen, ARefusedReplyIsAskedAgainOnceTheLineIsQuiet)
 {
     using S = TNachfrage::TStand;
     ASSERT_TRUE(fragen(a, 'x', bis(1000)));
     bis(1100);
     a.AntwortVerworfen();
     EXPECT_EQ(a.VerworfeneAntworten, 1);
-    EXPECT_EQ(a.FrageStand(1100), S::Wartet) << "its reply may still come";
+    EXPECT_EQ(a.FrageStand(1100), S::Nochmal);
+    EXPECT_FALSE(fragen(b, 'z', 1100)) << "the line's turn stays with the question";
     EXPECT_FALSE(fragen(a, 'y', 1100));
-    EXPECT_FALSE(fragen(b, 'z', 1100));
-    bis(1150);
-    a.AntwortErhalten(); // the real reply
-    EXPECT_EQ(a.FrageStand(1150), S::Frei);
-    ASSERT_TRUE(fragen(b, 'z', bis(1150 + kNachlaufMs)));
-    b.AntwortErhalten();
-
-    ASSERT_TRUE(fragen(a, 'w', bis(2000)));
-    bis(2050);
-    a.AntwortVerworfen();
-    EXPECT_EQ(a.FrageStand(bis(3000)), S::Nochmal);
-    EXPECT_FALSE(fragen(b, 'z', 3000));
-    ASSERT_TRUE(fragen(a, 'w', 3000));
-    bis(3010);
+    EXPECT_FALSE(fragen(a, 'x', bis(1299))) << "the line quiet behind the refused reply first";
+    ASSERT_TRUE(fragen(a, 'x', bis(1300)));
+    bis(1320);
     a.AntwortErhalten();
-    for (uint64_t t = 3100; t < 12000 && a.FrageStand(bis(t)) != S::Frei; t += 100) {
-    }
-    EXPECT_EQ(a.FrageStand(platform::passTickCount64()), S::Frei);
+    EXPECT_EQ(a.FrageStand(1320), S::Frei) << "asked once since: over";
     EXPECT_EQ(a.VerloreneAntworten, 0);
     EXPECT_FALSE(a.KeineAntwort());
-    ASSERT_TRUE(dev->waitReceived(4));
-    EXPECT_EQ(dev->received(), QByteArray("xzww"));
+    ASSERT_TRUE(fragen(b, 'z', bis(1320 + kNachlaufMs)));
+    ASSERT_TRUE(dev->waitReceived(3));
+    EXPECT_EQ(dev->received(), QByteArray("xxz"));
 }
 
-// A run stopped while an ask is out: at the next start, no question of either driver on the line
-// goes out before the old ask's reply may have come; what arrives meanwhile is dropped and
-// counted.
-TEST_F(SerialFragen, AStartWaitsForTheRepliesOfTheLastRunsAsks)
+// A run stopped while an ask is out: at the next start the same question may go at once; any
+// other, of either driver on the line, waits until the old ask's reply can no longer come (the
+// lateness tolerated), whatever the device showed of its lateness before.
+TEST_F(SerialFragen, AStartAsksOnlyTheHeldQuestionUntilTheLastRunsRepliesCanNoLongerCome)
 {
-    ASSERT_TRUE(fragen(a, 'x', bis(1000)));
-    ASSERT_TRUE(dev->waitReceived(1));
+    // Prompt answers first: a short lateness shown, which must not shorten the wait.
+    for (uint64_t t = 1200; t < 2700; t += 300) {
+        ASSERT_TRUE(fragen(a, 'w', bis(t)));
+        a.AntwortErhalten();
+    }
+    ASSERT_TRUE(fragen(a, 'x', bis(3000)));
+    ASSERT_TRUE(dev->waitReceived(6));
     a.SimStop();
     b.SimStop();
-    bis(1500);
+    bis(3500);
     a.SimStart();
     b.SimStart();
     ASSERT_TRUE(a.getCate()->isOpen());
-    EXPECT_FALSE(fragen(a, 'y', 1500));
-    EXPECT_FALSE(fragen(b, 'z', 1500)) << "the line is held for the old ask";
-    dev->send("7");
-    ASSERT_TRUE(serialkit::waitUntil([&] { return a.getCate()->InQueLen() == 1; }));
-    EXPECT_FALSE(fragen(a, 'y', bis(3000)));
-    EXPECT_EQ(a.VerworfeneAntworten, 1) << "the old run's reply";
-    EXPECT_EQ(a.getCate()->InQueLen(), 0);
-    // Before any answer, an ask's reply may come as late as tolerated (SpaetMs).
-    EXPECT_FALSE(fragen(b, 'z', bis(6999)));
-    EXPECT_TRUE(fragen(a, 'y', bis(7000)));
-    a.AntwortErhalten();
-    EXPECT_TRUE(fragen(b, 'z', bis(7000 + kNachlaufMs)));
-    ASSERT_TRUE(dev->waitReceived(3));
-    EXPECT_EQ(dev->received(), QByteArray("xyz"));
+    EXPECT_FALSE(fragen(b, 'z', 3500)) << "the line is held for the old ask";
+    EXPECT_FALSE(fragen(a, 'y', 3500));
+    ASSERT_TRUE(fragen(a, 'x', 3500)) << "the same question may go at once";
+    a.AntwortErhalten(); // the old ask's reply, or the new one's
+    EXPECT_FALSE(fragen(b, 'z', bis(9499)));
+    EXPECT_FALSE(fragen(a, 'y', 9499));
+    EXPECT_TRUE(fragen(a, 'y', bis(9500 + kNachlaufMs)));
+    ASSERT_TRUE(dev->waitReceived(8));
+    EXPECT_EQ(dev->received().right(3), QByteArray("xxy"));
 }
 
 // A new question drops what waits (nobody asked for it) and counts it; the question given up,
@@ -450,21 +638,23 @@ TEST_F(SerialFragen, WaitingBytesGoBeforeANewQuestionOnly)
 {
     ASSERT_TRUE(fragen(a, 'x', 0));
     a.FrageStand(1000);
-    dev->send("12");
-    ASSERT_TRUE(serialkit::waitUntil([&] { return a.getCate()->InQueLen() == 2; }));
+    dev->send("1");
+    ASSERT_TRUE(serialkit::waitUntil([&] { return a.getCate()->InQueLen() == 1; }));
     ASSERT_TRUE(fragen(a, 'x', 1000));
-    EXPECT_EQ(a.getCate()->InQueLen(), 2);
+    EXPECT_EQ(a.getCate()->InQueLen(), 1);
     EXPECT_EQ(a.VerworfeneAntworten, 0);
+    a.getCate()->FlushInQue();
     a.AntwortErhalten();
-    a.AntwortErhalten();
-    ASSERT_EQ(a.FrageStand(1100), TNachfrage::TStand::Frei);
-    EXPECT_FALSE(fragen(a, 'y', 1100)) << "bytes behind the answer: the line must be quiet first";
+    ASSERT_EQ(a.FrageStand(7000), TNachfrage::TStand::Frei);
+    dev->send("2");
+    ASSERT_TRUE(serialkit::waitUntil([&] { return a.getCate()->InQueLen() == 1; }));
+    EXPECT_FALSE(fragen(a, 'y', 7000)) << "bytes behind the answer: the line must be quiet first";
     EXPECT_EQ(a.getCate()->InQueLen(), 0);
     EXPECT_EQ(a.VerworfeneAntworten, 1);
-    ASSERT_TRUE(a.FrageMoeglich(*a.getCate(), 'y', 1100 + kNachlaufMs));
+    ASSERT_TRUE(a.FrageMoeglich(*a.getCate(), 'y', 7000 + kNachlaufMs));
     dev->send("3");
     ASSERT_TRUE(serialkit::waitUntil([&] { return a.getCate()->InQueLen() == 1; }));
-    ASSERT_TRUE(fragen(a, 'y', 1100 + kNachlaufMs));
+    ASSERT_TRUE(fragen(a, 'y', 7000 + kNachlaufMs));
     EXPECT_EQ(a.getCate()->InQueLen(), 0);
     EXPECT_EQ(a.VerworfeneAntworten, 2);
 }
@@ -512,6 +702,53 @@ TEST_F(SerialFragen, BytesTrailingAnAnswerNeverHeadTheNextQuestionsAnswer)
     EXPECT_GT(wartend, 10) << "the wait shrinks by a sixteenth an answer";
     EXPECT_EQ(a.VerworfeneAntworten + b.VerworfeneAntworten, 1);
     EXPECT_TRUE(log.zeilen().isEmpty()) << log.zeilen().join('\n').toStdString();
+}
+
+// One byte where one is expected. A reply is held a moment before it is taken; a byte that comes
+// meanwhile makes two where one was expected, and both are refused, the question asked again.
+// A stray byte after hundreds of clean answers, when the line asks at once behind an answer,
+// lands ahead of the next answer: refused with it, and the wait behind answers learns twice the
+// stray's delay behind the last answer taken, so the next stray falls inside that wait.
+TEST_F(SerialFragen, AStrayAfterCleanAnswersIsRefusedWithTheAnswerItHeadsAndTheWaitLearnsIt)
+{
+    using S = TNachfrage::TStand;
+    uint64_t t = 1000;
+    // Clean answers until the line asks at once behind an answer.
+    for (int i = 0; i < 300 && (i == 0 || CateTabelle.Nachlauf(3).Ruhe() > 0); ++i) {
+        const uint64_t gefragt = bis(t + CateTabelle.Nachlauf(3).Ruhe());
+        ASSERT_TRUE(fragen(a, 'q', gefragt));
+        ASSERT_EQ(antwort(a, "A"), TAntwortUrteil::Halten) << "held a moment first";
+        t = bis(gefragt + 1);
+        ASSERT_EQ(a.AntwortPruefen(*a.getCate(), 1), TAntwortUrteil::Nehmen);
+        a.AntwortErhalten();
+    }
+    ASSERT_EQ(CateTabelle.Nachlauf(3).Ruhe(), 0u);
+    // The last answer at t; the next question goes 40 ms later, and a stray 40 ms behind that
+    // answer comes right after it, the real answer right behind the stray.
+    ASSERT_TRUE(fragen(a, 'r', bis(t + 40)));
+    EXPECT_EQ(antwort(a, "s"), TAntwortUrteil::Halten) << "the stray, held: the device had no time to answer yet";
+    dev->send("R");
+    ASSERT_TRUE(serialkit::waitUntil([&] { return a.getCate()->InQueLen() == 1; }));
+    EXPECT_EQ(a.AntwortPruefen(*a.getCate(), 1), TAntwortUrteil::Verworfen) << "two bytes where one was expected";
+    EXPECT_EQ(a.FrageStand(t + 40), S::Nochmal);
+    EXPECT_EQ(CateTabelle.Nachlauf(3).RuheMs, 80u) << "twice the delay behind the last answer taken";
+    EXPECT_FALSE(a.KeineAntwort());
+    // Asked again once the line was quiet; the next stray 40 ms behind the answer falls in the
+    // wait and is dropped, the answer stands.
+    EXPECT_FALSE(fragen(a, 'r', bis(t + 40 + 79)));
+    ASSERT_TRUE(fragen(a, 'r', bis(t + 40 + 80)));
+    const uint64_t u = platform::passTickCount64();
+    EXPECT_EQ(antwort(a, "R"), TAntwortUrteil::Halten);
+    bis(u + 1);
+    EXPECT_EQ(a.AntwortPruefen(*a.getCate(), 1), TAntwortUrteil::Nehmen);
+    a.AntwortErhalten();
+    dev->send("s");
+    ASSERT_TRUE(serialkit::waitUntil([&] { return a.getCate()->InQueLen() == 1; }));
+    EXPECT_FALSE(fragen(a, 'q', bis(u + 41)));
+    EXPECT_EQ(a.getCate()->InQueLen(), 0) << "dropped in the wait";
+    EXPECT_FALSE(fragen(a, 'q', bis(u + 41 + 79)));
+    EXPECT_TRUE(fragen(a, 'q', bis(u + 41 + 80)));
+    EXPECT_FALSE(a.KeineAntwort());
 }
 
 // A driver with the quiet line after a give-up (Ruhe) cannot ask within the step either.

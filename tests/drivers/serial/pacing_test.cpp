@@ -188,6 +188,48 @@ TEST(NachlaufRuhe, WaitsAsLongAsBytesTrailAnswersAndShrinksWhenNoneDo)
     EXPECT_TRUE(r.Ruhig(t + 100, false));
 }
 
+// Every byte that answers nothing teaches the wait behind answers, whenever it comes (trailing an
+// answer, glued to one, a refused reply): twice its delay behind the last answer taken, at most a
+// fifth of the stale time, never shorter than it was. Each row starts on a line that asks at once
+// behind an answer, the last answer taken at 1000 ms.
+TEST(NachlaufRuhe, EveryByteThatAnswersNothingTeachesTheWaitFromTheLastAnswerTaken)
+{
+    const struct {
+        const char* fall;
+        std::vector<uint64_t> bytes; // ticks of bytes that answer nothing (the last as a refused reply)
+        uint32_t ruhe;
+    } zeilen[] = {
+        {"a stray 40 ms behind the answer, heading the next: twice 40 ms", {1040}, 80},
+        {"one 1 ms behind, then one 40 ms behind: from the answer taken, not from the first", {1001, 1040}, 80},
+        {"later than half the most: the most", {1150}, 200},
+        {"a late one, then an early one: the longer stays", {1060, 1005}, 120},
+    };
+    for (const auto& z : zeilen) {
+        SCOPED_TRACE(z.fall);
+        TNachlaufRuhe r;
+        r.Neustart();
+        uint64_t t = 0;
+        for (int i = 0; i < 300 && (i == 0 || r.Ruhe() > 0); ++i, t += 10) {
+            r.Beantwortet(t, 1000);
+            ASSERT_TRUE(r.Ruhig(t + r.Ruhe(), false));
+        }
+        ASSERT_EQ(r.Ruhe(), 0u);
+        r.Beantwortet(1000, 1000);
+        ASSERT_TRUE(r.Ruhig(1000, false)) << "at once behind the answer";
+        for (size_t i = 0; i + 1 < z.bytes.size(); ++i)
+            r.Lernen(z.bytes[i]);
+        r.Verworfen(z.bytes.back(), 1000);
+        EXPECT_EQ(r.Ruhe(), z.ruhe);
+        EXPECT_FALSE(r.Ruhig(z.bytes.back() + z.ruhe - 1, false)) << "the next question waits behind the refused reply";
+        EXPECT_TRUE(r.Ruhig(z.bytes.back() + z.ruhe, false));
+    }
+    // Before any answer of the run, a stray says nothing of its delay: the most.
+    TNachlaufRuhe r;
+    r.Neustart();
+    r.Verworfen(500, 1000);
+    EXPECT_EQ(r.Ruhe(), 200u);
+}
+
 TEST(ChangeGate, FirstAlwaysThenOnlyChanges)
 {
     TChangeGate<uint8_t> g;

@@ -270,6 +270,7 @@ void unplugInARun(platform::FakeClock& clock, serialkit::ComPortSandbox& box)
     ASSERT_EQ(t.wert(), 42);
     const int opened = lines.opened();
 
+    serialkit::LogFang log;
     pty.unplug();
     ASSERT_TRUE(waitUntil([&] { return !t.getCate()->isOpen(); }));
     clock.advanceMs(1999);
@@ -283,6 +284,7 @@ void unplugInARun(platform::FakeClock& clock, serialkit::ComPortSandbox& box)
     ASSERT_TRUE(t.getCate()->isOpen());
     EXPECT_EQ(t.wiederverbunden, 1);
     EXPECT_EQ(t.wert(), 42);
+    EXPECT_EQ(log.anzahl(t.Name + QStringLiteral(": Com 3 wieder geöffnet")), 1) << log.zeilen().join('\n').toStdString();
 
     t.port->PinListe[0]->SetStatus(0);
     t.port->wartet = false;

@@ -3,8 +3,11 @@
 // driver's stale time (1.5, 2, 3 and 5 times it), jittered around it and up to 5 times it, stray
 // bytes behind (in the answer's write, or a tenth of the stale time after it in a write of their
 // own, after every answer or now and then), the run stopped and started again while answers are
-// late, one answer lost among prompt ones, garbage before, one byte lost (the last, and one at each position of the answer),
-// two answers glued, a twin (a request asked again is answered twice: the late answer to its first
+// late, one answer lost among prompt ones, and for a driver that asks a question again until it
+// is answered: lateness that turns (prompt, then 1-1.9 stale times late, again and again; also
+// with stray bytes behind the late answers), one stray byte behind one answer after 150 clean
+// ones, noise beginning mid-run, a stop right after the device turned late; garbage before, one
+// byte lost (the last, and one at each position of the answer), two answers glued, a twin (a request asked again is answered twice: the late answer to its first
 // ask comes after the prompt one to the second), and, where the frame carries a check byte, an
 // echo or a channel, every other answer with another value and a wrong check. Every channel's own
 // value is distinct and not 0, so a value on a foreign channel always shows. Whatever the line
@@ -76,6 +79,15 @@ enum class TZuStoerung {
     Manchmal,    // two stray bytes a tenth of the stale time after every third answer
     StopStart,   // every answer `mass` tenths late; the run stopped and started every 6 stale times
     EinVerloren, // every answer at once but one, which never comes
+    // Lateness that turns: at once for five stale times, then 1-1.9 stale times late (drawn anew
+    // for each answer) for five, again and again; with `mass` stray bytes a tenth of the stale
+    // time behind each late answer, in a write of their own.
+    Wendend,
+    EinStreuner, // one stray byte a tenth of the stale time behind one answer, after 150 clean ones
+    Rauschen,    // from the sixth stale time on, a noise byte in one clock step of eight, at random
+    // At once, then 1.5-2.5 stale times late from the fourth stale time on; the run stopped and
+    // started one clock step after the device turned late, and every three stale times after.
+    StopWende,
 };
 
 struct TZuFall {
@@ -100,6 +112,12 @@ struct TZuFall {
         case TZuStoerung::Manchmal: return "two stray bytes a tenth of the stale time after every third answer";
         case TZuStoerung::StopStart: return "late " + zehntel + " times the stale time, stopped and started again";
         case TZuStoerung::EinVerloren: return "one answer lost among prompt ones";
+        case TZuStoerung::Wendend:
+            return std::string("prompt, then 1-1.9 stale times late, again and again") +
+                   (mass ? ", " + std::to_string(mass) + " stray bytes behind each late answer" : "");
+        case TZuStoerung::EinStreuner: return "one stray byte behind one answer after 150 clean ones";
+        case TZuStoerung::Rauschen: return "noise beginning mid-run";
+        case TZuStoerung::StopWende: return "stopped and started right after the device turned late";
         }
         return {};
     }
@@ -113,6 +131,10 @@ struct TZuFall {
         case TZuStoerung::VerlorenAn: return 4; // one of many positions: a give-up and its quiet line
         case TZuStoerung::StopStart: return 20;
         case TZuStoerung::EinVerloren: return 8;
+        case TZuStoerung::Wendend: return 20;
+        case TZuStoerung::EinStreuner: return 6; // after the stray
+        case TZuStoerung::Rauschen: return 14;
+        case TZuStoerung::StopWende: return 16;
         default: return 6;
         }
     }
@@ -587,11 +609,20 @@ protected:
         int takte = 0, verlorenBei = -1, wiederBei = -1;
         qsizetype logAb = 0; // the log's lines of the run as it was last started
         QByteArray verlorenFrage;
+        // EinStreuner: the answer the stray trails, and when it came (the run goes on from there).
+        constexpr int streunerNummer = 150;
+        int64_t streunerUm = -1;
+        const uint64_t wendeAb = 4 * uint64_t(frist); // StopWende: late from here
         const auto weiter = [&](uint64_t jetzt) {
+            if (s == TZuStoerung::EinStreuner)
+                return (streunerUm < 0 && takte < 2000) || (streunerUm >= 0 && jetzt - uint64_t(streunerUm) < fall.dauer() * frist);
             return jetzt - anfang < fall.dauer() * frist || (s == TZuStoerung::EinVerloren && wiederBei < 0 && takte < 600);
         };
         for (uint64_t jetzt = anfang; weiter(jetzt); jetzt = platform::passTickCount64(), ++takte) {
-            if (s == TZuStoerung::StopStart && takte > 0 && takte % int(6 * frist / takt) == 0) {
+            const bool stop = (s == TZuStoerung::StopStart && takte > 0 && takte % int(6 * frist / takt) == 0) ||
+                              (s == TZuStoerung::StopWende && jetzt - anfang > wendeAb &&
+                               (jetzt - anfang - wendeAb - takt) % (3 * frist) < takt);
+            if (stop) {
                 t.SimStop(); // an operator's stop and start, the late answers still on their way
                 t.SimStart();
                 logAb = log.zeilen().size();
@@ -640,7 +671,17 @@ protected:
                         }
                         break;
                     case TZuStoerung::Nachzuegler:
-                    case TZuStoerung::Manchmal: break;
+                    case TZuStoerung::Manchmal:
+                    case TZuStoerung::EinStreuner:
+                    case TZuStoerung::Rauschen: break;
+                    case TZuStoerung::Wendend:
+                        if ((jetzt - anfang) / (5 * frist) % 2 == 1)
+                            um += frist + std::uniform_int_distribution<uint64_t>(0, 9 * frist / 10)(zufall);
+                        break;
+                    case TZuStoerung::StopWende:
+                        if (jetzt - anfang >= wendeAb)
+                            um += std::uniform_int_distribution<uint64_t>(15 * frist / 10, 25 * frist / 10)(zufall);
+                        break;
                     }
                     if (raus != a && !raus.isEmpty())
                         ++reste;
@@ -652,7 +693,22 @@ protected:
                         ++reste;
                         plan.push_back({um + frist / 10, zuBytes({0xA5, 0x5A}).left(s == TZuStoerung::Manchmal ? 2 : fall.mass), {}});
                     }
+                    if (s == TZuStoerung::Wendend && fall.mass > 0 && um > jetzt) {
+                        ++reste;
+                        plan.push_back({um + frist / 10, zuBytes({0x03, 0x5A}).left(fall.mass), {}});
+                    }
+                    if (s == TZuStoerung::EinStreuner && nummer == streunerNummer) {
+                        ++reste;
+                        streunerUm = int64_t(um);
+                        plan.push_back({um + frist / 10, zuBytes({0x5A}), {}});
+                    }
                 }
+            }
+            // Noise at random: a byte now, ahead of what is due or behind it.
+            if (s == TZuStoerung::Rauschen && jetzt - anfang >= 6 * uint64_t(frist) && zufall() % 8 == 0) {
+                ++reste;
+                const TZuFaellig rauschen{jetzt, zuBytes({int(zufall() % 256)}), {}};
+                plan.insert(zufall() % 2 ? plan.begin() : plan.end(), rauschen);
             }
             for (auto it = plan.begin(); it != plan.end();) {
                 if (it->um > jetzt) {
@@ -686,9 +742,11 @@ protected:
                            (gewartet.elapsed() >= 30 && lines.taken() + std::max(wartend(), 0) >= dev->sent());
                 },
                 300);
-            // A text line that lost a byte may read as another number of its own channel; it
-            // only must not be another channel's value.
-            const bool nurFremde = g.lueckeLesbar && (s == TZuStoerung::Verloren || s == TZuStoerung::VerlorenAn);
+            // A text line that lost a byte, or has a noise byte at its head (a line carries no
+            // start of its own), may read as another number of its own channel; it only must not
+            // be another channel's value.
+            const bool nurFremde = g.lueckeLesbar && (s == TZuStoerung::Verloren || s == TZuStoerung::VerlorenAn ||
+                                                      s == TZuStoerung::Rauschen);
             for (int i = 0; i < eingaenge; ++i) {
                 if (std::find(g.frei.begin(), g.frei.end(), i) != g.frei.end())
                     continue;
@@ -730,8 +788,10 @@ protected:
         // lost byte may leave nothing that came (a one-byte answer), or a text line that reads. A
         // driver that asks a question again until answered takes a late answer as its own.
         const bool verloren = s == TZuStoerung::Verloren || s == TZuStoerung::VerlorenAn;
-        const bool spaetAngenommen = t.Nachfrage.SpaetMs > 0 && (s == TZuStoerung::Spaet || s == TZuStoerung::Zitternd ||
-                                                                 s == TZuStoerung::Zufaellig || s == TZuStoerung::StopStart);
+        const bool spaetAngenommen =
+            t.Nachfrage.SpaetMs > 0 && (s == TZuStoerung::Spaet || s == TZuStoerung::Zitternd || s == TZuStoerung::Zufaellig ||
+                                        s == TZuStoerung::StopStart || s == TZuStoerung::StopWende ||
+                                        (s == TZuStoerung::Wendend && fall.mass == 0));
         if (verloren ? reste > 0 && !g.lueckeLesbar
                      : s != TZuStoerung::Zwilling && s != TZuStoerung::EinVerloren && !spaetAngenommen) {
             EXPECT_GT(t.VerworfeneAntworten, 0)
@@ -759,18 +819,31 @@ protected:
             EXPECT_TRUE(folge.empty()) << g.klasse << ", " << fall.name() << ":\n" << alles.toStdString();
             EXPECT_FALSE(t.KeineAntwort()) << zeile.toStdString();
         }
-        // A driver that asks again names one lost answer as such and reads the next question
-        // within about two stale times (where its clock's step resolves them): the wait for the
-        // twin follows the device's prompt answers, not the lateness it tolerates.
+        // A driver that asks again names one lost answer as such, once its question is over: the
+        // other questions wait until the lost ask's reply can no longer come (its tolerated
+        // lateness after the ask again), and no longer.
         if (s == TZuStoerung::EinVerloren && t.Nachfrage.SpaetMs > 0) {
             EXPECT_GE(verlorenBei, 0) << "the lost answer's request";
             EXPECT_GE(wiederBei, 0) << "no other question after the lost answer";
-            if (frist >= 5 * takt && verlorenBei >= 0 && wiederBei >= 0)
-                EXPECT_LE(wiederBei - verlorenBei, int(5 * frist / 2 / takt) + 1)
+            if (verlorenBei >= 0 && wiederBei >= 0) {
+                EXPECT_GE(int64_t(wiederBei - verlorenBei) * takt, int64_t(t.Nachfrage.SpaetMs))
+                    << "another question while the lost ask's reply could still come";
+                EXPECT_LE(int64_t(wiederBei - verlorenBei) * takt, int64_t(frist + t.Nachfrage.SpaetMs + 3 * takt))
                     << "clock steps of " << takt << " ms from the lost answer to the next question";
+            }
             EXPECT_EQ(t.VerloreneAntworten, 1) << alles.toStdString();
             EXPECT_TRUE(folge.empty()) << "a lost answer is no outage nor lateness:\n" << alles.toStdString();
         }
+        // A device that answers every question is never called silent: not while its lateness
+        // turns, not for a stray byte behind an answer, not for noise on the line (where the
+        // clock's step resolves a lateness of 1-1.9 stale times).
+        if (fragtNach && frist >= 5 * takt &&
+            (s == TZuStoerung::Wendend || s == TZuStoerung::EinStreuner || s == TZuStoerung::Rauschen)) {
+            EXPECT_EQ(log.anzahl(AntwortLogZeile(t.Name, TAntwortLog::Keine)), 0) << alles.toStdString();
+            EXPECT_EQ(t.VerloreneAntworten, 0) << "nothing was lost:\n" << alles.toStdString();
+        }
+        if (s == TZuStoerung::EinStreuner)
+            EXPECT_GE(streunerUm, 0) << "the run reached the stray";
         // Unplugged, the port is not open: what was refused stays on the line.
         const int32_t verworfen = t.VerworfeneAntworten;
         dev.reset();
@@ -865,6 +938,14 @@ TEST_P(AntwortZuordnungJe, NoInputEverShowsAnotherRequestsValue)
     // Only a driver that asks again keeps its questions over a stop while answers are late.
     if (fragtNach)
         faelle.push_back({TZuStoerung::StopStart, 25});
+    // What a driver that asks again meets on a line where answers carry nothing of their
+    // question: lateness that turns (also with strays behind the late answers), a stray after
+    // many clean answers, noise beginning mid-run, a stop right after the device turned late.
+    if (fragtNach)
+        for (const TZuFall f : {TZuFall{TZuStoerung::Wendend}, TZuFall{TZuStoerung::Wendend, 2},
+                                TZuFall{TZuStoerung::EinStreuner}, TZuFall{TZuStoerung::Rauschen},
+                                TZuFall{TZuStoerung::StopWende}})
+            faelle.push_back(f);
     // A byte lost at each position of the answer; of an answer longer than 8 bytes its first and
     // last three and those at its quarters.
     std::vector<int> stellen;

@@ -39,7 +39,8 @@ protected:
         return static_cast<T&>(*treiber);
     }
     void start() { treiber->SimStart(); }
-    // Steps until `fertig` holds; false when it does not within two seconds.
+    // Steps until `fertig` holds; false when it does not within ten seconds (a deadline a
+    // stalled machine does not reach; a driver that does what it should is done far sooner).
     bool schritteBis(const std::function<bool()>& fertig)
     {
         return serialkit::waitUntil(
@@ -47,14 +48,62 @@ protected:
                 schritt();
                 return fertig();
             },
-            2000);
+            10000);
+    }
+    // Counts the line's bytes from now on: the driver's writes and reads go through `lines`
+    // (made before the driver opened its port), so the helpers below wait for exactly what the
+    // driver wrote to reach the device, the device's answers to it, and those to reach the
+    // driver's port; not for a quiet time. Call again after the device was made anew, once the
+    // line was through (leitungDurch).
+    void zaehleMit(const serialkit::SimulatedLines& lines)
+    {
+        leitungsZaehler = &lines;
+        geschriebenVersatz = lines.written() - dev->received().size();
+        genommenVersatz = lines.taken() - dev->sent();
+        gesendetGesehen = dev->sent();
+        ankuenfteGesehen = treiber->getCate()->Ankuenfte();
+    }
+    // With zaehleMit: waits until the device has received everything the driver wrote and
+    // answered it, and the answers are at the driver's port: read, or waiting in its queue with
+    // their arrival seen by the port's event thread (a step looks at its queue only then).
+    // False after ten seconds.
+    bool leitungDurch()
+    {
+        int32_t queue = 0;
+        const bool durch = serialkit::waitUntil(
+            [&] {
+                const int64_t geschrieben = leitungsZaehler->written() - geschriebenVersatz;
+                if (dev->received().size() < geschrieben || !dev->waitAnswered(int(geschrieben), 0))
+                    return false;
+                // Taken first: a byte read meanwhile is then counted in neither, never in both.
+                // A closed port takes nothing: its device's bytes wait for the next open.
+                const int64_t genommen = leitungsZaehler->taken() - genommenVersatz;
+                queue = wartend();
+                return queue < 0 || genommen + queue >= dev->sent();
+            },
+            10000);
+        if (!durch)
+            return false;
+        const TCate& c = *treiber->getCate();
+        const int64_t gesendet = dev->sent();
+        if (queue > 0 && gesendet > gesendetGesehen &&
+            !serialkit::waitUntil([&] { return c.Ankuenfte() != ankuenfteGesehen; }, 10000))
+            return false;
+        gesendetGesehen = gesendet;
+        ankuenfteGesehen = c.Ankuenfte();
+        return true;
     }
     // One step, then the line carries what it wrote: the bytes reach the device, it answers
-    // them, and its answer reaches the driver's queue (the next step reads it). A step that
-    // writes nothing waits a moment for bytes that do not come; a loaded machine makes the wait
-    // longer, never a failure.
+    // them, and its answer reaches the driver's queue (the next step reads it). With zaehleMit
+    // that is waited for exactly. Without, a step that writes nothing waits a moment for bytes
+    // that do not come: a loaded machine may then leave the answer for a later step.
     void schrittMitAntwort()
     {
+        if (leitungsZaehler) {
+            schritt();
+            EXPECT_TRUE(leitungDurch()) << "the line did not carry the step's bytes";
+            return;
+        }
         const qsizetype empfangen = dev->received().size();
         const int64_t gesendet = dev->sent();
         schritt();
@@ -85,18 +134,28 @@ protected:
         schritteBis([&] { return dev->received().size() >= anzahl; });
         return dev->received();
     }
-    // A few steps with the device's answers let in between: what a step sends or reads has
-    // arrived by then.
+    // A few steps with the device's answers let in between: with zaehleMit each step's bytes
+    // and their answers are through before the next; without, a moment is let pass.
     void schritte(int n)
     {
         for (int i = 0; i < n; ++i) {
+            if (leitungsZaehler) {
+                schrittMitAntwort();
+                continue;
+            }
             schritt();
             serialkit::waitUntil([] { return false; }, 3);
         }
     }
-    // What the device has received once nothing more comes for 30 ms (the driver not stepping).
+    // What the device has received once the line is through (zaehleMit); without it, once
+    // nothing more comes for 30 ms (the driver not stepping), which a stalled machine can cut
+    // short: a test that must see all that was written counts the line.
     QByteArray ruhig()
     {
+        if (leitungsZaehler) {
+            EXPECT_TRUE(leitungDurch()) << "the line did not carry the driver's bytes";
+            return dev->received();
+        }
         QByteArray zuletzt = dev->received();
         for (int i = 0; i < 200; ++i) {
             serialkit::waitUntil([] { return false; }, 30);
@@ -143,20 +202,30 @@ protected:
             },
             300);
     }
-    // One step; with ruheZeitraffer, a quiet line the driver waits for after a give-up or a
-    // refused answer, or for what trails an answer, passes at once (the clock moves on by the
-    // wait), for tests about what comes after it rather than about the wait.
+    // One step. An answer the driver holds a moment before it takes it (TAntwortHalt) is taken
+    // at the next step: the clock moves on by that moment, which a real line spends between two
+    // steps. With ruheZeitraffer, a quiet line the driver waits for after a give-up or a refused
+    // answer, or for what trails an answer, passes at once too (the clock moves on by the wait),
+    // for tests about what comes after it rather than about the wait.
     void schritt()
     {
         treiber->MachEsJetzt();
+        if (treiber->Halt.Haelt())
+            clock.clock.advanceNs(treiber->Halt.Moment(platform::perfFrequency()) * 1'000'000'000 /
+                                  platform::perfFrequency());
         if (!ruheZeitraffer)
             return;
         if (treiber->Ruhe.Aktiv())
             clock.clock.advanceMs(treiber->Ruhe.RuheMs);
         if (const TNachlaufRuhe& nachlauf = CateTabelle.Nachlauf(Com); nachlauf.Aktiv())
-            clock.clock.advanceMs(nachlauf.RuheMs);
+            clock.clock.advanceMs(nachlauf.Ruhe());
     }
     bool ruheZeitraffer = false;
+    const serialkit::SimulatedLines* leitungsZaehler = nullptr; // zaehleMit
+    int64_t geschriebenVersatz = 0;
+    int64_t genommenVersatz = 0;
+    int64_t gesendetGesehen = 0;   // the device's bytes whose arrival the port had seen
+    uint32_t ankuenfteGesehen = 0; // its arrivals count then
 
     serialkit::ComPortSandbox box;
     platform::ScopedFakeClock clock;

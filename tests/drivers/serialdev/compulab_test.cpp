@@ -57,17 +57,23 @@ struct EinByteBoard {
 class CompuLabTest : public BoardTest {
 protected:
     CompuLabTest() { ruheZeitraffer = true; }
+    // The steps wait for the bytes on the line (zaehleMit), never for a quiet time.
     TCompuLab& board(bool sios)
     {
         fake.sios = sios;
         dev->onParse([this](const QByteArray& p, FakeDevice::Reply& r) { return fake.parse(p, r); });
-        return erzeuge<TCompuLab>(sios ? "TSios" : "TCompuLab");
+        auto& t = erzeuge<TCompuLab>(sios ? "TSios" : "TCompuLab");
+        zaehleMit(lines);
+        return t;
     }
-    // The other board of a table: the last one's driver stopped, a fresh device behind the line.
+    // The other board of a table: the last one's driver stopped, a fresh device behind the line
+    // once the last one has everything its driver wrote.
     TCompuLab& neuesBoard(bool sios)
     {
-        if (treiber)
+        if (treiber) {
             treiber->SimStop();
+            EXPECT_TRUE(leitungDurch());
+        }
         dev.reset();
         dev = std::make_unique<FakeDevice>(box.pty(Com));
         return board(sios);
@@ -79,6 +85,7 @@ protected:
         const int ziel = fake.beantwortet + n;
         return antwortSchritteBis([&] { return fake.beantwortet >= ziel && !drv().ErwartetWerte(); });
     }
+    serialkit::SimulatedLines lines; // counts the line's bytes, before any port opens
     EinByteBoard fake;
 };
 
@@ -275,13 +282,13 @@ TEST_F(CompuLabTest, SilentBoardIsAskedAgainAndItsOutputsStillChange)
         // (a late one would pass for its answer) until their time is up. Time goes on meanwhile,
         // as in a run: which ask the board answered first is up to its thread, and an answer to
         // an ask already given up holds the line until its time.
-        ASSERT_TRUE(serialkit::waitUntil(
-            [&] {
-                clock.clock.advanceMs(20);
-                schritt();
-                return !drv().KeineAntwort();
-            },
-            10000));
+        // Each step's bytes and the board's answers are through before the clock moves on.
+        ASSERT_TRUE(antwortSchritteBis([&] {
+            if (!drv().KeineAntwort())
+                return true;
+            clock.clock.advanceMs(20);
+            return false;
+        }));
         const int zuvor = int(ruhig().size());
         schritte(3);
         EXPECT_EQ(dev->received().size(), zuvor) << "nothing asked while its twins may come";
@@ -341,6 +348,7 @@ TEST_F(CompuLabTest, RefusedAnswersAreNoAnswerUntilTheBoardAnswersAgain)
     serialkit::LogFang log;
     fake.muell = true;
     fake.digital = 0x02;
+    // The clock moves on once the line carried what the steps wrote and the board answered.
     uint32_t vergangen = 0;
     while (!treiber->KeineAntwort() && vergangen < 6000) {
         for (int i = 0; i < 3; ++i)

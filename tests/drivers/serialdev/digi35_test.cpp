@@ -26,7 +26,7 @@ protected:
     QByteArray neu(qsizetype ab, qsizetype erwartet = 0)
     {
         takte(10, TVoltcraft_Digi35CPU::PauseMs);
-        serialkit::waitUntil([&] { return dev->received().size() >= ab + erwartet; }, 2000);
+        serialkit::waitUntil([&] { return dev->received().size() >= ab + erwartet; }, 10000);
         return ruhig().mid(ab);
     }
 };

@@ -193,9 +193,10 @@ TEST_F(DLPIO8Test, GarbageAndSilence)
 
 // Every answer 2.5 s late (the stale time is 1 s): each channel still shows its own value, and
 // the module reads as answering late, not as silent: one line when the question asked again
-// stays unanswered too and one when its late answer comes, none for each question after; the
-// replies to the asks again (twins) are dropped and counted. Answers in time again end the
-// lateness.
+// stays unanswered too, one when its answer comes (answering again: whether late, nobody knows
+// yet), and one when the replies of all its asks came (late); none for each question after (a
+// device known to answer late is asked again only as late as it answers). The replies to the
+// asks again (twins) are dropped and counted. Answers in time again end the lateness.
 TEST_F(DLPIO8Test, AnswersLateAreShownAsLateNotAsSilent)
 {
     serialkit::SimulatedLines lines;
@@ -232,7 +233,8 @@ TEST_F(DLPIO8Test, AnswersLateAreShownAsLateNotAsSilent)
     t.getResources();
     EXPECT_EQ(t.Resources.value(0),
               QStringLiteral("DLP-IO8: Com 3 (antwortet verspätet), verworfene Antworten: %1").arg(t.VerworfeneAntworten));
-    EXPECT_EQ(log.zeilen(), (QStringList{"DLP-IO8: keine Antwort", "DLP-IO8: antwortet verspätet"}));
+    EXPECT_EQ(log.zeilen(),
+              (QStringList{"DLP-IO8: keine Antwort", "DLP-IO8: antwortet wieder", "DLP-IO8: antwortet verspätet"}));
 
     // Late still while the program stalls now and then: the answers and their twins that come
     // together meanwhile are each a whole answer of its channel, none refused, and the module
@@ -243,15 +245,15 @@ TEST_F(DLPIO8Test, AnswersLateAreShownAsLateNotAsSilent)
     EXPECT_GT(t.Zwillinge, zwillinge);
     EXPECT_EQ(t.VerworfeneAntworten - verworfen, t.Zwillinge - zwillinge)
         << "only twins dropped\n" << log.zeilen().join('\n').toStdString();
-    EXPECT_EQ(log.zeilen().size(), 2) << log.zeilen().join('\n').toStdString();
+    EXPECT_EQ(log.zeilen().size(), 3) << log.zeilen().join('\n').toStdString();
     stillstaende = false;
 
     sofort = true;
     ASSERT_NO_FATAL_FAILURE(laufen(10000));
     t.getResources();
     EXPECT_EQ(t.Resources.value(0), QStringLiteral("DLP-IO8: Com 3, verworfene Antworten: %1").arg(t.VerworfeneAntworten));
-    EXPECT_EQ(log.zeilen().value(2), QStringLiteral("DLP-IO8: antwortet wieder"));
-    EXPECT_EQ(log.zeilen().size(), 3);
+    EXPECT_EQ(log.zeilen().value(3), QStringLiteral("DLP-IO8: antwortet wieder"));
+    EXPECT_EQ(log.zeilen().size(), 4);
 }
 
 // A channel used as an output, toggled every 1.5 s, while the inputs answer 2.5 stale times late

@@ -3,8 +3,6 @@
 #include "tests/drivers/serialdev/board_testhelper.h"
 #include "tests/support/sprachwahl.h"
 
-#include <QElapsedTimer>
-
 #include <atomic>
 #include <map>
 
@@ -60,26 +58,25 @@ protected:
     {
         fake = std::make_unique<FTInterface>(extension);
         dev->onParse([this](const QByteArray& p, FakeDevice::Reply& r) { return fake->parse(p, r); });
-        return erzeuge<TFT_Intelligent>(extension ? "TFT_IntelligentExtension" : "TFT_Intelligent");
+        auto& t = erzeuge<TFT_Intelligent>(extension ? "TFT_IntelligentExtension" : "TFT_Intelligent");
+        zaehleMit(lines);
+        return t;
     }
     TFT_Intelligent& ft() { return static_cast<TFT_Intelligent&>(*treiber); }
-    // Steps a frame interval apart until `fertig` holds. The clock moves on only once the answer
-    // to the frame out is in (or after 300 ms of real time): on a busy machine the pty may deliver
-    // it later than the fake clock runs, and the driver would rightly give it up.
+    // Steps a frame interval apart until `fertig` holds. The clock moves on once the answer to
+    // the frame out is in, or once the line carried the frame and the interface said nothing
+    // to it: never while the pty still holds either, however long a loaded machine takes.
     bool takte(const std::function<bool()>& fertig)
     {
-        QElapsedTimer warten;
-        warten.start();
         return serialkit::waitUntil(
             [&] {
-                treiber->MachEsJetzt();
-                if (!ft().Ausstehend() || warten.elapsed() > 300) {
+                const int64_t genommen = lines.taken();
+                schrittMitAntwort();
+                if (!ft().Ausstehend() || (lines.taken() == genommen && wartend() == 0))
                     clock.clock.advanceMs(TFT_Intelligent::FrameAbstandMs);
-                    warten.restart();
-                }
                 return fertig();
             },
-            4000);
+            10000);
     }
     // With the clock standing still after one frame interval: exactly one frame goes out, and
     // its answer is not given up.
@@ -88,6 +85,7 @@ protected:
         clock.clock.advanceMs(TFT_Intelligent::FrameAbstandMs);
         return schritteBis(fertig);
     }
+    serialkit::SimulatedLines lines; // counts the line's bytes (zaehleMit), before any port opens
     std::unique_ptr<FTInterface> fake;
 };
 
@@ -196,12 +194,18 @@ TEST_F(FTTest, PacingAndSilence)
     schritte(3);
     EXPECT_EQ(fake->gefragt().size(), 1) << "one frame out at a time";
     ausgaenge(8, {7});
+    const uint32_t gesehen = treiber->getCate()->Ankuenfte();
     dev->send(hex("ff03"));
-    ASSERT_TRUE(serialkit::waitUntil([&] { return wartend() == 2; }));
+    // Queued, and its arrival counted by the port's event thread: the next step looks then.
+    ASSERT_TRUE(serialkit::waitUntil([&] { return wartend() == 2 && treiber->getCate()->Ankuenfte() != gesehen; }));
     schritte(2);
     clock.clock.advanceMs(TFT_Intelligent::AntwortFristMs);
     ASSERT_TRUE(schritteBis([&] { return dev->received().size() >= 4; }));
-    EXPECT_EQ(dev->received().mid(2), dev->received().left(1) + hex("80"));
+    // The same code again with the motors that changed: given up, or, when the step saw the
+    // change before the piece, at once (motors never wait for an answer).
+    const QByteArray danach = dev->received().mid(2);
+    EXPECT_TRUE(danach == dev->received().left(1) + hex("80") || danach == (dev->received().left(1) + hex("80")).repeated(2))
+        << danach.toHex().toStdString();
     EXPECT_FALSE(t.KeineAntwort()) << "asked again first: its answer may just have been lost";
     EXPECT_EQ(eingang(0), 0.0);
     EXPECT_EQ(t.VerworfeneAntworten, 1);
@@ -216,7 +220,6 @@ TEST_F(FTTest, PacingAndSilence)
 // again and the frames go on.
 TEST_F(FTTest, PortErrorInTheExtensionStepRecovers)
 {
-    serialkit::SimulatedLines lines;
     interface(true);
     fake->setze(hex("00000000"));
     start();

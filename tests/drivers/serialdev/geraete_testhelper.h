@@ -38,10 +38,16 @@ protected:
             },
             10000);
     }
-    // After a step, before the clock moves on: a fixture that counts the bytes the driver writes
-    // waits here until the device has them all and has answered, so a loaded machine cannot let
-    // the clock run past a query the pty has not passed on yet.
-    virtual void bytesAbwarten() {}
+    // After a step, before the clock moves on: a fixture that counts the line's bytes
+    // (zaehleMit) waits here until the device has them all and has answered, and its answers
+    // are at the driver's port, so a loaded machine cannot let the clock run past a query the
+    // pty has not passed on yet.
+    virtual void bytesAbwarten()
+    {
+        if (leitungsZaehler) {
+            EXPECT_TRUE(leitungDurch());
+        }
+    }
     // `n` steps `ms` apart, with the device's answers let in between.
     void takte(int n, int ms)
     {

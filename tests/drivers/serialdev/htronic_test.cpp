@@ -122,12 +122,15 @@ TEST_F(HTronicTest, UsbSurplusBytesDoNotMisalignTheNextAnswer)
 
 TEST_F(HTronicTest, UsbShortAnswerIsAskedAgainAfterTheStaleTime)
 {
+    serialkit::SimulatedLines lines;
+    Schluss schluss{treiber};
     auto& t = modul<THTronic_USB_Modul>(
         "THTronic_USB_Modul",
         {FakeDevice::Reply::partial(antwort("0300"), 5), FakeDevice::Reply::whole(antwort("0001"))}, "s9");
+    zaehleMit(lines);
     start();
     ASSERT_TRUE(schritteBis([&] { return fake.fragen == 1; }));
-    serialkit::waitUntil([] { return false; }, 20);
+    // Each step once the short answer and whatever the step wrote went over the line.
     schritte(3);
     EXPECT_EQ(fake.fragen.load(), 1) << "the short answer keeps the request out";
     EXPECT_EQ(eingang(0), 0.0);
@@ -185,8 +188,9 @@ TEST_F(HTronicTest, HB627OnlyReads)
     EXPECT_EQ(t.Praefix(), QStringLiteral("HB627"));
     start();
     ASSERT_TRUE(schritteBis([&] { return eingang(0) != 0.0; }));
-    schritte(3);
-    EXPECT_TRUE(dev->received().startsWith("c09c09"));
+    // The next request reaches the module when it reaches it: waited for, not a count of steps.
+    ASSERT_TRUE(schritteBis([&] { return dev->received().size() >= 6; }));
+    EXPECT_TRUE(dev->received().startsWith("c09c09")) << dev->received().toStdString();
     EXPECT_FALSE(dev->received().contains("c1")) << "neither outputs nor a watchdog";
 }
 

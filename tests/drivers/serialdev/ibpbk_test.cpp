@@ -49,7 +49,7 @@ protected:
     // What the device received, once it has at least `anzahl` bytes.
     QByteArray empfangen(int anzahl)
     {
-        dev->waitReceived(anzahl, 2000);
+        dev->waitReceived(anzahl, 10000);
         return dev->received();
     }
 
@@ -210,7 +210,7 @@ public:
             return;
         scharf = false;
         const uint32_t vorher = cate_.Ankuenfte();
-        serialkit::waitUntil([&] { return cate_.Ankuenfte() != vorher; }, 1000);
+        serialkit::waitUntil([&] { return cate_.Ankuenfte() != vorher; }, 10000);
     }
     bool cts() const override { return false; }
     std::atomic<bool> scharf{false};

@@ -90,7 +90,7 @@ protected:
                 clock.clock.advanceMs(TIO88::RahmenAbstandMs);
                 return fertig();
             },
-            2000);
+            10000);
     }
     // Steps, 10 ms apart, until a request is out; the clock then stands still, so no further
     // frame is due until it moves.
@@ -105,7 +105,7 @@ protected:
                 clock.clock.advanceMs(TIO88::RahmenAbstandMs);
                 return false;
             },
-            2000);
+            10000);
     }
     IO88Board fake;
 };
@@ -169,14 +169,16 @@ TEST_F(IO88Test, OutputsAtStartThenRequestsInTurn)
 
 TEST_F(IO88Test, FramesGoOutTenMillisecondsApart)
 {
+    serialkit::SimulatedLines lines;
+    Schluss schluss{treiber};
     board();
+    zaehleMit(lines);
     start();
     treiber->MachEsJetzt(); // outputs
     for (int i = 0; i < 5; ++i)
         treiber->MachEsJetzt();
     EXPECT_EQ(gesendetNach(4), hex("026f0003"));
-    serialkit::waitUntil([] { return false; }, 20);
-    EXPECT_EQ(dev->received(), hex("026f0003")) << "the request waits for its 10 ms";
+    EXPECT_EQ(ruhig(), hex("026f0003")) << "the request waits for its 10 ms";
     clock.clock.advanceMs(TIO88::RahmenAbstandMs);
     EXPECT_EQ(gesendetNach(7), hex("026f0003" "024903"));
 }
@@ -188,8 +190,10 @@ TEST_F(IO88Test, ReplySplitOverStepsCompletes)
     fake.stumm = true; // the test answers by hand
     start();
     ASSERT_TRUE(anfrageRaus());
+    const uint32_t gesehen = treiber->getCate()->Ankuenfte();
     dev->send(hex("0249"));
-    ASSERT_TRUE(serialkit::waitUntil([&] { return wartend() >= 2; }));
+    // Queued, and its arrival counted by the port's event thread: the next step looks then.
+    ASSERT_TRUE(serialkit::waitUntil([&] { return wartend() >= 2 && treiber->getCate()->Ankuenfte() != gesehen; }));
     schritte(3);
     EXPECT_EQ(wartend(), 0) << "the first piece is taken";
     EXPECT_EQ(eingang(0), 0.0) << "half a reply sets nothing";

@@ -92,9 +92,10 @@ TEST_F(IR365Test, ReadsAtMost105BytesPerStep)
     QByteArray viele;
     for (int i = 0; i < 10; ++i)
         viele += ir(nibbles(0));
+    const uint32_t gesehen = treiber->getCate()->Ankuenfte();
     dev->send(viele);
-    ASSERT_TRUE(serialkit::waitUntil([&] { return wartend() == 140; }));
-    serialkit::waitUntil([] { return false; }, 10); // the port's event thread counts the arrival
+    // All of it queued, and its arrival counted by the port's event thread: the step looks then.
+    ASSERT_TRUE(serialkit::waitUntil([&] { return wartend() == 140 && treiber->getCate()->Ankuenfte() != gesehen; }));
     treiber->MachEsJetzt();
     EXPECT_EQ(wartend(), 140 - TIR365RF::MaxLesen);
     EXPECT_NEAR(eingang(0), 3.7, 1e-12);

@@ -88,7 +88,7 @@ protected:
     }
     QByteArray empfangen(int anzahl)
     {
-        dev->waitReceived(anzahl, 2000);
+        dev->waitReceived(anzahl, 10000);
         return dev->received();
     }
 

@@ -466,17 +466,16 @@ TEST_F(RD30Test, MissingOrPartialStateIsAskedAgainBeforeAnyReport)
         EXPECT_EQ(eingang(29), 5.0);
         EXPECT_EQ(eingang(3), 0.0);
         EXPECT_FALSE(t.KeineAntwort());
+        // Asked twice: the other answer is a state too, whenever it comes, until the last ask's
+        // reply can no longer come; no report before.
+        EXPECT_EQ(t.AktPhase(), TRD30::Phase::Zustand);
         if (!teil) {
-            // Asked twice: the other answer is a state too, until its time is up.
-            EXPECT_EQ(t.AktPhase(), TRD30::Phase::Zustand);
             dev->send(hex("04000020"));
-            ASSERT_TRUE(schritteBis([&] { return t.AktPhase() == TRD30::Phase::Meldungen; }));
-            EXPECT_EQ(eingang(29), 5.0);
-        } else {
-            // The part refused may have come before the first ask's state: its time is awaited.
+            // Stepped until the driver took it, however long the pty holds it.
+            ASSERT_TRUE(schritteBis([&] { return t.Zwillinge == 1; }));
             EXPECT_EQ(t.AktPhase(), TRD30::Phase::Zustand);
-            clock.clock.advanceMs(TRD30::SpaetMs);
         }
+        clock.clock.advanceMs(TRD30::SpaetMs);
         ASSERT_TRUE(schritteBis([&] { return t.AktPhase() == TRD30::Phase::Meldungen; }));
         dev->send(hex("43"));
         ASSERT_TRUE(schritteBis([&] { return eingang(2) == 0.0; })) << "reports follow";

@@ -39,7 +39,14 @@ TEST(MXGZeile, FieldsAndRefusals)
 
 class MXGTest : public GeraeteTest {
 protected:
-    TVoltcraft_MXG9810A& zaehler() { return erzeuge<TVoltcraft_MXG9810A>("TVoltcraft_MXG9810A"); }
+    // Its steps wait for the line's bytes (zaehleMit): the clock never runs past a request or an
+    // answer the pty still holds.
+    TVoltcraft_MXG9810A& zaehler()
+    {
+        auto& t = erzeuge<TVoltcraft_MXG9810A>("TVoltcraft_MXG9810A");
+        zaehleMit(lines);
+        return t;
+    }
     // Outlives the driver's port, which the fixture closes after the test.
     serialkit::SimulatedLines lines;
 };
@@ -85,9 +92,11 @@ TEST_F(MXGTest, ShortLineChangesNothingAndPollingResumesAfterTheStaleTime)
     // Refused lines for the stale time are no answer.
     ASSERT_TRUE(taktBis([&] { return t.VerworfeneAntworten == 2; }, 20));
     EXPECT_TRUE(t.KeineAntwort());
+    ASSERT_TRUE(leitungDurch()) << "the old device has all that was written";
     dev.reset();
     dev = std::make_unique<FakeDevice>(box.pty(Com));
     dev->on("D", FakeDevice::Reply::whole(mxg("3.0       ") + '\r'));
+    zaehleMit(lines);
     clock.clock.advanceMs(TVoltcraft_MXG9810A::AntwortFristMs);
     ASSERT_TRUE(taktBis([&] { return eingang(0) == 3e6; }, 200));
     EXPECT_FALSE(t.KeineAntwort());

@@ -155,7 +155,7 @@ TEST_F(PSPTest, AutoOffStopGoesThroughTheDriversPortAlsoWhenShared)
         const qsizetype ab = bisher(lines);
         treiber->SimStop();
         // The stop's four frames may trickle in on a loaded machine.
-        serialkit::waitUntil([&] { return dev->received().size() >= ab + 12; }, 3000);
+        serialkit::waitUntil([&] { return dev->received().size() >= ab + 12; }, 10000);
         EXPECT_EQ(rahmen(ab), QByteArray("ab 00 00 ab 00 00 b0 00 00 b0 00 00")) << geteilt;
         EXPECT_TRUE(warnungen.isEmpty());
         if (anderer) {
@@ -175,7 +175,7 @@ TEST_F(PSPTest, StopWithoutAutoOffUnlocksTheKeysAndWarnsWhenItCannot)
     ASSERT_TRUE(bis([&] { return eingang(inU) != 0; }));
     const qsizetype ab = bisher(lines);
     treiber->SimStop();
-    serialkit::waitUntil([&] { return dev->received().size() >= ab + 6; }, 3000);
+    serialkit::waitUntil([&] { return dev->received().size() >= ab + 6; }, 10000);
     EXPECT_EQ(rahmen(ab), QByteArray("b0 00 00 b0 00 00"));
     EXPECT_TRUE(warnungen.isEmpty());
     start();

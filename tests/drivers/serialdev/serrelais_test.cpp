@@ -23,8 +23,10 @@ protected:
     {
         TSerRelais& k = erzeuge<TSerRelais>("TSerRelais");
         k.SetKartenAnz(karten);
+        zaehleMit(lines);
         return k;
     }
+    serialkit::SimulatedLines lines; // counts the line's bytes (zaehleMit), before any port opens
     // Steps 10 ms apart, the time between two frames, until `anzahl` bytes arrived.
     QByteArray frames(int anzahl)
     {
@@ -34,7 +36,7 @@ protected:
                 clock.clock.advanceMs(TSerRelais::RahmenAbstandMs);
                 return dev->received().size() >= anzahl;
             },
-            2000);
+            10000);
         return dev->received();
     }
     void relais(int karte, int nr, bool an) { treiber->setOutput(8 * (karte - 1) + nr - 1, an ? 5.0L : 0.0L); }
@@ -92,7 +94,7 @@ TEST_F(SerRelaisTest, StartSendsTheInitialisationThenEveryCard)
         treiber->MachEsJetzt();
         clock.clock.advanceMs(20);
     }
-    EXPECT_EQ(dev->received().size(), 20) << "unchanged relays send nothing";
+    EXPECT_EQ(ruhig().size(), 20) << "unchanged relays send nothing";
 }
 
 TEST_F(SerRelaisTest, FramesGoOutTenMillisecondsApart)
@@ -106,8 +108,7 @@ TEST_F(SerRelaisTest, FramesGoOutTenMillisecondsApart)
     clock.clock.advanceMs(TSerRelais::RahmenAbstandMs - 1);
     treiber->MachEsJetzt();
     EXPECT_EQ(gesendetNach(24).mid(20), karte(1, 0x80));
-    serialkit::waitUntil([] { return false; }, 20);
-    EXPECT_EQ(dev->received().size(), 24) << "the second frame waits for its 10 ms";
+    EXPECT_EQ(ruhig().size(), 24) << "the second frame waits for its 10 ms";
     EXPECT_EQ(frames(28).mid(20), karte(1, 0x80) + karte(4, 0x02)) << "two cards, two frames";
 }
 

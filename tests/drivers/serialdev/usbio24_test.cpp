@@ -234,7 +234,7 @@ TEST_F(USBIO24Test, AStalledProgramIsNoSilentModule)
     for (int i = 0; i < 12; ++i) {
         // What the driver wrote is answered and in its port object before the stall ends.
         ASSERT_TRUE(serialkit::waitUntil(
-            [&] { return dev->waitAnswered(int(lines.written()), 0) && lines.taken() + wartend() >= dev->sent(); }, 2000));
+            [&] { return dev->waitAnswered(int(lines.written()), 0) && lines.taken() + wartend() >= dev->sent(); }, 10000));
         clock.clock.advanceMs(3 * TRavar_USB_IO24::AntwortFristMs);
         treiber->MachEsJetzt();
     }

@@ -169,11 +169,11 @@ TEST_F(ElvUsbTest, Uad8Channels)
     EXPECT_DOUBLE_EQ(double(t.AnalogPort->PinListe[0]->GetStatus()), 1.234);
     EXPECT_EQ(t.AktKanal, 2);
 
-    // Silence: given up after 500 ms, the same channel asked again at once; the reply, as prompt
-    // as the module has answered so far, answers channel 2 as the ask again's, the first lost
-    // (one log line). The twin is awaited only as long as the module takes to answer, so channel
-    // 3 is asked at once; should the first reply have been late after all, its twin, later than
-    // the module answers, is dropped, never taken for channel 3's, and shows the module late.
+    // Silence: given up after 500 ms, the same channel asked again at once; the reply answers
+    // channel 2 (the first ask's late one, or the ask again's after a lost one). Channel 3 waits
+    // until the first ask's reply can no longer come: SpaetMs after the ask again. A twin
+    // meanwhile is dropped, never taken for another channel, and shows the module late; none by
+    // then, a reply was lost: one log line.
     geteilt = false;
     stumm = true;
     t.AnalogPort->PinListe[1]->SetStatus(0);
@@ -188,22 +188,30 @@ TEST_F(ElvUsbTest, Uad8Channels)
     hub().push(QStringLiteral("rx.1003"), "\x02" "2234\x03");
     schritte({&t}, 2);
     EXPECT_DOUBLE_EQ(double(t.AnalogPort->PinListe[1]->GetStatus()), 2.234);
+    EXPECT_FALSE(t.Wache.spaet());
+    schritte({&t}, 2, 1000);
+    EXPECT_EQ(t.AktKanal, 2) << "the first ask's reply may still come";
+    EXPECT_EQ(usbtest::ftdiWrites("1003").size(), gefragt + 1);
+    schritte({&t}, 1, TUAD8::SpaetMs);
     EXPECT_EQ(t.Wache.VerloreneAntworten, 1);
     EXPECT_FALSE(t.Wache.spaet());
-    schritte({&t}, 2, 100);
     EXPECT_EQ(t.AktKanal, 3);
-    EXPECT_EQ(usbtest::ftdiWrites("1003").size(), gefragt + 2) << "the next channel asked once the short wait is over";
+    EXPECT_EQ(usbtest::ftdiWrites("1003").size(), gefragt + 2) << "the next channel asked once the wait is over";
     EXPECT_EQ(usbtest::ftdiWrites("1003").last(), bytes({0x02, '3', 0x03}));
-    hub().push(QStringLiteral("rx.1003"), "\x02" "2234\x03");
-    schritte({&t}, 1, 300);
-    EXPECT_DOUBLE_EQ(double(t.AnalogPort->PinListe[2]->GetStatus()), 0.0) << "the twin of channel 2 taken for channel 3";
-    EXPECT_TRUE(t.Wache.spaet());
+    // Given up and asked again once more; this time the first ask's reply comes after the ask
+    // again: a twin follows, dropped, and the module shows late.
+    schritte({&t}, 1, 600);
+    EXPECT_EQ(usbtest::ftdiWrites("1003").size(), gefragt + 3);
     hub().push(QStringLiteral("rx.1003"), "\x02" "3234\x03");
-    stumm = false;
-    schritte({&t}, 2);
+    schritte({&t}, 1);
     EXPECT_DOUBLE_EQ(double(t.AnalogPort->PinListe[2]->GetStatus()), 3.234);
+    hub().push(QStringLiteral("rx.1003"), "\x02" "3234\x03");
+    schritte({&t}, 1, 300);
+    EXPECT_TRUE(t.Wache.spaet());
+    schritte({&t}, 1, TUAD8::SpaetMs);
     EXPECT_EQ(t.AktKanal, 4);
     EXPECT_EQ(t.Wache.RahmenFehler, 0u);
+    EXPECT_EQ(t.Wache.VerloreneAntworten, 1);
 
     // Garbage is dropped and counted, never a reading.
     stumm = true;
@@ -219,8 +227,10 @@ TEST_F(ElvUsbTest, Uad8Channels)
 
 // A module that answers late: each reply lands on the pin of the channel it answers, also when
 // it comes after its request was given up (the same channel is asked again, and the next waits
-// for the twin reply). It reads as answering late, not as silent: one log line for the first
-// give-up and one when its late reply comes, none for each channel after.
+// until the last ask's reply can no longer come). It reads as answering late: one log line once
+// the replies of all asks of a question came, none for each channel after (a module known to be
+// late is asked again only as late as it answers); a module silent for two asks before its first
+// late reply has "keine Antwort" and "antwortet wieder" before that.
 TEST_F(ElvUsbTest, Uad8LateRepliesStayOnTheirChannel)
 {
     hub().setData(QStringLiteral("devices"), "ELV USB-AD-Wandler");
@@ -261,8 +271,11 @@ TEST_F(ElvUsbTest, Uad8LateRepliesStayOnTheirChannel)
         EXPECT_EQ(t.Resources.value(0),
                   QStringLiteral("ELV-UAD 8: USB #1") + (spaet ? QStringLiteral(" (antwortet verspätet)") : QString()) +
                       (spaet ? QStringLiteral(", verworfene Antworten: %1").arg(t.Wache.VerworfenImLauf) : QString()));
-        const QStringList zeilen = spaet ? QStringList{"ELV-UAD 8: keine Antwort", "ELV-UAD 8: antwortet verspätet"}
-                                         : QStringList{};
+        const QStringList zeilen = !spaet                          ? QStringList{}
+                                   : f.ms < 2 * TUAD8::AntwortFristMs ? QStringList{"ELV-UAD 8: antwortet verspätet"}
+                                                                       : QStringList{"ELV-UAD 8: keine Antwort",
+                                                                                     "ELV-UAD 8: antwortet wieder",
+                                                                                     "ELV-UAD 8: antwortet verspätet"};
         EXPECT_EQ(log.zeilen().filter(QStringLiteral("ELV-UAD 8: ")), zeilen);
         t.SimStop();
     }

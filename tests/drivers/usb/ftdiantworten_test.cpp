@@ -247,7 +247,9 @@ class FtdiZwilling : public usbtest::FtdiStandinTest, public ::testing::WithPara
 
 // Each reply carries a value that grows with every request the module gets. Asked again while its
 // late reply to the first ask is on its way, the module answers the ask again at once, newer; the
-// late reply then comes as the twin, older. It is dropped and counted: no pin ever goes back.
+// late reply then comes as the twin, older. It is dropped and counted: no pin ever goes back. Each
+// question asked twice holds the module until its last ask's reply can no longer come (SpaetMs):
+// the run lasts long enough for every channel.
 TEST_P(FtdiZwilling, ATwinNeverPutsAnOlderValueOverTheAnswer)
 {
     const ZwillingReihe& r = zwillingReihen[GetParam()];
@@ -261,7 +263,7 @@ TEST_P(FtdiZwilling, ATwinNeverPutsAnOlderValueOverTheAnswer)
     std::vector<long double> zuletzt(g.pins.size(), 0);
     uint64_t jetzt = 0;
     [&] {
-        for (int i = 0; i < 800; ++i) {
+        for (int i = 0; i < 6000; ++i) {
             jetzt += 20;
             modul.zeit(jetzt);
             uhr.clock.advanceMs(20);

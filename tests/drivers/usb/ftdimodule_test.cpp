@@ -173,9 +173,12 @@ TEST_F(FtdiModulTest, Top16Shared)
     schritte({&a, &b}, 1, TTop16::SpaetMs - 2000);
     schritte({&a, &b}, 1);
     EXPECT_EQ(usbtest::ftdiWrites().size(), int(TTop16::SpaetMs / 2000) + 1);
+    // Its first give-up is no outage yet (its reply may just have been lost); asked again in
+    // vain, it is.
     schritte({&a, &b}, 1, 2000);
     EXPECT_GE(a.Wache.Zeitueberschreitungen, 1u);
     EXPECT_GE(b.Wache.Zeitueberschreitungen, 1u);
+    schritte({&a, &b}, 1, 2000);
     EXPECT_TRUE(a.Wache.stumm());
     EXPECT_TRUE(b.Wache.stumm());
 
@@ -189,7 +192,8 @@ TEST_F(FtdiModulTest, Top16Shared)
 
 // Two analog inputs on one module that answers late: each reply lands on the driver whose
 // request it answers. A request given up goes out again before the other driver's, and the turn
-// passes only when its twin replies came, so a reply up to SpaetMs late is its own.
+// passes only when the replies of its asks can no longer come, so a reply up to SpaetMs late is
+// its own. A module this late is asked again only as late as it answers, once it showed it.
 TEST_F(FtdiModulTest, Top16LateRepliesStayWithTheirRequest)
 {
     hub().setData(QStringLiteral("devices"), "TCTEC TOP16DIO");
@@ -203,7 +207,7 @@ TEST_F(FtdiModulTest, Top16LateRepliesStayWithTheirRequest)
         TTop16 a, b;
         zweiGestartet(a, b, rqAIN);
         uint64_t jetzt = 0;
-        for (int i = 0; i < 1000; ++i) {
+        for (int i = 0; i < 2000; ++i) {
             jetzt += 20;
             modul.zeit(jetzt);
             schritte({&a, &b}, 1);

@@ -25,14 +25,15 @@ class Fake:
 
     name = "?"
 
-    def __init__(self, verspaetung=None, streu=None):
+    def __init__(self, verspaetung=None, streu=None, streu_ab=0.0):
         self.master, self.slave = os.openpty()
         tty.setraw(self.slave)          # no echo, no line discipline between program and fake
         self.pfad = os.ttyname(self.slave)
         os.set_blocking(self.master, False)
         # verspaetung(): seconds until the answer goes out (None: at once)
         self.verspaetung = verspaetung
-        self.streu = streu              # two stray bytes 40 ms behind every answer, or None
+        self.streu = streu              # stray bytes 40 ms behind every answer, or None
+        self.streu_ab = streu_ab        # ... from this moment (time.monotonic) on
         self.frei_ab = 0.0              # answers keep the order of their questions
         self.geplant = []               # heap of (time, seq, bytes)
         self.seq = 0
@@ -46,7 +47,7 @@ class Fake:
         t = max(jetzt() + verzug, self.frei_ab)
         self.frei_ab = t
         self._plane(t, daten)
-        if self.streu is not None:
+        if self.streu is not None and t >= self.streu_ab:
             self._plane(t + 0.040, self.streu)
         self.antworten += 1
 
@@ -191,6 +192,124 @@ class CompuLab(Fake):
             r = self.roh(k, self.n[k - 1])
             self.n[k - 1] += 1
             self.antworte(bytes([r]))
+
+
+class Sios(Fake):
+    """SIOS: 0x10, 0x40, 0x41 and a data byte, no answer; 0x20 and 0x30..0x33 answer one byte."""
+
+    name = "SIOS"
+    DI = 0x5A
+
+    def __init__(self, **kw):
+        super().__init__(**kw)
+        self.daten_folgt = False
+        self.n = [0, 0, 0, 0]
+
+    @staticmethod
+    def roh(k, n):
+        return 0x10 + 0x40 * (k - 1) + n % 8     # A: 16..23, B: 80..87, C: 144..151, D: 208..215
+
+    @classmethod
+    def werte(cls, k):
+        hoch = 5.0 if k <= 2 else 2.5
+        return {cls.roh(k, n) * hoch / 255 for n in range(8)}
+
+    def byte(self, b, t):
+        if self.daten_folgt:
+            self.daten_folgt = False
+            return
+        if b in (0x10, 0x40, 0x41):
+            self.daten_folgt = True
+        elif b == 0x20:
+            self.fragen += 1
+            self.antworte(bytes([self.DI]))
+        elif 0x30 <= b <= 0x33:
+            k = b - 0x30 + 1
+            self.fragen += 1
+            r = self.roh(k, self.n[k - 1])
+            self.n[k - 1] += 1
+            self.antworte(bytes([r]))
+
+
+class Motech(Fake):
+    """Motech LPS-305: text commands ended by CR; settings answered "OK", the queries VOUT1,
+    VOUT2 and STATUS with their numbers, each line ended by CR LF."""
+
+    name = "Motech"
+    STATUS = 0x48                       # CC2 off, mode 2 (TR1 on), VD3 on
+
+    def __init__(self, **kw):
+        super().__init__(**kw)
+        self.zeile = b""
+        self.n = [0, 0]
+
+    @staticmethod
+    def text(k, n):
+        return f"{12.3 + n % 10 / 100:.2f}" if k == 1 else f"{5.6 + n % 10 / 100:.2f}"
+
+    @classmethod
+    def werte(cls, k):
+        return {float(cls.text(k, n)) for n in range(10)}
+
+    def byte(self, b, t):
+        if b != 0x0D:
+            self.zeile += bytes([b])
+            return
+        befehl, self.zeile = self.zeile.decode("latin-1"), b""
+        if befehl in ("VOUT1", "VOUT2"):
+            k = 1 if befehl == "VOUT1" else 2
+            self.fragen += 1
+            a = self.text(k, self.n[k - 1])
+            self.n[k - 1] += 1
+            self.antworte(a.encode() + b"\r\n")
+        elif befehl == "STATUS":
+            self.fragen += 1
+            self.antworte(f"{self.STATUS}".encode() + b"\r\n")
+        else:
+            self.antworte(b"OK\r\n")
+
+
+class Fischertechnik(Fake):
+    """fischertechnik Intelligent Interface: a code (197 EX, 201 EY) and the motor byte; the answer
+    is the inputs E1..E8 and the analog value, high byte first."""
+
+    name = "fischertechnik"
+    EIN = 0xA5
+
+    def __init__(self, **kw):
+        super().__init__(**kw)
+        self.code = None
+        self.n = [0, 0]
+
+    @staticmethod
+    def roh(k, n):
+        return (100 if k == 1 else 700) + n % 10      # EX 100..109, EY 700..709
+
+    @classmethod
+    def werte(cls, k):
+        return {cls.roh(k, n) * 100 / 1024 for n in range(10)}
+
+    def byte(self, b, t):
+        if self.code is None:
+            if b in (197, 198, 201, 202):
+                self.code = b
+            return
+        code, self.code = self.code, None       # the motor byte ends the frame
+        k = 1 if code in (197, 198) else 2
+        self.fragen += 1
+        r = self.roh(k, self.n[k - 1])
+        self.n[k - 1] += 1
+        self.antworte(bytes([self.EIN, r >> 8, r & 0xFF]))
+
+
+def wendend(t0, frist, an=5.0, spaet=5.0):
+    """Answers at once for `an` seconds from t0, then 1-2 stale times (`frist` s) late, jittered,
+    for `spaet` seconds, again and again."""
+    def verzug():
+        if (jetzt() - t0) % (an + spaet) < an:
+            return 0.0
+        return random.uniform(frist, 2 * frist)
+    return verzug
 
 
 class Schleife(threading.Thread):

@@ -155,6 +155,42 @@ def compulab():
                    lambda s, com: s.roh(bytes([com])), 8, 10)
 
 
+def sios():
+    do = [pin(f"Bit {i}", f"DO{i}", 0.0, 5.0, False, 255, richtung=1, typ=1) for i in range(8)]
+    ao = [pin("Analog Ausgang A", "AOA", 0.0, 5.0, True, 255, richtung=1),
+          pin("Analog Ausgang B", "AOB", 0.0, 5.0, True, 255, richtung=1)]
+    di = [pin(f"Bit {i}", f"DI{i}", 0.0, 5.0, False, 255, typ=1) for i in range(8)]
+    ai = [pin(f"Analogeingang {k}", f"AI{k}", 0.0, hi, True, 255) for k, hi in zip("ABCD", (5.0, 5.0, 2.5, 2.5))]
+    return Treiber("TSios", "SIOS-Interface",
+                   [("Digitalausgänge", False, do), ("Analogausgänge", False, ao), ("Digitaleingänge", True, di),
+                    ("Analogeingänge", True, ai)],
+                   lambda s, com: s.roh(bytes([com])), 10, 12)
+
+
+def motech():
+    """Motech LPS-305: the control register's 11 settings, the status register's 13 readings."""
+    steuer = ["V1+", "V2-", "OE", "I1+", "I2-", "TR1", "TR2", "VD3", "VD5", "BPE", "LOW"]
+    status = ["V1+", "V2-", "CC1", "CC2", "TR1", "TR2", "VDE", "VD3", "OE", "DOL", "FAN", "BPE", "CCC"]
+    aus = [pin(k, k, 0.0, 30.0 if i < 2 else (2.5 if i in (3, 4) else 5.0), False, 255, richtung=1)
+           for i, k in enumerate(steuer)]
+    ein = [pin(k, k, 0.0, 30.0 if i < 2 else 5.0, False, 255) for i, k in enumerate(status)]
+    return Treiber("TMotech_LPS305", "MOTECH LPS-300 Serie", [("Steuerregister", False, aus), ("Statusregister", True, ein)],
+                   lambda s, com: s.roh(bytes([com])), 11, 13)
+
+
+def fischertechnik():
+    """fischertechnik Intelligent Interface: four motors (two pins each), E1..E8, EX and EY."""
+    mot = []
+    for m in range(1, 5):
+        mot.append(pin(f"Motor {m} links", f"M{m}L", 0.0, 5.0, False, 255, richtung=1))
+        mot.append(pin(f"Motor {m} rechts", f"M{m}R", 0.0, 5.0, False, 255, richtung=1))
+    ein = [pin(f"Digitaleingang E{k}", f"E{k}", 0.0, 5.0, False, 255) for k in range(1, 9)]
+    ana = [pin(f"Analog {k} [%]", k, 0.0, 100.0, True, 1024) for k in ("EX", "EY")]
+    return Treiber("TFT_Intelligent", "ft-Intelligent Interface",
+                   [("Motorausgänge", False, mot), ("Digital-Eingänge", True, ein), ("Analog-Eingänge", True, ana)],
+                   lambda s, com: s.roh(bytes([com])), 8, 10)
+
+
 # --- components on the sheet ---
 
 def breite(m):

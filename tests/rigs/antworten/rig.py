@@ -1,7 +1,7 @@
 """Runs the real tessel40 under Xvfb against device fakes and checks what its data recorder wrote.
 
     python3 rig.py BUILD CASE     (CASE: late-restart, late-restart-fast, late-restart-slow,
-                                   stray, output)
+                                   stray, output, turn-dlp, turn-six, stray-from-10s)
 
 The program runs from a copy of BUILD/bin in a temporary folder, so its settings (COM ports on
 the fakes' pseudo-terminals, fast or slow mode) and its "Data" folder stay there. A thread reads
@@ -206,6 +206,48 @@ def compulab_spalten():
                    Spalte("CompuLAB", "AIB", fakes.CompuLab.werte(2))]
 
 
+def sios_spalten():
+    bits = [Spalte("SIOS", f"DI{i}", {5.0 if fakes.Sios.DI >> i & 1 else 0.0}) for i in range(8)]
+    return bits + [Spalte("SIOS", f"AI{k}", fakes.Sios.werte(i + 1)) for i, k in enumerate("ABCD")]
+
+
+def motech_spalten():
+    w = fakes.Motech.STATUS
+    bit = lambda i: 5.0 if w >> i & 1 else 0.0
+    m = (w >> 2 & 1) + 2 * (w >> 3 & 1)
+    bits = [bit(0), bit(1), 5.0 if m == 2 else 0.0, 5.0 if m == 3 else 0.0] + [bit(i) for i in range(4, 11)]
+    namen = ["CC1", "CC2", "TR1", "TR2", "VDE", "VD3", "OE", "DOL", "FAN", "BPE", "CCC"]
+    return [Spalte("Motech", "V1+", fakes.Motech.werte(1)), Spalte("Motech", "V2-", fakes.Motech.werte(2))] + \
+        [Spalte("Motech", n, {b}) for n, b in zip(namen, bits)]
+
+
+def ft_spalten():
+    bits = [Spalte("fischertechnik", f"E{i + 1}", {5.0 if fakes.Fischertechnik.EIN >> i & 1 else 0.0}) for i in range(8)]
+    return bits + [Spalte("fischertechnik", k, fakes.Fischertechnik.werte(i + 1)) for i, k in enumerate(("EX", "EY"))]
+
+
+def ungelesen(zeilen, spalten, anfang, ende):
+    """Per channel whose values change with every reading: the longest time it went without a new
+    reading of its own (from the first line to the first reading, between readings, from the last
+    to the end), in seconds."""
+    out = {}
+    for k, sp in enumerate(spalten):
+        if sp.werte is None or len(sp.werte) < 2:
+            continue
+        lesungen, alt = [], None
+        for t, _, text in zeilen:
+            zellen = text.split(";")
+            v = zahl(zellen[k]) if k < len(zellen) else None
+            if v is None or v == 0.0 or not passt(v, sp.werte):
+                continue
+            if alt is None or abs(v - alt) > 1e-9:
+                lesungen.append(t)
+            alt = v
+        punkte = [anfang] + lesungen + [ende]
+        out[f"{sp.geraet} {sp.pin}"] = max(b - a for a, b in zip(punkte, punkte[1:]))
+    return out
+
+
 # --- projects ---
 
 def aufbau(geraete, extra=(), add_hz=10):
@@ -223,9 +265,11 @@ def aufbau(geraete, extra=(), add_hz=10):
     quellen += [p for _, p in extra]
     takt = s.setze(projekt.HiTakt(add_hz, 100, y + 200))
     kanaele = len(quellen)
+    # right of every wire's vertical piece
+    rx = max(1600, 800 + 20 * kanaele + 120)
     ry = 60
     while True:
-        rec = projekt.Rekorder(kanaele, "RIG", 1600, ry)
+        rec = projekt.Rekorder(kanaele, "RIG", rx, ry)
         ziele = {rec.eingang(i)[1] for i in range(kanaele + 2)}
         if not ziele & {q[1] for q in quellen + [takt.ausgang_von_oben(0)]}:
             break
@@ -453,6 +497,96 @@ def fall_output(build, ordner):
     return urteil
 
 
+def lauf_mit_neustarts(build, ordner, schnell, geraete, dauer, name):
+    """Runs a project of `geraete` ((driver, fake, columns) each on its own COM number) for
+    `dauer` seconds with Escape and F9 every 6 s (one second stopped); returns the checked lines
+    per device, the unread times and the log."""
+    schleife = fakes.Schleife([f for _, f, _ in geraete])
+    s, _ = aufbau([(tr, 11 + i) for i, (tr, _, _) in enumerate(geraete)])
+    prj = ordner / f"{name}.prj"
+    schreibe(s, prj)
+    p = Programm(build, ordner, {11 + i: f.pfad for i, (_, f, _) in enumerate(geraete)}, schnell)
+    schleife.start()
+    mit = Mitleser(p.daten, "RIG")
+    neustarts = 0
+    try:
+        p.starten(prj)
+        mit.start()
+        t0 = jetzt()
+        naechster = t0 + 6
+        bild = t0 + dauer / 2 + 2
+        while jetzt() < t0 + dauer:
+            if bild is not None and jetzt() >= bild:
+                p.bild(ordner / f"{name}-mid.png")
+                bild = None
+            if jetzt() >= naechster:
+                p.taste("Escape")
+                time.sleep(1.0)
+                p.taste("F9")
+                neustarts += 1
+                naechster += 6
+            time.sleep(0.05)
+        p.bild(ordner / f"{name}.png")
+    finally:
+        mit.stop()
+        p.beenden()
+        schleife.stop()
+    spalten = [sp for _, _, sps in geraete for sp in sps]
+    g = pruefe(mit.zeilen, spalten)
+    teile, schlecht = [], 0
+    for _, fake, _ in geraete:
+        nur = [Spalte(sp.geraet, sp.pin, sp.werte if sp.geraet == fake.name else None) for sp in spalten]
+        eigen = pruefe(mit.zeilen, nur)
+        n, f, leer = zusammenfassen(eigen)
+        schlecht += f
+        lang = ungelesen(mit.zeilen, nur, t0, t0 + dauer)
+        teile.append(f"{fake.name} {f}/{n} lines wrong, asked {fake.fragen}, longest unread "
+                     + ", ".join(f"{k.split(' ', 1)[1]} {v:.1f} s" for k, v in lang.items()))
+    n, f, leer = zusammenfassen(g)
+    log = [z for z in p.log() if z.strip() and "XDG_RUNTIME_DIR" not in z]
+    urteil = "PASS" if n and schlecht == 0 else "FAIL"
+    print(f"{name} {'fast' if schnell else 'slow'}: {urteil}  {f}/{n} lines wrong ({leer} with a pin not read yet), "
+          f"restarts {neustarts}")
+    for t in teile:
+        print("    " + t)
+    for z in beispiele(g):
+        print(z)
+    print(f"  program log ({len(log)} lines):")
+    for z in log[:30]:
+        print("    " + z)
+    (ordner / "zeilen.txt").write_text("".join(f"{t:.3f} {d} {a} {x}\n" for t, d, x, a, _ in g))
+    return urteil
+
+
+def fall_wende_dlp(build, ordner, schnell):
+    t0 = jetzt() + 3        # about when the program's run begins
+    dlp = fakes.DlpIo8(verspaetung=fakes.wendend(t0, 1.0))
+    return lauf_mit_neustarts(build, ordner, schnell, [(projekt.dlp_io8(), dlp, dlp_spalten(range(1, 9)))], 40,
+                              "turn-dlp")
+
+
+def fall_wende_sechs(build, ordner, schnell):
+    t0 = jetzt() + 3
+    geraete = [
+        (projekt.dlp_io8(), fakes.DlpIo8(verspaetung=fakes.wendend(t0, 1.0)), dlp_spalten(range(1, 9))),
+        (projekt.compulab(), fakes.CompuLab(verspaetung=fakes.wendend(t0, 2.0)), compulab_spalten()),
+        (projekt.sios(), fakes.Sios(verspaetung=fakes.wendend(t0, 2.0)), sios_spalten()),
+        (projekt.ad210(), fakes.Ad210(verspaetung=fakes.wendend(t0, 2.0)), ad210_spalten()),
+        (projekt.motech(), fakes.Motech(verspaetung=fakes.wendend(t0, 2.0)), motech_spalten()),
+        (projekt.fischertechnik(), fakes.Fischertechnik(verspaetung=fakes.wendend(t0, 0.1)), ft_spalten()),
+    ]
+    return lauf_mit_neustarts(build, ordner, schnell, geraete, 40, "turn-six")
+
+
+def fall_streu10(build, ordner, schnell):
+    ab = jetzt() + 3 + 10   # the tenth second of the run
+    geraete = [
+        (projekt.compulab(), fakes.CompuLab(streu=bytes([0x3C]), streu_ab=ab), compulab_spalten()),
+        (projekt.sios(), fakes.Sios(streu=bytes([0x33]), streu_ab=ab), sios_spalten()),
+    ]
+    return lauf_mit_neustarts(build, ordner, schnell, geraete, 30, "stray-from-10s")
+
+
 def main():
     if len(sys.argv) != 3:
         print(__doc__)
@@ -468,6 +602,12 @@ def main():
         "late-restart-slow": [("late-restart-slow", lambda o: fall_late_restart(build, o, False))],
         "stray": [("stray", lambda o: fall_stray(build, o))],
         "output": [("output", lambda o: fall_output(build, o))],
+        "turn-dlp": [("turn-dlp-fast", lambda o: fall_wende_dlp(build, o, True)),
+                     ("turn-dlp-slow", lambda o: fall_wende_dlp(build, o, False))],
+        "turn-six": [("turn-six-fast", lambda o: fall_wende_sechs(build, o, True)),
+                     ("turn-six-slow", lambda o: fall_wende_sechs(build, o, False))],
+        "stray-from-10s": [("stray-from-10s-fast", lambda o: fall_streu10(build, o, True)),
+                           ("stray-from-10s-slow", lambda o: fall_streu10(build, o, False))],
     }
     if fall not in laeufe:
         print("cases: " + ", ".join(laeufe))
