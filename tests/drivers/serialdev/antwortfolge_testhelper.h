@@ -31,7 +31,6 @@
 #include "tests/support/logfang.h"
 #include "tests/support/standin.h"
 
-#include <QElapsedTimer>
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -42,6 +41,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace antwortfolge {
@@ -134,7 +134,7 @@ struct TFgGeraet {
     int genMax;                       // the highest generation the answer can carry (then 1 again)
     // How many bytes make the next request (0: not all there, -1: the first byte starts none);
     // `kanal`: the channel it asks, -1 a request the device does not answer, -2 one it answers
-    // `fest` at once (an acknowledgement, outside the cases).
+    // with `fest` at once, whatever the case (an acknowledgement).
     std::function<int(const QByteArray& p, int& kanal)> frage;
     // The answer to an ask of `kanal` in generation `gen`.
     std::function<QByteArray(int kanal, int gen)> antwort;
@@ -333,6 +333,8 @@ public:
     virtual void verbinden() = 0;
     // The drivers' end is open: what the device sends reaches them.
     virtual bool offen() = 0;
+    // The line's counts, for a message.
+    virtual std::string zustand() { return {}; }
 };
 
 // A COM port: the device fake on the pty behind it.
@@ -342,7 +344,13 @@ public:
         : fDev(d), fPty(p), fLines(l), fCate(std::move(cate))
     {
     }
-    void senden(const QByteArray& bytes) override { fDev.send(bytes); }
+    void senden(const QByteArray& bytes) override
+    {
+        if (!fSendet && fCate() && fCate()->isOpen())
+            fAnkuenfte = fCate()->Ankuenfte();
+        fSendet = true;
+        fDev.send(bytes);
+    }
     bool gelesen() override
     {
         // What the drivers write to the line before they opened it again is lost.
@@ -352,9 +360,17 @@ public:
         }
         return fDev.waitAnswered(int(fLines.written() - fGeschriebenVerloren));
     }
+    // In the port's queue, and its event thread saw it come (a driver looks at its queue when it did).
     bool angekommen() override
     {
-        return serialkit::waitUntil([&] { return fLines.taken() + std::max(wartend(), 0) >= fDev.sent() - fVerloren; }, 5000);
+        const bool gesendet = std::exchange(fSendet, false);
+        return serialkit::waitUntil(
+            [&] {
+                TCate* c = fCate();
+                return fLines.taken() + std::max(wartend(), 0) >= fDev.sent() - fVerloren &&
+                       (!gesendet || !c || !c->isOpen() || c->Ankuenfte() != fAnkuenfte);
+            },
+            5000);
     }
     bool genommen() override { return fLines.taken() >= fDev.sent() - fVerloren; }
     void trennen() override
@@ -370,7 +386,12 @@ public:
     void verbinden() override { fPty.plug(); }
     // Once the drivers opened the new line.
     bool offen() override { return fPty.plugged() && fLines.opened() > fOeffnungen && fCate() && fCate()->isOpen(); }
-    std::string stand() { return "taken " + std::to_string(fLines.taken()) + " waiting " + std::to_string(wartend()) + " sent " + std::to_string(fDev.sent()) + " lost " + std::to_string(fVerloren) + " written " + std::to_string(fLines.written()) + " received " + std::to_string(fDev.received().size()) + " opened " + std::to_string(fLines.opened()); }
+    std::string zustand() override
+    {
+        return "written " + std::to_string(fLines.written()) + ", received " + std::to_string(fDev.received().size()) +
+               ", sent " + std::to_string(fDev.sent()) + ", taken " + std::to_string(fLines.taken()) + ", waiting " +
+               std::to_string(wartend());
+    }
 
 private:
     int32_t wartend() { return fCate() ? fCate()->InQueLen() : -1; }
@@ -381,6 +402,8 @@ private:
     int64_t fVerloren = 0; // sent, lost with an adapter unplugged
     int fOeffnungen = -1;  // the opens of the line before it was unplugged
     int64_t fGeschriebenVerloren = 0; // written by the drivers, lost with the adapter
+    bool fSendet = false;             // sent since the last look whether it came
+    uint32_t fAnkuenfte = 0;          // the port's count of arrivals before
 };
 
 // A module behind the D2XX stand-in (the first device, handle 1000): what the drivers write
@@ -497,22 +520,20 @@ inline void AntwortFolge::lauf(const TFgGeraet& g, const TFgFall& fall, TFgErgeb
     const int kanaele = int(g.kanaele.size());
     std::vector<int> zaehler(size_t(kanaele), 0);
     // The device takes a request: an answer it will give is counted as the channel's next
-    // generation; the test lets it out when the case says.
-    const auto nimm = [&](const QByteArray& p, FakeDevice::Reply* r) {
+    // generation (an acknowledgement as none); the test lets it out when the case says.
+    const auto nimm = [&](const QByteArray& p) {
         int kanal = -1;
         const int n = g.frage(p, kanal);
-        if (n <= 0)
+        if (n <= 0 || kanal == -1)
             return n;
+        std::lock_guard<std::mutex> gs(lock);
         if (kanal == -2) {
-            if (r)
-                *r = FakeDevice::Reply::whole(g.fest);
+            neu.push_back({-2, 0});
+            return n;
         }
-        if (kanal >= 0) {
-            std::lock_guard<std::mutex> gs(lock);
-            int& z = zaehler[size_t(kanal)];
-            z = z % g.genMax + 1;
-            neu.push_back({kanal, z});
-        }
+        int& z = zaehler[size_t(kanal)];
+        z = z % g.genMax + 1;
+        neu.push_back({kanal, z});
         return n;
     };
     std::unique_ptr<TFgLeitung> leitung;
@@ -543,7 +564,7 @@ inline void AntwortFolge::lauf(const TFgGeraet& g, const TFgFall& fall, TFgErgeb
         dev = std::make_unique<FakeDevice>(box.pty(Com));
         dev->onParse([&](const QByteArray& p, FakeDevice::Reply& r) {
             r = FakeDevice::Reply::silent();
-            return nimm(p, &r);
+            return nimm(p);
         });
         leitung = std::make_unique<TFgPty>(*dev, box.pty(Com), lines, [this]() -> TCate* {
             return treiber ? treiber->getCate() : nullptr;
@@ -554,7 +575,7 @@ inline void AntwortFolge::lauf(const TFgGeraet& g, const TFgFall& fall, TFgErgeb
             for (;;) {
                 if (ftdiOffen.isEmpty())
                     return;
-                const int n = nimm(ftdiOffen, nullptr);
+                const int n = nimm(ftdiOffen);
                 if (n == 0)
                     return;
                 ftdiOffen.remove(0, n < 0 ? 1 : n);
@@ -569,8 +590,10 @@ inline void AntwortFolge::lauf(const TFgGeraet& g, const TFgFall& fall, TFgErgeb
 
     g.bauen(*this);
     TFgTreiber ds = alle();
+    // A pause passes on the test's clock, a millisecond a look, during the run a twentieth of a tick.
+    uint32_t schlafMs = 1;
     for (auto* d : ds)
-        d->OnSleeping = [this] { clock.clock.advanceMs(1); }; // a pause passes on the test's clock
+        d->OnSleeping = [this, &schlafMs] { clock.clock.advanceMs(schlafMs); };
     serialkit::LogFang log;
     for (auto* d : ds)
         d->SimStart();
@@ -582,11 +605,12 @@ inline void AntwortFolge::lauf(const TFgGeraet& g, const TFgFall& fall, TFgErgeb
     erg.takt = takt;
     erg.spaet = g.spaet;
     const int jeFrist = int(frist / takt); // ticks per stale time
+    schlafMs = std::max<uint32_t>(1, takt / 20);
 
     struct TFgPost {
         uint64_t um;
         QByteArray bytes;
-        int kanal; // -1: bytes that answer nothing; -2: a piece of an answer
+        int kanal; // -1: bytes that answer nothing; -2: a piece of an answer, an acknowledgement
         int gen;
     };
     std::vector<TFgPost> plan;
@@ -613,10 +637,10 @@ inline void AntwortFolge::lauf(const TFgGeraet& g, const TFgFall& fall, TFgErgeb
     std::vector<int> standVorSchluss; // the generations three stale times before the end
     const int neustartBis = 10 * jeFrist;
     // The run: the fault from the `ab`-th answer on for its time, then healthy until the last late
-    // reply came and the tolerated lateness passed, and three stale times more, in which every
-    // channel is read.
-    // Replies later than tolerated: the last may come this many stale times after the fault; the
-    // values are judged from a stale time later, each channel once it was read again.
+    // reply came and the tolerated lateness passed (or a channel shown silent is asked again), and
+    // three stale times more, in which every channel is read. Replies later than tolerated: the
+    // last may come this many stale times after the fault; the values are judged from then on,
+    // each channel once it was read again.
     const int nachzuegler = fall.jenseits ? (fall.bis + 9) / 10 + 1 : 0;
     const int wiederFragen = int((g.stummAbstandMs + frist - 1) / frist);
     const int schwanz = fall.art == TFgArt::Puenktlich ? 0 : (nachzuegler + std::max(g.spaet, wiederFragen) + 4) * jeFrist;
@@ -683,7 +707,8 @@ inline void AntwortFolge::lauf(const TFgGeraet& g, const TFgFall& fall, TFgErgeb
         }
         const uint64_t jetzt = platform::passTickCount64();
         alleSchritte(g, ds, 2);
-        ASSERT_TRUE(leitung->gelesen()) << g.name << " (tick " << nr << ") " << (pty ? static_cast<TFgPty*>(leitung.get())->stand() : std::string());
+        ASSERT_TRUE(leitung->gelesen()) << g.name << ": the device did not get what the drivers wrote (tick " << nr
+                                         << "; " << leitung->zustand() << ")";
         std::deque<TFgAnfrage> gekommen;
         {
             std::lock_guard<std::mutex> gs(lock);
@@ -691,6 +716,10 @@ inline void AntwortFolge::lauf(const TFgGeraet& g, const TFgFall& fall, TFgErgeb
         }
         int stauKanal = -1, stauCode = 0;
         for (const TFgAnfrage& a : gekommen) {
+            if (a.kanal == -2) { // acknowledged at once, whatever the case
+                plan.push_back({jetzt, g.fest, -2, 0});
+                continue;
+            }
             const QByteArray antwort = g.antwort(a.kanal, a.gen);
             const bool fest = std::find(g.feste.begin(), g.feste.end(), a.kanal) != g.feste.end() ||
                               std::find(g.geglaettet.begin(), g.geglaettet.end(), a.kanal) != g.geglaettet.end();
@@ -857,7 +886,8 @@ inline void AntwortFolge::lauf(const TFgGeraet& g, const TFgFall& fall, TFgErgeb
                 it = plan.erase(it);
             }
             // It reaches the port before the drivers step again.
-            ASSERT_TRUE(leitung->angekommen()) << g.name << ": what the device sent did not reach the port (tick " << nr << ") " << (pty ? static_cast<TFgPty*>(leitung.get())->stand() : std::string());
+            ASSERT_TRUE(leitung->angekommen())
+                << g.name << ": what the device sent did not reach the port (tick " << nr << "; " << leitung->zustand() << ")";
             if (vorab && gesendet)
                 alleSchritte(g, ds, 2);
         }
@@ -866,16 +896,11 @@ inline void AntwortFolge::lauf(const TFgGeraet& g, const TFgFall& fall, TFgErgeb
             clock.clock.advanceMs(3 * frist);
             ++staus;
         }
-        // The drivers take what came before the time moves on.
-        QElapsedTimer gewartet;
-        gewartet.start();
-        serialkit::waitUntil(
-            [&] {
-                for (auto* d : ds)
-                    d->MachEsJetzt();
-                return leitung->genommen() || gewartet.elapsed() >= 30;
-            },
-            300);
+        // The drivers take what came in the passes before the time moves on (a driver that reads in
+        // turns, or only at times, takes it in a later tick).
+        for (int i = 0; i < 4 && !leitung->genommen(); ++i)
+            for (auto* d : ds)
+                d->MachEsJetzt();
         // Every input its own channel's value, never an older one after a newer.
         const std::vector<int> codes = g.codes(ds);
         const bool urteilen = !fall.jenseits || nr >= fehlerBis + nachzuegler * jeFrist;
