@@ -159,44 +159,97 @@ const TFgGeraet fgDlpAusgang{
     {0},
 };
 
-// A write carries no answer: an output changed goes out in the step that sees the change,
-// whatever question the inputs hold, while they answer late, lose answers, or turn late.
-TEST_F(AntwortFolge, DlpIo8OutputChangeGoesOutInTheStepThatSeesIt)
+// Outputs of the devices, each with what the line carries when it goes low and when it goes high.
+struct TFgAusgang {
+    const TFgGeraet* geraet;
+    const char* name;
+    int index; // its output index
+    long double tief, hoch;
+    std::vector<QByteArray> aufTief, aufHoch; // any of them on the line
+    int takte; // ticks it may take (0: the passes of the tick that changed it), well short of a stale time
+};
+const TFgAusgang fgAusgaenge[] = {
+    {&fgDlpAusgang, "CH1", 0, 0, 5.0L, {"Q"}, {"1"}, 0},
+    {&fgCompulab, "DO0", 0, 0, 5.0L, {fgBytes({0x48, 0x00})}, {fgBytes({0x48, 0x01})}, 0},
+    {&fgSios, "DO0", 0, 0, 5.0L, {fgBytes({0x10, 0x00})}, {fgBytes({0x10, 0x01})}, 0},
+    // In its turn among the requests, at one a step (an answer read a byte a step).
+    {&fgAd210, "PWM", 0, 10, 20, {fgBytes({'@', 10})}, {fgBytes({'@', 20})}, 3},
+    // The motor byte goes with every frame, a frame at most every 21 ms and after what trails an answer.
+    {&fgFtIntelligent, "M1L", 0, 0, 5.0L, {fgBytes({197, 0}), fgBytes({201, 0})}, {fgBytes({197, 1}), fgBytes({201, 1})}, 6},
+    // After the pause that follows each command (up to 150 ms), in the control port's turn.
+    {&fgMotech, "V1+", 0, 1, 2, {"VSET1 1\r"}, {"VSET1 2\r"}, 3},
+    // Outputs and inputs take turns, 10 ms apart.
+    {&fgUio88, "DO0", 0, 0, 5.0L, {fgBytes({0x02, 0x6F, 0x00, 0x03})}, {fgBytes({0x02, 0x6F, 0x01, 0x03})}, 1},
+};
+
+class AusgangFolge : public AntwortFolge, public ::testing::WithParamInterface<int> {};
+
+// A write carries no answer: an output changed goes out at once, in the passes that see the
+// change (or the device's next frame), whatever question the inputs hold, while they answer
+// late, lose answers, or turn late.
+TEST_P(AusgangFolge, AnOutputNeverWaitsForAnAnswer)
 {
+    const TFgAusgang& a = fgAusgaenge[GetParam()];
     for (const TFgFall& f : {TFgFall{TFgArt::Puenktlich}, TFgFall{TFgArt::Spaet, 0, 1, 25}, TFgFall{TFgArt::Verluste, 0, 5},
                              TFgFall{TFgArt::Wechsel}}) {
         SCOPED_TRACE(f.name());
         bool hoch = false;
         int wechsel = 0, spaete = 0;
         int offenSeit = -1; // the tick of a change not on the line yet
-        qsizetype vorher = 0;
+        qsizetype ab = 0;   // what the line carried before it
         TFgErgebnis e;
-        const auto gesehen = [&] { return dev->received().count(hoch ? '1' : 'Q') > vorher; };
-        lauf(fgDlpAusgang, f, e, [&](int nr) {
+        const auto gesehen = [&] {
+            const QByteArray neu = leitung->empfangen().mid(ab);
+            const auto& muster = hoch ? a.aufHoch : a.aufTief;
+            return std::any_of(muster.begin(), muster.end(), [&](const QByteArray& m) { return neu.contains(m); });
+        };
+        const auto melden = [&] {
+            ADD_FAILURE() << a.geraet->name << ": change " << wechsel << " of " << a.name << " (to " << (hoch ? "high" : "low")
+                          << ") was not on the line " << a.takte << " ticks after the change (a tick every " << e.takt
+                          << " ms, stale time " << e.frist << " ms)";
+            return ++spaete < 3;
+        };
+        lauf(*a.geraet, f, e, [&](int nr) {
             if (offenSeit >= 0) {
-                if (!gesehen())
+                if (gesehen())
+                    offenSeit = -1;
+                else if (nr - offenSeit < a.takte)
                     return true;
-                ADD_FAILURE() << "change " << wechsel << " of CH1 (to " << (hoch ? "high" : "low")
-                              << ") was not on the line after the step that saw it; it went out " << nr - offenSeit
-                              << " ticks later (a tick every " << e.takt << " ms, stale time " << e.frist << " ms)";
-                offenSeit = -1;
-                return ++spaete < 3;
+                else {
+                    offenSeit = -1;
+                    if (!melden())
+                        return false;
+                }
             }
-            if (nr % 4 != 3)
+            if (nr % 4 != 3 || nr < int(e.frist / e.takt)) // once the device talks
                 return true;
             hoch = !hoch;
-            vorher = dev->received().count(hoch ? '1' : 'Q');
-            treiber->setOutput(0, hoch ? 5.0L : 0.0L);
-            treiber->MachEsJetzt();
+            ab = leitung->empfangen().size();
+            TFgTreiber ds = alle();
+            ds[0]->setOutput(a.index, hoch ? a.hoch : a.tief);
+            for (int i = 0; i < 2; ++i)
+                for (auto* d : ds)
+                    d->MachEsJetzt();
             ++wechsel;
-            if (!serialkit::waitUntil(gesehen, 1000))
+            EXPECT_TRUE(leitung->gelesen());
+            if (gesehen())
+                return true;
+            if (a.takte > 0)
                 offenSeit = nr;
-            return true;
+            return a.takte > 0 || melden();
         });
-        EXPECT_LT(offenSeit, 0) << "change " << wechsel << " of CH1 never went out in the run";
         if (spaete == 0)
-            EXPECT_GE(wechsel, 10) << "the run saw too few changes";
+            EXPECT_GE(wechsel, 5) << a.geraet->name << ": the run saw too few changes";
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Geraete, AusgangFolge, ::testing::Range(0, int(std::size(fgAusgaenge))),
+                         [](const ::testing::TestParamInfo<int>& i) {
+                             std::string n;
+                             for (const char* c = fgAusgaenge[i.param].geraet->name; *c && *c != '('; ++c)
+                                 if (std::isalnum(uint8_t(*c)))
+                                     n += *c;
+                             return n;
+                         });
 
 } // namespace

@@ -335,6 +335,8 @@ public:
     virtual bool offen() = 0;
     // The line's counts, for a message.
     virtual std::string zustand() { return {}; }
+    // Every byte the device received so far.
+    virtual QByteArray empfangen() = 0;
 };
 
 // A COM port: the device fake on the pty behind it.
@@ -384,6 +386,7 @@ public:
         serialkit::waitUntil([&] { return !fCate() || !fCate()->isOpen(); }, 5000);
     }
     void verbinden() override { fPty.plug(); }
+    QByteArray empfangen() override { return fDev.received(); }
     // Once the drivers opened the new line.
     bool offen() override { return fPty.plugged() && fLines.opened() > fOeffnungen && fCate() && fCate()->isOpen(); }
     std::string zustand() override
@@ -420,9 +423,12 @@ public:
         }
         standin::hub().setData(QStringLiteral("devices"), g.ftdiGeraete);
         standin::hub().setData(QStringLiteral("serials"), g.ftdiSerien);
-        standin::hub().setResponder([geschrieben = std::move(geschrieben)](const QString& call) {
-            if (call.startsWith(QLatin1String("FT_Write(1000,")) && !call.endsWith(QLatin1String("=fail")))
-                geschrieben(QByteArray::fromHex(call.section(QLatin1Char(','), 2).chopped(1).toLatin1()));
+        standin::hub().setResponder([this, geschrieben = std::move(geschrieben)](const QString& call) {
+            if (!call.startsWith(QLatin1String("FT_Write(1000,")) || call.endsWith(QLatin1String("=fail")))
+                return;
+            const QByteArray b = QByteArray::fromHex(call.section(QLatin1Char(','), 2).chopped(1).toLatin1());
+            fEmpfangen += b;
+            geschrieben(b);
         });
     }
     ~TFgFtdi() override
@@ -452,9 +458,11 @@ public:
         fGetrennt = false;
     }
     bool offen() override { return !fGetrennt && fGefunden(); }
+    QByteArray empfangen() override { return fEmpfangen; }
 
 private:
     std::function<bool()> fGefunden;
+    QByteArray fEmpfangen;
     bool fGetrennt = false;
     static std::array<platform::VendorLibrary*, 3> bindungen()
     {
@@ -483,6 +491,8 @@ public:
     // runs at the end of each tick and ends the run by returning false.
     void lauf(const TFgGeraet& g, const TFgFall& fall, TFgErgebnis& erg,
               const std::function<bool(int)>& jeTakt = {});
+    // The line of the run going on (in `jeTakt`).
+    TFgLeitung* leitung = nullptr;
 
 protected:
     void TearDown() override
@@ -536,16 +546,18 @@ inline void AntwortFolge::lauf(const TFgGeraet& g, const TFgFall& fall, TFgErgeb
         neu.push_back({kanal, z});
         return n;
     };
-    std::unique_ptr<TFgLeitung> leitung;
+    std::unique_ptr<TFgLeitung> eigeneLeitung;
     struct GeraetAus { // the device goes before what its thread uses
         std::unique_ptr<FakeDevice>& d;
         std::unique_ptr<TFgLeitung>& l;
+        TFgLeitung*& sichtbar;
         ~GeraetAus()
         {
+            sichtbar = nullptr;
             l.reset();
             d.reset();
         }
-    } geraetAus{dev, leitung};
+    } geraetAus{dev, eigeneLeitung, leitung};
     // The drivers stop before their line goes.
     struct SchlussAlle {
         AntwortFolge& f;
@@ -566,11 +578,11 @@ inline void AntwortFolge::lauf(const TFgGeraet& g, const TFgFall& fall, TFgErgeb
             r = FakeDevice::Reply::silent();
             return nimm(p);
         });
-        leitung = std::make_unique<TFgPty>(*dev, box.pty(Com), lines, [this]() -> TCate* {
+        eigeneLeitung = std::make_unique<TFgPty>(*dev, box.pty(Com), lines, [this]() -> TCate* {
             return treiber ? treiber->getCate() : nullptr;
         });
     } else {
-        leitung = std::make_unique<TFgFtdi>(g, [&](const QByteArray& b) {
+        eigeneLeitung = std::make_unique<TFgFtdi>(g, [&](const QByteArray& b) {
             ftdiOffen += b;
             for (;;) {
                 if (ftdiOffen.isEmpty())
@@ -588,6 +600,7 @@ inline void AntwortFolge::lauf(const TFgGeraet& g, const TFgFall& fall, TFgErgeb
         });
     }
 
+    leitung = eigeneLeitung.get();
     g.bauen(*this);
     TFgTreiber ds = alle();
     // A pause passes on the test's clock, a millisecond a look, during the run a twentieth of a tick.
