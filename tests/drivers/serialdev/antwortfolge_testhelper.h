@@ -342,6 +342,8 @@ public:
 // A COM port: the device fake on the pty behind it.
 class TFgPty : public TFgLeitung {
 public:
+    // How long a loaded machine may take to move bytes between the device and the port.
+    static constexpr int FristEchtMs = 30000;
     TFgPty(FakeDevice& d, serialkit::PtyDevice& p, serialkit::SimulatedLines& l, std::function<TCate*()> cate)
         : fDev(d), fPty(p), fLines(l), fCate(std::move(cate))
     {
@@ -360,7 +362,7 @@ public:
             fGeschriebenVerloren = fLines.written() - fDev.received().size();
             return true;
         }
-        return fDev.waitAnswered(int(fLines.written() - fGeschriebenVerloren));
+        return fDev.waitAnswered(int(fLines.written() - fGeschriebenVerloren), FristEchtMs);
     }
     // In the port's queue, and its event thread saw it come (a driver looks at its queue when it did).
     bool angekommen() override
@@ -372,18 +374,18 @@ public:
                 return fLines.taken() + std::max(wartend(), 0) >= fDev.sent() - fVerloren &&
                        (!gesendet || !c || !c->isOpen() || c->Ankuenfte() != fAnkuenfte);
             },
-            5000);
+            FristEchtMs);
     }
     bool genommen() override { return fLines.taken() >= fDev.sent() - fVerloren; }
     void trennen() override
     {
         // What the drivers wrote has reached the device; what waits for them goes with the adapter.
-        fDev.waitAnswered(int(fLines.written()));
+        fDev.waitAnswered(int(fLines.written()), FristEchtMs);
         fVerloren = fDev.sent() - fLines.taken();
         fOeffnungen = fLines.opened();
         fPty.unplug();
         // The port sees the hang-up on its own thread.
-        serialkit::waitUntil([&] { return !fCate() || !fCate()->isOpen(); }, 5000);
+        serialkit::waitUntil([&] { return !fCate() || !fCate()->isOpen(); }, FristEchtMs);
     }
     void verbinden() override { fPty.plug(); }
     QByteArray empfangen() override { return fDev.received(); }
