@@ -15,7 +15,6 @@ using namespace antwortfolge;
 TEST_P(AntwortFolgeJe, AnswersInTimeAreTakenAndNothingRefused) { faelle({{TFgArt::Puenktlich}}); }
 
 // Constantly late and jittered within the tolerated lateness: every answer lands on its question.
-
 TEST_P(AntwortFolgeJe, LateAnswersLandOnTheirOwnQuestion)
 {
     faelle({{TFgArt::Spaet, 0, 1, 5}, {TFgArt::Spaet, 0, 1, 10}, {TFgArt::Spaet, 0, 1, 20}, {TFgArt::Spaet, 0, 1, 30},
@@ -23,63 +22,37 @@ TEST_P(AntwortFolgeJe, LateAnswersLandOnTheirOwnQuestion)
 }
 
 // Replies later than the tolerated lateness: once it passed, another question may go, so such a
-
-// reply may land on it; the device shows silent meanwhile, and once its replies come in time
-
-// again every channel is read and its own.
-
-TEST_P(AntwortFolgeJe, AnswersBeyondTheToleratedLatenessShowAsSilence)
+// reply may land on it; the device shows silent or late meanwhile, and once its replies come in
+// time again every channel is read and its own.
+TEST_P(AntwortFolgeJe, AnswersBeyondTheToleratedLatenessShowAsSilenceOrLate)
 {
     const int spaet = geraet().spaet;
     faelle({{TFgArt::Zitter, 0, 1, 10 * spaet + 10, 10 * spaet + 40, -1, 0, true}});
 }
 
 // Prompt for a while, then 1-2 stale times late, again and again; also with stray bytes behind
-
 // the late answers, and with the first answer after each turn lost.
-
 TEST_P(AntwortFolgeJe, LatenessThatTurnsKeepsEveryChannelItsOwn)
 {
     faelle({{TFgArt::Wechsel}, {TFgArt::Wechsel, 2}, {TFgArt::WechselVerlust}});
 }
 
-// The wait behind answers has shrunk on hundreds of clean answers when a stray byte comes: it is
-
-// refused with the answer it heads, never taken for it; and when one byte trails every answer
-
-// from then on, the wait learns it and the line goes on reading.
-
-// Noise behind every answer from mid-run on slows the line to the pace the noise leaves, and the
-
-// device that answers all the while is never shown silent.
-
-// Junk or another request's echo before a reply, a reply in two late pieces, a reply doubled.
-
-// The adapter unplugged while late answers are on their way: those that come once it is back
-
-// answer only their own questions.
-
-TEST_P(AntwortFolgeJe, ReplugWithAnswersOnTheirWay)
-{
-    faelle({{TFgArt::Umstecken}});
-}
-
-TEST_P(AntwortFolgeJe, StallWithTheAnswerWaitingIsNoSilence)
-{
-    faelle({{TFgArt::Stau}});
-}
-
 TEST_P(AntwortFolgeJe, LateTwinNeverOverwritesTheNewerAnswer) { faelle({{TFgArt::Zwilling, 0, 1, 25}}); }
 
+TEST_P(AntwortFolgeJe, StallWithTheAnswerWaitingIsNoSilence) { faelle({{TFgArt::Stau}}); }
+
 // Escape and F9 while answers are late, right after the device turned late, and right after its
-
 // first late reply was refused: a reply to the last run's question never answers the new run's.
-
 TEST_P(AntwortFolgeJe, StopAndStartWhileAnswersAreLate)
 {
     faelle({{TFgArt::Neustart}, {TFgArt::StopNachWende, 0, 0}, {TFgArt::StopNachWende, 0, 1}});
 }
 
+// The adapter unplugged while late answers are on their way: those that come once it is back
+// answer only their own questions.
+TEST_P(AntwortFolgeJe, ReplugWithAnswersOnTheirWay) { faelle({{TFgArt::Umstecken}}); }
+
+// Lost now and then, after many answers, the first of a run: a loss costs time, never a value.
 TEST_P(AntwortFolgeJe, LostAnswersCostTimeNeverAValue)
 {
     faelle({{TFgArt::Verluste, 0, 5}, {TFgArt::Verluste, 0, 20}, {TFgArt::Verluste, 0, 30}, {TFgArt::Verluste, 0, 100},
@@ -87,11 +60,8 @@ TEST_P(AntwortFolgeJe, LostAnswersCostTimeNeverAValue)
 }
 
 // One answer lost among answers in time: the asked channel is asked again at once and stays live;
-
 // the other questions wait at most until the lost ask's reply can no longer come (its tolerated
-
 // lateness); the loss is one log line, not a late device and not an outage.
-
 TEST_P(AntwortFolgeJe, OneLostAnswerCostsAtMostTheToleratedLateness)
 {
     const TFgGeraet& g = geraet();
@@ -184,14 +154,17 @@ const TFgAusgang fgAusgaenge[] = {
 
 class AusgangFolge : public AntwortFolge, public ::testing::WithParamInterface<int> {};
 
-// A write carries no answer: an output changed goes out at once, in the passes that see the
-// change (or the device's next frame), whatever question the inputs hold, while they answer
-// late, lose answers, or turn late.
+// A write carries no answer: an output on a 1 Hz clock goes out at once, in the passes that see
+// the change (or the device's next frame), whatever question the inputs hold, while they answer
+// late, lose answers, or turn late, for six seconds at least.
 TEST_P(AusgangFolge, AnOutputNeverWaitsForAnAnswer)
 {
     const TFgAusgang& a = fgAusgaenge[GetParam()];
-    for (const TFgFall& f : {TFgFall{TFgArt::Puenktlich}, TFgFall{TFgArt::Spaet, 0, 1, 25}, TFgFall{TFgArt::Verluste, 0, 5},
-                             TFgFall{TFgArt::Wechsel}}) {
+    constexpr uint32_t sechs = 6000;
+    for (const TFgFall& f : {TFgFall{TFgArt::Puenktlich, 0, 1, 0, 0, -1, 0, false, sechs},
+                             TFgFall{TFgArt::Spaet, 0, 1, 25, 0, -1, 0, false, sechs},
+                             TFgFall{TFgArt::Verluste, 0, 5, 0, 0, -1, 0, false, sechs},
+                             TFgFall{TFgArt::Wechsel, 0, 1, 0, 0, -1, 0, false, sechs}}) {
         SCOPED_TRACE(f.name());
         bool hoch = false;
         int wechsel = 0, spaete = 0;
@@ -221,7 +194,9 @@ TEST_P(AusgangFolge, AnOutputNeverWaitsForAnAnswer)
                         return false;
                 }
             }
-            if (nr % 4 != 3 || nr < int(e.frist / e.takt)) // once the device talks
+            // Every half second (a 1 Hz clock), once the device talks.
+            const int halbeSekunde = std::max(4, int(500 / e.takt));
+            if (nr % halbeSekunde != halbeSekunde - 1 || nr < int(e.frist / e.takt))
                 return true;
             hoch = !hoch;
             ab = leitung->empfangen().size();

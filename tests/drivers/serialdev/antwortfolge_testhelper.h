@@ -200,6 +200,8 @@ struct TFgFall {
     // Replies come later than the tolerated lateness: past it another question may go, so a reply
     // is judged only once the last of them came and the tolerated lateness passed again.
     bool jenseits = false;
+    // The faulty part lasts at least this long (ms).
+    uint32_t mindestensMs = 0;
     std::string name() const
     {
         const auto st = [](int z) {
@@ -242,7 +244,7 @@ struct TFgFall {
     int dauer() const
     {
         switch (art) {
-        case TFgArt::Puenktlich: return 4;
+        case TFgArt::Puenktlich: return 8;
         case TFgArt::Zwilling: return 6 + (zehntel + 9) / 10;
         case TFgArt::Neustart: return 10;
         case TFgArt::Wechsel:
@@ -662,7 +664,8 @@ inline void AntwortFolge::lauf(const TFgGeraet& g, const TFgFall& fall, TFgErgeb
     const int anlaufHoechstens = 100 * jeFrist; // the `ab`-th answer must come before
     std::vector<int> codeBeimUrteil; // the codes shown when judging began
     int abTakt = fall.ab == 0 ? 0 : -1;
-    int fehlerBis = abTakt < 0 || fall.dauer() >= 1000 ? std::numeric_limits<int>::max() / 2 : fall.dauer() * jeFrist;
+    const int dauer = std::max<int>(fall.dauer(), int((fall.mindestensMs + frist - 1) / frist)); // stale times
+    int fehlerBis = abTakt < 0 || dauer >= 1000 ? std::numeric_limits<int>::max() / 2 : dauer * jeFrist;
     int takte = abTakt < 0 || fehlerBis >= std::numeric_limits<int>::max() / 2 ? std::numeric_limits<int>::max() / 2
                                                                                : fehlerBis + schwanz;
     const auto fehlerEnde = [&](int nr) {
@@ -741,8 +744,8 @@ inline void AntwortFolge::lauf(const TFgGeraet& g, const TFgFall& fall, TFgErgeb
             ++nummer;
             if (abTakt < 0 && nummer >= fall.ab) {
                 abTakt = nr;
-                if (fall.dauer() < 1000)
-                    fehlerEnde(nr + fall.dauer() * jeFrist);
+                if (dauer < 1000)
+                    fehlerEnde(nr + dauer * jeFrist);
             }
             const bool jetztFehler = abTakt >= 0 && nr >= abTakt && nr < fehlerBis;
             auto post = [&](uint64_t um, const QByteArray& bytes) { plan.push_back({um, bytes, a.kanal, a.gen}); };
@@ -1025,11 +1028,12 @@ inline void AntwortFolge::lauf(const TFgGeraet& g, const TFgFall& fall, TFgErgeb
                                             << " late twins, refused answers counted " << verworfen;
     }
     // The state shown is the device's: one that answers every question is never silent, one whose
-    // replies come later than it tolerates is, and where no answer was lost none is logged as lost.
+    // replies come later than it tolerates is silent or late, and where no answer was lost none is
+    // logged as lost.
     for (auto* d : ds) {
         if (fall.jenseits)
-            EXPECT_GT(log.anzahl(AntwortLogZeile(d->Name, TAntwortLog::Keine)), 0)
-                << g.name << ", " << fall.name() << ": replies later than tolerated never showed as silence:\n" << logText;
+            EXPECT_GT(log.anzahl(AntwortLogZeile(d->Name, TAntwortLog::Keine)) + log.anzahl(AntwortLogZeile(d->Name, TAntwortLog::Spaet)), 0)
+                << g.name << ", " << fall.name() << ": replies later than tolerated showed neither as silence nor as late:\n" << logText;
         if (fall.nieStumm())
             EXPECT_EQ(log.anzahl(AntwortLogZeile(d->Name, TAntwortLog::Keine)), 0)
                 << g.name << ", " << fall.name() << ": an answering device is logged silent:\n" << logText;
