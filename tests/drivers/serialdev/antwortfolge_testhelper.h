@@ -19,7 +19,6 @@
 // lost, stopped, stalled, unplugged) and antwortstreu_test.cpp (bytes: stray, noise, junk, echoes,
 // split and doubled replies).
 
-#include "drivers/serial/comports.h"
 #include "drivers/serial/serialinterface.h"
 #include "drivers/usb/elvusb.h"
 #include "drivers/usb/ftdi.h"
@@ -32,13 +31,11 @@
 #include "tests/support/standin.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
+#include <array>
 #include <deque>
-#include <iostream>
 #include <limits>
 #include <mutex>
-#include <optional>
 #include <random>
 #include <string>
 #include <utility>

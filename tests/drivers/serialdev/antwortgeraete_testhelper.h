@@ -13,7 +13,6 @@
 #include "tests/drivers/serialdev/antwortfolge_testhelper.h"
 
 #include <cmath>
-#include <iostream>
 
 namespace antwortfolge {
 
