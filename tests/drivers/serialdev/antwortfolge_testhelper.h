@@ -118,6 +118,18 @@ inline int32_t fgVerworfen(TIOInterface* d)
     return w ? w->VerworfenImLauf : 0;
 }
 
+// The name a driver's log lines carry: drivers of one function on one line may tell theirs apart
+// by more than the driver's name.
+template <class S = TSerialInterface>
+QString fgLogName(TIOInterface* d)
+{
+    if constexpr (requires(S& s) { s.LogName(); }) {
+        if (auto* s = dynamic_cast<S*>(d))
+            return s->LogName();
+    }
+    return d->Name;
+}
+
 class AntwortFolge;
 using TFgTreiber = std::vector<TIOInterface*>;
 
@@ -975,8 +987,11 @@ inline void AntwortFolge::lauf(const TFgGeraet& g, const TFgFall& fall, TFgErgeb
             }
         }
         if (fall.art == TFgArt::EinVerlust && nr == spaetAb - 1 && verlustTakt >= 0) {
-            for (auto* d : ds)
-                erg.verlustLog += log.zeilen().mid(logVorVerlust).filter(d->Name);
+            // Each line once, though drivers on one line may share a name.
+            const QStringList seit = log.zeilen().mid(logVorVerlust);
+            for (const QString& z : seit)
+                if (std::any_of(ds.begin(), ds.end(), [&](TIOInterface* d) { return z.startsWith(fgLogName(d) + QStringLiteral(": ")); }))
+                    erg.verlustLog += z;
         }
         if (nr == takte - 3 * jeFrist - 1)
             standVorSchluss = letzte;
@@ -1026,24 +1041,30 @@ inline void AntwortFolge::lauf(const TFgGeraet& g, const TFgFall& fall, TFgErgeb
     }
     // The state shown is the device's: one that answers every question is never silent, one whose
     // replies come later than it tolerates is silent or late, and where no answer was lost none is
-    // logged as lost.
+    // logged as lost. Drivers on one line share its device: the one whose question waited shows
+    // its state (the others' questions wait behind it and are not answered late).
+    if (fall.jenseits) {
+        int zustand = 0;
+        for (auto* d : ds)
+            zustand += log.anzahl(AntwortLogZeile(fgLogName(d), TAntwortLog::Keine)) +
+                       log.anzahl(AntwortLogZeile(fgLogName(d), TAntwortLog::Spaet));
+        EXPECT_GT(zustand, 0) << g.name << ", " << fall.name()
+                              << ": replies later than tolerated showed neither as silence nor as late:\n" << logText;
+    }
     for (auto* d : ds) {
-        if (fall.jenseits)
-            EXPECT_GT(log.anzahl(AntwortLogZeile(d->Name, TAntwortLog::Keine)) + log.anzahl(AntwortLogZeile(d->Name, TAntwortLog::Spaet)), 0)
-                << g.name << ", " << fall.name() << ": replies later than tolerated showed neither as silence nor as late:\n" << logText;
         if (fall.nieStumm())
-            EXPECT_EQ(log.anzahl(AntwortLogZeile(d->Name, TAntwortLog::Keine)), 0)
+            EXPECT_EQ(log.anzahl(AntwortLogZeile(fgLogName(d), TAntwortLog::Keine)), 0)
                 << g.name << ", " << fall.name() << ": an answering device is logged silent:\n" << logText;
         if (fall.nichtsVerloren())
-            EXPECT_EQ(log.anzahl(AntwortLogZeile(d->Name, TAntwortLog::Verloren)), 0)
+            EXPECT_EQ(log.anzahl(AntwortLogZeile(fgLogName(d), TAntwortLog::Verloren)), 0)
                 << g.name << ", " << fall.name() << ": no answer was lost, yet one is logged lost:\n" << logText;
     }
     if ((fall.art == TFgArt::Nachlauf && fall.verzug != 0 && fall.ab == 0) || fall.art == TFgArt::Stau) {
         // The device answered every question in time: its state never changed.
         for (auto* d : ds) {
-            const std::vector<int> folge = log.folge({AntwortLogZeile(d->Name, TAntwortLog::Keine),
-                                                      AntwortLogZeile(d->Name, TAntwortLog::Spaet),
-                                                      AntwortLogZeile(d->Name, TAntwortLog::Wieder)});
+            const std::vector<int> folge = log.folge({AntwortLogZeile(fgLogName(d), TAntwortLog::Keine),
+                                                      AntwortLogZeile(fgLogName(d), TAntwortLog::Spaet),
+                                                      AntwortLogZeile(fgLogName(d), TAntwortLog::Wieder)});
             EXPECT_TRUE(folge.empty()) << g.name << ", " << fall.name() << ": the log has state lines:\n" << logText;
         }
     }
