@@ -129,6 +129,39 @@ QString fgLogName(TIOInterface* d)
     }
     return d->Name;
 }
+// Whether a log line is the driver's: it begins with its name, or with its name and what it asks.
+inline bool fgLogVon(const QString& zeile, TIOInterface* d)
+{
+    const QString name = fgLogName(d);
+    const QString kopf = zeile.left(zeile.indexOf(QStringLiteral(": ")));
+    return kopf == name || kopf.startsWith(name + u' ');
+}
+// The driver's state lines of these kinds in the order logged, each as its index in `arten`
+// (a line may go on, as with a count of refused answers).
+inline std::vector<int> fgZustaende(const QStringList& zeilen, TIOInterface* d, std::initializer_list<TAntwortLog> arten)
+{
+    std::vector<int> f;
+    for (const QString& z : zeilen) {
+        if (!fgLogVon(z, d))
+            continue;
+        const QString text = z.mid(z.indexOf(QStringLiteral(": ")) + 2);
+        int i = 0;
+        for (TAntwortLog art : arten) {
+            // The kind's text as a line of any driver logs it.
+            const QString muster = AntwortLogZeile(QStringLiteral("x"), art).mid(3);
+            if (text.startsWith(muster)) {
+                f.push_back(i);
+                break;
+            }
+            ++i;
+        }
+    }
+    return f;
+}
+inline int fgZustandAnzahl(const QStringList& zeilen, TIOInterface* d, TAntwortLog art)
+{
+    return int(fgZustaende(zeilen, d, {art}).size());
+}
 
 class AntwortFolge;
 using TFgTreiber = std::vector<TIOInterface*>;
@@ -990,7 +1023,7 @@ inline void AntwortFolge::lauf(const TFgGeraet& g, const TFgFall& fall, TFgErgeb
             // Each line once, though drivers on one line may share a name.
             const QStringList seit = log.zeilen().mid(logVorVerlust);
             for (const QString& z : seit)
-                if (std::any_of(ds.begin(), ds.end(), [&](TIOInterface* d) { return z.startsWith(fgLogName(d) + QStringLiteral(": ")); }))
+                if (std::any_of(ds.begin(), ds.end(), [&](TIOInterface* d) { return fgLogVon(z, d); }))
                     erg.verlustLog += z;
         }
         if (nr == takte - 3 * jeFrist - 1)
@@ -1046,25 +1079,22 @@ inline void AntwortFolge::lauf(const TFgGeraet& g, const TFgFall& fall, TFgErgeb
     if (fall.jenseits) {
         int zustand = 0;
         for (auto* d : ds)
-            zustand += log.anzahl(AntwortLogZeile(fgLogName(d), TAntwortLog::Keine)) +
-                       log.anzahl(AntwortLogZeile(fgLogName(d), TAntwortLog::Spaet));
+            zustand += fgZustandAnzahl(zeilen, d, TAntwortLog::Keine) + fgZustandAnzahl(zeilen, d, TAntwortLog::Spaet);
         EXPECT_GT(zustand, 0) << g.name << ", " << fall.name()
                               << ": replies later than tolerated showed neither as silence nor as late:\n" << logText;
     }
     for (auto* d : ds) {
         if (fall.nieStumm())
-            EXPECT_EQ(log.anzahl(AntwortLogZeile(fgLogName(d), TAntwortLog::Keine)), 0)
+            EXPECT_EQ(fgZustandAnzahl(zeilen, d, TAntwortLog::Keine), 0)
                 << g.name << ", " << fall.name() << ": an answering device is logged silent:\n" << logText;
         if (fall.nichtsVerloren())
-            EXPECT_EQ(log.anzahl(AntwortLogZeile(fgLogName(d), TAntwortLog::Verloren)), 0)
+            EXPECT_EQ(fgZustandAnzahl(zeilen, d, TAntwortLog::Verloren), 0)
                 << g.name << ", " << fall.name() << ": no answer was lost, yet one is logged lost:\n" << logText;
     }
     if ((fall.art == TFgArt::Nachlauf && fall.verzug != 0 && fall.ab == 0) || fall.art == TFgArt::Stau) {
         // The device answered every question in time: its state never changed.
         for (auto* d : ds) {
-            const std::vector<int> folge = log.folge({AntwortLogZeile(fgLogName(d), TAntwortLog::Keine),
-                                                      AntwortLogZeile(fgLogName(d), TAntwortLog::Spaet),
-                                                      AntwortLogZeile(fgLogName(d), TAntwortLog::Wieder)});
+            const std::vector<int> folge = fgZustaende(zeilen, d, {TAntwortLog::Keine, TAntwortLog::Spaet, TAntwortLog::Wieder});
             EXPECT_TRUE(folge.empty()) << g.name << ", " << fall.name() << ": the log has state lines:\n" << logText;
         }
     }
