@@ -570,8 +570,12 @@ void TUAD8::receive(uint64_t jetzt)
         const bool gueltig = Daten.size() == 6 && Daten[0] == char(elvrahmen::STX) && Daten[5] == char(elvrahmen::ETX) &&
                              std::all_of(Daten.begin() + 1, Daten.begin() + 5, [](char c) { return c >= '0' && c <= '9'; });
         if (!gueltig) {
+            // Only a frame with a reply's start, end and length is the ask's reply, spoiled.
+            // Anything else (an echo of a request, noise) is none: its ask stays out, and the
+            // reply that follows is still its own.
             Wache.verworfen(Name);
-            fNachfrage.Verworfen(jetzt);
+            fNachfrage.Verworfen(jetzt, Daten.size() == 6 && Daten[0] == char(elvrahmen::STX) &&
+                                            Daten[5] == char(elvrahmen::ETX));
         } else if (fNachfrage.Zwilling()) {
             fNachfrage.Antwort(jetzt);
             Wache.zwilling(Name, fNachfrage); // it may be older than the answer taken: dropped, never applied

@@ -673,6 +673,13 @@ inline void AntwortFolge::lauf(const TFgGeraet& g, const TFgFall& fall, TFgErgeb
         int gen;
     };
     std::vector<TFgPost> plan;
+    // The device answers in order: whatever it sends in reply (an answer, a piece of one, an
+    // acknowledgement) goes no earlier than what it sent in reply before.
+    uint64_t geraetZuletzt = 0;
+    const auto inOrdnung = [&](uint64_t um) {
+        geraetZuletzt = std::max(geraetZuletzt, um);
+        return geraetZuletzt;
+    };
     std::vector<int> letzte(size_t(kanaele), 0); // the generation each channel showed last
     std::mt19937 zufall(149);
     const auto ziehen = [&](uint64_t von, uint64_t bis) { return std::uniform_int_distribution<uint64_t>(von, bis)(zufall); };
@@ -777,7 +784,7 @@ inline void AntwortFolge::lauf(const TFgGeraet& g, const TFgFall& fall, TFgErgeb
         int stauKanal = -1, stauCode = 0;
         for (const TFgAnfrage& a : gekommen) {
             if (a.kanal == -2) { // acknowledged at once, whatever the case
-                plan.push_back({jetzt, g.fest, -2, 0});
+                plan.push_back({inOrdnung(jetzt), g.fest, -2, 0});
                 continue;
             }
             const QByteArray antwort = g.antwort(a.kanal, a.gen);
@@ -790,7 +797,7 @@ inline void AntwortFolge::lauf(const TFgGeraet& g, const TFgFall& fall, TFgErgeb
                     fehlerEnde(nr + dauer * jeFrist);
             }
             const bool jetztFehler = abTakt >= 0 && nr >= abTakt && nr < fehlerBis;
-            auto post = [&](uint64_t um, const QByteArray& bytes) { plan.push_back({um, bytes, a.kanal, a.gen}); };
+            auto post = [&](uint64_t um, const QByteArray& bytes) { plan.push_back({inOrdnung(um), bytes, a.kanal, a.gen}); };
             auto nichts = [&](uint64_t um, const QByteArray& bytes) { plan.push_back({um, bytes, -1, 0}); };
             const uint64_t einsBisZwei = frist + ziehen(0, frist - 2 * takt); // 1 to 2 stale times, short of 2 by a tick the ask may have waited
             if (!jetztFehler) {
@@ -906,7 +913,7 @@ inline void AntwortFolge::lauf(const TFgGeraet& g, const TFgFall& fall, TFgErgeb
                 break;
             case TFgArt::Geteilt:
                 if (antwort.size() >= 2) {
-                    plan.push_back({jetzt + 2 * uint64_t(takt), antwort.left(antwort.size() / 2), -2, 0});
+                    plan.push_back({inOrdnung(jetzt + 2 * uint64_t(takt)), antwort.left(antwort.size() / 2), -2, 0});
                     post(jetzt + 7 * uint64_t(takt), antwort.mid(antwort.size() / 2));
                 } else {
                     post(jetzt + 7 * uint64_t(takt), antwort);
