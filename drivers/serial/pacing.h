@@ -302,11 +302,14 @@ public:
         antwortDa_ = false;
         RuheMs = kUnbekannt;
     }
-    // The question of `wer` was answered at `jetzt`, on a line whose stale time is `fristMs`.
-    void Beantwortet(uint64_t jetzt, uint32_t fristMs, const void* wer = nullptr)
+    // The question of `wer` was answered at `jetzt`, on a line whose stale time is `fristMs`;
+    // `da`: when the answer was there (it may have been held a moment before it was taken). The
+    // wait runs from `jetzt`, bytes behind it are timed from `da`: a stray trails the answer from
+    // its arrival, not from the moment it was taken.
+    void Beantwortet(uint64_t jetzt, uint32_t fristMs, const void* wer = nullptr, uint64_t da = ~uint64_t(0))
     {
         beginnen(jetzt, fristMs, wer);
-        antwort_ = jetzt;
+        antwort_ = da <= jetzt ? da : jetzt;
         antwortDa_ = true;
     }
     // A reply of `wer` was refused at `jetzt`: the line learns from it, and the next question
