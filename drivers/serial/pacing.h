@@ -473,14 +473,21 @@ public:
     // known until its twins came or can no longer come.
     enum class TArt : uint8_t { Rechtzeitig, Spaet, Offen };
 
-    TNachfrage(uint32_t fristMs, uint32_t spaetMs) : FristMs(fristMs), SpaetMs(spaetMs) {}
+    TNachfrage(uint32_t fristMs, uint32_t spaetMs, bool gerahmt = false)
+        : FristMs(fristMs), SpaetMs(spaetMs), Gerahmt(gerahmt)
+    {
+    }
     uint32_t FristMs;
     uint32_t SpaetMs;
+    // Replies are whole frames found by their own start and end and checked (a command byte in
+    // them): no stray byte passes for one. Then a question whose every ask's reply has come is
+    // over at once; no twin is awaited that can no longer come.
+    bool Gerahmt = false;
 
     // The state at `jetzt`; a question whose replies can no longer come ends here.
     TStand Stand(uint64_t jetzt)
     {
-        if (stand_ != TStand::Frei && gefragt_ > 0 && vorbei(jetzt, letzte_ + SpaetMs))
+        if (stand_ != TStand::Frei && gefragt_ > 0 && (vorbei(jetzt, letzte_ + SpaetMs) || alleGekommen()))
             ende();
         return stand_;
     }
@@ -540,11 +547,14 @@ public:
     {
         ++gekommen_;
         if (beantwortet_) {
-            if (gekommen_ == gefragt_ && !spaetGesagt_) {
-                // Every ask answered: the answer taken was the first ask's, late.
+            if (gekommen_ == gefragt_ && !spaetGesagt_ && !unterbrochen_) {
+                // Every ask answered: the answer taken was the first ask's, late. (Not across a
+                // stop: its reply may have waited unread while the run was stopped.)
                 spaetGesagt_ = spaetGezeigt_ = true;
                 langsamer(antwortUm_ - erste_);
             }
+            if (alleGekommen())
+                ende();
             return false;
         }
         beantwortet_ = true;
@@ -638,6 +648,7 @@ public:
 
 private:
     static bool vorbei(uint64_t jetzt, uint64_t bis) { return jetzt >= bis; }
+    bool alleGekommen() const { return Gerahmt && beantwortet_ && gekommen_ >= gefragt_; }
     void frisch(uint64_t jetzt)
     {
         erste_ = jetzt;

@@ -320,7 +320,9 @@ bool TTop16::Oeffnen()
         return false;
     TTop16Modul& m = module[index];
     m.handle = DeviceHandle;
+    // Replies come whole in one USB packet: no wait until a byte that answers nothing shows one.
     m.nachlauf.Neustart();
+    m.nachlauf.RuheMs = 0;
     ++m.benutzer;
     fModul = &m;
     return true;
