@@ -483,6 +483,11 @@ public:
     // them): no stray byte passes for one. Then a question whose every ask's reply has come is
     // over at once; no twin is awaited that can no longer come.
     bool Gerahmt = false;
+    // Replies of a fixed length that a device sends whole, in order: a question whose every
+    // ask's reply came, none of them refused (no byte that answers nothing showed meanwhile), is
+    // over at once. A device that takes its outputs only with a question (each output frame one
+    // more ask of the held question) is read on between output changes so.
+    bool Zaehlen = false;
 
     // The state at `jetzt`; a question whose replies can no longer come ends here.
     TStand Stand(uint64_t jetzt)
@@ -648,7 +653,10 @@ public:
 
 private:
     static bool vorbei(uint64_t jetzt, uint64_t bis) { return jetzt >= bis; }
-    bool alleGekommen() const { return Gerahmt && beantwortet_ && gekommen_ >= gefragt_; }
+    bool alleGekommen() const
+    {
+        return beantwortet_ && gekommen_ >= gefragt_ && (Gerahmt || (Zaehlen && verweigert_ == 0));
+    }
     void frisch(uint64_t jetzt)
     {
         erste_ = jetzt;
