@@ -552,9 +552,8 @@ public:
     {
         ++gekommen_;
         if (beantwortet_) {
-            if (gekommen_ == gefragt_ && !spaetGesagt_ && !unterbrochen_) {
-                // Every ask answered: the answer taken was the first ask's, late. (Not across a
-                // stop: its reply may have waited unread while the run was stopped.)
+            if (gekommen_ == gefragt_ && !spaetGesagt_) {
+                // Every ask answered: the answer taken was the first ask's, late.
                 spaetGesagt_ = spaetGezeigt_ = true;
                 langsamer(antwortUm_ - erste_);
             }
