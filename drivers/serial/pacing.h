@@ -302,11 +302,14 @@ public:
         antwortDa_ = false;
         RuheMs = kUnbekannt;
     }
-    // The question of `wer` was answered at `jetzt`, on a line whose stale time is `fristMs`.
-    void Beantwortet(uint64_t jetzt, uint32_t fristMs, const void* wer = nullptr)
+    // The question of `wer` was answered at `jetzt`, on a line whose stale time is `fristMs`;
+    // `da`: when the answer was there (it may have been held a moment before it was taken). The
+    // wait runs from `jetzt`, bytes behind it are timed from `da`: a stray trails the answer from
+    // its arrival, not from the moment it was taken.
+    void Beantwortet(uint64_t jetzt, uint32_t fristMs, const void* wer = nullptr, uint64_t da = ~uint64_t(0))
     {
         beginnen(jetzt, fristMs, wer);
-        antwort_ = jetzt;
+        antwort_ = da <= jetzt ? da : jetzt;
         antwortDa_ = true;
     }
     // A reply of `wer` was refused at `jetzt`: the line learns from it, and the next question
@@ -470,14 +473,26 @@ public:
     // known until its twins came or can no longer come.
     enum class TArt : uint8_t { Rechtzeitig, Spaet, Offen };
 
-    TNachfrage(uint32_t fristMs, uint32_t spaetMs) : FristMs(fristMs), SpaetMs(spaetMs) {}
+    TNachfrage(uint32_t fristMs, uint32_t spaetMs, bool gerahmt = false)
+        : FristMs(fristMs), SpaetMs(spaetMs), Gerahmt(gerahmt)
+    {
+    }
     uint32_t FristMs;
     uint32_t SpaetMs;
+    // Replies are whole frames found by their own start and end and checked (a command byte in
+    // them): no stray byte passes for one. Then a question whose every ask's reply has come is
+    // over at once; no twin is awaited that can no longer come.
+    bool Gerahmt = false;
+    // Replies of a fixed length that a device sends whole, in order: a question whose every
+    // ask's reply came, none of them refused (no byte that answers nothing showed meanwhile), is
+    // over at once. A device that takes its outputs only with a question (each output frame one
+    // more ask of the held question) is read on between output changes so.
+    bool Zaehlen = false;
 
     // The state at `jetzt`; a question whose replies can no longer come ends here.
     TStand Stand(uint64_t jetzt)
     {
-        if (stand_ != TStand::Frei && gefragt_ > 0 && vorbei(jetzt, letzte_ + SpaetMs))
+        if (stand_ != TStand::Frei && gefragt_ > 0 && (vorbei(jetzt, letzte_ + SpaetMs) || alleGekommen()))
             ende();
         return stand_;
     }
@@ -542,6 +557,8 @@ public:
                 spaetGesagt_ = spaetGezeigt_ = true;
                 langsamer(antwortUm_ - erste_);
             }
+            if (alleGekommen())
+                ende();
             return false;
         }
         beantwortet_ = true;
@@ -635,6 +652,10 @@ public:
 
 private:
     static bool vorbei(uint64_t jetzt, uint64_t bis) { return jetzt >= bis; }
+    bool alleGekommen() const
+    {
+        return beantwortet_ && gekommen_ >= gefragt_ && (Gerahmt || (Zaehlen && verweigert_ == 0));
+    }
     void frisch(uint64_t jetzt)
     {
         erste_ = jetzt;

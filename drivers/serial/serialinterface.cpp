@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <thread>
+#include <utility>
 
 int32_t KonfigBaudRate = 0, KonfigParity = 0, KonfigDatabits = 0, KonfigStopbits = 0;
 QStringList BaudRateListe, ParityListe, DatabitsListe, StopbitsListe, ComListe;
@@ -277,6 +278,7 @@ void TSerialInterface::AntwortVerworfen()
     verworfenZaehlen(jetzt);
     Ruhe.Abwarten(jetzt); // the device's real answer may still be on its way
     Halt.Ende();
+    fAntwortDaUm = ~uint64_t(0);
     if (Nachfrage.SpaetMs == 0)
         return;
     CateTabelle.Nachlauf(fComIndex).Verworfen(jetzt, Nachfrage.FristMs, this);
@@ -414,6 +416,8 @@ TAntwortUrteil TSerialInterface::AntwortHalten(bool dahinter, bool halten)
         AntwortVerworfen();
         return TAntwortUrteil::Verworfen;
     }
+    if (halten && !Halt.Haelt())
+        fAntwortDaUm = platform::passTickCount64(); // the answer is there: its hold begins
     if (halten && !Halt.Reif(platform::passCounter(), platform::perfFrequency()))
         return TAntwortUrteil::Halten;
     Halt.Ende();
@@ -460,7 +464,7 @@ TNachfrage::TArt TSerialInterface::FrageBeantwortet()
     if (!Nachfrage.Gehalten())
         return TNachfrage::TArt::Rechtzeitig;
     Nachfrage.Antwort(jetzt);
-    CateTabelle.Nachlauf(fComIndex).Beantwortet(jetzt, Nachfrage.FristMs, this);
+    CateTabelle.Nachlauf(fComIndex).Beantwortet(jetzt, Nachfrage.FristMs, this, std::exchange(fAntwortDaUm, ~uint64_t(0)));
     zugPruefen();
     return Nachfrage.Art();
 }

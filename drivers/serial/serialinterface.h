@@ -266,5 +266,7 @@ private:
     void laufEnde(); // this driver leaves the run's users of its number
     void serialPortsAuffrischen();
     int16_t fLaufCom = -1; // the number this driver counts as a run user of
+    // When the answer being held was there (AntwortHalten), for the wait behind it; none: ~0.
+    uint64_t fAntwortDaUm = ~uint64_t(0);
     const TCate* fPortsCate = nullptr; // the object the ports were last given
 };

@@ -90,6 +90,9 @@ void TFT_Intelligent::interfacePorts()
     Antworten.FristMs = AntwortFristMs;
     Nachfrage.FristMs = AntwortFristMs;
     Nachfrage.SpaetMs = SpaetMs;
+    // Every frame is answered, whole and in order, outputs too: the code held is over once
+    // every frame's reply came.
+    Nachfrage.Zaehlen = true;
     fMotoren = neuerPort(std::make_unique<TFT_IntelligentDOutPort>(1, false));
     fEingaenge = neuerPort(std::make_unique<TFT_IntelligentDInPort>(1));
 }

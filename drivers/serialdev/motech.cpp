@@ -232,19 +232,24 @@ void TMotech_LPS305::abfragen(TCate& c, uint64_t jetzt)
         fZeilen.Leeren();
     fZeilen.Lesen(fEmpfang, c, fLesen, 50, [this](std::string_view zeile) { auswerten(zeile); });
     if (fGehalten) {
-        // The answer is held a moment: a line feed after its carriage return belongs to it,
-        // anything else that came makes two answers where one was expected.
-        const bool dahinter = fDahinter || fZeilen.Anzahl() > 0;
-        if (dahinter) {
+        // The answer is held a moment: a second whole line behind it makes two answers where
+        // one was expected. Bytes behind its line end that make no line trail it (a stray byte
+        // in a write of its own): the line has its own bounds and is the held query's reply,
+        // so they are dropped and counted and the answer stands.
+        if (fDahinter) {
             fZeilen.Leeren();
             c.FlushInQue();
         }
-        const TAntwortUrteil urteil = AntwortHalten(dahinter);
+        const TAntwortUrteil urteil = AntwortHalten(fDahinter);
         if (urteil == TAntwortUrteil::Halten)
             return;
         fGehalten = fDahinter = false;
         if (urteil == TAntwortUrteil::Nehmen)
             anwenden();
+        if (fZeilen.Anzahl() > 0) {
+            fZeilen.Leeren();
+            ++VerworfeneAntworten;
+        }
     }
     naechste();
     ErwartetWerte = Nachfrage.Gehalten();
@@ -282,19 +287,14 @@ void TMotech_LPS305::auswerten(std::string_view zeile)
         AntwortVerworfen(); // an answer to no query held
         return;
     }
-    if (fGehalten) {
-        fDahinter = true; // a second answer behind the one held
-        return;
-    }
     if (Request < 2) {
         const auto v = ZahlAusText(zeile);
         // The supply cannot give more than its range: anything else is a damaged line.
         if (!v || !(std::fabs(*v) <= MaxSpannung * 1.05L)) {
-            AntwortVerworfen();
+            verwerfen();
             return;
         }
-        fWert = *v;
-        fGehalten = true;
+        halten(*v);
         return;
     }
     while (!zeile.empty() && zeile.front() == ' ')
@@ -304,11 +304,39 @@ void TMotech_LPS305::auswerten(std::string_view zeile)
     long long w = 0;
     const auto [ende, fehler] = std::from_chars(zeile.data(), zeile.data() + zeile.size(), w);
     if (fehler != std::errc() || ende != zeile.data() + zeile.size() || w < 0 || w > 0xFFFF) {
-        AntwortVerworfen();
+        verwerfen();
         return;
     }
-    fWert = (long double)w;
-    fGehalten = true;
+    halten((long double)w);
+}
+
+void TMotech_LPS305::verwerfen()
+{
+    if (fGehalten)
+        fDahinter = true; // behind the one held: both refused
+    else
+        AntwortVerworfen();
+}
+
+void TMotech_LPS305::halten(long double wert)
+{
+    if (!fGehalten) {
+        fWert = wert;
+        fGehalten = true;
+        return;
+    }
+    // A second whole line behind the one held. While the query has more asks out and none of
+    // its replies was refused, it is the reply another ask owes (a backlog or a stall let them
+    // come together): the held one is the answer, this one its twin. Anything else makes two
+    // answers where one was expected.
+    if (!fDahinter && Nachfrage.Offen() > 1 && !Nachfrage.Verweigert()) {
+        fGehalten = false;
+        Halt.Ende();
+        anwenden();
+        AntwortErhalten(); // a twin: dropped and counted
+        return;
+    }
+    fDahinter = true;
 }
 
 void TMotech_LPS305::anwenden()

@@ -59,6 +59,9 @@ private:
     bool fBeantwortet = false; // the query held has had its answer
     // An answer read and held a moment (its value in fWert), and whether more came behind it.
     bool fGehalten = false, fDahinter = false;
+    // A whole reply line read: held as the answer, or, behind one held, a twin or a second answer.
+    void halten(long double wert);
+    void verwerfen(); // a damaged line
     long double fWert = 0;
     TEmpfang fEmpfang;
     TZeilenPuffer<1024> fZeilen;

@@ -351,77 +351,129 @@ bool TUIO88::Oeffnen()
 void TUIO88::Anfangen()
 {
     Status_Alt = -1;
-    ErwartetWerte = false;
     Daten.clear();
     fTakt = 0;
+    // A question whose replies may still come (asked before a stop or a loss) stays held: asked
+    // again first, or waited for.
+    fNachfrage.Fortsetzen(platform::passTickCount64());
+    ErwartetWerte = fNachfrage.Gehalten();
 }
 
 void TUIO88::Schritt()
 {
-    // The module needs its pause between two exchanges; the pass does not wait for it.
+    using S = TNachfrage::TStand;
+    const uint64_t jetzt = platform::passTickCount64();
+    S stand = fNachfrage.Stand(jetzt);
+    Wache.frageEnde(Name, fNachfrage);
+    // Replies are read at every step, whatever the pause: a step that came late (the program
+    // stalled) finds a prompt reply waiting and applies it, and the module was never silent.
+    if ((stand == S::Wartet || stand == S::Zwillinge) && (!empfangen(jetzt) || !DeviceHandle))
+        return;
+    if (fNachfrage.Abgelaufen(jetzt)) {
+        Wache.ausgeblieben(Name, fNachfrage.Stand(jetzt) == S::Nochmal, fNachfrage.Aufgaben() <= 1);
+        if (!Daten.isEmpty()) {
+            Wache.verworfen(Name); // a piece of a reply is none: its ask stays out
+            fNachfrage.Verworfen(jetzt, false);
+            Daten.clear();
+        }
+    }
+    stand = fNachfrage.Stand(jetzt);
+    Wache.frageEnde(Name, fNachfrage);
+    ErwartetWerte = fNachfrage.Gehalten();
+    // The module needs its pause between two exchanges; the pass does not wait for it. A changed
+    // output goes first and never waits for a reply; after an output the inputs' question has
+    // its turn, so neither starves the other.
     if (!ftdi::abgelaufen(fTakt))
         return;
-    fTakt = ftdi::frist(PauseMs);
-    DPortAktiv = !DPortAktiv;
-    if (DPortAktiv)
-        ausgeben();
-    else
-        einlesen();
+    const bool fragen = stand == S::Frei || stand == S::Nochmal;
+    if (!(DPortAktiv && fragen) && ausgeben()) {
+        DPortAktiv = true;
+        fTakt = ftdi::frist(PauseMs);
+    } else if (fragen && einlesen(jetzt, stand == S::Nochmal)) {
+        DPortAktiv = false;
+        fTakt = ftdi::frist(PauseMs);
+    }
 }
 
-void TUIO88::ausgeben()
+bool TUIO88::ausgeben()
 {
     const uint8_t b = uint8_t(OutPort->getPortWord());
     if (int32_t(b) == Status_Alt)
-        return;
+        return false;
     uint8_t rahmen[elvrahmen::MaxRahmen(1)];
-    if (senden(rahmen, elvrahmen::kodieren(uioAusgabe, &b, 1, rahmen)))
-        Status_Alt = b;
+    if (!senden(rahmen, elvrahmen::kodieren(uioAusgabe, &b, 1, rahmen)))
+        return false;
+    Status_Alt = b;
+    return true;
 }
 
-void TUIO88::einlesen()
+bool TUIO88::einlesen(uint64_t jetzt, bool nochmal)
 {
-    // What is waiting is read before the deadline is judged: a step that came late (the
-    // program stalled) finds a prompt reply waiting, and the module was never silent.
-    if (ErwartetWerte) {
-        if (!empfangen() || !ErwartetWerte || !ftdi::abgelaufen(fFrist))
-            return; // lost, answered, or still in time
-        Wache.ausgeblieben(Name);
+    if (!nochmal) {
+        // Whatever waits before a new question came unasked: dropped and counted. Before the
+        // same one again it may be its late reply, which is kept.
+        uint8_t puffer[64];
+        const int n = lesen(puffer, int(sizeof puffer));
+        if (n < 0)
+            return false;
+        if (n > 0 || !Daten.isEmpty())
+            ++Wache.VerworfenImLauf;
+        Daten.clear();
+        if (!einstellen(Uio88Bibliothek().entry<ftdi::Purge>(uioPurge)(DeviceHandle, ftdi::PurgeRx), "FT_Purge"))
+            return false;
     }
-    // A late reply must not answer this request.
-    if (!einstellen(Uio88Bibliothek().entry<ftdi::Purge>(uioPurge)(DeviceHandle, ftdi::PurgeRx), "FT_Purge"))
-        return;
-    Daten.clear();
     static const uint8_t anfrage[] = {elvrahmen::STX, uioAbfrage, elvrahmen::ETX};
     if (!senden(anfrage, 3))
-        return;
+        return false;
+    fNachfrage.Gefragt(0, jetzt);
     ErwartetWerte = true;
-    fFrist = ftdi::frist(AntwortFristMs);
+    return true;
 }
 
-bool TUIO88::empfangen()
+bool TUIO88::empfangen(uint64_t jetzt)
 {
     uint8_t puffer[16];
     const int n = lesen(puffer, int(sizeof puffer));
     for (int i = 0; i < n; ++i) {
-        if (puffer[i] == elvrahmen::STX)
+        if (!fNachfrage.Gehalten()) {
+            // Bytes behind the last reply answer nothing: dropped and counted.
+            ++Wache.VerworfenImLauf;
             Daten.clear();
+            break;
+        }
+        if (puffer[i] == elvrahmen::STX) {
+            if (!Daten.isEmpty())
+                Wache.verworfen(Name); // bytes before the frame's start
+            Daten.clear();
+        }
         Daten.append(char(puffer[i]));
-        if (puffer[i] != elvrahmen::ETX)
+        if (puffer[i] != elvrahmen::ETX) {
+            if (Daten.size() > 8) {
+                Wache.verworfen(Name); // no frame is this long
+                Daten.clear();
+            }
             continue;
+        }
+        // A frame found by its own start and end. Every reply while the question is held is
+        // its own: the first is its answer, the rest twins, dropped (they may be older).
         uint8_t wert = 0;
         if (elvrahmen::dekodieren(reinterpret_cast<const uint8_t*>(Daten.constData()), int(Daten.size()), uioAbfrage,
-                                  &wert, 1) == 1) {
-            Wache.angenommen(Name);
-            InPort->SetPortWord(wert);
-            ErwartetWerte = false;
+                                  &wert, 1) != 1) {
+            // Only a frame with the reply's start and command is its ask's reply, spoiled.
+            Wache.verworfen(Name);
+            fNachfrage.Verworfen(jetzt, Daten.size() >= 4 && uint8_t(Daten[0]) == elvrahmen::STX &&
+                                            uint8_t(Daten[1]) == uioAbfrage);
+        } else if (fNachfrage.Zwilling()) {
+            fNachfrage.Antwort(jetzt);
+            Wache.zwilling(Name, fNachfrage);
         } else {
-            Wache.verworfen(Name); // dropped: the inputs keep their values, the request stays
+            InPort->SetPortWord(wert);
+            fNachfrage.Antwort(jetzt);
+            Wache.angenommen(Name, fNachfrage.Art());
         }
         Daten.clear();
     }
-    if (Daten.size() > 8)
-        Daten.clear(); // no frame is this long
+    ErwartetWerte = fNachfrage.Gehalten();
     return n >= 0;
 }
 
@@ -570,8 +622,12 @@ void TUAD8::receive(uint64_t jetzt)
         const bool gueltig = Daten.size() == 6 && Daten[0] == char(elvrahmen::STX) && Daten[5] == char(elvrahmen::ETX) &&
                              std::all_of(Daten.begin() + 1, Daten.begin() + 5, [](char c) { return c >= '0' && c <= '9'; });
         if (!gueltig) {
+            // Only a frame with a reply's start, end and length is the ask's reply, spoiled.
+            // Anything else (an echo of a request, noise) is none: its ask stays out, and the
+            // reply that follows is still its own.
             Wache.verworfen(Name);
-            fNachfrage.Verworfen(jetzt);
+            fNachfrage.Verworfen(jetzt, Daten.size() == 6 && Daten[0] == char(elvrahmen::STX) &&
+                                            Daten[5] == char(elvrahmen::ETX));
         } else if (fNachfrage.Zwilling()) {
             fNachfrage.Antwort(jetzt);
             Wache.zwilling(Name, fNachfrage); // it may be older than the answer taken: dropped, never applied

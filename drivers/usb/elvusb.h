@@ -155,7 +155,7 @@ public:
     QString Prefered_SerialNo;
     TUIO88DOutPort* OutPort;
     TUIO88DInPort* InPort;
-    bool DPortAktiv = false; // the next step serves the outputs
+    bool DPortAktiv = false; // the last exchange served the outputs: the inputs go next
     int32_t Status_Alt = -1; // the byte last sent; -1 unknown, so a run's first step sends
     bool ErwartetWerte = false;
     QByteArray Daten;
@@ -168,12 +168,21 @@ protected:
     void Schritt() override;
 
 private:
-    void ausgeben();
-    void einlesen();
+    // Sends the output byte when it changed; true when it went out.
+    bool ausgeben();
+    // Asks for the inputs (`nochmal`: the question given up, again); true when it went out.
+    bool einlesen(uint64_t jetzt, bool nochmal);
     // Takes the reply bytes waiting; false when the read failed (the module is lost).
-    bool empfangen();
-    uint64_t fFrist = 0; // when the outstanding request is given up
-    uint64_t fTakt = 0;  // when the next exchange may start
+    bool empfangen(uint64_t jetzt);
+    // The inputs' question. Its reply carries the command but nothing of the ask: a late reply
+    // would pass for a newer ask's and put an older value on the inputs. So a question given up
+    // is asked again until answered, and a new one goes only once every reply of the last has
+    // come or can no longer come (TNachfrage).
+    static constexpr uint32_t SpaetMs = 2 * ftdi::AufgabeMs;
+    // Its reply is a frame with its own start, end and command: a question is over once every
+    // ask's reply came.
+    TNachfrage fNachfrage{uint32_t(AntwortFristMs), SpaetMs, true};
+    uint64_t fTakt = 0; // when the next exchange may start
 };
 
 class TUAD8AINPort : public TIOPort {

@@ -138,6 +138,9 @@ struct TTop16Modul {
     // A driver that wanted to ask while the module was held: it asks first when the module is
     // free, so a module shared under slow replies serves each in turn.
     TTop16* vorrang = nullptr;
+    // After a reply, the next question waits until nothing trails it: a stray byte behind a
+    // reply would otherwise head the next one (TNachlaufRuhe).
+    TNachlaufRuhe nachlauf;
 };
 
 namespace {
@@ -317,6 +320,9 @@ bool TTop16::Oeffnen()
         return false;
     TTop16Modul& m = module[index];
     m.handle = DeviceHandle;
+    // Replies come whole in one USB packet: no wait until a byte that answers nothing shows one.
+    m.nachlauf.Neustart();
+    m.nachlauf.RuheMs = 0;
     ++m.benutzer;
     fModul = &m;
     return true;
@@ -442,13 +448,32 @@ void TTop16::Schritt()
             m.vorrang = this;
         return;
     }
+    // Behind a reply the module must be quiet for the wait the line has shown: what comes
+    // meanwhile trails the reply, is dropped and counted, and lengthens the wait.
+    if (m.nachlauf.Aktiv()) {
+        const int w = wartend();
+        if (w < 0 || (w > 0 && !leeren()))
+            return;
+        if (w > 0)
+            ++Wache.VerworfenImLauf;
+        if (!m.nachlauf.Ruhig(jetzt, w > 0, this))
+            return;
+    }
     const QByteArray k = stand == S::Nochmal ? fKommando : Kommando();
     if (k.isEmpty())
         return;
-    // Whatever waits before a new question came unasked; before the same one again it may be
-    // its late reply, which is kept.
-    if (stand == S::Frei && !leeren())
-        return;
+    // Whatever waits before a new question came unasked: dropped and counted, and the wait
+    // behind replies learns from it. Before the same one again it may be its late reply, which
+    // is kept.
+    if (stand == S::Frei) {
+        const int w = wartend();
+        if (w < 0 || (w > 0 && !leeren()))
+            return;
+        if (w > 0) {
+            ++Wache.VerworfenImLauf;
+            m.nachlauf.Lernen(jetzt);
+        }
+    }
     const QByteArray zeile = k + '\r';
     if (!senden(reinterpret_cast<const uint8_t*>(zeile.constData()), int(zeile.size())))
         return;
@@ -482,21 +507,28 @@ bool TTop16::empfangen(TTop16Modul& m, uint64_t jetzt)
     if (hinten < 0)
         return false;
     const bool ganz = hinten == 0 || fNachfrage.ZwillingeDahinter(hinten, AntwortLaenge());
+    if (ganz && !fHalt.Haelt())
+        fDaUm = jetzt;
     if (ganz && !fHalt.Reif(platform::passCounter(), platform::perfFrequency()))
         return true;
     fHalt.Ende();
     if (ganz && fNachfrage.Zwilling()) {
         // A twin of the answer taken may be older than it: dropped and counted, never applied.
+        // It cannot be told from a stray that trails the answer: the wait learns from it.
         fNachfrage.Antwort(jetzt);
         Wache.zwilling(Name, fNachfrage);
+        m.nachlauf.Ruhe(jetzt, uint32_t(AntwortFristMs), this);
+        m.nachlauf.Lernen(jetzt);
     } else if (ganz && Antwort(fAntwort)) {
         fNachfrage.Antwort(jetzt);
         Wache.angenommen(Name, fNachfrage.Art());
+        m.nachlauf.Beantwortet(jetzt, uint32_t(AntwortFristMs), this, fDaUm);
     } else {
         Wache.verworfen(Name);
         if (hinten > 0 && !leeren())
             return false;
         fNachfrage.Verworfen(jetzt);
+        m.nachlauf.Verworfen(jetzt, uint32_t(AntwortFristMs), this);
     }
     fAntwort.clear();
     Wache.frageEnde(Name, fNachfrage);

@@ -126,6 +126,7 @@ private:
     TTop16Modul* fModul = nullptr;
     TNachfrage fNachfrage{uint32_t(AntwortFristMs), SpaetMs};
     TAntwortHalt fHalt; // a reply is held a moment before it is taken
+    uint64_t fDaUm = 0;   // when the reply held was there (for the wait behind it)
     QByteArray fKommando; // the question last asked
     QByteArray fAntwort;
     int32_t fFunktionInt = 0; // the function row while the dialog is open

@@ -708,7 +708,8 @@ TEST_F(SerialFragen, BytesTrailingAnAnswerNeverHeadTheNextQuestionsAnswer)
 // meanwhile makes two where one was expected, and both are refused, the question asked again.
 // A stray byte after hundreds of clean answers, when the line asks at once behind an answer,
 // lands ahead of the next answer: refused with it, and the wait behind answers learns twice the
-// stray's delay behind the last answer taken, so the next stray falls inside that wait.
+// stray's delay behind the last answer (from its arrival, not from the moment it was taken after
+// its hold), so the next stray falls inside that wait.
 TEST_F(SerialFragen, AStrayAfterCleanAnswersIsRefusedWithTheAnswerItHeadsAndTheWaitLearnsIt)
 {
     using S = TNachfrage::TStand;
@@ -731,12 +732,13 @@ TEST_F(SerialFragen, AStrayAfterCleanAnswersIsRefusedWithTheAnswerItHeadsAndTheW
     ASSERT_TRUE(serialkit::waitUntil([&] { return a.getCate()->InQueLen() == 1; }));
     EXPECT_EQ(a.AntwortPruefen(*a.getCate(), 1), TAntwortUrteil::Verworfen) << "two bytes where one was expected";
     EXPECT_EQ(a.FrageStand(t + 40), S::Nochmal);
-    EXPECT_EQ(CateTabelle.Nachlauf(3).RuheMs, 80u) << "twice the delay behind the last answer taken";
+    // The last answer came at t - 1 and was taken at t, after its hold.
+    EXPECT_EQ(CateTabelle.Nachlauf(3).RuheMs, 82u) << "twice the delay behind the last answer's arrival";
     EXPECT_FALSE(a.KeineAntwort());
     // Asked again once the line was quiet; the next stray 40 ms behind the answer falls in the
     // wait and is dropped, the answer stands.
-    EXPECT_FALSE(fragen(a, 'r', bis(t + 40 + 79)));
-    ASSERT_TRUE(fragen(a, 'r', bis(t + 40 + 80)));
+    EXPECT_FALSE(fragen(a, 'r', bis(t + 40 + 81)));
+    ASSERT_TRUE(fragen(a, 'r', bis(t + 40 + 82)));
     const uint64_t u = platform::passTickCount64();
     EXPECT_EQ(antwort(a, "R"), TAntwortUrteil::Halten);
     bis(u + 1);
@@ -746,8 +748,8 @@ TEST_F(SerialFragen, AStrayAfterCleanAnswersIsRefusedWithTheAnswerItHeadsAndTheW
     ASSERT_TRUE(serialkit::waitUntil([&] { return a.getCate()->InQueLen() == 1; }));
     EXPECT_FALSE(fragen(a, 'q', bis(u + 41)));
     EXPECT_EQ(a.getCate()->InQueLen(), 0) << "dropped in the wait";
-    EXPECT_FALSE(fragen(a, 'q', bis(u + 41 + 79)));
-    EXPECT_TRUE(fragen(a, 'q', bis(u + 41 + 80)));
+    EXPECT_FALSE(fragen(a, 'q', bis(u + 41 + 81)));
+    EXPECT_TRUE(fragen(a, 'q', bis(u + 41 + 82)));
     EXPECT_FALSE(a.KeineAntwort());
 }
 

@@ -22,7 +22,7 @@ namespace {
 
 using serialkit::LineChange;
 
-constexpr int Com = 3;
+constexpr int KolterCom = 3;
 
 template <class T>
 std::unique_ptr<T> erzeuge(const char* klasse)
@@ -33,7 +33,7 @@ std::unique_ptr<T> erzeuge(const char* klasse)
 // COM 3 on a pty with simulated lines and a board behind them; the fake clock moves only when told.
 class KolterTest : public ::testing::Test {
 protected:
-    KolterTest() { box.attach(Com); }
+    KolterTest() { box.attach(KolterCom); }
     // A board on the lines for the rest of the test (or until the next one).
     serialkit::SchiebeBoard& brett(LineChange::Line takt)
     {
@@ -68,7 +68,7 @@ protected:
 
 class VModulTest : public KolterTest {
 protected:
-    TVModul& starte(const char* klasse, int com = Com)
+    TVModul& starte(const char* klasse, int com = KolterCom)
     {
         treiber = erzeuge<TVModul>(klasse);
         treiber->BasisAdresse = com;
@@ -166,7 +166,7 @@ TEST_F(VModulTest, InputsReadSixteenBitsAtMostEveryTenOrSixteenMs)
 // board saw is a byte the pty received.
 TEST_F(VModulTest, UsbClocksAreBytesWritten)
 {
-    serialkit::FakeDevice dev(box.pty(Com));
+    serialkit::FakeDevice dev(box.pty(KolterCom));
     serialkit::SchiebeBoard& board = brett(LineChange::Start);
     TVModul& t = starte("TVModulUSB");
     ASSERT_FALSE(lines.settings().empty());
@@ -273,12 +273,12 @@ TEST_F(VModulTest, RangeJumperGivesThePinRange)
 TEST_F(VModulTest, WithoutAnOpenPortNothingIsReadOrSent)
 {
     auto erster = erzeuge<TVModul>("TVModul");
-    erster->BasisAdresse = Com;
+    erster->BasisAdresse = KolterCom;
     erster->SimStart(); // holds COM 3
     struct {
         int com;
         const char* grund; // in the resource line
-    } const faelle[] = {{0, "keine"}, {7, "nicht geöffnet: COM 7"}, {Com, "Gerät oder Datei belegt"}};
+    } const faelle[] = {{0, "keine"}, {7, "nicht geöffnet: COM 7"}, {KolterCom, "Gerät oder Datei belegt"}};
     for (const auto& f : faelle)
         for (const TVModulArt& art : VModulArten) {
             SCOPED_TRACE(std::string(art.Klasse) + " COM " + std::to_string(f.com));
@@ -384,7 +384,7 @@ protected:
     TKolterUSBInterface& starte(const char* klasse)
     {
         treiber = erzeuge<TKolterUSBInterface>(klasse);
-        treiber->setComIndex(Com);
+        treiber->setComIndex(KolterCom);
         treiber->SimStart();
         return *treiber;
     }

@@ -28,7 +28,7 @@ namespace {
 
 using serialkit::LineChange;
 
-constexpr int Com = 3;
+constexpr int WandlerCom = 3;
 constexpr uint16_t Basis = 0x3F8;
 
 enum Board { S18, S610, S812, C8, ADS };
@@ -49,10 +49,10 @@ class ComPfad final : public Pfad {
 public:
     ComPfad(Board b, serialkit::LineBoard& board)
     {
-        box.attach(Com);
+        box.attach(WandlerCom);
         lines.setBoard(&board);
         treiber.reset(static_cast<TWandlerAPI*>(TreiberKlassen().Create(QString::fromLatin1(WandlerAPIArten[b].Klasse))));
-        treiber->setComIndex(Com);
+        treiber->setComIndex(WandlerCom);
         treiber->SimStart();
     }
     ~ComPfad() override { stop(); }
@@ -510,10 +510,10 @@ class LTC2400 : public ::testing::Test {
 protected:
     LTC2400()
     {
-        box.attach(Com);
+        box.attach(WandlerCom);
         lines.setBoard(&board);
         treiber.reset(static_cast<TWandlerAPI*>(TreiberKlassen().Create(QStringLiteral("TLTC2400"))));
-        treiber->setComIndex(Com);
+        treiber->setComIndex(WandlerCom);
     }
     ~LTC2400() override
     {

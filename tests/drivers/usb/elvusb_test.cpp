@@ -82,10 +82,16 @@ TEST_F(ElvUsbTest, Uio88OutputsAndInputs)
     antwort = bytes({0x02, 0x49, 0x05, 0x20, 0x03});
     hub().clearCalls();
     schritte({&t}, 4);
-    EXPECT_EQ(usbtest::ftdiWrites("1001"), (QList<QByteArray>{bytes({0x02, 0x6F, 0x41, 0x03}), bytes({0x02, 0x49, 0x03})}));
+    // The changed output first, then the inputs' question, asked again once answered.
+    const QList<QByteArray> w = usbtest::ftdiWrites("1001");
+    ASSERT_GE(w.size(), 2);
+    EXPECT_EQ(w[0], bytes({0x02, 0x6F, 0x41, 0x03}));
+    for (qsizetype i = 1; i < w.size(); ++i)
+        EXPECT_EQ(w[i], bytes({0x02, 0x49, 0x03})) << "write " << i;
     EXPECT_EQ(t.InPort->getPortWord(), 0);
-    t.InPort->SetPortWord(0x81);
     antwort = bytes({0x02, 0x49, 0x7F}); // no ETX, then another frame's start
+    schritte({&t}, 1); // the good reply still on its way is read
+    t.InPort->SetPortWord(0x81);
     schritte({&t}, 8);
     EXPECT_EQ(t.InPort->getPortWord(), 0x81) << "a broken reply is no reading";
     EXPECT_TRUE(warnungen.liste.isEmpty()) << warnungen.liste.join(QLatin1Char('\n')).toStdString();

@@ -1,0 +1,42 @@
+// The answer table's cases of bytes: stray bytes behind answers (in the same write, a write of
+// their own, beginning after hundreds of clean answers), noise, junk and echoes before replies,
+// replies in pieces and doubled. Each over every device of the table.
+
+#include "tests/drivers/serialdev/antwortgeraete_testhelper.h"
+
+namespace {
+
+using namespace antwortfolge;
+
+// One or two stray bytes behind every answer, or every 3rd or 7th, in the same write or a write of
+// their own a tick or 200 ms later: refused and counted, never a value.
+TEST_P(AntwortFolgeJe, StrayBytesBehindAnswersAreRefusedAndCounted)
+{
+    faelle({{TFgArt::Nachlauf, 1, 1}, {TFgArt::Nachlauf, 2, 1}, {TFgArt::Nachlauf, 2, 7}, {TFgArt::Nachlauf, 1, 1, 0, 0, 0},
+            {TFgArt::Nachlauf, 1, 3, 0, 0, 0}, {TFgArt::Nachlauf, 2, 7, 0, 0, 200}});
+}
+
+// The wait behind answers has shrunk on hundreds of clean answers when a stray byte comes a moment
+// before the next answer: it is refused with the answer it heads, never taken for it; and when one
+// byte trails every answer from then on, 40 ms later, the wait learns it, the line goes on reading
+// and the device is never shown silent.
+TEST_P(AntwortFolgeJe, StrayBytesAfterHundredsOfCleanAnswers)
+{
+    faelle({{TFgArt::EinStreu, 0, 1, 0, 0, -1, 200}, {TFgArt::Nachlauf, 1, 1, 0, 0, 40, 150}});
+}
+
+// Noise behind every answer from mid-run on slows the line to the pace the noise leaves, and the
+// device that answers all the while is never shown silent.
+TEST_P(AntwortFolgeJe, NoiseBeginningMidRun)
+{
+    faelle({{TFgArt::Rauschen, 0, 1, 0, 0, -1, 100}});
+}
+
+// Junk or another request's echo a moment before a reply, every reply late in two pieces, a reply
+// doubled.
+TEST_P(AntwortFolgeJe, JunkEchoesSplitAndDoubledReplies)
+{
+    faelle({{TFgArt::Davor, 2, 3}, {TFgArt::Echo, 0, 3}, {TFgArt::Geteilt}, {TFgArt::Doppelt, 0, 5}});
+}
+
+} // namespace
