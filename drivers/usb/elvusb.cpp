@@ -369,14 +369,7 @@ void TUIO88::Schritt()
     // stalled) finds a prompt reply waiting and applies it, and the module was never silent.
     if ((stand == S::Wartet || stand == S::Zwillinge) && (!empfangen(jetzt) || !DeviceHandle))
         return;
-    if (fNachfrage.Abgelaufen(jetzt)) {
-        Wache.ausgeblieben(Name, fNachfrage.Stand(jetzt) == S::Nochmal, fNachfrage.Aufgaben() <= 1);
-        if (!Daten.isEmpty()) {
-            Wache.verworfen(Name); // a piece of a reply is none: its ask stays out
-            fNachfrage.Verworfen(jetzt, false);
-            Daten.clear();
-        }
-    }
+    Wache.abgelaufen(Name, fNachfrage, Daten, jetzt);
     stand = fNachfrage.Stand(jetzt);
     Wache.frageEnde(Name, fNachfrage);
     ErwartetWerte = fNachfrage.Gehalten();
@@ -549,14 +542,7 @@ void TUAD8::Schritt()
         if (!DeviceHandle || !fNachfrage.Gehalten())
             return; // lost, or the channel is done: the next one at the next step
     }
-    if (fNachfrage.Abgelaufen(jetzt)) {
-        Wache.ausgeblieben(Name, fNachfrage.Stand(jetzt) == S::Nochmal, fNachfrage.Aufgaben() <= 1);
-        if (!Daten.isEmpty()) {
-            Wache.verworfen(Name); // a piece of a reply is none: its ask stays out
-            fNachfrage.Verworfen(jetzt, false);
-            Daten.clear();
-        }
-    }
+    Wache.abgelaufen(Name, fNachfrage, Daten, jetzt);
     stand = fNachfrage.Stand(jetzt);
     Wache.frageEnde(Name, fNachfrage);
     if (stand == S::Frei && Requested)

@@ -279,6 +279,18 @@ void TFtdiWache::zwilling(const QString& driver, TNachfrage& frage)
         angenommen(driver, true);
 }
 
+void TFtdiWache::abgelaufen(const QString& driver, TNachfrage& frage, QByteArray& teil, uint64_t jetzt)
+{
+    if (!frage.Abgelaufen(jetzt))
+        return;
+    ausgeblieben(driver, frage.Stand(jetzt) == TNachfrage::TStand::Nochmal, frage.Aufgaben() <= 1);
+    if (!teil.isEmpty()) {
+        verworfen(driver);
+        frage.Verworfen(jetzt, false);
+        teil.clear();
+    }
+}
+
 void TFtdiWache::frageEnde(const QString& driver, TNachfrage& frage)
 {
     if (const int n = frage.Verloren(); n > 0) {

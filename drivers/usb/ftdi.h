@@ -176,6 +176,9 @@ public:
     void ausgeblieben(const QString& driver, bool nochmal = false, bool erstes = false);
     // A held question ended: a reply of it that never came is told, one line.
     void frageEnde(const QString& driver, TNachfrage& frage);
+    // When the ask of `frage` is over unanswered: told, and a piece of a reply that came (`teil`)
+    // is none: refused and dropped, its ask stays out.
+    void abgelaufen(const QString& driver, TNachfrage& frage, QByteArray& teil, uint64_t jetzt);
     bool stumm() const { return fAntworten.Stumm(); }
     bool spaet() const { return fAntworten.Spaet(); }
     // The resource line's addition: " (keine Antwort)" or " (antwortet verspätet)", and the

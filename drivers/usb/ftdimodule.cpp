@@ -426,15 +426,7 @@ void TTop16::Schritt()
         if (!empfangen(m, jetzt) || !fNachfrage.Gehalten() || fHalt.Haelt())
             return; // lost (Schliessen gave the turn back), the question is done, or a reply held
     }
-    if (fNachfrage.Abgelaufen(jetzt)) {
-        // The module said nothing.
-        Wache.ausgeblieben(Name, fNachfrage.Stand(jetzt) == S::Nochmal, fNachfrage.Aufgaben() <= 1);
-        if (!fAntwort.isEmpty()) {
-            Wache.verworfen(Name); // a piece of a reply is none: its ask stays out
-            fNachfrage.Verworfen(jetzt, false);
-            fAntwort.clear();
-        }
-    }
+    Wache.abgelaufen(Name, fNachfrage, fAntwort, jetzt); // the module said nothing
     stand = fNachfrage.Stand(jetzt);
     Wache.frageEnde(Name, fNachfrage);
     if (stand == S::Frei)
