@@ -165,6 +165,20 @@ public:
     // false: a frame whose own check (a CRC over unit and function) refuses a stray ahead of it
     // needs no moment.
     TAntwortUrteil AntwortPruefen(TCate& c, int laenge, bool halten = true);
+    // AntwortPruefen, and for Nehmen the driver's own reading of the reply (`lesen`: whether it
+    // passed the driver's checks, taken if so), told by AntwortErhalten or AntwortVerworfen.
+    template <class Lesen>
+    TAntwortUrteil AntwortUrteilen(TCate& c, int laenge, Lesen&& lesen)
+    {
+        const TAntwortUrteil urteil = AntwortPruefen(c, laenge);
+        if (urteil == TAntwortUrteil::Nehmen) {
+            if (lesen())
+                AntwortErhalten();
+            else
+                AntwortVerworfen();
+        }
+        return urteil;
+    }
     // The same for a driver that reads its answer in lines or frames of its own and says itself
     // whether bytes came behind it (`dahinter`: they are already dropped).
     TAntwortUrteil AntwortHalten(bool dahinter, bool halten = true);

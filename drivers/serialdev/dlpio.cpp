@@ -237,22 +237,14 @@ void TDLP_IO8::Austausch(TCate& c, uint64_t jetzt)
         // channel's, the late one and its twins alike.
         if (!fDaten.Sammle(c))
             return;
-        switch (AntwortPruefen(c, fDaten.Anzahl())) {
-        case TAntwortUrteil::Halten:
-            return;
-        case TAntwortUrteil::Nehmen:
-            if (const auto w = DLPWert(art, pin.Options[DLPOptSensor], pin.Options[DLPOptEinheit], fDaten.Daten(),
-                                       fDaten.Anzahl())) {
+        const auto lesen = [&] {
+            const auto w = DLPWert(art, pin.Options[DLPOptSensor], pin.Options[DLPOptEinheit], fDaten.Daten(), fDaten.Anzahl());
+            if (w)
                 pin.SetStatus(*w);
-                AntwortErhalten();
-            } else {
-                AntwortVerworfen();
-            }
-            break;
-        case TAntwortUrteil::Zwilling:
-        case TAntwortUrteil::Verworfen:
-            break;
-        }
+            return w.has_value();
+        };
+        if (AntwortUrteilen(c, fDaten.Anzahl(), lesen) == TAntwortUrteil::Halten)
+            return;
         fDaten.Erwarte(DLPAntwortLaenge(art));
         return;
     }

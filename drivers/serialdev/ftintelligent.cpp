@@ -159,21 +159,14 @@ void TFT_Intelligent::Austausch(TCate& c, uint64_t jetzt)
     if (stand == S::Wartet || stand == S::Zwillinge) {
         // An answer carries nothing of its frame: while its code is held, every answer is its own.
         if (fDaten.Sammle(c)) {
-            switch (AntwortPruefen(c, fDaten.Anzahl())) {
-            case TAntwortUrteil::Halten:
-                return;
-            case TAntwortUrteil::Nehmen:
-                if (const auto a = FTAntwortLesen(fDaten.Daten(), fDaten.Anzahl(), Extension())) {
+            const auto lesen = [&] {
+                const auto a = FTAntwortLesen(fDaten.Daten(), fDaten.Anzahl(), Extension());
+                if (a)
                     antwort(*a);
-                    AntwortErhalten();
-                } else {
-                    AntwortVerworfen();
-                }
-                break;
-            case TAntwortUrteil::Zwilling:
-            case TAntwortUrteil::Verworfen:
-                break;
-            }
+                return a.has_value();
+            };
+            if (AntwortUrteilen(c, fDaten.Anzahl(), lesen) == TAntwortUrteil::Halten)
+                return;
             fDaten.Erwarte(fExtMotoren ? 4 : 3);
             fAusstehend = Nachfrage.Gehalten();
             return;

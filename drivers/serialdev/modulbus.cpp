@@ -164,16 +164,14 @@ void TAD210::Austausch(TCate& c, uint64_t jetzt)
     vorbei();
     if (stand == S::Wartet || stand == S::Zwillinge) {
         // An answer carries no channel: while the question is held, every answer is its own.
-        const TAntwortUrteil urteil = fDaten.Sammle(c) ? AntwortPruefen(c, 2) : TAntwortUrteil::Halten;
+        const auto lesen = [&] {
+            const auto wert = AD210Wert(fDaten.Daten()[0], fDaten.Daten()[1]);
+            if (wert)
+                fADC->PinListe[Request == ':' ? 0 : 1]->SetStatus(*wert);
+            return wert.has_value();
+        };
+        const TAntwortUrteil urteil = fDaten.Sammle(c) ? AntwortUrteilen(c, 2, lesen) : TAntwortUrteil::Halten;
         if (urteil != TAntwortUrteil::Halten) {
-            if (urteil == TAntwortUrteil::Nehmen) {
-                if (const auto wert = AD210Wert(fDaten.Daten()[0], fDaten.Daten()[1])) {
-                    fADC->PinListe[Request == ':' ? 0 : 1]->SetStatus(*wert);
-                    AntwortErhalten();
-                } else {
-                    AntwortVerworfen();
-                }
-            }
             fDaten.Erwarte(2);
             vorbei();
         } else if (AusgabeGemeldet) {
