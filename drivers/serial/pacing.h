@@ -27,12 +27,15 @@
 // Nothing about timing decides which question a reply answers: not how fast the device usually
 // answers, not how late this reply came, not the lateness the device showed so far. A reply
 // while a question is held belongs to that question; the first taken is its answer, the rest are
-// twins, dropped and never applied. Bytes alone cannot tell a twin from a stray byte that trails
-// an answer, so a twin never ends the wait: a question asked more than once is held until its
-// last ask's reply can no longer come. A refused reply (spoiled, or more bytes than an answer) is
-// its ask's reply: the question is asked again at once. Time only decides how long to wait, never
-// a value: a lost reply costs the other questions up to SpaetMs after the ask again, and the ask
-// again goes one stale time (for a device known to answer late, its lateness) after the lost one.
+// twins, dropped and never applied (a twin may be the older reading), except from a device that
+// answers every frame whole and in order (Zaehlen): there a twin answers a later ask of the same
+// question, so it is the newer reading and is applied. Bytes alone cannot tell a twin from a
+// stray byte that trails an answer, so a twin never ends the wait: a question asked more than
+// once is held until its last ask's reply can no longer come. A refused reply (spoiled, or more
+// bytes than an answer) is its ask's reply: the question is asked again at once. Time only
+// decides how long to wait, never a value: a lost reply costs the other questions up to SpaetMs
+// after the ask again, and the ask again goes one stale time (for a device known to answer late,
+// its lateness) after the lost one.
 //
 // Stray bytes. A stray that trails an answer (in a write of its own, 5-200 ms later) and the
 // answer to the next question look the same: (stray, real 1 ms later) and (real, stray 40 ms
@@ -486,7 +489,9 @@ public:
     // Replies of a fixed length that a device sends whole, in order: a question whose every
     // ask's reply came, none of them refused (no byte that answers nothing showed meanwhile), is
     // over at once. A device that takes its outputs only with a question (each output frame one
-    // more ask of the held question) is read on between output changes so.
+    // more ask of the held question) is read on between output changes so. In order, a twin is
+    // the reply to a later ask than the answer's: the driver applies it (the asked channel stays
+    // live while outputs keep the question held).
     bool Zaehlen = false;
 
     // The state at `jetzt`; a question whose replies can no longer come ends here.
@@ -547,7 +552,7 @@ public:
         return true;
     }
     // An accepted reply of the held question at `jetzt`: true for its answer (the driver applies
-    // it), false for a twin (dropped, never applied: it may be older).
+    // it), false for a twin (dropped, never applied: it may be older; but see Zaehlen).
     bool Antwort(uint64_t jetzt)
     {
         ++gekommen_;

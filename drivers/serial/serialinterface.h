@@ -166,7 +166,9 @@ public:
     // needs no moment.
     TAntwortUrteil AntwortPruefen(TCate& c, int laenge, bool halten = true);
     // AntwortPruefen, and for Nehmen the driver's own reading of the reply (`lesen`: whether it
-    // passed the driver's checks, taken if so), told by AntwortErhalten or AntwortVerworfen.
+    // passed the driver's checks, taken if so), told by AntwortErhalten or AntwortVerworfen. A
+    // twin of a device that answers whole and in order (Nachfrage.Zaehlen) is read too: it is the
+    // newer reading of the same question.
     template <class Lesen>
     TAntwortUrteil AntwortUrteilen(TCate& c, int laenge, Lesen&& lesen)
     {
@@ -176,6 +178,8 @@ public:
                 AntwortErhalten();
             else
                 AntwortVerworfen();
+        } else if (urteil == TAntwortUrteil::Zwilling && Nachfrage.Zaehlen) {
+            lesen();
         }
         return urteil;
     }

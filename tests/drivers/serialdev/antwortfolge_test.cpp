@@ -137,19 +137,22 @@ struct TFgAusgang {
     long double tief, hoch;
     std::vector<QByteArray> aufTief, aufHoch; // any of them on the line
     int takte; // ticks it may take (0: the passes of the tick that changed it), well short of a stale time
+    // Every output frame asks the question held once more: after a lost reply the other questions
+    // wait until the outputs rest for the tolerated lateness, so the clock stops with the fault.
+    bool fragt;
 };
 const TFgAusgang fgAusgaenge[] = {
-    {&fgDlpAusgang, "CH1", 0, 0, 5.0L, {"Q"}, {"1"}, 0},
-    {&fgCompulab, "DO0", 0, 0, 5.0L, {fgBytes({0x48, 0x00})}, {fgBytes({0x48, 0x01})}, 0},
-    {&fgSios, "DO0", 0, 0, 5.0L, {fgBytes({0x10, 0x00})}, {fgBytes({0x10, 0x01})}, 0},
+    {&fgDlpAusgang, "CH1", 0, 0, 5.0L, {"Q"}, {"1"}, 0, false},
+    {&fgCompulab, "DO0", 0, 0, 5.0L, {fgBytes({0x48, 0x00})}, {fgBytes({0x48, 0x01})}, 0, false},
+    {&fgSios, "DO0", 0, 0, 5.0L, {fgBytes({0x10, 0x00})}, {fgBytes({0x10, 0x01})}, 0, false},
     // In its turn among the requests, at one a step (an answer read a byte a step).
-    {&fgAd210, "PWM", 0, 10, 20, {fgBytes({'@', 10})}, {fgBytes({'@', 20})}, 3},
+    {&fgAd210, "PWM", 0, 10, 20, {fgBytes({'@', 10})}, {fgBytes({'@', 20})}, 3, false},
     // The motor byte goes with every frame, a frame at most every 21 ms and after what trails an answer.
-    {&fgFtIntelligent, "M1L", 0, 0, 5.0L, {fgBytes({197, 0}), fgBytes({201, 0})}, {fgBytes({197, 1}), fgBytes({201, 1})}, 6},
+    {&fgFtIntelligent, "M1L", 0, 0, 5.0L, {fgBytes({197, 0}), fgBytes({201, 0})}, {fgBytes({197, 1}), fgBytes({201, 1})}, 6, true},
     // After the pause that follows each command (up to 150 ms), in the control port's turn.
-    {&fgMotech, "V1+", 0, 1, 2, {"VSET1 1\r"}, {"VSET1 2\r"}, 3},
+    {&fgMotech, "V1+", 0, 1, 2, {"VSET1 1\r"}, {"VSET1 2\r"}, 3, false},
     // Outputs and inputs take turns, 10 ms apart.
-    {&fgUio88, "DO0", 0, 0, 5.0L, {fgBytes({0x02, 0x6F, 0x00, 0x03})}, {fgBytes({0x02, 0x6F, 0x01, 0x03})}, 1},
+    {&fgUio88, "DO0", 0, 0, 5.0L, {fgBytes({0x02, 0x6F, 0x00, 0x03})}, {fgBytes({0x02, 0x6F, 0x01, 0x03})}, 1, false},
 };
 
 class AusgangFolge : public AntwortFolge, public ::testing::WithParamInterface<int> {};
@@ -161,18 +164,11 @@ TEST_P(AusgangFolge, AnOutputNeverWaitsForAnAnswer)
 {
     const TFgAusgang& a = fgAusgaenge[GetParam()];
     constexpr uint32_t sechs = 6000;
-    bool offen = false;
     for (const TFgFall& f : {TFgFall{TFgArt::Puenktlich, 0, 1, 0, 0, -1, 0, false, sechs},
                              TFgFall{TFgArt::Spaet, 0, 1, 25, 0, -1, 0, false, sechs},
                              TFgFall{TFgArt::Verluste, 0, 5, 0, 0, -1, 0, false, sechs},
                              TFgFall{TFgArt::Wechsel, 0, 1, 0, 0, -1, 0, false, sechs}}) {
         SCOPED_TRACE(f.name());
-        // Not yet: the fischertechnik interface, whose every frame asks, leaves its other analog
-        // input unread after answers were lost while its output changed (no other's value shows).
-        if (a.geraet == &fgFtIntelligent && f.art == TFgArt::Verluste) {
-            offen = true;
-            continue;
-        }
         bool hoch = false;
         int wechsel = 0, spaete = 0;
         int offenSeit = -1; // the tick of a change not on the line yet
@@ -189,7 +185,21 @@ TEST_P(AusgangFolge, AnOutputNeverWaitsForAnAnswer)
                           << " ms, stale time " << e.frist << " ms)";
             return ++spaete < 3;
         };
+        // Outputs that ask keep the question held: its replies, each the newer reading, keep
+        // the inputs live meanwhile. Some input shows a new reading at least every tolerated
+        // lateness and two stale times, or, where the output frames are the only asks and one
+        // reply in five is lost, every two changes of the clock and a stale time.
+        std::vector<int> stand;
+        int neuSeit = 0, laengste = 0;
         lauf(*a.geraet, f, e, [&](int nr) {
+            if (a.fragt && nr < e.fehlerBis) {
+                TFgTreiber ds = alle();
+                const std::vector<int> codes = a.geraet->codes(ds);
+                if (codes != stand || nr < int(e.frist / e.takt))
+                    neuSeit = nr;
+                stand = codes;
+                laengste = std::max(laengste, nr - neuSeit);
+            }
             if (offenSeit >= 0) {
                 if (gesehen())
                     offenSeit = -1;
@@ -203,7 +213,7 @@ TEST_P(AusgangFolge, AnOutputNeverWaitsForAnAnswer)
             }
             // Every half second (a 1 Hz clock), once the device talks.
             const int halbeSekunde = std::max(4, int(500 / e.takt));
-            if (nr % halbeSekunde != halbeSekunde - 1 || nr < int(e.frist / e.takt))
+            if (nr % halbeSekunde != halbeSekunde - 1 || nr < int(e.frist / e.takt) || (a.fragt && nr >= e.fehlerBis))
                 return true;
             hoch = !hoch;
             ab = leitung->empfangen().size();
@@ -222,9 +232,9 @@ TEST_P(AusgangFolge, AnOutputNeverWaitsForAnAnswer)
         });
         if (spaete == 0)
             EXPECT_GE(wechsel, 5) << a.geraet->name << ": the run saw too few changes";
+        EXPECT_LE(laengste * e.takt, std::max<uint32_t>((e.spaet + 2) * e.frist, 2 * 500 + e.frist))
+            << a.geraet->name << ": no input showed a new reading for " << laengste * e.takt << " ms while the output changed";
     }
-    if (offen)
-        GTEST_SKIP() << a.geraet->name << ": lost answers while the output changes: its other analog input is not read again";
 }
 
 INSTANTIATE_TEST_SUITE_P(Geraete, AusgangFolge, ::testing::Range(0, int(std::size(fgAusgaenge))),

@@ -358,6 +358,7 @@ struct TFgErgebnis {
     int64_t eigenMs = -1;       // EinVerlust: from the lost ask to the asked channel's new value
     uint32_t frist = 0, takt = 0;
     int spaet = 0;
+    int fehlerBis = std::numeric_limits<int>::max(); // the tick the fault ends at, once known
     QStringList verlustLog; // EinVerlust: the drivers' log lines from the lost ask until the answers turn late
 };
 
@@ -852,7 +853,7 @@ inline void AntwortFolge::lauf(const TFgGeraet& g, const TFgFall& fall, TFgErgeb
             case TFgArt::Verluste:
                 if (nummer % fall.jede != 0)
                     post(jetzt, antwort);
-                if (nummer >= 2 * fall.jede + 1 && nr >= 9 * jeFrist)
+                if (nummer >= 2 * fall.jede + 1 && nr >= std::max<int>(9 * jeFrist, int(fall.mindestensMs / takt)))
                     fehlerEnde(nr + 1); // two lost at least
                 break;
             case TFgArt::ErsteVerloren:
@@ -1035,6 +1036,7 @@ inline void AntwortFolge::lauf(const TFgGeraet& g, const TFgFall& fall, TFgErgeb
         }
         if (nr == takte - 3 * jeFrist - 1)
             standVorSchluss = letzte;
+        erg.fehlerBis = fehlerBis;
         if (jeTakt && !jeTakt(nr))
             return;
         clock.clock.advanceMs(takt);

@@ -276,10 +276,12 @@ class Fischertechnik(Fake):
     name = "fischertechnik"
     EIN = 0xA5
 
-    def __init__(self, **kw):
+    def __init__(self, verlust=0, **kw):
         super().__init__(**kw)
         self.code = None
         self.n = [0, 0]
+        self.verlust = verlust          # every `verlust`-th answer never goes out (0: none lost)
+        self.motoren = []               # (time, motor byte) of every frame
 
     @staticmethod
     def roh(k, n):
@@ -295,10 +297,13 @@ class Fischertechnik(Fake):
                 self.code = b
             return
         code, self.code = self.code, None       # the motor byte ends the frame
+        self.motoren.append((t, b))
         k = 1 if code in (197, 198) else 2
         self.fragen += 1
         r = self.roh(k, self.n[k - 1])
         self.n[k - 1] += 1
+        if self.verlust and self.fragen % self.verlust == 0:
+            return
         self.antworte(bytes([self.EIN, r >> 8, r & 0xFF]))
 
 

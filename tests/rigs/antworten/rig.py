@@ -497,6 +497,86 @@ def fall_output(build, ordner):
     return urteil
 
 
+def fall_output_ft(build, ordner, faktor):
+    """A fischertechnik interface that loses every 5th answer, its motor M1L on a clock whose
+    levels last `faktor` ticks of 50 ms, for 30 s: every motor change on the line, every input its
+    own value, and how long each analog input went unread."""
+    ft = fakes.Fischertechnik(verlust=5)
+    schleife = fakes.Schleife([ft])
+    s = projekt.Schaltung()
+    hw = s.setze(projekt.Hardware(projekt.fischertechnik(), 11, 400, 100))
+    uhr = s.setze(projekt.Takt(faktor, 100, 600))
+    takt = s.setze(projekt.HiTakt(25, 100, 800))
+    quellen = [hw.treibereingang(i) for i in range(10)] + [uhr.ausgang_von_oben(0)]
+    ry = 60
+    while True:
+        rec = projekt.Rekorder(len(quellen), "RIG", 1600, ry)
+        if not {rec.eingang(i)[1] for i in range(len(quellen) + 2)} & \
+               {q[1] for q in quellen + [takt.ausgang_von_oben(0), hw.eingang(0)]}:
+            break
+        ry += 20
+    s.setze(rec)
+    for i, q in enumerate(quellen):
+        s.draht(q, rec.eingang(i), x=800 + 20 * i)
+    s.draht(takt.ausgang_von_oben(0), rec.add(), x=800 + 20 * len(quellen) + 40)
+    s.draht(uhr.ausgang_von_oben(0), hw.eingang(0), x=300)
+    name = f"output-ft-{faktor * 50}ms"
+    prj = ordner / f"{name}.prj"
+    schreibe(s, prj)
+    p = Programm(build, ordner, {11: ft.pfad}, True)
+    schleife.start()
+    mit = Mitleser(p.daten, "RIG")
+    dauer = 30
+    try:
+        p.starten(prj)
+        mit.start()
+        t0 = jetzt()
+        time.sleep(dauer / 2)
+        p.bild(ordner / f"{name}-mid.png")
+        time.sleep(dauer / 2)
+        p.bild(ordner / f"{name}.png")
+    finally:
+        mit.stop()
+        p.beenden()
+        schleife.stop()
+    spalten = ft_spalten() + [Spalte("Uhr", "clock", None)]
+    g = pruefe(mit.zeilen, spalten)
+    n, f, leer = zusammenfassen(g)
+    lang = ungelesen(mit.zeilen, spalten, t0, t0 + dauer)
+    # The clock's changes as the recorder saw them, and the first frame with the new motor bit.
+    wechsel, alt, vorher = [], None, None
+    for t, _, text, *_ in g:
+        zellen = text.split(";")
+        v = zahl(zellen[10]) if len(zellen) > 10 else None
+        if v is None:
+            continue
+        pegel = 1 if v > 2.5 else 0
+        if alt is not None and pegel != alt:
+            wechsel.append((t, pegel, vorher))
+        alt = pegel
+        vorher = t
+    verzuege = []
+    for t, pegel, vorher in wechsel:
+        passend = [m for m in ft.motoren if (m[1] & 1) == pegel and m[0] >= vorher]
+        verzuege.append(passend[0][0] - vorher if passend else None)
+    gemessen = [d for d in verzuege if d is not None]
+    schlimmst = max(gemessen, default=None)
+    urteil = "PASS" if n and f == 0 and gemessen and len(gemessen) == len(verzuege) and schlimmst < 0.3 else "FAIL"
+    print(f"{name}: {urteil}  {f}/{n} lines wrong ({leer} with a pin not read yet); motor changes {len(wechsel)}, "
+          f"missing {sum(1 for d in verzuege if d is None)}, on the line at most "
+          f"{'-' if schlimmst is None else f'{schlimmst * 1000:.0f}'} ms after the last line before; frames "
+          f"{ft.fragen}, answers {ft.antworten}; longest unread "
+          + ", ".join(f"{k.split(' ', 1)[1]} {v:.1f} s" for k, v in lang.items()))
+    log = [z for z in p.log() if z.strip() and "XDG_RUNTIME_DIR" not in z]
+    print(f"  program log ({len(log)} lines):")
+    for z in log[:20]:
+        print("    " + z)
+    for z in beispiele(g):
+        print(z)
+    (ordner / "zeilen.txt").write_text("".join(f"{t:.3f} {d} {a} {x}\n" for t, d, x, a, _ in g))
+    return urteil
+
+
 def lauf_mit_neustarts(build, ordner, schnell, geraete, dauer, name):
     """Runs a project of `geraete` ((driver, fake, columns) each on its own COM number) for
     `dauer` seconds with Escape and F9 every 6 s (one second stopped); returns the checked lines
@@ -602,6 +682,9 @@ def main():
         "late-restart-slow": [("late-restart-slow", lambda o: fall_late_restart(build, o, False))],
         "stray": [("stray", lambda o: fall_stray(build, o))],
         "output": [("output", lambda o: fall_output(build, o))],
+        # motors changing every 0.5 s (faster than the interface's tolerated lateness) and 1.5 s
+        "output-ft": [("output-ft-fast-motors", lambda o: fall_output_ft(build, o, 10)),
+                      ("output-ft-slow-motors", lambda o: fall_output_ft(build, o, 30))],
         "turn-dlp": [("turn-dlp-fast", lambda o: fall_wende_dlp(build, o, True)),
                      ("turn-dlp-slow", lambda o: fall_wende_dlp(build, o, False))],
         "turn-six": [("turn-six-fast", lambda o: fall_wende_sechs(build, o, True)),
