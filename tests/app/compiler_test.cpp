@@ -33,6 +33,7 @@
 #include "tests/support/comsandbox.h"
 #include "tests/support/whenmodal.h"
 #include "tests/support/xsitzung.h"
+#include "tests/support/prozesssignal.h"
 
 #include <QDateTime>
 #include <QComboBox>
@@ -499,7 +500,7 @@ public:
     {
         for (auto& p : prozesse)
             if (p->state() != QProcess::NotRunning) {
-                ::kill(pid_t(p->processId()), SIGKILL);
+                signalSenden(p->processId(), SIGKILL);
                 p->waitForFinished(10000);
             }
     }

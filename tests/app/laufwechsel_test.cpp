@@ -22,6 +22,7 @@
 #include "tests/support/platinebau.h"
 #include "tests/support/xsitzung.h"
 #include "tests/support/freierport.h"
+#include "tests/support/prozesssignal.h"
 
 #include <QDir>
 #include <QFile>
@@ -187,7 +188,7 @@ TEST(LaufWechsel, TheRealProgramRunsAndStopsByKeyTwentyTimesWithABoardADdePartne
     std::printf("[ board opened %d times, closed %d times, read %d times; windows: %s ]\n", lwAufrufe(aufrufe, "OpenDevice(0)"),
                 lwAufrufe(aufrufe, "CloseDevice()"), lwAufrufe(aufrufe, "ReadAllDigital()"),
                 qPrintable(x.Titel().join(QStringLiteral(", "))));
-    ::kill(pid_t(tessel.processId()), SIGTERM);
+    signalSenden(tessel.processId(), SIGTERM);
     const bool beendet = ddeWarten([&] { return tessel.state() == QProcess::NotRunning; }, 60000);
     ASSERT_TRUE(beendet) << "the program waits for something";
     EXPECT_EQ(tessel.exitStatus(), QProcess::NormalExit);

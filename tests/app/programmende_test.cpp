@@ -23,6 +23,7 @@
 #include "tests/support/gezeigtedialoge.h"
 #include "tests/support/platinebau.h"
 #include "tests/support/whenmodal.h"
+#include "tests/support/prozesssignal.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -240,7 +241,7 @@ TEST_F(ProgrammEnde, SigtermEndsTheRealProgramWithTheRecordingWritten)
     EXPECT_TRUE(laeuft) << "the run never started";
     // Long enough for the clock to start the recording and for samples to come.
     ddeWarten([] { return false; }, 1500);
-    ::kill(pid_t(p.processId()), SIGTERM);
+    signalSenden(p.processId(), SIGTERM);
     const bool beendet = p.waitForFinished(60000);
     if (!beendet) {
         p.kill();

@@ -327,7 +327,7 @@ TEST_F(LoggerForm1Test, ASignalEndsTheProgramWithItsBoxOpen)
     p.start(QStringLiteral(GAUGETTE_PROGRAM), {});
     ASSERT_TRUE(p.waitForStarted(10000));
     ASSERT_TRUE(waitUntil([&] { return signalGefangen(p.processId(), SIGTERM); }, 30000));
-    ::kill(pid_t(p.processId()), SIGTERM);
+    signalSenden(p.processId(), SIGTERM);
     const bool beendet = p.waitForFinished(30000);
     if (!beendet) {
         p.kill();

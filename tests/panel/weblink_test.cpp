@@ -6,6 +6,7 @@
 #include "platform/webserverfolder.h"
 #include "frontplatte_testsupport.h"
 #include "tests/support/freierport.h"
+#include "tests/support/prozesssignal.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -395,7 +396,7 @@ TEST_F(WebLinkClientTest, AfterTheServerEndedExactlyOneNewServerIsStarted)
     EXPECT_EQ(fp->WebLink().GestarteterServer, 0) << "the panel found the running server";
     const qint64 altePid = alt->prozess.processId();
 
-    ::kill(pid_t(altePid), SIGTERM);
+    signalSenden(altePid, SIGTERM);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !fp->WebClientConnected(); }, 10000)) << "ShutDown! reached the panel";
     // The main window's timer, at the worst moment and then again and again.
     QElapsedTimer seit;
@@ -419,7 +420,7 @@ TEST_F(WebLinkClientTest, AfterTheServerEndedExactlyOneNewServerIsStarted)
     EXPECT_EQ(fp->WebLink().GestarteterServer, neu);
     EXPECT_EQ(WebClientNr, 1) << "the panel kept its number";
 
-    ::kill(pid_t(neu), SIGTERM);
+    signalSenden(neu, SIGTERM);
     EXPECT_TRUE(QTest::qWaitFor([&] { return laufendeServer(laufzeit.path()).isEmpty(); }, 10000));
 }
 
@@ -565,7 +566,7 @@ TEST_F(WebLinkClientTest, StartsTheInstalledServerWhenNoneRuns)
     ASSERT_NE(pid, 0);
     EXPECT_TRUE(QTest::qWaitFor([] { return WebClientNr == 1; }, 10000));
     EXPECT_TRUE(fp->WebClientConnected());
-    ::kill(pid_t(pid), SIGTERM);
+    signalSenden(pid, SIGTERM);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !fp->WebClientConnected(); }, 10000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return ::kill(pid_t(pid), 0) != 0; }, 10000)) << "the server ended";
 }

@@ -6,6 +6,9 @@
 #include <QFile>
 #include <QString>
 
+#include <csignal>
+#include <sys/types.h>
+
 inline bool signalGefangen(qint64 pid, int sig)
 {
     QFile f(QStringLiteral("/proc/%1/status").arg(pid));
@@ -18,4 +21,12 @@ inline bool signalGefangen(qint64 pid, int sig)
             return ok && (maske >> (sig - 1)) & 1u;
         }
     return false;
+}
+
+// Sends `sig` to the process `pid` of a test. A process that never started or has ended has pid
+// 0 in QProcess, and kill(0, …) would reach this test's whole process group (the test runner and
+// every test beside it): refused.
+inline bool signalSenden(qint64 pid, int sig)
+{
+    return pid > 0 && ::kill(pid_t(pid), sig) == 0;
 }

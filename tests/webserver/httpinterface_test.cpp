@@ -604,9 +604,13 @@ TEST_F(LoginUnderAttackTest, AFullTableAnswersEveryLogin)
     while (http->ConnectionCount() < limits.MaxConnections && !full.hasExpired())
         QThread::msleep(5);
     ASSERT_GE(http->ConnectionCount(), limits.MaxConnections);
+    // A user new to the server waits behind at most the checks already waiting (MaxPending - 1).
+    // Each is a slow hash: on a sanitizer's build on two busy cores, about one a second, so the
+    // user's client waits as long as that may take (ten minutes only guard against a hang).
+    constexpr int userWaitMs = 600000;
     int in = 0, told = 0;
     for (int i = 0; i < 5; ++i) {
-        const TReply user = parsed(raw(http->Port(), request("Admin:Geheim"), userAddress(1, i), 120000));
+        const TReply user = parsed(raw(http->Port(), request("Admin:Geheim"), userAddress(1, i), userWaitMs));
         std::printf("[ login %d among 300 guessers: %d; so far %d guesses checked, %d told to come back ]\n", i + 1, user.Status,
                     int(checked), int(busy));
         EXPECT_TRUE(user.Status == 200 || user.Status == 503) << "login " << i + 1 << ": " << user.Status;

@@ -4,6 +4,7 @@
 #include "platform/webserverfolder.h"
 #include "tests/webserver/testpanel.h"
 #include "webserver/weblink.h"
+#include "tests/support/prozesssignal.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -120,7 +121,7 @@ TEST(WebServerProgramTest, SignalsTellEveryPanelAndEndTheProgram)
 
         QElapsedTimer clock;
         clock.start();
-        ::kill(pid_t(program.processId()), c.signal);
+        signalSenden(program.processId(), c.signal);
         if (c.panel) {
             EXPECT_EQ(p.Message(), QByteArray("ShutDown!"));
         }
@@ -162,7 +163,7 @@ TEST(WebServerProgramTest, ASignalEndsTheProgramWhileItsStartUpBoxIsOpen)
     EXPECT_EQ(program.state(), QProcess::Running) << "the box holds the program";
     QElapsedTimer clock;
     clock.start();
-    ::kill(pid_t(program.processId()), SIGTERM);
+    signalSenden(program.processId(), SIGTERM);
     ASSERT_TRUE(program.waitForFinished(TestPanel::WaitMs));
     std::printf("[ ended %lld ms after the signal ]\n", static_cast<long long>(clock.elapsed()));
     EXPECT_LT(clock.elapsed(), 2000);

@@ -422,14 +422,15 @@ def fall_stray(build, ordner):
     return "PASS" if alles_gut else "FAIL"
 
 
-def fall_output(build, ordner):
-    dlp = fakes.DlpIo8(verspaetung=lambda: 2.5)
-    schleife = fakes.Schleife([dlp])
+def mit_uhr(treiber, eingaenge, faktor):
+    """A project of one driver on COM 11 whose first output follows a slow clock (levels of
+    `faktor` ticks of 50 ms), its `eingaenge` inputs and the clock on a recorder written every
+    40 ms."""
     s = projekt.Schaltung()
-    hw = s.setze(projekt.Hardware(projekt.dlp_io8(ausgang=8), 11, 400, 100))
-    uhr = s.setze(projekt.Takt(30, 100, 600))         # a level every 1.5 s
+    hw = s.setze(projekt.Hardware(treiber, 11, 400, 100))
+    uhr = s.setze(projekt.Takt(faktor, 100, 600))
     takt = s.setze(projekt.HiTakt(25, 100, 800))      # a line every 40 ms
-    quellen = [hw.treibereingang(i) for i in range(7)] + [uhr.ausgang_von_oben(0)]
+    quellen = [hw.treibereingang(i) for i in range(eingaenge)] + [uhr.ausgang_von_oben(0)]
     ry = 60
     while True:
         rec = projekt.Rekorder(len(quellen), "RIG", 1600, ry)
@@ -442,6 +443,30 @@ def fall_output(build, ordner):
         s.draht(q, rec.eingang(i), x=800 + 20 * i)
     s.draht(takt.ausgang_von_oben(0), rec.add(), x=800 + 20 * len(quellen) + 40)
     s.draht(uhr.ausgang_von_oben(0), hw.eingang(0), x=300)
+    return s
+
+
+def uhrwechsel(geprueft, spalte):
+    """The clock's changes as the recorder saw them: (time of the first line with the new level,
+    the level, time of the last line with the old one)."""
+    wechsel, alt, vorher = [], None, None
+    for t, _, text, *_ in geprueft:
+        zellen = text.split(";")
+        v = zahl(zellen[spalte]) if len(zellen) > spalte else None
+        if v is None:
+            continue
+        pegel = 1 if v > 2.5 else 0
+        if alt is not None and pegel != alt:
+            wechsel.append((t, pegel, vorher))
+        alt = pegel
+        vorher = t
+    return wechsel
+
+
+def fall_output(build, ordner):
+    dlp = fakes.DlpIo8(verspaetung=lambda: 2.5)
+    schleife = fakes.Schleife([dlp])
+    s = mit_uhr(projekt.dlp_io8(ausgang=8), 7, 30)     # a level every 1.5 s
     prj = ordner / "output.prj"
     schreibe(s, prj)
     p = Programm(build, ordner, {11: dlp.pfad}, True)
@@ -459,20 +484,7 @@ def fall_output(build, ordner):
     spalten = dlp_spalten(range(1, 8)) + [Spalte("Uhr", "clock", None)]
     g = pruefe(mit.zeilen, spalten)
     n, f, leer = zusammenfassen(g)
-    # the clock's changes as the recorder saw them: the first line with the new level
-    wechsel = []
-    alt = None
-    vorher = None
-    for t, datei, text, *_ in g:
-        zellen = text.split(";")
-        v = zahl(zellen[7]) if len(zellen) > 7 else None
-        if v is None:
-            continue
-        pegel = 1 if v > 2.5 else 0
-        if alt is not None and pegel != alt:
-            wechsel.append((t, pegel, vorher))
-        alt = pegel
-        vorher = t
+    wechsel = uhrwechsel(g, 7)
     aus = [a for a in dlp.ausgaben if a[1] == 8]
     verzuege = []
     for t, pegel, _ in wechsel:
@@ -503,23 +515,7 @@ def fall_output_ft(build, ordner, faktor):
     own value, and how long each analog input went unread."""
     ft = fakes.Fischertechnik(verlust=5)
     schleife = fakes.Schleife([ft])
-    s = projekt.Schaltung()
-    hw = s.setze(projekt.Hardware(projekt.fischertechnik(), 11, 400, 100))
-    uhr = s.setze(projekt.Takt(faktor, 100, 600))
-    takt = s.setze(projekt.HiTakt(25, 100, 800))
-    quellen = [hw.treibereingang(i) for i in range(10)] + [uhr.ausgang_von_oben(0)]
-    ry = 60
-    while True:
-        rec = projekt.Rekorder(len(quellen), "RIG", 1600, ry)
-        if not {rec.eingang(i)[1] for i in range(len(quellen) + 2)} & \
-               {q[1] for q in quellen + [takt.ausgang_von_oben(0), hw.eingang(0)]}:
-            break
-        ry += 20
-    s.setze(rec)
-    for i, q in enumerate(quellen):
-        s.draht(q, rec.eingang(i), x=800 + 20 * i)
-    s.draht(takt.ausgang_von_oben(0), rec.add(), x=800 + 20 * len(quellen) + 40)
-    s.draht(uhr.ausgang_von_oben(0), hw.eingang(0), x=300)
+    s = mit_uhr(projekt.fischertechnik(), 10, faktor)
     name = f"output-ft-{faktor * 50}ms"
     prj = ordner / f"{name}.prj"
     schreibe(s, prj)
@@ -543,18 +539,8 @@ def fall_output_ft(build, ordner, faktor):
     g = pruefe(mit.zeilen, spalten)
     n, f, leer = zusammenfassen(g)
     lang = ungelesen(mit.zeilen, spalten, t0, t0 + dauer)
-    # The clock's changes as the recorder saw them, and the first frame with the new motor bit.
-    wechsel, alt, vorher = [], None, None
-    for t, _, text, *_ in g:
-        zellen = text.split(";")
-        v = zahl(zellen[10]) if len(zellen) > 10 else None
-        if v is None:
-            continue
-        pegel = 1 if v > 2.5 else 0
-        if alt is not None and pegel != alt:
-            wechsel.append((t, pegel, vorher))
-        alt = pegel
-        vorher = t
+    # Per change of the clock, the first frame with the new motor bit.
+    wechsel = uhrwechsel(g, 10)
     verzuege = []
     for t, pegel, vorher in wechsel:
         passend = [m for m in ft.motoren if (m[1] & 1) == pegel and m[0] >= vorher]
