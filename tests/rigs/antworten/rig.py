@@ -1,7 +1,7 @@
 """Runs the real tessel40 under Xvfb against device fakes and checks what its data recorder wrote.
 
     python3 rig.py BUILD CASE     (CASE: late-restart, late-restart-fast, late-restart-slow,
-                                   stray, output, turn-dlp, turn-six, stray-from-10s)
+                                   stray, output, output-ft, turn-dlp, turn-six, stray-from-10s)
 
 The program runs from a copy of BUILD/bin in a temporary folder, so its settings (COM ports on
 the fakes' pseudo-terminals, fast or slow mode) and its "Data" folder stay there. A thread reads
@@ -10,6 +10,7 @@ verdict line with its figures, then the details; the screenshot, the program's o
 recorded lines stay in the case's folder, which the last line names.
 """
 
+import contextlib
 import os
 import shutil
 import signal
@@ -148,6 +149,27 @@ class Mitleser(threading.Thread):
     def stop(self):
         self.ende.set()
         self.join(2)
+
+
+@contextlib.contextmanager
+def laufend(build, ordner, s, name, geraete, schnell=True):
+    """Writes the project `s` as `name`.prj, starts the fakes of `geraete` ({COM number: fake})
+    and the program on it, and reads the recorder as it writes: yields the program and the
+    reader; afterwards everything is stopped."""
+    prj = ordner / f"{name}.prj"
+    schreibe(s, prj)
+    schleife = fakes.Schleife(list(geraete.values()))
+    p = Programm(build, ordner, {com: f.pfad for com, f in geraete.items()}, schnell)
+    schleife.start()
+    mit = Mitleser(p.daten, "RIG")
+    try:
+        p.starten(prj)
+        mit.start()
+        yield p, mit
+    finally:
+        mit.stop()
+        p.beenden()
+        schleife.stop()
 
 
 # --- checking lines ---
@@ -312,17 +334,9 @@ def beispiele(geprueft, wie_viele=5):
 
 def fall_late_restart(build, ordner, schnell):
     dlp = fakes.DlpIo8(verspaetung=fakes.spaet(2.0, 3.0))
-    schleife = fakes.Schleife([dlp])
     s, _ = aufbau([(projekt.dlp_io8(), 11)])
-    prj = ordner / "late.prj"
-    schreibe(s, prj)
-    p = Programm(build, ordner, {11: dlp.pfad}, schnell)
-    schleife.start()
-    mit = Mitleser(p.daten, "RIG")
     neustarts = 0
-    try:
-        p.starten(prj)
-        mit.start()
+    with laufend(build, ordner, s, "late", {11: dlp}, schnell) as (p, mit):
         t0 = jetzt()
         spaet_bis = t0 + 30
         ende = t0 + 50
@@ -345,10 +359,6 @@ def fall_late_restart(build, ordner, schnell):
                 naechster += 6
             time.sleep(0.05)
         p.bild(ordner / "late-restart.png")
-    finally:
-        mit.stop()
-        p.beenden()
-        schleife.stop()
     spalten = dlp_spalten(range(1, 9))
     g = pruefe(mit.zeilen, spalten)
     spaet = [x for x in g if x[0] < umgeschaltet]
@@ -377,22 +387,10 @@ def fall_stray(build, ordner):
     dlp = fakes.DlpIo8(streu=streu)
     ad = fakes.Ad210(streu=streu)
     cl = fakes.CompuLab(streu=bytes([0x0F, 0xF0]))
-    schleife = fakes.Schleife([dlp, ad, cl])
     s, _ = aufbau([(projekt.dlp_io8(), 11), (projekt.ad210(), 12), (projekt.compulab(), 13)])
-    prj = ordner / "stray.prj"
-    schreibe(s, prj)
-    p = Programm(build, ordner, {11: dlp.pfad, 12: ad.pfad, 13: cl.pfad}, True)
-    schleife.start()
-    mit = Mitleser(p.daten, "RIG")
-    try:
-        p.starten(prj)
-        mit.start()
+    with laufend(build, ordner, s, "stray", {11: dlp, 12: ad, 13: cl}) as (p, mit):
         time.sleep(20)
         p.bild(ordner / "stray.png")
-    finally:
-        mit.stop()
-        p.beenden()
-        schleife.stop()
     spalten = dlp_spalten(range(1, 9)) + ad210_spalten() + compulab_spalten()
     g = pruefe(mit.zeilen, spalten)
     teile = []
@@ -465,22 +463,10 @@ def uhrwechsel(geprueft, spalte):
 
 def fall_output(build, ordner):
     dlp = fakes.DlpIo8(verspaetung=lambda: 2.5)
-    schleife = fakes.Schleife([dlp])
     s = mit_uhr(projekt.dlp_io8(ausgang=8), 7, 30)     # a level every 1.5 s
-    prj = ordner / "output.prj"
-    schreibe(s, prj)
-    p = Programm(build, ordner, {11: dlp.pfad}, True)
-    schleife.start()
-    mit = Mitleser(p.daten, "RIG")
-    try:
-        p.starten(prj)
-        mit.start()
+    with laufend(build, ordner, s, "output", {11: dlp}) as (p, mit):
         time.sleep(30)
         p.bild(ordner / "output.png")
-    finally:
-        mit.stop()
-        p.beenden()
-        schleife.stop()
     spalten = dlp_spalten(range(1, 8)) + [Spalte("Uhr", "clock", None)]
     g = pruefe(mit.zeilen, spalten)
     n, f, leer = zusammenfassen(g)
@@ -514,27 +500,15 @@ def fall_output_ft(build, ordner, faktor):
     levels last `faktor` ticks of 50 ms, for 30 s: every motor change on the line, every input its
     own value, and how long each analog input went unread."""
     ft = fakes.Fischertechnik(verlust=5)
-    schleife = fakes.Schleife([ft])
     s = mit_uhr(projekt.fischertechnik(), 10, faktor)
     name = f"output-ft-{faktor * 50}ms"
-    prj = ordner / f"{name}.prj"
-    schreibe(s, prj)
-    p = Programm(build, ordner, {11: ft.pfad}, True)
-    schleife.start()
-    mit = Mitleser(p.daten, "RIG")
     dauer = 30
-    try:
-        p.starten(prj)
-        mit.start()
+    with laufend(build, ordner, s, name, {11: ft}) as (p, mit):
         t0 = jetzt()
         time.sleep(dauer / 2)
         p.bild(ordner / f"{name}-mid.png")
         time.sleep(dauer / 2)
         p.bild(ordner / f"{name}.png")
-    finally:
-        mit.stop()
-        p.beenden()
-        schleife.stop()
     spalten = ft_spalten() + [Spalte("Uhr", "clock", None)]
     g = pruefe(mit.zeilen, spalten)
     n, f, leer = zusammenfassen(g)
@@ -567,17 +541,9 @@ def lauf_mit_neustarts(build, ordner, schnell, geraete, dauer, name):
     """Runs a project of `geraete` ((driver, fake, columns) each on its own COM number) for
     `dauer` seconds with Escape and F9 every 6 s (one second stopped); returns the checked lines
     per device, the unread times and the log."""
-    schleife = fakes.Schleife([f for _, f, _ in geraete])
     s, _ = aufbau([(tr, 11 + i) for i, (tr, _, _) in enumerate(geraete)])
-    prj = ordner / f"{name}.prj"
-    schreibe(s, prj)
-    p = Programm(build, ordner, {11 + i: f.pfad for i, (_, f, _) in enumerate(geraete)}, schnell)
-    schleife.start()
-    mit = Mitleser(p.daten, "RIG")
     neustarts = 0
-    try:
-        p.starten(prj)
-        mit.start()
+    with laufend(build, ordner, s, name, {11 + i: f for i, (_, f, _) in enumerate(geraete)}, schnell) as (p, mit):
         t0 = jetzt()
         naechster = t0 + 6
         bild = t0 + dauer / 2 + 2
@@ -593,10 +559,6 @@ def lauf_mit_neustarts(build, ordner, schnell, geraete, dauer, name):
                 naechster += 6
             time.sleep(0.05)
         p.bild(ordner / f"{name}.png")
-    finally:
-        mit.stop()
-        p.beenden()
-        schleife.stop()
     spalten = [sp for _, _, sps in geraete for sp in sps]
     g = pruefe(mit.zeilen, spalten)
     teile, schlecht = [], 0
