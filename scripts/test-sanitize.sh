@@ -34,7 +34,8 @@ beside=()
 daneben() {
   local name=$1
   shift
-  ("$@" >"$logs/$name.log" 2>&1; echo $? >"$logs/$name.rc") &
+  # errexit holds in the subshell too: the status is caught, or a failing test would leave none.
+  (rc=0; "$@" >"$logs/$name.log" 2>&1 || rc=$?; echo "$rc" >"$logs/$name.rc") &
   beside+=("$name")
 }
 for shard in 0 1 2 3; do
