@@ -27,6 +27,7 @@
 #include "platform/vendorlib.h"
 
 #include "tests/drivers/serialdev/board_testhelper.h"
+#include "tests/drivers/usb/ftdistandin_testhelper.h"
 #include "tests/support/logfang.h"
 #include "tests/support/standin.h"
 
@@ -463,11 +464,7 @@ public:
     TFgFtdi(const TFgGeraet& g, std::function<void(const QByteArray&)> geschrieben, std::function<bool()> gefunden)
         : fGefunden(std::move(gefunden))
     {
-        standin::hub().reset();
-        for (platform::VendorLibrary* lib : bindungen()) {
-            lib->unload();
-            lib->setPath(QStringLiteral(TESSEL_STANDIN_FTD2XX));
-        }
+        usbtest::ftdiAufStandin();
         standin::hub().setData(QStringLiteral("devices"), g.ftdiGeraete);
         standin::hub().setData(QStringLiteral("serials"), g.ftdiSerien);
         standin::hub().setResponder([this, geschrieben = std::move(geschrieben)](const QString& call) {
@@ -481,13 +478,7 @@ public:
     ~TFgFtdi() override
     {
         standin::hub().setResponder({});
-        for (platform::VendorLibrary* lib : bindungen()) {
-            lib->unload();
-            lib->setPath(QString());
-        }
-        FtdiDeviceList.clear();
-        FtdiDeviceCount = 0;
-        standin::hub().reset();
+        usbtest::ftdiLoesen();
     }
     void senden(const QByteArray& bytes) override { standin::hub().push(QStringLiteral("rx.1000"), bytes); }
     bool gelesen() override { return true; }
@@ -511,10 +502,6 @@ private:
     std::function<bool()> fGefunden;
     QByteArray fEmpfangen;
     bool fGetrennt = false;
-    static std::array<platform::VendorLibrary*, 3> bindungen()
-    {
-        return {&FtdiBibliothek(), &FtdiBasicBibliothek(), &Uio88Bibliothek()};
-    }
 };
 
 class AntwortFolge : public BoardTest {

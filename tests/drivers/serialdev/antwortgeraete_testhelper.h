@@ -571,14 +571,8 @@ inline const TFgGeraet fgTop16{
         return c;
     },
     [](AntwortFolge& f) {
-        for (int k = 1; k <= 2; ++k) {
-            auto t = std::make_unique<TTop16>();
-            t->BasisAdresse = 1;
-            t->Name = QStringLiteral("Top16 #%1").arg(k); // whose log lines they are
-            t->Channel = k;
-            t->SetRequestType(rqAIN);
-            f.weitere.push_back(std::move(t));
-        }
+        for (int k = 1; k <= 2; ++k)
+            f.weitere.push_back(usbtest::top16AufKanal(k));
     },
     {},
     {},

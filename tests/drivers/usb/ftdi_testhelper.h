@@ -5,6 +5,7 @@
 #include "drivers/usb/elvusb.h"
 #include "drivers/usb/ftdi.h"
 #include "platform/clock.h"
+#include "tests/drivers/usb/ftdistandin_testhelper.h"
 #include "tests/drivers/usb/usb_testhelper.h"
 
 #include <QList>
@@ -20,28 +21,8 @@ namespace usbtest {
 // the stand-in's hub cleared before and after.
 class FtdiStandinTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        standin::hub().reset();
-        for (platform::VendorLibrary* lib : bindungen()) {
-            lib->unload();
-            lib->setPath(QStringLiteral(TESSEL_STANDIN_FTD2XX));
-        }
-    }
-    void TearDown() override
-    {
-        for (platform::VendorLibrary* lib : bindungen()) {
-            lib->unload();
-            lib->setPath(QString());
-        }
-        FtdiDeviceList.clear();
-        FtdiDeviceCount = 0;
-        standin::hub().reset();
-    }
-    static std::array<platform::VendorLibrary*, 3> bindungen()
-    {
-        return {&FtdiBibliothek(), &FtdiBasicBibliothek(), &Uio88Bibliothek()};
-    }
+    void SetUp() override { ftdiAufStandin(); }
+    void TearDown() override { ftdiLoesen(); }
     static void geraete(const char* zeilen) { standin::hub().setData(QStringLiteral("devices"), zeilen); }
     // The items of the driver's device row.
     static QStringList items(TIOInterface& t)

@@ -96,11 +96,7 @@ FtdiGeprueft top16Treiber()
 {
     FtdiGeprueft g;
     for (int k = 1; k <= 2; ++k) {
-        auto t = std::make_unique<TTop16>();
-        t->BasisAdresse = 1;
-        t->Name = QStringLiteral("Top16 #%1").arg(k); // whose log lines they are
-        t->Channel = k;
-        t->SetRequestType(rqAIN);
+        auto t = usbtest::top16AufKanal(k);
         g.pins.push_back({t->Top16Port->PinListe[0].get(), k});
         g.wachen.push_back(&t->Wache);
         g.treiber.push_back(std::move(t));
