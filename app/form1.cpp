@@ -729,6 +729,9 @@ void TForm1::closeEvent(QCloseEvent* e)
     // A close asked for while a pass is under way comes when the outermost pass has returned.
     if (!fGeschlossen && TPassRahmen::Unterwegs()) {
         e->ignore();
+        // A start ends after its step in progress, not at its end.
+        if (fLauf)
+            fLauf->StartAbbrechen();
         TPassRahmen::NachDemPass([w = QPointer<TForm1>(this)] {
             if (w)
                 w->close();
@@ -753,6 +756,10 @@ void TForm1::SignalEnde()
     // A question open now goes as by Escape, and none opens after it; the close below then asks
     // nothing.
     ProgrammEndeBeginnen();
+    // A start ends after its step in progress, a run as the user's stop ends it (after the pass
+    // under way), not only once the dialogs have unwound.
+    if (LaufOderStart())
+        SB_StopClick();
     // The signal may come inside a pass or a chain of dialogs, which unwind first: the close frees
     // the project that a dialog of the chain may still show. A run is stopped by the close itself,
     // as when the user closes the window.

@@ -87,7 +87,9 @@ public:
     // False (with the message shown) when it could not be written; the old file then stays.
     bool SaveProjectFile(const QString& Datei);
     // Reads a project (a macro file as if it were one). Fragen: the save question runs first.
-    // A file that cannot be read leaves the open project and its name as they were.
+    // A file that cannot be read leaves the open project and its name as they were. Asked for
+    // during a start or a run (by any path: menu, shortcut, history, a link's command), it first
+    // ends them as the stop does and reads once they have ended (false meanwhile).
     bool LoadProjectFile(const QString& Datei, bool Fragen = true);
     // The save question; false only for Cancel. Nothing is asked for an empty main circuit, an
     // unchanged project or in a compiled program.
@@ -107,6 +109,7 @@ public:
     // With "Remember last setting" the panel's settings go into the project's retained-settings
     // file with every save, so a run start reads back what was saved.
     void PanelEinstellungenSpeichern(const QString& ProjektDatei);
+    // As LoadProjectFile, the start or run ends first.
     void NewProject();
     // The project cleared as by New, without the question.
     void ProjektLeeren();
@@ -125,6 +128,10 @@ public:
     TLauf* LaufOderNichts() const { return fLauf.get(); }
     // A run, or a run's start, is under way: the operator's stop applies.
     bool LaufOderStart() const;
+    // A project change (Danach) asked for during a start, a run or a pass: the start or run is
+    // ended as the stop does, and Danach comes once they and the pass have ended (true); false
+    // when nothing is under way and the change may act now.
+    bool ProjektWechselAufschieben(std::function<void()> Danach);
     // Input from the window system that asks for the stop: Escape to this window or the panel,
     // a press on the stop button (THardwareDienste::IstStop).
     bool IstStopEingabe(QObject* Ziel, const QEvent& Eingabe) const;

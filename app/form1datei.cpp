@@ -97,15 +97,11 @@ bool TForm1::SaveProjectFile(const QString& Datei)
 
 bool TForm1::LoadProjectFile(const QString& DateiName, bool Fragen)
 {
-    // Asked for while a pass is under way (a command from a link): the circuit the pass runs in
-    // stays until the outermost pass has returned.
-    if (TPassRahmen::Unterwegs()) {
-        TPassRahmen::NachDemPass([w = QPointer<TForm1>(this), DateiName, Fragen] {
+    if (ProjektWechselAufschieben([w = QPointer<TForm1>(this), DateiName, Fragen] {
             if (w)
                 w->LoadProjectFile(DateiName, Fragen);
-        });
+        }))
         return false;
-    }
     if (Fragen && !AskSave())
         return false;
     // A name without a folder is taken from the working folder, as the user typed it; the
@@ -229,15 +225,27 @@ bool TForm1::AskSave()
     return antwort != QMessageBox::Cancel;
 }
 
+bool TForm1::ProjektWechselAufschieben(std::function<void()> Danach)
+{
+    // The circuit a start prepares or a run passes (and a pass under way runs in) stays until
+    // they have ended: a start after its step in progress, a run as the stop ends it.
+    if (!LaufOderStart() && !TPassRahmen::Unterwegs())
+        return false;
+    if (LaufOderStart())
+        SB_StopClick();
+    if (!LaufOderStart() && !TPassRahmen::Unterwegs())
+        return false; // the run stopped at once
+    TPassRahmen::NachDemPass(std::move(Danach));
+    return true;
+}
+
 void TForm1::NewProject()
 {
-    if (TPassRahmen::Unterwegs()) {
-        TPassRahmen::NachDemPass([w = QPointer<TForm1>(this)] {
+    if (ProjektWechselAufschieben([w = QPointer<TForm1>(this)] {
             if (w)
                 w->NewProject();
-        });
+        }))
         return;
-    }
     if (AskSave()) {
         ProjektLeeren();
         ProjektStandMerken();

@@ -255,8 +255,20 @@ void TForm1::StartSimulation()
         Frontplatte->showNormal();
 
     // The run: timers, flags, the panel's settings (OnGestartet), the retained state, and in
-    // fast mode the fast loop from the event loop.
-    fLauf->Starten(AktDatei());
+    // fast mode the fast loop from the event loop. A stop since the preparation's last step has
+    // stopped the drivers instead: the window goes back as it was.
+    if (!fLauf->Starten(AktDatei())) {
+        if (Frontplatte)
+            Frontplatte->SetSimulieren(false);
+        if (!CompiledFlag)
+            EditierElementeFreigeben(true);
+        Status->setText(QStringLiteral("---"));
+        SB_Start->setChecked(false);
+        SB_Stop->setChecked(true);
+        if (Frontplatte && AktDesigner)
+            Frontplatte->AktiviereDesigner(AktDesigner);
+        return;
+    }
     if (Frontplatte && Frontplatte->AktiverDesigner) {
         Frontplatte->AktiverDesigner->MachTransparent();
         Frontplatte->AktiverDesigner->update();
@@ -356,8 +368,8 @@ void TForm1::LMDHiTimer1Timer()
 
 void TForm1::SB_StopClick()
 {
-    if (!fLauf || !fLauf->Laeuft()) {
-        // A start is part of the run: it ends after its step in progress.
+    if (!fLauf || !fLauf->Laeuft() || fLauf->StartLaeuft()) {
+        // A start is one step: it ends after its step in progress, also past the preparation.
         if (fLauf)
             fLauf->StartAbbrechen();
         SimTimer->stop();

@@ -37,6 +37,8 @@ TLauf::TLauf(TProjekt& Projekt, TLaufUhr& Uhr) : fProjekt(Projekt), fUhr(Uhr), f
 TLauf::~TLauf()
 {
     *fLebt = false;
+    fProjekt.LaufHaelt = false;
+    fStart.reset();
     fUhr.SimTaktSetzen(false);
     fUhr.UhrTaktSetzen(false);
     if (fSchleifenTakt)
@@ -55,17 +57,23 @@ bool TLauf::Vorbereiten()
     h.OnSimulationsFehler = [this](const QString& Text) { passFehler(Text); };
     const std::shared_ptr<bool> lebt = fLebt;
     fStartLaeuft = true;
-    bool ok;
-    {
-        const TPassRahmen::TStart start;
-        ok = h.SimulationVorbereiten();
-    }
+    fProjekt.LaufHaelt = true;
+    fStart.emplace();
+    const bool ok = h.SimulationVorbereiten();
     if (!*lebt)
         return false; // closed while the preparation pumped events
-    fStartLaeuft = false;
-    if (!ok)
+    if (!ok) {
         fFehler = h.SimulationsFehler;
+        fProjekt.LaufHaelt = false;
+        startEnde();
+    }
     return ok;
+}
+
+void TLauf::startEnde()
+{
+    fStartLaeuft = false;
+    fStart.reset();
 }
 
 void TLauf::StartAbbrechen()
@@ -74,9 +82,17 @@ void TLauf::StartAbbrechen()
         TPassRahmen::StartAbbrechen();
 }
 
-void TLauf::Starten(const QString& StandbyDatei)
+bool TLauf::Starten(const QString& StandbyDatei)
 {
     TPlatine& h = fProjekt.Haupt();
+    // A stop that came after the preparation's last step: what it started is stopped.
+    if (fStart && TPassRahmen::StartAbgebrochen()) {
+        h.SimulationStop();
+        fProjekt.LaufHaelt = false;
+        startEnde();
+        return false;
+    }
+    fProjekt.LaufHaelt = true;
     SimFrequenz = fFrequenz = 0;
     SimSchnell = fSchnell;
     h.IdleCount = 0;
@@ -91,9 +107,28 @@ void TLauf::Starten(const QString& StandbyDatei)
         if (v.Oeffnen)
             v.Oeffnen();
     fProjekt.LoadStandby(StandbyDatei);
+    // A stop that came meanwhile (an event served by what the run opened) stops the run that has
+    // begun, from the event loop, before its first pass.
+    const bool gestoppt = fStart && TPassRahmen::StartAbgebrochen();
+    startEnde();
+    if (gestoppt) {
+        fUhr.SimTaktSetzen(false);
+        fUhr.UhrTaktSetzen(false);
+        const std::weak_ptr<bool> lebt = fLebt;
+        fUhr.Spaeter([this, lebt] {
+            if (const auto l = lebt.lock(); !l || !*l || !fLaeuft)
+                return;
+            if (OnStoppen)
+                OnStoppen();
+            else
+                Stoppen(fProjekt.Datei());
+        });
+        return true;
+    }
     // In fast mode the loop's tick: its passes begin once the caller (a key or a button handler)
     // has returned to the event loop.
     schleifenTaktNachfuehren();
+    return true;
 }
 
 bool TLauf::Stoppen(const QString& StandbyDatei, QString* Fehler)
@@ -114,6 +149,7 @@ bool TLauf::Stoppen(const QString& StandbyDatei, QString* Fehler)
         if (v.Schliessen)
             v.Schliessen();
     h.SimFlag = false;
+    fProjekt.LaufHaelt = false;
     return true;
 }
 

@@ -13,10 +13,13 @@
 // its vendor library) is passed again before it returns. User input and stop requests that
 // arrive during a pass wait for its end, which they bring forward (hardware/passrahmen.h).
 
+#include "hardware/passrahmen.h"
+
 #include <QString>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class TProjekt;
 
@@ -60,17 +63,22 @@ public:
     TLauf(const TLauf&) = delete;
     TLauf& operator=(const TLauf&) = delete;
 
+    // The start of a run is one step for the operator, from Vorbereiten to the end of Starten
+    // (TPassRahmen::TStart): it serves events between its steps, holds the operator's input to
+    // its end, and a stop at any moment of it ends it after the step in progress. The project
+    // is held (TProjekt::LaufHaelt) from here to the run's stop.
     // Prepares the main circuit and starts its drivers; false (Fehler says why) when it could not
-    // be prepared, while a preparation is already pumping events, or when the start was stopped
-    // (Fehler empty). The start serves events between its steps (TPassRahmen::TStart).
+    // be prepared, while a start or a run is under way, or when the start was stopped (Fehler
+    // empty): the start has ended then, and what it opened is closed.
     bool Vorbereiten();
     bool StartLaeuft() const { return fStartLaeuft; }
     // The operator's stop during the start: it ends after the step in progress, and nothing of
     // it runs.
     void StartAbbrechen();
     // After a preparation: the ticks on (in fast mode the fast loop's too), the retained state of
-    // StandbyDatei's project loaded.
-    void Starten(const QString& StandbyDatei);
+    // StandbyDatei's project loaded; the start ends here. False when the start was stopped since
+    // the preparation: its drivers are stopped and nothing of it runs.
+    bool Starten(const QString& StandbyDatei);
     // Ticks off; a run in progress keeps its retained state in StandbyDatei's file (Fehler says
     // why it could not), its level display goes and every component stops. False when no run
     // was in progress.
@@ -118,6 +126,8 @@ private:
     void passFehler(const QString& Text);
     // The fast loop's tick on exactly while a run in fast mode wants it.
     void schleifenTaktNachfuehren();
+    // The start has ended (in the run or not): held input comes from the event loop.
+    void startEnde();
 
     TProjekt& fProjekt;
     TLaufUhr& fUhr;
@@ -131,6 +141,8 @@ private:
     int fTaktZaehler = 0;
     int32_t fFrequenz = 0;
     QString fFehler;
+    // The start's frame, from the preparation to the end of Starten.
+    std::optional<TPassRahmen::TStart> fStart;
     // Cleared when the run goes before a queued call of it comes.
     std::shared_ptr<bool> fLebt;
 };

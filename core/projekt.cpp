@@ -224,6 +224,13 @@ void TProjekt::LeseMakro(TInhalt& I, TMakro& M, TReader& R, uint8_t Version, TPl
 
 bool TProjekt::Laden(const QString& Datei, QString* Fehler)
 {
+    if (LaufHaelt) {
+        if (Fehler)
+            *Fehler = SprachText("Solange ein Lauf startet oder l\xc3\xa4uft, wird kein Projekt geladen.",
+                                 "No project is loaded while a run starts or runs.",
+                                 "Aucun projet n'est charg\xc3\xa9 pendant le d\xc3\xa9marrage ou la simulation.");
+        return false;
+    }
     std::unique_ptr<TInhalt> neu = NeuerInhalt(fInhalt->Frontplatte->Neu());
     neu->Haupt->AblageStream = fInhalt->Haupt->AblageStream;
     const bool ok = LeseProjektDatei(
@@ -281,6 +288,8 @@ TMakro* TProjekt::MakroImportieren(const QString& Datei, TPlatine& Ziel, QString
 
 void TProjekt::Leeren()
 {
+    if (LaufHaelt)
+        return;
     TPlatine& h = Haupt();
     h.NoPaint = true;
     h.AllesMarkieren(true);

@@ -89,7 +89,8 @@ public:
 
     // Reads Datei into a fresh project and takes it over only when every part was read: on
     // failure this project, its circuits, its panel and its file name stay exactly as they
-    // were, and Fehler names the file and what could not be read.
+    // were, and Fehler names the file and what could not be read. Refused (Fehler says so)
+    // while a start or a run holds the project.
     bool Laden(const QString& Datei, QString* Fehler = nullptr);
     // Writes the project (for ".MAK" the circuit Gezeigt with the panel surface shown)
     // atomically; the file name is taken only when the file was written.
@@ -97,7 +98,10 @@ public:
     // Reads a macro file into Ziel as a new macro; nullptr (Fehler set) when it could not be read.
     TMakro* MakroImportieren(const QString& Datei, TPlatine& Ziel, QString* Fehler = nullptr);
     // As new: every object deleted (macros with their circuits), the panel cleared, no file.
+    // Nothing happens while a start or a run holds the project.
     void Leeren();
+    // A start or a run holds the project (TLauf sets it): it is neither read over nor emptied.
+    bool LaufHaelt = false;
 
     // A macro's inner circuit, made and owned here, bound both ways to M placed on Ziel.
     TPlatine& MakroSchaltungAnlegen(TMakro& M, TPlatine& Ziel);

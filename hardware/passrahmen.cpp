@@ -130,6 +130,9 @@ QPointer<QObject> sDoppelFenster;
 
 void abarbeiten();
 
+// What waits is held: a pass, a driver's step or wait, or a run start is under way.
+bool wartet() { return TPassRahmen::Unterwegs() || sStart > 0; }
+
 // Holds the input and runs what waited: an event filter on the application, installed with the
 // first driver's step or wait.
 class THalter : public QObject {
@@ -163,7 +166,9 @@ protected:
             sDoppelFenster = nullptr;
             return true;
         }
-        if (!sTuerZu)
+        // A start holds all the operator's input to its end, not only a driver's step's; a pass
+        // (run from a driver's wait) opens the door again for what it asks.
+        if (!sTuerZu && (sStart == 0 || sTiefe > 0))
             return false;
         // Input from the window system goes to the window (the widget under it follows from
         // there), or for a key sequence to the shortcut's owner; what is handed to a widget
@@ -252,7 +257,7 @@ void abarbeiten()
 {
     // One at a time from the front: what runs may open a dialog whose loop makes passes, and
     // their ends carry on with the rest.
-    while (!TPassRahmen::Unterwegs() && !nachher().empty()) {
+    while (!wartet() && !nachher().empty()) {
         TNachher n = std::move(nachher().front());
         nachher().pop_front();
         if (n.HatZiel && sStartZu)
@@ -276,7 +281,7 @@ void abarbeiten()
 
 void nachDemEnde()
 {
-    if (nachher().empty() || TPassRahmen::Unterwegs())
+    if (nachher().empty() || wartet())
         return;
     if (halter())
         halter()->Ansetzen();
@@ -349,7 +354,7 @@ bool TPassRahmen::TreiberUnterwegs() { return sTreiber > 0; }
 
 void TPassRahmen::NachDemPass(std::function<void()> F)
 {
-    if (!Unterwegs() && nachher().empty()) {
+    if (!wartet() && nachher().empty()) {
         F();
         return;
     }
@@ -377,6 +382,8 @@ TPassRahmen::TStart::~TStart()
         std::erase_if(sNachher, [](const TNachher& n) { return n.HatZiel; });
     }
     sStartZu = false;
+    // What was held (input of a start that went on, calls) comes from the event loop now.
+    nachDemEnde();
 }
 
 bool TPassRahmen::StartLaeuft() { return sStart > 0; }
@@ -385,12 +392,28 @@ bool TPassRahmen::StartGehtWeiter()
 {
     if (sStart == 0)
         return true;
-    // Held input is given back here at once, where no driver's start holds it.
-    if (!sStartZu && (!sNachher.empty() || grobMs() - sDienstMs >= kDienstMs) && QCoreApplication::instance()) {
+    // Events are served (the operator's input is held meanwhile: a stop ends the start, the rest
+    // waits for its end).
+    if (!sStartZu && grobMs() - sDienstMs >= kDienstMs && QCoreApplication::instance()) {
         QCoreApplication::processEvents();
         sDienstMs = grobMs();
     }
     return !sStartZu;
+}
+
+bool TPassRahmen::SchleifeGehtWeiter()
+{
+    if (sStart > 0)
+        return StartGehtWeiter();
+    if (sTiefe == 0 && sTreiber == 0)
+        return true;
+    // Inside a pass or a driver's step: input is held while events are served.
+    if (sAusWarten == 0 && grobMs() - sDienstMs >= kDienstMs && QCoreApplication::instance()) {
+        const TTreiberDienst dienst;
+        QCoreApplication::processEvents();
+        sDienstMs = grobMs();
+    }
+    return sNachher.empty();
 }
 
 void TPassRahmen::StartAbbrechen()

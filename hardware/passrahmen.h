@@ -19,9 +19,10 @@
 //   events, so no wait ever runs inside another and nothing is deeper than one wait.
 // A component that asks the operator in its own pass gets its answers: a pass opens the door
 // again for what it runs.
-// A run start (TStart) is part of the run: between its steps (a driver's start, one name of a
-// board search) events are served, so a stop comes after the step in progress; a driver's start
-// holds input as its step does.
+// A run start (TStart) is one step for the operator, from the preparation to the run's first
+// pass: between its steps (a driver's start, one name of a board search) events are served, so a
+// stop comes after the step in progress, and the rest of the operator's input is held to the
+// start's end, never given back between its steps; so are calls handed to NachDemPass.
 
 #include <functional>
 
@@ -91,10 +92,14 @@ public:
     };
     static bool StartLaeuft();
     // Between two steps of a start, also inside a driver's start (between the devices of a
-    // search): events are served when none were for some milliseconds (the operator's input,
-    // held input given back outside a driver's start); false once the start is to end, and what
-    // the start was doing is of no use then.
+    // search): events are served when none were for some milliseconds (the operator's input is
+    // held; a stop among it ends the start); false once the start is to end, and what the start
+    // was doing is of no use then.
     static bool StartGehtWeiter();
+    // Between two vendor calls of a step that loops (a flush of many reports), in a start or in
+    // a run: events are served as between a start's steps, input held; false once the start is
+    // to end or the operator's input waits for the step's end, and the loop ends there.
+    static bool SchleifeGehtWeiter();
     // The operator's stop during a start: it ends after the step in progress; from here to the
     // start's end the operator's input is not carried out.
     static void StartAbbrechen();

@@ -948,12 +948,16 @@ void TFrontplatte::WendeRahmenStilAn(const TRahmenStil& s)
     }
     fRahmenStil = s;
     if (!fRahmenAngewandt || windowFlags() != f) {
-        const bool sichtbar = isVisible();
-        const QRect g = geometry();
-        setWindowFlags(f);
-        setGeometry(g);
-        if (sichtbar)
-            show();
+        if (isVisible() && windowHandle()) {
+            // A window shown changes its frame in place: hidden and shown again, it would lose the
+            // keyboard at every start and stop where no window manager gives it back.
+            overrideWindowFlags(f);
+            windowHandle()->setFlags(f);
+        } else {
+            const QRect g = geometry();
+            setWindowFlags(f);
+            setGeometry(g);
+        }
         fRahmenAngewandt = true;
     }
     const bool fest = s.Stil == B::bsSingle || s.Stil == B::bsToolWindow;

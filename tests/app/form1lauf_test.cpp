@@ -1863,8 +1863,8 @@ TEST_F(LaufTest, EscapeDuringARunStartEndsItAfterTheStepInProgress)
     // then types into a text field there. The start ends after the step in progress: no later driver is started and a
     // board search asks for no more than the name in progress; what was opened is closed again;
     // no box is shown, the run does not begin, and the keys pressed after Escape are not carried
-    // out. Typing alone is carried out between the start's steps, and the start goes on. The
-    // time from the key to the start's end is printed.
+    // out. Typing alone is held to the start's end and carried out then, and the start goes on.
+    // The time from the key to the start's end is printed.
     const LaufK8055 k8055(QStringLiteral(TESSEL_STANDIN_K8055));
     const LaufCbw cbw;
     struct Fall {
@@ -1905,7 +1905,9 @@ TEST_F(LaufTest, EscapeDuringARunStartEndsItAfterTheStepInProgress)
         int bei = 0;
         qsizetype nachDerTaste = -1; // calls recorded before the keys
         QElapsedTimer uhr;
+        QString imStart; // what the field held at the start's calls
         standin::hub().setResponder([&](const QString& aufruf) {
+            imStart += feld->text();
             const bool jetzt = aufruf.startsWith(QLatin1String(fall.Bei)) && ++bei == fall.BeiNr;
             if (jetzt) {
                 nachDerTaste = standin::hub().calls().size();
@@ -1938,8 +1940,9 @@ TEST_F(LaufTest, EscapeDuringARunStartEndsItAfterTheStepInProgress)
         const QStringList aufrufe = standin::hub().calls();
         const QStringList danach = aufrufe.mid(nachDerTaste);
         if (!fall.Escape) {
-            // Given back between the start's steps; the search and the start go on.
+            // Given back once the start has ended; the search and the start go on.
             EXPECT_TRUE(SimLaeuft);
+            EXPECT_EQ(imStart, QString());
             EXPECT_EQ(feld->text(), QStringLiteral("xy"));
             EXPECT_EQ(aufrufe.filter(QStringLiteral("cbGetBoardName(")).size(), 100);
             EXPECT_EQ(aufrufe.filter(QStringLiteral("OpenDevice(")).size(), 10);
@@ -2011,4 +2014,341 @@ TEST(StartHinweis, DriversWithTheSameTextShareAnEntryAndALongListGoesBehindTheDe
     EXPECT_FALSE(lang.Text.contains(QStringLiteral("Fehler 19")));
     EXPECT_TRUE(lang.Einzelheiten.contains(QStringLiteral("T19:\nFehler 19\nZeile 2")));
     SprachIndex = alt;
+}
+
+namespace {
+
+// A start with three K8055 boards, every call 10 ms, the second board's open blocking BlockMs:
+// Bei runs inside the start's call number BeiNr (1-based; 0: never), and the calls the start
+// made before it are noted.
+struct LaufDreiKarten {
+    explicit LaufDreiKarten(TestForm1& f)
+    {
+        for (int i = 0; i < 3; ++i)
+            laufTreiber(*f.HauptSchaltung, laufTreiberNeu("TK8055"), QStringLiteral("Karte %1").arg(i));
+        standin::hub().clearCalls();
+        standin::hub().setResponder([this](const QString& aufruf) {
+            const bool oeffnen = aufruf.startsWith(QLatin1String("OpenDevice("));
+            const int nr = ++Aufrufe;
+            if (BeiNr > 0 && nr == BeiNr) {
+                Davor = standin::hub().calls().size();
+                if (Bei)
+                    Bei();
+            }
+            if (ImAufruf)
+                ImAufruf(aufruf);
+            QThread::msleep(oeffnen && ++Oeffnungen == 2 ? BlockMs : 10);
+        });
+    }
+    ~LaufDreiKarten() { standin::hub().setResponder(nullptr); }
+    // What the drivers were called for after the call in which Bei ran.
+    QStringList Danach() const { return Davor < 0 ? QStringList() : standin::hub().calls().mid(Davor); }
+    static int Anzahl(const QString& Name) { return int(standin::hub().calls().filter(Name + u'(').size()); }
+    int BeiNr = 0;
+    int BlockMs = 400;
+    std::function<void()> Bei;
+    std::function<void(const QString&)> ImAufruf;
+    int Aufrufe = 0, Oeffnungen = 0;
+    qsizetype Davor = -1;
+};
+
+// How the stop comes: Escape typed on the panel or on the main window (at once, as from a
+// library that serves events in its call, or queued behind a call that blocks), a press on the
+// stop button, the window's close (queued, as the window system's comes), SIGTERM.
+enum class LaufStopWeg { EscapeTafel, EscapeFenster, EscapeDahinter, StopKnopf, Schliessen, Signal };
+
+void laufStoppen(TestForm1& f, QWidget* tafel, LaufStopWeg Weg)
+{
+    switch (Weg) {
+    case LaufStopWeg::EscapeTafel: QTest::keyClick(tafel->windowHandle(), Qt::Key_Escape); break;
+    case LaufStopWeg::EscapeFenster: QTest::keyClick(f.windowHandle(), Qt::Key_Escape); break;
+    case LaufStopWeg::EscapeDahinter:
+        QCoreApplication::postEvent(tafel->windowHandle(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+        QCoreApplication::postEvent(tafel->windowHandle(), new QKeyEvent(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier));
+        break;
+    case LaufStopWeg::StopKnopf:
+        QTest::mouseClick(f.windowHandle(), Qt::LeftButton, {}, f.SB_Stop->mapTo(&f, f.SB_Stop->rect().center()));
+        break;
+    case LaufStopWeg::Schliessen: QCoreApplication::postEvent(f.windowHandle(), new QCloseEvent); break;
+    case LaufStopWeg::Signal: QTimer::singleShot(0, &f, [&f] { f.SignalEnde(); }); break;
+    }
+}
+
+} // namespace
+
+TEST_F(LaufTest, AStopAtEveryStepOfAStartEndsItThereAndClosesWhatItOpened)
+{
+    // A start of three boards, the second one's open blocking: the stop comes in each of its
+    // calls and after its preparation (before the run's first pass), by every way. The start ends
+    // after the step in progress: no driver is called after it but to close, every open is
+    // closed, no box, the run does not begin; the next F9 starts anew. A close or a signal then
+    // closes the window.
+    const LaufK8055 k8055(QStringLiteral(TESSEL_STANDIN_K8055));
+    const LaufStopWeg wege[] = {LaufStopWeg::EscapeTafel, LaufStopWeg::EscapeFenster, LaufStopWeg::EscapeDahinter,
+                                LaufStopWeg::StopKnopf,   LaufStopWeg::Schliessen,    LaufStopWeg::Signal};
+    // Calls 1-3 are the opens; 4: after the preparation's last step.
+    for (int bei = 1; bei <= 4; ++bei)
+        for (const LaufStopWeg weg : wege) {
+            SCOPED_TRACE(testing::Message() << "at " << bei << ", way " << int(weg));
+            TestForm1& f = bereit(true);
+            bool geschlossen = false;
+            f.OnGeschlossen = [&] { geschlossen = true; };
+            QWidget* tafel = frontplatte.get();
+            tafel->show();
+            LaufDreiKarten karten(f);
+            karten.BlockMs = 300;
+            const auto vorher = f.HauptSchaltung->OnFortschrittEnde;
+            const auto stoppen = [&] { laufStoppen(f, tafel, weg); };
+            if (bei <= 3) {
+                karten.BeiNr = bei;
+                karten.Bei = stoppen;
+            } else {
+                // The preparation's end: the start has done its last step and the run has not
+                // begun.
+                f.HauptSchaltung->OnFortschrittEnde = [&, vorher] {
+                    if (vorher)
+                        vorher();
+                    karten.Davor = standin::hub().calls().size();
+                    stoppen();
+                };
+            }
+            f.StartSimulation();
+            ASSERT_GE(karten.Davor, 0);
+            // What came queued (a key behind the block, the close, the signal) has come.
+            laufBis([&] { return !f.CloseTimer->isActive() && !SimLaeuft; }, 3000);
+            QCoreApplication::processEvents();
+            if (f.CloseTimer->isActive())
+                f.CloseTimerTimer();
+            EXPECT_FALSE(SimLaeuft);
+            // After the stopped step only closes.
+            QStringList andere = karten.Danach();
+            andere.removeIf([](const QString& a) { return a.startsWith(QLatin1String("CloseDevice(")); });
+            EXPECT_TRUE(andere.isEmpty()) << andere.mid(0, 8).join(u' ').toStdString();
+            EXPECT_EQ(LaufDreiKarten::Anzahl(QStringLiteral("CloseDevice")), LaufDreiKarten::Anzahl(QStringLiteral("OpenDevice")));
+            EXPECT_EQ(LaufDreiKarten::Anzahl(QStringLiteral("OpenDevice")), std::min(bei, 3));
+            EXPECT_TRUE(f.Boxen.empty());
+            if (weg == LaufStopWeg::Schliessen || weg == LaufStopWeg::Signal) {
+                EXPECT_TRUE(laufBis([&] { return geschlossen; }, 5000));
+            } else {
+                // The next F9 starts anew.
+                EXPECT_FALSE(geschlossen);
+                karten.BeiNr = 0;
+                karten.Bei = nullptr;
+                f.HauptSchaltung->OnFortschrittEnde = vorher;
+                standin::hub().clearCalls();
+                f.StartSimulation();
+                EXPECT_TRUE(SimLaeuft);
+                EXPECT_EQ(LaufDreiKarten::Anzahl(QStringLiteral("OpenDevice")), 3);
+                f.SB_StopClick();
+                EXPECT_EQ(LaufDreiKarten::Anzahl(QStringLiteral("CloseDevice")), 3);
+            }
+            neuesFenster();
+        }
+}
+
+namespace {
+
+// Counts the times a widget was hidden.
+class LaufVersteckZaehler : public QObject {
+public:
+    explicit LaufVersteckZaehler(QWidget* W) : fW(W) { W->installEventFilter(this); }
+    ~LaufVersteckZaehler() override
+    {
+        if (fW)
+            fW->removeEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Hide)
+            ++Versteckt;
+        return false;
+    }
+    int Versteckt = 0;
+
+private:
+    QPointer<QWidget> fW;
+};
+
+} // namespace
+
+TEST_F(LaufTest, TheWindowWithTheKeyboardKeepsItThroughAStartAndAStop)
+{
+    // The panel changes its frame for the run and back: it stays shown meanwhile, and the window
+    // that had the keyboard (the panel's text field, or the main window's speed box) keeps it,
+    // so Escape typed there after F9 reaches the program.
+    for (const bool aufTafel : {true, false}) {
+        SCOPED_TRACE(aufTafel ? "on the panel" : "on the main window");
+        TestForm1& f = bereit(true);
+        QWidget* tafel = frontplatte.get();
+        auto* feld = new QLineEdit(tafel);
+        feld->show();
+        tafel->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(tafel));
+        QWidget* fenster = aufTafel ? tafel : static_cast<QWidget*>(&f);
+        QWidget* fokus = aufTafel ? static_cast<QWidget*>(feld) : static_cast<QWidget*>(f.cbSpeed);
+        fenster->activateWindow();
+        QApplication::setActiveWindow(fenster);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(fenster));
+        fokus->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), fokus);
+        const LaufVersteckZaehler versteckt(tafel);
+
+        f.StartSimulation();
+        ASSERT_TRUE(SimLaeuft);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(QApplication::activeWindow(), fenster) << "after the start";
+        EXPECT_EQ(QApplication::focusWidget(), fokus) << "after the start";
+        // The keyboard works there: Escape stops the run.
+        QTest::keyClick(fenster->windowHandle(), Qt::Key_Escape);
+        EXPECT_TRUE(laufBis([] { return !SimLaeuft; }, 5000));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(QApplication::activeWindow(), fenster) << "after the stop";
+        EXPECT_EQ(QApplication::focusWidget(), fokus) << "after the stop";
+        EXPECT_EQ(versteckt.Versteckt, 0);
+        EXPECT_TRUE(tafel->isVisible());
+        neuesFenster();
+    }
+}
+
+namespace {
+
+// The ways a project is loaded or replaced: the shortcut typed on the main window (its file
+// dialog answered with the file), the menu's command, the history, New, and a load asked for
+// by a command from outside (a link, another instance).
+enum class LaufLadeWeg { Taste, Menue, Verlauf, Neu, Befehl };
+
+void laufLaden(TestForm1& f, LaufLadeWeg Weg, const QString& Datei)
+{
+    switch (Weg) {
+    case LaufLadeWeg::Taste: QTest::keyClick(f.windowHandle(), Qt::Key_L, Qt::ControlModifier); break;
+    case LaufLadeWeg::Menue: f.ffnen2->trigger(); break;
+    case LaufLadeWeg::Verlauf: {
+        // Its line (a start puts the backup first).
+        const auto& d = f.HistoryList.D;
+        const auto it = std::find(d.begin(), d.end(), Datei);
+        ASSERT_NE(it, d.end());
+        f.HistoryClick(int(it - d.begin()) + 1);
+        break;
+    }
+    case LaufLadeWeg::Neu: f.NewProject(); break;
+    case LaufLadeWeg::Befehl: f.LoadProjectFile(Datei); break;
+    }
+}
+
+} // namespace
+
+TEST_F(LaufTest, InputHeldDuringAStartActsOnlyOnceItHasEnded)
+{
+    // Shortcuts typed while the second board's open blocks: the file dialog (Ctrl+L) opens only
+    // once the start has ended, in the run; cancelled, the run goes on; a project chosen there is
+    // loaded once the run has stopped, every board closed. The project stays as it is under the
+    // start and the run.
+    const LaufK8055 k8055(QStringLiteral(TESSEL_STANDIN_K8055));
+    for (const bool waehlen : {false, true}) {
+        SCOPED_TRACE(waehlen ? "a project chosen" : "the dialog cancelled");
+        TestForm1& f = bereit(true);
+        const QString leer = ordner.pfad() + QStringLiteral("leer.prj");
+        ASSERT_TRUE(f.SaveProjectFile(leer));
+        LaufDreiKarten karten(f);
+        TPlatine* haupt = f.HauptSchaltung;
+        const size_t teile = haupt->BauteilListe.size();
+        karten.BeiNr = 2; // the open that blocks
+        karten.Bei = [&] { QTest::keyClick(f.windowHandle(), Qt::Key_L, Qt::ControlModifier); };
+        int imStart = 0, geaendert = 0;
+        karten.ImAufruf = [&](const QString&) {
+            if (f.LaufOderStart() && !SimLaeuft)
+                imStart += int(f.Dialoge.size());
+            geaendert += f.HauptSchaltung != haupt || haupt->BauteilListe.size() != teile;
+        };
+        if (waehlen)
+            f.Dateien.push_back(leer);
+        f.StartSimulation();
+        EXPECT_TRUE(SimLaeuft) << "the start went on";
+        EXPECT_TRUE(f.Dialoge.empty()) << "no dialog in the start";
+        if (!waehlen) {
+            EXPECT_TRUE(laufBis([&] { return !f.Dialoge.empty(); }, 5000));
+            EXPECT_TRUE(SimLaeuft);
+            f.SB_StopClick();
+        } else {
+            EXPECT_TRUE(laufBis([&] { return f.HauptSchaltung && f.HauptSchaltung->BauteilListe.empty(); }, 5000));
+            EXPECT_FALSE(SimLaeuft);
+            EXPECT_EQ(f.AktDatei(), leer);
+        }
+        EXPECT_EQ(imStart, 0);
+        EXPECT_EQ(geaendert, 0);
+        EXPECT_EQ(f.Dialoge.size(), 1u);
+        EXPECT_EQ(LaufDreiKarten::Anzahl(QStringLiteral("OpenDevice")), 3);
+        EXPECT_EQ(LaufDreiKarten::Anzahl(QStringLiteral("CloseDevice")), 3);
+        EXPECT_TRUE(f.Boxen.empty());
+        neuesFenster();
+    }
+}
+
+TEST_F(LaufTest, AProjectLoadedOrReplacedDuringAStartOrARunWaitsForItsEnd)
+{
+    // By every way, during a start (in the second board's blocking open) and during a run: the
+    // start or the run ends as the stop ends it, every board is closed, and only then is the
+    // project replaced. No driver is called on a project that went.
+    const LaufK8055 k8055(QStringLiteral(TESSEL_STANDIN_K8055));
+    const LaufLadeWeg wege[] = {LaufLadeWeg::Taste, LaufLadeWeg::Menue, LaufLadeWeg::Verlauf, LaufLadeWeg::Neu,
+                                LaufLadeWeg::Befehl};
+    for (const bool imLauf : {false, true})
+        for (const LaufLadeWeg weg : wege) {
+            // Typed, the shortcut waits for the start's end; a command from code comes at the
+            // start's next event service. In a run the menus are locked.
+            if (!imLauf && weg == LaufLadeWeg::Menue)
+                continue; // the menu is reached by input only, held as the shortcut
+            SCOPED_TRACE(testing::Message() << (imLauf ? "in the run" : "in the start") << ", way " << int(weg));
+            TestForm1& f = bereit(true);
+            const QString leer = ordner.pfad() + QStringLiteral("leer.prj");
+            ASSERT_TRUE(f.SaveProjectFile(leer));
+            f.Dateien.push_back(leer);
+            LaufDreiKarten karten(f);
+            TPlatine* haupt = f.HauptSchaltung;
+            const size_t teile = haupt->BauteilListe.size();
+            int geaendert = 0;
+            karten.ImAufruf = [&](const QString&) {
+                geaendert += f.HauptSchaltung != haupt || haupt->BauteilListe.size() != teile;
+            };
+            const auto laden = [&] { laufLaden(f, weg, leer); };
+            if (!imLauf) {
+                karten.BeiNr = 2;
+                karten.Bei = [&] {
+                    if (weg == LaufLadeWeg::Taste)
+                        laden();
+                    else
+                        QTimer::singleShot(0, &f, laden);
+                };
+            }
+            f.StartSimulation();
+            if (imLauf) {
+                ASSERT_TRUE(SimLaeuft);
+                ASSERT_TRUE(laufBis([&] { return f.HauptSchaltung->IdleCount > 50; }, 5000));
+                // Typed where the operator is, on the main window (the run showed the panel).
+                f.activateWindow();
+                QApplication::setActiveWindow(&f);
+                ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+                laden();
+                if (weg == LaufLadeWeg::Taste) {
+                    // The menus are locked while the run lasts: the shortcut does nothing.
+                    QCoreApplication::processEvents();
+                    EXPECT_TRUE(f.Dialoge.empty());
+                    EXPECT_TRUE(SimLaeuft);
+                    f.SB_StopClick();
+                    EXPECT_EQ(geaendert, 0);
+                    EXPECT_EQ(LaufDreiKarten::Anzahl(QStringLiteral("CloseDevice")), 3);
+                    neuesFenster();
+                    continue;
+                }
+            }
+            EXPECT_TRUE(laufBis([&] { return f.HauptSchaltung && f.HauptSchaltung->BauteilListe.empty(); }, 5000));
+            EXPECT_FALSE(SimLaeuft);
+            EXPECT_FALSE(f.LaufOderStart());
+            EXPECT_EQ(geaendert, 0);
+            const int offen = LaufDreiKarten::Anzahl(QStringLiteral("OpenDevice"));
+            EXPECT_EQ(offen, imLauf || weg == LaufLadeWeg::Taste ? 3 : 2);
+            EXPECT_EQ(LaufDreiKarten::Anzahl(QStringLiteral("CloseDevice")), offen);
+            EXPECT_TRUE(f.Boxen.empty());
+            neuesFenster();
+        }
 }
