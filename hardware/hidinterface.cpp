@@ -4,6 +4,7 @@
 #include "base/typedstream.h"
 #include "hardware/bytelist.h"
 #include "hardware/hardwaredienste.h"
+#include "hardware/passrahmen.h"
 #include "platform/hid.h"
 #include "platform/inifile.h"
 #include "platform/systemgrund.h"
@@ -82,9 +83,12 @@ int THIDGeraet::FeatureSenden(const uint8_t* Daten, int Groesse)
 
 void THIDGeraet::EingangLeeren()
 {
+    // Up to a thousand reads, each a vendor call that may take its time: a stop (or input
+    // waiting for the step's end) is looked for between them, and ends the flush.
     uint8_t puffer[65];
-    for (int i = 0; i < 1000 && Lesen(puffer, int(sizeof puffer), 0) > 0; ++i) {
-    }
+    for (int i = 0; i < 1000 && Lesen(puffer, int(sizeof puffer), 0) > 0; ++i)
+        if (!TPassRahmen::SchleifeGehtWeiter())
+            break;
 }
 
 int HIDOffeneGeraete()

@@ -39,7 +39,8 @@ public:
     int Lesen(uint8_t* Daten, int Groesse, int WarteMs = 0);
     int Schreiben(const uint8_t* Daten, int Groesse);
     int FeatureSenden(const uint8_t* Daten, int Groesse);
-    // Drops the input reports waiting now (at most 1000).
+    // Drops the input reports waiting now (at most 1000); a stop ends it between two reads
+    // (TPassRahmen::SchleifeGehtWeiter).
     void EingangLeeren();
 
 private:

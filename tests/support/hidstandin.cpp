@@ -3,8 +3,10 @@
 #include "platform/clock.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <random>
+#include <thread>
 
 namespace hidkit {
 
@@ -154,8 +156,27 @@ void FakeHid::clearRecords()
     longestWait_ = 0;
 }
 
+void FakeHid::slowReads(int ms, std::function<void(int)> hook)
+{
+    const std::lock_guard lock(mutex_);
+    readMs_ = ms;
+    readHook_ = std::move(hook);
+}
+
 int FakeHid::read(uint8_t* data, int size, int timeoutMs)
 {
+    int ms = 0, nr = 0;
+    std::function<void(int)> hook;
+    {
+        const std::lock_guard lock(mutex_);
+        ms = readMs_;
+        hook = readHook_;
+        nr = reads_ + 1;
+    }
+    if (ms > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    if (hook)
+        hook(nr);
     const std::lock_guard lock(mutex_);
     ++reads_;
     longestWait_ = std::max(longestWait_, timeoutMs);

@@ -23,6 +23,7 @@
 #include <QString>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -64,6 +65,9 @@ public:
     int openHandles() const { return opens() - closes(); }
     int reads() const;
     int longestWaitMs() const;
+    // Every read takes `ms` of real time first (a slow bus), then runs `hook` with its number
+    // (1-based), both outside the device's lock.
+    void slowReads(int ms, std::function<void(int read)> hook = {});
 
 private:
     friend class FakeHandle;
@@ -93,6 +97,8 @@ private:
     std::vector<Rule> rules_;
     QList<QByteArray> written_, features_;
     int opens_ = 0, closes_ = 0, reads_ = 0, longestWait_ = 0;
+    int readMs_ = 0;
+    std::function<void(int)> readHook_;
 };
 
 class HidStandIn final : public platform::HidBackend {

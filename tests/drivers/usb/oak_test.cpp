@@ -1,10 +1,12 @@
 #include "drivers/usb/oak.h"
 
 #include "hardware/iopin.h"
+#include "hardware/passrahmen.h"
 #include "platform/clock.h"
 #include "tests/drivers/usb/usb_testhelper.h"
 #include "tests/support/hidstandin.h"
 
+#include <QCoreApplication>
 #include <gtest/gtest.h>
 
 using hidkit::FakeHid;
@@ -305,3 +307,63 @@ TEST_F(OakTest, SecondOfTwoPressureSensorsIsDeviceIndexTwo)
 }
 
 } // namespace
+
+// The input flush at a run's start, and at a replug during a run, reads up to a thousand waiting
+// reports, each read a call that may take its time: a stop (in a start), or input waiting for
+// the step's end (in a run), ends it after the read in progress.
+TEST_F(OakTest, AStopEndsTheInputFlushAfterTheReadInProgress)
+{
+    constexpr int kStopBei = 20;
+    for (const bool imLauf : {false, true}) {
+        SCOPED_TRACE(imLauf ? "a replug in a run" : "a run start");
+        const QByteArray pfad = imLauf ? "/dev/hidraw21" : "/dev/hidraw20";
+        FakeHid& d = hid.add(pfad, THID_OAK::VID, 1, QStringLiteral("Oak"));
+        TOak_Feuchte t;
+        const auto fuellen = [&] {
+            for (int i = 0; i < 1000; ++i)
+                d.report(oakBericht("000000" "1027" "D007"));
+        };
+        int gestopptBei = 0;
+        const auto langsam = [&](std::function<void()> Stopp) {
+            const int ab = d.reads();
+            d.slowReads(2, [&, ab, Stopp](int nr) {
+                if (nr - ab == kStopBei) {
+                    gestopptBei = nr;
+                    Stopp();
+                }
+            });
+        };
+        if (!imLauf) {
+            fuellen();
+            langsam([] { TPassRahmen::StartAbbrechen(); });
+            const TPassRahmen::TStart start;
+            t.WantedDevice.DeviceIndex = 1;
+            t.SimPrepare();
+            const TPassRahmen::TTreiberDienst dienst;
+            t.SimStart();
+        } else {
+            starten(t);
+            d.unplug();
+            uint8_t puffer[65];
+            EXPECT_EQ(t.HUSB()->Lesen(puffer, 65), -1);
+            t.MachEsJetzt();
+            ASSERT_EQ(t.HUSB(), nullptr);
+            d.plug(pfad);
+            fuellen();
+            uhr.clock.advanceMs(TGeraeteSuche::SuchMs);
+            // A request (the operator's stop) held for the end of the step.
+            langsam([] { TPassRahmen::NachDemPass([] {}); });
+            const TPassRahmen rahmen;
+            t.MachEsJetzt();
+            ASSERT_NE(t.HUSB(), nullptr);
+        }
+        ASSERT_GT(gestopptBei, 0);
+        // In a run the step itself then reads what its pass takes (a bounded few).
+        EXPECT_LE(d.reads(), gestopptBei + (imLauf ? 16 : 0)) << "no flush after the stop";
+        EXPECT_GT(d.pendingReports(), 900);
+        d.slowReads(0);
+        t.SimStop();
+        d.unplug(); // the next case's module is the only one
+        QCoreApplication::processEvents();
+    }
+}
