@@ -20,9 +20,13 @@ targets=(test_platform test_base test_hardware test_core test_drivers_serial tes
 # with these names only: its other tests start browsers and programs).
 webserver_filter='HttpServerHostile*:HttpServerTurns*:LoginUnderAttack*:HttpInterfaceTest.ARaced*:HttpInterfaceTest.OnlyAnnounced*:HttpLimitsTest.*'
 # The main window's runs with boards that wait in every step: stopped and clicked at while they
-# wait, the circuit's pace beside them, and a stream of keys and wheel notches (test_app with
-# these names only).
+# wait, the circuit's pace beside them, and a stream of keys and wheel notches; starts stopped at
+# every step by every way, input held during a start, and projects loaded by every way while a
+# start or a run holds the circuit (test_app with these names only).
 app_filter='LaufTest.TheStopAndAPanelClickComeBeforeAnyOfTenWaitingDriversStepsTwice:LaufTest.WhileBoardsWaitTheCircuitKeepsItsPaceAndTheStopStillComesAtOnce:LaufTest.AStreamOfKeysAndWheelNotchesKeepsNoWaitingDriverFromItsSteps'
+app_filter+=':LaufTest.EscapeDuringARunStartEndsItAfterTheStepInProgress:LaufTest.AStopAtEveryStepOfAStartEndsItThereAndClosesWhatItOpened'
+app_filter+=':LaufTest.TheWindowWithTheKeyboardKeepsItThroughAStartAndAStop:LaufTest.InputHeldDuringAStartActsOnlyOnceItHasEnded'
+app_filter+=':LaufTest.AProjectLoadedOrReplacedDuringAStartOrARunWaitsForItsEnd'
 cmake --build "$build" --parallel "$(nproc)" --target "${targets[@]}" test_webserver test_app fuzz_replay
 export QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1
 # The web server's clients and the waiting boards spend their time waiting on sockets and clocks:
@@ -42,7 +46,7 @@ for shard in 0 1 2 3; do
   GTEST_TOTAL_SHARDS=4 GTEST_SHARD_INDEX=$shard daneben "test_webserver, hostile clients, part $((shard + 1)) of 4" \
     "$build/tests/test_webserver" --gtest_brief=1 --gtest_filter="$webserver_filter"
 done
-daneben "test_app, ten waiting boards stopped" "$build/tests/test_app" --gtest_brief=1 --gtest_filter="$app_filter"
+daneben "test_app, waiting boards stopped, starts stopped, projects loaded" "$build/tests/test_app" --gtest_brief=1 --gtest_filter="$app_filter"
 failed=0
 for t in "${targets[@]}"; do
   exe=$(find "$build/tests" -maxdepth 1 -type f -name "$t" | head -1)
