@@ -2173,41 +2173,50 @@ private:
 
 TEST_F(LaufTest, TheWindowWithTheKeyboardKeepsItThroughAStartAndAStop)
 {
-    // The panel changes its frame for the run and back: it stays shown meanwhile, and the window
-    // that had the keyboard (the panel's text field, or the main window's speed box) keeps it,
-    // so Escape typed there after F9 reaches the program.
-    for (const bool aufTafel : {true, false}) {
-        SCOPED_TRACE(aufTafel ? "on the panel" : "on the main window");
-        TestForm1& f = bereit(true);
-        QWidget* tafel = frontplatte.get();
-        auto* feld = new QLineEdit(tafel);
-        feld->show();
-        tafel->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(tafel));
-        QWidget* fenster = aufTafel ? tafel : static_cast<QWidget*>(&f);
-        QWidget* fokus = aufTafel ? static_cast<QWidget*>(feld) : static_cast<QWidget*>(f.cbSpeed);
-        fenster->activateWindow();
-        QApplication::setActiveWindow(fenster);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(fenster));
-        fokus->setFocus();
-        ASSERT_EQ(QApplication::focusWidget(), fokus);
-        const LaufVersteckZaehler versteckt(tafel);
+    // The panel changes its frame for the run and back (a fixed frame, a tool window's, none at
+    // full screen): it stays shown meanwhile, and the window that had the keyboard (the panel's
+    // text field, or the main window's speed box) keeps it, so Escape typed there after F9
+    // reaches the program.
+    struct Rahmen {
+        const char* Name;
+        bool Werkzeug, Vollbild;
+    };
+    const Rahmen rahmen[] = {{"fixed", false, false}, {"tool window", true, false}, {"full screen", false, true}};
+    for (const Rahmen& r : rahmen)
+        for (const bool aufTafel : {true, false}) {
+            SCOPED_TRACE(testing::Message() << r.Name << (aufTafel ? ", on the panel" : ", on the main window"));
+            TestForm1& f = bereit(true);
+            frontplatte->WillsteToolTitel = r.Werkzeug;
+            frontplatte->FullScreen = r.Vollbild;
+            QWidget* tafel = frontplatte.get();
+            auto* feld = new QLineEdit(tafel);
+            feld->show();
+            tafel->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(tafel));
+            QWidget* fenster = aufTafel ? tafel : static_cast<QWidget*>(&f);
+            QWidget* fokus = aufTafel ? static_cast<QWidget*>(feld) : static_cast<QWidget*>(f.cbSpeed);
+            fenster->activateWindow();
+            QApplication::setActiveWindow(fenster);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(fenster));
+            fokus->setFocus();
+            ASSERT_EQ(QApplication::focusWidget(), fokus);
+            const LaufVersteckZaehler versteckt(tafel);
 
-        f.StartSimulation();
-        ASSERT_TRUE(SimLaeuft);
-        QCoreApplication::processEvents();
-        EXPECT_EQ(QApplication::activeWindow(), fenster) << "after the start";
-        EXPECT_EQ(QApplication::focusWidget(), fokus) << "after the start";
-        // The keyboard works there: Escape stops the run.
-        QTest::keyClick(fenster->windowHandle(), Qt::Key_Escape);
-        EXPECT_TRUE(laufBis([] { return !SimLaeuft; }, 5000));
-        QCoreApplication::processEvents();
-        EXPECT_EQ(QApplication::activeWindow(), fenster) << "after the stop";
-        EXPECT_EQ(QApplication::focusWidget(), fokus) << "after the stop";
-        EXPECT_EQ(versteckt.Versteckt, 0);
-        EXPECT_TRUE(tafel->isVisible());
-        neuesFenster();
-    }
+            f.StartSimulation();
+            ASSERT_TRUE(SimLaeuft);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(QApplication::activeWindow(), fenster) << "after the start";
+            EXPECT_EQ(QApplication::focusWidget(), fokus) << "after the start";
+            // The keyboard works there: Escape stops the run.
+            QTest::keyClick(fenster->windowHandle(), Qt::Key_Escape);
+            EXPECT_TRUE(laufBis([] { return !SimLaeuft; }, 5000));
+            QCoreApplication::processEvents();
+            EXPECT_EQ(QApplication::activeWindow(), fenster) << "after the stop";
+            EXPECT_EQ(QApplication::focusWidget(), fokus) << "after the stop";
+            EXPECT_EQ(versteckt.Versteckt, 0);
+            EXPECT_TRUE(tafel->isVisible());
+            neuesFenster();
+        }
 }
 
 namespace {
