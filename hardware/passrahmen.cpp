@@ -5,10 +5,12 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPointingDevice>
 #include <QWheelEvent>
+#include <QWindow>
 #include <ctime>
 #include <deque>
 #include <memory>
@@ -133,6 +135,18 @@ void abarbeiten();
 // What waits is held: a pass, a driver's step or wait, or a run start is under way.
 bool wartet() { return TPassRahmen::Unterwegs() || sStart > 0; }
 
+// The modal window when the start began, and whether one the start opened is up now.
+QPointer<QWindow> sModalVorDemStart;
+QWindow* modalesFenster()
+{
+    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::modalWindow() : nullptr;
+}
+bool startDialog()
+{
+    QWindow* m = modalesFenster();
+    return m && m != sModalVorDemStart;
+}
+
 // Holds the input and runs what waited: an event filter on the application, installed with the
 // first driver's step or wait.
 class THalter : public QObject {
@@ -167,8 +181,9 @@ protected:
             return true;
         }
         // A start holds all the operator's input to its end, not only a driver's step's; a pass
-        // (run from a driver's wait) opens the door again for what it asks.
-        if (!sTuerZu && (sStart == 0 || sTiefe > 0))
+        // (run from a driver's wait) opens the door again for what it asks, and so does a dialog
+        // the start itself opened between its steps (the windows behind it get no input then).
+        if (!sTuerZu && (sStart == 0 || sTiefe > 0 || startDialog()))
             return false;
         // Input from the window system goes to the window (the widget under it follows from
         // there), or for a key sequence to the shortcut's owner; what is handed to a widget
@@ -368,8 +383,11 @@ void TPassRahmen::WarteEnde() { nachDemEnde(); }
 
 TPassRahmen::TStart::TStart()
 {
-    if (++sStart == 1)
+    if (++sStart == 1) {
         sStartZu = false;
+        sModalVorDemStart = modalesFenster();
+        halterAnlegen(); // the start holds input, with no driver in it too
+    }
 }
 
 TPassRahmen::TStart::~TStart()

@@ -26,7 +26,7 @@ webserver_filter='HttpServerHostile*:HttpServerTurns*:LoginUnderAttack*:HttpInte
 app_filter='LaufTest.TheStopAndAPanelClickComeBeforeAnyOfTenWaitingDriversStepsTwice:LaufTest.WhileBoardsWaitTheCircuitKeepsItsPaceAndTheStopStillComesAtOnce:LaufTest.AStreamOfKeysAndWheelNotchesKeepsNoWaitingDriverFromItsSteps'
 app_filter+=':LaufTest.EscapeDuringARunStartEndsItAfterTheStepInProgress:LaufTest.AStopAtEveryStepOfAStartEndsItThereAndClosesWhatItOpened'
 app_filter+=':LaufTest.TheWindowWithTheKeyboardKeepsItThroughAStartAndAStop:LaufTest.InputHeldDuringAStartActsOnlyOnceItHasEnded'
-app_filter+=':LaufTest.AProjectLoadedOrReplacedDuringAStartOrARunWaitsForItsEnd'
+app_filter+=':LaufTest.AProjectLoadedOrReplacedDuringAStartOrARunWaitsForItsEnd:LaufTest.ADialogThatAStartOpensGetsTheOperatorsAnswer'
 cmake --build "$build" --parallel "$(nproc)" --target "${targets[@]}" test_webserver test_app fuzz_replay
 export QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1
 # The web server's clients and the waiting boards spend their time waiting on sockets and clocks:

@@ -2361,3 +2361,42 @@ TEST_F(LaufTest, AProjectLoadedOrReplacedDuringAStartOrARunWaitsForItsEnd)
             neuesFenster();
         }
 }
+
+namespace {
+
+// A component that asks the operator in its preparation for a run: a dialog the test answers
+// with a click on its button (a second fallback rejects it, so a test that fails does not hang).
+class LaufStartFrageBT : public TGrundBT {
+public:
+    LaufStartFrageBT()
+    {
+        Praefix = QStringLiteral("S");
+        SetEingangsAnz(1);
+        SetAusgangsAnz(1);
+    }
+    void Reset() override
+    {
+        TGrundBT::Reset();
+        QDialog frage;
+        auto* ja = new QPushButton(QStringLiteral("OK"), &frage);
+        QObject::connect(ja, &QPushButton::clicked, &frage, &QDialog::accept);
+        QTimer::singleShot(50, ja, [ja] { QTest::mouseClick(ja, Qt::LeftButton); });
+        QTimer::singleShot(10000, &frage, &QDialog::reject);
+        Antwort = frage.exec();
+    }
+    int Antwort = -1;
+};
+
+} // namespace
+
+TEST_F(LaufTest, ADialogThatAStartOpensGetsTheOperatorsAnswer)
+{
+    // The start holds the operator's input to its end, except for what it opens itself.
+    BauteilKlassen().Register<LaufStartFrageBT>(QStringLiteral("TLaufStartFrageBT"));
+    TestForm1& f = bereit(true);
+    auto* frage = laufNeu<LaufStartFrageBT>(*f.HauptSchaltung, QPoint(400, 400));
+    f.StartSimulation();
+    EXPECT_EQ(frage->Antwort, int(QDialog::Accepted));
+    EXPECT_TRUE(SimLaeuft);
+    f.SB_StopClick();
+}
