@@ -258,6 +258,7 @@ void TForm1::StartSimulation()
     // fast mode the fast loop from the event loop. A stop since the preparation's last step has
     // stopped the drivers instead: the window goes back as it was.
     if (!fLauf->Starten(AktDatei())) {
+        fStartHinweise.clear(); // of a run that did not begin
         if (Frontplatte)
             Frontplatte->SetSimulieren(false);
         if (!CompiledFlag)

@@ -64,9 +64,9 @@ struct THardwareDienste {
     // system's own input (hardware/ui/radweitergabe.h). Unset, Ziel alone gets it.
     std::function<void(QObject* Ziel, const QWheelEvent& Rad)> RadWeitergeben;
     // Whether input from the window system to Ziel asks for the run's stop (Escape, the stop
-    // button). A driver's start holds input until its end; held input that asks for the stop
-    // ends the start at once (TPassRahmen::StartAbbrechen), so a search over many devices stops
-    // at the next one.
+    // button). A run start holds input until its end; held input that asks for the stop ends
+    // the start at once (TPassRahmen::StartAbbrechen), so a search over many devices stops at the
+    // next one.
     std::function<bool(QObject* Ziel, const QEvent& Eingabe)> IstStop;
 };
 

@@ -1,5 +1,6 @@
 #include "hardware/passrahmen.h"
 
+#include "hardware/hardwaredienste.h"
 #include "hardware/iointerface.h"
 #include "platform/clock.h"
 #include "tests/core/guiapp_testhelper.h"
@@ -323,4 +324,38 @@ TEST_F(PassRahmenTest, ADriverWhoseCallFailsIsSteppedAgainAtTheFramesPace)
     EXPECT_TRUE(t.Schritt());
     EXPECT_EQ(t.Schritte, vorher + 1);
     t.SimStop();
+}
+
+// A run start is one step for the operator: input is held to its end, never given back between
+// its steps; a stop among it ends the start at the next step, and what came with and after the
+// stop is dropped.
+TEST_F(PassRahmenTest, InputDuringAStartIsHeldToItsEndAndAStopEndsItAtTheNextStep)
+{
+    const auto vorher = HardwareDienste().IstStop;
+    HardwareDienste().IstStop = [](QObject*, const QEvent& e) {
+        return e.type() == QEvent::KeyPress && static_cast<const QKeyEvent&>(e).key() == Qt::Key_Escape;
+    };
+    for (const bool stop : {false, true}) {
+        SCOPED_TRACE(stop ? "stopped" : "typing alone");
+        fenster.Log.clear();
+        QStringList imStart;
+        int schritte = 0;
+        {
+            const TPassRahmen::TStart start;
+            QTest::keyClick(&fenster, Qt::Key_A);
+            if (stop)
+                QTest::keyClick(&fenster, Qt::Key_Escape);
+            QTest::keyClick(&fenster, Qt::Key_B);
+            for (int i = 0; i < 3 && TPassRahmen::SchleifeGehtWeiter() && TPassRahmen::StartGehtWeiter(); ++i) {
+                ++schritte;
+                QCoreApplication::processEvents();
+                imStart += fenster.Log;
+            }
+        }
+        EXPECT_TRUE(imStart.isEmpty()) << imStart.join(u',').toStdString();
+        EXPECT_EQ(schritte, stop ? 0 : 3);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(fenster.Log, stop ? QStringList() : (QStringList{"key a", "key b"}));
+    }
+    HardwareDienste().IstStop = vorher;
 }
