@@ -217,11 +217,18 @@ void TCredentialCheck::ready(const QByteArray& digest)
         lock.unlock();
         return checked(digest, false, 0);
     }
-    // The run picks whichever is best when a thread is free, not this one.
-    pool_.start([this] { runNext(); });
+    // The runs pick whichever is best when a thread is free, not this one. One run per thread
+    // goes on while any is ready: a flood of credentials queues no task of its own in the pool.
+    if (runners_ >= pool_.maxThreadCount())
+        return;
+    ++runners_;
+    pool_.start([this] {
+        while (runNext()) {
+        }
+    });
 }
 
-void TCredentialCheck::runNext()
+bool TCredentialCheck::runNext()
 {
     QMutexLocker lock(&mutex_);
     forgetAbandoned();
@@ -264,8 +271,10 @@ void TCredentialCheck::runNext()
             bestRank = rank;
         }
     }
-    if (!best)
-        return;
+    if (!best) {
+        --runners_; // under the lock: a credential made ready from now on starts a run again
+        return false;
+    }
     best->running = true;
     if (overtaken_.size() >= MaxTrusted)
         overtaken_.clear();
@@ -277,6 +286,7 @@ void TCredentialCheck::runNext()
     const bool stopped = stopped_;
     lock.unlock();
     checked(digest, !stopped && BasicCredentialsMatch(settings, authorization), generation);
+    return true;
 }
 
 quint64 TCredentialCheck::Overtaken(const QHostAddress& peer) const

@@ -126,8 +126,8 @@ private:
     bool known(const QByteArray& digest, qint64 now) const; // with mutex_ held
     void forgetAbandoned(); // with mutex_ held: checks waiting for nobody
     void checked(const QByteArray& digest, bool accepted, quint64 generation);
-    void ready(const QByteArray& digest); // its turn may come: one more run of runNext()
-    void runNext(); // on the pool: checks the best-ranked credential that is ready
+    void ready(const QByteArray& digest); // its turn may come: a run of runNext() goes on, or starts
+    bool runNext(); // on the pool: checks the best-ranked credential that is ready; false: none was
 
     const QByteArray key_;
     mutable QMutex mutex_; // guards everything below
@@ -142,6 +142,7 @@ private:
     QHash<QHostAddress, TFailures> failures_;
     QHash<QByteArray, TFailures> netFailures_; // by network, of every size
     QHash<QHostAddress, qint64> trusted_;      // addresses where a user logged in, until when
+    int runners_ = 0; // runs of runNext() started in the pool, at most one per thread
     QThreadPool pool_; // last: stops first, before what its checks use
 };
 

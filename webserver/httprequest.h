@@ -23,9 +23,10 @@ struct THttpLimits {
     // arrives or leaves buys its share of a second, up to the time above (CompleteMs while a
     // request comes in, IdleMs while an answer leaves).
     int MinBytesPerSecond = 1024;
-    int MaxConnections = 256; // in all, shared evenly by the threads
+    int MaxConnections = 256; // in all, shared evenly by the threads, and by the addresses (httptable.h)
     // A connection with nothing in hand makes room for a newcomer only this long after its connect
-    // or its last answer: a client on its way with its request keeps its place.
+    // or its last answer (three times as long after its connect while it has sent nothing): a
+    // client on its way with its request keeps its place.
     int IdleAfterMs = 1000;
     int Threads = 2;          // the connections' threads: files need no more than the socket work
 };

@@ -3,6 +3,7 @@
 #include "base/netz/netzfehler.h"
 #include "platform/peercheck.h"
 #include "webserver/httpsocket.h"
+#include "webserver/httptable.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -71,6 +72,7 @@ struct THttpConnection {
     bool Last = false;     // the connection ends once the answer has left
     bool Queued = false;   // waits in the worker's turns with a request that came behind the last
     bool Door = false;     // came while every place was taken: its request is answered 503
+    QByteArray Address;    // what the table counts it under
     int Unsent = 0;        // what the system still held for the peer at the last look; -1: look again
     qint64 LastActive = 0;
     std::shared_ptr<std::atomic<bool>> Gone = std::make_shared<std::atomic<bool>>(false);
@@ -86,6 +88,33 @@ constexpr int kSystemSendBuffer = 256 * 1024;
 constexpr qint64 kTrimAfterBytes = 8 << 20;
 // What a client told the places are taken is asked to wait before it comes again.
 constexpr int kRetryAfterSeconds = 5;
+// As many connections as the system lets wait to be accepted: one that overflowed would bring its
+// request only with a retransmission, seconds later.
+constexpr int kListenBacklog = 4096;
+
+THttpTableLimits tableLimits(const THttpLimits& l)
+{
+    THttpTableLimits t;
+    t.Places = l.MaxConnections;
+    t.IdleAfterMs = l.IdleAfterMs;
+    t.UnheardMs = 2 * l.IdleAfterMs;
+    return t;
+}
+
+THttpResponse comeBack()
+{
+    THttpResponse r;
+    r.Status = 503;
+    r.Headers.append({"Retry-After", QByteArray::number(kRetryAfterSeconds)});
+    return r;
+}
+
+// What the system still holds of the answers sent to this peer, not yet taken by it.
+int systemHolds(int descriptor)
+{
+    int unsent = 0;
+    return ::ioctl(descriptor, SIOCOUTQ, &unsent) == 0 ? unsent : 0;
+}
 
 } // namespace
 
@@ -98,6 +127,7 @@ public:
     THttpServerWorker(THttpServer::Handler handler, const THttpLimits& limits)
         : handler_(std::move(handler))
         , limits_(limits)
+        , table_(tableLimits(limits))
         , sweep_(this)
     {
         // One timer looks at every connection's time now and then, rather than a timer of each
@@ -123,23 +153,27 @@ public:
         auto* c = new THttpConnection;
         c->Id = ++lastId_;
         c->Socket = new THttpSocket(int(descriptor), limits_.MaxRequestLine + limits_.MaxHeaders + limits_.MaxBody);
-        // Full: an idle connection makes room, the one that has waited longest without a request
-        // in hand (an address that holds more than its share gives up one of its own). A request
-        // in hand is never dropped for a newcomer: when every place holds one, the newcomer is
-        // told to come back (503) once its request is in; only a flood of as many again beyond
-        // that is cut at once.
-        if (int(connections_.size()) - doors_ >= limits_.MaxConnections) {
-            if (THttpConnection* idle = idleFor(c->Socket->PeerAddress())) {
-                drop(idle);
-            } else if (doors_ < limits_.MaxConnections) {
-                c->Door = true;
-                ++doors_;
-            } else {
-                delete c->Socket;
-                delete c;
-                return;
+        c->Address = THttpTable::AddressKey(c->Socket->PeerAddress());
+        // A request that came with the connection is in: the table's choice counts it.
+        c->Socket->ReadNow();
+        const qint64 now = clock_.elapsed();
+        const THttpTable::TChoice choice = table_.Admit(c->Address, now, [this](quint64 id) {
+            const THttpConnection* o = connections_.value(id);
+            return o && o->Socket->BytesAvailable() == 0 && !platform::socketBytesWaiting(o->Socket->Descriptor());
+        });
+        if (choice.What == THttpTable::TWhat::Refuse) {
+            // No place and no door: a request already here is told to come back, at once.
+            if (c->Socket->BytesAvailable() > 0) {
+                const QByteArray told = head(comeBack(), false);
+                ::send(int(descriptor), told.constData(), size_t(told.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
             }
+            delete c->Socket;
+            delete c;
+            return;
         }
+        if (THttpConnection* o = connections_.value(choice.Free))
+            evict(o);
+        c->Door = choice.What == THttpTable::TWhat::Door;
         const int noDelay = 1; // answers go out whole, at once
         ::setsockopt(int(descriptor), IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
         // The system holds a bounded part of an answer for a peer, not megabytes: the rest waits
@@ -147,8 +181,9 @@ public:
         const int systemBuffer = kSystemSendBuffer;
         ::setsockopt(int(descriptor), SOL_SOCKET, SO_SNDBUF, &systemBuffer, sizeof systemBuffer);
         c->Reader = std::make_unique<THttpRequestReader>(limits_);
-        c->LastActive = clock_.elapsed();
+        c->LastActive = now;
         connections_.insert(c->Id, c);
+        table_.Add(c->Id, c->Address, c->Door, now);
         count_ = int(connections_.size());
         const quint64 id = c->Id;
         c->Socket->OnReadable = [this, id] { arrived(id); };
@@ -161,33 +196,44 @@ public:
         c->Deadline = c->LastActive + (c->Door ? limits_.CompleteMs : limits_.IdleMs);
         // A request that came with the connection is served now, before the next turn of those
         // that were here first.
-        c->Socket->ReadNow();
         if (c->Socket->BytesAvailable() > 0 || c->Socket->InputEnded())
             arrived(id);
     }
 
 private:
-    // The connection to close for a newcomer from `from`, or none: one with nothing in hand (no
-    // request with the handler or waiting its turn, no bytes of one waiting unread) for
-    // IdleAfterMs, the longest idle first, of this address when it holds more than its share.
-    THttpConnection* idleFor(const QHostAddress& from) const
+    // Its place goes to a newcomer (see httptable.h): a request it has in hand is answered 503 if
+    // the answer can leave at once; otherwise, and without one, the connection is closed.
+    void evict(THttpConnection* c)
     {
-        const int share = std::max(1, limits_.MaxConnections / 4);
-        int own = 0;
-        for (const THttpConnection* o : connections_)
-            own += !o->Door && o->Socket->PeerAddress() == from;
-        const qint64 idleBefore = clock_.elapsed() - limits_.IdleAfterMs;
-        std::vector<THttpConnection*> idle;
-        for (THttpConnection* o : connections_)
-            if (!o->Door && !o->Busy && !o->Queued && !o->Reader->Complete() && !o->Reader->Failed() && o->LastActive <= idleBefore
-                && o->Socket->BytesAvailable() == 0 && (own < share || o->Socket->PeerAddress() == from))
-                idle.push_back(o);
-        // The system is asked only about the one that would go, and then the next.
-        std::sort(idle.begin(), idle.end(), [](const THttpConnection* a, const THttpConnection* b) { return a->LastActive < b->LastActive; });
-        for (THttpConnection* o : idle)
-            if (!platform::socketBytesWaiting(o->Socket->Descriptor()))
-                return o;
-        return nullptr;
+        const quint64 id = c->Id;
+        if (!c->Sending && c->Socket->BytesToWrite() == 0 && !c->Reader->Failed()) {
+            c->Socket->ReadNow();
+            const qint64 room = std::min<qint64>(c->Reader->Room(), c->Socket->BytesAvailable());
+            const bool inHand = c->Busy || c->Queued || c->Reader->Complete()
+                || (room > 0 && c->Reader->Append(c->Socket->Read(room)) == THttpRequestReader::State::Complete);
+            if (inHand) {
+                write(c, comeBack(), false, true);
+                if (!alive(id))
+                    return;
+            }
+        }
+        drop(c);
+    }
+
+    // Whether the table sees a request in hand (see THttpTable::SetInHand).
+    void mark(THttpConnection* c)
+    {
+        table_.SetInHand(c->Id, c->Busy || c->Queued || c->Reader->Complete() || c->Reader->Failed(), clock_.elapsed());
+    }
+
+    // Whether answers sent before still wait in the system for the peer to take them: their time
+    // runs on, renewed only as the peer takes them.
+    bool owes(THttpConnection* c)
+    {
+        if (c->Deadline == 0 || c->Unsent == 0)
+            return false;
+        c->Unsent = systemHolds(c->Socket->Descriptor());
+        return c->Unsent > 0;
     }
 
     // Bytes moved: each buys its share of a second at the floor rate, up to `windowMs` ahead.
@@ -216,6 +262,8 @@ private:
         const bool wasStarted = c->Reader->Started();
         const qint64 room = std::min<qint64>(c->Reader->Room(), c->Socket->BytesAvailable());
         const QByteArray bytes = room > 0 ? c->Socket->Read(room) : QByteArray();
+        if (!bytes.isEmpty())
+            table_.Heard(c->Id);
         const THttpRequestReader::State state = c->Reader->Append(bytes);
         if (state == THttpRequestReader::State::Bad || state == THttpRequestReader::State::TooLarge) {
             // The rest of the bytes is never read: the connection ends with the answer.
@@ -237,15 +285,15 @@ private:
         }
         if (c->Door) {
             c->Reader->Take();
-            THttpResponse full;
-            full.Status = 503;
-            full.Headers.append({"Retry-After", QByteArray::number(kRetryAfterSeconds)});
-            write(c, full, false, true);
+            write(c, comeBack(), false, true);
             return;
         }
         c->Busy = true;
-        c->Deadline = 0;
+        // A peer that has not taken its earlier answers keeps their time running.
+        if (!owes(c))
+            c->Deadline = 0;
         c->LastActive = clock_.elapsed();
+        mark(c);
         auto x = std::make_shared<THttpExchange>();
         x->Request = c->Reader->Take();
         x->Peer = c->Socket->PeerAddress();
@@ -289,10 +337,10 @@ private:
     // A HEAD request gets the head a GET would get, without the body. Handing bytes to the socket
     // may end the connection there and then (a peer that reset it): `c` is freed then, so no
     // caller touches it after this.
-    void write(THttpConnection* c, const THttpResponse& r, bool keepAlive, bool withBody)
+    static QByteArray head(const THttpResponse& r, bool keepAlive, qsizetype reserve = 0)
     {
         QByteArray out;
-        out.reserve(320 + r.Body.size() * (withBody && r.Body.size() < kSharedBodyFrom));
+        out.reserve(320 + reserve);
         out += "HTTP/1.1 " + QByteArray::number(r.Status) + ' ' + HttpStatusText(r.Status) + "\r\n";
         out += "Content-Type: " + headerSafe(r.ContentType) + "\r\n";
         out += "Content-Length: " + QByteArray::number(r.Body.size()) + "\r\n";
@@ -302,16 +350,27 @@ private:
         for (const auto& [name, value] : r.Headers)
             out += headerSafe(name) + ": " + headerSafe(value) + "\r\n";
         out += keepAlive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
+        return out;
+    }
+
+    void write(THttpConnection* c, const THttpResponse& r, bool keepAlive, bool withBody)
+    {
         const bool shared = withBody && r.Body.size() >= kSharedBodyFrom;
+        QByteArray out = head(r, keepAlive, (withBody && !shared) ? r.Body.size() : 0);
         if (withBody && !shared)
             out += r.Body;
         const quint64 id = c->Id;
+        const bool owed = owes(c);
         c->Busy = false;
         c->Sending = true;
         c->Last = !keepAlive; // after a last answer nothing more is read
         c->LastActive = clock_.elapsed();
-        // Renewed as the bytes leave (sent()): a slow reader keeps its answer while it reads.
-        c->Deadline = c->LastActive + limits_.IdleMs;
+        mark(c);
+        // Renewed as the bytes leave (sent()): a slow reader keeps its answer while it reads. A
+        // peer that has not taken the answers before gets no fresh time with this one: however
+        // many requests it has in hand, it is cut when it falls below the floor rate.
+        if (!owed)
+            c->Deadline = c->LastActive + limits_.IdleMs;
         c->Writing = true;
         c->Socket->Write(out);
         if (shared && alive(id))
@@ -346,9 +405,12 @@ private:
         const bool more = c->Socket->BytesAvailable() > 0 || c->Reader->Started() || c->Reader->Complete() || c->Reader->Failed();
         if (c->Last || (!more && c->Socket->InputEnded()))
             return drop(c); // the bytes are out: the system sends them, then the end
-        c->Deadline = c->LastActive + (c->Reader->Started() ? limits_.CompleteMs : limits_.IdleMs);
+        // The time of the answer runs on while the system holds it for the peer (expire()).
+        if (c->Reader->Started())
+            c->Deadline = std::min(c->Deadline, c->LastActive + limits_.CompleteMs);
         if (more) {
             c->Queued = true;
+            mark(c);
             queue_.push_back(c->Id);
             if (!turnPosted_) {
                 turnPosted_ = true;
@@ -363,13 +425,16 @@ private:
     {
         turnPosted_ = false;
         while (!queue_.empty()) {
-            THttpConnection* c = connections_.value(queue_.front());
+            const quint64 id = queue_.front();
+            THttpConnection* c = connections_.value(id);
             queue_.pop_front();
             if (!c)
                 continue;
             c->Queued = false;
             if (!c->Busy && !c->Sending)
                 serve(c);
+            if (alive(id))
+                mark(c);
             break;
         }
         if (!queue_.empty() && !turnPosted_) {
@@ -382,7 +447,7 @@ private:
 
     void drop(THttpConnection* c)
     {
-        doors_ -= c->Door;
+        table_.Remove(c->Id);
         c->Gone->store(true);
         connections_.remove(c->Id);
         count_ = int(connections_.size());
@@ -405,6 +470,9 @@ private:
             if (c->Unsent > unsent)
                 credit(c, c->Unsent - unsent, limits_.IdleMs);
             c->Unsent = unsent;
+            // All taken: a request with the handler has no time of its own.
+            if (unsent == 0 && c->Busy && !c->Sending)
+                c->Deadline = 0;
         }
         const qint64 now = clock_.elapsed();
         std::vector<THttpConnection*> late;
@@ -430,12 +498,12 @@ private:
 
     THttpServer::Handler handler_;
     THttpLimits limits_;
+    THttpTable table_;
     QElapsedTimer clock_;
     QTimer sweep_;
     QHash<quint64, THttpConnection*> connections_;
     std::deque<quint64> queue_; // connections whose next request waits its turn
     bool turnPosted_ = false;
-    int doors_ = 0; // connections beyond the places, to be told so
     qint64 freed_ = 0;
     quint64 lastId_ = 0;
 };
@@ -499,6 +567,7 @@ bool THttpServer::Listen(const QHostAddress& address, quint16 port, QString* err
 {
     bool ok = false;
     QMetaObject::invokeMethod(listener_, [&] {
+        listener_->setListenBacklogSize(kListenBacklog);
         ok = listener_->listen(address, port);
         if (ok)
             listener_->port_ = listener_->serverPort();

@@ -5,10 +5,11 @@
 // each complete request to the handler and writes the answer whenever the handler gives it, also
 // from another thread; an answer for a connection that has gone meanwhile is dropped. A client
 // that half-closes gets the answers of every request it sent before (see httpsocket.h). No page of
-// this server may be shown inside another site's frame: every answer says so. With every place
-// taken, a newcomer gets the place of an idle connection (THttpLimits::IdleAfterMs); when none is
-// idle, it is told to come back (503) instead: a request in hand, or on its way, is never dropped
-// for a newcomer.
+// this server may be shown inside another site's frame: every answer says so. The places are
+// shared evenly among the addresses (httptable.h): with every place taken, a newcomer from an
+// address holding fewer than another takes one of that address's places; otherwise an idle
+// place (THttpLimits::IdleAfterMs), or it is told to come back (503). A client that leaves its
+// answers untaken is cut at the rate floor, whatever it has in hand.
 
 #include "webserver/httprequest.h"
 

@@ -74,6 +74,10 @@ int main(int argc, char** argv)
     const QCommandLineOption httpOption(QStringLiteral("http-port"), QStringLiteral("HTTP-Port (sonst aus den Einstellungen; 0: frei)"),
                                         QStringLiteral("port"));
     options.addOption(httpOption);
+    const QCommandLineOption connectionsOption(QStringLiteral("connections"),
+                                               QStringLiteral("Verbindungen der Browser insgesamt (jede Adresse teilt sie gleich mit den anderen)"),
+                                               QStringLiteral("n"), QStringLiteral("256"));
+    options.addOption(connectionsOption);
     options.addOption(QCommandLineOption(QStringLiteral("headless"), QStringLiteral("Ohne Fenster laufen")));
     options.addOption(QCommandLineOption(QStringLiteral("window"), QStringLiteral("Mit Fenster laufen, auch ohne Bildschirm")));
     options.process(app);
@@ -123,6 +127,13 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "TSWebServer10: kein gültiger Port: %s\n", qPrintable(options.value(httpOption)));
         return 2;
     }
+    const int connections = options.value(connectionsOption).toInt(&ok);
+    if (!ok || connections < 1 || connections > TWebServer::MaxHttpConnections) {
+        std::fprintf(stderr, "TSWebServer10: keine gültige Zahl von Verbindungen (1 bis %d): %s\n", TWebServer::MaxHttpConnections,
+                     qPrintable(options.value(connectionsOption)));
+        return 2;
+    }
+    server.HttpConnections = connections;
     // Browsers on other machines are what the server is for: it listens on every address.
     const bool serving = server.StartHttp(QHostAddress::Any, quint16(httpPort), &error);
     if (serving)

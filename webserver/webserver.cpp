@@ -16,6 +16,8 @@
 #include <QLocalSocket>
 #include <QThread>
 
+#include <algorithm>
+
 QString GetProgramFolder() { return platform::programDir(); }
 
 QString ServerAlreadyRunningText()
@@ -121,9 +123,11 @@ bool TWebServer::StartHttp(const QHostAddress& address, quint16 port, QString* e
         pages_->Stop();
     http_.reset();
     pages_ = std::make_unique<THttpInterface>(*webLink_, WebRootPath, Settings);
+    THttpLimits limits;
+    limits.MaxConnections = std::clamp(HttpConnections, 1, MaxHttpConnections);
     http_ = std::make_unique<THttpServer>([p = pages_.get()](std::shared_ptr<THttpExchange> x) {
         p->HTTPServerCommandGet(std::move(x));
-    });
+    }, limits);
     QString why;
     if (!http_->Listen(address, port, &why)) {
         http_.reset();

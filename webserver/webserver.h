@@ -44,6 +44,9 @@ public:
     void ShutDown(int graceMs = 1000);
 
     TServerSettings Settings;
+    // The browsers' connections in all (StartHttp): every address's share grows with it.
+    int HttpConnections = 256;
+    static constexpr int MaxHttpConnections = 16384;
     QString WebRootPath; // absolute, '/' separators, ending in '/'
     TWebLinkServer* WebLink() const { return webLink_.get(); }
 

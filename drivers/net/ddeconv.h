@@ -39,9 +39,9 @@ constexpr int DDEMaxTextBytes = 64 * 1024;
 constexpr int DDEMaxNutzlast = 2 + DDEMaxNameBytes + DDEMaxTextBytes;
 constexpr int DDEMaxVerbindungen = 64;
 constexpr int DDEPruefMs = 2000;
-// How long a peer proving itself keeps its place against newcomers: far more than a partner
-// needs to answer the challenge.
-constexpr int DDEAntwortMs = 100;
+// How long a peer proving itself keeps its place against newcomers: ten times what a partner on
+// an idle machine needs to answer, so one on a busy core is not closed for strangers.
+constexpr int DDEAntwortMs = 1000;
 constexpr int DDEWiederholMs = 3000;
 // Data not yet taken by a partner, per connection: 1 MiB (16 frames of the largest size). A
 // partner that stops reading is cut off when an update would go past it.

@@ -28,6 +28,8 @@ namespace {
 // Lines of the peer check are short; blocks are taken as they complete. This bounds what a peer
 // can make us hold.
 constexpr qint64 kWertLinkLesePuffer = 4096;
+// A connect closed for want of room is made again this much later, within the same attempt.
+constexpr int kWertLinkNochmalMs = 10;
 
 // Keeps the shared key apart from any other use of the same text.
 QByteArray wertLinkKeyBeweis(const QString& key)
@@ -378,11 +380,17 @@ TTSClient::TTSClient(uint16_t port, const QString& host, const QString& sharedKe
                          : SprachText("Der Server hat den gemeinsamen Schlüssel abgewiesen.",
                                       "The server refused the shared key.", "Le serveur a refusé la clé partagée.");
         }
-        // This attempt is over; the next one comes from the driver.
+        // A server full of strangers' connections closes a newcomer before its proof went out (or
+        // makes no room for it at all): the attempt connects again while its time lasts, as a
+        // place comes free among them every few tries. Otherwise this attempt is over; the next
+        // one comes from the driver.
+        const bool keinPlatz = !bewiesen_ && !beweisGesendet_ && platform::tickCount64() < versuchBis_;
         frist_->stop();
         bewiesen_ = false;
         beweisGesendet_ = false;
         pruefung_.reset();
+        if (keinPlatz)
+            QTimer::singleShot(kWertLinkNochmalMs, socket_.get(), [this] { nochmal(); });
     });
     QObject::connect(socket_.get(), &QTcpSocket::errorOccurred, socket_.get(), [this](QAbstractSocket::SocketError) {
         // The attempt is over: its deadline must not later call a refusal a time-out.
@@ -413,7 +421,22 @@ void TTSClient::Verbinden(int32_t timeoutMs)
     pruefung_ = std::make_unique<Pruefung>(Pruefung{platform::PeerCheck(platform::PeerCheck::Role::Client, beweis)});
     bewiesen_ = false;
     beweisGesendet_ = false;
+    versuchBis_ = platform::tickCount64() + uint64_t(std::max(timeoutMs, WertLinkPruefMs));
     frist_->start(std::max(timeoutMs, 1));
+    socket_->connectToHost(host_, port_);
+}
+
+void TTSClient::nochmal()
+{
+    const uint64_t jetzt = platform::tickCount64();
+    if (socket_->state() != QAbstractSocket::UnconnectedState || bewiesen_ || jetzt >= versuchBis_)
+        return;
+    const QByteArray beweis = WertLinkBeweis(key_, false, &Fehler);
+    if (beweis.isEmpty())
+        return;
+    ++Nachgeholt;
+    pruefung_ = std::make_unique<Pruefung>(Pruefung{platform::PeerCheck(platform::PeerCheck::Role::Client, beweis)});
+    frist_->start(int(versuchBis_ - jetzt));
     socket_->connectToHost(host_, port_);
 }
 

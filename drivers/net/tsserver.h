@@ -38,9 +38,12 @@ constexpr uint16_t WertLinkStandardPort = 30000;
 constexpr int MaxWertLinkVerbindungen = 64;
 // The time a peer has to connect and prove itself.
 constexpr int WertLinkPruefMs = 2000;
-// The time a peer proving itself keeps its place against newcomers: far more than a partner
-// needs to answer the challenge. A flood of strangers is so let in at most 63 every this long (630 a second).
-constexpr int WertLinkAntwortMs = 100;
+// The time a peer proving itself keeps its place against newcomers: ten times what a partner on
+// an idle machine needs to answer the challenge, so one on a busy core that got in is not closed
+// for strangers that came after it. A flood of strangers is so let in at most 64 a second; a
+// client's attempt connects again each time it is closed before its proof (TTSClient), so one
+// attempt among a flood of 2,000 strangers a second finds a place.
+constexpr int WertLinkAntwortMs = 1000;
 
 // The block on the wire: the value as 80-bit extended (little-endian), command, channel.
 struct TCommBlk {
@@ -158,6 +161,8 @@ public:
     int32_t Nutzer = 0;
     std::array<double, 256> ReceivedData{};
     int32_t Versuche = 0;
+    // Connects made again within an attempt, after a server closed one before its proof went out.
+    int32_t Nachgeholt = 0;
     // Why the last attempt failed (empty while none did), in the program's language.
     QString Fehler;
     // The server hung up on this end's proof: a wrong shared key, or another user's server. It
@@ -168,6 +173,7 @@ private:
     void verbunden();
     void lesen();
     void aufgeben(const QString& why);
+    void nochmal();
 
     uint16_t port_;
     QString host_;
@@ -179,6 +185,7 @@ private:
     bool bewiesen_ = false;
     bool beweisGesendet_ = false;
     bool abgewiesen_ = false;
+    uint64_t versuchBis_ = 0; // tick: the attempt connects again until then
 };
 
 class TClients {

@@ -6,6 +6,7 @@
 #include "webserver/weblink.h"
 
 #include "tests/fuzz/korpus_testhelper.h"
+#include "tests/support/httpflood.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -625,6 +626,34 @@ TEST_F(LoginUnderAttackTest, AFullTableAnswersEveryLogin)
     std::printf("[ guesses waited out by their clients: %d ]\n", int(gaveUp));
     EXPECT_EQ(closedUnanswered, 0) << "a guess closed without an answer";
     EXPECT_EQ(other, 0);
+}
+
+// One address holds every place of the password server and hundreds of connections more: 256
+// pipeliners without a credential that never read, and 400 silent, trickling and half-open ones.
+// Users from other addresses are asked for the password at once (401 with the page saying so),
+// none is told to come back and none is closed unanswered.
+TEST_F(LoginUnderAttackTest, UsersAreAskedForThePasswordBesideAFloodFromOneAddress)
+{
+    const QByteArray bare = "GET /TempFiles/1.JPG HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    const std::vector<QString> from{QStringLiteral("127.0.0.2")};
+    httpflood::Flood flood;
+    ASSERT_EQ(flood.Open(httpflood::Kind::Pipeliner, 256, from, http->Port(), bare, 200), 256);
+    flood.Open(httpflood::Kind::Silent, 130, from, http->Port(), {});
+    flood.Open(httpflood::Kind::Trickler, 130, from, http->Port(), {});
+    flood.Open(httpflood::Kind::HalfOpen, 140, from, http->Port(), bare);
+    QDeadlineTimer full(30000);
+    while (http->ConnectionCount() < limits.MaxConnections && !full.hasExpired())
+        QThread::msleep(5);
+    ASSERT_GE(http->ConnectionCount(), limits.MaxConnections);
+    for (int i = 0; i < 10; ++i) {
+        flood.Trickle();
+        bool waitedOut = false;
+        const TReply user = parsed(httpflood::ask(QStringLiteral("127.0.2.%1").arg(1 + i), http->Port(),
+                                                  "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n", 30000, &waitedOut));
+        EXPECT_EQ(user.Status, 401) << "user " << i << (waitedOut ? " waited out" : "");
+        EXPECT_TRUE(user.Body.contains("Passwort")) << user.Body.toStdString();
+        QThread::msleep(100);
+    }
 }
 
 // Guesses whose clients hang up at once cost no check and hold no place: more of them than the

@@ -1,11 +1,14 @@
 #include "webserver/httpserver.h"
 
+#include "tests/support/httpflood.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QElapsedTimer>
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <functional>
@@ -723,6 +726,72 @@ TEST_F(HttpServerFullTableTest, AConnectionOnItsWayToItsRequestKeepsItsPlace)
     coming->Send(request("/", true));
     EXPECT_TRUE(coming->ReadToEnd(10000).startsWith("HTTP/1.1 200 OK\r\n"));
     release(holding);
+}
+
+} // namespace
+
+namespace {
+
+struct TFloodCase {
+    const char* Name;
+    int Addresses;  // the flood's, 127.0.0.2 on
+    bool OtherKinds; // besides the pipeliners: silent, trickling and half-open connections
+};
+
+// One address, or two or four, holds every place of the server and hundreds of connections more:
+// 256 pipeliners that never read, then 400 of the other kinds. Users from other addresses come
+// one after the other: each is answered at once, as if no flood were there (the flood gives up
+// its places to them), none is told to come back and none is closed unanswered.
+TEST(HttpServerShareTest, UsersFromOtherAddressesAreServedBesideAFloodFromAFewAddresses)
+{
+    static const TFloodCase cases[] = {
+        {"one address, pipeliners", 1, false},
+        {"one address, every kind", 1, true},
+        {"two addresses, pipeliners", 2, false},
+        {"two addresses, every kind", 2, true},
+        {"four addresses, pipeliners", 4, false},
+        {"four addresses, every kind", 4, true},
+    };
+    for (const TFloodCase& row : cases) {
+        SCOPED_TRACE(row.Name);
+        THttpServer server([](std::shared_ptr<THttpExchange> x) {
+            THttpResponse r;
+            r.Body = "ok";
+            x->Reply(std::move(r));
+        });
+        ASSERT_TRUE(server.Listen(QHostAddress::LocalHost, 0));
+        std::vector<QString> from;
+        for (int i = 0; i < row.Addresses; ++i)
+            from.push_back(QStringLiteral("127.0.0.%1").arg(2 + i));
+        httpflood::Flood flood;
+        ASSERT_EQ(flood.Open(httpflood::Kind::Pipeliner, 256, from, server.Port(), request("/"), 200), 256);
+        if (row.OtherKinds) {
+            flood.Open(httpflood::Kind::Silent, 130, from, server.Port(), {});
+            flood.Open(httpflood::Kind::Trickler, 130, from, server.Port(), {});
+            flood.Open(httpflood::Kind::HalfOpen, 140, from, server.Port(), request("/"));
+        }
+        QElapsedTimer clock;
+        clock.start();
+        while (server.ConnectionCount() < THttpLimits().MaxConnections && !clock.hasExpired(30000))
+            QThread::msleep(5);
+        ASSERT_GE(server.ConnectionCount(), THttpLimits().MaxConnections);
+        std::vector<qint64> waited;
+        for (int i = 0; i < 10; ++i) {
+            flood.Trickle();
+            QElapsedTimer asked;
+            asked.start();
+            bool waitedOut = false;
+            const QByteArray answer = httpflood::ask(QStringLiteral("127.0.1.%1").arg(10 + i), server.Port(), request("/", true), 30000, &waitedOut);
+            waited.push_back(asked.elapsed());
+            EXPECT_TRUE(answer.startsWith("HTTP/1.1 200 OK\r\n") && answer.endsWith("\r\n\r\nok"))
+                << "user " << i << (waitedOut ? " waited out: " : ": ") << answer.left(40).toStdString();
+            QThread::msleep(100);
+        }
+        std::sort(waited.begin(), waited.end());
+        std::printf("[ %s: %d flood connections, %d held by the server; users answered in %lld ms (median), %lld ms at most ]\n",
+                    row.Name, flood.Size(), server.ConnectionCount(), static_cast<long long>(waited[waited.size() / 2]),
+                    static_cast<long long>(waited.back()));
+    }
 }
 
 } // namespace

@@ -36,13 +36,16 @@ struct DdeRoherPeer {
         s.waitForConnected(2000);
     }
     // True once the server took the proof; false when it hung up.
-    bool pruefen(const QByteArray& token)
+    // With `zoegernMs` each line is answered only that long after it came (a busy core).
+    bool pruefen(const QByteArray& token, int zoegernMs = 0)
     {
         platform::PeerCheck c(platform::PeerCheck::Role::Client, token);
         while (c.state() == platform::PeerCheck::State::Waiting) {
             if (!ddeWarten([&] { return s.canReadLine() || s.state() != QLocalSocket::ConnectedState; }, 3000) ||
                 !s.canReadLine())
                 return false;
+            if (zoegernMs > 0)
+                ddeWarten([] { return false; }, zoegernMs);
             QByteArray zeile;
             bool zuLang = false;
             if (!platform::readPeerCheckLine(s, zeile, zuLang))
@@ -316,6 +319,26 @@ TEST_F(DDEConv, AFloodOfStrangersClosesNoLinkAndLetsANewPartnerIn)
     item.SetText(QStringLiteral("während"));
     EXPECT_TRUE(ddeWarten([&] { return clientItem.Text == QStringLiteral("während"); }));
     EXPECT_TRUE(linkOK);
+}
+
+// A partner on a busy core answers each line of the check only half a second after it came: among
+// strangers flooding the server it gets a place after some tries and keeps it while it answers.
+TEST_F(DDEConv, ASlowPartnerProvesItselfDuringAFlood)
+{
+    nettest::VerbindungsFlut flut(pfad(), 2000);
+    ASSERT_TRUE(ddeWarten([&] { return DDEServerConv().Verdraengt >= 2 * DDEMaxVerbindungen; }, 30000));
+    int versuche = 0;
+    bool bewiesen = false;
+    QElapsedTimer t;
+    t.start();
+    while (!bewiesen && !t.hasExpired(30000)) {
+        ++versuche;
+        DdeRoherPeer neu(pfad());
+        bewiesen = neu.pruefen(token(), 500);
+    }
+    std::printf("[ the slow partner proved itself: %s after %d tries, %lld ms ]\n", bewiesen ? "yes" : "no", versuche,
+                static_cast<long long>(t.elapsed()));
+    EXPECT_TRUE(bewiesen);
 }
 
 TEST_F(DDEConv, ASecondProgramOfTheSameNameDoesNotServeAndSaysSoOnce)

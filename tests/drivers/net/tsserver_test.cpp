@@ -214,6 +214,51 @@ TEST_F(WertLinkServer, APartnerLinksAgainDuringAFloodFromItsOwnAddress)
     EXPECT_TRUE(warten([&] { return server->ReceivedData[12] == 6.5; }));
 }
 
+// A partner on a busy core answers its challenge only half a second after it came, while strangers
+// flood the server from its own address: it gets a place after some tries and keeps it while it
+// answers.
+TEST_F(WertLinkServer, ASlowPartnerLinksDuringAFloodFromItsOwnAddress)
+{
+    nettest::VerbindungsFlut flut(port, 2000);
+    ASSERT_TRUE(warten([&] { return server->Verdraengt >= 2 * MaxWertLinkVerbindungen; }, 30000));
+    int versuche = 0;
+    std::unique_ptr<RohPeer> partner;
+    QElapsedTimer t;
+    t.start();
+    while (!t.hasExpired(30000)) {
+        ++versuche;
+        partner = std::make_unique<RohPeer>(port, umgebung.token());
+        if (partner->beweisen(5000, 500))
+            break;
+        partner.reset();
+    }
+    std::printf("[ the slow partner linked: %s after %d tries, %lld ms ]\n", partner ? "yes" : "no", versuche,
+                static_cast<long long>(t.elapsed()));
+    ASSERT_TRUE(partner);
+    EXPECT_TRUE(warten([&] { return server->ServerClients() == 1; }));
+}
+
+// A client restarted during a flood from its own address, 2000 strangers a second, with the
+// server's thread turning to its sockets only every 20 ms: one attempt of the driver's length
+// links (a few at most), as the attempt connects again each time the server closes it for want
+// of room.
+TEST_F(WertLinkServer, AClientLinksInAFewAttemptsDuringAFloodFromItsOwnAddress)
+{
+    auto beschaeftigt = [](const std::function<bool()>& fertig, int ms) { return warten(fertig, ms, 20000); };
+    nettest::VerbindungsFlut flut(port, 2000);
+    ASSERT_TRUE(beschaeftigt([&] { return server->Verdraengt >= 2 * MaxWertLinkVerbindungen; }, 30000));
+    TTSClient partner(port, QStringLiteral("127.0.0.1"), QString());
+    QElapsedTimer t;
+    t.start();
+    for (int versuch = 0; versuch < 3 && !partner.Verbunden(); ++versuch) {
+        partner.Verbinden(WertLinkPruefMs);
+        beschaeftigt([&] { return partner.Verbunden(); }, 2 * WertLinkPruefMs + 1000);
+    }
+    std::printf("[ linked: %s after %d attempts (%d connects within them), %lld ms ]\n", partner.Verbunden() ? "yes" : "no",
+                partner.Versuche, partner.Versuche + partner.Nachgeholt, static_cast<long long>(t.elapsed()));
+    EXPECT_TRUE(partner.Verbunden()) << partner.Fehler.toStdString();
+}
+
 // Strangers from a partner's own address fill the server past its cap: they push out each other,
 // never the partner's proven link.
 TEST_F(WertLinkServer, AtTheCapConnectionsStillProvingGoBeforeAProvenLink)

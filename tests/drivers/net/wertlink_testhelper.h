@@ -64,8 +64,9 @@ public:
         s_.connectToHost(wo, port);
     }
     bool verbunden() { return warten([&] { return s_.state() == QAbstractSocket::ConnectedState; }); }
-    // Answers the server's challenge; true once the server has proved itself too.
-    bool beweisen(int ms = 3000)
+    // Answers the server's challenge; true once the server has proved itself too. With `zoegernMs`
+    // each line is answered only that long after it came, as by a program on a busy core.
+    bool beweisen(int ms = 3000, int zoegernMs = 0)
     {
         QElapsedTimer t;
         t.start();
@@ -73,6 +74,8 @@ public:
             if (!warten([&] { return s_.canReadLine() || s_.state() == QAbstractSocket::UnconnectedState; }, ms)
                 || !s_.canReadLine())
                 return false;
+            if (zoegernMs > 0)
+                warten([] { return false; }, zoegernMs);
             QByteArray zeile = s_.readLine().trimmed();
             const QByteArray antwort = check_.take(zeile);
             if (!antwort.isEmpty())
