@@ -55,8 +55,12 @@ protected:
     }
     // Steps 100 ms apart (one frame each) until `fertig`.
     bool bis(const std::function<bool()>& fertig) { return taktBis(fertig, TPSVC::PauseMs); }
-    // The frames the device received from byte `ab` on, as hex.
-    QByteArray rahmen(qsizetype ab = 0) { return ruhig().mid(ab).toHex(' '); }
+    // The frames the device received from byte `ab` on, as hex, once it has all the driver wrote.
+    QByteArray rahmen(const serialkit::SimulatedLines& lines, qsizetype ab)
+    {
+        const qsizetype bis = bisher(lines);
+        return dev->received().mid(ab, bis - ab).toHex(' ');
+    }
     // Where what comes next begins: past everything the driver wrote so far, once the device
     // has it (a quiet moment does not tell: a loaded pty may still hold the last request).
     qsizetype bisher(const serialkit::SimulatedLines& lines)
@@ -154,9 +158,7 @@ TEST_F(PSPTest, AutoOffStopGoesThroughTheDriversPortAlsoWhenShared)
         ASSERT_TRUE(bis([&] { return eingang(inU) != 0; }));
         const qsizetype ab = bisher(lines);
         treiber->SimStop();
-        // The stop's four frames may trickle in on a loaded machine.
-        serialkit::waitUntil([&] { return dev->received().size() >= ab + 12; }, 10000);
-        EXPECT_EQ(rahmen(ab), QByteArray("ab 00 00 ab 00 00 b0 00 00 b0 00 00")) << geteilt;
+        EXPECT_EQ(rahmen(lines, ab), QByteArray("ab 00 00 ab 00 00 b0 00 00 b0 00 00")) << geteilt;
         EXPECT_TRUE(warnungen.isEmpty());
         if (anderer) {
             EXPECT_TRUE(anderer->getCate()->isOpen()) << "the other driver keeps the port";
@@ -175,8 +177,7 @@ TEST_F(PSPTest, StopWithoutAutoOffUnlocksTheKeysAndWarnsWhenItCannot)
     ASSERT_TRUE(bis([&] { return eingang(inU) != 0; }));
     const qsizetype ab = bisher(lines);
     treiber->SimStop();
-    serialkit::waitUntil([&] { return dev->received().size() >= ab + 6; }, 10000);
-    EXPECT_EQ(rahmen(ab), QByteArray("b0 00 00 b0 00 00"));
+    EXPECT_EQ(rahmen(lines, ab), QByteArray("b0 00 00 b0 00 00"));
     EXPECT_TRUE(warnungen.isEmpty());
     start();
     ASSERT_TRUE(bis([&] { return dev->received().size() > ab + 6; }));
