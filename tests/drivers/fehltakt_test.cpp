@@ -237,13 +237,15 @@ void velleman(TIOInterface& t)
     t.SetBasisAdresse();
 }
 
-// For a driver whose calls run on a worker of its own: waits (bounded) until the worker of the
-// step is done, so the count follows the steps, not the threads' timing.
+// For a driver whose calls run on a worker of its own: waits until the worker of the step is
+// done, so the count follows the steps, not the threads' timing; bounded by a deadline that a
+// loaded machine, whose worker may wait long for a core, does not reach.
 using Abwarten = void (*)(TIOInterface& t);
 template <class Arbeiter>
 void warteAuf(const Arbeiter* a)
 {
-    for (int i = 0; i < 10000 && a && !a->fertig(); ++i)
+    const auto frist = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (a && !a->fertig() && std::chrono::steady_clock::now() < frist)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_TRUE(!a || a->fertig());
 }

@@ -302,9 +302,15 @@ TEST_F(HttpServerHostileTest, AReaderOnASlowLinkGetsALargeAnswerWhole)
             c.Send(request("/mega", cases[i].close));
             QElapsedTimer clock;
             clock.start();
-            for (;;) {
+            // Until the answer is whole (or the server hangs up); a wait for the next piece is
+            // bounded by a deadline a stalled machine does not reach.
+            const auto ganz = [&] {
+                const qsizetype kopf = got[i].indexOf("\r\n\r\n");
+                return kopf >= 0 && got[i].size() - kopf - 4 >= mega.size();
+            };
+            while (!ganz()) {
                 // 1,600 bytes every 100 ms
-                const std::optional<QByteArray> piece = c.Read(1600, 3000);
+                const std::optional<QByteArray> piece = c.Read(1600, 30000);
                 if (!piece || piece->isEmpty())
                     break;
                 got[i] += *piece;

@@ -489,9 +489,11 @@ struct NetzFixture : LanboxTest {
         drv.SimStop();
         LanboxTest::TearDown();
     }
+    // The clock stands while the module has a datagram it has not answered yet.
     bool paesse(const std::function<bool()>& fertig, int maxMs = 8000)
     {
-        return ThermikPaesse(uhr.clock, [this] { drv.MachEsJetzt(); }, fertig, maxMs);
+        return ThermikPaesse(uhr.clock, [this] { drv.MachEsJetzt(); }, fertig, maxMs,
+                             [this] { return !modul.fake.answeredAll(); });
     }
     long double eingang(int i) { return (i < 6 ? drv.PortInB : drv.PortInC)->PinListe[size_t(i % 6)]->GetStatus(); }
     QString ressource()

@@ -89,10 +89,12 @@ protected:
             t->MachEsJetzt();
     }
     static void trigger(TEasyBus& t, bool hoch) { t.setOutput(3, hoch ? 5.0L : 0.0L); }
-    // Passes until the driver's transaction is done (bounded), not yet taking its results.
+    // Waits until the driver's transaction is done, not yet taking its results; bounded by a
+    // deadline that a loaded machine, whose worker may wait long for a core, does not reach.
     static void fertigAbwarten(TEasyBus& t)
     {
-        for (int i = 0; i < 10000 && t.TransmitThread && !t.TransmitThread->fertig(); ++i)
+        const auto frist = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (t.TransmitThread && !t.TransmitThread->fertig() && std::chrono::steady_clock::now() < frist)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         ASSERT_TRUE(t.TransmitThread && t.TransmitThread->fertig());
     }
