@@ -238,19 +238,10 @@ void velleman(TIOInterface& t)
 }
 
 // For a driver whose calls run on a worker of its own: waits until the worker of the step is
-// done, so the count follows the steps, not the threads' timing; bounded by a deadline that a
-// loaded machine, whose worker may wait long for a core, does not reach.
+// done, so the count follows the steps, not the threads' timing.
 using Abwarten = void (*)(TIOInterface& t);
-template <class Arbeiter>
-void warteAuf(const Arbeiter* a)
-{
-    const auto frist = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (a && !a->fertig() && std::chrono::steady_clock::now() < frist)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_TRUE(!a || a->fertig());
-}
-void easyBusArbeiter(TIOInterface& t) { warteAuf(dynamic_cast<TEasyBus&>(t).TransmitThread.get()); }
-void visaArbeiter(TIOInterface& t) { warteAuf(dynamic_cast<TVisaInterface&>(t).FunctionPort->QueryThread.get()); }
+void easyBusArbeiter(TIOInterface& t) { ASSERT_TRUE(usbtest::arbeitFertig(dynamic_cast<TEasyBus&>(t).TransmitThread.get())); }
+void visaArbeiter(TIOInterface& t) { ASSERT_TRUE(usbtest::arbeitFertig(dynamic_cast<TVisaInterface&>(t).FunctionPort->QueryThread.get())); }
 
 struct Zeile {
     const char* klasse;

@@ -89,14 +89,10 @@ protected:
             t->MachEsJetzt();
     }
     static void trigger(TEasyBus& t, bool hoch) { t.setOutput(3, hoch ? 5.0L : 0.0L); }
-    // Waits until the driver's transaction is done, not yet taking its results; bounded by a
-    // deadline that a loaded machine, whose worker may wait long for a core, does not reach.
+    // Waits until the driver's transaction is done, not yet taking its results.
     static void fertigAbwarten(TEasyBus& t)
     {
-        const auto frist = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (t.TransmitThread && !t.TransmitThread->fertig() && std::chrono::steady_clock::now() < frist)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        ASSERT_TRUE(t.TransmitThread && t.TransmitThread->fertig());
+        ASSERT_TRUE(t.TransmitThread && usbtest::arbeitFertig(t.TransmitThread.get()));
     }
     static long double ein(TEasyBus& t, int i) { return t.getInput(i); }
     QStringList aufrufe(const char* eintrag) { return hub().callsOf(QString::fromLatin1(eintrag)); }
