@@ -12,7 +12,6 @@
 #include <mutex>
 #include <array>
 #include <functional>
-#include <thread>
 #include <utility>
 
 // Sixteen records "label;value;" of 14 bytes (each padded with blanks to six), CR, LF.

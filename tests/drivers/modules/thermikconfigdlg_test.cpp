@@ -276,8 +276,10 @@ TEST_F(FormFixture, TheSerialFormUploadsOverItsComPortAndSaysConnectWithoutModul
     serialkit::PtyDevice& pty = box.attach(4);
     ThermikPtyModul modul(pty);
     serialkit::SimulatedLines lines; // counts the bytes each way
-    unterwegs = [&] { return !modul.dev.waitAnswered(int(lines.written()), 0) || lines.taken() < modul.dev.sent(); };
+    const serialkit::LineCount zaehler(lines, modul.dev);
     auto f = form(false);
+    // On its way until the module answered all the form wrote and the form took all it sent.
+    unterwegs = [&] { return !zaehler.through([] { return 0; }); };
     f->SetComNummer(4);
     f->cbMemSel->setCurrentIndex(1); // EEPROM
     EXPECT_TRUE(f->DoUpload());
