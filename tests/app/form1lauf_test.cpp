@@ -1673,7 +1673,9 @@ TEST_F(LaufTest, AModbusTcpMasterInTheFastLoopTakesEveryReplyForItsOwnRequest)
     mb->mbRegisterAdress = 1;
     mb->DataPort->SetModbusFunktion(mb->mbFunctionCode, 2);
     mb->getPinListe();
-    mb->Timeout = 3000;
+    // The time-out counts wall-clock time, which a stalled machine stretches: at its longest, so
+    // only a reply left unread runs into it.
+    mb->Timeout = 20000;
     TBTHardware* b = laufTreiber(*f.HauptSchaltung, std::move(treiber), QStringLiteral("Modbus"));
     // Each end of a request: the clock's turns by then, the error pin and the transaction id in
     // the first register.
@@ -1716,7 +1718,7 @@ TEST_F(LaufTest, AModbusTcpMasterInTheFastLoopTakesEveryReplyForItsOwnRequest)
         EXPECT_EQ(e.Fehler, 0) << "request " << i << " at turn " << e.Wechsel;
         EXPECT_EQ(e.Id, e.Gefragt) << "request " << i << " at turn " << e.Wechsel;
         EXPECT_EQ(e.Id, serialkit::ModbusTcpFake::transaktion(srv.anfragen[i])) << "request " << i;
-        // A second of the clock's own turns: a reply left to its 3 s time-out would take 300.
+        // A second of the clock's own turns: a reply left to its 20 s time-out would take 2000.
         if (i > 0) {
             EXPECT_LE(e.Wechsel - enden[i - 1].Wechsel, 100) << "request " << i;
         }

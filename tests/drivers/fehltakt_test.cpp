@@ -237,18 +237,11 @@ void velleman(TIOInterface& t)
     t.SetBasisAdresse();
 }
 
-// For a driver whose calls run on a worker of its own: waits (bounded) until the worker of the
-// step is done, so the count follows the steps, not the threads' timing.
+// For a driver whose calls run on a worker of its own: waits until the worker of the step is
+// done, so the count follows the steps, not the threads' timing.
 using Abwarten = void (*)(TIOInterface& t);
-template <class Arbeiter>
-void warteAuf(const Arbeiter* a)
-{
-    for (int i = 0; i < 10000 && a && !a->fertig(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_TRUE(!a || a->fertig());
-}
-void easyBusArbeiter(TIOInterface& t) { warteAuf(dynamic_cast<TEasyBus&>(t).TransmitThread.get()); }
-void visaArbeiter(TIOInterface& t) { warteAuf(dynamic_cast<TVisaInterface&>(t).FunctionPort->QueryThread.get()); }
+void easyBusArbeiter(TIOInterface& t) { ASSERT_TRUE(usbtest::arbeitFertig(dynamic_cast<TEasyBus&>(t).TransmitThread.get())); }
+void visaArbeiter(TIOInterface& t) { ASSERT_TRUE(usbtest::arbeitFertig(dynamic_cast<TVisaInterface&>(t).FunctionPort->QueryThread.get())); }
 
 struct Zeile {
     const char* klasse;

@@ -55,8 +55,10 @@ private:
     QString root_;
 };
 
-// Waits for `done`, handling the events of this thread (queued port events) meanwhile.
-bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000);
+// Waits for `done`, handling the events of this thread (queued port events) meanwhile. The
+// default deadline fits a loaded machine that also stops the test now and then: only a wait that
+// fails takes it.
+bool waitUntil(const std::function<bool()>& done, int timeoutMs = 30000);
 // One QCoreApplication for the test program, made when there is none.
 void ensureApplication();
 

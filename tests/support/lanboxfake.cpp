@@ -167,13 +167,15 @@ struct LanboxFake::Impl {
             pollfd p{fd, POLLIN, 0};
             if (::poll(&p, 1, warte) <= 0)
                 continue;
+            // Taken and answered under the lock: a datagram is either still in the socket or
+            // answered (answeredAll).
+            std::lock_guard<std::mutex> l(m);
             sockaddr_in von{};
             socklen_t laenge = sizeof von;
-            const ssize_t n = ::recvfrom(fd, puffer, sizeof puffer, 0, reinterpret_cast<sockaddr*>(&von), &laenge);
+            const ssize_t n = ::recvfrom(fd, puffer, sizeof puffer, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&von), &laenge);
             if (n < 0)
                 continue;
             const QByteArray d(puffer, int(n));
-            std::lock_guard<std::mutex> l(m);
             empfangen << d;
             if (allSilent)
                 continue;
@@ -323,6 +325,13 @@ int LanboxFake::count(const QByteArray& command) const
     for (const QByteArray& d : d_->empfangen)
         n += d.startsWith(command);
     return n;
+}
+
+bool LanboxFake::answeredAll() const
+{
+    std::lock_guard<std::mutex> l(d_->m);
+    pollfd p{d_->fd, POLLIN, 0};
+    return ::poll(&p, 1, 0) == 0 && d_->ausstehend.empty();
 }
 
 int LanboxFake::sent() const

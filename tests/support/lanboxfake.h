@@ -16,6 +16,7 @@
 //   box.setSilent(true);                             // unplugged: nothing at all
 //   box.received(); box.count("GETAUX");             // what arrived, in order (lost ones too)
 //   box.sent();                                      // datagrams sent so far
+//   box.answeredAll();                               // nothing that came is left unanswered
 //
 // It answers the discovery query "Lanbox?" with "Lanbox!" and its address (setCarriedAddress
 // names another), "GETCONFIG" with its 40 bytes (port, address, MAC, gateway, name), "VERSINFO"
@@ -70,6 +71,9 @@ public:
     // Datagrams sent so far (answers, strays, sendTo); once counted, each is in its receiver's
     // socket.
     int sent() const;
+    // Every datagram that reached the module is taken and its answer, if any, sent (a delayed
+    // one too): on loopback the answers are then in their receivers' sockets.
+    bool answeredAll() const;
     void clearReceived();
     // A datagram of its own to host:port, from its port or another one.
     void sendTo(const QString& host, uint16_t port, const QByteArray& data, bool fromOtherPort = false);

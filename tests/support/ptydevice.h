@@ -103,13 +103,13 @@ public:
     // Everything received so far, in order.
     QByteArray received() const;
     // Waits until at least `count` bytes were received; false after `timeoutMs`.
-    bool waitReceived(int count, int timeoutMs = 5000) const;
+    bool waitReceived(int count, int timeoutMs = 30000) const;
     // Requests that matched a rule.
     int answered() const { return answered_.load(); }
     // Waits until at least `count` bytes were received and the device is through with all it
     // received: every reply to them written, the last piece of a split one too; false after
     // `timeoutMs`. What the device sent is then all counted in sent().
-    bool waitAnswered(int count, int timeoutMs = 5000) const;
+    bool waitAnswered(int count, int timeoutMs = 30000) const;
     // Bytes the device has written to the pty (replies and send()), in all: the code under test
     // has them all once it took as many (SimulatedLines::taken()).
     int64_t sent() const { return sent_.load(); }

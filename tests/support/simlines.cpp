@@ -1,5 +1,8 @@
 #include "tests/support/simlines.h"
 
+#include "tests/support/comsandbox.h"
+#include "tests/support/ptydevice.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <poll.h>
@@ -347,6 +350,28 @@ void SimulatedLines::clearFailures()
     std::lock_guard g(lock_);
     for (Failure& f : failures_)
         f = Failure{};
+}
+
+LineCount::LineCount(const SimulatedLines& lines, const FakeDevice& dev)
+    : lines_(lines), dev_(dev), writtenOffset_(lines.written() - dev.received().size()),
+      takenOffset_(lines.taken() - dev.sent())
+{
+}
+
+bool LineCount::through(const std::function<int32_t()>& queued) const
+{
+    const int64_t written = lines_.written() - writtenOffset_;
+    if (dev_.received().size() < written || !dev_.waitAnswered(int(written), 0))
+        return false;
+    // Taken first: a byte read meanwhile is then counted in neither, never in both.
+    const int64_t taken = lines_.taken() - takenOffset_;
+    const int32_t queue = queued();
+    return queue < 0 || taken + queue >= dev_.sent();
+}
+
+bool LineCount::waitThrough(const std::function<int32_t()>& queued, int timeoutMs) const
+{
+    return waitUntil([&] { return through(queued); }, timeoutMs);
 }
 
 } // namespace serialkit

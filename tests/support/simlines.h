@@ -10,6 +10,8 @@
 
 namespace serialkit {
 
+class FakeDevice;
+
 // One change the port made on its lines, as a logic analyser on the wire would list it.
 struct LineChange {
     // Start: a byte was written; its start bit is a clock for boards clocked that way (listed,
@@ -118,6 +120,27 @@ private:
     std::atomic<int64_t> taken_{0};
     std::mutex receivedLock_;
     std::function<int64_t()> received_;
+};
+
+// The bytes on one line, counted from when it is made: what the code under test wrote and took
+// (SimulatedLines) against what the device received and sent (FakeDevice). Tells when the line
+// is through, so a test moves its clock on after that event, never after a moment of real time
+// a loaded machine may not give the device.
+class LineCount {
+public:
+    LineCount(const SimulatedLines& lines, const FakeDevice& dev);
+    // The device has received everything written and answered it, and the code under test holds
+    // all the device sent: taken, or in its port's input queue (`queued`; -1 for a closed port,
+    // which takes nothing: its device's bytes wait for the next open).
+    bool through(const std::function<int32_t()>& queued) const;
+    // Waits for through(); false after `timeoutMs` (a deadline a stalled machine does not reach).
+    bool waitThrough(const std::function<int32_t()>& queued, int timeoutMs = 10000) const;
+
+private:
+    const SimulatedLines& lines_;
+    const FakeDevice& dev_;
+    int64_t writtenOffset_;
+    int64_t takenOffset_;
 };
 
 } // namespace serialkit

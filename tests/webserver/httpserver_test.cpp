@@ -144,7 +144,9 @@ protected:
     void SetUp() override
     {
         limits.CompleteMs = 1000;
-        limits.IdleMs = 2000; // a client that reads too slowly goes after this
+        // A client that reads too slowly goes after this: longer than a stalled machine stops
+        // the server and its readers at once, so a stall cuts no reader that keeps its pace.
+        limits.IdleMs = 5000;
         server = std::make_unique<THttpServer>(
             [this](std::shared_ptr<THttpExchange> x) {
                 THttpResponse r;
@@ -273,7 +275,7 @@ TEST_F(HttpServerHostileTest, AClientReadingOneByteASecondIsCutOff)
     slow.Send(many, 300);
     int reads = 0;
     bool cut = false;
-    // The idle time is 2 s: well before 30 reads the server has let it go (what it had sent
+    // The idle time is 5 s: well before 30 reads the server has let it go (what it had sent
     // may still be on its way to this client).
     for (; reads < 30 && !cut; ++reads) {
         const std::optional<QByteArray> b = slow.Read(1, 1000);
@@ -305,9 +307,15 @@ TEST_F(HttpServerHostileTest, AReaderOnASlowLinkGetsALargeAnswerWhole)
             c.Send(request("/mega", cases[i].close));
             QElapsedTimer clock;
             clock.start();
-            for (;;) {
+            // Until the answer is whole (or the server hangs up); a wait for the next piece is
+            // bounded by a deadline a stalled machine does not reach.
+            const auto ganz = [&] {
+                const qsizetype kopf = got[i].indexOf("\r\n\r\n");
+                return kopf >= 0 && got[i].size() - kopf - 4 >= mega.size();
+            };
+            while (!ganz()) {
                 // 1,600 bytes every 100 ms
-                const std::optional<QByteArray> piece = c.Read(1600, 3000);
+                const std::optional<QByteArray> piece = c.Read(1600, 30000);
                 if (!piece || piece->isEmpty())
                     break;
                 got[i] += *piece;

@@ -111,14 +111,11 @@ protected:
         takt(true);
         takt(false);
     }
-    // Waits for the worker to finish (never longer than 10 s), then passes until the answer is
-    // on the pins, with the pass clock moved over the pause after it.
+    // Waits for the worker to finish, then passes until the answer is on the pins, with the pass
+    // clock moved over the pause after it.
     void antwortAbwarten()
     {
-        auto* port = treiber->FunctionPort;
-        for (int i = 0; i < 10000 && port->QueryThread && !port->QueryThread->fertig(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        ASSERT_TRUE(!port->QueryThread || port->QueryThread->fertig());
+        ASSERT_TRUE(usbtest::arbeitFertig(treiber->FunctionPort->QueryThread.get()));
         treiber->MachEsJetzt();
         uhr.clock.advanceMs(10);
     }

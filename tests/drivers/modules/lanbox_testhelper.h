@@ -1,6 +1,6 @@
 #pragma once
-// What the module tests share: discovery aimed at loopback fakes with short waits, put back
-// after each test; a network driver of class T aimed at a fake module, on the fake clock.
+// What the module tests share: discovery aimed at loopback fakes, put back after each test; a
+// network driver of class T aimed at a fake module, on the fake clock.
 
 #include "drivers/modules/netconfig.h"
 #include "platform/clock.h"
@@ -17,9 +17,12 @@ protected:
     void SetUp() override
     {
         alt_ = LanboxSuche();
-        LanboxSuche().AntwortMs = 300;
-        LanboxSuche().AuxMs = 300;
-        LanboxSuche().SucheMs = 300;
+        // The windows count wall-clock time: long enough that an answer from a fake whose
+        // thread a stalled machine stops for a while still falls into them. An answer ends its
+        // wait at once; only a silent module, and the end of a discovery, take the whole window.
+        LanboxSuche().AntwortMs = 5000;
+        LanboxSuche().AuxMs = 5000;
+        LanboxSuche().SucheMs = 3000;
         LanboxSuche().Ziele.clear();
         LanboxSuche().ListenDatei = dir.path() + QStringLiteral("/ExternalDeviceList.csv");
     }

@@ -7,9 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <memory>
-#include <thread>
+#include <optional>
 
 using serialkit::FakeDevice;
 using serialkit::ModrixFake;
@@ -40,12 +39,14 @@ template <size_t N>
 QByteArray arr(const std::array<uint8_t, N>& a) { return QByteArray(reinterpret_cast<const char*>(a.data()), int(N)); }
 
 // The command layer on COM 3, a pty with the fake module behind it; the waits of the layer move
-// the fake clock and give the device thread a moment of real time.
+// the fake clock once the line is through: the module has the request, and its reply, if any, is
+// in the port's queue. A module thread a loaded machine schedules late is never given up for it.
 class ModrixSerial : public ::testing::Test {
 protected:
     void SetUp() override
     {
         dev = std::make_unique<FakeDevice>(box.attach(3));
+        zaehler.emplace(lines, *dev);
         modul.Auf(*dev);
         cate = std::make_shared<TCate>();
         cate->SetBaudRate(TBaudRate::br57600);
@@ -53,8 +54,8 @@ protected:
         ASSERT_TRUE(cate->isOpen());
         m.Cate = cate.get();
         m.Warten = [this](uint32_t ms) {
+            EXPECT_TRUE(zaehler->waitThrough([this] { return cate->InQueLen(); })) << "the line did not carry the request";
             clock.clock.advanceMs(ms);
-            std::this_thread::sleep_for(std::chrono::milliseconds(ms >= 100 ? 5 : 1));
         };
     }
     void TearDown() override
@@ -62,9 +63,11 @@ protected:
         cate->Close();
         dev.reset();
     }
+    serialkit::SimulatedLines lines; // counts the line's bytes; made before the port opens, gone after
     platform::ScopedFakeClock clock;
     serialkit::ComPortSandbox box;
     std::unique_ptr<FakeDevice> dev;
+    std::optional<serialkit::LineCount> zaehler;
     ModrixFake modul;
     std::shared_ptr<TCate> cate;
     TModrix m;

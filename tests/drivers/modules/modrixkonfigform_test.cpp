@@ -19,21 +19,23 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <memory>
-#include <thread>
+#include <optional>
 
 using serialkit::FakeDevice;
 using serialkit::ModrixFake;
 
 namespace {
 
-// The form on COM 3 (a pty with the fake module), its waits on the fake clock.
+// The form on COM 3 (a pty with the fake module), its waits on the fake clock. The clock moves on
+// once the module is through with what it was sent and its reply is at the form's port: a module
+// thread a loaded machine schedules late is never given up for it.
 class ModrixForm : public ::testing::Test {
 protected:
     void SetUp() override
     {
         dev = std::make_unique<FakeDevice>(box.attach(3));
+        zaehler.emplace(lines, *dev);
         modul.Auf(*dev);
         modul.Aendern([](ModrixFake::Bild& b, ModrixFake::Bild&) {
             b.vref = 3;
@@ -43,11 +45,10 @@ protected:
         });
         form = std::make_unique<TModrixConfigForm>();
         form->DialogModrix.Warten = [this](uint32_t ms) {
-            clock.clock.advanceMs(ms);
+            EXPECT_TRUE(serialkit::waitUntil([this] { return durch(); }, 10000))
+                << "the module's reply did not reach the form";
             QCoreApplication::processEvents(); // datagrams are seen through the socket's signal
-            // The fakes answer on their own threads, in real time.
-            if (!stumm)
-                std::this_thread::sleep_for(std::chrono::milliseconds(ms >= 100 ? 5 : 1));
+            clock.clock.advanceMs(ms);
         };
     }
     void TearDown() override
@@ -55,6 +56,11 @@ protected:
         SetModrixKonfigFormMacher({});
         form.reset();
         dev.reset();
+    }
+    // The module has what the form sent and its reply is at the form's port.
+    virtual bool durch()
+    {
+        return zaehler->through([this] { return form->DialogModrix.Cate ? form->DialogModrix.Cate->InQueLen() : -1; });
     }
     void usb() { form->ConfigDialogShow({QStringLiteral("192.168.2.221"), QStringLiteral("37155"), 3, true}); }
     void kanal(int c)
@@ -74,11 +80,12 @@ protected:
         return l;
     }
 
+    serialkit::SimulatedLines lines; // counts the line's bytes; made before the port opens, gone after
     TestSprache sprache{1};
-    bool stumm = false; // the module says nothing: no real time to wait for it
     platform::ScopedFakeClock clock;
     serialkit::ComPortSandbox box;
     std::unique_ptr<FakeDevice> dev;
+    std::optional<serialkit::LineCount> zaehler;
     ModrixFake modul;
     std::unique_ptr<TModrixConfigForm> form;
 };
@@ -246,7 +253,6 @@ protected:
     {
         ModrixForm::SetUp();
         alt = LanboxSuche();
-        LanboxSuche().AntwortMs = 300;
         lanbox.setType(LanboxModrix);
         lanbox.setDevice([this](const QByteArray& frame, int) { return modul.Antwort(frame); });
     }
@@ -255,6 +261,7 @@ protected:
         ModrixForm::TearDown();
         LanboxSuche() = alt;
     }
+    bool durch() override { return ModrixForm::durch() && lanbox.answeredAll(); }
     void netz() { form->ConfigDialogShow({lanbox.address(), QString::number(lanbox.port()), 0, false}); }
     TLanboxSuche alt;
     serialkit::LanboxFake lanbox;
@@ -270,7 +277,6 @@ TEST_F(ModrixFormNetz, SilentModuleIsProbedAgainAfterTenTicks)
     EXPECT_EQ(modul.Befehle().left(20), QByteArray(18, 'O') + "WE");
     EXPECT_EQ(form->sGrid->item(1, 5)->text(), QStringLiteral("Pumpe"));
     modul.Stumm(true);
-    stumm = true;
     form->Timer1Timer(); // the exchange that fails, then ten ticks without an answer
     for (int i = 0; i < 10; ++i)
         form->Timer1Timer();
@@ -281,7 +287,6 @@ TEST_F(ModrixFormNetz, SilentModuleIsProbedAgainAfterTenTicks)
     EXPECT_EQ(form->sGrid->item(1, 0)->text(), QStringLiteral("B0"));
     EXPECT_EQ(lanbox.count("VERSINFO"), 1);
     modul.Stumm(false);
-    stumm = false;
     form->Timer1Timer();
     EXPECT_EQ(lanbox.count("VERSINFO"), 2);
     EXPECT_FALSE(form->DialogModrix.NoResponse);

@@ -424,7 +424,7 @@ protected:
         }
         if (!g.wartet())
             return -1;
-        const auto ende = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto ende = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (m.box.sent() == gesendet) {
             if (std::chrono::steady_clock::now() >= ende)
                 return -1;

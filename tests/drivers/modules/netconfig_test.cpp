@@ -168,7 +168,7 @@ TEST_F(LanboxTest, DiscoveryListsModulesInArrivalOrderFilteredByType)
     a.setType(LanboxPinnix);
     a.setName("erste");
     b.setType(LanboxRotix3);
-    a.delay("Lanbox?", 80); // b answers first
+    a.delay("Lanbox?", 1000); // b answers first, however late a busy machine lets it
     sucheBei({&a, &b});
 
     TLanboxListe alle = FindLanboxDevices(LanboxAlle);

@@ -277,6 +277,7 @@ struct SerialFixture : ::testing::Test {
     ThermikPtyModul modul{pty};
     platform::ScopedFakeClock uhr;
     serialkit::SimulatedLines lines; // counts the bytes each way
+    serialkit::LineCount zaehler{lines, modul.dev};
     TQUIRBA_Thermik drv;
 
     void SetUp() override { drv.setComIndex(3); }
@@ -285,11 +286,8 @@ struct SerialFixture : ::testing::Test {
     // not reached the open port.
     bool paesse(const std::function<bool()>& fertig, int maxMs = 6000)
     {
-        return ThermikPaesse(uhr.clock, [this] { drv.MachEsJetzt(); }, fertig, maxMs, [this] {
-            const int32_t wartend = drv.getCate()->InQueLen();
-            return wartend >= 0 && (!modul.dev.waitAnswered(int(lines.written()), 0) ||
-                                    lines.taken() + wartend < modul.dev.sent());
-        });
+        return ThermikPaesse(uhr.clock, [this] { drv.MachEsJetzt(); }, fertig, maxMs,
+                             [this] { return !zaehler.through([this] { return drv.getCate()->InQueLen(); }); });
     }
     long double eingang(int i) { return (i < 6 ? drv.PortInB : drv.PortInC)->PinListe[size_t(i % 6)]->GetStatus(); }
     QString ressource()
@@ -489,9 +487,11 @@ struct NetzFixture : LanboxTest {
         drv.SimStop();
         LanboxTest::TearDown();
     }
+    // The clock stands while the module has a datagram it has not answered yet.
     bool paesse(const std::function<bool()>& fertig, int maxMs = 8000)
     {
-        return ThermikPaesse(uhr.clock, [this] { drv.MachEsJetzt(); }, fertig, maxMs);
+        return ThermikPaesse(uhr.clock, [this] { drv.MachEsJetzt(); }, fertig, maxMs,
+                             [this] { return !modul.fake.answeredAll(); });
     }
     long double eingang(int i) { return (i < 6 ? drv.PortInB : drv.PortInC)->PinListe[size_t(i % 6)]->GetStatus(); }
     QString ressource()

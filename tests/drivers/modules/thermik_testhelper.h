@@ -12,7 +12,6 @@
 #include <mutex>
 #include <array>
 #include <functional>
-#include <thread>
 #include <utility>
 
 // Sixteen records "label;value;" of 14 bytes (each padded with blanks to six), CR, LF.
@@ -100,11 +99,11 @@ struct ThermikNetzModul {
     QByteArray antwort = ThermikStatusZeile();
 };
 
-// Passes of `schritt` under the fake clock, 1 ms each (and a little real time, so devices on
-// other threads answer), until `fertig` or `maxMs` passes. While `unterwegs` says bytes are on
-// their way (a request not yet answered by the device, a reply not yet at the port), the clock
-// stands and the passes go on in real time: a device whose thread a busy machine schedules late
-// is never given up for it. Bytes that stay on their way for 10 s fail the test.
+// Passes of `schritt` under the fake clock, 1 ms each, until `fertig` or `maxMs` passes. While
+// `unterwegs` says bytes are on their way (a request not yet answered by the device, a reply not
+// yet at the port), the clock stands and the passes go on in real time: a device whose thread a
+// busy machine schedules late is never given up for it. Bytes that stay on their way for 10 s
+// fail the test.
 inline bool ThermikPaesse(platform::FakeClock& clock, const std::function<void()>& schritt,
                           const std::function<bool()>& fertig, int maxMs = 6000,
                           const std::function<bool()>& unterwegs = {})
@@ -126,7 +125,6 @@ inline bool ThermikPaesse(platform::FakeClock& clock, const std::function<void()
         if (fertig())
             return true;
         clock.advanceMs(1);
-        std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
     return fertig();
 }

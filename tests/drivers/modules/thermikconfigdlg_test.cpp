@@ -48,7 +48,6 @@ struct FormFixture : LanboxTest {
         auto f = std::make_unique<TThermikConfigForm>(netz);
         f->Warten = [this] {
             QCoreApplication::processEvents();
-            std::this_thread::sleep_for(std::chrono::microseconds(100));
             if (unterwegs && unterwegs()) {
                 if (!seit.isValid())
                     seit.start();
@@ -227,6 +226,7 @@ TEST_F(FormFixture, AnAbsentNetworkModuleShowsTimeoutAndTheLanguageStaysTheDialo
     EXPECT_EQ(SprachIndex, programm);
     EXPECT_EQ(f->UploadBtn->text(), QStringLiteral("Upload configuration to device"));
     // The same silent address is not probed again until it changes.
+    ASSERT_TRUE(serialkit::waitUntil([&] { return modul.fake.answeredAll(); }, 10000));
     const int gefragt = modul.fake.received().size();
     ASSERT_GT(gefragt, 0);
     f->Timer1Timer();
@@ -241,6 +241,7 @@ TEST_F(FormFixture, TheNetworkFormShowsLiveValuesAndUploadsInItsOwnLanguage)
     werte[0] = QByteArray("21.0\x03");
     werte[11] = "AUS";
     modul.setAntwort(ThermikStatusZeile(werte));
+    unterwegs = [&] { return !modul.fake.answeredAll(); };
     auto f = form(true);
     f->SetAdresse(modul.fake.address(), QString::number(modul.fake.port()));
     f->cbSprache->setCurrentIndex(1);
@@ -266,6 +267,7 @@ TEST_F(FormFixture, TheNetworkFormShowsLiveValuesAndUploadsInItsOwnLanguage)
     ASSERT_EQ(modul.anfragen().size(), 25);
     EXPECT_EQ(modul.anfragen()[1][17], 1); // the dialog's language, not the program's
     f->hide();
+    unterwegs = nullptr;
 }
 
 TEST_F(FormFixture, TheSerialFormUploadsOverItsComPortAndSaysConnectWithoutModule)
@@ -274,8 +276,10 @@ TEST_F(FormFixture, TheSerialFormUploadsOverItsComPortAndSaysConnectWithoutModul
     serialkit::PtyDevice& pty = box.attach(4);
     ThermikPtyModul modul(pty);
     serialkit::SimulatedLines lines; // counts the bytes each way
-    unterwegs = [&] { return !modul.dev.waitAnswered(int(lines.written()), 0) || lines.taken() < modul.dev.sent(); };
+    const serialkit::LineCount zaehler(lines, modul.dev);
     auto f = form(false);
+    // On its way until the module answered all the form wrote and the form took all it sent.
+    unterwegs = [&] { return !zaehler.through([] { return 0; }); };
     f->SetComNummer(4);
     f->cbMemSel->setCurrentIndex(1); // EEPROM
     EXPECT_TRUE(f->DoUpload());

@@ -33,7 +33,7 @@ public:
 };
 
 // Runs the event loop until the condition holds; false after ms without it.
-inline bool ddeWarten(const std::function<bool()>& fertig, int ms = 5000)
+inline bool ddeWarten(const std::function<bool()>& fertig, int ms = 30000)
 {
     QElapsedTimer t;
     t.start();

@@ -41,7 +41,7 @@ struct DdeRoherPeer {
     {
         platform::PeerCheck c(platform::PeerCheck::Role::Client, token);
         while (c.state() == platform::PeerCheck::State::Waiting) {
-            if (!ddeWarten([&] { return s.canReadLine() || s.state() != QLocalSocket::ConnectedState; }, 3000) ||
+            if (!ddeWarten([&] { return s.canReadLine() || s.state() != QLocalSocket::ConnectedState; }) ||
                 !s.canReadLine())
                 return false;
             if (zoegernMs > 0)

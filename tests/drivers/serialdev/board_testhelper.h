@@ -17,6 +17,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 
 class BoardTest : public ::testing::Test {
 protected:
@@ -57,9 +58,7 @@ protected:
     // line was through (leitungDurch).
     void zaehleMit(const serialkit::SimulatedLines& lines)
     {
-        leitungsZaehler = &lines;
-        geschriebenVersatz = lines.written() - dev->received().size();
-        genommenVersatz = lines.taken() - dev->sent();
+        leitungsZaehler.emplace(lines, *dev);
         gesendetGesehen = dev->sent();
         ankuenfteGesehen = treiber->getCate()->Ankuenfte();
     }
@@ -70,19 +69,7 @@ protected:
     bool leitungDurch()
     {
         int32_t queue = 0;
-        const bool durch = serialkit::waitUntil(
-            [&] {
-                const int64_t geschrieben = leitungsZaehler->written() - geschriebenVersatz;
-                if (dev->received().size() < geschrieben || !dev->waitAnswered(int(geschrieben), 0))
-                    return false;
-                // Taken first: a byte read meanwhile is then counted in neither, never in both.
-                // A closed port takes nothing: its device's bytes wait for the next open.
-                const int64_t genommen = leitungsZaehler->taken() - genommenVersatz;
-                queue = wartend();
-                return queue < 0 || genommen + queue >= dev->sent();
-            },
-            10000);
-        if (!durch)
+        if (!leitungsZaehler->waitThrough([&] { return queue = wartend(); }))
             return false;
         const TCate& c = *treiber->getCate();
         const int64_t gesendet = dev->sent();
@@ -147,24 +134,14 @@ protected:
             serialkit::waitUntil([] { return false; }, 3);
         }
     }
-    // What the device has received once the line is through (zaehleMit); without it, once
-    // nothing more comes for 30 ms (the driver not stepping), which a stalled machine can cut
-    // short: a test that must see all that was written counts the line.
-    QByteArray ruhig()
+    // What the device has received once the line carried everything the driver wrote and the
+    // device's answers (zaehleMit: a quiet moment would not tell that on a loaded machine).
+    QByteArray durch()
     {
-        if (leitungsZaehler) {
+        EXPECT_TRUE(leitungsZaehler.has_value()) << "durch() counts the line: call zaehleMit first";
+        if (leitungsZaehler)
             EXPECT_TRUE(leitungDurch()) << "the line did not carry the driver's bytes";
-            return dev->received();
-        }
-        QByteArray zuletzt = dev->received();
-        for (int i = 0; i < 200; ++i) {
-            serialkit::waitUntil([] { return false; }, 30);
-            const QByteArray jetzt = dev->received();
-            if (jetzt == zuletzt)
-                break;
-            zuletzt = jetzt;
-        }
-        return zuletzt;
+        return dev->received();
     }
     // Output pins (driver output indices) high, the others of 0 .. anzahl-1 low.
     void ausgaenge(int anzahl, std::initializer_list<int> hoch)
@@ -221,9 +198,7 @@ protected:
             clock.clock.advanceMs(nachlauf.Ruhe());
     }
     bool ruheZeitraffer = false;
-    const serialkit::SimulatedLines* leitungsZaehler = nullptr; // zaehleMit
-    int64_t geschriebenVersatz = 0;
-    int64_t genommenVersatz = 0;
+    std::optional<serialkit::LineCount> leitungsZaehler; // zaehleMit
     int64_t gesendetGesehen = 0;   // the device's bytes whose arrival the port had seen
     uint32_t ankuenfteGesehen = 0; // its arrivals count then
 

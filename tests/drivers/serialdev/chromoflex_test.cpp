@@ -113,7 +113,10 @@ TEST_F(ChromoFlexTest, FrameOnFallingClockOnly)
 // out again.
 TEST_F(ChromoFlexTest, TooLongTextSendsNothingAndSaysSoOnce)
 {
+    serialkit::SimulatedLines lines;
+    Schluss schluss{treiber};
     auto& t = cf();
+    zaehleMit(lines);
     start();
     const QString lang(ChromoFlexMaxDaten + 1, u'x');
     for (int i = 0; i < 3; ++i) {
@@ -129,8 +132,9 @@ TEST_F(ChromoFlexTest, TooLongTextSendsNothingAndSaysSoOnce)
     pass(1, 1, QString(ChromoFlexMaxDaten, u'x'), false);
     EXPECT_EQ(t.Gesendet(), 1);
     EXPECT_EQ(t.ZuLang(), 0);
-    EXPECT_EQ(gesendetNach(9 + ChromoFlexMaxDaten).size(), 9 + ChromoFlexMaxDaten);
-    EXPECT_TRUE(ruhig().startsWith(hex("ca00000103e001")));
+    ASSERT_TRUE(leitungDurch());
+    EXPECT_EQ(dev->received().size(), 9 + ChromoFlexMaxDaten);
+    EXPECT_TRUE(dev->received().startsWith(hex("ca00000103e001")));
 }
 
 } // namespace

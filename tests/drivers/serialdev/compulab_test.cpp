@@ -211,7 +211,7 @@ TEST_F(CompuLabTest, SiosResetTurnsItsOutputsOff)
     board(true);
     start();
     ASSERT_TRUE(antworten(1));
-    const int vorher = int(ruhig().size());
+    const int vorher = int(durch().size());
     treiber->reset();
     EXPECT_EQ(gesendetNach(vorher + 6).mid(vorher, 6), hex("100040004100"));
 }
@@ -231,13 +231,13 @@ TEST_F(CompuLabTest, OutputsDoNotWaitBehindAnAnswer)
         ausgaenge(aus, {});
         ASSERT_TRUE(antworten(1));
         ASSERT_TRUE(CateTabelle.Nachlauf(Com).Aktiv());
-        const QByteArray vorher = ruhig();
+        const QByteArray vorher = durch();
         ausgaenge(aus, {2});
         const QByteArray frame = sios ? hex("1004") : hex("4804");
         EXPECT_EQ(gesendetNach(int(vorher.size()) + 2).mid(vorher.size(), 2), frame) << "the output does not wait";
         const int gefragt = fake.beantwortet;
         schritte(3);
-        ruhig();
+        durch();
         EXPECT_EQ(fake.beantwortet, gefragt) << "no request while the line waits";
     }
 }
@@ -257,18 +257,18 @@ TEST_F(CompuLabTest, SilentBoardIsAskedAgainAndItsOutputsStillChange)
         fake.digital = 0xF0;
         schritte(3);
         ASSERT_TRUE(drv().ErwartetWerte());
-        const QByteArray vorher = ruhig();
+        const QByteArray vorher = durch();
         ausgaenge(aus, {2});
         const QByteArray frame = sios ? hex("1004") : hex("4804");
         EXPECT_EQ(gesendetNach(int(vorher.size()) + 2).mid(vorher.size()), frame) << "the output does not wait";
         EXPECT_FALSE(drv().KeineAntwort());
 
         clock.clock.advanceMs(TCompuLab::AntwortFristMs);
-        const int gefragt = int(ruhig().size());
+        const int gefragt = int(durch().size());
         EXPECT_TRUE(antwortSchritteBis([&] { return dev->received().size() > gefragt; })) << "asked again";
         EXPECT_FALSE(drv().KeineAntwort()) << "its answer may just have been lost";
         clock.clock.advanceMs(TCompuLab::AntwortFristMs);
-        const int nochmal = int(ruhig().size());
+        const int nochmal = int(durch().size());
         EXPECT_TRUE(antwortSchritteBis([&] { return dev->received().size() > nochmal; })) << "asked again";
         EXPECT_TRUE(drv().KeineAntwort()) << "asked again in vain";
         treiber->getResources();
@@ -289,7 +289,7 @@ TEST_F(CompuLabTest, SilentBoardIsAskedAgainAndItsOutputsStillChange)
             clock.clock.advanceMs(20);
             return false;
         }));
-        const int zuvor = int(ruhig().size());
+        const int zuvor = int(durch().size());
         schritte(3);
         EXPECT_EQ(dev->received().size(), zuvor) << "nothing asked while its twins may come";
         clock.clock.advanceMs(TCompuLab::SpaetMs);

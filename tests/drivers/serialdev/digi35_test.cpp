@@ -1,7 +1,5 @@
 #include "drivers/serialdev/digi35.h"
 
-#include <cstring>
-
 #include "tests/drivers/serialdev/geraete_testhelper.h"
 #include "tests/support/simlines.h"
 
@@ -20,35 +18,38 @@ TEST(CPUFormat, ThreeDigitsHalfToEven)
 
 class Digi35Test : public GeraeteTest {
 protected:
-    TVoltcraft_Digi35CPU& netzteil() { return erzeuge<TVoltcraft_Digi35CPU>("TVoltcraft_Digi35CPU"); }
-    // What came after byte `ab`; waits for `erwartet` bytes first, as a loaded machine may hold
-    // the pty's bytes back longer than the quiet time.
-    QByteArray neu(qsizetype ab, qsizetype erwartet = 0)
+    TVoltcraft_Digi35CPU& netzteil()
+    {
+        auto& t = erzeuge<TVoltcraft_Digi35CPU>("TVoltcraft_Digi35CPU");
+        zaehleMit(lines);
+        return t;
+    }
+    // What came after byte `ab` once ten steps' bytes went over the line.
+    QByteArray neu(qsizetype ab)
     {
         takte(10, TVoltcraft_Digi35CPU::PauseMs);
-        serialkit::waitUntil([&] { return dev->received().size() >= ab + erwartet; }, 10000);
-        return ruhig().mid(ab);
+        return dev->received().mid(ab);
     }
+    serialkit::SimulatedLines lines; // made before the driver opens its port, gone after it closed
 };
 
 TEST_F(Digi35Test, StartSendsAllThreeEachAfterItsPause)
 {
-    serialkit::SimulatedLines lines;
     netzteil();
     start();
     EXPECT_FALSE(lines.dtr());
     EXPECT_FALSE(lines.rts());
     schritte(3);
-    EXPECT_EQ(ruhig(), QByteArray("V000\r\n")) << "the next command waits 75 ms";
+    EXPECT_EQ(durch(), QByteArray("V000\r\n")) << "the next command waits 75 ms";
     clock.clock.advanceMs(TVoltcraft_Digi35CPU::PauseMs);
     EXPECT_EQ(gesendetNach(12), QByteArray("V000\r\nC000\r\n"));
     clock.clock.advanceMs(TVoltcraft_Digi35CPU::PauseMs);
     EXPECT_EQ(gesendetNach(14), QByteArray("V000\r\nC000\r\nL\r"));
     clock.clock.advanceMs(TVoltcraft_Digi35CPU::PauseMs);
     schritte(3);
-    EXPECT_EQ(ruhig().size(), 14);
+    EXPECT_EQ(durch().size(), 14);
     treiber->SimStop();
-    EXPECT_EQ(ruhig(), QByteArray("V000\r\nC000\r\nL\rE\r"));
+    EXPECT_EQ(durch(), QByteArray("V000\r\nC000\r\nL\rE\r"));
 }
 
 TEST_F(Digi35Test, ChangesGoOutOnceLimitedToTheRange)
@@ -64,7 +65,7 @@ TEST_F(Digi35Test, ChangesGoOutOnceLimitedToTheRange)
                   {1, 3, "C250\r\n"}, {1, -1, "C000\r\n"}, {2, 5, "E\r"}, {2, 0, "L\r"}};
     for (const auto& f : faelle) {
         treiber->setOutput(f.pin, f.wert);
-        const QByteArray n = neu(ab, qsizetype(std::strlen(f.befehl)));
+        const QByteArray n = neu(ab);
         EXPECT_EQ(n, QByteArray(f.befehl)) << "once: " << f.befehl;
         ab += n.size();
     }

@@ -137,7 +137,7 @@ TEST_F(FTTest, FirstFrameCarriesTheMotorBytes)
         start();
         ausgaenge(ext ? 16 : 8, ext ? std::initializer_list<int>{0, 3, 15} : std::initializer_list<int>{0, 3});
         ASSERT_TRUE(einRahmen([&] { return dev->received().size() >= (ext ? 3 : 2); }));
-        EXPECT_EQ(ruhig(), ext ? hex("ca0980") : hex("c909"));
+        EXPECT_EQ(durch(), ext ? hex("ca0980") : hex("c909"));
     }
 }
 

@@ -22,41 +22,35 @@ protected:
         BoardTest::TearDown();
         HardwareDienste().Warnung = nullptr;
     }
-    // Steps, the clock moving `ms` after each, until `fertig` holds; false after ten seconds
-    // (a loaded machine takes its time for the dozens of steps a stale time can need).
-    // The device answers in real time: each step lets it in for a moment, so an answer is not
-    // overtaken by the driver's time-out on the fake clock.
+    // Steps, the clock moving `ms` after each, until `fertig` holds; false after 30 s (a loaded
+    // machine takes its time for the dozens of steps a stale time can need).
     bool taktBis(const std::function<bool()>& fertig, int ms)
     {
         return serialkit::waitUntil(
             [&] {
-                treiber->MachEsJetzt();
-                bytesAbwarten();
-                clock.clock.advanceMs(ms);
-                serialkit::waitUntil([] { return false; }, 2);
+                takt(ms);
                 return fertig();
             },
-            10000);
-    }
-    // After a step, before the clock moves on: a fixture that counts the line's bytes
-    // (zaehleMit) waits here until the device has them all and has answered, and its answers
-    // are at the driver's port, so a loaded machine cannot let the clock run past a query the
-    // pty has not passed on yet.
-    virtual void bytesAbwarten()
-    {
-        if (leitungsZaehler) {
-            EXPECT_TRUE(leitungDurch());
-        }
+            30000);
     }
     // `n` steps `ms` apart, with the device's answers let in between.
     void takte(int n, int ms)
     {
-        for (int i = 0; i < n; ++i) {
-            treiber->MachEsJetzt();
-            bytesAbwarten();
-            clock.clock.advanceMs(ms);
+        for (int i = 0; i < n; ++i)
+            takt(ms);
+    }
+    // A step, then the clock `ms` on. The device answers in real time: a fixture that counts the
+    // line's bytes (zaehleMit) waits until the device has them all and has answered, and its
+    // answers are at the driver's port, so a loaded machine cannot let the clock run past a query
+    // the pty has not passed on yet; one that does not lets the device in for a moment.
+    void takt(int ms)
+    {
+        treiber->MachEsJetzt();
+        if (leitungsZaehler)
+            EXPECT_TRUE(leitungDurch()) << "the line did not carry the step's bytes";
+        clock.clock.advanceMs(ms);
+        if (!leitungsZaehler)
             serialkit::waitUntil([] { return false; }, 2);
-        }
     }
     // A device that answers each line ended by `ende` with the text its table gives (none for
     // lines it does not know); the table may change while it runs.

@@ -178,7 +178,7 @@ TEST_F(IO88Test, FramesGoOutTenMillisecondsApart)
     for (int i = 0; i < 5; ++i)
         treiber->MachEsJetzt();
     EXPECT_EQ(gesendetNach(4), hex("026f0003"));
-    EXPECT_EQ(ruhig(), hex("026f0003")) << "the request waits for its 10 ms";
+    EXPECT_EQ(durch(), hex("026f0003")) << "the request waits for its 10 ms";
     clock.clock.advanceMs(TIO88::RahmenAbstandMs);
     EXPECT_EQ(gesendetNach(7), hex("026f0003" "024903"));
 }

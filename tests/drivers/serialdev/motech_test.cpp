@@ -27,7 +27,9 @@ protected:
     TMotech_LPS305& lps()
     {
         zeilenGeraet();
-        return erzeuge<TMotech_LPS305>("TMotech_LPS305");
+        auto& t = erzeuge<TMotech_LPS305>("TMotech_LPS305");
+        zaehleMit(lines); // each step waits until the line carried its bytes and their answers
+        return t;
     }
     // Steps the supply's pauses apart until the device has been quiet for a while, and has
     // everything the driver wrote (a pty hands the last line on a little later).
@@ -38,7 +40,6 @@ protected:
         return dev->received();
     }
     static int anzahl(const QByteArray& in, const char* was) { return int(in.count(QByteArray(was))); }
-    void bytesAbwarten() override { dev->waitAnswered(int(lines.written()), 30'000); }
     // Outlives the driver's port, which the fixture closes after the test.
     serialkit::SimulatedLines lines;
 };

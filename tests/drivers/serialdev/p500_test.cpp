@@ -22,6 +22,7 @@ TEST_F(P500Test, AsksOnceASecondAndReadsTheLine)
 {
     serialkit::SimulatedLines lines;
     auto& t = thermometer("23.5\r\n");
+    zaehleMit(lines);
     EXPECT_EQ(t.InKurzName(0), QStringLiteral("T1"));
     start();
     EXPECT_EQ(lines.settings().back().baud, 2400u);
@@ -38,7 +39,8 @@ TEST_F(P500Test, AsksOnceASecondAndReadsTheLine)
     clock.clock.advanceMs(5 * TP500::AnfrageMs);
     for (int i = 0; i < 3; ++i)
         treiber->MachEsJetzt();
-    EXPECT_EQ(ruhig().count('A'), 2) << "no request after the stop";
+    ASSERT_TRUE(leitungDurch());
+    EXPECT_EQ(fragen(), 2) << "no request after the stop";
 }
 
 // A reading that is no number: dropped and counted, the pin keeps the last temperature.

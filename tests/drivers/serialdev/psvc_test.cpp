@@ -51,19 +51,26 @@ protected:
     TPSVC& psp()
     {
         dev->onParse([this](const QByteArray& p, FakeDevice::Reply& r) { return geraet.parse(p, r); });
-        return erzeuge<TPSVC>("TPSVC");
+        auto& t = erzeuge<TPSVC>("TPSVC");
+        zaehleMit(lines); // the steps wait for the line, never for a moment of real time
+        return t;
     }
     // Steps 100 ms apart (one frame each) until `fertig`.
     bool bis(const std::function<bool()>& fertig) { return taktBis(fertig, TPSVC::PauseMs); }
-    // The frames the device received from byte `ab` on, as hex.
-    QByteArray rahmen(qsizetype ab = 0) { return ruhig().mid(ab).toHex(' '); }
+    // The frames the device received from byte `ab` on, as hex, once it has all the driver wrote.
+    QByteArray rahmen(qsizetype ab)
+    {
+        const qsizetype bis = bisher();
+        return dev->received().mid(ab, bis - ab).toHex(' ');
+    }
     // Where what comes next begins: past everything the driver wrote so far, once the device
     // has it (a quiet moment does not tell: a loaded pty may still hold the last request).
-    qsizetype bisher(const serialkit::SimulatedLines& lines)
+    qsizetype bisher()
     {
         EXPECT_TRUE(dev->waitReceived(int(lines.written())));
         return dev->received().size();
     }
+    serialkit::SimulatedLines lines; // made before the driver opens its port, gone after it closed
     PSPGeraet geraet;
 };
 
@@ -132,6 +139,7 @@ TEST_F(PSPTest, ErrorAfterTenSilentRoundsAndWhileThePortIsClosed)
     ASSERT_TRUE(bis([&] { return eingang(inERR) == 0 && eingang(inU) != 0; }));
 
     box.pty(Com).unplug();
+    leitungsZaehler.reset(); // no device behind the line any more: nothing to count
     ASSERT_TRUE(bis([&] { return eingang(inERR) != 0; }));
     t.getResources();
     EXPECT_TRUE(t.Resources.last().contains(QStringLiteral("Com 3"))) << t.Resources.last().toStdString();
@@ -139,7 +147,6 @@ TEST_F(PSPTest, ErrorAfterTenSilentRoundsAndWhileThePortIsClosed)
 
 TEST_F(PSPTest, AutoOffStopGoesThroughTheDriversPortAlsoWhenShared)
 {
-    serialkit::SimulatedLines lines;
     lines.setReceived([&] { return int64_t(dev->received().size()); });
     for (bool geteilt : {false, true}) {
         auto& t = psp();
@@ -152,10 +159,8 @@ TEST_F(PSPTest, AutoOffStopGoesThroughTheDriversPortAlsoWhenShared)
         }
         start();
         ASSERT_TRUE(bis([&] { return eingang(inU) != 0; }));
-        const qsizetype ab = bisher(lines);
+        const qsizetype ab = bisher();
         treiber->SimStop();
-        // The stop's four frames may trickle in on a loaded machine.
-        serialkit::waitUntil([&] { return dev->received().size() >= ab + 12; }, 10000);
         EXPECT_EQ(rahmen(ab), QByteArray("ab 00 00 ab 00 00 b0 00 00 b0 00 00")) << geteilt;
         EXPECT_TRUE(warnungen.isEmpty());
         if (anderer) {
@@ -168,14 +173,12 @@ TEST_F(PSPTest, AutoOffStopGoesThroughTheDriversPortAlsoWhenShared)
 
 TEST_F(PSPTest, StopWithoutAutoOffUnlocksTheKeysAndWarnsWhenItCannot)
 {
-    serialkit::SimulatedLines lines;
     lines.setReceived([&] { return int64_t(dev->received().size()); });
     psp();
     start();
     ASSERT_TRUE(bis([&] { return eingang(inU) != 0; }));
-    const qsizetype ab = bisher(lines);
+    const qsizetype ab = bisher();
     treiber->SimStop();
-    serialkit::waitUntil([&] { return dev->received().size() >= ab + 6; }, 10000);
     EXPECT_EQ(rahmen(ab), QByteArray("b0 00 00 b0 00 00"));
     EXPECT_TRUE(warnungen.isEmpty());
     start();

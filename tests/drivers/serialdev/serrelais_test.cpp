@@ -94,7 +94,7 @@ TEST_F(SerRelaisTest, StartSendsTheInitialisationThenEveryCard)
         treiber->MachEsJetzt();
         clock.clock.advanceMs(20);
     }
-    EXPECT_EQ(ruhig().size(), 20) << "unchanged relays send nothing";
+    EXPECT_EQ(durch().size(), 20) << "unchanged relays send nothing";
 }
 
 TEST_F(SerRelaisTest, FramesGoOutTenMillisecondsApart)
@@ -108,7 +108,7 @@ TEST_F(SerRelaisTest, FramesGoOutTenMillisecondsApart)
     clock.clock.advanceMs(TSerRelais::RahmenAbstandMs - 1);
     treiber->MachEsJetzt();
     EXPECT_EQ(gesendetNach(24).mid(20), karte(1, 0x80));
-    EXPECT_EQ(ruhig().size(), 24) << "the second frame waits for its 10 ms";
+    EXPECT_EQ(durch().size(), 24) << "the second frame waits for its 10 ms";
     EXPECT_EQ(frames(28).mid(20), karte(1, 0x80) + karte(4, 0x02)) << "two cards, two frames";
 }
 

@@ -89,12 +89,10 @@ protected:
             t->MachEsJetzt();
     }
     static void trigger(TEasyBus& t, bool hoch) { t.setOutput(3, hoch ? 5.0L : 0.0L); }
-    // Passes until the driver's transaction is done (bounded), not yet taking its results.
+    // Waits until the driver's transaction is done, not yet taking its results.
     static void fertigAbwarten(TEasyBus& t)
     {
-        for (int i = 0; i < 10000 && t.TransmitThread && !t.TransmitThread->fertig(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        ASSERT_TRUE(t.TransmitThread && t.TransmitThread->fertig());
+        ASSERT_TRUE(t.TransmitThread && usbtest::arbeitFertig(t.TransmitThread.get()));
     }
     static long double ein(TEasyBus& t, int i) { return t.getInput(i); }
     QStringList aufrufe(const char* eintrag) { return hub().callsOf(QString::fromLatin1(eintrag)); }

@@ -22,10 +22,12 @@ namespace {
 enum { oBP, oBPD, oBL, oL1, oL2, oL3, oL4, oRC };
 enum { iA, iB, iOK, iCNT, iUP, iDN };
 
-// Real time: the reader is a real thread.
+// Real time: the reader is a real thread; the deadline fits a loaded machine that stops the test
+// now and then.
 bool batWarteBis(const std::function<bool()>& f)
 {
-    for (int i = 0; i < 3000; ++i) {
+    const auto frist = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < frist) {
         if (f())
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -1,6 +1,6 @@
 #pragma once
-// What the USB driver tests share: the warnings a driver shows, and a scripted dialog that
-// the driver's getKonfigData fills and the test then edits.
+// What the USB driver tests share: the warnings a driver shows, a scripted dialog that the
+// driver's getKonfigData fills and the test then edits, and the wait for a driver's worker.
 
 #include "base/propdialog.h"
 #include "hardware/hardwaredienste.h"
@@ -9,7 +9,9 @@
 
 #include <QStringList>
 #include <gtest/gtest.h>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 namespace usbtest {
 
@@ -98,5 +100,17 @@ public:
     TIOInterface& treiber;
     KonfigSkript* dlg;
 };
+
+// For a driver whose calls run on a worker of its own (anything with fertig()): waits, handling no
+// events, until the worker of the step is done, so a test follows the steps, not the threads'
+// timing. The deadline fits a loaded machine, whose worker may wait long for a core.
+template <class Arbeiter>
+bool arbeitFertig(const Arbeiter* a)
+{
+    const auto frist = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (a && !a->fertig() && std::chrono::steady_clock::now() < frist)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return !a || a->fertig();
+}
 
 } // namespace usbtest
