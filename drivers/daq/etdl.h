@@ -132,7 +132,6 @@ private:
     void trennen();
     // The address's refusal, with the text and the kept address.
     void adresseAbgelehnt(const QString& text);
-    bool fGemeldet = false;
     uint32_t fVerbundenMit = 0;
 };
 

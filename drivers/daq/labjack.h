@@ -128,7 +128,6 @@ protected:
 private:
     void schliessen();
     void timerCounterZeilen(TPropSheet& s);
-    bool fFehlerGemeldet = false;
 };
 
 class TLabJack_UE9 : public TLJBox {
