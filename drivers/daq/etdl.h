@@ -64,6 +64,7 @@ public:
     explicit TETDL_DOUTPort(TETDLInterface& t);
     QString ClassName() const override { return QStringLiteral("TETDL_DOUTPort"); }
     void SimStart() override;
+    void AusgabenVergessen() override { WertUnbekannt = true; }
 
     uint8_t PortStatusAlt = 0;
     bool WertUnbekannt = true; // the device's outputs are unknown until the first write of a run

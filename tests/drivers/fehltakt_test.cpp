@@ -622,9 +622,11 @@ TEST_P(EineFunktionFehltTest, TheOtherFunctionsKeepTheirPace)
     const Lauf fehlend = lauf(true);
     const Zaehlung &gFehl = gesund.zaehlungen.at(0), &gGesund = gesund.zaehlungen.at(1);
     const Zaehlung &fFehl = fehlend.zaehlungen.at(0), &fGesund = fehlend.zaehlungen.at(1);
-    std::printf("[ Takt     ] %-28s %-22s %5lld -> %5lld, die anderen %-18s %5lld -> %5lld\n", GetParam().name,
-                GetParam().fehlend, static_cast<long long>(gFehl.aufrufe), static_cast<long long>(fFehl.aufrufe),
-                GetParam().gesund, static_cast<long long>(gGesund.aufrufe), static_cast<long long>(fGesund.aufrufe));
+    std::printf("[ Takt     ] %-28s %-22s %5lld -> %5lld, die anderen %-18s %5lld -> %5lld (in %llu -> %llu ms)\n",
+                GetParam().name, GetParam().fehlend, static_cast<long long>(gFehl.aufrufe),
+                static_cast<long long>(fFehl.aufrufe), GetParam().gesund, static_cast<long long>(gGesund.aufrufe),
+                static_cast<long long>(fGesund.aufrufe), static_cast<unsigned long long>(gesund.ms),
+                static_cast<unsigned long long>(fehlend.ms));
     ASSERT_GT(gFehl.aufrufe, 0) << "called: " << gesund.andere.join(u' ').toStdString();
     ASSERT_GT(gGesund.aufrufe, 0) << "called: " << gesund.andere.join(u' ').toStdString();
     EXPECT_EQ(fGesund.aufrufe, gGesund.aufrufe) << "the healthy function keeps its pace";
