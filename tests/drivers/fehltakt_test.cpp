@@ -460,7 +460,7 @@ protected:
                 const TIOInterface::TSchritt schritt(*d);
                 if (schritt) {
                     for (int i = 0; i < d->OutputAnz; ++i)
-                        d->setOutput(i, s % 2 ? 5.0L : 0.0L);
+                        d->setOutput(i, ausgaengeFest || s % 2 ? 5.0L : 0.0L);
                     d->MachEsJetzt();
                     for (int i = 0; i < d->InputAnz(); ++i)
                         d->getInput(i);
@@ -496,6 +496,7 @@ protected:
     }
 
     int schritte = Schritte; // at most
+    bool ausgaengeFest = false; // every output stays high, else each toggles in every step
     SchreitendeUhr uhr{1000}; // a microsecond a reading: a wait on the clock alone ends too
     usbtest::Warnungen warnungen;
     platform::ScopedSimulatedPorts ports;
@@ -691,5 +692,42 @@ TEST_P(KartenZustandTest, EachChangeIsToldOnce)
 }
 
 INSTANTIATE_TEST_SUITE_P(Treiber, KartenZustandTest, ::testing::ValuesIn(karten()), zeilenName);
+
+// A card whose every call fails for a while (switched off, its outputs reset) while the circuit
+// holds its outputs steady: once it works again, every output goes out again, then only changes.
+class KarteZurueckTest : public ::testing::Test, protected TreiberLaufTest {
+protected:
+    void SetUp() override { binden(meBinden, TESSEL_STANDIN_MEILHAUS); }
+    void TearDown() override { loesen(); }
+};
+
+TEST_F(KarteZurueckTest, ACardBackGetsEveryOutput)
+{
+    ausgaengeFest = true;
+    schritte = 1 << 20;
+    constexpr uint64_t Phase = 1000;
+    int stand = -1;
+    int geschrieben[3] = {};
+    TreiberLaufTest::lauf("TME4600", nullptr, nullptr, nullptr, {QStringLiteral("me4000AOSingle")}, nullptr,
+                          [&](uint64_t ms) {
+                              for (; stand < 2 && ms >= uint64_t(stand + 1) * Phase; ++stand) {
+                                  if (stand < 0)
+                                      hub().setResponder([&](const QString& c) {
+                                          if (c.startsWith(QLatin1String("me4000AOSingle(")))
+                                              ++geschrieben[std::max(stand, 0)];
+                                      });
+                                  if (stand + 1 == 1)
+                                      hub().setResult(QStringLiteral("karten"), 0);
+                                  else if (stand + 1 == 2)
+                                      hub().clearResult(QStringLiteral("karten"));
+                              }
+                              return ms < 3 * Phase;
+                          });
+    hub().setResponder(nullptr);
+    EXPECT_EQ(geschrieben[0], 4) << "the four analog outputs, once at the start";
+    EXPECT_EQ(geschrieben[1], 0) << "steady: nothing to write while the card is gone";
+    EXPECT_EQ(geschrieben[2], 4) << "back: every output again, once";
+    ASSERT_EQ(warnungen.zustaende.size(), 2) << warnungen.zustaende.join(u'\n').toStdString();
+}
 
 } // namespace
