@@ -595,6 +595,13 @@ void TDEDITECInterface::MachEsJetzt()
     PortSchritt(*k->ThePort);
 }
 
+void TDEDITECInterface::AusgabenVergessen()
+{
+    for (TDEDITECInterface* k : delibLauf())
+        if (k->CardHandle == CardHandle)
+            k->ThePort->AusgabenVergessen();
+}
+
 int TDEDITECInterface::DoKonfigDlg()
 {
     CheckDLL(); // only the message: the dialog opens without the library

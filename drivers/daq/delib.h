@@ -159,6 +159,8 @@ public:
     void MachEsJetzt() override;
     void SimStart() override;
     void SimStop() override;
+    // The module is back: it is shared, so every started component on it sends its outputs again.
+    void AusgabenVergessen() override;
     int DoKonfigDlg() override;
     void getKonfigData() override;
     void setKonfigData() override;

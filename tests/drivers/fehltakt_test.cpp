@@ -693,41 +693,68 @@ TEST_P(KartenZustandTest, EachChangeIsToldOnce)
 
 INSTANTIATE_TEST_SUITE_P(Treiber, KartenZustandTest, ::testing::ValuesIn(karten()), zeilenName);
 
-// A card whose every call fails for a while (switched off, its outputs reset) while the circuit
-// holds its outputs steady: once it works again, every output goes out again, then only changes.
-class KarteZurueckTest : public ::testing::Test, protected TreiberLaufTest {
+// A card whose calls fail for a while (switched off, its outputs reset) while the circuit holds
+// its outputs steady: once it works again, every output goes out again, then only changes. A
+// module that components share gets every component's outputs again.
+struct ZurueckZeile {
+    const char* name;
+    const char* klasse;
+    const char* neben; // a second component on the same module, whose outputs are watched
+    Binden binden;
+    const char* standin;
+    Einrichten einrichten;
+    const char* schluessel; // what fails the card's reads
+    long long fehler;
+    const char* ausgabe;    // the output call watched
+    int ausgaben;           // how many the first step sends
+};
+
+void PrintTo(const ZurueckZeile& z, std::ostream* os) { *os << z.name; }
+
+// clang-format off
+const ZurueckZeile zurueckZeilen[] = {
+    {"ME4600", "TME4600", nullptr, meBinden, TESSEL_STANDIN_MEILHAUS, nullptr, "karten", 0, "me4000AOSingle(", 4},
+    {"DELIB", "TDEDITEC_ReadDI", "TDEDITEC_WriteDO", binde<DelibBibliothek>, TESSEL_STANDIN_DELIB, [](TIOInterface& t) { delibModul(t, 14); }, "DapiDIGet8.fehler", 3, "DapiDOSet8(", 1},
+};
+// clang-format on
+
+class KarteZurueckTest : public ::testing::TestWithParam<ZurueckZeile>, protected TreiberLaufTest {
 protected:
-    void SetUp() override { binden(meBinden, TESSEL_STANDIN_MEILHAUS); }
+    void SetUp() override { binden(GetParam().binden, GetParam().standin); }
     void TearDown() override { loesen(); }
 };
 
-TEST_F(KarteZurueckTest, ACardBackGetsEveryOutput)
+TEST_P(KarteZurueckTest, ACardBackGetsEveryOutput)
 {
+    const ZurueckZeile& z = GetParam();
     ausgaengeFest = true;
     schritte = 1 << 20;
     constexpr uint64_t Phase = 1000;
     int stand = -1;
     int geschrieben[3] = {};
-    TreiberLaufTest::lauf("TME4600", nullptr, nullptr, nullptr, {QStringLiteral("me4000AOSingle")}, nullptr,
+    TreiberLaufTest::lauf(z.klasse, z.einrichten, nullptr, nullptr, {QString::fromLatin1(z.ausgabe)}, z.neben,
                           [&](uint64_t ms) {
                               for (; stand < 2 && ms >= uint64_t(stand + 1) * Phase; ++stand) {
                                   if (stand < 0)
                                       hub().setResponder([&](const QString& c) {
-                                          if (c.startsWith(QLatin1String("me4000AOSingle(")))
+                                          if (c.startsWith(QLatin1String(z.ausgabe)))
                                               ++geschrieben[std::max(stand, 0)];
                                       });
                                   if (stand + 1 == 1)
-                                      hub().setResult(QStringLiteral("karten"), 0);
+                                      hub().setResult(QString::fromLatin1(z.schluessel), z.fehler);
                                   else if (stand + 1 == 2)
-                                      hub().clearResult(QStringLiteral("karten"));
+                                      hub().clearResult(QString::fromLatin1(z.schluessel));
                               }
                               return ms < 3 * Phase;
                           });
     hub().setResponder(nullptr);
-    EXPECT_EQ(geschrieben[0], 4) << "the four analog outputs, once at the start";
-    EXPECT_EQ(geschrieben[1], 0) << "steady: nothing to write while the card is gone";
-    EXPECT_EQ(geschrieben[2], 4) << "back: every output again, once";
-    ASSERT_EQ(warnungen.zustaende.size(), 2) << warnungen.zustaende.join(u'\n').toStdString();
+    EXPECT_EQ(geschrieben[0], z.ausgaben) << "once at the start";
+    EXPECT_EQ(geschrieben[1], 0) << "steady: nothing to write while the card fails";
+    EXPECT_EQ(geschrieben[2], z.ausgaben) << "back: every output again, once";
+    EXPECT_EQ(warnungen.zustaende.size(), 2) << warnungen.zustaende.join(u'\n').toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(Treiber, KarteZurueckTest, ::testing::ValuesIn(zurueckZeilen),
+                         [](const ::testing::TestParamInfo<ZurueckZeile>& info) { return std::string(info.param.name); });
 
 } // namespace

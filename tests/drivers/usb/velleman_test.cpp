@@ -319,7 +319,10 @@ TEST_F(VellemanTest, ABoardThatAnswersAgainGetsEveryOutput)
             schritte(1);
         EXPECT_TRUE(geschrieben().isEmpty()) << "steady outputs: nothing to send while the board is silent";
         hub().setResult(QStringLiteral("ReadAllDigital"), 3);
-        schritte(2);
+        const uint64_t zurueck = uhr.clock.tickMs();
+        while (geschrieben().size() < erst.size() && uhr.clock.tickMs() - zurueck < 5000)
+            schritte(1);
+        EXPECT_LE(uhr.clock.tickMs() - zurueck, 2000u) << "within 2 s of the return";
         EXPECT_EQ(geschrieben(), erst) << "every output again, once";
         hub().clearCalls();
         schritte(5);
