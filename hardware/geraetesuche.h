@@ -81,7 +81,8 @@ inline QString GeraetAntwortetWieder(const QString& geraet)
         .arg(geraet);
 }
 
-// The log's lines of a device lost in a run: gone, failing, and open again; `geraet` names it.
+// The log's lines of a device lost in a run: gone, failing, answering again, and open again;
+// `geraet` names it.
 inline QString GeraetGetrenntZeile(const QString& name, const QString& geraet)
 {
     return TreiberName(name) + SprachText(": %1 getrennt", ": %1 disconnected", " : %1 déconnecté").arg(geraet);
@@ -89,6 +90,10 @@ inline QString GeraetGetrenntZeile(const QString& name, const QString& geraet)
 inline QString GeraetAusfallZeile(const QString& name, const QString& geraet)
 {
     return TreiberName(name) + SprachText(": %1 antwortet nicht", ": %1 does not respond", " : %1 ne répond pas").arg(geraet);
+}
+inline QString GeraetWiederZeile(const QString& name, const QString& geraet)
+{
+    return TreiberName(name) + SprachText(": %1 antwortet wieder", ": %1 responds again", " : %1 répond de nouveau").arg(geraet);
 }
 inline QString GeraetWiederOffenZeile(const QString& name, const QString& geraet)
 {

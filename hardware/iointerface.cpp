@@ -1,6 +1,7 @@
 #include "hardware/iointerface.h"
 
 #include "hardware/bytelist.h"
+#include "hardware/geraetesuche.h"
 #include "hardware/passrahmen.h"
 #include "base/translate.h"
 #include "base/typedstream.h"
@@ -9,6 +10,7 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QDebug>
 #include <QThread>
 
 #include <algorithm>
@@ -435,17 +437,56 @@ bool TAufrufTakt::frei()
 }
 
 // The real time: the call may have taken long, and the rest counts from its end.
-void TAufrufTakt::Fehlgeschlagen() { fNaechster = std::max<uint64_t>(platform::tickCount64() + WiederholMs, 1); }
+void TAufrufTakt::Fehlgeschlagen()
+{
+    fNaechster = std::max<uint64_t>(platform::tickCount64() + WiederholMs, 1);
+    if (fGezaehlt)
+        return;
+    fGezaehlt = fZaehler ? fZaehler : TIOInterface::SchrittZaehler();
+    if (fGezaehlt)
+        ++*fGezaehlt;
+}
+
+void TAufrufTakt::gesund()
+{
+    if (*fGezaehlt > 0)
+        --*fGezaehlt;
+    fGezaehlt = nullptr;
+}
 
 bool TIOInterface::TSchritt::frei(TIOInterface& T) { return TPassRahmen::Darf(&T) && T.fSchrittTakt.Frei(); }
 
 void TIOInterface::TSchritt::ende()
 {
+    const bool durch = sGelungen != fGelungenVorher;
     if (sFehlAufrufe != fFehlerVorher) [[unlikely]]
         fT.fSchrittTakt.Fehlgeschlagen();
+    else if (durch)
+        fT.fSchrittTakt.Gelungen();
+    if (fT.fAusfall && durch && fT.fFehlende == 0) [[unlikely]]
+        fT.wiederDa();
+    sTreiber = fTreiberVorher;
     --sSchritte;
     TPassRahmen::Ende();
     fT.fImSchritt = false;
+}
+
+void TIOInterface::Ausfall(const QString& geraet, const QString& text)
+{
+    if (!AusfallNeu())
+        return;
+    fAusfall = true;
+    fAusfallGeraet = geraet;
+    qWarning().noquote() << GeraetAusfallZeile(Name, geraet);
+    IOZustand(Name, geraet, text);
+}
+
+void TIOInterface::wiederDa()
+{
+    fAusfall = false;
+    AusgabenVergessen();
+    qInfo().noquote() << GeraetWiederZeile(Name, fAusfallGeraet);
+    IOZustand(Name, fAusfallGeraet, GeraetAntwortetWieder(fAusfallGeraet));
 }
 
 TIOInterface::~TIOInterface() { TIOInterface::loeschePortListe(); }
@@ -612,11 +653,12 @@ void TIOInterface::SimStart()
         zugang->DirektSetzen(granted && active);
     }
     PortIOGestoert = false;
-    fSchrittTakt.start();
+    fFehlende = 0;
+    fSchrittTakt.start(&fFehlende);
     SimGestartet = true;
     for (auto& port : PortListe) {
         port->PortIOGestoert = false;
-        port->AufrufTakt.start();
+        port->AufrufTakt.start(&fFehlende);
         port->SimStart();
     }
 }
@@ -624,6 +666,7 @@ void TIOInterface::SimStart()
 void TIOInterface::SimStop()
 {
     SimGestartet = false;
+    fAusfall = false;
     if (TDirektPortZugang* zugang = HardwareDienste().PortZugang)
         zugang->Schliessen();
     OnSleeping = nullptr;
@@ -647,6 +690,12 @@ void TIOInterface::Clock()
 {
     for (auto& port : PortListe)
         port->Clock();
+}
+
+void TIOInterface::AusgabenVergessen()
+{
+    for (auto& port : PortListe)
+        port->AusgabenVergessen();
 }
 
 void TIOInterface::PortIOAusfall(uint16_t adresse)

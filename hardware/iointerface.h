@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -52,7 +53,9 @@ struct TKanalAbschnitt {
 // The pace of one function of a device after a vendor call of it failed: the function rests
 // WiederholMs, then is tried again, so a failing call is asked at a steady pace, not in every
 // pass. A port's step is one function (TIOInterface::TFunktion around it); a driver that makes
-// its calls itself keeps one of these per function.
+// its calls itself keeps one of these per function (a channel that fails on its own, too).
+// While its calls fail the function counts as failing for its driver, until it runs again
+// without a failed call.
 class TAufrufTakt {
 public:
     static constexpr uint64_t WiederholMs = 50;
@@ -60,12 +63,27 @@ public:
     bool Frei() { return fNaechster == 0 || frei(); }
     // Its call failed: it rests from now.
     void Fehlgeschlagen();
-    // A new run: nothing rests.
-    void start() { fNaechster = 0; }
+    // It ran and none of its calls failed: a failure before is over.
+    void Gelungen()
+    {
+        if (fGezaehlt) [[unlikely]]
+            gesund();
+    }
+    // A new run: nothing rests, nothing fails. `zaehler` counts the driver's failing functions;
+    // without one, a failure counts for the driver whose step is under way.
+    void start(int* zaehler = nullptr)
+    {
+        fNaechster = 0;
+        fZaehler = zaehler;
+        fGezaehlt = nullptr;
+    }
 
 private:
     bool frei();
-    uint64_t fNaechster = 0; // ms tick before which the function is not tried again; 0: at once
+    void gesund();
+    uint64_t fNaechster = 0;    // ms tick before which the function is not tried again; 0: at once
+    int* fZaehler = nullptr;    // the driver's count of failing functions
+    int* fGezaehlt = nullptr;   // the count this function is in while it fails
 };
 
 class TIOPort {
@@ -126,6 +144,9 @@ public:
     virtual void SimPrepare() {}
     virtual void getResources();
     virtual void Clock() {}
+    // The device came back (plugged in again, or answering again after it failed): what was last
+    // sent is unknown, so the next step sends every output the circuit holds, changed or not.
+    virtual void AusgabenVergessen() {}
     virtual int enable_NT_Ports() { return 0; }
     // Whether the user sets this pin's direction (a digital line of programmable direction, in
     // the driver's dialog or its pin's): the hardware list counts such lines as PIO, not by the
@@ -196,11 +217,12 @@ public:
         // passes come often, and the drivers in them cost that much.
         explicit TSchritt(TIOInterface& T)
             : fT(T), fFrei(!T.fImSchritt && !TPassRahmen::AusDemWarten() && frei(T)), fFehlerVorher(sFehlAufrufe),
-              fDienst(fFrei)
+              fGelungenVorher(sGelungen), fDienst(fFrei)
         {
             if (fFrei) {
                 fT.fImSchritt = true;
                 ++sSchritte;
+                fTreiberVorher = std::exchange(sTreiber, &fT);
             }
         }
         ~TSchritt()
@@ -218,6 +240,8 @@ public:
         TIOInterface& fT;
         bool fFrei;
         uint32_t fFehlerVorher;
+        uint32_t fGelungenVorher;
+        TIOInterface* fTreiberVorher = nullptr;
         const TPassRahmen::TTreiberDienst fDienst;
     };
     static constexpr uint64_t WiederholMs = TAufrufTakt::WiederholMs;
@@ -227,38 +251,63 @@ public:
     // step it happened in is followed by a pause of WiederholMs before the driver's next. One
     // pause however many calls failed: a failing step makes no more calls than a healthy one, so
     // the pace of steps bounds the calls.
+    // A vendor call went through (counted by the families' checks): a function or a device that
+    // failed is back only once one has.
+    static void AufrufGelungen() { ++sGelungen; }
     static void AufrufFehlgeschlagen()
     {
+        ++sFehler;
         if (sTakt)
             sTakt->Fehlgeschlagen();
         else
             ++sFehlAufrufe;
     }
+    // A device of this driver failed in a run (a failed call, as the family's error path sees
+    // it). Its state is told once per change: a failure that is news (none told since the device
+    // last worked) goes to the log and to the device's notice, keyed by `geraet` ("#1"); the
+    // frame tells that it is back at the end of a step of the driver in which a call went
+    // through, once every function whose call failed has run again with calls that went through
+    // and none that failed. A failure in a run's start counts (the start's steps before the
+    // frame's SimStart too); a run's stop forgets it. A family formats its text only when
+    // AusfallNeu: a failing call is asked again and again.
+    bool AusfallNeu() const { return !fAusfall; }
+    void Ausfall(const QString& geraet, const QString& text);
+    // A driver whose start calls its library before the frame's SimStart begins its run's state here.
+    void AusfallVergessen() { fAusfall = false; }
     // Around one function of a driver's step: false while the function rests after a failed
     // call; else a vendor call that fails meanwhile rests this function alone. The pace is the
     // frame's: a driver stepped outside a TSchritt (a test of its protocol) steps every function.
     class TFunktion {
     public:
         explicit TFunktion(TAufrufTakt& Takt)
-            : fGetaktet(sSchritte > 0), fFrei(!fGetaktet || Takt.Frei()), fVorher(sTakt)
+            : fTakt(Takt), fGetaktet(sSchritte > 0), fFrei(!fGetaktet || Takt.Frei()), fVorher(sTakt),
+              fFehlerVorher(sFehler), fGelungenVorher(sGelungen)
         {
             if (fGetaktet && fFrei)
                 sTakt = &Takt;
         }
         ~TFunktion()
         {
-            if (fGetaktet && fFrei)
+            if (fGetaktet && fFrei) {
                 sTakt = fVorher;
+                if (sFehler == fFehlerVorher && sGelungen != fGelungenVorher)
+                    fTakt.Gelungen();
+            }
         }
         TFunktion(const TFunktion&) = delete;
         TFunktion& operator=(const TFunktion&) = delete;
         explicit operator bool() const { return fFrei; }
 
     private:
+        TAufrufTakt& fTakt;
         bool fGetaktet;
         bool fFrei;
         TAufrufTakt* fVorher;
+        uint32_t fFehlerVorher;
+        uint32_t fGelungenVorher;
     };
+    // The count of failing functions of the driver whose step is under way; null outside one.
+    static int* SchrittZaehler() { return sTreiber ? &sTreiber->fFehlende : nullptr; }
     // A port's step at its own pace.
     static void PortSchritt(TIOPort& Port)
     {
@@ -305,6 +354,8 @@ public:
     void SimStop() override;
     void getResources() override;
     void Clock() override;
+    // Every port's (the frame calls it when a device whose failure it told is back).
+    void AusgabenVergessen() override;
     void setOutputAngeschlossen(int index, bool aBoolean) override;
     void setInputAngeschlossen(int index, bool aBoolean) override;
     void PortIOAusfall(uint16_t adresse) override;
@@ -343,9 +394,18 @@ private:
     // The copy at driver index `index`, and its port; false when either does not exist.
     bool pinZiel(int index, TIOPort*& port, int& pinIndex) const;
 
+    // The device is back (every failing function ran again without a failure): said once.
+    void wiederDa();
+
     QString fKlassenName;
     bool fImSchritt = false;
     TAufrufTakt fSchrittTakt; // the step's pace after a failure outside any function's own
+    int fFehlende = 0;        // functions whose last call failed (TAufrufTakt)
+    bool fAusfall = false;    // a failure was told, and no return since
+    QString fAusfallGeraet;   // the device the failure named
+    static inline uint32_t sFehler = 0;         // every failed call
+    static inline uint32_t sGelungen = 0;       // every call that went through
+    static inline TIOInterface* sTreiber = nullptr; // the driver whose step is under way
     static inline uint32_t sFehlAufrufe = 0;
     static inline TAufrufTakt* sTakt = nullptr; // the function under way (TFunktion)
     static inline int sSchritte = 0;            // drivers' steps under way through the frame

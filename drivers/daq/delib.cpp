@@ -160,6 +160,8 @@ bool TDEDITECPort::fehlgeschlagen(const char* eintrag)
     const uint32_t code = delibEntry<dapi::GetLastError>(delibGetLastError)();
     if (code)
         fTreiber.Bibliotheksfehler(code, eintrag);
+    else
+        TIOInterface::AufrufGelungen();
     return code != 0;
 }
 
@@ -510,14 +512,15 @@ void TDEDITECInterface::Bibliotheksfehler(uint32_t code, const char* eintrag)
 {
     TIOInterface::AufrufFehlgeschlagen();
     LibFehler = true;
-    if (std::exchange(fGemeldet, true))
+    if (!AusfallNeu())
         return;
-    IOWarnung(Name, SprachText("Die DELIB-Bibliothek meldet bei %1 den Fehler %2 (Modul %3). Die Eingänge behalten "
-                               "ihre Werte.",
-                               "The DELIB library reports error %2 in %1 (module %3). The inputs keep their values.",
-                               "La bibliothèque DELIB signale l'erreur %2 dans %1 (module %3). Les entrées gardent "
-                               "leurs valeurs.")
-                        .arg(QString::fromLatin1(eintrag), QString::number(code), modulText()));
+    Ausfall(modulText(), SprachText("Die DELIB-Bibliothek meldet bei %1 den Fehler %2 (Modul %3). Die Eingänge behalten "
+                                    "ihre Werte.",
+                                    "The DELIB library reports error %2 in %1 (module %3). The inputs keep their "
+                                    "values.",
+                                    "La bibliothèque DELIB signale l'erreur %2 dans %1 (module %3). Les entrées "
+                                    "gardent leurs valeurs.")
+                             .arg(QString::fromLatin1(eintrag), QString::number(code), modulText()));
 }
 
 QString TDEDITECInterface::modulText() const
@@ -579,7 +582,9 @@ void TDEDITECInterface::SimStop()
 
 void TDEDITECInterface::MachEsJetzt()
 {
-    // Whichever component the pass calls, the next started one in turn takes its step.
+    // Whichever component the pass calls, the next started one in turn takes its step, at its
+    // own pace: a component whose call failed rests alone, its turn passing unused, so the
+    // others keep the pace they have beside a healthy one.
     auto& lauf = delibLauf();
     if (lauf.empty() || (delibZuletzt && delibZuletzt->isSleeping))
         return;
@@ -587,7 +592,14 @@ void TDEDITECInterface::MachEsJetzt()
         delibNaechster = 0;
     TDEDITECInterface* k = lauf[delibNaechster++];
     delibZuletzt = k->ThePort;
-    k->ThePort->MachEsJetzt();
+    PortSchritt(*k->ThePort);
+}
+
+void TDEDITECInterface::AusgabenVergessen()
+{
+    for (TDEDITECInterface* k : delibLauf())
+        if (k->CardHandle == CardHandle)
+            k->ThePort->AusgabenVergessen();
 }
 
 int TDEDITECInterface::DoKonfigDlg()

@@ -79,6 +79,7 @@ public:
     void PinAnzahlBereich(int& minAnzahl, int& maxAnzahl) const override;
     void MachEsJetzt() override;
     void SimStart() override;
+    void AusgabenVergessen() override { WertUnbekannt = true; }
 
     uint64_t WriteValueAlt = 0;
     bool WertUnbekannt = true; // the module's outputs are unknown until the first write of a run
@@ -91,6 +92,7 @@ public:
     int FunktionAnzahl() const override { return 4; }
     void MachEsJetzt() override;
     void SimStart() override;
+    void AusgabenVergessen() override { WertUnbekannt = true; }
 
     int32_t WriteValueAlt = 0; // DASet and DASetMode
     float FloatAlt = 0;        // DASetVolt and DASetmA
@@ -157,6 +159,8 @@ public:
     void MachEsJetzt() override;
     void SimStart() override;
     void SimStop() override;
+    // The module is back: it is shared, so every started component on it sends its outputs again.
+    void AusgabenVergessen() override;
     int DoKonfigDlg() override;
     void getKonfigData() override;
     void setKonfigData() override;

@@ -133,10 +133,12 @@ void TETDL_DINPort::Anfrage()
     wert = 0;
     const uint16_t code = lesen(DeviceIP, 0, uint8_t(ModulNo), &wert);
     mySleep(2);
-    if (code == 0)
+    if (code == 0) {
         SetPortWord(wert);
-    else
+        TIOInterface::AufrufGelungen();
+    } else {
         fTreiber.Anfragefehler("ReadDigital", code);
+    }
 }
 
 TETDL_DOUTPort::TETDL_DOUTPort(TETDLInterface& t) : TETDLPort(t)
@@ -171,6 +173,8 @@ void TETDL_DOUTPort::Anfrage()
     if (code != 0) {
         WertUnbekannt = true;
         fTreiber.Anfragefehler("WriteDigital", code, true);
+    } else {
+        TIOInterface::AufrufGelungen();
     }
 }
 
@@ -192,6 +196,7 @@ void TETDL_AINPort::Anfrage()
     // that keep failing past the device's stale time are an error of the device, said once.
     const uint64_t jetzt = platform::passTickCount64();
     if (code == 0) {
+        TIOInterface::AufrufGelungen();
         Fehlschlaege = 0;
         fLetzterWert = jetzt;
         if (!PinListe.empty())
@@ -246,7 +251,7 @@ void TETDLInterface::Anfragefehler(const char* eintrag, int code, bool ausgang)
 {
     Fehler = true;
     TIOInterface::AufrufFehlgeschlagen();
-    if (std::exchange(fGemeldet, true))
+    if (!AusfallNeu())
         return;
     const QString text =
         ausgang ? SprachText("Das ETDL-Gerät %1 antwortet bei %2 mit %3. Die Ausgänge werden erneut gesendet.",
@@ -255,13 +260,13 @@ void TETDLInterface::Anfragefehler(const char* eintrag, int code, bool ausgang)
                 : SprachText("Das ETDL-Gerät %1 antwortet bei %2 mit %3. Die Eingänge behalten ihre Werte.",
                              "The ETDL device %1 answers %2 with %3. The inputs keep their values.",
                              "L´appareil ETDL %1 répond à %2 par %3. Les entrées gardent leurs valeurs.");
-    IOWarnung(Name, text.arg(EtdlAdressText(ThePort->DeviceIP), QString::fromLatin1(eintrag)).arg(code));
+    const QString geraet = EtdlAdressText(ThePort->DeviceIP);
+    Ausfall(geraet, text.arg(geraet, QString::fromLatin1(eintrag)).arg(code));
 }
 
 void TETDLInterface::SimStart()
 {
     Fehler = false;
-    fGemeldet = false;
     if (!Connected && CheckDLL()) {
         const uint32_t ip = ThePort->DeviceIP;
         auto& verbindungen = etdlVerbindungen();
@@ -274,7 +279,6 @@ void TETDLInterface::SimStart()
             verbindungen.push_back({ip, 1});
             Connected = true;
         } else {
-            fGemeldet = true;
             IOWarnung(Name, SprachText("Keine Verbindung zum ETDL-Gerät %1; der Treiber bleibt in diesem Lauf untätig.",
                                        "No connection to the ETDL device %1; the driver stays idle in this run.",
                                        "Pas de connexion à l´appareil ETDL %1 ; le pilote reste inactif pendant cette "

@@ -64,6 +64,7 @@ public:
     explicit TETDL_DOUTPort(TETDLInterface& t);
     QString ClassName() const override { return QStringLiteral("TETDL_DOUTPort"); }
     void SimStart() override;
+    void AusgabenVergessen() override { WertUnbekannt = true; }
 
     uint8_t PortStatusAlt = 0;
     bool WertUnbekannt = true; // the device's outputs are unknown until the first write of a run
@@ -132,7 +133,6 @@ private:
     void trennen();
     // The address's refusal, with the text and the kept address.
     void adresseAbgelehnt(const QString& text);
-    bool fGemeldet = false;
     uint32_t fVerbundenMit = 0;
 };
 

@@ -264,6 +264,7 @@ void TLJPort::MachEsJetzt()
             box.Bibliotheksfehler(f, "GetResult");
             continue; // the pin keeps its value
         }
+        TIOInterface::AufrufGelungen();
         if (m == ljmDigIn)
             p.setBoolStatus(r > 0.5);
         else
@@ -354,10 +355,9 @@ void TLJBox::Bibliotheksfehler(int32_t code, const char* eintrag)
     LibFehler = true;
     ++LibFehlerAnzahl;
     LibFehlerCode = code;
-    if (fFehlerGemeldet || !SimGestartet)
+    if (!SimGestartet || !AusfallNeu())
         return;
-    fFehlerGemeldet = true;
-    IOWarnung(Name, SprachText("Die LabJack-Bibliothek meldet bei %1 für die Adresse \"%2\" den Fehler %3. Die "
+    Ausfall(IPString, SprachText("Die LabJack-Bibliothek meldet bei %1 für die Adresse \"%2\" den Fehler %3. Die "
                                "Eingänge behalten ihre Werte.",
                                "The LabJack library reports error %3 in %1 for address \"%2\". The inputs keep "
                                "their values.",
@@ -383,7 +383,6 @@ void TLJBox::SimStart()
     LibFehler = false;
     LibFehlerAnzahl = 0;
     LibFehlerCode = 0;
-    fFehlerGemeldet = false;
     schliessen();
     // Settings from a file or the dialog, kept within what the box has.
     NUMBER_TIMERS_ENABLED = CounterTimerPort ? ljKlemme(NUMBER_TIMERS_ENABLED, 0, art.MaxTimers) : 0;
@@ -523,6 +522,7 @@ void TLJBox::TimerCounterResults()
             Bibliotheksfehler(f, "GetResult");
             return;
         }
+        AufrufGelungen();
         p.SetStatus(uint32_t(int64_t(std::llround(r))));
         p.TimeCount = zeit;
     };
@@ -573,6 +573,7 @@ void TLJBox::MachEsJetzt()
         for (auto& port : PortListe)
             static_cast<TLJPort&>(*port).Vergessen();
     } else {
+        AufrufGelungen();
         if (CounterTimerPort)
             nehmen(*CounterTimerPort);
         for (auto& port : PortListe)

@@ -54,6 +54,7 @@ public:
     void MachEsJetzt() override;
     // After a failed exchange: nothing counts as sent.
     void Vergessen();
+    void AusgabenVergessen() override { Vergessen(); }
     void SetzeBelegt(int linie, bool belegt);
     int32_t modus(const TPin& p) const;
     int32_t linie(size_t pin) const { return kanalbasis + int32_t(pin); }
@@ -128,7 +129,6 @@ protected:
 private:
     void schliessen();
     void timerCounterZeilen(TPropSheet& s);
-    bool fFehlerGemeldet = false;
 };
 
 class TLabJack_UE9 : public TLJBox {

@@ -119,10 +119,9 @@ void TLabJack_U12::Bibliotheksfehler(int32_t code, const char* eintrag)
     TIOInterface::AufrufFehlgeschlagen();
     LibFehler = true;
     ++LibFehlerAnzahl;
-    if (fFehlerGemeldet || !SimGestartet)
+    if (!SimGestartet || !AusfallNeu())
         return;
-    fFehlerGemeldet = true;
-    IOWarnung(Name, SprachText("Die U12-Bibliothek meldet bei %1 für die Local ID %2 den Fehler %3. Die Eingänge "
+    Ausfall(QStringLiteral("#%1").arg(BasisAdresse), SprachText("Die U12-Bibliothek meldet bei %1 für die Local ID %2 den Fehler %3. Die Eingänge "
                                "behalten ihre Werte.",
                                "The U12 library reports error %3 in %1 for local ID %2. The inputs keep their values.",
                                "La bibliothèque U12 signale l'erreur %3 dans %1 pour l'ID local %2. Les entrées "
@@ -138,7 +137,6 @@ void TLabJack_U12::SimStart()
     StartZeit = platform::passTickCount64();
     LibFehler = false;
     LibFehlerAnzahl = 0;
-    fFehlerGemeldet = false;
     fAustauschTakt.start();
     fAnalogTakt.start();
     TIOInterface::SimStart();
@@ -159,8 +157,10 @@ bool TLabJack_U12::sample(const std::array<int32_t, 4>& kanaele, const std::arra
     v = {};
     const int32_t f = LabJackU12Bibliothek().entry<u12::AISample>(u12AISample)(
         &idnum, 0, &stateIO, 0, LEDStatus, 4, kanaele.data(), gains.data(), 0, &overVoltage, v.data());
-    if (f == u12::NoError)
+    if (f == u12::NoError) {
+        AufrufGelungen();
         return true;
+    }
     Bibliotheksfehler(f, "AISample");
     return false;
 }
@@ -206,6 +206,7 @@ void TLabJack_U12::digitalAustausch()
     const int32_t f = LabJackU12Bibliothek().entry<u12::AOUpdate>(u12AOUpdate)(
         &idnum, 0, TriD, TriIO, &stateD, &stateIO, 1, ResetCounter, &count, ao[0], ao[1]);
     if (f == u12::NoError) {
+        AufrufGelungen();
         InD = stateD & 0xFFFF;
         InIO = stateIO & 0xF;
         CounterCount = count;

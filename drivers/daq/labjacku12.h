@@ -95,7 +95,6 @@ private:
     bool sample(const std::array<int32_t, 4>& kanaele, const std::array<int32_t, 4>& gains, std::array<float, 4>& v);
     TIOPort& port(int i) { return *PortListe[size_t(i)]; }
     bool fAktiv = false;
-    bool fFehlerGemeldet = false;
     // Two functions of their own pace: the digital lines, outputs and counter in one call, the
     // analogue inputs in their samples.
     TAufrufTakt fAustauschTakt, fAnalogTakt;

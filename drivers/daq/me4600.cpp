@@ -63,6 +63,8 @@ int32_t TME4600AInPort::BereichsCode(const TPin& p)
 void TME4600AInPort::SimStart()
 {
     TMePort::SimStart();
+    for (TAufrufTakt& t : fKanalTakt)
+        t.start();
     for (size_t k = 0; k < PinListe.size() && k < fCodes.size(); ++k) {
         const TPin& p = *PinListe[k];
         fCodes[k] = {BereichsCode(p), p.InputMode == imDifferential ? mekarte::Differential : mekarte::SingleEnded};
@@ -76,6 +78,9 @@ void TME4600AInPort::MachEsJetzt()
     auto single = MeEintrag<mekarte::AISingle>(meME4000, me4000AISingle);
     auto zuVolt = MeEintrag<mekarte::AIDigitToVolt>(meME4000, me4000AIDigitToVolt);
     for (size_t k = 0; k < PinListe.size() && k < fCodes.size(); ++k) {
+        const TIOInterface::TFunktion kanal{fKanalTakt[k]};
+        if (!kanal)
+            continue;
         TPin& p = *PinListe[k];
         const TKanalCodes& c = fCodes[k];
         uint16_t digit = 0;
@@ -105,8 +110,13 @@ TME4600AOutPort::TME4600AOutPort(TMeLauf& lauf) : TMePort(lauf)
 void TME4600AOutPort::SimStart()
 {
     TMePort::SimStart();
+    AusgabenVergessen();
+}
+
+void TME4600AOutPort::AusgabenVergessen()
+{
     for (auto& p : PinListe)
-        p->AltStatus = -111; // outside the range: every channel is written in the first step
+        p->AltStatus = -111; // outside the range: every channel is written in the next step
 }
 
 void TME4600AOutPort::MachEsJetzt()

@@ -33,6 +33,8 @@ private:
         int32_t bereich = 0, modus = 0;
     };
     std::array<TKanalCodes, MaxKanaele> fCodes{};
+    // Each channel at its own pace: a broken sensor's failing read rests its channel alone.
+    std::array<TAufrufTakt, MaxKanaele> fKanalTakt{};
 };
 
 class TME4600AOutPort : public TMePort {
@@ -41,6 +43,7 @@ public:
     QString ClassName() const override { return QStringLiteral("TME4600AOutPort"); }
     void SimStart() override;
     void MachEsJetzt() override;
+    void AusgabenVergessen() override;
 };
 
 class TME4600DPort : public TMePort {
@@ -51,6 +54,7 @@ public:
     bool RichtungWaehlbar(const TPin&) const override { return true; }
     void SimStart() override;
     void MachEsJetzt() override;
+    void AusgabenVergessen() override { PortStatusAlt = -1; }
     void writeToStream(TWriter& w) override;
     void readFromStream(TReader& r) override;
     void SetPortDirection(TPortDirection d);

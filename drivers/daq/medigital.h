@@ -39,6 +39,7 @@ public:
     QString ClassName() const override;
     void SimStart() override;
     void MachEsJetzt() override;
+    void AusgabenVergessen() override { PortStatusAlt = -1; }
 
     const TME9xCardType CardType;
     const QChar Buchstabe;

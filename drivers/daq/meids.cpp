@@ -179,19 +179,22 @@ bool TIDSInterface::CheckDLL()
 
 bool TIDSInterface::ok(int32_t code, const char* eintrag)
 {
-    if (code == 0)
+    if (code == 0) {
+        AufrufGelungen();
         return true;
-    Fehler.melden(code, Name,
-                  SprachText("Die iDS-Bibliothek meldet bei %1 für Gerät %2, Subdevice %3 den Fehler %4. Die Eingänge "
-                             "behalten ihre Werte.",
-                             "The iDS library reports error %4 in %1 for device %2, sub-device %3. The inputs keep "
-                             "their values.",
-                             "La bibliothèque iDS signale l'erreur %4 dans %1 pour l'appareil %2, sous-appareil %3. "
-                             "Les entrées gardent leurs valeurs.")
-                      .arg(QString::fromLatin1(eintrag))
-                      .arg(d())
-                      .arg(SubDeviceNo)
-                      .arg(code));
+    }
+    Fehler.melden(code, *this, QStringLiteral("#%1").arg(d()), [&] {
+        return SprachText("Die iDS-Bibliothek meldet bei %1 für Gerät %2, Subdevice %3 den Fehler %4. Die Eingänge "
+                          "behalten ihre Werte.",
+                          "The iDS library reports error %4 in %1 for device %2, sub-device %3. The inputs keep "
+                          "their values.",
+                          "La bibliothèque iDS signale l'erreur %4 dans %1 pour l'appareil %2, sous-appareil %3. "
+                          "Les entrées gardent leurs valeurs.")
+            .arg(QString::fromLatin1(eintrag))
+            .arg(d())
+            .arg(SubDeviceNo)
+            .arg(code);
+    });
     return false;
 }
 
@@ -586,7 +589,7 @@ void TIDSInterface::readFromStream(TReader& r)
 
 void TIDSInterface::SimStart()
 {
-    Fehler.start();
+    Fehler.start(*this);
     Aktiv.assign(IDS_Port->PinListe.size(), 0);
     fRequests.clear();
     fRequestPins.clear();

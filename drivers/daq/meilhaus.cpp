@@ -108,10 +108,9 @@ void TMeLauf::fehlgeschlagen(int32_t status, const char* eintrag)
     ++Anzahl;
     Code = status;
     TIOInterface::AufrufFehlgeschlagen();
-    if (fGemeldet || !fTreiber.SimGestartet)
+    if (!fTreiber.SimGestartet || !fTreiber.AusfallNeu())
         return;
-    fGemeldet = true;
-    IOWarnung(fTreiber.Name,
+    fTreiber.Ausfall(QStringLiteral("#%1").arg(fTreiber.BasisAdresse + 1),
               SprachText("Die Meilhaus-Bibliothek meldet bei %1 für Karte #%2 den Fehler %3. Die Eingänge behalten "
                          "ihre Werte.",
                          "The Meilhaus library reports error %3 in %1 for card #%2. The inputs keep their values.",

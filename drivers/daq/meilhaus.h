@@ -98,7 +98,8 @@ QStringList MeRichtungTexte();
 void MeKarteGueltig(const QString& klasse, int32_t karte);
 
 // A library call that failed in this run: the inputs it would have read keep their values, the
-// driver counts it, and it is reported once per run naming the driver, the entry and the card.
+// driver counts it, and the card's failure is told once per change naming the driver, the entry
+// and the card (TIOInterface::Ausfall).
 class TMeLauf {
 public:
     explicit TMeLauf(TIOInterface& treiber) : fTreiber(treiber) {}
@@ -107,13 +108,14 @@ public:
         Fehler = false;
         Anzahl = 0;
         Code = 0;
-        fGemeldet = false;
     }
     // False when the call failed.
     bool ok(int32_t status, const char* eintrag)
     {
-        if (status == mekarte::Ok)
+        if (status == mekarte::Ok) {
+            TIOInterface::AufrufGelungen();
             return true;
+        }
         fehlgeschlagen(status, eintrag);
         return false;
     }
@@ -125,7 +127,6 @@ public:
 private:
     void fehlgeschlagen(int32_t status, const char* eintrag);
     TIOInterface& fTreiber;
-    bool fGemeldet = false;
 };
 
 // The port of a Meilhaus driver: reaches the driver's run frame.

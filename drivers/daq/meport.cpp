@@ -162,9 +162,11 @@ void TMEDIOPort::MachEsJetzt()
     if (!oe && oe != OE_Alt)
         umschalten(me8100DIOSetTristateON, "me8100DIOSetTristateON");
     const uint16_t w = getPortWord();
-    if (w != PortStatusAlt &&
-        ok(MeEintrag<mekarte::PortWortSchreiben>(meME8100, me8100DOSetWord)(karte, nr, w), "me8100DOSetWord"))
-        PortStatusAlt = w;
+    // A word whose write failed is unknown on the card: it goes again in the port's next run,
+    // whatever the pins hold then, so the card is back only once a word went through.
+    if (w != PortStatusAlt)
+        PortStatusAlt =
+            ok(MeEintrag<mekarte::PortWortSchreiben>(meME8100, me8100DOSetWord)(karte, nr, w), "me8100DOSetWord") ? w : -1;
     if (oe && oe != OE_Alt)
         umschalten(me8100DIOSetTristateOFF, "me8100DIOSetTristateOFF");
 }

@@ -23,6 +23,7 @@ public:
     bool RichtungWaehlbar(const TPin& p) const override;
     void SimStart() override;
     void MachEsJetzt() override;
+    void AusgabenVergessen() override { PortStatusAlt = -1; }
     void writeToStream(TWriter& w) override;
     void readFromStream(TReader& r) override;
     void PinAnzahlBereich(int& minAnzahl, int& maxAnzahl) const override;

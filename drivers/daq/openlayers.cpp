@@ -186,16 +186,19 @@ bool TOpenLayerDevice::CheckDLL() { return BibliothekPruefen(OpenLayersBibliothe
 
 bool TOpenLayerDevice::ok(uint32_t code, const char* eintrag)
 {
-    if (code == ol::NoError)
+    if (code == ol::NoError) {
+        AufrufGelungen();
         return true;
-    Fehler.melden(code, Name,
-                  SprachText("Die Open-Layers-Bibliothek meldet bei %1 für \"%2\" den Fehler %3. Die Eingänge behalten "
-                             "ihre Werte.",
-                             "The Open Layers library reports error %3 in %1 for \"%2\". The inputs keep their values.",
-                             "La bibliothèque Open Layers signale l'erreur %3 dans %1 pour « %2 ». Les entrées gardent "
-                             "leurs valeurs.")
-                      .arg(QString::fromLatin1(eintrag), QString::fromLatin1(Board.name))
-                      .arg(code));
+    }
+    Fehler.melden(code, *this, QString::fromLatin1(Board.name), [&] {
+        return SprachText("Die Open-Layers-Bibliothek meldet bei %1 für \"%2\" den Fehler %3. Die Eingänge behalten "
+                          "ihre Werte.",
+                          "The Open Layers library reports error %3 in %1 for \"%2\". The inputs keep their values.",
+                          "La bibliothèque Open Layers signale l'erreur %3 dans %1 pour « %2 ». Les entrées gardent "
+                          "leurs valeurs.")
+            .arg(QString::fromLatin1(eintrag), QString::fromLatin1(Board.name))
+            .arg(code);
+    });
     return false;
 }
 
@@ -229,7 +232,7 @@ void TOpenLayerDevice::Schliessen()
 
 void TOpenLayerDevice::SimStart()
 {
-    Fehler.start();
+    Fehler.start(*this);
     Schliessen();
     // A start without a stop between keeps what the project held before the first.
     if (fProjektBereiche.empty())

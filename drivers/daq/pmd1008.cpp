@@ -38,8 +38,10 @@ TPin* pmdLinie(TIOPort& port, const QString& name, const QString& kurz, TPinDire
 
 bool TPMD1008Port::ok(int32_t status, const char* eintrag)
 {
-    if (status == cbw::NoErrors)
+    if (status == cbw::NoErrors) {
+        TIOInterface::AufrufGelungen();
         return true;
+    }
     fTreiber.Bibliotheksfehler(status, eintrag);
     return false;
 }
@@ -448,10 +450,9 @@ void TCbwBox::Bibliotheksfehler(int32_t status, const char* eintrag)
     LibFehler = true;
     ++LibFehlerAnzahl;
     LibFehlerCode = status;
-    if (fFehlerGemeldet || !SimGestartet)
+    if (!SimGestartet || !AusfallNeu())
         return;
-    fFehlerGemeldet = true;
-    IOWarnung(Name, SprachText("Die Universal Library meldet bei %1 für Board #%2 den Fehler %3. Die Eingänge behalten "
+    Ausfall(QStringLiteral("#%1").arg(BasisAdresse), SprachText("Die Universal Library meldet bei %1 für Board #%2 den Fehler %3. Die Eingänge behalten "
                                "ihre Werte.",
                                "The Universal Library reports error %3 in %1 for board #%2. The inputs keep their "
                                "values.",
@@ -485,7 +486,6 @@ void TCbwBox::SimStart()
     LibFehler = false;
     LibFehlerAnzahl = 0;
     LibFehlerCode = 0;
-    fFehlerGemeldet = false;
     SetBasisAdresse();
     SetConfig();
     TIOInterface::SimStart();

@@ -113,7 +113,6 @@ protected:
     }
 
 private:
-    bool fFehlerGemeldet = false;
 };
 
 class TPMD1008_AInPort : public TPMD1008Port {

@@ -53,6 +53,8 @@ bool TQuancomPort::fehlgeschlagen(const char* eintrag)
     const uint32_t code = QlibLetzterFehler(&text);
     if (code)
         fTreiber.Bibliotheksfehler(QlibFehlerText(code, text), eintrag);
+    else
+        TIOInterface::AufrufGelungen();
     return code != 0;
 }
 
@@ -250,9 +252,9 @@ void TQuancomInterface::Bibliotheksfehler(const QString& fehler, const char* ein
 {
     LibFehler = true;
     TIOInterface::AufrufFehlgeschlagen();
-    if (std::exchange(fGemeldet, true))
+    if (!AusfallNeu())
         return;
-    IOWarnung(Name, SprachText("Die QLIB-Bibliothek meldet bei %1 den Fehler %2 (Karte %3 #%4). Die Eingänge behalten "
+    Ausfall(QStringLiteral("#%1").arg(DevNo), SprachText("Die QLIB-Bibliothek meldet bei %1 den Fehler %2 (Karte %3 #%4). Die Eingänge behalten "
                                "ihre Werte.",
                                "The QLIB library reports error %2 in %1 (card %3 #%4). The inputs keep their values.",
                                "La bibliothèque QLIB signale l'erreur %2 dans %1 (carte %3 #%4). Les entrées gardent "

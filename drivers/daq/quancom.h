@@ -52,6 +52,7 @@ public:
     void PinAnzahlBereich(int& minAnzahl, int& maxAnzahl) const override;
     void MachEsJetzt() override;
     void SimStart() override;
+    void AusgabenVergessen() override { WertUnbekannt = true; }
 
     uint64_t WriteValueAlt = 0;
     bool WertUnbekannt = true; // the card's outputs are unknown until the first write of a run
@@ -64,6 +65,7 @@ public:
     int FunktionAnzahl() const override { return 2; }
     void MachEsJetzt() override;
     void SimStart() override;
+    void AusgabenVergessen() override { WertUnbekannt = true; }
 
     int32_t WriteValueAlt = 0;
     bool WertUnbekannt = true;

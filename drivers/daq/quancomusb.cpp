@@ -53,15 +53,19 @@ void TQuancom_USBREL8_DOutPort::MachEsJetzt()
         QString text;
         if (const uint32_t code = QlibLetzterFehler(&text))
             fTreiber.Bibliotheksfehler(QlibFehlerText(code, text), "QAPIExtWriteDO8"); // tried again in the next step
-        else
+        else {
             PortStatusAlt = w;
+            TIOInterface::AufrufGelungen();
+        }
     } else {
         const uint32_t w = QlibEntry<qlib::ReadDI>(qlibReadDI8)(CardHandle, 0, 0);
         QString text;
         if (const uint32_t code = QlibLetzterFehler(&text))
             fTreiber.Bibliotheksfehler(QlibFehlerText(code, text), "QAPIExtReadDI8");
-        else
+        else {
             SetPortWord(uint16_t(w & 0xFF));
+            TIOInterface::AufrufGelungen();
+        }
     }
     mySleep(10);
 }
@@ -100,9 +104,9 @@ void TQuancom_USBREL8::Bibliotheksfehler(const QString& fehler, const char* eint
 {
     LibFehler = true;
     TIOInterface::AufrufFehlgeschlagen();
-    if (std::exchange(fGemeldet, true))
+    if (!AusfallNeu())
         return;
-    IOWarnung(Name, SprachText("Die QLIB-Bibliothek meldet bei %1 den Fehler %2 (Karte #%3). Die Eingänge behalten ihre "
+    Ausfall(QStringLiteral("#%1").arg(BasisAdresse), SprachText("Die QLIB-Bibliothek meldet bei %1 den Fehler %2 (Karte #%3). Die Eingänge behalten ihre "
                                "Werte.",
                                "The QLIB library reports error %2 in %1 (card #%3). The inputs keep their values.",
                                "La bibliothèque QLIB signale l'erreur %2 dans %1 (carte #%3). Les entrées gardent "

@@ -19,6 +19,7 @@ public:
     void MachEsJetzt() override;
     void reset() override;
     void SimStart() override;
+    void AusgabenVergessen() override { PortStatusAlt = -1; }
     void SetDeviceType(TQuancomDeviceType typ);
 
     TQuancomDeviceType DevType = qdUSBREL8;

@@ -103,10 +103,10 @@ bool TQuirbaCh341Modul::wiederOeffnen()
 {
     if (!fModul.wiederDran())
         return false;
-    if (oeffnen()) {
-        fModul.bedient(Name, BasisAdresse); // Vorbereiten's calls went through
+    // Open, it is not yet back: the open asks nothing of the module (the relay board's asks
+    // nothing at all), so it is back once a step's call on it went through (Bedient).
+    if (oeffnen())
         return true;
-    }
     Ausfall();
     return false;
 }
@@ -178,6 +178,7 @@ void TQUIRBA_DAC::MachEsJetzt()
         Ausfall(); // sent anew after the reopen
         return;
     }
+    Bedient();
     DACPort->oldDACA = a;
     DACPort->oldDACB = b;
 }
@@ -227,6 +228,7 @@ void TQUIRBA_Lumbo::MachEsJetzt()
         Ausfall();
         return;
     }
+    Bedient();
     fGesendet.Gesendet(b);
 }
 
@@ -521,6 +523,7 @@ void TQUIRBA_ADC::MachEsJetzt()
         Ausfall(); // the inputs keep their values
         return;
     }
+    Bedient();
     const auto k = size_t(ADCPort->ReadChannel);
     ADCPort->PinListe[k]->SetStatus((long double)ADCPort->ReadResults[k] / 1000.0L * VREF / 4095.0L);
 }
@@ -571,6 +574,7 @@ void TQUIRBA_ADC_PT100::MachEsJetzt()
             Ausfall();
             return;
         }
+        Bedient();
         const int rc = ADCPort->ReadChannel;
         if (rc < 8 && (rc & 1)) {
             TPin& pin = *ADCPort->PinListe[size_t(rc / 2)];

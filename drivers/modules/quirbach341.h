@@ -57,6 +57,8 @@ protected:
     }
     // A call failed: the module is closed, reported once, and looked for again.
     void Ausfall();
+    // A step's call on the module went through: after an outage, it is back (said once).
+    void Bedient() { fModul.bedient(Name, BasisAdresse); }
     // A library result: the low byte is true on success.
     static bool Ok(int32_t r) { return (r & 0xFF) != 0; }
     // An output module's pins raise fGemeldet when they may have changed: an idle step looks at

@@ -130,6 +130,12 @@ void TVellemanPort::SimStart()
     Alt.fill(fArt.funktion == VellemanFunktion::k55ZaehlerReset ? 0 : unbekannt);
 }
 
+void TVellemanPort::AusgabenVergessen()
+{
+    if (!fArt.eingang && fArt.funktion != VellemanFunktion::k55ZaehlerReset)
+        Alt.fill(unbekannt);
+}
+
 void TVellemanPort::MachEsJetzt()
 {
     if (!fTreiber.Offen())
@@ -349,6 +355,7 @@ void TVellemanUsb::ZustandPruefen()
         return;
     }
     qInfo().noquote() << AntwortLogZeile(wer, TAntwortLog::Wieder);
+    AusgabenVergessen();
     IOZustand(Name, karte,
               SprachText("Die Karte mit der Adresse %1 antwortet wieder.", "The board at card address %1 answers again.",
                          "La carte à l´adresse %1 répond de nouveau.")

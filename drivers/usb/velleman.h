@@ -86,6 +86,7 @@ public:
     QString ClassName() const override;
     void SimStart() override;
     void MachEsJetzt() override;
+    void AusgabenVergessen() override;
 
     // The words last sent (0xFFFF: unknown, so the first step of a run sends), or for the
     // counter-reset port 1 while that pin was low.
@@ -130,7 +131,8 @@ protected:
 
     // Whether the board answers, said once per change (a line in the log and the board's
     // notice): it fails while a port's last read went unanswered, and answers again once
-    // every port's read went through.
+    // every port's read went through. A board that answers again may have been off meanwhile:
+    // it gets every output the circuit holds.
     void ZustandPruefen();
 
     bool fOffen = false;

@@ -32,6 +32,7 @@
 #include "drivers/usb/iowarrior.h"
 #include "drivers/usb/phidgets.h"
 #include "drivers/usb/velleman.h"
+#include "hardware/geraetesuche.h"
 #include "hardware/iointerface.h"
 #include "hardware/treiberklassen.h"
 #include "platform/portaccess.h"
@@ -366,7 +367,12 @@ struct Lauf {
     std::vector<Zaehlung> zaehlungen; // one per counted call, in the order asked
     uint64_t ms = 0;    // the time the steps took on the test's clock (a driver's own waits too)
     QStringList andere; // the entries the first steps called, for a row that counts none
+    std::vector<long double> eingaenge; // the first driver's inputs after the last step
 };
+
+// Called before each step with the time the run has taken on the test's clock: a case that
+// changes what fails during the run; false ends the run.
+using Phasen = std::function<bool(uint64_t ms)>;
 
 bool zaehlt(const QString& aufruf, const QString& gezaehlt)
 {
@@ -402,26 +408,37 @@ protected:
     // Two seconds of a run, each step as the hardware component's pass makes it (through the
     // frame, outputs in, MachEsJetzt, inputs out): every output toggles in every step, as busy a
     // circuit as there is. `fehler` scripts what fails, from the first step on.
+    // `neben`: a second driver of the family, stepped after the first in every pass.
     Lauf lauf(const char* klasse, Einrichten einrichten, Abwarten abwarten, const std::function<void()>& fehler,
-              const QStringList& gezaehlt)
+              const QStringList& gezaehlt, const char* neben = nullptr, const Phasen& phasen = nullptr)
     {
         hub().reset();
-        std::unique_ptr<TIOInterface> t(TreiberKlassen().Create(QString::fromLatin1(klasse)));
-        if (!t) {
-            ADD_FAILURE() << "no class " << klasse;
-            return {};
+        std::vector<std::unique_ptr<TIOInterface>> treiber;
+        for (const char* k : {klasse, neben}) {
+            if (!k)
+                continue;
+            treiber.emplace_back(TreiberKlassen().Create(QString::fromLatin1(k)));
+            if (!treiber.back()) {
+                ADD_FAILURE() << "no class " << k;
+                return {};
+            }
         }
-        if (einrichten)
-            einrichten(*t);
-        for (int i = 0; i < t->OutputAnz; ++i)
-            t->setOutputAngeschlossen(i, true);
-        for (int i = 0; i < t->InputAnz(); ++i)
-            t->setInputAngeschlossen(i, true);
-        t->SimPrepare();
-        t->SimStart();
-        for (auto& p : t->PortListe)
-            p->OnSleeping = [this] { uhr.clock.advanceMs(1); };
-        t->OnSleeping = [this] { uhr.clock.advanceMs(1); };
+        for (auto& t : treiber) {
+            if (einrichten)
+                einrichten(*t);
+            for (int i = 0; i < t->OutputAnz; ++i)
+                t->setOutputAngeschlossen(i, true);
+            for (int i = 0; i < t->InputAnz(); ++i)
+                t->setInputAngeschlossen(i, true);
+        }
+        for (auto& t : treiber) {
+            t->SimPrepare();
+            t->SimStart();
+            for (auto& p : t->PortListe)
+                p->OnSleeping = [this] { uhr.clock.advanceMs(1); };
+            t->OnSleeping = [this] { uhr.clock.advanceMs(1); };
+        }
+        TIOInterface* t = treiber.front().get();
         if (fehler)
             fehler();
         hub().clearCalls();
@@ -429,15 +446,17 @@ protected:
         n.zaehlungen.resize(size_t(gezaehlt.size()));
         std::vector<std::map<QString, int>> jeAufruf(size_t(gezaehlt.size()));
         const uint64_t anfang = uhr.clock.tickMs();
-        for (int s = 0; s < Schritte; ++s) {
-            {
-                const TIOInterface::TSchritt schritt(*t);
+        for (int s = 0; s < schritte; ++s) {
+            if (phasen && !phasen(uhr.clock.tickMs() - anfang))
+                break;
+            for (auto& d : treiber) {
+                const TIOInterface::TSchritt schritt(*d);
                 if (schritt) {
-                    for (int i = 0; i < t->OutputAnz; ++i)
-                        t->setOutput(i, s % 2 ? 5.0L : 0.0L);
-                    t->MachEsJetzt();
-                    for (int i = 0; i < t->InputAnz(); ++i)
-                        t->getInput(i);
+                    for (int i = 0; i < d->OutputAnz; ++i)
+                        d->setOutput(i, ausgaengeFest || s % 2 ? 5.0L : 0.0L);
+                    d->MachEsJetzt();
+                    for (int i = 0; i < d->InputAnz(); ++i)
+                        d->getInput(i);
                 }
             }
             if (abwarten)
@@ -462,10 +481,15 @@ protected:
             uhr.clock.advanceMs(1);
         }
         n.ms = uhr.clock.tickMs() - anfang;
-        t->SimStop();
+        for (int i = 0; i < t->InputAnz(); ++i)
+            n.eingaenge.push_back(t->getInput(i));
+        for (auto& d : treiber)
+            d->SimStop();
         return n;
     }
 
+    int schritte = Schritte; // at most
+    bool ausgaengeFest = false; // every output stays high, else each toggles in every step
     SchreitendeUhr uhr{1000}; // a microsecond a reading: a wait on the clock alone ends too
     usbtest::Warnungen warnungen;
     platform::ScopedSimulatedPorts ports;
@@ -518,7 +542,9 @@ std::string zeilenName(const ::testing::TestParamInfo<Zeile>& info)
 INSTANTIATE_TEST_SUITE_P(Treiber, FehlTaktTest, ::testing::ValuesIn(zeilen), zeilenName);
 
 // One function of a board with several failing, the others healthy: the failing call rests at
-// the frame's pace, and the board's other functions are asked exactly as in the healthy run.
+// the frame's pace, and the board's other functions are asked exactly as in the healthy run and
+// read what they read there. A function may be a channel of its own, or a component of the
+// family beside the first on the same module.
 struct FunktionsZeile {
     const char* name;
     const char* klasse;
@@ -529,6 +555,10 @@ struct FunktionsZeile {
     const char* fehlend;    // that function's call (an entry, or an entry with its first arguments)
     const char* gesund;     // a call of another function of the board
     Einrichten einrichten = nullptr;
+    const char* neben = nullptr;         // a second component, stepped beside the first
+    int eingang = -1;                    // an input of the first that the healthy function reads
+    const char* wertSchluessel = nullptr; // and what the stand-in answers for it
+    long long wert = 0;
 };
 
 void PrintTo(const FunktionsZeile& z, std::ostream* os) { *os << z.name; }
@@ -556,6 +586,8 @@ const FunktionsZeile funktionsZeilen[] = {
     {"K8061_DigitalFehlt", "TK8061", vellemanBinden, TESSEL_STANDIN_K8061, "ReadAllDigital", -1, "ReadAllDigital", "ReadAllAnalog", velleman},
     {"K8000_DigitalFehlt", "TK8000", binde<K8dBibliothek>, TESSEL_STANDIN_K8D, "ReadIOchip.0", -1, "ReadIOchip", "ReadADchannel", [](TIOInterface& t) { t.SetBasisAdresse(); }},
     {"K8000N_DigitalFehlt", "TK8000N", binde<K8dBibliothek>, TESSEL_STANDIN_K8D, "ReadIOchip.2", -1, "ReadIOchip", "ReadADchannel", k8000n},
+    {"ME4600_Kanal0Fehlt", "TME4600", meBinden, TESSEL_STANDIN_MEILHAUS, "me4000AISingle.status.0", 1, "me4000AISingle(0,0,", "me4000AISingle(0,1,", nullptr, nullptr, 1, "me4000AISingle.1", 0x4000},
+    {"DELIB_AusgangFehltNebenEingang", "TDEDITEC_ReadDI", binde<DelibBibliothek>, TESSEL_STANDIN_DELIB, "DapiDOSet8.fehler", 3, "DapiDOSet8", "DapiDIGet8", [](TIOInterface& t) { delibModul(t, 14); }, "TDEDITEC_WriteDO", 1, "DapiDIGet8", 0x5A},
 };
 // clang-format on
 
@@ -567,9 +599,14 @@ protected:
     Lauf lauf(bool fehlend)
     {
         const FunktionsZeile& z = GetParam();
-        const auto fehler = [&z] { hub().setResult(QString::fromLatin1(z.schluessel), z.fehler); };
-        return TreiberLaufTest::lauf(z.klasse, z.einrichten, nullptr, fehlend ? std::function<void()>(fehler) : nullptr,
-                                     {QString::fromLatin1(z.fehlend), QString::fromLatin1(z.gesund)});
+        const auto fehler = [&z, fehlend] {
+            if (z.wertSchluessel)
+                hub().setResult(QString::fromLatin1(z.wertSchluessel), z.wert);
+            if (fehlend)
+                hub().setResult(QString::fromLatin1(z.schluessel), z.fehler);
+        };
+        return TreiberLaufTest::lauf(z.klasse, z.einrichten, nullptr, fehler,
+                                     {QString::fromLatin1(z.fehlend), QString::fromLatin1(z.gesund)}, z.neben);
     }
 };
 
@@ -579,9 +616,11 @@ TEST_P(EineFunktionFehltTest, TheOtherFunctionsKeepTheirPace)
     const Lauf fehlend = lauf(true);
     const Zaehlung &gFehl = gesund.zaehlungen.at(0), &gGesund = gesund.zaehlungen.at(1);
     const Zaehlung &fFehl = fehlend.zaehlungen.at(0), &fGesund = fehlend.zaehlungen.at(1);
-    std::printf("[ Takt     ] %-28s %-22s %5lld -> %5lld, die anderen %-18s %5lld -> %5lld\n", GetParam().name,
-                GetParam().fehlend, static_cast<long long>(gFehl.aufrufe), static_cast<long long>(fFehl.aufrufe),
-                GetParam().gesund, static_cast<long long>(gGesund.aufrufe), static_cast<long long>(fGesund.aufrufe));
+    std::printf("[ Takt     ] %-28s %-22s %5lld -> %5lld, die anderen %-18s %5lld -> %5lld (in %llu -> %llu ms)\n",
+                GetParam().name, GetParam().fehlend, static_cast<long long>(gFehl.aufrufe),
+                static_cast<long long>(fFehl.aufrufe), GetParam().gesund, static_cast<long long>(gGesund.aufrufe),
+                static_cast<long long>(fGesund.aufrufe), static_cast<unsigned long long>(gesund.ms),
+                static_cast<unsigned long long>(fehlend.ms));
     ASSERT_GT(gFehl.aufrufe, 0) << "called: " << gesund.andere.join(u' ').toStdString();
     ASSERT_GT(gGesund.aufrufe, 0) << "called: " << gesund.andere.join(u' ').toStdString();
     EXPECT_EQ(fGesund.aufrufe, gGesund.aufrufe) << "the healthy function keeps its pace";
@@ -589,9 +628,126 @@ TEST_P(EineFunktionFehltTest, TheOtherFunctionsKeepTheirPace)
     EXPECT_GT(fFehl.aufrufe, 0) << "the failing call is tried again";
     EXPECT_LE(fFehl.aufrufe, gFehl.aufrufe);
     EXPECT_LE(fFehl.schritteEinesAufrufs, hoechstensFehlend(fehlend));
+    if (const int e = GetParam().eingang; e >= 0) {
+        ASSERT_LT(size_t(e), fehlend.eingaenge.size());
+        EXPECT_NE(gesund.eingaenge[size_t(e)], 0.0L) << "the row scripts a value the healthy function reads";
+        EXPECT_EQ(fehlend.eingaenge[size_t(e)], gesund.eingaenge[size_t(e)]) << "the healthy function's value";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Treiber, EineFunktionFehltTest, ::testing::ValuesIn(funktionsZeilen),
                          [](const ::testing::TestParamInfo<FunktionsZeile>& info) { return std::string(info.param.name); });
+
+// The acquisition families on a vendor library, whose card's state the frame tells.
+std::vector<Zeile> karten()
+{
+    static const char* const familien[] = {"TME", "TPMD", "TDEDITEC", "TETDL", "TQuancom", "TLabJack", "TOpenLayer", "TIDS"};
+    std::vector<Zeile> r;
+    for (const Zeile& z : zeilen)
+        for (const char* f : familien)
+            if (QByteArray(z.klasse).startsWith(f)) {
+                r.push_back(z);
+                break;
+            }
+    return r;
+}
+
+class KartenZustandTest : public FehlTaktTest {};
+
+// A card that fails, works again and fails again in one run: each change is told once, in the
+// card's notice (failed, back, failed), and nothing else; no box is left saying it fails.
+TEST_P(KartenZustandTest, EachChangeIsToldOnce)
+{
+    const Zeile& z = GetParam();
+    const QString schluessel = QString::fromLatin1(z.schluessel ? z.schluessel : z.eintrag);
+    // Each phase longer than the family waits before it takes failing reads for a failure (the
+    // ETDL's analog input: 2 s).
+    const uint64_t phase = QByteArray(z.klasse).startsWith("TETDL") ? 2100 : 400;
+    schritte = 1 << 20;
+    int stand = 0;
+    TreiberLaufTest::lauf(z.klasse, z.einrichten, z.abwarten, nullptr, {QString::fromLatin1(z.eintrag)}, nullptr,
+                          [&](uint64_t ms) {
+                              for (; stand < 4 && ms >= uint64_t(stand) * phase; ++stand)
+                                  if (stand % 2)
+                                      hub().setResult(schluessel, z.fehler);
+                                  else
+                                      hub().clearResult(schluessel);
+                              return ms < 4 * phase;
+                          });
+    const QStringList& gesagt = warnungen.zustaende;
+    ASSERT_EQ(gesagt.size(), 3) << gesagt.join(u'\n').toStdString();
+    EXPECT_EQ(warnungen.liste.size(), 3) << warnungen.liste.join(u'\n').toStdString();
+    const QString geraet = gesagt[0].section(QStringLiteral(" | "), 1, 1);
+    for (const QString& g : gesagt)
+        EXPECT_EQ(g.section(QStringLiteral(" | "), 1, 1), geraet) << "one notice, keyed by the card";
+    EXPECT_EQ(gesagt[1].section(QStringLiteral(" | "), 2), GeraetAntwortetWieder(geraet));
+    EXPECT_NE(gesagt[2], gesagt[1]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Treiber, KartenZustandTest, ::testing::ValuesIn(karten()), zeilenName);
+
+// A card whose calls fail for a while (switched off, its outputs reset) while the circuit holds
+// its outputs steady: once it works again, every output goes out again, then only changes. A
+// module that components share gets every component's outputs again.
+struct ZurueckZeile {
+    const char* name;
+    const char* klasse;
+    const char* neben; // a second component on the same module, whose outputs are watched
+    Binden binden;
+    const char* standin;
+    Einrichten einrichten;
+    const char* schluessel; // what fails the card's reads
+    long long fehler;
+    const char* ausgabe;    // the output call watched
+    int ausgaben;           // how many the first step sends
+};
+
+void PrintTo(const ZurueckZeile& z, std::ostream* os) { *os << z.name; }
+
+// clang-format off
+const ZurueckZeile zurueckZeilen[] = {
+    {"ME4600", "TME4600", nullptr, meBinden, TESSEL_STANDIN_MEILHAUS, nullptr, "karten", 0, "me4000AOSingle(", 4},
+    {"DELIB", "TDEDITEC_ReadDI", "TDEDITEC_WriteDO", binde<DelibBibliothek>, TESSEL_STANDIN_DELIB, [](TIOInterface& t) { delibModul(t, 14); }, "DapiDIGet8.fehler", 3, "DapiDOSet8(", 1},
+};
+// clang-format on
+
+class KarteZurueckTest : public ::testing::TestWithParam<ZurueckZeile>, protected TreiberLaufTest {
+protected:
+    void SetUp() override { binden(GetParam().binden, GetParam().standin); }
+    void TearDown() override { loesen(); }
+};
+
+TEST_P(KarteZurueckTest, ACardBackGetsEveryOutput)
+{
+    const ZurueckZeile& z = GetParam();
+    ausgaengeFest = true;
+    schritte = 1 << 20;
+    constexpr uint64_t Phase = 1000;
+    int stand = -1;
+    int geschrieben[3] = {};
+    TreiberLaufTest::lauf(z.klasse, z.einrichten, nullptr, nullptr, {QString::fromLatin1(z.ausgabe)}, z.neben,
+                          [&](uint64_t ms) {
+                              for (; stand < 2 && ms >= uint64_t(stand + 1) * Phase; ++stand) {
+                                  if (stand < 0)
+                                      hub().setResponder([&](const QString& c) {
+                                          if (c.startsWith(QLatin1String(z.ausgabe)))
+                                              ++geschrieben[std::max(stand, 0)];
+                                      });
+                                  if (stand + 1 == 1)
+                                      hub().setResult(QString::fromLatin1(z.schluessel), z.fehler);
+                                  else if (stand + 1 == 2)
+                                      hub().clearResult(QString::fromLatin1(z.schluessel));
+                              }
+                              return ms < 3 * Phase;
+                          });
+    hub().setResponder(nullptr);
+    EXPECT_EQ(geschrieben[0], z.ausgaben) << "once at the start";
+    EXPECT_EQ(geschrieben[1], 0) << "steady: nothing to write while the card fails";
+    EXPECT_EQ(geschrieben[2], z.ausgaben) << "back: every output again, once";
+    EXPECT_EQ(warnungen.zustaende.size(), 2) << warnungen.zustaende.join(u'\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Treiber, KarteZurueckTest, ::testing::ValuesIn(zurueckZeilen),
+                         [](const ::testing::TestParamInfo<ZurueckZeile>& info) { return std::string(info.param.name); });
 
 } // namespace

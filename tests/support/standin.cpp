@@ -71,6 +71,13 @@ void Hub::setResult(const QString& key, long long value)
     s.results.insert(key, value);
 }
 
+void Hub::clearResult(const QString& key)
+{
+    HubState& s = hubState();
+    QMutexLocker lock(&s.mutex);
+    s.results.remove(key);
+}
+
 void Hub::setData(const QString& key, const QByteArray& bytes)
 {
     HubState& s = hubState();

@@ -27,6 +27,8 @@ public:
 
     // The result an entry returns from now on (else the stand-in's own default).
     void setResult(const QString& key, long long value);
+    // The entry answers with the stand-in's own default again.
+    void clearResult(const QString& key);
     // Bytes an entry hands back (read data, descriptions); kept until replaced, or consumed by
     // an entry that reads a stream (standin_take).
     void setData(const QString& key, const QByteArray& bytes);

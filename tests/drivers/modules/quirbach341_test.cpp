@@ -6,6 +6,7 @@
 #include "hardware/treiberklassen.h"
 #include "platform/clock.h"
 #include "tests/drivers/usb/usb_testhelper.h"
+#include "tests/support/logfang.h"
 
 #include <QBuffer>
 #include <gtest/gtest.h>
@@ -451,6 +452,36 @@ TEST_F(QuirbaCh341Test, DacSendsAnewOnceTheModuleIsBack)
     const QStringList spi = hub().callsOf(QStringLiteral("CH341BitStreamSPI"));
     ASSERT_EQ(spi.size(), 1);
     EXPECT_EQ(worte(stromVon(spi[0])), (QList<uint32_t>{0x007D00, 0x210000}));
+}
+
+// The relay board's open asks nothing of it, so only a relay byte that went through shows it
+// back: a bus that fails for seconds, the board opened again every 2 s meanwhile, is one outage
+// (one line, one notice), and back once, when the relays went out again.
+TEST_F(QuirbaCh341Test, LumboWhoseBusFailsIsToldOncePerChange)
+{
+    auto& t = neu<TQUIRBA_Lumbo>("TQUIRBA_Lumbo");
+    serialkit::LogFang log;
+    const QStringList zeilen = {GeraetAusfallZeile(t.Name, QStringLiteral("#0")),
+                                GeraetWiederOffenZeile(t.Name, QStringLiteral("#0"))};
+    t.setOutput(2, 5.0L);
+    start();
+    schritt();
+    ASSERT_EQ(geschoben(pegel()), (QList<int>{0, 0, 0, 0, 0, 1, 0, 0}));
+    hub().setResult(QStringLiteral("CH341SetOutput"), 0);
+    for (const uint64_t bis = uhr.clock.tickMs() + 12000; uhr.clock.tickMs() < bis; uhr.clock.advanceMs(10))
+        schritt();
+    EXPECT_GE(hub().callsOf(QStringLiteral("CH341OpenDevice")).size(), 5) << "looked for every 2 s";
+    EXPECT_EQ(log.folge(zeilen), std::vector<int>({0}));
+    EXPECT_EQ(warnungen.zustaende.size(), 1) << warnungen.zustaende.join(u'\n').toStdString();
+
+    hub().clearResult(QStringLiteral("CH341SetOutput"));
+    hub().clearCalls();
+    for (const uint64_t bis = uhr.clock.tickMs() + 4000; uhr.clock.tickMs() < bis; uhr.clock.advanceMs(10))
+        schritt();
+    EXPECT_EQ(geschoben(pegel()).mid(0, 8), (QList<int>{0, 0, 0, 0, 0, 1, 0, 0})) << "the relays the circuit holds";
+    EXPECT_EQ(log.folge(zeilen), std::vector<int>({0, 1}));
+    ASSERT_EQ(warnungen.zustaende.size(), 2);
+    EXPECT_TRUE(warnungen.zustaende[1].endsWith(GeraetAntwortetWieder(QStringLiteral("#0"))));
 }
 
 TEST_F(QuirbaCh341Test, MissingLibraryIsReportedNamingTheModule)

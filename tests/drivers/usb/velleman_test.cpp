@@ -2,6 +2,7 @@
 
 #include "base/translate.h"
 #include "hardware/treiberklassen.h"
+#include "platform/clock.h"
 #include "platform/inifile.h"
 #include "tests/drivers/usb/usb_testhelper.h"
 #include "tests/support/logfang.h"
@@ -277,6 +278,55 @@ TEST_F(VellemanTest, EachChangeOfAnsweringIsSaidOnce)
         EXPECT_EQ(warnungen.zustaende, (QStringList{nicht, wieder, nicht}));
         EXPECT_EQ(log.folge(zeilen), std::vector<int>({0, 1, 0}));
         EXPECT_EQ(warnungen.liste.size(), 3) << "no other notice";
+        t.SimStop();
+    }
+}
+
+// A board whose reads fail for a while may have been off meanwhile, its outputs reset: once it
+// answers again it gets every output the circuit holds, though none changed.
+TEST_F(VellemanTest, ABoardThatAnswersAgainGetsEveryOutput)
+{
+    const struct {
+        const char* klasse;
+        std::vector<std::pair<int, long double>> ausgaenge;
+        int entries; // the output entries the first step calls
+    } faelle[] = {
+        {"TK8055", {{ao1, 5.0L}, {do1 + 1, 5.0L}}, 2},
+        {"TK8061", {{k61ao1, 10.0L}, {k61do1 + 2, 5.0L}, {k61pwm, 50.0L}}, 3},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.klasse);
+        hub().reset();
+        TVellemanUsb& t = neu(f.klasse, 1);
+        for (const auto& [pin, wert] : f.ausgaenge)
+            t.setOutput(pin, wert);
+        t.SimStart();
+        platform::ScopedFakeClock uhr;
+        t.OnSleeping = [&] { uhr.clock.advanceMs(1); };
+        schritte(3);
+        const auto geschrieben = [] {
+            QStringList r;
+            for (const QString& c : hub().calls())
+                if (c.startsWith(QLatin1String("Output")) || c.startsWith(QLatin1String("Write")))
+                    r << c;
+            return r;
+        };
+        const QStringList erst = geschrieben();
+        ASSERT_EQ(erst.size(), f.entries) << erst.join(u' ').toStdString();
+        hub().clearCalls();
+        hub().setResult(QStringLiteral("ReadAllDigital"), -1);
+        for (const uint64_t bis = uhr.clock.tickMs() + 10000; uhr.clock.tickMs() < bis;)
+            schritte(1);
+        EXPECT_TRUE(geschrieben().isEmpty()) << "steady outputs: nothing to send while the board is silent";
+        hub().setResult(QStringLiteral("ReadAllDigital"), 3);
+        const uint64_t zurueck = uhr.clock.tickMs();
+        while (geschrieben().size() < erst.size() && uhr.clock.tickMs() - zurueck < 5000)
+            schritte(1);
+        EXPECT_LE(uhr.clock.tickMs() - zurueck, 2000u) << "within 2 s of the return";
+        EXPECT_EQ(geschrieben(), erst) << "every output again, once";
+        hub().clearCalls();
+        schritte(5);
+        EXPECT_TRUE(geschrieben().isEmpty()) << "then only changes";
         t.SimStop();
     }
 }

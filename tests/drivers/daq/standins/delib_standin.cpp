@@ -2,15 +2,19 @@
 // new handle for every open (from 201 upward), or the handle scripted under its name (0: the
 // module is absent). The other entries the components call record their arguments (floats with
 // one decimal) and return what is scripted under their name. DapiGetLastError is not recorded:
-// it returns the code scripted under its name (0: the last call succeeded).
+// it returns the code scripted under "<entry>.fehler" for the last call of a digital, DA or AD
+// entry (one function of a module failing), else the code under its own name (0: the last call
+// succeeded).
 
 #include "tests/support/standin/standin_lib.h"
 
 #include <cstdint>
+#include <string>
 
 namespace {
 
 uint32_t delibNaechsterHandle = 201;
+const char* delibLetzter = ""; // the entry called last
 
 } // namespace
 
@@ -23,12 +27,17 @@ uint32_t DapiOpenModule(uint32_t type, uint32_t nr)
     return h >= 0 ? uint32_t(h) : delibNaechsterHandle++;
 }
 void DapiCloseModule(uint32_t h) { standin_callf("DapiCloseModule(%u)", h); }
-uint32_t DapiGetLastError() { return uint32_t(standin_result("DapiGetLastError", 0)); }
+uint32_t DapiGetLastError()
+{
+    const std::string eigener = std::string(delibLetzter) + ".fehler";
+    return uint32_t(standin_result(eigener.c_str(), standin_result("DapiGetLastError", 0)));
+}
 
 #define DELIB_GET(name)                                                                                      \
     uint32_t name(uint32_t h, uint32_t ch)                                                                   \
     {                                                                                                        \
         standin_callf(#name "(%u,%u)", h, ch);                                                               \
+        delibLetzter = #name;                                                                                \
         return uint32_t(standin_result(#name, 0));                                                           \
     }
 DELIB_GET(DapiDIGet1)
@@ -39,7 +48,11 @@ DELIB_GET(DapiDOReadback32)
 DELIB_GET(DapiADGet)
 
 #define DELIB_SET(name)                                                                                      \
-    void name(uint32_t h, uint32_t ch, uint32_t v) { standin_callf(#name "(%u,%u,%u)", h, ch, v); }
+    void name(uint32_t h, uint32_t ch, uint32_t v)                                                           \
+    {                                                                                                        \
+        standin_callf(#name "(%u,%u,%u)", h, ch, v);                                                         \
+        delibLetzter = #name;                                                                                \
+    }
 DELIB_SET(DapiDOSet1)
 DELIB_SET(DapiDOSet8)
 DELIB_SET(DapiDOSet16)

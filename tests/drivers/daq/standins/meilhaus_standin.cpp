@@ -4,7 +4,8 @@
 // with status 1; written port words, relay words and counter values are kept per board and read
 // back; digits and volts are converted by range.
 // Every entry records its call and returns the status scripted under its name (0 by default). A
-// read answers the value scripted under "Name.<port or channel>" before the card's own.
+// read answers the value scripted under "Name.<port or channel>" before the card's own; an
+// analog input channel fails alone with the status under "me4000AISingle.status.<channel>".
 // "meilhaus.lauf" changes from test to test and clears the cards. Built with STANDIN_PARTIAL it
 // lacks one entry of each library; built with STANDIN_STILL it neither records nor asks the
 // script and answers at once from the cards alone (the benchmarks).
@@ -93,7 +94,9 @@ int32_t me4000AISingle(int32_t b, int32_t ch, int32_t range, int32_t mode, int32
                        uint16_t* digit)
 {
     standin_callf("me4000AISingle(%d,%d,0x%x,0x%x,0x%x,%d,%u)", b, ch, range, mode, trig, edge, timeout);
-    const int32_t s = meStatus("me4000AISingle", b);
+    int32_t s = meStatus("me4000AISingle", b);
+    if (s == 0)
+        s = int32_t(meWert("me4000AISingle.status", ch, 0)); // one channel's sensor broken
     if (s == 0)
         *digit = uint16_t(meWert("me4000AISingle", ch, 0x8000));
     return s;
