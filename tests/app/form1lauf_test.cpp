@@ -16,6 +16,7 @@
 #include "drivers/modules/pinnix.h"
 #include "drivers/modules/relvo9.h"
 #include "drivers/daq/cbw32.h"
+#include "drivers/serial/serialinterface.h"
 #include "drivers/usb/velleman.h"
 #include "hardware/treiberklassen.h"
 #include "core/grundbt.h"
@@ -36,6 +37,7 @@
 #include "panel/uhrenbauteile.h"
 #include "platform/inifile.h"
 #include "tests/support/comsandbox.h"
+#include "tests/support/ptydevice.h"
 #include "tests/support/eigenezeit.h"
 #include "tests/support/lanboxfake.h"
 #include "tests/support/modbustcpfake.h"
@@ -2020,14 +2022,25 @@ TEST(StartHinweis, DriversWithTheSameTextShareAnEntryAndALongListGoesBehindTheDe
 
 namespace {
 
-// A start with three K8055 boards, every call 10 ms, the second board's open blocking BlockMs:
-// Bei runs inside the start's call number BeiNr (1-based; 0: never), and the calls the start
-// made before it are noted.
+// A start with three K8055 boards, every call 10 ms, the second board's open blocking BlockMs,
+// and (MitSeriellen) two K8056 relay cards and a meter on COM ports after them: Bei runs inside
+// the start's library call number BeiNr (1-based; 0: never), and the calls the start made before
+// it are noted.
 struct LaufDreiKarten {
-    explicit LaufDreiKarten(TestForm1& f)
+    static constexpr int kComs[] = {3, 4, 5};
+    explicit LaufDreiKarten(TestForm1& f, bool MitSeriellen = false)
     {
         for (int i = 0; i < 3; ++i)
             laufTreiber(*f.HauptSchaltung, laufTreiberNeu("TK8055"), QStringLiteral("Karte %1").arg(i));
+        if (MitSeriellen) {
+            Ports.emplace();
+            for (const int com : kComs) {
+                Geraete.push_back(std::make_unique<serialkit::FakeDevice>(Ports->attach(com)));
+                auto t = laufTreiberNeu(com == kComs[2] ? "TDMMInterface" : "TK8056");
+                static_cast<TSerialInterface*>(t.get())->setComIndex(com);
+                laufTreiber(*f.HauptSchaltung, std::move(t), QStringLiteral("Seriell %1").arg(com));
+            }
+        }
         standin::hub().clearCalls();
         standin::hub().setResponder([this](const QString& aufruf) {
             const bool oeffnen = aufruf.startsWith(QLatin1String("OpenDevice("));
@@ -2042,10 +2055,24 @@ struct LaufDreiKarten {
             QThread::msleep(oeffnen && ++Oeffnungen == 2 ? BlockMs : 10);
         });
     }
-    ~LaufDreiKarten() { standin::hub().setResponder(nullptr); }
+    ~LaufDreiKarten()
+    {
+        standin::hub().setResponder(nullptr);
+        Geraete.clear();
+    }
     // What the drivers were called for after the call in which Bei ran.
     QStringList Danach() const { return Davor < 0 ? QStringList() : standin::hub().calls().mid(Davor); }
     static int Anzahl(const QString& Name) { return int(standin::hub().calls().filter(Name + u'(').size()); }
+    // Drivers of a run left on a COM port (the last one closes it).
+    static int SerielleNutzer()
+    {
+        int n = 0;
+        for (const int com : kComs)
+            n += CateTabelle.Laufnutzer(com);
+        return n;
+    }
+    std::optional<serialkit::ComPortSandbox> Ports;
+    std::vector<std::unique_ptr<serialkit::FakeDevice>> Geraete;
     int BeiNr = 0;
     int BlockMs = 400;
     std::function<void()> Bei;
@@ -2080,8 +2107,9 @@ void laufStoppen(TestForm1& f, QWidget* tafel, LaufStopWeg Weg)
 
 TEST_F(LaufTest, AStopAtEveryStepOfAStartEndsItThereAndClosesWhatItOpened)
 {
-    // A start of three boards, the second one's open blocking: the stop comes in each of its
-    // calls and after its preparation (before the run's first pass), by every way. The start ends
+    // A start of three boards, the second one's open blocking, two serial relay cards and a meter
+    // after them: the stop comes in each of the boards' calls and after the preparation (before
+    // the run's first pass), by every way. The start ends
     // after the step in progress: no driver is called after it but to close, every open is
     // closed, no box, the run does not begin; the next F9 starts anew. A close or a signal then
     // closes the window.
@@ -2097,7 +2125,7 @@ TEST_F(LaufTest, AStopAtEveryStepOfAStartEndsItThereAndClosesWhatItOpened)
             f.OnGeschlossen = [&] { geschlossen = true; };
             QWidget* tafel = frontplatte.get();
             tafel->show();
-            LaufDreiKarten karten(f);
+            LaufDreiKarten karten(f, true);
             karten.BlockMs = 300;
             const auto vorher = f.HauptSchaltung->OnFortschrittEnde;
             const auto stoppen = [&] { laufStoppen(f, tafel, weg); };
@@ -2128,6 +2156,7 @@ TEST_F(LaufTest, AStopAtEveryStepOfAStartEndsItThereAndClosesWhatItOpened)
             EXPECT_TRUE(andere.isEmpty()) << andere.mid(0, 8).join(u' ').toStdString();
             EXPECT_EQ(LaufDreiKarten::Anzahl(QStringLiteral("CloseDevice")), LaufDreiKarten::Anzahl(QStringLiteral("OpenDevice")));
             EXPECT_EQ(LaufDreiKarten::Anzahl(QStringLiteral("OpenDevice")), std::min(bei, 3));
+            EXPECT_EQ(LaufDreiKarten::SerielleNutzer(), 0) << "every serial port closed";
             EXPECT_TRUE(f.Boxen.empty());
             if (weg == LaufStopWeg::Schliessen || weg == LaufStopWeg::Signal) {
                 EXPECT_TRUE(laufBis([&] { return geschlossen; }, 5000));
@@ -2141,8 +2170,10 @@ TEST_F(LaufTest, AStopAtEveryStepOfAStartEndsItThereAndClosesWhatItOpened)
                 f.StartSimulation();
                 EXPECT_TRUE(SimLaeuft);
                 EXPECT_EQ(LaufDreiKarten::Anzahl(QStringLiteral("OpenDevice")), 3);
+                EXPECT_EQ(LaufDreiKarten::SerielleNutzer(), 3);
                 f.SB_StopClick();
                 EXPECT_EQ(LaufDreiKarten::Anzahl(QStringLiteral("CloseDevice")), 3);
+                EXPECT_EQ(LaufDreiKarten::SerielleNutzer(), 0);
             }
             neuesFenster();
         }
