@@ -276,9 +276,11 @@ private:
             if (c->Socket->InputEnded() && c->Socket->BytesAvailable() == 0)
                 return drop(c); // no more of it comes
             // The whole request must come within its time, however slowly it trickles in, unless
-            // it keeps coming at the floor rate.
+            // it keeps coming at the floor rate; a peer that has not taken its earlier answers gets
+            // no fresh time with a new request.
             if (!wasStarted && c->Reader->Started())
-                c->Deadline = clock_.elapsed() + limits_.CompleteMs;
+                c->Deadline = owes(c) ? std::min(c->Deadline, clock_.elapsed() + limits_.CompleteMs)
+                                      : clock_.elapsed() + limits_.CompleteMs;
             else if (c->Reader->Started())
                 credit(c, bytes.size(), limits_.CompleteMs);
             return;

@@ -20,6 +20,8 @@ namespace {
 
 const QString kDDEThema = QStringLiteral("DDE");
 const QString kDDETokenName = QStringLiteral("TesselDDE");
+// A connect closed for want of room is made again this much later, within the same attempt.
+constexpr int kDDENochmalMs = 10;
 
 TDDEServerConv* gDDEServerConv = nullptr;
 std::vector<std::unique_ptr<TDDEClientConv>>* gDDEKonversationen = nullptr;
@@ -498,13 +500,20 @@ TDDEClientConv::TDDEClientConv(const QString& Dienst, const QString& Thema)
     });
     QObject::connect(socket_.get(), &QLocalSocket::readyRead, socket_.get(), [this] { lesen(); });
     QObject::connect(socket_.get(), &QLocalSocket::disconnected, socket_.get(), [this] {
+        const bool keinPlatz = ohnePlatz();
         frist_->stop();
         pruefung_.reset();
         if (verbunden_)
             verloren();
+        if (keinPlatz)
+            QTimer::singleShot(kDDENochmalMs, socket_.get(), [this] { nochmal(); });
     });
     QObject::connect(socket_.get(), &QLocalSocket::errorOccurred, socket_.get(), [this](QLocalSocket::LocalSocketError e) {
         if (verbunden_)
+            return;
+        // Closed by a server full of strangers before the proof went out: connected again
+        // (disconnected), not given up.
+        if (e == QLocalSocket::PeerClosedError && ohnePlatz())
             return;
         // No program of that name, or it went before the link was made: tried again later.
         frist_->stop();
@@ -556,9 +565,35 @@ bool TDDEClientConv::SetLink()
     }
     pruefung_ = std::make_unique<Pruefung>(Pruefung{platform::PeerCheck(platform::PeerCheck::Role::Client, token)});
     puffer_.clear();
+    geantwortet_ = false;
+    versuchBis_ = platform::tickCount64() + DDEPruefMs;
     frist_->start(DDEPruefMs);
     socket_->connectToServer(DDESocketPfad(dienst_));
     return verbunden_;
+}
+
+// A server full of strangers' connections closes a newcomer before its proof went out: the
+// attempt connects again while its time lasts, as a place comes free among them every few tries.
+bool TDDEClientConv::ohnePlatz() const
+{
+    return !verbunden_ && !geantwortet_ && platform::tickCount64() < versuchBis_;
+}
+
+void TDDEClientConv::nochmal()
+{
+    const uint64_t jetzt = platform::tickCount64();
+    if (!socket_ || socket_->state() != QLocalSocket::UnconnectedState || verbunden_ || jetzt >= versuchBis_)
+        return;
+    QString warum;
+    const QByteArray token = platform::sharedPeerToken(kDDETokenName, false, &warum);
+    if (token.isEmpty())
+        return aufgeben(warum);
+    ++Nachgeholt;
+    pruefung_ = std::make_unique<Pruefung>(Pruefung{platform::PeerCheck(platform::PeerCheck::Role::Client, token)});
+    puffer_.clear();
+    geantwortet_ = false;
+    frist_->start(int(versuchBis_ - jetzt));
+    socket_->connectToServer(DDESocketPfad(dienst_));
 }
 
 void TDDEClientConv::aufgeben(const QString& Warum)
@@ -685,7 +720,7 @@ void TDDEClientConv::lesen()
     if (!pruefung_)
         return (void)socket_->readAll();
     if (!pruefung_->Bewiesen) {
-        const platform::PeerCheck::State st = platform::feedPeerCheck(*socket_, pruefung_->Check);
+        const platform::PeerCheck::State st = platform::feedPeerCheck(*socket_, pruefung_->Check, &geantwortet_);
         if (st == platform::PeerCheck::State::Failed)
             return aufgeben(SprachText("Die Gegenstelle hat sich nicht ausgewiesen", "The peer did not prove itself",
                                        "Le correspondant ne s'est pas identifié"));

@@ -208,6 +208,8 @@ public:
     // Why the last attempt failed, in the program's language; empty while none did.
     QString Fehler;
     int32_t Versuche = 0;
+    // Connects made again within an attempt, after the server closed one before its proof went out.
+    int32_t Nachgeholt = 0;
 
 private:
     friend class TDDEClientItem;
@@ -220,6 +222,8 @@ private:
     void verloren();
     void verbundenSetzen();
     void senden(TDDEArt Art, const QString& Name, const QByteArray& Text = {});
+    bool ohnePlatz() const;
+    void nochmal();
 
     QString dienst_, thema_;
     bool lokal_ = false;
@@ -231,6 +235,8 @@ private:
     struct Pruefung;
     std::unique_ptr<Pruefung> pruefung_;
     QByteArray puffer_;
+    bool geantwortet_ = false; // this connect's answer to the challenge went out
+    uint64_t versuchBis_ = 0;  // tick: the attempt connects again until then
 };
 
 // The conversation of a service and topic (compared without regard to case), opened on first use.

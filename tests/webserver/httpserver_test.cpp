@@ -740,6 +740,36 @@ TEST_F(HttpServerFullTableTest, AConnectionOnItsWayToItsRequestKeepsItsPlace)
 
 namespace {
 
+// A client that pipelines requests and takes none of its answers, each answered a while after it
+// came (a page being made): its requests in hand buy it no time. Once the answers wait in the
+// system untaken, it is cut at the rate floor, not each answer given a fresh idle time.
+TEST(HttpServerFloorTest, AClientLeavingItsAnswersUntakenIsCutWhateverItHasInHand)
+{
+    THttpLimits limits;
+    limits.Threads = 1;
+    limits.IdleMs = 1000;
+    THttpServer server(
+        [](std::shared_ptr<THttpExchange> x) {
+            THttpResponse r;
+            r.Body = QByteArray(1024, 'a');
+            r.DelayMs = 300;
+            x->Reply(std::move(r));
+        },
+        limits);
+    ASSERT_TRUE(server.Listen(QHostAddress::LocalHost, 0));
+    RawClient client(server.Port(), 2048);
+    ASSERT_TRUE(client.Connected());
+    client.Send(request("/").repeated(2000), 0);
+    QElapsedTimer clock;
+    clock.start();
+    while (server.ConnectionCount() == 0 && !clock.hasExpired(10000))
+        QThread::msleep(1);
+    while (server.ConnectionCount() > 0 && !clock.hasExpired(60000))
+        QThread::msleep(10);
+    std::printf("[ the client leaving its answers untaken was cut after %lld ms ]\n", static_cast<long long>(clock.elapsed()));
+    EXPECT_EQ(server.ConnectionCount(), 0);
+}
+
 struct TFloodCase {
     const char* Name;
     int Addresses;  // the flood's, 127.0.0.2 on

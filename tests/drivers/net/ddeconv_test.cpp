@@ -341,6 +341,22 @@ TEST_F(DDEConv, ASlowPartnerProvesItselfDuringAFlood)
     EXPECT_TRUE(bewiesen);
 }
 
+// A client conversation started while strangers flood the server, 2000 a second: one attempt
+// links (a few at most), as it connects again each time the server closes it for want of room.
+TEST_F(DDEConv, AClientLinksInAFewAttemptsDuringAFlood)
+{
+    nettest::VerbindungsFlut flut(pfad(), 2000);
+    ASSERT_TRUE(ddeWarten([&] { return DDEServerConv().Verdraengt >= 2 * DDEMaxVerbindungen; }, 30000));
+    TDDEClientConv* c = verbinden(QStringLiteral("ddeserver"));
+    QElapsedTimer t;
+    t.start();
+    for (int versuch = 1; versuch < 3 && !ddeWarten([&] { return linkOK; }, DDEPruefMs + 1000); ++versuch)
+        c->SetLink();
+    std::printf("[ linked: %s after %d attempts (%d connects within them), %lld ms ]\n", linkOK ? "yes" : "no", c->Versuche,
+                c->Versuche + c->Nachgeholt, static_cast<long long>(t.elapsed()));
+    EXPECT_TRUE(linkOK) << c->Fehler.toStdString();
+}
+
 TEST_F(DDEConv, ASecondProgramOfTheSameNameDoesNotServeAndSaysSoOnce)
 {
     SetDDEDienstName(QStringLiteral("DdeServer"));
