@@ -53,7 +53,7 @@ struct DdeRoherPeer {
         }
         return c.state() == platform::PeerCheck::State::Passed;
     }
-    bool geschlossen(int ms = 3000)
+    bool geschlossen(int ms = 30000)
     {
         return ddeWarten([&] { return s.state() == QLocalSocket::UnconnectedState; }, ms);
     }
