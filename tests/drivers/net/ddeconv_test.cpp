@@ -35,12 +35,12 @@ struct DdeRoherPeer {
         s.connectToServer(pfad);
         s.waitForConnected(2000);
     }
-    // True once the server took the proof; false when it hung up.
-    bool pruefen(const QByteArray& token)
+    // True once the server took the proof; false when it hung up, or said nothing for `ms`.
+    bool pruefen(const QByteArray& token, int ms = 30000)
     {
         platform::PeerCheck c(platform::PeerCheck::Role::Client, token);
         while (c.state() == platform::PeerCheck::State::Waiting) {
-            if (!ddeWarten([&] { return s.canReadLine() || s.state() != QLocalSocket::ConnectedState; }) ||
+            if (!ddeWarten([&] { return s.canReadLine() || s.state() != QLocalSocket::ConnectedState; }, ms) ||
                 !s.canReadLine())
                 return false;
             QByteArray zeile;
@@ -302,7 +302,7 @@ TEST_F(DDEConv, AFloodOfStrangersClosesNoLinkAndLetsANewPartnerIn)
     while (!t.hasExpired(30000)) {
         ++versuche;
         neu = std::make_unique<DdeRoherPeer>(pfad());
-        if (neu->pruefen(token()))
+        if (neu->pruefen(token(), 3000)) // a try the flood left waiting unserved gives way to the next
             break;
         neu.reset();
     }
