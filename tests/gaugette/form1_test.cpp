@@ -434,7 +434,7 @@ TEST_F(LoggerForm1Test, MeterOnAPtyNamedInTheComTable)
     TYTGraf& g = *f->Graf;
     const auto& L = g.KurvenListe[0];
     g.Start();
-    ASSERT_TRUE(waitUntil([&] { return L.size() >= 3; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return L.size() >= 3; }, 30000));
     EXPECT_NEAR(L[1].y, -1.234, 1e-9);
 
     pty.unplug();
@@ -443,7 +443,7 @@ TEST_F(LoggerForm1Test, MeterOnAPtyNamedInTheComTable)
     EXPECT_EQ(f->P_AktMesswert->text(), QStringLiteral("Multimeter getrennt"));
     const size_t n = L.size();
     const int32_t bisher = g.Count;
-    ASSERT_TRUE(waitUntil([&] { return g.Count >= bisher + 5; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return g.Count >= bisher + 5; }, 30000));
     EXPECT_EQ(L.size(), n) << "no sample while the meter is away";
 
     pty.plug();
@@ -463,7 +463,7 @@ TEST_F(LoggerForm1Test, MeterOnAPtyNamedInTheComTable)
     pty.plug();
     g.Start();
     EXPECT_TRUE(d.getCate()->isOpen());
-    ASSERT_TRUE(waitUntil([&] { return L.size() >= 3; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return L.size() >= 3; }, 30000));
     g.Stop();
     f->close();
 }

@@ -166,7 +166,7 @@ TEST_F(AnaboTest, ShortLineDroppedAndAskedAgainAfterAQuietLine)
     EXPECT_EQ(m.dev.received().count('D'), vorher);
     clock.clock.advanceMs(t.Ruhe.RuheMs);
     t.MachEsJetzt();
-    m.dev.waitReceived(int(m.dev.received().size()) + 1, 2000);
+    m.dev.waitReceived(int(m.dev.received().size()) + 1);
     EXPECT_EQ(m.dev.received().count('D'), vorher + 1);
 }
 

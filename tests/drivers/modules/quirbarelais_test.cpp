@@ -42,7 +42,7 @@ protected:
     // The bytes received since the last call, once `anzahl` of them are there.
     QByteArray empfangen(int anzahl)
     {
-        dev->waitReceived(gesehen + anzahl, 2000);
+        dev->waitReceived(gesehen + anzahl);
         const QByteArray r = dev->received().mid(gesehen);
         gesehen += int(r.size());
         return r;

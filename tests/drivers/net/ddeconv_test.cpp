@@ -35,13 +35,13 @@ struct DdeRoherPeer {
         s.connectToServer(pfad);
         s.waitForConnected(2000);
     }
-    // True once the server took the proof; false when it hung up.
+    // True once the server took the proof; false when it hung up, or said nothing for `ms`.
     // With `zoegernMs` each line is answered only that long after it came (a busy core).
-    bool pruefen(const QByteArray& token, int zoegernMs = 0)
+    bool pruefen(const QByteArray& token, int ms = 30000, int zoegernMs = 0)
     {
         platform::PeerCheck c(platform::PeerCheck::Role::Client, token);
         while (c.state() == platform::PeerCheck::State::Waiting) {
-            if (!ddeWarten([&] { return s.canReadLine() || s.state() != QLocalSocket::ConnectedState; }) ||
+            if (!ddeWarten([&] { return s.canReadLine() || s.state() != QLocalSocket::ConnectedState; }, ms) ||
                 !s.canReadLine())
                 return false;
             if (zoegernMs > 0)
@@ -56,7 +56,7 @@ struct DdeRoherPeer {
         }
         return c.state() == platform::PeerCheck::State::Passed;
     }
-    bool geschlossen(int ms = 3000)
+    bool geschlossen(int ms = 30000)
     {
         return ddeWarten([&] { return s.state() == QLocalSocket::UnconnectedState; }, ms);
     }
@@ -305,7 +305,7 @@ TEST_F(DDEConv, AFloodOfStrangersClosesNoLinkAndLetsANewPartnerIn)
     while (!t.hasExpired(30000)) {
         ++versuche;
         neu = std::make_unique<DdeRoherPeer>(pfad());
-        if (neu->pruefen(token()))
+        if (neu->pruefen(token(), 3000)) // a try the flood left waiting unserved gives way to the next
             break;
         neu.reset();
     }
@@ -334,7 +334,7 @@ TEST_F(DDEConv, ASlowPartnerProvesItselfDuringAFlood)
     while (!bewiesen && !t.hasExpired(30000)) {
         ++versuche;
         DdeRoherPeer neu(pfad());
-        bewiesen = neu.pruefen(token(), 500);
+        bewiesen = neu.pruefen(token(), 3000, 500);
     }
     std::printf("[ the slow partner proved itself: %s after %d tries, %lld ms ]\n", bewiesen ? "yes" : "no", versuche,
                 static_cast<long long>(t.elapsed()));

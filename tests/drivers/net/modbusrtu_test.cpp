@@ -39,7 +39,7 @@ std::unique_ptr<TModbusRTU> mbrtuTreiber(const char* klasse, int com, TBaudRate 
 
 long double mbrtuFehler(TModbusRTU& d) { return d.InPort->PinListe[0]->GetStatus(); }
 
-bool mbrtuAnfrage(TModbusRTU& d, int timeoutMs = 5000)
+bool mbrtuAnfrage(TModbusRTU& d, int timeoutMs = 30000)
 {
     const int vorher = d.GesendeteAnfragen;
     nettest::flanke(d, *d.OutPort->PinListe[1]);

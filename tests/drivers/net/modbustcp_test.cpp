@@ -32,7 +32,7 @@ TPin& mbtcpPin(TIOPort* p, int i) { return *p->PinListe[size_t(i)]; }
 long double mbtcpFehler(TModbusTCP& d) { return d.InPort->PinListe[0]->GetStatus(); }
 
 // One falling clock edge and the passes until its request is over.
-bool mbtcpAnfrage(TModbusTCP& d, int timeoutMs = 5000)
+bool mbtcpAnfrage(TModbusTCP& d, int timeoutMs = 30000)
 {
     const int vorher = d.GesendeteAnfragen;
     nettest::flanke(d, *d.OutPort->PinListe[0]);

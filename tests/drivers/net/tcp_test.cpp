@@ -64,7 +64,7 @@ protected:
         for (auto& d : treiber)
             d->MachEsJetzt();
     }
-    bool bis(const std::function<bool()>& fertig, int ms = 5000)
+    bool bis(const std::function<bool()>& fertig, int ms = 30000)
     {
         return wertlinktest::warten([&] {
             runde();

@@ -15,9 +15,10 @@
 
 namespace wertlinktest {
 
-// Serves events until `fertig`, at most `ms`; `pauseUs` between looks stands for a thread that
-// turns to its sockets only that often.
-inline bool warten(const std::function<bool()>& fertig, int ms = 5000, int pauseUs = 200)
+// Serves events until `fertig`, at most `ms` (a deadline a loaded machine that stops the test now
+// and then does not reach); `pauseUs` between looks stands for a thread that turns to its
+// sockets only that often.
+inline bool warten(const std::function<bool()>& fertig, int ms = 30000, int pauseUs = 200)
 {
     QElapsedTimer t;
     t.start();
@@ -66,7 +67,7 @@ public:
     bool verbunden() { return warten([&] { return s_.state() == QAbstractSocket::ConnectedState; }); }
     // Answers the server's challenge; true once the server has proved itself too. With `zoegernMs`
     // each line is answered only that long after it came, as by a program on a busy core.
-    bool beweisen(int ms = 3000, int zoegernMs = 0)
+    bool beweisen(int ms = 30000, int zoegernMs = 0)
     {
         QElapsedTimer t;
         t.start();
@@ -103,7 +104,7 @@ public:
         b = CommBlkDekodieren(r);
         return true;
     }
-    bool wirdGeschlossen(int ms = 5000)
+    bool wirdGeschlossen(int ms = 30000)
     {
         return warten([&] { return s_.state() == QAbstractSocket::UnconnectedState; }, ms);
     }

@@ -136,6 +136,7 @@ TEST_F(USBIO24Test, SilentAnswerIsGivenUpAndAskedAgain)
     serialkit::SimulatedLines lines;
     Schluss schluss{treiber};
     auto& t = modul(0, 0, 1);
+    zaehleMit(lines);
     fake.stumm = 1;
     fake.eingang[1] = 0xFF;
     start();
@@ -256,7 +257,10 @@ TEST_F(USBIO24Test, AStalledProgramIsNoSilentModule)
 // answer may still come) and goes again at its stale time.
 TEST_F(USBIO24Test, OnlyTheAnswerBytesCountTheRestIsDropped)
 {
+    serialkit::SimulatedLines lines;
+    Schluss schluss{treiber};
     auto& t = modul();
+    zaehleMit(lines); // each step's answers reach the port before the clock moves on
     fake.doppelt = true;
     fake.eingang[0] = 0x01;
     fake.eingang[1] = 0x00;
