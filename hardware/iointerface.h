@@ -279,12 +279,13 @@ public:
     // frame's: a driver stepped outside a TSchritt (a test of its protocol) steps every function.
     class TFunktion {
     public:
-        explicit TFunktion(TAufrufTakt& Takt)
-            : fTakt(Takt), fGetaktet(sSchritte > 0), fFrei(!fGetaktet || Takt.Frei()), fVorher(sTakt),
-              fFehlerVorher(sFehler), fGelungenVorher(sGelungen)
+        explicit TFunktion(TAufrufTakt& Takt) : fTakt(Takt), fGetaktet(sSchritte > 0), fFrei(!fGetaktet || Takt.Frei())
         {
-            if (fGetaktet && fFrei)
-                sTakt = &Takt;
+            if (fGetaktet && fFrei) {
+                fVorher = std::exchange(sTakt, &Takt);
+                fFehlerVorher = sFehler;
+                fGelungenVorher = sGelungen;
+            }
         }
         ~TFunktion()
         {
@@ -302,9 +303,9 @@ public:
         TAufrufTakt& fTakt;
         bool fGetaktet;
         bool fFrei;
-        TAufrufTakt* fVorher;
-        uint32_t fFehlerVorher;
-        uint32_t fGelungenVorher;
+        TAufrufTakt* fVorher = nullptr;
+        uint32_t fFehlerVorher = 0;
+        uint32_t fGelungenVorher = 0;
     };
     // The count of failing functions of the driver whose step is under way; null outside one.
     static int* SchrittZaehler() { return sTreiber ? &sTreiber->fFehlende : nullptr; }
