@@ -251,9 +251,6 @@ public:
     // step it happened in is followed by a pause of WiederholMs before the driver's next. One
     // pause however many calls failed: a failing step makes no more calls than a healthy one, so
     // the pace of steps bounds the calls.
-    // A vendor call went through (counted by the families' checks): a function or a device that
-    // failed is back only once one has.
-    static void AufrufGelungen() { ++sGelungen; }
     static void AufrufFehlgeschlagen()
     {
         ++sFehler;
@@ -262,6 +259,9 @@ public:
         else
             ++sFehlAufrufe;
     }
+    // A vendor call went through (counted by the families' checks): a function or a device that
+    // failed is back only once one has.
+    static void AufrufGelungen() { ++sGelungen; }
     // A device of this driver failed in a run (a failed call, as the family's error path sees
     // it). Its state is told once per change: a failure that is news (none told since the device
     // last worked) goes to the log and to the device's notice, keyed by `geraet` ("#1"); the
@@ -279,12 +279,13 @@ public:
     // frame's: a driver stepped outside a TSchritt (a test of its protocol) steps every function.
     class TFunktion {
     public:
-        explicit TFunktion(TAufrufTakt& Takt)
-            : fTakt(Takt), fGetaktet(sSchritte > 0), fFrei(!fGetaktet || Takt.Frei()), fVorher(sTakt),
-              fFehlerVorher(sFehler), fGelungenVorher(sGelungen)
+        explicit TFunktion(TAufrufTakt& Takt) : fTakt(Takt), fGetaktet(sSchritte > 0), fFrei(!fGetaktet || Takt.Frei())
         {
-            if (fGetaktet && fFrei)
-                sTakt = &Takt;
+            if (fGetaktet && fFrei) {
+                fVorher = std::exchange(sTakt, &Takt);
+                fFehlerVorher = sFehler;
+                fGelungenVorher = sGelungen;
+            }
         }
         ~TFunktion()
         {
@@ -302,9 +303,9 @@ public:
         TAufrufTakt& fTakt;
         bool fGetaktet;
         bool fFrei;
-        TAufrufTakt* fVorher;
-        uint32_t fFehlerVorher;
-        uint32_t fGelungenVorher;
+        TAufrufTakt* fVorher = nullptr;
+        uint32_t fFehlerVorher = 0;
+        uint32_t fGelungenVorher = 0;
     };
     // The count of failing functions of the driver whose step is under way; null outside one.
     static int* SchrittZaehler() { return sTreiber ? &sTreiber->fFehlende : nullptr; }

@@ -481,8 +481,13 @@ void TOpenLayer_DA::Zeilen(TPropSheet& s)
 void TOpenLayer_DA::SimStart()
 {
     // The first step of a run writes every channel.
-    WertAlt.assign(OpenLayerPort->PinListe.size(), std::numeric_limits<long double>::quiet_NaN());
+    AusgabenVergessen();
     TOpenLayerDevice::SimStart();
+}
+
+void TOpenLayer_DA::AusgabenVergessen()
+{
+    WertAlt.assign(OpenLayerPort->PinListe.size(), std::numeric_limits<long double>::quiet_NaN());
 }
 
 void TOpenLayer_DA::MachEsJetzt()

@@ -212,6 +212,7 @@ public:
     QString Beschriftung() override { return QStringLiteral("D/A"); }
     void SimStart() override;
     void MachEsJetzt() override;
+    void AusgabenVergessen() override;
     std::vector<long double> WertAlt; // per channel the value last written; NaN: not yet
 
 protected:
@@ -248,6 +249,7 @@ public:
     QString Beschriftung() override { return QStringLiteral("DOUT"); }
     bool InitSubSystem() override;
     void MachEsJetzt() override;
+    void AusgabenVergessen() override { DataAlt = uint16_t(~Data); }
     uint16_t Data = 0;
     uint16_t DataAlt = 0;
 };

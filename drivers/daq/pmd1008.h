@@ -153,6 +153,7 @@ public:
     explicit TPMD1008_DIR0bis3(TCbwBox& t);
     void MachEsJetzt() override;
     void SimStart() override;
+    void AusgabenVergessen() override { fAlleSenden = true; }
 
     int32_t xDirAlt = -1;                   // the pin mask last handled
     std::array<bool, 4> DirAlt{true, true, true, true}; // the direction last sent: true input
@@ -173,6 +174,8 @@ public:
     void SetzeRichtung(bool ausgang);
     // The library's port types in the order their direction is sent.
     std::array<int32_t, 2> KonfigTypen;
+    // A box back may have lost the port's direction too: it is sent again first.
+    void AusgabenVergessen() override { fKonfigOffen = true; }
 
 protected:
     // A direction the box has not taken yet is sent before the port's step.
@@ -186,6 +189,11 @@ public:
     explicit TPMD1008_PortA(TCbwBox& t, const char* klasse = "TPMD1008_PortA");
     void MachEsJetzt() override;
     void SimStart() override;
+    void AusgabenVergessen() override
+    {
+        TPMD1008_DigPort::AusgabenVergessen();
+        WertAlt = 0xFFFF;
+    }
 
     // The value last written; 0xFFFF, which no 8-bit value equals, until the first write of a run.
     uint16_t WertAlt = 0xFFFF;
@@ -204,6 +212,11 @@ public:
     explicit TPMD1008_PortC(TCbwBox& t, const char* klasse = "TPMD1008_PortC");
     void MachEsJetzt() override;
     void SimStart() override;
+    void AusgabenVergessen() override
+    {
+        TPMD1008_DigPort::AusgabenVergessen();
+        HAlt = LAlt = 0xFFFF;
+    }
 
     // The nibbles last written; 0xFFFF until the first write of a run.
     uint16_t HAlt = 0xFFFF;
@@ -244,6 +257,12 @@ public:
     void SimStart() override;
     // Sends every line's direction; a refusal is sent again in the next step.
     void SetConfig();
+    // The directions first, then every line.
+    void AusgabenVergessen() override
+    {
+        fKonfigOffen = true;
+        fAlt.fill(-1);
+    }
 
 private:
     bool fJedenSchritt;
