@@ -10,11 +10,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -268,13 +270,21 @@ TEST_F(ModbusEditor, TestRunSendsTheDefaultWriteValue)
     lesen->ConnectData->Port = peer.port();
     dlg.UpdateTreeView();
 
-    // The dialog runs the sequence by itself a second after it shows.
+    // The dialog runs the sequence by itself a second after it shows; it is closed once the run
+    // says it is done (or after 30 s, a deadline a stalled machine does not reach).
     QString text;
     WhenModal<TDlgModbusTest>([&](TDlgModbusTest* t) {
-        QTimer::singleShot(2500, t, [&, t] {
+        auto* blick = new QTimer(t);
+        QElapsedTimer seit;
+        seit.start();
+        QObject::connect(blick, &QTimer::timeout, t, [&, t, blick, seit] {
             text = t->Memo->toPlainText();
-            t->CloseBtn->click();
+            if (text.contains(QStringLiteral("Done.")) || seit.hasExpired(30000)) {
+                blick->stop();
+                t->CloseBtn->click();
+            }
         });
+        blick->start(50);
     });
     dlg.TestClick();
     // (The memo shows no leading empty line.)
