@@ -103,7 +103,8 @@ TEST(TextmeterVektoren, MetersOnAPtyDecodeEveryFrame)
                 ASSERT_TRUE(meterSendet(*m, pty, "\x02"));
             }
             if (eineLaenge) {
-                meterFrame(*m, pty, v.frame, 3);
+                for (int i = 0; i < 2; ++i) // three frames of its length teach it
+                    meterFrame(*m, pty, v.frame, 3);
                 pty.readAvailable();
             }
         }
