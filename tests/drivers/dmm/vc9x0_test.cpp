@@ -176,4 +176,30 @@ TEST(VC9x0Seriell, APieceGluedBeforeALineIsRefusedOnceTheMetersLengthIsKnown)
     }
 }
 
+// A frame whose line feed comes with the next frame, after a quiet tick of the cable: it waits
+// through the pause at its CR and is read when the line feed comes; a byte other than the line
+// feed after the pause shows it was cut short (dropped and counted).
+TEST(VC9x0Kabel, AFrameWhoseLineFeedComesWithTheNextFrameIsRead)
+{
+    const QByteArray andere = hex("353433323532343030"); // 5.432 kOhm
+    KabelMeter k(hidmulti::VC9x0USB);
+    k.tick(); // the meter pauses: a bound
+    for (int i = 0; i < 3; ++i)
+        k.tick(statusBerichte(kVC9x0Frame + "\r\x8A"));
+    ASSERT_EQ(k.m.GetMesswert(1), 1234.0L);
+    for (int i = 0; i < 6; ++i) {
+        const QByteArray& f = i % 2 ? kVC9x0Frame : andere;
+        k.tick(statusBerichte(f + "\r")); // behind the line feed before, to its CR
+        k.tick();                         // a quiet tick
+        k.tick(statusBerichte("\x8A"));   // its line feed, with the next frame
+        EXPECT_EQ(k.m.GetMesswert(1), i % 2 ? 1234.0L : 5432.0L) << "frame " << i;
+    }
+    const int32_t vorher = k.m.Verworfen();
+    k.tick(statusBerichte(andere + "\r"));
+    k.tick();
+    k.tick(statusBerichte(kVC9x0Frame.left(3))); // no line feed after the pause
+    EXPECT_EQ(k.m.GetMesswert(1), 1234.0L);
+    EXPECT_GT(k.m.Verworfen(), vorher);
+}
+
 } // namespace
