@@ -466,8 +466,9 @@ qsizetype Zeilen(const TRahmenForm& Form, QByteArrayView Puffer, TMuell& Muell, 
             begrenzteZeile(zeile, !ersteOhneAnfang);
         else if (ersteOhneAnfang)
             weg(zeile.size());
-        else if (lesen && ganz(zeile))
-            Rahmen(zeile);
+        else if (lesen && ganz(zeile) && !(ml && ersteNachSchnitt))
+            Rahmen(zeile); // a line behind a cut one of a meter's length may be a frame that lost its head
+
         else
             weg(zeile.size());
     }
