@@ -139,12 +139,18 @@ void TDekoderHIDMeter::Receive_DMM_Data()
         StueckVerwerfen();
         return;
     }
+    if (!vorrest.isEmpty()) {
+        // Its start follows a piece the last tick cut: it may be that line's rest, read from its
+        // middle.
+        Weg(n, lernt && L > 0 ? L : fMin + 2);
+        return;
+    }
     if (lernt && L == 0) {
         // No length known yet: the line waits for it, if the meter made both its bounds.
         if (vorrest.isEmpty() && laengePasst(n) &&
             (Laenge.OffenZeile.isEmpty() || Laenge.OffenUngebunden || n <= Laenge.OffenZeile.size())) {
             // The shortest waits (pieces and noise only lengthen), the newest of that length.
-            if (!Laenge.OffenZeile.isEmpty())
+            if (!Laenge.OffenZeile.isEmpty() && Laenge.OffenZeile.size() != n) // the newer supersedes
                 Weg(Laenge.OffenZeile.size(), fMin + 2);
             Laenge.OffenZeile = DatenPuffer;
             Laenge.OffenUngebunden = AnfangOffen;

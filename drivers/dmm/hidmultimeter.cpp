@@ -135,7 +135,6 @@ void THIDMultimeter::Starten(THIDHandle Handle)
     USBDaten.clear();
     ZeilenRest.clear();
     Laenge.Vergessen();
-    fStilleTicks = 0;
     TimeOut = 0;
     SetAnzeigefehler(false);
     InitDMM();
@@ -216,15 +215,6 @@ void THIDMultimeter::FrameAngenommen()
     fNeuesterVerworfen.store(false, std::memory_order_relaxed);
 }
 
-void THIDMultimeter::Gehoert(bool Bytes)
-{
-    if (Bytes) {
-        fStilleTicks = 0;
-    } else if (++fStilleTicks == MeterPauseMs / kTickMs) {
-        Laenge.Vergessen(); // the meter paused: it may be another one, of another length
-    }
-}
-
 void THIDMultimeter::StatusByteEmpfang()
 {
     if (!HUSB)
@@ -242,7 +232,6 @@ void THIDMultimeter::StatusByteEmpfang()
             StueckVerwerfen(); // noise without an end
         }
     });
-    Gehoert(nutzbytes);
     if (!nutzbytes)
         Stille(!fGeleert);
 }
@@ -263,7 +252,6 @@ bool THIDMultimeter::CountByteEmpfang(bool SechsBit, bool MitCRLF)
     uint8_t roh[kLesenMax];
     const int n = AllesLesen(roh, kLesenMax);
     const bool zeile = hidmulti::CountByteFraming(USBDaten, QByteArrayView(roh, n), SechsBit, MitCRLF, DatenPuffer);
-    Gehoert(zeile || !USBDaten.isEmpty()); // payload from the meter, not the cable's empty reports
     // Bytes behind the tick's last line end (or a tick without one) are a line cut short:
     // dropped, a piece without its end.
     if (!USBDaten.isEmpty() && !USBDaten.endsWith("\r\n"))

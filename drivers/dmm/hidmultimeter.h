@@ -152,8 +152,8 @@ protected:
 
     const hidmulti::TProtokollZeile& Zeile;
     // The length of a meter's frames where its protocol allows several (lines of "at least N"),
-    // learnt from those whose both bounds it made; forgotten at a run's start and after ten
-    // ticks (MeterPauseMs) without a byte from the meter.
+    // learnt from those whose both bounds it made; forgotten only at a run's start and when the
+    // device comes back (a quiet tick is a bound, the meter's length stays).
     TMeterLaenge Laenge;
 
 private:
@@ -163,7 +163,4 @@ private:
     std::atomic<bool> fNeuesterVerworfen{false};
     bool fEingangLeeren = false;
     bool fGeleert = false; // this tick flushed what came before the run
-    int fStilleTicks = 0;
-    // A tick that brought bytes from the meter, or none (counted towards its pause).
-    void Gehoert(bool Bytes);
 };

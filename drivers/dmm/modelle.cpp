@@ -47,7 +47,7 @@ constexpr TRahmenForm h8856Form{.Art = A::Stoss, .Laenge = 23, .EineLaenge = tru
 constexpr TRahmenForm sartoriusForm{.Art = A::Stoss, .Laenge = 13, .EineLaenge = true, .Pruefen = &rf::Sartorius};
 constexpr TRahmenForm pce910Form{.Art = A::Stoss, .Laenge = 16, .EineLaenge = true, .Pruefen = &rf::PCE910};
 constexpr TRahmenForm ut70bForm{.Art = A::Stoss, .Laenge = 12, .EineLaenge = true, .Pruefen = &rf::UT70B};
-constexpr TRahmenForm ut70dForm{.Art = A::Stoss, .Laenge = 12, .EineLaenge = true, .Pruefen = &rf::UT70D};
+constexpr TRahmenForm ut70dForm{.Art = A::Stoss, .Laenge = 12, .Vorsatz = 0xE2, .EineLaenge = true, .Pruefen = &rf::UT70D};
 // VC 920/940/960: the decoder reads 9 bytes, the protocol names no end and bounds no length;
 // meters send the 9 bytes alone or with more and CR LF, the longest in the two 99-byte portions
 // of a frame cycle. The fields hold no byte that could tell a

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <iterator>
 #include <limits>
+#include <utility>
 
 qsizetype TRahmenForm::Laengste() const
 {
@@ -20,41 +21,36 @@ qsizetype TRahmenForm::Laengste() const
 
 qsizetype TLaengenLerner::Gesehen(qsizetype n, bool Begrenzt)
 {
-    if (n <= 0 || n > 0xFFFF)
+    if (fNeu > 0)
+        fLaenge = std::exchange(fNeu, uint16_t(0)); // three in a row came: from this frame on
+    if (n <= 0 || n > 0xFFFF || !Begrenzt)
         return fLaenge;
-    if (!Begrenzt) {
-        if (fLaenge == 0)
-            fUngebunden = uint16_t(n);
-        return fLaenge;
+    if (n == fFolgeLaenge) {
+        fFolge = uint8_t(std::min(fFolge + 1, 255));
+    } else {
+        fFolgeLaenge = uint16_t(n);
+        fFolge = 1;
     }
     if (fLaenge > 0) {
-        if (n == fLaenge) {
-            fKuerzerInFolge = 0;
-        } else if (n < fLaenge) {
-            fKuerzerInFolge = n == fKuerzer ? uint8_t(fKuerzerInFolge + 1) : 1;
-            fKuerzer = uint16_t(n);
-            if (fKuerzerInFolge >= 2) {
-                fLaenge = uint16_t(n);
-                fKuerzerInFolge = 0;
-            }
-        }
+        if (fFolge >= kFolge && n != fLaenge)
+            fNeu = uint16_t(n);
         return fLaenge;
     }
     fLetzte[fNaechste] = uint16_t(n);
     fNaechste = uint8_t((fNaechste + 1) % fLetzte.size());
+    // Shortest first: the first that came kFolge times and at least twice more often than any
+    // shorter one.
     std::array<uint16_t, 8> laengen = fLetzte;
     std::sort(laengen.begin(), laengen.end());
-    // Shortest first: the first that came twice and at least twice more often than any shorter.
     ptrdiff_t kuerzere = 0;
     for (auto it = laengen.begin(); it != laengen.end();) {
         const auto bis = std::upper_bound(it, laengen.end(), *it);
-        const ptrdiff_t anzahl = (bis - it) + (*it == fUngebunden ? 1 : 0);
         if (*it != 0) {
-            if (anzahl >= 2 && anzahl >= kuerzere + 2) {
+            if (bis - it >= kFolge && bis - it >= kuerzere + 2) {
                 fLaenge = *it;
                 break;
             }
-            kuerzere = std::max(kuerzere, anzahl);
+            kuerzere = std::max(kuerzere, bis - it);
         }
         it = bis;
     }

@@ -55,7 +55,8 @@ struct TRahmenForm {
     uint16_t MaxLaenge = 0;     // Zeile, Start: the longest (Zeile: a line); 0: RahmenMaxZeile; Stoss: none
     const char* Ende = nullptr; // Zeile: the end bytes; nullptr: CR or LF, either one ends a line
     int16_t Anfang = -1;        // the first byte; -1: any (Start: the start byte)
-    int16_t Vorsatz = -1;       // Fest: a lead-in byte a meter may put before a frame: neither frame nor noise
+    int16_t Vorsatz = -1;       // Fest, Stoss: a lead-in byte a meter may put before a frame: neither frame nor
+                                // noise (a burst is read as if it were absent)
     bool EndeOffen = false;     // Zeile: the end bytes are the meter's habit, not the protocol's
     bool EineLaenge = false;    // Zeile, Stoss: a fixed layout, every frame of one meter is as long as the
                                 // next: the meter's own length is learnt (TMeterLaenge), other lengths are pieces
@@ -83,30 +84,38 @@ struct TMuell {
     void Weg(qsizetype Bytes, qsizetype RahmenLaenge) { ++(Bytes < RahmenLaenge ? Stuecke : Rahmen); }
 };
 
-// The lengths a meter's frames came in, each frame with both bounds the meter made. The meter's
-// own length is the shortest that came twice among its last eight such frames, once no shorter
-// one came about as often. A piece or noise glued before a frame only lengthens it, so a longer
-// length never replaces a shorter one; a shorter one that comes twice in a row does (the meter's
-// first frames came glued, or it is another meter now), while a piece alone now and then between
-// the meter's frames does not. A meter that paused (or a port opened anew) is learnt anew:
-// Vergessen. A frame whose start the meter did not bound (the first after the port opened while
-// the meter may have been sending) is no evidence of its own: it counts for a length a bounded
-// frame showed too (a whole first frame then costs nothing), and never stands against one (the
-// tail of a frame the opening cut).
+// The lengths a meter's frames came in, each frame with both bounds the meter made (a pause, its
+// start byte, the end bytes of the frame before, and its own end). The meter's first length is
+// the shortest that came three times among its newest eight such frames, and at least twice more
+// often than any shorter one (a piece or noise glued before a frame only lengthens it; a piece
+// alone now and then between frames does not come as often): the frame that taught it is read (a meter's first frame costs time, not its reading).
+// Once learnt, it changes, either way, only when three such frames in a row came with another
+// length and none of the learnt one among them. Those three are no reading (a change takes
+// effect at the next frame, so the third is dropped as the two before it); the frames behind
+// them are. Two damaged frames in a row (each lost its first byte, or got the same number of
+// bytes glued before it) teach nothing; the same damage on three in a row is what a meter of that
+// length sends and is learnt. A frame whose start the meter did not bound (the first after the
+// port opened while the meter may have been sending) teaches nothing. Only a port opened anew
+// forgets (Vergessen): a pause is a bound, never a reason to learn the meter anew.
 class TLaengenLerner {
 public:
-    // One frame of n bytes (`Begrenzt`: both its bounds the meter's); the length now learnt (0: none yet).
+    // One frame of n bytes (`Begrenzt`: both its bounds the meter's); the length in force for
+    // this frame (0: none yet).
     qsizetype Gesehen(qsizetype n, bool Begrenzt = true);
     qsizetype Laenge() const { return fLaenge; }
     void Vergessen() { *this = TLaengenLerner(); }
 
+    // Bounded frames of one length that teach it: among the newest eight at first, in a row to
+    // change it.
+    static constexpr int kFolge = 3;
+
 private:
     std::array<uint16_t, 8> fLetzte{}; // the newest frames' lengths before one is learnt, 0: none
-    uint16_t fUngebunden = 0;          // the length of the frame without a bounded start, 0: none
     uint8_t fNaechste = 0;
     uint16_t fLaenge = 0;
-    uint16_t fKuerzer = 0;  // a shorter length than the learnt one, and how often it came in a row
-    uint8_t fKuerzerInFolge = 0;
+    uint16_t fFolgeLaenge = 0; // the length of the newest bounded frames in a row ...
+    uint8_t fFolge = 0;        // ... and how many came in a row
+    uint16_t fNeu = 0;         // a length that takes over at the next frame, 0: none
 };
 
 // A meter of a fixed layout: its lines (with end bytes) and its bursts without an end byte (where
@@ -188,9 +197,6 @@ private:
     bool fNurZeilen = false;
 };
 
-// A meter silent this long may have been switched off, swapped or restarted: its length is
-// learnt anew.
-constexpr int MeterPauseMs = 2000;
 
 // Cuts the frames out of `Puffer` and hands each to `Rahmen` in order. Returns how many bytes at
 // the front are used up (frames and noise); the rest may become a frame with the next bytes.
@@ -304,7 +310,7 @@ void Stoss(const TRahmenForm& Form, QByteArrayView Puffer, TMeterLaenge& Laenge,
         const bool wartet = n >= Form.Laenge && n <= Form.Laengste() &&
                             (Laenge.OffenStoss.isEmpty() || Laenge.OffenUngebunden || n <= Laenge.OffenStoss.size());
         if (wartet) {
-            if (Zaehlen && !Laenge.OffenStoss.isEmpty())
+            if (Zaehlen && !Laenge.OffenStoss.isEmpty() && Laenge.OffenStoss.size() != n) // the newer supersedes
                 Muell.Weg(Laenge.OffenStoss.size(), Form.Laenge);
             Laenge.OffenStoss = Puffer.toByteArray();
             Laenge.OffenUngebunden = !Begrenzt;
@@ -384,9 +390,12 @@ qsizetype Zeilen(const TRahmenForm& Form, QByteArrayView Puffer, TMuell& Muell, 
             weg(z.size());
             return false;
         }
-        const bool bekannt = ml->Zeile() > 0;
+        // A meter without end bytes whose frame holds them where its open bytes stand: a line of
+        // its frames' length is its frame.
+        const auto zeilenLaenge = [&] { return ml->Zeile() > 0 ? ml->Zeile() : ml->Stoss(); };
+        const bool bekannt = zeilenLaenge() > 0;
         ml->ZeileGesehen(Laenge, gebunden);
-        const qsizetype L = ml->Zeile();
+        const qsizetype L = zeilenLaenge();
         if (!lesen)
             return false;
         if (L == 0) {
@@ -395,7 +404,7 @@ qsizetype Zeilen(const TRahmenForm& Form, QByteArrayView Puffer, TMuell& Muell, 
                 weg(z.size());
                 return false;
             }
-            if (!ml->OffenZeile.isEmpty())
+            if (!ml->OffenZeile.isEmpty() && ml->OffenZeile.size() != z.size()) // the newer supersedes
                 Muell.Weg(ml->OffenZeile.size(), Form.Laenge);
             ml->OffenZeile = z.toByteArray();
             ml->OffenUngebunden = !gebunden;
@@ -457,8 +466,9 @@ qsizetype Zeilen(const TRahmenForm& Form, QByteArrayView Puffer, TMuell& Muell, 
             begrenzteZeile(zeile, !ersteOhneAnfang);
         else if (ersteOhneAnfang)
             weg(zeile.size());
-        else if (lesen && ganz(zeile))
-            Rahmen(zeile);
+        else if (lesen && ganz(zeile) && !(ml && ersteNachSchnitt))
+            Rahmen(zeile); // a line behind a cut one of a meter's length may be a frame that lost its head
+
         else
             weg(zeile.size());
     }
@@ -608,7 +618,9 @@ qsizetype RahmenSchneiden(const TRahmenForm& Form, QByteArrayView Puffer, TMuell
             return 0;
         if (Form.EineLaenge && Laenge) {
             // All of a burst is the meter's frame(s): it teaches, and it is read by the length.
-            rahmenform_::Stoss(Form, Puffer, *Laenge, Muell, Rahmen, true, !AnfangOffen);
+            // A lead-in before it is no part of it.
+            const bool vorsatz = Form.Vorsatz >= 0 && Puffer.size() > 1 && uint8_t(Puffer[0]) == uint8_t(Form.Vorsatz);
+            rahmenform_::Stoss(Form, vorsatz ? Puffer.sliced(1) : Puffer, *Laenge, Muell, Rahmen, true, !AnfangOffen);
             return Puffer.size();
         }
         if (AnfangOffen) {

@@ -101,18 +101,31 @@ void TSerialMultimeter::Request_DMM_Data() { Comm->Write("D", 1); }
 
 void TSerialMultimeter::BytesGekommen(uint64_t Jetzt)
 {
-    // A meter silent for a receive period may be another one now, of another length.
-    const uint64_t pause = std::max<uint64_t>(MeterPauseMs, uint64_t(ReceiveTimer->interval()));
-    if (Jetzt - fLetzteBytesMs > pause) {
-        // ... or the same one back after an outage (switched on again, its cable plugged in
-        // again) in the middle of a frame: these bytes have no known start, as after the port
-        // opened.
-        fLaenge.Vergessen();
-        fAnfangOffen = !fPollt;
-    } else if (Jetzt - fLetzteBytesMs > fFrameMs) {
-        fAnfangOffen = false; // the meter paused since the port opened: these bytes begin a frame
-    }
+    // A pause is a bound the meter made: these bytes begin a frame, however long it was silent.
+    // Its length stays learnt (a meter swapped meanwhile teaches its own by three frames).
+    if (Jetzt - fLetzteBytesMs > fFrameMs)
+        fAnfangOffen = false;
     fLetzteBytesMs = Jetzt;
+}
+
+void TSerialMultimeter::StossBeginnt(QByteArrayView Bytes, uint64_t Jetzt)
+{
+    // The rest of a line cut short follows its tail at once; after a pause longer than the frame
+    // timer since the last bytes came, the line is over, and these bytes start a new one.
+    if (!Bytes.isEmpty() && fVorrest > 0 && Empfang.size() == fVorrest && Jetzt - fLetzteBytesMs > fFrameMs)
+        EmpfangLeeren();
+    if (!Bytes.isEmpty())
+        BytesGekommen(Jetzt);
+    Empfang.append(Bytes);
+}
+
+void TSerialMultimeter::StossEndet(QByteArrayView Bytes, uint64_t Jetzt)
+{
+    if (!Bytes.isEmpty()) {
+        Empfang.append(Bytes);
+        fLetzteBytesMs = Jetzt;
+    }
+    RahmenDekodieren(Empfang, false, true);
 }
 
 void TSerialMultimeter::CommRXChar(int32_t)
@@ -131,14 +144,7 @@ void TSerialMultimeter::CommRXChar(int32_t)
         return;
     }
     if (fForm) {
-        const uint64_t jetzt = platform::tickCount64();
-        // The rest of a line cut short follows its tail at once; after a pause longer than the
-        // frame timer since the last bytes came, the line is over, and these bytes start a new one.
-        if (gelesen > 0 && fVorrest > 0 && Empfang.size() == fVorrest && jetzt - fLetzteBytesMs > fFrameMs)
-            EmpfangLeeren();
-        if (gelesen > 0)
-            BytesGekommen(jetzt);
-        Empfang.append(puffer, qsizetype(gelesen));
+        StossBeginnt(QByteArrayView(puffer, gelesen), platform::tickCount64());
     } else {
         DatenPuffer = QByteArray(puffer, qsizetype(gelesen));
     }
@@ -164,7 +170,7 @@ void TSerialMultimeter::OnFrameTimer()
                 fLetzteBytesMs = platform::tickCount64();
             }
             laengeGelesen = true;
-            RahmenDekodieren(Empfang, false, true);
+            StossEndet({}, fLetzteBytesMs);
         } else {
         const int32_t n = std::min(Comm->InQueLen(), kPortion);
         laengeGelesen = true;

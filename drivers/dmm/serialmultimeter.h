@@ -143,11 +143,16 @@ protected:
 
     std::atomic<uint8_t> fAnschluss{0}; // read by polling ticks on the meter timer thread
 
-    // Bytes came at `Jetzt` (ms): a meter silent for its pause is learnt anew, and its first
-    // bytes after it have no known start; after a shorter pause they begin a frame.
+    // A row with a frame shape: the character event's bytes, read at `Jetzt` (ms), begin a burst
+    // of the frame timer; at its tick the bytes that came meanwhile (`Bytes`, the last at
+    // `Jetzt`) end it, and its frames are read.
+    void StossBeginnt(QByteArrayView Bytes, uint64_t Jetzt);
+    void StossEndet(QByteArrayView Bytes, uint64_t Jetzt);
+    // Bytes came at `Jetzt` (ms): after a pause longer than a frame they begin a frame, however
+    // long the pause; the learnt length stays.
     void BytesGekommen(uint64_t Jetzt);
-    // Whether the bytes now arriving have no known start (the port opened or the meter came back
-    // after an outage, and it has not paused since); a class that finds its frames itself marks
+    // Whether the bytes now arriving have no known start (the port opened and the meter has not
+    // paused since); a class that finds its frames itself marks
     // the first bound it finds with AnfangGefunden.
     bool AnfangOffen() const { return fAnfangOffen; }
     void AnfangGefunden() { fAnfangOffen = false; }
@@ -159,8 +164,8 @@ private:
     uint32_t fFrameMs = 200; // the frame timer's protocol value
     bool fPollt = false;
     const TRahmenForm* fForm = nullptr;
-    // The length of a fixed-layout meter's frames, learnt from them; forgotten when the meter
-    // pauses (MeterPauseMs, or the receive period where that is longer) or the port opens anew.
+    // The length of a fixed-layout meter's frames, learnt from them; forgotten only when the port
+    // opens anew.
     TMeterLaenge fLaenge;
     uint64_t fLetzteBytesMs = 0; // when bytes came last, or the port opened
     // The port opened and the meter has not paused since: the next burst's start is not known

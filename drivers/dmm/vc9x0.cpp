@@ -107,6 +107,12 @@ void TVC9x0USB::Stille(bool MeterPause)
     // The line feed that ended the meter's last frame begins its next one, pause or not.
     if (DatenPuffer.size() == 1 && uint8_t(DatenPuffer[0]) == kZeilenvorschub)
         return;
+    // A frame that came to its CR waits through the pause: the line feed that comes first after
+    // it ends it (the meter sends it with its next frame); any other byte shows it was cut short.
+    if (DatenPuffer.size() > 1 && DatenPuffer.endsWith('\r')) {
+        fCRWartet = true;
+        return;
+    }
     TDekoderHIDMeter::Stille(MeterPause);
 }
 
@@ -115,6 +121,14 @@ void TVC9x0USB::FrameEnde(uint8_t Byte)
     // A frame ends at its CR and line feed: a CR without the line feed behind it is an open byte,
     // or the CR of a frame cut short.
     const qsizetype ende = DatenPuffer.size() - 1;
+    if (std::exchange(fCRWartet, false) && ende >= 1 && Byte != kZeilenvorschub) {
+        // Not the line feed of the frame that waited: it was cut short at an open CR, and this
+        // byte, the first after the pause, begins a frame.
+        Weg(ende, Laenge.Bezug(kKabelMin));
+        DatenPuffer = QByteArray(1, char(Byte));
+        PufferNachPause = true;
+        return;
+    }
     if (Byte != kZeilenvorschub || ende < 1 || DatenPuffer[ende - 1] != '\r')
         return;
     // It runs from a bound the meter made: the line feed that ended the one before, or a pause.
@@ -133,7 +147,7 @@ void TVC9x0USB::FrameEnde(uint8_t Byte)
             // It waits for the length: the shortest (pieces and noise only lengthen), the newest
             // of that length; the others are dropped.
             if (Laenge.OffenZeile.isEmpty() || n <= Laenge.OffenZeile.size()) {
-                if (!Laenge.OffenZeile.isEmpty())
+                if (!Laenge.OffenZeile.isEmpty() && Laenge.OffenZeile.size() != n) // the newer supersedes
                     Weg(Laenge.OffenZeile.size(), kKabelMin);
                 Laenge.OffenZeile = frame;
             } else {

@@ -25,4 +25,7 @@ public:
 protected:
     void FrameEnde(uint8_t Byte) override;
     void Stille(bool MeterPause) override;
+
+private:
+    bool fCRWartet = false; // a frame came to its CR, then a quiet tick: its line feed may follow
 };

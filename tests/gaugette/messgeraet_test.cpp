@@ -282,8 +282,9 @@ TEST(LoggerMeter, APieceBetweenLinesLeavesEverySlotItsLine)
             }
             uhr.clock.advanceMs(30);
         };
-        // From the meter's first line on: the first line waits for the second to show its length.
-        for (int i = 0; i < 2; ++i)
+        // From the meter's first line on: the first lines wait for a third to show its length (the
+        // first after the port opened has no known start).
+        for (int i = 0; i < 4; ++i)
             sekunde(zeilen[0]);
         g.SetTimeBase(1);
         g.Start();

@@ -156,8 +156,8 @@ TEST(FrameDekoder, FlagByteLayoutsHaveZeroByteVectors)
     }
 }
 
-// A meter sends frames of one length: its first frame waits for a second to show that length,
-// so every vector comes once more than the family holds frames back, and a vector of another
+// A meter sends frames of one length: its first frames wait for a third to show that length,
+// so every vector comes twice more than the family holds frames back, and a vector of another
 // length meets a meter of its own.
 TEST(FrameDekoder, SerialAndCablePathsAgree)
 {
@@ -192,7 +192,7 @@ TEST(FrameDekoder, SerialAndCablePathsAgree)
             }
             // Whole in the character event's read, and split after its first byte: a zero byte
             // (a flag byte with no bit set) is part of the frame either way.
-            for (int w = 0; w <= f.wiederholen; ++w)
+            for (int w = 0; w <= f.wiederholen + 2; ++w) // the first read after the port opened has no known start
                 meterFrame(*s, pty, x.frame, int(x.frame.size()));
             erwarteGleich(*s, x);
             for (int w = 0; w <= f.wiederholen; ++w)
@@ -202,7 +202,7 @@ TEST(FrameDekoder, SerialAndCablePathsAgree)
             if (f.kabel) {
                 const QByteArray ohneEnde = x.frame.left(x.frame.size() - qsizetype(strlen(f.zeilenende)));
                 FuzzKorpusAblegen("framedekoder", char(fuzzSelektor(i) | 4) + f.kabel(ohneEnde).join());
-                for (int w = 0; w <= f.wiederholen; ++w)
+                for (int w = 0; w <= f.wiederholen + 1; ++w)
                     k->tick(f.kabel(ohneEnde));
                 k->tick(); // the count-down sees the taken frame
                 meter.push_back(&k->m);
@@ -323,17 +323,17 @@ TEST(FrameDekoderKabel, OnlyTakenFramesKeepItReady)
     } faelle[] = {
         // the first frame after the start has no bound before it
         {hidmulti::VC9x0USB, statusBerichte(hex("313233343532343030") + "\r\x8A"),
-         statusBerichte(hex("3132333435323430") + "\r\x8A"), 20, 2},
+         statusBerichte(hex("3132333435323430") + "\r\x8A"), 20, 3},
         {hidmulti::VC8x0USB, statusBerichte(hex("102035455B697F8297A0B0C0D4E8")), statusBerichte(vc8x0Falsch), 20},
         {hidmulti::UT803, countBerichte("212343000\r\n"), countBerichte("2123430000\r\n"), 30},
         {hidmulti::VC850, countBerichte(hex("2B30313233300201004000") + "\r\n"),
-         countBerichte(hex("2B303132333002010040") + "\r\n"), 30, 1},
+         countBerichte(hex("2B303132333002010040") + "\r\n"), 30, 3},
         // 13 characters with CR LF
         {hidmulti::UT61E, countBerichte(hex("343031323334333030303030") + "\r\n"),
          countBerichte(hex("3430313233343330303030") + "\r\n"), 30},
         // 20 characters before CR LF; the good frame primes function and range first
         {hidmulti::VC870, countBerichte(hex("323031313233343530303030303030303030303030") + "\r\n"),
-         countBerichte(hex("3230313132333435303030303030303030303030") + "\r\n"), 30, 2},
+         countBerichte(hex("3230313132333435303030303030303030303030") + "\r\n"), 30, 4},
     };
     for (const auto& f : faelle) {
         SCOPED_TRACE(hidmulti::ProtokollZeile(f.modell).Klasse);
@@ -378,9 +378,10 @@ TEST(FrameDekoderEndeZuEnde, SerialVC850)
     // A plain reading has flag bytes with no bit set: their zero bytes are frame bytes, whether
     // the frame comes in the character event's read or split over it and the frame tick.
     const auto sendet = [&](const QByteArray& frame) { dev.send(frame + "\r\n"); };
-    // -01.23 mV; the first line waits for the second to show the meter's length.
-    sendet(hex("2D3031323330020100400007"));
-    sendet(hex("2D3031323330020100400007"));
+    // -01.23 mV; the first lines wait for a third to show the meter's length (the first after
+    // the port opened may have no known start).
+    for (int i = 0; i < 4; ++i)
+        sendet(hex("2D3031323330020100400007"));
     ASSERT_TRUE(waitUntil([&] { return d.getInput(err) == 0.0L && std::abs(double(d.getInput(0)) + 0.00123) < 1e-12; }, 10000));
     sendet(hex("2B3F30303030020101048007")); // overload, V
     ASSERT_TRUE(waitUntil([&] { return d.getInput(1) == 5.0L; }, 10000));
@@ -414,9 +415,9 @@ TEST(FrameDekoderEndeZuEnde, CableVC9x0)
     const auto tick = [&](const QList<QByteArray>& berichte) { t.tick(berichte); };
     tick({}); // the run's first tick drops what came before
     tick({}); // the meter pauses: its next frame begins a bound
-    // ohm, range 2: " 1.234 kOhm"; the first frame waits for the second to show the length.
-    tick(statusBerichte(hex("313233343532343030") + "\r\x8A"));
-    tick(statusBerichte(hex("313233343532343030") + "\r\x8A"));
+    // ohm, range 2: " 1.234 kOhm"; the first frames wait for a third to show the length.
+    for (int i = 0; i < 3; ++i)
+        tick(statusBerichte(hex("313233343532343030") + "\r\x8A"));
     tick({});
     EXPECT_EQ(d.getInput(0), 1234.0L);
     EXPECT_EQ(d.getInput(err), 0.0L);
@@ -465,19 +466,19 @@ const QByteArray vc870B = QByteArray("201") + "23456" + "00000" + "00" + "0" + "
 const QByteArray ut803A = hex("32 31 32 33 34 33 30 20 20"), ut803B = hex("32 35 36 37 38 33 30 20 20"); // 12.34 kOhm, 56.78 kOhm
 
 const LaengenReihe laengenReihen[] = {
-    {"VC 940, 9 bytes and CR LF", VC9x0, -1, vc9x0A, vc9x0B, 3.1415, 2.7183, "\r\n", false, 2},
-    {"VC 940, 11 bytes and CR LF", VC9x0, -1, vc9x0A + "00", vc9x0B + "00", 3.1415, 2.7183, "\r\n", false, 2},
-    {"VC 940, 12 bytes and CR LF", VC9x0, -1, vc9x0A + "000", vc9x0B + "000", 3.1415, 2.7183, "\r\n", false, 2},
-    {"VC 940, 9 bytes without end bytes", VC9x0, -1, vc9x0A, vc9x0B, 3.1415, 2.7183, "", false, 2},
-    {"VC 850", VC850, -1, vc850A, vc850B, 0.00789, 0.01234, "\r\n", false, 2},
-    {"VC 870", VC870, -1, vc870A, vc870B, 1234.5, 2345.6, "\r\n", false, 3},
-    {"VC 870 without end bytes", VC870, -1, vc870A + "00", vc870B + "00", 1234.5, 2345.6, "", false, 3},
-    {"UT803", UT803, -1, ut803A, ut803B, 12340, 56780, "\r\n", false, 2},
-    {"HyTec 8903", HyTec8903, -1, " 5.678    12.5 C", " 1.234k   21.75 ", 12.5, 21.75, "\r", false, 2},
-    {"VC 940 cable", VC9x0, hidmulti::VC9x0USB, vc9x0A, vc9x0B, 3.1415, 2.7183, "", true, 2},
-    {"VC 850 cable", VC850, hidmulti::VC850, vc850A, vc850B, 0.00789, 0.01234, "\r\n", false, 2},
-    {"VC 830 cable", VC850, hidmulti::VC830, vc850A, vc850B, 0.00789, 0.01234, "\r\n", false, 2},
-    {"VC 870 cable", VC870, hidmulti::VC870, vc870A, vc870B, 1234.5, 2345.6, "\r\n", false, 3},
+    {"VC 940, 9 bytes and CR LF", VC9x0, -1, vc9x0A, vc9x0B, 3.1415, 2.7183, "\r\n", false, 3},
+    {"VC 940, 11 bytes and CR LF", VC9x0, -1, vc9x0A + "00", vc9x0B + "00", 3.1415, 2.7183, "\r\n", false, 3},
+    {"VC 940, 12 bytes and CR LF", VC9x0, -1, vc9x0A + "000", vc9x0B + "000", 3.1415, 2.7183, "\r\n", false, 3},
+    {"VC 940, 9 bytes without end bytes", VC9x0, -1, vc9x0A, vc9x0B, 3.1415, 2.7183, "", false, 3},
+    {"VC 850", VC850, -1, vc850A, vc850B, 0.00789, 0.01234, "\r\n", false, 3},
+    {"VC 870", VC870, -1, vc870A, vc870B, 1234.5, 2345.6, "\r\n", false, 4},
+    {"VC 870 without end bytes", VC870, -1, vc870A + "00", vc870B + "00", 1234.5, 2345.6, "", false, 4},
+    {"UT803", UT803, -1, ut803A, ut803B, 12340, 56780, "\r\n", false, 3},
+    {"HyTec 8903", HyTec8903, -1, " 5.678    12.5 C", " 1.234k   21.75 ", 12.5, 21.75, "\r", false, 3},
+    {"VC 940 cable", VC9x0, hidmulti::VC9x0USB, vc9x0A, vc9x0B, 3.1415, 2.7183, "", true, 3},
+    {"VC 850 cable", VC850, hidmulti::VC850, vc850A, vc850B, 0.00789, 0.01234, "\r\n", false, 3},
+    {"VC 830 cable", VC850, hidmulti::VC830, vc850A, vc850B, 0.00789, 0.01234, "\r\n", false, 3},
+    {"VC 870 cable", VC870, hidmulti::VC870, vc870A, vc870B, 1234.5, 2345.6, "\r\n", false, 4},
 };
 
 // One row's meter: each read is a burst of the frame timer, or a tick of the cable.
@@ -488,8 +489,10 @@ public:
         if (r.kabel >= 0) {
             fKabel = std::make_unique<KabelMeter>(hidmulti::TModell(r.kabel));
             fKabel->tick(); // the meter pauses before its first frame: a bound
-        } else
+        } else {
             fCom = std::make_unique<PtyMeter>(r.seriell, pty);
+            uhr.advanceMs(300); // the meter pauses after the port opened: a bound
+        }
     }
     void liest(const QByteArray& bytes)
     {
@@ -499,15 +502,14 @@ public:
             fCom->liest(bytes);
     }
     void frame(const QByteArray& daten, const QByteArray& vorsatz = {}) { liest(meterBytes(fR, vorsatz, daten)); }
-    // The meter falls silent for longer than its pause (a receive period where that is longer):
-    // what comes next may be another meter.
-    void pause()
+    // The meter is silent for `Ms` (a meter that sends a frame only every few seconds).
+    void pause(int Ms)
     {
         if (fKabel)
-            for (int i = 0; i < MeterPauseMs / 200; ++i)
+            for (int i = 0; i < Ms / 200; ++i)
                 fKabel->tick();
         else
-            fUhr.advanceMs(std::max(MeterPauseMs, fCom->m->ReceiveTimer->interval()) + 1);
+            fUhr.advanceMs(Ms);
     }
     // Half a second passes (a meter that sends a frame a second, a piece between them).
     void halbeSekunde()
@@ -544,9 +546,10 @@ template <class F> void proReihe(F&& Fall)
 }
 
 // After A showed: B with a piece of A (every length) glued before it, then with 1 to 5 noise
-// bytes before it, a dozen times each in a row: never B's reading nor one of the glued bytes, each
-// counted as a frame refused; B alone then reads at once.
-TEST(MeterLaenge, APieceOrNoiseGluedBeforeEveryFrameIsNeverRead)
+// bytes before it, twice in a row: never B's reading nor one of the glued bytes, each counted as
+// a frame refused; B alone then reads at once. (The same number of bytes glued before three frames
+// in a row is what a meter of that length sends: it is learnt, whatever the glued bytes hold.)
+TEST(MeterLaenge, APieceOrNoiseGluedBeforeTwoFramesInARowIsNeverRead)
 {
     proReihe([](const LaengenReihe& r, auto neu) {
         const auto zm = neu();
@@ -559,18 +562,41 @@ TEST(MeterLaenge, APieceOrNoiseGluedBeforeEveryFrameIsNeverRead)
         for (int n = 1; n <= 5; ++n)
             vorsaetze.push_back(QByteArray(n, '7'));
         for (const QByteArray& vorsatz : vorsaetze) {
-            SCOPED_TRACE("before every frame: " + vorsatz.toHex(' ').toStdString());
+            SCOPED_TRACE("before two frames: " + vorsatz.toHex(' ').toStdString());
             const int32_t vorher = zm->verworfen();
-            for (int i = 0; i < 12; ++i) {
+            for (int i = 0; i < 2; ++i) {
                 zm->frame(r.b, vorsatz);
                 ASSERT_TRUE(wertGleich(zm->wert(), r.wertA)) << "read " << i << ": " << zm->wert();
             }
-            EXPECT_EQ(zm->verworfen(), vorher + 12);
+            EXPECT_EQ(zm->verworfen(), vorher + 2);
             EXPECT_TRUE(zm->neuesterVerworfen()) << "what the meter shows now is not known";
             zm->frame(r.b);
             EXPECT_TRUE(wertGleich(zm->wert(), r.wertB)) << zm->wert();
             EXPECT_FALSE(zm->neuesterVerworfen());
             zm->frame(r.a);
+        }
+    });
+}
+
+// Two frames in a row that each lost their first byte (or two), then whole ones: neither is
+// read, and the first whole frame reads at once.
+TEST(MeterLaenge, TwoFramesInARowThatLostTheirFirstBytesAreNeverRead)
+{
+    proReihe([](const LaengenReihe& r, auto neu) {
+        const auto zm = neu();
+        for (int i = 0; i < r.ansetzen; ++i)
+            zm->frame(r.a);
+        ASSERT_TRUE(wertGleich(zm->wert(), r.wertA)) << zm->wert();
+        for (const int verloren : {1, 2}) {
+            SCOPED_TRACE(std::to_string(verloren) + " lost");
+            for (int i = 0; i < 2; ++i) {
+                zm->frame(r.b.mid(verloren));
+                ASSERT_TRUE(wertGleich(zm->wert(), r.wertA)) << "read " << i << ": " << zm->wert();
+            }
+            zm->frame(r.b);
+            EXPECT_TRUE(wertGleich(zm->wert(), r.wertB)) << zm->wert();
+            zm->frame(r.a);
+            EXPECT_TRUE(wertGleich(zm->wert(), r.wertA)) << zm->wert();
         }
     });
 }
@@ -624,10 +650,9 @@ TEST(MeterLaenge, APieceAloneLeavesTheNewestWholeFrameTheNewest)
     });
 }
 
-// Another meter on the line whose frames are a byte longer (B's data and one more byte): while
-// the first one's length holds, its frames are refused; after the line was silent for the
-// meter's pause they are learnt and read.
-TEST(MeterLaenge, AMeterOfLongerFramesIsLearntAfterAPause)
+// A function change to a frame a byte longer (B's data and one more byte) and back, without a
+// pause: the first three frames of the new length are refused, the fourth reads; the same back.
+TEST(MeterLaenge, AFunctionChangeEitherWayIsReadAfterThreeFrames)
 {
     proReihe([](const LaengenReihe& r, auto neu) {
         const auto zm = neu();
@@ -637,13 +662,39 @@ TEST(MeterLaenge, AMeterOfLongerFramesIsLearntAfterAPause)
         const QByteArray laenger = r.b + (r.statusKabel ? "0" : r.b.right(1));
         if (r.kabel < 0 && meterBytes(r, {}, laenger).size() > ProtokollZeile(r.seriell).Form.Laengste())
             return; // the protocol bounds this meter's frames
-        for (int i = 0; i < 6; ++i)
+        const int halten = r.ansetzen - 3; // frames a decoder may hold back
+        for (int i = 0; i < 3; ++i) {
             zm->frame(laenger);
-        EXPECT_TRUE(wertGleich(zm->wert(), r.wertA)) << zm->wert();
-        zm->pause();
-        for (int i = 0; i < r.ansetzen; ++i)
+            ASSERT_TRUE(wertGleich(zm->wert(), r.wertA)) << "longer frame " << i << ": " << zm->wert();
+        }
+        for (int i = 0; i <= halten; ++i)
             zm->frame(laenger);
         EXPECT_TRUE(wertGleich(zm->wert(), r.wertB)) << zm->wert();
+        for (int i = 0; i < 3; ++i) {
+            zm->frame(r.a);
+            ASSERT_TRUE(wertGleich(zm->wert(), r.wertB)) << "shorter frame " << i << ": " << zm->wert();
+        }
+        for (int i = 0; i <= halten; ++i)
+            zm->frame(r.a);
+        EXPECT_TRUE(wertGleich(zm->wert(), r.wertA)) << zm->wert();
+    });
+}
+
+// A meter that sends a frame only every 2.5 s or 4 s: each pause is a bound, the length stays,
+// and every frame reads (after the first ones that teach its length).
+TEST(MeterLaenge, AMeterThatSendsEveryFewSecondsIsReadFrameByFrame)
+{
+    proReihe([](const LaengenReihe& r, auto neu) {
+        for (const int ms : {2500, 4000}) {
+            SCOPED_TRACE(std::to_string(ms) + " ms");
+            const auto zm = neu();
+            for (int i = 0; i < 12; ++i) {
+                zm->pause(ms);
+                zm->frame(i % 2 ? r.b : r.a);
+                if (i >= r.ansetzen)
+                    ASSERT_TRUE(wertGleich(zm->wert(), i % 2 ? r.wertB : r.wertA)) << "frame " << i << ": " << zm->wert();
+            }
+        }
     });
 }
 

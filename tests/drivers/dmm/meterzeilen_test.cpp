@@ -38,6 +38,7 @@
 #include <set>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Named: the test files of this folder meet in one unity batch.
@@ -349,6 +350,9 @@ public:
     virtual void pause() {}
     // One receive period with nothing on the line (the meter's silence count, a poll, a USB tick).
     virtual void stille() = 0;
+    // The meter plugged in again (its port opened anew, its cable back): what comes first has no
+    // known start, and the meter's length is learnt anew.
+    virtual void eingesteckt() = 0;
     // Every channel at kVorher, ready, no overload (on a COM port, half-read bytes gone).
     virtual void vorher() = 0;
     virtual Stand stand() const = 0;
@@ -388,6 +392,12 @@ public:
         fLeitung.readAvailable(); // requests
         m->TimerStoppen();
     }
+    void eingesteckt() override
+    {
+        m->setAnschluss(4); // the port PtyMeter opened
+        fLeitung.readAvailable(); // requests
+        m->TimerStoppen();
+    }
     void vorher() override
     {
         m->EmpfangLeeren();
@@ -412,6 +422,7 @@ public:
     void liest(const QByteArray& bytes) override { k.tick(fZeilen ? countBerichte(bytes) : statusBerichte(bytes)); }
     void pause() override { k.tick(); }
     void stille() override { k.tick(); }
+    void eingesteckt() override { k.m.GeraetWeg(); }
     // What the cable gathered stays: after whole frames it is at most the line feed that ended
     // the last one, where the next frame begins.
     void vorher() override
@@ -467,7 +478,7 @@ struct Fall {
 
 // Frames alone after pauses until a reader that has learnt nothing yet, or holds a new range
 // back, must show one: a meter's length is learnt from frames that each came alone.
-int bisGelernt(const Reihe& r) { return r.haelt + 2; }
+int bisGelernt(const Reihe& r) { return r.haelt + 3; }
 
 // The meter of a row through a row's cases. A meter of another length, or one that starts anew,
 // replaces the one on the line.
@@ -536,6 +547,8 @@ public:
                 return true;
             if (pause)
                 pausieren();
+            if (std::exchange(fEingesteckt, false))
+                fZm->eingesteckt(); // the port opened as the meter came back
             pause = false;
             zm.liest(lesung);
             lesung.clear();
@@ -606,13 +619,15 @@ private:
         fZm->pause();
     }
     // Silent for longer than any row's stale time (two receive periods, a poll's time-out, a
-    // cable's reload).
+    // cable's reload), then plugged in again as the next read comes: a pause alone is a bound,
+    // so a meter that comes back mid-frame is one whose port or cable was opened anew.
     void ausfallen()
     {
         for (int i = 0; i < 60; ++i) {
             fUhr.advanceMs(500);
             fZm->stille();
         }
+        fEingesteckt = true;
     }
     void melden(const Fall& f, const QByteArray& bytes, const std::string& was)
     {
@@ -626,6 +641,7 @@ private:
     platform::FakeClock& fUhr;
     std::unique_ptr<Messgeraet> fZm;
     std::map<std::string, int> fFehler;
+    bool fEingesteckt = false; // plugged in again, before the next read
 };
 
 // Another good frame of the meter on the line (the same length) to glue to frames[i], one that
@@ -927,10 +943,10 @@ std::vector<Fall> ersteFaelle(const Reihe& r, const std::vector<Frame>& frames, 
     return fs;
 }
 
-// Settled on a frame that came alone, the meter then sends it again and again in one burst with
-// the same piece of another frame (every length) or the same noise (1 to 5 bytes): more glued
-// bursts than any reader takes to doubt what it learnt, never one of them read from its start or
-// its end, every one counted. The frame alone after a pause is read at once: the meter's length
+// Settled on a frame that came alone, the meter then sends it twice in one burst with the same
+// piece of another frame (every length) or the same noise (1 to 5 bytes): fewer glued bursts in a
+// row than teach a reader another length (three), never one of them read from its start or its
+// end, every one counted. The frame alone after a pause is read at once: the meter's length
 // was not lost to the glued ones.
 std::vector<Fall> wiederFaelle(const Reihe& r, const std::vector<Frame>& frames, size_t i)
 {
@@ -938,7 +954,7 @@ std::vector<Fall> wiederFaelle(const Reihe& r, const std::vector<Frame>& frames,
     const Frame& x = frames[i];
     if (x.soll.verworfen || x.allein || r.art == Art::Strom)
         return fs;
-    constexpr int kMal = 8;
+    constexpr int kMal = 2; // a third in a row would be a meter of the glued length
     const Frame* y = partner(r, frames, i);
     for (qsizetype k = 1; k < y->bytes.size(); ++k) {
         Fall f{"again: a piece of " + std::to_string(k) + " bytes of " + y->name + " before the frame in one burst, " +
@@ -1027,7 +1043,7 @@ std::vector<Fall> wechselFaelle(const Reihe& r, const std::vector<Frame>& frames
         Stueck s = nachPause(x);
         s.ausfall = true;
         f.stuecke.push_back(s);
-        alleinDanach(f, r, x, bisGelernt(r) - 1);
+        alleinDanach(f, r, x, bisGelernt(r)); // behind the first, which has no known start
         fs.push_back(f);
         break;
     }

@@ -181,12 +181,13 @@ public:
         m->EmpfangLeeren();
     }
     // The meter's reading of x alone (settled on it first where the meter holds frames back; a
-    // meter of one length shows its first frame once a second shows that length).
+    // meter of one length shows its first frames once three show that length, the first read after
+    // the port opened being no bounded one).
     Stand allein(const QByteArray& x, double Vorher = 0)
     {
         leeren(Vorher);
         const bool eineLaenge = ProtokollZeile(fZeile.modell).Form.EineLaenge;
-        for (int i = 0; i < (fZeile.haelt ? 4 : 1) + (eineLaenge ? 1 : 0); ++i)
+        for (int i = 0; i < (fZeile.haelt ? 4 : 1) + (eineLaenge ? 3 : 0); ++i)
             liest(x + fZeile.schluss);
         return stand(*m);
     }
@@ -400,24 +401,28 @@ TEST(MeterRahmen, ShapesCutFramesAndCountNoise)
     }
 }
 
-// The meter's own length from the lengths its bounded frames came in, frame by frame: the
-// shortest that came twice (once it came twice more often than any shorter one); a longer one
-// never replaces it, a shorter one that comes twice in a row does.
+// The meter's own length from the lengths its bounded frames came in, frame by frame: first the
+// shortest that came three times among the newest eight (once it came twice more often than any
+// shorter one); then another length, longer or shorter, only after three of it in a row, in
+// force from the frame behind them.
 TEST(MeterRahmen, TheMetersLengthIsLearntFromItsFrames)
 {
     const struct {
         const char* was;
         std::vector<int> laengen;
-        std::vector<int> gelernt; // after each frame
+        std::vector<int> gelernt; // in force for each frame
     } faelle[] = {
-        {"twice the same", {11, 11, 11}, {0, 11, 11}},
-        {"glued ones first, then its own", {12, 11, 13, 11}, {0, 0, 0, 11}},
-        {"glued ones of one length between its own", {12, 11, 12, 11, 12}, {0, 0, 0, 11, 11}},
-        {"a line cut at its front first", {9, 11, 11, 11}, {0, 0, 0, 11}},
-        {"glued ones first, twice: then its own twice in a row", {12, 12, 11, 12, 11, 11}, {0, 12, 12, 12, 12, 11}},
-        {"noise before every line never teaches the glued length", {11, 11, 12, 12, 12, 12, 12, 12, 12, 12}, {0, 11, 11, 11, 11, 11, 11, 11, 11, 11}},
-        {"a piece alone between its frames", {11, 11, 9, 11, 9, 11, 10, 11}, {0, 11, 11, 11, 11, 11, 11, 11}},
-        {"a meter of shorter frames", {13, 13, 11, 11, 13}, {0, 13, 13, 11, 11}},
+        {"three times the same", {11, 11, 11, 11}, {0, 0, 11, 11}},
+        {"glued ones first, then its own", {12, 11, 13, 11, 11}, {0, 0, 0, 0, 11}},
+        {"glued ones of one length between its own", {12, 11, 12, 11, 12, 11}, {0, 0, 0, 0, 0, 11}},
+        {"two damaged ones first", {10, 10, 11, 11, 11, 11}, {0, 0, 0, 0, 0, 11}},
+        {"twice glued in a row teaches nothing", {11, 11, 11, 12, 12, 11}, {0, 0, 11, 11, 11, 11}},
+        {"three glued in a row: a meter of that length", {11, 11, 11, 12, 12, 12, 12}, {0, 0, 11, 11, 11, 11, 12}},
+        {"twice damaged in a row teaches nothing", {11, 11, 11, 10, 10, 11, 10}, {0, 0, 11, 11, 11, 11, 11}},
+        {"a piece alone between its frames", {11, 11, 9, 11, 9, 11, 10, 11}, {0, 0, 0, 11, 11, 11, 11, 11}},
+        {"a meter of shorter frames", {13, 13, 13, 11, 11, 11, 11}, {0, 0, 13, 13, 13, 13, 11}},
+        {"a function change and back", {9, 9, 9, 11, 11, 11, 11, 9, 9, 9, 9}, {0, 0, 9, 9, 9, 9, 11, 11, 11, 11, 9}},
+        {"the new length interrupted by the old", {9, 9, 9, 11, 11, 9, 11, 11, 11, 11}, {0, 0, 9, 9, 9, 9, 9, 9, 9, 11}},
     };
     for (const auto& f : faelle) {
         SCOPED_TRACE(f.was);

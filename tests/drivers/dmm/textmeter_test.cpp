@@ -103,7 +103,8 @@ TEST(TextmeterVektoren, MetersOnAPtyDecodeEveryFrame)
                 ASSERT_TRUE(meterSendet(*m, pty, "\x02"));
             }
             if (eineLaenge) {
-                meterFrame(*m, pty, v.frame, 3);
+                for (int i = 0; i < 2; ++i) // three frames of its length teach it
+                    meterFrame(*m, pty, v.frame, 3);
                 pty.readAvailable();
             }
         }
@@ -421,6 +422,28 @@ TEST(TextDekodieren, DamagedLinesAreRefusedOrDecodedNeverMisread)
                 EXPECT_TRUE(std::isfinite(x));
         }
     }
+}
+
+// A B+B 82xxx whose reading gains a digit without a pause ("P 250 Pa", then "P 1013.2 hPa"): the
+// first three longer lines are refused, the fourth reads; never a value no line had.
+TEST(TextMeter, A82xxxWhoseReadingGainsADigitIsReadAfterThreeLines)
+{
+    serialkit::ComPortSandbox box;
+    serialkit::PtyDevice& pty = box.attach(4);
+    platform::ScopedFakeClock uhr;
+    PtyMeter zm(HyTec82xxx, pty);
+    uhr.clock.advanceMs(300); // the meter pauses after the port opened: a bound
+    for (int i = 0; i < 3; ++i)
+        zm.liest("P 250 Pa\r");
+    const double kurz = double(zm.m->GetMesswert(1));
+    ASSERT_NEAR(kurz, 250, 1e-9);
+    for (int i = 0; i < 3; ++i) {
+        zm.liest("P 1013.2 hPa\r");
+        ASSERT_EQ(double(zm.m->GetMesswert(1)), kurz) << "longer line " << i;
+    }
+    zm.liest("P 1013.2 hPa\r");
+    const double lang = double(zm.m->GetMesswert(1));
+    EXPECT_TRUE(std::abs(lang - 1013.2) < 1e-9 || std::abs(lang - 101320) < 1e-6) << lang;
 }
 
 } // namespace

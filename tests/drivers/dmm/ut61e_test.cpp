@@ -1,6 +1,7 @@
 #include "drivers/dmm/ut61e.h"
 
 #include "drivers/dmm/dmminterface.h"
+#include "platform/clock.h"
 #include "tests/drivers/dmm/hid_testhelper.h"
 #include "tests/drivers/dmm/meter_testhelper.h"
 #include "tests/support/serialkit.h"
@@ -158,6 +159,34 @@ TEST(TUT61EUSB, OnlyFourteenCharacterLinesAreFrames)
     EXPECT_EQ(k.m.TimeOut, 29);
     k.tick(countBerichte(ut61eVolt.left(12) + "0\r\n"));
     EXPECT_EQ(k.m.TimeOut, 28) << "a dropped line does not reload";
+}
+
+// A UT70D whose frames come without the 0xE2 lead-in, then one with it: read as if the byte
+// were absent, neither refused nor a frame of another length.
+TEST(TUT70D, AFrameWithTheLeadInAmongFramesWithoutItIsRead)
+{
+    const QByteArray ohne = QByteArray::fromHex("00d8c0000000040302010000"); // 4.321 V
+    QByteArray anders = ohne;
+    anders[6] = char(0x01); // another reading
+    serialkit::ComPortSandbox box;
+    serialkit::PtyDevice& pty = box.attach(4);
+    platform::ScopedFakeClock uhr;
+    PtyMeter zm(UT70D, pty);
+    for (int i = 0; i < 4; ++i) {
+        uhr.clock.advanceMs(500); // a burst after a pause
+        zm.liest(ohne);
+    }
+    const double vorher = double(zm.m->GetMesswert(1));
+    ASSERT_NEAR(vorher, 4.321, 1e-9);
+    const int32_t verworfen = zm.m->Verworfen();
+    uhr.clock.advanceMs(500);
+    zm.liest("\xE2" + anders);
+    EXPECT_EQ(zm.m->Verworfen(), verworfen);
+    EXPECT_FALSE(zm.m->NeuesterVerworfen());
+    EXPECT_NE(double(zm.m->GetMesswert(1)), vorher);
+    uhr.clock.advanceMs(500);
+    zm.liest(ohne);
+    EXPECT_NEAR(double(zm.m->GetMesswert(1)), 4.321, 1e-9);
 }
 
 } // namespace

@@ -20,8 +20,10 @@ TEST(VC850Kabel, LinesOfElevenCharactersOrMoreOfTheMetersLength)
             k.tick(countBerichte(frame.left(10) + "\r\n"));
             EXPECT_EQ(k.m.Verworfen(), 1);
             EXPECT_EQ(k.m.MesswertString(), QByteArray());
-            k.tick(countBerichte(anders + "\r\n"));
-            EXPECT_EQ(k.m.MesswertString(), QByteArray()) << "its length is not known yet";
+            for (int i = 0; i < 2; ++i) {
+                k.tick(countBerichte(anders + "\r\n"));
+                EXPECT_EQ(k.m.MesswertString(), QByteArray()) << "its length is not known yet";
+            }
             k.tick(countBerichte(frame + "\r\n"));
             EXPECT_NEAR(double(k.m.GetMesswert(1)), 0.00123, 1e-15);
             EXPECT_EQ(k.m.TimeOut, 30);
@@ -31,7 +33,8 @@ TEST(VC850Kabel, LinesOfElevenCharactersOrMoreOfTheMetersLength)
             EXPECT_NEAR(double(k.m.GetMesswert(1)), 0.00123, 1e-15);
         }
         KabelMeter k(modell);
-        for (int i = 0; i < 2; ++i)
+        k.tick(); // the meter pauses: a bound
+        for (int i = 0; i < 3; ++i)
             k.tick(countBerichte(anders + "12\r\n"));
         EXPECT_NEAR(double(k.m.GetMesswert(1)), 0.00456, 1e-15) << "a meter of 13 characters";
         EXPECT_EQ(k.m.Verworfen(), 0);

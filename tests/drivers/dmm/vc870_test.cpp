@@ -80,8 +80,10 @@ TEST(TVC870, ReadsThroughTheDriver)
         dev.send(f + "\r\n");
         ASSERT_TRUE(waitUntil(genommen, 10000));
     };
-    // The first frame waits until the second shows the meter's length; then both prime.
-    dev.send(vc870KOhmSub + "\r\n");
+    // The first frames wait until a third shows the meter's length (the first after the port
+    // opened may have no known start); then they prime.
+    for (int i = 0; i < 3; ++i)
+        dev.send(vc870KOhmSub + "\r\n");
     senden(vc870KOhmSub, [&] { return m->Schalter.RangeAlt == '1'; });
     EXPECT_EQ(m->Schalter.DrehschalterAlt, '2');
     EXPECT_EQ(d.getInput(err), 5.0L) << "the first frames only prime";
@@ -116,8 +118,8 @@ TEST(TVC870USB, LinesOfMoreThanTwentyCharacters)
     k.tick(countBerichte(vc870KOhm.left(20) + "\r\n"));
     EXPECT_EQ(k.m.Verworfen(), 1) << "20 characters";
     EXPECT_EQ(vc.Schalter.DrehschalterAlt, 0) << "not decoded";
-    k.tick(countBerichte(vc870KOhm + "\r\n"));
-    k.tick(countBerichte(vc870KOhm + "\r\n"));
+    for (int i = 0; i < 3; ++i)
+        k.tick(countBerichte(vc870KOhm + "\r\n"));
     EXPECT_FALSE(k.m.Ready.load()) << "function and range primed";
     const QList<QByteArray> berichte = countBerichte(vc870KOhm + "\r\n");
     k.tick(berichte.mid(0, 2));
@@ -144,7 +146,7 @@ TEST(TVC870USB, ReadsThroughTheDriver)
     ASSERT_EQ(err, 3);
     const auto tick = [&](const QList<QByteArray>& berichte) { t.tick(berichte); };
     tick({}); // the run's first tick drops what came before
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 6; ++i)
         tick(countBerichte(vc870KOhmSub + "\r\n"));
     tick({});
     EXPECT_EQ(d.getInput(err), 0.0L);

@@ -19,7 +19,7 @@ const QByteArray kVC9x0Frame = hex("313233343532343030");
 // before, or a pause) to its CR and line feed. Fewer than nine bytes before the CR, or no bound
 // before them (the rest of a frame the run's start cut), and the bytes are dropped and counted; a
 // CR without the line feed behind it is an open byte. The first whole frame waits for a second
-// of its length, which shows the meter's length.
+// and a third of its length, which show the meter's length.
 TEST(VC9x0Kabel, FramesRunFromABoundTheMeterMadeToTheirCrAndLineFeed)
 {
     KabelMeter k(hidmulti::VC9x0USB);
@@ -30,7 +30,9 @@ TEST(VC9x0Kabel, FramesRunFromABoundTheMeterMadeToTheirCrAndLineFeed)
     k.tick(statusBerichte(kVC9x0Frame.left(8) + "\r\x8A" + kVC9x0Frame + "\r\x8A"));
     EXPECT_EQ(k.m.Verworfen(), 2);
     EXPECT_FALSE(k.m.Ready.load()) << "the meter's length is not known yet";
-    // The second frame ends with its line feed: both read.
+    k.tick(statusBerichte(kVC9x0Frame + "\r\x8A"));
+    EXPECT_FALSE(k.m.Ready.load()) << "nor after two frames of it";
+    // The third frame ends with its line feed: it and the one that waited read.
     k.tick(statusBerichte(kVC9x0Frame + "\r"));
     EXPECT_EQ(k.m.GetMesswert(1), 0.0L);
     k.tick(statusBerichte("\x8A"));
@@ -100,7 +102,7 @@ TEST(VC9x0Seriell, AStreamCutIntoReadsAtEveryPhaseShowsOnlyWholeFrames)
             // The newest frame that begins in this read with its CR in it.
             bool neu = false;
             for (qsizetype s = ((a + L - 1) / L) * L; s + L - 1 <= b; s += L) {
-                if ((s + L <= b ? ++ganze : ganze) >= 2) {
+                if ((s + L <= b ? ++ganze : ganze) >= 4) {
                     soll = werte[size_t(s / L)];
                     neu = true;
                 }
@@ -123,9 +125,9 @@ TEST(VC9x0Seriell, AStreamCutIntoReadsAtEveryPhaseShowsOnlyWholeFrames)
 // A meter that sends 11-byte lines (9 field bytes and CR LF): a piece of one or two bytes, or
 // noise, glued before a line makes a longer line, of a length the protocol allows. Once the
 // meter's own length is known from its lines, such a line is refused and counted, whatever its
-// fields read, and however long such lines go on: a longer length never replaces the meter's
-// own. A meter of longer lines is learnt after a pause of the meter; one of shorter lines after
-// two of them.
+// fields read, when it comes once or twice in a row. A meter of another length, longer or
+// shorter, is learnt from three of its lines in a row, pause or not: those three are refused,
+// the fourth reads.
 TEST(VC9x0Seriell, APieceGluedBeforeALineIsRefusedOnceTheMetersLengthIsKnown)
 {
     const QByteArray elf = hex("01 02 03 04 05 01 03 00 00 0D 0A");      // 1234.5 mV
@@ -134,36 +136,70 @@ TEST(VC9x0Seriell, APieceGluedBeforeALineIsRefusedOnceTheMetersLengthIsKnown)
     serialkit::PtyDevice& pty = box.attach(4);
     platform::ScopedFakeClock uhr;
     PtyMeter zm(VC9x0, pty);
-    for (int i = 0; i < 2; ++i)
+    uhr.clock.advanceMs(300); // the meter pauses after the port opened: a bound
+    for (int i = 0; i < 3; ++i)
         zm.liest(elf);
     ASSERT_NEAR(double(zm.m->GetMesswert(1)), 1.2345, 1e-9);
     for (const QByteArray& vorsatz : {anders.left(1), anders.left(2), QByteArray("\x07"), QByteArray("\x07\x07")}) {
-        SCOPED_TRACE("before every line: " + vorsatz.toHex().toStdString());
+        SCOPED_TRACE("before two lines: " + vorsatz.toHex().toStdString());
         const int32_t vorher = zm.m->Verworfen();
-        for (int i = 0; i < 12; ++i) {
+        for (int i = 0; i < 2; ++i) {
             zm.liest(vorsatz + elf);
             ASSERT_NEAR(double(zm.m->GetMesswert(1)), 1.2345, 1e-9) << "line " << i;
         }
-        EXPECT_EQ(zm.m->Verworfen(), vorher + 12);
+        EXPECT_EQ(zm.m->Verworfen(), vorher + 2);
         EXPECT_TRUE(zm.m->NeuesterVerworfen());
         zm.liest(anders); // the next whole line reads at once
         EXPECT_NEAR(double(zm.m->GetMesswert(1)), 5.4321, 1e-9);
         zm.liest(elf);
     }
-    // Another meter on the line, of 12-byte lines: after its pause it is learnt anew.
+    // Another meter on the line, of 12-byte lines: after three of them, with a pause or not.
     const QByteArray zwoelf = hex("05 04 03 02 01 01 03 00 00 30 0D 0A");
-    zm.liest(zwoelf);
-    EXPECT_NEAR(double(zm.m->GetMesswert(1)), 1.2345, 1e-9);
-    uhr.clock.advanceMs(MeterPauseMs + 1);
-    for (int i = 0; i < 2; ++i)
+    for (const bool pause : {false, true}) {
+        SCOPED_TRACE(pause ? "after a pause" : "without a pause");
+        if (pause)
+            uhr.clock.advanceMs(2500);
+        for (int i = 0; i < 3; ++i) {
+            zm.liest(zwoelf);
+            ASSERT_NEAR(double(zm.m->GetMesswert(1)), 1.2345, 1e-9) << "line " << i;
+        }
         zm.liest(zwoelf);
-    EXPECT_NEAR(double(zm.m->GetMesswert(1)), 5.4321, 1e-9);
-    EXPECT_TRUE(zm.m->Ready.load());
-    // And one of 11-byte lines again, without a pause: two of its lines in a row.
-    zm.liest(elf);
-    EXPECT_NEAR(double(zm.m->GetMesswert(1)), 5.4321, 1e-9);
-    zm.liest(elf);
-    EXPECT_NEAR(double(zm.m->GetMesswert(1)), 1.2345, 1e-9);
+        EXPECT_NEAR(double(zm.m->GetMesswert(1)), 5.4321, 1e-9);
+        EXPECT_TRUE(zm.m->Ready.load());
+        // And one of 11-byte lines again: three of its lines in a row, the fourth reads.
+        for (int i = 0; i < 3; ++i) {
+            zm.liest(elf);
+            ASSERT_NEAR(double(zm.m->GetMesswert(1)), 5.4321, 1e-9) << "line " << i;
+        }
+        zm.liest(elf);
+        EXPECT_NEAR(double(zm.m->GetMesswert(1)), 1.2345, 1e-9);
+    }
+}
+
+// A frame whose line feed comes with the next frame, after a quiet tick of the cable: it waits
+// through the pause at its CR and is read when the line feed comes; a byte other than the line
+// feed after the pause shows it was cut short (dropped and counted).
+TEST(VC9x0Kabel, AFrameWhoseLineFeedComesWithTheNextFrameIsRead)
+{
+    const QByteArray andere = hex("353433323532343030"); // 5.432 kOhm
+    KabelMeter k(hidmulti::VC9x0USB);
+    k.tick(); // the meter pauses: a bound
+    for (int i = 0; i < 3; ++i)
+        k.tick(statusBerichte(kVC9x0Frame + "\r\x8A"));
+    ASSERT_EQ(k.m.GetMesswert(1), 1234.0L);
+    for (int i = 0; i < 6; ++i) {
+        const QByteArray& f = i % 2 ? kVC9x0Frame : andere;
+        k.tick(statusBerichte(f + "\r")); // behind the line feed before, to its CR
+        k.tick();                         // a quiet tick
+        k.tick(statusBerichte("\x8A"));   // its line feed, with the next frame
+        EXPECT_EQ(k.m.GetMesswert(1), i % 2 ? 1234.0L : 5432.0L) << "frame " << i;
+    }
+    const int32_t vorher = k.m.Verworfen();
+    k.tick(statusBerichte(andere + "\r"));
+    k.tick();
+    k.tick(statusBerichte(kVC9x0Frame.left(3))); // no line feed after the pause
+    EXPECT_EQ(k.m.GetMesswert(1), 1234.0L);
+    EXPECT_GT(k.m.Verworfen(), vorher);
 }
 
 } // namespace

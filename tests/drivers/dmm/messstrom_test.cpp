@@ -1,0 +1,38 @@
+#include "tests/drivers/dmm/messstrom_testhelper.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+// Thousands of simulated streams of every row, each from its own seed; a finding names the row
+// and the seed that replays it. TESSEL_MESSSTROM_STROEME sets how many streams a row runs (the
+// fuzz stage runs millions), TESSEL_MESSSTROM_SAAT where the seeds begin; TESSEL_MESSSTROM_REIHE
+// picks one row, TESSEL_MESSSTROM_ZEIGEN prints each stream and what was read.
+TEST(Messstrom, EveryRowReadsOnlyFramesTheMeterSentAndReadsThemAgainWithinThreeFrames)
+{
+    const char* anzahl = std::getenv("TESSEL_MESSSTROM_STROEME");
+    const char* saat = std::getenv("TESSEL_MESSSTROM_SAAT");
+    const uint64_t n = anzahl ? std::strtoull(anzahl, nullptr, 10) : 600;
+    const uint64_t ab = saat ? std::strtoull(saat, nullptr, 10) : 1;
+    const char* nur = std::getenv("TESSEL_MESSSTROM_REIHE"); // one row only, by its name
+    for (const messstrom::TReihe& r : messstrom::reihen()) {
+        if (nur && std::string(nur) != r.name)
+            continue;
+        SCOPED_TRACE(r.name);
+        messstrom::TErgebnis e;
+        for (uint64_t s = ab; s < ab + n && e.fehler.empty(); ++s)
+            messstrom::strom(r, s, e);
+        EXPECT_EQ(e.fehler, "");
+        // Most streams are judged, and they hold frames that had to be read.
+        EXPECT_LT(e.ausgelassen * 2, e.stroeme);
+        EXPECT_GT(e.faellig, e.stroeme);
+        std::printf("%-14s %llu streams, %llu left out, %llu whole frames, %llu due, %llu read\n", r.name,
+                    (unsigned long long)e.stroeme, (unsigned long long)e.ausgelassen, (unsigned long long)e.frames,
+                    (unsigned long long)e.faellig, (unsigned long long)e.gelesen);
+    }
+}
+
+} // namespace
