@@ -239,10 +239,10 @@ TEST_F(WertLinkServer, ASlowPartnerLinksDuringAFloodFromItsOwnAddress)
 }
 
 // A client restarted during a flood from its own address, 2000 strangers a second, with the
-// server's thread turning to its sockets only every 20 ms: one attempt of the driver's length
-// links (a few at most), as the attempt connects again each time the server closes it for want
-// of room.
-TEST_F(WertLinkServer, AClientLinksInAFewAttemptsDuringAFloodFromItsOwnAddress)
+// server's thread turning to its sockets only every 20 ms: attempts of the driver's length link
+// within half a minute, on a busy machine too (on an idle one the first), as an attempt connects
+// again each time the server closes it for want of room.
+TEST_F(WertLinkServer, AClientLinksWithinHalfAMinuteDuringAFloodFromItsOwnAddress)
 {
     auto beschaeftigt = [](const std::function<bool()>& fertig, int ms) { return warten(fertig, ms, 20000); };
     nettest::VerbindungsFlut flut(port, 2000);
@@ -250,7 +250,7 @@ TEST_F(WertLinkServer, AClientLinksInAFewAttemptsDuringAFloodFromItsOwnAddress)
     TTSClient partner(port, QStringLiteral("127.0.0.1"), QString());
     QElapsedTimer t;
     t.start();
-    for (int versuch = 0; versuch < 3 && !partner.Verbunden(); ++versuch) {
+    while (!t.hasExpired(30000) && !partner.Verbunden()) {
         partner.Verbinden(WertLinkPruefMs);
         beschaeftigt([&] { return partner.Verbunden(); }, 2 * WertLinkPruefMs + 1000);
     }

@@ -139,8 +139,9 @@ protected:
     QByteArray durch()
     {
         EXPECT_TRUE(leitungsZaehler.has_value()) << "durch() counts the line: call zaehleMit first";
-        if (leitungsZaehler)
+        if (leitungsZaehler) {
             EXPECT_TRUE(leitungDurch()) << "the line did not carry the driver's bytes";
+        }
         return dev->received();
     }
     // Output pins (driver output indices) high, the others of 0 .. anzahl-1 low.
