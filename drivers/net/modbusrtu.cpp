@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <utility>
 
 TModbusRTU* ActiveModbusRTU = nullptr;
 
@@ -86,10 +85,6 @@ void TModbusRTU::SimStart()
     // every ask came or SpaetMs passed (TNachfrage): no RTU driver sends meanwhile.
     Nachfrage.FristMs = Antworten.FristMs;
     Nachfrage.SpaetMs = SpaetFaktor * Antworten.FristMs;
-    // A reply is a whole frame of its own length under a CRC: no stray passes for one, so a
-    // request whose every ask's reply came is over at once.
-    Nachfrage.Gerahmt = true;
-    fVerworfenGesagt = false;
     ActiveModbusRTU = nullptr;
     Triggered = false;
     fEmpfangen = 0;
@@ -106,8 +101,7 @@ void TModbusRTU::SimStop()
 
 void TModbusRTU::keineLeitung()
 {
-    // The request held stays held: replies on their way may come once the line is back, and
-    // no request of this line goes before they can no longer come.
+    Nachfrage.Neustart();
     anfrageEnde();
     fehlerPin().SetStatus(512);
     InPort->PinListe[1]->setBoolStatus(false);
@@ -246,33 +240,28 @@ bool TModbusRTU::ParseModbusResponse()
             break;
         }
         if (laenge > 0 && fEmpfangen >= laenge) {
-            const bool gut = modbus::RtuCrcGut(fRahmen.data(), laenge) && fRahmen[0] == fEinheit;
-            // Bytes behind it make it no reply of its own; a stray ahead of it fails its CRC. A
-            // twin of the reply taken counts only checked: the request is over once every ask's
-            // checked reply came (Gerahmt), and spoiled bytes never stand for one.
-            const bool falscherZwilling = !gut && Nachfrage.Zwilling();
-            const TAntwortUrteil urteil = falscherZwilling ? TAntwortUrteil::Verworfen : AntwortPruefen(*c, laenge, false);
+            // Bytes behind it make it no reply of its own; a stray ahead of it fails its CRC.
+            const TAntwortUrteil urteil = AntwortPruefen(*c, laenge, false);
             if (urteil == TAntwortUrteil::Halten)
                 return false;
             InPort->PinListe[1]->setBoolStatus(true);
             fEmpfangen = 0;
             if (urteil == TAntwortUrteil::Verworfen) {
-                verworfen(falscherZwilling);
+                verworfen(false);
                 break;
             }
             if (urteil == TAntwortUrteil::Zwilling)
                 break; // a twin of the reply taken, perhaps older: the data pins keep the answer
             const uint8_t* pdu = fRahmen.data() + 1;
+            const bool gut = modbus::RtuCrcGut(fRahmen.data(), laenge) && fRahmen[0] == fEinheit;
             const modbus::TAntwort a =
                 gut ? modbus::PduPruefen(fAnfrage.data(), fAnfrageLaenge, pdu, laenge - 3) : modbus::TAntwort::Falsch;
             if (a == modbus::TAntwort::Gut) {
                 fehlerPin().SetStatus(0);
                 DataPort->Anwenden(pdu);
-                fVerworfenGesagt = false;
                 AntwortErhalten();
             } else if (a == modbus::TAntwort::Ausnahme) {
                 fehlerPin().SetStatus(256 + modbus::AusnahmeCode(pdu));
-                fVerworfenGesagt = false;
                 AntwortErhalten(); // the device answered: it refused the request
             } else {
                 verworfen();
@@ -301,10 +290,8 @@ void TModbusRTU::verworfen(bool zaehlen)
     fEmpfangen = 0;
     if (zaehlen)
         AntwortVerworfen();
-    // Spoiled or glued: asked again at once (Error shows 512 until answered). Said once when
-    // refusals begin; the resource line counts the rest.
-    if (!std::exchange(fVerworfenGesagt, true))
-        qWarning().noquote() << AntwortLogZeile(LogName(), TAntwortLog::Verworfen, VerworfeneAntworten);
+    // Spoiled or glued: asked again at once (Error shows 512 until answered), and said once.
+    qWarning().noquote() << AntwortLogZeile(LogName(), TAntwortLog::Verworfen, VerworfeneAntworten);
 }
 
 QString TModbusRTU::LogName() const

@@ -85,15 +85,13 @@ private:
     // A reply refused (`zaehlen`: by this driver's check; else the frame counted it already).
     void verworfen(bool zaehlen = true);
     // The port is closed or a request could not be written: "Error" 512, neither connected nor
-    // busy; a request whose replies may still come stays held.
+    // busy; the request in flight (if any) is over.
     void keineLeitung();
     // The request (again); false when it could not go out now.
     bool senden(uint64_t jetzt);
     TPin& fehlerPin() { return *InPort->PinListe[0]; }
     int fAnfrageLaenge = 0;
     int fEmpfangen = 0;
-    // Refused replies are logged once, when they begin after a reply taken (or the start).
-    bool fVerworfenGesagt = false;
     uint8_t fEinheit = 0;
     std::array<uint8_t, modbus::MaxPdu> fAnfrage{};
     std::array<uint8_t, modbus::MaxRtuAdu> fRahmen{}; // the reply gathered

@@ -164,10 +164,6 @@ struct TCustomComm::Laufzeit {
     std::atomic<bool> postiert{false};
     std::atomic<bool> liefern{false};
     std::atomic<uint32_t> ankuenfte{0};
-    // What waited when a run stopped (Aufheben), read first once the same number is open again.
-    // Guarded by io.
-    QByteArray vorrat;
-    TPort vorratPort = NoPort;
 };
 
 TCommEventThread::TCommEventThread(TCustomComm& owner, platform::SerialDevice& device, uint32_t mask, bool linienHoeren,
@@ -496,11 +492,6 @@ void TCustomComm::open(bool sync)
                                                        linienHoeren, sync);
         d->offen.store(true);
         d->liefern.store(true);
-        std::lock_guard io(d->io);
-        if (d->vorratPort != FPort)
-            d->vorrat.clear(); // kept for another number
-        // A reader looks at the queue anew: what was kept, or what came while it was closed.
-        d->ankuenfte.fetch_add(1, std::memory_order_release);
     }
     try {
         UpdateDataControlBlock();
@@ -594,42 +585,13 @@ int32_t TCustomComm::Read(void* Buffer, int32_t Count)
     if (!d->offen.load() || !d->geraet)
         return 0;
     std::lock_guard io(d->io);
-    // What was kept over a stop comes first, then what the device has.
-    const int32_t alt = std::min<int32_t>(Count, int32_t(d->vorrat.size()));
-    if (alt > 0) {
-        std::memcpy(Buffer, d->vorrat.constData(), size_t(alt));
-        d->vorrat.remove(0, alt);
-        if (alt == Count)
-            return alt;
-    }
-    const int64_t n = d->geraet->read(static_cast<char*>(Buffer) + alt, size_t(Count - alt));
+    const int64_t n = d->geraet->read(Buffer, size_t(Count));
     if (n < 0) {
-        if (alt > 0)
-            return alt; // the error shows again at the next read
         if (aufgelegtFehler(int(-n)))
             aufgelegt();
         RaiseCommError(QStringLiteral("Read error"), int32_t(-n));
     }
-    return alt + int32_t(n);
-}
-
-void TCustomComm::Aufheben()
-{
-    std::shared_lock g(d->geraetLock);
-    if (!d->offen.load() || !d->geraet)
-        return;
-    std::lock_guard io(d->io);
-    d->vorratPort = FPort;
-    char puffer[512];
-    // Bounded by the receive buffer: a device that keeps sending cannot hold the stop.
-    for (int i = 0; i < 64; ++i) {
-        const int64_t n = d->geraet->read(puffer, sizeof puffer);
-        if (n <= 0)
-            break;
-        d->vorrat.append(puffer, qsizetype(n));
-    }
-    if (d->vorrat.size() > FReadBufSize)
-        d->vorrat = d->vorrat.right(FReadBufSize);
+    return int32_t(n);
 }
 
 uint32_t TCustomComm::Ankuenfte() const { return d->ankuenfte.load(std::memory_order_acquire); }
@@ -640,10 +602,7 @@ int32_t TCustomComm::InQueLen()
     if (!d->offen.load() || !d->geraet)
         return -1;
     const int64_t n = d->geraet->inQueue();
-    if (n < 0)
-        return -1;
-    std::lock_guard io(d->io);
-    return int32_t(n) + int32_t(d->vorrat.size());
+    return n < 0 ? -1 : int32_t(n);
 }
 
 int32_t TCustomComm::OutQueLen()
@@ -660,10 +619,6 @@ void TCustomComm::flush(bool input, bool output)
     std::shared_lock g(d->geraetLock);
     if (!d->offen.load() || !d->geraet)
         return;
-    if (input) {
-        std::lock_guard io(d->io);
-        d->vorrat.clear();
-    }
     if (const int e = d->geraet->flush(input, output)) {
         if (aufgelegtFehler(e))
             aufgelegt();
@@ -818,12 +773,7 @@ void TCustomComm::HandleCommEvent(uint32_t Status)
 void TCate::SetPort(TPort Value)
 {
     try {
-        // The same number opened again (a run start on a line another driver opened first): what
-        // waits is read after the opening, nothing of it lost.
-        if (Value != NoPort && Value == FPort)
-            Aufheben();
-        else
-            FlushInQue();
+        FlushInQue();
         FlushOutQue();
     } catch (const ECommError&) {
         // The close below purges again and the number is opened afresh.
@@ -836,18 +786,6 @@ void TCate::SetPort(TPort Value)
         else
             OpenAsync();
     }
-}
-
-void TCate::Ruhen()
-{
-    try {
-        FlushOutQue();
-        Aufheben();
-    } catch (const ECommError&) {
-        // The close below purges; the next opening starts afresh.
-    }
-    Close();
-    FPort = NoPort;
 }
 
 namespace {

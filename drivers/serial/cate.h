@@ -136,14 +136,8 @@ public:
     // an answer asks InQueLen only when it changed, or when it left bytes queued the last time.
     uint32_t Ankuenfte() const;
     int32_t OutQueLen();
-    // Drops what waits, also what Aufheben kept.
     void FlushInQue();
     void FlushOutQue();
-    // Reads what waits in the receive queue and keeps it: once the same number is open again
-    // (after a close, as at a run's stop and the next start), Read and InQueLen give it first, so
-    // a reply that came before the stop is judged at the start. An opening of another number, or
-    // FlushInQue, drops it.
-    void Aufheben();
     void SetDTRState(bool State);
     void SetRTSState(bool State);
     void SetBREAKState(bool State); // purges both queues after it
@@ -219,11 +213,8 @@ class TCate : public TCustomComm {
 public:
     // Closes an open port (after flushing; a failing flush is no reason to keep it open), takes
     // the number and opens it again unless NoPort: by Open when SyncEvents is set, else
-    // OpenAsync. The own number reopens, keeping what waits (Aufheben).
+    // OpenAsync. The own number reopens.
     void SetPort(TPort Value);
-    // A run stops: output dropped, what waits kept (Aufheben) for the next opening of the same
-    // number, then closed as SetPort(NoPort) does.
-    void Ruhen();
     // Raise "Port already assigned (open)" (-1) when changed while open.
     void SetReadBufferSize(int32_t Value);
     void SetWriteBufferSize(int32_t Value);

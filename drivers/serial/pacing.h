@@ -22,8 +22,7 @@
 //   A question other than the one still out goes only when every earlier ask's reply has come
 //   or can no longer come: SpaetMs (the lateness the device is allowed) has passed since that
 //   ask. This holds across a stop and the next start. The question held may be asked again at
-//   any time, since its replies are interchangeable; an output frame that asks it waits only
-//   once a reply has been owed past its time, until the question is over (AusgabeDarf).
+//   any time, since its replies are interchangeable; outputs never wait for it.
 //
 // Nothing about timing decides which question a reply answers: not how fast the device usually
 // answers, not how late this reply came, not the lateness the device showed so far. A reply
@@ -299,18 +298,12 @@ private:
 // its first step.
 class TNachlaufRuhe {
 public:
-    // On a line new to it: nothing known of the line, nothing awaited.
+    // At a run start: nothing known of the line, nothing awaited.
     void Neustart()
-    {
-        Fortsetzen();
-        RuheMs = kUnbekannt;
-    }
-    // At a run start on the same line: nothing awaited; what the line showed of its strays
-    // stays, so a start reads at the pace the last run had reached.
-    void Fortsetzen()
     {
         aktiv_ = false;
         antwortDa_ = false;
+        RuheMs = kUnbekannt;
     }
     // The question of `wer` was answered at `jetzt`, on a line whose stale time is `fristMs`;
     // `da`: when the answer was there (it may have been held a moment before it was taken). The
@@ -493,10 +486,6 @@ public:
     // them): no stray byte passes for one. Then a question whose every ask's reply has come is
     // over at once; no twin is awaited that can no longer come.
     bool Gerahmt = false;
-    // Besides, a reply names its question (its command): no reply of it can pass for another
-    // question's, so the question is over once answered, whatever its other asks still owe. A
-    // twin that comes later is the same question's reply, whichever ask it answers.
-    bool Benannt = false;
     // Replies of a fixed length that a device sends whole, in order: a question whose every
     // ask's reply came, none of them refused (no byte that answers nothing showed meanwhile), is
     // over at once. A device that takes its outputs only with a question (each output frame one
@@ -543,19 +532,10 @@ public:
         } else if (!beantwortet_ && gekommen_ >= gefragt_) {
             frisch(jetzt); // every reply came refused: a new ask, nothing of the old out
         }
-        if (Offen() == 0)
-            schuldSeit_ = jetzt; // a reply owed from now on
         ++gefragt_;
         letzte_ = jetzt;
         stand_ = beantwortet_ ? TStand::Zwillinge : TStand::Wartet; // answered: its reply is a twin
     }
-    // Whether an output frame may ask the held question once more now (a device that takes its
-    // outputs only with a question). Not once a reply has been owed for longer than an ask waits
-    // for it (a reply lost, or later than the device answers): each such ask would push the end
-    // of the wait on, and with outputs that change often enough the other questions would never
-    // go. The frame then waits, once, until the question is over (its tolerated lateness after
-    // its last ask), and goes with the next question.
-    bool AusgabeDarf(uint64_t jetzt) const { return Offen() == 0 || !vorbei(jetzt, schuldSeit_ + frist()); }
     // Whether the ask out is past its time now: Abgelaufen would give it up.
     bool Faellig(uint64_t jetzt) const { return stand_ == TStand::Wartet && vorbei(jetzt, letzte_ + frist()); }
     // True once when the ask out got no answer in its time: the question is asked again, or,
@@ -576,7 +556,6 @@ public:
     bool Antwort(uint64_t jetzt)
     {
         ++gekommen_;
-        ++geprueft_;
         if (beantwortet_) {
             if (gekommen_ == gefragt_ && !spaetGesagt_) {
                 // Every ask answered: the answer taken was the first ask's, late.
@@ -592,8 +571,6 @@ public:
         if (gefragt_ > 1) {
             art_ = TArt::Offen;
             stand_ = TStand::Zwillinge;
-            if (alleGekommen())
-                ende();
             return true;
         }
         // Late when its ask was past its stale time: a reply read late after a stall of the
@@ -656,15 +633,16 @@ public:
         spaetGezeigt_ = false;
         return s;
     }
-    // At a run start: a question the last run left out stays held as it stood (its replies may
-    // still come). An ask still out is not asked again: its reply, kept over the stop, is judged
-    // at the first step, before anything is asked, and an ask again would restart the wait for
-    // its twins. Should the reply not come, the ask is given up in its time, as in a run.
-    // A reply that came while the port was closed may be lost with it: what does not come of
-    // this question is no longer told as lost (the device may well have answered).
+    // At a run start: a question the last run left out stays held (its replies may still come),
+    // and one not yet answered may be asked again at once.
+    // Replies that came while the run was stopped were emptied with the port's queues: what does
+    // not come of this question is no longer told as lost (the device may well have answered).
     void Fortsetzen(uint64_t jetzt)
     {
-        Stand(jetzt);
+        // Asked no more SpaetMs after its first ask, as without the stop: each ask pushes the
+        // end of the wait, so stops and starts must not keep the others waiting for ever.
+        if (Stand(jetzt) == TStand::Wartet)
+            stand_ = vorbei(jetzt, anfang_ + SpaetMs) ? TStand::Zwillinge : TStand::Nochmal;
         unterbrochen_ = Gehalten();
         verloren_ = 0;
         spaetGezeigt_ = false;
@@ -681,26 +659,24 @@ private:
     static bool vorbei(uint64_t jetzt, uint64_t bis) { return jetzt >= bis; }
     bool alleGekommen() const
     {
-        // Only checked replies count: refused bytes never stand for an ask's reply.
-        return beantwortet_ && (Benannt || (geprueft_ >= gefragt_ && (Gerahmt || (Zaehlen && verweigert_ == 0))));
+        return beantwortet_ && gekommen_ >= gefragt_ && (Gerahmt || (Zaehlen && verweigert_ == 0));
     }
     void frisch(uint64_t jetzt)
     {
         erste_ = jetzt;
-        gefragt_ = gekommen_ = geprueft_ = 0;
+        gefragt_ = gekommen_ = 0;
         beantwortet_ = aufgegeben_ = spaetGesagt_ = unterbrochen_ = false;
     }
     void ende()
     {
-        // Named replies end their question at its answer: what its other asks owe may still come.
-        if (beantwortet_ && gekommen_ < gefragt_ && !unterbrochen_ && !Benannt)
+        if (beantwortet_ && gekommen_ < gefragt_ && !unterbrochen_)
             verloren_ += gefragt_ - gekommen_;
         freigeben();
     }
     void freigeben()
     {
         stand_ = TStand::Frei;
-        gefragt_ = gekommen_ = geprueft_ = 0;
+        gefragt_ = gekommen_ = 0;
         beantwortet_ = aufgegeben_ = unterbrochen_ = false;
     }
     void langsamer(uint64_t l)
@@ -723,7 +699,6 @@ private:
     TArt art_ = TArt::Rechtzeitig;
     int frage_ = -1;
     int gefragt_ = 0, gekommen_ = 0; // asks of the held question, replies come (taken, twins, refused)
-    int geprueft_ = 0;               // of them, those that passed every check (taken, twins)
     int verweigert_ = 0;             // replies of the held question refused
     int aufgaben_ = 0;               // its give-ups
     int verloren_ = 0;               // to tell: replies that never came of a question answered
@@ -732,7 +707,6 @@ private:
     bool spaetGesagt_ = false, spaetGezeigt_ = false;
     bool unterbrochen_ = false; // a stop came between its asks and now: replies may have been emptied
     uint64_t anfang_ = 0; // the question's first ask
-    uint64_t schuldSeit_ = 0; // a reply has been owed since this ask, without a break
     uint64_t erste_ = 0;  // the first ask since the question's last refused reply
     uint64_t letzte_ = 0, antwortUm_ = 0;
     // The lateness of the device's late answers; fades by a sixteenth with every answer in time.

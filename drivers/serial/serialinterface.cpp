@@ -305,10 +305,8 @@ bool TSerialInterface::FrageMoeglich(TCate& c, int frage, uint64_t jetzt, bool a
         return false;
     if (Nachfrage.SpaetMs == 0)
         return true; // no question held: the quiet line alone
-    // Outputs do not wait: the same question again, whose replies are alike; only once a reply is
-    // owed past its time does the frame wait for the question's end (TNachfrage::AusgabeDarf).
-    if (ausgabe && Nachfrage.Gehalten() && frage == Nachfrage.Frage() && Nachfrage.AusgabeDarf(jetzt))
-        return true;
+    if (ausgabe && Nachfrage.Gehalten() && frage == Nachfrage.Frage())
+        return true; // outputs never wait: the same question again, whose replies are alike
     if (!Nachfrage.Darf(frage, jetzt)) {
         zugPruefen();
         return false;
@@ -547,11 +545,6 @@ void TSerialInterface::SimStart()
         setComParams();
     SetBasisAdresse();
     portOeffnen(*c);
-    // A driver new to the line starts afresh: what the port kept over the last stop was asked
-    // by no question of its own. One that ran on it before judges it (Nachfrage).
-    const bool neu = std::exchange(fLetzteCom, fComIndex) != fComIndex;
-    if (neu)
-        serialQueuesLeeren(*c);
     if (fLaufCom != fComIndex) {
         if (fLaufCom >= 0)
             laufEnde();
@@ -561,11 +554,7 @@ void TSerialInterface::SimStart()
     Antworten.Neustart();
     Ruhe.Neustart();
     Halt.Ende();
-    // What the line showed of its strays stays over a stop; a driver new to the line starts afresh.
-    if (neu)
-        CateTabelle.Nachlauf(fComIndex).Neustart();
-    else
-        CateTabelle.Nachlauf(fComIndex).Fortsetzen();
+    CateTabelle.Nachlauf(fComIndex).Neustart();
     // A question the last run left out stays held: no other question of this run goes before
     // its replies can no longer come, and this driver keeps the line's turn meanwhile.
     Nachfrage.Fortsetzen(platform::passTickCount64());
@@ -620,9 +609,8 @@ void TSerialInterface::laufEnde()
     TCate* c = com == fComIndex ? getCate() : CateTabelle[com].get();
     if (!c)
         return;
-    // A reply already there, or on its way, is judged at the next start: the port closes, and
-    // what waits is kept for its next opening.
-    c->Ruhen();
+    serialQueuesLeeren(*c);
+    c->SetPort(NoPort);
 }
 
 void TSerialInterface::getResources()

@@ -210,9 +210,7 @@ public:
     // what waits (it came unasked); the held one asked again keeps it (a late reply to the same
     // question). `ausgabe`: the question carries outputs that changed (a device that takes its
     // outputs only with a question): the held question goes again at once, whatever its state,
-    // and its reply is one more of the same question's; only once a reply is owed past its time
-    // does the frame wait, once, until the question is over (TNachfrage::AusgabeDarf). True when
-    // sent.
+    // and its reply is one more of the same question's. True when sent.
     bool Fragen(TCate& c, const void* daten, int32_t anzahl, int frage, uint64_t jetzt, bool ausgabe = false);
     // Whether Fragen would send `frage` now.
     bool FrageMoeglich(TCate& c, int frage, uint64_t jetzt, bool ausgabe = false);
@@ -286,7 +284,6 @@ private:
     void laufEnde(); // this driver leaves the run's users of its number
     void serialPortsAuffrischen();
     int16_t fLaufCom = -1; // the number this driver counts as a run user of
-    int16_t fLetzteCom = -1; // the number of this driver's last run start
     // When the answer being held was there (AntwortHalten), for the wait behind it; none: ~0.
     uint64_t fAntwortDaUm = ~uint64_t(0);
     const TCate* fPortsCate = nullptr; // the object the ports were last given

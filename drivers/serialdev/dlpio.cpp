@@ -191,9 +191,7 @@ void TDLP_IO8::SimStart()
 
 void TDLP_IO8::PortGeoeffnet(TCate& c, uint64_t)
 {
-    // What waits is the held question's reply (kept over a stop): judged, not dropped.
-    if (!Nachfrage.Gehalten())
-        c.FlushInQue();
+    c.FlushInQue();
     c.Write(&dlpBinaer, 1);
     // A channel whose replies may still come (asked in the last run, or before the port was lost)
     // stays this driver's question: asked again first, or waited for.

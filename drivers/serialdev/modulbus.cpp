@@ -138,25 +138,18 @@ void TAD210::PortGeoeffnet(TCate&, uint64_t jetzt)
 void TAD210::Austausch(TCate& c, uint64_t jetzt)
 {
     if (fAnlauf) {
-        // The module settles after the port opened; what it sent meanwhile is no answer. A
-        // question the last run left out is judged meanwhile (its reply, kept over the stop, may
-        // wait), and nothing is asked.
+        // The module settles after the port opened; what it sent meanwhile is no answer.
         if (jetzt < fOffenSeit)
             fOffenSeit = jetzt;
-        if (jetzt - fOffenSeit < AnlaufMs) {
-            if (!Nachfrage.Gehalten())
-                return;
-        } else {
-            if (!Nachfrage.Gehalten()) {
-                try {
-                    c.FlushInQue();
-                    c.FlushOutQue();
-                } catch (const ECommError&) {
-                    // A port that cannot purge fails its next write, which recovers it.
-                }
-            }
-            fAnlauf = false;
+        if (jetzt - fOffenSeit < AnlaufMs)
+            return;
+        try {
+            c.FlushInQue();
+            c.FlushOutQue();
+        } catch (const ECommError&) {
+            // A port that cannot purge fails its next write, which recovers it.
         }
+        fAnlauf = false;
     }
     using S = TNachfrage::TStand;
     fTakt.RequestDelay = uint32_t(RequestDelay);
@@ -181,7 +174,7 @@ void TAD210::Austausch(TCate& c, uint64_t jetzt)
         if (urteil != TAntwortUrteil::Halten) {
             fDaten.Erwarte(2);
             vorbei();
-        } else if (AusgabeGemeldet && !fAnlauf) {
+        } else if (AusgabeGemeldet) {
             // The answer is awaited: a changed PWM value goes out now all the same, no sooner than
             // RequestDelay after the last request.
             const uint8_t b = pwm();
@@ -198,8 +191,6 @@ void TAD210::Austausch(TCate& c, uint64_t jetzt)
         }
         return;
     }
-    if (fAnlauf)
-        return;
     const uint8_t frage = uint8_t(Request);
     if (stand == S::Nochmal) {
         // Given up: the same channel is asked again before anything else.

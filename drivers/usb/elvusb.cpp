@@ -269,8 +269,6 @@ TUIO88DInPort::TUIO88DInPort()
 TUIO88::TUIO88()
 {
     Name = QStringLiteral("ELV-UIO88");
-    // Its one reply names its command: a question is over once answered, nothing awaited behind.
-    fNachfrage.Benannt = true;
     OutPort = neuerPort(std::make_unique<TUIO88DOutPort>());
     InPort = neuerPort(std::make_unique<TUIO88DInPort>());
     OutputAnz = 8;

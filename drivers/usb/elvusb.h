@@ -174,11 +174,13 @@ private:
     bool einlesen(uint64_t jetzt, bool nochmal);
     // Takes the reply bytes waiting; false when the read failed (the module is lost).
     bool empfangen(uint64_t jetzt);
-    // The inputs' question. Its reply names its command, and the inputs are its only question:
-    // a question given up is asked again until answered, and is over once answered (its replies
-    // are alike, whichever ask they answer; a late one is at most the reading before).
+    // The inputs' question. Its reply carries the command but nothing of the ask: a late reply
+    // would pass for a newer ask's and put an older value on the inputs. So a question given up
+    // is asked again until answered, and a new one goes only once every reply of the last has
+    // come or can no longer come (TNachfrage).
     static constexpr uint32_t SpaetMs = 2 * ftdi::AufgabeMs;
-    // Its reply is a frame with its own start, end and command (Gerahmt, Benannt).
+    // Its reply is a frame with its own start, end and command: a question is over once every
+    // ask's reply came.
     TNachfrage fNachfrage{uint32_t(AntwortFristMs), SpaetMs, true};
     uint64_t fTakt = 0; // when the next exchange may start
 };

@@ -154,13 +154,6 @@ protected:
         const uint16_t crc = modbus::Crc16(reinterpret_cast<const uint8_t*>(f.constData()), size_t(f.size()));
         return f + char(crc & 0xFF) + char(crc >> 8);
     }
-    // The frame with its CRC spoiled.
-    static QByteArray rtuKaputt(const char* hexOhneCrc)
-    {
-        QByteArray f = rtu(hexOhneCrc);
-        f[f.size() - 1] = char(f[f.size() - 1] ^ 0x55);
-        return f;
-    }
     serialkit::ComPortSandbox box;
     std::unique_ptr<FakeDevice> dev;
     std::unique_ptr<TModbusRTU> d;
@@ -196,7 +189,8 @@ TEST_F(ModbusRtuFake, BadRepliesAreDroppedCountedAndAskedAgainAtOnce)
     platform::ScopedFakeClock uhr;
     serialkit::LogFang log;
     starte("TModbusRTU_ReadRegs", 2);
-    const QByteArray kaputt = rtuKaputt("0103040001000200");
+    QByteArray kaputt = rtu("0103040001000200");
+    kaputt[kaputt.size() - 1] = char(kaputt[kaputt.size() - 1] ^ 0x55);
     const struct {
         const char* was;
         QByteArray antwort;
@@ -242,45 +236,11 @@ TEST_F(ModbusRtuFake, BadRepliesAreDroppedCountedAndAskedAgainAtOnce)
     }
 }
 
-// Refused replies in a row are one change of state: the log says so once when they begin, and
-// again only after a reply was taken; the resource line counts them all.
-TEST_F(ModbusRtuFake, RefusedRepliesAreLoggedOnceTheyBegin)
-{
-    platform::ScopedFakeClock uhr;
-    serialkit::LogFang log;
-    starte("TModbusRTU_ReadRegs", 2);
-    const QByteArray kaputt = rtuKaputt("0103040001000200");
-    const QByteArray anfrage = rtu("010300000002");
-    std::atomic<int> gefragt{0};
-    dev->onParse([&](const QByteArray& p, FakeDevice::Reply& r) {
-        if (p.size() < anfrage.size())
-            return 0;
-        const int n = gefragt++;
-        r = FakeDevice::Reply::whole(n < 4 || (n >= 5 && n < 8) ? kaputt : rtu("01030400070008"));
-        return int(anfrage.size());
-    });
-    for (int runde = 0; runde < 2; ++runde) {
-        d->DataPort->PinListe[0]->SetStatus(-1);
-        nettest::flanke(*d, *d->OutPort->PinListe[1]);
-        while (d->DataPort->PinListe[0]->GetStatus() != 7) {
-            const int verworfen = d->VerworfeneAntworten;
-            ASSERT_TRUE(passesUntil(*d, [&] {
-                return d->VerworfeneAntworten > verworfen || d->DataPort->PinListe[0]->GetStatus() == 7;
-            })) << "round " << runde;
-            uhr.clock.advanceMs(200); // the quiet behind a refused reply
-        }
-    }
-    EXPECT_EQ(gefragt, 9);
-    EXPECT_EQ(d->VerworfeneAntworten, 7);
-    EXPECT_EQ(log.anzahl(QStringLiteral("Antwort verworfen")), 2) << "one line where refusals begin, not one each";
-}
-
 // A reply carries nothing that tells it from the reply to the next request of the same kind: a
 // request given up goes out again at once, and the next request waits until the first ask's
-// reply came or can no longer come (SpaetFaktor time-outs after the ask again). A peer that
-// answers out of order (the first ask late, the ask again at once): the late reply is older than
-// the one taken, and is dropped and counted, never applied. A reply is a whole frame under a CRC:
-// once the checked replies of both asks came, the next request goes at once.
+// reply can no longer come (SpaetFaktor time-outs after the ask again). A peer that answers out
+// of order (the first ask late, the ask again at once): the late reply is older than the one
+// taken, and is dropped and counted, never applied.
 TEST_F(ModbusRtuFake, LateReplyAnswersOnlyItsOwnRequest)
 {
     platform::ScopedFakeClock uhr;
@@ -318,9 +278,13 @@ TEST_F(ModbusRtuFake, LateReplyAnswersOnlyItsOwnRequest)
 
     dev->send(rtu("01030200aa")); // the twin: the first ask's reply, late and older
     ASSERT_TRUE(passesUntil(*d, [&] { return d->VerworfeneAntworten > 0; }, 2000));
-    // Both asks' checked replies came: nothing is awaited but the quiet behind the twin (at most
-    // a fifth of the time-out); the next request goes then, not six time-outs later.
-    uhr.clock.advanceMs(200);
+    // A twin cannot be told from a stray reply: the wait goes on until the first ask's reply
+    // can no longer come.
+    uhr.clock.advanceMs(TModbusRTU::SpaetFaktor * 1000 - 1);
+    for (int i = 0; i < 5; ++i)
+        pass(*d);
+    EXPECT_EQ(d->GesendeteAnfragen, gesendet);
+    uhr.clock.advanceMs(1);
     ASSERT_TRUE(passesUntil(*d, [&] { return d->GesendeteAnfragen > gesendet; }, 2000));
     EXPECT_EQ(d->DataPort->PinListe[0]->GetStatus(), 0xbb) << "a twin is never applied over the reply taken";
     ASSERT_TRUE(dev->waitReceived(24));

@@ -301,32 +301,19 @@ TEST(Nachfrage, StatesOfOneQuestion)
     }
 }
 
-// A stop leaves the question held as it stood: at the next start an ask still out is not asked
-// again (its reply, kept over the stop, is judged first, and an ask again would restart the wait
-// for its twins); it is given up in its time as in a run, and any other question waits until the
-// last ask's reply can no longer come.
+// A stop leaves the question held: at the next start the same question may go at once (its
+// replies are alike), any other waits until the last ask's reply can no longer come.
 TEST(Nachfrage, AStopLeavesTheQuestionHeld)
 {
     using S = TNachfrage::TStand;
     TNachfrage n{1000, 6000};
     n.Gefragt(2, 1000);
     n.Fortsetzen(1500); // stopped and started again
-    EXPECT_EQ(n.Stand(1500), S::Wartet);
-    EXPECT_FALSE(n.Darf(2, 1500)) << "the start asks nothing that restarts a wait";
+    EXPECT_EQ(n.Stand(1500), S::Nochmal);
+    EXPECT_TRUE(n.Darf(2, 1500));
     EXPECT_FALSE(n.Darf(0, 1500));
-    EXPECT_FALSE(n.Abgelaufen(1999));
-    EXPECT_TRUE(n.Abgelaufen(2000));
-    EXPECT_TRUE(n.Darf(2, 2000)) << "given up in its time: asked again";
     EXPECT_FALSE(n.Darf(0, 6999)) << "the old ask's reply may come until its tolerated lateness";
     EXPECT_TRUE(n.Darf(0, 7000));
-
-    // The reply came while the run was stopped: taken at the start, the question over at once.
-    n.Gefragt(1, 8000);
-    n.Fortsetzen(9500);
-    EXPECT_EQ(n.Stand(9500), S::Wartet);
-    EXPECT_TRUE(n.Antwort(9500));
-    EXPECT_EQ(n.Art(), TNachfrage::TArt::Rechtzeitig) << "never given up: it came in time";
-    EXPECT_EQ(n.Stand(9500), S::Frei);
 
     // Answered before the stop: held on, nothing asked again.
     n.Gefragt(3, 10000);
@@ -340,20 +327,17 @@ TEST(Nachfrage, AStopLeavesTheQuestionHeld)
     EXPECT_TRUE(n.Darf(0, 17000));
     EXPECT_EQ(n.Verloren(), 0) << "the twin may have come while stopped: the port's queues were emptied";
 
-    // Stopped and started again and again while its replies stay away: asked again in its time
-    // as without the stops, only until its tolerated lateness after its first ask, so the others
-    // wait no longer than that.
+    // Stopped and started again and again while its replies stay away: asked again only until
+    // its tolerated lateness after its first ask, so the others wait no longer than that.
     n.Gefragt(5, 30000);
     for (uint64_t start = 30500; start < 36000; start += 1000) {
         n.Fortsetzen(start);
-        ASSERT_EQ(n.Stand(start), S::Wartet) << start;
-        if (n.Abgelaufen(start))
-            n.Gefragt(5, start);
+        ASSERT_EQ(n.Stand(start), S::Nochmal) << start;
+        n.Gefragt(5, start);
     }
     n.Fortsetzen(36000);
-    EXPECT_TRUE(n.Abgelaufen(36500));
-    EXPECT_EQ(n.Stand(36500), S::Zwillinge) << "asked no more";
-    EXPECT_FALSE(n.Darf(5, 36500));
+    EXPECT_EQ(n.Stand(36000), S::Zwillinge) << "asked no more";
+    EXPECT_FALSE(n.Darf(5, 36000));
     EXPECT_FALSE(n.Darf(0, 41499));
     EXPECT_TRUE(n.Darf(0, 41500));
 
@@ -619,10 +603,9 @@ TEST_F(SerialFragen, ARefusedReplyIsAskedAgainOnceTheLineIsQuiet)
     EXPECT_EQ(dev->received(), QByteArray("xxz"));
 }
 
-// A run stopped while an ask is out: at the next start nothing is asked while the old ask's reply
-// may come in its time; then the same question goes again, and any other, of either driver on the
-// line, waits until the old ask's reply can no longer come (the lateness tolerated), whatever the
-// device showed of its lateness before.
+// A run stopped while an ask is out: at the next start the same question may go at once; any
+// other, of either driver on the line, waits until the old ask's reply can no longer come (the
+// lateness tolerated), whatever the device showed of its lateness before.
 TEST_F(SerialFragen, AStartAsksOnlyTheHeldQuestionUntilTheLastRunsRepliesCanNoLongerCome)
 {
     // Prompt answers first: a short lateness shown, which must not shorten the wait.
@@ -640,14 +623,11 @@ TEST_F(SerialFragen, AStartAsksOnlyTheHeldQuestionUntilTheLastRunsRepliesCanNoLo
     ASSERT_TRUE(a.getCate()->isOpen());
     EXPECT_FALSE(fragen(b, 'z', 3500)) << "the line is held for the old ask";
     EXPECT_FALSE(fragen(a, 'y', 3500));
-    EXPECT_FALSE(fragen(a, 'x', 3500)) << "the old ask's reply may still come in its time";
-    EXPECT_EQ(a.FrageStand(bis(3999)), TNachfrage::TStand::Wartet);
-    EXPECT_EQ(a.FrageStand(bis(4000)), TNachfrage::TStand::Nochmal);
-    ASSERT_TRUE(fragen(a, 'x', 4000)) << "given up: the same question again";
+    ASSERT_TRUE(fragen(a, 'x', 3500)) << "the same question may go at once";
     a.AntwortErhalten(); // the old ask's reply, or the new one's
-    EXPECT_FALSE(fragen(b, 'z', bis(9999)));
-    EXPECT_FALSE(fragen(a, 'y', 9999));
-    EXPECT_TRUE(fragen(a, 'y', bis(10000 + kNachlaufMs)));
+    EXPECT_FALSE(fragen(b, 'z', bis(9499)));
+    EXPECT_FALSE(fragen(a, 'y', 9499));
+    EXPECT_TRUE(fragen(a, 'y', bis(9500 + kNachlaufMs)));
     ASSERT_TRUE(dev->waitReceived(8));
     EXPECT_EQ(dev->received().right(3), QByteArray("xxy"));
 }

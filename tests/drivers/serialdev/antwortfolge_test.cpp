@@ -5,9 +5,7 @@
 
 #include "tests/drivers/serialdev/antwortgeraete_testhelper.h"
 
-#include <algorithm>
 #include <cctype>
-#include <limits>
 #include <string>
 
 namespace {
@@ -50,29 +48,6 @@ TEST_P(AntwortFolgeJe, StopAndStartWhileAnswersAreLate)
     faelle({{TFgArt::Neustart}, {TFgArt::StopNachWende, 0, 0}, {TFgArt::StopNachWende, 0, 1}});
 }
 
-// Escape and F9 with the device on time, the reply to the question out already in the port's
-// queue or coming while the run is stopped: it is judged at the start before anything is asked,
-// and every channel is read again within two stale times of the start.
-TEST_P(AntwortFolgeJe, AStopCostsAHealthyDeviceNothing)
-{
-    const TFgGeraet& g = geraet();
-    if (g.nurBeimStart)
-        GTEST_SKIP() << g.name << " asks only once its port opened";
-    for (const int waehrend : {0, 1}) {
-        const TFgFall f{TFgArt::StopBereit, 0, waehrend};
-        SCOPED_TRACE(f.name());
-        TFgErgebnis e;
-        lauf(g, f, e);
-        if (HasFatalFailure() || HasNonfatalFailure())
-            return;
-        RecordProperty(waehrend ? "readAgainMsReplyWhileStopped" : "readAgainMsReplyInQueue", int(e.startBisAlleMs));
-        EXPECT_EQ(e.starts, 3) << g.name << ": not every start had every channel read again";
-        EXPECT_LE(e.startBisAlleMs, int64_t(2 * e.frist))
-            << g.name << ": every channel read again only " << e.startBisAlleMs << " ms after a start, stale time "
-            << e.frist << " ms";
-    }
-}
-
 // The adapter unplugged while late answers are on their way: those that come once it is back
 // answer only their own questions.
 TEST_P(AntwortFolgeJe, ReplugWithAnswersOnTheirWay) { faelle({{TFgArt::Umstecken}}); }
@@ -110,18 +85,7 @@ TEST_P(AntwortFolgeJe, OneLostAnswerCostsAtMostTheToleratedLateness)
         << g.name << ": the lost answer reads as a late device:\n" << log;
     EXPECT_FALSE(e.verlustLog.join('\n').contains(QStringLiteral("keine Antwort")))
         << g.name << ": the lost answer reads as a silent device:\n" << log;
-    // A reply that names its question needs no wait: once the ask again is answered, the
-    // question is over and the next ask goes at the device's pace, with no hold for the lost
-    // reply.
-    if (g.benannt) {
-        ASSERT_GE(e.zweitesMs, 0) << g.name << ": the asked channel was not read twice after its lost answer";
-        EXPECT_LE(e.zweitesMs, int64_t(2 * e.frist + 3 * e.takt))
-            << g.name << ": the asked channel read a second time " << e.zweitesMs << " ms after its lost answer, stale time "
-            << e.frist << " ms";
-    }
-    // A device whose reply names its question waits for no reply its other asks owe: nothing
-    // tells it the reply was lost rather than late.
-    EXPECT_EQ(e.verlustLog.size(), g.benannt ? 0 : 1) << g.name << ": the lost answer should be one log line:\n" << log;
+    EXPECT_EQ(e.verlustLog.size(), 1) << g.name << ": the lost answer should be one log line:\n" << log;
 }
 
 INSTANTIATE_TEST_SUITE_P(Geraete, AntwortFolgeJe, ::testing::Range(0, int(std::size(fgGeraete))),
@@ -173,9 +137,8 @@ struct TFgAusgang {
     long double tief, hoch;
     std::vector<QByteArray> aufTief, aufHoch; // any of them on the line
     int takte; // ticks it may take (0: the passes of the tick that changed it), well short of a stale time
-    // Every output frame asks the question held once more: after a lost reply one output frame
-    // may wait, once, until the question is over (its tolerated lateness after its last ask);
-    // then the other questions go, whatever the outputs do.
+    // Every output frame asks the question held once more: after a lost reply the other questions
+    // wait until the outputs rest for the tolerated lateness, so the clock stops with the fault.
     bool fragt;
 };
 const TFgAusgang fgAusgaenge[] = {
@@ -196,10 +159,7 @@ class AusgangFolge : public AntwortFolge, public ::testing::WithParamInterface<i
 
 // A write carries no answer: an output on a 1 Hz clock goes out at once, in the passes that see
 // the change (or the device's next frame), whatever question the inputs hold, while they answer
-// late, lose answers, or turn late, for six seconds at least. Where every output frame asks the
-// question held, a frame may wait once after a lost reply, until the question is over; once the
-// losses end, every input is read again within the tolerated lateness and two stale times while
-// the outputs go on changing.
+// late, lose answers, or turn late, for six seconds at least.
 TEST_P(AusgangFolge, AnOutputNeverWaitsForAnAnswer)
 {
     const TFgAusgang& a = fgAusgaenge[GetParam()];
@@ -231,34 +191,19 @@ TEST_P(AusgangFolge, AnOutputNeverWaitsForAnAnswer)
         // reply in five is lost, every two changes of the clock and a stale time.
         std::vector<int> stand;
         int neuSeit = 0, laengste = 0;
-        // After the losses: the codes at their end, and the ticks until each input read anew.
-        std::vector<int> standBeiEnde;
-        std::vector<int> wiederNach;
         lauf(*a.geraet, f, e, [&](int nr) {
-            // A frame that asks may wait for the question's end after a lost reply.
-            const int frist = int(e.frist / e.takt);
-            const int warten = a.fragt ? a.takte + (e.spaet + 1) * frist : a.takte;
-            TFgTreiber ds = alle();
-            const std::vector<int> codes = a.geraet->codes(ds);
             if (a.fragt && nr < e.fehlerBis) {
-                if (codes != stand || nr < frist)
+                TFgTreiber ds = alle();
+                const std::vector<int> codes = a.geraet->codes(ds);
+                if (codes != stand || nr < int(e.frist / e.takt))
                     neuSeit = nr;
                 stand = codes;
                 laengste = std::max(laengste, nr - neuSeit);
             }
-            if (a.fragt && nr >= e.fehlerBis && e.fehlerBis < std::numeric_limits<int>::max() / 2) {
-                if (standBeiEnde.empty()) {
-                    standBeiEnde = codes;
-                    wiederNach.assign(codes.size(), -1);
-                }
-                for (size_t k = 0; k < codes.size(); ++k)
-                    if (wiederNach[k] < 0 && codes[k] != standBeiEnde[k])
-                        wiederNach[k] = nr - e.fehlerBis;
-            }
             if (offenSeit >= 0) {
                 if (gesehen())
                     offenSeit = -1;
-                else if (nr - offenSeit < warten)
+                else if (nr - offenSeit < a.takte)
                     return true;
                 else {
                     offenSeit = -1;
@@ -268,10 +213,11 @@ TEST_P(AusgangFolge, AnOutputNeverWaitsForAnAnswer)
             }
             // Every half second (a 1 Hz clock), once the device talks.
             const int halbeSekunde = std::max(4, int(500 / e.takt));
-            if (nr % halbeSekunde != halbeSekunde - 1 || nr < int(e.frist / e.takt))
+            if (nr % halbeSekunde != halbeSekunde - 1 || nr < int(e.frist / e.takt) || (a.fragt && nr >= e.fehlerBis))
                 return true;
             hoch = !hoch;
             ab = leitung->empfangen().size();
+            TFgTreiber ds = alle();
             ds[0]->setOutput(a.index, hoch ? a.hoch : a.tief);
             for (int i = 0; i < 2; ++i)
                 for (auto* d : ds)
@@ -280,25 +226,14 @@ TEST_P(AusgangFolge, AnOutputNeverWaitsForAnAnswer)
             EXPECT_TRUE(leitung->gelesen());
             if (gesehen())
                 return true;
-            if (warten > 0)
+            if (a.takte > 0)
                 offenSeit = nr;
-            return warten > 0 || melden();
+            return a.takte > 0 || melden();
         });
         if (spaete == 0)
             EXPECT_GE(wechsel, 5) << a.geraet->name << ": the run saw too few changes";
         EXPECT_LE(laengste * e.takt, std::max<uint32_t>((e.spaet + 2) * e.frist, 2 * 500 + e.frist))
             << a.geraet->name << ": no input showed a new reading for " << laengste * e.takt << " ms while the output changed";
-        const int jeFrist = int(e.frist / e.takt);
-        // Once the losses end, each input that changes is read again within the tolerated
-        // lateness and two stale times, the outputs changing all the while.
-        for (size_t k = 0; k < wiederNach.size(); ++k) {
-            if (std::find(a.geraet->feste.begin(), a.geraet->feste.end(), int(k)) != a.geraet->feste.end())
-                continue;
-            EXPECT_GE(wiederNach[k], 0) << a.geraet->name << ": " << a.geraet->kanaele[k] << " never read again after the losses";
-            EXPECT_LE(wiederNach[k], (e.spaet + 2) * jeFrist)
-                << a.geraet->name << ": " << a.geraet->kanaele[k] << " read again " << wiederNach[k] * e.takt
-                << " ms after the losses ended (stale time " << e.frist << " ms)";
-        }
     }
 }
 

@@ -202,9 +202,6 @@ struct TFgGeraet {
     int spaet = 6;                 // the tolerated lateness, in stale times
     bool nurBeimStart = false;     // asks only after its port opened (a state, then reports)
     uint32_t stummAbstandMs = 0;   // a channel shown silent is asked again only after this
-    // Its reply names its question: a question is over once answered, and a reply its other asks
-    // still owe may come later (it is no loss to tell).
-    bool benannt = false;
 };
 
 enum class TFgArt {
@@ -233,8 +230,6 @@ enum class TFgArt {
     Doppelt,       // every `jede`-th reply twice in one write
     Umstecken,     // 1 to 2 stale times late; the adapter unplugged and plugged in again while
                    // answers are on their way (those still due come on the new line)
-    StopBereit,    // at once; the operator stops and starts with the reply to the question out
-                   // already in the port's queue (`jede` 0) or coming while stopped (1), three times
 };
 
 struct TFgFall {
@@ -285,9 +280,6 @@ struct TFgFall {
         case TFgArt::Geteilt: return "every reply late in two pieces";
         case TFgArt::Doppelt: return "every " + std::to_string(jede) + "th reply doubled";
         case TFgArt::Umstecken: return "unplugged and plugged in again while late answers are on their way";
-        case TFgArt::StopBereit:
-            return jede ? "stop and start with the reply coming while stopped"
-                        : "stop and start with the reply already in the queue";
         }
         return {};
     }
@@ -304,7 +296,6 @@ struct TFgFall {
         case TFgArt::ErsteVerloren: return 4;
         case TFgArt::Zitter: return 14;
         case TFgArt::Rauschen: return 12;
-        case TFgArt::StopBereit: return 13;
         case TFgArt::StopNachWende: return 1000; // the cycles end it
         case TFgArt::EinVerlust:                 // the loss ends it
         case TFgArt::Verluste: return 1000;      // two losses end it
@@ -324,7 +315,6 @@ struct TFgFall {
         case TFgArt::Davor:
         case TFgArt::Echo:
         case TFgArt::Doppelt:
-        case TFgArt::StopBereit:
         case TFgArt::Verluste: return true;
         case TFgArt::Nachlauf: return verzug != 0;
         case TFgArt::Wechsel: return streu == 0;
@@ -355,7 +345,6 @@ struct TFgFall {
         case TFgArt::Stau:
         case TFgArt::Zwilling:
         case TFgArt::Spaet:
-        case TFgArt::StopBereit:
         case TFgArt::Geteilt: return true;
         case TFgArt::Wechsel: return streu == 0;
         case TFgArt::Zitter: return !jenseits;
@@ -368,14 +357,10 @@ struct TFgFall {
 struct TFgErgebnis {
     int64_t wiederLesenMs = -1; // EinVerlust: from the lost ask to another channel's new value
     int64_t eigenMs = -1;       // EinVerlust: from the lost ask to the asked channel's new value
-    int64_t zweitesMs = -1;     // EinVerlust: from the lost ask to the asked channel's second new value
     uint32_t frist = 0, takt = 0;
     int spaet = 0;
     int fehlerBis = std::numeric_limits<int>::max(); // the tick the fault ends at, once known
     QStringList verlustLog; // EinVerlust: the drivers' log lines from the lost ask until the answers turn late
-    // StopBereit: the longest time from a start until every channel showed a new answer.
-    int64_t startBisAlleMs = -1;
-    int starts = 0; // StopBereit: the starts measured
 };
 
 // The device's end of the line: what the drivers asked, and the bytes the device sends back.
@@ -703,7 +688,6 @@ inline void AntwortFolge::lauf(const TFgGeraet& g, const TFgFall& fall, TFgErgeb
     int logVorVerlust = 0;
     int spaetAb = -1;     // EinVerlust: answers late from here
     std::vector<int> standBeiVerlust;
-    std::vector<int> eigenErst(size_t(kanaele), 0); // EinVerlust: the asked channel's first answer after the loss
     std::vector<int> standVorSchluss; // the generations three stale times before the end
     const int neustartBis = 10 * jeFrist;
     // The run: the fault from the `ab`-th answer on for its time, then healthy until the last late
@@ -713,12 +697,7 @@ inline void AntwortFolge::lauf(const TFgGeraet& g, const TFgFall& fall, TFgErgeb
     // each channel once it was read again.
     const int nachzuegler = fall.jenseits ? (fall.bis + 9) / 10 + 1 : 0;
     const int wiederFragen = int((g.stummAbstandMs + frist - 1) / frist);
-    // A question asked in the fault by a device known to answer late (up to 3 stale times, as
-    // after stops) waits as long with a quarter before it is asked again; its replies may then
-    // come for its tolerated lateness, as in a run.
-    const int spaetFrage = fall.art == TFgArt::Neustart ? 4 : 0;
-    const int schwanz =
-        fall.art == TFgArt::Puenktlich ? 0 : (nachzuegler + spaetFrage + std::max(g.spaet, wiederFragen) + 4) * jeFrist;
+    const int schwanz = fall.art == TFgArt::Puenktlich ? 0 : (nachzuegler + std::max(g.spaet, wiederFragen) + 4) * jeFrist;
     const int anlaufHoechstens = 100 * jeFrist; // the `ab`-th answer must come before
     std::vector<int> codeBeimUrteil; // the codes shown when judging began
     int abTakt = fall.ab == 0 ? 0 : -1;
@@ -736,11 +715,6 @@ inline void AntwortFolge::lauf(const TFgGeraet& g, const TFgFall& fall, TFgErgeb
     enum class TWende { Bereit, Spaet, NachStart } wende = TWende::Bereit;
     int wendeSeit = 0, wendeZyklen = 0, stopBei = -1;
     bool ersteSpaete = false;
-    // StopBereit: the tick of the last start, the answers shown then, and whether the replies of
-    // this tick wait for the stop (`jede` 1: they come while stopped).
-    int startNr = -1;
-    std::vector<int> standBeiStart;
-    bool stopFolgt = false;
 
     for (int nr = 0; nr < takte; ++nr) {
         if (nr > 400 * jeFrist) {
@@ -778,36 +752,15 @@ inline void AntwortFolge::lauf(const TFgGeraet& g, const TFgFall& fall, TFgErgeb
             leitung->trennen();
         if (fall.art == TFgArt::Umstecken && nr == 4 * jeFrist + 1)
             leitung->verbinden();
-        if (std::exchange(stopFolgt, false)) {
-            neustart = true;
-            startNr = nr;
-            standBeiStart = letzte;
-        }
         if (neustart) {
             // The operator stops the run and starts it again at once.
             for (auto* d : ds)
                 d->SimStop();
-            if (fall.art == TFgArt::StopBereit && fall.jede == 1) {
-                // The replies to the questions out come while the run is stopped.
-                for (auto it = plan.begin(); it != plan.end();) {
-                    if (it->um > platform::passTickCount64()) {
-                        ++it;
-                        continue;
-                    }
-                    leitung->senden(it->bytes);
-                    it = plan.erase(it);
-                }
-            }
             clock.clock.advanceMs(takt);
             for (auto* d : ds)
                 d->SimStart();
         }
         const uint64_t jetzt = platform::passTickCount64();
-        // StopBereit: the stop follows this tick, the reply to the question out in the port's
-        // queue (the drivers do not take it) or held back to come while the run is stopped.
-        const bool stopTick = fall.art == TFgArt::StopBereit && fehler &&
-                              (nr == 3 * jeFrist || nr == 6 * jeFrist + 1 || nr == 9 * jeFrist + 2);
-        stopFolgt = stopTick;
         alleSchritte(g, ds, 2);
         ASSERT_TRUE(leitung->gelesen()) << g.name << ": the device did not get what the drivers wrote (tick " << nr
                                          << "; " << leitung->zustand() << ")";
@@ -956,7 +909,6 @@ inline void AntwortFolge::lauf(const TFgGeraet& g, const TFgFall& fall, TFgErgeb
                 break;
             case TFgArt::Doppelt: post(jetzt, nummer % fall.jede == 0 ? antwort + antwort : antwort); break;
             case TFgArt::Umstecken: post(jetzt + einsBisZwei, antwort); break;
-            case TFgArt::StopBereit: post(jetzt, antwort); break;
             }
         }
         // What is due goes out, each in a write of its own, in the order planned: first the bytes
@@ -964,7 +916,7 @@ inline void AntwortFolge::lauf(const TFgGeraet& g, const TFgFall& fall, TFgErgeb
         // the answers and their pieces.
         for (const bool vorab : {true, false}) {
             bool gesendet = false;
-            for (auto it = plan.begin(); it != plan.end() && !(stopTick && fall.jede == 1);) {
+            for (auto it = plan.begin(); it != plan.end();) {
                 // While the adapter is away, and until the drivers opened it again, it waits.
                 if (it->um > jetzt || (it->kanal == -1) != vorab || !leitung->offen()) {
                     ++it;
@@ -1001,7 +953,7 @@ inline void AntwortFolge::lauf(const TFgGeraet& g, const TFgFall& fall, TFgErgeb
         }
         // The drivers take what came in the passes before the time moves on (a driver that reads in
         // turns, or only at times, takes it in a later tick).
-        for (int i = 0; i < 4 && !leitung->genommen() && !stopTick; ++i)
+        for (int i = 0; i < 4 && !leitung->genommen(); ++i)
             for (auto* d : ds)
                 d->MachEsJetzt();
         // Every input its own channel's value, never an older one after a newer.
@@ -1049,16 +1001,6 @@ inline void AntwortFolge::lauf(const TFgGeraet& g, const TFgFall& fall, TFgErgeb
                     ADD_FAILURE() << g.name << ": a stall with the answer waiting reads as silence (tick " << nr << ")";
                 }
             }
-        if (startNr >= 0) {
-            bool alle = true;
-            for (int c = 0; c < kanaele; ++c)
-                alle = alle && (!liest(c) || letzte[size_t(c)] != standBeiStart[size_t(c)]);
-            if (alle) {
-                erg.startBisAlleMs = std::max<int64_t>(erg.startBisAlleMs, int64_t(nr - startNr) * takt);
-                ++erg.starts;
-                startNr = -1;
-            }
-        }
         if (verlustTakt >= 0 && nr == verlustTakt)
             standBeiVerlust = letzte;
         if (verlustTakt >= 0 && nr > verlustTakt) {
@@ -1068,12 +1010,8 @@ inline void AntwortFolge::lauf(const TFgGeraet& g, const TFgFall& fall, TFgErgeb
                 const int64_t ms = int64_t(platform::passTickCount64() - verlustUm);
                 const bool eigen = c >= verlustKanal && c < verlustKanal + g.breite;
                 int64_t& ziel = eigen ? erg.eigenMs : erg.wiederLesenMs;
-                if (eigen && ziel >= 0 && erg.zweitesMs < 0 && letzte[size_t(c)] != eigenErst[size_t(c)])
-                    erg.zweitesMs = ms;
                 if (ziel < 0)
                     ziel = ms;
-                if (eigen && eigenErst[size_t(c)] == 0)
-                    eigenErst[size_t(c)] = letzte[size_t(c)];
             }
         }
         if (fall.art == TFgArt::EinVerlust && nr == spaetAb - 1 && verlustTakt >= 0) {
