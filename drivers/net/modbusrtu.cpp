@@ -6,6 +6,8 @@
 #include "platform/clock.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 #include <cmath>
 
 TModbusRTU* ActiveModbusRTU = nullptr;
@@ -14,6 +16,12 @@ namespace {
 // The RTU driver that waited for another's request and goes next: without it, the driver passed
 // first in every pass would take the line again and again once it is free.
 TModbusRTU* WartendModbusRTU = nullptr;
+// Every RTU driver, for who shares a line (and a reply's look) with whom.
+std::vector<TModbusRTU*>& alleRtu()
+{
+    static std::vector<TModbusRTU*> alle;
+    return alle;
+}
 } // namespace
 
 TRTUOutPort::TRTUOutPort()
@@ -45,6 +53,7 @@ TModbusRTU::TModbusRTU(int funktion)
     InPort = neuerPort(std::make_unique<TRTUInPort>());
     DataPort = neuerPort(std::make_unique<TModbusRTUDataPort>());
     mbFunctionCode = funktion;
+    alleRtu().push_back(this);
     SetKlassenName(QString::fromLatin1(MbRtuKlassenName(funktion)));
     DataPort->SetModbusFunktion(funktion, 1);
     if (modbus::FunktionBekannt(funktion))
@@ -55,6 +64,7 @@ TModbusRTU::TModbusRTU(int funktion)
 
 TModbusRTU::~TModbusRTU()
 {
+    std::erase(alleRtu(), this);
     if (ActiveModbusRTU == this)
         ActiveModbusRTU = nullptr;
     if (WartendModbusRTU == this)
@@ -85,9 +95,16 @@ void TModbusRTU::SimStart()
     // every ask came or SpaetMs passed (TNachfrage): no RTU driver sends meanwhile.
     Nachfrage.FristMs = Antworten.FristMs;
     Nachfrage.SpaetMs = SpaetFaktor * Antworten.FristMs;
+    // A reply names its unit and function, its CRC checked: where no other driver of the line
+    // asks the same unit the same function, it names its request, and a request whose every
+    // ask's checked reply came is over at once. Beside such a driver a reply may be the other's.
+    Nachfrage.Gerahmt = std::none_of(alleRtu().begin(), alleRtu().end(), [this](const TModbusRTU* d) {
+        return d != this && d->ComIndex() == ComIndex() && d->mbUnitID == mbUnitID && d->mbFunctionCode == mbFunctionCode;
+    });
     ActiveModbusRTU = nullptr;
     Triggered = false;
     fEmpfangen = 0;
+    fVerworfenGesagt = false;
 }
 
 void TModbusRTU::SimStop()
@@ -240,6 +257,17 @@ bool TModbusRTU::ParseModbusResponse()
             break;
         }
         if (laenge > 0 && fEmpfangen >= laenge) {
+            // Only a checked frame is a reply (a twin too): a spoiled one is none, and the ask it
+            // failed stays out.
+            const uint8_t* pdu = fRahmen.data() + 1;
+            const modbus::TAntwort a = modbus::RtuCrcGut(fRahmen.data(), laenge) && fRahmen[0] == fEinheit
+                                           ? modbus::PduPruefen(fAnfrage.data(), fAnfrageLaenge, pdu, laenge - 3)
+                                           : modbus::TAntwort::Falsch;
+            if (a == modbus::TAntwort::Falsch) {
+                c->FlushInQue();
+                verworfen();
+                break;
+            }
             // Bytes behind it make it no reply of its own; a stray ahead of it fails its CRC.
             const TAntwortUrteil urteil = AntwortPruefen(*c, laenge, false);
             if (urteil == TAntwortUrteil::Halten)
@@ -252,10 +280,7 @@ bool TModbusRTU::ParseModbusResponse()
             }
             if (urteil == TAntwortUrteil::Zwilling)
                 break; // a twin of the reply taken, perhaps older: the data pins keep the answer
-            const uint8_t* pdu = fRahmen.data() + 1;
-            const bool gut = modbus::RtuCrcGut(fRahmen.data(), laenge) && fRahmen[0] == fEinheit;
-            const modbus::TAntwort a =
-                gut ? modbus::PduPruefen(fAnfrage.data(), fAnfrageLaenge, pdu, laenge - 3) : modbus::TAntwort::Falsch;
+            fVerworfenGesagt = false;
             if (a == modbus::TAntwort::Gut) {
                 fehlerPin().SetStatus(0);
                 DataPort->Anwenden(pdu);
@@ -290,8 +315,10 @@ void TModbusRTU::verworfen(bool zaehlen)
     fEmpfangen = 0;
     if (zaehlen)
         AntwortVerworfen();
-    // Spoiled or glued: asked again at once (Error shows 512 until answered), and said once.
-    qWarning().noquote() << AntwortLogZeile(LogName(), TAntwortLog::Verworfen, VerworfeneAntworten);
+    // Spoiled or glued: asked again at once (Error shows 512 until answered), and said once
+    // when refusals begin.
+    if (!std::exchange(fVerworfenGesagt, true))
+        qWarning().noquote() << AntwortLogZeile(LogName(), TAntwortLog::Verworfen, VerworfeneAntworten);
 }
 
 QString TModbusRTU::LogName() const

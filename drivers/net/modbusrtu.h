@@ -92,6 +92,7 @@ private:
     TPin& fehlerPin() { return *InPort->PinListe[0]; }
     int fAnfrageLaenge = 0;
     int fEmpfangen = 0;
+    bool fVerworfenGesagt = false; // the log said refusals began; an accepted reply ends them
     uint8_t fEinheit = 0;
     std::array<uint8_t, modbus::MaxPdu> fAnfrage{};
     std::array<uint8_t, modbus::MaxRtuAdu> fRahmen{}; // the reply gathered

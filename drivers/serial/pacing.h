@@ -35,7 +35,14 @@
 // bytes than an answer) is its ask's reply: the question is asked again at once. Time only
 // decides how long to wait, never a value: a lost reply costs the other questions up to SpaetMs
 // after the ask again, and the ask again goes one stale time (for a device known to answer late,
-// its lateness) after the lost one.
+// its lateness) after the lost one. Where every ask carries outputs (a device that takes its
+// outputs only with a question), an output frame asks the held question again only until
+// SpaetMs after its first ask; then one output frame waits until SpaetMs after the last ask, so
+// a lost reply costs the other questions SpaetMs once, whatever the outputs do.
+//
+// A stop keeps what the line holds: while a question is held the port stays open over the stop
+// (TCateTabelle::Ruht), nothing is flushed, and the next start judges what came before it asks;
+// the held ask keeps its time, so a start asks nothing that restarts a wait.
 //
 // Stray bytes. A stray that trails an answer (in a write of its own, 5-200 ms later) and the
 // answer to the next question look the same: (stray, real 1 ms later) and (real, stray 40 ms
@@ -439,6 +446,7 @@ private:
 class TLeitungsZug {
 public:
     bool Frei(const void* wer) const { return !halter_ || halter_ == wer; }
+    bool Gehalten() const { return halter_ != nullptr; }
     void Nehmen(const void* wer) { halter_ = wer; }
     void Abgeben(const void* wer)
     {
@@ -557,8 +565,9 @@ public:
     {
         ++gekommen_;
         if (beantwortet_) {
-            if (gekommen_ == gefragt_ && !spaetGesagt_) {
-                // Every ask answered: the answer taken was the first ask's, late.
+            if (gekommen_ == gefragt_ && !spaetGesagt_ && verweigert_ == 0) {
+                // Every ask answered: the answer taken was the first ask's, late. (Beside refused
+                // bytes a stray may pass for a twin: nothing is told then.)
                 spaetGesagt_ = spaetGezeigt_ = true;
                 langsamer(antwortUm_ - erste_);
             }
@@ -604,6 +613,17 @@ public:
         else
             stand_ = TStand::Nochmal;
     }
+    // Whether an output frame may ask the held question `frage` again now (a device that takes
+    // its outputs only with a question). Until SpaetMs after the question's first ask it may: its
+    // reply is one more of the same question's. Past that each such ask would hold the others
+    // for ever, so the frame waits until the question is over (SpaetMs after its last ask, or
+    // every reply come) and goes as a question of its own.
+    bool AusgabeDarf(int frage, uint64_t jetzt)
+    {
+        if (Stand(jetzt) == TStand::Frei || frage != frage_)
+            return false;
+        return !vorbei(jetzt, anfang_ + SpaetMs);
+    }
     // Replies of the held question refused so far.
     bool Verweigert() const { return stand_ != TStand::Frei && verweigert_ > 0; }
     // Whether `rest` bytes waiting behind an answer of `laenge` bytes may be the replies the
@@ -633,17 +653,19 @@ public:
         spaetGezeigt_ = false;
         return s;
     }
-    // At a run start: a question the last run left out stays held (its replies may still come),
-    // and one not yet answered may be asked again at once.
-    // Replies that came while the run was stopped were emptied with the port's queues: what does
-    // not come of this question is no longer told as lost (the device may well have answered).
-    void Fortsetzen(uint64_t jetzt)
+    // At a run start: a question the last run left out stays held (its replies may still come).
+    // `behalten`: the port kept what came over the stop, so the ask out keeps its time and what
+    // waits is judged before anything is asked; nothing here restarts a wait. Else the replies
+    // that came while the run was stopped were emptied with the port's queues: one not yet
+    // answered may be asked again at once, and what does not come of it is no longer told as lost
+    // (the device may well have answered).
+    void Fortsetzen(uint64_t jetzt, bool behalten = false)
     {
         // Asked no more SpaetMs after its first ask, as without the stop: each ask pushes the
         // end of the wait, so stops and starts must not keep the others waiting for ever.
-        if (Stand(jetzt) == TStand::Wartet)
+        if (Stand(jetzt) == TStand::Wartet && !behalten)
             stand_ = vorbei(jetzt, anfang_ + SpaetMs) ? TStand::Zwillinge : TStand::Nochmal;
-        unterbrochen_ = Gehalten();
+        unterbrochen_ = Gehalten() && !behalten;
         verloren_ = 0;
         spaetGezeigt_ = false;
     }

@@ -69,6 +69,7 @@ void TCateTabelle::Freigeben()
         slot.reset();
     }
     laufnutzer_.fill(0);
+    ruht_.fill(false);
 }
 
 TSerialDOutPort::TSerialDOutPort()
@@ -99,8 +100,17 @@ TSerialInterface::TSerialInterface()
 TSerialInterface::~TSerialInterface()
 {
     CateTabelle.Zug(fComIndex).Abgeben(this);
-    if (fLaufCom >= 0)
+    if (fLaufCom >= 0) {
         laufEnde();
+    } else if (fComIndex > 0 && CateTabelle.Ruht(fComIndex) && !CateTabelle.Zug(fComIndex).Gehalten() &&
+               CateTabelle.Laufnutzer(fComIndex) <= 0) {
+        // The port stayed open for this driver's question; nobody waits for its reply now.
+        CateTabelle.Ruht(fComIndex) = false;
+        if (TCate* c = CateTabelle[fComIndex].get()) {
+            serialQueuesLeeren(*c);
+            c->SetPort(NoPort);
+        }
+    }
 }
 
 TCate* TSerialInterface::getCate()
@@ -197,6 +207,7 @@ bool TSerialInterface::PortWiederOeffnen()
     portOeffnen(*c);
     if (!c->isOpen())
         return false;
+    fPortBehalten = false;
     // The log said the port went (hung up, failed or not there): it says it is back.
     if (SimGestartet)
         qInfo().noquote() << GeraetWiederOffenZeile(LogName(), QStringLiteral("Com %1").arg(fComIndex));
@@ -306,7 +317,7 @@ bool TSerialInterface::FrageMoeglich(TCate& c, int frage, uint64_t jetzt, bool a
     if (Nachfrage.SpaetMs == 0)
         return true; // no question held: the quiet line alone
     if (ausgabe && Nachfrage.Gehalten() && frage == Nachfrage.Frage())
-        return true; // outputs never wait: the same question again, whose replies are alike
+        return Nachfrage.AusgabeDarf(frage, jetzt); // the same question again, whose replies are alike
     if (!Nachfrage.Darf(frage, jetzt)) {
         zugPruefen();
         return false;
@@ -534,17 +545,37 @@ void TSerialInterface::MachEsJetzt()
 
 void TSerialInterface::reset()
 {
-    serialQueuesLeeren(*getCate());
+    TCate& c = *getCate();
+    if (Nachfrage.Gehalten()) {
+        // What waits may be the held question's reply: it is judged, not flushed.
+        try {
+            c.FlushOutQue();
+        } catch (const ECommError&) {
+        }
+    } else {
+        serialQueuesLeeren(c);
+    }
     TIOInterface::reset();
 }
 
 void TSerialInterface::SimStart()
 {
     TCate* c = getCate();
+    // A port that stayed open over the stop (a question was held on its line), or that another
+    // driver of this run opened already, is taken as it is: what waits in it is judged, not lost.
+    const bool behalten = c->isOpen() && fComIndex > 0 && fLaufCom != fComIndex &&
+                          (CateTabelle.Ruht(fComIndex) || CateTabelle.Laufnutzer(fComIndex) > 0);
     if (!c->isOpen())
         setComParams();
     SetBasisAdresse();
-    portOeffnen(*c);
+    if (behalten)
+        NichtOffen.clear();
+    else
+        portOeffnen(*c);
+    const bool geruht = behalten && CateTabelle.Ruht(fComIndex);
+    fPortBehalten = behalten;
+    if (fComIndex > 0)
+        CateTabelle.Ruht(fComIndex) = false;
     if (fLaufCom != fComIndex) {
         if (fLaufCom >= 0)
             laufEnde();
@@ -554,10 +585,12 @@ void TSerialInterface::SimStart()
     Antworten.Neustart();
     Ruhe.Neustart();
     Halt.Ende();
-    CateTabelle.Nachlauf(fComIndex).Neustart();
+    if (!behalten || geruht)
+        CateTabelle.Nachlauf(fComIndex).Neustart();
     // A question the last run left out stays held: no other question of this run goes before
-    // its replies can no longer come, and this driver keeps the line's turn meanwhile.
-    Nachfrage.Fortsetzen(platform::passTickCount64());
+    // its replies can no longer come, and this driver keeps the line's turn meanwhile. Kept over
+    // the stop, its ask keeps its time: what came is judged first.
+    Nachfrage.Fortsetzen(platform::passTickCount64(), behalten);
     if (Nachfrage.Gehalten())
         CateTabelle.Zug(fComIndex).Nehmen(this);
     else
@@ -591,8 +624,10 @@ void TSerialInterface::portOeffnen(TCate& c)
 
 void TSerialInterface::SimStop()
 {
-    // The question held stays held (Nachfrage): its replies may come in the next run.
-    CateTabelle.Zug(fComIndex).Abgeben(this);
+    // The question held stays held (Nachfrage): its replies may come in the next run, so the
+    // driver keeps the line's turn and the port stays open (laufEnde).
+    if (!Nachfrage.Gehalten())
+        CateTabelle.Zug(fComIndex).Abgeben(this);
     TIOInterface::SimStop();
     laufEnde();
 }
@@ -609,6 +644,11 @@ void TSerialInterface::laufEnde()
     TCate* c = com == fComIndex ? getCate() : CateTabelle[com].get();
     if (!c)
         return;
+    if (com > 0 && SimGestartet == false && CateTabelle.Zug(com).Gehalten() && c->isOpen()) {
+        CateTabelle.Ruht(com) = true; // a held question's reply may still come: kept for the next start
+        return;
+    }
+    CateTabelle.Ruht(com) = false;
     serialQueuesLeeren(*c);
     c->SetPort(NoPort);
 }

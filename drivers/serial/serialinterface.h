@@ -63,6 +63,9 @@ public:
     // The quiet after an answer on the line of a number (TSerialInterface::Fragen): the drivers
     // of a line share what trails an answer.
     TNachlaufRuhe& Nachlauf(int com) { return nachlaeufe_[size_t(com)]; }
+    // The port of a number stayed open over a stop, its bytes kept: a question was held on its
+    // line, whose reply must not be lost. The next start takes it as it is.
+    bool& Ruht(int com) { return ruht_[size_t(com)]; }
     // Closes every port (threads joined) and lets the table's hold go; at program end.
     void Freigeben();
 
@@ -71,6 +74,7 @@ private:
     std::array<int32_t, Anzahl> laufnutzer_{};
     std::array<TLeitungsZug, Anzahl> zuege_{};
     std::array<TNachlaufRuhe, Anzahl> nachlaeufe_{};
+    std::array<bool, Anzahl> ruht_{};
 };
 extern TCateTabelle CateTabelle;
 
@@ -168,7 +172,8 @@ public:
     // AntwortPruefen, and for Nehmen the driver's own reading of the reply (`lesen`: whether it
     // passed the driver's checks, taken if so), told by AntwortErhalten or AntwortVerworfen. A
     // twin of a device that answers whole and in order (Nachfrage.Zaehlen) is read too: it is the
-    // newer reading of the same question.
+    // newer reading of the same question, unless bytes of the question were refused (then a
+    // stray may pass for a twin).
     template <class Lesen>
     TAntwortUrteil AntwortUrteilen(TCate& c, int laenge, Lesen&& lesen)
     {
@@ -178,7 +183,7 @@ public:
                 AntwortErhalten();
             else
                 AntwortVerworfen();
-        } else if (urteil == TAntwortUrteil::Zwilling && Nachfrage.Zaehlen) {
+        } else if (urteil == TAntwortUrteil::Zwilling && Nachfrage.Zaehlen && !Nachfrage.Verweigert()) {
             lesen();
         }
         return urteil;
@@ -270,6 +275,9 @@ protected:
 
     int16_t fComIndex = 0;
     std::shared_ptr<TCate> fCate; // this driver's hold on the port object
+    // The port was taken as it was at this run's start (kept over the stop, or opened by another
+    // driver of the run): nothing was powered or opened anew, and what waits may be a reply.
+    bool fPortBehalten = false;
 
 private:
     void verworfenZaehlen(uint64_t jetzt); // one refused answer counted (an outage may begin)

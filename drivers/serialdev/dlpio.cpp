@@ -191,7 +191,9 @@ void TDLP_IO8::SimStart()
 
 void TDLP_IO8::PortGeoeffnet(TCate& c, uint64_t)
 {
-    c.FlushInQue();
+    // What waits may be the reply of a channel still held: judged, not flushed.
+    if (!Nachfrage.Gehalten())
+        c.FlushInQue();
     c.Write(&dlpBinaer, 1);
     // A channel whose replies may still come (asked in the last run, or before the port was lost)
     // stays this driver's question: asked again first, or waited for.

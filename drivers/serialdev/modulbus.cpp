@@ -123,7 +123,9 @@ void TAD210::sendePwm(TCate& c, uint8_t b)
 void TAD210::PortGeoeffnet(TCate&, uint64_t jetzt)
 {
     fOffenSeit = jetzt;
-    fAnlauf = true;
+    // A port kept over a stop holds what the module sent, a held channel's reply perhaps: the
+    // module needs no settling, and nothing is flushed.
+    fAnlauf = !fPortBehalten;
     Request = '@';
     fTakt.Neustart();
     // A channel whose replies may still come stays the module's question: asked again first, or
@@ -347,8 +349,10 @@ void TRD30::setComParams() { modulBusLeitung(*getCate(), TBaudRate::br9600, TSto
 
 void TRD30::PortGeoeffnet(TCate& c, uint64_t jetzt)
 {
-    c.FlushInQue();
-    c.FlushOutQue();
+    if (!Nachfrage.Gehalten()) {
+        c.FlushInQue(); // what waits may be a held question's reply: judged, not flushed
+        c.FlushOutQue();
+    }
     fPhase = Phase::Vorlauf;
     fSeit = jetzt;
     fZustandDa = false;

@@ -603,9 +603,10 @@ TEST_F(SerialFragen, ARefusedReplyIsAskedAgainOnceTheLineIsQuiet)
     EXPECT_EQ(dev->received(), QByteArray("xxz"));
 }
 
-// A run stopped while an ask is out: at the next start the same question may go at once; any
-// other, of either driver on the line, waits until the old ask's reply can no longer come (the
-// lateness tolerated), whatever the device showed of its lateness before.
+// A run stopped while an ask is out: the port stays open and its ask keeps its time, so the next
+// start asks nothing before that ask's stale time; any other question, of either driver on the
+// line, waits until the old ask's reply can no longer come (the lateness tolerated), whatever the
+// device showed of its lateness before.
 TEST_F(SerialFragen, AStartAsksOnlyTheHeldQuestionUntilTheLastRunsRepliesCanNoLongerCome)
 {
     // Prompt answers first: a short lateness shown, which must not shorten the wait.
@@ -623,11 +624,13 @@ TEST_F(SerialFragen, AStartAsksOnlyTheHeldQuestionUntilTheLastRunsRepliesCanNoLo
     ASSERT_TRUE(a.getCate()->isOpen());
     EXPECT_FALSE(fragen(b, 'z', 3500)) << "the line is held for the old ask";
     EXPECT_FALSE(fragen(a, 'y', 3500));
-    ASSERT_TRUE(fragen(a, 'x', 3500)) << "the same question may go at once";
+    EXPECT_FALSE(fragen(a, 'x', 3500)) << "its ask keeps its time: nothing restarts the wait";
+    a.FrageStand(bis(4000));
+    ASSERT_TRUE(fragen(a, 'x', 4000)) << "given up at its stale time: asked again";
     a.AntwortErhalten(); // the old ask's reply, or the new one's
-    EXPECT_FALSE(fragen(b, 'z', bis(9499)));
-    EXPECT_FALSE(fragen(a, 'y', 9499));
-    EXPECT_TRUE(fragen(a, 'y', bis(9500 + kNachlaufMs)));
+    EXPECT_FALSE(fragen(b, 'z', bis(9999)));
+    EXPECT_FALSE(fragen(a, 'y', 9999));
+    EXPECT_TRUE(fragen(a, 'y', bis(10000 + kNachlaufMs)));
     ASSERT_TRUE(dev->waitReceived(8));
     EXPECT_EQ(dev->received().right(3), QByteArray("xxy"));
 }

@@ -179,9 +179,13 @@ TEST_P(AusgangFolge, AnOutputNeverWaitsForAnAnswer)
             const auto& muster = hoch ? a.aufHoch : a.aufTief;
             return std::any_of(muster.begin(), muster.end(), [&](const QByteArray& m) { return neu.contains(m); });
         };
+        // Where every output frame asks, a frame may wait once after a lost reply, until the
+        // line was quiet for the tolerated lateness (the question held is over then): it must
+        // not keep the other questions waiting for ever.
+        int warten = a.takte;
         const auto melden = [&] {
             ADD_FAILURE() << a.geraet->name << ": change " << wechsel << " of " << a.name << " (to " << (hoch ? "high" : "low")
-                          << ") was not on the line " << a.takte << " ticks after the change (a tick every " << e.takt
+                          << ") was not on the line " << warten << " ticks after the change (a tick every " << e.takt
                           << " ms, stale time " << e.frist << " ms)";
             return ++spaete < 3;
         };
@@ -200,10 +204,12 @@ TEST_P(AusgangFolge, AnOutputNeverWaitsForAnAnswer)
                 stand = codes;
                 laengste = std::max(laengste, nr - neuSeit);
             }
+            if (a.fragt)
+                warten = a.takte + int(e.spaet * e.frist / e.takt) + 1;
             if (offenSeit >= 0) {
                 if (gesehen())
                     offenSeit = -1;
-                else if (nr - offenSeit < a.takte)
+                else if (nr - offenSeit < warten)
                     return true;
                 else {
                     offenSeit = -1;

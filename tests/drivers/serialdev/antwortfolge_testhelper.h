@@ -689,6 +689,8 @@ inline void AntwortFolge::lauf(const TFgGeraet& g, const TFgFall& fall, TFgErgeb
     int spaetAb = -1;     // EinVerlust: answers late from here
     std::vector<int> standBeiVerlust;
     std::vector<int> standVorSchluss; // the generations three stale times before the end
+    // Six before: a channel that shows the median of its last answers moves only after two.
+    std::vector<int> standVorSchluss6;
     const int neustartBis = 10 * jeFrist;
     // The run: the fault from the `ab`-th answer on for its time, then healthy until the last late
     // reply came and the tolerated lateness passed (or a channel shown silent is asked again), and
@@ -1023,6 +1025,8 @@ inline void AntwortFolge::lauf(const TFgGeraet& g, const TFgFall& fall, TFgErgeb
         }
         if (nr == takte - 3 * jeFrist - 1)
             standVorSchluss = letzte;
+        if (nr == takte - 6 * jeFrist - 1)
+            standVorSchluss6 = letzte;
         erg.fehlerBis = fehlerBis;
         if (jeTakt && !jeTakt(nr))
             return;
@@ -1045,6 +1049,10 @@ inline void AntwortFolge::lauf(const TFgGeraet& g, const TFgFall& fall, TFgErgeb
             if (!fall.jenseits)
                 EXPECT_GT(letzte[size_t(c)], 0) << g.name << ", " << fall.name() << ": " << g.kanaele[size_t(c)]
                                             << " was never read";
+        } else if (std::find(g.geglaettet.begin(), g.geglaettet.end(), c) != g.geglaettet.end() &&
+                   !standVorSchluss6.empty()) {
+            EXPECT_NE(letzte[size_t(c)], standVorSchluss6[size_t(c)])
+                << g.name << ", " << fall.name() << ": " << g.kanaele[size_t(c)] << " was not read in the last six stale times";
         } else {
             EXPECT_NE(letzte[size_t(c)], standVorSchluss[size_t(c)])
                 << g.name << ", " << fall.name() << ": " << g.kanaele[size_t(c)] << " was not read in the last three stale times";
