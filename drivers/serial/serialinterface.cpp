@@ -546,7 +546,7 @@ void TSerialInterface::MachEsJetzt()
 void TSerialInterface::reset()
 {
     TCate& c = *getCate();
-    if (Nachfrage.Gehalten()) {
+    if (LeitungWartet()) {
         // What waits may be the held question's reply: it is judged, not flushed.
         try {
             c.FlushOutQue();

@@ -226,6 +226,9 @@ public:
     // is held. A question the last run left out is held at the start of the next (its replies may
     // still come): the driver asks it first, or waits.
     TNachfrage::TStand FrageStand(uint64_t jetzt, bool teilweise = false);
+    // A question is held on this driver's line (its own or another driver's): what waits in the
+    // port may be its reply, so nothing flushes it.
+    bool LeitungWartet() { return Nachfrage.Gehalten() || CateTabelle.Zug(fComIndex).Gehalten(); }
     // The device is in an outage; cleared by the next accepted answer.
     bool KeineAntwort() const { return Antworten.Stumm(); }
     // Rebuilds ComListe: "Kein", "COM 1" .. "COM 99", each with its device name.

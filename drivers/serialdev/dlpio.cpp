@@ -192,7 +192,7 @@ void TDLP_IO8::SimStart()
 void TDLP_IO8::PortGeoeffnet(TCate& c, uint64_t)
 {
     // What waits may be the reply of a channel still held: judged, not flushed.
-    if (!Nachfrage.Gehalten())
+    if (!LeitungWartet())
         c.FlushInQue();
     c.Write(&dlpBinaer, 1);
     // A channel whose replies may still come (asked in the last run, or before the port was lost)

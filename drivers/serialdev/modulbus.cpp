@@ -349,7 +349,7 @@ void TRD30::setComParams() { modulBusLeitung(*getCate(), TBaudRate::br9600, TSto
 
 void TRD30::PortGeoeffnet(TCate& c, uint64_t jetzt)
 {
-    if (!Nachfrage.Gehalten()) {
+    if (!LeitungWartet()) {
         c.FlushInQue(); // what waits may be a held question's reply: judged, not flushed
         c.FlushOutQue();
     }
