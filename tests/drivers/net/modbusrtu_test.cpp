@@ -238,9 +238,9 @@ TEST_F(ModbusRtuFake, BadRepliesAreDroppedCountedAndAskedAgainAtOnce)
 
 // A reply carries nothing that tells it from the reply to the next request of the same kind: a
 // request given up goes out again at once, and the next request waits until the first ask's
-// reply can no longer come (SpaetFaktor time-outs after the ask again). A peer that answers out
-// of order (the first ask late, the ask again at once): the late reply is older than the one
-// taken, and is dropped and counted, never applied.
+// reply came or can no longer come (SpaetFaktor time-outs after the ask again). A peer that
+// answers out of order (the first ask late, the ask again at once): the late reply is older than
+// the one taken, and is dropped and counted, never applied; once it came the next request goes.
 TEST_F(ModbusRtuFake, LateReplyAnswersOnlyItsOwnRequest)
 {
     platform::ScopedFakeClock uhr;
@@ -278,13 +278,10 @@ TEST_F(ModbusRtuFake, LateReplyAnswersOnlyItsOwnRequest)
 
     dev->send(rtu("01030200aa")); // the twin: the first ask's reply, late and older
     ASSERT_TRUE(passesUntil(*d, [&] { return d->VerworfeneAntworten > 0; }, 2000));
-    // A twin cannot be told from a stray reply: the wait goes on until the first ask's reply
-    // can no longer come.
-    uhr.clock.advanceMs(TModbusRTU::SpaetFaktor * 1000 - 1);
-    for (int i = 0; i < 5; ++i)
-        pass(*d);
-    EXPECT_EQ(d->GesendeteAnfragen, gesendet);
-    uhr.clock.advanceMs(1);
+    // A checked frame of this unit and function, and no other driver of the line asks them: both
+    // asks' replies came, so the request is over at once, without waiting out the tolerated
+    // lateness: only the quiet behind a reply (at most a fifth of the time-out).
+    uhr.clock.advanceMs(200);
     ASSERT_TRUE(passesUntil(*d, [&] { return d->GesendeteAnfragen > gesendet; }, 2000));
     EXPECT_EQ(d->DataPort->PinListe[0]->GetStatus(), 0xbb) << "a twin is never applied over the reply taken";
     ASSERT_TRUE(dev->waitReceived(24));
