@@ -215,6 +215,12 @@ void TForm1::StartSimulation()
     // the start is done: the preparation serves events).
     fStartHinweise.clear();
     fStartHinweiseSammeln = true;
+    // The start is part of the run: the window's commands are locked from its first step, before
+    // it serves events. A shortcut typed meanwhile is judged when it comes, as one typed in the
+    // run (the menus' shortcuts do nothing), not taken for an idle window and carried out once
+    // the run has begun.
+    const bool warGesperrt = !fGesperrteAktionen.empty() || !fGesperrteWidgets.empty();
+    EditierElementeFreigeben(false);
     TLauf* lauf = fLauf.get();
     bool ok;
     {
@@ -231,6 +237,8 @@ void TForm1::StartSimulation()
     QMetaObject::invokeMethod(this, [this] { StartHinweiseZeigen(); }, Qt::QueuedConnection);
     if (!ok) {
         // The circuit has stopped what it started; nothing runs.
+        if (!warGesperrt)
+            EditierElementeFreigeben(true);
         Status->setText(QStringLiteral("---"));
         SB_Start->setChecked(false);
         SB_Stop->setChecked(true);
@@ -250,7 +258,6 @@ void TForm1::StartSimulation()
         Frontplatte->MainModul->SimPrepare();
         Frontplatte->SetSimulieren(true);
     }
-    EditierElementeFreigeben(false);
     if (Frontplatte)
         Frontplatte->showNormal();
 

@@ -2161,8 +2161,11 @@ TEST_F(LaufTest, AStopAtEveryStepOfAStartEndsItThereAndClosesWhatItOpened)
             if (weg == LaufStopWeg::Schliessen || weg == LaufStopWeg::Signal) {
                 EXPECT_TRUE(laufBis([&] { return geschlossen; }, 5000));
             } else {
-                // The next F9 starts anew.
+                // The window's commands, locked for the start, are free again; the next F9 starts
+                // anew.
                 EXPECT_FALSE(geschlossen);
+                EXPECT_TRUE(f.menuBar()->actions().first()->isEnabled());
+                EXPECT_TRUE(f.StandardBtn->isEnabled());
                 karten.BeiNr = 0;
                 karten.Bei = nullptr;
                 f.HauptSchaltung->OnFortschrittEnde = vorher;
@@ -2281,46 +2284,66 @@ void laufLaden(TestForm1& f, LaufLadeWeg Weg, const QString& Datei)
 
 TEST_F(LaufTest, InputHeldDuringAStartActsOnlyOnceItHasEnded)
 {
-    // Shortcuts typed while the second board's open blocks: the file dialog (Ctrl+L) opens only
-    // once the start has ended, in the run; cancelled, the run goes on; a project chosen there is
-    // loaded once the run has stopped, every board closed. The project stays as it is under the
-    // start and the run.
+    // Keys typed on the main window while the second board's open blocks are held to the start's
+    // end and judged as keys typed in the run: the menus' shortcuts are locked (Ctrl+L opens no
+    // file dialog, in the start or in the run, and the run goes on), the speed box, usable in
+    // the run, takes its key once the start has ended. After the stop the shortcut works again:
+    // the project chosen is loaded. The project stays as it is under the start and the run.
     const LaufK8055 k8055(QStringLiteral(TESSEL_STANDIN_K8055));
-    for (const bool waehlen : {false, true}) {
-        SCOPED_TRACE(waehlen ? "a project chosen" : "the dialog cancelled");
+    struct Fall {
+        const char* Name;
+        Qt::Key Taste;
+        Qt::KeyboardModifiers Mit;
+        bool AufDerBox; // typed with the speed box holding the focus
+    };
+    const Fall faelle[] = {
+        {"Ctrl+L (open a project)", Qt::Key_L, Qt::ControlModifier, false},
+        {"Down on the speed box", Qt::Key_Down, Qt::NoModifier, true},
+    };
+    for (const Fall& fall : faelle) {
+        SCOPED_TRACE(fall.Name);
         TestForm1& f = bereit(true);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+        if (fall.AufDerBox)
+            f.cbSpeed->setFocus();
         const QString leer = ordner.pfad() + QStringLiteral("leer.prj");
         ASSERT_TRUE(f.SaveProjectFile(leer));
         LaufDreiKarten karten(f);
         TPlatine* haupt = f.HauptSchaltung;
         const size_t teile = haupt->BauteilListe.size();
         karten.BeiNr = 2; // the open that blocks
-        karten.Bei = [&] { QTest::keyClick(f.windowHandle(), Qt::Key_L, Qt::ControlModifier); };
+        karten.Bei = [&] { QTest::keyClick(f.windowHandle(), fall.Taste, fall.Mit); };
         int imStart = 0, geaendert = 0;
         karten.ImAufruf = [&](const QString&) {
             if (f.LaufOderStart() && !SimLaeuft)
-                imStart += int(f.Dialoge.size());
+                imStart += int(f.Dialoge.size()) + f.cbSpeed->currentIndex();
             geaendert += f.HauptSchaltung != haupt || haupt->BauteilListe.size() != teile;
         };
-        if (waehlen)
-            f.Dateien.push_back(leer);
+        f.Dateien.push_back(leer);
         f.StartSimulation();
         EXPECT_TRUE(SimLaeuft) << "the start went on";
-        EXPECT_TRUE(f.Dialoge.empty()) << "no dialog in the start";
-        if (!waehlen) {
-            EXPECT_TRUE(laufBis([&] { return !f.Dialoge.empty(); }, 5000));
-            EXPECT_TRUE(SimLaeuft);
-            f.SB_StopClick();
-        } else {
-            EXPECT_TRUE(laufBis([&] { return f.HauptSchaltung && f.HauptSchaltung->BauteilListe.empty(); }, 5000));
-            EXPECT_FALSE(SimLaeuft);
-            EXPECT_EQ(f.AktDatei(), leer);
-        }
+        // What was held has come, and the run has made its passes.
+        EXPECT_TRUE(laufBis([&] { return f.HauptSchaltung->IdleCount > 50; }, 5000));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(SimLaeuft);
+        EXPECT_TRUE(f.Dialoge.empty()) << "no file dialog, in the start or in the run";
+        EXPECT_EQ(f.cbSpeed->currentIndex(), fall.AufDerBox ? 1 : 0);
         EXPECT_EQ(imStart, 0);
+        f.SB_StopClick();
         EXPECT_EQ(geaendert, 0);
-        EXPECT_EQ(f.Dialoge.size(), 1u);
         EXPECT_EQ(LaufDreiKarten::Anzahl(QStringLiteral("OpenDevice")), 3);
         EXPECT_EQ(LaufDreiKarten::Anzahl(QStringLiteral("CloseDevice")), 3);
+        if (!fall.AufDerBox) {
+            // Stopped, the window's commands are free again (typed where the operator is, on the
+            // main window: the run showed the panel).
+            f.activateWindow();
+            QApplication::setActiveWindow(&f);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+            QTest::keyClick(f.windowHandle(), fall.Taste, fall.Mit);
+            EXPECT_TRUE(laufBis([&] { return f.HauptSchaltung && f.HauptSchaltung->BauteilListe.empty(); }, 5000));
+            EXPECT_EQ(f.Dialoge.size(), 1u);
+            EXPECT_EQ(f.AktDatei(), leer);
+        }
         EXPECT_TRUE(f.Boxen.empty());
         neuesFenster();
     }
@@ -2336,8 +2359,8 @@ TEST_F(LaufTest, AProjectLoadedOrReplacedDuringAStartOrARunWaitsForItsEnd)
                                 LaufLadeWeg::Befehl};
     for (const bool imLauf : {false, true})
         for (const LaufLadeWeg weg : wege) {
-            // Typed, the shortcut waits for the start's end; a command from code comes at the
-            // start's next event service. In a run the menus are locked.
+            // Typed, the shortcut is locked, in the start as in the run; a command from code
+            // comes at the start's next event service.
             if (!imLauf && weg == LaufLadeWeg::Menue)
                 continue; // the menu is reached by input only, held as the shortcut
             SCOPED_TRACE(testing::Message() << (imLauf ? "in the run" : "in the start") << ", way " << int(weg));
@@ -2371,24 +2394,26 @@ TEST_F(LaufTest, AProjectLoadedOrReplacedDuringAStartOrARunWaitsForItsEnd)
                 QApplication::setActiveWindow(&f);
                 ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
                 laden();
-                if (weg == LaufLadeWeg::Taste) {
-                    // The menus are locked while the run lasts: the shortcut does nothing.
-                    QCoreApplication::processEvents();
-                    EXPECT_TRUE(f.Dialoge.empty());
-                    EXPECT_TRUE(SimLaeuft);
-                    f.SB_StopClick();
-                    EXPECT_EQ(geaendert, 0);
-                    EXPECT_EQ(LaufDreiKarten::Anzahl(QStringLiteral("CloseDevice")), 3);
-                    neuesFenster();
-                    continue;
-                }
+            }
+            if (weg == LaufLadeWeg::Taste) {
+                // The menus are locked from the start's first step to the run's end: the shortcut
+                // does nothing, also once the start has ended.
+                EXPECT_TRUE(laufBis([&] { return f.HauptSchaltung->IdleCount > 50; }, 5000));
+                QCoreApplication::processEvents();
+                EXPECT_TRUE(f.Dialoge.empty());
+                EXPECT_TRUE(SimLaeuft);
+                f.SB_StopClick();
+                EXPECT_EQ(geaendert, 0);
+                EXPECT_EQ(LaufDreiKarten::Anzahl(QStringLiteral("CloseDevice")), 3);
+                neuesFenster();
+                continue;
             }
             EXPECT_TRUE(laufBis([&] { return f.HauptSchaltung && f.HauptSchaltung->BauteilListe.empty(); }, 5000));
             EXPECT_FALSE(SimLaeuft);
             EXPECT_FALSE(f.LaufOderStart());
             EXPECT_EQ(geaendert, 0);
             const int offen = LaufDreiKarten::Anzahl(QStringLiteral("OpenDevice"));
-            EXPECT_EQ(offen, imLauf || weg == LaufLadeWeg::Taste ? 3 : 2);
+            EXPECT_EQ(offen, imLauf ? 3 : 2);
             EXPECT_EQ(LaufDreiKarten::Anzahl(QStringLiteral("CloseDevice")), offen);
             EXPECT_TRUE(f.Boxen.empty());
             neuesFenster();
