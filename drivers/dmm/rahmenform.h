@@ -457,11 +457,12 @@ qsizetype Zeilen(const TRahmenForm& Form, QByteArrayView Puffer, TMuell& Muell, 
     qsizetype p = 0;          // where the current line begins
     bool frei = Vorrest == 0 && !AnfangOffen; // ... at a bound the meter made: the burst's start, the end before
     // Held first bytes of an end that this burst does not complete end the line before (its
-    // open bytes, or a cut line's): no part of this burst's first line.
+    // open bytes, or a cut line's): no part of this burst's first line. Its start is no bound
+    // the meter made (an end is all its bytes; the caller drops them after a pause).
     if (Vorrest > 0 && EndeAngefangen(Form, Puffer.first(Vorrest)) == Vorrest && ZeilenEnde(Form, Puffer, 0) == 0) {
         p = Vorrest;
         Vorrest = 0;
-        frei = true;
+        frei = false;
     }
     for (qsizetype i = p; i < n;) {
         const qsizetype el = ZeilenEnde(Form, Puffer, i);
@@ -496,8 +497,8 @@ qsizetype Zeilen(const TRahmenForm& Form, QByteArrayView Puffer, TMuell& Muell, 
             begrenzteZeile(zeile, !ersteOhneAnfang);
         else if (ersteOhneAnfang)
             weg(zeile.size());
-        else if (lesen && ganz(zeile) && !(ml && ersteNachSchnitt))
-            Rahmen(zeile); // a line behind a cut one of a meter's length may be a frame that lost its head
+        else if (lesen && ganz(zeile) && !(ml && !begrenzt))
+            Rahmen(zeile); // a line of a meter's length not at a bound (behind a cut one) may be a frame that lost its head
 
         else
             weg(zeile.size());

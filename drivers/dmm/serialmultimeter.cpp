@@ -112,12 +112,13 @@ void TSerialMultimeter::StossBeginnt(QByteArrayView Bytes, uint64_t Jetzt)
 {
     // The rest of a line cut short follows its tail at once; after a pause longer than the frame
     // timer since the last bytes came, the line is over, and these bytes start a new one. Only
-    // the first bytes of its end that the line had (its CR) stay: the rest of that end (the LF)
-    // may come first behind the pause, and ends that line, no part of the next.
+    // the first bytes of its end that the line had (its CR) stay where these bytes begin with the
+    // rest of that end (the LF): it ends that line, no part of the next.
     if (!Bytes.isEmpty() && fVorrest > 0 && Empfang.size() == fVorrest && Jetzt - fLetzteBytesMs > fFrameMs) {
         const qsizetype ende = fForm ? EndeAngefangen(*fForm, Empfang) : 0;
-        Empfang = Empfang.right(ende);
-        fVorrest = ende;
+        const bool ergaenzt = ende > 0 && Bytes.startsWith(QByteArrayView(fForm->Ende).sliced(ende));
+        Empfang = Empfang.right(ergaenzt ? ende : 0);
+        fVorrest = Empfang.size();
     }
     if (!Bytes.isEmpty())
         BytesGekommen(Jetzt);

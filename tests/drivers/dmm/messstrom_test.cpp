@@ -39,7 +39,8 @@ TEST(Messstrom, EveryRowReadsOnlyFramesTheMeterSentAndReadsThemAgainWithinThreeF
 // Streams that once found a fault, each replayed alone: a learnt length from frames not in a row
 // (pieces, lost heads and other lengths between), a line end split by a pause or a cable's tick,
 // a line read by its length without end bytes with the next glued behind it, a tail too long to
-// hold, bytes lost with the cable, a burst of two binary frames.
+// hold, a CR whose LF did not follow taken for a line end, bytes lost with the cable, a burst of
+// two binary frames.
 TEST(Messstrom, StreamsThatFoundFaultsReadRight)
 {
     const struct {
@@ -50,6 +51,7 @@ TEST(Messstrom, StreamsThatFoundFaultsReadRight)
         {"VC 850 cable", 19944}, {"VC 940", 32765},          {"VC 940", 38763},         {"VC 850", 1000471},
         {"VC 850 cable", 1000471}, {"UT803", 1237492},       {"VC 940", 11051983},      {"VC 870", 21257191},
         {"UT70D", 97},           {"UT70D", 553},             {"HyTec 82xxx", 22289},    {"UT803", 18457},
+        {"VC 940", 11135450},    {"VC 940", 200073320},      {"VC 940", 300246980},
     };
     for (const auto& f : faelle) {
         SCOPED_TRACE(std::string(f.reihe) + " " + std::to_string(f.saat));
