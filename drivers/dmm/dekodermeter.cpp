@@ -110,8 +110,8 @@ void TDekoderHIDMeter::Receive_DMM_Data()
     }
     const bool zeile = CountByteEmpfang(fSechsBit, true);
     // The line the last tick that brought bytes cut short (dropped and counted then), to know
-    // its rest by.
-    const QByteArray vorrest = ZeilenRest;
+    // its rest by; none where this tick's LF ended it.
+    const QByteArray vorrest = EndeErgaenzt ? QByteArray() : ZeilenRest;
     if (zeile || !USBDaten.isEmpty()) {
         const qsizetype ende = USBDaten.lastIndexOf("\r\n");
         ZeilenRest = ende < 0 ? USBDaten : USBDaten.mid(ende + 2);

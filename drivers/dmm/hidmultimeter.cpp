@@ -134,6 +134,7 @@ void THIDMultimeter::Starten(THIDHandle Handle)
     AnfangOffen = true;
     USBDaten.clear();
     ZeilenRest.clear();
+    CRGehalten = false;
     Laenge.Vergessen();
     TimeOut = 0;
     SetAnzeigefehler(false);
@@ -164,6 +165,7 @@ void THIDMultimeter::GeraetWeg()
     AnfangOffen = true;
     USBDaten.clear();
     ZeilenRest.clear();
+    CRGehalten = false;
     Laenge.Vergessen();
     SetAnzeigefehler(false);
 }
@@ -252,6 +254,19 @@ bool THIDMultimeter::CountByteEmpfang(bool SechsBit, bool MitCRLF)
     uint8_t roh[kLesenMax];
     const int n = AllesLesen(roh, kLesenMax);
     const bool zeile = hidmulti::CountByteFraming(USBDaten, QByteArrayView(roh, n), SechsBit, MitCRLF, DatenPuffer);
+    // The line cut after its CR (in the tick before, or before quiet ticks) ends at a LF that
+    // comes first: what follows begins at the end bytes the meter made, and the LF is neither a
+    // piece nor part of a line.
+    EndeErgaenzt = false;
+    if (CRGehalten) {
+        QByteArray& kopf = zeile ? DatenPuffer : USBDaten;
+        if (kopf.startsWith('\n')) {
+            kopf.remove(0, 1);
+            EndeErgaenzt = true;
+        }
+    }
+    if (zeile || !USBDaten.isEmpty() || EndeErgaenzt)
+        CRGehalten = USBDaten.endsWith('\r');
     // Bytes behind the tick's last line end (or a tick without one) are a line cut short:
     // dropped, a piece without its end.
     if (!USBDaten.isEmpty() && !USBDaten.endsWith("\r\n"))

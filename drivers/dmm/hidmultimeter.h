@@ -131,8 +131,15 @@ protected:
     // flushed what came before: the meter may be in the middle of a frame, so this tick's first
     // bytes have no known start.
     bool AnfangOffen = false;
-    // Count-byte framing on what has arrived: true with this tick's line in DatenPuffer.
+    // Count-byte framing on what has arrived: true with this tick's line in DatenPuffer. Where
+    // the last bytes that came ended in CR (a line cut between its end bytes, quiet ticks after
+    // it or not) and this tick begins with LF, that LF ends the cut line: it is taken off and
+    // EndeErgaenzt set.
     bool CountByteEmpfang(bool SechsBit, bool MitCRLF);
+    // This tick's first bytes follow the end bytes of the line cut before.
+    bool EndeErgaenzt = false;
+    // The last bytes that came ended in CR.
+    bool CRGehalten = false;
     void Verwerfen()
     {
         fVerworfen.fetch_add(1);

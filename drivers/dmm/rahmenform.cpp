@@ -31,28 +31,13 @@ qsizetype TLaengenLerner::Gesehen(qsizetype n, bool Begrenzt)
         fFolgeLaenge = uint16_t(n);
         fFolge = 1;
     }
-    if (fLaenge > 0) {
-        if (fFolge >= kFolge && n != fLaenge)
+    if (fFolge >= kFolge && n != fLaenge) {
+        // Damage that differs from frame to frame (a byte lost from one, a piece glued before
+        // another) never comes three times in a row with one length; the meter's own frames do.
+        if (fLaenge == 0)
+            fLaenge = uint16_t(n); // the first: this frame is the meter's
+        else
             fNeu = uint16_t(n);
-        return fLaenge;
-    }
-    fLetzte[fNaechste] = uint16_t(n);
-    fNaechste = uint8_t((fNaechste + 1) % fLetzte.size());
-    // Shortest first: the first that came kFolge times and at least twice more often than any
-    // shorter one.
-    std::array<uint16_t, 8> laengen = fLetzte;
-    std::sort(laengen.begin(), laengen.end());
-    ptrdiff_t kuerzere = 0;
-    for (auto it = laengen.begin(); it != laengen.end();) {
-        const auto bis = std::upper_bound(it, laengen.end(), *it);
-        if (*it != 0) {
-            if (bis - it >= kFolge && bis - it >= kuerzere + 2) {
-                fLaenge = *it;
-                break;
-            }
-            kuerzere = std::max(kuerzere, bis - it);
-        }
-        it = bis;
     }
     return fLaenge;
 }

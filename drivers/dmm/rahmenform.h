@@ -42,7 +42,6 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <utility>
 
@@ -85,18 +84,22 @@ struct TMuell {
 };
 
 // The lengths a meter's frames came in, each frame with both bounds the meter made (a pause, its
-// start byte, the end bytes of the frame before, and its own end). The meter's first length is
-// the shortest that came three times among its newest eight such frames, and at least twice more
-// often than any shorter one (a piece or noise glued before a frame only lengthens it; a piece
-// alone now and then between frames does not come as often): the frame that taught it is read (a meter's first frame costs time, not its reading).
-// Once learnt, it changes, either way, only when three such frames in a row came with another
-// length and none of the learnt one among them. Those three are no reading (a change takes
-// effect at the next frame, so the third is dropped as the two before it); the frames behind
-// them are. Two damaged frames in a row (each lost its first byte, or got the same number of
-// bytes glued before it) teach nothing; the same damage on three in a row is what a meter of that
-// length sends and is learnt. A frame whose start the meter did not bound (the first after the
-// port opened while the meter may have been sending) teaches nothing. Only a port opened anew
-// forgets (Vergessen): a pause is a bound, never a reason to learn the meter anew.
+// start byte, the end bytes of the frame before, and its own end). A length is taken, the first
+// one as any later one, only when three such frames in a row came with it (and, for a change,
+// none of the learnt one among them): damage that varies from frame to frame (a byte lost from
+// one, a piece glued before another, longer or shorter) never teaches, however often it comes
+// between the meter's frames, so a frame that lost its head is never read for the meter's; a
+// meter whose frames are damaged so often that three whole ones never come in a row is not read
+// (a guess costs time, never a reading). The first length is in force from the third of its
+// frames on, which is read (a meter's first frame costs time, not its reading); a change takes
+// effect at the next frame, so its three are dropped and the frames behind them are read. Two
+// damaged frames in a row (each lost its first byte, or got the same number of bytes glued
+// before it) teach nothing; the same damage on three in a row is what a meter of that length
+// sends and is learnt. A frame whose start the meter did not bound (the first after the port
+// opened while the meter may have been sending) teaches nothing. Lines and bursts without end
+// bytes are learnt apart, but one of either kind between two of the other breaks their row.
+// Only a port opened anew forgets (Vergessen): a pause is a bound, never a reason to learn the
+// meter anew.
 class TLaengenLerner {
 public:
     // One frame of n bytes (`Begrenzt`: both its bounds the meter's); the length in force for
@@ -104,14 +107,18 @@ public:
     qsizetype Gesehen(qsizetype n, bool Begrenzt = true);
     qsizetype Laenge() const { return fLaenge; }
     void Vergessen() { *this = TLaengenLerner(); }
+    // A bounded frame of the other kind came (a line between bursts without end bytes, or such a
+    // burst between lines): the frames before it and after it are not in a row.
+    void Unterbrochen()
+    {
+        fFolgeLaenge = 0;
+        fFolge = 0;
+    }
 
-    // Bounded frames of one length that teach it: among the newest eight at first, in a row to
-    // change it.
+    // Bounded frames of one length in a row that teach it.
     static constexpr int kFolge = 3;
 
 private:
-    std::array<uint16_t, 8> fLetzte{}; // the newest frames' lengths before one is learnt, 0: none
-    uint8_t fNaechste = 0;
     uint16_t fLaenge = 0;
     uint16_t fFolgeLaenge = 0; // the length of the newest bounded frames in a row ...
     uint8_t fFolge = 0;        // ... and how many came in a row
@@ -127,7 +134,12 @@ private:
 // frame costs time, not its reading.
 class TMeterLaenge {
 public:
-    void ZeileGesehen(qsizetype n, bool Begrenzt = true) { fZeilen.Gesehen(n, Begrenzt); }
+    void ZeileGesehen(qsizetype n, bool Begrenzt = true)
+    {
+        fZeilen.Gesehen(n, Begrenzt);
+        if (Begrenzt)
+            fStoesse.Unterbrochen();
+    }
     // A line end with bytes behind it in one burst: the meter sends lines, and a burst without
     // an end byte is a piece of one (a meter that streams faster than the frame timer's bursts
     // sends such pieces of one length), never a frame of its own.
@@ -146,6 +158,8 @@ public:
             return;
         const qsizetype vorher = fStoesse.Laenge();
         const qsizetype L = fStoesse.Gesehen(Stoss.size(), Begrenzt);
+        if (Begrenzt)
+            fZeilen.Unterbrochen();
         if (L != vorher)
             fSchluss = -1;
         if (L > 0 && Stoss.size() == L)
@@ -157,9 +171,10 @@ public:
         const int16_t b = uint8_t(Rahmen.back());
         fSchluss = fSchluss == -1 || fSchluss == b ? b : -2;
     }
-    // A frame cut from a burst by the length ends as the meter's frames have ended so far, where
-    // they all ended alike (a CR): two frames in one burst, not a piece glued to a frame.
-    bool SchlussPasst(QByteArrayView Rahmen) const { return fSchluss < 0 || uint8_t(Rahmen.back()) == fSchluss; }
+    // A frame cut from a burst by the length ends as the meter's frames have all ended so far (a
+    // CR): two frames in one burst, not a piece glued to a frame. Where their last bytes differ,
+    // nothing bounds two frames in one burst (no end byte, no pause): none is cut from it.
+    bool SchlussPasst(QByteArrayView Rahmen) const { return fSchluss >= 0 && uint8_t(Rahmen.back()) == fSchluss; }
     // The line length in force (0: not known, or the meter sends no end bytes).
     qsizetype Zeile() const { return Stoss() > 0 ? 0 : fZeilen.Laenge(); }
     // The length of a meter's frames without end bytes (0: not known, or it sends end bytes).
@@ -183,6 +198,7 @@ public:
         OffenZeile.clear();
         OffenStoss.clear();
         OffenUngebunden = false;
+        LaengeEndete = false;
     }
 
     // The line, and the burst without end bytes, that waits for the meter's length.
@@ -190,6 +206,10 @@ public:
     // ... and its start is not known to be the meter's (the first bytes after the port opened):
     // it yields to any frame that is.
     bool OffenUngebunden = false;
+    // The burst just cut was read as a line of the meter's length without its end bytes: it
+    // ended at its length, no bound the meter made, so the next burst begins at one only after
+    // a pause.
+    bool LaengeEndete = false;
 
 private:
     TLaengenLerner fZeilen, fStoesse;
@@ -207,7 +227,9 @@ private:
 // counted); any other first line is read from behind it. `Laenge`: the meter's learnt length,
 // for shapes of one length a meter (`EineLaenge`); without it every length the shape allows is read.
 // `AnfangOffen`: the burst's start is no bound the meter made (the port opened while it was
-// sending): a line or burst shape takes nothing before the first bound in it, and learns nothing.
+// sending, or the burst before was read by the meter's line length without end bytes and no
+// pause came since): a line or burst shape takes nothing before the first bound in it, learns
+// nothing, and reads no line of a learnt length before it.
 template <class F>
 qsizetype RahmenSchneiden(const TRahmenForm& Form, QByteArrayView Puffer, TMuell& Muell, F&& Rahmen, bool StossZuEnde = false,
                           qsizetype Vorrest = 0, TMeterLaenge* Laenge = nullptr, bool AnfangOffen = false);
@@ -336,6 +358,8 @@ qsizetype Zeilen(const TRahmenForm& Form, QByteArrayView Puffer, TMuell& Muell, 
     TMeterLaenge* const ml = Form.EineLaenge ? Laenge : nullptr;
     // Lines are read; with a meter whose length is being learnt, only those of its length.
     bool lesen = true;
+    if (ml && StossZuEnde)
+        ml->LaengeEndete = false;
     if (ml && StossZuEnde && Form.EndeOffen && Form.Ende) {
         // This burst, behind a piece of the last one still held.
         const QByteArrayView stoss = Puffer.sliced(Vorrest);
@@ -343,11 +367,13 @@ qsizetype Zeilen(const TRahmenForm& Form, QByteArrayView Puffer, TMuell& Muell, 
         if (ohneEnde && Vorrest == 0 && !AnfangOffen && ml->Zeile() > 0 && stoss.size() == ml->Zeile()) {
             // As long as the meter's lines, from a bound it made: its frame, whose open bytes
             // stand where its lines have their end (a piece of a line of this length from a line's
-            // start would hold that end).
+            // start would hold that end). It ends at its length, no bound the meter made: the
+            // next burst begins at one only after a pause.
             if (ZeilePasst(Form, stoss))
                 Rahmen(stoss);
             else
                 Muell.Weg(stoss.size(), ml->Zeile());
+            ml->LaengeEndete = true;
             return n;
         }
         if (ml->StoesseMoeglich() && ohneEnde && ml->Zeile() == 0) {
@@ -410,6 +436,10 @@ qsizetype Zeilen(const TRahmenForm& Form, QByteArrayView Puffer, TMuell& Muell, 
             ml->OffenUngebunden = !gebunden;
             return false;
         }
+        if (!gebunden) {
+            weg(z.size()); // its start may be a frame's middle
+            return false;
+        }
         if (!bekannt) {
             const QByteArray offen = std::exchange(ml->OffenZeile, QByteArray());
             if (offen.size() == L && ZeilePasst(Form, offen))
@@ -427,11 +457,12 @@ qsizetype Zeilen(const TRahmenForm& Form, QByteArrayView Puffer, TMuell& Muell, 
     qsizetype p = 0;          // where the current line begins
     bool frei = Vorrest == 0 && !AnfangOffen; // ... at a bound the meter made: the burst's start, the end before
     // Held first bytes of an end that this burst does not complete end the line before (its
-    // open bytes, or a cut line's): no part of this burst's first line.
+    // open bytes, or a cut line's): no part of this burst's first line. Its start is no bound
+    // the meter made (an end is all its bytes; the caller drops them after a pause).
     if (Vorrest > 0 && EndeAngefangen(Form, Puffer.first(Vorrest)) == Vorrest && ZeilenEnde(Form, Puffer, 0) == 0) {
         p = Vorrest;
         Vorrest = 0;
-        frei = true;
+        frei = false;
     }
     for (qsizetype i = p; i < n;) {
         const qsizetype el = ZeilenEnde(Form, Puffer, i);
@@ -466,8 +497,8 @@ qsizetype Zeilen(const TRahmenForm& Form, QByteArrayView Puffer, TMuell& Muell, 
             begrenzteZeile(zeile, !ersteOhneAnfang);
         else if (ersteOhneAnfang)
             weg(zeile.size());
-        else if (lesen && ganz(zeile) && !(ml && ersteNachSchnitt))
-            Rahmen(zeile); // a line behind a cut one of a meter's length may be a frame that lost its head
+        else if (lesen && ganz(zeile) && !(ml && !begrenzt))
+            Rahmen(zeile); // a line of a meter's length not at a bound (behind a cut one) may be a frame that lost its head
 
         else
             weg(zeile.size());
@@ -503,7 +534,9 @@ qsizetype Zeilen(const TRahmenForm& Form, QByteArrayView Puffer, TMuell& Muell, 
             }
         }
         weg(rest.size());
-        return rest.size() > Form.Laengste() ? n : a;
+        // Held, so the next burst begins at a bound only after a pause; of a tail longer than
+        // any line, its last bytes.
+        return std::max(a, n - Form.Laengste());
     }
     if (n - p > Form.Laengste()) {
         weg(n - p); // no end in sight: noise

@@ -111,9 +111,15 @@ void TSerialMultimeter::BytesGekommen(uint64_t Jetzt)
 void TSerialMultimeter::StossBeginnt(QByteArrayView Bytes, uint64_t Jetzt)
 {
     // The rest of a line cut short follows its tail at once; after a pause longer than the frame
-    // timer since the last bytes came, the line is over, and these bytes start a new one.
-    if (!Bytes.isEmpty() && fVorrest > 0 && Empfang.size() == fVorrest && Jetzt - fLetzteBytesMs > fFrameMs)
-        EmpfangLeeren();
+    // timer since the last bytes came, the line is over, and these bytes start a new one. Only
+    // the first bytes of its end that the line had (its CR) stay where these bytes begin with the
+    // rest of that end (the LF): it ends that line, no part of the next.
+    if (!Bytes.isEmpty() && fVorrest > 0 && Empfang.size() == fVorrest && Jetzt - fLetzteBytesMs > fFrameMs) {
+        const qsizetype ende = fForm ? EndeAngefangen(*fForm, Empfang) : 0;
+        const bool ergaenzt = ende > 0 && Bytes.startsWith(QByteArrayView(fForm->Ende).sliced(ende));
+        Empfang = Empfang.right(ergaenzt ? ende : 0);
+        fVorrest = Empfang.size();
+    }
     if (!Bytes.isEmpty())
         BytesGekommen(Jetzt);
     Empfang.append(Bytes);
@@ -289,8 +295,10 @@ bool TSerialMultimeter::RahmenDekodieren(QByteArray& Puffer, bool ZaehltSelbst, 
         }
         genommen = genommen || ok;
     }, StossZuEnde, fVorrest, &fLaenge, StossZuEnde && fAnfangOffen);
+    // The next burst follows this one's end, a bound unless it was read by the meter's line
+    // length without end bytes: then only a pause bounds it.
     if (StossZuEnde)
-        fAnfangOffen = false; // the next burst follows this one's end
+        fAnfangOffen = fLaenge.LaengeEndete;
     muellZaehlen();
     Puffer.remove(0, fertig);
     fVorrest = StossZuEnde ? Puffer.size() : std::max<qsizetype>(0, fVorrest - fertig);

@@ -602,8 +602,9 @@ TEST(MeterLaenge, TwoFramesInARowThatLostTheirFirstBytesAreNeverRead)
 }
 
 // From the meter's first burst on, every other burst a piece of B (1 byte, 2 bytes, ...) glued
-// before A, the others A alone, starting either way: nothing but A's reading ever shows, and A
-// shows from the fourth burst on.
+// before A, the others A alone, starting either way: nothing but A's reading ever shows (A's own
+// frames never come three in a row, so nothing shows at all), and once A comes three times in a
+// row it shows.
 TEST(MeterLaenge, FromTheFirstBurstOnlyWholeFramesShow)
 {
     proReihe([](const LaengenReihe& r, auto neu) {
@@ -615,9 +616,34 @@ TEST(MeterLaenge, FromTheFirstBurstOnlyWholeFramesShow)
                     zm->frame(r.a, r.b.left(1 + (i / 2) % (r.b.size() - 1)));
                 else
                     zm->frame(r.a);
-                if (zm->bereit() || i >= 3 + r.ansetzen)
-                    ASSERT_TRUE(wertGleich(zm->wert(), r.wertA)) << "burst " << i << ": " << zm->wert();
+                ASSERT_TRUE(zm->wert() == 0 || wertGleich(zm->wert(), r.wertA)) << "burst " << i << ": " << zm->wert();
             }
+            for (int i = 0; i < r.ansetzen; ++i)
+                zm->frame(r.a);
+            EXPECT_TRUE(wertGleich(zm->wert(), r.wertA)) << zm->wert();
+        }
+    });
+}
+
+// A line cut between its CR and its LF (by the frame timer's burst or the cable's tick), with or
+// without a pause after the CR: the LF that comes first ends that line, and the line behind it
+// reads at once (it follows the end bytes the meter made, not a piece).
+TEST(MeterLaenge, ALineEndSplitByAReadEndsThatLine)
+{
+    proReihe([](const LaengenReihe& r, auto neu) {
+        if (QByteArrayView(r.ende) != "\r\n" || r.statusKabel)
+            return;
+        for (const bool pause : {false, true}) {
+            SCOPED_TRACE(pause ? "a pause after the CR" : "no pause");
+            const auto zm = neu();
+            for (int i = 0; i < r.ansetzen; ++i)
+                zm->frame(r.a);
+            ASSERT_TRUE(wertGleich(zm->wert(), r.wertA)) << zm->wert();
+            zm->liest(r.a + "\r");
+            if (pause)
+                zm->halbeSekunde();
+            zm->liest("\n" + r.b + "\r\n");
+            EXPECT_TRUE(wertGleich(zm->wert(), r.wertB)) << zm->wert();
         }
     });
 }

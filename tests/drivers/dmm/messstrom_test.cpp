@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -32,6 +33,34 @@ TEST(Messstrom, EveryRowReadsOnlyFramesTheMeterSentAndReadsThemAgainWithinThreeF
         std::printf("%-14s %llu streams, %llu left out, %llu whole frames, %llu due, %llu read\n", r.name,
                     (unsigned long long)e.stroeme, (unsigned long long)e.ausgelassen, (unsigned long long)e.frames,
                     (unsigned long long)e.faellig, (unsigned long long)e.gelesen);
+    }
+}
+
+// Streams that once found a fault, each replayed alone: a learnt length from frames not in a row
+// (pieces, lost heads and other lengths between), a line end split by a pause or a cable's tick,
+// a line read by its length without end bytes with the next glued behind it, a tail too long to
+// hold, a CR whose LF did not follow taken for a line end, bytes lost with the cable, a burst of
+// two binary frames.
+TEST(Messstrom, StreamsThatFoundFaultsReadRight)
+{
+    const struct {
+        const char* reihe;
+        uint64_t saat;
+    } faelle[] = {
+        {"VC 940", 2383},        {"HyTec 82xxx", 3228},      {"VC 850 cable", 6760},    {"UT803", 8313},
+        {"VC 850 cable", 19944}, {"VC 940", 32765},          {"VC 940", 38763},         {"VC 850", 1000471},
+        {"VC 850 cable", 1000471}, {"UT803", 1237492},       {"VC 940", 11051983},      {"VC 870", 21257191},
+        {"UT70D", 97},           {"UT70D", 553},             {"HyTec 82xxx", 22289},    {"UT803", 18457},
+        {"VC 940", 11135450},    {"VC 940", 200073320},      {"VC 940", 300246980},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(std::string(f.reihe) + " " + std::to_string(f.saat));
+        const auto& reihen = messstrom::reihen();
+        const auto r = std::find_if(reihen.begin(), reihen.end(), [&](const messstrom::TReihe& x) { return std::string(x.name) == f.reihe; });
+        ASSERT_NE(r, reihen.end());
+        messstrom::TErgebnis e;
+        messstrom::strom(*r, f.saat, e);
+        EXPECT_EQ(e.fehler, "");
     }
 }
 

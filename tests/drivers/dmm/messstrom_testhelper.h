@@ -9,9 +9,11 @@
 //   one read of the reader, is read (a fault or a function change costs at most three frames).
 // Left out, and counted: streams the reader cannot tell from another meter's. A unit is what lies
 // between two bounds (a pause longer than a frame time or a quiet tick, the end bytes of a
-// line). Where a unit that is no whole frame has a length the meter's frames have, or the same
-// length other than a frame's comes three times among eight units in a row, the same bytes at
-// the same times are what a meter of that length sends, and need another reading.
+// line; on a burst row, the UT70D, each of the frame timer's bursts). Bytes that came before a
+// cable was replugged and were not read yet are lost with it. Where a unit that is no whole
+// frame has a length the meter's frames have, or the same length other than a frame's comes
+// three times among eight units in a row, the same bytes at the same times are what a meter of
+// that length sends, and need another reading.
 
 #include "drivers/dmm/hidmultimeter.h"
 #include "drivers/dmm/modelle.h"
@@ -118,6 +120,8 @@ inline const std::vector<TReihe>& reihen()
         {"HyTec 82xxx", TWeg::Com, HyTec82xxx, hidmulti::VC850, "\r", 8, 12, detail::h82xxx},
         {"VC 940 cable", TWeg::StatusKabel, VC9x0, hidmulti::VC9x0USB, "\r\x8A", 9, 11, detail::ziffern},
         {"VC 850 cable", TWeg::ZaehlKabel, VC850, hidmulti::VC850, "\r\n", 11, 12, detail::ziffern},
+        // Bursts without end bytes, some with the lead-in 0xE2 before them (no cable).
+        {"UT70D", TWeg::Com, UT70D, hidmulti::UT61E, "", 12, 14, detail::ut70d},
     };
     return r;
 }
@@ -283,8 +287,12 @@ inline void strom(const TReihe& R, uint64_t Saat, TErgebnis& E)
     std::vector<size_t> gelesenBis; // how many bytes had come when each read ended
     const uint64_t kabelPhase = uint64_t(zahl(z, 1, kTickMs)); // the cable's first tick
     std::map<int, uint64_t> stossZuletzt; // COM: when the reader last had bytes of each burst
+    std::vector<bool> verloren(bytes.size(), false); // cable: gone with the cable before a tick read them
     {
         platform::ScopedFakeClock uhr;
+        // The stream's times from the clock's start: a clock never goes back.
+        const uint64_t basis = uhr.clock.tickMs();
+        const auto stellen = [&](uint64_t T) { uhr.clock.advanceMs(int64_t(basis + T) - int64_t(uhr.clock.tickMs())); };
         size_t naechsterStecker = 1;
         if (R.weg == TWeg::Com) {
             ComLeser m(R.modell);
@@ -301,8 +309,8 @@ inline void strom(const TReihe& R, uint64_t Saat, TErgebnis& E)
             uint64_t bis = 0;
             QByteArray dazu;
             const auto ende = [&](size_t Bis) {
-                uhr.clock.advanceMs(int64_t(bis) - int64_t(uhr.clock.tickMs()));
-                m.StossEndet(dazu, bis);
+                stellen(bis);
+                m.StossEndet(dazu, basis + bis);
                 stossZuletzt[stossNr] = dazu.isEmpty() ? anfang : bis;
                 dazu.clear();
                 offen = false;
@@ -315,7 +323,7 @@ inline void strom(const TReihe& R, uint64_t Saat, TErgebnis& E)
                 if (naechsterStecker < stecken.size() && stecken[naechsterStecker] <= bytes[i].t) {
                     if (offen)
                         ende(i);
-                    uhr.clock.advanceMs(int64_t(stecken[naechsterStecker]) - int64_t(uhr.clock.tickMs()));
+                    stellen(stecken[naechsterStecker]);
                     m.setAnschluss(0);
                     ++naechsterStecker;
                     continue;
@@ -330,8 +338,8 @@ inline void strom(const TReihe& R, uint64_t Saat, TErgebnis& E)
                 if (offen) {
                     dazu += lesen;
                 } else {
-                    uhr.clock.advanceMs(int64_t(bytes[i].t) - int64_t(uhr.clock.tickMs()));
-                    m.StossBeginnt(lesen, bytes[i].t);
+                    stellen(bytes[i].t);
+                    m.StossBeginnt(lesen, basis + bytes[i].t);
                     anfang = bytes[i].t;
                     offen = true;
                     bis = bytes[i].t + uint64_t(frameMs);
@@ -364,9 +372,11 @@ inline void strom(const TReihe& R, uint64_t Saat, TErgebnis& E)
             size_t i = 0;
             const uint64_t letzte = bytes.empty() ? 0 : bytes.back().t;
             for (uint64_t T = phase, tick = 0; !bytes.empty() && T <= letzte + 2 * kTickMs; T += kTickMs, ++tick) {
-                if (naechsterStecker < stecken.size() && stecken[naechsterStecker] <= T) {
+                for (; naechsterStecker < stecken.size() && stecken[naechsterStecker] <= T; ++naechsterStecker) {
+                    // What came before the cable went away and was not read yet is lost with it.
+                    for (; i < bytes.size() && bytes[i].t < stecken[naechsterStecker]; ++i)
+                        verloren[i] = true;
                     m.GeraetWeg();
-                    ++naechsterStecker;
                 }
                 QList<QByteArray> berichte;
                 for (; i < bytes.size() && bytes[i].t <= T;) {
@@ -407,6 +417,15 @@ inline void strom(const TReihe& R, uint64_t Saat, TErgebnis& E)
         for (size_t g = 0; g < gelesen.size(); ++g)
             std::fprintf(stderr, "read after byte %zu: %s\n", gelesenBis[g], gelesen[g].toHex(' ').constData());
     }
+    // Bytes the reader never had are no part of the stream it met: their frames are not whole.
+    for (size_t j = 0; j < bytes.size(); ++j)
+        if (verloren[j] && bytes[j].frame >= 0)
+            frames[size_t(bytes[j].frame)].ganz = frames[size_t(bytes[j].frame)].vollstaendig = false;
+    for (size_t j = bytes.size(); j-- > 0;)
+        if (verloren[j]) {
+            bytes.erase(bytes.begin() + ptrdiff_t(j));
+            leseStoss.erase(leseStoss.begin() + ptrdiff_t(j));
+        }
     // Safety: every frame read is one the meter sent whole.
     std::set<QByteArray> gesendet;
     for (const TFrame& f : frames)
@@ -445,7 +464,12 @@ inline void strom(const TReihe& R, uint64_t Saat, TErgebnis& E)
                                              ? std::max(bytes[j - 1].t, stossZuletzt[leseStoss[j - 1]])
                                              : bytes[j - 1].t;
                 const uint64_t luecke = bytes[j].t - zuletzt;
-                grenze = R.weg == TWeg::Com ? luecke > uint64_t(frameMs) : leseStoss[j] - leseStoss[j - 1] >= 2;
+                // A burst row takes each of the frame timer's bursts as its frame: every burst
+                // begins at a bound.
+                if (R.weg != TWeg::Com)
+                    grenze = leseStoss[j] - leseStoss[j - 1] >= 2;
+                else
+                    grenze = stoss ? leseStoss[j] != leseStoss[j - 1] : luecke > uint64_t(frameMs);
                 grenze = grenze || endeBei(j - 1) || stecker(j) != stecker(j - 1);
             }
             if (!grenze)

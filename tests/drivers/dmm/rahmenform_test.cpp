@@ -401,10 +401,10 @@ TEST(MeterRahmen, ShapesCutFramesAndCountNoise)
     }
 }
 
-// The meter's own length from the lengths its bounded frames came in, frame by frame: first the
-// shortest that came three times among the newest eight (once it came twice more often than any
-// shorter one); then another length, longer or shorter, only after three of it in a row, in
-// force from the frame behind them.
+// The meter's own length from the lengths its bounded frames came in, frame by frame: the first
+// once three came in a row, in force from the third; then another length, longer or shorter,
+// only after three of it in a row, in force from the frame behind them. Damaged frames between
+// its own, longer or shorter, teach nothing however often they come.
 TEST(MeterRahmen, TheMetersLengthIsLearntFromItsFrames)
 {
     const struct {
@@ -413,13 +413,14 @@ TEST(MeterRahmen, TheMetersLengthIsLearntFromItsFrames)
         std::vector<int> gelernt; // in force for each frame
     } faelle[] = {
         {"three times the same", {11, 11, 11, 11}, {0, 0, 11, 11}},
-        {"glued ones first, then its own", {12, 11, 13, 11, 11}, {0, 0, 0, 0, 11}},
-        {"glued ones of one length between its own", {12, 11, 12, 11, 12, 11}, {0, 0, 0, 0, 0, 11}},
-        {"two damaged ones first", {10, 10, 11, 11, 11, 11}, {0, 0, 0, 0, 0, 11}},
+        {"glued ones first, then its own", {12, 11, 13, 11, 11, 11}, {0, 0, 0, 0, 0, 11}},
+        {"glued ones of one length between its own", {12, 11, 12, 11, 12, 11, 11, 11}, {0, 0, 0, 0, 0, 0, 0, 11}},
+        {"lost heads between its own", {11, 10, 11, 10, 11, 10, 10, 11, 11, 11}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 11}},
+        {"two damaged ones first", {10, 10, 11, 11, 11, 11}, {0, 0, 0, 0, 11, 11}},
         {"twice glued in a row teaches nothing", {11, 11, 11, 12, 12, 11}, {0, 0, 11, 11, 11, 11}},
         {"three glued in a row: a meter of that length", {11, 11, 11, 12, 12, 12, 12}, {0, 0, 11, 11, 11, 11, 12}},
         {"twice damaged in a row teaches nothing", {11, 11, 11, 10, 10, 11, 10}, {0, 0, 11, 11, 11, 11, 11}},
-        {"a piece alone between its frames", {11, 11, 9, 11, 9, 11, 10, 11}, {0, 0, 0, 11, 11, 11, 11, 11}},
+        {"a piece alone between its frames", {11, 11, 9, 11, 9, 11, 10, 11, 11, 11}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 11}},
         {"a meter of shorter frames", {13, 13, 13, 11, 11, 11, 11}, {0, 0, 13, 13, 13, 13, 11}},
         {"a function change and back", {9, 9, 9, 11, 11, 11, 11, 9, 9, 9, 9}, {0, 0, 9, 9, 9, 9, 11, 11, 11, 11, 9}},
         {"the new length interrupted by the old", {9, 9, 9, 11, 11, 9, 11, 11, 11, 11}, {0, 0, 9, 9, 9, 9, 9, 9, 9, 11}},
