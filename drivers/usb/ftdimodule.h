@@ -160,6 +160,8 @@ public:
     QString Praefix() override { return QStringLiteral("CSI8"); }
     QString BiboName() override { return Name; }
     QString Beschriftung() override { return Name; }
+    // Back from an outage: the outputs go out again at the next output phase.
+    void AusgabenVergessen() override { PortStatusAlt = -1; }
 
     TELV_CSI8_DOUT_Port* OutPort;
     TELV_CSI8_DIN_Port* InPort;

@@ -5,7 +5,9 @@
 // One row per output-only driver whose transport sees a device come back, each on its stand-in:
 // the D2XX stand-in and the IO-Warrior library's kill the handles of before a replug, as the
 // real ones do; the HID stand-in does the same; the CH341 modules' libraries fail while the
-// module is away.
+// module is away. Modules that answer questions (the UIO88, the CSI 8) have rows of a module
+// that falls silent behind a chip that stays open, its outputs reset, and answers again: no call
+// fails, only the answers tell.
 
 #include "drivers/modules/relvo9.h"
 #include "drivers/usb/ch341.h"
@@ -103,6 +105,7 @@ public:
     std::unique_ptr<TIOInterface> treiber;
     std::vector<platform::VendorLibrary*> bindungen;
     int replugs = 0;
+    bool stumm = false; // the module behind the D2XX chip answers nothing
 };
 
 // The D2XX modules: found by their description, unplugged and back under a new handle life.
@@ -118,6 +121,34 @@ void ftdiEin(UmsteckenTest& u)
 {
     hub().setResult(QStringLiteral("unplugged"), 0);
     hub().setResult(QStringLiteral("replugs"), ++u.replugs);
+}
+
+// A module behind the D2XX chip that, while it is not silent, answers its input question `frage`
+// with `antwort` and anything else with `quittung` (none: nothing); the chip's calls go through
+// either way.
+void ftdiAntwortet(UmsteckenTest& u, TIOInterface& t, const char* geraet, QByteArray frage, QByteArray antwort,
+                   QByteArray quittung = {})
+{
+    ftdi(u, t, geraet);
+    hub().setData(QStringLiteral("serials"), "UIO-1");
+    hub().setResponder([&u, frage, antwort, quittung](const QString& call) {
+        if (u.stumm || !call.startsWith(QStringLiteral("FT_Write(1000,")) || call.endsWith(QStringLiteral("=fail")))
+            return;
+        const bool gefragt = QByteArray::fromHex(call.section(QLatin1Char(','), 2).chopped(1).toLatin1()) == frage;
+        if (const QByteArray& a = gefragt ? antwort : quittung; !a.isEmpty())
+            hub().push(QStringLiteral("rx.1000"), a);
+    });
+}
+void verstummen(UmsteckenTest& u) { u.stumm = true; }
+void antworten(UmsteckenTest& u) { u.stumm = false; }
+// The writes on the module that begin with `kopf` (its output command), in hex.
+QStringList schreibenMit(const QByteArray& kopf)
+{
+    QStringList r;
+    for (const QString& c : UmsteckenTest::aufrufe("FT_Write"))
+        if (const QByteArray b = QByteArray::fromHex(c.section(QLatin1Char(','), 2).chopped(1).toLatin1()); b.startsWith(kopf))
+            r << QString::fromLatin1(b.toHex());
+    return r;
 }
 
 void iowarrior(UmsteckenTest& u, TIOInterface& t, int produkt)
@@ -166,6 +197,17 @@ const Zeile zeilen[] = {
      [](UmsteckenTest&) { return UmsteckenTest::aufrufe("IowKitWrite"); }},
     {"Warrior100PWM", "TWarrior100_pwm", [](UmsteckenTest& u, TIOInterface& t) { iowarrior(u, t, 0x1506); }, iowAb, iowEin,
      [](UmsteckenTest&) { return UmsteckenTest::aufrufe("IowKitWrite"); }},
+    {"UIO88_silent", "TUIO88",
+     [](UmsteckenTest& u, TIOInterface& t) {
+         ftdiAntwortet(u, t, "ELV USB-I/O-Interface", QByteArray::fromHex("024903"), QByteArray::fromHex("02495a03"));
+     },
+     verstummen, antworten, [](UmsteckenTest&) { return schreibenMit(QByteArray::fromHex("026f")); }},
+    {"CSI8_silent", "TELV_CSI8",
+     [](UmsteckenTest& u, TIOInterface& t) {
+         ftdiAntwortet(u, t, "ELV CSI 8", QByteArray::fromHex("01444504"), QByteArray::fromHex("101404"),
+                       QByteArray::fromHex("04"));
+     },
+     verstummen, antworten, [](UmsteckenTest&) { return schreibenMit(QByteArray::fromHex("0141")); }},
 };
 // clang-format on
 
