@@ -5,14 +5,16 @@
 // One row per output-only driver whose transport sees a device come back, each on its stand-in:
 // the D2XX stand-in and the IO-Warrior library's kill the handles of before a replug, as the
 // real ones do; the HID stand-in does the same; the CH341 modules' libraries fail while the
-// module is away. Modules that answer questions (the UIO88, the CSI 8) have rows of a module
-// that falls silent behind a chip that stays open, its outputs reset, and answers again: no call
-// fails, only the answers tell.
+// module is away. Modules that answer questions (the UIO88, the CSI 8, the Top16) have rows of a
+// module that falls silent behind a chip that stays open, its outputs reset, and answers again:
+// no call fails, only the answers tell. On the Top16 it is another driver's questions that tell
+// (the output driver asks nothing while its output holds).
 
 #include "drivers/modules/relvo9.h"
 #include "drivers/usb/ch341.h"
 #include "drivers/usb/elvusb.h"
 #include "drivers/usb/ftdi.h"
+#include "drivers/usb/ftdimodule.h"
 #include "drivers/usb/iowarrior.h"
 #include "drivers/usb/oak.h"
 #include "hardware/iointerface.h"
@@ -43,6 +45,9 @@ struct Zeile {
     std::function<void(UmsteckenTest&)> abziehen, einstecken;
     // The calls that carried the module's state since the records were last cleared.
     std::function<QStringList(UmsteckenTest&)> zustand;
+    // How long the module has after its return to get them: a Top16 driver asked again holds the
+    // module for the late replies of its asks before another driver has its turn.
+    int zurueckMs = 6000;
 };
 
 void PrintTo(const Zeile& z, std::ostream* os) { *os << z.name; }
@@ -51,6 +56,9 @@ class UmsteckenTest : public ::testing::TestWithParam<Zeile> {
 public:
     void TearDown() override
     {
+        if (neben)
+            neben->SimStop();
+        neben.reset();
         treiber.reset();
         for (platform::VendorLibrary* lib : bindungen) {
             lib->unload();
@@ -72,9 +80,13 @@ public:
     {
         for (int t = 0; t < ms; t += 10) {
             uhr.clock.advanceMs(10);
-            const TIOInterface::TSchritt schritt(*treiber);
-            if (schritt)
-                treiber->MachEsJetzt();
+            for (TIOInterface* d : {treiber.get(), neben.get()}) {
+                if (!d)
+                    continue;
+                const TIOInterface::TSchritt schritt(*d);
+                if (schritt)
+                    d->MachEsJetzt();
+            }
         }
     }
     void leeren()
@@ -103,6 +115,7 @@ public:
     hidkit::HidStandIn hid;
     hidkit::FakeHid* oak = nullptr;
     std::unique_ptr<TIOInterface> treiber;
+    std::unique_ptr<TIOInterface> neben; // another driver on the same module, stepped alongside
     std::vector<platform::VendorLibrary*> bindungen;
     int replugs = 0;
     bool stumm = false; // the module behind the D2XX chip answers nothing
@@ -208,6 +221,24 @@ const Zeile zeilen[] = {
                        QByteArray::fromHex("04"));
      },
      verstummen, antworten, [](UmsteckenTest&) { return schreibenMit(QByteArray::fromHex("0141")); }},
+    {"Top16_silent", "TTop16",
+     [](UmsteckenTest& u, TIOInterface& t) {
+         ftdiAntwortet(u, t, "TCTEC TOP16DIO", "#0000\r", "!0300\r", "!0000\r");
+         static_cast<TTop16&>(t).SetRequestType(rqDOUT);
+         auto din = std::make_unique<TTop16>(); // the module's inputs, asked all the time
+         din->BasisAdresse = 1;
+         din->SimStart();
+         u.neben = std::move(din);
+     },
+     verstummen, antworten,
+     [](UmsteckenTest&) {
+         QStringList r;
+         for (const QString& w : schreibenMit("#"))
+             if (w != QString::fromLatin1(QByteArray("#0000\r").toHex()))
+                 r << w;
+         return r;
+     },
+     int(TTop16::SpaetMs) + 3000},
 };
 // clang-format on
 
@@ -239,7 +270,7 @@ TEST_P(UmsteckenTest, AModuleBackFromAReplugGetsEveryOutputTheCircuitHolds)
     laufen(3000);
     z.einstecken(*this);
     leeren();
-    laufen(6000);
+    laufen(z.zurueckMs);
     const QStringList nachher = z.zustand(*this);
     const QSet<QString> zurueck(nachher.begin(), nachher.end());
     for (const QString& a : anfang)
