@@ -180,6 +180,7 @@ void THIDUARTDevice::GeraetVerloren()
 void THIDUARTDevice::wiederDa()
 {
     fAusfall = false;
+    AusgabenVergessen(); // it may have been off: every output goes out again
     qWarning().noquote() << GeraetWiederOffenZeile(Name, geraet());
     IOZustand(Name, geraet(), GeraetAntwortetWieder(geraet()));
 }

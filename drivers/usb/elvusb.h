@@ -148,6 +148,8 @@ public:
     void readFromStream(TReader& r) override;
     void writeToIni(platform::IniFile& f, const QString& s) override;
     void readFromIni(platform::IniFile& f, const QString& s) override;
+    // Back from an outage: the outputs go out again at the next output turn.
+    void AusgabenVergessen() override { Status_Alt = -1; }
 
     // The serial numbers of the connected UIO88 modules, in D2XX order.
     QStringList GetSerialNumbers();

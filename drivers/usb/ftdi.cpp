@@ -214,8 +214,9 @@ void TFTDIDevice::SimStart()
 uint64_t ftdi::frist(uint64_t ms) { return platform::passTickCount64() + ms; }
 bool ftdi::abgelaufen(uint64_t frist) { return platform::passTickCount64() >= frist; }
 
-void TFtdiWache::start(const QString& name, const QString& geraet)
+void TFtdiWache::start(TIOInterface& treiber, const QString& name, const QString& geraet)
 {
+    fTreiber = &treiber;
     fAntworten.Neustart();
     VerworfenImLauf = 0;
     VerloreneAntworten = 0;
@@ -258,8 +259,18 @@ void TFtdiWache::fehlt(const QString& driver)
 
 void TFtdiWache::angenommen(const QString& driver, bool spaet)
 {
-    if (fAntworten.Angenommen(spaet))
-        qInfo().noquote() << AntwortLogZeile(wer(driver), spaet ? TAntwortLog::Spaet : TAntwortLog::Wieder);
+    const bool warStumm = fAntworten.Stumm();
+    if (!fAntworten.Angenommen(spaet))
+        return;
+    qInfo().noquote() << AntwortLogZeile(wer(driver), spaet ? TAntwortLog::Spaet : TAntwortLog::Wieder);
+    if (warStumm)
+        zurueck();
+}
+
+void TFtdiWache::zurueck()
+{
+    if (fTreiber)
+        fTreiber->AusgabenVergessen();
 }
 
 void TFtdiWache::angenommen(const QString& driver, TNachfrage::TArt art)
@@ -268,8 +279,10 @@ void TFtdiWache::angenommen(const QString& driver, TNachfrage::TArt art)
         angenommen(driver, art == TNachfrage::TArt::Spaet);
         return;
     }
-    if (fAntworten.Da())
+    if (fAntworten.Da()) {
         qInfo().noquote() << AntwortLogZeile(wer(driver), TAntwortLog::Wieder);
+        zurueck();
+    }
 }
 
 void TFtdiWache::zwilling(const QString& driver, TNachfrage& frage)

@@ -139,15 +139,17 @@ uint32_t GetFTDeviceCount();
 // A module's state during a run: a failed call marks it lost (the driver's inputs keep their
 // values); a lost or absent module is looked for again at most every 2 s. That it is lost and
 // that it is open again is said once per change, in the log and in the module's notice.
-// Replies that fail their frame check and requests left unanswered are counted.
+// Replies that fail their frame check and requests left unanswered are counted. A module that
+// answers again after an outage may have been off meanwhile: its driver forgets what it sent
+// (TIOInterface::AusgabenVergessen), so every output the circuit holds goes out again.
 class TFtdiWache {
 public:
     static constexpr uint64_t SuchMs = 2000;
 
-    // A new run: nothing lost, nothing reported, the counts kept. `name` is what the lines and
-    // notices name the driver with (empty: the driver name each call is given), `geraet` its
-    // module.
-    void start(const QString& name = QString(), const QString& geraet = QString());
+    // A new run of `treiber`: nothing lost, nothing reported, the counts kept. `name` is what the
+    // lines and notices name the driver with (empty: the driver name each call is given), `geraet`
+    // its module.
+    void start(TIOInterface& treiber, const QString& name = QString(), const QString& geraet = QString());
     // True for status 0. Otherwise the module counts as lost; a loss is reported with the
     // driver's name and the failed entry.
     bool ok(uint32_t status, const QString& driver, const char* entry);
@@ -195,6 +197,9 @@ private:
     const QString& wer(const QString& driver) const { return fName.isEmpty() ? driver : fName; }
     void zustand(const QString& driver, const QString& text) const;
     TAntwortStand fAntworten{2000};
+    // An outage ended: the driver's outputs go out again.
+    void zurueck();
+    TIOInterface* fTreiber = nullptr;
     bool fVerloren = false;
     uint64_t fSuchZeit = 0;
     QString fName, fGeraet;
@@ -208,7 +213,7 @@ class TFtdiLauf : public Basis {
 public:
     void SimStart() override
     {
-        Wache.start(ProtokollName(), QStringLiteral("USB #") + QString::number(this->BasisAdresse));
+        Wache.start(*this, ProtokollName(), QStringLiteral("USB #") + QString::number(this->BasisAdresse));
         if (!BibliothekDa())
             return; // stays stopped: the steps do nothing
         TIOInterface::SimStart();

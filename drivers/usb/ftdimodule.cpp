@@ -141,6 +141,9 @@ struct TTop16Modul {
     // After a reply, the next question waits until nothing trails it: a stray byte behind a
     // reply would otherwise head the next one (TNachlaufRuhe).
     TNachlaufRuhe nachlauf;
+    // How often a driver saw the module answer again after an outage: each driver on it sends
+    // its output again once per return (TTop16::AusgabenVergessen).
+    uint32_t zurueck = 0;
 };
 
 namespace {
@@ -313,6 +316,7 @@ bool TTop16::Oeffnen()
         // Another driver holds the module open: its handle, counted.
         ++it->second.benutzer;
         fModul = &it->second;
+        fZurueck = fModul->zurueck;
         DeviceHandle = it->second.handle;
         return true;
     }
@@ -325,6 +329,7 @@ bool TTop16::Oeffnen()
     m.nachlauf.RuheMs = 0;
     ++m.benutzer;
     fModul = &m;
+    fZurueck = m.zurueck;
     return true;
 }
 
@@ -382,6 +387,13 @@ void TTop16::Anfangen()
         fModul->zug.Nehmen(this);
 }
 
+void TTop16::AusgabenVergessen()
+{
+    DOUTAlt = PWMAlt = -1;
+    if (fModul)
+        fZurueck = ++fModul->zurueck;
+}
+
 void TTop16::loslassen()
 {
     fAntwort.clear();
@@ -415,6 +427,11 @@ void TTop16::Schritt()
         Wache.ok(ftdi::StatusNichtOffen, Name, "FT_Close");
         Schliessen();
         return;
+    }
+    if (fZurueck != m.zurueck) [[unlikely]] {
+        // Another driver saw the module answer again: it may have been off meanwhile.
+        fZurueck = m.zurueck;
+        DOUTAlt = PWMAlt = -1;
     }
     using S = TNachfrage::TStand;
     const uint64_t jetzt = platform::passTickCount64();
@@ -452,8 +469,13 @@ void TTop16::Schritt()
             return;
     }
     const QByteArray k = stand == S::Nochmal ? fKommando : Kommando();
-    if (k.isEmpty())
+    if (k.isEmpty()) {
+        // Nothing to ask (an output that holds): a turn this driver waited for goes on to the
+        // others, else they would wait for it for ever.
+        if (m.vorrang == this)
+            m.vorrang = nullptr;
         return;
+    }
     // Whatever waits before a new question came unasked: dropped and counted, and the wait
     // behind replies learns from it. Before the same one again it may be its late reply, which
     // is kept.

@@ -96,6 +96,9 @@ public:
     QByteArray Kommando();
     // Takes a whole answer of the expected length; false when it fails its check.
     bool Antwort(const QByteArray& r);
+    // Back from an outage: this driver's output goes out again, and so does every other's on
+    // the module, which may not have asked anything meanwhile.
+    void AusgabenVergessen() override;
     int AntwortLaenge() const;
     // Modules open in this process (tests).
     static int OffeneModule();
@@ -124,6 +127,7 @@ private:
     // Takes the reply bytes waiting for the held question; false when a call failed (lost).
     bool empfangen(TTop16Modul& m, uint64_t jetzt);
     TTop16Modul* fModul = nullptr;
+    uint32_t fZurueck = 0; // the module's returns this driver has sent its output again for
     TNachfrage fNachfrage{uint32_t(AntwortFristMs), SpaetMs};
     TAntwortHalt fHalt; // a reply is held a moment before it is taken
     uint64_t fDaUm = 0;   // when the reply held was there (for the wait behind it)
@@ -160,6 +164,8 @@ public:
     QString Praefix() override { return QStringLiteral("CSI8"); }
     QString BiboName() override { return Name; }
     QString Beschriftung() override { return Name; }
+    // Back from an outage: the outputs go out again at the next output phase.
+    void AusgabenVergessen() override { PortStatusAlt = -1; }
 
     TELV_CSI8_DOUT_Port* OutPort;
     TELV_CSI8_DIN_Port* InPort;

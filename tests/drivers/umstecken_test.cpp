@@ -5,12 +5,16 @@
 // One row per output-only driver whose transport sees a device come back, each on its stand-in:
 // the D2XX stand-in and the IO-Warrior library's kill the handles of before a replug, as the
 // real ones do; the HID stand-in does the same; the CH341 modules' libraries fail while the
-// module is away.
+// module is away. Modules that answer questions (the UIO88, the CSI 8, the Top16) have rows of a
+// module that falls silent behind a chip that stays open, its outputs reset, and answers again:
+// no call fails, only the answers tell. On the Top16 it is another driver's questions that tell
+// (the output driver asks nothing while its output holds).
 
 #include "drivers/modules/relvo9.h"
 #include "drivers/usb/ch341.h"
 #include "drivers/usb/elvusb.h"
 #include "drivers/usb/ftdi.h"
+#include "drivers/usb/ftdimodule.h"
 #include "drivers/usb/iowarrior.h"
 #include "drivers/usb/oak.h"
 #include "hardware/iointerface.h"
@@ -41,6 +45,9 @@ struct Zeile {
     std::function<void(UmsteckenTest&)> abziehen, einstecken;
     // The calls that carried the module's state since the records were last cleared.
     std::function<QStringList(UmsteckenTest&)> zustand;
+    // How long the module has after its return to get them: a Top16 driver asked again holds the
+    // module for the late replies of its asks before another driver has its turn.
+    int zurueckMs = 6000;
 };
 
 void PrintTo(const Zeile& z, std::ostream* os) { *os << z.name; }
@@ -49,6 +56,9 @@ class UmsteckenTest : public ::testing::TestWithParam<Zeile> {
 public:
     void TearDown() override
     {
+        if (neben)
+            neben->SimStop();
+        neben.reset();
         treiber.reset();
         for (platform::VendorLibrary* lib : bindungen) {
             lib->unload();
@@ -70,9 +80,13 @@ public:
     {
         for (int t = 0; t < ms; t += 10) {
             uhr.clock.advanceMs(10);
-            const TIOInterface::TSchritt schritt(*treiber);
-            if (schritt)
-                treiber->MachEsJetzt();
+            for (TIOInterface* d : {treiber.get(), neben.get()}) {
+                if (!d)
+                    continue;
+                const TIOInterface::TSchritt schritt(*d);
+                if (schritt)
+                    d->MachEsJetzt();
+            }
         }
     }
     void leeren()
@@ -101,8 +115,10 @@ public:
     hidkit::HidStandIn hid;
     hidkit::FakeHid* oak = nullptr;
     std::unique_ptr<TIOInterface> treiber;
+    std::unique_ptr<TIOInterface> neben; // another driver on the same module, stepped alongside
     std::vector<platform::VendorLibrary*> bindungen;
     int replugs = 0;
+    bool stumm = false; // the module behind the D2XX chip answers nothing
 };
 
 // The D2XX modules: found by their description, unplugged and back under a new handle life.
@@ -118,6 +134,34 @@ void ftdiEin(UmsteckenTest& u)
 {
     hub().setResult(QStringLiteral("unplugged"), 0);
     hub().setResult(QStringLiteral("replugs"), ++u.replugs);
+}
+
+// A module behind the D2XX chip that, while it is not silent, answers its input question `frage`
+// with `antwort` and anything else with `quittung` (none: nothing); the chip's calls go through
+// either way.
+void ftdiAntwortet(UmsteckenTest& u, TIOInterface& t, const char* geraet, QByteArray frage, QByteArray antwort,
+                   QByteArray quittung = {})
+{
+    ftdi(u, t, geraet);
+    hub().setData(QStringLiteral("serials"), "UIO-1");
+    hub().setResponder([&u, frage, antwort, quittung](const QString& call) {
+        if (u.stumm || !call.startsWith(QStringLiteral("FT_Write(1000,")) || call.endsWith(QStringLiteral("=fail")))
+            return;
+        const bool gefragt = QByteArray::fromHex(call.section(QLatin1Char(','), 2).chopped(1).toLatin1()) == frage;
+        if (const QByteArray& a = gefragt ? antwort : quittung; !a.isEmpty())
+            hub().push(QStringLiteral("rx.1000"), a);
+    });
+}
+void verstummen(UmsteckenTest& u) { u.stumm = true; }
+void antworten(UmsteckenTest& u) { u.stumm = false; }
+// The writes on the module that begin with `kopf` (its output command), in hex.
+QStringList schreibenMit(const QByteArray& kopf)
+{
+    QStringList r;
+    for (const QString& c : UmsteckenTest::aufrufe("FT_Write"))
+        if (const QByteArray b = QByteArray::fromHex(c.section(QLatin1Char(','), 2).chopped(1).toLatin1()); b.startsWith(kopf))
+            r << QString::fromLatin1(b.toHex());
+    return r;
 }
 
 void iowarrior(UmsteckenTest& u, TIOInterface& t, int produkt)
@@ -166,6 +210,35 @@ const Zeile zeilen[] = {
      [](UmsteckenTest&) { return UmsteckenTest::aufrufe("IowKitWrite"); }},
     {"Warrior100PWM", "TWarrior100_pwm", [](UmsteckenTest& u, TIOInterface& t) { iowarrior(u, t, 0x1506); }, iowAb, iowEin,
      [](UmsteckenTest&) { return UmsteckenTest::aufrufe("IowKitWrite"); }},
+    {"UIO88_silent", "TUIO88",
+     [](UmsteckenTest& u, TIOInterface& t) {
+         ftdiAntwortet(u, t, "ELV USB-I/O-Interface", QByteArray::fromHex("024903"), QByteArray::fromHex("02495a03"));
+     },
+     verstummen, antworten, [](UmsteckenTest&) { return schreibenMit(QByteArray::fromHex("026f")); }},
+    {"CSI8_silent", "TELV_CSI8",
+     [](UmsteckenTest& u, TIOInterface& t) {
+         ftdiAntwortet(u, t, "ELV CSI 8", QByteArray::fromHex("01444504"), QByteArray::fromHex("101404"),
+                       QByteArray::fromHex("04"));
+     },
+     verstummen, antworten, [](UmsteckenTest&) { return schreibenMit(QByteArray::fromHex("0141")); }},
+    {"Top16_silent", "TTop16",
+     [](UmsteckenTest& u, TIOInterface& t) {
+         ftdiAntwortet(u, t, "TCTEC TOP16DIO", "#0000\r", "!0300\r", "!0000\r");
+         static_cast<TTop16&>(t).SetRequestType(rqDOUT);
+         auto din = std::make_unique<TTop16>(); // the module's inputs, asked all the time
+         din->BasisAdresse = 1;
+         din->SimStart();
+         u.neben = std::move(din);
+     },
+     verstummen, antworten,
+     [](UmsteckenTest&) {
+         QStringList r;
+         for (const QString& w : schreibenMit("#"))
+             if (w != QString::fromLatin1(QByteArray("#0000\r").toHex()))
+                 r << w;
+         return r;
+     },
+     int(TTop16::SpaetMs) + 3000},
 };
 // clang-format on
 
@@ -197,7 +270,7 @@ TEST_P(UmsteckenTest, AModuleBackFromAReplugGetsEveryOutputTheCircuitHolds)
     laufen(3000);
     z.einstecken(*this);
     leeren();
-    laufen(6000);
+    laufen(z.zurueckMs);
     const QStringList nachher = z.zustand(*this);
     const QSet<QString> zurueck(nachher.begin(), nachher.end());
     for (const QString& a : anfang)

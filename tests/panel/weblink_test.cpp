@@ -24,6 +24,10 @@
 
 namespace {
 
+// A hang guard for every wait on what the link, the server program or the panel brings: long, so
+// a stalled machine passes too; anywhere else it comes at once.
+constexpr int Frist = 30000;
+
 // Records what reaches it from a browser.
 class TAktionElement : public TTestElement {
 public:
@@ -52,7 +56,7 @@ public:
     }
     bool annehmenOhnePruefung()
     {
-        if (!QTest::qWaitFor([&] { return server.hasPendingConnections(); }, 5000))
+        if (!QTest::qWaitFor([&] { return server.hasPendingConnections(); }, Frist))
             return false;
         panel = server.nextPendingConnection();
         return true;
@@ -66,7 +70,7 @@ public:
     // The next line from the panel; "<timeout>" when none came.
     QString zeile()
     {
-        if (!QTest::qWaitFor([&] { return panel->canReadLine(); }, 5000))
+        if (!QTest::qWaitFor([&] { return panel->canReadLine(); }, Frist))
             return QStringLiteral("<timeout>");
         QByteArray z = panel->readLine();
         EXPECT_TRUE(z.endsWith("\r\n")) << z.toStdString();
@@ -130,7 +134,7 @@ protected:
         ASSERT_TRUE(peer.annehmen(token));
         EXPECT_EQ(peer.gruss(WebRootOrdner(), QString::number(nr)),
                   QStringList({QStringLiteral("Kessel"), QString::number(WebClientNr)}));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return WebClientNr == nr; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return WebClientNr == nr; }, Frist));
     }
     static bool hatRefresh(const QStringList& l, int s)
     {
@@ -185,7 +189,7 @@ TEST_F(WebLinkClientTest, PagesHeadLinesControlsRefreshAndModes)
     // An encoded plus arrives as a blank; the next page refreshes after 5 s, once.
     fp->WebRefresh = 0;
     peer.senden({QStringLiteral("Action!"), QStringLiteral("MainModul.A%2BB"), {}, QStringLiteral("2")});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !led->Aktionen.isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !led->Aktionen.isEmpty(); }, Frist));
     EXPECT_EQ(led->Aktionen, QList<int32_t>{2});
     EXPECT_TRUE(hatRefresh(peer.seite(QStringLiteral("0"), {}), 5));
     l = peer.seite(QStringLiteral("0"), {});
@@ -217,8 +221,8 @@ TEST_F(WebLinkClientTest, ShutDownDisconnectsAndTheNextConnectKeepsTheNumber)
     LinkPeer peer;
     verbinden(peer);
     peer.senden({QStringLiteral("ShutDown!")});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !fp->WebClientConnected(); }, 5000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return peer.panel->state() == QAbstractSocket::UnconnectedState; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fp->WebClientConnected(); }, Frist));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return peer.panel->state() == QAbstractSocket::UnconnectedState; }, Frist));
 
     // The main window's timer connects again; the panel offers its old number.
     fp->ConnectToWebServer();
@@ -233,14 +237,14 @@ TEST_F(WebLinkClientTest, RefusesAForeignWebRootAndOverlongLines)
     fp->SetWebPublishMode(2);
     ASSERT_TRUE(peer.annehmen(token));
     peer.senden({QStringLiteral("Name?"), QStringLiteral("/tmp/")});
-    EXPECT_TRUE(QTest::qWaitFor([&] { return peer.panel->state() == QAbstractSocket::UnconnectedState; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return peer.panel->state() == QAbstractSocket::UnconnectedState; }, Frist));
     EXPECT_FALSE(peer.panel->canReadLine()) << "no name was sent";
     EXPECT_TRUE(WebServerPfad.isEmpty());
 
     fp->ConnectToWebServer();
     ASSERT_TRUE(peer.annehmen(token));
     peer.panel->write(QByteArray(100 * 1024, 'x'));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return peer.panel->state() == QAbstractSocket::UnconnectedState; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return peer.panel->state() == QAbstractSocket::UnconnectedState; }, Frist));
 
     // Mode 0 neither connects nor starts anything.
     fp->SetWebPublishMode(0);
@@ -256,7 +260,7 @@ TEST_F(WebLinkClientTest, AListenerWithoutTheTokenGetsNothing)
         EXPECT_TRUE(peer.annehmenOhnePruefung());
         peer.senden(zuerst);
         peer.senden({QStringLiteral("Name?"), WebRootOrdner(), QStringLiteral("FPL=0"), {}});
-        EXPECT_TRUE(QTest::qWaitFor([&] { return peer.panel->state() == QAbstractSocket::UnconnectedState; }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return peer.panel->state() == QAbstractSocket::UnconnectedState; }, Frist));
         const QByteArray gesagt = peer.panel->readAll();
         EXPECT_FALSE(gesagt.contains("Kessel")) << gesagt.toStdString();
         EXPECT_FALSE(gesagt.contains("<head>")) << gesagt.toStdString();
@@ -280,7 +284,7 @@ TEST_F(WebLinkClientTest, AListenerWithoutTheTokenGetsNothing)
         falsch.take(antwort.toLatin1());
         peer.senden({QString(64, QLatin1Char('0'))});
         peer.senden({QStringLiteral("Name?"), WebRootOrdner()});
-        EXPECT_TRUE(QTest::qWaitFor([&] { return peer.panel->state() == QAbstractSocket::UnconnectedState; }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return peer.panel->state() == QAbstractSocket::UnconnectedState; }, Frist));
         EXPECT_FALSE(peer.panel->readAll().contains("Kessel"));
     }
 }
@@ -297,7 +301,7 @@ public:
                              mehr);
         prozess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         prozess.start();
-        EXPECT_TRUE(prozess.waitForStarted(5000));
+        EXPECT_TRUE(prozess.waitForStarted(Frist));
         // "TSWebServer10: web link on port <n>", after the line of the HTTP port
         const auto portVon = [](const QByteArray& zeile) { return uint16_t(zeile.mid(zeile.lastIndexOf(' ') + 1).toUInt()); };
         QByteArray z;
@@ -310,7 +314,7 @@ public:
                 }
                 return z.contains("web link");
             },
-            10000));
+            Frist));
         Port = portVon(z);
         EXPECT_NE(Port, 0) << z.toStdString();
     }
@@ -335,22 +339,22 @@ TEST_F(WebLinkClientTest, WithTheServerProgramNumberIconShutDownAndReconnect)
     ASSERT_NE(server->Port, 0);
     fp->WebLink().Port = server->Port;
     fp->SetWebPublishMode(2);
-    ASSERT_TRUE(QTest::qWaitFor([] { return WebClientNr == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return WebClientNr == 1; }, Frist));
     EXPECT_TRUE(fp->WebClientConnected());
     EXPECT_EQ(WebServerPfad, platform::webServerRootDir());
-    ASSERT_TRUE(QTest::qWaitFor([] { return QFile::exists(WebTempOrdner() + QStringLiteral("1.JPG")); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return QFile::exists(WebTempOrdner() + QStringLiteral("1.JPG")); }, Frist));
     EXPECT_EQ(QImageReader(WebTempOrdner() + QStringLiteral("1.JPG")).format(), "jpeg");
 
     // Ending, the server says "ShutDown!": the panel lets go.
     server->Beenden();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !fp->WebClientConnected(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fp->WebClientConnected(); }, Frist));
 
     // A new server counts from 0 again; the timer's connect offers the old number, which stays.
     server = std::make_unique<ServerProgramm>();
     ASSERT_NE(server->Port, 0);
     fp->WebLink().Port = server->Port;
     fp->ConnectToWebServer();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fp->WebClientConnected(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fp->WebClientConnected(); }, Frist));
     QTest::qWait(200);
     EXPECT_EQ(WebClientNr, 1);
 }
@@ -392,12 +396,12 @@ TEST_F(WebLinkClientTest, AfterTheServerEndedExactlyOneNewServerIsStarted)
     ASSERT_NE(alt->Port, 0);
     fp->WebLink().Port = alt->Port;
     fp->SetWebPublishMode(2);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fp->WebClientConnected() && WebClientNr == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fp->WebClientConnected() && WebClientNr == 1; }, Frist));
     EXPECT_EQ(fp->WebLink().GestarteterServer, 0) << "the panel found the running server";
     const qint64 altePid = alt->prozess.processId();
 
     signalSenden(altePid, SIGTERM);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !fp->WebClientConnected(); }, 10000)) << "ShutDown! reached the panel";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fp->WebClientConnected(); }, Frist)) << "ShutDown! reached the panel";
     // The main window's timer, at the worst moment and then again and again.
     QElapsedTimer seit;
     seit.start();
@@ -406,10 +410,10 @@ TEST_F(WebLinkClientTest, AfterTheServerEndedExactlyOneNewServerIsStarted)
             fp->ConnectToWebServer();
             return fp->WebClientConnected();
         },
-        20000));
+        Frist));
     const qint64 neu = fp->WebLink().GestarteterServer;
     std::printf("[ connected to the new server %lld ms after the old one was told to end ]\n", static_cast<long long>(seit.elapsed()));
-    EXPECT_TRUE(alt->prozess.state() == QProcess::NotRunning || alt->prozess.waitForFinished(10000));
+    EXPECT_TRUE(alt->prozess.state() == QProcess::NotRunning || alt->prozess.waitForFinished(Frist));
     EXPECT_EQ(alt->prozess.exitCode(), 0);
     ASSERT_NE(neu, 0);
     for (int i = 0; i < 10; ++i) {
@@ -421,7 +425,7 @@ TEST_F(WebLinkClientTest, AfterTheServerEndedExactlyOneNewServerIsStarted)
     EXPECT_EQ(WebClientNr, 1) << "the panel kept its number";
 
     signalSenden(neu, SIGTERM);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return laufendeServer(laufzeit.path()).isEmpty(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return laufendeServer(laufzeit.path()).isEmpty(); }, Frist));
 }
 
 // A switch whose state a browser sees on the panel page and turns with action 2. With Klicken its
@@ -450,7 +454,7 @@ QByteArray ausgabeVon(const QString& programm, const QStringList& argumente)
 {
     QProcess p;
     p.start(programm, argumente);
-    if (!p.waitForStarted(10000))
+    if (!p.waitForStarted(Frist))
         return {};
     QTest::qWaitFor([&] { return p.state() == QProcess::NotRunning; }, 60000);
     if (p.state() != QProcess::NotRunning) {
@@ -564,11 +568,11 @@ TEST_F(WebLinkClientTest, StartsTheInstalledServerWhenNoneRuns)
     const qint64 pid = fp->WebLink().GestarteterServer;
     ProgrammPfad = programmPfad;
     ASSERT_NE(pid, 0);
-    EXPECT_TRUE(QTest::qWaitFor([] { return WebClientNr == 1; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return WebClientNr == 1; }, Frist));
     EXPECT_TRUE(fp->WebClientConnected());
     signalSenden(pid, SIGTERM);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !fp->WebClientConnected(); }, 10000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ::kill(pid_t(pid), 0) != 0; }, 10000)) << "the server ended";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !fp->WebClientConnected(); }, Frist));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ::kill(pid_t(pid), 0) != 0; }, Frist)) << "the server ended";
 }
 #endif
 

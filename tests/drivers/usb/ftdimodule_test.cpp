@@ -190,6 +190,33 @@ TEST_F(FtdiModulTest, Top16Shared)
     EXPECT_EQ(TTop16::OffeneModule(), 0);
 }
 
+// An input and an output on one module, the output holding: it has nothing to ask when its turn
+// comes, and the turn goes on, so the inputs are read all along.
+TEST_F(FtdiModulTest, Top16AnOutputThatHoldsLeavesTheInputsTheirTurns)
+{
+    hub().setData(QStringLiteral("devices"), "TCTEC TOP16DIO");
+    QByteArray zustand = "!0100\r"; // input 1 high, output 2 low
+    usbtest::ftdiModul("1000", [&](const QByteArray&) { return zustand; });
+    TTop16 ein, aus;
+    ein.BasisAdresse = aus.BasisAdresse = 1;
+    aus.Channel = 2;
+    aus.SetRequestType(rqDOUT);
+    aus.Top16Port->PinListe[0]->SetStatus(0);
+    ein.SimStart();
+    aus.SimStart();
+    schritte({&ein, &aus}, 30);
+    EXPECT_TRUE(ein.Top16Port->PinListe[0]->getBoolStatus());
+    for (const char* z : {"!0000\r", "!0100\r", "!0000\r"}) {
+        zustand = z;
+        hub().clearCalls();
+        schritte({&ein, &aus}, 30);
+        EXPECT_EQ(ein.Top16Port->PinListe[0]->getBoolStatus(), zustand == "!0100\r") << z;
+        EXPECT_EQ(usbtest::ftdiWrites().count(QByteArray("#0000\r")), usbtest::ftdiWrites().size()) << "only the inputs asked";
+    }
+    ein.SimStop();
+    aus.SimStop();
+}
+
 // Two analog inputs on one module that answers late: each reply lands on the driver whose
 // request it answers. A request given up goes out again before the other driver's, and the turn
 // passes only when the replies of its asks can no longer come, so a reply up to SpaetMs late is
