@@ -584,7 +584,10 @@ void TSerialInterface::SimStart()
     }
     Antworten.Neustart();
     Ruhe.Neustart();
-    Halt.Ende();
+    // An answer held in the driver's buffer at the stop is judged first, however long the stop:
+    // ending its hold would give its question up and ask it again over it.
+    if (!behalten || !Nachfrage.Gehalten())
+        Halt.Ende();
     if (!behalten || geruht)
         CateTabelle.Nachlauf(fComIndex).Neustart();
     // A question the last run left out stays held: no other question of this run goes before

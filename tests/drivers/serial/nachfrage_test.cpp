@@ -635,6 +635,28 @@ TEST_F(SerialFragen, AStartAsksOnlyTheHeldQuestionUntilTheLastRunsRepliesCanNoLo
     EXPECT_EQ(dev->received().right(3), QByteArray("xxy"));
 }
 
+// A reply already in the driver's buffer, held its moment, when the run stops: the next start
+// takes it for its question, however long the stop lasted, instead of giving the question up and
+// asking it again over it (which would cost the others the tolerated lateness).
+TEST_F(SerialFragen, AnAnswerHeldAtAStopIsTakenAtTheNextStartHoweverLongTheStop)
+{
+    using S = TNachfrage::TStand;
+    ASSERT_TRUE(fragen(a, 'x', bis(1000)));
+    ASSERT_EQ(antwort(a, "A"), TAntwortUrteil::Halten);
+    a.SimStop();
+    b.SimStop();
+    bis(3000); // twice the stale time
+    a.SimStart();
+    b.SimStart();
+    EXPECT_EQ(a.FrageStand(3000), S::Wartet) << "not given up: its answer is in hand";
+    ASSERT_EQ(a.AntwortPruefen(*a.getCate(), 1), TAntwortUrteil::Nehmen);
+    a.AntwortErhalten();
+    EXPECT_EQ(a.FrageStand(3000), S::Frei);
+    EXPECT_EQ(a.VerloreneAntworten, 0);
+    ASSERT_TRUE(dev->waitReceived(1));
+    EXPECT_EQ(dev->received(), QByteArray("x")) << "asked once";
+}
+
 // A new question drops what waits (nobody asked for it) and counts it; the question given up,
 // asked again, leaves it: it may be its own late reply. Behind an answer, what waits trails it.
 TEST_F(SerialFragen, WaitingBytesGoBeforeANewQuestionOnly)
