@@ -55,11 +55,13 @@ protected:
         ASSERT_NE(t.HUSB(), nullptr);
         ASSERT_TRUE(t.LeserLaeuft());
     }
-    // The reader has handed the report over; then one pass takes it.
+    // The reader has handed the report over, or counted it refused (one more than before: the
+    // count of an earlier refusal says nothing of this report); then one pass takes it.
     void empfangen(const QByteArray& r)
     {
+        const int vorher = t.Verworfen();
         bat.report(r);
-        ASSERT_TRUE(batWarteBis([&] { return bat.pendingReports() == 0 && (t.BerichtWartet() || t.Verworfen() > 0); }));
+        ASSERT_TRUE(batWarteBis([&] { return bat.pendingReports() == 0 && (t.BerichtWartet() || t.Verworfen() > vorher); }));
         t.MachEsJetzt();
     }
     // What the driver wrote, without the keep-alive reports that depend on the clock.
