@@ -285,11 +285,9 @@ bool TModbusRTU::ParseModbusResponse()
                 fehlerPin().SetStatus(0);
                 DataPort->Anwenden(pdu);
                 AntwortErhalten();
-            } else if (a == modbus::TAntwort::Ausnahme) {
+            } else { // an exception reply (a spoiled one was refused above)
                 fehlerPin().SetStatus(256 + modbus::AusnahmeCode(pdu));
                 AntwortErhalten(); // the device answered: it refused the request
-            } else {
-                verworfen();
             }
             break;
         }

@@ -105,11 +105,8 @@ TSerialInterface::~TSerialInterface()
     } else if (fComIndex > 0 && CateTabelle.Ruht(fComIndex) && !CateTabelle.Zug(fComIndex).Gehalten() &&
                CateTabelle.Laufnutzer(fComIndex) <= 0) {
         // The port stayed open for this driver's question; nobody waits for its reply now.
-        CateTabelle.Ruht(fComIndex) = false;
-        if (TCate* c = CateTabelle[fComIndex].get()) {
-            serialQueuesLeeren(*c);
-            c->SetPort(NoPort);
-        }
+        if (TCate* c = CateTabelle[fComIndex].get())
+            portSchliessen(fComIndex, *c);
     }
 }
 
@@ -651,9 +648,14 @@ void TSerialInterface::laufEnde()
         CateTabelle.Ruht(com) = true; // a held question's reply may still come: kept for the next start
         return;
     }
+    portSchliessen(com, *c);
+}
+
+void TSerialInterface::portSchliessen(int com, TCate& c)
+{
     CateTabelle.Ruht(com) = false;
-    serialQueuesLeeren(*c);
-    c->SetPort(NoPort);
+    serialQueuesLeeren(c);
+    c.SetPort(NoPort);
 }
 
 void TSerialInterface::getResources()

@@ -293,6 +293,7 @@ private:
     void zugPruefen();
     void portOeffnen(TCate& c); // opens c on the COM number; NichtOffen says why it did not
     void laufEnde(); // this driver leaves the run's users of its number
+    static void portSchliessen(int com, TCate& c); // closes the port of `com`, which rests no more
     void serialPortsAuffrischen();
     int16_t fLaufCom = -1; // the number this driver counts as a run user of
     // When the answer being held was there (AntwortHalten), for the wait behind it; none: ~0.
