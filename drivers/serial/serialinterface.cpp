@@ -6,6 +6,7 @@
 #include "drivers/serial/serialportlist.h"
 #include "hardware/geraetesuche.h"
 #include "hardware/hardwaredienste.h"
+#include "hardware/passrahmen.h"
 #include "platform/clock.h"
 #include "base/typedstream.h"
 #include "platform/inifile.h"
@@ -644,8 +645,11 @@ void TSerialInterface::laufEnde()
     TCate* c = com == fComIndex ? getCate() : CateTabelle[com].get();
     if (!c)
         return;
-    if (com > 0 && SimGestartet == false && CateTabelle.Zug(com).Gehalten() && c->isOpen()) {
-        CateTabelle.Ruht(com) = true; // a held question's reply may still come: kept for the next start
+    // A run's stop keeps the port while a question is held: its reply may still come, and the
+    // next start judges it. A start that was stopped closes every device it opened, this too.
+    if (com > 0 && SimGestartet == false && !TPassRahmen::StartAbgebrochen() && CateTabelle.Zug(com).Gehalten() &&
+        c->isOpen()) {
+        CateTabelle.Ruht(com) = true;
         return;
     }
     portSchliessen(com, *c);

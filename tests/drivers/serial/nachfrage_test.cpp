@@ -1,5 +1,6 @@
 #include "drivers/serial/pacing.h"
 #include "drivers/serial/serialinterface.h"
+#include "hardware/passrahmen.h"
 
 #include "platform/clock.h"
 #include "tests/support/logfang.h"
@@ -633,6 +634,28 @@ TEST_F(SerialFragen, AStartAsksOnlyTheHeldQuestionUntilTheLastRunsRepliesCanNoLo
     EXPECT_TRUE(fragen(a, 'y', bis(10000 + kNachlaufMs)));
     ASSERT_TRUE(dev->waitReceived(8));
     EXPECT_EQ(dev->received().right(3), QByteArray("xxy"));
+}
+
+// A start stopped by the operator closes every device it opened: a port whose question is held
+// is not kept for the next start then, as it is at a run's stop.
+TEST_F(SerialFragen, AStoppedStartClosesThePortEvenWithAQuestionHeld)
+{
+    ASSERT_TRUE(fragen(a, 'x', bis(1000)));
+    ASSERT_TRUE(dev->waitReceived(1));
+    {
+        const TPassRahmen::TStart start;
+        TPassRahmen::StartAbbrechen();
+        a.SimStop();
+        b.SimStop();
+    }
+    EXPECT_FALSE(a.getCate()->isOpen());
+    a.SimStart();
+    b.SimStart();
+    ASSERT_TRUE(a.getCate()->isOpen());
+    ASSERT_TRUE(fragen(a, 'x', bis(1100)));
+    a.SimStop();
+    b.SimStop();
+    EXPECT_TRUE(a.getCate()->isOpen()) << "a run's stop keeps it for the held question";
 }
 
 // A reply already in the driver's buffer, held its moment, when the run stops: the next start

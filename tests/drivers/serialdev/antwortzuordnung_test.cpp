@@ -720,12 +720,10 @@ protected:
                     // Stray bytes come on their own: the driver has them before what follows,
                     // the answer to the question it asks meanwhile.
                     if (it->frage.isEmpty())
-                        serialkit::waitUntil(
-                            [&] {
-                                treiber->MachEsJetzt();
-                                return lines.taken() + std::max(wartend(), 0) >= dev->sent();
-                            },
-                            300);
+                        ASSERT_TRUE(serialkit::waitUntil([&] {
+                            treiber->MachEsJetzt();
+                            return lines.taken() + std::max(wartend(), 0) >= dev->sent();
+                        })) << "the stray never reached the driver's port";
                 }
                 it = plan.erase(it);
             }
@@ -735,13 +733,11 @@ protected:
             // waiting at its end.
             QElapsedTimer gewartet;
             gewartet.start();
-            serialkit::waitUntil(
-                [&] {
-                    treiber->MachEsJetzt();
-                    return lines.taken() >= dev->sent() ||
-                           (gewartet.elapsed() >= 30 && lines.taken() + std::max(wartend(), 0) >= dev->sent());
-                },
-                300);
+            ASSERT_TRUE(serialkit::waitUntil([&] {
+                treiber->MachEsJetzt();
+                return lines.taken() >= dev->sent() ||
+                       (gewartet.elapsed() >= 30 && lines.taken() + std::max(wartend(), 0) >= dev->sent());
+            })) << "what the device sent never reached the driver's port";
             // A text line that lost a byte, or has a noise byte at its head (a line carries no
             // start of its own), may read as another number of its own channel; it only must not
             // be another channel's value.
@@ -856,8 +852,7 @@ protected:
                 t.getResources();
                 zu = t.Resources.value(0);
                 return zu.contains(QStringLiteral("nicht geöffnet"));
-            },
-            3000))
+            }))
             << zu.toStdString();
         if (verworfen > 0)
             EXPECT_TRUE(zu.contains(QStringLiteral("verworfene Antworten: %1").arg(t.VerworfeneAntworten)))
