@@ -638,10 +638,21 @@ TEST_P(EineFunktionFehltTest, TheOtherFunctionsKeepTheirPace)
 INSTANTIATE_TEST_SUITE_P(Treiber, EineFunktionFehltTest, ::testing::ValuesIn(funktionsZeilen),
                          [](const ::testing::TestParamInfo<FunktionsZeile>& info) { return std::string(info.param.name); });
 
+// An instrument whose reads time out keeps its session, and answers again as soon as it does; a
+// lost connection (the row above) waits for the next minute's reconnection.
+constexpr int32_t visaZeitUm = int32_t(0xBFFF0015u);
+// clang-format off
+const Zeile instrumentZeilen[] = {
+    {"TVisaInterface", binde<VisaBibliothek>, TESSEL_STANDIN_VISA, "viRead", visaZeitUm, visa, nullptr, visaArbeiter},
+    {"TVisaInterfaceEx", binde<VisaBibliothek>, TESSEL_STANDIN_VISA, "viRead", visaZeitUm, visa, nullptr, visaArbeiter},
+};
+// clang-format on
+
 // The acquisition families on a vendor library, whose card's state the frame tells.
 std::vector<Zeile> karten()
 {
-    static const char* const familien[] = {"TME", "TPMD", "TDEDITEC", "TETDL", "TQuancom", "TLabJack", "TOpenLayer", "TIDS"};
+    static const char* const familien[] = {"TME",      "TPMD",     "TDEDITEC",   "TETDL", "TQuancom",
+                                           "TLabJack", "TOpenLayer", "TIDS",     "TUL"};
     std::vector<Zeile> r;
     for (const Zeile& z : zeilen)
         for (const char* f : familien)
@@ -649,6 +660,7 @@ std::vector<Zeile> karten()
                 r.push_back(z);
                 break;
             }
+    r.insert(r.end(), std::begin(instrumentZeilen), std::end(instrumentZeilen));
     return r;
 }
 
