@@ -331,6 +331,7 @@ void TDEDITEC_TimeoutPort::SimStart()
 {
     TDEDITECPort::SimStart();
     EnableAlt = -1;
+    ZeitOffen = false;
     TAlt = platform::passTickCount64();
 }
 
@@ -342,6 +343,14 @@ void TDEDITEC_TimeoutPort::MachEsJetzt()
     if (jetzt < TAlt)
         TAlt = jetzt;
     const bool an = PinListe[0]->getBoolStatus();
+    if (ZeitOffen) {
+        delibEntry<dapi::SpecialCommand>(delibSpecialCommand)(CardHandle, 2, 1, uint32_t(std::max(0, TimeOutValue)), 0);
+        const bool fehler = fehlgeschlagen("DapiSpecialCommand");
+        warten();
+        if (fehler)
+            return; // sent again in the next step
+        ZeitOffen = false;
+    }
     const uint64_t halb = uint64_t(std::max(0, TimeOutValue)) * 1000 / 2;
     if (EnableAlt == int8_t(an) && jetzt - TAlt < halb)
         return;

@@ -115,10 +115,17 @@ public:
     QString ClassName() const override { return QStringLiteral("TDEDITEC_TimeoutPort"); }
     void MachEsJetzt() override;
     void SimStart() override;
+    // A module back may have lost its timeout: the time goes again, then the enable.
+    void AusgabenVergessen() override
+    {
+        ZeitOffen = true;
+        EnableAlt = -1;
+    }
 
     int32_t TimeOutValue = 0; // seconds
     uint64_t TAlt = 0;        // tick count of the last command
     int8_t EnableAlt = -1;    // the enable last sent; -1 unknown (every start)
+    bool ZeitOffen = false;   // the time is to be sent before the enable (the start sends it)
 };
 
 class TDEDITEC_SpecialCmdPort : public TDEDITECPort {

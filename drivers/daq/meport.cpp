@@ -156,10 +156,12 @@ void TMEDIOPort::MachEsJetzt()
     // that failed goes again in a later step (the frame paces a failing driver's steps).
     const bool oe = PinListe.size() > size_t(Art.bits) && PinListe[size_t(Art.bits)]->getBoolStatus();
     const auto umschalten = [&](TMe8100Eintrag eintrag, const char* name) {
-        if (ok(MeEintrag<mekarte::Tristate>(meME8100, eintrag)(karte, nr), name))
+        if (ok(MeEintrag<mekarte::Tristate>(meME8100, eintrag)(karte, nr), name)) {
             OE_Alt = oe;
+            OEUnbekannt = false;
+        }
     };
-    if (!oe && oe != OE_Alt)
+    if (!oe && (oe != OE_Alt || OEUnbekannt))
         umschalten(me8100DIOSetTristateON, "me8100DIOSetTristateON");
     const uint16_t w = getPortWord();
     // A word whose write failed is unknown on the card: it goes again in the port's next run,
@@ -167,7 +169,7 @@ void TMEDIOPort::MachEsJetzt()
     if (w != PortStatusAlt)
         PortStatusAlt =
             ok(MeEintrag<mekarte::PortWortSchreiben>(meME8100, me8100DOSetWord)(karte, nr, w), "me8100DOSetWord") ? w : -1;
-    if (oe && oe != OE_Alt)
+    if (oe && (oe != OE_Alt || OEUnbekannt))
         umschalten(me8100DIOSetTristateOFF, "me8100DIOSetTristateOFF");
 }
 

@@ -23,7 +23,12 @@ public:
     bool RichtungWaehlbar(const TPin& p) const override;
     void SimStart() override;
     void MachEsJetzt() override;
-    void AusgabenVergessen() override { PortStatusAlt = -1; }
+    // The word and, on the ME-8100, the output enable go again, whatever they are.
+    void AusgabenVergessen() override
+    {
+        PortStatusAlt = -1;
+        OEUnbekannt = true;
+    }
     void writeToStream(TWriter& w) override;
     void readFromStream(TReader& r) override;
     void PinAnzahlBereich(int& minAnzahl, int& maxAnzahl) const override;
@@ -39,6 +44,7 @@ public:
     int64_t PortStatusAlt = -1;
     TPortMode PortMode = pmSink;
     bool OE_Alt = false; // the output-enable state last acted on (ME-8100)
+    bool OEUnbekannt = false; // the card's output enable is unknown (a card back): it goes again
 };
 
 class TMEPortTreiber : public TMeTreiber {

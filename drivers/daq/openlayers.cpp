@@ -695,8 +695,7 @@ bool TOpenLayer_CT::InitSubSystem()
 
 void TOpenLayer_CT::SimStart()
 {
-    FrqAlt = 0;
-    PwAlt = 0;
+    AusgabenVergessen();
     TOpenLayerDevice::SimStart();
 }
 

@@ -267,6 +267,8 @@ public:
     void SimStop() override;
     bool InitSubSystem() override;
     void MachEsJetzt() override;
+    // A board back gets the frequency and the pulse width again, as after the start.
+    void AusgabenVergessen() override { FrqAlt = PwAlt = 0; }
 
     int32_t CTMode = 0, CTClockSource = 0, CTGateType = 0, CTCascade = 0, CTPulseType = 0, CTStartEdge = 0,
             CTStopEdge = 0;

@@ -727,10 +727,14 @@ void TULInterface::SimStop()
     TCbwBox::SimStop();
 }
 
-void TULInterface::Ergebnis(int32_t status)
+void TULInterface::Ergebnis(int32_t status, const char* eintrag)
 {
+    // A failure paces the next step and is told once per change, as for every box; a call that
+    // went through ends it.
     if (status != cbw::NoErrors)
-        TIOInterface::AufrufFehlgeschlagen(); // the next step comes at the frame's pace
+        Bibliotheksfehler(status, eintrag);
+    else
+        AufrufGelungen();
     ControlPort->pin(TUL_ControlPort::Err).SetStatus(status);
     ControlPort->pin(TUL_ControlPort::ErrText).StringStatus =
         status != cbw::NoErrors ? ulFehlerText(status) : QStringLiteral("OK");
@@ -743,12 +747,12 @@ void TULInterface::MachEsJetzt()
     ControlPort->MachEsJetzt();
     if (ControlPort->Triggered) {
         FunctionPort->MachEsJetzt();
-        Ergebnis(FunctionPort->ULresult);
+        Ergebnis(FunctionPort->ULresult, ulTabelle[FunctionPort->FunctionType].liste);
         ControlPort->Triggered = false;
     }
     if (FunctionPort->FunctionType == ftAInScan)
         if (const int32_t r = FunctionPort->SetStreamDataPin())
-            Ergebnis(r);
+            Ergebnis(r, "cbGetStatus");
 }
 
 void TULInterface::writeToStream(TWriter& w)

@@ -149,9 +149,9 @@ public:
 
     // "cbFlashLED" .. "cbAInScan"; entries the bound library lacks are marked " - not found!".
     static const QStringList& FunktionsListe();
-    // The status on "Error No." and its text (or "OK") on "Error"; a failure has the frame pace the
-    // next step.
-    void Ergebnis(int32_t status);
+    // The status of the call `eintrag` on "Error No." and its text (or "OK") on "Error"; a failure
+    // has the frame pace the next step and tell the board's failure (TCbwBox::Bibliotheksfehler).
+    void Ergebnis(int32_t status, const char* eintrag);
 
     TUL_ControlPort* ControlPort = nullptr;
     TUL_FunctionPort* FunctionPort = nullptr;

@@ -441,18 +441,37 @@ void TVisaInterface::fehlerZeigen()
     ControlPort->ERRPin()->SetStatus(status);
 }
 
-void TVisaInterface::Verbinden()
+bool TVisaInterface::Verbinden()
 {
     aSession = std::make_unique<TVisaSession>();
     SetBasisAdresse();
     if (OpenString.isEmpty())
-        return; // no resource: the run goes on without the driver
+        return false; // no resource: the run goes on without the driver
     aSession->fAddress = platform::toAnsi(OpenString);
     aSession->set_vi_Active(true);
-    TIOInterface::SimStart();
+    return true;
+}
+
+void TVisaInterface::verbunden()
+{
+    FunctionPort->SimGestartet = aSession->vi_Active();
     if (!aSession->vi_Active())
-        FunctionPort->SimGestartet = false;
+        fehlgeschlagen();
     fehlerZeigen();
+}
+
+void TVisaInterface::fehlgeschlagen()
+{
+    AufrufFehlgeschlagen();
+    if (!AusfallNeu())
+        return;
+    int32_t status = 0;
+    QString text;
+    aSession->letzterFehler(status, text);
+    Ausfall(OpenString, SprachText("Das Gerät %1 antwortet nicht (%2). Das Ergebnis behält seinen Wert.",
+                                   "The instrument %1 does not respond (%2). The result keeps its value.",
+                                   "L´instrument %1 ne répond pas (%2). Le résultat garde sa valeur.")
+                            .arg(OpenString, text.isEmpty() ? QString::number(status) : text));
 }
 
 void TVisaInterface::Trennen()
@@ -477,9 +496,10 @@ void TVisaInterface::SimStart()
     FunctionPort->Busy = false;
     fVersuchMinute = -1;
     SetConfig();
-    if (!CheckDLL())
+    if (!CheckDLL() || !Verbinden())
         return;
-    Verbinden();
+    TIOInterface::SimStart();
+    verbunden();
 }
 
 void TVisaInterface::SimStop()
@@ -493,6 +513,9 @@ void TVisaInterface::MachEsJetzt()
     if (!SimGestartet || !aSession || FunctionPort->wartet())
         return;
     if (aSession->viLastError() == visa::ErrorSystemError) {
+        // The session is given up for the run; its query's answer is never taken.
+        if (AusfallNeu())
+            fehlgeschlagen();
         fehlerZeigen();
         FunctionPort->RESPin()->StringStatus.clear();
         return;
@@ -502,9 +525,10 @@ void TVisaInterface::MachEsJetzt()
         const int64_t minute = platform::clockSource().utcMs() / 60000;
         if (platform::secondOfMinute() == 0 && minute != fVersuchMinute) {
             fVersuchMinute = minute;
-            TIOInterface::SimStop();
+            // Within the run: a failure told stays told until a query goes through.
             Trennen();
             Verbinden();
+            verbunden();
             return;
         }
     }
@@ -516,8 +540,16 @@ void TVisaInterface::MachEsJetzt()
         ControlPort->ERRPin()->SetStatus(0);
         ControlPort->ERRSPin()->StringStatus.clear();
     }
+    const bool fragte = FunctionPort->QueryThread != nullptr;
     if (flanke || FunctionPort->Busy)
         FunctionPort->MachEsJetzt();
+    if (fragte && !FunctionPort->QueryThread) {
+        // An answer was taken: the query's status says whether the instrument answered.
+        if (aSession->viLastError() < 0)
+            fehlgeschlagen();
+        else
+            AufrufGelungen();
+    }
     if (aSession) {
         fehlerZeigen();
         ControlPort->BSYPin()->setBoolStatus(FunctionPort->Busy);

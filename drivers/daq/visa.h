@@ -232,8 +232,14 @@ protected:
     explicit TVisaInterface(std::unique_ptr<TVISA_FunctionPort> funktion);
 
 private:
-    // A new session opened on OpenString, the ports started with it; false without a resource.
-    void Verbinden();
+    // A new session opened on OpenString; false without a resource.
+    bool Verbinden();
+    // After an open: the query port runs on an open session only; a failed open is told.
+    void verbunden();
+    // A call of the session failed: the next step is paced, and the instrument's failure told
+    // once per change (TIOInterface::Ausfall, keyed by the resource); a query that went through
+    // tells it is back.
+    void fehlgeschlagen();
     // The worker joined, then the session cleared, closed and freed.
     void Trennen();
     void fehlerZeigen();

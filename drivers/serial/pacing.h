@@ -47,18 +47,20 @@
 // Stray bytes. A stray that trails an answer (in a write of its own, 5-200 ms later) and the
 // answer to the next question look the same: (stray, real 1 ms later) and (real, stray 40 ms
 // later) are the same two bytes. Two rules keep a stray out of every value:
-//   - an answer is taken no sooner after its ask than half as long again as the device takes to
-//     answer (TAntwortHalt); a stray that came ahead of the real answer is then followed by it,
-//     and both are refused (two bytes where one was expected), the question asked again;
+//   - an answer is taken no sooner after its ask than the device's last reply took (TAntwortHalt,
+//     at most the tolerated lateness); a stray that came ahead of the real answer is then
+//     followed by it, and both are refused (two bytes where one was expected), the question
+//     asked again;
 //   - after an answer (or a refused reply) the next question waits until the line was quiet
 //     for TNachlaufRuhe's time; what comes meanwhile trails the answer and is dropped. Every
 //     byte that answers nothing (a twin too), whenever it comes, teaches that wait twice its
 //     delay behind the last answer taken, so after the first strays they fall inside it.
-// That moment stays shorter than a stray's least delay (4 ms), so a device with a stray behind
-// every answer is still read, at the pace the strays leave. What remains: a stray that comes
-// ahead of an answer by more than that moment (a device that answers slower than 4 ms, or
-// suddenly much slower than so far, while strays begin) would pass for the answer until the wait
-// behind answers has learnt them; bytes with nothing to check cannot be told apart any better.
+// A device with a stray behind every answer is still read, at the pace the strays leave. What
+// remains: a stray that comes ahead of an answer slower than the device's last one (its answer
+// time jumps while strays begin) passes for the answer until the wait behind answers has learnt
+// the strays; bytes with nothing to check cannot be told apart any better. A device that turns
+// prompt after late replies pays the hold once: its first prompt answer waits as long as the
+// last late one took.
 //
 // Times are tick counts in ms (platform::tickCount64), read once per step by the driver and
 // passed in. A tick below the remembered one (a clock that went back, a 32-bit count that
@@ -398,17 +400,23 @@ private:
 
 // The moment an answer is held before it is taken: a stray byte that came ahead of the real
 // answer is then still followed by it, and both are refused. An answer is taken no sooner after
-// its ask than half as long again as the device took to answer its recent asks (from the ask to
-// the answer's last byte, on the high-resolution counter: the slowest of them, half as long with
-// every answer after it, so one slow answer of a loaded machine soon fades; only answers that
-// stood their moment count), at least 0.1 ms and at most 4 ms after the ask: by then the real
-// answer is there. An answer read late (the program
-// stalled) is taken at once: anything ahead of it would have come with it. At most 4 ms, shorter
-// than a stray trails an answer, so a device with a stray behind every answer is still read.
+// its last ask than the device's last reply took (from the ask to the reply's last byte, on the
+// high-resolution counter; only replies that stood their moment count), at least 0.1 ms and at
+// most `SpaetMs`, the lateness the device is allowed: a device that answered late is held that
+// long, so a stray that comes while its next answer is on its way is followed by that answer. A
+// device that answers faster than before pays that once, for its first faster answer; a run start
+// forgets it, and a reply the program read late (its steps stalled) is not timed. An answer
+// read late (the program stalled) is taken at once: anything ahead of it would have come with it.
 class TAntwortHalt {
 public:
+    uint32_t SpaetMs = 2000; // the lateness the device is allowed: no answer is held longer
+
     // An ask went out at counter `zaehler`.
-    void Gefragt(int64_t zaehler) { gefragt_ = zaehler; }
+    void Gefragt(int64_t zaehler)
+    {
+        gefragt_ = zaehler;
+        messen_ = true;
+    }
     // The answer is complete; true once it may be taken at `zaehler` (counts of `frequenz` a
     // second), which ends the hold. The first look after it is complete begins it.
     bool Reif(int64_t zaehler, int64_t frequenz)
@@ -422,23 +430,40 @@ public:
         if (zaehler - gefragt_ < Moment(frequenz))
             return false;
         haelt_ = false;
-        dauer_ = probe_ > dauer_ / 2 ? probe_ : dauer_ / 2;
+        if (messen_)
+            dauer_ = probe_;
         return true;
     }
     bool Haelt() const { return haelt_; }
     // The answer held was refused, or its question asked again.
     void Ende() { haelt_ = false; }
+    // The driver's steps stopped for `ms` (the program stalled): the reply to the ask out may have
+    // waited unread meanwhile, so its time tells nothing of the device.
+    void Gestockt(uint64_t ms)
+    {
+        if (ms >= kStockMs)
+            messen_ = false;
+    }
+    // At a run start: what the device's replies took in the last run says nothing of now (a
+    // healthy device is read at its own pace from the start).
+    // The reply to an ask of the last run tells nothing either: the stop lies between.
+    void Vergessen()
+    {
+        dauer_ = 0;
+        messen_ = false;
+    }
     // The hold in counts of `frequenz` a second, from the ask.
     int64_t Moment(int64_t frequenz) const
     {
-        const int64_t w = dauer_ + dauer_ / 2;
-        const int64_t wenigstens = frequenz / 10000, hoechstens = frequenz / 250;
-        return w < wenigstens ? wenigstens : w > hoechstens ? hoechstens : w;
+        const int64_t wenigstens = frequenz / 10000, hoechstens = frequenz / 1000 * int64_t(SpaetMs);
+        return dauer_ < wenigstens ? wenigstens : dauer_ > hoechstens ? hoechstens : dauer_;
     }
 
 private:
     int64_t gefragt_ = 0, probe_ = 0, dauer_ = 0;
     bool haelt_ = false;
+    bool messen_ = true; // the ask out is of this run, and no stall came since
+    static constexpr uint64_t kStockMs = 100; // a gap between steps that counts as a stall
 };
 
 // Whose question holds a line (one per port object or module). While a driver holds it, no other

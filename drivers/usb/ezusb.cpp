@@ -265,8 +265,10 @@ bool TSerai812_USB::lesen(uint16_t adresse, uint8_t* puffer, int anzahl)
 {
     if (!fLink)
         return false;
-    if (fLink->controlIn(ezAnfrage, adresse, 0, puffer, anzahl, ezWarteMs) == anzahl)
+    if (fLink->controlIn(ezAnfrage, adresse, 0, puffer, anzahl, ezWarteMs) == anzahl) {
+        AufrufGelungen();
         return true;
+    }
     verloren();
     return false;
 }
@@ -275,8 +277,10 @@ bool TSerai812_USB::schreiben(uint16_t adresse, const uint8_t* daten, int anzahl
 {
     if (!fLink)
         return false;
-    if (fLink->controlOut(ezAnfrage, adresse, 0, daten, anzahl, ezWarteMs) == anzahl)
+    if (fLink->controlOut(ezAnfrage, adresse, 0, daten, anzahl, ezWarteMs) == anzahl) {
+        AufrufGelungen();
         return true;
+    }
     verloren();
     return false;
 }
@@ -284,8 +288,11 @@ bool TSerai812_USB::schreiben(uint16_t adresse, const uint8_t* daten, int anzahl
 void TSerai812_USB::verloren()
 {
     fLink.reset();
-    if (fSuche.verloren())
-        IOWarnung(Name, GeraetAntwortetNicht(BasisAdresse));
+    fSuche.verloren();
+    AufrufFehlgeschlagen();
+    // Once per change, as the frame tells it: the board back is said once a request went through.
+    if (AusfallNeu())
+        Ausfall(QStringLiteral("#%1").arg(BasisAdresse), GeraetAntwortetNicht(BasisAdresse));
 }
 
 bool TSerai812_USB::oeffnen()
@@ -330,8 +337,11 @@ void TSerai812_USB::SimStart()
         return; // not started: the steps do nothing
     }
     fIds = SeraiUsbIds();
-    if (!oeffnen() && fSuche.verloren())
-        IOWarnung(Name, seraiNichtGefunden(BasisAdresse));
+    if (!oeffnen()) {
+        fSuche.verloren();
+        if (AusfallNeu())
+            Ausfall(QStringLiteral("#%1").arg(BasisAdresse), seraiNichtGefunden(BasisAdresse));
+    }
     TIOInterface::SimStart();
 }
 

@@ -380,6 +380,8 @@ void TTop16::Anfangen()
     WaitTime = 200;
     fAntwort.clear();
     fHalt.Ende();
+    fHalt.SpaetMs = fNachfrage.SpaetMs;
+    fHalt.Vergessen();
     fTakt = ftdi::frist(WaitTime);
     // A question whose replies may still come (asked before a stop or a loss) keeps the module.
     fNachfrage.Fortsetzen(platform::passTickCount64());
@@ -407,6 +409,10 @@ void TTop16::loslassen()
 
 void TTop16::Schritt()
 {
+    const uint64_t blick = platform::passTickCount64();
+    if (blick > fBlickUm)
+        fHalt.Gestockt(blick - fBlickUm);
+    fBlickUm = blick;
     if (RequestType == rqCOUNT) {
         TPin& reset = *Top16Port->PinListe[1];
         const bool hoch = reset.GetStatus() > 2.5L;

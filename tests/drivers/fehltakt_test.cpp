@@ -130,6 +130,13 @@ void delibModul(TIOInterface& t, int32_t typ)
     d.CardID = typ;
     d.DevNo = 1;
 }
+// A module whose timeout is one minute.
+void delibZeitModul(TIOInterface& t)
+{
+    delibModul(t, 14);
+    if (auto* z = dynamic_cast<TDEDITEC_TimeoutPort*>(dynamic_cast<TDEDITECInterface&>(t).ThePort))
+        z->TimeOutValue = 60;
+}
 void etdlGeraet(TIOInterface& t)
 {
     auto& e = dynamic_cast<TETDLInterface&>(t);
@@ -638,10 +645,21 @@ TEST_P(EineFunktionFehltTest, TheOtherFunctionsKeepTheirPace)
 INSTANTIATE_TEST_SUITE_P(Treiber, EineFunktionFehltTest, ::testing::ValuesIn(funktionsZeilen),
                          [](const ::testing::TestParamInfo<FunktionsZeile>& info) { return std::string(info.param.name); });
 
+// An instrument whose reads time out keeps its session, and answers again as soon as it does; a
+// lost connection (the row above) waits for the next minute's reconnection.
+constexpr int32_t visaZeitUm = int32_t(0xBFFF0015u);
+// clang-format off
+const Zeile instrumentZeilen[] = {
+    {"TVisaInterface", binde<VisaBibliothek>, TESSEL_STANDIN_VISA, "viRead", visaZeitUm, visa, nullptr, visaArbeiter},
+    {"TVisaInterfaceEx", binde<VisaBibliothek>, TESSEL_STANDIN_VISA, "viRead", visaZeitUm, visa, nullptr, visaArbeiter},
+};
+// clang-format on
+
 // The acquisition families on a vendor library, whose card's state the frame tells.
 std::vector<Zeile> karten()
 {
-    static const char* const familien[] = {"TME", "TPMD", "TDEDITEC", "TETDL", "TQuancom", "TLabJack", "TOpenLayer", "TIDS"};
+    static const char* const familien[] = {"TME",      "TPMD",     "TDEDITEC",   "TETDL", "TQuancom",
+                                           "TLabJack", "TOpenLayer", "TIDS",     "TUL"};
     std::vector<Zeile> r;
     for (const Zeile& z : zeilen)
         for (const char* f : familien)
@@ -649,6 +667,7 @@ std::vector<Zeile> karten()
                 r.push_back(z);
                 break;
             }
+    r.insert(r.end(), std::begin(instrumentZeilen), std::end(instrumentZeilen));
     return r;
 }
 
@@ -708,6 +727,9 @@ void PrintTo(const ZurueckZeile& z, std::ostream* os) { *os << z.name; }
 const ZurueckZeile zurueckZeilen[] = {
     {"ME4600", "TME4600", nullptr, meBinden, TESSEL_STANDIN_MEILHAUS, nullptr, "karten", 0, "me4000AOSingle(", 4},
     {"DELIB", "TDEDITEC_ReadDI", "TDEDITEC_WriteDO", binde<DelibBibliothek>, TESSEL_STANDIN_DELIB, [](TIOInterface& t) { delibModul(t, 14); }, "DapiDIGet8.fehler", 3, "DapiDOSet8(", 1},
+    // The timeout's enable, renewed only every half timeout (30 s).
+    {"DELIB_Timeout", "TDEDITEC_ReadDI", "TDEDITEC_Timeout", binde<DelibBibliothek>, TESSEL_STANDIN_DELIB, delibZeitModul, "DapiDIGet8.fehler", 3, "DapiSpecialCommand(201,2,2,", 1},
+    {"OpenLayersCT", "TOpenLayer_CT", nullptr, binde<OpenLayersBibliothek>, TESSEL_STANDIN_OLDAAPI, openLayersBoard, "olDaReadEvents", 5, "olDaSetClockFrequency(", 1},
 };
 // clang-format on
 

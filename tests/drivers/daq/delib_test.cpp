@@ -101,6 +101,18 @@ TEST_F(DelibTest, TimeoutRenewsTheEnableEveryHalfTimeout)
     t.MachEsJetzt();
     EXPECT_EQ(hub().calls(), QStringList({"DapiSpecialCommand(201,2,2,0,0)", "DapiSpecialCommand(201,2,2,0,0)",
                                           "DapiSpecialCommand(201,2,3,0,0)"}));
+
+    // The module back (the frame forgets its outputs): its time goes again before the enable,
+    // and a time it refuses goes again in the next step.
+    hub().clearCalls();
+    t.AusgabenVergessen();
+    hub().setResult(QStringLiteral("DapiGetLastError"), 3);
+    t.MachEsJetzt();
+    hub().clearResult(QStringLiteral("DapiGetLastError"));
+    t.MachEsJetzt();
+    t.MachEsJetzt();
+    EXPECT_EQ(aufrufe("DapiSpecialCommand"), QStringList({"DapiSpecialCommand(201,2,1,10,0)", "DapiSpecialCommand(201,2,1,10,0)",
+                                                          "DapiSpecialCommand(201,2,3,0,0)"}));
 }
 
 TEST_F(DelibTest, ChangingTheFunctionRebuildsThePinsAndKeepsTheDelay)

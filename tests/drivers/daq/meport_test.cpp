@@ -107,8 +107,29 @@ TEST_F(MePortTest, Me8100OutputEnableOrder)
     EXPECT_EQ(aufrufe(), QStringList({"me8100DIOSetTristateON(0,0)", "me8100DOSetWord(0,0,3)"}));
 }
 
+// A card back (the frame forgets its outputs) gets its word and its output enable again, in the
+// order of a change, though neither changed; then nothing more.
+TEST_F(MePortTest, Me8100BackGetsWordAndOutputEnable)
+{
+    auto& t = port("TME8100", u'A', true);
+    start();
+    setze(QStringLiteral("A0"), 5.0L);
+    for (const bool an : {true, false}) {
+        setze(QStringLiteral("OE"), an ? 5.0L : 0.0L);
+        schritt();
+        hub().clearCalls();
+        t.AusgabenVergessen();
+        schritt();
+        schritt();
+        EXPECT_EQ(aufrufe(), an ? QStringList({"me8100DOSetWord(0,0,1)", "me8100DIOSetTristateOFF(0,0)"})
+                                : QStringList({"me8100DIOSetTristateON(0,0)", "me8100DOSetWord(0,0,1)"}))
+            << an;
+    }
+}
+
 // A card that refuses the output-enable call is asked again every 50 ms, not in every step; once
-// it takes the call, the state is acted on and no further call goes out.
+// it takes the call, the card is back and gets every output once more, the enable too (the
+// frame's return); then no further call goes out.
 TEST_F(MePortTest, Me8100FailingOutputEnableIsPaced)
 {
     for (const char* eintrag : {"me8100DIOSetTristateOFF", "me8100DIOSetTristateON"}) {
@@ -133,7 +154,7 @@ TEST_F(MePortTest, Me8100FailingOutputEnableIsPaced)
             schritt();
             uhr.clock.advanceMs(1);
         }
-        EXPECT_EQ(aufrufe(QString::fromLatin1(eintrag)).size(), 1) << eintrag;
+        EXPECT_EQ(aufrufe(QString::fromLatin1(eintrag)).size(), 2) << eintrag;
         stop();
     }
 }

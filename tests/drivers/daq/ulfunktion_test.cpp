@@ -152,7 +152,13 @@ TEST_F(ULTest, OneCallPerFallingClockEdge)
     EXPECT_EQ(lies("err"), 7);
     EXPECT_EQ(text("$err"), QStringLiteral("Board not responding"));
     EXPECT_EQ(lies("val"), 1234);
-    EXPECT_TRUE(warnungen.liste.isEmpty()) << "the circuit sees the failure on its pins";
+    // The board's failure is also told once, in its notice, naming the call; the same failure
+    // again tells nothing new.
+    ASSERT_EQ(warnungen.zustaende.size(), 1) << warnungen.liste.join(u'\n').toStdString();
+    EXPECT_TRUE(warnungen.zustaende[0].contains(QStringLiteral("cbAIn"))) << warnungen.zustaende[0].toStdString();
+    ausloesen();
+    EXPECT_EQ(aufrufe("cbAIn").size(), 3);
+    EXPECT_EQ(warnungen.liste.size(), 1) << warnungen.liste.join(u'\n').toStdString();
 }
 
 // Parameters are clamped and rounded as the function takes them; results reach their pins.

@@ -1,6 +1,7 @@
 #include "drivers/daq/visa.h"
 
 #include "base/typedstream.h"
+#include "hardware/geraetesuche.h"
 #include "hardware/treiberklassen.h"
 #include "platform/clock.h"
 #include "platform/inifile.h"
@@ -280,10 +281,21 @@ TEST_F(VisaTest, LostConnectionShowsTheErrorAndReconnectsAtTheNextMinute)
     ASSERT_TRUE(treiber->aSession->vi_Active());
     hub().push(QStringLiteral("viRead.data"), "7\n");
     flanke();
-    antwortAbwarten();
+    ASSERT_TRUE(usbtest::arbeitFertig(treiber->FunctionPort->QueryThread.get()));
+    {
+        // The step that takes the answer, as a run makes it.
+        const TIOInterface::TSchritt schritt(*treiber);
+        ASSERT_TRUE(schritt);
+        treiber->MachEsJetzt();
+    }
     EXPECT_EQ(wert("$rd"), 7.0L);
     EXPECT_EQ(wert("err"), 0.0L);
     EXPECT_TRUE(text("$err").isEmpty());
+    // Lost, then back once a query went through: the new session does not forget the failure.
+    const QString resource = QStringLiteral("TCPIP::10.0.0.5::INSTR");
+    ASSERT_EQ(warnungen.zustaende.size(), 2) << warnungen.liste.join(u'\n').toStdString();
+    EXPECT_TRUE(warnungen.zustaende[0].contains(QStringLiteral("Connection lost.")));
+    EXPECT_EQ(warnungen.zustaende[1].section(QStringLiteral(" | "), 1), resource + QStringLiteral(" | ") + GeraetAntwortetWieder(resource));
 }
 
 TEST_F(VisaTest, OpenFailureShowsTheStatusAndRetriesEveryMinute)
@@ -304,7 +316,11 @@ TEST_F(VisaTest, OpenFailureShowsTheStatusAndRetriesEveryMinute)
     uhr.clock.setTimeOfDay(12, 2, 0);
     treiber->MachEsJetzt();
     EXPECT_EQ(aufrufe("viOpen").size(), 2);
-    EXPECT_TRUE(warnungen.liste.isEmpty()) << "a run shows device failures on its pins only";
+    // Told once, in the instrument's notice, beside its pins: a retry that fails the same way is
+    // the same outage.
+    ASSERT_EQ(warnungen.zustaende.size(), 1) << warnungen.liste.join(u'\n').toStdString();
+    EXPECT_TRUE(warnungen.zustaende[0].contains(QStringLiteral("TCPIP::10.0.0.5::INSTR")));
+    EXPECT_EQ(warnungen.liste.size(), 1) << warnungen.liste.join(u'\n').toStdString();
 }
 
 // A stop while the worker is inside the library waits for it; the session is cleared and closed

@@ -351,11 +351,10 @@ TEST(Nachfrage, AStopLeavesTheQuestionHeld)
     EXPECT_EQ(n.Verloren(), 1);
 }
 
-// The hold behind an answer: an answer is taken no sooner after its ask than half as long again
-// as the device took to answer the asks before, at least 0.1 ms, at most 4 ms. Each row an ask
-// answered after `antwort` counts; when it may be taken, counted from the ask, and the hold the
-// next answer gets.
-TEST(AntwortHalt, HoldsAboutTheDevicesAnswerTimeAndAHalf)
+// The hold behind an answer: an answer is taken no sooner after its ask than the device's last
+// reply took, at least 0.1 ms, at most the tolerated lateness. Each row an ask answered after
+// `antwort` counts; when it may be taken, counted from the ask, and the hold the next answer gets.
+TEST(AntwortHalt, HoldsAsLongAsTheDevicesLastReplyTook)
 {
     constexpr int64_t f = 10'000'000; // counts a second
     const struct {
@@ -365,12 +364,14 @@ TEST(AntwortHalt, HoldsAboutTheDevicesAnswerTimeAndAHalf)
     } faelle[] = {
         {"at once: the least", 0, f / 10000, f / 10000},
         {"after 0.05 ms: the hold from before, then the least", f / 20000, f / 10000, f / 10000},
-        {"after 1 ms: taken at once, then 1.5 ms", f / 1000, f / 1000, 3 * f / 2000},
-        {"after 10 ms: taken at once, then the most", 10 * f / 1000, 10 * f / 1000, f / 250},
+        {"after 1 ms: taken at once, then 1 ms", f / 1000, f / 1000, f / 1000},
+        {"after 1 s: taken at once, then 1 s", f, f, f},
+        {"after 3 s: taken at once, then the tolerated lateness", 3 * f, 3 * f, 2 * f},
     };
     for (const auto& fall : faelle) {
         SCOPED_TRACE(fall.was);
         TAntwortHalt h;
+        h.SpaetMs = 2000;
         h.Gefragt(1000);
         if (fall.ab > fall.antwort) {
             EXPECT_FALSE(h.Reif(1000 + fall.antwort, f));
@@ -381,21 +382,37 @@ TEST(AntwortHalt, HoldsAboutTheDevicesAnswerTimeAndAHalf)
         EXPECT_FALSE(h.Haelt());
         EXPECT_EQ(h.Moment(f), fall.danach);
     }
-    // A refused answer's time does not count; a taken one fades by half with each after it.
+    // A refused answer's time does not count; a taken one sets the next hold, a prompt answer
+    // after a slow one waits once as long as that one took.
     TAntwortHalt h;
     h.Gefragt(0);
     h.Reif(0, f);
     h.Ende();
     EXPECT_EQ(h.Moment(f), f / 10000);
     h.Gefragt(f);
-    EXPECT_TRUE(h.Reif(f + f / 1000, f));
-    EXPECT_EQ(h.Moment(f), 3 * f / 2000);
+    EXPECT_TRUE(h.Reif(f + f / 2, f));
+    EXPECT_EQ(h.Moment(f), f / 2);
     h.Gefragt(2 * f);
-    EXPECT_FALSE(h.Reif(2 * f, f));
-    EXPECT_FALSE(h.Reif(2 * f + 3 * f / 2000 - 1, f)) << "a prompt answer now waits the device's usual time";
-    EXPECT_TRUE(h.Reif(2 * f + 3 * f / 2000, f));
-    const int64_t dauer = f / 1000 / 2;
-    EXPECT_EQ(h.Moment(f), dauer + dauer / 2);
+    EXPECT_FALSE(h.Reif(2 * f + f / 1000, f));
+    EXPECT_FALSE(h.Reif(2 * f + f / 2 - 1, f)) << "a prompt answer waits as long as the last took";
+    EXPECT_TRUE(h.Reif(2 * f + f / 2, f));
+    EXPECT_EQ(h.Moment(f), f / 1000) << "then the prompt answer's time";
+    // A stall between the ask and the look: the reply's time tells nothing, the hold stays.
+    h.Gefragt(3 * f);
+    h.Gestockt(2000);
+    EXPECT_TRUE(h.Reif(3 * f + 2 * f, f));
+    EXPECT_EQ(h.Moment(f), f / 1000);
+    // Steps 50 ms apart are no stall.
+    h.Gefragt(6 * f);
+    h.Gestockt(50);
+    EXPECT_TRUE(h.Reif(6 * f + f / 20, f));
+    EXPECT_EQ(h.Moment(f), f / 20);
+    // A run start forgets it, and the reply to the last run's ask is not timed.
+    h.Gefragt(7 * f);
+    h.Vergessen();
+    EXPECT_EQ(h.Moment(f), f / 10000);
+    EXPECT_TRUE(h.Reif(7 * f + f, f));
+    EXPECT_EQ(h.Moment(f), f / 10000);
 }
 
 // Two drivers of one line on the frame: a driver asks only through Fragen, which refuses what

@@ -2,6 +2,7 @@
 
 #include "base/translate.h"
 #include "base/typedstream.h"
+#include "hardware/geraetesuche.h"
 #include "hardware/treiberklassen.h"
 #include "platform/clock.h"
 #include "platform/usblink.h"
@@ -313,6 +314,31 @@ TEST_F(EzUsbTest, AbsentOrUnpluggedReportedOnceInputsKeptAndFoundAgain)
     EXPECT_EQ(fake.ereignisse.mid(0, 3), (QStringList{"halt", "ram 0+250", "lauf"}));
     EXPECT_EQ(t1.getInput(0), 0.0L);
     EXPECT_EQ(warnungen.liste.size(), 1);
+}
+
+// Unplugged, back and unplugged again in one run, stepped as a run steps it: each change is told
+// once in the board's notice (failed, back, failed), the first as often as the second.
+TEST_F(EzUsbTest, EachChangeOfTheBoardIsToldOnce)
+{
+    TSerai812_USB& t = neu(1);
+    t.SimStart();
+    const auto lauf = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            uhr.clock.advanceMs(100);
+            if (const TIOInterface::TSchritt schritt{t})
+                t.MachEsJetzt();
+        }
+    };
+    lauf(3);
+    for (bool steckt : {false, true, false}) {
+        fake.steckt = steckt;
+        lauf(30); // beyond the 2 s between looks
+    }
+    const QStringList& gesagt = warnungen.zustaende;
+    ASSERT_EQ(gesagt.size(), 3) << warnungen.liste.join(u'\n').toStdString();
+    EXPECT_EQ(warnungen.liste.size(), 3) << warnungen.liste.join(u'\n').toStdString();
+    EXPECT_EQ(gesagt[0], gesagt[2]);
+    EXPECT_EQ(gesagt[1], QStringLiteral("SERAI 8/12 USB | #1 | ") + GeraetAntwortetWieder(QStringLiteral("#1")));
 }
 
 TEST_F(EzUsbTest, RealLibusbListsNoBoardAndOpensNothing)

@@ -19,6 +19,10 @@
 //       the part the wheel is turned on (the fader's and the slider's knob, the knob's dot, the
 //       selector's "+" arrow) and "anker <x> <y>" for the joystick's red knob, in the panel
 //       surface's coordinates; writes the settings file the run starts from
+//   tessel_rig_usb_projekt <file.prj> fest <driver class> <device>
+//       one driver whose outputs the circuit holds steady: the first, third, ... tied high, the
+//       others to ground; prints each output's level
+//   (a serial driver's device is its COM number)
 //   tessel_rig_usb_projekt <file.prj> zaehler
 //       a K8055 (board 0) whose eight digital outputs show an 8-bit counter of a clock of 100 ms
 //       per level: each written byte is the number of the clock's periods the passes saw
@@ -34,6 +38,7 @@
 #include "core/platine.h"
 #include "core/projekt.h"
 #include "drivers/daq/delib.h"
+#include "drivers/serial/serialinterface.h"
 #include "drivers/usb/elvusb.h"
 #include "hardware/hidinterface.h"
 #include "hardware/iointerface.h"
@@ -76,6 +81,9 @@ TBTHardware* treiberSetzen(TPlatine& P, const QString& klasse, int geraet, const
     // A HID device is chosen by its rank among the present devices of its ids.
     if (auto* hid = dynamic_cast<THIDInterface*>(t.get()))
         hid->WantedDevice.DeviceIndex = uint16_t(geraet);
+    // A serial device (a board or a meter on a COM port) is chosen by its COM number.
+    if (auto* seriell = dynamic_cast<TSerialInterface*>(t.get()))
+        seriell->setComIndex(geraet);
     auto* hw = new TBTHardware;
     hw->SetzeTreiber(std::move(t));
     return TestSetzen(P, hw, ort);
@@ -200,6 +208,7 @@ int main(int argc, char** argv)
     RegisterAlleKlassen();
     const bool oak = a[2] == QLatin1String("oak");
     const bool relais = a[2] == QLatin1String("oakrelais");
+    const bool fest = a[2] == QLatin1String("fest");
 
     TFrontplatte fenster; // hidden: the panel's part of the file is written from it
     TProjekt p(std::make_unique<TFrontplattenProjekt>());
@@ -221,8 +230,10 @@ int main(int argc, char** argv)
             return 1;
         return 0;
     }
-    const QString klasse = oak ? QStringLiteral("TOak_DIO") : relais ? QStringLiteral("TOak_Relais") : a[2];
-    TBTHardware* hw = treiberSetzen(P, klasse, oak || relais ? 1 : a.value(3).toInt(), a.value(4));
+    const QString klasse = oak ? QStringLiteral("TOak_DIO") : relais ? QStringLiteral("TOak_Relais") : fest ? a.value(3) : a[2];
+    TBTHardware* hw = oak || relais ? treiberSetzen(P, klasse, 1, QString())
+                      : fest        ? treiberSetzen(P, klasse, a.value(4).toInt(), QString())
+                                    : treiberSetzen(P, klasse, a.value(3).toInt(), a.value(4));
     if (!hw) {
         std::fprintf(stderr, "no driver class %s\n", qPrintable(a[2]));
         return 1;
@@ -247,6 +258,14 @@ int main(int argc, char** argv)
             TestDraht(P, (hoch ? vcc : static_cast<TGrundBT*>(masse))->A_Pin[0]->Pos, hw->E_Pin[i]->Pos, spalte(i));
         }
         std::printf("expected outputs A=%02x B=%02x C=%02x\n", erwartet[0], erwartet[1], erwartet[2]);
+    } else if (fest) {
+        auto* vcc = TestSetzen(P, new TBTVcc, QPoint(400, 800));
+        auto* masse = TestSetzen(P, new TBTMasse, QPoint(400, 3000));
+        for (size_t i = 0; i < hw->E_Pin.size(); ++i) {
+            const bool hoch = i % 2 == 0;
+            std::printf("output %s %s\n", qPrintable(hw->E_Pin[i]->Text.str()), hoch ? "high" : "low");
+            TestDraht(P, (hoch ? vcc : static_cast<TGrundBT*>(masse))->A_Pin[0]->Pos, hw->E_Pin[i]->Pos, spalte(i));
+        }
     } else if (relais) {
         // Steady levels: nothing changes during the run.
         auto* vcc = TestSetzen(P, new TBTVcc, QPoint(400, 800));

@@ -5,8 +5,10 @@
 
 #include "tests/support/standin/standin_lib.h"
 
+#include <chrono>
 #include <cstdint>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -22,9 +24,13 @@ extern "C" {
 
 #ifndef STANDIN_K8061
 
+// "wert OpenDevice.ms.<card> <n>" makes the open of that card take n ms, as a board slow to
+// enumerate.
 int32_t OpenDevice(int32_t card)
 {
     standin_callf("OpenDevice(%d)", card);
+    if (const int32_t ms = wert("OpenDevice.ms", card); ms > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     return int32_t(standin_result("OpenDevice", card));
 }
 void CloseDevice() { standin_callf("CloseDevice()"); }
