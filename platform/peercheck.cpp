@@ -294,14 +294,14 @@ bool socketBytesWaiting(qintptr descriptor)
     return descriptor >= 0 && ::recv(int(descriptor), &byte, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
 }
 
-int peerPlaceToFree(const std::vector<PeerPlace>& places)
+int peerPlaceToFree(const std::vector<PeerPlace>& places, bool newcomerSpoke)
 {
     const auto stranger = [](const PeerPlace& p) { return !p.proven && !p.announced; };
     const bool strangers = std::any_of(places.begin(), places.end(), stranger);
     const bool allProven = std::all_of(places.begin(), places.end(), [](const PeerPlace& p) { return p.proven; });
     std::vector<bool> may(places.size());
     for (size_t i = 0; i < places.size(); ++i)
-        may[i] = strangers ? stranger(places[i]) && !places[i].fresh : allProven;
+        may[i] = strangers ? stranger(places[i]) && (!places[i].fresh || newcomerSpoke) : allProven;
     for (;;) {
         std::map<QString, int> perAddress;
         for (size_t i = 0; i < places.size(); ++i)

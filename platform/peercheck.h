@@ -76,7 +76,15 @@ struct PeerPlace {
 // behind it: they push out each other, by count, not by time. A peer that announced itself is
 // never closed for a newcomer; a proven link goes only when every place holds a proven link (the
 // longest idle of the address holding the most: a partner restarted after its link died gets in).
-int peerPlaceToFree(const std::vector<PeerPlace>& places);
+// A newcomer whose bytes already wait (`newcomerSpoke`: its announcing line may be among them)
+// may also push out a stranger of its own turn that said nothing.
+int peerPlaceToFree(const std::vector<PeerPlace>& places, bool newcomerSpoke = false);
+// The listen queue of a local-socket server of such peers (the system may grant less): a full
+// one refuses a connect at once, and strangers that fill it again each time it empties would shut
+// out a partner's connect; deep enough that a flood's waiting connects do not fill it. (A TCP
+// listener keeps the usual queue: a connect that finds it full is only delayed, and a deep one
+// makes a partner's connect wait behind every stranger in it.)
+constexpr int PeerListenBacklog = 4096;
 
 // One side of the check, line by line, for any transport.
 class PeerCheck {
@@ -84,6 +92,9 @@ public:
     enum class Role { Server, Client };
     enum class State { Waiting, Passed, Failed };
     static constexpr int TimeoutMs = 2000;
+    // How long a server waits for the answer of a peer that announced itself: a guard against one
+    // that never answers, not a pace, as a partner on a starved machine may take seconds.
+    static constexpr int AnnouncedTimeoutMs = 30000;
     static constexpr int MaxLineLength = 200; // longer lines are never part of the check
 
     PeerCheck(Role role, QByteArray token);

@@ -183,6 +183,7 @@ TDDEServerConv::TDDEServerConv() : server_(std::make_unique<QLocalServer>())
 {
     server_->setSocketOptions(QLocalServer::UserAccessOption);
     server_->setMaxPendingConnections(DDEMaxVerbindungen);
+    server_->setListenBacklogSize(platform::PeerListenBacklog);
     QObject::connect(server_.get(), &QLocalServer::newConnection, server_.get(), [this] { neueVerbindungen(); });
 }
 
@@ -304,7 +305,7 @@ void TDDEServerConv::neueVerbindungen()
             for (auto& v : verbindungen_)
                 plaetze.push_back({v->Bewiesen, v->Pruefung.announced(), v->Runde == runde_, v->Aktiv, QString(),
                                    v->Socket->socketDescriptor()});
-            const int opfer = platform::peerPlaceToFree(plaetze);
+            const int opfer = platform::peerPlaceToFree(plaetze, platform::socketBytesWaiting(s->socketDescriptor()));
             ++Verdraengt;
             if (opfer < 0) {
                 s->abort();
@@ -324,8 +325,8 @@ void TDDEServerConv::neueVerbindungen()
         QObject::connect(s, &QLocalSocket::disconnected, server_.get(), [this, finden] {
             finden([this](Verbindung& x) { schliessen(x); });
         });
-        // Silence during the check closes the connection (one that announced itself has the time
-        // again from then); the timer dies with the socket.
+        // Silence during the check closes the connection (one that announced itself has 30 s from
+        // then to answer); the timer dies with the socket.
         QTimer::singleShot(PruefMs, s, [this, finden] {
             finden([this](Verbindung& x) {
                 if (!x.Bewiesen && !x.Pruefung.announced()) {
@@ -353,7 +354,7 @@ void TDDEServerConv::lesen(Verbindung& V)
         }
         if (!angemeldet && V.Pruefung.announced()) {
             QLocalSocket* z = &s;
-            QTimer::singleShot(PruefMs, z, [this, z] {
+            QTimer::singleShot(platform::PeerCheck::AnnouncedTimeoutMs, z, [this, z] {
                 for (auto& x : verbindungen_)
                     if (x->Socket == z && !x->Bewiesen) {
                         ++Abgewiesen;

@@ -13,8 +13,8 @@
 //   server -> client  LinkAntwort (text "1" or "0"), Daten (item, text): the item's text at once on
 //                     an advise, then on every change.
 // A peer that fails the check, says nothing for 2 s during it, or sends a frame over the limit is
-// closed; other connections go on (one that opened with the check's announcing line has 2 s
-// from then). A client opens with that line, so the server knows a holder of the token before any
+// closed; other connections go on (one that opened with the check's announcing line has 30 s
+// from then to answer, as a partner on a starved machine may take seconds). A client opens with that line, so the server knows a holder of the token before any
 // round trip. Beyond 64 connections a stranger (neither proven nor announced) makes room: the
 // longest idle one, never one taken in the same turn or whose bytes wait unread. So strangers
 // push out each other however fast they come, while a partner, once its first line is in, keeps

@@ -230,7 +230,7 @@ void TTSServer::schliessen(Verbindung& v)
     s->deleteLater();
 }
 
-bool TTSServer::platzMachen()
+bool TTSServer::platzMachen(qintptr neu)
 {
     // A flood of strangers from a partner's address never cuts the partner's link, nor closes
     // the partner's new connection once it announced itself (platform/peercheck.h).
@@ -239,7 +239,7 @@ bool TTSServer::platzMachen()
     for (auto& v : verbindungen_)
         plaetze.push_back({v->Bewiesen, v->Pruefung.announced(), v->Runde == runde_, v->Aktiv, v->Socket->peerAddress().toString(),
                            v->Socket->socketDescriptor()});
-    const int opfer = platform::peerPlaceToFree(plaetze);
+    const int opfer = platform::peerPlaceToFree(plaetze, platform::socketBytesWaiting(neu));
     ++Verdraengt;
     if (opfer < 0)
         return false;
@@ -251,7 +251,7 @@ void TTSServer::neueVerbindungen()
 {
     ++runde_;
     while (QTcpSocket* s = server_->nextPendingConnection()) {
-        if (int(verbindungen_.size()) >= MaxWertLinkVerbindungen && !platzMachen()) {
+        if (int(verbindungen_.size()) >= MaxWertLinkVerbindungen && !platzMachen(s->socketDescriptor())) {
             s->abort();
             s->deleteLater();
             continue;
@@ -271,8 +271,8 @@ void TTSServer::neueVerbindungen()
                 if (x->Socket == s)
                     return schliessen(*x);
         });
-        // Silence during the proof closes the connection (one that announced itself has the time
-        // again from then); the timer dies with the socket.
+        // Silence during the proof closes the connection (one that announced itself has 30 s from
+        // then to answer); the timer dies with the socket.
         QTimer::singleShot(WertLinkPruefMs, s, [this, s] {
             for (auto& x : verbindungen_)
                 if (x->Socket == s && !x->Bewiesen && !x->Pruefung.announced())
@@ -309,7 +309,7 @@ void TTSServer::lesen(Verbindung& v)
             return abweisen(v);
         if (!angemeldet && v.Pruefung.announced()) {
             QTcpSocket* z = &s;
-            QTimer::singleShot(WertLinkPruefMs, z, [this, z] {
+            QTimer::singleShot(platform::PeerCheck::AnnouncedTimeoutMs, z, [this, z] {
                 for (auto& x : verbindungen_)
                     if (x->Socket == z && !x->Bewiesen)
                         return abweisen(*x);

@@ -17,8 +17,8 @@
 // flood costs a partner at most a new connect for each time strangers pushed it out before its
 // first line came (TTSClient connects again at once). A peer that announced itself is never
 // closed for a newcomer, a proven link only when all 64 places are proven links. A peer that
-// fails the check or says nothing for 2 s is closed (one that announced itself has 2 s from
-// then). Blocks are taken whenever 12 bytes are there; nothing more is kept than the part of the
+// fails the check or says nothing for 2 s is closed (one that announced itself has 30 s from
+// then, as a partner on a starved machine may take seconds to answer). Blocks are taken whenever 12 bytes are there; nothing more is kept than the part of the
 // next block.
 
 #include <QByteArray>
@@ -108,7 +108,7 @@ private:
     void lesen(Verbindung& v);
     void abweisen(Verbindung& v);
     void schliessen(Verbindung& v);
-    bool platzMachen(); // false: no place may be freed
+    bool platzMachen(qintptr neu); // for the newcomer's descriptor; false: no place may be freed
 
     std::array<uint64_t, 4> angefragt_{};
     uint16_t port_;

@@ -206,6 +206,10 @@ TEST(PeerPlaceTest, StrangersGoFirstSaveThoseOfTheSameTurnAndThoseThatSpoke)
     };
     for (const auto& c : cases)
         EXPECT_EQ(platform::peerPlaceToFree(c.places), c.expected) << c.what;
+    // A newcomer whose bytes wait already (its announcing line may be among them) may push out a
+    // silent stranger of its own turn, not one whose bytes wait too.
+    EXPECT_EQ(platform::peerPlaceToFree({{N, N, J, 100, a}, {J, N, N, 0, a}}, true), 0);
+    EXPECT_EQ(platform::peerPlaceToFree({{N, N, J, 100, a, sv[0]}, {J, N, N, 0, a}}, true), -1);
     ::close(sv[0]);
     ::close(sv[1]);
 }
