@@ -26,6 +26,7 @@ namespace {
 constexpr int kTokenBytes = 32;
 constexpr int kChallengeBytes = 16;
 const QByteArray kGreeting = QByteArrayLiteral("TesselPeer ");
+const QByteArray kAnnounce = QByteArrayLiteral("TesselPeer! ");
 
 QByteArray randomBytes(int count)
 {
@@ -152,10 +153,30 @@ QByteArray PeerCheck::fail()
     return {};
 }
 
+QByteArray PeerCheck::announceLine()
+{
+    if (role_ != Role::Client || state_ != State::Waiting || announcing_ || !ownChallenge_.isEmpty() || !peerChallenge_.isEmpty())
+        return {};
+    announcing_ = true;
+    const QByteArray nonce = randomBytes(kChallengeBytes);
+    return kAnnounce + nonce.toHex() + ' ' + proof('A', nonce, {}).toHex();
+}
+
 QByteArray PeerCheck::take(const QByteArray& line)
 {
     if (state_ != State::Waiting)
         return {};
+    if (role_ == Role::Server && line.startsWith(kAnnounce)) {
+        // "<nonce> <proof>". A wrong one only leaves the peer a stranger: the answer decides, so
+        // a client with a refused token learns it as before.
+        const QByteArray rest = line.mid(kAnnounce.size());
+        if (rest.size() == 2 * kChallengeBytes + 1 + 64 && rest[2 * kChallengeBytes] == ' ') {
+            const QByteArray nonce = fromHexExactly(rest.left(2 * kChallengeBytes), kChallengeBytes);
+            const QByteArray theirs = fromHexExactly(rest.mid(2 * kChallengeBytes + 1), 32);
+            announced_ = announced_ || (!nonce.isEmpty() && !theirs.isEmpty() && constantTimeEqual(theirs, proof('A', nonce, {})));
+        }
+        return {};
+    }
     if (role_ == Role::Server) {
         // "<client challenge> <proof>"
         if (ownChallenge_.isEmpty() || line.size() != 2 * kChallengeBytes + 1 + 64 || line[2 * kChallengeBytes] != ' ')
@@ -273,12 +294,14 @@ bool socketBytesWaiting(qintptr descriptor)
     return descriptor >= 0 && ::recv(int(descriptor), &byte, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
 }
 
-int peerPlaceToFree(const std::vector<PeerPlace>& places, uint64_t nowMs, int answerMs)
+int peerPlaceToFree(const std::vector<PeerPlace>& places, bool newcomerSpoke)
 {
-    const bool proving = std::any_of(places.begin(), places.end(), [](const PeerPlace& p) { return !p.proven; });
+    const auto stranger = [](const PeerPlace& p) { return !p.proven && !p.announced; };
+    const bool strangers = std::any_of(places.begin(), places.end(), stranger);
+    const bool allProven = std::all_of(places.begin(), places.end(), [](const PeerPlace& p) { return p.proven; });
     std::vector<bool> may(places.size());
     for (size_t i = 0; i < places.size(); ++i)
-        may[i] = proving ? !places[i].proven && nowMs >= places[i].connectedMs + uint64_t(std::max(answerMs, 0)) : true;
+        may[i] = strangers ? stranger(places[i]) && (!places[i].fresh || newcomerSpoke) : allProven;
     for (;;) {
         std::map<QString, int> perAddress;
         for (size_t i = 0; i < places.size(); ++i)

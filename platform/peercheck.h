@@ -8,6 +8,14 @@
 //   client -> server  client challenge (32 hex) + " " + HMAC(token, "C" + both challenges) (64 hex)
 //   server -> client  HMAC(token, "S" + both challenges, client's first) (64 hex)
 //
+// A client may open with a line of its own, before the server's challenge has come:
+//
+//   client -> server  "TesselPeer! " + nonce (32 hex) + " " + HMAC(token, "A" + nonce) (64 hex)
+//
+// It proves nothing yet (a copy of it would pass again), but it shows at once, before any round
+// trip, that the connection comes from a holder of the token: a full server keeps the place of
+// such a peer against strangers while it answers (peerPlaceToFree). A wrong one is passed over.
+//
 // A side that gets a wrong line, or nothing within PeerCheck::TimeoutMs, hangs up.
 
 #include <QByteArray>
@@ -54,18 +62,29 @@ bool socketBytesWaiting(qintptr descriptor);
 // One connection of a server whose peers prove themselves, as its connection limit sees it.
 struct PeerPlace {
     bool proven = false;
-    uint64_t connectedMs = 0; // tick of the connect (its challenge went out then)
-    uint64_t activeMs = 0;    // tick of its last bytes
+    bool announced = false;   // opened with a right announcing line (PeerCheck::announced)
+    bool fresh = false;       // taken in the same turn as the newcomer
+    uint64_t activeMs = 0;    // tick of its last bytes (of the connect while it said nothing)
     QString address;          // of its peer; empty where there is none (a local socket)
     qintptr descriptor = -1;  // looked at only when it would go: bytes waiting there spare it
 };
 // A full server and a newcomer: the connection to close for it, or -1 when the newcomer is to be
-// refused. One still proving itself goes before any proven one; a proven one goes only when every
-// place holds a proven link. One still proving is spared for `answerMs` after it connected, and
-// while bytes of it wait unread (its proof may be among them): a partner answering the challenge
-// is never closed for strangers that came after it, however fast they come. Among those that may
-// go, the address holding the most gives up its longest idle one.
-int peerPlaceToFree(const std::vector<PeerPlace>& places, uint64_t nowMs, int answerMs);
+// refused. A stranger (neither proven nor announced) goes first; among strangers the address
+// holding the most gives up its longest idle one. Spared are strangers taken in the newcomer's own
+// turn and those whose bytes wait unread (an announcing line or a proof may be among them), so a
+// partner that opens with its announcing line keeps its place whatever the rate of strangers
+// behind it: they push out each other, by count, not by time. A peer that announced itself is
+// never closed for a newcomer; a proven link goes only when every place holds a proven link (the
+// longest idle of the address holding the most: a partner restarted after its link died gets in).
+// A newcomer whose bytes already wait (`newcomerSpoke`: its announcing line may be among them)
+// may also push out a stranger of its own turn that said nothing.
+int peerPlaceToFree(const std::vector<PeerPlace>& places, bool newcomerSpoke = false);
+// The listen queue of a local-socket server of such peers (the system may grant less): a full
+// one refuses a connect at once, and strangers that fill it again each time it empties would shut
+// out a partner's connect; deep enough that a flood's waiting connects do not fill it. (A TCP
+// listener keeps the usual queue: a connect that finds it full is only delayed, and a deep one
+// makes a partner's connect wait behind every stranger in it.)
+constexpr int PeerListenBacklog = 4096;
 
 // One side of the check, line by line, for any transport.
 class PeerCheck {
@@ -73,6 +92,9 @@ public:
     enum class Role { Server, Client };
     enum class State { Waiting, Passed, Failed };
     static constexpr int TimeoutMs = 2000;
+    // How long a server waits for the answer of a peer that announced itself: a guard against one
+    // that never answers, not a pace, as a partner on a starved machine may take seconds.
+    static constexpr int AnnouncedTimeoutMs = 30000;
     static constexpr int MaxLineLength = 200; // longer lines are never part of the check
 
     PeerCheck(Role role, QByteArray token);
@@ -80,7 +102,12 @@ public:
     QByteArray firstLine();
     // One received line without its line end; returns the line to send back (empty: nothing).
     QByteArray take(const QByteArray& line);
+    // The client's announcing line (see above), to send right after the connect; empty for the
+    // server, after the first call, or once lines were taken.
+    QByteArray announceLine();
     State state() const { return state_; }
+    // The server took a right announcing line: the peer holds the token (not yet proven fresh).
+    bool announced() const { return announced_; }
 
 private:
     QByteArray proof(char side, const QByteArray& first, const QByteArray& second) const;
@@ -91,6 +118,8 @@ private:
     QByteArray ownChallenge_;
     QByteArray peerChallenge_;
     State state_ = State::Waiting;
+    bool announced_ = false;
+    bool announcing_ = false; // the client sent its announcing line
 };
 
 // Feeds the check every whole line waiting on a device and writes its answers, without waiting:

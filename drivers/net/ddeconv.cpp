@@ -151,8 +151,8 @@ void TDDEServerItem::SetText(const QString& T)
 // ---- server conversation ---------------------------------------------------------------------
 
 struct TDDEServerConv::Verbindung final : TDDEAbnehmer {
-    Verbindung(TDDEServerConv& c, QLocalSocket* s, const QByteArray& token)
-        : Conv(c), Socket(s), Pruefung(platform::PeerCheck::Role::Server, token), Seit(platform::tickCount64()), Aktiv(Seit)
+    Verbindung(TDDEServerConv& c, QLocalSocket* s, const QByteArray& token, uint64_t runde)
+        : Conv(c), Socket(s), Pruefung(platform::PeerCheck::Role::Server, token), Runde(runde), Aktiv(platform::tickCount64())
     {
     }
     void DDENeuerText(const TDDEServerItem& I) override
@@ -172,8 +172,8 @@ struct TDDEServerConv::Verbindung final : TDDEAbnehmer {
     QLocalSocket* Socket;
     bool Ueberlaufen = false;
     platform::PeerCheck Pruefung;
-    uint64_t Seit;  // tick of the connect
-    uint64_t Aktiv; // tick of the last bytes
+    uint64_t Runde; // the turn that took it
+    uint64_t Aktiv; // tick of the last bytes (of the connect before)
     bool Bewiesen = false;
     bool Verlinkt = false;
     QByteArray Puffer;
@@ -183,6 +183,7 @@ TDDEServerConv::TDDEServerConv() : server_(std::make_unique<QLocalServer>())
 {
     server_->setSocketOptions(QLocalServer::UserAccessOption);
     server_->setMaxPendingConnections(DDEMaxVerbindungen);
+    server_->setListenBacklogSize(platform::PeerListenBacklog);
     QObject::connect(server_.get(), &QLocalServer::newConnection, server_.get(), [this] { neueVerbindungen(); });
 }
 
@@ -294,16 +295,17 @@ bool TDDEServerConv::Lauschen()
 
 void TDDEServerConv::neueVerbindungen()
 {
+    ++runde_;
     while (QLocalSocket* s = server_->nextPendingConnection()) {
         if (int(verbindungen_.size()) >= DDEMaxVerbindungen) {
-            // The longest idle connection still proving itself makes room, never a partner's link
-            // for strangers, nor a partner answering the challenge (platform/peercheck.h); when
-            // every place is so held, the newcomer goes.
+            // The longest idle stranger makes room, never a partner's link, nor a partner that
+            // announced itself (platform/peercheck.h); when every place is so held, the newcomer goes.
             std::vector<platform::PeerPlace> plaetze;
             plaetze.reserve(verbindungen_.size());
             for (auto& v : verbindungen_)
-                plaetze.push_back({v->Bewiesen, v->Seit, v->Aktiv, QString(), v->Socket->socketDescriptor()});
-            const int opfer = platform::peerPlaceToFree(plaetze, platform::tickCount64(), AntwortMs);
+                plaetze.push_back({v->Bewiesen, v->Pruefung.announced(), v->Runde == runde_, v->Aktiv, QString(),
+                                   v->Socket->socketDescriptor()});
+            const int opfer = platform::peerPlaceToFree(plaetze, platform::socketBytesWaiting(s->socketDescriptor()));
             ++Verdraengt;
             if (opfer < 0) {
                 s->abort();
@@ -312,7 +314,7 @@ void TDDEServerConv::neueVerbindungen()
             }
             schliessen(*verbindungen_[size_t(opfer)]);
         }
-        verbindungen_.push_back(std::make_unique<Verbindung>(*this, s, token_));
+        verbindungen_.push_back(std::make_unique<Verbindung>(*this, s, token_, runde_));
         Verbindung& v = *verbindungen_.back();
         const auto finden = [this, s](auto&& tu) {
             for (auto& x : verbindungen_)
@@ -323,10 +325,11 @@ void TDDEServerConv::neueVerbindungen()
         QObject::connect(s, &QLocalSocket::disconnected, server_.get(), [this, finden] {
             finden([this](Verbindung& x) { schliessen(x); });
         });
-        // Silence during the check closes the connection; the timer dies with the socket.
+        // Silence during the check closes the connection (one that announced itself has 30 s from
+        // then to answer); the timer dies with the socket.
         QTimer::singleShot(PruefMs, s, [this, finden] {
             finden([this](Verbindung& x) {
-                if (!x.Bewiesen) {
+                if (!x.Bewiesen && !x.Pruefung.announced()) {
                     ++Abgewiesen;
                     schliessen(x);
                 }
@@ -343,10 +346,21 @@ void TDDEServerConv::lesen(Verbindung& V)
     QLocalSocket& s = *V.Socket;
     V.Aktiv = platform::tickCount64();
     if (!V.Bewiesen) {
+        const bool angemeldet = V.Pruefung.announced();
         const platform::PeerCheck::State st = platform::feedPeerCheck(s, V.Pruefung);
         if (st == platform::PeerCheck::State::Failed) {
             ++Abgewiesen;
             return schliessen(V);
+        }
+        if (!angemeldet && V.Pruefung.announced()) {
+            QLocalSocket* z = &s;
+            QTimer::singleShot(platform::PeerCheck::AnnouncedTimeoutMs, z, [this, z] {
+                for (auto& x : verbindungen_)
+                    if (x->Socket == z && !x->Bewiesen) {
+                        ++Abgewiesen;
+                        return schliessen(*x);
+                    }
+            });
         }
         if (st == platform::PeerCheck::State::Waiting)
             return;
@@ -498,6 +512,13 @@ TDDEClientConv::TDDEClientConv(const QString& Dienst, const QString& Thema)
         if (!verbunden_)
             aufgeben(SprachText("Zeitüberschreitung", "Timed out", "Délai dépassé"));
     });
+    // Said at once, so a server full of strangers keeps this connection's place (ddeconv.h).
+    QObject::connect(socket_.get(), &QLocalSocket::connected, socket_.get(), [this] {
+        if (pruefung_) {
+            socket_->write(pruefung_->Check.announceLine() + "\r\n");
+            socket_->flush();
+        }
+    });
     QObject::connect(socket_.get(), &QLocalSocket::readyRead, socket_.get(), [this] { lesen(); });
     QObject::connect(socket_.get(), &QLocalSocket::disconnected, socket_.get(), [this] {
         const bool keinPlatz = ohnePlatz();
@@ -573,7 +594,7 @@ bool TDDEClientConv::SetLink()
 }
 
 // A server full of strangers' connections closes a newcomer before its proof went out: the
-// attempt connects again while its time lasts, as a place comes free among them every few tries.
+// attempt connects again while its time lasts, and keeps its place once its announcing line is in.
 bool TDDEClientConv::ohnePlatz() const
 {
     return !verbunden_ && !geantwortet_ && platform::tickCount64() < versuchBis_;

@@ -13,11 +13,16 @@
 //   server -> client  LinkAntwort (text "1" or "0"), Daten (item, text): the item's text at once on
 //                     an advise, then on every change.
 // A peer that fails the check, says nothing for 2 s during it, or sends a frame over the limit is
-// closed; other connections go on. Beyond 64 connections the longest idle one still proving
-// itself makes room; a proven link goes only when all 64 are proven links. One still proving is
-// spared for its first DDEAntwortMs and while its bytes wait unread; when every place is so held,
-// the newcomer is closed instead. A partner that leaves more than DDEMaxUngesendet unread is
-// reported (its process id) and closed.
+// closed; other connections go on (one that opened with the check's announcing line has 30 s
+// from then to answer, as a partner on a starved machine may take seconds). A client opens with that line, so the server knows a holder of the token before any
+// round trip. Beyond 64 connections a stranger (neither proven nor announced) makes room: the
+// longest idle one, never one taken in the same turn or whose bytes wait unread. So strangers
+// push out each other however fast they come, while a partner, once its first line is in, keeps
+// its place until it has answered: a flood costs a partner at most a new connect for each time
+// strangers pushed it out before its first line came (the client connects again at once). A
+// peer that announced itself is never closed for a newcomer, a proven link only when all 64 are
+// proven links. A partner that leaves more than DDEMaxUngesendet unread is reported (its process
+// id) and closed.
 // Everything runs on the user-interface thread.
 
 #include <QByteArray>
@@ -39,9 +44,6 @@ constexpr int DDEMaxTextBytes = 64 * 1024;
 constexpr int DDEMaxNutzlast = 2 + DDEMaxNameBytes + DDEMaxTextBytes;
 constexpr int DDEMaxVerbindungen = 64;
 constexpr int DDEPruefMs = 2000;
-// How long a peer proving itself keeps its place against newcomers: ten times what a partner on
-// an idle machine needs to answer, so one on a busy core is not closed for strangers.
-constexpr int DDEAntwortMs = 1000;
 constexpr int DDEWiederholMs = 3000;
 // Data not yet taken by a partner, per connection: 1 MiB (16 frames of the largest size). A
 // partner that stops reading is cut off when an update would go past it.
@@ -120,10 +122,8 @@ public:
     int32_t Verdraengt = 0;
     // Connections closed because the partner stopped reading (DDEMaxUngesendet).
     int32_t Ueberlaufen = 0;
-    // How long a peer may take over the check, and keeps its place against newcomers meanwhile
-    // (tests shorten them).
+    // How long a peer may take over the check (tests shorten it).
     int32_t PruefMs = DDEPruefMs;
-    int32_t AntwortMs = DDEAntwortMs;
 
 private:
     struct Verbindung;
@@ -138,6 +138,7 @@ private:
     std::vector<std::pair<QString, TDDEAbnehmer*>> advises_; // case-folded item name
     std::unique_ptr<QLocalServer> server_;
     std::vector<std::unique_ptr<Verbindung>> verbindungen_;
+    uint64_t runde_ = 0; // turns that took new connections
     QByteArray token_;
     bool versucht_ = false;
     bool belegt_ = false;

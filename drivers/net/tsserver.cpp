@@ -164,8 +164,8 @@ bool WertLinkSchluesselSetzen(const QString& name, const QString& key, QString* 
 struct TTSServer::Verbindung {
     QTcpSocket* Socket;
     platform::PeerCheck Pruefung;
-    uint64_t Seit;  // tick of the connect
-    uint64_t Aktiv; // tick of the last bytes
+    uint64_t Runde; // the turn that took it
+    uint64_t Aktiv; // tick of the last bytes (of the connect before)
     bool Bewiesen = false;
 };
 
@@ -230,15 +230,16 @@ void TTSServer::schliessen(Verbindung& v)
     s->deleteLater();
 }
 
-bool TTSServer::platzMachen()
+bool TTSServer::platzMachen(qintptr neu)
 {
     // A flood of strangers from a partner's address never cuts the partner's link, nor closes
-    // the partner's new connection while it answers the challenge (platform/peercheck.h).
+    // the partner's new connection once it announced itself (platform/peercheck.h).
     std::vector<platform::PeerPlace> plaetze;
     plaetze.reserve(verbindungen_.size());
     for (auto& v : verbindungen_)
-        plaetze.push_back({v->Bewiesen, v->Seit, v->Aktiv, v->Socket->peerAddress().toString(), v->Socket->socketDescriptor()});
-    const int opfer = platform::peerPlaceToFree(plaetze, platform::tickCount64(), AntwortMs);
+        plaetze.push_back({v->Bewiesen, v->Pruefung.announced(), v->Runde == runde_, v->Aktiv, v->Socket->peerAddress().toString(),
+                           v->Socket->socketDescriptor()});
+    const int opfer = platform::peerPlaceToFree(plaetze, platform::socketBytesWaiting(neu));
     ++Verdraengt;
     if (opfer < 0)
         return false;
@@ -248,8 +249,9 @@ bool TTSServer::platzMachen()
 
 void TTSServer::neueVerbindungen()
 {
+    ++runde_;
     while (QTcpSocket* s = server_->nextPendingConnection()) {
-        if (int(verbindungen_.size()) >= MaxWertLinkVerbindungen && !platzMachen()) {
+        if (int(verbindungen_.size()) >= MaxWertLinkVerbindungen && !platzMachen(s->socketDescriptor())) {
             s->abort();
             s->deleteLater();
             continue;
@@ -257,7 +259,7 @@ void TTSServer::neueVerbindungen()
         s->setReadBufferSize(kWertLinkLesePuffer);
         const uint64_t jetzt = platform::tickCount64();
         verbindungen_.push_back(
-            std::make_unique<Verbindung>(Verbindung{s, platform::PeerCheck(platform::PeerCheck::Role::Server, beweis_), jetzt, jetzt}));
+            std::make_unique<Verbindung>(Verbindung{s, platform::PeerCheck(platform::PeerCheck::Role::Server, beweis_), runde_, jetzt}));
         Verbindung& v = *verbindungen_.back();
         QObject::connect(s, &QTcpSocket::readyRead, server_.get(), [this, s] {
             for (auto& x : verbindungen_)
@@ -269,10 +271,11 @@ void TTSServer::neueVerbindungen()
                 if (x->Socket == s)
                     return schliessen(*x);
         });
-        // Silence during the proof closes the connection; the timer dies with the socket.
+        // Silence during the proof closes the connection (one that announced itself has 30 s from
+        // then to answer); the timer dies with the socket.
         QTimer::singleShot(WertLinkPruefMs, s, [this, s] {
             for (auto& x : verbindungen_)
-                if (x->Socket == s && !x->Bewiesen)
+                if (x->Socket == s && !x->Bewiesen && !x->Pruefung.announced())
                     return abweisen(*x);
         });
         s->write(v.Pruefung.firstLine() + "\r\n");
@@ -300,9 +303,18 @@ void TTSServer::lesen(Verbindung& v)
     QTcpSocket& s = *v.Socket;
     v.Aktiv = platform::tickCount64();
     if (!v.Bewiesen) {
+        const bool angemeldet = v.Pruefung.announced();
         const platform::PeerCheck::State st = platform::feedPeerCheck(s, v.Pruefung);
         if (st == platform::PeerCheck::State::Failed)
             return abweisen(v);
+        if (!angemeldet && v.Pruefung.announced()) {
+            QTcpSocket* z = &s;
+            QTimer::singleShot(platform::PeerCheck::AnnouncedTimeoutMs, z, [this, z] {
+                for (auto& x : verbindungen_)
+                    if (x->Socket == z && !x->Bewiesen)
+                        return abweisen(*x);
+            });
+        }
         if (st == platform::PeerCheck::State::Waiting)
             return;
         v.Bewiesen = true;
@@ -381,9 +393,9 @@ TTSClient::TTSClient(uint16_t port, const QString& host, const QString& sharedKe
                                       "The server refused the shared key.", "Le serveur a refusé la clé partagée.");
         }
         // A server full of strangers' connections closes a newcomer before its proof went out (or
-        // makes no room for it at all): the attempt connects again while its time lasts, as a
-        // place comes free among them every few tries. Otherwise this attempt is over; the next
-        // one comes from the driver.
+        // makes no room for it at all): the attempt connects again while its time lasts, and keeps
+        // its place once its announcing line is in. Otherwise this attempt is over; the next one
+        // comes from the driver.
         const bool keinPlatz = !bewiesen_ && !beweisGesendet_ && platform::tickCount64() < versuchBis_;
         frist_->stop();
         bewiesen_ = false;
@@ -444,6 +456,11 @@ void TTSClient::verbunden()
 {
     // The proof has as long again as the connect had.
     frist_->start(std::max(frist_->interval(), WertLinkPruefMs));
+    // Said at once, so a server full of strangers keeps this connection's place (tsserver.h).
+    if (pruefung_) {
+        socket_->write(pruefung_->Check.announceLine() + "\r\n");
+        socket_->flush();
+    }
     if (socket_->bytesAvailable() > 0)
         lesen();
 }

@@ -8,14 +8,18 @@
 // with a shared key (kept in an owner-only file, never in the project) the key is the proof and
 // the server listens on all interfaces, so two machines can link.
 //
-// A server keeps at most 64 proven or proving connections: a new one makes room by closing the
-// longest idle connection of the address that holds the most, among those still proving
-// themselves while there are any, so a proven link stays. One still proving is spared for its
-// first WertLinkAntwortMs and while its bytes wait unread; when every place is so spared, the
-// newcomer is closed instead. So a partner that connects during a flood of strangers from its
-// own address keeps its place while it answers the challenge. A peer that fails the check or
-// says nothing for 2 s is closed. Blocks are taken whenever 12 bytes are there; nothing more is
-// kept than the part of the next block.
+// A server keeps at most 64 proven or proving connections. A client opens with the check's
+// announcing line, so the server knows a holder of the token before any round trip. A newcomer
+// makes room by closing a stranger (neither proven nor announced): the longest idle one of the
+// address holding the most, never one taken in the same turn or whose bytes wait unread. So
+// strangers from a partner's own address push out each other however fast they come, while the
+// partner, once its first line is in, keeps its place until it has answered the challenge: a
+// flood costs a partner at most a new connect for each time strangers pushed it out before its
+// first line came (TTSClient connects again at once). A peer that announced itself is never
+// closed for a newcomer, a proven link only when all 64 places are proven links. A peer that
+// fails the check or says nothing for 2 s is closed (one that announced itself has 30 s from
+// then, as a partner on a starved machine may take seconds to answer). Blocks are taken whenever 12 bytes are there; nothing more is kept than the part of the
+// next block.
 
 #include <QByteArray>
 #include <QMap>
@@ -38,13 +42,6 @@ constexpr uint16_t WertLinkStandardPort = 30000;
 constexpr int MaxWertLinkVerbindungen = 64;
 // The time a peer has to connect and prove itself.
 constexpr int WertLinkPruefMs = 2000;
-// The time a peer proving itself keeps its place against newcomers: ten times what a partner on
-// an idle machine needs to answer the challenge, so one on a busy core that got in is not closed
-// for strangers that came after it. A flood of strangers is so let in at most 64 a second; a
-// client's attempt connects again each time it is closed before its proof (TTSClient), so one
-// attempt among a flood of 2,000 strangers a second finds a place.
-constexpr int WertLinkAntwortMs = 1000;
-
 // The block on the wire: the value as 80-bit extended (little-endian), command, channel.
 struct TCommBlk {
     long double Value = 0;
@@ -102,8 +99,6 @@ public:
     // a newcomer while every place was taken).
     int32_t Abgewiesen = 0;
     int32_t Verdraengt = 0;
-    // How long a peer proving itself keeps its place against newcomers (tests shorten it).
-    int32_t AntwortMs = WertLinkAntwortMs;
     // The address of the peer last refused; each address is logged once per server.
     QString LetzterAbgewiesen;
 
@@ -113,7 +108,7 @@ private:
     void lesen(Verbindung& v);
     void abweisen(Verbindung& v);
     void schliessen(Verbindung& v);
-    bool platzMachen(); // false: no place may be freed
+    bool platzMachen(qintptr neu); // for the newcomer's descriptor; false: no place may be freed
 
     std::array<uint64_t, 4> angefragt_{};
     uint16_t port_;
@@ -121,6 +116,7 @@ private:
     QByteArray beweis_;
     std::unique_ptr<QTcpServer> server_;
     std::vector<std::unique_ptr<Verbindung>> verbindungen_;
+    uint64_t runde_ = 0; // turns that took new connections
     QStringList gemeldet_; // addresses logged as refused (bounded)
 };
 

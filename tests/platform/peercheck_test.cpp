@@ -53,6 +53,52 @@ TEST(PeerCheckTest, OnlyTheSameTokenOnBothSidesPasses)
     }
 }
 
+// A client's announcing line, taken by the server before the challenge is answered: only a right
+// one announces; none changes the exchange, whose answer alone decides.
+TEST(PeerCheckTest, AnAnnouncingLineCountsOnlyWithTheToken)
+{
+    const QByteArray token(32, 'k');
+    QByteArray other = token;
+    other[0] = 'x';
+    PeerCheck fremd(PeerCheck::Role::Client, other);
+    const QByteArray falsch = fremd.announceLine();
+    PeerCheck alt(PeerCheck::Role::Client, token);
+    const QByteArray richtig = alt.announceLine();
+    EXPECT_TRUE(alt.announceLine().isEmpty()) << "once per connection";
+    EXPECT_TRUE(richtig.startsWith("TesselPeer! "));
+    const struct {
+        const char* what;
+        std::vector<QByteArray> before; // sent before the answer
+        bool announced;
+        PeerCheck::State ends;
+    } cases[] = {
+        {"none: the exchange as ever", {}, false, PeerCheck::State::Passed},
+        {"a right one", {richtig}, true, PeerCheck::State::Passed},
+        {"another token's", {falsch}, false, PeerCheck::State::Passed},
+        {"twice", {richtig, richtig}, true, PeerCheck::State::Passed},
+        {"cut short", {richtig.left(richtig.size() - 1)}, false, PeerCheck::State::Passed},
+        {"a wrong one after a right one", {richtig, falsch}, true, PeerCheck::State::Passed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PeerCheck server(PeerCheck::Role::Server, token);
+        PeerCheck client(PeerCheck::Role::Client, token);
+        client.announceLine();
+        const QByteArray challenge = server.firstLine();
+        for (const QByteArray& line : c.before)
+            EXPECT_TRUE(server.take(line).isEmpty());
+        EXPECT_EQ(server.announced(), c.announced);
+        const QByteArray answer = server.take(client.take(challenge));
+        EXPECT_EQ(server.state(), c.ends);
+        if (c.ends == PeerCheck::State::Passed) {
+            client.take(answer);
+            EXPECT_EQ(client.state(), PeerCheck::State::Passed);
+        }
+    }
+    PeerCheck server(PeerCheck::Role::Server, token);
+    EXPECT_TRUE(server.announceLine().isEmpty()) << "a server does not announce";
+}
+
 TEST(PeerCheckTest, TheTokenNeverCrossesTheWire)
 {
     const QByteArray token = QByteArray::fromHex("00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff");
@@ -131,33 +177,39 @@ TEST(PeerTokenTest, TokenAndSocketLieInTheRuntimeFolder)
     qunsetenv("XDG_RUNTIME_DIR");
 }
 
-// Which connection a full server closes for a newcomer, now = 1000 ms, 100 ms to answer.
-TEST(PeerPlaceTest, ProvingOnesGoFirstOnlyOnceTheyHadTheirTimeAndSaidNothing)
+// Which connection a full server closes for a newcomer.
+TEST(PeerPlaceTest, StrangersGoFirstSaveThoseOfTheSameTurnAndThoseThatSpoke)
 {
     using platform::PeerPlace;
     int sv[2];
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
     ASSERT_EQ(::write(sv[1], "a", 1), 1); // bytes wait unread on sv[0]
     const QString a = QStringLiteral("10.0.0.1"), b = QStringLiteral("10.0.0.2");
+    constexpr bool J = true, N = false;
+    // proven, announced, fresh, activeMs, address, descriptor
     const struct {
         const char* what;
         std::vector<PeerPlace> places;
         int expected;
     } cases[] = {
-        {"the address holding the most gives up its longest idle one",
-         {{false, 100, 500, a}, {false, 100, 400, b}, {false, 100, 300, a}, {true, 100, 100, b}}, 2},
-        {"never a proven link while one still proves, however idle",
-         {{true, 0, 0, a}, {false, 100, 900, a}, {true, 0, 1, a}}, 1},
-        {"none still in its time to answer: the newcomer is refused",
-         {{false, 950, 950, a}, {true, 0, 0, a}, {false, 901, 990, b}}, -1},
-        {"exactly its time gone", {{false, 900, 900, a}}, 0},
-        {"bytes waiting spare the idlest", {{false, 100, 100, a, sv[0]}, {false, 100, 200, a}}, 1},
-        {"bytes waiting spare the only one", {{false, 100, 100, a, sv[0]}, {true, 0, 0, a}}, -1},
+        {"the address holding the most strangers gives up its longest idle one",
+         {{N, N, N, 500, a}, {N, N, N, 400, b}, {N, N, N, 300, a}, {J, N, N, 100, b}}, 2},
+        {"never a proven link nor an announced peer while a stranger may go, however idle",
+         {{J, N, N, 0, a}, {N, J, N, 0, a}, {N, N, N, 900, a}, {J, N, N, 1, a}}, 2},
+        {"strangers of the newcomer's own turn stay: the newcomer is refused",
+         {{N, N, J, 100, a}, {J, N, N, 0, a}}, -1},
+        {"bytes waiting spare the idlest", {{N, N, N, 100, a, sv[0]}, {N, N, N, 200, a}}, 1},
+        {"bytes waiting spare the only stranger", {{N, N, N, 100, a, sv[0]}, {J, N, N, 0, a}}, -1},
+        {"an announced peer still proving stays", {{N, J, N, 0, a}, {J, N, N, 0, a}}, -1},
         {"every place a proven link: the address holding the most gives up its longest idle",
-         {{true, 0, 50, b}, {true, 0, 700, a}, {true, 0, 600, a}}, 2},
+         {{J, N, N, 50, b}, {J, N, N, 700, a}, {J, N, N, 600, a}}, 2},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(platform::peerPlaceToFree(c.places, 1000, 100), c.expected) << c.what;
+        EXPECT_EQ(platform::peerPlaceToFree(c.places), c.expected) << c.what;
+    // A newcomer whose bytes wait already (its announcing line may be among them) may push out a
+    // silent stranger of its own turn, not one whose bytes wait too.
+    EXPECT_EQ(platform::peerPlaceToFree({{N, N, J, 100, a}, {J, N, N, 0, a}}, true), 0);
+    EXPECT_EQ(platform::peerPlaceToFree({{N, N, J, 100, a, sv[0]}, {J, N, N, 0, a}}, true), -1);
     ::close(sv[0]);
     ::close(sv[1]);
 }

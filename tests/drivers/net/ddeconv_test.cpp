@@ -35,11 +35,14 @@ struct DdeRoherPeer {
         s.connectToServer(pfad);
         s.waitForConnected(2000);
     }
-    // True once the server took the proof; false when it hung up, or said nothing for `ms`.
-    // With `zoegernMs` each line is answered only that long after it came (a busy core).
+    // Opens with the announcing line as a client does; true once the server took the proof,
+    // false when it hung up, or said nothing for `ms`. With `zoegernMs` each line is answered
+    // only that long after it came (a busy core).
     bool pruefen(const QByteArray& token, int ms = 30000, int zoegernMs = 0)
     {
         platform::PeerCheck c(platform::PeerCheck::Role::Client, token);
+        s.write(c.announceLine() + "\r\n");
+        s.flush();
         while (c.state() == platform::PeerCheck::State::Waiting) {
             if (!ddeWarten([&] { return s.canReadLine() || s.state() != QLocalSocket::ConnectedState; }, ms) ||
                 !s.canReadLine())
@@ -272,7 +275,6 @@ TEST_F(DDEConv, APartnerThatStopsReadingIsBoundedReportedAndClosed)
 
 TEST_F(DDEConv, The65thConnectionClosesTheLongestIdle)
 {
-    DDEServerConv().AntwortMs = 0; // no peer is spared its time to answer here
     std::vector<std::unique_ptr<DdeRoherPeer>> peers;
     for (int i = 0; i < DDEMaxVerbindungen; ++i) {
         peers.push_back(std::make_unique<DdeRoherPeer>(pfad()));
@@ -322,7 +324,7 @@ TEST_F(DDEConv, AFloodOfStrangersClosesNoLinkAndLetsANewPartnerIn)
 }
 
 // A partner on a busy core answers each line of the check only 300 ms after it came: among
-// strangers flooding the server it gets a place after some tries and keeps it while it answers.
+// strangers flooding the server it keeps its place, once announced, while it answers.
 TEST_F(DDEConv, ASlowPartnerProvesItselfDuringAFlood)
 {
     nettest::VerbindungsFlut flut(pfad(), 2000);

@@ -149,7 +149,6 @@ TEST_F(WertLinkServer, ASilentPeerIsClosedAfterTwoSeconds)
 
 TEST_F(WertLinkServer, AtMost64ConnectionsTheLongestIdleMakesRoom)
 {
-    server->AntwortMs = 0; // no peer is spared its time to answer here
     std::vector<std::unique_ptr<RohPeer>> peers;
     for (int i = 0; i < MaxWertLinkVerbindungen + 1; ++i) {
         peers.push_back(std::make_unique<RohPeer>(port, umgebung.token()));
@@ -161,14 +160,14 @@ TEST_F(WertLinkServer, AtMost64ConnectionsTheLongestIdleMakesRoom)
     EXPECT_TRUE(peers.back()->beweisen());
 }
 
-// While every place is held by a peer still in its time to answer the challenge, a newcomer is
-// closed instead: none of them is cut before it could answer, and each can still prove itself.
-TEST_F(WertLinkServer, ANewcomerGoesWhileEveryPeerIsStillInItsTimeToAnswer)
+// While every place is held by a peer that announced itself, a newcomer is closed instead: none
+// of them is cut before it answered, however long it takes, and each can still prove itself.
+TEST_F(WertLinkServer, ANewcomerGoesWhileEveryPeerHasAnnouncedItself)
 {
-    server->AntwortMs = 60000;
     std::vector<std::unique_ptr<RohPeer>> peers;
     for (int i = 0; i < MaxWertLinkVerbindungen; ++i) {
         peers.push_back(std::make_unique<RohPeer>(port, umgebung.token()));
+        ASSERT_TRUE(peers.back()->ankuendigen()) << i;
         // Its challenge came: the server holds it.
         ASSERT_TRUE(warten([&] { return peers.back()->socket().canReadLine(); })) << i;
     }
@@ -184,8 +183,8 @@ TEST_F(WertLinkServer, ANewcomerGoesWhileEveryPeerIsStillInItsTimeToAnswer)
 // A partner links again while strangers flood the server from its own address, 2000 a second
 // (four times what broke it), and the server's thread turns to its sockets only every 20 ms, as
 // in a busy run: a batch of strangers comes between the challenge and the answer. The partner's
-// new connection keeps its place while it answers, so it links (each try is let in or closed at
-// once), and its standing link stays.
+// new connection keeps its place once its announcing line is in, so it links within half a
+// minute, and its standing link stays.
 TEST_F(WertLinkServer, APartnerLinksAgainDuringAFloodFromItsOwnAddress)
 {
     RohPeer stehend(port, umgebung.token());
@@ -198,14 +197,18 @@ TEST_F(WertLinkServer, APartnerLinksAgainDuringAFloodFromItsOwnAddress)
     // As the driver does: another try once the last has ended. Each try has 10 s, not the
     // driver's 2 s: on a starved machine the try's own deadline would end it before the server
     // decided anything, and the server's choice is what this is about.
+    QElapsedTimer t;
+    t.start();
     const bool verbunden = beschaeftigt(
         [&] {
             partner.Verbinden(10000);
             return partner.Verbunden();
         },
-        60000);
-    std::printf("[ linked: %s after %d tries; %d strangers closed, %d of them for want of room ]\n", verbunden ? "yes" : "no",
-                partner.Versuche, flut.Geschlossen(), server->Verdraengt);
+        30000);
+    std::printf("[ linked: %s after %d tries (%d connects within them), %lld ms; %d strangers closed, %d of them for want of "
+                "room ]\n",
+                verbunden ? "yes" : "no", partner.Versuche, partner.Versuche + partner.Nachgeholt,
+                static_cast<long long>(t.elapsed()), flut.Geschlossen(), server->Verdraengt);
     EXPECT_TRUE(verbunden) << partner.Fehler.toStdString();
     EXPECT_EQ(server->ServerClients(), 2);
     stehend.block({4.5L, cValue, 11});
@@ -215,8 +218,7 @@ TEST_F(WertLinkServer, APartnerLinksAgainDuringAFloodFromItsOwnAddress)
 }
 
 // A partner on a busy core answers its challenge only half a second after it came, while strangers
-// flood the server from its own address: it gets a place after some tries and keeps it while it
-// answers.
+// flood the server from its own address: once announced it keeps its place while it answers.
 TEST_F(WertLinkServer, ASlowPartnerLinksDuringAFloodFromItsOwnAddress)
 {
     nettest::VerbindungsFlut flut(port, 2000);

@@ -65,12 +65,23 @@ public:
         s_.connectToHost(wo, port);
     }
     bool verbunden() { return warten([&] { return s_.state() == QAbstractSocket::ConnectedState; }); }
-    // Answers the server's challenge; true once the server has proved itself too. With `zoegernMs`
-    // each line is answered only that long after it came, as by a program on a busy core.
+    // The announcing line a client opens with, once connected (beweisen sends it too).
+    bool ankuendigen()
+    {
+        if (!verbunden())
+            return false;
+        const QByteArray zeile = check_.announceLine();
+        if (!zeile.isEmpty())
+            roh(zeile + "\r\n");
+        return true;
+    }
+    // Announces itself as a client does and answers the server's challenge; true once the server
+    // has proved itself too. With `zoegernMs` each line is answered only that long after it came,
+    // as by a program on a busy core.
     bool beweisen(int ms = 30000, int zoegernMs = 0)
     {
-        QElapsedTimer t;
-        t.start();
+        if (!ankuendigen())
+            return false;
         while (check_.state() == platform::PeerCheck::State::Waiting) {
             if (!warten([&] { return s_.canReadLine() || s_.state() == QAbstractSocket::UnconnectedState; }, ms)
                 || !s_.canReadLine())
