@@ -18,7 +18,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <map>
+#include <mutex>
+#include <set>
 
 namespace platform {
 namespace {
@@ -153,6 +156,29 @@ QByteArray PeerCheck::fail()
     return {};
 }
 
+namespace {
+
+// The nonces of the announcing lines taken lately, in this process: a line copied off the wire
+// announces nothing again, so only a holder of the token (who makes a fresh one) can keep a place
+// against strangers. Bounded: the oldest is forgotten once 4096 newer came.
+bool neueAnkuendigung(const QByteArray& nonce)
+{
+    static std::mutex lock;
+    static std::deque<QByteArray> folge;
+    static std::set<QByteArray> gesehen;
+    const std::lock_guard<std::mutex> g(lock);
+    if (!gesehen.insert(nonce).second)
+        return false;
+    folge.push_back(nonce);
+    if (folge.size() > 4096) {
+        gesehen.erase(folge.front());
+        folge.pop_front();
+    }
+    return true;
+}
+
+} // namespace
+
 QByteArray PeerCheck::announceLine()
 {
     if (role_ != Role::Client || state_ != State::Waiting || announcing_ || !ownChallenge_.isEmpty() || !peerChallenge_.isEmpty())
@@ -173,7 +199,8 @@ QByteArray PeerCheck::take(const QByteArray& line)
         if (rest.size() == 2 * kChallengeBytes + 1 + 64 && rest[2 * kChallengeBytes] == ' ') {
             const QByteArray nonce = fromHexExactly(rest.left(2 * kChallengeBytes), kChallengeBytes);
             const QByteArray theirs = fromHexExactly(rest.mid(2 * kChallengeBytes + 1), 32);
-            announced_ = announced_ || (!nonce.isEmpty() && !theirs.isEmpty() && constantTimeEqual(theirs, proof('A', nonce, {})));
+            announced_ = announced_ || (!nonce.isEmpty() && !theirs.isEmpty() &&
+                                        constantTimeEqual(theirs, proof('A', nonce, {})) && neueAnkuendigung(nonce));
         }
         return {};
     }

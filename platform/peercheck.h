@@ -12,8 +12,8 @@
 //
 //   client -> server  "TesselPeer! " + nonce (32 hex) + " " + HMAC(token, "A" + nonce) (64 hex)
 //
-// It proves nothing yet (a copy of it would pass again), but it shows at once, before any round
-// trip, that the connection comes from a holder of the token: a full server keeps the place of
+// It proves nothing fresh yet, but it shows at once, before any round trip, that the connection
+// comes from a holder of the token (a server takes each nonce once: a copy announces nothing): a full server keeps the place of
 // such a peer against strangers while it answers (peerPlaceToFree). A wrong one is passed over.
 //
 // A side that gets a wrong line, or nothing within PeerCheck::TimeoutMs, hangs up.

@@ -54,46 +54,59 @@ TEST(PeerCheckTest, OnlyTheSameTokenOnBothSidesPasses)
 }
 
 // A client's announcing line, taken by the server before the challenge is answered: only a right
-// one announces; none changes the exchange, whose answer alone decides.
-TEST(PeerCheckTest, AnAnnouncingLineCountsOnlyWithTheToken)
+// one announces, and only once (a copy seen on the wire announces nothing); none changes the
+// exchange, whose answer alone decides.
+TEST(PeerCheckTest, AnAnnouncingLineCountsOnlyWithTheTokenAndOnlyOnce)
 {
     const QByteArray token(32, 'k');
     QByteArray other = token;
     other[0] = 'x';
-    PeerCheck fremd(PeerCheck::Role::Client, other);
-    const QByteArray falsch = fremd.announceLine();
-    PeerCheck alt(PeerCheck::Role::Client, token);
-    const QByteArray richtig = alt.announceLine();
-    EXPECT_TRUE(alt.announceLine().isEmpty()) << "once per connection";
-    EXPECT_TRUE(richtig.startsWith("TesselPeer! "));
+    {
+        PeerCheck alt(PeerCheck::Role::Client, token);
+        EXPECT_TRUE(alt.announceLine().startsWith("TesselPeer! "));
+        EXPECT_TRUE(alt.announceLine().isEmpty()) << "once per connection";
+    }
+    const auto neu = [&](const QByteArray& t) { return PeerCheck(PeerCheck::Role::Client, t).announceLine(); };
+    const QByteArray gesehen = neu(token); // taken by an earlier connection below
+    {
+        PeerCheck server(PeerCheck::Role::Server, token);
+        server.firstLine();
+        server.take(gesehen);
+        EXPECT_TRUE(server.announced());
+    }
+    enum Zeile { Richtig, Falsch, Kurz, Kopie };
     const struct {
         const char* what;
-        std::vector<QByteArray> before; // sent before the answer
+        std::vector<Zeile> before; // sent before the answer
         bool announced;
-        PeerCheck::State ends;
     } cases[] = {
-        {"none: the exchange as ever", {}, false, PeerCheck::State::Passed},
-        {"a right one", {richtig}, true, PeerCheck::State::Passed},
-        {"another token's", {falsch}, false, PeerCheck::State::Passed},
-        {"twice", {richtig, richtig}, true, PeerCheck::State::Passed},
-        {"cut short", {richtig.left(richtig.size() - 1)}, false, PeerCheck::State::Passed},
-        {"a wrong one after a right one", {richtig, falsch}, true, PeerCheck::State::Passed},
+        {"none: the exchange as ever", {}, false},
+        {"a right one", {Richtig}, true},
+        {"another token's", {Falsch}, false},
+        {"cut short", {Kurz}, false},
+        {"a wrong one after a right one", {Richtig, Falsch}, true},
+        {"a copy of another connection's line", {Kopie}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         PeerCheck server(PeerCheck::Role::Server, token);
         PeerCheck client(PeerCheck::Role::Client, token);
-        client.announceLine();
         const QByteArray challenge = server.firstLine();
-        for (const QByteArray& line : c.before)
-            EXPECT_TRUE(server.take(line).isEmpty());
+        for (const Zeile z : c.before) {
+            const QByteArray richtig = neu(token);
+            const QByteArray zeile = z == Richtig ? richtig
+                                     : z == Falsch ? neu(other)
+                                     : z == Kurz   ? richtig.left(richtig.size() - 1)
+                                                   : gesehen;
+            EXPECT_TRUE(server.take(zeile).isEmpty());
+            if (z == Richtig)
+                server.take(zeile); // twice on one connection: it stays announced
+        }
         EXPECT_EQ(server.announced(), c.announced);
         const QByteArray answer = server.take(client.take(challenge));
-        EXPECT_EQ(server.state(), c.ends);
-        if (c.ends == PeerCheck::State::Passed) {
-            client.take(answer);
-            EXPECT_EQ(client.state(), PeerCheck::State::Passed);
-        }
+        EXPECT_EQ(server.state(), PeerCheck::State::Passed);
+        client.take(answer);
+        EXPECT_EQ(client.state(), PeerCheck::State::Passed);
     }
     PeerCheck server(PeerCheck::Role::Server, token);
     EXPECT_TRUE(server.announceLine().isEmpty()) << "a server does not announce";
