@@ -405,7 +405,8 @@ private:
 // most `SpaetMs`, the lateness the device is allowed: a device that answered late is held that
 // long, so a stray that comes while its next answer is on its way is followed by that answer. A
 // device that answers faster than before pays that once, for its first faster answer; a run start
-// forgets it, and a reply the program read late (its steps stalled) is not timed. An answer
+// forgets it, so does an ask more than the tolerated lateness after the last reply taken, and a
+// reply the program read late (its steps stalled) is not timed. An answer
 // read late (the program stalled) is taken at once: anything ahead of it would have come with it.
 class TAntwortHalt {
 public:
@@ -430,8 +431,10 @@ public:
         if (zaehler - gefragt_ < Moment(frequenz))
             return false;
         haelt_ = false;
-        if (messen_)
+        if (messen_) {
             dauer_ = probe_;
+            gemessen_ = zaehler;
+        }
         return true;
     }
     bool Haelt() const { return haelt_; }
@@ -456,11 +459,14 @@ public:
     int64_t Moment(int64_t frequenz) const
     {
         const int64_t wenigstens = frequenz / 10000, hoechstens = frequenz / 1000 * int64_t(SpaetMs);
+        if (gefragt_ - gemessen_ > hoechstens)
+            return wenigstens; // no reply lately: nothing to go by
         return dauer_ < wenigstens ? wenigstens : dauer_ > hoechstens ? hoechstens : dauer_;
     }
 
 private:
     int64_t gefragt_ = 0, probe_ = 0, dauer_ = 0;
+    int64_t gemessen_ = 0; // when dauer_ was taken: older than the tolerated lateness, it is no more
     bool haelt_ = false;
     bool messen_ = true; // the ask out is of this run, and no stall came since
     static constexpr uint64_t kStockMs = 100; // a gap between steps that counts as a stall

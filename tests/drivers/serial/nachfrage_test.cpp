@@ -407,6 +407,10 @@ TEST(AntwortHalt, HoldsAsLongAsTheDevicesLastReplyTook)
     h.Gestockt(50);
     EXPECT_TRUE(h.Reif(6 * f + f / 20, f));
     EXPECT_EQ(h.Moment(f), f / 20);
+    // An ask more than the tolerated lateness after the last reply taken: nothing to go by.
+    h.Gefragt(6 * f + f / 20 + 2 * f + 1);
+    EXPECT_EQ(h.Moment(f), f / 10000);
+    EXPECT_TRUE(h.Reif(6 * f + f / 20 + 2 * f + 1 + f / 10000, f));
     // A run start forgets it, and the reply to the last run's ask is not timed.
     h.Gefragt(7 * f);
     h.Vergessen();
