@@ -401,7 +401,7 @@ private:
 // The moment an answer is held before it is taken: a stray byte that came ahead of the real
 // answer is then still followed by it, and both are refused. An answer is taken no sooner after
 // its last ask than the device's last reply took (from the ask to the reply's last byte, on the
-// high-resolution counter; only replies that stood their moment count), at least 0.1 ms and at
+// high-resolution counter; only replies to a question asked once that stood their moment count), at least 0.1 ms and at
 // most `SpaetMs`, the lateness the device is allowed: a device that answered late is held that
 // long, so a stray that comes while its next answer is on its way is followed by that answer. A
 // device that answers faster than before pays that once, for its first faster answer; a run start
@@ -419,8 +419,11 @@ public:
         messen_ = true;
     }
     // The answer is complete; true once it may be taken at `zaehler` (counts of `frequenz` a
-    // second), which ends the hold. The first look after it is complete begins it.
-    bool Reif(int64_t zaehler, int64_t frequenz)
+    // second), which ends the hold. The first look after it is complete begins it. `messen`:
+    // its time tells how long the device takes (the reply to a question asked once: of one asked
+    // again nobody knows which ask it answers, and a twin may have waited behind the answer while
+    // that was held).
+    bool Reif(int64_t zaehler, int64_t frequenz, bool messen = true)
     {
         if (!haelt_) {
             haelt_ = true;
@@ -431,7 +434,7 @@ public:
         if (zaehler - gefragt_ < Moment(frequenz))
             return false;
         haelt_ = false;
-        if (messen_) {
+        if (messen_ && messen) {
             dauer_ = probe_;
             gemessen_ = zaehler;
         }

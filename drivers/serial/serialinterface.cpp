@@ -429,7 +429,7 @@ TAntwortUrteil TSerialInterface::AntwortHalten(bool dahinter, bool halten)
     blick(platform::passTickCount64());
     if (halten && !Halt.Haelt())
         fAntwortDaUm = platform::passTickCount64(); // the answer is there: its hold begins
-    if (halten && !Halt.Reif(platform::passCounter(), platform::perfFrequency()))
+    if (halten && !Halt.Reif(platform::passCounter(), platform::perfFrequency(), Nachfrage.Gefragt() <= 1))
         return TAntwortUrteil::Halten;
     Halt.Ende();
     if (Nachfrage.Zwilling()) {

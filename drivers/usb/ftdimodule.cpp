@@ -529,7 +529,7 @@ bool TTop16::empfangen(TTop16Modul& m, uint64_t jetzt)
     const bool ganz = hinten == 0 || fNachfrage.ZwillingeDahinter(hinten, AntwortLaenge());
     if (ganz && !fHalt.Haelt())
         fDaUm = jetzt;
-    if (ganz && !fHalt.Reif(platform::passCounter(), platform::perfFrequency()))
+    if (ganz && !fHalt.Reif(platform::passCounter(), platform::perfFrequency(), fNachfrage.Gefragt() <= 1))
         return true;
     fHalt.Ende();
     if (ganz && fNachfrage.Zwilling()) {
