@@ -47,8 +47,8 @@
 // Stray bytes. A stray that trails an answer (in a write of its own, 5-200 ms later) and the
 // answer to the next question look the same: (stray, real 1 ms later) and (real, stray 40 ms
 // later) are the same two bytes. Two rules keep a stray out of every value:
-//   - an answer is taken no sooner after its ask than the device's last reply took (TAntwortHalt,
-//     at most the tolerated lateness); a stray that came ahead of the real answer is then
+//   - an answer is taken no sooner after its ask than the device's last timed reply took
+//     (TAntwortHalt); a stray that came ahead of the real answer is then
 //     followed by it, and both are refused (two bytes where one was expected), the question
 //     asked again;
 //   - after an answer (or a refused reply) the next question waits until the line was quiet
@@ -59,8 +59,9 @@
 // remains: a stray that comes ahead of an answer slower than the device's last one (its answer
 // time jumps while strays begin) passes for the answer until the wait behind answers has learnt
 // the strays; bytes with nothing to check cannot be told apart any better. A device that turns
-// prompt after late replies pays the hold once: its first prompt answer waits as long as the
-// last late one took.
+// prompt after slow replies pays the hold once: its first prompt answer waits as long as the
+// last slow one took (at most its stale time: a later reply answers a question asked again,
+// which is not timed).
 //
 // Times are tick counts in ms (platform::tickCount64), read once per step by the driver and
 // passed in. A tick below the remembered one (a clock that went back, a 32-bit count that
