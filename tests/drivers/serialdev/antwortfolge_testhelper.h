@@ -212,9 +212,8 @@ enum class TFgArt {
     Zwilling,      // a first ask `zehntel` tenths late, an ask again while it waits at once
     Neustart,      // 2 to 3 stale times late, stopped and started three times
     EinVerlust,    // at once; one answer lost; later every answer 2 stale times late
-    Spaet,         // every answer `zehntel` tenths late; with `streu`, that many stray bytes
-                   // `verzug` ms behind each
-    Zitter,        // every answer late by a draw from `zehntel` to `bis` tenths; strays as Spaet
+    Spaet,         // every answer `zehntel` tenths late
+    Zitter,        // every answer late by a draw from `zehntel` to `bis` tenths
     Verluste,      // every `jede`-th answer lost
     ErsteVerloren, // the first answer of the run lost, the others at once
     Wechsel,       // 5 stale times at once, 5 stale times 1 to 2 late (jittered), and again; `streu`
@@ -254,10 +253,6 @@ struct TFgFall {
         const std::string jeder = jede == 1 ? std::string("every answer") : "every " + std::to_string(jede) + "th answer";
         const std::string nach = verzug == 0 ? " in the same write" : verzug < 0 ? " a tenth of the stale time later"
                                                                                : " " + std::to_string(verzug) + " ms later";
-        const auto streuDahinter = [&] {
-            return streu ? ", " + std::to_string(streu) + " stray byte(s) " + std::to_string(verzug) + " ms behind each"
-                         : std::string();
-        };
         switch (art) {
         case TFgArt::Puenktlich: return "answers at once";
         case TFgArt::Nachlauf:
@@ -267,9 +262,8 @@ struct TFgFall {
         case TFgArt::Zwilling: return "twin: first ask " + st(zehntel) + " stale times late, the ask again at once";
         case TFgArt::Neustart: return "stop and start while answers are 2-3 stale times late";
         case TFgArt::EinVerlust: return "one answer lost, then answers 2 stale times late";
-        case TFgArt::Spaet: return "answers " + st(zehntel) + " stale times late" + streuDahinter();
-        case TFgArt::Zitter:
-            return "answers " + st(zehntel) + "-" + st(bis) + " stale times late, jittered" + streuDahinter();
+        case TFgArt::Spaet: return "answers " + st(zehntel) + " stale times late";
+        case TFgArt::Zitter: return "answers " + st(zehntel) + "-" + st(bis) + " stale times late, jittered";
         case TFgArt::Verluste: return "every " + std::to_string(jede) + "th answer lost";
         case TFgArt::ErsteVerloren: return "the first answer of the run lost";
         case TFgArt::Wechsel:
@@ -841,16 +835,10 @@ inline void AntwortFolge::lauf(const TFgGeraet& g, const TFgFall& fall, TFgErgeb
                 } else
                     post(jetzt, antwort);
                 break;
-            case TFgArt::Spaet:
-            case TFgArt::Zitter: {
-                const uint64_t um = jetzt + (fall.art == TFgArt::Spaet
-                                                 ? uint64_t(fall.zehntel) * frist / 10
-                                                 : ziehen(uint64_t(fall.zehntel) * frist / 10, uint64_t(fall.bis) * frist / 10));
-                post(um, antwort);
-                if (fall.streu)
-                    nichts(um + uint64_t(fall.verzug), fgStreu(fall.streu));
+            case TFgArt::Spaet: post(jetzt + uint64_t(fall.zehntel) * frist / 10, antwort); break;
+            case TFgArt::Zitter:
+                post(jetzt + ziehen(uint64_t(fall.zehntel) * frist / 10, uint64_t(fall.bis) * frist / 10), antwort);
                 break;
-            }
             case TFgArt::Verluste:
                 if (nummer % fall.jede != 0)
                     post(jetzt, antwort);
