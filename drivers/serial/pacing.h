@@ -444,16 +444,18 @@ public:
     bool Haelt() const { return haelt_; }
     // The answer held was refused, or its question asked again.
     void Ende() { haelt_ = false; }
-    // The driver's steps stopped for `ms` (the program stalled): the reply to the ask out may have
+    // The driver looks at its question or its answer at tick `jetzt` (ms). A gap of kStockMs or
+    // more since its last look is a stall of the program: the reply to the ask out may have
     // waited unread meanwhile, so its time tells nothing of the device.
-    void Gestockt(uint64_t ms)
+    void Blick(uint64_t jetzt)
     {
-        if (ms >= kStockMs)
+        if (jetzt > blick_ && jetzt - blick_ >= kStockMs)
             messen_ = false;
+        blick_ = jetzt;
     }
     // At a run start: what the device's replies took in the last run says nothing of now (a
-    // healthy device is read at its own pace from the start).
-    // The reply to an ask of the last run tells nothing either: the stop lies between.
+    // healthy device is read at its own pace from the start), and the reply to an ask of the
+    // last run tells nothing either: the stop lies between.
     void Vergessen()
     {
         dauer_ = 0;
@@ -471,6 +473,7 @@ public:
 private:
     int64_t gefragt_ = 0, probe_ = 0, dauer_ = 0;
     int64_t gemessen_ = 0; // when dauer_ was taken: older than the tolerated lateness, it is no more
+    uint64_t blick_ = ~uint64_t(0); // the driver's last look (Blick)
     bool haelt_ = false;
     bool messen_ = true; // the ask out is of this run, and no stall came since
     static constexpr uint64_t kStockMs = 100; // a gap between steps that counts as a stall

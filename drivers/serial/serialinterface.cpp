@@ -342,7 +342,7 @@ bool TSerialInterface::Fragen(TCate& c, const void* daten, int32_t anzahl, int f
 
 TNachfrage::TStand TSerialInterface::FrageStand(uint64_t jetzt, bool teilweise)
 {
-    blick(jetzt);
+    Halt.Blick(jetzt);
     // What waits is read before the deadline is judged: after a stall of the program the answer
     // may be waiting (or held), and the device was never silent. The driver reads it in this step.
     const bool wartet = Nachfrage.Faellig(jetzt) && (Halt.Haelt() || (fCate && fCate->InQueLen() > 0));
@@ -426,7 +426,7 @@ TAntwortUrteil TSerialInterface::AntwortHalten(bool dahinter, bool halten)
         AntwortVerworfen();
         return TAntwortUrteil::Verworfen;
     }
-    blick(platform::passTickCount64());
+    Halt.Blick(platform::passTickCount64());
     if (halten && !Halt.Haelt())
         fAntwortDaUm = platform::passTickCount64(); // the answer is there: its hold begins
     if (halten && !Halt.Reif(platform::passCounter(), platform::perfFrequency(), Nachfrage.Gefragt() <= 1))
@@ -437,13 +437,6 @@ TAntwortUrteil TSerialInterface::AntwortHalten(bool dahinter, bool halten)
         return TAntwortUrteil::Zwilling;
     }
     return TAntwortUrteil::Nehmen;
-}
-
-void TSerialInterface::blick(uint64_t jetzt)
-{
-    if (jetzt > fBlickUm)
-        Halt.Gestockt(jetzt - fBlickUm);
-    fBlickUm = jetzt;
 }
 
 void TSerialInterface::zwilling(uint64_t jetzt)

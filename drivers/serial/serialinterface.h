@@ -298,8 +298,5 @@ private:
     int16_t fLaufCom = -1; // the number this driver counts as a run user of
     // When the answer being held was there (AntwortHalten), for the wait behind it; none: ~0.
     uint64_t fAntwortDaUm = ~uint64_t(0);
-    // The driver looks at its question or its answer: a gap since the last look is a stall.
-    void blick(uint64_t jetzt);
-    uint64_t fBlickUm = ~uint64_t(0);
     const TCate* fPortsCate = nullptr; // the object the ports were last given
 };

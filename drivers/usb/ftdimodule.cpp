@@ -409,10 +409,7 @@ void TTop16::loslassen()
 
 void TTop16::Schritt()
 {
-    const uint64_t blick = platform::passTickCount64();
-    if (blick > fBlickUm)
-        fHalt.Gestockt(blick - fBlickUm);
-    fBlickUm = blick;
+    fHalt.Blick(platform::passTickCount64());
     if (RequestType == rqCOUNT) {
         TPin& reset = *Top16Port->PinListe[1];
         const bool hoch = reset.GetStatus() > 2.5L;

@@ -131,7 +131,6 @@ private:
     TNachfrage fNachfrage{uint32_t(AntwortFristMs), SpaetMs};
     TAntwortHalt fHalt; // a reply is held a moment before it is taken
     uint64_t fDaUm = 0;   // when the reply held was there (for the wait behind it)
-    uint64_t fBlickUm = ~uint64_t(0); // the last step (a longer gap is a stall)
     QByteArray fKommando; // the question last asked
     QByteArray fAntwort;
     int32_t fFunktionInt = 0; // the function row while the dialog is open

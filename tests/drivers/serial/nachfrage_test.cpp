@@ -398,13 +398,15 @@ TEST(AntwortHalt, HoldsAsLongAsTheDevicesLastReplyTook)
     EXPECT_TRUE(h.Reif(2 * f + f / 2, f));
     EXPECT_EQ(h.Moment(f), f / 1000) << "then the prompt answer's time";
     // A stall between the ask and the look: the reply's time tells nothing, the hold stays.
+    h.Blick(3000);
     h.Gefragt(3 * f);
-    h.Gestockt(2000);
+    h.Blick(5000); // the driver's next look 2 s later
     EXPECT_TRUE(h.Reif(3 * f + 2 * f, f));
     EXPECT_EQ(h.Moment(f), f / 1000);
     // Steps 50 ms apart are no stall.
+    h.Blick(6000);
     h.Gefragt(6 * f);
-    h.Gestockt(50);
+    h.Blick(6050);
     EXPECT_TRUE(h.Reif(6 * f + f / 20, f));
     EXPECT_EQ(h.Moment(f), f / 20);
     // An ask more than the tolerated lateness after the last reply taken: nothing to go by.
