@@ -135,6 +135,11 @@ void TWebLink::verbunden()
     fPruefung = std::make_unique<platform::PeerCheck>(
         platform::PeerCheck::Role::Client,
         platform::readPeerToken(platform::peerTokenPath(platform::webServerServiceName())));
+    // Said at once: a busy server then waits for this panel's proof as for a holder of the token,
+    // not as for a stranger.
+    const QByteArray ankuendigung = fPruefung->announceLine();
+    if (!ankuendigung.isEmpty())
+        fSocket->write(ankuendigung + "\r\n");
     // A listener that never proves itself is not kept waiting on.
     QTimer::singleShot(platform::PeerCheck::TimeoutMs, this, [this, versuch = fVersuch] {
         if (versuch == fVersuch && fStand == Stand::Pruefung && fSocket->state() == QAbstractSocket::ConnectedState)

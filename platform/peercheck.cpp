@@ -235,6 +235,8 @@ bool clientPeerCheck(QIODevice& device, const QByteArray& token, int timeoutMs)
 {
     PeerCheck check(PeerCheck::Role::Client, token);
     const QDeadlineTimer deadline(timeoutMs);
+    if (!token.isEmpty())
+        device.write(check.announceLine() + "\r\n");
     while (check.state() == PeerCheck::State::Waiting) {
         while (!device.canReadLine()) {
             if (device.bytesAvailable() > PeerCheck::MaxLineLength || deadline.hasExpired()

@@ -127,7 +127,8 @@ private:
 // went out.
 PeerCheck::State feedPeerCheck(QIODevice& device, PeerCheck& check, bool* answered = nullptr);
 
-// The client's side on a connected device, blocking: true once the server has proved itself.
+// The client's side on a connected device, blocking: true once the server has proved itself. It
+// opens with the announcing line.
 // False on a wrong proof, an empty token, a line too long, or silence beyond timeoutMs.
 bool clientPeerCheck(QIODevice& device, const QByteArray& token, int timeoutMs = PeerCheck::TimeoutMs);
 

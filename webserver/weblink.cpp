@@ -16,6 +16,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <deque>
 #include <functional>
@@ -314,9 +315,11 @@ private:
             unchecked += c->phase == TConn::Checking && !c->closed;
         if (unchecked < limits_.MaxUncheckedConnections)
             return;
-        for (auto& c : conns_)
-            if (c->phase == TConn::Checking && !c->closed)
-                return close(c.get());
+        // A stranger goes before a panel that announced itself, so strangers push out each other.
+        for (const bool announcedToo : {false, true})
+            for (auto& c : conns_)
+                if (c->phase == TConn::Checking && !c->closed && (announcedToo || !c->check.announced()))
+                    return close(c.get());
     }
 
     void write(TConn* c, const QByteArray& bytes)
@@ -340,7 +343,16 @@ private:
     void take(TConn* c, const QByteArray& line)
     {
         if (c->phase == TConn::Checking) {
+            const bool announced = c->check.announced();
             const QByteArray answer = c->check.take(line);
+            if (c->check.state() == platform::PeerCheck::State::Waiting) {
+                // Only an announcing line leaves the check waiting. A panel that holds the token
+                // (a right one) is waited for as long as a starved machine may take to answer; a
+                // wrong one leaves it a stranger's time.
+                if (c->check.announced() && !announced)
+                    c->deadline.start(std::max(limits_.PeerCheckMs, platform::PeerCheck::AnnouncedTimeoutMs));
+                return;
+            }
             if (c->check.state() != platform::PeerCheck::State::Passed)
                 return close(c);
             c->deadline.stop();

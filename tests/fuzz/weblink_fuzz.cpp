@@ -70,8 +70,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QTcpSocket* panel = u.Server.nextPendingConnection();
     platform::PeerCheck pruefung(platform::PeerCheck::Role::Server, u.Token);
     panel->write(pruefung.firstLine() + "\r\n");
-    if (webLinkFuzzWarten([&] { return panel->canReadLine(); }, 2000)) {
-        const QByteArray antwort = pruefung.take(panel->readLine().trimmed());
+    // The panel's announcing line leaves the check waiting; its proof follows.
+    QByteArray antwort;
+    while (antwort.isEmpty() && pruefung.state() == platform::PeerCheck::State::Waiting &&
+           webLinkFuzzWarten([&] { return panel->canReadLine(); }, 2000))
+        antwort = pruefung.take(panel->readLine().trimmed());
+    if (!antwort.isEmpty()) {
         panel->write(antwort + "\r\n");
         panel->write(reinterpret_cast<const char*>(data), qsizetype(size));
         panel->flush();

@@ -49,7 +49,10 @@ public:
             return false;
         platform::PeerCheck pruefung(platform::PeerCheck::Role::Server, token);
         senden({QString::fromLatin1(pruefung.firstLine())});
-        const QByteArray antwort = pruefung.take(zeile().toLatin1());
+        QByteArray antwort;
+        // The panel's announcing line leaves the check waiting, as on our server.
+        while (pruefung.state() == platform::PeerCheck::State::Waiting && antwort.isEmpty())
+            antwort = pruefung.take(zeile().toLatin1());
         if (!antwort.isEmpty())
             senden({QString::fromLatin1(antwort)});
         return pruefung.state() == platform::PeerCheck::State::Passed;
@@ -279,9 +282,12 @@ TEST_F(WebLinkClientTest, AListenerWithoutTheTokenGetsNothing)
         fp->SetWebPublishMode(2);
         ASSERT_TRUE(peer.annehmenOhnePruefung());
         peer.senden({QString::fromLatin1(falsch.firstLine())});
-        const QString antwort = peer.zeile();
-        EXPECT_FALSE(antwort.contains(QString::fromLatin1(token.toHex()))) << "the token never crosses the wire";
-        falsch.take(antwort.toLatin1());
+        // The announcing line, then the panel's proof: neither carries the token.
+        while (falsch.state() == platform::PeerCheck::State::Waiting) {
+            const QString antwort = peer.zeile();
+            EXPECT_FALSE(antwort.contains(QString::fromLatin1(token.toHex()))) << "the token never crosses the wire";
+            falsch.take(antwort.toLatin1());
+        }
         peer.senden({QString(64, QLatin1Char('0'))});
         peer.senden({QStringLiteral("Name?"), WebRootOrdner()});
         EXPECT_TRUE(QTest::qWaitFor([&] { return peer.panel->state() == QAbstractSocket::UnconnectedState; }, Frist));

@@ -9,6 +9,7 @@
 
 #include <future>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -475,6 +476,56 @@ TEST_F(WebLinkTest, WithoutTheTokenNoNameIsAsked)
     EXPECT_EQ(server->LastClientNo(), 0);
 }
 
+TEST_F(WebLinkTest, APanelThatAnnouncedItselfIsWaitedForAndStrangersPushOutEachOther)
+{
+    TWebLinkLimits limits;
+    limits.MaxUncheckedConnections = 4;
+    start(limits);
+    struct Case {
+        const char* what;
+        QByteArray announcedWith;
+        bool waitedFor;
+    };
+    const Case cases[] = {
+        {"announced with the token", token, true},
+        {"announced with another token", randomToken(), false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        TestPanel p;
+        p.socket.connectToHost(QHostAddress::LocalHost, server->Port());
+        ASSERT_TRUE(p.socket.waitForConnected(TestPanel::WaitMs));
+        platform::PeerCheck announcing(platform::PeerCheck::Role::Client, k.announcedWith);
+        p.Send(announcing.announceLine());
+        // Longer than a stranger is given, and more strangers behind it than the server keeps
+        // unproven (each taken in before the next).
+        QThread::msleep(1500);
+        std::vector<std::unique_ptr<TestPanel>> strangers;
+        for (int i = 0; i < 6; ++i) {
+            strangers.push_back(std::make_unique<TestPanel>());
+            strangers.back()->socket.connectToHost(QHostAddress::LocalHost, server->Port());
+            ASSERT_TRUE(strangers.back()->socket.waitForConnected(TestPanel::WaitMs));
+            ASSERT_TRUE(strangers.back()->Line());
+        }
+        if (!k.waitedFor) {
+            EXPECT_TRUE(p.ClosedByServer());
+            EXPECT_FALSE(p.rest.contains("Name?"));
+            continue;
+        }
+        // The proof comes late, and with the token: the panel is in.
+        platform::PeerCheck check(platform::PeerCheck::Role::Client, token);
+        const std::optional<QByteArray> challenge = p.Line();
+        ASSERT_TRUE(challenge);
+        p.Send(check.take(*challenge));
+        const std::optional<QByteArray> proof = p.Line();
+        ASSERT_TRUE(proof);
+        check.take(*proof);
+        EXPECT_EQ(check.state(), platform::PeerCheck::State::Passed);
+        ASSERT_EQ(p.Message(), QByteArray("Name?"));
+        EXPECT_EQ(p.AnswerHandshake("spät", 0), 1);
+    }
+}
+
 // A listener of the test's own that plays the server's part with what it is given.
 void listenerSays(QTcpServer& listener, std::function<void(QTcpSocket&)> play)
 {
@@ -514,10 +565,15 @@ TEST(WebLinkClientTest, TheClientRefusesAListenerWithoutTheToken)
             }
             platform::PeerCheck check(platform::PeerCheck::Role::Server, k.listenerToken);
             s.write(check.firstLine() + "\r\n");
-            while (!s.canReadLine() && s.waitForReadyRead(TestPanel::WaitMs)) {}
-            QByteArray line = s.readLine().trimmed();
-            // A listener with another token answers anyway, with what its token makes of it.
-            const QByteArray answer = check.take(line);
+            // The client's announcing line leaves the check waiting; its proof follows. A listener
+            // with another token answers anyway, with what its token makes of it.
+            QByteArray answer;
+            while (check.state() == platform::PeerCheck::State::Waiting && answer.isEmpty()) {
+                while (!s.canReadLine() && s.waitForReadyRead(TestPanel::WaitMs)) {}
+                if (!s.canReadLine())
+                    break;
+                answer = check.take(s.readLine().trimmed());
+            }
             s.write((answer.isEmpty() ? QByteArray(64, '0') : answer) + "\r\n");
         });
         EXPECT_EQ(client.get(), k.passes);
