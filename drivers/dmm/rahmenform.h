@@ -23,7 +23,9 @@
 //   burst's start or the end of the line before, and the line's end bytes), and from bursts
 //   without an end byte where its protocol names none. Until then no line is read; afterwards a
 //   line of another length is a piece glued to a frame (or a piece alone), dropped and counted,
-//   and a meter without end bytes has its bursts read as whole frames of its length.
+//   and a meter without end bytes has its bursts read as whole frames of its length. A frame
+//   timer's tick ends a burst but bounds nothing the meter sent: a burst without end bytes is
+//   read, and teaches, only once a pause behind it proves its end (TMeterLaenge::OhneEndeWartet).
 // - Bursts: a meter whose protocol fixes no end (its line end, if any, is one of its open bytes)
 //   sends a frame in one go; what came when the burst is over (the frame timer's tick) is the
 //   frame, at least the shortest length, else dropped and counted. Bytes of a burst never wait
@@ -199,6 +201,7 @@ public:
         OffenStoss.clear();
         OffenUngebunden = false;
         LaengeEndete = false;
+        OhneEndeWartet.clear();
     }
 
     // The line, and the burst without end bytes, that waits for the meter's length.
@@ -206,10 +209,20 @@ public:
     // ... and its start is not known to be the meter's (the first bytes after the port opened):
     // it yields to any frame that is.
     bool OffenUngebunden = false;
-    // The burst just cut was read as a line of the meter's length without its end bytes: it
-    // ended at its length, no bound the meter made, so the next burst begins at one only after
-    // a pause.
+    // The burst just cut was taken for a frame without end bytes: it ended at the frame timer's
+    // tick, no bound the meter made, so the next burst begins at one only after a pause.
     bool LaengeEndete = false;
+    // A burst taken for a frame without end bytes (a line of the meter's length, a burst of a
+    // meter that sends none, or its tiles) waits whole for the next burst: the frame timer cut
+    // it, and only a pause behind it ends it (`PauseDavor`, set by the reader at each burst's
+    // first bytes). What it was taken for, whether its start was a bound, and whether the
+    // meter's length was known then (else it teaches, and counts as a piece while none is).
+    enum class TWarten : uint8_t { Zeile, Stoss, Kacheln };
+    QByteArray OhneEndeWartet;
+    TWarten OhneEndeArt = TWarten::Zeile;
+    bool OhneEndeGebunden = false;
+    bool OhneEndeZaehlen = false;
+    bool PauseDavor = false;
 
 private:
     TLaengenLerner fZeilen, fStoesse;
@@ -343,10 +356,41 @@ void Stoss(const TRahmenForm& Form, QByteArrayView Puffer, TMeterLaenge& Laenge,
     }
     if (!bekannt) {
         const QByteArray offen = std::exchange(Laenge.OffenStoss, QByteArray());
-        if (!offen.isEmpty() && offen.size() % Laenge.Stoss() == 0)
+        if (!offen.isEmpty() && offen.size() % Laenge.Stoss() == 0 && !Laenge.OffenUngebunden)
             Kacheln(Form, offen, Laenge, Muell, Rahmen);
     }
     Kacheln(Form, Puffer, Laenge, Muell, Rahmen);
+}
+
+// The burst taken for a frame without end bytes (TMeterLaenge::OhneEndeWartet), ended where the
+// frame timer cut it, which bounds nothing: a line that lost its end with the next line's first
+// bytes behind it, cut there, looks the same. A pause behind it (`PauseDavor`) ends it: the
+// meter's frame; without one it ran on into the next bytes: a piece, dropped and counted,
+// teaching nothing. Called at the next burst, or when the reader found the line quiet a frame
+// time long.
+template <class F> void OhneEndeAufloesen(const TRahmenForm& Form, TMeterLaenge& Laenge, TMuell& Muell, F& Rahmen)
+{
+    if (Laenge.OhneEndeWartet.isEmpty())
+        return;
+    const QByteArray w = std::exchange(Laenge.OhneEndeWartet, QByteArray());
+    using W = TMeterLaenge::TWarten;
+    // Read by a length known then, it needs a bound before it too (a burst that began where the
+    // one before ran on has none).
+    const bool gelesen = Laenge.OhneEndeArt != W::Stoss || Laenge.OhneEndeZaehlen;
+    if (!Laenge.PauseDavor || (gelesen && !Laenge.OhneEndeGebunden)) {
+        Muell.Weg(w.size(), Laenge.Bezug(Form.Laenge));
+    } else if (Laenge.OhneEndeArt == W::Zeile) {
+        Rahmen(QByteArrayView(w));
+    } else if (Laenge.OhneEndeArt == W::Kacheln) {
+        if (Laenge.Stoss() > 0 && w.size() % Laenge.Stoss() == 0)
+            Kacheln(Form, QByteArrayView(w), Laenge, Muell, Rahmen);
+        else
+            Muell.Weg(w.size(), Laenge.Bezug(Form.Laenge));
+    } else {
+        Stoss(Form, QByteArrayView(w), Laenge, Muell, Rahmen, Laenge.OhneEndeZaehlen, Laenge.OhneEndeGebunden);
+        if (!Laenge.OhneEndeZaehlen && Laenge.Stoss() == 0)
+            Muell.Weg(w.size(), Form.Laenge); // no length yet: a piece of a line as well
+    }
 }
 
 template <class F>
@@ -360,35 +404,48 @@ qsizetype Zeilen(const TRahmenForm& Form, QByteArrayView Puffer, TMuell& Muell, 
     bool lesen = true;
     if (ml && StossZuEnde)
         ml->LaengeEndete = false;
+    bool stumm = false; // this burst's tail is counted when its wait for a pause ends
     if (ml && StossZuEnde && Form.EndeOffen && Form.Ende) {
+        OhneEndeAufloesen(Form, *ml, Muell, Rahmen);
         // This burst, behind a piece of the last one still held.
         const QByteArrayView stoss = Puffer.sliced(Vorrest);
         const bool ohneEnde = !Puffer.contains(QByteArrayView(Form.Ende));
+        // It ends at the timer's tick, no bound the meter made: the next burst begins at one
+        // only after a pause.
+        const auto warten = [&](TMeterLaenge::TWarten Art, bool Gebunden, bool Zaehlen) {
+            ml->OhneEndeWartet = stoss.toByteArray();
+            ml->OhneEndeArt = Art;
+            ml->OhneEndeGebunden = Gebunden;
+            ml->OhneEndeZaehlen = Zaehlen;
+            ml->LaengeEndete = true;
+        };
         if (ohneEnde && Vorrest == 0 && !AnfangOffen && ml->Zeile() > 0 && stoss.size() == ml->Zeile()) {
             // As long as the meter's lines, from a bound it made: its frame, whose open bytes
             // stand where its lines have their end (a piece of a line of this length from a line's
-            // start would hold that end). It ends at its length, no bound the meter made: the
-            // next burst begins at one only after a pause.
+            // start would hold that end), once a pause ends it. It ends at its length, no bound
+            // the meter made: the next burst begins at one only after a pause.
             if (ZeilePasst(Form, stoss))
-                Rahmen(stoss);
+                warten(TMeterLaenge::TWarten::Zeile, true, true);
             else
                 Muell.Weg(stoss.size(), ml->Zeile());
             ml->LaengeEndete = true;
             return n;
         }
-        if (ml->StoesseMoeglich() && ohneEnde && ml->Zeile() == 0) {
-            // A frame of a meter that sends no end bytes, or a piece of a line: it teaches, and
-            // is read once the meter is known to send none; as a piece it is held below.
+        if (ml->StoesseMoeglich() && ohneEnde && ml->Zeile() == 0 && !stoss.isEmpty()) {
+            // A frame of a meter that sends no end bytes, or a piece of a line: once a pause ends
+            // it, it teaches, and is read once the meter is known to send none; until then it is
+            // also held below as a piece of a line.
             const bool bekannt = ml->Stoss() > 0;
-            Stoss(Form, stoss, *ml, Muell, Rahmen, bekannt, !AnfangOffen);
-            if (bekannt || ml->Stoss() > 0)
+            warten(TMeterLaenge::TWarten::Stoss, !AnfangOffen, bekannt);
+            if (bekannt)
                 return n;
+            stumm = true; // counted when the wait ends
         } else if (ml->Stoss() > 0) {
             // Its frames end at their length: a burst with an end byte in it tiles (its open
-            // bytes), or it is dropped. Its lines still teach (a meter that sends end bytes after
-            // all), but are not read.
+            // bytes) once a pause ends it, or it is dropped. Its lines still teach (a meter that
+            // sends end bytes after all), but are not read.
             if (stoss.size() % ml->Stoss() == 0) {
-                Kacheln(Form, stoss, *ml, Muell, Rahmen);
+                warten(TMeterLaenge::TWarten::Kacheln, !AnfangOffen, true);
                 return n;
             }
             Muell.Weg(stoss.size(), ml->Stoss());
@@ -441,8 +498,10 @@ qsizetype Zeilen(const TRahmenForm& Form, QByteArrayView Puffer, TMuell& Muell, 
             return false;
         }
         if (!bekannt) {
+            // Read only where its start was a bound: one without (after a port opened, behind a
+            // burst that ran on) may be a frame's tail as long as a frame.
             const QByteArray offen = std::exchange(ml->OffenZeile, QByteArray());
-            if (offen.size() == L && ZeilePasst(Form, offen))
+            if (offen.size() == L && !ml->OffenUngebunden && ZeilePasst(Form, offen))
                 Rahmen(QByteArrayView(offen));
             else if (!offen.isEmpty())
                 weg(offen.size());
@@ -533,7 +592,8 @@ qsizetype Zeilen(const TRahmenForm& Form, QByteArrayView Puffer, TMuell& Muell, 
                 return n - angefangen;
             }
         }
-        weg(rest.size());
+        if (!stumm)
+            weg(rest.size());
         // Held, so the next burst begins at a bound only after a pause; of a tail longer than
         // any line, its last bytes.
         return std::max(a, n - Form.Laengste());
@@ -687,4 +747,11 @@ qsizetype RahmenSchneiden(const TRahmenForm& Form, QByteArrayView Puffer, TMuell
     if (Form.Laenge == 0)
         return 0;
     return rahmenform_::Fest(Form, Puffer, Muell, Rahmen, StossZuEnde);
+}
+
+// The frame without end bytes that waits for a pause behind it (TMeterLaenge::OhneEndeWartet):
+// read when `Laenge.PauseDavor` says one came, else dropped and counted.
+template <class F> void RahmenOhneEndeAufloesen(const TRahmenForm& Form, TMeterLaenge& Laenge, TMuell& Muell, F&& Rahmen)
+{
+    rahmenform_::OhneEndeAufloesen(Form, Laenge, Muell, Rahmen);
 }

@@ -103,8 +103,11 @@ void TSerialMultimeter::BytesGekommen(uint64_t Jetzt)
 {
     // A pause is a bound the meter made: these bytes begin a frame, however long it was silent.
     // Its length stays learnt (a meter swapped meanwhile teaches its own by three frames).
-    if (Jetzt - fLetzteBytesMs > fFrameMs)
+    const bool pause = Jetzt - fLetzteBytesMs > fFrameMs;
+    if (pause)
         fAnfangOffen = false;
+    // ... and ends a frame the frame timer cut by its length (see TMeterLaenge::OhneEndeWartet).
+    fLaenge.PauseDavor = pause;
     fLetzteBytesMs = Jetzt;
 }
 
@@ -138,6 +141,9 @@ void TSerialMultimeter::CommRXChar(int32_t)
 {
     if (MyTimer.Enabled())
         return; // the frame timer takes what follows
+    // A burst begins: a frame waiting for a pause is judged at its end (the timer stands, so no
+    // tick runs).
+    fBeweisen = false;
     // A frame is bytes: a zero byte (a flag byte with no bit set) is part of it, so the frame
     // carries the count that was read, never the length up to its first zero.
     char puffer[kPortion];
@@ -163,6 +169,29 @@ void TSerialMultimeter::CommRXChar(int32_t)
 
 void TSerialMultimeter::OnFrameTimer()
 {
+    if (fBeweisen.exchange(false)) {
+        try {
+            char puffer[kPortion];
+            const int32_t n = std::min(Comm->InQueLen(), kPortion);
+            if (n <= 0) {
+                // Nothing came a frame time long since the last tick: a pause, which ends the
+                // frame that waits for one.
+                MyTimer.SetEnabled(false);
+                fLaenge.PauseDavor = true;
+                Dekodieren(false, [&](TMuell& Muell, auto&& Rahmen) { RahmenOhneEndeAufloesen(*fForm, fLaenge, Muell, Rahmen); });
+                return;
+            }
+            // Bytes came within the frame time, so no pause ended it: they begin a burst (this
+            // tick stands for its character event, at the latest time that is no pause), and the
+            // timer runs on to that burst's end, which judges the waiting frame.
+            const int32_t gelesen = std::max(Comm->Read(puffer, n), 0);
+            StossBeginnt(QByteArrayView(puffer, gelesen), fLetzteBytesMs + fFrameMs);
+        } catch (...) {
+            EmpfangLeeren();
+            MyTimer.SetEnabled(false);
+        }
+        return;
+    }
     bool laengeGelesen = false;
     try {
         char puffer[kPortion];
@@ -195,8 +224,12 @@ void TSerialMultimeter::OnFrameTimer()
         // of it waits to be joined to the next one.
         EmpfangLeeren();
     }
-    // Stopped whatever happened above, so the next character event starts a fresh frame.
-    MyTimer.SetEnabled(false);
+    // Stopped whatever happened above, so the next character event starts a fresh frame; but a
+    // frame cut by its length waits for a pause: the timer ticks once more, and when nothing came
+    // by then the line was quiet a frame time long.
+    fBeweisen = fForm && !fLaenge.OhneEndeWartet.isEmpty();
+    if (!fBeweisen)
+        MyTimer.SetEnabled(false);
     if (laengeGelesen) {
         try {
             Request_DMM_Data();
@@ -267,10 +300,8 @@ int32_t TSerialMultimeter::WartendeLesen(QByteArray& Ziel, uint8_t Maske)
     return summe;
 }
 
-bool TSerialMultimeter::RahmenDekodieren(QByteArray& Puffer, bool ZaehltSelbst, bool StossZuEnde)
+template <class S> bool TSerialMultimeter::Dekodieren(bool ZaehltSelbst, S&& Schneiden)
 {
-    if (!fForm)
-        return false;
     TMuell muell;
     int stuecke = 0, rahmen = 0;
     // Drops are counted where they came, before the frames after them: what came last decides
@@ -282,7 +313,7 @@ bool TSerialMultimeter::RahmenDekodieren(QByteArray& Puffer, bool ZaehltSelbst, 
             Verwerfen();
     };
     bool genommen = false;
-    const qsizetype fertig = RahmenSchneiden(*fForm, Puffer, muell, [&](QByteArrayView Rahmen) {
+    Schneiden(muell, [&](QByteArrayView Rahmen) {
         muellZaehlen();
         DatenPuffer = Rahmen.toByteArray();
         const bool ok = CreateMesswert();
@@ -294,12 +325,23 @@ bool TSerialMultimeter::RahmenDekodieren(QByteArray& Puffer, bool ZaehltSelbst, 
             }
         }
         genommen = genommen || ok;
-    }, StossZuEnde, fVorrest, &fLaenge, StossZuEnde && fAnfangOffen);
+    });
+    muellZaehlen();
+    return genommen;
+}
+
+bool TSerialMultimeter::RahmenDekodieren(QByteArray& Puffer, bool ZaehltSelbst, bool StossZuEnde)
+{
+    if (!fForm)
+        return false;
+    qsizetype fertig = 0;
+    const bool genommen = Dekodieren(ZaehltSelbst, [&](TMuell& Muell, auto&& Rahmen) {
+        fertig = RahmenSchneiden(*fForm, Puffer, Muell, Rahmen, StossZuEnde, fVorrest, &fLaenge, StossZuEnde && fAnfangOffen);
+    });
     // The next burst follows this one's end, a bound unless it was read by the meter's line
     // length without end bytes: then only a pause bounds it.
     if (StossZuEnde)
         fAnfangOffen = fLaenge.LaengeEndete;
-    muellZaehlen();
     Puffer.remove(0, fertig);
     fVorrest = StossZuEnde ? Puffer.size() : std::max<qsizetype>(0, fVorrest - fertig);
     return genommen;

@@ -71,13 +71,18 @@ public:
     // Bytes gathered and not yet cut into frames (rows with a frame shape): a frame's start that
     // waits for its rest, never more than one frame's length.
     QByteArray Empfang;
-    // Empfang emptied, with what it knew of a line cut short.
+    // Empfang emptied, with what it knew of a line cut short and a frame waiting for a pause.
     void EmpfangLeeren()
     {
         Empfang.clear();
         fVorrest = 0;
+        fLaenge.OhneEndeWartet.clear();
+        fBeweisen = false;
     }
     std::atomic<bool> HasteDatenEmpfangen{false};
+    // A frame cut by its length waits for the pause that ends it: the frame timer's next tick
+    // proves it (tests that drive the timers by hand tick it at a pause).
+    bool PauseBeweisAussteht() const { return fBeweisen; }
 
 protected:
     // Line settings, channels and timers of the protocol's row; a row without channels keeps
@@ -158,6 +163,9 @@ protected:
     void AnfangGefunden() { fAnfangOffen = false; }
 
 private:
+    // Runs `Schneiden(muell, rahmen)`: each frame it hands to `rahmen` decoded, drops counted in
+    // order. True when a frame was taken.
+    template <class S> bool Dekodieren(bool ZaehltSelbst, S&& Schneiden);
     // The bytes at the front of the buffer RahmenDekodieren cuts that are the tail of a line cut
     // short at an earlier burst's end (dropped and counted there).
     qsizetype fVorrest = 0;
@@ -171,6 +179,7 @@ private:
     // The port opened and the meter has not paused since: the next burst's start is not known
     // to be a frame's.
     bool fAnfangOffen = false;
+    std::atomic<bool> fBeweisen{false}; // the frame timer's next tick proves a pause (see OnFrameTimer)
     std::atomic<int32_t> fVerworfen{0};
     std::atomic<bool> fNeuesterVerworfen{false};
 };

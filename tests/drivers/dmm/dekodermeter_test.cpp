@@ -496,10 +496,17 @@ public:
     }
     void liest(const QByteArray& bytes)
     {
-        if (fKabel)
+        if (fKabel) {
             fKabel->tick(fR.statusKabel ? statusBerichte(bytes) : countBerichte(bytes));
-        else
-            fCom->liest(bytes);
+            return;
+        }
+        fCom->liest(bytes);
+        if (QByteArrayView(fR.ende).isEmpty()) {
+            // Only a pause ends a frame without end bytes: such a meter pauses after each burst,
+            // and the frame timer's next tick finds the line quiet.
+            fUhr.advanceMs(ProtokollZeile(fR.seriell).FrameMs + 50);
+            fCom->pause();
+        }
     }
     void frame(const QByteArray& daten, const QByteArray& vorsatz = {}) { liest(meterBytes(fR, vorsatz, daten)); }
     // The meter is silent for `Ms` (a meter that sends a frame only every few seconds).
@@ -704,6 +711,72 @@ TEST(MeterLaenge, AFunctionChangeEitherWayIsReadAfterThreeFrames)
             zm->frame(r.a);
         EXPECT_TRUE(wertGleich(zm->wert(), r.wertA)) << zm->wert();
     });
+}
+
+// A VC 940 whose 9-byte frames come without end bytes, through the frame timer as it runs: a
+// frame shows only at the timer's next tick, when the line stayed quiet a frame time (the pause
+// that ends it); bytes within that time mean the frame ran on: dropped and counted, and the bytes
+// behind it (no bound before them) are not read either.
+TEST(MeterLaenge, AFrameWithoutEndBytesShowsOnceThePauseBehindItCame)
+{
+    serialkit::ComPortSandbox box;
+    serialkit::PtyDevice& pty = box.attach(4);
+    platform::ScopedFakeClock uhr;
+    PtyMeter zm(VC9x0, pty);
+    TSerialMultimeter& m = *zm.m;
+    const int frameMs = int(ProtokollZeile(VC9x0).FrameMs);
+    // One burst: its first bytes at the character event, its tick a frame time later.
+    const auto burst = [&](const QByteArray& bytes) {
+        ASSERT_TRUE(meterSendet(m, pty, bytes));
+        m.CommRXChar(m.Comm->InQueLen());
+        uhr.clock.advanceMs(frameMs);
+        m.OnFrameTimer();
+    };
+    const auto ruhig = [&] { // the line quiet until the timer's next tick
+        uhr.clock.advanceMs(frameMs);
+        ASSERT_TRUE(m.PauseBeweisAussteht());
+        m.OnFrameTimer();
+        EXPECT_FALSE(m.MyTimer.Enabled());
+    };
+    uhr.clock.advanceMs(300); // the meter paused after the port opened
+    for (int i = 0; i < 4; ++i) {
+        burst(vc9x0A);
+        EXPECT_TRUE(m.MyTimer.Enabled()) << "the frame waits for the next tick";
+        ruhig();
+        uhr.clock.advanceMs(300);
+    }
+    ASSERT_TRUE(wertGleich(double(m.GetMesswert(1)), 3.1415)) << double(m.GetMesswert(1));
+
+    burst(vc9x0B);
+    EXPECT_TRUE(wertGleich(double(m.GetMesswert(1)), 3.1415)) << "not before the pause behind it";
+    ruhig();
+    EXPECT_TRUE(wertGleich(double(m.GetMesswert(1)), 2.7183)) << double(m.GetMesswert(1));
+
+    // The next frame's first bytes come before that tick: the frame ran on into them. Neither
+    // it nor what follows without a pause (2.2222 V) shows.
+    uhr.clock.advanceMs(300);
+    const int32_t vorher = m.Verworfen();
+    const QByteArray c = hex("32 32 32 32 32 31 31 30 30");
+    burst(vc9x0A);
+    ASSERT_TRUE(meterSendet(m, pty, c.left(4)));
+    uhr.clock.advanceMs(frameMs);
+    m.OnFrameTimer(); // finds bytes: they begin a burst, the timer runs on
+    EXPECT_TRUE(m.MyTimer.Enabled());
+    ASSERT_TRUE(meterSendet(m, pty, c.mid(4)));
+    uhr.clock.advanceMs(frameMs);
+    m.OnFrameTimer();
+    if (m.PauseBeweisAussteht())
+        ruhig();
+    EXPECT_TRUE(wertGleich(double(m.GetMesswert(1)), 2.7183)) << double(m.GetMesswert(1));
+    EXPECT_GT(m.Verworfen(), vorher);
+    EXPECT_TRUE(m.NeuesterVerworfen());
+
+    // After a pause whole frames read again.
+    uhr.clock.advanceMs(300);
+    burst(vc9x0A);
+    ruhig();
+    EXPECT_TRUE(wertGleich(double(m.GetMesswert(1)), 3.1415)) << double(m.GetMesswert(1));
+    m.TimerStoppen();
 }
 
 // A meter that sends a frame only every 2.5 s or 4 s: each pause is a bound, the length stays,

@@ -40,7 +40,7 @@ TEST(Messstrom, EveryRowReadsOnlyFramesTheMeterSentAndReadsThemAgainWithinThreeF
 // (pieces, lost heads and other lengths between), a line end split by a pause or a cable's tick,
 // a line read by its length without end bytes with the next glued behind it, a tail too long to
 // hold, a CR whose LF did not follow taken for a line end, bytes lost with the cable, a burst of
-// two binary frames.
+// two binary frames, a burst without end bytes taken for a frame with no pause behind it.
 TEST(Messstrom, StreamsThatFoundFaultsReadRight)
 {
     const struct {
@@ -52,6 +52,17 @@ TEST(Messstrom, StreamsThatFoundFaultsReadRight)
         {"VC 850 cable", 1000471}, {"UT803", 1237492},       {"VC 940", 11051983},      {"VC 870", 21257191},
         {"UT70D", 97},           {"UT70D", 553},             {"HyTec 82xxx", 22289},    {"UT803", 18457},
         {"VC 940", 11135450},    {"VC 940", 200073320},      {"VC 940", 300246980},
+        // A frame timer's burst cut at the line's length, no pause behind it: a line that lost
+        // its end (or its LF) with the next line's first bytes, read as a frame without end
+        // bytes; bursts so cut taught a length of their own.
+        {"VC 940", 7004177017},  {"VC 940", 7000076650},     {"VC 940", 7001070294},
+        {"VC 870", 7000186550},  {"VC 870", 7001020307},
+        // A line behind a burst that ran on, waiting for the length to be learnt, then read.
+        {"VC 940", 10007046271}, {"VC 870", 10005010861},
+        // The same noise before every frame, with pieces between: a meter of the longer length.
+        {"UT803", 7000030385},
+        // A burst row's burst of two frames' length: what a meter sending two frames at once sends.
+        {"UT70D", 8000038502},
     };
     for (const auto& f : faelle) {
         SCOPED_TRACE(std::string(f.reihe) + " " + std::to_string(f.saat));

@@ -12,8 +12,10 @@
 // line; on a burst row, the UT70D, each of the frame timer's bursts). Bytes that came before a
 // cable was replugged and were not read yet are lost with it. Where a unit that is no whole
 // frame has a length the meter's frames have, or the same length other than a frame's comes
-// three times among eight units in a row, the same bytes at the same times are what a meter of
-// that length sends, and need another reading.
+// three times among eight units in a row (units shorter than any frame of the row's shape are no
+// frames and do not count), or, on a burst row, a burst is several frames long, the same bytes at
+// the same times are what a meter of that length (or sending two frames at once) sends, and need
+// another reading.
 
 #include "drivers/dmm/hidmultimeter.h"
 #include "drivers/dmm/modelle.h"
@@ -524,10 +526,20 @@ inline void strom(const TReihe& R, uint64_t Saat, TErgebnis& E)
             if (e.frame >= 0)
                 continue;
             const int n = laenge(e);
+            // Units shorter than any frame the row's shape allows are no frames: they do not
+            // break a row of frames (a meter of length n with pieces between its frames).
+            const int kuerzeste = int(ProtokollZeile(R.modell).Form.Laenge);
             int gleich = 0;
-            for (size_t c = a; c < einheiten.size() && c < a + 8; ++c)
+            for (size_t c = a, gezaehlt = 0; c < einheiten.size() && gezaehlt < 8; ++c) {
+                if (laenge(einheiten[c]) < kuerzeste)
+                    continue;
+                ++gezaehlt;
                 gleich += einheiten[c].frame < 0 && laenge(einheiten[c]) == n ? 1 : 0;
-            if (laengen.count(n) || gleich >= 3) {
+            }
+            // On a burst row a burst of several frames' length is what a meter that sends two
+            // frames within one frame time sends.
+            const bool mehrere = stoss && std::any_of(laengen.begin(), laengen.end(), [&](int l) { return l > 0 && n > l && n % l == 0; });
+            if (laengen.count(n) || gleich >= 3 || mehrere) {
                 ++E.ausgelassen;
                 return;
             }

@@ -107,12 +107,17 @@ public:
         m->TimerStoppen(); // a meter that sets its poll anew (VA18B) must not read behind the test's back
     }
 
-    // The meter pauses longer than a frame: a polling meter polls once and finds nothing new
-    // (a meter read by its frame timer saw the pause at that timer's end already).
+    // The meter pauses longer than a frame: a polling meter polls once and finds nothing new; a
+    // meter read by its frame timer ticks once more where a frame waits for the pause that ends
+    // it (else it saw the pause at that timer's end already).
     void pause()
     {
-        if (!fPollt)
+        if (!fPollt) {
+            if (m->PauseBeweisAussteht())
+                m->OnFrameTimer();
+            m->TimerStoppen();
             return;
+        }
         m->OnReceiveTimer();
         fPty.readAvailable();
         m->TimerStoppen();

@@ -348,6 +348,8 @@ public:
     virtual void liest(const QByteArray& bytes) = 0;
     // The line is quiet for longer than a frame.
     virtual void pause() {}
+    // The line stays quiet after the last read: a frame that only a pause ends is read now.
+    virtual void ausklingen() {}
     // One receive period with nothing on the line (the meter's silence count, a poll, a USB tick).
     virtual void stille() = 0;
     // The meter plugged in again (its port opened anew, its cable back): what comes first has no
@@ -386,6 +388,11 @@ public:
     ZeilenMeter(TModell modell, serialkit::PtyDevice& pty) : PtyMeter(modell, pty), fLeitung(pty) {}
     void liest(const QByteArray& bytes) override { PtyMeter::liest(bytes); }
     void pause() override { PtyMeter::pause(); }
+    void ausklingen() override
+    {
+        if (m->PauseBeweisAussteht())
+            PtyMeter::pause();
+    }
     void stille() override
     {
         m->OnReceiveTimer();
@@ -516,6 +523,7 @@ public:
                 if (fR.art == Art::Offen)
                     zm.liest(f.bezug->bytes);
             }
+            zm.ausklingen();
             zm.vorher();
         }
         const Stand vorher = zm.stand();
@@ -589,6 +597,7 @@ public:
         }
         if (!lesen())
             return;
+        zm.ausklingen();
         const Stand ende = zm.stand();
         const int32_t neuVerworfen = zm.verworfen() - verworfen;
         // A cable's meter turns ready at the tick after its first frame.
