@@ -12,7 +12,7 @@
 
 class TestPanel {
 public:
-    static constexpr int WaitMs = 10000; // only a broken server ever waits this long
+    static constexpr int WaitMs = 30000; // only a broken server (or a machine stalled as long) ever waits this long
 
     // What the panel said is a seed of the server's line reader (the first byte: piece size).
     ~TestPanel() { FuzzKorpusAblegen("weblinklines", '\x10' + sent); }
@@ -20,7 +20,12 @@ public:
     bool Connect(quint16 port, const QByteArray& token)
     {
         socket.connectToHost(QHostAddress::LocalHost, port);
-        return socket.waitForConnected(WaitMs) && platform::clientPeerCheck(socket, token, WaitMs);
+        if (!socket.waitForConnected(WaitMs))
+            return false;
+        // The panel sends a reply's lines one write each: without this each waits for the
+        // server's delayed ack, as the program's panel (one write a reply) never does.
+        socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        return platform::clientPeerCheck(socket, token, WaitMs);
     }
 
     // The next line as sent (empty for a keep-alive); nullopt when the server hung up or went silent.
