@@ -128,9 +128,12 @@ protected:
     {
         if (name.endsWith(QLatin1String(".html")))
             FuzzKorpusAblegen("webvorlage", bytes);
-        QFile f(root + name);
+        // Renamed into place, as the panel writes its files: a request waiting for the name never
+        // finds it created and still empty.
+        QSaveFile f(root + name);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(bytes);
+        ASSERT_TRUE(f.commit());
     }
 
     // Joins a panel of the given number.
