@@ -675,12 +675,22 @@ bool TFP_Element::WebPublishPossible()
     return moeglich;
 }
 
+// Every widget below the element is watched, however deep (a chart draws its curves three
+// levels down), also those added later: each of their paints is a change of the look.
+void TFP_Element::beobachten(QObject* o)
+{
+    auto* w = qobject_cast<QWidget*>(o);
+    if (!w)
+        return;
+    w->installEventFilter(this); // installed again, it is still one filter
+    for (QWidget* k : w->findChildren<QWidget*>())
+        k->installEventFilter(this);
+}
+
 bool TFP_Element::event(QEvent* event)
 {
-    if (event->type() == QEvent::ChildAdded) {
-        if (auto* w = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child()))
-            w->installEventFilter(this);
-    }
+    if (event->type() == QEvent::ChildAdded)
+        beobachten(static_cast<QChildEvent*>(event)->child());
     return QWidget::event(event);
 }
 
@@ -688,5 +698,7 @@ bool TFP_Element::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Paint && !fWebMalt)
         ++fGemalt;
+    else if (event->type() == QEvent::ChildAdded && watched != this)
+        beobachten(static_cast<QChildEvent*>(event)->child());
     return QWidget::eventFilter(watched, event);
 }

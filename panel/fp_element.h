@@ -230,7 +230,8 @@ protected:
     static void WebZeilenLesen(TReader& r, QStringList& Zeilen);
 
     void paintEvent(QPaintEvent* event) override;
-    // Counts the paints of child controls too, so the web picture knows the look changed.
+    // Counts the paints of every widget below the element too, so the web picture knows the look
+    // changed.
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -241,6 +242,7 @@ private:
     struct TWebBildStand;
 
     void bildAnmelden();
+    void beobachten(QObject* o);
 
     bool fBildAngefordert = false;
     QString fHint;

@@ -410,6 +410,54 @@ TEST_F(WebAusgabeTest, PictureIsEncodedAgainOnlyWhenTheLookChanged)
     }
 }
 
+// A widget that draws a value, as a chart draws its curves several levels below its element.
+// It covers all it paints, so its parents are not painted with it.
+class TTiefesBild : public QWidget {
+public:
+    explicit TTiefesBild(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
+    int Wert = 0;
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), QColor(40 * Wert, 0, 0)); }
+};
+
+// The look of a widget below the element's children changes (built inside it, or moved in as a
+// whole tree): the picture is written again, as it is for the element's own paint.
+TEST_F(WebAusgabeTest, APaintDeepBelowTheElementWritesThePictureAgain)
+{
+    for (const bool alsBaum : {false, true}) {
+        SCOPED_TRACE(alsBaum ? "a tree moved in" : "built inside the element");
+        auto* e = neu(alsBaum ? QStringLiteral("YT2") : QStringLiteral("YT1"));
+        e->resize(100, 100);
+        TTiefesBild* tief = nullptr;
+        if (alsBaum) {
+            auto* baum = new QWidget;
+            tief = new TTiefesBild(new QWidget(new QWidget(baum)));
+            baum->setParent(e);
+        } else {
+            tief = new TTiefesBild(new QWidget(new QWidget(e)));
+        }
+        for (QWidget* w = tief; w != e; w = w->parentWidget()) {
+            w->setGeometry(0, 0, 100, 100);
+            w->show();
+        }
+        pfade();
+        d.show();
+        QApplication::processEvents();
+        const QString datei = bild(QStringLiteral("MainModul.") + e->Bezeichner);
+        ASSERT_TRUE(e->SaveWebPicture());
+        QFile f(datei);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("unveraendert");
+        f.close();
+        tief->Wert = 5;
+        tief->update();
+        QApplication::processEvents();
+        ASSERT_TRUE(e->SaveWebPicture());
+        EXPECT_EQ(QImageReader(datei).format(), "jpeg");
+    }
+}
+
 TEST_F(WebAusgabeTest, WebOptionsDialogPlacesTheElementAndRenumbersThePage)
 {
     TScriptedPropDialog dlg;
