@@ -1283,7 +1283,8 @@ TEST_F(HttpLimitsTest, SlowAndOversizedClientsAreCutOffOthersServed)
     for (char c : QByteArray("GET /TempFiles/1.JPG HTTP/1.1\r\nHost: 127.0.0.1\r\n")) {
         slow.write(&c, 1);
         slow.waitForBytesWritten(100);
-        if (slow.waitForDisconnected(100)) {
+        // A write after the cut may be what finds it: the socket is then closed already.
+        if (slow.state() == QAbstractSocket::UnconnectedState || slow.waitForDisconnected(100)) {
             cut = true;
             break;
         }
