@@ -173,6 +173,9 @@ TTSServer::TTSServer(uint16_t port, const QString& sharedKey)
     : port_(port), key_(sharedKey), server_(std::make_unique<QTcpServer>())
 {
     server_->setMaxPendingConnections(MaxWertLinkVerbindungen);
+    // Deep enough that a flood's connects never fill it: a full queue drops a partner's handshake
+    // end, which TCP sends again only seconds later.
+    server_->setListenBacklogSize(platform::PeerListenBacklog);
     QObject::connect(server_.get(), &QTcpServer::newConnection, server_.get(), [this] { neueVerbindungen(); });
 }
 
