@@ -203,6 +203,7 @@ void TTSWebServerForm::Einstellungen1Click()
     if (ConfigDlg->exec() != QDialog::Accepted)
         return;
     TServerSettings& s = server_.Settings;
+    const int portVorher = s.HTTPPort;
     ConfigDlg->TakeOver(s);
     setWindowTitle(s.ServerName);
     if (tray_)
@@ -213,7 +214,9 @@ void TTSWebServerForm::Einstellungen1Click()
     if (!SaveSettings(s, GetDataFolder(), &error))
         QMessageBox::warning(this, windowTitle(), error);
 
-    if (s.HTTPPort == server_.HttpPort())
+    // Only a port setting changed here asks: a server started on another port (`--http-port`)
+    // keeps it until the next start whatever else the dialog changed.
+    if (s.HTTPPort == portVorher || s.HTTPPort == server_.HttpPort())
         return;
     const auto answer = QMessageBox::question(
         this, UiText(language_, "HTTP-Port", "HTTP port", "Port HTTP"),

@@ -225,6 +225,32 @@ TEST_F(FormTest, PortChangeAsksForRestartAndNoKeepsServing)
     EXPECT_EQ(LoadSettings(GetDataFolder()).HTTPPort, running + 1); // taken at the next start
 }
 
+// Started on a port of its own (`--http-port`), the server differs from its setting: a change of
+// anything else asks for no restart.
+TEST_F(FormTest, APortGivenAtTheStartIsNoChangeOfTheSetting)
+{
+    Open(TServerSettings());
+    server.Settings.HTTPPort = 80;
+    bool asked = false;
+    QTimer wache;
+    QObject::connect(&wache, &QTimer::timeout, [&] {
+        if (auto* box = dynamic_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            asked = true;
+            box->button(QMessageBox::No)->click();
+        }
+    });
+    wache.start(5);
+    WhenModal<TConfigDlg>([](TConfigDlg* d) {
+        d->edName->setText(QStringLiteral("Halle 4"));
+        d->accept();
+    });
+    form->Einstellungen1->trigger();
+    wache.stop();
+    EXPECT_FALSE(asked);
+    EXPECT_FALSE(form->TerminateRequested);
+    EXPECT_EQ(LoadSettings(GetDataFolder()).HTTPPort, 80);
+}
+
 TEST_F(FormTest, NameChangeSavesAndRenamesWithoutRestart)
 {
     Open(TServerSettings());
