@@ -308,12 +308,19 @@ private:
 // its first step.
 class TNachlaufRuhe {
 public:
-    // At a run start: nothing known of the line, nothing awaited.
+    // A line not known yet (a port of another number): nothing known, nothing awaited.
     void Neustart()
+    {
+        Weiter();
+        RuheMs = kUnbekannt;
+    }
+    // At a run start: nothing awaited; what the line showed stays, since the line is the same.
+    // Forgotten, every start would wait its most behind each answer again, and a device of many
+    // questions would not have them all answered within two stale times of the start.
+    void Weiter()
     {
         aktiv_ = false;
         antwortDa_ = false;
-        RuheMs = kUnbekannt;
     }
     // The question of `wer` was answered at `jetzt`, on a line whose stale time is `fristMs`;
     // `da`: when the answer was there (it may have been held a moment before it was taken). The

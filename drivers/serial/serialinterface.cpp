@@ -71,6 +71,7 @@ void TCateTabelle::Freigeben()
     }
     laufnutzer_.fill(0);
     ruht_.fill(false);
+    ruhteBeimStart_.fill(false);
 }
 
 TSerialDOutPort::TSerialDOutPort()
@@ -579,6 +580,8 @@ void TSerialInterface::SimStart()
     if (fLaufCom != fComIndex) {
         if (fLaufCom >= 0)
             laufEnde();
+        if (CateTabelle.Laufnutzer(fComIndex) == 0)
+            CateTabelle.RuhteBeimStart(fComIndex) = geruht; // the run's first driver on the line
         ++CateTabelle.Laufnutzer(fComIndex);
         fLaufCom = fComIndex;
     }
@@ -591,7 +594,7 @@ void TSerialInterface::SimStart()
     Halt.SpaetMs = Nachfrage.SpaetMs;
     Halt.Vergessen();
     if (!behalten || geruht)
-        CateTabelle.Nachlauf(fComIndex).Neustart();
+        CateTabelle.Nachlauf(fComIndex).Weiter();
     // A question the last run left out stays held: no other question of this run goes before
     // its replies can no longer come, and this driver keeps the line's turn meanwhile. Kept over
     // the stop, its ask keeps its time: what came is judged first.
@@ -650,8 +653,10 @@ void TSerialInterface::laufEnde()
     if (!c)
         return;
     // A run's stop keeps the port while a question is held: its reply may still come, and the
-    // next start judges it. A start that was stopped closes every device it opened, this too.
-    if (com > 0 && SimGestartet == false && !TPassRahmen::StartAbgebrochen() && CateTabelle.Zug(com).Gehalten() &&
+    // next start judges it. A start that was stopped closes every device it opened, this too; a
+    // port that rested when it began it did not open, and leaves it resting as it found it.
+    if (com > 0 && SimGestartet == false &&
+        (!TPassRahmen::StartAbgebrochen() || CateTabelle.RuhteBeimStart(com)) && CateTabelle.Zug(com).Gehalten() &&
         c->isOpen()) {
         CateTabelle.Ruht(com) = true;
         return;

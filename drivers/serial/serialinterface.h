@@ -66,6 +66,9 @@ public:
     // The port of a number stayed open over a stop, its bytes kept: a question was held on its
     // line, whose reply must not be lost. The next start takes it as it is.
     bool& Ruht(int com) { return ruht_[size_t(com)]; }
+    // The port rested so when this run's start took it. A start that is stopped leaves it so:
+    // it did not open the port, and the reply the line may hold is judged by the next start.
+    bool& RuhteBeimStart(int com) { return ruhteBeimStart_[size_t(com)]; }
     // Closes every port (threads joined) and lets the table's hold go; at program end.
     void Freigeben();
 
@@ -75,6 +78,7 @@ private:
     std::array<TLeitungsZug, Anzahl> zuege_{};
     std::array<TNachlaufRuhe, Anzahl> nachlaeufe_{};
     std::array<bool, Anzahl> ruht_{};
+    std::array<bool, Anzahl> ruhteBeimStart_{};
 };
 extern TCateTabelle CateTabelle;
 

@@ -140,13 +140,16 @@ void TAD210::PortGeoeffnet(TCate&, uint64_t jetzt)
 void TAD210::Austausch(TCate& c, uint64_t jetzt)
 {
     if (fAnlauf) {
-        // The module settles after the port opened; what it sent meanwhile is no answer.
+        // The module settles after the port opened; what it sent meanwhile is no answer. A
+        // question held on the line (another driver of it asked meanwhile) may have its reply
+        // there: that stays, to be judged.
         if (jetzt < fOffenSeit)
             fOffenSeit = jetzt;
         if (jetzt - fOffenSeit < AnlaufMs)
             return;
         try {
-            c.FlushInQue();
+            if (!LeitungWartet())
+                c.FlushInQue();
             c.FlushOutQue();
         } catch (const ECommError&) {
             // A port that cannot purge fails its next write, which recovers it.

@@ -10,6 +10,7 @@
 #include "drivers/serialdev/serialdevklassen.h"
 #include "drivers/serialdev/usbio24.h"
 #include "hardware/iopin.h"
+#include "hardware/passrahmen.h"
 #include "hardware/treiberklassen.h"
 #include "platform/clock.h"
 #include "platform/serialport.h"
@@ -475,6 +476,7 @@ struct Mischung {
     bool stopBeiAntwort = false;  // the stop comes while a reply waits in the queue
     bool abStopBeiAntwort = true; // the same for the stop after the faults (else at a random moment)
     bool mitAbStop = true;        // that stop and start is made
+    bool abAbbruch = false;       // between them, a start the operator stops before its first pass
     uint32_t ausgabeMs = 0;       // outputs change every ... (0: never)
     bool zweiTreiber = false;
     uint32_t passMs = 1;
@@ -528,7 +530,8 @@ struct Mischung {
         if (zweiTreiber)
             t += ", two drivers on the line";
         if (mitAbStop)
-            t += abStopBeiAntwort ? "; then a stop as a reply came, and a start" : "; then a stop at a random moment, and a start";
+            t += std::string(abStopBeiAntwort ? "; then a stop as a reply came, " : "; then a stop at a random moment, ") +
+                 (abAbbruch ? "a start stopped at once, and a start" : "and a start");
         t += ", pass " + std::to_string(passMs) + " ms, faults for " + std::to_string(dauerMs) + " ms";
         return t;
     }
@@ -543,12 +546,14 @@ struct TGeliefert { // a delivery to the host's queue, for the judgement and the
 
 class Sim : public platform::SerialDeviceFactory {
 public:
-    Sim(const Reihe& r, uint64_t saat, bool zeigen, bool gesund)
-        : r_(r), rng_(saat), saat_(saat), zeigen_(zeigen), gesund_(gesund)
+    Sim(const Reihe& r, uint64_t saat, bool zeigen, bool gesund, bool stops)
+        : r_(r), rng_(saat), saat_(saat), zeigen_(zeigen), gesund_(gesund), stops_(stops)
     {
         platform::setClockSource(&uhr_);
         platform::setSerialDeviceFactory(this);
         ComPorts().SetPfad(Com, QStringLiteral("/antwortsim/ttySIM3"));
+        // Every episode is a line of its own: what the last one's line showed is not this one's.
+        CateTabelle.Nachlauf(Com).Neustart();
         const size_t n = r.fragen.size();
         fragen_.resize(n);
     }
@@ -694,6 +699,7 @@ private:
     void heilen();
     void stoppen();
     void starten();
+    void abgebrochenStarten();
     bool pruefen(Ergebnis& e);
     // spaeteWarten: with the wait for a one-byte answer no sooner than the last answer took.
     bool unentscheidbar(int frage, int64_t wert, std::string& warum, bool spaeteWarten = true) const;
@@ -705,6 +711,7 @@ private:
     uint64_t saat_;
     bool zeigen_;
     bool gesund_; // no faults: prompt answers only, no stops, the outputs still
+    bool stops_;  // with gesund_: the operator's stops and starts all the same
     platform::FakeClock uhr_;
     uint64_t start_ = uhr_.tickMs();
     Mischung m_;
@@ -744,6 +751,7 @@ private:
     uint64_t naechsteAusgabe_ = 0;
     uint64_t abStopUm_ = 0;  // after the faults: the operator's stop with the device on time
     uint64_t abStartUm_ = 0; // and the start after it
+    uint64_t abAbbruchUm_ = 0; // before it, a start stopped at once (0: none)
     bool antwortAbwarten_ = true; // that stop comes as a reply has just come
     bool antwortGeliefert_ = false; // in this pass
     struct TAngekommen {
@@ -784,9 +792,15 @@ void Sim::mischen()
         m.promptBis = 15;
     }
     m.abStopBeiAntwort = wurf(0.5);
+    // From the seed apart from the draws: every other seed's mix stays what it was.
+    m.abAbbruch = ((saat_ * 0x9E3779B97F4A7C15ull) >> 63) != 0;
     if (gesund_) {
         m.zweiTreiber = r_.zweiTreiber == 2 || (r_.zweiTreiber == 1 && wurf(0.5));
-        m.mitAbStop = false;
+        m.mitAbStop = stops_;
+        if (stops_) {
+            m.stopMs = zufall(300, 4000);
+            m.stopBeiAntwort = wurf(0.5);
+        }
         return;
     }
     switch (rng_() % 7) {
@@ -1126,6 +1140,25 @@ void Sim::starten()
     laeuft_ = true;
 }
 
+// F9 and Escape at once: the drivers start and stop before any pass ran, as a start stopped
+// between its steps ends.
+void Sim::abgebrochenStarten()
+{
+    if (zeigen_)
+        zeile("START stopped at once (" + std::to_string(host_.size()) + " byte(s) waiting)");
+    {
+        TPassRahmen::TStart start;
+        laufwechsel_ = "start";
+        for (auto& d : treiber_)
+            d->SimStart();
+        TPassRahmen::StartAbbrechen();
+        laufwechsel_ = "stopped start";
+        for (auto& d : treiber_)
+            d->SimStop();
+    }
+    laufwechsel_ = nullptr;
+}
+
 void Sim::heilen()
 {
     // The faults end: prompt answers from now on, nothing astray; what is on its way beyond the
@@ -1378,6 +1411,13 @@ Ergebnis Sim::lauf()
             (!antwortAbwarten_ || antwortGeliefert_ || jetzt() >= abStopUm_ + frist_)) {
             stoppen(); // before the drivers step: the reply just come waits in the queue
             abStartUm_ = jetzt() + zufall(20, 500);
+            if (m_.abAbbruch) {
+                abAbbruchUm_ = abStartUm_;
+                abStartUm_ = abAbbruchUm_ + zufall(20, 1500);
+            }
+        } else if (abAbbruchUm_ && !laeuft_ && jetzt() >= abAbbruchUm_) {
+            abgebrochenStarten();
+            abAbbruchUm_ = 0;
         } else if (abStartUm_ && !laeuft_ && jetzt() >= abStartUm_) {
             starten();
         }
@@ -1523,14 +1563,14 @@ const Reihe* reiheNach(const std::string& name)
     return nullptr;
 }
 
-Ergebnis episode(const Reihe& r, uint64_t saat, bool zeigen, bool gesund)
+Ergebnis episode(const Reihe& r, uint64_t saat, bool zeigen, bool gesund, bool stops)
 {
     vorbereiten();
     serialkit::ComPortSandbox box;
     const QtMessageHandler alt = qInstallMessageHandler(&stumm); // drivers log every outage
     Ergebnis e;
     {
-        Sim sim(r, saat, zeigen, gesund);
+        Sim sim(r, saat, zeigen, gesund, stops);
         e = sim.lauf();
     }
     qInstallMessageHandler(alt);

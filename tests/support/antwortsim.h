@@ -65,9 +65,11 @@ struct Ergebnis {
 };
 
 // One episode of `r` from `saat`; `gesund`: a device without faults (prompt answers, no stops),
-// which the kit itself must never find wrong. After the faults (and the cost they leave), the
-// operator stops and starts the run once with the device on time (not with `gesund`).
-Ergebnis episode(const Reihe& r, uint64_t saat, bool zeigen = false, bool gesund = false);
+// which the kit itself must never find wrong; with `stops` as well, the operator stops and starts
+// it all the same (at any moment, with a reply waiting or not). After the faults (and the cost
+// they leave), the operator stops and starts the run once with the device on time (not with
+// `gesund` alone); in every other episode a start stopped at once comes between.
+Ergebnis episode(const Reihe& r, uint64_t saat, bool zeigen = false, bool gesund = false, bool stops = false);
 
 // The environment's replay and size settings.
 struct Einstellung {

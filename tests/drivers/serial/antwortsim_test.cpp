@@ -39,7 +39,9 @@ TEST_P(AntwortSim, EveryValueIsItsQuestionsAnswerAndComesAgainAfterTheFaults)
     if (s.reihe && s.reihe != &r)
         GTEST_SKIP() << "TESSEL_ANTWORTSIM_REIHE chose another row";
     if (s.saatGesetzt) {
-        const antwortsim::Ergebnis e = antwortsim::episode(r, s.saat, s.zeigen);
+        // TESSEL_ANTWORTSIM_STOPS=1: an episode of the healthy device with stops.
+        const bool stops = std::getenv("TESSEL_ANTWORTSIM_STOPS") && std::string(std::getenv("TESSEL_ANTWORTSIM_STOPS")) == "1";
+        const antwortsim::Ergebnis e = antwortsim::episode(r, s.saat, s.zeigen, stops, stops);
         std::printf("%s seed %llu: %s\nmix: %s\nafter the faults: %llu ms (bound %llu ms)\n", name.c_str(),
                     static_cast<unsigned long long>(s.saat),
                     e.falsch ? e.fehler.c_str() : e.ausgelassen ? ("left out: " + e.fehler).c_str() : "right",
@@ -112,6 +114,35 @@ TEST_P(AntwortSim, AHealthyDeviceHasEveryQuestionAnsweredWithItsOwnAnswer)
         EXPECT_FALSE(e.ausgelassen) << antwortsim::reihenName(r) << " seed " << saat << ": " << e.fehler;
         EXPECT_TRUE(e.stopVerwarf.empty()) << e.stopVerwarf;
     }
+}
+
+// The same device, on time throughout, stopped and started at any moment (a reply waiting in the
+// queue or not; in every other episode a start stopped before its first pass comes between the
+// last stop and start): no stop discards a reply, and from the last start each question is
+// answered within two stale times.
+TEST_P(AntwortSim, StopsAndStartsCostAHealthyDeviceNothing)
+{
+    const antwortsim::Reihe& r = *antwortsim::reihen()[GetParam()];
+    uint64_t startMax = 0;
+    std::vector<uint64_t> saaten;
+    for (uint64_t i = 0; i < 30; ++i)
+        saaten.push_back(saatVon(GetParam(), 800'000'000 + i));
+    // Episodes that found a fault once: a second AD210 on the line asked while the first one
+    // settled, and the first one's purge at the end of its settling took the reply.
+    for (uint64_t i : {148, 275})
+        saaten.push_back(saatVon(GetParam(), 800'000'000 + i));
+    for (const uint64_t saat : saaten) {
+        const antwortsim::Ergebnis e = antwortsim::episode(r, saat, false, true, true);
+        const std::string wer = antwortsim::reihenName(r) + " seed " + std::to_string(saat);
+        EXPECT_FALSE(e.falsch) << wer << ": " << e.fehler << "\n  mix: " << e.mischung << "\n  replay: "
+                               << antwortsim::wiederholung(r, saat) << " (with TESSEL_ANTWORTSIM_STOPS=1)";
+        EXPECT_FALSE(e.ausgelassen) << wer << ": " << e.fehler;
+        EXPECT_TRUE(e.stopVerwarf.empty()) << wer << ": " << e.stopVerwarf;
+        if (e.startMs != UINT64_MAX)
+            startMax = std::max(startMax, e.startMs);
+    }
+    std::printf("%s: longest from a start until every question was answered: %llu ms\n", antwortsim::reihenName(r).c_str(),
+                static_cast<unsigned long long>(startMax));
 }
 
 std::string reihenName(const ::testing::TestParamInfo<size_t>& info)
